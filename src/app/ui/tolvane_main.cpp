@@ -1,0 +1,21 @@
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+
+#include "platform/qt/qt_services.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tolvane"));
+    plat::qt::InstallServices();
+
+    QMainWindow window;
+    window.setObjectName(QStringLiteral("MainForm"));
+    window.setWindowTitle(QStringLiteral("Tolvane"));
+    window.resize(1024, 700);
+    window.show();
+
+    const int rc = QApplication::exec();
+    plat::qt::RemoveServices();
+    return rc;
+}

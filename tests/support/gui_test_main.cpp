@@ -1,0 +1,35 @@
+// Main of the GUI test programs: an offscreen QApplication with a private runtime folder.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QtWidgets/QApplication>
+
+#include "platform/dispatcher.h"
+#include "platform/qt/qt_services.h"
+#include "scripted_user_interface.h"
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::string runtime = (std::filesystem::temp_directory_path() / "tlv-xdg-XXXXXX").string();
+    if (mkdtemp(runtime.data())) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+    int rc;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Tolvane"));
+        plat::qt::InstallServices();
+        {
+            tlv_test::ScriptedUserInterface strict; // unscripted prompts fail the test
+            rc = RUN_ALL_TESTS();
+        }
+        plat::Dispatcher::Instance().Clear();
+        plat::qt::RemoveServices();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(runtime, ec);
+    return rc;
+}

@@ -1,0 +1,83 @@
+#include "render_scope.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+thread_local int tDepth = 0;
+thread_local std::size_t tCount = 0;
+std::atomic<std::size_t> gTotal{0};
+
+inline void NoteAllocation()
+{
+    if (tDepth > 0) {
+        ++tCount;
+        gTotal.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void* Allocate(std::size_t size)
+{
+    NoteAllocation();
+    if (size == 0) size = 1;
+    if (void* p = std::malloc(size)) return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t align)
+{
+    NoteAllocation();
+    const std::size_t a = std::max<std::size_t>(static_cast<std::size_t>(align), sizeof(void*));
+    void* p = nullptr;
+    if (posix_memalign(&p, a, size ? size : 1) != 0) throw std::bad_alloc();
+    return p;
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    NoteAllocation();
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    NoteAllocation();
+    return std::malloc(size ? size : 1);
+}
+void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace tlv_test {
+
+RenderScope::RenderScope() : before_(tCount) { ++tDepth; }
+
+RenderScope::~RenderScope()
+{
+    --tDepth;
+    const std::size_t n = tCount - before_;
+    if (n != 0) ADD_FAILURE() << n << " heap allocation(s) inside a render scope";
+}
+
+std::size_t RenderScope::Allocations() const { return tCount - before_; }
+
+void BeginRenderScope() { ++tDepth; }
+void EndRenderScope() { --tDepth; }
+std::size_t AllocationsInRenderScopes() { return gTotal.load(std::memory_order_relaxed); }
+
+} // namespace tlv_test

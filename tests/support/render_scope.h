@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+
+namespace tlv_test {
+
+// While one is alive, every heap allocation on its thread fails the test: render code
+// must not allocate. For a render that runs on another thread, open the scope inside the
+// callback with BeginRenderScope/EndRenderScope and check AllocationsInRenderScopes.
+class RenderScope {
+public:
+    RenderScope();
+    ~RenderScope();
+    RenderScope(const RenderScope&) = delete;
+    RenderScope& operator=(const RenderScope&) = delete;
+    std::size_t Allocations() const;
+
+private:
+    std::size_t before_;
+};
+
+void BeginRenderScope();
+void EndRenderScope();
+// Allocations made inside any render scope on any thread since the program started.
+std::size_t AllocationsInRenderScopes();
+
+} // namespace tlv_test
