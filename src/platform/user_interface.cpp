@@ -1,6 +1,7 @@
 #include "platform/user_interface.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <thread>
 
