@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Small file, folder and text routines shared by the whole program. Folders are written
+// with a final "/" where the callers' folder texts carry one.
+
+// ---- texts and numbers ----
+std::string CutAtNul(const std::string& text);
+// The value in a format pattern ("0.000", "#,##0.0"), without trailing decimal zeros.
+std::string FormatFloatTrim(const std::string& format, double value);
+std::string TrimZeros(const std::string& text);
+bool IsHexDigit(char c);
+int32_t HexDigitValue(char c);
+int32_t HexToInt(const std::string& text);
+bool BitIsSet(int32_t n, const uint8_t* bits);
+void SetBit(int32_t n, bool value, uint8_t* bits);
+int32_t CopyBits(const uint8_t* source, uint8_t* destination, int32_t first, int32_t count);
+std::string SafeFileName(const std::string& text);
+
+// ---- files and folders ----
+// Mask: a folder and a name pattern with "*" and "?", matched without regard to case
+// ("*.*" matches every name).
+void ListFiles(std::vector<std::string>& list, const std::string& mask);
+// Hidden folders (names beginning with ".") are left out.
+void ListSubFolders(std::vector<std::string>& list, const std::string& folder);
+void DeleteFilesInFolder(const std::string& folder, const std::string& mask);
+std::string FileNameNoExt(const std::string& path);
+std::string ChangeFileNameKeepFolder(const std::string& path, const std::string& ending);
+std::string UniqueFileName(const std::string& prefix, const std::string& folder, const std::string& suffix);
+int64_t FileSizeOf(const std::string& path);
+bool FileHasMagic(const std::string& path, const std::string& magic);
+std::string FindFileInFolders(const std::string& path, const std::string& folder);
+// Searches the folders (the program folder when none are given) for a file that moved;
+// asks the user to pick one of several hits and, with ask, to find it when none is found.
+// Empty when nothing was found.
+std::string LocateFile(const std::string& path, const std::vector<std::string>& folders, bool ask);
+
+// ---- links ----
+void OpenMailLink(const std::string& address);
+void OpenWebLink(const std::string& address);
+
+namespace plat {
+
+// Lets the user pick one of several files found for a missing one (the found-files window
+// of the GUI). Without one installed, none is picked.
+using FoundFilesChooser = std::function<bool(const std::vector<std::string>& files, std::string& chosen)>;
+FoundFilesChooser SetFoundFilesChooser(FoundFilesChooser chooser);
+
+std::string IncludeSlash(const std::string& folder);
+std::string ExtractFileName(const std::string& path);
+// Folder part with its final "/"; empty when the path holds none.
+std::string ExtractFilePath(const std::string& path);
+bool EqualNoCase(const std::string& a, const std::string& b);
+std::string TrimBlanks(const std::string& text);
+// The whole file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& content);
+// Creates the folder with every missing parent; false when it does not exist afterwards.
+bool ForceFolders(const std::string& folder);
+
+} // namespace plat

@@ -1,0 +1,215 @@
+#include "foundation/folders.h"
+
+#include <typeinfo>
+#include <vector>
+
+#include "foundation/file_utils.h"
+#include "foundation/paths.h"
+#include "foundation/system_utils.h"
+#include "platform/path_lookup.h"
+#include "platform/registry_store.h"
+#include "platform/user_interface.h"
+#include "platform/xdg_folders.h"
+
+std::string DataFolder;
+std::string ConfigFolder;
+std::string PluginsFolder;
+std::string DesignsFolder;
+std::string ModulesFolder;
+std::string SamplerBanksFolder;
+std::string WavesFolder;
+std::string MidiFolder;
+std::string SamplerConfigFolder;
+std::string SynthConfigFolder;
+std::string ProjectsFolder;
+std::string ImagesFolder;
+std::string PresetsFolder;
+std::string DefaultGMBank;
+std::string SoftSynthGMBank;
+std::string VSTHistoryFile;
+std::string VSTFXHistoryFile;
+
+namespace {
+
+bool gDataFolderDone = false;
+
+constexpr const char* kMissingDataFolderText =
+    "Quillmark directory not found. Please locate the directory in the following directory chooser..\r\n\r\n"
+    "This could happen if you-reinstalled or are using another OS. Try program files\\quillmark\\ "
+    " in the program files directory of the drive of the OS where the program was originally installed.\r\n\r\n"
+    "If you are not sure, this is for some Brenmoor software like VST plugins or Tolvane and "
+    "you can just create a directory called quillmark in \\program files\\ .";
+
+constexpr const char* kFolderTree[] = {
+    "Images",
+    "Images/BackGround",
+    "Images/VWS",
+    "Waves",
+    "Waves/Drums",
+    "Waves/Drums/Percussion",
+    "Waves/Drums/Kick",
+    "Waves/Drums/Snare",
+    "Waves/Drums/Hats",
+    "Waves/Drums/Cymbals",
+    "Waves/Bass",
+    "Waves/Keyboard",
+    "Waves/Synth",
+    "Waves/Strings",
+    "Waves/Wind",
+    "Waves/FX",
+    "SamplerBanks",
+    "SamplerConfig",
+    "SynthConfig",
+    "Synth",
+    "Plugins",
+    "Synth/Designs",
+    "Synth/Designs/Instr",
+    "Synth/Designs/Instr/Drums",
+    "Synth/Designs/Instr/FM",
+    "Synth/Designs/Instr/Organs",
+    "Synth/Designs/Instr/Other",
+    "Synth/Designs/Instr/Physical Models",
+    "Synth/Designs/Instr/Synths",
+    "Synth/Designs/FX",
+    "Synth/Designs/FX/Chorus",
+    "Synth/Designs/FX/Delay",
+    "Synth/Designs/FX/Dynamics",
+    "Synth/Designs/FX/Filter",
+    "Synth/Designs/FX/Multi",
+    "Synth/Designs/FX/Other",
+    "Synth/Designs/FX/Shaping",
+    "Synth/Designs/FX/Pan",
+    "Synth/Designs/FX/Reverb",
+    "Synth/Designs/Gen",
+    "Synth/Designs/Gen/Envelope",
+    "Synth/Designs/Gen/LFO",
+    "Synth/Designs/Gen/Oscillator",
+    "Synth/Designs/Gen/Waveguide",
+    "Synth/Designs/Math",
+    "Synth/Designs/Util",
+    "Work",
+    "Midi",
+    "Projects",
+    "Templates",
+    "SeqPresets",
+    "SeqPresets/NoteTable",
+    "SeqPresets/Quantize",
+    "SeqPresets/RhythmQuantize",
+    "SeqPresets/Transpose",
+    "SeqPresets/Random",
+    "SeqPresets/Chords",
+    "SeqPresets/EventFilter",
+    "SeqPresets/Harmony",
+    "SeqPresets/SeqTheme",
+};
+
+// Resolved again after the tree is made, so that names spelt in another case than the
+// folders on disk ("Samplerbanks", "SamplerBanks") point at those folders.
+void SetWellKnownNames()
+{
+    PluginsFolder = plat::DataPath("Plugins");
+    DesignsFolder = plat::DataPath("Synth/Designs");
+    ModulesFolder = plat::DataPath("Synth/Designs");
+    SamplerBanksFolder = plat::DataPath("Samplerbanks");
+    WavesFolder = plat::DataPath("Waves");
+    MidiFolder = plat::DataPath("Midi");
+    SamplerConfigFolder = plat::DataPath("SamplerConfig");
+    SynthConfigFolder = plat::DataPath("SynthConfig");
+    ProjectsFolder = plat::DataPath("Projects");
+    ImagesFolder = plat::DataPath("Images");
+    PresetsFolder = plat::DataPath("Presets");
+    DefaultGMBank = plat::FindPathNoCase(SamplerBanksFolder + "/TolvaneGM1.sf2");
+    SoftSynthGMBank = plat::FindPathNoCase(SamplerBanksFolder + "/SoftSynthGM1.sf2");
+    VSTHistoryFile = plat::FindPathNoCase(SynthConfigFolder + "/vstHistory.txt");
+    VSTFXHistoryFile = plat::FindPathNoCase(SynthConfigFolder + "/vstFXHistory.txt");
+}
+
+// The chooser cannot be cancelled; without anyone to answer it the proposal is taken.
+std::string AskDataFolder(const std::string& proposal)
+{
+    ShowInfoMessage(kMissingDataFolderText);
+    plat::UserInterface& ui = plat::CurrentUserInterface();
+    if (typeid(ui) == typeid(plat::HeadlessUserInterface)) return proposal;
+    for (;;) {
+        std::string folder = proposal;
+        if (ui.ChooseFolder("Select Directory", folder) && !folder.empty()) return folder;
+    }
+}
+
+} // namespace
+
+namespace plat {
+
+std::string DataPath(const std::string& relative) { return FindPathNoCase(DataFolder + relative); }
+
+std::string ConfigPath(const std::string& relative) { return FindPathNoCase(ConfigFolder + relative); }
+
+} // namespace plat
+
+void InitDataFolder()
+{
+    if (gDataFolderDone) return;
+    gDataFolderDone = true;
+    std::string path = plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path");
+    if (path.empty() || !plat::FolderExists(path)) {
+        path = plat::IncludeSlash(AskDataFolder(plat::XdgDataHome() + "/quillmark/"));
+        plat::ForceFolders(path);
+        plat::RegistryStore::WriteString("\\SOFTWARE\\Quillmark\\1", "Path", path);
+    }
+    DataFolder = plat::IncludeSlash(path);
+    ConfigFolder = plat::IncludeSlash(plat::DataPath("system"));
+    plat::ForceFolders(plat::ConfigPath("Config"));
+    SetWellKnownNames();
+    plat::ForceFolders(SynthConfigFolder);
+}
+
+void CreateFolderTree()
+{
+    if (DataFolder.empty()) return;
+    plat::ForceFolders(DataFolder);
+    for (const char* sub : kFolderTree)
+        plat::ForceFolders(plat::DataPath(sub));
+    SetWellKnownNames();
+}
+
+std::string GetSpecialFolder(int32_t id)
+{
+    switch (id) {
+    case plat::CSIDL_DESKTOP:
+        return plat::HomeFolder() + "/Desktop";
+    case plat::CSIDL_PROGRAMS:
+        return plat::XdgDataHome() + "/applications";
+    case plat::CSIDL_PERSONAL:
+        return plat::HomeFolder();
+    case plat::CSIDL_APPDATA:
+        return plat::XdgConfigHome();
+    case plat::CSIDL_LOCAL_APPDATA:
+        return plat::XdgDataHome();
+    default:
+        return {};
+    }
+}
+
+std::string GetProgramsFolder() { return GetSpecialFolder(plat::CSIDL_PROGRAMS); }
+
+bool FindDataFile(const std::string& fileName, std::string& path)
+{
+    std::vector<std::string> folders{ProgramFolder, DataFolder};
+    if (const std::vector<std::string>* vst = GlobalPaths() ? GlobalPaths()->GetList(2) : nullptr)
+        folders.insert(folders.end(), vst->begin(), vst->end());
+    std::string found = LocateFile(fileName, folders, true);
+    if (found.empty()) return false;
+    path = found;
+    return true;
+}
+
+void FinalizeDataFolder()
+{
+    FreeGlobalPaths();
+    for (std::string* s :
+         {&DataFolder, &ConfigFolder, &PluginsFolder, &DesignsFolder, &ModulesFolder, &SamplerBanksFolder, &WavesFolder,
+          &MidiFolder, &SamplerConfigFolder, &SynthConfigFolder, &ProjectsFolder, &ImagesFolder, &PresetsFolder,
+          &DefaultGMBank, &SoftSynthGMBank, &VSTHistoryFile, &VSTFXHistoryFile})
+        s->clear();
+    gDataFolderDone = false;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The data folder and the folders inside it. Folder names end with "/"; the well-known
+// folders and files below carry none.
+extern std::string DataFolder;
+// DataFolder + "system/": the settings file, the session markers and the "Config" folder.
+extern std::string ConfigFolder;
+extern std::string PluginsFolder;
+extern std::string DesignsFolder;
+extern std::string ModulesFolder;
+extern std::string SamplerBanksFolder;
+extern std::string WavesFolder;
+extern std::string MidiFolder;
+extern std::string SamplerConfigFolder;
+extern std::string SynthConfigFolder;
+extern std::string ProjectsFolder;
+extern std::string ImagesFolder;
+extern std::string PresetsFolder;
+extern std::string DefaultGMBank;
+extern std::string SoftSynthGMBank;
+extern std::string VSTHistoryFile;
+extern std::string VSTFXHistoryFile;
+
+// Finds the data folder (asking the user when the stored one is missing) and creates the
+// configuration folders. Only the first call does anything until FinalizeDataFolder.
+void InitDataFolder();
+// Creates the data folder's standard tree; existing folders are left alone.
+void CreateFolderTree();
+// Shell special-folder ids (CSIDL numbers) mapped onto the user's XDG folders; empty for
+// an id without a counterpart here.
+std::string GetSpecialFolder(int32_t id);
+std::string GetProgramsFolder();
+// Looks for a file by name below the program folder, the data folder and the VST search
+// paths, asking the user at the end. True with the path when found.
+bool FindDataFile(const std::string& fileName, std::string& path);
+// Unit finalisation: frees the global search paths and clears every folder name.
+void FinalizeDataFolder();
+
+namespace plat {
+
+// DataFolder / ConfigFolder followed by a relative path whose existing parts are found in
+// any case (stored trees mix "Config" and "CONFIG"); missing parts keep the given spelling.
+std::string DataPath(const std::string& relative);
+std::string ConfigPath(const std::string& relative);
+
+inline constexpr int32_t CSIDL_DESKTOP = 0x0000;
+inline constexpr int32_t CSIDL_PROGRAMS = 0x0002;
+inline constexpr int32_t CSIDL_PERSONAL = 0x0005;
+inline constexpr int32_t CSIDL_APPDATA = 0x001A;
+inline constexpr int32_t CSIDL_LOCAL_APPDATA = 0x001C;
+
+} // namespace plat

@@ -1,0 +1,8 @@
+#include "foundation/global_section.h"
+
+TCriticalSection GlobalSection;
+TCriticalSection VSTHostSection;
+
+void InitGlobalSections() {}
+
+void FinalizeGlobalSections() {}

@@ -1,0 +1,126 @@
+#pragma once
+
+// The field encodings shared by the program's binary files: little-endian primitives, the
+// three string encodings, the 80-bit extended field, the picture, font and brush blocks and
+// the project-settings chunk. Readers throw EReadError (streams.h) when a field or a count
+// read from the stream does not fit in what is left, so a corrupt file stops cleanly.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/streams.h"
+#include "platform/canvas.h"
+
+// ---- primitives ----
+
+void WriteByte(TStream& s, uint8_t v);
+void WriteInt16(TStream& s, int16_t v);
+void WriteUInt16(TStream& s, uint16_t v);
+void WriteInt32(TStream& s, int32_t v);
+void WriteUInt32(TStream& s, uint32_t v);
+void WriteFloat(TStream& s, float v);
+
+uint8_t ReadByte(TStream& s);
+uint8_t ReadByte(TStream& s, uint8_t& v);
+int16_t ReadInt16(TStream& s);
+int16_t ReadInt16(TStream& s, int16_t& v);
+uint16_t ReadUInt16(TStream& s);
+int32_t ReadInt32(TStream& s);
+int32_t ReadInt32(TStream& s, int32_t& v);
+uint32_t ReadUInt32(TStream& s);
+float ReadFloat(TStream& s);
+
+// Tags: the characters as they stand, no length.
+void WriteTag(TStream& s, std::string_view tag);
+// Reads tag.size() bytes and compares; on a mismatch (or a short stream) the position goes
+// back to where it was and the result is false.
+bool ReadTagIf(TStream& s, std::string_view tag);
+
+// 10-byte x87 extended field holding a float widened on write and narrowed on read.
+void WriteExtended(TStream& s, float v);
+float ReadExtended(TStream& s);
+float ReadExtended(TStream& s, float& v);
+
+// ---- strings (8-bit bytes as they stand) ----
+
+// Length byte and up to 255 characters (longer texts are cut).
+void WriteShortStr(TStream& s, const std::string& text);
+std::string ReadShortStr(TStream& s);
+void ReadShortStr(TStream& s, std::string& text);
+// int16 count L + 1, length byte L, L characters; the text is trimmed of blanks first.
+void WriteTrimmedStr16(TStream& s, const std::string& text);
+// A count above 256 or below 0 is a corrupt file (EReadError).
+std::string ReadStr16(TStream& s);
+void ReadStr16(TStream& s, std::string& text);
+// int32 length and the characters.
+void WriteLongStr(TStream& s, const std::string& text);
+std::string ReadLongStr(TStream& s);
+void ReadLongStr(TStream& s, std::string& text);
+// int32 count and the bytes; a count of 0 leaves the array as it was.
+void WriteCharArray(TStream& s, const std::vector<uint8_t>& bytes);
+void ReadCharArray(TStream& s, std::vector<uint8_t>& bytes);
+
+// ---- picture, font and brush blocks ----
+
+// A picture kept as the bytes of its file, so it re-saves unchanged; the GUI decodes it
+// (plat::UserInterface::DecodePicture) by the extension of its file name.
+struct TPictureFile {
+    std::vector<uint8_t> Bytes;
+    bool Empty() const { return Bytes.empty(); }
+};
+
+void WritePictureBlock(TStream& s, const TPictureFile& picture, const std::string& fileName);
+// False, with the position and the picture unchanged, when the block's tag is not there.
+// An empty file name leaves the picture unchanged.
+bool ReadPictureBlock(TStream& s, TPictureFile& picture, std::string& fileName);
+
+void WriteFontBlock(TStream& s, const FontSpec& font);
+// Reads the tagged form or, without the tag, the older one.
+void ReadFontBlock(TStream& s, FontSpec& font);
+void ReadBrush(TStream& s, TBrush& brush);
+
+// ---- project settings ----
+
+inline constexpr int32_t kProjectSettingsSize = 55;
+inline constexpr int16_t kProjectSettingsVersion = 2;
+
+// The sequencer's 55-byte record, kept raw: fields are read and written at their offsets.
+struct TProjectSettings {
+    uint8_t Bytes[kProjectSettingsSize] = {};
+
+    uint8_t Byte(int offset) const { return Bytes[offset]; }
+    int16_t Int16(int offset) const { return int16_t(Bytes[offset] | Bytes[offset + 1] << 8); }
+    int32_t Int32(int offset) const
+    {
+        return int32_t(uint32_t(Bytes[offset]) | uint32_t(Bytes[offset + 1]) << 8 | uint32_t(Bytes[offset + 2]) << 16 |
+                       uint32_t(Bytes[offset + 3]) << 24);
+    }
+    void SetByte(int offset, uint8_t v) { Bytes[offset] = v; }
+    void SetInt16(int offset, int16_t v)
+    {
+        Bytes[offset] = uint8_t(v);
+        Bytes[offset + 1] = uint8_t(uint16_t(v) >> 8);
+    }
+    void SetInt32(int offset, int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            Bytes[offset + i] = uint8_t(uint32_t(v) >> (8 * i));
+    }
+    friend bool operator==(const TProjectSettings&, const TProjectSettings&) = default;
+};
+using ProjectSettings = TProjectSettings;
+
+void InitProjectSettings(TProjectSettings& settings);
+// The "PSET" chunk.
+void WriteProjectSettings(TStream& s, const TProjectSettings& settings);
+// The "PSET" chunk, or the legacy untagged layout when the tag is not there.
+void ReadProjectSettings(TStream& s, TProjectSettings& settings);
+
+// ---- program resources ----
+
+// A new stream at position 0 holding the embedded data resource; null when it does not
+// exist or is empty.
+std::unique_ptr<TMemoryStream> LoadRCDataStream(std::string_view name);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+// The SSE control and status register stands in for the x87 control word: it holds the
+// exception masks, the rounding mode and flush-to-zero / denormals-are-zero.
+inline constexpr uint32_t kMxcsrAllMasked = 0x1F80; // every exception masked, round to nearest
+inline constexpr uint32_t kMxcsrExceptionMasks = 0x1F80;
+inline constexpr uint32_t kMxcsrFlushToZero = 0x8000;
+inline constexpr uint32_t kMxcsrDenormalsAreZero = 0x0040;
+
+uint32_t ReadMxcsr();
+// Exceptions are never unmasked: the mask bits are forced on whatever the word says.
+void WriteMxcsr(uint32_t word);
+
+// Loads a control word for its lifetime and puts the previous one back, e.g. around calls
+// into outside libraries or an audio callback.
+class FpuStateGuard {
+public:
+    explicit FpuStateGuard(uint32_t word) : saved_(ReadMxcsr()) { WriteMxcsr(word); }
+    ~FpuStateGuard() { WriteMxcsr(saved_); }
+    FpuStateGuard(const FpuStateGuard&) = delete;
+    FpuStateGuard& operator=(const FpuStateGuard&) = delete;
+
+private:
+    uint32_t saved_;
+};
+
+} // namespace plat

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "foundation/audio_folder.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/system_utils.h"
+#include "platform/path_lookup.h"
+#include "platform/registry_store.h"
+#include "test_files.h"
+
+namespace {
+
+struct AudioFolderTest : testing::Test {
+    tlv_test::TempDir home;
+    tlv_test::ScopedEnv h{"HOME", home.Path()};
+    tlv_test::ScopedEnv c{"XDG_CONFIG_HOME", home.File("config")};
+    tlv_test::ScopedEnv r{"XDG_RUNTIME_DIR", home.Path()};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(plat::ForceFolders(home.File("studio")));
+        plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio/"));
+        InitDataFolder();
+    }
+    void TearDown() override
+    {
+        ReleaseAudioPathMutex();
+        FinalizeDataFolder();
+    }
+    bool Exists(const std::string& p)
+    {
+        struct stat st {};
+        return stat(p.c_str(), &st) == 0;
+    }
+};
+
+TEST_F(AudioFolderTest, DefaultsBelowTheDataFolderAndIsStored)
+{
+    InitAudioPaths();
+    const std::string audio = home.File("studio/Work/Wave/");
+    EXPECT_EQ(AudioFolder, audio);
+    EXPECT_EQ(AudioTempFolder, audio + "temp/");
+    EXPECT_EQ(OfflineFolder, audio + "offline/");
+    EXPECT_EQ(ClipboardAudioFile, audio + "clipbfile.wav");
+    EXPECT_TRUE(plat::FolderExists(AudioTempFolder));
+    EXPECT_TRUE(plat::FolderExists(OfflineFolder));
+    EXPECT_EQ(plat::RegistryStore::ReadString(plat::kQuillmarkKey, "AudioPath"), audio);
+
+    ASSERT_TRUE(plat::ForceFolders(home.File("big")));
+    SetAudioFolder(home.File("big"));
+    EXPECT_EQ(AudioFolder, home.File("big/"));
+    EXPECT_TRUE(plat::FolderExists(home.File("big/temp")));
+}
+
+TEST_F(AudioFolderTest, TempFolderIsEmptiedOnlyByTheLastUser)
+{
+    InitAudioPaths();
+    const std::string take = AudioTempFolder + "take1.wav";
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The other studio: starts first, ends when told.
+        CleanAudioTempFolder(true);
+        char c = 'r';
+        (void)!write(toParent[1], &c, 1);
+        (void)!read(toChild[0], &c, 1);
+        CleanAudioTempFolder(false);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    tlv_test::WriteFileText(take, "audio");
+    ASSERT_TRUE(plat::ForceFolders(AudioTempFolder + "keep"));
+
+    EXPECT_TRUE(IsAudioPathInUse());
+    ReleaseAudioPathMutex();
+    CleanAudioTempFolder(true); // the folder is in use: nothing goes
+    EXPECT_TRUE(Exists(take));
+    CleanAudioTempFolder(false); // still in use by the other one
+    EXPECT_TRUE(Exists(take));
+
+    CleanAudioTempFolder(true); // joins again, as a second instance would
+    (void)!write(toChild[1], &c, 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(Exists(take)); // the other one was not the last
+    CleanAudioTempFolder(false);
+    EXPECT_FALSE(Exists(take));
+    EXPECT_TRUE(plat::FolderExists(AudioTempFolder + "keep"));
+}
+
+TEST_F(AudioFolderTest, AloneAtStartTheTempFolderIsEmptied)
+{
+    InitAudioPaths();
+    tlv_test::WriteFileText(AudioTempFolder + "old.tmp", "x");
+    CleanAudioTempFolder(true);
+    EXPECT_FALSE(Exists(AudioTempFolder + "old.tmp"));
+    EXPECT_TRUE(IsAudioPathInUse());
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/paths.h"
+#include "platform/path_lookup.h"
+#include "platform/registry_store.h"
+#include "scripted_user_interface.h"
+#include "test_files.h"
+
+namespace {
+
+// A user whose home, XDG folders and registry store are all in a fresh folder.
+struct FoldersTest : testing::Test {
+    tlv_test::TempDir home;
+    tlv_test::ScopedEnv h{"HOME", home.Path()};
+    tlv_test::ScopedEnv d{"XDG_DATA_HOME", home.File("data")};
+    tlv_test::ScopedEnv c{"XDG_CONFIG_HOME", home.File("config")};
+    tlv_test::ScopedEnv r{"XDG_RUNTIME_DIR", home.Path()};
+    tlv_test::ScriptedUserInterface ui;
+    std::string data = home.File("studio") + "/";
+
+    void UseDataFolder()
+    {
+        ASSERT_TRUE(plat::ForceFolders(data));
+        ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio")));
+        InitDataFolder();
+    }
+    void TearDown() override { FinalizeDataFolder(); }
+};
+
+TEST_F(FoldersTest, StoredDataFolderGetsItsSlashAndTheStoreKeepsItsValue)
+{
+    UseDataFolder();
+    EXPECT_EQ(DataFolder, data);
+    EXPECT_EQ(ConfigFolder, data + "system/");
+    EXPECT_TRUE(plat::FolderExists(data + "system/Config"));
+    EXPECT_TRUE(plat::FolderExists(data + "SynthConfig"));
+    EXPECT_EQ(VSTFXHistoryFile, data + "SynthConfig/vstFXHistory.txt");
+    EXPECT_EQ(plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path"), home.File("studio"));
+}
+
+TEST_F(FoldersTest, UnknownDataFolderIsAskedForAndKept)
+{
+    const std::string chosen = home.File("chosen");
+    ui.ExpectMessage("Quillmark directory not found.", mrOk, mtInformation).ExpectFolder(false).ExpectFolder(true, chosen);
+    InitDataFolder();
+    EXPECT_EQ(DataFolder, chosen + "/");
+    EXPECT_TRUE(plat::FolderExists(chosen + "/system/Config"));
+    EXPECT_EQ(plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path"), chosen + "/");
+    InitDataFolder(); // only the first call does anything
+}
+
+TEST_F(FoldersTest, WithNobodyToAskTheFolderGoesUnderTheDataHome)
+{
+    plat::HeadlessUserInterface headless;
+    plat::UserInterface* old = plat::InstallUserInterface(&headless);
+    InitDataFolder();
+    plat::InstallUserInterface(old);
+    EXPECT_EQ(DataFolder.rfind(home.File("data") + "/", 0), 0u);
+    EXPECT_TRUE(plat::FolderExists(DataFolder));
+}
+
+TEST_F(FoldersTest, FolderTreeIsCreatedAndExistingCaseIsReused)
+{
+    UseDataFolder();
+    ASSERT_TRUE(plat::ForceFolders(data + "WAVES"));
+    CreateFolderTree();
+    for (const char* sub : {"Images/BackGround", "Synth/Designs/Instr/Physical Models", "SeqPresets/SeqTheme",
+                            "SamplerBanks", "Work", "Templates"})
+        EXPECT_TRUE(plat::FolderExists(data + sub)) << sub;
+    EXPECT_TRUE(plat::FolderExists(data + "WAVES/Drums/Kick"));
+    EXPECT_FALSE(plat::FolderExists(data + "Waves"));
+    EXPECT_EQ(SamplerBanksFolder, data + "SamplerBanks");
+    EXPECT_EQ(WavesFolder, data + "WAVES");
+}
+
+TEST_F(FoldersTest, SearchPathsLoadDropMissingFoldersAndSave)
+{
+    UseDataFolder();
+    const std::string a = home.File("vstA"), b = home.File("vstB");
+    plat::ForceFolders(a);
+    plat::ForceFolders(b);
+    // Stored files spell the folder in capitals.
+    plat::ForceFolders(ConfigFolder + "CONFIG");
+    rmdir((ConfigFolder + "Config").c_str());
+    tlv_test::WriteFileText(ConfigFolder + "CONFIG/envVstPath.pth", a + "\r\n" + home.File("gone") + "\r\n" + b + "\r\n");
+    EXPECT_EQ(TPaths::PathFileName(2), ConfigFolder + "CONFIG/envVstPath.pth");
+    CreateGlobalPaths();
+    TPaths& p = *GlobalPaths();
+    EXPECT_EQ(*p.GetList(2), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(p.GetList(130), p.GetList(2));
+    EXPECT_EQ(p.GetList(8), nullptr);
+    EXPECT_EQ(TPaths::GetMask(130), "*.dll");
+    EXPECT_EQ(TPaths::GetKindName(130), "Unknown");
+    EXPECT_EQ(TPaths::GetKindName(7), "Soundfont");
+    EXPECT_FALSE(p.DeletePath(2, -1));
+    EXPECT_FALSE(p.DeletePath(2, 2));
+    EXPECT_TRUE(p.DeletePath(2, 0));
+    ASSERT_TRUE(p.SavePaths());
+    EXPECT_EQ(tlv_test::ReadFileText(ConfigFolder + "CONFIG/envVstPath.pth"), b + "\r\n");
+    EXPECT_EQ(tlv_test::ReadFileText(TPaths::PathFileName(0)), "");
+
+    TPaths copy;
+    copy.Assign(p);
+    std::vector<std::string> list{"junk"};
+    copy.CopyListTo(2, list);
+    EXPECT_EQ(list, std::vector<std::string>{b});
+}
+
+TEST_F(FoldersTest, FindInPathsAsksAboutEachHitInOrder)
+{
+    UseDataFolder();
+    const std::string a = home.File("w1"), b = home.File("w2");
+    plat::ForceFolders(a);
+    plat::ForceFolders(b);
+    tlv_test::WriteFileText(a + "/kick.wav", "1");
+    tlv_test::WriteFileText(b + "/kick.wav", "2");
+    TPaths p;
+    p.GetList(0)->assign({a, b});
+    ui.ExpectMessage("Found file \"" + a + "/kick.wav\" ,  would you like to use it ?", mrNo, mtConfirmation)
+        .ExpectMessage(b + "/kick.wav", mrYes);
+    std::string path = "/old/kick.wav";
+    EXPECT_TRUE(p.FindInPaths(0, path));
+    EXPECT_EQ(path, b + "/kick.wav");
+    path = "/old/snare.wav";
+    EXPECT_FALSE(p.FindInPaths(0, path));
+    EXPECT_EQ(path, "/old/snare.wav");
+}
+
+TEST_F(FoldersTest, DesignFoldersAreAddedOnce)
+{
+    UseDataFolder();
+    CreateFolderTree();
+    TPaths p;
+    plat::AddDesignFolders(p);
+    const std::vector<std::string> instr = *p.GetList(3);
+    EXPECT_EQ(instr.size(), 7u);
+    EXPECT_EQ(instr.front(), data + "Synth/Designs/Instr");
+    EXPECT_EQ(*p.GetList(1), std::vector<std::string>{data + "SamplerBanks"});
+    plat::AddDesignFolders(p);
+    EXPECT_EQ(*p.GetList(3), instr);
+    TPaths loaded;
+    loaded.LoadPaths();
+    EXPECT_EQ(*loaded.GetList(4), *p.GetList(4));
+}
+
+TEST_F(FoldersTest, AddingAPathTwiceIsRefused)
+{
+    UseDataFolder();
+    TPaths p;
+    const std::string f = home.File("sf");
+    ui.ExpectFolder(true, f).ExpectFolder(true, f).ExpectMessage("That directory is already being used as a file "
+                                                                  "search path .",
+                                                                  mrOk, mtError);
+    EXPECT_TRUE(p.AddPathInteractive(7));
+    EXPECT_TRUE(p.AddPathInteractive(7));
+    EXPECT_EQ(*p.GetList(7), std::vector<std::string>{f});
+}
+
+TEST_F(FoldersTest, FindDataFileLooksInTheVstPathsAndAsksAtTheEnd)
+{
+    UseDataFolder();
+    const std::string vst = home.File("vst");
+    plat::ForceFolders(vst + "/deep");
+    tlv_test::WriteFileText(vst + "/deep/design.scd", "x");
+    CreateGlobalPaths();
+    GlobalPaths()->GetList(2)->push_back(vst);
+    std::string path;
+    EXPECT_TRUE(FindDataFile("/moved/design.scd", path));
+    EXPECT_EQ(path, vst + "/deep/design.scd");
+    ui.ExpectMessage("The system needed file other.scd", mrNo);
+    EXPECT_FALSE(FindDataFile("/moved/other.scd", path));
+}
+
+} // namespace

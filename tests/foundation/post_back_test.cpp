@@ -1,0 +1,160 @@
+#include "foundation/post_back.h"
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dispatcher.h"
+#include "render_scope.h"
+
+namespace {
+
+class Receiver {
+public:
+    void Handle(const PostBackRequest& r)
+    {
+        std::lock_guard lock(mutex);
+        seen.push_back(r.Code);
+        values.push_back(r.Value);
+        ranOn = std::this_thread::get_id();
+        if (onHandle) onHandle(r);
+    }
+    TPostBackHandler Handler() { return TPostBackHandler::Of<&Receiver::Handle>(this); }
+
+    std::mutex mutex;
+    std::vector<int32_t> seen;
+    std::vector<float> values;
+    std::thread::id ranOn;
+    std::function<void(const PostBackRequest&)> onHandle;
+};
+
+class PostBackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::Dispatcher::Instance().Clear();
+        InitPostBack();
+    }
+    void TearDown() override
+    {
+        FinalizePostBack();
+        plat::Dispatcher::Instance().Clear();
+    }
+    static void Pump()
+    {
+        while (plat::Dispatcher::Instance().Pump() > 0) {
+        }
+    }
+};
+
+TEST_F(PostBackTest, RequestsFromSeveralThreadsRunOnThePumpThreadInPostingOrder)
+{
+    Receiver r;
+    constexpr int kThreads = 4, kPerThread = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&r, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                PostBack(t * 1000 + i, nullptr, float(i), 0, r.Handler());
+        });
+    for (auto& th : threads)
+        th.join();
+    Pump();
+    ASSERT_EQ(r.seen.size(), size_t(kThreads * kPerThread));
+    EXPECT_EQ(r.ranOn, std::this_thread::get_id());
+    // Each thread's requests keep their order.
+    std::vector<int> next(kThreads, 0);
+    for (int32_t code : r.seen) {
+        const int t = code / 1000;
+        EXPECT_EQ(code % 1000, next[t]++);
+    }
+}
+
+TEST_F(PostBackTest, FieldsReachTheHandler)
+{
+    Receiver r;
+    int payload = 5;
+    PostBackRequest got;
+    r.onHandle = [&](const PostBackRequest& req) { got = req; };
+    PostBack(10009, &payload, 0.5f, 0.25f, r.Handler());
+    Pump();
+    EXPECT_EQ(got.Code, 10009);
+    EXPECT_EQ(got.Pointer, &payload);
+    EXPECT_EQ(got.Value, 0.5f);
+    EXPECT_EQ(got.Value2, 0.25f);
+    EXPECT_EQ(got.HandlerObject, &r);
+}
+
+TEST_F(PostBackTest, CancellingOneObjectLeavesTheOthers)
+{
+    Receiver first, second;
+    PostBack(1, nullptr, 0, 0, first.Handler());
+    PostBack(2, nullptr, 0, 0, second.Handler());
+    PostBack(3, nullptr, 0, 0, first.Handler());
+    CancelPostBacks(first.Handler());
+    Pump();
+    EXPECT_TRUE(first.seen.empty());
+    EXPECT_EQ(second.seen, std::vector<int32_t>{2});
+}
+
+TEST_F(PostBackTest, ACancelledRequestNeverRunsEvenWhenItsMemoryIsReused)
+{
+    Receiver r;
+    PostBack(1, nullptr, 0, 0, r.Handler());
+    CancelPostBacks(r.Handler());
+    // New requests may land at the freed address; each still runs once, in order.
+    PostBack(2, nullptr, 0, 0, r.Handler());
+    PostBack(3, nullptr, 0, 0, r.Handler());
+    Pump();
+    EXPECT_EQ(r.seen, (std::vector<int32_t>{2, 3}));
+}
+
+TEST_F(PostBackTest, ClearDropsEverything)
+{
+    Receiver r;
+    PostBack(1, nullptr, 0, 0, r.Handler());
+    PostBack(2, nullptr, 0, 0, r.Handler());
+    ClearPostBacks();
+    Pump();
+    EXPECT_TRUE(r.seen.empty());
+}
+
+TEST_F(PostBackTest, AHandlerMayPostAgainAndThatRunsOnALaterPump)
+{
+    Receiver r;
+    r.onHandle = [&](const PostBackRequest& req) {
+        if (req.Code == 1) PostBack(2, nullptr, 0, 0, r.Handler());
+    };
+    PostBack(1, nullptr, 0, 0, r.Handler());
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(r.seen, std::vector<int32_t>{1});
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(r.seen, (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(PostBackTest, AHandlerMayCancelItsOwnPendingRequests)
+{
+    Receiver r;
+    r.onHandle = [&](const PostBackRequest&) { CancelPostBacks(r.Handler()); };
+    PostBack(1, nullptr, 0, 0, r.Handler());
+    PostBack(2, nullptr, 0, 0, r.Handler());
+    Pump();
+    EXPECT_EQ(r.seen, std::vector<int32_t>{1});
+}
+
+TEST_F(PostBackTest, NothingIsPostedOnceClosingHasBegun)
+{
+    Receiver r;
+    PostBack(1, nullptr, 0, 0, r.Handler());
+    FinalizePostBack();
+    {
+        tlv_test::RenderScope noAllocation;
+        PostBack(2, nullptr, 0, 0, r.Handler());
+    }
+    Pump();
+    EXPECT_TRUE(r.seen.empty()); // the queued one was dropped at closing too
+    EXPECT_EQ(plat::Dispatcher::Instance().PendingCount(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "foundation/system_utils.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
+
+#include "platform/fpu_state.h"
+#include "test_files.h"
+
+namespace {
+
+TEST(SystemUtils, GlobalsDescribeThisProcess)
+{
+    InitSystemGlobals();
+    EXPECT_FALSE(ProgramFolder.empty());
+    EXPECT_EQ(ProgramFolder.back(), '/');
+    EXPECT_FALSE(WindowsFolder.empty());
+    EXPECT_EQ(CounterTicksPerMs, 1000000);
+    EXPECT_DOUBLE_EQ(MsPerCounterTick * CounterTicksPerMsF, 1.0);
+    // Neither word may unmask an exception.
+    EXPECT_EQ(DefaultFPUControlWord & plat::kMxcsrExceptionMasks, plat::kMxcsrExceptionMasks);
+    EXPECT_EQ(MaskedFPUControlWord, plat::kMxcsrAllMasked);
+    FinalizeSystemGlobals();
+}
+
+TEST(SystemUtils, FpuGuardRestoresAndNeverUnmasks)
+{
+    const uint32_t before = plat::ReadMxcsr() & ~0x3Fu;
+    {
+        plat::FpuStateGuard guard(plat::kMxcsrFlushToZero); // asks to unmask everything
+        const uint32_t inside = plat::ReadMxcsr();
+        EXPECT_EQ(inside & plat::kMxcsrExceptionMasks, plat::kMxcsrExceptionMasks);
+        EXPECT_NE(inside & plat::kMxcsrFlushToZero, 0u);
+    }
+    EXPECT_EQ(plat::ReadMxcsr() & ~0x3Fu, before);
+}
+
+TEST(SystemUtils, RandomInRangeCoversBothBoundsInEitherOrder)
+{
+    EXPECT_EQ(RandomInRange(5, 5), 5);
+    std::set<int32_t> seen;
+    for (int i = 0; i < 500; ++i) {
+        const int32_t r = RandomInRange(7, 3);
+        ASSERT_GE(r, 3);
+        ASSERT_LE(r, 7);
+        seen.insert(r);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+    const int32_t wide = RandomInRange(INT32_MIN, INT32_MAX); // no overflow
+    (void)wide;
+    for (int i = 0; i < 100; ++i) {
+        const double r = plat::Random();
+        ASSERT_GE(r, 0.0);
+        ASSERT_LT(r, 1.0);
+    }
+}
+
+TEST(SystemUtils, SeededRandomRepeats)
+{
+    plat::RandSeed(42);
+    const double a = plat::Random();
+    plat::RandSeed(42);
+    EXPECT_EQ(plat::Random(), a);
+}
+
+TEST(SystemUtils, AlignedBlockIsZeroedAndStrictlyAboveItsStart)
+{
+    for (int32_t size : {0, 1, 100, 4096}) {
+        SCOPED_TRACE(size);
+        void* raw = nullptr;
+        void* aligned = nullptr;
+        void* result = AllocAligned16(raw, aligned, size);
+        ASSERT_NE(raw, nullptr);
+        EXPECT_EQ(result, aligned);
+        const auto start = reinterpret_cast<uintptr_t>(raw);
+        const auto a = reinterpret_cast<uintptr_t>(aligned);
+        EXPECT_EQ(a % 16, 0u);
+        EXPECT_GT(a, start);
+        EXPECT_LE(a + size, start + size + 32); // inside the block
+        const auto* bytes = static_cast<const uint8_t*>(aligned);
+        EXPECT_TRUE(std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; }));
+        FreeAligned16(raw, aligned);
+        EXPECT_EQ(raw, nullptr);
+        EXPECT_EQ(aligned, nullptr);
+    }
+}
+
+TEST(SystemUtils, FileNameParts)
+{
+    struct Case {
+        const char* name;
+        const char* ext;
+        const char* shortName;
+    };
+    const Case cases[] = {
+        {"song.cmc", "cmc", "song"},  {"a.aiff", "aif", "a"}, {"noext", "", "noext"}, {"a.b.c", "c", "a.b"},
+        {"C:\\a\\b.wav", "wav", "b"}, {"/x.y/z", "", "z"},    {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileExtNoDot(c.name), c.ext);
+        EXPECT_EQ(ShortFileNameNoExt(c.name), c.shortName);
+    }
+}
+
+TEST(SystemUtils, ListAndDeleteFilesSkipFolders)
+{
+    tlv_test::TempDir dir;
+    tlv_test::WriteFileText(dir.File("a.TMP"), "x");
+    tlv_test::WriteFileText(dir.File("b.tmp"), "x");
+    tlv_test::WriteFileText(dir.File("keep.wav"), "x");
+    ASSERT_EQ(mkdir(dir.File("sub.tmp").c_str(), 0700), 0);
+
+    std::vector<std::string> list{"already"};
+    ListFilesShort(list, dir.Path() + "/*.tmp");
+    std::sort(list.begin() + 1, list.end());
+    EXPECT_EQ(list, (std::vector<std::string>{"already", "a.TMP", "b.tmp", "sub.tmp"}));
+
+    DeleteFilesInFolderShort(dir.Path() + "/", "*.tmp");
+    std::vector<std::string> left;
+    ListFilesShort(left, dir.Path() + "/*.*");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".", "..", "keep.wav", "sub.tmp"}));
+    DeleteFilesInFolderShort(dir.Path() + "/missing/", "*"); // no folder: nothing happens
+}
+
+TEST(SystemUtils, RectangleHelpers)
+{
+    TRect r{10, 10, 16, 20};
+    EXPECT_EQ(RectWidth(r), 6);
+    EXPECT_EQ(RectHeight(r), 10);
+    GrowRect(r, -10);
+    EXPECT_LE(r.Left, r.Right);
+    EXPECT_LE(r.Top, r.Bottom);
+    EXPECT_EQ(r, (TRect{6, 10, 20, 20}));
+    GrowRect(r, 2);
+    EXPECT_EQ(r, (TRect{4, 8, 22, 22}));
+}
+
+TEST(SystemUtils, LineAngleCompassPoints)
+{
+    struct Case {
+        TPoint b;
+        double degrees;
+    };
+    const Case cases[] = {{{10, 0}, 0}, {{0, -10}, 90}, {{-10, 0}, 180}, {{0, 10}, 270}, {{10, -10}, 45}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(LineAngle({0, 0}, c.b), c.degrees, 1e-9) << c.b.X << "," << c.b.Y;
+}
+
+TEST(SystemUtils, LineHitPolygonWidensSteepLinesOnly)
+{
+    struct Case {
+        TPoint a, b;
+        TPoint expected[5];
+    };
+    const Case cases[] = {
+        // horizontal: the plain two-pixel outline
+        {{0, 5}, {10, 5}, {{0, 4}, {0, 6}, {10, 6}, {10, 4}, {0, 4}}},
+        // exactly 45 degrees rounds to no widening; the ends are swapped to go left to right
+        {{10, -10}, {0, 0}, {{0, -1}, {0, 1}, {10, -9}, {10, -11}, {0, -1}}},
+        // steep rise: one pixel wider on each side
+        {{0, 0}, {1, -10}, {{-1, -1}, {1, 1}, {2, -9}, {0, -11}, {-1, -1}}},
+        // steep fall: mirrored
+        {{0, 0}, {1, 10}, {{1, -1}, {-1, 1}, {0, 11}, {2, 9}, {1, -1}}},
+    };
+    for (const Case& c : cases) {
+        TPoint pts[5];
+        LineHitPolygon(c.a, c.b, pts);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(pts[i], c.expected[i]) << "point " << i << " of " << c.b.X << "," << c.b.Y;
+    }
+}
+
+} // namespace
