@@ -1,0 +1,394 @@
+#include "audiofiles/audio_file_info.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+
+#include "audiofiles/compressed_readers.h"
+#include "audiofiles/riff_text.h"
+#include "audiofiles/wave_file_stream.h"
+#include "platform/user_interface.h"
+
+using namespace audiostream;
+using riff::Get32;
+using riff::LowerAscii;
+using riff::Put32;
+
+namespace {
+
+void WriteU32At(TStream& f, int64_t at, uint32_t v)
+{
+    uint8_t b[4];
+    Put32(b, v);
+    f.Seek(at, soBeginning);
+    f.WriteBuffer(b, 4);
+}
+
+void FixRiffSize(TStream& f)
+{
+    const int64_t size = f.Size();
+    WriteU32At(f, 4, uint32_t(std::clamp<int64_t>(size - 8, 0, UINT32_MAX)));
+}
+
+int32_t Bps(const TWaveFormatEx& f) { return BytesPerSample(uint8_t(f.wBitsPerSample)); }
+
+} // namespace
+
+TAudioFileInfo::~TAudioFileInfo() { Close(); }
+
+void TAudioFileInfo::OpenFile(const std::string& path)
+{
+    FileName = path;
+    AnalyseFile();
+}
+
+void TAudioFileInfo::FreeReader() { Reader.reset(); }
+
+void TAudioFileInfo::Close()
+{
+    FreeReader();
+    ClearLoops();
+    Valid = false;
+    DirectEdit = false;
+    CanEditDirect = false;
+}
+
+void TAudioFileInfo::ClearLoops()
+{
+    SampleInfo = TSampleInfo{};
+    Loops.clear();
+    HasLoops = false;
+}
+
+void TAudioFileInfo::AnalyseFile()
+{
+    Valid = false;
+    Close();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(FileName, ec)) return;
+    const std::string ext = LowerAscii(std::filesystem::path(FileName).extension().string());
+    const TCodecLibraries& codecs = CodecLibraries();
+    if (ext == ".wav") {
+        Reader = std::make_unique<TWaveFile>();
+    } else if (ext == ".mp3") {
+        if (!codecs.MpgLib) {
+            ShowInfoMessage(
+                "Cannot load MP3 files because MPGLib.dll is not present. Check that MPGLib.dll is on the path.");
+            return;
+        }
+        Reader = std::make_unique<TMP3File>();
+    } else if (ext == ".ogg") {
+        if (!codecs.Vorbis) {
+            ShowInfoMessage(
+                "Cannot load Vorbis files because Vorbis.dll is not present. Check that Vorbis.dll is on the path.");
+            return;
+        }
+        Reader = std::make_unique<TOGGFile>();
+    } else {
+        if (!codecs.SndFile) return;
+        Reader = std::make_unique<TLibSndFile>();
+    }
+    if (Reader->Open(FileName) < 1) {
+        ShowInfoMessage("Cant load " + FileName);
+        return;
+    }
+    if (Reader->Format().nChannels > 2) {
+        ShowInfoMessage("Cannot load files with more than two channels.");
+        return;
+    }
+    const bool compressedStream = dynamic_cast<TMP3File*>(Reader.get()) || dynamic_cast<TOGGFile*>(Reader.get());
+    if (compressedStream) {
+        Valid = true;
+        DataOffset = 0;
+        CopyWaveFormat(Reader->Format(), FileFormat);
+        CopyWaveFormat(Reader->Format(), WaveFormat);
+        SamplesPerMs = int32_t(WaveFormat.nSamplesPerSec / 1000);
+        DataEnd = 0;
+        SetDataBytes(0);
+        HasLoops = false;
+        return;
+    }
+    if (dynamic_cast<TWaveFile*>(Reader.get())) {
+        const TWaveFormatEx f = Reader->Format();
+        const bool direct = (f.wFormatTag == WAVE_FORMAT_PCM && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16 ||
+                                                                 f.wBitsPerSample == 24 || f.wBitsPerSample == 32)) ||
+                            (f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && f.wBitsPerSample == 32);
+        bool needsCodec = true;
+        if (direct) {
+            Reader = std::make_unique<TPCMWaveFile>();
+            if (Reader->Open(FileName) >= 1) {
+                needsCodec = false;
+                CanEditDirect = true;
+            } else {
+                Reader.reset();
+            }
+        }
+        if (needsCodec) {
+            Reader.reset();
+            if (codecs.SndFile) {
+                Reader = std::make_unique<TLibSndFile>();
+                if (Reader->Open(FileName) < 1) Reader.reset();
+            }
+            if (!Reader) {
+                Reader = std::make_unique<TACMWaveFile>();
+                if (Reader->Open(FileName) < 1) {
+                    ShowInfoMessage("Cannot load " + FileName);
+                    Reader.reset();
+                    return;
+                }
+            }
+        }
+    }
+    Valid = true;
+    CopyWaveFormat(Reader->Format(), FileFormat);
+    CopyWaveFormat(Reader->Format(), WaveFormat);
+    SamplesPerMs = int32_t(WaveFormat.nSamplesPerSec / 1000);
+    if (const TWaveChunk* data = Reader->FindDataChunk()) {
+        DataOffset = data->Position;
+        DataEnd = data->Position + data->Size;
+        SetDataBytes(uint32_t(std::min<int64_t>(data->Size, UINT32_MAX)));
+    } else {
+        DataOffset = 0;
+        DataEnd = 512;
+        SetDataBytes(512);
+    }
+    // A chunk after the data that was too large to keep would be lost by an in-place edit.
+    if (const TWaveChunk* data = Reader->FindDataChunk())
+        for (const TWaveChunk& c : Reader->Chunks)
+            if (c.Position > data->Position && c.Data.empty() && c.Size > kMaxKeptChunkBytes) CanEditDirect = false;
+    HasLoops = !Reader->Loops.empty() || Reader->SampleInfo.MIDIUnityNote >= 0;
+    if (HasLoops || dynamic_cast<TWaveFile*>(Reader.get())) {
+        SampleInfo = Reader->SampleInfo;
+        Loops = Reader->Loops;
+        SampleInfo.SampleLoops = int32_t(Loops.size());
+    }
+}
+
+bool TAudioFileInfo::DecodeToFile(const std::string& workFile, int32_t bits)
+{
+    if (!Reader) return false;
+    const TWaveFormatEx src = Reader->Format();
+    const uint16_t ch = src.nChannels;
+    const uint32_t rate = src.nSamplesPerSec;
+    TWaveFormatEx file = FileFormat, work = WaveFormat;
+    bool ok = false;
+    if (dynamic_cast<TMP3File*>(Reader.get()) || dynamic_cast<TOGGFile*>(Reader.get())) {
+        MakeWaveFormatEx(WAVE_FORMAT_PCM, ch, rate, file, 16);
+        if (bits == 32) {
+            ok = Reader->DecodeToFloatFile(workFile);
+            MakeWaveFormatEx(WAVE_FORMAT_IEEE_FLOAT, ch, rate, work, 32);
+        } else {
+            ok = Reader->DecodeToPCMFile(workFile);
+            work = file;
+        }
+    } else if (auto* snd = dynamic_cast<TLibSndFile*>(Reader.get())) {
+        if (bits == 16) {
+            ok = snd->DecodeToShortFile(workFile);
+            MakeWaveFormatEx(WAVE_FORMAT_PCM, ch, rate, file, 16);
+            work = file;
+        } else {
+            ok = snd->DecodeToFloatFile(workFile);
+            MakeWaveFormatEx(WAVE_FORMAT_PCM, ch, rate, file, 32);
+            MakeWaveFormatEx(WAVE_FORMAT_IEEE_FLOAT, ch, rate, work, 32);
+        }
+    } else {
+        auto* acm = dynamic_cast<TACMWaveFile*>(Reader.get());
+        ok = bits == 32 ? Reader->DecodeToFloatFile(workFile) : Reader->DecodeToPCMFile(workFile);
+        if (acm) file = acm->DecodedFormat;
+        if (bits == 32)
+            MakeWaveFormatEx(WAVE_FORMAT_IEEE_FLOAT, acm ? file.nChannels : ch, acm ? file.nSamplesPerSec : rate, work,
+                             32);
+        else if (acm)
+            work = file;
+    }
+    FileFormat = file;
+    WaveFormat = work;
+    SamplesPerMs = int32_t(WaveFormat.nSamplesPerSec / 1000);
+    if (ok) {
+        DataOffset = 0;
+        DataEnd = Reader->OutputSize;
+        SetDataBytes(uint32_t(std::min<int64_t>(Reader->OutputSize, UINT32_MAX)));
+    }
+    return ok;
+}
+
+void TAudioFileInfo::SetLoop(uint32_t start, uint32_t end)
+{
+    if (HasLoops) {
+        if (Loops.empty()) Loops.resize(1);
+        if (SampleInfo.SampleLoops <= 0) {
+            SampleInfo.SampleLoops = 1;
+            Loops[0].Identifier = Loops[0].Type = Loops[0].Fraction = Loops[0].PlayCount = 0;
+        }
+        Loops[0].Start = start;
+        Loops[0].End = end;
+        return;
+    }
+    HasLoops = true;
+    InitSampleInfoRecord(SampleInfo);
+    SampleInfo.SampleLoops = 1;
+    TSampleLoop l;
+    l.Start = start;
+    l.End = end;
+    Loops = {l};
+}
+
+uint32_t TAudioFileInfo::SampleCount() const { return DataBytes / uint32_t(Bps(WaveFormat)); }
+
+void TAudioFileInfo::MakeFileHeader(TWaveHeader& header) const { header = WaveHeaderFor(FileFormat, DataBytes); }
+void TAudioFileInfo::MakeHeader(TWaveHeader& header) const { header = WaveHeaderFor(WaveFormat, DataBytes); }
+
+void TAudioFileInfo::SetDataBytes(uint32_t n)
+{
+    DataBytes = n;
+    const uint32_t frame = uint32_t(Bps(WaveFormat)) * std::max<uint32_t>(WaveFormat.nChannels, 1);
+    FrameCount = n == 0 ? 0 : n / frame;
+}
+
+int64_t TAudioFileInfo::FrameToByte(int64_t frame) const
+{
+    return frame * Bps(WaveFormat) * WaveFormat.nChannels + (DirectEdit ? DataOffset : 0);
+}
+int64_t TAudioFileInfo::SampleToByte(int64_t sample) const
+{
+    return sample * Bps(WaveFormat) + (DirectEdit ? DataOffset : 0);
+}
+int64_t TAudioFileInfo::ToFilePos(int64_t offset) const { return offset + (DirectEdit ? DataOffset : 0); }
+int64_t TAudioFileInfo::FramesToBytes(int64_t count) const { return count * Bps(WaveFormat) * WaveFormat.nChannels; }
+
+bool TAudioFileInfo::IsPCMWave() const
+{
+    return (FileFormat.wFormatTag == WAVE_FORMAT_PCM || FileFormat.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) &&
+           dynamic_cast<TPCMWaveFile*>(Reader.get()) != nullptr;
+}
+
+void TAudioFileInfo::ReadSampleLoops(TStream& s)
+{
+    uint8_t id[4];
+    if (s.Read(id, 4) != 4 || riff::ChunkKey(std::string(reinterpret_cast<char*>(id), 4)) != "smpl") {
+        ClearLoops();
+        return;
+    }
+    uint8_t b[kSampleInfoBytes + 4];
+    if (s.Read(b, sizeof b) != int64_t(sizeof b)) {
+        ClearLoops();
+        return;
+    }
+    const int64_t size = Get32(b);
+    HasLoops = true;
+    SampleInfo = DecodeSampleInfo(b + 4);
+    const int64_t room =
+        std::max<int64_t>(std::min(size, s.Remaining() + int64_t(kSampleInfoBytes)) - int64_t(kSampleInfoBytes), 0) /
+        int64_t(kSampleLoopBytes);
+    const int64_t count = std::clamp<int64_t>(SampleInfo.SampleLoops, 0, room);
+    Loops.clear();
+    for (int64_t i = 0; i < count; ++i) {
+        uint8_t l[kSampleLoopBytes];
+        s.ReadBuffer(l, kSampleLoopBytes);
+        Loops.push_back(DecodeSampleLoop(l));
+    }
+    SampleInfo.SampleLoops = int32_t(count);
+}
+
+bool TAudioFileInfo::WriteSampleLoops(TStream& s)
+{
+    if (!HasLoops) return true;
+    SampleInfo.SampleLoops = int32_t(Loops.size());
+    std::vector<uint8_t> bytes(8 + kSampleInfoBytes + Loops.size() * kSampleLoopBytes);
+    std::memcpy(bytes.data(), "smpl", 4);
+    Put32(bytes.data() + 4, uint32_t(bytes.size() - 8));
+    EncodeSampleInfo(SampleInfo, bytes.data() + 8);
+    for (size_t i = 0; i < Loops.size(); ++i)
+        EncodeSampleLoop(Loops[i], bytes.data() + 8 + kSampleInfoBytes + i * kSampleLoopBytes);
+    return s.Write(bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
+}
+
+bool TAudioFileInfo::DeleteBytes(int64_t from, int64_t to)
+{
+    if (to - from <= 0) return true;
+    try {
+        DeleteFileRegion(FileName, from, to);
+    } catch (const EStreamError&) {
+        return false;
+    }
+    return AdjustDataSize(from - to);
+}
+
+bool TAudioFileInfo::InsertBytes(int64_t from, int64_t to)
+{
+    if (to - from <= 0) return true;
+    try {
+        InsertFileSpace(FileName, from, to, WaveFormat.wBitsPerSample);
+    } catch (const EStreamError&) {
+        return false;
+    }
+    return AdjustDataSize(to - from);
+}
+
+bool TAudioFileInfo::RewriteTail(TStream& f, int64_t sizeField, int64_t dataSize)
+{
+    WriteU32At(f, sizeField, uint32_t(std::clamp<int64_t>(dataSize, 0, UINT32_MAX)));
+    int64_t end = sizeField + 4 + dataSize;
+    f.SetSize(end);
+    f.Seek(end, soBeginning);
+    if (dataSize & 1) {
+        const uint8_t pad = 0;
+        f.WriteBuffer(&pad, 1);
+    }
+    // Only what lay after the data is appended again; chunks before it are still in place.
+    bool smplBefore = false;
+    const TWaveChunk* data = Reader ? Reader->FindDataChunk() : nullptr;
+    if (Reader && data)
+        for (const TWaveChunk& c : Reader->Chunks)
+            if (riff::ChunkKey(c.Name) == "smpl" && c.Position < data->Position) smplBefore = true;
+    if (!smplBefore && !WriteSampleLoops(f)) return false;
+    if (Reader && data) {
+        TWaveChunks after;
+        for (const TWaveChunk& c : Reader->Chunks)
+            if (c.Position > data->Position) after.push_back(c);
+        std::swap(after, Reader->Chunks);
+        const bool ok = Reader->WriteExtraChunks(f);
+        std::swap(after, Reader->Chunks);
+        if (!ok) return false;
+    }
+    FixRiffSize(f);
+    return true;
+}
+
+bool TAudioFileInfo::AdjustDataSize(int64_t change)
+{
+    const TWaveChunk* data = Reader ? Reader->FindDataChunk() : nullptr;
+    if (!data) return false;
+    try {
+        TWaveFileStream f(FileName, fmWaveReadWriteExclusive);
+        FixRiffSize(f);
+        const int64_t newSize = std::max<int64_t>(data->Size + change, 0);
+        return RewriteTail(f, data->Position - 4, newSize);
+    } catch (const EStreamError&) {
+        return false;
+    }
+}
+
+bool TAudioFileInfo::FinishDirectFile()
+{
+    try {
+        TWaveFileStream f(FileName, fmWaveReadWriteExclusive);
+        FixRiffSize(f);
+        const int64_t size = f.Size();
+        // Walk the chunk headers to the data chunk; a byte search could hit sample data.
+        int64_t pos = 12;
+        uint8_t h[8];
+        while (pos + 8 <= size) {
+            f.Seek(pos, soBeginning);
+            if (f.Read(h, 8) != 8) return false;
+            const int64_t len = Get32(h + 4);
+            if (riff::ChunkKey(std::string(reinterpret_cast<char*>(h), 4)) == "data")
+                return RewriteTail(f, pos + 4, std::min(len, size - pos - 8));
+            pos += 8 + len + (len & 1);
+        }
+        return false;
+    } catch (const EStreamError&) {
+        return false;
+    }
+}

@@ -1,0 +1,399 @@
+#include "audiofiles/audio_stream.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+
+#include "audiofiles/riff_text.h"
+#include "foundation/conversions.h"
+#include "platform/user_interface.h"
+
+namespace audiostream {
+
+namespace {
+
+using riff::Get32;
+using riff::Put32;
+using riff::TrimId;
+
+constexpr int64_t kCopyBlock = 131072;
+constexpr int64_t kCopyBlock24 = 90000; // whole 24-bit frames for mono and stereo
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+bool PlausibleId(const uint8_t* p)
+{
+    for (int i = 0; i < 4; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7E) return false;
+    return true;
+}
+
+int32_t Percent(int64_t part, int64_t whole)
+{
+    return whole > 0 ? RoundF(float(double(part) / double(whole) * 100.0)) : 100;
+}
+
+std::string BareName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+} // namespace
+
+TAudioStream::TAudioStream() { ResetSampleInfo(); }
+
+TAudioStream::~TAudioStream()
+{
+    Loops.clear();
+    TAudioStream::Close();
+    FreeRing();
+    FreeChunks();
+}
+
+void TAudioStream::ResetSampleInfo()
+{
+    InitSampleInfoRecord(SampleInfo);
+    SampleInfo.MIDIUnityNote = -1; // no smpl chunk
+}
+
+void TAudioStream::SetFormat(const TWaveFormatEx& fmt)
+{
+    FormatRecord = fmt;
+    EncodeWaveFormat(fmt, FormatBuffer.data());
+}
+
+int32_t TAudioStream::GetProgress()
+{
+    if (!Stream) return 0;
+    return Percent(Stream->Position(), Stream->Size());
+}
+
+int64_t TAudioStream::Open(const std::string& fileName)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return 0;
+    FileName = fileName;
+    bool ok = false;
+    try {
+        ok = ReadHeader();
+    } catch (const EStreamError&) {
+        ok = false;
+    }
+    Opened = ok;
+    if (!ok) {
+        FileName.clear();
+        return 0;
+    }
+    return std::max<int64_t>(Info.FileSize, 1);
+}
+
+bool TAudioStream::Close()
+{
+    Loops.clear();
+    CloseStream();
+    ResetSampleInfo();
+    Opened = false;
+    return true;
+}
+
+void TAudioStream::GetInfoText(std::string& text)
+{
+    text.clear();
+    if (!Opened) return;
+    text = "Filename:- " + BareName(Info.FileName) + "\r\nFilesize:- " + std::to_string(Info.FileSize) +
+           "\r\nSampleRate:- " + std::to_string(Info.SampleRate) + "\r\nChannels:- " + std::to_string(Info.Channels) +
+           "\r\nBitRate:- " + std::to_string(Info.BitRate) + "\r\nDuration:- " + std::to_string(Info.Duration) +
+           "\r\nTitle:- " + Info.Title + "\r\nArtist:- " + Info.Artist + "\r\nAlbum:- " + Info.Album + "\r\nGenre:- " +
+           Info.Genre;
+}
+
+void TAudioStream::AllocRing()
+{
+    const int32_t blocks = RingBlocks;
+    FreeRing();
+    RingBlocks = blocks;
+    if (RingBlocks > 0) Ring.assign(size_t(RingBlocks) * 10 / sizeof(int16_t), 0);
+}
+
+void TAudioStream::FreeRing()
+{
+    Ring.clear();
+    Ring.shrink_to_fit();
+    RingCount = RingRead = RingWrite = RingBlocks = 0;
+}
+
+int32_t TAudioStream::RingPush(const int16_t* values, int32_t n)
+{
+    n = std::min(n, RingFree());
+    const int32_t size = int32_t(Ring.size());
+    for (int32_t i = 0; i < n; ++i) {
+        Ring[size_t(RingWrite)] = values[i];
+        RingWrite = RingWrite + 1 == size ? 0 : RingWrite + 1;
+    }
+    RingCount += n;
+    return n;
+}
+
+int32_t TAudioStream::RingPop(int16_t* values, int32_t n)
+{
+    n = std::min(n, RingCount);
+    const int32_t size = int32_t(Ring.size());
+    for (int32_t i = 0; i < n; ++i) {
+        values[i] = Ring[size_t(RingRead)];
+        RingRead = RingRead + 1 == size ? 0 : RingRead + 1;
+    }
+    RingCount -= n;
+    return n;
+}
+
+void TAudioStream::FreeChunks()
+{
+    Chunks.clear();
+    FormatChunk = TWaveChunk{};
+}
+
+void TAudioStream::CloseStream() { Stream.reset(); }
+
+const TWaveChunk* TAudioStream::FindDataChunk() const
+{
+    for (const TWaveChunk& c : Chunks)
+        if (riff::ChunkKey(c.Name) == "data") return &c;
+    return nullptr;
+}
+
+bool TAudioStream::WriteExtraChunks(TStream& stream) const
+{
+    static constexpr const char* kSkipped[] = {"smpl", "data", "wave", "fmt", "fact", "peak"};
+    for (const TWaveChunk& c : Chunks) {
+        const std::string name = riff::ChunkKey(c.Name);
+        if (c.Data.empty() || name.empty() ||
+            std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped))
+            continue;
+        uint8_t head[8] = {' ', ' ', ' ', ' '};
+        std::memcpy(head, c.Name.data(), std::min<size_t>(4, c.Name.size()));
+        Put32(head + 4, uint32_t(c.Data.size()));
+        if (stream.Write(head, 8) != 8 || stream.Write(c.Data.data(), int64_t(c.Data.size())) != int64_t(c.Data.size()))
+            return false;
+        // RIFF pads odd chunks, so that other readers find the next one.
+        const uint8_t pad = 0;
+        if ((c.Data.size() & 1) && stream.Write(&pad, 1) != 1) return false;
+    }
+    return true;
+}
+
+bool TAudioStream::DecodeToFloatFile(const std::string& fileName) { return DecodeValues(fileName, true); }
+bool TAudioStream::DecodeToPCMFile(const std::string& fileName) { return DecodeValues(fileName, false); }
+
+bool TAudioStream::DecodeValues(const std::string& fileName, bool toFloat)
+{
+    SetSamplePos(0);
+    plat::ProgressStep step(0, "Decoding", "Decoding " + BareName(FileName), "", 1250);
+    const char* status = toFloat ? "Decoding to 32 Bits" : "Decoding to PCM...";
+    constexpr int32_t kValues = 44;
+    int16_t values[kValues];
+    float floats[kValues];
+    bool ok = true;
+    try {
+        TFileStream out(fileName, fmCreate);
+        for (;;) {
+            plat::CurrentUserInterface().Progress(GetProgress(), status);
+            const int32_t n = ReadSamples(values, kValues);
+            if (n <= 0) break;
+            if (toFloat) {
+                for (int32_t i = 0; i < n; ++i)
+                    floats[i] = float(values[i]) * (1.0f / 32768.0f);
+                ok = out.Write(floats, int64_t(n) * 4) == int64_t(n) * 4;
+            } else {
+                ok = out.Write(values, int64_t(n) * 2) == int64_t(n) * 2;
+            }
+            if (!ok) break;
+        }
+        out.Flush();
+        OutputSize = out.Size();
+    } catch (const EStreamError&) {
+        ok = false;
+    }
+    return ok;
+}
+
+bool TWaveFile::ReadHeader()
+{
+    Close();
+    FreeChunks();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(FileName, ec)) return false;
+    FormatBuffer.fill(0);
+    FormatRecord = TWaveFormatEx{};
+    Stream = std::make_unique<TFileStream>(FileName, fmOpenRead);
+    TStream& s = *Stream;
+    const int64_t size = s.Size();
+    uint8_t head[12];
+    if (s.Read(head, 12) != 12 || Upper(std::string(reinterpret_cast<char*>(head), 4)) != "RIFF" ||
+        Upper(std::string(reinterpret_cast<char*>(head) + 8, 4)) != "WAVE")
+        return false;
+
+    bool haveFormat = false;
+    for (;;) {
+        uint8_t idBytes[8];
+        if (s.Remaining() < 4 || s.Read(idBytes, 4) != 4) break; // a partial id at the end is ignored
+        const std::string id(reinterpret_cast<char*>(idBytes), 4);
+        if (TrimId(id).empty()) continue;
+        if (s.Read(idBytes + 4, 4) != 4) break;
+        const int64_t declared = Get32(idBytes + 4);
+        const int64_t pos = s.Position();
+        const int64_t left = size - pos;
+        const std::string key = Upper(id);
+        TWaveChunk chunk{id, declared, pos, {}};
+        if (key == "DATA") {
+            chunk.Size = std::min(declared, left); // 0xFFFFFFFF or a cut file
+        } else if (declared > left) {
+            break; // a chunk that does not fit ends the list
+        } else if (key == "FMT ") {
+            const int64_t n = std::min<int64_t>(declared, int64_t(kFormatBufferBytes));
+            FormatBuffer.fill(0);
+            s.ReadBuffer(FormatBuffer.data(), n);
+            FormatRecord = DecodeWaveFormat(FormatBuffer.data(), kWaveFormatExBytes);
+            FormatChunk = chunk;
+            haveFormat = true;
+        } else if (key == "SMPL") {
+            if (declared >= int64_t(kSampleInfoBytes)) {
+                uint8_t b[kSampleInfoBytes];
+                s.ReadBuffer(b, kSampleInfoBytes);
+                SampleInfo = DecodeSampleInfo(b);
+                const int64_t room = (declared - int64_t(kSampleInfoBytes)) / int64_t(kSampleLoopBytes);
+                const int64_t count = std::clamp<int64_t>(SampleInfo.SampleLoops, 0, room);
+                Loops.clear();
+                for (int64_t i = 0; i < count; ++i) {
+                    uint8_t l[kSampleLoopBytes];
+                    s.ReadBuffer(l, kSampleLoopBytes);
+                    Loops.push_back(DecodeSampleLoop(l));
+                }
+                SampleInfo.SampleLoops = int32_t(count);
+            }
+        } else if (declared > 0 && declared <= kMaxKeptChunkBytes) {
+            chunk.Data.resize(size_t(declared));
+            s.ReadBuffer(chunk.Data.data(), declared);
+        }
+        Chunks.push_back(std::move(chunk));
+        // Walk by the chunk's size; a pad byte after an odd chunk is skipped when one is there.
+        int64_t next = pos + Chunks.back().Size;
+        if (Chunks.back().Size & 1) {
+            uint8_t probe[5];
+            s.Seek(next, soBeginning);
+            const int64_t got = s.Read(probe, 5);
+            if (got >= 1 && probe[0] == 0 && (got == 1 || (got == 5 && PlausibleId(probe + 1)))) ++next;
+        }
+        if (next >= size) break;
+        s.Seek(next, soBeginning);
+    }
+
+    const TWaveChunk* data = FindDataChunk();
+    const TWaveFormatEx& f = FormatRecord;
+    const bool pcmOrFloat = f.wFormatTag == WAVE_FORMAT_PCM || f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
+    // Values that every later size and frame computation divides by.
+    if (!haveFormat || !data || f.nChannels == 0 || f.nSamplesPerSec == 0 || f.nBlockAlign == 0 ||
+        (pcmOrFloat && f.wBitsPerSample == 0))
+        return false;
+
+    switch (f.wBitsPerSample) {
+    case 8:
+        BytesPerSample = 1;
+        break;
+    case 16:
+        BytesPerSample = 2;
+        break;
+    case 24:
+        BytesPerSample = 3;
+        break;
+    default:
+        BytesPerSample = 4;
+        break;
+    }
+    Info = TStreamInfo{};
+    Info.FileName = FileName;
+    Info.FileSize = size;
+    Info.SampleRate = int32_t(f.nSamplesPerSec);
+    Info.BitRate = int32_t(f.nAvgBytesPerSec);
+    Info.Duration = f.nAvgBytesPerSec ? uint32_t(RoundD(double(data->Size) / double(f.nAvgBytesPerSec) * 1000.0)) : 0;
+    Info.Channels = f.nChannels;
+    return true;
+}
+
+bool TWaveFile::DecodeToPCMFile(const std::string& fileName)
+{
+    const TWaveChunk* data = FindDataChunk();
+    if (!Stream || !data) return false;
+    plat::ProgressStep step(0, "", "Loading wave", "", 2000);
+    bool ok = true;
+    try {
+        TFileStream out(fileName, fmCreate);
+        std::vector<uint8_t> buf(static_cast<size_t>(kCopyBlock));
+        Stream->Seek(data->Position, soBeginning);
+        for (int64_t done = 0; ok && done < data->Size;) {
+            plat::CurrentUserInterface().Progress(Percent(done, data->Size), "Working...");
+            const int64_t block = std::min(kCopyBlock, data->Size - done);
+            const int64_t got = Stream->Read(buf.data(), block);
+            ok = got > 0 && out.Write(buf.data(), got) == got;
+            done += block;
+        }
+        out.Flush();
+        OutputSize = out.Size();
+    } catch (const EStreamError&) {
+        ok = false;
+    }
+    return ok;
+}
+
+bool TWaveFile::DecodeToFloatFile(const std::string& fileName)
+{
+    const TWaveChunk* data = FindDataChunk();
+    if (!Stream || !data) return false;
+    plat::ProgressStep step(0, "", "Loading wave", "", 2000);
+    const TWaveFormatEx& src = FormatRecord;
+    const int64_t block = src.wBitsPerSample == 24 ? kCopyBlock24 : kCopyBlock;
+    TWaveFormatEx dst;
+    MakeFloatWaveFormat(src.nChannels, src.nSamplesPerSec, dst);
+    bool ok = true;
+    try {
+        TFileStream out(fileName, fmCreate);
+        std::vector<uint8_t> in(static_cast<size_t>(block)), conv(static_cast<size_t>(block) * 4);
+        Stream->Seek(data->Position, soBeginning);
+        for (int64_t done = 0; ok && done < data->Size;) {
+            plat::CurrentUserInterface().Progress(Percent(done, data->Size), "Working...");
+            const int64_t want = std::min(block, data->Size - done);
+            const int64_t got = Stream->Read(in.data(), want);
+            if (got <= 0) {
+                ok = false;
+                break;
+            }
+            const int32_t n = ConvertSampleBits(in.data(), conv.data(), src, int32_t(got), dst);
+            ok = out.Write(conv.data(), n) == n;
+            done += want;
+        }
+        out.Flush();
+        OutputSize = out.Size();
+    } catch (const EStreamError&) {
+        ok = false;
+    }
+    return ok;
+}
+
+int32_t TPCMWaveFile::ReadSamples(void* buffer, int32_t count)
+{
+    if (!Stream || count <= 0) return 0;
+    return int32_t(Stream->Read(buffer, int64_t(count) * FormatRecord.nChannels * BytesPerSample));
+}
+
+int32_t TPCMWaveFile::WriteSamples(const void* buffer, int32_t count)
+{
+    if (!Stream || count <= 0) return 0;
+    try {
+        return int32_t(Stream->Write(buffer, int64_t(count) * FormatRecord.nChannels * BytesPerSample));
+    } catch (const EStreamError&) {
+        return 0;
+    }
+}
+
+} // namespace audiostream

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <sndfile.h>
+
+#include "audiofiles/audio_stream.h"
+#include "audiofiles/codec_libraries.h"
+#include "audiofiles/mp3_frame_header.h"
+
+namespace audiostream {
+
+// Compressed RIFF/WAVE formats (ADPCM, GSM, u-law, A-law...), decoded to 16-bit PCM.
+class TACMWaveFile : public TWaveFile {
+public:
+    bool ReadHeader() override;
+    bool DecodeToFloatFile(const std::string& fileName) override;
+    bool DecodeToPCMFile(const std::string& fileName) override;
+    int32_t ReadSamples(void*, int32_t) override { return 0; }
+    int32_t WriteSamples(const void*, int32_t) override { return 0; }
+
+    bool DecodeFloat = false;
+    TWaveFormatEx DecodedFormat;
+
+private:
+    bool Decode(const std::string& fileName);
+};
+
+// Every other format libsndfile reads (AIFF, AU, VOC, XI...).
+class TLibSndFile : public TAudioStream {
+public:
+    ~TLibSndFile() override;
+    bool DecodeToFloatFile(const std::string& fileName) override;
+    bool DecodeToPCMFile(const std::string& fileName) override;
+    // The 16-bit decoder, through the library's short reader with clipping.
+    bool DecodeToShortFile(const std::string& fileName);
+    bool ReadHeader() override;
+    bool Close() override;
+
+    SNDFILE* SndHandle = nullptr;
+    SF_INFO SndInfo{};
+
+private:
+    bool DecodeItems(const std::string& fileName, bool asShort);
+};
+
+class TMP3File : public TAudioStream {
+public:
+    ~TMP3File() override;
+    int64_t GetSamplePos() override;
+    void SetSamplePos(int64_t frames) override;
+    int64_t GetTimePos() override { return 0; }
+    void SetTimePos(int64_t ms) override;
+    bool ReadHeader() override;
+    bool Close() override;
+    int32_t ReadSamples(void* buffer, int32_t count) override;
+
+    int32_t FrameBytes = 0;
+    TMp3Info Mp3Info;
+    int64_t FirstFrame = 0;
+    int64_t AudioEnd = 0;
+    void* DecoderHandle = nullptr;
+
+private:
+    bool atEnd_ = false;
+    bool restart();
+};
+
+class TOGGFile : public TAudioStream {
+public:
+    ~TOGGFile() override;
+    int64_t GetSamplePos() override;
+    void SetSamplePos(int64_t frames) override;
+    int64_t GetTimePos() override;
+    void SetTimePos(int64_t ms) override;
+    int32_t GetProgress() override;
+    bool ReadHeader() override;
+    bool Close() override;
+    void GetInfoText(std::string& text) override { TAudioStream::GetInfoText(text); }
+    int32_t ReadSamples(void* buffer, int32_t count) override;
+
+    TVorbisComments Comments;
+    TVorbisDecoder VorbisInfo;
+
+private:
+    bool atEnd_ = false;
+};
+
+} // namespace audiostream

@@ -1,0 +1,162 @@
+#include "audiofiles/wave_file_stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/conversions.h"
+#include "platform/user_interface.h"
+
+namespace {
+
+constexpr int64_t kEditBlock = 32768;
+
+int32_t Percent(int64_t part, int64_t whole)
+{
+    return whole > 0 ? RoundF(float(double(part) / double(whole) * 100.0)) : 100;
+}
+
+} // namespace
+
+TWaveFileStream::TWaveFileStream(const std::string& fileName, uint16_t mode)
+{
+    if (mode == fmWaveCreate) {
+        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd_ < 0) throw EFOpenError("Cannot create file " + fileName);
+    } else {
+        const int access = mode & 3;
+        const int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+        fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC);
+        if (fd_ < 0) throw EFOpenError("Cannot open file " + fileName);
+    }
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+}
+
+TWaveFileStream::~TWaveFileStream()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void TWaveFileStream::SetSize(int64_t newSize)
+{
+    Seek(newSize, soBeginning);
+    if (::ftruncate(fd_, newSize) != 0) throw EWriteError(std::strerror(errno));
+}
+
+int64_t TWaveFileStream::Read(void* buffer, int64_t count)
+{
+    int64_t done = 0;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(fd_, p + done, size_t(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TWaveFileStream::Write(const void* buffer, int64_t count)
+{
+    int64_t done = 0;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(fd_, p + done, size_t(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TWaveFileStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    const off_t r = ::lseek(fd_, offset, whence);
+    if (r < 0) throw EStreamError("Seek error");
+    return r;
+}
+
+int64_t TWaveFileStream::Size()
+{
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to)
+{
+    plat::ProgressStep step(0, "Deleting", "Deleting from " + std::to_string(from) + " to " + std::to_string(to), "",
+                            1000);
+    TWaveFileStream f(fileName, fmWaveReadWriteExclusive);
+    const int64_t size = f.Size();
+    to = std::min(to, size);
+    if (from < 0 || to <= from) return;
+    std::vector<uint8_t> buf(kEditBlock);
+    int64_t source = to, target = from;
+    while (source < size) {
+        const int64_t block = std::min(kEditBlock, size - source);
+        f.Seek(source, soBeginning);
+        const int64_t got = f.Read(buf.data(), block);
+        f.Seek(target, soBeginning);
+        if (got != block || f.Write(buf.data(), block) != block) throw EWriteError("Cannot move data in " + fileName);
+        plat::CurrentUserInterface().Progress(Percent(source + block - from, size - from), "Working...");
+        source += block;
+        target += block;
+    }
+    f.SetSize(size - (to - from));
+}
+
+void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits)
+{
+    auto f = std::make_unique<TWaveFileStream>(fileName, uint16_t(2));
+    const int64_t size = f->Size();
+    if (at < 0 || at >= size || to <= at) return;
+    std::vector<uint8_t> buf(kEditBlock);
+    plat::ProgressStep step(0, "Creating space in file", "Creating space in file", "", 1000);
+
+    // The copy is made beside the file, so the final rename stays on one file system.
+    const std::filesystem::path target(fileName);
+    std::filesystem::path tmp;
+    for (int n = 1;; ++n) {
+        tmp = target.parent_path() / ("splitter" + std::to_string(n) + ".tmp");
+        if (!std::filesystem::exists(tmp)) break;
+    }
+    bool ok = true;
+    {
+        TWaveFileStream out(tmp.string(), fmWaveCreate);
+        auto copy = [&](int64_t begin, int64_t end) {
+            f->Seek(begin, soBeginning);
+            for (int64_t p = begin; ok && p < end;) {
+                const int64_t block = std::min(kEditBlock, end - p);
+                ok = f->Read(buf.data(), block) == block && out.Write(buf.data(), block) == block;
+                p += block;
+            }
+        };
+        copy(0, at);
+        std::fill(buf.begin(), buf.end(), uint8_t(bits == 8 ? 128 : 0));
+        for (int64_t left = to - at; ok && left > 0;) {
+            const int64_t block = std::min(kEditBlock, left);
+            ok = out.Write(buf.data(), block) == block;
+            left -= block;
+        }
+        copy(at, size);
+    }
+    f.reset();
+    std::error_code ec;
+    if (!ok) {
+        std::filesystem::remove(tmp, ec);
+        throw EWriteError("Cannot insert space in " + fileName);
+    }
+    // rename replaces the old file in one step.
+    std::filesystem::rename(tmp, target, ec);
+    if (ec) throw EWriteError("Cannot replace " + fileName);
+}
+
+uint32_t SwapInt32(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24); }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/streams.h"
+
+// Open modes as file-mode values: low two bits the access, bits 4..7 the sharing.
+inline constexpr uint16_t fmWaveCreate = 0xFFFF;
+inline constexpr uint16_t fmWaveReadExclusive = 16;
+inline constexpr uint16_t fmWaveWriteExclusive = 17;
+inline constexpr uint16_t fmWaveReadWriteExclusive = 18;
+
+// Unbuffered stream over a file descriptor, for work files far larger than memory.
+class TWaveFileStream : public TStream {
+public:
+    // Throws EFOpenError "Cannot create file %s" / "Cannot open file %s".
+    TWaveFileStream(const std::string& fileName, uint16_t mode);
+    ~TWaveFileStream() override;
+    TWaveFileStream(const TWaveFileStream&) = delete;
+    TWaveFileStream& operator=(const TWaveFileStream&) = delete;
+
+    void SetSize(int64_t newSize) override;
+    // Failures answer 0, never throw.
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
+
+private:
+    int fd_ = -1;
+};
+
+// Removes the bytes [from, to), shortening the file.
+void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to);
+// Inserts to - at bytes of silence before offset at (128 for 8-bit data, else 0), through a
+// copy beside the file that replaces it. Nothing happens when at is not inside the file.
+void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits);
+uint32_t SwapInt32(uint32_t value);

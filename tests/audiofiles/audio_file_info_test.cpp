@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "audiofiles/audio_file_info.h"
+#include "audiofiles/compressed_readers.h"
+#include "scripted_user_interface.h"
+#include "support/audio_fixtures.h"
+#include "support/wav_builder.h"
+
+using namespace tlv_test;
+
+namespace {
+
+// Restores the codec table after a test switched entries off.
+struct CodecScope {
+    TCodecLibraries saved = CodecLibraries();
+    ~CodecScope() { CodecLibraries() = saved; }
+};
+
+TEST(AudioFileInfo, ReaderChoice)
+{
+    if (!HaveTools({"sox", "lame", "oggenc"})) GTEST_SKIP();
+    TempDir dir;
+    const std::string wav = dir.File("a.WAV"), mp3 = dir.File("a.mp3"), ogg = dir.File("a.ogg"),
+                      aiff = dir.File("a.aiff"), adpcm = dir.File("adpcm.wav"), f64 = dir.File("f64.wav"),
+                      six = dir.File("six.wav"), junk = dir.File("junk.wav");
+    MakeToneFile(wav, {"-r", "8000", "-c", "1", "-b", "16"});
+    MakeToneFile(aiff, {"-r", "8000", "-c", "1", "-b", "16"});
+    MakeToneFile(adpcm, {"-r", "8000", "-c", "1", "-e", "ms-adpcm"});
+    MakeToneFile(f64, {"-r", "8000", "-c", "1", "-e", "floating-point", "-b", "64"});
+    MakeToneFile(six, {"-r", "8000", "-c", "6", "-b", "16"});
+    MustRun({"lame", "--quiet", wav, mp3});
+    MustRun({"oggenc", "-Q", wav, "-o", ogg});
+    WriteFileText(junk, "not a wave file at all");
+
+    enum Kind { None, Pcm, Snd, Acm, Mp3, Ogg };
+    struct Case {
+        std::string path;
+        TCodecLibraries codecs;
+        Kind kind;
+        const char* message; // expected box, or null
+    };
+    const TCodecLibraries all;
+    auto without = [&](bool TCodecLibraries::*m) {
+        TCodecLibraries c = all;
+        c.*m = false;
+        return c;
+    };
+    TCodecLibraries noSndNoAcm = without(&TCodecLibraries::SndFile);
+    noSndNoAcm.Acm = false;
+    const Case cases[] = {
+        {wav, all, Pcm, nullptr},
+        {mp3, all, Mp3, nullptr},
+        {mp3, without(&TCodecLibraries::MpgLib), None, "MPGLib.dll is not present"},
+        {ogg, all, Ogg, nullptr},
+        {ogg, without(&TCodecLibraries::Vorbis), None, "Vorbis.dll is not present"},
+        {aiff, all, Snd, nullptr},
+        {aiff, without(&TCodecLibraries::SndFile), None, nullptr},
+        {adpcm, all, Snd, nullptr},
+        {adpcm, without(&TCodecLibraries::SndFile), Acm, nullptr},
+        {adpcm, noSndNoAcm, None, "Cannot load "},
+        {f64, all, Snd, nullptr},
+        {six, all, None, "Cannot load files with more than two channels."},
+        {junk, all, None, "Cant load "},
+        {dir.File("missing.wav"), all, None, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + (c.message ? c.message : ""));
+        CodecScope scope;
+        CodecLibraries() = c.codecs;
+        ScriptedUserInterface ui;
+        if (c.message) ui.ExpectMessage(c.message, mrOk);
+        TAudioFileInfo info;
+        info.OpenFile(c.path);
+        EXPECT_EQ(info.Valid, c.kind != None);
+        auto* r = info.Reader.get();
+        EXPECT_EQ(c.kind == Pcm, dynamic_cast<audiostream::TPCMWaveFile*>(r) != nullptr && info.CanEditDirect);
+        EXPECT_EQ(c.kind == Snd, dynamic_cast<audiostream::TLibSndFile*>(r) != nullptr && info.Valid);
+        if (c.kind == Acm) {
+            ASSERT_TRUE(dynamic_cast<audiostream::TACMWaveFile*>(r));
+            EXPECT_TRUE(info.DecodeToFile(dir.File("w.raw"), 16));
+            EXPECT_GT(info.DataBytes, 1000u);
+        }
+        EXPECT_EQ(c.kind == Mp3, dynamic_cast<audiostream::TMP3File*>(r) != nullptr);
+        EXPECT_EQ(c.kind == Ogg, dynamic_cast<audiostream::TOGGFile*>(r) != nullptr);
+    }
+}
+
+TEST(AudioFileInfo, LoopsWeWriteAreReadBySndfileInfo)
+{
+    if (!HaveTools({"sox", "sndfile-info"})) GTEST_SKIP();
+    TempDir dir;
+    const std::string path = dir.File("x.wav");
+    MakeToneFile(path, {"-r", "8000", "-c", "1", "-b", "16"});
+    TAudioFileInfo info;
+    info.OpenFile(path);
+    ASSERT_TRUE(info.Valid);
+    info.SetLoop(100, 1500);
+    EXPECT_EQ(info.SampleInfo.MIDIUnityNote, 60);
+    TMemoryStream chunk;
+    ASSERT_TRUE(info.WriteSampleLoops(chunk));
+    EXPECT_EQ(chunk.Size(), 8 + 60);
+    // Rewriting the tail appends the chunk after the data.
+    ASSERT_TRUE(info.AdjustDataSize(0));
+    const std::string out = MustRun({"sndfile-info", path});
+    EXPECT_NE(out.find("smpl"), std::string::npos) << out;
+    EXPECT_NE(out.find("Start :   100"), std::string::npos) << out;
+    EXPECT_NE(out.find("End :  1500"), std::string::npos) << out;
+
+    TAudioFileInfo again;
+    again.OpenFile(path);
+    ASSERT_EQ(again.Loops.size(), 1u);
+    EXPECT_EQ(again.Loops[0].End, 1500u);
+    EXPECT_EQ(again.FrameCount, info.FrameCount);
+}
+
+TEST(AudioFileInfo, InPlaceDeleteThenInsert)
+{
+    if (!HaveTools({"sox"})) GTEST_SKIP();
+    TempDir dir;
+    const std::string path = dir.File("x.wav");
+    std::vector<int16_t> samples(1000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(i * 7 + 1);
+    // A chunk before and one after the data: neither may be lost or doubled.
+    WriteFileBytes(path, WavBuilder()
+                             .Chunk("fmt ", WavBuilder::Fmt(1, 1, 8000, 16))
+                             .Chunk("LIST", {'a', 'b', 'c'})
+                             .Chunk("data", WavBuilder::Pcm16(samples))
+                             .Chunk("junk", {1, 2, 3, 4, 5})
+                             .Build());
+    TAudioFileInfo info;
+    info.OpenFile(path);
+    ASSERT_TRUE(info.CanEditDirect);
+    info.DirectEdit = true;
+    ASSERT_TRUE(info.DeleteBytes(info.FrameToByte(100), info.FrameToByte(300)));
+    info.OpenFile(path);
+    info.DirectEdit = true;
+    ASSERT_EQ(info.FrameCount, 800u);
+    ASSERT_TRUE(info.InsertBytes(info.FrameToByte(50), info.FrameToByte(60)));
+
+    std::vector<int16_t> expected(samples.begin(), samples.begin() + 50);
+    expected.insert(expected.end(), 10, 0);
+    expected.insert(expected.end(), samples.begin() + 50, samples.begin() + 100);
+    expected.insert(expected.end(), samples.begin() + 300, samples.end());
+    EXPECT_EQ(AsShorts(MustRun({"sox", path, "-t", "s16", "-"})), expected);
+    const auto bytes = ReadFileBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("LIST"), text.rfind("LIST"));
+    EXPECT_EQ(text.find("junk"), text.rfind("junk"));
+    EXPECT_NE(text.find("junk"), std::string::npos);
+    EXPECT_TRUE(info.FinishDirectFile());
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+}
+
+// Records the boxes of files whose fate is not known in advance.
+class RecordingUi : public plat::HeadlessUserInterface {
+public:
+    RecordingUi() : previous_(plat::InstallUserInterface(this)) {}
+    ~RecordingUi() override { plat::InstallUserInterface(previous_); }
+    TModalResult MessageDialog(const std::string& text, TMsgDlgType, TMsgDlgButtons, int32_t) override
+    {
+        messages.push_back(text);
+        return mrOk;
+    }
+    std::vector<std::string> messages;
+
+private:
+    plat::UserInterface* previous_;
+};
+
+// Cut, stretched and randomly changed files are refused or read, never crash or over-allocate.
+TEST(AudioFileInfo, MalformedFilesAreRefusedCleanly)
+{
+    const auto good = WavBuilder()
+                          .Chunk("fmt ", WavBuilder::Fmt(1, 2, 8000, 16))
+                          .Chunk("smpl", std::vector<uint8_t>(36 + 24))
+                          .Chunk("LIST", {1, 2, 3})
+                          .Chunk("data", WavBuilder::Pcm16(std::vector<int16_t>(64, 5)))
+                          .Build();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    std::vector<Case> cases = {
+        {"zero channels", WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 0, 8000, 16)).Chunk("data", {0, 0}).Build()},
+        {"zero rate", WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 1, 0, 16)).Chunk("data", {0, 0}).Build()},
+        {"zero bits", WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 1, 8000, 0)).Chunk("data", {0, 0}).Build()},
+        {"no data", WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 1, 8000, 16)).Build()},
+        {"huge chunk",
+         WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 1, 8000, 16)).RawChunk("LIST", 0x7FFFFFF0, {1}).Build()},
+        {"huge fmt", WavBuilder().RawChunk("fmt ", 0xFFFFFFF0, WavBuilder::Fmt(1, 1, 8000, 16)).Build()},
+        {"huge loop count", WavBuilder()
+                                .Chunk("fmt ", WavBuilder::Fmt(1, 1, 8000, 16))
+                                .Chunk("smpl",
+                                       [] {
+                                           std::vector<uint8_t> v(36);
+                                           v[28] = v[29] = v[30] = 0xFF;
+                                           return v;
+                                       }())
+                                .Chunk("data", {0, 0})
+                                .Build()},
+    };
+    for (size_t n : {size_t(0), size_t(11), size_t(30)})
+        cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(n))});
+    // Cut inside the data: read with the data clamped to the file.
+    cases.push_back({"cut data", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))});
+    std::mt19937 rng(1234);
+    for (int i = 0; i < 200; ++i) {
+        auto f = good;
+        for (int k = 0; k < 4; ++k)
+            f[rng() % f.size()] = uint8_t(rng());
+        cases.push_back({"mutated", f});
+    }
+    TempDir dir;
+    const std::string path = dir.File("bad.wav"), work = dir.File("w.raw");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, c.file);
+        RecordingUi ui;
+        TAudioFileInfo info;
+        info.OpenFile(path);
+        const bool refused = !info.Valid;
+        // Every refusal of an existing file is told, once.
+        EXPECT_EQ(ui.messages.size(), refused && !c.file.empty() ? 1u : ui.messages.size());
+        const std::string name = c.name;
+        const bool mayLoad = name == "mutated" || name == "huge loop count" || name == "cut data";
+        EXPECT_TRUE(mayLoad || refused);
+        if (info.Valid) {
+            EXPECT_LE(info.Loops.size(), c.file.size() / 24);
+            EXPECT_LE(int64_t(info.DataEnd), int64_t(c.file.size()));
+            info.DecodeToFile(work, 32);
+        }
+        for (const auto& m : ui.messages)
+            EXPECT_TRUE(m.find("load") != std::string::npos || m.find("decode") != std::string::npos) << m;
+    }
+}
+
+} // namespace

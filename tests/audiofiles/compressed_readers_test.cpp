@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "audiofiles/audio_file_info.h"
+#include "audiofiles/compressed_readers.h"
+#include "scripted_user_interface.h"
+#include "support/audio_fixtures.h"
+
+using namespace tlv_test;
+
+namespace {
+
+std::vector<int16_t> DecodeShorts(const std::string& path, const std::string& work)
+{
+    TAudioFileInfo info;
+    info.OpenFile(path);
+    EXPECT_TRUE(info.Valid);
+    EXPECT_TRUE(info.DecodeToFile(work, 16));
+    const auto b = ReadFileBytes(work);
+    return AsShorts(std::string(b.begin(), b.end()));
+}
+
+TEST(CompressedReaders, Mp3MatchesMpg123)
+{
+    if (!HaveTools({"sox", "lame", "mpg123"})) GTEST_SKIP();
+    TempDir dir;
+    const std::string wav = dir.File("in.wav"), mp3 = dir.File("in.mp3");
+    MakeToneFile(wav, {"-r", "44100", "-c", "2", "-b", "16"}, 1.0);
+    MustRun({"lame", "--quiet", "-b", "128", wav, mp3});
+    const auto ours = DecodeShorts(mp3, dir.File("w.raw"));
+    const auto ref = AsShorts(MustRun({"mpg123", "-q", "-s", mp3}));
+    ASSERT_FALSE(ref.empty());
+    EXPECT_EQ(ours, ref);
+
+    // With bits 32 the stored format stays 16-bit PCM and the work file is float.
+    TAudioFileInfo info;
+    info.OpenFile(mp3);
+    EXPECT_EQ(info.DataBytes, 0u);
+    ASSERT_TRUE(info.DecodeToFile(dir.File("f.raw"), 32));
+    EXPECT_EQ(info.FileFormat.wBitsPerSample, 16);
+    EXPECT_EQ(info.WaveFormat.wFormatTag, WAVE_FORMAT_IEEE_FLOAT);
+    EXPECT_EQ(info.DataBytes, ref.size() * 4);
+}
+
+TEST(CompressedReaders, Mp3AfterLargeId3v2Tag)
+{
+    if (!HaveTools({"sox", "lame", "mpg123"})) GTEST_SKIP();
+    TempDir dir;
+    const std::string wav = dir.File("in.wav"), mp3 = dir.File("in.mp3"), tagged = dir.File("tagged.mp3");
+    MakeToneFile(wav, {"-r", "44100", "-c", "1", "-b", "16"}, 0.5);
+    MustRun({"lame", "--quiet", "-b", "64", wav, mp3});
+    // An ID3v2.3 tag with a 10000-byte padded body in front of the audio.
+    std::vector<uint8_t> file = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x4E, 0x10};
+    file.resize(10 + 10000, 0);
+    const auto audio = ReadFileBytes(mp3);
+    file.insert(file.end(), audio.begin(), audio.end());
+    WriteFileBytes(tagged, file);
+    EXPECT_EQ(DecodeShorts(tagged, dir.File("w.raw")), AsShorts(MustRun({"mpg123", "-q", "-s", mp3})));
+}
+
+TEST(CompressedReaders, OggMatchesOggdec)
+{
+    if (!HaveTools({"sox", "oggenc", "oggdec"})) GTEST_SKIP();
+    TempDir dir;
+    const std::string wav = dir.File("in.wav"), ogg = dir.File("in.ogg");
+    MakeToneFile(wav, {"-r", "44100", "-c", "2", "-b", "16"}, 1.0);
+    MustRun({"oggenc", "-Q", "-G", "Rock", "-t", "Tone", wav, "-o", ogg});
+    const auto ref = AsShorts(MustRun({"oggdec", "-Q", "-R", "-b", "16", "-o", "-", ogg}));
+    EXPECT_EQ(DecodeShorts(ogg, dir.File("w.raw")), ref);
+    audiostream::TOGGFile r;
+    ASSERT_GT(r.Open(ogg), 0);
+    EXPECT_EQ(r.Info.Title, "Tone");
+    EXPECT_EQ(r.Info.Genre, "Rock");
+    EXPECT_NEAR(r.Info.Duration, 1000, 2);
+}
+
+TEST(CompressedReaders, SndFileFormatsMatchSox)
+{
+    if (!HaveTools({"sox"})) GTEST_SKIP();
+    struct Case {
+        const char* name;
+        std::vector<std::string> format;
+    };
+    const Case cases[] = {
+        {"x.aiff", {"-r", "44100", "-c", "2", "-b", "16"}},
+        {"x.au", {"-r", "8000", "-c", "1", "-b", "16"}},
+        {"x.voc", {"-r", "22050", "-c", "1", "-b", "16"}},
+        {"ulaw.wav", {"-r", "8000", "-c", "1", "-e", "u-law"}},
+        {"adpcm.wav", {"-r", "8000", "-c", "1", "-e", "ima-adpcm"}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir.File(c.name);
+        MakeToneFile(in, c.format);
+        const auto ref = AsFloats(MustRun({"sox", in, "-t", "f32", "-"}));
+        TAudioFileInfo info;
+        info.OpenFile(in);
+        ASSERT_TRUE(info.Valid);
+        EXPECT_FALSE(info.CanEditDirect);
+        // Bits other than 16 decode to float.
+        ASSERT_TRUE(info.DecodeToFile(dir.File("w.raw"), 0));
+        EXPECT_EQ(info.WaveFormat.wFormatTag, WAVE_FORMAT_IEEE_FLOAT);
+        const auto ours = FileFloats(dir.File("w.raw"));
+        // sox drops the last few samples of a VOC file it wrote; the rest must agree.
+        ASSERT_NEAR(double(ours.size()), double(ref.size()), std::string(c.name) == "x.voc" ? 8 : 0);
+        for (size_t i = 0; i < std::min(ours.size(), ref.size()); ++i)
+            ASSERT_NEAR(ours[i], ref[i], 2e-3f) << i;
+    }
+}
+
+} // namespace
