@@ -1,0 +1,184 @@
+// Filter throughput in samples per second (items/s), next to a naive float biquad loop, and
+// the speed of a decaying tail in silence with and without the engine's flush-to-zero mode.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define TLV_BENCH_MXCSR 1
+#endif
+
+#include "dsp/butterworth_flt32.h"
+#include "dsp/filter_butterworth.h"
+#include "dsp/filter_ladder.h"
+#include "dsp/filter_rbj.h"
+#include "foundation/signal_blocks.h"
+
+namespace {
+
+constexpr size_t kSeconds = 1;
+constexpr int32_t kRate = 44100;
+
+std::vector<float> Noise(size_t n)
+{
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    std::vector<float> v(n);
+    for (auto& x : v)
+        x = d(gen);
+    return v;
+}
+
+template <class T> std::unique_ptr<T> Build(float cutoff, float res)
+{
+    InitSignalBlocks();
+    auto f = std::make_unique<T>();
+    f->CreatePrivateInfo();
+    f->SetSampleRate(kRate, -1);
+    f->SetCutoff(cutoff);
+    f->SetResonance(res);
+    f->Recalculate();
+    return f;
+}
+
+// The engine renders one millisecond at a time.
+void RenderMilliseconds(TDSPFilter& f, std::vector<float>& buffer)
+{
+    const size_t ms = static_cast<size_t>(f.Info->SamplesPerMs);
+    for (size_t pos = 0; pos + ms <= buffer.size(); pos += ms)
+        f.ProcessInPlace(buffer.data() + pos);
+}
+
+// The engine's audio callbacks run with flush-to-zero and denormals-are-zero.
+class FlushToZeroScope {
+public:
+    explicit FlushToZeroScope(bool on)
+    {
+#ifdef TLV_BENCH_MXCSR
+        saved_ = _mm_getcsr();
+        if (on) _mm_setcsr(saved_ | 0x8040);
+#endif
+    }
+    ~FlushToZeroScope()
+    {
+#ifdef TLV_BENCH_MXCSR
+        _mm_setcsr(saved_);
+#endif
+    }
+
+private:
+    unsigned saved_ = 0;
+};
+
+struct NaiveBiquad {
+    float b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    float Step(float x)
+    {
+        const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+void BM_NaiveFloatBiquad(benchmark::State& state)
+{
+    auto rbj = Build<TRBJFilterLP>(2000, 0.05f);
+    NaiveBiquad q{rbj->Biquad.a0, rbj->Biquad.a1, rbj->Biquad.a2, rbj->Biquad.b1, rbj->Biquad.b2};
+    const auto input = Noise(kRate * kSeconds);
+    auto buffer = input;
+    for (auto _ : state) {
+        // Fresh input each time: filtering the same buffer again and again would let a
+        // decaying signal sink into denormals.
+        std::copy(input.begin(), input.end(), buffer.begin());
+        for (auto& x : buffer)
+            x = q.Step(x);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
+}
+BENCHMARK(BM_NaiveFloatBiquad);
+
+void BM_ButterworthFlt32(benchmark::State& state)
+{
+    auto f = Build<TButterworthFilter1LP>(2000, 0.3f);
+    const auto input = Noise(kRate * kSeconds);
+    auto buffer = input;
+    for (auto _ : state) {
+        std::copy(input.begin(), input.end(), buffer.begin());
+        ButterworthFlt32(buffer.data(), int32_t(buffer.size()), &f->Biquad);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
+}
+BENCHMARK(BM_ButterworthFlt32);
+
+template <class T> void BM_Filter(benchmark::State& state)
+{
+    auto f = Build<T>(2000, 0.3f);
+    const auto input = Noise(kRate * kSeconds);
+    auto buffer = input;
+    for (auto _ : state) {
+        std::copy(input.begin(), input.end(), buffer.begin());
+        RenderMilliseconds(*f, buffer);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
+}
+BENCHMARK_TEMPLATE(BM_Filter, TRBJFilterLP);
+BENCHMARK_TEMPLATE(BM_Filter, TButterworthFilter1LP);
+BENCHMARK_TEMPLATE(BM_Filter, T303Filter);
+BENCHMARK_TEMPLATE(BM_Filter, TMoogFilter);
+
+// The block path with its output flush, over input 0.
+void BM_RBJLowPassInputBuffer(benchmark::State& state)
+{
+    auto f = Build<TRBJFilterLP>(2000, 0.3f);
+    f->SetBuffered(true);
+    f->SetSampleRate(kRate, -1);
+    auto buffer = Noise(kRate * kSeconds + 64);
+    const size_t n = static_cast<size_t>(f->Info->BlockLength);
+    for (auto _ : state) {
+        for (size_t pos = 0; pos + n <= kRate * kSeconds; pos += n) {
+            f->Inputs[0] = buffer.data() + pos;
+            f->ProcessInputBuffer();
+        }
+        benchmark::DoNotOptimize(f->OutputBlock);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kRate * kSeconds));
+}
+BENCHMARK(BM_RBJLowPassInputBuffer);
+
+// An impulse, then silence: the tail decays into denormals. Argument 1 runs it in the
+// engine's flush-to-zero mode; the figure should match the noise run of BM_Filter.
+template <class T> void BM_TailInSilence(benchmark::State& state)
+{
+    FlushToZeroScope ftz(state.range(0) != 0);
+    auto f = Build<T>(300, 0.9f);
+    std::vector<float> buffer(kRate * kSeconds, 0.0f);
+    float impulse = 1.0f;
+    f->ProcessValue(impulse);
+    // Let the tail reach the denormal range before timing.
+    for (int i = 0; i < 20; ++i) {
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        RenderMilliseconds(*f, buffer);
+    }
+    for (auto _ : state) {
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        RenderMilliseconds(*f, buffer);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
+}
+BENCHMARK_TEMPLATE(BM_TailInSilence, TRBJFilterLP)->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(BM_TailInSilence, TButterworthFilter1LP)->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(BM_TailInSilence, TMoogFilter)->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(BM_TailInSilence, T303Filter)->Arg(0)->Arg(1);
+
+} // namespace

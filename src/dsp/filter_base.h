@@ -1,0 +1,174 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/butterworth_flt32.h"
+#include "dsp/dsp_control.h"
+#include "foundation/conversions.h"
+
+// Common base of every filter. Each has a cutoff in Hz and a resonance and a bandwidth in
+// 0..1, and maps them onto its own working ranges before it computes coefficients.
+class TDSPFilter : public TDSPControl {
+public:
+    TDSPFilter();
+    ~TDSPFilter() override;
+
+    void SetInfo(TDSPRateInfo& Record) override;
+    void BuffersChanged() override;
+    void ReleaseBuffers() override;
+    void ResetBuffers() override;
+    void ProcessBlock() override;
+    void Recalculate() override;
+    void ProcessInputBuffer() override;
+    void ProcessInputSample() override;
+
+    virtual void SetBandwidth(float Value);
+    virtual void SetResonance(float Value);
+    virtual void SetCutoff(float Value);
+    virtual void ProcessCutoffModBlock();
+    virtual void ProcessResonanceModBlock();
+    virtual void ProcessCutoffResonanceModBlock();
+    virtual void ProcessBandwidthModBlock();
+    virtual void ProcessCutoffBandwidthModBlock();
+    virtual void ProcessCutoffModSample();
+    virtual void ProcessResonanceModSample();
+    virtual void ProcessCutoffResonanceModSample();
+    virtual void ProcessBandwidthModSample();
+    virtual void ProcessBandwidthCutoffModSample();
+
+    void SetCutoffAndFill(float Value);
+    void BeginUpdate() { ++UpdateLock; }
+    void EndUpdate();
+    void SetBandwidthOffsetsCutoff(bool Flag) { BandwidthOffsetsCutoff = Flag; }
+
+    void UpdateWorkingCutoff();
+    void UpdateWorkingResonance();
+    void UpdateWorkingBandwidth();
+
+    // Hand-over from another thread (the GUI): the value waits until the audio thread
+    // reaches its next block boundary, so rendering never waits and never runs on
+    // half-computed coefficients.
+    void QueueCutoff(float Value) { Queue(kQueuedCutoff, Value); }
+    void QueueResonance(float Value) { Queue(kQueuedResonance, Value); }
+    void QueueBandwidth(float Value) { Queue(kQueuedBandwidth, Value); }
+    // Audio thread: applies queued values; every block path calls it first.
+    void ApplyQueuedParameters()
+    {
+        if (FQueuedMask.load(std::memory_order_relaxed) != 0) ApplyQueued();
+    }
+
+    float Cutoff() const { return FCutoff; }
+    float Resonance() const { return FResonance; }
+    float Bandwidth() const { return FBandwidth; }
+
+    // Rate constants, filled by SetInfo.
+    float Rate024 = 0.0f;        // 0.24 x rate
+    float Rate001 = 0.0f;        // 0.01 x rate
+    float PiTimesRate = 0.0f;    // pi x rate
+    float TwoPiTimesRate = 0.0f; // 2 pi x rate
+    float PiOverRate = 0.0f;     // pi / rate
+    float TwoPiOverRate = 0.0f;  // 2 pi / rate
+    float TwoOverRate = 0.0f;    // 2 / rate
+
+    float* ParamBlocks[3] = {};
+    float CoefA = 0.0f;
+    float CoefB = 0.0f;
+    float BandwidthLow = 0.001f;
+    float BandwidthHigh = 22050.0f;
+    int16_t Mode = 0;
+    bool BandwidthOffsetsCutoff = false;
+    float ResonanceLow = 0.001f;
+    float ResonanceHigh = 0.999f;
+    float CutoffLow = 10.001f;
+    float CutoffHigh = 16384.0f;
+    float WorkingCutoff = 0.0f;
+    float WorkingResonance = 0.0f;
+    float WorkingBandwidth = 0.0f;
+    int32_t UpdateLock = 0;
+
+protected:
+    // Runs In[0..N-1] through the filter into Out (may be the same buffer); Flush turns
+    // zero and denormal outputs into +0. Here one virtual Process per sample; member
+    // classes replace it with a loop over their own inline step.
+    virtual void RunBlock(const float* In, float* Out, int32_t N, bool Flush);
+    // The per-sample variants: input 0 [CurrentSampleIndex] into the output block.
+    void RunSample(bool Flush);
+
+    float FCutoff = 8000.0f;
+    float FResonance = 0.001f;
+    float FBandwidth = 0.5f;
+
+private:
+    enum : uint32_t { kQueuedCutoff = 1, kQueuedResonance = 2, kQueuedBandwidth = 4 };
+    void Queue(uint32_t Bit, float Value);
+    void ApplyQueued();
+    void RunModBlock();
+
+    std::vector<float> FParamStore[3];
+    std::atomic<float> FQueued[3] = {};
+    std::atomic<uint32_t> FQueuedMask{0};
+};
+
+namespace plat {
+
+// Gives a filter class its per-sample, block and in-place paths from one inline Step, so
+// block loops make no virtual call per sample. Step(x) returns y and updates the state.
+template <class Derived, class Base> class TFilterSteps : public Base {
+public:
+    using Base::Base;
+
+    void Process() override { this->OutputValue = static_cast<Derived&>(*this).Step(this->InputValue); }
+    void ProcessInPlace(float* Buffer) override
+    {
+        this->ApplyQueuedParameters();
+        Run<false>(Buffer, Buffer, this->Info->SamplesPerMs);
+    }
+
+protected:
+    void RunBlock(const float* In, float* Out, int32_t N, bool Flush) override
+    {
+        if (Flush)
+            Run<true>(In, Out, N);
+        else
+            Run<false>(In, Out, N);
+    }
+
+private:
+    template <bool Flush> void Run(const float* In, float* Out, int32_t N)
+    {
+        Derived& self = static_cast<Derived&>(*this);
+        for (int32_t i = 0; i < N; ++i) {
+            const float x = In[i];
+            self.InputValue = x;
+            float y = self.Step(x);
+            if constexpr (Flush) FlushDenormal(y);
+            self.OutputValue = y;
+            Out[i] = y;
+        }
+    }
+};
+
+// A filter whose whole run is one biquad on a record: block, in-place and per-sample paths
+// all step the same record, so they continue each other.
+class TRecordBiquadFilter : public TDSPFilter {
+public:
+    void Process() override { OutputValue = Biquad.Step(InputValue); }
+    void ProcessInPlace(float* Buffer) override;
+    void ClearBuffers() override;
+
+    TButterworthRecord Biquad;
+
+protected:
+    void RunBlock(const float* In, float* Out, int32_t N, bool Flush) override;
+};
+
+} // namespace plat
+
+// 32-bit pi constants of the filter formulas.
+inline constexpr float kPiF = 3.14159274f;
+inline constexpr float kTwoPiF = 6.28318548f;
+// Most filters read the cutoff as a fraction of this top of the audio band.
+inline constexpr float kCutoffTop = 22050.0f;
+inline constexpr float kInvCutoffTop = 0.00004535147f;

@@ -1,0 +1,278 @@
+#include "dsp/oscillator_base.h"
+
+#include <algorithm>
+
+#include "foundation/conversions.h"
+#include "foundation/signal_blocks.h"
+
+namespace {
+
+constexpr float kMinFrequency = 1e-9f;
+// The increment stays below one cycle per sample.
+constexpr float kMaxIncrement = 0.999f;
+
+TDSPBaseOscillator& Osc(TDSPControl& Self) { return static_cast<TDSPBaseOscillator&>(Self); }
+
+} // namespace
+
+TDSPBaseOscillator::TDSPBaseOscillator()
+{
+    FollowSharedInfo();
+    Inputs[0] = Buffer48;
+    Inputs[1] = UnityBuffer;
+}
+
+TDSPBaseOscillator::~TDSPBaseOscillator() { ReleaseBuffers(); }
+
+void TDSPBaseOscillator::BuffersChanged()
+{
+    ReleaseBuffers();
+    if (!Buffered) return;
+    AllocBuffers();
+    const size_t n = static_cast<size_t>(BlockCapacity() + kBlockSpareSamples);
+    const bool sync = BlockSelection == TOscBlockSelection::All;
+    float** const targets[kBlockCount] = {&AmplitudeBlock,  &SpareBlock,    &IncrementBlock, &PhaseModBlock,
+                                          &PulseWidthBlock, &SyncGateBlock, &SyncPhaseBlock};
+    for (int k = 0; k < kBlockCount; ++k) {
+        if (!sync && (targets[k] == &SyncGateBlock || targets[k] == &SyncPhaseBlock)) continue;
+        FBlocks[k] = std::make_unique<float[]>(n); // value-initialised: zero
+        *targets[k] = FBlocks[k].get();
+    }
+}
+
+void TDSPBaseOscillator::ReleaseBuffers()
+{
+    TDSPControl::ReleaseBuffers();
+    for (auto& b : FBlocks)
+        b.reset();
+    ResetBuffers();
+}
+
+void TDSPBaseOscillator::ResetBuffers()
+{
+    TDSPControl::ResetBuffers();
+    PhaseModBlock = IncrementBlock = SpareBlock = AmplitudeBlock = nullptr;
+    SyncPhaseBlock = SyncGateBlock = PulseWidthBlock = nullptr;
+}
+
+void TDSPBaseOscillator::SetFrequency(float Hz)
+{
+    if (Hz == Frequency) return;
+    Frequency = std::clamp(Hz, kMinFrequency, kMaxFrequency);
+    Increment = FreqToIncrement(Frequency);
+    if (Increment >= 1.0f) Increment = kMaxIncrement;
+    EffectiveNote = FastHzToNote(Frequency);
+}
+
+void TDSPBaseOscillator::SetPitch(float Note)
+{
+    LastPitchInput = Note;
+    const float n = std::clamp(Note + PitchOffset, kMinNote, kMaxNote);
+    EffectiveNote = Note + PitchOffset;
+    Frequency = NoteToHz(n);
+    Increment = Frequency * Info->InvSampleRate;
+    if (Increment >= kMaxIncrement) Increment = kMaxIncrement;
+}
+
+void TDSPBaseOscillator::NoteStart(const TVoiceNoteStart& Record)
+{
+    if (!Record.FreeRun) ResetPhase();
+}
+
+void TDSPBaseOscillator::Advance()
+{
+    OutputValue *= Amplitude;
+    Phase += Increment;
+    if (Phase > PhaseBound) Phase -= WrapAmount;
+}
+
+void TDSPBaseOscillator::Tick()
+{
+    Process();
+    Advance();
+}
+
+void TDSPBaseOscillator::ValueAt(float P)
+{
+    Phase = P;
+    Process();
+}
+
+void TDSPBaseOscillator::AmpValueAt(float P)
+{
+    ValueAt(P);
+    OutputValue *= Amplitude;
+}
+
+void TDSPBaseOscillator::TickWithPhaseOffset(float Offset)
+{
+    const float kept = Phase;
+    Phase += Offset;
+    Process();
+    Phase = kept;
+    Advance();
+}
+
+void TDSPBaseOscillator::CopyPhaseFrom(const TDSPBaseOscillator* Other)
+{
+    if (Other) Phase = Other->Phase;
+}
+
+void TDSPBaseOscillator::SetSyncGate(float Value)
+{
+    SyncGate = Value;
+    if (SyncArmed && Value > 0.0f) Phase = SyncPhase;
+    SyncArmed = Value <= 0.0f;
+}
+
+void TDSPBaseOscillator::SetAmplitudeAndFill(float Value)
+{
+    SetAmplitude(Value);
+    FillBlock(AmplitudeBlock, Amplitude);
+}
+
+void TDSPBaseOscillator::SetPitchAndFill(float Note)
+{
+    SetPitch(Note);
+    FillBlock(IncrementBlock, Increment);
+}
+
+void TDSPBaseOscillator::FillModulationBlocks()
+{
+    FillBlock(AmplitudeBlock, Amplitude);
+    FillBlock(IncrementBlock, Increment);
+}
+
+void TDSPBaseOscillator::ProcessBlock()
+{
+    const int32_t n = RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i) {
+        Process();
+        OutputBlock[i] = OutputValue * AmplitudeBlock[i];
+        Phase += IncrementBlock[i];
+        WrapBlockPhase();
+    }
+}
+
+void TDSPBaseOscillator::ProcessInputBuffer()
+{
+    FollowPitchInput(Inputs[0][0]);
+    const float* amp = Inputs[1];
+    const int32_t n = RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i) {
+        Process();
+        OutputBlock[i] = OutputValue * amp[i];
+        Phase += Increment;
+        WrapBlockPhase();
+    }
+}
+
+void TDSPBaseOscillator::ProcessInputSample()
+{
+    const int32_t i = CurrentSampleIndex;
+    FollowPitchInput(Inputs[0][i]);
+    Process();
+    OutputBlock[i] = OutputValue * Inputs[1][i];
+    Phase += Increment;
+    WrapBlockPhase();
+}
+
+void TDSPBaseOscillator::ProcessIncrementBlock()
+{
+    FollowPitchInput(Inputs[0][0]);
+    const int32_t n = RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i) {
+        Process();
+        OutputBlock[i] = OutputValue * Inputs[1][i];
+        Phase += IncrementBlock[i];
+        WrapBlockPhase();
+    }
+}
+
+void TDSPBaseOscillator::ProcessPWInputs()
+{
+    FollowPitchInput(Inputs[0][0]);
+    const int32_t n = RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i) {
+        PulseWidth = Inputs[2][i];
+        Process();
+        OutputBlock[i] = OutputValue * Inputs[1][i];
+        Phase += Increment;
+        WrapBlockPhase();
+    }
+}
+
+void TDSPBaseOscillator::ProcessPWInputSample()
+{
+    PulseWidth = Inputs[2][CurrentSampleIndex];
+    ProcessInputSample();
+}
+
+void TDSPBaseOscillator::ProcessPWBlocks()
+{
+    const int32_t n = RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i) {
+        PulseWidth = PulseWidthBlock[i];
+        Process();
+        OutputBlock[i] = OutputValue * AmplitudeBlock[i];
+        Phase += IncrementBlock[i];
+        WrapBlockPhase();
+    }
+}
+
+void TDSPBaseOscillator::ProcessPMSyncBlocks()
+{
+    const int32_t n = RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i)
+        PMSyncStep(i, PhaseModBlock[i], AmplitudeBlock[i], IncrementBlock[i], SyncGateBlock[i], SyncPhaseBlock[i]);
+}
+
+void TDSPBaseOscillator::ProcessPMSyncPWBlocks()
+{
+    const int32_t n = RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i) {
+        PulseWidth = PulseWidthBlock[i];
+        PMSyncStep(i, PhaseModBlock[i], AmplitudeBlock[i], IncrementBlock[i], SyncGateBlock[i], SyncPhaseBlock[i]);
+    }
+}
+
+void TDSPBaseOscillator::PMSyncInputsBlock(TDSPControl& Self)
+{
+    TDSPBaseOscillator& o = Osc(Self);
+    const float* const* in = o.Inputs;
+    o.FollowPitchInput(in[0][0]);
+    const int32_t n = o.RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i)
+        o.PMSyncStep(i, in[2][i], in[1][i], o.Increment, in[3][i], in[4][i]);
+}
+
+void TDSPBaseOscillator::PMSyncInputsSample(TDSPControl& Self)
+{
+    TDSPBaseOscillator& o = Osc(Self);
+    const float* const* in = o.Inputs;
+    const int32_t i = CurrentSampleIndex;
+    o.FollowPitchInput(in[0][i]);
+    o.PMSyncStep(i, in[2][i], in[1][i], o.Increment, in[3][i], in[4][i]);
+}
+
+void TDSPBaseOscillator::PMSyncPWInputsBlock(TDSPControl& Self)
+{
+    TDSPBaseOscillator& o = Osc(Self);
+    const float* const* in = o.Inputs;
+    o.FollowPitchInput(in[0][0]);
+    const int32_t n = o.RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i) {
+        o.PulseWidth = in[5][i];
+        o.PMSyncStep(i, in[2][i], in[1][i], o.Increment, in[3][i], in[4][i]);
+    }
+}
+
+void TDSPBaseOscillator::PMSyncPWInputsSample(TDSPControl& Self)
+{
+    TDSPBaseOscillator& o = Osc(Self);
+    const float* const* in = o.Inputs;
+    const int32_t i = CurrentSampleIndex;
+    o.FollowPitchInput(in[0][i]);
+    o.PulseWidth = in[5][i];
+    o.PMSyncStep(i, in[2][i], in[1][i], o.Increment, in[3][i], in[4][i]);
+}

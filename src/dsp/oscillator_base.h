@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "dsp/dsp_control.h"
+#include "dsp/voice_note_start.h"
+
+// Which modulation blocks BuffersChanged allocates besides amplitude, increment and spare.
+enum class TOscBlockSelection : int32_t {
+    Base = 0, // phase modulation and pulse width
+    All = 1,  // phase modulation, sync gate, sync phase and pulse width
+};
+
+// Common base of every oscillator: phase, increment from pitch or frequency, amplitude,
+// pulse width and hard sync, with block, fast, one-millisecond and per-sample routines.
+class TDSPBaseOscillator : public TDSPControl {
+public:
+    TDSPBaseOscillator();
+    ~TDSPBaseOscillator() override;
+
+    void BuffersChanged() override;
+    void ReleaseBuffers() override;
+    void ResetBuffers() override;
+    void ProcessBlock() override;
+    void ProcessInputBuffer() override;
+    void ProcessInputSample() override;
+
+    virtual void SetFrequency(float Hz);
+    virtual void SetPitch(float Note);
+    virtual void SetAmplitude(float Value) { Amplitude = Value; }
+    virtual void ResetPhase() { Phase = StartPhase; }
+    virtual void NoteStart(const TVoiceNoteStart& Record);
+    virtual void Advance();
+    virtual void AddPhase(float Cycles) {}
+    virtual void SetIncrementOffset(float Value) { IncrementOffset = Value; }
+    virtual void ProcessPMSyncBlocks();
+    virtual void ProcessPMSyncPWBlocks();
+    virtual void ProcessPWBlocks();
+    virtual void ProcessIncrementBlock();
+    virtual void ProcessPWInputs();
+    virtual void ProcessPWInputSample();
+    virtual void ValueAt(float P);
+    virtual void AmpValueAt(float P);
+    virtual void TickWithPhaseOffset(float Offset);
+    virtual void Tick();
+    virtual float PhaseUnitsPerCycle(bool Flag) { return 1.0f; }
+    virtual float WaveLength() { return 1.0f; }
+    virtual float LoopLength() { return 1.0f; }
+    virtual void CopyPhaseFrom(const TDSPBaseOscillator* Other);
+
+    void SetPulseWidth(float Value) { PulseWidth = Value; }
+    void SetFMAmount(float Value) { FMAmount = Value; }
+    void SetStartPhase(float Value) { StartPhase = Value; }
+    void SetSyncPhase(float X) { SyncPhase = X + kSyncPhaseBase; }
+    void SetSyncGate(float Value);
+    void SetAmplitudeAndFill(float Value);
+    void SetPitchAndFill(float Note);
+    void FillModulationBlocks();
+
+    // Fast routines that frequency-modulation modules install as BlockRoutine/SampleRoutine.
+    static void PMSyncInputsBlock(TDSPControl& Self);
+    static void PMSyncInputsSample(TDSPControl& Self);
+    static void PMSyncPWInputsBlock(TDSPControl& Self);
+    static void PMSyncPWInputsSample(TDSPControl& Self);
+
+    // The base phase range starts at 48 after the first wrap.
+    static constexpr float kSyncPhaseBase = 48.0f;
+    static constexpr float kMinNote = -128.0f;
+    static constexpr float kMaxNote = 256.0f;
+    static constexpr float kMaxFrequency = 600000.0f;
+
+    float TriggerMemory = 0.0f;
+    float IncrementOffset = 0.0f;
+    float HeldValue = 0.0f;
+    float FMAmount = 0.0f;
+    float* PhaseModBlock = nullptr;
+    TOscBlockSelection BlockSelection = TOscBlockSelection::Base;
+    bool SyncArmed = true;
+    uint8_t HalfCycleState = 0;
+    float PhaseBound = 96.0f;
+    float StartPhase = 0.001f;
+    float WrapAmount = 48.0f;
+    float Phase = 0.001f;
+    int32_t TablePosition = 0;
+    float Frequency = 1.0f;
+    float Increment = 0.02f;
+    float* IncrementBlock = nullptr;
+    float PitchOffset = 0.0f;
+    float EffectiveNote = 0.05f;
+    float LastPitchInput = 1.0f;
+    float* SpareBlock = nullptr;
+    float Amplitude = 1.0f;
+    float* AmplitudeBlock = nullptr;
+    float SyncPhase = 0.0f;
+    float* SyncPhaseBlock = nullptr;
+    float SyncGate = 0.0f;
+    float* SyncGateBlock = nullptr;
+    float PulseWidth = 0.5f;
+    float* PulseWidthBlock = nullptr;
+
+protected:
+    void WrapBlockPhase()
+    {
+        if (Phase >= PhaseBound) Phase -= WrapAmount;
+    }
+    // One step of the modulated block routines: phase-modulated read, advance, hard sync.
+    void PMSyncStep(int32_t I, float PhaseMod, float Amp, float Inc, float Gate, float GatePhase)
+    {
+        const float kept = Phase;
+        Phase += PhaseMod;
+        WrapBlockPhase();
+        Process();
+        Phase = kept;
+        OutputBlock[I] = OutputValue * Amp;
+        Phase += Inc;
+        WrapBlockPhase();
+        if (Gate <= 0.0f) {
+            SyncArmed = true;
+        } else if (SyncArmed) {
+            Phase = GatePhase;
+            SyncArmed = false;
+        }
+    }
+    void FollowPitchInput(float Note)
+    {
+        if (Note != LastPitchInput) SetPitch(Note);
+    }
+
+private:
+    static constexpr int kBlockCount = 7;
+    std::unique_ptr<float[]> FBlocks[kBlockCount];
+};

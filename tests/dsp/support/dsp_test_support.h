@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/rate_info.h"
+
+namespace dsp_test {
+
+// The shared constant blocks are filled once per test program.
+void EnsureSignalBlocks();
+
+// Puts the process-wide rate records back to their start-up values when it goes.
+class ScopedGlobalRate {
+public:
+    ScopedGlobalRate(int32_t Rate, int32_t BlockMs) { SetGlobalSampleRate(Rate, BlockMs); }
+    ~ScopedGlobalRate() { SetGlobalSampleRate(kDefaultSampleRate, -1); }
+    ScopedGlobalRate(const ScopedGlobalRate&) = delete;
+    ScopedGlobalRate& operator=(const ScopedGlobalRate&) = delete;
+};
+
+// Frequency of the strongest spectral peak (Hann window, parabolic interpolation of the
+// log magnitude); the signal is cut to the largest power of two.
+double PeakFrequency(const std::vector<float>& Signal, double SampleRate);
+
+// Frequency from rising zero crossings, interpolated between samples.
+double ZeroCrossingFrequency(const std::vector<float>& Signal, double SampleRate);
+
+inline double CentsBetween(double A, double B) { return 1200.0 * std::log2(A / B); }
+
+} // namespace dsp_test
