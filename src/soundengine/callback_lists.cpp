@@ -1,0 +1,214 @@
+#include "soundengine/callback_lists.h"
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+
+std::atomic<float> MasterOutputLevel{1.0f};
+std::atomic<float> LevelMeterLeft{0.0f};
+std::atomic<float> LevelMeterRight{0.0f};
+
+namespace {
+constexpr int32_t kFirstId = 10;
+constexpr int32_t kIdRange = 65000;
+} // namespace
+
+TSPCallbackList::TChangeGuard::TChangeGuard(TSPCallbackList& List) : FList(List)
+{
+    // Announce the change first, so runs starting from now skip instead of queueing behind it.
+    FList.FChangesPending.fetch_add(1, std::memory_order_seq_cst);
+    FList.FLock.lock();
+}
+
+TSPCallbackList::TChangeGuard::~TChangeGuard()
+{
+    FList.FCount.store(int32_t(FList.FItems.size()), std::memory_order_relaxed);
+    FList.FLock.unlock();
+    FList.FChangesPending.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+TSPCallbackList::TSPCallbackList() = default;
+TSPCallbackList::~TSPCallbackList() = default;
+
+void TSPCallbackList::Run(void* Argument)
+{
+    for (;;) {
+        if (FChangesPending.load(std::memory_order_seq_cst) > 0) {
+            FSkipped.fetch_add(1, std::memory_order_relaxed);
+            Skipped(Argument);
+            return;
+        }
+        if (FLock.try_lock()) break;
+        // Another driver thread is running the list: wait for it, never for the GUI.
+        std::this_thread::yield();
+    }
+    FCurrentArg = Argument;
+    Execute();
+    FLock.unlock();
+}
+
+int32_t TSPCallbackList::NewId() const
+{
+    std::minstd_rand rng(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (;;) {
+        const int32_t id = kFirstId + int32_t(rng() % kIdRange);
+        bool used = false;
+        for (const TSPCallbackItem& item : FItems)
+            if (item.Id == id) used = true;
+        if (!used) return id;
+    }
+}
+
+int32_t TSPCallbackList::AddCallback(int32_t Owner, TSPCallbackProc Proc, void* UserData)
+{
+    TChangeGuard guard(*this);
+    for (const TSPCallbackItem& item : FItems)
+        if (item.Proc == Proc && item.UserData == UserData) return item.Id;
+    const int32_t id = NewId();
+    FItems.push_back({id, Proc, UserData, 0, Owner});
+    Changed();
+    return id;
+}
+
+int32_t TSPCallbackList::RemoveCallback(int32_t Id)
+{
+    TChangeGuard guard(*this);
+    int32_t result = 1;
+    for (auto it = FItems.begin(); it != FItems.end(); ++it) {
+        if (it->Id == Id) {
+            FItems.erase(it);
+            result = 0;
+            break;
+        }
+    }
+    Changed();
+    return result;
+}
+
+void TSPCallbackList::DisableOwner(int32_t Owner)
+{
+    TChangeGuard guard(*this);
+    for (TSPCallbackItem& item : FItems)
+        if (item.Owner == Owner) ++item.DisableCount;
+}
+
+void TSPCallbackList::EnableOwner(int32_t Owner)
+{
+    TChangeGuard guard(*this);
+    for (TSPCallbackItem& item : FItems)
+        if (item.Owner == Owner) --item.DisableCount;
+}
+
+void TSPCallbackList::Clear()
+{
+    TChangeGuard guard(*this);
+    FItems.clear();
+}
+
+std::vector<TSPCallbackItem> TSPCallbackList::Items() const { return FItems; }
+
+void TSPCallbackList::ExecuteFirst()
+{
+    if (FItems.empty()) return;
+    TSPCallbackArg arg{FItems[0].UserData, FCurrentArg};
+    FItems[0].Proc(&arg);
+}
+
+// Every list skips disabled items, so a disabled client is quiet in all of them.
+void TSPCallbackList::Execute()
+{
+    for (const TSPCallbackItem& item : FItems) {
+        if (item.DisableCount != 0) continue;
+        TSPCallbackArg arg{item.UserData, FCurrentArg};
+        item.Proc(&arg);
+    }
+}
+
+void TSPTimerCallbacks::Execute() { TSPCallbackList::Execute(); }
+void TSPMidiDestinations::Execute() { TSPCallbackList::Execute(); }
+void TSPAudioDestinations::Execute() { TSPCallbackList::Execute(); }
+
+TSPAudioCallbacks::~TSPAudioCallbacks() = default;
+
+void TSPAudioCallbacks::SetMixBufferSize(int32_t N)
+{
+    TChangeGuard guard(*this);
+    FMixBuffer.reset();
+    FMixBufferSize = 0;
+    if (N > 0) {
+        FMixBuffer = std::make_unique_for_overwrite<float[]>(std::size_t(N));
+        FMixBufferSize = N;
+    }
+}
+
+void TSPAudioSources::RenderItem(const TSPCallbackItem& Item, const TSPAudioBlockRequest& Request)
+{
+    const int32_t S = FSamplesPerBlock;
+    float* mix = FMixBuffer.get();
+    TSPAudioBlockRequest inner{mix, S, 8 * S, Request.Format};
+    for (int32_t j = 0; j < FBlockCount; ++j) {
+        std::memset(mix, 0, sizeof(float) * std::size_t(2 * S));
+        TSPCallbackArg arg{Item.UserData, &inner};
+        Item.Proc(&arg);
+        float* out = Request.Buffer + std::size_t(j) * std::size_t(S);
+        for (int32_t i = 0; i < S; ++i)
+            out[i] += mix[i];
+    }
+}
+
+void TSPAudioSources::ExecuteFirst()
+{
+    auto* request = static_cast<TSPAudioBlockRequest*>(FCurrentArg);
+    if (!request || FItems.empty()) return;
+    FSamplesPerBlock = request->SamplesPerBlock;
+    FBlockCount = request->BlockCount;
+    if (2 * FSamplesPerBlock > FMixBufferSize) return;
+    std::memset(request->Buffer, 0, sizeof(float) * std::size_t(FBlockCount) * std::size_t(FSamplesPerBlock));
+    RenderItem(FItems[0], *request);
+}
+
+void TSPAudioSources::Execute()
+{
+    auto* request = static_cast<TSPAudioBlockRequest*>(FCurrentArg);
+    if (!request) return;
+    FSamplesPerBlock = request->SamplesPerBlock;
+    FBlockCount = request->BlockCount;
+    const int32_t N = FBlockCount * FSamplesPerBlock;
+    float* out = request->Buffer;
+    if (N > 0) std::memset(out, 0, sizeof(float) * std::size_t(N));
+    // A block larger than the mixing buffer cannot be rendered: it stays silent.
+    if (2 * FSamplesPerBlock <= FMixBufferSize) {
+        for (const TSPCallbackItem& item : FItems)
+            if (item.DisableCount == 0) RenderItem(item, *request);
+    }
+
+    const float level = MasterOutputLevel.load(std::memory_order_relaxed);
+    float leftSum = 0.0f;
+    float rightSum = 0.0f;
+    for (int32_t i = 0; i + 1 < N; i += 2) {
+        out[i] *= level;
+        out[i + 1] *= level;
+        leftSum += out[i] < 0 ? -out[i] : out[i];
+        rightSum += out[i + 1] < 0 ? -out[i + 1] : out[i + 1];
+    }
+    float left = LevelMeterLeft.load(std::memory_order_relaxed);
+    float right = LevelMeterRight.load(std::memory_order_relaxed);
+    if (N > 0) {
+        left = (left + leftSum / float(N)) * 0.5f;
+        right = (right + rightSum / float(N)) * 0.5f;
+    } else {
+        left *= 0.5f;
+        right *= 0.5f;
+    }
+    LevelMeterLeft.store(left, std::memory_order_relaxed);
+    LevelMeterRight.store(right, std::memory_order_relaxed);
+}
+
+void TSPAudioSources::Skipped(void* Argument)
+{
+    auto* request = static_cast<TSPAudioBlockRequest*>(Argument);
+    if (!request || !request->Buffer) return;
+    const int32_t N = request->BlockCount * request->SamplesPerBlock;
+    if (N > 0) std::memset(request->Buffer, 0, sizeof(float) * std::size_t(N));
+}

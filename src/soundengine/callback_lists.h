@@ -1,0 +1,126 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "soundengine/sound_engine_types.h"
+
+struct TSPCallbackItem {
+    int32_t Id;
+    TSPCallbackProc Proc;
+    void* UserData;
+    int32_t DisableCount; // 0 = enabled
+    int32_t Owner;        // client id of the client that added it
+};
+
+// Master volume and the two level meters: plain shared values, written by the render thread
+// (meters) and the GUI (level) without a lock.
+extern std::atomic<float> MasterOutputLevel;
+extern std::atomic<float> LevelMeterLeft;
+extern std::atomic<float> LevelMeterRight;
+
+// A list of client callbacks, changed on the GUI thread and run on a driver's thread. A run
+// never waits for the GUI: while a change is under way the run is skipped (and counted).
+// Once a change, disable or clear has returned, no run that could see the old state is
+// still going.
+class TSPCallbackList {
+public:
+    TSPCallbackList();
+    virtual ~TSPCallbackList();
+    TSPCallbackList(const TSPCallbackList&) = delete;
+    TSPCallbackList& operator=(const TSPCallbackList&) = delete;
+
+    virtual void ExecuteFirst();
+    virtual void Execute();
+    virtual void Changed() {}
+
+    int32_t AddCallback(int32_t Owner, TSPCallbackProc Proc, void* UserData);
+    int32_t RemoveCallback(int32_t Id);
+    void DisableOwner(int32_t Owner);
+    void EnableOwner(int32_t Owner);
+    void Clear();
+
+    // How the threads run a list: stores the argument and calls Execute, or skips.
+    void Run(void* Argument);
+
+    int32_t Count() const { return FCount.load(std::memory_order_relaxed); }
+    uint64_t SkippedRuns() const { return FSkipped.load(std::memory_order_relaxed); }
+    // Items for inspection on the GUI thread.
+    std::vector<TSPCallbackItem> Items() const;
+
+    // Holds off every run of the list while alive (GUI thread).
+    class TChangeGuard {
+    public:
+        explicit TChangeGuard(TSPCallbackList& List);
+        ~TChangeGuard();
+        TChangeGuard(const TChangeGuard&) = delete;
+        TChangeGuard& operator=(const TChangeGuard&) = delete;
+
+    private:
+        TSPCallbackList& FList;
+    };
+
+    void* FCurrentArg = nullptr;
+
+protected:
+    // The run found the list being changed; the audio sources leave silence.
+    virtual void Skipped(void* Argument) {}
+    int32_t NewId() const;
+
+    std::vector<TSPCallbackItem> FItems;
+
+private:
+    std::atomic<int32_t> FCount{0};
+    std::mutex FLock;
+    std::atomic<int32_t> FChangesPending{0};
+    std::atomic<uint64_t> FSkipped{0};
+};
+
+class TSPTimerCallbacks : public TSPCallbackList {
+public:
+    void Execute() override;
+};
+
+class TSPMidiCallbacks : public TSPCallbackList {};
+
+class TSPMidiDestinations : public TSPMidiCallbacks {
+public:
+    void ExecuteFirst() override {}
+    void Execute() override;
+};
+
+class TSPAudioCallbacks : public TSPCallbackList {
+public:
+    ~TSPAudioCallbacks() override;
+    // Frees the old mixing buffer and allocates one of N floats (GUI thread, list idle).
+    void SetMixBufferSize(int32_t N);
+    int32_t MixBufferSize() const { return FMixBufferSize; }
+
+protected:
+    int32_t FSamplesPerBlock = 0;
+    int32_t FBlockCount = 0;
+    std::unique_ptr<float[]> FMixBuffer;
+    int32_t FMixBufferSize = 0;
+};
+
+// The mixing point: adds every enabled source, applies the master level, feeds the meters.
+class TSPAudioSources : public TSPAudioCallbacks {
+public:
+    void ExecuteFirst() override;
+    void Execute() override;
+
+protected:
+    void Skipped(void* Argument) override;
+
+private:
+    void RenderItem(const TSPCallbackItem& Item, const TSPAudioBlockRequest& Request);
+};
+
+class TSPAudioDestinations : public TSPAudioCallbacks {
+public:
+    void ExecuteFirst() override {}
+    void Execute() override;
+};
