@@ -1,0 +1,37 @@
+#include "widgets/ui/kit_control.h"
+
+#include <QtWidgets/QWidget>
+
+#include "widgets/ui/control_registry.h"
+#include "widgets/ui/hover_tracker.h"
+
+KitControl::KitControl(QWidget& self) : self_(self) { plat::EnsureHoverTracking(); }
+
+KitControl::~KitControl()
+{
+    // Normally done first by the control's own destructor; this covers controls that never
+    // registered and keeps the tracker from holding a freed control.
+    Unregister();
+    HoverRemove(&self_);
+}
+
+void KitControl::RefreshLook()
+{
+    if (!ForceDefaults) return;
+    ApplyDefaults();
+    self_.update();
+}
+
+void KitControl::Register()
+{
+    if (registered_) return;
+    TQGlobalControls::Instance().AddControl(this);
+    registered_ = true;
+}
+
+void KitControl::Unregister()
+{
+    if (!registered_) return;
+    TQGlobalControls::Instance().RemoveControl(this);
+    registered_ = false;
+}
