@@ -168,7 +168,7 @@ void TQVForm::NotifyOwner()
     if (OnNotifyOwner) OnNotifyOwner(this);
 }
 
-int32_t TQVForm::HandleEngineMessage(const TEngineMessage*) { return 1; }
+int32_t TQVForm::HandleEngineMessage(const TSoundEngineMessage*) { return 1; }
 
 // ---- TXPForm ----
 

@@ -12,7 +12,7 @@
 #include "widgets/ui/kit_control.h"
 
 class QObject;
-struct TEngineMessage; // the sound engine's notification record
+struct TSoundEngineMessage;
 
 namespace plat {
 class WindowInputBlock;
@@ -92,7 +92,7 @@ public:
 
     virtual void NotifyOwner();
     // 1: handled.
-    virtual int32_t HandleEngineMessage(const TEngineMessage* message);
+    virtual int32_t HandleEngineMessage(const TSoundEngineMessage* message);
 };
 
 // A form that paints its background as a gradient from its colour to white (flat while
