@@ -8,6 +8,13 @@
 #include "dsp/dsp_control.h"
 #include "foundation/conversions.h"
 
+// 32-bit pi constants of the filter formulas.
+inline constexpr float kPiF = 3.14159274f;
+inline constexpr float kTwoPiF = 6.28318548f;
+// Most filters read the cutoff as a fraction of this top of the audio band.
+inline constexpr float kCutoffTop = 22050.0f;
+inline constexpr float kInvCutoffTop = 0.00004535147f;
+
 // Common base of every filter. Each has a cutoff in Hz and a resonance and a bandwidth in
 // 0..1, and maps them onto its own working ranges before it computes coefficients.
 class TDSPFilter : public TDSPControl {
@@ -58,6 +65,24 @@ public:
     {
         if (FQueuedMask.load(std::memory_order_relaxed) != 0) ApplyQueued();
     }
+
+    void SetCutoffRange(float Low, float High)
+    {
+        CutoffLow = Low;
+        CutoffHigh = High;
+    }
+    void SetResonanceRange(float Low, float High)
+    {
+        ResonanceLow = Low;
+        ResonanceHigh = High;
+    }
+    void SetBandwidthRange(float Low, float High)
+    {
+        BandwidthLow = Low;
+        BandwidthHigh = High;
+    }
+    // The stored cutoff read as a fraction of 22050, in Hz at the current rate.
+    double CutoffHz() const { return double(FCutoff) / kCutoffTop * Info->HalfRate; }
 
     float Cutoff() const { return FCutoff; }
     float Resonance() const { return FResonance; }
@@ -165,10 +190,3 @@ protected:
 };
 
 } // namespace plat
-
-// 32-bit pi constants of the filter formulas.
-inline constexpr float kPiF = 3.14159274f;
-inline constexpr float kTwoPiF = 6.28318548f;
-// Most filters read the cutoff as a fraction of this top of the audio band.
-inline constexpr float kCutoffTop = 22050.0f;
-inline constexpr float kInvCutoffTop = 0.00004535147f;

@@ -16,10 +16,8 @@ constexpr double kEdgeFraction = 1e-6;
 
 TButterworthFilter1::TButterworthFilter1()
 {
-    CutoffLow = 40.0f;
-    CutoffHigh = 22050.0f;
-    ResonanceLow = 0.001f;
-    ResonanceHigh = 1.3f;
+    SetCutoffRange(40.0f, 22050.0f);
+    SetResonanceRange(0.001f, 1.3f);
 }
 
 void TButterworthFilter1::Recalculate()
@@ -60,18 +58,15 @@ void TButterworthFilter1::ProcessInputBuffer()
 
 TButterworthFilter2::TButterworthFilter2()
 {
-    CutoffLow = 0.001f;
-    CutoffHigh = 22050.0f;
-    BandwidthLow = 0.001f;
-    BandwidthHigh = 22050.0f;
-    ResonanceLow = 0.001f;
-    ResonanceHigh = 0.999f;
+    SetCutoffRange(0.001f, 22050.0f);
+    SetBandwidthRange(0.001f, 22050.0f);
+    SetResonanceRange(0.001f, 0.999f);
 }
 
 double TButterworthFilter2::DesignFrequency() const
 {
     const double rate = Info->SampleRate;
-    const double f = double(FCutoff) / kCutoffTop * Info->HalfRate;
+    const double f = CutoffHz();
     return std::clamp(f, kEdgeFraction * rate, (0.5 - kEdgeFraction) * rate);
 }
 

@@ -18,11 +18,7 @@ float FormantCurve(float P, float M, float L, float x)
     return M + (P - M) * (x - kFormantKnee) * kInv120;
 }
 
-TBiquadFilter1Base::TBiquadFilter1Base()
-{
-    ResonanceLow = 0.01f;
-    ResonanceHigh = 265.0f;
-}
+TBiquadFilter1Base::TBiquadFilter1Base() { SetResonanceRange(0.01f, 265.0f); }
 
 void TBiquadFilter1Base::SetInfo(TDSPRateInfo& Record)
 {
@@ -205,22 +201,21 @@ void TBiquadFilter14PoleLP::Recalculate()
     d2 = static_cast<float>(n * (G + 1 - m));
 }
 
-void TBiquadFilter1Vocal1::Recalculate()
+void TBiquadFilter1Base::DesignVowel(float Peak, float GainDivisor, float QDivisor)
 {
-    if (UpdateLock != 0) return;
     const float x = static_cast<float>(NormalisedCutoff() * FormantScale);
     WorkingCutoff = x;
     const float r = WorkingResonance;
-    DesignPeak(0.3f, static_cast<float>(Info->SampleRate), r / 24.0f + 6.0f, r / 48.0f + 2.0f,
-               FormantCurve(800.0f, 400.0f, 270.0f, x));
+    DesignPeak(0.3f, static_cast<float>(Info->SampleRate), r / GainDivisor + 6.0f, r / QDivisor + 2.0f,
+               FormantCurve(Peak, 400.0f, 270.0f, x));
+}
+
+void TBiquadFilter1Vocal1::Recalculate()
+{
+    if (UpdateLock == 0) DesignVowel(800.0f, 24.0f, 48.0f);
 }
 
 void TBiquadFilter1Vocal2::Recalculate()
 {
-    if (UpdateLock != 0) return;
-    const float x = static_cast<float>(NormalisedCutoff() * FormantScale);
-    WorkingCutoff = x;
-    const float r = WorkingResonance;
-    DesignPeak(0.3f, static_cast<float>(Info->SampleRate), r / 16.0f + 6.0f, r / 56.0f + 2.0f,
-               FormantCurve(650.0f, 400.0f, 270.0f, x));
+    if (UpdateLock == 0) DesignVowel(650.0f, 16.0f, 56.0f);
 }

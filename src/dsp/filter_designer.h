@@ -56,6 +56,8 @@ public:
 protected:
     // c := min(cutoff, 16384) / 22050, after the working resonance.
     double NormalisedCutoff();
+    // One formant peak gliding along the vowel line that ends at Peak.
+    void DesignVowel(float Peak, float GainDivisor, float QDivisor);
 
 private:
     void SetShelf(double t, double G, double Q, bool High);

@@ -27,10 +27,8 @@ constexpr unsigned kDenormalFlag = 0x02;
 
 T24DBResonantLPFilter1::T24DBResonantLPFilter1()
 {
-    ResonanceLow = 0.001f;
-    ResonanceHigh = 3.999f;
-    CutoffLow = 0.1f;
-    CutoffHigh = 1.0f;
+    SetResonanceRange(0.001f, 3.999f);
+    SetCutoffRange(0.1f, 1.0f);
     Recalculate();
 }
 
@@ -57,10 +55,8 @@ void T24DBResonantLPFilter1::ClearBuffers()
 
 T24DBResonantFilter2::T24DBResonantFilter2()
 {
-    CutoffLow = 0.001f;
-    CutoffHigh = 1.0f;
-    ResonanceLow = 0.001f;
-    ResonanceHigh = 0.88f;
+    SetCutoffRange(0.001f, 1.0f);
+    SetResonanceRange(0.001f, 0.88f);
 }
 
 T24DBResonantFilter2LP::T24DBResonantFilter2LP()
@@ -102,10 +98,8 @@ void T24DBResonantFilter2::ClearBuffers()
 
 T24DBResonantFilter3::T24DBResonantFilter3()
 {
-    CutoffLow = 10.001f;
-    CutoffHigh = 16384.0f;
-    ResonanceLow = 0.001f;
-    ResonanceHigh = 1.0f;
+    SetCutoffRange(10.001f, 16384.0f);
+    SetResonanceRange(0.001f, 1.0f);
 }
 
 void T24DBResonantFilter3::Recalculate()
@@ -132,10 +126,8 @@ void T24DBResonantFilter3::ClearBuffers()
 
 TXResonantFilter1::TXResonantFilter1()
 {
-    CutoffLow = 0.001f;
-    CutoffHigh = 0.999f;
-    ResonanceLow = 0.001f;
-    ResonanceHigh = 0.999f;
+    SetCutoffRange(0.001f, 0.999f);
+    SetResonanceRange(0.001f, 0.999f);
 }
 
 void TXResonantFilter1::Recalculate()

@@ -58,10 +58,18 @@ public:
         b0 = v;
         float out;
         switch (FixedMode >= 0 ? FixedMode : Mode) {
-        case 0: out = b4; break;
-        case 1: out = v - b4; break;
-        case 2: out = 3.0f * (b3 - b4); break;
-        default: out = 0.0f; break;
+        case 0:
+            out = b4;
+            break;
+        case 1:
+            out = v - b4;
+            break;
+        case 2:
+            out = 3.0f * (b3 - b4);
+            break;
+        default:
+            out = 0.0f;
+            break;
         }
         return out * OutScale;
     }

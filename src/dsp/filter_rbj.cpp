@@ -13,12 +13,9 @@ constexpr double kLn2 = 0.6931472;
 
 TRBJFilter::TRBJFilter()
 {
-    CutoffLow = 0.001f;
-    CutoffHigh = 22500.0f;
-    ResonanceLow = 0.001f;
-    ResonanceHigh = 0.999f;
-    BandwidthLow = 0.001f;
-    BandwidthHigh = 0.999f;
+    SetCutoffRange(0.001f, 22500.0f);
+    SetResonanceRange(0.001f, 0.999f);
+    SetBandwidthRange(0.001f, 0.999f);
 }
 
 void TRBJFilter::Recalculate()

@@ -113,11 +113,7 @@ void TPinkNoiseFilter::ClearBuffers()
     b0 = b1 = b2 = 0.0f;
 }
 
-TCFilterX::TCFilterX()
-{
-    ResonanceLow = 1.0f;
-    ResonanceHigh = 255.0f;
-}
+TCFilterX::TCFilterX() { SetResonanceRange(1.0f, 255.0f); }
 
 void TCFilterX::ClearBuffers()
 {
@@ -130,7 +126,7 @@ void TCFilterXBP::Recalculate()
 {
     if (UpdateLock != 0) return;
     UpdateWorkingResonance();
-    const double fc = double(FCutoff) / kCutoffTop * Info->HalfRate;
+    const double fc = CutoffHz();
     WorkingCutoff = static_cast<float>(fc);
     const double g = WorkingResonance / 256.0;
     const double d = std::cos(fc * 2 * M_PI / Info->SampleRate);
@@ -144,7 +140,7 @@ void TCFilterXPhaser::Recalculate()
     if (UpdateLock != 0) return;
     const double ff = double(FResonance) * 1.5 + 0.4;
     ClipLevel = FBandwidth * 4.0f + 0.25f;
-    const double fc = double(FCutoff) / kCutoffTop * Info->HalfRate;
+    const double fc = CutoffHz();
     WorkingCutoff = static_cast<float>(fc);
     const double w = 2 * M_PI * fc / Info->SampleRate;
     const double C = std::cos(w), S = std::sin(w);

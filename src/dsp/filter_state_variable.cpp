@@ -13,8 +13,7 @@ constexpr float kHalfPiF = 1.5707964f;
 void SetRanges(TDSPFilter& Filter, int16_t Mode, float Low, float High)
 {
     Filter.Mode = Mode;
-    Filter.ResonanceLow = Low;
-    Filter.ResonanceHigh = High;
+    Filter.SetResonanceRange(Low, High);
 }
 
 } // namespace
@@ -28,8 +27,7 @@ TStateVariableFilter1NOTCH::TStateVariableFilter1NOTCH() { SetRanges(*this, 3, 0
 TStateVariableFilter1PEAKING::TStateVariableFilter1PEAKING()
 {
     SetRanges(*this, 4, 0.7f, 0.999f);
-    CutoffLow = 3000.0f;
-    CutoffHigh = 5000.0f;
+    SetCutoffRange(3000.0f, 5000.0f);
 }
 
 // Kept in 32-bit steps throughout: the sine's argument is large, so the response follows
@@ -65,16 +63,14 @@ void TStateVariableFilter1::ClearBuffers()
 
 TIIRNotchFilter1::TIIRNotchFilter1()
 {
-    CutoffLow = 10.001f;
-    CutoffHigh = 16384.0f;
-    ResonanceLow = 0.001f;
-    ResonanceHigh = 0.999f;
+    SetCutoffRange(10.001f, 16384.0f);
+    SetResonanceRange(0.001f, 0.999f);
 }
 
 void TIIRNotchFilter1::Recalculate()
 {
     if (UpdateLock != 0) return;
-    const double f = double(FCutoff) / kCutoffTop * Info->HalfRate;
+    const double f = CutoffHz();
     UpdateWorkingResonance();
     const double r = WorkingResonance;
     const double cw = std::cos(f * 2 * M_PI / Info->SampleRate);
@@ -94,10 +90,8 @@ void TIIRNotchFilter1::ClearBuffers()
 
 TResonatorFilter2::TResonatorFilter2()
 {
-    CutoffLow = 0.001f;
-    CutoffHigh = 22050.0f;
-    BandwidthLow = 1.0f;
-    BandwidthHigh = 22050.0f;
+    SetCutoffRange(0.001f, 22050.0f);
+    SetBandwidthRange(1.0f, 22050.0f);
 }
 
 void TResonatorFilter2::Recalculate()
@@ -105,7 +99,7 @@ void TResonatorFilter2::Recalculate()
     if (UpdateLock != 0) return;
     UpdateWorkingBandwidth();
     const double rate = Info->SampleRate;
-    const double f = double(FCutoff) / kCutoffTop * Info->HalfRate;
+    const double f = CutoffHz();
     const double r2 = std::exp(-double(WorkingBandwidth) / rate * 2 * M_PI);
     const double r1 = std::cos(f * 2 * M_PI / rate) * (-4 * r2 / (r2 + 1));
     // Never below 0 in exact arithmetic; rounding must not make a NaN of it.

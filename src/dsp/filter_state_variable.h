@@ -25,11 +25,21 @@ public:
             Notch = Low + High;
             Peak = Low - High;
             switch (Mode) {
-            case 1: y = High; break;
-            case 2: y = Band; break;
-            case 3: y = Notch; break;
-            case 4: y = Peak; break;
-            default: y = Low; break;
+            case 1:
+                y = High;
+                break;
+            case 2:
+                y = Band;
+                break;
+            case 3:
+                y = Notch;
+                break;
+            case 4:
+                y = Peak;
+                break;
+            default:
+                y = Low;
+                break;
             }
             v = y;
         }

@@ -209,12 +209,10 @@ TEST(FilterResponse, FrequencyMappings)
     };
     const Case cases[] = {
         {"RBJ top at 44.1 kHz", [] { return Build<TRBJFilterLP>(22050, 0.5f, 0.5f)->WorkingCutoff; }, 10804.5, 0.01},
-        {"RBJ top at 48 kHz", [] { return Build<TRBJFilterHP>(22050, 0.5f, 0.5f, 48000)->WorkingCutoff; }, 11760,
-         0.01},
+        {"RBJ top at 48 kHz", [] { return Build<TRBJFilterHP>(22050, 0.5f, 0.5f, 48000)->WorkingCutoff; }, 11760, 0.01},
         {"low LP2 bottom", [] { return Build<TLowLP2>(0, 0.5f, 0.5f)->WorkingCutoff; }, 166.6, 0.05},
         {"low LP2 top", [] { return Build<TLowLP2>(22050, 0.5f, 0.5f)->WorkingCutoff; }, 841.9, 0.05},
-        {"Butterworth HP floor", [] { return Build<TButterworthFilter1HP>(0.001f, 0.5f, 0.5f)->WorkingCutoff; }, 40,
-         0},
+        {"Butterworth HP floor", [] { return Build<TButterworthFilter1HP>(0.001f, 0.5f, 0.5f)->WorkingCutoff; }, 40, 0},
         {"Butterworth LP mirrored top", [] { return Build<TButterworthFilter1LP>(22050, 0.5f, 0.5f)->WorkingCutoff; },
          40, 0},
         {"Butterworth LP bandwidth offset",
@@ -226,25 +224,47 @@ TEST(FilterResponse, FrequencyMappings)
              return f->WorkingCutoff;
          },
          22050 - (1000 + 2039.808), 0.01},
-        {"Butterworth band width floor", [] { return Build<TButterworthFilter2BP>(1000, 0.5f, 0.001f)->WorkingBandwidth; },
-         22.05, 0.001},
+        {"Butterworth band width floor",
+         [] { return Build<TButterworthFilter2BP>(1000, 0.5f, 0.001f)->WorkingBandwidth; }, 22.05, 0.001},
         {"Moog top", [] { return Build<TMoogFilter>(16384, 0.5f, 0.5f)->WorkingCutoff; }, 11025, 0},
         {"Moog floor", [] { return Build<TMoogFilter>(14, 0.5f, 0.5f)->WorkingCutoff; }, 10, 0},
         {"ladder 3 top", [] { return Build<T24DBResonantFilter3>(22050, 0.5f, 0.5f)->CoefA; }, 0.24, 1e-6},
-        {"vocal formant at the top", [] { return FormantCurve(800, 400, 270, Build<TBiquadFilter1Vocal1>(16384, 0.5f, 0.5f)->WorkingCutoff); },
+        {"vocal formant at the top",
+         [] { return FormantCurve(800, 400, 270, Build<TBiquadFilter1Vocal1>(16384, 0.5f, 0.5f)->WorkingCutoff); },
          21845.3, 0.1},
-        {"vocal 2 formant at the top", [] { return FormantCurve(650, 400, 270, Build<TBiquadFilter1Vocal2>(16384, 0.5f, 0.5f)->WorkingCutoff); },
+        {"vocal 2 formant at the top",
+         [] { return FormantCurve(650, 400, 270, Build<TBiquadFilter1Vocal2>(16384, 0.5f, 0.5f)->WorkingCutoff); },
          13803, 1},
         {"vocal formant at 0", [] { return FormantCurve(800, 400, 270, 0); }, 270, 0},
-        {"vocal formant at the knee", [] { return FormantCurve(800, 400, 270, Build<TBiquadFilter1Vocal1>(300, 0.5f, 0.5f)->WorkingCutoff); },
-         400, 0.01},
-        {"simple LP top", [] { auto f = Build<TSimpleLP>(16384, 0.5f, 0.5f); return f->CoefA / f->RadiansPerHz; }, 5512.5, 0.01},
-        {"simple LP floor", [] { auto f = Build<TSimpleLP>(0.001f, 0.5f, 0.5f); return f->CoefA / f->RadiansPerHz; }, 10, 1e-3},
-        {"two-pole simple LP in Hz", [] { auto f = Build<TSimpleLP2Pole>(3000, 0.999f, 0.5f); return f->CoefA / f->RadiansPerHz; }, 3000, 0.01},
-        {"state-variable f, lowest cutoff", [] { return Build<TStateVariableFilter1LP>(0.001f, 0.5f, 0.5f)->f; }, 0.80, 0.01},
-        {"state-variable f, LP at 8000", [] { return Build<TStateVariableFilter1LP>(8000, 0.5f, 0.5f)->f; }, 1.01, 0.01},
-        {"state-variable f, HP at 8000", [] { return Build<TStateVariableFilter1HP>(8000, 0.5f, 0.5f)->f; }, 0.84, 0.01},
-        {"state-variable f, LP at top", [] { return Build<TStateVariableFilter1LP>(22050, 0.5f, 0.5f)->f; }, 1.35, 0.01},
+        {"vocal formant at the knee",
+         [] { return FormantCurve(800, 400, 270, Build<TBiquadFilter1Vocal1>(300, 0.5f, 0.5f)->WorkingCutoff); }, 400,
+         0.01},
+        {"simple LP top",
+         [] {
+             auto f = Build<TSimpleLP>(16384, 0.5f, 0.5f);
+             return f->CoefA / f->RadiansPerHz;
+         },
+         5512.5, 0.01},
+        {"simple LP floor",
+         [] {
+             auto f = Build<TSimpleLP>(0.001f, 0.5f, 0.5f);
+             return f->CoefA / f->RadiansPerHz;
+         },
+         10, 1e-3},
+        {"two-pole simple LP in Hz",
+         [] {
+             auto f = Build<TSimpleLP2Pole>(3000, 0.999f, 0.5f);
+             return f->CoefA / f->RadiansPerHz;
+         },
+         3000, 0.01},
+        {"state-variable f, lowest cutoff", [] { return Build<TStateVariableFilter1LP>(0.001f, 0.5f, 0.5f)->f; }, 0.80,
+         0.01},
+        {"state-variable f, LP at 8000", [] { return Build<TStateVariableFilter1LP>(8000, 0.5f, 0.5f)->f; }, 1.01,
+         0.01},
+        {"state-variable f, HP at 8000", [] { return Build<TStateVariableFilter1HP>(8000, 0.5f, 0.5f)->f; }, 0.84,
+         0.01},
+        {"state-variable f, LP at top", [] { return Build<TStateVariableFilter1LP>(22050, 0.5f, 0.5f)->f; }, 1.35,
+         0.01},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
