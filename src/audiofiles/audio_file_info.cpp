@@ -278,17 +278,8 @@ void TAudioFileInfo::ReadSampleLoops(TStream& s)
     const int64_t size = Get32(b);
     HasLoops = true;
     SampleInfo = DecodeSampleInfo(b + 4);
-    const int64_t room =
-        std::max<int64_t>(std::min(size, s.Remaining() + int64_t(kSampleInfoBytes)) - int64_t(kSampleInfoBytes), 0) /
-        int64_t(kSampleLoopBytes);
-    const int64_t count = std::clamp<int64_t>(SampleInfo.SampleLoops, 0, room);
-    Loops.clear();
-    for (int64_t i = 0; i < count; ++i) {
-        uint8_t l[kSampleLoopBytes];
-        s.ReadBuffer(l, kSampleLoopBytes);
-        Loops.push_back(DecodeSampleLoop(l));
-    }
-    SampleInfo.SampleLoops = int32_t(count);
+    ::ReadSampleLoops(s, std::min(size, s.Remaining() + int64_t(kSampleInfoBytes)) - int64_t(kSampleInfoBytes),
+                      SampleInfo, Loops);
 }
 
 bool TAudioFileInfo::WriteSampleLoops(TStream& s)

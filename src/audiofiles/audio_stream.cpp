@@ -262,15 +262,7 @@ bool TWaveFile::ReadHeader()
                 uint8_t b[kSampleInfoBytes];
                 s.ReadBuffer(b, kSampleInfoBytes);
                 SampleInfo = DecodeSampleInfo(b);
-                const int64_t room = (declared - int64_t(kSampleInfoBytes)) / int64_t(kSampleLoopBytes);
-                const int64_t count = std::clamp<int64_t>(SampleInfo.SampleLoops, 0, room);
-                Loops.clear();
-                for (int64_t i = 0; i < count; ++i) {
-                    uint8_t l[kSampleLoopBytes];
-                    s.ReadBuffer(l, kSampleLoopBytes);
-                    Loops.push_back(DecodeSampleLoop(l));
-                }
-                SampleInfo.SampleLoops = int32_t(count);
+                ReadSampleLoops(s, declared - int64_t(kSampleInfoBytes), SampleInfo, Loops);
             }
         } else if (declared > 0 && declared <= kMaxKeptChunkBytes) {
             chunk.Data.resize(size_t(declared));

@@ -313,6 +313,19 @@ TSampleLoop DecodeSampleLoop(const uint8_t in[kSampleLoopBytes])
     return l;
 }
 
+void ReadSampleLoops(TStream& s, int64_t roomBytes, TSampleInfo& info, std::vector<TSampleLoop>& loops)
+{
+    const int64_t count =
+        std::clamp<int64_t>(info.SampleLoops, 0, std::max<int64_t>(roomBytes, 0) / int64_t(kSampleLoopBytes));
+    loops.clear();
+    for (int64_t i = 0; i < count; ++i) {
+        uint8_t l[kSampleLoopBytes];
+        s.ReadBuffer(l, kSampleLoopBytes);
+        loops.push_back(DecodeSampleLoop(l));
+    }
+    info.SampleLoops = int32_t(count);
+}
+
 int32_t MakeWaveFormatEx(uint16_t tag, uint16_t channels, uint32_t rate, TWaveFormatEx& fmt, uint16_t bits)
 {
     if (tag == WAVE_FORMAT_IEEE_FLOAT && bits != 32 && bits != 64) tag = WAVE_FORMAT_PCM;
