@@ -1,0 +1,472 @@
+#include "soundengine/jack_audio_driver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "foundation/text_conversions.h"
+#include "foundation/wave_format.h"
+#include "platform/dispatcher.h"
+#include "platform/user_interface.h"
+
+namespace {
+
+constexpr int32_t kRingBuffers = 5;
+constexpr char kSection[] = "ASIO";
+constexpr char kOutputPortName[] = "JACK DEVICE";
+constexpr char kDriverFailedText[] = "JACK Driver Failed!";
+constexpr char kStartFailedText[] = "ERROR: Could not start JACK driver!";
+constexpr char kServerLostText[] =
+    "The JACK server stopped. The sound engine keeps running without it; start the server and choose the "
+    "audio driver again in the audio settings.";
+
+std::string ServerName()
+{
+    const char* env = std::getenv("JACK_DEFAULT_SERVER");
+    return env && *env ? env : "default";
+}
+
+std::string Trim(const std::string& s)
+{
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+std::string DeviceKey(int32_t i)
+{
+    std::string digits;
+    IntToStrZero(i, 3, digits);
+    return "DEV" + digits + "_NAME";
+}
+
+// The physical ports of one direction, in the server's order.
+std::vector<std::string> PhysicalPorts(jack_client_t* client, bool capture)
+{
+    std::vector<std::string> list;
+    const char** names = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                        JackPortIsPhysical | (capture ? JackPortIsOutput : JackPortIsInput));
+    for (const char** n = names; n && *n; ++n)
+        list.emplace_back(*n);
+    jack_free(names);
+    return list;
+}
+
+std::string ShortPortName(const std::string& full)
+{
+    const auto colon = full.find(':');
+    return colon == std::string::npos ? full : full.substr(colon + 1);
+}
+
+} // namespace
+
+namespace plat {
+
+void QuantumRings::Alloc(int32_t BufferSize, int32_t FramesPerMs)
+{
+    FLength = std::max(kRingBuffers * BufferSize, BufferSize + 2 * FramesPerMs);
+    const std::size_t scratch = std::size_t(std::max({FLength, 2 * BufferSize, 4 * FramesPerMs}));
+    FScratch.assign(scratch, 0.0f);
+    FLeft.assign(std::size_t(FLength), 0.0f);
+    FRight.assign(std::size_t(FLength), 0.0f);
+    Reset();
+}
+
+void QuantumRings::CopyOut(int32_t N, float* Left, float* Right)
+{
+    for (int32_t i = 0; i < N; ++i) {
+        Left[i] = FLeft[std::size_t(FRead)];
+        if (Right) Right[i] = FRight[std::size_t(FRead)];
+        if (++FRead == FLength) FRead = 0;
+    }
+}
+
+DriverPresence JackPresence()
+{
+    jack_status_t status{};
+    JackClient probe = OpenJackClient(std::string(kJackAudioClientName) + "-probe", &status);
+    return probe ? DriverPresence::Ready : DriverPresence::NoDevices;
+}
+
+void RegisterJackAudioDriver()
+{
+    AudioDriverKind kind;
+    kind.Create = [](TSPSoundEngine* Engine) -> std::unique_ptr<TSPAudioDriver> {
+        return MakeInitialized<TSPASIODriver>(Engine);
+    };
+    kind.Presence = JackPresence;
+    RegisterAudioDriver(kDriverJack, kind);
+}
+
+} // namespace plat
+
+// ---- driver ----
+
+TSPASIODriver::TSPASIODriver(TSPSoundEngine* Engine) : TSPAudioDriver(Engine) { RefreshDriverList(); }
+
+TSPASIODriver::~TSPASIODriver()
+{
+    FStopped = true;
+    FDestroying = true;
+    plat::Dispatcher::Instance().CancelOwner(this);
+    FDriverList.clear();
+    StopNull();
+    CloseHost();
+    FreeRings();
+    FInputPairs.clear();
+}
+
+void TSPASIODriver::RefreshDriverList()
+{
+    FDriverList.clear();
+    if (FHost || plat::JackPresence() == plat::DriverPresence::Ready) FDriverList.push_back(ServerName());
+}
+
+std::string TSPASIODriver::ClientName() const { return FHost ? jack_get_client_name(FHost.get()) : std::string(); }
+
+void TSPASIODriver::LoadSettings()
+{
+    OpenSettingsFile();
+    DriverIndex = FIniFile->ReadInteger(kSection, "DRIVERINDEX", 0);
+    OutputChannel = FIniFile->ReadInteger(kSection, "OUTPUTCHANNEL", 0);
+    FIniFile->ReadInteger(kSection, "INCHANNELCOUNT", 0);
+    CloseSettingsFile();
+}
+
+void TSPASIODriver::SaveSettings()
+{
+    OpenSettingsFile();
+    FIniFile->WriteInteger(kSection, "DRIVERINDEX", DriverIndex);
+    FIniFile->WriteInteger(kSection, "OUTPUTCHANNEL", OutputChannel);
+    FIniFile->WriteInteger(kSection, "DEVICECOUNT", int32_t(FDriverList.size()));
+    for (std::size_t i = 0; i < FDriverList.size(); ++i)
+        FIniFile->WriteString(kSection, DeviceKey(int32_t(i)), FDriverList[i]);
+    CloseSettingsFile();
+}
+
+bool TSPASIODriver::DevicesUnchanged()
+{
+    OpenSettingsFile();
+    bool same = FIniFile->ReadInteger(kSection, "DEVICECOUNT", 0) == int32_t(FDriverList.size());
+    for (std::size_t i = 0; same && i < FDriverList.size(); ++i)
+        same = FIniFile->ReadString(kSection, DeviceKey(int32_t(i)), "") == Trim(FDriverList[i]);
+    CloseSettingsFile();
+    return same;
+}
+
+// ---- host ----
+
+bool TSPASIODriver::OpenHost()
+{
+    CloseHost();
+    FHost = plat::OpenJackClient(plat::kJackAudioClientName);
+    if (!FHost) return false;
+    jack_client_t* c = FHost.get();
+    const std::vector<std::string> capture = PhysicalPorts(c, true);
+    const std::size_t outputs = std::max<std::size_t>(2, PhysicalPorts(c, false).size());
+    FInNames.clear();
+    for (std::size_t i = 0; i < capture.size() && i < std::size_t(kMaxChannels); ++i) {
+        const std::string name = "in_" + std::to_string(i + 1);
+        if (jack_port_t* p = jack_port_register(c, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0)) {
+            FInPorts.push_back(p);
+            FInNames.push_back(ShortPortName(capture[i]));
+        }
+    }
+    for (std::size_t i = 0; i < outputs && i < std::size_t(kMaxChannels); ++i) {
+        const std::string name = "out_" + std::to_string(i + 1);
+        if (jack_port_t* p = jack_port_register(c, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0))
+            FOutPorts.push_back(p);
+    }
+    FBufferSize.store(int32_t(jack_get_buffer_size(c)));
+    jack_set_process_callback(c, Process, this);
+    jack_set_buffer_size_callback(c, BufferSizeChanged, this);
+    jack_set_sample_rate_callback(c, SampleRateChanged, this);
+    jack_on_shutdown(c, Shutdown, this);
+    return !FOutPorts.empty();
+}
+
+void TSPASIODriver::CloseHost()
+{
+    FHost.reset(); // deactivates and closes; no callback runs afterwards
+    FInPorts.clear();
+    FOutPorts.clear();
+    FInNames.clear();
+}
+
+bool TSPASIODriver::ActivateHost()
+{
+    jack_client_t* c = FHost.get();
+    if (jack_activate(c) != 0) return false;
+    const std::vector<std::string> capture = PhysicalPorts(c, true);
+    const std::vector<std::string> playback = PhysicalPorts(c, false);
+    for (std::size_t i = 0; i < FInPorts.size() && i < capture.size(); ++i)
+        jack_connect(c, capture[i].c_str(), jack_port_name(FInPorts[i]));
+    for (std::size_t i = 0; i < FOutPorts.size() && i < playback.size(); ++i)
+        jack_connect(c, jack_port_name(FOutPorts[i]), playback[i].c_str());
+    return true;
+}
+
+void TSPASIODriver::ApplyDriver()
+{
+    FSwitching = true;
+    struct End {
+        TSPASIODriver& Driver;
+        ~End()
+        {
+            Driver.Engine()->EndUpdate();
+            Driver.FSwitching = false;
+        }
+    };
+    Engine()->BeginUpdate();
+    End end{*this};
+    if (!OpenHost()) {
+        CloseHost();
+        return;
+    }
+    AllocRings();
+    SyncFormat();
+    BuildInputPairs();
+}
+
+void TSPASIODriver::SyncFormat()
+{
+    if (!FHost) return;
+    const int32_t rate = int32_t(jack_get_sample_rate(FHost.get()));
+    if (rate == FLastDeviceRate) return;
+    FLastDeviceRate = rate;
+    FFormat = {3, 2, uint32_t(rate), uint32_t(8 * rate), 8, 32, 0};
+    SetSampleRate(rate, 1);
+    FFramesPerMs.store(rate / 1000, std::memory_order_release);
+}
+
+void TSPASIODriver::BuildInputPairs()
+{
+    FInputPairs.clear();
+    const std::size_t k = FInNames.size();
+    for (std::size_t i = 0; 2 * i < k; ++i) {
+        std::string name = FInNames[2 * i];
+        if (2 * i + 1 < k) name += " / " + FInNames[2 * i + 1];
+        FInputPairs.push_back({int32_t(i), name});
+    }
+}
+
+void TSPASIODriver::AllocRings() { FRings.Alloc(HostBufferSize(), std::max(1, FFramesPerMs.load())); }
+
+void TSPASIODriver::FreeRings() { FRings = plat::QuantumRings(); }
+
+void TSPASIODriver::BuildPortTables()
+{
+    FreePortTables();
+    BuildInputPairs();
+    const int32_t pairs = int32_t(FInputPairs.size());
+    FInputPortArray = std::make_unique<TSPPortInfo[]>(std::size_t(pairs));
+    for (int32_t i = 0; i < pairs; ++i) {
+        const std::string& name = FInputPairs[std::size_t(i)].Name;
+        TSPPortInfo& p = FInputPortArray[std::size_t(i)];
+        p.Name[0] = uint8_t(std::min<std::size_t>(name.size(), 255));
+        std::memcpy(p.Name + 1, name.data(), p.Name[0]);
+        FInputPairs[std::size_t(i)].PortIndex = i;
+    }
+    FInputPorts = {pairs, FInputPortArray.get(), &FFormat, 2, HostBufferSize(), 1};
+    FOutputPortArray = std::make_unique<TSPPortInfo[]>(1);
+    TSPPortInfo& out = FOutputPortArray[0];
+    out.Name[0] = uint8_t(std::strlen(kOutputPortName));
+    std::memcpy(out.Name + 1, kOutputPortName, out.Name[0]);
+    out.DriverVersion = 1;
+    FOutputPorts = {1, FOutputPortArray.get(), &FFormat, 0, 0, 1};
+    FPortTablesBuilt = true;
+}
+
+// ---- switching ----
+
+void TSPASIODriver::StartOutput()
+{
+    if (!FOutputWanted) {
+        FOutputRunning = false;
+        return;
+    }
+    if (FSwitching) return;
+    if (FLost) {
+        StartNull();
+        return;
+    }
+    ApplyDriver();
+    if (!FHost) {
+        ShowErrorMessage(kDriverFailedText);
+        StartNull();
+        return;
+    }
+    AllocRings();
+    SyncFormat();
+    FRings.Reset();
+    FStopped = false;
+    if (!ActivateHost()) {
+        FStopped = true;
+        CloseHost();
+        ShowErrorMessage(kStartFailedText);
+        StartNull();
+        return;
+    }
+    FOutputRunning = true;
+}
+
+void TSPASIODriver::StopOutput()
+{
+    StopNull();
+    if (!FOutputRunning) return;
+    FOutputRunning = false;
+    FStopped = true;
+    if (FHost) jack_deactivate(FHost.get());
+}
+
+void TSPASIODriver::StartInput()
+{
+    TSPAudioDriver::StartInput();
+    FWantInput.store(FInputWanted, std::memory_order_release);
+}
+
+void TSPASIODriver::StopInput()
+{
+    TSPAudioDriver::StopInput();
+    FWantInput.store(FInputWanted, std::memory_order_release);
+}
+
+// The null device plays in the server's place: the song clock keeps running.
+void TSPASIODriver::StartNull()
+{
+    if (!FNull) {
+        FNull = plat::MakeInitialized<TNullOutputDevices>(this);
+        FNull->SetSampleRate(FLastDeviceRate > 0 ? FLastDeviceRate : int32_t(FFormat.nSamplesPerSec), -1);
+    }
+    FNull->OpenAll();
+    FOutputRunning = true;
+}
+
+void TSPASIODriver::StopNull()
+{
+    if (FNull) FNull->CloseAll();
+}
+
+void TSPASIODriver::HandleServerLost()
+{
+    if (FDestroying || FLost) return;
+    FLost = true;
+    FStopped = true;
+    CloseHost();
+    if (FOutputWanted) StartNull();
+    ShowInfoMessage(kServerLostText);
+    Engine()->UpdatePortTables();
+    Engine()->AudioSettingsChanged();
+}
+
+// ---- latencies ----
+
+int32_t TSPASIODriver::LatencyFrames(bool Output) const
+{
+    if (!FHost) return -1;
+    const auto& ports = Output ? FOutPorts : FInPorts;
+    if (ports.empty()) return -1;
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(ports[0], Output ? JackPlaybackLatency : JackCaptureLatency, &range);
+    return int32_t(range.max);
+}
+
+int32_t TSPASIODriver::GetOutputLatency()
+{
+    return BuffersToMs(1, 2 * LatencyFrames(true), int32_t(GetFormat()->nSamplesPerSec), 2);
+}
+
+int32_t TSPASIODriver::GetInputLatency()
+{
+    return BuffersToMs(1, 2 * LatencyFrames(false), int32_t(GetFormat()->nSamplesPerSec), 2);
+}
+
+// ---- the buffer switch ----
+
+void TSPASIODriver::BufferSwitch(int32_t Frames, float* const* Inputs, int32_t InputCount, float* const* Outputs,
+                                 int32_t OutputCount)
+{
+    if (Frames <= 0 || FStopped.load(std::memory_order_acquire) || FDestroying.load(std::memory_order_acquire)) return;
+    int32_t first = 2 * OutputChannel;
+    if (first < 0 || first >= OutputCount) first = 0;
+    float* scratch = FRings.Scratch();
+    if (FWantInput.load(std::memory_order_acquire)) {
+        for (int32_t i = 0; 2 * i < InputCount; ++i) {
+            const float* left = Inputs[2 * i];
+            const float* right = 2 * i + 1 < InputCount ? Inputs[2 * i + 1] : nullptr;
+            for (int32_t f = 0; f < Frames; ++f) {
+                scratch[2 * f] = left[f];
+                scratch[2 * f + 1] = right ? right[f] : 0.0f;
+            }
+            TSPAudioInputBlock block{scratch, 2 * Frames, 8 * Frames, &FFormat, i};
+            DeliverInput(&block);
+        }
+    }
+    const int32_t c = FFramesPerMs.load(std::memory_order_acquire);
+    FRings.Fill(Frames, c, [&](float* s) {
+        std::fill(s, s + 2 * c, 0.0f);
+        TSPAudioBlockRequest request{s, 2 * c, 2, &FFormat};
+        RenderOutput(&request);
+    });
+    FRings.CopyOut(Frames, Outputs[first], first + 1 < OutputCount ? Outputs[first + 1] : nullptr);
+}
+
+int TSPASIODriver::Process(jack_nframes_t Frames, void* Arg)
+{
+    auto* self = static_cast<TSPASIODriver*>(Arg);
+    self->FInProcess.store(true, std::memory_order_seq_cst);
+    float* in[kMaxChannels];
+    float* out[kMaxChannels];
+    const int32_t nIn = int32_t(self->FInPorts.size());
+    const int32_t nOut = int32_t(self->FOutPorts.size());
+    for (int32_t i = 0; i < nIn; ++i)
+        in[i] = static_cast<float*>(jack_port_get_buffer(self->FInPorts[std::size_t(i)], Frames));
+    for (int32_t i = 0; i < nOut; ++i) {
+        out[i] = static_cast<float*>(jack_port_get_buffer(self->FOutPorts[std::size_t(i)], Frames));
+        std::fill(out[i], out[i] + Frames, 0.0f); // channels the mix does not reach stay silent
+    }
+    if (!self->FResizing.load(std::memory_order_seq_cst) &&
+        int32_t(Frames) == self->FBufferSize.load(std::memory_order_acquire))
+        self->BufferSwitch(int32_t(Frames), in, nIn, out, nOut);
+    self->FInProcess.store(false, std::memory_order_seq_cst);
+    return 0;
+}
+
+int TSPASIODriver::BufferSizeChanged(jack_nframes_t Frames, void* Arg)
+{
+    auto* self = static_cast<TSPASIODriver*>(Arg);
+    if (int32_t(Frames) == self->FBufferSize.load()) return 0;
+    // The rings are rebuilt while no buffer switch runs.
+    self->FResizing.store(true, std::memory_order_seq_cst);
+    while (self->FInProcess.load(std::memory_order_seq_cst))
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    self->FBufferSize.store(int32_t(Frames), std::memory_order_release);
+    self->AllocRings();
+    self->FResizing.store(false, std::memory_order_seq_cst);
+    plat::Dispatcher::Instance().Post(self, [self] {
+        self->Engine()->UpdatePortTables();
+        self->Engine()->AudioSettingsChanged();
+    });
+    return 0;
+}
+
+int TSPASIODriver::SampleRateChanged(jack_nframes_t Rate, void* Arg)
+{
+    auto* self = static_cast<TSPASIODriver*>(Arg);
+    self->FPendingRate.store(int32_t(Rate));
+    plat::Dispatcher::Instance().Post(self, [self] {
+        if (self->FPendingRate.load() == self->FLastDeviceRate) return;
+        self->SyncFormat();
+        self->Engine()->AudioSettingsChanged();
+    });
+    return 0;
+}
+
+void TSPASIODriver::Shutdown(void* Arg)
+{
+    auto* self = static_cast<TSPASIODriver*>(Arg);
+    self->FStopped.store(true, std::memory_order_release);
+    plat::Dispatcher::Instance().Post(self, [self] { self->HandleServerLost(); });
+}

@@ -1,0 +1,22 @@
+#include "soundengine/jack_client.h"
+
+#include <mutex>
+
+#include "platform/log.h"
+
+namespace plat {
+
+JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        jack_set_error_function([](const char* text) { LogLine(std::string("JACK: ") + text); });
+        jack_set_info_function([](const char*) {});
+    });
+    jack_status_t status{};
+    JackClient client(jack_client_open(Name.c_str(), JackNoStartServer, &status));
+    if (Status) *Status = status;
+    return client;
+}
+
+} // namespace plat

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <jack/jack.h>
+
+namespace plat {
+
+struct JackClientCloser {
+    void operator()(jack_client_t* Client) const { jack_client_close(Client); }
+};
+using JackClient = std::unique_ptr<jack_client_t, JackClientCloser>;
+
+// Opens a client of the running server (JACK_DEFAULT_SERVER, else the default one) without
+// starting a server; nullptr when none is reachable. Status gets JACK's status bits.
+// libjack's own messages go to the program log instead of stderr.
+JackClient OpenJackClient(const std::string& Name, jack_status_t* Status = nullptr);
+
+} // namespace plat

@@ -1,0 +1,203 @@
+#include "soundengine/midi_driver.h"
+
+#include "soundengine/jack_midi_backend.h"
+#include "soundengine/midi_alsa_sequencer.h"
+#include "soundengine/sound_engine.h"
+
+namespace {
+
+plat::MidiBackendList (*gBackendFactory)() = nullptr;
+bool (*gMidiSetup)(TSPMidiDriver&) = nullptr;
+
+std::unique_ptr<TSPSoundDriver> CreateMidiDriver(TSPSoundEngine* Engine)
+{
+    return plat::MakeInitialized<TSPMidiDriver>(Engine);
+}
+
+} // namespace
+
+namespace plat {
+
+MidiBackendList SystemMidiBackends()
+{
+    MidiBackendList list;
+    if (auto alsa = OpenAlsaSequencerBackend()) list.push_back(std::move(alsa));
+    if (auto jack = OpenJackMidiBackend()) list.push_back(std::move(jack));
+    return list;
+}
+
+void SetMidiBackendFactory(MidiBackendList (*Factory)()) { gBackendFactory = Factory; }
+void RegisterSystemMidiDriver() { RegisterMidiDriver(CreateMidiDriver); }
+void RegisterMidiSetup(bool (*Show)(TSPMidiDriver&)) { gMidiSetup = Show; }
+
+// ---- input queue ----
+
+MidiInputQueue::MidiInputQueue() : FThread([this] { Run(); }) {}
+
+MidiInputQueue::~MidiInputQueue()
+{
+    FQuit.store(true);
+    FSignal.release();
+    FThread.join();
+}
+
+void MidiInputQueue::Receive(void* Device, uint32_t Message)
+{
+    while (FPushLock.test_and_set(std::memory_order_acquire)) {
+    }
+    const uint64_t tail = FTail.load(std::memory_order_relaxed);
+    const bool room = tail - FHead.load(std::memory_order_acquire) < kCapacity;
+    if (room) {
+        FItems[tail % kCapacity] = {Device, Message};
+        FTail.store(tail + 1, std::memory_order_release);
+    }
+    FPushLock.clear(std::memory_order_release);
+    if (room) FSignal.release();
+}
+
+void MidiInputQueue::Run()
+{
+    for (;;) {
+        FSignal.acquire();
+        if (FQuit.load()) return;
+        uint64_t head = FHead.load(std::memory_order_relaxed);
+        while (head < FTail.load(std::memory_order_acquire)) {
+            const Item item = FItems[head % kCapacity];
+            static_cast<TMidiInDevice*>(item.Device)->HandleShortMessage(item.Message);
+            FHead.store(++head, std::memory_order_release);
+            FDone.store(head, std::memory_order_release);
+            FDone.notify_all();
+        }
+    }
+}
+
+void MidiInputQueue::Flush()
+{
+    const uint64_t target = FTail.load(std::memory_order_acquire);
+    for (uint64_t done = FDone.load(std::memory_order_acquire); done < target;
+         done = FDone.load(std::memory_order_acquire))
+        FDone.wait(done);
+}
+
+} // namespace plat
+
+// ---- driver ----
+
+TSPMidiDriver::TSPMidiDriver(TSPSoundEngine* Engine) : TSPSoundDriver(Engine) {}
+
+TSPMidiDriver::~TSPMidiDriver() { FreeDevices(); }
+
+void TSPMidiDriver::CreateDevices()
+{
+    if (FDevicesCreated) FreeDevices();
+    FBackends = gBackendFactory ? gBackendFactory() : plat::SystemMidiBackends();
+    FOutput = plat::MakeInitialized<TMidiOutDevices>(this);
+    FInput = plat::MakeInitialized<TMidiInDevices>(this);
+    FDevicesCreated = true;
+}
+
+void TSPMidiDriver::FreeDevices()
+{
+    for (auto& slot : FOutByPort)
+        slot.store(nullptr, std::memory_order_release);
+    FOutput.reset();
+    FInput.reset();
+    FBackends.clear();
+    FDevicesCreated = false;
+}
+
+void TSPMidiDriver::LoadSettings()
+{
+    OpenSettingsFile();
+    MidiInterval = uint16_t(FIniFile->ReadInteger("MIDIVARS", "MIDIINTERVAL", MidiInterval));
+    MidiResolution = uint16_t(FIniFile->ReadInteger("MIDIVARS", "MIDIRESOLUTION", MidiResolution));
+    MidiSyncOutPort = uint16_t(FIniFile->ReadInteger("MIDIVARS", "MIDISYNCOUTPORT", MidiSyncOutPort));
+    CloseSettingsFile();
+    if (FInput) FInput->LoadSettings();
+    if (FOutput) FOutput->LoadSettings();
+}
+
+void TSPMidiDriver::SaveSettings()
+{
+    OpenSettingsFile();
+    FIniFile->WriteInteger("MIDIVARS", "MIDIINTERVAL", MidiInterval);
+    FIniFile->WriteInteger("MIDIVARS", "MIDIRESOLUTION", MidiResolution);
+    FIniFile->WriteInteger("MIDIVARS", "MIDISYNCOUTPORT", MidiSyncOutPort);
+    CloseSettingsFile();
+    if (FOutput) FOutput->SaveSettings();
+    if (FInput) FInput->SaveSettings();
+}
+
+bool TSPMidiDriver::DevicesUnchanged()
+{
+    return FInput && FOutput && FInput->DevicesUnchanged() && FOutput->DevicesUnchanged();
+}
+
+bool TSPMidiDriver::ShowSetup() { return gMidiSetup && gMidiSetup(*this); }
+
+void TSPMidiDriver::StartInput()
+{
+    FInputRunning = false;
+    if (!FInputWanted || !FInput) return;
+    FInput->OpenAll();
+    FInputRunning = true;
+}
+
+void TSPMidiDriver::StopInput()
+{
+    if (FInputRunning && FInput) FInput->CloseAll();
+    FInputRunning = false;
+}
+
+void TSPMidiDriver::StartOutput()
+{
+    FOutputRunning = false;
+    if (!FOutputWanted || !FOutput) return;
+    FOutput->OpenAll();
+    FOutputRunning = true;
+}
+
+void TSPMidiDriver::StopOutput()
+{
+    if (FOutputRunning && FOutput) FOutput->CloseAll();
+    FOutputRunning = false;
+}
+
+void TSPMidiDriver::BuildPortTables()
+{
+    FreePortTables();
+    if (FInput) FInput->FillPortTable(FInputPorts, FInputPortArray);
+    if (FOutput) FOutput->FillPortTable(FOutputPorts, FOutputPortArray);
+    for (auto& slot : FOutByPort)
+        slot.store(nullptr, std::memory_order_release);
+    for (int32_t i = 0; FOutput && i < FOutput->Count(); ++i) {
+        auto* d = static_cast<TMidiOutDevice*>(FOutput->Device(i));
+        if (d->PortIndex() >= 0 && std::size_t(d->PortIndex()) < kMaxOutPorts)
+            FOutByPort[std::size_t(d->PortIndex())].store(d, std::memory_order_release);
+    }
+    FPortTablesBuilt = true;
+}
+
+void TSPMidiDriver::SendShortMessage(uint32_t PortIndex, uint32_t Message)
+{
+    uint8_t bytes[3] = {uint8_t(Message), uint8_t(Message >> 8), uint8_t(Message >> 16)};
+    const uint32_t length = plat::ShortMessageLength(Message);
+    if (length > 0) SendLongMessage(PortIndex, bytes, length);
+}
+
+bool TSPMidiDriver::SendLongMessage(uint32_t PortIndex, const uint8_t* Bytes, uint32_t Count)
+{
+    if (PortIndex >= kMaxOutPorts || Count == 0) return false;
+    TMidiOutDevice* d = FOutByPort[PortIndex].load(std::memory_order_acquire);
+    return d && d->Send(Bytes, Count);
+}
+
+int32_t EngineMidiOutLongEntry(TSoundEngineClient* Client, int32_t Port, const uint8_t* Bytes, uint32_t Count)
+{
+    TSPSoundEngine* engine = Client ? Client->Engine : nullptr;
+    if (!engine || !engine->WithMidi()) return 0;
+    auto* driver = dynamic_cast<TSPMidiDriver*>(engine->MidiDriver());
+    const int32_t n = engine->FPorts.MidiOut->Count;
+    if (driver && n > 0) driver->SendLongMessage(uint32_t(Port) % uint32_t(n), Bytes, Count);
+    return 0;
+}

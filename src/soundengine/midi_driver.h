@@ -1,0 +1,107 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <semaphore>
+#include <thread>
+#include <vector>
+
+#include "soundengine/midi_devices.h"
+#include "soundengine/sound_driver.h"
+
+class TSPMidiDriver;
+
+namespace plat {
+
+using MidiBackendList = std::vector<std::unique_ptr<MidiBackend>>;
+
+// The backends of the system, in list order: the ALSA sequencer when it can be opened, then
+// JACK MIDI when a server is reachable.
+MidiBackendList SystemMidiBackends();
+// What a new MIDI driver runs on (tests give fakes); nullptr restores the system's.
+void SetMidiBackendFactory(MidiBackendList (*Factory)());
+// Makes the engine create TSPMidiDriver.
+void RegisterSystemMidiDriver();
+// The modal MIDI set-up window; true on OK. Without one the set-up counts as cancelled.
+void RegisterMidiSetup(bool (*Show)(TSPMidiDriver& Driver));
+
+// Received short messages wait here for the driver's MIDI thread, which hands them to the
+// devices and so to the engine's MIDI destinations. Any number of backend threads may push.
+class MidiInputQueue final : public MidiInputSink {
+public:
+    MidiInputQueue();
+    ~MidiInputQueue() override;
+    MidiInputQueue(const MidiInputQueue&) = delete;
+    MidiInputQueue& operator=(const MidiInputQueue&) = delete;
+
+    void Receive(void* Device, uint32_t Message) override;
+    // Returns once everything queued so far has been delivered (not from the MIDI thread).
+    void Flush();
+
+private:
+    struct Item {
+        void* Device;
+        uint32_t Message;
+    };
+    void Run();
+
+    static constexpr std::size_t kCapacity = 4096;
+    std::array<Item, kCapacity> FItems{};
+    std::atomic<uint64_t> FHead{0};
+    std::atomic<uint64_t> FTail{0};
+    std::atomic<uint64_t> FDone{0};
+    std::atomic_flag FPushLock = ATOMIC_FLAG_INIT;
+    std::counting_semaphore<> FSignal{0};
+    std::atomic<bool> FQuit{false};
+    std::thread FThread;
+};
+
+} // namespace plat
+
+// The engine's one MIDI driver: every input and output port of the backends as devices,
+// the selected ones opened.
+class TSPMidiDriver : public TSPSoundDriver {
+public:
+    explicit TSPMidiDriver(TSPSoundEngine* Engine);
+    ~TSPMidiDriver() override;
+
+    void CreateDevices() override;
+    void FreeDevices() override;
+    void LoadSettings() override;
+    void SaveSettings() override;
+    bool DevicesUnchanged() override;
+    bool ShowSetup() override;
+    void StopInput() override;
+    void StartInput() override;
+    void StopOutput() override;
+    void StartOutput() override;
+    void BuildPortTables() override;
+    void SendShortMessage(uint32_t PortIndex, uint32_t Message) override;
+    // System exclusive (or any whole message) to an output port; any thread.
+    bool SendLongMessage(uint32_t PortIndex, const uint8_t* Bytes, uint32_t Count);
+
+    TMidiInDevices* InputDevices() const { return FInput.get(); }
+    TMidiOutDevices* OutputDevices() const { return FOutput.get(); }
+    const plat::MidiBackendList& Backends() const { return FBackends; }
+    plat::MidiInputQueue& InputQueue() { return FQueue; }
+
+    uint16_t MidiInterval = 3;
+    uint16_t MidiResolution = 1;
+    uint16_t MidiSyncOutPort = 1;
+
+private:
+    static constexpr std::size_t kMaxOutPorts = 256;
+
+    plat::MidiInputQueue FQueue;
+    plat::MidiBackendList FBackends;
+    std::unique_ptr<TMidiOutDevices> FOutput;
+    std::unique_ptr<TMidiInDevices> FInput;
+    // The open output devices by port, for senders on other threads.
+    std::array<std::atomic<TMidiOutDevice*>, kMaxOutPorts> FOutByPort{};
+};
+
+// Sends system exclusive through the engine's MIDI output ports: port (taken as unsigned)
+// mod the number of ports, as short messages go. Answers 0, like the short-message entry.
+int32_t EngineMidiOutLongEntry(TSoundEngineClient* Client, int32_t Port, const uint8_t* Bytes, uint32_t Count);

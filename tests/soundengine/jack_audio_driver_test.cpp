@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "platform/dispatcher.h"
+#include "soundengine/engine_client_calls.h"
+#include "soundengine/jack_audio_driver.h"
+#include "support/engine_fixture.h"
+#include "support/jack_server.h"
+
+namespace {
+
+using tlv_test::JackPeer;
+using tlv_test::JackServer;
+using tlv_test::ScriptedUserInterface;
+
+TEST(QuantumRings, QuantaPerPeriodAndOrderOfFrames)
+{
+    struct Case {
+        int32_t rate, period;
+    };
+    for (const Case& c : {Case{44100, 256}, Case{48000, 256}, Case{48000, 16}, Case{44100, 1024}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + "/" + std::to_string(c.period));
+        const int32_t perMs = c.rate / 1000, quantum = 2 * perMs;
+        plat::QuantumRings rings;
+        rings.Alloc(c.period, perMs);
+        float next = 0.0f, expect = 0.0f;
+        int64_t rendered = 0, played = 0;
+        std::vector<float> left(std::size_t(c.period)), right(std::size_t(c.period));
+        for (int32_t switchNo = 0; switchNo < 200; ++switchNo) {
+            const int32_t quanta = rings.Fill(c.period, perMs, [&](float* s) {
+                for (int32_t i = 0; i < quantum; ++i) {
+                    s[2 * i] = next;
+                    s[2 * i + 1] = -next;
+                    next += 1.0f;
+                }
+            });
+            if (switchNo == 0) EXPECT_EQ(quanta, (c.period + quantum - 1) / quantum);
+            rendered += int64_t(quanta) * quantum;
+            played += c.period;
+            // Less than one quantum stays in the rings between switches.
+            ASSERT_GE(rendered - played, 0);
+            ASSERT_LT(rendered - played, quantum);
+            rings.CopyOut(c.period, left.data(), right.data());
+            for (int32_t i = 0; i < c.period; ++i, expect += 1.0f) {
+                ASSERT_EQ(left[std::size_t(i)], expect);
+                ASSERT_EQ(right[std::size_t(i)], -expect);
+            }
+        }
+    }
+}
+
+template <class F> bool WaitFor(F&& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        plat::Dispatcher::Instance().Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::atomic<int64_t> gSourceCalls{0};
+void ConstantSource(TSPCallbackArg* Arg)
+{
+    auto* req = static_cast<TSPAudioBlockRequest*>(Arg->Argument);
+    for (int32_t i = 0; i < req->SamplesPerBlock; i += 2) {
+        req->Buffer[i] = 0.25f;
+        req->Buffer[i + 1] = -0.5f;
+    }
+    gSourceCalls.fetch_add(1);
+}
+
+struct InputSeen {
+    std::atomic<int32_t> port{-1}, bytes{0};
+    std::atomic<float> left{0.0f}, right{0.0f};
+};
+void RecordInput(TSPCallbackArg* Arg)
+{
+    auto* seen = static_cast<InputSeen*>(Arg->UserData);
+    auto* block = static_cast<TSPAudioInputBlock*>(Arg->Argument);
+    const auto* s = static_cast<const float*>(block->Buffer);
+    seen->left = s[block->SampleCount - 2];
+    seen->right = s[block->SampleCount - 1];
+    seen->bytes = block->ByteCount;
+    seen->port = block->PortIndex;
+}
+
+std::string PortName(const TSPPortInfo& p) { return std::string(reinterpret_cast<const char*>(p.Name) + 1, p.Name[0]); }
+
+class JackAudioTest : public tlv_test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (JackServer::Program().empty()) GTEST_SKIP() << "jackd is not installed";
+        server_.emplace();
+        ASSERT_TRUE(server_->Ready());
+        plat::RegisterJackAudioDriver();
+        WriteSetting("AUDIO", "DRIVERINDEX", kDriverJack);
+        plat::IniFile ini(SettingsFile());
+        ini.WriteInteger("ASIO", "DEVICECOUNT", 1);
+        ini.WriteString("ASIO", "DEV000_NAME", server_->Name());
+        gSourceCalls = 0;
+    }
+    void TearDown() override
+    {
+        EngineTest::TearDown();
+        plat::RegisterAudioDriver(kDriverJack, {});
+        server_.reset();
+        plat::Dispatcher::Instance().Clear();
+    }
+    TSPASIODriver* Driver() { return dynamic_cast<TSPASIODriver*>(SoundEngine->AudioDriver()); }
+
+    std::optional<JackServer> server_;
+};
+
+TEST_F(JackAudioTest, PeerHearsTheMixAndFeedsTheInputs)
+{
+    Attach();
+    ASSERT_NE(Driver(), nullptr);
+    const int32_t source = SEAddAudioSource(&client_, ConstantSource, nullptr);
+    InputSeen seen;
+    const int32_t destination = SEAddAudioDestination(&client_, RecordInput, &seen);
+    const std::string engine = Driver()->ClientName();
+    ASSERT_FALSE(engine.empty());
+
+    // Peers on each side; one peer both ways would be a loop in the graph.
+    JackPeer listener("listener"), player("player");
+    listener.AddAudioIn("l");
+    listener.AddAudioIn("r");
+    player.AddAudioOut("l", 0.125f);
+    player.AddAudioOut("r", 0.0625f);
+    ASSERT_TRUE(listener.Activate() && player.Activate());
+    ASSERT_TRUE(listener.Connect(engine + ":out_1", listener.PortName("l")));
+    ASSERT_TRUE(listener.Connect(engine + ":out_2", listener.PortName("r")));
+    ASSERT_TRUE(player.Connect(player.PortName("l"), engine + ":in_1"));
+    ASSERT_TRUE(player.Connect(player.PortName("r"), engine + ":in_2"));
+
+    EXPECT_TRUE(WaitFor([&] { return listener.LastAudio(0) == 0.25f && listener.LastAudio(1) == -0.5f; }))
+        << listener.LastAudio(0) << " " << listener.LastAudio(1);
+    EXPECT_TRUE(WaitFor([&] { return seen.left == 0.125f && seen.right == 0.0625f; }));
+    EXPECT_EQ(seen.port, 0);
+    EXPECT_EQ(seen.bytes, 8 * JackServer::kPeriod);
+
+    const TSPPortTable& in = *client_.Ports->AudioIn;
+    ASSERT_EQ(in.Count, 1); // the dummy server's two capture ports make one pair
+    EXPECT_EQ(PortName(in.Ports[0]), "capture_1 / capture_2");
+    EXPECT_EQ(in.BufferSize, JackServer::kPeriod);
+    ASSERT_EQ(client_.Ports->AudioOut->Count, 1);
+    EXPECT_EQ(PortName(client_.Ports->AudioOut->Ports[0]), "JACK DEVICE");
+    const TWaveFormatEx& f = *Driver()->GetFormat();
+    EXPECT_EQ(f.wFormatTag, 3);
+    EXPECT_EQ(f.nSamplesPerSec, uint32_t(JackServer::kRate));
+    EXPECT_EQ(f.nBlockAlign, 8);
+    EXPECT_EQ(f.nAvgBytesPerSec, uint32_t(8 * JackServer::kRate));
+    // Rate requests get the base answer: refused.
+    EXPECT_FALSE(SESetOutputSampleRate(&client_, 44100));
+
+    SERemoveAudioDestination(&client_, destination);
+    SERemoveAudioSource(&client_, source);
+}
+
+TEST_F(JackAudioTest, ServerLossHandsOverToTheNullDeviceWithOneNotice)
+{
+    Attach();
+    const int32_t source = SEAddAudioSource(&client_, ConstantSource, nullptr);
+    ASSERT_TRUE(WaitFor([] { return gSourceCalls > 0; }));
+
+    ScriptedUserInterface ui;
+    ui.ExpectMessage("The JACK server stopped", mrOk);
+    tlv_test::gNotices.clear();
+    server_->Stop();
+    ASSERT_TRUE(WaitFor([&] { return ui.AllAnswered(); }));
+    EXPECT_TRUE(Driver()->ServerLost());
+
+    // The song clock keeps running on the null device; nothing more is said.
+    const int64_t before = gSourceCalls;
+    EXPECT_TRUE(WaitFor([&] { return gSourceCalls > before + 20; }));
+    EXPECT_EQ(std::count(tlv_test::gNotices.begin(), tlv_test::gNotices.end(), SE_AUDIOSETTINGSCHANGED), 1);
+    SERemoveAudioSource(&client_, source);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#include "jack_server.h"
+
+#include <cstring>
+
+namespace tlv_test {
+
+JackPeer::JackPeer(const std::string& Name) : client_(plat::OpenJackClient(Name)) {}
+
+JackPeer::~JackPeer() { client_.reset(); }
+
+std::string JackPeer::PortName(const std::string& Short) const
+{
+    return std::string(jack_get_client_name(client_.get())) + ":" + Short;
+}
+
+void JackPeer::AddAudioIn(const std::string& Name)
+{
+    audioIn_.emplace_back();
+    audioIn_.back().Port = jack_port_register(client_.get(), Name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+}
+
+void JackPeer::AddAudioOut(const std::string& Name, float Value)
+{
+    audioOut_.push_back(
+        {jack_port_register(client_.get(), Name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0), Value});
+}
+
+void JackPeer::AddMidiIn(const std::string& Name)
+{
+    midiIn_ = jack_port_register(client_.get(), Name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+}
+
+void JackPeer::AddMidiOut(const std::string& Name)
+{
+    midiOut_ = jack_port_register(client_.get(), Name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+}
+
+bool JackPeer::Activate()
+{
+    jack_set_process_callback(client_.get(), Process, this);
+    return jack_activate(client_.get()) == 0;
+}
+
+bool JackPeer::Connect(const std::string& From, const std::string& To)
+{
+    const int r = jack_connect(client_.get(), From.c_str(), To.c_str());
+    return r == 0 || r == EEXIST;
+}
+
+void JackPeer::SendMidi(std::vector<uint8_t> Bytes)
+{
+    std::lock_guard lock(mutex_);
+    toSend_.push_back(std::move(Bytes));
+}
+
+std::vector<JackPeer::MidiEvent> JackPeer::ReceivedMidi()
+{
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+int JackPeer::Process(jack_nframes_t Frames, void* Arg)
+{
+    auto* self = static_cast<JackPeer*>(Arg);
+    for (AudioIn& in : self->audioIn_) {
+        const auto* s = static_cast<const float*>(jack_port_get_buffer(in.Port, Frames));
+        in.Last.store(s[Frames - 1]);
+    }
+    for (AudioOut& out : self->audioOut_) {
+        auto* s = static_cast<float*>(jack_port_get_buffer(out.Port, Frames));
+        for (jack_nframes_t i = 0; i < Frames; ++i)
+            s[i] = out.Value;
+    }
+    std::lock_guard lock(self->mutex_);
+    if (self->midiOut_) {
+        void* buffer = jack_port_get_buffer(self->midiOut_, Frames);
+        jack_midi_clear_buffer(buffer);
+        for (const auto& m : self->toSend_)
+            jack_midi_event_write(buffer, 0, m.data(), m.size());
+        self->toSend_.clear();
+    }
+    if (self->midiIn_) {
+        void* buffer = jack_port_get_buffer(self->midiIn_, Frames);
+        const jack_nframes_t cycle = jack_last_frame_time(self->client_.get());
+        for (uint32_t i = 0, n = jack_midi_get_event_count(buffer); i < n; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, buffer, i) == 0)
+                self->received_.push_back({std::vector<uint8_t>(e.buffer, e.buffer + e.size), cycle});
+        }
+    }
+    return 0;
+}
+
+} // namespace tlv_test

@@ -1,0 +1,180 @@
+#pragma once
+
+// A JACK server with the dummy backend, private to one test or benchmark. Free of GoogleTest
+// so the benchmarks can use it too.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "soundengine/jack_client.h"
+
+namespace tlv_test {
+
+class JackServer {
+public:
+    static constexpr int kRate = 48000;
+    static constexpr int kPeriod = 256; // smaller periods flood errors without real-time rights
+
+    // The jackd program, or empty when it is not installed.
+    static std::string Program()
+    {
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "/usr/bin:/bin";
+        for (std::size_t start = 0; start <= dirs.size();) {
+            const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+            const std::string candidate = dirs.substr(start, end - start) + "/jackd";
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+            start = end + 1;
+        }
+        return {};
+    }
+
+    // Starts the server and makes it this process's default; Ready() tells whether it runs.
+    JackServer()
+    {
+        static std::atomic<int> serial{0};
+        name_ = "tlvtest_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
+        const char* old = std::getenv("JACK_DEFAULT_SERVER");
+        hadEnv_ = old != nullptr;
+        if (old) oldEnv_ = old;
+        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        const std::string program = Program();
+        if (program.empty()) return;
+        const std::string rate = std::to_string(kRate), period = std::to_string(kPeriod);
+        const char* argv[] = {program.c_str(), "-n", name_.c_str(),  "-d",   "dummy", "-r",
+                              rate.c_str(),    "-p", period.c_str(), nullptr};
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The server dies with the test, also when the test crashes.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execv(argv[0], const_cast<char* const*>(argv));
+            _exit(127);
+        }
+        if (pid_ < 0) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline && Alive()) {
+            if (plat::OpenJackClient("probe")) {
+                ready_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    ~JackServer()
+    {
+        Stop();
+        if (hadEnv_)
+            setenv("JACK_DEFAULT_SERVER", oldEnv_.c_str(), 1);
+        else
+            unsetenv("JACK_DEFAULT_SERVER");
+    }
+
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    bool Installed() const { return !Program().empty(); }
+    bool Ready() const { return ready_; }
+    const std::string& Name() const { return name_; }
+
+    // Stops the server and waits for it to end.
+    void Stop()
+    {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid_ = -1;
+        ready_ = false;
+    }
+
+private:
+    bool Alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+    std::string name_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    bool hadEnv_ = false;
+    std::string oldEnv_;
+};
+
+} // namespace tlv_test
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include <jack/midiport.h>
+
+namespace tlv_test {
+
+// A small JACK client standing for another program: audio ports that hold a constant or
+// record what reaches them, and MIDI ports that send queued messages or record received ones.
+class JackPeer {
+public:
+    struct MidiEvent {
+        std::vector<uint8_t> Bytes;
+        jack_nframes_t CycleStart; // frame time of the cycle that received it
+    };
+
+    explicit JackPeer(const std::string& Name);
+    ~JackPeer();
+    bool Ok() const { return client_ != nullptr; }
+    jack_client_t* Client() const { return client_.get(); }
+    std::string PortName(const std::string& Short) const;
+
+    void AddAudioIn(const std::string& Name);
+    void AddAudioOut(const std::string& Name, float Value);
+    void AddMidiIn(const std::string& Name);
+    void AddMidiOut(const std::string& Name);
+    bool Activate();
+    bool Connect(const std::string& From, const std::string& To);
+
+    // The last sample that reached audio input I.
+    float LastAudio(std::size_t I) const { return audioIn_[I].Last.load(); }
+    void SendMidi(std::vector<uint8_t> Bytes);
+    std::vector<MidiEvent> ReceivedMidi();
+    // Frame time at the start of the cycle under way.
+    jack_nframes_t CycleStart() const { return jack_last_frame_time(client_.get()); }
+
+private:
+    static int Process(jack_nframes_t Frames, void* Arg);
+    struct AudioIn {
+        jack_port_t* Port;
+        std::atomic<float> Last{0.0f};
+    };
+    struct AudioOut {
+        jack_port_t* Port;
+        float Value;
+    };
+
+    plat::JackClient client_;
+    std::deque<AudioIn> audioIn_;
+    std::vector<AudioOut> audioOut_;
+    jack_port_t* midiIn_ = nullptr;
+    jack_port_t* midiOut_ = nullptr;
+    std::mutex mutex_; // test code: the peer may wait in its callback
+    std::vector<std::vector<uint8_t>> toSend_;
+    std::vector<MidiEvent> received_;
+};
+
+} // namespace tlv_test
