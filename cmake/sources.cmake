@@ -33,7 +33,27 @@ macro(tlv_collect_sources)
         endif()
     endforeach()
     tlv_embed_resources("${_resources}")
+    file(GLOB_RECURSE _test_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.h)
+    tlv_refresh_moc_on_new_files("${_all};${_test_files}")
 endmacro()
+
+# moc's rule only re-runs when files it already knew change; when the list of sources
+# changes (a file added or removed), drop its timestamps so that it runs again.
+function(tlv_refresh_moc_on_new_files files)
+    string(SHA256 digest "${files}")
+    set(stamp ${CMAKE_BINARY_DIR}/source_list.sha256)
+    set(old "")
+    if(EXISTS ${stamp})
+        file(READ ${stamp} old)
+    endif()
+    if(NOT old STREQUAL digest)
+        file(GLOB_RECURSE timestamps ${CMAKE_BINARY_DIR}/*_autogen/timestamp)
+        if(timestamps)
+            file(REMOVE ${timestamps})
+        endif()
+        file(WRITE ${stamp} "${digest}")
+    endif()
+endfunction()
 
 # Every file in a resources/ folder becomes a byte array named after the file
 # (without extension), found at run time by plat::FindEmbeddedResource.

@@ -1,21 +1,102 @@
+#include <QtCore/QSocketNotifier>
+#include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMainWindow>
 
+#include <csignal>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/ui/single_project.h"
+#include "foundation/dde_server.h"
+#include "foundation/file_associations.h"
+#include "foundation/startup.h"
 #include "platform/qt/qt_services.h"
+#include "platform/user_interface.h"
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void OnEndSignal(int)
+{
+    const char c = 1;
+    (void)!write(gSignalPipe[1], &c, 1);
+}
+
+// A session that ends (logout, kill) closes the studio as the user would, saving its state.
+void CloseOnEndSignals(QApplication& app)
+{
+    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char c;
+        while (read(gSignalPipe[0], &c, 1) > 0) {
+        }
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+plat::StartupHooks StudioHooks()
+{
+    plat::StartupHooks hooks;
+    hooks.SetTitle = [](const std::string& title) { QApplication::setApplicationName(QString::fromStdString(title)); };
+    hooks.SetBusyCursor = [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    hooks.StartSingleProject = StartSingleProject;
+    hooks.StopSingleProject = StopSingleProject;
+    hooks.RunMessageLoop = [] { return QApplication::exec(); };
+    hooks.EngineNotify = ProjectEngineNotify;
+    return hooks;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The association's command: a running studio takes the files, else this one starts.
+    std::vector<char*> args(argv, argv + argc);
+    if (argc >= 3 && std::string(argv[1]) == kDdeOpenSwitch) {
+        const std::vector<std::string> files(argv + 3, argv + argc);
+        if (!files.empty() && OfferFilesToRunningInstance(argv[2], files)) return 0;
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
+    int count = int(args.size());
+    args.push_back(nullptr);
+
+    QApplication app(count, args.data());
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     plat::qt::InstallServices();
+    CloseOnEndSignals(app);
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("MainForm"));
-    window.setWindowTitle(QStringLiteral("Tolvane"));
-    window.resize(1024, 700);
-    window.show();
-
-    const int rc = QApplication::exec();
+    int rc = 1;
+    try {
+        InitializeModules();
+        rc = plat::RunStudio(StudioHooks());
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e.what());
+    }
+    try {
+        FinalizeModules();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e.what());
+        rc = 1;
+    }
     plat::qt::RemoveServices();
     return rc;
 }

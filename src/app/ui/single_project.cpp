@@ -1,0 +1,36 @@
+#include "app/ui/single_project.h"
+
+#include <memory>
+
+#include "app/ui/main_window.h"
+#include "foundation/application.h"
+#include "foundation/settings.h"
+#include "foundation/startup.h"
+
+namespace {
+
+std::unique_ptr<plat::EmptyMainWindow> gMainWindow;
+
+} // namespace
+
+void StartSingleProject()
+{
+    plat::BeginSingleProject();
+    IniReadInt("GLOBAL", "AUDIOCLIPBUFLEN", 0);
+    gMainWindow = std::make_unique<plat::EmptyMainWindow>();
+    if (TheApplication) TheApplication->MainForm = gMainWindow.get();
+    gMainWindow->show();
+}
+
+void StopSingleProject()
+{
+    if (TheApplication) TheApplication->MainForm = nullptr;
+    gMainWindow.reset();
+    plat::EndSingleProject();
+}
+
+int32_t ProjectEngineNotify(TSoundEngineMessage* Message)
+{
+    (void)Message;
+    return 1;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Help: every window carries a context number; the topic table maps it to a page of the
+// help file, shown by the desktop's viewer.
+
+struct THelpXTopic {
+    std::string Name;
+    int32_t Context = 0;
+};
+
+// The topic table in registration order; filled at start-up, read-only afterwards.
+extern std::vector<THelpXTopic> HelpTopics;
+// The application's help file.
+extern std::string HelpFile;
+
+void RegisterHelpTopic(const std::string& name, int32_t context);
+void RegisterHelpTopics();
+void FreeHelpTopics();
+// DataFolder + "help/Tolvane.chm".
+void SetHelpFile();
+
+// Help requests of the windows: contents (data 0) or the page of a context number.
+inline constexpr uint16_t kHelpCommandContents = 0;
+inline constexpr uint16_t kHelpCommandContext = 1;
+// A handler may clear callHelp; returns true when it handled the request.
+using THelpHandler = std::function<bool(uint16_t command, intptr_t data, bool& callHelp)>;
+// What the windows call; false when no handler is installed or it declined.
+bool ApplicationHelpCommand(uint16_t command, intptr_t data);
+
+// While it exists, the application's help handler.
+class THComp {
+public:
+    THComp();
+    ~THComp();
+    THComp(const THComp&) = delete;
+    THComp& operator=(const THComp&) = delete;
+    bool HelpHandler(uint16_t command, intptr_t data, bool& callHelp);
+};
+
+// Counted: the first acquisition creates the component, the last release frees it.
+void AcquireHelpComponent();
+void ReleaseHelpComponent();
+THComp* HelpComponent();
+
+namespace plat {
+
+// Opens a help target: the help file alone (its contents) or "file::/html/Topic.htm".
+// The default hands the help file to the desktop when it exists. Returns the old viewer.
+using HelpViewer = std::function<bool(const std::string& target)>;
+HelpViewer SetHelpViewer(HelpViewer viewer);
+
+} // namespace plat

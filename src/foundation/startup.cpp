@@ -1,0 +1,183 @@
+#include "foundation/startup.h"
+
+#include <clocale>
+#include <exception>
+#include <optional>
+
+#include "audiofiles/codec_libraries.h"
+#include "dsp/wave_tables.h"
+#include "foundation/application.h"
+#include "foundation/audio_folder.h"
+#include "foundation/dde_server.h"
+#include "foundation/folders.h"
+#include "foundation/global_section.h"
+#include "foundation/help_topics.h"
+#include "foundation/post_back.h"
+#include "foundation/settings.h"
+#include "foundation/signal_blocks.h"
+#include "foundation/system_utils.h"
+#include "platform/lock_file.h"
+#include "platform/user_interface.h"
+#include "soundengine/sound_engine.h"
+
+namespace {
+
+plat::NamedMutex gInstanceMutex{InstanceMutexName};
+
+constexpr const char* kLineBreak = "\r\n";
+
+void Run(const std::function<void()>& hook)
+{
+    if (hook) hook();
+}
+
+} // namespace
+
+bool IsAnotherInstanceRunning() { return gInstanceMutex.Open(); }
+
+void CreateInstanceMutex() { gInstanceMutex.Create(); }
+
+void CloseInstanceMutex() { gInstanceMutex.Close(); }
+
+TCodecLoadFlags CurrentCodecLoadFlags()
+{
+    const TCodecLibraries& libraries = CodecLibraries();
+    // The MP3 encoder is linked at build time.
+    return {libraries.MpgLib, libraries.Vorbis, true};
+}
+
+std::string MissingCodecWarning(const TCodecLoadFlags& flags)
+{
+    std::string list;
+    if (!flags.MP3DecoderLoaded) list += std::string("MpgLib.dll - For decoding MP3...") + kLineBreak;
+    if (!flags.VorbisLoaded) list += std::string("Vorbis.dll - For en/decoding OGG") + kLineBreak;
+    if (!flags.MP3EncoderLoaded) list += std::string("Lame_Enc.dll - For encoding MP3") + kLineBreak;
+    if (list.empty()) return {};
+    const std::string br = kLineBreak;
+    return "This program plays and records MP3 and OGG compressed audio files. You need the dll files required for "
+           "these audio formats to run the program properly." +
+           br + br + "The files needed are " + br + list + br +
+           "You can get the files by installing Brenmoor Tolvane." + br + br +
+           "Put these files in your windows directory." + br + br +
+           "You will still be able to use PCM and ACM supported wave formats.";
+}
+
+void CheckCodecLibraries(const TCodecLoadFlags& flags)
+{
+    const std::string text = MissingCodecWarning(flags);
+    if (!text.empty()) ShowInfoMessage(text);
+}
+
+void CheckCodecLibraries() { CheckCodecLibraries(CurrentCodecLoadFlags()); }
+
+void FixDecimalSeparator()
+{
+    // The windowing toolkit takes the user's locale for everything; the C library's number
+    // formatting must stay with ".".
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+void InitializeModules(bool isLibrary)
+{
+    InitSystemGlobals();
+    InitGlobalSections();
+    if (!isLibrary) StartDdeFileServer(kStudioDdeService);
+    InitDataFolder();
+    InitPostBack();
+    InitSignalBlocks();
+    InitWaveTables();
+    InitCurveTables();
+    CreateApplicationObject();
+    RegisterHelpTopics();
+    SetHelpFile();
+}
+
+void FinalizeModules()
+{
+    std::exception_ptr failure;
+    try {
+        FreeApplicationObject();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    FreeHelpTopics();
+    FreeCurveTables();
+    FreeWaveTables();
+    FreeSignalBlocks();
+    FinalizePostBack();
+    CloseGlobalConfig();
+    FinalizeDataFolder();
+    FreeDdeFileServer();
+    FinalizeGlobalSections();
+    FinalizeSystemGlobals();
+    if (failure) std::rethrow_exception(failure);
+}
+
+namespace plat {
+
+int RunStudio(const StartupHooks& hooks)
+{
+    AnotherInstanceRunning = IsAnotherInstanceRunning();
+    CreateInstanceMutex();
+    InitAudioPaths();
+    std::optional<ProgressStep> step(std::in_place, 0, "Loading", "Loading");
+    FixDecimalSeparator();
+    if (hooks.SetTitle) hooks.SetTitle("Tolvane");
+    if (hooks.SetBusyCursor) hooks.SetBusyCursor(true);
+    SetHelpFile();
+    CheckCodecLibraries();
+    if (AttachSoundEngine(&ApplicationEngineClient, hooks.EngineNotify) != 0) {
+        Run(hooks.HideProgress);
+        step.reset();
+        CloseInstanceMutex();
+        return 1;
+    }
+    bool projectStarted = false;
+    // Whatever ends the session, the engine and the shared folders are let go in order.
+    auto shutDown = [&] {
+        if (projectStarted) Run(SingleProjectMode ? hooks.StopSingleProject : std::function<void()>());
+        if (hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(false);
+        DetachSoundEngine(&ApplicationEngineClient);
+        Run(hooks.SaveWaveOptions);
+        CleanAudioTempFolder(false);
+        CloseInstanceMutex();
+    };
+    int rc = 0;
+    try {
+        CurrentUserInterface().Progress(30, "Loading Tolvane");
+        CleanAudioTempFolder(true);
+        Run(hooks.PrepareWorkFolder);
+        if (hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(true);
+        CurrentUserInterface().Progress(50, "Initialized Ferrolyn");
+        projectStarted = true;
+        Run(SingleProjectMode ? hooks.StartSingleProject : hooks.CreateLauncher);
+        CurrentUserInterface().Progress(60, "Created Vardis Forms");
+        Run(hooks.CreatePCKeyMap);
+        CurrentUserInterface().Progress(90, "Created PC Key map");
+        Run(hooks.FreeSplash);
+        if (hooks.SetBusyCursor) hooks.SetBusyCursor(false);
+        step.reset();
+        rc = hooks.RunMessageLoop ? hooks.RunMessageLoop() : 0;
+    } catch (...) {
+        step.reset();
+        shutDown();
+        throw;
+    }
+    shutDown();
+    return rc;
+}
+
+void BeginSingleProject()
+{
+    SetHelpFile();
+    AcquireHelpComponent();
+    if (TheApplication) TheApplication->Initialize();
+}
+
+void EndSingleProject()
+{
+    if (TheApplication) TheApplication->SaveAllSettings();
+    ReleaseHelpComponent();
+}
+
+} // namespace plat

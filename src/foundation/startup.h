@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "soundengine/sound_engine_types.h"
+
+// Start-up and shut-down of the studio: module initialisation in its fixed order, the main
+// block and the reverse order at exit. The windows are reached through hooks, so that the
+// whole sequence runs without Qt in tests.
+
+// The studio's single-instance mutex.
+inline constexpr const char* InstanceMutexName = "ZoLAN Unique H. QWERTY X APL<>";
+// On: one project in one main window. Off: the multi-project launcher.
+inline constexpr bool SingleProjectMode = true;
+
+bool IsAnotherInstanceRunning();
+void CreateInstanceMutex();
+void CloseInstanceMutex();
+
+// Which codec libraries were loaded.
+struct TCodecLoadFlags {
+    bool MP3DecoderLoaded = true;
+    bool VorbisLoaded = true;
+    bool MP3EncoderLoaded = true;
+};
+TCodecLoadFlags CurrentCodecLoadFlags();
+// The warning about the missing libraries; empty when none is missing.
+std::string MissingCodecWarning(const TCodecLoadFlags& flags);
+void CheckCodecLibraries(const TCodecLoadFlags& flags);
+void CheckCodecLibraries();
+
+// Numbers are written and parsed with "." whatever the user's regional settings.
+void FixDecimalSeparator();
+
+// Module initialisation before the main block, and finalisation in reverse order. A
+// library (the plug-in core) serves no file hand-over.
+void InitializeModules(bool isLibrary = false);
+void FinalizeModules();
+
+namespace plat {
+
+// The steps of the main block that belong to windows and units built elsewhere. An empty
+// hook is skipped.
+struct StartupHooks {
+    std::function<void(const std::string& title)> SetTitle;
+    std::function<void(bool busy)> SetBusyCursor;
+    std::function<void()> HideProgress;
+    // Wave-editing options: warning file in the audio temp folder and options file.
+    std::function<void()> PrepareWorkFolder;
+    std::function<void()> SaveWaveOptions;
+    std::function<void(bool active)> SetWaveFilesManagerActive;
+    std::function<void()> StartSingleProject;
+    std::function<void()> StopSingleProject;
+    std::function<void()> CreateLauncher;
+    std::function<void()> CreatePCKeyMap;
+    std::function<void()> FreeSplash;
+    // Runs until the program is asked to end; returns the exit code.
+    std::function<int()> RunMessageLoop;
+    TSoundEngineNotify EngineNotify = nullptr;
+};
+
+// The main block: returns the exit code. Exceptions of the steps reach the caller after the
+// engine and the folders were let go.
+int RunStudio(const StartupHooks& hooks);
+
+// The parts of starting and ending one project that are not windows: help file and
+// component, the application object's initialisation; settings and help at the end.
+void BeginSingleProject();
+void EndSingleProject();
+
+} // namespace plat

@@ -1,0 +1,339 @@
+#include "widgets/ui/quick_buttons.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QDialog>
+
+#include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_strings.h"
+#include "widgets/drawing.h"
+#include "widgets/ui/hover_tracker.h"
+#include "widgets/ui/kit_form.h"
+#include "widgets/ui/virtual_key.h"
+#include "widgets/virtual_keys.h"
+
+namespace {
+
+constexpr int32_t kDefaultWidth = 50;
+constexpr int32_t kDefaultHeight = 26;
+constexpr int32_t kAutoSizePad = 8;
+constexpr int32_t kCaptionPad = 4;
+constexpr int32_t kMeasureSize = 500;
+
+void CopyLookFont(FontSpec& target, const FontSpec& source)
+{
+    target.Color = source.Color;
+    target.Name = source.Name;
+    target.Style = source.Style;
+    target.Size = source.Size;
+}
+
+// Width and height of the caption in this font, measured on a work bitmap.
+std::pair<int32_t, int32_t> MeasureCaption(const std::string& caption, const FontSpec& font)
+{
+    TBitmap work(kMeasureSize, kMeasureSize);
+    work.Canvas().Font = font;
+    return {work.Canvas().TextWidth(caption), work.Canvas().TextHeight(caption)};
+}
+
+} // namespace
+
+namespace plat {
+
+QuickButtonBase::QuickButtonBase(QWidget* parent) : QWidget(parent), KitControl(static_cast<QWidget&>(*this))
+{
+    resize(kDefaultWidth, kDefaultHeight);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QuickButtonBase::~QuickButtonBase()
+{
+    Unregister();
+    HoverRemove(this);
+}
+
+void QuickButtonBase::SetCaption(const std::string& caption)
+{
+    caption_ = caption;
+    TextChanged();
+    update();
+}
+
+void QuickButtonBase::SetFont(const FontSpec& font)
+{
+    font_ = font;
+    FontChanged();
+    update();
+}
+
+void QuickButtonBase::SetFontHover(const FontSpec& font)
+{
+    fontHover_ = font;
+    FontChanged();
+    update();
+}
+
+void QuickButtonBase::SetForceDefaults(bool on)
+{
+    if (on == ForceDefaults) return;
+    ForceDefaults = on;
+    if (on) {
+        ApplyDefaults();
+        update();
+    }
+}
+
+bool QuickButtonBase::Lit() const { return ((hovered_ && !pressed_) || flat_) && isEnabled(); }
+
+void QuickButtonBase::Click()
+{
+    if (OnClick) OnClick(*this);
+}
+
+void QuickButtonBase::MouseEnter()
+{
+    hovered_ = true;
+    update();
+}
+
+void QuickButtonBase::MouseLeave()
+{
+    hovered_ = false;
+    update();
+}
+
+void QuickButtonBase::TakeLook(const TButtonLook& look, TOverrideForce force)
+{
+    borderReverse_ = false;
+    borderWidth_ = look.BorderWidth;
+    KitBorderColors(look.Color, look.BorderShade, look.BorderLight, look.BorderDark, borderTopLeft_,
+                    borderBottomRight_);
+    color_ = look.Color;
+    if (force == ovMode1) {
+        font_.Color = look.Font.Color;
+    } else {
+        if (force != ovModeHoverColor) {
+            colorHover_ = look.HoverColor;
+            fontHover_.Color = look.HoverFont.Color;
+        }
+        CopyLookFont(font_, look.Font);
+        const TColor hoverColour = fontHover_.Color;
+        CopyLookFont(fontHover_, look.HoverFont);
+        fontHover_.Color = hoverColour;
+    }
+    shade_ = look.Shade;
+    hoverShade_ = look.HoverShade;
+    FontChanged();
+}
+
+KRect QuickButtonBase::CaptionRect(TCanvas&, const KRect& client) { return client; }
+
+void QuickButtonBase::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    plat::qt::QtCanvas canvas(painter);
+    const KRect client{0, 0, width(), height()};
+    const bool lit = Lit();
+    FillShadeRect(canvas, client, lit ? colorHover_ : color_, lit ? hoverShade_ : shade_);
+    if (borderWidth_ > 0) {
+        bool swap = pressed_ || flat_;
+        if (borderReverse_) swap = !swap;
+        DrawFrame3DDC(canvas, client, swap ? borderBottomRight_ : borderTopLeft_,
+                      swap ? borderTopLeft_ : borderBottomRight_, borderWidth_);
+    }
+    if (caption_.empty()) return;
+    canvas.Font = lit ? fontHover_ : font_;
+    canvas.Brush.Style = bsClear;
+    KRect r = CaptionRect(canvas, client);
+    canvas.DrawText(caption_, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP);
+    if (ShowsFocus()) {
+        const int32_t tw = canvas.TextWidth(caption_), th = canvas.TextHeight(caption_);
+        const int32_t cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+        canvas.Pen = TPen{clBlack, 1, psDot, pmCopy};
+        canvas.Rectangle({cx - tw / 2 - 2, cy - th / 2, cx + tw / 2 + 2, cy + th / 2 + 1});
+    }
+}
+
+void QuickButtonBase::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    pressed_ = true;
+    update();
+}
+
+void QuickButtonBase::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    const bool wasPressed = pressed_;
+    pressed_ = false;
+    update();
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Click();
+}
+
+void QuickButtonBase::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) update();
+}
+
+} // namespace plat
+
+// ---- TQuickButton ----
+
+TQuickButton::TQuickButton(QWidget* parent) : QuickButtonBase(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    ApplyDefaults();
+    Register();
+}
+
+TQuickButton::~TQuickButton() { Unregister(); }
+
+void TQuickButton::SetOverrideForce(TOverrideForce f)
+{
+    if (f == overrideForce_) return;
+    overrideForce_ = f;
+    if (ForceDefaults) {
+        ApplyDefaults();
+        update();
+    }
+}
+
+void TQuickButton::SetQBTheme(TQBTheme t)
+{
+    if (t == theme_) return;
+    theme_ = t;
+    if (ForceDefaults) {
+        ApplyDefaults();
+        update();
+    }
+}
+
+void TQuickButton::SetAutoSize(bool on)
+{
+    if (on == autoSize_) return;
+    autoSize_ = on;
+    AdjustSize();
+    update();
+}
+
+void TQuickButton::ApplyDefaults()
+{
+    const TKitLook& look = KitLook();
+    const TButtonLook& group = theme_ == qbtButton2      ? look.Button2
+                               : theme_ == qbtButton3    ? look.Button3
+                               : theme_ == qbtToolButton ? look.ToolButton
+                                                         : look.Button;
+    TakeLook(group, overrideForce_);
+}
+
+void TQuickButton::AdjustSize()
+{
+    if (!autoSize_) return;
+    const auto normal = MeasureCaption(Caption(), Font());
+    const auto hover = MeasureCaption(Caption(), FontHover());
+    const auto& wider = hover.first >= normal.first ? hover : normal;
+    resize(wider.first + 2 * BorderWidth() + kAutoSizePad, wider.second + 2 * BorderWidth() + kAutoSizePad);
+}
+
+void TQuickButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    if (OnDblClick)
+        OnDblClick(*this);
+    else
+        Click();
+}
+
+TQuickToolButton::TQuickToolButton(QWidget* parent) : TQuickButton(parent) { SetQBTheme(qbtToolButton); }
+
+TQuickToolBarButton::TQuickToolBarButton(QWidget* parent) : TQuickButton(parent)
+{
+    SetQBTheme(qbtButton2);
+    SetAutoSize(true);
+}
+
+// ---- TQuickButtonX ----
+
+TQuickButtonX::TQuickButtonX(QWidget* parent) : QuickButtonBase(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    SetFontHover(Font());
+    ApplyDefaults();
+    Register();
+}
+
+TQuickButtonX::~TQuickButtonX() { Unregister(); }
+
+void TQuickButtonX::ApplyDefaults() { TakeLook(KitLook().Button, ovNone); }
+
+bool TQuickButtonX::CanFocus() const { return isVisible() && isEnabled() && focusPolicy() != Qt::NoFocus; }
+
+void TQuickButtonX::Click()
+{
+    // The form may close or delete the button from inside the click.
+    QPointer<TQuickButtonX> self(this);
+    if (auto* form = dynamic_cast<KitForm*>(window()))
+        form->SetModalResult(modalResult_);
+    else if (auto* dialog = qobject_cast<QDialog*>(window()); dialog && modalResult_ != mrNone)
+        dialog->done(modalResult_);
+    if (self) QuickButtonBase::Click();
+}
+
+bool TQuickButtonX::DialogKey(int32_t vk, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
+    const bool act = (vk == VK_RETURN && hasFocus()) || (vk == VK_ESCAPE && cancel_);
+    if (!act || !CanFocus()) return false;
+    Click();
+    return true;
+}
+
+void TQuickButtonX::TextChanged()
+{
+    delete mnemonic_;
+    mnemonic_ = nullptr;
+    const QKeySequence key = QKeySequence::mnemonic(plat::qt::ToQString(Caption()));
+    if (key.isEmpty()) return;
+    mnemonic_ = new QShortcut(key, this);
+    mnemonic_->setContext(Qt::WindowShortcut);
+    connect(mnemonic_, &QShortcut::activated, this, [this] {
+        if (CanFocus()) Click();
+    });
+}
+
+void TQuickButtonX::keyPressEvent(QKeyEvent* event)
+{
+    if (DialogKey(vkFromKeyEvent(*event), event->modifiers()))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void TQuickButtonX::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TQuickButtonX::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+namespace plat {
+
+TQuickButtonX* MakeQuickButtonX(QWidget* parent, const char* name, const char* caption, int32_t width)
+{
+    auto* b = new TQuickButtonX(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->SetCaption(caption);
+    b->setFixedWidth(width);
+    return b;
+}
+
+} // namespace plat

@@ -1,0 +1,464 @@
+#include "widgets/ui/quick_panel.h"
+
+#include <algorithm>
+
+#include <QtCore/QEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QRadioButton>
+
+#include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_strings.h"
+#include "widgets/drawing.h"
+#include "widgets/kit_look.h"
+#include "widgets/ui/kit_form.h"
+
+namespace plat {
+
+void ApplyKitFont(QWidget& widget, const FontSpec& font)
+{
+    widget.setFont(qt::ToQFont(font));
+    QPalette p = widget.palette();
+    const QColor c = qt::ToQColor(ColorToRGB(font.Color));
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    widget.setPalette(p);
+}
+
+FontSpec KitFontOf(const QWidget& widget)
+{
+    if (auto* form = dynamic_cast<const KitForm*>(&widget)) return form->Font();
+    if (auto* panel = dynamic_cast<const TQuickPanel*>(&widget)) return panel->Font();
+    if (auto* box = dynamic_cast<const TQuickGroupBox*>(&widget)) return box->Font();
+    if (auto* group = dynamic_cast<const TQuickRadioGroup*>(&widget)) return group->Font();
+    const QFont f = widget.font();
+    FontSpec spec;
+    spec.Name = qt::FromQString(f.family());
+    constexpr int32_t kPointsPerInch = 72, kPixelsPerInch = 96;
+    spec.Size = f.pixelSize() > 0 ? (f.pixelSize() * kPointsPerInch + kPixelsPerInch / 2) / kPixelsPerInch
+                                  : int32_t(f.pointSize());
+    spec.Style = (f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0) |
+                 (f.strikeOut() ? fsStrikeOut : 0);
+    const QColor c = widget.palette().color(QPalette::WindowText);
+    spec.Color = RGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+    return spec;
+}
+
+void TakeLookFont(FontSpec& font, const FontSpec& look)
+{
+    font.Color = look.Color;
+    font.Size = look.Size;
+    font.Name = look.Name;
+    font.Style = look.Style;
+}
+
+void StoreForceDefaults(KitControl& control, bool on, bool onlyWhenChanged)
+{
+    if (onlyWhenChanged && control.ForceDefaults == on) return;
+    control.ForceDefaults = on;
+    if (!on) return;
+    control.ApplyDefaults();
+    control.Widget().update();
+}
+
+void PaintThroughWorkImage(QWidget& widget, const std::function<void(QPainter& painter, TCanvas& canvas)>& paint)
+{
+    if (widget.width() <= 0 || widget.height() <= 0) return;
+    QImage work(widget.size(), QImage::Format_RGB32);
+    work.fill(Qt::white);
+    {
+        QPainter painter(&work);
+        qt::QtCanvas canvas(painter);
+        paint(painter, canvas);
+    }
+    QPainter(&widget).drawImage(0, 0, work);
+}
+
+} // namespace plat
+
+namespace {
+
+uint32_t AlignmentFlag(TAlignment a)
+{
+    switch (a) {
+    case taLeftJustify:
+        return DT_LEFT;
+    case taRightJustify:
+        return DT_RIGHT;
+    case taCenter:
+        break;
+    }
+    return DT_CENTER;
+}
+
+template <typename T> void StoreAndUpdate(QWidget& w, T& field, T value)
+{
+    field = value;
+    w.update();
+}
+
+// A scroll box, its viewport or the widget it scrolls.
+bool InScrollBox(const QWidget* w)
+{
+    for (int level = 0; w && level < 3; ++level, w = w->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(w)) return true;
+    return false;
+}
+
+} // namespace
+
+// ---- TQuickPanel ----
+
+TQuickPanel::TQuickPanel(QWidget* parent) : QWidget(parent), KitControl(static_cast<QWidget&>(*this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    ApplyDefaults();
+    Register();
+}
+
+TQuickPanel::~TQuickPanel() { Unregister(); }
+
+void TQuickPanel::SetAlignment(TAlignment a) { StoreAndUpdate(*this, alignment_, a); }
+
+void TQuickPanel::SetBorderWidth(int32_t width)
+{
+    borderWidth_ = std::max(0, width);
+    setContentsMargins(borderWidth_, borderWidth_, borderWidth_, borderWidth_);
+}
+
+void TQuickPanel::SetBorderTopLeftColor(TColor c) { StoreAndUpdate(*this, borderTopLeft_, c); }
+void TQuickPanel::SetBorderBottomRightColor(TColor c) { StoreAndUpdate(*this, borderBottomRight_, c); }
+void TQuickPanel::SetBorderReverse(bool on) { StoreAndUpdate(*this, borderReverse_, on); }
+void TQuickPanel::SetColor(TColor c) { StoreAndUpdate(*this, color_, c); }
+
+void TQuickPanel::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, false); }
+
+void TQuickPanel::SetFont(const FontSpec& font)
+{
+    font_ = font;
+    plat::ApplyKitFont(*this, font);
+    update();
+}
+
+void TQuickPanel::SetCaption(const std::string& caption) { StoreAndUpdate(*this, caption_, caption); }
+
+void TQuickPanel::ApplyDefaults()
+{
+    const TKitLook& look = KitLook();
+    borderReverse_ = false;
+    shade_ = look.PanelShade;
+    color_ = look.PanelColor;
+    FontSpec font = font_;
+    plat::TakeLookFont(font, look.PanelFont);
+    SetFont(font);
+    SetBorderWidth(look.PanelBorderWidth);
+    KitBorderColors(look.PanelColor, look.PanelBorderShade, look.PanelBorderLight, look.PanelBorderDark, borderTopLeft_,
+                    borderBottomRight_);
+    update();
+}
+
+void TQuickPanel::ApplyBarDefaults(int32_t shade)
+{
+    TQuickPanel::ApplyDefaults();
+    const TKitLook& look = KitLook();
+    shade_ = shade;
+    color_ = look.BarColor;
+    FontSpec font = font_;
+    plat::TakeLookFont(font, look.BarFont);
+    SetFont(font);
+    SetBorderWidth(look.BarBorderWidth);
+    KitBorderColors(look.BarColor, look.BarBorderShade, look.BarBorderLight, look.BarBorderDark, borderTopLeft_,
+                    borderBottomRight_);
+}
+
+void TQuickPanel::RefreshDefaults()
+{
+    if (ForceDefaults) ApplyDefaults();
+}
+
+void TQuickPanel::FreeChildren()
+{
+    while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
+}
+
+void TQuickPanel::paintEvent(QPaintEvent*)
+{
+    plat::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
+        const int32_t w = width(), h = height();
+        const TColor first = ColorToRGB(borderReverse_ ? borderBottomRight_ : borderTopLeft_);
+        const TColor second = ColorToRGB(borderReverse_ ? borderTopLeft_ : borderBottomRight_);
+        const KRect surface{0, 0, w + 1, h};
+        FillShadeRect(canvas, surface, ColorToRGB(color_), shade_);
+        if (borderWidth_ > 0) DrawFrame3DDC(canvas, {0, 0, w, h}, first, second, borderWidth_);
+        if (caption_.empty()) return;
+        constexpr int32_t kCaptionInset = 4;
+        canvas.Font = font_;
+        canvas.Brush.Style = bsClear;
+        const int32_t th = canvas.TextHeight(caption_);
+        KRect r{surface.Left + kCaptionInset, 0, surface.Right - kCaptionInset, 0};
+        r.Top = (h - th) / 2;
+        r.Bottom = r.Top + th;
+        canvas.DrawText(caption_, r, DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX | AlignmentFlag(alignment_));
+        canvas.Brush.Style = bsSolid;
+    });
+}
+
+// ---- TQuickToolBar ----
+
+TQuickToolBar::TQuickToolBar(QWidget* parent) : TQuickPanel(parent) { ApplyDefaults(); }
+
+void TQuickToolBar::ApplyDefaults() { ApplyBarDefaults(KitLook().ToolBarShade); }
+
+void TQuickToolBar::AlignControls()
+{
+    if (aligning_) return;
+    std::vector<QWidget*> children;
+    for (QObject* o : this->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->isHidden()) children.push_back(w);
+    if (children.empty()) return;
+    aligning_ = true;
+    const int32_t W = width();
+    int32_t tallest = 0;
+    for (QWidget* c : children)
+        tallest = std::max(tallest, c->height());
+    const int32_t rowHeight = tallest + kGap;
+    // Only the first row is placed; children that do not fit stay where they are.
+    int32_t x = kGap, bottom = 0;
+    bool placed = false;
+    for (QWidget* c : children) {
+        const int32_t cw = c->width(), ch = c->height();
+        c->move(x, (rowHeight - ch) / 2);
+        placed = true;
+        x += kGap + cw;
+        bottom = std::max(bottom, (rowHeight - ch) / 2 + ch + kGap + BorderWidth());
+        if (x > W - cw - 2) break;
+    }
+    if (placed && bottom != height()) resize(width(), bottom);
+    aligning_ = false;
+}
+
+void TQuickToolBar::childEvent(QChildEvent* event)
+{
+    TQuickPanel::childEvent(event);
+    if (event->added() && event->child()->isWidgetType()) event->child()->installEventFilter(this);
+    if (event->removed() || event->polished()) AlignControls();
+}
+
+bool TQuickToolBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched->parent() == this &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        AlignControls();
+    return TQuickPanel::eventFilter(watched, event);
+}
+
+void TQuickToolBar::resizeEvent(QResizeEvent* event)
+{
+    TQuickPanel::resizeEvent(event);
+    AlignControls();
+}
+
+// ---- TQuickFooterBar ----
+
+TQuickFooterBar::TQuickFooterBar(QWidget* parent) : TQuickPanel(parent) { ApplyDefaults(); }
+
+void TQuickFooterBar::ApplyDefaults() { ApplyBarDefaults(KitLook().PanelShade); }
+
+// ---- TQuickGroupBox ----
+
+TQuickGroupBox::TQuickGroupBox(QWidget* parent) : QGroupBox(parent), KitControl(static_cast<QWidget&>(*this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    ApplyDefaults();
+    Register();
+}
+
+TQuickGroupBox::~TQuickGroupBox() { Unregister(); }
+
+void TQuickGroupBox::SetBorderTopLeftColor(TColor c) { StoreAndUpdate(*this, borderTopLeft_, c); }
+void TQuickGroupBox::SetBorderBottomRightColor(TColor c) { StoreAndUpdate(*this, borderBottomRight_, c); }
+void TQuickGroupBox::SetBorderReverse(bool on) { StoreAndUpdate(*this, borderReverse_, on); }
+void TQuickGroupBox::SetUseParentColor(bool on) { StoreAndUpdate(*this, useParentColor_, on); }
+void TQuickGroupBox::SetColor(TColor c) { StoreAndUpdate(*this, color_, c); }
+
+void TQuickGroupBox::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, true); }
+
+void TQuickGroupBox::SetFont(const FontSpec& font)
+{
+    font_ = font;
+    plat::ApplyKitFont(*this, font);
+    update();
+}
+
+void TQuickGroupBox::ApplyDefaults()
+{
+    const TKitLook& look = KitLook();
+    borderReverse_ = false;
+    color_ = look.PanelColor;
+    FontSpec font = font_;
+    plat::TakeLookFont(font, look.PanelFont);
+    SetFont(font);
+    KitBorderColors(look.PanelColor, look.PanelBorderShade, look.PanelBorderLight, look.PanelBorderDark, borderTopLeft_,
+                    borderBottomRight_);
+}
+
+void TQuickGroupBox::RefreshDefaults()
+{
+    if (ForceDefaults) ApplyDefaults();
+}
+
+void TQuickGroupBox::paintEvent(QPaintEvent*)
+{
+    plat::PaintThroughWorkImage(*this, [this](QPainter& painter, TCanvas& canvas) {
+        const int32_t w = width(), H = height();
+        const TColor first = ColorToRGB(borderReverse_ ? borderBottomRight_ : borderTopLeft_);
+        const TColor second = ColorToRGB(borderReverse_ ? borderTopLeft_ : borderBottomRight_);
+        if (useParentColor_)
+            PaintParentBackgroundDC(*this, painter);
+        else
+            FillShadeRect(canvas, {0, 0, w, H}, ColorToRGB(color_), KitLook().PanelShade);
+        const std::string caption = plat::qt::FromQString(title());
+        canvas.Font = font_;
+        const int32_t h = canvas.TextHeight(caption.empty() ? "0" : caption);
+        KRect text{0, 0, 0, h};
+        QImage saved;
+        if (!caption.empty()) {
+            constexpr int32_t kCaptionLeft = 8;
+            canvas.DrawText(caption, text, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+            const int32_t tw = text.Width();
+            text = layoutDirection() == Qt::RightToLeft ? KRect{w - kCaptionLeft - tw, 0, w - kCaptionLeft, h}
+                                                        : KRect{kCaptionLeft, 0, kCaptionLeft + tw, h};
+            // The background under the caption, so the frame line stops behind it.
+            saved = static_cast<QImage*>(painter.device())->copy(text.Left, text.Top, tw, h);
+        }
+        const KRect frame{0, h / 2 - 1, w, H};
+        canvas.Brush = TBrush{first, bsSolid};
+        canvas.FrameRect({frame.Left + 1, frame.Top + 1, frame.Right + 1, frame.Bottom + 1});
+        canvas.Brush = TBrush{second, bsSolid};
+        canvas.FrameRect(frame);
+        if (caption.empty()) return;
+        painter.drawImage(text.Left, text.Top, saved);
+        canvas.Brush.Style = bsClear;
+        canvas.DrawText(caption, text, DT_SINGLELINE | DT_NOPREFIX);
+        canvas.Brush.Style = bsSolid;
+    });
+}
+
+// ---- TQuickRadioGroup ----
+
+TQuickRadioGroup::TQuickRadioGroup(QWidget* parent)
+    : QGroupBox(parent), KitControl(static_cast<QWidget&>(*this)), group_(new QButtonGroup(this)),
+      grid_(new QGridLayout(this))
+{
+    setAutoFillBackground(true);
+    connect(group_, &QButtonGroup::idClicked, this, [this](int) {
+        if (OnClick) OnClick(*this);
+    });
+    ApplyDefaults();
+    Register();
+}
+
+TQuickRadioGroup::~TQuickRadioGroup() { Unregister(); }
+
+void TQuickRadioGroup::SetItems(const std::vector<std::string>& items)
+{
+    items_ = items;
+    Rebuild();
+}
+
+int32_t TQuickRadioGroup::ItemIndex() const { return group_->checkedId(); }
+
+void TQuickRadioGroup::SetItemIndex(int32_t index)
+{
+    if (QAbstractButton* b = group_->button(index)) {
+        b->setChecked(true);
+        return;
+    }
+    group_->setExclusive(false);
+    for (QAbstractButton* b : group_->buttons())
+        b->setChecked(false);
+    group_->setExclusive(true);
+}
+
+void TQuickRadioGroup::SetColumns(int32_t columns)
+{
+    columns_ = std::max(1, columns);
+    Rebuild();
+}
+
+void TQuickRadioGroup::Rebuild()
+{
+    const int32_t chosen = ItemIndex();
+    for (QAbstractButton* b : group_->buttons()) {
+        group_->removeButton(b);
+        delete b;
+    }
+    const int32_t count = int32_t(items_.size());
+    const int32_t perColumn = (count + columns_ - 1) / columns_;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* b = new QRadioButton(plat::qt::ToQString(items_[size_t(i)]), this);
+        b->setCursor(Qt::PointingHandCursor);
+        group_->addButton(b, i);
+        grid_->addWidget(b, i % perColumn, i / perColumn);
+    }
+    SetItemIndex(chosen);
+}
+
+void TQuickRadioGroup::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, true); }
+
+void TQuickRadioGroup::SetColor(TColor c)
+{
+    color_ = c;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, plat::qt::ToQColor(ColorToRGB(c)));
+    setPalette(p);
+}
+
+void TQuickRadioGroup::SetFont(const FontSpec& font)
+{
+    font_ = font;
+    plat::ApplyKitFont(*this, font);
+}
+
+void TQuickRadioGroup::ApplyDefaults()
+{
+    SetColor(KitLook().RadioGroupColor);
+    FontSpec font = font_;
+    plat::TakeLookFont(font, KitLook().PanelFont);
+    SetFont(font);
+}
+
+void TQuickRadioGroup::RefreshDefaults()
+{
+    if (ForceDefaults) ApplyDefaults();
+}
+
+// ---- PaintParentBackgroundDC ----
+
+void PaintParentBackgroundDC(QWidget& control, QPainter& painter)
+{
+    QWidget* parent = control.parentWidget();
+    if (!parent) return;
+    QWidget* grandparent = parent->parentWidget();
+    if (qobject_cast<TQuickGroupBox*>(parent) && grandparent && !InScrollBox(grandparent)) {
+        const QPoint offset = control.pos() + parent->pos();
+        grandparent->render(&painter, QPoint(0, 0), QRegion(QRect(offset, control.size())),
+                            QWidget::DrawWindowBackground);
+        return;
+    }
+    parent->render(&painter, QPoint(0, 0), QRegion(QRect(control.pos(), control.size())),
+                   QWidget::DrawWindowBackground);
+    for (QObject* o : parent->children()) {
+        if (o == &control) break;
+        auto* sibling = qobject_cast<QWidget*>(o);
+        // Controls that take the focus stand for windowed controls, which the window system
+        // draws itself.
+        if (!sibling || sibling->isWindow() || !sibling->isVisible() || sibling->focusPolicy() != Qt::NoFocus) continue;
+        if (!sibling->geometry().intersects(control.geometry())) continue;
+        sibling->render(&painter, sibling->pos() - control.pos(), QRegion(), QWidget::DrawChildren);
+    }
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QWidget>
+
+#include "platform/canvas.h"
+#include "widgets/ui/kit_control.h"
+
+class QButtonGroup;
+class QGridLayout;
+class QPainter;
+
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
+// A container that paints its own surface (plain or shaded), a 3-D border of BorderWidth
+// nested frames and a one-line caption. Its client area (contentsMargins) is inset by
+// BorderWidth on every side.
+class TQuickPanel : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    explicit TQuickPanel(QWidget* parent = nullptr);
+    ~TQuickPanel() override;
+
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
+    int32_t BorderWidth() const { return borderWidth_; }
+    void SetBorderWidth(int32_t width);
+    TColor BorderTopLeftColor() const { return borderTopLeft_; }
+    void SetBorderTopLeftColor(TColor c);
+    TColor BorderBottomRightColor() const { return borderBottomRight_; }
+    void SetBorderBottomRightColor(TColor c);
+    // Swaps the two border colours: the sunken look.
+    bool BorderReverse() const { return borderReverse_; }
+    void SetBorderReverse(bool on);
+    void SetForceDefaults(bool on);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+    // Copied; children that take their parent's font take it.
+    const FontSpec& Font() const { return font_; }
+    void SetFont(const FontSpec& font);
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+    // The surface shade in percent (the kit look's panel or tool-bar shade).
+    int32_t Shade() const { return shade_; }
+
+    void ApplyDefaults() override;
+    void RefreshDefaults();
+    // Deletes the child widgets, first child first.
+    void FreeChildren();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void SetShade(int32_t shade) { shade_ = shade; }
+    void ApplyBarDefaults(int32_t shade);
+
+private:
+    TAlignment alignment_ = taCenter;
+    int32_t borderWidth_ = 0;
+    TColor borderTopLeft_ = clBtnHighlight;
+    TColor borderBottomRight_ = clBtnShadow;
+    bool borderReverse_ = false;
+    int32_t shade_ = 0;
+    TColor color_ = clBtnFace;
+    FontSpec font_;
+    std::string caption_;
+};
+
+// A panel that places its children in one row, centred on the row's height, and takes the
+// height they need.
+class TQuickToolBar : public TQuickPanel {
+    Q_OBJECT
+public:
+    static constexpr int32_t kGap = 4;
+
+    explicit TQuickToolBar(QWidget* parent = nullptr);
+    void ApplyDefaults() override;
+    // Runs by itself when children come, go, show, hide or resize, and when the bar resizes.
+    void AlignControls();
+
+protected:
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool aligning_ = false;
+};
+
+// A bar in the bar colours with the panel's surface shade.
+class TQuickFooterBar : public TQuickPanel {
+    Q_OBJECT
+public:
+    explicit TQuickFooterBar(QWidget* parent = nullptr);
+    void ApplyDefaults() override;
+};
+
+// A group frame drawn as an etched line interrupted by the caption; with UseParentColor
+// it shows what its parent draws behind it.
+class TQuickGroupBox : public QGroupBox, public KitControl {
+    Q_OBJECT
+public:
+    explicit TQuickGroupBox(QWidget* parent = nullptr);
+    ~TQuickGroupBox() override;
+
+    TColor BorderTopLeftColor() const { return borderTopLeft_; }
+    void SetBorderTopLeftColor(TColor c);
+    TColor BorderBottomRightColor() const { return borderBottomRight_; }
+    void SetBorderBottomRightColor(TColor c);
+    bool BorderReverse() const { return borderReverse_; }
+    void SetBorderReverse(bool on);
+    bool UseParentColor() const { return useParentColor_; }
+    void SetUseParentColor(bool on);
+    void SetForceDefaults(bool on);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+    const FontSpec& Font() const { return font_; }
+    void SetFont(const FontSpec& font);
+
+    void ApplyDefaults() override;
+    void RefreshDefaults();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TColor borderTopLeft_ = clBtnHighlight;
+    TColor borderBottomRight_ = clBtnShadow;
+    bool borderReverse_ = false;
+    bool useParentColor_ = true;
+    TColor color_ = clBtnFace;
+    FontSpec font_;
+};
+
+// A group of radio buttons, one per item, in Columns columns.
+class TQuickRadioGroup : public QGroupBox, public KitControl {
+    Q_OBJECT
+public:
+    explicit TQuickRadioGroup(QWidget* parent = nullptr);
+    ~TQuickRadioGroup() override;
+
+    const std::vector<std::string>& Items() const { return items_; }
+    void SetItems(const std::vector<std::string>& items);
+    // -1: none chosen.
+    int32_t ItemIndex() const;
+    void SetItemIndex(int32_t index);
+    int32_t Columns() const { return columns_; }
+    void SetColumns(int32_t columns);
+    void SetForceDefaults(bool on);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+    const FontSpec& Font() const { return font_; }
+    void SetFont(const FontSpec& font);
+
+    // The user chose an item.
+    std::function<void(TQuickRadioGroup& sender)> OnClick;
+
+    void ApplyDefaults() override;
+    void RefreshDefaults();
+
+private:
+    void Rebuild();
+
+    std::vector<std::string> items_;
+    int32_t columns_ = 1;
+    TColor color_ = clBtnFace;
+    FontSpec font_;
+    QButtonGroup* group_;
+    QGridLayout* grid_;
+};
+
+// Paints into the painter (set up for the control's own coordinates) what the control's
+// parent shows behind it: the parent's own drawing, then the earlier siblings that take no
+// focus (labels, images) overlapping it. A control on a kit group box that sits inside
+// something other than a scroll box shows its grandparent instead.
+void PaintParentBackgroundDC(QWidget& control, QPainter& painter);
+
+namespace plat {
+
+// Sets the widget's Qt font and text colours from the font.
+void ApplyKitFont(QWidget& widget, const FontSpec& font);
+// The font of a kit container or kit form; for other widgets their Qt font and text colour.
+FontSpec KitFontOf(const QWidget& widget);
+// Takes a font of the kit look: its colour, size, name and style (the character set stays).
+void TakeLookFont(FontSpec& font, const FontSpec& look);
+// Stores a control's ForceDefaults; turned on, the control takes the look and repaints.
+// OnlyWhenChanged: an unchanged value does nothing.
+void StoreForceDefaults(KitControl& control, bool on, bool onlyWhenChanged);
+// Paints the whole widget through an off-screen image copied to the screen in one go.
+void PaintThroughWorkImage(QWidget& widget, const std::function<void(QPainter& painter, TCanvas& canvas)>& paint);
+
+} // namespace plat

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/application.h"
+#include "foundation/audio_folder.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/settings.h"
+#include "foundation/startup.h"
+#include "platform/ini_file.h"
+#include "platform/lock_file.h"
+#include "platform/path_lookup.h"
+#include "platform/registry_store.h"
+#include "scripted_user_interface.h"
+#include "test_files.h"
+
+namespace {
+
+using tlv_test::ReadFileText;
+using tlv_test::WriteFileText;
+
+TEST(CodecWarning, ListsExactlyTheMissingLibraries)
+{
+    {
+        tlv_test::ScriptedUserInterface ui; // nothing missing: no prompt at all
+        CheckCodecLibraries(TCodecLoadFlags{});
+    }
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("You need the dll files required for these audio formats to run the program properly.\r\n\r\n"
+                     "The files needed are \r\nLame_Enc.dll - For encoding MP3\r\n\r\nYou can get the files by "
+                     "installing Brenmoor Tolvane.\r\n\r\nPut these files in your windows directory.",
+                     mrOk, mtInformation);
+    CheckCodecLibraries(TCodecLoadFlags{true, true, false});
+    EXPECT_EQ(MissingCodecWarning({false, false, true})
+                  .find("MpgLib.dll - For decoding MP3...\r\nVorbis.dll - "
+                        "For en/decoding OGG\r\n\r\n"),
+              MissingCodecWarning({false, false, true}).find("MpgLib"));
+}
+
+struct StartupTest : testing::Test {
+    tlv_test::TempDir home;
+    tlv_test::ScopedEnv h{"HOME", home.Path()};
+    tlv_test::ScopedEnv d{"XDG_DATA_HOME", home.File("data")};
+    tlv_test::ScopedEnv c{"XDG_CONFIG_HOME", home.File("config")};
+    tlv_test::ScopedEnv x{"XDG_CACHE_HOME", home.File("cache")};
+    tlv_test::ScopedEnv r{"XDG_RUNTIME_DIR", home.Path()};
+    tlv_test::ScriptedUserInterface ui;
+    std::string data = home.File("studio") + "/";
+    std::vector<std::string> steps;
+    bool firstRunDone = false;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(plat::ForceFolders(data));
+        ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", data));
+    }
+
+    plat::StartupHooks Hooks()
+    {
+        plat::StartupHooks hooks;
+        auto note = [this](const char* step) { return [this, step] { steps.push_back(step); }; };
+        hooks.SetTitle = [this](const std::string& t) { steps.push_back("title " + t); };
+        hooks.StartSingleProject = [this] {
+            plat::BeginSingleProject();
+            steps.push_back("project");
+        };
+        hooks.StopSingleProject = [this] {
+            plat::EndSingleProject();
+            steps.push_back("stop project");
+        };
+        hooks.PrepareWorkFolder = note("work folder");
+        hooks.CreatePCKeyMap = note("key map");
+        hooks.RunMessageLoop = [this] {
+            steps.push_back("loop");
+            return 0;
+        };
+        return hooks;
+    }
+    int RunOnce()
+    {
+        // The engine's first start here asks for the devices once.
+        if (!firstRunDone) ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
+        firstRunDone = true;
+        InitializeModules();
+        const int rc = plat::RunStudio(Hooks());
+        FinalizeModules();
+        return rc;
+    }
+};
+
+TEST_F(StartupTest, StudioComesUpInOrderAndLeavesTheCleanMarker)
+{
+    ASSERT_EQ(RunOnce(), 0);
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"title Tolvane", "work folder", "project", "key map", "loop", "stop project"}));
+    EXPECT_EQ(ui.StepDepth(), 0);
+    EXPECT_EQ(ReadFileText(data + "system/session.prev"), "SESSION1");
+    EXPECT_EQ(plat::IniFile(data + "system/KVSCONFIG.INI").ReadString("CPU", "CPUOverloadRatio", ""), "1500");
+    EXPECT_FALSE(plat::NamedMutex::Exists(InstanceMutexName));
+}
+
+TEST_F(StartupTest, SecondInstanceKeepsTheSharedFolders)
+{
+    ASSERT_EQ(RunOnce(), 0); // makes the audio folders
+    ASSERT_TRUE(plat::ForceFolders(data + "Work/UndoRedo"));
+    WriteFileText(data + "Work/UndoRedo/u.tmp", "x");
+    const std::string temp = data + "Work/Wave/temp/a.wav";
+    WriteFileText(temp, "x");
+    plat::NamedMutex first(InstanceMutexName), firstAudio(AudioPathMutexName);
+    ASSERT_TRUE(first.Create());
+    ASSERT_TRUE(firstAudio.Create());
+    ASSERT_EQ(RunOnce(), 0);
+    EXPECT_TRUE(plat::FileExists(data + "Work/UndoRedo/u.tmp"));
+    EXPECT_TRUE(plat::FileExists(temp));
+    first.Close();
+    firstAudio.Close();
+    ASSERT_EQ(RunOnce(), 0);
+    EXPECT_FALSE(plat::FileExists(data + "Work/UndoRedo/u.tmp"));
+    EXPECT_FALSE(plat::FileExists(temp));
+}
+
+TEST_F(StartupTest, NumbersKeepTheirPointUnderACommaLocale)
+{
+    tlv_test::TempDir locales;
+    if (!tlv_test::HaveProgram("localedef")) GTEST_SKIP() << "localedef missing";
+    tlv_test::RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", locales.File("de_DE.UTF-8")});
+    tlv_test::ScopedEnv path("LOCPATH", locales.Path());
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no comma locale could be made";
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", 1.5);
+    EXPECT_STREQ(text, "1,5"); // the locale is really in force
+    InitializeModules();
+    TheApplication->Settings.WaveXZoomValue = 1.5f;
+    TheApplication->SaveSettings();
+    EXPECT_EQ(plat::IniFile(data + "system/KVSCONFIG.INI").ReadString("SEQ", "WaveXZoomValue", ""), "1.5");
+    FinalizeModules();
+    FixDecimalSeparator();
+    std::snprintf(text, sizeof text, "%g", 1.5);
+    EXPECT_STREQ(text, "1.5");
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "soundengine/alsa_drivers.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using tlv_test::EngineTest;
+
+TEST(LatencyBufferCounts, LargestEvenCountBelowTheWantedLatency)
+{
+    struct Case {
+        int32_t ms, rate, count, latency;
+    };
+    const Case cases[] = {
+        {400, 44100, 52000, 5872},                                // 399 ms
+        {80, 44100, 52000, 1168},                                 // 79 ms
+        {3000, 44100, 52000, 44092}, {5000, 44100, 62000, 60000}, // the longest it offers: 4082 ms
+        {0, 44100, 52000, 2},                                     // never below two buffers
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        const TLatencyBufferCounts r = LatencyBufferCounts(c.ms, c.rate);
+        EXPECT_EQ(r.Count, c.count);
+        EXPECT_EQ(r.Latency, c.latency);
+    }
+}
+
+// The device-list driver over three PCMs of a test configuration, without an engine.
+class AlsaListTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        ASSERT_TRUE(plat::SetAlsaConfiguration("pcm.first { type null }\npcm.second { type null }\n"
+                                               "pcm.third { type null }\n"));
+        driver_ = plat::MakeInitialized<TSPAlsaDriver>(nullptr);
+    }
+    void TearDown() override
+    {
+        driver_.reset();
+        plat::SetAlsaConfiguration("");
+        EngineTest::TearDown();
+    }
+    TAlsaOutDevices& Out() { return *driver_->OutputList(); }
+    std::unique_ptr<TSPAlsaDriver> driver_;
+};
+
+TEST_F(AlsaListTest, SettingsRoundTripAndRecogniseTheDevices)
+{
+    driver_->LoadSettings();
+    ASSERT_EQ(Out().Count(), 3);
+    EXPECT_EQ(Out().Device(0)->GetName(), "first");
+    EXPECT_EQ(Out().ActiveCount(), 1) << "only the first device is selected by default";
+    EXPECT_EQ(Out().GetLatencyMs(), 399);
+    EXPECT_FALSE(driver_->DevicesUnchanged()) << "nothing stored yet";
+
+    Out().SetBufferCount(1);
+    driver_->SaveSettings();
+    EXPECT_TRUE(driver_->DevicesUnchanged());
+    EXPECT_EQ(plat::IniFile(SettingsFile()).ReadInteger("DIRECTSOUND_OUTPUT", "BUFFERCOUNT", 0), 4);
+
+    WriteSetting("DIRECTSOUND_OUTPUT", "DEVICECOUNT", 2);
+    EXPECT_FALSE(driver_->DevicesUnchanged());
+    driver_->SaveSettings();
+    WriteSetting("DIRECTSOUND_INPUT", "DEV001_DRIVER_VER", 7);
+    EXPECT_FALSE(driver_->DevicesUnchanged());
+}
+
+TEST_F(AlsaListTest, DamagedValuesLoadAsPlayableOnes)
+{
+    WriteSetting("DIRECTSOUND_OUTPUT", "_SAMPLESPERSEC", 0);
+    WriteSetting("DIRECTSOUND_OUTPUT", "_BITSPERSAMPLE", 24);
+    WriteSetting("DIRECTSOUND_OUTPUT", "_CHANNELS", 9);
+    WriteSetting("DIRECTSOUND_OUTPUT", "BUFFERSIZE", 0);
+    WriteSetting("DIRECTSOUND_OUTPUT", "BUFFERCOUNT", -5);
+    WriteSetting("DIRECTSOUND_OUTPUT", "LATENCYBUFFERS", 1000000);
+    driver_->LoadSettings();
+    const TWaveFormatEx& f = *Out().GetFormat();
+    EXPECT_EQ(f.nSamplesPerSec, 44100u);
+    EXPECT_EQ(f.wBitsPerSample, 16);
+    EXPECT_EQ(f.nChannels, 2);
+    EXPECT_EQ(f.nBlockAlign, 4);
+    EXPECT_EQ(Out().BufferSize(), 4); // 3, made even
+    EXPECT_EQ(Out().BufferCount(), 4);
+    EXPECT_EQ(Out().LatencyBuffers(), 4);
+}
+
+TEST_F(AlsaListTest, PortTablesHoldTheSelectedDevices)
+{
+    WriteSetting("DIRECTSOUND_OUTPUT", "DEV000_ACTIVE", 1);
+    WriteSetting("DIRECTSOUND_OUTPUT", "DEV001_ACTIVE", 0);
+    WriteSetting("DIRECTSOUND_OUTPUT", "DEV002_ACTIVE", 1);
+    driver_->LoadSettings();
+    driver_->BuildPortTables();
+    const TSPPortTable& t = *driver_->OutputPorts();
+    ASSERT_EQ(t.Count, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.Ports[1].Name + 1), t.Ports[1].Name[0]), "third");
+    EXPECT_EQ(t.Ports[1].DriverVersion, 2u);
+    EXPECT_EQ(Out().Device(2)->PortIndex(), 1);
+    EXPECT_EQ(Out().Device(1)->PortIndex(), -1);
+    EXPECT_TRUE(driver_->OutputAvailable());
+    EXPECT_TRUE(driver_->InputAvailable());
+}
+
+TEST_F(AlsaListTest, RatesAreThoseThePcmAccepts)
+{
+    driver_->LoadSettings();
+    // A null PCM takes any rate a sound card offers; none gives a block of less than a sample.
+    EXPECT_TRUE(driver_->SetOutputSampleRate(96000));
+    EXPECT_EQ(Out().GetFormat()->nSamplesPerSec, 96000u);
+    EXPECT_FALSE(driver_->SetOutputSampleRate(999));
+    // Input keeps the base range.
+    EXPECT_FALSE(driver_->SetInputSampleRate(96000));
+    EXPECT_TRUE(driver_->SetInputSampleRate(48000));
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+
+#include "platform/qt/qt_canvas.h"
+#include "widgets/kit_look.h"
+#include "widgets/ui/control_registry.h"
+#include "widgets/ui/kit_form.h"
+#include "widgets/ui/quick_controls.h"
+#include "widgets/ui/quick_panel.h"
+
+namespace {
+
+bool HasColour(const QImage& img, QColor c)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == c) return true;
+    return false;
+}
+
+TEST(QuickLabel, DisabledTextShowsTwiceGreyOnGrey)
+{
+    TQuickPanel panel;
+    panel.resize(120, 30);
+    auto* label = new TQuickLabel(&panel);
+    label->setGeometry(5, 5, 100, 20);
+    label->SetCaption("Cutoff");
+    EXPECT_FALSE(HasColour(label->grab().toImage(), QColor(187, 187, 187)));
+    label->setEnabled(false);
+    const QImage shot = label->grab().toImage();
+    EXPECT_TRUE(HasColour(shot, QColor(187, 187, 187)));
+    EXPECT_TRUE(HasColour(shot, QColor(51, 51, 51)));
+}
+
+TEST(QuickLabel, TextColourRules)
+{
+    TQuickPanel panel;
+    FontSpec panelFont = panel.Font();
+    panelFont.Color = RGB(0, 0, 200);
+    panel.SetFont(panelFont);
+    auto* label = new TQuickLabel(&panel);
+    FontSpec own = panelFont;
+    own.Color = RGB(200, 0, 0);
+    label->SetFont(own);
+    EXPECT_EQ(label->TextColor(), RGB(200, 0, 0)); // following the look: its font
+    label->SetForceDefaults(false);
+    EXPECT_EQ(label->TextColor(), RGB(0, 0, 200)); // otherwise the parent's
+    label->SetUseOverrideFontColor(true);
+    label->SetOverrideFontColor(RGB(0, 150, 0));
+    EXPECT_EQ(label->TextColor(), RGB(0, 150, 0));
+    TQuickLabel orphan;
+    orphan.SetForceDefaults(false);
+    EXPECT_EQ(orphan.TextColor(), clBlack);
+}
+
+TEST(QuickCheckBox, BoxColourAndTick)
+{
+    const TKitLook& look = KitLook();
+    TQuickPanel panel;
+    panel.resize(120, 20);
+    auto* box = new TQuickCheckBox(&panel);
+    box->setGeometry(0, 0, 100, 17);
+    struct Case {
+        bool checked, enabled, indeterminate;
+        TColor box;
+        bool tick;
+    };
+    const Case cases[] = {
+        {false, true, false, look.CheckBoxUncheckedColor, false},
+        {true, true, false, look.CheckBoxCheckedColor, true},
+        {true, false, false, look.CheckBoxDisabledColor, false},
+        {false, true, true, look.CheckBoxIndeterminateColor, false},
+        {true, true, true, look.CheckBoxIndeterminateColor, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.checked << c.enabled << c.indeterminate);
+        box->setChecked(c.checked);
+        box->setEnabled(c.enabled);
+        box->SetIndeterminate(c.indeterminate);
+        EXPECT_EQ(box->BoxColor(), c.box);
+        const QImage shot = box->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(3, 3), plat::qt::ToQColor(c.box));
+        EXPECT_EQ(HasColour(shot.copy(4, 4, 9, 9), plat::qt::ToQColor(look.CheckMarkColor)), c.tick);
+    }
+}
+
+TEST(QuickTrackBar, ForceDefaultsOnWaitsForTheNextRefresh)
+{
+    const TKitLook saved = KitLook();
+    TQuickTrackBar bar;
+    EXPECT_EQ(bar.size(), QSize(100, 16));
+    EXPECT_EQ(bar.Color(), KitLook().TrackColor);
+    EXPECT_EQ(bar.BorderDark(), KitLook().TrackBorderDark);
+    bar.SetIndeterminate(true);
+    EXPECT_EQ(bar.Color(), clWhite);
+    bar.SetIndeterminate(false);
+    KitLook().TrackColor = RGB(1, 2, 3);
+    bar.SetForceDefaults(false);
+    bar.SetForceDefaults(true);
+    EXPECT_EQ(bar.Color(), saved.TrackColor);
+    RefreshQuickControls();
+    EXPECT_EQ(bar.Color(), RGB(1, 2, 3));
+    KitLook() = saved;
+}
+
+TEST(QuickEdit, HeightIgnoresItsFontAndUnfocusedItPaintsItsOwnSurface)
+{
+    TQuickEdit edit;
+    const int height = edit.height();
+    EXPECT_GT(height, 2);
+    FontSpec big = edit.Font();
+    big.Size = 14;
+    edit.SetFont(big);
+    EXPECT_EQ(edit.height(), height);
+    int defaults = 0;
+    edit.OnSetDefaults = [&](QWidget&) { ++defaults; };
+    edit.RefreshLook();
+    EXPECT_GT(defaults, 0);
+
+    edit.resize(80, edit.height());
+    edit.SetColor(RGB(250, 240, 200));
+    edit.setText("440");
+    EXPECT_EQ(edit.grab().toImage().pixelColor(70, height / 2), QColor(250, 240, 200));
+}
+
+TEST(QuickComboBox, IndeterminateGreysTheFace)
+{
+    TQuickComboBox combo;
+    EXPECT_EQ(combo.Color(), KitLook().InputColor);
+    combo.SetIndeterminate(true);
+    EXPECT_EQ(combo.Color(), TQuickComboBox::kIndeterminateColor);
+    combo.SetIndeterminate(false);
+    EXPECT_EQ(combo.Color(), KitLook().InputColor);
+}
+
+TEST(QuickControls, WritesAGallery)
+{
+    TQuickForm form;
+    form.resize(420, 330);
+    auto* bar = new TQuickToolBar(&form);
+    bar->setGeometry(0, 0, 420, 30);
+    for (const char* caption : {"Play", "Stop", "Record"}) {
+        auto* l = new TQuickLabel(bar);
+        l->resize(50, 18);
+        l->SetCaption(caption);
+        l->SetAlignment(taCenter);
+    }
+    bar->AlignControls();
+    auto* panel = new TQuickPanel(&form);
+    panel->setGeometry(10, 45, 190, 60);
+    panel->SetBorderWidth(2);
+    panel->SetCaption("Quick panel");
+    auto* sunken = new TQuickPanel(&form);
+    sunken->setGeometry(210, 45, 200, 60);
+    sunken->SetBorderReverse(true);
+    sunken->SetCaption("Sunken");
+    auto* group = new TQuickGroupBox(&form);
+    group->setGeometry(10, 115, 190, 120);
+    group->setTitle("Oscillator");
+    auto* check = new TQuickCheckBox(group);
+    check->setGeometry(10, 25, 150, 17);
+    check->setText("Sync");
+    check->setChecked(true);
+    auto* grey = new TQuickCheckBox(group);
+    grey->setGeometry(10, 47, 150, 17);
+    grey->setText("Mixed");
+    grey->SetIndeterminate(true);
+    auto* edit = new TQuickEdit(group);
+    edit->setGeometry(10, 70, 100, edit->height());
+    edit->setText("Lead synth");
+    auto* track = new TQuickTrackBar(group);
+    track->move(10, 95);
+    auto* radios = new TQuickRadioGroup(&form);
+    radios->setGeometry(210, 115, 200, 120);
+    radios->setTitle("Wave");
+    radios->SetItems({"Saw", "Square", "Sine", "Noise"});
+    radios->SetColumns(2);
+    radios->SetItemIndex(1);
+    auto* combo = new TQuickComboBox(&form);
+    combo->setGeometry(10, 245, 190, 22);
+    combo->addItems({"Low pass", "High pass"});
+    auto* list = new TQuickListBox(&form);
+    list->setGeometry(210, 245, 200, 40);
+    list->addItems({"Kick", "Snare", "Hat"});
+    auto* footer = new TQuickFooterBar(&form);
+    footer->setGeometry(0, 300, 420, 30);
+    footer->SetCaption("Footer bar");
+    footer->SetAlignment(taLeftJustify);
+    form.show();
+    const QString dir = QCoreApplication::applicationDirPath() + "/widgets_gallery";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(form.grab().save(dir + "/quick_controls.png"));
+}
+
+} // namespace
