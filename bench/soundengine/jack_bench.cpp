@@ -7,7 +7,7 @@
 
 #include <jack/midiport.h>
 
-#include "../../tests/soundengine/support/jack_server.h"
+#include "jack_server.h"
 #include "foundation/folders.h"
 #include "platform/ini_file.h"
 #include "soundengine/engine_client_calls.h"

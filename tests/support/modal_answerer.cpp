@@ -61,12 +61,17 @@ void ModalAnswerer::Poll()
 
 void ClickChild(QWidget* root, const char* objectName)
 {
-    auto* button = root->findChild<QAbstractButton*>(QString::fromUtf8(objectName));
-    if (!button) {
-        ADD_FAILURE() << "no button \"" << objectName << "\" in " << root->windowTitle().toStdString();
+    const QString name = QString::fromUtf8(objectName);
+    if (auto* button = root->findChild<QAbstractButton*>(name)) {
+        button->click();
         return;
     }
-    button->click();
+    // The kit's own buttons are painted widgets: click them as the user would.
+    if (auto* widget = root->findChild<QWidget*>(name)) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        return;
+    }
+    ADD_FAILURE() << "no button \"" << objectName << "\" in " << root->windowTitle().toStdString();
 }
 
 } // namespace tlv_test

@@ -34,7 +34,8 @@ private:
     int answered_ = 0;
 };
 
-// Clicks the child with this object name (a button); fails the test when there is none.
+// Clicks the child with this object name (a Qt button, or any widget with a mouse click);
+// fails the test when there is none.
 void ClickChild(QWidget* root, const char* objectName);
 
 } // namespace tlv_test

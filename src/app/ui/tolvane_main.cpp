@@ -11,11 +11,18 @@
 #include <unistd.h>
 
 #include "app/ui/single_project.h"
+#include "foundation/application.h"
 #include "foundation/dde_server.h"
 #include "foundation/file_associations.h"
 #include "foundation/startup.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
+#include "soundengine/alsa_drivers.h"
+#include "soundengine/jack_audio_driver.h"
+#include "soundengine/midi_driver.h"
+#include "widgets/colour_set.h"
+#include "widgets/ui/splash_window.h"
+#include "widgets/ui/widget_kit.h"
 
 namespace {
 
@@ -62,6 +69,7 @@ plat::StartupHooks StudioHooks()
     hooks.StopSingleProject = StopSingleProject;
     hooks.RunMessageLoop = [] { return QApplication::exec(); };
     hooks.EngineNotify = ProjectEngineNotify;
+    hooks.FreeSplash = FreeSplashWindow;
     return hooks;
 }
 
@@ -82,7 +90,14 @@ int main(int argc, char** argv)
     QApplication app(count, args.data());
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     plat::qt::InstallServices();
+    plat::InitialiseWidgetKit();
+    ShowSplashWindow();
     CloseOnEndSignals(app);
+    plat::Hooks().CreateGlobalColors = CreateGlobalColors;
+    plat::Hooks().FreeGlobalColors = FreeGlobalColors;
+    plat::RegisterAlsaDrivers();
+    plat::RegisterJackAudioDriver();
+    plat::RegisterSystemMidiDriver();
 
     int rc = 1;
     try {
@@ -97,6 +112,7 @@ int main(int argc, char** argv)
         ShowErrorMessage(e.what());
         rc = 1;
     }
+    plat::FinaliseWidgetKit();
     plat::qt::RemoveServices();
     return rc;
 }

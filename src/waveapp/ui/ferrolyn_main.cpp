@@ -2,12 +2,14 @@
 #include <QtWidgets/QMainWindow>
 
 #include "platform/qt/qt_services.h"
+#include "widgets/ui/widget_kit.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrolyn"));
     plat::qt::InstallServices();
+    plat::InitialiseWidgetKit();
 
     QMainWindow window;
     window.setObjectName(QStringLiteral("MainForm"));
@@ -16,6 +18,7 @@ int main(int argc, char** argv)
     window.show();
 
     const int rc = QApplication::exec();
+    plat::FinaliseWidgetKit();
     plat::qt::RemoveServices();
     return rc;
 }

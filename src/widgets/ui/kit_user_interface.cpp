@@ -1,6 +1,7 @@
 #include "widgets/ui/kit_user_interface.h"
 
 #include "widgets/ui/message_dialog.h"
+#include "widgets/ui/progress_dialog.h"
 
 namespace plat {
 
@@ -14,5 +15,17 @@ bool KitUserInterface::AskText(const std::string& caption, const std::string& pr
 {
     return ExecuteAskText(caption, prompt, value);
 }
+
+void KitUserInterface::BeginStep(int32_t position, const std::string& caption, const std::string& task,
+                                 const std::string& status, int32_t interval)
+{
+    kvProg().BeginStep(position, caption, task, status, interval);
+}
+
+void KitUserInterface::Progress(int32_t position, const std::string& status) { kvProg().Progress(position, status); }
+
+void KitUserInterface::EndStep() { kvProg().EndStep(); }
+
+bool KitUserInterface::CancelRequested() { return kvProg().CancelRequested(); }
 
 } // namespace plat

@@ -4,12 +4,17 @@
 
 namespace plat {
 
-// The Qt user interface with the kit's own message dialog and text query.
+// The Qt user interface with the kit's own message dialog, text query and progress dialog.
 class KitUserInterface : public qt::QtUserInterface {
 public:
     TModalResult MessageDialog(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons,
                                int32_t helpContext) override;
     bool AskText(const std::string& caption, const std::string& prompt, std::string& value) override;
+    void BeginStep(int32_t position, const std::string& caption, const std::string& task, const std::string& status,
+                   int32_t interval) override;
+    void Progress(int32_t position, const std::string& status) override;
+    void EndStep() override;
+    bool CancelRequested() override;
 };
 
 } // namespace plat

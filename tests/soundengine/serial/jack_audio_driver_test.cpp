@@ -10,7 +10,7 @@
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/jack_audio_driver.h"
 #include "support/engine_fixture.h"
-#include "support/jack_server.h"
+#include "jack_server.h"
 
 namespace {
 

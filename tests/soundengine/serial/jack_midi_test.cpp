@@ -9,7 +9,7 @@
 #include "soundengine/jack_midi_backend.h"
 #include "soundengine/midi_driver.h"
 #include "support/engine_fixture.h"
-#include "support/jack_server.h"
+#include "jack_server.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,13 @@
 #include <unistd.h>
 
 #include "foundation/dde_server.h"
+#include "foundation/folders.h"
+#include "scripted_user_interface.h"
+#include "soundengine/alsa_drivers.h"
+#include "soundengine/jack_audio_driver.h"
+#include "soundengine/midi_driver.h"
+#include "soundengine/sound_engine.h"
+#include "jack_server.h"
 #include "foundation/file_associations.h"
 #include "platform/process.h"
 #include "platform/registry_store.h"
@@ -58,6 +66,11 @@ struct StudioRun : testing::Test {
     tlv_test::ScopedEnv c{"XDG_CONFIG_HOME", home.File("config")};
     tlv_test::ScopedEnv x{"XDG_CACHE_HOME", home.File("cache")};
     tlv_test::ScopedEnv r{"XDG_RUNTIME_DIR", home.Path()};
+    // No sound hardware is needed: the system's default output is ALSA's null device.
+    tlv_test::ScopedEnv a{"ALSA_CONFIG_PATH", home.File("alsa.conf")};
+    // MIDI devices for the studio to find: a keyboard-like program on a private JACK server.
+    std::optional<tlv_test::JackServer> jack;
+    std::optional<tlv_test::JackPeer> keyboard;
     std::string system = home.File("studio/system/");
     std::string program = StudioProgram();
 
@@ -65,14 +78,40 @@ struct StudioRun : testing::Test {
     {
         if (!tlv_test::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run missing";
         if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "the studio is not built";
+        if (tlv_test::JackServer::Program().empty()) GTEST_SKIP() << "jackd missing";
+        jack.emplace();
+        ASSERT_TRUE(jack->Ready());
+        keyboard.emplace("keyboard");
+        keyboard->AddMidiIn("in");
+        keyboard->AddMidiOut("out");
+        ASSERT_TRUE(keyboard->Activate());
         // A known data folder, engine settings from an earlier start and the debug log on,
         // so that nothing is asked.
         std::filesystem::create_directories(system + "Config");
+        tlv_test::WriteFileText(home.File("alsa.conf"), "pcm.!default { type null }\n");
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio/")));
-        tlv_test::WriteFileText(system + "Config/SoundEngine.CFG", "");
+        RememberSoundDevices();
         tlv_test::WriteFileText(system + "KVSCONFIG.INI", "[DEBUG]\r\nDEBUGLOG=1\r\n");
     }
     std::string Log() { return ReadFileText(system + "Tolvane Log.txt"); }
+    // The engine's settings as a first start leaves them, made with the devices this machine
+    // offers now, so that the studio has nothing to ask.
+    void RememberSoundDevices()
+    {
+        const std::string saved = ConfigFolder;
+        ConfigFolder = system;
+        plat::RegisterAlsaDrivers();
+        plat::RegisterJackAudioDriver();
+        plat::RegisterSystemMidiDriver();
+        {
+            tlv_test::ScriptedUserInterface ui;
+            ui.ExpectMessage("System sound devices have changed", mrOk);
+            TSoundEngineClient client{};
+            ASSERT_EQ(AttachSoundEngine(&client, nullptr), 0);
+            DetachSoundEngine(&client);
+        }
+        ConfigFolder = saved;
+    }
     pid_t Start()
     {
         const pid_t wrapper = plat::SpawnDetached({"xvfb-run", "-a", program});
