@@ -28,14 +28,6 @@ int64_t NowNs()
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool Lists(TSPSoundEngine& Engine, const TSPDevice* Device)
-{
-    TSPAudioDevices* list = Engine.AudioDriver() ? Engine.AudioDriver()->OutputDevices() : nullptr;
-    for (int32_t i = 0; list && i < list->Count(); ++i)
-        if (list->Device(i) == Device) return true;
-    return false;
-}
-
 int32_t RoundUpTo(int32_t Value, int32_t Step) { return (Value + Step - 1) / Step * Step; }
 
 } // namespace
@@ -106,16 +98,8 @@ TAlsaOutDevice::~TAlsaOutDevice() { Close(); }
 
 void TAlsaOutDevice::AnnounceLoss()
 {
+    // The engine puts the null device in its place and tells its clients, once.
     ReportLost();
-    TSPSoundEngine* engine = FOwner->Driver()->Engine();
-    if (!engine) return;
-    // The engine puts the null device in its place; clients then hear that the audio
-    // settings changed, once.
-    const TSPDevice* self = this;
-    plat::Dispatcher::Instance().Post(engine, [engine, self] {
-        engine->DrainEngineEvents();
-        if (!Lists(*engine, self)) engine->AudioSettingsChanged();
-    });
 }
 
 void TAlsaOutDevice::Open()

@@ -665,6 +665,7 @@ void TSPSoundEngine::ReplaceLostDevice(TSPDevice* Device)
         ShowInfoMessage("The audio device \"" + name +
                         "\" stopped working. The sound engine keeps running without it; choose another "
                         "device in the audio settings.");
+        AudioSettingsChanged();
         return;
     }
 }
