@@ -1,5 +1,7 @@
 #include "soundengine/recorders.h"
 
+#include "platform/dispatcher.h"
+
 #include "foundation/file_utils.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/midi_devices.h"
@@ -169,18 +171,34 @@ void TKVEAudioRecorder::ProviderReceive(void* Data, TSPAudioInputBlock* Block)
 
 // ---- MIDI recorder ----
 
-TKVEMidiRecorder::~TKVEMidiRecorder() { Stop(); }
+TKVEMidiRecorder::~TKVEMidiRecorder()
+{
+    Stop();
+    plat::Dispatcher::Instance().CancelOwner(this);
+}
 
 bool TKVEMidiRecorder::Start() { return StartWith(SEAddMidiDestination, MidiRecorderEntry); }
 
-bool TKVEMidiRecorder::Stop() { return StopWith(SERemoveMidiDestination); }
+bool TKVEMidiRecorder::Stop()
+{
+    const bool wasRunning = StopWith(SERemoveMidiDestination);
+    // No callback runs any more; what it posted must not reach a stopped recorder.
+    plat::Dispatcher::Instance().CancelOwner(this);
+    return wasRunning;
+}
 
 void TKVEMidiRecorder::MidiRecorderEntry(TSPCallbackArg* Arg)
 {
     const auto* self = static_cast<const TKVEMidiRecorder*>(Arg->UserData);
     auto* record = static_cast<TSPMidiInMessage*>(Arg->Argument);
-    if (self->FAcceptAll || (self->FPortFilter >= 0 && uint32_t(self->FPortFilter) == uint32_t(record->PortIndex)))
+    if (!self->FAcceptAll && (self->FPortFilter < 0 || uint32_t(self->FPortFilter) != uint32_t(record->PortIndex)))
+        return;
+    if (!self->FOnGuiThread) {
         self->Deliver(record);
+        return;
+    }
+    TSPMidiInMessage copy = *record;
+    plat::Dispatcher::Instance().Post(self, [self, copy]() mutable { self->Deliver(&copy); });
 }
 
 // ---- audio player ----

@@ -138,8 +138,15 @@ public:
     bool Start() override;
     bool Stop() override;
 
+    // On: each message is copied and delivered on the GUI thread, in order of arrival, instead
+    // of on the engine's MIDI thread. Messages still queued when the recorder stops are dropped.
+    void SetDeliverOnGuiThread(bool On) { FOnGuiThread = On; }
+    bool DeliversOnGuiThread() const { return FOnGuiThread; }
+
 private:
     static void MidiRecorderEntry(TSPCallbackArg* Arg);
+
+    bool FOnGuiThread = false;
 };
 
 // Plays through an audio source: the data procedure receives every render request and writes

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatcher.h"
 #include "soundengine/midi_devices.h"
 #include "soundengine/null_output_device.h"
 #include "soundengine/recorders.h"
@@ -209,6 +210,44 @@ TEST_F(RecorderTest, MidiRecorderFilter)
         EXPECT_EQ(got, c.delivered);
     }
     EXPECT_EQ(SoundEngine->FMidiDestinations.Count(), 0);
+}
+
+TEST_F(RecorderTest, MidiRecorderCanDeliverOnTheGuiThreadInOrder)
+{
+    struct Got {
+        std::vector<uint32_t> messages;
+        std::vector<std::thread::id> threads;
+    } got;
+    TKVEMidiRecorder recorder(&client_);
+    recorder.SetDeliverOnGuiThread(true);
+    recorder.SetDataProc(
+        [](void* d, void* r) {
+            auto* g = static_cast<Got*>(d);
+            g->messages.push_back(static_cast<TSPMidiInMessage*>(r)->Message);
+            g->threads.push_back(std::this_thread::get_id());
+        },
+        &got);
+    ASSERT_TRUE(recorder.Start());
+    std::thread midiThread([] {
+        for (uint32_t note = 60; note < 63; ++note) {
+            TSPMidiInMessage m{0, 0, 0x90 | note << 8 | 100u << 16, 0, 0};
+            SoundEngine->FMidiDestinations.Run(&m); // the record is gone when Run returns
+        }
+    });
+    midiThread.join();
+    EXPECT_TRUE(got.messages.empty()) << "nothing is delivered on the MIDI thread";
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(got.messages, (std::vector<uint32_t>{0x90 | 60 << 8 | 100 << 16, 0x90 | 61 << 8 | 100 << 16,
+                                                   0x90 | 62 << 8 | 100 << 16}));
+    for (auto id : got.threads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+
+    // Messages still queued when the recorder stops never arrive.
+    TSPMidiInMessage late{0, 0, 0x80 | 60 << 8, 0, 0};
+    SoundEngine->FMidiDestinations.Run(&late);
+    recorder.Stop();
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(got.messages.size(), 3u);
 }
 
 TEST_F(RecorderTest, APlayerSoundsThroughTheEngine)

@@ -53,8 +53,10 @@ void ModalAnswerer::Poll()
     waitedMs_ += kPollMs;
     if (waitedMs_ >= watchdogMs_) {
         ADD_FAILURE() << "modal \"" << modal->windowTitle().toStdString() << "\" left open; closed by the watchdog";
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(2);
-        else modal->close();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(2);
+        else
+            modal->close();
         waitedMs_ = 0;
     }
 }
