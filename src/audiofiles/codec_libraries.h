@@ -10,6 +10,7 @@ struct TCodecLibraries {
     bool Vorbis = true;  // Ogg Vorbis
     bool SndFile = true; // libsndfile formats
     bool Acm = true;     // compressed RIFF/WAVE (served by libsndfile here)
+    bool Lame = true;    // MP3 encoding
 };
 TCodecLibraries& CodecLibraries();
 

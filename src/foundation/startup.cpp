@@ -42,8 +42,7 @@ void CloseInstanceMutex() { gInstanceMutex.Close(); }
 TCodecLoadFlags CurrentCodecLoadFlags()
 {
     const TCodecLibraries& libraries = CodecLibraries();
-    // The MP3 encoder is linked at build time.
-    return {libraries.MpgLib, libraries.Vorbis, true};
+    return {libraries.MpgLib, libraries.Vorbis, libraries.Lame};
 }
 
 std::string MissingCodecWarning(const TCodecLoadFlags& flags)

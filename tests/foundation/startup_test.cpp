@@ -10,6 +10,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
+#include "audiofiles/codec_libraries.h"
 #include "foundation/startup.h"
 #include "platform/ini_file.h"
 #include "platform/lock_file.h"
@@ -34,7 +35,10 @@ TEST(CodecWarning, ListsExactlyTheMissingLibraries)
                      "The files needed are \r\nLame_Enc.dll - For encoding MP3\r\n\r\nYou can get the files by "
                      "installing Brenmoor Tolvane.\r\n\r\nPut these files in your windows directory.",
                      mrOk, mtInformation);
-    CheckCodecLibraries(TCodecLoadFlags{true, true, false});
+    // The flags come from the codec-availability table.
+    CodecLibraries().Lame = false;
+    CheckCodecLibraries();
+    CodecLibraries().Lame = true;
     EXPECT_EQ(MissingCodecWarning({false, false, true})
                   .find("MpgLib.dll - For decoding MP3...\r\nVorbis.dll - "
                         "For en/decoding OGG\r\n\r\n"),
