@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/codec_libraries.h"
 #include "foundation/application.h"
 #include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
-#include "audiofiles/codec_libraries.h"
 #include "foundation/startup.h"
 #include "platform/ini_file.h"
 #include "platform/lock_file.h"
