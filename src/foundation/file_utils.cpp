@@ -188,6 +188,11 @@ std::string FormatFloatPattern(const std::string& format, double value)
 
 } // namespace
 
+bool plat::SameFolder(const std::string& a, const std::string& b)
+{
+    return IncludeSlash(RealPath(a)) == IncludeSlash(RealPath(b));
+}
+
 std::string CutAtNul(const std::string& text)
 {
     const std::string t = plat::TrimBlanks(text);

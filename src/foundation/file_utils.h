@@ -55,6 +55,9 @@ std::string ExtractFileName(const std::string& path);
 // Folder part with its final "/"; empty when the path holds none.
 std::string ExtractFilePath(const std::string& path);
 bool EqualNoCase(const std::string& a, const std::string& b);
+// One folder under both names: compared by real path, so case counts and links or a final
+// "/" do not.
+bool SameFolder(const std::string& a, const std::string& b);
 std::string TrimBlanks(const std::string& text);
 // The whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& content);

@@ -33,9 +33,10 @@ constexpr KindInfo kKinds[TPaths::kKindCount] = {
 std::unique_ptr<TPaths> gPaths;
 plat::FolderWithMaskChooser gFolderChooser;
 
-bool ContainsNoCase(const std::vector<std::string>& list, const std::string& item)
+// Folders that differ only in case are two folders here.
+bool ContainsFolder(const std::vector<std::string>& list, const std::string& folder)
 {
-    return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return plat::EqualNoCase(s, item); });
+    return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return plat::SameFolder(s, folder); });
 }
 
 bool ChooseFolderWithMask(std::string& folder, const std::string& mask)
@@ -122,7 +123,7 @@ bool TPaths::AddPathInteractive(int32_t kind)
     if (!ChooseFolderWithMask(folder, GetMask(kind))) return true;
     auto* list = GetList(kind);
     if (!list) return true;
-    if (ContainsNoCase(*list, folder))
+    if (ContainsFolder(*list, folder))
         ShowErrorMessage("That directory is already being used as a file search path .");
     else
         list->push_back(folder);
@@ -201,7 +202,7 @@ void AddDesignFolders(TPaths& paths)
             folders.push_back(FindPathNoCase(folders[0] + "/" + s));
         auto* list = paths.GetList(g.kind);
         for (const std::string& f : folders)
-            if (FolderExists(f) && !ContainsNoCase(*list, f)) list->push_back(f);
+            if (FolderExists(f) && !ContainsFolder(*list, f)) list->push_back(f);
     }
     paths.SavePaths();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/paths.h"
@@ -45,7 +47,9 @@ TEST_F(FoldersTest, StoredDataFolderGetsItsSlashAndTheStoreKeepsItsValue)
 TEST_F(FoldersTest, UnknownDataFolderIsAskedForAndKept)
 {
     const std::string chosen = home.File("chosen");
-    ui.ExpectMessage("Quillmark directory not found.", mrOk, mtInformation).ExpectFolder(false).ExpectFolder(true, chosen);
+    ui.ExpectMessage("Quillmark directory not found.", mrOk, mtInformation)
+        .ExpectFolder(false)
+        .ExpectFolder(true, chosen);
     InitDataFolder();
     EXPECT_EQ(DataFolder, chosen + "/");
     EXPECT_TRUE(plat::FolderExists(chosen + "/system/Config"));
@@ -86,7 +90,8 @@ TEST_F(FoldersTest, SearchPathsLoadDropMissingFoldersAndSave)
     // Stored files spell the folder in capitals.
     plat::ForceFolders(ConfigFolder + "CONFIG");
     rmdir((ConfigFolder + "Config").c_str());
-    tlv_test::WriteFileText(ConfigFolder + "CONFIG/envVstPath.pth", a + "\r\n" + home.File("gone") + "\r\n" + b + "\r\n");
+    tlv_test::WriteFileText(ConfigFolder + "CONFIG/envVstPath.pth",
+                            a + "\r\n" + home.File("gone") + "\r\n" + b + "\r\n");
     EXPECT_EQ(TPaths::PathFileName(2), ConfigFolder + "CONFIG/envVstPath.pth");
     CreateGlobalPaths();
     TPaths& p = *GlobalPaths();
@@ -153,11 +158,28 @@ TEST_F(FoldersTest, AddingAPathTwiceIsRefused)
     TPaths p;
     const std::string f = home.File("sf");
     ui.ExpectFolder(true, f).ExpectFolder(true, f).ExpectMessage("That directory is already being used as a file "
-                                                                  "search path .",
-                                                                  mrOk, mtError);
+                                                                 "search path .",
+                                                                 mrOk, mtError);
     EXPECT_TRUE(p.AddPathInteractive(7));
     EXPECT_TRUE(p.AddPathInteractive(7));
     EXPECT_EQ(*p.GetList(7), std::vector<std::string>{f});
+}
+
+// Identity is the real folder: another case is another folder, a link or a final "/" is not.
+TEST_F(FoldersTest, SearchPathIdentityIsTheRealFolder)
+{
+    UseDataFolder();
+    TPaths p;
+    const std::string f = home.File("sf"), other = home.File("SF"), link = home.File("sflink");
+    ASSERT_TRUE(plat::ForceFolders(f));
+    ASSERT_TRUE(plat::ForceFolders(other));
+    ASSERT_EQ(symlink(f.c_str(), link.c_str()), 0);
+    ui.ExpectFolder(true, f).ExpectFolder(true, other);
+    for (const std::string& same : {f + "/", link})
+        ui.ExpectFolder(true, same).ExpectMessage("That directory is already being used", mrOk, mtError);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(p.AddPathInteractive(7));
+    EXPECT_EQ(*p.GetList(7), (std::vector<std::string>{f, other}));
 }
 
 TEST_F(FoldersTest, FindDataFileLooksInTheVstPathsAndAsksAtTheEnd)
