@@ -328,12 +328,17 @@ bool TAudioFileInfo::RewriteTail(TStream& f, int64_t sizeField, int64_t dataSize
         f.WriteBuffer(&pad, 1);
     }
     // Only what lay after the data is appended again; chunks before it are still in place.
-    bool smplBefore = false;
+    // A smpl chunk before the data becomes filler, so that the loops as they are now are
+    // written once, after the data.
     const TWaveChunk* data = Reader ? Reader->FindDataChunk() : nullptr;
     if (Reader && data)
         for (const TWaveChunk& c : Reader->Chunks)
-            if (riff::ChunkKey(c.Name) == "smpl" && c.Position < data->Position) smplBefore = true;
-    if (!smplBefore && !WriteSampleLoops(f)) return false;
+            if (riff::ChunkKey(c.Name) == "smpl" && c.Position < data->Position && c.Position >= 8) {
+                f.Seek(c.Position - 8, soBeginning);
+                f.WriteBuffer("junk", 4);
+            }
+    f.Seek(end + (dataSize & 1), soBeginning);
+    if (!WriteSampleLoops(f)) return false;
     if (Reader && data) {
         TWaveChunks after;
         for (const TWaveChunk& c : Reader->Chunks)

@@ -136,7 +136,8 @@ bool TLibSndFile::ReadHeader()
     if ((SndInfo.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_XI) {
         SF_INSTRUMENT inst{};
         if (sf_command(SndHandle, SFC_GET_INSTRUMENT, &inst, sizeof inst) == SF_TRUE) {
-            SampleInfo.MIDIUnityNote = inst.basenote;
+            // The library reports the sample's relative note, a signed offset from note 48.
+            SampleInfo.MIDIUnityNote = 48 - int32_t(inst.basenote);
             if (SampleInfo.MIDIUnityNote == -1) SampleInfo.MIDIUnityNote = 60;
             const auto& l = inst.loops[0];
             if (inst.loop_count > 0 && l.mode != SF_LOOP_NONE && l.start < l.end && l.end <= uint32_t(SndInfo.frames)) {

@@ -238,3 +238,38 @@ TEST(AudioFileInfo, MalformedFilesAreRefusedCleanly)
 }
 
 } // namespace
+
+namespace {
+
+// Loops changed on a file whose smpl chunk lies before the data survive the rewrite, once.
+TEST(AudioFileInfo, ChangedLoopsOfASmplChunkBeforeTheData)
+{
+    std::vector<uint8_t> smpl(36 + 24);
+    smpl[12] = 64; // unity note
+    smpl[28] = 1;  // one loop
+    smpl[36 + 8] = 10, smpl[36 + 12] = 20;
+    TempDir dir;
+    const std::string path = dir.File("x.wav");
+    const std::vector<int16_t> samples(100, 3);
+    WriteFileBytes(path, WavBuilder()
+                             .Chunk("fmt ", WavBuilder::Fmt(1, 1, 8000, 16))
+                             .Chunk("smpl", smpl)
+                             .Chunk("data", WavBuilder::Pcm16(samples))
+                             .Build());
+    TAudioFileInfo info;
+    info.OpenFile(path);
+    ASSERT_EQ(info.Loops.size(), 1u);
+    info.SetLoop(30, 70);
+    ASSERT_TRUE(info.AdjustDataSize(0));
+
+    TAudioFileInfo again;
+    again.OpenFile(path);
+    ASSERT_TRUE(again.Valid);
+    ASSERT_EQ(again.Loops.size(), 1u);
+    EXPECT_EQ(again.Loops[0].Start, 30u);
+    EXPECT_EQ(again.Loops[0].End, 70u);
+    EXPECT_EQ(again.SampleInfo.MIDIUnityNote, 64);
+    EXPECT_EQ(again.FrameCount, samples.size());
+}
+
+} // namespace

@@ -109,3 +109,44 @@ TEST(CompressedReaders, SndFileFormatsMatchSox)
 }
 
 } // namespace
+
+// The unity note of an instrument file is note 48 moved by the sample's relative note.
+TEST(CompressedReaders, InstrumentFileUnityNoteAndLoop)
+{
+    if (!HaveTools({"sox", "sndfile-convert"})) GTEST_SKIP();
+    TempDir dir;
+    const std::string wav = dir.File("in.wav"), xi = dir.File("in.xi");
+    MakeToneFile(wav, {"-r", "8000", "-c", "1", "-b", "16"}, 0.1);
+    MustRun({"sndfile-convert", wav, xi});
+    const auto base = ReadFileBytes(xi);
+    // First sample header: length, loop start, loop end, volume, fine tune, type, pan, relative note.
+    constexpr size_t kSample = 298, kType = kSample + 14, kRelNote = kSample + 16;
+    ASSERT_GT(base.size(), kRelNote);
+    struct Case {
+        uint8_t relNote;
+        bool loop;
+        int32_t unity;
+    };
+    const Case cases[] = {{0, false, 48}, {12, false, 36}, {uint8_t(-12), false, 60}, {49, false, 60}, {0, true, 48}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.relNote));
+        auto file = base;
+        file[kRelNote] = c.relNote;
+        if (c.loop) {
+            file[kSample + 4] = 100; // loop start
+            file[kSample + 9] = 1;   // loop end 256
+            file[kType] |= 1;        // forward loop
+        }
+        WriteFileBytes(xi, file);
+        TAudioFileInfo info;
+        info.OpenFile(xi);
+        ASSERT_TRUE(info.Valid);
+        EXPECT_TRUE(info.HasLoops);
+        EXPECT_EQ(info.SampleInfo.MIDIUnityNote, c.unity);
+        ASSERT_EQ(info.Loops.size(), c.loop ? 1u : 0u);
+        if (c.loop) {
+            EXPECT_EQ(info.Loops[0].Start, 100u);
+            EXPECT_EQ(info.Loops[0].End, 256u);
+        }
+    }
+}
