@@ -134,7 +134,7 @@ void TDSPControl::ProcessInputSample()
 
 void TDSPControl::ProcessInPlace(float* Buffer)
 {
-    const int32_t n = Info->SamplesPerMs;
+    const int32_t n = MsLengthFor(Buffer);
     for (int32_t i = 0; i < n; ++i) {
         InputValue = Buffer[i];
         Process();

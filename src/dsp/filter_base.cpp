@@ -260,7 +260,7 @@ void TDSPFilter::ProcessBandwidthCutoffModSample()
 void plat::TRecordBiquadFilter::ProcessInPlace(float* Buffer)
 {
     ApplyQueuedParameters();
-    ButterworthFlt32(Buffer, Info->SamplesPerMs, &Biquad);
+    ButterworthFlt32(Buffer, MsLengthFor(Buffer), &Biquad);
 }
 
 void plat::TRecordBiquadFilter::ClearBuffers()

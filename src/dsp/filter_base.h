@@ -148,7 +148,7 @@ public:
     void ProcessInPlace(float* Buffer) override
     {
         this->ApplyQueuedParameters();
-        Run<false>(Buffer, Buffer, this->Info->SamplesPerMs);
+        Run<false>(Buffer, Buffer, this->MsLengthFor(Buffer));
     }
 
 protected:

@@ -1,8 +1,10 @@
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dsp/dsp_control.h"
+#include "dsp/filter_base.h"
 #include "dsp/rate_info.h"
 #include "support/dsp_test_support.h"
 
@@ -168,6 +170,39 @@ TEST(DSPBaseControl, GrownSharedBlockDoesNotOverrunOwnBlocks)
     node.Calls = 0;
     node.ProcessInputBuffer();
     EXPECT_EQ(node.Calls, 440);
+}
+
+// Counts the samples a filter's inline block loop visits.
+class CountingFilter : public plat::TFilterSteps<CountingFilter, TDSPFilter> {
+public:
+    float Step(float x)
+    {
+        ++Calls;
+        return x;
+    }
+    int Calls = 0;
+};
+
+TEST(DSPBaseControl, GrownRateDoesNotOverrunOwnBlocksInPlace)
+{
+    dsp_test::ScopedGlobalRate restore(44100, -1);
+    CountingNode node;
+    CountingFilter filter;
+    node.SetBuffered(true);
+    filter.SetBuffered(true);
+    node.SetInfo(DefaultRateInfo);
+    filter.SetInfo(DefaultRateInfo);
+    SetGlobalSampleRate(192000, -1); // a millisecond is now 192 samples, the blocks hold 44 + 48
+    node.ProcessInPlace(node.OutputBlock);
+    filter.ProcessInPlace(filter.OutputBlock);
+    EXPECT_EQ(node.Calls, 44);
+    EXPECT_EQ(filter.Calls, 44);
+    std::vector<float> own(192); // a caller's buffer gets the whole millisecond
+    node.Calls = filter.Calls = 0;
+    node.ProcessInPlace(own.data());
+    filter.ProcessInPlace(own.data());
+    EXPECT_EQ(node.Calls, 192);
+    EXPECT_EQ(filter.Calls, 192);
 }
 
 TEST(DSPBaseControl, SmoothValueGlidesTowardTheTarget)
