@@ -11,17 +11,19 @@ constexpr int32_t kVkV = 'V';
 
 void KeySafeState::NoteKey(int32_t vk, bool ctrl)
 {
+    // A flag, not tick 0: the tick itself passes 0 when it wraps.
+    lastKeyTime_ = TickCount();
     if (vk == VK_RETURN || vk == VK_UP || vk == VK_DOWN) {
-        lastKeyTime_ = 0;
+        reportAtOnce_ = true;
     } else if (vk == kVkV && ctrl) {
-        lastKeyTime_ = 0;
+        reportAtOnce_ = true;
         keyPending_ = false;
     } else {
-        lastKeyTime_ = TickCount();
+        reportAtOnce_ = false;
     }
 }
 
-bool KeySafeState::PauseOver() const { return uint32_t(TickCount() - lastKeyTime_) > kKeySafePauseMs; }
+bool KeySafeState::PauseOver() const { return reportAtOnce_ || uint32_t(TickCount() - lastKeyTime_) > kKeySafePauseMs; }
 
 void KeySafeState::SetTimer(bool on)
 {

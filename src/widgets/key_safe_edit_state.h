@@ -39,7 +39,8 @@ private:
     bool destroying_ = false;
     bool changedSinceKeyDown_ = false;
     bool keyPending_ = false;
-    uint32_t lastKeyTime_ = 0; // 0: the last key reports at once
+    uint32_t lastKeyTime_ = 0;
+    bool reportAtOnce_ = true; // no key yet, or Enter, Up, Down, Ctrl+V
 };
 
 } // namespace plat

@@ -59,18 +59,20 @@ TEST(KeySafeState, KeysThatReportAtOnce)
     };
     const Case cases[] = {
         {"Enter", VK_RETURN, false}, {"Up", VK_UP, false}, {"Down", VK_DOWN, false}, {"Ctrl+V", 'V', true}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        plat::ManualTickSource clock;
-        Control c;
-        c.Type('x');
-        c.Type(k.vk, k.ctrl);
-        EXPECT_EQ(c.reports, 1);
-        EXPECT_FALSE(c.timer);
-        clock.Advance(1000);
-        c.state.TimerTick();
-        EXPECT_EQ(c.reports, 1);
-    }
+    // Also just after the tick passed 0, where it cannot tell such keys by their time.
+    for (const uint32_t start : {100000u, 100u})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.what);
+            plat::ManualTickSource clock(start);
+            Control c;
+            c.Type('x');
+            c.Type(k.vk, k.ctrl);
+            EXPECT_EQ(c.reports, 1);
+            EXPECT_FALSE(c.timer);
+            clock.Advance(1000);
+            c.state.TimerTick();
+            EXPECT_EQ(c.reports, 1);
+        }
     plat::ManualTickSource clock;
     Control plainV;
     plainV.Type('V');

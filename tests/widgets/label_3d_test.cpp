@@ -40,7 +40,9 @@ TEST(Label3D, LinkForEachAddressForm)
         SCOPED_TRACE(c.address);
         std::string url;
         EXPECT_EQ(LabelLinkUrl(c.style, c.address, url), c.url != nullptr);
-        if (c.url) EXPECT_EQ(url, c.url);
+        if (c.url) {
+            EXPECT_EQ(url, c.url);
+        }
     }
 }
 
