@@ -365,7 +365,7 @@ void TAlsaInDevice::TimerTick(const TMMTimerTick&)
         pending -= n * frameBytes;
         if (FPartialFrames < chunkFrames) return; // the rest of the chunk comes with the next tick
         FPartialFrames = 0;
-        TSPAudioInputBlock block{buffer, FChunkSamples, FChunkBytes, fmt, FPortIndex};
+        TSPAudioInputBlock block{buffer, FChunkSamples, FChunkBytes, fmt, PortIndex()};
         FOwner->Driver()->DeliverInput(&block);
         FChunks.fetch_add(1, std::memory_order_relaxed);
     }

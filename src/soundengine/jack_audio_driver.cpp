@@ -294,7 +294,7 @@ void TSPASIODriver::StartOutput()
     }
     ApplyDriver();
     if (!FHost) {
-        ShowErrorMessage(kDriverFailedText);
+        ReportStartFailure(kDriverFailedText);
         StartNull();
         return;
     }
@@ -305,10 +305,11 @@ void TSPASIODriver::StartOutput()
     if (!ActivateHost()) {
         FStopped = true;
         CloseHost();
-        ShowErrorMessage(kStartFailedText);
+        ReportStartFailure(kStartFailedText);
         StartNull();
         return;
     }
+    FStartFailureShown = false;
     FOutputRunning = true;
 }
 
@@ -331,6 +332,14 @@ void TSPASIODriver::StopInput()
 {
     TSPAudioDriver::StopInput();
     FWantInput.store(FInputWanted, std::memory_order_release);
+}
+
+// Output restarts at every change of the callback lists: one box until a start succeeds.
+void TSPASIODriver::ReportStartFailure(const char* Text)
+{
+    if (FStartFailureShown) return;
+    FStartFailureShown = true;
+    ShowErrorMessage(Text);
 }
 
 // The null device plays in the server's place: the song clock keeps running.

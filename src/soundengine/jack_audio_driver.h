@@ -115,6 +115,7 @@ private:
     bool ActivateHost();
     void StartNull();
     void StopNull();
+    void ReportStartFailure(const char* Text);
     void HandleServerLost();
     int32_t HostBufferSize() const { return FBufferSize.load(std::memory_order_acquire); }
     int32_t LatencyFrames(bool Output) const;
@@ -142,6 +143,7 @@ private:
     std::atomic<int32_t> FPendingRate{0};
     bool FSwitching = false;
     bool FLost = false;
+    bool FStartFailureShown = false;
     int32_t FLastDeviceRate = -1;
     std::unique_ptr<TNullOutputDevices> FNull;
 };

@@ -102,7 +102,7 @@ void TMidiInDevice::Close()
 
 void TMidiInDevice::HandleShortMessage(uint32_t Message)
 {
-    TSPMidiInMessage record{0, FPortIndex, Message, 0, GetHandle()};
+    TSPMidiInMessage record{0, PortIndex(), Message, 0, GetHandle()};
     MidiDriver()->DeliverInput(&record);
 }
 

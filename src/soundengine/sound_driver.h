@@ -152,8 +152,8 @@ public:
     virtual void Close() { FOpen = false; }
 
     TSPDEvices* Owner() const { return FOwner; }
-    int32_t PortIndex() const { return FPortIndex; }
-    void SetPortIndex(int32_t I) { FPortIndex = I; }
+    int32_t PortIndex() const { return FPortIndex.load(std::memory_order_relaxed); }
+    void SetPortIndex(int32_t I) { FPortIndex.store(I, std::memory_order_relaxed); }
     bool IsOpen() const { return FOpen; }
     int16_t Index() const { return FIndex; }
     bool Selected() const { return FSelected; }
@@ -161,7 +161,8 @@ public:
 
 protected:
     TSPDEvices* FOwner = nullptr;
-    int32_t FPortIndex = -1;
+    // Rebuilt on the GUI thread while the device's own thread reads it.
+    std::atomic<int32_t> FPortIndex{-1};
     bool FOpen = false;
     int16_t FIndex = 0;
     bool FSelected = false;

@@ -14,6 +14,7 @@
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/recorders.h"
+#include "render_scope.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -159,6 +160,39 @@ TEST_F(AlsaEngineTest, OutputWritesTheConvertedMixAfterThePrime)
             ASSERT_EQ(SampleAt(bytes, i, bits), Expected(mixed, bits)) << "sample " << i - prime << " of " << mixed;
         }
     }
+}
+
+// Opens a render scope on the device's thread at one source call and closes it many calls
+// later, so whole ticks (render, dithered conversion, ring, write to the PCM) lie inside it.
+struct ScopedSource {
+    static constexpr int64_t kOpenAt = 5, kCloseAt = 105;
+    std::atomic<int64_t> calls{0};
+    std::atomic<bool> closed{false};
+    static void Render(TSPCallbackArg* arg)
+    {
+        auto* self = static_cast<ScopedSource*>(arg->UserData);
+        auto* req = static_cast<TSPAudioBlockRequest*>(arg->Argument);
+        for (int32_t i = 0; i < req->SamplesPerBlock; ++i)
+            req->Buffer[i] = float(i % 7) * 0.1f - 0.3f;
+        const int64_t n = self->calls.fetch_add(1);
+        if (n == kOpenAt) tlv_test::BeginRenderScope();
+        if (n == kCloseAt) {
+            tlv_test::EndRenderScope();
+            self->closed = true;
+        }
+    }
+};
+
+TEST_F(AlsaEngineTest, OutputTicksAllocateNothing)
+{
+    WriteSetting("DATA", "DITHERDATA", 1);
+    Attach();
+    ScopedSource source;
+    const std::size_t before = tlv_test::AllocationsInRenderScopes();
+    const int32_t id = SEAddAudioSource(&client_, ScopedSource::Render, &source);
+    ASSERT_TRUE(WaitFor([&] { return source.closed.load(); }));
+    EXPECT_EQ(tlv_test::AllocationsInRenderScopes(), before);
+    SERemoveAudioSource(&client_, id);
 }
 
 TEST_F(AlsaEngineTest, CaptureReachesARecorderUnchanged)
