@@ -27,6 +27,9 @@
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+// Set when the session asked the studio to end; a request that comes during start-up, before
+// the message loop runs, must still end it (quit() does nothing then).
+bool gEndRequested = false;
 
 void OnEndSignal(int)
 {
@@ -43,6 +46,7 @@ void CloseOnEndSignals(QApplication& app)
         char c;
         while (read(gSignalPipe[0], &c, 1) > 0) {
         }
+        gEndRequested = true;
         QApplication::closeAllWindows();
         QApplication::quit();
     });
@@ -67,7 +71,7 @@ plat::StartupHooks StudioHooks()
     };
     hooks.StartSingleProject = StartSingleProject;
     hooks.StopSingleProject = StopSingleProject;
-    hooks.RunMessageLoop = [] { return QApplication::exec(); };
+    hooks.RunMessageLoop = [] { return gEndRequested ? 0 : QApplication::exec(); };
     hooks.EngineNotify = ProjectEngineNotify;
     hooks.FreeSplash = FreeSplashWindow;
     return hooks;
