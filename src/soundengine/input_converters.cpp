@@ -127,7 +127,8 @@ void TAudioInPortConverters::Clear() { FConverters.clear(); }
 // ---- port rings ----
 
 TCustomBuffer::TCustomBuffer(TCustomPortBuffers* Owner)
-    : FOwner(Owner), FWritePosition(2 * Owner->Info->SamplesPerMs + 4), FRing(std::size_t(Owner->RingLength()), 0.0f)
+    : FOwner(Owner), FWritePosition(2 * Owner->Info->SamplesPerMs + 4),
+      FRing(std::make_unique<std::atomic<float>[]>(std::size_t(Owner->RingLength()))), FRingLength(Owner->RingLength())
 {
 }
 
@@ -135,10 +136,10 @@ TCustomBuffer::~TCustomBuffer() = default;
 
 void TCustomBuffer::Write(const TConverterOutput& Output)
 {
-    const int32_t length = int32_t(FRing.size());
+    const int32_t length = FRingLength;
     int32_t w = FWritePosition;
     for (int32_t i = 0; i < Output.SampleCount; ++i) {
-        FRing[std::size_t(w)] = Output.Buffer[i];
+        FRing[std::size_t(w)].store(Output.Buffer[i], std::memory_order_relaxed);
         if (++w == length) w = 0;
     }
     FWritePosition = w;
@@ -154,10 +155,10 @@ void TCustomBuffer::Read(TSPAudioInputBlock& Block) const
         return;
     }
     float* target = static_cast<float*>(Block.Buffer);
-    const int32_t length = int32_t(FRing.size());
+    const int32_t length = FRingLength;
     int32_t r = FReadPosition;
     for (int32_t i = 0; i < Block.SampleCount; ++i) {
-        target[i] = FRing[std::size_t(r)];
+        target[i] = FRing[std::size_t(r)].load(std::memory_order_relaxed);
         if (++r == length) r = 0;
     }
 }
@@ -167,7 +168,7 @@ void TCustomBuffer::Advance(int32_t N)
     const int64_t read = FRead.load(std::memory_order_relaxed);
     if (!HasData() || Written() <= read + N) return;
     FReadPosition += N;
-    if (FReadPosition >= int32_t(FRing.size())) FReadPosition -= int32_t(FRing.size());
+    if (FReadPosition >= FRingLength) FReadPosition -= FRingLength;
     FRead.store(read + N, std::memory_order_relaxed);
 }
 

@@ -90,7 +90,10 @@ private:
     std::atomic<int64_t> FRead{0}; // the reader's; atomic so that others may look
     int32_t FWritePosition;
     int32_t FReadPosition = 0;
-    std::vector<float> FRing;
+    // A writer that laps the reader overwrites what is being read; relaxed atomics make that
+    // a lost sample, not a data race.
+    std::unique_ptr<std::atomic<float>[]> FRing;
+    int32_t FRingLength;
 };
 
 class TPortBuffer : public TCustomBuffer {
