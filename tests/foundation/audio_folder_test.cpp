@@ -15,10 +15,7 @@
 namespace {
 
 struct AudioFolderTest : testing::Test {
-    tlv_test::TempDir home;
-    tlv_test::ScopedEnv h{"HOME", home.Path()};
-    tlv_test::ScopedEnv c{"XDG_CONFIG_HOME", home.File("config")};
-    tlv_test::ScopedEnv r{"XDG_RUNTIME_DIR", home.Path()};
+    tlv_test::FakeHome home;
 
     void SetUp() override
     {

@@ -11,9 +11,7 @@
 namespace {
 
 struct EnvFilesTest : testing::Test {
-    tlv_test::TempDir home;
-    tlv_test::ScopedEnv h{"HOME", home.Path()};
-    tlv_test::ScopedEnv c{"XDG_CONFIG_HOME", home.File("config")};
+    tlv_test::FakeHome home;
 
     void SetUp() override
     {

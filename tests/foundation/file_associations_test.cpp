@@ -11,10 +11,7 @@
 namespace {
 
 struct AssociationsTest : testing::Test {
-    tlv_test::TempDir home;
-    tlv_test::ScopedEnv h{"HOME", home.Path()};
-    tlv_test::ScopedEnv d{"XDG_DATA_HOME", home.File("data")};
-    tlv_test::ScopedEnv c{"XDG_CONFIG_HOME", home.File("config")};
+    tlv_test::FakeHome home;
     const std::string program = home.File("my bin/tolvane");
 
     std::string Default(const std::string& mime)

@@ -16,11 +16,7 @@ namespace {
 
 // A user whose home, XDG folders and registry store are all in a fresh folder.
 struct FoldersTest : testing::Test {
-    tlv_test::TempDir home;
-    tlv_test::ScopedEnv h{"HOME", home.Path()};
-    tlv_test::ScopedEnv d{"XDG_DATA_HOME", home.File("data")};
-    tlv_test::ScopedEnv c{"XDG_CONFIG_HOME", home.File("config")};
-    tlv_test::ScopedEnv r{"XDG_RUNTIME_DIR", home.Path()};
+    tlv_test::FakeHome home;
     tlv_test::ScriptedUserInterface ui;
     std::string data = home.File("studio") + "/";
 

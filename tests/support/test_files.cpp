@@ -31,14 +31,24 @@ ScopedEnv::ScopedEnv(std::string name, const std::string& value, bool unset) : n
         had_ = true;
         old_ = old;
     }
-    if (unset) unsetenv(name_.c_str());
-    else setenv(name_.c_str(), value.c_str(), 1);
+    if (unset)
+        unsetenv(name_.c_str());
+    else
+        setenv(name_.c_str(), value.c_str(), 1);
 }
 
 ScopedEnv::~ScopedEnv()
 {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
+    if (had_)
+        setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+FakeHome::FakeHome()
+    : home_("HOME", Path()), data_("XDG_DATA_HOME", File("data")), config_("XDG_CONFIG_HOME", File("config")),
+      cache_("XDG_CACHE_HOME", File("cache")), runtime_("XDG_RUNTIME_DIR", Path())
+{
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path)

@@ -34,6 +34,16 @@ private:
     std::string old_;
 };
 
+// A temporary home: HOME and the XDG data, configuration, cache and runtime folders point
+// into a fresh folder for its lifetime, so nothing a test writes reaches the user's own.
+class FakeHome : public TempDir {
+public:
+    FakeHome();
+
+private:
+    ScopedEnv home_, data_, config_, cache_, runtime_;
+};
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -60,12 +60,7 @@ template <typename Pred> bool WaitUntil(Pred pred)
 }
 
 struct StudioRun : testing::Test {
-    tlv_test::TempDir home;
-    tlv_test::ScopedEnv h{"HOME", home.Path()};
-    tlv_test::ScopedEnv d{"XDG_DATA_HOME", home.File("data")};
-    tlv_test::ScopedEnv c{"XDG_CONFIG_HOME", home.File("config")};
-    tlv_test::ScopedEnv x{"XDG_CACHE_HOME", home.File("cache")};
-    tlv_test::ScopedEnv r{"XDG_RUNTIME_DIR", home.Path()};
+    tlv_test::FakeHome home;
     // No sound hardware is needed: the system's default output is ALSA's null device.
     tlv_test::ScopedEnv a{"ALSA_CONFIG_PATH", home.File("alsa.conf")};
     // MIDI devices for the studio to find: a keyboard-like program on a private JACK server.
