@@ -98,14 +98,14 @@ void TAlsaDevices::LoadSettings()
         Device(i)->SetSelected(FSystemDefault || ini.ReadBool(section, DevKey(i, "_ACTIVE"), i == 0));
 
     const int32_t defaultRate = FSystemDefault && FInput ? 22050 : 44100;
+    FFormat.wFormatTag = uint16_t(ini.ReadInteger(section, "_FORMAT TAG", WAVE_FORMAT_PCM));
     int32_t channels = ini.ReadInteger(section, "_CHANNELS", 2);
-    int32_t bits = ini.ReadInteger(section, "_BITSPERSAMPLE", 16);
     int32_t rate = ini.ReadInteger(section, "_SAMPLESPERSEC", defaultRate);
+    int32_t bits = ini.ReadInteger(section, "_BITSPERSAMPLE", 16);
     // A damaged file gives the defaults for what no device could play.
     if (channels != 1 && channels != 2) channels = 2;
     if (bits != 8 && bits != 16 && bits != 32) bits = 16;
     if (!RateInRange(rate)) rate = defaultRate;
-    FFormat.wFormatTag = uint16_t(ini.ReadInteger(section, "_FORMAT TAG", WAVE_FORMAT_PCM));
     FFormat.nChannels = uint16_t(channels);
     FFormat.wBitsPerSample = uint16_t(bits);
     const int32_t minSize = FInput ? 2 : 3;

@@ -300,7 +300,7 @@ void TAlsaInDevice::Open()
     }
     if (err < 0) {
         ReportAlsaError(failed, err);
-        ShowErrorMessage("Could not create the ALSA capture stream.");
+        ShowErrorMessage("Could not create ALSA Capture buffer.");
         FPcm.Close();
         FReadBuffer.clear();
         return;

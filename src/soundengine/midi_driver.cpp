@@ -109,9 +109,10 @@ void TSPMidiDriver::FreeDevices()
 void TSPMidiDriver::LoadSettings()
 {
     OpenSettingsFile();
-    MidiInterval = uint16_t(FIniFile->ReadInteger("MIDIVARS", "MIDIINTERVAL", MidiInterval));
-    MidiResolution = uint16_t(FIniFile->ReadInteger("MIDIVARS", "MIDIRESOLUTION", MidiResolution));
-    MidiSyncOutPort = uint16_t(FIniFile->ReadInteger("MIDIVARS", "MIDISYNCOUTPORT", MidiSyncOutPort));
+    // A missing key gives its default, not what the driver held before.
+    MidiInterval = uint16_t(FIniFile->ReadInteger("MIDIVARS", "MIDIINTERVAL", kDefaultMidiInterval));
+    MidiResolution = uint16_t(FIniFile->ReadInteger("MIDIVARS", "MIDIRESOLUTION", kDefaultMidiResolution));
+    MidiSyncOutPort = uint16_t(FIniFile->ReadInteger("MIDIVARS", "MIDISYNCOUTPORT", kDefaultMidiSyncOutPort));
     CloseSettingsFile();
     if (FInput) FInput->LoadSettings();
     if (FOutput) FOutput->LoadSettings();

@@ -87,9 +87,12 @@ public:
     const plat::MidiBackendList& Backends() const { return FBackends; }
     plat::MidiInputQueue& InputQueue() { return FQueue; }
 
-    uint16_t MidiInterval = 3;
-    uint16_t MidiResolution = 1;
-    uint16_t MidiSyncOutPort = 1;
+    static constexpr uint16_t kDefaultMidiInterval = 3;
+    static constexpr uint16_t kDefaultMidiResolution = 1;
+    static constexpr uint16_t kDefaultMidiSyncOutPort = 1;
+    uint16_t MidiInterval = kDefaultMidiInterval;
+    uint16_t MidiResolution = kDefaultMidiResolution;
+    uint16_t MidiSyncOutPort = kDefaultMidiSyncOutPort;
 
 private:
     static constexpr std::size_t kMaxOutPorts = 256;

@@ -69,6 +69,54 @@ TEST_F(AlsaListTest, SettingsRoundTripAndRecogniseTheDevices)
     EXPECT_FALSE(driver_->DevicesUnchanged());
 }
 
+TEST_F(AlsaListTest, SectionsHoldTheirKeysAndDefaults)
+{
+    // The timer keys are named the other way round from what they hold.
+    WriteSetting("DIRECTSOUND_INPUT", "TIMER_INTERVAL", 2);
+    WriteSetting("DIRECTSOUND_INPUT", "TIMER_RESOLUTION", 5);
+    WriteSetting("DEFAULTSOUND_INPUT", "DEV000_ACTIVE", 0);
+    auto system = plat::MakeInitialized<TSPDefaultSoundDriver>(nullptr);
+    driver_->LoadSettings();
+    system->LoadSettings();
+    EXPECT_EQ(driver_->InputList()->TimerResolution(), 2);
+    EXPECT_EQ(driver_->InputList()->TimerPeriod(), 5);
+    EXPECT_EQ(system->InputList()->ActiveCount(), 1) << "the one default device is always selected";
+    driver_->SaveSettings();
+    system->SaveSettings();
+
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value; // nullptr: not written
+    };
+    const Case cases[] = {
+        {"DIRECTSOUND_OUTPUT", "DEVICECOUNT", "3"},        {"DIRECTSOUND_OUTPUT", "DEV002_NAME", "third"},
+        {"DIRECTSOUND_OUTPUT", "DEV000_ACTIVE", "1"},      {"DIRECTSOUND_OUTPUT", "DEV001_ACTIVE", "0"},
+        {"DIRECTSOUND_OUTPUT", "DEV002_DRIVER_VER", "2"},  {"DIRECTSOUND_OUTPUT", "_FORMAT TAG", "1"},
+        {"DIRECTSOUND_OUTPUT", "_CHANNELS", "2"},          {"DIRECTSOUND_OUTPUT", "_SAMPLESPERSEC", "44100"},
+        {"DIRECTSOUND_OUTPUT", "_BITSPERSAMPLE", "16"},    {"DIRECTSOUND_OUTPUT", "BUFFERSIZE", "6"},
+        {"DIRECTSOUND_OUTPUT", "BUFFERCOUNT", "52000"},    {"DIRECTSOUND_OUTPUT", "LATENCYBUFFERS", "5872"},
+        {"DIRECTSOUND_OUTPUT", "EXCLUSIVE", "0"},          {"DIRECTSOUND_OUTPUT", "TIMER_INTERVAL", "3"},
+        {"DIRECTSOUND_OUTPUT", "TIMER_RESOLUTION", "3"},   {"DIRECTSOUND_INPUT", "DEVICECOUNT", "3"},
+        {"DIRECTSOUND_INPUT", "BUFFERLENGTH", "6"},        {"DIRECTSOUND_INPUT", "BUFFERSIZE", nullptr},
+        {"DIRECTSOUND_INPUT", "BUFFERCOUNT", "52000"},     {"DIRECTSOUND_INPUT", "LATENCYBUFFERS", "1168"},
+        {"DIRECTSOUND_INPUT", "EXCLUSIVE", "0"},           {"DIRECTSOUND_INPUT", "TIMER_INTERVAL", "2"},
+        {"DIRECTSOUND_INPUT", "TIMER_RESOLUTION", "5"},    {"DEFAULTSOUND_OUTPUT", "DEVICECOUNT", nullptr},
+        {"DEFAULTSOUND_OUTPUT", "DEV000_NAME", nullptr},   {"DEFAULTSOUND_OUTPUT", "DEV000_ACTIVE", nullptr},
+        {"DEFAULTSOUND_OUTPUT", "EXCLUSIVE", nullptr},     {"DEFAULTSOUND_OUTPUT", "_SAMPLESPERSEC", "44100"},
+        {"DEFAULTSOUND_OUTPUT", "BUFFERSIZE", "6"},        {"DEFAULTSOUND_OUTPUT", "BUFFERCOUNT", "52000"},
+        {"DEFAULTSOUND_OUTPUT", "LATENCYBUFFERS", "5872"}, {"DEFAULTSOUND_OUTPUT", "TIMER_RESOLUTION", "3"},
+        {"DEFAULTSOUND_INPUT", "_SAMPLESPERSEC", "22050"}, {"DEFAULTSOUND_INPUT", "BUFFERLENGTH", "6"},
+        {"DEFAULTSOUND_INPUT", "BUFFERCOUNT", "2000"},     {"DEFAULTSOUND_INPUT", "LATENCYBUFFERS", "1000"},
+        {"DEFAULTSOUND_INPUT", "EXCLUSIVE", nullptr},
+    };
+    const plat::IniFile ini(SettingsFile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.key);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "(none)"), c.value ? c.value : "(none)");
+    }
+}
+
 TEST_F(AlsaListTest, DamagedValuesLoadAsPlayableOnes)
 {
     WriteSetting("DIRECTSOUND_OUTPUT", "_SAMPLESPERSEC", 0);
@@ -103,6 +151,17 @@ TEST_F(AlsaListTest, PortTablesHoldTheSelectedDevices)
     EXPECT_EQ(Out().Device(1)->PortIndex(), -1);
     EXPECT_TRUE(driver_->OutputAvailable());
     EXPECT_TRUE(driver_->InputAvailable());
+}
+
+TEST_F(AlsaListTest, CaptureThatDoesNotOpenSaysSo)
+{
+    ASSERT_TRUE(plat::SetAlsaConfiguration("pcm.broken { type hw card 99 }\n"));
+    auto d = plat::MakeInitialized<TSPAlsaDriver>(nullptr);
+    d->LoadSettings();
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("", mrOk).ExpectMessage("Could not create ALSA Capture buffer.", mrOk, mtError);
+    d->SetInputEnabled(true);
+    EXPECT_FALSE(d->InputList()->Device(0)->IsOpen());
 }
 
 TEST_F(AlsaListTest, RatesAreThoseThePcmAccepts)

@@ -187,6 +187,24 @@ TEST_F(MidiDevicesTest, SettingsRoundTripAndDevicesUnchanged)
     }
 }
 
+TEST_F(MidiDevicesTest, MidiVarsPassFromTheFileToTheDriverAndBack)
+{
+    WriteSetting("MIDIVARS", "MIDIINTERVAL", 7);
+    auto d = Driver();
+    d->MidiResolution = 9;
+    d->LoadSettings();
+    EXPECT_EQ(d->MidiInterval, 7);
+    EXPECT_EQ(d->MidiResolution, 1) << "a missing key gives its default";
+    EXPECT_EQ(d->MidiSyncOutPort, 1);
+
+    d->MidiSyncOutPort = 4;
+    d->SaveSettings();
+    const plat::IniFile ini(SettingsFile());
+    for (auto [key, value] :
+         {std::pair{"MIDIINTERVAL", 7}, std::pair{"MIDIRESOLUTION", 1}, std::pair{"MIDISYNCOUTPORT", 4}})
+        EXPECT_EQ(ini.ReadInteger("MIDIVARS", key, -1), value) << key;
+}
+
 TEST_F(MidiDevicesTest, FailedOutputKeepsItsPortAndSendsNothing)
 {
     gFailOutputs = true;
