@@ -8,6 +8,7 @@
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
 
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_strings.h"
@@ -100,12 +101,14 @@ template <typename T> void StoreAndUpdate(QWidget& w, T& field, T value)
     w.update();
 }
 
-// A scroll box, its viewport or the widget it scrolls.
-bool InScrollBox(const QWidget* w)
+// A scroll box, its viewport or the widget it scrolls; not what sits on them.
+bool IsScrollBox(const QWidget* w)
 {
-    for (int level = 0; w && level < 3; ++level, w = w->parentWidget())
-        if (qobject_cast<const QAbstractScrollArea*>(w)) return true;
-    return false;
+    if (qobject_cast<const QAbstractScrollArea*>(w)) return true;
+    const QWidget* parent = w->parentWidget();
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(parent)) return area->viewport() == w;
+    auto* scroll = parent ? qobject_cast<const QScrollArea*>(parent->parentWidget()) : nullptr;
+    return scroll && scroll->widget() == w;
 }
 
 } // namespace
@@ -444,7 +447,7 @@ void PaintParentBackgroundDC(QWidget& control, QPainter& painter)
     QWidget* parent = control.parentWidget();
     if (!parent) return;
     QWidget* grandparent = parent->parentWidget();
-    if (qobject_cast<TQuickGroupBox*>(parent) && grandparent && !InScrollBox(grandparent)) {
+    if (qobject_cast<TQuickGroupBox*>(parent) && grandparent && !IsScrollBox(grandparent)) {
         const QPoint offset = control.pos() + parent->pos();
         grandparent->render(&painter, QPoint(0, 0), QRegion(QRect(offset, control.size())),
                             QWidget::DrawWindowBackground);
@@ -457,7 +460,7 @@ void PaintParentBackgroundDC(QWidget& control, QPainter& painter)
         auto* sibling = qobject_cast<QWidget*>(o);
         // Controls that take the focus stand for windowed controls, which the window system
         // draws itself.
-        if (!sibling || sibling->isWindow() || !sibling->isVisible() || sibling->focusPolicy() != Qt::NoFocus) continue;
+        if (!sibling || sibling->isWindow() || sibling->isHidden() || sibling->focusPolicy() != Qt::NoFocus) continue;
         if (!sibling->geometry().intersects(control.geometry())) continue;
         sibling->render(&painter, sibling->pos() - control.pos(), QRegion(), QWidget::DrawChildren);
     }

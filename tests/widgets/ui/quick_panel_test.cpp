@@ -8,8 +8,6 @@
 
 namespace {
 
-QColor Q(TColor c) { return plat::qt::ToQColor(ColorToRGB(c)); }
-
 // Kit look with flat surfaces, restored afterwards.
 struct FlatLook {
     TKitLook saved = KitLook();
@@ -130,6 +128,27 @@ TEST(QuickGroupBox, InsideAnotherOnAFormShowsTheFormBehindIt)
     inner->setGeometry(20, 30, 100, 80);
     const QImage shot = inner->grab().toImage();
     EXPECT_EQ(shot.pixelColor(50, 40), QColor(0, 0, 200));
+}
+
+} // namespace
+
+namespace {
+
+TEST(QuickToolBar, StopsPlacingWhenTheRowIsFull)
+{
+    TQuickToolBar bar;
+    bar.resize(100, 10);
+    std::vector<QWidget*> widgets;
+    for (int i = 0; i < 3; ++i) {
+        auto* w = new QWidget(&bar);
+        w->setGeometry(0, 60, 40, 20);
+        widgets.push_back(w);
+    }
+    bar.AlignControls();
+    // After the second child x = 92 > 100 - 40 - 2: the third stays where it was.
+    EXPECT_EQ(widgets[0]->pos(), QPoint(4, 2));
+    EXPECT_EQ(widgets[1]->pos(), QPoint(48, 2));
+    EXPECT_EQ(widgets[2]->pos(), QPoint(0, 60));
 }
 
 } // namespace
