@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "soundengine/jack_client.h"
+#include "test_files.h"
 
 namespace tlv_test {
 
@@ -25,18 +26,7 @@ public:
     static constexpr int kPeriod = 256; // smaller periods flood errors without real-time rights
 
     // The jackd program, or empty when it is not installed.
-    static std::string Program()
-    {
-        const char* path = std::getenv("PATH");
-        std::string dirs = path ? path : "/usr/bin:/bin";
-        for (std::size_t start = 0; start <= dirs.size();) {
-            const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-            const std::string candidate = dirs.substr(start, end - start) + "/jackd";
-            if (access(candidate.c_str(), X_OK) == 0) return candidate;
-            start = end + 1;
-        }
-        return {};
-    }
+    static std::string Program() { return FindProgram("jackd"); }
 
     // Starts the server and makes it this process's default; Ready() tells whether it runs.
     JackServer()

@@ -1,5 +1,6 @@
 #include "test_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,21 +78,18 @@ void WriteFileText(const std::string& path, const std::string& text)
 
 int RunProgram(const std::vector<std::string>& argv, std::string* output) { return plat::RunAndWait(argv, output); }
 
-bool HaveProgram(const std::string& name)
+std::string FindProgram(const std::string& name)
 {
-    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
     const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string dirs(path);
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-        if (end == std::string::npos) break;
+    const std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
         start = end + 1;
     }
-    return false;
+    return {};
 }
 
 std::string SourcePath(const std::string& relative) { return std::string(TLV_SOURCE_DIR) + "/" + relative; }

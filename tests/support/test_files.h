@@ -51,8 +51,10 @@ void WriteFileText(const std::string& path, const std::string& text);
 
 // Runs a program (argument vector, no shell) to its end; returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
-// True when the program is found on PATH (or at an absolute path).
-bool HaveProgram(const std::string& name);
+// The program's path: found on PATH, or the name itself when it holds a slash and can be
+// run; empty when there is none.
+std::string FindProgram(const std::string& name);
+inline bool HaveProgram(const std::string& name) { return !FindProgram(name).empty(); }
 // Debian's Python, which sees Debian's numpy, scipy and mido.
 inline const char* kSystemPython = "/usr/bin/python3";
 
