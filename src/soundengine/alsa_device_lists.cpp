@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/file_utils.h"
-#include "foundation/text_conversions.h"
 #include "foundation/wave_format.h"
 #include "platform/user_interface.h"
 
@@ -28,13 +27,6 @@ constexpr char kNoInDevicesText[] =
     "There may be a problem with the ALSA installation or no Soundcard is enabled in the system configuration .";
 constexpr char kNoAlsaText[] = "Error creating ALSA drivers. Maybe ALSA is not installed.";
 constexpr char kNoCaptureText[] = "Error creating ALSA capture device.";
-
-std::string DevKey(int32_t I, const char* Suffix)
-{
-    std::string digits;
-    IntToStrZero(I, 3, digits);
-    return "DEV" + digits + Suffix;
-}
 
 bool RateInRange(int32_t Rate) { return Rate >= kMinRate && Rate <= kMaxRate; }
 
@@ -95,7 +87,7 @@ void TAlsaDevices::LoadSettings()
     const plat::IniFile& ini = *FIniFile;
     const char* section = Section();
     for (int32_t i = 0; i < Count(); ++i)
-        Device(i)->SetSelected(FSystemDefault || ini.ReadBool(section, DevKey(i, "_ACTIVE"), i == 0));
+        Device(i)->SetSelected(FSystemDefault || ini.ReadBool(section, plat::DeviceKey(i, "_ACTIVE"), i == 0));
 
     const int32_t defaultRate = FSystemDefault && FInput ? 22050 : 44100;
     FFormat.wFormatTag = uint16_t(ini.ReadInteger(section, "_FORMAT TAG", WAVE_FORMAT_PCM));
@@ -138,14 +130,7 @@ void TAlsaDevices::SaveSettings()
     OpenSettingsFile();
     plat::IniFile& ini = *FIniFile;
     const char* section = Section();
-    if (!FSystemDefault) {
-        ini.WriteInteger(section, "DEVICECOUNT", Count());
-        for (int32_t i = 0; i < Count(); ++i) {
-            ini.WriteString(section, DevKey(i, "_NAME"), FEntries[std::size_t(i)].Description);
-            ini.WriteBool(section, DevKey(i, "_ACTIVE"), Device(i)->Selected());
-            ini.WriteInteger(section, DevKey(i, "_DRIVER_VER"), i);
-        }
-    }
+    if (!FSystemDefault) WriteDeviceEntries(section);
     ini.WriteInteger(section, "_FORMAT TAG", FFormat.wFormatTag);
     ini.WriteInteger(section, "_CHANNELS", FFormat.nChannels);
     ini.WriteInteger(section, "_SAMPLESPERSEC", int32_t(FFormat.nSamplesPerSec));
@@ -168,8 +153,8 @@ bool TAlsaDevices::DevicesUnchanged()
     bool same = ini.ReadInteger(section, "DEVICECOUNT", -1) == int32_t(FEntries.size());
     for (std::size_t i = 0; same && i < FEntries.size(); ++i) {
         const int32_t n = int32_t(i);
-        same = ini.ReadString(section, DevKey(n, "_NAME"), "") == plat::TrimBlanks(FEntries[i].Description) &&
-               ini.ReadInteger(section, DevKey(n, "_DRIVER_VER"), 1) == n;
+        same = ini.ReadString(section, plat::DeviceKey(n, "_NAME"), "") == plat::TrimBlanks(FEntries[i].Description) &&
+               ini.ReadInteger(section, plat::DeviceKey(n, "_DRIVER_VER"), 1) == n;
     }
     CloseSettingsFile();
     return same;

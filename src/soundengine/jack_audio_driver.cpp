@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
-#include "foundation/text_conversions.h"
+#include "foundation/file_utils.h"
 #include "foundation/wave_format.h"
 #include "platform/dispatcher.h"
 #include "platform/user_interface.h"
@@ -26,20 +25,6 @@ std::string ServerName()
 {
     const char* env = std::getenv("JACK_DEFAULT_SERVER");
     return env && *env ? env : "default";
-}
-
-std::string Trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string DeviceKey(int32_t i)
-{
-    std::string digits;
-    IntToStrZero(i, 3, digits);
-    return "DEV" + digits + "_NAME";
 }
 
 // The physical ports of one direction, in the server's order.
@@ -142,7 +127,7 @@ void TSPASIODriver::SaveSettings()
     FIniFile->WriteInteger(kSection, "OUTPUTCHANNEL", OutputChannel);
     FIniFile->WriteInteger(kSection, "DEVICECOUNT", int32_t(FDriverList.size()));
     for (std::size_t i = 0; i < FDriverList.size(); ++i)
-        FIniFile->WriteString(kSection, DeviceKey(int32_t(i)), FDriverList[i]);
+        FIniFile->WriteString(kSection, plat::DeviceKey(int32_t(i), "_NAME"), FDriverList[i]);
     CloseSettingsFile();
 }
 
@@ -151,7 +136,8 @@ bool TSPASIODriver::DevicesUnchanged()
     OpenSettingsFile();
     bool same = FIniFile->ReadInteger(kSection, "DEVICECOUNT", 0) == int32_t(FDriverList.size());
     for (std::size_t i = 0; same && i < FDriverList.size(); ++i)
-        same = FIniFile->ReadString(kSection, DeviceKey(int32_t(i)), "") == Trim(FDriverList[i]);
+        same = FIniFile->ReadString(kSection, plat::DeviceKey(int32_t(i), "_NAME"), "") ==
+               plat::TrimBlanks(FDriverList[i]);
     CloseSettingsFile();
     return same;
 }
@@ -263,18 +249,13 @@ void TSPASIODriver::BuildPortTables()
     const int32_t pairs = int32_t(FInputPairs.size());
     FInputPortArray = std::make_unique<TSPPortInfo[]>(std::size_t(pairs));
     for (int32_t i = 0; i < pairs; ++i) {
-        const std::string& name = FInputPairs[std::size_t(i)].Name;
-        TSPPortInfo& p = FInputPortArray[std::size_t(i)];
-        p.Name[0] = uint8_t(std::min<std::size_t>(name.size(), 255));
-        std::memcpy(p.Name + 1, name.data(), p.Name[0]);
+        plat::SetPortName(FInputPortArray[std::size_t(i)], FInputPairs[std::size_t(i)].Name);
         FInputPairs[std::size_t(i)].PortIndex = i;
     }
     FInputPorts = {pairs, FInputPortArray.get(), &FFormat, 2, HostBufferSize(), 1};
     FOutputPortArray = std::make_unique<TSPPortInfo[]>(1);
-    TSPPortInfo& out = FOutputPortArray[0];
-    out.Name[0] = uint8_t(std::strlen(kOutputPortName));
-    std::memcpy(out.Name + 1, kOutputPortName, out.Name[0]);
-    out.DriverVersion = 1;
+    plat::SetPortName(FOutputPortArray[0], kOutputPortName);
+    FOutputPortArray[0].DriverVersion = 1;
     FOutputPorts = {1, FOutputPortArray.get(), &FFormat, 0, 0, 1};
     FPortTablesBuilt = true;
 }

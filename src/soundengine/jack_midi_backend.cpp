@@ -103,11 +103,11 @@ public:
     {
         OutSlot* s = Find(FOut, Handle);
         if (!s) return false;
-        // Senders check the handle under the lock, so none writes once it is cleared.
-        while (s->Lock.test_and_set(std::memory_order_acquire)) {
+        {
+            // Senders check the handle under the lock, so none writes once it is cleared.
+            plat::SpinGuard guard(s->Lock);
+            s->Handle.store(0, std::memory_order_release);
         }
-        s->Handle.store(0, std::memory_order_release);
-        s->Lock.clear(std::memory_order_release);
         jack_port_t* port = s->Port.exchange(nullptr, std::memory_order_seq_cst);
         WaitForCycle();
         jack_port_unregister(FClient.get(), port);
@@ -118,17 +118,13 @@ public:
     {
         if (Handle <= 0 || Count == 0 || FLost.load(std::memory_order_relaxed)) return false;
         OutSlot& s = FOut[SlotOf(Handle)];
-        while (s.Lock.test_and_set(std::memory_order_acquire)) {
-        }
-        bool sent = false;
-        if (s.Handle.load(std::memory_order_relaxed) == Handle &&
-            jack_ringbuffer_write_space(s.Ring.get()) >= sizeof(Count) + Count) {
-            jack_ringbuffer_write(s.Ring.get(), reinterpret_cast<const char*>(&Count), sizeof(Count));
-            jack_ringbuffer_write(s.Ring.get(), reinterpret_cast<const char*>(Bytes), Count);
-            sent = true;
-        }
-        s.Lock.clear(std::memory_order_release);
-        return sent;
+        plat::SpinGuard guard(s.Lock);
+        if (s.Handle.load(std::memory_order_relaxed) != Handle ||
+            jack_ringbuffer_write_space(s.Ring.get()) < sizeof(Count) + Count)
+            return false;
+        jack_ringbuffer_write(s.Ring.get(), reinterpret_cast<const char*>(&Count), sizeof(Count));
+        jack_ringbuffer_write(s.Ring.get(), reinterpret_cast<const char*>(Bytes), Count);
+        return true;
     }
 
     void ReportError(const std::string& Label, int32_t Code) override

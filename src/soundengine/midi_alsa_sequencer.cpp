@@ -138,6 +138,8 @@ public:
     explicit SequencerBackend(std::unique_ptr<plat::SequencerApi> Api)
         : FApi(std::move(Api)), FQueue(jack_ringbuffer_create(kQueueBytes))
     {
+        // Every queued message fits, so the MIDI thread never allocates.
+        FScratch.reserve(kMaxMessage);
         FThread = std::thread([this] { Run(); });
     }
 
@@ -204,14 +206,15 @@ public:
     {
         if (Handle <= 0 || Count == 0 || Count > kMaxMessage) return false;
         const Header header{Handle, Count};
-        while (FPushLock.test_and_set(std::memory_order_acquire)) {
+        bool room;
+        {
+            plat::SpinGuard guard(FPushLock);
+            room = jack_ringbuffer_write_space(FQueue) >= sizeof(header) + Count;
+            if (room) {
+                jack_ringbuffer_write(FQueue, reinterpret_cast<const char*>(&header), sizeof(header));
+                jack_ringbuffer_write(FQueue, reinterpret_cast<const char*>(Bytes), Count);
+            }
         }
-        const bool room = jack_ringbuffer_write_space(FQueue) >= sizeof(header) + Count;
-        if (room) {
-            jack_ringbuffer_write(FQueue, reinterpret_cast<const char*>(&header), sizeof(header));
-            jack_ringbuffer_write(FQueue, reinterpret_cast<const char*>(Bytes), Count);
-        }
-        FPushLock.clear(std::memory_order_release);
         if (room) FApi->Wake();
         return room;
     }

@@ -1,6 +1,5 @@
 #include "soundengine/midi_devices.h"
 
-#include "foundation/text_conversions.h"
 #include "platform/user_interface.h"
 #include "soundengine/midi_driver.h"
 
@@ -14,13 +13,6 @@ constexpr char kNoOutputText[] =
     "MIDI/AUDIO software ...\r\n"
     "A virtual MIDI device such as the kernel's snd-virmidi ports or a JACK server can stand in for one: "
     "https://www.alsa-project.org/";
-
-std::string DeviceKey(int32_t i, const char* suffix)
-{
-    std::string digits;
-    IntToStrZero(i, 3, digits);
-    return "DEV" + digits + suffix;
-}
 
 } // namespace
 
@@ -165,7 +157,7 @@ void TMidiDevices::LoadSettings()
 {
     OpenSettingsFile();
     for (int32_t i = 0; i < FCount; ++i)
-        Device(i)->SetSelected(FIniFile->ReadBool(FSection, DeviceKey(i, "_ACTIVE"), false));
+        Device(i)->SetSelected(FIniFile->ReadBool(FSection, plat::DeviceKey(i, "_ACTIVE"), false));
     FIniFile->ReadInteger(FSection, "DEVICECOUNT", 0);
     CloseSettingsFile();
 }
@@ -173,13 +165,7 @@ void TMidiDevices::LoadSettings()
 void TMidiDevices::SaveSettings()
 {
     OpenSettingsFile();
-    FIniFile->WriteInteger(FSection, "DEVICECOUNT", FCount);
-    for (int32_t i = 0; i < FCount; ++i) {
-        TSPDevice* d = Device(i);
-        FIniFile->WriteString(FSection, DeviceKey(i, "_NAME"), d->GetName());
-        FIniFile->WriteBool(FSection, DeviceKey(i, "_ACTIVE"), d->Selected());
-        FIniFile->WriteInteger(FSection, DeviceKey(i, "_DRIVER_VER"), int32_t(d->GetDriverVersion()));
-    }
+    WriteDeviceEntries(FSection);
     CloseSettingsFile();
 }
 
@@ -189,8 +175,8 @@ bool TMidiDevices::DevicesUnchanged()
     bool same = FIniFile->ReadInteger(FSection, "DEVICECOUNT", 0) == FCount;
     for (int32_t i = 0; same && i < FCount; ++i) {
         TSPDevice* d = Device(i);
-        const int32_t version = FIniFile->ReadInteger(FSection, DeviceKey(i, "_DRIVER_VER"), 1);
-        same = FIniFile->ReadString(FSection, DeviceKey(i, "_NAME"), "") == d->GetName() &&
+        const int32_t version = FIniFile->ReadInteger(FSection, plat::DeviceKey(i, "_DRIVER_VER"), 1);
+        same = FIniFile->ReadString(FSection, plat::DeviceKey(i, "_NAME"), "") == d->GetName() &&
                version == int32_t(d->GetDriverVersion()) && version >= 0;
     }
     CloseSettingsFile();

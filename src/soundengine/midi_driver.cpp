@@ -43,15 +43,16 @@ MidiInputQueue::~MidiInputQueue()
 
 void MidiInputQueue::Receive(void* Device, uint32_t Message)
 {
-    while (FPushLock.test_and_set(std::memory_order_acquire)) {
+    bool room;
+    {
+        SpinGuard guard(FPushLock);
+        const uint64_t tail = FTail.load(std::memory_order_relaxed);
+        room = tail - FHead.load(std::memory_order_acquire) < kCapacity;
+        if (room) {
+            FItems[tail % kCapacity] = {Device, Message};
+            FTail.store(tail + 1, std::memory_order_release);
+        }
     }
-    const uint64_t tail = FTail.load(std::memory_order_relaxed);
-    const bool room = tail - FHead.load(std::memory_order_acquire) < kCapacity;
-    if (room) {
-        FItems[tail % kCapacity] = {Device, Message};
-        FTail.store(tail + 1, std::memory_order_release);
-    }
-    FPushLock.clear(std::memory_order_release);
     if (room) FSignal.release();
 }
 

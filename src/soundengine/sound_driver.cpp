@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/text_conversions.h"
 #include "soundengine/engine_settings.h"
 #include "soundengine/sound_engine.h"
 
@@ -22,18 +23,21 @@ void WriteCrashMark(bool Crashed)
     OpenSoundEngineSettings()->WriteBool(SoundEngineCrashSection(), "DIDCRASH", Crashed);
 }
 
-} // namespace plat
-
-namespace {
-
-void SetShortName(TSPPortInfo& info, const std::string& name)
+std::string DeviceKey(int32_t I, const char* Suffix)
 {
-    const std::size_t n = std::min<std::size_t>(name.size(), 255);
-    info.Name[0] = uint8_t(n);
-    std::memcpy(info.Name + 1, name.data(), n);
+    std::string digits;
+    IntToStrZero(I, 3, digits);
+    return "DEV" + digits + Suffix;
 }
 
-} // namespace
+void SetPortName(TSPPortInfo& Info, const std::string& Name)
+{
+    const std::size_t n = std::min<std::size_t>(Name.size(), 255);
+    Info.Name[0] = uint8_t(n);
+    std::memcpy(Info.Name + 1, Name.data(), n);
+}
+
+} // namespace plat
 
 // ---- driver ----
 
@@ -215,10 +219,21 @@ void TSPDEvices::FillPortTable(TSPPortTable& Table, std::unique_ptr<TSPPortInfo[
             continue;
         }
         TSPPortInfo& info = Ports[std::size_t(next)];
-        SetShortName(info, d->GetName());
+        plat::SetPortName(info, d->GetName());
         info.DriverVersion = d->GetDriverVersion();
         info.Handle = d->GetHandle();
         d->SetPortIndex(next++);
+    }
+}
+
+void TSPDEvices::WriteDeviceEntries(const char* Section)
+{
+    FIniFile->WriteInteger(Section, "DEVICECOUNT", Count());
+    for (int32_t i = 0; i < Count(); ++i) {
+        TSPDevice* d = Device(i);
+        FIniFile->WriteString(Section, plat::DeviceKey(i, "_NAME"), d->GetName());
+        FIniFile->WriteBool(Section, plat::DeviceKey(i, "_ACTIVE"), d->Selected());
+        FIniFile->WriteInteger(Section, plat::DeviceKey(i, "_DRIVER_VER"), int32_t(d->GetDriverVersion()));
     }
 }
 

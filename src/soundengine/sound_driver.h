@@ -29,6 +29,10 @@ template <class T, class... Args> std::unique_ptr<T> MakeInitialized(Args&&... a
 std::unique_ptr<IniFile> OpenSoundEngineSettings();
 // Writes the crash mark of this program.
 void WriteCrashMark(bool Crashed);
+// Settings key of device I of a list: "DEV" with three digits, then Suffix.
+std::string DeviceKey(int32_t I, const char* Suffix);
+// Stores Name as the port's short string, cut at 255 bytes.
+void SetPortName(TSPPortInfo& Info, const std::string& Name);
 } // namespace plat
 
 // DSP node that can receive window messages; here messages arrive as calls.
@@ -221,6 +225,10 @@ public:
     void CloseSettingsFile();
 
 protected:
+    // Into the open settings file: the device count and each device's name, selection and
+    // driver version, which DevicesUnchanged compares with at the next start.
+    void WriteDeviceEntries(const char* Section);
+
     TCustomSPDriver* FDriver;
     int16_t FCount = 0;
     std::unique_ptr<plat::IniFile> FIniFile;

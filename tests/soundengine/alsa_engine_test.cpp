@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "soundengine/recorders.h"
 #include "render_scope.h"
 #include "support/engine_fixture.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -24,19 +24,8 @@ using tlv_test::EngineTest;
 using tlv_test::gNotices;
 using tlv_test::ReadFileBytes;
 using tlv_test::ScriptedUserInterface;
+using tlv_test::WaitFor;
 using tlv_test::WriteFileBytes;
-
-// Polls Done (pumping the GUI queue) for up to five seconds.
-bool WaitFor(const std::function<bool()>& Done)
-{
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!Done()) {
-        plat::Dispatcher::Instance().Pump();
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // The engine on the ALSA drivers, whose default PCM is a "file" PCM in the test folder.
 class AlsaEngineTest : public EngineTest {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/jack_audio_driver.h"
 #include "support/engine_fixture.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -23,17 +22,6 @@ void CountingSource(TSPCallbackArg* Arg)
     for (int32_t i = 0; i < req->SamplesPerBlock; ++i)
         req->Buffer[i] = 0.25f;
     gCalls.fetch_add(1);
-}
-
-bool WaitForCalls(int64_t Count)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (gCalls.load() < Count) {
-        plat::Dispatcher::Instance().Pump();
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // A stored JACK driver whose server is not running: the start says so once and the null
@@ -69,7 +57,7 @@ TEST_F(JackStartFailureTest, NoServerGivesOneBoxAndTheNullDevice)
         EXPECT_TRUE(ui.AllAnswered());
     }
     EXPECT_TRUE(driver->OutputRunning());
-    EXPECT_TRUE(WaitForCalls(20)) << "the null device renders the sources";
+    EXPECT_TRUE(tlv_test::WaitFor([] { return gCalls.load() >= 20; })) << "the null device renders the sources";
     EXPECT_GE(SEGetOutputLatency(&client_), 0);
     // Another source needs no new start, so nothing more is said.
     const int32_t second = SEAddAudioSource(&client_, CountingSource, &gCalls);

@@ -7,6 +7,7 @@
 
 #include "scripted_user_interface.h"
 #include "soundengine/mm_timer.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ void Record(void* data, TMMTimerTick* tick)
 
 void WaitFor(Ticks& t, size_t n)
 {
-    while (t.Count() < n)
-        std::this_thread::yield();
+    ASSERT_TRUE(tlv_test::WaitFor([&] { return t.Count() >= n; }));
 }
 
 TEST(MMTimerTest, FirstTickIsZeroAndTotalsAddUp)

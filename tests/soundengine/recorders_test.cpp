@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "soundengine/null_output_device.h"
 #include "soundengine/recorders.h"
 #include "support/engine_fixture.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -269,9 +269,7 @@ TEST_F(RecorderTest, APlayerSoundsThroughTheEngine)
         },
         nullptr);
     player.SetActive(true);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (heard.quarter < 10 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tlv_test::WaitFor([&] { return heard.quarter >= 10; });
     player.SetActive(false);
     plat::SetNullDeviceSink(nullptr);
     EXPECT_GE(heard.quarter, 10);

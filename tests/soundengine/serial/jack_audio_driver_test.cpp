@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 #include "platform/dispatcher.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/jack_audio_driver.h"
 #include "support/engine_fixture.h"
+#include "support/wait_for.h"
 #include "jack_server.h"
 
 namespace {
@@ -17,6 +16,7 @@ namespace {
 using tlv_test::JackPeer;
 using tlv_test::JackServer;
 using tlv_test::ScriptedUserInterface;
+using tlv_test::WaitFor;
 
 TEST(QuantumRings, QuantaPerPeriodAndOrderOfFrames)
 {
@@ -39,7 +39,9 @@ TEST(QuantumRings, QuantaPerPeriodAndOrderOfFrames)
                     next += 1.0f;
                 }
             });
-            if (switchNo == 0) EXPECT_EQ(quanta, (c.period + quantum - 1) / quantum);
+            if (switchNo == 0) {
+                EXPECT_EQ(quanta, (c.period + quantum - 1) / quantum);
+            }
             rendered += int64_t(quanta) * quantum;
             played += c.period;
             // Less than one quantum stays in the rings between switches.
@@ -52,17 +54,6 @@ TEST(QuantumRings, QuantaPerPeriodAndOrderOfFrames)
             }
         }
     }
-}
-
-template <class F> bool WaitFor(F&& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        plat::Dispatcher::Instance().Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 std::atomic<int64_t> gSourceCalls{0};

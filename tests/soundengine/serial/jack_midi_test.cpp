@@ -1,36 +1,26 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/jack_midi_backend.h"
 #include "soundengine/midi_driver.h"
 #include "support/engine_fixture.h"
+#include "support/wait_for.h"
 #include "jack_server.h"
 
 namespace {
 
 using tlv_test::JackPeer;
 using tlv_test::JackServer;
+using tlv_test::WaitFor;
 
 plat::MidiBackendList JackOnly()
 {
     plat::MidiBackendList list;
     if (auto jack = plat::OpenJackMidiBackend()) list.push_back(std::move(jack));
     return list;
-}
-
-template <class F> bool WaitFor(F&& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 struct Received {
