@@ -7,16 +7,12 @@
 #include <random>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#define TLV_BENCH_MXCSR 1
-#endif
-
 #include "dsp/butterworth_flt32.h"
 #include "dsp/filter_butterworth.h"
 #include "dsp/filter_ladder.h"
 #include "dsp/filter_rbj.h"
 #include "foundation/signal_blocks.h"
+#include "platform/fpu_state.h"
 
 namespace {
 
@@ -52,27 +48,6 @@ void RenderMilliseconds(TDSPFilter& f, std::vector<float>& buffer)
     for (size_t pos = 0; pos + ms <= buffer.size(); pos += ms)
         f.ProcessInPlace(buffer.data() + pos);
 }
-
-// The engine's audio callbacks run with flush-to-zero and denormals-are-zero.
-class FlushToZeroScope {
-public:
-    explicit FlushToZeroScope(bool on)
-    {
-#ifdef TLV_BENCH_MXCSR
-        saved_ = _mm_getcsr();
-        if (on) _mm_setcsr(saved_ | 0x8040);
-#endif
-    }
-    ~FlushToZeroScope()
-    {
-#ifdef TLV_BENCH_MXCSR
-        _mm_setcsr(saved_);
-#endif
-    }
-
-private:
-    unsigned saved_ = 0;
-};
 
 struct NaiveBiquad {
     float b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -159,7 +134,9 @@ BENCHMARK(BM_RBJLowPassInputBuffer);
 // engine's flush-to-zero mode; the figure should match the noise run of BM_Filter.
 template <class T> void BM_TailInSilence(benchmark::State& state)
 {
-    FlushToZeroScope ftz(state.range(0) != 0);
+    // The engine's audio callbacks run with flush-to-zero and denormals-are-zero.
+    const uint32_t word = plat::ReadMxcsr();
+    plat::FpuStateGuard ftz(state.range(0) != 0 ? word | plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero : word);
     auto f = Build<T>(300, 0.9f);
     std::vector<float> buffer(kRate * kSeconds, 0.0f);
     float impulse = 1.0f;

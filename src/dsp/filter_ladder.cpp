@@ -4,10 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#define TLV_HAVE_MXCSR 1
-#endif
+#include "platform/fpu_state.h"
 
 namespace {
 
@@ -18,10 +15,7 @@ bool IsDenormal(float v)
     return (bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0;
 }
 
-#ifdef TLV_HAVE_MXCSR
-constexpr unsigned kExceptionFlags = 0x3F;
-constexpr unsigned kDenormalFlag = 0x02;
-#endif
+constexpr uint32_t kDenormalFlag = 0x02;
 
 } // namespace
 
@@ -184,16 +178,12 @@ bool TMoogFilter::StateHasDenormal() const
 void TMoogFilter::ProcessInPlace(float* Buffer)
 {
     ApplyQueuedParameters();
-#ifdef TLV_HAVE_MXCSR
-    _mm_setcsr(_mm_getcsr() & ~kExceptionFlags);
-#endif
+    // Rewriting the word clears the sticky status flags.
+    plat::WriteMxcsr(plat::ReadMxcsr());
     TFilterSteps::ProcessInPlace(Buffer);
-    bool denormal = StateHasDenormal();
-#ifdef TLV_HAVE_MXCSR
-    // Flushing modes keep the flag clear; the state test above covers them.
-    denormal = denormal || (_mm_getcsr() & kDenormalFlag) != 0;
-    _mm_setcsr(_mm_getcsr() & ~kExceptionFlags);
-#endif
+    // Flushing modes keep the flag clear; the state test covers them.
+    const bool denormal = StateHasDenormal() || (plat::ReadMxcsr() & kDenormalFlag) != 0;
+    plat::WriteMxcsr(plat::ReadMxcsr());
     if (denormal) ClearBuffers();
 }
 

@@ -57,7 +57,6 @@ void TRBJFilterLH::Recalculate()
     TRBJFilter::Recalculate();
     SetAngle();
     Alpha = SinW0 / (64.0 * WorkingResonance);
-    Normalize();
 }
 
 void TRBJFilterLP::Recalculate()
@@ -172,7 +171,6 @@ void TRBJFilterShelf::Recalculate()
     const double A = GainA;
     Beta = std::sqrt((A * A + 1) / WorkingBandwidth - (A - 1) * (A - 1));
     BetaSin = Beta * SinW0;
-    Normalize();
 }
 
 void TRBJFilterLowShelf::Recalculate()

@@ -4,7 +4,8 @@
 #include "dsp/filter_base.h"
 
 // Cookbook biquads. The cutoff covers 0..0.245 x rate; resonance and bandwidth become Q,
-// bandwidth in octaves or gain; every response ends in Normalize.
+// bandwidth in octaves or gain; every response ends in Normalize. The intermediate classes
+// only compute shared terms: the response that follows normalises once.
 class TRBJFilter : public plat::TRecordBiquadFilter {
 public:
     TRBJFilter();

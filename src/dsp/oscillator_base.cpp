@@ -146,12 +146,8 @@ void TDSPBaseOscillator::FillModulationBlocks()
 void TDSPBaseOscillator::ProcessBlock()
 {
     const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i) {
-        Process();
-        OutputBlock[i] = OutputValue * AmplitudeBlock[i];
-        Phase += IncrementBlock[i];
-        WrapBlockPhase();
-    }
+    for (int32_t i = 0; i < n; ++i)
+        PlainStep(i, AmplitudeBlock[i], IncrementBlock[i]);
 }
 
 void TDSPBaseOscillator::ProcessInputBuffer()
@@ -159,34 +155,23 @@ void TDSPBaseOscillator::ProcessInputBuffer()
     FollowPitchInput(Inputs[0][0]);
     const float* amp = Inputs[1];
     const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i) {
-        Process();
-        OutputBlock[i] = OutputValue * amp[i];
-        Phase += Increment;
-        WrapBlockPhase();
-    }
+    for (int32_t i = 0; i < n; ++i)
+        PlainStep(i, amp[i], Increment);
 }
 
 void TDSPBaseOscillator::ProcessInputSample()
 {
     const int32_t i = CurrentSampleIndex;
     FollowPitchInput(Inputs[0][i]);
-    Process();
-    OutputBlock[i] = OutputValue * Inputs[1][i];
-    Phase += Increment;
-    WrapBlockPhase();
+    PlainStep(i, Inputs[1][i], Increment);
 }
 
 void TDSPBaseOscillator::ProcessIncrementBlock()
 {
     FollowPitchInput(Inputs[0][0]);
     const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i) {
-        Process();
-        OutputBlock[i] = OutputValue * Inputs[1][i];
-        Phase += IncrementBlock[i];
-        WrapBlockPhase();
-    }
+    for (int32_t i = 0; i < n; ++i)
+        PlainStep(i, Inputs[1][i], IncrementBlock[i]);
 }
 
 void TDSPBaseOscillator::ProcessPWInputs()
@@ -195,10 +180,7 @@ void TDSPBaseOscillator::ProcessPWInputs()
     const int32_t n = RenderBlockLength();
     for (int32_t i = 0; i < n; ++i) {
         PulseWidth = Inputs[2][i];
-        Process();
-        OutputBlock[i] = OutputValue * Inputs[1][i];
-        Phase += Increment;
-        WrapBlockPhase();
+        PlainStep(i, Inputs[1][i], Increment);
     }
 }
 
@@ -213,10 +195,7 @@ void TDSPBaseOscillator::ProcessPWBlocks()
     const int32_t n = RenderBlockLength();
     for (int32_t i = 0; i < n; ++i) {
         PulseWidth = PulseWidthBlock[i];
-        Process();
-        OutputBlock[i] = OutputValue * AmplitudeBlock[i];
-        Phase += IncrementBlock[i];
-        WrapBlockPhase();
+        PlainStep(i, AmplitudeBlock[i], IncrementBlock[i]);
     }
 }
 

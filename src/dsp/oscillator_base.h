@@ -104,6 +104,14 @@ protected:
     {
         if (Phase >= PhaseBound) Phase -= WrapAmount;
     }
+    // One step of the plain block routines: read, scale, advance.
+    void PlainStep(int32_t I, float Amp, float Inc)
+    {
+        Process();
+        OutputBlock[I] = OutputValue * Amp;
+        Phase += Inc;
+        WrapBlockPhase();
+    }
     // One step of the modulated block routines: phase-modulated read, advance, hard sync.
     void PMSyncStep(int32_t I, float PhaseMod, float Amp, float Inc, float Gate, float GatePhase)
     {

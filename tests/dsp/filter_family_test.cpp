@@ -20,6 +20,7 @@
 #include "dsp/filter_state_variable.h"
 #include "foundation/signal_blocks.h"
 #include "render_scope.h"
+#include "support/dsp_test_support.h"
 
 namespace {
 
@@ -109,15 +110,8 @@ const std::vector<FilterKind>& AllKinds()
 // A filter on its own rate record, buffered, with its parameters applied.
 std::unique_ptr<TDSPFilter> Build(const FilterKind& kind, int32_t rate, float cutoff, float res, float bw)
 {
-    InitSignalBlocks();
     auto f = kind.make();
-    f->CreatePrivateInfo();
-    f->SetBuffered(true);
-    f->SetSampleRate(rate, -1);
-    f->SetCutoff(cutoff);
-    f->SetResonance(res);
-    f->SetBandwidth(bw);
-    f->Recalculate();
+    dsp_test::SetUpFilter(*f, rate, cutoff, res, bw, true);
     return f;
 }
 

@@ -16,25 +16,14 @@
 #include "dsp/filter_rbj.h"
 #include "dsp/filter_simple.h"
 #include "dsp/filter_state_variable.h"
-#include "foundation/signal_blocks.h"
+#include "support/dsp_test_support.h"
 
 namespace {
 
 using cplx = std::complex<double>;
 constexpr int32_t kRate = 44100;
 
-template <class T> std::unique_ptr<T> Build(float cutoff, float res, float bw, int32_t rate = kRate)
-{
-    InitSignalBlocks();
-    auto f = std::make_unique<T>();
-    f->CreatePrivateInfo();
-    f->SetSampleRate(rate, -1);
-    f->SetCutoff(cutoff);
-    f->SetResonance(res);
-    f->SetBandwidth(bw);
-    f->Recalculate();
-    return f;
-}
+using dsp_test::Build;
 
 // |H| at Hz, from the filter's own impulse response.
 double MeasuredMagnitude(TDSPFilter& f, double hz)

@@ -15,7 +15,7 @@
 #include "dsp/filter_rbj.h"
 #include "dsp/filter_simple.h"
 #include "dsp/filter_state_variable.h"
-#include "foundation/signal_blocks.h"
+#include "support/dsp_test_support.h"
 #include "test_files.h"
 
 namespace {
@@ -47,18 +47,7 @@ Poly Add(Poly p, const Poly& q)
     return p;
 }
 
-template <class T> std::unique_ptr<T> Build(float cutoff, float res, float bw)
-{
-    InitSignalBlocks();
-    auto f = std::make_unique<T>();
-    f->CreatePrivateInfo();
-    f->SetSampleRate(44100, -1);
-    f->SetCutoff(cutoff);
-    f->SetResonance(res);
-    f->SetBandwidth(bw);
-    f->Recalculate();
-    return f;
-}
+using dsp_test::Build;
 
 void WriteValues(std::ostringstream& out, const char* key, const std::vector<double>& values)
 {

@@ -10,6 +10,18 @@ namespace dsp_test {
 
 void EnsureSignalBlocks() { InitSignalBlocks(); }
 
+void SetUpFilter(TDSPFilter& Filter, int32_t Rate, float Cutoff, float Res, float Bw, bool Buffered)
+{
+    InitSignalBlocks();
+    Filter.CreatePrivateInfo();
+    if (Buffered) Filter.SetBuffered(true);
+    Filter.SetSampleRate(Rate, -1);
+    Filter.SetCutoff(Cutoff);
+    Filter.SetResonance(Res);
+    Filter.SetBandwidth(Bw);
+    Filter.Recalculate();
+}
+
 namespace {
 
 void Fft(std::vector<std::complex<double>>& a)

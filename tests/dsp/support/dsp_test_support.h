@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "dsp/filter_base.h"
 #include "dsp/rate_info.h"
 
 namespace dsp_test {
@@ -26,6 +28,17 @@ double PeakFrequency(const std::vector<float>& Signal, double SampleRate);
 
 // Frequency from rising zero crossings, interpolated between samples.
 double ZeroCrossingFrequency(const std::vector<float>& Signal, double SampleRate);
+
+// Gives a filter its own rate record and applies its parameters; Buffered first gives it
+// its own blocks.
+void SetUpFilter(TDSPFilter& Filter, int32_t Rate, float Cutoff, float Res, float Bw, bool Buffered = false);
+
+template <class T> std::unique_ptr<T> Build(float Cutoff, float Res, float Bw, int32_t Rate = 44100)
+{
+    auto f = std::make_unique<T>();
+    SetUpFilter(*f, Rate, Cutoff, Res, Bw);
+    return f;
+}
 
 inline double CentsBetween(double A, double B) { return 1200.0 * std::log2(A / B); }
 
