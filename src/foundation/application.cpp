@@ -46,16 +46,10 @@ constexpr TSCDColors kSCDDefaults = {0, 12632256, 16777215, 255, 65535, 16777215
 
 std::unique_ptr<TCustomMirelApplication> gApplication;
 
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 void SortNoCase(std::vector<std::string>& names)
 {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = Lower(a), lb = Lower(b);
+        const std::string la = plat::LowerCase(a), lb = plat::LowerCase(b);
         return la != lb ? la < lb : a < b;
     });
 }
@@ -89,7 +83,7 @@ void BuildPluginMenu(TMenuItemModel& item, const std::string& folderIn, const TM
     for (const std::string& raw : files) {
         const std::string name = plat::TrimBlanks(raw);
         if (name.empty() || !plat::FileExists(folder + raw)) continue;
-        if (Lower(name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'))) !=
+        if (plat::LowerCase(name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'))) !=
             kLibraryExtension)
             continue;
         auto lib = std::make_unique<TMenuItemModel>();

@@ -59,24 +59,19 @@ constexpr KnownType kKnownTypes[] = {
     {".mid", "audio/midi"},    {".voc", "audio/x-voc"}, {".xi", "audio/x-xi"},
 };
 
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 std::string NoDot(const std::string& extension) { return extension.substr(extension.find_first_not_of('.')); }
 
 bool OwnMimeType(const std::string& extension)
 {
     for (const KnownType& k : kKnownTypes)
-        if (Lower(extension) == k.extension) return false;
+        if (plat::LowerCase(extension) == k.extension) return false;
     return true;
 }
 
 std::string MimePackageFile(const std::string& extension)
 {
-    return plat::XdgDataHome() + "/mime/packages/" + plat::kProgramFolderName + "-" + Lower(NoDot(extension)) + ".xml";
+    return plat::XdgDataHome() + "/mime/packages/" + plat::kProgramFolderName + "-" +
+           plat::LowerCase(NoDot(extension)) + ".xml";
 }
 
 std::string XmlEscape(const std::string& text)
@@ -121,7 +116,7 @@ std::string ExecArgument(const std::string& arg)
 
 std::string DesktopName(const std::string& typeId)
 {
-    return std::string(plat::kProgramFolderName) + "-" + Lower(plat::TrimBlanks(typeId)) + ".desktop";
+    return std::string(plat::kProgramFolderName) + "-" + plat::LowerCase(plat::TrimBlanks(typeId)) + ".desktop";
 }
 
 std::vector<std::string> SplitList(const std::string& list)
@@ -158,7 +153,7 @@ bool ClearExtension(const std::string& extension, const std::string& typeId)
     const std::string mimeType = plat::MimeTypeOfExtension(extension);
     plat::IniFile apps(plat::MimeAppsFile());
     const std::string current = plat::TrimBlanks(apps.ReadString(kDefaultsSection, mimeType, ""));
-    if (Lower(current) == DesktopName(typeId)) {
+    if (plat::LowerCase(current) == DesktopName(typeId)) {
         apps.DeleteKey(kDefaultsSection, mimeType);
         if (OwnMimeType(extension)) std::remove(MimePackageFile(extension).c_str());
     }
@@ -185,8 +180,8 @@ std::string DesktopEntryFile(const std::string& typeId)
 std::string MimeTypeOfExtension(const std::string& extension)
 {
     for (const KnownType& k : kKnownTypes)
-        if (Lower(extension) == k.extension) return k.mimeType;
-    return std::string("application/x-") + kProgramFolderName + "-" + Lower(NoDot(extension));
+        if (plat::LowerCase(extension) == k.extension) return k.mimeType;
+    return std::string("application/x-") + kProgramFolderName + "-" + plat::LowerCase(NoDot(extension));
 }
 
 std::string MimeAppsFile() { return XdgConfigHome() + "/mimeapps.list"; }
@@ -233,7 +228,7 @@ void SetExtensionType(const std::string& extension, const std::string& typeId)
                          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                          "  <mime-type type=\"" +
                              mimeType + "\">\n    <comment>" + XmlEscape(typeId) + "</comment>\n    <glob pattern=\"*" +
-                             XmlEscape(Lower(extension.substr(extension.find('.')))) +
+                             XmlEscape(plat::LowerCase(extension.substr(extension.find('.')))) +
                              "\"/>\n  </mime-type>\n</mime-info>\n");
     }
     const std::string apps = plat::MimeAppsFile();

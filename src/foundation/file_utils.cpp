@@ -55,6 +55,12 @@ bool EqualNoCase(const std::string& a, const std::string& b)
            });
 }
 
+std::string LowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
 std::string TrimBlanks(const std::string& text)
 {
     size_t b = 0, e = text.size();
@@ -93,8 +99,6 @@ namespace {
 
 using plat::ExtractFileName;
 using plat::IncludeSlash;
-
-char Lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
 
 // Identity of a folder, so that a tree walk never enters one folder twice through links.
 using FolderId = std::pair<dev_t, ino_t>;
@@ -394,9 +398,7 @@ void OpenWebLink(const std::string& address)
         return;
     }
     // A link that names its scheme keeps it; "http:\\" in front would make it unopenable.
-    std::string lower = a;
-    for (char& c : lower)
-        c = Lower(c);
+    const std::string lower = plat::LowerCase(a);
     if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) a = "http://" + a;
     plat::CurrentUserInterface().OpenUrl(a);
 }

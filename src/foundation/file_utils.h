@@ -55,6 +55,7 @@ std::string ExtractFileName(const std::string& path);
 // Folder part with its final "/"; empty when the path holds none.
 std::string ExtractFilePath(const std::string& path);
 bool EqualNoCase(const std::string& a, const std::string& b);
+std::string LowerCase(std::string text);
 // One folder under both names: compared by real path, so case counts and links or a final
 // "/" do not.
 bool SameFolder(const std::string& a, const std::string& b);

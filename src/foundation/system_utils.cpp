@@ -14,7 +14,9 @@
 #include <utility>
 
 #include "foundation/conversions.h"
+#include "foundation/file_utils.h"
 #include "platform/fpu_state.h"
+#include "platform/xdg_folders.h"
 
 std::string ProgramFolder;
 std::string WindowsFolder;
@@ -34,17 +36,7 @@ std::string ReadProgramFolder()
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return {};
-    const std::string path(buf, size_t(n));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string UserCacheFolder()
-{
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && *xdg == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.cache";
+    return plat::ExtractFilePath(std::string(buf, size_t(n)));
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -77,7 +69,7 @@ void InitSystemGlobals()
 {
     if (gSystemInitCount++ > 0) return;
     ProgramFolder = ReadProgramFolder();
-    WindowsFolder = UserCacheFolder();
+    WindowsFolder = plat::XdgCacheHome();
     DefaultFPUControlWord = plat::ReadMxcsr() | plat::kMxcsrExceptionMasks;
     MaskedFPUControlWord = plat::kMxcsrAllMasked;
     CounterTicksPerMs = kCounterTicksPerSecond / 1000;

@@ -1,5 +1,6 @@
 #include "platform/ini_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -30,8 +31,10 @@ bool EqualNoCase(const std::string& a, const std::string& b)
 std::string Trim(const std::string& s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -65,6 +68,23 @@ std::string EntryValue(const std::string& line)
     return v;
 }
 
+// The entry line of key among lines; lines.end() when there is none.
+template <typename Lines> auto FindEntry(Lines& lines, const std::string& key) -> decltype(lines.begin())
+{
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const auto& l) { return !l.key.empty() && EqualNoCase(l.key, key); });
+}
+
+// Modification time in nanoseconds.
+int64_t StampOf(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
+template <typename T> std::string ShortestText(T value)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
 } // namespace
 
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
@@ -80,7 +100,7 @@ void IniFile::Refresh() const
         }
         return;
     }
-    const int64_t stamp = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const int64_t stamp = StampOf(st);
     if (stamp == stamp_ && int64_t(st.st_size) == size_) return;
 
     std::ifstream in(fileName_, std::ios::binary);
@@ -131,18 +151,24 @@ bool IniFile::Save() const
     }
     struct stat st {};
     if (stat(fileName_.c_str(), &st) == 0) {
-        stamp_ = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        stamp_ = StampOf(st);
         size_ = int64_t(st.st_size);
     }
     return true;
+}
+
+bool IniFile::SaveOrRestore(std::vector<Section>& before) const
+{
+    if (Save()) return true;
+    sections_ = std::move(before);
+    return false;
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
 {
     Refresh();
     if (const Section* s = FindSection(section))
-        for (const Line& l : s->lines)
-            if (!l.key.empty() && EqualNoCase(l.key, key)) return EntryValue(l.text);
+        if (const auto l = FindEntry(s->lines, key); l != s->lines.end()) return EntryValue(l->text);
     return def;
 }
 
@@ -150,7 +176,8 @@ bool IniFile::ParseInteger(const std::string& text, int32_t& value)
 {
     std::string t = text;
     size_t i = 0;
-    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t'))
+        ++i;
     t = t.substr(i);
     if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) t = "$" + t.substr(2);
     bool negative = false;
@@ -191,19 +218,9 @@ bool IniFile::ParseFloat(const std::string& text, double& value)
     return true;
 }
 
-std::string IniFile::FormatFloat(double value)
-{
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
-}
+std::string IniFile::FormatFloat(double value) { return ShortestText(value); }
 
-std::string IniFile::FormatFloat(float value)
-{
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
-}
+std::string IniFile::FormatFloat(float value) { return ShortestText(value); }
 
 int32_t IniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const
 {
@@ -225,7 +242,7 @@ double IniFile::ReadFloat(const std::string& section, const std::string& key, do
 bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     Refresh();
-    const std::vector<Section> before = sections_;
+    std::vector<Section> before = sections_;
     std::string v = value;
     for (char& c : v)
         if (c == '\r' || c == '\n') c = ' '; // one line per entry
@@ -238,24 +255,16 @@ bool IniFile::WriteString(const std::string& section, const std::string& key, co
         sections_.push_back({section, {{"[" + section + "]", {}}}});
         s = &sections_.back();
     }
-    bool done = false;
-    for (Line& l : s->lines)
-        if (!l.key.empty() && EqualNoCase(l.key, key)) {
-            l.text = l.key + "=" + v;
-            done = true;
-            break;
-        }
-    if (!done) {
+    if (const auto l = FindEntry(s->lines, key); l != s->lines.end()) {
+        l->text = l->key + "=" + v;
+    } else {
         // After the section's last entry, before trailing blank lines.
         size_t at = s->lines.size();
-        while (at > 1 && Trim(s->lines[at - 1].text).empty()) --at;
+        while (at > 1 && Trim(s->lines[at - 1].text).empty())
+            --at;
         s->lines.insert(s->lines.begin() + std::ptrdiff_t(at), Line{key + "=" + v, key});
     }
-    if (!Save()) {
-        sections_ = before;
-        return false;
-    }
-    return true;
+    return SaveOrRestore(before);
 }
 
 bool IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)
@@ -287,24 +296,24 @@ bool IniFile::SectionExists(const std::string& section) const
 bool IniFile::ValueExists(const std::string& section, const std::string& key) const
 {
     Refresh();
-    if (const Section* s = FindSection(section))
-        for (const Line& l : s->lines)
-            if (!l.key.empty() && EqualNoCase(l.key, key)) return true;
-    return false;
+    const Section* s = FindSection(section);
+    return s && FindEntry(s->lines, key) != s->lines.end();
 }
 
 std::vector<std::string> IniFile::ReadSections() const
 {
     Refresh();
     std::vector<std::string> names;
-    for (size_t i = 1; i < sections_.size(); ++i) names.push_back(sections_[i].name);
+    for (size_t i = 1; i < sections_.size(); ++i)
+        names.push_back(sections_[i].name);
     return names;
 }
 
 std::vector<std::string> IniFile::ReadSection(const std::string& section) const
 {
     std::vector<std::string> keys;
-    for (auto& kv : ReadSectionValues(section)) keys.push_back(kv.first);
+    for (auto& kv : ReadSectionValues(section))
+        keys.push_back(kv.first);
     return keys;
 }
 
@@ -321,7 +330,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(cons
 bool IniFile::EraseSection(const std::string& section)
 {
     Refresh();
-    const std::vector<Section> before = sections_;
+    std::vector<Section> before = sections_;
     bool erased = false;
     for (size_t i = 1; i < sections_.size();)
         if (EqualNoCase(sections_[i].name, section)) {
@@ -330,12 +339,7 @@ bool IniFile::EraseSection(const std::string& section)
         } else {
             ++i;
         }
-    if (!erased) return true;
-    if (!Save()) {
-        sections_ = before;
-        return false;
-    }
-    return true;
+    return !erased || SaveOrRestore(before);
 }
 
 bool IniFile::DeleteKey(const std::string& section, const std::string& key)
@@ -343,17 +347,11 @@ bool IniFile::DeleteKey(const std::string& section, const std::string& key)
     Refresh();
     Section* s = FindSection(section);
     if (!s) return true;
-    const std::vector<Section> before = sections_;
-    for (size_t i = 0; i < s->lines.size(); ++i)
-        if (!s->lines[i].key.empty() && EqualNoCase(s->lines[i].key, key)) {
-            s->lines.erase(s->lines.begin() + std::ptrdiff_t(i));
-            if (!Save()) {
-                sections_ = before;
-                return false;
-            }
-            return true;
-        }
-    return true;
+    const auto l = FindEntry(s->lines, key);
+    if (l == s->lines.end()) return true;
+    std::vector<Section> before = sections_;
+    s->lines.erase(l);
+    return SaveOrRestore(before);
 }
 
 } // namespace plat

@@ -65,6 +65,8 @@ private:
 
     void Refresh() const;
     bool Save() const;
+    // Saves, or puts the sections back as they were before the change when that fails.
+    bool SaveOrRestore(std::vector<Section>& before) const;
     Section* FindSection(const std::string& name) const;
 
     std::string fileName_;

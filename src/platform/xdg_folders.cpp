@@ -21,6 +21,13 @@ std::string AbsoluteEnv(const char* name)
     return s;
 }
 
+// The variable, or the standard place under the home folder.
+std::string BaseFolder(const char* name, const char* underHome)
+{
+    const std::string v = AbsoluteEnv(name);
+    return v.empty() ? HomeFolder() + underHome : v;
+}
+
 } // namespace
 
 std::string HomeFolder()
@@ -31,23 +38,11 @@ std::string HomeFolder()
     return "/tmp";
 }
 
-std::string XdgDataHome()
-{
-    const std::string v = AbsoluteEnv("XDG_DATA_HOME");
-    return v.empty() ? HomeFolder() + "/.local/share" : v;
-}
+std::string XdgDataHome() { return BaseFolder("XDG_DATA_HOME", "/.local/share"); }
 
-std::string XdgConfigHome()
-{
-    const std::string v = AbsoluteEnv("XDG_CONFIG_HOME");
-    return v.empty() ? HomeFolder() + "/.config" : v;
-}
+std::string XdgConfigHome() { return BaseFolder("XDG_CONFIG_HOME", "/.config"); }
 
-std::string XdgCacheHome()
-{
-    const std::string v = AbsoluteEnv("XDG_CACHE_HOME");
-    return v.empty() ? HomeFolder() + "/.cache" : v;
-}
+std::string XdgCacheHome() { return BaseFolder("XDG_CACHE_HOME", "/.cache"); }
 
 std::string XdgRuntimeDir()
 {

@@ -50,9 +50,10 @@ TEST_F(AssociationsTest, EnabledTypesAppearAndDisappearWithTheSettings)
     EXPECT_FALSE(plat::FileExists(plat::DesktopEntryFile("mirelmiddoc")));
 
     // The system's own type database sees our types.
-    if (tlv_test::HaveProgram("update-mime-database"))
+    if (tlv_test::HaveProgram("update-mime-database")) {
         EXPECT_NE(tlv_test::ReadFileText(home.File("data/mime/globs2")).find("application/x-tolvane-cmc:*.cmc"),
                   std::string::npos);
+    }
 
     s.ATCMC = false;
     s.ATWAV = false;
