@@ -88,3 +88,15 @@ int32_t ShadePercentToIndex(int32_t percent)
 }
 
 float ShadePercentToFactor(int32_t percent) { return float(percent) / 100.0f; }
+
+namespace plat {
+
+void TakeLookFont(FontSpec& font, const FontSpec& look)
+{
+    font.Color = look.Color;
+    font.Size = look.Size;
+    font.Name = look.Name;
+    font.Style = look.Style;
+}
+
+} // namespace plat

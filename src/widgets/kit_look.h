@@ -105,3 +105,10 @@ extern const std::array<const char*, kShadeListCount> ShadeListItems;
 int32_t ShadeIndexToPercent(int32_t index);
 int32_t ShadePercentToIndex(int32_t percent);
 float ShadePercentToFactor(int32_t percent);
+
+namespace plat {
+
+// Takes a font of the kit look: its colour, size, name and style (the character set stays).
+void TakeLookFont(FontSpec& font, const FontSpec& look);
+
+} // namespace plat

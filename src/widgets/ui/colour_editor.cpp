@@ -130,7 +130,7 @@ void TAForm_Colors::FillColorList()
         const TColor value = ColorNames()[size_t(row)].Value;
         sg1->setItem(row, 0, new QTableWidgetItem);
         auto* swatch = new QTableWidgetItem;
-        swatch->setBackground(plat::qt::ToQColor(ColorToRGB(value)));
+        swatch->setBackground(plat::qt::ToQColor(value));
         sg1->setItem(row, 1, swatch);
         sg1->setItem(row, 2, new QTableWidgetItem(plat::qt::ToQString(names_[size_t(row)])));
     }

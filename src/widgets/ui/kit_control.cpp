@@ -22,6 +22,20 @@ void KitControl::RefreshLook()
     self_.update();
 }
 
+void KitControl::SetForceDefaults(bool on)
+{
+    if (ForceDefaults == on) return;
+    ForceDefaults = on;
+    if (!on) return;
+    ApplyDefaults();
+    self_.update();
+}
+
+bool KitControl::CanFocus() const
+{
+    return self_.isVisible() && self_.isEnabled() && self_.focusPolicy() != Qt::NoFocus;
+}
+
 void KitControl::Register()
 {
     if (registered_) return;

@@ -26,6 +26,13 @@ public:
 
     // Copies the kit look into the control.
     virtual void ApplyDefaults() {}
+    // Copies the kit look when ForceDefaults is set.
+    void RefreshDefaults()
+    {
+        if (ForceDefaults) ApplyDefaults();
+    }
+    // Stores ForceDefaults; when it changes to true the control takes the look and repaints.
+    virtual void SetForceDefaults(bool on);
     // Called by RefreshQuickControls: when following the look, apply it and repaint.
     // Controls the refresh must pass by override it to do nothing.
     virtual void RefreshLook();
@@ -37,6 +44,9 @@ public:
     // Enter, Escape and the like offered by the form to each of its kit controls in turn
     // (virtual-key code, modifiers); true when the control acted on it.
     virtual bool DialogKey(int32_t vk, Qt::KeyboardModifiers modifiers) { return false; }
+
+    // Visible, enabled and able to take the focus.
+    bool CanFocus() const;
 
 protected:
     void Register();

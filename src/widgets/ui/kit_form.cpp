@@ -4,11 +4,12 @@
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
 
 #include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_strings.h"
 #include "widgets/kit_look.h"
-#include "widgets/ui/hover_tracker.h"
 #include "widgets/ui/virtual_key.h"
 #include "widgets/ui/window_input_block.h"
 #include "widgets/virtual_keys.h"
@@ -101,21 +102,14 @@ TQuickForm::TQuickForm(QWidget* parent) : KitForm(parent), KitControl(static_cas
     Register();
 }
 
-TQuickForm::~TQuickForm()
-{
-    Unregister();
-    HoverRemove(this);
-}
+TQuickForm::~TQuickForm() { Unregister(); }
 
 void TQuickForm::ApplyDefaultLook()
 {
     const TKitLook& look = KitLook();
     SetColor(look.PanelColor);
     FontSpec font = Font();
-    font.Color = look.PanelFont.Color;
-    font.Size = look.PanelFont.Size;
-    font.Name = look.PanelFont.Name;
-    font.Style = look.PanelFont.Style;
+    plat::TakeLookFont(font, look.PanelFont);
     SetFont(font);
 }
 
@@ -228,3 +222,27 @@ void DisableAppWindows(uint8_t mode, bool restoreActive)
         s.active = nullptr;
     }
 }
+
+namespace plat {
+
+void PassModalResult(QWidget& button, TModalResult result)
+{
+    QWidget* w = button.window();
+    if (auto* form = dynamic_cast<KitForm*>(w))
+        form->SetModalResult(result);
+    else if (auto* dialog = qobject_cast<QDialog*>(w); dialog && result != mrNone)
+        dialog->done(result);
+}
+
+QShortcut* ReplaceMnemonic(QWidget& button, QShortcut* old, const std::string& caption, std::function<void()> onKey)
+{
+    delete old;
+    const QKeySequence key = QKeySequence::mnemonic(qt::ToQString(caption));
+    if (key.isEmpty()) return nullptr;
+    auto* shortcut = new QShortcut(key, &button);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, &button, std::move(onKey));
+    return shortcut;
+}
+
+} // namespace plat

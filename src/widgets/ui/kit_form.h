@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QtWidgets/QDialog>
 
@@ -12,6 +13,7 @@
 #include "widgets/ui/kit_control.h"
 
 class QObject;
+class QShortcut;
 struct TSoundEngineMessage;
 
 namespace plat {
@@ -116,3 +118,14 @@ private:
 // outermost pair acts. With RestoreActive the window that was active at the first Mode 1
 // is activated again at the last Mode 0. Other modes do nothing.
 void DisableAppWindows(uint8_t mode, bool restoreActive);
+
+namespace plat {
+
+// A clicked button hands its ModalResult to its window: a kit form takes it (closing on a
+// non-zero result), another dialog closes with a non-zero result.
+void PassModalResult(QWidget& button, TModalResult result);
+// Replaces the button's accelerator for a new caption: deletes the old shortcut and returns
+// the new one, or null when the caption has no "&" key. The key runs onKey.
+QShortcut* ReplaceMnemonic(QWidget& button, QShortcut* old, const std::string& caption, std::function<void()> onKey);
+
+} // namespace plat

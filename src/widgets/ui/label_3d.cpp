@@ -186,7 +186,7 @@ void TLabel3D::paintEvent(QPaintEvent*)
         }
     }
     uint32_t flags = DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0u);
-    flags |= alignment_ == taCenter ? DT_CENTER : alignment_ == taRightJustify ? DT_RIGHT : DT_LEFT;
+    flags |= plat::AlignmentFlag(alignment_);
     DrawLabelText(painter, canvas, {0, 0, w, h}, flags);
 }
 

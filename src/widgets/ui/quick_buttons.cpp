@@ -3,13 +3,9 @@
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QShortcut>
-#include <QtWidgets/QDialog>
 
 #include "platform/qt/qt_canvas.h"
-#include "platform/qt/qt_strings.h"
 #include "widgets/drawing.h"
-#include "widgets/ui/hover_tracker.h"
 #include "widgets/ui/kit_form.h"
 #include "widgets/ui/virtual_key.h"
 #include "widgets/virtual_keys.h"
@@ -21,14 +17,6 @@ constexpr int32_t kDefaultHeight = 26;
 constexpr int32_t kAutoSizePad = 8;
 constexpr int32_t kCaptionPad = 4;
 constexpr int32_t kMeasureSize = 500;
-
-void CopyLookFont(FontSpec& target, const FontSpec& source)
-{
-    target.Color = source.Color;
-    target.Name = source.Name;
-    target.Style = source.Style;
-    target.Size = source.Size;
-}
 
 // Width and height of the caption in this font, measured on a work bitmap.
 std::pair<int32_t, int32_t> MeasureCaption(const std::string& caption, const FontSpec& font)
@@ -46,12 +34,6 @@ QuickButtonBase::QuickButtonBase(QWidget* parent) : QWidget(parent), KitControl(
 {
     resize(kDefaultWidth, kDefaultHeight);
     setCursor(Qt::PointingHandCursor);
-}
-
-QuickButtonBase::~QuickButtonBase()
-{
-    Unregister();
-    HoverRemove(this);
 }
 
 void QuickButtonBase::SetCaption(const std::string& caption)
@@ -73,16 +55,6 @@ void QuickButtonBase::SetFontHover(const FontSpec& font)
     fontHover_ = font;
     FontChanged();
     update();
-}
-
-void QuickButtonBase::SetForceDefaults(bool on)
-{
-    if (on == ForceDefaults) return;
-    ForceDefaults = on;
-    if (on) {
-        ApplyDefaults();
-        update();
-    }
 }
 
 bool QuickButtonBase::Lit() const { return ((hovered_ && !pressed_) || flat_) && isEnabled(); }
@@ -118,9 +90,9 @@ void QuickButtonBase::TakeLook(const TButtonLook& look, TOverrideForce force)
             colorHover_ = look.HoverColor;
             fontHover_.Color = look.HoverFont.Color;
         }
-        CopyLookFont(font_, look.Font);
+        TakeLookFont(font_, look.Font);
         const TColor hoverColour = fontHover_.Color;
-        CopyLookFont(fontHover_, look.HoverFont);
+        TakeLookFont(fontHover_, look.HoverFont);
         fontHover_.Color = hoverColour;
     }
     shade_ = look.Shade;
@@ -270,16 +242,11 @@ TQuickButtonX::~TQuickButtonX() { Unregister(); }
 
 void TQuickButtonX::ApplyDefaults() { TakeLook(KitLook().Button, ovNone); }
 
-bool TQuickButtonX::CanFocus() const { return isVisible() && isEnabled() && focusPolicy() != Qt::NoFocus; }
-
 void TQuickButtonX::Click()
 {
     // The form may close or delete the button from inside the click.
     QPointer<TQuickButtonX> self(this);
-    if (auto* form = dynamic_cast<KitForm*>(window()))
-        form->SetModalResult(modalResult_);
-    else if (auto* dialog = qobject_cast<QDialog*>(window()); dialog && modalResult_ != mrNone)
-        dialog->done(modalResult_);
+    plat::PassModalResult(*this, modalResult_);
     if (self) QuickButtonBase::Click();
 }
 
@@ -294,13 +261,7 @@ bool TQuickButtonX::DialogKey(int32_t vk, Qt::KeyboardModifiers modifiers)
 
 void TQuickButtonX::TextChanged()
 {
-    delete mnemonic_;
-    mnemonic_ = nullptr;
-    const QKeySequence key = QKeySequence::mnemonic(plat::qt::ToQString(Caption()));
-    if (key.isEmpty()) return;
-    mnemonic_ = new QShortcut(key, this);
-    mnemonic_->setContext(Qt::WindowShortcut);
-    connect(mnemonic_, &QShortcut::activated, this, [this] {
+    mnemonic_ = plat::ReplaceMnemonic(*this, mnemonic_, Caption(), [this] {
         if (CanFocus()) Click();
     });
 }

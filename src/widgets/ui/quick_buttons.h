@@ -23,7 +23,6 @@ class QuickButtonBase : public QWidget, public KitControl {
     Q_OBJECT
 public:
     explicit QuickButtonBase(QWidget* parent);
-    ~QuickButtonBase() override;
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
@@ -45,7 +44,6 @@ public:
     void SetBorderReverse(bool on) { Store(borderReverse_, on); }
     bool Flat() const { return flat_; }
     void SetFlat(bool on) { Store(flat_, on); }
-    void SetForceDefaults(bool on);
 
     bool Hovered() const { return hovered_; }
     bool Pressed() const { return pressed_; }
@@ -172,8 +170,6 @@ protected:
     bool ShowsFocus() const override { return hasFocus(); }
 
 private:
-    bool CanFocus() const;
-
     bool cancel_ = false;
     bool default_ = false;
     TModalResult modalResult_ = mrNone;

@@ -36,7 +36,7 @@ void SetInputLook(QWidget& widget, TColor color, const FontSpec& font)
 {
     plat::ApplyKitFont(widget, font);
     QPalette p = widget.palette();
-    const QColor c = plat::qt::ToQColor(ColorToRGB(color));
+    const QColor c = plat::qt::ToQColor(color);
     p.setColor(QPalette::Base, c);
     p.setColor(QPalette::Button, c);
     widget.setPalette(p);
@@ -85,19 +85,12 @@ void TQuickLabel::SetFont(const FontSpec& font)
     update();
 }
 
-void TQuickLabel::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, true); }
-
 void TQuickLabel::ApplyDefaults()
 {
     parentColor_ = true;
     parentFont_ = true;
     transparent_ = true;
     update();
-}
-
-void TQuickLabel::RefreshDefaults()
-{
-    if (ForceDefaults) ApplyDefaults();
 }
 
 FontSpec TQuickLabel::DrawnFont() const { return parentFont_ ? ParentFontOr(*this, font_) : font_; }
@@ -119,10 +112,8 @@ void TQuickLabel::paintEvent(QPaintEvent*)
         canvas.Brush = TBrush{ColorToRGB(parentColor_ ? KitColorOf(parentWidget()) : color_), bsSolid};
         canvas.FillRect({0, 0, w, h});
     }
-    uint32_t flags = DT_EXPANDTABS;
+    uint32_t flags = DT_EXPANDTABS | plat::AlignmentFlag(alignment_);
     if (wordWrap_) flags |= DT_WORDBREAK;
-    if (alignment_ == taRightJustify) flags |= DT_RIGHT;
-    if (alignment_ == taCenter) flags |= DT_CENTER;
     if (!showAccelChar_) flags |= DT_NOPREFIX;
     canvas.Font = DrawnFont();
     KRect r{0, 0, w, h};
@@ -167,14 +158,7 @@ void TQuickCheckBox::SetIndeterminate(bool on)
     update();
 }
 
-void TQuickCheckBox::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, true); }
-
 void TQuickCheckBox::ApplyDefaults() { FollowParent(*this); }
-
-void TQuickCheckBox::RefreshDefaults()
-{
-    if (ForceDefaults) ApplyDefaults();
-}
 
 TColor TQuickCheckBox::BoxColor() const
 {
@@ -231,13 +215,7 @@ TQuickRadioButton::TQuickRadioButton(QWidget* parent) : QRadioButton(parent), Ki
 }
 
 TQuickRadioButton::~TQuickRadioButton() { Unregister(); }
-void TQuickRadioButton::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, true); }
 void TQuickRadioButton::ApplyDefaults() { FollowParent(*this); }
-
-void TQuickRadioButton::RefreshDefaults()
-{
-    if (ForceDefaults) ApplyDefaults();
-}
 
 // ---- TQuickListBox ----
 
@@ -256,18 +234,11 @@ void TQuickListBox::SetColor(TColor c)
     SetInputLook(*this, c, plat::KitFontOf(*this));
 }
 
-void TQuickListBox::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, true); }
-
 void TQuickListBox::ApplyDefaults()
 {
     color_ = KitLook().InputColor;
     SetInputLook(*this, color_, InputFont());
     setFrameShape(QFrame::NoFrame);
-}
-
-void TQuickListBox::RefreshDefaults()
-{
-    if (ForceDefaults) ApplyDefaults();
 }
 
 // ---- TQuickComboBox ----
@@ -295,17 +266,10 @@ void TQuickComboBox::SetIndeterminate(bool on)
     update();
 }
 
-void TQuickComboBox::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, true); }
-
 void TQuickComboBox::ApplyDefaults()
 {
     color_ = KitLook().InputColor;
     SetInputLook(*this, color_, InputFont());
-}
-
-void TQuickComboBox::RefreshDefaults()
-{
-    if (ForceDefaults) ApplyDefaults();
 }
 
 TKeySafeCombo::TKeySafeCombo(QWidget* parent) : KeySafeControl<TQuickComboBox>(parent)
@@ -340,8 +304,6 @@ void TQuickEdit::SetFont(const FontSpec& font)
     FitHeight();
 }
 
-void TQuickEdit::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, true); }
-
 void TQuickEdit::ApplyEditLook(TColor color, const FontSpec& font, int32_t shade)
 {
     shade_ = shade;
@@ -359,11 +321,6 @@ void TQuickEdit::ApplyDefaults()
 {
     const TKitLook& look = KitLook();
     ApplyEditLook(look.InputColor, look.InputFont, look.InputShade);
-}
-
-void TQuickEdit::RefreshDefaults()
-{
-    if (ForceDefaults) ApplyDefaults();
 }
 
 void TQuickEdit::FitHeight()
@@ -402,7 +359,7 @@ void TQuickEdit::paintEvent(QPaintEvent* event)
         }
     }
     QPainter painter(this);
-    painter.setPen(plat::qt::ToQColor(ColorToRGB(clWindowFrame)));
+    painter.setPen(plat::qt::ToQColor(clWindowFrame));
     painter.drawRect(0, 0, w - 1, h - 1);
 }
 
@@ -430,19 +387,12 @@ void TQuickMemo::SetColor(TColor c)
     SetInputLook(*this, c, plat::KitFontOf(*this));
 }
 
-void TQuickMemo::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, true); }
-
 void TQuickMemo::ApplyDefaults()
 {
     color_ = KitLook().InputColor;
     SetInputLook(*this, color_, InputFont());
     setFrameShape(QFrame::Box);
     setLineWidth(1);
-}
-
-void TQuickMemo::RefreshDefaults()
-{
-    if (ForceDefaults) ApplyDefaults();
 }
 
 // ---- TQuickTrackBar ----

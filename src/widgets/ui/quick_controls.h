@@ -49,14 +49,12 @@ public:
     void SetUseOverrideFontColor(bool on) { Store(useOverrideFontColor_, on); }
     TColor OverrideFontColor() const { return overrideFontColor_; }
     void SetOverrideFontColor(TColor c) { Store(overrideFontColor_, c); }
-    void SetForceDefaults(bool on);
 
     // The font drawn and the colour of enabled text.
     FontSpec DrawnFont() const;
     TColor TextColor() const;
 
     void ApplyDefaults() override;
-    void RefreshDefaults();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -92,12 +90,10 @@ public:
 
     bool Indeterminate() const { return indeterminate_; }
     void SetIndeterminate(bool on);
-    void SetForceDefaults(bool on);
     // The box's fill for the present state.
     TColor BoxColor() const;
 
     void ApplyDefaults() override;
-    void RefreshDefaults();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -112,9 +108,7 @@ class TQuickRadioButton : public QRadioButton, public KitControl {
 public:
     explicit TQuickRadioButton(QWidget* parent = nullptr);
     ~TQuickRadioButton() override;
-    void SetForceDefaults(bool on);
     void ApplyDefaults() override;
-    void RefreshDefaults();
 };
 
 class TQuickListBox : public QListWidget, public KitControl {
@@ -124,9 +118,7 @@ public:
     ~TQuickListBox() override;
     TColor Color() const { return color_; }
     void SetColor(TColor c);
-    void SetForceDefaults(bool on);
     void ApplyDefaults() override;
-    void RefreshDefaults();
 
 private:
     TColor color_ = clWhite;
@@ -144,9 +136,7 @@ public:
     void SetColor(TColor c);
     bool Indeterminate() const { return indeterminate_; }
     void SetIndeterminate(bool on);
-    void SetForceDefaults(bool on);
     void ApplyDefaults() override;
-    void RefreshDefaults();
 
 private:
     TColor color_ = clWhite;
@@ -172,10 +162,8 @@ public:
     const FontSpec& Font() const { return font_; }
     void SetFont(const FontSpec& font);
     int32_t Shade() const { return shade_; }
-    void SetForceDefaults(bool on);
 
     void ApplyDefaults() override;
-    void RefreshDefaults();
     // Sets the height from the sample text and fires OnSetDefaults.
     void FitHeight();
 
@@ -204,9 +192,7 @@ public:
     ~TQuickMemo() override;
     TColor Color() const { return color_; }
     void SetColor(TColor c);
-    void SetForceDefaults(bool on);
     void ApplyDefaults() override;
-    void RefreshDefaults();
 
 private:
     TColor color_ = clWhite;
@@ -224,7 +210,7 @@ public:
     void SetIndeterminate(bool on);
     int32_t ThumbLength() const { return thumbLength_; }
     void SetThumbLength(int32_t length);
-    void SetForceDefaults(bool on);
+    void SetForceDefaults(bool on) override;
     void ApplyDefaults() override;
 
 private:

@@ -22,7 +22,7 @@ void ApplyKitFont(QWidget& widget, const FontSpec& font)
 {
     widget.setFont(qt::ToQFont(font));
     QPalette p = widget.palette();
-    const QColor c = qt::ToQColor(ColorToRGB(font.Color));
+    const QColor c = qt::ToQColor(font.Color);
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::Text, c);
     p.setColor(QPalette::ButtonText, c);
@@ -48,23 +48,6 @@ FontSpec KitFontOf(const QWidget& widget)
     return spec;
 }
 
-void TakeLookFont(FontSpec& font, const FontSpec& look)
-{
-    font.Color = look.Color;
-    font.Size = look.Size;
-    font.Name = look.Name;
-    font.Style = look.Style;
-}
-
-void StoreForceDefaults(KitControl& control, bool on, bool onlyWhenChanged)
-{
-    if (onlyWhenChanged && control.ForceDefaults == on) return;
-    control.ForceDefaults = on;
-    if (!on) return;
-    control.ApplyDefaults();
-    control.Widget().update();
-}
-
 void PaintThroughWorkImage(QWidget& widget, const std::function<void(QPainter& painter, TCanvas& canvas)>& paint)
 {
     if (widget.width() <= 0 || widget.height() <= 0) return;
@@ -81,19 +64,6 @@ void PaintThroughWorkImage(QWidget& widget, const std::function<void(QPainter& p
 } // namespace plat
 
 namespace {
-
-uint32_t AlignmentFlag(TAlignment a)
-{
-    switch (a) {
-    case taLeftJustify:
-        return DT_LEFT;
-    case taRightJustify:
-        return DT_RIGHT;
-    case taCenter:
-        break;
-    }
-    return DT_CENTER;
-}
 
 template <typename T> void StoreAndUpdate(QWidget& w, T& field, T value)
 {
@@ -137,7 +107,14 @@ void TQuickPanel::SetBorderBottomRightColor(TColor c) { StoreAndUpdate(*this, bo
 void TQuickPanel::SetBorderReverse(bool on) { StoreAndUpdate(*this, borderReverse_, on); }
 void TQuickPanel::SetColor(TColor c) { StoreAndUpdate(*this, color_, c); }
 
-void TQuickPanel::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, false); }
+// Unlike the other kit controls, the panel re-applies the look even when already on.
+void TQuickPanel::SetForceDefaults(bool on)
+{
+    ForceDefaults = on;
+    if (!on) return;
+    ApplyDefaults();
+    update();
+}
 
 void TQuickPanel::SetFont(const FontSpec& font)
 {
@@ -177,11 +154,6 @@ void TQuickPanel::ApplyBarDefaults(int32_t shade)
                     borderBottomRight_);
 }
 
-void TQuickPanel::RefreshDefaults()
-{
-    if (ForceDefaults) ApplyDefaults();
-}
-
 void TQuickPanel::FreeChildren()
 {
     while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -205,7 +177,7 @@ void TQuickPanel::paintEvent(QPaintEvent*)
         KRect r{surface.Left + kCaptionInset, 0, surface.Right - kCaptionInset, 0};
         r.Top = (h - th) / 2;
         r.Bottom = r.Top + th;
-        canvas.DrawText(caption_, r, DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX | AlignmentFlag(alignment_));
+        canvas.DrawText(caption_, r, DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX | plat::AlignmentFlag(alignment_));
         canvas.Brush.Style = bsSolid;
     });
 }
@@ -288,8 +260,6 @@ void TQuickGroupBox::SetBorderReverse(bool on) { StoreAndUpdate(*this, borderRev
 void TQuickGroupBox::SetUseParentColor(bool on) { StoreAndUpdate(*this, useParentColor_, on); }
 void TQuickGroupBox::SetColor(TColor c) { StoreAndUpdate(*this, color_, c); }
 
-void TQuickGroupBox::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, true); }
-
 void TQuickGroupBox::SetFont(const FontSpec& font)
 {
     font_ = font;
@@ -307,11 +277,6 @@ void TQuickGroupBox::ApplyDefaults()
     SetFont(font);
     KitBorderColors(look.PanelColor, look.PanelBorderShade, look.PanelBorderLight, look.PanelBorderDark, borderTopLeft_,
                     borderBottomRight_);
-}
-
-void TQuickGroupBox::RefreshDefaults()
-{
-    if (ForceDefaults) ApplyDefaults();
 }
 
 void TQuickGroupBox::paintEvent(QPaintEvent*)
@@ -411,13 +376,11 @@ void TQuickRadioGroup::Rebuild()
     SetItemIndex(chosen);
 }
 
-void TQuickRadioGroup::SetForceDefaults(bool on) { plat::StoreForceDefaults(*this, on, true); }
-
 void TQuickRadioGroup::SetColor(TColor c)
 {
     color_ = c;
     QPalette p = palette();
-    p.setColor(QPalette::Window, plat::qt::ToQColor(ColorToRGB(c)));
+    p.setColor(QPalette::Window, plat::qt::ToQColor(c));
     setPalette(p);
 }
 
@@ -433,11 +396,6 @@ void TQuickRadioGroup::ApplyDefaults()
     FontSpec font = font_;
     plat::TakeLookFont(font, KitLook().PanelFont);
     SetFont(font);
-}
-
-void TQuickRadioGroup::RefreshDefaults()
-{
-    if (ForceDefaults) ApplyDefaults();
 }
 
 // ---- PaintParentBackgroundDC ----

@@ -17,6 +17,16 @@ class QPainter;
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
+namespace plat {
+
+// The DrawText flag for a horizontal alignment.
+constexpr uint32_t AlignmentFlag(TAlignment a)
+{
+    return a == taRightJustify ? DT_RIGHT : a == taCenter ? DT_CENTER : DT_LEFT;
+}
+
+} // namespace plat
+
 // A container that paints its own surface (plain or shaded), a 3-D border of BorderWidth
 // nested frames and a one-line caption. Its client area (contentsMargins) is inset by
 // BorderWidth on every side.
@@ -37,7 +47,7 @@ public:
     // Swaps the two border colours: the sunken look.
     bool BorderReverse() const { return borderReverse_; }
     void SetBorderReverse(bool on);
-    void SetForceDefaults(bool on);
+    void SetForceDefaults(bool on) override;
 
     TColor Color() const { return color_; }
     void SetColor(TColor c);
@@ -50,7 +60,6 @@ public:
     int32_t Shade() const { return shade_; }
 
     void ApplyDefaults() override;
-    void RefreshDefaults();
     // Deletes the child widgets, first child first.
     void FreeChildren();
 
@@ -116,7 +125,6 @@ public:
     void SetBorderReverse(bool on);
     bool UseParentColor() const { return useParentColor_; }
     void SetUseParentColor(bool on);
-    void SetForceDefaults(bool on);
 
     TColor Color() const { return color_; }
     void SetColor(TColor c);
@@ -124,7 +132,6 @@ public:
     void SetFont(const FontSpec& font);
 
     void ApplyDefaults() override;
-    void RefreshDefaults();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -152,7 +159,6 @@ public:
     void SetItemIndex(int32_t index);
     int32_t Columns() const { return columns_; }
     void SetColumns(int32_t columns);
-    void SetForceDefaults(bool on);
 
     TColor Color() const { return color_; }
     void SetColor(TColor c);
@@ -163,7 +169,6 @@ public:
     std::function<void(TQuickRadioGroup& sender)> OnClick;
 
     void ApplyDefaults() override;
-    void RefreshDefaults();
 
 private:
     void Rebuild();
@@ -188,11 +193,6 @@ namespace plat {
 void ApplyKitFont(QWidget& widget, const FontSpec& font);
 // The font of a kit container or kit form; for other widgets their Qt font and text colour.
 FontSpec KitFontOf(const QWidget& widget);
-// Takes a font of the kit look: its colour, size, name and style (the character set stays).
-void TakeLookFont(FontSpec& font, const FontSpec& look);
-// Stores a control's ForceDefaults; turned on, the control takes the look and repaints.
-// OnlyWhenChanged: an unchanged value does nothing.
-void StoreForceDefaults(KitControl& control, bool on, bool onlyWhenChanged);
 // Paints the whole widget through an off-screen image copied to the screen in one go.
 void PaintThroughWorkImage(QWidget& widget, const std::function<void(QPainter& painter, TCanvas& canvas)>& paint);
 

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
-#include "platform/qt/qt_canvas.h"
 #include "foundation/system_utils.h"
+#include "platform/qt/qt_canvas.h"
 #include "widgets/drawing.h"
-#include "widgets/ui/hover_tracker.h"
 
 namespace {
 
@@ -26,8 +24,6 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QWidget(parent), KitControl(static
     resize(23, 22);
     setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
-
-TSpeedButton::~TSpeedButton() { HoverRemove(this); }
 
 void TSpeedButton::SetTransparent(bool on)
 {

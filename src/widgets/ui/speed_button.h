@@ -18,7 +18,6 @@ class TSpeedButton : public QWidget, public KitControl {
     Q_OBJECT
 public:
     explicit TSpeedButton(QWidget* parent = nullptr);
-    ~TSpeedButton() override;
 
     bool Flat() const { return flat_; }
     void SetFlat(bool on) { Store(flat_, on); }

@@ -1,14 +1,11 @@
 #include "widgets/ui/xp_speed_button.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QShortcut>
-#include <QtWidgets/QDialog>
 
 #include "platform/qt/qt_canvas.h"
-#include "platform/qt/qt_strings.h"
 #include "widgets/kit_look.h"
-#include "widgets/ui/hover_tracker.h"
 #include "widgets/ui/kit_form.h"
 #include "widgets/ui/virtual_key.h"
 #include "widgets/virtual_keys.h"
@@ -31,8 +28,6 @@ TXPSpeedButton::TXPSpeedButton(QWidget* parent) : QWidget(parent), KitControl(st
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-TXPSpeedButton::~TXPSpeedButton() { HoverRemove(this); }
-
 void TXPSpeedButton::SetPicture(const TBitmap& picture)
 {
     picture_ = picture;
@@ -48,16 +43,9 @@ void TXPSpeedButton::SetFont(const FontSpec& font)
 void TXPSpeedButton::SetCaption(const std::string& caption)
 {
     caption_ = caption;
-    delete mnemonic_;
-    mnemonic_ = nullptr;
-    const QKeySequence key = QKeySequence::mnemonic(plat::qt::ToQString(caption));
-    if (!key.isEmpty()) {
-        mnemonic_ = new QShortcut(key, this);
-        mnemonic_->setContext(Qt::WindowShortcut);
-        connect(mnemonic_, &QShortcut::activated, this, [this] {
-            if (CanFocus()) Click();
-        });
-    }
+    mnemonic_ = plat::ReplaceMnemonic(*this, mnemonic_, caption, [this] {
+        if (CanFocus()) Click();
+    });
     update();
 }
 
@@ -68,18 +56,11 @@ TColor TXPSpeedButton::FaceColor() const
     return fadeColorProp_ ? ScaleColor(color_, 1.0f) : colorMouseOut_;
 }
 
-bool TXPSpeedButton::CanFocus() const { return isVisible() && isEnabled() && focusPolicy() != Qt::NoFocus; }
-
 void TXPSpeedButton::Click()
 {
     // Guarded: the form may delete the button from inside the click.
     QPointer<TXPSpeedButton> self(this);
-    if (QWidget* w = window()) {
-        if (auto* form = dynamic_cast<KitForm*>(w))
-            form->SetModalResult(modalResult_);
-        else if (auto* dialog = qobject_cast<QDialog*>(w); dialog && modalResult_ != mrNone)
-            dialog->done(modalResult_);
-    }
+    plat::PassModalResult(*this, modalResult_);
     if (self && OnClick) OnClick(*this);
 }
 

@@ -21,7 +21,6 @@ class TXPSpeedButton : public QWidget, public KitControl {
     Q_OBJECT
 public:
     explicit TXPSpeedButton(QWidget* parent = nullptr);
-    ~TXPSpeedButton() override;
 
     // Setters store and repaint.
     const TBitmap& Picture() const { return picture_; }
@@ -92,7 +91,6 @@ private:
         field = value;
         update();
     }
-    bool CanFocus() const;
     void PaintBackground(TCanvas& canvas, int32_t w, int32_t h);
     void PaintPicture(TCanvas& canvas, int32_t w, int32_t h);
     void DrawCaption(TCanvas& canvas, int32_t w, int32_t h);
