@@ -87,6 +87,11 @@ QColor ToQColor(TColor colour)
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
+TColor FromQColor(const QColor& colour)
+{
+    return RGB(uint8_t(colour.red()), uint8_t(colour.green()), uint8_t(colour.blue()));
+}
+
 QFont ToQFont(const FontSpec& font)
 {
     QFont f(ToQString(font.Name));

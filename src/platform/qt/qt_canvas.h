@@ -12,6 +12,7 @@
 namespace plat::qt {
 
 QColor ToQColor(TColor colour);
+TColor FromQColor(const QColor& colour);
 QFont ToQFont(const FontSpec& font);
 
 // TCanvas over a QPainter: on a widget in its paint handler, or on a bitmap's pixels.

@@ -210,7 +210,7 @@ bool QtUserInterface::ChooseColour(TColor& colour)
 {
     const QColor c = QColorDialog::getColor(ToQColor(colour), nullptr, QString(), QColorDialog::DontUseNativeDialog);
     if (!c.isValid()) return false;
-    colour = RGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+    colour = FromQColor(c);
     return true;
 }
 

@@ -22,7 +22,7 @@ TColor KitColorOf(const QWidget* widget)
     if (auto* box = dynamic_cast<const TQuickGroupBox*>(widget)) return box->Color();
     if (auto* group = dynamic_cast<const TQuickRadioGroup*>(widget)) return group->Color();
     const QColor c = widget->palette().color(QPalette::Window);
-    return RGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+    return plat::qt::FromQColor(c);
 }
 
 FontSpec ParentFontOr(const QWidget& widget, const FontSpec& own)

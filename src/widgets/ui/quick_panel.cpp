@@ -44,7 +44,7 @@ FontSpec KitFontOf(const QWidget& widget)
     spec.Style = (f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0) |
                  (f.strikeOut() ? fsStrikeOut : 0);
     const QColor c = widget.palette().color(QPalette::WindowText);
-    spec.Color = RGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+    spec.Color = plat::qt::FromQColor(c);
     return spec;
 }
 

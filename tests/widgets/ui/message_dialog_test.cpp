@@ -70,7 +70,9 @@ TEST(MessageDialog, EachButtonSetHasItsDefaultCancelEscapeAndCloseBox)
             }
         EXPECT_EQ(defaults, 1);
         EXPECT_EQ(FinishWith(*form, [&] { QTest::keyClick(form.get(), Qt::Key_Escape); }), c.escape);
-        if (c.escape < 0) EXPECT_TRUE(form->isVisible());
+        if (c.escape < 0) {
+            EXPECT_TRUE(form->isVisible());
+        }
 
         auto closed = BuildMessageDialog("Question?", mtConfirmation, c.set);
         EXPECT_EQ(FinishWith(*closed, [&] { closed->close(); }), mrCancel);
@@ -92,7 +94,9 @@ TEST(MessageDialog, ButtonsInTableOrderWithCaptionsResultsAndOneRow)
         ASSERT_NE(b, nullptr);
         EXPECT_GT(b->x(), previousRight - 1);
         previousRight = b->x() + b->width();
-        if (top >= 0) EXPECT_EQ(b->y(), top);
+        if (top >= 0) {
+            EXPECT_EQ(b->y(), top);
+        }
         top = b->y();
         EXPECT_TRUE(b->Font().Style & fsBold);
     }
