@@ -1,4 +1,5 @@
 #include "foundation/file_utils.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,13 +52,13 @@ std::string ExtractFilePath(const std::string& path)
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return plat::AsciiLower(x) == plat::AsciiLower(y);
            });
 }
 
 std::string LowerCase(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return plat::AsciiLower(c); });
     return text;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/user_interface.h"
+#include "platform/text_encoding.h"
 
 #include <atomic>
 #include <cctype>
@@ -22,11 +23,16 @@ std::thread::id gGuiThread;
 const char* KindName(TMsgDlgType kind)
 {
     switch (kind) {
-    case mtWarning: return "warning";
-    case mtError: return "error";
-    case mtInformation: return "information";
-    case mtConfirmation: return "confirmation";
-    case mtCustom: return "message";
+    case mtWarning:
+        return "warning";
+    case mtError:
+        return "error";
+    case mtInformation:
+        return "information";
+    case mtConfirmation:
+        return "confirmation";
+    case mtCustom:
+        return "message";
     }
     return "message";
 }
@@ -104,8 +110,7 @@ void MarkGuiThread()
 
 bool IsGuiThread()
 {
-    if (gGuiThreadMarked.load(std::memory_order_acquire))
-        return std::this_thread::get_id() == gGuiThread;
+    if (gGuiThreadMarked.load(std::memory_order_acquire)) return std::this_thread::get_id() == gGuiThread;
     return gettid() == getpid();
 }
 
@@ -115,7 +120,7 @@ bool IsOpenableUrl(const std::string& url)
         const std::string p(prefix);
         if (url.size() <= p.size()) return false;
         for (size_t i = 0; i < p.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
+            if (AsciiLower(url[i]) != p[i]) return false;
         return true;
     };
     for (char c : url)

@@ -1,4 +1,5 @@
 #include "widgets/label_3d.h"
+#include "platform/text_encoding.h"
 
 #include <cctype>
 #include <cmath>
@@ -13,7 +14,7 @@ constexpr int32_t kFullTurn = 360;
 bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
     for (size_t i = 0; prefix[i]; ++i)
-        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+        if (i >= text.size() || plat::AsciiLower(text[i]) != prefix[i]) return false;
     return true;
 }
 
