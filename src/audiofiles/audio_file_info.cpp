@@ -1,28 +1,26 @@
 #include "audiofiles/audio_file_info.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 
 #include "audiofiles/compressed_readers.h"
 #include "audiofiles/riff_text.h"
 #include "audiofiles/wave_file_stream.h"
+#include "foundation/stream_helpers.h"
+#include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 
 using namespace audiostream;
 using riff::Get32;
-using riff::LowerAscii;
 using riff::Put32;
 
 namespace {
 
 void WriteU32At(TStream& f, int64_t at, uint32_t v)
 {
-    uint8_t b[4];
-    Put32(b, v);
     f.Seek(at, soBeginning);
-    f.WriteBuffer(b, 4);
+    WriteUInt32(f, v);
 }
 
 void FixRiffSize(TStream& f)
@@ -65,9 +63,8 @@ void TAudioFileInfo::AnalyseFile()
 {
     Valid = false;
     Close();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(FileName, ec)) return;
-    const std::string ext = LowerAscii(std::filesystem::path(FileName).extension().string());
+    if (!plat::FileExists(FileName)) return;
+    const std::string ext = plat::LowerCase(std::filesystem::path(FileName).extension().string());
     const TCodecLibraries& codecs = CodecLibraries();
     if (ext == ".wav") {
         Reader = std::make_unique<TWaveFile>();

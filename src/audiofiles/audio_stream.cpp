@@ -1,12 +1,13 @@
 #include "audiofiles/audio_stream.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 
 #include "audiofiles/riff_text.h"
 #include "foundation/conversions.h"
+#include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 
 namespace audiostream {
@@ -14,31 +15,26 @@ namespace audiostream {
 namespace {
 
 using riff::Get32;
+using riff::Percent;
 using riff::Put32;
-using riff::TrimId;
 
 constexpr int64_t kCopyBlock = 131072;
 constexpr int64_t kCopyBlock24 = 90000; // whole 24-bit frames for mono and stereo
 
+// Chunk ids compare in upper case, ASCII only.
 std::string Upper(std::string s)
 {
     for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+        c = plat::AsciiUpper(c);
     return s;
 }
+
 bool PlausibleId(const uint8_t* p)
 {
     for (int i = 0; i < 4; ++i)
         if (p[i] < 0x20 || p[i] > 0x7E) return false;
     return true;
 }
-
-int32_t Percent(int64_t part, int64_t whole)
-{
-    return whole > 0 ? RoundF(float(double(part) / double(whole) * 100.0)) : 100;
-}
-
-std::string BareName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 } // namespace
 
@@ -64,6 +60,12 @@ void TAudioStream::SetFormat(const TWaveFormatEx& fmt)
     EncodeWaveFormat(fmt, FormatBuffer.data());
 }
 
+void TAudioStream::SetSamplePos(int64_t frames)
+{
+    const double perMs = SampleRate * 0.001;
+    SetTimePos(perMs != 0.0 ? RoundD(double(frames) / perMs) : 0);
+}
+
 int32_t TAudioStream::GetProgress()
 {
     if (!Stream) return 0;
@@ -72,8 +74,7 @@ int32_t TAudioStream::GetProgress()
 
 int64_t TAudioStream::Open(const std::string& fileName)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) return 0;
+    if (!plat::FileExists(fileName)) return 0;
     FileName = fileName;
     bool ok = false;
     try {
@@ -102,7 +103,7 @@ void TAudioStream::GetInfoText(std::string& text)
 {
     text.clear();
     if (!Opened) return;
-    text = "Filename:- " + BareName(Info.FileName) + "\r\nFilesize:- " + std::to_string(Info.FileSize) +
+    text = "Filename:- " + plat::ExtractFileName(Info.FileName) + "\r\nFilesize:- " + std::to_string(Info.FileSize) +
            "\r\nSampleRate:- " + std::to_string(Info.SampleRate) + "\r\nChannels:- " + std::to_string(Info.Channels) +
            "\r\nBitRate:- " + std::to_string(Info.BitRate) + "\r\nDuration:- " + std::to_string(Info.Duration) +
            "\r\nTitle:- " + Info.Title + "\r\nArtist:- " + Info.Artist + "\r\nAlbum:- " + Info.Album + "\r\nGenre:- " +
@@ -189,7 +190,7 @@ bool TAudioStream::DecodeToPCMFile(const std::string& fileName) { return DecodeV
 bool TAudioStream::DecodeValues(const std::string& fileName, bool toFloat)
 {
     SetSamplePos(0);
-    plat::ProgressStep step(0, "Decoding", "Decoding " + BareName(FileName), "", 1250);
+    plat::ProgressStep step(0, "Decoding", "Decoding " + plat::ExtractFileName(FileName), "", 1250);
     const char* status = toFloat ? "Decoding to 32 Bits" : "Decoding to PCM...";
     constexpr int32_t kValues = 44;
     int16_t values[kValues];
@@ -222,8 +223,7 @@ bool TWaveFile::ReadHeader()
 {
     Close();
     FreeChunks();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(FileName, ec)) return false;
+    if (!plat::FileExists(FileName)) return false;
     FormatBuffer.fill(0);
     FormatRecord = TWaveFormatEx{};
     Stream = std::make_unique<TFileStream>(FileName, fmOpenRead);
@@ -239,7 +239,7 @@ bool TWaveFile::ReadHeader()
         uint8_t idBytes[8];
         if (s.Remaining() < 4 || s.Read(idBytes, 4) != 4) break; // a partial id at the end is ignored
         const std::string id(reinterpret_cast<char*>(idBytes), 4);
-        if (TrimId(id).empty()) continue;
+        if (plat::TrimBlanks(id).empty()) continue;
         if (s.Read(idBytes + 4, 4) != 4) break;
         const int64_t declared = Get32(idBytes + 4);
         const int64_t pos = s.Position();
@@ -313,44 +313,22 @@ bool TWaveFile::ReadHeader()
     return true;
 }
 
-bool TWaveFile::DecodeToPCMFile(const std::string& fileName)
-{
-    const TWaveChunk* data = FindDataChunk();
-    if (!Stream || !data) return false;
-    plat::ProgressStep step(0, "", "Loading wave", "", 2000);
-    bool ok = true;
-    try {
-        TFileStream out(fileName, fmCreate);
-        std::vector<uint8_t> buf(static_cast<size_t>(kCopyBlock));
-        Stream->Seek(data->Position, soBeginning);
-        for (int64_t done = 0; ok && done < data->Size;) {
-            plat::CurrentUserInterface().Progress(Percent(done, data->Size), "Working...");
-            const int64_t block = std::min(kCopyBlock, data->Size - done);
-            const int64_t got = Stream->Read(buf.data(), block);
-            ok = got > 0 && out.Write(buf.data(), got) == got;
-            done += block;
-        }
-        out.Flush();
-        OutputSize = out.Size();
-    } catch (const EStreamError&) {
-        ok = false;
-    }
-    return ok;
-}
+bool TWaveFile::DecodeToPCMFile(const std::string& fileName) { return CopyData(fileName, false); }
+bool TWaveFile::DecodeToFloatFile(const std::string& fileName) { return CopyData(fileName, true); }
 
-bool TWaveFile::DecodeToFloatFile(const std::string& fileName)
+bool TWaveFile::CopyData(const std::string& fileName, bool toFloat)
 {
     const TWaveChunk* data = FindDataChunk();
     if (!Stream || !data) return false;
     plat::ProgressStep step(0, "", "Loading wave", "", 2000);
     const TWaveFormatEx& src = FormatRecord;
-    const int64_t block = src.wBitsPerSample == 24 ? kCopyBlock24 : kCopyBlock;
+    const int64_t block = toFloat && src.wBitsPerSample == 24 ? kCopyBlock24 : kCopyBlock;
     TWaveFormatEx dst;
     MakeFloatWaveFormat(src.nChannels, src.nSamplesPerSec, dst);
     bool ok = true;
     try {
         TFileStream out(fileName, fmCreate);
-        std::vector<uint8_t> in(static_cast<size_t>(block)), conv(static_cast<size_t>(block) * 4);
+        std::vector<uint8_t> in(static_cast<size_t>(block)), conv(toFloat ? static_cast<size_t>(block) * 4 : 0);
         Stream->Seek(data->Position, soBeginning);
         for (int64_t done = 0; ok && done < data->Size;) {
             plat::CurrentUserInterface().Progress(Percent(done, data->Size), "Working...");
@@ -360,8 +338,12 @@ bool TWaveFile::DecodeToFloatFile(const std::string& fileName)
                 ok = false;
                 break;
             }
-            const int32_t n = ConvertSampleBits(in.data(), conv.data(), src, int32_t(got), dst);
-            ok = out.Write(conv.data(), n) == n;
+            if (toFloat) {
+                const int32_t n = ConvertSampleBits(in.data(), conv.data(), src, int32_t(got), dst);
+                ok = out.Write(conv.data(), n) == n;
+            } else {
+                ok = out.Write(in.data(), got) == got;
+            }
             done += want;
         }
         out.Flush();

@@ -43,7 +43,8 @@ public:
     TAudioStream& operator=(const TAudioStream&) = delete;
 
     virtual int64_t GetSamplePos() { return 0; }
-    virtual void SetSamplePos(int64_t frames) {}
+    // Through SetTimePos, so readers that can seek only override that.
+    virtual void SetSamplePos(int64_t frames);
     virtual int64_t GetTimePos() { return 0; }
     virtual void SetTimePos(int64_t ms) {}
     virtual int32_t GetProgress();
@@ -102,6 +103,10 @@ public:
     bool DecodeToFloatFile(const std::string& fileName) override;
     bool DecodeToPCMFile(const std::string& fileName) override;
     bool ReadHeader() override;
+
+private:
+    // The data chunk as it stands, or as 32-bit float.
+    bool CopyData(const std::string& fileName, bool toFloat);
 };
 
 // PCM or float RIFF/WAVE file read directly.

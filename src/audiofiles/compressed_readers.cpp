@@ -1,12 +1,10 @@
 #include "audiofiles/compressed_readers.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
-#include <filesystem>
 
 #include "audiofiles/riff_text.h"
 #include "foundation/conversions.h"
+#include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 
 namespace audiostream {
@@ -19,19 +17,6 @@ constexpr int32_t kMp3Output = 8192;
 constexpr int32_t kMp3RingBlocks = 4608;
 constexpr int32_t kVorbisRead = 4096;
 constexpr int kMaxBadBlocks = 64; // a stream that only gives errors ends instead of spinning
-
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
-int64_t SizeOfFile(const std::string& path)
-{
-    std::error_code ec;
-    const auto n = std::filesystem::file_size(path, ec);
-    return ec ? 0 : int64_t(n);
-}
 
 struct SndCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
@@ -62,8 +47,8 @@ bool TACMWaveFile::Decode(const std::string& fileName)
     // The decoder needs the fmt chunk right after the RIFF header.
     uint8_t head[16];
     Stream->Seek(0, soBeginning);
-    if (Stream->Read(head, 16) != 16 || riff::LowerAscii(std::string(reinterpret_cast<char*>(head), 4)) != "riff" ||
-        riff::LowerAscii(std::string(reinterpret_cast<char*>(head) + 8, 8)) != "wavefmt ")
+    if (Stream->Read(head, 16) != 16 || plat::LowerCase(std::string(reinterpret_cast<char*>(head), 4)) != "riff" ||
+        plat::LowerCase(std::string(reinterpret_cast<char*>(head) + 8, 8)) != "wavefmt ")
         return false;
     plat::ProgressStep step(0, "", "Decoding wave via ACM", "", 250);
     SF_INFO info{};
@@ -95,7 +80,7 @@ bool TACMWaveFile::Decode(const std::string& fileName)
                 ok = out.Write(items.data(), n * 2) == n * 2;
             }
             if (!ok) break;
-            plat::CurrentUserInterface().Progress(RoundF(float(double(done) / double(total) * 100.0)), "Working...");
+            plat::CurrentUserInterface().Progress(riff::Percent(done, total), "Working...");
         }
         out.Flush();
         OutputSize = out.Size();
@@ -122,7 +107,7 @@ bool TLibSndFile::Close()
 bool TLibSndFile::ReadHeader()
 {
     Close();
-    if (!CodecLibraries().SndFile || !FileExists(FileName)) return false;
+    if (!CodecLibraries().SndFile || !plat::FileExists(FileName)) return false;
     SndInfo = SF_INFO{};
     SndHandle = sf_open(FileName.c_str(), SFM_READ, &SndInfo);
     if (!SndHandle) return false;
@@ -157,7 +142,7 @@ bool TLibSndFile::ReadHeader()
     BytesPerSample = 2;
     Info = TStreamInfo{};
     Info.FileName = FileName;
-    Info.FileSize = SizeOfFile(FileName);
+    Info.FileSize = FileSizeOf(FileName);
     Info.SampleRate = SndInfo.samplerate;
     Info.BitRate = int32_t(fmt.nAvgBytesPerSec);
     // From the frame count: the file size says nothing about the length of a compressed file.
@@ -288,14 +273,6 @@ int32_t TMP3File::ReadSamples(void* buffer, int32_t count)
     return RingPop(static_cast<int16_t*>(buffer), count);
 }
 
-int64_t TMP3File::GetSamplePos() { return 0; }
-
-void TMP3File::SetSamplePos(int64_t frames)
-{
-    const double perMs = SampleRate * 0.001;
-    SetTimePos(perMs != 0.0 ? RoundD(double(frames) / perMs) : 0);
-}
-
 void TMP3File::SetTimePos(int64_t ms)
 {
     if (!Opened || !Stream) return;
@@ -329,7 +306,7 @@ bool TOGGFile::Close()
 bool TOGGFile::ReadHeader()
 {
     Close();
-    if (!CodecLibraries().Vorbis || !FileExists(FileName)) return false;
+    if (!CodecLibraries().Vorbis || !plat::FileExists(FileName)) return false;
     VorbisInfo = TVorbisDecoder{};
     if (vbDecOpen(VorbisInfo, Comments, FileName) != 0) return false;
     Info = TStreamInfo{};
@@ -341,7 +318,7 @@ bool TOGGFile::ReadHeader()
     Info.Title = Comments.Title;
     Info.Artist = Comments.Artist;
     Info.Album = Comments.Album;
-    Info.FileSize = SizeOfFile(FileName);
+    Info.FileSize = FileSizeOf(FileName);
     Info.Genre = Comments.Genre;
     Channels = Info.Channels;
     SampleRate = VorbisInfo.SampleRate;
@@ -378,12 +355,6 @@ int32_t TOGGFile::ReadSamples(void* buffer, int32_t count)
 int64_t TOGGFile::GetTimePos() { return Opened ? VorbisInfo.PositionMs : 0; }
 
 int64_t TOGGFile::GetSamplePos() { return RoundD(double(GetTimePos()) * SampleRate * 0.001); }
-
-void TOGGFile::SetSamplePos(int64_t frames)
-{
-    const double perMs = SampleRate * 0.001;
-    SetTimePos(perMs != 0.0 ? RoundD(double(frames) / perMs) : 0);
-}
 
 void TOGGFile::SetTimePos(int64_t ms)
 {

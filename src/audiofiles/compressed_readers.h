@@ -14,8 +14,6 @@ public:
     bool ReadHeader() override;
     bool DecodeToFloatFile(const std::string& fileName) override;
     bool DecodeToPCMFile(const std::string& fileName) override;
-    int32_t ReadSamples(void*, int32_t) override { return 0; }
-    int32_t WriteSamples(const void*, int32_t) override { return 0; }
 
     bool DecodeFloat = false;
     TWaveFormatEx DecodedFormat;
@@ -45,9 +43,6 @@ private:
 class TMP3File : public TAudioStream {
 public:
     ~TMP3File() override;
-    int64_t GetSamplePos() override;
-    void SetSamplePos(int64_t frames) override;
-    int64_t GetTimePos() override { return 0; }
     void SetTimePos(int64_t ms) override;
     bool ReadHeader() override;
     bool Close() override;
@@ -68,13 +63,11 @@ class TOGGFile : public TAudioStream {
 public:
     ~TOGGFile() override;
     int64_t GetSamplePos() override;
-    void SetSamplePos(int64_t frames) override;
     int64_t GetTimePos() override;
     void SetTimePos(int64_t ms) override;
     int32_t GetProgress() override;
     bool ReadHeader() override;
     bool Close() override;
-    void GetInfoText(std::string& text) override { TAudioStream::GetInfoText(text); }
     int32_t ReadSamples(void* buffer, int32_t count) override;
 
     TVorbisComments Comments;

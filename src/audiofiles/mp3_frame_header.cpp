@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/file_utils.h"
 #include "platform/dispatcher.h"
 #include "platform/user_interface.h"
 
@@ -231,7 +231,7 @@ void ReadMp3Info(const std::string& path, bool& found, TMp3Info& info)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;
     info.ReadOnly = ::access(path.c_str(), W_OK) != 0;
-    info.FileName = std::filesystem::path(path).filename().string();
+    info.FileName = plat::ExtractFileName(path);
     try {
         TFileStream f(path, fmOpenRead);
         info.FileSize = f.Size();

@@ -1,32 +1,16 @@
 #pragma once
 
-#include <cctype>
 #include <cstdint>
 #include <string>
 
-// Small helpers shared by the RIFF readers and writers of this folder.
+#include "foundation/conversions.h"
+#include "foundation/file_utils.h"
+
+// Small helpers shared by the readers and writers of this folder.
 namespace riff {
 
-inline std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Trimmed of blanks and control characters.
-inline std::string TrimId(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
-// A chunk id as the comparisons see it: trimmed, lower case.
-inline std::string ChunkKey(const std::string& id) { return LowerAscii(TrimId(id)); }
+// A chunk id as the comparisons see it: trimmed of blanks and control characters, lower case.
+inline std::string ChunkKey(const std::string& id) { return plat::LowerCase(plat::TrimBlanks(id)); }
 
 inline uint32_t Get32(const uint8_t* p)
 {
@@ -37,6 +21,12 @@ inline void Put32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
+}
+
+// Progress of part in whole, for the progress display; 100 when there is nothing to do.
+inline int32_t Percent(int64_t part, int64_t whole)
+{
+    return whole > 0 ? RoundF(float(double(part) / double(whole) * 100.0)) : 100;
 }
 
 } // namespace riff

@@ -11,17 +11,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "foundation/conversions.h"
+#include "audiofiles/riff_text.h"
 #include "platform/user_interface.h"
 
 namespace {
 
 constexpr int64_t kEditBlock = 32768;
-
-int32_t Percent(int64_t part, int64_t whole)
-{
-    return whole > 0 ? RoundF(float(double(part) / double(whole) * 100.0)) : 100;
-}
 
 } // namespace
 
@@ -106,7 +101,7 @@ void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to)
         const int64_t got = f.Read(buf.data(), block);
         f.Seek(target, soBeginning);
         if (got != block || f.Write(buf.data(), block) != block) throw EWriteError("Cannot move data in " + fileName);
-        plat::CurrentUserInterface().Progress(Percent(source + block - from, size - from), "Working...");
+        plat::CurrentUserInterface().Progress(riff::Percent(source + block - from, size - from), "Working...");
         source += block;
         target += block;
     }

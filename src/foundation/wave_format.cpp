@@ -86,122 +86,61 @@ int BytesOf(Kind k)
     }
 }
 
+// One sample from one depth to another; from != to (equal depths are copied by the caller).
 void ConvertOne(const uint8_t* s, uint8_t* d, Kind from, Kind to)
 {
     switch (from) {
     case Kind::U8: {
         const int32_t b = int32_t(s[0]) - 128;
-        switch (to) {
-        case Kind::U8:
-            d[0] = s[0];
-            break;
-        case Kind::S16:
+        if (to == Kind::S16)
             Put16(d, uint16_t(int16_t(b * 256)));
-            break;
-        case Kind::S24:
+        else if (to == Kind::S24)
             Write24BitSample(d, FloatTo24Bit(float(b) / 128.0f));
-            break;
-        case Kind::S32:
+        else if (to == Kind::S32)
             Put32(d, uint32_t(b * 16777216));
-            break;
-        case Kind::F32:
+        else if (to == Kind::F32)
             PutF32(d, float(b * 0.007874015718698502));
-            break;
-        default:
-            break;
-        }
         break;
     }
     case Kind::S16: {
         const int32_t v = GetS16(s);
-        switch (to) {
-        case Kind::U8:
+        if (to == Kind::U8)
             d[0] = uint8_t(v / 256 + 128);
-            break;
-        case Kind::S16:
-            std::memcpy(d, s, 2);
-            break;
-        case Kind::S24:
+        else if (to == Kind::S24)
             Write24BitSample(d, FloatTo24Bit(float(v) / 32768.0f));
-            break;
-        case Kind::S32:
+        else if (to == Kind::S32)
             Put32(d, uint32_t(FloatTo32Bit(float(v) / 32768.0f)));
-            break;
-        case Kind::F32:
+        else if (to == Kind::F32)
             PutF32(d, float(v) * 3.0517578125e-05f);
-            break;
-        default:
-            break;
-        }
         break;
     }
-    case Kind::S24: {
-        const float v = Read24BitSample(s);
-        switch (to) {
-        case Kind::U8:
-            d[0] = uint8_t(Clip(RoundF(v * 128.0f), -128, 127) + 128);
-            break;
-        case Kind::S16:
-            Put16(d, uint16_t(int16_t(Clip(RoundF(v * 32768.0f), -32768, 32767))));
-            break;
-        case Kind::S24:
-            std::memcpy(d, s, 3);
-            break;
-        case Kind::S32:
-            Put32(d, uint32_t(FloatTo32Bit(v)));
-            break;
-        case Kind::F32:
-            PutF32(d, v);
-            break;
-        default:
-            break;
-        }
-        break;
-    }
+    case Kind::S24:
     case Kind::S32: {
-        const float v = float(GetS32(s) * kInv31);
-        switch (to) {
-        case Kind::U8:
+        // Both go through a float in [-1, 1), which holds every 24-bit value exactly.
+        const float v = from == Kind::S24 ? Read24BitSample(s) : float(GetS32(s) * kInv31);
+        if (to == Kind::U8)
             d[0] = uint8_t(Clip(RoundF(v * 128.0f), -128, 127) + 128);
-            break;
-        case Kind::S16:
+        else if (to == Kind::S16)
             Put16(d, uint16_t(int16_t(Clip(RoundF(v * 32768.0f), -32768, 32767))));
-            break;
-        case Kind::S24:
+        else if (to == Kind::S24)
             Write24BitSample(d, FloatTo24Bit(v));
-            break;
-        case Kind::S32:
-            std::memcpy(d, s, 4);
-            break;
-        case Kind::F32:
+        else if (to == Kind::S32)
+            Put32(d, uint32_t(FloatTo32Bit(v)));
+        else if (to == Kind::F32)
             PutF32(d, v);
-            break;
-        default:
-            break;
-        }
         break;
     }
     case Kind::F32: {
+        // Clipped before rounding: float data may lie far outside [-1, 1] or be NaN.
         const float f = GetF32(s);
-        switch (to) {
-        case Kind::U8:
+        if (to == Kind::U8)
             d[0] = uint8_t(ClipRound(f * 128.0f + 128.0f, 0, 255));
-            break;
-        case Kind::S16:
+        else if (to == Kind::S16)
             Put16(d, uint16_t(int16_t(ClipRound(f * 32768.0f, -32768, 32767))));
-            break;
-        case Kind::S24:
+        else if (to == Kind::S24)
             Write24BitSample(d, FloatTo24Bit(f));
-            break;
-        case Kind::S32:
+        else if (to == Kind::S32)
             Put32(d, uint32_t(FloatTo32Bit(f)));
-            break;
-        case Kind::F32:
-            std::memcpy(d, s, 4);
-            break;
-        default:
-            break;
-        }
         break;
     }
     default:
@@ -603,6 +542,11 @@ namespace {
 
 enum class PassResult { Done, Stopped };
 
+int32_t Percent(int64_t part, int64_t whole)
+{
+    return whole > 0 ? RoundF(float(double(part) / double(whole) * 100.0)) : 100;
+}
+
 // One conversion pass reads the current source from its data start and writes the destination.
 struct ConvertJob {
     std::unique_ptr<TFileStream> in;
@@ -612,8 +556,7 @@ struct ConvertJob {
 
     void Progress(int64_t done) const
     {
-        const int32_t pct = dataSize > 0 ? RoundF(float(double(done) / double(dataSize) * 100.0)) : 100;
-        plat::CurrentUserInterface().Progress(pct, "Converting...");
+        plat::CurrentUserInterface().Progress(Percent(done, dataSize), "Converting...");
     }
     // Reads up to n bytes of the remaining data.
     int64_t ReadData(uint8_t* buf, int64_t n, int64_t& done) const
@@ -700,16 +643,9 @@ PassResult RatePass(ConvertJob& job, uint32_t fromRate, const TWaveFormatEx& to,
         if (outBytes > 0 && job.out->Write(buf.data(), outBytes) <= 0) return PassResult::Stopped;
         written += outBytes;
         pos += consumed;
-        plat::CurrentUserInterface().Progress(RoundF(float(double(pos) / double(job.dataSize) * 100.0)),
-                                              "Resampling audio - pass 1");
+        plat::CurrentUserInterface().Progress(Percent(pos, job.dataSize), "Resampling audio - pass 1");
     }
     return PassResult::Done;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
 // Copies a whole file; the source stays where it is.
@@ -726,6 +662,9 @@ bool ConvertWaveFile(const std::string& srcFile, const std::string& dstFile, int
 {
     ConvertJob job;
     std::string current = srcFile;
+    // Intermediate files go next to the destination.
+    std::string folder = plat::ExtractFilePath(dstFile);
+    if (folder.empty()) folder = "./";
     const int64_t dataOffset = noHeader ? 0 : int64_t(kWaveHeaderBytes);
     try {
         job.in = std::make_unique<TFileStream>(srcFile, fmOpenRead);
@@ -790,7 +729,7 @@ bool ConvertWaveFile(const std::string& srcFile, const std::string& dstFile, int
             if (!noHeader) WriteWaveHeader(*job.out, cur, uint32_t(std::min<int64_t>(written, UINT32_MAX - 36)));
             job.out.reset();
             job.in.reset();
-            const std::string inter = UniqueFileName("ConvUtil", FolderOf(dstFile), ".wav");
+            const std::string inter = UniqueFileName("ConvUtil", folder, ".wav");
             std::filesystem::remove(inter);
             std::filesystem::rename(dstFile, inter);
             if (current != srcFile) std::filesystem::remove(current);

@@ -61,7 +61,6 @@ void EncodeSampleLoop(const TSampleLoop& loop, uint8_t out[kSampleLoopBytes]);
 TSampleLoop DecodeSampleLoop(const uint8_t in[kSampleLoopBytes]);
 // Reads the loops that follow a sample-info record: as many as it declares, but never more
 // than roomBytes can hold. Stores the count read back into info.
-class TStream;
 void ReadSampleLoops(TStream& s, int64_t roomBytes, TSampleInfo& info, std::vector<TSampleLoop>& loops);
 
 int32_t MakeWaveFormatEx(uint16_t tag, uint16_t channels, uint32_t rate, TWaveFormatEx& fmt, uint16_t bits);

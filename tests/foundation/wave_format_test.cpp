@@ -92,6 +92,11 @@ TEST(WaveFormat, ConvertSampleBitsTable)
     // 16 -> 8 truncates toward zero before the offset.
     EXPECT_EQ(Convert({0xFF, 0xFF}, s16, u8)[0], 128);
     EXPECT_EQ(Convert({0x00, 0x80}, s16, u8)[0], 0);
+    // 24 and 32-bit integers share one path: exact widening, rounding and clipping on narrowing.
+    EXPECT_EQ(Convert({0x12, 0x34, 0x56}, s24, s32), (std::vector<uint8_t>{0x00, 0x12, 0x34, 0x56}));
+    EXPECT_EQ(asS16(Convert({0xFF, 0xFF, 0x7F}, s24, s16)), 32767);
+    EXPECT_EQ(Convert({0x00, 0x00, 0x80, 0x01}, s32, u8)[0], 130);
+    EXPECT_EQ(Convert({0x00, 0x00, 0x00, 0x80}, s32, s24), (std::vector<uint8_t>{0x00, 0x00, 0x80}));
     // 24-bit round trip through float is exact.
     const std::vector<uint8_t> v24 = {0x12, 0x34, 0xF6, 0xFF, 0xFF, 0x7F};
     EXPECT_EQ(Convert(Convert(v24, s24, f32), f32, s24), v24);
