@@ -7,6 +7,7 @@
 #include "scripted_user_interface.h"
 #include "support/audio_fixtures.h"
 #include "support/wav_builder.h"
+#include "require_tools.h"
 
 using namespace tlv_test;
 
@@ -20,7 +21,7 @@ struct CodecScope {
 
 TEST(AudioFileInfo, ReaderChoice)
 {
-    if (!HaveTools({"sox", "lame", "oggenc"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox", "lame", "oggenc");
     TempDir dir;
     const std::string wav = dir.File("a.WAV"), mp3 = dir.File("a.mp3"), ogg = dir.File("a.ogg"),
                       aiff = dir.File("a.aiff"), adpcm = dir.File("adpcm.wav"), f64 = dir.File("f64.wav"),
@@ -89,7 +90,7 @@ TEST(AudioFileInfo, ReaderChoice)
 
 TEST(AudioFileInfo, LoopsWeWriteAreReadBySndfileInfo)
 {
-    if (!HaveTools({"sox", "sndfile-info"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox", "sndfile-info");
     TempDir dir;
     const std::string path = dir.File("x.wav");
     MakeToneFile(path, {"-r", "8000", "-c", "1", "-b", "16"});
@@ -117,7 +118,7 @@ TEST(AudioFileInfo, LoopsWeWriteAreReadBySndfileInfo)
 
 TEST(AudioFileInfo, InPlaceDeleteThenInsert)
 {
-    if (!HaveTools({"sox"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox");
     TempDir dir;
     const std::string path = dir.File("x.wav");
     std::vector<int16_t> samples(1000);

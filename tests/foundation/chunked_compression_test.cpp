@@ -6,6 +6,7 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/system_utils.h"
 #include "test_files.h"
+#include "require_tools.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(ChunkedCompression, DamagedContainersFailWithoutCrashing)
 
 TEST(ChunkedCompression, IndependentZlibReadsOurContainerAndWeReadItsContainer)
 {
-    if (!tlv_test::HaveProgram(tlv_test::kSystemPython)) GTEST_SKIP() << "no system Python";
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
     tlv_test::TempDir dir;
     const std::string script = tlv_test::SourcePath("tests/foundation/zlib_container.py");
     const Bytes input = Sample(65536 * 2 + 999);
