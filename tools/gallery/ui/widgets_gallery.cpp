@@ -8,7 +8,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
-#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -209,30 +208,30 @@ void ColourEditor()
     ConfigFolder = savedConfig;
 }
 
-void PopupListInTheCorner()
+// A popup chooser's list opened from a combo on a form, pictured together.
+void PopupList()
 {
-    const QRect screen = QApplication::primaryScreen()->geometry();
-    QWidget host;
-    host.setGeometry(screen.right() - 60, screen.bottom() - 30, 60, 30);
-    auto* combo = new TQuickPopupCombo(&host);
-    combo->setGeometry(0, 0, 60, 22);
-    combo->SetItems({"Sine", "Saw", "Square", "Triangle", "Noise"});
-    combo->SetItemIndex(3);
+    TQuickForm form;
+    form.resize(240, 60);
+    form.move(200, 150);
+    auto* combo = new TQuickPopupCombo(&form);
+    combo->setGeometry(20, 19, 120, 22);
+    combo->SetItems({"Sine", "Saw", "Square", "Triangle", "Noise", "Pulse", "Ramp"});
+    combo->SetItemIndex(1);
     combo->PopupAsMenu = false;
-    combo->MinPopupWidth = 150;
-    combo->MinPopupHeight = 160;
-    host.show();
+    form.show();
     combo->Click();
     TAForm_QuickPopup* popup = combo->PopupList();
     if (!popup) return;
-    QImage shot(screen.size(), QImage::Format_RGB32);
+    const QRect area = form.frameGeometry().united(popup->geometry()).adjusted(-10, -10, 10, 10);
+    QImage shot(area.size(), QImage::Format_RGB32);
     shot.fill(QColor(70, 90, 120));
     {
         QPainter painter(&shot);
-        painter.drawPixmap(host.pos() - screen.topLeft(), host.grab());
-        painter.drawPixmap(popup->geometry().topLeft() - screen.topLeft(), popup->grab());
+        painter.drawPixmap(form.pos() - area.topLeft(), form.grab());
+        painter.drawPixmap(popup->pos() - area.topLeft(), popup->grab());
     }
-    Save(shot, "popup_list_corner.png");
+    Save(shot, "popup_list.png");
     popup->hide();
 }
 
@@ -258,7 +257,7 @@ int main(int argc, char** argv)
     MessageBoxes();
     ProgressAndSplash();
     ColourEditor();
-    PopupListInTheCorner();
+    PopupList();
     plat::FinaliseWidgetKit();
     plat::qt::RemoveServices();
     return gFailures == 0 ? 0 : 1;
