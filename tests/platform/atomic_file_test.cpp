@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
 
 #include <sys/stat.h>
 
 #include "platform/atomic_file.h"
+#include "require_tools.h"
 #include "save_watch.h"
 #include "test_files.h"
 
@@ -77,6 +80,46 @@ TEST(AtomicFile, AMissingFolderFails)
     tlv_test::TempDir dir;
     EXPECT_FALSE(plat::WriteFileAtomically(dir.File("no-such-folder/a.ini"), "x"));
     EXPECT_TRUE(FolderNames(dir.Path()).empty());
+}
+
+// The system calls show what reaches the disk: each durable save flushes its temporary file
+// before the rename and the folder after it, before the next save begins.
+TEST(AtomicFile, DurableSavesFlushTheFileBeforeAndTheFolderAfterTheRename)
+{
+    TLV_NEED_TOOLS("strace");
+    tlv_test::TempDir dir;
+    const std::string trace = dir.File("trace.txt");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string output;
+    const int status =
+        tlv_test::RunProgram({"strace", "-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+                              "-o", trace, self, "--gtest_filter=AtomicFile.KeepsThePermissionsOfTheFileItReplaces"},
+                             &output);
+    ASSERT_EQ(status, 0) << output;
+    std::ifstream in(trace);
+    const std::regex fsyncLine(R"re(f(?:data)?sync\(\d+<([^>]*)>\)\s*= 0)re");
+    const std::regex renameLine(R"re(rename(?:at2?)?\(.*"([^"]+)", .*"([^"]+)"(?:, \d+)?\)\s*= 0)re");
+    std::vector<std::string> steps; // "sync PATH" or "rename FROM TO", in order
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, fsyncLine))
+            steps.push_back("sync " + m[1].str());
+        else if (std::regex_search(line, m, renameLine))
+            steps.push_back("rename " + m[1].str() + " " + m[2].str());
+    }
+    int renames = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].rfind("rename ", 0) != 0) continue;
+        ++renames;
+        const std::string temp = steps[i].substr(7, steps[i].find(' ', 7) - 7);
+        const std::string target = steps[i].substr(8 + temp.size());
+        SCOPED_TRACE(target);
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(steps[i - 1], "sync " + temp);
+        ASSERT_LT(i + 1, steps.size());
+        EXPECT_EQ(steps[i + 1], "sync " + std::filesystem::path(target).parent_path().string());
+    }
+    EXPECT_EQ(renames, 2) << "the traced test saves twice";
 }
 
 } // namespace
