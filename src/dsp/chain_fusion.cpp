@@ -42,11 +42,21 @@ template <Op... Ops> inline void MembersAt(TDSPControl& Self, int32_t i)
     ((outs[k][i] = Apply<Ops>(ops[2 * k], ops[2 * k + 1], i), ++k), ...);
 }
 
+// Each member only reads index i of its operands, so finishing one member's block before the
+// next starts gives exactly the per-sample values, and lets each loop run vectorised.
+template <Op O> inline void MemberBlock(const float* A, const float* B, float* Out, int32_t N)
+{
+    for (int32_t i = 0; i < N; ++i)
+        Out[i] = Apply<O>(A, B, i);
+}
+
 template <Op... Ops> void FusedBlock(TDSPControl& Self)
 {
     const int32_t n = Self.RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i)
-        MembersAt<Ops...>(Self, i);
+    const float* const* ops = Self.FusedOperands;
+    float* const* outs = Self.FusedOutputs;
+    int k = 0;
+    ((MemberBlock<Ops>(ops[2 * k], ops[2 * k + 1], outs[k], n), ++k), ...);
 }
 
 template <Op... Ops> void FusedSample(TDSPControl& Self) { MembersAt<Ops...>(Self, CurrentSampleIndex); }
