@@ -234,7 +234,7 @@ void TVORNFFT::ProcessChunk(float* Buffer, int32_t Count)
 
 // ---- spectral filter ----
 
-void TVORNFFTFilter::Scale(int32_t From, int32_t To, float Gain)
+void TVORNFFTFilter::ScaleBins(int32_t From, int32_t To, float Gain)
 {
     From = std::clamp(From, 0, Size);
     To = std::clamp(To, 0, Size);
@@ -251,7 +251,7 @@ void TVORNFFTFilter::Tilt(int32_t From, int32_t To, float S)
     if (length <= 0 || S == 0.0f) return;
     const float step = S / float(length);
     for (int32_t j = 0; j < length; ++j)
-        Scale(From + j, From + j + 1, 1.0f - float(j) * step);
+        ScaleBins(From + j, From + j + 1, 1.0f - float(j) * step);
 }
 
 // The first half of the range climbs from 1 - S to 1.
@@ -262,7 +262,7 @@ void TVORNFFTFilter::Rise(int32_t From, int32_t To, float S)
     for (int32_t j = 0; j < length; ++j) {
         const float t = float(j) / float(length);
         if (t >= 0.5f) break;
-        Scale(From + j, From + j + 1, (1.0f - S) + 2.0f * t * S);
+        ScaleBins(From + j, From + j + 1, (1.0f - S) + 2.0f * t * S);
     }
 }
 
@@ -278,28 +278,28 @@ void TVORNFFTFilter::ProcessSpectrum()
     const int32_t b0 = RoundF(low * float(half));
     const int32_t b1 = std::min(b0 + RoundF(high * float(half)), half);
     const int32_t span = b1 - b0;
-    Scale(0, b0, 0.0f);
-    Scale(b1, Size, 0.0f);
+    ScaleBins(0, b0, 0.0f);
+    ScaleBins(b1, Size, 0.0f);
     const int32_t e = b0 + RoundF(float(span) * (p.FilterType == 0 ? c : p.Cutoff));
     const int32_t f = e + RoundF(float(span) * p.Bandwidth);
     switch (p.FilterType) {
     case 0:
         Tilt(b0, e, s);
-        Scale(e, b1, 0.0f);
+        ScaleBins(e, b1, 0.0f);
         break;
     case 1:
         Tilt(e, b1, s);
-        Scale(b0, e, 0.0f);
+        ScaleBins(b0, e, 0.0f);
         break;
     case 2:
-        Scale(b0, e, 0.0f);
+        ScaleBins(b0, e, 0.0f);
         Rise(e, f, s);
-        Scale(f, b1, 0.0f);
+        ScaleBins(f, b1, 0.0f);
         break;
     case 3:
         Tilt(b0, e, s);
         Tilt(e, b1, s);
-        Scale(e, f, 0.0f);
+        ScaleBins(e, f, 0.0f);
         break;
     case 4: {
         const int32_t bands = std::clamp<int32_t>(p.BandCount, 0, kFFTBandCount);
@@ -308,7 +308,7 @@ void TVORNFFTFilter::ProcessSpectrum()
         for (int32_t b = 0; b < bands; ++b) {
             const int32_t end = RoundF(float(span) * width + float(start));
             Rise(start, end, s);
-            Scale(start, end, (1.0f + p.BandGainMods[b]) * p.BandGains[b]);
+            ScaleBins(start, end, (1.0f + p.BandGainMods[b]) * p.BandGains[b]);
             start = end;
             width *= 2.0f;
         }

@@ -100,7 +100,7 @@ public:
     void ProcessSpectrum() override;
 
 private:
-    void Scale(int32_t From, int32_t To, float Gain);
+    void ScaleBins(int32_t From, int32_t To, float Gain);
     void Tilt(int32_t From, int32_t To, float S);
     void Rise(int32_t From, int32_t To, float S);
 };

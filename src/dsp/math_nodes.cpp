@@ -220,13 +220,62 @@ void TDSPMultiOp::SetInputCount(int16_t N)
     }
 }
 
-void TDSPMultiAdd::Process()
+namespace {
+
+// The sum and the product nodes differ only in their operation and its neutral value.
+struct Sum {
+    static constexpr float kNeutral = 0.0f;
+    static float Apply(float A, float B) { return A + B; }
+    static constexpr TVectorOps::BinaryOp TVectorOps::*Vector = &TVectorOps::VecAdd;
+};
+struct Product {
+    static constexpr float kNeutral = 1.0f;
+    static float Apply(float A, float B) { return A * B; }
+    static constexpr TVectorOps::BinaryOp TVectorOps::*Vector = &TVectorOps::VecMul;
+};
+
+template <class R> float Reduce(const std::vector<float>& Values)
 {
-    float sum = 0.0f;
+    float r = R::kNeutral;
     for (const float v : Values)
-        sum += v;
-    OutputValue = sum;
+        r = R::Apply(r, v);
+    return r;
 }
+
+template <class R> void ReduceAt(TDSPMultiOp& Node, int32_t i)
+{
+    float r = R::kNeutral;
+    for (const float* in : Node.InputPtrs)
+        r = R::Apply(r, in[i]);
+    Node.OutputBlock[i] = r;
+}
+
+template <class R> void ReduceBlock(TDSPMultiOp& Node)
+{
+    const int32_t n = Node.RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i)
+        ReduceAt<R>(Node, i);
+}
+
+// The fast paths read the pointers as the module last connected them.
+template <class R> void ThreeInputBlock(TDSPMultiOp& Node)
+{
+    const auto n = uint32_t(Node.RenderBlockLength());
+    const auto op = VectorOps.*R::Vector;
+    op(Node.OutputBlock, Node.InputPtrs[0], Node.InputPtrs[1], n);
+    op(Node.OutputBlock, Node.InputPtrs[2], Node.OutputBlock, n);
+}
+
+template <class R> void ThreeInputSample(TDSPMultiOp& Node)
+{
+    const int32_t i = CurrentSampleIndex;
+    const auto& in = Node.InputPtrs;
+    Node.OutputBlock[i] = R::Apply(R::Apply(in[0][i], in[1][i]), in[2][i]);
+}
+
+} // namespace
+
+void TDSPMultiAdd::Process() { OutputValue = Reduce<Sum>(Values); }
 
 void TDSPMultiAdd::ProcessBlock()
 {
@@ -236,39 +285,10 @@ void TDSPMultiAdd::ProcessBlock()
         VectorOps.VecAdd(OutputBlock, OutputBlock, b.Data(), uint32_t(n));
 }
 
-void TDSPMultiAdd::ProcessInputBuffer()
-{
-    const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i) {
-        float sum = 0.0f;
-        for (const float* in : InputPtrs)
-            sum += in[i];
-        OutputBlock[i] = sum;
-    }
-}
-
-void TDSPMultiAdd::ProcessInputSample()
-{
-    const int32_t i = CurrentSampleIndex;
-    float sum = 0.0f;
-    for (const float* in : InputPtrs)
-        sum += in[i];
-    OutputBlock[i] = sum;
-}
-
-// The fast paths read the pointers as the module last connected them.
-void TDSPMultiAdd::ProcessThreeInputBlock()
-{
-    const auto n = uint32_t(RenderBlockLength());
-    VectorOps.VecAdd(OutputBlock, InputPtrs[0], InputPtrs[1], n);
-    VectorOps.VecAdd(OutputBlock, InputPtrs[2], OutputBlock, n);
-}
-
-void TDSPMultiAdd::ProcessThreeInputSample()
-{
-    const int32_t i = CurrentSampleIndex;
-    OutputBlock[i] = InputPtrs[0][i] + InputPtrs[1][i] + InputPtrs[2][i];
-}
+void TDSPMultiAdd::ProcessInputBuffer() { ReduceBlock<Sum>(*this); }
+void TDSPMultiAdd::ProcessInputSample() { ReduceAt<Sum>(*this, CurrentSampleIndex); }
+void TDSPMultiAdd::ProcessThreeInputBlock() { ThreeInputBlock<Sum>(*this); }
+void TDSPMultiAdd::ProcessThreeInputSample() { ThreeInputSample<Sum>(*this); }
 
 void TDSPMultiMultiply::SetInputCount(int16_t N)
 {
@@ -276,13 +296,7 @@ void TDSPMultiMultiply::SetInputCount(int16_t N)
     std::fill(InputPtrs.begin(), InputPtrs.end(), UnityBuffer);
 }
 
-void TDSPMultiMultiply::Process()
-{
-    float product = 1.0f;
-    for (const float v : Values)
-        product *= v;
-    OutputValue = product;
-}
+void TDSPMultiMultiply::Process() { OutputValue = Reduce<Product>(Values); }
 
 void TDSPMultiMultiply::ProcessBlock()
 {
@@ -297,35 +311,7 @@ void TDSPMultiMultiply::ProcessBlock()
         VectorOps.VecMul(OutputBlock, OutputBlock, InputBlocks[j].Data(), uint32_t(n));
 }
 
-void TDSPMultiMultiply::ProcessInputBuffer()
-{
-    const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i) {
-        float product = 1.0f;
-        for (const float* in : InputPtrs)
-            product *= in[i];
-        OutputBlock[i] = product;
-    }
-}
-
-void TDSPMultiMultiply::ProcessInputSample()
-{
-    const int32_t i = CurrentSampleIndex;
-    float product = 1.0f;
-    for (const float* in : InputPtrs)
-        product *= in[i];
-    OutputBlock[i] = product;
-}
-
-void TDSPMultiMultiply::ProcessThreeInputBlock()
-{
-    const auto n = uint32_t(RenderBlockLength());
-    VectorOps.VecMul(OutputBlock, InputPtrs[0], InputPtrs[1], n);
-    VectorOps.VecMul(OutputBlock, InputPtrs[2], OutputBlock, n);
-}
-
-void TDSPMultiMultiply::ProcessThreeInputSample()
-{
-    const int32_t i = CurrentSampleIndex;
-    OutputBlock[i] = InputPtrs[0][i] * InputPtrs[1][i] * InputPtrs[2][i];
-}
+void TDSPMultiMultiply::ProcessInputBuffer() { ReduceBlock<Product>(*this); }
+void TDSPMultiMultiply::ProcessInputSample() { ReduceAt<Product>(*this, CurrentSampleIndex); }
+void TDSPMultiMultiply::ProcessThreeInputBlock() { ThreeInputBlock<Product>(*this); }
+void TDSPMultiMultiply::ProcessThreeInputSample() { ThreeInputSample<Product>(*this); }

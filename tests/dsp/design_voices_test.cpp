@@ -74,8 +74,9 @@ TEST(DesignVoices, NoteOffReleasesTheFirstHeldVoiceOfThatKey)
     list.AdvanceAges(samples);
 
     EXPECT_TRUE(list.NoteOff(Note(61, 64)));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(list.Voices[size_t(i)]->Age, i < 2 ? (i == 0 ? 10 : 5) : 10) << i;
+    const int32_t ages[] = {10, 5, 10};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(list.Voices[i]->Age, ages[i]) << i;
     EXPECT_EQ(list.Voices[0]->Status, kVoiceHeld);
 
     EXPECT_TRUE(list.NoteOff(Note(60, 0)));

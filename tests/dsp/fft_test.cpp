@@ -272,28 +272,23 @@ TEST(FFTFilter, ModesShapeTheirBins)
     EXPECT_NEAR(lowPass[8], 1.0f - 8 * 0.5f / 16, 1e-6) << "tilted";
     EXPECT_EQ(lowPass[16], 0.0f);
 
-    s.FilterType = 1; // high-pass above bin 16
+    // Cutoff 0.5 and bandwidth 0.25 over bins 0..31: the edges lie at 16 and 24.
+    struct Case {
+        int32_t Type;
+        std::vector<std::pair<int, float>> Bins;
+    } cases[] = {
+        {1, {{15, 0}, {16, 1}, {31, 1}, {32, 0}}}, // high-pass
+        {2, {{15, 0}, {16, 1}, {23, 1}, {24, 0}}}, // band-pass
+        {3, {{15, 1}, {16, 0}, {23, 0}, {24, 1}}}, // band-reject
+    };
     s.Slope = 0.0f;
-    const auto highPass = FilteredSpectrum(s);
-    EXPECT_EQ(highPass[15], 0.0f);
-    EXPECT_EQ(highPass[16], 1.0f);
-    EXPECT_EQ(highPass[31], 1.0f);
-    EXPECT_EQ(highPass[32], 0.0f);
-
-    s.FilterType = 2; // band-pass 16..23
     s.Bandwidth = 0.25f;
-    const auto bandPass = FilteredSpectrum(s);
-    EXPECT_EQ(bandPass[15], 0.0f);
-    EXPECT_EQ(bandPass[16], 1.0f);
-    EXPECT_EQ(bandPass[23], 1.0f);
-    EXPECT_EQ(bandPass[24], 0.0f);
-
-    s.FilterType = 3; // band-reject 16..23
-    const auto reject = FilteredSpectrum(s);
-    EXPECT_EQ(reject[15], 1.0f);
-    EXPECT_EQ(reject[16], 0.0f);
-    EXPECT_EQ(reject[23], 0.0f);
-    EXPECT_EQ(reject[24], 1.0f);
+    for (const auto& c : cases) {
+        s.FilterType = c.Type;
+        const auto bins = FilteredSpectrum(s);
+        for (const auto& [bin, gain] : c.Bins)
+            EXPECT_EQ(bins[size_t(bin)], gain) << "type " << c.Type << " bin " << bin;
+    }
 }
 
 TEST(FFTFilter, MultiBandWidthsDoubleFromTheLowLimit)
