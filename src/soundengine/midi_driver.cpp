@@ -122,9 +122,12 @@ void TSPMidiDriver::LoadSettings()
 void TSPMidiDriver::SaveSettings()
 {
     OpenSettingsFile();
-    FIniFile->WriteInteger("MIDIVARS", "MIDIINTERVAL", MidiInterval);
-    FIniFile->WriteInteger("MIDIVARS", "MIDIRESOLUTION", MidiResolution);
-    FIniFile->WriteInteger("MIDIVARS", "MIDISYNCOUTPORT", MidiSyncOutPort);
+    {
+        plat::IniFile::Batch batch(*FIniFile);
+        FIniFile->WriteInteger("MIDIVARS", "MIDIINTERVAL", MidiInterval);
+        FIniFile->WriteInteger("MIDIVARS", "MIDIRESOLUTION", MidiResolution);
+        FIniFile->WriteInteger("MIDIVARS", "MIDISYNCOUTPORT", MidiSyncOutPort);
+    }
     CloseSettingsFile();
     if (FOutput) FOutput->SaveSettings();
     if (FInput) FInput->SaveSettings();

@@ -235,6 +235,7 @@ void TSPSoundEngine::LoadSettings()
 void TSPSoundEngine::SaveSettings()
 {
     auto ini = plat::OpenSoundEngineSettings();
+    plat::IniFile::Batch batch(*ini);
     ini->WriteString("VERSION", "VERSION", kFileVersion);
     ini->WriteInteger("AUDIO", "DRIVERINDEX", FDriverIndex);
     ini->WriteInteger("TIMERS", "MIDI_INTERVAL", FTimerResolution);
