@@ -242,9 +242,11 @@ void TDSPBasePlugin::ApplyProgram(int32_t Program, const ParsedProgram& p)
     prog.Name = p.Name;
     const size_t n = std::min({p.Values.size(), size_t(std::max(ParameterCount, 0)), prog.Values.size()});
     for (size_t i = 0; i < n; ++i) {
-        cards::StoreValue(prog.Values[i], p.Values[i]);
+        // A foreign or damaged chunk may hold anything; every reader expects 0..1.
+        const float v = p.Values[i] >= 0 ? std::min(p.Values[i], 1.0f) : 0.0f;
+        cards::StoreValue(prog.Values[i], v);
         if (int32_t(i) < AttachedInfoCount && ParamInfo(int32_t(i)).ProgramIndependent)
-            cards::StoreValue(ParamStates[i].Value, p.Values[i]);
+            cards::StoreValue(ParamStates[i].Value, v);
     }
     UpgradeProgram(Program, p.Version);
 }
@@ -301,11 +303,14 @@ int64_t TDSPBasePlugin::ReadChunk(TStream& Stream, int64_t Size, bool SingleProg
     TBoundedStream s(Stream, Size > 0 ? std::min(Size, Stream.Remaining()) : Stream.Remaining());
     if (SingleProgram) {
         const int64_t n = ReadProgramChunk(CurrentProgram, s);
-        Stream.SetPosition(start + n);
+        Stream.SetPosition(start + (n > 0 ? s.Position() : 0));
         return n;
     }
     try {
-        if (!ReadTagMaybeSkipped(s, kCardTag)) return 0;
+        if (!ReadTagMaybeSkipped(s, kCardTag)) {
+            Stream.SetPosition(start);
+            return 0;
+        }
         const int16_t version = ReadInt16(s);
         int16_t options[4] = {int16_t(ResetCCMode), ThemeChoice, TempoSyncMode, ModResolution};
         const int16_t since[4] = {kResetModeSince, kThemeSince, kTempoSyncSince, kModResolutionSince};

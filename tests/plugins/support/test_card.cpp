@@ -38,7 +38,7 @@ void TestCard::Initialize()
     InitParamInfo(11, p[kMode], "Mode", 0, 1, 0, 1, "Mode switch, one for all programs");
     p[kMode].ProgramIndependent = 1;
     SetParamControl(p[kMode], 3, 1, 5, 5, 0, "Mode", 128);
-    InitParamInfoReal(21, p[kAttack], "Attack", 1, 10, 0, 20000, 0.0f, 1.0f, 1.0f, 1, "Attack time");
+    InitParamInfoReal(21, p[kAttack], "Attack", 1, 10, 0, 20000, 0.0f, 20000.0f, 1.0f, 1, "Attack time");
     InitParamInfoReal(75, p[kGain], "Gain", 1, 1000, 0, 1502, 0.0f, 1502.0f, 1.0f, 3, "Output gain");
     InitParamInfoReal(34, p[kWidth], "Width", 1, 50, 0, 100, 0.0f, 100.0f, 1.0f, 2, "Stereo width");
     InitParamInfo(30, p[kBalance], "Balance", 1, 64, 0, 127, "Balance");
