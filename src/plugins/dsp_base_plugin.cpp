@@ -8,9 +8,9 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 
-using plat::TrimBlanks;
-using plat::IncludeSlash;
 using plat::DataPath;
+using plat::IncludeSlash;
+using plat::TrimBlanks;
 
 namespace cards {
 std::atomic<int32_t> GlobalResetCCMode{0};
@@ -433,7 +433,8 @@ void TDSPBasePlugin::DefaultControllerMap() { DefaultNRPNMap(); }
 
 void TDSPBasePlugin::DefaultNRPNMap()
 {
-    if (AutoMapNRPN) MapParameterRange(cards::kKindNRPN, cards::kTargetParameter, cards::kFirstOwnParameter, ParameterCount - 1);
+    if (AutoMapNRPN)
+        MapParameterRange(cards::kKindNRPN, cards::kTargetParameter, cards::kFirstOwnParameter, ParameterCount - 1);
 }
 
 void TDSPBasePlugin::MapParameterRange(int32_t Kind, uint8_t TargetKind, int32_t First, int32_t End)
@@ -497,11 +498,13 @@ void TDSPBasePlugin::AddMonoToStereoRamp(const float* Source, float* Destination
 {
     const int32_t n = Info->SamplesPerMs;
     const float step = (EndGain - StartGain) / float(n);
-    float g = StartGain;
-    for (int32_t i = 0; i < n; ++i, g += step) {
-        const float v = g * Source[i];
-        Destination[2 * i] += v;
-        Destination[2 * i + 1] += v;
+    const float* __restrict src = Source;
+    float* __restrict dst = Destination;
+    // The gain from its index, not accumulated: no drift, and the loop vectorises.
+    for (int32_t i = 0; i < n; ++i) {
+        const float v = (StartGain + step * float(i)) * src[i];
+        dst[2 * i] += v;
+        dst[2 * i + 1] += v;
     }
 }
 
@@ -516,9 +519,10 @@ void TDSPBasePlugin::SetMonoToStereoRamp(const float* Source, float* Destination
 {
     const int32_t n = Info->SamplesPerMs;
     const float step = (EndGain - StartGain) / float(n);
-    float g = StartGain;
-    for (int32_t i = 0; i < n; ++i, g += step)
-        Destination[2 * i] = Destination[2 * i + 1] = g * Source[i];
+    const float* __restrict src = Source;
+    float* __restrict dst = Destination;
+    for (int32_t i = 0; i < n; ++i)
+        dst[2 * i] = dst[2 * i + 1] = (StartGain + step * float(i)) * src[i];
 }
 
 void TDSPBasePlugin::SmoothBuffer(float* State, const float* Target, float Coefficient) const
@@ -549,9 +553,12 @@ void TDSPBasePlugin::AddStereoToMonoPair(const float* Source, float* Left, float
 void TDSPBasePlugin::AddStereoToMonoPairScaled(const float* Source, float* Left, float* Right, float Gain) const
 {
     const int32_t n = Info->SamplesPerMs;
+    const float* __restrict src = Source;
+    float* __restrict left = Left;
+    float* __restrict right = Right;
     for (int32_t i = 0; i < n; ++i) {
-        Left[i] += Gain * Source[2 * i];
-        Right[i] += Gain * Source[2 * i + 1];
+        left[i] += Gain * src[2 * i];
+        right[i] += Gain * src[2 * i + 1];
     }
 }
 

@@ -25,7 +25,10 @@ inline constexpr int32_t kRefreshRequest = 1000;
 inline constexpr int32_t kProgramsChangedRequest = 1001;
 
 // Values are read by the audio thread while the GUI thread stores single ones.
-inline float LoadValue(const float& v) { return std::atomic_ref<float>(const_cast<float&>(v)).load(std::memory_order_relaxed); }
+inline float LoadValue(const float& v)
+{
+    return std::atomic_ref<float>(const_cast<float&>(v)).load(std::memory_order_relaxed);
+}
 inline void StoreValue(float& v, float x) { std::atomic_ref<float>(v).store(x, std::memory_order_relaxed); }
 
 // The process-wide controller reset mode used by cards whose own mode is 0.
@@ -179,7 +182,10 @@ public:
     std::string GetBankName(int32_t Index) const { return Index == 0 ? BankName : std::string(); }
     const TParamInfo& ParamInfo(int32_t Index) const { return ParamInfos->Items[size_t(Index)]; }
     TParamInfo& ParamInfo(int32_t Index) { return ParamInfos->Items[size_t(Index)]; }
-    bool ValidParameter(int32_t Index) const { return Index >= 0 && Index < ParameterCount && Index < AttachedInfoCount; }
+    bool ValidParameter(int32_t Index) const
+    {
+        return Index >= 0 && Index < ParameterCount && Index < AttachedInfoCount;
+    }
     bool ValidProgram(int32_t Program) const { return Program >= 0 && size_t(Program) < Programs.size(); }
 
     // ---- files and dialogs ----

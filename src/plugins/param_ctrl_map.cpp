@@ -10,8 +10,8 @@
 #include "platform/user_interface.h"
 #include "plugins/dsp_base_plugin.h"
 
-using plat::TrimBlanks;
 using plat::ExtractFilePath;
+using plat::TrimBlanks;
 
 namespace cards {
 ControllerNameFunc ControllerNameSource = nullptr;
@@ -149,9 +149,15 @@ TParamCtrlMap::TParamCtrlMap(TDSPBasePlugin* owner) : Owner(owner) {}
 
 TCCMappings* TParamCtrlMap::Numbered(int32_t Kind)
 {
-    return Kind == cards::kKindCC ? &CCs : Kind == cards::kKindRPN ? &RPNs : Kind == cards::kKindNRPN ? &NRPNs : nullptr;
+    return Kind == cards::kKindCC     ? &CCs
+           : Kind == cards::kKindRPN  ? &RPNs
+           : Kind == cards::kKindNRPN ? &NRPNs
+                                      : nullptr;
 }
-const TCCMappings* TParamCtrlMap::Numbered(int32_t Kind) const { return const_cast<TParamCtrlMap*>(this)->Numbered(Kind); }
+const TCCMappings* TParamCtrlMap::Numbered(int32_t Kind) const
+{
+    return const_cast<TParamCtrlMap*>(this)->Numbered(Kind);
+}
 
 std::unique_ptr<TCCMapping>* TParamCtrlMap::Single(int32_t Kind)
 {

@@ -100,7 +100,10 @@ public:
     // Asks before replacing an entry at the destination; false when nothing moved.
     bool MoveController(int32_t Kind, int32_t Number, int32_t NewKind, int32_t NewNumber);
     int32_t FirstFreeNumber(int32_t Kind);
-    int32_t MapToFreeNRPN(uint8_t TargetKind, int32_t Target) { return MapToFree(cards::kKindNRPN, TargetKind, Target); }
+    int32_t MapToFreeNRPN(uint8_t TargetKind, int32_t Target)
+    {
+        return MapToFree(cards::kKindNRPN, TargetKind, Target);
+    }
     int32_t MapToFreeRPN(uint8_t TargetKind, int32_t Target) { return MapToFree(cards::kKindRPN, TargetKind, Target); }
 
     // The "PcMp" chunk. Read restores the position and returns 0 without the tag; a damaged

@@ -47,8 +47,8 @@ constexpr std::string_view kInterpolation[] = {"Default", "Rough", "Linear", "Po
 constexpr std::string_view kOffOn[] = {"Off", "On"};
 constexpr std::string_view kLpHp[] = {"LP", "HP"};
 constexpr std::string_view kVcfOrder[] = {"VCF->LP/HP", "LP/HP->VCF"};
-constexpr std::string_view kRbjTypes[] = {"LPF", "HPF", "BPF Skirt Gain", "BPF Peak Gain", "Notch",
-                                          "APF", "Peaking EQ", "Low Shelf", "High Shelf"};
+constexpr std::string_view kRbjTypes[] = {"LPF", "HPF",        "BPF Skirt Gain", "BPF Peak Gain", "Notch",
+                                          "APF", "Peaking EQ", "Low Shelf",      "High Shelf"};
 constexpr std::string_view kMsTick[] = {"ms", "Tick"};
 constexpr std::string_view kWetDry[] = {"Off", "Wet", "Dry", "Both"};
 constexpr std::string_view kManualAuto[] = {"Manual", "Auto"};
@@ -66,31 +66,30 @@ constexpr std::string_view kGlideModes[] = {"Normal", "Beat",     "Max1",     "M
                                             "Half",   "HalfBeat", "HalfMax1", "HalfMax2"};
 constexpr std::string_view kNormalLegacy[] = {"Normal", "Legacy", "Alt1", "Alt2"};
 constexpr std::string_view kCtrlKinds[] = {"---", "Ctrl", "RPN", "NRPN", "Param"};
-constexpr std::string_view kDirections[] = {"Default",  "Up",         "UpDown",     "DownUp",       "UpDownUp",
+constexpr std::string_view kDirections[] = {"Default",    "Up",       "UpDown",     "DownUp",       "UpDownUp",
                                             "DownUpDown", "UpUpDown", "DownDownUp", "UpUpDownDown", "DownDownUpUp"};
 constexpr std::string_view kStrictness[] = {"Loose", "Strict", "Legacy"};
 constexpr std::string_view kFilterEvents[] = {"All", "Note", "Mod", "Bend", "Bend+Note", "Mod+Note", "Bend+Mod"};
 constexpr std::string_view kInstrKinds[] = {"Default", "Instr1", "Instr2", "Perc", "FX"};
 constexpr std::string_view kModes[] = {"Default", "M1", "M2", "M3"};
 constexpr std::string_view kOneToFour[] = {"1", "2", "3", "4"};
-constexpr std::string_view kTimeUnits[] = {"Ms",       "Tick",      "Tick.2",    "Tick.3",    "Tick.4",   "Tick.5",
-                                           "Tick.6",   "Tick.7",    "Tick.8",    "Tick.16",   "Tick.32",  "Tick.64",
-                                           "Tick.128", "Tick.256",  "Tick.512",  "Tick.1024", "Tick.2048", "Tick.4096"};
+constexpr std::string_view kTimeUnits[] = {"Ms",       "Tick",     "Tick.2",   "Tick.3",    "Tick.4",    "Tick.5",
+                                           "Tick.6",   "Tick.7",   "Tick.8",   "Tick.16",   "Tick.32",   "Tick.64",
+                                           "Tick.128", "Tick.256", "Tick.512", "Tick.1024", "Tick.2048", "Tick.4096"};
 constexpr std::string_view kGateOut[] = {"Off", "On", "Legacy", "NoGtOut", "NoGtLcy"};
-constexpr std::string_view kRestarts[] = {"Default", "RstPlay", "RstRls", "RstOffs", "RstNone",
-                                          "Off/1Sh", "RozuX",   "RozuAny", "Any",    "Rls2"};
+constexpr std::string_view kRestarts[] = {"Default", "RstPlay", "RstRls",  "RstOffs", "RstNone",
+                                          "Off/1Sh", "RozuX",   "RozuAny", "Any",     "Rls2"};
 constexpr std::string_view kOnGate[] = {"Off", "On", "NoGtOut"};
 constexpr std::string_view kBeats[] = {"Off", "(B/2)", "(B/2)4", "(B/2)2+4", "(B/2)3+4", "(B/2)(Q4)", "Quarter"};
 constexpr std::string_view kAmps[] = {"Off", "2Amp", "MOpt1", "2Amp2x"};
 constexpr std::string_view kAlts[] = {"None", "Alt 2", "Alt 3", "Alt 4", "Alt 5", "Alt 6", "Alt 7", "Alt 8"};
-constexpr std::string_view kTransforms[] = {"None",    "TransX",   "ContX",     "PTrans",    "PCont",  "Trans",
-                                            "Cont",    "PTransX",  "PContX",    "TransXY",   "ContXY", "PTransXY",
-                                            "PContXY", "TransXYZ", "ContXYZ",   "PTransXYZ", "PContXYZ"};
-constexpr std::string_view kRepeats[] = {"Off",      "Inf",     "Inf.Atk",  "Inf.Hold", "Inf.Decay", "1.Atk",
-                                         "1.Hold",   "1.Decay", "2.Atk",    "2.Hold",   "2.Decay",   "3.Atk",
-                                         "3.Hold",   "3.Decay", "4.Atk",    "4.Hold",   "4.Decay",   "8.Atk",
-                                         "8.Hold",   "8.Decay", "16.Atk",   "16.Hold",  "16.Decay",  "32.Atk",
-                                         "32.Hold",  "32.Decay"};
+constexpr std::string_view kTransforms[] = {"None",    "TransX",   "ContX",   "PTrans",    "PCont",   "Trans",
+                                            "Cont",    "PTransX",  "PContX",  "TransXY",   "ContXY",  "PTransXY",
+                                            "PContXY", "TransXYZ", "ContXYZ", "PTransXYZ", "PContXYZ"};
+constexpr std::string_view kRepeats[] = {
+    "Off",    "Inf",     "Inf.Atk", "Inf.Hold", "Inf.Decay", "1.Atk",  "1.Hold",  "1.Decay", "2.Atk",
+    "2.Hold", "2.Decay", "3.Atk",   "3.Hold",   "3.Decay",   "4.Atk",  "4.Hold",  "4.Decay", "8.Atk",
+    "8.Hold", "8.Decay", "16.Atk",  "16.Hold",  "16.Decay",  "32.Atk", "32.Hold", "32.Decay"};
 
 struct NameList {
     int16_t Kind;
@@ -100,18 +99,18 @@ struct NameList {
 };
 
 constexpr NameList kNameLists[] = {
-    {11, 0, kOffOn, true},          {13, 0, kLpHp, true},          {14, 0, kVcfOrder, true},
-    {15, 1, kRbjTypes, true},       {16, 0, kMsTick, true},        {17, 1, kWetDry, true},
-    {18, 1, kManualAuto, true},     {22, 1, kPassTypes, true},     {51, 0, kInterpolation, false},
+    {11, 0, kOffOn, true},          {13, 0, kLpHp, true},           {14, 0, kVcfOrder, true},
+    {15, 1, kRbjTypes, true},       {16, 0, kMsTick, true},         {17, 1, kWetDry, true},
+    {18, 1, kManualAuto, true},     {22, 1, kPassTypes, true},      {51, 0, kInterpolation, false},
     {55, 0, kFilterPos, false},     {79, 0, kDefaultAlways, false}, {80, 0, kAbsF, false},
-    {81, 0, kMulAdd, false},        {82, 0, kFreqKey, false},      {86, 4, kFftSizes, false},
-    {87, 0, kFilterKinds, false},   {89, 0, kNoneDefault, false},  {101, 0, kGlideModes, false},
-    {102, 0, kNormalLegacy, false}, {103, 0, kCtrlKinds, false},   {104, 0, kDirections, false},
+    {81, 0, kMulAdd, false},        {82, 0, kFreqKey, false},       {86, 4, kFftSizes, false},
+    {87, 0, kFilterKinds, false},   {89, 0, kNoneDefault, false},   {101, 0, kGlideModes, false},
+    {102, 0, kNormalLegacy, false}, {103, 0, kCtrlKinds, false},    {104, 0, kDirections, false},
     {105, 0, kStrictness, false},   {106, 0, kFilterEvents, false}, {107, 0, kInstrKinds, false},
-    {113, 0, kModes, false},        {114, 0, kModes, false},       {115, 0, kOneToFour, false},
-    {116, 0, kTimeUnits, false},    {117, 0, kGateOut, false},     {118, 0, kRestarts, false},
-    {119, 0, kOffOn, false},        {120, 0, kOnGate, false},      {121, 0, kBeats, false},
-    {123, 0, kAmps, false},         {124, 0, kAlts, false},        {125, 0, kTransforms, false},
+    {113, 0, kModes, false},        {114, 0, kModes, false},        {115, 0, kOneToFour, false},
+    {116, 0, kTimeUnits, false},    {117, 0, kGateOut, false},      {118, 0, kRestarts, false},
+    {119, 0, kOffOn, false},        {120, 0, kOnGate, false},       {121, 0, kBeats, false},
+    {123, 0, kAmps, false},         {124, 0, kAlts, false},         {125, 0, kTransforms, false},
 };
 
 // Lists of the DSP units, by kind.
@@ -329,7 +328,7 @@ bool Format(int16_t kind, std::string& t, float value, float min, float max)
         const double h = (hi - lo) / 2;
         const double q = h == 0 ? 0 : (v - lo - h) / h;
         const double g = q > 0 ? 1 : -1, a = std::fabs(q);
-        const double s = kind == 96 ? g * q * q
+        const double s = kind == 96   ? g * q * q
                          : kind == 97 ? q * q * q
                          : kind == 98 ? g * (1 - (1 - a) * (1 - a))
                                       : g * (1 - (1 - a) * (1 - a) * (1 - a));
@@ -379,7 +378,8 @@ void FormatTrimmed(float Value, std::string& Text) { Text = Trimmed(Value, 2); }
 
 void InterpolationName(int32_t Index, std::string& Text)
 {
-    Text = Index >= 0 && Index < int32_t(std::size(kInterpolation)) ? std::string(kInterpolation[Index]) : std::string();
+    Text =
+        Index >= 0 && Index < int32_t(std::size(kInterpolation)) ? std::string(kInterpolation[Index]) : std::string();
 }
 
 void FillEmptyProgramList(std::vector<std::string>* Strings)

@@ -13,11 +13,11 @@
 #include "plugins/dsp_base_plugin.h"
 #include "plugins/pch_file.h"
 
-using plat::TrimBlanks;
+using plat::EqualNoCase;
 using plat::ExtractFilePath;
 using plat::LowerCase;
-using plat::EqualNoCase;
 using plat::ReadWholeFile;
+using plat::TrimBlanks;
 
 namespace {
 constexpr char kSettingsTag[] = "FxPlUgIn";
@@ -63,8 +63,14 @@ void WriteBEFloat(TStream& s, float v)
     std::memcpy(&u, &v, 4);
     WriteBE32(s, int32_t(u));
 }
-int32_t BE32(const uint8_t* b) { return int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]); }
-int32_t LE32(const uint8_t* b) { return int32_t(uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]); }
+int32_t BE32(const uint8_t* b)
+{
+    return int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+}
+int32_t LE32(const uint8_t* b)
+{
+    return int32_t(uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]);
+}
 int32_t ReadBE32(TStream& s)
 {
     uint8_t b[4];
@@ -93,7 +99,10 @@ void WriteProgramName(TStream& s, const std::string& name)
     std::memcpy(field, name.data(), std::min(name.size(), kProgramNameLength));
     s.WriteBuffer(field, kProgramNameField);
 }
-std::string NameOfField(const uint8_t* field) { return CutAtNul(std::string(reinterpret_cast<const char*>(field), kProgramNameField)); }
+std::string NameOfField(const uint8_t* field)
+{
+    return CutAtNul(std::string(reinterpret_cast<const char*>(field), kProgramNameField));
+}
 
 // Looks at a byte without consuming it.
 int PeekByte(TStream& s, int64_t offset)
@@ -415,7 +424,8 @@ bool TDSPBasePlugin::ReadBank(TStream& s, int32_t StoredVersion)
             // once by the first program's magic.
             if (s.Remaining() >= 4 && PeekByte(s, 0) != 'C') s.Seek(kOldBankHeader - kStandardBankHeader, soCurrent);
             const int32_t count = BE32(h + 24);
-            if (count < 0 || count > s.Remaining() / kProgramHeader) throw EReadError("bank: program count beyond the data");
+            if (count < 0 || count > s.Remaining() / kProgramHeader)
+                throw EReadError("bank: program count beyond the data");
             std::vector<RegularProgram> programs(static_cast<size_t>(count));
             for (auto& p : programs)
                 if (!ReadRegularProgram(s, p, false)) throw EReadError("bank: a program header is damaged");

@@ -30,9 +30,9 @@ TEST(CtrlCurve, ShapesMatchTheirDefinitions)
         uint8_t curve;
         float x, y;
     };
-    const Case cases[] = {{1, 0.3f, 0.3f},      {0, 0.3f, 0.3f},      {11, 0.3f, 0.3f},     {2, 0.5f, 0.25f},
-                          {4, 0.5f, 0.0625f},   {5, 0.25f, 0.125f},   {5, 0.75f, 0.875f},   {6, 0.25f, 0.0625f},
-                          {8, 0.25f, 0.375f},   {8, 0.75f, 0.625f},   {10, 0.75f, 0.53125f}, {7, 0.5f, 0.5f}};
+    const Case cases[] = {{1, 0.3f, 0.3f},    {0, 0.3f, 0.3f},    {11, 0.3f, 0.3f},      {2, 0.5f, 0.25f},
+                          {4, 0.5f, 0.0625f}, {5, 0.25f, 0.125f}, {5, 0.75f, 0.875f},    {6, 0.25f, 0.0625f},
+                          {8, 0.25f, 0.375f}, {8, 0.75f, 0.625f}, {10, 0.75f, 0.53125f}, {7, 0.5f, 0.5f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "curve " << int(c.curve) << " x " << c.x);
         EXPECT_FLOAT_EQ(cards::CtrlCurve(c.curve, c.x), c.y);

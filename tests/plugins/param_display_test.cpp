@@ -97,8 +97,8 @@ TEST(ParamDisplay, KindsWithoutARuleAndSomeListsKeepTheCallersText)
         int16_t kind;
         float value;
     };
-    for (const Case c : {Case{6, 1}, Case{4, 1}, Case{108, 1}, Case{126, 1}, Case{-3, 1}, Case{11, 5}, Case{15, 0},
-                         Case{22, 9}}) {
+    for (const Case c :
+         {Case{6, 1}, Case{4, 1}, Case{108, 1}, Case{126, 1}, Case{-3, 1}, Case{11, 5}, Case{15, 0}, Case{22, 9}}) {
         SCOPED_TRACE(c.kind);
         std::string text = "kept";
         FormatParamValue(c.kind, text, c.value, 0, 10);

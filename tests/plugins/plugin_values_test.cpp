@@ -32,12 +32,9 @@ TEST_F(Values, SettersClampIntoTheRange)
         float value, stored;
     };
     const Case cases[] = {
-        {"natural above Max", true, 500.0f, 1.0f},
-        {"natural below Min", true, -3.0f, 0.0f},
-        {"natural inside", true, 63.5f, 0.5f},
-        {"normalised negative", false, -0.5f, 0.0f},
-        {"normalised NaN", false, NAN, 0.0f},
-        {"normalised above 1", false, 1.5f, 1.0f},
+        {"natural above Max", true, 500.0f, 1.0f}, {"natural below Min", true, -3.0f, 0.0f},
+        {"natural inside", true, 63.5f, 0.5f},     {"normalised negative", false, -0.5f, 0.0f},
+        {"normalised NaN", false, NAN, 0.0f},      {"normalised above 1", false, 1.5f, 1.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
