@@ -54,7 +54,6 @@ constexpr int32_t kCCNumbers = 128;
 // Smallest stored mapping record: number, kind, target, automatic, subtarget, curve mark.
 constexpr int64_t kMinRecordBytes = 15;
 
-bool IsNumbered(int32_t kind) { return kind == cards::kKindCC || kind == cards::kKindRPN || kind == cards::kKindNRPN; }
 int32_t NumberLimit(int32_t kind) { return kind == cards::kKindCC ? kCCNumbers : cards::kMaxRPNNumber + 1; }
 
 void WriteRecord(TStream& s, int32_t number, const TParamCtrl& c)

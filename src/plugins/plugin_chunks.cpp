@@ -169,15 +169,21 @@ bool ReadRegularProgram(TStream& s, RegularProgram& out, bool cutAtEnd)
     return true;
 }
 
-void WriteProgramHeader(TStream& s, const TDSPBasePlugin& card, const std::string& name, int32_t n)
+// The first 28 bytes every VST program and bank file shares.
+void WriteVstHead(TStream& s, const TDSPBasePlugin& card, int32_t byteSize, int32_t fxMagic, int32_t count)
 {
     WriteBE32(s, kChunkMagic);
-    WriteBE32(s, 48 + 4 * n);
-    WriteBE32(s, kProgramRegularMagic);
+    WriteBE32(s, byteSize);
+    WriteBE32(s, fxMagic);
     WriteBE32(s, kFormatVersion);
     WriteBE32(s, card.UniqueID);
     WriteBE32(s, card.Version);
-    WriteBE32(s, n);
+    WriteBE32(s, count);
+}
+
+void WriteProgramHeader(TStream& s, const TDSPBasePlugin& card, const std::string& name, int32_t n)
+{
+    WriteVstHead(s, card, 48 + 4 * n, kProgramRegularMagic, n);
     WriteProgramName(s, name);
 }
 
@@ -364,18 +370,11 @@ int64_t TDSPBasePlugin::ReadChunk(TStream& Stream, int64_t Size, bool SingleProg
 void TDSPBasePlugin::WriteBank(TStream& s)
 {
     NameDefaultProgram();
-    const int64_t start = s.Position();
     if (ProgramsAreChunks) {
         TMemoryStream chunk;
         WriteChunk(chunk, false);
         const int32_t n = int32_t(chunk.Size());
-        WriteBE32(s, kChunkMagic);
-        WriteBE32(s, int32_t(kBankChunkHeader - 8 + n));
-        WriteBE32(s, kBankChunkMagic);
-        WriteBE32(s, kFormatVersion);
-        WriteBE32(s, UniqueID);
-        WriteBE32(s, Version);
-        WriteBE32(s, ProgramCount);
+        WriteVstHead(s, *this, int32_t(kBankChunkHeader - 8 + n), kBankChunkMagic, ProgramCount);
         WriteZeros(s, kBankHeaderReserved);
         WriteBE32(s, n);
         s.WriteBuffer(chunk.Memory(), n);
@@ -383,13 +382,8 @@ void TDSPBasePlugin::WriteBank(TStream& s)
     }
     // The standard 156-byte header, which every other host reads.
     const int32_t n = std::max(ParameterCount - FirstExportedParameter, 0);
-    WriteBE32(s, kChunkMagic);
-    WriteBE32(s, int32_t(kStandardBankHeader - 8 + int64_t(ProgramCount) * (kProgramHeader + 4 * n)));
-    WriteBE32(s, kBankRegularMagic);
-    WriteBE32(s, kFormatVersion);
-    WriteBE32(s, UniqueID);
-    WriteBE32(s, Version);
-    WriteBE32(s, ProgramCount);
+    WriteVstHead(s, *this, int32_t(kStandardBankHeader - 8 + int64_t(ProgramCount) * (kProgramHeader + 4 * n)),
+                 kBankRegularMagic, ProgramCount);
     WriteZeros(s, kBankHeaderReserved);
     cards::LoadBracket load(*this);
     for (int32_t i = 0; i < ProgramCount; ++i) {
@@ -397,7 +391,6 @@ void TDSPBasePlugin::WriteBank(TStream& s)
         for (int32_t j = 0; j < n; ++j)
             WriteBEFloat(s, GetProgramParameterNormalized(i, FirstExportedParameter + j));
     }
-    (void)start;
 }
 
 bool TDSPBasePlugin::ReadBank(TStream& s, int32_t StoredVersion)
@@ -500,13 +493,7 @@ void TDSPBasePlugin::WriteProgramFile(TStream& s)
         TMemoryStream chunk;
         WriteChunk(chunk, true);
         const int32_t n = int32_t(chunk.Size());
-        WriteBE32(s, kChunkMagic);
-        WriteBE32(s, int32_t(kProgramChunkHeader - 8 + n));
-        WriteBE32(s, kProgramChunkMagic);
-        WriteBE32(s, kFormatVersion);
-        WriteBE32(s, UniqueID);
-        WriteBE32(s, Version);
-        WriteBE32(s, ProgramCount);
+        WriteVstHead(s, *this, int32_t(kProgramChunkHeader - 8 + n), kProgramChunkMagic, ProgramCount);
         WriteProgramName(s, name);
         WriteBE32(s, n);
         s.WriteBuffer(chunk.Memory(), n);
