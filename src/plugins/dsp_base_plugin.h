@@ -31,6 +31,10 @@ inline float LoadValue(const float& v)
 }
 inline void StoreValue(float& v, float x) { std::atomic_ref<float>(v).store(x, std::memory_order_relaxed); }
 
+// The normalised value of an old .pch bank's value v by the descriptor's conversion kind,
+// not yet limited to 0..1.
+float ConvertLegacyValue(const TParamInfo& Info, int32_t v);
+
 // The process-wide controller reset mode used by cards whose own mode is 0.
 extern std::atomic<int32_t> GlobalResetCCMode;
 } // namespace cards

@@ -67,7 +67,10 @@ std::shared_ptr<TParamInfoArray> TParamsInfoManager::Acquire(const std::string& 
         return infos;
     }
     Entry& e = entries_[size_t(i)];
-    if (e.Infos->Items.size() != n) e.Infos->Items.resize(n);
+    if (e.Infos->Items.size() != n) {
+        e.Infos->Items.resize(n);
+        e.Infos->Declared = false;
+    }
     if (AddUse) ++e.UseCount;
     return e.Infos;
 }

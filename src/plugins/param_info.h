@@ -59,6 +59,9 @@ void SetParamControl(TParamInfo& Descriptor, int32_t ControlKind, int32_t Panel,
 // by another card of the key cannot leave them pointing at freed memory.
 struct TParamInfoArray {
     std::vector<TParamInfo> Items;
+    // Set by the first card of the key once it declared the descriptors: later cards reuse
+    // them instead of rewriting an array that running cards read.
+    bool Declared = false;
 };
 
 class TParamsInfoManager {

@@ -198,8 +198,10 @@ std::string WithExt(const std::string& path, const std::string& ext)
     return std::filesystem::path(path).replace_extension(ext).string();
 }
 
+} // namespace
+
 // The stored normalised value of an old bank's value v by the descriptor's conversion kind.
-float ConvertLegacyValue(const TParamInfo& info, int32_t v)
+float cards::ConvertLegacyValue(const TParamInfo& info, int32_t v)
 {
     const float range = info.Max - info.Min;
     switch (info.LegacyConversion) {
@@ -222,7 +224,6 @@ float ConvertLegacyValue(const TParamInfo& info, int32_t v)
         return float(v - info.IntMin) / float(info.IntMax - info.IntMin);
     }
 }
-} // namespace
 
 struct TDSPBasePlugin::ParsedProgram {
     bool Valid = false;
@@ -680,7 +681,7 @@ bool TDSPBasePlugin::ImportPchFile(const std::string& Path)
             const int32_t i = int32_t(k) + cards::kFirstOwnParameter;
             if (size_t(i) >= prog.Values.size() || i >= LegacyParameterCount || !ValidParameter(i)) continue;
             // Old banks may hold anything: kept inside the range every reader of values expects.
-            const float v = ConvertLegacyValue(ParamInfo(i), values[k]);
+            const float v = cards::ConvertLegacyValue(ParamInfo(i), values[k]);
             cards::StoreValue(prog.Values[size_t(i)], std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f));
             ParameterChanged(i);
         }

@@ -68,10 +68,12 @@ TEST(ParamInfo, CardsOfOneTypeShareOneArrayTheLastFreesIt)
         auto first = std::make_unique<TestCard>();
         first->Initialize();
         key = first->DescriptorKey;
+        first->ParamInfo(cards_test::kDepth).Randomizable = 0; // a card's own change after the builders
         TestCard second;
         second.Initialize();
         EXPECT_EQ(first->ParamInfos.get(), second.ParamInfos.get());
         EXPECT_EQ(manager.UseCount(key), 2);
+        EXPECT_EQ(second.ParamInfo(cards_test::kDepth).Randomizable, 0); // not declared again
         first.reset();
         EXPECT_EQ(manager.UseCount(key), 1);
         EXPECT_EQ(second.ParamInfo(cards_test::kLevel).Name, "Level");

@@ -340,3 +340,34 @@ TEST_F(Chunks, LegacySettingsBlocksAreSkippedForeignOnesLeftAlone)
     EXPECT_FALSE(other.ReadSettings(foreign));
     EXPECT_EQ(foreign.Position(), 0);
 }
+
+TEST(LegacyValues, EveryConversionKindFollowsItsFormula)
+{
+    TParamInfo level;
+    InitParamInfoReal(75, level, "Level", 0, 0, -20, 80, 0.0f, 1000.0f, 1.0f, 0, "");
+    auto levelOf = [](double gain) { return ((20 * std::log10(std::fabs(gain)) + 60) / 60 * 1000) / 1000; };
+    struct Case {
+        uint8_t kind;
+        int32_t v;
+        double expected;
+    };
+    const Case cases[] = {
+        {0, 30, (30.0 + 20) / 100},
+        {1, 1000, (0 + 13160.0) / 25160},
+        {1, 0, 0.0},
+        {2, 250, 0.25},
+        {3, 50, levelOf(0.5)},
+        {4, 32, levelOf(0.5)},
+        {5, 500, levelOf(0.5)},
+        {6, 127, levelOf(1.0)},
+        {7, 0, 0.0}, // silence counts as -60 dB
+        {7, 25, levelOf(50.0)},
+        {9, 80, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " value " << c.v);
+        level.LegacyConversion = c.kind;
+        const float got = cards::ConvertLegacyValue(level, c.v);
+        EXPECT_NEAR(got, c.expected, 1e-4);
+    }
+}

@@ -15,6 +15,13 @@ TestCard::TestCard()
 void TestCard::Initialize()
 {
     SetParamInfoCount(ParameterCount);
+    if (!ParamInfos->Declared) Declare();
+    ResetValuesToDefaults();
+    InitPrograms(true);
+}
+
+void TestCard::Declare()
+{
     for (auto& d : ParamInfos->Items) {
         d.Randomizable = 0;
         d.ControlTop = d.ControlLeft = d.ControlKind = d.ControlPanel = -1;
@@ -44,8 +51,7 @@ void TestCard::Initialize()
     InitParamInfo(30, p[kBalance], "Balance", 1, 64, 0, 127, "Balance");
     InitParamInfo(16, p[kTimeUnit], "Unit", 0, 0, 0, 1, "Milliseconds or ticks");
     InitParamInfo(10, p[kDelayTime], "Delay", 1, 250, 0, 2000, "Delay time");
-    ResetValuesToDefaults();
-    InitPrograms(true);
+    ParamInfos->Declared = true;
 }
 
 } // namespace cards_test

@@ -32,6 +32,7 @@ public:
     TestCard();
     // What the card base's initialisation does: descriptors, defaults and programs.
     void Initialize();
+    void Declare();
 
     void ParameterChanged(int32_t Index) override { Changed.push_back(Index); }
     void UpgradeProgram(int32_t Program, int32_t Version) override { Upgrades.emplace_back(Program, Version); }
