@@ -172,16 +172,30 @@ bool TAudioStream::WriteExtraChunks(TStream& stream) const
         if (c.Data.empty() || name.empty() ||
             std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped))
             continue;
-        uint8_t head[8] = {' ', ' ', ' ', ' '};
-        std::memcpy(head, c.Name.data(), std::min<size_t>(4, c.Name.size()));
-        Put32(head + 4, uint32_t(c.Data.size()));
-        if (stream.Write(head, 8) != 8 || stream.Write(c.Data.data(), int64_t(c.Data.size())) != int64_t(c.Data.size()))
-            return false;
-        // RIFF pads odd chunks, so that other readers find the next one.
-        const uint8_t pad = 0;
-        if ((c.Data.size() & 1) && stream.Write(&pad, 1) != 1) return false;
+        if (!WriteChunk(stream, c.Name, c.Data)) return false;
     }
     return true;
+}
+
+bool WriteChunkHead(TStream& stream, const std::string& name, int64_t size)
+{
+    uint8_t head[8] = {' ', ' ', ' ', ' '};
+    std::memcpy(head, name.data(), std::min<size_t>(4, name.size()));
+    Put32(head + 4, uint32_t(std::clamp<int64_t>(size, 0, UINT32_MAX)));
+    return stream.Write(head, 8) == 8;
+}
+
+bool WriteChunkPad(TStream& stream, int64_t size)
+{
+    // RIFF pads odd chunks, so that other readers find the next one.
+    const uint8_t pad = 0;
+    return !(size & 1) || stream.Write(&pad, 1) == 1;
+}
+
+bool WriteChunk(TStream& stream, const std::string& name, const std::vector<uint8_t>& data)
+{
+    const int64_t n = int64_t(data.size());
+    return WriteChunkHead(stream, name, n) && stream.Write(data.data(), n) == n && WriteChunkPad(stream, n);
 }
 
 bool TAudioStream::DecodeToFloatFile(const std::string& fileName) { return DecodeValues(fileName, true); }
@@ -255,6 +269,12 @@ bool TWaveFile::ReadHeader()
             FormatBuffer.fill(0);
             s.ReadBuffer(FormatBuffer.data(), n);
             FormatRecord = DecodeWaveFormat(FormatBuffer.data(), kWaveFormatExBytes);
+            // The bytes are kept, so that an edit can write this chunk again wherever it lay.
+            if (declared <= kMaxKeptChunkBytes) {
+                chunk.Data.resize(size_t(declared));
+                std::memcpy(chunk.Data.data(), FormatBuffer.data(), size_t(n));
+                if (declared > n) s.ReadBuffer(chunk.Data.data() + n, declared - n);
+            }
             FormatChunk = chunk;
             haveFormat = true;
         } else if (key == "SMPL") {
