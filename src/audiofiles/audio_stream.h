@@ -30,6 +30,8 @@ using TWaveChunks = std::vector<TWaveChunk>;
 using TSampleLoops = std::vector<TSampleLoop>;
 
 inline constexpr size_t kFormatBufferBytes = 129;
+// Values asked of ReadSamples per turn by the generic decoders; the rings hold more.
+inline constexpr int32_t kDecodeValues = 16384;
 // Chunks larger than this are listed but their bytes are not held in memory.
 inline constexpr int64_t kMaxKeptChunkBytes = 16 * 1024 * 1024;
 
