@@ -25,7 +25,7 @@ TEST(AudioFileInfo, ReaderChoice)
     TempDir dir;
     const std::string wav = dir.File("a.WAV"), mp3 = dir.File("a.mp3"), ogg = dir.File("a.ogg"),
                       aiff = dir.File("a.aiff"), adpcm = dir.File("adpcm.wav"), f64 = dir.File("f64.wav"),
-                      six = dir.File("six.wav"), junk = dir.File("junk.wav");
+                      six = dir.File("six.wav"), junk = dir.File("junk.wav"), junkOgg = dir.File("junk.ogg");
     MakeToneFile(wav, {"-r", "8000", "-c", "1", "-b", "16"});
     MakeToneFile(aiff, {"-r", "8000", "-c", "1", "-b", "16"});
     MakeToneFile(adpcm, {"-r", "8000", "-c", "1", "-e", "ms-adpcm"});
@@ -34,6 +34,7 @@ TEST(AudioFileInfo, ReaderChoice)
     MustRun({"lame", "--quiet", wav, mp3});
     MustRun({"oggenc", "-Q", wav, "-o", ogg});
     WriteFileText(junk, "not a wave file at all");
+    WriteFileText(junkOgg, "OggS but nothing after it");
 
     enum Kind { None, Pcm, Snd, Acm, Mp3, Ogg };
     struct Case {
@@ -64,6 +65,7 @@ TEST(AudioFileInfo, ReaderChoice)
         {f64, all, Snd, nullptr},
         {six, all, None, "Cannot load files with more than two channels."},
         {junk, all, None, "Cant load "},
+        {junkOgg, all, None, "Cant load "},
         {dir.File("missing.wav"), all, None, nullptr},
     };
     for (const Case& c : cases) {
@@ -84,7 +86,7 @@ TEST(AudioFileInfo, ReaderChoice)
             EXPECT_GT(info.DataBytes, 1000u);
         }
         EXPECT_EQ(c.kind == Mp3, dynamic_cast<audiostream::TMP3File*>(r) != nullptr);
-        EXPECT_EQ(c.kind == Ogg, dynamic_cast<audiostream::TOGGFile*>(r) != nullptr);
+        EXPECT_EQ(c.kind == Ogg, dynamic_cast<audiostream::TOGGFile*>(r) != nullptr && info.Valid);
     }
 }
 
@@ -212,7 +214,9 @@ TEST(AudioFileInfo, InPlaceEditsKeepEveryLayoutTheReaderAccepts)
                 EXPECT_TRUE(info.Loops[i].Start == loops[i].Start && info.Loops[i].End == loops[i].End);
             info.DirectEdit = true;
         };
-        info.DirectEdit = true;
+        // Finishing walks the chunks as the reader found them and changes nothing it needs.
+        EXPECT_TRUE(info.FinishDirectFile());
+        reopen(1000);
         ASSERT_TRUE(info.DeleteBytes(info.FrameToByte(100), info.FrameToByte(300)));
         reopen(800);
         ASSERT_TRUE(info.InsertBytes(info.FrameToByte(50), info.FrameToByte(60)));
