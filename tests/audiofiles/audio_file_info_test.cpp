@@ -21,7 +21,7 @@ struct CodecScope {
 
 TEST(AudioFileInfo, ReaderChoice)
 {
-    if (!HaveTools({"sox", "lame", "oggenc"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox", "lame", "oggenc");
     TempDir dir;
     const std::string wav = dir.File("a.WAV"), mp3 = dir.File("a.mp3"), ogg = dir.File("a.ogg"),
                       aiff = dir.File("a.aiff"), adpcm = dir.File("adpcm.wav"), f64 = dir.File("f64.wav"),
@@ -92,7 +92,7 @@ TEST(AudioFileInfo, ReaderChoice)
 
 TEST(AudioFileInfo, LoopsWeWriteAreReadBySndfileInfo)
 {
-    if (!HaveTools({"sox", "sndfile-info"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox", "sndfile-info");
     TempDir dir;
     const std::string path = dir.File("x.wav");
     MakeToneFile(path, {"-r", "8000", "-c", "1", "-b", "16"});
@@ -120,7 +120,7 @@ TEST(AudioFileInfo, LoopsWeWriteAreReadBySndfileInfo)
 
 TEST(AudioFileInfo, InPlaceDeleteThenInsert)
 {
-    if (!HaveTools({"sox"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox");
     TempDir dir;
     const std::string path = dir.File("x.wav");
     std::vector<int16_t> samples(1000);

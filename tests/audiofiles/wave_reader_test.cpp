@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "require_tools.h"
 #include "support/audio_fixtures.h"
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/compressed_readers.h"
@@ -14,7 +15,7 @@ namespace {
 
 TEST(WaveReader, DecodesLikeSox)
 {
-    if (!HaveTools({"sox"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox");
     struct Case {
         std::vector<std::string> format;
         int32_t bits;

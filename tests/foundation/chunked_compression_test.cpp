@@ -5,6 +5,7 @@
 
 #include "foundation/stream_helpers.h"
 #include "foundation/system_utils.h"
+#include "require_tools.h"
 #include "test_files.h"
 
 namespace {
@@ -178,7 +179,7 @@ TEST(ChunkedCompression, OutputBeyondTheCallersBoundFailsBeforeItIsWritten)
 
 TEST(ChunkedCompression, IndependentZlibReadsOurContainerAndWeReadItsContainer)
 {
-    if (!tlv_test::HaveProgram(tlv_test::kSystemPython)) GTEST_SKIP() << "no system Python";
+    TLV_NEED(tlv_test::HaveProgram(tlv_test::kSystemPython), tlv_test::kSystemPython);
     tlv_test::TempDir dir;
     const std::string script = tlv_test::SourcePath("tests/foundation/zlib_container.py");
     const Bytes input = Sample(65536 * 2 + 999);
