@@ -154,6 +154,8 @@ void TAudioFileInfo::AnalyseFile()
     if (const TWaveChunk* data = Reader->FindDataChunk())
         for (const TWaveChunk& c : Reader->Chunks)
             if (c.Position > data->Position && c.Data.empty() && c.Size > kMaxKeptChunkBytes) CanEditDirect = false;
+    // So would a format chunk too large to keep, where an edit must write it anew.
+    if (CanEditDirect && !PlainLayout() && Reader->FormatChunk.Data.empty()) CanEditDirect = false;
     HasLoops = !Reader->Loops.empty() || Reader->SampleInfo.MIDIUnityNote >= 0;
     if (HasLoops || dynamic_cast<TWaveFile*>(Reader.get())) {
         SampleInfo = Reader->SampleInfo;
