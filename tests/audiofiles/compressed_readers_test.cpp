@@ -3,6 +3,7 @@
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/compressed_readers.h"
 #include "scripted_user_interface.h"
+#include "require_tools.h"
 #include "support/audio_fixtures.h"
 #include "require_tools.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audiofiles/mp3_frame_header.h"
+#include "require_tools.h"
 #include "support/audio_fixtures.h"
 #include "require_tools.h"
 

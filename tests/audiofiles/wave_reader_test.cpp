@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "require_tools.h"
 #include "support/audio_fixtures.h"
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/compressed_readers.h"

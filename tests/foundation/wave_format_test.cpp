@@ -7,6 +7,7 @@
 #include "foundation/streams.h"
 #include "foundation/wave_format.h"
 #include "scripted_user_interface.h"
+#include "require_tools.h"
 #include "test_files.h"
 #include "require_tools.h"
 
