@@ -16,6 +16,7 @@ constexpr int32_t kEvtSVersion = 3;
 constexpr int32_t kZeroBasedChannelsVersion = 2;
 // The smallest record of the compact encoding.
 constexpr int64_t kSmallestRecord = 8;
+constexpr size_t kReadBlock = 64 * 1024;
 // Length a recorded note-on gets until its note-off arrives.
 constexpr int32_t kRecordedNoteLength = 30;
 
@@ -47,18 +48,6 @@ int32_t KindGroup(uint8_t kind)
 
 } // namespace
 
-bool song::EventBefore(const TEventRecord& a, const TEventRecord& b)
-{
-    if (a.Time != b.Time) return a.Time < b.Time;
-    const int32_t ga = KindGroup(a.Kind);
-    const int32_t gb = KindGroup(b.Kind);
-    if (ga != gb) return ga < gb;
-    if (ga == 8) return false;
-    if (a.Kind == kKindChannelPressure) return a.Data2 < b.Data2;
-    if (a.Data1 != b.Data1) return a.Data1 < b.Data1;
-    return a.Data2 < b.Data2;
-}
-
 TCustomEventList::~TCustomEventList()
 {
     FDestroying = true;
@@ -76,15 +65,60 @@ void TCustomEventList::Clear()
     TList::Clear();
 }
 
+namespace {
+
+// The sort order of one record, gathered once so that sorting compares packed keys
+// instead of following a pointer per comparison.
+struct SortKey {
+    uint8_t missing; // nil slots go last
+    int32_t time;
+    int32_t group;
+    int32_t a;
+    int32_t b;
+    void* item;
+    friend bool operator<(const SortKey& x, const SortKey& y)
+    {
+        if (x.missing != y.missing) return x.missing < y.missing;
+        if (x.time != y.time) return x.time < y.time;
+        if (x.group != y.group) return x.group < y.group;
+        if (x.a != y.a) return x.a < y.a;
+        return x.b < y.b;
+    }
+};
+
+SortKey KeyOf(void* item)
+{
+    if (!item) return {1, 0, 0, 0, 0, nullptr};
+    const auto& r = *static_cast<const TEventRecord*>(item);
+    const int32_t group = KindGroup(r.Kind);
+    if (group == 8) return {0, r.Time, group, 0, 0, item};
+    if (r.Kind == song::kKindChannelPressure) return {0, r.Time, group, r.Data2, 0, item};
+    return {0, r.Time, group, r.Data1, r.Data2, item};
+}
+
+} // namespace
+
+bool song::EventBefore(const TEventRecord& a, const TEventRecord& b)
+{
+    return KeyOf(const_cast<TEventRecord*>(&a)) < KeyOf(const_cast<TEventRecord*>(&b));
+}
+
 void TCustomEventList::Sort()
 {
     std::lock_guard lock(GlobalSection);
     ListUpdate u(*this);
-    // Nil slots (between a delete and the Pack) go last.
-    std::sort(Items(), Items() + Count(), [](void* a, void* b) {
-        if (!a || !b) return a && !b;
-        return song::EventBefore(*static_cast<TEventRecord*>(a), *static_cast<TEventRecord*>(b));
-    });
+    const int32_t n = Count();
+    // Most changes leave the order as it was (a load, a shift of everything).
+    bool sorted = true;
+    for (int32_t i = 1; i < n && sorted; ++i)
+        sorted = !(KeyOf(Get(i)) < KeyOf(Get(i - 1)));
+    if (sorted) return;
+    std::vector<SortKey> keys(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        keys[size_t(i)] = KeyOf(Get(i));
+    std::sort(keys.begin(), keys.end());
+    for (int32_t i = 0; i < n; ++i)
+        TList::Items()[i] = keys[size_t(i)].item;
 }
 
 void TCustomEventList::DoChange()
@@ -102,8 +136,7 @@ void TCustomEventList::DoChange()
     Sort();
     --FUpdateCount;
     FChanged = false;
-    FLastEventTime = ComputeLastEventTime();
-    FEndTime = ComputeEndTime();
+    ComputeTimes(FLastEventTime, FEndTime);
     TSequencerList::DoChange();
 }
 
@@ -112,15 +145,33 @@ void TCustomEventList::UpdateNoteOffs()
     if (!FDestroying) RebuildNoteOffs();
 }
 
+template <typename Pred> int32_t TCustomEventList::DisposeWhere(Pred pred)
+{
+    // Survivors move up in one pass: deleting one by one would move the tail for every record.
+    void** items = Items();
+    const int32_t n = Count();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        auto* r = static_cast<TEventRecord*>(items[i]);
+        if (r && pred(*r)) {
+            DisposeEventRecord(r);
+            continue;
+        }
+        items[kept++] = r;
+    }
+    const int32_t removed = n - kept;
+    if (removed) {
+        // Cut from the end: nil slots go without moving anything or notifying.
+        std::fill(items + kept, items + n, nullptr);
+        TList::SetCount(kept);
+        Changed();
+    }
+    return removed;
+}
+
 void TCustomEventList::DeleteNoteOffs()
 {
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        TEventRecord* r = Event(i);
-        if (r && r->Kind == song::kKindNoteOff) {
-            Delete(i);
-            DisposeEventRecord(r);
-        }
-    }
+    DisposeWhere([](const TEventRecord& r) { return r.Kind == song::kKindNoteOff; });
 }
 
 void TCustomEventList::RebuildNoteOffs()
@@ -142,25 +193,29 @@ void TCustomEventList::RebuildNoteOffs()
     }
 }
 
-int32_t TCustomEventList::ComputeEndTime() const
+void TCustomEventList::ComputeTimes(int32_t& lastEventTime, int32_t& endTime) const
 {
-    int32_t end = 0;
+    lastEventTime = 0;
+    endTime = 0;
     for (int32_t i = 0; i < Count(); ++i) {
         const TEventRecord* r = Event(i);
         if (!r) continue;
-        const int32_t t = r->Kind == song::kKindNoteOn ? r->Time + r->Duration : r->Time;
-        end = std::max(end, t);
+        endTime = std::max(endTime, r->Kind == song::kKindNoteOn ? r->Time + r->Duration : r->Time);
+        if (r->Kind != song::kKindNoteOff) lastEventTime = std::max(lastEventTime, r->Time);
     }
+}
+
+int32_t TCustomEventList::ComputeEndTime() const
+{
+    int32_t last, end;
+    ComputeTimes(last, end);
     return end;
 }
 
 int32_t TCustomEventList::ComputeLastEventTime() const
 {
-    int32_t last = 0;
-    for (int32_t i = 0; i < Count(); ++i) {
-        const TEventRecord* r = Event(i);
-        if (r && r->Kind != song::kKindNoteOff) last = std::max(last, r->Time);
-    }
+    int32_t last, end;
+    ComputeTimes(last, end);
     return last;
 }
 
@@ -175,27 +230,14 @@ int32_t TCustomEventList::IndexAtOrBefore(int32_t tick) const
 void TCustomEventList::DeleteEventsInRange(int32_t from, int32_t to)
 {
     ListUpdate u(*this);
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        TEventRecord* r = Event(i);
-        if (r && r->Time >= from && r->Time <= to) {
-            Delete(i);
-            DisposeEventRecord(r);
-        }
-    }
+    DisposeWhere([from, to](const TEventRecord& r) { return r.Time >= from && r.Time <= to; });
 }
 
 void TCustomEventList::DeleteKind(int32_t kind)
 {
     ListUpdate u(*this);
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        TEventRecord* r = Event(i);
-        if (!r) {
-            Delete(i);
-        } else if (r->Kind == kind) {
-            Delete(i);
-            DisposeEventRecord(r);
-        }
-    }
+    DisposeWhere([kind](const TEventRecord& r) { return r.Kind == kind; });
+    TList::Pack();
 }
 
 void TCustomEventList::DeleteLaneEvents(int32_t from, int32_t to, int32_t data1, int32_t kind)
@@ -376,15 +418,53 @@ int64_t TCustomEventList::ReadEvents(TStream& s)
     const int64_t start = s.Position();
     if (!ReadTagIf(s, "EvtS")) return 0;
     ListUpdate u(*this);
+    uint16_t version = 0;
+    int32_t count = 0;
+    try {
+        version = ReadUInt16(s);
+        count = ReadInt32(s);
+    } catch (const EReadError&) {
+        return s.Position() - start;
+    }
+    // Room is made only for what the bytes left can hold.
+    if (count > 0 && count <= s.Remaining() / kSmallestRecord) SetCapacity(Count() + count);
+    // Records are decoded from blocks of the stream rather than field by field; what the
+    // last block holds beyond the records is given back at the end.
+    std::vector<uint8_t> buffer;
+    size_t begin = 0, end = 0;
+    int64_t resume = -1; // where a failed record leaves the stream
     TEventRecord* r = nullptr;
     try {
-        const uint16_t version = ReadUInt16(s);
-        const int32_t count = ReadInt32(s);
-        // Room is made only for what the bytes left can hold.
-        if (count > 0 && count <= s.Remaining() / kSmallestRecord) SetCapacity(Count() + count);
         for (int32_t i = 0; i < count; ++i) {
             r = NewEventRecord();
-            ReadEventRecord(s, *r);
+            for (;;) {
+                size_t need = 0;
+                size_t used = 0;
+                try {
+                    used = song::DecodeEventRecord(buffer.data() + begin, end - begin, *r, need);
+                } catch (const EReadError&) {
+                    const size_t fixed = song::EventRecordFixedSize(buffer[begin]);
+                    resume = s.Position() - int64_t(end - begin) + int64_t(fixed);
+                    throw;
+                }
+                if (used) {
+                    begin += used;
+                    break;
+                }
+                const size_t want = std::max(need, size_t(kSmallestRecord) * 4);
+                // A record cut short by the end of the stream has consumed what was there.
+                const int64_t left = s.Remaining();
+                if (left == 0 || need > end - begin + size_t(left)) {
+                    s.Seek(0, soEnd);
+                    end = begin;
+                    throw EReadError("event list cut short");
+                }
+                std::copy(buffer.begin() + ptrdiff_t(begin), buffer.begin() + ptrdiff_t(end), buffer.begin());
+                end -= begin;
+                begin = 0;
+                buffer.resize(std::max({buffer.size(), want, kReadBlock}));
+                end += size_t(s.Read(buffer.data() + end, int64_t(buffer.size() - end)));
+            }
             if (version < kZeroBasedChannelsVersion) r->Channel = int16_t(std::max(r->Channel - 1, 0));
             Add(r);
             r = nullptr;
@@ -392,6 +472,10 @@ int64_t TCustomEventList::ReadEvents(TStream& s)
     } catch (const EReadError&) {
         DisposeEventRecord(r);
     }
+    if (resume >= 0)
+        s.SetPosition(resume);
+    else
+        s.Seek(-int64_t(end - begin), soCurrent);
     return s.Position() - start;
 }
 

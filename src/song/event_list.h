@@ -58,6 +58,9 @@ protected:
 
 private:
     void DeleteNoteOffs();
+    void ComputeTimes(int32_t& lastEventTime, int32_t& endTime) const;
+    // Disposes the matching records; returns how many went.
+    template <typename Pred> int32_t DisposeWhere(Pred pred);
 };
 
 class TEventList : public TCustomEventList {

@@ -191,19 +191,6 @@ void WriteData(TStream& s, const TEventRecord& r)
     s.WriteBuffer(r.Data.data(), int64_t(r.Data.size()));
 }
 
-void ReadData(TStream& s, TEventRecord& r)
-{
-    if (ReadByte(s) != 1) {
-        r.Data.clear();
-        return;
-    }
-    const int32_t length = ReadInt32(s);
-    if (length < 0) throw EReadError("negative event data length");
-    s.RequireRemaining(length);
-    r.Data.resize(size_t(length));
-    s.ReadBuffer(r.Data.data(), length);
-}
-
 constexpr int32_t kShortMin = -32767; // the 16-bit form keeps both ends of int16 free
 constexpr int32_t kShortMax = 32766;
 
@@ -255,62 +242,108 @@ void WriteEventRecord(TStream& s, const TEventRecord& r)
     WriteData(s, r);
 }
 
-void ReadEventRecord(TStream& s, TEventRecord& r)
+size_t song::EventRecordFixedSize(uint8_t form)
 {
-    uint8_t buf[24];
-    const uint8_t form = ReadByte(s);
-    const uint8_t* p = buf;
     switch (form) {
     case 160:
     case 176:
     case 208:
-        s.ReadBuffer(buf, 7);
-        r.Kind = form;
-        r.Data1 = p[0];
-        r.Data2 = p[1];
-        r.Channel = p[2];
-        p += 3;
-        r.Time = Get32(p);
-        r.Duration = 0;
-        return;
+        return 8;
     case 20:
     case 21:
     case 224:
-        s.ReadBuffer(buf, 9);
+        return 10;
+    case 0:
+        return 16;
+    default:
+        return 26;
+    }
+}
+
+size_t song::DecodeEventRecord(const uint8_t* p, size_t avail, TEventRecord& r, size_t& need)
+{
+    need = 0;
+    if (avail == 0) return 0;
+    const uint8_t form = p[0];
+    const size_t fixed = EventRecordFixedSize(form);
+    if (avail < fixed) return 0;
+    const uint8_t* q = p + 1;
+    switch (form) {
+    case 160:
+    case 176:
+    case 208:
         r.Kind = form;
-        r.Data1 = Get16(p);
-        r.Data2 = Get16(p);
-        r.Channel = *p++;
-        r.Time = Get32(p);
+        r.Data1 = q[0];
+        r.Data2 = q[1];
+        r.Channel = q[2];
+        q += 3;
+        r.Time = Get32(q);
         r.Duration = 0;
-        return;
+        return fixed;
+    case 20:
+    case 21:
+    case 224:
+        r.Kind = form;
+        r.Data1 = Get16(q);
+        r.Data2 = Get16(q);
+        r.Channel = *q++;
+        r.Time = Get32(q);
+        r.Duration = 0;
+        return fixed;
     case 0: {
-        s.ReadBuffer(buf, 14);
-        const int32_t kind = uint16_t(Get16(p));
+        const int32_t kind = uint16_t(Get16(q));
         if (kind > 255) throw EReadError("event kind out of range");
         r.Kind = uint8_t(kind);
-        r.Data1 = Get16(p);
-        r.Data2 = Get16(p);
-        r.Duration = Get16(p);
-        r.Channel = int16_t(Get16(p));
-        r.Time = Get32(p);
-        ReadData(s, r);
-        return;
+        r.Data1 = Get16(q);
+        r.Data2 = Get16(q);
+        r.Duration = Get16(q);
+        r.Channel = int16_t(Get16(q));
+        r.Time = Get32(q);
+        break;
     }
     default: {
-        s.ReadBuffer(buf, 24);
-        const int32_t kind = Get32(p);
+        const int32_t kind = Get32(q);
         if (!In(kind, 0, 255)) throw EReadError("event kind out of range");
         r.Kind = uint8_t(kind);
-        r.Data1 = Get32(p);
-        r.Data2 = Get32(p);
-        r.Duration = Get32(p);
-        const int32_t channel = Get32(p);
+        r.Data1 = Get32(q);
+        r.Data2 = Get32(q);
+        r.Duration = Get32(q);
+        const int32_t channel = Get32(q);
         if (!In(channel, -32768, 32767)) throw EReadError("event channel out of range");
         r.Channel = int16_t(channel);
-        r.Time = Get32(p);
-        ReadData(s, r);
-        return;
+        r.Time = Get32(q);
+        break;
     }
     }
+    if (*q != 1) {
+        r.Data.clear();
+        return fixed;
+    }
+    if (avail < fixed + 4) return 0;
+    q = p + fixed;
+    const int32_t length = Get32(q);
+    if (length < 0) throw EReadError("negative event data length");
+    need = fixed + 4 + size_t(length);
+    if (avail < need) return 0;
+    r.Data.assign(q, q + length);
+    return need;
+}
+
+void ReadEventRecord(TStream& s, TEventRecord& r)
+{
+    const int64_t start = s.Position();
+    uint8_t head[26 + 4];
+    const int64_t n = s.Read(head, sizeof head);
+    size_t need = 0;
+    size_t used = song::DecodeEventRecord(head, size_t(n), r, need);
+    if (used == 0 && need > 0) {
+        // A record with data: the whole of it, once the stream is known to hold it.
+        s.SetPosition(start);
+        s.RequireRemaining(int64_t(need));
+        std::vector<uint8_t> whole(need);
+        s.ReadBuffer(whole.data(), int64_t(need));
+        used = song::DecodeEventRecord(whole.data(), need, r, need);
+    }
+    if (used == 0) throw EReadError("event record cut short");
+    s.SetPosition(start + int64_t(used));
 }

@@ -84,3 +84,12 @@ TEventRecord* FindEventAtOrBefore(const TList* list, int32_t tick, song::Sequenc
 void WriteEventRecord(TStream& s, const TEventRecord& record);
 // Throws EReadError on a short stream, a kind outside 0..255 or a channel outside int16.
 void ReadEventRecord(TStream& s, TEventRecord& record);
+
+namespace song {
+// Bytes of a record of that form without its data.
+size_t EventRecordFixedSize(uint8_t form);
+// Decodes one record from the bytes. Returns the bytes it took, or 0 when they hold less
+// than the whole record; need is then the record's whole size once its data length is
+// known (0 before). Range errors throw EReadError.
+size_t DecodeEventRecord(const uint8_t* bytes, size_t avail, TEventRecord& record, size_t& need);
+} // namespace song

@@ -19,8 +19,8 @@ int32_t Safe(int8_t v) { return v > 0 ? v : 4; }
 
 std::string song::KeyName(int32_t sharps)
 {
-    static constexpr std::array<const char*, 15> names = {"C-Flat", "G-Flat", "D-Flat", "A-Flat", "E-Flat",
-                                                          "B-Flat", "F",      "C",      "G",      "D",
+    static constexpr std::array<const char*, 15> names = {"C-Flat", "G-Flat", "D-Flat", "A-Flat",  "E-Flat",
+                                                          "B-Flat", "F",      "C",      "G",       "D",
                                                           "A",      "E",      "B",      "F-Sharp", "C-Sharp"};
     if (sharps < -7 || sharps > 7) return "Unknown";
     return names[size_t(sharps + 7)];
@@ -204,7 +204,8 @@ void TMeterKeys::ShiftBars(int32_t ticks)
     // Every new bar comes from the map as it was.
     std::vector<int32_t> bars(static_cast<size_t>(Count()));
     for (int32_t i = 0; i < Count(); ++i)
-        bars[size_t(i)] = GetMeterKey(i)->Bar >= a ? FindBar(GetMeterKey(i)->StartTick - ticks).Bar : GetMeterKey(i)->Bar;
+        bars[size_t(i)] =
+            GetMeterKey(i)->Bar >= a ? FindBar(GetMeterKey(i)->StartTick - ticks).Bar : GetMeterKey(i)->Bar;
     for (int32_t i = 0; i < Count(); ++i)
         GetMeterKey(i)->Bar = bars[size_t(i)];
     Changed();
@@ -241,7 +242,8 @@ void TMeterKeys::ShiftMeterKeys(int32_t from, int32_t to, int32_t amount, song::
     }
     // The bar measures come from the sequencer's map; a free-standing map measures itself.
     TMeterKeys* map = sequencer && sequencer->MeterKeys() ? sequencer->MeterKeys() : this;
-    const int32_t shift = amount > 0 ? map->FindBar(hi).Bar - map->FindBar(lo).Bar : map->FindBar(lo).Bar - map->FindBar(hi).Bar;
+    const int32_t shift =
+        amount > 0 ? map->FindBar(hi).Bar - map->FindBar(lo).Bar : map->FindBar(lo).Bar - map->FindBar(hi).Bar;
     const int32_t first = map->FindBar(from).Bar;
     const int32_t last = map->FindBar(to).Bar;
     song::ListUpdate u(*this);

@@ -67,7 +67,7 @@ void TSequencerControls::PostToViews(uint32_t message, intptr_t wparam, intptr_t
     for (int32_t i = 0; i < Count(); ++i) {
         song::SequencerView* view = GetView(i);
         if (!view || view->IsDestroying() || view->IsLoading()) continue;
-        plat::Dispatcher::Instance().Post(view,
-                                          [view, message, wparam, lparam] { view->ViewMessage(message, wparam, lparam); });
+        plat::Dispatcher::Instance().Post(
+            view, [view, message, wparam, lparam] { view->ViewMessage(message, wparam, lparam); });
     }
 }

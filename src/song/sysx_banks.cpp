@@ -70,9 +70,8 @@ void TSysXBanks::DeleteById(int32_t id)
 
 void TSysXBanks::Sort()
 {
-    std::stable_sort(Items(), Items() + Count(), [](void* a, void* b) {
-        return static_cast<TSysXBank*>(a)->Id < static_cast<TSysXBank*>(b)->Id;
-    });
+    std::stable_sort(Items(), Items() + Count(),
+                     [](void* a, void* b) { return static_cast<TSysXBank*>(a)->Id < static_cast<TSysXBank*>(b)->Id; });
 }
 
 void TSysXBanks::SendBank(int32_t id)

@@ -87,12 +87,12 @@ TEST(EventRecordEncoding, EachFormIsByteExactBothWays)
 TEST(EventRecordEncoding, DamagedRecordsAreReadErrors)
 {
     const std::vector<uint8_t> cases[] = {
-        ByteWriter().U8(176).U8(1).b,                                                  // cut short
-        ByteWriter().U8(0).I16(300).I16(0).I16(0).I16(0).I16(0).I32(0).U8(0).b,         // kind 300
-        ByteWriter().U8(1).I32(-1).I32(0).I32(0).I32(0).I32(0).I32(0).U8(0).b,          // kind -1
-        ByteWriter().U8(1).I32(1).I32(0).I32(0).I32(0).I32(70000).I32(0).U8(0).b,       // channel outside int16
+        ByteWriter().U8(176).U8(1).b,                                                         // cut short
+        ByteWriter().U8(0).I16(300).I16(0).I16(0).I16(0).I16(0).I32(0).U8(0).b,               // kind 300
+        ByteWriter().U8(1).I32(-1).I32(0).I32(0).I32(0).I32(0).I32(0).U8(0).b,                // kind -1
+        ByteWriter().U8(1).I32(1).I32(0).I32(0).I32(0).I32(70000).I32(0).U8(0).b,             // channel outside int16
         ByteWriter().U8(0).I16(1).I16(0).I16(0).I16(0).I16(0).I32(0).U8(1).I32(0x7fffffff).b, // claims 2 GB
-        ByteWriter().U8(0).I16(1).I16(0).I16(0).I16(0).I16(0).I32(0).U8(1).I32(-4).b,   // negative length
+        ByteWriter().U8(0).I16(1).I16(0).I16(0).I16(0).I16(0).I32(0).U8(1).I32(-4).b,         // negative length
     };
     for (const auto& bytes : cases) {
         TMemoryStream s(bytes);

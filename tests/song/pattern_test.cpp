@@ -19,10 +19,10 @@ TEST(Pattern, NegativeTimesShiftThePatternAndItsClips)
         int32_t newPosition, newOffset;
     };
     const Case cases[] = {
-        {480, 0, 0, 360, 0},    // plain move
-        {60, 0, 0, 0, 0},       // at the start: no offset to keep
-        {60, 10, 0, 0, 70},     // offset grows by the clip's old position
-        {60, 0, 200, 0, 60},    // so does a clip with a length
+        {480, 0, 0, 360, 0}, // plain move
+        {60, 0, 0, 0, 0},    // at the start: no offset to keep
+        {60, 10, 0, 0, 70},  // offset grows by the clip's old position
+        {60, 0, 200, 0, 60}, // so does a clip with a length
         {480, 10, 200, 360, 130},
     };
     std::vector<std::unique_ptr<TestClip>> clips;

@@ -84,7 +84,10 @@ public:
     std::vector<int32_t> clipIds;
 };
 
-inline TTrackObject* MakeTestTrack(TSequencerTracks* tracks, song::SequencerLink* s) { return new TestTrack(tracks, s); }
+inline TTrackObject* MakeTestTrack(TSequencerTracks* tracks, song::SequencerLink* s)
+{
+    return new TestTrack(tracks, s);
+}
 
 // The tree's root keeps whether any track plays solo.
 class TestMaster : public TTrackFolder {
