@@ -4,6 +4,7 @@
 
 #include "foundation/global_section.h"
 #include "foundation/stream_helpers.h"
+#include "song/chunk_fields.h"
 #include "song/sequencer_link.h"
 
 namespace {
@@ -494,9 +495,6 @@ int64_t TCustomEventList::WriteEventsChunk(TStream& s, int32_t kind, int32_t fro
         WriteEventRecord(s, *r);
         ++written;
     }
-    const int64_t end = s.Position();
-    s.SetPosition(countAt);
-    WriteInt32(s, written);
-    s.SetPosition(end);
-    return end - start;
+    song::PatchCount(s, countAt, written);
+    return s.Position() - start;
 }

@@ -4,25 +4,11 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
+#include "song/chunk_fields.h"
 #include "song/sequencer_link.h"
 
 namespace {
 constexpr int32_t kMrkrVersion = 1;
-}
-
-std::string song::StoredName(const std::string& text)
-{
-    std::string name = plat::TrimBlanks(text);
-    if (name.size() > kMaxShortName) name.resize(kMaxShortName);
-    return name;
-}
-
-void song::PatchCount(TStream& s, int64_t countAt, int32_t count)
-{
-    const int64_t end = s.Position();
-    s.SetPosition(countAt);
-    WriteInt32(s, count);
-    s.SetPosition(end);
 }
 
 void FreeMarker(TMarkerRecord*& marker)

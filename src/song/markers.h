@@ -32,11 +32,3 @@ void ScaleMarkerTimes(int32_t oldResolution, int32_t newResolution, TMarkers& ma
 void SortMarkers(TMarkers& list);
 TMarkerRecord* AddMarker(int32_t time, const std::string& name, TMarkers& list);
 void FreeMarker(TMarkerRecord*& marker);
-
-namespace song {
-inline constexpr size_t kMaxShortName = 255;
-// Names of markers and banks as stored: trimmed and cut to 255 characters.
-std::string StoredName(const std::string& text);
-// Writes a chunk's count in its place and returns to the end of the chunk.
-void PatchCount(TStream& s, int64_t countAt, int32_t count);
-} // namespace song

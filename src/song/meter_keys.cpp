@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/stream_helpers.h"
+#include "song/chunk_fields.h"
 #include "song/sequencer_link.h"
 
 namespace {
@@ -14,6 +15,18 @@ constexpr int32_t kMtKyVersion = 1;
 constexpr int32_t kEntryBytes = 7;
 // A numerator or denominator of 0 can come from a file: derived values use 4 in its place.
 int32_t Safe(int8_t v) { return v > 0 ? v : 4; }
+
+void FillBarInfo(const TMeterKeyEntry& e, int32_t bar, int32_t barStart, TBarInfo& info)
+{
+    info.Bar = bar;
+    info.BarStart = barStart;
+    info.NextBarStart = barStart + e.TicksPerBar;
+    info.TicksPerBar = e.TicksPerBar;
+    info.TicksPerBeat = e.TicksPerBeat;
+    info.Numerator = e.Numerator;
+    info.Denominator = e.Denominator;
+    info.Key = e.Key;
+}
 
 } // namespace
 
@@ -125,14 +138,7 @@ void TMeterKeys::FindBar(int32_t tick, TBarInfo& info)
         if (tick < e->StartTick || tick > e->EndTick) continue;
         const int32_t perBar = e->TicksPerBar > 0 ? e->TicksPerBar : 1;
         const int32_t bars = (tick - e->StartTick) / perBar;
-        info.Bar = bars + e->Bar;
-        info.BarStart = bars * e->TicksPerBar + e->StartTick;
-        info.NextBarStart = info.BarStart + e->TicksPerBar;
-        info.TicksPerBar = e->TicksPerBar;
-        info.TicksPerBeat = e->TicksPerBeat;
-        info.Numerator = e->Numerator;
-        info.Denominator = e->Denominator;
-        info.Key = e->Key;
+        FillBarInfo(*e, bars + e->Bar, bars * e->TicksPerBar + e->StartTick, info);
         return;
     }
 }
@@ -150,14 +156,7 @@ void TMeterKeys::FindBarStart(int32_t bar, TBarInfo& info)
     for (int32_t i = Count() - 1; i >= 0; --i) {
         const TMeterKeyEntry* e = GetMeterKey(i);
         if (e->Bar > bar) continue;
-        info.Bar = bar;
-        info.BarStart = (bar - e->Bar) * e->TicksPerBar + e->StartTick;
-        info.NextBarStart = info.BarStart + e->TicksPerBar;
-        info.TicksPerBar = e->TicksPerBar;
-        info.TicksPerBeat = e->TicksPerBeat;
-        info.Numerator = e->Numerator;
-        info.Denominator = e->Denominator;
-        info.Key = e->Key;
+        FillBarInfo(*e, bar, (bar - e->Bar) * e->TicksPerBar + e->StartTick, info);
         return;
     }
 }
@@ -274,11 +273,8 @@ int64_t TMeterKeys::SaveToStream(TStream& s, int32_t fromTick, int32_t toTick)
         WriteByte(s, uint8_t(e->Key));
         ++written;
     }
-    const int64_t end = s.Position();
-    s.SetPosition(countAt);
-    WriteInt32(s, written);
-    s.SetPosition(end);
-    return end - start;
+    song::PatchCount(s, countAt, written);
+    return s.Position() - start;
 }
 
 int64_t TMeterKeys::LoadFromStream(TStream& s)

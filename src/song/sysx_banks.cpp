@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "foundation/stream_helpers.h"
-#include "song/markers.h"
+#include "song/chunk_fields.h"
 #include "soundengine/media_errors.h"
 #include "soundengine/midi_driver.h"
 #include "soundengine/sound_engine_types.h"

@@ -8,6 +8,7 @@
 #include "foundation/global_section.h"
 #include "foundation/stream_helpers.h"
 #include "platform/log.h"
+#include "song/chunk_fields.h"
 #include "song/song_ids.h"
 
 using song::TrackMark;
@@ -170,7 +171,7 @@ int64_t TTrackObject::LoadFromStream(TStream& s)
         try {
             ReadUInt16(s);
             std::string name = ReadLongStr(s);
-            if (name.size() > song::kMaxTrackName) name.resize(song::kMaxTrackName);
+            if (name.size() > song::kMaxShortName) name.resize(song::kMaxShortName);
             Name = name;
             Enabled = ReadByte(s);
             Mute = ReadByte(s);

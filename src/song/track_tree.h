@@ -42,7 +42,6 @@ inline constexpr size_t kTrackMarkCount = 11;
 inline constexpr uint8_t kChildFolder = 0;
 inline constexpr uint8_t kChildTrack = 1;
 
-inline constexpr size_t kMaxTrackName = 255;
 } // namespace song
 
 class TTrackObject {
