@@ -248,6 +248,38 @@ void TPatternList::RemoveUnusedPatterns()
     Pack();
 }
 
+namespace {
+
+bool PlaysFile(const TPattern* p, int32_t audioFileId)
+{
+    return p && p->IsAudioPattern() && p->AudioFileId() == audioFileId;
+}
+
+} // namespace
+
+void TPatternList::DetachAudioFile(int32_t audioFileId)
+{
+    {
+        song::ListUpdate u(*this);
+        for (int32_t i = 0; i < Count(); ++i)
+            if (PlaysFile(GetPattern(i), audioFileId)) GetPattern(i)->DetachAudioFile();
+    }
+    Pack();
+}
+
+bool TPatternList::UsesAudioFile(int32_t audioFileId) const
+{
+    for (int32_t i = 0; i < Count(); ++i)
+        if (PlaysFile(GetPattern(i), audioFileId)) return true;
+    return false;
+}
+
+void TPatternList::AudioFileChanged(int32_t audioFileId)
+{
+    for (int32_t i = 0; i < Count(); ++i)
+        if (PlaysFile(GetPattern(i), audioFileId)) GetPattern(i)->Changed();
+}
+
 void TPatternList::RefreshAllPatterns()
 {
     for (int32_t i = 0; i < Count(); ++i) {

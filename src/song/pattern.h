@@ -52,6 +52,9 @@ public:
     virtual void PatternChanged();
     // Audio patterns play a region of an audio file instead of events.
     virtual bool IsAudioPattern() const { return false; }
+    // The audio file an audio pattern plays (-1: none); detaching leaves it without one.
+    virtual int32_t AudioFileId() const { return -1; }
+    virtual void DetachAudioFile() {}
 
     void SetName(const std::string& text);
     void SetId(int32_t value);
@@ -105,6 +108,9 @@ public:
     TPattern* AddPattern(int32_t audioFileId);
     TPattern* AddAudioPattern();
     void RemoveUnusedPatterns();
+    void DetachAudioFile(int32_t audioFileId);
+    bool UsesAudioFile(int32_t audioFileId) const;
+    void AudioFileChanged(int32_t audioFileId);
     void RefreshAllPatterns();
     void RefreshAudioPatterns();
 

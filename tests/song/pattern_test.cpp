@@ -142,3 +142,49 @@ TEST(PatternChunks, ListKeepsStoredIds)
     EXPECT_TRUE(back.GetPattern(0)->SameAs(a));
     EXPECT_EQ(back.GetPattern(1)->LabelBox, 1);
 }
+
+namespace {
+
+class TestAudioPattern : public TPattern {
+public:
+    using TPattern::TPattern;
+    bool IsAudioPattern() const override { return true; }
+    int32_t AudioFileId() const override { return file; }
+    void DetachAudioFile() override { file = -1; }
+    int32_t file = -1;
+};
+
+TPattern* MakeAudioPattern(song::SequencerLink* owner, int32_t audioFileId)
+{
+    auto* p = new TestAudioPattern(owner);
+    p->file = audioFileId;
+    return p;
+}
+
+} // namespace
+
+TEST(PatternList, AudioPatternsByFile)
+{
+    song::SetAudioPatternFactory(MakeAudioPattern);
+    TPatternList list;
+    TPattern* audio = list.AddPattern(12);
+    TPattern* midi = list.AddPattern(-1);
+    EXPECT_TRUE(audio->IsAudioPattern());
+    EXPECT_FALSE(midi->IsAudioPattern());
+    EXPECT_TRUE(list.UsesAudioFile(12));
+    EXPECT_FALSE(list.UsesAudioFile(13));
+    int notices = 0;
+    audio->OnChange = [&](TSequencerList*) { ++notices; };
+    list.AudioFileChanged(12);
+    EXPECT_EQ(notices, 1);
+    list.DetachAudioFile(12);
+    EXPECT_FALSE(list.UsesAudioFile(12));
+    // Without audio patterns a file's chunk cannot be read past: the list ends there.
+    TMemoryStream s;
+    list.SaveToStream(s);
+    song::SetAudioPatternFactory(nullptr);
+    s.SetPosition(0);
+    TPatternList back;
+    back.LoadFromStream(s);
+    EXPECT_EQ(back.Count(), 0);
+}

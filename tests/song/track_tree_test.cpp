@@ -3,6 +3,7 @@
 #include "song/song_ids.h"
 #include "song/track_tree.h"
 #include "support/song_fixtures.h"
+#include "test_files.h"
 
 using song_test::TestMaster;
 using song_test::TestTrack;
@@ -160,4 +161,19 @@ TEST(TrackTree, NumberingCountsTracksOnly)
     EXPECT_EQ(t.t1->number, 1);
     EXPECT_EQ(t.t2->number, 2);
     EXPECT_EQ(t.t3->number, 3);
+}
+
+TEST(TrackTree, FolderFileRoundTrip)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.Path() + "/folder.trk";
+    TTrackFolder folder(nullptr);
+    folder.SetName("Strings");
+    (new TTrackFolder(nullptr))->SetParent(&folder);
+    folder.SaveToFile(file);
+    TTrackFolder back(nullptr);
+    EXPECT_GT(back.LoadFromFile(file), 0);
+    EXPECT_EQ(back.Name, "Strings");
+    EXPECT_EQ(back.Children.Count(), 1);
+    EXPECT_THROW(back.LoadFromFile(dir.Path() + "/missing.trk"), EFOpenError);
 }
