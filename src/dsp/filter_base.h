@@ -8,6 +8,37 @@
 #include "dsp/dsp_control.h"
 #include "foundation/conversions.h"
 
+namespace dsp {
+
+// Cutoff, resonance and bandwidth handed from another thread to the audio thread: the
+// latest value of each waits until the audio thread takes them at a block boundary.
+class TQueuedParameters {
+public:
+    enum : uint32_t { kCutoff = 1, kResonance = 2, kBandwidth = 4 };
+
+    void Queue(uint32_t Bit, float Value)
+    {
+        FValues[Index(Bit)].store(Value, std::memory_order_relaxed);
+        FMask.fetch_or(Bit, std::memory_order_release);
+    }
+    bool Pending() const { return FMask.load(std::memory_order_relaxed) != 0; }
+    // Sets the waiting values on Filter, cutoff first, then resonance, then bandwidth.
+    template <class Target> void Take(Target& Filter)
+    {
+        const uint32_t mask = FMask.exchange(0, std::memory_order_acquire);
+        if (mask & kCutoff) Filter.SetCutoff(FValues[0].load(std::memory_order_relaxed));
+        if (mask & kResonance) Filter.SetResonance(FValues[1].load(std::memory_order_relaxed));
+        if (mask & kBandwidth) Filter.SetBandwidth(FValues[2].load(std::memory_order_relaxed));
+    }
+
+private:
+    static int Index(uint32_t Bit) { return Bit == kCutoff ? 0 : Bit == kResonance ? 1 : 2; }
+    std::atomic<float> FValues[3] = {};
+    std::atomic<uint32_t> FMask{0};
+};
+
+} // namespace dsp
+
 // 32-bit pi constants of the filter formulas.
 inline constexpr float kPiF = 3.14159274f;
 inline constexpr float kTwoPiF = 6.28318548f;
@@ -57,14 +88,16 @@ public:
     // Hand-over from another thread (the GUI): the value waits until the audio thread
     // reaches its next block boundary, so rendering never waits and never runs on
     // half-computed coefficients.
-    void QueueCutoff(float Value) { Queue(kQueuedCutoff, Value); }
-    void QueueResonance(float Value) { Queue(kQueuedResonance, Value); }
-    void QueueBandwidth(float Value) { Queue(kQueuedBandwidth, Value); }
+    void QueueCutoff(float Value) { FQueued.Queue(dsp::TQueuedParameters::kCutoff, Value); }
+    void QueueResonance(float Value) { FQueued.Queue(dsp::TQueuedParameters::kResonance, Value); }
+    void QueueBandwidth(float Value) { FQueued.Queue(dsp::TQueuedParameters::kBandwidth, Value); }
     // Audio thread: applies queued values; every block path calls it first.
     void ApplyQueuedParameters()
     {
-        if (FQueuedMask.load(std::memory_order_relaxed) != 0) ApplyQueued();
+        if (FQueued.Pending()) FQueued.Take(*this);
     }
+    // In[0..N-1] through the filter into Out, unflushed, as N calls of Process would.
+    void RunThrough(const float* In, float* Out, int32_t N) { RunBlock(In, Out, N, false); }
 
     void SetCutoffRange(float Low, float High)
     {
@@ -126,14 +159,10 @@ protected:
     float FBandwidth = 0.5f;
 
 private:
-    enum : uint32_t { kQueuedCutoff = 1, kQueuedResonance = 2, kQueuedBandwidth = 4 };
-    void Queue(uint32_t Bit, float Value);
-    void ApplyQueued();
     void RunModBlock();
 
     std::vector<float> FParamStore[3];
-    std::atomic<float> FQueued[3] = {};
-    std::atomic<uint32_t> FQueuedMask{0};
+    dsp::TQueuedParameters FQueued;
 };
 
 namespace plat {
