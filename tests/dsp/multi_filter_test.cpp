@@ -246,27 +246,33 @@ TEST(MultiFilter, TypesQueuedWhileRenderingChangeOnlyAtBlockStarts)
     std::vector<int16_t> types(kBlocks);
     // A change of object marks an adoption even where the type repeats.
     std::vector<const TDSPFilter*> filters(kBlocks);
-    std::atomic<bool> started{false}, stop{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> requests{0};
+    const size_t allocationsBefore = tlv_test::AllocationsInRenderScopes();
     std::thread render([&] {
+        int32_t seen = 0;
         tlv_test::BeginRenderScope();
         for (int32_t b = 0; b < kBlocks; ++b) {
+            // Now and then wait for a request made since the last wait, so types change
+            // however the two threads are scheduled.
+            if (b % 100 == 0) {
+                while (requests.load() == seen)
+                    std::this_thread::yield();
+                seen = requests.load();
+            }
             std::copy(in.begin() + b * kN, in.begin() + (b + 1) * kN, m->InputBlock);
             m->ProcessBlock();
             std::copy(m->OutputBlock, m->OutputBlock + kN, out.begin() + b * kN);
             types[size_t(b)] = m->FilterType();
             filters[size_t(b)] = &m->Filter();
-            started = true;
         }
         tlv_test::EndRenderScope();
         stop = true;
     });
-    const size_t allocationsBefore = tlv_test::AllocationsInRenderScopes();
     const float cycle[] = {9.0f, 20.0f, 44.0f, 13.0f, 45.0f, 0.0f};
-    while (!started)
-        std::this_thread::yield();
     for (int i = 0; !stop; ++i) {
         m->QueueFilterType(cycle[i % 6]);
-        std::this_thread::yield();
+        ++requests;
     }
     render.join();
     EXPECT_EQ(tlv_test::AllocationsInRenderScopes(), allocationsBefore);
@@ -283,7 +289,7 @@ TEST(MultiFilter, TypesQueuedWhileRenderingChangeOnlyAtBlockStarts)
         first = last + 1;
         ++changes;
     }
-    EXPECT_GT(changes, 1);
+    EXPECT_GE(changes, kBlocks / 100);
 }
 
 } // namespace
