@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -190,16 +191,27 @@ protected:
     }
 
 private:
+    // The loop reads and writes only local chunks: a load or store through In or Out may
+    // alias the filter's members, which would make the compiler keep the whole state in
+    // memory, reloaded and stored at every sample. With local chunks it stays in registers.
     template <bool Flush> void Run(const float* In, float* Out, int32_t N)
     {
+        constexpr int32_t kChunk = 64;
         Derived& self = static_cast<Derived&>(*this);
-        for (int32_t i = 0; i < N; ++i) {
-            const float x = In[i];
-            self.InputValue = x;
-            float y = self.Step(x);
-            if constexpr (Flush) FlushDenormal(y);
-            self.OutputValue = y;
-            Out[i] = y;
+        float in[kChunk];
+        float out[kChunk];
+        for (int32_t start = 0; start < N; start += kChunk) {
+            const int32_t n = N - start < kChunk ? N - start : kChunk;
+            std::copy(In + start, In + start + n, in);
+            for (int32_t i = 0; i < n; ++i) {
+                const float x = in[i];
+                self.InputValue = x;
+                float y = self.Step(x);
+                if constexpr (Flush) FlushDenormal(y);
+                self.OutputValue = y; // some steps read their last output from here
+                out[i] = y;
+            }
+            std::copy(out, out + n, Out + start);
         }
     }
 };

@@ -153,6 +153,7 @@ TEST(NoiseOscillators, SourcesHaveTheirExpectedRangeMeanAndSpread)
         const char* Name;
         std::function<float()> Next;
         double Mean, Variance, Min, Max;
+        double MeanTolerance = 0.01; // the wandering sine's samples are correlated
     };
     auto osc4 = std::make_shared<TNoiseOsc4>();
     osc4->SetPitch(69.0f);
@@ -160,12 +161,12 @@ TEST(NoiseOscillators, SourcesHaveTheirExpectedRangeMeanAndSpread)
         {"TNoiseOsc1", Ticking(std::make_shared<TNoiseOsc1>()), 0.0, 1.0 / 3.0, -1.0, 1.0},
         {"TGaussianNoiseOsc1", Ticking(std::make_shared<TGaussianNoiseOsc1>()), 0.0, 1.0 / 24.0, -1.0, 1.0},
         {"TNoiseOsc5", Ticking(std::make_shared<TNoiseOsc5>()), 2.0 / 3.0, 8.0 / 15.0 - 4.0 / 9.0, 0.0, 1.0},
-        {"TNoiseOsc4", Ticking(osc4), 0.0, 0.5, -1.0, 1.0},
+        {"TNoiseOsc4", Ticking(osc4), 0.0, 0.5, -1.0, 1.0, 0.05},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const Moments m = Measure(c.Next, 100000);
-        EXPECT_NEAR(m.Mean, c.Mean, 0.01);
+        EXPECT_NEAR(m.Mean, c.Mean, c.MeanTolerance);
         EXPECT_NEAR(m.Variance, c.Variance, 0.01);
         EXPECT_GE(m.Min, c.Min);
         EXPECT_LE(m.Max, c.Max);
