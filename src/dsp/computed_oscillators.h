@@ -22,6 +22,41 @@ namespace dsp {
 
 inline constexpr float kTwoPi = 6.28318530717958647692f;
 
+// sin(2 pi R) for R in -0.5..0.5, within about 1e-7: folded onto a quarter cycle either
+// side of 0, where a Taylor polynomial up to x^11 suffices.
+inline float SinOfReduced(float R)
+{
+    R = R > 0.25f ? 0.5f - R : R;
+    R = R < -0.25f ? -0.5f - R : R;
+    const float x = kTwoPi * R;
+    const float x2 = x * x;
+    float p = -2.5052108385441720e-08f;
+    p = p * x2 + 2.7557319223985888e-06f;
+    p = p * x2 - 1.9841269841269841e-04f;
+    p = p * x2 + 8.3333333333333333e-03f;
+    p = p * x2 - 1.6666666666666667e-01f;
+    return x + x * x2 * p;
+}
+
+// floor for phases well inside the 32-bit range, by a truncating conversion: the library
+// floor is a call on processors without a rounding instruction.
+inline float FloorPhase(float X)
+{
+    const float t = float(int32_t(X));
+    return t > X ? t - 1.0f : t;
+}
+
+// The signed fraction of a cycle count, -0.5..0.5 (exact in float).
+inline float ReduceCycles(float Cycles) { return Cycles - FloorPhase(Cycles + 0.5f); }
+
+// sin and cos of 2 pi Cycles without a library call.
+inline float SinCycles(float Cycles) { return SinOfReduced(ReduceCycles(Cycles)); }
+inline float CosCycles(float Cycles)
+{
+    const float r = ReduceCycles(Cycles) + 0.25f; // shifted after reduction: no rounding of a large phase
+    return SinOfReduced(r > 0.5f ? r - 1.0f : r);
+}
+
 // A computed oscillator whose sample is a function of the phase.
 template <class Derived> class TComputedOsc : public TOscillatorSteps<Derived, TDSPGenOsc> {
 public:
@@ -39,7 +74,7 @@ public:
 
 class TSquareOsc1 final : public dsp::TComputedOsc<TSquareOsc1> {
 public:
-    float Value() const { return Phase - std::floor(Phase) < PulseWidth ? 1.0f : -1.0f; }
+    float Value() const { return Phase - dsp::FloorPhase(Phase) < PulseWidth ? 1.0f : -1.0f; }
 };
 
 class TTriangleOsc1 final : public dsp::TComputedOsc<TTriangleOsc1> {
@@ -53,12 +88,12 @@ public:
 
 class TSineOsc1 final : public dsp::TComputedOsc<TSineOsc1> {
 public:
-    float Value() const { return std::sin(dsp::kTwoPi * Phase); }
+    float Value() const { return dsp::SinCycles(Phase); }
 };
 
 class TCosineOsc1 final : public dsp::TComputedOsc<TCosineOsc1> {
 public:
-    float Value() const { return std::cos(dsp::kTwoPi * Phase); }
+    float Value() const { return dsp::CosCycles(Phase); }
 };
 
 // One period over four phase units (-2..2), so it sounds at the note two octaves up.

@@ -84,6 +84,18 @@ TEST(ComputedOscillators, ValuesAtPhase)
     }
 }
 
+TEST(ComputedOscillators, SineAndCosineOfACycleCountFollowTheLibrary)
+{
+    double worst = 0;
+    for (int i = -400000; i <= 400000; ++i) {
+        const float c = float(i) * 1e-4f; // -40 .. 40 cycles, past both phase bounds
+        const double a = 6.283185307179586 * double(c);
+        worst = std::max(worst, std::fabs(double(dsp::SinCycles(c)) - std::sin(a)));
+        worst = std::max(worst, std::fabs(double(dsp::CosCycles(c)) - std::cos(a)));
+    }
+    EXPECT_LE(worst, 1e-6);
+}
+
 TEST(ComputedOscillators, TheBlockSawStartsAtMinusOneWhereTheOtherPathsStartAtZero)
 {
     dsp_test::EnsureSignalBlocks();
