@@ -58,10 +58,7 @@ inline float CosCycles(float Cycles)
 }
 
 // A computed oscillator whose sample is a function of the phase.
-template <class Derived> class TComputedOsc : public TOscillatorSteps<Derived, TDSPGenOsc> {
-public:
-    static constexpr bool kValueScaled = false;
-};
+template <class Derived> using TComputedOsc = TOscillatorSteps<Derived, TDSPGenOsc>;
 
 } // namespace dsp
 
@@ -130,10 +127,8 @@ protected:
 
 namespace dsp {
 
-template <class Derived> class TRecursionOsc : public TOscillatorSteps<Derived, TSineCososc1> {
-public:
-    static constexpr bool kValueScaled = true;
-};
+// Its value includes the amplitude already.
+template <class Derived> using TRecursionOsc = TOscillatorSteps<Derived, TSineCososc1, true>;
 
 } // namespace dsp
 

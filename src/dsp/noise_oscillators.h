@@ -27,10 +27,7 @@ inline float NoiseDraw()
     return float(z >> 40) * 0x1p-24f; // 24 bits: exact in a float, never 1
 }
 
-template <class Derived> class TNoiseSource : public TOscillatorSteps<Derived, TDSPBaseOscillator> {
-public:
-    static constexpr bool kValueScaled = false;
-};
+template <class Derived> using TNoiseSource = TOscillatorSteps<Derived, TDSPBaseOscillator>;
 
 } // namespace dsp
 

@@ -8,10 +8,10 @@ namespace dsp {
 
 // Gives an oscillator class the base's block, input and one-millisecond routines from one
 // inline Value(), so block loops make no virtual call per sample. Value() reads Phase (and
-// may move it) and returns the sample before amplitude, unless Derived::kValueScaled says
-// it already includes Amplitude. The loops keep the base routines' order: read, scale,
+// may move it) and returns the sample before amplitude, unless ValueScaled says it
+// already includes Amplitude. The loops keep the base routines' order: read, scale,
 // advance, wrap.
-template <class Derived, class Base> class TOscillatorSteps : public Base {
+template <class Derived, class Base, bool ValueScaled = false> class TOscillatorSteps : public Base {
 public:
     using Base::Base;
 
@@ -22,7 +22,7 @@ public:
         const int32_t n = this->MsLengthFor(Buffer);
         for (int32_t i = 0; i < n; ++i) {
             const float v = Self().Value();
-            Buffer[i] = Derived::kValueScaled ? v : v * this->Amplitude;
+            Buffer[i] = ValueScaled ? v : v * this->Amplitude;
             this->Phase += this->Increment;
             if (this->Phase > this->PhaseBound) this->Phase -= this->WrapAmount;
         }

@@ -39,12 +39,7 @@ void SetParameters(TDSPFilter& f, float cutoff, float res, float bw)
 
 std::vector<float> Noise(size_t n, float amplitude, unsigned seed = 11)
 {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-amplitude, amplitude);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = d(gen);
-    return v;
+    return dsp_test::UniformNoise(n, amplitude, seed);
 }
 
 // The reference: a bare filter of that type, one Process call per sample, unflushed.
