@@ -245,6 +245,22 @@ TEST(ComputedOscillators, LeakAndRollOffRestartTheTrainOnlyOnAChange)
     EXPECT_GT(peak, 0.05f);
 }
 
+TEST(ComputedOscillators, APitchChangeInsideACycleIsHeardFromTheNextCycle)
+{
+    TDSPBlitOscillator b;
+    b.ImpulseSample(0.01f); // starts a cycle of 100 samples
+    for (int i = 0; i < 40; ++i)
+        b.ImpulseSample(0.02f);
+    EXPECT_EQ(b.CycleIncrement, 0.01f);
+    int samples = 41;
+    while (b.CycleIncrement == 0.01f && samples < 200) {
+        b.ImpulseSample(0.02f);
+        ++samples;
+    }
+    EXPECT_NEAR(samples, 101, 1);
+    EXPECT_EQ(b.CycleIncrement, 0.02f);
+}
+
 TEST(ComputedOscillators, BandLimitedSawAmplitudeFactors)
 {
     dsp_test::EnsureSignalBlocks();
