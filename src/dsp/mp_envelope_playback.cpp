@@ -198,9 +198,12 @@ private:
         return false;
     }
 
+    // Going back, the index leaves its segment when the position drops below the segment's
+    // start; testing the point before it instead would play the lower segment with the upper
+    // segment's line, and a loop of one segment would never turn.
     bool StepBackward()
     {
-        if (s_.Index > 0 && float(T(s_.Index - 1)) >= s_.Position) {
+        if (s_.Index > 0 && float(T(s_.Index)) > s_.Position) {
             --s_.Index;
             return true;
         }
@@ -242,8 +245,8 @@ private:
         case 2:
             if (s_.Direction > 0)
                 ForwardTurning();
-            else if (StepBackward() && s_.Index == L && !s_.Released) {
-                if (s_.Index < e_.Count() - 1) ++s_.Index;
+            else if (StepBackward() && s_.Index < L && !s_.Released) {
+                s_.Index = L;
                 s_.Direction = 1.0f;
                 Advance();
             }
@@ -457,6 +460,7 @@ void TMPEnvelopeData::ReleaseState(TMPEnvState& state) const
     if (Settings->TriggerMode == 3 || !AllowRelease) return;
     state.ReleaseFlags = 0;
     state.Released = true;
+    state.Direction = 1.0f; // a release plays forward, also from a loop running backwards
     state.ReleaseScale = kNoReleaseScale;
     const int32_t S = Settings->SustainIndex;
     if (Settings->LoopKind == 4 || S < 0 || S >= Count()) {
