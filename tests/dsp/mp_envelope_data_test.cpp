@@ -11,6 +11,7 @@
 #include "platform/ini_file.h"
 #include "platform/user_interface.h"
 #include "support/byte_writer.h"
+#include "support/scoped_windows_folder.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 
@@ -440,19 +441,10 @@ TEST(MPEnvelopeData, RandomComposeFillsTheViewWithLevelsInRange)
     }
 }
 
-class ScopedWindowsFolder {
-public:
-    explicit ScopedWindowsFolder(const std::string& folder) : old_(WindowsFolder) { WindowsFolder = folder; }
-    ~ScopedWindowsFolder() { WindowsFolder = old_; }
-
-private:
-    std::string old_;
-};
-
 TEST(MPEnvelopeData, ClipboardGoesThroughItsFileAndAMissingFileChangesNothing)
 {
     tlv_test::TempDir dir;
-    ScopedWindowsFolder windows(dir.Path());
+    dsp_test::ScopedWindowsFolder windows(dir.Path());
     dsp::InitMPEnvelopeUnit();
     EXPECT_EQ(EnvelopeClipboardFile, dir.Path() + "/temp/MPEnvClipboard.mnv");
     EXPECT_FALSE(EnvelopeClipboardHasData());

@@ -10,6 +10,7 @@
 #include "platform/ini_file.h"
 #include "scripted_user_interface.h"
 #include "support/byte_writer.h"
+#include "support/scoped_windows_folder.h"
 #include "test_files.h"
 
 namespace {
@@ -309,19 +310,10 @@ TEST(ValueMaps, AssignCopiesSettingsAndValues)
     EXPECT_EQ(target.Range, 7);
 }
 
-class ScopedWindowsFolder {
-public:
-    explicit ScopedWindowsFolder(const std::string& folder) : old_(WindowsFolder) { WindowsFolder = folder; }
-    ~ScopedWindowsFolder() { WindowsFolder = old_; }
-
-private:
-    std::string old_;
-};
-
 TEST(ValueMaps, FilesClipboardAndDialogs)
 {
     tlv_test::TempDir dir;
-    ScopedWindowsFolder windows(dir.Path());
+    dsp_test::ScopedWindowsFolder windows(dir.Path());
     dsp::InitValueMapUnit();
     EXPECT_EQ(dsp::ValueMapClipboardFile, dir.Path() + "/temp/DSPValueMapClipboard.map");
     EXPECT_FALSE(ValueMapClipboardHasData());
