@@ -203,7 +203,7 @@ private:
     // segment's line, and a loop of one segment would never turn.
     bool StepBackward()
     {
-        if (s_.Index > 0 && float(T(s_.Index)) > s_.Position) {
+        if (s_.Index > 0 && s_.Index < e_.Count() && float(T(s_.Index)) > s_.Position) {
             --s_.Index;
             return true;
         }

@@ -330,6 +330,19 @@ TEST(MPEnvelopePlayback, EvaluationAllocatesNothing)
     EXPECT_EQ(scope.Allocations(), 0u);
 }
 
+TEST(MPEnvelopePlayback, AStateBeyondThePointsGivesZero)
+{
+    for (uint8_t direction : {0, 1, 2}) {
+        Voice v({{0, 0}, {100, 1, 'l'}, {200, 1, 's'}, {300, 0.5f}});
+        v.env.SetLoopDirection(direction);
+        v.state.Index = 9; // the points were cut while a note played
+        v.state.Direction = -1;
+        v.Run(3);
+        EXPECT_EQ(v.state.Level, 0.0f) << int(direction);
+        EXPECT_EQ(v.state.Index, 9);
+    }
+}
+
 TEST(MPEnvelopePlayback, KeyRange)
 {
     TMPEnvelopeData e;

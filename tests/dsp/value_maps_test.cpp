@@ -125,6 +125,17 @@ TEST(ValueMaps, DamagedBlocksFailCleanlyAndLeaveTheMapReset)
         EXPECT_EQ(s.Position(), 0);
         EXPECT_TRUE(m.IsDefault());
     }
+    // Mutated bytes either load or fail cleanly.
+    plat::RandSeed(5);
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> bytes = good;
+        bytes[4 + size_t(plat::RandomInt(int32_t(bytes.size()) - 4))] = uint8_t(plat::RandomInt(256));
+        THarmonicsValueMap h;
+        try {
+            Load(h, bytes);
+        } catch (const EReadError&) {
+        }
+    }
     TUnsignedValueMap m;
     m.Values[3] = 0.9f;
     TMemoryStream foreign(ByteWriter().Tag("MpeD").bytes);
