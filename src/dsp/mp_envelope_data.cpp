@@ -718,19 +718,14 @@ dsp::RememberedFileDialog EnvelopeDialog(bool save)
 
 bool TMPEnvelopeData::OpenWithDialog()
 {
-    std::string name;
-    if (!dsp::ChooseRememberedFile(EnvelopeDialog(false), false, name) || !plat::FileExists(name)) return false;
-    LoadFromFile(name);
-    dsp::RememberChosenFolder(EnvelopeDialog(false), name);
-    return true;
+    return dsp::OpenWithRememberedDialog(EnvelopeDialog(false),
+                                         [this](const std::string& name) { LoadFromFile(name); });
 }
 
 bool TMPEnvelopeData::SaveWithDialog()
 {
-    std::string name;
-    if (!dsp::ChooseRememberedFile(EnvelopeDialog(true), true, name) || !SaveToFile(name)) return false;
-    dsp::RememberChosenFolder(EnvelopeDialog(true), name);
-    return true;
+    return dsp::SaveWithRememberedDialog(EnvelopeDialog(true),
+                                         [this](const std::string& name) { return SaveToFile(name); });
 }
 
 bool TMPEnvelopeData::CopyToClipboard() const

@@ -3,15 +3,17 @@
 #include <filesystem>
 
 #include "foundation/file_utils.h"
+#include "foundation/streams.h"
 #include "foundation/system_utils.h"
 #include "platform/ini_file.h"
+#include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 
 namespace dsp {
 
 namespace {
+
 constexpr const char* kKey = "CURRENTDIR";
-}
 
 bool ChooseRememberedFile(const RememberedFileDialog& d, bool save, std::string& fileName)
 {
@@ -30,6 +32,34 @@ bool ChooseRememberedFile(const RememberedFileDialog& d, bool save, std::string&
 void RememberChosenFolder(const RememberedFileDialog& d, const std::string& fileName)
 {
     if (!d.iniFile.empty()) plat::IniFile(d.iniFile).WriteString(d.section, kKey, plat::ExtractFilePath(fileName));
+}
+
+} // namespace
+
+bool OpenWithRememberedDialog(const RememberedFileDialog& dialog, const std::function<void(const std::string&)>& load)
+{
+    std::string name;
+    if (!ChooseRememberedFile(dialog, false, name) || !plat::FileExists(name)) return false;
+    try {
+        load(name);
+    } catch (const EStreamError& e) {
+        ShowErrorMessage("Could not read " + name + ": " + e.what());
+        return false;
+    }
+    RememberChosenFolder(dialog, name);
+    return true;
+}
+
+bool SaveWithRememberedDialog(const RememberedFileDialog& dialog, const std::function<bool(const std::string&)>& save)
+{
+    std::string name;
+    if (!ChooseRememberedFile(dialog, true, name)) return false;
+    if (!save(name)) {
+        ShowErrorMessage("Could not save " + name + ".");
+        return false;
+    }
+    RememberChosenFolder(dialog, name);
+    return true;
 }
 
 std::string ClipboardFilePath(const std::string& name)

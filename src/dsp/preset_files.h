@@ -4,6 +4,7 @@
 // last used, kept as "CURRENTDIR" in a small settings file of the preset folder, and the
 // clipboard files below the user's cache folder.
 
+#include <functional>
 #include <string>
 
 namespace dsp {
@@ -17,10 +18,12 @@ struct RememberedFileDialog {
     std::string defaultExt;
 };
 
-// Asks for a file: an existing one to open, or one to save with an overwrite question.
-bool ChooseRememberedFile(const RememberedFileDialog& dialog, bool save, std::string& fileName);
-// Stores the chosen file's folder as the next start folder.
-void RememberChosenFolder(const RememberedFileDialog& dialog, const std::string& fileName);
+// Asks for an existing file and loads it; true when it was loaded. A file that vanished
+// meanwhile loads nothing; one that cannot be read is reported to the user.
+bool OpenWithRememberedDialog(const RememberedFileDialog& dialog, const std::function<void(const std::string&)>& load);
+// Asks for a file (with an overwrite question) and saves it; true when it was written. A
+// failed write is reported to the user.
+bool SaveWithRememberedDialog(const RememberedFileDialog& dialog, const std::function<bool(const std::string&)>& save);
 
 // The cache folder's "temp/" (created) followed by the name.
 std::string ClipboardFilePath(const std::string& name);

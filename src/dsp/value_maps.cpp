@@ -384,21 +384,14 @@ void TValueMap::LoadFromFile(const std::string& fileName)
 
 bool TValueMap::OpenWithDialog()
 {
-    std::string name;
-    const dsp::RememberedFileDialog d = MapDialog(*this, false);
-    if (!dsp::ChooseRememberedFile(d, false, name) || !plat::FileExists(name)) return false;
-    LoadFromFile(name);
-    dsp::RememberChosenFolder(d, name);
-    return true;
+    return dsp::OpenWithRememberedDialog(MapDialog(*this, false),
+                                         [this](const std::string& name) { LoadFromFile(name); });
 }
 
 bool TValueMap::SaveWithDialog()
 {
-    std::string name;
-    const dsp::RememberedFileDialog d = MapDialog(*this, true);
-    if (!dsp::ChooseRememberedFile(d, true, name) || !SaveToFile(name)) return false;
-    dsp::RememberChosenFolder(d, name);
-    return true;
+    return dsp::SaveWithRememberedDialog(MapDialog(*this, true),
+                                         [this](const std::string& name) { return SaveToFile(name); });
 }
 
 bool TValueMap::CopyToClipboard() const

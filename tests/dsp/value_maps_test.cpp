@@ -356,6 +356,20 @@ TEST(ValueMaps, FilesClipboardAndDialogs)
         EXPECT_EQ(ui.Prompts()[1].text, "Open Map");
     }
     EXPECT_EQ(plat::IniFile(dir.Path() + "/maps/maps.ini").ReadString("MAPS", "CURRENTDIR", ""), dir.Path() + "/");
+    {
+        // A damaged file and a failed write are told to the user and change nothing.
+        const std::string damaged = dir.File("damaged.map");
+        tlv_test::WriteFileBytes(damaged, {'M', 'a', 'P', 'D', 2, 0, 1});
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectOpenFile(true, damaged)
+            .ExpectMessage("Could not read", mrOk, mtError)
+            .ExpectSaveFile(true, dir.File("no/such/folder.map"))
+            .ExpectMessage("Could not save", mrOk, mtError);
+        TSignedValueMap back;
+        EXPECT_FALSE(back.OpenWithDialog());
+        EXPECT_TRUE(back.IsDefault());
+        EXPECT_FALSE(m.SaveWithDialog());
+    }
     const std::vector<float> kept = target.Values;
     target.LoadFromFile(dir.File("missing.map"));
     EXPECT_EQ(target.Values, kept);
