@@ -223,10 +223,10 @@ void ControllerName(int32_t index, std::string& name)
         name = ControllerNames()[size_t(index)];
 }
 
-void InitPluginStateRecord(TPluginStateRecord& state)
+void InitPluginStateRecord(PluginStateRecord& state)
 {
-    state = TPluginStateRecord();
-    auto& v = state.ControllerValues;
+    state = PluginStateRecord();
+    auto& v = state.Raw;
     v[7] = 1.0f;         // volume
     v[8] = 0.5f;         // balance
     v[10] = 0.5f;        // pan
@@ -236,12 +236,13 @@ void InitPluginStateRecord(TPluginStateRecord& state)
     v[132] = 0.5f;
     v[133] = 0.5f;
     for (int32_t c : {70, 71, 76, 77})
-        state.ControllerModes[size_t(c)] = 1;
+        state.ConversionKind[c] = 1;
     for (int32_t c : {72, 73, 74, 75}) {
-        state.ControllerModes[size_t(c)] = 2;
-        state.ControllerSwitches[size_t(c)] = 1.0f;
+        state.ConversionKind[c] = 2;
+        state.Converted[c] = 1.0f;
     }
-    state.Extra = {1.0f, 0.5f, 1.0f, 1.0f, 0.5f, 1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 1.0f, 1.0f};
+    constexpr float kExtraDefaults[12] = {1.0f, 0.5f, 1.0f, 1.0f, 0.5f, 1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 1.0f, 1.0f};
+    std::copy(std::begin(kExtraDefaults), std::end(kExtraDefaults), state.Extra);
 }
 
 void InitChannelParamsRecord(TChannelParamsRecord& params)
@@ -302,14 +303,6 @@ float TriangleStep(int32_t value, int32_t period)
     const int32_t a = value % (2 * period);
     if (a < period) return 2 * float(a) / float(period);
     return 2 * (0.5f - float(a - period) / float(period));
-}
-
-void ClearEngineMessage(TSoundEngineMessage& msg) { msg = TSoundEngineMessage{}; }
-
-void MakeEngineMessage(TSoundEngineClient* sender, int32_t code, intptr_t value1, int32_t value2, int32_t value3,
-                       TSoundEngineMessage& msg)
-{
-    msg = TSoundEngineMessage{sender, code, value1, value2, value3, nullptr};
 }
 
 void CallValuePair(TValuePairTarget* target, int32_t a, int32_t b)

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "soundengine/sound_engine_types.h"
-
 // Status, data 1, data 2, 0 as a little-endian word.
 using TShortMidiMessage = uint32_t;
 
@@ -17,12 +15,15 @@ inline constexpr int32_t kControllerNameCount = 134;
 inline constexpr int32_t kMidiValueTableCount = 16;
 inline constexpr int32_t kChannelParamCount = 30;
 
-// The card's per-channel MIDI state, indexed like the controller-name table.
-struct TPluginStateRecord {
-    std::array<float, kControllerNameCount> ControllerValues{};
-    std::array<uint8_t, kControllerNameCount> ControllerModes{};
-    std::array<float, kControllerNameCount> ControllerSwitches{};
-    std::array<float, 12> Extra{};
+// The card's MIDI state (one per card, or per channel in multi-channel cards). Controllers are
+// indexed like the controller-name table: 0..127 MIDI controllers, then channel pressure, key
+// pressure, pitch bend, pitch-bend range, fine tune and coarse tune.
+struct PluginStateRecord {
+    float KeyPressure[128] = {};
+    float Raw[kControllerNameCount] = {};               // values 0..1
+    uint8_t ConversionKind[kControllerNameCount] = {}; // curve of each controller
+    float Converted[kControllerNameCount] = {};         // values after the curve
+    float Extra[12] = {};                                // pitch values of the instrument layers
 };
 
 using TChannelParamsRecord = std::array<float, kChannelParamCount>;
@@ -72,16 +73,13 @@ int32_t TicksToSongPosition(int32_t ticks, int32_t ppq);
 void MidiEventKindName(uint8_t style, int32_t kind, std::string& name);
 void FillControllerNames();
 void ControllerName(int32_t index, std::string& name);
-void InitPluginStateRecord(TPluginStateRecord& state);
+void InitPluginStateRecord(PluginStateRecord& state);
 void InitChannelParamsRecord(TChannelParamsRecord& params);
 float TrackingFactor(float amount, float value);
 void ClearSeqClock(SeqClock& clock);
 void InitSeqClock(SeqClock& clock, const THostTransport& host);
 void AdvanceSeqClock(SeqClock& clock, const THostTransport& host, bool running, float elapsed);
 float TriangleStep(int32_t value, int32_t period);
-void ClearEngineMessage(TSoundEngineMessage& msg);
-void MakeEngineMessage(TSoundEngineClient* sender, int32_t code, intptr_t value1, int32_t value2, int32_t value3,
-                       TSoundEngineMessage& msg);
 void CallValuePair(TValuePairTarget* target, int32_t a, int32_t b);
 
 namespace fnd {

@@ -173,17 +173,17 @@ TEST(MidiUtils, StepSequencerClock)
 
 TEST(MidiUtils, RecordDefaults)
 {
-    TPluginStateRecord state;
-    state.ControllerValues[1] = 0.3f;
+    PluginStateRecord state;
+    state.Raw[1] = 0.3f;
     InitPluginStateRecord(state);
-    EXPECT_EQ(state.ControllerValues[1], 0.0f);
-    EXPECT_EQ(state.ControllerValues[7], 1.0f);
-    EXPECT_EQ(state.ControllerValues[10], 0.5f);
-    EXPECT_EQ(state.ControllerValues[131], 0.015625f);
-    EXPECT_EQ(state.ControllerModes[70], 1);
-    EXPECT_EQ(state.ControllerModes[73], 2);
-    EXPECT_EQ(state.ControllerSwitches[73], 1.0f);
-    EXPECT_EQ(state.ControllerSwitches[70], 0.0f);
+    EXPECT_EQ(state.Raw[1], 0.0f);
+    EXPECT_EQ(state.Raw[7], 1.0f);
+    EXPECT_EQ(state.Raw[10], 0.5f);
+    EXPECT_EQ(state.Raw[131], 0.015625f);
+    EXPECT_EQ(state.ConversionKind[70], 1);
+    EXPECT_EQ(state.ConversionKind[73], 2);
+    EXPECT_EQ(state.Converted[73], 1.0f);
+    EXPECT_EQ(state.Converted[70], 0.0f);
     EXPECT_EQ(state.Extra[8], 2.0f);
 
     fnd::InitMidiUtils();
@@ -204,17 +204,8 @@ TEST(MidiUtils, RecordDefaults)
         EXPECT_NEAR(MidiValueTables[size_t(c.table)][size_t(c.index)], c.expected, 1e-6f) << c.table << " " << c.index;
 }
 
-TEST(MidiUtils, EngineMessagesAndValuePairs)
+TEST(MidiUtils, ValuePairs)
 {
-    TSoundEngineMessage msg;
-    MakeEngineMessage(nullptr, 7, 1, 2, 3, msg);
-    EXPECT_EQ(msg.Code, 7);
-    EXPECT_EQ(msg.Value1, 1);
-    EXPECT_EQ(msg.Value3, 3);
-    EXPECT_EQ(msg.UserData, nullptr);
-    ClearEngineMessage(msg);
-    EXPECT_EQ(msg.Code, 0);
-
     static TValuePairRequest seen;
     TValuePairTarget target{{0, 0, 0, 0}, [](TValuePairRequest* r) { seen = *r; }};
     CallValuePair(&target, 5, 0x403C90);
