@@ -7,6 +7,7 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "render_scope.h"
+#include "support/test_chains.h"
 #include "support/test_design.h"
 #include "support/test_modules.h"
 
@@ -90,41 +91,18 @@ TEST(OneSampleDelay, UndenormalizingAddsOnlyTinyValues)
 
 TEST(OneSampleDelay, CachedLoopRunnersMatchThePlainRunner)
 {
-    // A loop of n members: the delay, then n - 1 gains and sums in a ring.
     for (int n = 2; n <= 7; ++n) {
         SCOPED_TRACE(n);
         std::vector<float> results[2];
         for (int plain = 0; plain < 2; ++plain) {
             TestDesign d(44100, 7);
-            auto& osc = d.Add<Sine>(0.031f);
-            auto& delay = d.Add<TSPOneSampleDelay>();
-            delay.SetUndenormalizeMode(0);
-            TSPBAse* last = &delay;
-            for (int k = 1; k < n; ++k) {
-                TSignalProcessor* m = k % 2 ? static_cast<TSignalProcessor*>(&d.Add<Gain>())
-                                            : static_cast<TSignalProcessor*>(&d.Add<Sum>());
-                m->ConnectInput(0, 0, last);
-                m->ConnectInput(1, 0, k % 2 ? static_cast<TSPBAse*>(&d.Add<Constant>(0.45f)) : &osc);
-                last = m;
-            }
-            auto& mix = d.Add<Sum>();
-            mix.ConnectInput(0, 0, last);
-            mix.ConnectInput(1, 0, &osc);
-            delay.ConnectInput(0, 0, &mix);
-            auto& out = d.Add<TOutPutChannelSum>();
-            out.ConnectInput(0, 0, &mix);
-            d.Compile();
-            TDSPOneSampleDelay& e = *delay.DelayEngine(0);
-            ASSERT_FALSE(e.LoopList.empty());
-            if (plain) {
-                e.UsePlainLoopRunner();
-                for (auto& entry : out.ProcessList())
-                    if (entry.Module == &delay) entry.Routine = e.BlockRoutine;
-            }
+            Ring r = BuildRing(d, n);
+            ASSERT_FALSE(r.Delay->DelayEngine(0)->LoopList.empty());
+            if (plain) UsePlainRunner(r);
             for (int b = 0; b < 4; ++b) {
                 d.Render();
                 for (int i = 0; i < 7; ++i)
-                    results[plain].push_back(out.StereoBlock()[2 * i]);
+                    results[plain].push_back(r.Out->StereoBlock()[2 * i]);
             }
         }
         ASSERT_EQ(results[0].size(), results[1].size());

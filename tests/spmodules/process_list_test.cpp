@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/chain_fusion.h"
+#include "support/test_chains.h"
 #include "support/test_design.h"
 #include "support/test_modules.h"
 
@@ -160,53 +161,21 @@ TEST(ProcessLists, AnOutputAloneListsOnlyItsOwnRoutine)
     EXPECT_FALSE(d.Render());
 }
 
-// Gains and sums that fusion cannot see: the same chain runs member by member.
-template <class Base> class Unfusable : public Base {
-public:
-    TDSPControl* EngineOf(int16_t Voice) override { return nullptr; }
-};
-
-template <bool Fusable> struct ChainDesign {
-    using G = std::conditional_t<Fusable, Gain, Unfusable<Gain>>;
-    using S = std::conditional_t<Fusable, Sum, Unfusable<Sum>>;
-    explicit ChainDesign(int Length)
-    {
-        auto& osc = D.Add<Sine>(0.013f);
-        TSPBAse* last = &osc;
-        for (int k = 0; k < Length; ++k) {
-            TSignalProcessor* m = k % 3 == 2 ? static_cast<TSignalProcessor*>(&D.Add<S>())
-                                             : static_cast<TSignalProcessor*>(&D.Add<G>());
-            m->ConnectInput(0, 0, last);
-            // Every other member takes a constant, the others a second live signal.
-            if (k % 2 == 0)
-                m->ConnectInput(1, 0, &D.Add<Constant>(0.75f + 0.01f * float(k)));
-            else
-                m->ConnectInput(1, 0, &osc);
-            last = m;
-        }
-        out = &D.Add<TOutPutChannelSum>();
-        out->ConnectInput(0, 0, last);
-        out->ConnectInput(1, 0, &osc);
-        D.Compile();
-    }
-    TestDesign D;
-    TOutPutChannelSum* out;
-};
-
 TEST(ProcessLists, AFusedListRendersTheSameBlocksAsUnfused)
 {
-    ChainDesign<true> fused(12);
-    ChainDesign<false> plain(12);
+    TestDesign fusedDesign, plainDesign;
+    auto& fused = BuildChain<true>(fusedDesign, 12);
+    auto& plain = BuildChain<false>(plainDesign, 12);
     int fusedEntries = 0;
-    for (const auto& e : fused.out->ProcessList())
+    for (const auto& e : fused.ProcessList())
         fusedEntries += e.Fused ? 1 : 0;
     EXPECT_GT(fusedEntries, 0);
-    EXPECT_LT(fused.out->ProcessList().size(), plain.out->ProcessList().size());
-    const int n = 2 * fused.D.RateInfo().BlockLength;
+    EXPECT_LT(fused.ProcessList().size(), plain.ProcessList().size());
+    const int n = 2 * fusedDesign.RateInfo().BlockLength;
     for (int block = 0; block < 5; ++block) {
-        fused.D.Render();
-        plain.D.Render();
-        ASSERT_EQ(std::memcmp(fused.out->StereoBlock(), plain.out->StereoBlock(), size_t(n) * sizeof(float)), 0)
+        fusedDesign.Render();
+        plainDesign.Render();
+        ASSERT_EQ(std::memcmp(fused.StereoBlock(), plain.StereoBlock(), size_t(n) * sizeof(float)), 0)
             << "block " << block;
     }
 }

@@ -1,0 +1,112 @@
+// One block of compiled designs: a 32-module chain with and without fusion, feedback loops
+// through the loop runner (cached and plain) beside the same modules run per block, and an
+// input channel mixing 16 sources.
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "../spmodules/support/test_chains.h"
+
+namespace {
+
+using namespace spm_test;
+
+// in -> 32 gains and offsets, each with a constant operand -> out: the chain alone, with
+// the cheapest source there is.
+template <bool Fusable> void BM_Chain32(benchmark::State& state)
+{
+    using G = std::conditional_t<Fusable, Gain, Unfusable<Gain>>;
+    using S = std::conditional_t<Fusable, Sum, Unfusable<Sum>>;
+    TestDesign d;
+    auto& in = d.Add<TInputChannelSum>();
+    TSPBAse* last = &in;
+    for (int k = 0; k < 32; ++k) {
+        TSignalProcessor* m = k % 2 ? static_cast<TSignalProcessor*>(&d.Add<S>())
+                                    : static_cast<TSignalProcessor*>(&d.Add<G>());
+        m->ConnectInput(0, 0, last);
+        m->ConnectInput(1, 0, &d.Add<Constant>(k % 2 ? 0.01f : 0.99f));
+        last = m;
+    }
+    auto& out = d.Add<TOutPutChannelSum>();
+    out.ConnectInput(0, 0, last);
+    out.ConnectInput(1, 0, &in);
+    d.Compile();
+    state.counters["entries"] = double(out.ProcessList().size());
+    for (auto _ : state) {
+        d.Render();
+        benchmark::DoNotOptimize(out.StereoBlock());
+    }
+    state.SetItemsProcessed(state.iterations() * d.RateInfo().BlockLength);
+}
+BENCHMARK(BM_Chain32<true>)->Name("BM_Chain32Fused");
+BENCHMARK(BM_Chain32<false>)->Name("BM_Chain32Unfused");
+
+// Arg: loop members (the delay included).
+void BM_LoopCached(benchmark::State& state)
+{
+    TestDesign d;
+    Ring r = BuildRing(d, int(state.range(0)));
+    for (auto _ : state) {
+        d.Render();
+        benchmark::DoNotOptimize(r.Out->StereoBlock());
+    }
+    state.SetItemsProcessed(state.iterations() * d.RateInfo().BlockLength);
+}
+BENCHMARK(BM_LoopCached)->DenseRange(2, 7);
+
+void BM_LoopPlain(benchmark::State& state)
+{
+    TestDesign d;
+    Ring r = BuildRing(d, int(state.range(0)));
+    UsePlainRunner(r);
+    for (auto _ : state) {
+        d.Render();
+        benchmark::DoNotOptimize(r.Out->StereoBlock());
+    }
+    state.SetItemsProcessed(state.iterations() * d.RateInfo().BlockLength);
+}
+BENCHMARK(BM_LoopPlain)->DenseRange(2, 7);
+
+// The same modules without the delay, each run over the whole block.
+void BM_SameModulesPerBlock(benchmark::State& state)
+{
+    TestDesign d;
+    Ring r = BuildRing(d, int(state.range(0)), false);
+    for (auto _ : state) {
+        d.Render();
+        benchmark::DoNotOptimize(r.Out->StereoBlock());
+    }
+    state.SetItemsProcessed(state.iterations() * d.RateInfo().BlockLength);
+}
+BENCHMARK(BM_SameModulesPerBlock)->DenseRange(2, 7);
+
+void BM_MixSource16(benchmark::State& state)
+{
+    constexpr int kSources = 16;
+    TestDesign d;
+    std::vector<TOutPutChannelSum*> outs;
+    for (int k = 0; k < kSources; ++k) {
+        auto& osc = d.Add<Sine>(0.01f * float(k + 1));
+        auto& out = d.Add<TOutPutChannelSum>();
+        out.ConnectInput(0, 0, &osc);
+        out.ConnectInput(1, 0, &osc);
+        outs.push_back(&out);
+    }
+    d.Compile();
+    d.Render();
+    TInputChannelSum in;
+    in.SetInfo(d.RateInfo());
+    for (int k = 0; k < kSources; ++k)
+        in.AddSource(outs[size_t(k)], 1.0f / float(k + 1));
+    for (auto _ : state) {
+        in.ClearInputBlock();
+        for (int k = 0; k < kSources; ++k)
+            in.MixSource(k);
+        benchmark::DoNotOptimize(in.InputBlock());
+    }
+    state.SetItemsProcessed(state.iterations() * d.RateInfo().BlockLength);
+}
+BENCHMARK(BM_MixSource16);
+
+} // namespace
