@@ -22,8 +22,8 @@ template <bool Fusable> void BM_Chain32(benchmark::State& state)
     auto& in = d.Add<TInputChannelSum>();
     TSPBAse* last = &in;
     for (int k = 0; k < 32; ++k) {
-        TSignalProcessor* m = k % 2 ? static_cast<TSignalProcessor*>(&d.Add<S>())
-                                    : static_cast<TSignalProcessor*>(&d.Add<G>());
+        TSignalProcessor* m =
+            k % 2 ? static_cast<TSignalProcessor*>(&d.Add<S>()) : static_cast<TSignalProcessor*>(&d.Add<G>());
         m->ConnectInput(0, 0, last);
         m->ConnectInput(1, 0, &d.Add<Constant>(k % 2 ? 0.01f : 0.99f));
         last = m;
@@ -42,44 +42,24 @@ template <bool Fusable> void BM_Chain32(benchmark::State& state)
 BENCHMARK(BM_Chain32<true>)->Name("BM_Chain32Fused");
 BENCHMARK(BM_Chain32<false>)->Name("BM_Chain32Unfused");
 
-// Arg: loop members (the delay included).
-void BM_LoopCached(benchmark::State& state)
-{
-    TestDesign d;
-    Ring r = BuildRing(d, int(state.range(0)));
-    for (auto _ : state) {
-        d.Render();
-        benchmark::DoNotOptimize(r.Out->StereoBlock());
-    }
-    state.SetItemsProcessed(state.iterations() * d.RateInfo().BlockLength);
-}
-BENCHMARK(BM_LoopCached)->DenseRange(2, 7);
+enum class LoopForm { Cached, Plain, Open };
 
-void BM_LoopPlain(benchmark::State& state)
+// Arg: loop members (the delay included). The open form leaves the delay out, so the same
+// modules each run over the whole block.
+template <LoopForm Form> void BM_Loop(benchmark::State& state)
 {
     TestDesign d;
-    Ring r = BuildRing(d, int(state.range(0)));
-    UsePlainRunner(r);
+    Ring r = BuildRing(d, int(state.range(0)), Form != LoopForm::Open);
+    if (Form == LoopForm::Plain) UsePlainRunner(r);
     for (auto _ : state) {
         d.Render();
         benchmark::DoNotOptimize(r.Out->StereoBlock());
     }
     state.SetItemsProcessed(state.iterations() * d.RateInfo().BlockLength);
 }
-BENCHMARK(BM_LoopPlain)->DenseRange(2, 7);
-
-// The same modules without the delay, each run over the whole block.
-void BM_SameModulesPerBlock(benchmark::State& state)
-{
-    TestDesign d;
-    Ring r = BuildRing(d, int(state.range(0)), false);
-    for (auto _ : state) {
-        d.Render();
-        benchmark::DoNotOptimize(r.Out->StereoBlock());
-    }
-    state.SetItemsProcessed(state.iterations() * d.RateInfo().BlockLength);
-}
-BENCHMARK(BM_SameModulesPerBlock)->DenseRange(2, 7);
+BENCHMARK(BM_Loop<LoopForm::Cached>)->Name("BM_LoopCached")->DenseRange(2, 7);
+BENCHMARK(BM_Loop<LoopForm::Plain>)->Name("BM_LoopPlain")->DenseRange(2, 7);
+BENCHMARK(BM_Loop<LoopForm::Open>)->Name("BM_SameModulesPerBlock")->DenseRange(2, 7);
 
 void BM_MixSource16(benchmark::State& state)
 {

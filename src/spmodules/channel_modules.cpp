@@ -137,8 +137,9 @@ bool TOutPutChannelSum::PullBlock()
         std::memset(work[k], 0, size_t(FWorkLeft.Samples()) * sizeof(float));
         const TSPIOPort& in = Inputs[size_t(k)];
         if (in.Connections.size() != 1) continue;
-        TSPBlockRequest r{work[k], in.Connections.front().ResolvedModule ? in.Connections.front().ResolvedPort
-                                                                           : in.Connections.front().Port,
+        TSPBlockRequest r{work[k],
+                          in.Connections.front().ResolvedModule ? in.Connections.front().ResolvedPort
+                                                                : in.Connections.front().Port,
                           0};
         in.BlockGetter(r);
     }

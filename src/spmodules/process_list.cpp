@@ -31,8 +31,7 @@ bool InList(const TRTProcsList& List, const TSPBAse* Module)
 
 } // namespace
 
-bool TSPBAse::CollectProcessors(TSPBAse* Requester, int16_t Output, int32_t& Counter, TRTProcsList& List,
-                                int16_t Voice)
+bool TSPBAse::CollectProcessors(TSPBAse* Requester, int16_t Output, int32_t& Counter, TRTProcsList& List, int16_t Voice)
 {
     if (!Active) return false;
     if (Live && VisitOrder < 0) VisitOrder = Counter++;
@@ -96,7 +95,8 @@ void TSPBAse::MoveLoopDelay(TRTProcsList& List, const TRTProcsList& Loop, TSPBAs
 {
     // The loop runner reads the blocks of the members' outside sources at every sample, so
     // it must run after all of them, whatever order the members' inputs were visited in.
-    const auto self = std::find_if(List.begin(), List.end(), [Delay](const TRTProcEntry& e) { return e.Module == Delay; });
+    const auto self =
+        std::find_if(List.begin(), List.end(), [Delay](const TRTProcEntry& e) { return e.Module == Delay; });
     if (self == List.end()) return;
     ptrdiff_t latest = self - List.begin();
     for (const TRTProcEntry& member : Loop)

@@ -108,14 +108,24 @@ void TSignalProcessor::GetOutputBlock(TSPBlockRequest& Request)
     TDSPControl* e = Engine(Request.Voice);
     if (!e) return;
     if (e->ControlCounter == 0) {
-        for (TSPCriticalInput* g : FBlockGetterList) {
-            TSPBlockRequest r{e->InputBlock, g->ResolvedOutput, Request.Voice};
-            if (g->Input == 0 && r.Block) g->BlockGetter(r);
-        }
+        PullBlocks(*e, Request.Voice);
         e->ProcessBlock();
     }
-    e->AdvanceControlCounter();
-    if (Request.Block && e->OutputBlock) std::memcpy(Request.Block, e->OutputBlock, size_t(Info->AllocBlockBytes));
+    FinishBlockPull(*e, Request);
+}
+
+void TSignalProcessor::PullBlocks(TDSPControl& E, int16_t Voice)
+{
+    for (TSPCriticalInput* g : FBlockGetterList) {
+        TSPBlockRequest r{E.InputBlock, g->ResolvedOutput, Voice};
+        if (g->Input == 0 && r.Block) g->BlockGetter(r);
+    }
+}
+
+void TSignalProcessor::FinishBlockPull(TDSPControl& E, TSPBlockRequest& Request)
+{
+    E.AdvanceControlCounter();
+    if (Request.Block && E.OutputBlock) std::memcpy(Request.Block, E.OutputBlock, size_t(Info->AllocBlockBytes));
 }
 
 void TSignalProcessor::GetOutputBlockBySample(TSPBlockRequest& Request)
@@ -123,10 +133,7 @@ void TSignalProcessor::GetOutputBlockBySample(TSPBlockRequest& Request)
     TDSPControl* e = Engine(Request.Voice);
     if (!e) return;
     if (e->ControlCounter == 0) {
-        for (TSPCriticalInput* g : FBlockGetterList) {
-            TSPBlockRequest r{e->InputBlock, g->ResolvedOutput, Request.Voice};
-            if (g->Input == 0 && r.Block) g->BlockGetter(r);
-        }
+        PullBlocks(*e, Request.Voice);
         for (SampleIndex = 0; SampleIndex < e->RenderBlockLength(); ++SampleIndex) {
             for (TSPCriticalInput* g : FSampleGetterList) {
                 TSPSampleRequest r{Request.Voice, 0.0f, g->ResolvedOutput};
@@ -136,8 +143,7 @@ void TSignalProcessor::GetOutputBlockBySample(TSPBlockRequest& Request)
             e->ProcessBlockSample(SampleIndex);
         }
     }
-    e->AdvanceControlCounter();
-    if (Request.Block && e->OutputBlock) std::memcpy(Request.Block, e->OutputBlock, size_t(Info->AllocBlockBytes));
+    FinishBlockPull(*e, Request);
 }
 
 void TSignalProcessor::SetPulledValue(int16_t Input, int16_t Voice, float Value)
@@ -249,7 +255,10 @@ bool TSignalProcessor::OnlyFirstOutputConnected()
 
 bool TSignalProcessor::HasSingleReader() { return OnlyFirstOutputConnected() && Engines[0]->ControlCounterLimit == 1; }
 
-bool TSignalProcessor::HasMultipleReaders() { return OnlyFirstOutputConnected() && Engines[0]->ControlCounterLimit > 1; }
+bool TSignalProcessor::HasMultipleReaders()
+{
+    return OnlyFirstOutputConnected() && Engines[0]->ControlCounterLimit > 1;
+}
 
 bool TSignalProcessor::AnyMultipleReaders()
 {

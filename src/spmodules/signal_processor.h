@@ -53,6 +53,9 @@ protected:
     // The engine at Voice when it exists and Voice is within the voice count.
     TDSPControl* Engine(int16_t Voice) const;
     void RunAndPush(TDSPControl& Engine, int16_t Voice);
+    // The block getters' blocks into the engine, and the engine's block out to the request.
+    void PullBlocks(TDSPControl& Engine, int16_t Voice);
+    void FinishBlockPull(TDSPControl& Engine, TSPBlockRequest& Request);
 
     TDSPControl* FLastPulled = nullptr;
 };

@@ -762,8 +762,8 @@ bool TSPBAse::MarkSingleSampleChainFrom(int16_t Input, int16_t Output, TSPBAse* 
         TSPBAse* source = nullptr;
         if (!FCriticalInputs[k].Source->GetEnabledSource(source) || !source) continue;
         Visiting = true;
-        const bool hit = source->MarkSingleSampleChainFrom(FCriticalInputs[k].Input,
-                                                           FCriticalInputs[k].ResolvedOutput, GetSelf());
+        const bool hit =
+            source->MarkSingleSampleChainFrom(FCriticalInputs[k].Input, FCriticalInputs[k].ResolvedOutput, GetSelf());
         Visiting = false;
         if (hit || LoopHit) {
             FCriticalInputs[k].SingleSample = true;

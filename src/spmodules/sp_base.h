@@ -57,21 +57,15 @@ struct TSPPushRecord {
 };
 
 // Getters bound to their module, like TDSPRoutine for engines.
-struct TSPSampleGetter {
-    using Code = int32_t (*)(TSPBAse& Self, TSPSampleRequest& Request);
+template <class Result, class Request> struct TSPMethod {
+    using Code = Result (*)(TSPBAse& Self, Request& R);
     Code Run = nullptr;
     TSPBAse* Self = nullptr;
-    int32_t operator()(TSPSampleRequest& Request) const { return Run(*Self, Request); }
+    Result operator()(Request& R) const { return Run(*Self, R); }
     explicit operator bool() const { return Run != nullptr; }
 };
-
-struct TSPBlockGetter {
-    using Code = void (*)(TSPBAse& Self, TSPBlockRequest& Request);
-    Code Run = nullptr;
-    TSPBAse* Self = nullptr;
-    void operator()(TSPBlockRequest& Request) const { Run(*Self, Request); }
-    explicit operator bool() const { return Run != nullptr; }
-};
+using TSPSampleGetter = TSPMethod<int32_t, TSPSampleRequest>;
+using TSPBlockGetter = TSPMethod<void, TSPBlockRequest>;
 
 // One end of a connection: for an input its source, for an output its destination.
 struct TSPConnection {

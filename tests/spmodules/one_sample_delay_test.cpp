@@ -124,8 +124,8 @@ TEST(OneSampleDelay, NoteOnResetsOnlyTheNewVoice)
         int32_t Age;
         bool Reset;
     };
-    const Case cases[] = {{0, kVoiceReleased, 0, false}, {1, kVoiceHeld, 5, false}, {2, kVoiceHeld, 0, true},
-                          {3, kVoiceHeld, 1, false}};
+    const Case cases[] = {
+        {0, kVoiceReleased, 0, false}, {1, kVoiceHeld, 5, false}, {2, kVoiceHeld, 0, true}, {3, kVoiceHeld, 1, false}};
     for (const auto& c : cases) {
         TSPVoice& v = *d.Voices().Voices[size_t(c.Voice)];
         v.Status = c.Status;

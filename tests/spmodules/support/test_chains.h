@@ -25,8 +25,8 @@ template <bool Fusable> TOutPutChannelSum& BuildChain(TestDesign& D, int Length)
     auto& osc = D.Add<Sine>(0.013f);
     TSPBAse* last = &osc;
     for (int k = 0; k < Length; ++k) {
-        TSignalProcessor* m = k % 3 == 2 ? static_cast<TSignalProcessor*>(&D.Add<S>())
-                                         : static_cast<TSignalProcessor*>(&D.Add<G>());
+        TSignalProcessor* m =
+            k % 3 == 2 ? static_cast<TSignalProcessor*>(&D.Add<S>()) : static_cast<TSignalProcessor*>(&D.Add<G>());
         m->ConnectInput(0, 0, last);
         if (k % 2 == 0)
             m->ConnectInput(1, 0, &D.Add<Constant>(0.75f + 0.01f * float(k)));
@@ -60,8 +60,8 @@ inline Ring BuildRing(TestDesign& D, int Members, bool Closed = true)
         last = r.Delay;
     }
     for (int k = 1; k < Members - 1; ++k) {
-        TSignalProcessor* m = k % 2 ? static_cast<TSignalProcessor*>(&D.Add<Gain>())
-                                    : static_cast<TSignalProcessor*>(&D.Add<Sum>());
+        TSignalProcessor* m =
+            k % 2 ? static_cast<TSignalProcessor*>(&D.Add<Gain>()) : static_cast<TSignalProcessor*>(&D.Add<Sum>());
         m->ConnectInput(0, 0, last);
         m->ConnectInput(1, 0, k % 2 ? static_cast<TSPBAse*>(&D.Add<Constant>(0.45f)) : &osc);
         last = m;
