@@ -12,26 +12,11 @@ namespace {
 
 using namespace spm_test;
 
-// in -> 32 gains and offsets, each with a constant operand -> out: the chain alone, with
-// the cheapest source there is.
+// osc -> 32 gains and offsets, each with a constant operand -> out.
 template <bool Fusable> void BM_Chain32(benchmark::State& state)
 {
-    using G = std::conditional_t<Fusable, Gain, Unfusable<Gain>>;
-    using S = std::conditional_t<Fusable, Sum, Unfusable<Sum>>;
     TestDesign d;
-    auto& in = d.Add<TInputChannelSum>();
-    TSPBAse* last = &in;
-    for (int k = 0; k < 32; ++k) {
-        TSignalProcessor* m =
-            k % 2 ? static_cast<TSignalProcessor*>(&d.Add<S>()) : static_cast<TSignalProcessor*>(&d.Add<G>());
-        m->ConnectInput(0, 0, last);
-        m->ConnectInput(1, 0, &d.Add<Constant>(k % 2 ? 0.01f : 0.99f));
-        last = m;
-    }
-    auto& out = d.Add<TOutPutChannelSum>();
-    out.ConnectInput(0, 0, last);
-    out.ConnectInput(1, 0, &in);
-    d.Compile();
+    TOutPutChannelSum& out = BuildChain<Fusable>(d, 32, ChainKind::Controls);
     state.counters["entries"] = double(out.ProcessList().size());
     for (auto _ : state) {
         d.Render();

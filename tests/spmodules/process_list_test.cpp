@@ -163,20 +163,23 @@ TEST(ProcessLists, AnOutputAloneListsOnlyItsOwnRoutine)
 
 TEST(ProcessLists, AFusedListRendersTheSameBlocksAsUnfused)
 {
-    TestDesign fusedDesign, plainDesign;
-    auto& fused = BuildChain<true>(fusedDesign, 12);
-    auto& plain = BuildChain<false>(plainDesign, 12);
-    int fusedEntries = 0;
-    for (const auto& e : fused.ProcessList())
-        fusedEntries += e.Fused ? 1 : 0;
-    EXPECT_GT(fusedEntries, 0);
-    EXPECT_LT(fused.ProcessList().size(), plain.ProcessList().size());
-    const int n = 2 * fusedDesign.RateInfo().BlockLength;
-    for (int block = 0; block < 5; ++block) {
-        fusedDesign.Render();
-        plainDesign.Render();
-        ASSERT_EQ(std::memcmp(fused.StereoBlock(), plain.StereoBlock(), size_t(n) * sizeof(float)), 0)
-            << "block " << block;
+    for (const ChainKind kind : {ChainKind::Mixed, ChainKind::Controls}) {
+        SCOPED_TRACE(int(kind));
+        TestDesign fusedDesign, plainDesign;
+        auto& fused = BuildChain<true>(fusedDesign, 12, kind);
+        auto& plain = BuildChain<false>(plainDesign, 12, kind);
+        int fusedEntries = 0;
+        for (const auto& e : fused.ProcessList())
+            fusedEntries += e.Fused ? 1 : 0;
+        EXPECT_GT(fusedEntries, 0);
+        EXPECT_LT(fused.ProcessList().size(), plain.ProcessList().size());
+        const int n = 2 * fusedDesign.RateInfo().BlockLength;
+        for (int block = 0; block < 5; ++block) {
+            fusedDesign.Render();
+            plainDesign.Render();
+            ASSERT_EQ(std::memcmp(fused.StereoBlock(), plain.StereoBlock(), size_t(n) * sizeof(float)), 0)
+                << "block " << block;
+        }
     }
 }
 

@@ -16,20 +16,26 @@ public:
     TDSPControl* EngineOf(int16_t Voice) override { return nullptr; }
 };
 
-// osc -> Length gains and sums -> out. Every other member takes a constant, the others the
-// oscillator again. Ends the design with its output channel and compiles it.
-template <bool Fusable> TOutPutChannelSum& BuildChain(TestDesign& D, int Length)
+enum class ChainKind {
+    Mixed,    // gains and sums; every other member takes a constant, the others the oscillator
+    Controls, // gains and offsets, each with a constant operand
+};
+
+// osc -> Length members -> out; ends the design with its output channel and compiles it.
+template <bool Fusable> TOutPutChannelSum& BuildChain(TestDesign& D, int Length, ChainKind Kind = ChainKind::Mixed)
 {
     using G = std::conditional_t<Fusable, Gain, Unfusable<Gain>>;
     using S = std::conditional_t<Fusable, Sum, Unfusable<Sum>>;
+    const bool controls = Kind == ChainKind::Controls;
     auto& osc = D.Add<Sine>(0.013f);
     TSPBAse* last = &osc;
     for (int k = 0; k < Length; ++k) {
+        const bool sum = controls ? k % 2 == 1 : k % 3 == 2;
         TSignalProcessor* m =
-            k % 3 == 2 ? static_cast<TSignalProcessor*>(&D.Add<S>()) : static_cast<TSignalProcessor*>(&D.Add<G>());
+            sum ? static_cast<TSignalProcessor*>(&D.Add<S>()) : static_cast<TSignalProcessor*>(&D.Add<G>());
         m->ConnectInput(0, 0, last);
-        if (k % 2 == 0)
-            m->ConnectInput(1, 0, &D.Add<Constant>(0.75f + 0.01f * float(k)));
+        if (controls || k % 2 == 0)
+            m->ConnectInput(1, 0, &D.Add<Constant>(sum ? 0.01f * float(k) : 0.99f - 0.001f * float(k)));
         else
             m->ConnectInput(1, 0, &osc);
         last = m;

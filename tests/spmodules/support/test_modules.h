@@ -32,7 +32,8 @@ class SineEngine : public TDSPControl {
 public:
     void Process() override
     {
-        OutputValue = std::sin(Phase * 6.2831855f);
+        // A polynomial sine keeps the source cheap beside what benchmarks measure.
+        OutputValue = dsp::ParabolicSine(Phase - 0.5f);
         Phase += Increment;
         if (Phase >= 1.0f) Phase -= 1.0f;
     }
