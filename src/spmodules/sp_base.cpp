@@ -59,6 +59,21 @@ TSPBAse::TSPBAse()
 
 TSPBAse::~TSPBAse()
 {
+    // Sources push to their listeners and destinations pull from their critical inputs
+    // until the next compile: neither may keep a link to a module that is gone.
+    for (auto& in : Inputs)
+        for (auto& c : in.Connections)
+            std::erase_if(c.Module->FListeners, [this](const TSPListener& l) { return l.Destination == this; });
+    for (auto& out : Outputs)
+        for (auto& c : out.Connections) {
+            TSPBAse& far = *c.Module;
+            if (std::none_of(far.FCriticalInputs.begin(), far.FCriticalInputs.end(),
+                             [this](const TSPCriticalInput& e) { return e.Source == this; }))
+                continue;
+            far.FSampleGetterList.clear();
+            far.FBlockGetterList.clear();
+            std::erase_if(far.FCriticalInputs, [this](const TSPCriticalInput& e) { return e.Source == this; });
+        }
     // Both sides, whatever a class narrows DisconnectAll to: no far end may keep a link here.
     TSPBAse::DisconnectInputs();
     TSPBAse::DisconnectOutputs();

@@ -122,6 +122,22 @@ TEST(SignalProcessor, APushedConstantRipplesThroughNonLiveModulesInOneCall)
     EXPECT_EQ(out.StereoBlock()[2 * 7], 10.0f);
 }
 
+TEST(SignalProcessor, ARemovedListenerIsNoLongerPushedTo)
+{
+    TestDesign d;
+    auto& a = d.Add<Constant>(3.0f);
+    auto& mul = d.Add<Gain>();
+    auto& out = d.Add<TOutPutChannelSum>();
+    mul.ConnectInput(0, 0, &a);
+    out.ConnectInput(0, 0, &mul);
+    d.Compile();
+    ASSERT_EQ(a.Listeners().size(), 1u);
+    d.Remove(mul);
+    EXPECT_TRUE(a.Listeners().empty());
+    a.NonCriticalUpdate();
+    EXPECT_TRUE(out.Input(0).Connections.empty());
+}
+
 TEST(SignalProcessor, EngineFlagsTellControlInputsAndSingleReaders)
 {
     TestDesign d;
