@@ -287,10 +287,14 @@ void TSPThemeVUMeter::SetDefaults()
 
 void TSPThemeVUMeter::DoChanged()
 {
-    if (!Blend || Background.FrameCount > 1) return;
     const TBitmap* off = Background.Graphic();
     const TBitmap* on = Foreground.Graphic();
-    if (!off || !on || off->Width() != on->Width() || off->Height() != on->Height()) return;
+    if (!Blend || Background.FrameCount > 1 || !off || !on || off->Width() != on->Width() ||
+        off->Height() != on->Height()) {
+        // A strip made from an on picture that no longer fits goes back to the plain picture.
+        if (Background.GeneratedFrames >= 2) Background.UpdateBitmap();
+        return;
+    }
     constexpr int32_t kBlendFrames = 24;
     Background.BuildBlendStrip(*off, *on, kBlendFrames);
 }

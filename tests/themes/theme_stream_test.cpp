@@ -8,6 +8,7 @@
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
+#include "themes/builtin_themes.h"
 #include "themes/theme.h"
 
 namespace {
@@ -314,6 +315,23 @@ TEST(ThemeEntries, AFaderStartsAsASliderWithTheKnobsStyles)
     EXPECT_EQ(f.Foreground.Color, 0xFFFFFFu) << "the knob rows applied while Slider was still false";
     fader->SetDefaults();
     EXPECT_EQ(f.Foreground.Color, 0x999999u);
+}
+
+} // namespace
+
+namespace {
+
+// Without a decoder no picture can be read: every entry is still there and paints itself.
+TEST(BuiltInThemesWithoutPictures, EveryEntryIsStillAddedWithoutABitmap)
+{
+    TSPThemes list;
+    CreateBuiltInThemes(list);
+    ASSERT_EQ(list.Count(), 5);
+    const TSPTheme& theme = *list.Items(0);
+    EXPECT_EQ(theme.Knobs.Count(), 3);
+    EXPECT_EQ(theme.Knobs.Items(0)->Background.Bitmap, nullptr);
+    EXPECT_EQ(theme.Knobs.Items(0)->Background.PictureName, "");
+    EXPECT_EQ(theme.Knobs.Items(0)->Background.FrameCount, 48);
 }
 
 } // namespace
