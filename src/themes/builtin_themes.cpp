@@ -291,14 +291,7 @@ void AddSurfaces(TSPTheme& theme, const SurfaceRow (&rows)[kSurfaceCount])
     }
 }
 
-struct EditSize {
-    const char* name;
-    const char* suffix;
-    FontRow caption;
-    FontRow value;
-};
-
-constexpr EditSize kValueEditSizes[] = {
+constexpr SizeRow kValueSizeRows[] = {
     {"Small ValueEdit", "SMALL", {"Arial", 8, 0}, {"Tahoma", 8, 0}},
     {"Wide Small ValueEdit", "WIDESMALL", {"Arial", 8, 0}, {"Tahoma", 8, 0}},
     {"Medium ValueEdit", "", {"Trebuchet Ms", 8, 0}, {"Arial", 8, 0}},
@@ -307,7 +300,7 @@ constexpr EditSize kValueEditSizes[] = {
     {"Wide Big ValueEdit", "WIDEBIG", {"Arial", 9, fsBold}, {"Verdana", 9, 0}},
 };
 
-constexpr EditSize kButtonSizes[] = {
+constexpr SizeRow kButtonSizes[] = {
     {"Small Default Button", "SMALL", {"Small Fonts", 7, 0}, {"Small Fonts", 7, 0}},
     {"Medium Default Button", "", {"Trebuchet Ms", 8, fsBold | fsUnderline}, {"Arial", 8, fsBold}},
     {"Big Default Button", "BIG", {"Arial", 9, fsBold}, {"Verdana", 9, 0}},
@@ -345,10 +338,10 @@ constexpr PaintedButton kPaintedButtons[kThemeCount - 1] = {
 };
 
 // Pictures and fonts of a value edit or button; both styles stay in update for the caller.
-TSPThemeControl* AddPictureEntry(TSPThemeControlList& list, const EditSize& size, const std::string& picture)
+TSPThemeControl* AddPictureEntry(TSPThemeControlList& list, const SizeRow& size, const std::string& picture)
 {
     TSPThemeControl* entry = list.AddNew();
-    entry->SetName(size.name);
+    entry->SetName(size.entryName);
     entry->Background.BeginUpdate();
     entry->Foreground.BeginUpdate();
     LoadPicture(entry->Background, picture + "OFF" + size.suffix);
@@ -366,8 +359,8 @@ void EndEntryUpdate(TSPThemeControl& entry)
 
 void AddValueEdits(TSPTheme& theme, int32_t index)
 {
-    for (size_t i = 0; i < std::size(kValueEditSizes); ++i) {
-        TSPThemeControl* edit = AddPictureEntry(theme.ValueEdits, kValueEditSizes[i], "VALUEEDITDEFAULT");
+    for (size_t i = 0; i < std::size(kValueSizeRows); ++i) {
+        TSPThemeControl* edit = AddPictureEntry(theme.ValueEdits, kValueSizeRows[i], "VALUEEDITDEFAULT");
         if (index == 0) {
             const bool small = i < 2;
             edit->Background.Font.Color = small ? 0xEEDDDD : 0xEEEEEE;
@@ -392,7 +385,7 @@ void AddValueEdits(TSPTheme& theme, int32_t index)
 
 void AddButtons(TSPTheme& theme, int32_t index)
 {
-    for (const EditSize& size : kButtonSizes) {
+    for (const SizeRow& size : kButtonSizes) {
         TSPThemeControl* button = AddPictureEntry(theme.Buttons, size, "BUTTONDEFAULT");
         button->Background.Font.Color = 0xEEEEEE;
         button->Background.SetIdleTextColor(0xDDDDDD);
