@@ -1,0 +1,189 @@
+#include "audiofiles/document_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/file_utils.h"
+
+namespace files {
+
+namespace {
+
+constexpr size_t kMoveCopyBlock = 1 << 20;
+
+std::string FolderOf(const std::string& path)
+{
+    const std::string folder = plat::ExtractFilePath(path);
+    return folder.empty() ? std::string("./") : folder;
+}
+
+bool WriteAll(int fd, const uint8_t* p, int64_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::write(fd, p, size_t(count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        count -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                             uint64_t first)
+{
+    const std::string f = plat::IncludeSlash(folder);
+    for (uint64_t n = first;; ++n) {
+        const std::string name = f + prefix + std::to_string(n) + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) throw EFOpenError("Cannot create file " + name);
+    }
+}
+
+bool SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    ::close(fd);
+    return ok;
+}
+
+bool MoveFileReplacing(const std::string& from, const std::string& to, std::string& error)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        SyncFolder(FolderOf(to));
+        return true;
+    }
+    if (errno != EXDEV) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    try {
+        TSafeFileStream out(to);
+        std::vector<uint8_t> buf(kMoveCopyBlock);
+        for (;;) {
+            const ssize_t n = ::read(in, buf.data(), buf.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            if (out.Write(buf.data(), n) != n) break;
+        }
+        if (ok && !out.Commit()) {
+            error = out.Error();
+            ok = false;
+        }
+    } catch (const EStreamError& e) {
+        error = e.what();
+        ok = false;
+    }
+    ::close(in);
+    if (ok) ::unlink(from.c_str());
+    return ok;
+}
+
+TSafeFileStream::TSafeFileStream(const std::string& target) : target_(target)
+{
+    temp_ = CreateUniqueFile(FolderOf(target), "." + plat::ExtractFileName(target) + ".saving", ".tmp", 1);
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) {
+        ::unlink(temp_.c_str());
+        throw EFOpenError("Cannot create file " + target);
+    }
+}
+
+TSafeFileStream::~TSafeFileStream()
+{
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void TSafeFileStream::Fail(int err)
+{
+    if (!failed_) error_ = std::strerror(err);
+    failed_ = true;
+}
+
+int64_t TSafeFileStream::Read(void* buffer, int64_t count)
+{
+    if (fd_ < 0) return 0;
+    int64_t done = 0;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(fd_, p + done, size_t(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TSafeFileStream::Write(const void* buffer, int64_t count)
+{
+    if (failed_ || fd_ < 0) return 0;
+    if (!WriteAll(fd_, static_cast<const uint8_t*>(buffer), count)) {
+        Fail(errno);
+        return 0;
+    }
+    return count;
+}
+
+int64_t TSafeFileStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    const off_t r = fd_ >= 0 ? ::lseek(fd_, offset, whence) : -1;
+    if (r < 0) throw EStreamError("Seek error");
+    return r;
+}
+
+int64_t TSafeFileStream::Size()
+{
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+void TSafeFileStream::SetSize(int64_t newSize)
+{
+    if (fd_ < 0 || ::ftruncate(fd_, newSize) != 0) Fail(errno);
+}
+
+bool TSafeFileStream::Commit()
+{
+    if (fd_ < 0) return false;
+    if (!failed_ && ::fsync(fd_) != 0) Fail(errno);
+    if (::close(fd_) != 0) Fail(errno);
+    fd_ = -1;
+    if (failed_) return false;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        Fail(errno);
+        return false;
+    }
+    temp_.clear();
+    SyncFolder(FolderOf(target_));
+    return true;
+}
+
+} // namespace files
