@@ -93,7 +93,7 @@ TWaveFile::~TWaveFile()
     if (!FWorkFileName.empty() && FWorkFileName != FFilename && plat::FileExists(FWorkFileName))
         RemoveFile(FWorkFileName);
     if (FIsNewFile && !FFilename.empty()) {
-        DeletePeakFile();
+        RemoveFile(ChangeFileNameKeepFolder(FFilename, ".wgxf"));
         RemoveFile(FFilename);
     }
     FEditor.reset();
@@ -102,8 +102,10 @@ TWaveFile::~TWaveFile()
 
 // ---- files ----
 
-bool TWaveFile::OpenFile(const std::string& name)
+bool TWaveFile::OpenFile(const std::string& fileName)
 {
+    // A copy: callers pass FFilename, which closing clears.
+    const std::string name = fileName;
     files::UpdateBracket bracket(*this, true);
     CloseFile();
     FInfo->OpenFile(name);
