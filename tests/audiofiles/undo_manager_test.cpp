@@ -77,8 +77,9 @@ TEST_F(UndoFixture, FileAndMemoryStepsGiveTheirDataBackAtPositionZeroEachTime)
             ASSERT_TRUE(undo.Redo());
             ASSERT_TRUE(undo.Redo());
         }
-        EXPECT_EQ(calls, (std::vector<std::pair<int32_t, bool>>{
-                             {8, true}, {7, true}, {7, false}, {8, false}, {8, true}, {7, true}, {7, false}, {8, false}}));
+        EXPECT_EQ(calls,
+                  (std::vector<std::pair<int32_t, bool>>{
+                      {8, true}, {7, true}, {7, false}, {8, false}, {8, true}, {7, true}, {7, false}, {8, false}}));
         if (memory) EXPECT_TRUE(FilesIn(dir.Path()).empty());
     }
 }
@@ -123,7 +124,8 @@ TEST_F(UndoFixture, BeginningAStepDiscardsRedoStepsEvenWhenTheStepIsDropped)
     ASSERT_TRUE(undo.Undo());
     const std::set<std::string> kept = StepFiles(*undo.Items(0));
     {
-        auto dropped = undo.BeginStep("failed edit", 1, [](TundoRedo&, bool) {}, nullptr);
+        auto dropped = undo.BeginStep(
+            "failed edit", 1, [](TundoRedo&, bool) {}, nullptr);
         EXPECT_EQ(undo.Count(), 1);
         EXPECT_FALSE(undo.CanRedo());
     }

@@ -20,7 +20,8 @@ void Make24BitFile(const std::string& path)
     std::vector<uint8_t> data;
     for (int32_t i = 0; i < 1600; ++i)
         WavBuilder::Put(data, uint32_t(-8388608 + i * 10485), 3);
-    WriteFileBytes(path, WavBuilder().Chunk("fmt ", WavBuilder::Fmt(WAVE_FORMAT_PCM, 1, 8000, 24)).Chunk("data", data).Build());
+    WriteFileBytes(
+        path, WavBuilder().Chunk("fmt ", WavBuilder::Fmt(WAVE_FORMAT_PCM, 1, 8000, 24)).Chunk("data", data).Build());
 }
 
 struct FormatCase {
@@ -55,7 +56,8 @@ TEST_F(WaveDocument, OpensInPlaceOrAsAFloatWorkCopyAndSavesTheSameSamples)
                 if (direct) {
                     EXPECT_EQ(doc.WorkFileName(), src);
                 } else {
-                    EXPECT_EQ(doc.WorkFileName(), AudioTempFolder + "tmp_" + std::filesystem::path(f.name).stem().string() + "1.wav");
+                    EXPECT_EQ(doc.WorkFileName(),
+                              AudioTempFolder + "tmp_" + std::filesystem::path(f.name).stem().string() + "1.wav");
                     EXPECT_EQ(doc.Info().WaveFormat.wFormatTag, WAVE_FORMAT_IEEE_FLOAT);
                     // A work copy is raw samples: no header.
                     EXPECT_EQ(FileSizeOf(doc.WorkFileName()), frames * f.channels * 4);
