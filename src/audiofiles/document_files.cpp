@@ -1,5 +1,9 @@
 #include "audiofiles/document_files.h"
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 
 namespace files {
@@ -51,6 +56,37 @@ std::string CreateUniqueFile(const std::string& folder, const std::string& prefi
         }
         if (errno != EEXIST) throw EFOpenError("Cannot create file " + name);
     }
+}
+
+int32_t ConvertFloatToPcm16(const void* src, void* dst, int32_t srcBytes)
+{
+    static_assert(std::endian::native == std::endian::little, "samples are stored little-endian");
+    constexpr float kScale = 32768.0f, kLow = -32768.0f, kHigh = 32767.0f;
+    const int32_t n = srcBytes / 4;
+    const auto* s = static_cast<const uint8_t*>(src);
+    auto* d = static_cast<uint8_t*>(dst);
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // min(high, x) keeps a NaN, which converts to the integer minimum; the saturating pack
+    // clips the rest. Conversion rounds as RoundF does (nearest, halves to even).
+    const __m128 scale = _mm_set1_ps(kScale), high = _mm_set1_ps(kHigh);
+    for (; i + 8 <= n; i += 8) {
+        const __m128 a = _mm_min_ps(high, _mm_mul_ps(_mm_loadu_ps(reinterpret_cast<const float*>(s) + i), scale));
+        const __m128 b = _mm_min_ps(high, _mm_mul_ps(_mm_loadu_ps(reinterpret_cast<const float*>(s) + i + 4), scale));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(i) * 2),
+                         _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+#endif
+    for (; i < n; ++i) {
+        float f;
+        std::memcpy(&f, s + size_t(i) * 4, 4);
+        float x = f * kScale;
+        if (!(x >= kLow)) x = kLow;
+        if (x > kHigh) x = kHigh;
+        const int16_t v = int16_t(RoundF(x));
+        std::memcpy(d + size_t(i) * 2, &v, 2);
+    }
+    return n * 2;
 }
 
 bool SyncFolder(const std::string& folder)

@@ -18,6 +18,11 @@ std::string CreateUniqueFile(const std::string& folder, const std::string& prefi
 // is then as it was.
 bool MoveFileReplacing(const std::string& from, const std::string& to, std::string& error);
 
+// 32-bit float samples to 16-bit PCM, clipped, rounded to nearest (halves to even), NaN to the
+// lowest value: the same bytes as ConvertSampleBits, in a loop the compiler can keep tight.
+// Answers the bytes written.
+int32_t ConvertFloatToPcm16(const void* src, void* dst, int32_t srcBytes);
+
 // Flushes a folder's entries to the disk (after a rename inside it).
 bool SyncFolder(const std::string& folder);
 

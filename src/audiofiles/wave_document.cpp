@@ -269,7 +269,10 @@ bool TWaveFile::WriteWorkCopyTo(const std::string& name)
         if (same) {
             written += out->Write(in.data(), got);
         } else {
-            const int32_t n = ConvertSampleBits(in.data(), conv.data(), work, int32_t(got), stored);
+            const bool floatToShort = work.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && work.wBitsPerSample == 32 &&
+                                      stored.wFormatTag == WAVE_FORMAT_PCM && stored.wBitsPerSample == 16;
+            const int32_t n = floatToShort ? files::ConvertFloatToPcm16(in.data(), conv.data(), int32_t(got))
+                                           : ConvertSampleBits(in.data(), conv.data(), work, int32_t(got), stored);
             written += out->Write(conv.data(), n);
         }
         pos += got;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <random>
 
+#include "audiofiles/document_files.h"
 #include "audiofiles/wave_file_stream.h"
 #include "foundation/file_utils.h"
 #include "platform/path_lookup.h"
@@ -207,6 +210,48 @@ TEST_F(WaveDocument, ADamagedFileLeavesTheDocumentClosedAndNoWorkCopy)
         EXPECT_FALSE(doc.StreamOpen());
         for (const std::string& f : TempFiles())
             EXPECT_EQ(f.rfind("tmp_", 0), std::string::npos) << f;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DocumentFiles, FloatToShortMatchesTheGeneralConversion)
+{
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 -1.0f,
+                                 2.5f,
+                                 -7.0f,
+                                 0.5f / 32768,
+                                 1.5f / 32768,
+                                 -2.5f / 32768,
+                                 32767.5f / 32768,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::denorm_min()};
+    const size_t specials = values.size();
+    std::minstd_rand random(3);
+    for (int i = 0; i < 4096; ++i)
+        values.push_back(float(int32_t(random()) - 1073741823) / 1073741823.0f * 1.1f);
+    TWaveFormatEx floats, shorts;
+    MakeFloatWaveFormat(1, 8000, floats);
+    MakePCMWaveFormat(1, 8000, 16, shorts);
+    const int32_t bytes = int32_t(values.size() * 4);
+    std::vector<uint8_t> fast(values.size() * 2), general(values.size() * 2);
+    ASSERT_EQ(files::ConvertFloatToPcm16(values.data(), fast.data(), bytes), int32_t(fast.size()));
+    ASSERT_EQ(ConvertSampleBits(values.data(), general.data(), floats, bytes, shorts), int32_t(general.size()));
+    EXPECT_EQ(fast, general);
+    // One at a time: the tail loop.
+    for (size_t i = 0; i < specials; ++i) {
+        SCOPED_TRACE(values[i]);
+        uint8_t one[2] = {}, ref[2] = {};
+        files::ConvertFloatToPcm16(&values[i], one, 4);
+        ConvertSampleBits(&values[i], ref, floats, 4, shorts);
+        EXPECT_EQ(std::vector<uint8_t>(one, one + 2), std::vector<uint8_t>(ref, ref + 2));
     }
 }
 
