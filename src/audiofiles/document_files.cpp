@@ -26,21 +26,6 @@ std::string FolderOf(const std::string& path)
     return folder.empty() ? std::string("./") : folder;
 }
 
-bool WriteAll(int fd, const uint8_t* p, int64_t count)
-{
-    while (count > 0) {
-        const ssize_t n = ::write(fd, p, size_t(count));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        p += n;
-        count -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
@@ -141,77 +126,54 @@ bool MoveFileReplacing(const std::string& from, const std::string& to, std::stri
     return ok;
 }
 
-TSafeFileStream::TSafeFileStream(const std::string& target) : target_(target)
+TSafeFileStream::TSafeFileStream(const std::string& target)
+    : TSafeFileStream(target,
+                      CreateUniqueFile(FolderOf(target), "." + plat::ExtractFileName(target) + ".saving", ".tmp", 1))
 {
-    temp_ = CreateUniqueFile(FolderOf(target), "." + plat::ExtractFileName(target) + ".saving", ".tmp", 1);
-    fd_ = ::open(temp_.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
-    if (fd_ < 0) {
-        ::unlink(temp_.c_str());
-        throw EFOpenError("Cannot create file " + target);
-    }
+}
+
+TSafeFileStream::TSafeFileStream(const std::string& target, const std::string& temp)
+    : TWaveFileStream(temp, fmWaveReadWriteExclusive), target_(target), temp_(temp)
+{
 }
 
 TSafeFileStream::~TSafeFileStream()
 {
-    if (fd_ >= 0) ::close(fd_);
     if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
 void TSafeFileStream::Fail(int err)
 {
-    if (!failed_) error_ = std::strerror(err);
+    if (!failed_) error_ = std::strerror(err ? err : EIO);
     failed_ = true;
-}
-
-int64_t TSafeFileStream::Read(void* buffer, int64_t count)
-{
-    if (fd_ < 0) return 0;
-    int64_t done = 0;
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::read(fd_, p + done, size_t(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    return done;
 }
 
 int64_t TSafeFileStream::Write(const void* buffer, int64_t count)
 {
-    if (failed_ || fd_ < 0) return 0;
-    if (!WriteAll(fd_, static_cast<const uint8_t*>(buffer), count)) {
-        Fail(errno);
-        return 0;
-    }
-    return count;
-}
-
-int64_t TSafeFileStream::Seek(int64_t offset, TSeekOrigin origin)
-{
-    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-    const off_t r = fd_ >= 0 ? ::lseek(fd_, offset, whence) : -1;
-    if (r < 0) throw EStreamError("Seek error");
-    return r;
-}
-
-int64_t TSafeFileStream::Size()
-{
-    struct stat st {};
-    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : 0;
+    if (failed_) return 0;
+    errno = 0;
+    const int64_t n = TWaveFileStream::Write(buffer, count);
+    // A write that stops short without an error ran out of room.
+    if (n != count) Fail(errno ? errno : ENOSPC);
+    return n;
 }
 
 void TSafeFileStream::SetSize(int64_t newSize)
 {
-    if (fd_ < 0 || ::ftruncate(fd_, newSize) != 0) Fail(errno);
+    try {
+        TWaveFileStream::SetSize(newSize);
+    } catch (const EStreamError&) {
+        Fail(errno);
+    }
 }
 
 bool TSafeFileStream::Commit()
 {
-    if (fd_ < 0) return false;
-    if (!failed_ && ::fsync(fd_) != 0) Fail(errno);
-    if (::close(fd_) != 0) Fail(errno);
-    fd_ = -1;
+    if (failed_ || temp_.empty()) return false;
+    // Any descriptor of the file flushes its data.
+    const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) Fail(errno);
+    if (fd >= 0) ::close(fd);
     if (failed_) return false;
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         Fail(errno);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/streams.h"
+#include "audiofiles/wave_file_stream.h"
 
 namespace files {
 
@@ -29,18 +29,13 @@ bool SyncFolder(const std::string& folder);
 // Writes a file through a temporary file in the target's folder: nothing reaches the target
 // until Commit flushes the data and renames it over the target. The first failed write makes
 // every later one fail; a stream that is never committed removes its temporary file.
-class TSafeFileStream : public TStream {
+class TSafeFileStream : public TWaveFileStream {
 public:
     // Throws EFOpenError "Cannot create file %s" when no temporary file can be made there.
     explicit TSafeFileStream(const std::string& target);
     ~TSafeFileStream() override;
-    TSafeFileStream(const TSafeFileStream&) = delete;
-    TSafeFileStream& operator=(const TSafeFileStream&) = delete;
 
-    int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t Size() override;
     void SetSize(int64_t newSize) override;
 
     bool Failed() const { return failed_; }
@@ -49,14 +44,13 @@ public:
     // fsync, rename over the target, fsync the folder; false (and the target untouched) when
     // any step or an earlier write failed.
     bool Commit();
-    const std::string& TempName() const { return temp_; }
 
 private:
+    TSafeFileStream(const std::string& target, const std::string& temp);
     void Fail(int err);
 
     std::string target_;
     std::string temp_;
-    int fd_ = -1;
     bool failed_ = false;
     std::string error_;
 };
