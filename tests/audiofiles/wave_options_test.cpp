@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "audiofiles/wave_options.h"
 #include "foundation/audio_folder.h"
 #include "foundation/file_associations.h"
@@ -12,6 +14,15 @@
 using namespace tlv_test;
 
 namespace {
+
+using Colours = std::array<TColor, 7>;
+
+// Wave, marker, major, minor, background, fade and font colours.
+Colours ColoursOf(const TVardisWaveOptions& o)
+{
+    return {o.WaveColor,       o.MarkerLineColor, o.MajorLineColor, o.MinorLineColor,
+            o.BackgroundColor, o.FadeColor,       o.FontColor};
+}
 
 // Points the settings folder at a fresh folder for the test.
 struct OptionsFixture : ::testing::Test {
@@ -118,13 +129,7 @@ TEST_F(OptionsFixture, EveryKeyRoundTripsExceptDragSelection)
 
     TVardisWaveOptions b;
     b.LoadSettings();
-    EXPECT_EQ(b.WaveColor, a.WaveColor);
-    EXPECT_EQ(b.MarkerLineColor, a.MarkerLineColor);
-    EXPECT_EQ(b.MajorLineColor, a.MajorLineColor);
-    EXPECT_EQ(b.MinorLineColor, a.MinorLineColor);
-    EXPECT_EQ(b.BackgroundColor, a.BackgroundColor);
-    EXPECT_EQ(b.FadeColor, a.FadeColor);
-    EXPECT_EQ(b.FontColor, a.FontColor);
+    EXPECT_EQ(ColoursOf(b), ColoursOf(a));
     EXPECT_EQ(b.GraphicRes, 9);
     EXPECT_EQ(b.GraphicInterpolate, 0);
     EXPECT_FALSE(b.AllowFade);
@@ -144,30 +149,28 @@ TEST(WaveOptions, ColourSchemesFollowTheirTags)
 {
     struct Case {
         int32_t tag;
-        TColor wave, marker, major, minor, background, fade, font;
+        Colours colours;
     };
     const Case cases[] = {
-        {0, RGB(255, 255, 255), RGB(0, 0, 0), RGB(192, 192, 192), RGB(255, 255, 255), RGB(17, 19, 89), RGB(47, 37, 231),
-         RGB(255, 255, 255)},
-        {1, RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255), RGB(128, 128, 128), RGB(0, 0, 0), RGB(0, 128, 0),
-         RGB(255, 255, 255)},
-        {2, RGB(0, 0, 0), RGB(255, 255, 244), RGB(0, 128, 255), RGB(0, 64, 128), RGB(90, 90, 90), RGB(180, 180, 180),
-         RGB(255, 255, 255)},
-        {3, RGB(80, 80, 80), RGB(0, 0, 0), RGB(0, 40, 100), RGB(0, 40, 100), RGB(245, 245, 245), RGB(255, 255, 255),
-         RGB(0, 0, 0)},
+        {0,
+         {RGB(255, 255, 255), RGB(0, 0, 0), RGB(192, 192, 192), RGB(255, 255, 255), RGB(17, 19, 89), RGB(47, 37, 231),
+          RGB(255, 255, 255)}},
+        {1,
+         {RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255), RGB(128, 128, 128), RGB(0, 0, 0), RGB(0, 128, 0),
+          RGB(255, 255, 255)}},
+        {2,
+         {RGB(0, 0, 0), RGB(255, 255, 244), RGB(0, 128, 255), RGB(0, 64, 128), RGB(90, 90, 90), RGB(180, 180, 180),
+          RGB(255, 255, 255)}},
+        {3,
+         {RGB(80, 80, 80), RGB(0, 0, 0), RGB(0, 40, 100), RGB(0, 40, 100), RGB(245, 245, 245), RGB(255, 255, 255),
+          RGB(0, 0, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         TVardisWaveOptions o;
         o.GraphicRes = 1;
         o.ApplyScheme(c.tag);
-        EXPECT_EQ(o.WaveColor, c.wave);
-        EXPECT_EQ(o.MarkerLineColor, c.marker);
-        EXPECT_EQ(o.MajorLineColor, c.major);
-        EXPECT_EQ(o.MinorLineColor, c.minor);
-        EXPECT_EQ(o.BackgroundColor, c.background);
-        EXPECT_EQ(o.FadeColor, c.fade);
-        EXPECT_EQ(o.FontColor, c.font);
+        EXPECT_EQ(ColoursOf(o), c.colours);
         EXPECT_EQ(o.GraphicRes, 5);
     }
     // Before any load: the constructor's own drawing colours.
