@@ -1,0 +1,252 @@
+#include "audiofiles/undo_manager.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "audiofiles/document_files.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "platform/path_lookup.h"
+
+namespace {
+
+constexpr const char* kUndoPrefix = "tempUndo";
+constexpr const char* kRedoPrefix = "tempRedo";
+
+void RemoveNamed(std::string& name)
+{
+    if (!name.empty() && plat::FileExists(name)) ::unlink(name.c_str());
+    name.clear();
+}
+
+void SaveStream(const TUndoStream& stream, const std::string& name)
+{
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer(stream.Memory(), int64_t(stream.Bytes().size()));
+    f.Flush();
+}
+
+std::unique_ptr<TFileStream> OpenReadWrite(const std::string& name)
+{
+    return std::make_unique<TFileStream>(name, fmOpenReadWrite);
+}
+
+} // namespace
+
+namespace files {
+
+std::string DefaultUndoFolder()
+{
+    // Before the data folder is known, the system's temporary folder stands in.
+    if (DataFolder.empty()) return plat::IncludeSlash(std::filesystem::temp_directory_path().string());
+    return plat::IncludeSlash(plat::DataPath("Work/UndoRedo"));
+}
+
+} // namespace files
+
+TundoRedo::TundoRedo(TUndoManager& manager) : Manager(&manager) {}
+
+TundoRedo::~TundoRedo()
+{
+    FreeFileStreams();
+    DeleteFiles();
+}
+
+void TundoRedo::SetCaption(const std::string& caption)
+{
+    Caption = plat::TrimBlanks(caption);
+    if (Caption.empty()) Caption = "Untitled";
+}
+
+void TundoRedo::DeleteFiles()
+{
+    RemoveNamed(UndoFileName);
+    RemoveNamed(RedoFileName);
+    for (auto* names : {&UndoFileNames, &RedoFileNames})
+        for (std::string& n : *names)
+            RemoveNamed(n);
+}
+
+void TundoRedo::FreeFileStreams()
+{
+    for (auto& f : UndoFiles)
+        f.reset();
+    for (auto& f : RedoFiles)
+        f.reset();
+}
+
+void TundoRedo::CloseStreams()
+{
+    if (UndoStream) SaveStream(*UndoStream, UndoFileName);
+    if (RedoStream) SaveStream(*RedoStream, RedoFileName);
+    UndoStream.reset();
+    RedoStream.reset();
+}
+
+void TundoRedo::ReopenStreams()
+{
+    UndoStream = std::make_unique<TUndoStream>();
+    RedoStream = std::make_unique<TUndoStream>();
+    UndoStream->LoadFromFile(UndoFileName);
+    RedoStream->LoadFromFile(RedoFileName);
+    UndoStream->SetPosition(0);
+    RedoStream->SetPosition(0);
+}
+
+void TundoRedo::OpenStreams()
+{
+    const std::string folder = Manager->EffectiveFolder();
+    UndoFileName = files::CreateUniqueFile(folder, kUndoPrefix, Manager->Extension, 1);
+    RedoFileName = files::CreateUniqueFile(folder, kRedoPrefix, Manager->Extension, 1);
+    UndoStream = std::make_unique<TUndoStream>();
+    RedoStream = std::make_unique<TUndoStream>();
+}
+
+void TMemUndoRedo::ReopenStreams()
+{
+    UndoStream->SetPosition(0);
+    RedoStream->SetPosition(0);
+}
+
+void TMemUndoRedo::OpenStreams()
+{
+    UndoStream = std::make_unique<TUndoStream>();
+    RedoStream = std::make_unique<TUndoStream>();
+}
+
+void TFileUndoRedo::CloseStreams()
+{
+    TundoRedo::CloseStreams();
+    FreeFileStreams();
+}
+
+void TFileUndoRedo::ReopenStreams()
+{
+    TundoRedo::ReopenStreams();
+    FreeFileStreams();
+    for (size_t i = 0; i < UndoFiles.size(); ++i) {
+        UndoFiles[i] = OpenReadWrite(UndoFileNames[i]);
+        RedoFiles[i] = OpenReadWrite(RedoFileNames[i]);
+    }
+}
+
+void TFileUndoRedo::OpenStreams()
+{
+    TundoRedo::OpenStreams();
+    const std::string folder = Manager->EffectiveFolder();
+    for (size_t i = 0; i < UndoFiles.size(); ++i) {
+        UndoFileNames[i] = files::CreateUniqueFile(folder, kUndoPrefix, Manager->Extension, 1);
+        UndoFiles[i] = OpenReadWrite(UndoFileNames[i]);
+    }
+    for (size_t i = 0; i < RedoFiles.size(); ++i) {
+        RedoFileNames[i] = files::CreateUniqueFile(folder, kRedoPrefix, Manager->Extension, 1);
+        RedoFiles[i] = OpenReadWrite(RedoFileNames[i]);
+    }
+}
+
+TUndoManager::TUndoManager() { plat::ForceFolders(files::DefaultUndoFolder()); }
+
+TUndoManager::~TUndoManager() { Clear(); }
+
+std::string TUndoManager::EffectiveFolder() const
+{
+    return Folder.empty() ? files::DefaultUndoFolder() : plat::IncludeSlash(Folder);
+}
+
+std::unique_ptr<TundoRedo> TUndoManager::Begin(std::unique_ptr<TundoRedo> step, const std::string& caption,
+                                               int16_t kind, TUndoProcedure procedure, void* data, void* owner)
+{
+    step->Procedure = std::move(procedure);
+    step->Owner = owner;
+    step->Data = data;
+    step->SetCaption(caption);
+    step->Kind = kind;
+    step->OpenStreams();
+    return step;
+}
+
+std::unique_ptr<TundoRedo> TUndoManager::BeginStep(const std::string& caption, int16_t kind, TUndoProcedure procedure,
+                                                   void* data, void* owner)
+{
+    DeleteRedoSteps();
+    return Begin(std::make_unique<TFileUndoRedo>(*this), caption, kind, std::move(procedure), data, owner);
+}
+
+std::unique_ptr<TundoRedo> TUndoManager::BeginMemStep(const std::string& caption, int16_t kind,
+                                                      TUndoProcedure procedure, void* data, void* owner)
+{
+    DeleteRedoSteps();
+    return Begin(std::make_unique<TMemUndoRedo>(*this), caption, kind, std::move(procedure), data, owner);
+}
+
+void TUndoManager::AddStep(std::unique_ptr<TundoRedo> step)
+{
+    if (!step) return;
+    DeleteRedoSteps();
+    step->CloseStreams();
+    steps_.push_back(std::move(step));
+    Current = Count() - 1;
+    TrimToLimit();
+}
+
+bool TUndoManager::Apply(int32_t index, bool undo)
+{
+    TundoRedo* step = Items(index);
+    if (!step || !step->Procedure) return false;
+    step->ReopenStreams();
+    step->Procedure(*step, undo);
+    step->CloseStreams();
+    return true;
+}
+
+bool TUndoManager::Undo()
+{
+    if (!CanUndo() || !Apply(Current, true)) return false;
+    --Current;
+    return true;
+}
+
+bool TUndoManager::Redo()
+{
+    if (!CanRedo() || !Apply(Current + 1, false)) return false;
+    ++Current;
+    return true;
+}
+
+void TUndoManager::Clear()
+{
+    steps_.clear();
+    Current = -1;
+}
+
+void TUndoManager::DeleteSteps(int16_t from, int16_t to)
+{
+    if (from >= to)
+        for (int32_t i = from; i >= to; --i)
+            if (i >= 0 && i < Count()) steps_[size_t(i)].reset();
+    std::erase(steps_, nullptr);
+}
+
+void TUndoManager::DeleteRedoSteps()
+{
+    if (!steps_.empty()) DeleteSteps(int16_t(Count() - 1), int16_t(Current + 1));
+}
+
+void TUndoManager::TrimToLimit()
+{
+    while (Count() > Limit && Count() > 0) {
+        DeleteSteps(0, 0);
+        --Current;
+    }
+}
+
+void TUndoManager::SetLimit(int32_t limit)
+{
+    Limit = limit;
+    TrimToLimit();
+}
+
+TundoRedo* TUndoManager::Items(int32_t index) const
+{
+    return index >= 0 && index < Count() ? steps_[size_t(index)].get() : nullptr;
+}
