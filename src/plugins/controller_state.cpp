@@ -24,6 +24,11 @@ void InitPluginStateRecord(PluginStateRecord& State)
         State.ConversionKind[c] = 2;
         State.Converted[c] = 1.0f;
     }
+    // The card base's entries: channel volume, expression and balance gains whole, pan and
+    // balance centred, a bend range of 2 semitones.
+    State.Converted[140] = State.Converted[142] = State.Converted[143] = State.Converted[145] = 1.0f;
+    State.Converted[141] = State.Converted[144] = 0.5f;
+    State.Converted[148] = 2.0f;
 }
 
 float ConvertControllerValue(uint8_t Kind, float v)

@@ -7,6 +7,8 @@
 
 namespace cards {
 inline constexpr int32_t kControllerCount = 134;
+// Converted entries: the 134 conversions, then the card base's own (channel volume, balance...).
+inline constexpr int32_t kConvertedCount = 162;
 inline constexpr int32_t kChannelPressureController = 128;
 inline constexpr int32_t kKeyPressureController = 129;
 inline constexpr int32_t kPitchBendController = 130;
@@ -19,7 +21,7 @@ struct PluginStateRecord {
     float KeyPressure[128] = {};
     float Raw[cards::kControllerCount] = {};
     uint8_t ConversionKind[cards::kControllerCount] = {};
-    float Converted[cards::kControllerCount] = {};
+    float Converted[cards::kConvertedCount] = {};
 };
 
 void InitPluginStateRecord(PluginStateRecord& State);
