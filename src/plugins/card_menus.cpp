@@ -123,44 +123,56 @@ void TDSPPLuginX::FillOptionsMenu(TMenuItemModel& Menu)
     static const char* ccCaptions[] = {"Use the global option", "Before program change", "After program change",
                                        "Leave as is"};
     for (int32_t m = 0; m < 4; ++m)
-        AddItem(cc, ccCaptions[m], [this, m] {
-            cards::PluginLock lock(*this);
-            ResetCCMode = m;
-            MarkModified();
-        }, ResetCCMode == m, m);
+        AddItem(
+            cc, ccCaptions[m],
+            [this, m] {
+                cards::PluginLock lock(*this);
+                ResetCCMode = m;
+                MarkModified();
+            },
+            ResetCCMode == m, m);
     TMenuItemModel& ccGlobal = *AddItem(cc, "Global Option");
     ccGlobal.Hint = "The global options apply to all plugins, and the other option applies to the current plugin "
                     "bank only.";
     for (int32_t m = 1; m < 4; ++m)
-        AddItem(ccGlobal, ccCaptions[m], [this, m] {
-            cards::PluginLock lock(*this);
-            cards::GlobalResetCCMode = m;
-            IniWriteInt(kOptionsSection, "RESETCCXMODE", m);
-            MarkModified();
-        }, cards::GlobalResetCCMode.load() == m, m);
+        AddItem(
+            ccGlobal, ccCaptions[m],
+            [this, m] {
+                cards::PluginLock lock(*this);
+                cards::GlobalResetCCMode = m;
+                IniWriteInt(kOptionsSection, "RESETCCXMODE", m);
+                MarkModified();
+            },
+            cards::GlobalResetCCMode.load() == m, m);
 
     TMenuItemModel& sync = *AddItem(Menu, "Tempo Sync");
     sync.Hint = "Specifies how to keep in time with the host tempo. Used by things like step sequencers and some "
                 "multi-point envelopes.";
     for (auto [caption, code] : {std::pair{"Use Global Option", 0}, {"Host Coarse", 1}, {"Use Own Clock", 6}})
-        AddItem(sync, caption, [this, code] { ChooseTempoSync(code, -1); }, TempoSyncMode == code, code);
+        AddItem(
+            sync, caption, [this, code] { ChooseTempoSync(code, -1); }, TempoSyncMode == code, code);
     TMenuItemModel& syncGlobal = *AddItem(sync, "Global Option");
     syncGlobal.Hint = "The global option applies to all the plugins. You would normally use one of the global options.";
     for (auto [caption, code] : {std::pair{"Host Coarse", 1}, {"Use Own Clock", 6}})
-        AddItem(syncGlobal, caption, [this, code] { ChooseTempoSync(-1, code); }, cards::GlobalTempoSync.load() == code,
-                code);
+        AddItem(
+            syncGlobal, caption, [this, code] { ChooseTempoSync(-1, code); }, cards::GlobalTempoSync.load() == code,
+            code);
 
     TMenuItemModel& res = *AddItem(Menu, "Mod Res");
     res.Hint = "Controls granularity of modulation processing. Higher number is faster but coarser.";
-    AddItem(res, "Use Global Option", [this] { ChooseModResolution(0, -1); }, ModResolution == 0, 0);
+    AddItem(
+        res, "Use Global Option", [this] { ChooseModResolution(0, -1); }, ModResolution == 0, 0);
     for (int32_t r = 1; r <= 12; ++r)
-        AddItem(res, std::to_string(r), [this, r] { ChooseModResolution(r, -1); }, ModResolution == r, r);
+        AddItem(
+            res, std::to_string(r), [this, r] { ChooseModResolution(r, -1); }, ModResolution == r, r);
     TMenuItemModel& resGlobal = *AddItem(res, "Global Option");
     for (int32_t r = 1; r <= 12; ++r)
-        AddItem(resGlobal, std::to_string(r), [this, r] { ChooseModResolution(-1, r); },
-                cards::GlobalModResolution.load() == r, r);
-    AddItem(resGlobal, "Force All To 1ms", [this] { ChooseModResolution(-1, 255); },
-            cards::GlobalModResolution.load() == 255, 255);
+        AddItem(
+            resGlobal, std::to_string(r), [this, r] { ChooseModResolution(-1, r); },
+            cards::GlobalModResolution.load() == r, r);
+    AddItem(
+        resGlobal, "Force All To 1ms", [this] { ChooseModResolution(-1, 255); },
+        cards::GlobalModResolution.load() == 255, 255);
     AddSeparator(res);
     AddItem(res, "Whats this?", [] {
         ShowInfoMessage("Some values do not always need to be updated every millisecond, so you can change the rate "
@@ -176,14 +188,15 @@ void TDSPPLuginX::FillOptionsMenu(TMenuItemModel& Menu)
         SetTheme(code);
         MarkModified();
     };
-    for (auto [caption, code] : {std::pair{"Use Global", 0}, {"Default", 1}, {"Gray", 3}, {"Gray And Blue", 4},
-                                 {"Teal", 5}, {"Blue", 6}})
-        AddItem(theme, caption, [themeChoice, code] { themeChoice(code); }, ThemeChoice == code, code);
+    for (auto [caption, code] :
+         {std::pair{"Use Global", 0}, {"Default", 1}, {"Gray", 3}, {"Gray And Blue", 4}, {"Teal", 5}, {"Blue", 6}})
+        AddItem(
+            theme, caption, [themeChoice, code] { themeChoice(code); }, ThemeChoice == code, code);
     TMenuItemModel& themeGlobal = *AddItem(theme, "Global");
     for (auto [caption, code] :
          {std::pair{"Default", 100}, {"Gray", 102}, {"Gray And Blue", 103}, {"Teal", 104}, {"Blue", 105}})
-        AddItem(themeGlobal, caption, [themeChoice, code] { themeChoice(code); }, cards::GlobalTheme.load() == code,
-                code);
+        AddItem(
+            themeGlobal, caption, [themeChoice, code] { themeChoice(code); }, cards::GlobalTheme.load() == code, code);
 
     AddSeparator(Menu);
     AddItem(Menu, "Help...", [this] { ShowHelp(); });
@@ -218,11 +231,14 @@ void TDSPPLuginX::FillProgramMenu(TMenuItemModel& Menu)
         int32_t inFolder = 0;
         for (const auto& path : FilesOf(folder, ".fxp")) {
             const int32_t index = number++;
-            TMenuItemModel* item = AddItem(m, fs::path(path).stem().string(), [this, path, index] {
-                CurrentPresetFileIndex = index;
-                cards::PluginLock lock(*this);
-                LoadProgramFile(path);
-            }, false, index);
+            TMenuItemModel* item = AddItem(
+                m, fs::path(path).stem().string(),
+                [this, path, index] {
+                    CurrentPresetFileIndex = index;
+                    cards::PluginLock lock(*this);
+                    LoadProgramFile(path);
+                },
+                false, index);
             item->Hint = path;
             item->Break = inFolder > 0 && inFolder % 24 == 0;
             ++inFolder;
@@ -275,7 +291,8 @@ void TDSPPLuginX::FillResetMenu(TMenuItemModel& Menu)
         bool first = true;
         for (const Entry& e : entries) {
             const int32_t tag = e.Tag;
-            TMenuItemModel* item = AddItem(Menu, e.Caption, [this, tag] { SelectRandomizeEntry(tag); }, false, tag);
+            TMenuItemModel* item = AddItem(
+                Menu, e.Caption, [this, tag] { SelectRandomizeEntry(tag); }, false, tag);
             item->Break = (first && groupBefore) || std::find(breaks.begin(), breaks.end(), tag) != breaks.end();
             first = false;
         }
@@ -283,15 +300,39 @@ void TDSPPLuginX::FillResetMenu(TMenuItemModel& Menu)
     };
     if (RandomizeMenuFlags & (1u << 3)) {
         if (!(RandomizeMenuFlags & (1u << 6)))
-            group({{"Osc-All", 8}, {"Osc-Bass", 9}, {"Osc-Synth", 10}, {"Osc-Organ", 11}, {"Osc-Pad", 12},
-                   {"Osc-Key", 13}, {"Osc-Perc", 14}, {"Osc-String", 15}, {"Osc-Vox", 16}, {"Osc-Brass", 17},
-                   {"Osc-Pipe", 18}, {"Osc-Bell", 19}, {"Osc-FX", 20}, {"Osc-Pluck", 21}, {"Osc-Simple", 23},
-                   {"Osc-FMod", 24}, {"Osc-FMod2", 25}});
+            group({{"Osc-All", 8},
+                   {"Osc-Bass", 9},
+                   {"Osc-Synth", 10},
+                   {"Osc-Organ", 11},
+                   {"Osc-Pad", 12},
+                   {"Osc-Key", 13},
+                   {"Osc-Perc", 14},
+                   {"Osc-String", 15},
+                   {"Osc-Vox", 16},
+                   {"Osc-Brass", 17},
+                   {"Osc-Pipe", 18},
+                   {"Osc-Bell", 19},
+                   {"Osc-FX", 20},
+                   {"Osc-Pluck", 21},
+                   {"Osc-Simple", 23},
+                   {"Osc-FMod", 24},
+                   {"Osc-FMod2", 25}});
         const bool before = groupBefore;
         groupBefore = false; // the generic entries continue the oscillator group
-        group({{"Osc-Sin/Tri/Cos", 26}, {"Osc-Not Wave", 27}, {"Osc-Amp", 40}, {"Osc-Pan", 41}, {"Osc-Amp/Pan", 42},
-               {"Osc-(Coarse/Fine)", 28}, {"Osc-(Coarse/Fine)+", 29}, {"Osc-(Coarse/Fine)X", 30}, {"Osc-Coarse", 31},
-               {"Osc-Coarse+", 32}, {"Osc-CoarseX", 33}, {"Osc-Fine1", 34}, {"Osc-Fine2", 35}, {"Osc-Fine3", 36},
+        group({{"Osc-Sin/Tri/Cos", 26},
+               {"Osc-Not Wave", 27},
+               {"Osc-Amp", 40},
+               {"Osc-Pan", 41},
+               {"Osc-Amp/Pan", 42},
+               {"Osc-(Coarse/Fine)", 28},
+               {"Osc-(Coarse/Fine)+", 29},
+               {"Osc-(Coarse/Fine)X", 30},
+               {"Osc-Coarse", 31},
+               {"Osc-Coarse+", 32},
+               {"Osc-CoarseX", 33},
+               {"Osc-Fine1", 34},
+               {"Osc-Fine2", 35},
+               {"Osc-Fine3", 36},
                {"Osc-FineX", 37}},
               {27});
         groupBefore = groupBefore || before;

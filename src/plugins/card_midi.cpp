@@ -88,7 +88,8 @@ void TDSPPLuginX::FlushMidiQueue()
 
 void TDSPPLuginX::DispatchController(const TCardMidiEvent& Event)
 {
-    const bool numbered = Event.Kind == cards::kKindRPN || Event.Kind == cards::kKindNRPN || Event.Kind == cards::kKindCC;
+    const bool numbered =
+        Event.Kind == cards::kKindRPN || Event.Kind == cards::kKindNRPN || Event.Kind == cards::kKindCC;
     // Unmapped numbers do nothing; the map hands mapped ones without targets to the card.
     if (!CtrlMap->GetController(Event.Kind, numbered ? Event.Number : 0)) return;
     CtrlMap->ApplyEvent(Event);
@@ -322,11 +323,11 @@ void TDSPPLuginX::UpdateModulationDepths(int32_t Channel)
     if (!ModulationDepthsEnabled) return;
     float* conv = ControllerState.Converted;
     const float* raw = ControllerState.Raw;
-    const float b = (conv[cards::kModWheel] + conv[cards::kBreath] + raw[cards::kChannelPressureController]) *
-                    ModulationDepth;
+    const float b =
+        (conv[cards::kModWheel] + conv[cards::kBreath] + raw[cards::kChannelPressureController]) * ModulationDepth;
     const float a = raw[70], c = raw[92];
-    const float depths[10] = {(2 * a + 1) * 2 * b, 0.5f * b, 4 * b, 0.25f * b, 6 * b, (3 * a + 1) * 0.75f * b,
-                              0.25f * c,           c + 0.1f * b, 0, (2 * a + 1) * b};
+    const float depths[10] = {(2 * a + 1) * 2 * b,     0.5f * b,  4 * b,        0.25f * b, 6 * b,
+                              (3 * a + 1) * 0.75f * b, 0.25f * c, c + 0.1f * b, 0,         (2 * a + 1) * b};
     std::copy(std::begin(depths), std::end(depths), conv + cards::kFirstModDepth);
 }
 

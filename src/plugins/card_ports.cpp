@@ -87,8 +87,7 @@ int32_t TDSPPLuginX::AddOutputConnection(int16_t Port, int16_t OtherPort, TDSPPL
     return 1;
 }
 
-int32_t TDSPPLuginX::AddInputConnection(int16_t Port, int16_t OtherPort, TDSPPLuginX** OtherCard, float Gain,
-                                        bool Midi)
+int32_t TDSPPLuginX::AddInputConnection(int16_t Port, int16_t OtherPort, TDSPPLuginX** OtherCard, float Gain, bool Midi)
 {
     {
         cards::PluginLock lock(*this);
@@ -100,7 +99,8 @@ int32_t TDSPPLuginX::AddInputConnection(int16_t Port, int16_t OtherPort, TDSPPLu
         auto& port = ports[size_t(Port)];
         for (const auto& r : port.Connections)
             if (r->Port == OtherPort && (Midi ? r->Card == OtherCard : CardOf(r->Card) == source)) return 1;
-        port.Connections.push_back(std::make_unique<TConnectionRecord>(TConnectionRecord{OtherCard, 1, Gain, OtherPort}));
+        port.Connections.push_back(
+            std::make_unique<TConnectionRecord>(TConnectionRecord{OtherCard, 1, Gain, OtherPort}));
         port.InputChannel->AddSource(&sourcePorts[size_t(OtherPort)].OutputChannel, &port.Connections.back()->Gain);
     }
     ConnectionsChanged();
@@ -167,7 +167,8 @@ TConnectionRecord* TDSPPLuginX::FindInputConnection(int16_t Port, int16_t OtherP
     return nullptr;
 }
 
-TConnectionRecord* TDSPPLuginX::FindOutputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber)
+TConnectionRecord* TDSPPLuginX::FindOutputConnection(int16_t Port, int16_t OtherPort, bool Midi,
+                                                     int16_t OtherPortNumber)
 {
     auto& ports = Ports(false, Midi);
     if (Port < 0 || size_t(Port) >= ports.size()) return nullptr;
@@ -316,8 +317,8 @@ bool TDSPPLuginX::SetConnections(const TRizudUdivConnections& List)
         TDSPPLuginX* source = CardOf(sourceHandle);
         TDSPPLuginX* dest = CardOf(destHandle);
         const bool midi = c.Midi != 0;
-        if (!source || !dest || sourcePort < 0 || destPort < 0 ||
-            size_t(destPort) >= dest->Ports(true, midi).size() || size_t(sourcePort) >= source->Ports(false, midi).size())
+        if (!source || !dest || sourcePort < 0 || destPort < 0 || size_t(destPort) >= dest->Ports(true, midi).size() ||
+            size_t(sourcePort) >= source->Ports(false, midi).size())
             continue;
         source->AddOutputConnection(sourcePort, destPort, destHandle, 1.0f, midi);
         dest->AddInputConnection(destPort, sourcePort, sourceHandle, 1.0f, midi);
@@ -492,10 +493,7 @@ bool TDSPPLuginX::ProcessBuffer(float* Buffer)
     return r;
 }
 
-bool TDSPPLuginX::RenderOutput()
-{
-    return AudioOutputs.size() == 1 && AudioOutputs[0].OutputChannel->RenderBlock();
-}
+bool TDSPPLuginX::RenderOutput() { return AudioOutputs.size() == 1 && AudioOutputs[0].OutputChannel->RenderBlock(); }
 
 void TDSPPLuginX::ZeroOutputs()
 {

@@ -108,7 +108,11 @@ void TDSPPLuginX::Initialize()
     if (ParamInfos) ParamInfos->Declared = true;
     ResetValuesToDefaults();
     InitPrograms(true);
+    // The map tells the card once, below, not after every default it adds.
+    CtrlMap->BeginUpdate();
     ResetControllerMap();
+    --CtrlMap->UpdateCount;
+    CtrlMap->Rebuild(false);
     ControllerMapChanged();
     CreateTitleButtons();
     UpdatePanels();
@@ -460,7 +464,8 @@ bool TDSPPLuginX::ReadSettings(TStream& Stream)
 
 std::string TDSPPLuginX::GetPresetFolder() const
 {
-    const std::string root = IncludeSlash(TrimBlanks(PresetsFolder.empty() ? GetDataFolder() + "presets" : PresetsFolder));
+    const std::string root =
+        IncludeSlash(TrimBlanks(PresetsFolder.empty() ? GetDataFolder() + "presets" : PresetsFolder));
     const std::string kind = cards::MakeFolder(root + (Kind == cards::kKindInstrument ? "instr" : "fx") + "/");
     return IncludeSlash(cards::MakeFolder(kind + TrimBlanks(EffectName)));
 }
@@ -535,10 +540,7 @@ void TDSPPLuginX::Suspend()
     TDSPBasePlugin::Suspend();
 }
 
-void TDSPPLuginX::StartLoadTiming()
-{
-    BlockStart = std::chrono::steady_clock::now().time_since_epoch().count();
-}
+void TDSPPLuginX::StartLoadTiming() { BlockStart = std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 void TDSPPLuginX::StopLoadTiming()
 {

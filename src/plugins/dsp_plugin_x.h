@@ -244,8 +244,7 @@ public:
     virtual void FreeMidiPorts();
     virtual int32_t AddOutputConnection(int16_t Port, int16_t OtherPort, TDSPPLuginX** OtherCard, float Gain,
                                         bool Midi);
-    virtual int32_t AddInputConnection(int16_t Port, int16_t OtherPort, TDSPPLuginX** OtherCard, float Gain,
-                                       bool Midi);
+    virtual int32_t AddInputConnection(int16_t Port, int16_t OtherPort, TDSPPLuginX** OtherCard, float Gain, bool Midi);
     virtual bool RemoveOutputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber);
     virtual bool RemoveInputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber);
     TConnectionRecord* FindInputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber);
@@ -404,8 +403,8 @@ protected:
     const TInputOutPutArray& Ports(bool Input, bool Midi) const;
 
 private:
-    void AllocatePorts(TInputOutPutArray& Inputs, int32_t InputCount, TInputOutPutArray& Outputs,
-                       int32_t OutputCount, bool Midi);
+    void AllocatePorts(TInputOutPutArray& Inputs, int32_t InputCount, TInputOutPutArray& Outputs, int32_t OutputCount,
+                       bool Midi);
     void DisconnectSide(bool Input, bool Midi);
     void ValidateSide(bool Input, bool Midi);
     void DispatchController(const TCardMidiEvent& Event);
