@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/param_display.h"
 #include "plugins/dsp_plugin_x.h"
 
 namespace {
@@ -61,29 +63,36 @@ void TDSPPLuginX::ReceiveConnectedMidi(const TCardMidiEvent& Event)
     }
     cards::PluginLock lock(*this);
     const uint32_t now = Clock();
-    if (now - MidiQueueTime > cards::kMidiQueueDiscardMs) {
+    if (now - std::atomic_ref<uint32_t>(MidiQueueTime).load(std::memory_order_relaxed) > cards::kMidiQueueDiscardMs) {
         midiCount_ = 0;
-        MidiQueueTime = now;
+        std::atomic_ref<uint32_t>(MidiQueueTime).store(now, std::memory_order_relaxed);
     }
     // A full queue keeps what it has: the audio thread never grows it.
-    if (midiCount_ == midiQueue_.size()) {
+    const size_t n = midiCount_.load();
+    if (n == midiQueue_.size()) {
         ++midiDropped_;
         return;
     }
-    midiQueue_[midiCount_++] = Event;
+    midiQueue_[n] = Event;
+    midiCount_.store(n + 1, std::memory_order_release);
 }
 
 void TDSPPLuginX::FlushMidiQueue()
 {
+    // Most blocks have nothing queued: they skip the lock.
+    if (midiCount_.load(std::memory_order_acquire) == 0) {
+        std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
+        return;
+    }
     cards::PluginLock lock(*this);
     // Events sent while flushing (a card feeding itself) wait for the next block.
     const size_t n = midiCount_;
     for (size_t i = 0; i < n; ++i)
         ReceiveMidi(midiQueue_[i]);
-    std::copy(midiQueue_.begin() + std::ptrdiff_t(n), midiQueue_.begin() + std::ptrdiff_t(midiCount_),
-              midiQueue_.begin());
-    midiCount_ -= n;
-    MidiQueueTime = Clock();
+    const size_t total = midiCount_.load();
+    std::copy(midiQueue_.begin() + std::ptrdiff_t(n), midiQueue_.begin() + std::ptrdiff_t(total), midiQueue_.begin());
+    midiCount_.store(total - n, std::memory_order_release);
+    std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
 }
 
 void TDSPPLuginX::DispatchController(const TCardMidiEvent& Event)
@@ -442,4 +451,65 @@ void TDSPPLuginX::ControllerMapChanged()
     record(CtrlMap->CCs, &TParamState::CCNumber);
     record(CtrlMap->NRPNs, &TParamState::NRPNNumber);
     record(CtrlMap->RPNs, &TParamState::RPNNumber);
+}
+
+// ---- controller values as parameter values ----
+
+bool TDSPPLuginX::GetControllerTarget(int32_t& Index, float& Value, float X, int32_t Number, uint8_t KindCode)
+{
+    int32_t kind, range;
+    switch (KindCode) {
+    case 2:
+        Index = Number;
+        Value = X;
+        return true;
+    case 0:
+        kind = cards::kKindCC;
+        range = 127;
+        break;
+    case 1:
+        kind = cards::kKindRPN;
+        range = 16383;
+        break;
+    case 4:
+        kind = cards::kKindNRPN;
+        range = 16383;
+        break;
+    default:
+        return false;
+    }
+    const TCCMapping* e = CtrlMap->GetController(kind, Number);
+    if (!e || e->Targets.empty()) return false;
+    const TParamCtrl& t = e->Targets.front();
+    Index = t.Target;
+    if (t.TargetKind != cards::kTargetParameter || Index < 0 || !ValidParameter(Index)) return false;
+    const TParamInfo& info = ParamInfo(Index);
+    Value = float(RoundF(info.Min + (info.Max - info.Min) * X / float(range)));
+    return true;
+}
+
+void TDSPPLuginX::GetListItemName(int32_t Index, std::string& Text)
+{
+    Text = std::string(WaveListItemName(0, Index)).substr(0, cards::kValueTextLength);
+}
+
+void TDSPPLuginX::FormatParameterValue(int16_t Kind, std::string& Text, float Value, float Min, float Max)
+{
+    FormatParamValue(Kind, Text, Value, Min, Max);
+}
+
+bool TDSPPLuginX::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (GetControllerTarget(index, value, X, Number, KindCode) && ValidParameter(index)) {
+        const TParamInfo& info = ParamInfo(index);
+        if (info.Kind == 108)
+            GetListItemName(RoundF(value), Text);
+        else
+            FormatParameterValue(info.Kind, Text, value, info.Min, info.Max);
+    } else {
+        Text = cards::FixedText(X, 2).substr(0, cards::kValueTextLength);
+    }
+    return true;
 }

@@ -306,6 +306,30 @@ bool TDSPPLuginX::FindProperty(const std::string& Name, Property& Record) const
     return false;
 }
 
+void TDSPPLuginX::UpgradeParameterDefault(int32_t Program, int32_t Version, int32_t SwitchParameter,
+                                          int32_t TargetParameter)
+{
+    if (Version >= 12 || SwitchParameter <= 0 || TargetParameter <= 0) return;
+    const int32_t v = GetParameterInt(SwitchParameter);
+    if (v == 0 || v == 1) SetProgramParameter(Program, TargetParameter, 1.0f);
+}
+
+void TDSPPLuginX::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPBasePlugin::SetInfo(Record);
+    for (auto* ports : {&AudioInputs, &MidiInputs})
+        for (auto& p : *ports)
+            if (p.InputChannel) p.InputChannel->SetInfo(Info);
+    for (auto* ports : {&AudioOutputs, &MidiOutputs})
+        for (auto& p : *ports)
+            if (p.OutputChannel) p.OutputChannel->SetInfo(Info);
+}
+
+void TDSPPLuginX::LoadFactoryBank(bool Load)
+{
+    if (Load) LoadBankFile(GetFactoryBankPath(), false);
+}
+
 // ---- host ----
 
 void TDSPPLuginX::CallHost(int32_t Opcode, float V1, float V2, float V3, void* Data)

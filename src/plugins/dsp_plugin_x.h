@@ -4,6 +4,7 @@
 // protocol, song time, ports and connections with block processing, MIDI dispatch and the
 // card menus. Qt-free; the editor and the rack reach it through the hooks below.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -237,6 +238,11 @@ public:
     void UpdateOutputLevels();
     void RecomputeModResolution();
     virtual void OpenFile(const std::string& Name) { FileList.push_back(Name); }
+    virtual void SetFileListLength() { FileList.resize(size_t(std::max(FileListLength, 0))); }
+    virtual void LoadFactoryBank(bool Load);
+    void SetInfo(TDSPRateInfo& Record) override;
+    // Older programs (before version 12) get 1.0 for a target that a switch now enables.
+    void UpgradeParameterDefault(int32_t Program, int32_t Version, int32_t SwitchParameter, int32_t TargetParameter);
     // ---- ports ----
     virtual void AllocateAudioPorts();
     virtual void AllocateMidiPorts();
@@ -306,7 +312,12 @@ public:
     // The framework target of one number; nullptr when it has none.
     TParamCtrl* MapDefaultController(int32_t Kind, int32_t Number);
     virtual void RestoreVolumePanMapping();
-    size_t QueuedMidiCount() const { return midiCount_; }
+    // A controller value X (0..1) of a number as the mapped parameter's value; false when unmapped.
+    virtual bool GetControllerTarget(int32_t& Index, float& Value, float X, int32_t Number, uint8_t KindCode);
+    virtual bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X);
+    virtual void GetListItemName(int32_t Index, std::string& Text);
+    virtual void FormatParameterValue(int16_t Kind, std::string& Text, float Value, float Min, float Max);
+    size_t QueuedMidiCount() const { return midiCount_.load(); }
     uint64_t DroppedMidiCount() const { return midiDropped_; }
 
     // ---- menus and program commands ----
@@ -370,6 +381,7 @@ public:
     float LevelL = 0, LevelR = 0;
     int32_t ParameterBatchDepth = 0;
     std::vector<std::string> FileList;
+    int32_t FileListLength = 0;
     int32_t StayOnTopMode = 0;
     int16_t EditorWidth = 400, EditorHeight = 400;
     int32_t EditorLeft = -10000, EditorTop = -10000;
@@ -413,7 +425,8 @@ private:
 
     TDSPPLuginX* handle_ = this;
     std::array<TCardMidiEvent, cards::kMidiQueueCapacity> midiQueue_{};
-    size_t midiCount_ = 0;
+    // Read without the lock by the block's empty-queue check.
+    std::atomic<size_t> midiCount_{0};
     uint64_t midiDropped_ = 0;
 };
 

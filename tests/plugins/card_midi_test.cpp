@@ -163,4 +163,36 @@ TEST(CardMidi, DefaultMapAndItsFlags)
     EXPECT_FALSE(card.VolumeFollowsChannel);
 }
 
+TEST(CardMidi, ControllerValuesShownAsParameterValues)
+{
+    TestEffect card;
+    card.Initialize();
+    card.AutoMapAllParameters();
+    struct Case {
+        uint8_t KindCode;
+        int32_t Number;
+        float X;
+        bool Found;
+        int32_t Index;
+        float Value;
+    } cases[] = {{0, 18, 127, true, cards::kMuteParameter, 1},
+                 {1, kEffectGain - 6, 16383, true, kEffectGain, 2},
+                 {2, 5, 0.25f, true, 5, 0.25f},
+                 {0, 7, 64, false, 7, 0}, // an internal controller, not a parameter
+                 {0, 30, 64, false, -1, 0},
+                 {3, 18, 1, false, -1, 0}};
+    for (const Case& c : cases) {
+        int32_t index = -1;
+        float value = 0;
+        EXPECT_EQ(card.GetControllerTarget(index, value, c.X, c.Number, c.KindCode), c.Found) << c.Number;
+        if (c.Found) {
+            EXPECT_EQ(index, c.Index);
+            EXPECT_FLOAT_EQ(value, c.Value);
+        }
+    }
+    std::string text;
+    EXPECT_TRUE(card.GetParameterDisplay(0, 30, text, 0.5f));
+    EXPECT_EQ(text, "0.50");
+}
+
 } // namespace
