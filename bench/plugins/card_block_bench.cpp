@@ -97,29 +97,20 @@ struct Rack {
     }
 };
 
-void BM_RackBlockSilent(benchmark::State& state)
+// Arg 0: every source silent (meters off); 1: every chain sounding (meters on).
+void BM_RackBlock(benchmark::State& state)
 {
-    cards::MetersEnabled = false;
-    Rack rack(0.0f);
+    const bool sounding = state.range(0) != 0;
+    cards::MetersEnabled = sounding;
+    Rack rack(sounding ? 0.25f : 0.0f);
     rack.Block();
     for (auto _ : state)
         rack.Block();
+    state.SetLabel(sounding ? "sounding" : "silent");
     state.counters["per_card_ns"] =
         benchmark::Counter(64, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RackBlockSilent);
-
-void BM_RackBlockSounding(benchmark::State& state)
-{
-    cards::MetersEnabled = true;
-    Rack rack(0.25f);
-    rack.Block();
-    for (auto _ : state)
-        rack.Block();
-    state.counters["per_card_ns"] =
-        benchmark::Counter(64, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_RackBlockSounding);
+BENCHMARK(BM_RackBlock)->Arg(0)->Arg(1);
 
 void BM_ApplyOutputGain(benchmark::State& state)
 {

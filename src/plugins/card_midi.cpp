@@ -262,24 +262,16 @@ void TDSPPLuginX::ControllerChanged(int32_t Channel, int32_t Controller)
     float* conv = ControllerState.Converted;
     auto pair = [&](int32_t msb) { return std::clamp(raw[msb] + raw[msb + 32] / 127.0f, 0.0f, 1.0f); };
     const int32_t msb = Controller >= 32 && Controller < 64 ? Controller - 32 : Controller;
+    // Pairs whose converted value is all there is to do (modulation and breath also rescale depths).
+    static constexpr std::pair<int32_t, int32_t> plain[] = {
+        {1, cards::kModWheel},  {2, cards::kBreath},   {4, cards::kFoot},    {5, cards::kPortamentoTime},
+        {6, cards::kDataEntry}, {12, cards::kEffect1}, {13, cards::kEffect2}};
+    for (auto [m, entry] : plain)
+        if (m == msb) {
+            conv[entry] = pair(m);
+            if (m <= 2) UpdateModulationDepths(Channel);
+        }
     switch (msb) {
-    case 1:
-        conv[cards::kModWheel] = pair(1);
-        UpdateModulationDepths(Channel);
-        break;
-    case 2:
-        conv[cards::kBreath] = pair(2);
-        UpdateModulationDepths(Channel);
-        break;
-    case 4:
-        conv[cards::kFoot] = pair(4);
-        break;
-    case 5:
-        conv[cards::kPortamentoTime] = pair(5);
-        break;
-    case 6:
-        conv[cards::kDataEntry] = pair(6);
-        break;
     case 7:
         if (VolumeFromCC7) break;
         conv[cards::kChannelVolume] = pair(7);
@@ -306,12 +298,6 @@ void TDSPPLuginX::ControllerChanged(int32_t Channel, int32_t Controller)
     case 11:
         conv[cards::kExpression] = pair(11);
         if (!ChannelControllersToCard) ParameterChanged(0);
-        break;
-    case 12:
-        conv[cards::kEffect1] = pair(12);
-        break;
-    case 13:
-        conv[cards::kEffect2] = pair(13);
         break;
     default:
         break;

@@ -107,48 +107,36 @@ int32_t TDSPPLuginX::AddInputConnection(int16_t Port, int16_t OtherPort, TDSPPLu
     return 1;
 }
 
-bool TDSPPLuginX::RemoveOutputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber)
+TInputOutputs* TDSPPLuginX::PortAt(bool Input, bool Midi, int16_t Port)
 {
-    bool found = false;
-    {
-        cards::PluginLock lock(*this);
-        auto& ports = Ports(false, Midi);
-        if (Port >= 0 && size_t(Port) < ports.size()) {
-            auto& list = ports[size_t(Port)].Connections;
-            auto it = std::find_if(list.begin(), list.end(), [&](const auto& r) {
-                const TDSPPLuginX* other = CardOf(r->Card);
-                return r->Port == OtherPort && other && other->PortNumber == OtherPortNumber;
-            });
-            if (it != list.end()) {
-                list.erase(it);
-                found = true;
-            }
-        }
-    }
-    ConnectionsChanged();
-    return found;
+    auto& ports = Ports(Input, Midi);
+    return Port >= 0 && size_t(Port) < ports.size() ? &ports[size_t(Port)] : nullptr;
 }
 
-bool TDSPPLuginX::RemoveInputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber)
+ptrdiff_t TDSPPLuginX::RecordIndex(const TInputOutputs& Port, int16_t OtherPort, int16_t OtherPortNumber)
+{
+    for (size_t j = 0; j < Port.Connections.size(); ++j) {
+        const TConnectionRecord& r = *Port.Connections[j];
+        const TDSPPLuginX* other = CardOf(r.Card);
+        if (r.Port == OtherPort && other && other->PortNumber == OtherPortNumber) return ptrdiff_t(j);
+    }
+    return -1;
+}
+
+bool TDSPPLuginX::RemoveConnection(bool Input, int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber)
 {
     bool found = false;
     {
         cards::PluginLock lock(*this);
-        auto& ports = Ports(true, Midi);
-        if (Port < 0 || size_t(Port) >= ports.size()) return false;
-        auto& port = ports[size_t(Port)];
-        auto& list = port.Connections;
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& r) {
-            const TDSPPLuginX* other = CardOf(r->Card);
-            return r->Port == OtherPort && other && other->PortNumber == OtherPortNumber;
-        });
-        if (it != list.end()) {
+        TInputOutputs* port = PortAt(Input, Midi, Port);
+        // An input tells its host only about ports it has.
+        if (!port && Input) return false;
+        const ptrdiff_t j = port ? RecordIndex(*port, OtherPort, OtherPortNumber) : -1;
+        if (j >= 0) {
+            auto it = port->Connections.begin() + j;
             // The channel lets go of the source (and of the gain's address) before the record dies.
-            const TDSPPLuginX* source = CardOf((*it)->Card);
-            const auto& sourcePorts = source->Ports(false, Midi);
-            if (size_t(OtherPort) < sourcePorts.size())
-                port.InputChannel->RemoveSource(&sourcePorts[size_t(OtherPort)].OutputChannel);
-            list.erase(it);
+            if (Input) ForgetSource(*port, **it, Midi);
+            port->Connections.erase(it);
             found = true;
         }
     }
@@ -156,27 +144,42 @@ bool TDSPPLuginX::RemoveInputConnection(int16_t Port, int16_t OtherPort, bool Mi
     return found;
 }
 
+bool TDSPPLuginX::RemoveOutputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber)
+{
+    return RemoveConnection(false, Port, OtherPort, Midi, OtherPortNumber);
+}
+
+bool TDSPPLuginX::RemoveInputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber)
+{
+    return RemoveConnection(true, Port, OtherPort, Midi, OtherPortNumber);
+}
+
+TConnectionRecord* TDSPPLuginX::FindConnection(bool Input, int16_t Port, int16_t OtherPort, bool Midi,
+                                               int16_t OtherPortNumber)
+{
+    TInputOutputs* port = PortAt(Input, Midi, Port);
+    const ptrdiff_t j = port ? RecordIndex(*port, OtherPort, OtherPortNumber) : -1;
+    return j >= 0 ? port->Connections[size_t(j)].get() : nullptr;
+}
+
 TConnectionRecord* TDSPPLuginX::FindInputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber)
 {
-    auto& ports = Ports(true, Midi);
-    if (Port < 0 || size_t(Port) >= ports.size()) return nullptr;
-    for (auto& r : ports[size_t(Port)].Connections) {
-        const TDSPPLuginX* other = CardOf(r->Card);
-        if (r->Port == OtherPort && other && other->PortNumber == OtherPortNumber) return r.get();
-    }
-    return nullptr;
+    return FindConnection(true, Port, OtherPort, Midi, OtherPortNumber);
 }
 
 TConnectionRecord* TDSPPLuginX::FindOutputConnection(int16_t Port, int16_t OtherPort, bool Midi,
                                                      int16_t OtherPortNumber)
 {
-    auto& ports = Ports(false, Midi);
-    if (Port < 0 || size_t(Port) >= ports.size()) return nullptr;
-    for (auto& r : ports[size_t(Port)].Connections) {
-        const TDSPPLuginX* other = CardOf(r->Card);
-        if (r->Port == OtherPort && other && other->PortNumber == OtherPortNumber) return r.get();
-    }
-    return nullptr;
+    return FindConnection(false, Port, OtherPort, Midi, OtherPortNumber);
+}
+
+void TDSPPLuginX::ForgetSource(TInputOutputs& Port, const TConnectionRecord& Record, bool Midi)
+{
+    const TDSPPLuginX* source = CardOf(Record.Card);
+    if (!source) return;
+    const auto& sourcePorts = source->Ports(false, Midi);
+    if (Record.Port >= 0 && size_t(Record.Port) < sourcePorts.size())
+        Port.InputChannel->RemoveSource(&sourcePorts[size_t(Record.Port)].OutputChannel);
 }
 
 void TDSPPLuginX::DisconnectSide(bool Input, bool Midi)
@@ -189,12 +192,8 @@ void TDSPPLuginX::DisconnectSide(bool Input, bool Midi)
             port.Connections.erase(port.Connections.begin());
             TDSPPLuginX* other = CardOf(r->Card);
             if (Input) {
-                if (other) {
-                    const auto& sourcePorts = other->Ports(false, Midi);
-                    if (size_t(r->Port) < sourcePorts.size())
-                        port.InputChannel->RemoveSource(&sourcePorts[size_t(r->Port)].OutputChannel);
-                    other->RemoveOutputConnection(r->Port, int16_t(p), Midi, int16_t(PortNumber));
-                }
+                ForgetSource(port, *r, Midi);
+                if (other) other->RemoveOutputConnection(r->Port, int16_t(p), Midi, int16_t(PortNumber));
             } else if (other) {
                 other->RemoveInputConnection(r->Port, int16_t(p), Midi, int16_t(PortNumber));
             }
@@ -222,28 +221,23 @@ bool TDSPPLuginX::DisconnectAll()
     return true;
 }
 
-bool TDSPPLuginX::HasOutputConnectionTo(TDSPPLuginX* Card, int16_t Port, int16_t PortNumber, bool Midi)
+bool TDSPPLuginX::HasConnection(bool Input, TDSPPLuginX* Card, int16_t Port, int16_t PortNumber, bool Midi)
 {
     cards::PluginLock lock(*this);
-    auto& ports = Ports(false, Midi);
-    if (Port < 0 || size_t(Port) >= ports.size() || !ports[size_t(Port)].PortEnabled) return false;
-    for (const auto& r : ports[size_t(Port)].Connections) {
-        const TDSPPLuginX* other = CardOf(r->Card);
-        if (other == Card && other->PortNumber == PortNumber) return true;
-    }
-    return false;
+    const TInputOutputs* port = PortAt(Input, Midi, Port);
+    return port && port->PortEnabled && Card && Card->PortNumber == PortNumber &&
+           std::any_of(port->Connections.begin(), port->Connections.end(),
+                       [&](const auto& r) { return CardOf(r->Card) == Card; });
+}
+
+bool TDSPPLuginX::HasOutputConnectionTo(TDSPPLuginX* Card, int16_t Port, int16_t PortNumber, bool Midi)
+{
+    return HasConnection(false, Card, Port, PortNumber, Midi);
 }
 
 bool TDSPPLuginX::HasInputConnectionFrom(TDSPPLuginX* Card, int16_t Port, int16_t PortNumber, bool Midi)
 {
-    cards::PluginLock lock(*this);
-    auto& ports = Ports(true, Midi);
-    if (Port < 0 || size_t(Port) >= ports.size() || !ports[size_t(Port)].PortEnabled) return false;
-    for (const auto& r : ports[size_t(Port)].Connections) {
-        const TDSPPLuginX* other = CardOf(r->Card);
-        if (other == Card && other->PortNumber == PortNumber) return true;
-    }
-    return false;
+    return HasConnection(true, Card, Port, PortNumber, Midi);
 }
 
 void TDSPPLuginX::ValidateSide(bool Input, bool Midi)
@@ -261,11 +255,7 @@ void TDSPPLuginX::ValidateSide(bool Input, bool Midi)
                 ++j;
                 continue;
             }
-            if (Input && other) {
-                const auto& sourcePorts = other->Ports(false, Midi);
-                if (size_t(r.Port) < sourcePorts.size())
-                    port.InputChannel->RemoveSource(&sourcePorts[size_t(r.Port)].OutputChannel);
-            }
+            if (Input) ForgetSource(port, r, Midi);
             port.Connections.erase(port.Connections.begin() + std::ptrdiff_t(j));
         }
     }

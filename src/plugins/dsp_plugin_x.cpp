@@ -129,13 +129,8 @@ void TDSPPLuginX::DeclareParameters()
         s.Control = nullptr;
     }
     if (ParamInfos->Declared) return;
-    for (auto& d : ParamInfos->Items) {
-        d.Randomizable = 0;
-        d.ControlKind = d.ControlPanel = d.ControlTop = d.ControlLeft = -1;
-        d.ControlFlags = 0;
-        d.ProgramIndependent = 0;
-        d.Step = 1.0f;
-    }
+    for (auto& d : ParamInfos->Items)
+        ClearParamInfoControl(d);
     auto& p = ParamInfos->Items;
     struct Framework {
         const char* Name;

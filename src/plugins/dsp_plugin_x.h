@@ -418,6 +418,17 @@ private:
     void AllocatePorts(TInputOutPutArray& Inputs, int32_t InputCount, TInputOutPutArray& Outputs, int32_t OutputCount,
                        bool Midi);
     void DisconnectSide(bool Input, bool Midi);
+    TInputOutputs* PortAt(bool Input, bool Midi, int16_t Port);
+    const TInputOutputs* PortAt(bool Input, bool Midi, int16_t Port) const
+    {
+        return const_cast<TDSPPLuginX*>(this)->PortAt(Input, Midi, Port);
+    }
+    static ptrdiff_t RecordIndex(const TInputOutputs& Port, int16_t OtherPort, int16_t OtherPortNumber);
+    bool RemoveConnection(bool Input, int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber);
+    TConnectionRecord* FindConnection(bool Input, int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber);
+    // Takes the record's source out of the input channel; before the record is freed.
+    static void ForgetSource(TInputOutputs& Port, const TConnectionRecord& Record, bool Midi);
+    bool HasConnection(bool Input, TDSPPLuginX* Card, int16_t Port, int16_t PortNumber, bool Midi);
     void ValidateSide(bool Input, bool Midi);
     void DispatchController(const TCardMidiEvent& Event);
     void InternalController(int32_t c, float v, const TCardMidiEvent& Event);
