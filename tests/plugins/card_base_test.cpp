@@ -2,6 +2,7 @@
 // time, the host protocol and the settings chunk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,56 @@ TEST(CardBase, PerformAndTheSettingsChunk)
     EXPECT_TRUE(older.ReadSettings(old));
     EXPECT_EQ(older.StayOnTopMode, 0);
     EXPECT_EQ(old.Position(), baseEnd);
+}
+
+class OverloadCard : public OrderCard {
+public:
+    void AllSoundOff(int32_t) override { ++SoundOffs; }
+    int SoundOffs = 0;
+};
+
+TEST(CardBase, LevelMeterAndLoadGuard)
+{
+    OverloadCard card;
+    card.Initialize();
+    std::fill_n(card.OutputBlock(0), 2 * card.Frames(), 0.5f);
+    card.ProducedSignal = true;
+    float l = 0, r = 0;
+    card.GetOutputLevels(l, r);
+    EXPECT_FLOAT_EQ(l, 0.25f); // the mean of |0.5| over the block, averaged with 0
+    EXPECT_FLOAT_EQ(r, 0.25f);
+    card.ProducedSignal = false;
+    card.GetOutputLevels(l, r);
+    EXPECT_FLOAT_EQ(l, 0.125f);
+
+    cards::BlockLoadLimit = -1;
+    for (int i = 0; i < card.OverloadLimit; ++i)
+        card.CheckLoad();
+    EXPECT_EQ(card.SoundOffs, 0);
+    card.CheckLoad();
+    EXPECT_EQ(card.SoundOffs, 1);
+    EXPECT_EQ(card.OverloadCount, 0);
+    cards::BlockLoadLimit = INT64_MAX;
+    card.OverloadCount = 3;
+    card.CheckLoad();
+    EXPECT_EQ(card.OverloadCount, 2);
+}
+
+TEST(CardBase, TruncatedSettingsTailLeavesTheCardAsItWas)
+{
+    OrderCard card;
+    card.Initialize();
+    card.StayOnTopMode = 3;
+    TMemoryStream full;
+    card.WriteSettings(full);
+    const std::vector<uint8_t> bytes(full.Memory(), full.Memory() + full.Size());
+    for (size_t cut = 1; cut <= 3; ++cut) {
+        TMemoryStream in(std::vector<uint8_t>(bytes.begin(), bytes.end() - std::ptrdiff_t(cut)));
+        OrderCard copy;
+        copy.Initialize();
+        EXPECT_TRUE(copy.ReadSettings(in));
+        EXPECT_EQ(copy.StayOnTopMode, 0) << cut;
+    }
 }
 
 TEST(CardBase, HostHearsChangesButNothingWhileDestroying)

@@ -92,6 +92,31 @@ TEST(CardMenus, CopyProgramToTheFirstEmptyOne)
     EXPECT_FALSE(card.CopyCurrentProgramTo(128));
 }
 
+TEST(CardMenus, CopyProgramAsksWhere)
+{
+    TestEffect card;
+    card.Initialize();
+    card.SetProgram(2);
+    card.SetProgramName(2, "Lead");
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectAskText("Where", true, "x9").ExpectMessage("Must be a number from 0 to 127", mrOk);
+        EXPECT_FALSE(card.CopyProgram(-1));
+    }
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectAskText("Where", true, "200");
+        EXPECT_FALSE(card.CopyProgram(-1));
+    }
+    // Every program named: the search says so and asks.
+    for (int i = 0; i < card.ProgramCount; ++i)
+        card.SetProgramName(i, "P");
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("No empty program found", mrOk).ExpectAskText("Where", true, "9");
+    EXPECT_TRUE(card.CopyProgram(-2));
+    EXPECT_EQ(card.CurrentProgram, 9);
+}
+
 TEST(CardMenus, StepPresetFileWrapsBothWays)
 {
     const fs::path root = fs::temp_directory_path() / ("tlv_presets_" + std::to_string(::getpid()));
