@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "audiofiles/codec_libraries.h"
+#include "dsp/mp_envelope_data.h"
+#include "dsp/value_maps.h"
 #include "dsp/wave_tables.h"
 #include "foundation/application.h"
 #include "foundation/audio_folder.h"
@@ -12,6 +14,7 @@
 #include "foundation/folders.h"
 #include "foundation/global_section.h"
 #include "foundation/help_topics.h"
+#include "foundation/midi_utils.h"
 #include "foundation/post_back.h"
 #include "foundation/settings.h"
 #include "foundation/signal_blocks.h"
@@ -86,6 +89,9 @@ void InitializeModules(bool isLibrary)
     InitSignalBlocks();
     InitWaveTables();
     InitCurveTables();
+    fnd::InitMidiUtils();
+    dsp::InitMPEnvelopeUnit();
+    dsp::InitValueMapUnit();
     CreateApplicationObject();
     RegisterHelpTopics();
     SetHelpFile();
@@ -100,6 +106,8 @@ void FinalizeModules()
         failure = std::current_exception();
     }
     FreeHelpTopics();
+    dsp::FinalizeValueMapUnit();
+    dsp::FinalizeMPEnvelopeUnit();
     FreeCurveTables();
     FreeWaveTables();
     FreeSignalBlocks();

@@ -217,7 +217,7 @@ void TDSPPLuginX::InternalController(int32_t c, float v, const TCardMidiEvent& E
     case cards::kPitchBendRangeController: {
         raw[c] = v;
         const int32_t r = RoundF(v * 16384.0f);
-        ControllerState.Converted[cards::kBendRange] = float(r % 128) / 127.0f + float(r / 128);
+        ChannelValues[cards::kBendRange] = float(r % 128) / 127.0f + float(r / 128);
         if (ChannelControllersToCard)
             ControllerChanged(channel, c);
         else
@@ -245,11 +245,22 @@ void TDSPPLuginX::HandleProgramController(const TCardMidiEvent& Event)
 void TDSPPLuginX::ApplyPitchBend()
 {
     const float x = -1.0f + 2.0f * (PitchBend + 8192.0f) / 16383.0f;
-    PitchBendSemitones = PitchBendScale * 0.5f * ControllerState.Converted[cards::kBendRange] * x;
+    PitchBendSemitones = PitchBendScale * 0.5f * ChannelValues[cards::kBendRange] * x;
+}
+
+void TDSPPLuginX::ResetChannelValues()
+{
+    std::fill(std::begin(ChannelValues), std::end(ChannelValues), 0.0f);
+    // Channel volume, expression and balance gains whole, pan and balance centred, 2 semitones of bend.
+    for (int32_t e : {cards::kChannelVolume, cards::kBalanceLeft, cards::kBalanceRight, cards::kExpression})
+        ChannelValues[e] = 1.0f;
+    ChannelValues[cards::kBalance] = ChannelValues[cards::kChannelPan] = 0.5f;
+    ChannelValues[cards::kBendRange] = 2.0f;
 }
 
 void TDSPPLuginX::ResetModulation(int32_t Channel)
 {
+    ResetChannelValues();
     TDSPBasePlugin::ResetModulation(Channel);
     PitchBend = ControllerState.Raw[cards::kPitchBendController] * 16383.0f - 8192.0f;
     ApplyPitchBend();
@@ -259,7 +270,7 @@ void TDSPPLuginX::ControllerChanged(int32_t Channel, int32_t Controller)
 {
     TDSPBasePlugin::ControllerChanged(Channel, Controller);
     const float* raw = ControllerState.Raw;
-    float* conv = ControllerState.Converted;
+    float* conv = ChannelValues;
     auto pair = [&](int32_t msb) { return std::clamp(raw[msb] + raw[msb + 32] / 127.0f, 0.0f, 1.0f); };
     const int32_t msb = Controller >= 32 && Controller < 64 ? Controller - 32 : Controller;
     // Pairs whose converted value is all there is to do (modulation and breath also rescale depths).
@@ -316,7 +327,7 @@ void TDSPPLuginX::ControllerChanged(int32_t Channel, int32_t Controller)
 void TDSPPLuginX::UpdateModulationDepths(int32_t Channel)
 {
     if (!ModulationDepthsEnabled) return;
-    float* conv = ControllerState.Converted;
+    float* conv = ChannelValues;
     const float* raw = ControllerState.Raw;
     const float b =
         (conv[cards::kModWheel] + conv[cards::kBreath] + raw[cards::kChannelPressureController]) * ModulationDepth;

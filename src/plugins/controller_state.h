@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "foundation/midi_utils.h"
+
 namespace cards {
-inline constexpr int32_t kControllerCount = 134;
-// Converted entries: the 134 conversions, then the card base's own (channel volume, balance...).
-inline constexpr int32_t kConvertedCount = 162;
+inline constexpr int32_t kControllerCount = kControllerNameCount;
 inline constexpr int32_t kChannelPressureController = 128;
 inline constexpr int32_t kKeyPressureController = 129;
 inline constexpr int32_t kPitchBendController = 130;
@@ -16,15 +16,6 @@ inline constexpr int32_t kPitchBendRangeController = 131;
 inline constexpr int32_t kFineTuneController = 132;
 inline constexpr int32_t kCoarseTuneController = 133;
 } // namespace cards
-
-struct PluginStateRecord {
-    float KeyPressure[128] = {};
-    float Raw[cards::kControllerCount] = {};
-    uint8_t ConversionKind[cards::kControllerCount] = {};
-    float Converted[cards::kConvertedCount] = {};
-};
-
-void InitPluginStateRecord(PluginStateRecord& State);
 
 // Whether ControllerChanged converts raw values; one switch for the process, turned off while
 // a reset re-announces every controller.

@@ -55,6 +55,7 @@ std::string CCMapsFolder() { return ccMapsFolder; }
 TDSPPLuginX::TDSPPLuginX()
 {
     DefaultTheme = 1;
+    ResetChannelValues();
     ThemeChoice = 0;
     PreviousThemeChoice = 0;
     MidiQueueTime = Clock();
@@ -165,13 +166,13 @@ void TDSPPLuginX::DeclareParameters()
 
 void TDSPPLuginX::ParameterChanged(int32_t Index)
 {
-    const float* conv = ControllerState.Converted;
+    const float* conv = ChannelValues;
     switch (Index) {
     case 0: {
         const float v = GetParameterNormalized(0);
         EffectiveVolume = v;
         if (VolumeFromCC7) {
-            ControllerState.Converted[cards::kChannelVolume] = v;
+            ChannelValues[cards::kChannelVolume] = v;
             EffectiveVolume = v * conv[cards::kExpression];
         } else if (VolumeFollowsChannel) {
             EffectiveVolume = v * conv[cards::kChannelVolume] * conv[cards::kExpression];
@@ -183,7 +184,7 @@ void TDSPPLuginX::ParameterChanged(int32_t Index)
         const float p = GetParameterNormalized(1);
         PanValue = p;
         if (PanFromCC10) {
-            ControllerState.Converted[cards::kChannelPan] = p;
+            ChannelValues[cards::kChannelPan] = p;
             EffectivePan = p;
             PanFromChannel = false;
         } else if (PanFollowsChannel) {
@@ -212,7 +213,7 @@ void TDSPPLuginX::ParameterChanged(int32_t Index)
 
 void TDSPPLuginX::ComputeGains()
 {
-    const float* conv = ControllerState.Converted;
+    const float* conv = ChannelValues;
     float l = (1 - PanValue) * 2, r = PanValue * 2;
     if (PanFromChannel) {
         l *= (1 - conv[cards::kChannelPan]) * 2;

@@ -29,7 +29,9 @@ inline constexpr int32_t kDefaultTimeout = 5000;
 inline constexpr size_t kMidiQueueCapacity = 4096;
 inline constexpr uint32_t kMidiQueueDiscardMs = 20000;
 
-// Converted controller entries the card base computes (beside the 134 conversions).
+// Converted controller entries the card base computes, numbered on from the 134 conversions
+// of the controller state.
+inline constexpr int32_t kConvertedCount = 162;
 enum ConvertedEntry : int32_t {
     kModWheel = 135,
     kBreath = 136,
@@ -368,6 +370,8 @@ public:
     bool VolumeFromCC7 = false, PanFromCC10 = false;
     bool VolumeFollowsChannel = true, PanFollowsChannel = true;
     bool ChannelControllersToCard = false;
+    // The card base's converted values by entry number (135 and up; lower entries unused).
+    float ChannelValues[cards::kConvertedCount] = {};
     float PitchBend = 0;
     float PitchBendSemitones = 0;
     float PitchBendScale = 2.0f;
@@ -433,6 +437,7 @@ private:
     void DispatchController(const TCardMidiEvent& Event);
     void InternalController(int32_t c, float v, const TCardMidiEvent& Event);
     void RampGains(float* Block, int32_t n);
+    void ResetChannelValues();
 
     TDSPPLuginX* handle_ = this;
     std::array<TCardMidiEvent, cards::kMidiQueueCapacity> midiQueue_{};

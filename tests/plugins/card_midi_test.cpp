@@ -34,7 +34,7 @@ TEST(CardMidi, VolumeControllersDriveTheGain)
     TestInstrument card;
     card.Initialize();
     card.ReceiveMidi(CC(7, 64));
-    EXPECT_NEAR(card.ControllerState.Converted[cards::kChannelVolume], 64.0f / 127, 1e-6f);
+    EXPECT_NEAR(card.ChannelValues[cards::kChannelVolume], 64.0f / 127, 1e-6f);
     EXPECT_NEAR(card.EffectiveVolume, card.GetParameterNormalized(0) * 0.504f, 1e-3f);
     EXPECT_EQ(card.RampBlocks, 3);
 
@@ -83,12 +83,12 @@ TEST(CardMidi, PitchBendBalanceAndBendRange)
     for (const Balance& b : balances) {
         card.ReceiveMidi(CC(40, 0));
         card.ReceiveMidi(CC(8, b.Value));
-        EXPECT_NEAR(card.ControllerState.Converted[cards::kBalanceLeft], b.L, 1e-5f);
-        EXPECT_NEAR(card.ControllerState.Converted[cards::kBalanceRight], b.R, 1e-5f);
+        EXPECT_NEAR(card.ChannelValues[cards::kBalanceLeft], b.L, 1e-5f);
+        EXPECT_NEAR(card.ChannelValues[cards::kBalanceRight], b.R, 1e-5f);
     }
     // RPN 0 with 12 semitones: a full bend is 12.
     card.ReceiveMidi({20, 0, 12 * 128, 0});
-    EXPECT_NEAR(card.ControllerState.Converted[cards::kBendRange], 12.0f, 1e-4f);
+    EXPECT_NEAR(card.ChannelValues[cards::kBendRange], 12.0f, 1e-4f);
     card.ReceiveMidi({224, 0, 8191, 0});
     EXPECT_NEAR(card.PitchBendSemitones, 12.0f, 1e-2f);
 }

@@ -49,6 +49,18 @@ TEST_F(EngineTest, TheEngineAndMidiSettingsSaveTheFileOnceEach)
     Detach();
 }
 
+TEST(EngineMessage, MadeWithoutUserDataAndCleared)
+{
+    TSoundEngineMessage msg;
+    MakeEngineMessage(nullptr, 7, 1, 2, 3, msg);
+    EXPECT_EQ(msg.Code, 7);
+    EXPECT_EQ(msg.Value1, 1);
+    EXPECT_EQ(msg.Value3, 3);
+    EXPECT_EQ(msg.UserData, nullptr);
+    ClearEngineMessage(msg);
+    EXPECT_EQ(msg.Code, 0);
+}
+
 TEST_F(EngineTest, StoredDriverIndexAboveTwoReadsAsOne)
 {
     WriteSetting("AUDIO", "DRIVERINDEX", 7);
