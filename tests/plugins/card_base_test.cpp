@@ -299,6 +299,38 @@ TEST(CardBase, TruncatedSettingsTailLeavesTheCardAsItWas)
     }
 }
 
+TEST(CardBase, ThemeChoiceResolvesToAnIndex)
+{
+    struct Case {
+        int Choice, Global, Index;
+    } cases[] = {{0, 103, 2}, {0, 100, 1}, {0, 105, 4}, {4, 100, 2}, {6, 100, 4}, {1, 104, 1}};
+    for (const Case& c : cases) {
+        OrderCard card;
+        card.Initialize();
+        cards::GlobalTheme = c.Global;
+        card.SetTheme(c.Choice);
+        EXPECT_EQ(card.ThemeIndex, c.Index) << c.Choice << " " << c.Global;
+    }
+    cards::GlobalTheme = 100;
+}
+
+TEST(CardBase, ProcessBufferRunsTheCardOverAFileBlock)
+{
+    TestEffect card;
+    card.Initialize();
+    card.FileProcessing = true;
+    std::vector<float> buffer(size_t(2 * card.Frames()), 0.5f);
+    card.SetParameter(cards::kBypassParameter, 1);
+    EXPECT_TRUE(card.ProcessBuffer(buffer.data()));
+    EXPECT_FLOAT_EQ(buffer[3], 0.5f); // bypassed: passed on untouched
+    card.SetParameter(cards::kBypassParameter, 0);
+    card.SetParameter(kEffectGain, 0.0f);
+    EXPECT_TRUE(card.ProcessBuffer(buffer.data()));
+    EXPECT_FLOAT_EQ(buffer[3], 0.0f);
+    card.SetParameter(cards::kMuteParameter, 1); // files are processed whatever mute says
+    EXPECT_TRUE(card.Active);
+}
+
 TEST(CardBase, HostHearsChangesButNothingWhileDestroying)
 {
     RecordingHost host;
