@@ -32,6 +32,7 @@ struct TMenuItemModel {
     std::string Hint;
     bool Break = false; // starts a new menu column
     bool Checked = false;
+    bool Enabled = true;
     TClick OnClick;
     std::vector<std::unique_ptr<TMenuItemModel>> Items;
 

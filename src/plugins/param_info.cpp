@@ -106,3 +106,12 @@ TParamsInfoManager& ParamsInfoManager()
     static TParamsInfoManager manager;
     return manager;
 }
+
+void ClearParamInfoControl(TParamInfo& Descriptor)
+{
+    Descriptor.Randomizable = 0;
+    Descriptor.ControlTop = Descriptor.ControlLeft = Descriptor.ControlKind = Descriptor.ControlPanel = -1;
+    Descriptor.ControlFlags = 0;
+    Descriptor.ProgramIndependent = 0;
+    Descriptor.Step = 1.0f;
+}

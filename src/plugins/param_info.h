@@ -52,6 +52,8 @@ void InitParamInfoStep(int16_t Kind, TParamInfo& Descriptor, const std::string& 
 void InitParamInfoReal(int16_t Kind, TParamInfo& Descriptor, const std::string& Name, uint8_t Randomizable,
                        int32_t Default, int32_t IntMin, int32_t IntMax, float Min, float Max, float Step,
                        uint8_t LegacyConversion, const std::string& Hint);
+// No control, step 1, neither randomizable nor program-independent: where a card's declaration starts.
+void ClearParamInfoControl(TParamInfo& Descriptor);
 void SetParamControl(TParamInfo& Descriptor, int32_t ControlKind, int32_t Panel, int32_t Left, int32_t Top,
                      int32_t Style, const std::string& Label, int32_t Flags);
 

@@ -22,13 +22,8 @@ void TestCard::Initialize()
 
 void TestCard::Declare()
 {
-    for (auto& d : ParamInfos->Items) {
-        d.Randomizable = 0;
-        d.ControlTop = d.ControlLeft = d.ControlKind = d.ControlPanel = -1;
-        d.ControlFlags = 0;
-        d.ProgramIndependent = 0;
-        d.Step = 1.0f;
-    }
+    for (auto& d : ParamInfos->Items)
+        ClearParamInfoControl(d);
     auto& p = ParamInfos->Items;
     InitParamInfo(10, p[kVolume], "Volume", 0, 100, 0, 127, "Output volume");
     InitParamInfo(30, p[1], "Pan", 0, 64, 0, 127, "Output pan");

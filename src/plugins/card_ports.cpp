@@ -1,0 +1,589 @@
+// Ports, connection records on both sides, their saved form, process order and the card's
+// block processing.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/conversions.h"
+#include "plugins/dsp_plugin_x.h"
+
+namespace {
+TDSPPLuginX* CardOf(TDSPPLuginX** Handle) { return Handle ? *Handle : nullptr; }
+
+bool NonZero(float v) { return v != 0.0f; } // -0.0 compares equal to 0.0
+} // namespace
+
+TInputOutPutArray& TDSPPLuginX::Ports(bool Input, bool Midi)
+{
+    return Input ? (Midi ? MidiInputs : AudioInputs) : (Midi ? MidiOutputs : AudioOutputs);
+}
+
+const TInputOutPutArray& TDSPPLuginX::Ports(bool Input, bool Midi) const
+{
+    return const_cast<TDSPPLuginX*>(this)->Ports(Input, Midi);
+}
+
+void TDSPPLuginX::AllocatePorts(TInputOutPutArray& Inputs, int32_t InputCount, TInputOutPutArray& Outputs,
+                                int32_t OutputCount, bool Midi)
+{
+    Inputs.clear();
+    Outputs.clear();
+    Inputs.resize(size_t(std::max(InputCount, 0)));
+    Outputs.resize(size_t(std::max(OutputCount, 0)));
+    for (auto& p : Inputs) {
+        p.InputChannel = std::make_unique<cards::InputChannel>(Info);
+        if (Midi) p.InputChannel->Name = "MIDI";
+    }
+    for (size_t k = 0; k < Outputs.size(); ++k) {
+        auto& p = Outputs[k];
+        p.OutputChannel = std::make_unique<cards::OutputChannel>(Info);
+        if (Midi) {
+            p.OutputChannel->Name = "MIDI";
+            p.PortEnabled = false;
+        } else if (Outputs.size() > 1) {
+            p.OutputChannel->Name = std::to_string(2 * k + 1) + "+" + std::to_string(2 * k + 2);
+        }
+    }
+}
+
+void TDSPPLuginX::AllocateAudioPorts()
+{
+    AllocatePorts(AudioInputs, AudioInputCount, AudioOutputs, AudioOutputCount, false);
+}
+
+void TDSPPLuginX::AllocateMidiPorts() { AllocatePorts(MidiInputs, MidiInputCount, MidiOutputs, MidiOutputCount, true); }
+
+void TDSPPLuginX::FreeAudioPorts()
+{
+    DisconnectAudio();
+    AudioInputs.clear();
+    AudioOutputs.clear();
+    AudioInputCount = AudioOutputCount = 0;
+}
+
+void TDSPPLuginX::FreeMidiPorts()
+{
+    DisconnectMidiOutputs();
+    DisconnectMidiInputs();
+    MidiInputs.clear();
+    MidiOutputs.clear();
+    MidiInputCount = MidiOutputCount = 0;
+}
+
+// ---- connections ----
+
+int32_t TDSPPLuginX::AddOutputConnection(int16_t Port, int16_t OtherPort, TDSPPLuginX** OtherCard, float Gain,
+                                         bool Midi)
+{
+    {
+        cards::PluginLock lock(*this);
+        auto& ports = Ports(false, Midi);
+        if (Port < 0 || size_t(Port) >= ports.size() || !OtherCard) return 1;
+        auto& list = ports[size_t(Port)].Connections;
+        for (const auto& r : list)
+            if (r->Card == OtherCard && r->Port == OtherPort) return 1;
+        list.push_back(std::make_unique<TConnectionRecord>(TConnectionRecord{OtherCard, 1, Gain, OtherPort}));
+    }
+    ConnectionsChanged();
+    return 1;
+}
+
+int32_t TDSPPLuginX::AddInputConnection(int16_t Port, int16_t OtherPort, TDSPPLuginX** OtherCard, float Gain, bool Midi)
+{
+    {
+        cards::PluginLock lock(*this);
+        auto& ports = Ports(true, Midi);
+        TDSPPLuginX* source = CardOf(OtherCard);
+        if (Port < 0 || size_t(Port) >= ports.size() || !source) return 1;
+        const auto& sourcePorts = source->Ports(false, Midi);
+        if (OtherPort < 0 || size_t(OtherPort) >= sourcePorts.size()) return 1;
+        auto& port = ports[size_t(Port)];
+        for (const auto& r : port.Connections)
+            if (r->Port == OtherPort && (Midi ? r->Card == OtherCard : CardOf(r->Card) == source)) return 1;
+        port.Connections.push_back(
+            std::make_unique<TConnectionRecord>(TConnectionRecord{OtherCard, 1, Gain, OtherPort}));
+        port.InputChannel->AddSource(&sourcePorts[size_t(OtherPort)].OutputChannel, &port.Connections.back()->Gain);
+    }
+    ConnectionsChanged();
+    return 1;
+}
+
+TInputOutputs* TDSPPLuginX::PortAt(bool Input, bool Midi, int16_t Port)
+{
+    auto& ports = Ports(Input, Midi);
+    return Port >= 0 && size_t(Port) < ports.size() ? &ports[size_t(Port)] : nullptr;
+}
+
+ptrdiff_t TDSPPLuginX::RecordIndex(const TInputOutputs& Port, int16_t OtherPort, int16_t OtherPortNumber)
+{
+    for (size_t j = 0; j < Port.Connections.size(); ++j) {
+        const TConnectionRecord& r = *Port.Connections[j];
+        const TDSPPLuginX* other = CardOf(r.Card);
+        if (r.Port == OtherPort && other && other->PortNumber == OtherPortNumber) return ptrdiff_t(j);
+    }
+    return -1;
+}
+
+bool TDSPPLuginX::RemoveConnection(bool Input, int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber)
+{
+    bool found = false;
+    {
+        cards::PluginLock lock(*this);
+        TInputOutputs* port = PortAt(Input, Midi, Port);
+        // An input tells its host only about ports it has.
+        if (!port && Input) return false;
+        const ptrdiff_t j = port ? RecordIndex(*port, OtherPort, OtherPortNumber) : -1;
+        if (j >= 0) {
+            auto it = port->Connections.begin() + j;
+            // The channel lets go of the source (and of the gain's address) before the record dies.
+            if (Input) ForgetSource(*port, **it, Midi);
+            port->Connections.erase(it);
+            found = true;
+        }
+    }
+    ConnectionsChanged();
+    return found;
+}
+
+bool TDSPPLuginX::RemoveOutputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber)
+{
+    return RemoveConnection(false, Port, OtherPort, Midi, OtherPortNumber);
+}
+
+bool TDSPPLuginX::RemoveInputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber)
+{
+    return RemoveConnection(true, Port, OtherPort, Midi, OtherPortNumber);
+}
+
+TConnectionRecord* TDSPPLuginX::FindConnection(bool Input, int16_t Port, int16_t OtherPort, bool Midi,
+                                               int16_t OtherPortNumber)
+{
+    TInputOutputs* port = PortAt(Input, Midi, Port);
+    const ptrdiff_t j = port ? RecordIndex(*port, OtherPort, OtherPortNumber) : -1;
+    return j >= 0 ? port->Connections[size_t(j)].get() : nullptr;
+}
+
+TConnectionRecord* TDSPPLuginX::FindInputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber)
+{
+    return FindConnection(true, Port, OtherPort, Midi, OtherPortNumber);
+}
+
+TConnectionRecord* TDSPPLuginX::FindOutputConnection(int16_t Port, int16_t OtherPort, bool Midi,
+                                                     int16_t OtherPortNumber)
+{
+    return FindConnection(false, Port, OtherPort, Midi, OtherPortNumber);
+}
+
+void TDSPPLuginX::ForgetSource(TInputOutputs& Port, const TConnectionRecord& Record, bool Midi)
+{
+    const TDSPPLuginX* source = CardOf(Record.Card);
+    if (!source) return;
+    const auto& sourcePorts = source->Ports(false, Midi);
+    if (Record.Port >= 0 && size_t(Record.Port) < sourcePorts.size())
+        Port.InputChannel->RemoveSource(&sourcePorts[size_t(Record.Port)].OutputChannel);
+}
+
+void TDSPPLuginX::DisconnectSide(bool Input, bool Midi)
+{
+    auto& ports = Ports(Input, Midi);
+    for (size_t p = 0; p < ports.size(); ++p) {
+        auto& port = ports[p];
+        while (!port.Connections.empty()) {
+            std::unique_ptr<TConnectionRecord> r = std::move(port.Connections.front());
+            port.Connections.erase(port.Connections.begin());
+            TDSPPLuginX* other = CardOf(r->Card);
+            if (Input) {
+                ForgetSource(port, *r, Midi);
+                if (other) other->RemoveOutputConnection(r->Port, int16_t(p), Midi, int16_t(PortNumber));
+            } else if (other) {
+                other->RemoveInputConnection(r->Port, int16_t(p), Midi, int16_t(PortNumber));
+            }
+        }
+    }
+}
+
+void TDSPPLuginX::DisconnectAudioOutputs() { DisconnectSide(false, false); }
+void TDSPPLuginX::DisconnectAudioInputs() { DisconnectSide(true, false); }
+void TDSPPLuginX::DisconnectMidiOutputs() { DisconnectSide(false, true); }
+void TDSPPLuginX::DisconnectMidiInputs() { DisconnectSide(true, true); }
+
+void TDSPPLuginX::DisconnectAudio()
+{
+    DisconnectAudioOutputs();
+    DisconnectAudioInputs();
+}
+
+bool TDSPPLuginX::DisconnectAll()
+{
+    DisconnectAudioOutputs();
+    DisconnectAudioInputs();
+    DisconnectMidiOutputs();
+    DisconnectMidiInputs();
+    return true;
+}
+
+bool TDSPPLuginX::HasConnection(bool Input, TDSPPLuginX* Card, int16_t Port, int16_t PortNumber, bool Midi)
+{
+    cards::PluginLock lock(*this);
+    const TInputOutputs* port = PortAt(Input, Midi, Port);
+    return port && port->PortEnabled && Card && Card->PortNumber == PortNumber &&
+           std::any_of(port->Connections.begin(), port->Connections.end(),
+                       [&](const auto& r) { return CardOf(r->Card) == Card; });
+}
+
+bool TDSPPLuginX::HasOutputConnectionTo(TDSPPLuginX* Card, int16_t Port, int16_t PortNumber, bool Midi)
+{
+    return HasConnection(false, Card, Port, PortNumber, Midi);
+}
+
+bool TDSPPLuginX::HasInputConnectionFrom(TDSPPLuginX* Card, int16_t Port, int16_t PortNumber, bool Midi)
+{
+    return HasConnection(true, Card, Port, PortNumber, Midi);
+}
+
+void TDSPPLuginX::ValidateSide(bool Input, bool Midi)
+{
+    auto& ports = Ports(Input, Midi);
+    for (size_t p = 0; p < ports.size(); ++p) {
+        auto& port = ports[p];
+        for (size_t j = 0; j < port.Connections.size();) {
+            TConnectionRecord& r = *port.Connections[j];
+            TDSPPLuginX* other = CardOf(r.Card);
+            const bool ok = port.PortEnabled && other &&
+                            (Input ? other->HasOutputConnectionTo(this, r.Port, int16_t(PortNumber), Midi)
+                                   : other->HasInputConnectionFrom(this, r.Port, int16_t(PortNumber), Midi));
+            if (ok) {
+                ++j;
+                continue;
+            }
+            if (Input) ForgetSource(port, r, Midi);
+            port.Connections.erase(port.Connections.begin() + std::ptrdiff_t(j));
+        }
+    }
+}
+
+void TDSPPLuginX::ValidateConnections()
+{
+    cards::PluginLock lock(*this);
+    ValidateSide(false, false);
+    ValidateSide(false, true);
+    ValidateSide(true, false);
+    ValidateSide(true, true);
+}
+
+bool TDSPPLuginX::GetConnections(TRizudUdivConnections& List)
+{
+    for (const auto& [input, midi] : {std::pair{true, false}, {true, true}, {false, false}, {false, true}}) {
+        const auto& ports = Ports(input, midi);
+        for (size_t p = 0; p < ports.size(); ++p)
+            for (const auto& r : ports[p].Connections) {
+                const TDSPPLuginX* other = CardOf(r->Card);
+                List.push_back({int16_t(p), int16_t(input ? -2 : -1), r->Port, int16_t(other ? other->PortNumber : -1),
+                                int16_t(RoundF(r->Gain * 8191.0f)), r->Card, uint8_t(midi ? 1 : 0)});
+            }
+    }
+    return true;
+}
+
+bool TDSPPLuginX::SetConnections(const TRizudUdivConnections& List)
+{
+    bool any = false;
+    for (const auto& c : List) {
+        TDSPPLuginX** sourceHandle;
+        TDSPPLuginX** destHandle;
+        int16_t sourcePort, destPort;
+        if (c.Direction == -2) {
+            sourceHandle = c.OtherCard;
+            sourcePort = c.OtherPort;
+            destHandle = GetHandle();
+            destPort = c.OwnPort;
+        } else if (c.Direction == -1) {
+            sourceHandle = GetHandle();
+            sourcePort = c.OwnPort;
+            destHandle = c.OtherCard;
+            destPort = c.OtherPort;
+        } else {
+            continue;
+        }
+        TDSPPLuginX* source = CardOf(sourceHandle);
+        TDSPPLuginX* dest = CardOf(destHandle);
+        const bool midi = c.Midi != 0;
+        if (!source || !dest || sourcePort < 0 || destPort < 0 || size_t(destPort) >= dest->Ports(true, midi).size() ||
+            size_t(sourcePort) >= source->Ports(false, midi).size())
+            continue;
+        source->AddOutputConnection(sourcePort, destPort, destHandle, 1.0f, midi);
+        dest->AddInputConnection(destPort, sourcePort, sourceHandle, 1.0f, midi);
+        any = true;
+    }
+    return any;
+}
+
+void TDSPPLuginX::ConnectionsChanged()
+{
+    if (Destroying) return;
+    AfterConnectionsChanged();
+    CallHost(cards::kHostConnections);
+    NotifyHostChanged();
+}
+
+std::string TDSPPLuginX::GetInputName(int32_t Port, int32_t Connection) const
+{
+    std::string text = TDSPBasePlugin::GetInputName(Port, Connection);
+    if (Port >= 0 && size_t(Port) < AudioInputs.size() && Connection >= 0 &&
+        size_t(Connection) < AudioInputs[size_t(Port)].Connections.size())
+        if (const TDSPPLuginX* other = CardOf(AudioInputs[size_t(Port)].Connections[size_t(Connection)]->Card))
+            text += ".." + other->EffectName;
+    return text;
+}
+
+void TDSPPLuginX::GetInputMap(TXInputMap& Map) const
+{
+    for (size_t p = 0; p < AudioInputs.size(); ++p)
+        for (size_t j = 0; j < AudioInputs[p].Connections.size(); ++j)
+            Map.push_back({int32_t(p), int32_t(j)});
+}
+
+void TDSPPLuginX::SendParameterToOutput(int32_t ParamIndex, int32_t OutputPort, float Value)
+{
+    if (OutputPort < 0 || size_t(OutputPort) >= MidiOutputs.size()) return;
+    for (const auto& r : MidiOutputs[size_t(OutputPort)].Connections)
+        if (TDSPPLuginX* other = CardOf(r->Card)) other->SetParameterNormalized(ParamIndex, Value);
+}
+
+void TDSPPLuginX::SendMidiToOutput(const TCardMidiEvent& Event, int32_t OutputPort)
+{
+    if (OutputPort < 0 || size_t(OutputPort) >= MidiOutputs.size()) return;
+    for (const auto& r : MidiOutputs[size_t(OutputPort)].Connections)
+        if (TDSPPLuginX* other = CardOf(r->Card)) other->ReceiveConnectedMidi(Event);
+}
+
+// ---- process order ----
+
+void TDSPPLuginX::CollectProcessOrder(TDSPProcessList& List)
+{
+    if (std::find(List.begin(), List.end(), this) != List.end()) return;
+    List.push_back(this);
+    CollectSources(List);
+}
+
+void TDSPPLuginX::CollectSources(TDSPProcessList& List)
+{
+    for (const auto* ports : {&AudioInputs, &MidiInputs})
+        for (const auto& port : *ports)
+            for (const auto& r : port.Connections)
+                if (TDSPPLuginX* other = CardOf(r->Card)) other->CollectProcessOrder(List);
+}
+
+// ---- block processing ----
+
+bool TDSPPLuginX::PullInputs()
+{
+    ProducedSignal = false;
+    OutputSounding = false;
+    for (auto& port : AudioInputs) {
+        port.InputChannel->ClearBlock();
+        for (size_t j = 0; j < port.Connections.size(); ++j) {
+            const TDSPPLuginX* source = CardOf(port.Connections[j]->Card);
+            if (source && source->ProducedSignal) {
+                IdleBlocks = 0;
+                ProducedSignal = true;
+                port.InputChannel->MixSource(j);
+            }
+        }
+    }
+    if (!ProducedSignal) ++IdleBlocks;
+    return ProducedSignal;
+}
+
+bool TDSPPLuginX::ProcessBlock()
+{
+    Resume();
+    bool r = false;
+    if (Active) {
+        r = PullInputs();
+        if (r) {
+            if (Bypassed) {
+                r = CopyInputToOutputs();
+            } else {
+                r = RenderOutput();
+                if (r) ApplyOutputGain();
+            }
+        }
+    }
+    ProducedSignal = r;
+    Suspend();
+    return r;
+}
+
+bool TDSPPLuginX::ProcessBlockUntilIdle()
+{
+    Resume();
+    bool r = false;
+    if (!Active) {
+        ProducedSignal = false;
+    } else {
+        PullInputs();
+        if (IdleBlocks < Timeout) {
+            if (Bypassed)
+                CopyInputToOutputs();
+            else
+                Process();
+            ProducedSignal = r = true;
+        } else {
+            ZeroOutputs();
+            ProducedSignal = false;
+        }
+        if (!Bypassed) ApplyOutputGain();
+    }
+    Suspend();
+    return r;
+}
+
+bool TDSPPLuginX::ProcessBlockWhileSounding()
+{
+    Resume();
+    bool r = false;
+    if (Active) {
+        PullInputs();
+        if (ProducedSignal) {
+            if (Bypassed) {
+                r = CopyInputToOutputs();
+            } else {
+                Process();
+                r = OutputSounding;
+                if (r) ApplyOutputGain();
+            }
+        }
+    } else {
+        ProducedSignal = false;
+    }
+    Suspend();
+    return r;
+}
+
+bool TDSPPLuginX::ProcessBuffer(float* Buffer)
+{
+    Resume();
+    bool r = false;
+    if (Active && !AudioInputs.empty() && !AudioOutputs.empty()) {
+        const int32_t n = 2 * Frames();
+        std::copy_n(Buffer, n, InputBlock(0));
+        IdleBlocks = 0;
+        ProducedSignal = true;
+        if (Bypassed) {
+            CopyInputToOutputs();
+        } else {
+            Process();
+            ApplyOutputGain();
+        }
+        std::copy_n(OutputBlock(0), n, Buffer);
+        r = true;
+    }
+    ProducedSignal = r;
+    Suspend();
+    return r;
+}
+
+bool TDSPPLuginX::RenderOutput() { return AudioOutputs.size() == 1 && AudioOutputs[0].OutputChannel->RenderBlock(); }
+
+void TDSPPLuginX::ZeroOutputs()
+{
+    const int32_t n = 2 * Frames();
+    for (auto& port : AudioOutputs)
+        std::fill_n(port.OutputChannel->Block(), n, 0.0f);
+}
+
+bool TDSPPLuginX::CopyInputToOutputs()
+{
+    if (!ProducedSignal || AudioInputs.empty()) {
+        ZeroOutputs();
+        return false;
+    }
+    const int32_t n = 2 * Frames();
+    const float* in = InputBlock(0);
+    bool seen = false;
+    for (auto& port : AudioOutputs) {
+        float* out = port.OutputChannel->Block();
+        if (seen) {
+            std::copy_n(in, n, out);
+            continue;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            out[i] = in[i];
+            seen = seen || NonZero(in[i]);
+        }
+    }
+    if (seen) OutputSounding = true;
+    return seen;
+}
+
+void TDSPPLuginX::ApplyGain(int32_t OutputPort)
+{
+    float* b = OutputBlock(OutputPort);
+    const int32_t n = Frames();
+    const float l = GainL, r = GainR;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int32_t k = i; k < i + 4; ++k) {
+            b[2 * k] *= l;
+            b[2 * k + 1] *= r;
+        }
+    for (; i < n; ++i) {
+        b[2 * i] *= l;
+        b[2 * i + 1] *= r;
+    }
+}
+
+void TDSPPLuginX::RampGains(float* Block, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        GainL += GainStepL;
+        GainR += GainStepR;
+        Block[2 * i] *= GainL;
+        Block[2 * i + 1] *= GainR;
+    }
+}
+
+void TDSPPLuginX::ApplyOutputGain()
+{
+    if (AudioOutputs.size() != 1) {
+        ApplyOutputGainMulti();
+        return;
+    }
+    if (RampBlocks > 0) {
+        RampGains(OutputBlock(0), Frames());
+        if (--RampBlocks == 0) {
+            GainL = TargetGainL;
+            GainR = TargetGainR;
+        }
+    } else {
+        ApplyGain(0);
+    }
+}
+
+void TDSPPLuginX::ApplyOutputGainMulti()
+{
+    bool first = true;
+    for (size_t p = 0; p < AudioOutputs.size(); ++p) {
+        if (AudioOutputs[p].Connections.empty()) continue;
+        if (RampBlocks > 0 && first)
+            RampGains(OutputBlock(int32_t(p)), Frames());
+        else
+            ApplyGain(int32_t(p));
+        first = false;
+    }
+    if (RampBlocks > 0 && --RampBlocks == 0) {
+        GainL = TargetGainL;
+        GainR = TargetGainR;
+    }
+}
+
+void TDSPPLuginX::DetectSignal(const float* Buffer)
+{
+    OutputSounding = false;
+    const int32_t n = Frames();
+    for (int32_t i = 0; i < n; ++i)
+        if (NonZero(Buffer[i])) {
+            OutputSounding = true;
+            return;
+        }
+}

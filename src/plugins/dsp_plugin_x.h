@@ -1,0 +1,452 @@
+#pragma once
+
+// The card base of every rack card: framework parameters with the output gain, the host
+// protocol, song time, ports and connections with block processing, MIDI dispatch and the
+// card menus. Qt-free; the editor and the rack reach it through the hooks below.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugins/card_channels.h"
+#include "plugins/dsp_base_plugin.h"
+
+struct TMenuItemModel;
+class TDSPPLuginX;
+
+namespace cards {
+inline constexpr int32_t kPanParameter = 1;
+inline constexpr int32_t kMuteParameter = 2;
+inline constexpr int32_t kSoloParameter = 3;
+inline constexpr int32_t kBypassParameter = 4;
+inline constexpr int32_t kFrameworkParameterCount = 10;
+inline constexpr int32_t kDefaultTimeout = 5000;
+inline constexpr size_t kMidiQueueCapacity = 4096;
+inline constexpr uint32_t kMidiQueueDiscardMs = 20000;
+
+// Converted controller entries the card base computes, numbered on from the 134 conversions
+// of the controller state.
+inline constexpr int32_t kConvertedCount = 162;
+enum ConvertedEntry : int32_t {
+    kModWheel = 135,
+    kBreath = 136,
+    kFoot = 137,
+    kPortamentoTime = 138,
+    kDataEntry = 139,
+    kChannelVolume = 140,
+    kBalance = 141,
+    kBalanceLeft = 142,
+    kBalanceRight = 143,
+    kChannelPan = 144,
+    kExpression = 145,
+    kEffect1 = 146,
+    kEffect2 = 147,
+    kBendRange = 148,
+    kTuningOffset = 149,
+    kFirstModDepth = 152,
+};
+
+enum CardKind : uint8_t { kKindMaster = 0, kKindInstrument = 1, kKindEffect = 2, kKindOther = 4 };
+
+enum HostOpcode : int32_t {
+    kHostChanged = 8007,
+    kHostConnectionGain = 8012,
+    kHostProgramList = 8040,
+    kHostEditorRefresh = 8041,
+    kHostParameter = 8046,
+    kHostForward = 8048,
+    kHostConnections = 8052,
+};
+
+// Whoever hosts a card: the rack, a design, the audio-file processor.
+class CardHost {
+public:
+    virtual ~CardHost() = default;
+    virtual void HostCallback(TDSPPLuginX* Sender, int32_t Opcode, float V1, float V2, float V3, void* Data) = 0;
+};
+
+// The song a card follows for time and marks modified.
+class SongLink {
+public:
+    virtual ~SongLink() = default;
+    virtual void UpdateTimeInfo() {}
+    virtual int32_t BeatsPerMeasure() const = 0;
+    virtual int32_t BeatValue() const = 0;
+    virtual double Tempo() const = 0;
+    virtual double Tempo2() const = 0;
+    virtual int32_t Key() const = 0;
+    virtual bool Playing() const = 0;
+    virtual double Position() const = 0;
+    virtual void SetModified() = 0;
+    virtual void RefreshTracks() {}
+};
+
+// The rack a card lives in: theme changes for every card.
+class CardRack {
+public:
+    virtual ~CardRack() = default;
+    virtual void ReapplyThemes() = 0;
+};
+
+// Milliseconds of a steady clock; cards take it through a pointer so tests can move time.
+uint32_t SteadyMilliseconds();
+using ClockFunc = uint32_t (*)();
+
+// Process-wide options ("INTERNALPLUGS"), read once when the first card is made.
+extern std::atomic<int32_t> GlobalModResolution;
+extern std::atomic<int32_t> GlobalTempoSync;
+extern std::atomic<int32_t> GlobalTheme;
+extern std::atomic<bool> MetersEnabled;
+// The CPU guard's limit of one block in nanoseconds.
+extern std::atomic<int64_t> BlockLoadLimit;
+// The application's voice override; -1 none.
+extern std::atomic<int32_t> VoiceOverride;
+// Cards alive in the process.
+extern std::atomic<int32_t> LiveCardCount;
+// The folders made once per process below the data folder.
+std::string EnvelopeFolder();
+std::string MapsFolder();
+std::string CCMapsFolder();
+
+// The parameter-scaling dialog: the chosen parameter and factor; false on cancel.
+using ScaleDialogFunc = bool (*)(const std::vector<std::string>& Names, int32_t& Index, float& Factor);
+extern ScaleDialogFunc ScaleDialog;
+} // namespace cards
+
+struct TRandomizeSettings {
+    int32_t Command = 0;
+    int32_t OscCategory = -1;
+    int32_t GivenWaveBank = -1;
+    int32_t GivenWave = -1;
+    int32_t EnvelopeKind = -1;
+    int32_t Envelope1Kind = -1;
+    int32_t Envelope2Kind = -1;
+    int32_t ModulatorMode = -1;
+    int32_t FMMode = -1;
+    float Variety = 0;
+    float ModulatorDelayChance = 0;
+    float SecondDecayChance = 0;
+    float SecondAttackChance = 0;
+    float AmpChance = 1;
+    float PanChance = 1;
+    float CoarseChance = 1;
+    float FineChance = 1;
+    float WaveChance = 1;
+};
+
+// One end of a connection, owned by the port that lists it. Input channels keep the address
+// of Gain, so a record never moves while wired.
+struct TConnectionRecord {
+    TDSPPLuginX** Card = nullptr;
+    int32_t Enabled = 1;
+    float Gain = 1.0f;
+    int16_t Port = 0;
+};
+
+struct TInputOutputs {
+    std::vector<std::unique_ptr<TConnectionRecord>> Connections;
+    std::unique_ptr<cards::InputChannel> InputChannel;
+    cards::OutputField OutputChannel;
+    bool PortEnabled = true;
+    int16_t Count() const { return int16_t(Connections.size()); }
+};
+using TInputOutPutArray = std::vector<TInputOutputs>;
+
+struct TRizudUdivConnection {
+    int16_t OwnPort = 0;
+    int16_t Direction = 0;
+    int16_t OtherPort = 0;
+    int16_t OtherCardNumber = 0;
+    int16_t Gain = 0;
+    TDSPPLuginX** OtherCard = nullptr;
+    uint8_t Midi = 0;
+};
+using TRizudUdivConnections = std::vector<TRizudUdivConnection>;
+using TDSPProcessList = std::vector<TDSPPLuginX*>;
+struct TXInputMapEntry {
+    int32_t Port;
+    int32_t Connection;
+};
+using TXInputMap = std::vector<TXInputMapEntry>;
+
+struct TTimeInfoRecord {
+    double Position = 0;
+    double Position2 = 0;
+    float MsPerTick = 0;
+    float TicksPerMs = 0;
+    float TicksPerMs2 = 0;
+    uint8_t Running = 0;
+    uint8_t Updated = 0;
+};
+
+class TDSPPLuginX : public TDSPBasePlugin {
+public:
+    TDSPPLuginX();
+    ~TDSPPLuginX() override;
+
+    // ---- lifecycle ----
+    virtual void Initialize();
+    TDSPPLuginX** GetHandle() { return &handle_; }
+    virtual uint8_t GetKind() const { return Kind; }
+    virtual bool ProgramsEnabled() const { return AcceptsPrograms; }
+    virtual bool HasEditor() const { return HasEditorFlag; }
+    // Editor hooks; card families put model set-up here (engine roles in PrepareEditor).
+    virtual void PrepareEditor() {}
+    virtual void CreatePanels() {}
+    virtual void LayoutPanels() {}
+    virtual void CreateTitleButtons() {}
+    virtual void UpdatePanels() {}
+
+    // ---- framework parameters ----
+    virtual void DeclareParameters();
+    void ParameterChanged(int32_t Index) override;
+    virtual bool UpdateActive();
+    virtual void ApplyAllParameters(bool FrameworkOnly);
+    virtual void ApplyParametersExceptMuteSolo();
+    virtual void BeginParameterBatch() { ++ParameterBatchDepth; }
+    virtual void EndParameterBatch();
+    virtual void ParameterBatchDone() {}
+    int32_t GetVoiceCount() const;
+    void ComputeGains();
+
+    // ---- host ----
+    virtual int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3);
+    virtual void NotifyHostChanged();
+    void CallHost(int32_t Opcode, float V1 = 0, float V2 = 0, float V3 = 0, void* Data = nullptr);
+    void MarkModified() override;
+    void MarkModifiedAndRefreshTracks() override;
+    void SyncTimeInfo() override;
+    void SetTimeInfo(int32_t Mode, bool Playing, float MsPerTick, double Position);
+    int64_t WriteSettings(TStream& Stream) override;
+    bool ReadSettings(TStream& Stream) override;
+    std::string GetPresetFolder() const override;
+    std::string GetFactoryBankPath() const override;
+    void SetTheme(int32_t Choice) override;
+    int32_t ResolveThemeIndex();
+    virtual void ApplyThemeIndex() {}
+    void EndUpdate(bool FullUpdate) override;
+    void Resume() override;
+    void Suspend() override;
+    virtual void StartLoadTiming();
+    virtual void StopLoadTiming();
+    virtual void CheckLoad();
+    virtual void HandleOverload() { AllSoundOff(0); }
+    virtual void GetOutputLevels(float& Left, float& Right);
+    void UpdateOutputLevels();
+    void RecomputeModResolution();
+    virtual void OpenFile(const std::string& Name) { FileList.push_back(Name); }
+    virtual void SetFileListLength() { FileList.resize(size_t(std::max(FileListLength, 0))); }
+    virtual void LoadFactoryBank(bool Load);
+    void SetInfo(TDSPRateInfo& Record) override;
+    // Older programs (before version 12) get 1.0 for a target that a switch now enables.
+    void UpgradeParameterDefault(int32_t Program, int32_t Version, int32_t SwitchParameter, int32_t TargetParameter);
+    // ---- ports ----
+    virtual void AllocateAudioPorts();
+    virtual void AllocateMidiPorts();
+    virtual void FreeAudioPorts();
+    virtual void FreeMidiPorts();
+    virtual int32_t AddOutputConnection(int16_t Port, int16_t OtherPort, TDSPPLuginX** OtherCard, float Gain,
+                                        bool Midi);
+    virtual int32_t AddInputConnection(int16_t Port, int16_t OtherPort, TDSPPLuginX** OtherCard, float Gain, bool Midi);
+    virtual bool RemoveOutputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber);
+    virtual bool RemoveInputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber);
+    TConnectionRecord* FindInputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber);
+    TConnectionRecord* FindOutputConnection(int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber);
+    virtual void DisconnectAudioOutputs();
+    virtual void DisconnectAudioInputs();
+    virtual void DisconnectAudio();
+    void DisconnectMidiOutputs();
+    void DisconnectMidiInputs();
+    virtual bool DisconnectAll();
+    void ValidateConnections();
+    bool HasOutputConnectionTo(TDSPPLuginX* Card, int16_t Port, int16_t PortNumber, bool Midi);
+    bool HasInputConnectionFrom(TDSPPLuginX* Card, int16_t Port, int16_t PortNumber, bool Midi);
+    virtual bool GetConnections(TRizudUdivConnections& List);
+    virtual bool SetConnections(const TRizudUdivConnections& List);
+    void ConnectionsChanged() override;
+    virtual void AfterConnectionsChanged() {}
+    std::string GetInputName(int32_t Port, int32_t Connection) const override;
+    void GetInputMap(TXInputMap& Map) const;
+    void SendParameterToOutput(int32_t ParamIndex, int32_t OutputPort, float Value);
+    void SendMidiToOutput(const TCardMidiEvent& Event, int32_t OutputPort);
+
+    // ---- processing ----
+    virtual void CollectProcessOrder(TDSPProcessList& List);
+    void CollectSources(TDSPProcessList& List);
+    virtual bool ProcessBlock();
+    virtual bool ProcessBlockUntilIdle();
+    virtual bool ProcessBlockWhileSounding();
+    bool ProcessBuffer(float* Buffer);
+    virtual bool PullInputs();
+    virtual void Process() { OutputSounding = true; }
+    virtual bool RenderOutput();
+    virtual void ApplyOutputGain();
+    virtual void ApplyOutputGainMulti();
+    bool CopyInputToOutputs();
+    void ZeroOutputs();
+    void ApplyGain(int32_t OutputPort);
+    virtual void DetectSignal(const float* Buffer);
+    float* InputBlock(int32_t Port) { return AudioInputs[size_t(Port)].InputChannel->Block(); }
+    float* OutputBlock(int32_t Port) { return AudioOutputs[size_t(Port)].OutputChannel->Block(); }
+    int32_t Frames() const { return Info->SamplesPerMs; }
+
+    // ---- MIDI ----
+    void ReceiveMidi(const TCardMidiEvent& Event) override;
+    virtual void ReceiveConnectedMidi(const TCardMidiEvent& Event);
+    virtual void FlushMidiQueue();
+    virtual void NoteOn(const TCardMidiEvent& Event) {}
+    virtual void NoteOff(const TCardMidiEvent& Event) {}
+    void HandleProgramController(const TCardMidiEvent& Event) override;
+    void ApplyControllerTarget(const TParamCtrl& Mapping, float Value, const TCardMidiEvent& Event) override;
+    void ControllerChanged(int32_t Channel, int32_t Controller) override;
+    void ResetModulation(int32_t Channel) override;
+    virtual void UpdateModulationDepths(int32_t Channel);
+    virtual void ApplyPitchBend();
+    virtual void ResetAllLFOs() {}
+    void DefaultControllerMap() override;
+    void ControllerMapChanged() override;
+    void AutoMapAllParameters() override;
+    // The framework target of one number; nullptr when it has none.
+    TParamCtrl* MapDefaultController(int32_t Kind, int32_t Number);
+    virtual void RestoreVolumePanMapping();
+    // A controller value X (0..1) of a number as the mapped parameter's value; false when unmapped.
+    virtual bool GetControllerTarget(int32_t& Index, float& Value, float X, int32_t Number, uint8_t KindCode);
+    virtual bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X);
+    virtual void GetListItemName(int32_t Index, std::string& Text);
+    virtual void FormatParameterValue(int16_t Kind, std::string& Text, float Value, float Min, float Max);
+    size_t QueuedMidiCount() const { return midiCount_.load(); }
+    uint64_t DroppedMidiCount() const { return midiDropped_; }
+
+    // ---- menus and program commands ----
+    virtual void FillOptionsMenu(TMenuItemModel& Menu);
+    virtual void FillProgramMenu(TMenuItemModel& Menu);
+    virtual void FillResetMenu(TMenuItemModel& Menu);
+    virtual void Randomize(const TRandomizeSettings& Settings) {}
+    bool CopyProgram(int32_t Destination);
+    bool CopyCurrentProgramTo(int32_t Destination);
+    bool ScaleParameter();
+    bool ScaleParameterBy(int32_t Index, float Factor);
+    void StepPresetFile(int32_t Direction);
+    void SetDefaultsCommand();
+    void ShowAbout();
+    // The help topic and the quick-help window belong to the editor.
+    virtual void ShowHelp() {}
+    virtual void ShowQuickHelp() {}
+    void SelectRandomizeEntry(int32_t Tag);
+    void ChooseModResolution(int32_t Card, int32_t Global);
+    void ChooseTempoSync(int32_t Card, int32_t Global);
+
+    // ---- fields ----
+    cards::CardHost* Host = nullptr;
+    cards::CardRack* Rack = nullptr;
+    cards::SongLink* Sequencer = nullptr;
+    cards::ClockFunc Clock = &cards::SteadyMilliseconds;
+    int32_t PortNumber = 0;
+    bool FileProcessing = false;
+    uint8_t OtherSolo = 0;
+    bool Active = true;
+    bool Bypassed = false;
+    bool Initialized = false;
+    bool Destroying = false;
+    bool AcceptsPrograms = true;
+    uint8_t Kind = cards::kKindOther;
+    int32_t VoicesParameter = -1;
+    int32_t SavedPolyphony = -1;
+    float EffectiveVolume = 0;
+    float PanValue = 0.5f;
+    float EffectivePan = 0.5f;
+    bool PanFromChannel = false;
+    float GainL = 1.0f, GainR = 1.0f;
+    float TargetGainL = 1.0f, TargetGainR = 1.0f;
+    float GainStepL = 0, GainStepR = 0;
+    int32_t RampBlocks = 0;
+    bool MultiChannel = false;
+    bool UseChannelMappings = true;
+    bool VolumeFromCC7 = false, PanFromCC10 = false;
+    bool VolumeFollowsChannel = true, PanFollowsChannel = true;
+    bool ChannelControllersToCard = false;
+    // The card base's converted values by entry number (135 and up; lower entries unused).
+    float ChannelValues[cards::kConvertedCount] = {};
+    float PitchBend = 0;
+    float PitchBendSemitones = 0;
+    float PitchBendScale = 2.0f;
+    float ModulationDepth = 1.0f;
+    bool ModulationDepthsEnabled = true;
+    uint32_t MidiQueueTime = 0;
+    bool WantsTimeInfo = false;
+    int64_t BlockStart = 0, BlockTicks = 0;
+    int32_t OverloadCount = 0;
+    int32_t OverloadLimit = 400;
+    float LevelL = 0, LevelR = 0;
+    int32_t ParameterBatchDepth = 0;
+    std::vector<std::string> FileList;
+    int32_t FileListLength = 0;
+    int32_t StayOnTopMode = 0;
+    int16_t EditorWidth = 400, EditorHeight = 400;
+    int32_t EditorLeft = -10000, EditorTop = -10000;
+    bool HasEditorFlag = false;
+    int32_t ThemeIndex = 1;
+    TInputOutPutArray AudioInputs, AudioOutputs, MidiInputs, MidiOutputs;
+    int32_t AudioInputCount = 1, AudioOutputCount = 1, MidiInputCount = 1, MidiOutputCount = 1;
+    bool ProducedSignal = false;
+    bool OutputSounding = false;
+    int32_t IdleBlocks = 0;
+    int32_t Timeout = cards::kDefaultTimeout;
+    // Song time as last copied.
+    int32_t BeatsPerMeasure = 0, BeatValue = 0, SongKey = 0;
+    double SongTempo = 0, SongTempo2 = 0;
+    TTimeInfoRecord TimeInfo;
+    uint32_t RandomizeMenuFlags = 0;
+    uint32_t ResetGroupFlags = 0;
+    bool ShowProgramMenu = true;
+    int32_t CurrentPresetFileIndex = 0;
+    bool Scaling = false;
+    struct Property {
+        std::string Name, Hint;
+        int32_t Kind = 0;
+        int32_t Value = 0;
+    };
+    std::vector<Property> Properties;
+    bool FindProperty(const std::string& Name, Property& Record) const;
+
+protected:
+    TInputOutPutArray& Ports(bool Input, bool Midi);
+    const TInputOutPutArray& Ports(bool Input, bool Midi) const;
+
+private:
+    void AllocatePorts(TInputOutPutArray& Inputs, int32_t InputCount, TInputOutPutArray& Outputs, int32_t OutputCount,
+                       bool Midi);
+    void DisconnectSide(bool Input, bool Midi);
+    TInputOutputs* PortAt(bool Input, bool Midi, int16_t Port);
+    const TInputOutputs* PortAt(bool Input, bool Midi, int16_t Port) const
+    {
+        return const_cast<TDSPPLuginX*>(this)->PortAt(Input, Midi, Port);
+    }
+    static ptrdiff_t RecordIndex(const TInputOutputs& Port, int16_t OtherPort, int16_t OtherPortNumber);
+    bool RemoveConnection(bool Input, int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber);
+    TConnectionRecord* FindConnection(bool Input, int16_t Port, int16_t OtherPort, bool Midi, int16_t OtherPortNumber);
+    // Takes the record's source out of the input channel; before the record is freed.
+    static void ForgetSource(TInputOutputs& Port, const TConnectionRecord& Record, bool Midi);
+    bool HasConnection(bool Input, TDSPPLuginX* Card, int16_t Port, int16_t PortNumber, bool Midi);
+    void ValidateSide(bool Input, bool Midi);
+    void DispatchController(const TCardMidiEvent& Event);
+    void InternalController(int32_t c, float v, const TCardMidiEvent& Event);
+    void RampGains(float* Block, int32_t n);
+    void ResetChannelValues();
+
+    TDSPPLuginX* handle_ = this;
+    std::array<TCardMidiEvent, cards::kMidiQueueCapacity> midiQueue_{};
+    // Read without the lock by the block's empty-queue check.
+    std::atomic<size_t> midiCount_{0};
+    uint64_t midiDropped_ = 0;
+};
+
+namespace cards {
+// The .fxp files below Folder: sub-folders first (name order, depth first), then its own.
+std::vector<std::string> ListPresetFiles(const std::string& Folder);
+} // namespace cards

@@ -1,0 +1,356 @@
+// The card base: initialisation, framework parameters and gains, activity, voices, song
+// time, the host protocol and the settings chunk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/streams.h"
+#include "plugins/dsp_plugin_x.h"
+#include "support/test_rack_cards.h"
+
+namespace {
+using namespace cards_test;
+
+class OrderCard : public TDSPPLuginX {
+public:
+    OrderCard() { SetUniqueId('o', 'r', 'd', 'r'); }
+    void PrepareEditor() override { Calls.push_back("PrepareEditor"); }
+    void CreatePanels() override { Calls.push_back("CreatePanels"); }
+    void LayoutPanels() override { Calls.push_back("LayoutPanels"); }
+    void DeclareParameters() override
+    {
+        Calls.push_back("DeclareParameters");
+        TDSPPLuginX::DeclareParameters();
+    }
+    void ResetValuesToDefaults() override
+    {
+        if (!Calls.empty() && Calls.back() != "ResetValuesToDefaults") Calls.push_back("ResetValuesToDefaults");
+        TDSPPLuginX::ResetValuesToDefaults();
+    }
+    void InitPrograms(bool ClearNames) override
+    {
+        Calls.push_back("InitPrograms");
+        TDSPPLuginX::InitPrograms(ClearNames);
+    }
+    void ResetControllerMap() override
+    {
+        Calls.push_back("ResetControllerMap");
+        TDSPPLuginX::ResetControllerMap();
+    }
+    void ControllerMapChanged() override
+    {
+        Calls.push_back("ControllerMapChanged");
+        TDSPPLuginX::ControllerMapChanged();
+    }
+    void CreateTitleButtons() override { Calls.push_back("CreateTitleButtons"); }
+    void UpdatePanels() override { Calls.push_back("UpdatePanels"); }
+    void MeterChanged() override { ++Meters; }
+    void TempoChanged() override { ++Tempos; }
+    std::vector<std::string> Calls;
+    int Meters = 0, Tempos = 0;
+};
+
+TEST(CardBase, InitializeRunsItsStepsInOrder)
+{
+    OrderCard card;
+    card.Initialize();
+    // DeclareParameters resets values itself; Initialize resets them once more.
+    const std::vector<std::string> expected = {
+        "PrepareEditor", "CreatePanels",       "LayoutPanels",         "DeclareParameters",  "ResetValuesToDefaults",
+        "InitPrograms",  "ResetControllerMap", "ControllerMapChanged", "CreateTitleButtons", "UpdatePanels"};
+    EXPECT_EQ(card.Calls, expected);
+    EXPECT_TRUE(card.Initialized);
+}
+
+TEST(CardBase, NewCardHasTheFrameworkParameters)
+{
+    TestEffect effect;
+    effect.Initialize();
+    OrderCard other;
+    other.Initialize();
+    for (TDSPPLuginX* card : {static_cast<TDSPPLuginX*>(&effect), static_cast<TDSPPLuginX*>(&other)}) {
+        EXPECT_GE(card->ParameterCount, 10);
+        EXPECT_EQ(card->GetParameterInt(0), 90);
+        EXPECT_FLOAT_EQ(card->GetParameterNormalized(1), 0.5f);
+        EXPECT_EQ(card->GetParameterInt(2) + card->GetParameterInt(3) + card->GetParameterInt(4), 0);
+        EXPECT_EQ(card->ParamInfo(0).Name, "Volume");
+        EXPECT_EQ(card->ParamInfo(7).Name, "Rsvd");
+        EXPECT_FLOAT_EQ(card->GainL, 1.0f);
+        EXPECT_FLOAT_EQ(card->GainR, 1.0f);
+    }
+    EXPECT_EQ(effect.ParamInfo(4).ControlKind, 23);
+    EXPECT_EQ(effect.ParamInfo(4).ControlLeft, 208);
+    EXPECT_EQ(other.ParamInfo(4).ControlKind, -1);
+    EXPECT_EQ(other.ParamInfo(3).ControlLabel, "SOLO");
+}
+
+TEST(CardBase, GainsRampOverThreeBlocks)
+{
+    struct Case {
+        float Pan, L, R;
+    } cases[] = {{0.5f, 1.0f, 1.0f}, {0.0f, 2.0f, 0.0f}, {1.0f, 0.0f, 2.0f}};
+    for (const Case& c : cases) {
+        OrderCard card;
+        card.Initialize();
+        card.SetParameterNormalized(0, 1.0f);
+        card.SetParameterNormalized(1, c.Pan);
+        for (int b = 0; b < 3; ++b) {
+            EXPECT_GT(card.RampBlocks, 0);
+            card.ApplyOutputGain();
+        }
+        EXPECT_EQ(card.RampBlocks, 0);
+        EXPECT_FLOAT_EQ(card.GainL, c.L) << c.Pan;
+        EXPECT_FLOAT_EQ(card.GainR, c.R) << c.Pan;
+    }
+    // A change in mid-ramp ramps again from where the gains stand.
+    OrderCard card;
+    card.Initialize();
+    card.SetParameterNormalized(0, 1.0f);
+    card.SetParameterNormalized(1, 0.5f);
+    card.ApplyOutputGain();
+    const float reached = card.GainL;
+    card.SetParameterNormalized(0, 0.5f);
+    EXPECT_EQ(card.RampBlocks, 3);
+    EXPECT_NEAR(card.GainStepL * float(card.Frames() * 3), 0.5f - reached, 1e-5f);
+    card.ApplyOutputGain();
+    card.ApplyOutputGain();
+    EXPECT_EQ(card.RampBlocks, 1);
+    card.ApplyOutputGain();
+    EXPECT_FLOAT_EQ(card.GainL, 0.5f);
+}
+
+TEST(CardBase, ActiveFollowsMuteSoloAndFileProcessing)
+{
+    struct Case {
+        int Mute, Solo, OtherSolo;
+        bool File, Active;
+    } cases[] = {{0, 0, 0, false, true}, {1, 0, 0, false, false}, {0, 0, 1, false, false},
+                 {0, 1, 1, false, true}, {1, 1, 0, false, false}, {1, 0, 1, true, true}};
+    for (const Case& c : cases) {
+        OrderCard card;
+        card.Initialize();
+        card.OtherSolo = uint8_t(c.OtherSolo);
+        card.FileProcessing = c.File;
+        card.SetParameter(cards::kMuteParameter, float(c.Mute));
+        card.SetParameter(cards::kSoloParameter, float(c.Solo));
+        EXPECT_EQ(card.UpdateActive(), c.Active) << c.Mute << c.Solo << c.OtherSolo << c.File;
+        if (c.File) EXPECT_EQ(card.GetParameterInt(cards::kMuteParameter), 0);
+    }
+}
+
+TEST(CardBase, VoiceCountHonoursTheOverride)
+{
+    struct Case {
+        int Override, Voices, Expected;
+    } cases[] = {{-1, 8, 8}, {32, 8, 16}, {4, 8, 4}, {32, 1, 1}};
+    for (const Case& c : cases) {
+        TestInstrument card;
+        card.Initialize();
+        card.SetParameter(kVoicesParameter, float(c.Voices));
+        cards::VoiceOverride = c.Override;
+        EXPECT_EQ(card.GetVoiceCount(), c.Expected) << c.Override << " " << c.Voices;
+    }
+    OrderCard plain;
+    plain.Initialize();
+    cards::VoiceOverride = 5;
+    EXPECT_EQ(plain.GetVoiceCount(), 5);
+    cards::VoiceOverride = -1;
+    EXPECT_EQ(plain.GetVoiceCount(), 1);
+}
+
+class FakeSong : public cards::SongLink {
+public:
+    int32_t BeatsPerMeasure() const override { return 3; }
+    int32_t BeatValue() const override { return 8; }
+    double Tempo() const override { return 120; }
+    double Tempo2() const override { return 120; }
+    int32_t Key() const override { return 2; }
+    bool Playing() const override { return true; }
+    double Position() const override { return 7.5; }
+    void SetModified() override { ++Modified; }
+    int Modified = 0;
+};
+
+TEST(CardBase, TimeInfoWithoutAndWithASong)
+{
+    OrderCard card;
+    card.Initialize();
+    card.WantsTimeInfo = true;
+    cards::GlobalTempoSync = 2;
+    card.Resume();
+    card.Suspend();
+    EXPECT_EQ(card.BeatsPerMeasure, 4);
+    EXPECT_EQ(card.BeatValue, 4);
+    EXPECT_EQ(card.Meters, 2);
+    EXPECT_EQ(card.Tempos, 1);
+    EXPECT_FLOAT_EQ(card.MsPerTick, 5.0f);
+    EXPECT_EQ(card.TimeInfo.Running, 0);
+    card.Resume();
+    card.Suspend();
+    EXPECT_EQ(card.Meters, 2);
+    EXPECT_EQ(card.Tempos, 1);
+
+    FakeSong song;
+    card.Sequencer = &song;
+    card.Resume();
+    card.Suspend();
+    EXPECT_EQ(card.BeatsPerMeasure, 3);
+    EXPECT_EQ(card.BeatValue, 8);
+    EXPECT_EQ(card.SongKey, 2);
+    EXPECT_FLOAT_EQ(card.MsPerTick, 60000.0f / 120 / 120);
+    EXPECT_EQ(card.TimeInfo.Running, 1);
+    EXPECT_DOUBLE_EQ(card.TimeInfo.Position, 7.5);
+    card.MarkModified();
+    EXPECT_EQ(song.Modified, 1);
+}
+
+TEST(CardBase, PerformAndTheSettingsChunk)
+{
+    RecordingHost host;
+    OrderCard card;
+    card.Initialize();
+    card.Host = &host;
+    EXPECT_EQ(card.Perform(8021, nullptr, 0, 0, 0), 1);
+    EXPECT_EQ(card.Perform(8028, nullptr, 0, 0, 0), 1);
+    EXPECT_TRUE(host.Calls.empty());
+    card.Perform(8047, nullptr, 12, 0, 0);
+    ASSERT_EQ(host.Count(cards::kHostParameter), 1);
+    EXPECT_FLOAT_EQ(host.Calls.back().V1, 12);
+
+    card.StayOnTopMode = 2;
+    card.SetProgram(5);
+    TMemoryStream stream;
+    card.Perform(8028, &stream, 0, 0, 0);
+    const std::vector<uint8_t> bytes(static_cast<const uint8_t*>(stream.Memory()),
+                                     static_cast<const uint8_t*>(stream.Memory()) + stream.Size());
+    OrderCard copy;
+    copy.Initialize();
+    TMemoryStream in(bytes);
+    copy.Perform(8029, &in, 0, 0, 0);
+    EXPECT_EQ(copy.StayOnTopMode, 2);
+    EXPECT_EQ(copy.CurrentProgram, 5);
+    EXPECT_EQ(in.Position(), in.Size());
+
+    // A state written before the extra chunk: the stream stays at the end of the base settings.
+    TMemoryStream old;
+    card.TDSPBasePlugin::WriteSettings(old);
+    const int64_t baseEnd = old.Position();
+    {
+        const char tail[4] = {'n', 'e', 'x', 't'};
+        old.Write(tail, 4);
+    }
+    old.SetPosition(0);
+    OrderCard older;
+    older.Initialize();
+    EXPECT_TRUE(older.ReadSettings(old));
+    EXPECT_EQ(older.StayOnTopMode, 0);
+    EXPECT_EQ(old.Position(), baseEnd);
+}
+
+class OverloadCard : public OrderCard {
+public:
+    void AllSoundOff(int32_t) override { ++SoundOffs; }
+    int SoundOffs = 0;
+};
+
+TEST(CardBase, LevelMeterAndLoadGuard)
+{
+    OverloadCard card;
+    card.Initialize();
+    std::fill_n(card.OutputBlock(0), 2 * card.Frames(), 0.5f);
+    card.ProducedSignal = true;
+    float l = 0, r = 0;
+    card.GetOutputLevels(l, r);
+    EXPECT_FLOAT_EQ(l, 0.25f); // the mean of |0.5| over the block, averaged with 0
+    EXPECT_FLOAT_EQ(r, 0.25f);
+    card.ProducedSignal = false;
+    card.GetOutputLevels(l, r);
+    EXPECT_FLOAT_EQ(l, 0.125f);
+
+    cards::BlockLoadLimit = -1;
+    for (int i = 0; i < card.OverloadLimit; ++i)
+        card.CheckLoad();
+    EXPECT_EQ(card.SoundOffs, 0);
+    card.CheckLoad();
+    EXPECT_EQ(card.SoundOffs, 1);
+    EXPECT_EQ(card.OverloadCount, 0);
+    cards::BlockLoadLimit = INT64_MAX;
+    card.OverloadCount = 3;
+    card.CheckLoad();
+    EXPECT_EQ(card.OverloadCount, 2);
+}
+
+TEST(CardBase, TruncatedSettingsTailLeavesTheCardAsItWas)
+{
+    OrderCard card;
+    card.Initialize();
+    card.StayOnTopMode = 3;
+    TMemoryStream full;
+    card.WriteSettings(full);
+    const std::vector<uint8_t> bytes(full.Memory(), full.Memory() + full.Size());
+    for (size_t cut = 1; cut <= 3; ++cut) {
+        TMemoryStream in(std::vector<uint8_t>(bytes.begin(), bytes.end() - std::ptrdiff_t(cut)));
+        OrderCard copy;
+        copy.Initialize();
+        EXPECT_TRUE(copy.ReadSettings(in));
+        EXPECT_EQ(copy.StayOnTopMode, 0) << cut;
+    }
+}
+
+TEST(CardBase, ThemeChoiceResolvesToAnIndex)
+{
+    struct Case {
+        int Choice, Global, Index;
+    } cases[] = {{0, 103, 2}, {0, 100, 1}, {0, 105, 4}, {4, 100, 2}, {6, 100, 4}, {1, 104, 1}};
+    for (const Case& c : cases) {
+        OrderCard card;
+        card.Initialize();
+        cards::GlobalTheme = c.Global;
+        card.SetTheme(c.Choice);
+        EXPECT_EQ(card.ThemeIndex, c.Index) << c.Choice << " " << c.Global;
+    }
+    cards::GlobalTheme = 100;
+}
+
+TEST(CardBase, ProcessBufferRunsTheCardOverAFileBlock)
+{
+    TestEffect card;
+    card.Initialize();
+    card.FileProcessing = true;
+    std::vector<float> buffer(size_t(2 * card.Frames()), 0.5f);
+    card.SetParameter(cards::kBypassParameter, 1);
+    EXPECT_TRUE(card.ProcessBuffer(buffer.data()));
+    EXPECT_FLOAT_EQ(buffer[3], 0.5f); // bypassed: passed on untouched
+    card.SetParameter(cards::kBypassParameter, 0);
+    card.SetParameter(kEffectGain, 0.0f);
+    EXPECT_TRUE(card.ProcessBuffer(buffer.data()));
+    EXPECT_FLOAT_EQ(buffer[3], 0.0f);
+    card.SetParameter(cards::kMuteParameter, 1); // files are processed whatever mute says
+    EXPECT_TRUE(card.Active);
+}
+
+TEST(CardBase, HostHearsChangesButNothingWhileDestroying)
+{
+    RecordingHost host;
+    {
+        TestEffect b, a; // a goes first, taking its one-sided record along
+        a.Initialize();
+        b.Initialize();
+        b.PortNumber = 1;
+        a.Host = &host;
+        a.AddOutputConnection(0, 0, b.GetHandle(), 1.0f, false);
+        EXPECT_EQ(host.Count(cards::kHostConnections), 1);
+        EXPECT_EQ(host.Count(cards::kHostChanged), 1);
+        a.Perform(8047, nullptr, 3, 0, 0);
+        EXPECT_EQ(host.Count(cards::kHostParameter), 1);
+        host.Calls.clear();
+        a.Destroying = true; // what the destructor sets first
+        a.ConnectionsChanged();
+        a.NotifyHostChanged();
+        EXPECT_TRUE(host.Calls.empty());
+    }
+}
+
+} // namespace
