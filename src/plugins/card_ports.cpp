@@ -30,27 +30,36 @@ void TDSPPLuginX::AllocatePorts(TInputOutPutArray& Inputs, int32_t InputCount, T
     Inputs.resize(size_t(std::max(InputCount, 0)));
     Outputs.resize(size_t(std::max(OutputCount, 0)));
     for (auto& p : Inputs) {
-        p.InputChannel = std::make_unique<cards::InputChannel>(Info);
-        if (Midi) p.InputChannel->Name = "MIDI";
+        p.InputChannel = std::make_unique<TInputChannelSum>();
+        p.InputChannel->SetInfo(*Info);
+        if (Midi) p.InputChannel->Caption = "MIDI";
     }
     for (size_t k = 0; k < Outputs.size(); ++k) {
         auto& p = Outputs[k];
-        p.OutputChannel = std::make_unique<cards::OutputChannel>(Info);
+        p.OutputChannel = std::make_unique<TOutPutChannelSum>();
+        p.OutputChannel->SetInfo(*Info);
         if (Midi) {
-            p.OutputChannel->Name = "MIDI";
+            p.OutputChannel->Caption = "MIDI";
             p.PortEnabled = false;
         } else if (Outputs.size() > 1) {
-            p.OutputChannel->Name = std::to_string(2 * k + 1) + "+" + std::to_string(2 * k + 2);
+            p.OutputChannel->Caption = std::to_string(2 * k + 1) + "+" + std::to_string(2 * k + 2);
         }
     }
 }
 
+// Wired inputs elsewhere hold addresses inside these arrays, so their wires go first.
 void TDSPPLuginX::AllocateAudioPorts()
 {
+    DisconnectAudio();
     AllocatePorts(AudioInputs, AudioInputCount, AudioOutputs, AudioOutputCount, false);
 }
 
-void TDSPPLuginX::AllocateMidiPorts() { AllocatePorts(MidiInputs, MidiInputCount, MidiOutputs, MidiOutputCount, true); }
+void TDSPPLuginX::AllocateMidiPorts()
+{
+    DisconnectMidiOutputs();
+    DisconnectMidiInputs();
+    AllocatePorts(MidiInputs, MidiInputCount, MidiOutputs, MidiOutputCount, true);
+}
 
 void TDSPPLuginX::FreeAudioPorts()
 {
@@ -380,13 +389,13 @@ bool TDSPPLuginX::PullInputs()
     ProducedSignal = false;
     OutputSounding = false;
     for (auto& port : AudioInputs) {
-        port.InputChannel->ClearBlock();
+        port.InputChannel->ClearInputBlock();
         for (size_t j = 0; j < port.Connections.size(); ++j) {
             const TDSPPLuginX* source = CardOf(port.Connections[j]->Card);
             if (source && source->ProducedSignal) {
                 IdleBlocks = 0;
                 ProducedSignal = true;
-                port.InputChannel->MixSource(j);
+                port.InputChannel->MixSource(int32_t(j));
             }
         }
     }
@@ -483,13 +492,13 @@ bool TDSPPLuginX::ProcessBuffer(float* Buffer)
     return r;
 }
 
-bool TDSPPLuginX::RenderOutput() { return AudioOutputs.size() == 1 && AudioOutputs[0].OutputChannel->RenderBlock(); }
+bool TDSPPLuginX::RenderOutput() { return AudioOutputs.size() == 1 && AudioOutputs[0].OutputChannel->PullBlock(); }
 
 void TDSPPLuginX::ZeroOutputs()
 {
     const int32_t n = 2 * Frames();
     for (auto& port : AudioOutputs)
-        std::fill_n(port.OutputChannel->Block(), n, 0.0f);
+        std::fill_n(port.OutputChannel->StereoBlock(), n, 0.0f);
 }
 
 bool TDSPPLuginX::CopyInputToOutputs()
@@ -502,7 +511,7 @@ bool TDSPPLuginX::CopyInputToOutputs()
     const float* in = InputBlock(0);
     bool seen = false;
     for (auto& port : AudioOutputs) {
-        float* out = port.OutputChannel->Block();
+        float* out = port.OutputChannel->StereoBlock();
         if (seen) {
             std::copy_n(in, n, out);
             continue;

@@ -315,10 +315,10 @@ void TDSPPLuginX::SetInfo(TDSPRateInfo& Record)
     TDSPBasePlugin::SetInfo(Record);
     for (auto* ports : {&AudioInputs, &MidiInputs})
         for (auto& p : *ports)
-            if (p.InputChannel) p.InputChannel->SetInfo(Info);
+            if (p.InputChannel) p.InputChannel->SetInfo(*Info);
     for (auto* ports : {&AudioOutputs, &MidiOutputs})
         for (auto& p : *ports)
-            if (p.OutputChannel) p.OutputChannel->SetInfo(Info);
+            if (p.OutputChannel) p.OutputChannel->SetInfo(*Info);
 }
 
 void TDSPPLuginX::LoadFactoryBank(bool Load)

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "plugins/card_channels.h"
 #include "plugins/dsp_base_plugin.h"
+#include "spmodules/channel_modules.h"
 
 struct TMenuItemModel;
 class TDSPPLuginX;
@@ -150,8 +150,8 @@ struct TConnectionRecord {
 
 struct TInputOutputs {
     std::vector<std::unique_ptr<TConnectionRecord>> Connections;
-    std::unique_ptr<cards::InputChannel> InputChannel;
-    cards::OutputField OutputChannel;
+    std::unique_ptr<TInputChannelSum> InputChannel;
+    spm::OutputChannelField OutputChannel;
     bool PortEnabled = true;
     int16_t Count() const { return int16_t(Connections.size()); }
 };
@@ -291,8 +291,8 @@ public:
     void ZeroOutputs();
     void ApplyGain(int32_t OutputPort);
     virtual void DetectSignal(const float* Buffer);
-    float* InputBlock(int32_t Port) { return AudioInputs[size_t(Port)].InputChannel->Block(); }
-    float* OutputBlock(int32_t Port) { return AudioOutputs[size_t(Port)].OutputChannel->Block(); }
+    float* InputBlock(int32_t Port) { return AudioInputs[size_t(Port)].InputChannel->InputBlock(); }
+    float* OutputBlock(int32_t Port) { return AudioOutputs[size_t(Port)].OutputChannel->StereoBlock(); }
     int32_t Frames() const { return Info->SamplesPerMs; }
 
     // ---- MIDI ----

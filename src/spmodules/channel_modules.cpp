@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsp/owned_block.h"
 #include "foundation/signal_blocks.h"
 
 namespace {
@@ -70,7 +71,9 @@ void TOutPutChannelSum::BuffersChanged()
     // Render loops stop at FLength, so a rate record changed in place cannot make them run
     // past these blocks before they are reallocated.
     FLength = Info->BlockLength;
-    AllocZeroed(FStereo, 2 * FLength + kBlockSpareSamples);
+    // Room for a millisecond too: cards render one millisecond into the stereo block.
+    const int32_t frames = dsp::OwnBlockSamples(*Info);
+    AllocZeroed(FStereo, 2 * frames + kBlockSpareSamples);
     AllocZeroed(FWorkLeft, FLength);
     AllocZeroed(FWorkRight, FLength);
 }
@@ -200,14 +203,27 @@ TInputChannelSum::TInputChannelSum() : FRoutine(*this, &RunDeinterleave)
 void TInputChannelSum::BuffersChanged()
 {
     FLength = Info->BlockLength;
-    AllocZeroed(FScratch, 2 * FLength + kBlockSpareSamples);
-    AllocZeroed(FInput, 2 * FLength + kBlockSpareSamples);
+    AllocZeroed(FInput, 2 * dsp::OwnBlockSamples(*Info) + kBlockSpareSamples);
     AllocOwnBlocks();
 }
 
 bool TInputChannelSum::AddSource(TOutPutChannelSum* Source, float Level)
 {
-    FSources.push_back({Source, Level});
+    FSources.push_back({Source, Level, nullptr, nullptr});
+    return true;
+}
+
+bool TInputChannelSum::AddSource(const spm::OutputChannelField* Field, const float* Gain)
+{
+    FSources.push_back({nullptr, 0.0f, Field, Gain});
+    return true;
+}
+
+bool TInputChannelSum::RemoveSource(const spm::OutputChannelField* Field)
+{
+    auto it = std::find_if(FSources.begin(), FSources.end(), [&](const Source& s) { return s.Field == Field; });
+    if (!Field || it == FSources.end()) return false;
+    FSources.erase(it);
     return true;
 }
 
@@ -217,18 +233,16 @@ void TInputChannelSum::MixSource(int32_t Index)
 {
     if (Index < 0 || Index >= SourceCount()) return;
     const Source& s = FSources[size_t(Index)];
-    if (!s.Channel) return;
-    // The source's block can be longer than ours when the two follow different records.
-    if (s.Channel->StereoLength() <= FScratch.Samples()) {
-        s.Channel->CopyStereoOutput(FScratch.Data());
-    } else {
-        std::memcpy(FScratch.Data(), s.Channel->StereoBlock(), size_t(FScratch.Samples()) * sizeof(float));
-    }
-    float* in = FInput.Data();
-    const float* sc = FScratch.Data();
-    const float level = s.Level;
-    for (int32_t i = 0; i < 2 * FLength; ++i)
-        in[i] += sc[i] * level;
+    const TOutPutChannelSum* channel = s.Field ? s.Field->get() : s.Channel;
+    if (!channel) return;
+    const float level = s.Gain ? *s.Gain : s.Level;
+    // Summed straight from the source's block, which can be shorter than ours when the two
+    // follow different records.
+    const int32_t n = std::min(2 * FLength, channel->StereoLength());
+    const float* __restrict src = channel->StereoBlock();
+    float* __restrict in = FInput.Data();
+    for (int32_t i = 0; i < n; ++i)
+        in[i] += src[i] * level;
 }
 
 void TInputChannelSum::Deinterleave()

@@ -3,6 +3,7 @@
 // The stereo output and input channels: where a design meets its host, and the audio ports
 // of every card.
 
+#include <memory>
 #include <vector>
 
 #include "spmodules/sp_base.h"
@@ -11,6 +12,13 @@ inline constexpr int32_t kOutputChannelType = 1;
 inline constexpr int32_t kInputChannelType = 2;
 
 class TIOChannelSum : public TSPBAse {};
+class TOutPutChannelSum;
+
+namespace spm {
+// The field a card port keeps its output channel in. Inputs wired to a card read the channel
+// through this field at every block, so a port that swaps its channel object is followed.
+using OutputChannelField = std::unique_ptr<TOutPutChannelSum>;
+} // namespace spm
 
 class TOutPutChannelSum : public TIOChannelSum {
 public:
@@ -34,6 +42,8 @@ public:
     bool PullBlock();
 
     const float* StereoBlock() const { return FStereo.Data(); }
+    // Cards render their block straight into it.
+    float* StereoBlock() { return FStereo.Data(); }
     // Interleaved floats the stereo block holds, spare samples included.
     int32_t StereoLength() const { return FStereo.Samples(); }
     const float* LeftInput() const { return FLeft; }
@@ -60,6 +70,12 @@ public:
 
     void BuffersChanged() override;
     bool AddSource(TOutPutChannelSum* Source, float Level);
+    // A card's wire: the channel and the level are read through these addresses at every
+    // mix, so a gain changed between blocks is heard at the next one. Both must stay valid
+    // until RemoveSource took the entry out.
+    bool AddSource(const spm::OutputChannelField* Field, const float* Gain);
+    // Takes out the first entry that reads Field; false when none does.
+    bool RemoveSource(const spm::OutputChannelField* Field);
     void ClearInputBlock();
     void MixSource(int32_t Index);
     void Deinterleave();
@@ -87,13 +103,16 @@ private:
         int32_t Readers = 0;
         int32_t Position = 0;
     };
+    // Either form: a fixed channel and level, or the addresses of a card's output field
+    // and connection gain.
     struct Source {
         TOutPutChannelSum* Channel = nullptr;
         float Level = 0.0f;
+        const spm::OutputChannelField* Field = nullptr;
+        const float* Gain = nullptr;
     };
     static constexpr int kReadVoices = 65;
 
-    dsp::OwnedBlock FScratch;
     dsp::OwnedBlock FInput;
     int32_t FLength = 0;
     ReadState FRead[2][kReadVoices];

@@ -119,7 +119,7 @@ TEST(CardPorts, OnlyConnectedOutputsGetTheGain)
     Init(sink, 2);
     card.AudioOutputCount = 2;
     card.AllocateAudioPorts();
-    EXPECT_EQ(card.AudioOutputs[1].OutputChannel->Name, "3+4");
+    EXPECT_EQ(card.AudioOutputs[1].OutputChannel->Caption, "3+4");
     Wire(card, 1, sink, 0);
     card.SetParameterNormalized(0, 0.5f);
     for (int b = 0; b < 4; ++b) {
