@@ -33,9 +33,9 @@ TEST(CardPorts, DuplicateConnectionIsAddedOnce)
     Wire(a, 0, b, 0);
     EXPECT_EQ(a.AudioOutputs[0].Count(), 1);
     EXPECT_EQ(b.AudioInputs[0].Count(), 1);
-    EXPECT_EQ(b.AudioInputs[0].InputChannel->SourceCount(), 1u);
+    EXPECT_EQ(b.AudioInputs[0].InputChannel->SourceCount(), 1);
     EXPECT_TRUE(b.RemoveInputConnection(0, 0, false, 1));
-    EXPECT_EQ(b.AudioInputs[0].InputChannel->SourceCount(), 0u);
+    EXPECT_EQ(b.AudioInputs[0].InputChannel->SourceCount(), 0);
     EXPECT_FALSE(b.RemoveInputConnection(0, 0, false, 1));
     EXPECT_FALSE(b.RemoveInputConnection(7, 0, false, 1));
     EXPECT_TRUE(a.RemoveOutputConnection(0, 0, false, 2));
@@ -157,7 +157,9 @@ TEST(CardPorts, InstrumentThroughEffectToSinkBlockByBlock)
         synth.ProcessBlock();
         const bool r = fx.ProcessBlock();
         sink.PullInputs();
-        if (scope) EXPECT_EQ(scope->Allocations(), 0u);
+        if (scope) {
+            EXPECT_EQ(scope->Allocations(), 0u);
+        }
         return r;
     };
     block(); // parameters applied, gains start their ramp
@@ -184,6 +186,64 @@ TEST(CardPorts, InstrumentThroughEffectToSinkBlockByBlock)
     EXPECT_GT(Peak(sink), 0.1f);
     fx.SetParameter(cards::kMuteParameter, 1);
     EXPECT_FALSE(block());
+}
+
+// Fills the card's output as if it had rendered Value.
+void Rendered(TDSPPLuginX& card, float Value)
+{
+    std::fill_n(card.OutputBlock(0), 2 * card.Frames(), Value);
+    card.ProducedSignal = true;
+}
+
+TEST(CardPorts, AConnectionGainChangedBetweenBlocksIsHeardAtTheNextBlock)
+{
+    TestEffect src, dest;
+    Init(src, 1);
+    Init(dest, 2);
+    Wire(src, 0, dest, 0);
+    Rendered(src, 0.5f);
+    for (const float gain : {1.0f, 0.25f, 2.0f, 0.0f}) {
+        SCOPED_TRACE(gain);
+        dest.AudioInputs[0].Connections[0]->Gain = gain;
+        EXPECT_TRUE(dest.PullInputs());
+        EXPECT_EQ(dest.InputBlock(0)[0], 0.5f * gain);
+        EXPECT_EQ(dest.InputBlock(0)[2 * dest.Frames() - 1], 0.5f * gain);
+    }
+}
+
+TEST(CardPorts, AGoneSourceLeavesTheOtherWiresInStep)
+{
+    auto first = std::make_unique<TestEffect>();
+    TestEffect second, dest;
+    Init(*first, 1);
+    Init(second, 2);
+    Init(dest, 3);
+    Wire(*first, 0, dest, 0);
+    Wire(second, 0, dest, 0);
+    dest.AudioInputs[0].Connections[1]->Gain = 0.5f;
+    Rendered(*first, 1.0f);
+    Rendered(second, 4.0f);
+    dest.PullInputs();
+    EXPECT_EQ(dest.InputBlock(0)[1], 3.0f);
+    first.reset();
+    ASSERT_EQ(dest.AudioInputs[0].Count(), 1);
+    EXPECT_EQ(dest.AudioInputs[0].InputChannel->SourceCount(), 1);
+    dest.PullInputs();
+    EXPECT_EQ(dest.InputBlock(0)[1], 2.0f) << "the second wire keeps its own source and gain";
+}
+
+TEST(CardPorts, ReallocatedPortsDropTheirWiresOnBothSides)
+{
+    TestEffect src, dest;
+    Init(src, 1);
+    Init(dest, 2);
+    Wire(src, 0, dest, 0);
+    src.AudioOutputCount = 2;
+    src.AllocateAudioPorts();
+    EXPECT_EQ(dest.AudioInputs[0].Count(), 0);
+    EXPECT_EQ(dest.AudioInputs[0].InputChannel->SourceCount(), 0);
+    Rendered(src, 1.0f);
+    EXPECT_FALSE(dest.PullInputs());
 }
 
 TEST(CardPorts, InputNamesAndMap)

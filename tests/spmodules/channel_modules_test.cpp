@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,51 @@ TEST(ChannelModules, AnInputSumsItsSourcesAtTheirLevels)
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(in.InputBlock()[i], outA.StereoBlock()[i] + outB.StereoBlock()[i] * 0.5f) << i;
     EXPECT_NE(in.InputBlock()[3], 0.0f);
+}
+
+// A card's wire: the input reads the field and the gain at every mix.
+TEST(ChannelModules, AWireIsReadThroughItsAddressesUntilRemoved)
+{
+    TDSPRateInfo rate = MakeRateInfo(44100, 64);
+    TDSPRateInfo small = MakeRateInfo(8000, 8);
+    auto filled = [](TDSPRateInfo& r, float v) {
+        auto c = std::make_unique<TOutPutChannelSum>();
+        c->SetInfo(r);
+        std::fill_n(c->StereoBlock(), c->StereoLength(), v);
+        return c;
+    };
+    TInputChannelSum in;
+    in.SetInfo(rate);
+    spm::OutputChannelField field = filled(rate, 1.0f);
+    spm::OutputChannelField other = filled(rate, 5.0f);
+    float gain = 0.5f;
+    ASSERT_TRUE(in.AddSource(&field, &gain));
+    ASSERT_TRUE(in.AddSource(&other, &gain));
+    const int n = 2 * rate.BlockLength;
+    auto mixFirst = [&] {
+        in.ClearInputBlock();
+        in.MixSource(0);
+        return in.InputBlock()[n - 1];
+    };
+    EXPECT_EQ(mixFirst(), 0.5f);
+    gain = 2.0f;
+    EXPECT_EQ(mixFirst(), 2.0f) << "a new gain is heard at the next mix";
+    field = filled(rate, 3.0f);
+    EXPECT_EQ(mixFirst(), 6.0f) << "a new channel in the field is followed";
+
+    // A shorter source block is summed only as far as it goes.
+    field = filled(small, 1.0f);
+    mixFirst();
+    EXPECT_EQ(in.InputBlock()[field->StereoLength() - 1], 2.0f);
+    EXPECT_EQ(in.InputBlock()[field->StereoLength()], 0.0f);
+
+    spm::OutputChannelField unknown;
+    EXPECT_FALSE(in.RemoveSource(&unknown));
+    EXPECT_TRUE(in.RemoveSource(&field));
+    EXPECT_FALSE(in.RemoveSource(&field));
+    ASSERT_EQ(in.SourceCount(), 1);
+    field.reset();
+    EXPECT_EQ(mixFirst(), 10.0f) << "the remaining wire moved up";
 }
 
 TEST(ChannelModules, AnInputChannelIsALiveLeafUnlessDisabled)
