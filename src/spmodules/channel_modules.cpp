@@ -197,6 +197,8 @@ TInputChannelSum::TInputChannelSum() : FRoutine(*this, &RunDeinterleave)
     HelpContext = kInputHelpContext;
     ModuleType = kInputChannelType;
     VoiceCount = 1;
+    // Room for a rack's usual wiring, so adding a wire seldom moves the entries a block reads.
+    FSources.reserve(16);
     BuffersChanged();
 }
 
