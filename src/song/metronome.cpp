@@ -133,7 +133,8 @@ bool TMetronome::SaveToFile(const std::string& fileName) const
     WriteChunk(memory);
     const std::vector<uint8_t> bytes = memory.Bytes();
     plat::ForceFolders(plat::ExtractFilePath(fileName));
-    return plat::WriteFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return plat::WriteFileAtomically(fileName,
+                                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void TMetronome::UpdateSynth(bool reload)

@@ -27,8 +27,8 @@ uint8_t Status(int32_t kind, int32_t channel) { return uint8_t(kind + (channel &
 
 int32_t NoteVelocity(const TEventRecord& e, const TSequencerTrack& track, const TSequencer& s)
 {
-    const int32_t v = RoundF(float(e.Data2) * s.VelocityFactor.load(std::memory_order_relaxed) * track.AmpFactor) +
-                      track.VelAdd;
+    const int32_t v =
+        RoundF(float(e.Data2) * s.VelocityFactor.load(std::memory_order_relaxed) * track.AmpFactor) + track.VelAdd;
     return std::clamp(v, 0, kMaxKey);
 }
 

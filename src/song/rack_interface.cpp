@@ -141,7 +141,7 @@ int32_t song::SnapForTag(int32_t tag, int32_t q)
         int32_t tag, multiple, divisor;
     };
     // Whole, half and quarter notes, then divisions of a whole note.
-    constexpr Entry kTable[] = {{0, 4, 1},  {1, 2, 1},  {2, 1, 1},  {3, 4, 8},  {4, 4, 12},
+    constexpr Entry kTable[] = {{0, 4, 1},  {1, 2, 1},  {2, 1, 1},  {3, 4, 8}, {4, 4, 12},
                                 {5, 4, 16}, {6, 4, 24}, {7, 4, 32}, {8, 4, 48}};
     if (tag > kTagOffset) return tag - kTagOffset;
     for (const Entry& e : kTable)

@@ -146,9 +146,12 @@ int32_t TSequencer::CurrentTempo() const
 float TSequencer::CurrentTempoBpm() const
 {
     switch (ProjectSettings.Byte(song::kPsClockSource)) {
-    case 0: return float(CurrentTempo()) * 0.01f;
-    case 1: return ExternalBpm;
-    default: return kDefaultBpm;
+    case 0:
+        return float(CurrentTempo()) * 0.01f;
+    case 1:
+        return ExternalBpm;
+    default:
+        return kDefaultBpm;
     }
 }
 
@@ -251,16 +254,17 @@ bool TSequencer::TicksToBarBeat(int32_t tick, TBarBeat& out)
 int32_t TSequencer::SnapToGrid(int32_t tick) const
 {
     const int32_t step = SnapTicks > 0 ? SnapTicks : 1;
-    int32_t r = RoundToMultiple(tick, step);
+    // RoundToMultiple's rounding, in 64 bits: near the last tick the multiple can pass 2^31.
+    int64_t r = int64_t(step) * RoundF(float(double(tick) / double(step)));
     while (r >= song::kMaxTick)
         r -= step;
-    return r;
+    return int32_t(r);
 }
 
 int32_t TSequencer::TicksToSamples(int32_t fromTick, int32_t toTick, int32_t sampleRate)
 {
-    const int32_t ms = FTempoList.TicksToMilliseconds(toTick, this, false) -
-                       FTempoList.TicksToMilliseconds(fromTick, this, false);
+    const int32_t ms =
+        FTempoList.TicksToMilliseconds(toTick, this, false) - FTempoList.TicksToMilliseconds(fromTick, this, false);
     return RoundF(float(ms) * float(sampleRate / 1000));
 }
 

@@ -111,6 +111,7 @@ public:
     // The bank-select choice of the song (project settings) and of the program.
     int32_t SongBankSelectMethod() const { return SongBankSelect; }
     int32_t GlobalBankSelectMethod() const { return FGlobalBankSelect; }
+    void SetGlobalBankSelectMethod(int32_t method) { FGlobalBankSelect = method; }
 
     // Settings files; each Load gives the defaults when the file is missing or foreign.
     static void LoadDefaultProjectSettings(TProjectSettings& settings, const std::string& fileName);

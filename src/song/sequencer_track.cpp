@@ -39,11 +39,16 @@ int32_t LeadingNumber(const std::string& entry)
 int32_t ModeOfChoice(int32_t choice)
 {
     switch (choice) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 0;
-    case 4: return 3;
-    default: return -1;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 0;
+    case 4:
+        return 3;
+    default:
+        return -1;
     }
 }
 
