@@ -28,14 +28,21 @@ std::vector<Click> RunMidi(TMetronome& m, int32_t last)
     return clicks;
 }
 
+// A metronome sending MIDI notes while stopped.
+TMetronome& MidiMetronome(SongSetup& song)
+{
+    TMetronome& m = song.seq.Metronome();
+    m.OnWhenNotPlaying = 1;
+    m.UseMidiNote = 1;
+    return m;
+}
+
 } // namespace
 
 TEST(Metronome, MidiClicksOnTheBeatGrid)
 {
     SongSetup song;
-    TMetronome& m = song.seq.Metronome();
-    m.OnWhenNotPlaying = 1;
-    m.UseMidiNote = 1;
+    TMetronome& m = MidiMetronome(song);
     const std::vector<Click> c = RunMidi(m, 250);
     ASSERT_GE(c.size(), 4u);
     EXPECT_EQ(c[0].tick, 1);
@@ -49,9 +56,7 @@ TEST(Metronome, MidiClicksOnTheBeatGrid)
 TEST(Metronome, LongDurationEndsBeforeTheNextBeat)
 {
     SongSetup song;
-    TMetronome& m = song.seq.Metronome();
-    m.OnWhenNotPlaying = 1;
-    m.UseMidiNote = 1;
+    TMetronome& m = MidiMetronome(song);
     m.Duration = 200;
     const std::vector<Click> c = RunMidi(m, 130);
     ASSERT_GE(c.size(), 2u);
@@ -62,9 +67,7 @@ TEST(Metronome, LongDurationEndsBeforeTheNextBeat)
 TEST(Metronome, AccentedVelocityIsClamped)
 {
     SongSetup song;
-    TMetronome& m = song.seq.Metronome();
-    m.OnWhenNotPlaying = 1;
-    m.UseMidiNote = 1;
+    TMetronome& m = MidiMetronome(song);
     m.Accent = 1;
     m.Velocity = 110;
     const std::vector<Click> c = RunMidi(m, 130);
