@@ -1,0 +1,59 @@
+#pragma once
+
+// Turns event records into what a track's output understands: short messages on a MIDI
+// output port or card events for a rack card.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "song/event_record.h"
+
+struct TSoundEngineClient;
+class TSequencer;
+class TSequencerTrack;
+class TSequencerTracks;
+
+namespace song {
+
+// Where short messages go: the sound engine's MIDI outputs in the program, a sink in tests.
+class MidiOutput {
+public:
+    virtual ~MidiOutput() = default;
+    // status in the low byte, then data 1 and data 2.
+    virtual void SendShort(int32_t port, uint32_t message) = 0;
+};
+
+class EngineMidiOutput final : public MidiOutput {
+public:
+    explicit EngineMidiOutput(TSoundEngineClient* client) : client_(client) {}
+    void SendShort(int32_t port, uint32_t message) override;
+
+private:
+    TSoundEngineClient* client_;
+};
+
+// Not owned; nullptr: messages go nowhere.
+void SetMidiOutput(MidiOutput* output);
+void SendShortMessage(int32_t port, uint8_t status, uint8_t data1, uint8_t data2);
+inline uint32_t ShortMessage(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    return uint32_t(status) | uint32_t(data1) << 8 | uint32_t(data2) << 16;
+}
+
+// The four controller messages of a parameter number and value (14 bits each).
+std::array<uint32_t, 4> RpnMessages(uint8_t channel, int32_t number, int32_t value);
+std::array<uint32_t, 4> NrpnMessages(uint8_t channel, int32_t number, int32_t value);
+// A signed bend -8192..8191 as (LSB, MSB).
+void PitchBendToBytes(int32_t bend, uint8_t& lsb, uint8_t& msb);
+
+} // namespace song
+
+void PlayEvent(TSequencerTrack& track, const TEventRecord& event, TSequencer& sequencer);
+void SendTrackController(TSequencerTrack& track, int32_t value, int32_t controller);
+void SendTrackVolumePan(TSequencerTracks& tracks);
+void SendBankAndProgram(int32_t port, int32_t program, int32_t bank, int32_t method, int32_t channel);
+void EventToShortMsgs(const TEventRecord& event, int32_t channel, int32_t transpose, int32_t& count,
+                      std::array<uint32_t, 4>& messages, int32_t velocityOffset);
+void FillEmptyProgramNames(std::vector<std::string>* strings);

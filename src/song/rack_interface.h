@@ -1,0 +1,110 @@
+#pragma once
+
+// How the song sees the synth rack and its cards: a narrow interface that the rack and the
+// card base implement, so the song model needs neither.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dsp/dsp_control.h"
+#include "plugins/controller_state.h"
+
+class TSequencer;
+
+namespace song {
+
+// A rack card as the song uses it.
+class SongCard {
+public:
+    virtual ~SongCard() = default;
+    virtual int32_t RackNumber() const = 0;
+    virtual std::string DisplayName() const = 0;
+    virtual std::string LibraryName() const = 0;
+    // Both are called inside the card's lock (CardLock).
+    virtual void ReceiveConnectedMidi(const TCardMidiEvent& event) = 0;
+    virtual void ReceiveConnectedMidiData(const TCardMidiEvent& event, const uint8_t* bytes, size_t count) = 0;
+    virtual void CardAllNotesOff(int32_t channel) = 0;
+    virtual bool IsAudioPlayingCard() const { return false; }
+    virtual bool IsAudioChannelCard() const { return false; }
+    // False when the card refuses edits of the song right now.
+    virtual bool AllowsEdit() { return true; }
+    virtual void LockCard() = 0;
+    virtual void UnlockCard() = 0;
+};
+
+class CardLock {
+public:
+    explicit CardLock(SongCard& card) : card_(card) { card_.LockCard(); }
+    ~CardLock() { card_.UnlockCard(); }
+    CardLock(const CardLock&) = delete;
+    CardLock& operator=(const CardLock&) = delete;
+
+private:
+    SongCard& card_;
+};
+
+// A rack entry is a cell that stays put for the card's life.
+using PluginHandle = SongCard*;
+
+} // namespace song
+
+class TCustomSynthMaster : public TDSPControl {
+public:
+    virtual song::SongCard* GetCardByNumber(int32_t) { return nullptr; }
+    virtual song::PluginHandle* GetEntryByNumber(int32_t) { return nullptr; }
+    virtual bool ContainsCard(const song::SongCard*) { return false; }
+    virtual void ListCards(std::vector<std::string>& list) { list.clear(); }
+    virtual std::string CardName(int32_t) { return {}; }
+    virtual bool CanEdit() { return true; }
+    virtual void RecordingStopped() {}
+
+    // The rack's own operations the song calls.
+    virtual void ShowPluginEditor(int32_t, int32_t) {}
+    virtual void SeekCard(song::SongCard*, int32_t) {}
+    virtual void ReloadClick(const std::string&) {}
+    virtual void UpdateClick(int16_t, int16_t) {}
+    virtual void MetronomeClick(float) {}
+    virtual void MetronomeClickOff() {}
+};
+
+namespace song {
+
+// The rack's answers for a rack of numbered cards, over its list of entries.
+class CardRack : public TCustomSynthMaster {
+public:
+    virtual int32_t EntryCount() const = 0;
+    virtual PluginHandle* Entry(int32_t index) = 0;
+    // False while a stream-to-disk run refuses edits.
+    virtual bool StreamAllowsEdit() { return true; }
+
+    SongCard* GetCardByNumber(int32_t number) override;
+    PluginHandle* GetEntryByNumber(int32_t number) override;
+    bool ContainsCard(const SongCard* card) override;
+    void ListCards(std::vector<std::string>& list) override;
+    std::string CardName(int32_t number) override;
+    bool CanEdit() override;
+};
+
+} // namespace song
+
+// Command guards: true when the command may run, otherwise the refusal is shown.
+bool CheckNotSyncOrRecording(TSequencer& sequencer);
+bool CheckEditAllowed(TSequencer& sequencer);
+bool CheckStoppedEditAllowed(TSequencer& sequencer);
+bool CheckNotRecording(TSequencer& sequencer);
+bool CheckCanReplaceSong(TSequencer& sequencer);
+
+void BroadcastSongChanged(TSequencer& sequencer);
+void NotifySongChanged(TSequencer& sequencer);
+void DoTracksChange(TSequencer& sequencer);
+void SetGlobalTranspose(TSequencer& sequencer, int32_t semitones);
+void ResetAllTracks(TSequencer& sequencer);
+
+namespace song {
+// The snap in ticks of a snap-menu tag; 0 for a tag that opens the snap dialog.
+int32_t SnapForTag(int32_t tag, int32_t ticksPerQuarter);
+} // namespace song
+
+// Sets the sequencer's snap by the tag; other tags ask through the snap dialog.
+void SnapMenuClick(TSequencer& sequencer, int32_t tag);

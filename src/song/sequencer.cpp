@@ -1,0 +1,327 @@
+#include "song/sequencer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "foundation/application.h"
+#include "foundation/conversions.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/global_section.h"
+#include "foundation/settings.h"
+#include "platform/atomic_file.h"
+#include "platform/dispatcher.h"
+#include "platform/log.h"
+#include "platform/path_lookup.h"
+#include "song/chunk_fields.h"
+#include "song/rack_interface.h"
+#include "song/sequencer_track.h"
+
+namespace {
+
+constexpr char kProjSettingsMagic[] = "DEFPSETT";
+constexpr char kAuthorMagic[] = "DEFAUTHR";
+constexpr size_t kMagicSize = 8;
+constexpr int32_t kMinLoop = 1;
+constexpr int32_t kMaxLoop = 64;
+constexpr float kMsPerMinute = 60000.0f;
+constexpr float kDefaultBpm = 120.0f;
+
+std::string ReadFileBytes(const std::string& fileName)
+{
+    std::string bytes;
+    if (!plat::FileExists(fileName) || !plat::ReadWholeFile(fileName, bytes)) return {};
+    return bytes;
+}
+
+bool WriteMemory(const std::string& fileName, TMemoryStream& memory)
+{
+    const std::vector<uint8_t> bytes = memory.Bytes();
+    plat::ForceFolders(plat::ExtractFilePath(fileName));
+    return plat::WriteFileAtomically(fileName,
+                                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// A settings file is ours when it starts with the magic; anything else is removed.
+bool OpenSettingsFile(const std::string& fileName, const char* magic, TMemoryStream& memory)
+{
+    const std::string bytes = ReadFileBytes(fileName);
+    if (bytes.empty()) {
+        if (plat::FileExists(fileName)) std::remove(fileName.c_str());
+        return false;
+    }
+    if (bytes.size() < kMagicSize || bytes.compare(0, kMagicSize, magic) != 0) {
+        std::remove(fileName.c_str());
+        return false;
+    }
+    memory.WriteBuffer(bytes.data() + kMagicSize, int64_t(bytes.size() - kMagicSize));
+    memory.SetPosition(0);
+    return true;
+}
+
+// A count, a length byte and the characters; a count beyond the length byte's 255 is cut,
+// never trusted past what the file holds.
+std::string ReadAuthorString(TStream& s)
+{
+    const int16_t count = ReadInt16(s);
+    if (count <= 0) return {};
+    if (count > s.Size() - s.Position()) throw EReadError("author text cut short");
+    std::string bytes(size_t(count), '\0');
+    s.ReadBuffer(bytes.data(), count);
+    const size_t length = std::min<size_t>(uint8_t(bytes[0]), bytes.size() - 1);
+    return bytes.substr(1, std::min(length, song::kMaxShortName));
+}
+
+} // namespace
+
+int32_t song::ClampMinLoopQuarters(int32_t value) { return std::clamp(value, kMinLoop, kMaxLoop); }
+
+song::SongRoot::SongRoot(TSequencerTracks* tracks, TSequencer* sequencer)
+    : TTrackFolder(tracks, sequencer), sequencer_(sequencer)
+{
+}
+
+void song::SongRoot::SoloChanged()
+{
+    if (sequencer_) sequencer_->SoloActive = AnySoloInTree();
+}
+
+TSequencer::TSequencer(TCustomSynthMaster* rack)
+    : FRack(rack), FMetronome(this), FMeterKeys(this), FTempoList(this),
+      FTracks(std::make_unique<TSequencerTracks>(this)), FRoot(std::make_unique<song::SongRoot>(FTracks.get(), this)),
+      FMarkers(this), FSysXBanks(this), FControls(this)
+{
+    FGlobalBankSelect = IniReadInt("MIDI", "GBANKSELECTMETHOD", 0);
+    InitProjectSettings(ProjectSettings);
+    song::SetTrackFactory(&song::MakeSequencerTrack);
+    FTracks->OnTracksChange = [this](TSequencer*) { DoTracksChange(*this); };
+    FMeterKeys.OnChange = [this](TSequencerList*) {
+        if (!FDestroying) RebuildTempoMap();
+    };
+    FTempoList.OnChange = FMeterKeys.OnChange;
+    FTempoList.Normalize();
+    SetGlobalTranspose(0);
+    ApplySettings();
+}
+
+TSequencer::~TSequencer()
+{
+    FDestroying = true;
+    Playing = false;
+    Recording = false;
+    Stopped = true;
+    Log("SEQ DESTROY 1");
+    ClearSongData();
+    Log("SEQ DESTROY 2");
+    FMeterKeys.OnChange = nullptr;
+    FTempoList.OnChange = nullptr;
+    FTracks->OnTracksChange = nullptr;
+    FRoot.reset();
+    FTracks.reset();
+    Log("SEQ DESTROY 5");
+    // Views still attached get nothing more from this song.
+    for (int32_t i = 0; i < FControls.Count(); ++i)
+        plat::Dispatcher::Instance().CancelOwner(FControls.GetView(i));
+    FControls.Clear();
+    Log("SEQ DESTROY 6");
+}
+
+void TSequencer::Log(const char* line)
+{
+    if (TheApplication && TheApplication->Settings.DebugLog) plat::LogLine(line);
+}
+
+int32_t TSequencer::CurrentTempo() const
+{
+    const TEventRecord* r = nullptr;
+    for (int32_t i = 0; i < FTempoList.Count(); ++i) {
+        if (FTempoList.Event(i)->Time > PlayTick) break;
+        r = FTempoList.Event(i);
+    }
+    return r ? r->Data1 : song::kDefaultTempo;
+}
+
+float TSequencer::CurrentTempoBpm() const
+{
+    switch (ProjectSettings.Byte(song::kPsClockSource)) {
+    case 0:
+        return float(CurrentTempo()) * 0.01f;
+    case 1:
+        return ExternalBpm;
+    default:
+        return kDefaultBpm;
+    }
+}
+
+void TSequencer::NotifyStateChanged()
+{
+    PostToViews(song::kViewStateChanged);
+    if (OnStateChanged) OnStateChanged(this);
+}
+
+void TSequencer::LoadSettings()
+{
+    SafeLoop = IniReadBool("SEQX", "SAFELOOP", true);
+    MinLoopQuarters = song::ClampMinLoopQuarters(IniReadInt("SEQX", "MINLOOPQN", 4));
+    FMetronome.LoadFromFile(MetronomeFile());
+    FMetronome.UpdateSynth(true);
+}
+
+void TSequencer::ApplySettings()
+{
+    MinLoopQuarters = song::ClampMinLoopQuarters(IniReadInt("SEQX", "MINLOOPQN", 4));
+    PostToViews(song::kViewUpdate);
+}
+
+void TSequencer::SaveMetronome() { FMetronome.SaveToFile(MetronomeFile()); }
+
+void TSequencer::ClearSongData()
+{
+    Log("CLEARSONGDATA 1");
+    FTempoList.Clear();
+    FMarkers.Clear();
+    FMeterKeys.Clear();
+    Log("CLEARSONGDATA 2");
+    {
+        song::ListUpdate u(FRoot->Children);
+        FRoot->FreeChildren();
+    }
+    Log("CLEARSONGDATA 3");
+    FTracks->Clear();
+    FSysXBanks.Clear();
+    for (std::string& text : SongInfo.Strings)
+        text.clear();
+    SongInfo.Notes.clear();
+    SoloActive = false;
+    PlayTick = 0;
+    MidiOutTick = 0;
+    Log("CLEARSONGDATA 4");
+    PostToViews(song::kViewSongCleared);
+    Log("CLEARSONGDATA 5");
+}
+
+void TSequencer::SetTempoPercent(int16_t percent)
+{
+    if (percent == TempoPercent) return;
+    TempoPercent = percent;
+    FTempoFactor.store(float(percent) * 0.01f, std::memory_order_relaxed);
+}
+
+void TSequencer::SetVelocityPercent(int16_t percent)
+{
+    if (percent == VelocityPercent) return;
+    VelocityPercent = percent;
+    VelocityFactor.store(float(percent) / 100.0f, std::memory_order_relaxed);
+}
+
+void TSequencer::SetGlobalTranspose(int32_t semitones)
+{
+    GlobalTranspose.store(int8_t(semitones), std::memory_order_relaxed);
+    if (OnTransposeChanged) OnTransposeChanged(this);
+}
+
+void TSequencer::SetLoopEnabled(bool value)
+{
+    if (value != LoopEnabled) LoopEnabled = value;
+}
+
+void TSequencer::RebuildTempoMap()
+{
+    if (FDestroying) return;
+    FTempoList.UpdateTempoMap(this);
+}
+
+bool TSequencer::TicksToBarBeat(int32_t tick, TBarBeat& out)
+{
+    TBarInfo info;
+    FMeterKeys.FindBar(tick, info);
+    const int32_t perBeat = info.TicksPerBeat;
+    if (perBeat <= 0) return false;
+    const int32_t into = tick - info.BarStart;
+    for (int32_t i = 0; i <= info.Numerator; ++i) {
+        if (i * perBeat > into || into >= (i + 1) * perBeat) continue;
+        if (i + 1 > info.Numerator)
+            out = {info.Bar + 1, 1, 0, tick};
+        else
+            out = {info.Bar, uint8_t(i + 1), uint16_t(into - i * perBeat), tick};
+        return true;
+    }
+    return false;
+}
+
+int32_t TSequencer::SnapToGrid(int32_t tick) const
+{
+    const int32_t step = SnapTicks > 0 ? SnapTicks : 1;
+    // RoundToMultiple's rounding, in 64 bits: near the last tick the multiple can pass 2^31.
+    int64_t r = int64_t(step) * RoundF(float(double(tick) / double(step)));
+    while (r >= song::kMaxTick)
+        r -= step;
+    return int32_t(r);
+}
+
+int32_t TSequencer::TicksToSamples(int32_t fromTick, int32_t toTick, int32_t sampleRate)
+{
+    const int32_t ms =
+        FTempoList.TicksToMilliseconds(toTick, this, false) - FTempoList.TicksToMilliseconds(fromTick, this, false);
+    return RoundF(float(ms) * float(sampleRate / 1000));
+}
+
+bool TSequencer::MetronomeActive() const
+{
+    if (Playing && !Paused) return Recording ? FMetronome.OnForRecording : FMetronome.OnForPlayback;
+    return CountingIn || FMetronome.OnWhenNotPlaying;
+}
+
+// ---- settings files ----
+
+std::string TSequencer::ProjectSettingsFile() { return plat::ConfigPath("Config/envProjSettings.env"); }
+std::string TSequencer::AuthorFile() { return plat::ConfigPath("Config/envAuthor.env"); }
+std::string TSequencer::MetronomeFile() { return plat::ConfigPath("Config/envXMetronome.env"); }
+
+void TSequencer::LoadDefaultProjectSettings(TProjectSettings& settings, const std::string& fileName)
+{
+    InitProjectSettings(settings);
+    TMemoryStream memory;
+    if (!OpenSettingsFile(fileName, kProjSettingsMagic, memory)) return;
+    TProjectSettings read = settings;
+    try {
+        ReadProjectSettings(memory, read);
+    } catch (const EReadError&) {
+        return;
+    }
+    settings = read;
+}
+
+bool TSequencer::SaveDefaultProjectSettings(const TProjectSettings& settings, const std::string& fileName)
+{
+    TMemoryStream memory;
+    memory.WriteBuffer(kProjSettingsMagic, kMagicSize);
+    WriteProjectSettings(memory, settings);
+    return WriteMemory(fileName, memory);
+}
+
+void TSequencer::LoadDefaultAuthor(const std::string& fileName)
+{
+    TMemoryStream memory;
+    if (!OpenSettingsFile(fileName, kAuthorMagic, memory)) return;
+    std::array<std::string, song::kAuthorStrings> read;
+    try {
+        for (std::string& text : read)
+            text = ReadAuthorString(memory);
+    } catch (const EReadError&) {
+        return;
+    }
+    for (size_t i = 0; i < read.size(); ++i)
+        SongInfo.Strings[i] = read[i];
+}
+
+bool TSequencer::SaveDefaultAuthor(const std::string& fileName) const
+{
+    TMemoryStream memory;
+    memory.WriteBuffer(kAuthorMagic, kMagicSize);
+    for (int32_t i = 0; i < song::kAuthorStrings; ++i)
+        WriteTrimmedStr16(memory, SongInfo.Strings[size_t(i)].substr(0, song::kMaxShortName));
+    return WriteMemory(fileName, memory);
+}

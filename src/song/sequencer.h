@@ -1,0 +1,210 @@
+#pragma once
+
+// The song of one project with everything that plays and edits it: its lists, its tracks,
+// the metronome, the attached windows and the project's settings.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/stream_helpers.h"
+#include "song/markers.h"
+#include "song/meter_keys.h"
+#include "song/metronome.h"
+#include "song/sequencer_link.h"
+#include "song/sequencer_list.h"
+#include "song/sequencer_tracks.h"
+#include "song/sysx_banks.h"
+#include "song/tempo_list.h"
+#include "song/track_tree.h"
+
+class TCustomSynthMaster;
+class TSequencerTrack;
+class TTrackClip;
+struct TSoundEngineClient;
+
+// The view messages posted to the attached windows.
+namespace song {
+inline constexpr uint32_t kViewUpdate = 1560;
+inline constexpr uint32_t kViewLoopChanged = 1564;
+inline constexpr uint32_t kViewSongChanged = 1568;
+inline constexpr uint32_t kViewSongCleared = 1569;
+inline constexpr uint32_t kViewPosition = 1570;
+inline constexpr uint32_t kViewStateChanged = 1571;
+inline constexpr uint32_t kViewSongReset = 1572;
+inline constexpr uint32_t kViewReserved = 1573;
+inline constexpr uint32_t kViewTransport = 1574;
+
+inline constexpr int32_t kMaxTick = 2147473647;
+inline constexpr int32_t kSongInfoStrings = 16;
+inline constexpr int32_t kAuthorStrings = 12;
+
+// The root of a song's track tree; it keeps the sequencer's solo flag.
+class SongRoot : public TTrackFolder {
+public:
+    SongRoot(TSequencerTracks* tracks, TSequencer* sequencer);
+
+protected:
+    void SoloChanged() override;
+
+private:
+    TSequencer* sequencer_;
+};
+} // namespace song
+
+struct TSongInfo {
+    std::array<std::string, song::kSongInfoStrings> Strings;
+    std::vector<uint8_t> Notes;
+};
+
+struct TBarBeat {
+    int32_t Bar = 0;
+    uint8_t Beat = 0;
+    uint16_t TickInBeat = 0;
+    int32_t Tick = 0;
+};
+
+// Offsets of the project settings record the sequencer reads.
+namespace song {
+inline constexpr int kPsClockSource = 30;
+inline constexpr int kPsMidiThru = 40;
+} // namespace song
+
+class TSequencer : public song::SequencerLink {
+public:
+    using TSequencerEvent = std::function<void(TSequencer* sender)>;
+
+    explicit TSequencer(TCustomSynthMaster* rack = nullptr);
+    ~TSequencer() override;
+    TSequencer(const TSequencer&) = delete;
+    TSequencer& operator=(const TSequencer&) = delete;
+
+    // Link of the song's lists.
+    int32_t TicksPerQuarter() const override { return FTicksPerQuarter; }
+    float TempoFactor() const override { return FTempoFactor.load(std::memory_order_relaxed); }
+    int32_t CurrentTempo() const override;
+    void SetCurrentTempo(int32_t) override {}
+    TMeterKeys* MeterKeys() override { return &FMeterKeys; }
+
+    virtual void NotifyStateChanged();
+    virtual void LoadSettings();
+    virtual int32_t MaxTick() const { return song::kMaxTick; }
+
+    void ApplySettings();
+    void ClearSongData();
+    void SaveMetronome();
+
+    void SetTempoPercent(int16_t percent);
+    void SetVelocityPercent(int16_t percent);
+    void SetGlobalTranspose(int32_t semitones);
+    void SetLoopEnabled(bool value);
+    void RebuildTempoMap();
+    float CurrentTempoBpm() const;
+    bool TicksToBarBeat(int32_t tick, TBarBeat& out);
+    int32_t SnapToGrid(int32_t tick) const;
+    int32_t TicksToSamples(int32_t fromTick, int32_t toTick, int32_t sampleRate);
+    bool MetronomeActive() const;
+    // The bank-select choice of the song (project settings) and of the program.
+    int32_t SongBankSelectMethod() const { return SongBankSelect; }
+    int32_t GlobalBankSelectMethod() const { return FGlobalBankSelect; }
+    void SetGlobalBankSelectMethod(int32_t method) { FGlobalBankSelect = method; }
+
+    // Settings files; each Load gives the defaults when the file is missing or foreign.
+    static void LoadDefaultProjectSettings(TProjectSettings& settings, const std::string& fileName);
+    static bool SaveDefaultProjectSettings(const TProjectSettings& settings, const std::string& fileName);
+    void LoadDefaultAuthor(const std::string& fileName);
+    bool SaveDefaultAuthor(const std::string& fileName) const;
+    static std::string ProjectSettingsFile();
+    static std::string AuthorFile();
+    static std::string MetronomeFile();
+
+    void AttachView(song::SequencerView* view) { FControls.AddUnique(view); }
+    void DetachView(song::SequencerView* view) { FControls.RemoveItem(view); }
+    void PostToViews(uint32_t message) { FControls.PostToViews(message, 0, 0); }
+    TSequencerControls& Controls() { return FControls; }
+
+    TCustomSynthMaster* Rack() const { return FRack; }
+    void SetRack(TCustomSynthMaster* rack) { FRack = rack; }
+    song::SongRoot& Root() { return *FRoot; }
+    TSequencerTracks& Tracks() { return *FTracks; }
+    TTempoList& TempoList() { return FTempoList; }
+    TMarkers& Markers() { return FMarkers; }
+    TSysXBanks& SysXBanks() { return FSysXBanks; }
+    TMetronome& Metronome() { return FMetronome; }
+    bool Destroying() const { return FDestroying; }
+    int16_t TicksPerQuarterValue() const { return FTicksPerQuarter; }
+    void SetTicksPerQuarter(int16_t value) { FTicksPerQuarter = value; }
+
+    int32_t MinLoopQuarters = 4;
+    int32_t LoopStart = 0;
+    int32_t LoopEnd = 1;
+    int16_t VelocityPercent = 100;
+    int32_t SnapTicks = 30;
+    int16_t TempoPercent = 100;
+    bool LoopEnabled = false;
+    bool SafeLoop = true;
+    bool WasPlaying = false;
+    bool CountingIn = false;
+    bool ExcludeDrums = true;
+    bool KeepEditParams = false;
+    bool Modified = false;
+    bool SuppressBroadcasts = false;
+    // Read by the clock once per block without the lock.
+    std::atomic<float> VelocityFactor{1.0f};
+    std::atomic<int8_t> GlobalTranspose{0};
+    std::atomic<bool> SoloActive{false};
+    std::atomic<bool> Playing{false};
+    std::atomic<bool> Recording{false};
+    std::atomic<bool> Stopped{true};
+    std::atomic<bool> Paused{false};
+    std::atomic<bool> SyncRunning{false};
+    std::atomic<int32_t> Locating{0};
+    float ExternalBpm = 120.0f;
+    float MidiTimeAdjust = 0;
+    int32_t EditCounter = 0;
+    int32_t SongBankSelect = 0;
+    // Where the clock plays; the clock keeps it.
+    int32_t PlayTick = 0;
+    int32_t MidiOutTick = 0;
+    std::string FileName = "Untitled1.cmc";
+    TProjectSettings ProjectSettings{};
+    TSongInfo SongInfo;
+
+    TSequencerEvent OnStateChanged;
+    TSequencerEvent OnTransposeChanged;
+    TSequencerEvent OnTracksChange;
+    TSequencerEvent OnSongChanged;
+    // Seams of the project file and the snap dialog: whether the changed song may go, and
+    // a snap chosen by the user.
+    std::function<bool(TSequencer*)> OnAskSaveChanges;
+    std::function<bool(TSequencer*, int32_t& snap)> OnAskSnap;
+    // Seams of the instrument definitions and the clips.
+    std::function<int32_t(const TSequencerTrack&)> OnInstrumentBankSelect;
+    std::function<bool(const TTrackClip*)> OnClipSelected;
+    TSoundEngineClient* EngineClient = nullptr;
+
+private:
+    void Log(const char* line);
+
+    bool FDestroying = false;
+    int16_t FTicksPerQuarter = song::kDefaultTicksPerQuarter;
+    std::atomic<float> FTempoFactor{1.0f};
+    int32_t FGlobalBankSelect = 0;
+    TCustomSynthMaster* FRack;
+    TMetronome FMetronome;
+    TMeterKeys FMeterKeys;
+    TTempoList FTempoList;
+    std::unique_ptr<TSequencerTracks> FTracks;
+    std::unique_ptr<song::SongRoot> FRoot;
+    TMarkers FMarkers;
+    TSysXBanks FSysXBanks;
+    TSequencerControls FControls;
+};
+
+namespace song {
+int32_t ClampMinLoopQuarters(int32_t value);
+} // namespace song

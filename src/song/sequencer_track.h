@@ -1,0 +1,150 @@
+#pragma once
+
+// The leaf of the track tree that makes sound: an output (a MIDI port and channel or a rack
+// card), its bank and patch, the mix values the clock applies, and the clips on its row.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "song/event_list.h"
+#include "song/track_tree.h"
+
+class TSequencer;
+class TSequencerTrack;
+
+namespace song {
+class SongCard;
+}
+
+enum TTrackType : uint8_t { ttMidi = 0, ttSynth = 1, ttMixer = 2 };
+
+// The track's clips; the clip objects belong to the clip code.
+class TTrackClipList : public TSequencerList {
+public:
+    using TSequencerList::TSequencerList;
+    TTrackClip* Clip(int32_t index) const { return static_cast<TTrackClip*>(Get(index)); }
+};
+
+namespace song {
+// How the clips of a track are stored and freed; until the clip code installs them a track
+// writes and reads no clip chunks.
+struct TrackClipHooks {
+    int64_t (*Save)(TSequencerTrack& track, TStream& s) = nullptr;
+    int64_t (*Load)(TSequencerTrack& track, TStream& s) = nullptr;
+    void (*Free)(TTrackClip* clip) = nullptr;
+};
+void SetTrackClipHooks(const TrackClipHooks& hooks);
+
+inline constexpr int32_t kMidiPortCount = 16;
+inline constexpr int32_t kTrkSVersion = 6;
+} // namespace song
+
+class TSequencerTrack : public TTrackObject {
+public:
+    static constexpr int32_t kMaxBank = 16383;
+
+    explicit TSequencerTrack(TSequencerTracks* tracks, song::SequencerLink* sequencer = nullptr);
+    ~TSequencerTrack() override;
+
+    void ProcessChanges() override;
+    void GetName(std::string& text) const override;
+    void ClearTrackObject() override;
+    int64_t LoadFromStream(TStream& s) override;
+    int64_t SaveToStream(TStream& s) override;
+    void AddTrackObject(TTrackObject* object) override;
+    void SetTrackNumber(int32_t number) override { TrackNumber = int16_t(number); }
+    void AssignFrom(const TSequencerTrack& other, bool copyEvents, bool copyNameLists);
+
+    // The sequencer of the track list; null for a track outside a song.
+    TSequencer* Owner() const;
+
+    // Settings: output settings set the output mark, mix settings the mix mark.
+    void SetMIDIChannel(int16_t v);
+    void SetPort(int16_t v);
+    void SetBank(int16_t v);
+    void SetPatch(int16_t v);
+    void SetInChannel(int16_t v);
+    void SetInPort(int32_t v);
+    void SetInPortType(uint8_t v);
+    void SetBankSelectMethod(uint8_t v);
+    void SetPan(int16_t v);
+    void SetVolume(int16_t v);
+    void SetTrackAmp(int16_t v);
+    void SetTimeAdd(int32_t v);
+    void SetTransPose(int16_t v);
+    void SetVelAdd(int16_t v);
+    void SetDrumTrack(bool v);
+    void SetTrackType(TTrackType v);
+    void SetOfflineTrackId(int32_t id);
+
+    // Output and input selection: 16 MIDI ports, then the rack's cards.
+    TTrackType GetOutputNames(std::vector<std::string>& list) const;
+    void SetOutputIndex(int32_t index);
+    int32_t GetOutputIndex() const;
+    void GetInPortNames(std::vector<std::string>& list) const;
+    int32_t GetInPortIndex();
+    void SetInPortIndex(int32_t index);
+
+    void ResolveOutput();
+    void ValidatePlugin();
+    void ResolveBankSelectMode();
+
+    void SendNoteOn(int32_t key, int32_t velocity, int32_t audioFileId);
+    void SendNoteOff(int32_t key);
+    void SendShortMessage(int32_t status, int32_t data1, int32_t data2);
+    void SendProgramChange();
+    void TrackAllNotesOff();
+    // Delivers a card event inside the card's lock; values that do not fit send nothing.
+    void SendCardEvent(int32_t kind, int32_t number, int32_t value, int32_t channel);
+
+    bool IsAudioTrack() const;
+    bool IsAudioChannelTrack() const;
+    bool IsAudioRecordTrack() const { return RecordArm && IsAudioTrack() && !Mute; }
+    bool CanMidiIn() const { return !Mute && RecordArm && !IsAudioTrack(); }
+    void ShowPluginEditor();
+
+    int32_t OfflineTrackId = -1;
+    int16_t Patch = -1;
+    int16_t Volume = 100;
+    int16_t TrackAmp = 1000;
+    int16_t Pan = 64;
+    uint8_t InPortType = 0;
+    int32_t InPort = 0;
+    int16_t InChannel = 0;
+    int16_t Bank = -1;
+    int16_t Port = 1;
+    int16_t MIDIChannel = 0;
+    TTrackType TrackType = ttSynth;
+    int16_t TransPose = 0;
+    int32_t TimeAdd = 0;
+    int16_t VelAdd = 0;
+    uint8_t DrumTrack = 0;
+    uint8_t BankSelectMethod = 0;
+    TTrackEventList Events;
+
+    song::SongCard* Plugin = nullptr;
+    float AmpFactor = 1.0f;
+    uint8_t BankSelectMode = 1;
+    int16_t TrackNumber = 0;
+    int16_t InputSource = 0;
+    TTrackClipList Clips;
+    TTrackClipList PlayingClips;
+    int32_t NextClipIndex = 0;
+    uint8_t EventsChanged = 0;
+    uint8_t EditMark = 0;
+
+private:
+    template <typename T> void SetOutputField(T& field, T value);
+    template <typename T> void SetMixField(T& field, T value);
+    void FreeClips();
+    int32_t ChannelOf(int32_t audioFileId) const;
+};
+
+namespace song {
+// The factory the folder reader uses for tracks.
+TTrackObject* MakeSequencerTrack(TSequencerTracks* tracks, SequencerLink* sequencer);
+// TrackAmp of a stored level (track files before version 6).
+int16_t TrackAmpFromLevel(int16_t stored);
+float AmpFactorOf(int16_t trackAmp);
+} // namespace song

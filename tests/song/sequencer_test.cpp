@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "foundation/settings.h"
+#include "platform/dispatcher.h"
+#include "platform/path_lookup.h"
+#include "support/song_fixtures.h"
+#include "support/song_setup.h"
+#include "test_files.h"
+
+using namespace song_test;
+
+TEST(Sequencer, MinLoopQuartersClamp)
+{
+    for (auto [in, out] : {std::pair{0, 1}, {65, 64}, {4, 4}, {-3, 1}})
+        EXPECT_EQ(song::ClampMinLoopQuarters(in), out) << in;
+}
+
+TEST(Sequencer, ForeignProjectSettingsFileIsDeletedAndDefaultsHold)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("envProjSettings.env");
+    tlv_test::WriteFileText(file, "NOTOURS!and more bytes than a head");
+    TProjectSettings settings;
+    settings.SetByte(song::kPsClockSource, 1);
+    TSequencer::LoadDefaultProjectSettings(settings, file);
+    EXPECT_FALSE(plat::FileExists(file));
+    EXPECT_EQ(settings.Byte(song::kPsClockSource), 0);
+    EXPECT_EQ(settings.Byte(song::kPsMidiThru), 2);
+    for (int chase : {9, 10, 11, 12, 13, 14, 15, 16})
+        EXPECT_EQ(settings.Byte(chase), 1) << chase;
+    EXPECT_EQ(settings.Byte(8), 0);
+}
+
+TEST(Sequencer, ProjectSettingsFileRoundTripsAndSurvivesDamage)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("Config/envProjSettings.env");
+    TProjectSettings saved;
+    InitProjectSettings(saved);
+    saved.SetByte(song::kPsMidiThru, 1);
+    ASSERT_TRUE(TSequencer::SaveDefaultProjectSettings(saved, file));
+    TProjectSettings loaded;
+    TSequencer::LoadDefaultProjectSettings(loaded, file);
+    EXPECT_EQ(loaded.Byte(song::kPsMidiThru), 1);
+    std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(file);
+    bytes.resize(20);
+    tlv_test::WriteFileBytes(file, bytes);
+    TSequencer::LoadDefaultProjectSettings(loaded, file);
+    EXPECT_EQ(loaded.Byte(song::kPsMidiThru), 2);
+}
+
+TEST(Sequencer, AuthorFileFillsTwelveStringsAndKeepsTheSpares)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("envAuthor.env");
+    SongSetup a;
+    for (int i = 0; i < song::kSongInfoStrings; ++i)
+        a.seq.SongInfo.Strings[size_t(i)] = "  field " + std::to_string(i) + " ";
+    ASSERT_TRUE(a.seq.SaveDefaultAuthor(file));
+    SongSetup b;
+    b.seq.SongInfo.Strings[13] = "spare";
+    b.seq.LoadDefaultAuthor(file);
+    EXPECT_EQ(b.seq.SongInfo.Strings[0], "field 0");
+    EXPECT_EQ(b.seq.SongInfo.Strings[11], "field 11");
+    EXPECT_EQ(b.seq.SongInfo.Strings[12], "");
+    EXPECT_EQ(b.seq.SongInfo.Strings[13], "spare");
+}
+
+TEST(Sequencer, AuthorFileDamageIsBoundedAndCut)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("envAuthor.env");
+    // A count far beyond the file, then a long count with a full length byte.
+    ByteWriter huge;
+    huge.Raw({'D', 'E', 'F', 'A', 'U', 'T', 'H', 'R'}).I16(30000).U8(255);
+    tlv_test::WriteFileBytes(file, huge.b);
+    SongSetup song;
+    song.seq.SongInfo.Strings[0] = "kept";
+    song.seq.LoadDefaultAuthor(file);
+    EXPECT_EQ(song.seq.SongInfo.Strings[0], "kept");
+
+    ByteWriter longText;
+    longText.Raw({'D', 'E', 'F', 'A', 'U', 'T', 'H', 'R'}).I16(400).U8(255).Raw(std::vector<uint8_t>(399, 'a'));
+    for (int i = 1; i < song::kAuthorStrings; ++i)
+        longText.I16(1).U8(0);
+    tlv_test::WriteFileBytes(file, longText.b);
+    song.seq.LoadDefaultAuthor(file);
+    EXPECT_EQ(song.seq.SongInfo.Strings[0].size(), 255u);
+    tlv_test::WriteFileText(file, "OTHERHEAD");
+    song.seq.LoadDefaultAuthor(file);
+    EXPECT_FALSE(plat::FileExists(file));
+}
+
+TEST(Sequencer, SnapToGridStaysBelowTheLastTick)
+{
+    SongSetup song;
+    for (int32_t snap : {30, 7, 480, 1000000}) {
+        song.seq.SnapTicks = snap;
+        for (int32_t tick : {2147473600, 2147473646, 2147473647, 2147483647}) {
+            const int32_t r = song.seq.SnapToGrid(tick);
+            EXPECT_LT(r, song::kMaxTick) << snap << " " << tick;
+            EXPECT_EQ(r % snap, 0);
+        }
+    }
+    song.seq.SnapTicks = 30;
+    EXPECT_EQ(song.seq.SnapToGrid(44), 30);
+    EXPECT_EQ(song.seq.SnapToGrid(46), 60);
+}
+
+TEST(Sequencer, TicksToBarBeatInFourFour)
+{
+    SongSetup song;
+    song.seq.MeterKeys()->EnsureFirstBar();
+    struct Case {
+        int32_t tick, bar, beat, rest;
+    };
+    for (const Case& c : {Case{0, 1, 1, 0}, Case{479, 1, 4, 119}, Case{480, 2, 1, 0}, Case{130, 1, 2, 10}}) {
+        SCOPED_TRACE(c.tick);
+        TBarBeat out;
+        ASSERT_TRUE(song.seq.TicksToBarBeat(c.tick, out));
+        EXPECT_EQ(out.Bar, c.bar);
+        EXPECT_EQ(out.Beat, c.beat);
+        EXPECT_EQ(out.TickInBeat, c.rest);
+        EXPECT_EQ(out.Tick, c.tick);
+    }
+}
+
+TEST(Sequencer, CurrentTempoPerClockSource)
+{
+    SongSetup song;
+    song.seq.TempoList().Clear();
+    song.seq.TempoList().Add(Ev(song::kKindTempo, 0, 12000));
+    song.seq.TempoList().Add(Ev(song::kKindTempo, 960, 9000));
+    song.seq.ExternalBpm = 133.5f;
+    struct Case {
+        uint8_t source;
+        int32_t tick;
+        float bpm;
+    };
+    for (const Case& c : {Case{0, 0, 120.0f}, Case{0, 1000, 90.0f}, Case{1, 0, 133.5f}, Case{7, 0, 120.0f}}) {
+        song.seq.ProjectSettings.SetByte(song::kPsClockSource, c.source);
+        song.seq.PlayTick = c.tick;
+        EXPECT_FLOAT_EQ(song.seq.CurrentTempoBpm(), c.bpm) << int(c.source);
+    }
+}
+
+TEST(Sequencer, RebuildTempoMapSetsSegments)
+{
+    SongSetup song;
+    TTempoList& tempo = song.seq.TempoList();
+    tempo.Clear();
+    tempo.Add(Ev(song::kKindTempo, 0, 12000));
+    tempo.Add(Ev(song::kKindTempo, 480, 6000));
+    song.seq.SetTempoPercent(50);
+    song.seq.RebuildTempoMap();
+    // 120 BPM at 50 % is 60 BPM: 1000 ms a quarter, 8.333 ms a tick.
+    EXPECT_FLOAT_EQ(tempo.Event(0)->StartMs, 0.0f);
+    EXPECT_FLOAT_EQ(tempo.Event(0)->MsPerTick, 60000.0f / 60.0f / 120.0f);
+    EXPECT_NEAR(tempo.Event(1)->StartMs, 4000.0f, 0.01f);
+    EXPECT_FLOAT_EQ(tempo.Event(1)->MsPerTick, 60000.0f / 30.0f / 120.0f);
+}
+
+namespace {
+class RecordingView : public song::SequencerView {
+public:
+    ~RecordingView() override { plat::Dispatcher::Instance().CancelOwner(this); }
+    void ViewMessage(uint32_t m, intptr_t, intptr_t) override { got.push_back(m); }
+    std::vector<uint32_t> got;
+};
+} // namespace
+
+TEST(Sequencer, ViewsAttachOnceAndReceivePostedMessagesInOrder)
+{
+    plat::Dispatcher::Instance().Clear();
+    SongSetup song;
+    RecordingView view;
+    song.seq.AttachView(&view);
+    song.seq.AttachView(&view);
+    EXPECT_EQ(song.seq.Controls().Count(), 1);
+    NotifySongChanged(song.seq);
+    song.seq.NotifyStateChanged();
+    EXPECT_TRUE(view.got.empty());
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(view.got, (std::vector<uint32_t>{song::kViewSongChanged, song::kViewStateChanged}));
+    song.seq.SuppressBroadcasts = true;
+    BroadcastSongChanged(song.seq);
+    song.seq.ClearSongData();
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(view.got.back(), song::kViewSongCleared);
+    EXPECT_EQ(view.got.size(), 3u);
+    song.seq.DetachView(&view);
+}
+
+TEST(Sequencer, ClearSongDataFreesTracksAndSolo)
+{
+    SongSetup song;
+    TSequencerTrack* t = song.AddTrack();
+    t->SetSolo(true);
+    EXPECT_TRUE(song.seq.SoloActive);
+    song.seq.SongInfo.Strings[3] = "x";
+    song.seq.ClearSongData();
+    EXPECT_EQ(song.seq.Tracks().Count(), 0);
+    EXPECT_EQ(song.seq.Root().Children.Count(), 0);
+    EXPECT_FALSE(song.seq.SoloActive);
+    EXPECT_EQ(song.seq.SongInfo.Strings[3], "");
+    plat::Dispatcher::Instance().Clear();
+}
+
+TEST(Sequencer, SettersFireTheirEvents)
+{
+    SongSetup song;
+    int transposed = 0;
+    song.seq.OnTransposeChanged = [&](TSequencer*) { ++transposed; };
+    SetGlobalTranspose(song.seq, -3);
+    EXPECT_EQ(song.seq.GlobalTranspose, -3);
+    EXPECT_EQ(transposed, 1);
+    song.seq.SetVelocityPercent(50);
+    EXPECT_FLOAT_EQ(song.seq.VelocityFactor, 0.5f);
+    song.seq.SetTempoPercent(150);
+    EXPECT_FLOAT_EQ(song.seq.TempoFactor(), 1.5f);
+}

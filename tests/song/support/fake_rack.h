@@ -1,0 +1,89 @@
+#pragma once
+
+// A rack of capture cards and a MIDI sink that records the short messages it receives.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "song/midi_output.h"
+#include "song/rack_interface.h"
+
+namespace song_test {
+
+class CaptureCard : public song::SongCard {
+public:
+    CaptureCard(int32_t number, std::string name, std::string library = "TestSynth")
+        : number_(number), name_(std::move(name)), library_(std::move(library))
+    {
+    }
+    int32_t RackNumber() const override { return number_; }
+    std::string DisplayName() const override { return name_; }
+    std::string LibraryName() const override { return library_; }
+    void ReceiveConnectedMidi(const TCardMidiEvent& e) override
+    {
+        events.push_back(e);
+        lockedDuringEvent.push_back(locks > 0);
+    }
+    void ReceiveConnectedMidiData(const TCardMidiEvent& e, const uint8_t*, size_t) override { ReceiveConnectedMidi(e); }
+    void CardAllNotesOff(int32_t channel) override { notesOff.push_back(channel); }
+    bool IsAudioPlayingCard() const override { return audio; }
+    bool AllowsEdit() override { return allowEdit; }
+    void LockCard() override { ++locks; }
+    void UnlockCard() override { --locks; }
+
+    std::vector<TCardMidiEvent> events;
+    std::vector<bool> lockedDuringEvent;
+    std::vector<int32_t> notesOff;
+    int32_t locks = 0;
+    bool audio = false;
+    bool allowEdit = true;
+
+private:
+    int32_t number_;
+    std::string name_;
+    std::string library_;
+};
+
+class FakeRack : public song::CardRack {
+public:
+    CaptureCard* Add(int32_t number, std::string name = "Synth", std::string library = "TestSynth")
+    {
+        cards.push_back(std::make_unique<CaptureCard>(number, std::move(name), std::move(library)));
+        handles.push_back(std::make_unique<song::PluginHandle>(cards.back().get()));
+        return cards.back().get();
+    }
+    void Remove(int32_t index)
+    {
+        handles.erase(handles.begin() + index);
+        cards.erase(cards.begin() + index);
+    }
+    int32_t EntryCount() const override { return int32_t(handles.size()); }
+    song::PluginHandle* Entry(int32_t i) override { return handles[size_t(i)].get(); }
+    void MetronomeClick(float gain) override { clicks.push_back(gain); }
+    void MetronomeClickOff() override { ++clicksOff; }
+
+    std::vector<std::unique_ptr<CaptureCard>> cards;
+    std::vector<std::unique_ptr<song::PluginHandle>> handles;
+    std::vector<float> clicks;
+    int32_t clicksOff = 0;
+};
+
+struct SentShort {
+    int32_t port;
+    uint8_t status, data1, data2;
+    friend bool operator==(const SentShort&, const SentShort&) = default;
+};
+
+class ShortSink : public song::MidiOutput {
+public:
+    ShortSink() { song::SetMidiOutput(this); }
+    ~ShortSink() override { song::SetMidiOutput(nullptr); }
+    void SendShort(int32_t port, uint32_t m) override
+    {
+        sent.push_back({port, uint8_t(m), uint8_t(m >> 8), uint8_t(m >> 16)});
+    }
+    std::vector<SentShort> sent;
+};
+
+} // namespace song_test
