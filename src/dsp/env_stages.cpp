@@ -520,6 +520,9 @@ void TEnvStages::TickStage(float* Left, float* Right)
         Gain = Output;
     }
     if (s.Counter < s.EffectiveLength) return;
+    // The gain belongs to the block just rendered, not to the stage that follows.
+    const float gain = Gain;
     if (s.Next < 1) Stop();
     else Enter(s.Next);
+    Gain = gain;
 }
