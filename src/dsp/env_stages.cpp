@@ -110,12 +110,18 @@ void TEnvStage::Recalculate()
     const int32_t perMs = Owner ? Owner->Info->SamplesPerMs : DefaultRateInfo.SamplesPerMs;
     SampleIncrement = Increment / float(perMs);
     const bool perTick = Length > kMaxRampTicks || LongMode;
-    if (!Active) Routine = TStageRoutine::Silent;
-    else if (Kind == kStep) Routine = TStageRoutine::Step;
-    else if (Kind == kHold) Routine = TStageRoutine::Hold;
-    else if (Kind == kLinearCurve) Routine = perTick ? TStageRoutine::LinearTick : TStageRoutine::LinearRamp;
-    else if (Kind == kEaseOut) Routine = perTick ? TStageRoutine::EaseTick : TStageRoutine::EaseRamp;
-    else Routine = TStageRoutine::Silent;
+    if (!Active)
+        Routine = TStageRoutine::Silent;
+    else if (Kind == kStep)
+        Routine = TStageRoutine::Step;
+    else if (Kind == kHold)
+        Routine = TStageRoutine::Hold;
+    else if (Kind == kLinearCurve)
+        Routine = perTick ? TStageRoutine::LinearTick : TStageRoutine::LinearRamp;
+    else if (Kind == kEaseOut)
+        Routine = perTick ? TStageRoutine::EaseTick : TStageRoutine::EaseRamp;
+    else
+        Routine = TStageRoutine::Silent;
     Ramps = Routine == TStageRoutine::LinearRamp || Routine == TStageRoutine::EaseRamp;
 }
 
@@ -284,10 +290,11 @@ void TEnvStages::Release()
 {
     LegatoCountdown = 0;
     SecondaryCountdown = -1;
-    const bool haveRelease =
-        ReleaseStage >= 0 && ReleaseStage < StageCount() && Stages[size_t(ReleaseStage)].Active;
-    if (Output != 0.0f && Position != 0.0f && haveRelease) Enter(ReleaseStage);
-    else Stop();
+    const bool haveRelease = ReleaseStage >= 0 && ReleaseStage < StageCount() && Stages[size_t(ReleaseStage)].Active;
+    if (Output != 0.0f && Position != 0.0f && haveRelease)
+        Enter(ReleaseStage);
+    else
+        Stop();
 }
 
 void TEnvStages::FastRelease()
@@ -353,18 +360,28 @@ void TEnvStages::JumpTo(int32_t Ms)
                 Output = 0.0f;
                 curved = false;
                 break;
-            case 1: Position = 1.0f - (1.0f - f) * (1.0f - f); break;
+            case 1:
+                Position = 1.0f - (1.0f - f) * (1.0f - f);
+                break;
             case 2:
                 Position = 1.0f;
                 Output = 1.0f;
                 curved = false;
                 break;
             case 3:
-            case 6: Position = 1.0f - f * (1.0f - Level); break;
+            case 6:
+                Position = 1.0f - f * (1.0f - Level);
+                break;
             case 4:
-            case 7: Position = Level; break;
-            case 5: Position = Level + f * (1.0f - Level); break;
-            default: curved = false; break;
+            case 7:
+                Position = Level;
+                break;
+            case 5:
+                Position = Level + f * (1.0f - Level);
+                break;
+            default:
+                curved = false;
+                break;
             }
             if (curved) Output = CurveAt(Position);
             Accumulator = Position;
@@ -454,8 +471,12 @@ void TEnvStages::Run(float* Left, float* Right)
     case TEnvRoutine::Full:
         Output = Position = Gain = 1.0f;
         return;
-    case TEnvRoutine::FastFade: TickFastFade(Left, Right); return;
-    case TEnvRoutine::Stage: TickStage(Left, Right); return;
+    case TEnvRoutine::FastFade:
+        TickFastFade(Left, Right);
+        return;
+    case TEnvRoutine::Stage:
+        TickStage(Left, Right);
+        return;
     }
 }
 
@@ -522,7 +543,9 @@ void TEnvStages::TickStage(float* Left, float* Right)
     if (s.Counter < s.EffectiveLength) return;
     // The gain belongs to the block just rendered, not to the stage that follows.
     const float gain = Gain;
-    if (s.Next < 1) Stop();
-    else Enter(s.Next);
+    if (s.Next < 1)
+        Stop();
+    else
+        Enter(s.Next);
     Gain = gain;
 }

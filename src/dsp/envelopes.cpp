@@ -490,12 +490,15 @@ void TDSPADHADSR::Recalculate()
     } else {
         LoopStart = Decay2End;
     }
-    if (m <= 0) RepeatLimit = 0;
-    else if (m <= 4) RepeatLimit = kEndless;
+    if (m <= 0)
+        RepeatLimit = 0;
+    else if (m <= 4)
+        RepeatLimit = kEndless;
     else if (m <= 25) {
         static constexpr int16_t kRepeats[] = {1, 2, 3, 4, 8, 16, 32};
         RepeatLimit = kRepeats[(m - 5) / 3];
-    } else RepeatLimit = static_cast<int16_t>(m - 26);
+    } else
+        RepeatLimit = static_cast<int16_t>(m - 26);
 }
 
 void TDSPADHADSR::Process()

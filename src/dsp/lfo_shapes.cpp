@@ -95,15 +95,24 @@ float WaveShapeValue(int8_t Shape, float X)
         return Zigzag(r8, 1.0f);
     case 15: {
         float g;
-        if (f > 0.9f) g = std::cos(X);
-        else if (f > 0.8f) g = std::sin(X);
-        else if (f > 0.7f) g = std::cos(X);
-        else if (f > 0.5f) g = std::sin(X);
-        else if (f > 0.4f) g = std::cos(X);
-        else if (f > 0.3f) g = std::sin(X);
-        else if (f > 0.2f) g = std::tan(X);
-        else if (f > 0.1f) g = std::sin(X);
-        else g = std::tan(X);
+        if (f > 0.9f)
+            g = std::cos(X);
+        else if (f > 0.8f)
+            g = std::sin(X);
+        else if (f > 0.7f)
+            g = std::cos(X);
+        else if (f > 0.5f)
+            g = std::sin(X);
+        else if (f > 0.4f)
+            g = std::cos(X);
+        else if (f > 0.3f)
+            g = std::sin(X);
+        else if (f > 0.2f)
+            g = std::tan(X);
+        else if (f > 0.1f)
+            g = std::sin(X);
+        else
+            g = std::tan(X);
         return 0.25f * g;
     }
     case 16:

@@ -197,10 +197,7 @@ public:
 
 class TDSPSqrtShaper1 : public dsp::TShaperSteps<TDSPSqrtShaper1> {
 public:
-    float Shape(float x) const
-    {
-        return std::fabs(x) > Amount ? 0.5f * x + dsp::SignOf(x) * std::sqrt(Amount) : x;
-    }
+    float Shape(float x) const { return std::fabs(x) > Amount ? 0.5f * x + dsp::SignOf(x) * std::sqrt(Amount) : x; }
 };
 
 class TDSPSquareShaper5 : public dsp::TShaperSteps<TDSPSquareShaper5> {
@@ -228,18 +225,12 @@ public:
 
 class TDSPLnShaper2 : public dsp::TShaperSteps<TDSPLnShaper2> {
 public:
-    float Shape(float x) const
-    {
-        return x != 0.0f ? std::log(std::fabs(x)) * Amount * dsp::SignOf(x) * 0.3f + x : x;
-    }
+    float Shape(float x) const { return x != 0.0f ? std::log(std::fabs(x)) * Amount * dsp::SignOf(x) * 0.3f + x : x; }
 };
 
 class TDSPLnShaper3 : public dsp::TShaperSteps<TDSPLnShaper3> {
 public:
-    float Shape(float x) const
-    {
-        return x != 0.0f ? x - std::log(std::fabs(x)) * 0.5f * dsp::SignOf(x) * Amount : x;
-    }
+    float Shape(float x) const { return x != 0.0f ? x - std::log(std::fabs(x)) * 0.5f * dsp::SignOf(x) * Amount : x; }
 };
 
 class TDSPLnShaper4 : public dsp::TShaperSteps<TDSPLnShaper4> {

@@ -113,10 +113,12 @@ TEST(Envelopes, CrossfadeLengthsByNoteStart)
     };
     const Case cases[] = {
         {"new envelope", [](TDSPADSR&) {}, 6 * 44},
-        {"after Restart", [](TDSPADSR& e) {
+        {"after Restart",
+         [](TDSPADSR& e) {
              e.Restart(1);
              e.Reset();
-         }, 8 * 44},
+         },
+         8 * 44},
         {"hard retrigger", [](TDSPADSR& e) { e.HardRetrigger = true; }, 0},
     };
     for (const Case& c : cases) {

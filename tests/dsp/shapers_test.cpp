@@ -148,18 +148,33 @@ TEST(Shapers, EveryTypeOverASweep)
                 ASSERT_TRUE(std::isfinite(y)) << type << " " << amount << " " << x;
                 switch (type) {
                 case 3:
-                case 4: EXPECT_TRUE(std::fabs(y) <= 1.0f && std::fabs(y) >= 0.7f - 1e-6f) << type; break;
+                case 4:
+                    EXPECT_TRUE(std::fabs(y) <= 1.0f && std::fabs(y) >= 0.7f - 1e-6f) << type;
+                    break;
                 case 5:
-                case 8: EXPECT_LE(std::fabs(y), a + 1e-6f) << type << " " << x; break;
-                case 9: EXPECT_GE(std::fabs(y), a - 1e-6f) << type << " " << x; break;
-                case 23: EXPECT_LE(std::fabs(y), 3.0f) << x; break;
-                case 27: EXPECT_LT(std::fabs(y), 1.0f + 1e-6f) << x; break;
-                case 28: EXPECT_LE(std::fabs(y), std::sqrt(m) * a + 1e-6f) << x; break;
+                case 8:
+                    EXPECT_LE(std::fabs(y), a + 1e-6f) << type << " " << x;
+                    break;
+                case 9:
+                    EXPECT_GE(std::fabs(y), a - 1e-6f) << type << " " << x;
+                    break;
+                case 23:
+                    EXPECT_LE(std::fabs(y), 3.0f) << x;
+                    break;
+                case 27:
+                    EXPECT_LT(std::fabs(y), 1.0f + 1e-6f) << x;
+                    break;
+                case 28:
+                    EXPECT_LE(std::fabs(y), std::sqrt(m) * a + 1e-6f) << x;
+                    break;
                 case 33:
                     if (x > 1.0f / a) EXPECT_EQ(y, 1.0f) << x;
                     break;
-                case 50: EXPECT_EQ(y, 0.0f); break;
-                default: break;
+                case 50:
+                    EXPECT_EQ(y, 0.0f);
+                    break;
+                default:
+                    break;
                 }
             }
         }
