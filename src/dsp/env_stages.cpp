@@ -67,33 +67,13 @@ void TEnvStage::Setup(uint8_t NewKind, bool NewLevelFollowing, bool NewDescendin
     if (Owner) Owner->LevelsPending = true;
 }
 
-void TEnvStage::SetLength(int32_t Ticks)
-{
-    if (Ticks == Length) return;
-    Length = Ticks;
-    Mark();
-}
+void TEnvStage::SetLength(int32_t Ticks) { Store(Length, Ticks); }
 
-void TEnvStage::SetTimeScale(float Value)
-{
-    if (Value == TimeScale) return;
-    TimeScale = Value;
-    Mark();
-}
+void TEnvStage::SetTimeScale(float Value) { Store(TimeScale, Value); }
 
-void TEnvStage::SetEnabled(bool Value)
-{
-    if (Value == Enabled) return;
-    Enabled = Value;
-    Mark();
-}
+void TEnvStage::SetEnabled(bool Value) { Store(Enabled, Value); }
 
-void TEnvStage::SetLongMode(bool Value)
-{
-    if (Value == LongMode) return;
-    LongMode = Value;
-    Mark();
-}
+void TEnvStage::SetLongMode(bool Value) { Store(LongMode, Value); }
 
 void TEnvStage::Recalculate()
 {

@@ -69,6 +69,12 @@ public:
 
 private:
     void Mark();
+    template <class T> void Store(T& Field, T Value)
+    {
+        if (Field == Value) return;
+        Field = Value;
+        Mark();
+    }
 };
 
 // Control-rate envelope of stages run in order, one tick per millisecond of audio. In ramp

@@ -206,22 +206,15 @@ void TDSPEnvelope::ProcessLog()
     OutputValue = LogLevel(Level, Velocity);
 }
 
-void TDSPEnvelope::ProcessBlock()
+void TDSPEnvelope::FillOutput(bool Log)
 {
     if (RecalcPending) Recalculate();
     const int32_t n = RenderBlockLength();
     for (int32_t i = 0; i < n; ++i) {
-        Process();
-        OutputBlock[i] = OutputValue;
-    }
-}
-
-void TDSPEnvelope::ProcessBlockLog()
-{
-    if (RecalcPending) Recalculate();
-    const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i) {
-        ProcessLog();
+        if (Log)
+            ProcessLog();
+        else
+            Process();
         OutputBlock[i] = OutputValue;
     }
 }
@@ -368,33 +361,20 @@ void TDSPEnvelopeEx::Recalculate()
     Decay2Increment = Reciprocal(Decay2Length);
 }
 
-void TDSPDBDREnvelope::StepSample()
+float TDSPDBDREnvelope::GateOnLevel()
 {
-    if (RecalcPending) Recalculate();
-    if (Gate > 0.0f) {
-        const int32_t p = Position;
-        if (p < DecayLength) {
-            Level = std::max(1.0f - float(p) * DecayIncrement, BreakLevel);
-            NoteStartLevel = Level;
-            ++Position;
-        } else if (p < DecayLength + Decay2Length) {
-            Level = (1.0f - float(p - DecayLength) * Decay2Increment) * NoteStartLevel;
-            ++Position;
-        } else {
-            Level = 0.0f;
-        }
-        ApplyCrossfade(1);
-        HeldLevel = Level;
-    } else {
-        ReleaseStep(1);
+    const int32_t p = Position;
+    if (p < DecayLength) {
+        ++Position;
+        // The level reached is what the second decay starts from.
+        NoteStartLevel = std::max(1.0f - float(p) * DecayIncrement, BreakLevel);
+        return NoteStartLevel;
     }
-    OutputValue = Level * Velocity;
-}
-
-void TDSPDBDREnvelope::ProcessLog()
-{
-    StepSample();
-    OutputValue = LogLevel(Level, Velocity);
+    if (p < DecayLength + Decay2Length) {
+        ++Position;
+        return (1.0f - float(p - DecayLength) * Decay2Increment) * NoteStartLevel;
+    }
+    return 0.0f;
 }
 
 void TDSPDBDREnvelope::ReadInputs(int32_t i)
@@ -404,38 +384,6 @@ void TDSPDBDREnvelope::ReadInputs(int32_t i)
     SetBreakLevel(Inputs[2][i]);
     SetDecay2(Inputs[3][i]);
     SetRelease(Inputs[4][i]);
-}
-
-void TDSPDBDREnvelope::FillBlock(bool Log)
-{
-    if (RecalcPending) Recalculate();
-    const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i) {
-        StepSample();
-        if (Log) OutputValue = LogLevel(Level, Velocity);
-        OutputBlock[i] = OutputValue;
-    }
-}
-
-void TDSPDBDREnvelope::ProcessInputsBlock()
-{
-    ReadInputs(0);
-    FillBlock(false);
-}
-
-void TDSPDBDREnvelope::ProcessInputsBlockLog()
-{
-    ReadInputs(0);
-    FillBlock(true);
-}
-
-void TDSPDBDREnvelope::InputsSample(bool Log)
-{
-    const int32_t i = CurrentSampleIndex;
-    if (i == 0) ReadInputs(0);
-    StepSample();
-    if (Log) OutputValue = LogLevel(Level, Velocity);
-    OutputBlock[i] = OutputValue;
 }
 
 // ---- the per-millisecond envelope with loops ----

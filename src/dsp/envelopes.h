@@ -32,7 +32,7 @@ public:
     void StepMillisecond();
 
     virtual void GateChanged();
-    virtual void ProcessBlockLog();
+    virtual void ProcessBlockLog() { FillOutput(true); }
     virtual void ProcessSampleLog();
     virtual void ProcessInputsBlock() {}
     virtual void ProcessInputsSample() {}
@@ -41,7 +41,7 @@ public:
     virtual void ProcessLog();
     virtual void RenderLevels(float* Buffer);
 
-    void ProcessBlock() override;
+    void ProcessBlock() override { FillOutput(false); }
     void Process() override {}
     void Recalculate() override;
     void ProcessInputBuffer() override { ProcessBlock(); }
@@ -132,8 +132,24 @@ protected:
     // Samples per millisecond times the speed and time scale.
     float ScaledRate(float Extra) const;
     void ClampScales();
+    void FillOutput(bool Log);
     // What a new note clears beyond the base's state.
     virtual void ClearNoteState() {}
+};
+
+// Adds a break level and a second decay.
+class TDSPEnvelopeEx : public TDSPEnvelope {
+public:
+    void SetBreakLevel(float Value);
+    virtual void SetDecay2(float Value) { Store(Decay2Time, Value); }
+    virtual void SetDecay2From(const float* Value) { SetDecay2(*Value); }
+    virtual void SetBreakLevelFrom(const float* Value) { SetBreakLevel(*Value); }
+    void Recalculate() override;
+
+    float BreakLevel = 0.0f;
+    float Decay2Time = 0.0f;
+    int32_t Decay2Length = 0;
+    float Decay2Increment = 0.0f;
 };
 
 namespace dsp {
@@ -149,24 +165,24 @@ struct TEnvelopeStages {
 
 // Gives each gated member its sample step inline, so the block loops make no virtual call
 // per sample; ReadInputs of the derived class reads its inputs through the setters.
-template <class Derived, TEnvelopeStages Stages> class TEnvelopeSteps : public TDSPEnvelope {
+template <class Derived, TEnvelopeStages Stages, class Base = TDSPEnvelope> class TEnvelopeSteps : public Base {
 public:
     void Process() override { StepSample(); }
     void ProcessLog() override
     {
         StepSample();
-        OutputValue = LogLevel(Level, Velocity);
+        this->OutputValue = this->LogLevel(this->Level, this->Velocity);
     }
     void ProcessBlock() override { FillBlock<false>(); }
     void ProcessBlockLog() override { FillBlock<true>(); }
     void ProcessInputsBlock() override
     {
-        static_cast<Derived&>(*this).ReadInputs(0);
+        Self().ReadInputs(0);
         FillBlock<false>();
     }
     void ProcessInputsBlockLog() override
     {
-        static_cast<Derived&>(*this).ReadInputs(0);
+        Self().ReadInputs(0);
         FillBlock<true>();
     }
     void ProcessInputsSample() override { InputsSample<false>(); }
@@ -174,33 +190,33 @@ public:
 
     void StepSample()
     {
-        if (RecalcPending) Recalculate();
-        if (Gate > 0.0f) {
-            Level = GateOnLevel();
-            ApplyCrossfade(1);
-            HeldLevel = Level;
+        if (this->RecalcPending) this->Recalculate();
+        if (this->Gate > 0.0f) {
+            this->Level = Self().GateOnLevel();
+            this->ApplyCrossfade(1);
+            this->HeldLevel = this->Level;
         } else if (Stages.Release) {
-            ReleaseStep(1);
+            this->ReleaseStep(1);
         }
-        OutputValue = Level * Velocity;
+        this->OutputValue = this->Level * this->Velocity;
     }
 
 protected:
     float GateOnLevel()
     {
-        int32_t p = Position;
+        int32_t p = this->Position;
         if (Stages.Attack) {
-            if (p < AttackLength) {
-                ++Position;
-                return AttackValue(float(p) * AttackIncrement);
+            if (p < this->AttackLength) {
+                ++this->Position;
+                return this->AttackValue(float(p) * this->AttackIncrement);
             }
-            p -= AttackLength;
+            p -= this->AttackLength;
         }
-        const float target = Stages.ToSustain ? EffectiveSustain : 0.0f;
+        const float target = Stages.ToSustain ? this->EffectiveSustain : 0.0f;
         if (Stages.Decay) {
-            if (p < DecayLength) {
-                ++Position;
-                return 1.0f - float(p) * DecayIncrement * (1.0f - target);
+            if (p < this->DecayLength) {
+                ++this->Position;
+                return 1.0f - float(p) * this->DecayIncrement * (1.0f - target);
             }
             return target;
         }
@@ -208,23 +224,24 @@ protected:
     }
 
 private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
     template <bool Log> void FillBlock()
     {
-        if (RecalcPending) Recalculate();
-        const int32_t n = RenderBlockLength();
+        if (this->RecalcPending) this->Recalculate();
+        const int32_t n = this->RenderBlockLength();
         for (int32_t i = 0; i < n; ++i) {
             StepSample();
-            OutputBlock[i] = Log ? LogLevel(Level, Velocity) : OutputValue;
+            this->OutputBlock[i] = Log ? this->LogLevel(this->Level, this->Velocity) : this->OutputValue;
         }
-        if (Log && n > 0) OutputValue = OutputBlock[n - 1];
+        if (Log && n > 0) this->OutputValue = this->OutputBlock[n - 1];
     }
     template <bool Log> void InputsSample()
     {
         const int32_t i = CurrentSampleIndex;
-        if (i == 0) static_cast<Derived&>(*this).ReadInputs(0);
+        if (i == 0) Self().ReadInputs(0);
         StepSample();
-        if (Log) OutputValue = LogLevel(Level, Velocity);
-        OutputBlock[i] = OutputValue;
+        if (Log) this->OutputValue = this->LogLevel(this->Level, this->Velocity);
+        this->OutputBlock[i] = this->OutputValue;
     }
 };
 
@@ -271,38 +288,11 @@ public:
     void ReadInputs(int32_t i);
 };
 
-// Adds a break level and a second decay.
-class TDSPEnvelopeEx : public TDSPEnvelope {
-public:
-    void SetBreakLevel(float Value);
-    virtual void SetDecay2(float Value) { Store(Decay2Time, Value); }
-    virtual void SetDecay2From(const float* Value) { SetDecay2(*Value); }
-    virtual void SetBreakLevelFrom(const float* Value) { SetBreakLevel(*Value); }
-    void Recalculate() override;
-
-    float BreakLevel = 0.0f;
-    float Decay2Time = 0.0f;
-    int32_t Decay2Length = 0;
-    float Decay2Increment = 0.0f;
-};
-
 // Decay down to at least the break level, then a second decay from there to 0.
-class TDSPDBDREnvelope : public TDSPEnvelopeEx {
+class TDSPDBDREnvelope : public dsp::TEnvelopeSteps<TDSPDBDREnvelope, {false, true, false, true}, TDSPEnvelopeEx> {
 public:
-    void Process() override { StepSample(); }
-    void ProcessLog() override;
-    void ProcessBlock() override { FillBlock(false); }
-    void ProcessBlockLog() override { FillBlock(true); }
-    void ProcessInputsBlock() override;
-    void ProcessInputsBlockLog() override;
-    void ProcessInputsSample() override { InputsSample(false); }
-    void ProcessInputsSampleLog() override { InputsSample(true); }
-
-private:
-    void StepSample();
     void ReadInputs(int32_t i);
-    void FillBlock(bool Log);
-    void InputsSample(bool Log);
+    float GateOnLevel();
 };
 
 // Delay, attack, hold, second decay, second attack, decay with loop modes, then sustain;

@@ -144,19 +144,16 @@ TEST(Envelopes, MembersAfterTheGate)
     EXPECT_EQ(v[8 * 44], 0.0f);
     EXPECT_TRUE(ad->Finished);
 
-    auto a = Env<TDSPAEnvelope>(1, 0, 0, 0);
-    a->SetGate(1);
-    Levels(*a, 20);
-    const float held = a->Level;
-    a->SetGate(0);
-    EXPECT_EQ(Levels(*a, 50)[49], held);
-
-    auto d = Env<TDSPDEnvelope>(0, 10, 0, 0);
-    d->SetGate(1);
-    Levels(*d, 100);
-    const float dheld = d->Level;
-    d->SetGate(0);
-    EXPECT_EQ(Levels(*d, 50)[49], dheld);
+    // The attack-only and decay-only members keep their level after the gate.
+    std::unique_ptr<TDSPEnvelope> keep[] = {Env<TDSPAEnvelope>(1, 0, 0, 0), Env<TDSPDEnvelope>(0, 10, 0, 0)};
+    for (auto& k : keep) {
+        k->SetGate(1);
+        Levels(*k, 20);
+        const float held = k->Level;
+        EXPECT_GT(held, 0.0f);
+        k->SetGate(0);
+        EXPECT_EQ(Levels(*k, 50)[49], held);
+    }
 
     auto dsr = Env<TDSPDSREnvelope>(0, 1, 0.25f, 1);
     dsr->SetGate(1);
