@@ -41,6 +41,12 @@ public:
     virtual void ProcessLog();
     virtual void RenderLevels(float* Buffer);
 
+    // Sample counts follow the rate, so a new rate record recalculates them.
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        TDSPControl::SetInfo(Record);
+        RecalcPending = true;
+    }
     void ProcessBlock() override { FillOutput(false); }
     void Process() override {}
     void Recalculate() override;

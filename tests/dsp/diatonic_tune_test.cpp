@@ -2,6 +2,7 @@
 
 #include "dsp/diatonic_tune.h"
 #include "dsp/scale_steps.h"
+#include "render_scope.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ TEST(DiatonicTune, ChromaticAndDiatonicCases)
         t.SetTranspose(c.Transpose);
         t.SetFine(c.Fine);
         float v = c.Pitch;
+        tlv_test::RenderScope scope;
         t.ProcessValue(v);
+        EXPECT_EQ(scope.Allocations(), 0u);
         EXPECT_NEAR(v, c.Expected, 1e-4f) << c.Name;
     }
 }

@@ -55,6 +55,16 @@ TEST(Envelopes, ReachesSustainAfterTheStageSamples)
     }
 }
 
+TEST(Envelopes, ARateChangeRecalculates)
+{
+    auto e = Env<TDSPADSR>(10, 10, 0.5f, 10);
+    e->Process();
+    EXPECT_EQ(e->AttackLength, 440 + 2);
+    e->SetSampleRate(48000, 64);
+    e->Process();
+    EXPECT_EQ(e->AttackLength, 480 + 2);
+}
+
 TEST(Envelopes, EmptyStages)
 {
     auto attack0 = Env<TDSPADSR>(0, 10, 0.5f, 10);

@@ -5,6 +5,7 @@
 
 #include "dsp/lfo_shapes.h"
 #include "foundation/system_utils.h"
+#include "render_scope.h"
 
 namespace {
 
@@ -60,6 +61,21 @@ TEST(WaveShapeValue, EveryShapeIsFiniteAndThePhaseShapesRepeat)
     for (int shape = 0; shape <= 31; ++shape)
         for (float x = -3.0f; x < 0.0f; x += 0.0731f)
             EXPECT_TRUE(std::isfinite(WaveShapeValue(int8_t(shape), x))) << shape << " at " << x;
+}
+
+TEST(WaveShapeValue, NoAllocation)
+{
+    float sum = 0.0f;
+    tlv_test::RenderScope scope;
+    for (int shape = 0; shape <= 31; ++shape)
+        for (float x = 0.0f; x < 2.0f; x += 0.1f)
+            sum += WaveShapeValue(int8_t(shape), x);
+    TEnvelope e;
+    e.Trigger();
+    for (int i = 0; i < 10; ++i)
+        sum += e.Next();
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_TRUE(std::isfinite(sum));
 }
 
 TEST(WaveShapeValue, RandomShapesFollowTheSeed)
