@@ -1,4 +1,6 @@
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,8 @@
 #include "dsp/lfo_shapes.h"
 #include "foundation/system_utils.h"
 #include "render_scope.h"
+#include "require_tools.h"
+#include "test_files.h"
 
 namespace {
 
@@ -61,6 +65,33 @@ TEST(WaveShapeValue, EveryShapeIsFiniteAndThePhaseShapesRepeat)
     for (int shape = 0; shape <= 31; ++shape)
         for (float x = -3.0f; x < 0.0f; x += 0.0731f)
             EXPECT_TRUE(std::isfinite(WaveShapeValue(int8_t(shape), x))) << shape << " at " << x;
+}
+
+TEST(WaveShapeValue, AgreesWithNumpyInSinglePrecision)
+{
+    TLV_NEED(tlv_test::HaveProgram(tlv_test::kSystemPython), "/usr/bin/python3");
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import numpy"}) == 0, "python3-numpy");
+    const double step = 0.0173;
+    const int count = 200;
+    std::string out;
+    ASSERT_EQ(
+        tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/dsp/lfo_shapes_numpy_check.py"),
+                              std::to_string(step), std::to_string(count)},
+                             &out),
+        0);
+    std::istringstream in(out);
+    for (int shape = 0; shape < 28; ++shape) {
+        int mismatches = 0;
+        for (int k = 0; k < count; ++k) {
+            double expected = 0;
+            ASSERT_TRUE(in >> expected) << shape;
+            const float v = WaveShapeValue(int8_t(shape), float(double(k) * step));
+            if (std::fabs(v - expected) > 1e-4 * std::max(1.0, std::fabs(expected))) ++mismatches;
+        }
+        // The shapes of the phase alone agree everywhere; the transcendental ones may take
+        // the other branch where a single-precision rounding sits on a boundary.
+        EXPECT_LE(mismatches, shape <= 14 ? 0 : 2) << "shape " << shape;
+    }
 }
 
 TEST(WaveShapeValue, NoAllocation)
