@@ -529,3 +529,41 @@ void TEnvStages::TickStage(float* Left, float* Right)
         Enter(s.Next);
     Gain = gain;
 }
+
+namespace dsp {
+
+void SetupMonoSynthStages(TEnvStages& E)
+{
+    E.SetStageCount(7);
+    E.SetReleaseStage(5);
+    E.SetLoopStage(4);
+    E.TakeOverStageA = 0;
+    E.TakeOverStageB = 1;
+    E.Stage(0).Setup(TEnvStage::kStep, false, false, 0, 0, 0);
+    E.Stage(1).Setup(TEnvStage::kEaseOut, false, false, 0, 1, 2);
+    E.Stage(2).Setup(TEnvStage::kStep, false, false, 1, 1, 0);
+    E.Stage(3).Setup(TEnvStage::kLinearCurve, true, true, 1, 0, 2);
+    E.Stage(4).Setup(TEnvStage::kHold, true, false, 0, 0, 0);
+    E.Stage(5).Setup(TEnvStage::kLinearCurve, false, false, 0, 0, 2);
+}
+
+void SetupSamplerStages(TEnvStages& E, bool LinearAttack)
+{
+    E.SetStageCount(11);
+    E.SetReleaseStage(9);
+    E.SetLoopStage(8);
+    E.TakeOverStageA = -1;
+    E.TakeOverStageB = -1;
+    E.Stage(0).Setup(TEnvStage::kStep, false, false, 0, 0, 0);
+    E.Stage(1).Setup(LinearAttack ? TEnvStage::kLinearCurve : TEnvStage::kEaseOut, false, false, 0, 1, 4);
+    E.Stage(2).Setup(TEnvStage::kStep, false, false, 1, 1, 0);
+    E.Stage(3).Setup(TEnvStage::kLinearCurve, true, true, 1, 0, 2);
+    E.Stage(4).Setup(TEnvStage::kStep, true, false, 0, 0, 0);
+    E.Stage(5).Setup(TEnvStage::kLinearCurve, true, false, 0, 1, 0);
+    E.Stage(6).Setup(TEnvStage::kLinearCurve, true, true, 1, 0, 0);
+    E.Stage(7).Setup(TEnvStage::kStep, true, false, 0, 0, 0);
+    E.Stage(8).Setup(TEnvStage::kHold, true, false, 0, 0, 0);
+    E.Stage(9).Setup(TEnvStage::kLinearCurve, false, false, 0, 0, 2);
+}
+
+} // namespace dsp

@@ -171,3 +171,14 @@ private:
     void Ramp(float* Left, float* Right, float From, float To) const;
     int32_t StageTicks(int32_t Index) const;
 };
+
+namespace dsp {
+
+// The two layouts in use; the owner then sets lengths, time scales, the level and the curve.
+// Mono-synth voice and FM engine: delay, attack, hold, decay, sustain, release, one unused.
+void SetupMonoSynthStages(TEnvStages& Envelope);
+// Sampler instrument: delay, attack, hold, decay, a step, a rise to 1, a second decay, a
+// step, sustain, release, one unused; LinearAttack picks a linear-curve attack.
+void SetupSamplerStages(TEnvStages& Envelope, bool LinearAttack);
+
+} // namespace dsp

@@ -18,17 +18,7 @@ struct Lengths {
 void MonoLayout(TEnvStages& E, const TDSPRateInfo& Info, Lengths L, float Level, int Curve = 0)
 {
     E.SetRateInfo(Info);
-    E.SetStageCount(7);
-    E.SetReleaseStage(5);
-    E.SetLoopStage(4);
-    E.TakeOverStageA = 0;
-    E.TakeOverStageB = 1;
-    E.Stage(0).Setup(TEnvStage::kStep, false, false, 0, 0, 0);
-    E.Stage(1).Setup(TEnvStage::kEaseOut, false, false, 0, 1, 2);
-    E.Stage(2).Setup(TEnvStage::kStep, false, false, 1, 1, 0);
-    E.Stage(3).Setup(TEnvStage::kLinearCurve, true, true, 1, 0, 2);
-    E.Stage(4).Setup(TEnvStage::kHold, true, false, 0, 0, 0);
-    E.Stage(5).Setup(TEnvStage::kLinearCurve, false, false, 0, 0, 2);
+    dsp::SetupMonoSynthStages(E);
     E.Stage(0).SetLength(L.Delay);
     E.Stage(1).SetLength(L.Attack);
     E.Stage(2).SetLength(L.Hold);
@@ -268,6 +258,53 @@ TEST(EnvStages, RampModeIsAStraightLineAcrossBlocks)
             EXPECT_NEAR(outputs[size_t(k)], 1.0f - u * u, 1.0f / 4096.0f) << k;
         }
     }
+}
+
+TEST(EnvStages, SamplerLayoutRunsAndJumps)
+{
+    TEnvStages e;
+    e.SetRateInfo(kRate44);
+    dsp::SetupSamplerStages(e, false);
+    const int lengths[] = {0, 10, 0, 10, 5, 10, 10, 5, 0, 20};
+    for (int i = 0; i < 10; ++i)
+        e.Stage(i).SetLength(lengths[i]);
+    e.SetLevel(0.4f);
+    e.SetCurve(0);
+    e.Update();
+    EXPECT_FALSE(e.Stage(10).Active);
+    EXPECT_EQ(e.Stage(1).EffectiveLength, 10);
+    e.Trigger();
+    std::vector<int> visited;
+    for (int t = 0; t < 60; ++t) {
+        if (visited.empty() || visited.back() != e.CurrentStage) visited.push_back(e.CurrentStage);
+        e.Tick(nullptr);
+    }
+    EXPECT_EQ(visited, (std::vector<int>{1, 3, 4, 5, 6, 7, 8}));
+    EXPECT_FLOAT_EQ(e.Position, 0.4f);
+    // Per-index positions of a legato jump: 5 ticks into the rise to 1, into the second
+    // decay, and onto the step after it.
+    struct Jump {
+        int Ms, Stage;
+        float Position;
+    };
+    for (const Jump& j : {Jump{30, 5, 0.4f + 0.5f * 0.6f}, Jump{40, 6, 1.0f - 0.5f * 0.6f}, Jump{47, 7, 0.4f}}) {
+        e.JumpTo(j.Ms);
+        EXPECT_EQ(e.CurrentStage, j.Stage) << j.Ms;
+        EXPECT_FLOAT_EQ(e.Position, j.Position) << j.Ms;
+        EXPECT_NEAR(e.Output, j.Position, 1.0f / 4096.0f) << j.Ms;
+    }
+    e.JumpTo(500);
+    EXPECT_EQ(e.CurrentStage, 8);
+    e.Release();
+    EXPECT_EQ(e.State, TEnvStages::kReleasing);
+    EXPECT_EQ(e.CurrentStage, 9);
+
+    TEnvStages linear;
+    dsp::SetupSamplerStages(linear, true);
+    linear.Stage(1).SetLength(2);
+    linear.Update();
+    EXPECT_EQ(linear.Stage(1).Routine, dsp::TStageRoutine::LinearRamp);
+    EXPECT_EQ(linear.Stage(1).EffectiveLength, 4); // the attack's minimum
 }
 
 TEST(EnvStages, StereoAndLongModeTicks)
