@@ -13,6 +13,7 @@ float TwoBuffer[kSignalBlockLength];
 float ThreeBuffer[kSignalBlockLength];
 float Buffer48[kSignalBlockLength];
 float Buffer100[kSignalBlockLength];
+float Buffer512[kSignalBlockLength];
 float NoiseTable[kSignalBlockLength];
 float DenormalTable[kSignalBlockLength];
 
@@ -26,7 +27,7 @@ struct ConstantBlock {
 };
 const ConstantBlock kConstantBlocks[] = {
     {SilenceBuffer, 0.0f}, {UnityBuffer, 1.0f}, {HalfBuffer, 0.5f},  {TwoBuffer, 2.0f},
-    {ThreeBuffer, 3.0f},   {Buffer48, 48.0f},   {Buffer100, 100.0f},
+    {ThreeBuffer, 3.0f},   {Buffer48, 48.0f},   {Buffer100, 100.0f}, {Buffer512, 512.0f},
 };
 
 bool LoadNoiseResource(const char* name)

@@ -16,6 +16,8 @@ extern float TwoBuffer[kSignalBlockLength];     // 2.0
 extern float ThreeBuffer[kSignalBlockLength];   // 3.0
 extern float Buffer48[kSignalBlockLength];      // 48.0
 extern float Buffer100[kSignalBlockLength];     // 100.0
+// Unconnected envelope time inputs read 512 ms, sustain inputs 1 after clamping.
+extern float Buffer512[kSignalBlockLength]; // 512.0
 // White noise, uniform in -1..1, the same sequence on every run.
 extern float NoiseTable[kSignalBlockLength];
 // Tiny offsets that feedback paths add to stay out of denormal numbers.

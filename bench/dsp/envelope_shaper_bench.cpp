@@ -1,0 +1,159 @@
+// Gated envelope per sample, one ramped millisecond tick of the multi-stage envelope for 64
+// voices, and every shaper type per sample beside sox's overdrive on the same noise.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "dsp/env_stages.h"
+#include "dsp/envelopes.h"
+#include "dsp/shapers.h"
+#include "foundation/signal_blocks.h"
+#include "test_files.h"
+
+namespace {
+
+constexpr int kVoices = 64;
+constexpr size_t kShaperSamples = 1 << 20;
+
+const std::vector<float>& Noise()
+{
+    static const std::vector<float> noise = [] {
+        std::mt19937 gen(7);
+        std::uniform_real_distribution<float> d(-0.9f, 0.9f);
+        std::vector<float> v(kShaperSamples);
+        for (float& x : v)
+            x = d(gen);
+        return v;
+    }();
+    return noise;
+}
+
+void BM_ADSRPerSample(benchmark::State& state)
+{
+    InitSignalBlocks();
+    TDSPADSR e;
+    e.CreatePrivateInfo();
+    e.SetBuffered(true);
+    e.SetSampleRate(44100, 64);
+    e.SetAttack(200);
+    e.SetDecay(300);
+    e.SetSustain(0.5f);
+    e.SetRelease(100);
+    e.SetGate(1.0f);
+    int64_t n = 0;
+    for (auto _ : state) {
+        e.ProcessBlock();
+        benchmark::DoNotOptimize(e.OutputBlock);
+        n += 64;
+        if (n % (64 * 512) == 0) { // keep it running through all its stages
+            e.SetGate(0.0f);
+            e.SetGate(1.0f);
+        }
+    }
+    state.SetItemsProcessed(n);
+}
+BENCHMARK(BM_ADSRPerSample);
+
+void BM_EnvStagesRampTick64Voices(benchmark::State& state)
+{
+    static const TDSPRateInfo rate = MakeRateInfo(44100, 44);
+    std::vector<std::unique_ptr<TEnvStages>> voices;
+    std::vector<float> block(static_cast<size_t>(rate.SamplesPerMs) * kVoices, 0.5f);
+    for (int v = 0; v < kVoices; ++v) {
+        auto e = std::make_unique<TEnvStages>();
+        e->SetRateInfo(rate);
+        e->SetStageCount(7);
+        e->SetReleaseStage(5);
+        e->SetLoopStage(4);
+        e->Stage(1).Setup(TEnvStage::kEaseOut, false, false, 0, 1, 2);
+        e->Stage(3).Setup(TEnvStage::kLinearCurve, true, true, 1, 0, 2);
+        e->Stage(4).Setup(TEnvStage::kHold, true, false, 0, 0, 0);
+        e->Stage(5).Setup(TEnvStage::kLinearCurve, false, false, 0, 0, 2);
+        e->Stage(1).SetLength(500 + v);
+        e->Stage(3).SetLength(1000);
+        e->Stage(5).SetLength(300);
+        e->SetLevel(0.6f);
+        e->SetCurve(1);
+        e->Update();
+        e->Trigger();
+        voices.push_back(std::move(e));
+    }
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        for (int v = 0; v < kVoices; ++v) {
+            TEnvStages& e = *voices[size_t(v)];
+            e.Tick(block.data() + size_t(v) * size_t(rate.SamplesPerMs));
+            if (e.State == TEnvStages::kStopped || e.CurrentStage == 4) e.Trigger();
+        }
+        benchmark::DoNotOptimize(block.data());
+        ++ticks;
+    }
+    state.SetItemsProcessed(ticks * kVoices);
+    state.SetLabel("items: voice ticks of 1 ms");
+}
+BENCHMARK(BM_EnvStagesRampTick64Voices);
+
+void BM_MultiShaperPerSample(benchmark::State& state)
+{
+    const auto type = int32_t(state.range(0));
+    TDSPMultiShaper1 s;
+    s.SetAmount(0.3f);
+    s.SetType(float(type));
+    const std::vector<float>& in = Noise();
+    float sum = 0.0f;
+    for (auto _ : state) {
+        for (float x : in) {
+            s.InputValue = x;
+            s.Process();
+            sum += s.OutputValue;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(in.size()));
+}
+BENCHMARK(BM_MultiShaperPerSample)->DenseRange(0, 34)->Arg(50);
+
+// sox's overdrive over the same noise: the difference between a long and a short run, so
+// start-up and file reading of the short run cancel out.
+double SoxSeconds(const tlv_test::TempDir& dir, size_t Samples)
+{
+    const std::string in = dir.File("in" + std::to_string(Samples) + ".f32");
+    if (FILE* f = std::fopen(in.c_str(), "wb")) {
+        for (size_t done = 0; done < Samples; done += kShaperSamples)
+            std::fwrite(Noise().data(), sizeof(float), std::min(kShaperSamples, Samples - done), f);
+        std::fclose(f);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = tlv_test::RunProgram({"sox", "-V1", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "44100",
+                                         "-c", "1", in, "-t", "raw", dir.File("out.f32"), "overdrive", "20"});
+    const auto t1 = std::chrono::steady_clock::now();
+    return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
+}
+
+void BM_SoxOverdrivePerSample(benchmark::State& state)
+{
+    if (!tlv_test::HaveProgram("sox")) {
+        state.SkipWithError("sox is not installed");
+        return;
+    }
+    tlv_test::TempDir dir;
+    const size_t shortRun = kShaperSamples, longRun = kShaperSamples * 8;
+    for (auto _ : state) {
+        const double a = SoxSeconds(dir, shortRun), b = SoxSeconds(dir, longRun);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("sox failed");
+            return;
+        }
+        // Reported per short run, so items per second compare with the shaper's.
+        state.SetIterationTime((b - a) / 7.0);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(shortRun));
+}
+BENCHMARK(BM_SoxOverdrivePerSample)->UseManualTime()->Iterations(3);
+
+} // namespace

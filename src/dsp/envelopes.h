@@ -1,0 +1,352 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/dsp_control.h"
+#include "dsp/voice_note_start.h"
+
+// Gated envelope node: input 0 is the gate, further inputs the stage times and the sustain.
+// Setters only store and mark; the next processing call recalculates the sample counts.
+class TDSPEnvelope : public TDSPControl {
+public:
+    TDSPEnvelope();
+
+    void SetAttack(float Value) { Store(AttackTime, Value); }
+    void SetDecay(float Value) { Store(DecayTime, Value); }
+    void SetRelease(float Value) { Store(ReleaseTime, Value); }
+    void SetSustain(float Value);
+    void SetDelay(float Value) { Store(DelayTime, Value); }
+    void SetSpeed(float Value);
+    void SetOscDelayMode(int16_t Value) { OscDelayMode = Value < 0 ? 0 : Value > 3 ? 3 : Value; }
+
+    void SetGate(float Value);
+    void SetGateValue(float Value);
+    void SetVelocity(float Value);
+    void Restart(float Velocity);
+    void ContinueLegato(TDSPEnvelope* Previous, const TVoiceNoteStart& Trigger, float Velocity);
+    void TakeOver(TDSPEnvelope* Previous, const TVoiceNoteStart& Trigger, float Velocity);
+    void TakeOverLevel(TDSPEnvelope* Previous);
+    void Silence();
+    void Reset();
+    void Kill() { Reset(); }
+    void StepMillisecond();
+
+    virtual void GateChanged();
+    virtual void ProcessBlockLog() { FillOutput(true); }
+    virtual void ProcessSampleLog();
+    virtual void ProcessInputsBlock() {}
+    virtual void ProcessInputsSample() {}
+    virtual void ProcessInputsBlockLog() {}
+    virtual void ProcessInputsSampleLog() {}
+    virtual void ProcessLog();
+    virtual void RenderLevels(float* Buffer);
+
+    // Sample counts follow the rate, so a new rate record recalculates them.
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        TDSPControl::SetInfo(Record);
+        RecalcPending = true;
+    }
+    void ProcessBlock() override { FillOutput(false); }
+    void Process() override {}
+    void Recalculate() override;
+    void ProcessInputBuffer() override { ProcessBlock(); }
+    void ProcessInputSample() override;
+
+    // Logarithmic view of a level: 0 stays 0 and 1 gives the full velocity.
+    static float LogLevel(float Level, float Velocity);
+
+    float DelayTime = 0.0f;
+    float EffectiveSustain = 0.0f;
+    float FixedLevel = 1.0f;
+    float AttackIncrement = 0.0f;
+    float DecayIncrement = 0.0f;
+    float ReleaseIncrement = 0.0f;
+    float AttackTime = 0.0f;
+    float DecayTime = 0.0f;
+    float SustainLevel = 0.0f;
+    float ReleaseTime = 0.0f;
+    float NoteStartLevel = 0.0f;
+    float Gate = 0.0f;
+    int32_t DelayLength = 0;
+    int32_t AttackLength = 0;
+    int32_t ReleaseLength = 0;
+    int32_t DecayLength = 0;
+    float Level = 0.0f;
+    float HeldLevel = 0.0f;
+    int32_t Position = 0;
+    float Velocity = 0.0f;
+    float VelocityScale = 1.0f;
+    float TimeScale = 1.0f;
+    float AttackScale = 1.0f;
+    float DecayScale = 1.0f;
+    float SustainScale = 1.0f;
+    float ReleaseScale = 1.0f;
+    float DelayScale = 1.0f;
+    float Speed = 1.0f;
+    int32_t CrossfadeMs = 6;
+    int32_t CrossfadeLength = 0;
+    int32_t CrossfadeCounter = 0;
+    float CrossfadeStep = 0.0f;
+    float CrossfadeStart = 0.0f;
+    float AttackOffset = 0.0f;
+    int16_t OscDelayMode = 0;
+    bool UseFixedLevel = false;
+    bool RecalcPending = true;
+    bool Crossfading = false;
+    bool FromAttackOffset = false;
+    bool HardRetrigger = false;
+    bool Finished = false;
+    bool OscDelayActive = false;
+
+protected:
+    void Store(float& Field, float Value)
+    {
+        if (Field == Value) return;
+        Field = Value;
+        RecalcPending = true;
+    }
+    void StartCrossfade(float From, int32_t Ms);
+    // Attack value at fraction Value of the rise, lifted by the take-over offset.
+    float AttackValue(float Value) const
+    {
+        return FromAttackOffset ? AttackOffset + (1.0f - AttackOffset) * Value : Value;
+    }
+    // Fades Level in from the crossfade start; Advance is the samples one call stands for.
+    void ApplyCrossfade(int32_t Advance)
+    {
+        if (!Crossfading) return;
+        if (CrossfadeCounter < CrossfadeLength) {
+            Level = CrossfadeStart + (Level - CrossfadeStart) * float(CrossfadeCounter) * CrossfadeStep;
+            CrossfadeCounter += Advance;
+        }
+        if (CrossfadeCounter >= CrossfadeLength) Crossfading = false;
+    }
+    // The linear release from the held level; at its end the note is finished.
+    void ReleaseStep(int32_t Advance)
+    {
+        if (Position < ReleaseLength) {
+            Level = (1.0f - float(Position) * ReleaseIncrement) * HeldLevel;
+        } else {
+            Level = 0.0f;
+            HeldLevel = 0.0f;
+            Finished = true;
+        }
+        Position += Advance;
+        if (Position > ReleaseLength) Position = ReleaseLength;
+    }
+    // Samples per millisecond times the speed and time scale.
+    float ScaledRate(float Extra) const;
+    void ClampScales();
+    void FillOutput(bool Log);
+    // What a new note clears beyond the base's state.
+    virtual void ClearNoteState() {}
+};
+
+// Adds a break level and a second decay.
+class TDSPEnvelopeEx : public TDSPEnvelope {
+public:
+    void SetBreakLevel(float Value);
+    virtual void SetDecay2(float Value) { Store(Decay2Time, Value); }
+    virtual void SetDecay2From(const float* Value) { SetDecay2(*Value); }
+    virtual void SetBreakLevelFrom(const float* Value) { SetBreakLevel(*Value); }
+    void Recalculate() override;
+
+    float BreakLevel = 0.0f;
+    float Decay2Time = 0.0f;
+    int32_t Decay2Length = 0;
+    float Decay2Increment = 0.0f;
+};
+
+namespace dsp {
+
+// Which stages a gated envelope runs: an attack 0 to 1, a decay from 1 (to the sustain or
+// to 0), and a release or a level that stays when the gate goes off.
+struct TEnvelopeStages {
+    bool Attack;
+    bool Decay;
+    bool ToSustain;
+    bool Release;
+};
+
+// Gives each gated member its sample step inline, so the block loops make no virtual call
+// per sample; ReadInputs of the derived class reads its inputs through the setters.
+template <class Derived, TEnvelopeStages Stages, class Base = TDSPEnvelope> class TEnvelopeSteps : public Base {
+public:
+    void Process() override { StepSample(); }
+    void ProcessLog() override
+    {
+        StepSample();
+        this->OutputValue = this->LogLevel(this->Level, this->Velocity);
+    }
+    void ProcessBlock() override { FillBlock<false>(); }
+    void ProcessBlockLog() override { FillBlock<true>(); }
+    void ProcessInputsBlock() override
+    {
+        Self().ReadInputs(0);
+        FillBlock<false>();
+    }
+    void ProcessInputsBlockLog() override
+    {
+        Self().ReadInputs(0);
+        FillBlock<true>();
+    }
+    void ProcessInputsSample() override { InputsSample<false>(); }
+    void ProcessInputsSampleLog() override { InputsSample<true>(); }
+
+    void StepSample()
+    {
+        if (this->RecalcPending) this->Recalculate();
+        if (this->Gate > 0.0f) {
+            this->Level = Self().GateOnLevel();
+            this->ApplyCrossfade(1);
+            this->HeldLevel = this->Level;
+        } else if (Stages.Release) {
+            this->ReleaseStep(1);
+        }
+        this->OutputValue = this->Level * this->Velocity;
+    }
+
+protected:
+    float GateOnLevel()
+    {
+        int32_t p = this->Position;
+        if (Stages.Attack) {
+            if (p < this->AttackLength) {
+                ++this->Position;
+                return this->AttackValue(float(p) * this->AttackIncrement);
+            }
+            p -= this->AttackLength;
+        }
+        const float target = Stages.ToSustain ? this->EffectiveSustain : 0.0f;
+        if (Stages.Decay) {
+            if (p < this->DecayLength) {
+                ++this->Position;
+                return 1.0f - float(p) * this->DecayIncrement * (1.0f - target);
+            }
+            return target;
+        }
+        return 1.0f;
+    }
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+    template <bool Log> void FillBlock()
+    {
+        if (this->RecalcPending) this->Recalculate();
+        const int32_t n = this->RenderBlockLength();
+        for (int32_t i = 0; i < n; ++i) {
+            StepSample();
+            this->OutputBlock[i] = Log ? this->LogLevel(this->Level, this->Velocity) : this->OutputValue;
+        }
+        if (Log && n > 0) this->OutputValue = this->OutputBlock[n - 1];
+    }
+    template <bool Log> void InputsSample()
+    {
+        const int32_t i = CurrentSampleIndex;
+        if (i == 0) Self().ReadInputs(0);
+        StepSample();
+        if (Log) this->OutputValue = this->LogLevel(this->Level, this->Velocity);
+        this->OutputBlock[i] = this->OutputValue;
+    }
+};
+
+} // namespace dsp
+
+class TDSPADSR : public dsp::TEnvelopeSteps<TDSPADSR, {true, true, true, true}> {
+public:
+    void ReadInputs(int32_t i);
+    void ProcessInPlace(float* Buffer) override;
+    void RenderLevels(float* Buffer) override;
+
+private:
+    void RenderBlock(float* Buffer, float Gain);
+};
+
+class TDSPADREnvelope : public dsp::TEnvelopeSteps<TDSPADREnvelope, {true, true, false, true}> {
+public:
+    void ReadInputs(int32_t i);
+};
+
+class TDSPADEnvelope : public dsp::TEnvelopeSteps<TDSPADEnvelope, {true, true, false, true}> {
+public:
+    void ReadInputs(int32_t i);
+    void Recalculate() override;
+};
+
+class TDSPAEnvelope : public dsp::TEnvelopeSteps<TDSPAEnvelope, {true, false, false, false}> {
+public:
+    void ReadInputs(int32_t i);
+};
+
+class TDSPDEnvelope : public dsp::TEnvelopeSteps<TDSPDEnvelope, {false, true, false, false}> {
+public:
+    void ReadInputs(int32_t i);
+};
+
+class TDSPDREnvelope : public dsp::TEnvelopeSteps<TDSPDREnvelope, {false, true, false, true}> {
+public:
+    void ReadInputs(int32_t i);
+};
+
+class TDSPDSREnvelope : public dsp::TEnvelopeSteps<TDSPDSREnvelope, {false, true, true, true}> {
+public:
+    void ReadInputs(int32_t i);
+};
+
+// Decay down to at least the break level, then a second decay from there to 0.
+class TDSPDBDREnvelope : public dsp::TEnvelopeSteps<TDSPDBDREnvelope, {false, true, false, true}, TDSPEnvelopeEx> {
+public:
+    void ReadInputs(int32_t i);
+    float GateOnLevel();
+};
+
+// Delay, attack, hold, second decay, second attack, decay with loop modes, then sustain;
+// one call per millisecond. Callers read Level and apply their own gain.
+class TDSPADHADSR : public TDSPEnvelope {
+public:
+    static constexpr int16_t kEndless = -1;
+
+    TDSPADHADSR();
+
+    void SetHold(float Value) { Store(HoldTime, Value); }
+    void SetDecay2(float Value) { Store(Decay2Time, Value); }
+    void SetAttack2(float Value) { Store(Attack2Time, Value); }
+    void SetSpeedFactor(float Value) { Store(SpeedFactor, Value); }
+    void SetLinkedRelease(float Value) { Store(LinkedRelease, Value); }
+    void SetReleaseLink(float Value) { Store(ReleaseLink, Value); }
+    void SetOscDelayAmount(float Value) { Store(OscDelayAmount, Value); }
+    void SetLoopMode(int16_t Value);
+    bool DelayDone() const;
+
+    void Recalculate() override;
+    void Process() override;
+    void ProcessBlock() override;
+
+    float Decay2Time = 0.0f;
+    float Attack2Time = 0.0f;
+    float HoldTime = 0.0f;
+    float SpeedFactor = 1.0f;
+    float LinkedRelease = 1.0f;
+    float ReleaseLink = 0.0f;
+    float OscDelayAmount = 0.0f;
+    int32_t LoopStart = 0;
+    int32_t DelayEnd = 0;
+    int32_t AttackEnd = 0;
+    int32_t HoldEnd = 0;
+    int32_t Decay2End = 0;
+    int32_t Attack2End = 0;
+    int32_t DecayEnd = 0;
+    int32_t OscDelayLength = 0;
+    int32_t HoldLength = 0;
+    int32_t Decay2Length = 0;
+    int32_t Attack2Length = 0;
+    float Decay2Increment = 0.0f;
+    float Attack2Increment = 0.0f;
+    int16_t RepeatLimit = 0;
+    int16_t LoopMode = 0;
+    int16_t RepeatCounter = 0;
+
+protected:
+    void ClearNoteState() override { RepeatCounter = 0; }
+};

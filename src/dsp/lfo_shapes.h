@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+// Value of LFO wave shape Shape (0..31; any other number is the sine) at phase X.
+float WaveShapeValue(int8_t Shape, float X);
+
+// Timed attack-decay-sustain-release envelope, one tick per call of Next.
+class TEnvelope {
+public:
+    static constexpr int16_t kAttack = 1;
+    static constexpr int16_t kDecay = 2;
+    static constexpr int16_t kSustain = 3;
+    static constexpr int16_t kRelease = 4;
+    static constexpr int16_t kFade = 5; // down to 0 before a retriggered attack
+    static constexpr int16_t kIdle = 99;
+    // Lengths are 16-bit and stored plus one; longer ones hold here instead of wrapping.
+    static constexpr int32_t kMaxTicks = 32766;
+
+    void SetAttackTicks(int32_t Ticks) { AttackTicks = Stored(Ticks); }
+    void SetDecayTicks(int32_t Ticks) { DecayTicks = Stored(Ticks); }
+    void SetSustainTicks(int32_t Ticks) { SustainTicks = Stored(Ticks); }
+    void SetReleaseTicks(int32_t Ticks) { ReleaseTicks = Stored(Ticks); }
+    void SetSustainLevel(float Value) { SustainLevel = Value; }
+    void Trigger();
+    void Release();
+    float Next();
+
+    int16_t AttackTicks = 1;
+    int16_t DecayTicks = 1;
+    int16_t SustainTicks = 1;
+    int16_t ReleaseTicks = 1;
+    int16_t State = kIdle;
+    float Level = 0.0f;
+    float SustainLevel = 0.0f;
+    float Step = 0.0f;
+    int32_t SustainCounter = 0; // wider than the lengths, so the longest sustain still ends
+
+private:
+    static int16_t Stored(int32_t Ticks)
+    {
+        return static_cast<int16_t>((Ticks < 0 ? 0 : Ticks > kMaxTicks ? kMaxTicks : Ticks) + 1);
+    }
+};
