@@ -149,7 +149,7 @@ void AudioEditModel::Apply(double x)
     if (userChange_ && OnChange) OnChange();
 }
 
-void AudioEditModel::SetValue(double x)
+void AudioEditModel::Show(double x)
 {
     struct Nest {
         int32_t& n;
@@ -160,6 +160,19 @@ void AudioEditModel::SetValue(double x)
     if (OnShow) OnShow();
 }
 
+void AudioEditModel::SetValue(double x)
+{
+    // Code that runs inside OnChange sets values from code too: they fire nothing.
+    const bool user = userChange_;
+    userChange_ = false;
+    struct Restore {
+        bool& flag;
+        bool was;
+        ~Restore() { flag = was; }
+    } restore{userChange_, user};
+    Show(x);
+}
+
 void AudioEditModel::UserSetValue(double x)
 {
     userChange_ = true;
@@ -167,7 +180,7 @@ void AudioEditModel::UserSetValue(double x)
         bool& flag;
         ~Clear() { flag = false; }
     } clear{userChange_};
-    SetValue(x);
+    Show(x);
 }
 
 void AudioEditModel::SetMinValue(double x)

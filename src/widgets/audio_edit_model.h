@@ -86,6 +86,7 @@ public:
 
 private:
     void Apply(double x);
+    void Show(double x);
     void UserSetValue(double x);
 
     double value_ = 0, min_ = 0, max_ = 1000, increment_ = 1, bigIncrement_ = 10, step_ = 1;
