@@ -8,6 +8,7 @@
 #include "foundation/conversions.h"
 #include "foundation/music_theory.h"
 #include "foundation/text_conversions.h"
+#include "widgets/scoped_flag.h"
 
 namespace kit {
 
@@ -163,23 +164,13 @@ void AudioEditModel::Show(double x)
 void AudioEditModel::SetValue(double x)
 {
     // Code that runs inside OnChange sets values from code too: they fire nothing.
-    const bool user = userChange_;
-    userChange_ = false;
-    struct Restore {
-        bool& flag;
-        bool was;
-        ~Restore() { flag = was; }
-    } restore{userChange_, user};
+    ScopedFlag fromCode(userChange_, false);
     Show(x);
 }
 
 void AudioEditModel::UserSetValue(double x)
 {
-    userChange_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{userChange_};
+    ScopedFlag user(userChange_);
     Show(x);
 }
 

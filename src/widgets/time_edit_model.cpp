@@ -3,23 +3,13 @@
 #include <algorithm>
 
 #include "foundation/conversions.h"
+#include "widgets/scoped_flag.h"
 
 namespace kit {
 
 namespace {
 
-// Sets a flag for a scope and gives back what it was.
-class Hold {
-public:
-    explicit Hold(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~Hold() { flag_ = was_; }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    bool& flag_;
-    bool was_;
-};
+using Hold = ScopedFlag;
 
 int32_t BeatsOf(const BarInfo& info) { return std::max<int32_t>(info.BeatsPerBar, 1); }
 

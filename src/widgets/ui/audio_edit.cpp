@@ -174,24 +174,6 @@ void TAudioEdit::SetEnabled(bool on)
     buttonPanel_->setEnabled(on);
 }
 
-void TAudioEdit::SetIndeterminate(bool on)
-{
-    indeterminate_ = on;
-    update();
-}
-
-void TAudioEdit::SetBtnDownColor(TColor c)
-{
-    btnDownColor_ = c;
-    update();
-}
-
-void TAudioEdit::SetBtnUpColor(TColor c)
-{
-    btnUpColor_ = c;
-    update();
-}
-
 void TAudioEdit::FocusEdit() { field_->setFocus(); }
 
 void TAudioEdit::TakeTextOver(bool leaving)

@@ -64,11 +64,11 @@ public:
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool on);
     bool Indeterminate() const { return indeterminate_; }
-    void SetIndeterminate(bool on);
+    void SetIndeterminate(bool on) { Store(indeterminate_, on); }
     TColor BtnDownColor() const { return btnDownColor_; }
-    void SetBtnDownColor(TColor c);
+    void SetBtnDownColor(TColor c) { Store(btnDownColor_, c); }
     TColor BtnUpColor() const { return btnUpColor_; }
-    void SetBtnUpColor(TColor c);
+    void SetBtnUpColor(TColor c) { Store(btnUpColor_, c); }
     void FocusEdit();
 
     std::function<void(TAudioEdit& sender)> OnChange;
@@ -96,6 +96,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    template <typename T, typename V> void Store(T& field, const V& value)
+    {
+        field = value;
+        update();
+    }
     void TakeTextOver(bool leaving);
     void Press(bool up, bool big);
     void Release();

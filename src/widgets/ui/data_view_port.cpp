@@ -131,36 +131,28 @@ TDataViewPort::TDataViewPort(QWidget* parent, BarFactory horzBarClass, BarFactor
 
 void TDataViewPort::CreateBars(const BarFactory& horz, const BarFactory& vert)
 {
-    horzBar_ = horz(this);
-    horzBar_->setObjectName("HorzBar");
-    horzBar_->SetKind(Qt::Horizontal);
-    horzBar_->OnScroll = [this](QWidget&, int32_t, int32_t&) {
-        HorzScrolled();
-        if (OnHorzScroll) OnHorzScroll(*this);
+    using Hook = void (TDataViewPort::*)();
+    using Event = std::function<void(TDataViewPort&)> TDataViewPort::*;
+    // Each bar action runs the view's own operation, then the matching event.
+    auto wire = [this](TZoomScrollBar* bar, const char* name, Qt::Orientation kind, Hook scrolled, Event onScroll,
+                       Hook zoomIn, Event onZoomIn, Hook zoomOut, Event onZoomOut) {
+        bar->setObjectName(name);
+        bar->SetKind(kind);
+        auto run = [this](Hook hook, Event event) {
+            (this->*hook)();
+            if (this->*event) (this->*event)(*this);
+        };
+        bar->OnScroll = [=](QWidget&, int32_t, int32_t&) { run(scrolled, onScroll); };
+        bar->OnZoomIn = [=](QWidget&) { run(zoomIn, onZoomIn); };
+        bar->OnZoomOut = [=](QWidget&) { run(zoomOut, onZoomOut); };
+        return bar;
     };
-    horzBar_->OnZoomIn = [this](QWidget&) {
-        ZoomInHorz();
-        if (OnHorzZoomIn) OnHorzZoomIn(*this);
-    };
-    horzBar_->OnZoomOut = [this](QWidget&) {
-        ZoomOutHorz();
-        if (OnHorzZoomOut) OnHorzZoomOut(*this);
-    };
-    vertBar_ = vert(this);
-    vertBar_->setObjectName("VertBar");
-    vertBar_->SetKind(Qt::Vertical);
-    vertBar_->OnScroll = [this](QWidget&, int32_t, int32_t&) {
-        VertScrolled();
-        if (OnVertScroll) OnVertScroll(*this);
-    };
-    vertBar_->OnZoomIn = [this](QWidget&) {
-        ZoomInVert();
-        if (OnVertZoomIn) OnVertZoomIn(*this);
-    };
-    vertBar_->OnZoomOut = [this](QWidget&) {
-        ZoomOutVert();
-        if (OnVertZoomOut) OnVertZoomOut(*this);
-    };
+    horzBar_ = wire(horz(this), "HorzBar", Qt::Horizontal, &TDataViewPort::HorzScrolled, &TDataViewPort::OnHorzScroll,
+                    &TDataViewPort::ZoomInHorz, &TDataViewPort::OnHorzZoomIn, &TDataViewPort::ZoomOutHorz,
+                    &TDataViewPort::OnHorzZoomOut);
+    vertBar_ = wire(vert(this), "VertBar", Qt::Vertical, &TDataViewPort::VertScrolled, &TDataViewPort::OnVertScroll,
+                    &TDataViewPort::ZoomInVert, &TDataViewPort::OnVertZoomIn, &TDataViewPort::ZoomOutVert,
+                    &TDataViewPort::OnVertZoomOut);
 }
 
 void TDataViewPort::SetBorderWidth(int32_t width)

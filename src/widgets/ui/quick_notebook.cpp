@@ -9,6 +9,7 @@
 #include "platform/qt/qt_canvas.h"
 #include "widgets/drawing.h"
 #include "widgets/kit_look.h"
+#include "widgets/scoped_flag.h"
 #include "widgets/ui/kit_paint.h"
 
 namespace {
@@ -245,11 +246,7 @@ void TQuickNotebook::UpdateTabLooks()
 
 void TQuickNotebook::TabClicked(int32_t tag)
 {
-    tabClick_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{tabClick_};
+    const kit::ScopedFlag clicking(tabClick_);
     SetPageIndex(tag);
 }
 
