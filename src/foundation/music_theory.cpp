@@ -186,13 +186,16 @@ int32_t ScaleStepOffset(int32_t sharps, int32_t count, int32_t note)
 {
     if (count == 0) return 0;
     const int32_t step = count > 0 ? 1 : -1;
-    int32_t found = 0, offset = 0;
-    const int32_t wanted = count > 0 ? count : -count;
+    const int64_t wanted = count > 0 ? int64_t(count) : -int64_t(count);
+    // Every octave holds seven notes of the key: skip the whole octaves, count the rest.
+    const int64_t octaves = (wanted - 1) / 7;
+    int64_t offset = step * 12 * octaves;
+    int64_t found = 7 * octaves;
     while (found < wanted) {
         offset += step;
-        if (NoteInKey(note + offset, sharps)) ++found;
+        if (NoteInKey(int32_t(((note + offset) % 12 + 12) % 12), sharps)) ++found;
     }
-    return offset;
+    return int32_t(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
 }
 
 int32_t SnapUpToKey(int32_t sharps, int32_t note)
