@@ -28,6 +28,14 @@
 #include "widgets/ui/splash_window.h"
 #include "widgets/ui/widget_kit.h"
 #include "widgets/ui/xp_speed_button.h"
+#include "widgets/ui/audio_edit.h"
+#include "widgets/ui/colour_combos.h"
+#include "widgets/ui/data_view_port.h"
+#include "widgets/ui/quick_notebook.h"
+#include "widgets/ui/res_images.h"
+#include "widgets/ui/speed_button_x.h"
+#include "widgets/ui/time_edit.h"
+#include "widgets/ui/timer_button.h"
 
 namespace {
 
@@ -237,6 +245,73 @@ void PopupList()
 
 } // namespace
 
+// The value and time edits, notebook, view port, picture buttons, choosers and tool images.
+void EditsNotebookAndChoosers()
+{
+    TQuickForm form;
+    form.resize(560, 330);
+    auto* notebook = new TQuickNotebook(&form);
+    notebook->setGeometry(10, 10, 300, 190);
+    notebook->Pages().Put(0, "Values");
+    notebook->Pages().Add("Loop");
+    notebook->Pages().Add("Colours");
+    notebook->SetPageIndex(0);
+    QWidget& values = *notebook->GetPage(0);
+    const struct {
+        TAudioEditKind kind;
+        double value;
+    } kinds[] = {{aekNote, 61}, {aekTempo, 120}, {aekPercentage, 50}, {aekTick, 7}, {aekReal, 2.25}};
+    int y = 10;
+    for (const auto& k : kinds) {
+        auto* edit = new TAudioEdit(&values);
+        edit->setGeometry(10, y, 90, 20);
+        edit->SetAudioEditKind(k.kind);
+        edit->SetValue(k.value);
+        y += 26;
+    }
+    auto* time = new TTimeEdit(&values);
+    time->setGeometry(120, 10, 150, 21);
+    time->SetTimeEditType(tetNormal);
+    time->BarEdit().SetValue(3);
+    time->BeatEdit().SetValue(2);
+    time->TickEdit().SetValue(100);
+    auto* colour = new TQVColorCombo(&values);
+    colour->SetMode(cmSimple);
+    colour->setGeometry(120, 46, 150, 22);
+    colour->SetColorBox(true);
+    colour->SetColor(RGB(0, 128, 128));
+    auto* gradient = new TGradientStyleCombo(&values);
+    gradient->setGeometry(120, 80, 150, 22);
+    gradient->SetFillDirection(fdCircOut);
+
+    auto* view = new TDataViewPort(&form);
+    view->SetBorderWidth(2);
+    view->setGeometry(320, 10, 230, 190);
+
+    TXResImages images;
+    for (const char* name :
+         {"SEQT_TRACKSCMD", "SEQT_SELCLIPS", "SEQT_AUTOSEL", "SEQT_SELSNAP", "SEQT_COPY", "SEQT_PASTE", "SEQT_DELETE",
+          "SEQT_EDIT", "SEQT_UNDO", "SEQT_REDO", "SEQT_SEQWAVES", "SEQT_HELP"})
+        images.AddResource(name);
+    int x = 10;
+    for (int32_t i = 0; i < images.Count(); ++i) {
+        auto* b = new TSpeedButtonX(&form);
+        b->setGeometry(x, 215, 28, 28);
+        b->SetTransparent(i % 2 == 0);
+        b->SetColor(RGB(200, 200, 200));
+        b->SetPictureOff(*images.Get(i));
+        if (i == 3) b->MouseEnter();
+        x += 32;
+    }
+    auto* repeat = new TTimerButton(&form);
+    repeat->setGeometry(10, 260, 60, 24);
+    repeat->SetCaption("Repeat");
+    form.show();
+    Save(form, "kit_edits_notebook_choosers.png");
+    notebook->SetPageIndex(2);
+    Save(*notebook, "kit_notebook_third_page.png");
+}
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -258,6 +333,7 @@ int main(int argc, char** argv)
     ProgressAndSplash();
     ColourEditor();
     PopupList();
+    EditsNotebookAndChoosers();
     plat::FinaliseWidgetKit();
     plat::qt::RemoveServices();
     return gFailures == 0 ? 0 : 1;
