@@ -126,12 +126,12 @@ void ReadBlade(ByteReader& r, TBladeConfig& c)
 }
 
 // The LAME record's 32-bit fields in file order.
-constexpr int32_t TLameConfig::* kLameFields[] = {
-    &TLameConfig::Kind,       &TLameConfig::Version,     &TLameConfig::StructSize, &TLameConfig::InputRate,
-    &TLameConfig::ResampleRate, &TLameConfig::Mode,      &TLameConfig::BitRate,    &TLameConfig::MaxBitRate,
-    &TLameConfig::Preset,     &TLameConfig::MpegVersion, &TLameConfig::PsyModel,   &TLameConfig::Emphasis,
-    &TLameConfig::Private,    &TLameConfig::Crc,         &TLameConfig::Copyright,  &TLameConfig::Original,
-    &TLameConfig::WriteVbrHeader, &TLameConfig::EnableVbr, &TLameConfig::VbrQuality,
+constexpr int32_t TLameConfig::*kLameFields[] = {
+    &TLameConfig::Kind,           &TLameConfig::Version,     &TLameConfig::StructSize, &TLameConfig::InputRate,
+    &TLameConfig::ResampleRate,   &TLameConfig::Mode,        &TLameConfig::BitRate,    &TLameConfig::MaxBitRate,
+    &TLameConfig::Preset,         &TLameConfig::MpegVersion, &TLameConfig::PsyModel,   &TLameConfig::Emphasis,
+    &TLameConfig::Private,        &TLameConfig::Crc,         &TLameConfig::Copyright,  &TLameConfig::Original,
+    &TLameConfig::WriteVbrHeader, &TLameConfig::EnableVbr,   &TLameConfig::VbrQuality,
 };
 
 constexpr std::size_t kVorbisQualityOffset = 36;
@@ -193,10 +193,9 @@ bool PcmFormatValid(const TWaveFormatEx& f)
 {
     if (f.wFormatTag != WAVE_FORMAT_PCM && f.wFormatTag != WAVE_FORMAT_IEEE_FLOAT) return false;
     if (f.nChannels < 1 || f.nChannels > 2 || f.nSamplesPerSec == 0) return false;
-    const bool bitsOk = f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT
-                            ? f.wBitsPerSample == 32
-                            : (f.wBitsPerSample == 8 || f.wBitsPerSample == 16 || f.wBitsPerSample == 24 ||
-                               f.wBitsPerSample == 32);
+    const bool bitsOk = f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT ? f.wBitsPerSample == 32
+                                                               : (f.wBitsPerSample == 8 || f.wBitsPerSample == 16 ||
+                                                                  f.wBitsPerSample == 24 || f.wBitsPerSample == 32);
     if (!bitsOk) return false;
     TWaveFormatEx recomputed = f;
     files::RecomputeBlockAlign(recomputed);
@@ -205,8 +204,7 @@ bool PcmFormatValid(const TWaveFormatEx& f)
 
 bool AcmFormatValid(const TWaveFormatEx& f)
 {
-    if (!files::FindAcmCodec(f.wFormatTag) || f.nChannels < 1 || f.nChannels > 2 || f.nSamplesPerSec == 0)
-        return false;
+    if (!files::FindAcmCodec(f.wFormatTag) || f.nChannels < 1 || f.nChannels > 2 || f.nSamplesPerSec == 0) return false;
     const TWaveFormatEx s = files::AcmSuggestFormat(f.wFormatTag, f.nChannels, f.nSamplesPerSec);
     return s.nBlockAlign == f.nBlockAlign && s.nAvgBytesPerSec == f.nAvgBytesPerSec;
 }
@@ -218,9 +216,8 @@ bool BladeValid(const TBladeConfig& c)
 
 bool LameValid(const TLameConfig& c)
 {
-    return c.Kind == 256 && c.InputRate > 0 && c.ResampleRate >= 0 && c.Mode >= 0 && c.Mode <= 3 &&
-           c.BitRate > 0 && c.MaxBitRate > 0 && c.VbrQuality >= 0 && c.VbrQuality <= 9 && c.Preset >= 0 &&
-           c.Preset <= 3;
+    return c.Kind == 256 && c.InputRate > 0 && c.ResampleRate >= 0 && c.Mode >= 0 && c.Mode <= 3 && c.BitRate > 0 &&
+           c.MaxBitRate > 0 && c.VbrQuality >= 0 && c.VbrQuality <= 9 && c.Preset >= 0 && c.Preset <= 3;
 }
 
 bool VorbisValid(const TVorbisOptions& o)
@@ -251,10 +248,10 @@ struct Preset {
     uint8_t style;
     int32_t channels;
     int32_t rate;
-    int32_t bits;        // PCM bits; LAME bit rate
-    int32_t extra;       // PCM: float tag; LAME: highest bit rate; libsndfile: format
-    int32_t preset;      // LAME quality preset
-    float quality;       // Vorbis
+    int32_t bits;   // PCM bits; LAME bit rate
+    int32_t extra;  // PCM: float tag; LAME: highest bit rate; libsndfile: format
+    int32_t preset; // LAME quality preset
+    float quality;  // Vorbis
 };
 
 constexpr int32_t kMono = 1, kStereo = 2, kLameStereo = 0, kLameMono = 3;
@@ -304,11 +301,16 @@ std::string Fixed(double value, int decimals)
 std::string LameModeText(int32_t mode, const char* bad)
 {
     switch (mode) {
-    case 0: return "Stereo";
-    case 1: return "Joint Stereo";
-    case 2: return "Dual Channel";
-    case 3: return "Mono";
-    default: return bad;
+    case 0:
+        return "Stereo";
+    case 1:
+        return "Joint Stereo";
+    case 2:
+        return "Dual Channel";
+    case 3:
+        return "Mono";
+    default:
+        return bad;
     }
 }
 
@@ -405,12 +407,18 @@ bool StyleAvailable(uint8_t style)
 {
     const TCodecLibraries& libs = CodecLibraries();
     switch (style) {
-    case STYLE_ACM: return libs.Acm && libs.SndFile;
-    case STYLE_BLADE: return false; // no BladeEnc on this platform
-    case STYLE_LAME: return libs.Lame;
-    case STYLE_OGG: return libs.Vorbis;
-    case STYLE_OTHER: return libs.SndFile;
-    default: return true;
+    case STYLE_ACM:
+        return libs.Acm && libs.SndFile;
+    case STYLE_BLADE:
+        return false; // no BladeEnc on this platform
+    case STYLE_LAME:
+        return libs.Lame;
+    case STYLE_OGG:
+        return libs.Vorbis;
+    case STYLE_OTHER:
+        return libs.SndFile;
+    default:
+        return true;
     }
 }
 
@@ -469,7 +477,8 @@ TWaveFormatEx AcmSuggestFormat(uint16_t tag, uint16_t channels, uint32_t rate)
         f.cbSize = 32;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return f;
 }
@@ -486,10 +495,7 @@ TWaveFormatEx AcmWaveFormat(const std::array<uint8_t, kAcmFormatBytes>& buffer)
     return DecodeWaveFormat(buffer.data(), kWaveFormatExBytes);
 }
 
-std::vector<SndFormat> SndMajorFormats()
-{
-    return SndList(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR);
-}
+std::vector<SndFormat> SndMajorFormats() { return SndList(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR); }
 
 std::vector<SndFormat> SndSubtypes() { return SndList(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE); }
 
@@ -550,8 +556,7 @@ EncoderVersion VorbisVersion()
     const std::string text = VorbisVersionText();
     // The text ends in "major.minor.patch".
     const auto space = text.find_last_of(' ');
-    if (space != std::string::npos &&
-        std::sscanf(text.c_str() + space + 1, "%d.%d", &v.Major, &v.Minor) == 2) {
+    if (space != std::string::npos && std::sscanf(text.c_str() + space + 1, "%d.%d", &v.Major, &v.Minor) == 2) {
         v.DllMajor = v.Major;
         v.DllMinor = v.Minor;
     }
@@ -573,12 +578,23 @@ void TAudioFormat::SetStyle(uint8_t style)
     if (style == Style) return;
     if (!files::StyleAvailable(style)) {
         switch (style) {
-        case STYLE_ACM: ShowInfoMessage("ACM not functional. Maybe you need some codecs."); break;
-        case STYLE_BLADE: ShowInfoMessage("BladeEnc.Dll is not present or not in the proper directory."); break;
-        case STYLE_LAME: ShowInfoMessage("Lame_Enc.Dll is not present or not in the proper directory."); break;
-        case STYLE_OGG: ShowInfoMessage("Vorbis.Dll is not present or not in the proper directory."); break;
-        case STYLE_OTHER: ShowInfoMessage("libSndFile.Dll is not present or not in the proper directory."); break;
-        default: break;
+        case STYLE_ACM:
+            ShowInfoMessage("ACM not functional. Maybe you need some codecs.");
+            break;
+        case STYLE_BLADE:
+            ShowInfoMessage("BladeEnc.Dll is not present or not in the proper directory.");
+            break;
+        case STYLE_LAME:
+            ShowInfoMessage("Lame_Enc.Dll is not present or not in the proper directory.");
+            break;
+        case STYLE_OGG:
+            ShowInfoMessage("Vorbis.Dll is not present or not in the proper directory.");
+            break;
+        case STYLE_OTHER:
+            ShowInfoMessage("libSndFile.Dll is not present or not in the proper directory.");
+            break;
+        default:
+            break;
         }
         style = STYLE_PCM;
     }
@@ -604,7 +620,9 @@ void TAudioFormat::ApplyPreset(int32_t index)
         PCMFormat.cbSize = 0;
         files::RecomputeBlockAlign(PCMFormat);
         break;
-    case STYLE_LAME: LameConfig = LamePreset(p.rate, p.channels, p.bits, p.extra, p.preset); break;
+    case STYLE_LAME:
+        LameConfig = LamePreset(p.rate, p.channels, p.bits, p.extra, p.preset);
+        break;
     case STYLE_OGG:
         VorbisOptions = {};
         VorbisOptions.Channels = p.channels;
@@ -623,8 +641,12 @@ void TAudioFormat::EffectiveFormat(TWaveFormatEx& format) const
 {
     format = {};
     switch (Style) {
-    case STYLE_PCM: format = PCMFormat; break;
-    case STYLE_ACM: format = files::AcmWaveFormat(ACMFormat); break;
+    case STYLE_PCM:
+        format = PCMFormat;
+        break;
+    case STYLE_ACM:
+        format = files::AcmWaveFormat(ACMFormat);
+        break;
     case STYLE_BLADE:
         format.nSamplesPerSec = uint32_t(BladeConfig.SampleRate);
         format.nChannels = BladeConfig.Mode;
@@ -645,7 +667,8 @@ void TAudioFormat::EffectiveFormat(TWaveFormatEx& format) const
         format.nChannels = uint16_t(SndFileInfo.Channels);
         format.wBitsPerSample = 16;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -678,7 +701,8 @@ void TAudioFormat::Describe(std::vector<std::string>& list) const
         if (Style == STYLE_LAME && LameConfig.ResampleRate != 0)
             list.push_back("ReSampled To :- " + std::to_string(LameConfig.ResampleRate));
         {
-            const std::string mode = Style == STYLE_LAME ? LameModeText(f.nChannels, "") : BladeModeText(f.nChannels, "");
+            const std::string mode =
+                Style == STYLE_LAME ? LameModeText(f.nChannels, "") : BladeModeText(f.nChannels, "");
             list.push_back(mode.empty() ? "Bad Channel Count In Format" : "Channels :- " + mode);
         }
         list.push_back("KBPS :- " + std::to_string(f.wBitsPerSample));
@@ -696,7 +720,8 @@ void TAudioFormat::Describe(std::vector<std::string>& list) const
         list.push_back(rate);
         if (f.nChannels == 1 || f.nChannels == 2) list.push_back("Channels :- " + MonoStereo(f.nChannels, ""));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -727,10 +752,12 @@ void TAudioFormat::ShortDescription(std::string& text) const
                MonoStereo(f.nChannels, "Bad Channels");
         break;
     case STYLE_OTHER:
-        text = files::SndFormatName(SndFileInfo.Format) + ", " + rate + "hz, " +
-               MonoStereo(f.nChannels, " Bad Channels");
+        text =
+            files::SndFormatName(SndFileInfo.Format) + ", " + rate + "hz, " + MonoStereo(f.nChannels, " Bad Channels");
         break;
-    default: text.clear(); break;
+    default:
+        text.clear();
+        break;
     }
 }
 
@@ -754,8 +781,8 @@ void TAudioFormat::StyleInfoText(std::string& text) const
 
 std::string TAudioFormat::StyleName(uint8_t style)
 {
-    static constexpr const char* kNames[] = {"PCM",         "ACM",        "MP3 using BladeEnc",
-                                             "MP3 using L.A.M.E.", "Ogg Vorbis", "Other ( libSndFile )"};
+    static constexpr const char* kNames[] = {
+        "PCM", "ACM", "MP3 using BladeEnc", "MP3 using L.A.M.E.", "Ogg Vorbis", "Other ( libSndFile )"};
     const uint8_t s = style & 0x7F;
     return s < std::size(kNames) ? kNames[s] : "Unknown";
 }
@@ -764,10 +791,18 @@ void TAudioFormat::FileExtension(std::string& text) const
 {
     switch (Style) {
     case STYLE_BLADE:
-    case STYLE_LAME: text = ".mp3"; break;
-    case STYLE_OGG: text = ".ogg"; break;
-    case STYLE_OTHER: text = files::SndFileExtension(SndFileInfo.Format); break;
-    default: text = ".wav"; break;
+    case STYLE_LAME:
+        text = ".mp3";
+        break;
+    case STYLE_OGG:
+        text = ".ogg";
+        break;
+    case STYLE_OTHER:
+        text = files::SndFileExtension(SndFileInfo.Format);
+        break;
+    default:
+        text = ".wav";
+        break;
     }
 }
 
@@ -780,10 +815,14 @@ bool TAudioFormat::EditOptions()
         files::RecomputeBlockAlign(PCMFormat);
         return true;
     }
-    case STYLE_BLADE: return d.BladeOptions && d.BladeOptions(BladeConfig);
-    case STYLE_LAME: return d.LameOptions && d.LameOptions(LameConfig);
-    case STYLE_OGG: return d.OggOptions && d.OggOptions(VorbisOptions);
-    case STYLE_OTHER: return d.SndFileFormat && d.SndFileFormat(SndFileInfo);
+    case STYLE_BLADE:
+        return d.BladeOptions && d.BladeOptions(BladeConfig);
+    case STYLE_LAME:
+        return d.LameOptions && d.LameOptions(LameConfig);
+    case STYLE_OGG:
+        return d.OggOptions && d.OggOptions(VorbisOptions);
+    case STYLE_OTHER:
+        return d.SndFileFormat && d.SndFileFormat(SndFileInfo);
     case STYLE_ACM: {
         TWaveFormatEx chosen = files::AcmWaveFormat(ACMFormat);
         if (!d.AcmChooser || !d.AcmChooser(chosen)) return false;
@@ -811,7 +850,8 @@ bool TAudioFormat::EditOptions()
         StoreAcm(ACMFormat, refined);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -117,9 +117,12 @@ void AudioTags::Store() const
 const char* ScaleSection(int32_t mode)
 {
     switch (mode) {
-    case 0: return "QUANTIZE";
-    case 2: return "ADDNOISE";
-    default: return "SCALE";
+    case 0:
+        return "QUANTIZE";
+    case 2:
+        return "ADDNOISE";
+    default:
+        return "SCALE";
     }
 }
 

@@ -39,8 +39,8 @@ TEST_F(History, ReAddingMovesToTheTopAndCaseCounts)
     for (int i = 0; i < 4; ++i)
         h.AddItem(Existing(i));
     h.AddItem(dir.File("1.wav"));
-    EXPECT_EQ(h.xFiles, (std::vector<std::string>{dir.File("1.wav"), dir.File("3.wav"), dir.File("2.wav"),
-                                                  dir.File("0.wav")}));
+    EXPECT_EQ(h.xFiles,
+              (std::vector<std::string>{dir.File("1.wav"), dir.File("3.wav"), dir.File("2.wav"), dir.File("0.wav")}));
     h.AddItem(dir.File("2.WAV"));
     EXPECT_EQ(h.xFiles.size(), 5u) << "another letter case is another file here";
     EXPECT_EQ(h.xFiles.front(), dir.File("2.WAV"));

@@ -126,7 +126,7 @@ TEST(AudioFormat, EveryPresetIsAcceptedByItsEncoder)
         switch (f.Style) {
         case STYLE_PCM: {
             const TWaveFormatEx& p = f.PCMFormat;
-            const int sub = p.wFormatTag == 3     ? SF_FORMAT_FLOAT
+            const int sub = p.wFormatTag == 3        ? SF_FORMAT_FLOAT
                             : p.wBitsPerSample == 16 ? SF_FORMAT_PCM_16
                             : p.wBitsPerSample == 24 ? SF_FORMAT_PCM_24
                                                      : SF_FORMAT_PCM_32;
@@ -134,8 +134,8 @@ TEST(AudioFormat, EveryPresetIsAcceptedByItsEncoder)
             break;
         }
         case STYLE_OTHER:
-            EXPECT_TRUE(files::SndFormatAccepted(f.SndFileInfo.Format, f.SndFileInfo.SampleRate,
-                                                 f.SndFileInfo.Channels));
+            EXPECT_TRUE(
+                files::SndFormatAccepted(f.SndFileInfo.Format, f.SndFileInfo.SampleRate, f.SndFileInfo.Channels));
             break;
         case STYLE_LAME: {
             lame_global_flags* gf = lame_init();
@@ -158,7 +158,8 @@ TEST(AudioFormat, EveryPresetIsAcceptedByItsEncoder)
             vorbis_info_clear(&vi);
             break;
         }
-        default: ADD_FAILURE() << "style " << int(f.Style);
+        default:
+            ADD_FAILURE() << "style " << int(f.Style);
         }
     }
 }
@@ -184,16 +185,16 @@ TEST(AudioFormat, PresetsWithoutTheirLibraryFallBackToPcm)
 
 TEST(AudioFormat, RateSnapping)
 {
-    const std::pair<int32_t, int32_t> cases[] = {{44000, 44100}, {40000, 44100}, {38000, 32000}, {7000, 8000},
-                                                 {60000, 48000}, {47999, 48000}, {22050, 22050}, {9512, 8000},
-                                                 {9513, 11025}};
+    const std::pair<int32_t, int32_t> cases[] = {{44000, 44100}, {40000, 44100}, {38000, 32000},
+                                                 {7000, 8000},   {60000, 48000}, {47999, 48000},
+                                                 {22050, 22050}, {9512, 8000},   {9513, 11025}};
     for (auto [rate, snapped] : cases)
         EXPECT_EQ(files::SnapMpegRate(rate), snapped) << rate;
 }
 
 TEST(AudioFormat, FileExtensions)
 {
-    const std::pair<int32_t, const char*> cases[] = {{0, ".wav"},  {13, ".mp3"}, {19, ".ogg"},
+    const std::pair<int32_t, const char*> cases[] = {{0, ".wav"},   {13, ".mp3"}, {19, ".ogg"},
                                                      {25, ".aiff"}, {27, ".au"},  {29, ".voc"}};
     for (auto [preset, ext] : cases) {
         std::string text;
@@ -397,7 +398,8 @@ TEST(AudioFormat, AssignFromOpenedFiles)
     TempDir dir;
     const std::string mp3 = dir.File("voice.mp3"), aiff = dir.File("a.aiff"), wav = dir.File("a.wav");
     WriteMp3(mp3, 22050, 64);
-    for (auto [path, format] : {std::pair{aiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_24}, {wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16}}) {
+    for (auto [path, format] :
+         {std::pair{aiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_24}, {wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16}}) {
         SF_INFO info{};
         info.samplerate = 32000;
         info.channels = 1;
@@ -457,8 +459,8 @@ TEST(AudioFormat, CompressedWavChoicesAreRefinedAndChecked)
         const files::AcmCodec* codec = files::FindAcmCodec(c.tag);
         ASSERT_TRUE(codec);
         const TWaveFormatEx f = files::AcmSuggestFormat(c.tag, c.channels, c.rate);
-        EXPECT_TRUE(files::SndFormatAccepted(SF_FORMAT_WAV | codec->sndSubtype, int32_t(f.nSamplesPerSec),
-                                             f.nChannels));
+        EXPECT_TRUE(
+            files::SndFormatAccepted(SF_FORMAT_WAV | codec->sndSubtype, int32_t(f.nSamplesPerSec), f.nChannels));
         EXPECT_GT(f.nBlockAlign, 0);
         EXPECT_GT(f.nAvgBytesPerSec, 0u);
     }
