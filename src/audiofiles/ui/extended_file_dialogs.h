@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QtWidgets/QFileDialog>
+
+class QMenu;
+class TQuickButtonX;
+class TQuickCheckBox;
+class TQuickPanel;
+struct TSoundEngineClient;
+
+namespace files {
+class MediaPreview;
+struct HistoryMenuItem;
+} // namespace files
+
+// The program's open dialog: a side panel pops up the recent and the favourite folders.
+// The folder of the last file selected is remembered when the dialog closes, even on Cancel.
+class TOpenXDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    explicit TOpenXDialog(QWidget* parent = nullptr);
+    ~TOpenXDialog() override;
+
+    // True when the user chose a file.
+    bool Execute();
+    void ShowRecentFolders();
+    void ShowFavouriteFolders();
+    void FavouriteCommand(int tag);
+    void NavigateToFolder(const std::string& folder);
+    const std::string& LastFileName() const { return lastFileName_; }
+
+    TQuickPanel* XMainPanel;
+    TQuickPanel* XCmdPanel;
+    TQuickButtonX* RecentFolderBtn;
+    TQuickButtonX* FavFolderBtn;
+    // The popup menu the two buttons fill.
+    QMenu* Popup;
+
+protected:
+    virtual void DoSelectionChange(const QString& path);
+    virtual void DoClose();
+
+private:
+    void AddFolderItem(const files::HistoryMenuItem& item);
+    std::string lastFileName_;
+};
+
+class TSaveXDialog : public TOpenXDialog {
+    Q_OBJECT
+public:
+    explicit TSaveXDialog(QWidget* parent = nullptr);
+};
+
+// The open dialog with a preview of the selected file, played through the sound engine.
+class TOpenMediaDialog : public TOpenXDialog {
+    Q_OBJECT
+public:
+    // Without a client, the program's preview client (files::SetPreviewEngineClient); without
+    // either the preview stays off.
+    explicit TOpenMediaDialog(QWidget* parent = nullptr, TSoundEngineClient* client = nullptr);
+    ~TOpenMediaDialog() override;
+
+    void PlayClick();
+    void StopClick();
+    void AutoPlayClick();
+    files::MediaPreview& Preview() { return *preview_; }
+
+    TQuickPanel* PaintPanel;
+    TQuickButtonX* PlayButton;
+    TQuickButtonX* StopButton;
+    TQuickCheckBox* Autplay;
+
+protected:
+    void DoSelectionChange(const QString& path) override;
+    void DoClose() override;
+
+private:
+    std::unique_ptr<files::MediaPreview> preview_;
+};
+
+class TSaveMediaDialog : public TOpenMediaDialog {
+    Q_OBJECT
+public:
+    explicit TSaveMediaDialog(QWidget* parent = nullptr, TSoundEngineClient* client = nullptr);
+};

@@ -1,0 +1,207 @@
+#include "audiofiles/ui/extended_file_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QtWidgets/QMenu>
+#include <sndfile.h>
+
+#include "../soundengine/support/engine_fixture.h"
+#include "../soundengine/support/wait_for.h"
+#include "audiofiles/audio_files_history.h"
+#include "audiofiles/file_dialog_folders.h"
+#include "audiofiles/media_preview.h"
+#include "foundation/folders.h"
+#include "foundation/settings.h"
+#include "scripted_user_interface.h"
+#include "soundengine/null_output_device.h"
+#include "test_files.h"
+#include "widgets/ui/quick_buttons.h"
+#include "widgets/ui/quick_controls.h"
+
+using namespace tlv_test;
+
+namespace {
+
+// A data folder of its own, with a folder of takes holding one file.
+struct FileDialogs : ::testing::Test {
+    TempDir dir;
+    std::string savedData = DataFolder;
+    std::string takes = dir.File("Takes/");
+    std::string take = takes + "Take1.wav";
+    FileDialogs()
+    {
+        DataFolder = dir.Path();
+        std::filesystem::create_directories(takes);
+        WriteTone(take);
+    }
+    ~FileDialogs() override { DataFolder = savedData; }
+
+    static void WriteTone(const std::string& path)
+    {
+        SF_INFO info{};
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_TRUE(f);
+        std::vector<short> tone(4000, 4000);
+        sf_write_short(f, tone.data(), sf_count_t(tone.size()));
+        sf_close(f);
+    }
+    std::vector<std::string> Recent() const
+    {
+        TAudioFilesHistory h(true);
+        h.LoadFromFile(files::RecentFoldersFile());
+        return h.xFiles;
+    }
+};
+
+TEST_F(FileDialogs, TheFolderIsRememberedEvenOnCancel)
+{
+    TOpenXDialog d;
+    EXPECT_EQ(d.RecentFolderBtn->Caption(), "Choose Recent Folder...");
+    EXPECT_EQ(d.FavFolderBtn->Caption(), "Choose Favourite Folder...");
+    EXPECT_TRUE(d.testOption(QFileDialog::DontUseNativeDialog));
+    d.setDirectory(QString::fromStdString(takes));
+    d.selectFile(QString::fromStdString(take));
+    d.open();
+    d.reject();
+    EXPECT_EQ(d.LastFileName(), take);
+    EXPECT_EQ(Recent(), std::vector<std::string>{takes});
+    EXPECT_EQ(files::RecentFoldersFile(), dir.File("LyrevaRecentFolders.txt"));
+
+    // A file name that does not exist leaves the list alone.
+    TSaveXDialog save;
+    save.setDirectory(QString::fromStdString(dir.Path()));
+    save.selectFile(QString::fromStdString(dir.File("new.wav")));
+    save.open();
+    save.reject();
+    EXPECT_EQ(Recent(), std::vector<std::string>{takes});
+}
+
+TEST_F(FileDialogs, ChoosingARecentFolderShowsIt)
+{
+    TOpenXDialog d;
+    d.setDirectory(QString::fromStdString(dir.Path()));
+    {
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("You have'nt opened any folders or files for this list yet.", mrOk);
+        d.ShowRecentFolders();
+    }
+    AddFolderToHistory(takes, files::RecentFoldersFile());
+    AddFolderToHistory(dir.File("gone/"), files::RecentFoldersFile());
+    d.ShowRecentFolders();
+    const auto actions = d.Popup->actions();
+    ASSERT_EQ(actions.size(), 1) << "folders that are gone are left out";
+    EXPECT_EQ(actions[0]->text().toStdString(), takes);
+    actions[0]->trigger();
+    d.Popup->hide();
+    EXPECT_EQ(d.directory().absolutePath().toStdString() + "/", takes);
+}
+
+TEST_F(FileDialogs, FavouritesAreAddedOnceAndCleared)
+{
+    TOpenXDialog d;
+    d.setDirectory(QString::fromStdString(takes));
+    d.ShowFavouriteFolders();
+    ASSERT_EQ(d.Popup->actions().size(), 2) << "only the two commands while there is no list";
+    d.Popup->actions()[0]->trigger();
+    d.FavouriteCommand(0);
+    EXPECT_EQ(ReadFileText(files::FavouriteFoldersFile()), takes + "\n");
+
+    const std::string other = dir.File("takes/");
+    std::filesystem::create_directories(other);
+    d.setDirectory(QString::fromStdString(other));
+    d.FavouriteCommand(0);
+    EXPECT_EQ(ReadFileText(files::FavouriteFoldersFile()), takes + "\n" + other + "\n");
+    EXPECT_FALSE(files::AddFavouriteFolder(dir.File("missing")));
+    EXPECT_FALSE(files::AddFavouriteFolder("  "));
+
+    d.ShowFavouriteFolders();
+    const auto actions = d.Popup->actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("Add Current Folder To Favourite Folders"));
+    actions[0]->trigger();
+    d.Popup->hide();
+    EXPECT_EQ(d.directory().absolutePath().toStdString() + "/", takes);
+
+    ScriptedUserInterface ui;
+    ui.ExpectMessage("Clear Favourite Folders list?", mrNo);
+    d.FavouriteCommand(1);
+    EXPECT_TRUE(std::filesystem::exists(files::FavouriteFoldersFile()));
+    ui.ExpectMessage("Clear Favourite Folders list?", mrYes);
+    d.FavouriteCommand(1);
+    EXPECT_FALSE(std::filesystem::exists(files::FavouriteFoldersFile()));
+}
+
+// The preview on an attached engine with its null output device.
+class MediaDialog : public EngineTest {
+protected:
+    TempDir data;
+    std::string savedData = DataFolder;
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        Attach();
+        DataFolder = data.Path() + "/";
+        OpenGlobalConfig(data.File("KVSCONFIG.INI"));
+    }
+    void TearDown() override
+    {
+        CloseGlobalConfig();
+        DataFolder = savedData;
+        EngineTest::TearDown();
+    }
+};
+
+TEST_F(MediaDialog, PreviewStartsAndStopsTheEnginePlayer)
+{
+    const std::string wav = data.File("tone.wav"), junk = data.File("junk.wav");
+    FileDialogs::WriteTone(wav);
+    WriteFileText(junk, "no audio here");
+    TOpenMediaDialog d(nullptr, &client_);
+    EXPECT_FALSE(d.PlayButton->isEnabled());
+    EXPECT_FALSE(d.Autplay->isChecked());
+    d.setDirectory(QString::fromStdString(data.Path()));
+    d.currentChanged(QString::fromStdString(wav));
+    ASSERT_TRUE(d.PlayButton->isEnabled());
+    EXPECT_FALSE(d.Preview().Playing());
+    struct Heard {
+        std::atomic<int> tone{0};
+    } heard;
+    plat::NullDeviceSink sink{[](void* h, const uint8_t* bytes, int32_t n) {
+                                  for (int32_t i = 0; i + 1 < n; i += 2)
+                                      if (int16_t(bytes[i] | bytes[i + 1] << 8) > 1000) ++static_cast<Heard*>(h)->tone;
+                              },
+                              &heard};
+    plat::SetNullDeviceSink(&sink);
+    d.PlayButton->Click();
+    EXPECT_TRUE(d.Preview().Playing());
+    EXPECT_EQ(SoundEngine->FAudioSources.Count(), 1);
+    tlv_test::WaitFor([&] { return heard.tone > 0; });
+    plat::SetNullDeviceSink(nullptr);
+    EXPECT_GT(heard.tone, 0) << "the file sounds on the engine's output";
+    d.StopButton->Click();
+    EXPECT_FALSE(d.Preview().Playing());
+    EXPECT_EQ(SoundEngine->FAudioSources.Count(), 0);
+
+    // Auto play starts at selection and is kept for the next dialog.
+    d.Autplay->click();
+    EXPECT_TRUE(IniReadBool("OPTIONS", "OPENMEDIA_AUTOPLAY", false));
+    d.currentChanged(QString::fromStdString(junk));
+    EXPECT_FALSE(d.PlayButton->isEnabled()) << "no message, just no preview";
+    EXPECT_FALSE(d.Preview().Playing());
+    d.currentChanged(QString::fromStdString(wav));
+    EXPECT_TRUE(d.Preview().Playing());
+    d.open();
+    d.reject();
+    EXPECT_FALSE(d.Preview().Playing()) << "closing stops the preview";
+    EXPECT_EQ(SoundEngine->FAudioSources.Count(), 0);
+    TSaveMediaDialog next(nullptr, &client_);
+    EXPECT_TRUE(next.Autplay->isChecked());
+}
+
+} // namespace
