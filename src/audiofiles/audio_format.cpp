@@ -15,28 +15,30 @@
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/codec_libraries.h"
 #include "audiofiles/compressed_readers.h"
+#include "foundation/file_utils.h"
 #include "platform/atomic_file.h"
 #include "platform/user_interface.h"
 
 namespace {
 
-// Little-endian writer and a reader that stops at the end of its bytes: a field that
-// does not fit whole is left as it was.
+// Little-endian writer and a reader that stops at the end of its bytes. Both offer the
+// same calls, so one list of fields per record serves saving and loading.
 class ByteWriter {
 public:
     explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
-    void U8(uint8_t v) { out_.push_back(v); }
-    void U16(uint16_t v) { Put(v, 2); }
-    void I32(int32_t v) { Put(uint32_t(v), 4); }
-    void I64(int64_t v) { Put(uint64_t(v), 8); }
-    void F32(float v)
+    void U8(const uint8_t& v) { out_.push_back(v); }
+    void U16(const uint16_t& v) { Put(v, 2); }
+    void U32(const uint32_t& v) { Put(v, 4); }
+    void I32(const int32_t& v) { Put(uint32_t(v), 4); }
+    void I64(const int64_t& v) { Put(uint64_t(v), 8); }
+    void F32(const float& v)
     {
         uint32_t bits;
         std::memcpy(&bits, &v, 4);
         Put(bits, 4);
     }
     void Bytes(const uint8_t* p, std::size_t n) { out_.insert(out_.end(), p, p + n); }
-    void Zeros(std::size_t n) { out_.insert(out_.end(), n, 0); }
+    void Gap(std::size_t n) { out_.insert(out_.end(), n, 0); }
 
 private:
     void Put(uint64_t v, int n)
@@ -51,49 +53,37 @@ class ByteReader {
 public:
     ByteReader(const uint8_t* p, std::size_t n) : p_(p), n_(n) {}
     bool Has(std::size_t n) const { return pos_ + n <= n_; }
-    std::size_t Left() const { return n_ - pos_; }
-    void U8(uint8_t& v)
-    {
-        if (Has(1)) v = p_[pos_];
-        Skip(1);
-    }
-    void U16(uint16_t& v)
-    {
-        if (Has(2)) v = uint16_t(Get(2));
-        Skip(2);
-    }
-    void I32(int32_t& v)
-    {
-        if (Has(4)) v = int32_t(uint32_t(Get(4)));
-        Skip(4);
-    }
-    void I64(int64_t& v)
-    {
-        if (Has(8)) v = int64_t(Get(8));
-        Skip(8);
-    }
+    void U8(uint8_t& v) { v = uint8_t(Get(1, v)); }
+    void U16(uint16_t& v) { v = uint16_t(Get(2, v)); }
+    void U32(uint32_t& v) { v = uint32_t(Get(4, v)); }
+    void I32(int32_t& v) { v = int32_t(uint32_t(Get(4, uint32_t(v)))); }
+    void I64(int64_t& v) { v = int64_t(Get(8, uint64_t(v))); }
     void F32(float& v)
     {
-        if (Has(4)) {
-            const uint32_t bits = uint32_t(Get(4));
-            std::memcpy(&v, &bits, 4);
-        }
-        Skip(4);
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        bits = uint32_t(Get(4, bits));
+        std::memcpy(&v, &bits, 4);
     }
     void Bytes(uint8_t* out, std::size_t n)
     {
         if (Has(n)) std::memcpy(out, p_ + pos_, n);
-        Skip(n);
+        Gap(n);
     }
-    void Skip(std::size_t n) { pos_ = std::min(n_, pos_ + n); }
-    std::size_t Pos() const { return pos_; }
+    void Gap(std::size_t n) { pos_ = std::min(n_, pos_ + n); }
 
 private:
-    uint64_t Get(int n) const
+    // The next n bytes as a number, or old when they are not all there.
+    uint64_t Get(int n, uint64_t old)
     {
+        if (!Has(std::size_t(n))) {
+            Gap(std::size_t(n));
+            return old;
+        }
         uint64_t v = 0;
         for (int i = 0; i < n; ++i)
-            v |= uint64_t(p_[pos_ + i]) << (8 * i);
+            v |= uint64_t(p_[pos_ + std::size_t(i)]) << (8 * i);
+        pos_ += std::size_t(n);
         return v;
     }
     const uint8_t* p_;
@@ -101,85 +91,78 @@ private:
     std::size_t pos_ = 0;
 };
 
-void WriteBlade(ByteWriter& w, const TBladeConfig& c)
+// The records' fields in file order; Rec is const for saving.
+template <class IO, class Rec> void PcmFields(IO& io, Rec& f)
 {
-    w.I32(c.Kind);
-    w.I32(c.SampleRate);
-    w.U8(c.Mode);
-    w.U16(c.BitRate);
-    w.U8(c.Private);
-    w.U8(c.Crc);
-    w.U8(c.Copyright);
-    w.U8(c.Original);
+    io.U16(f.wFormatTag);
+    io.U16(f.nChannels);
+    io.U32(f.nSamplesPerSec);
+    io.U32(f.nAvgBytesPerSec);
+    io.U16(f.nBlockAlign);
+    io.U16(f.wBitsPerSample);
+    io.U16(f.cbSize);
 }
 
-void ReadBlade(ByteReader& r, TBladeConfig& c)
+template <class IO, class Rec> void AcmFields(IO& io, Rec& buffer) { io.Bytes(buffer.data(), buffer.size()); }
+
+template <class IO, class Rec> void BladeFields(IO& io, Rec& c)
 {
-    r.I32(c.Kind);
-    r.I32(c.SampleRate);
-    r.U8(c.Mode);
-    r.U16(c.BitRate);
-    r.U8(c.Private);
-    r.U8(c.Crc);
-    r.U8(c.Copyright);
-    r.U8(c.Original);
+    io.I32(c.Kind);
+    io.I32(c.SampleRate);
+    io.U8(c.Mode);
+    io.U16(c.BitRate);
+    io.U8(c.Private);
+    io.U8(c.Crc);
+    io.U8(c.Copyright);
+    io.U8(c.Original);
 }
 
-// The LAME record's 32-bit fields in file order.
-constexpr int32_t TLameConfig::*kLameFields[] = {
-    &TLameConfig::Kind,           &TLameConfig::Version,     &TLameConfig::StructSize, &TLameConfig::InputRate,
-    &TLameConfig::ResampleRate,   &TLameConfig::Mode,        &TLameConfig::BitRate,    &TLameConfig::MaxBitRate,
-    &TLameConfig::Preset,         &TLameConfig::MpegVersion, &TLameConfig::PsyModel,   &TLameConfig::Emphasis,
-    &TLameConfig::Private,        &TLameConfig::Crc,         &TLameConfig::Copyright,  &TLameConfig::Original,
-    &TLameConfig::WriteVbrHeader, &TLameConfig::EnableVbr,   &TLameConfig::VbrQuality,
-};
+template <class IO, class Rec> void LameFields(IO& io, Rec& c)
+{
+    for (auto* field : {&c.Kind, &c.Version, &c.StructSize, &c.InputRate, &c.ResampleRate, &c.Mode, &c.BitRate,
+                        &c.MaxBitRate, &c.Preset, &c.MpegVersion, &c.PsyModel, &c.Emphasis, &c.Private, &c.Crc,
+                        &c.Copyright, &c.Original, &c.WriteVbrHeader, &c.EnableVbr, &c.VbrQuality})
+        io.I32(*field);
+    io.Bytes(c.Reserved.data(), c.Reserved.size());
+}
 
 constexpr std::size_t kVorbisQualityOffset = 36;
 
-void WriteVorbis(ByteWriter& w, const TVorbisOptions& o)
+template <class IO, class Rec> void VorbisFields(IO& io, Rec& o)
 {
-    w.I32(o.Header0);
-    w.I32(o.Header4);
-    w.I32(o.Size);
-    w.I32(o.Channels);
-    w.I32(o.SampleRate);
-    w.Zeros(kVorbisQualityOffset - 20);
-    w.F32(o.Quality);
-    w.Zeros(kVorbisOptionsBytes - kVorbisQualityOffset - 4);
+    io.I32(o.Header0);
+    io.I32(o.Header4);
+    io.I32(o.Size);
+    io.I32(o.Channels);
+    io.I32(o.SampleRate);
+    io.Gap(kVorbisQualityOffset - 20);
+    io.F32(o.Quality);
+    io.Gap(kVorbisOptionsBytes - kVorbisQualityOffset - 4);
 }
 
-void ReadVorbis(ByteReader& r, TVorbisOptions& o)
+template <class IO, class Rec> void SndInfoFields(IO& io, Rec& s)
 {
-    r.I32(o.Header0);
-    r.I32(o.Header4);
-    r.I32(o.Size);
-    r.I32(o.Channels);
-    r.I32(o.SampleRate);
-    r.Skip(kVorbisQualityOffset - 20);
-    r.F32(o.Quality);
-    r.Skip(kVorbisOptionsBytes - kVorbisQualityOffset - 4);
+    io.I64(s.Frames);
+    io.I32(s.SampleRate);
+    io.I32(s.Channels);
+    io.I32(s.Format);
+    io.I32(s.Sections);
+    io.I32(s.Seekable);
+    io.Gap(4);
 }
 
-void WriteSndInfo(ByteWriter& w, const TSndFileInfo& s)
+// Reads one record into a copy and keeps it only when it makes sense; a record the bytes
+// do not reach whole stays as it was.
+template <class Rec, class Fields, class Valid>
+void LoadRecord(ByteReader& r, std::size_t size, Rec& record, Fields fields, Valid valid, const Rec& fallback)
 {
-    w.I64(s.Frames);
-    w.I32(s.SampleRate);
-    w.I32(s.Channels);
-    w.I32(s.Format);
-    w.I32(s.Sections);
-    w.I32(s.Seekable);
-    w.Zeros(4);
-}
-
-void ReadSndInfo(ByteReader& r, TSndFileInfo& s)
-{
-    r.I64(s.Frames);
-    r.I32(s.SampleRate);
-    r.I32(s.Channels);
-    r.I32(s.Format);
-    r.I32(s.Sections);
-    r.I32(s.Seekable);
-    r.Skip(4);
+    if (!r.Has(size)) {
+        r.Gap(size);
+        return;
+    }
+    Rec copy = record;
+    fields(r, copy);
+    record = valid(copy) ? copy : fallback;
 }
 
 void StoreAcm(std::array<uint8_t, kAcmFormatBytes>& buffer, const TWaveFormatEx& format)
@@ -291,13 +274,6 @@ constexpr Preset kPresets[] = {
 };
 static_assert(std::size(kPresets) == files::kPresetCount);
 
-std::string Fixed(double value, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 std::string LameModeText(int32_t mode, const char* bad)
 {
     switch (mode) {
@@ -359,13 +335,6 @@ const files::SndFormat* FindMajor(const std::vector<files::SndFormat>& majors, i
     return nullptr;
 }
 
-std::string Trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 } // namespace
 
 namespace files {
@@ -373,6 +342,13 @@ namespace files {
 const std::vector<int32_t> kMp3BitRates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 const std::vector<int32_t> kBladeRates = {32000, 44100, 48000};
 const std::vector<int32_t> kLameResampleRates = {0, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
+std::string FormatFixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
 
 int32_t SnapMpegRate(int32_t rate)
 {
@@ -529,7 +505,7 @@ std::string SndFileExtension(int32_t format)
     const auto majors = SndMajorFormats();
     const SndFormat* m = FindMajor(majors, format);
     if (!m) return "Unknown";
-    std::string ext = Trim(m->extension);
+    std::string ext = plat::TrimBlanks(m->extension);
     if (ext.empty() || ext[0] != '.') ext.insert(0, ".");
     return ext;
 }
@@ -713,7 +689,7 @@ void TAudioFormat::Describe(std::vector<std::string>& list) const
         list.emplace_back(f.nChannels == 1   ? "Channels :- Mono"
                           : f.nChannels == 2 ? "Channels :- Stereo"
                                              : "Possible Bad Channel Count In Format");
-        list.push_back("Quality :- " + Fixed(VorbisOptions.Quality, 2));
+        list.push_back("Quality :- " + files::FormatFixed(VorbisOptions.Quality, 2));
         break;
     case STYLE_OTHER:
         list.push_back("Format:- " + files::SndFormatName(SndFileInfo.Format));
@@ -748,7 +724,7 @@ void TAudioFormat::ShortDescription(std::string& text) const
                                     : BladeModeText(f.nChannels, "Bad Channels"));
         break;
     case STYLE_OGG:
-        text = "Ogg Vorbis " + Fixed(VorbisOptions.Quality, 2) + " quality " + rate + " hz , " +
+        text = "Ogg Vorbis " + files::FormatFixed(VorbisOptions.Quality, 2) + " quality " + rate + " hz , " +
                MonoStereo(f.nChannels, "Bad Channels");
         break;
     case STYLE_OTHER:
@@ -915,77 +891,38 @@ std::vector<uint8_t> TAudioFormat::ToBytes() const
     out.reserve(kFormatsFileBytes);
     ByteWriter w(out);
     w.U8(Style);
-    uint8_t pcm[kWaveFormatExBytes];
-    EncodeWaveFormat(PCMFormat, pcm);
-    w.Bytes(pcm, sizeof pcm);
-    w.Bytes(ACMFormat.data(), ACMFormat.size());
-    WriteBlade(w, BladeConfig);
-    for (auto field : kLameFields)
-        w.I32(LameConfig.*field);
-    w.Bytes(LameConfig.Reserved.data(), LameConfig.Reserved.size());
-    WriteVorbis(w, VorbisOptions);
-    WriteSndInfo(w, SndFileInfo);
+    PcmFields(w, PCMFormat);
+    AcmFields(w, ACMFormat);
+    BladeFields(w, BladeConfig);
+    LameFields(w, LameConfig);
+    VorbisFields(w, VorbisOptions);
+    SndInfoFields(w, SndFileInfo);
     return out;
 }
 
 void TAudioFormat::FromBytes(const uint8_t* bytes, std::size_t n)
 {
     ByteReader r(bytes, n);
-    // Each record is read into a copy and kept only when it makes sense; a record the
-    // bytes do not reach stays as it was.
-    if (n >= 1) Style = bytes[0] <= STYLE_OTHER ? bytes[0] : uint8_t(STYLE_PCM);
-    r.Skip(1);
-
-    if (r.Has(kWaveFormatExBytes)) {
-        const TWaveFormatEx pcm = DecodeWaveFormat(bytes + r.Pos(), kWaveFormatExBytes);
-        PCMFormat = PcmFormatValid(pcm) ? pcm : files::DefaultPcmFormat();
-    }
-    r.Skip(kWaveFormatExBytes);
-
-    if (r.Has(kAcmFormatBytes)) {
-        std::array<uint8_t, kAcmFormatBytes> acm{};
-        r.Bytes(acm.data(), acm.size());
-        const TWaveFormatEx f = files::AcmWaveFormat(acm);
-        if (AcmFormatValid(f) || PcmFormatValid(f))
-            ACMFormat = acm;
-        else
-            StoreAcm(ACMFormat, files::DefaultPcmFormat());
-    } else {
-        r.Skip(kAcmFormatBytes);
-    }
-
-    if (r.Has(kBladeConfigBytes)) {
-        TBladeConfig blade = BladeConfig;
-        ReadBlade(r, blade);
-        BladeConfig = BladeValid(blade) ? blade : TBladeConfig{};
-    } else {
-        r.Skip(kBladeConfigBytes);
-    }
-
-    if (r.Has(kLameConfigBytes)) {
-        TLameConfig lame = LameConfig;
-        for (auto field : kLameFields)
-            r.I32(lame.*field);
-        r.Bytes(lame.Reserved.data(), lame.Reserved.size());
-        LameConfig = LameValid(lame) ? lame : TLameConfig{};
-    } else {
-        r.Skip(kLameConfigBytes);
-    }
-
-    if (r.Has(kVorbisOptionsBytes)) {
-        TVorbisOptions vorbis = VorbisOptions;
-        ReadVorbis(r, vorbis);
-        VorbisOptions = VorbisValid(vorbis) ? vorbis : TVorbisOptions{};
-    } else {
-        r.Skip(kVorbisOptionsBytes);
-    }
-
-    if (r.Has(kSndFileInfoBytes)) {
-        TSndFileInfo snd = SndFileInfo;
-        ReadSndInfo(r, snd);
-        SndFileInfo = SndInfoValid(snd) ? snd : TSndFileInfo{};
-    }
-
+    uint8_t style = Style;
+    r.U8(style);
+    Style = style <= STYLE_OTHER ? style : uint8_t(STYLE_PCM);
+    LoadRecord(r, kWaveFormatExBytes, PCMFormat, PcmFields<ByteReader, TWaveFormatEx>, PcmFormatValid,
+               files::DefaultPcmFormat());
+    std::array<uint8_t, kAcmFormatBytes> defaultAcm{};
+    StoreAcm(defaultAcm, files::DefaultPcmFormat());
+    LoadRecord(
+        r, kAcmFormatBytes, ACMFormat, AcmFields<ByteReader, std::array<uint8_t, kAcmFormatBytes>>,
+        [](const auto& acm) {
+            const TWaveFormatEx f = files::AcmWaveFormat(acm);
+            return AcmFormatValid(f) || PcmFormatValid(f);
+        },
+        defaultAcm);
+    LoadRecord(r, kBladeConfigBytes, BladeConfig, BladeFields<ByteReader, TBladeConfig>, BladeValid, TBladeConfig{});
+    LoadRecord(r, kLameConfigBytes, LameConfig, LameFields<ByteReader, TLameConfig>, LameValid, TLameConfig{});
+    LoadRecord(r, kVorbisOptionsBytes, VorbisOptions, VorbisFields<ByteReader, TVorbisOptions>, VorbisValid,
+               TVorbisOptions{});
+    LoadRecord(r, kSndFileInfoBytes, SndFileInfo, SndInfoFields<ByteReader, TSndFileInfo>, SndInfoValid,
+               TSndFileInfo{});
     if (!files::StyleAvailable(Style)) Style = STYLE_PCM;
 }
 

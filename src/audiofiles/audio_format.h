@@ -106,6 +106,8 @@ namespace files {
 inline constexpr int32_t kPresetCount = 31;
 inline constexpr int32_t kOtherPreset = 30;
 
+// The number with this many decimals and "." as the separator, as the dialogs show values.
+std::string FormatFixed(double value, int decimals);
 // The nearest MPEG rate of 8000 .. 48000 (ties go up).
 int32_t SnapMpegRate(int32_t rate);
 // PCM stereo 44100 Hz 16 bits.

@@ -48,13 +48,6 @@ std::vector<std::string> OggQualities()
     return q;
 }
 
-std::string OneDecimal(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", double(value));
-    return text;
-}
-
 void AddRow(QFormLayout* form, const char* caption, QWidget* field)
 {
     form->addRow(QString::fromLatin1(caption), field);
@@ -88,6 +81,37 @@ QVBoxLayout* Column(QWidget* form)
     return layout;
 }
 
+// The rate, bits and channel boxes and the float box of the format and convert dialogs,
+// showing the record; each change runs the form's UpdateFloat.
+struct WaveBoxes {
+    TQuickComboBox* rate;
+    TQuickComboBox* bits;
+    TQuickComboBox* channels;
+    TQuickCheckBox* isFloat;
+};
+
+template <class Form>
+WaveBoxes AddWaveBoxes(Form* form, QVBoxLayout* layout, const char* floatCaption, const TWaveFormatEx& f)
+{
+    auto* rows = new QFormLayout;
+    const WaveBoxes b{MakeCombo(form, "cbSamplerate", files::SampleRateTexts()),
+                      MakeCombo(form, "cbBitsize", kBitTexts), MakeCombo(form, "cbChannels", kChannelTexts),
+                      MakeCheck(form, "cbxFloat", floatCaption)};
+    AddRow(rows, "Sample rate", b.rate);
+    AddRow(rows, "Bits", b.bits);
+    AddRow(rows, "Channels", b.channels);
+    layout->addLayout(rows);
+    layout->addWidget(b.isFloat);
+    ShowRate(b.rate, f.nSamplesPerSec, true);
+    ShowChannels(b.channels, f.nChannels);
+    SelectText(b.bits, std::to_string(f.wBitsPerSample));
+    b.isFloat->setChecked(f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT);
+    for (TQuickComboBox* box : {b.rate, b.bits, b.channels})
+        QObject::connect(box, &QComboBox::currentIndexChanged, form, [form] { form->UpdateFloat(); });
+    QObject::connect(b.isFloat, &QCheckBox::toggled, form, [form] { form->UpdateFloat(); });
+    return b;
+}
+
 template <class Form> bool RunModal(std::unique_ptr<Form> form) { return form->ShowModal() == mrOk; }
 
 } // namespace
@@ -100,29 +124,16 @@ TAForm_GetFormatEx::TAForm_GetFormatEx(TWaveFormatEx& format, int32_t helpContex
     setObjectName(QStringLiteral("AForm_GetFormatEx"));
     setWindowTitle(QStringLiteral("Format"));
     auto* layout = Column(this);
-    auto* rows = new QFormLayout;
-    cbSamplerate = MakeCombo(this, "cbSamplerate", files::SampleRateTexts());
-    cbBitsize = MakeCombo(this, "cbBitsize", kBitTexts);
-    cbChannels = MakeCombo(this, "cbChannels", kChannelTexts);
-    cbxFloat = MakeCheck(this, "cbxFloat", "Floating point (fractional samples)");
-    AddRow(rows, "Sample rate", cbSamplerate);
-    AddRow(rows, "Bits", cbBitsize);
-    AddRow(rows, "Channels", cbChannels);
-    layout->addLayout(rows);
-    layout->addWidget(cbxFloat);
+    const WaveBoxes boxes = AddWaveBoxes(this, layout, "Floating point (fractional samples)", format_);
+    cbSamplerate = boxes.rate;
+    cbBitsize = boxes.bits;
+    cbChannels = boxes.channels;
+    cbxFloat = boxes.isFloat;
     const files::ButtonRow buttons = files::AddButtonRow(this, layout, helpContext_);
     btnOk = buttons.Ok;
     btnCancel = buttons.Cancel;
     btnHelp = buttons.Help;
-
-    ShowRate(cbSamplerate, format_.nSamplesPerSec, true);
-    ShowChannels(cbChannels, format_.nChannels);
-    SelectText(cbBitsize, std::to_string(format_.wBitsPerSample));
-    cbxFloat->setChecked(format_.wFormatTag == WAVE_FORMAT_IEEE_FLOAT);
     UpdateFloat();
-    for (TQuickComboBox* box : {cbSamplerate, cbBitsize, cbChannels})
-        connect(box, &QComboBox::currentIndexChanged, this, [this] { UpdateFloat(); });
-    connect(cbxFloat, &QCheckBox::toggled, this, [this] { UpdateFloat(); });
     btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
 }
 
@@ -193,29 +204,16 @@ TAForm_ConvertFormat::TAForm_ConvertFormat(TWaveFormatEx& format, QWidget* paren
     auto* layout = Column(this);
     lblFromFormat = MakeLabel(this, "lblFromFormat", "");
     layout->addWidget(lblFromFormat);
-    auto* rows = new QFormLayout;
-    cbSamplerate = MakeCombo(this, "cbSamplerate", files::SampleRateTexts());
-    cbBitsize = MakeCombo(this, "cbBitsize", kBitTexts);
-    cbChannels = MakeCombo(this, "cbChannels", kChannelTexts);
-    cbxFloat = MakeCheck(this, "cbxFloat", "Floating Point");
-    AddRow(rows, "Sample rate", cbSamplerate);
-    AddRow(rows, "Bits", cbBitsize);
-    AddRow(rows, "Channels", cbChannels);
-    layout->addLayout(rows);
-    layout->addWidget(cbxFloat);
+    const WaveBoxes boxes = AddWaveBoxes(this, layout, "Floating Point", format_);
+    cbSamplerate = boxes.rate;
+    cbBitsize = boxes.bits;
+    cbChannels = boxes.channels;
+    cbxFloat = boxes.isFloat;
     const files::ButtonRow buttons = files::AddButtonRow(this, layout, kFormatHelp);
     btnOk = buttons.Ok;
     btnCancel = buttons.Cancel;
     btnHelp = buttons.Help;
-
-    ShowRate(cbSamplerate, format_.nSamplesPerSec, true);
-    ShowChannels(cbChannels, format_.nChannels);
-    SelectText(cbBitsize, std::to_string(format_.wBitsPerSample));
-    cbxFloat->setChecked(format_.wFormatTag == WAVE_FORMAT_IEEE_FLOAT);
     UpdateFloat();
-    for (TQuickComboBox* box : {cbSamplerate, cbBitsize, cbChannels})
-        connect(box, &QComboBox::currentIndexChanged, this, [this] { UpdateFloat(); });
-    connect(cbxFloat, &QCheckBox::toggled, this, [this] { UpdateFloat(); });
     btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
 }
 
@@ -379,7 +377,7 @@ TAForm_OggVorbis::TAForm_OggVorbis(TVorbisOptions& options, QWidget* parent) : T
 
     cbChannels->setCurrentIndex(options_.Channels == 1 ? 0 : options_.Channels == 2 ? 1 : -1);
     ShowRate(cbSamplerate, uint32_t(options_.SampleRate), true);
-    if (!SelectText(cbQuality, OneDecimal(options_.Quality))) SelectText(cbQuality, "0.1");
+    if (!SelectText(cbQuality, files::FormatFixed(options_.Quality, 1))) SelectText(cbQuality, "0.1");
     btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
 }
 

@@ -39,13 +39,6 @@ constexpr int32_t kUnity = 1000;
 constexpr int32_t kLevelTicks = 250;
 constexpr float kPositionScale = 0.001f;
 
-std::string Fixed(double value, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 TQuickGroupBox* MakeGroup(QWidget* parent, const char* name, const char* title)
 {
     auto* group = new TQuickGroupBox(parent);
@@ -230,8 +223,8 @@ void TfrmAudioFileFX::UpdateFadeControls()
          std::initializer_list<QWidget*>{lblFadeIn, lblFadeOut, lblFadeInValue, lblFadeOutValue, tbFadeIn, tbFadeOut})
         w->setVisible(on);
     if (!on) return;
-    lblFadeInValue->SetCaption(Fixed(tbFadeIn->value() / 100.0, 2));
-    lblFadeOutValue->SetCaption(Fixed(tbFadeOut->value() / 100.0, 2));
+    lblFadeInValue->SetCaption(files::FormatFixed(tbFadeIn->value() / 100.0, 2));
+    lblFadeOutValue->SetCaption(files::FormatFixed(tbFadeOut->value() / 100.0, 2));
 }
 
 void TfrmAudioFileFX::SetFades(bool fade, bool match, int32_t position)
@@ -611,7 +604,7 @@ void TAForm_Fade::UpdateLabels()
     const std::pair<TQuickLabel*, float> labels[] = {
         {lblLeftStart, LeftStart()}, {lblLeftEnd, LeftEnd()}, {lblRightStart, RightStart()}, {lblRightEnd, RightEnd()}};
     for (auto [label, level] : labels)
-        label->SetCaption(Fixed(double(level) * 100.0, 2) + " %");
+        label->SetCaption(files::FormatFixed(double(level) * 100.0, 2) + " %");
 }
 
 void TAForm_Fade::FadeInClick()
@@ -723,5 +716,6 @@ void TAForm_Scale::BarChanged(TQuickTrackBar* bar)
 void TAForm_Scale::UpdateLabels()
 {
     for (auto [bar, label] : {std::pair{tbLeft, lblLeft}, std::pair{tbRight, lblRight}})
-        label->SetCaption(Mode == 1 ? Fixed(bar->value() * 0.1, 2) + " %" : Fixed(bar->value() * 0.001, 3));
+        label->SetCaption(Mode == 1 ? files::FormatFixed(bar->value() * 0.1, 2) + " %"
+                                    : files::FormatFixed(bar->value() * 0.001, 3));
 }
