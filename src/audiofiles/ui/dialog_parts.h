@@ -39,6 +39,15 @@ struct ButtonRow {
 };
 ButtonRow AddButtonRow(TQuickForm* form, QBoxLayout* layout, int32_t helpContext, bool withCancel = true);
 
+// The same row, kept in the form's btnOk, btnCancel and btnHelp.
+template <class Form> void AddFormButtons(Form* form, QBoxLayout* layout, int32_t helpContext)
+{
+    const ButtonRow row = AddButtonRow(form, layout, helpContext);
+    form->btnOk = row.Ok;
+    form->btnCancel = row.Cancel;
+    form->btnHelp = row.Help;
+}
+
 // The rate texts of the format dialogs.
 std::vector<std::string> SampleRateTexts();
 std::vector<std::string> NumberTexts(const std::vector<int32_t>& numbers);

@@ -83,33 +83,26 @@ QVBoxLayout* Column(QWidget* form)
 
 // The rate, bits and channel boxes and the float box of the format and convert dialogs,
 // showing the record; each change runs the form's UpdateFloat.
-struct WaveBoxes {
-    TQuickComboBox* rate;
-    TQuickComboBox* bits;
-    TQuickComboBox* channels;
-    TQuickCheckBox* isFloat;
-};
-
 template <class Form>
-WaveBoxes AddWaveBoxes(Form* form, QVBoxLayout* layout, const char* floatCaption, const TWaveFormatEx& f)
+void AddWaveBoxes(Form* form, QVBoxLayout* layout, const char* floatCaption, const TWaveFormatEx& f)
 {
     auto* rows = new QFormLayout;
-    const WaveBoxes b{MakeCombo(form, "cbSamplerate", files::SampleRateTexts()),
-                      MakeCombo(form, "cbBitsize", kBitTexts), MakeCombo(form, "cbChannels", kChannelTexts),
-                      MakeCheck(form, "cbxFloat", floatCaption)};
-    AddRow(rows, "Sample rate", b.rate);
-    AddRow(rows, "Bits", b.bits);
-    AddRow(rows, "Channels", b.channels);
+    form->cbSamplerate = MakeCombo(form, "cbSamplerate", files::SampleRateTexts());
+    form->cbBitsize = MakeCombo(form, "cbBitsize", kBitTexts);
+    form->cbChannels = MakeCombo(form, "cbChannels", kChannelTexts);
+    form->cbxFloat = MakeCheck(form, "cbxFloat", floatCaption);
+    AddRow(rows, "Sample rate", form->cbSamplerate);
+    AddRow(rows, "Bits", form->cbBitsize);
+    AddRow(rows, "Channels", form->cbChannels);
     layout->addLayout(rows);
-    layout->addWidget(b.isFloat);
-    ShowRate(b.rate, f.nSamplesPerSec, true);
-    ShowChannels(b.channels, f.nChannels);
-    SelectText(b.bits, std::to_string(f.wBitsPerSample));
-    b.isFloat->setChecked(f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT);
-    for (TQuickComboBox* box : {b.rate, b.bits, b.channels})
+    layout->addWidget(form->cbxFloat);
+    ShowRate(form->cbSamplerate, f.nSamplesPerSec, true);
+    ShowChannels(form->cbChannels, f.nChannels);
+    SelectText(form->cbBitsize, std::to_string(f.wBitsPerSample));
+    form->cbxFloat->setChecked(f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT);
+    for (TQuickComboBox* box : {form->cbSamplerate, form->cbBitsize, form->cbChannels})
         QObject::connect(box, &QComboBox::currentIndexChanged, form, [form] { form->UpdateFloat(); });
-    QObject::connect(b.isFloat, &QCheckBox::toggled, form, [form] { form->UpdateFloat(); });
-    return b;
+    QObject::connect(form->cbxFloat, &QCheckBox::toggled, form, [form] { form->UpdateFloat(); });
 }
 
 template <class Form> bool RunModal(std::unique_ptr<Form> form) { return form->ShowModal() == mrOk; }
@@ -124,15 +117,8 @@ TAForm_GetFormatEx::TAForm_GetFormatEx(TWaveFormatEx& format, int32_t helpContex
     setObjectName(QStringLiteral("AForm_GetFormatEx"));
     setWindowTitle(QStringLiteral("Format"));
     auto* layout = Column(this);
-    const WaveBoxes boxes = AddWaveBoxes(this, layout, "Floating point (fractional samples)", format_);
-    cbSamplerate = boxes.rate;
-    cbBitsize = boxes.bits;
-    cbChannels = boxes.channels;
-    cbxFloat = boxes.isFloat;
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, helpContext_);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    AddWaveBoxes(this, layout, "Floating point (fractional samples)", format_);
+    files::AddFormButtons(this, layout, helpContext_);
     UpdateFloat();
     btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
 }
@@ -171,10 +157,7 @@ TAForm_AudioFileFormat::TAForm_AudioFileFormat(TWaveFormatEx& format, QWidget* p
     layout->addWidget(cbxFloat);
     btnOptions = plat::MakeQuickButtonX(this, "btnOptions", "Options", 80);
     layout->addWidget(btnOptions);
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, kFormatHelp);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, kFormatHelp);
 
     ShowRate(cbxSamplerate, format_.nSamplesPerSec, false);
     ShowChannels(cbxChannels, format_.nChannels);
@@ -204,15 +187,8 @@ TAForm_ConvertFormat::TAForm_ConvertFormat(TWaveFormatEx& format, QWidget* paren
     auto* layout = Column(this);
     lblFromFormat = MakeLabel(this, "lblFromFormat", "");
     layout->addWidget(lblFromFormat);
-    const WaveBoxes boxes = AddWaveBoxes(this, layout, "Floating Point", format_);
-    cbSamplerate = boxes.rate;
-    cbBitsize = boxes.bits;
-    cbChannels = boxes.channels;
-    cbxFloat = boxes.isFloat;
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, kFormatHelp);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    AddWaveBoxes(this, layout, "Floating Point", format_);
+    files::AddFormButtons(this, layout, kFormatHelp);
     UpdateFloat();
     btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
 }
@@ -253,10 +229,7 @@ TAForm_MP3FormatOptions::TAForm_MP3FormatOptions(TBladeConfig& config, QWidget* 
     cbxCopyright = MakeCheck(this, "cbxCopyright", "Copyright");
     for (TQuickCheckBox* box : {cbxPrivate, cbxCRC, cbxOriginal, cbxCopyright})
         layout->addWidget(box);
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, kFormatHelp);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, kFormatHelp);
 
     ShowRate(cbSamplerate, uint32_t(config_.SampleRate), true);
     if (!SelectText(cbBitrate, std::to_string(config_.BitRate))) SelectText(cbBitrate, "128");
@@ -311,10 +284,7 @@ TAForm_LameOptions::TAForm_LameOptions(TLameConfig& config, QWidget* parent) : T
     AddRow(rows, "Bit rate", cbBitrate);
     AddRow(rows, "Highest bit rate", cbMaxBitrate);
     layout->addLayout(rows);
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, kFormatHelp);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, kFormatHelp);
 
     cbxPrivate->setChecked(config_.Private != 0);
     cbxCRC->setChecked(config_.Crc != 0);
@@ -370,10 +340,7 @@ TAForm_OggVorbis::TAForm_OggVorbis(TVorbisOptions& options, QWidget* parent) : T
     AddRow(rows, "Nominal bit rate", cbNomBitrate);
     AddRow(rows, "Maximum bit rate", cbMaxBitrate);
     layout->addLayout(rows);
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, kFormatHelp);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, kFormatHelp);
 
     cbChannels->setCurrentIndex(options_.Channels == 1 ? 0 : options_.Channels == 2 ? 1 : -1);
     ShowRate(cbSamplerate, uint32_t(options_.SampleRate), true);
@@ -410,10 +377,7 @@ TAForm_SndFileFmt::TAForm_SndFileFmt(TSndFileInfo& info, QWidget* parent) : TQui
     lblHomepage = MakeLabel(this, "lblHomepage", "");
     layout->addWidget(lblVersion);
     layout->addWidget(lblHomepage);
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, kFormatHelp);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, kFormatHelp);
 
     for (TQuickComboBox* box : {cbMajor, cbChannels, cbSamplerate})
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
@@ -498,10 +462,7 @@ TAForm_ExportFormat::TAForm_ExportFormat(TAudioFormat& format, QWidget* parent) 
     layout->addWidget(lbFormat);
     layout->addWidget(moStyleInfo);
     layout->addWidget(btnOptions);
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, kFormatHelp);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, kFormatHelp);
 
     SelectStyleName();
     Refresh();

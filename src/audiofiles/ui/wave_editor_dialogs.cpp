@@ -181,10 +181,7 @@ TfrmAudioFileFX::TfrmAudioFileFX(QWidget* parent) : TQuickForm(parent)
     for (TQuickButtonX* b : {btnSmooth, btnShort, btnNoFade})
         presets->addWidget(b);
     layout->addLayout(presets);
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, 0);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, 0);
 
     connect(cbxFade, &QCheckBox::clicked, this, [this] { UpdateFadeControls(); });
     for (TQuickTrackBar* bar : {tbFadeIn, tbFadeOut})
@@ -255,10 +252,7 @@ TfrmPasteOptions::TfrmPasteOptions(QWidget* parent) : TQuickForm(parent)
     (new QVBoxLayout(grpHidden))->addWidget(cbxNormalize);
     grpHidden->setVisible(false);
     layout->addWidget(grpHidden);
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, 0);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, 0);
     btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
 }
 
@@ -297,10 +291,7 @@ TfrmStopRecord::TfrmStopRecord(QWidget* parent) : TQuickForm(parent)
     options->addWidget(cbxNormalize);
     options->addWidget(cbxReplaceWhole);
     layout->addWidget(grpOptions);
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, 0);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, 0);
     btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
 }
 
@@ -370,10 +361,7 @@ TAForm_SaveAudioFile::TAForm_SaveAudioFile(files::ExportRequest& request, bool s
     grpExportWhat->setVisible(false);
     layout->addWidget(grpExportWhat);
 
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, kHelpContext);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, kHelpContext);
 
     connect(cbPresets, &QComboBox::activated, this, [this] { cbPresetsChange(); });
     connect(edFileName, &QLineEdit::editingFinished, this, [this] {
@@ -584,10 +572,7 @@ TAForm_Fade::TAForm_Fade(QWidget* parent) : TQuickForm(parent)
     fades->addWidget(btnFadeIn);
     fades->addWidget(btnFadeOut);
     layout->addLayout(fades);
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, 0);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, 0);
     btnOk->SetModalResult(mrOk);
     btnFadeIn->OnClick = [this](plat::QuickButtonBase&) { FadeInClick(); };
     btnFadeOut->OnClick = [this](plat::QuickButtonBase&) { FadeOutClick(); };
@@ -649,10 +634,7 @@ TAForm_Scale::TAForm_Scale(QWidget* parent) : TQuickForm(parent)
     layout->addWidget(cbxLock);
     rgChannels = MakeRadioGroup(this, "rgChannels", "Channels", {"Both Channels", "Left Channel", "Right Channel"});
     layout->addWidget(rgChannels);
-    const files::ButtonRow buttons = files::AddButtonRow(this, layout, 0);
-    btnOk = buttons.Ok;
-    btnCancel = buttons.Cancel;
-    btnHelp = buttons.Help;
+    files::AddFormButtons(this, layout, 0);
     btnOk->SetModalResult(mrOk);
     btnHelp->OnClick = [this](plat::QuickButtonBase&) { ApplicationHelpCommand(kHelpCommandContext, helpContext_); };
     connect(cbxLock, &QCheckBox::clicked, this, [this](bool on) {
