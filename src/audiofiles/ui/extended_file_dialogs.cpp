@@ -8,6 +8,7 @@
 
 #include "audiofiles/file_dialog_folders.h"
 #include "audiofiles/media_preview.h"
+#include "audiofiles/ui/history_menus.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 #include "widgets/ui/quick_buttons.h"
@@ -91,21 +92,12 @@ void TOpenXDialog::DoClose()
     QToolTip::hideText();
 }
 
-void TOpenXDialog::AddFolderItem(const files::HistoryMenuItem& item)
-{
-    QAction* action = Popup->addAction(QString::fromStdString(item.Caption));
-    action->setToolTip(QString::fromStdString(item.Hint));
-    action->setData(QString::fromStdString(item.Hint));
-    const std::string folder = item.Hint;
-    connect(action, &QAction::triggered, this, [this, folder] { NavigateToFolder(folder); });
-}
-
 void TOpenXDialog::ShowRecentFolders()
 {
+    const files::HistoryClick navigate = [this](const files::HistoryMenuItem& item) { NavigateToFolder(item.Hint); };
     QToolTip::hideText();
     Popup->clear();
-    for (const files::HistoryMenuItem& item : FillFolderHistoryMenu(files::RecentFoldersFile()))
-        AddFolderItem(item);
+    files::AddHistoryItems(Popup, FillFolderHistoryMenu(files::RecentFoldersFile()), navigate);
     if (Popup->isEmpty()) {
         ShowInfoMessage("You have'nt opened any folders or files for this list yet. The folders will be remembered "
                         "as you open more files.");
@@ -116,11 +108,11 @@ void TOpenXDialog::ShowRecentFolders()
 
 void TOpenXDialog::ShowFavouriteFolders()
 {
+    const files::HistoryClick navigate = [this](const files::HistoryMenuItem& item) { NavigateToFolder(item.Hint); };
     QToolTip::hideText();
     Popup->clear();
     if (plat::FileExists(files::FavouriteFoldersFile())) {
-        for (const files::HistoryMenuItem& item : files::FavouriteFolderItems())
-            AddFolderItem(item);
+        files::AddHistoryItems(Popup, files::FavouriteFolderItems(), navigate);
         Popup->addSeparator();
     }
     const std::pair<int, const char*> commands[] = {{0, "Add Current Folder To Favourite Folders"},

@@ -13,7 +13,6 @@ struct TSoundEngineClient;
 
 namespace files {
 class MediaPreview;
-struct HistoryMenuItem;
 } // namespace files
 
 // The program's open dialog: a side panel pops up the recent and the favourite folders.
@@ -44,7 +43,6 @@ protected:
     virtual void DoClose();
 
 private:
-    void AddFolderItem(const files::HistoryMenuItem& item);
     std::string lastFileName_;
 };
 

@@ -12,6 +12,7 @@
 #include "audiofiles/audio_files_history.h"
 #include "audiofiles/file_dialog_folders.h"
 #include "audiofiles/media_preview.h"
+#include "audiofiles/ui/history_menus.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "scripted_user_interface.h"
@@ -135,6 +136,27 @@ TEST_F(FileDialogs, FavouritesAreAddedOnceAndCleared)
     ui.ExpectMessage("Clear Favourite Folders list?", mrYes);
     d.FavouriteCommand(1);
     EXPECT_FALSE(std::filesystem::exists(files::FavouriteFoldersFile()));
+}
+
+TEST_F(FileDialogs, HistoryMenusListWhatExists)
+{
+    QMenu menu;
+    TAudioFilesHistory history;
+    history.AddItem(take);
+    history.AddItem(dir.File("gone.wav"));
+    int clicked = -1;
+    files::BuildHistoryMenu(&menu, history, [&](const files::HistoryMenuItem& item) { clicked = item.Tag; });
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions()[0]->text().toStdString(), take);
+    EXPECT_EQ(menu.actions()[0]->toolTip(), QStringLiteral("Re-open Take1.wav"));
+    EXPECT_TRUE(menu.menuAction()->isVisible());
+    menu.actions()[0]->trigger();
+    EXPECT_EQ(clicked, 1);
+    history.xFiles.erase(history.xFiles.begin() + 1);
+    std::filesystem::remove(take);
+    files::BuildHistoryMenu(&menu, history, {});
+    EXPECT_TRUE(menu.isEmpty());
+    EXPECT_FALSE(menu.menuAction()->isVisible());
 }
 
 // The preview on an attached engine with its null output device.
