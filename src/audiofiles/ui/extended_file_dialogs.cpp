@@ -1,6 +1,6 @@
 #include "audiofiles/ui/extended_file_dialogs.h"
 
-#include <QtWidgets/QApplication>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
@@ -22,11 +22,17 @@ constexpr int kButtonHeight = 24;
 constexpr int kMediaButtonWidth = 64;
 constexpr int kMediaButtonHeight = 22;
 constexpr int kPanelBorder = 3;
+constexpr int kCaptionMargin = 10;
 
 TQuickButtonX* MakeButton(QWidget* parent, const char* name, const char* caption, int width, int height,
                           const char* hint)
 {
     TQuickButtonX* button = plat::MakeQuickButtonX(parent, name, caption, width);
+    // The captions are drawn bold: the designed width may not hold them in this font.
+    QFont bold = button->font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(caption)) + 2 * kCaptionMargin;
+    if (needed > width) button->setFixedWidth(needed);
     button->setFixedHeight(height);
     if (hint) button->setToolTip(QString::fromLatin1(hint));
     return button;
