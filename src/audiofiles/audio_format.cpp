@@ -849,7 +849,7 @@ bool TAudioFormat::AssignFromFileInfo(const TAudioFileInfo& info)
         LameConfig.StructSize = int32_t(kLameConfigBytes);
         LameConfig.InputRate = files::SnapMpegRate(int32_t(mp3->SampleRate));
         LameConfig.Mode = mp3->Channels == 1 ? 3 : 0;
-        LameConfig.BitRate = std::min(mp3->Mp3Info.Header.BitRate, int32_t(320));
+        LameConfig.BitRate = mp3->Mp3Info.Header.BitRate;
         return true;
     }
     if (const auto* ogg = dynamic_cast<const audiostream::TOGGFile*>(reader)) {

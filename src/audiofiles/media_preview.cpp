@@ -75,7 +75,7 @@ bool MediaPreview::Open(const std::string& path)
     in.close();
     std::error_code ec;
     std::filesystem::remove(work, ec);
-    return CanPlay();
+    return !samples_.empty();
 }
 
 void MediaPreview::Close()

@@ -22,7 +22,8 @@ public:
     MediaPreview(const MediaPreview&) = delete;
     MediaPreview& operator=(const MediaPreview&) = delete;
 
-    // Decodes the file without asking or telling the user; false when it is no audio file.
+    // Decodes the file without asking or telling the user; false when it is no audio file
+    // (or holds no sound).
     bool Open(const std::string& path);
     void Close();
     bool CanPlay() const { return !samples_.empty() && client_ != nullptr; }
@@ -30,10 +31,11 @@ public:
     bool Play();
     void Stop();
     bool Playing() const { return player_.Running(); }
-
-private:
+    // The engine's render call: writes the next block (a TSPAudioBlockRequest), at the
+    // file's own pace whatever the engine's rate, and silence after the end.
     static void Render(void* data, void* record);
 
+private:
     TSoundEngineClient* client_;
     TKVEAudioPlayer player_;
     std::vector<float> samples_; // interleaved stereo

@@ -183,7 +183,7 @@ void TOpenMediaDialog::DoSelectionChange(const QString& path)
     const std::string file = path.toStdString();
     bool ok = false;
     if (plat::FileExists(file)) {
-        ok = preview_->Open(file);
+        ok = preview_->Open(file) && preview_->CanPlay();
         if (ok && Autplay->isChecked()) preview_->Play();
     } else {
         preview_->Close();
