@@ -8,18 +8,12 @@
 
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "foundation/music_theory.h"
 
 namespace cards {
 NameOfFunc ChordNameSource = nullptr;
 NameOfFunc FMAlgorithmNameSource = nullptr;
 NameOfFunc ArpPatternNameSource = nullptr;
-
-std::string KeySignatureName(int32_t n)
-{
-    static constexpr std::array<std::string_view, 15> kKeys{"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
-                                                            "G",  "D",  "A",  "E",  "B",  "F#", "C#"};
-    return n < -7 || n > 7 ? std::string() : std::string(kKeys[size_t(n + 7)]);
-}
 
 std::string FixedText(double Value, int Decimals)
 {
@@ -244,7 +238,7 @@ bool Format(int16_t kind, std::string& t, float value, float min, float max)
         t = cards::FixedText(v, 2);
         return true;
     case 44:
-        t = cards::KeySignatureName(n);
+        KeySignatureName(n, t);
         return true;
     case 45:
         t = cards::FixedText(v, 2) + " Hz";
@@ -305,7 +299,10 @@ bool Format(int16_t kind, std::string& t, float value, float min, float max)
         t = FromSource(cards::ArpPatternNameSource, n);
         return true;
     case 78:
-        t = n < -7 ? "Default" : cards::KeySignatureName(n);
+        if (n < -7)
+            t = "Default";
+        else
+            KeySignatureName(n, t);
         return true;
     case 83:
         t = cards::FixedText(v * 0.001, 3);
