@@ -14,7 +14,6 @@ using plat::ExtractFilePath;
 using plat::TrimBlanks;
 
 namespace cards {
-ControllerNameFunc ControllerNameSource = nullptr;
 
 float CtrlCurve(uint8_t Curve, float x)
 {
@@ -535,8 +534,7 @@ std::string TParamCtrlMap::DescribeTarget(const TCCMapping& Entry) const
             }
             break;
         case cards::kTargetController:
-            if (cards::ControllerNameSource && c.Target >= 0 && c.Target < cards::kControllerCount)
-                text = cards::ControllerNameSource(c.Target);
+            ControllerName(c.Target, text);
             if (text.empty()) text = "CC " + std::to_string(c.Target);
             break;
         case cards::kTargetAlias:
