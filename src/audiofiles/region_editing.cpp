@@ -188,10 +188,10 @@ bool TWaveFile::PasteFile(int64_t position, uint8_t mode, const std::string& fil
     auto info = std::make_unique<TAudioFileInfo>();
     info->OpenFile(fileName);
     if (info->Valid) {
+        const bool plainWave = info->IsPCMWave();
         info->FreeReader();
         plat::ProgressStep step(0, "", "Pasting Data", "Working...", 250);
         std::string source = fileName;
-        const bool plainWave = info->IsPCMWave();
         if (!plainWave || !SameStoredFormat(info->FileFormat, FInfo->WaveFormat) || normalize) {
             bool ok = false;
             try {

@@ -84,9 +84,9 @@ TEST_F(WaveDrawing, CoarseZoomDrawsTheCacheWithoutReadingAudio)
     RecordingCanvas canvas;
     const KRect rect{0, 0, 4, 101};
     doc.DrawWave(canvas, rect, doc.FrameCount(), 0, 100.0f, 0, rect);
-    // 65536 frames a column; column k > 0 averages the entries of the span before it.
+    // 65536 frames a column; column k > 0 averages the entries of the span before it; the
+    // last column is limited to the band.
     EXPECT_EQ(canvas.lines, Strokes({{40, 60}, {30, 70}, {10, 90}, {0, 101}}, 50));
-    // The last column is limited to the band.
 }
 
 TEST_F(WaveDrawing, WithoutACacheTheColumnsReadTheirOwnFrames)
