@@ -79,7 +79,10 @@ void ClearUndos(TWaveFile& document)
     document.NotifyManager();
 }
 
-std::string AudioUndoLimitCaption() { return "Audio Undo Limit ( " + std::to_string(WaveOptions().AudioUndoLimit) + " )"; }
+std::string AudioUndoLimitCaption()
+{
+    return "Audio Undo Limit ( " + std::to_string(WaveOptions().AudioUndoLimit) + " )";
+}
 
 std::string ClearUndosCaption(TWaveFile& document)
 {
@@ -101,7 +104,7 @@ void SetGraphicInterpolation(TWaveFile& document, int32_t tag)
 void ChooseWaveColour(TWaveFile& document, int32_t which)
 {
     TVardisWaveOptions& o = WaveOptions();
-    TColor* const colours[] = {&o.BackgroundColor, &o.FadeColor,  &o.MajorLineColor, &o.MinorLineColor,
+    TColor* const colours[] = {&o.BackgroundColor, &o.FadeColor, &o.MajorLineColor, &o.MinorLineColor,
                                &o.MarkerLineColor, &o.FontColor, &o.WaveColor};
     if (which < 0 || which >= int32_t(std::size(colours))) return;
     TColor chosen = *colours[which];
@@ -115,7 +118,6 @@ void ApplyColourScheme(TWaveFile& document, int32_t tag)
     WaveOptions().ApplyScheme(tag);
     document.Repaint();
 }
-
 
 void ForceOffline(TWaveFile& document, bool bits32)
 {

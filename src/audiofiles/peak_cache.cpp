@@ -56,7 +56,9 @@ bool GetHeader(const uint8_t* b, PeakHeader& h)
 int32_t LevelStep(int level)
 {
     const TVardisWaveOptions& o = WaveOptions();
-    const int32_t step = level == kPeakCoarse ? o.PeakStepCoarse : level == kPeakMedium ? o.PeakStepMedium : o.PeakStepFine;
+    const int32_t step = level == kPeakCoarse   ? o.PeakStepCoarse
+                         : level == kPeakMedium ? o.PeakStepMedium
+                                                : o.PeakStepFine;
     return std::max(step, 1);
 }
 
@@ -66,7 +68,7 @@ int64_t PeakEntryCount(int64_t frames, int32_t step) { return frames / std::max(
 
 double FileDateTime(const std::string& name)
 {
-    struct stat st{};
+    struct stat st {};
     if (::stat(name.c_str(), &st) != 0) return 0;
     return kUnixEpochDays + (double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9) / kSecondsPerDay;
 }
@@ -100,7 +102,8 @@ void TWaveFile::GetPeaks(int64_t position, int64_t count, uint8_t* buffer, float
     files::WorkFileLock lock(*this);
     const int32_t ch = Channels();
     const int32_t frameBytes = std::max<int32_t>(int32_t(FInfo->FramesToBytes(1)), 1);
-    const int64_t chunkBytes = FInfo->WaveFormat.wBitsPerSample == 24 ? files::kPeakChunkBytes24 : files::kPeakChunkBytes;
+    const int64_t chunkBytes =
+        FInfo->WaveFormat.wBitsPerSample == 24 ? files::kPeakChunkBytes24 : files::kPeakChunkBytes;
     const int64_t chunkFrames = std::max<int64_t>(chunkBytes / frameBytes, 1);
     count = std::min(count, FrameCount() - position);
     std::vector<float> values(size_t(chunkFrames * ch));

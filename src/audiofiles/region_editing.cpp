@@ -8,6 +8,9 @@
 #include "audiofiles/sample_operations.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/audio_folder.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/settings.h"
 #include "foundation/stream_helpers.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
@@ -154,6 +157,21 @@ bool TWaveFile::CopyToClipboard(int64_t start, int64_t end)
     return !ClipboardAudioFile.empty() && CopyToFile(ClipboardAudioFile, start, end);
 }
 
+bool TWaveFile::CopyToFileDialog()
+{
+    plat::FileDialogOptions options;
+    options.title = "Copy To File...";
+    options.defaultExt = "wav";
+    options.filter = "Wave Files(*.wav)|*.wav";
+    options.overwritePrompt = true;
+    options.initialDir = IniReadStr("PATHS", "WAVE", DataFolder);
+    std::string chosen = plat::ExtractFileName(FFilename);
+    if (!plat::CurrentUserInterface().ChooseSaveFile(options, chosen)) return false;
+    const bool ok = CopyToFile(chosen, FSelStart, FSelEnd);
+    IniWriteStr("PATHS", "WAVE", plat::ExtractFilePath(chosen));
+    return ok;
+}
+
 bool TWaveFile::Cut(int64_t start, int64_t end)
 {
     const bool ok = CopyToClipboard(start, end) && DeleteRegion(start, end, false);
@@ -285,7 +303,8 @@ bool TWaveFile::PasteData(int64_t position, uint8_t mode, const std::string& pas
             MixBuffers(buf.data(), mine.data(), FInfo->WaveFormat, int32_t(got));
             FWorkStream->Seek(at, soBeginning);
         }
-        if (FWorkStream->Write(buf.data(), got) < got) ShowMessageDialog("ERROR :- Pasting Data . (WRITE)", mtError, mbOK);
+        if (FWorkStream->Write(buf.data(), got) < got)
+            ShowMessageDialog("ERROR :- Pasting Data . (WRITE)", mtError, mbOK);
         // A file shorter than its header said ends the copy.
         if (got <= 0) break;
         done += got;

@@ -22,7 +22,10 @@ constexpr int32_t kLoopTailFrames = 10;
 bool IsFloat(const TWaveFormatEx& f) { return f.wBitsPerSample == 32 && f.wFormatTag != WAVE_FORMAT_PCM; }
 
 int16_t Get16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
-int32_t Get32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+int32_t Get32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
 void Put16(uint8_t* p, int32_t v)
 {
     p[0] = uint8_t(v);
@@ -33,7 +36,6 @@ void Put32(uint8_t* p, int32_t v)
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(uint32_t(v) >> (8 * i));
 }
-
 
 } // namespace
 
@@ -70,12 +72,14 @@ bool MixBuffers(uint8_t* destination, const uint8_t* source, const TWaveFormatEx
         break;
     case 24:
         for (int32_t i = 0; i + 2 < byteCount; i += 3)
-            Write24BitSample(destination + i, FloatTo24Bit(Read24BitSample(destination + i) + Read24BitSample(source + i)));
+            Write24BitSample(destination + i,
+                             FloatTo24Bit(Read24BitSample(destination + i) + Read24BitSample(source + i)));
         break;
     case 32:
         for (int32_t i = 0; i + 3 < byteCount; i += 4) {
             if (format.wFormatTag == WAVE_FORMAT_PCM) {
-                Put32(destination + i, FloatTo32Bit(float(Get32(destination + i)) * kInv31 + float(Get32(source + i)) * kInv31));
+                Put32(destination + i,
+                      FloatTo32Bit(float(Get32(destination + i)) * kInv31 + float(Get32(source + i)) * kInv31));
             } else {
                 float a, b;
                 std::memcpy(&a, destination + i, 4);
@@ -303,7 +307,8 @@ bool TWaveFile::AddNoise(int64_t start, int64_t end, float left, float right)
     const int32_t ch = Channels();
     plat::Randomize();
     return TransformRegion(start, end, "Adding Noise", [&](float* v, int32_t n) {
-        PerSample(v, n, ch, [&](float x, int32_t c) { return x + (c == 0 ? left : right) * float(2 * plat::Random() - 1); });
+        PerSample(v, n, ch,
+                  [&](float x, int32_t c) { return x + (c == 0 ? left : right) * float(2 * plat::Random() - 1); });
     });
 }
 
@@ -361,8 +366,8 @@ bool TWaveFile::NormalizePartial(int64_t start, int64_t end, int32_t windowMs)
 {
     if (Channels() == 2) return AdjustDC(start, end);
     if (Channels() != 1) return false;
-    const int32_t window = std::clamp(RoundF(float(FInfo->WaveFormat.nSamplesPerSec) / 1000.0f * float(windowMs)), 1,
-                                      kPartialRing - 1);
+    const int32_t window =
+        std::clamp(RoundF(float(FInfo->WaveFormat.nSamplesPerSec) / 1000.0f * float(windowMs)), 1, kPartialRing - 1);
     std::vector<float> ring(kPartialRing, 0.5f);
     double sum = 0.5 * window;
     int32_t k = 0;

@@ -188,8 +188,7 @@ public:
 
     // ---- peak cache ----
     void FreePeaks();
-    void GetPeaks(int64_t position, int64_t count, uint8_t* buffer, float& min1, float& max1, float& min2,
-                  float& max2);
+    void GetPeaks(int64_t position, int64_t count, uint8_t* buffer, float& min1, float& max1, float& min2, float& max2);
     std::string PeakFileName() const;
     const files::PeakLevel& Peaks(int level) const { return FPeakLevels[size_t(level)]; }
     int64_t PeakLength() const { return FPeakLength; }
@@ -209,12 +208,14 @@ public:
     bool WriteZeroes(int64_t bytePos, int64_t byteCount);
     bool SilenceRegion(int64_t start, int64_t end);
     bool CopyToClipboard(int64_t start, int64_t end);
+    // Asks for a wave file and copies the selection into it; false when cancelled.
+    bool CopyToFileDialog();
     bool Cut(int64_t start, int64_t end);
     bool Crop(int64_t start, int64_t end);
     bool CropSelection(int64_t start, int64_t end) { return Crop(start, end); }
     bool DeleteSelection(int64_t start, int64_t end, bool adjustLoop);
-    bool PasteFile(int64_t position, uint8_t mode, const std::string& fileName, TundoRedo* undoStep,
-                   int64_t* outRange, bool normalize);
+    bool PasteFile(int64_t position, uint8_t mode, const std::string& fileName, TundoRedo* undoStep, int64_t* outRange,
+                   bool normalize);
 
     // ---- undo steps ----
     std::unique_ptr<TundoRedo> BeginUndo(const std::string& caption, int16_t kind);

@@ -61,7 +61,9 @@ TEST_F(DocumentUndo, EveryKindUndoesToTheBytesBeforeAndRedoesToTheBytesAfter)
     const std::string scratch = dir.File("scratch.wav");
     files::WaveEditHooks hooks;
     hooks.ChangeSpeed = Stretch;
-    hooks.FadeRegion = [](TWaveFile& d, int64_t s, int64_t e, const float* l) { return d.ScaleAmplitude(s, e, l[0], l[2]); };
+    hooks.FadeRegion = [](TWaveFile& d, int64_t s, int64_t e, const float* l) {
+        return d.ScaleAmplitude(s, e, l[0], l[2]);
+    };
     hooks.FadeIn = [](TWaveFile& d, int64_t s, int64_t e) { return d.Invert(s, e); };
     hooks.FadeOut = [](TWaveFile& d, int64_t s, int64_t e) { return d.Reverse(s, e); };
     hooks.RepeatRegion = [&](TWaveFile& d, int64_t s, int64_t e, int32_t n) { return Repeat(d, s, e, n, scratch); };
@@ -80,8 +82,10 @@ TEST_F(DocumentUndo, EveryKindUndoesToTheBytesBeforeAndRedoesToTheBytesAfter)
              WriteFloat(*st.RedoStream, 0.5f);
              return d.Quantize(s, e, 0.125f, 0.5f);
          }},
-        {"Silence", files::kUndoSilence, 10, 90, [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.SilenceRegion(s, e); }},
-        {"Reverse", files::kUndoReverse, 5, 2995, [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Reverse(s, e); }},
+        {"Silence", files::kUndoSilence, 10, 90,
+         [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.SilenceRegion(s, e); }},
+        {"Reverse", files::kUndoReverse, 5, 2995,
+         [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Reverse(s, e); }},
         {"Speed", files::kUndoSpeed, 1000, 1200,
          [](TWaveFile& d, TundoRedo& st, int64_t s, int64_t e) {
              WriteInt32(*st.UndoStream, int32_t(s));
@@ -97,9 +101,13 @@ TEST_F(DocumentUndo, EveryKindUndoesToTheBytesBeforeAndRedoesToTheBytesAfter)
          },
          false},
         {"Paste", files::kUndoPaste, 1000, 1000,
-         [&](TWaveFile& d, TundoRedo& st, int64_t s, int64_t) { return PasteMode(d, st, s, files::kPasteInsert, clip); }},
+         [&](TWaveFile& d, TundoRedo& st, int64_t s, int64_t) {
+             return PasteMode(d, st, s, files::kPasteInsert, clip);
+         }},
         {"Paste", files::kUndoPaste, 2800, 2800,
-         [&](TWaveFile& d, TundoRedo& st, int64_t s, int64_t) { return PasteMode(d, st, s, files::kPasteReplace, clip); }},
+         [&](TWaveFile& d, TundoRedo& st, int64_t s, int64_t) {
+             return PasteMode(d, st, s, files::kPasteReplace, clip);
+         }},
         {"Paste", files::kUndoPaste, 100, 100,
          [&](TWaveFile& d, TundoRedo& st, int64_t s, int64_t) { return PasteMode(d, st, s, files::kPasteMix, clip); }},
         {"Delete", files::kUndoDelete, 400, 1400,
@@ -114,11 +122,16 @@ TEST_F(DocumentUndo, EveryKindUndoesToTheBytesBeforeAndRedoesToTheBytesAfter)
                  WriteFloat(*st.RedoStream, v);
              return d.ScaleAmplitude(s, e, 0.25f, 0.75f);
          }},
-        {"Invert", files::kUndoInvert, 0, 3000, [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Invert(s, e); }},
-        {"Cut", files::kUndoCut, 2000, 3000, [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Cut(s, e); }},
-        {"Fade In", files::kUndoFadeIn, 0, 500, [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Invert(s, e); }},
-        {"Fade Out", files::kUndoFadeOut, 500, 1500, [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Reverse(s, e); }},
-        {"Normalize", files::kUndoNormalize, 200, 2200, [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Normalize(s, e); }},
+        {"Invert", files::kUndoInvert, 0, 3000,
+         [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Invert(s, e); }},
+        {"Cut", files::kUndoCut, 2000, 3000,
+         [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Cut(s, e); }},
+        {"Fade In", files::kUndoFadeIn, 0, 500,
+         [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Invert(s, e); }},
+        {"Fade Out", files::kUndoFadeOut, 500, 1500,
+         [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Reverse(s, e); }},
+        {"Normalize", files::kUndoNormalize, 200, 2200,
+         [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.Normalize(s, e); }},
         {"Insert Silence", files::kUndoInsertBefore, 100, 350,
          [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.InsertGap(s, e, true); }},
         {"Insert Silence", files::kUndoInsertAfter, 100, 350,
@@ -139,7 +152,8 @@ TEST_F(DocumentUndo, EveryKindUndoesToTheBytesBeforeAndRedoesToTheBytesAfter)
              WriteInt32(*st.RedoStream, 1);
              return d.XFadeLoop(s, e, 1);
          }},
-        {"DC Adjust", files::kUndoAdjustDC, 0, 1500, [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.AdjustDC(s, e); }},
+        {"DC Adjust", files::kUndoAdjustDC, 0, 1500,
+         [](TWaveFile& d, TundoRedo&, int64_t s, int64_t e) { return d.AdjustDC(s, e); }},
         {"Normalize Partial", files::kUndoNormalizePartial, 300, 900,
          [](TWaveFile& d, TundoRedo& st, int64_t s, int64_t e) {
              WriteInt32(*st.RedoStream, 20);
@@ -182,7 +196,11 @@ TEST_F(DocumentUndo, ADamagedStepChangesNothing)
         {"other kind", [](std::vector<uint8_t>& b) { b[0] = files::kUndoCut; }},
         {"negative start", [&](std::vector<uint8_t>& b) { put32(b, 2, -5); }},
         {"end before start", [&](std::vector<uint8_t>& b) { put32(b, 6, 10); }},
-        {"start past the end", [&](std::vector<uint8_t>& b) { put32(b, 2, 1 << 30); put32(b, 6, 1 << 30); }},
+        {"start past the end",
+         [&](std::vector<uint8_t>& b) {
+             put32(b, 2, 1 << 30);
+             put32(b, 6, 1 << 30);
+         }},
         {"truncated", [](std::vector<uint8_t>& b) { b.resize(5); }},
         {"empty", [](std::vector<uint8_t>& b) { b.clear(); }},
     };

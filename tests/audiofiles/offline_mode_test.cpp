@@ -19,7 +19,8 @@ TEST_F(OfflineMode, AShortCopyBecomesFloatWithoutShiftOrSwap)
     const std::string raw = dir.File("o.raw"), expect = dir.File("o.f32");
     WriteFileBytes(raw, WavBuilder::Pcm16(samples));
     Python("import sys, numpy as np\n"
-           "(np.fromfile(sys.argv[1], '<i2').astype(np.float32) * np.float32(1 / 32768)).astype('<f4').tofile(sys.argv[2])",
+           "(np.fromfile(sys.argv[1], '<i2').astype(np.float32) * np.float32(1 / "
+           "32768)).astype('<f4').tofile(sys.argv[2])",
            {raw, expect});
     TWaveFile doc;
     ASSERT_TRUE(doc.OpenFile(src));
@@ -32,7 +33,8 @@ TEST_F(OfflineMode, AShortCopyBecomesFloatWithoutShiftOrSwap)
     EXPECT_FALSE(doc.GoOffline(32));
     // Saved back in the file's own depth, every sample is as it was.
     ASSERT_TRUE(doc.Save());
-    EXPECT_EQ(ReadFileBytes(src), WavBuilder().Chunk("fmt ", WavBuilder::Fmt(WAVE_FORMAT_PCM, 2, 8000, 16))
+    EXPECT_EQ(ReadFileBytes(src), WavBuilder()
+                                      .Chunk("fmt ", WavBuilder::Fmt(WAVE_FORMAT_PCM, 2, 8000, 16))
                                       .Chunk("data", WavBuilder::Pcm16(samples))
                                       .Build());
 }
@@ -81,8 +83,8 @@ TEST_F(OfflineMode, TheUndoLimitIsKeptWithinItsRangeAndTrimsTheList)
         SCOPED_TRACE(c.typed);
         ScriptedUserInterface ui;
         ui.ExpectAskText("Enter limit (2..50)", true, c.typed);
-        ui.ExpectMessage("The undo limit was changed. It will affect this file and all new files that you open.Be aware",
-                         mrOk);
+        ui.ExpectMessage(
+            "The undo limit was changed. It will affect this file and all new files that you open.Be aware", mrOk);
         files::ChangeAudioUndoLimit(doc);
         EXPECT_EQ(files::WaveOptions().AudioUndoLimit, c.limit);
         EXPECT_EQ(doc.Undo().Limit, c.limit);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "scripted_user_interface.h"
 #include "support/edit_fixtures.h"
 
 using namespace tlv_test;
@@ -54,24 +55,36 @@ struct RegionCase {
 };
 
 const RegionCase kRegions[] = {
-    {"delete", 100, 2100, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.DeleteSelection(s, e, false); }},
+    {"delete", 100, 2100, "i16",
+     [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.DeleteSelection(s, e, false); }},
     {"gap", 500, 900, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.InsertGap(s, e, true); }},
     {"gap_after", 500, 900, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.InsertGap(s, e, false); }},
-    {"gap_after", 2000, 3000, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.InsertGap(s, e, false); }},
+    {"gap_after", 2000, 3000, "i16",
+     [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.InsertGap(s, e, false); }},
     {"silence", 10, 2990, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.SilenceRegion(s, e); }},
     {"cut", 2000, 3000, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.Cut(s, e); }},
     {"crop", 700, 1700, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.Crop(s, e); }},
     {"crop", 0, 3000, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.Crop(s, e); }},
     {"insert", 1500, 0, "i16",
-     [](TWaveFile& d, int64_t s, int64_t, auto& b) { return d.PasteFile(s, files::kPasteInsert, b, nullptr, nullptr, false); }},
+     [](TWaveFile& d, int64_t s, int64_t, auto& b) {
+         return d.PasteFile(s, files::kPasteInsert, b, nullptr, nullptr, false);
+     }},
     {"insert", 3000, 0, "i16",
-     [](TWaveFile& d, int64_t s, int64_t, auto& b) { return d.PasteFile(s, files::kPasteInsert, b, nullptr, nullptr, false); }},
+     [](TWaveFile& d, int64_t s, int64_t, auto& b) {
+         return d.PasteFile(s, files::kPasteInsert, b, nullptr, nullptr, false);
+     }},
     {"replace", 2500, 0, "i16",
-     [](TWaveFile& d, int64_t s, int64_t, auto& b) { return d.PasteFile(s, files::kPasteReplace, b, nullptr, nullptr, false); }},
+     [](TWaveFile& d, int64_t s, int64_t, auto& b) {
+         return d.PasteFile(s, files::kPasteReplace, b, nullptr, nullptr, false);
+     }},
     {"mix", 2600, 0, "i16",
-     [](TWaveFile& d, int64_t s, int64_t, auto& b) { return d.PasteFile(s, files::kPasteMix, b, nullptr, nullptr, false); }},
+     [](TWaveFile& d, int64_t s, int64_t, auto& b) {
+         return d.PasteFile(s, files::kPasteMix, b, nullptr, nullptr, false);
+     }},
     {"replace", 100, 0, "f32",
-     [](TWaveFile& d, int64_t s, int64_t, auto& b) { return d.PasteFile(s, files::kPasteReplace, b, nullptr, nullptr, false); }},
+     [](TWaveFile& d, int64_t s, int64_t, auto& b) {
+         return d.PasteFile(s, files::kPasteReplace, b, nullptr, nullptr, false);
+     }},
 };
 
 using RegionEditing = EditFixture;
@@ -161,6 +174,27 @@ TEST_F(RegionEditing, DeletingWithLoopAdjustmentMovesOnlyALoopAfterTheRegion)
         EXPECT_EQ(doc.Info().Loops[0].Start, c.expected);
         EXPECT_EQ(doc.FrameCount(), 200);
     }
+}
+
+TEST_F(RegionEditing, CopyToFileAsksForTheNameAndCopiesTheSelection)
+{
+    const std::vector<int16_t> a = Noise16(300 * 2, 24);
+    TWaveFile doc;
+    ASSERT_TRUE(doc.OpenFile(Wave16("a.wav", a, 2)));
+    doc.FSelStart = 100;
+    doc.FSelEnd = 150;
+    const std::string target = dir.File("part.wav");
+    {
+        ScriptedUserInterface ui;
+        ui.ExpectSaveFile(false);
+        EXPECT_FALSE(doc.CopyToFileDialog());
+        ui.ExpectSaveFile(true, target);
+        EXPECT_TRUE(doc.CopyToFileDialog());
+    }
+    std::vector<uint8_t> data = ReadFileBytes(target);
+    ASSERT_EQ(data.size(), 44u + 200u);
+    data.erase(data.begin(), data.begin() + 44);
+    EXPECT_EQ(data, WavBuilder::Pcm16(std::vector<int16_t>(a.begin() + 200, a.begin() + 300)));
 }
 
 } // namespace

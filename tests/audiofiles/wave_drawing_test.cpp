@@ -24,8 +24,7 @@ public:
     void Ellipse(const KRect&) override {}
     void RoundRect(const KRect&, int32_t, int32_t) override {}
     void Polygon(std::span<const TPoint>) override {}
-    void Polyline(std::span<const TPoint> points)
-        override
+    void Polyline(std::span<const TPoint> points) override
     {
         for (size_t i = 1; i < points.size(); ++i)
             lines.push_back({points[i - 1], points[i]});

@@ -16,7 +16,8 @@ namespace tlv_test {
 inline void WriteWave(const std::string& path, uint16_t tag, uint16_t bits, uint16_t channels, uint32_t rate,
                       const std::vector<uint8_t>& data)
 {
-    WriteFileBytes(path, WavBuilder().Chunk("fmt ", WavBuilder::Fmt(tag, channels, rate, bits)).Chunk("data", data).Build());
+    WriteFileBytes(path,
+                   WavBuilder().Chunk("fmt ", WavBuilder::Fmt(tag, channels, rate, bits)).Chunk("data", data).Build());
 }
 
 // Seeded noise with the extremes of the range in it.
