@@ -31,6 +31,17 @@ std::unique_ptr<TFileStream> OpenReadWrite(const std::string& name)
     return std::make_unique<TFileStream>(name, fmOpenReadWrite);
 }
 
+// A file that is gone leaves its stream empty: the replay that needs it fails on its own.
+std::unique_ptr<TFileStream> ReopenIfThere(const std::string& name)
+{
+    if (name.empty() || !plat::FileExists(name)) return nullptr;
+    try {
+        return OpenReadWrite(name);
+    } catch (const EStreamError&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 namespace files {
@@ -125,8 +136,8 @@ void TFileUndoRedo::ReopenStreams()
     TundoRedo::ReopenStreams();
     FreeFileStreams();
     for (size_t i = 0; i < UndoFiles.size(); ++i) {
-        UndoFiles[i] = OpenReadWrite(UndoFileNames[i]);
-        RedoFiles[i] = OpenReadWrite(RedoFileNames[i]);
+        UndoFiles[i] = ReopenIfThere(UndoFileNames[i]);
+        RedoFiles[i] = ReopenIfThere(RedoFileNames[i]);
     }
 }
 

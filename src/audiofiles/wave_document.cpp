@@ -514,11 +514,12 @@ void TWaveFile::RefreshAfterEdit()
 void TWaveFile::Changed(bool really)
 {
     if (FDestroying || !really) return;
+    // Modified first: peaks rebuilt for edited data must not be stored as the source's.
+    SetModified(true);
     InvalidatePeaks();
     NotifyManager();
     NotifyViews(kWaveMsgChanged);
     if (OnChange) OnChange(*this);
-    SetModified(true);
 }
 
 void TWaveFile::NotifyManager()
