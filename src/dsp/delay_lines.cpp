@@ -125,6 +125,14 @@ void TDSPDelaySetLength::SetDelay(float Units)
     if (WritePosition >= LoopLength) WritePosition = 0;
 }
 
+void TDSPFractionalDelay::SetDelay(float Units)
+{
+    TDSPDelay::SetDelay(Units);
+    const double whole = std::floor(double(DelaySamples));
+    FWholeDelay = static_cast<int32_t>(whole);
+    FDelayFraction = float(double(DelaySamples) - whole);
+}
+
 void TDSPFractionalDelay::DelaySample()
 {
     if (!OutputBlock) return;

@@ -141,14 +141,18 @@ protected:
     // The fractional loops hold floor(delay) + 1 samples and pass through them in exactly the delay.
     void FitFractionalLoop();
 
-    template <class Node, uint32_t Reads> static void RunAt(Node& Self, int32_t Index)
+    // Control inputs are compared with the stored values, so settings are re-derived only on change.
+    template <class Node, uint32_t Reads> static void ReadControls(Node& Self, int32_t Index)
     {
         const float* const* in = Self.Inputs;
         if constexpr ((Reads & dsp::kReadDelay) != 0) {
             const float d = in[kDelayInput][Index];
             if (d != Self.DelaySetting) Self.SetDelay(d);
         }
-        if constexpr ((Reads & dsp::kReadFeedback) != 0) Self.Feedback = ClampFeedback(in[kFeedbackInput][Index]);
+        if constexpr ((Reads & dsp::kReadFeedback) != 0) {
+            const float g = in[kFeedbackInput][Index];
+            if (g != Self.Feedback) Self.Feedback = ClampFeedback(g);
+        }
         if constexpr ((Reads & dsp::kReadPitch) != 0) {
             const float p = in[kPitchInput][Index];
             if (p != Self.Note) Self.SetPitch(p);
@@ -161,30 +165,44 @@ protected:
             Self.SetFMOffset(in[kFMOffsetInput][Index]);
             Self.SetProbability(in[kProbabilityInput][Index]);
         }
-        Self.InputValue = in[kSignalInput][Index];
-        Self.OutputValue = Self.Step(Self.InputValue);
-        Self.OutputBlock[Index] = Self.OutputValue;
     }
     template <class Node, uint32_t Reads> static void RunBlock(Node& Self)
     {
-        if (!Self.OutputBlock) return;
+        float* out = Self.OutputBlock;
+        if (!out) return;
+        const float* x = Self.Inputs[kSignalInput];
         const int32_t n = Self.RenderBlockLength();
-        for (int32_t i = 0; i < n; ++i)
-            RunAt<Node, Reads>(Self, i);
+        for (int32_t i = 0; i < n; ++i) {
+            ReadControls<Node, Reads>(Self, i);
+            out[i] = Self.Step(x[i]);
+        }
+        if (n > 0) {
+            Self.InputValue = x[n - 1];
+            Self.OutputValue = out[n - 1];
+        }
     }
     template <class Node, uint32_t Reads> static void RunSample(Node& Self)
     {
-        if (Self.OutputBlock) RunAt<Node, Reads>(Self, CurrentSampleIndex);
+        if (!Self.OutputBlock) return;
+        const int32_t i = CurrentSampleIndex;
+        ReadControls<Node, Reads>(Self, i);
+        Self.InputValue = Self.Inputs[kSignalInput][i];
+        Self.OutputValue = Self.Step(Self.InputValue);
+        Self.OutputBlock[i] = Self.OutputValue;
     }
     template <class Node> static void RunOwnBlock(Node& Self)
     {
         if (!Self.OutputBlock) return;
+        const float* x = Self.InputBlock;
+        float* out = Self.OutputBlock;
         const int32_t n = Self.RenderBlockLength();
         for (int32_t i = 0; i < n; ++i) {
             Self.OwnBlockControls(i);
-            Self.InputValue = Self.InputBlock[i];
-            Self.OutputValue = Self.Step(Self.InputValue);
-            Self.OutputBlock[i] = Self.OutputValue;
+            out[i] = Self.Step(x[i]);
+        }
+        if (n > 0) {
+            Self.InputValue = x[n - 1];
+            Self.OutputValue = out[n - 1];
         }
     }
 
@@ -251,6 +269,7 @@ public:
 // so they delay by one sample less than the delay; DelaySample advances first.
 class TDSPFractionalDelay : public dsp::DelayRoutines<TDSPFractionalDelay, TDSPDelay> {
 public:
+    void SetDelay(float Units) override;
     void DelaySample() override;
 
     float Step(float X)
@@ -262,17 +281,20 @@ public:
     }
 
 protected:
+    // The read point write - delay splits into the sample before it and the weight of that
+    // sample, fixed until the delay changes.
     float ReadBehindWrite(const float* Samples) const
     {
         const int32_t length = BufferLength();
-        double r = double(WritePosition) - double(DelaySamples);
-        if (r < 0.0) r += length;
-        auto k = static_cast<int32_t>(r);
-        const auto f = static_cast<float>(r - k);
-        if (k >= length) k -= length;
+        int32_t k = WritePosition - FWholeDelay - 1;
+        if (k < 0) k += length;
         const int32_t next = k + 1 >= length ? 0 : k + 1;
-        return (1.0f - f) * Samples[k] + f * Samples[next];
+        return FDelayFraction * Samples[k] + (1.0f - FDelayFraction) * Samples[next];
     }
+
+private:
+    int32_t FWholeDelay = 0;
+    float FDelayFraction = 0.0f;
 };
 
 class TDSPFractionalDelayX : public TDSPFractionalDelay {};
