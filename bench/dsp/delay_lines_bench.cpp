@@ -107,35 +107,21 @@ void BM_ToolkitReverb(benchmark::State& State)
 BENCHMARK(BM_ToolkitReverb);
 
 #ifdef TLV_HAVE_STK
-void BM_LibraryDelayL(benchmark::State& State)
+template <class Oracle> void BM_Library(benchmark::State& State, Oracle Line)
 {
-    stk::Stk::setSampleRate(kRate);
-    stk::DelayL line(23.3 * 44.0, 4410);
     const std::vector<float>& x = Noise();
     for (auto _ : State) {
         float y = 0.0f;
         for (size_t i = 0; i < size_t(kBlock) * kBlocksPerRun; ++i)
-            y += float(line.tick(x[i]));
+            y += float(Line.tick(x[i]));
         benchmark::DoNotOptimize(y);
     }
     State.SetItemsProcessed(State.iterations() * kBlock * kBlocksPerRun);
 }
-BENCHMARK(BM_LibraryDelayL);
-
-void BM_LibraryPRCRev(benchmark::State& State)
-{
-    stk::Stk::setSampleRate(kRate);
-    stk::PRCRev rev(1.0);
-    const std::vector<float>& x = Noise();
-    for (auto _ : State) {
-        float y = 0.0f;
-        for (size_t i = 0; i < size_t(kBlock) * kBlocksPerRun; ++i)
-            y += float(rev.tick(x[i]));
-        benchmark::DoNotOptimize(y);
-    }
-    State.SetItemsProcessed(State.iterations() * kBlock * kBlocksPerRun);
-}
-BENCHMARK(BM_LibraryPRCRev);
+// The library reads its rate when an object is made, so it is set before the objects below.
+const bool kLibraryRate = (stk::Stk::setSampleRate(kRate), true);
+BENCHMARK_CAPTURE(BM_Library, DelayL, stk::DelayL(23.3 * 44.0, 4410));
+BENCHMARK_CAPTURE(BM_Library, PRCRev, stk::PRCRev(1.0));
 #endif
 
 // The same second of noise through the sox program's reverb; the time includes starting the

@@ -12,23 +12,26 @@ public:
     void SetDelay(float Units) override;
 
 protected:
-    // The loop index under the position and the interpolated sample there.
     float ReadAtLoop() const { return dsp::ReadLoop(Buffer.data(), LoopPosition, LoopLength); }
-    int32_t LoopIndex() const { return static_cast<int32_t>(LoopPosition); }
-    void AdvanceLoopPosition() { LoopPosition = dsp::WrapInto(LoopPosition + ReadStep, float(LoopLength)); }
+    // One tick at the loop position: Body rewrites the sample under it and returns the output;
+    // the position then moves on by ReadStep.
+    template <class Body> float AtLoop(Body&& Tick)
+    {
+        const float y = Tick(Buffer[size_t(LoopPosition)]);
+        LoopPosition = dsp::WrapInto(LoopPosition + ReadStep, float(LoopLength));
+        return y;
+    }
 };
 
 class TDSPCombFilter : public dsp::DelayRoutines<TDSPCombFilter, TDSPFbkDelaySetLength> {
 public:
     float Step(float X)
     {
-        float* s = Buffer.data();
-        int32_t w = WritePosition;
-        const float y = s[w];
-        s[w] = y * Feedback + X;
-        AdvanceLoop(w);
-        WritePosition = w;
-        return y;
+        return AtWrite([this, X](float& s) {
+            const float y = s;
+            s = y * Feedback + X;
+            return y;
+        });
     }
 };
 
@@ -37,14 +40,12 @@ class TDSPCombFilter2 : public dsp::DelayRoutines<TDSPCombFilter2, TDSPFbkDelayS
 public:
     float Step(float X)
     {
-        float* s = Buffer.data();
-        int32_t w = WritePosition;
-        const float v = dsp::FlushTiny(s[w]);
-        FilterState = dsp::FlushTiny(v * DampFactor + FilterState * DampComplement);
-        s[w] = FilterState * Feedback + X;
-        AdvanceLoop(w);
-        WritePosition = w;
-        return v;
+        return AtWrite([this, X](float& s) {
+            const float v = dsp::FlushTiny(s);
+            FilterState = dsp::FlushTiny(v * DampFactor + FilterState * DampComplement);
+            s = FilterState * Feedback + X;
+            return v;
+        });
     }
 };
 
@@ -52,14 +53,11 @@ class TDSPAllPassFilter : public dsp::DelayRoutines<TDSPAllPassFilter, TDSPDelay
 public:
     float Step(float X)
     {
-        float* s = Buffer.data();
-        int32_t w = WritePosition;
-        const float t = s[w];
-        s[w] = Feedback * t + X;
-        const float y = t - Feedback * s[w];
-        AdvanceLoop(w);
-        WritePosition = w;
-        return y;
+        return AtWrite([this, X](float& s) {
+            const float t = s;
+            s = Feedback * t + X;
+            return t - Feedback * s;
+        });
     }
 };
 
@@ -67,13 +65,11 @@ class TDSPAllPassFilter2 : public dsp::DelayRoutines<TDSPAllPassFilter2, TDSPDel
 public:
     float Step(float X)
     {
-        float* s = Buffer.data();
-        int32_t w = WritePosition;
-        const float a = s[w];
-        s[w] = X + a * Feedback;
-        AdvanceLoop(w);
-        WritePosition = w;
-        return a - X;
+        return AtWrite([this, X](float& s) {
+            const float a = s;
+            s = X + a * Feedback;
+            return a - X;
+        });
     }
 };
 
@@ -81,12 +77,11 @@ class TDSPCombFilterFrac : public dsp::DelayRoutines<TDSPCombFilterFrac, TDSPFbk
 public:
     float Step(float X)
     {
-        float* s = Buffer.data();
-        const int32_t k = LoopIndex();
-        const float y = dsp::FlushTiny(ReadAtLoop());
-        s[k] = dsp::FlushTiny(s[k] * Feedback + X);
-        AdvanceLoopPosition();
-        return y;
+        return AtLoop([this, X](float& s) {
+            const float y = dsp::FlushTiny(ReadAtLoop());
+            s = dsp::FlushTiny(s * Feedback + X);
+            return y;
+        });
     }
 };
 
@@ -94,13 +89,12 @@ class TDSPCombFilter2Frac : public dsp::DelayRoutines<TDSPCombFilter2Frac, TDSPF
 public:
     float Step(float X)
     {
-        float* s = Buffer.data();
-        const int32_t k = LoopIndex();
-        const float v = dsp::FlushTiny(ReadAtLoop());
-        FilterState = dsp::FlushTiny(v * DampFactor + FilterState * DampComplement);
-        s[k] = FilterState * Feedback + X;
-        AdvanceLoopPosition();
-        return v;
+        return AtLoop([this, X](float& s) {
+            const float v = dsp::FlushTiny(ReadAtLoop());
+            FilterState = dsp::FlushTiny(v * DampFactor + FilterState * DampComplement);
+            s = FilterState * Feedback + X;
+            return v;
+        });
     }
 };
 
@@ -108,13 +102,11 @@ class TDSPAllPassFilterFrac : public dsp::DelayRoutines<TDSPAllPassFilterFrac, T
 public:
     float Step(float X)
     {
-        float* s = Buffer.data();
-        const int32_t k = LoopIndex();
-        const float t = s[k];
-        s[k] = Feedback * t + X;
-        const float y = t - Feedback * ReadAtLoop();
-        AdvanceLoopPosition();
-        return y;
+        return AtLoop([this, X](float& s) {
+            const float t = s;
+            s = Feedback * t + X;
+            return t - Feedback * ReadAtLoop();
+        });
     }
 };
 
@@ -122,11 +114,10 @@ class TDSPAllPassFilter2Frac : public dsp::DelayRoutines<TDSPAllPassFilter2Frac,
 public:
     float Step(float X)
     {
-        float* s = Buffer.data();
-        const int32_t k = LoopIndex();
-        const float b = dsp::FlushTiny(ReadAtLoop());
-        s[k] = X + Feedback * b;
-        AdvanceLoopPosition();
-        return b - X;
+        return AtLoop([this, X](float& s) {
+            const float b = dsp::FlushTiny(ReadAtLoop());
+            s = X + Feedback * b;
+            return b - X;
+        });
     }
 };

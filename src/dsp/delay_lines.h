@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "dsp/dsp_control.h"
@@ -245,9 +246,16 @@ class TDSPIntegerDelay : public dsp::DelayRoutines<TDSPIntegerDelay, TDSPDelay> 
 class TDSPDelaySetLength : public dsp::DelayRoutines<TDSPDelaySetLength, TDSPDelay> {
 public:
     void SetDelay(float Units) override;
-    void AdvanceLoop(int32_t& Position) const
+
+protected:
+    // One tick at the write position: Body reads and rewrites the sample there and returns the
+    // output; the position then moves on through the loop.
+    template <class Body> float AtWrite(Body&& Tick)
     {
-        if (++Position >= LoopLength) Position = 0;
+        const int32_t w = WritePosition;
+        const float y = Tick(Buffer[size_t(w)]);
+        WritePosition = w + 1 >= LoopLength ? 0 : w + 1;
+        return y;
     }
 };
 
@@ -255,13 +263,7 @@ class TDSPLoopDelay : public dsp::DelayRoutines<TDSPLoopDelay, TDSPDelaySetLengt
 public:
     float Step(float X)
     {
-        float* s = Buffer.data();
-        int32_t w = WritePosition;
-        const float y = s[w];
-        s[w] = X;
-        AdvanceLoop(w);
-        WritePosition = w;
-        return y;
+        return AtWrite([X](float& s) { return std::exchange(s, X); });
     }
 };
 

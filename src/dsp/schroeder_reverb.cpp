@@ -92,19 +92,10 @@ void TDSPSchroederReverb::RenderSample(int32_t Index)
     OutputBlock[Index] = OutputValue;
 }
 
-void TDSPSchroederReverb::BlockFullUpdate()
+void TDSPSchroederReverb::RenderBlock(bool Delays)
 {
     if (!OutputBlock) return;
-    UpdateLines(0, true);
-    const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i)
-        RenderSample(i);
-}
-
-void TDSPSchroederReverb::BlockFeedbackUpdate()
-{
-    if (!OutputBlock) return;
-    UpdateLines(0, false);
+    UpdateLines(0, Delays);
     const int32_t n = RenderBlockLength();
     for (int32_t i = 0; i < n; ++i)
         RenderSample(i);

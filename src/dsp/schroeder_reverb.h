@@ -24,8 +24,8 @@ public:
     void SetTimeUnitAll(int32_t Unit);
     // The owner picks one: delays and feedbacks, or feedbacks only, taken once per block
     // (from sample 0) or per sample at the engine's current index.
-    void BlockFullUpdate();
-    void BlockFeedbackUpdate();
+    void BlockFullUpdate() { RenderBlock(true); }
+    void BlockFeedbackUpdate() { RenderBlock(false); }
     void SampleFullUpdate();
     void SampleFeedbackUpdate();
 
@@ -53,6 +53,7 @@ private:
     }
     void UpdateLines(int32_t Index, bool Delays);
     void RenderSample(int32_t Index);
+    void RenderBlock(bool Delays);
 };
 
 // Fixed network of four combs and four all-passes with a low-passed loop, one per channel of

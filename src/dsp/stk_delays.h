@@ -12,12 +12,19 @@ public:
 
     float Tick(float X)
     {
+        OutputValue = StoreAndAdvance(X)[OutPoint];
+        return OutputValue;
+    }
+
+protected:
+    // Both indexes move on, then the input goes in at the write index; returns the buffer.
+    const float* StoreAndAdvance(float X)
+    {
         float* s = InputHistory.data();
         if (++InPoint >= Length) InPoint = 0;
         s[InPoint] = X;
         if (++OutPoint >= Length) OutPoint = 0;
-        OutputValue = s[OutPoint];
-        return OutputValue;
+        return s;
     }
 };
 
@@ -31,10 +38,7 @@ public:
 
     float Tick(float X)
     {
-        float* s = InputHistory.data();
-        if (++InPoint >= Length) InPoint = 0;
-        s[InPoint] = X;
-        if (++OutPoint >= Length) OutPoint = 0;
+        const float* s = StoreAndAdvance(X);
         const int32_t next = OutPoint + 1 >= Length ? 0 : OutPoint + 1;
         OutputValue = s[OutPoint] + Alpha * (s[next] - s[OutPoint]);
         return OutputValue;

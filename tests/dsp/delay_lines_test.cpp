@@ -13,6 +13,7 @@
 #include "foundation/system_utils.h"
 #include "render_scope.h"
 #include "require_tools.h"
+#include "support/line_signals.h"
 
 #ifdef TLV_HAVE_STK
 #include <stk/DelayL.h>
@@ -113,16 +114,7 @@ std::vector<float> Impulse(size_t Length, size_t At = 0)
     return x;
 }
 
-std::vector<float> Render(TDSPControl& Node, const std::vector<float>& X)
-{
-    std::vector<float> y;
-    for (float v : X) {
-        float s = v;
-        Node.ProcessValue(s);
-        y.push_back(s);
-    }
-    return y;
-}
+using dsp_test::Render;
 
 size_t Peak(const std::vector<float>& Y)
 {

@@ -7,6 +7,7 @@
 #include "dsp/stk_delays.h"
 #include "dsp/stk_reverbs.h"
 #include "require_tools.h"
+#include "support/line_signals.h"
 
 #ifdef TLV_HAVE_STK
 #include <stk/Delay.h>
@@ -20,28 +21,9 @@ namespace {
 
 constexpr int kSignalLength = 6000;
 
-// An impulse, silence, then white noise: shows both the impulse response and the steady state.
-std::vector<float> TestSignal()
-{
-    std::vector<float> x(kSignalLength, 0.0f);
-    x[0] = 1.0f;
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    for (int i = kSignalLength / 2; i < kSignalLength; ++i)
-        x[i] = noise(rng);
-    return x;
-}
+std::vector<float> TestSignal() { return dsp_test::ImpulseThenNoise(kSignalLength); }
 
-std::vector<float> Render(TDSPControl& Node, const std::vector<float>& X)
-{
-    std::vector<float> y;
-    for (float v : X) {
-        float s = v;
-        Node.ProcessValue(s);
-        y.push_back(s);
-    }
-    return y;
-}
+using dsp_test::Render;
 
 #ifdef TLV_HAVE_STK
 template <class Oracle> std::vector<float> RunOracle(Oracle& O, const std::vector<float>& X)
