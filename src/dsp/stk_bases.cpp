@@ -13,14 +13,18 @@ void TDSPSTK_Filter::Clear()
     OutputValue = 0.0f;
 }
 
-void TDSPSTK_Filter::SetCoefficient(std::vector<float>& Coefficients, int32_t Index, float Value)
+void TDSPSTK_Filter::ResetHistory(std::vector<float>& History, int32_t Count)
 {
-    const auto size = static_cast<size_t>(Index) + 1;
-    if (Coefficients.size() < size) {
-        Coefficients.resize(size, 0.0f);
-        std::vector<float>& history = &Coefficients == &B ? InputHistory : OutputHistory;
-        history.assign(size, 0.0f);
-        (&Coefficients == &B ? NB : NA) = Index + 1;
+    History.assign(std::max(History.size(), static_cast<size_t>(Count)), 0.0f);
+}
+
+void TDSPSTK_Filter::SetCoefficient(std::vector<float>& Coefficients, std::vector<float>& History, int32_t& Count,
+                                    int32_t Index, float Value)
+{
+    if (Index >= Count) {
+        Count = Index + 1;
+        Coefficients.resize(static_cast<size_t>(Count), 0.0f);
+        ResetHistory(History, Count);
     }
     Coefficients[static_cast<size_t>(Index)] = Value;
 }
@@ -44,12 +48,12 @@ bool TDSPSTK_Filter::SetCoefficients(int32_t NewNB, const float* NewB, int32_t N
     if (NewNB != NB) {
         NB = NewNB;
         B.assign(static_cast<size_t>(NB), 0.0f);
-        InputHistory.assign(static_cast<size_t>(NB), 0.0f);
+        ResetHistory(InputHistory, NB);
     }
     if (NewNA != NA) {
         NA = NewNA;
         A.assign(static_cast<size_t>(NA), 0.0f);
-        OutputHistory.assign(static_cast<size_t>(NA), 0.0f);
+        ResetHistory(OutputHistory, NA);
     }
     std::copy(NewB, NewB + NB, B.begin());
     std::copy(NewA, NewA + NA, A.begin());

@@ -26,10 +26,10 @@ public:
 
     void Clear();
     void SetB0(float Value) { B[0] = Value; }
-    void SetB1(float Value) { SetCoefficient(B, 1, Value); }
-    void SetB2(float Value) { SetCoefficient(B, 2, Value); }
-    void SetA1(float Value) { SetCoefficient(A, 1, Value); }
-    void SetA2(float Value) { SetCoefficient(A, 2, Value); }
+    void SetB1(float Value) { SetCoefficient(B, InputHistory, NB, 1, Value); }
+    void SetB2(float Value) { SetCoefficient(B, InputHistory, NB, 2, Value); }
+    void SetA1(float Value) { SetCoefficient(A, OutputHistory, NA, 1, Value); }
+    void SetA2(float Value) { SetCoefficient(A, OutputHistory, NA, 2, Value); }
     void SetGain(float Value) { Gain = Value; }
     float GetDelay() const { return Delay; }
 
@@ -63,5 +63,8 @@ protected:
 
 private:
     // Coefficients past the current count would not be used by the tick, so the count grows.
-    void SetCoefficient(std::vector<float>& Coefficients, int32_t Index, float Value);
+    static void SetCoefficient(std::vector<float>& Coefficients, std::vector<float>& History, int32_t& Count,
+                               int32_t Index, float Value);
+    // Zeroes a history, never shrinking it: a delay line's history is its whole sample buffer.
+    static void ResetHistory(std::vector<float>& History, int32_t Count);
 };

@@ -224,6 +224,16 @@ TEST(StkToolkit, CoefficientsAreNormalisedAndCheckedBeforeUse)
     float v = 3.0f;
     unity.ProcessValue(v);
     EXPECT_EQ(v, 0.75f);
+    unity.SetGain(1.0f);
+    unity.SetB1(0.5f);
+    EXPECT_EQ(Render(unity, {1.0f, 0.0f, 0.0f}), (std::vector<float>{1.0f, 0.5f, 0.0f}));
+
+    // A delay line's history is its buffer: new coefficients must not shrink it.
+    TDSPSTK_DElay line;
+    line.SetDelay(3.0f);
+    ASSERT_TRUE(line.SetCoefficients(2, b, 2, a));
+    ASSERT_GE(line.InputHistory.size(), size_t(line.Length));
+    EXPECT_EQ(Render(line, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f}), (std::vector<float>{0, 0, 0, 1.0f, 0}));
 }
 
 TEST(StkToolkit, ReverbLengthsStayPrimeAtOtherRates)
