@@ -1,12 +1,11 @@
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/limiter_criteria.h"
-#include "platform/registry_store.h"
 #include "test_files.h"
 
 namespace {
@@ -167,15 +166,12 @@ TEST(LimiterCriteria, NoteTableFillsEveryByte)
         EXPECT_EQ(b, 3);
 }
 
+// The layout file lies below the configuration folder.
 struct LayoutFileTest : testing::Test {
-    tlv_test::FakeHome home;
-    void SetUp() override
-    {
-        ASSERT_TRUE(plat::ForceFolders(home.File("studio")));
-        plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio/"));
-        InitDataFolder();
-    }
-    void TearDown() override { FinalizeDataFolder(); }
+    tlv_test::TempDir dir;
+    std::string oldConfig = ConfigFolder;
+    void SetUp() override { ConfigFolder = dir.Path() + "/system/"; }
+    void TearDown() override { ConfigFolder = oldConfig; }
 };
 
 TEST_F(LayoutFileTest, SavesTwoBytesAndFallsBackToTheDefault)
