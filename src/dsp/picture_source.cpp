@@ -46,6 +46,16 @@ std::string ExtensionOf(const std::string& path)
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+// A path stored in a bank is outside input: only picture files are read or written through
+// it, so a bank cannot pull in or plant any other file.
+bool IsPictureName(const std::string& path)
+{
+    const std::string ext = plat::LowerCase(ExtensionOf(path));
+    for (const char* known : {".bmp", ".png", ".jpg", ".jpeg", ".gif", ".ico", ".tif", ".tiff", ".emf", ".wmf"})
+        if (ext == known) return true;
+    return false;
+}
+
 bool FolderExists(const std::string& folder)
 {
     return !folder.empty() && plat::FolderExists(plat::FindPathNoCase(folder));
@@ -250,7 +260,7 @@ int64_t TVORNImage::WriteToStream(TStream& s)
     }
     WriteLongStr(s, FileName);
     // A later load needs the file; a file already there is the user's own and stays as it is.
-    if (!Picture.Empty() && !plat::FileExists(plat::FindPathNoCase(FileName))) {
+    if (!Picture.Empty() && IsPictureName(FileName) && !plat::FileExists(plat::FindPathNoCase(FileName))) {
         const std::string_view bytes(reinterpret_cast<const char*>(Picture.Bytes.data()), Picture.Bytes.size());
         plat::WriteFileAtomically(FileName, bytes);
     }
@@ -293,7 +303,7 @@ int64_t TVORNImage::ReadFromStream(TStream& s)
                 path = plat::FileExists(found) ? found : stored;
             }
             std::string content;
-            if (plat::FileExists(path) && plat::ReadWholeFile(path, content)) {
+            if (IsPictureName(path) && plat::FileExists(path) && plat::ReadWholeFile(path, content)) {
                 {
                     ChangeBracket bracket(*this);
                     Picture.Bytes.assign(content.begin(), content.end());

@@ -41,7 +41,7 @@ class TinyDecoder : public tlv_test::ScriptedUserInterface {
 public:
     bool DecodePicture(const std::vector<uint8_t>& b, const std::string& ext, TBitmap& bitmap) override
     {
-        if (ext != ".tpc" || b.size() < 6 || b[0] != 'T' || b[1] != 'P' || b[2] != 'I' || b[3] != 'C') return false;
+        if (ext != ".bmp" || b.size() < 6 || b[0] != 'T' || b[1] != 'P' || b[2] != 'I' || b[3] != 'C') return false;
         const int w = b[4], h = b[5];
         if (b.size() != size_t(6 + 3 * w * h)) return false;
         bitmap = TBitmap(w, h);
@@ -100,7 +100,7 @@ std::vector<int> PixelsRead(const std::vector<float>& samples)
 TEST_F(PictureSourceTest, ScanWalksThePixelsAndWraps)
 {
     TVORNImage image;
-    Load(image, PictureFile("pic.tpc"));
+    Load(image, PictureFile("pic.bmp"));
     ASSERT_EQ(image.Bitmap.Width(), 10);
     struct Case {
         const char* what;
@@ -145,8 +145,8 @@ TEST_F(PictureSourceTest, ScanWalksThePixelsAndWraps)
 TEST_F(PictureSourceTest, ColourAndWaveModes)
 {
     TVORNImage image;
-    tlv_test::WriteFileBytes(dir.File("white.tpc"), TinyPicture(1, 1, [](int) { return 0xFFFFFFu; }));
-    Load(image, dir.File("white.tpc"));
+    tlv_test::WriteFileBytes(dir.File("white.bmp"), TinyPicture(1, 1, [](int) { return 0xFFFFFFu; }));
+    Load(image, dir.File("white.bmp"));
     struct Case {
         uint32_t colourMode;
         int32_t waveMode;
@@ -184,7 +184,7 @@ TEST_F(PictureSourceTest, ColourAndWaveModes)
 TEST_F(PictureSourceTest, SineShapeMatchesTheLibrarySine)
 {
     TVORNImage image;
-    Load(image, PictureFile("pic.tpc"));
+    Load(image, PictureFile("pic.bmp"));
     for (float weight : {1.0f, 3.7f, -2.3f}) {
         TImageScanState st;
         st.Step1 = 1, st.SampleCount = 40, st.ColourMode = 2, st.RedWeight = weight, st.WaveMode = 1;
@@ -213,7 +213,7 @@ TEST_F(PictureSourceTest, WithoutAPictureTheScanIsSilentAndTheRecordStays)
 
 TEST_F(PictureSourceTest, ChunksRoundTripByteForByte)
 {
-    const std::string path = PictureFile("pics/pic.tpc");
+    const std::string path = PictureFile("pics/pic.bmp");
     TVORNImage source;
     Load(source, path);
     std::vector<std::vector<uint8_t>> chunks;
@@ -239,7 +239,7 @@ TEST_F(PictureSourceTest, ChunksRoundTripByteForByte)
 TEST_F(PictureSourceTest, NoPictureReadsAsEmbeddedWhateverTheChunkSays)
 {
     TVORNImage image;
-    Load(image, PictureFile("pic.tpc"));
+    Load(image, PictureFile("pic.bmp"));
     image.SetEmbedded(false);
     EXPECT_EQ(Read(image, {'D', 's', 'I', 'g', 7, 0, 0, 0}), 8);
     EXPECT_FALSE(image.HasPicture);
@@ -250,22 +250,22 @@ TEST_F(PictureSourceTest, NoPictureReadsAsEmbeddedWhateverTheChunkSays)
 TEST_F(PictureSourceTest, EmbeddedPictureFromAnotherMachineKeepsOnlyItsName)
 {
     TVORNImage source;
-    Load(source, PictureFile("pic.tpc"));
-    source.FileName = "C:\\Banks\\Images\\pic.tpc";
+    Load(source, PictureFile("pic.bmp"));
+    source.FileName = "C:\\Banks\\Images\\pic.bmp";
     TVORNImage copy;
     Read(copy, Chunk(source));
-    EXPECT_EQ(copy.FileName, "pic.tpc");
+    EXPECT_EQ(copy.FileName, "pic.bmp");
     EXPECT_EQ(copy.Bitmap.Width(), 10);
     // saved by path, the picture goes to the cache folder
     copy.SetEmbedded(false);
     Chunk(copy);
-    EXPECT_EQ(copy.FileName, dir.File("cache/PluginImage/pic.tpc"));
+    EXPECT_EQ(copy.FileName, dir.File("cache/PluginImage/pic.bmp"));
     EXPECT_EQ(tlv_test::ReadFileBytes(copy.FileName), TinyPicture(10, 4, IndexRed));
 }
 
 TEST_F(PictureSourceTest, SavingByPathLeavesTheUsersFileAlone)
 {
-    const std::string path = PictureFile("mine.tpc");
+    const std::string path = PictureFile("mine.bmp");
     TVORNImage image;
     Load(image, path);
     const auto stamp = fs::last_write_time(path) - std::chrono::hours(24);
@@ -277,31 +277,52 @@ TEST_F(PictureSourceTest, SavingByPathLeavesTheUsersFileAlone)
     EXPECT_EQ(tlv_test::ReadFileBytes(path), TinyPicture(10, 4, IndexRed));
 }
 
+// Paths come from banks: only picture files are read or written through them.
+TEST_F(PictureSourceTest, BankPathsReachOnlyPictureFiles)
+{
+    TVORNImage source;
+    Load(source, PictureFile("pic.bmp"));
+    source.SetEmbedded(false);
+    tlv_test::WriteFileText(dir.File("notes.txt"), "private");
+    source.FileName = dir.File("notes.txt");
+    TVORNImage reader;
+    Read(reader, Chunk(source));
+    EXPECT_FALSE(reader.HasPicture);
+    EXPECT_EQ(reader.MissingFileName, dir.File("notes.txt"));
+
+    source.FileName = dir.File("autostart.desktop");
+    Chunk(source);
+    EXPECT_FALSE(plat::FileExists(dir.File("autostart.desktop")));
+    source.FileName = dir.File("copy.BMP");
+    Chunk(source);
+    EXPECT_TRUE(plat::FileExists(dir.File("copy.BMP")));
+}
+
 TEST_F(PictureSourceTest, MissingPictureIsSearchedForThenAskedAbout)
 {
     TVORNImage source;
-    Load(source, PictureFile("old/pic.tpc"));
+    Load(source, PictureFile("old/pic.bmp"));
     source.SetEmbedded(false);
     const std::vector<uint8_t> chunk = Chunk(source);
-    fs::remove(dir.File("old/pic.tpc"));
+    fs::remove(dir.File("old/pic.bmp"));
 
     // found below the picture folder
-    PictureFile("data/Images/VWS/sub/pic.tpc");
+    PictureFile("data/Images/VWS/sub/pic.bmp");
     TVORNImage found;
     Read(found, chunk);
     EXPECT_TRUE(found.HasPicture);
-    EXPECT_EQ(found.FileName, dir.File("data/Images/VWS/sub/pic.tpc"));
+    EXPECT_EQ(found.FileName, dir.File("data/Images/VWS/sub/pic.bmp"));
     EXPECT_TRUE(found.MissingFileName.empty());
 
     // gone everywhere: cleared without a question, then asked by the resolve step
-    fs::remove(dir.File("data/Images/VWS/sub/pic.tpc"));
+    fs::remove(dir.File("data/Images/VWS/sub/pic.bmp"));
     TVORNImage missing;
     const size_t asked = ui.Prompts().size();
     Read(missing, chunk);
     EXPECT_FALSE(missing.HasPicture);
-    EXPECT_EQ(missing.MissingFileName, dir.File("old/pic.tpc"));
+    EXPECT_EQ(missing.MissingFileName, dir.File("old/pic.bmp"));
     EXPECT_EQ(ui.Prompts().size(), asked);
-    ui.ExpectMessage("Image (pic.tpc) not found while loading plugin! Would you like to find it yourself?\r\n\r\n"
+    ui.ExpectMessage("Image (pic.bmp) not found while loading plugin! Would you like to find it yourself?\r\n\r\n"
                      "The plugin needs the image",
                      mrNo);
     missing.ResolveMissingPicture();
@@ -309,11 +330,11 @@ TEST_F(PictureSourceTest, MissingPictureIsSearchedForThenAskedAbout)
     EXPECT_TRUE(missing.MissingFileName.empty());
 
     Read(missing, chunk);
-    ui.ExpectMessage("Image (pic.tpc) not found", mrYes);
-    ui.ExpectOpenFile(true, PictureFile("elsewhere/new.tpc"));
+    ui.ExpectMessage("Image (pic.bmp) not found", mrYes);
+    ui.ExpectOpenFile(true, PictureFile("elsewhere/new.bmp"));
     missing.ResolveMissingPicture();
     EXPECT_TRUE(missing.HasPicture);
-    EXPECT_EQ(missing.FileName, dir.File("elsewhere/new.tpc"));
+    EXPECT_EQ(missing.FileName, dir.File("elsewhere/new.bmp"));
 }
 
 TEST_F(PictureSourceTest, WithoutADecoderTheBytesAreKeptAndTheScanIsSilent)
@@ -337,13 +358,13 @@ TEST_F(PictureSourceTest, WithoutADecoderTheBytesAreKeptAndTheScanIsSilent)
 TEST_F(PictureSourceTest, DamagedChunksFailCleanly)
 {
     TVORNImage source;
-    Load(source, PictureFile("pic.tpc"));
+    Load(source, PictureFile("pic.bmp"));
     const std::vector<uint8_t> embedded = Chunk(source);
     source.SetEmbedded(false);
     const std::vector<uint8_t> byPath = Chunk(source);
 
     TVORNImage image;
-    Load(image, PictureFile("keep.tpc", 3, 2));
+    Load(image, PictureFile("keep.bmp", 3, 2));
     const std::vector<uint8_t> before = Chunk(image);
 
     EXPECT_EQ(Read(image, {'D', 's', 'I', 'x', 1, 0, 1, 1}), 0);

@@ -214,6 +214,16 @@ TEST_F(RiffPresetTest, EveryKeyRoundTripsAndMissingKeysKeepTheCurrentValues)
     expected.Beats = 7, expected.Signed = true, expected.Range = 31, expected.Attack = 0;
     EXPECT_EQ(part, expected);
 
+    // a damaged file: whatever does not read as a number keeps the current value
+    std::string junk = "[MPE]\nBEATS=12x\nTIECHANCE=2147483647999\n";
+    for (int i = 0; i < 300; ++i)
+        junk += char((i * 37) % 256);
+    tlv_test::WriteFileText(dsp::RiffPresetFolder() + "Junk.epc", junk);
+    RiffSettings fromJunk;
+    ASSERT_TRUE(dsp::LoadRiffPreset("Junk", fromJunk));
+    EXPECT_EQ(fromJunk, dsp::ClampRiffSettings(fromJunk));
+    EXPECT_EQ(fromJunk.Beats, 16);
+
     RiffSettings untouched = s;
     EXPECT_FALSE(dsp::LoadRiffPreset("Missing", untouched));
     EXPECT_EQ(untouched, s);
