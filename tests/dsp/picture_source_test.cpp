@@ -277,6 +277,25 @@ TEST_F(PictureSourceTest, SavingByPathLeavesTheUsersFileAlone)
     EXPECT_EQ(tlv_test::ReadFileBytes(path), TinyPicture(10, 4, IndexRed));
 }
 
+TEST_F(PictureSourceTest, DialogsLoadAndSaveThePictureFileAsItIs)
+{
+    TVORNImage image;
+    ui.ExpectOpenFile(true, dir.File("absent.bmp"));
+    EXPECT_EQ(image.OpenWithDialog(), 0);
+    ui.ExpectOpenFile(false);
+    EXPECT_EQ(image.OpenWithDialog(), 0);
+    EXPECT_FALSE(image.HasPicture);
+
+    Load(image, PictureFile("pic.bmp"));
+    EXPECT_EQ(image.FileName, dir.File("pic.bmp"));
+    ui.ExpectSaveFile(false);
+    EXPECT_EQ(image.SaveWithDialog(), 0);
+    ui.ExpectSaveFile(true, dir.File("out.bmp"));
+    EXPECT_EQ(image.SaveWithDialog(), 1);
+    EXPECT_EQ(tlv_test::ReadFileBytes(dir.File("out.bmp")), TinyPicture(10, 4, IndexRed));
+    EXPECT_EQ(image.FileName, dir.File("pic.bmp"));
+}
+
 // Paths come from banks: only picture files are read or written through them.
 TEST_F(PictureSourceTest, BankPathsReachOnlyPictureFiles)
 {
