@@ -10,6 +10,7 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/system_utils.h"
 #include "dsp/preset_files.h"
+#include "dsp/riff_composer.h"
 #include "platform/ini_file.h"
 #include "platform/path_lookup.h"
 
@@ -447,6 +448,24 @@ void TMPEnvelopeData::ComposeRandom(int32_t roughness)
             SetLFOPhase(random());
         }
     }
+}
+
+bool TMPEnvelopeData::ComposeRiff()
+{
+    const dsp::RiffDialog& dialog = dsp::CurrentRiffDialog();
+    dsp::RiffSettings settings;
+    if (!dialog || !dialog(settings)) return false;
+    ChangeNotice notice(*this);
+    plat::Randomize();
+    const dsp::RiffResult riff = dsp::ComposeRiffPoints(settings, [] { return plat::Random(); });
+    UpdateBracket bracket(*this);
+    Clear();
+    for (const TMPEBreakPoint& p : riff.Points)
+        Add(new TMPEBreakPoint(p));
+    Signed = riff.Signed;
+    Range = riff.Range;
+    SyncToTempo = riff.SyncToTempo;
+    return true;
 }
 
 void TMPEnvelopeData::UpdateStageMarks()
