@@ -14,7 +14,7 @@
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
 #include "foundation/file_associations.h"
-#include "foundation/startup.h"
+#include "app/startup.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
 #include "soundengine/alsa_drivers.h"

@@ -1,4 +1,4 @@
-#include "foundation/startup.h"
+#include "app/startup.h"
 
 #include <clocale>
 #include <exception>
@@ -18,7 +18,11 @@
 #include "foundation/system_utils.h"
 #include "platform/lock_file.h"
 #include "platform/user_interface.h"
+#include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine.h"
+#include "widgets/kit_look.h"
+
+TSoundEngineClient ApplicationEngineClient{};
 
 namespace {
 
@@ -76,6 +80,18 @@ void FixDecimalSeparator()
     std::setlocale(LC_NUMERIC, "C");
 }
 
+namespace app {
+
+void ConnectApplicationHooks()
+{
+    plat::ApplicationHooks& hooks = plat::Hooks();
+    hooks.SuspendAudio = [] { SEBeginUpdate(&ApplicationEngineClient); };
+    hooks.ResumeAudio = [] { SEEndUpdate(&ApplicationEngineClient); };
+    hooks.SetPlainDrawing = [](bool on) { PlainDrawing = on; };
+}
+
+} // namespace app
+
 void InitializeModules(bool isLibrary)
 {
     InitSystemGlobals();
@@ -86,6 +102,7 @@ void InitializeModules(bool isLibrary)
     InitSignalBlocks();
     InitWaveTables();
     InitCurveTables();
+    app::ConnectApplicationHooks();
     CreateApplicationObject();
     RegisterHelpTopics();
     SetHelpFile();
