@@ -30,10 +30,10 @@ FNR == 1 {
     target = p[1]
     if (!(target in known)) next
     if (target != sub_ && !((sub_, target) in allowed)) {
-        printf "%s:%d: %s may not include %s (a %s header)\n", FILENAME, FNR, sub_, path, target > "/dev/stderr"
+        printf "%s:%d: %s may not include %s (a %s header)\n", FILENAME, FNR, sub_, path, target
         bad = 1
     } else if (!inQt && (p[2] == "ui" || path ~ /^platform\/qt\//)) {
-        printf "%s:%d: Qt-free code may not include %s\n", FILENAME, FNR, path > "/dev/stderr"
+        printf "%s:%d: Qt-free code may not include %s\n", FILENAME, FNR, path
         bad = 1
     }
 }
