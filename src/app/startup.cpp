@@ -3,6 +3,7 @@
 #include <clocale>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "audiofiles/codec_libraries.h"
 #include "dsp/wave_tables.h"
@@ -27,6 +28,8 @@ TSoundEngineClient ApplicationEngineClient{};
 namespace {
 
 plat::NamedMutex gInstanceMutex{InstanceMutexName};
+// The ending of the running main block that needs no window; empty outside it.
+std::function<void()> gEndWithoutWindows;
 
 constexpr const char* kLineBreak = "\r\n";
 
@@ -142,6 +145,10 @@ int RunStudio(const StartupHooks& hooks)
     if (hooks.SetBusyCursor) hooks.SetBusyCursor(true);
     SetHelpFile();
     CheckCodecLibraries();
+    gEndWithoutWindows = [] { CloseInstanceMutex(); };
+    struct Forget {
+        ~Forget() { gEndWithoutWindows = nullptr; }
+    } forget;
     if (AttachSoundEngine(&ApplicationEngineClient, hooks.EngineNotify) != 0) {
         Run(hooks.HideProgress);
         step.reset();
@@ -150,14 +157,24 @@ int RunStudio(const StartupHooks& hooks)
     }
     bool projectStarted = false;
     // Whatever ends the session, the engine and the shared folders are let go in order.
-    auto shutDown = [&] {
-        if (projectStarted) Run(SingleProjectMode ? hooks.StopSingleProject : std::function<void()>());
-        if (hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(false);
+    // Without windows (the display is gone) the project's Qt-free ending stands in for its own.
+    bool ended = false;
+    auto shutDown = [&](bool withWindows) {
+        gEndWithoutWindows = nullptr;
+        if (std::exchange(ended, true)) return;
+        if (projectStarted && SingleProjectMode) {
+            if (withWindows)
+                Run(hooks.StopSingleProject);
+            else
+                EndSingleProject();
+        }
+        if (withWindows && hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(false);
         DetachSoundEngine(&ApplicationEngineClient);
         Run(hooks.SaveWaveOptions);
         CleanAudioTempFolder(false);
         CloseInstanceMutex();
     };
+    gEndWithoutWindows = [&] { shutDown(false); };
     int rc = 0;
     try {
         CurrentUserInterface().Progress(30, "Loading Tolvane");
@@ -176,11 +193,16 @@ int RunStudio(const StartupHooks& hooks)
         rc = hooks.RunMessageLoop ? hooks.RunMessageLoop() : 0;
     } catch (...) {
         step.reset();
-        shutDown();
+        shutDown(true);
         throw;
     }
-    shutDown();
+    shutDown(true);
     return rc;
+}
+
+void EndStudioWithoutWindows()
+{
+    if (auto end = std::exchange(gEndWithoutWindows, nullptr)) end();
 }
 
 void BeginSingleProject()

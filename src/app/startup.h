@@ -72,6 +72,10 @@ struct StartupHooks {
 // The main block: returns the exit code. Exceptions of the steps reach the caller after the
 // engine and the folders were let go.
 int RunStudio(const StartupHooks& hooks);
+// For a process that ends while the main block runs and its windows cannot be reached (the
+// display is gone): the engine, the project's settings and the shared folders are let go as
+// at a normal end. Does nothing outside the main block or once its ending began.
+void EndStudioWithoutWindows();
 
 // The parts of starting and ending one project that are not windows: help file and
 // component, the application object's initialisation; settings and help at the end.

@@ -134,6 +134,28 @@ TEST_F(StartupTest, ApplicationReachesTheEngineAndTheKitThroughTheStudio)
     EXPECT_EQ(std::count(gEngineCodes.begin(), gEngineCodes.end(), SE_RESTARTED), 1);
 }
 
+TEST_F(StartupTest, AnEndWithoutWindowsLetsGoOfEverythingOnce)
+{
+    plat::StartupHooks hooks = Hooks();
+    bool mutexGone = false;
+    hooks.RunMessageLoop = [&] {
+        TheApplication->Settings.WaveXZoomValue = 1.5f;
+        plat::EndStudioWithoutWindows(); // the display is gone: the process ends from here
+        mutexGone = !plat::NamedMutex::Exists(InstanceMutexName);
+        plat::EndStudioWithoutWindows();
+        return 0;
+    };
+    ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
+    InitializeModules();
+    EXPECT_EQ(plat::RunStudio(hooks), 0);
+    FinalizeModules();
+    EXPECT_TRUE(mutexGone);
+    // The project's settings were saved without its windows, and nothing ended twice.
+    EXPECT_EQ(plat::IniFile(data + "system/KVSCONFIG.INI").ReadString("SEQ", "WaveXZoomValue", ""), "1.5");
+    EXPECT_EQ(steps, (std::vector<std::string>{"title Tolvane", "work folder", "project", "key map"}));
+    EXPECT_EQ(ReadFileText(data + "system/session.prev"), "SESSION1");
+}
+
 TEST_F(StartupTest, SecondInstanceKeepsTheSharedFolders)
 {
     ASSERT_EQ(RunOnce(), 0); // makes the audio folders
