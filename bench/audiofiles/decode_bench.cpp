@@ -1,5 +1,6 @@
-// Decoding 10-minute files into float work files. Compare with the command-line decoders on
-// the same files, which the program prints: sox in.wav -t f32 out, mpg123 -s, oggdec -R -b 16.
+// Decoding 10-minute files into work files, side by side with the command-line decoders on
+// the same files (sox in.wav -t f32, mpg123 -s, oggdec -R -b 16), each writing its output
+// into a file beside ours. The MP3 decoder aims at no more than 1.2 times mpg123's time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,10 +15,14 @@
 
 namespace {
 
-int Run(const std::vector<std::string>& argv)
+// Runs a program; its standard output goes into the file output when one is named.
+int Run(const std::vector<std::string>& argv, const std::string& output = "")
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (!output.empty()) {
+            if (std::FILE* f = std::fopen(output.c_str(), "w")) dup2(fileno(f), STDOUT_FILENO);
+        }
         std::vector<char*> a;
         for (const auto& s : argv)
             a.push_back(const_cast<char*>(s.c_str()));
@@ -50,13 +55,13 @@ const std::string& Folder()
     return dir;
 }
 
-void DecodeToFloat(benchmark::State& state, const char* name)
+void Decode(benchmark::State& state, const char* name, int32_t bits)
 {
     const std::string in = Folder() + "/" + name, work = Folder() + "/work.raw";
     for (auto _ : state) {
         TAudioFileInfo info;
         info.OpenFile(in);
-        if (!info.Valid || !info.DecodeToFile(work, 32)) {
+        if (!info.Valid || !info.DecodeToFile(work, bits)) {
             state.SkipWithError("decode failed");
             break;
         }
@@ -65,11 +70,34 @@ void DecodeToFloat(benchmark::State& state, const char* name)
     std::filesystem::remove(work);
 }
 
-void BM_DecodeWav(benchmark::State& s) { DecodeToFloat(s, "long.wav"); }
-void BM_DecodeMp3(benchmark::State& s) { DecodeToFloat(s, "long.mp3"); }
-void BM_DecodeOgg(benchmark::State& s) { DecodeToFloat(s, "long.ogg"); }
-BENCHMARK(BM_DecodeWav)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DecodeOgg)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The reference decoders, timed the same way.
+void Reference(benchmark::State& state, const std::vector<std::string>& argv)
+{
+    const std::string work = Folder() + "/reference.raw";
+    for (auto _ : state)
+        if (Run(argv, work) != 0) {
+            state.SkipWithError("reference decoder failed");
+            break;
+        }
+    std::filesystem::remove(work);
+}
+
+void BM_DecodeWav(benchmark::State& s) { Decode(s, "long.wav", 32); }
+void BM_SoxWav(benchmark::State& s) { Reference(s, {"sox", Folder() + "/long.wav", "-t", "f32", "-"}); }
+void BM_DecodeMp3(benchmark::State& s) { Decode(s, "long.mp3", 32); }
+void BM_DecodeMp3To16Bits(benchmark::State& s) { Decode(s, "long.mp3", 16); }
+void BM_Mpg123Mp3(benchmark::State& s) { Reference(s, {"mpg123", "-q", "-s", Folder() + "/long.mp3"}); }
+void BM_DecodeOgg(benchmark::State& s) { Decode(s, "long.ogg", 32); }
+void BM_OggdecOgg(benchmark::State& s)
+{
+    Reference(s, {"oggdec", "-Q", "-R", "-b", "16", "-o", "-", Folder() + "/long.ogg"});
+}
+BENCHMARK(BM_DecodeWav)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SoxWav)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeMp3To16Bits)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Mpg123Mp3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DecodeOgg)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OggdecOgg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "audiofiles/codec_libraries.h"
+#include "dsp/mp_envelope_data.h"
+#include "dsp/value_maps.h"
 #include "dsp/wave_tables.h"
 #include "foundation/application.h"
 #include "foundation/audio_folder.h"
@@ -13,6 +15,7 @@
 #include "foundation/folders.h"
 #include "foundation/global_section.h"
 #include "foundation/help_topics.h"
+#include "foundation/midi_utils.h"
 #include "foundation/post_back.h"
 #include "foundation/settings.h"
 #include "foundation/signal_blocks.h"
@@ -105,6 +108,9 @@ void InitializeModules(bool isLibrary)
     InitSignalBlocks();
     InitWaveTables();
     InitCurveTables();
+    fnd::InitMidiUtils();
+    dsp::InitMPEnvelopeUnit();
+    dsp::InitValueMapUnit();
     app::ConnectApplicationHooks();
     CreateApplicationObject();
     RegisterHelpTopics();
@@ -120,6 +126,8 @@ void FinalizeModules()
         failure = std::current_exception();
     }
     FreeHelpTopics();
+    dsp::FinalizeValueMapUnit();
+    dsp::FinalizeMPEnvelopeUnit();
     FreeCurveTables();
     FreeWaveTables();
     FreeSignalBlocks();

@@ -154,6 +154,8 @@ void TAudioFileInfo::AnalyseFile()
     if (const TWaveChunk* data = Reader->FindDataChunk())
         for (const TWaveChunk& c : Reader->Chunks)
             if (c.Position > data->Position && c.Data.empty() && c.Size > kMaxKeptChunkBytes) CanEditDirect = false;
+    // So would a format chunk too large to keep, where an edit must write it anew.
+    if (CanEditDirect && !PlainLayout() && Reader->FormatChunk.Data.empty()) CanEditDirect = false;
     HasLoops = !Reader->Loops.empty() || Reader->SampleInfo.MIDIUnityNote >= 0;
     if (HasLoops || dynamic_cast<TWaveFile*>(Reader.get())) {
         SampleInfo = Reader->SampleInfo;
@@ -314,39 +316,105 @@ bool TAudioFileInfo::InsertBytes(int64_t from, int64_t to)
     return AdjustDataSize(to - from);
 }
 
-bool TAudioFileInfo::RewriteTail(TStream& f, int64_t sizeField, int64_t dataSize)
+bool TAudioFileInfo::PlainLayout() const
 {
-    WriteU32At(f, sizeField, uint32_t(std::clamp<int64_t>(dataSize, 0, UINT32_MAX)));
-    int64_t end = sizeField + 4 + dataSize;
+    const TWaveChunk* data = Reader ? Reader->FindDataChunk() : nullptr;
+    if (!data) return false;
+    int formats = 0;
+    int64_t expected = 12;
+    for (const TWaveChunk& c : Reader->Chunks) {
+        const bool before = c.Position < data->Position;
+        if (riff::ChunkKey(c.Name) == "fmt") {
+            if (!before) return false;
+            ++formats;
+        }
+        if (!before) continue;
+        if (c.Position != expected + 8) return false;
+        expected = c.Position + c.Size + (c.Size & 1);
+    }
+    return formats == 1 && data->Position == expected + 8;
+}
+
+bool TAudioFileInfo::WriteChunksAfterData(TStream& f)
+{
+    if (!WriteSampleLoops(f)) return false;
+    const TWaveChunk* data = Reader->FindDataChunk();
+    TWaveChunks after;
+    for (const TWaveChunk& c : Reader->Chunks)
+        if (c.Position > data->Position) after.push_back(c);
+    std::swap(after, Reader->Chunks);
+    const bool ok = Reader->WriteExtraChunks(f);
+    std::swap(after, Reader->Chunks);
+    return ok;
+}
+
+bool TAudioFileInfo::RewriteTail(TStream& f, int64_t dataSize)
+{
+    const TWaveChunk* data = Reader->FindDataChunk();
+    WriteU32At(f, data->Position - 4, uint32_t(std::clamp<int64_t>(dataSize, 0, UINT32_MAX)));
+    const int64_t end = data->Position + dataSize;
     f.SetSize(end);
     f.Seek(end, soBeginning);
-    if (dataSize & 1) {
-        const uint8_t pad = 0;
-        f.WriteBuffer(&pad, 1);
-    }
+    if (!WriteChunkPad(f, dataSize)) return false;
     // Only what lay after the data is appended again; chunks before it are still in place.
     // A smpl chunk before the data becomes filler, so that the loops as they are now are
     // written once, after the data.
-    const TWaveChunk* data = Reader ? Reader->FindDataChunk() : nullptr;
-    if (Reader && data)
-        for (const TWaveChunk& c : Reader->Chunks)
-            if (riff::ChunkKey(c.Name) == "smpl" && c.Position < data->Position && c.Position >= 8) {
-                f.Seek(c.Position - 8, soBeginning);
-                f.WriteBuffer("junk", 4);
-            }
+    for (const TWaveChunk& c : Reader->Chunks)
+        if (riff::ChunkKey(c.Name) == "smpl" && c.Position < data->Position) {
+            f.Seek(c.Position - 8, soBeginning);
+            f.WriteBuffer("junk", 4);
+        }
     f.Seek(end + (dataSize & 1), soBeginning);
-    if (!WriteSampleLoops(f)) return false;
-    if (Reader && data) {
-        TWaveChunks after;
-        for (const TWaveChunk& c : Reader->Chunks)
-            if (c.Position > data->Position) after.push_back(c);
-        std::swap(after, Reader->Chunks);
-        const bool ok = Reader->WriteExtraChunks(f);
-        std::swap(after, Reader->Chunks);
-        if (!ok) return false;
-    }
+    if (!WriteChunksAfterData(f)) return false;
     FixRiffSize(f);
     return true;
+}
+
+bool TAudioFileInfo::RewriteThroughCopy(int64_t dataSize)
+{
+    const TWaveChunk* data = Reader->FindDataChunk();
+    const TWaveChunk& format = Reader->FormatChunk;
+    if (format.Data.empty()) return false;
+    const std::string spare = SpareFileBeside(FileName);
+    bool ok = false;
+    try {
+        TWaveFileStream in(FileName, fmWaveReadExclusive);
+        TWaveFileStream out(spare, fmWaveCreate);
+        dataSize = std::clamp<int64_t>(dataSize, 0, in.Size() - data->Position);
+        // The format the reader used comes first, where every reader looks for it; the other
+        // chunks before the data follow as they were, each padded.
+        ok = out.Write("RIFF\0\0\0\0WAVE", 12) == 12 && WriteChunk(out, format.Name, format.Data);
+        for (const TWaveChunk& c : Reader->Chunks) {
+            if (!ok || c.Position >= data->Position) break;
+            const std::string key = riff::ChunkKey(c.Name);
+            if (key == "fmt" || key == "smpl") continue;
+            ok = WriteChunkHead(out, c.Name, c.Size) && CopyFileRange(in, c.Position, c.Position + c.Size, out) &&
+                 WriteChunkPad(out, c.Size);
+        }
+        ok = ok && WriteChunkHead(out, data->Name, dataSize) &&
+             CopyFileRange(in, data->Position, data->Position + dataSize, out) && WriteChunkPad(out, dataSize) &&
+             WriteChunksAfterData(out);
+        if (ok) FixRiffSize(out);
+    } catch (const EStreamError&) {
+        ok = false;
+    }
+    try {
+        if (ok) ReplaceWithSpare(spare, FileName);
+    } catch (const EStreamError&) {
+        ok = false;
+    }
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::remove(spare, ec);
+    }
+    return ok;
+}
+
+bool TAudioFileInfo::RewriteAround(int64_t dataSize)
+{
+    if (!PlainLayout()) return RewriteThroughCopy(dataSize);
+    TWaveFileStream f(FileName, fmWaveReadWriteExclusive);
+    return RewriteTail(f, dataSize);
 }
 
 bool TAudioFileInfo::AdjustDataSize(int64_t change)
@@ -354,10 +422,7 @@ bool TAudioFileInfo::AdjustDataSize(int64_t change)
     const TWaveChunk* data = Reader ? Reader->FindDataChunk() : nullptr;
     if (!data) return false;
     try {
-        TWaveFileStream f(FileName, fmWaveReadWriteExclusive);
-        FixRiffSize(f);
-        const int64_t newSize = std::max<int64_t>(data->Size + change, 0);
-        return RewriteTail(f, data->Position - 4, newSize);
+        return RewriteAround(std::max<int64_t>(data->Size + change, 0));
     } catch (const EStreamError&) {
         return false;
     }
@@ -365,22 +430,21 @@ bool TAudioFileInfo::AdjustDataSize(int64_t change)
 
 bool TAudioFileInfo::FinishDirectFile()
 {
+    // The data chunk where the reader found it, never a byte search or a walk of our own: the
+    // reader also accepts odd chunks without their pad byte. Its size is read back, since the
+    // caller may have changed it.
+    const TWaveChunk* data = Reader ? Reader->FindDataChunk() : nullptr;
+    if (!data) return false;
     try {
-        TWaveFileStream f(FileName, fmWaveReadWriteExclusive);
-        FixRiffSize(f);
-        const int64_t size = f.Size();
-        // Walk the chunk headers to the data chunk; a byte search could hit sample data.
-        int64_t pos = 12;
-        uint8_t h[8];
-        while (pos + 8 <= size) {
-            f.Seek(pos, soBeginning);
-            if (f.Read(h, 8) != 8) return false;
-            const int64_t len = Get32(h + 4);
-            if (riff::ChunkKey(std::string(reinterpret_cast<char*>(h), 4)) == "data")
-                return RewriteTail(f, pos + 4, std::min(len, size - pos - 8));
-            pos += 8 + len + (len & 1);
+        int64_t dataSize = 0;
+        {
+            TWaveFileStream f(FileName, fmWaveReadExclusive);
+            uint8_t h[8];
+            f.Seek(data->Position - 8, soBeginning);
+            if (f.Read(h, 8) != 8 || riff::ChunkKey(std::string(reinterpret_cast<char*>(h), 4)) != "data") return false;
+            dataSize = std::min<int64_t>(Get32(h + 4), f.Size() - data->Position);
         }
-        return false;
+        return RewriteAround(dataSize);
     } catch (const EStreamError&) {
         return false;
     }

@@ -58,7 +58,15 @@ public:
     uint32_t FrameCount = 0;
 
 private:
+    // True when the chunks before the data lie where every RIFF reader finds them (each
+    // padded) and the one fmt chunk is among them: then only the tail needs rewriting.
+    bool PlainLayout() const;
+    // Sets the data size to dataSize and rewrites what follows the data, in place for a
+    // plain layout, otherwise through a work copy with the format chunk before the data.
+    bool RewriteAround(int64_t dataSize);
     // Cuts the file after its data, re-appends smpl and the chunks that lay after the data,
     // and fixes the RIFF size.
-    bool RewriteTail(TStream& f, int64_t dataSizeField, int64_t dataSize);
+    bool RewriteTail(TStream& f, int64_t dataSize);
+    bool RewriteThroughCopy(int64_t dataSize);
+    bool WriteChunksAfterData(TStream& f);
 };

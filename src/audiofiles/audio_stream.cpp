@@ -69,7 +69,8 @@ void TAudioStream::SetSamplePos(int64_t frames)
 int32_t TAudioStream::GetProgress()
 {
     if (!Stream) return 0;
-    return Percent(Stream->Position(), Stream->Size());
+    // The size known from the header: asking the file for it costs a system call per turn.
+    return Percent(Stream->Position(), Info.FileSize > 0 ? Info.FileSize : Stream->Size());
 }
 
 int64_t TAudioStream::Open(const std::string& fileName)
@@ -129,9 +130,12 @@ int32_t TAudioStream::RingPush(const int16_t* values, int32_t n)
 {
     n = std::min(n, RingFree());
     const int32_t size = int32_t(Ring.size());
-    for (int32_t i = 0; i < n; ++i) {
-        Ring[size_t(RingWrite)] = values[i];
-        RingWrite = RingWrite + 1 == size ? 0 : RingWrite + 1;
+    // At most two runs: up to the ring's end, then from its start.
+    for (int32_t done = 0; done < n;) {
+        const int32_t run = std::min(n - done, size - RingWrite);
+        std::memcpy(Ring.data() + RingWrite, values + done, size_t(run) * sizeof(int16_t));
+        RingWrite = RingWrite + run == size ? 0 : RingWrite + run;
+        done += run;
     }
     RingCount += n;
     return n;
@@ -141,9 +145,11 @@ int32_t TAudioStream::RingPop(int16_t* values, int32_t n)
 {
     n = std::min(n, RingCount);
     const int32_t size = int32_t(Ring.size());
-    for (int32_t i = 0; i < n; ++i) {
-        values[i] = Ring[size_t(RingRead)];
-        RingRead = RingRead + 1 == size ? 0 : RingRead + 1;
+    for (int32_t done = 0; done < n;) {
+        const int32_t run = std::min(n - done, size - RingRead);
+        std::memcpy(values + done, Ring.data() + RingRead, size_t(run) * sizeof(int16_t));
+        RingRead = RingRead + run == size ? 0 : RingRead + run;
+        done += run;
     }
     RingCount -= n;
     return n;
@@ -172,16 +178,30 @@ bool TAudioStream::WriteExtraChunks(TStream& stream) const
         if (c.Data.empty() || name.empty() ||
             std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped))
             continue;
-        uint8_t head[8] = {' ', ' ', ' ', ' '};
-        std::memcpy(head, c.Name.data(), std::min<size_t>(4, c.Name.size()));
-        Put32(head + 4, uint32_t(c.Data.size()));
-        if (stream.Write(head, 8) != 8 || stream.Write(c.Data.data(), int64_t(c.Data.size())) != int64_t(c.Data.size()))
-            return false;
-        // RIFF pads odd chunks, so that other readers find the next one.
-        const uint8_t pad = 0;
-        if ((c.Data.size() & 1) && stream.Write(&pad, 1) != 1) return false;
+        if (!WriteChunk(stream, c.Name, c.Data)) return false;
     }
     return true;
+}
+
+bool WriteChunkHead(TStream& stream, const std::string& name, int64_t size)
+{
+    uint8_t head[8] = {' ', ' ', ' ', ' '};
+    std::memcpy(head, name.data(), std::min<size_t>(4, name.size()));
+    Put32(head + 4, uint32_t(std::clamp<int64_t>(size, 0, UINT32_MAX)));
+    return stream.Write(head, 8) == 8;
+}
+
+bool WriteChunkPad(TStream& stream, int64_t size)
+{
+    // RIFF pads odd chunks, so that other readers find the next one.
+    const uint8_t pad = 0;
+    return !(size & 1) || stream.Write(&pad, 1) == 1;
+}
+
+bool WriteChunk(TStream& stream, const std::string& name, const std::vector<uint8_t>& data)
+{
+    const int64_t n = int64_t(data.size());
+    return WriteChunkHead(stream, name, n) && stream.Write(data.data(), n) == n && WriteChunkPad(stream, n);
 }
 
 bool TAudioStream::DecodeToFloatFile(const std::string& fileName) { return DecodeValues(fileName, true); }
@@ -192,22 +212,27 @@ bool TAudioStream::DecodeValues(const std::string& fileName, bool toFloat)
     SetSamplePos(0);
     plat::ProgressStep step(0, "Decoding", "Decoding " + plat::ExtractFileName(FileName), "", 1250);
     const char* status = toFloat ? "Decoding to 32 Bits" : "Decoding to PCM...";
-    constexpr int32_t kValues = 44;
-    int16_t values[kValues];
-    float floats[kValues];
+    // Large turns, and the progress told only when its percentage changes: a turn per few
+    // values made the decode loop cost more than the decoder.
+    std::vector<int16_t> values(kDecodeValues);
+    std::vector<float> floats(toFloat ? kDecodeValues : 0);
     bool ok = true;
     try {
         TFileStream out(fileName, fmCreate);
+        int32_t shown = -1;
         for (;;) {
-            plat::CurrentUserInterface().Progress(GetProgress(), status);
-            const int32_t n = ReadSamples(values, kValues);
+            if (const int32_t percent = GetProgress(); percent != shown) {
+                plat::CurrentUserInterface().Progress(percent, status);
+                shown = percent;
+            }
+            const int32_t n = ReadSamples(values.data(), kDecodeValues);
             if (n <= 0) break;
             if (toFloat) {
                 for (int32_t i = 0; i < n; ++i)
-                    floats[i] = float(values[i]) * (1.0f / 32768.0f);
-                ok = out.Write(floats, int64_t(n) * 4) == int64_t(n) * 4;
+                    floats[size_t(i)] = float(values[size_t(i)]) * (1.0f / 32768.0f);
+                ok = out.Write(floats.data(), int64_t(n) * 4) == int64_t(n) * 4;
             } else {
-                ok = out.Write(values, int64_t(n) * 2) == int64_t(n) * 2;
+                ok = out.Write(values.data(), int64_t(n) * 2) == int64_t(n) * 2;
             }
             if (!ok) break;
         }
@@ -255,6 +280,12 @@ bool TWaveFile::ReadHeader()
             FormatBuffer.fill(0);
             s.ReadBuffer(FormatBuffer.data(), n);
             FormatRecord = DecodeWaveFormat(FormatBuffer.data(), kWaveFormatExBytes);
+            // The bytes are kept, so that an edit can write this chunk again wherever it lay.
+            if (declared <= kMaxKeptChunkBytes) {
+                chunk.Data.resize(size_t(declared));
+                std::memcpy(chunk.Data.data(), FormatBuffer.data(), size_t(n));
+                if (declared > n) s.ReadBuffer(chunk.Data.data() + n, declared - n);
+            }
             FormatChunk = chunk;
             haveFormat = true;
         } else if (key == "SMPL") {

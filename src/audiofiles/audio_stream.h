@@ -30,8 +30,16 @@ using TWaveChunks = std::vector<TWaveChunk>;
 using TSampleLoops = std::vector<TSampleLoop>;
 
 inline constexpr size_t kFormatBufferBytes = 129;
+// Values asked of ReadSamples per turn by the generic decoders; the rings hold more.
+inline constexpr int32_t kDecodeValues = 16384;
 // Chunks larger than this are listed but their bytes are not held in memory.
 inline constexpr int64_t kMaxKeptChunkBytes = 16 * 1024 * 1024;
+
+// A chunk's 8-byte header (the size clamped to 32 bits), its pad byte after odd sizes, and
+// a whole chunk of kept bytes with its pad.
+bool WriteChunkHead(TStream& stream, const std::string& name, int64_t size);
+bool WriteChunkPad(TStream& stream, int64_t size);
+bool WriteChunk(TStream& stream, const std::string& name, const std::vector<uint8_t>& data);
 
 // Root of the audio-file readers: parse a header, then decode the whole file into a
 // headerless work file of 16-bit or float samples.

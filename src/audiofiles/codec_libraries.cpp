@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
@@ -69,7 +70,7 @@ void MpgLib_CloseStream(void* handle)
 
 namespace {
 
-OggVorbis_File* Ov(TVorbisDecoder& d) { return static_cast<OggVorbis_File*>(d.File); }
+OggVorbis_File* Ov(TVorbisDecoder& d) { return d.File.get(); }
 
 void UpdatePosition(TVorbisDecoder& d)
 {
@@ -82,12 +83,12 @@ void UpdatePosition(TVorbisDecoder& d)
 int32_t vbDecOpen(TVorbisDecoder& d, TVorbisComments& comments, const std::string& path)
 {
     comments = TVorbisComments{};
-    auto* vf = new OggVorbis_File;
-    if (ov_fopen(path.c_str(), vf) != 0) {
-        delete vf;
-        return -1;
-    }
-    d.File = vf;
+    // A failed open leaves nothing for ov_clear to end, so the state is only handed to the
+    // closing owner once the open succeeded.
+    auto opening = std::make_unique<OggVorbis_File>();
+    if (ov_fopen(path.c_str(), opening.get()) != 0) return -1;
+    d.File.reset(opening.release());
+    OggVorbis_File* vf = d.File.get();
     const vorbis_info* vi = ov_info(vf, -1);
     if (!vi || vi->channels <= 0 || vi->rate <= 0) {
         vbDecClose(d);
@@ -134,10 +135,10 @@ void vbDecSeek(TVorbisDecoder& d, uint32_t ms)
     UpdatePosition(d);
 }
 
-void vbDecClose(TVorbisDecoder& d)
+void vbDecClose(TVorbisDecoder& d) { d.File.reset(); }
+
+void files::VorbisFileCloser::operator()(OggVorbis_File* vf) const
 {
-    if (!d.File) return;
-    ov_clear(Ov(d));
-    delete Ov(d);
-    d.File = nullptr;
+    ov_clear(vf);
+    delete vf;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Which codec libraries count as present. All are linked at build time; tests switch
@@ -26,6 +27,14 @@ void MpgLib_CloseStream(void* handle);
 
 // Ogg Vorbis decoder calls.
 inline constexpr int32_t VB_END_OF_STREAM = 8195;
+struct OggVorbis_File;
+namespace files {
+// Ends an opened decoder state with ov_clear, then frees it.
+struct VorbisFileCloser {
+    void operator()(OggVorbis_File* vf) const;
+};
+using VorbisFilePtr = std::unique_ptr<OggVorbis_File, VorbisFileCloser>;
+} // namespace files
 struct TVorbisComments {
     std::string Artist, Album, Title, Genre;
 };
@@ -38,7 +47,7 @@ struct TVorbisDecoder {
     int32_t BitRate = 0;
     uint32_t SampleRate = 0;
     int16_t Channels = 0;
-    void* File = nullptr; // library state
+    files::VorbisFilePtr File; // library state, set only once opened
 };
 int32_t vbDecOpen(TVorbisDecoder& decoder, TVorbisComments& comments, const std::string& path);
 // Up to bufferBytes of interleaved little-endian 16-bit samples.

@@ -12,9 +12,11 @@ namespace audiostream {
 namespace {
 
 constexpr int32_t kSndItems = 1024;
-constexpr int32_t kMp3Feed = 32;
-constexpr int32_t kMp3Output = 8192;
-constexpr int32_t kMp3RingBlocks = 4608;
+// The decoder is fed large pieces; what one call cannot hand out it keeps for the next.
+constexpr int32_t kMp3Feed = 16384;
+constexpr int32_t kMp3Output = 32768;
+// 10-byte units: room for a turn of the generic decoder and a full output on top.
+constexpr int32_t kMp3RingBlocks = (kDecodeValues * 2 + kMp3Output) * 2 / 10;
 constexpr int32_t kVorbisRead = 4096;
 constexpr int kMaxBadBlocks = 64; // a stream that only gives errors ends instead of spinning
 
@@ -248,13 +250,16 @@ bool TMP3File::restart()
 int32_t TMP3File::ReadSamples(void* buffer, int32_t count)
 {
     if (!Opened || !Stream || count <= 0) return 0;
-    uint8_t in[kMp3Feed];
-    alignas(int16_t) uint8_t out[kMp3Output];
+    std::vector<uint8_t>& in = feed_;
+    std::vector<int16_t>& outValues = decoded_;
+    in.resize(kMp3Feed);
+    outValues.resize(kMp3Output / 2);
+    auto* out = reinterpret_cast<uint8_t*>(outValues.data());
     while (RingCount < count && !atEnd_ && RingFree() >= kMp3Output / 2) {
         int32_t outBytes = 0;
         // What the decoder holds comes out first; at the end of the file this is the flush.
         if (MpgLib_DecodeChunk(DecoderHandle, nullptr, 0, out, kMp3Output, outBytes) == MPGLIB_OK) {
-            RingPush(reinterpret_cast<int16_t*>(out), outBytes / 2);
+            RingPush(outValues.data(), outBytes / 2);
             continue;
         }
         const int64_t pos = Stream->Position();
@@ -262,13 +267,13 @@ int32_t TMP3File::ReadSamples(void* buffer, int32_t count)
             atEnd_ = true;
             break;
         }
-        const int64_t n = Stream->Read(in, std::min<int64_t>(kMp3Feed, AudioEnd - pos));
+        const int64_t n = Stream->Read(in.data(), std::min<int64_t>(kMp3Feed, AudioEnd - pos));
         if (n <= 0) {
             atEnd_ = true;
             break;
         }
-        if (MpgLib_DecodeChunk(DecoderHandle, in, int32_t(n), out, kMp3Output, outBytes) == MPGLIB_OK)
-            RingPush(reinterpret_cast<int16_t*>(out), outBytes / 2);
+        if (MpgLib_DecodeChunk(DecoderHandle, in.data(), int32_t(n), out, kMp3Output, outBytes) == MPGLIB_OK)
+            RingPush(outValues.data(), outBytes / 2);
     }
     return RingPop(static_cast<int16_t*>(buffer), count);
 }

@@ -57,6 +57,9 @@ public:
 private:
     bool atEnd_ = false;
     bool restart();
+    // Work buffers of ReadSamples, kept between calls.
+    std::vector<uint8_t> feed_;
+    std::vector<int16_t> decoded_;
 };
 
 class TOGGFile : public TAudioStream {

@@ -116,42 +116,56 @@ void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_
     std::vector<uint8_t> buf(kEditBlock);
     plat::ProgressStep step(0, "Creating space in file", "Creating space in file", "", 1000);
 
-    // The copy is made beside the file, so the final rename stays on one file system.
-    const std::filesystem::path target(fileName);
-    std::filesystem::path tmp;
-    for (int n = 1;; ++n) {
-        tmp = target.parent_path() / ("splitter" + std::to_string(n) + ".tmp");
-        if (!std::filesystem::exists(tmp)) break;
-    }
+    const std::string tmp = SpareFileBeside(fileName);
     bool ok = true;
     {
-        TWaveFileStream out(tmp.string(), fmWaveCreate);
-        auto copy = [&](int64_t begin, int64_t end) {
-            f->Seek(begin, soBeginning);
-            for (int64_t p = begin; ok && p < end;) {
-                const int64_t block = std::min(kEditBlock, end - p);
-                ok = f->Read(buf.data(), block) == block && out.Write(buf.data(), block) == block;
-                p += block;
-            }
-        };
-        copy(0, at);
+        TWaveFileStream out(tmp, fmWaveCreate);
+        ok = CopyFileRange(*f, 0, at, out);
         std::fill(buf.begin(), buf.end(), uint8_t(bits == 8 ? 128 : 0));
         for (int64_t left = to - at; ok && left > 0;) {
             const int64_t block = std::min(kEditBlock, left);
             ok = out.Write(buf.data(), block) == block;
             left -= block;
         }
-        copy(at, size);
+        ok = ok && CopyFileRange(*f, at, size, out);
     }
     f.reset();
-    std::error_code ec;
     if (!ok) {
+        std::error_code ec;
         std::filesystem::remove(tmp, ec);
         throw EWriteError("Cannot insert space in " + fileName);
     }
+    ReplaceWithSpare(tmp, fileName);
+}
+
+std::string SpareFileBeside(const std::string& fileName)
+{
+    // Beside the file, so the final rename stays on one file system.
+    const std::filesystem::path target(fileName);
+    for (int n = 1;; ++n) {
+        std::filesystem::path tmp = target.parent_path() / ("splitter" + std::to_string(n) + ".tmp");
+        if (!std::filesystem::exists(tmp)) return tmp.string();
+    }
+}
+
+void ReplaceWithSpare(const std::string& spare, const std::string& fileName)
+{
     // rename replaces the old file in one step.
-    std::filesystem::rename(tmp, target, ec);
+    std::error_code ec;
+    std::filesystem::rename(spare, fileName, ec);
     if (ec) throw EWriteError("Cannot replace " + fileName);
+}
+
+bool CopyFileRange(TStream& from, int64_t begin, int64_t end, TStream& to)
+{
+    std::vector<uint8_t> buf(size_t(std::clamp<int64_t>(end - begin, 0, kEditBlock)));
+    from.Seek(begin, soBeginning);
+    for (int64_t p = begin; p < end;) {
+        const int64_t block = std::min(kEditBlock, end - p);
+        if (from.Read(buf.data(), block) != block || to.Write(buf.data(), block) != block) return false;
+        p += block;
+    }
+    return true;
 }
 
 uint32_t SwapInt32(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24); }

@@ -124,21 +124,6 @@ void TDSPFilter::UpdateWorkingBandwidth()
     ClampF(WorkingBandwidth, BandwidthLow, BandwidthHigh);
 }
 
-void TDSPFilter::Queue(uint32_t Bit, float Value)
-{
-    const int index = Bit == kQueuedCutoff ? 0 : Bit == kQueuedResonance ? 1 : 2;
-    FQueued[index].store(Value, std::memory_order_relaxed);
-    FQueuedMask.fetch_or(Bit, std::memory_order_release);
-}
-
-void TDSPFilter::ApplyQueued()
-{
-    const uint32_t mask = FQueuedMask.exchange(0, std::memory_order_acquire);
-    if (mask & kQueuedCutoff) SetCutoff(FQueued[0].load(std::memory_order_relaxed));
-    if (mask & kQueuedResonance) SetResonance(FQueued[1].load(std::memory_order_relaxed));
-    if (mask & kQueuedBandwidth) SetBandwidth(FQueued[2].load(std::memory_order_relaxed));
-}
-
 void TDSPFilter::RunBlock(const float* In, float* Out, int32_t N, bool Flush)
 {
     for (int32_t i = 0; i < N; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -7,6 +8,37 @@
 #include "dsp/butterworth_flt32.h"
 #include "dsp/dsp_control.h"
 #include "foundation/conversions.h"
+
+namespace dsp {
+
+// Cutoff, resonance and bandwidth handed from another thread to the audio thread: the
+// latest value of each waits until the audio thread takes them at a block boundary.
+class TQueuedParameters {
+public:
+    enum : uint32_t { kCutoff = 1, kResonance = 2, kBandwidth = 4 };
+
+    void Queue(uint32_t Bit, float Value)
+    {
+        FValues[Index(Bit)].store(Value, std::memory_order_relaxed);
+        FMask.fetch_or(Bit, std::memory_order_release);
+    }
+    bool Pending() const { return FMask.load(std::memory_order_relaxed) != 0; }
+    // Sets the waiting values on Filter, cutoff first, then resonance, then bandwidth.
+    template <class Target> void Take(Target& Filter)
+    {
+        const uint32_t mask = FMask.exchange(0, std::memory_order_acquire);
+        if (mask & kCutoff) Filter.SetCutoff(FValues[0].load(std::memory_order_relaxed));
+        if (mask & kResonance) Filter.SetResonance(FValues[1].load(std::memory_order_relaxed));
+        if (mask & kBandwidth) Filter.SetBandwidth(FValues[2].load(std::memory_order_relaxed));
+    }
+
+private:
+    static int Index(uint32_t Bit) { return Bit == kCutoff ? 0 : Bit == kResonance ? 1 : 2; }
+    std::atomic<float> FValues[3] = {};
+    std::atomic<uint32_t> FMask{0};
+};
+
+} // namespace dsp
 
 // 32-bit pi constants of the filter formulas.
 inline constexpr float kPiF = 3.14159274f;
@@ -57,14 +89,16 @@ public:
     // Hand-over from another thread (the GUI): the value waits until the audio thread
     // reaches its next block boundary, so rendering never waits and never runs on
     // half-computed coefficients.
-    void QueueCutoff(float Value) { Queue(kQueuedCutoff, Value); }
-    void QueueResonance(float Value) { Queue(kQueuedResonance, Value); }
-    void QueueBandwidth(float Value) { Queue(kQueuedBandwidth, Value); }
+    void QueueCutoff(float Value) { FQueued.Queue(dsp::TQueuedParameters::kCutoff, Value); }
+    void QueueResonance(float Value) { FQueued.Queue(dsp::TQueuedParameters::kResonance, Value); }
+    void QueueBandwidth(float Value) { FQueued.Queue(dsp::TQueuedParameters::kBandwidth, Value); }
     // Audio thread: applies queued values; every block path calls it first.
     void ApplyQueuedParameters()
     {
-        if (FQueuedMask.load(std::memory_order_relaxed) != 0) ApplyQueued();
+        if (FQueued.Pending()) FQueued.Take(*this);
     }
+    // In[0..N-1] through the filter into Out, unflushed, as N calls of Process would.
+    void RunThrough(const float* In, float* Out, int32_t N) { RunBlock(In, Out, N, false); }
 
     void SetCutoffRange(float Low, float High)
     {
@@ -126,14 +160,10 @@ protected:
     float FBandwidth = 0.5f;
 
 private:
-    enum : uint32_t { kQueuedCutoff = 1, kQueuedResonance = 2, kQueuedBandwidth = 4 };
-    void Queue(uint32_t Bit, float Value);
-    void ApplyQueued();
     void RunModBlock();
 
     std::vector<float> FParamStore[3];
-    std::atomic<float> FQueued[3] = {};
-    std::atomic<uint32_t> FQueuedMask{0};
+    dsp::TQueuedParameters FQueued;
 };
 
 namespace plat {
@@ -161,16 +191,27 @@ protected:
     }
 
 private:
+    // The loop reads and writes only local chunks: a load or store through In or Out may
+    // alias the filter's members, which would make the compiler keep the whole state in
+    // memory, reloaded and stored at every sample. With local chunks it stays in registers.
     template <bool Flush> void Run(const float* In, float* Out, int32_t N)
     {
+        constexpr int32_t kChunk = 64;
         Derived& self = static_cast<Derived&>(*this);
-        for (int32_t i = 0; i < N; ++i) {
-            const float x = In[i];
-            self.InputValue = x;
-            float y = self.Step(x);
-            if constexpr (Flush) FlushDenormal(y);
-            self.OutputValue = y;
-            Out[i] = y;
+        float in[kChunk];
+        float out[kChunk];
+        for (int32_t start = 0; start < N; start += kChunk) {
+            const int32_t n = N - start < kChunk ? N - start : kChunk;
+            std::copy(In + start, In + start + n, in);
+            for (int32_t i = 0; i < n; ++i) {
+                const float x = in[i];
+                self.InputValue = x;
+                float y = self.Step(x);
+                if constexpr (Flush) FlushDenormal(y);
+                self.OutputValue = y; // some steps read their last output from here
+                out[i] = y;
+            }
+            std::copy(out, out + n, Out + start);
         }
     }
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/fast_tanh.h"
 #include "dsp/filter_base.h"
 
 // Four one-pole stages with 0.3 feed-forward and resonance feedback. Coefficient A holds f,
@@ -241,7 +242,7 @@ private:
     static float Saturate(float z)
     {
         constexpr float kLnBase = 0.99999933f; // ln 2.71828
-        return std::tanh(z * kLnBase);
+        return dsp::FastTanh(z * kLnBase);
     }
 };
 

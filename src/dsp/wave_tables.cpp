@@ -245,387 +245,434 @@ constexpr int32_t kHarmSawSmooth[4] = {8, 64, 32, 4};
 
 float Rnd() { return static_cast<float>(plat::Random()); }
 
+// Fills t[i] = f(x, i) with x = i / n, the fraction taken in float as the tables were always built.
+template <typename F> void Fill(float* t, int32_t n, F&& f)
+{
+    for (int32_t i = 0; i < n; ++i)
+        t[i] = static_cast<float>(f(static_cast<float>(i) / static_cast<float>(n), i));
+}
+
+// A generator fills the table of one type; false keeps its raw scale (no peak normalising).
+using Generator = bool (*)(int32_t type, float* t, int32_t n);
+using Shape = double (*)(double x);
+
+// A shape of x alone, peak-normalised unless told otherwise.
+template <Shape F, bool Normalise = true> bool Shaped(int32_t, float* t, int32_t n)
+{
+    Fill(t, n, [](double x, int32_t) { return F(x); });
+    return Normalise;
+}
+
+// ---- shapes of x alone ----
+
+double SoftSaw(double x) { return x < 0.1 || x > 0.9 ? 1.0 - 2.0 * x : std::cos(double(kTwoPiF) * x); }
+double XSaw(double x) { return x < 0.5 ? 2.0 * x : 1.0 - 2.0 * x; }
+double Triangle(double x)
+{
+    const double q = Wrap(x + 0.25);
+    return q >= 0.5 ? 3.0 - 4.0 * q : 4.0 * q - 1.0;
+}
+double Triangle2(double x) { return std::fabs(Wrap(x + 0.75) - 0.5) - 0.25; }
+double Square(double x) { return x < 0.5 ? 1.0 : -1.0; }
+double Cosine(double x) { return std::cos(double(kTwoPiF) * x); }
+double Smooth(double x)
+{
+    if (x < 0.125) return 8.0 * x;
+    if (x < 0.375) return 1.0;
+    if (x < 0.625) return 4.0 - 8.0 * x;
+    if (x < 0.875) return -1.0;
+    return 8.0 * x - 8.0;
+}
+template <double W> double Glass(double x)
+{
+    const double c = std::cos(W * x);
+    return x < 0.5 ? (1.0 - c) / 2.0 : (c - 1.0) / 2.0;
+}
+template <bool Glass3> double Glass34(double x)
+{
+    const double c = 6.0 * (Glass3 ? x : Frac(x));
+    const double k = std::cos(double(kPiF) * c);
+    if (c < 1) return (1.0 - k) / 4.0;
+    if (c < 2) return (k + 3.0) / 4.0;
+    if (c < 3) return (k + 1.0) / 2.0;
+    if (Glass3) {
+        if (c < 4) return (-k - 1.0) / 4.0;
+        if (c < 5) return (k - 3.0) / 4.0;
+        return (k - 1.0) / 2.0;
+    }
+    if (c < 4) return (-k - 1.0) / 2.0;
+    if (c < 5) return (-k - 3.0) / 4.0;
+    return (k - 1.0) / 4.0;
+}
+double SquareGlass(double x)
+{
+    const double c = 6.0 * x;
+    const double k = std::cos(double(kPiF) * c);
+    if (c < 1) return (1.0 - k) / 2.0;
+    if (c < 2) return 1.0;
+    if (c < 3) return (k + 1.0) / 2.0;
+    if (c < 4) return (-k - 1.0) / 2.0;
+    if (c < 5) return -1.0;
+    return (k - 1.0) / 2.0;
+}
+double Mixed(double x)
+{
+    const double h = 8.0 * x;
+    if (h < 1) return 0.1 * h;
+    if (h < 2) return 0.1 * (2.0 - h);
+    if (h < 3) return 0.05 * (h - 2.0);
+    if (h < 5) return 0.05 * (4.0 - h);
+    if (h < 6) return 0.3 * h;
+    if (h < 7) return 0.1 * (6.0 - h);
+    return 0.1 * (h - 8.0);
+}
+double Mixed2(double x)
+{
+    const double h = 8.0 * x;
+    if (h < 1) return h;
+    if (h < 2) return 2.0 - h;
+    if (h < 3) return h - 2.0;
+    if (h < 5) return 4.0 - h;
+    if (h < 6) return h - 6.0;
+    if (h < 7) return 6.0 - h;
+    return h - 8.0;
+}
+double XMix(double x)
+{
+    const double b = 4.0 * x;
+    const float c = static_cast<float>(Frac(b));
+    if (c > 0.9f) return std::cos(b);
+    if (c > 0.8f) return std::sin(b);
+    if (c > 0.7f) return std::cos(b);
+    if (c > 0.6f || c > 0.5f) return std::sin(b);
+    if (c > 0.4f) return std::cos(b);
+    if (c > 0.3f) return std::sin(b);
+    if (c > 0.2f) return TanSafeX(b);
+    if (c > 0.1f) return std::sin(b);
+    return TanSafeX(b);
+}
+double SinExp(double x) { return std::sin(std::exp(1.5 * x) + 0.1); }
+double SinCos(double x)
+{
+    const double a = double(kPiF) * x;
+    return x <= 0.5 ? std::sin(a) : std::sin(a) - std::cos(a);
+}
+template <bool First> double SinCosTan(double x)
+{
+    const double b = First ? 4.0 * x : double(kTwoPiF) * x;
+    const double c = Frac(TanSafeX(std::sin(b)));
+    return c > 0.5 ? 0.5 * std::sin(0.054886151 * b) : 0.5 * std::cos(double(kPiF) * b);
+}
+double SinCosSqrt(double x)
+{
+    const double b = 4.0 * x;
+    const double c = Frac(b);
+    if (c > 0.75) return std::sin(b);
+    if (c > 0.25) return std::cos(b);
+    return std::sqrt(b);
+}
+double CosSqrtTan(double x)
+{
+    const double b = 4.0 * x;
+    const double c = Frac(b);
+    if (c > 0.75) return std::cos(b);
+    if (c > 0.25) return std::sqrt(b);
+    return TanSafeX(b);
+}
+double CosExp(double x) { return std::cos(std::exp(double(kTwoPiF) * x) - 9.0); }
+double SqrtExp(double x) { return std::sqrt(std::exp(4.0 * x)) - 4.0; }
+double SqrtTan(double x)
+{
+    const double c = Frac(TanSafeX(x));
+    return c > 0.5 ? std::sqrt(double(kPiF) * x) : TanSafeX(double(kPiF) * x);
+}
+double Exp(double x) { return std::exp(double(kTwoPiF) * x) - 9.0; }
+double TanExp(double x) { return std::clamp(0.5 * TanSafeX(std::exp(x) - 0.26), -2.0, 2.0); }
+double CotanExp(double x) { return CotanX(std::exp(x) + 0.26); }
+double SawSin(double x) { return 2.0 * Frac(0.15915494 * x) - 1.0; }
+double ParaSine(double x)
+{
+    const double y = 4.0 * x - 2.0;
+    return y * (2.0 - std::fabs(y));
+}
+double XCurve(double x)
+{
+    const double a = std::sin(10.0 * double(kPiF) * x);
+    const double s = std::sin(a), c = std::cos(a);
+    return 1.0 / (1.0 + c * c + (s + 2.0) * (s + 2.0)) + std::cos(s * c) - 1.03;
+}
+
+// ---- generators that need the index, the type or more than one pass ----
+
+// Saw starting at its middle; float arithmetic keeps the defined points exact.
+bool SawFromMiddle(int32_t, float* t, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        float a = static_cast<float>(i) / static_cast<float>(n) + 0.5f;
+        if (a > 1.0f) a -= 1.0f;
+        t[i] = 2.0f * a - 1.0f;
+    }
+    return false;
+}
+
+bool SmoothSquare(int32_t type, float* t, int32_t n)
+{
+    Shaped<Square>(type, t, n);
+    SmoothCircular(t, n, kSmoothSqr[type - 73]);
+    return true;
+}
+
+bool Noise(int32_t, float* t, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        t[i] = 2.0f * Rnd() - 1.0f;
+    return true;
+}
+
+bool Gaussian(int32_t, float* t, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (int k = 0; k < 8; ++k)
+            sum += Rnd();
+        t[i] = static_cast<float>(2.0 * sum / 8.0 - 1.0);
+    }
+    return true;
+}
+
+bool HeldNoise(int32_t, float* t, int32_t n)
+{
+    float v = 2.0f * Rnd() - 1.0f;
+    for (int32_t i = 0; i < n; ++i) {
+        t[i] = v;
+        if (i % 8 == 3) v = 2.0f * Rnd() - 1.0f;
+    }
+    return true;
+}
+
+bool Impulse(int32_t type, float* t, int32_t n)
+{
+    const int32_t harmonics = type == 33 ? 20 : 10;
+    Fill(t, n, [&](double, int32_t i) {
+        double s = 0.0;
+        for (int32_t j = 1; j <= harmonics; ++j)
+            s += std::cos(double(kTwoPiF) * i * j / n);
+        return s;
+    });
+    return true;
+}
+
+bool HalfSine(int32_t, float* t, int32_t n)
+{
+    Fill(t, n, [n](double x, int32_t i) { return i < n / 2 ? std::sin(double(kTwoPiF) * x) : 0.0; });
+    return true;
+}
+
+// Sine by index rather than by the float fraction.
+bool IndexSine(int32_t, float* t, int32_t n)
+{
+    Fill(t, n, [n](double, int32_t i) { return std::sin(double(kTwoPiF) * i / n); });
+    return true;
+}
+
+bool HalfWave(int32_t type, float* t, int32_t n)
+{
+    IndexSine(type, t, n);
+    for (int32_t k = 0; k < n / 2; ++k)
+        t[k] = t[2 * k];
+    std::fill(t + n / 2, t + n, 0.0f);
+    for (int32_t l = 0; l < n / 4; ++l)
+        t[n / 4 + l] = t[l];
+    return true;
+}
+
+bool SmoothedSaw(int32_t, float* t, int32_t n)
+{
+    Fill(t, n, [](double x, int32_t) { return 2.0 * x - 1.0; });
+    SmoothCircular(t, n, 32);
+    return true;
+}
+
+bool Mix(int32_t, float* t, int32_t n)
+{
+    Fill(t, n, [n](double, int32_t i) {
+        const double di = i;
+        double v = 32767.0 / 16383.0 * std::sin(double(kTwoPiF) * di / n) + 9.0 * std::sin(double(kFourPiF) * di / n) +
+                   6.0 * std::sin(double(kEightPiF) * di / (n + 0.01));
+        v += i < n / 2 ? 1.0 : -1.0;
+        const int32_t q = i / (n / 4);
+        v += q == 0 || q == 2 ? 1.0 : -1.0;
+        v += (i / (n / 8)) % 2 == 0 ? 2.0 : -2.0;
+        v += 2.0 * SawShape(Frac(di / (n - 0.5))) + SawShape(Frac(di / (n / 2))) + 0.75 * SawShape(Frac(di / (n / 4)));
+        return v;
+    });
+    return true;
+}
+
+bool SawOrgan(int32_t type, float* t, int32_t n)
+{
+    Fill(t, n, [n](double, int32_t i) { return Mix2Sum(i, n); });
+    SmoothCircular(t, n, type == 40 ? 4 : kSawOrgan[type - 81]);
+    return true;
+}
+
+bool Mix3(int32_t, float* t, int32_t n)
+{
+    Fill(t, n, [n](double, int32_t i) {
+        return 32767.0 / 16383.0 * std::sin(double(kTwoPiF) * i / n) + 1.35 * std::sin(double(kFourPiF) * i / n) +
+               2.0 * std::sin(double(kEightPiF) * i / (n + 0.01));
+    });
+    return true;
+}
+
+bool StoredNoise(int32_t, float* t, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        t[i] = NoiseTable[i + 52];
+    return true;
+}
+
+bool Noise4(int32_t, float* t, int32_t n)
+{
+    double s = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const double r1 = Rnd();
+        const double r2 = Rnd();
+        s += (2.0 * r1 - 1.0) * (r2 - 0.5) * 0.2;
+        t[i] = static_cast<float>(std::sin(double(kTwoPiF) * s));
+    }
+    return true;
+}
+
+bool Noise5(int32_t, float* t, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const float r = Rnd();
+        t[i] = r * (2.0f - r);
+    }
+    return true;
+}
+
+bool HarmSaw(int32_t type, float* t, int32_t n)
+{
+    Fill(t, n, [type](double x, int32_t) { return HarmSawShape(type - 48, x); });
+    SmoothCircular(t, n, kHarmSawSmooth[type - 49]);
+    return true;
+}
+
+bool Mirrored(int32_t type, float* t, int32_t n)
+{
+    const Mirror m = type <= 58 ? kHarmTri[type - 53] : type <= 63 ? kCurved[type - 59] : kGlisHarm;
+    Fill(t, n, [m](double x, int32_t) { return MirrorCurveShape(x, m.Offset, m.A, m.B); });
+    SmoothCircular(t, n, type <= 58 ? kHarmTriSmooth[type - 53] : type <= 63 ? kCurvedSmooth[type - 59] : 32);
+    return true;
+}
+
+bool Bass(int32_t type, float* t, int32_t n)
+{
+    const bool shapeA = kBassShapeA[type - 65];
+    Fill(t, n, [shapeA](double x, int32_t) { return shapeA ? BassShapeA(x) : BassShapeB(x); });
+    SmoothCircular(t, n, kBassSmooth[type - 65]);
+    return true;
+}
+
+bool SmoothRandom(int32_t type, float* t, int32_t n)
+{
+    const int32_t start = kSmRndStart[type - 85];
+    for (int32_t i = 0; i < n; ++i)
+        t[i] = NoiseTable[start + i];
+    SmoothCircular(t, n, kSmRndSmooth[type - 85]);
+    if (type != 87) return true;
+    for (int32_t i = 0; i < n; ++i)
+        t[i] *= 1.3f;
+    return false;
+}
+
+bool Detuned(int32_t type, float* t, int32_t n)
+{
+    BuildDetuned(t, n, *DetuneRecipeFor(type));
+    return true;
+}
+
+bool OctaveSum(int32_t type, float* t, int32_t n)
+{
+    static constexpr Shape kOctaveShapes[4] = {SineShape, TriangleShape, SquareShape, SawShape};
+    BuildOctaveSum(t, n, kOctaveShapes[type - 106]);
+    return true;
+}
+
+struct TypeRange {
+    int32_t First, Last;
+    Generator Build;
+};
+
+constexpr TypeRange kGenerators[] = {
+    {0, 0, SawFromMiddle},
+    {1, 1, Shaped<SoftSaw, false>},
+    {2, 2, Shaped<XSaw>},
+    {3, 3, Shaped<Triangle>},
+    {4, 4, Shaped<Triangle2>},
+    {5, 5, Shaped<Square>},
+    {6, 6, Shaped<SineShape>},
+    {7, 7, Shaped<Smooth>},
+    {8, 8, Shaped<Glass<double(kFourPiF)>>},
+    {9, 9, Shaped<Glass<double(kEightPiF)>>},
+    {10, 10, Shaped<Glass34<true>>},
+    {11, 11, Shaped<Glass34<false>>},
+    {12, 12, Shaped<SquareGlass>},
+    {13, 13, Shaped<Mixed>},
+    {14, 14, Shaped<Mixed2>},
+    {15, 15, Shaped<XMix>},
+    {16, 16, Shaped<SinExp>},
+    {17, 17, Shaped<SinCos>},
+    {18, 18, Shaped<SinCosTan<true>>},
+    {19, 19, Shaped<SinCosTan<false>>},
+    {20, 20, Shaped<SinCosSqrt>},
+    {21, 21, Shaped<CosExp>},
+    {22, 22, Shaped<CosSqrtTan>},
+    {23, 23, Shaped<SqrtExp>},
+    {24, 24, Shaped<SqrtTan>},
+    {25, 25, Shaped<Exp>},
+    {26, 26, Shaped<TanExp>},
+    {27, 27, Shaped<CotanExp>},
+    {28, 28, Noise},
+    {29, 29, Gaussian},
+    {30, 30, Shaped<Cosine>},
+    {31, 31, HeldNoise},
+    {32, 32, Shaped<SawSin>},
+    {33, 34, Impulse},
+    {35, 35, HalfSine},
+    {36, 36, Shaped<SineShape>},
+    {37, 37, HalfWave},
+    {38, 38, SmoothedSaw},
+    {39, 39, Mix},
+    {40, 40, SawOrgan}, // Mix2: the organ sum with light smoothing
+    {41, 41, Mix3},
+    {42, 42, StoredNoise},
+    {43, 43, Noise4},
+    {44, 44, Noise5},
+    {45, 45, Shaped<ParaSine>},
+    {46, 46, IndexSine},
+    {47, 47, Shaped<Cosine>},
+    {48, 48, Shaped<XCurve>},
+    {49, 52, HarmSaw},
+    {53, 64, Mirrored},
+    {65, 72, Bass},
+    {73, 80, SmoothSquare},
+    {81, 84, SawOrgan},
+    {85, 92, SmoothRandom},
+    {93, 105, Detuned},
+    {106, 109, OctaveSum},
+    {110, 117, SawFromMiddle},
+    {118, 119, Shaped<SineShape>},
+};
+
 // Fills one table; returns false when the table keeps its raw scale (no peak normalising).
 bool Generate(int32_t type, float* t, int32_t n)
 {
-    auto fill = [&](auto&& f) {
-        for (int32_t i = 0; i < n; ++i)
-            t[i] = static_cast<float>(f(static_cast<float>(i) / static_cast<float>(n), i));
-    };
-    switch (type) {
-    case 0:
-    case 110:
-    case 111:
-    case 112:
-    case 113:
-    case 114:
-    case 115:
-    case 116:
-    case 117:
-        // Float arithmetic keeps the defined points exact.
-        for (int32_t i = 0; i < n; ++i) {
-            float a = static_cast<float>(i) / static_cast<float>(n) + 0.5f;
-            if (a > 1.0f) a -= 1.0f;
-            t[i] = 2.0f * a - 1.0f;
-        }
-        return false;
-    case 1:
-        fill([](double x, int32_t) { return x < 0.1 || x > 0.9 ? 1.0 - 2.0 * x : std::cos(double(kTwoPiF) * x); });
-        return false;
-    case 2:
-        fill([](double x, int32_t) { return x < 0.5 ? 2.0 * x : 1.0 - 2.0 * x; });
-        break;
-    case 3:
-        fill([](double x, int32_t) {
-            const double q = Wrap(x + 0.25);
-            return q >= 0.5 ? 3.0 - 4.0 * q : 4.0 * q - 1.0;
-        });
-        break;
-    case 4:
-        fill([](double x, int32_t) { return std::fabs(Wrap(x + 0.75) - 0.5) - 0.25; });
-        break;
-    case 5:
-    case 73:
-    case 74:
-    case 75:
-    case 76:
-    case 77:
-    case 78:
-    case 79:
-    case 80:
-        fill([](double x, int32_t) { return x < 0.5 ? 1.0 : -1.0; });
-        if (type >= 73) SmoothCircular(t, n, kSmoothSqr[type - 73]);
-        break;
-    case 6:
-    case 36:
-    case 118:
-    case 119:
-        fill([](double x, int32_t) { return std::sin(double(kTwoPiF) * x); });
-        break;
-    case 7:
-        fill([](double x, int32_t) {
-            if (x < 0.125) return 8.0 * x;
-            if (x < 0.375) return 1.0;
-            if (x < 0.625) return 4.0 - 8.0 * x;
-            if (x < 0.875) return -1.0;
-            return 8.0 * x - 8.0;
-        });
-        break;
-    case 8:
-    case 9: {
-        const double w = type == 8 ? kFourPiF : kEightPiF;
-        fill([w](double x, int32_t) {
-            const double c = std::cos(w * x);
-            return x < 0.5 ? (1.0 - c) / 2.0 : (c - 1.0) / 2.0;
-        });
-        break;
-    }
-    case 10:
-    case 11:
-        fill([type](double x, int32_t) {
-            const double c = 6.0 * (type == 10 ? x : Frac(x));
-            const double k = std::cos(double(kPiF) * c);
-            if (c < 1) return (1.0 - k) / 4.0;
-            if (c < 2) return (k + 3.0) / 4.0;
-            if (c < 3) return (k + 1.0) / 2.0;
-            if (type == 10) {
-                if (c < 4) return (-k - 1.0) / 4.0;
-                if (c < 5) return (k - 3.0) / 4.0;
-                return (k - 1.0) / 2.0;
-            }
-            if (c < 4) return (-k - 1.0) / 2.0;
-            if (c < 5) return (-k - 3.0) / 4.0;
-            return (k - 1.0) / 4.0;
-        });
-        break;
-    case 12:
-        fill([](double x, int32_t) {
-            const double c = 6.0 * x;
-            const double k = std::cos(double(kPiF) * c);
-            if (c < 1) return (1.0 - k) / 2.0;
-            if (c < 2) return 1.0;
-            if (c < 3) return (k + 1.0) / 2.0;
-            if (c < 4) return (-k - 1.0) / 2.0;
-            if (c < 5) return -1.0;
-            return (k - 1.0) / 2.0;
-        });
-        break;
-    case 13:
-        fill([](double x, int32_t) {
-            const double h = 8.0 * x;
-            if (h < 1) return 0.1 * h;
-            if (h < 2) return 0.1 * (2.0 - h);
-            if (h < 3) return 0.05 * (h - 2.0);
-            if (h < 5) return 0.05 * (4.0 - h);
-            if (h < 6) return 0.3 * h;
-            if (h < 7) return 0.1 * (6.0 - h);
-            return 0.1 * (h - 8.0);
-        });
-        break;
-    case 14:
-        fill([](double x, int32_t) {
-            const double h = 8.0 * x;
-            if (h < 1) return h;
-            if (h < 2) return 2.0 - h;
-            if (h < 3) return h - 2.0;
-            if (h < 5) return 4.0 - h;
-            if (h < 6) return h - 6.0;
-            if (h < 7) return 6.0 - h;
-            return h - 8.0;
-        });
-        break;
-    case 15:
-        fill([](double x, int32_t) {
-            const double b = 4.0 * x;
-            const float c = static_cast<float>(Frac(b));
-            if (c > 0.9f) return std::cos(b);
-            if (c > 0.8f) return std::sin(b);
-            if (c > 0.7f) return std::cos(b);
-            if (c > 0.6f || c > 0.5f) return std::sin(b);
-            if (c > 0.4f) return std::cos(b);
-            if (c > 0.3f) return std::sin(b);
-            if (c > 0.2f) return TanSafeX(b);
-            if (c > 0.1f) return std::sin(b);
-            return TanSafeX(b);
-        });
-        break;
-    case 16:
-        fill([](double x, int32_t) { return std::sin(std::exp(1.5 * x) + 0.1); });
-        break;
-    case 17:
-        fill([](double x, int32_t) {
-            const double a = double(kPiF) * x;
-            return x <= 0.5 ? std::sin(a) : std::sin(a) - std::cos(a);
-        });
-        break;
-    case 18:
-    case 19:
-        fill([type](double x, int32_t) {
-            const double b = type == 18 ? 4.0 * x : double(kTwoPiF) * x;
-            const double c = Frac(TanSafeX(std::sin(b)));
-            return c > 0.5 ? 0.5 * std::sin(0.054886151 * b) : 0.5 * std::cos(double(kPiF) * b);
-        });
-        break;
-    case 20:
-    case 22:
-        fill([type](double x, int32_t) {
-            const double b = 4.0 * x;
-            const double c = Frac(b);
-            if (c > 0.75) return type == 20 ? std::sin(b) : std::cos(b);
-            if (c > 0.25) return type == 20 ? std::cos(b) : std::sqrt(b);
-            return type == 20 ? std::sqrt(b) : TanSafeX(b);
-        });
-        break;
-    case 21:
-        fill([](double x, int32_t) { return std::cos(std::exp(double(kTwoPiF) * x) - 9.0); });
-        break;
-    case 23:
-        fill([](double x, int32_t) { return std::sqrt(std::exp(4.0 * x)) - 4.0; });
-        break;
-    case 24:
-        fill([](double x, int32_t) {
-            const double c = Frac(TanSafeX(x));
-            return c > 0.5 ? std::sqrt(double(kPiF) * x) : TanSafeX(double(kPiF) * x);
-        });
-        break;
-    case 25:
-        fill([](double x, int32_t) { return std::exp(double(kTwoPiF) * x) - 9.0; });
-        break;
-    case 26:
-        fill([](double x, int32_t) { return std::clamp(0.5 * TanSafeX(std::exp(x) - 0.26), -2.0, 2.0); });
-        break;
-    case 27:
-        fill([](double x, int32_t) { return CotanX(std::exp(x) + 0.26); });
-        break;
-    case 28:
-        for (int32_t i = 0; i < n; ++i)
-            t[i] = 2.0f * Rnd() - 1.0f;
-        break;
-    case 29:
-        for (int32_t i = 0; i < n; ++i) {
-            double sum = 0.0;
-            for (int k = 0; k < 8; ++k)
-                sum += Rnd();
-            t[i] = static_cast<float>(2.0 * sum / 8.0 - 1.0);
-        }
-        break;
-    case 30:
-    case 47:
-        fill([](double x, int32_t) { return std::cos(double(kTwoPiF) * x); });
-        break;
-    case 31: {
-        float v = 2.0f * Rnd() - 1.0f;
-        for (int32_t i = 0; i < n; ++i) {
-            t[i] = v;
-            if (i % 8 == 3) v = 2.0f * Rnd() - 1.0f;
-        }
-        break;
-    }
-    case 32:
-        fill([](double x, int32_t) { return 2.0 * Frac(0.15915494 * x) - 1.0; });
-        break;
-    case 33:
-    case 34: {
-        const int32_t harmonics = type == 33 ? 20 : 10;
-        fill([&](double, int32_t i) {
-            double s = 0.0;
-            for (int32_t j = 1; j <= harmonics; ++j)
-                s += std::cos(double(kTwoPiF) * i * j / n);
-            return s;
-        });
-        break;
-    }
-    case 35:
-        fill([n](double x, int32_t i) { return i < n / 2 ? std::sin(double(kTwoPiF) * x) : 0.0; });
-        break;
-    case 37:
-        fill([n](double, int32_t i) { return std::sin(double(kTwoPiF) * i / n); });
-        for (int32_t k = 0; k < n / 2; ++k)
-            t[k] = t[2 * k];
-        std::fill(t + n / 2, t + n, 0.0f);
-        for (int32_t l = 0; l < n / 4; ++l)
-            t[n / 4 + l] = t[l];
-        break;
-    case 38:
-        fill([](double x, int32_t) { return 2.0 * x - 1.0; });
-        SmoothCircular(t, n, 32);
-        break;
-    case 39:
-        fill([n](double, int32_t i) {
-            const double di = i;
-            double v = 32767.0 / 16383.0 * std::sin(double(kTwoPiF) * di / n) +
-                       9.0 * std::sin(double(kFourPiF) * di / n) + 6.0 * std::sin(double(kEightPiF) * di / (n + 0.01));
-            v += i < n / 2 ? 1.0 : -1.0;
-            const int32_t q = i / (n / 4);
-            v += q == 0 || q == 2 ? 1.0 : -1.0;
-            v += (i / (n / 8)) % 2 == 0 ? 2.0 : -2.0;
-            v += 2.0 * SawShape(Frac(di / (n - 0.5))) + SawShape(Frac(di / (n / 2))) +
-                 0.75 * SawShape(Frac(di / (n / 4)));
-            return v;
-        });
-        break;
-    case 40:
-    case 81:
-    case 82:
-    case 83:
-    case 84:
-        fill([n](double, int32_t i) { return Mix2Sum(i, n); });
-        SmoothCircular(t, n, type == 40 ? 4 : kSawOrgan[type - 81]);
-        break;
-    case 41:
-        fill([n](double, int32_t i) {
-            return 32767.0 / 16383.0 * std::sin(double(kTwoPiF) * i / n) + 1.35 * std::sin(double(kFourPiF) * i / n) +
-                   2.0 * std::sin(double(kEightPiF) * i / (n + 0.01));
-        });
-        break;
-    case 42:
-        for (int32_t i = 0; i < n; ++i)
-            t[i] = NoiseTable[i + 52];
-        break;
-    case 43: {
-        double s = 0.0;
-        for (int32_t i = 0; i < n; ++i) {
-            const double r1 = Rnd();
-            const double r2 = Rnd();
-            s += (2.0 * r1 - 1.0) * (r2 - 0.5) * 0.2;
-            t[i] = static_cast<float>(std::sin(double(kTwoPiF) * s));
-        }
-        break;
-    }
-    case 44:
-        for (int32_t i = 0; i < n; ++i) {
-            const float r = Rnd();
-            t[i] = r * (2.0f - r);
-        }
-        break;
-    case 45:
-        fill([](double x, int32_t) {
-            const double y = 4.0 * x - 2.0;
-            return y * (2.0 - std::fabs(y));
-        });
-        break;
-    case 46:
-        fill([n](double, int32_t i) { return std::sin(double(kTwoPiF) * i / n); });
-        break;
-    case 48:
-        fill([](double x, int32_t) {
-            const double a = std::sin(10.0 * double(kPiF) * x);
-            const double s = std::sin(a), c = std::cos(a);
-            return 1.0 / (1.0 + c * c + (s + 2.0) * (s + 2.0)) + std::cos(s * c) - 1.03;
-        });
-        break;
-    case 49:
-    case 50:
-    case 51:
-    case 52:
-        fill([type](double x, int32_t) { return HarmSawShape(type - 48, x); });
-        SmoothCircular(t, n, kHarmSawSmooth[type - 49]);
-        break;
-    case 53:
-    case 54:
-    case 55:
-    case 56:
-    case 57:
-    case 58:
-    case 59:
-    case 60:
-    case 61:
-    case 62:
-    case 63:
-    case 64: {
-        const Mirror m = type <= 58 ? kHarmTri[type - 53] : type <= 63 ? kCurved[type - 59] : kGlisHarm;
-        fill([m](double x, int32_t) { return MirrorCurveShape(x, m.Offset, m.A, m.B); });
-        SmoothCircular(t, n, type <= 58 ? kHarmTriSmooth[type - 53] : type <= 63 ? kCurvedSmooth[type - 59] : 32);
-        break;
-    }
-    case 65:
-    case 66:
-    case 67:
-    case 68:
-    case 69:
-    case 70:
-    case 71:
-    case 72: {
-        const bool shapeA = kBassShapeA[type - 65];
-        fill([shapeA](double x, int32_t) { return shapeA ? BassShapeA(x) : BassShapeB(x); });
-        SmoothCircular(t, n, kBassSmooth[type - 65]);
-        break;
-    }
-    case 85:
-    case 86:
-    case 87:
-    case 88:
-    case 89:
-    case 90:
-    case 91:
-    case 92: {
-        const int32_t start = kSmRndStart[type - 85];
-        for (int32_t i = 0; i < n; ++i)
-            t[i] = NoiseTable[start + i];
-        SmoothCircular(t, n, kSmRndSmooth[type - 85]);
-        if (type == 87) {
-            for (int32_t i = 0; i < n; ++i)
-                t[i] *= 1.3f;
-            return false;
-        }
-        break;
-    }
-    case 106:
-    case 107:
-    case 108:
-    case 109: {
-        static constexpr double (*kOctaveShapes[4])(double) = {SineShape, TriangleShape, SquareShape, SawShape};
-        BuildOctaveSum(t, n, kOctaveShapes[type - 106]);
-        break;
-    }
-    default:
-        if (type >= 93 && type <= 105) {
-            BuildDetuned(t, n, *DetuneRecipeFor(type));
-            break;
-        }
-        return false;
-    }
-    return true;
+    for (const TypeRange& r : kGenerators)
+        if (type >= r.First && type <= r.Last) return r.Build(type, t, n);
+    return false;
 }
 
 int32_t ValidType(int32_t type) { return type < 0 || type >= kWaveTypeCount ? kDefaultWaveType : type; }

@@ -29,6 +29,7 @@ struct TMenuItemModel {
     int32_t Tag = 0;
     std::string Hint;
     bool Break = false; // starts a new menu column
+    bool Checked = false;
     TClick OnClick;
     std::vector<std::unique_ptr<TMenuItemModel>> Items;
 

@@ -60,12 +60,14 @@ bool CompressInChunks(TStream* source, TStream* destination)
     }
 }
 
-bool DecompressChunks(TStream* source, TStream* destination)
+bool DecompressChunks(TStream* source, TStream* destination, int64_t maxOutput)
 {
     if (!source || !destination) return false;
     try {
         const uint32_t total = ReadUInt32(*source);
+        source->RequireRemaining(total);
         uint64_t consumed = 0;
+        int64_t written = 0;
         std::vector<uint8_t> packed;
         std::vector<uint8_t> piece;
         while (consumed < total) {
@@ -75,6 +77,8 @@ bool DecompressChunks(TStream* source, TStream* destination)
             packed.resize(length);
             source->ReadBuffer(packed.data(), length);
             if (!InflateChunk(packed, piece)) return false;
+            written += int64_t(piece.size());
+            if (written > maxOutput) return false;
             destination->WriteBuffer(piece.data(), int64_t(piece.size()));
             consumed += 4 + uint64_t(length);
         }

@@ -17,5 +17,7 @@ inline constexpr int32_t kCompressedChunkLimit = 85536;
 bool CompressInChunks(TStream* source, TStream* destination);
 // Appends the container's content at the source's position to the destination. False on any
 // error: a missing stream, a truncated or corrupt container, a chunk longer than the
-// reader's buffer or one that inflates beyond a piece.
-bool DecompressChunks(TStream* source, TStream* destination);
+// reader's buffer or one that inflates beyond a piece, or content that would exceed
+// maxOutput bytes (checked before each piece is written: a small container can inflate
+// a thousandfold).
+bool DecompressChunks(TStream* source, TStream* destination, int64_t maxOutput);

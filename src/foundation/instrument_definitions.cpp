@@ -260,10 +260,13 @@ bool TInstrFile::LoadFromFile(const std::string& fileName)
 
 bool TInstrFile::SaveToFile(const std::string& fileName) const
 {
+    // A blank last line exists only through its line end: entries added after a last line
+    // without one end in a blank line, which would otherwise vanish on the next load.
+    const bool finalEol = finalEol_ || (!lines_.empty() && lines_.back().empty());
     std::string text;
     for (size_t i = 0; i < lines_.size(); ++i) {
         text += lines_[i];
-        if (i + 1 < lines_.size() || finalEol_) text += eol_;
+        if (i + 1 < lines_.size() || finalEol) text += eol_;
     }
     return plat::WriteFileAtomically(fileName, text);
 }

@@ -105,6 +105,7 @@ public:
     int32_t Find(const void* item) const { return a_.IndexOf(item); }
     void Delete(int32_t index) { a_.DeleteAt(index); }
     void* Get(int32_t index) const { return a_.Get(index); }
+    void Put(int32_t index, void* item) { a_.Put(index, item); }
     void SetCapacity(int32_t newCapacity) { a_.SetCapacity(newCapacity); }
     void SetCount(int32_t newCount) { a_.SetCountRaw(newCount); }
     void** Items() { return a_.Items(); }

@@ -48,9 +48,28 @@ void TPortMapFile::Load()
 bool TPortMapFile::Save()
 {
     plat::IniFile ini(fileName_);
+    plat::IniFile::Batch batch(ini);
     bool ok = true;
     for (int p = 1; p <= kPorts; ++p)
         for (int c = 1; c <= kChannels; ++c)
             ok = ini.WriteString(kSection, KeyOf(p, c), Map(p, c).InstrumentName) && ok;
-    return ok;
+    return batch.End() && ok;
+}
+
+bool TPortMapFile::InRange(int port, int channel)
+{
+    return port >= 1 && port <= kPorts && channel >= 1 && channel <= kChannels;
+}
+
+TPortMapFile::Entry& TPortMapFile::Map(int port, int channel)
+{
+    if (!InRange(port, channel)) return none_ = Entry{};
+    return map_[size_t(port - 1)][size_t(channel - 1)];
+}
+
+const TPortMapFile::Entry& TPortMapFile::Map(int port, int channel) const
+{
+    static const Entry kNone;
+    if (!InRange(port, channel)) return kNone;
+    return map_[size_t(port - 1)][size_t(channel - 1)];
 }

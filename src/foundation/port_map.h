@@ -28,11 +28,15 @@ public:
     bool CreateDefaultFile();
 
     const std::string& FileName() const { return fileName_; }
-    // Port and channel from 1 to 16.
-    Entry& Map(int port, int channel) { return map_[size_t(port - 1)][size_t(channel - 1)]; }
-    const Entry& Map(int port, int channel) const { return map_[size_t(port - 1)][size_t(channel - 1)]; }
+    // Port and channel from 1 to 16. Any other pair has no mapping: an empty entry, and
+    // what is written into it is dropped.
+    Entry& Map(int port, int channel);
+    const Entry& Map(int port, int channel) const;
 
 private:
+    static bool InRange(int port, int channel);
+
     std::string fileName_;
     std::array<std::array<Entry, kChannels>, kPorts> map_{};
+    Entry none_;
 };

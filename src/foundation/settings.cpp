@@ -210,16 +210,19 @@ void LoadSettings(MirelSettings& settings)
 bool SaveSettings(const MirelSettings& settings)
 {
     if (!GlobalConfigFile) return true;
+    IniFile::Batch batch(*GlobalConfigFile);
     bool ok = true;
     for (const SettingKey& k : kMirelSettingKeys)
         if (k.use != SettingUse::ReadOnly)
             ok = Written(std::visit(WriteField{*GlobalConfigFile, k, settings}, k.field), k.section, k.key) && ok;
-    return ok;
+    return batch.End() && ok;
 }
 
 void WriteDefaultPaths(MirelSettings& settings, const std::string& dataFolder)
 {
     settings = MirelSettings{};
+    if (!GlobalConfigFile) return;
+    IniFile::Batch batch(*GlobalConfigFile);
     IniWriteStr("PLEASE NOTE", "THESE SETTINGS", "Can be modified by hand , but it is better to delete this file ,");
     IniWriteStr("PLEASE NOTE", "AND RESTART", "the application . This will reset everything to default state .");
     IniWriteStr("PATHS", "PROJECTPATH", dataFolder + "Projects");

@@ -77,7 +77,7 @@ struct MirelSettings {
     // FPU
     bool NoErrMsg = false;
     bool NoFPUException = true;
-    // GDI
+    // Drawing
     bool AllowDoubleBuffering = true;
     bool AllowFade = true;
     uint8_t FadeDirection = 0;

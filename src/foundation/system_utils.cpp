@@ -132,7 +132,7 @@ void ListFilesShort(std::vector<std::string>& list, const std::string& pattern)
     const size_t slash = pattern.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
     std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    if (mask == "*.*") // Windows' "everything", names without a dot included
+    if (mask == "*.*") // every name, names without a dot included
         mask = "*";
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;

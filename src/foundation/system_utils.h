@@ -10,7 +10,7 @@
 
 // Folder of the running program with its final "/"; read-only on this platform.
 extern std::string ProgramFolder;
-// The user's cache folder (no final "/"): where the Windows folder's "temp" lived.
+// The user's cache folder (no final "/"), home of the program's temporary files.
 extern std::string WindowsFolder;
 // MXCSR words in place of the x87 control words: both keep every exception masked.
 extern uint32_t DefaultFPUControlWord;

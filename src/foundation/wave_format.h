@@ -9,7 +9,7 @@
 
 class TStream;
 
-// The 18-byte Windows wave format record, read and written field by field.
+// The 18-byte format record of RIFF wave files, read and written field by field.
 struct TWaveFormatEx {
     uint16_t wFormatTag = 0;
     uint16_t nChannels = 0;

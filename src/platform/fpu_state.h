@@ -28,4 +28,11 @@ private:
     uint32_t saved_;
 };
 
+// Flush-to-zero and denormals-are-zero on top of the current word for its lifetime, e.g. for one
+// render callback, so decaying filters and reverbs never fall into slow denormal arithmetic.
+class DenormalsOffGuard : public FpuStateGuard {
+public:
+    DenormalsOffGuard() : FpuStateGuard(ReadMxcsr() | kMxcsrFlushToZero | kMxcsrDenormalsAreZero) {}
+};
+
 } // namespace plat

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/log.h"
 
 namespace plat {
 
@@ -91,6 +93,7 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 void IniFile::Refresh() const
 {
+    if (pending_) return; // what is in memory is newer than the file
     struct stat st {};
     if (stat(fileName_.c_str(), &st) != 0) {
         if (stamp_ != 0 || size_ != 0 || sections_.empty()) {
@@ -146,7 +149,9 @@ bool IniFile::Save() const
         }
     if (!first && finalNewline_) out += eol_;
     if (!WriteFileAtomically(fileName_, out)) {
-        stamp_ = -1; // read the file again: what is in memory was not stored
+        // Read the file again: what is in memory was not stored.
+        sections_.clear();
+        stamp_ = -1;
         return false;
     }
     struct stat st {};
@@ -157,11 +162,30 @@ bool IniFile::Save() const
     return true;
 }
 
-bool IniFile::SaveOrRestore(std::vector<Section>& before) const
+bool IniFile::Changed()
 {
+    if (batchDepth_ == 0) return Save();
+    pending_ = true;
+    return true;
+}
+
+bool IniFile::EndBatch()
+{
+    if (batchDepth_ == 0 || --batchDepth_ > 0 || !pending_) return true;
+    pending_ = false;
     if (Save()) return true;
-    sections_ = std::move(before);
+    LogLine("could not write " + fileName_);
     return false;
+}
+
+IniFile::Batch::Batch(IniFile& ini) : ini_(&ini) { ++ini.batchDepth_; }
+
+IniFile::Batch::~Batch() { End(); }
+
+bool IniFile::Batch::End()
+{
+    IniFile* ini = std::exchange(ini_, nullptr);
+    return !ini || ini->EndBatch();
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
@@ -242,7 +266,6 @@ double IniFile::ReadFloat(const std::string& section, const std::string& key, do
 bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     Refresh();
-    std::vector<Section> before = sections_;
     std::string v = value;
     for (char& c : v)
         if (c == '\r' || c == '\n') c = ' '; // one line per entry
@@ -264,7 +287,7 @@ bool IniFile::WriteString(const std::string& section, const std::string& key, co
             --at;
         s->lines.insert(s->lines.begin() + std::ptrdiff_t(at), Line{key + "=" + v, key});
     }
-    return SaveOrRestore(before);
+    return Changed();
 }
 
 bool IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)
@@ -330,7 +353,6 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(cons
 bool IniFile::EraseSection(const std::string& section)
 {
     Refresh();
-    std::vector<Section> before = sections_;
     bool erased = false;
     for (size_t i = 1; i < sections_.size();)
         if (EqualNoCase(sections_[i].name, section)) {
@@ -339,7 +361,7 @@ bool IniFile::EraseSection(const std::string& section)
         } else {
             ++i;
         }
-    return !erased || SaveOrRestore(before);
+    return !erased || Changed();
 }
 
 bool IniFile::DeleteKey(const std::string& section, const std::string& key)
@@ -349,9 +371,8 @@ bool IniFile::DeleteKey(const std::string& section, const std::string& key)
     if (!s) return true;
     const auto l = FindEntry(s->lines, key);
     if (l == s->lines.end()) return true;
-    std::vector<Section> before = sections_;
     s->lines.erase(l);
-    return SaveOrRestore(before);
+    return Changed();
 }
 
 } // namespace plat

@@ -17,6 +17,25 @@ class IniFile {
 public:
     static constexpr std::size_t kMaxValueLength = 2047;
 
+    // While a batch lives, writes change the file in memory only (reads see them); the file
+    // is written once, when the outermost batch ends, and is on disk when that returns.
+    // Batches nest. Pending changes are not merged with changes other processes make meanwhile.
+    class Batch {
+    public:
+        // The file must outlive the batch.
+        explicit Batch(IniFile& ini);
+        // Ends the batch when End was not called.
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Ends the batch now. False (and a log line) when the outermost batch could not write
+        // the file; the file then keeps what it held and the changes are dropped.
+        bool End();
+
+    private:
+        IniFile* ini_;
+    };
+
     explicit IniFile(std::string fileName);
 
     const std::string& FileName() const { return fileName_; }
@@ -30,7 +49,8 @@ public:
     // "." is the decimal separator whatever the locale; no number gives the default.
     double ReadFloat(const std::string& section, const std::string& key, double def) const;
 
-    // Each returns false when the file could not be written (nothing changes then).
+    // Each returns false when the file could not be written (nothing changes then). Within a
+    // batch they succeed and the batch's end reports the write.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
     bool WriteBool(const std::string& section, const std::string& key, bool value);
@@ -65,8 +85,9 @@ private:
 
     void Refresh() const;
     bool Save() const;
-    // Saves, or puts the sections back as they were before the change when that fails.
-    bool SaveOrRestore(std::vector<Section>& before) const;
+    // Saves a change at once, or leaves it for the batch's end.
+    bool Changed();
+    bool EndBatch();
     Section* FindSection(const std::string& name) const;
 
     std::string fileName_;
@@ -75,6 +96,8 @@ private:
     mutable bool finalNewline_ = true;
     mutable int64_t stamp_ = -1; // modification time and size of what was read
     mutable int64_t size_ = -1;
+    int batchDepth_ = 0;
+    bool pending_ = false; // changes in memory that only the batch's end writes
 };
 
 } // namespace plat

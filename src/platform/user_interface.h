@@ -23,7 +23,7 @@ struct FileDialogOptions {
     bool overwritePrompt = false; // save: ask before replacing a file
 };
 
-// Everything core code asks of the user. The programs install the Qt implementation;
+// Everything core code asks of the user. The programs install the widget kit's implementation;
 // tests install a scripted one; with none installed, the headless one answers.
 // Calls are made on the GUI thread only (the routines below see to that).
 class UserInterface {

@@ -129,6 +129,7 @@ void TAlsaDevices::SaveSettings()
     }
     OpenSettingsFile();
     plat::IniFile& ini = *FIniFile;
+    plat::IniFile::Batch batch(ini);
     const char* section = Section();
     if (!FSystemDefault) WriteDeviceEntries(section);
     ini.WriteInteger(section, "_FORMAT TAG", FFormat.wFormatTag);
@@ -141,6 +142,7 @@ void TAlsaDevices::SaveSettings()
     if (!FSystemDefault) ini.WriteBool(section, "EXCLUSIVE", FExclusive);
     ini.WriteInteger(section, "TIMER_INTERVAL", FTimerResolution);
     ini.WriteInteger(section, "TIMER_RESOLUTION", FTimerPeriod);
+    batch.End();
     CloseSettingsFile();
 }
 

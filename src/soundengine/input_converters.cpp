@@ -87,10 +87,13 @@ void TDSPAudioConverter::Convert(const TSPAudioInputBlock& Block)
             v = float(static_cast<const int16_t*>(Block.Buffer)[i]) * k16BitScale;
         else // integer PCM in 32 bits: read as integers, not as floats
             v = float(double(static_cast<const int32_t*>(Block.Buffer)[i]) * double(k32BitScale));
-        if (stereo)
-            (i & 1 ? right : left)[i >> 1] = v;
-        else
+        // A plain branch: GCC 12 with -fsanitize=shift drops the left store of a ?: lvalue.
+        if (!stereo)
             left[i] = v;
+        else if (i & 1)
+            right[i >> 1] = v;
+        else
+            left[i >> 1] = v;
     }
     const float ratio = float(FTargetFormat->nSamplesPerSec) / float(fmt.nSamplesPerSec);
     const float step = float(fmt.nSamplesPerSec) / float(FTargetFormat->nSamplesPerSec);

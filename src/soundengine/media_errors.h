@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// Short texts for multimedia and DirectSound result codes.
+// Short texts for the multimedia and sound-buffer result codes the engine reports.
 std::string MMErrorText(uint32_t Code);
 std::string DirectSoundErrorText(int32_t Result);
 // Texts for the Linux audio systems that stand in for them: an ALSA error (negative errno
@@ -18,7 +18,7 @@ void ReportDirectSoundError(const std::string& Label, int32_t Result);
 void ReportAlsaError(const std::string& Label, int32_t Code);
 void ReportJackError(const std::string& Label, uint32_t Status);
 
-// DirectSound results: failures of the DirectSound facility and the standard COM results.
+// Sound-buffer results: failures of their own facility and the standard invalid-argument ones.
 constexpr int32_t MakeDSHResult(int32_t Code) { return int32_t(0x88780000u | uint32_t(Code)); }
 inline constexpr int32_t DSERR_BUFFERLOST = MakeDSHResult(150);
 inline constexpr int32_t E_INVALIDARG = int32_t(0x80070057u);

@@ -122,9 +122,12 @@ void TSPMidiDriver::LoadSettings()
 void TSPMidiDriver::SaveSettings()
 {
     OpenSettingsFile();
-    FIniFile->WriteInteger("MIDIVARS", "MIDIINTERVAL", MidiInterval);
-    FIniFile->WriteInteger("MIDIVARS", "MIDIRESOLUTION", MidiResolution);
-    FIniFile->WriteInteger("MIDIVARS", "MIDISYNCOUTPORT", MidiSyncOutPort);
+    {
+        plat::IniFile::Batch batch(*FIniFile);
+        FIniFile->WriteInteger("MIDIVARS", "MIDIINTERVAL", MidiInterval);
+        FIniFile->WriteInteger("MIDIVARS", "MIDIRESOLUTION", MidiResolution);
+        FIniFile->WriteInteger("MIDIVARS", "MIDISYNCOUTPORT", MidiSyncOutPort);
+    }
     CloseSettingsFile();
     if (FOutput) FOutput->SaveSettings();
     if (FInput) FInput->SaveSettings();
@@ -200,6 +203,7 @@ int32_t EngineMidiOutLongEntry(TSoundEngineClient* Client, int32_t Port, const u
     if (!engine || !engine->WithMidi()) return 0;
     auto* driver = dynamic_cast<TSPMidiDriver*>(engine->MidiDriver());
     const int32_t n = engine->FPorts.MidiOut->Count;
-    if (driver && n > 0) driver->SendLongMessage(uint32_t(Port) % uint32_t(n), Bytes, Count);
+    if (driver && n > 0 && !driver->SendLongMessage(uint32_t(Port) % uint32_t(n), Bytes, Count))
+        return kMidiLongSendFailed;
     return 0;
 }

@@ -106,5 +106,7 @@ private:
 };
 
 // Sends system exclusive through the engine's MIDI output ports: port (taken as unsigned)
-// mod the number of ports, as short messages go. Answers 0, like the short-message entry.
+// mod the number of ports, as short messages go. Answers 0, or kMidiLongSendFailed (the
+// multimedia "unspecified error") when the port refused the message.
+inline constexpr int32_t kMidiLongSendFailed = 1;
 int32_t EngineMidiOutLongEntry(TSoundEngineClient* Client, int32_t Port, const uint8_t* Bytes, uint32_t Count);

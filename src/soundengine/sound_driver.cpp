@@ -228,6 +228,7 @@ void TSPDEvices::FillPortTable(TSPPortTable& Table, std::unique_ptr<TSPPortInfo[
 
 void TSPDEvices::WriteDeviceEntries(const char* Section)
 {
+    plat::IniFile::Batch batch(*FIniFile);
     FIniFile->WriteInteger(Section, "DEVICECOUNT", Count());
     for (int32_t i = 0; i < Count(); ++i) {
         TSPDevice* d = Device(i);

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <mutex>
-#include <xmmintrin.h>
 
 #include "foundation/system_utils.h"
 #include "platform/dispatcher.h"
+#include "platform/fpu_state.h"
 #include "platform/ini_file.h"
 #include "platform/user_interface.h"
 #include "soundengine/engine_settings.h"
@@ -44,37 +44,27 @@ constexpr char kJackNoDevicesText[] =
 constexpr char kAlsaMissingText[] = "ALSA not present.\r\n\r\nNo ALSA sound device was found on this system. "
                                     "Install ALSA.";
 
-// Flush-to-zero and denormals-are-zero for one render callback, then the caller's mode again.
-class DenormalGuard {
-public:
-    DenormalGuard() : FSaved(_mm_getcsr()) { _mm_setcsr(FSaved | 0x8040u); }
-    ~DenormalGuard() { _mm_setcsr(FSaved); }
-
-private:
-    unsigned FSaved;
-};
-
 void RenderSources(void* Data, TSPAudioBlockRequest* Request)
 {
-    DenormalGuard guard;
+    plat::DenormalsOffGuard guard;
     static_cast<TSPSoundEngine*>(Data)->FAudioSources.Run(Request);
 }
 
 void DeliverAudioInput(void* Data, void* Block)
 {
-    DenormalGuard guard;
+    plat::DenormalsOffGuard guard;
     static_cast<TSPSoundEngine*>(Data)->FAudioDestinations.Run(Block);
 }
 
 void DeliverMidiInput(void* Data, void* Block)
 {
-    DenormalGuard guard;
+    plat::DenormalsOffGuard guard;
     static_cast<TSPSoundEngine*>(Data)->FMidiDestinations.Run(Block);
 }
 
 void RunTimerCallbacks(void* Data, TMMTimerTick* Tick)
 {
-    DenormalGuard guard;
+    plat::DenormalsOffGuard guard;
     static_cast<TSPSoundEngine*>(Data)->FTimerCallbacks.Run(Tick);
 }
 
@@ -245,6 +235,7 @@ void TSPSoundEngine::LoadSettings()
 void TSPSoundEngine::SaveSettings()
 {
     auto ini = plat::OpenSoundEngineSettings();
+    plat::IniFile::Batch batch(*ini);
     ini->WriteString("VERSION", "VERSION", kFileVersion);
     ini->WriteInteger("AUDIO", "DRIVERINDEX", FDriverIndex);
     ini->WriteInteger("TIMERS", "MIDI_INTERVAL", FTimerResolution);

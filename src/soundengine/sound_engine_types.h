@@ -18,6 +18,13 @@ struct TSoundEngineMessage {
     void* UserData;
 };
 
+inline void ClearEngineMessage(TSoundEngineMessage& msg) { msg = TSoundEngineMessage{}; }
+inline void MakeEngineMessage(TSoundEngineClient* sender, int32_t code, intptr_t value1, int32_t value2,
+                              int32_t value3, TSoundEngineMessage& msg)
+{
+    msg = TSoundEngineMessage{sender, code, value1, value2, value3, nullptr};
+}
+
 // Kind 0 is a short message: status in the low byte, then data 1, then data 2.
 struct TSPMidiOutMessage {
     int32_t Kind;

@@ -43,7 +43,7 @@ enum TFillDirection : uint8_t {
 inline int32_t ScreenPixelsPerInchY = 96;
 void CacheScreenPixelsPerInch();
 
-// There is no GDI+ here: its fills go through the canvas.
+// No separate anti-aliased fill library: every fill goes through the canvas.
 inline constexpr bool GdiPlusAvailable = false;
 
 // ---- colour arithmetic (system colours are resolved first) ----

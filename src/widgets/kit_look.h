@@ -5,6 +5,7 @@
 
 #include "platform/canvas.h"
 #include "platform/colour.h"
+#include "widgets/kit_enums.h"
 
 // The one set of colours, shades, border widths and fonts that every kit control and kit
 // form takes while it follows the defaults. A shade is a percentage: 0 a plain fill, else
@@ -84,6 +85,15 @@ struct TKitLook {
     TColor SpinBorderLight = RGB(245, 245, 245);
     TColor SpinBorderDark = RGB(42, 42, 42);
     int32_t SpinBorderShade = 0;
+
+    // The button group a quick button of that theme takes; qbtDefault and qbtButton1 share one.
+    const TButtonLook& ButtonLook(TQBTheme theme) const
+    {
+        return theme == qbtButton2      ? Button2
+               : theme == qbtButton3    ? Button3
+               : theme == qbtToolButton ? ToolButton
+                                        : Button;
+    }
 };
 
 // The process-wide look, at its start-up values until a theme changes it. Reset it with

@@ -4,7 +4,7 @@
 #include <limits>
 
 // number * numerator / denominator through 64 bits, rounded half away from zero. A zero
-// denominator or a result outside 32 bits gives -1, as callers written for Windows expect.
+// denominator or a result outside 32 bits gives -1, which callers check for.
 inline constexpr int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator)
 {
     if (denominator == 0) return -1;

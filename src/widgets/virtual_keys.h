@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// Windows virtual-key codes: key handlers compare them and the PC-key map file stores them.
+// PC virtual-key codes: key handlers compare them and the PC-key map file stores them.
 enum : int32_t {
     VK_BACK = 8,
     VK_TAB = 9,

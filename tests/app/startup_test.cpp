@@ -21,6 +21,7 @@
 #include "widgets/kit_look.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
+#include "require_tools.h"
 
 namespace {
 
@@ -179,10 +180,10 @@ TEST_F(StartupTest, SecondInstanceKeepsTheSharedFolders)
 TEST_F(StartupTest, NumbersKeepTheirPointUnderACommaLocale)
 {
     tlv_test::TempDir locales;
-    if (!tlv_test::HaveProgram("localedef")) GTEST_SKIP() << "localedef missing";
+    TLV_NEED_TOOLS("localedef");
     tlv_test::RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", locales.File("de_DE.UTF-8")});
     tlv_test::ScopedEnv path("LOCPATH", locales.Path());
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no comma locale could be made";
+    TLV_NEED(std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr, "the de_DE locale sources (locales)");
     char text[16];
     std::snprintf(text, sizeof text, "%g", 1.5);
     EXPECT_STREQ(text, "1,5"); // the locale is really in force

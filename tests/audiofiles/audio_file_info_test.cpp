@@ -7,6 +7,7 @@
 #include "scripted_user_interface.h"
 #include "support/audio_fixtures.h"
 #include "support/wav_builder.h"
+#include "require_tools.h"
 
 using namespace tlv_test;
 
@@ -20,11 +21,11 @@ struct CodecScope {
 
 TEST(AudioFileInfo, ReaderChoice)
 {
-    if (!HaveTools({"sox", "lame", "oggenc"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox", "lame", "oggenc");
     TempDir dir;
     const std::string wav = dir.File("a.WAV"), mp3 = dir.File("a.mp3"), ogg = dir.File("a.ogg"),
                       aiff = dir.File("a.aiff"), adpcm = dir.File("adpcm.wav"), f64 = dir.File("f64.wav"),
-                      six = dir.File("six.wav"), junk = dir.File("junk.wav");
+                      six = dir.File("six.wav"), junk = dir.File("junk.wav"), junkOgg = dir.File("junk.ogg");
     MakeToneFile(wav, {"-r", "8000", "-c", "1", "-b", "16"});
     MakeToneFile(aiff, {"-r", "8000", "-c", "1", "-b", "16"});
     MakeToneFile(adpcm, {"-r", "8000", "-c", "1", "-e", "ms-adpcm"});
@@ -33,6 +34,7 @@ TEST(AudioFileInfo, ReaderChoice)
     MustRun({"lame", "--quiet", wav, mp3});
     MustRun({"oggenc", "-Q", wav, "-o", ogg});
     WriteFileText(junk, "not a wave file at all");
+    WriteFileText(junkOgg, "OggS but nothing after it");
 
     enum Kind { None, Pcm, Snd, Acm, Mp3, Ogg };
     struct Case {
@@ -63,6 +65,7 @@ TEST(AudioFileInfo, ReaderChoice)
         {f64, all, Snd, nullptr},
         {six, all, None, "Cannot load files with more than two channels."},
         {junk, all, None, "Cant load "},
+        {junkOgg, all, None, "Cant load "},
         {dir.File("missing.wav"), all, None, nullptr},
     };
     for (const Case& c : cases) {
@@ -83,13 +86,13 @@ TEST(AudioFileInfo, ReaderChoice)
             EXPECT_GT(info.DataBytes, 1000u);
         }
         EXPECT_EQ(c.kind == Mp3, dynamic_cast<audiostream::TMP3File*>(r) != nullptr);
-        EXPECT_EQ(c.kind == Ogg, dynamic_cast<audiostream::TOGGFile*>(r) != nullptr);
+        EXPECT_EQ(c.kind == Ogg, dynamic_cast<audiostream::TOGGFile*>(r) != nullptr && info.Valid);
     }
 }
 
 TEST(AudioFileInfo, LoopsWeWriteAreReadBySndfileInfo)
 {
-    if (!HaveTools({"sox", "sndfile-info"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox", "sndfile-info");
     TempDir dir;
     const std::string path = dir.File("x.wav");
     MakeToneFile(path, {"-r", "8000", "-c", "1", "-b", "16"});
@@ -117,7 +120,7 @@ TEST(AudioFileInfo, LoopsWeWriteAreReadBySndfileInfo)
 
 TEST(AudioFileInfo, InPlaceDeleteThenInsert)
 {
-    if (!HaveTools({"sox"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox");
     TempDir dir;
     const std::string path = dir.File("x.wav");
     std::vector<int16_t> samples(1000);
@@ -152,6 +155,83 @@ TEST(AudioFileInfo, InPlaceDeleteThenInsert)
     EXPECT_NE(text.find("junk"), std::string::npos);
     EXPECT_TRUE(info.FinishDirectFile());
     EXPECT_EQ(ReadFileBytes(path), bytes);
+}
+
+// Layouts the reader accepts but a plain tail rewrite would damage: after an insert and a
+// delete in place each file reopens with its format, loops and expected length, and sox,
+// which walks the chunks strictly, reads the samples.
+TEST(AudioFileInfo, InPlaceEditsKeepEveryLayoutTheReaderAccepts)
+{
+    TLV_NEED_TOOLS("sox");
+    std::vector<int16_t> samples(1000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(i * 7 + 1);
+    const auto data = WavBuilder::Pcm16(samples);
+    const auto fmt = WavBuilder::Fmt(1, 1, 8000, 16);
+    std::vector<uint8_t> smpl(36 + 24);
+    smpl[12] = 64; // unity note
+    smpl[28] = 1;  // one loop
+    smpl[36 + 8] = 10, smpl[36 + 12] = 200;
+    const std::vector<uint8_t> list = {'I', 'N', 'F', 'O', 'a', 'b', 'c'};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"fmt after data", WavBuilder().Chunk("data", data).Chunk("fmt ", fmt).Build()},
+        {"second fmt after data",
+         WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 1, 11025, 16)).Chunk("data", data).Chunk("fmt ", fmt).Build()},
+        {"odd chunk without pad before data",
+         WavBuilder().Chunk("fmt ", fmt).Chunk("LIST", list, false).Chunk("data", data).Build()},
+        {"LIST and smpl before data",
+         WavBuilder().Chunk("fmt ", fmt).Chunk("LIST", list).Chunk("smpl", smpl).Chunk("data", data).Build()},
+        {"LIST and smpl after data",
+         WavBuilder().Chunk("fmt ", fmt).Chunk("data", data).Chunk("LIST", list).Chunk("smpl", smpl).Build()},
+    };
+    std::vector<int16_t> expected(samples.begin(), samples.begin() + 50);
+    expected.insert(expected.end(), 10, 0);
+    expected.insert(expected.end(), samples.begin() + 50, samples.begin() + 100);
+    expected.insert(expected.end(), samples.begin() + 300, samples.end());
+    TempDir dir;
+    const std::string path = dir.File("x.wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, c.file);
+        TAudioFileInfo info;
+        info.OpenFile(path);
+        ASSERT_TRUE(info.CanEditDirect);
+        const TWaveFormatEx format = info.WaveFormat;
+        const auto loops = info.Loops;
+        auto reopen = [&](uint32_t frames) {
+            info.OpenFile(path);
+            ASSERT_TRUE(info.Valid);
+            EXPECT_EQ(info.WaveFormat.nSamplesPerSec, format.nSamplesPerSec);
+            EXPECT_EQ(info.WaveFormat.nChannels, format.nChannels);
+            EXPECT_EQ(info.WaveFormat.wBitsPerSample, format.wBitsPerSample);
+            EXPECT_EQ(info.FrameCount, frames);
+            ASSERT_EQ(info.Loops.size(), loops.size());
+            for (size_t i = 0; i < loops.size(); ++i)
+                EXPECT_TRUE(info.Loops[i].Start == loops[i].Start && info.Loops[i].End == loops[i].End);
+            info.DirectEdit = true;
+        };
+        // Finishing walks the chunks as the reader found them and changes nothing it needs.
+        EXPECT_TRUE(info.FinishDirectFile());
+        reopen(1000);
+        ASSERT_TRUE(info.DeleteBytes(info.FrameToByte(100), info.FrameToByte(300)));
+        reopen(800);
+        ASSERT_TRUE(info.InsertBytes(info.FrameToByte(50), info.FrameToByte(60)));
+        reopen(810);
+        EXPECT_TRUE(info.FinishDirectFile());
+        reopen(810);
+        EXPECT_EQ(AsShorts(MustRun({"sox", path, "-t", "s16", "-"})), expected);
+        EXPECT_EQ(MustRun({"sox", "--i", "-r", path}), "8000\n");
+        const auto bytes = ReadFileBytes(path);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(text.find("fmt "), text.rfind("fmt "));
+        const std::string original(c.file.begin(), c.file.end());
+        EXPECT_EQ(text.find("INFOabc"), text.rfind("INFOabc"));
+        EXPECT_EQ(text.find("INFOabc") == std::string::npos, original.find("INFOabc") == std::string::npos);
+    }
 }
 
 // Records the boxes of files whose fate is not known in advance.

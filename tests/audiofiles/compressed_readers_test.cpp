@@ -3,7 +3,9 @@
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/compressed_readers.h"
 #include "scripted_user_interface.h"
+#include "require_tools.h"
 #include "support/audio_fixtures.h"
+#include "require_tools.h"
 
 using namespace tlv_test;
 
@@ -21,7 +23,7 @@ std::vector<int16_t> DecodeShorts(const std::string& path, const std::string& wo
 
 TEST(CompressedReaders, Mp3MatchesMpg123)
 {
-    if (!HaveTools({"sox", "lame", "mpg123"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox", "lame", "mpg123");
     TempDir dir;
     const std::string wav = dir.File("in.wav"), mp3 = dir.File("in.mp3");
     MakeToneFile(wav, {"-r", "44100", "-c", "2", "-b", "16"}, 1.0);
@@ -43,7 +45,7 @@ TEST(CompressedReaders, Mp3MatchesMpg123)
 
 TEST(CompressedReaders, Mp3AfterLargeId3v2Tag)
 {
-    if (!HaveTools({"sox", "lame", "mpg123"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox", "lame", "mpg123");
     TempDir dir;
     const std::string wav = dir.File("in.wav"), mp3 = dir.File("in.mp3"), tagged = dir.File("tagged.mp3");
     MakeToneFile(wav, {"-r", "44100", "-c", "1", "-b", "16"}, 0.5);
@@ -59,7 +61,7 @@ TEST(CompressedReaders, Mp3AfterLargeId3v2Tag)
 
 TEST(CompressedReaders, OggMatchesOggdec)
 {
-    if (!HaveTools({"sox", "oggenc", "oggdec"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox", "oggenc", "oggdec");
     TempDir dir;
     const std::string wav = dir.File("in.wav"), ogg = dir.File("in.ogg");
     MakeToneFile(wav, {"-r", "44100", "-c", "2", "-b", "16"}, 1.0);
@@ -75,7 +77,7 @@ TEST(CompressedReaders, OggMatchesOggdec)
 
 TEST(CompressedReaders, SndFileFormatsMatchSox)
 {
-    if (!HaveTools({"sox"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox");
     struct Case {
         const char* name;
         std::vector<std::string> format;
@@ -113,7 +115,7 @@ TEST(CompressedReaders, SndFileFormatsMatchSox)
 // The unity note of an instrument file is note 48 moved by the sample's relative note.
 TEST(CompressedReaders, InstrumentFileUnityNoteAndLoop)
 {
-    if (!HaveTools({"sox", "sndfile-convert"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox", "sndfile-convert");
     TempDir dir;
     const std::string wav = dir.File("in.wav"), xi = dir.File("in.xi");
     MakeToneFile(wav, {"-r", "8000", "-c", "1", "-b", "16"}, 0.1);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "audiofiles/mp3_frame_header.h"
+#include "require_tools.h"
 #include "support/audio_fixtures.h"
+#include "require_tools.h"
 
 using namespace tlv_test;
 
@@ -62,7 +64,7 @@ TEST(Mp3FrameHeader, GenreNames)
 
 TEST(Mp3FrameHeader, TagAndDurationFromLameFile)
 {
-    if (!HaveTools({"sox", "lame"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox", "lame");
     TempDir dir;
     const std::string wav = dir.File("in.wav"), mp3 = dir.File("in.mp3"), plain = dir.File("plain.mp3");
     MakeToneFile(wav, {"-r", "44100", "-c", "2", "-b", "16"}, 4.0);

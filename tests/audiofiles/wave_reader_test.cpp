@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "require_tools.h"
 #include "support/audio_fixtures.h"
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/compressed_readers.h"
 #include "scripted_user_interface.h"
 #include "support/wav_builder.h"
+#include "require_tools.h"
 
 using namespace tlv_test;
 
@@ -14,7 +16,7 @@ namespace {
 
 TEST(WaveReader, DecodesLikeSox)
 {
-    if (!HaveTools({"sox"})) GTEST_SKIP();
+    TLV_NEED_TOOLS("sox");
     struct Case {
         std::vector<std::string> format;
         int32_t bits;

@@ -117,12 +117,7 @@ std::unique_ptr<TDSPFilter> Build(const FilterKind& kind, int32_t rate, float cu
 
 std::vector<float> Noise(size_t n, float amplitude, unsigned seed = 7)
 {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-amplitude, amplitude);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = d(gen);
-    return v;
+    return dsp_test::UniformNoise(n, amplitude, seed);
 }
 
 bool AllFinite(const std::vector<float>& v)

@@ -17,6 +17,7 @@
 #include "dsp/filter_state_variable.h"
 #include "support/dsp_test_support.h"
 #include "test_files.h"
+#include "require_tools.h"
 
 namespace {
 
@@ -67,10 +68,10 @@ Poly BiquadA(const TButterworthRecord& r) { return {1.0, r.b1, r.b2}; }
 
 TEST(FilterScipy, LinearFamiliesMatchLfilterOnTheirCoefficients)
 {
-    if (!tlv_test::HaveProgram(tlv_test::kSystemPython)) GTEST_SKIP() << "no system Python";
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
     std::string probe;
-    if (tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import scipy.signal"}, &probe) != 0)
-        GTEST_SKIP() << "scipy is not installed";
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import scipy.signal"}, &probe) == 0,
+             "scipy for the system Python");
 
     std::mt19937 gen(11);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);

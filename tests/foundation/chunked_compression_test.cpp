@@ -5,7 +5,9 @@
 
 #include "foundation/stream_helpers.h"
 #include "foundation/system_utils.h"
+#include "require_tools.h"
 #include "test_files.h"
+#include "require_tools.h"
 
 namespace {
 
@@ -42,11 +44,13 @@ std::vector<uint32_t> ChunkLengths(const Bytes& container)
     return lengths;
 }
 
-bool Decompress(const Bytes& container, Bytes& out)
+constexpr int64_t kBound = 1 << 20;
+
+bool Decompress(const Bytes& container, Bytes& out, int64_t maxOutput = kBound)
 {
     TMemoryStream src(container);
     TMemoryStream dst;
-    const bool ok = DecompressChunks(&src, &dst);
+    const bool ok = DecompressChunks(&src, &dst, maxOutput);
     out = dst.Bytes();
     return ok;
 }
@@ -74,7 +78,7 @@ TEST(ChunkedCompression, WritesAtTheDestinationPositionAndEndsThere)
     EXPECT_EQ(dst.Position(), dst.Size());
     dst.SetPosition(2);
     TMemoryStream out;
-    ASSERT_TRUE(DecompressChunks(&dst, &out));
+    ASSERT_TRUE(DecompressChunks(&dst, &out, kBound));
     EXPECT_EQ(out.Bytes(), Sample(1000));
     EXPECT_EQ(dst.Bytes()[0], 0xAB);
 }
@@ -93,7 +97,7 @@ TEST(ChunkedCompression, MissingStreamsFail)
 {
     TMemoryStream m;
     EXPECT_FALSE(CompressInChunks(nullptr, &m));
-    EXPECT_FALSE(DecompressChunks(&m, nullptr));
+    EXPECT_FALSE(DecompressChunks(&m, nullptr, kBound));
 }
 
 TEST(ChunkedCompression, DamagedContainersFailWithoutCrashing)
@@ -143,9 +147,40 @@ TEST(ChunkedCompression, DamagedContainersFailWithoutCrashing)
     }
 }
 
+TEST(ChunkedCompression, OutputBeyondTheCallersBoundFailsBeforeItIsWritten)
+{
+    // Pieces of zeros shrink about a thousandfold: 2000 of them claim 131 MB in 170 KB.
+    const Bytes zeros(kCompressionPieceSize, 0);
+    uLongf len = compressBound(uLong(zeros.size()));
+    Bytes packed(len);
+    ASSERT_EQ(compress2(packed.data(), &len, zeros.data(), uLong(zeros.size()), 9), Z_OK);
+    auto bomb = [&](int pieces) {
+        TMemoryStream m;
+        WriteUInt32(m, uint32_t(pieces * (4 + len)));
+        for (int i = 0; i < pieces; ++i) {
+            WriteUInt32(m, uint32_t(len));
+            m.WriteBuffer(packed.data(), int64_t(len));
+        }
+        return m.Bytes();
+    };
+    const Bytes big = bomb(2000);
+    ASSERT_LT(big.size(), 200000u);
+    TMemoryStream src(big);
+    TMemoryStream dst;
+    EXPECT_FALSE(DecompressChunks(&src, &dst, kBound));
+    EXPECT_LE(dst.Size(), kBound);
+
+    // Exactly at the bound is still accepted; one byte less is not.
+    const int64_t sixteen = 16 * int64_t(kCompressionPieceSize);
+    Bytes out;
+    EXPECT_TRUE(Decompress(bomb(16), out, sixteen));
+    EXPECT_EQ(int64_t(out.size()), sixteen);
+    EXPECT_FALSE(Decompress(bomb(16), out, sixteen - 1));
+}
+
 TEST(ChunkedCompression, IndependentZlibReadsOurContainerAndWeReadItsContainer)
 {
-    if (!tlv_test::HaveProgram(tlv_test::kSystemPython)) GTEST_SKIP() << "no system Python";
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
     tlv_test::TempDir dir;
     const std::string script = tlv_test::SourcePath("tests/foundation/zlib_container.py");
     const Bytes input = Sample(65536 * 2 + 999);

@@ -7,6 +7,7 @@
 #include "platform/ini_file.h"
 #include "platform/path_lookup.h"
 #include "test_files.h"
+#include "require_tools.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST_F(AssociationsTest, EnabledTypesAppearAndDisappearWithTheSettings)
     EXPECT_FALSE(plat::FileExists(plat::DesktopEntryFile("mirelmiddoc")));
 
     // The system's own type database sees our types.
-    if (tlv_test::HaveProgram("update-mime-database")) {
+    if (tlv_test::CanCheckWith({"update-mime-database"})) {
         EXPECT_NE(tlv_test::ReadFileText(home.File("data/mime/globs2")).find("application/x-tolvane-cmc:*.cmc"),
                   std::string::npos);
     }

@@ -59,13 +59,37 @@ TEST_F(InstrFileTest, LoadedAndSavedUnchangedWithItsLineEndings)
     for (const std::string eol : {"\r\n", "\n"}) {
         SCOPED_TRACE(eol == "\n" ? "LF" : "CRLF");
         std::string text;
-        for (const std::string& l : ins.Lines()) text += l + eol;
+        for (const std::string& l : ins.Lines())
+            text += l + eol;
         text += "; hand-written note" + eol + "[odd]"; // and no final line ending
         tlv_test::WriteFileText(path, text);
         TInstrFile again;
         ASSERT_TRUE(again.LoadFromFile(path));
         ASSERT_TRUE(again.SaveToFile(dir.File("copy.Ins")));
         EXPECT_EQ(tlv_test::ReadFileText(dir.File("copy.Ins")), text);
+    }
+}
+
+TEST_F(InstrFileTest, FileWithoutFinalLineEndRoundTripsAfterGeneralMidiWasAdded)
+{
+    // Hand-written files whose last line has no line end; each gets General Midi entries added.
+    const std::string cases[] = {
+        ".Patch Names\r\n\r\n.Instrument Definitions",
+        ".Patch Names\n\n.Note Names\n\n.Instrument Definitions\n\n[Synth]",
+        ".Instrument Definitions\r\n\r\n[Synth]\r\nPatch[*]=General Midi",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        tlv_test::WriteFileText(path, text);
+        TInstrFile first;
+        ASSERT_TRUE(first.LoadFromFile(path));
+        ASSERT_TRUE(first.SaveToFile(path));
+        const std::string saved = tlv_test::ReadFileText(path);
+        TInstrFile again;
+        ASSERT_TRUE(again.LoadFromFile(path));
+        EXPECT_EQ(again.Lines(), first.Lines());
+        ASSERT_TRUE(again.SaveToFile(dir.File("copy.Ins")));
+        EXPECT_EQ(tlv_test::ReadFileText(dir.File("copy.Ins")), saved);
     }
 }
 
@@ -110,8 +134,8 @@ TEST_F(InstrFileTest, NoteNameListFallsBackThroughTheWildcards)
         const char* expected;
     };
     const Case cases[] = {
-        {"0", "5", true, "B"},      {"1", "5", true, "A"},  {"0", "5", false, ""},
-        {"1", "5", false, ""},      {"0 - Bank", "5", true, "B"}, {"ALL - X", "3", true, "A"},
+        {"0", "5", true, "B"}, {"1", "5", true, "A"},        {"0", "5", false, ""},
+        {"1", "5", false, ""}, {"0 - Bank", "5", true, "B"}, {"ALL - X", "3", true, "A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bank) + "/" + c.patch);
@@ -154,8 +178,8 @@ TEST_F(InstrFileTest, ValueLinesAndPatchLinesKeepTheirOrder)
     ins.SetNoteNameList("Synth", "1", "4", "K14");
     ins.SetNoteNameList("Synth", "2", "1", "K21b");
     const std::vector<std::string> expected = {
-        "[Synth]",      "BankSelMethod=1", "Control=C",     "NRPN=N",       "Patch[2]=Deux",  "Patch[5]=Five",
-        "Patch[*]=Main", "Patch[9]=Nine",  "Key[*,*]=Kall", "Key[1,4]=K14", "Key[2,1]=K21b",
+        "[Synth]",       "BankSelMethod=1", "Control=C",     "NRPN=N",       "Patch[2]=Deux", "Patch[5]=Five",
+        "Patch[*]=Main", "Patch[9]=Nine",   "Key[*,*]=Kall", "Key[1,4]=K14", "Key[2,1]=K21b",
     };
     const std::vector<std::string> tail(ins.Lines().end() - std::ptrdiff_t(expected.size()), ins.Lines().end());
     EXPECT_EQ(tail, expected);
@@ -182,7 +206,8 @@ TEST_F(InstrFileTest, RenamingAndCopyingLeaveEveryOtherLineAlone)
     auto after = ins.Lines();
     ASSERT_EQ(after.size(), before.size());
     size_t differ = 0;
-    for (size_t i = 0; i < after.size(); ++i) differ += after[i] != before[i];
+    for (size_t i = 0; i < after.size(); ++i)
+        differ += after[i] != before[i];
     EXPECT_EQ(differ, 1u);
     EXPECT_EQ(ins.FindInstrument("Synth"), -1);
 

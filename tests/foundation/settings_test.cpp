@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "foundation/settings.h"
+#include "save_watch.h"
 #include "test_files.h"
 
 namespace {
@@ -21,34 +22,89 @@ struct KeyDefault {
     const char* text;
 };
 constexpr KeyDefault kDefaults[] = {
-    {"SEQ", "CTRLPRECISION", "4"}, {"SEQ", "TEMPOPRECISION", "4"}, {"SEQ", "XZoomValue", "2"},
-    {"SEQ", "YZoomValue", "11"}, {"SEQ", "CtrlXZoomValue", "2"}, {"SEQ", "CtrlYZoomValue", "11"},
-    {"SEQ", "TempoXZoomValue", "2"}, {"SEQ", "TempoYZoomValue", "3"}, {"SEQ", "WaveXZoomValue", "1"},
-    {"SEQ", "WaveYZoomValue", "1"}, {"SEQ", "NSScrollBy", "4"}, {"SEQ", "CtrlScrollBy", "4"},
-    {"SEQ", "TempoScrollBy", "4"}, {"SEQ", "Autosave", "0"}, {"SEQ", "AutoSaveTime", "7"},
-    {"SEQ", "AutoSavePowerSafe", "0"}, {"SEQ", "NumUndos", "50"}, {"SEQ", "TrackHeights", "18"},
-    {"SEQ", "BarWidths", "18"}, {"SEQ", "RememberEditParams", "1"}, {"SEQ", "xmidiadjust", "0"},
-    {"SEQ", "xClearSynthOnNewSong", "1"}, {"SEQ", "xClearWTOnNewSong", "1"}, {"SEQ", "xAlternateParamFonts", "0"},
-    {"SEQ", "xAutoSavePrompt", "1"}, {"CPU", "cpuDlgUpdatePeriod", "250"}, {"CPU", "cpuKnownSpeed", "1000"},
-    {"CPU", "cpuUseKnownSpeed", "0"}, {"CPU", "cpuRunTimedTest", "0"}, {"CPU", "CPUOverloadRatio", "1500"},
-    {"CPU", "MaxCPUOverloadedTime", "1000"}, {"CPU", "CPUOverloadPercent", "90"}, {"CPU", "CPUGuardEnabled", "1"},
-    {"CPU", "CPUOverloadsBeforeArming", "20"}, {"FPU", "xNoErrMsg", "0"}, {"FPU", "xNoFPUException", "1"},
-    {"GDI", "AllowDoubleBuffering", "1"}, {"GDI", "xAllowFade", "1"}, {"GDI", "xFadeDirection", "0"},
-    {"GDI", "xFadeNotes", "0"}, {"GDI", "xFadeNotesDirection", "0"}, {"GDI", "xDrawNotesBorder", "1"},
-    {"SCD", "GridSize", "4"}, {"SCD", "fKeepSCDOnTop", "1"}, {"SCD", "IOSIZE", "8"},
-    {"SCD", "SCDUSEWINDOWSCOLORS", "0"}, {"APP", "xTonekeepQuickBar", "1"}, {"APP", "SHOWHINTS", "1"},
-    {"APP", "fForceDirs", "1"}, {"APP", "xSuspendOnLoad", "1"}, {"VST", "SCANVSTDLLS", "0"},
-    {"VOICES", "fxOverrideVoiceCount", "-1"}, {"ASSOCIATE", "xATCMC", "1"}, {"ASSOCIATE", "xATCMW", "1"},
-    {"ASSOCIATE", "xATWBF", "1"}, {"ASSOCIATE", "xATSCD", "1"}, {"ASSOCIATE", "xATWAV", "0"},
-    {"ASSOCIATE", "xATOTHER", "0"}, {"ASSOCIATE", "xATMID", "0"}, {"ASSOCIATE", "xATMP3", "0"},
-    {"ASSOCIATE", "xATOGG", "0"}, {"ASSOCIATE", "xATAIFF", "0"}, {"ASSOCIATE", "xATAU", "0"},
-    {"ASSOCIATE", "xATSF2", "0"}, {"WINDOW", "MDIMainWindows", "1"}, {"DEBUG", "DEBUGLOG", "0"},
-    {"SCDCOLORS", "BKGND", "0"}, {"SCDCOLORS", "FGND", "12632256"}, {"SCDCOLORS", "WIRE", "16777215"},
-    {"SCDCOLORS", "FBKWIRE", "255"}, {"SCDCOLORS", "CRITICALWIRE", "65535"}, {"SCDCOLORS", "LIVEWIRE", "16777215"},
-    {"SCDCOLORS", "SELECTED", "128"}, {"SCDCOLORS", "UNSELECTED", "8421504"},
-    {"SCDCOLORS", "SELECTEDTEXT", "16777215"}, {"SCDCOLORS", "UNSELECTEDTEXT", "16777215"}, {"SCDCOLORS", "IO", "0"},
-    {"SCDFONT", "NAME", "Arial"}, {"SCDFONT", "COLOR", "0"}, {"SCDFONT", "SIZE", "8"}, {"SCDFONT", "STYLE", "0"},
-    {"AUDIOX", "AudioBlockSize", "1"}, {"XDIALOGS", "ChooseVstLeft", "-10000"},
+    {"SEQ", "CTRLPRECISION", "4"},
+    {"SEQ", "TEMPOPRECISION", "4"},
+    {"SEQ", "XZoomValue", "2"},
+    {"SEQ", "YZoomValue", "11"},
+    {"SEQ", "CtrlXZoomValue", "2"},
+    {"SEQ", "CtrlYZoomValue", "11"},
+    {"SEQ", "TempoXZoomValue", "2"},
+    {"SEQ", "TempoYZoomValue", "3"},
+    {"SEQ", "WaveXZoomValue", "1"},
+    {"SEQ", "WaveYZoomValue", "1"},
+    {"SEQ", "NSScrollBy", "4"},
+    {"SEQ", "CtrlScrollBy", "4"},
+    {"SEQ", "TempoScrollBy", "4"},
+    {"SEQ", "Autosave", "0"},
+    {"SEQ", "AutoSaveTime", "7"},
+    {"SEQ", "AutoSavePowerSafe", "0"},
+    {"SEQ", "NumUndos", "50"},
+    {"SEQ", "TrackHeights", "18"},
+    {"SEQ", "BarWidths", "18"},
+    {"SEQ", "RememberEditParams", "1"},
+    {"SEQ", "xmidiadjust", "0"},
+    {"SEQ", "xClearSynthOnNewSong", "1"},
+    {"SEQ", "xClearWTOnNewSong", "1"},
+    {"SEQ", "xAlternateParamFonts", "0"},
+    {"SEQ", "xAutoSavePrompt", "1"},
+    {"CPU", "cpuDlgUpdatePeriod", "250"},
+    {"CPU", "cpuKnownSpeed", "1000"},
+    {"CPU", "cpuUseKnownSpeed", "0"},
+    {"CPU", "cpuRunTimedTest", "0"},
+    {"CPU", "CPUOverloadRatio", "1500"},
+    {"CPU", "MaxCPUOverloadedTime", "1000"},
+    {"CPU", "CPUOverloadPercent", "90"},
+    {"CPU", "CPUGuardEnabled", "1"},
+    {"CPU", "CPUOverloadsBeforeArming", "20"},
+    {"FPU", "xNoErrMsg", "0"},
+    {"FPU", "xNoFPUException", "1"},
+    {"GDI", "AllowDoubleBuffering", "1"},
+    {"GDI", "xAllowFade", "1"},
+    {"GDI", "xFadeDirection", "0"},
+    {"GDI", "xFadeNotes", "0"},
+    {"GDI", "xFadeNotesDirection", "0"},
+    {"GDI", "xDrawNotesBorder", "1"},
+    {"SCD", "GridSize", "4"},
+    {"SCD", "fKeepSCDOnTop", "1"},
+    {"SCD", "IOSIZE", "8"},
+    {"SCD", "SCDUSEWINDOWSCOLORS", "0"},
+    {"APP", "xTonekeepQuickBar", "1"},
+    {"APP", "SHOWHINTS", "1"},
+    {"APP", "fForceDirs", "1"},
+    {"APP", "xSuspendOnLoad", "1"},
+    {"VST", "SCANVSTDLLS", "0"},
+    {"VOICES", "fxOverrideVoiceCount", "-1"},
+    {"ASSOCIATE", "xATCMC", "1"},
+    {"ASSOCIATE", "xATCMW", "1"},
+    {"ASSOCIATE", "xATWBF", "1"},
+    {"ASSOCIATE", "xATSCD", "1"},
+    {"ASSOCIATE", "xATWAV", "0"},
+    {"ASSOCIATE", "xATOTHER", "0"},
+    {"ASSOCIATE", "xATMID", "0"},
+    {"ASSOCIATE", "xATMP3", "0"},
+    {"ASSOCIATE", "xATOGG", "0"},
+    {"ASSOCIATE", "xATAIFF", "0"},
+    {"ASSOCIATE", "xATAU", "0"},
+    {"ASSOCIATE", "xATSF2", "0"},
+    {"WINDOW", "MDIMainWindows", "1"},
+    {"DEBUG", "DEBUGLOG", "0"},
+    {"SCDCOLORS", "BKGND", "0"},
+    {"SCDCOLORS", "FGND", "12632256"},
+    {"SCDCOLORS", "WIRE", "16777215"},
+    {"SCDCOLORS", "FBKWIRE", "255"},
+    {"SCDCOLORS", "CRITICALWIRE", "65535"},
+    {"SCDCOLORS", "LIVEWIRE", "16777215"},
+    {"SCDCOLORS", "SELECTED", "128"},
+    {"SCDCOLORS", "UNSELECTED", "8421504"},
+    {"SCDCOLORS", "SELECTEDTEXT", "16777215"},
+    {"SCDCOLORS", "UNSELECTEDTEXT", "16777215"},
+    {"SCDCOLORS", "IO", "0"},
+    {"SCDFONT", "NAME", "Arial"},
+    {"SCDFONT", "COLOR", "0"},
+    {"SCDFONT", "SIZE", "8"},
+    {"SCDFONT", "STYLE", "0"},
+    {"AUDIOX", "AudioBlockSize", "1"},
+    {"XDIALOGS", "ChooseVstLeft", "-10000"},
     {"XDIALOGS", "ChooseVstTop", "-10000"},
 };
 
@@ -172,6 +228,51 @@ TEST_F(SettingsTest, OtherFilesReadAndWriteOneInteger)
     EXPECT_EQ(IniFileReadInt(other, "A", "B", 3), 3);
     EXPECT_TRUE(IniFileWriteInt(other, "A", "B", 12));
     EXPECT_EQ(IniFileReadInt(other, "a", "b", 3), 12);
+}
+
+TEST_F(SettingsTest, EachSaveWritesTheFileOnceOrLeavesItAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool (*save)();
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"settings", [] { return plat::SaveSettings(plat::MirelSettings{}); }, "SEQ", "XZoomValue", "2"},
+        {"default paths",
+         [] {
+             plat::MirelSettings s;
+             plat::WriteDefaultPaths(s, "/data/q/");
+             return true;
+         },
+         "PATHS", "WAVEPATH", "/data/q/Waves"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tlv_test::WriteFileText(path, "[KEEP]\nA=1\n");
+        {
+            tlv_test::SaveWatch broken;
+            broken.BreakAfterTemporary(path);
+            c.save();
+            EXPECT_EQ(broken.Saves(path), 1);
+            EXPECT_EQ(tlv_test::ReadFileText(path), "[KEEP]\nA=1\n");
+        }
+        tlv_test::SaveWatch watch;
+        EXPECT_TRUE(c.save());
+        EXPECT_EQ(watch.Saves(path), 1);
+        const plat::IniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("KEEP", "A", 0), 1);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, ""), c.value);
+    }
+}
+
+TEST_F(SettingsTest, AFailedSettingsSaveReportsFailure)
+{
+    tlv_test::SaveWatch watch;
+    watch.BreakAfterTemporary(path);
+    EXPECT_FALSE(plat::SaveSettings(plat::MirelSettings{}));
 }
 
 } // namespace

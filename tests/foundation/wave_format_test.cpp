@@ -7,7 +7,9 @@
 #include "foundation/streams.h"
 #include "foundation/wave_format.h"
 #include "scripted_user_interface.h"
+#include "require_tools.h"
 #include "test_files.h"
+#include "require_tools.h"
 
 namespace {
 
@@ -135,7 +137,7 @@ TEST(WaveFormat, ChannelsAndResampling)
 // Writes a 16-bit file with sox and converts it; sox reads the result.
 TEST(WaveFormat, ConvertWaveFileAgreesWithSox)
 {
-    if (!tlv_test::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    TLV_NEED_TOOLS("sox");
     tlv_test::TempDir dir;
     const std::string src = dir.File("src.wav"), dst = dir.File("dst.wav");
     ASSERT_EQ(tlv_test::RunProgram({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", src, "synth", "0.5", "sine",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ini_file.h"
+#include "save_watch.h"
 #include "test_files.h"
 
 namespace {
@@ -42,9 +43,8 @@ TEST_F(IniFileTest, IntegerTextForms)
         int32_t expected;
     };
     const Case cases[] = {
-        {"12", 12},      {"-5", -5},     {"0x1F", 31},   {"0X10", 16},    {"$ff", 255},         {"0x", 99},
-        {"12abc", 99},   {"abc", 99},    {"", 99},       {" 7", 7},       {"$FFFFFFFF", -1},    {"3000000000", 99},
-        {"+8", 8},       {"1.5", 99},
+        {"12", 12},  {"-5", -5}, {"0x1F", 31}, {"0X10", 16},      {"$ff", 255},       {"0x", 99}, {"12abc", 99},
+        {"abc", 99}, {"", 99},   {" 7", 7},    {"$FFFFFFFF", -1}, {"3000000000", 99}, {"+8", 8},  {"1.5", 99},
     };
     IniFile ini(path);
     for (const Case& c : cases) {
@@ -98,6 +98,54 @@ TEST_F(IniFileTest, AFailedWriteReportsFailureAndKeepsTheFile)
     IniFile ini(dir.File("missing-folder/settings.ini"));
     EXPECT_FALSE(ini.WriteString("A", "B", "C"));
     EXPECT_EQ(ini.ReadString("A", "B", "none"), "none");
+}
+
+TEST_F(IniFileTest, ABatchWritesTheFileOnceWhenTheOutermostScopeEnds)
+{
+    tlv_test::WriteFileText(path, "[A]\nOld=1\n");
+    IniFile ini(path);
+    tlv_test::SaveWatch watch;
+    {
+        IniFile::Batch outer(ini);
+        ASSERT_TRUE(ini.WriteInteger("A", "One", 1));
+        {
+            IniFile::Batch inner(ini);
+            ASSERT_TRUE(ini.WriteString("B", "Two", "2"));
+            ASSERT_TRUE(ini.DeleteKey("A", "Old"));
+        }
+        ASSERT_TRUE(ini.EraseSection("B"));
+        ASSERT_TRUE(ini.WriteBool("C", "Three", true));
+        EXPECT_EQ(ini.ReadInteger("a", "one", 0), 1) << "reads see what is pending";
+        EXPECT_EQ(tlv_test::ReadFileText(path), "[A]\nOld=1\n");
+        EXPECT_EQ(watch.Saves(path), 0);
+        EXPECT_TRUE(outer.End());
+        EXPECT_EQ(watch.Saves(path), 1);
+        EXPECT_TRUE(outer.End()) << "a second end does nothing";
+    }
+    EXPECT_EQ(watch.Saves(path), 1);
+    EXPECT_EQ(tlv_test::ReadFileText(path), "[A]\nOne=1\n\n[C]\nThree=1\n");
+    IniFile::Batch unchanged(ini);
+    EXPECT_TRUE(unchanged.End());
+    EXPECT_EQ(watch.Saves(path), 1) << "a batch without changes writes nothing";
+}
+
+TEST_F(IniFileTest, AnInterruptedSaveKeepsThePreviousFileAndDropsTheChanges)
+{
+    const std::string before = "; kept\r\n[A]\r\nK=1\r\n";
+    tlv_test::WriteFileText(path, before);
+    IniFile ini(path);
+    tlv_test::SaveWatch watch;
+    watch.BreakAfterTemporary(path);
+    EXPECT_FALSE(ini.WriteInteger("A", "K", 2));
+    {
+        IniFile::Batch batch(ini);
+        ASSERT_TRUE(ini.WriteInteger("A", "K", 3));
+        ASSERT_TRUE(ini.WriteInteger("A", "L", 4));
+        EXPECT_FALSE(batch.End());
+    }
+    EXPECT_EQ(tlv_test::ReadFileText(path), before);
+    EXPECT_EQ(ini.ReadInteger("A", "K", 0), 1);
+    EXPECT_FALSE(ini.ValueExists("A", "L"));
 }
 
 } // namespace

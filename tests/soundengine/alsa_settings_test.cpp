@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "save_watch.h"
 #include "soundengine/alsa_drivers.h"
 #include "support/engine_fixture.h"
 
@@ -67,6 +68,18 @@ TEST_F(AlsaListTest, SettingsRoundTripAndRecogniseTheDevices)
     driver_->SaveSettings();
     WriteSetting("DIRECTSOUND_INPUT", "DEV001_DRIVER_VER", 7);
     EXPECT_FALSE(driver_->DevicesUnchanged());
+}
+
+TEST_F(AlsaListTest, EachListSavesTheSettingsFileOnce)
+{
+    driver_->LoadSettings();
+    tlv_test::SaveWatch watch;
+    Out().SaveSettings();
+    EXPECT_EQ(watch.Saves(SettingsFile()), 1);
+    const plat::IniFile ini(SettingsFile());
+    EXPECT_EQ(ini.ReadInteger("DIRECTSOUND_OUTPUT", "DEVICECOUNT", 0), 3);
+    EXPECT_EQ(ini.ReadString("DIRECTSOUND_OUTPUT", "DEV002_NAME", ""), "third");
+    EXPECT_EQ(ini.ReadInteger("DIRECTSOUND_OUTPUT", "TIMER_RESOLUTION", 0), 3);
 }
 
 TEST_F(AlsaListTest, SectionsHoldTheirKeysAndDefaults)

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "save_watch.h"
 #include "soundengine/engine_client_calls.h"
+#include "soundengine/sound_engine.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -34,6 +36,29 @@ TEST_F(EngineTest, FirstStartWritesEveryKeyWithItsDefault)
         SCOPED_TRACE(c.key);
         EXPECT_EQ(ini.ReadString(c.section, c.key, "missing"), c.value);
     }
+}
+
+TEST_F(EngineTest, TheEngineAndMidiSettingsSaveTheFileOnceEach)
+{
+    Attach();
+    ASSERT_NE(SoundEngine, nullptr);
+    tlv_test::SaveWatch watch;
+    SoundEngine->SaveSettings();
+    EXPECT_EQ(watch.Saves(SettingsFile()), 1);
+    EXPECT_EQ(plat::IniFile(SettingsFile()).ReadString("VERSION", "VERSION", "missing"), "3.01");
+    Detach();
+}
+
+TEST(EngineMessage, MadeWithoutUserDataAndCleared)
+{
+    TSoundEngineMessage msg;
+    MakeEngineMessage(nullptr, 7, 1, 2, 3, msg);
+    EXPECT_EQ(msg.Code, 7);
+    EXPECT_EQ(msg.Value1, 1);
+    EXPECT_EQ(msg.Value3, 3);
+    EXPECT_EQ(msg.UserData, nullptr);
+    ClearEngineMessage(msg);
+    EXPECT_EQ(msg.Code, 0);
 }
 
 TEST_F(EngineTest, StoredDriverIndexAboveTwoReadsAsOne)

@@ -75,7 +75,6 @@ public:
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
-    bool Installed() const { return !Program().empty(); }
     bool Ready() const { return ready_; }
     const std::string& Name() const { return name_; }
 

@@ -28,13 +28,23 @@ inline std::string MissingTools(const std::vector<std::string>& names)
     return missing;
 }
 
+// For one check inside a larger test: true when every named program is on PATH. Otherwise
+// the check is left out, and the test fails naming the programs when tools are required.
+inline bool CanCheckWith(const std::vector<std::string>& names)
+{
+    const std::string missing = MissingTools(names);
+    if (missing.empty()) return true;
+    if (ToolsRequired()) ADD_FAILURE() << "missing tool: " << missing;
+    return false;
+}
+
 } // namespace tlv_test
 
 // Skips the test when `available` is false, or fails it naming `what` when tools are required.
-#define TLV_NEED(available, what)                                                                                     \
+#define TLV_NEED(available, what)                                                                                      \
     do {                                                                                                               \
         if (!(available)) {                                                                                            \
-            if (::tlv_test::ToolsRequired()) FAIL() << "missing tool: " << (what);                                    \
+            if (::tlv_test::ToolsRequired()) FAIL() << "missing tool: " << (what);                                     \
             GTEST_SKIP() << "missing tool: " << (what);                                                                \
         }                                                                                                              \
     } while (0)
@@ -42,6 +52,6 @@ inline std::string MissingTools(const std::vector<std::string>& names)
 // Needs every named program on PATH.
 #define TLV_NEED_TOOLS(...)                                                                                            \
     do {                                                                                                               \
-        const std::string tlv_missing_tools_ = ::tlv_test::MissingTools({__VA_ARGS__});                               \
+        const std::string tlv_missing_tools_ = ::tlv_test::MissingTools({__VA_ARGS__});                                \
         TLV_NEED(tlv_missing_tools_.empty(), tlv_missing_tools_);                                                      \
     } while (0)

@@ -63,6 +63,17 @@ TEST(KitLook, ResettingRestoresStartUpValues)
     EXPECT_EQ(KitLook().PanelFont.Size, 9);
 }
 
+TEST(KitLook, EachButtonThemeTakesItsGroup)
+{
+    const TKitLook look;
+    const std::pair<TQBTheme, const TButtonLook*> cases[] = {
+        {qbtDefault, &look.Button},  {qbtButton1, &look.Button},        {qbtButton2, &look.Button2},
+        {qbtButton3, &look.Button3}, {qbtToolButton, &look.ToolButton},
+    };
+    for (const auto& [theme, group] : cases)
+        EXPECT_EQ(&look.ButtonLook(theme), group) << int(theme);
+}
+
 TEST(KitLook, BorderShadeScalesTheBaseColourElseTakesTheFixedPair)
 {
     TColor light = 0, dark = 0;

@@ -1,7 +1,5 @@
 #include "widgets/ui/control_registry.h"
 
-#include <algorithm>
-
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -22,15 +20,15 @@ void TQGlobalControls::AddControl(KitControl* control)
 {
     std::lock_guard lock(lock_);
     auto& bucket = buckets_[BucketOf(control)];
-    if (!bucket) bucket = std::make_unique<TQGList>();
+    if (!bucket) bucket = hui::TFastList::Create<TQGList>();
     if (bucket->Holes) {
-        auto hole = std::find(bucket->Items.begin(), bucket->Items.end(), nullptr);
-        if (hole != bucket->Items.end()) {
-            *hole = control;
+        const int32_t hole = bucket->Find(nullptr);
+        if (hole >= 0) {
+            bucket->Put(hole, control);
             return;
         }
     }
-    bucket->Items.push_back(control);
+    bucket->Append(control);
     bucket->Holes = false;
 }
 
@@ -39,9 +37,9 @@ void TQGlobalControls::RemoveControl(KitControl* control)
     std::lock_guard lock(lock_);
     auto& bucket = buckets_[BucketOf(control)];
     if (!bucket || !control) return;
-    auto it = std::find(bucket->Items.begin(), bucket->Items.end(), control);
-    if (it == bucket->Items.end()) return;
-    *it = nullptr;
+    const int32_t index = bucket->Find(control);
+    if (index < 0) return;
+    bucket->Put(index, nullptr);
     bucket->Holes = true;
 }
 

@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
+
+#include "foundation/lists.h"
 
 class KitControl;
 
 // One bucket of the registry. It never shrinks: a removed control leaves a nil entry that
 // the next add of that bucket reuses.
-struct TQGList {
-    std::vector<KitControl*> Items;
+class TQGList : public hui::TFastList {
+public:
+    KitControl* Control(int32_t index) const { return static_cast<KitControl*>(Get(index)); }
     bool Holes = false;
 };
 
@@ -37,8 +39,8 @@ public:
     {
         std::lock_guard lock(lock_);
         for (int32_t b = 0; b < kBucketCount; ++b)
-            for (size_t i = 0; buckets_[b] && i < buckets_[b]->Items.size(); ++i)
-                if (KitControl* c = buckets_[b]->Items[i]) fn(*c);
+            for (int32_t i = 0; buckets_[b] && i < buckets_[b]->Count(); ++i)
+                if (KitControl* c = buckets_[b]->Control(i)) fn(*c);
     }
 
 private:

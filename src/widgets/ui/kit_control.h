@@ -5,6 +5,7 @@
 #include <QtCore/Qt>
 
 class QWidget;
+struct FontSpec;
 
 // What every kit control and kit form adds to its QWidget: the Tag, the ForceDefaults
 // switch with its re-dress from the kit look, the hover notifications and the dialog keys.
@@ -45,6 +46,9 @@ public:
     // (virtual-key code, modifiers); true when the control acted on it.
     virtual bool DialogKey(int32_t vk, Qt::KeyboardModifiers modifiers) { return false; }
 
+    // The font a container hands to the children that take their parent's font; nullptr
+    // for controls that are no such container.
+    virtual const FontSpec* ContainerFont() const { return nullptr; }
     // Visible, enabled and able to take the focus.
     bool CanFocus() const;
 

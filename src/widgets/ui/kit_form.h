@@ -20,7 +20,7 @@ namespace plat {
 class WindowInputBlock;
 }
 
-// The program's window: a dialog with VCL modal results. ShowModal runs it modally and
+// The program's window: a dialog with the kit's modal results. ShowModal runs it modally and
 // returns its result; setting a non-zero ModalResult closes it with that result; the close
 // box gives mrCancel. Enter and Escape are offered to the form's kit controls (a Default or
 // Cancel button acts on them); Escape without such a control does nothing.

@@ -191,15 +191,7 @@ void TQuickButton::SetAutoSize(bool on)
     update();
 }
 
-void TQuickButton::ApplyDefaults()
-{
-    const TKitLook& look = KitLook();
-    const TButtonLook& group = theme_ == qbtButton2      ? look.Button2
-                               : theme_ == qbtButton3    ? look.Button3
-                               : theme_ == qbtToolButton ? look.ToolButton
-                                                         : look.Button;
-    TakeLook(group, overrideForce_);
-}
+void TQuickButton::ApplyDefaults() { TakeLook(KitLook().ButtonLook(theme_), overrideForce_); }
 
 void TQuickButton::AdjustSize()
 {

@@ -7,13 +7,11 @@
 
 #include "platform/canvas.h"
 #include "platform/dialog_types.h"
+#include "widgets/kit_enums.h"
 #include "widgets/kit_look.h"
 #include "widgets/ui/kit_control.h"
 
 class QShortcut;
-
-enum TQBTheme : uint8_t { qbtDefault, qbtButton1, qbtButton2, qbtButton3, qbtToolButton };
-enum TOverrideForce : uint8_t { ovNone, ovMode1, ovModeHoverColor };
 
 namespace plat {
 

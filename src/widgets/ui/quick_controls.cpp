@@ -7,6 +7,8 @@
 #include "widgets/drawing.h"
 #include "widgets/kit_look.h"
 #include "widgets/ui/kit_form.h"
+#include "widgets/ui/kit_paint.h"
+#include "widgets/ui/quick_panel.h"
 
 namespace {
 

@@ -13,10 +13,8 @@
 #include "platform/canvas.h"
 #include "widgets/ui/key_safe_edit.h"
 #include "widgets/ui/kit_control.h"
-#include "widgets/ui/quick_panel.h"
+#include "widgets/kit_enums.h"
 #include "widgets/ui/themed_track_bar.h"
-
-enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
 
 // A painted text that takes no focus. Disabled, it shows its text twice, grey on grey.
 class TQuickLabel : public QWidget, public KitControl {

@@ -4,64 +4,15 @@
 
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QRadioButton>
-#include <QtWidgets/QScrollArea>
 
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_strings.h"
 #include "widgets/drawing.h"
 #include "widgets/kit_look.h"
-#include "widgets/ui/kit_form.h"
-
-namespace plat {
-
-void ApplyKitFont(QWidget& widget, const FontSpec& font)
-{
-    widget.setFont(qt::ToQFont(font));
-    QPalette p = widget.palette();
-    const QColor c = qt::ToQColor(font.Color);
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    p.setColor(QPalette::ButtonText, c);
-    widget.setPalette(p);
-}
-
-FontSpec KitFontOf(const QWidget& widget)
-{
-    if (auto* form = dynamic_cast<const KitForm*>(&widget)) return form->Font();
-    if (auto* panel = dynamic_cast<const TQuickPanel*>(&widget)) return panel->Font();
-    if (auto* box = dynamic_cast<const TQuickGroupBox*>(&widget)) return box->Font();
-    if (auto* group = dynamic_cast<const TQuickRadioGroup*>(&widget)) return group->Font();
-    const QFont f = widget.font();
-    FontSpec spec;
-    spec.Name = qt::FromQString(f.family());
-    constexpr int32_t kPointsPerInch = 72, kPixelsPerInch = 96;
-    spec.Size = f.pixelSize() > 0 ? (f.pixelSize() * kPointsPerInch + kPixelsPerInch / 2) / kPixelsPerInch
-                                  : int32_t(f.pointSize());
-    spec.Style = (f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0) |
-                 (f.strikeOut() ? fsStrikeOut : 0);
-    const QColor c = widget.palette().color(QPalette::WindowText);
-    spec.Color = plat::qt::FromQColor(c);
-    return spec;
-}
-
-void PaintThroughWorkImage(QWidget& widget, const std::function<void(QPainter& painter, TCanvas& canvas)>& paint)
-{
-    if (widget.width() <= 0 || widget.height() <= 0) return;
-    QImage work(widget.size(), QImage::Format_RGB32);
-    work.fill(Qt::white);
-    {
-        QPainter painter(&work);
-        qt::QtCanvas canvas(painter);
-        paint(painter, canvas);
-    }
-    QPainter(&widget).drawImage(0, 0, work);
-}
-
-} // namespace plat
+#include "widgets/ui/kit_paint.h"
 
 namespace {
 
@@ -69,16 +20,6 @@ template <typename T> void StoreAndUpdate(QWidget& w, T& field, T value)
 {
     field = value;
     w.update();
-}
-
-// A scroll box, its viewport or the widget it scrolls; not what sits on them.
-bool IsScrollBox(const QWidget* w)
-{
-    if (qobject_cast<const QAbstractScrollArea*>(w)) return true;
-    const QWidget* parent = w->parentWidget();
-    if (auto* area = qobject_cast<const QAbstractScrollArea*>(parent)) return area->viewport() == w;
-    auto* scroll = parent ? qobject_cast<const QScrollArea*>(parent->parentWidget()) : nullptr;
-    return scroll && scroll->widget() == w;
 }
 
 } // namespace
@@ -396,30 +337,4 @@ void TQuickRadioGroup::ApplyDefaults()
     FontSpec font = font_;
     plat::TakeLookFont(font, KitLook().PanelFont);
     SetFont(font);
-}
-
-// ---- PaintParentBackgroundDC ----
-
-void PaintParentBackgroundDC(QWidget& control, QPainter& painter)
-{
-    QWidget* parent = control.parentWidget();
-    if (!parent) return;
-    QWidget* grandparent = parent->parentWidget();
-    if (qobject_cast<TQuickGroupBox*>(parent) && grandparent && !IsScrollBox(grandparent)) {
-        const QPoint offset = control.pos() + parent->pos();
-        grandparent->render(&painter, QPoint(0, 0), QRegion(QRect(offset, control.size())),
-                            QWidget::DrawWindowBackground);
-        return;
-    }
-    parent->render(&painter, QPoint(0, 0), QRegion(QRect(control.pos(), control.size())),
-                   QWidget::DrawWindowBackground);
-    for (QObject* o : parent->children()) {
-        if (o == &control) break;
-        auto* sibling = qobject_cast<QWidget*>(o);
-        // Controls that take the focus stand for windowed controls, which the window system
-        // draws itself.
-        if (!sibling || sibling->isWindow() || sibling->isHidden() || sibling->focusPolicy() != Qt::NoFocus) continue;
-        if (!sibling->geometry().intersects(control.geometry())) continue;
-        sibling->render(&painter, sibling->pos() - control.pos(), QRegion(), QWidget::DrawChildren);
-    }
 }

@@ -9,23 +9,12 @@
 #include <QtWidgets/QWidget>
 
 #include "platform/canvas.h"
+#include "widgets/kit_enums.h"
 #include "widgets/ui/kit_control.h"
 
 class QButtonGroup;
 class QGridLayout;
 class QPainter;
-
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-
-namespace plat {
-
-// The DrawText flag for a horizontal alignment.
-constexpr uint32_t AlignmentFlag(TAlignment a)
-{
-    return a == taRightJustify ? DT_RIGHT : a == taCenter ? DT_CENTER : DT_LEFT;
-}
-
-} // namespace plat
 
 // A container that paints its own surface (plain or shaded), a 3-D border of BorderWidth
 // nested frames and a one-line caption. Its client area (contentsMargins) is inset by
@@ -54,6 +43,7 @@ public:
     // Copied; children that take their parent's font take it.
     const FontSpec& Font() const { return font_; }
     void SetFont(const FontSpec& font);
+    const FontSpec* ContainerFont() const override { return &font_; }
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
     // The surface shade in percent (the kit look's panel or tool-bar shade).
@@ -130,6 +120,7 @@ public:
     void SetColor(TColor c);
     const FontSpec& Font() const { return font_; }
     void SetFont(const FontSpec& font);
+    const FontSpec* ContainerFont() const override { return &font_; }
 
     void ApplyDefaults() override;
 
@@ -164,6 +155,7 @@ public:
     void SetColor(TColor c);
     const FontSpec& Font() const { return font_; }
     void SetFont(const FontSpec& font);
+    const FontSpec* ContainerFont() const override { return &font_; }
 
     // The user chose an item.
     std::function<void(TQuickRadioGroup& sender)> OnClick;
@@ -180,20 +172,3 @@ private:
     QButtonGroup* group_;
     QGridLayout* grid_;
 };
-
-// Paints into the painter (set up for the control's own coordinates) what the control's
-// parent shows behind it: the parent's own drawing, then the earlier siblings that take no
-// focus (labels, images) overlapping it. A control on a kit group box that sits inside
-// something other than a scroll box shows its grandparent instead.
-void PaintParentBackgroundDC(QWidget& control, QPainter& painter);
-
-namespace plat {
-
-// Sets the widget's Qt font and text colours from the font.
-void ApplyKitFont(QWidget& widget, const FontSpec& font);
-// The font of a kit container or kit form; for other widgets their Qt font and text colour.
-FontSpec KitFontOf(const QWidget& widget);
-// Paints the whole widget through an off-screen image copied to the screen in one go.
-void PaintThroughWorkImage(QWidget& widget, const std::function<void(QPainter& painter, TCanvas& canvas)>& paint);
-
-} // namespace plat

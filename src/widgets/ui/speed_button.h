@@ -6,10 +6,8 @@
 #include <QtWidgets/QWidget>
 
 #include "platform/canvas.h"
+#include "widgets/kit_enums.h"
 #include "widgets/ui/kit_control.h"
-
-enum TButtonState : uint8_t { bsUp, bsDisabled, bsDown, bsExclusive };
-enum TButtonLayout : uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 
 // The program's speed button: a glyph strip and caption on a push-button face or, when
 // Flat, on the window behind it; a hovered flat button brightens what its parent draws

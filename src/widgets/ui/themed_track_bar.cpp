@@ -4,7 +4,7 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionSlider>
 
-#include "widgets/ui/quick_panel.h"
+#include "widgets/ui/kit_paint.h"
 
 TXPTrackbar::TXPTrackbar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {

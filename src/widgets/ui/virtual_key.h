@@ -4,7 +4,7 @@
 
 class QKeyEvent;
 
-// The Windows virtual-key code of a key press (the key's unshifted meaning on a US
+// The PC virtual-key code of a key press (the key's unshifted meaning on a US
 // layout); 0 for keys without one.
 int32_t vkFromKeyEvent(const QKeyEvent& event);
 // The same from a Qt key code and whether it came from the keypad.

@@ -26,6 +26,7 @@
 #include "platform/registry_store.h"
 #include "require_tools.h"
 #include "test_files.h"
+#include "require_tools.h"
 
 namespace {
 
@@ -75,9 +76,8 @@ struct StudioRun : testing::Test {
 
     void SetUp() override
     {
-        if (!tlv_test::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run missing";
-        if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "the studio is not built";
-        if (tlv_test::JackServer::Program().empty()) GTEST_SKIP() << "jackd missing";
+        TLV_NEED_TOOLS("xvfb-run", "jackd");
+        TLV_NEED(access(program.c_str(), X_OK) == 0, "the studio program " + program);
         jack.emplace();
         ASSERT_TRUE(jack->Ready());
         keyboard.emplace("keyboard");

@@ -41,11 +41,4 @@ void MakeToneFile(const std::string& path, const std::vector<std::string>& forma
     MustRun(argv);
 }
 
-bool HaveTools(const std::vector<std::string>& names)
-{
-    for (const auto& n : names)
-        if (!HaveProgram(n)) return false;
-    return true;
-}
-
 } // namespace tlv_test

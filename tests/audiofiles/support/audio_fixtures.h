@@ -14,6 +14,5 @@ std::vector<float> FileFloats(const std::string& path);
 std::vector<int16_t> AsShorts(const std::string& bytes);
 // A sox-made test signal: a tone on the left, noise-free sweep on the right.
 void MakeToneFile(const std::string& path, const std::vector<std::string>& format, double seconds = 0.3);
-bool HaveTools(const std::vector<std::string>& names);
 
 } // namespace tlv_test

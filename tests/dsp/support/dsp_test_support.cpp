@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <random>
 #include <numbers>
 
 #include "foundation/signal_blocks.h"
@@ -52,7 +53,17 @@ void Fft(std::vector<std::complex<double>>& a)
 
 } // namespace
 
-double PeakFrequency(const std::vector<float>& Signal, double SampleRate)
+std::vector<float> UniformNoise(size_t N, float Amplitude, unsigned Seed)
+{
+    std::mt19937 gen(Seed);
+    std::uniform_real_distribution<float> d(-Amplitude, Amplitude);
+    std::vector<float> v(N);
+    for (auto& x : v)
+        x = d(gen);
+    return v;
+}
+
+std::vector<double> MagnitudeSpectrum(const std::vector<float>& Signal)
 {
     size_t n = 1;
     while (n * 2 <= Signal.size())
@@ -63,12 +74,22 @@ double PeakFrequency(const std::vector<float>& Signal, double SampleRate)
         a[i] = Signal[i] * w;
     }
     Fft(a);
+    std::vector<double> m(n / 2);
+    for (size_t k = 0; k < n / 2; ++k)
+        m[k] = std::abs(a[k]);
+    return m;
+}
+
+double PeakFrequency(const std::vector<float>& Signal, double SampleRate)
+{
+    const std::vector<double> a = MagnitudeSpectrum(Signal);
+    const size_t n = a.size() * 2;
     size_t best = 1;
-    for (size_t k = 1; k < n / 2; ++k)
-        if (std::abs(a[k]) > std::abs(a[best])) best = k;
-    const double l = std::log(std::abs(a[best - 1]) + 1e-30);
-    const double c = std::log(std::abs(a[best]) + 1e-30);
-    const double r = std::log(std::abs(a[best + 1]) + 1e-30);
+    for (size_t k = 1; k + 1 < n / 2; ++k)
+        if (a[k] > a[best]) best = k;
+    const double l = std::log(a[best - 1] + 1e-30);
+    const double c = std::log(a[best] + 1e-30);
+    const double r = std::log(a[best + 1] + 1e-30);
     const double shift = 0.5 * (l - r) / (l - 2.0 * c + r);
     return (static_cast<double>(best) + shift) * SampleRate / static_cast<double>(n);
 }

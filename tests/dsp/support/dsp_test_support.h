@@ -22,6 +22,13 @@ public:
     ScopedGlobalRate& operator=(const ScopedGlobalRate&) = delete;
 };
 
+// Uniform noise in -Amplitude..Amplitude, the same for the same seed.
+std::vector<float> UniformNoise(size_t N, float Amplitude, unsigned Seed);
+
+// Magnitudes of bins 0 .. n/2-1 of the Hann-windowed signal, cut to the largest power of
+// two n; bin k lies at k x rate / n.
+std::vector<double> MagnitudeSpectrum(const std::vector<float>& Signal);
+
 // Frequency of the strongest spectral peak (Hann window, parabolic interpolation of the
 // log magnitude); the signal is cut to the largest power of two.
 double PeakFrequency(const std::vector<float>& Signal, double SampleRate);

@@ -10,6 +10,7 @@
 #include "support/engine_fixture.h"
 #include "support/wait_for.h"
 #include "jack_server.h"
+#include "require_tools.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        if (JackServer::Program().empty()) GTEST_SKIP() << "jackd is not installed";
+        TLV_NEED_TOOLS("jackd");
         server_.emplace();
         ASSERT_TRUE(server_->Ready());
         plat::RegisterJackAudioDriver();

@@ -9,6 +9,7 @@
 #include "support/engine_fixture.h"
 #include "support/wait_for.h"
 #include "jack_server.h"
+#include "require_tools.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        if (JackServer::Program().empty()) GTEST_SKIP() << "jackd is not installed";
+        TLV_NEED_TOOLS("jackd");
         server_.emplace();
         ASSERT_TRUE(server_->Ready());
         plat::SetMidiBackendFactory(JackOnly);

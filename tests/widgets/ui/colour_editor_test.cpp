@@ -1,8 +1,8 @@
 #include "widgets/ui/colour_editor.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtWidgets/QTableWidget>
 
 #include "foundation/folders.h"
@@ -66,9 +66,6 @@ TEST(ColourEditor, PicksGoLiveAndCancelRestores)
     form.sg1->setCurrentCell(RowOf("clTeal"), 2);
     EXPECT_EQ(GlobalColors->GeneratorPlugin, clTeal);
     EXPECT_EQ(notices, 2);
-    const QString gallery = QCoreApplication::applicationDirPath() + "/widgets_gallery";
-    QDir().mkpath(gallery);
-    EXPECT_TRUE(form.grab().save(gallery + "/colour_editor.png"));
 
     form.btnCancel->Click();
     EXPECT_EQ(form.result(), mrCancel);

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QSignalSpy>
@@ -244,18 +242,6 @@ TEST(KitUserInterface, CoreQuestionsShowTheKitsDialog)
     plat::InstallUserInterface(previous);
     EXPECT_TRUE(kitForm);
     EXPECT_EQ(seenText, "Replace the sample ?");
-}
-
-TEST(MessageDialog, WritesOneBoxPerKind)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + "/widgets_gallery";
-    QDir().mkpath(dir);
-    const TMsgDlgType kinds[] = {mtWarning, mtError, mtInformation, mtConfirmation, mtCustom};
-    const TMsgDlgButtons sets[] = {mbOKCancel, mbOK, mbOK | mbHelp, mbYesNoCancel, mbAbortRetryIgnore};
-    for (int i = 0; i < 5; ++i) {
-        auto form = BuildMessageDialog(kLongText, kinds[i], sets[i]);
-        EXPECT_TRUE(form->grab().save(dir + QString("/message_box_%1.png").arg(i)));
-    }
 }
 
 } // namespace

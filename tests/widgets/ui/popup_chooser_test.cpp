@@ -1,9 +1,6 @@
 #include "widgets/ui/popup_chooser.h"
 
 #include <gtest/gtest.h>
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -111,17 +108,6 @@ TEST(PopupChooser, ListNearTheCornerFitsOnScreen)
     EXPECT_EQ(g.x() + g.width(), screen.x() + screen.width());
     EXPECT_EQ(g.y() + g.height(), screen.y() + screen.height());
     EXPECT_EQ(popup->lbItems->currentRow(), 3);
-
-    const QString dir = QCoreApplication::applicationDirPath() + "/widgets_gallery";
-    QDir().mkpath(dir);
-    QImage shot(screen.size(), QImage::Format_RGB32);
-    shot.fill(QColor(70, 90, 120));
-    {
-        QPainter p(&shot);
-        p.drawPixmap(host.pos() - screen.topLeft(), host.grab());
-        p.drawPixmap(g.topLeft() - screen.topLeft(), popup->grab());
-    }
-    EXPECT_TRUE(shot.save(dir + "/popup_list_corner.png"));
 
     popup->lbItems->setCurrentRow(1);
     popup->btnOk->Click();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -14,13 +13,6 @@
 #include "widgets/ui/splash_window.h"
 
 namespace {
-
-QString GalleryFile(const char* name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + "/widgets_gallery";
-    QDir().mkpath(dir);
-    return dir + "/" + name;
-}
 
 struct Shown {
     int32_t position;
@@ -55,7 +47,6 @@ TEST(ProgressDialog, NestedStepsRestoreExactly)
     ExpectShown(p, {0, "Converting Bits", "Converting", "block", 250});
     p.Progress(40, "half");
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&p));
-    EXPECT_TRUE(p.grab().save(GalleryFile("progress_nested_step.png")));
     p.EndStep();
     ExpectShown(p, outer);
     EXPECT_TRUE(p.isVisible());
@@ -165,7 +156,6 @@ TEST(SplashWindow, ShowsAboveTheCentreAndGoes)
     EXPECT_EQ(s.y(), (screen.height() - s.height()) / 2 - (s.height() + 8));
     EXPECT_EQ(s.lbl1->Caption(), "TOLVANE");
     EXPECT_TRUE(s.isVisible());
-    EXPECT_TRUE(s.grab().save(GalleryFile("splash.png")));
     TSquaresAnim* anim = s.SquaresAnim1;
     s.close();
     EXPECT_EQ(anim->FrameRate(), 4000);

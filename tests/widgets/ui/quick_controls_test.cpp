@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtTest/QTest>
 
 #include "platform/qt/qt_canvas.h"
@@ -134,65 +132,6 @@ TEST(QuickComboBox, IndeterminateGreysTheFace)
     EXPECT_EQ(combo.Color(), TQuickComboBox::kIndeterminateColor);
     combo.SetIndeterminate(false);
     EXPECT_EQ(combo.Color(), KitLook().InputColor);
-}
-
-TEST(QuickControls, WritesAGallery)
-{
-    TQuickForm form;
-    form.resize(420, 330);
-    auto* bar = new TQuickToolBar(&form);
-    bar->setGeometry(0, 0, 420, 30);
-    for (const char* caption : {"Play", "Stop", "Record"}) {
-        auto* l = new TQuickLabel(bar);
-        l->resize(50, 18);
-        l->SetCaption(caption);
-        l->SetAlignment(taCenter);
-    }
-    bar->AlignControls();
-    auto* panel = new TQuickPanel(&form);
-    panel->setGeometry(10, 45, 190, 60);
-    panel->SetBorderWidth(2);
-    panel->SetCaption("Quick panel");
-    auto* sunken = new TQuickPanel(&form);
-    sunken->setGeometry(210, 45, 200, 60);
-    sunken->SetBorderReverse(true);
-    sunken->SetCaption("Sunken");
-    auto* group = new TQuickGroupBox(&form);
-    group->setGeometry(10, 115, 190, 120);
-    group->setTitle("Oscillator");
-    auto* check = new TQuickCheckBox(group);
-    check->setGeometry(10, 25, 150, 17);
-    check->setText("Sync");
-    check->setChecked(true);
-    auto* grey = new TQuickCheckBox(group);
-    grey->setGeometry(10, 47, 150, 17);
-    grey->setText("Mixed");
-    grey->SetIndeterminate(true);
-    auto* edit = new TQuickEdit(group);
-    edit->setGeometry(10, 70, 100, edit->height());
-    edit->setText("Lead synth");
-    auto* track = new TQuickTrackBar(group);
-    track->move(10, 95);
-    auto* radios = new TQuickRadioGroup(&form);
-    radios->setGeometry(210, 115, 200, 120);
-    radios->setTitle("Wave");
-    radios->SetItems({"Saw", "Square", "Sine", "Noise"});
-    radios->SetColumns(2);
-    radios->SetItemIndex(1);
-    auto* combo = new TQuickComboBox(&form);
-    combo->setGeometry(10, 245, 190, 22);
-    combo->addItems({"Low pass", "High pass"});
-    auto* list = new TQuickListBox(&form);
-    list->setGeometry(210, 245, 200, 40);
-    list->addItems({"Kick", "Snare", "Hat"});
-    auto* footer = new TQuickFooterBar(&form);
-    footer->setGeometry(0, 300, 420, 30);
-    footer->SetCaption("Footer bar");
-    footer->SetAlignment(taLeftJustify);
-    form.show();
-    const QString dir = QCoreApplication::applicationDirPath() + "/widgets_gallery";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(form.grab().save(dir + "/quick_controls.png"));
 }
 
 } // namespace

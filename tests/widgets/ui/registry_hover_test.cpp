@@ -49,20 +49,27 @@ TEST(ControlRegistry, ReusesClearedEntriesAndKeepsSharedBucketsApart)
     ASSERT_EQ(TQGlobalControls::BucketOf(b), bucket);
     registry.AddControl(a);
     registry.AddControl(b);
-    const size_t size = registry.Bucket(bucket)->Items.size();
+    // Occurrences of a control in the shared bucket.
+    auto entries = [&](KitControl* control) {
+        const TQGList* list = registry.Bucket(bucket);
+        int32_t n = 0;
+        for (int32_t i = 0; i < list->Count(); ++i)
+            n += list->Control(i) == control;
+        return n;
+    };
+    const int32_t size = registry.Bucket(bucket)->Count();
     registry.RemoveControl(a);
     registry.RemoveControl(a); // not registered any more: nothing happens
     EXPECT_TRUE(registry.Bucket(bucket)->Holes);
     registry.AddControl(c);
-    EXPECT_EQ(registry.Bucket(bucket)->Items.size(), size);
-    const auto& items = registry.Bucket(bucket)->Items;
-    EXPECT_EQ(std::count(items.begin(), items.end(), a), 0);
-    EXPECT_EQ(std::count(items.begin(), items.end(), b), 1);
-    EXPECT_EQ(std::count(items.begin(), items.end(), c), 1);
+    EXPECT_EQ(registry.Bucket(bucket)->Count(), size);
+    EXPECT_EQ(entries(a), 0);
+    EXPECT_EQ(entries(b), 1);
+    EXPECT_EQ(entries(c), 1);
     registry.RemoveControl(b);
     registry.RemoveControl(c);
-    EXPECT_EQ(std::count(items.begin(), items.end(), b), 0);
-    EXPECT_EQ(std::count(items.begin(), items.end(), c), 0);
+    EXPECT_EQ(entries(b), 0);
+    EXPECT_EQ(entries(c), 0);
 }
 
 TEST(ControlRegistry, RefreshRedressesFollowersOnlyAndForgetsDestroyedControls)

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "dsp/dsp_control.h"
+#include "dsp/filter_base.h"
+
+inline constexpr int32_t kMultiFilterTypeCount = 51;
+
+// The filter a card or voice holds when the user chooses the type: owns one filter of
+// the family and replaces it when the type number (0..50, stored in programs) changes,
+// keeping cutoff, resonance and bandwidth.
+//
+// SetFilterType rebuilds at once and is for set-up (construction, program load) while the
+// node is not rendered. While audio may run, QueueFilterType builds the new filter on the
+// calling thread and the audio thread adopts it at its next block start, so rendering
+// never waits, locks or allocates; the replaced filter is freed off the audio thread.
+class TDSPMultiFilter : public TDSPControl {
+public:
+    TDSPMultiFilter();
+    ~TDSPMultiFilter() override;
+
+    void SetBuffered(bool Value) override;
+    void SetInfo(TDSPRateInfo& Record) override;
+    void ClearBuffers() override;
+    void ProcessBlock() override;
+    void Process() override;
+    void Recalculate() override;
+    void ProcessInPlace(float* Buffer) override;
+    void ProcessInputBuffer() override;
+
+    void SetFilterType(float Value);
+    void ChangeFilterType(float Value) { SetFilterType(Value); }
+    void SetBandwidthOffsetsCutoff(bool Flag);
+
+    // Any thread but the audio thread (audio-side callers post to the GUI thread first).
+    void QueueFilterType(float Value);
+    void QueueCutoff(float Value) { FQueued.Queue(dsp::TQueuedParameters::kCutoff, Value); }
+    void QueueResonance(float Value) { FQueued.Queue(dsp::TQueuedParameters::kResonance, Value); }
+    void QueueBandwidth(float Value) { FQueued.Queue(dsp::TQueuedParameters::kBandwidth, Value); }
+    // Audio thread, at a block start: adopts a queued filter and queued parameters. The
+    // block paths call it themselves; owners that only call Process call it per block.
+    void ApplyPendingType();
+
+    TDSPFilter& Filter() const { return *FFilter; }
+    float FilterTypeValue() const { return FFilterTypeValue; }
+    int16_t FilterType() const { return FFilterType; }
+    bool BandwidthOffsetsCutoff() const { return FBandwidthOffsetsCutoff; }
+
+    bool Ready = false;
+
+private:
+    struct TPending {
+        std::unique_ptr<TDSPFilter> Filter;
+        float TypeValue = 0.0f;
+        int16_t Type = 0;
+    };
+
+    void RebuildFilter();
+    void ConfigureFilter(TDSPFilter& F);
+    std::unique_ptr<TDSPFilter> BuildConfigured(int16_t Type);
+    void DropPending();
+    void AdoptPending();
+
+    // Before the first type is set, so that the first request always differs.
+    float FFilterTypeValue = 123.0f;
+    int16_t FFilterType = 0;
+    bool FBandwidthOffsetsCutoff = false;
+    std::unique_ptr<TDSPFilter> FFilter;
+
+    float FRequestedTypeValue = 123.0f; // requesting side's last value
+    std::atomic<TPending*> FPending{nullptr};
+    std::atomic<TPending*> FRetired{nullptr};
+    dsp::TQueuedParameters FQueued;
+};
+
+namespace dsp {
+
+// A new filter of the class a multi-filter type number selects; type 0 for any other.
+std::unique_ptr<TDSPFilter> MakeMultiFilterType(int32_t Type);
+
+} // namespace dsp

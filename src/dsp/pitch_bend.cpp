@@ -1,0 +1,108 @@
+#include "dsp/pitch_bend.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/conversions.h"
+
+namespace {
+
+constexpr float kMaxBend = 48.0f;
+constexpr float kTwoPi = 6.2831855f;
+// A shrinking head stops this many samples behind the write position.
+constexpr float kHeadGap = 10.0f;
+
+} // namespace
+
+TDSPPitchBend1::TDSPPitchBend1() : Ring(size_t(kRingLength), 0.0f) {}
+
+void TDSPPitchBend1::ClearBuffers()
+{
+    TDSPControl::ClearBuffers();
+    std::fill(Ring.begin(), Ring.end(), 0.0f);
+}
+
+void TDSPPitchBend1::UpdateRatio()
+{
+    const float c = (Bend + BendMod) * kInv12F;
+    Ratio = c != 0.0f ? float(std::exp(double(c * kLn2F))) : 1.0f;
+}
+
+void TDSPPitchBend1::SetIncrement(float Increment)
+{
+    PhaseIncrement = Increment;
+    CycleLength = Increment != 0.0f ? 1.0f / Increment : 0.0f;
+}
+
+void TDSPPitchBend1::SetBend(float Semitones, float Window)
+{
+    Bend = std::clamp(Semitones, -kMaxBend, kMaxBend);
+    BendMod = 0.0f;
+    UpdateRatio();
+    Window = std::clamp(Window, 0.0f, 1.0f);
+    SetIncrement((Window * 105.0f + 15.0f) * Info->InvSampleRate);
+}
+
+void TDSPPitchBend1::SetWindowRate(float Hz)
+{
+    WindowRate = std::clamp(Hz, 15.0f, 100.0f);
+    SetIncrement(FreqToIncrement(WindowRate));
+}
+
+void TDSPPitchBend1::SetBendAmount(float Value)
+{
+    Bend = Value;
+    UpdateRatio();
+}
+
+void TDSPPitchBend1::SetBendModulation(float Value)
+{
+    BendMod = Value;
+    UpdateRatio();
+}
+
+// Delays of any size wrap around the ring; the index always stays inside it.
+float TDSPPitchBend1::Read(float Delay) const
+{
+    const int32_t d = FloorF(Delay);
+    const float f = Delay - float(d);
+    int64_t i = (int64_t(WritePos) - d) % kRingLength;
+    if (i < 0) i += kRingLength;
+    const int64_t before = i == 0 ? kRingLength - 1 : i - 1;
+    const float at = Ring[size_t(i)];
+    return at + f * (Ring[size_t(before)] - at);
+}
+
+float TDSPPitchBend1::Step(float X)
+{
+    Ring[size_t(WritePos)] = X;
+    WindowPhase += PhaseIncrement;
+    if (WindowPhase > 1.0f) WindowPhase -= float(FloorF(WindowPhase));
+    if (WindowPhase < 0.25f) RestartedA = RestartedB = false;
+    const bool up = Ratio > 1.0f;
+    const float start = up ? (Ratio - 1.0f) * CycleLength + kHeadGap : 0.0f;
+    if (!RestartedA && WindowPhase > 0.25f) {
+        StepA = 1.0f - Ratio;
+        DelayA = start;
+        RestartedA = true;
+    }
+    if (!RestartedB && WindowPhase > 0.75f) {
+        StepB = 1.0f - Ratio;
+        DelayB = start;
+        RestartedB = true;
+    }
+    DelayA += StepA;
+    DelayB += StepB;
+    const float a = Read(DelayA);
+    const float b = Read(DelayB);
+    const float g = (1.0f + std::sin(kTwoPi * WindowPhase)) * 0.5f;
+    if (++WritePos >= kRingLength) WritePos = 0;
+    return (1.0f - g) * a + g * b;
+}
+
+void TDSPPitchBend1::ProcessInPlace(float* Buffer)
+{
+    const int32_t n = MsLengthFor(Buffer);
+    for (int32_t i = 0; i < n; ++i)
+        Buffer[i] = Step(Buffer[i]);
+}

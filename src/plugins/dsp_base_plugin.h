@@ -1,0 +1,308 @@
+#pragma once
+
+// The root of every card: identity, parameter values per program, the update protocol under
+// the process-wide plug-in lock, deferred editor work, and the card's stored state.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/dsp_base_control.h"
+#include "foundation/global_section.h"
+#include "foundation/post_back.h"
+#include "plugins/controller_state.h"
+#include "plugins/param_ctrl_map.h"
+#include "plugins/param_info.h"
+
+class TStream;
+
+namespace cards {
+inline constexpr int32_t kProgramCount = 128;
+inline constexpr int16_t kChunkVersion = 28;
+inline constexpr int32_t kRefreshRequest = 1000;
+inline constexpr int32_t kProgramsChangedRequest = 1001;
+
+// Values are read by the audio thread while the GUI thread stores single ones.
+inline float LoadValue(const float& v)
+{
+    return std::atomic_ref<float>(const_cast<float&>(v)).load(std::memory_order_relaxed);
+}
+inline void StoreValue(float& v, float x) { std::atomic_ref<float>(v).store(x, std::memory_order_relaxed); }
+
+// The normalised value of an old .pch bank's value v by the descriptor's conversion kind,
+// not yet limited to 0..1.
+float ConvertLegacyValue(const TParamInfo& Info, int32_t v);
+
+// The process-wide controller reset mode used by cards whose own mode is 0.
+extern std::atomic<int32_t> GlobalResetCCMode;
+} // namespace cards
+
+struct TParamState {
+    float Value = 0;
+    int16_t CCNumber = -1;
+    int16_t RPNNumber = -1;
+    int16_t NRPNNumber = -1;
+    void* Control = nullptr;
+};
+
+struct TDSPPluginProgram {
+    std::string Name;
+    std::vector<float> Values;
+};
+using TDSPPluginPrograms = std::vector<TDSPPluginProgram>;
+
+class TDSPBasePlugin : public TDSPBaseControl {
+public:
+    TDSPBasePlugin();
+    ~TDSPBasePlugin() override;
+
+    // ---- identity and descriptors ----
+    virtual void PostRefresh();
+    virtual void PostProgramsChanged();
+    virtual void NameDefaultProgram();
+    virtual void BuildDescriptorKey();
+    virtual std::string GetDescriptorKey() const { return DescriptorKey; }
+    virtual void SetParamInfoCount(int32_t N);
+    virtual void ResetValuesToDefaults();
+    virtual void ResetParameterGroup(int32_t Group) {}
+    virtual void SetTheme(int32_t Choice) {}
+    virtual void RequestEditorRebuild() {}
+    virtual void RandomizeParameters(int32_t First, int32_t Count, float Centre, float Amount);
+    virtual void RandomizeParameter(int32_t Index, float Centre, float Amount);
+    virtual void ReceiveMidi(const TCardMidiEvent& Event) {}
+    virtual void HandleProgramController(const TCardMidiEvent& Event) {}
+    // A mapped controller's value for a target other than a parameter (the card base's).
+    virtual void ApplyControllerTarget(const TParamCtrl& Mapping, float Value, const TCardMidiEvent& Event) {}
+    virtual void UpdateAllParameters();
+    virtual void SetUniqueId(char C1, char C2, char C3, char C4);
+    virtual void ClearPrograms();
+    virtual void SyncTimeInfo() {}
+    virtual void MeterChanged() {}
+    virtual void KeyChanged() {}
+    virtual void TempoChanged() {}
+
+    // ---- values ----
+    virtual int32_t GetParameterInt(int32_t Index) const;
+    virtual float GetParameter(int32_t Index) const;
+    virtual float GetParameterNormalized(int32_t Index) const;
+    virtual int16_t GetParameterKind(int32_t Index) const;
+    virtual void SetParameter(int32_t Index, float Value);
+    virtual void SetParameterValue(int32_t Index, float Value) { SetParameter(Index, Value); }
+    virtual void SetParameterNormalized(int32_t Index, float Value);
+    virtual void RefreshParameter(int32_t Index, bool AtOnce) {}
+    virtual void ParameterChanged(int32_t Index) {}
+
+    // ---- controller map ----
+    virtual void ResetControllerMap();
+    virtual void DefaultControllerMap();
+    virtual void DefaultNRPNMap();
+    virtual void MapParameterRange(int32_t Kind, uint8_t TargetKind, int32_t First, int32_t End);
+    virtual void ControllerMapChanged() {}
+    virtual void MapDefaultController() {}
+    virtual void AutoMapAllParameters() {}
+    void MapParameterToNRPN(int32_t Index);
+    void ResetControllerMapToDefaults();
+
+    // ---- stored state ----
+    virtual int64_t WriteChunk(TStream& Stream, bool SingleProgram);
+    // Bytes read; 0 with the card unchanged when the data is not a readable chunk.
+    virtual int64_t ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram);
+    virtual int64_t WriteProgramChunk(int32_t Program, TStream& Stream);
+    virtual int64_t ReadProgramChunk(int32_t Program, TStream& Stream);
+    virtual void UpgradeProgram(int32_t Program, int32_t Version) {}
+    virtual void BeforeBankRead(const int32_t (&Info)[4]) {}
+    virtual void BeforeProgramRead(const int32_t (&Info)[4]) {}
+    virtual bool ReadProgramFile(TStream& Stream);
+    virtual void WriteProgramFile(TStream& Stream);
+    virtual void WriteBank(TStream& Stream);
+    virtual bool ReadBank(TStream& Stream, int32_t Version);
+    virtual int64_t WriteSettings(TStream& Stream);
+    virtual bool ReadSettings(TStream& Stream);
+    virtual int64_t WriteParameterBackup(TStream& Stream, int32_t N);
+    virtual bool ReadParameterBackup(TStream& Stream);
+
+    // ---- programs ----
+    virtual void SetProgram(int32_t P);
+    virtual void SetProgramName(int32_t Index, const std::string& Name);
+    virtual std::string GetProgramName(int32_t Index) const;
+    virtual std::string GetPresetFolder() const { return {}; }
+    virtual std::string GetDataFolder() const;
+    virtual std::string GetPresetKey() const { return EffectName; }
+    virtual void BeginUpdate(bool FullUpdate);
+    virtual void EndUpdate(bool FullUpdate);
+    virtual std::string GetFactoryBankPath() const { return {}; }
+    virtual void FillProgramList(std::vector<std::string>& List) const;
+    virtual void FillBankList(std::vector<std::string>& List) const;
+    virtual void InitPrograms(bool ClearNames);
+    virtual void Resume();
+    virtual void Suspend() { Processing = false; }
+    virtual void IdleTick() {}
+    virtual void ProgramsChangedHook() {}
+    virtual void RefreshHook() {}
+    virtual void Lock() { LockGlobalSection(); }
+    virtual void Unlock() { UnlockGlobalSection(); }
+    virtual void ReapplyProgram() { SetProgram(CurrentProgram); }
+    virtual void ConnectionsChanged() {}
+    virtual void ResetParameterInProgram(int32_t Program, int32_t Index);
+    virtual void ResetAllParameters();
+    virtual void ResetParameterRange(int32_t First, int32_t Count);
+    virtual void ResetParameter(int32_t Index);
+    virtual void ProgramDataChanged() {}
+    virtual void CreateAllProgramData();
+    virtual void FreeAllProgramData();
+    virtual void ProgramLoaded(int32_t Program, bool Notify);
+    virtual void AllProgramsLoaded();
+    virtual void FreeProgramData(int32_t Program) {}
+    virtual void CreateProgramData(int32_t Program) {}
+    virtual void MarkModified() {}
+    virtual void MarkModifiedAndRefreshTracks() {}
+    virtual void GetMidiProgramNames(std::vector<std::string>& List) const { List.clear(); }
+    virtual void KeyPressureChanged(int32_t Channel, int32_t Key) {}
+    virtual void ControllerChanged(int32_t Channel, int32_t Controller);
+    virtual void ResetModulation(int32_t Channel);
+    virtual void AllSoundOff(int32_t Channel) {}
+    virtual void AllNotesOff(int32_t Channel) {}
+    virtual void UpdatePitchOffset(int32_t Channel) {}
+    virtual std::string GetInputName(int32_t Port, int32_t Connection) const;
+    virtual std::string GetChannelName(int32_t Channel) const { return {}; }
+    virtual void ShowControllerMap();
+    virtual bool ShowEditorIfAny() { return false; }
+    virtual int32_t MapParameterIndex(int32_t Index) const { return 0; }
+    virtual void ControlValueChanged(int32_t Index, float Value) {}
+
+    // ---- non-virtual ----
+    void SetParameterCount(int32_t N);
+    int32_t GetProgramParameter(int32_t Program, int32_t Index) const;
+    float GetProgramParameterNormalized(int32_t Program, int32_t Index) const;
+    void SetProgramParameter(int32_t Program, int32_t Index, float Value);
+    void IncProgramParameter(int32_t Program, int32_t Index, int32_t Amount);
+    void CopyProgramParameters(int32_t Program, int32_t Source, int32_t Count, int32_t Destination);
+    void BeginLoad();
+    void EndLoad();
+    void ResetAllControllers();
+    int32_t ParameterToSamples(int32_t TimeIndex, int32_t UnitIndex) const;
+    std::string GetBankName(int32_t Index) const { return Index == 0 ? BankName : std::string(); }
+    const TParamInfo& ParamInfo(int32_t Index) const { return ParamInfos->Items[size_t(Index)]; }
+    TParamInfo& ParamInfo(int32_t Index) { return ParamInfos->Items[size_t(Index)]; }
+    bool ValidParameter(int32_t Index) const
+    {
+        return Index >= 0 && Index < ParameterCount && Index < AttachedInfoCount;
+    }
+    bool ValidProgram(int32_t Program) const { return Program >= 0 && size_t(Program) < Programs.size(); }
+
+    // ---- files and dialogs ----
+    bool LoadBankFile(const std::string& Path, bool OldVersion);
+    bool SaveBankFile(const std::string& Path);
+    bool LoadProgramFile(const std::string& Path);
+    bool SaveProgramFile(const std::string& Path);
+    bool LoadFactoryBank() { return LoadBankFile(GetFactoryBankPath(), false); }
+    bool ImportPchFile(const std::string& Path);
+    bool OpenBankDialog();
+    bool SaveBankDialog();
+    bool OpenPresetDialog();
+    bool SavePresetDialog();
+    bool RenameProgram(int32_t Index);
+    bool ClearPresets();
+
+    // ---- block mixing over one millisecond of the current rate ----
+    void AddBuffer(const float* Source, float* Destination) const;
+    void AddBufferScaled(const float* Source, float* Destination, float Gain) const;
+    void AddStereoBuffer(const float* Source, float* Destination) const;
+    void AddMonoToStereo(const float* Source, float* Destination, float Gain) const;
+    void AddMonoToStereoRamp(const float* Source, float* Destination, float StartGain, float EndGain) const;
+    void SetMonoToStereo(const float* Source, float* Destination, float Gain) const;
+    void SetMonoToStereoRamp(const float* Source, float* Destination, float StartGain, float EndGain) const;
+    void SmoothBuffer(float* State, const float* Target, float Coefficient) const;
+    void AddMonoPairToStereo(float* Destination, const float* Left, const float* Right) const;
+    void AddStereoToMonoPair(const float* Source, float* Left, float* Right) const;
+    void AddStereoToMonoPairScaled(const float* Source, float* Left, float* Right, float Gain) const;
+    void ScaleMonoPair(float* Left, float* Right, float Gain) const;
+
+    // ---- identity ----
+    std::string EffectName;
+    std::string ProductString;
+    std::string VendorString;
+    std::string Description = "Tolvane Plugin.";
+    char UniqueIDChars[4] = {};
+    int32_t UniqueID = 0;
+    int32_t Version = 0;
+    int32_t ParameterCount = 0;
+    int32_t LegacyParameterCount = 0;
+    int32_t ProgramCount = cards::kProgramCount;
+    int32_t FirstExportedParameter = 0;
+    std::string HelpFile;
+    int32_t HelpContext = 0;
+    std::string QuickHelpAddress;
+    std::string BankName = "Default Bank";
+    std::string DescriptorKey;
+
+    // ---- state ----
+    TDSPPluginPrograms Programs;
+    int16_t CurrentProgram = 0;
+    std::vector<TParamState> ParamStates;
+    std::shared_ptr<TParamInfoArray> ParamInfos;
+    int32_t AttachedInfoCount = 0;
+    int32_t UpdateCount = 0;
+    int32_t LoadCount = 0;
+    std::atomic<bool> Processing{false};
+    std::atomic<bool> ParametersDirty{true};
+    bool TimeInfoSynced = false;
+    int32_t ResetCCMode = 0;
+    uint8_t TempoSyncMode = 0;
+    uint8_t ModResolution = 0;
+    uint8_t EffectiveModResolution = 1;
+    uint8_t ThemeChoice = 0;
+    uint8_t PreviousThemeChoice = 0;
+    uint8_t DefaultTheme = 0;
+    bool AutoMapNRPN = false;
+    // Programs travel as chunks in banks and program files.
+    bool ProgramsAreChunks = true;
+    PluginStateRecord ControllerState;
+    std::unique_ptr<TParamCtrlMap> CtrlMap;
+    float MsPerTick = 0;
+    // Opaque hooks for the GUI's controller dialog and quick-help window.
+    std::shared_ptr<void> ControllerDialog;
+    std::shared_ptr<void> QuickHelpWindow;
+
+protected:
+    // Runs 1000 and 1001 on the GUI thread.
+    void HandlePostBack(const PostBackRequest& Request);
+    TPostBackHandler Handler() { return TPostBackHandler::Of<&TDSPBasePlugin::HandlePostBack>(this); }
+    int32_t EffectiveResetMode() const;
+    // Where value Index of Program lives (the program-independent value, or the program's).
+    float* ValueSlot(int32_t Program, int32_t Index);
+    const float* ValueSlot(int32_t Program, int32_t Index) const;
+
+private:
+    struct ParsedProgram;
+    struct ParsedCardChunk;
+    ParsedProgram ParseProgramChunk(TStream& Stream, bool Report);
+    void ApplyProgram(int32_t Program, const ParsedProgram& Parsed);
+    bool CommitBankBytes(const std::string& Path, const std::vector<uint8_t>& Bytes);
+};
+
+// RAII brackets around BeginLoad/EndLoad and Lock/Unlock.
+namespace cards {
+class LoadBracket {
+public:
+    explicit LoadBracket(TDSPBasePlugin& card) : card_(card) { card_.BeginLoad(); }
+    ~LoadBracket() { card_.EndLoad(); }
+    LoadBracket(const LoadBracket&) = delete;
+    LoadBracket& operator=(const LoadBracket&) = delete;
+
+private:
+    TDSPBasePlugin& card_;
+};
+class PluginLock {
+public:
+    explicit PluginLock(TDSPBasePlugin& card) : card_(card) { card_.Lock(); }
+    ~PluginLock() { card_.Unlock(); }
+    PluginLock(const PluginLock&) = delete;
+    PluginLock& operator=(const PluginLock&) = delete;
+
+private:
+    TDSPBasePlugin& card_;
+};
+} // namespace cards

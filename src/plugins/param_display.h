@@ -1,0 +1,26 @@
+#pragma once
+
+// The text a parameter's value is shown with, chosen by the parameter's kind.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cards {
+inline constexpr size_t kValueTextLength = 20;
+// Lists that other units own once they exist; until then their kinds show an empty text.
+using NameOfFunc = std::string (*)(int32_t Index);
+extern NameOfFunc ChordNameSource;
+extern NameOfFunc FMAlgorithmNameSource;
+extern NameOfFunc ArpPatternNameSource;
+// The major key with n sharps (n > 0) or flats (n < 0); empty beyond seven.
+std::string KeySignatureName(int32_t n);
+// Fixed-point text with '.', whatever the locale: the card runs inside foreign hosts.
+std::string FixedText(double Value, int Decimals);
+} // namespace cards
+
+// Writes the display of Value (natural units) into Text; a kind without a rule leaves Text.
+void FormatParamValue(int16_t Kind, std::string& Text, float Value, float Min, float Max);
+void FormatTrimmed(float Value, std::string& Text);
+void InterpolationName(int32_t Index, std::string& Text);
+void FillEmptyProgramList(std::vector<std::string>* Strings);

@@ -1,0 +1,83 @@
+#pragma once
+
+// Time-ordered lists of event records: the event order, note-offs derived from note-ons,
+// cached end times, the edit operations and the EvtL and EvtS chunks.
+
+#include <cstdint>
+
+#include "foundation/streams.h"
+#include "song/event_record.h"
+#include "song/sequencer_list.h"
+
+class TCustomEventList : public TSequencerList {
+public:
+    explicit TCustomEventList(song::SequencerLink* owner = nullptr) : TSequencerList(owner) {}
+    ~TCustomEventList() override;
+
+    TEventRecord* Event(int32_t index) const { return static_cast<TEventRecord*>(Get(index)); }
+
+    void Clear() override;
+    void DoChange() override;
+    virtual void UpdateNoteOffs();
+    virtual void RebuildNoteOffs();
+    // Both return the bytes consumed or produced.
+    virtual int64_t LoadFromStream(TStream& s);
+    virtual int64_t SaveToStream(TStream& s);
+
+    void Sort();
+    int32_t EndTime() const { return FEndTime; }
+    int32_t LastEventTime() const { return FLastEventTime; }
+    int32_t FirstEventTime() const { return Count() ? Event(0)->Time : 0; }
+    int32_t ComputeEndTime() const;
+    int32_t ComputeLastEventTime() const;
+    int32_t IndexAtOrBefore(int32_t tick) const;
+
+    void DeleteEventsInRange(int32_t from, int32_t to);
+    void DeleteKind(int32_t kind);
+    void DeleteLaneEvents(int32_t from, int32_t to, int32_t data1, int32_t kind);
+    void ShiftEventsAfter(int32_t tick, int32_t amount);
+    void ShiftAllEvents(int32_t amount);
+    void ShiftEventsInRange(int32_t from, int32_t to, int32_t amount, song::SequencerLink* sequencer, TList* list);
+    void ScaleTimes(int32_t oldResolution, int32_t newResolution);
+    void NotesChanged();
+    bool SameEvents(TCustomEventList& other);
+    void ClearProcessedMarks();
+    bool HasSelection() const;
+    void SetAllSelected(bool value);
+    void SelectNotesInRange(int32_t from, int32_t to, int32_t keyA, int32_t keyB);
+
+    // The EvtS chunk. A kind of -1 takes every kind; a range applies when both ends are not -1.
+    int64_t ReadEvents(TStream& s);
+    int64_t WriteEventsChunk(TStream& s, int32_t kind, int32_t from, int32_t to);
+    int64_t WriteEvents(TStream& s) { return WriteEventsChunk(s, -1, -1, -1); }
+
+protected:
+    bool FNotesChanged = false;
+    int32_t FEndTime = 0;
+    int32_t FLastEventTime = 0;
+
+private:
+    void DeleteNoteOffs();
+    void ComputeTimes(int32_t& lastEventTime, int32_t& endTime) const;
+    // Disposes the matching records; returns how many went.
+    template <typename Pred> int32_t DisposeWhere(Pred pred);
+};
+
+class TEventList : public TCustomEventList {
+public:
+    using TCustomEventList::TCustomEventList;
+};
+
+class TTrackEventList : public TEventList {
+public:
+    using TEventList::TEventList;
+};
+
+bool IsListEmpty(const TList* list);
+// Adds an event arriving from a recording; a note-off closes its note-on instead of staying.
+void AddRecordedEvent(TCustomEventList& list, TEventRecord* record);
+
+namespace song {
+// True when a comes before b in the event order.
+bool EventBefore(const TEventRecord& a, const TEventRecord& b);
+} // namespace song

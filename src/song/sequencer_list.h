@@ -1,0 +1,82 @@
+#pragma once
+
+// The base of every list of the song model: a nestable update bracket that turns any
+// number of edits into one change notice, and the owner sequencer.
+
+#include <cstdint>
+#include <functional>
+
+#include "foundation/lists.h"
+
+namespace song {
+class SequencerLink;
+
+// A window attached to a sequencer. Posted messages reach it on the GUI thread; a view
+// cancels what is still pending for it (plat::Dispatcher::CancelOwner(this)) when it goes.
+class SequencerView {
+public:
+    virtual ~SequencerView() = default;
+    virtual bool IsDestroying() const { return false; }
+    virtual bool IsLoading() const { return false; }
+    virtual void ViewMessage(uint32_t message, intptr_t wparam, intptr_t lparam) = 0;
+};
+} // namespace song
+
+class TSequencerList : public TQVList {
+public:
+    using TChangeEvent = std::function<void(TSequencerList* sender)>;
+
+    explicit TSequencerList(song::SequencerLink* owner = nullptr) : FSequencer(owner) {}
+    ~TSequencerList() override { FDestroying = true; }
+
+    virtual bool IsUpdating() const { return FUpdateCount > 0; }
+    virtual void SetChangedFlag() { FChanged = true; }
+    virtual void Changed();
+    virtual void BeginUpdate() { ++FUpdateCount; }
+    virtual void FlushChange();
+    virtual void EndUpdate();
+    virtual void DoChange();
+    virtual void Exchange(int32_t i, int32_t j);
+
+    void RemoveAll();
+    void Pack();
+    void RemoveItem(void* item);
+
+    song::SequencerLink* Sequencer() const { return FSequencer; }
+    bool Destroying() const { return FDestroying; }
+    bool ChangePending() const { return FChanged; }
+    int32_t UpdateCount() const { return FUpdateCount; }
+
+    TChangeEvent OnChange;
+
+protected:
+    void Notify(void* item, TListNotification action) override;
+
+    bool FDestroying = false;
+    bool FChanged = false;
+    int32_t FUpdateCount = 0;
+    song::SequencerLink* FSequencer;
+};
+
+// The views registered with a sequencer; not owned.
+class TSequencerControls : public TSequencerList {
+public:
+    using TSequencerList::TSequencerList;
+    song::SequencerView* GetView(int32_t index) const { return static_cast<song::SequencerView*>(Get(index)); }
+    // Posted, never sent: the clock calls this from the audio thread.
+    void PostToViews(uint32_t message, intptr_t wparam, intptr_t lparam);
+};
+
+namespace song {
+// Opens an update of a list for one scope.
+template <typename L> class ListUpdate {
+public:
+    explicit ListUpdate(L& list) : list_(list) { list_.BeginUpdate(); }
+    ~ListUpdate() { list_.EndUpdate(); }
+    ListUpdate(const ListUpdate&) = delete;
+    ListUpdate& operator=(const ListUpdate&) = delete;
+
+private:
+    L& list_;
+};
+} // namespace song

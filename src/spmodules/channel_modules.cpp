@@ -1,0 +1,302 @@
+#include "spmodules/channel_modules.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/signal_blocks.h"
+
+namespace {
+
+constexpr int32_t kOutputHelpContext = 1199;
+constexpr int32_t kInputHelpContext = 1198;
+
+struct PortText {
+    const char* Name;
+    const char* Label;
+    const char* Description;
+};
+
+void Describe(TSPIOPort& Port, const PortText& Text)
+{
+    Port.Name = Text.Name;
+    Port.Label = Text.Label;
+    Port.Description = Text.Description;
+}
+
+constexpr PortText kOutputInputs[] = {
+    {"Left In", "L", "Left Channel Input which will become the left channel output of the plugin output channel"},
+    {"Right In", "R", "Right Channel Input which will become the right channel output of the plugin output channel"},
+};
+constexpr PortText kOutputOutput = {"Audio Out", "O", "Plugin Stereo Output"};
+constexpr PortText kInputInput = {"Audio In", "In", "Plugin Stereo Input"};
+constexpr PortText kInputOutputs[] = {
+    {"Audio Out Left", "L", "Left Channel Out - The left channel of the plugin input channel"},
+    {"Audio Out Right", "R", "Right Channel Out - The right channel of the plugin input channel"},
+};
+
+float* AllocZeroed(dsp::OwnedBlock& Block, int32_t Samples)
+{
+    float* p = Block.Allocate(Samples);
+    std::memset(p, 0, size_t(Block.Samples()) * sizeof(float));
+    return p;
+}
+
+void RunInterleave(TSPBAse& Self) { static_cast<TOutPutChannelSum&>(Self).Interleave(); }
+void RunDeinterleave(TSPBAse& Self) { static_cast<TInputChannelSum&>(Self).Deinterleave(); }
+int32_t InputSampleOf(TSPBAse& Self, TSPSampleRequest& Request) { return Self.GetOutputSample(Request); }
+
+} // namespace
+
+// ---- output channel ----
+
+TOutPutChannelSum::TOutPutChannelSum() : FLeft(SilenceBuffer), FRight(SilenceBuffer), FRoutine(*this, &RunInterleave)
+{
+    OwnsEngines = false;
+    SetPortCounts(2, 1);
+    Describe(Input(0), kOutputInputs[0]);
+    Describe(Input(1), kOutputInputs[1]);
+    Describe(Output(0), kOutputOutput);
+    Output(0).Visible = false;
+    Name = "Stereo Output Channel";
+    Caption = "Out";
+    Description = "Plugin Stereo Output Channel";
+    HelpContext = kOutputHelpContext;
+    ModuleType = kOutputChannelType;
+    BuffersChanged();
+}
+
+void TOutPutChannelSum::BuffersChanged()
+{
+    // Render loops stop at FLength, so a rate record changed in place cannot make them run
+    // past these blocks before they are reallocated.
+    FLength = Info->BlockLength;
+    AllocZeroed(FStereo, 2 * FLength + kBlockSpareSamples);
+    AllocZeroed(FWorkLeft, FLength);
+    AllocZeroed(FWorkRight, FLength);
+}
+
+void TOutPutChannelSum::SetInputPointer(const float* Pointer, int16_t Input, int16_t Voice)
+{
+    if (Voice != 0 || !Pointer) return;
+    if (Input == 0) FLeft = Pointer;
+    if (Input == 1) FRight = Pointer;
+}
+
+bool TOutPutChannelSum::GetProcessMethod(TDSPRoutine& Method, int16_t Voice)
+{
+    Method = FRoutine.Routine();
+    return true;
+}
+
+void TOutPutChannelSum::Interleave()
+{
+    float* out = FStereo.Data();
+    const float* l = FLeft;
+    const float* r = FRight;
+    for (int32_t i = 0; i < FLength; ++i) {
+        out[2 * i] = l[i];
+        out[2 * i + 1] = r[i];
+    }
+}
+
+bool TOutPutChannelSum::AnyNonZero() const
+{
+    const float* p = FStereo.Data();
+    // -0.0 == 0.0, so negative zero counts as silence too.
+    for (int32_t i = 0; i < 2 * FLength; ++i)
+        if (p[i] != 0.0f) return true;
+    return false;
+}
+
+bool TOutPutChannelSum::RunProcessList()
+{
+    TSPBAse::RunProcessList();
+    return AnyNonZero();
+}
+
+void TOutPutChannelSum::CopyStereoOutput(float* Destination) const
+{
+    std::memcpy(Destination, FStereo.Data(), size_t(FStereo.Samples()) * sizeof(float));
+}
+
+void TOutPutChannelSum::ScaleOutput()
+{
+    const float left = 2.0f * Volume * (1.0f - Pan);
+    const float right = 2.0f * Volume * Pan;
+    float* p = FStereo.Data();
+    for (int32_t i = 0; i < FLength; ++i) {
+        p[2 * i] *= left;
+        p[2 * i + 1] *= right;
+    }
+}
+
+bool TOutPutChannelSum::PullBlock()
+{
+    float* work[2] = {FWorkLeft.Data(), FWorkRight.Data()};
+    for (int k = 0; k < 2; ++k) {
+        std::memset(work[k], 0, size_t(FWorkLeft.Samples()) * sizeof(float));
+        const TSPIOPort& in = Inputs[size_t(k)];
+        if (in.Connections.size() != 1) continue;
+        TSPBlockRequest r{work[k],
+                          in.Connections.front().ResolvedModule ? in.Connections.front().ResolvedPort
+                                                                : in.Connections.front().Port,
+                          0};
+        in.BlockGetter(r);
+    }
+    float* out = FStereo.Data();
+    for (int32_t i = 0; i < FLength; ++i) {
+        out[2 * i] = work[0][i];
+        out[2 * i + 1] = work[1][i];
+    }
+    return AnyNonZero();
+}
+
+bool TOutPutChannelSum::GetCriticalSource(TSPBAse*& Module, int16_t Input, int16_t Voice)
+{
+    if (!Active || Input < 0 || Input >= InputCount()) return false;
+    Module = this;
+    return true;
+}
+
+void TOutPutChannelSum::SetValueGetter()
+{
+    FStoredMethod1 = {LoopHit ? +[](TSPBAse& Self, TSPSampleRequest& R) -> int32_t {
+        Self.GetOutputValue(R);
+        return 0;
+    }
+                              : +[](TSPBAse& Self, TSPSampleRequest& R) -> int32_t {
+                                    Self.NullValueGetter(R);
+                                    return 0;
+                                },
+                      this};
+}
+
+int32_t TOutPutChannelSum::Notify(spm::DesignLevel* DesignLevel, int32_t Code, int32_t A1, int32_t A2, int32_t A3)
+{
+    const int32_t r = TIOChannelSum::Notify(DesignLevel, Code, A1, A2, A3);
+    if (Code == 27) FLeft = FRight = SilenceBuffer;
+    return r;
+}
+
+// ---- input channel ----
+
+TInputChannelSum::TInputChannelSum() : FRoutine(*this, &RunDeinterleave)
+{
+    OwnsEngines = false;
+    SetPortCounts(1, 2);
+    Describe(Input(0), kInputInput);
+    Input(0).Visible = false;
+    Describe(Output(0), kInputOutputs[0]);
+    Describe(Output(1), kInputOutputs[1]);
+    Name = "Stereo Input Channel";
+    Caption = "In";
+    Description = "Plugin Stereo Input channel";
+    HelpContext = kInputHelpContext;
+    ModuleType = kInputChannelType;
+    VoiceCount = 1;
+    BuffersChanged();
+}
+
+void TInputChannelSum::BuffersChanged()
+{
+    FLength = Info->BlockLength;
+    AllocZeroed(FScratch, 2 * FLength + kBlockSpareSamples);
+    AllocZeroed(FInput, 2 * FLength + kBlockSpareSamples);
+    AllocOwnBlocks();
+}
+
+bool TInputChannelSum::AddSource(TOutPutChannelSum* Source, float Level)
+{
+    FSources.push_back({Source, Level});
+    return true;
+}
+
+void TInputChannelSum::ClearInputBlock() { std::memset(FInput.Data(), 0, size_t(FInput.Samples()) * sizeof(float)); }
+
+void TInputChannelSum::MixSource(int32_t Index)
+{
+    if (Index < 0 || Index >= SourceCount()) return;
+    const Source& s = FSources[size_t(Index)];
+    if (!s.Channel) return;
+    // The source's block can be longer than ours when the two follow different records.
+    if (s.Channel->StereoLength() <= FScratch.Samples()) {
+        s.Channel->CopyStereoOutput(FScratch.Data());
+    } else {
+        std::memcpy(FScratch.Data(), s.Channel->StereoBlock(), size_t(FScratch.Samples()) * sizeof(float));
+    }
+    float* in = FInput.Data();
+    const float* sc = FScratch.Data();
+    const float level = s.Level;
+    for (int32_t i = 0; i < 2 * FLength; ++i)
+        in[i] += sc[i] * level;
+}
+
+void TInputChannelSum::Deinterleave()
+{
+    float* l = FOwnBlock0.Data();
+    float* r = FOwnBlock1.Data();
+    const float* in = FInput.Data();
+    const int32_t n = std::min(FLength, OwnBlockLength());
+    for (int32_t i = 0; i < n; ++i) {
+        l[i] = in[2 * i];
+        r[i] = in[2 * i + 1];
+    }
+}
+
+bool TInputChannelSum::GetProcessMethod(TDSPRoutine& Method, int16_t Voice)
+{
+    if (Voice != 0) return false;
+    Method = FRoutine.Routine();
+    return true;
+}
+
+bool TInputChannelSum::GetOutputPointer(const float*& Pointer, int16_t Output, int16_t Voice)
+{
+    const float* p = Output == 0 ? FOwnBlock0.Data() : Output == 1 ? FOwnBlock1.Data() : nullptr;
+    if (!p) return false;
+    Pointer = p;
+    return true;
+}
+
+int32_t TInputChannelSum::GetOutputSample(TSPSampleRequest& Request)
+{
+    if (Request.Output < 0 || Request.Output > 1 || Request.Voice < 0 || Request.Voice >= kReadVoices) return 0;
+    ReadState& st = FRead[Request.Output][Request.Voice];
+    Request.Value = FInput.Data()[st.Position + Request.Output];
+    if (++st.Counter >= st.Readers) {
+        st.Counter = 0;
+        st.Position += 2;
+        if (st.Position >= Info->StereoMsSamples || st.Position + 1 >= FInput.Samples()) st.Position = 0;
+    }
+    return st.Counter;
+}
+
+void TInputChannelSum::GetOutputBlock(TSPBlockRequest& Request)
+{
+    if (!Request.Block || Request.Output < 0 || Request.Output > 1) return;
+    const float* in = FInput.Data();
+    for (int32_t i = 0; i < FLength; ++i)
+        Request.Block[i] = in[2 * i + Request.Output];
+}
+
+void TInputChannelSum::GetStoredMethod1(TSPSampleGetter& Method) { Method = {&InputSampleOf, this}; }
+
+bool TInputChannelSum::MarkCriticalInputs(int16_t Output)
+{
+    Active = !Disabled;
+    return !Disabled;
+}
+
+bool TInputChannelSum::MarkLive(int16_t Output, bool Region)
+{
+    Active = Live = !Disabled;
+    return !Disabled;
+}
+
+void TInputChannelSum::SetVoiceCount(int16_t Count)
+{
+    TIOChannelSum::SetVoiceCount(Count);
+    for (auto& out : FRead)
+        for (int16_t v = 0; v < VoiceCount && v < kReadVoices; ++v)
+            out[v] = {};
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// The stereo output and input channels: where a design meets its host, and the audio ports
+// of every card.
+
+#include <vector>
+
+#include "spmodules/sp_base.h"
+
+inline constexpr int32_t kOutputChannelType = 1;
+inline constexpr int32_t kInputChannelType = 2;
+
+class TIOChannelSum : public TSPBAse {};
+
+class TOutPutChannelSum : public TIOChannelSum {
+public:
+    TOutPutChannelSum();
+
+    void BuffersChanged() override;
+    void SetInputPointer(const float* Pointer, int16_t Input, int16_t Voice) override;
+    bool GetProcessMethod(TDSPRoutine& Method, int16_t Voice) override;
+    bool RunProcessList() override;
+    bool IsInputActive(int16_t Input) override { return Input >= 0 && Input < InputCount() && Active; }
+    bool GetCriticalSource(TSPBAse*& Module, int16_t Input, int16_t Voice) override;
+    void SetValueGetter() override;
+    void DisconnectAll() override { DisconnectInputs(); }
+    bool MarkFeedbackInputs(TSPBAse* Target, int16_t Output, int32_t& Counter) override { return false; }
+    bool ReachesVoiceCombiner() override { return false; }
+    int32_t Notify(spm::DesignLevel* Level, int32_t Code, int32_t A1, int32_t A2, int32_t A3) override;
+
+    void Interleave();
+    void CopyStereoOutput(float* Destination) const;
+    void ScaleOutput();
+    bool PullBlock();
+
+    const float* StereoBlock() const { return FStereo.Data(); }
+    // Interleaved floats the stereo block holds, spare samples included.
+    int32_t StereoLength() const { return FStereo.Samples(); }
+    const float* LeftInput() const { return FLeft; }
+    const float* RightInput() const { return FRight; }
+
+    float Volume = 1.0f;
+    float Pan = 0.5f;
+
+private:
+    bool AnyNonZero() const;
+
+    dsp::OwnedBlock FStereo;
+    dsp::OwnedBlock FWorkLeft;
+    dsp::OwnedBlock FWorkRight;
+    int32_t FLength = 0;
+    const float* FLeft;
+    const float* FRight;
+    spm::ModuleRoutineNode FRoutine;
+};
+
+class TInputChannelSum : public TIOChannelSum {
+public:
+    TInputChannelSum();
+
+    void BuffersChanged() override;
+    bool AddSource(TOutPutChannelSum* Source, float Level);
+    void ClearInputBlock();
+    void MixSource(int32_t Index);
+    void Deinterleave();
+
+    bool GetProcessMethod(TDSPRoutine& Method, int16_t Voice) override;
+    bool GetLoopProcessMethod(TDSPRoutine& Method, int16_t Voice) override { return false; }
+    bool GetOutputPointer(const float*& Pointer, int16_t Output, int16_t Voice) override;
+    int32_t GetOutputSample(TSPSampleRequest& Request) override;
+    void GetOutputBlock(TSPBlockRequest& Request) override;
+    void GetStoredMethod1(TSPSampleGetter& Method) override;
+    bool MarkCriticalInputs(int16_t Output) override;
+    bool MarkLive(int16_t Output, bool VoiceRegion) override;
+    void SetVoiceCount(int16_t Count) override;
+    void DisconnectAll() override { DisconnectOutputs(); }
+    bool MarkSingleSampleChainFrom(int16_t Input, int16_t Output, TSPBAse* Requester) override { return false; }
+    bool MarkFeedbackInputs(TSPBAse* Target, int16_t Output, int32_t& Counter) override { return false; }
+    bool GetProcessor(TSPBAse*& Module) override { return false; }
+
+    float* InputBlock() { return FInput.Data(); }
+    int32_t SourceCount() const { return int32_t(FSources.size()); }
+
+private:
+    struct ReadState {
+        int32_t Counter = 0;
+        int32_t Readers = 0;
+        int32_t Position = 0;
+    };
+    struct Source {
+        TOutPutChannelSum* Channel = nullptr;
+        float Level = 0.0f;
+    };
+    static constexpr int kReadVoices = 65;
+
+    dsp::OwnedBlock FScratch;
+    dsp::OwnedBlock FInput;
+    int32_t FLength = 0;
+    ReadState FRead[2][kReadVoices];
+    std::vector<Source> FSources;
+    spm::ModuleRoutineNode FRoutine;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/stream_helpers.h"
+#include "foundation/streams.h"
+#include "platform/canvas.h"
+#include "platform/colour.h"
+
+// One drawing style of a theme entry: fill, border, font, picture and the bitmap cached from
+// the picture. Every change outside BeginUpdate/EndUpdate rebuilds the cached bitmap and
+// tells the owner through OnChange.
+class TSPThemeControlStyle {
+public:
+    using TChange = std::function<void(TSPThemeControlStyle& sender)>;
+
+    TSPThemeControlStyle();
+    TSPThemeControlStyle(const TSPThemeControlStyle&) = delete;
+    TSPThemeControlStyle& operator=(const TSPThemeControlStyle&) = delete;
+
+    bool Transparent = false;
+    bool RepeatX = false;
+    bool RepeatY = false;
+    uint8_t BorderWidth = 1;
+    TColor BorderShadow = 0x444444;
+    TColor BorderHighlight = 0x666666;
+    TColor Color = 0x555555;
+    TFont Font;
+    // The picture's file bytes, kept as they came so that a saved theme stores them unchanged.
+    TPictureFile Picture;
+    uint8_t Alignment = 0; // 0 left, 1 centre, 2 right
+    uint8_t Layout = 0;    // 0 top, 1 middle, 2 bottom
+    int32_t FrameCount = 0;
+    bool PictureTransparent = false;
+    uint8_t SplitMode = 0; // 0 none, 1 corners, 2 left and right halves, 3 top and bottom halves
+    TChange OnChange;
+    std::string PictureName;
+    TColor IdleTextColor = 0;
+    int16_t Shade = 0;
+    int16_t BorderShade = 0;
+    bool IgnorePicture = false;
+    int32_t UpdateCount = 0;
+    std::unique_ptr<TBitmap> Bitmap;
+    int32_t GeneratedFrames = -1;
+
+    void BeginUpdate() { ++UpdateCount; }
+    void EndUpdate();
+    void Changed();
+
+    void SetBorderHighlight(TColor v);
+    void SetBorderShadow(TColor v);
+    void SetColor(TColor v);
+    void SetAlignment(uint8_t v);
+    void SetRepeatX(bool v);
+    void SetRepeatY(bool v);
+    void SetTransparent(bool v);
+    void SetLayout(uint8_t v);
+    void SetFrameCount(int32_t v);
+    void SetIdleTextColor(TColor v);
+    void SetBorderShade(int16_t v);
+    void SetShade(int16_t v);
+    void SetIgnorePicture(bool v);
+    void SetPictureTransparent(bool v) { PictureTransparent = v; }
+    void SetSplitMode(uint8_t v) { SplitMode = v; }
+    void SetPictureName(const std::string& v) { PictureName = v.substr(0, 255); }
+
+    // The decoded picture, or null when there is none or it cannot be decoded. Decoded once
+    // per picture; copies of a style share it.
+    const TBitmap* Graphic() const;
+    // Takes a picture file's bytes; the name's extension tells the decoder the format.
+    void SetPicture(const TPictureFile& picture, const std::string& name);
+
+    void FreeBitmap();
+    void ResetPicture();
+    void ClearPicture();
+    void UpdateBitmap();
+    // A picture of the program's embedded resources; nothing happens when it is missing or
+    // cannot be decoded.
+    void LoadResourcePicture(const std::string& resourceName, const std::string& kind);
+    int32_t GetFrameCount() const { return GeneratedFrames >= 2 ? GeneratedFrames : FrameCount; }
+    void BuildBlendStrip(const TBitmap& off, const TBitmap& on, int32_t count);
+    FontSpec CreateFontHandle() const;
+
+    // Fill, shading, picture and border into the rectangle (theme_drawing.cpp).
+    void Paint(TCanvas& canvas, const KRect& rect) const;
+
+    void Assign(const TSPThemeControlStyle& source);
+    void LoadFromStream(TStream& s, int32_t version);
+    void SaveToStream(TStream& s) const;
+
+private:
+    void Store(auto& field, auto value, bool onlyWhenDifferent);
+
+    mutable std::shared_ptr<const TBitmap> graphic_;
+    mutable bool decoded_ = false;
+    uint8_t savedAlignment_ = 0;
+    uint8_t savedLayout_ = 0;
+    friend class TSPThemeControl;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace dsp_test {
+
+// Lays out a little-endian block by hand, so that readers are checked against the layout
+// itself rather than against our own writer.
+struct ByteWriter {
+    std::vector<uint8_t> bytes;
+
+    ByteWriter& Tag(const std::string& t)
+    {
+        bytes.insert(bytes.end(), t.begin(), t.end());
+        return *this;
+    }
+    ByteWriter& U8(uint8_t v)
+    {
+        bytes.push_back(v);
+        return *this;
+    }
+    ByteWriter& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
+    ByteWriter& I32(int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            U8(uint8_t(uint32_t(v) >> (8 * i)));
+        return *this;
+    }
+    ByteWriter& F32(float f)
+    {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return I32(int32_t(u));
+    }
+    // Length byte and characters.
+    ByteWriter& Short(const std::string& s)
+    {
+        U8(uint8_t(s.size()));
+        return Tag(s);
+    }
+};
+
+} // namespace dsp_test

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <sys/stat.h>
+
+#include "platform/atomic_file.h"
+#include "require_tools.h"
+#include "save_watch.h"
+#include "test_files.h"
+
+namespace {
+
+using plat::FileSync;
+
+// Names of everything in a folder, so a left-over temporary file shows.
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+TEST(AtomicFile, ReplacesWholeOrNotAtAllAndLeavesNoTemporaryFile)
+{
+    struct Case {
+        const char* name;
+        const char* before; // nullptr: no file yet
+        FileSync sync;
+        bool broken;
+        bool result;
+        const char* after; // nullptr: still no file
+    };
+    const Case cases[] = {
+        {"new file", nullptr, FileSync::Durable, false, true, "new content"},
+        {"replaced", "old content", FileSync::Durable, false, true, "new content"},
+        {"unsynced", "old content", FileSync::Unsynced, false, true, "new content"},
+        {"broken after temporary", "old content", FileSync::Durable, true, false, "old content"},
+        {"broken unsynced", "old content", FileSync::Unsynced, true, false, "old content"},
+        {"broken new file", nullptr, FileSync::Durable, true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tlv_test::TempDir dir;
+        const std::string path = dir.File("song.bin");
+        if (c.before) tlv_test::WriteFileText(path, c.before);
+        tlv_test::SaveWatch watch;
+        if (c.broken) watch.BreakAfterTemporary(path);
+        EXPECT_EQ(plat::WriteFileAtomically(path, "new content", c.sync), c.result);
+        EXPECT_EQ(watch.Saves(path), 1);
+        if (c.after) {
+            EXPECT_EQ(tlv_test::ReadFileText(path), c.after);
+            EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"song.bin"});
+        } else {
+            EXPECT_TRUE(FolderNames(dir.Path()).empty());
+        }
+    }
+}
+
+TEST(AtomicFile, KeepsThePermissionsOfTheFileItReplaces)
+{
+    tlv_test::TempDir dir;
+    const std::string path = dir.File("private.ini");
+    tlv_test::WriteFileText(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(plat::WriteFileAtomically(path, "new"));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_TRUE(plat::WriteFileAtomically(dir.File("fresh.ini"), ""));
+    ASSERT_EQ(stat(dir.File("fresh.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(AtomicFile, AMissingFolderFails)
+{
+    tlv_test::TempDir dir;
+    EXPECT_FALSE(plat::WriteFileAtomically(dir.File("no-such-folder/a.ini"), "x"));
+    EXPECT_TRUE(FolderNames(dir.Path()).empty());
+}
+
+// The system calls show what reaches the disk: each durable save flushes its temporary file
+// before the rename and the folder after it, before the next save begins.
+TEST(AtomicFile, DurableSavesFlushTheFileBeforeAndTheFolderAfterTheRename)
+{
+    TLV_NEED_TOOLS("strace");
+    tlv_test::TempDir dir;
+    const std::string trace = dir.File("trace.txt");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string output;
+    const int status =
+        tlv_test::RunProgram({"strace", "-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+                              "-o", trace, self, "--gtest_filter=AtomicFile.KeepsThePermissionsOfTheFileItReplaces"},
+                             &output);
+    ASSERT_EQ(status, 0) << output;
+    std::ifstream in(trace);
+    const std::regex fsyncLine(R"re(f(?:data)?sync\(\d+<([^>]*)>\)\s*= 0)re");
+    const std::regex renameLine(R"re(rename(?:at2?)?\(.*"([^"]+)", .*"([^"]+)"(?:, \d+)?\)\s*= 0)re");
+    std::vector<std::string> steps; // "sync PATH" or "rename FROM TO", in order
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, fsyncLine))
+            steps.push_back("sync " + m[1].str());
+        else if (std::regex_search(line, m, renameLine))
+            steps.push_back("rename " + m[1].str() + " " + m[2].str());
+    }
+    int renames = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].rfind("rename ", 0) != 0) continue;
+        ++renames;
+        const std::string temp = steps[i].substr(7, steps[i].find(' ', 7) - 7);
+        const std::string target = steps[i].substr(8 + temp.size());
+        SCOPED_TRACE(target);
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(steps[i - 1], "sync " + temp);
+        ASSERT_LT(i + 1, steps.size());
+        EXPECT_EQ(steps[i + 1], "sync " + std::filesystem::path(target).parent_path().string());
+    }
+    EXPECT_EQ(renames, 2) << "the traced test saves twice";
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "foundation/post_back.h"
+#include "platform/dispatcher.h"
+#include "render_scope.h"
+#include "support/test_card.h"
+
+using namespace cards_test;
+
+namespace {
+struct Values : testing::Test {
+    void SetUp() override
+    {
+        InitPostBack();
+        card.Initialize();
+        card.Changed.clear();
+    }
+    void TearDown() override { FinalizePostBack(); }
+    TestCard card;
+};
+} // namespace
+
+TEST_F(Values, SettersClampIntoTheRange)
+{
+    struct Case {
+        const char* what;
+        bool natural;
+        float value, stored;
+    };
+    const Case cases[] = {
+        {"natural above Max", true, 500.0f, 1.0f}, {"natural below Min", true, -3.0f, 0.0f},
+        {"natural inside", true, 63.5f, 0.5f},     {"normalised negative", false, -0.5f, 0.0f},
+        {"normalised NaN", false, NAN, 0.0f},      {"normalised above 1", false, 1.5f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        card.Changed.clear();
+        if (c.natural)
+            card.SetParameter(kLevel, c.value);
+        else
+            card.SetParameterNormalized(kLevel, c.value);
+        EXPECT_FLOAT_EQ(card.GetParameterNormalized(kLevel), c.stored);
+        EXPECT_EQ(card.Changed, std::vector<int32_t>{kLevel});
+    }
+    card.SetParameterNormalized(kTestParamCount, 0.5f);
+    card.SetParameterNormalized(-1, 0.5f);
+    EXPECT_FLOAT_EQ(card.GetParameterNormalized(kTestParamCount), 0.0f);
+    EXPECT_EQ(card.GetParameterInt(kLevel), 127);
+}
+
+TEST_F(Values, ProgramIndependentValueSurvivesProgramChangesAndCopies)
+{
+    card.SetParameterNormalized(kMode, 0.0f);
+    card.SetParameterNormalized(kLevel, 0.25f);
+    card.SetProgram(5);
+    EXPECT_FLOAT_EQ(card.GetParameterNormalized(kMode), 0.0f);
+    EXPECT_FLOAT_EQ(card.GetParameterNormalized(kLevel), 90.0f / 127.0f);
+    card.ParamStates[kDepth].Value = 0.75f;
+    card.CopyProgramParameters(5, kDepth, 1, kMode);
+    EXPECT_FLOAT_EQ(card.GetParameterNormalized(kMode), 0.75f);
+}
+
+TEST_F(Values, OverlappingCopyMovesTheRunIntact)
+{
+    for (int i = 0; i < 4; ++i)
+        card.Programs[0].Values[size_t(kAttack + i)] = 0.1f * float(i + 1);
+    card.CopyProgramParameters(0, kAttack, 3, kAttack + 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(card.GetProgramParameterNormalized(0, kAttack + 1 + i), 0.1f * float(i + 1)) << i;
+}
+
+TEST_F(Values, ProgramChangeAppliesInALoadAndDefersOutside)
+{
+    card.BeginLoad();
+    card.SetProgram(3);
+    card.EndLoad();
+    EXPECT_FALSE(card.Changed.empty());
+    EXPECT_EQ(std::count(card.Changed.begin(), card.Changed.end(), kMute), 0);
+    EXPECT_EQ(std::count(card.Changed.begin(), card.Changed.end(), kSolo), 0);
+    EXPECT_EQ(std::count(card.Changed.begin(), card.Changed.end(), kLevel), 1);
+    card.Resume();
+    card.Suspend();
+    plat::Dispatcher::Instance().Pump();
+
+    card.Changed.clear();
+    card.SetProgram(4);
+    EXPECT_TRUE(card.Changed.empty());
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(card.Refreshes, 1);
+    card.Resume();
+    EXPECT_EQ(card.Changed.size(), size_t(kTestParamCount - 2));
+    EXPECT_EQ(card.CurrentProgram, 4);
+    card.Suspend();
+}
+
+TEST_F(Values, ProgramsOutsideTheBankAreIgnored)
+{
+    card.SetProgram(2);
+    for (int p : {-1, 128, 32767})
+        card.SetProgram(p);
+    EXPECT_EQ(card.CurrentProgram, 2);
+}
+
+TEST_F(Values, DestroyedCardRunsNoPendingRequest)
+{
+    auto other = std::make_unique<TestCard>();
+    other->Initialize();
+    other->SetProgram(1);
+    TestCard* dangling = other.get();
+    other.reset();
+    // A request left for the freed card would call into freed memory here.
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_NE(dangling, &card);
+}
+
+TEST_F(Values, ResetModesResetControllersWhereTheyShould)
+{
+    struct Case {
+        int32_t mode;
+        int atBegin, atEnd;
+    };
+    for (const Case c : {Case{1, 16, 16}, Case{2, 0, 16}, Case{3, 0, 0}}) {
+        SCOPED_TRACE(c.mode);
+        card.ResetCCMode = c.mode;
+        card.Resets = 0;
+        card.BeginUpdate(true);
+        EXPECT_EQ(card.Resets, c.atBegin);
+        card.EndUpdate(true);
+        EXPECT_EQ(card.Resets, c.atBegin + (c.mode == 2 ? c.atEnd : 0));
+    }
+}
+
+TEST_F(Values, ResetModulationRestoresDefaultsAndConvertsAgain)
+{
+    card.ControllerState.Raw[7] = 0.2f;
+    card.ControllerState.Raw[71] = 0.75f;
+    card.ControllerChanged(0, 71);
+    EXPECT_FLOAT_EQ(card.ControllerState.Converted[71], 0.5f);
+    card.ControllerState.Raw[74] = 0.75f;
+    card.ControllerChanged(0, 74);
+    EXPECT_NEAR(card.ControllerState.Converted[74], std::pow(10.0f, 0.0f / 20), 1e-5);
+    card.ResetModulation(0);
+    EXPECT_FLOAT_EQ(card.ControllerState.Raw[7], 1.0f);
+    EXPECT_FLOAT_EQ(card.ControllerState.Raw[131], 0.015625f);
+    EXPECT_FLOAT_EQ(card.ControllerState.Converted[71], 0.0f);
+    EXPECT_FLOAT_EQ(card.ControllerState.Converted[74], 1.0f);
+    EXPECT_TRUE(ControllerConversionOn.load());
+}
+
+TEST_F(Values, TimeParametersBecomeSamplesOfWholeMilliseconds)
+{
+    card.SetInfo(card.Info == &DefaultRateInfo ? *card.CreatePrivateInfo() : *card.Info);
+    BuildRateInfo(*card.Info, 44100, 44);
+    card.SetParameter(kDelayTime, 10);
+    card.SetParameter(kTimeUnit, 0);
+    EXPECT_EQ(card.ParameterToSamples(kDelayTime, kTimeUnit), 440);
+    card.MsPerTick = 2.5f;
+    card.SetParameter(kTimeUnit, 1);
+    EXPECT_EQ(card.ParameterToSamples(kDelayTime, kTimeUnit), 1100);
+}
+
+TEST_F(Values, DefaultProgramIsNamedOnlyInAnUnnamedBank)
+{
+    for (int i = 0; i < 128; ++i)
+        card.SetProgramName(i, "  ");
+    card.NameDefaultProgram();
+    EXPECT_EQ(card.GetProgramName(0), "Default");
+    card.SetProgramName(0, "");
+    card.SetProgramName(9, "Lead");
+    card.NameDefaultProgram();
+    EXPECT_EQ(card.GetProgramName(0), "");
+    std::vector<std::string> list;
+    card.FillProgramList(list);
+    EXPECT_EQ(list[9], "9-Lead");
+}
+
+TEST_F(Values, GuiSettersRaceTheBlockRoutineSafely)
+{
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        for (int block = 0; block < 2000; ++block) {
+            card.Resume();
+            card.Suspend();
+            if (block % 50 == 0) card.ParametersDirty = true;
+        }
+        stop = true;
+    });
+    int k = 0;
+    while (!stop) {
+        card.SetParameterNormalized(kLevel + k % 8, float(k % 100) / 100.0f);
+        ++k;
+    }
+    audio.join();
+    for (int i = 0; i < kTestParamCount; ++i) {
+        const float v = card.GetParameterNormalized(i);
+        EXPECT_TRUE(v >= 0 && v <= 1) << i;
+    }
+}
+
+TEST_F(Values, BlockMixingFollowsItsFormulasWithoutAllocating)
+{
+    card.SetInfo(*card.CreatePrivateInfo());
+    BuildRateInfo(*card.Info, 8000, 8);
+    const int n = card.Info->SamplesPerMs;
+    std::vector<float> mono(n, 2.0f), stereo(2 * n, 1.0f), left(n, 1.0f), right(n, 1.0f);
+    {
+        tlv_test::RenderScope scope;
+        card.AddMonoToStereoRamp(mono.data(), stereo.data(), 0.0f, 1.0f);
+        card.AddStereoToMonoPairScaled(stereo.data(), left.data(), right.data(), 0.5f);
+        card.ScaleMonoPair(left.data(), right.data(), 2.0f);
+    }
+    for (int i = 0; i < n; ++i) {
+        const float g = float(i) / float(n);
+        EXPECT_FLOAT_EQ(stereo[2 * i], 1 + 2 * g);
+        EXPECT_FLOAT_EQ(stereo[2 * i + 1], 1 + 2 * g);
+        EXPECT_FLOAT_EQ(left[i], 2 * (1 + 0.5f * (1 + 2 * g)));
+    }
+}

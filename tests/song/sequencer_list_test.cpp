@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/dispatcher.h"
+#include "song/markers.h"
+#include "song/meter_keys.h"
+#include "song/sequencer_list.h"
+#include "song/sysx_banks.h"
+#include "support/song_fixtures.h"
+
+namespace {
+
+class TestView : public song::SequencerView {
+public:
+    ~TestView() override { plat::Dispatcher::Instance().CancelOwner(this); }
+    bool IsDestroying() const override { return destroying; }
+    bool IsLoading() const override { return loading; }
+    void ViewMessage(uint32_t message, intptr_t wparam, intptr_t lparam) override
+    {
+        got.push_back({message, wparam, lparam});
+    }
+    struct Got {
+        uint32_t message;
+        intptr_t wparam, lparam;
+    };
+    std::vector<Got> got;
+    bool destroying = false;
+    bool loading = false;
+};
+
+} // namespace
+
+TEST(SequencerControls, ViewMessagesArePostedToReadyViews)
+{
+    plat::Dispatcher::Instance().Clear();
+    TestView ready, loading, going;
+    loading.loading = true;
+    going.destroying = true;
+    TSequencerControls views;
+    for (TestView* v : {&ready, &loading, &going})
+        views.Add(v);
+    views.PostToViews(1568, 0, 7);
+    EXPECT_TRUE(ready.got.empty()); // posted, never sent
+    plat::Dispatcher::Instance().Pump();
+    ASSERT_EQ(ready.got.size(), 1u);
+    EXPECT_EQ(ready.got[0].message, 1568u);
+    EXPECT_EQ(ready.got[0].lparam, 7);
+    EXPECT_TRUE(loading.got.empty());
+    EXPECT_TRUE(going.got.empty());
+}
+
+TEST(SequencerList, RemoveAllForgetsItemsInOneNotice)
+{
+    int a = 0, b = 0;
+    TSequencerList list;
+    list.Add(&a);
+    list.Add(&b);
+    int notices = 0;
+    list.OnChange = [&](TSequencerList*) { ++notices; };
+    list.Exchange(0, 1);
+    EXPECT_EQ(list.Get(0), &b);
+    list.RemoveAll();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(notices, 2);
+}
+
+TEST(RecordLists, CopyRecordListByKind)
+{
+    TEventList events;
+    events.Add(song_test::Ev(176, 3, 1, 2));
+    TList eventCopy;
+    CopyRecordList(events, eventCopy, rlEvents);
+    ASSERT_EQ(eventCopy.Count(), 1);
+    EXPECT_NE(eventCopy.Get(0), events.Get(0));
+    EXPECT_EQ(GetEventRecord(eventCopy, 0)->Time, 3);
+    ClearEventRecordList(eventCopy, true);
+
+    TMarkers markers;
+    AddMarker(5, "m", markers);
+    TMarkers markerCopy;
+    CopyRecordList(markers, markerCopy, rlMarkers);
+    ASSERT_EQ(markerCopy.Count(), 1);
+    EXPECT_EQ(markerCopy.Marker(0)->Name, "m");
+
+    TSysXBanks banks;
+    banks.Add(new TSysXBank{"b", 2, 0, 1, {0xF0, 0xF7}});
+    TSysXBanks bankCopy;
+    CopyRecordList(banks, bankCopy, rlSysXBanks);
+    ASSERT_EQ(bankCopy.Count(), 1);
+    EXPECT_EQ(bankCopy.GetBank(0)->Bytes, banks.GetBank(0)->Bytes);
+
+    TList nothing;
+    CopyRecordList(markers, nothing, 9);
+    EXPECT_EQ(nothing.Count(), 0);
+}

@@ -1,0 +1,162 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_design.h"
+#include "support/test_modules.h"
+
+namespace {
+
+using namespace spm_test;
+
+TEST(ChannelModules, PortsAndTextsAreTheChannels)
+{
+    TOutPutChannelSum out;
+    TInputChannelSum in;
+    EXPECT_EQ(out.Input(0).Name, "Left In");
+    EXPECT_EQ(out.Input(1).Label, "R");
+    EXPECT_FALSE(out.Output(0).Visible);
+    EXPECT_EQ(out.Caption, "Out");
+    EXPECT_EQ(out.HelpContext, 1199);
+    EXPECT_EQ(in.Output(0).Name, "Audio Out Left");
+    EXPECT_EQ(in.Output(1).Description, "Right Channel Out - The right channel of the plugin input channel");
+    EXPECT_FALSE(in.Input(0).Visible);
+    EXPECT_EQ(in.VoiceCount, 1);
+    EXPECT_EQ(in.ModuleType, 2);
+}
+
+TEST(ChannelModules, SilenceIsZeroOfEitherSign)
+{
+    struct Case {
+        bool Connect;
+        float Value;
+        bool Sound;
+    };
+    const Case cases[] = {{false, 0.0f, false}, {true, -0.0f, false}, {true, 0.25f, true}, {true, -1e-30f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        TestDesign d;
+        auto& k = d.Add<Constant>(c.Value);
+        auto& out = d.Add<TOutPutChannelSum>();
+        if (c.Connect) {
+            out.ConnectInput(0, 0, &k);
+            out.ConnectInput(1, 0, &k);
+        }
+        d.Compile();
+        EXPECT_EQ(d.Render(), c.Sound);
+        EXPECT_EQ(std::signbit(out.StereoBlock()[1]), c.Connect && std::signbit(c.Value));
+    }
+}
+
+TEST(ChannelModules, AnInputSumsItsSourcesAtTheirLevels)
+{
+    TestDesign d;
+    auto& a = d.Add<Sine>(0.02f);
+    auto& b = d.Add<Sine>(0.03f);
+    auto& outA = d.Add<TOutPutChannelSum>();
+    auto& outB = d.Add<TOutPutChannelSum>();
+    outA.ConnectInput(0, 0, &a);
+    outB.ConnectInput(1, 0, &b);
+    d.Compile();
+    d.Render();
+    d.Render();
+    TInputChannelSum in;
+    in.SetInfo(d.RateInfo());
+    EXPECT_TRUE(in.AddSource(&outA, 1.0f));
+    EXPECT_TRUE(in.AddSource(&outB, 0.5f));
+    in.ClearInputBlock();
+    in.MixSource(0);
+    in.MixSource(1);
+    in.MixSource(7);
+    const int n = 2 * d.RateInfo().BlockLength;
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(in.InputBlock()[i], outA.StereoBlock()[i] + outB.StereoBlock()[i] * 0.5f) << i;
+    EXPECT_NE(in.InputBlock()[3], 0.0f);
+}
+
+TEST(ChannelModules, AnInputChannelIsALiveLeafUnlessDisabled)
+{
+    for (const bool disabled : {false, true}) {
+        TestDesign d;
+        auto& in = d.Add<TInputChannelSum>();
+        in.Disabled = disabled;
+        auto& g = d.Add<Gain>();
+        auto& out = d.Add<TOutPutChannelSum>();
+        g.ConnectInput(0, 0, &in);
+        g.ConnectInput(1, 1, &in);
+        out.ConnectInput(0, 0, &g);
+        d.Compile();
+        EXPECT_EQ(g.Live, !disabled);
+        if (disabled) continue;
+        ASSERT_EQ(out.ProcessList().size(), 3u);
+        EXPECT_EQ(out.ProcessList()[0].Module, &in);
+        for (int i = 0; i < 2 * d.RateInfo().BlockLength; ++i)
+            in.InputBlock()[i] = float(i % 2 ? -i : i);
+        d.Render();
+        for (int i = 0; i < d.RateInfo().BlockLength; ++i)
+            ASSERT_EQ(out.StereoBlock()[2 * i], float(2 * i) * float(-(2 * i + 1))) << i;
+    }
+}
+
+TEST(ChannelModules, ScaleOutputAppliesVolumeAndPan)
+{
+    struct Case {
+        float Volume, Pan, Left, Right;
+    };
+    const Case cases[] = {{0.5f, 0.5f, 0.5f, 0.5f}, {1.0f, 0.0f, 2.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 2.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Volume << " " << c.Pan);
+        TestDesign d;
+        auto& k = d.Add<Constant>(3.0f);
+        auto& out = d.Add<TOutPutChannelSum>();
+        out.ConnectInput(0, 0, &k);
+        out.ConnectInput(1, 0, &k);
+        d.Compile();
+        d.Render();
+        out.Volume = c.Volume;
+        out.Pan = c.Pan;
+        out.ScaleOutput();
+        for (int i = 0; i < d.RateInfo().BlockLength; ++i) {
+            ASSERT_EQ(out.StereoBlock()[2 * i], 3.0f * c.Left);
+            ASSERT_EQ(out.StereoBlock()[2 * i + 1], 3.0f * c.Right);
+        }
+    }
+}
+
+TEST(ChannelModules, PullBlockFillsFromTheInputs)
+{
+    TestDesign d;
+    auto& k = d.Add<Constant>(0.5f);
+    k.SetVoiceCount(1);
+    k.NonCriticalUpdate();
+    auto& out = d.Add<TOutPutChannelSum>();
+    out.ConnectInput(1, 0, &k);
+    EXPECT_TRUE(out.PullBlock());
+    EXPECT_EQ(out.StereoBlock()[0], 0.0f);
+    EXPECT_EQ(out.StereoBlock()[1], 0.5f);
+    out.DisconnectInput(1);
+    EXPECT_FALSE(out.PullBlock());
+}
+
+TEST(ChannelModules, ARateChangeReallocatesZeroedBlocks)
+{
+    TestDesign d(44100, 32);
+    auto& k = d.Add<Constant>(1.0f);
+    auto& out = d.Add<TOutPutChannelSum>();
+    out.ConnectInput(0, 0, &k);
+    d.Compile();
+    ASSERT_TRUE(d.Render());
+    TDSPRateInfo bigger = MakeRateInfo(48000, 96);
+    out.SetInfo(bigger);
+    EXPECT_EQ(out.StereoLength(), 2 * (96 + kBlockSpareSamples));
+    for (int i = 0; i < out.StereoLength(); ++i)
+        ASSERT_EQ(out.StereoBlock()[i], 0.0f) << i;
+    TInputChannelSum in;
+    in.SetInfo(d.RateInfo());
+    in.InputBlock()[0] = 1.0f;
+    in.SetInfo(bigger);
+    EXPECT_EQ(in.InputBlock()[0], 0.0f);
+}
+
+} // namespace
