@@ -9,7 +9,6 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/global_section.h"
-#include "foundation/startup.h"
 #include "foundation/system_utils.h"
 #include "platform/atomic_file.h"
 #include "platform/fpu_state.h"
@@ -18,10 +17,7 @@
 #include "platform/path_lookup.h"
 #include "platform/process.h"
 #include "platform/user_interface.h"
-#include "soundengine/engine_client_calls.h"
-#include "widgets/kit_look.h"
 
-TSoundEngineClient ApplicationEngineClient{};
 TCustomMirelApplication* TheApplication = nullptr;
 
 namespace {
@@ -45,6 +41,21 @@ constexpr TSCDColors kSCDPreset3 = {15787262, 16501974, 0,        255,      1671
 constexpr TSCDColors kSCDDefaults = {0, 12632256, 16777215, 255, 65535, 16777215, 128, 8421504, 16777215, 16777215, 0};
 
 std::unique_ptr<TCustomMirelApplication> gApplication;
+
+void SuspendAudio()
+{
+    if (plat::Hooks().SuspendAudio) plat::Hooks().SuspendAudio();
+}
+
+void ResumeAudio()
+{
+    if (plat::Hooks().ResumeAudio) plat::Hooks().ResumeAudio();
+}
+
+void SetPlainDrawing(bool on)
+{
+    if (plat::Hooks().SetPlainDrawing) plat::Hooks().SetPlainDrawing(on);
+}
 
 void SortNoCase(std::vector<std::string>& names)
 {
@@ -292,13 +303,13 @@ void TCustomMirelApplication::Log(const std::string& text)
 
 bool TCustomMirelApplication::SuspendAudioForDiskOp()
 {
-    if (Settings.SuspendOnLoad) SEBeginUpdate(&ApplicationEngineClient);
+    if (Settings.SuspendOnLoad) SuspendAudio();
     return true;
 }
 
 bool TCustomMirelApplication::ResumeAudioAfterDiskOp()
 {
-    if (Settings.SuspendOnLoad) SEEndUpdate(&ApplicationEngineClient);
+    if (Settings.SuspendOnLoad) ResumeAudio();
     return true;
 }
 
@@ -362,7 +373,7 @@ void TCustomMirelApplication::SetCPUOverloadsBeforeArming(int32_t n)
 
 void TCustomMirelApplication::ApplyHintSetting()
 {
-    PlainDrawing = true;
+    SetPlainDrawing(true);
     if (plat::Hooks().SetShowHints) plat::Hooks().SetShowHints(Settings.ShowHints);
 }
 
@@ -387,20 +398,20 @@ void TCustomMirelApplication::BuildToolsMenu(TMenuItemModel& item)
 
 void TCustomMirelApplication::RunExternalTool(const TMenuItemModel& item)
 {
-    SEBeginUpdate(&ApplicationEngineClient);
+    SuspendAudio();
     if (item.Tag >= 0 && size_t(item.Tag) < Tools.Tools.size()) {
         const std::vector<std::string> argv = plat::SplitCommandLine(Tools.Tools[size_t(item.Tag)]->CommandLine());
         if (!argv.empty()) plat::SpawnDetached(argv);
     }
     if (Sleep) Sleep(ToolStartWait);
-    SEEndUpdate(&ApplicationEngineClient);
+    ResumeAudio();
 }
 
 // ---- module initialisation ----
 
 void CreateApplicationObject()
 {
-    PlainDrawing = true;
+    SetPlainDrawing(true);
     gApplication = std::make_unique<TMirelApplication>();
     TheApplication = gApplication.get();
     if (!plat::NamedMutex::Exists(InstanceMutexName)) TheApplication->ClearUndoFolder();

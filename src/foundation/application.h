@@ -17,11 +17,9 @@
 #include "foundation/settings.h"
 #include "platform/colour.h"
 #include "platform/ini_file.h"
-#include "soundengine/sound_engine_types.h"
 
-// The client record through which the application object and the main block talk to the
-// sound engine.
-extern TSoundEngineClient ApplicationEngineClient;
+// The studio's single-instance mutex.
+inline constexpr const char* InstanceMutexName = "ZoLAN Unique H. QWERTY X APL<>";
 
 // A menu as the application object builds it; the windows turn it into real menus.
 struct TMenuItemModel {
@@ -60,6 +58,11 @@ struct ApplicationHooks {
     std::function<void()> FreeGlobalColors;
     // The application-wide tooltip display.
     std::function<void(bool show)> SetShowHints;
+    // The sound engine held off while files are read or a tool starts, and let go again.
+    std::function<void()> SuspendAudio;
+    std::function<void()> ResumeAudio;
+    // The widget kit's plain-drawing flag.
+    std::function<void(bool on)> SetPlainDrawing;
 };
 ApplicationHooks& Hooks();
 

@@ -5,7 +5,7 @@
 #include "app/ui/main_window.h"
 #include "foundation/application.h"
 #include "foundation/settings.h"
-#include "foundation/startup.h"
+#include "app/startup.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
-#include "foundation/startup.h"
+#include "app/startup.h"
 
 #include <clocale>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "audiofiles/codec_libraries.h"
 #include "dsp/mp_envelope_data.h"
@@ -21,11 +22,17 @@
 #include "foundation/system_utils.h"
 #include "platform/lock_file.h"
 #include "platform/user_interface.h"
+#include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine.h"
+#include "widgets/kit_look.h"
+
+TSoundEngineClient ApplicationEngineClient{};
 
 namespace {
 
 plat::NamedMutex gInstanceMutex{InstanceMutexName};
+// The ending of the running main block that needs no window; empty outside it.
+std::function<void()> gEndWithoutWindows;
 
 constexpr const char* kLineBreak = "\r\n";
 
@@ -79,6 +86,18 @@ void FixDecimalSeparator()
     std::setlocale(LC_NUMERIC, "C");
 }
 
+namespace app {
+
+void ConnectApplicationHooks()
+{
+    plat::ApplicationHooks& hooks = plat::Hooks();
+    hooks.SuspendAudio = [] { SEBeginUpdate(&ApplicationEngineClient); };
+    hooks.ResumeAudio = [] { SEEndUpdate(&ApplicationEngineClient); };
+    hooks.SetPlainDrawing = [](bool on) { PlainDrawing = on; };
+}
+
+} // namespace app
+
 void InitializeModules(bool isLibrary)
 {
     InitSystemGlobals();
@@ -92,6 +111,7 @@ void InitializeModules(bool isLibrary)
     fnd::InitMidiUtils();
     dsp::InitMPEnvelopeUnit();
     dsp::InitValueMapUnit();
+    app::ConnectApplicationHooks();
     CreateApplicationObject();
     RegisterHelpTopics();
     SetHelpFile();
@@ -133,6 +153,10 @@ int RunStudio(const StartupHooks& hooks)
     if (hooks.SetBusyCursor) hooks.SetBusyCursor(true);
     SetHelpFile();
     CheckCodecLibraries();
+    gEndWithoutWindows = [] { CloseInstanceMutex(); };
+    struct Forget {
+        ~Forget() { gEndWithoutWindows = nullptr; }
+    } forget;
     if (AttachSoundEngine(&ApplicationEngineClient, hooks.EngineNotify) != 0) {
         Run(hooks.HideProgress);
         step.reset();
@@ -141,14 +165,24 @@ int RunStudio(const StartupHooks& hooks)
     }
     bool projectStarted = false;
     // Whatever ends the session, the engine and the shared folders are let go in order.
-    auto shutDown = [&] {
-        if (projectStarted) Run(SingleProjectMode ? hooks.StopSingleProject : std::function<void()>());
-        if (hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(false);
+    // Without windows (the display is gone) the project's Qt-free ending stands in for its own.
+    bool ended = false;
+    auto shutDown = [&](bool withWindows) {
+        gEndWithoutWindows = nullptr;
+        if (std::exchange(ended, true)) return;
+        if (projectStarted && SingleProjectMode) {
+            if (withWindows)
+                Run(hooks.StopSingleProject);
+            else
+                EndSingleProject();
+        }
+        if (withWindows && hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(false);
         DetachSoundEngine(&ApplicationEngineClient);
         Run(hooks.SaveWaveOptions);
         CleanAudioTempFolder(false);
         CloseInstanceMutex();
     };
+    gEndWithoutWindows = [&] { shutDown(false); };
     int rc = 0;
     try {
         CurrentUserInterface().Progress(30, "Loading Tolvane");
@@ -167,11 +201,16 @@ int RunStudio(const StartupHooks& hooks)
         rc = hooks.RunMessageLoop ? hooks.RunMessageLoop() : 0;
     } catch (...) {
         step.reset();
-        shutDown();
+        shutDown(true);
         throw;
     }
-    shutDown();
+    shutDown(true);
     return rc;
+}
+
+void EndStudioWithoutWindows()
+{
+    if (auto end = std::exchange(gEndWithoutWindows, nullptr)) end();
 }
 
 void BeginSingleProject()
