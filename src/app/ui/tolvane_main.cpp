@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "app/ui/end_requests.h"
 #include "app/ui/single_project.h"
+#include "dsp/ui/riff_composer_dialog.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
 #include "foundation/file_associations.h"
@@ -18,6 +19,7 @@
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/jack_audio_driver.h"
 #include "soundengine/midi_driver.h"
+#include "themes/theme.h"
 #include "widgets/colour_set.h"
 #include "widgets/ui/splash_window.h"
 #include "widgets/ui/widget_kit.h"
@@ -63,6 +65,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     plat::qt::InstallServices();
     plat::InitialiseWidgetKit();
+    // Theme pictures decode through the user interface installed above.
+    themes::InitializeThemes();
+    dsp::InstallRiffComposerDialog();
     ShowSplashWindow();
     app::CloseOnEndSignals(app);
     app::EndCleanlyOnLostDisplay();
@@ -90,6 +95,7 @@ int main(int argc, char** argv)
         ShowErrorMessage(e.what());
         rc = 1;
     }
+    themes::FinalizeThemes();
     plat::FinaliseWidgetKit();
     plat::qt::RemoveServices();
     return rc;
