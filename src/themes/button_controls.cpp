@@ -163,20 +163,8 @@ void TSPThemeGUIMultiController::MouseDown(int32_t, uint32_t, int32_t x, int32_t
 
 void TSPThemeGUIMultiController::MouseMove(uint32_t, int32_t x, int32_t y, bool& handled)
 {
-    if (!Pressed) {
-        Hover(x, y, handled);
-        return;
-    }
-    handled = true;
-    Dragged = true;
-    if (HideCursor)
-        if (themes::GUIHost* host = Host()) host->ShowCursor(false);
-    Notify = true;
-    struct Off {
-        bool& notify;
-        ~Off() { notify = false; }
-    } off{Notify};
-    SetXY(x, y);
+    if (!DragMove(x, y, handled)) return;
+    Reporting([&] { SetXY(x, y); });
     Invalidate(false);
 }
 
@@ -200,12 +188,7 @@ void TSPThemeGUIMultiController::MouseUp(int32_t, uint32_t, int32_t, int32_t, bo
         EndUpdate();
     }
     PostRepaint(false);
-    if (themes::GUIHost* host = Host()) {
-        host->ShowCursor(true);
-        if (HideCursor && SavedCursorX >= 0) host->SetCursorPos({SavedCursorX, SavedCursorY});
-    }
-    Pressed = false;
-    Dragged = false;
+    EndPress();
 }
 
 // ---- editors ----
@@ -219,14 +202,7 @@ void themes::PressEditor::Changed()
 
 bool themes::PressEditor::Press(int32_t x, int32_t y, bool& handled)
 {
-    if (!IsShowing()) return false;
-    if (CapturedControl == this) {
-        handled = true;
-        return false;
-    }
-    if (!Bounds.Contains(x, y)) return false;
-    CapturedControl = this;
-    handled = true;
+    if (!IsShowing() || !Capture(x, y, handled)) return false;
     DownX = x;
     DownY = y;
     Pressed = true;

@@ -41,30 +41,6 @@ void CopyImageRect(const TBitmap& from, TBitmap& to, const KRect& rect)
         std::memcpy(to.ScanLine(y) + l, from.ScanLine(y) + l, size_t(r - l) * sizeof(uint32_t));
 }
 
-namespace {
-
-// Keeps a canvas's pen, brush and font across a paint that may change them.
-class SavedCanvasState {
-public:
-    explicit SavedCanvasState(TCanvas& canvas)
-        : canvas_(canvas), pen_(canvas.Pen), brush_(canvas.Brush), font_(canvas.Font)
-    {
-    }
-    ~SavedCanvasState()
-    {
-        canvas_.Pen = pen_;
-        canvas_.Brush = brush_;
-        canvas_.Font = font_;
-    }
-
-private:
-    TCanvas& canvas_;
-    TPen pen_;
-    TBrush brush_;
-    TFont font_;
-};
-
-} // namespace
 } // namespace themes
 
 TSPThemeGUIControl* TGUIControlsList::Items(int32_t index) const
@@ -245,7 +221,7 @@ void TSPThemeGUIControl::Repaint(bool full)
     themes::CopyImageRect(Body->GetBackgroundDC(), Body->ComposedImage, rect);
     {
         TCanvas& canvas = Body->ComposedImage.Canvas();
-        themes::SavedCanvasState saved(canvas);
+        themes::CanvasState saved(canvas);
         Paint(canvas);
     }
     host->PaintRect(rect);
@@ -285,14 +261,42 @@ void TSPThemeGUIControl::PopupBodyMenu(TPoint at)
     if (themes::GUIHost* host = Host(); host && Body->PopupMenu) host->PopupMenu(Body->PopupMenu, at);
 }
 
-void TSPThemeGUIControl::ReportValue(float value)
+void TSPThemeGUIControl::Reporting(const std::function<void()>& change)
 {
     Notify = true;
     struct Off {
         bool& notify;
         ~Off() { notify = false; }
     } off{Notify};
-    SetValue(value);
+    change();
+}
+
+void TSPThemeGUIControl::ReportValue(float value)
+{
+    Reporting([&] { SetValue(value); });
+}
+
+bool TSPThemeGUIControl::DragMove(int32_t x, int32_t y, bool& handled)
+{
+    if (!Pressed) {
+        Hover(x, y, handled);
+        return false;
+    }
+    handled = true;
+    Dragged = true;
+    if (HideCursor)
+        if (themes::GUIHost* host = Host()) host->ShowCursor(false);
+    return true;
+}
+
+void TSPThemeGUIControl::EndPress()
+{
+    if (themes::GUIHost* host = Host()) {
+        host->ShowCursor(true);
+        if (HideCursor && SavedCursorX >= 0) host->SetCursorPos({SavedCursorX, SavedCursorY});
+    }
+    Pressed = false;
+    Dragged = false;
 }
 
 bool TSPThemeGUIControl::Capture(int32_t x, int32_t y, bool& handled)
@@ -395,7 +399,7 @@ void TSPThemeGUIPanel::PaintStatic(TCanvas& canvas, const KRect* clipRect)
     const KRect bounds = BoundsRect();
     if (clipRect && !themes::RectsMeet(*clipRect, bounds)) return;
     std::lock_guard lock(DrawLock());
-    themes::SavedCanvasState saved(canvas);
+    themes::CanvasState saved(canvas);
     if (ThemeControl) {
         if (Parent && FrameOnly)
             PaintStyleFrame(ThemeControl->Background, canvas, bounds);
@@ -420,7 +424,7 @@ void TSPThemeGUIPanel::Paint(TCanvas& canvas)
     if (!IsShowing()) return;
     if (Body && Body->ClipRect && !themes::RectsMeet(*Body->ClipRect, BoundsRect())) return;
     std::lock_guard lock(DrawLock());
-    themes::SavedCanvasState saved(canvas);
+    themes::CanvasState saved(canvas);
     ForChildren([&](TSPThemeGUIControl* c) {
         if (c->AsPanel()) c->Paint(canvas);
     });

@@ -197,8 +197,13 @@ protected:
     void StartDrag(int32_t x, int32_t y);
     // Mouse over the control with nothing captured.
     void Hover(int32_t x, int32_t y, bool& handled);
-    // Runs SetValue with reporting on; reporting goes off again even when a handler throws.
+    // Runs a change with reporting on; reporting goes off again even when a handler throws.
+    void Reporting(const std::function<void()>& change);
     void ReportValue(float value);
+    // A move of a pressed control starts a drag step (true); otherwise it is a hover.
+    bool DragMove(int32_t x, int32_t y, bool& handled);
+    // Shows the cursor again, at the press point when it was hidden, and ends the press.
+    void EndPress();
 
 private:
     TPostBackHandler Handler() { return TPostBackHandler::Of<&TSPThemeGUIControl::HandlePostBack>(this); }

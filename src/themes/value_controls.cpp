@@ -56,16 +56,9 @@ void TSPThemeGUIController::MouseDown(int32_t, uint32_t, int32_t x, int32_t y, b
 
 void TSPThemeGUIController::MouseMove(uint32_t shift, int32_t x, int32_t y, bool& handled)
 {
-    if (!Pressed) {
-        Hover(x, y, handled);
-        return;
-    }
     // The drag is relative and vertical: each step measures from the last one, so the
     // mouse can travel without limit while the cursor is hidden.
-    handled = true;
-    Dragged = true;
-    if (HideCursor)
-        if (themes::GUIHost* host = Host()) host->ShowCursor(false);
+    if (!DragMove(x, y, handled)) return;
     const float range = MaxValue - MinValue;
     const float current = GetValue();
     float v = current;
@@ -97,16 +90,6 @@ void TSPThemeGUIController::MouseMove(uint32_t shift, int32_t x, int32_t y, bool
     }
     ReportValue(v);
     LastY = y;
-}
-
-void TSPThemeGUIController::EndPress()
-{
-    if (themes::GUIHost* host = Host()) {
-        host->ShowCursor(true);
-        if (HideCursor && SavedCursorX >= 0) host->SetCursorPos({SavedCursorX, SavedCursorY});
-    }
-    Pressed = false;
-    Dragged = false;
 }
 
 void TSPThemeGUIController::MouseUp(int32_t button, uint32_t, int32_t, int32_t, bool& handled)

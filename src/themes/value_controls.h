@@ -34,7 +34,6 @@ public:
 
 protected:
     virtual bool Toggles() const { return false; }
-    void EndPress();
     // Sets the value picked from the value texts: index / last, 0 for a single text.
     void PickChoice(int32_t index, int32_t last);
 };
