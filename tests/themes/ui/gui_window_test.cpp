@@ -2,9 +2,12 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
 #include "foundation/conversions.h"
+#include "modal_answerer.h"
 #include "support/gui_fixture.h"
 #include "themes/button_controls.h"
 #include "themes/ui/theme_gui_window.h"
@@ -129,6 +132,48 @@ TEST_F(HostWindow, PressOutsideEveryControlReachesTheWindow)
     Send(*window, QEvent::MouseButtonPress, {190, 110}, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(seen, QPoint(190, 110));
     EXPECT_EQ(CapturedControl, nullptr);
+}
+
+TEST_F(HostWindow, ValueTextsMenuPopsUpAndSetsTheValue)
+{
+    window->OnGetChoices = [](TSPThemeGUIControl*, TCtrlChoicesArray& texts, int32_t& n) {
+        texts = {"Saw", "Square", "Sine"};
+        n = 3;
+    };
+    window->AddControl(ckChoiceBox, nullptr, 10, 20, 20, 0, 0, "", 0, 2, 1);
+    Send(*window, QEvent::MouseButtonPress, {25, 25}, Qt::LeftButton, Qt::LeftButton);
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("PopupMenu"));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("Sine"));
+    menu->actions()[2]->trigger();
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    EXPECT_EQ(CapturedControl, nullptr);
+    menu->close();
+}
+
+TEST_F(HostWindow, ListDialogOffersTheTextsAtTheCurrentOne)
+{
+    value = 1.0f;
+    TSPThemeGUIControl* c = window->AddControl(ckValueBox, nullptr, 10, 20, 20, 0, 0, "", 0, 1, 1);
+    c->ChoiceMenu = c->ChoiceDialog = true;
+    c->OnGetChoices = [](TSPThemeGUIControl*, TCtrlChoicesArray& texts, int32_t& n) {
+        texts = {"Low", "Mid", "High"};
+        n = 3;
+    };
+    int offered = -1;
+    tlv_test::ModalAnswerer answerer;
+    answerer.Then([&](QWidget* modal) {
+        auto* list = modal->findChild<QListWidget*>(QStringLiteral("lbItems"));
+        ASSERT_TRUE(list);
+        offered = list->currentRow();
+        list->setCurrentRow(1);
+        tlv_test::ClickChild(modal, "Ok");
+    });
+    Send(*window, QEvent::MouseButtonPress, {25, 25}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(answerer.Answered(), 1);
+    EXPECT_EQ(offered, 2);
+    EXPECT_FLOAT_EQ(value, 0.5f);
 }
 
 themes::GUIHost* gHostSeenWhileDying = reinterpret_cast<themes::GUIHost*>(1);
