@@ -90,7 +90,7 @@ namespace app {
 
 void ConnectApplicationHooks()
 {
-    plat::ApplicationHooks& hooks = plat::Hooks();
+    fnd::ApplicationHooks& hooks = fnd::Hooks();
     hooks.SuspendAudio = [] { SEBeginUpdate(&ApplicationEngineClient); };
     hooks.ResumeAudio = [] { SEEndUpdate(&ApplicationEngineClient); };
     hooks.SetPlainDrawing = [](bool on) { PlainDrawing = on; };
@@ -140,14 +140,14 @@ void FinalizeModules()
     if (failure) std::rethrow_exception(failure);
 }
 
-namespace plat {
+namespace app {
 
 int RunStudio(const StartupHooks& hooks)
 {
     AnotherInstanceRunning = IsAnotherInstanceRunning();
     CreateInstanceMutex();
     InitAudioPaths();
-    std::optional<ProgressStep> step(std::in_place, 0, "Loading", "Loading");
+    std::optional<plat::ProgressStep> step(std::in_place, 0, "Loading", "Loading");
     FixDecimalSeparator();
     if (hooks.SetTitle) hooks.SetTitle("Tolvane");
     if (hooks.SetBusyCursor) hooks.SetBusyCursor(true);
@@ -185,16 +185,16 @@ int RunStudio(const StartupHooks& hooks)
     gEndWithoutWindows = [&] { shutDown(false); };
     int rc = 0;
     try {
-        CurrentUserInterface().Progress(30, "Loading Tolvane");
+        plat::CurrentUserInterface().Progress(30, "Loading Tolvane");
         CleanAudioTempFolder(true);
         Run(hooks.PrepareWorkFolder);
         if (hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(true);
-        CurrentUserInterface().Progress(50, "Initialized Ferrolyn");
+        plat::CurrentUserInterface().Progress(50, "Initialized Ferrolyn");
         projectStarted = true;
         Run(SingleProjectMode ? hooks.StartSingleProject : hooks.CreateLauncher);
-        CurrentUserInterface().Progress(60, "Created Vardis Forms");
+        plat::CurrentUserInterface().Progress(60, "Created Vardis Forms");
         Run(hooks.CreatePCKeyMap);
-        CurrentUserInterface().Progress(90, "Created PC Key map");
+        plat::CurrentUserInterface().Progress(90, "Created PC Key map");
         Run(hooks.FreeSplash);
         if (hooks.SetBusyCursor) hooks.SetBusyCursor(false);
         step.reset();
@@ -226,4 +226,4 @@ void EndSingleProject()
     ReleaseHelpComponent();
 }
 
-} // namespace plat
+} // namespace app

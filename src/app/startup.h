@@ -47,7 +47,7 @@ void ConnectApplicationHooks();
 void InitializeModules(bool isLibrary = false);
 void FinalizeModules();
 
-namespace plat {
+namespace app {
 
 // The steps of the main block that belong to windows and units built elsewhere. An empty
 // hook is skipped.
@@ -82,4 +82,4 @@ void EndStudioWithoutWindows();
 void BeginSingleProject();
 void EndSingleProject();
 
-} // namespace plat
+} // namespace app

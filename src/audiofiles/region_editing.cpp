@@ -165,10 +165,10 @@ bool TWaveFile::CopyToFileDialog()
     options.filter = "Wave Files(*.wav)|*.wav";
     options.overwritePrompt = true;
     options.initialDir = IniReadStr("PATHS", "WAVE", DataFolder);
-    std::string chosen = plat::ExtractFileName(FFilename);
+    std::string chosen = fnd::ExtractFileName(FFilename);
     if (!plat::CurrentUserInterface().ChooseSaveFile(options, chosen)) return false;
     const bool ok = CopyToFile(chosen, FSelStart, FSelEnd);
-    IniWriteStr("PATHS", "WAVE", plat::ExtractFilePath(chosen));
+    IniWriteStr("PATHS", "WAVE", fnd::ExtractFilePath(chosen));
     return ok;
 }
 

@@ -305,10 +305,10 @@ bool TWaveFile::Quantize(int64_t start, int64_t end, float left, float right)
 bool TWaveFile::AddNoise(int64_t start, int64_t end, float left, float right)
 {
     const int32_t ch = Channels();
-    plat::Randomize();
+    fnd::Randomize();
     return TransformRegion(start, end, "Adding Noise", [&](float* v, int32_t n) {
         PerSample(v, n, ch,
-                  [&](float x, int32_t c) { return x + (c == 0 ? left : right) * float(2 * plat::Random() - 1); });
+                  [&](float x, int32_t c) { return x + (c == 0 ? left : right) * float(2 * fnd::Random() - 1); });
     });
 }
 

@@ -49,8 +49,8 @@ namespace files {
 std::string DefaultUndoFolder()
 {
     // Before the data folder is known, the system's temporary folder stands in.
-    if (DataFolder.empty()) return plat::IncludeSlash(std::filesystem::temp_directory_path().string());
-    return plat::IncludeSlash(plat::DataPath("Work/UndoRedo"));
+    if (DataFolder.empty()) return fnd::IncludeSlash(std::filesystem::temp_directory_path().string());
+    return fnd::IncludeSlash(fnd::DataPath("Work/UndoRedo"));
 }
 
 } // namespace files
@@ -65,7 +65,7 @@ TundoRedo::~TundoRedo()
 
 void TundoRedo::SetCaption(const std::string& caption)
 {
-    Caption = plat::TrimBlanks(caption);
+    Caption = fnd::TrimBlanks(caption);
     if (Caption.empty()) Caption = "Untitled";
 }
 
@@ -155,13 +155,13 @@ void TFileUndoRedo::OpenStreams()
     }
 }
 
-TUndoManager::TUndoManager() { plat::ForceFolders(files::DefaultUndoFolder()); }
+TUndoManager::TUndoManager() { fnd::ForceFolders(files::DefaultUndoFolder()); }
 
 TUndoManager::~TUndoManager() { Clear(); }
 
 std::string TUndoManager::EffectiveFolder() const
 {
-    return Folder.empty() ? files::DefaultUndoFolder() : plat::IncludeSlash(Folder);
+    return Folder.empty() ? files::DefaultUndoFolder() : fnd::IncludeSlash(Folder);
 }
 
 std::unique_ptr<TundoRedo> TUndoManager::Begin(std::unique_ptr<TundoRedo> step, const std::string& caption,

@@ -50,7 +50,7 @@ std::string ExtensionOf(const std::string& path)
 // it, so a bank cannot pull in or plant any other file.
 bool IsPictureName(const std::string& path)
 {
-    const std::string ext = plat::LowerCase(ExtensionOf(path));
+    const std::string ext = fnd::LowerCase(ExtensionOf(path));
     for (const char* known : {".bmp", ".png", ".jpg", ".jpeg", ".gif", ".ico", ".tif", ".tiff", ".emf", ".wmf"})
         if (ext == known) return true;
     return false;
@@ -198,7 +198,7 @@ void TVORNImage::UpdateBitmap()
 bool TVORNImage::LoadPictureFile(const std::string& path)
 {
     std::string content;
-    if (!plat::ReadWholeFile(path, content)) return false;
+    if (!fnd::ReadWholeFile(path, content)) return false;
     Picture.Bytes.assign(content.begin(), content.end());
     PictureExt = ExtensionOf(path);
     return true;
@@ -210,10 +210,10 @@ int32_t TVORNImage::OpenWithDialog()
     options.title = "Open Image";
     options.filter = kFilter;
     options.mustExist = true;
-    options.initialDir = IniReadStr(kIniSection, kIniKey, plat::IncludeSlash(plat::DataPath("Images/VWS")));
+    options.initialDir = IniReadStr(kIniSection, kIniKey, fnd::IncludeSlash(fnd::DataPath("Images/VWS")));
     std::string chosen;
     if (!plat::CurrentUserInterface().ChooseOpenFile(options, chosen) || !plat::FileExists(chosen)) return 0;
-    IniWriteStr(kIniSection, kIniKey, plat::ExtractFilePath(chosen));
+    IniWriteStr(kIniSection, kIniKey, fnd::ExtractFilePath(chosen));
     {
         ChangeBracket bracket(*this);
         if (!LoadPictureFile(chosen)) return 0;
@@ -231,10 +231,10 @@ int32_t TVORNImage::SaveWithDialog()
     options.filter = kFilter;
     options.overwritePrompt = true;
     options.defaultExt = PictureExt.empty() ? std::string() : PictureExt.substr(1);
-    options.initialDir = IniReadStr(kIniSection, kIniKey, plat::IncludeSlash(plat::DataPath("images/VWS")));
+    options.initialDir = IniReadStr(kIniSection, kIniKey, fnd::IncludeSlash(fnd::DataPath("images/VWS")));
     std::string chosen;
     if (!plat::CurrentUserInterface().ChooseSaveFile(options, chosen)) return 0;
-    IniWriteStr(kIniSection, kIniKey, plat::ExtractFilePath(chosen));
+    IniWriteStr(kIniSection, kIniKey, fnd::ExtractFilePath(chosen));
     const std::string_view bytes(reinterpret_cast<const char*>(Picture.Bytes.data()), Picture.Bytes.size());
     return plat::WriteFileAtomically(chosen, bytes) ? 1 : 0;
 }
@@ -254,8 +254,8 @@ int64_t TVORNImage::WriteToStream(TStream& s)
         return s.Position() - start;
     }
     if (!FolderExists(FolderOf(FileName))) {
-        const std::string folder = plat::IncludeSlash(WindowsFolder) + "PluginImage/";
-        plat::ForceFolders(folder);
+        const std::string folder = fnd::IncludeSlash(WindowsFolder) + "PluginImage/";
+        fnd::ForceFolders(folder);
         FileName = folder + BaseName(FileName);
     }
     WriteLongStr(s, FileName);
@@ -299,11 +299,11 @@ int64_t TVORNImage::ReadFromStream(TStream& s)
             std::string path = plat::FindPathNoCase(stored);
             if (!plat::FileExists(path)) {
                 const std::string found =
-                    FindFileInFolders(BaseName(stored), plat::IncludeSlash(plat::DataPath("Images/VWS")));
+                    FindFileInFolders(BaseName(stored), fnd::IncludeSlash(fnd::DataPath("Images/VWS")));
                 path = plat::FileExists(found) ? found : stored;
             }
             std::string content;
-            if (IsPictureName(path) && plat::FileExists(path) && plat::ReadWholeFile(path, content)) {
+            if (IsPictureName(path) && plat::FileExists(path) && fnd::ReadWholeFile(path, content)) {
                 {
                     ChangeBracket bracket(*this);
                     Picture.Bytes.assign(content.begin(), content.end());

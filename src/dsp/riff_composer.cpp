@@ -214,12 +214,12 @@ const RiffDialog& CurrentRiffDialog() { return Dialog(); }
 
 // ---- presets ----
 
-std::string RiffPresetFolder() { return plat::IncludeSlash(plat::DataPath("presets/data/mpenvcompose")); }
+std::string RiffPresetFolder() { return fnd::IncludeSlash(fnd::DataPath("presets/data/mpenvcompose")); }
 
 std::string RiffPresetFile(const std::string& name)
 {
     // Through the same cleaning as saving, so no name reaches outside the folder.
-    const std::string clean = plat::TrimBlanks(SafeFileName(plat::TrimBlanks(name)));
+    const std::string clean = fnd::TrimBlanks(SafeFileName(fnd::TrimBlanks(name)));
     if (clean.empty()) return {};
     return RiffPresetFolder() + clean + kExtension;
 }
@@ -230,7 +230,7 @@ std::vector<std::string> ListRiffPresets()
     ListFiles(files, RiffPresetFolder() + "*" + kExtension);
     std::vector<std::string> names;
     for (const std::string& f : files) {
-        const std::string name = FileNameNoExt(plat::ExtractFileName(f));
+        const std::string name = FileNameNoExt(fnd::ExtractFileName(f));
         if (name != kRiffCurrentSettings) names.push_back(name);
     }
     return names;
@@ -255,7 +255,7 @@ bool LoadRiffPreset(const std::string& name, RiffSettings& settings)
 bool SaveRiffPreset(const std::string& name, const RiffSettings& settings)
 {
     const std::string file = RiffPresetFile(name);
-    if (file.empty() || !plat::ForceFolders(RiffPresetFolder())) return false;
+    if (file.empty() || !fnd::ForceFolders(RiffPresetFolder())) return false;
     plat::IniFile ini(file);
     plat::IniFile::Batch batch(ini);
     for (const KeyEntry& e : kKeys)

@@ -31,7 +31,7 @@ protected:
         float* s = Buffer.data();
         const int32_t d = LoopLength;
         int32_t w = WritePosition;
-        if (!Gated || plat::Random() < Probability) {
+        if (!Gated || fnd::Random() < Probability) {
             const float previous = s[w == 0 ? d - 1 : w - 1];
             s[w] = ((s[w] + previous) * 0.5f) * Feedback + X;
         }

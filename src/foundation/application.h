@@ -42,7 +42,7 @@ struct TMenuItemModel {
 // wire, live wire, selected, unselected, selected text, unselected text, input/output.
 using TSCDColors = std::array<TColor, 11>;
 
-namespace plat {
+namespace fnd {
 
 // What the application object asks of windows and units that are built elsewhere. Each is
 // optional; an empty one is skipped.
@@ -66,7 +66,7 @@ struct ApplicationHooks {
 };
 ApplicationHooks& Hooks();
 
-} // namespace plat
+} // namespace fnd
 
 class TCustomQVApplication {
 public:
@@ -143,7 +143,7 @@ public:
     static std::string SessionFileName();
     static std::string FirstRunFileName();
 
-    plat::MirelSettings Settings;
+    fnd::MirelSettings Settings;
     int32_t LogLineLimit = 1000;
     std::deque<std::string> LogLines;
     TAudioImages Images;

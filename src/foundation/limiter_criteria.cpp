@@ -276,7 +276,7 @@ bool LoadLayoutValue(uint16_t& value)
 {
     const std::string name = fnd::LayoutFileName();
     std::string bytes;
-    if (!plat::FileExists(name) || !plat::ReadWholeFile(name, bytes) || bytes.size() < sizeof(uint16_t)) return false;
+    if (!plat::FileExists(name) || !fnd::ReadWholeFile(name, bytes) || bytes.size() < sizeof(uint16_t)) return false;
     value = uint16_t(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8);
     return true;
 }
@@ -285,13 +285,13 @@ bool SaveLayoutValue(uint16_t value)
 {
     const std::string name = fnd::LayoutFileName();
     const char bytes[2] = {char(value & 0xFF), char(value >> 8)};
-    plat::ForceFolders(plat::ExtractFilePath(name));
+    fnd::ForceFolders(fnd::ExtractFilePath(name));
     return plat::WriteFileAtomically(name, std::string_view(bytes, 2));
 }
 
 namespace fnd {
 
-std::string LayoutFileName() { return plat::ConfigPath("Config/envLayout.env"); }
+std::string LayoutFileName() { return fnd::ConfigPath("Config/envLayout.env"); }
 
 LimiterImage WriteLimiterCriteria(const LimiterCriteria& criteria)
 {

@@ -10,8 +10,8 @@
 #include "platform/user_interface.h"
 #include "plugins/dsp_base_plugin.h"
 
-using plat::ExtractFilePath;
-using plat::TrimBlanks;
+using fnd::ExtractFilePath;
+using fnd::TrimBlanks;
 
 namespace cards {
 

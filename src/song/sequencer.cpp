@@ -32,14 +32,14 @@ constexpr float kDefaultBpm = 120.0f;
 std::string ReadFileBytes(const std::string& fileName)
 {
     std::string bytes;
-    if (!plat::FileExists(fileName) || !plat::ReadWholeFile(fileName, bytes)) return {};
+    if (!plat::FileExists(fileName) || !fnd::ReadWholeFile(fileName, bytes)) return {};
     return bytes;
 }
 
 bool WriteMemory(const std::string& fileName, TMemoryStream& memory)
 {
     const std::vector<uint8_t> bytes = memory.Bytes();
-    plat::ForceFolders(plat::ExtractFilePath(fileName));
+    fnd::ForceFolders(fnd::ExtractFilePath(fileName));
     return plat::WriteFileAtomically(fileName,
                                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
@@ -276,9 +276,9 @@ bool TSequencer::MetronomeActive() const
 
 // ---- settings files ----
 
-std::string TSequencer::ProjectSettingsFile() { return plat::ConfigPath("Config/envProjSettings.env"); }
-std::string TSequencer::AuthorFile() { return plat::ConfigPath("Config/envAuthor.env"); }
-std::string TSequencer::MetronomeFile() { return plat::ConfigPath("Config/envXMetronome.env"); }
+std::string TSequencer::ProjectSettingsFile() { return fnd::ConfigPath("Config/envProjSettings.env"); }
+std::string TSequencer::AuthorFile() { return fnd::ConfigPath("Config/envAuthor.env"); }
+std::string TSequencer::MetronomeFile() { return fnd::ConfigPath("Config/envXMetronome.env"); }
 
 void TSequencer::LoadDefaultProjectSettings(TProjectSettings& settings, const std::string& fileName)
 {

@@ -364,7 +364,7 @@ void TSequencerTrack::ProcessChanges()
         PassMarkToParent(m);
 }
 
-void TSequencerTrack::GetName(std::string& text) const { text = plat::TrimBlanks(Name); }
+void TSequencerTrack::GetName(std::string& text) const { text = fnd::TrimBlanks(Name); }
 
 void TSequencerTrack::ClearTrackObject()
 {

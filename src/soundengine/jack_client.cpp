@@ -5,7 +5,7 @@
 
 #include "platform/log.h"
 
-namespace plat {
+namespace engine {
 
 JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
 {
@@ -15,7 +15,7 @@ JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
         jack_set_error_function([](const char* text) {
             char line[256];
             std::snprintf(line, sizeof line, "JACK: %s", text);
-            LogLine(line);
+            plat::LogLine(line);
         });
         jack_set_info_function([](const char*) {});
     });
@@ -25,4 +25,4 @@ JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
     return client;
 }
 
-} // namespace plat
+} // namespace engine

@@ -58,21 +58,21 @@ struct StartupTest : testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(plat::ForceFolders(data));
+        ASSERT_TRUE(fnd::ForceFolders(data));
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", data));
     }
 
-    plat::StartupHooks Hooks()
+    app::StartupHooks Hooks()
     {
-        plat::StartupHooks hooks;
+        app::StartupHooks hooks;
         auto note = [this](const char* step) { return [this, step] { steps.push_back(step); }; };
         hooks.SetTitle = [this](const std::string& t) { steps.push_back("title " + t); };
         hooks.StartSingleProject = [this] {
-            plat::BeginSingleProject();
+            app::BeginSingleProject();
             steps.push_back("project");
         };
         hooks.StopSingleProject = [this] {
-            plat::EndSingleProject();
+            app::EndSingleProject();
             steps.push_back("stop project");
         };
         hooks.PrepareWorkFolder = note("work folder");
@@ -89,7 +89,7 @@ struct StartupTest : testing::Test {
         if (!firstRunDone) ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
         firstRunDone = true;
         InitializeModules();
-        const int rc = plat::RunStudio(Hooks());
+        const int rc = app::RunStudio(Hooks());
         FinalizeModules();
         return rc;
     }
@@ -112,7 +112,7 @@ TEST_F(StartupTest, ApplicationReachesTheEngineAndTheKitThroughTheStudio)
 {
     PlainDrawing = false;
     bool suspended = false;
-    plat::StartupHooks hooks = Hooks();
+    app::StartupHooks hooks = Hooks();
     hooks.EngineNotify = [](TSoundEngineMessage* message) -> int32_t {
         gEngineCodes.push_back(message->Code);
         return 1;
@@ -129,7 +129,7 @@ TEST_F(StartupTest, ApplicationReachesTheEngineAndTheKitThroughTheStudio)
     firstRunDone = true;
     InitializeModules();
     EXPECT_TRUE(PlainDrawing);
-    EXPECT_EQ(plat::RunStudio(hooks), 0);
+    EXPECT_EQ(app::RunStudio(hooks), 0);
     FinalizeModules();
     EXPECT_TRUE(suspended);
     EXPECT_EQ(std::count(gEngineCodes.begin(), gEngineCodes.end(), SE_RESTARTED), 1);
@@ -137,18 +137,18 @@ TEST_F(StartupTest, ApplicationReachesTheEngineAndTheKitThroughTheStudio)
 
 TEST_F(StartupTest, AnEndWithoutWindowsLetsGoOfEverythingOnce)
 {
-    plat::StartupHooks hooks = Hooks();
+    app::StartupHooks hooks = Hooks();
     bool mutexGone = false;
     hooks.RunMessageLoop = [&] {
         TheApplication->Settings.WaveXZoomValue = 1.5f;
-        plat::EndStudioWithoutWindows(); // the display is gone: the process ends from here
+        app::EndStudioWithoutWindows(); // the display is gone: the process ends from here
         mutexGone = !plat::NamedMutex::Exists(InstanceMutexName);
-        plat::EndStudioWithoutWindows();
+        app::EndStudioWithoutWindows();
         return 0;
     };
     ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
     InitializeModules();
-    EXPECT_EQ(plat::RunStudio(hooks), 0);
+    EXPECT_EQ(app::RunStudio(hooks), 0);
     FinalizeModules();
     EXPECT_TRUE(mutexGone);
     // The project's settings were saved without its windows, and nothing ended twice.
@@ -160,7 +160,7 @@ TEST_F(StartupTest, AnEndWithoutWindowsLetsGoOfEverythingOnce)
 TEST_F(StartupTest, SecondInstanceKeepsTheSharedFolders)
 {
     ASSERT_EQ(RunOnce(), 0); // makes the audio folders
-    ASSERT_TRUE(plat::ForceFolders(data + "Work/UndoRedo"));
+    ASSERT_TRUE(fnd::ForceFolders(data + "Work/UndoRedo"));
     WriteFileText(data + "Work/UndoRedo/u.tmp", "x");
     const std::string temp = data + "Work/Wave/temp/a.wav";
     WriteFileText(temp, "x");

@@ -145,10 +145,10 @@ TEST(DelayLines, BlockAndOneSampleRoutinesGiveTheSameOutput)
             std::vector<float> a, b;
             for (int k = 0; k < kBlocks; ++k) {
                 ports.Fill(k, rng);
-                plat::RandSeed(11 + uint64_t(k));
+                fnd::RandSeed(11 + uint64_t(k));
                 (byBlock.get()->*r.block)();
                 a.insert(a.end(), byBlock->OutputBlock, byBlock->OutputBlock + kBlock);
-                plat::RandSeed(11 + uint64_t(k));
+                fnd::RandSeed(11 + uint64_t(k));
                 for (int i = 0; i < kBlock; ++i) {
                     CurrentSampleIndex = int16_t(i);
                     (bySample.get()->*r.sample)();

@@ -65,7 +65,7 @@ struct PictureSourceTest : testing::Test {
     std::string PictureFile(const std::string& relative, int w = 10, int h = 4)
     {
         const std::string path = dir.File(relative);
-        plat::ForceFolders(plat::ExtractFilePath(path));
+        fnd::ForceFolders(fnd::ExtractFilePath(path));
         tlv_test::WriteFileBytes(path, TinyPicture(w, h, IndexRed));
         return path;
     }

@@ -53,7 +53,7 @@ struct AppTest : testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(plat::ForceFolders(data));
+        ASSERT_TRUE(fnd::ForceFolders(data));
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", data));
         StartApplication();
         ASSERT_NE(TheApplication, nullptr);
@@ -156,8 +156,8 @@ TEST_F(AppTest, DesignerColoursFromPresetsOrTheSystem)
 TEST_F(AppTest, PluginMenusListLibrariesInColumnsOncePerFolder)
 {
     const std::string vst = home.File("Vst");
-    ASSERT_TRUE(plat::ForceFolders(vst + "/Empty/Deeper"));
-    ASSERT_TRUE(plat::ForceFolders(vst + "/Synths"));
+    ASSERT_TRUE(fnd::ForceFolders(vst + "/Empty/Deeper"));
+    ASSERT_TRUE(fnd::ForceFolders(vst + "/Synths"));
     WriteFileText(vst + "/Synths/pad.so", "");
     WriteFileText(vst + "/readme.txt", "");
     for (int i = 0; i < 50; ++i)
@@ -197,16 +197,16 @@ TEST_F(AppTest, ToolsRunFromTheirArgumentVectorWithoutAShell)
     EXPECT_EQ(menu.Items[1]->Tag, 1);
     // The audio is held off until the tool had its time to start.
     std::vector<std::string> steps;
-    const plat::ApplicationHooks saved = plat::Hooks();
-    plat::Hooks().SuspendAudio = [&] { steps.push_back("suspend"); };
-    plat::Hooks().ResumeAudio = [&] { steps.push_back("resume"); };
+    const fnd::ApplicationHooks saved = fnd::Hooks();
+    fnd::Hooks().SuspendAudio = [&] { steps.push_back("suspend"); };
+    fnd::Hooks().ResumeAudio = [&] { steps.push_back("resume"); };
     TheApplication->Sleep = [&](std::chrono::milliseconds ms) {
         EXPECT_EQ(ms.count(), 2000);
         steps.push_back("wait");
     };
     menu.Items[0]->OnClick(*menu.Items[0]);
     menu.Items[1]->OnClick(*menu.Items[1]);
-    plat::Hooks() = saved;
+    fnd::Hooks() = saved;
     EXPECT_EQ(steps, (std::vector<std::string>{"suspend", "wait", "resume", "suspend", "wait", "resume"}));
     for (int i = 0; i < 200 && !plat::FileExists(home.File("a;b c")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -215,7 +215,7 @@ TEST_F(AppTest, ToolsRunFromTheirArgumentVectorWithoutAShell)
 
 TEST_F(AppTest, UndoFolderIsEmptiedOnlyWithoutAnotherInstance)
 {
-    ASSERT_TRUE(plat::ForceFolders(data + "Work/UndoRedo"));
+    ASSERT_TRUE(fnd::ForceFolders(data + "Work/UndoRedo"));
     for (bool another : {true, false}) {
         SCOPED_TRACE(another);
         WriteFileText(data + "Work/UndoRedo/u1.tmp", "x");

@@ -54,7 +54,7 @@ void ExitAfterLostDisplay()
     // The toolkit's exit from deep inside its loop: the main block never resumes, so its
     // ending runs here, without the windows, and the process ends before static teardown.
     try {
-        plat::EndStudioWithoutWindows();
+        app::EndStudioWithoutWindows();
         FinalizeModules();
     } catch (...) {
     }

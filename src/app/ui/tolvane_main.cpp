@@ -28,9 +28,9 @@ namespace {
 
 constexpr int kLogDrainMs = 200;
 
-plat::StartupHooks StudioHooks()
+app::StartupHooks StudioHooks()
 {
-    plat::StartupHooks hooks;
+    app::StartupHooks hooks;
     hooks.SetTitle = [](const std::string& title) { QApplication::setApplicationName(QString::fromStdString(title)); };
     hooks.SetBusyCursor = [](bool busy) {
         if (busy)
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     QApplication app(count, args.data());
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     plat::qt::InstallServices();
-    plat::InitialiseWidgetKit();
+    kit::InitialiseWidgetKit();
     // Theme pictures decode through the user interface installed above.
     themes::InitializeThemes();
     dsp::InstallRiffComposerDialog();
@@ -75,16 +75,16 @@ int main(int argc, char** argv)
     QTimer logDrain;
     QObject::connect(&logDrain, &QTimer::timeout, [] { plat::DrainLog(); });
     logDrain.start(kLogDrainMs);
-    plat::Hooks().CreateGlobalColors = CreateGlobalColors;
-    plat::Hooks().FreeGlobalColors = FreeGlobalColors;
-    plat::RegisterAlsaDrivers();
-    plat::RegisterJackAudioDriver();
-    plat::RegisterSystemMidiDriver();
+    fnd::Hooks().CreateGlobalColors = CreateGlobalColors;
+    fnd::Hooks().FreeGlobalColors = FreeGlobalColors;
+    engine::RegisterAlsaDrivers();
+    engine::RegisterJackAudioDriver();
+    engine::RegisterSystemMidiDriver();
 
     int rc = 1;
     try {
         InitializeModules();
-        rc = plat::RunStudio(StudioHooks());
+        rc = app::RunStudio(StudioHooks());
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
     }
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         rc = 1;
     }
     themes::FinalizeThemes();
-    plat::FinaliseWidgetKit();
+    kit::FinaliseWidgetKit();
     plat::qt::RemoveServices();
     return rc;
 }

@@ -208,16 +208,16 @@ TfrmMPERiff::TfrmMPERiff(QWidget* parent) : TQuickForm(parent)
     cmbxPresets->setInsertPolicy(QComboBox::NoInsert);
     cmbxPresets->setMinimumWidth(kBarWidth);
     connect(cmbxPresets, &QComboBox::activated, this, [this] { cmbxPresetsChange(); });
-    QuickButtonX1 = plat::MakeQuickButtonX(client, "QuickButtonX1", "Save", kButtonWidth);
-    QuickButtonX2 = plat::MakeQuickButtonX(client, "QuickButtonX2", "Del", kButtonWidth);
+    QuickButtonX1 = kit::MakeQuickButtonX(client, "QuickButtonX1", "Save", kButtonWidth);
+    QuickButtonX2 = kit::MakeQuickButtonX(client, "QuickButtonX2", "Del", kButtonWidth);
     QuickButton3 = MakeButton(client, "QuickButton3", "Defaults");
     QuickButton1 = MakeButton(client, "QuickButton1", "&Ok");
     QuickButton2 = MakeButton(client, "QuickButton2", "&Cancel");
-    QuickButtonX1->OnClick = [this](plat::QuickButtonBase&) { QuickButtonX1Click(); };
-    QuickButtonX2->OnClick = [this](plat::QuickButtonBase&) { QuickButtonX2Click(); };
-    QuickButton3->OnClick = [this](plat::QuickButtonBase&) { ResetControls(); };
-    QuickButton1->OnClick = [this](plat::QuickButtonBase&) { QuickButton1Click(); };
-    QuickButton2->OnClick = [this](plat::QuickButtonBase&) { QuickButton2Click(); };
+    QuickButtonX1->OnClick = [this](kit::QuickButtonBase&) { QuickButtonX1Click(); };
+    QuickButtonX2->OnClick = [this](kit::QuickButtonBase&) { QuickButtonX2Click(); };
+    QuickButton3->OnClick = [this](kit::QuickButtonBase&) { ResetControls(); };
+    QuickButton1->OnClick = [this](kit::QuickButtonBase&) { QuickButton1Click(); };
+    QuickButton2->OnClick = [this](kit::QuickButtonBase&) { QuickButton2Click(); };
 
     auto* columns = new QHBoxLayout;
     auto* left = new QVBoxLayout;
@@ -257,7 +257,7 @@ TfrmMPERiff::~TfrmMPERiff() = default;
 
 void TfrmMPERiff::Prepare()
 {
-    plat::ForceFolders(dsp::RiffPresetFolder());
+    fnd::ForceFolders(dsp::RiffPresetFolder());
     RefreshPresetList();
     BeginControlUpdate();
     cmbxRange->clear();

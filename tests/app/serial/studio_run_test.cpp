@@ -99,9 +99,9 @@ struct StudioRun : testing::Test {
     {
         const std::string saved = ConfigFolder;
         ConfigFolder = system;
-        plat::RegisterAlsaDrivers();
-        plat::RegisterJackAudioDriver();
-        plat::RegisterSystemMidiDriver();
+        engine::RegisterAlsaDrivers();
+        engine::RegisterJackAudioDriver();
+        engine::RegisterSystemMidiDriver();
         {
             tlv_test::ScriptedUserInterface ui;
             ui.ExpectMessage("System sound devices have changed", mrOk);
