@@ -8,7 +8,9 @@
 namespace {
 
 using synth_test::Edge;
+using synth_test::GateEdges;
 using synth_test::HandTransport;
+using synth_test::StepStarts;
 
 // The outputs pass the gate and pitch through unscaled.
 void Plain(TDSPSequencer& Seq)
@@ -16,35 +18,6 @@ void Plain(TDSPSequencer& Seq)
     Seq.SetGateEnvBase(1.0f);
     Seq.SetPitchEnvBase(1.0f);
     Seq.SetLevelEnvBase(1.0f);
-}
-
-// Gate edges over Calls calls, the transport moving one millisecond per call.
-std::vector<Edge> GateEdges(TDSPSequencer& Seq, HandTransport& T, int32_t Calls)
-{
-    std::vector<Edge> edges;
-    bool high = false;
-    for (int32_t k = 0; k < Calls; ++k) {
-        T.At(k);
-        Seq.Process();
-        const bool now = Seq.GateOut > 0.5f;
-        if (now && !high) edges.push_back({k, -1});
-        if (!now && high) edges.back().Off = k;
-        high = now;
-    }
-    return edges;
-}
-
-// Calls at which the current step changed, over Calls calls.
-std::vector<int32_t> StepStarts(TDSPSequencer& Seq, HandTransport& T, int32_t Calls)
-{
-    std::vector<int32_t> starts;
-    for (int32_t k = 0; k < Calls; ++k) {
-        const int32_t before = Seq.CurrentStep;
-        T.At(k);
-        Seq.Process();
-        if (Seq.CurrentStep != before) starts.push_back(k + 1);
-    }
-    return starts;
 }
 
 TEST(GateSequencer, SwingAndGateLengthShapeStepTimes)
@@ -207,10 +180,6 @@ TEST(GateSequencer, PowerOffSettlesAtTheOpenGateWithinAMillisecond)
     EXPECT_EQ(seq.GateOut, 0.5f);
 }
 
-// Two bars at 120 bpm: steps of 125 ms, gates open 22.5 ticks. The clock follows the song
-// position rounded to whole ticks (0.24 a millisecond), so a step starts at the call after
-// the one whose position rounds to its tick, and a gate closes when the rounded tick
-// reaches 23 past the step start.
 TEST(GateSequencer, TwoBarsAtOneTwentyFollowTheSongPosition)
 {
     HandTransport t(120.0);
@@ -221,11 +190,7 @@ TEST(GateSequencer, TwoBarsAtOneTwentyFollowTheSongPosition)
     seq.SetStepValue(1, 7);
     t.At(0);
     seq.Restart();
-    std::vector<Edge> expected{{0, 95}};
-    for (int32_t n = 1; n < 32; ++n)
-        expected.push_back({125 * n - 1, 125 * n + 95});
-    expected.push_back({3999, -1}); // the third bar's first step, open at the end
-    EXPECT_EQ(GateEdges(seq, t, 4000), expected);
+    EXPECT_EQ(GateEdges(seq, t, 4000), synth_test::TwoBarGates());
 }
 
 } // namespace
