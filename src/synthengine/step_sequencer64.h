@@ -4,6 +4,7 @@
 // code per step, a step envelope that can shape gate, pitch and level, tick-multiple time
 // units, and an idle state that freezes the sequence.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "synthengine/shaping_sequencer.h"
