@@ -22,6 +22,16 @@ bool Playable(const cards::EffectSample* S)
            S->Length > kMinSampleFrames;
 }
 
+// One sample of a known class: qualified calls, no virtual dispatch inside.
+template <class T> TDSPOscillator::TickRoutine TickOf(T&)
+{
+    return [](TDSPBaseOscillator& Osc) {
+        T& o = static_cast<T&>(Osc);
+        o.T::Process();
+        o.T::Advance();
+    };
+}
+
 template <class T> TDSPBaseOscillator& Make(cards::InnerOscillator& Slot) { return Slot.emplace<T>(); }
 
 TDSPBaseOscillator& MakeTable(cards::InnerOscillator& Slot, int32_t Wave)
@@ -165,8 +175,7 @@ void TDSPOscillator::ProcessBlock()
 
 void TDSPOscillator::Process()
 {
-    Oscillator->Process();
-    Oscillator->Advance();
+    FTick(*Oscillator);
     OutputValue = Oscillator->OutputValue;
 }
 
@@ -253,6 +262,7 @@ void TDSPOscillator::Rebuild()
     }
     osc.SetStartPhase(old->StartPhase);
 
+    FTick = std::visit([](auto& Held) { return TickOf(Held); }, FSlots[next]);
     Oscillator = &osc;
     FSlots[FActive].emplace<TDSPBaseOscillator>();
     FActive = next;

@@ -67,6 +67,8 @@ public:
     int16_t WaveformIndex = 0;
     uint8_t Ready = 0;
 
+    using TickRoutine = void (*)(TDSPBaseOscillator& Osc);
+
 private:
     void Rebuild();
     TDSPBaseOscillator& BuildInto(cards::InnerOscillator& Slot);
@@ -76,6 +78,7 @@ private:
     // Two slots: the replacement is complete before it takes over from the old one.
     cards::InnerOscillator FSlots[2];
     int FActive = 0;
+    TickRoutine FTick = nullptr;
     // Blocks the node owns and lends to whichever oscillator it holds, so a replacement
     // needs no blocks of its own: the inner oscillator's seven, its output and its input.
     static constexpr int kLentCount = 9;
