@@ -5,29 +5,7 @@
 #include "foundation/conversions.h"
 #include "foundation/system_utils.h"
 
-namespace {
-
-template <class T> void SetDirty(T& Field, T Value, bool& Dirty)
-{
-    if (Field == Value) return;
-    Field = Value;
-    Dirty = true;
-}
-
-} // namespace
-
-TDSPSequencer::TDSPSequencer() = default;
-
-void TDSPSequencer::SetSteps(int32_t V) { SetDirty(Steps, int16_t(std::clamp(V, 1, kGateSeqSteps)), Dirty); }
-void TDSPSequencer::SetStepLength(float V) { SetDirty(StepLength, synth::RoundTo(std::max(V, 0.1f), 0.1f), Dirty); }
-void TDSPSequencer::SetGateLength(float V) { SetDirty(GateLength, synth::RoundTo(V, 0.001f), Dirty); }
-void TDSPSequencer::SetSwing(float V) { SetDirty(Swing, synth::RoundTo(V, 0.01f), Dirty); }
-void TDSPSequencer::SetGateOnLevel(float V) { SetDirty(GateOnLevel, V, Dirty); }
-void TDSPSequencer::SetGateOffLevel(float V) { SetDirty(GateOffLevel, V, Dirty); }
-void TDSPSequencer::SetGlide(float V) { SetDirty(Glide, V, Dirty); }
-void TDSPSequencer::SetOctaveMode(int32_t V) { SetDirty(OctaveMode, V, Dirty); }
-void TDSPSequencer::SetOctaveRange(int32_t V) { SetDirty(OctaveRange, V, Dirty); }
-void TDSPSequencer::SetArpMode(int32_t V) { SetDirty(ArpMode, int16_t(V), Dirty); }
+TDSPSequencer::TDSPSequencer() : ShapingSequencer(kGateSeqSteps) {}
 
 void TDSPSequencer::SetStepValue(int32_t Index, int32_t V)
 {
@@ -36,26 +14,9 @@ void TDSPSequencer::SetStepValue(int32_t Index, int32_t V)
     Dirty = true;
 }
 
-void TDSPSequencer::SetArpChord(int32_t V)
-{
-    if (V == ArpChord) return;
-    ArpChord = int16_t(V);
-    Recalculate();
-}
+void TDSPSequencer::SetArpChord(int32_t V) { StoreAndRecalculate(ArpChord, int16_t(V)); }
 
-void TDSPSequencer::SetUseTicks(bool V)
-{
-    if (V == UseTicks) return;
-    UseTicks = V;
-    Recalculate();
-}
-
-void TDSPSequencer::SetTempo(float V)
-{
-    if (V == Tempo) return;
-    Tempo = V;
-    Recalculate();
-}
+void TDSPSequencer::SetUseTicks(bool V) { StoreAndRecalculate(UseTicks, V); }
 
 int32_t TDSPSequencer::NextTie(int32_t I) const
 {
@@ -99,65 +60,13 @@ void TDSPSequencer::Recalculate()
     BuildPatterns(41);
 }
 
-void TDSPSequencer::ComputeStepTargets()
-{
-    const int32_t value = StepTable[CurrentStep].Value;
-    PitchTarget = ForceLoose(SourcePitch(PitchSource, value));
-    LevelTarget = SourcePitch(LevelSource, value);
-}
-
-void TDSPSequencer::Restart()
-{
-    plat::Randomize();
-    Dirty = true;
-    Recalculate();
-    RestartEnvelope();
-    OctaveIndex = NoteIndex = 0;
-    PickStepOffsets();
-    RestartClock();
-    PitchFrom = LevelFrom = float(StepTable[0].Value);
-    GatePrev = LevelPrev = 0.0f;
-    Timing[0].GateOpen = true;
-    ComputeStepTargets();
-    LevelOutScale = PitchOutScale = GateOutScale = 1.0f;
-}
-
 void TDSPSequencer::CopyState(const TDSPSequencer* Other)
 {
     if (!Other || Other == this) return;
-    const TDSPSequencer& o = *Other;
-    DelayCounter = o.DelayCounter;
-    EnvLevel = o.EnvLevel;
-    ReleaseStart = o.ReleaseStart;
-    SpaceStart = o.SpaceStart;
-    CycleCount = o.CycleCount;
-    SampleCounter = o.SampleCounter;
-    EnvTime = o.EnvTime;
-    OctaveIndex = o.OctaveIndex;
-    NoteIndex = o.NoteIndex;
-    Clock = o.Clock;
-    StepStart = o.StepStart;
-    PairStart = o.PairStart;
-    CurrentStep = o.CurrentStep;
-    PitchFrom = o.PitchFrom;
-    LevelFrom = o.LevelFrom;
-    GatePrev = o.GatePrev;
-    LevelPrev = o.LevelPrev;
-    LevelOutScale = o.LevelOutScale;
-    PitchOutScale = o.PitchOutScale;
-    GateOutScale = o.GateOutScale;
-    NoteCount = o.NoteCount;
-    OctaveCount = o.OctaveCount;
-    const int32_t n = std::clamp<int32_t>(o.Steps, 1, kGateSeqSteps);
-    std::copy_n(o.StepTable, n, StepTable);
-    std::copy_n(o.Timing, n, Timing);
-    std::copy_n(o.NoteList, synth::kMaxNotes, NoteList);
-    std::copy_n(o.OctaveList, synth::kMaxOctaves, OctaveList);
-    PitchTarget = o.PitchTarget;
-    LevelTarget = o.LevelTarget;
-    SpaceTime = o.SpaceTime;
-    OctaveOffset = o.OctaveOffset;
-    ChordOffset = o.ChordOffset;
+    CopyPlayState(*Other);
+    const int32_t n = std::clamp<int32_t>(Other->Steps, 1, kGateSeqSteps);
+    std::copy_n(Other->StepTable, n, StepTable);
+    std::copy_n(Other->Timing, n, Timing);
 }
 
 void TDSPSequencer::Process()

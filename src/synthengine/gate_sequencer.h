@@ -25,30 +25,15 @@ public:
         bool TieFollows = false;
     };
 
-    void SetPower(int32_t V) { Power = int16_t(V); }
-    void SetSteps(int32_t V);
-    void SetStepLength(float V);
-    void SetGateLength(float V);
-    void SetSwing(float V);
-    void SetGateOnLevel(float V);
-    void SetGateOffLevel(float V);
-    void SetGlide(float V);
-    void SetOctaveMode(int32_t V);
-    void SetOctaveRange(int32_t V);
     void SetStepValue(int32_t Index, int32_t V);
-    void SetArpMode(int32_t V);
     void SetArpChord(int32_t V);
     void SetUseTicks(bool V);
-    void SetTempo(float V);
-    void SetPitchSource(int32_t V) { PitchSource = V; }
-    void SetLevelSource(int32_t V) { LevelSource = V; }
     // Step envelopes belong to the 64-step engine; this one accepts and ignores them.
     void SetStepAttack(float) {}
     void SetStepDecay(float) {}
     void SetStepEnvCurve(float) {}
     void SetStepEnvMode(float) {}
 
-    void Restart();
     void CopyState(const TDSPSequencer* Other);
     void Recalculate() override;
     void Process() override;
@@ -58,6 +43,5 @@ public:
 
 private:
     int32_t NextTie(int32_t I) const;
-    void ComputeStepTargets();
-    int32_t StepCount() const { return std::clamp<int32_t>(Steps, 1, kGateSeqSteps); }
+    int32_t StepValue(int32_t I) const override { return StepTable[I].Value; }
 };

@@ -8,13 +8,6 @@
 
 namespace {
 
-template <class T> void SetDirty(T& Field, T Value, bool& Dirty)
-{
-    if (Field == Value) return;
-    Field = Value;
-    Dirty = true;
-}
-
 bool ValidStep(int32_t I) { return I >= 0 && I < kMidiSeqSteps; }
 
 bool Marked(int32_t Mode, int32_t I)
@@ -44,31 +37,16 @@ bool Marked(int32_t Mode, int32_t I)
 
 } // namespace
 
-TDSPMIDIStepSequencer::TDSPMIDIStepSequencer() = default;
+TDSPMIDIStepSequencer::TDSPMIDIStepSequencer() : SequencerCore(kMidiSeqSteps) {}
 
-void TDSPMIDIStepSequencer::SetPower(bool V) { SetDirty(Power, V, Dirty); }
-void TDSPMIDIStepSequencer::SetSteps(int32_t V) { SetDirty(Steps, int16_t(std::clamp(V, 1, kMidiSeqSteps)), Dirty); }
-void TDSPMIDIStepSequencer::SetStepLength(float V)
-{
-    SetDirty(StepLength, synth::RoundTo(std::max(V, 0.1f), 0.1f), Dirty);
-}
-void TDSPMIDIStepSequencer::SetGateLength(float V) { SetDirty(GateLength, synth::RoundTo(V, 0.001f), Dirty); }
-void TDSPMIDIStepSequencer::SetSwing(float V) { SetDirty(Swing, synth::RoundTo(V, 0.01f), Dirty); }
-void TDSPMIDIStepSequencer::SetGlide(float V) { SetDirty(Glide, V, Dirty); }
-void TDSPMIDIStepSequencer::SetOctaveMode(int32_t V) { SetDirty(OctaveMode, V, Dirty); }
-void TDSPMIDIStepSequencer::SetOctaveRange(int32_t V) { SetDirty(OctaveRange, V, Dirty); }
-void TDSPMIDIStepSequencer::SetPitchSource(int32_t V) { SetDirty(PitchSource, V, Dirty); }
-void TDSPMIDIStepSequencer::SetArpMode(int32_t V) { SetDirty(ArpMode, int16_t(V), Dirty); }
-void TDSPMIDIStepSequencer::SetArpChord(int32_t V) { SetDirty(ArpChord, int16_t(V), Dirty); }
-void TDSPMIDIStepSequencer::SetArpChance(float V) { SetDirty(ArpChance, V, Dirty); }
-void TDSPMIDIStepSequencer::SetDiatonicChance(float V) { SetDirty(DiatonicChance, V, Dirty); }
-void TDSPMIDIStepSequencer::SetDiatonic(bool V) { SetDirty(Diatonic, V, Dirty); }
+void TDSPMIDIStepSequencer::SetPower(bool V) { Store(Power, V); }
+void TDSPMIDIStepSequencer::SetPitchSource(int32_t V) { Store(PitchSource, V); }
+void TDSPMIDIStepSequencer::SetArpChord(int32_t V) { Store(ArpChord, int16_t(V)); }
+void TDSPMIDIStepSequencer::SetArpChance(float V) { Store(ArpChance, V); }
+void TDSPMIDIStepSequencer::SetDiatonicChance(float V) { Store(DiatonicChance, V); }
+void TDSPMIDIStepSequencer::SetDiatonic(bool V) { Store(Diatonic, V); }
 
-void TDSPMIDIStepSequencer::SetOverlapMode(int32_t V)
-{
-    OverlapMode = int16_t(V);
-    Dirty = true;
-}
+void TDSPMIDIStepSequencer::SetOverlapMode(int32_t V) { StoreAlways(OverlapMode, int16_t(V)); }
 
 #define TLV_STEP_SETTER(Name, Field, Type)                                                                             \
     void TDSPMIDIStepSequencer::Name(int32_t Index, int32_t V)                                                         \
@@ -86,19 +64,7 @@ TLV_STEP_SETTER(SetStepMod2, Mod2, int16_t)
 TLV_STEP_SETTER(SetStepMod3, Mod3, int16_t)
 #undef TLV_STEP_SETTER
 
-void TDSPMIDIStepSequencer::SetUnit(int32_t V)
-{
-    if (uint8_t(V) == Unit) return;
-    Unit = uint8_t(V);
-    Recalculate();
-}
-
-void TDSPMIDIStepSequencer::SetTempo(float V)
-{
-    if (V == Tempo) return;
-    Tempo = V;
-    Recalculate();
-}
+void TDSPMIDIStepSequencer::SetUnit(int32_t V) { StoreAndRecalculate(Unit, uint8_t(V)); }
 
 void TDSPMIDIStepSequencer::ApplyOverlapPattern()
 {

@@ -31,15 +31,7 @@ public:
     };
 
     void SetPower(bool V);
-    void SetSteps(int32_t V);
-    void SetStepLength(float V);
-    void SetGateLength(float V);
-    void SetSwing(float V);
-    void SetGlide(float V);
-    void SetOctaveMode(int32_t V);
-    void SetOctaveRange(int32_t V);
     void SetPitchSource(int32_t V);
-    void SetArpMode(int32_t V);
     void SetArpChord(int32_t V);
     void SetArpChance(float V);
     void SetDiatonicChance(float V);
@@ -54,7 +46,6 @@ public:
     void SetStepMod2(int32_t Index, int32_t V);
     void SetStepMod3(int32_t Index, int32_t V);
     void SetUnit(int32_t V);
-    void SetTempo(float V);
     void SetArpOffset(int32_t V) { ArpOffset = V; }
     void SetDiatonicMode(int32_t V) { DiatonicMode = uint8_t(V); }
 
@@ -97,5 +88,4 @@ private:
     void ApplyOverlapPattern();
     void ComputeStepTargets();
     void StepTargets(float* Out) const;
-    int32_t StepCount() const { return std::clamp<int32_t>(Steps, 1, kMidiSeqSteps); }
 };

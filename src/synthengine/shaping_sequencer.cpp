@@ -6,7 +6,7 @@
 
 namespace synth {
 
-ShapingSequencer::ShapingSequencer()
+ShapingSequencer::ShapingSequencer(int32_t StepCapacity) : SequencerCore(StepCapacity)
 {
     GetCurveFunction(0, CurveRoutine);
     SetBuffered(true);
@@ -17,6 +17,62 @@ void ShapingSequencer::SetEnvCurve(int32_t Value)
 {
     EnvCurve = int16_t(Value);
     GetCurveFunction(Value, CurveRoutine);
+}
+
+void ShapingSequencer::ComputeStepTargets()
+{
+    const int32_t value = StepValue(CurrentStep);
+    PitchTarget = ForceLoose(SourcePitch(PitchSource, value));
+    LevelTarget = SourcePitch(LevelSource, value);
+}
+
+void ShapingSequencer::Restart()
+{
+    plat::Randomize();
+    Dirty = true;
+    Recalculate();
+    RestartEnvelope();
+    OctaveIndex = NoteIndex = 0;
+    PickStepOffsets();
+    RestartClock();
+    PitchFrom = LevelFrom = float(StepValue(0));
+    GatePrev = LevelPrev = 0.0f;
+    Timing[0].GateOpen = true;
+    ComputeStepTargets();
+    LevelOutScale = PitchOutScale = GateOutScale = 1.0f;
+}
+
+void ShapingSequencer::CopyPlayState(const ShapingSequencer& o)
+{
+    DelayCounter = o.DelayCounter;
+    EnvLevel = o.EnvLevel;
+    ReleaseStart = o.ReleaseStart;
+    SpaceStart = o.SpaceStart;
+    CycleCount = o.CycleCount;
+    SampleCounter = o.SampleCounter;
+    EnvTime = o.EnvTime;
+    OctaveIndex = o.OctaveIndex;
+    NoteIndex = o.NoteIndex;
+    NoteCount = o.NoteCount;
+    OctaveCount = o.OctaveCount;
+    std::copy_n(o.NoteList, kMaxNotes, NoteList);
+    std::copy_n(o.OctaveList, kMaxOctaves, OctaveList);
+    Clock = o.Clock;
+    StepStart = o.StepStart;
+    PairStart = o.PairStart;
+    CurrentStep = o.CurrentStep;
+    PitchFrom = o.PitchFrom;
+    LevelFrom = o.LevelFrom;
+    GatePrev = o.GatePrev;
+    LevelPrev = o.LevelPrev;
+    LevelOutScale = o.LevelOutScale;
+    PitchOutScale = o.PitchOutScale;
+    GateOutScale = o.GateOutScale;
+    PitchTarget = o.PitchTarget;
+    LevelTarget = o.LevelTarget;
+    SpaceTime = o.SpaceTime;
+    OctaveOffset = o.OctaveOffset;
+    ChordOffset = o.ChordOffset;
 }
 
 void ShapingSequencer::ComputeSpaceTime()

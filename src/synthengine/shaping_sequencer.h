@@ -17,7 +17,15 @@ inline constexpr int32_t kNotYet = -1016;
 
 class ShapingSequencer : public SequencerCore {
 public:
-    ShapingSequencer();
+    explicit ShapingSequencer(int32_t StepCapacity);
+
+    void SetPower(int32_t V) { Power = int16_t(V); }
+    void SetGateOnLevel(float V) { Store(GateOnLevel, V); }
+    void SetGateOffLevel(float V) { Store(GateOffLevel, V); }
+    void SetPitchSource(int32_t V) { PitchSource = V; }
+    void SetLevelSource(int32_t V) { LevelSource = V; }
+    // Starts the sequence over: at a new note, or a legato one when RetriggerAlways is set.
+    void Restart();
 
     void SetEnvCurve(int32_t Value);
     void SetGateEnvAmount(float V) { GateEnvAmount = std::clamp(V, -4.0f, 4.0f); }
@@ -54,6 +62,11 @@ public:
     bool CurrentOff = false, Active = false;
 
 protected:
+    // The effective value of step I, source of the pitch and level targets.
+    virtual int32_t StepValue(int32_t I) const = 0;
+    void ComputeStepTargets();
+    // Legato take-over: the play state both engines carry from another voice.
+    void CopyPlayState(const ShapingSequencer& Other);
     bool CyclesSpent() const { return Cycles != 0.0f && float(CycleCount) >= Cycles; }
     void ComputeSpaceTime();
     void RestartEnvelope();

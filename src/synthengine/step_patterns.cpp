@@ -254,7 +254,10 @@ float UnitFactor(int32_t Unit)
 
 float RoundTo(float Value, float Step) { return float(RoundF(Value / Step)) * Step; }
 
-SequencerCore::SequencerCore() : Transport(&StoppedTransport()) { ClearSeqClock(Clock); }
+SequencerCore::SequencerCore(int32_t StepCapacity) : Transport(&StoppedTransport()), FStepCapacity(StepCapacity)
+{
+    ClearSeqClock(Clock);
+}
 
 SequencerCore::Shares SequencerCore::TakeShares() const
 {
@@ -342,8 +345,7 @@ void SequencerCore::NextStep()
     Timing[CurrentStep].GateOpen = false;
     StepStart = float(Clock.Ticks);
     if (CurrentStep % 2 == 1) PairStart = float(Clock.Ticks);
-    const int32_t steps = std::clamp<int32_t>(Steps, 1, kMaxSteps);
-    CurrentStep = int16_t((CurrentStep + 1) % steps);
+    CurrentStep = int16_t((CurrentStep + 1) % StepCount());
     Timing[CurrentStep].GateOpen = true;
     OctaveIndex = OctaveCount > 0 ? (OctaveIndex + 1) % OctaveCount : 0;
     NoteIndex = NoteCount > 0 ? (NoteIndex + 1) % NoteCount : 0;

@@ -3,6 +3,7 @@
 // What the step sequencers share: the octave and note patterns of the arpeggiator, the
 // time units, and the clock, step table timing and offset picking of a running sequence.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "dsp/dsp_control.h"
@@ -37,7 +38,18 @@ const THostTransport& StoppedTransport();
 // arpeggiator, the modulation inputs, the clock and the step walk.
 class SequencerCore : public TDSPControl {
 public:
-    SequencerCore();
+    explicit SequencerCore(int32_t StepCapacity);
+
+    // Settings that take effect at the next Process (when they change).
+    void SetSteps(int32_t V) { Store(Steps, int16_t(std::clamp(V, 1, FStepCapacity))); }
+    void SetStepLength(float V) { Store(StepLength, RoundTo(std::max(V, 0.1f), 0.1f)); }
+    void SetGateLength(float V) { Store(GateLength, RoundTo(V, 0.001f)); }
+    void SetSwing(float V) { Store(Swing, RoundTo(V, 0.01f)); }
+    void SetGlide(float V) { Store(Glide, V); }
+    void SetOctaveMode(int32_t V) { Store(OctaveMode, V); }
+    void SetOctaveRange(int32_t V) { Store(OctaveRange, V); }
+    void SetArpMode(int32_t V) { Store(ArpMode, int16_t(V)); }
+    void SetTempo(float V) { StoreAndRecalculate(Tempo, V); }
 
     void AttachTransport(const THostTransport* Record) { Transport = Record ? Record : &StoppedTransport(); }
     void SetKeySig(int32_t Value)
@@ -104,6 +116,25 @@ public:
     const THostTransport* Transport;
 
 protected:
+    template <class T> void Store(T& Field, T Value)
+    {
+        if (Field == Value) return;
+        Field = Value;
+        Dirty = true;
+    }
+    template <class T> void StoreAndRecalculate(T& Field, T Value)
+    {
+        if (Field == Value) return;
+        Field = Value;
+        Recalculate();
+    }
+    template <class T> void StoreAlways(T& Field, T Value)
+    {
+        Field = Value;
+        Dirty = true;
+    }
+    int32_t StepCount() const { return std::clamp<int32_t>(Steps, 1, FStepCapacity); }
+
     // The shares of Recalculate's first step: swing a, glide b, gate c, step length e.
     struct Shares {
         float A, B, C, E;
@@ -133,6 +164,9 @@ protected:
     bool StepDue() const;
     void NextStep();
     bool Modulated() const;
+
+private:
+    int32_t FStepCapacity;
 };
 
 } // namespace synth

@@ -8,13 +8,6 @@
 
 namespace {
 
-template <class T> void SetDirty(T& Field, T Value, bool& Dirty)
-{
-    if (Field == Value) return;
-    Field = Value;
-    Dirty = true;
-}
-
 bool ValidStep(int32_t I) { return I >= 0 && I < kSeq64Steps; }
 
 } // namespace
@@ -42,19 +35,9 @@ float StepShape(float X, float C)
     return std::clamp(y, 0.0f, 1.0f);
 }
 
-TDSPSequencer64::TDSPSequencer64() = default;
+TDSPSequencer64::TDSPSequencer64() : ShapingSequencer(kSeq64Steps) {}
 
-void TDSPSequencer64::SetSteps(int32_t V) { SetDirty(Steps, int16_t(std::clamp(V, 1, kSeq64Steps)), Dirty); }
-void TDSPSequencer64::SetStepLength(float V) { SetDirty(StepLength, synth::RoundTo(std::max(V, 0.1f), 0.1f), Dirty); }
-void TDSPSequencer64::SetGateLength(float V) { SetDirty(GateLength, synth::RoundTo(V, 0.001f), Dirty); }
-void TDSPSequencer64::SetSwing(float V) { SetDirty(Swing, synth::RoundTo(V, 0.01f), Dirty); }
-void TDSPSequencer64::SetGateOnLevel(float V) { SetDirty(GateOnLevel, V, Dirty); }
-void TDSPSequencer64::SetGateOffLevel(float V) { SetDirty(GateOffLevel, V, Dirty); }
-void TDSPSequencer64::SetGlide(float V) { SetDirty(Glide, V, Dirty); }
-void TDSPSequencer64::SetOctaveMode(int32_t V) { SetDirty(OctaveMode, V, Dirty); }
-void TDSPSequencer64::SetOctaveRange(int32_t V) { SetDirty(OctaveRange, V, Dirty); }
-void TDSPSequencer64::SetArpMode(int32_t V) { SetDirty(ArpMode, int16_t(V), Dirty); }
-void TDSPSequencer64::SetArpChord(int32_t V) { SetDirty(ArpChord, int16_t(V), Dirty); }
+void TDSPSequencer64::SetArpChord(int32_t V) { Store(ArpChord, int16_t(V)); }
 
 void TDSPSequencer64::SetStepValue(int32_t Index, int32_t V)
 {
@@ -84,49 +67,17 @@ void TDSPSequencer64::SetStepAmp(int32_t Index, float V)
     if (ValidStep(Index)) StepTable[Index].Amp = V;
 }
 
-void TDSPSequencer64::SetStepEnvLengthMode(int32_t V)
-{
-    StepEnvLengthMode = int16_t(V);
-    Dirty = true;
-}
+void TDSPSequencer64::SetStepEnvLengthMode(int32_t V) { StoreAlways(StepEnvLengthMode, int16_t(V)); }
 
-void TDSPSequencer64::SetStepEnvLengthMul(float V)
-{
-    StepEnvLengthMul = V;
-    Dirty = true;
-}
+void TDSPSequencer64::SetStepEnvLengthMul(float V) { StoreAlways(StepEnvLengthMul, V); }
 
-void TDSPSequencer64::SetStepEnvCurveMul(float V)
-{
-    StepEnvCurveMul = V;
-    Dirty = true;
-}
+void TDSPSequencer64::SetStepEnvCurveMul(float V) { StoreAlways(StepEnvCurveMul, V); }
 
-void TDSPSequencer64::SetStepEnvCenterMul(float V)
-{
-    StepEnvCenterMul = V;
-    Dirty = true;
-}
+void TDSPSequencer64::SetStepEnvCenterMul(float V) { StoreAlways(StepEnvCenterMul, V); }
 
-void TDSPSequencer64::SetStepEnvAmpMul(float V)
-{
-    StepEnvAmpMul = V;
-    Dirty = true;
-}
+void TDSPSequencer64::SetStepEnvAmpMul(float V) { StoreAlways(StepEnvAmpMul, V); }
 
-void TDSPSequencer64::SetUnit(int32_t V)
-{
-    if (uint8_t(V) == Unit) return;
-    Unit = uint8_t(V);
-    Recalculate();
-}
-
-void TDSPSequencer64::SetTempo(float V)
-{
-    if (V == Tempo) return;
-    Tempo = V;
-    Recalculate();
-}
+void TDSPSequencer64::SetUnit(int32_t V) { StoreAndRecalculate(Unit, uint8_t(V)); }
 
 void TDSPSequencer64::Recalculate()
 {
@@ -194,13 +145,6 @@ void TDSPSequencer64::Recalculate()
     BuildPatterns(synth::kMaxOctaves);
 }
 
-void TDSPSequencer64::ComputeStepTargets()
-{
-    const int32_t value = StepTable[CurrentStep].Value;
-    PitchTarget = ForceLoose(SourcePitch(PitchSource, value));
-    LevelTarget = SourcePitch(LevelSource, value);
-}
-
 float TDSPSequencer64::StepEnvelope(const Step& S, float Elapsed) const
 {
     const float c = S.Curve * StepEnvCurveMul;
@@ -210,54 +154,15 @@ float TDSPSequencer64::StepEnvelope(const Step& S, float Elapsed) const
 
 void TDSPSequencer64::Restart()
 {
-    plat::Randomize();
-    Dirty = true;
-    Recalculate();
-    RestartEnvelope();
-    OctaveIndex = NoteIndex = 0;
-    PickStepOffsets();
-    RestartClock();
-    PitchFrom = LevelFrom = float(StepTable[0].Value);
-    GatePrev = LevelPrev = 0.0f;
-    Timing[0].GateOpen = true;
-    ComputeStepTargets();
-    ValueMod = LevelOutScale = PitchOutScale = GateOutScale = 1.0f;
+    ShapingSequencer::Restart();
+    ValueMod = 1.0f;
 }
 
 void TDSPSequencer64::CopyState(const TDSPSequencer64* Other)
 {
     if (!Other || Other == this) return;
-    const TDSPSequencer64& o = *Other;
-    DelayCounter = o.DelayCounter;
-    EnvLevel = o.EnvLevel;
-    ReleaseStart = o.ReleaseStart;
-    SpaceStart = o.SpaceStart;
-    CycleCount = o.CycleCount;
-    SampleCounter = o.SampleCounter;
-    EnvTime = o.EnvTime;
-    OctaveIndex = o.OctaveIndex;
-    NoteIndex = o.NoteIndex;
-    NoteCount = o.NoteCount;
-    OctaveCount = o.OctaveCount;
-    std::copy_n(o.NoteList, synth::kMaxNotes, NoteList);
-    std::copy_n(o.OctaveList, synth::kMaxOctaves, OctaveList);
-    Clock = o.Clock;
-    StepStart = o.StepStart;
-    PairStart = o.PairStart;
-    CurrentStep = o.CurrentStep;
-    PitchFrom = o.PitchFrom;
-    LevelFrom = o.LevelFrom;
-    GatePrev = o.GatePrev;
-    LevelPrev = o.LevelPrev;
-    ValueMod = o.ValueMod;
-    LevelOutScale = o.LevelOutScale;
-    PitchOutScale = o.PitchOutScale;
-    GateOutScale = o.GateOutScale;
-    PitchTarget = o.PitchTarget;
-    LevelTarget = o.LevelTarget;
-    SpaceTime = o.SpaceTime;
-    OctaveOffset = o.OctaveOffset;
-    ChordOffset = o.ChordOffset;
+    CopyPlayState(*Other);
+    ValueMod = Other->ValueMod;
 }
 
 void TDSPSequencer64::Process()

@@ -37,17 +37,6 @@ public:
         bool TiedIn = false;
     };
 
-    void SetPower(int32_t V) { Power = int16_t(V); }
-    void SetSteps(int32_t V);
-    void SetStepLength(float V);
-    void SetGateLength(float V);
-    void SetSwing(float V);
-    void SetGateOnLevel(float V);
-    void SetGateOffLevel(float V);
-    void SetGlide(float V);
-    void SetOctaveMode(int32_t V);
-    void SetOctaveRange(int32_t V);
-    void SetArpMode(int32_t V);
     void SetArpChord(int32_t V);
     void SetStepValue(int32_t Index, int32_t V);
     void SetStepLengthCode(int32_t Index, int32_t V);
@@ -65,9 +54,6 @@ public:
     void SetStepEnvPlusPitch(float V) { StepEnvPlusPitch = V; }
     void SetXMode(int32_t V) { XMode = uint8_t(V); }
     void SetUnit(int32_t V);
-    void SetTempo(float V);
-    void SetPitchSource(int32_t V) { PitchSource = V; }
-    void SetLevelSource(int32_t V) { LevelSource = V; }
 
     void Restart();
     void CopyState(const TDSPSequencer64* Other);
@@ -85,7 +71,6 @@ public:
     float UnitTickMs = 0.0f;
 
 private:
-    void ComputeStepTargets();
-    int32_t StepCount() const { return std::clamp<int32_t>(Steps, 1, kSeq64Steps); }
+    int32_t StepValue(int32_t I) const override { return StepTable[I].Value; }
     float StepEnvelope(const Step& S, float Elapsed) const;
 };

@@ -18,6 +18,15 @@ void Plain(TDSPSequencer64& Seq)
     Seq.SetLevelEnvBase(1.0f);
 }
 
+// One tick per call and no glide, on a hand-driven transport.
+void CountCalls(TDSPSequencer64& Seq, HandTransport& T)
+{
+    Seq.AttachTransport(&T.Record);
+    Plain(Seq);
+    Seq.SetUnit(0);
+    Seq.SetGlide(0.0f);
+}
+
 TEST(StepSequencer64, LengthCodesScaleTheGateTime)
 {
     const struct {
@@ -68,10 +77,7 @@ std::vector<float> TiedPitches(int32_t XMode, std::vector<float>* Gates)
 {
     HandTransport t;
     TDSPSequencer64 seq;
-    seq.AttachTransport(&t.Record);
-    Plain(seq);
-    seq.SetUnit(0);
-    seq.SetGlide(0.0f);
+    CountCalls(seq, t);
     seq.SetXMode(XMode);
     seq.SetStepEnvToPitch(1.0f);
     seq.SetStepLengthCode(0, kLengthCodeTie);
@@ -115,10 +121,7 @@ TEST(StepSequencer64, EnvelopeSpanOfTheGlideTimeWithoutGlideSilencesTheStep)
 {
     HandTransport t;
     TDSPSequencer64 seq;
-    seq.AttachTransport(&t.Record);
-    Plain(seq);
-    seq.SetUnit(0);
-    seq.SetGlide(0.0f);
+    CountCalls(seq, t);
     seq.SetStepEnvLengthMode(4);
     seq.SetStepEnvToPitch(1.0f);
     seq.SetStepValue(0, 12);
