@@ -151,12 +151,14 @@ void ShapingSequencer::FillEnvelope(float RampScale)
 
 void ShapingSequencer::MixAndOutput(float Ticks)
 {
+    // Curve 0 is the identity: no call per sample for it.
+    const bool curved = EnvCurve != 0;
     float env0 = OutputBlock[0];
-    CurveRoutine(env0);
+    if (curved) CurveRoutine(env0);
     for (int32_t i = 0; i < SamplesPerMs(); ++i) {
         const float d = Ramp(i);
         float e = OutputBlock[i];
-        CurveRoutine(e);
+        if (curved) CurveRoutine(e);
         const float g = ((1.0f - d) * GatePrev + d * GateTarget) * (GateEnvAmount * e + GateEnvBase);
         const float v = ((1.0f - d) * LevelPrev + d * BlockLevelTarget) * (LevelEnvAmount * e + LevelEnvBase);
         OutputBlock[i] = (v * LevelAmount + 1.0f) * (1.0f - (1.0f - g) * GateAmount);
