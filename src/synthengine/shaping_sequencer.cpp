@@ -28,7 +28,7 @@ void ShapingSequencer::ComputeStepTargets()
 
 void ShapingSequencer::Restart()
 {
-    plat::Randomize();
+    fnd::Randomize();
     Dirty = true;
     Recalculate();
     RestartEnvelope();
@@ -77,8 +77,8 @@ void ShapingSequencer::CopyPlayState(const ShapingSequencer& o)
 
 void ShapingSequencer::ComputeSpaceTime()
 {
-    plat::Randomize();
-    SpaceTime = EnvSpace <= 0.001f ? 0.0f : EnvSpace * (SpaceRandom ? float(plat::Random()) + 0.25f : 1.0f);
+    fnd::Randomize();
+    SpaceTime = EnvSpace <= 0.001f ? 0.0f : EnvSpace * (SpaceRandom ? float(fnd::Random()) + 0.25f : 1.0f);
 }
 
 void ShapingSequencer::RestartEnvelope()
