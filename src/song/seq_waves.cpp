@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "audiofiles/wave_document.h"
 #include "foundation/audio_folder.h"
@@ -40,6 +41,19 @@ std::string Slashed(std::string name)
 {
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
+}
+
+// A file of that name in any case below the folder; links are not followed, so a loop of
+// folders cannot hold the search.
+std::string FindNoCaseBelow(const std::string& folder, const std::string& name)
+{
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
+                                                     ec);
+    for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && plat::EqualNoCase(it->path().filename().string(), name))
+            return it->path().string();
+    return {};
 }
 
 void PatchCount(TStream& s, int64_t at, int32_t count)
@@ -209,6 +223,7 @@ std::string TSeqWaves::SearchMissing(const std::string& stored) const
         if (folder.empty() || !plat::FolderExists(folder)) continue;
         const std::string hit = FindFileInFolders(name, folder);
         if (plat::FileExists(hit)) return hit;
+        if (std::string other = FindNoCaseBelow(folder, plat::ExtractFileName(name)); !other.empty()) return other;
     }
     if (ConfirmYesNo("Could not find file " + stored + ". Would you like to find it yourself?")) {
         std::string path;
