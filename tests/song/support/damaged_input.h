@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/user_interface.h"
+
 namespace song_test {
 
 struct DamageFixture {
@@ -30,6 +32,8 @@ inline void ExpectDamagedReadsSafe(const std::vector<DamageFixture>& fixtures)
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        // A damaged name may make a reader ask for a file: the cancel-side answer, no script.
+        plat::InstallUserInterface(nullptr);
         // Room for the readers' own needs on top of what the process already maps; the
         // fixtures are tiny, so anything near this is a length taken from the file.
         constexpr rlim_t kHeadroom = rlim_t(64) << 20;
