@@ -43,6 +43,8 @@ public:
     void SetEndTick(int32_t value) { EndTick = value; }
     void SetGain(float value) { Gain = value; }
     void PrepareClip(int32_t rackRate);
+    // Whether the clip sounds at the tick: it has a document and a range that ends after 0.
+    bool PlaysAt(int32_t tick) const { return EndTick > 0 && File && tick >= StartTick && tick < EndTick; }
     std::string FileName() const;
     // Readable: opened with audio information.
     bool Readable() const;
