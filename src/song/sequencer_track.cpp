@@ -162,6 +162,18 @@ TOfflineTrack* TSequencerTrack::OfflineTrack() const
     return frozen && OfflineTrackId >= 0 ? frozen->FindById(OfflineTrackId) : nullptr;
 }
 
+// The order of a folder's children needs the tracks' channels, known here.
+void TTrackList::SortByChannel()
+{
+    song::ListUpdate u(*this);
+    const auto channel = [](void* item) {
+        auto* t = dynamic_cast<TSequencerTrack*>(static_cast<TTrackObject*>(item));
+        return t ? int32_t(t->MIDIChannel) : -1;
+    };
+    std::stable_sort(Items(), Items() + Count(), [&](void* a, void* b) { return channel(a) < channel(b); });
+    Changed();
+}
+
 // ---- clips ----
 
 TTrackClip* TSequencerTrack::AddClip()

@@ -6,6 +6,7 @@
 #include "song/audio_pattern.h"
 #include "song/seq_waves.h"
 #include "song/tempo_list.h"
+#include "song/wave_play_buffer.h"
 #include "support/clip_song.h"
 #include "support/damaged_input.h"
 #include "support/song_fixtures.h"
@@ -183,4 +184,45 @@ TEST(AudioPattern, DamagedChunkIsRefusedCleanly)
                                                 consumed = 0;
                                             }
                                         }}});
+}
+
+namespace {
+
+struct FakePlayBuffer : song::WavePlayBuffer {
+    explicit FakePlayBuffer(std::vector<int32_t>& resets) : resets_(resets) {}
+    void Reset(int32_t rackRate) override { resets_.push_back(rackRate); }
+    void SetPosition(int64_t) override {}
+    void Stop() override {}
+    std::vector<int32_t>& resets_;
+};
+
+} // namespace
+
+TEST(AudioPattern, AudioClipsGetAPlayBufferThatLocateResets)
+{
+    std::vector<int32_t> resets;
+    int made = 0;
+    song::SetPlayBufferFactory([&](TWaveFile&) {
+        ++made;
+        return std::make_unique<FakePlayBuffer>(resets);
+    });
+    {
+        ClipSong s;
+        tlv_test::TempDir dir;
+        song_test::WriteSilentWav(dir.File("p.wav"), 44100, 44100);
+        const int32_t id = s.pool().AddFileByName(dir.File("p.wav"));
+        TTrackClip* audio = s.ClipOn(s.master.patterns.AddPattern(id), 0);
+        TTrackClip* midi = s.ClipOn(s.master.patterns.AddPattern(-1), 0);
+        ASSERT_NE(audio->PlayBuffer(), nullptr);
+        EXPECT_EQ(midi->PlayBuffer(), nullptr);
+        audio->Locate(30);
+        EXPECT_TRUE(audio->AudioLocate);
+        EXPECT_EQ(resets, std::vector<int32_t>{44100});
+        // Without its pool entry the clip has nothing to play.
+        s.pool().RemoveIds({id}, false);
+        audio->PrepareAudio();
+        EXPECT_EQ(audio->PlayBuffer(), nullptr);
+    }
+    song::SetPlayBufferFactory(nullptr);
+    EXPECT_GT(made, 0);
 }

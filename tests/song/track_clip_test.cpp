@@ -348,3 +348,20 @@ TEST(TrackClip, DamagedChunksAreRefusedCleanly)
     EXPECT_EQ(clip.Id, id);
     EXPECT_EQ(in.Position(), 0);
 }
+
+TEST(TrackList, SortByChannelPutsFoldersFirstThenChannels)
+{
+    song_test::SongSetup song;
+    TSequencerTrack* ch5 = song.AddTrack(ttMidi, 1, 5);
+    auto* folder = new TTrackFolder(&song.seq.Tracks(), &song.seq);
+    folder->SetParent(&song.seq.Root());
+    TSequencerTrack* ch1 = song.AddTrack(ttMidi, 1, 1);
+    TSequencerTrack* ch1b = song.AddTrack(ttMidi, 1, 1);
+    TTrackList& children = song.seq.Root().Children;
+    children.SortByChannel();
+    ASSERT_EQ(children.Count(), 4);
+    EXPECT_EQ(children.GetTrackObject(0), folder);
+    EXPECT_EQ(children.GetTrackObject(1), ch1);
+    EXPECT_EQ(children.GetTrackObject(2), ch1b);
+    EXPECT_EQ(children.GetTrackObject(3), ch5);
+}
