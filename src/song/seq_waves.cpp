@@ -69,7 +69,15 @@ void RemoveIfExists(const std::string& path)
     if (!path.empty() && plat::FileExists(path)) std::remove(path.c_str());
 }
 
+song::PoolWindowFactory& WindowFactory()
+{
+    static song::PoolWindowFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void song::SetPoolWindowFactory(PoolWindowFactory factory) { WindowFactory() = std::move(factory); }
 
 // ---- entry ----
 
@@ -140,7 +148,22 @@ TSeqWaves::TSeqWaves(TSequencer* sequencer) : FSequencer(sequencer) {}
 TSeqWaves::~TSeqWaves()
 {
     FDestroying = true;
+    FWindow.reset();
     Clear();
+}
+
+bool TSeqWaves::ShowWindow()
+{
+    if (!FWindow && WindowFactory()) FWindow = WindowFactory()(*this);
+    if (!FWindow) return false;
+    FWindow->RefreshPool();
+    FWindow->ShowPool();
+    return true;
+}
+
+void TSeqWaves::RefreshWindow()
+{
+    if (FWindow && !FDestroying) FWindow->RefreshPool();
 }
 
 void TSeqWaves::Clear()
@@ -191,6 +214,7 @@ void TSeqWaves::Add(std::unique_ptr<TSeqWave> entry)
     entry->Owner = this;
     FEntries.push_back(std::move(entry));
     Sort();
+    RefreshWindow();
 }
 
 std::unique_ptr<TSeqWave> TSeqWaves::Take(TSeqWave* entry)
@@ -206,6 +230,7 @@ std::unique_ptr<TSeqWave> TSeqWaves::Take(TSeqWave* entry)
             if (auto* p = dynamic_cast<TAudioPattern*>(patterns.GetPattern(i)); p && p->Wave == entry)
                 p->Wave = nullptr;
     }
+    RefreshWindow();
     return owned;
 }
 

@@ -4,6 +4,7 @@
 // patterns refer to, kept sorted by file name.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,16 @@ using TSeqWaveInfoArray = std::vector<TSeqWaveInfo>;
 using TSeqWaveIdList = std::vector<int32_t>;
 
 namespace song {
+// The "Audio Files" window of a pool, made by the GUI; the pool owns it once shown.
+class PoolWindow {
+public:
+    virtual ~PoolWindow() = default;
+    virtual void RefreshPool() = 0;
+    virtual void ShowPool() = 0;
+};
+using PoolWindowFactory = std::function<std::unique_ptr<PoolWindow>(TSeqWaves& pool)>;
+void SetPoolWindowFactory(PoolWindowFactory factory);
+
 inline constexpr int16_t kUndoClearWaves = 58;
 inline constexpr int32_t kPoolIdRange = 200000000;
 } // namespace song
@@ -76,6 +87,9 @@ public:
     bool AnyGarbage(bool includeUnsaved) const;
     void PurgeGarbage(bool askFirst, bool includeUnsaved);
     void EditWave(int32_t id);
+    // Shows the "Audio Files" window, made on first use; false when the GUI makes none.
+    bool ShowWindow();
+    song::PoolWindow* Window() const { return FWindow.get(); }
     // Takes over an entry made elsewhere (a recording); it is sorted in.
     void Add(std::unique_ptr<TSeqWave> entry);
 
@@ -98,6 +112,7 @@ public:
 
 private:
     void Sort();
+    void RefreshWindow();
     bool UsedByPattern(int32_t id) const;
     void DetachId(int32_t id);
     std::unique_ptr<TSeqWave> Take(TSeqWave* entry);
@@ -106,5 +121,6 @@ private:
 
     TSequencer* FSequencer;
     std::vector<std::unique_ptr<TSeqWave>> FEntries;
+    std::unique_ptr<song::PoolWindow> FWindow;
     bool FDestroying = false;
 };
