@@ -413,8 +413,8 @@ bool TSeqWaves::AskSave(TSeqWave& entry)
 {
     TWaveFile& f = *entry.File;
     if (!f.Modified() && !f.IsNewFile()) return true;
-    const TModalResult r = ShowMessageDialog("Save changes to \"" + f.Filename() + "\" ?", mtConfirmation,
-                                             mbYes | mbNo | mbCancel);
+    const TModalResult r =
+        ShowMessageDialog("Save changes to \"" + f.Filename() + "\" ?", mtConfirmation, mbYes | mbNo | mbCancel);
     if (r == mrCancel) return false;
     if (r != mrYes) return true;
     if (!f.Save()) return false;
@@ -443,8 +443,7 @@ bool TSeqWaves::IsGarbage(const TSeqWave& entry, bool includeUnsaved) const
 
 bool TSeqWaves::AnyGarbage(bool includeUnsaved) const
 {
-    return std::any_of(FEntries.begin(), FEntries.end(),
-                       [&](const auto& e) { return IsGarbage(*e, includeUnsaved); });
+    return std::any_of(FEntries.begin(), FEntries.end(), [&](const auto& e) { return IsGarbage(*e, includeUnsaved); });
 }
 
 void TSeqWaves::PurgeGarbage(bool askFirst, bool includeUnsaved)

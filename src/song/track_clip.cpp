@@ -31,10 +31,7 @@ constexpr int64_t kMinCliPBytes = 4 + song::kClipBlockSize;
 
 song::LinkedClip* Linked(TTrackClip* clip) { return clip; }
 
-std::string ClipBrowseFolder()
-{
-    return IniReadStr("CLIPDLG", "BROWSEDIR", plat::DataPath("Clips"));
-}
+std::string ClipBrowseFolder() { return IniReadStr("CLIPDLG", "BROWSEDIR", plat::DataPath("Clips")); }
 
 song::PlayBufferFactory& PlayBufferFactorySlot()
 {
@@ -137,7 +134,9 @@ void TTrackClip::SetTrack(TSequencerTrack* track)
     if (track == FTrack) return;
     if (FTrack) FTrack->Clips.RemoveItem(this);
     FTrack = track;
-    if (track) track->Clips.Add(this);
+    if (!track) return;
+    if (song::SequencerLink* link = track->Sequencer()) FMaster = link->Master();
+    track->Clips.Add(this);
 }
 
 void TTrackClip::SetSelected(bool value)
@@ -319,10 +318,7 @@ bool TTrackClip::UnlinkAsk()
     return Unlink(false);
 }
 
-bool TTrackClip::UnlinkWith(bool adjustTimes)
-{
-    return Unlink(adjustTimes && FStartOffset != 0 && FDuration > 0);
-}
+bool TTrackClip::UnlinkWith(bool adjustTimes) { return Unlink(adjustTimes && FStartOffset != 0 && FDuration > 0); }
 
 void TTrackClip::SnapStart(int32_t snap)
 {
@@ -652,10 +648,7 @@ void TTrackClips::RenewDuplicateIds(const std::function<bool(int32_t)>& isFreeIn
             c->Id = NewClipId(*song::RootOf(c->Track()));
 }
 
-int32_t TTrackClips::LastEnd() const
-{
-    return Count() > 0 && GetClip(Count() - 1) ? GetClip(Count() - 1)->End : 0;
-}
+int32_t TTrackClips::LastEnd() const { return Count() > 0 && GetClip(Count() - 1) ? GetClip(Count() - 1)->End : 0; }
 
 void TTrackClips::FreeAll()
 {

@@ -104,9 +104,8 @@ TEST(AudioPattern, TwoSecondsAt120BpmCover480TicksFromAnyStart)
     SetTempo120(s);
     tlv_test::TempDir dir;
     const std::string wav = dir.File("two.wav");
-    ASSERT_EQ(tlv_test::RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine",
-                                    "440"}),
-              0);
+    ASSERT_EQ(
+        tlv_test::RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"}), 0);
     const int32_t id = s.pool().AddFileByName(wav);
     ASSERT_GT(id, 0);
     TAudioPattern* p = AudioOf(s.master.patterns.AddPattern(id));
@@ -157,15 +156,13 @@ TEST(AudioPattern, AudioClipFileResolvesItsWaveByName)
     ASSERT_EQ(third.pool().Count(), 1);
     EXPECT_EQ(c->AudioPattern()->WaveId, int32_t(third.pool().GetEntry(0)->Id));
 
-    // Both forms of the file round-trip byte-exact within their song.
+    // Read back into its own song the file writes the same bytes again.
     TMemoryStream again;
     TTrackClip* d = s.track->AddClip();
     file.SetPosition(0);
     d->ReadClipFile(file, 0);
     d->WriteClipFile(again);
-    EXPECT_EQ(again.Bytes().size(), file.Bytes().size());
-    EXPECT_EQ(std::vector<uint8_t>(again.Bytes().begin(), again.Bytes().begin() + 15),
-              std::vector<uint8_t>(file.Bytes().begin(), file.Bytes().begin() + 15));
+    EXPECT_EQ(song_test::WithoutPatternId(again.Bytes()), song_test::WithoutPatternId(file.Bytes()));
 }
 
 TEST(AudioPattern, DamagedChunkIsRefusedCleanly)
@@ -175,15 +172,10 @@ TEST(AudioPattern, DamagedChunkIsRefusedCleanly)
     p->SetRegion(1, 2);
     TMemoryStream m;
     p->SaveToStream(m);
-    song_test::ExpectDamagedReadsSafe({{m.Bytes(), [&](const std::vector<uint8_t>& b, int64_t& consumed) {
-                                            TMemoryStream in(b);
-                                            TAudioPattern q(&s.seq());
-                                            try {
-                                                consumed = q.LoadFromStream(in);
-                                            } catch (const EReadError&) {
-                                                consumed = 0;
-                                            }
-                                        }}});
+    song_test::ExpectDamagedReadsSafe({song_test::Refusable(m.Bytes(), [&](TStream& in) {
+        TAudioPattern q(&s.seq());
+        return q.LoadFromStream(in);
+    })});
 }
 
 namespace {

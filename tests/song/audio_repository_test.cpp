@@ -70,13 +70,8 @@ TEST(AudioRepository, DamagedBlockIsRefusedCleanly)
     w.I32(2);
     Item(w, 1, "/nowhere/a.wav");
     Item(w, 2, "/nowhere/b.wav");
-    song_test::ExpectDamagedReadsSafe({{w.b, [](const std::vector<uint8_t>& b, int64_t& consumed) {
-                                            TMemoryStream in(b);
-                                            TAudioFilesList list;
-                                            try {
-                                                consumed = list.Read(in);
-                                            } catch (const EReadError&) {
-                                                consumed = 0;
-                                            }
-                                        }}});
+    song_test::ExpectDamagedReadsSafe({song_test::Refusable(w.b, [](TStream& in) {
+        TAudioFilesList list;
+        return list.Read(in);
+    })});
 }

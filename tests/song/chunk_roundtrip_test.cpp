@@ -204,8 +204,7 @@ TEST_F(ChunkTest, DamagedChunksNeverCrashNorOverAllocate)
 {
     std::vector<song_test::DamageFixture> damage;
     for (const Fixture& f : Fixtures())
-        damage.push_back({f.bytes, [read = f.read](const std::vector<uint8_t>& b, int64_t& consumed) {
-                              read(b, consumed);
-                          }});
+        damage.push_back(
+            {f.bytes, [read = f.read](const std::vector<uint8_t>& b, int64_t& consumed) { read(b, consumed); }});
     song_test::ExpectDamagedReadsSafe(damage);
 }

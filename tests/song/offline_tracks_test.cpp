@@ -86,8 +86,8 @@ TEST(OfflineTracks, ClipPlaysOnlyInsideItsRangeAndNeverWithEndTickZero)
         int32_t start, end, tick;
         bool plays;
     };
-    const Case cases[] = {{0, 0, 0, false}, {-10, 0, -5, false}, {0, 480, 0, true},
-                          {0, 480, 480, false}, {100, 480, 99, false}};
+    const Case cases[] = {
+        {0, 0, 0, false}, {-10, 0, -5, false}, {0, 480, 0, true}, {0, 480, 480, false}, {100, 480, 99, false}};
     TOfflineClip clip(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " at " << c.tick);
@@ -123,13 +123,8 @@ TEST(OfflineTracks, DamagedChunkIsRefusedCleanly)
     tlv_test::TempDir dir;
     Frozen(s.master.frozen, dir, {"d1.wav", "d2.wav"});
     Frozen(s.master.frozen, dir, {"d3.wav"});
-    song_test::ExpectDamagedReadsSafe({{OffLOf(s.master.frozen), [](const std::vector<uint8_t>& b, int64_t& consumed) {
-                                            TMemoryStream in(b);
-                                            TOfflineTracks list;
-                                            try {
-                                                consumed = list.Read(in);
-                                            } catch (const EReadError&) {
-                                                consumed = 0;
-                                            }
-                                        }}});
+    song_test::ExpectDamagedReadsSafe({song_test::Refusable(OffLOf(s.master.frozen), [](TStream& in) {
+        TOfflineTracks list;
+        return list.Read(in);
+    })});
 }

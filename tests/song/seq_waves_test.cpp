@@ -185,25 +185,17 @@ TEST(SeqWaves, DamagedReadersAreRefusedCleanly)
     s.pool().AddFileByName(dir.File("y.wav"));
     TMemoryStream ids;
     s.pool().WriteIdList(ids);
-    const auto guarded = [](auto read) {
-        return [read](const std::vector<uint8_t>& b, int64_t& consumed) {
-            TMemoryStream in(b);
-            try {
-                consumed = read(in);
-            } catch (const EReadError&) {
-                consumed = 0;
-            }
-        };
-    };
     song_test::ExpectDamagedReadsSafe({
-        {SqWvOf(s.pool()), guarded([&](TStream& in) {
-             TSeqWaves pool(&s.seq());
-             return pool.Read(in);
-         })},
-        {ids.Bytes(), guarded([](TStream& in) {
-             TSeqWaveInfoArray info;
-             TSeqWaves::ReadIdList(in, info);
-             return in.Position();
-         })},
+        song_test::Refusable(SqWvOf(s.pool()),
+                             [&](TStream& in) {
+                                 TSeqWaves pool(&s.seq());
+                                 return pool.Read(in);
+                             }),
+        song_test::Refusable(ids.Bytes(),
+                             [](TStream& in) {
+                                 TSeqWaveInfoArray info;
+                                 TSeqWaves::ReadIdList(in, info);
+                                 return in.Position();
+                             }),
     });
 }

@@ -129,11 +129,11 @@ TEST(TrackClip, SnapStartOnFixedGrids)
         int32_t wantPosition, wantOffset;
     };
     const Case cases[] = {
-        {130, 0, 120, 120, 0},   {170, 0, 120, 120, 0}, {190, 0, 120, 240, 0},
-        {100, 50, 120, 100, 20}, // start 150 snaps to 120, after the position: a new offset
-        {200, 10, 120, 200, 40}, // start 210 snaps to 240
-        {130, 20, 120, 120, 0},  // start 150 snaps to 120, before the position: the offset goes
-        {130, 20, 1, 130, 20},   // no snap
+        {130, 0, 120, 120, 0},   {170, 0, 120, 120, 0},
+        {190, 0, 120, 240, 0},   {100, 50, 120, 100, 20}, // start 150 snaps to 120, after the position: a new offset
+        {200, 10, 120, 200, 40},                          // start 210 snaps to 240
+        {130, 20, 120, 120, 0}, // start 150 snaps to 120, before the position: the offset goes
+        {130, 20, 1, 130, 20},  // no snap
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.position << "+" << c.offset << " grid " << c.grid);
@@ -284,13 +284,8 @@ TEST(TrackClip, ClipFileScalesTimesToTheSongResolution)
     EXPECT_EQ(c->LoadFromFile(file, 0), written);
     TMemoryStream second;
     c->WriteClipFile(second);
-    // Equal but for the pattern id, which is the new pattern's own.
-    std::vector<uint8_t> x = first.Bytes(), y = second.Bytes();
-    ASSERT_EQ(x.size(), y.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < x.size(); ++i)
-        differing += x[i] != y[i];
-    EXPECT_LE(differing, 4u);
+    EXPECT_EQ(song_test::WithoutPatternId(second.Bytes()), song_test::WithoutPatternId(first.Bytes()));
+    EXPECT_NE(second.Bytes(), first.Bytes());
 }
 
 TEST(TrackClip, ClipFileWithoutResolutionIsRefused)
@@ -317,26 +312,19 @@ TEST(TrackClip, DamagedChunksAreRefusedCleanly)
     s.track->Clips.WriteChunk(list);
     TMemoryStream file;
     s.track->Clips.GetClip(0)->WriteClipFile(file);
-    const auto readList = [&](const std::vector<uint8_t>& b, int64_t& consumed) {
-        TMemoryStream in(b);
-        TTrackClips clips;
-        clips.OwnsClips = true;
-        try {
-            consumed = clips.ReadChunk(in, s.track);
-        } catch (const EReadError&) {
-            consumed = 0;
-        }
-    };
-    const auto readFile = [&](const std::vector<uint8_t>& b, int64_t& consumed) {
-        TMemoryStream in(b);
-        TTrackClip clip(s.track);
-        try {
-            consumed = clip.ReadClipFile(in, 0);
-        } catch (const EReadError&) {
-            consumed = 0;
-        }
-    };
-    song_test::ExpectDamagedReadsSafe({{list.Bytes(), readList}, {file.Bytes(), readFile}});
+    song_test::ExpectDamagedReadsSafe({
+        song_test::Refusable(list.Bytes(),
+                             [&](TStream& in) {
+                                 TTrackClips clips;
+                                 clips.OwnsClips = true;
+                                 return clips.ReadChunk(in, s.track);
+                             }),
+        song_test::Refusable(file.Bytes(),
+                             [&](TStream& in) {
+                                 TTrackClip clip(s.track);
+                                 return clip.ReadClipFile(in, 0);
+                             }),
+    });
 
     // A cut clip block applies nothing.
     std::vector<uint8_t> cut = ChunkOf(*s.track->Clips.GetClip(0));

@@ -74,7 +74,8 @@ TfrmSeqWaves::TfrmSeqWaves(TSeqWaves& pool, QWidget* parent) : QWidget(parent), 
     FEmpty->setObjectName("pnlEmpty");
     auto* empty = new QVBoxLayout(FEmpty);
     AddLabel(empty, FEmpty, "lblEmpty1", "No audio files are loaded in the current project.");
-    AddLabel(empty, FEmpty, "lblEmpty2", "Import some audio files or record new files and use the audio as clips in the song.");
+    AddLabel(empty, FEmpty, "lblEmpty2",
+             "Import some audio files or record new files and use the audio as clips in the song.");
     AddLabel(empty, FEmpty, "lblEmpty3", "To record a new file, click \"NEW FILE\" on the toolbar above.");
     AddLabel(empty, FEmpty, "lblEmpty4",
              "To open files, click \"IMPORT\" on the toolbar above. You can import multiple files in one go.");
@@ -162,7 +163,8 @@ bool TfrmSeqWaves::EditAllowed() const
 
 void TfrmSeqWaves::GarbageQuestion()
 {
-    if (FPool.AnyGarbage(false) && ConfirmYesNo("There are unused recordings still on the disk. Remove and delete now?"))
+    if (FPool.AnyGarbage(false) &&
+        ConfirmYesNo("There are unused recordings still on the disk. Remove and delete now?"))
         FPool.PurgeGarbage(false, false);
 }
 

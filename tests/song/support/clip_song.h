@@ -3,6 +3,7 @@
 // A song with a stand-in track master: its pattern list, selection, frozen tracks, a fixed
 // snap grid and a record of undo steps; plus small WAV files for the audio pool.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,6 +86,17 @@ struct ClipSong {
         return c;
     }
 };
+
+// A clip file's bytes with the pattern id zeroed: a clip read from a file gets a pattern of
+// its own, so that id is all that differs when it is written again.
+inline std::vector<uint8_t> WithoutPatternId(std::vector<uint8_t> bytes)
+{
+    static const std::string tag = "PttN";
+    const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+    const size_t idAt = size_t(at - bytes.begin()) + 6; // tag and version
+    if (at != bytes.end() && idAt + 4 <= bytes.size()) std::fill_n(bytes.begin() + int64_t(idAt), 4, 0);
+    return bytes;
+}
 
 // A 16-bit mono PCM WAV of silence.
 inline void WriteSilentWav(const std::string& path, uint32_t rate, uint32_t frames)

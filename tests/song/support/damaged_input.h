@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/streams.h"
 #include "platform/user_interface.h"
 
 namespace song_test {
@@ -26,6 +27,19 @@ struct DamageFixture {
     // reader's to catch: any exception that escapes fails the test.
     std::function<void(const std::vector<uint8_t>&, int64_t& consumed)> read;
 };
+
+// A fixture whose reader runs on a stream of the bytes; a read error counts as refused.
+template <typename Read> DamageFixture Refusable(std::vector<uint8_t> bytes, Read read)
+{
+    return {std::move(bytes), [read](const std::vector<uint8_t>& b, int64_t& consumed) {
+                TMemoryStream in(b);
+                try {
+                    consumed = read(in);
+                } catch (const EReadError&) {
+                    consumed = 0;
+                }
+            }};
+}
 
 inline void ExpectDamagedReadsSafe(const std::vector<DamageFixture>& fixtures)
 {
