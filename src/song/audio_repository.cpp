@@ -134,10 +134,10 @@ void TAudioFilesList::CheckFiles()
             continue;
         }
         bool keep = false;
-        if (ConfirmYesNo("Audio Repository File \"" + plat::ExtractFileName(item.FileName) +
+        if (ConfirmYesNo("Audio Repository File \"" + fnd::ExtractFileName(item.FileName) +
                          "\" does not exist at the specified location . Do you want the system to search for it , "
                          "or find it yourself ?")) {
-            std::string path = plat::ExtractFileName(item.FileName);
+            std::string path = fnd::ExtractFileName(item.FileName);
             if (GlobalPaths() && GlobalPaths()->FindInPaths(kWavePaths, path) && plat::FileExists(path)) {
                 item.SetFileName(path);
                 keep = true;

@@ -34,7 +34,7 @@ constexpr const char* kPurgeQuestion =
     "them. If you are not sure, just click YES.\r\n\r\n"
     "If you click NO then the files will remain on the hard disk, taking up lots of space in most cases.";
 
-std::string Key(const std::string& name) { return plat::LowerCase(plat::TrimBlanks(name)); }
+std::string Key(const std::string& name) { return fnd::LowerCase(fnd::TrimBlanks(name)); }
 
 // Stored names may carry the other system's separators.
 std::string Slashed(std::string name)
@@ -51,7 +51,7 @@ std::string FindNoCaseBelow(const std::string& folder, const std::string& name)
     std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
                                                      ec);
     for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && plat::EqualNoCase(it->path().filename().string(), name))
+        if (it->is_regular_file(ec) && fnd::EqualNoCase(it->path().filename().string(), name))
             return it->path().string();
     return {};
 }
@@ -112,7 +112,7 @@ bool TSeqWave::OpenWave(const std::string& name)
 }
 
 std::string TSeqWave::FileName() const { return File ? File->Filename() : std::string(); }
-std::string TSeqWave::FileNameOnly() const { return plat::ExtractFileName(FileName()); }
+std::string TSeqWave::FileNameOnly() const { return fnd::ExtractFileName(FileName()); }
 
 int64_t TSeqWave::Write(TStream& s)
 {
@@ -121,7 +121,7 @@ int64_t TSeqWave::Write(TStream& s)
     WriteInt16(s, kWaveVersion);
     WriteInt32(s, int32_t(Id));
     WriteByte(s, (File->IsNewFile() || Recorded) ? 1 : 0);
-    WriteLongStr(s, plat::TrimBlanks(FileName()));
+    WriteLongStr(s, fnd::TrimBlanks(FileName()));
     Saved = 1;
     return s.Position() - start;
 }
@@ -133,7 +133,7 @@ int64_t TSeqWave::Read(TStream& s)
     const int16_t version = ReadInt16(s);
     const int32_t id = ReadInt32(s);
     const uint8_t isNew = version > 1 ? ReadByte(s) : 0;
-    std::string name = plat::TrimBlanks(ReadLongStr(s));
+    std::string name = fnd::TrimBlanks(ReadLongStr(s));
     Id = uint32_t(id);
     Recorded = isNew;
     if (!name.empty() && !plat::FileExists(name) && isNew == 0 && Owner) name = Owner->SearchMissing(name);
@@ -237,7 +237,7 @@ std::unique_ptr<TSeqWave> TSeqWaves::Take(TSeqWave* entry)
 std::string TSeqWaves::SongFolder() const
 {
     if (!FSequencer || !plat::FileExists(FSequencer->FileName)) return {};
-    const std::string folder = plat::ExtractFilePath(FSequencer->FileName);
+    const std::string folder = fnd::ExtractFilePath(FSequencer->FileName);
     return plat::FolderExists(folder) ? folder : std::string();
 }
 
@@ -248,25 +248,25 @@ std::string TSeqWaves::SearchMissing(const std::string& stored) const
         if (folder.empty() || !plat::FolderExists(folder)) continue;
         const std::string hit = FindFileInFolders(name, folder);
         if (plat::FileExists(hit)) return hit;
-        if (std::string other = FindNoCaseBelow(folder, plat::ExtractFileName(name)); !other.empty()) return other;
+        if (std::string other = FindNoCaseBelow(folder, fnd::ExtractFileName(name)); !other.empty()) return other;
     }
     if (ConfirmYesNo("Could not find file " + stored + ". Would you like to find it yourself?")) {
         std::string path;
-        if (FindDataFile(plat::ExtractFileName(name), path)) return path;
+        if (FindDataFile(fnd::ExtractFileName(name), path)) return path;
     }
     return stored;
 }
 
 int32_t TSeqWaves::AddFileByName(const std::string& given)
 {
-    std::string name = Slashed(plat::TrimBlanks(given));
+    std::string name = Slashed(fnd::TrimBlanks(given));
     if (name.empty()) return -1;
     if (!plat::FileExists(name)) {
         if (const std::string folder = SongFolder(); !folder.empty()) name = FindFileInFolders(name, folder);
     }
     if (!plat::FileExists(name)) {
         const std::string found =
-            LocateFile(name, {AudioFolder, DataFolder, ProgramFolder, plat::ExtractFilePath(name)}, true);
+            LocateFile(name, {AudioFolder, DataFolder, ProgramFolder, fnd::ExtractFilePath(name)}, true);
         if (!found.empty()) name = found;
     }
     if (!plat::FileExists(name)) return -1;
@@ -284,7 +284,7 @@ bool TSeqWaves::AddFiles(const std::vector<std::string>& names, bool notify, boo
     for (const std::string& n : names)
         added = AddFileByName(n) > 0 || added;
     if (!added) return false;
-    if (rememberFolder && !names.empty()) IniWriteStr("PATHS", "WAVE", plat::ExtractFilePath(names.front()));
+    if (rememberFolder && !names.empty()) IniWriteStr("PATHS", "WAVE", fnd::ExtractFilePath(names.front()));
     if (notify)
         if (song::ClipMaster* m = FSequencer ? FSequencer->Master() : nullptr) m->MarkEdited();
     return true;
@@ -306,7 +306,7 @@ bool TSeqWaves::ImportDialog()
     o.initialDir = IniReadStr("PATHS", "WAVE", ProgramFolder);
     std::string name;
     if (!plat::CurrentUserInterface().ChooseOpenFile(o, name)) return false;
-    IniWriteStr("PATHS", "WAVE", plat::ExtractFilePath(name));
+    IniWriteStr("PATHS", "WAVE", fnd::ExtractFilePath(name));
     return AddFiles({name}, true, false);
 }
 
@@ -360,7 +360,7 @@ void TSeqWaves::RemoveIds(const TSeqWaveIdList& ids, bool undoable)
         ++listed;
         for (TMemoryStream* s : {before.get(), after.get()}) {
             WriteInt32(*s, id);
-            WriteLongStr(*s, plat::TrimBlanks(e->FileName()));
+            WriteLongStr(*s, fnd::TrimBlanks(e->FileName()));
         }
     }
     if (found == 0) return;
@@ -499,7 +499,7 @@ int64_t TSeqWaves::WriteIdList(TStream& s) const
     WriteInt32(s, 0);
     for (const auto& e : FEntries) {
         WriteInt32(s, int32_t(e->Id));
-        WriteLongStr(s, plat::TrimBlanks(e->FileName()));
+        WriteLongStr(s, fnd::TrimBlanks(e->FileName()));
     }
     PatchCount(s, start, Count());
     return s.Position() - start;

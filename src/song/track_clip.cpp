@@ -31,7 +31,7 @@ constexpr int64_t kMinCliPBytes = 4 + song::kClipBlockSize;
 
 song::LinkedClip* Linked(TTrackClip* clip) { return clip; }
 
-std::string ClipBrowseFolder() { return IniReadStr("CLIPDLG", "BROWSEDIR", plat::DataPath("Clips")); }
+std::string ClipBrowseFolder() { return IniReadStr("CLIPDLG", "BROWSEDIR", fnd::DataPath("Clips")); }
 
 song::PlayBufferFactory& PlayBufferFactorySlot()
 {
@@ -444,7 +444,7 @@ int32_t ResolveClipWave(TSeqWaves* pool, int32_t storedId, const std::string& na
     const int32_t found = pool->FindIdByFileName(name);
     if (found < 1) return pool->AddFileByName(name);
     TSeqWave* entry = pool->FindById(storedId);
-    if (entry && plat::LowerCase(plat::TrimBlanks(entry->FileName())) != plat::LowerCase(plat::TrimBlanks(name)))
+    if (entry && fnd::LowerCase(fnd::TrimBlanks(entry->FileName())) != fnd::LowerCase(fnd::TrimBlanks(name)))
         return pool->AddFileByName(name);
     // The stored id names nothing here: the entry found by name is the file.
     return entry ? storedId : found;
@@ -522,7 +522,7 @@ std::string TTrackClip::AskLoadFileName() const
     o.mustExist = true;
     std::string name;
     if (!plat::CurrentUserInterface().ChooseOpenFile(o, name)) return {};
-    IniWriteStr("CLIPDLG", "BROWSEDIR", plat::ExtractFilePath(name));
+    IniWriteStr("CLIPDLG", "BROWSEDIR", fnd::ExtractFilePath(name));
     return name;
 }
 
@@ -535,12 +535,12 @@ bool TTrackClip::SaveDialog() const
     o.overwritePrompt = true;
     std::string name;
     if (!plat::CurrentUserInterface().ChooseSaveFile(o, name)) return false;
-    if (plat::ExtractFileName(name).find('.') == std::string::npos) name += ".xclip";
+    if (fnd::ExtractFileName(name).find('.') == std::string::npos) name += ".xclip";
     if (SaveToFile(name) == 0) {
         ShowErrorMessage("Could not write the clip file " + name);
         return false;
     }
-    IniWriteStr("CLIPDLG", "BROWSEDIR", plat::ExtractFilePath(name));
+    IniWriteStr("CLIPDLG", "BROWSEDIR", fnd::ExtractFilePath(name));
     return true;
 }
 
