@@ -18,6 +18,7 @@
 #include "platform/user_interface.h"
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/jack_audio_driver.h"
+#include "song/ui/seq_waves_form.h"
 #include "soundengine/midi_driver.h"
 #include "themes/theme.h"
 #include "widgets/colour_set.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     // Theme pictures decode through the user interface installed above.
     themes::InitializeThemes();
     dsp::InstallRiffComposerDialog();
+    song::InstallPoolWindow();
     ShowSplashWindow();
     app::CloseOnEndSignals(app);
     app::EndCleanlyOnLostDisplay();
