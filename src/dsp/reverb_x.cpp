@@ -43,14 +43,12 @@ double RoomFactorFor(float Size)
     return std::pow(10.0, r);
 }
 
-// One line length: the Part's float arithmetic, at least kMinLength samples.
+// One line length, at least kMinLength samples; in double, so that whole table lengths stay
+// whole at 44.1 kHz.
 int32_t LineLength(double Base, double Room, int32_t Offset, int32_t Rate)
 {
-    float t = static_cast<float>(Base * Room);
-    t += static_cast<float>(Offset);
-    t = t * static_cast<float>(Rate) / 44100.0f;
-    if (t < static_cast<float>(TDSPReverbX::kMinLength)) t = static_cast<float>(TDSPReverbX::kMinLength);
-    return static_cast<int32_t>(t);
+    const double t = (Base * Room + Offset) * Rate / 44100.0;
+    return t < TDSPReverbX::kMinLength ? TDSPReverbX::kMinLength : static_cast<int32_t>(t);
 }
 
 // Longest total of a side pair of lines that any type reaches at the largest room.
