@@ -25,7 +25,8 @@ inline float Chain(float In, float* States, int32_t Stages, float G)
         In = u - G * v;
         States[s] = v;
     }
-    return In;
+    // Tiny coefficients push the stages' products below the normal range.
+    return FlushSubnormal(In);
 }
 
 } // namespace
