@@ -48,6 +48,13 @@ void TDSP3BandEQ::Recalculate()
     double f = Frequency * (rate / 44100.0);
     if (rate * 0.4975124 < f) f = rate * 0.4975124;
     CentreHz = static_cast<float>(f);
+    if (gl == gm && gm == gh) {
+        // Equal bands are a plain gain; as a gain the section passes 0 dB bit for bit, which
+        // the float recursion with b = a would only come close to.
+        A1 = A2 = B1 = B2 = 0.0f;
+        B0 = static_cast<float>(gl);
+        return;
+    }
     const double k = 1.0 / std::tan(std::numbers::pi * f / rate);
     const double q = k / Width;
     const double norm = 1.0 / (1.0 + q + k * k);
