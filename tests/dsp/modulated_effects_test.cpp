@@ -233,6 +233,7 @@ TEST(Phaser, ClearZeroesEveryStageAndFeedbackDecays)
     RunBlocks(fx, s, [&](size_t block) {
         fx.LfoLeft.Amplitude = 0.5f;
         fx.LfoLeft.Value = std::sin(0.02f * float(block));
+        if (block == 20) fx.SetStagesLeft(16);
         if (block == 30) fx.SetStereoOffset(-200.0f);
         if (block == 40) fx.SetStereoOffset(1.0f);
     });

@@ -234,6 +234,8 @@ TEST(ReverbX, EveryRoomTypeDecaysToSilenceAcrossParameterChanges)
         // Lengths and counts move between blocks before the sound comes; the lines never grow
         // or shrink.
         RunBlocks(fx, s, [&](size_t block) {
+            if (block == 3) fx.SetType((type + 1) % 7);
+            if (block == 4) fx.SetType(type);
             if (block == 5) fx.SetRoomSize(100.0f);
             if (block == 7) fx.SetCombCount(5);
             if (block == 9) fx.SetAllpassCount(2);
@@ -463,9 +465,18 @@ TEST(XFilter, ShortCyclesAndOffsets)
             fx.SetSegmentLength(side, i, 0);
     EXPECT_EQ(fx.CycleSamples[0], 1);
     EXPECT_EQ(fx.PhaseStep[1], 1.0f);
-    StereoSignal s(44 * 3);
-    RunBlocks(fx, s);
+    StereoSignal s(44 * 40);
+    s.L = dsp_test::UniformNoise(s.L.size(), 0.5f, 2);
+    RunBlocks(fx, s, [&](size_t block) {
+        if (block == 10) fx.SetSegmentLength(0, 1, 30);
+        if (block == 12) fx.SetFilterCount(2);
+        if (block == 14) fx.SetStereoOffset(20.0f);
+        if (block == 16) fx.SetFadeMode(2);
+        if (block == 18) fx.SetStereoOffset(0.04f);
+    });
+    EXPECT_EQ(fx.CycleSamples[0], 30 * 44);
     EXPECT_FALSE(dsp_test::AnySubnormalOrNan(s.L));
+    EXPECT_FALSE(dsp_test::AnySubnormalOrNan(s.R));
 }
 
 TEST(XFilter, SumModeIsThePlainSumOfTheFilters)
