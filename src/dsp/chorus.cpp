@@ -65,8 +65,8 @@ void ChorusCore::TempoChanged()
 
 void ChorusCore::Clear()
 {
-    if (FLineLeft.Data()) std::memset(FLineLeft.Data(), 0, sizeof(float) * FLineLeft.Samples());
-    if (FLineRight.Data()) std::memset(FLineRight.Data(), 0, sizeof(float) * FLineRight.Samples());
+    dsp::ZeroLine(FLineLeft);
+    dsp::ZeroLine(FLineRight);
 }
 
 void ChorusCore::UpdateLengths()

@@ -162,7 +162,7 @@ void TDSPReverbX::Clear()
 {
     std::fill(std::begin(CombStates), std::end(CombStates), 0.0f);
     ClearLines();
-    if (float* d = FInitialLine.Data()) std::memset(d, 0, sizeof(float) * FInitialLine.Samples());
+    dsp::ZeroLine(FInitialLine);
 }
 
 void TDSPReverbX::SetTime(float Value)
@@ -182,7 +182,7 @@ void TDSPReverbX::SetInitialDelay(float Value)
     InitialDelayLength = std::clamp(len, 2, std::max(2, FInitialCapacity));
     if (InitialDelayPos >= InitialDelayLength) InitialDelayPos = 0;
     // The Part starts a new line empty.
-    if (float* d = FInitialLine.Data()) std::memset(d, 0, sizeof(float) * FInitialLine.Samples());
+    dsp::ZeroLine(FInitialLine);
 }
 
 void TDSPReverbX::SetInitialDelayFeedback(float Value) { InitialDelayFeedback = std::clamp(Value, -0.985f, 0.985f); }

@@ -63,8 +63,8 @@ void TVORNDelay::TempoChanged()
 
 void TVORNDelay::Clear()
 {
-    if (FLineLeft.Data()) std::memset(FLineLeft.Data(), 0, sizeof(float) * FLineLeft.Samples());
-    if (FLineRight.Data()) std::memset(FLineRight.Data(), 0, sizeof(float) * FLineRight.Samples());
+    dsp::ZeroLine(FLineLeft);
+    dsp::ZeroLine(FLineRight);
 }
 
 void TVORNDelay::SetLengthLeft(int32_t Value)

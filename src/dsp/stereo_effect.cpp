@@ -166,6 +166,11 @@ void TDSPStereoEffect::ProcessInterleaved(const float* Source, float* Destinatio
 
 namespace dsp {
 
+void ZeroLine(OwnedBlock& Line)
+{
+    if (Line.Data()) std::memset(Line.Data(), 0, sizeof(float) * static_cast<size_t>(Line.Samples()));
+}
+
 float FlushSubnormal(float Value)
 {
     uint32_t bits;
@@ -193,8 +198,8 @@ void OffsetLines::Free()
 
 void OffsetLines::Clear()
 {
-    if (FLeft.Data()) std::memset(FLeft.Data(), 0, sizeof(float) * FLeft.Samples());
-    if (FRight.Data()) std::memset(FRight.Data(), 0, sizeof(float) * FRight.Samples());
+    ZeroLine(FLeft);
+    ZeroLine(FRight);
 }
 
 void OffsetLines::SetOffset(float Ms, int32_t SamplesPerMs)

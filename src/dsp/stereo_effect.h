@@ -114,6 +114,9 @@ private:
     int32_t FPosRight = 0;
 };
 
+// Zeroes a whole line, spare samples included; a line not allocated is left alone.
+void ZeroLine(OwnedBlock& Line);
+
 // Zero for values whose exponent bits are all zero (zero and denormals).
 float FlushSubnormal(float Value);
 
