@@ -181,7 +181,7 @@ void TDSPReverbX::SetInitialDelay(float Value)
     int32_t len = static_cast<int32_t>(Info->SampleRate * ms / 1000.0);
     InitialDelayLength = std::clamp(len, 2, std::max(2, FInitialCapacity));
     if (InitialDelayPos >= InitialDelayLength) InitialDelayPos = 0;
-    // The Part starts a new line empty.
+    // A new length starts from an empty line.
     dsp::ZeroLine(FInitialLine);
 }
 
