@@ -42,8 +42,8 @@ void UseScratchSettings()
 // What an output device does for each 1 ms block: mix the sources, convert, write to the PCM.
 void BM_AlsaRenderConvertWrite(benchmark::State& state)
 {
-    plat::SetAlsaConfiguration("");
-    plat::AlsaPcm pcm;
+    engine::SetAlsaConfiguration("");
+    engine::AlsaPcm pcm;
     std::string failed;
     if (pcm.Open("null", false, {kRate, 2, 16, 4096}, failed) < 0 || pcm.Start() < 0) {
         state.SkipWithError("the null PCM does not open");
@@ -55,13 +55,13 @@ void BM_AlsaRenderConvertWrite(benchmark::State& state)
     sources.AddCallback(1, Sine, &phase);
     std::vector<float> block(kS);
     std::vector<int16_t> converted(kS);
-    plat::OutputConversion conversion;
+    engine::OutputConversion conversion;
     conversion.Dither = state.range(0) != 0;
-    plat::DitherNoise noise;
+    engine::DitherNoise noise;
     TSPAudioBlockRequest request{block.data(), kS, 1, nullptr};
     for (auto _ : state) {
         sources.Run(&request);
-        plat::ConvertTo16Bit(block.data(), converted.data(), kS, conversion, noise);
+        engine::ConvertTo16Bit(block.data(), converted.data(), kS, conversion, noise);
         benchmark::DoNotOptimize(pcm.Write(converted.data(), kS / 2));
     }
     state.SetItemsProcessed(state.iterations());
@@ -72,8 +72,8 @@ BENCHMARK(BM_AlsaRenderConvertWrite)->Arg(0)->Arg(1)->ArgName("dither");
 void BM_AlsaPacedBlocksPerSecond(benchmark::State& state)
 {
     UseScratchSettings();
-    plat::SetAlsaConfiguration("pcm.null { type null }\n");
-    auto driver = plat::MakeInitialized<TSPAlsaDriver>(nullptr);
+    engine::SetAlsaConfiguration("pcm.null { type null }\n");
+    auto driver = engine::MakeInitialized<TSPAlsaDriver>(nullptr);
     TAlsaOutDevices& list = *driver->OutputList();
     list.SetSampleRate(kRate, -1);
     list.SetBufferSize(6);
@@ -96,7 +96,7 @@ void BM_AlsaPacedBlocksPerSecond(benchmark::State& state)
         blocks = 0;
     }
     driver.reset();
-    plat::SetAlsaConfiguration("");
+    engine::SetAlsaConfiguration("");
 }
 BENCHMARK(BM_AlsaPacedBlocksPerSecond)
     ->Arg(1000)

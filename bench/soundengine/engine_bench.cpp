@@ -46,11 +46,11 @@ void BM_Convert16(benchmark::State& state)
     for (int32_t i = 0; i < kS; ++i)
         in[std::size_t(i)] = float(i) / kS - 0.5f;
     std::vector<int16_t> out(kS);
-    plat::OutputConversion c;
+    engine::OutputConversion c;
     c.Dither = state.range(0) != 0;
-    plat::DitherNoise noise;
+    engine::DitherNoise noise;
     for (auto _ : state) {
-        plat::ConvertTo16Bit(in.data(), out.data(), kS, c, noise);
+        engine::ConvertTo16Bit(in.data(), out.data(), kS, c, noise);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * kS);

@@ -56,23 +56,23 @@ struct Rig {
         if (!server.Ready()) return;
         ConfigFolder = folder + "/";
         std::filesystem::create_directories(folder + "/CONFIG");
-        plat::IniFile ini(plat::SoundEngineSettingsFile());
+        plat::IniFile ini(engine::SoundEngineSettingsFile());
         ini.WriteInteger("AUDIO", "DRIVERINDEX", Audio ? kDriverJack : kDriverDefaultSound);
-        if (Audio) plat::RegisterJackAudioDriver();
-        plat::SetMidiBackendFactory([] {
-            plat::MidiBackendList list;
-            if (auto jack = plat::OpenJackMidiBackend()) list.push_back(std::move(jack));
+        if (Audio) engine::RegisterJackAudioDriver();
+        engine::SetMidiBackendFactory([] {
+            engine::MidiBackendList list;
+            if (auto jack = engine::OpenJackMidiBackend()) list.push_back(std::move(jack));
             return list;
         });
-        plat::RegisterSystemMidiDriver();
+        engine::RegisterSystemMidiDriver();
         ok = AttachSoundEngine(&client, [](TSoundEngineMessage*) { return 1; }) == 0;
     }
     ~Rig()
     {
         if (ok) DetachSoundEngine(&client);
-        plat::RegisterMidiDriver(nullptr);
-        plat::SetMidiBackendFactory(nullptr);
-        plat::RegisterAudioDriver(kDriverJack, {});
+        engine::RegisterMidiDriver(nullptr);
+        engine::SetMidiBackendFactory(nullptr);
+        engine::RegisterAudioDriver(kDriverJack, {});
         std::filesystem::remove_all(folder);
     }
 };
@@ -98,7 +98,7 @@ void BM_JackRoundTrip(benchmark::State& state)
     const int32_t src = SEAddAudioSource(&rig.client, ImpulseSource, nullptr);
     const int32_t dst = SEAddAudioDestination(&rig.client, DetectInput, nullptr);
     auto* driver = dynamic_cast<TSPASIODriver*>(SoundEngine->AudioDriver());
-    plat::JackClient patch = plat::OpenJackClient("patch");
+    engine::JackClient patch = engine::OpenJackClient("patch");
     if (!driver || !patch) return state.SkipWithError("engine not on JACK");
     const std::string name = driver->ClientName();
     jack_connect(patch.get(), (name + ":out_1").c_str(), (name + ":in_1").c_str());
@@ -112,12 +112,12 @@ BENCHMARK(BM_JackRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 void BM_JackMidiInLatency(benchmark::State& state)
 {
     struct Peer {
-        plat::JackClient client;
+        engine::JackClient client;
         jack_port_t* port = nullptr;
         std::atomic<bool> send{false};
     } peer;
     Rig rig(false);
-    peer.client = plat::OpenJackClient("keys");
+    peer.client = engine::OpenJackClient("keys");
     if (!rig.ok || !peer.client) return state.SkipWithError("no JACK server");
     peer.port = jack_port_register(peer.client.get(), "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(

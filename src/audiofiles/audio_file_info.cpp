@@ -64,7 +64,7 @@ void TAudioFileInfo::AnalyseFile()
     Valid = false;
     Close();
     if (!plat::FileExists(FileName)) return;
-    const std::string ext = plat::LowerCase(std::filesystem::path(FileName).extension().string());
+    const std::string ext = fnd::LowerCase(std::filesystem::path(FileName).extension().string());
     const TCodecLibraries& codecs = CodecLibraries();
     if (ext == ".wav") {
         Reader = std::make_unique<TWaveFile>();

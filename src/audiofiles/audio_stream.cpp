@@ -104,7 +104,7 @@ void TAudioStream::GetInfoText(std::string& text)
 {
     text.clear();
     if (!Opened) return;
-    text = "Filename:- " + plat::ExtractFileName(Info.FileName) + "\r\nFilesize:- " + std::to_string(Info.FileSize) +
+    text = "Filename:- " + fnd::ExtractFileName(Info.FileName) + "\r\nFilesize:- " + std::to_string(Info.FileSize) +
            "\r\nSampleRate:- " + std::to_string(Info.SampleRate) + "\r\nChannels:- " + std::to_string(Info.Channels) +
            "\r\nBitRate:- " + std::to_string(Info.BitRate) + "\r\nDuration:- " + std::to_string(Info.Duration) +
            "\r\nTitle:- " + Info.Title + "\r\nArtist:- " + Info.Artist + "\r\nAlbum:- " + Info.Album + "\r\nGenre:- " +
@@ -210,7 +210,7 @@ bool TAudioStream::DecodeToPCMFile(const std::string& fileName) { return DecodeV
 bool TAudioStream::DecodeValues(const std::string& fileName, bool toFloat)
 {
     SetSamplePos(0);
-    plat::ProgressStep step(0, "Decoding", "Decoding " + plat::ExtractFileName(FileName), "", 1250);
+    plat::ProgressStep step(0, "Decoding", "Decoding " + fnd::ExtractFileName(FileName), "", 1250);
     const char* status = toFloat ? "Decoding to 32 Bits" : "Decoding to PCM...";
     // Large turns, and the progress told only when its percentage changes: a turn per few
     // values made the decode loop cost more than the decoder.
@@ -264,7 +264,7 @@ bool TWaveFile::ReadHeader()
         uint8_t idBytes[8];
         if (s.Remaining() < 4 || s.Read(idBytes, 4) != 4) break; // a partial id at the end is ignored
         const std::string id(reinterpret_cast<char*>(idBytes), 4);
-        if (plat::TrimBlanks(id).empty()) continue;
+        if (fnd::TrimBlanks(id).empty()) continue;
         if (s.Read(idBytes + 4, 4) != 4) break;
         const int64_t declared = Get32(idBytes + 4);
         const int64_t pos = s.Position();

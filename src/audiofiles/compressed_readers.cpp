@@ -49,8 +49,8 @@ bool TACMWaveFile::Decode(const std::string& fileName)
     // The decoder needs the fmt chunk right after the RIFF header.
     uint8_t head[16];
     Stream->Seek(0, soBeginning);
-    if (Stream->Read(head, 16) != 16 || plat::LowerCase(std::string(reinterpret_cast<char*>(head), 4)) != "riff" ||
-        plat::LowerCase(std::string(reinterpret_cast<char*>(head) + 8, 8)) != "wavefmt ")
+    if (Stream->Read(head, 16) != 16 || fnd::LowerCase(std::string(reinterpret_cast<char*>(head), 4)) != "riff" ||
+        fnd::LowerCase(std::string(reinterpret_cast<char*>(head) + 8, 8)) != "wavefmt ")
         return false;
     plat::ProgressStep step(0, "", "Decoding wave via ACM", "", 250);
     SF_INFO info{};

@@ -22,7 +22,7 @@ constexpr size_t kMoveCopyBlock = 1 << 20;
 
 std::string FolderOf(const std::string& path)
 {
-    const std::string folder = plat::ExtractFilePath(path);
+    const std::string folder = fnd::ExtractFilePath(path);
     return folder.empty() ? std::string("./") : folder;
 }
 
@@ -31,7 +31,7 @@ std::string FolderOf(const std::string& path)
 std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
                              uint64_t first)
 {
-    const std::string f = plat::IncludeSlash(folder);
+    const std::string f = fnd::IncludeSlash(folder);
     for (uint64_t n = first;; ++n) {
         const std::string name = f + prefix + std::to_string(n) + suffix;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -128,7 +128,7 @@ bool MoveFileReplacing(const std::string& from, const std::string& to, std::stri
 
 TSafeFileStream::TSafeFileStream(const std::string& target)
     : TSafeFileStream(target,
-                      CreateUniqueFile(FolderOf(target), "." + plat::ExtractFileName(target) + ".saving", ".tmp", 1))
+                      CreateUniqueFile(FolderOf(target), "." + fnd::ExtractFileName(target) + ".saving", ".tmp", 1))
 {
 }
 

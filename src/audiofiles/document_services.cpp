@@ -42,15 +42,6 @@ void TWaveFile::InvalidatePeaks()
     if (FPeakUpdateCount == 0) BuildPeakCache();
 }
 
-void TWaveFile::BuildPeakCache()
-{
-    if (!FPeaksDirty || !FPeakCacheEnabled || FDestroying) return;
-    FPeaksDirty = false;
-    FPeaksRebuilt = true;
-    ++FPeakBuildCount;
-    if (OnBuildPeaks) OnBuildPeaks(*this);
-}
-
 void TWaveFile::LockFile()
 {
     FWorkMutex.lock();

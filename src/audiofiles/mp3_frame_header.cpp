@@ -231,7 +231,7 @@ void ReadMp3Info(const std::string& path, bool& found, TMp3Info& info)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;
     info.ReadOnly = ::access(path.c_str(), W_OK) != 0;
-    info.FileName = plat::ExtractFileName(path);
+    info.FileName = fnd::ExtractFileName(path);
     try {
         TFileStream f(path, fmOpenRead);
         info.FileSize = f.Size();

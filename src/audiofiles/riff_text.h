@@ -10,7 +10,7 @@
 namespace riff {
 
 // A chunk id as the comparisons see it: trimmed of blanks and control characters, lower case.
-inline std::string ChunkKey(const std::string& id) { return plat::LowerCase(plat::TrimBlanks(id)); }
+inline std::string ChunkKey(const std::string& id) { return fnd::LowerCase(fnd::TrimBlanks(id)); }
 
 inline uint32_t Get32(const uint8_t* p)
 {

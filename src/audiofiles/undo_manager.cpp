@@ -31,6 +31,17 @@ std::unique_ptr<TFileStream> OpenReadWrite(const std::string& name)
     return std::make_unique<TFileStream>(name, fmOpenReadWrite);
 }
 
+// A file that is gone leaves its stream empty: the replay that needs it fails on its own.
+std::unique_ptr<TFileStream> ReopenIfThere(const std::string& name)
+{
+    if (name.empty() || !plat::FileExists(name)) return nullptr;
+    try {
+        return OpenReadWrite(name);
+    } catch (const EStreamError&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 namespace files {
@@ -38,8 +49,8 @@ namespace files {
 std::string DefaultUndoFolder()
 {
     // Before the data folder is known, the system's temporary folder stands in.
-    if (DataFolder.empty()) return plat::IncludeSlash(std::filesystem::temp_directory_path().string());
-    return plat::IncludeSlash(plat::DataPath("Work/UndoRedo"));
+    if (DataFolder.empty()) return fnd::IncludeSlash(std::filesystem::temp_directory_path().string());
+    return fnd::IncludeSlash(fnd::DataPath("Work/UndoRedo"));
 }
 
 } // namespace files
@@ -54,7 +65,7 @@ TundoRedo::~TundoRedo()
 
 void TundoRedo::SetCaption(const std::string& caption)
 {
-    Caption = plat::TrimBlanks(caption);
+    Caption = fnd::TrimBlanks(caption);
     if (Caption.empty()) Caption = "Untitled";
 }
 
@@ -125,8 +136,8 @@ void TFileUndoRedo::ReopenStreams()
     TundoRedo::ReopenStreams();
     FreeFileStreams();
     for (size_t i = 0; i < UndoFiles.size(); ++i) {
-        UndoFiles[i] = OpenReadWrite(UndoFileNames[i]);
-        RedoFiles[i] = OpenReadWrite(RedoFileNames[i]);
+        UndoFiles[i] = ReopenIfThere(UndoFileNames[i]);
+        RedoFiles[i] = ReopenIfThere(RedoFileNames[i]);
     }
 }
 
@@ -144,13 +155,13 @@ void TFileUndoRedo::OpenStreams()
     }
 }
 
-TUndoManager::TUndoManager() { plat::ForceFolders(files::DefaultUndoFolder()); }
+TUndoManager::TUndoManager() { fnd::ForceFolders(files::DefaultUndoFolder()); }
 
 TUndoManager::~TUndoManager() { Clear(); }
 
 std::string TUndoManager::EffectiveFolder() const
 {
-    return Folder.empty() ? files::DefaultUndoFolder() : plat::IncludeSlash(Folder);
+    return Folder.empty() ? files::DefaultUndoFolder() : fnd::IncludeSlash(Folder);
 }
 
 std::unique_ptr<TundoRedo> TUndoManager::Begin(std::unique_ptr<TundoRedo> step, const std::string& caption,

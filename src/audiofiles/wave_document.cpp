@@ -111,7 +111,7 @@ bool TWaveFile::OpenFile(const std::string& fileName)
     FInfo->OpenFile(name);
     if (!FInfo->Valid) return false;
     FFilename = name;
-    if (!DataFolder.empty()) plat::ForceFolders(plat::DataPath("Work/Wave"));
+    if (!DataFolder.empty()) fnd::ForceFolders(fnd::DataPath("Work/Wave"));
     bool ok = false;
     if ((files::WaveOptions().PCMDirect || FForceDirect) && FInfo->CanEditDirect) {
         FWorkFileName = FFilename;
@@ -318,8 +318,8 @@ bool TWaveFile::SaveAs()
     options.filter = "Wave Files(*.wav)|*.wav";
     options.overwritePrompt = true;
     options.initialDir = IniReadStr("PATHS", "WAVE", DataFolder);
-    std::string chosen = FIsNewFile || plat::SameFolder(plat::ExtractFilePath(FFilename), AudioTempFolder)
-                             ? plat::ExtractFileName(FFilename)
+    std::string chosen = FIsNewFile || fnd::SameFolder(fnd::ExtractFilePath(FFilename), AudioTempFolder)
+                             ? fnd::ExtractFileName(FFilename)
                              : FFilename;
     if (!plat::CurrentUserInterface().ChooseSaveFile(options, chosen)) return false;
     const bool wasNew = FIsNewFile;
@@ -338,7 +338,7 @@ bool TWaveFile::SaveAs()
     if (!ok) return false;
     FModified = false;
     FIsNewFile = false;
-    IniWriteStr("PATHS", "WAVE", plat::ExtractFilePath(chosen));
+    IniWriteStr("PATHS", "WAVE", fnd::ExtractFilePath(chosen));
     if (wasNew && previous != chosen && plat::FileExists(previous)) {
         RemoveFile(ChangeFileNameKeepFolder(previous, ".wgxf"));
         RemoveFile(previous);
@@ -352,7 +352,7 @@ bool TWaveFile::SaveAs()
 
 std::string TWaveFile::GetDefaultSavePath() const
 {
-    return plat::IncludeSlash(IniReadStr("PATHS", "WAVE", DataFolder)) + plat::ExtractFileName(FFilename);
+    return fnd::IncludeSlash(IniReadStr("PATHS", "WAVE", DataFolder)) + fnd::ExtractFileName(FFilename);
 }
 
 bool TWaveFile::ExportToFormat(int32_t forcedFormat)
@@ -514,11 +514,12 @@ void TWaveFile::RefreshAfterEdit()
 void TWaveFile::Changed(bool really)
 {
     if (FDestroying || !really) return;
+    // Modified first: peaks rebuilt for edited data must not be stored as the source's.
+    SetModified(true);
     InvalidatePeaks();
     NotifyManager();
     NotifyViews(kWaveMsgChanged);
     if (OnChange) OnChange(*this);
-    SetModified(true);
 }
 
 void TWaveFile::NotifyManager()

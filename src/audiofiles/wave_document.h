@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -12,7 +13,9 @@
 #include "audiofiles/undo_manager.h"
 #include "audiofiles/wave_file_stream.h"
 #include "foundation/post_back.h"
+#include "platform/geometry.h"
 
+class TCanvas;
 class TWaveFile;
 
 // View messages a document sends to its views.
@@ -50,6 +53,24 @@ void SetDocumentExporter(DocumentExporter exporter);
 
 inline constexpr int32_t kEditorModeModal = 3;
 inline constexpr int32_t kEditorModeWindow = 4;
+
+// One level of the peak cache: per channel, Count pairs (min, max) over Step frames each.
+struct PeakLevel {
+    int32_t Step = 0;
+    int64_t Count = 0;
+    std::vector<float> Peaks1, Peaks2;
+};
+inline constexpr int kPeakCoarse = 0, kPeakMedium = 1, kPeakFine = 2;
+
+// Paste modes.
+inline constexpr uint8_t kPasteInsert = 0, kPasteReplace = 1, kPasteMix = 2;
+
+// The block buffers of the sample operations: 8192 frames of stereo floats and their bytes.
+inline constexpr int32_t kSampleBlockFrames = 8192;
+struct SampleBuffers {
+    std::vector<float> Floats = std::vector<float>(size_t(kSampleBlockFrames) * 2);
+    std::vector<uint8_t> Bytes = std::vector<uint8_t>(size_t(kSampleBlockFrames) * 2 * 4);
+};
 
 } // namespace files
 
@@ -143,6 +164,69 @@ public:
     // Times the peak cache was rebuilt since creation.
     int32_t PeakBuildCount() const { return FPeakBuildCount; }
 
+    // ---- sample access (each read and write holds the work-file lock) ----
+    int64_t FrameCount() const { return FInfo->FrameCount; }
+    int32_t Channels() const { return FInfo->WaveFormat.nChannels; }
+    float GetSample(int64_t index);
+    bool ReadFloats(float* floats, uint8_t* bytes, int64_t position, int32_t count);
+    bool ReadStereoFloats(float* floats, uint8_t* bytes, int64_t position, int32_t count);
+    bool WriteFloats(const float* floats, uint8_t* bytes, int64_t position, int32_t count);
+
+    // ---- sample operations on frames [start, end) ----
+    bool ScaleAmplitude(int64_t start, int64_t end, float left, float right);
+    bool Quantize(int64_t start, int64_t end, float left, float right);
+    bool AddNoise(int64_t start, int64_t end, float left, float right);
+    bool Invert(int64_t start, int64_t end);
+    bool AdjustDC(int64_t start, int64_t end);
+    bool Normalize(int64_t start, int64_t end);
+    bool NormalizePartial(int64_t start, int64_t end, int32_t windowMs);
+    bool Reverse(int64_t start, int64_t end);
+    // loopEnd is the loop's last frame; smoothness squares the fade position that many times.
+    bool XFadeLoop(int64_t loopStart, int64_t loopEnd, int32_t smoothness);
+    bool TrimSilence(int64_t start, int64_t end, TundoRedo* undoStep);
+    int64_t FindZeroCrossing(int64_t position, bool forward);
+
+    // ---- peak cache ----
+    void FreePeaks();
+    void GetPeaks(int64_t position, int64_t count, uint8_t* buffer, float& min1, float& max1, float& min2, float& max2);
+    std::string PeakFileName() const;
+    const files::PeakLevel& Peaks(int level) const { return FPeakLevels[size_t(level)]; }
+    int64_t PeakLength() const { return FPeakLength; }
+    void RecreateGraphicData();
+
+    // ---- drawing ----
+    void DrawWave(TCanvas& canvas, const KRect& rect, int64_t end, int64_t start, float scale, int32_t offset,
+                  const KRect& clip);
+    void SetDrawStyle(uint8_t style);
+    void SetWaveWidth(uint8_t width);
+    uint8_t DrawStyle() const { return FDrawStyle; }
+    uint8_t WaveWidth() const { return FWaveWidth; }
+
+    // ---- region editing ----
+    bool DeleteRegion(int64_t start, int64_t end, bool adjustLoop);
+    bool InsertGap(int64_t start, int64_t end, bool atStart);
+    bool WriteZeroes(int64_t bytePos, int64_t byteCount);
+    bool SilenceRegion(int64_t start, int64_t end);
+    bool CopyToClipboard(int64_t start, int64_t end);
+    // Asks for a wave file and copies the selection into it; false when cancelled.
+    bool CopyToFileDialog();
+    bool Cut(int64_t start, int64_t end);
+    bool Crop(int64_t start, int64_t end);
+    bool CropSelection(int64_t start, int64_t end) { return Crop(start, end); }
+    bool DeleteSelection(int64_t start, int64_t end, bool adjustLoop);
+    bool PasteFile(int64_t position, uint8_t mode, const std::string& fileName, TundoRedo* undoStep, int64_t* outRange,
+                   bool normalize);
+
+    // ---- undo steps ----
+    std::unique_ptr<TundoRedo> BeginUndo(const std::string& caption, int16_t kind);
+    void AddUndo(std::unique_ptr<TundoRedo> step);
+    void ReplayUndoStep(TundoRedo& step, bool undo);
+
+    // ---- offline edit mode ----
+    // bits 32 for a float copy, -1 for the options' bits.
+    bool GoOffline(int32_t bits);
+    std::string GetTitle() const;
+
     std::function<void(TWaveFile&)> OnWaveChange;
     std::function<void(TWaveFile&)> OnChange;
     std::function<void(TWaveFile&)> OnSaved;
@@ -184,6 +268,24 @@ private:
     // Positioned reads of the work file for readers on other threads.
     std::atomic<int> FReadFd{-1};
     int32_t FPeakBuildCount = 0;
+
+    // A block operation: each block of [start, end) as floats through transform, written back.
+    bool TransformRegion(int64_t start, int64_t end, const std::string& task,
+                         const std::function<void(float* values, int32_t frames)>& transform);
+    // Sums (or peaks) of each channel over [start, end); false when cancelled.
+    bool ScanRegion(int64_t start, int64_t end, const std::function<void(const float* values, int32_t frames)>& scan);
+    bool LoadPeakFile(const std::string& name);
+    void WritePeakFile(const std::string& name);
+    void RebuildPeaks();
+    void ReadFramesForPeaks(int64_t position, int64_t count, uint8_t* buffer, float* out);
+    bool PasteData(int64_t position, uint8_t mode, const std::string& pasted, const TAudioFileInfo& info,
+                   int64_t frames);
+
+    std::unique_ptr<files::SampleBuffers> FBuffers = std::make_unique<files::SampleBuffers>();
+    std::array<files::PeakLevel, 3> FPeakLevels;
+    int64_t FPeakLength = 0;
+    std::vector<uint8_t> FPeakReadBuffer;
+    uint8_t FDrawStyle = 1, FWaveWidth = 1;
 };
 
 namespace files {

@@ -80,7 +80,7 @@ TVardisWaveOptions& WaveOptions()
     return options;
 }
 
-std::string WaveOptionsFile() { return plat::ConfigPath(kWaveOptionsFileName); }
+std::string WaveOptionsFile() { return fnd::ConfigPath(kWaveOptionsFileName); }
 
 void SetWaveOptionsDialogs(WaveOptionsDialogs dialogs) { Dialogs() = std::move(dialogs); }
 
@@ -173,7 +173,7 @@ bool TVardisWaveOptions::SaveSettings()
 {
     if (ConfigFolder.empty()) return false;
     const std::string file = files::WaveOptionsFile();
-    plat::ForceFolders(plat::ExtractFilePath(file));
+    fnd::ForceFolders(fnd::ExtractFilePath(file));
     plat::IniFile ini(file);
     plat::IniFile::Batch batch(ini);
     ini.WriteInteger(kGraphic, "INTERPOLATE", GraphicInterpolate);
@@ -196,8 +196,8 @@ bool TVardisWaveOptions::SaveSettings()
 
 void TVardisWaveOptions::PrepareWorkFolder()
 {
-    if (!AudioTempFolder.empty() && plat::ForceFolders(AudioTempFolder))
-        plat::WriteFileAtomically(plat::IncludeSlash(AudioTempFolder) + kWorkFolderNoticeName,
+    if (!AudioTempFolder.empty() && fnd::ForceFolders(AudioTempFolder))
+        plat::WriteFileAtomically(fnd::IncludeSlash(AudioTempFolder) + kWorkFolderNoticeName,
                                   std::string(kWorkFolderNoticeText) + "\r\n");
     LoadSettings();
 }
@@ -228,7 +228,7 @@ constexpr const char* kOtherDescription = "Sylph2 Audio Document";
 
 void RegisterWaveFileTypes()
 {
-    const std::string program = plat::RunningProgramFile();
+    const std::string program = fnd::RunningProgramFile();
     for (const AssociationRow& row : kAssociations) {
         UnregisterFileType(row.extension, row.typeId);
         if (IniReadBool(files::kAssociationSection, row.key, false))

@@ -4,6 +4,7 @@
 
 #include "dsp/scale_steps.h"
 #include "foundation/conversions.h"
+#include "foundation/music_theory.h"
 
 void TDSPDiatonicTune1::SetTranspose(float Value)
 {
@@ -36,5 +37,5 @@ void TDSPDiatonicTune1::Process()
         OutputValue = p + Transpose + Fine;
         return;
     }
-    OutputValue = p + float(dsp::ScaleStepOffset(Key, RoundF(Transpose), RoundF(p))) + Fine;
+    OutputValue = p + float(ScaleStepOffset(Key, RoundF(Transpose), RoundF(p))) + Fine;
 }

@@ -242,19 +242,19 @@ void TDSPFilter::ProcessBandwidthCutoffModSample()
     RunSample(true);
 }
 
-void plat::TRecordBiquadFilter::ProcessInPlace(float* Buffer)
+void dsp::TRecordBiquadFilter::ProcessInPlace(float* Buffer)
 {
     ApplyQueuedParameters();
     ButterworthFlt32(Buffer, MsLengthFor(Buffer), &Biquad);
 }
 
-void plat::TRecordBiquadFilter::ClearBuffers()
+void dsp::TRecordBiquadFilter::ClearBuffers()
 {
     TDSPFilter::ClearBuffers();
     Biquad.ClearHistory();
 }
 
-void plat::TRecordBiquadFilter::RunBlock(const float* In, float* Out, int32_t N, bool Flush)
+void dsp::TRecordBiquadFilter::RunBlock(const float* In, float* Out, int32_t N, bool Flush)
 {
     if (N <= 0) return;
     if (Flush)

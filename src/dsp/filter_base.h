@@ -166,7 +166,7 @@ private:
     dsp::TQueuedParameters FQueued;
 };
 
-namespace plat {
+namespace dsp {
 
 // Gives a filter class its per-sample, block and in-place paths from one inline Step, so
 // block loops make no virtual call per sample. Step(x) returns y and updates the state.
@@ -230,4 +230,4 @@ protected:
     void RunBlock(const float* In, float* Out, int32_t N, bool Flush) override;
 };
 
-} // namespace plat
+} // namespace dsp

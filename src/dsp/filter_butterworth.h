@@ -4,7 +4,7 @@
 
 // Second-order Butterworth with variable damping (resonance); mode 0 low-pass, 1 high-pass.
 // Its in-place render runs through ButterworthFlt32.
-class TButterworthFilter1 : public plat::TRecordBiquadFilter {
+class TButterworthFilter1 : public dsp::TRecordBiquadFilter {
 public:
     TButterworthFilter1();
 
@@ -37,7 +37,7 @@ public:
 };
 
 // Bilinear Butterworth biquads. The parent computes nothing and outputs silence.
-class TButterworthFilter2 : public plat::TRecordBiquadFilter {
+class TButterworthFilter2 : public dsp::TRecordBiquadFilter {
 public:
     TButterworthFilter2();
 

@@ -4,7 +4,7 @@
 
 // Direct-form biquad designed from analogue prototypes through one bilinear transform.
 // Its output is guarded: near-zero values become 0, runaway ones stop at +-900000.
-class TBiquadFilter1Base : public plat::TFilterSteps<TBiquadFilter1Base, TDSPFilter> {
+class TBiquadFilter1Base : public dsp::TFilterSteps<TBiquadFilter1Base, TDSPFilter> {
 public:
     TBiquadFilter1Base();
 

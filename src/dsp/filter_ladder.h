@@ -7,7 +7,7 @@
 
 // Four one-pole stages with 0.3 feed-forward and resonance feedback. Coefficient A holds f,
 // coefficient B the feedback.
-class T24DBResonantLPFilter1 : public plat::TFilterSteps<T24DBResonantLPFilter1, TDSPFilter> {
+class T24DBResonantLPFilter1 : public dsp::TFilterSteps<T24DBResonantLPFilter1, TDSPFilter> {
 public:
     T24DBResonantLPFilter1();
 
@@ -37,7 +37,7 @@ public:
 
 // Four-stage ladder with a cubic soft clip on the last stage. Mode 0 low-pass, 1 high-pass,
 // 2 band-pass; coefficient A holds the pole coefficient, coefficient B the feedback k.
-class T24DBResonantFilter2 : public plat::TFilterSteps<T24DBResonantFilter2, TDSPFilter> {
+class T24DBResonantFilter2 : public dsp::TFilterSteps<T24DBResonantFilter2, TDSPFilter> {
 public:
     T24DBResonantFilter2();
 
@@ -102,7 +102,7 @@ public:
 
 // Four bilinear one-pole stages with resonance feedback. Coefficient A holds the normalised
 // frequency, coefficient B the feedback.
-class T24DBResonantFilter3 : public plat::TFilterSteps<T24DBResonantFilter3, TDSPFilter> {
+class T24DBResonantFilter3 : public dsp::TFilterSteps<T24DBResonantFilter3, TDSPFilter> {
 public:
     T24DBResonantFilter3();
 
@@ -129,7 +129,7 @@ public:
 };
 
 // Two-pole resonant low-pass with feedback.
-class TXResonantFilter1 : public plat::TFilterSteps<TXResonantFilter1, TDSPFilter> {
+class TXResonantFilter1 : public dsp::TFilterSteps<TXResonantFilter1, TDSPFilter> {
 public:
     TXResonantFilter1();
 
@@ -151,7 +151,7 @@ public:
 
 // Four-stage ladder run twice per sample, the first half step on interpolated coefficients
 // and input. Clears itself after a block in which denormals appeared.
-class TMoogFilter : public plat::TFilterSteps<TMoogFilter, TDSPFilter> {
+class TMoogFilter : public dsp::TFilterSteps<TMoogFilter, TDSPFilter> {
 public:
     void SetInfo(TDSPRateInfo& Record) override;
     void Recalculate() override;
@@ -201,7 +201,7 @@ private:
 
 // Four bilinear stages with hyperbolic-tangent feedback and output. Coefficient A holds the
 // clamped frequency in Hz, coefficient B the resonance x 1.15.
-class T303Filter : public plat::TFilterSteps<T303Filter, TDSPFilter> {
+class T303Filter : public dsp::TFilterSteps<T303Filter, TDSPFilter> {
 public:
     void SetInfo(TDSPRateInfo& Record) override;
     void Recalculate() override;

@@ -15,13 +15,13 @@ public:
 };
 
 // Weighs the input by p and the previous output by 1 - p.
-class TDSPOnePoleFilterLP : public plat::TFilterSteps<TDSPOnePoleFilterLP, TDSPOnePoleFilter> {
+class TDSPOnePoleFilterLP : public dsp::TFilterSteps<TDSPOnePoleFilterLP, TDSPOnePoleFilter> {
 public:
     void Recalculate() override;
     float Step(float x) { return a0 * x + b1 * OutputValue; }
 };
 
-class TDSPOnePoleFilterHP : public plat::TFilterSteps<TDSPOnePoleFilterHP, TDSPOnePoleFilter> {
+class TDSPOnePoleFilterHP : public dsp::TFilterSteps<TDSPOnePoleFilterHP, TDSPOnePoleFilter> {
 public:
     void Recalculate() override;
     float Step(float x)
@@ -36,7 +36,7 @@ public:
 // recursion: near p = 1 the folded float coefficients put the poles outside the unit circle
 // and the output runs away to infinity, while the stages have the same response and stay
 // stable. y1..y4 hold the stage outputs; a0..b4 keep the folded coefficients.
-class TDSPOnePoleFilterLP4 : public plat::TFilterSteps<TDSPOnePoleFilterLP4, TDSPOnePoleFilter> {
+class TDSPOnePoleFilterLP4 : public dsp::TFilterSteps<TDSPOnePoleFilterLP4, TDSPOnePoleFilter> {
 public:
     void Recalculate() override;
     float Step(float x)
@@ -52,7 +52,7 @@ public:
 };
 
 // Two-pole band base: pole radius R from the bandwidth, C from the cutoff in Hz.
-class TDSPOnePoleFilterB : public plat::TFilterSteps<TDSPOnePoleFilterB, TDSPOnePoleFilter> {
+class TDSPOnePoleFilterB : public dsp::TFilterSteps<TDSPOnePoleFilterB, TDSPOnePoleFilter> {
 public:
     void Recalculate() override;
     float Step(float x)

@@ -6,7 +6,7 @@
 // Cookbook biquads. The cutoff covers 0..0.245 x rate; resonance and bandwidth become Q,
 // bandwidth in octaves or gain; every response ends in Normalize. The intermediate classes
 // only compute shared terms: the response that follows normalises once.
-class TRBJFilter : public plat::TRecordBiquadFilter {
+class TRBJFilter : public dsp::TRecordBiquadFilter {
 public:
     TRBJFilter();
 

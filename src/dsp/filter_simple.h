@@ -4,7 +4,7 @@
 
 // Pass-through base of the small smoothing filters. The cutoff 0..16384 sweeps 0..rate/8
 // with 10 Hz as the floor; coefficient A holds the smoothing factor k.
-class TSimpleFilter : public plat::TFilterSteps<TSimpleFilter, TDSPFilter> {
+class TSimpleFilter : public dsp::TFilterSteps<TSimpleFilter, TDSPFilter> {
 public:
     void SetInfo(TDSPRateInfo& Record) override;
     void Recalculate() override;
@@ -21,7 +21,7 @@ protected:
     float SmoothingOf(float Hz) const;
 };
 
-class TSimpleLP : public plat::TFilterSteps<TSimpleLP, TSimpleFilter> {
+class TSimpleLP : public dsp::TFilterSteps<TSimpleLP, TSimpleFilter> {
 public:
     float Step(float x)
     {
@@ -30,7 +30,7 @@ public:
     }
 };
 
-class TSimpleHP : public plat::TFilterSteps<TSimpleHP, TSimpleFilter> {
+class TSimpleHP : public dsp::TFilterSteps<TSimpleHP, TSimpleFilter> {
 public:
     float Step(float x)
     {
@@ -59,7 +59,7 @@ public:
     float s2 = 0.0f;
 };
 
-class TSimpleLP2Pole : public plat::TFilterSteps<TSimpleLP2Pole, TSimpleFilter2> {
+class TSimpleLP2Pole : public dsp::TFilterSteps<TSimpleLP2Pole, TSimpleFilter2> {
 public:
     float Step(float x)
     {
@@ -72,7 +72,7 @@ public:
 };
 
 // A 1..6 Hz smoother blended with the input, then a second low-pass, times 30.
-class TSimple1F2Pole : public plat::TFilterSteps<TSimple1F2Pole, TSimpleFilter> {
+class TSimple1F2Pole : public dsp::TFilterSteps<TSimple1F2Pole, TSimpleFilter> {
 public:
     void Recalculate() override;
     void ClearBuffers() override;
@@ -94,7 +94,7 @@ public:
 };
 
 // First-order section y = c0 x + c1 x1 - d1 y1; the base outputs 0.
-class TPoleFilter : public plat::TFilterSteps<TPoleFilter, TDSPFilter> {
+class TPoleFilter : public dsp::TFilterSteps<TPoleFilter, TDSPFilter> {
 public:
     void Recalculate() override;
     void ClearBuffers() override;
@@ -126,7 +126,7 @@ public:
 };
 
 // Three-pole colouring of white noise into pink; the cutoff scales the outer poles' inputs.
-class TPinkNoiseFilter : public plat::TFilterSteps<TPinkNoiseFilter, TDSPFilter> {
+class TPinkNoiseFilter : public dsp::TFilterSteps<TPinkNoiseFilter, TDSPFilter> {
 public:
     void Recalculate() override;
     void ClearBuffers() override;
@@ -159,7 +159,7 @@ public:
     float ClipLevel = 0.0f;
 };
 
-class TCFilterXBP : public plat::TFilterSteps<TCFilterXBP, TCFilterX> {
+class TCFilterXBP : public dsp::TFilterSteps<TCFilterXBP, TCFilterX> {
 public:
     void Recalculate() override;
 
@@ -174,7 +174,7 @@ public:
 
 // Overdriven two-pole filter whose pole radius may exceed 1; the clip keeps it bounded and
 // the clipped value enters the history.
-class TCFilterXPhaser : public plat::TFilterSteps<TCFilterXPhaser, TCFilterX> {
+class TCFilterXPhaser : public dsp::TFilterSteps<TCFilterXPhaser, TCFilterX> {
 public:
     void Recalculate() override;
 

@@ -4,7 +4,7 @@
 
 // Two-pass state-variable filter with a cubic limit on the band state; the mode picks
 // low (0), high (1), band (2), notch (3) or peak (4).
-class TStateVariableFilter1 : public plat::TFilterSteps<TStateVariableFilter1, TDSPFilter> {
+class TStateVariableFilter1 : public dsp::TFilterSteps<TStateVariableFilter1, TDSPFilter> {
 public:
     TStateVariableFilter1();
 
@@ -85,7 +85,7 @@ public:
 
 // Second-order notch whose gain is normalised to about 1 away from the notch. The output is
 // limited to the 16-bit range; the history keeps the unlimited value.
-class TIIRNotchFilter1 : public plat::TFilterSteps<TIIRNotchFilter1, TDSPFilter> {
+class TIIRNotchFilter1 : public dsp::TFilterSteps<TIIRNotchFilter1, TDSPFilter> {
 public:
     TIIRNotchFilter1();
 
@@ -118,7 +118,7 @@ public:
 };
 
 // Two-pole resonator; its history survives ClearBuffers.
-class TResonatorFilter2 : public plat::TFilterSteps<TResonatorFilter2, TDSPFilter> {
+class TResonatorFilter2 : public dsp::TFilterSteps<TResonatorFilter2, TDSPFilter> {
 public:
     TResonatorFilter2();
 

@@ -18,7 +18,7 @@ float CotOf(float X)
     const float t = std::tan(X);
     return t != 0.0f ? 1.0f / t : 0.0f;
 }
-float Uniform() { return static_cast<float>(plat::Random()); }
+float Uniform() { return static_cast<float>(fnd::Random()); }
 
 float SteppedCos(float R6, float C, bool Variant11)
 {

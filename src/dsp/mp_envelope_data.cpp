@@ -10,6 +10,7 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/system_utils.h"
 #include "dsp/preset_files.h"
+#include "dsp/riff_composer.h"
 #include "platform/ini_file.h"
 #include "platform/path_lookup.h"
 
@@ -408,8 +409,8 @@ void TMPEnvelopeData::SetAllLevels(float value)
 
 void TMPEnvelopeData::ComposeRandom(int32_t roughness)
 {
-    plat::Randomize();
-    auto random = [] { return float(plat::Random()); };
+    fnd::Randomize();
+    auto random = [] { return float(fnd::Random()); };
     const float r0 = random();
     float a = r0;
     if (roughness == 0) a = random() * 0.25f;
@@ -447,6 +448,24 @@ void TMPEnvelopeData::ComposeRandom(int32_t roughness)
             SetLFOPhase(random());
         }
     }
+}
+
+bool TMPEnvelopeData::ComposeRiff()
+{
+    const dsp::RiffDialog& dialog = dsp::CurrentRiffDialog();
+    dsp::RiffSettings settings;
+    if (!dialog || !dialog(settings)) return false;
+    ChangeNotice notice(*this);
+    fnd::Randomize();
+    const dsp::RiffResult riff = dsp::ComposeRiffPoints(settings, [] { return fnd::Random(); });
+    UpdateBracket bracket(*this);
+    Clear();
+    for (const TMPEBreakPoint& p : riff.Points)
+        Add(new TMPEBreakPoint(p));
+    Signed = riff.Signed;
+    Range = riff.Range;
+    SyncToTempo = riff.SyncToTempo;
+    return true;
 }
 
 void TMPEnvelopeData::UpdateStageMarks()
@@ -742,7 +761,7 @@ bool EnvelopeClipboardHasData() { return !EnvelopeClipboardFile.empty() && plat:
 
 void BuildEnvelopePresetMenu(TMenuItemModel& parent, const TMenuItemModel::TClick& onClick, const std::string& folder)
 {
-    const std::string dir = plat::IncludeSlash(folder);
+    const std::string dir = fnd::IncludeSlash(folder);
     if (!plat::FolderExists(dir)) return;
     std::vector<std::string> names;
     ListSubFolders(names, dir);
@@ -759,8 +778,8 @@ void BuildEnvelopePresetMenu(TMenuItemModel& parent, const TMenuItemModel::TClic
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (name.find_first_not_of(' ') == std::string::npos) continue;
-        const std::string file = plat::ExtractFileName(name);
-        if (plat::LowerCase(std::filesystem::path(file).extension().string()) != ".mnv") continue;
+        const std::string file = fnd::ExtractFileName(name);
+        if (fnd::LowerCase(std::filesystem::path(file).extension().string()) != ".mnv") continue;
         auto item = std::make_unique<TMenuItemModel>();
         item->Caption = FileNameNoExt(file);
         item->Hint = dir + file;
@@ -781,7 +800,7 @@ void FinalizeMPEnvelopeUnit()
 
 void SetEnvelopeFolder(const std::string& folder)
 {
-    EnvelopeFolder = folder.empty() ? folder : plat::IncludeSlash(folder);
+    EnvelopeFolder = folder.empty() ? folder : fnd::IncludeSlash(folder);
 }
 
 } // namespace dsp

@@ -72,6 +72,9 @@ public:
     void ScaleTimes(float factor);
     void SetAllLevels(float value);
     void ComposeRandom(int32_t roughness);
+    // Asks for the riff settings (riff_composer.h) and, when confirmed, replaces every point
+    // by the riff. True when the envelope was replaced.
+    bool ComposeRiff();
     void UpdateStageMarks();
     // The snap rule of adding and moving points.
     int32_t SnapTime(int32_t time) const;

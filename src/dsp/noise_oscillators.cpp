@@ -18,7 +18,7 @@ void dsp::SeedNoiseDraws()
 {
     uint64_t seed = 0;
     while (seed == 0) // 0 marks an unseeded thread
-        seed = uint64_t(plat::Random() * 0x1p53);
+        seed = uint64_t(fnd::Random() * 0x1p53);
     tNoiseState = seed;
 }
 
@@ -58,14 +58,14 @@ TNoiseOscillator::~TNoiseOscillator() = default;
 
 void TNoiseOscillator::Fill()
 {
-    plat::Randomize();
+    fnd::Randomize();
     uint32_t s = Seed;
     const float g = float(1.0 / double(AverageCount));
     for (int32_t i = 0; i < TableLength; ++i) {
         float sum = 0.0f;
         for (int32_t k = 0; k < AverageCount; ++k) {
             if (UseSystemRandom) {
-                sum = float(double(sum) + plat::Random());
+                sum = float(double(sum) + fnd::Random());
             } else {
                 s = s * kTableMultiplier + kTableIncrement;
                 sum += float(double(s) / kTableDivisor);

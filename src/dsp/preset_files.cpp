@@ -31,7 +31,7 @@ bool ChooseRememberedFile(const RememberedFileDialog& d, bool save, std::string&
 
 void RememberChosenFolder(const RememberedFileDialog& d, const std::string& fileName)
 {
-    if (!d.iniFile.empty()) plat::IniFile(d.iniFile).WriteString(d.section, kKey, plat::ExtractFilePath(fileName));
+    if (!d.iniFile.empty()) plat::IniFile(d.iniFile).WriteString(d.section, kKey, fnd::ExtractFilePath(fileName));
 }
 
 } // namespace
@@ -64,7 +64,7 @@ bool SaveWithRememberedDialog(const RememberedFileDialog& dialog, const std::fun
 
 std::string ClipboardFilePath(const std::string& name)
 {
-    const std::string temp = plat::IncludeSlash(WindowsFolder) + "temp/";
+    const std::string temp = fnd::IncludeSlash(WindowsFolder) + "temp/";
     std::error_code ec;
     std::filesystem::create_directories(temp, ec);
     return temp + name;

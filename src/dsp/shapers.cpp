@@ -7,7 +7,7 @@
 
 namespace {
 
-float Uniform() { return static_cast<float>(plat::Random()); }
+float Uniform() { return static_cast<float>(fnd::Random()); }
 
 } // namespace
 

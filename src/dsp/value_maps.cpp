@@ -36,7 +36,7 @@ float ComposedValue(int32_t kind, int32_t i, int32_t n)
 {
     const float x = float(i) / float(n), y = float(n - i) / float(n);
     const float fi = float(i), fn = float(n);
-    auto random = [] { return float(plat::Random()); };
+    auto random = [] { return float(fnd::Random()); };
     switch (kind) {
     case 0:
         return (std::sin(kTwoPi * x) + 1) * 0.5f;
@@ -244,12 +244,12 @@ void TValueMap::Assign(const TValueMap* source)
 void TValueMap::SetCaption(const std::string& text)
 {
     if (text == Caption) return;
-    Caption = plat::TrimBlanks(text).substr(0, kMaxCaption);
+    Caption = fnd::TrimBlanks(text).substr(0, kMaxCaption);
 }
 
 void TValueMap::Compose(int32_t kind)
 {
-    if (kind >= 14 && kind <= 16) plat::Randomize();
+    if (kind >= 14 && kind <= 16) fnd::Randomize();
     if (kind >= 0 && kind <= kLastComposeKind)
         for (int32_t i = 0; i < Count; ++i)
             Values[size_t(i)] = ComposedValue(kind, i, Count);
@@ -266,7 +266,7 @@ void TValueMap::SmoothOrRoughen(int32_t mode, int32_t times)
             if (mode == 0)
                 Values[i] = kKeep * Values[i] + kBlend * Values[i + 1 < n ? i + 1 : 0];
             else if (mode == 1)
-                Values[i] += (2 * float(plat::Random()) - 1) * kRoughness;
+                Values[i] += (2 * float(fnd::Random()) - 1) * kRoughness;
         }
     for (float& v : Values)
         v = Clamp01(v);
@@ -421,7 +421,7 @@ void FinalizeValueMapUnit()
 
 void SetValueMapFolder(const std::string& folder)
 {
-    ValueMapFolder = folder.empty() ? folder : plat::IncludeSlash(folder);
+    ValueMapFolder = folder.empty() ? folder : fnd::IncludeSlash(folder);
 }
 
 } // namespace dsp

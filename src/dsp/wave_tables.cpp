@@ -243,7 +243,7 @@ constexpr int32_t kBassSmooth[8] = {256, 512, 1024, 128, 768, 1700, 2048, 3000};
 constexpr bool kBassShapeA[8] = {true, false, false, true, false, false, false, false};
 constexpr int32_t kHarmSawSmooth[4] = {8, 64, 32, 4};
 
-float Rnd() { return static_cast<float>(plat::Random()); }
+float Rnd() { return static_cast<float>(fnd::Random()); }
 
 // Fills t[i] = f(x, i) with x = i / n, the fraction taken in float as the tables were always built.
 template <typename F> void Fill(float* t, int32_t n, F&& f)

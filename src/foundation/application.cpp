@@ -9,7 +9,6 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/global_section.h"
-#include "foundation/startup.h"
 #include "foundation/system_utils.h"
 #include "platform/atomic_file.h"
 #include "platform/fpu_state.h"
@@ -18,10 +17,7 @@
 #include "platform/path_lookup.h"
 #include "platform/process.h"
 #include "platform/user_interface.h"
-#include "soundengine/engine_client_calls.h"
-#include "widgets/kit_look.h"
 
-TSoundEngineClient ApplicationEngineClient{};
 TCustomMirelApplication* TheApplication = nullptr;
 
 namespace {
@@ -46,10 +42,25 @@ constexpr TSCDColors kSCDDefaults = {0, 12632256, 16777215, 255, 65535, 16777215
 
 std::unique_ptr<TCustomMirelApplication> gApplication;
 
+void SuspendAudio()
+{
+    if (fnd::Hooks().SuspendAudio) fnd::Hooks().SuspendAudio();
+}
+
+void ResumeAudio()
+{
+    if (fnd::Hooks().ResumeAudio) fnd::Hooks().ResumeAudio();
+}
+
+void SetPlainDrawing(bool on)
+{
+    if (fnd::Hooks().SetPlainDrawing) fnd::Hooks().SetPlainDrawing(on);
+}
+
 void SortNoCase(std::vector<std::string>& names)
 {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = plat::LowerCase(a), lb = plat::LowerCase(b);
+        const std::string la = fnd::LowerCase(a), lb = fnd::LowerCase(b);
         return la != lb ? la < lb : a < b;
     });
 }
@@ -63,13 +74,13 @@ std::string WithoutFinalSlash(std::string path)
 
 void BuildPluginMenu(TMenuItemModel& item, const std::string& folderIn, const TMenuItemModel::TClick& handler)
 {
-    const std::string folder = plat::IncludeSlash(folderIn);
+    const std::string folder = fnd::IncludeSlash(folderIn);
     if (!plat::FolderExists(folder)) return;
     std::vector<std::string> folders;
     ListSubFolders(folders, folder);
     SortNoCase(folders);
     for (const std::string& raw : folders) {
-        const std::string name = plat::TrimBlanks(raw);
+        const std::string name = fnd::TrimBlanks(raw);
         if (name.empty()) continue;
         auto sub = std::make_unique<TMenuItemModel>();
         sub->Caption = name;
@@ -81,9 +92,9 @@ void BuildPluginMenu(TMenuItemModel& item, const std::string& folderIn, const TM
     SortNoCase(files);
     int32_t libraries = 0;
     for (const std::string& raw : files) {
-        const std::string name = plat::TrimBlanks(raw);
+        const std::string name = fnd::TrimBlanks(raw);
         if (name.empty() || !plat::FileExists(folder + raw)) continue;
-        if (plat::LowerCase(name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'))) !=
+        if (fnd::LowerCase(name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'))) !=
             kLibraryExtension)
             continue;
         auto lib = std::make_unique<TMenuItemModel>();
@@ -105,7 +116,7 @@ TMenuItemModel* TMenuItemModel::Add(std::unique_ptr<TMenuItemModel> item)
     return Items.back().get();
 }
 
-namespace plat {
+namespace fnd {
 
 ApplicationHooks& Hooks()
 {
@@ -113,7 +124,7 @@ ApplicationHooks& Hooks()
     return hooks;
 }
 
-} // namespace plat
+} // namespace fnd
 
 // ---- TCustomQVApplication ----
 
@@ -156,12 +167,12 @@ TPaths* TCustomQVApplication::GetPaths() { return GlobalPaths(); }
 
 void TCustomQVApplication::ShowAboutBox()
 {
-    if (plat::Hooks().ShowAboutWindow) plat::Hooks().ShowAboutWindow();
+    if (fnd::Hooks().ShowAboutWindow) fnd::Hooks().ShowAboutWindow();
 }
 
 void TCustomQVApplication::ShowSCDColorsDialog()
 {
-    if (plat::Hooks().ShowSCDColorsDialog) plat::Hooks().ShowSCDColorsDialog();
+    if (fnd::Hooks().ShowSCDColorsDialog) fnd::Hooks().ShowSCDColorsDialog();
 }
 
 void TCustomQVApplication::BuildPluginMenus(TMenuItemModel& parent, const TMenuItemModel::TClick& handler)
@@ -182,8 +193,8 @@ void TCustomQVApplication::BuildPluginMenus(TMenuItemModel& parent, const TMenuI
 
 void TCustomQVApplication::ClearUndoFolder()
 {
-    if (plat::TrimBlanks(DataFolder).empty()) return;
-    const std::string folder = plat::DataPath("Work/UndoRedo");
+    if (fnd::TrimBlanks(DataFolder).empty()) return;
+    const std::string folder = fnd::DataPath("Work/UndoRedo");
     if (plat::FolderExists(folder)) DeleteFilesInFolder(folder, "*.tmp");
 }
 
@@ -191,7 +202,7 @@ bool TCustomQVApplication::CheckLastSession()
 {
     bool clean = true;
     std::string content;
-    if (plat::ReadWholeFile(TCustomMirelApplication::SessionFileName(), content))
+    if (fnd::ReadWholeFile(TCustomMirelApplication::SessionFileName(), content))
         clean = content.compare(0, kSessionMarkerSize, kSessionRunning) != 0;
     WriteSessionMarker(false);
     return clean;
@@ -210,15 +221,15 @@ TCustomMirelApplication::TCustomMirelApplication()
     Sleep = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
     if (!GlobalPaths()) CreateGlobalPaths();
     GlobalPaths()->LoadPaths();
-    OpenGlobalConfig(plat::ConfigPath(kSettingsFileName));
-    VSTInfoFileName = plat::ConfigPath("KVVSTINFO.INI");
+    OpenGlobalConfig(fnd::ConfigPath(kSettingsFileName));
+    VSTInfoFileName = fnd::ConfigPath("KVVSTINFO.INI");
     VSTInfoFileIsNew = !plat::FileExists(VSTInfoFileName);
     VSTInfoFile = std::make_unique<plat::IniFile>(VSTInfoFileName);
     Images.Load();
-    Instruments.LoadFromFile(plat::ConfigPath("Config/envInstr.Ins"));
+    Instruments.LoadFromFile(fnd::ConfigPath("Config/envInstr.Ins"));
     PortMap.Load();
     Version = kProgramVersion;
-    if (plat::Hooks().CreateGlobalColors) plat::Hooks().CreateGlobalColors();
+    if (fnd::Hooks().CreateGlobalColors) fnd::Hooks().CreateGlobalColors();
     WriteDefaultPaths();
 }
 
@@ -241,41 +252,41 @@ void TCustomMirelApplication::Initialize()
     plat::CurrentUserInterface().Progress(20, "Checking CPU");
     plat::CurrentUserInterface().Progress(50, "Checked CPU");
     if (Settings.ForceDirs) CreateFolderTree();
-    if (GlobalPaths()) plat::AddDesignFolders(*GlobalPaths());
+    if (GlobalPaths()) fnd::AddDesignFolders(*GlobalPaths());
     plat::CurrentUserInterface().Progress(75, "Checked paths");
     if (WriteInstallInfoOnInit) WriteInstallInfo();
 }
 
 void TCustomMirelApplication::LoadSettings()
 {
-    plat::LoadSettings(Settings);
-    if (plat::Hooks().LoadPCKeyboardMap) plat::Hooks().LoadPCKeyboardMap(plat::ConfigPath("KVKEYBOARDMAP.KBM"));
+    fnd::LoadSettings(Settings);
+    if (fnd::Hooks().LoadPCKeyboardMap) fnd::Hooks().LoadPCKeyboardMap(fnd::ConfigPath("KVKEYBOARDMAP.KBM"));
     ApplyHintSetting();
 }
 
 void TCustomMirelApplication::SaveSettings()
 {
-    if (plat::Hooks().SavePCKeyboardMap) plat::Hooks().SavePCKeyboardMap(plat::ConfigPath("KVKEYBOARDMAP.KBM"));
-    plat::SaveSettings(Settings);
+    if (fnd::Hooks().SavePCKeyboardMap) fnd::Hooks().SavePCKeyboardMap(fnd::ConfigPath("KVKEYBOARDMAP.KBM"));
+    fnd::SaveSettings(Settings);
 }
 
 void TCustomMirelApplication::SetDefaults()
 {
-    Settings = plat::MirelSettings{};
+    Settings = fnd::MirelSettings{};
     SetDefaultSCDColors();
 }
 
 void TCustomMirelApplication::WriteDefaultPaths()
 {
-    plat::WriteDefaultPaths(Settings, DataFolder);
+    fnd::WriteDefaultPaths(Settings, DataFolder);
     SetDefaultSCDColors();
 }
 
-std::string TCustomMirelApplication::LogFileName() { return plat::ConfigPath("Tolvane Log.txt"); }
+std::string TCustomMirelApplication::LogFileName() { return fnd::ConfigPath("Tolvane Log.txt"); }
 
-std::string TCustomMirelApplication::SessionFileName() { return plat::ConfigPath("session.prev"); }
+std::string TCustomMirelApplication::SessionFileName() { return fnd::ConfigPath("session.prev"); }
 
-std::string TCustomMirelApplication::FirstRunFileName() { return plat::ConfigPath(kProgramVersion); }
+std::string TCustomMirelApplication::FirstRunFileName() { return fnd::ConfigPath(kProgramVersion); }
 
 void TCustomMirelApplication::Log(const std::string& text)
 {
@@ -292,13 +303,13 @@ void TCustomMirelApplication::Log(const std::string& text)
 
 bool TCustomMirelApplication::SuspendAudioForDiskOp()
 {
-    if (Settings.SuspendOnLoad) SEBeginUpdate(&ApplicationEngineClient);
+    if (Settings.SuspendOnLoad) SuspendAudio();
     return true;
 }
 
 bool TCustomMirelApplication::ResumeAudioAfterDiskOp()
 {
-    if (Settings.SuspendOnLoad) SEEndUpdate(&ApplicationEngineClient);
+    if (Settings.SuspendOnLoad) ResumeAudio();
     return true;
 }
 
@@ -310,7 +321,7 @@ void TCustomMirelApplication::GetSCDColors(TSCDColors& colors) const
                   clBtnText};
         return;
     }
-    const plat::MirelSettings& s = Settings;
+    const fnd::MirelSettings& s = Settings;
     colors = {s.SCDBkgnd,        s.SCDFgnd,           s.SCDWire,     s.SCDFbkWire,
               s.SCDCriticalWire, s.SCDLiveWire,       s.SCDSelected, s.SCDUnselected,
               s.SCDSelectedText, s.SCDUnselectedText, s.SCDIO};
@@ -318,7 +329,7 @@ void TCustomMirelApplication::GetSCDColors(TSCDColors& colors) const
 
 void TCustomMirelApplication::SetSCDColors(const TSCDColors& c)
 {
-    plat::MirelSettings& s = Settings;
+    fnd::MirelSettings& s = Settings;
     s.SCDBkgnd = c[0];
     s.SCDFgnd = c[1];
     s.SCDWire = c[2];
@@ -348,7 +359,7 @@ void TCustomMirelApplication::AskGridSize()
 {
     std::string text = std::to_string(Settings.GridSize);
     int32_t n = 0;
-    if (AskText("Gridsize", "Enter new gridsize...", text) && plat::IniFile::ParseInteger(plat::TrimBlanks(text), n))
+    if (AskText("Gridsize", "Enter new gridsize...", text) && plat::IniFile::ParseInteger(fnd::TrimBlanks(text), n))
         SetGridSize(n);
 }
 
@@ -362,8 +373,8 @@ void TCustomMirelApplication::SetCPUOverloadsBeforeArming(int32_t n)
 
 void TCustomMirelApplication::ApplyHintSetting()
 {
-    PlainDrawing = true;
-    if (plat::Hooks().SetShowHints) plat::Hooks().SetShowHints(Settings.ShowHints);
+    SetPlainDrawing(true);
+    if (fnd::Hooks().SetShowHints) fnd::Hooks().SetShowHints(Settings.ShowHints);
 }
 
 void TCustomMirelApplication::ApplyFPUSettings()
@@ -387,20 +398,20 @@ void TCustomMirelApplication::BuildToolsMenu(TMenuItemModel& item)
 
 void TCustomMirelApplication::RunExternalTool(const TMenuItemModel& item)
 {
-    SEBeginUpdate(&ApplicationEngineClient);
+    SuspendAudio();
     if (item.Tag >= 0 && size_t(item.Tag) < Tools.Tools.size()) {
-        const std::vector<std::string> argv = plat::SplitCommandLine(Tools.Tools[size_t(item.Tag)]->CommandLine());
+        const std::vector<std::string> argv = fnd::SplitCommandLine(Tools.Tools[size_t(item.Tag)]->CommandLine());
         if (!argv.empty()) plat::SpawnDetached(argv);
     }
     if (Sleep) Sleep(ToolStartWait);
-    SEEndUpdate(&ApplicationEngineClient);
+    ResumeAudio();
 }
 
 // ---- module initialisation ----
 
 void CreateApplicationObject()
 {
-    PlainDrawing = true;
+    SetPlainDrawing(true);
     gApplication = std::make_unique<TMirelApplication>();
     TheApplication = gApplication.get();
     if (!plat::NamedMutex::Exists(InstanceMutexName)) TheApplication->ClearUndoFolder();

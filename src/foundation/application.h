@@ -17,11 +17,9 @@
 #include "foundation/settings.h"
 #include "platform/colour.h"
 #include "platform/ini_file.h"
-#include "soundengine/sound_engine_types.h"
 
-// The client record through which the application object and the main block talk to the
-// sound engine.
-extern TSoundEngineClient ApplicationEngineClient;
+// The studio's single-instance mutex.
+inline constexpr const char* InstanceMutexName = "ZoLAN Unique H. QWERTY X APL<>";
 
 // A menu as the application object builds it; the windows turn it into real menus.
 struct TMenuItemModel {
@@ -44,7 +42,7 @@ struct TMenuItemModel {
 // wire, live wire, selected, unselected, selected text, unselected text, input/output.
 using TSCDColors = std::array<TColor, 11>;
 
-namespace plat {
+namespace fnd {
 
 // What the application object asks of windows and units that are built elsewhere. Each is
 // optional; an empty one is skipped.
@@ -60,10 +58,15 @@ struct ApplicationHooks {
     std::function<void()> FreeGlobalColors;
     // The application-wide tooltip display.
     std::function<void(bool show)> SetShowHints;
+    // The sound engine held off while files are read or a tool starts, and let go again.
+    std::function<void()> SuspendAudio;
+    std::function<void()> ResumeAudio;
+    // The widget kit's plain-drawing flag.
+    std::function<void(bool on)> SetPlainDrawing;
 };
 ApplicationHooks& Hooks();
 
-} // namespace plat
+} // namespace fnd
 
 class TCustomQVApplication {
 public:
@@ -140,7 +143,7 @@ public:
     static std::string SessionFileName();
     static std::string FirstRunFileName();
 
-    plat::MirelSettings Settings;
+    fnd::MirelSettings Settings;
     int32_t LogLineLimit = 1000;
     std::deque<std::string> LogLines;
     TAudioImages Images;

@@ -25,24 +25,24 @@ void InitAudioPaths()
 {
     std::string folder = plat::RegistryStore::ReadString(plat::kQuillmarkKey, "AudioPath");
     if (!folder.empty() && plat::FolderExists(folder)) {
-        folder = plat::IncludeSlash(folder);
+        folder = fnd::IncludeSlash(folder);
     } else {
         if (!DataFolder.empty() && plat::FolderExists(DataFolder)) {
-            folder = plat::IncludeSlash(plat::DataPath("Work/Wave"));
+            folder = fnd::IncludeSlash(fnd::DataPath("Work/Wave"));
         } else {
-            folder = plat::IncludeSlash(WindowsFolder) + "temp/";
-            plat::ForceFolders(folder);
+            folder = fnd::IncludeSlash(WindowsFolder) + "temp/";
+            fnd::ForceFolders(folder);
         }
-        folder = plat::IncludeSlash(folder);
+        folder = fnd::IncludeSlash(folder);
         plat::RegistryStore::WriteString(kWriteKey, "AudioPath", folder);
     }
     AudioFolder = folder;
-    AudioTempFolder = plat::IncludeSlash(plat::FindPathNoCase(AudioFolder + "temp"));
-    OfflineFolder = plat::IncludeSlash(plat::FindPathNoCase(AudioFolder + "offline"));
+    AudioTempFolder = fnd::IncludeSlash(plat::FindPathNoCase(AudioFolder + "temp"));
+    OfflineFolder = fnd::IncludeSlash(plat::FindPathNoCase(AudioFolder + "offline"));
     ClipboardAudioFile = plat::FindPathNoCase(AudioFolder + "clipbfile.wav");
-    plat::ForceFolders(AudioFolder);
-    plat::ForceFolders(AudioTempFolder);
-    plat::ForceFolders(OfflineFolder);
+    fnd::ForceFolders(AudioFolder);
+    fnd::ForceFolders(AudioTempFolder);
+    fnd::ForceFolders(OfflineFolder);
 }
 
 void ChooseAudioFolder()

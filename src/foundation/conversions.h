@@ -47,7 +47,7 @@ inline int32_t RoundF(float x)
 }
 inline int32_t FastRound(float x) { return RoundF(x); }
 
-namespace conv_detail {
+namespace fnd::detail {
 // x shifted by +-0.5 in double is exact for every float, so the halves-to-even rule alone
 // decides results that land on a half.
 inline int64_t RoundShifted64(double shifted)
@@ -60,7 +60,7 @@ inline int64_t RoundShifted64(double shifted)
 }
 // Floats of this size and above are even integers: their shifted rounding is x itself.
 inline constexpr float kAllIntegral = 0x1p52f;
-} // namespace conv_detail
+} // namespace fnd::detail
 
 inline int32_t FloorF(float x) { return RoundD(double(x) - 0.5); }
 inline int32_t FastFloor(float x) { return FloorF(x); }
@@ -72,17 +72,17 @@ inline int32_t FastTrunc(float x) { return TruncF(x); }
 // Signed fraction; 1.0 / -1.0 at exact odd integers. Held as a float, so no integer overflow.
 inline float FracF(float x)
 {
-    if (!(std::fabs(x) < conv_detail::kAllIntegral)) return x - x;
+    if (!(std::fabs(x) < fnd::detail::kAllIntegral)) return x - x;
     const double shifted = x >= 0 ? double(x) - 0.5 : double(x) + 0.5;
-    return float(double(x) - double(conv_detail::RoundShifted64(shifted)));
+    return float(double(x) - double(fnd::detail::RoundShifted64(shifted)));
 }
 inline float FastFrac(float x) { return FracF(x); }
 
 // Fraction in 0..1, exactly 1.0 at odd integers.
 inline float FastFracPos(float x)
 {
-    if (!(std::fabs(x) < conv_detail::kAllIntegral)) return x - x;
-    return float(double(x) - double(conv_detail::RoundShifted64(double(x) - 0.5)));
+    if (!(std::fabs(x) < fnd::detail::kAllIntegral)) return x - x;
+    return float(double(x) - double(fnd::detail::RoundShifted64(double(x) - 0.5)));
 }
 
 inline int32_t RoundAwayF(float x) { return x >= 0 ? RoundD(double(x) + 0.5) : RoundD(double(x) - 0.5); }

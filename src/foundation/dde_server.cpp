@@ -81,7 +81,7 @@ void FreeDdeFileServer()
 
 uint32_t DdeCallback(const std::string& service, const std::string& topic, const std::string& data)
 {
-    if (!plat::EqualNoCase(topic, kDdeTopic) || DdeServiceName.empty() || !plat::EqualNoCase(service, DdeServiceName))
+    if (!fnd::EqualNoCase(topic, kDdeTopic) || DdeServiceName.empty() || !fnd::EqualNoCase(service, DdeServiceName))
         return 0;
     TDDEFileServer* server = DdeFileServer;
     if (!server) return 0;

@@ -25,7 +25,7 @@ void SetShortStringAt(uint8_t* field, size_t fieldSize, const std::string& text)
 
 bool WriteBytes(const std::string& fileName, const std::string& bytes)
 {
-    plat::ForceFolders(plat::ExtractFilePath(fileName));
+    fnd::ForceFolders(fnd::ExtractFilePath(fileName));
     return plat::WriteFileAtomically(fileName, bytes);
 }
 
@@ -44,21 +44,21 @@ void TAudioImages::SetFlags(bool tile, bool stretch, uint8_t third)
     Record[258] = third;
 }
 
-std::string TAudioImages::FileName() { return plat::ConfigPath("Config/envImages.env"); }
+std::string TAudioImages::FileName() { return fnd::ConfigPath("Config/envImages.env"); }
 
 void TAudioImages::Load()
 {
     std::string bytes;
-    if (plat::FileExists(FileName()) && plat::ReadWholeFile(FileName(), bytes) && bytes.size() >= kRecordSize) {
+    if (plat::FileExists(FileName()) && fnd::ReadWholeFile(FileName(), bytes) && bytes.size() >= kRecordSize) {
         std::copy_n(bytes.begin(), kRecordSize, Record.begin());
     } else {
         Record.fill(0);
-        SetPath(plat::ConfigPath("MEDIA/IMAGES/BACKGROUND/synthBackground.bmp"));
+        SetPath(fnd::ConfigPath("MEDIA/IMAGES/BACKGROUND/synthBackground.bmp"));
         SetFlags(true, false);
     }
     const std::string picture = plat::FindPathNoCase(Path());
     std::string content;
-    if (plat::FileExists(picture) && plat::ReadWholeFile(picture, content)) {
+    if (plat::FileExists(picture) && fnd::ReadWholeFile(picture, content)) {
         const std::vector<uint8_t> data(content.begin(), content.end());
         std::string ext = picture.substr(picture.rfind('.') == std::string::npos ? picture.size() : picture.rfind('.'));
         plat::CurrentUserInterface().DecodePicture(data, ext, Picture);
@@ -84,13 +84,13 @@ void TToolRecord::SetCommandLine(const std::string& commandLine)
     SetShortStringAt(Bytes.data() + kNameField, kSize - kNameField, commandLine);
 }
 
-std::string TEnvToolsFile::FileName() { return plat::ConfigPath("Config/envTools.env"); }
+std::string TEnvToolsFile::FileName() { return fnd::ConfigPath("Config/envTools.env"); }
 
 bool TEnvToolsFile::Load()
 {
     if (!plat::FileExists(FileName())) return true;
     std::string bytes;
-    if (!plat::ReadWholeFile(FileName(), bytes)) return false;
+    if (!fnd::ReadWholeFile(FileName(), bytes)) return false;
     Clear();
     ToolCount = int32_t(bytes.size() / TToolRecord::kSize);
     for (int32_t i = 0; i < ToolCount; ++i) {
@@ -121,7 +121,7 @@ bool TEnvToolsFile::DeleteTool(const std::string& name)
     return false;
 }
 
-namespace plat {
+namespace fnd {
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine)
 {
@@ -145,4 +145,4 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine)
     return words;
 }
 
-} // namespace plat
+} // namespace fnd

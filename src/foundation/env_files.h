@@ -63,10 +63,10 @@ public:
     bool DeleteTool(const std::string& name);
 };
 
-namespace plat {
+namespace fnd {
 
 // The program and its arguments from a tool's command line: blanks separate words, double
 // quotes keep blanks inside one. Tools run from the vector, never through a shell.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
-} // namespace plat
+} // namespace fnd

@@ -22,7 +22,7 @@ constexpr const char* kEntrySection = "Desktop Entry";
 constexpr const char* kDefaultsSection = "Default Applications";
 
 struct FileTypeRow {
-    bool plat::MirelSettings::*setting;
+    bool fnd::MirelSettings::*setting;
     const char* extension;
     const char* typeId;
     const char* description;
@@ -30,18 +30,18 @@ struct FileTypeRow {
 };
 
 constexpr FileTypeRow kRows[] = {
-    {&plat::MirelSettings::ATCMC, ".cmc", "mirelcmcdoc", "Tolvane Project", false},
-    {&plat::MirelSettings::ATCMW, ".cmw", "mirelcmwdoc", "Tolvane Legacy Bundle", false},
-    {&plat::MirelSettings::ATWBF, ".wbf", "mirelwbfdoc", "Tolvane Sampler Bank", true},
-    {&plat::MirelSettings::ATWBF, ".lb2", "mirellb2doc", "Lyrabank", true},
-    {&plat::MirelSettings::ATSF2, ".sf2", "mirelsf2doc", "SoundFont", true},
-    {&plat::MirelSettings::ATSCD, ".scd", "mirelscddoc", "Modulith Module", true},
-    {&plat::MirelSettings::ATMID, ".mid", "mirelmiddoc", "Midi File", false},
-    {&plat::MirelSettings::ATMP3, ".mp3", "VORNMP3", "MP3 File", true},
-    {&plat::MirelSettings::ATWAV, ".wav", "VORNWAV", "WAV File", true},
-    {&plat::MirelSettings::ATOGG, ".ogg", "VORNOGG", "OGG File", true},
-    {&plat::MirelSettings::ATAIFF, ".aiff", "VORNAIFF", "AIFF File", true},
-    {&plat::MirelSettings::ATAU, ".au", "VORNAU", "AU File", true},
+    {&fnd::MirelSettings::ATCMC, ".cmc", "mirelcmcdoc", "Tolvane Project", false},
+    {&fnd::MirelSettings::ATCMW, ".cmw", "mirelcmwdoc", "Tolvane Legacy Bundle", false},
+    {&fnd::MirelSettings::ATWBF, ".wbf", "mirelwbfdoc", "Tolvane Sampler Bank", true},
+    {&fnd::MirelSettings::ATWBF, ".lb2", "mirellb2doc", "Lyrabank", true},
+    {&fnd::MirelSettings::ATSF2, ".sf2", "mirelsf2doc", "SoundFont", true},
+    {&fnd::MirelSettings::ATSCD, ".scd", "mirelscddoc", "Modulith Module", true},
+    {&fnd::MirelSettings::ATMID, ".mid", "mirelmiddoc", "Midi File", false},
+    {&fnd::MirelSettings::ATMP3, ".mp3", "VORNMP3", "MP3 File", true},
+    {&fnd::MirelSettings::ATWAV, ".wav", "VORNWAV", "WAV File", true},
+    {&fnd::MirelSettings::ATOGG, ".ogg", "VORNOGG", "OGG File", true},
+    {&fnd::MirelSettings::ATAIFF, ".aiff", "VORNAIFF", "AIFF File", true},
+    {&fnd::MirelSettings::ATAU, ".au", "VORNAU", "AU File", true},
 };
 constexpr const char* kOtherExtension = ".snd";
 constexpr const char* kOtherTypeId = "VORNAUDIOFILE";
@@ -64,14 +64,14 @@ std::string NoDot(const std::string& extension) { return extension.substr(extens
 bool OwnMimeType(const std::string& extension)
 {
     for (const KnownType& k : kKnownTypes)
-        if (plat::LowerCase(extension) == k.extension) return false;
+        if (fnd::LowerCase(extension) == k.extension) return false;
     return true;
 }
 
 std::string MimePackageFile(const std::string& extension)
 {
-    return plat::XdgDataHome() + "/mime/packages/" + plat::kProgramFolderName + "-" +
-           plat::LowerCase(NoDot(extension)) + ".xml";
+    return plat::XdgDataHome() + "/mime/packages/" + plat::kProgramFolderName + "-" + fnd::LowerCase(NoDot(extension)) +
+           ".xml";
 }
 
 std::string XmlEscape(const std::string& text)
@@ -116,7 +116,7 @@ std::string ExecArgument(const std::string& arg)
 
 std::string DesktopName(const std::string& typeId)
 {
-    return std::string(plat::kProgramFolderName) + "-" + plat::LowerCase(plat::TrimBlanks(typeId)) + ".desktop";
+    return std::string(plat::kProgramFolderName) + "-" + fnd::LowerCase(fnd::TrimBlanks(typeId)) + ".desktop";
 }
 
 std::vector<std::string> SplitList(const std::string& list)
@@ -134,7 +134,7 @@ std::vector<std::string> SplitList(const std::string& list)
 
 void AddMimeTypeToEntry(const std::string& typeId, const std::string& mimeType)
 {
-    const std::string file = plat::DesktopEntryFile(typeId);
+    const std::string file = fnd::DesktopEntryFile(typeId);
     if (!plat::FileExists(file)) return;
     plat::IniFile entry(file);
     std::vector<std::string> types = SplitList(entry.ReadString(kEntrySection, "MimeType", ""));
@@ -149,11 +149,11 @@ void AddMimeTypeToEntry(const std::string& typeId, const std::string& mimeType)
 // Clears the extension's default when it names this type; true when the type's entry exists.
 bool ClearExtension(const std::string& extension, const std::string& typeId)
 {
-    if (!plat::FileExists(plat::DesktopEntryFile(typeId))) return false;
-    const std::string mimeType = plat::MimeTypeOfExtension(extension);
-    plat::IniFile apps(plat::MimeAppsFile());
-    const std::string current = plat::TrimBlanks(apps.ReadString(kDefaultsSection, mimeType, ""));
-    if (plat::LowerCase(current) == DesktopName(typeId)) {
+    if (!plat::FileExists(fnd::DesktopEntryFile(typeId))) return false;
+    const std::string mimeType = fnd::MimeTypeOfExtension(extension);
+    plat::IniFile apps(fnd::MimeAppsFile());
+    const std::string current = fnd::TrimBlanks(apps.ReadString(kDefaultsSection, mimeType, ""));
+    if (fnd::LowerCase(current) == DesktopName(typeId)) {
         apps.DeleteKey(kDefaultsSection, mimeType);
         if (OwnMimeType(extension)) std::remove(MimePackageFile(extension).c_str());
     }
@@ -170,21 +170,21 @@ void RefreshDesktopDatabases()
 
 } // namespace
 
-namespace plat {
+namespace fnd {
 
 std::string DesktopEntryFile(const std::string& typeId)
 {
-    return XdgDataHome() + "/applications/" + DesktopName(typeId);
+    return plat::XdgDataHome() + "/applications/" + DesktopName(typeId);
 }
 
 std::string MimeTypeOfExtension(const std::string& extension)
 {
     for (const KnownType& k : kKnownTypes)
-        if (plat::LowerCase(extension) == k.extension) return k.mimeType;
-    return std::string("application/x-") + kProgramFolderName + "-" + plat::LowerCase(NoDot(extension));
+        if (fnd::LowerCase(extension) == k.extension) return k.mimeType;
+    return std::string("application/x-") + plat::kProgramFolderName + "-" + fnd::LowerCase(NoDot(extension));
 }
 
-std::string MimeAppsFile() { return XdgConfigHome() + "/mimeapps.list"; }
+std::string MimeAppsFile() { return plat::XdgConfigHome() + "/mimeapps.list"; }
 
 std::string RunningProgramFile()
 {
@@ -192,15 +192,15 @@ std::string RunningProgramFile()
     return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
-} // namespace plat
+} // namespace fnd
 
 void RegisterFileType(const std::string& extension, const std::string& typeId, const std::string& description,
                       const std::string& ddeService, const std::string& iconFile, const std::string& programFile)
 {
     // The program file carries no icon here, so the entry names none.
     (void)iconFile;
-    const std::string file = plat::DesktopEntryFile(typeId);
-    if (!plat::ForceFolders(plat::ExtractFilePath(file))) return;
+    const std::string file = fnd::DesktopEntryFile(typeId);
+    if (!fnd::ForceFolders(fnd::ExtractFilePath(file))) return;
     std::string exec = ExecArgument(programFile);
     if (!ddeService.empty()) exec += std::string(" ") + kDdeOpenSwitch + " " + ddeService;
     exec += " %F";
@@ -212,32 +212,32 @@ void RegisterFileType(const std::string& extension, const std::string& typeId, c
 
 void UnregisterFileType(const std::string& extension, const std::string& typeId)
 {
-    if (ClearExtension(extension, typeId)) std::remove(plat::DesktopEntryFile(typeId).c_str());
+    if (ClearExtension(extension, typeId)) std::remove(fnd::DesktopEntryFile(typeId).c_str());
 }
 
 void ClearExtensionType(const std::string& extension, const std::string& typeId) { ClearExtension(extension, typeId); }
 
 void SetExtensionType(const std::string& extension, const std::string& typeId)
 {
-    const std::string mimeType = plat::MimeTypeOfExtension(extension);
+    const std::string mimeType = fnd::MimeTypeOfExtension(extension);
     if (OwnMimeType(extension)) {
         const std::string package = MimePackageFile(extension);
-        if (plat::ForceFolders(plat::ExtractFilePath(package)))
+        if (fnd::ForceFolders(fnd::ExtractFilePath(package)))
             plat::WriteFileAtomically(
                 package, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                          "  <mime-type type=\"" +
                              mimeType + "\">\n    <comment>" + XmlEscape(typeId) + "</comment>\n    <glob pattern=\"*" +
-                             XmlEscape(plat::LowerCase(extension.substr(extension.find('.')))) +
+                             XmlEscape(fnd::LowerCase(extension.substr(extension.find('.')))) +
                              "\"/>\n  </mime-type>\n</mime-info>\n");
     }
-    const std::string apps = plat::MimeAppsFile();
-    if (plat::ForceFolders(plat::ExtractFilePath(apps)))
+    const std::string apps = fnd::MimeAppsFile();
+    if (fnd::ForceFolders(fnd::ExtractFilePath(apps)))
         plat::IniFile(apps).WriteString(kDefaultsSection, mimeType, DesktopName(typeId));
     AddMimeTypeToEntry(typeId, mimeType);
 }
 
-void RegisterFileTypes(const plat::MirelSettings& settings, const std::string& programFile)
+void RegisterFileTypes(const fnd::MirelSettings& settings, const std::string& programFile)
 {
     const size_t count = std::size(kRows);
     for (size_t i = 0; i < count; ++i) {
@@ -266,16 +266,16 @@ void RegisterFileTypes(const plat::MirelSettings& settings, const std::string& p
 
 void RegisterFileTypes()
 {
-    if (TheApplication) RegisterFileTypes(TheApplication->Settings, plat::RunningProgramFile());
+    if (TheApplication) RegisterFileTypes(TheApplication->Settings, fnd::RunningProgramFile());
 }
 
 void WriteInstallInfo()
 {
-    plat::RegistryStore::WriteString(plat::kInstallKey, "RootDir", ProgramFolder);
+    plat::RegistryStore::WriteString(fnd::kInstallKey, "RootDir", ProgramFolder);
     char stamp[64] = {};
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%x %X", &local);
-    plat::RegistryStore::WriteString(plat::kInstallKey, "LastStart", std::string("\"") + stamp + "\"");
+    plat::RegistryStore::WriteString(fnd::kInstallKey, "LastStart", std::string("\"") + stamp + "\"");
 }

@@ -22,13 +22,13 @@ void UnregisterFileType(const std::string& extension, const std::string& typeId)
 void ClearExtensionType(const std::string& extension, const std::string& typeId);
 void SetExtensionType(const std::string& extension, const std::string& typeId);
 // Applies every ASSOCIATE setting in one pass.
-void RegisterFileTypes(const plat::MirelSettings& settings, const std::string& programFile);
+void RegisterFileTypes(const fnd::MirelSettings& settings, const std::string& programFile);
 // The same for the application object's settings and the running program.
 void RegisterFileTypes();
 // Where the program is installed and when it last started.
 void WriteInstallInfo();
 
-namespace plat {
+namespace fnd {
 
 inline constexpr const char* kInstallKey = "\\SOFTWARE\\Brenmoor\\Tolvane\\2.0";
 std::string DesktopEntryFile(const std::string& typeId);
@@ -37,4 +37,4 @@ std::string MimeAppsFile();
 // The running program's file.
 std::string RunningProgramFile();
 
-} // namespace plat
+} // namespace fnd

@@ -20,7 +20,7 @@
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 
-namespace plat {
+namespace fnd {
 
 namespace {
 FoundFilesChooser gFoundFilesChooser;
@@ -91,15 +91,15 @@ bool ForceFolders(const std::string& folder)
         if (!path.empty()) mkdir(path.c_str(), 0777);
         pos = next;
     }
-    return FolderExists(folder);
+    return plat::FolderExists(folder);
 }
 
-} // namespace plat
+} // namespace fnd
 
 namespace {
 
-using plat::ExtractFileName;
-using plat::IncludeSlash;
+using fnd::ExtractFileName;
+using fnd::IncludeSlash;
 
 // Identity of a folder, so that a tree walk never enters one folder twice through links.
 using FolderId = std::pair<dev_t, ino_t>;
@@ -193,14 +193,14 @@ std::string FormatFloatPattern(const std::string& format, double value)
 
 } // namespace
 
-bool plat::SameFolder(const std::string& a, const std::string& b)
+bool fnd::SameFolder(const std::string& a, const std::string& b)
 {
     return IncludeSlash(RealPath(a)) == IncludeSlash(RealPath(b));
 }
 
 std::string CutAtNul(const std::string& text)
 {
-    const std::string t = plat::TrimBlanks(text);
+    const std::string t = fnd::TrimBlanks(text);
     return t.substr(0, t.find('\0'));
 }
 
@@ -232,7 +232,7 @@ int32_t HexDigitValue(char c)
 
 int32_t HexToInt(const std::string& text)
 {
-    const std::string t = plat::TrimBlanks(text);
+    const std::string t = fnd::TrimBlanks(text);
     uint32_t v = 0;
     for (size_t k = 0; k < t.size(); ++k)
         v += uint32_t(HexDigitValue(t[t.size() - 1 - k])) << ((4 * k) % 32);
@@ -287,7 +287,7 @@ std::string FileNameNoExt(const std::string& path) { return ShortFileNameNoExt(p
 
 std::string ChangeFileNameKeepFolder(const std::string& path, const std::string& ending)
 {
-    return plat::ExtractFilePath(path) + FileNameNoExt(path) + ending;
+    return fnd::ExtractFilePath(path) + FileNameNoExt(path) + ending;
 }
 
 std::string UniqueFileName(const std::string& prefix, const std::string& folder, const std::string& suffix)
@@ -338,7 +338,7 @@ std::string LocateFile(const std::string& path, const std::vector<std::string>& 
         for (const std::string& entry : folders.empty() ? std::vector<std::string>{ProgramFolder} : folders) {
             // A folder named without its final "/" is still that folder; any other entry
             // stands for the folder that holds it.
-            const std::string dir = plat::FolderExists(entry) ? entry : plat::ExtractFilePath(entry);
+            const std::string dir = plat::FolderExists(entry) ? entry : fnd::ExtractFilePath(entry);
             if (plat::FolderExists(dir)) work.push_back(IncludeSlash(RealPath(dir)));
         }
         std::vector<std::string> pruned;
@@ -362,12 +362,12 @@ std::string LocateFile(const std::string& path, const std::vector<std::string>& 
             if (real.insert(RealPath(f)).second) unique.push_back(f);
         if (unique.size() == 1) {
             result = unique[0];
-        } else if (unique.size() > 1 && plat::gFoundFilesChooser) {
+        } else if (unique.size() > 1 && fnd::gFoundFilesChooser) {
             std::string chosen;
-            if (plat::gFoundFilesChooser(unique, chosen)) result = chosen;
+            if (fnd::gFoundFilesChooser(unique, chosen)) result = chosen;
         }
     }
-    result = plat::TrimBlanks(result);
+    result = fnd::TrimBlanks(result);
     if (!plat::FileExists(result)) result.clear();
     if (result.empty() && ask &&
         ConfirmYesNo("The system needed file " + name + " but it did not exist in any of the program folders.\r\n" +
@@ -383,7 +383,7 @@ std::string LocateFile(const std::string& path, const std::vector<std::string>& 
 
 void OpenMailLink(const std::string& address)
 {
-    const std::string a = plat::TrimBlanks(address);
+    const std::string a = fnd::TrimBlanks(address);
     if (a.empty()) {
         ShowErrorMessage("Bad e-mail address .");
         return;
@@ -393,13 +393,13 @@ void OpenMailLink(const std::string& address)
 
 void OpenWebLink(const std::string& address)
 {
-    std::string a = plat::TrimBlanks(address);
+    std::string a = fnd::TrimBlanks(address);
     if (a.empty()) {
         ShowErrorMessage("Bad website address .");
         return;
     }
     // A link that names its scheme keeps it; "http:\\" in front would make it unopenable.
-    const std::string lower = plat::LowerCase(a);
+    const std::string lower = fnd::LowerCase(a);
     if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) a = "http://" + a;
     plat::CurrentUserInterface().OpenUrl(a);
 }

@@ -43,7 +43,7 @@ std::string LocateFile(const std::string& path, const std::vector<std::string>& 
 void OpenMailLink(const std::string& address);
 void OpenWebLink(const std::string& address);
 
-namespace plat {
+namespace fnd {
 
 // Lets the user pick one of several files found for a missing one (the found-files window
 // of the GUI). Without one installed, none is picked.
@@ -65,4 +65,4 @@ bool ReadWholeFile(const std::string& path, std::string& content);
 // Creates the folder with every missing parent; false when it does not exist afterwards.
 bool ForceFolders(const std::string& folder);
 
-} // namespace plat
+} // namespace fnd

@@ -107,17 +107,17 @@ constexpr const char* kFolderTree[] = {
 // folders on disk ("Samplerbanks", "SamplerBanks") point at those folders.
 void SetWellKnownNames()
 {
-    PluginsFolder = plat::DataPath("Plugins");
-    DesignsFolder = plat::DataPath("Synth/Designs");
-    ModulesFolder = plat::DataPath("Synth/Designs");
-    SamplerBanksFolder = plat::DataPath("Samplerbanks");
-    WavesFolder = plat::DataPath("Waves");
-    MidiFolder = plat::DataPath("Midi");
-    SamplerConfigFolder = plat::DataPath("SamplerConfig");
-    SynthConfigFolder = plat::DataPath("SynthConfig");
-    ProjectsFolder = plat::DataPath("Projects");
-    ImagesFolder = plat::DataPath("Images");
-    PresetsFolder = plat::DataPath("Presets");
+    PluginsFolder = fnd::DataPath("Plugins");
+    DesignsFolder = fnd::DataPath("Synth/Designs");
+    ModulesFolder = fnd::DataPath("Synth/Designs");
+    SamplerBanksFolder = fnd::DataPath("Samplerbanks");
+    WavesFolder = fnd::DataPath("Waves");
+    MidiFolder = fnd::DataPath("Midi");
+    SamplerConfigFolder = fnd::DataPath("SamplerConfig");
+    SynthConfigFolder = fnd::DataPath("SynthConfig");
+    ProjectsFolder = fnd::DataPath("Projects");
+    ImagesFolder = fnd::DataPath("Images");
+    PresetsFolder = fnd::DataPath("Presets");
     DefaultGMBank = plat::FindPathNoCase(SamplerBanksFolder + "/TolvaneGM1.sf2");
     SoftSynthGMBank = plat::FindPathNoCase(SamplerBanksFolder + "/SoftSynthGM1.sf2");
     VSTHistoryFile = plat::FindPathNoCase(SynthConfigFolder + "/vstHistory.txt");
@@ -138,13 +138,13 @@ std::string AskDataFolder(const std::string& proposal)
 
 } // namespace
 
-namespace plat {
+namespace fnd {
 
-std::string DataPath(const std::string& relative) { return FindPathNoCase(DataFolder + relative); }
+std::string DataPath(const std::string& relative) { return plat::FindPathNoCase(DataFolder + relative); }
 
-std::string ConfigPath(const std::string& relative) { return FindPathNoCase(ConfigFolder + relative); }
+std::string ConfigPath(const std::string& relative) { return plat::FindPathNoCase(ConfigFolder + relative); }
 
-} // namespace plat
+} // namespace fnd
 
 void InitDataFolder()
 {
@@ -152,45 +152,45 @@ void InitDataFolder()
     gDataFolderDone = true;
     std::string path = plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path");
     if (path.empty() || !plat::FolderExists(path)) {
-        path = plat::IncludeSlash(AskDataFolder(plat::XdgDataHome() + "/quillmark/"));
-        plat::ForceFolders(path);
+        path = fnd::IncludeSlash(AskDataFolder(plat::XdgDataHome() + "/quillmark/"));
+        fnd::ForceFolders(path);
         plat::RegistryStore::WriteString("\\SOFTWARE\\Quillmark\\1", "Path", path);
     }
-    DataFolder = plat::IncludeSlash(path);
-    ConfigFolder = plat::IncludeSlash(plat::DataPath("system"));
-    plat::ForceFolders(plat::ConfigPath("Config"));
+    DataFolder = fnd::IncludeSlash(path);
+    ConfigFolder = fnd::IncludeSlash(fnd::DataPath("system"));
+    fnd::ForceFolders(fnd::ConfigPath("Config"));
     SetWellKnownNames();
-    plat::ForceFolders(SynthConfigFolder);
+    fnd::ForceFolders(SynthConfigFolder);
 }
 
 void CreateFolderTree()
 {
     if (DataFolder.empty()) return;
-    plat::ForceFolders(DataFolder);
+    fnd::ForceFolders(DataFolder);
     for (const char* sub : kFolderTree)
-        plat::ForceFolders(plat::DataPath(sub));
+        fnd::ForceFolders(fnd::DataPath(sub));
     SetWellKnownNames();
 }
 
 std::string GetSpecialFolder(int32_t id)
 {
     switch (id) {
-    case plat::CSIDL_DESKTOP:
+    case fnd::CSIDL_DESKTOP:
         return plat::HomeFolder() + "/Desktop";
-    case plat::CSIDL_PROGRAMS:
+    case fnd::CSIDL_PROGRAMS:
         return plat::XdgDataHome() + "/applications";
-    case plat::CSIDL_PERSONAL:
+    case fnd::CSIDL_PERSONAL:
         return plat::HomeFolder();
-    case plat::CSIDL_APPDATA:
+    case fnd::CSIDL_APPDATA:
         return plat::XdgConfigHome();
-    case plat::CSIDL_LOCAL_APPDATA:
+    case fnd::CSIDL_LOCAL_APPDATA:
         return plat::XdgDataHome();
     default:
         return {};
     }
 }
 
-std::string GetProgramsFolder() { return GetSpecialFolder(plat::CSIDL_PROGRAMS); }
+std::string GetProgramsFolder() { return GetSpecialFolder(fnd::CSIDL_PROGRAMS); }
 
 bool FindDataFile(const std::string& fileName, std::string& path)
 {

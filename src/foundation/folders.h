@@ -39,7 +39,7 @@ bool FindDataFile(const std::string& fileName, std::string& path);
 // Unit finalisation: frees the global search paths and clears every folder name.
 void FinalizeDataFolder();
 
-namespace plat {
+namespace fnd {
 
 // DataFolder / ConfigFolder followed by a relative path whose existing parts are found in
 // any case (stored trees mix "Config" and "CONFIG"); missing parts keep the given spelling.
@@ -52,4 +52,4 @@ inline constexpr int32_t CSIDL_PERSONAL = 0x0005;
 inline constexpr int32_t CSIDL_APPDATA = 0x001A;
 inline constexpr int32_t CSIDL_LOCAL_APPDATA = 0x001C;
 
-} // namespace plat
+} // namespace fnd

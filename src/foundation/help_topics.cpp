@@ -480,7 +480,7 @@ bool OpenInDesktop(const std::string& target)
     return plat::FileExists(file) && plat::OpenWithDesktop(file);
 }
 
-plat::HelpViewer gViewer = OpenInDesktop;
+fnd::HelpViewer gViewer = OpenInDesktop;
 
 void ShowHelpTarget(const std::string& target)
 {
@@ -499,7 +499,7 @@ void RegisterHelpTopics()
 
 void FreeHelpTopics() { HelpTopics.clear(); }
 
-void SetHelpFile() { HelpFile = plat::DataPath("help/Tolvane.chm"); }
+void SetHelpFile() { HelpFile = fnd::DataPath("help/Tolvane.chm"); }
 
 bool ApplicationHelpCommand(uint16_t command, intptr_t data)
 {
@@ -548,7 +548,7 @@ void ReleaseHelpComponent()
 
 THComp* HelpComponent() { return gComponent.get(); }
 
-namespace plat {
+namespace fnd {
 
 HelpViewer SetHelpViewer(HelpViewer viewer)
 {
@@ -557,4 +557,4 @@ HelpViewer SetHelpViewer(HelpViewer viewer)
     return old;
 }
 
-} // namespace plat
+} // namespace fnd

@@ -47,11 +47,11 @@ void AcquireHelpComponent();
 void ReleaseHelpComponent();
 THComp* HelpComponent();
 
-namespace plat {
+namespace fnd {
 
 // Opens a help target: the help file alone (its contents) or "file::/html/Topic.htm".
 // The default hands the help file to the desktop when it exists. Returns the old viewer.
 using HelpViewer = std::function<bool(const std::string& target)>;
 HelpViewer SetHelpViewer(HelpViewer viewer);
 
-} // namespace plat
+} // namespace fnd

@@ -194,8 +194,8 @@ bool ParseBracketLine(const std::string& line, const std::string& kind, Bracket&
     if (close == std::string::npos) return false;
     const std::string inside = line.substr(kind.size() + 1, close - kind.size() - 1);
     const size_t comma = inside.find(',');
-    out.bank = plat::TrimBlanks(inside.substr(0, comma));
-    out.patch = comma == std::string::npos ? std::string() : plat::TrimBlanks(inside.substr(comma + 1));
+    out.bank = fnd::TrimBlanks(inside.substr(0, comma));
+    out.patch = comma == std::string::npos ? std::string() : fnd::TrimBlanks(inside.substr(comma + 1));
     const size_t eq = line.find('=', close);
     out.list = eq == std::string::npos ? std::string() : line.substr(eq + 1);
     return true;
@@ -242,7 +242,7 @@ bool TInstrFile::LoadFromFile(const std::string& fileName)
 {
     if (!plat::FileExists(fileName) && !CreateDefaultFile(fileName)) return false;
     std::string text;
-    if (!plat::ReadWholeFile(fileName, text)) return false;
+    if (!fnd::ReadWholeFile(fileName, text)) return false;
     lines_.clear();
     eol_ = text.find("\r\n") != std::string::npos ? "\r\n" : (text.find('\n') != std::string::npos ? "\n" : "\r\n");
     finalEol_ = text.empty() || text.back() == '\n' || text.back() == '\r';
@@ -329,7 +329,7 @@ bool TInstrFile::SectionHasEntry(const std::string& section, const std::string& 
     const int32_t start = LocateSection(section);
     const int32_t end = SectionEnd(start);
     for (int32_t i = start + 1; i < end; ++i)
-        if (IsHeaderLine(lines_[size_t(i)]) && plat::EqualNoCase(HeaderName(lines_[size_t(i)]), name)) return true;
+        if (IsHeaderLine(lines_[size_t(i)]) && fnd::EqualNoCase(HeaderName(lines_[size_t(i)]), name)) return true;
     return false;
 }
 
@@ -345,7 +345,7 @@ TInstrFile::Range TInstrFile::ListRange(const std::string& section, const std::s
     r.first = r.end = r.header + 1;
     while (r.end < int32_t(lines_.size())) {
         const std::string& l = lines_[size_t(r.end)];
-        if (plat::TrimBlanks(l).empty() || IsHeaderLine(l) || IsSectionLine(l)) break;
+        if (fnd::TrimBlanks(l).empty() || IsHeaderLine(l) || IsSectionLine(l)) break;
         ++r.end;
     }
     return r;
@@ -448,7 +448,7 @@ int32_t TInstrFile::GetBankSelMethod(const std::string& instrument) const
 {
     std::string v;
     GetInstrumentKeyValue(instrument, "BankSelMethod", v);
-    return SafeStrToInt(plat::TrimBlanks(v));
+    return SafeStrToInt(fnd::TrimBlanks(v));
 }
 
 void TInstrFile::GetBankPatchList(const std::string& instrument, const std::string& bank, std::string& list) const

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace plat {
+namespace fnd {
 
 int32_t PointerArray::IndexOf(const void* item) const
 {
@@ -62,7 +62,7 @@ void PointerArray::SetCountRaw(int32_t newCount)
     count_ = newCount;
 }
 
-} // namespace plat
+} // namespace fnd
 
 // ---- TFastList ----
 

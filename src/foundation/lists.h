@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace plat {
+namespace fnd {
 
 // Item storage and the growth rule shared by every list: from empty, capacities run
 // 4, 8, 12, 28, 44, 60, 76, 95, 118, 147...
@@ -43,7 +43,7 @@ private:
     int32_t capacity_ = 0;
 };
 
-} // namespace plat
+} // namespace fnd
 
 // The plain list: a growable pointer array with virtual grow, notify and clear.
 class TFastList {
@@ -70,11 +70,11 @@ public:
     int32_t Capacity() const { return a_.Capacity(); }
 
     virtual void Clear();
-    virtual void Grow() { SetCapacity(Capacity() + plat::PointerArray::GrowStep(Capacity())); }
+    virtual void Grow() { SetCapacity(Capacity() + fnd::PointerArray::GrowStep(Capacity())); }
     virtual void Notify(void* item, int32_t action) {}
 
 private:
-    plat::PointerArray a_;
+    fnd::PointerArray a_;
 };
 
 // Root of the control registry's objects: a hook run after construction.
@@ -119,7 +119,7 @@ public:
     }
 
 private:
-    plat::PointerArray a_;
+    fnd::PointerArray a_;
 };
 
 } // namespace hui
@@ -159,11 +159,11 @@ public:
     int32_t Capacity() const { return a_.Capacity(); }
 
     virtual void Clear();
-    virtual void Grow() { SetCapacity(Capacity() + plat::PointerArray::GrowStep(Capacity())); }
+    virtual void Grow() { SetCapacity(Capacity() + fnd::PointerArray::GrowStep(Capacity())); }
     virtual void Notify(void* item, TListNotification action) {}
 
 private:
-    plat::PointerArray a_;
+    fnd::PointerArray a_;
 };
 
 class TCustomQVList : public TList {

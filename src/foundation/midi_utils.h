@@ -20,10 +20,10 @@ inline constexpr int32_t kChannelParamCount = 30;
 // pressure, pitch bend, pitch-bend range, fine tune and coarse tune.
 struct PluginStateRecord {
     float KeyPressure[128] = {};
-    float Raw[kControllerNameCount] = {};               // values 0..1
+    float Raw[kControllerNameCount] = {};              // values 0..1
     uint8_t ConversionKind[kControllerNameCount] = {}; // curve of each controller
-    float Converted[kControllerNameCount] = {};         // values after the curve
-    float Extra[12] = {};                                // pitch values of the instrument layers
+    float Converted[kControllerNameCount] = {};        // values after the curve
+    float Extra[12] = {};                              // pitch values of the instrument layers
 };
 
 using TChannelParamsRecord = std::array<float, kChannelParamCount>;
@@ -33,6 +33,7 @@ struct THostTransport {
     double Position = 0.0; // quarter notes
     float TickRate = 0.0f; // ticks per unit of elapsed time
     bool Valid = false;
+    float MsPerTick = 0.0f; // milliseconds per tick (60000 / tempo / 120)
 };
 
 struct SeqClock {

@@ -31,12 +31,12 @@ constexpr KindInfo kKinds[TPaths::kKindCount] = {
 };
 
 std::unique_ptr<TPaths> gPaths;
-plat::FolderWithMaskChooser gFolderChooser;
+fnd::FolderWithMaskChooser gFolderChooser;
 
 // Folders that differ only in case are two folders here.
 bool ContainsFolder(const std::vector<std::string>& list, const std::string& folder)
 {
-    return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return plat::SameFolder(s, folder); });
+    return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return fnd::SameFolder(s, folder); });
 }
 
 bool ChooseFolderWithMask(std::string& folder, const std::string& mask)
@@ -56,7 +56,7 @@ void TPaths::Clear()
 std::string TPaths::PathFileName(int32_t kind)
 {
     if (kind < 0 || kind >= kKindCount) return {};
-    return plat::ConfigPath(std::string("Config/") + kKinds[kind].file);
+    return fnd::ConfigPath(std::string("Config/") + kKinds[kind].file);
 }
 
 void TPaths::LoadPaths()
@@ -65,7 +65,7 @@ void TPaths::LoadPaths()
     for (int32_t k = 0; k < kKindCount; ++k) {
         const std::string file = PathFileName(k);
         std::string text;
-        if (!plat::FileExists(file) || !plat::ReadWholeFile(file, text)) continue;
+        if (!plat::FileExists(file) || !fnd::ReadWholeFile(file, text)) continue;
         size_t pos = 0;
         while (pos < text.size()) {
             size_t end = text.find('\n', pos);
@@ -81,7 +81,7 @@ void TPaths::LoadPaths()
 
 bool TPaths::SavePaths() const
 {
-    plat::ForceFolders(plat::ConfigPath("Config"));
+    fnd::ForceFolders(fnd::ConfigPath("Config"));
     bool ok = true;
     for (int32_t k = 0; k < kKindCount; ++k) {
         std::string text;
@@ -146,12 +146,12 @@ void TPaths::Assign(const TPaths& other)
 
 bool TPaths::FindInPaths(int32_t kind, std::string& path) const
 {
-    const std::string name = plat::ExtractFileName(path);
+    const std::string name = fnd::ExtractFileName(path);
     std::vector<std::string> candidates;
     if (const auto* list = GetList(kind))
         for (const std::string& folder : *list)
-            candidates.push_back(plat::IncludeSlash(folder) + name);
-    candidates.push_back(plat::IncludeSlash(ProgramFolder) + name);
+            candidates.push_back(fnd::IncludeSlash(folder) + name);
+    candidates.push_back(fnd::IncludeSlash(ProgramFolder) + name);
     for (const std::string& c : candidates) {
         if (!plat::FileExists(c)) continue;
         if (ConfirmYesNo("Found file \"" + c + "\" ,  would you like to use it ?")) {
@@ -172,7 +172,7 @@ void FreeGlobalPaths() { gPaths.reset(); }
 
 TPaths* GlobalPaths() { return gPaths.get(); }
 
-namespace plat {
+namespace fnd {
 
 FolderWithMaskChooser SetFolderWithMaskChooser(FolderWithMaskChooser chooser)
 {
@@ -199,12 +199,12 @@ void AddDesignFolders(TPaths& paths)
     for (const Group& g : groups) {
         std::vector<std::string> folders{DataPath(g.base)};
         for (const char* s : g.subs)
-            folders.push_back(FindPathNoCase(folders[0] + "/" + s));
+            folders.push_back(plat::FindPathNoCase(folders[0] + "/" + s));
         auto* list = paths.GetList(g.kind);
         for (const std::string& f : folders)
-            if (FolderExists(f) && !ContainsFolder(*list, f)) list->push_back(f);
+            if (plat::FolderExists(f) && !ContainsFolder(*list, f)) list->push_back(f);
     }
     paths.SavePaths();
 }
 
-} // namespace plat
+} // namespace fnd

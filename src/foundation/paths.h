@@ -45,7 +45,7 @@ void FreeGlobalPaths();
 // The process-wide instance; nullptr before CreateGlobalPaths.
 TPaths* GlobalPaths();
 
-namespace plat {
+namespace fnd {
 
 // Picks a folder showing the files of a mask (the select-directory window of the GUI).
 // Without one installed the user-interface service's folder chooser serves.
@@ -56,4 +56,4 @@ FolderWithMaskChooser SetFolderWithMaskChooser(FolderWithMaskChooser chooser);
 // listed yet to their lists, then saves the lists.
 void AddDesignFolders(TPaths& paths);
 
-} // namespace plat
+} // namespace fnd

@@ -14,7 +14,7 @@ std::string KeyOf(int port, int channel) { return std::to_string(port) + "/" + s
 
 } // namespace
 
-TPortMapFile::TPortMapFile() : fileName_(plat::ConfigPath("Config/envPortMap.env")) {}
+TPortMapFile::TPortMapFile() : fileName_(fnd::ConfigPath("Config/envPortMap.env")) {}
 
 void TPortMapFile::LoadFrom(const std::string& fileName)
 {

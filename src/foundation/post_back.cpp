@@ -91,7 +91,7 @@ void ClearPostBacks()
 void InitPostBack()
 {
     // Start-up reseeds the process's random generator from the clock here.
-    plat::Randomize();
+    fnd::Randomize();
     std::lock_guard lock(PostBackSection);
     if (!PostBackQueue) PostBackQueue = std::make_unique<TFastList>();
     PostBackClosing = false;

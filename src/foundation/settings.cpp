@@ -68,7 +68,7 @@ bool IniFileWriteInt(const std::string& fileName, const std::string& section, co
     return Written(plat::IniFile(fileName).WriteInteger(section, key, value), section, key);
 }
 
-namespace plat {
+namespace fnd {
 
 using S = MirelSettings;
 
@@ -165,7 +165,7 @@ namespace {
 // One field from the file, its current value being the default. Integers keep the low
 // bits of their field; floats are kept as text and a non-number keeps the default.
 struct ReadField {
-    const IniFile& ini;
+    const plat::IniFile& ini;
     const SettingKey& k;
     MirelSettings& s;
 
@@ -173,7 +173,8 @@ struct ReadField {
     void operator()(float S::*f) const
     {
         double v;
-        if (IniFile::ParseFloat(ini.ReadString(k.section, k.key, IniFile::FormatFloat(s.*f)), v)) s.*f = float(v);
+        if (plat::IniFile::ParseFloat(ini.ReadString(k.section, k.key, plat::IniFile::FormatFloat(s.*f)), v))
+            s.*f = float(v);
     }
     void operator()(std::string S::*f) const { s.*f = ini.ReadString(k.section, k.key, s.*f).substr(0, kMaxShortText); }
     template <typename T> void operator()(T S::*f) const
@@ -183,7 +184,7 @@ struct ReadField {
 };
 
 struct WriteField {
-    IniFile& ini;
+    plat::IniFile& ini;
     const SettingKey& k;
     const MirelSettings& s;
 
@@ -210,7 +211,7 @@ void LoadSettings(MirelSettings& settings)
 bool SaveSettings(const MirelSettings& settings)
 {
     if (!GlobalConfigFile) return true;
-    IniFile::Batch batch(*GlobalConfigFile);
+    plat::IniFile::Batch batch(*GlobalConfigFile);
     bool ok = true;
     for (const SettingKey& k : kMirelSettingKeys)
         if (k.use != SettingUse::ReadOnly)
@@ -222,7 +223,7 @@ void WriteDefaultPaths(MirelSettings& settings, const std::string& dataFolder)
 {
     settings = MirelSettings{};
     if (!GlobalConfigFile) return;
-    IniFile::Batch batch(*GlobalConfigFile);
+    plat::IniFile::Batch batch(*GlobalConfigFile);
     IniWriteStr("PLEASE NOTE", "THESE SETTINGS", "Can be modified by hand , but it is better to delete this file ,");
     IniWriteStr("PLEASE NOTE", "AND RESTART", "the application . This will reset everything to default state .");
     IniWriteStr("PATHS", "PROJECTPATH", dataFolder + "Projects");
@@ -233,4 +234,4 @@ void WriteDefaultPaths(MirelSettings& settings, const std::string& dataFolder)
     IniWriteStr("PATHS", "SAMPLERPATH", dataFolder + "Wavebanks");
 }
 
-} // namespace plat
+} // namespace fnd

@@ -32,7 +32,7 @@ bool IniWriteInt(const std::string& section, const std::string& key, int32_t val
 int32_t IniFileReadInt(const std::string& fileName, const std::string& section, const std::string& key, int32_t def);
 bool IniFileWriteInt(const std::string& fileName, const std::string& section, const std::string& key, int32_t value);
 
-namespace plat {
+namespace fnd {
 
 // The settings the application object holds, each in the width its key has in the file (a
 // larger number read keeps only the low bits of the field). Member initialisers are the
@@ -163,4 +163,4 @@ bool SaveSettings(const MirelSettings& settings);
 // Defaults, then the explanatory note and the six default folder entries.
 void WriteDefaultPaths(MirelSettings& settings, const std::string& dataFolder);
 
-} // namespace plat
+} // namespace fnd

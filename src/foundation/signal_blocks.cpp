@@ -44,17 +44,17 @@ bool LoadNoiseResource(const char* name)
 
 } // namespace
 
-namespace plat {
+namespace fnd {
 
 void InitSignalBlocksFrom(const char* noiseResourceName)
 {
     for (const ConstantBlock& c : kConstantBlocks)
         std::fill(c.block, c.block + kSignalBlockLength, c.value);
     for (float& d : DenormalTable)
-        d = float((plat::Random() - 0.5) * 1e-16);
+        d = float((fnd::Random() - 0.5) * 1e-16);
     if (!LoadNoiseResource(noiseResourceName)) {
         for (int32_t i = 0; i < kSignalBlockLength; ++i) {
-            const float n = float(2.0 * plat::Random() - 1.0);
+            const float n = float(2.0 * fnd::Random() - 1.0);
             NoiseTable[i] = n;
             DenormalTable[i] = std::copysign(float((0.5 * std::fabs(n) + 0.5) * 1e-20), n);
         }
@@ -62,11 +62,11 @@ void InitSignalBlocksFrom(const char* noiseResourceName)
     gSignalBlocksReady = true;
 }
 
-} // namespace plat
+} // namespace fnd
 
 void InitSignalBlocks()
 {
-    if (!gSignalBlocksReady) plat::InitSignalBlocksFrom(plat::kNoiseResourceName);
+    if (!gSignalBlocksReady) fnd::InitSignalBlocksFrom(fnd::kNoiseResourceName);
 }
 
 void FreeSignalBlocks()

@@ -27,8 +27,8 @@ extern float DenormalTable[kSignalBlockLength];
 void InitSignalBlocks();
 void FreeSignalBlocks();
 
-namespace plat {
+namespace fnd {
 // The noise resource's name; tests fill the blocks as if it were missing.
 inline constexpr const char* kNoiseResourceName = "XWAVE_NOISE";
 void InitSignalBlocksFrom(const char* noiseResourceName);
-} // namespace plat
+} // namespace fnd

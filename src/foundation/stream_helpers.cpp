@@ -160,7 +160,7 @@ void ReadShortStr(TStream& s, std::string& text) { text = ReadShortStr(s); }
 
 void WriteTrimmedStr16(TStream& s, const std::string& text)
 {
-    const std::string t = plat::TrimBlanks(text);
+    const std::string t = fnd::TrimBlanks(text);
     const size_t n = std::min<size_t>(t.size(), kMaxShortStr);
     WriteInt16(s, int16_t(n + 1));
     WriteByte(s, uint8_t(n));
@@ -217,7 +217,7 @@ void WritePictureBlock(TStream& s, const TPictureFile& picture, const std::strin
 {
     WriteTag(s, kPictureTag);
     WriteTrimmedStr16(s, fileName);
-    if (plat::TrimBlanks(fileName).empty()) return;
+    if (fnd::TrimBlanks(fileName).empty()) return;
     WriteInt32(s, int32_t(picture.Bytes.size()));
     s.WriteBuffer(picture.Bytes.data(), int64_t(picture.Bytes.size()));
 }
@@ -225,7 +225,7 @@ void WritePictureBlock(TStream& s, const TPictureFile& picture, const std::strin
 bool ReadPictureBlock(TStream& s, TPictureFile& picture, std::string& fileName)
 {
     if (!ReadTagIf(s, kPictureTag)) return false;
-    const std::string name = plat::TrimBlanks(ReadStr16(s));
+    const std::string name = fnd::TrimBlanks(ReadStr16(s));
     if (name.empty()) return true;
     fileName = name;
     const int32_t size = ReadInt32(s);

@@ -36,7 +36,7 @@ std::string ReadProgramFolder()
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return {};
-    return plat::ExtractFilePath(std::string(buf, size_t(n)));
+    return fnd::ExtractFilePath(std::string(buf, size_t(n)));
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -202,7 +202,7 @@ void LineHitPolygon(TPoint a, TPoint b, TPoint (&points)[5])
     points[4] = points[0];
 }
 
-namespace plat {
+namespace fnd {
 
 double Random() { return double(NextRandom() >> 11) * 0x1p-53; }
 
@@ -216,4 +216,4 @@ void Randomize()
 
 void RandSeed(uint64_t seed) { gRandomState.store(seed, std::memory_order_relaxed); }
 
-} // namespace plat
+} // namespace fnd

@@ -60,7 +60,7 @@ void LineHitPolygon(TPoint a, TPoint b, TPoint (&points)[5]);
 
 // ---- the process-wide random generator ----
 
-namespace plat {
+namespace fnd {
 
 // Lock-free and shared by every thread, so audio threads may draw too.
 double Random();                  // 0 <= r < 1
@@ -68,4 +68,4 @@ int32_t RandomInt(int32_t range); // 0 <= r < range; 0 when range <= 0
 void Randomize();                 // re-seed from the clock
 void RandSeed(uint64_t seed);     // fixed sequence, for tests
 
-} // namespace plat
+} // namespace fnd

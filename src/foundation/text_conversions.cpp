@@ -41,7 +41,7 @@ int32_t SafeStrToInt(const std::string& text)
 
 float SafeStrToFloat(const std::string& text)
 {
-    const std::string t = plat::TrimBlanks(text);
+    const std::string t = fnd::TrimBlanks(text);
     if (t.empty()) return 0.0f;
     size_t i = t[0] == '+' ? 1 : 0;
     double value = 0;
@@ -89,7 +89,7 @@ int32_t LeadingInt(const std::string& text, const std::string& separator)
     const size_t sep = separator.empty() ? std::string::npos : text.find(separator);
     if (sep != std::string::npos) {
         // Bank texts are "5 - Strings": the blank before the separator is not part of the number.
-        part = plat::TrimBlanks(text.substr(0, sep));
+        part = fnd::TrimBlanks(text.substr(0, sep));
     } else {
         const auto it = std::find_if(text.begin(), text.end(), [](char c) { return !IsDigitChar(c); });
         // A first non-digit keeps the whole text, so a leading minus still converts.

@@ -663,7 +663,7 @@ bool ConvertWaveFile(const std::string& srcFile, const std::string& dstFile, int
     ConvertJob job;
     std::string current = srcFile;
     // Intermediate files go next to the destination.
-    std::string folder = plat::ExtractFilePath(dstFile);
+    std::string folder = fnd::ExtractFilePath(dstFile);
     if (folder.empty()) folder = "./";
     const int64_t dataOffset = noHeader ? 0 : int64_t(kWaveHeaderBytes);
     try {

@@ -12,7 +12,7 @@
 #include "plugins/dsp_plugin_x.h"
 
 namespace fs = std::filesystem;
-using plat::TrimBlanks;
+using fnd::TrimBlanks;
 
 namespace {
 constexpr const char* kOptionsSection = "INTERNALPLUGS";

@@ -8,9 +8,9 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 
-using plat::DataPath;
-using plat::IncludeSlash;
-using plat::TrimBlanks;
+using fnd::DataPath;
+using fnd::IncludeSlash;
+using fnd::TrimBlanks;
 
 namespace cards {
 std::atomic<int32_t> GlobalResetCCMode{0};

@@ -12,8 +12,8 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 
-using plat::IncludeSlash;
-using plat::TrimBlanks;
+using fnd::IncludeSlash;
+using fnd::TrimBlanks;
 
 namespace cards {
 std::atomic<int32_t> GlobalModResolution{1};

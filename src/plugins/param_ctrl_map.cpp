@@ -10,11 +10,10 @@
 #include "platform/user_interface.h"
 #include "plugins/dsp_base_plugin.h"
 
-using plat::ExtractFilePath;
-using plat::TrimBlanks;
+using fnd::ExtractFilePath;
+using fnd::TrimBlanks;
 
 namespace cards {
-ControllerNameFunc ControllerNameSource = nullptr;
 
 float CtrlCurve(uint8_t Curve, float x)
 {
@@ -535,8 +534,7 @@ std::string TParamCtrlMap::DescribeTarget(const TCCMapping& Entry) const
             }
             break;
         case cards::kTargetController:
-            if (cards::ControllerNameSource && c.Target >= 0 && c.Target < cards::kControllerCount)
-                text = cards::ControllerNameSource(c.Target);
+            ControllerName(c.Target, text);
             if (text.empty()) text = "CC " + std::to_string(c.Target);
             break;
         case cards::kTargetAlias:

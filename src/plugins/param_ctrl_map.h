@@ -143,9 +143,3 @@ private:
     void ParseBody(TStream& Stream, int16_t Version);
 };
 
-namespace cards {
-// The names of the 134 internal controllers come from the foundation's table once it has
-// one; until then a describer falls back to "CC n".
-using ControllerNameFunc = std::string (*)(int32_t Controller);
-extern ControllerNameFunc ControllerNameSource;
-} // namespace cards

@@ -1,25 +1,18 @@
 #include "plugins/param_display.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <span>
 #include <string_view>
 
+#include "dsp/fm_algorithm_names.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "foundation/music_theory.h"
 
 namespace cards {
-NameOfFunc ChordNameSource = nullptr;
-NameOfFunc FMAlgorithmNameSource = nullptr;
-NameOfFunc ArpPatternNameSource = nullptr;
-
-std::string KeySignatureName(int32_t n)
-{
-    static constexpr std::array<std::string_view, 15> kKeys{"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
-                                                            "G",  "D",  "A",  "E",  "B",  "F#", "C#"};
-    return n < -7 || n > 7 ? std::string() : std::string(kKeys[size_t(n + 7)]);
-}
 
 std::string FixedText(double Value, int Decimals)
 {
@@ -142,7 +135,6 @@ std::string_view DspListName(int16_t kind, int32_t n)
     }
 }
 
-std::string FromSource(cards::NameOfFunc source, int32_t n) { return source ? source(n) : std::string(); }
 
 double Shape(int16_t kind, double r)
 {
@@ -244,7 +236,7 @@ bool Format(int16_t kind, std::string& t, float value, float min, float max)
         t = cards::FixedText(v, 2);
         return true;
     case 44:
-        t = cards::KeySignatureName(n);
+        KeySignatureName(n, t);
         return true;
     case 45:
         t = cards::FixedText(v, 2) + " Hz";
@@ -262,7 +254,7 @@ bool Format(int16_t kind, std::string& t, float value, float min, float max)
         t = n == 0 ? "Frq" : n == 1 ? "Pitch" : "???";
         return true;
     case 52:
-        t = FromSource(cards::FMAlgorithmNameSource, n);
+        t = FMAlgorithmName(int16_t(std::clamp(n, -32768, 32767)));
         return true;
     case 53:
         t = cards::FixedText(std::fabs(v) * 100 / hi * (v > 0 ? 1 : -1), 2) + "%";
@@ -299,13 +291,16 @@ bool Format(int16_t kind, std::string& t, float value, float min, float max)
         t = cards::FixedText(LevelToLin(value * 0.001f), 3);
         return true;
     case 76:
-        t = FromSource(cards::ChordNameSource, n);
+        t = n >= 0 && size_t(n) < ChordTable().size() ? ChordTable()[size_t(n)].Name : std::string();
         return true;
     case 77:
-        t = FromSource(cards::ArpPatternNameSource, n);
+        ArpPatternName(n, t);
         return true;
     case 78:
-        t = n < -7 ? "Default" : cards::KeySignatureName(n);
+        if (n < -7)
+            t = "Default";
+        else
+            KeySignatureName(n, t);
         return true;
     case 83:
         t = cards::FixedText(v * 0.001, 3);

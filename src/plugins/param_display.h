@@ -8,13 +8,6 @@
 
 namespace cards {
 inline constexpr size_t kValueTextLength = 20;
-// Lists that other units own once they exist; until then their kinds show an empty text.
-using NameOfFunc = std::string (*)(int32_t Index);
-extern NameOfFunc ChordNameSource;
-extern NameOfFunc FMAlgorithmNameSource;
-extern NameOfFunc ArpPatternNameSource;
-// The major key with n sharps (n > 0) or flats (n < 0); empty beyond seven.
-std::string KeySignatureName(int32_t n);
 // Fixed-point text with '.', whatever the locale: the card runs inside foreign hosts.
 std::string FixedText(double Value, int Decimals);
 } // namespace cards

@@ -5,7 +5,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 
-using plat::TrimBlanks;
+using fnd::TrimBlanks;
 
 namespace {
 constexpr char kMagic[] = "ZQRVSCPR";

@@ -13,11 +13,11 @@
 #include "plugins/dsp_base_plugin.h"
 #include "plugins/pch_file.h"
 
-using plat::EqualNoCase;
-using plat::ExtractFilePath;
-using plat::LowerCase;
-using plat::ReadWholeFile;
-using plat::TrimBlanks;
+using fnd::EqualNoCase;
+using fnd::ExtractFilePath;
+using fnd::LowerCase;
+using fnd::ReadWholeFile;
+using fnd::TrimBlanks;
 
 namespace {
 constexpr char kSettingsTag[] = "FxPlUgIn";

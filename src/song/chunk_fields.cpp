@@ -5,7 +5,7 @@
 
 std::string song::StoredName(const std::string& text)
 {
-    std::string name = plat::TrimBlanks(text);
+    std::string name = fnd::TrimBlanks(text);
     if (name.size() > kMaxShortName) name.resize(kMaxShortName);
     return name;
 }

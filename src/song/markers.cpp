@@ -46,7 +46,7 @@ int64_t TMarkers::SaveToStream(TStream& s, int32_t from, int32_t to)
     for (int32_t i = 0; i < Count(); ++i) {
         const TMarkerRecord* m = Marker(i);
         if (!m || (!all && (m->Time < from || m->Time > to))) continue;
-        WriteLongStr(s, plat::TrimBlanks(m->Name));
+        WriteLongStr(s, fnd::TrimBlanks(m->Name));
         WriteInt32(s, m->Time);
         ++written;
     }

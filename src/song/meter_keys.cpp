@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "foundation/music_theory.h"
 #include "foundation/stream_helpers.h"
 #include "song/chunk_fields.h"
 #include "song/sequencer_link.h"
@@ -29,15 +30,6 @@ void FillBarInfo(const TMeterKeyEntry& e, int32_t bar, int32_t barStart, TBarInf
 }
 
 } // namespace
-
-std::string song::KeyName(int32_t sharps)
-{
-    static constexpr std::array<const char*, 15> names = {"C-Flat", "G-Flat", "D-Flat", "A-Flat",  "E-Flat",
-                                                          "B-Flat", "F",      "C",      "G",       "D",
-                                                          "A",      "E",      "B",      "F-Sharp", "C-Sharp"};
-    if (sharps < -7 || sharps > 7) return "Unknown";
-    return names[size_t(sharps + 7)];
-}
 
 void FreeMeterKey(TMeterKeyEntry*& entry)
 {
@@ -179,7 +171,9 @@ std::string TMeterKeys::MeterKeyText(int32_t bar)
             e = GetMeterKey(i);
             break;
         }
-    return std::to_string(e->Numerator) + "/" + std::to_string(e->Denominator) + " - " + song::KeyName(e->Key);
+    std::string key;
+    KeySignatureName(e->Key, key);
+    return std::to_string(e->Numerator) + "/" + std::to_string(e->Denominator) + " - " + key;
 }
 
 void TMeterKeys::DeleteBarsInRange(int32_t fromTick, int32_t toTick)

@@ -67,8 +67,3 @@ public:
 };
 
 void FreeMeterKey(TMeterKeyEntry*& entry);
-
-namespace song {
-// Name of the major key with that many sharps (negative: flats).
-std::string KeyName(int32_t sharps);
-} // namespace song

@@ -115,7 +115,7 @@ int64_t TMetronome::ReadChunk(TStream& s)
 bool TMetronome::LoadFromFile(const std::string& fileName)
 {
     std::string bytes;
-    if (!plat::FileExists(fileName) || !plat::ReadWholeFile(fileName, bytes)) return false;
+    if (!plat::FileExists(fileName) || !fnd::ReadWholeFile(fileName, bytes)) return false;
     TMemoryStream memory;
     memory.WriteBuffer(bytes.data(), int64_t(bytes.size()));
     memory.SetPosition(0);
@@ -132,7 +132,7 @@ bool TMetronome::SaveToFile(const std::string& fileName) const
     TMemoryStream memory;
     WriteChunk(memory);
     const std::vector<uint8_t> bytes = memory.Bytes();
-    plat::ForceFolders(plat::ExtractFilePath(fileName));
+    fnd::ForceFolders(fnd::ExtractFilePath(fileName));
     return plat::WriteFileAtomically(fileName,
                                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -39,7 +39,7 @@ template <typename T> void TPattern::SetField(T& field, T value)
 void TPattern::SetName(const std::string& text)
 {
     if (text == Name) return;
-    Name = plat::TrimBlanks(text);
+    Name = fnd::TrimBlanks(text);
     Changed();
 }
 
@@ -143,7 +143,7 @@ int64_t TPattern::LoadFromStream(TStream& s)
         const uint16_t version = ReadUInt16(s);
         const int32_t id = ReadInt32(s);
         if (TakeStoredId == 1) Id = id;
-        Name = plat::TrimBlanks(ReadLongStr(s));
+        Name = fnd::TrimBlanks(ReadLongStr(s));
         OwnColors = ReadByte(s);
         FillColor = ReadUInt32(s);
         EventColor = ReadUInt32(s);

@@ -38,7 +38,7 @@ void song::CardRack::ListCards(std::vector<std::string>& list)
         PluginHandle* entry = Entry(i);
         if (!entry || !*entry) continue;
         const SongCard& card = **entry;
-        std::string name = plat::TrimBlanks(card.DisplayName());
+        std::string name = fnd::TrimBlanks(card.DisplayName());
         if (name.empty()) name = card.LibraryName() + " : unNamed";
         list.push_back(std::to_string(card.RackNumber()) + "-" + name);
     }

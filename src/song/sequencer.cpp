@@ -16,7 +16,9 @@
 #include "platform/log.h"
 #include "platform/path_lookup.h"
 #include "song/chunk_fields.h"
+#include "song/audio_pattern.h"
 #include "song/rack_interface.h"
+#include "song/seq_waves.h"
 #include "song/sequencer_track.h"
 
 namespace {
@@ -32,14 +34,14 @@ constexpr float kDefaultBpm = 120.0f;
 std::string ReadFileBytes(const std::string& fileName)
 {
     std::string bytes;
-    if (!plat::FileExists(fileName) || !plat::ReadWholeFile(fileName, bytes)) return {};
+    if (!plat::FileExists(fileName) || !fnd::ReadWholeFile(fileName, bytes)) return {};
     return bytes;
 }
 
 bool WriteMemory(const std::string& fileName, TMemoryStream& memory)
 {
     const std::vector<uint8_t> bytes = memory.Bytes();
-    plat::ForceFolders(plat::ExtractFilePath(fileName));
+    fnd::ForceFolders(fnd::ExtractFilePath(fileName));
     return plat::WriteFileAtomically(fileName,
                                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
@@ -91,8 +93,9 @@ void song::SongRoot::SoloChanged()
 TSequencer::TSequencer(TCustomSynthMaster* rack)
     : FRack(rack), FMetronome(this), FMeterKeys(this), FTempoList(this),
       FTracks(std::make_unique<TSequencerTracks>(this)), FRoot(std::make_unique<song::SongRoot>(FTracks.get(), this)),
-      FMarkers(this), FSysXBanks(this), FControls(this)
+      FMarkers(this), FSysXBanks(this), FControls(this), FSeqWaves(std::make_unique<TSeqWaves>(this))
 {
+    song::InstallAudioPatterns();
     FGlobalBankSelect = IniReadInt("MIDI", "GBANKSELECTMETHOD", 0);
     InitProjectSettings(ProjectSettings);
     song::SetTrackFactory(&song::MakeSequencerTrack);
@@ -113,6 +116,7 @@ TSequencer::~TSequencer()
     Recording = false;
     Stopped = true;
     Log("SEQ DESTROY 1");
+    FSeqWaves->PurgeGarbage(true, true);
     ClearSongData();
     Log("SEQ DESTROY 2");
     FMeterKeys.OnChange = nullptr;
@@ -120,6 +124,7 @@ TSequencer::~TSequencer()
     FTracks->OnTracksChange = nullptr;
     FRoot.reset();
     FTracks.reset();
+    FSeqWaves.reset();
     Log("SEQ DESTROY 5");
     // Views still attached get nothing more from this song.
     for (int32_t i = 0; i < FControls.Count(); ++i)
@@ -190,6 +195,7 @@ void TSequencer::ClearSongData()
     }
     Log("CLEARSONGDATA 3");
     FTracks->Clear();
+    FSeqWaves->Clear();
     FSysXBanks.Clear();
     for (std::string& text : SongInfo.Strings)
         text.clear();
@@ -276,9 +282,9 @@ bool TSequencer::MetronomeActive() const
 
 // ---- settings files ----
 
-std::string TSequencer::ProjectSettingsFile() { return plat::ConfigPath("Config/envProjSettings.env"); }
-std::string TSequencer::AuthorFile() { return plat::ConfigPath("Config/envAuthor.env"); }
-std::string TSequencer::MetronomeFile() { return plat::ConfigPath("Config/envXMetronome.env"); }
+std::string TSequencer::ProjectSettingsFile() { return fnd::ConfigPath("Config/envProjSettings.env"); }
+std::string TSequencer::AuthorFile() { return fnd::ConfigPath("Config/envAuthor.env"); }
+std::string TSequencer::MetronomeFile() { return fnd::ConfigPath("Config/envXMetronome.env"); }
 
 void TSequencer::LoadDefaultProjectSettings(TProjectSettings& settings, const std::string& fileName)
 {

@@ -23,6 +23,7 @@
 #include "song/track_tree.h"
 
 class TCustomSynthMaster;
+class TSeqWaves;
 class TSequencerTrack;
 class TTrackClip;
 struct TSoundEngineClient;
@@ -89,6 +90,11 @@ public:
     int32_t CurrentTempo() const override;
     void SetCurrentTempo(int32_t) override {}
     TMeterKeys* MeterKeys() override { return &FMeterKeys; }
+    TTempoList* TempoMap() override { return &FTempoList; }
+    TSeqWaves* AudioPool() override { return FSeqWaves.get(); }
+    song::ClipMaster* Master() override { return FMaster; }
+    // The track master sets itself when it is made and clears itself when it goes.
+    void SetMaster(song::ClipMaster* master) { FMaster = master; }
 
     virtual void NotifyStateChanged();
     virtual void LoadSettings();
@@ -182,9 +188,8 @@ public:
     // a snap chosen by the user.
     std::function<bool(TSequencer*)> OnAskSaveChanges;
     std::function<bool(TSequencer*, int32_t& snap)> OnAskSnap;
-    // Seams of the instrument definitions and the clips.
+    // Seam of the instrument definitions.
     std::function<int32_t(const TSequencerTrack&)> OnInstrumentBankSelect;
-    std::function<bool(const TTrackClip*)> OnClipSelected;
     TSoundEngineClient* EngineClient = nullptr;
 
 private:
@@ -203,6 +208,8 @@ private:
     TMarkers FMarkers;
     TSysXBanks FSysXBanks;
     TSequencerControls FControls;
+    song::ClipMaster* FMaster = nullptr;
+    std::unique_ptr<TSeqWaves> FSeqWaves;
 };
 
 namespace song {

@@ -6,8 +6,12 @@
 #include <cstdint>
 
 class TMeterKeys;
+class TSeqWaves;
+class TTempoList;
 
 namespace song {
+
+class ClipMaster;
 
 inline constexpr int32_t kDefaultTicksPerQuarter = 120;
 inline constexpr int32_t kDefaultTempo = 10000; // 100.00 beats per minute
@@ -22,6 +26,10 @@ public:
     virtual void SetCurrentTempo(int32_t tempo) = 0;
     // The song's meter/key map; may be null.
     virtual TMeterKeys* MeterKeys() = 0;
+    // The song's tempo map, audio pool and track master; null where there is none.
+    virtual TTempoList* TempoMap() { return nullptr; }
+    virtual TSeqWaves* AudioPool() { return nullptr; }
+    virtual ClipMaster* Master() { return nullptr; }
 };
 
 inline int32_t TicksPerQuarterOf(const SequencerLink* s)

@@ -10,7 +10,9 @@
 #include "foundation/global_section.h"
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
+#include "song/clip_master.h"
 #include "song/midi_output.h"
+#include "song/offline_tracks.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
@@ -19,8 +21,6 @@
 using song::TrackMark;
 
 namespace {
-
-song::TrackClipHooks gClipHooks;
 
 constexpr int32_t kBlockV1 = 36;
 constexpr int32_t kBlock = 40;
@@ -54,8 +54,6 @@ int32_t ModeOfChoice(int32_t choice)
 
 } // namespace
 
-void song::SetTrackClipHooks(const TrackClipHooks& hooks) { gClipHooks = hooks; }
-
 TTrackObject* song::MakeSequencerTrack(TSequencerTracks* tracks, SequencerLink* sequencer)
 {
     return new TSequencerTrack(tracks, sequencer);
@@ -75,6 +73,7 @@ float song::AmpFactorOf(int16_t trackAmp)
 TSequencerTrack::TSequencerTrack(TSequencerTracks* tracks, song::SequencerLink* sequencer)
     : TTrackObject(tracks, sequencer), Events(sequencer), Clips(sequencer), PlayingClips(sequencer)
 {
+    Clips.OwnsClips = true;
     Clips.OnChange = [this](TSequencerList*) {
         SetMark(TrackMark::ClipList);
         SetMark(TrackMark::ClipExtents);
@@ -89,17 +88,10 @@ TSequencerTrack::~TSequencerTrack()
     Clips.OnChange = nullptr;
     Events.Clear();
     PlayingClips.Clear();
-    FreeClips();
+    Clips.FreeAll();
 }
 
 TSequencer* TSequencerTrack::Owner() const { return Tracks() ? Tracks()->Owner() : nullptr; }
-
-void TSequencerTrack::FreeClips()
-{
-    for (int32_t i = 0; i < Clips.Count(); ++i)
-        if (TTrackClip* clip = Clips.Clip(i); clip && gClipHooks.Free) gClipHooks.Free(clip);
-    Clips.Clear();
-}
 
 // ---- settings ----
 
@@ -145,8 +137,98 @@ void TSequencerTrack::SetTrackType(TTrackType v)
     InvalidateAll();
 }
 
-// The frozen-track list is not part of the tree; the id is kept as stored.
-void TSequencerTrack::SetOfflineTrackId(int32_t id) { OfflineTrackId = id; }
+namespace {
+
+TOfflineTracks* FrozenTracksOf(const TSequencerTrack& track)
+{
+    song::SequencerLink* link = track.Sequencer();
+    song::ClipMaster* master = link ? link->Master() : nullptr;
+    return master ? master->OfflineTracks() : nullptr;
+}
+
+} // namespace
+
+void TSequencerTrack::SetOfflineTrackId(int32_t id)
+{
+    TOfflineTracks* frozen = FrozenTracksOf(*this);
+    OfflineTrackId = !frozen || frozen->FindById(id) ? id : -1;
+}
+
+void TSequencerTrack::SetOfflineTrack(TOfflineTrack* track) { OfflineTrackId = track ? track->Id : -1; }
+
+TOfflineTrack* TSequencerTrack::OfflineTrack() const
+{
+    TOfflineTracks* frozen = FrozenTracksOf(*this);
+    return frozen && OfflineTrackId >= 0 ? frozen->FindById(OfflineTrackId) : nullptr;
+}
+
+// The order of a folder's children needs the tracks' channels, known here.
+void TTrackList::SortByChannel()
+{
+    song::ListUpdate u(*this);
+    const auto channel = [](void* item) {
+        auto* t = dynamic_cast<TSequencerTrack*>(static_cast<TTrackObject*>(item));
+        return t ? int32_t(t->MIDIChannel) : -1;
+    };
+    std::stable_sort(Items(), Items() + Count(), [&](void* a, void* b) { return channel(a) < channel(b); });
+    Changed();
+}
+
+// ---- clips ----
+
+TTrackClip* TSequencerTrack::AddClip()
+{
+    auto* clip = new TTrackClip(this);
+    Clips.Add(clip);
+    return clip;
+}
+
+TTrackClip* TSequencerTrack::AddClipAt(int32_t position, int32_t audioFileId)
+{
+    auto* clip = new TTrackClip(this);
+    clip->BeginUpdate();
+    if (song::ClipMaster* master = clip->Master()) clip->SetPattern(master->Patterns().AddPattern(audioFileId));
+    clip->SetPosition(position);
+    Clips.AddUnique(clip);
+    clip->EndUpdate();
+    return clip;
+}
+
+void TSequencerTrack::RemoveClip(TTrackClip* clip)
+{
+    if (!clip) return;
+    BeginUpdate();
+    Clips.RemoveItem(clip);
+    delete clip;
+    EndUpdate();
+}
+
+void TSequencerTrack::ResetAtPosition(int32_t position)
+{
+    TrackAllNotesOff();
+    Clips.CollectAt(position, PlayingClips);
+    NextClipIndex = Clips.CountStartedAt(position);
+    for (int32_t i = 0; i < PlayingClips.Count(); ++i)
+        PlayingClips.GetClip(i)->Locate(position);
+}
+
+void TSequencerTrack::SelectAllClips(bool value) { Clips.SetAllSelected(value); }
+
+void TSequencerTrack::SelectClipsInRange(int32_t from, int32_t to, int32_t mode, bool value)
+{
+    Clips.SelectClipsInRange(from, to, mode, value);
+}
+
+TTrackClip* TSequencerTrack::GetClipById(int32_t id) const { return Clips.FindById(id); }
+bool TSequencerTrack::IsClipIdFree(int32_t id) const { return Clips.IsIdFree(id); }
+void TSequencerTrack::ClearClipMarks() { Clips.ClearClipMarks(); }
+
+// Clips keep no drawing cache of their own yet: the view's layout values are all they hold.
+void TSequencerTrack::ReleaseClipCaches()
+{
+    for (int32_t i = 0; i < Clips.Count(); ++i)
+        if (TTrackClip* c = Clips.GetClip(i)) c->ViewCache.fill(-1);
+}
 
 // ---- output and input selection ----
 
@@ -351,24 +433,25 @@ void TSequencerTrack::ProcessChanges()
         ResolveOutput();
     }
     if (HasMark(TrackMark::ClipList)) {
-        HasSelectedClip = 0;
-        if (TSequencer* s = Owner(); s && s->OnClipSelected)
-            for (int32_t i = 0; i < Clips.Count() && !HasSelectedClip; ++i)
-                HasSelectedClip = s->OnClipSelected(Clips.Clip(i)) ? 1 : 0;
+        HasSelectedClip = Clips.AnySelected() ? 1 : 0;
         PassMarkToParent(TrackMark::ClipList);
     }
-    PassMarkToParent(TrackMark::ClipExtents);
+    if (HasMark(TrackMark::ClipExtents)) {
+        Clips.Sort();
+        ContentEnd = Clips.LastEnd();
+        PassMarkToParent(TrackMark::ClipExtents);
+    }
     ClearMark(TrackMark::Mix);
     ClearMark(TrackMark::General);
     for (auto m : {TrackMark::Name, TrackMark::Mute, TrackMark::Enabled, TrackMark::Solo, TrackMark::RecordArm})
         PassMarkToParent(m);
 }
 
-void TSequencerTrack::GetName(std::string& text) const { text = plat::TrimBlanks(Name); }
+void TSequencerTrack::GetName(std::string& text) const { text = fnd::TrimBlanks(Name); }
 
 void TSequencerTrack::ClearTrackObject()
 {
-    if (OwnsChildren) FreeClips();
+    if (OwnsChildren) Clips.FreeAll();
     ContentEnd = 0;
 }
 
@@ -436,7 +519,7 @@ int64_t TSequencerTrack::SaveToStream(TStream& s)
     WriteInt32(s, OfflineTrackId);
     WriteByte(s, BankSelectMethod);
     WriteInt16(s, InputSource);
-    if (gClipHooks.Save) gClipHooks.Save(*this, s);
+    Clips.WriteChunk(s);
     return s.Position() - start;
 }
 
@@ -478,7 +561,7 @@ int64_t TSequencerTrack::LoadFromStream(TStream& s)
             if (version >= 2) SetOfflineTrackId(offline);
             if (version >= 4) BankSelectMethod = ReadByte(s);
             if (version >= 5) InputSource = ReadInt16(s);
-            if (gClipHooks.Load) gClipHooks.Load(*this, s);
+            Clips.ReadChunk(s, this);
         } catch (const EReadError&) {
             damaged = true;
         }

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "song/event_list.h"
+#include "song/track_clip.h"
 #include "song/track_tree.h"
 
+class TOfflineTrack;
 class TSequencer;
 class TSequencerTrack;
 
@@ -19,23 +21,7 @@ class SongCard;
 
 enum TTrackType : uint8_t { ttMidi = 0, ttSynth = 1, ttMixer = 2 };
 
-// The track's clips; the clip objects belong to the clip code.
-class TTrackClipList : public TSequencerList {
-public:
-    using TSequencerList::TSequencerList;
-    TTrackClip* Clip(int32_t index) const { return static_cast<TTrackClip*>(Get(index)); }
-};
-
 namespace song {
-// How the clips of a track are stored and freed; until the clip code installs them a track
-// writes and reads no clip chunks.
-struct TrackClipHooks {
-    int64_t (*Save)(TSequencerTrack& track, TStream& s) = nullptr;
-    int64_t (*Load)(TSequencerTrack& track, TStream& s) = nullptr;
-    void (*Free)(TTrackClip* clip) = nullptr;
-};
-void SetTrackClipHooks(const TrackClipHooks& hooks);
-
 inline constexpr int32_t kMidiPortCount = 16;
 inline constexpr int32_t kTrkSVersion = 6;
 } // namespace song
@@ -53,6 +39,13 @@ public:
     int64_t LoadFromStream(TStream& s) override;
     int64_t SaveToStream(TStream& s) override;
     void AddTrackObject(TTrackObject* object) override;
+    void ResetAtPosition(int32_t position) override;
+    void SelectAllClips(bool value) override;
+    void SelectClipsInRange(int32_t from, int32_t to, int32_t mode, bool value) override;
+    TTrackClip* GetClipById(int32_t id) const override;
+    bool IsClipIdFree(int32_t id) const override;
+    void ClearClipMarks() override;
+    void ReleaseClipCaches() override;
     void SetTrackNumber(int32_t number) override { TrackNumber = int16_t(number); }
     void AssignFrom(const TSequencerTrack& other, bool copyEvents, bool copyNameLists);
 
@@ -76,7 +69,16 @@ public:
     void SetVelAdd(int16_t v);
     void SetDrumTrack(bool v);
     void SetTrackType(TTrackType v);
+    // An id the song's frozen tracks do not have becomes -1; without that list it is kept.
     void SetOfflineTrackId(int32_t id);
+    void SetOfflineTrack(TOfflineTrack* track);
+    // The frozen track named by OfflineTrackId; null when none.
+    TOfflineTrack* OfflineTrack() const;
+
+    // Clips: a new empty clip, one on a new pattern at a position, removal with freeing.
+    TTrackClip* AddClip();
+    TTrackClip* AddClipAt(int32_t position, int32_t audioFileId);
+    void RemoveClip(TTrackClip* clip);
 
     // Output and input selection: 16 MIDI ports, then the rack's cards.
     TTrackType GetOutputNames(std::vector<std::string>& list) const;
@@ -128,8 +130,8 @@ public:
     uint8_t BankSelectMode = 1;
     int16_t TrackNumber = 0;
     int16_t InputSource = 0;
-    TTrackClipList Clips;
-    TTrackClipList PlayingClips;
+    TTrackClips Clips;
+    TTrackClips PlayingClips;
     int32_t NextClipIndex = 0;
     uint8_t EventsChanged = 0;
     uint8_t EditMark = 0;
@@ -137,7 +139,6 @@ public:
 private:
     template <typename T> void SetOutputField(T& field, T value);
     template <typename T> void SetMixField(T& field, T value);
-    void FreeClips();
     int32_t ChannelOf(int32_t audioFileId) const;
 };
 

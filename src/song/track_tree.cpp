@@ -153,7 +153,7 @@ int64_t TTrackObject::SaveToStream(TStream& s)
     const int64_t start = s.Position();
     WriteTag(s, "TrkO");
     WriteUInt16(s, kTrkOVersion);
-    WriteLongStr(s, plat::TrimBlanks(Name));
+    WriteLongStr(s, fnd::TrimBlanks(Name));
     WriteByte(s, Enabled);
     WriteByte(s, Mute);
     WriteByte(s, RecordArm);

@@ -20,6 +20,9 @@ class TTrackList : public TSequencerList {
 public:
     using TSequencerList::TSequencerList;
     TTrackObject* Track(int32_t index) const { return static_cast<TTrackObject*>(Get(index)); }
+    TTrackObject* GetTrackObject(int32_t index) const { return Track(index); }
+    // Folders first, then tracks by MIDI channel; equal ones keep their order.
+    void SortByChannel();
 };
 
 namespace song {

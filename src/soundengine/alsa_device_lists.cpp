@@ -61,7 +61,7 @@ void TAlsaDevices::AddDevices()
 {
     const std::size_t n = FSystemDefault ? 1 : FEntries.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const plat::AlsaPcmEntry* entry = FSystemDefault ? nullptr : &FEntries[i];
+        const engine::AlsaPcmEntry* entry = FSystemDefault ? nullptr : &FEntries[i];
         std::unique_ptr<TAlsaDevice> device;
         if (FInput)
             device = std::make_unique<TAlsaInDevice>(this, entry, int32_t(i));
@@ -87,7 +87,7 @@ void TAlsaDevices::LoadSettings()
     const plat::IniFile& ini = *FIniFile;
     const char* section = Section();
     for (int32_t i = 0; i < Count(); ++i)
-        Device(i)->SetSelected(FSystemDefault || ini.ReadBool(section, plat::DeviceKey(i, "_ACTIVE"), i == 0));
+        Device(i)->SetSelected(FSystemDefault || ini.ReadBool(section, engine::DeviceKey(i, "_ACTIVE"), i == 0));
 
     const int32_t defaultRate = FSystemDefault && FInput ? 22050 : 44100;
     FFormat.wFormatTag = uint16_t(ini.ReadInteger(section, "_FORMAT TAG", WAVE_FORMAT_PCM));
@@ -155,8 +155,8 @@ bool TAlsaDevices::DevicesUnchanged()
     bool same = ini.ReadInteger(section, "DEVICECOUNT", -1) == int32_t(FEntries.size());
     for (std::size_t i = 0; same && i < FEntries.size(); ++i) {
         const int32_t n = int32_t(i);
-        same = ini.ReadString(section, plat::DeviceKey(n, "_NAME"), "") == plat::TrimBlanks(FEntries[i].Description) &&
-               ini.ReadInteger(section, plat::DeviceKey(n, "_DRIVER_VER"), 1) == n;
+        same = ini.ReadString(section, engine::DeviceKey(n, "_NAME"), "") == fnd::TrimBlanks(FEntries[i].Description) &&
+               ini.ReadInteger(section, engine::DeviceKey(n, "_DRIVER_VER"), 1) == n;
     }
     CloseSettingsFile();
     return same;
@@ -168,7 +168,7 @@ TAlsaOutDevices::~TAlsaOutDevices() { CloseAll(); }
 
 void TAlsaOutDevices::Enumerate()
 {
-    if (!plat::ListAlsaPcms(false, FEntries)) {
+    if (!engine::ListAlsaPcms(false, FEntries)) {
         ShowInfoMessage(kNoAlsaText);
         return;
     }
@@ -189,7 +189,7 @@ bool TAlsaOutDevices::IsRateSupported(int32_t Rate)
         break;
     }
     uint32_t lo = 0, hi = 0;
-    if (plat::QueryAlsaRateRange(name, false, lo, hi)) return uint32_t(Rate) >= lo && uint32_t(Rate) <= hi;
+    if (engine::QueryAlsaRateRange(name, false, lo, hi)) return uint32_t(Rate) >= lo && uint32_t(Rate) <= hi;
     return TSPAudioDevices::IsRateSupported(Rate);
 }
 
@@ -214,7 +214,7 @@ void TAlsaOutDevices::CloseAll()
 
 void TAlsaInDevices::Enumerate()
 {
-    if (!plat::ListAlsaPcms(true, FEntries)) {
+    if (!engine::ListAlsaPcms(true, FEntries)) {
         ShowErrorMessage(kNoCaptureText);
         return;
     }

@@ -30,7 +30,7 @@ public:
     bool Exclusive() const { return FExclusive; }
     bool IsInput() const { return FInput; }
     // The system's entries the devices were made from (none for the default list).
-    const std::vector<plat::AlsaPcmEntry>& Entries() const { return FEntries; }
+    const std::vector<engine::AlsaPcmEntry>& Entries() const { return FEntries; }
 
 protected:
     const char* Section() const;
@@ -41,7 +41,7 @@ protected:
     bool FInput;
     bool FSystemDefault;
     bool FExclusive = false;
-    std::vector<plat::AlsaPcmEntry> FEntries;
+    std::vector<engine::AlsaPcmEntry> FEntries;
 };
 
 class TAlsaOutDevices : public TAlsaDevices {

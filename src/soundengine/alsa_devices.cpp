@@ -32,7 +32,7 @@ int32_t RoundUpTo(int32_t Value, int32_t Step) { return (Value + Step - 1) / Ste
 
 } // namespace
 
-namespace plat {
+namespace engine {
 
 void AlsaClock::Start(int32_t Rate)
 {
@@ -47,11 +47,11 @@ int64_t AlsaClock::Due(int64_t& Done, int64_t MaxLag) const
     return due;
 }
 
-} // namespace plat
+} // namespace engine
 
 // ---- common ----
 
-TAlsaDevice::TAlsaDevice(TSPDEvices* List, const plat::AlsaPcmEntry* Entry, int32_t EnumNumber)
+TAlsaDevice::TAlsaDevice(TSPDEvices* List, const engine::AlsaPcmEntry* Entry, int32_t EnumNumber)
     : TAudioDevice(List), FHasEntry(Entry != nullptr), FEnumNumber(EnumNumber)
 {
     if (Entry) FEntry = *Entry;
@@ -125,7 +125,7 @@ void TAlsaOutDevice::Open()
     FWriteIndex = FReadIndex = FPending = 0;
 
     std::string failed;
-    const plat::AlsaPcmSetup setup{uint32_t(rate), uint16_t(FChannels), uint16_t(FBytes * 8), wanted / FChannels};
+    const engine::AlsaPcmSetup setup{uint32_t(rate), uint16_t(FChannels), uint16_t(FBytes * 8), wanted / FChannels};
     if (const int32_t err = FPcm.Open(PcmName(), false, setup, failed); err < 0) {
         ReportOpenFailure(failed, err);
         FRing.clear();
@@ -212,7 +212,8 @@ void TAlsaOutDevice::TimerTick(const TMMTimerTick&)
 void TAlsaOutDevice::RenderBlocks(int64_t Blocks)
 {
     TSPSoundEngine* engine = FOwner->Driver()->Engine();
-    const plat::OutputConversion conversion = engine ? engine->OutputConversionSettings() : plat::OutputConversion{};
+    const engine::OutputConversion conversion =
+        engine ? engine->OutputConversionSettings() : engine::OutputConversion{};
     TWaveFormatEx* fmt = FAudioOwner->GetFormat();
     const int32_t n = FDeviceSamplesPerBlock;
     for (int64_t b = 0; b < Blocks; ++b) {
@@ -227,13 +228,13 @@ void TAlsaOutDevice::RenderBlocks(int64_t Blocks)
         uint8_t* target = &FRing[std::size_t(FWriteIndex * FBytes)];
         switch (FBytes) {
         case 1:
-            plat::ConvertTo8Bit(source, target, n);
+            engine::ConvertTo8Bit(source, target, n);
             break;
         case 4:
-            plat::ConvertTo32Bit(source, reinterpret_cast<int32_t*>(target), n);
+            engine::ConvertTo32Bit(source, reinterpret_cast<int32_t*>(target), n);
             break;
         default:
-            plat::ConvertTo16Bit(source, reinterpret_cast<int16_t*>(target), n, conversion, FNoise);
+            engine::ConvertTo16Bit(source, reinterpret_cast<int16_t*>(target), n, conversion, FNoise);
         }
         // What ran into the spare samples belongs at the ring's start.
         const int32_t over = FWriteIndex + n - FRingSamples;
@@ -292,7 +293,8 @@ void TAlsaInDevice::Open()
 
     const int32_t rate = int32_t(fmt.nSamplesPerSec);
     std::string failed;
-    const plat::AlsaPcmSetup setup{uint32_t(rate), uint16_t(FChannels), uint16_t(FBytes * 8), FRingSamples / FChannels};
+    const engine::AlsaPcmSetup setup{uint32_t(rate), uint16_t(FChannels), uint16_t(FBytes * 8),
+                                     FRingSamples / FChannels};
     int32_t err = FPcm.Open(PcmName(), true, setup, failed);
     if (err >= 0) {
         failed = "snd_pcm_start";

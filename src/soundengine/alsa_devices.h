@@ -9,7 +9,7 @@
 #include "soundengine/output_conversion.h"
 #include "soundengine/sound_driver.h"
 
-namespace plat {
+namespace engine {
 // Frames a PCM that takes or gives data at once is owed by the monotonic clock since Start.
 class AlsaClock {
 public:
@@ -22,12 +22,12 @@ private:
     int64_t FStartNs = 0;
     int32_t FRate = 44100;
 };
-} // namespace plat
+} // namespace engine
 
 // An ALSA PCM as one device of a list. A device without an entry is the system's default.
 class TAlsaDevice : public TAudioDevice {
 public:
-    TAlsaDevice(TSPDEvices* List, const plat::AlsaPcmEntry* Entry, int32_t EnumNumber);
+    TAlsaDevice(TSPDEvices* List, const engine::AlsaPcmEntry* Entry, int32_t EnumNumber);
     ~TAlsaDevice() override;
 
     std::string GetName() override;
@@ -53,13 +53,13 @@ protected:
     // On the device's thread, once: tells the engine and the user that the device is gone.
     virtual void AnnounceLoss() = 0;
 
-    plat::AlsaPcmEntry FEntry;
+    engine::AlsaPcmEntry FEntry;
     bool FHasEntry = false;
     int32_t FEnumNumber = 0;
     bool FExclusive = false; // stored with the list; ALSA shares devices through its plug-ins
-    plat::AlsaPcm FPcm;
+    engine::AlsaPcm FPcm;
     bool FPaced = true;
-    plat::AlsaClock FClock;
+    engine::AlsaClock FClock;
     int32_t FChannels = 2;
     int32_t FBytes = 2;        // per sample
     int32_t FRingSamples = 0;  // R
@@ -106,7 +106,7 @@ private:
     std::vector<float> FMonoBuffer;
     std::vector<uint8_t> FRing;
     std::vector<uint8_t> FSilence;
-    plat::DitherNoise FNoise;
+    engine::DitherNoise FNoise;
     std::atomic<uint64_t> FBlocksRendered{0};
 };
 

@@ -8,14 +8,14 @@ bool (*gShowSetup)(TSPAlsaDriver&) = nullptr;
 
 template <class Driver> std::unique_ptr<TSPAudioDriver> Create(TSPSoundEngine* Engine)
 {
-    return plat::MakeInitialized<Driver>(Engine);
+    return engine::MakeInitialized<Driver>(Engine);
 }
 
-plat::DriverPresence AlsaPresence()
+engine::DriverPresence AlsaPresence()
 {
-    std::vector<plat::AlsaPcmEntry> entries;
-    if (!plat::ListAlsaPcms(false, entries)) return plat::DriverPresence::Missing;
-    return entries.empty() ? plat::DriverPresence::NoDevices : plat::DriverPresence::Ready;
+    std::vector<engine::AlsaPcmEntry> entries;
+    if (!engine::ListAlsaPcms(false, entries)) return engine::DriverPresence::Missing;
+    return entries.empty() ? engine::DriverPresence::NoDevices : engine::DriverPresence::Ready;
 }
 
 // Opens a list when its direction is wanted; answers whether it runs.
@@ -50,14 +50,14 @@ bool SetListLatency(TAlsaDevices* List, int32_t Ms)
 
 } // namespace
 
-namespace plat {
+namespace engine {
 void RegisterAlsaDrivers()
 {
     RegisterAudioDriver(kDriverDefaultSound, {Create<TSPDefaultSoundDriver>, AlsaPresence});
     RegisterAudioDriver(kDriverDeviceList, {Create<TSPAlsaDriver>, AlsaPresence});
 }
 void RegisterAlsaSetup(bool (*Show)(TSPAlsaDriver&)) { gShowSetup = Show; }
-} // namespace plat
+} // namespace engine
 
 TSPAlsaDriver::TSPAlsaDriver(TSPSoundEngine* Engine) : TSPAudioDriver(Engine) {}
 
@@ -80,14 +80,14 @@ void TSPAlsaDriver::FreeDevices()
 
 void TSPAlsaDriver::CreateDeviceLists()
 {
-    FInput = plat::MakeInitialized<TAlsaInDevices>(this);
-    FOutput = plat::MakeInitialized<TAlsaOutDevices>(this);
+    FInput = engine::MakeInitialized<TAlsaInDevices>(this);
+    FOutput = engine::MakeInitialized<TAlsaOutDevices>(this);
 }
 
 void TSPDefaultSoundDriver::CreateDeviceLists()
 {
-    FInput = plat::MakeInitialized<TDefaultInDevices>(this);
-    FOutput = plat::MakeInitialized<TDefaultOutDevices>(this);
+    FInput = engine::MakeInitialized<TDefaultInDevices>(this);
+    FOutput = engine::MakeInitialized<TDefaultOutDevices>(this);
 }
 
 void TSPAlsaDriver::LoadSettings()

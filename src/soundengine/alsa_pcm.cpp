@@ -48,7 +48,7 @@ std::string OneLine(const char* Text)
     return s;
 }
 
-bool ListConfiguredPcms(std::vector<plat::AlsaPcmEntry>& Entries)
+bool ListConfiguredPcms(std::vector<engine::AlsaPcmEntry>& Entries)
 {
     snd_config_t* pcms = nullptr;
     if (snd_config_search(gConfig, "pcm", &pcms) < 0) return true;
@@ -61,7 +61,7 @@ bool ListConfiguredPcms(std::vector<plat::AlsaPcmEntry>& Entries)
     return true;
 }
 
-bool ListHintedPcms(bool Capture, std::vector<plat::AlsaPcmEntry>& Entries)
+bool ListHintedPcms(bool Capture, std::vector<engine::AlsaPcmEntry>& Entries)
 {
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0) return false;
@@ -81,7 +81,7 @@ bool ListHintedPcms(bool Capture, std::vector<plat::AlsaPcmEntry>& Entries)
 
 } // namespace
 
-namespace plat {
+namespace engine {
 
 bool SetAlsaConfiguration(const std::string& Text)
 {
@@ -225,4 +225,4 @@ int32_t AlsaPcm::Recover(int32_t Error)
     return snd_pcm_recover(FPcm, Error, 1);
 }
 
-} // namespace plat
+} // namespace engine

@@ -6,7 +6,7 @@
 
 struct _snd_pcm;
 
-namespace plat {
+namespace engine {
 
 // Replaces the system's ALSA configuration by PCMs defined in a configuration text (tests use
 // "file" and "null" PCMs in a temporary folder); an empty text restores the system's.
@@ -62,4 +62,4 @@ private:
     int64_t FBufferFrames = 0;
 };
 
-} // namespace plat
+} // namespace engine

@@ -6,11 +6,11 @@
 #include "foundation/folders.h"
 #include "foundation/system_utils.h"
 
-namespace plat {
+namespace engine {
 
 std::string SoundEngineSettingsFile()
 {
-    if (!ConfigFolder.empty()) return ConfigPath("CONFIG/SoundEngine.CFG");
+    if (!ConfigFolder.empty()) return fnd::ConfigPath("CONFIG/SoundEngine.CFG");
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     const std::string base = data && *data ? data : std::string(home ? home : ".") + "/.local/share";
@@ -24,4 +24,4 @@ std::string SoundEngineCrashSection()
     return "LASTSESSIONCRASHED" + ShortFileNameNoExt(ec ? std::string("tolvane") : exe.string());
 }
 
-} // namespace plat
+} // namespace engine

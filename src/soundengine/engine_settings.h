@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace plat {
+namespace engine {
 
 // The engine's CONFIG/SoundEngine.CFG in the program's settings folder (ConfigFolder); an
 // existing file is found whatever the case of its name. Before the folder tree is set up,
@@ -11,4 +11,4 @@ std::string SoundEngineSettingsFile();
 // "LASTSESSIONCRASHED" followed by the running program's name.
 std::string SoundEngineCrashSection();
 
-} // namespace plat
+} // namespace engine

@@ -47,7 +47,7 @@ std::string ShortPortName(const std::string& full)
 
 } // namespace
 
-namespace plat {
+namespace engine {
 
 void QuantumRings::Alloc(int32_t BufferSize, int32_t FramesPerMs)
 {
@@ -85,7 +85,7 @@ void RegisterJackAudioDriver()
     RegisterAudioDriver(kDriverJack, kind);
 }
 
-} // namespace plat
+} // namespace engine
 
 // ---- driver ----
 
@@ -106,7 +106,7 @@ TSPASIODriver::~TSPASIODriver()
 void TSPASIODriver::RefreshDriverList()
 {
     FDriverList.clear();
-    if (FHost || plat::JackPresence() == plat::DriverPresence::Ready) FDriverList.push_back(ServerName());
+    if (FHost || engine::JackPresence() == engine::DriverPresence::Ready) FDriverList.push_back(ServerName());
 }
 
 std::string TSPASIODriver::ClientName() const { return FHost ? jack_get_client_name(FHost.get()) : std::string(); }
@@ -127,7 +127,7 @@ void TSPASIODriver::SaveSettings()
     FIniFile->WriteInteger(kSection, "OUTPUTCHANNEL", OutputChannel);
     FIniFile->WriteInteger(kSection, "DEVICECOUNT", int32_t(FDriverList.size()));
     for (std::size_t i = 0; i < FDriverList.size(); ++i)
-        FIniFile->WriteString(kSection, plat::DeviceKey(int32_t(i), "_NAME"), FDriverList[i]);
+        FIniFile->WriteString(kSection, engine::DeviceKey(int32_t(i), "_NAME"), FDriverList[i]);
     CloseSettingsFile();
 }
 
@@ -136,8 +136,8 @@ bool TSPASIODriver::DevicesUnchanged()
     OpenSettingsFile();
     bool same = FIniFile->ReadInteger(kSection, "DEVICECOUNT", 0) == int32_t(FDriverList.size());
     for (std::size_t i = 0; same && i < FDriverList.size(); ++i)
-        same = FIniFile->ReadString(kSection, plat::DeviceKey(int32_t(i), "_NAME"), "") ==
-               plat::TrimBlanks(FDriverList[i]);
+        same = FIniFile->ReadString(kSection, engine::DeviceKey(int32_t(i), "_NAME"), "") ==
+               fnd::TrimBlanks(FDriverList[i]);
     CloseSettingsFile();
     return same;
 }
@@ -147,7 +147,7 @@ bool TSPASIODriver::DevicesUnchanged()
 bool TSPASIODriver::OpenHost()
 {
     CloseHost();
-    FHost = plat::OpenJackClient(plat::kJackAudioClientName);
+    FHost = engine::OpenJackClient(engine::kJackAudioClientName);
     if (!FHost) return false;
     jack_client_t* c = FHost.get();
     const std::vector<std::string> capture = PhysicalPorts(c, true);
@@ -240,7 +240,7 @@ void TSPASIODriver::BuildInputPairs()
 
 void TSPASIODriver::AllocRings() { FRings.Alloc(HostBufferSize(), std::max(1, FFramesPerMs.load())); }
 
-void TSPASIODriver::FreeRings() { FRings = plat::QuantumRings(); }
+void TSPASIODriver::FreeRings() { FRings = engine::QuantumRings(); }
 
 void TSPASIODriver::BuildPortTables()
 {
@@ -249,12 +249,12 @@ void TSPASIODriver::BuildPortTables()
     const int32_t pairs = int32_t(FInputPairs.size());
     FInputPortArray = std::make_unique<TSPPortInfo[]>(std::size_t(pairs));
     for (int32_t i = 0; i < pairs; ++i) {
-        plat::SetPortName(FInputPortArray[std::size_t(i)], FInputPairs[std::size_t(i)].Name);
+        engine::SetPortName(FInputPortArray[std::size_t(i)], FInputPairs[std::size_t(i)].Name);
         FInputPairs[std::size_t(i)].PortIndex = i;
     }
     FInputPorts = {pairs, FInputPortArray.get(), &FFormat, 2, HostBufferSize(), 1};
     FOutputPortArray = std::make_unique<TSPPortInfo[]>(1);
-    plat::SetPortName(FOutputPortArray[0], kOutputPortName);
+    engine::SetPortName(FOutputPortArray[0], kOutputPortName);
     FOutputPortArray[0].DriverVersion = 1;
     FOutputPorts = {1, FOutputPortArray.get(), &FFormat, 0, 0, 1};
     FPortTablesBuilt = true;
@@ -327,7 +327,7 @@ void TSPASIODriver::ReportStartFailure(const char* Text)
 void TSPASIODriver::StartNull()
 {
     if (!FNull) {
-        FNull = plat::MakeInitialized<TNullOutputDevices>(this);
+        FNull = engine::MakeInitialized<TNullOutputDevices>(this);
         FNull->SetSampleRate(FLastDeviceRate > 0 ? FLastDeviceRate : int32_t(FFormat.nSamplesPerSec), -1);
     }
     FNull->OpenAll();

@@ -11,7 +11,7 @@
 #include "soundengine/sound_driver.h"
 #include "soundengine/sound_engine.h"
 
-namespace plat {
+namespace engine {
 
 // The name the engine's audio side has among the JACK clients.
 inline constexpr char kJackAudioClientName[] = "tolvane";
@@ -60,7 +60,7 @@ DriverPresence JackPresence();
 // Makes the engine use TSPASIODriver for the JACK driver index.
 void RegisterJackAudioDriver();
 
-} // namespace plat
+} // namespace engine
 
 // One input port pair.
 struct TXInChannel {
@@ -127,12 +127,12 @@ private:
 
     static constexpr int32_t kMaxChannels = 64;
 
-    plat::JackClient FHost;
+    engine::JackClient FHost;
     std::vector<jack_port_t*> FInPorts, FOutPorts;
     std::vector<std::string> FInNames;
     std::vector<std::string> FDriverList;
     std::vector<TXInChannel> FInputPairs;
-    plat::QuantumRings FRings;
+    engine::QuantumRings FRings;
     std::atomic<int32_t> FBufferSize{0};
     std::atomic<int32_t> FFramesPerMs{44};
     std::atomic<bool> FStopped{true};

@@ -1,16 +1,22 @@
 #include "soundengine/jack_client.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "platform/log.h"
 
-namespace plat {
+namespace engine {
 
 JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] {
-        jack_set_error_function([](const char* text) { LogLine(std::string("JACK: ") + text); });
+        // Called on JACK's own threads too: the line is built without allocating.
+        jack_set_error_function([](const char* text) {
+            char line[256];
+            std::snprintf(line, sizeof line, "JACK: %s", text);
+            plat::LogLine(line);
+        });
         jack_set_info_function([](const char*) {});
     });
     jack_status_t status{};
@@ -19,4 +25,4 @@ JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
     return client;
 }
 
-} // namespace plat
+} // namespace engine

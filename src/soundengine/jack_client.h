@@ -5,7 +5,7 @@
 
 #include <jack/jack.h>
 
-namespace plat {
+namespace engine {
 
 struct JackClientCloser {
     void operator()(jack_client_t* Client) const { jack_client_close(Client); }
@@ -17,4 +17,4 @@ using JackClient = std::unique_ptr<jack_client_t, JackClientCloser>;
 // libjack's own messages go to the program log instead of stderr.
 JackClient OpenJackClient(const std::string& Name, jack_status_t* Status = nullptr);
 
-} // namespace plat
+} // namespace engine

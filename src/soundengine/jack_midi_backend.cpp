@@ -25,9 +25,9 @@ struct RingDeleter {
     void operator()(jack_ringbuffer_t* r) const { jack_ringbuffer_free(r); }
 };
 
-class JackMidiBackend final : public plat::MidiBackend {
+class JackMidiBackend final : public engine::MidiBackend {
 public:
-    explicit JackMidiBackend(plat::JackClient Client) : FClient(std::move(Client))
+    explicit JackMidiBackend(engine::JackClient Client) : FClient(std::move(Client))
     {
         for (auto& s : FOut)
             s.Ring.reset(jack_ringbuffer_create(kRingBytes));
@@ -44,9 +44,9 @@ public:
 
     bool Active() const { return FActive; }
 
-    std::vector<plat::MidiEndpoint> Endpoints(bool Input) override
+    std::vector<engine::MidiEndpoint> Endpoints(bool Input) override
     {
-        std::vector<plat::MidiEndpoint> list;
+        std::vector<engine::MidiEndpoint> list;
         if (FLost.load()) return list;
         const char** names =
             jack_get_ports(FClient.get(), nullptr, JACK_DEFAULT_MIDI_TYPE, Input ? JackPortIsOutput : JackPortIsInput);
@@ -59,7 +59,7 @@ public:
         return list;
     }
 
-    int32_t OpenInput(const plat::MidiEndpoint& Endpoint, plat::MidiInputSink& Sink, void* Device) override
+    int32_t OpenInput(const engine::MidiEndpoint& Endpoint, engine::MidiInputSink& Sink, void* Device) override
     {
         const int32_t slot = FreeSlot(FIn);
         if (slot < 0) return kNoSlot;
@@ -85,7 +85,7 @@ public:
         return true;
     }
 
-    int32_t OpenOutput(const plat::MidiEndpoint& Endpoint) override
+    int32_t OpenOutput(const engine::MidiEndpoint& Endpoint) override
     {
         const int32_t slot = FreeSlot(FOut);
         if (slot < 0) return kNoSlot;
@@ -105,7 +105,7 @@ public:
         if (!s) return false;
         {
             // Senders check the handle under the lock, so none writes once it is cleared.
-            plat::SpinGuard guard(s->Lock);
+            engine::SpinGuard guard(s->Lock);
             s->Handle.store(0, std::memory_order_release);
         }
         jack_port_t* port = s->Port.exchange(nullptr, std::memory_order_seq_cst);
@@ -118,7 +118,7 @@ public:
     {
         if (Handle <= 0 || Count == 0 || FLost.load(std::memory_order_relaxed)) return false;
         OutSlot& s = FOut[SlotOf(Handle)];
-        plat::SpinGuard guard(s.Lock);
+        engine::SpinGuard guard(s.Lock);
         if (s.Handle.load(std::memory_order_relaxed) != Handle ||
             jack_ringbuffer_write_space(s.Ring.get()) < sizeof(Count) + Count)
             return false;
@@ -135,7 +135,7 @@ public:
 private:
     struct InSlot {
         std::atomic<jack_port_t*> Port{nullptr};
-        plat::MidiInputSink* Sink = nullptr;
+        engine::MidiInputSink* Sink = nullptr;
         void* Device = nullptr;
         std::atomic<int32_t> Handle{0};
     };
@@ -163,7 +163,7 @@ private:
         return s && s->Handle.load() == Handle && s->Port.load() ? s : nullptr;
     }
 
-    int32_t Register(const plat::MidiEndpoint& Endpoint, bool Input, jack_port_t*& Port)
+    int32_t Register(const engine::MidiEndpoint& Endpoint, bool Input, jack_port_t*& Port)
     {
         if (FLost.load() || !FActive) return kServerGone;
         const std::string name = (Input ? "in_" : "out_") + std::to_string(++FPortSerial);
@@ -202,7 +202,7 @@ private:
                 jack_midi_event_t event;
                 if (jack_midi_event_get(&event, buffer, i) != 0) continue;
                 // System exclusive is not received.
-                if (const uint32_t m = plat::PackShortMessage(event.buffer, uint32_t(event.size)))
+                if (const uint32_t m = engine::PackShortMessage(event.buffer, uint32_t(event.size)))
                     s.Sink->Receive(s.Device, m);
             }
         }
@@ -235,7 +235,7 @@ private:
 
     static void Shutdown(void* Arg) { static_cast<JackMidiBackend*>(Arg)->FLost.store(true); }
 
-    plat::JackClient FClient;
+    engine::JackClient FClient;
     bool FActive = false;
     std::array<InSlot, kSlots> FIn;
     std::array<OutSlot, kSlots> FOut;
@@ -247,7 +247,7 @@ private:
 
 } // namespace
 
-namespace plat {
+namespace engine {
 
 std::unique_ptr<MidiBackend> OpenJackMidiBackend()
 {
@@ -258,4 +258,4 @@ std::unique_ptr<MidiBackend> OpenJackMidiBackend()
     return backend;
 }
 
-} // namespace plat
+} // namespace engine

@@ -4,7 +4,7 @@
 
 #include "soundengine/midi_devices.h"
 
-namespace plat {
+namespace engine {
 
 // The name the MIDI side of the engine has among the JACK clients.
 inline constexpr char kJackMidiClientName[] = "tolvane-midi";
@@ -13,4 +13,4 @@ inline constexpr char kJackMidiClientName[] = "tolvane-midi";
 // reachable. Output is written in the process callback, input read there.
 std::unique_ptr<MidiBackend> OpenJackMidiBackend();
 
-} // namespace plat
+} // namespace engine

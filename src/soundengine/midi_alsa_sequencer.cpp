@@ -23,7 +23,7 @@ constexpr int32_t kReadTimeoutMs = 100;      // only bounds the wait for quittin
 
 // ---- the ALSA sequencer ----
 
-class AlsaSequencer final : public plat::SequencerApi {
+class AlsaSequencer final : public engine::SequencerApi {
 public:
     AlsaSequencer(snd_seq_t* Seq, int WakeFd) : FSeq(Seq), FWake(WakeFd)
     {
@@ -41,9 +41,9 @@ public:
         close(FWake);
     }
 
-    std::vector<plat::SequencerPort> Ports() override
+    std::vector<engine::SequencerPort> Ports() override
     {
-        std::vector<plat::SequencerPort> list;
+        std::vector<engine::SequencerPort> list;
         snd_seq_client_info_t* ci;
         snd_seq_port_info_t* pi;
         snd_seq_client_info_alloca(&ci);
@@ -133,9 +133,9 @@ private:
 
 // ---- MIDI devices over a sequencer ----
 
-class SequencerBackend final : public plat::MidiBackend {
+class SequencerBackend final : public engine::MidiBackend {
 public:
-    explicit SequencerBackend(std::unique_ptr<plat::SequencerApi> Api)
+    explicit SequencerBackend(std::unique_ptr<engine::SequencerApi> Api)
         : FApi(std::move(Api)), FQueue(jack_ringbuffer_create(kQueueBytes))
     {
         // Every queued message fits, so the MIDI thread never allocates.
@@ -151,17 +151,17 @@ public:
         jack_ringbuffer_free(FQueue);
     }
 
-    std::vector<plat::MidiEndpoint> Endpoints(bool Input) override
+    std::vector<engine::MidiEndpoint> Endpoints(bool Input) override
     {
-        std::vector<plat::MidiEndpoint> list;
-        for (const plat::SequencerPort& p : FApi->Ports()) {
+        std::vector<engine::MidiEndpoint> list;
+        for (const engine::SequencerPort& p : FApi->Ports()) {
             if (Input ? !p.Readable : !p.Writable) continue;
             list.push_back({p.Name, std::to_string(p.Client) + ":" + std::to_string(p.Port)});
         }
         return list;
     }
 
-    int32_t OpenInput(const plat::MidiEndpoint& Endpoint, plat::MidiInputSink& Sink, void* Device) override
+    int32_t OpenInput(const engine::MidiEndpoint& Endpoint, engine::MidiInputSink& Sink, void* Device) override
     {
         int32_t own = 0;
         const int32_t r = Connect(Endpoint, true, own);
@@ -182,7 +182,7 @@ public:
         return true;
     }
 
-    int32_t OpenOutput(const plat::MidiEndpoint& Endpoint) override
+    int32_t OpenOutput(const engine::MidiEndpoint& Endpoint) override
     {
         int32_t own = 0;
         const int32_t r = Connect(Endpoint, false, own);
@@ -208,7 +208,7 @@ public:
         const Header header{Handle, Count};
         bool room;
         {
-            plat::SpinGuard guard(FPushLock);
+            engine::SpinGuard guard(FPushLock);
             room = jack_ringbuffer_write_space(FQueue) >= sizeof(header) + Count;
             if (room) {
                 jack_ringbuffer_write(FQueue, reinterpret_cast<const char*>(&header), sizeof(header));
@@ -227,11 +227,11 @@ private:
         uint32_t Count;
     };
     struct Input {
-        plat::MidiInputSink* Sink;
+        engine::MidiInputSink* Sink;
         void* Device;
     };
 
-    int32_t Connect(const plat::MidiEndpoint& Endpoint, bool Input, int32_t& Own)
+    int32_t Connect(const engine::MidiEndpoint& Endpoint, bool Input, int32_t& Own)
     {
         int client = 0, port = 0;
         if (std::sscanf(Endpoint.Address.c_str(), "%d:%d", &client, &port) != 2) return -EINVAL;
@@ -265,14 +265,14 @@ private:
             int32_t own = -1;
             const int32_t n = FApi->Read(own, bytes.data(), uint32_t(bytes.size()), kReadTimeoutMs);
             if (n <= 0) continue;
-            const uint32_t message = plat::PackShortMessage(bytes.data(), uint32_t(n));
+            const uint32_t message = engine::PackShortMessage(bytes.data(), uint32_t(n));
             if (!message) continue; // system exclusive is not received
             std::lock_guard lock(FMutex);
             if (auto it = FInputs.find(own); it != FInputs.end()) it->second.Sink->Receive(it->second.Device, message);
         }
     }
 
-    std::unique_ptr<plat::SequencerApi> FApi;
+    std::unique_ptr<engine::SequencerApi> FApi;
     jack_ringbuffer_t* FQueue;
     std::atomic_flag FPushLock = ATOMIC_FLAG_INIT;
     std::mutex FMutex;
@@ -285,7 +285,7 @@ private:
 
 } // namespace
 
-namespace plat {
+namespace engine {
 
 std::unique_ptr<SequencerApi> OpenAlsaSequencer()
 {
@@ -311,4 +311,4 @@ std::unique_ptr<MidiBackend> OpenAlsaSequencerBackend()
     return api ? MakeSequencerBackend(std::move(api)) : nullptr;
 }
 
-} // namespace plat
+} // namespace engine

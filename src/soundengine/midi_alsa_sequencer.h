@@ -7,7 +7,7 @@
 
 #include "soundengine/midi_devices.h"
 
-namespace plat {
+namespace engine {
 
 // A port of another sequencer client.
 struct SequencerPort {
@@ -44,4 +44,4 @@ std::unique_ptr<MidiBackend> MakeSequencerBackend(std::unique_ptr<SequencerApi> 
 // Both in one; nullptr without a sequencer.
 std::unique_ptr<MidiBackend> OpenAlsaSequencerBackend();
 
-} // namespace plat
+} // namespace engine

@@ -16,7 +16,7 @@ constexpr char kNoOutputText[] =
 
 } // namespace
 
-namespace plat {
+namespace engine {
 
 uint32_t ShortMessageLength(uint32_t Message)
 {
@@ -48,11 +48,11 @@ uint32_t PackShortMessage(const uint8_t* Bytes, uint32_t Count)
     return message;
 }
 
-} // namespace plat
+} // namespace engine
 
 // ---- devices ----
 
-TMidiDevice::TMidiDevice(TSPDEvices* List, plat::MidiBackend* Backend, plat::MidiEndpoint Endpoint)
+TMidiDevice::TMidiDevice(TSPDEvices* List, engine::MidiBackend* Backend, engine::MidiEndpoint Endpoint)
     : TSPDevice(List), FBackend(Backend), FEndpoint(std::move(Endpoint))
 {
 }
@@ -140,7 +140,7 @@ void TMidiDevices::Enumerate()
     auto* driver = static_cast<TSPMidiDriver*>(FDriver);
     int32_t id = 0;
     for (const auto& backend : driver->Backends()) {
-        for (plat::MidiEndpoint& e : backend->Endpoints(FInput)) {
+        for (engine::MidiEndpoint& e : backend->Endpoints(FInput)) {
             std::unique_ptr<TSPDevice> device;
             if (FInput)
                 device = std::make_unique<TMidiInDevice>(this, backend.get(), std::move(e));
@@ -157,7 +157,7 @@ void TMidiDevices::LoadSettings()
 {
     OpenSettingsFile();
     for (int32_t i = 0; i < FCount; ++i)
-        Device(i)->SetSelected(FIniFile->ReadBool(FSection, plat::DeviceKey(i, "_ACTIVE"), false));
+        Device(i)->SetSelected(FIniFile->ReadBool(FSection, engine::DeviceKey(i, "_ACTIVE"), false));
     FIniFile->ReadInteger(FSection, "DEVICECOUNT", 0);
     CloseSettingsFile();
 }
@@ -175,8 +175,8 @@ bool TMidiDevices::DevicesUnchanged()
     bool same = FIniFile->ReadInteger(FSection, "DEVICECOUNT", 0) == FCount;
     for (int32_t i = 0; same && i < FCount; ++i) {
         TSPDevice* d = Device(i);
-        const int32_t version = FIniFile->ReadInteger(FSection, plat::DeviceKey(i, "_DRIVER_VER"), 1);
-        same = FIniFile->ReadString(FSection, plat::DeviceKey(i, "_NAME"), "") == d->GetName() &&
+        const int32_t version = FIniFile->ReadInteger(FSection, engine::DeviceKey(i, "_DRIVER_VER"), 1);
+        same = FIniFile->ReadString(FSection, engine::DeviceKey(i, "_NAME"), "") == d->GetName() &&
                version == int32_t(d->GetDriverVersion()) && version >= 0;
     }
     CloseSettingsFile();

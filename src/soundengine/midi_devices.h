@@ -17,7 +17,7 @@ struct TSPMidiInMessage {
     uint32_t Handle;  // the input device's handle
 };
 
-namespace plat {
+namespace engine {
 
 // One port a MIDI backend offers: of the hardware or of another program.
 struct MidiEndpoint {
@@ -74,7 +74,7 @@ uint32_t PackShortMessage(const uint8_t* Bytes, uint32_t Count);
 // Bytes of a packed short message, by its status.
 uint32_t ShortMessageLength(uint32_t Message);
 
-} // namespace plat
+} // namespace engine
 
 class TMidiDevices;
 class TSPMidiDriver;
@@ -82,7 +82,7 @@ class TSPMidiDriver;
 // A device over one backend port.
 class TMidiDevice : public TSPDevice {
 public:
-    TMidiDevice(TSPDEvices* List, plat::MidiBackend* Backend, plat::MidiEndpoint Endpoint);
+    TMidiDevice(TSPDEvices* List, engine::MidiBackend* Backend, engine::MidiEndpoint Endpoint);
 
     std::string GetName() override { return FEndpoint.Name; }
     uint32_t GetHandle() override
@@ -93,8 +93,8 @@ public:
     TSPMidiDriver* MidiDriver() const;
 
 protected:
-    plat::MidiBackend* FBackend;
-    plat::MidiEndpoint FEndpoint;
+    engine::MidiBackend* FBackend;
+    engine::MidiEndpoint FEndpoint;
     std::atomic<int32_t> FHandle{0}; // read by senders on any thread
 };
 

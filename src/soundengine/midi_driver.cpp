@@ -6,17 +6,17 @@
 
 namespace {
 
-plat::MidiBackendList (*gBackendFactory)() = nullptr;
+engine::MidiBackendList (*gBackendFactory)() = nullptr;
 bool (*gMidiSetup)(TSPMidiDriver&) = nullptr;
 
 std::unique_ptr<TSPSoundDriver> CreateMidiDriver(TSPSoundEngine* Engine)
 {
-    return plat::MakeInitialized<TSPMidiDriver>(Engine);
+    return engine::MakeInitialized<TSPMidiDriver>(Engine);
 }
 
 } // namespace
 
-namespace plat {
+namespace engine {
 
 MidiBackendList SystemMidiBackends()
 {
@@ -80,7 +80,7 @@ void MidiInputQueue::Flush()
         FDone.wait(done);
 }
 
-} // namespace plat
+} // namespace engine
 
 // ---- driver ----
 
@@ -91,9 +91,9 @@ TSPMidiDriver::~TSPMidiDriver() { FreeDevices(); }
 void TSPMidiDriver::CreateDevices()
 {
     if (FDevicesCreated) FreeDevices();
-    FBackends = gBackendFactory ? gBackendFactory() : plat::SystemMidiBackends();
-    FOutput = plat::MakeInitialized<TMidiOutDevices>(this);
-    FInput = plat::MakeInitialized<TMidiInDevices>(this);
+    FBackends = gBackendFactory ? gBackendFactory() : engine::SystemMidiBackends();
+    FOutput = engine::MakeInitialized<TMidiOutDevices>(this);
+    FInput = engine::MakeInitialized<TMidiInDevices>(this);
     FDevicesCreated = true;
 }
 
@@ -186,7 +186,7 @@ void TSPMidiDriver::BuildPortTables()
 void TSPMidiDriver::SendShortMessage(uint32_t PortIndex, uint32_t Message)
 {
     uint8_t bytes[3] = {uint8_t(Message), uint8_t(Message >> 8), uint8_t(Message >> 16)};
-    const uint32_t length = plat::ShortMessageLength(Message);
+    const uint32_t length = engine::ShortMessageLength(Message);
     if (length > 0) SendLongMessage(PortIndex, bytes, length);
 }
 

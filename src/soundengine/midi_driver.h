@@ -13,7 +13,7 @@
 
 class TSPMidiDriver;
 
-namespace plat {
+namespace engine {
 
 using MidiBackendList = std::vector<std::unique_ptr<MidiBackend>>;
 
@@ -58,7 +58,7 @@ private:
     std::thread FThread;
 };
 
-} // namespace plat
+} // namespace engine
 
 // The engine's one MIDI driver: every input and output port of the backends as devices,
 // the selected ones opened.
@@ -84,8 +84,8 @@ public:
 
     TMidiInDevices* InputDevices() const { return FInput.get(); }
     TMidiOutDevices* OutputDevices() const { return FOutput.get(); }
-    const plat::MidiBackendList& Backends() const { return FBackends; }
-    plat::MidiInputQueue& InputQueue() { return FQueue; }
+    const engine::MidiBackendList& Backends() const { return FBackends; }
+    engine::MidiInputQueue& InputQueue() { return FQueue; }
 
     static constexpr uint16_t kDefaultMidiInterval = 3;
     static constexpr uint16_t kDefaultMidiResolution = 1;
@@ -97,8 +97,8 @@ public:
 private:
     static constexpr std::size_t kMaxOutPorts = 256;
 
-    plat::MidiInputQueue FQueue;
-    plat::MidiBackendList FBackends;
+    engine::MidiInputQueue FQueue;
+    engine::MidiBackendList FBackends;
     std::unique_ptr<TMidiOutDevices> FOutput;
     std::unique_ptr<TMidiInDevices> FInput;
     // The open output devices by port, for senders on other threads.

@@ -5,7 +5,7 @@
 #include "soundengine/sound_engine.h"
 
 namespace {
-std::atomic<const plat::NullDeviceSink*> gSink{nullptr};
+std::atomic<const engine::NullDeviceSink*> gSink{nullptr};
 
 // After a stall longer than this, the device skips the missed time instead of rendering a burst.
 constexpr int64_t kMaxCatchUpBlocks = 200;
@@ -17,9 +17,9 @@ int64_t NowNs()
 }
 } // namespace
 
-namespace plat {
+namespace engine {
 void SetNullDeviceSink(const NullDeviceSink* Sink) { gSink.store(Sink, std::memory_order_release); }
-} // namespace plat
+} // namespace engine
 
 TNullOutputDevice::TNullOutputDevice(TSPDEvices* List) : TAudioDevice(List) {}
 
@@ -59,7 +59,7 @@ void TNullOutputDevice::TimerTick(const TMMTimerTick&)
 {
     if (!Running()) return;
     TSPSoundEngine* engine = FOwner->Driver()->Engine();
-    plat::OutputConversion conversion;
+    engine::OutputConversion conversion;
     if (engine) conversion = engine->OutputConversionSettings();
     const int64_t framesDue = (NowNs() - FStartNs) * FRate / 1000000000;
     int64_t blocks = (framesDue - FFramesDone) / FFramesPerBlock;
@@ -73,16 +73,17 @@ void TNullOutputDevice::TimerTick(const TMMTimerTick&)
         FOwner->Driver()->RenderOutput(&request);
         switch (FBytesPerSample) {
         case 1:
-            plat::ConvertTo8Bit(FRenderBuffer.data(), FConverted.data(), FSamplesPerBlock);
+            engine::ConvertTo8Bit(FRenderBuffer.data(), FConverted.data(), FSamplesPerBlock);
             break;
         case 4:
-            plat::ConvertTo32Bit(FRenderBuffer.data(), reinterpret_cast<int32_t*>(FConverted.data()), FSamplesPerBlock);
+            engine::ConvertTo32Bit(FRenderBuffer.data(), reinterpret_cast<int32_t*>(FConverted.data()),
+                                   FSamplesPerBlock);
             break;
         default:
-            plat::ConvertTo16Bit(FRenderBuffer.data(), reinterpret_cast<int16_t*>(FConverted.data()), FSamplesPerBlock,
-                                 conversion, FNoise);
+            engine::ConvertTo16Bit(FRenderBuffer.data(), reinterpret_cast<int16_t*>(FConverted.data()),
+                                   FSamplesPerBlock, conversion, FNoise);
         }
-        if (const plat::NullDeviceSink* sink = gSink.load(std::memory_order_acquire); sink && sink->Proc)
+        if (const engine::NullDeviceSink* sink = gSink.load(std::memory_order_acquire); sink && sink->Proc)
             sink->Proc(sink->Data, FConverted.data(), int32_t(FConverted.size()));
         FFramesDone += FFramesPerBlock;
         FBlocksRendered.fetch_add(1, std::memory_order_relaxed);
@@ -104,8 +105,8 @@ TSPNullSoundDriver::~TSPNullSoundDriver() { FreeDevices(); }
 void TSPNullSoundDriver::CreateDevices()
 {
     if (FDevicesCreated) FreeDevices();
-    FInput = plat::MakeInitialized<TNoAudioDevices>(this);
-    FOutput = plat::MakeInitialized<TNullOutputDevices>(this);
+    FInput = engine::MakeInitialized<TNoAudioDevices>(this);
+    FOutput = engine::MakeInitialized<TNullOutputDevices>(this);
     FDevicesCreated = true;
 }
 

@@ -8,7 +8,7 @@
 #include "soundengine/output_conversion.h"
 #include "soundengine/sound_driver.h"
 
-namespace plat {
+namespace engine {
 // Where a null device hands its converted bytes (tests); called on the device's thread.
 struct NullDeviceSink {
     void (*Proc)(void* Data, const uint8_t* Bytes, int32_t Count) = nullptr;
@@ -16,7 +16,7 @@ struct NullDeviceSink {
 };
 // The sink must outlive every null device that runs; nullptr discards.
 void SetNullDeviceSink(const NullDeviceSink* Sink);
-} // namespace plat
+} // namespace engine
 
 // An output with no hardware: renders the engine's sources in 1 ms blocks at the real rate
 // on its own timer, converts them like a sound card would get them and discards them. It
@@ -43,7 +43,7 @@ private:
     int64_t FFramesDone = 0;
     std::vector<float> FRenderBuffer;
     std::vector<uint8_t> FConverted;
-    plat::DitherNoise FNoise;
+    engine::DitherNoise FNoise;
     std::atomic<uint64_t> FBlocksRendered{0};
 };
 

@@ -3,7 +3,7 @@
 #include "foundation/conversions.h"
 #include "foundation/wave_format.h"
 
-namespace plat {
+namespace engine {
 
 namespace {
 inline int32_t Clip(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -40,4 +40,4 @@ void ConvertTo32Bit(const float* Source, int32_t* Target, int32_t Count)
         Target[i] = FloatTo32Bit(Source[i]);
 }
 
-} // namespace plat
+} // namespace engine

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace engine {
 
 // Uniform noise for dither, cheap enough for the audio thread; one state per device.
 struct DitherNoise {
@@ -31,4 +31,4 @@ void ConvertTo16Bit(const float* Source, int16_t* Target, int32_t Count, const O
                     DitherNoise& Noise);
 void ConvertTo32Bit(const float* Source, int32_t* Target, int32_t Count);
 
-} // namespace plat
+} // namespace engine

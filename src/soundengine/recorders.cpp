@@ -58,7 +58,7 @@ void EngineAudioInputSources(TXRecordSources* List, void* Data)
     static constexpr Side kSides[] = {{" - Stereo", 0}, {" - Left", 1}, {" - Right", 2}};
     for (int32_t a = 0; a < table->Count; ++a) {
         const uint8_t* name = table->Ports[a].Name;
-        std::string port = plat::TrimBlanks(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+        std::string port = fnd::TrimBlanks(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
         if (port.empty()) port = "AudioIn?";
         for (const Side& s : kSides) {
             std::string text = "AUDIO IN: " + port + s.Suffix;

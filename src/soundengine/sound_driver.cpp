@@ -8,14 +8,14 @@
 #include "soundengine/engine_settings.h"
 #include "soundengine/sound_engine.h"
 
-namespace plat {
+namespace engine {
 
-std::unique_ptr<IniFile> OpenSoundEngineSettings()
+std::unique_ptr<plat::IniFile> OpenSoundEngineSettings()
 {
     const std::string file = SoundEngineSettingsFile();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-    return std::make_unique<IniFile>(file);
+    return std::make_unique<plat::IniFile>(file);
 }
 
 void WriteCrashMark(bool Crashed)
@@ -37,7 +37,7 @@ void SetPortName(TSPPortInfo& Info, const std::string& Name)
     std::memcpy(Info.Name + 1, Name.data(), n);
 }
 
-} // namespace plat
+} // namespace engine
 
 // ---- driver ----
 
@@ -87,7 +87,7 @@ void TCustomSPDriver::SetOutputEnabled(bool On)
         StopOutput();
 }
 
-void TCustomSPDriver::OpenSettingsFile() { FIniFile = plat::OpenSoundEngineSettings(); }
+void TCustomSPDriver::OpenSettingsFile() { FIniFile = engine::OpenSoundEngineSettings(); }
 void TCustomSPDriver::CloseSettingsFile() { FIniFile.reset(); }
 
 TSPAudioDriver::TSPAudioDriver(TSPSoundEngine* Engine) : TSPSoundDriver(Engine)
@@ -159,7 +159,7 @@ TSPDEvices::~TSPDEvices()
 {
     Clear();
     // A clean stop clears the crash mark that a successful start set.
-    plat::WriteCrashMark(false);
+    engine::WriteCrashMark(false);
 }
 
 void TSPDEvices::OpenAll()
@@ -219,7 +219,7 @@ void TSPDEvices::FillPortTable(TSPPortTable& Table, std::unique_ptr<TSPPortInfo[
             continue;
         }
         TSPPortInfo& info = Ports[std::size_t(next)];
-        plat::SetPortName(info, d->GetName());
+        engine::SetPortName(info, d->GetName());
         info.DriverVersion = d->GetDriverVersion();
         info.Handle = d->GetHandle();
         d->SetPortIndex(next++);
@@ -232,13 +232,13 @@ void TSPDEvices::WriteDeviceEntries(const char* Section)
     FIniFile->WriteInteger(Section, "DEVICECOUNT", Count());
     for (int32_t i = 0; i < Count(); ++i) {
         TSPDevice* d = Device(i);
-        FIniFile->WriteString(Section, plat::DeviceKey(i, "_NAME"), d->GetName());
-        FIniFile->WriteBool(Section, plat::DeviceKey(i, "_ACTIVE"), d->Selected());
-        FIniFile->WriteInteger(Section, plat::DeviceKey(i, "_DRIVER_VER"), int32_t(d->GetDriverVersion()));
+        FIniFile->WriteString(Section, engine::DeviceKey(i, "_NAME"), d->GetName());
+        FIniFile->WriteBool(Section, engine::DeviceKey(i, "_ACTIVE"), d->Selected());
+        FIniFile->WriteInteger(Section, engine::DeviceKey(i, "_DRIVER_VER"), int32_t(d->GetDriverVersion()));
     }
 }
 
-void TSPDEvices::OpenSettingsFile() { FIniFile = plat::OpenSoundEngineSettings(); }
+void TSPDEvices::OpenSettingsFile() { FIniFile = engine::OpenSoundEngineSettings(); }
 void TSPDEvices::CloseSettingsFile() { FIniFile.reset(); }
 
 TSPAudioDevices::TSPAudioDevices(TCustomSPDriver* Driver) : TSPDEvices(Driver)

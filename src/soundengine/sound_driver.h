@@ -15,7 +15,7 @@
 class TSPDEvices;
 class TSPAudioDevices;
 
-namespace plat {
+namespace engine {
 // Two-step creation: the virtual steps of a driver or list (CreateDevices, Enumerate) run
 // after the object is complete, as the virtual constructors did.
 template <class T, class... Args> std::unique_ptr<T> MakeInitialized(Args&&... args)
@@ -26,14 +26,14 @@ template <class T, class... Args> std::unique_ptr<T> MakeInitialized(Args&&... a
 }
 
 // Opens the engine's settings file, creating its folder for writes.
-std::unique_ptr<IniFile> OpenSoundEngineSettings();
+std::unique_ptr<plat::IniFile> OpenSoundEngineSettings();
 // Writes the crash mark of this program.
 void WriteCrashMark(bool Crashed);
 // Settings key of device I of a list: "DEV" with three digits, then Suffix.
 std::string DeviceKey(int32_t I, const char* Suffix);
 // Stores Name as the port's short string, cut at 255 bytes.
 void SetPortName(TSPPortInfo& Info, const std::string& Name);
-} // namespace plat
+} // namespace engine
 
 // DSP node that can receive window messages; here messages arrive as calls.
 class TSPWindowControl : public TDSPControl {

@@ -19,7 +19,7 @@ namespace {
 
 int32_t gUserCount = 0;
 std::unique_ptr<TSPSoundEngine> gEngine;
-plat::AudioDriverKind gAudioKinds[3];
+engine::AudioDriverKind gAudioKinds[3];
 std::unique_ptr<TSPSoundDriver> (*gCreateMidiDriver)(TSPSoundEngine*) = nullptr;
 bool (*gShowSetup)(TSPSoundEngine&) = nullptr;
 bool gWithMidi = true;
@@ -93,12 +93,12 @@ private:
 bool SettingsFileExists()
 {
     std::error_code ec;
-    return std::filesystem::exists(plat::SoundEngineSettingsFile(), ec);
+    return std::filesystem::exists(engine::SoundEngineSettingsFile(), ec);
 }
 
 } // namespace
 
-namespace plat {
+namespace engine {
 void RegisterAudioDriver(uint8_t Index, const AudioDriverKind& Kind)
 {
     if (Index <= kMaxDriverIndex) gAudioKinds[Index] = Kind;
@@ -106,7 +106,7 @@ void RegisterAudioDriver(uint8_t Index, const AudioDriverKind& Kind)
 void RegisterMidiDriver(std::unique_ptr<TSPSoundDriver> (*Create)(TSPSoundEngine*)) { gCreateMidiDriver = Create; }
 void RegisterSoundEngineSetup(bool (*Show)(TSPSoundEngine&)) { gShowSetup = Show; }
 void SetSoundEngineWithMidi(bool On) { gWithMidi = On; }
-} // namespace plat
+} // namespace engine
 
 TSoundEngineMessage MakeEngineMessage(TSoundEngineClient* Client, int32_t Code, intptr_t Value1, int32_t Value2,
                                       int32_t Value3)
@@ -163,11 +163,11 @@ void TSPSoundEngine::CreateAudioDriver()
 {
     FreeAudioDriver();
     EngineLock lock(*this);
-    const plat::AudioDriverKind& kind = gAudioKinds[FDriverIndex <= kMaxDriverIndex ? FDriverIndex : 0];
+    const engine::AudioDriverKind& kind = gAudioKinds[FDriverIndex <= kMaxDriverIndex ? FDriverIndex : 0];
     if (kind.Create)
         FAudioDriver = kind.Create(this);
     else
-        FAudioDriver = plat::MakeInitialized<TSPNullSoundDriver>(this);
+        FAudioDriver = engine::MakeInitialized<TSPNullSoundDriver>(this);
     FAudioDriver->FRenderProc = RenderSources;
     FAudioDriver->FRenderData = this;
     FAudioDriver->FInputProc = DeliverAudioInput;
@@ -216,7 +216,7 @@ void TSPSoundEngine::FreeMidiDriver()
 
 void TSPSoundEngine::LoadSettings()
 {
-    plat::IniFile ini(plat::SoundEngineSettingsFile());
+    plat::IniFile ini(engine::SoundEngineSettingsFile());
     ini.ReadString("VERSION", "VERSION", "");
     int32_t index = ini.ReadInteger("AUDIO", "DRIVERINDEX", 0);
     FDriverIndex = uint8_t(index > kMaxDriverIndex || index < 0 ? kDriverDeviceList : index);
@@ -234,7 +234,7 @@ void TSPSoundEngine::LoadSettings()
 
 void TSPSoundEngine::SaveSettings()
 {
-    auto ini = plat::OpenSoundEngineSettings();
+    auto ini = engine::OpenSoundEngineSettings();
     plat::IniFile::Batch batch(*ini);
     ini->WriteString("VERSION", "VERSION", kFileVersion);
     ini->WriteInteger("AUDIO", "DRIVERINDEX", FDriverIndex);
@@ -256,9 +256,9 @@ void TSPSoundEngine::SetDitherDepth(int32_t Depth)
     FDitherAmplitude = float(Depth) * 0.001f;
 }
 
-plat::OutputConversion TSPSoundEngine::OutputConversionSettings() const
+engine::OutputConversion TSPSoundEngine::OutputConversionSettings() const
 {
-    plat::OutputConversion c;
+    engine::OutputConversion c;
     c.Dither = FDitherData.load(std::memory_order_relaxed);
     c.Quantize = FQuantizeData.load(std::memory_order_relaxed);
     c.DitherAmplitude = FDitherAmplitude.load(std::memory_order_relaxed);
@@ -279,15 +279,15 @@ void TSPSoundEngine::SetDriverIndex(uint8_t Index)
     UpdateBracket bracket(*this);
     if (Index == kDriverJack) {
         const auto presence = gAudioKinds[kDriverJack].Presence;
-        const plat::DriverPresence p = presence ? presence() : plat::DriverPresence::Missing;
-        if (p != plat::DriverPresence::Ready) {
-            ShowInfoMessage(p == plat::DriverPresence::Missing ? kJackMissingText : kJackNoDevicesText);
+        const engine::DriverPresence p = presence ? presence() : engine::DriverPresence::Missing;
+        if (p != engine::DriverPresence::Ready) {
+            ShowInfoMessage(p == engine::DriverPresence::Missing ? kJackMissingText : kJackNoDevicesText);
             Index = kDriverDeviceList;
         }
     }
     if (Index == kDriverDeviceList) {
         const auto presence = gAudioKinds[kDriverDeviceList].Presence;
-        if (!presence || presence() != plat::DriverPresence::Ready) {
+        if (!presence || presence() != engine::DriverPresence::Ready) {
             ShowInfoMessage(kAlsaMissingText);
             Index = kDriverDefaultSound;
         }
@@ -321,7 +321,7 @@ void TSPSoundEngine::ResetSettings()
 {
     Stop();
     std::error_code ec;
-    std::filesystem::remove(plat::SoundEngineSettingsFile(), ec);
+    std::filesystem::remove(engine::SoundEngineSettingsFile(), ec);
     Start();
     ShowInfoMessage("Sound settings reset.");
 }
@@ -480,7 +480,7 @@ int32_t TSPSoundEngine::AddClient(TSoundEngineClient* Client, TSoundEngineNotify
     int32_t id;
     bool used;
     do {
-        id = 1 + plat::RandomInt(100000);
+        id = 1 + fnd::RandomInt(100000);
         used = false;
         for (const auto& e : FClients)
             if (e.Client->Id == id) used = true;
@@ -671,11 +671,11 @@ bool AcquireSoundEngine()
         SoundEngine->Start();
         if (SoundEngine->DevicesUnchanged()) {
             if (!AnotherInstanceRunning) {
-                auto ini = plat::OpenSoundEngineSettings();
-                if (ini->ReadBool(plat::SoundEngineCrashSection(), "DIDCRASH", false) &&
+                auto ini = engine::OpenSoundEngineSettings();
+                if (ini->ReadBool(engine::SoundEngineCrashSection(), "DIDCRASH", false) &&
                     SoundEngine->FShowSetupAfterCrash && ConfirmYesNo(kCrashText))
                     SoundEngine->ShowSetup();
-                plat::WriteCrashMark(true);
+                engine::WriteCrashMark(true);
             }
         } else {
             ShowInfoMessage(kDevicesChangedText);

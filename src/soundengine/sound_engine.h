@@ -29,7 +29,7 @@ extern bool AnotherInstanceRunning;
 // The record-source list must be rebuilt (driver or port changes).
 extern std::atomic<bool> RecordSourcesOutOfDate;
 
-namespace plat {
+namespace engine {
 
 // How a driver kind is made; registered by the sound systems at start-up.
 enum class DriverPresence { Missing, NoDevices, Ready };
@@ -44,7 +44,7 @@ void RegisterSoundEngineSetup(bool (*Show)(TSPSoundEngine& Engine));
 // The wave editor runs the engine without MIDI and without its timer.
 void SetSoundEngineWithMidi(bool On);
 
-} // namespace plat
+} // namespace engine
 
 // The one owner of the audio and MIDI hardware; clients talk to it by request records.
 class TSPSoundEngine : public TDSPControl {
@@ -94,7 +94,7 @@ public:
     // GUI thread: handles the queued events (the dispatcher calls it).
     void DrainEngineEvents();
 
-    plat::OutputConversion OutputConversionSettings() const;
+    engine::OutputConversion OutputConversionSettings() const;
     bool WithMidi() const { return FWithMidi; }
     TSPAudioDriver* AudioDriver() const { return FAudioDriver.get(); }
     TSPSoundDriver* MidiDriver() const { return FMidiDriver.get(); }

@@ -101,7 +101,7 @@ void Apply(TSPThemeControl& entry, const KindDefaults& d)
     Apply(entry.Foreground, d.foreground);
 }
 
-std::string Trimmed(const std::string& text) { return plat::TrimBlanks(text); }
+std::string Trimmed(const std::string& text) { return fnd::TrimBlanks(text); }
 
 std::recursive_mutex gThemeLock;
 

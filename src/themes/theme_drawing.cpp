@@ -14,25 +14,7 @@ namespace {
 constexpr uint8_t kAlignLeft = 0, kAlignRight = 2;
 constexpr uint8_t kLayoutTop = 0, kLayoutBottom = 2;
 
-// Puts the canvas's pen, brush and font back when a routine ends.
-class CanvasState {
-public:
-    explicit CanvasState(TCanvas& canvas) : canvas_(canvas), pen_(canvas.Pen), brush_(canvas.Brush), font_(canvas.Font)
-    {
-    }
-    ~CanvasState()
-    {
-        canvas_.Pen = pen_;
-        canvas_.Brush = brush_;
-        canvas_.Font = font_;
-    }
-
-private:
-    TCanvas& canvas_;
-    TPen pen_;
-    TBrush brush_;
-    TFont font_;
-};
+using themes::CanvasState;
 
 KRect Union(const KRect& a, const KRect& b)
 {

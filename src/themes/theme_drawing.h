@@ -31,3 +31,29 @@ void DrawMeter(const TSPThemeVUMeter& entry, TCanvas& canvas, KRect& rect, KRect
                float level);
 // What a control shows when its style lookup found no entry.
 void DrawNoThemeControl(TCanvas& canvas, const KRect& rect);
+
+namespace themes {
+
+// Puts the canvas's pen, brush and font back when a routine ends.
+class CanvasState {
+public:
+    explicit CanvasState(TCanvas& canvas) : canvas_(canvas), pen_(canvas.Pen), brush_(canvas.Brush), font_(canvas.Font)
+    {
+    }
+    ~CanvasState()
+    {
+        canvas_.Pen = pen_;
+        canvas_.Brush = brush_;
+        canvas_.Font = font_;
+    }
+    CanvasState(const CanvasState&) = delete;
+    CanvasState& operator=(const CanvasState&) = delete;
+
+private:
+    TCanvas& canvas_;
+    TPen pen_;
+    TBrush brush_;
+    TFont font_;
+};
+
+} // namespace themes

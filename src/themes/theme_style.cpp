@@ -18,7 +18,7 @@ constexpr size_t kMaxPictureName = 255;
 std::string ExtensionOf(const std::string& name)
 {
     const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : plat::LowerCase(name.substr(dot + 1));
+    return dot == std::string::npos ? std::string() : fnd::LowerCase(name.substr(dot + 1));
 }
 
 // Copies the whole of source into target at (x, y); pixels outside the target are skipped.

@@ -260,7 +260,7 @@ const char* ColorToIdent(TColor colour)
     return nullptr;
 }
 
-namespace plat {
+namespace kit {
 
 std::function<bool()> SetColourEditor(std::function<bool()> editor)
 {
@@ -268,4 +268,4 @@ std::function<bool()> SetColourEditor(std::function<bool()> editor)
     return editor;
 }
 
-} // namespace plat
+} // namespace kit

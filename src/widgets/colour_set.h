@@ -121,9 +121,9 @@ std::span<const TColorName> ColorNames();
 // The name of this exact colour value; nullptr when it has none.
 const char* ColorToIdent(TColor colour);
 
-namespace plat {
+namespace kit {
 
 // The ui installs the editor window behind TMirelColors::Edit.
 std::function<bool()> SetColourEditor(std::function<bool()> editor);
 
-} // namespace plat
+} // namespace kit

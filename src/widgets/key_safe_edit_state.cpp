@@ -3,7 +3,7 @@
 #include "widgets/tick_source.h"
 #include "widgets/virtual_keys.h"
 
-namespace plat {
+namespace kit {
 
 namespace {
 constexpr int32_t kVkV = 'V';
@@ -77,4 +77,4 @@ void KeySafeState::BeginDestroy()
     SetTimer(false);
 }
 
-} // namespace plat
+} // namespace kit

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace plat {
+namespace kit {
 
 // When a key-safe control reports a change: once typing has paused for more than
 // kKeySafePauseMs, or at once for a change not made by typing or made by Enter, Up, Down or
@@ -43,4 +43,4 @@ private:
     bool reportAtOnce_ = true; // no key yet, or Enter, Up, Down, Ctrl+V
 };
 
-} // namespace plat
+} // namespace kit

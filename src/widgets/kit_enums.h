@@ -14,7 +14,7 @@ enum TOverrideForce : uint8_t { ovNone, ovMode1, ovModeHoverColor };
 enum TButtonState : uint8_t { bsUp, bsDisabled, bsDown, bsExclusive };
 enum TButtonLayout : uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 
-namespace plat {
+namespace kit {
 
 // The DrawText flag for a horizontal alignment.
 constexpr uint32_t AlignmentFlag(TAlignment a)
@@ -22,4 +22,4 @@ constexpr uint32_t AlignmentFlag(TAlignment a)
     return a == taRightJustify ? DT_RIGHT : a == taCenter ? DT_CENTER : DT_LEFT;
 }
 
-} // namespace plat
+} // namespace kit

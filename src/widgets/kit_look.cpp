@@ -89,7 +89,7 @@ int32_t ShadePercentToIndex(int32_t percent)
 
 float ShadePercentToFactor(int32_t percent) { return float(percent) / 100.0f; }
 
-namespace plat {
+namespace kit {
 
 void TakeLookFont(FontSpec& font, const FontSpec& look)
 {
@@ -99,4 +99,4 @@ void TakeLookFont(FontSpec& font, const FontSpec& look)
     font.Style = look.Style;
 }
 
-} // namespace plat
+} // namespace kit

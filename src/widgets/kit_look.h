@@ -116,9 +116,9 @@ int32_t ShadeIndexToPercent(int32_t index);
 int32_t ShadePercentToIndex(int32_t percent);
 float ShadePercentToFactor(int32_t percent);
 
-namespace plat {
+namespace kit {
 
 // Takes a font of the kit look: its colour, size, name and style (the character set stays).
 void TakeLookFont(FontSpec& font, const FontSpec& look);
 
-} // namespace plat
+} // namespace kit

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <chrono>
 
-namespace plat {
+namespace kit {
 
 namespace {
 std::atomic<TickSource*> gSource{nullptr};
@@ -23,4 +23,4 @@ ManualTickSource::ManualTickSource(uint32_t start) : now_(start), previous_(Inst
 
 ManualTickSource::~ManualTickSource() { InstallTickSource(previous_); }
 
-} // namespace plat
+} // namespace kit

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace kit {
 
 // Millisecond ticks that wrap at 2^32: callers take differences as unsigned numbers.
 class TickSource {
@@ -32,4 +32,4 @@ private:
     TickSource* previous_;
 };
 
-} // namespace plat
+} // namespace kit

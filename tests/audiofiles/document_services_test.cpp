@@ -162,6 +162,8 @@ TEST_F(DocumentServices, ASaveThatCannotBeWrittenFailsAndKeepsTheOldFile)
         if (trouble == Full) WriteFileBytes(fs.path + "/filler", std::vector<uint8_t>(30000));
         EditMode(false, 32);
         TWaveFile doc;
+        // Only the save's own files are counted below.
+        doc.SetPeakCacheEnabled(false);
         ASSERT_TRUE(doc.OpenFile(src));
         if (trouble == ReadOnly) ASSERT_TRUE(fs.ReadOnly());
         {

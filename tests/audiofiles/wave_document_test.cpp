@@ -112,7 +112,7 @@ TEST_F(WaveDocument, SaveAsToAnotherFolderAndToANameDifferingOnlyInCase)
         EXPECT_GE(saved, 1);
         EXPECT_EQ(SoxFloats(target), samples);
         EXPECT_EQ(ReadFileBytes(src), original);
-        EXPECT_EQ(IniReadStr("PATHS", "WAVE", ""), plat::ExtractFilePath(target));
+        EXPECT_EQ(IniReadStr("PATHS", "WAVE", ""), fnd::ExtractFilePath(target));
     }
 }
 

@@ -198,9 +198,9 @@ TEST(WaveOptions, AssociationsAppearInTheUsersFoldersAndGoAgain)
 {
     FakeHome home;
     OpenGlobalConfig(home.File("settings.ini"));
-    const std::string wavEntry = plat::DesktopEntryFile("ferrolyn_wav");
-    const std::string mp3Entry = plat::DesktopEntryFile("ferrolyn_mp3");
-    const std::string otherEntry = plat::DesktopEntryFile("ferrolyn_other");
+    const std::string wavEntry = fnd::DesktopEntryFile("ferrolyn_wav");
+    const std::string mp3Entry = fnd::DesktopEntryFile("ferrolyn_mp3");
+    const std::string otherEntry = fnd::DesktopEntryFile("ferrolyn_other");
     EXPECT_EQ(wavEntry.rfind(home.Path(), 0), 0u);
 
     IniWriteBool("FERROLYNFILES", "WAV", true);
@@ -209,18 +209,18 @@ TEST(WaveOptions, AssociationsAppearInTheUsersFoldersAndGoAgain)
     EXPECT_TRUE(plat::FileExists(wavEntry));
     EXPECT_TRUE(plat::FileExists(otherEntry));
     EXPECT_FALSE(plat::FileExists(mp3Entry));
-    const plat::IniFile apps(plat::MimeAppsFile());
+    const plat::IniFile apps(fnd::MimeAppsFile());
     const std::string section = "Default Applications";
-    EXPECT_NE(apps.ReadString(section, plat::MimeTypeOfExtension(".wav"), ""), "");
+    EXPECT_NE(apps.ReadString(section, fnd::MimeTypeOfExtension(".wav"), ""), "");
     for (const char* ext : {".snd", ".voc", ".xi"})
-        EXPECT_NE(apps.ReadString(section, plat::MimeTypeOfExtension(ext), ""), "") << ext;
+        EXPECT_NE(apps.ReadString(section, fnd::MimeTypeOfExtension(ext), ""), "") << ext;
 
     IniWriteBool("FERROLYNFILES", "WAV", false);
     IniWriteBool("FERROLYNFILES", "OTHER", false);
     RegisterWaveFileTypes();
     EXPECT_FALSE(plat::FileExists(wavEntry));
-    EXPECT_EQ(apps.ReadString(section, plat::MimeTypeOfExtension(".wav"), ""), "");
-    EXPECT_EQ(apps.ReadString(section, plat::MimeTypeOfExtension(".voc"), ""), "");
+    EXPECT_EQ(apps.ReadString(section, fnd::MimeTypeOfExtension(".wav"), ""), "");
+    EXPECT_EQ(apps.ReadString(section, fnd::MimeTypeOfExtension(".voc"), ""), "");
     CloseGlobalConfig();
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/diatonic_tune.h"
-#include "dsp/scale_steps.h"
+#include "foundation/music_theory.h"
 #include "render_scope.h"
 
 namespace {
@@ -61,13 +61,13 @@ TEST(DiatonicTune, EveryKeyStepLandsInTheKeyAndAnOctaveIsSevenSteps)
     for (int key = -7; key <= 7; ++key) {
         const int tonic = tonics[key + 7];
         for (int note = 48; note < 72; ++note) {
-            const bool noteInKey = dsp::InMajorKey(key, note);
-            EXPECT_EQ(noteInKey, dsp::InMajorKey(key, note + 12));
-            if (noteInKey) EXPECT_EQ(dsp::ScaleStepOffset(key, 7, note), 12) << key << " " << note;
-            EXPECT_EQ(dsp::InMajorKey(key, tonic + 60), true) << key;
+            const bool noteInKey = NoteInKey(note, key);
+            EXPECT_EQ(noteInKey, NoteInKey(note + 12, key));
+            if (noteInKey) EXPECT_EQ(ScaleStepOffset(key, 7, note), 12) << key << " " << note;
+            EXPECT_EQ(NoteInKey(tonic + 60, key), true) << key;
             for (int s : {-3, -1, 1, 2, 5}) {
-                const int off = dsp::ScaleStepOffset(key, s, note);
-                EXPECT_TRUE(dsp::InMajorKey(key, note + off)) << key << " " << note << " " << s;
+                const int off = ScaleStepOffset(key, s, note);
+                EXPECT_TRUE(NoteInKey(note + off, key)) << key << " " << note << " " << s;
                 EXPECT_EQ(off > 0, s > 0);
             }
         }

@@ -49,7 +49,7 @@ TEST(WaveShapeValue, Shape13IsContinuousAtItsJoints)
 
 TEST(WaveShapeValue, EveryShapeIsFiniteAndThePhaseShapesRepeat)
 {
-    plat::RandSeed(5);
+    fnd::RandSeed(5);
     for (int shape = -2; shape <= 33; ++shape) {
         for (float x = 0.0f; x < 3.0f; x += 0.0137f) {
             const float v = WaveShapeValue(int8_t(shape), x);
@@ -111,10 +111,10 @@ TEST(WaveShapeValue, NoAllocation)
 
 TEST(WaveShapeValue, RandomShapesFollowTheSeed)
 {
-    plat::RandSeed(11);
+    fnd::RandSeed(11);
     const float a = WaveShapeValue(28, 0.1f);
     const float b = WaveShapeValue(29, 0.1f);
-    plat::RandSeed(11);
+    fnd::RandSeed(11);
     EXPECT_EQ(WaveShapeValue(28, 0.7f), a);
     EXPECT_EQ(WaveShapeValue(29, 0.7f), b);
 }

@@ -196,10 +196,10 @@ TEST(MPEnvelopeData, DamagedBlocksThrowAndChangeNothing)
         EXPECT_EQ(Save(e), before);
     }
     // Mutated bytes either load or fail cleanly.
-    plat::RandSeed(11);
+    fnd::RandSeed(11);
     for (int i = 0; i < 300; ++i) {
         std::vector<uint8_t> bytes = good;
-        bytes[6 + size_t(plat::RandomInt(int32_t(bytes.size()) - 6))] = uint8_t(plat::RandomInt(256));
+        bytes[6 + size_t(fnd::RandomInt(int32_t(bytes.size()) - 6))] = uint8_t(fnd::RandomInt(256));
         TMPEnvelopeData m;
         try {
             Load(m, bytes);

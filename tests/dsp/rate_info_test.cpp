@@ -173,7 +173,7 @@ TEST(DSPBaseControl, GrownSharedBlockDoesNotOverrunOwnBlocks)
 }
 
 // Counts the samples a filter's inline block loop visits.
-class CountingFilter : public plat::TFilterSteps<CountingFilter, TDSPFilter> {
+class CountingFilter : public dsp::TFilterSteps<CountingFilter, TDSPFilter> {
 public:
     float Step(float x)
     {

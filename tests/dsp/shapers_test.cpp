@@ -135,7 +135,7 @@ TEST(Shapers, Square5SkipsZeroInputs)
 
 TEST(Shapers, EveryTypeOverASweep)
 {
-    plat::RandSeed(3);
+    fnd::RandSeed(3);
     const std::set<int> zeroNotZero = {3, 4, 6, 9, 11, 17};
     for (int type = 0; type <= 50; ++type) {
         for (float amount : {0.0f, 0.2f, 0.5f, 0.8f, 1.0f}) {

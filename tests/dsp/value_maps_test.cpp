@@ -126,10 +126,10 @@ TEST(ValueMaps, DamagedBlocksFailCleanlyAndLeaveTheMapReset)
         EXPECT_TRUE(m.IsDefault());
     }
     // Mutated bytes either load or fail cleanly.
-    plat::RandSeed(5);
+    fnd::RandSeed(5);
     for (int i = 0; i < 300; ++i) {
         std::vector<uint8_t> bytes = good;
-        bytes[4 + size_t(plat::RandomInt(int32_t(bytes.size()) - 4))] = uint8_t(plat::RandomInt(256));
+        bytes[4 + size_t(fnd::RandomInt(int32_t(bytes.size()) - 4))] = uint8_t(fnd::RandomInt(256));
         THarmonicsValueMap h;
         try {
             Load(h, bytes);

@@ -3,14 +3,18 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/application.h"
 #include "foundation/env_files.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/global_section.h"
 #include "foundation/paths.h"
+#include "foundation/post_back.h"
 #include "foundation/settings.h"
-#include "foundation/startup.h"
+#include "foundation/system_utils.h"
+#include "platform/lock_file.h"
 #include "platform/path_lookup.h"
 #include "platform/registry_store.h"
 #include "scripted_user_interface.h"
@@ -21,7 +25,27 @@ namespace {
 using tlv_test::ReadFileText;
 using tlv_test::WriteFileText;
 
-// A user with a fresh home and data folder, and the studio's units started.
+// The foundation's units the application object stands on, started as the studio starts them.
+void StartApplication()
+{
+    InitSystemGlobals();
+    InitGlobalSections();
+    InitDataFolder();
+    InitPostBack();
+    CreateApplicationObject();
+}
+
+void EndApplication()
+{
+    FreeApplicationObject();
+    FinalizePostBack();
+    CloseGlobalConfig();
+    FinalizeDataFolder();
+    FinalizeGlobalSections();
+    FinalizeSystemGlobals();
+}
+
+// A user with a fresh home and data folder, and the application object made.
 struct AppTest : testing::Test {
     tlv_test::FakeHome home;
     tlv_test::ScriptedUserInterface ui;
@@ -29,12 +53,12 @@ struct AppTest : testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(plat::ForceFolders(data));
+        ASSERT_TRUE(fnd::ForceFolders(data));
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", data));
-        InitializeModules();
+        StartApplication();
         ASSERT_NE(TheApplication, nullptr);
     }
-    void TearDown() override { FinalizeModules(); }
+    void TearDown() override { EndApplication(); }
     std::string Config(const std::string& name) { return data + "system/" + name; }
 };
 
@@ -89,9 +113,9 @@ TEST_F(AppTest, FirstStartWritesTheMarkerAndDefaultsAndACrashIsNoticedNextTime)
     EXPECT_TRUE(plat::FolderExists(data + "SynthConfig"));
     EXPECT_EQ(ReadFileText(Config("session.prev")), "SESSION0");
     // The process "dies" here: the next application object finds the running marker.
-    FinalizeModules();
+    EndApplication();
     WriteFileText(Config("session.prev"), "SESSION0");
-    InitializeModules();
+    StartApplication();
     TheApplication->Initialize();
     EXPECT_FALSE(TheApplication->LastSessionClean);
 }
@@ -132,8 +156,8 @@ TEST_F(AppTest, DesignerColoursFromPresetsOrTheSystem)
 TEST_F(AppTest, PluginMenusListLibrariesInColumnsOncePerFolder)
 {
     const std::string vst = home.File("Vst");
-    ASSERT_TRUE(plat::ForceFolders(vst + "/Empty/Deeper"));
-    ASSERT_TRUE(plat::ForceFolders(vst + "/Synths"));
+    ASSERT_TRUE(fnd::ForceFolders(vst + "/Empty/Deeper"));
+    ASSERT_TRUE(fnd::ForceFolders(vst + "/Synths"));
     WriteFileText(vst + "/Synths/pad.so", "");
     WriteFileText(vst + "/readme.txt", "");
     for (int i = 0; i < 50; ++i)
@@ -171,14 +195,19 @@ TEST_F(AppTest, ToolsRunFromTheirArgumentVectorWithoutAShell)
     ASSERT_EQ(menu.Items.size(), 2u);
     EXPECT_EQ(menu.Items[1]->Caption, "Nothing");
     EXPECT_EQ(menu.Items[1]->Tag, 1);
-    int waits = 0;
+    // The audio is held off until the tool had its time to start.
+    std::vector<std::string> steps;
+    const fnd::ApplicationHooks saved = fnd::Hooks();
+    fnd::Hooks().SuspendAudio = [&] { steps.push_back("suspend"); };
+    fnd::Hooks().ResumeAudio = [&] { steps.push_back("resume"); };
     TheApplication->Sleep = [&](std::chrono::milliseconds ms) {
         EXPECT_EQ(ms.count(), 2000);
-        ++waits;
+        steps.push_back("wait");
     };
     menu.Items[0]->OnClick(*menu.Items[0]);
     menu.Items[1]->OnClick(*menu.Items[1]);
-    EXPECT_EQ(waits, 2);
+    fnd::Hooks() = saved;
+    EXPECT_EQ(steps, (std::vector<std::string>{"suspend", "wait", "resume", "suspend", "wait", "resume"}));
     for (int i = 0; i < 200 && !plat::FileExists(home.File("a;b c")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(plat::FileExists(home.File("a;b c")));
@@ -186,15 +215,16 @@ TEST_F(AppTest, ToolsRunFromTheirArgumentVectorWithoutAShell)
 
 TEST_F(AppTest, UndoFolderIsEmptiedOnlyWithoutAnotherInstance)
 {
-    ASSERT_TRUE(plat::ForceFolders(data + "Work/UndoRedo"));
+    ASSERT_TRUE(fnd::ForceFolders(data + "Work/UndoRedo"));
     for (bool another : {true, false}) {
         SCOPED_TRACE(another);
         WriteFileText(data + "Work/UndoRedo/u1.tmp", "x");
         WriteFileText(data + "Work/UndoRedo/keep.txt", "x");
-        FinalizeModules();
-        if (another) CreateInstanceMutex();
-        InitializeModules();
-        CloseInstanceMutex();
+        EndApplication();
+        plat::NamedMutex instance(InstanceMutexName);
+        if (another) ASSERT_TRUE(instance.Create());
+        StartApplication();
+        instance.Close();
         EXPECT_EQ(plat::FileExists(data + "Work/UndoRedo/u1.tmp"), another);
         EXPECT_TRUE(plat::FileExists(data + "Work/UndoRedo/keep.txt"));
     }

@@ -19,7 +19,7 @@ struct AudioFolderTest : testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(plat::ForceFolders(home.File("studio")));
+        ASSERT_TRUE(fnd::ForceFolders(home.File("studio")));
         plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio/"));
         InitDataFolder();
     }
@@ -47,7 +47,7 @@ TEST_F(AudioFolderTest, DefaultsBelowTheDataFolderAndIsStored)
     EXPECT_TRUE(plat::FolderExists(OfflineFolder));
     EXPECT_EQ(plat::RegistryStore::ReadString(plat::kQuillmarkKey, "AudioPath"), audio);
 
-    ASSERT_TRUE(plat::ForceFolders(home.File("big")));
+    ASSERT_TRUE(fnd::ForceFolders(home.File("big")));
     SetAudioFolder(home.File("big"));
     EXPECT_EQ(AudioFolder, home.File("big/"));
     EXPECT_TRUE(plat::FolderExists(home.File("big/temp")));
@@ -73,7 +73,7 @@ TEST_F(AudioFolderTest, TempFolderIsEmptiedOnlyByTheLastUser)
     char c;
     ASSERT_EQ(read(toParent[0], &c, 1), 1);
     tlv_test::WriteFileText(take, "audio");
-    ASSERT_TRUE(plat::ForceFolders(AudioTempFolder + "keep"));
+    ASSERT_TRUE(fnd::ForceFolders(AudioTempFolder + "keep"));
 
     EXPECT_TRUE(IsAudioPathInUse());
     ReleaseAudioPathMutex();

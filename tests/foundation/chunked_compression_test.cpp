@@ -17,9 +17,9 @@ using Bytes = std::vector<uint8_t>;
 Bytes Sample(size_t n)
 {
     Bytes b(n);
-    plat::RandSeed(7);
+    fnd::RandSeed(7);
     for (size_t i = 0; i < n; ++i)
-        b[i] = i % 7 == 0 ? uint8_t(plat::RandomInt(256)) : uint8_t("tolvane"[i % 7]);
+        b[i] = i % 7 == 0 ? uint8_t(fnd::RandomInt(256)) : uint8_t("tolvane"[i % 7]);
     return b;
 }
 

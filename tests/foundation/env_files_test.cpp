@@ -15,7 +15,7 @@ struct EnvFilesTest : testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(plat::ForceFolders(home.File("studio")));
+        ASSERT_TRUE(fnd::ForceFolders(home.File("studio")));
         plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio/"));
         InitDataFolder();
     }
@@ -100,7 +100,7 @@ TEST_F(EnvFilesTest, ToolsFileHoldsWholeRecordsAndDeletesByExactName)
     EXPECT_EQ(again.ToolCount, 2);
     ASSERT_EQ(again.Tools.size(), 2u);
     EXPECT_EQ(again.Tools[1]->Name(), "Mixer");
-    EXPECT_EQ(plat::SplitCommandLine(again.Tools[1]->CommandLine()),
+    EXPECT_EQ(fnd::SplitCommandLine(again.Tools[1]->CommandLine()),
               (std::vector<std::string>{"/opt/my tools/Mixer", "--open", "file"}));
     EXPECT_FALSE(again.DeleteTool("editor"));
     EXPECT_TRUE(again.DeleteTool("Editor"));

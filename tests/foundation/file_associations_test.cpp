@@ -17,17 +17,17 @@ struct AssociationsTest : testing::Test {
 
     std::string Default(const std::string& mime)
     {
-        return plat::IniFile(plat::MimeAppsFile()).ReadString("Default Applications", mime, "");
+        return plat::IniFile(fnd::MimeAppsFile()).ReadString("Default Applications", mime, "");
     }
     std::string Entry(const std::string& typeId, const std::string& key)
     {
-        return plat::IniFile(plat::DesktopEntryFile(typeId)).ReadString("Desktop Entry", key, "");
+        return plat::IniFile(fnd::DesktopEntryFile(typeId)).ReadString("Desktop Entry", key, "");
     }
 };
 
 TEST_F(AssociationsTest, EnabledTypesAppearAndDisappearWithTheSettings)
 {
-    plat::MirelSettings s; // project, bundle, bank and design types on
+    fnd::MirelSettings s; // project, bundle, bank and design types on
     s.ATWAV = true;
     RegisterFileTypes(s, program);
     struct Case {
@@ -38,17 +38,17 @@ TEST_F(AssociationsTest, EnabledTypesAppearAndDisappearWithTheSettings)
     for (const Case& k :
          {Case{"mirelcmcdoc", ".cmc", false}, Case{"mirellb2doc", ".lb2", true}, Case{"VORNWAV", ".wav", true}}) {
         SCOPED_TRACE(k.typeId);
-        const std::string mime = plat::MimeTypeOfExtension(k.extension);
-        ASSERT_TRUE(plat::FileExists(plat::DesktopEntryFile(k.typeId)));
-        EXPECT_EQ(Default(mime), plat::ExtractFileName(plat::DesktopEntryFile(k.typeId)));
+        const std::string mime = fnd::MimeTypeOfExtension(k.extension);
+        ASSERT_TRUE(plat::FileExists(fnd::DesktopEntryFile(k.typeId)));
+        EXPECT_EQ(Default(mime), fnd::ExtractFileName(fnd::DesktopEntryFile(k.typeId)));
         EXPECT_EQ(Entry(k.typeId, "MimeType"), mime + ";");
         const std::string exec = Entry(k.typeId, "Exec");
         EXPECT_EQ(exec.find("--dde-open KVP_DDE_SERVICE") != std::string::npos, k.dde) << exec;
     }
     EXPECT_EQ(Entry("mirelcmcdoc", "Name"), "Tolvane Project");
     EXPECT_EQ(Entry("mirelcmcdoc", "Exec"), "\"" + program + "\" %F");
-    EXPECT_EQ(plat::MimeTypeOfExtension(".wav"), "audio/x-wav");
-    EXPECT_FALSE(plat::FileExists(plat::DesktopEntryFile("mirelmiddoc")));
+    EXPECT_EQ(fnd::MimeTypeOfExtension(".wav"), "audio/x-wav");
+    EXPECT_FALSE(plat::FileExists(fnd::DesktopEntryFile("mirelmiddoc")));
 
     // The system's own type database sees our types.
     if (tlv_test::CanCheckWith({"update-mime-database"})) {
@@ -59,35 +59,35 @@ TEST_F(AssociationsTest, EnabledTypesAppearAndDisappearWithTheSettings)
     s.ATCMC = false;
     s.ATWAV = false;
     RegisterFileTypes(s, program);
-    EXPECT_FALSE(plat::FileExists(plat::DesktopEntryFile("mirelcmcdoc")));
-    EXPECT_FALSE(plat::FileExists(plat::DesktopEntryFile("VORNWAV")));
+    EXPECT_FALSE(plat::FileExists(fnd::DesktopEntryFile("mirelcmcdoc")));
+    EXPECT_FALSE(plat::FileExists(fnd::DesktopEntryFile("VORNWAV")));
     EXPECT_EQ(Default("audio/x-wav"), "");
     EXPECT_EQ(Default("application/x-tolvane-cmc"), "");
     EXPECT_FALSE(plat::FileExists(home.File("data/mime/packages/tolvane-cmc.xml")));
-    EXPECT_TRUE(plat::FileExists(plat::DesktopEntryFile("mirelscddoc")));
+    EXPECT_TRUE(plat::FileExists(fnd::DesktopEntryFile("mirelscddoc")));
 }
 
 TEST_F(AssociationsTest, AnotherProgramsDefaultIsLeftAlone)
 {
     RegisterFileType(".mid", "mirelmiddoc", "Midi File", "", program, program);
-    plat::IniFile(plat::MimeAppsFile()).WriteString("Default Applications", "audio/midi", "other.desktop");
+    plat::IniFile(fnd::MimeAppsFile()).WriteString("Default Applications", "audio/midi", "other.desktop");
     UnregisterFileType(".mid", "mirelmiddoc");
     EXPECT_EQ(Default("audio/midi"), "other.desktop");
-    EXPECT_FALSE(plat::FileExists(plat::DesktopEntryFile("mirelmiddoc")));
+    EXPECT_FALSE(plat::FileExists(fnd::DesktopEntryFile("mirelmiddoc")));
 }
 
 TEST_F(AssociationsTest, OtherAudioFilesShareOneType)
 {
-    plat::MirelSettings s;
+    fnd::MirelSettings s;
     s.ATOTHER = true;
     RegisterFileTypes(s, program);
     EXPECT_EQ(Default("audio/x-voc"), "tolvane-vornaudiofile.desktop");
-    EXPECT_EQ(Default(plat::MimeTypeOfExtension(".pvf")), "tolvane-vornaudiofile.desktop");
+    EXPECT_EQ(Default(fnd::MimeTypeOfExtension(".pvf")), "tolvane-vornaudiofile.desktop");
     EXPECT_NE(Entry("VORNAUDIOFILE", "MimeType").find("audio/x-voc;"), std::string::npos);
     s.ATOTHER = false;
     RegisterFileTypes(s, program);
     EXPECT_EQ(Default("audio/x-voc"), "");
-    EXPECT_FALSE(plat::FileExists(plat::DesktopEntryFile("VORNAUDIOFILE")));
+    EXPECT_FALSE(plat::FileExists(fnd::DesktopEntryFile("VORNAUDIOFILE")));
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-void MakeFolder(const std::string& path) { ASSERT_TRUE(plat::ForceFolders(path)); }
+void MakeFolder(const std::string& path) { ASSERT_TRUE(fnd::ForceFolders(path)); }
 
 TEST(FileUtilsTest, NumberAndNameTexts)
 {
@@ -36,7 +36,8 @@ TEST(FileUtilsTest, NumberAndNameTexts)
         {FileNameNoExt(""), ""},
         {ChangeFileNameKeepFolder("/x/y/song.cmc", ".bak"), "/x/y/song.bak"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.expected);
 }
 
 TEST(FileUtilsTest, HexAndBits)
@@ -138,13 +139,13 @@ TEST_F(LocateFileTest, SeveralHitsGoToTheChooser)
     tlv_test::WriteFileText(f + "one/x.scd", "1");
     tlv_test::WriteFileText(f + "two/x.scd", "2");
     std::vector<std::string> offered;
-    auto old = plat::SetFoundFilesChooser([&](const std::vector<std::string>& files, std::string& chosen) {
+    auto old = fnd::SetFoundFilesChooser([&](const std::vector<std::string>& files, std::string& chosen) {
         offered = files;
         chosen = files.back();
         return true;
     });
     const std::string got = LocateFile("x.scd", {f}, false);
-    plat::SetFoundFilesChooser(old);
+    fnd::SetFoundFilesChooser(old);
     EXPECT_EQ(offered.size(), 2u);
     EXPECT_EQ(got, offered.back());
 }

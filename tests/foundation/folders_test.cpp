@@ -22,7 +22,7 @@ struct FoldersTest : testing::Test {
 
     void UseDataFolder()
     {
-        ASSERT_TRUE(plat::ForceFolders(data));
+        ASSERT_TRUE(fnd::ForceFolders(data));
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio")));
         InitDataFolder();
     }
@@ -66,7 +66,7 @@ TEST_F(FoldersTest, WithNobodyToAskTheFolderGoesUnderTheDataHome)
 TEST_F(FoldersTest, FolderTreeIsCreatedAndExistingCaseIsReused)
 {
     UseDataFolder();
-    ASSERT_TRUE(plat::ForceFolders(data + "WAVES"));
+    ASSERT_TRUE(fnd::ForceFolders(data + "WAVES"));
     CreateFolderTree();
     for (const char* sub : {"Images/BackGround", "Synth/Designs/Instr/Physical Models", "SeqPresets/SeqTheme",
                             "SamplerBanks", "Work", "Templates"})
@@ -81,10 +81,10 @@ TEST_F(FoldersTest, SearchPathsLoadDropMissingFoldersAndSave)
 {
     UseDataFolder();
     const std::string a = home.File("vstA"), b = home.File("vstB");
-    plat::ForceFolders(a);
-    plat::ForceFolders(b);
+    fnd::ForceFolders(a);
+    fnd::ForceFolders(b);
     // Stored files spell the folder in capitals.
-    plat::ForceFolders(ConfigFolder + "CONFIG");
+    fnd::ForceFolders(ConfigFolder + "CONFIG");
     rmdir((ConfigFolder + "Config").c_str());
     tlv_test::WriteFileText(ConfigFolder + "CONFIG/envVstPath.pth",
                             a + "\r\n" + home.File("gone") + "\r\n" + b + "\r\n");
@@ -115,8 +115,8 @@ TEST_F(FoldersTest, FindInPathsAsksAboutEachHitInOrder)
 {
     UseDataFolder();
     const std::string a = home.File("w1"), b = home.File("w2");
-    plat::ForceFolders(a);
-    plat::ForceFolders(b);
+    fnd::ForceFolders(a);
+    fnd::ForceFolders(b);
     tlv_test::WriteFileText(a + "/kick.wav", "1");
     tlv_test::WriteFileText(b + "/kick.wav", "2");
     TPaths p;
@@ -136,12 +136,12 @@ TEST_F(FoldersTest, DesignFoldersAreAddedOnce)
     UseDataFolder();
     CreateFolderTree();
     TPaths p;
-    plat::AddDesignFolders(p);
+    fnd::AddDesignFolders(p);
     const std::vector<std::string> instr = *p.GetList(3);
     EXPECT_EQ(instr.size(), 7u);
     EXPECT_EQ(instr.front(), data + "Synth/Designs/Instr");
     EXPECT_EQ(*p.GetList(1), std::vector<std::string>{data + "SamplerBanks"});
-    plat::AddDesignFolders(p);
+    fnd::AddDesignFolders(p);
     EXPECT_EQ(*p.GetList(3), instr);
     TPaths loaded;
     loaded.LoadPaths();
@@ -167,8 +167,8 @@ TEST_F(FoldersTest, SearchPathIdentityIsTheRealFolder)
     UseDataFolder();
     TPaths p;
     const std::string f = home.File("sf"), other = home.File("SF"), link = home.File("sflink");
-    ASSERT_TRUE(plat::ForceFolders(f));
-    ASSERT_TRUE(plat::ForceFolders(other));
+    ASSERT_TRUE(fnd::ForceFolders(f));
+    ASSERT_TRUE(fnd::ForceFolders(other));
     ASSERT_EQ(symlink(f.c_str(), link.c_str()), 0);
     ui.ExpectFolder(true, f).ExpectFolder(true, other);
     for (const std::string& same : {f + "/", link})
@@ -182,7 +182,7 @@ TEST_F(FoldersTest, FindDataFileLooksInTheVstPathsAndAsksAtTheEnd)
 {
     UseDataFolder();
     const std::string vst = home.File("vst");
-    plat::ForceFolders(vst + "/deep");
+    fnd::ForceFolders(vst + "/deep");
     tlv_test::WriteFileText(vst + "/deep/design.scd", "x");
     CreateGlobalPaths();
     GlobalPaths()->GetList(2)->push_back(vst);

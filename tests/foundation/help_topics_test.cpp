@@ -9,12 +9,12 @@ namespace {
 
 struct HelpTest : testing::Test {
     std::string opened;
-    plat::HelpViewer old;
+    fnd::HelpViewer old;
     void SetUp() override
     {
         RegisterHelpTopics();
         HelpFile = "/d/help/Tolvane.chm";
-        old = plat::SetHelpViewer([this](const std::string& target) {
+        old = fnd::SetHelpViewer([this](const std::string& target) {
             opened = target;
             return true;
         });
@@ -23,7 +23,7 @@ struct HelpTest : testing::Test {
     {
         while (HelpComponent())
             ReleaseHelpComponent();
-        plat::SetHelpViewer(old);
+        fnd::SetHelpViewer(old);
         FreeHelpTopics();
     }
 };

@@ -110,10 +110,10 @@ constexpr KeyDefault kDefaults[] = {
 
 TEST_F(SettingsTest, EmptyFileGivesEveryDefaultAndSavingWritesEachKeyWithIt)
 {
-    plat::MirelSettings s;
+    fnd::MirelSettings s;
     s.XZoomValue = 99;
-    plat::LoadSettings(s);
-    ASSERT_TRUE(plat::SaveSettings(s));
+    fnd::LoadSettings(s);
+    ASSERT_TRUE(fnd::SaveSettings(s));
     plat::IniFile ini(path);
     for (const KeyDefault& d : kDefaults) {
         SCOPED_TRACE(std::string(d.section) + "/" + d.key);
@@ -122,7 +122,7 @@ TEST_F(SettingsTest, EmptyFileGivesEveryDefaultAndSavingWritesEachKeyWithIt)
     // Read, never written.
     EXPECT_FALSE(ini.ValueExists("VST", "XVSTPROCESSOPTS"));
     EXPECT_EQ(s.VSTProcessOpts, "0100010010");
-    EXPECT_EQ(plat::kMirelSettingKeys.size(), std::size(kDefaults) + 1);
+    EXPECT_EQ(fnd::kMirelSettingKeys.size(), std::size(kDefaults) + 1);
 }
 
 TEST_F(SettingsTest, ValuesAreCutToTheirFieldsAndBadTextKeepsTheDefault)
@@ -135,8 +135,8 @@ TEST_F(SettingsTest, ValuesAreCutToTheirFieldsAndBadTextKeepsTheDefault)
                                   "[SCDCOLORS]\nFGND=-1\n"
                                   "[VST]\nXVSTPROCESSOPTS=1111111111\n"
                                   "[AUDIOX]\nAudioBlockSize=64\n");
-    plat::MirelSettings s;
-    plat::LoadSettings(s);
+    fnd::MirelSettings s;
+    fnd::LoadSettings(s);
     EXPECT_EQ(s.XZoomValue, 44);
     EXPECT_EQ(s.NumUndos, 32);
     EXPECT_FALSE(s.Autosave);
@@ -153,7 +153,7 @@ TEST_F(SettingsTest, ValuesAreCutToTheirFieldsAndBadTextKeepsTheDefault)
 
 TEST_F(SettingsTest, SavedValuesLoadBackUnchanged)
 {
-    plat::MirelSettings a;
+    fnd::MirelSettings a;
     a.XZoomValue = 200;
     a.WaveXZoomValue = 0.1f;
     a.MidiAdjust = -3.25f;
@@ -165,9 +165,9 @@ TEST_F(SettingsTest, SavedValuesLoadBackUnchanged)
     a.SCDFontStyle = 9;
     a.DebugLog = true;
     a.ChooseVstLeft = 17;
-    ASSERT_TRUE(plat::SaveSettings(a));
-    plat::MirelSettings b;
-    plat::LoadSettings(b);
+    ASSERT_TRUE(fnd::SaveSettings(a));
+    fnd::MirelSettings b;
+    fnd::LoadSettings(b);
     EXPECT_EQ(b.XZoomValue, 200);
     EXPECT_EQ(b.WaveXZoomValue, 0.1f);
     EXPECT_EQ(b.MidiAdjust, -3.25f);
@@ -212,9 +212,9 @@ TEST_F(SettingsTest, WriteToAFolderThatIsGoneReportsFailure)
 
 TEST_F(SettingsTest, DefaultPathsAreWrittenBelowTheDataFolder)
 {
-    plat::MirelSettings s;
+    fnd::MirelSettings s;
     s.GridSize = 50;
-    plat::WriteDefaultPaths(s, "/data/q/");
+    fnd::WriteDefaultPaths(s, "/data/q/");
     EXPECT_EQ(s.GridSize, 4);
     EXPECT_EQ(IniReadStr("PATHS", "PROJECTPATH", ""), "/data/q/Projects");
     EXPECT_EQ(IniReadStr("PATHS", "SAMPLERPATH", ""), "/data/q/Wavebanks");
@@ -240,11 +240,11 @@ TEST_F(SettingsTest, EachSaveWritesTheFileOnceOrLeavesItAsItWas)
         const char* value;
     };
     const Case cases[] = {
-        {"settings", [] { return plat::SaveSettings(plat::MirelSettings{}); }, "SEQ", "XZoomValue", "2"},
+        {"settings", [] { return fnd::SaveSettings(fnd::MirelSettings{}); }, "SEQ", "XZoomValue", "2"},
         {"default paths",
          [] {
-             plat::MirelSettings s;
-             plat::WriteDefaultPaths(s, "/data/q/");
+             fnd::MirelSettings s;
+             fnd::WriteDefaultPaths(s, "/data/q/");
              return true;
          },
          "PATHS", "WAVEPATH", "/data/q/Waves"},
@@ -272,7 +272,7 @@ TEST_F(SettingsTest, AFailedSettingsSaveReportsFailure)
 {
     tlv_test::SaveWatch watch;
     watch.BreakAfterTemporary(path);
-    EXPECT_FALSE(plat::SaveSettings(plat::MirelSettings{}));
+    EXPECT_FALSE(fnd::SaveSettings(fnd::MirelSettings{}));
 }
 
 } // namespace

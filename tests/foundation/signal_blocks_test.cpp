@@ -38,7 +38,7 @@ TEST_F(SignalBlocks, NoiseTableIsTheEmbeddedTableBitForBit)
 {
     FreeSignalBlocks();
     InitSignalBlocks();
-    const auto resource = plat::FindEmbeddedResource(plat::kNoiseResourceName);
+    const auto resource = plat::FindEmbeddedResource(fnd::kNoiseResourceName);
     ASSERT_EQ(resource.size(), size_t(kSignalBlockLength) * 4);
     EXPECT_EQ(std::memcmp(resource.data(), NoiseTable, resource.size()), 0); // little-endian host
 
@@ -61,7 +61,7 @@ TEST_F(SignalBlocks, NoiseTableIsTheEmbeddedTableBitForBit)
 TEST_F(SignalBlocks, WithoutTheResourceNoiseIsGeneratedAndGuardsFollowItsSign)
 {
     FreeSignalBlocks();
-    plat::InitSignalBlocksFrom("NO_SUCH_RESOURCE");
+    fnd::InitSignalBlocksFrom("NO_SUCH_RESOURCE");
     EXPECT_EQ(UnityBuffer[19999], 1.0f);
     for (int i = 0; i < kSignalBlockLength; ++i) {
         const float n = NoiseTable[i];

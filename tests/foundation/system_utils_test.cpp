@@ -51,7 +51,7 @@ TEST(SystemUtils, RandomInRangeCoversBothBoundsInEitherOrder)
     const int32_t wide = RandomInRange(INT32_MIN, INT32_MAX); // no overflow
     (void)wide;
     for (int i = 0; i < 100; ++i) {
-        const double r = plat::Random();
+        const double r = fnd::Random();
         ASSERT_GE(r, 0.0);
         ASSERT_LT(r, 1.0);
     }
@@ -59,10 +59,10 @@ TEST(SystemUtils, RandomInRangeCoversBothBoundsInEitherOrder)
 
 TEST(SystemUtils, SeededRandomRepeats)
 {
-    plat::RandSeed(42);
-    const double a = plat::Random();
-    plat::RandSeed(42);
-    EXPECT_EQ(plat::Random(), a);
+    fnd::RandSeed(42);
+    const double a = fnd::Random();
+    fnd::RandSeed(42);
+    EXPECT_EQ(fnd::Random(), a);
 }
 
 TEST(SystemUtils, AlignedBlockIsZeroedAndStrictlyAboveItsStart)

@@ -13,6 +13,7 @@
 #include "song/sysx_banks.h"
 #include "song/tempo_list.h"
 #include "song/track_tree.h"
+#include "support/damaged_input.h"
 #include "support/song_fixtures.h"
 
 using song_test::ByteWriter;
@@ -198,64 +199,12 @@ TEST_F(ChunkTest, UnknownChildKindCreatesNothing)
     EXPECT_EQ(root.Child(0)->Name, "Sub");
 }
 
-// Damaged copies of every fixture: cut, bytes changed and counts blown up. Each reader runs
-// in a child process whose address space is capped, so a reader that believed a length in
-// the file would fail to allocate instead of passing quietly on a large machine.
+// Damaged copies of every fixture: cut, bytes changed and counts blown up.
 TEST_F(ChunkTest, DamagedChunksNeverCrashNorOverAllocate)
 {
-    const std::vector<Fixture> fixtures = Fixtures();
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // Room for the readers' own needs on top of what the process already maps; the
-        // fixtures are tiny, so anything near this is a length taken from the file.
-        constexpr rlim_t kHeadroom = rlim_t(64) << 20;
-        long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-            std::fclose(statm);
-        }
-        const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + kHeadroom;
-        rlimit limit{cap, cap};
-        setrlimit(RLIMIT_AS, &limit);
-        std::mt19937 random(1234);
-        try {
-            for (const Fixture& f : fixtures) {
-                for (int round = 0; round < 400; ++round) {
-                    std::vector<uint8_t> bytes = f.bytes;
-                    switch (round % 4) {
-                    case 0:
-                        bytes.resize(random() % bytes.size());
-                        break;
-                    case 1:
-                        for (int k = 0; k < 3; ++k)
-                            bytes[random() % bytes.size()] = uint8_t(random());
-                        break;
-                    case 2: {
-                        const size_t at = random() % (bytes.size() - 3);
-                        const uint32_t huge = round % 8 == 2 ? 0x7fffffffu : 0xfffffff0u;
-                        for (int k = 0; k < 4; ++k)
-                            bytes[at + size_t(k)] = uint8_t(huge >> (8 * k));
-                        break;
-                    }
-                    default:
-                        bytes[random() % bytes.size()] ^= uint8_t(1u << (random() % 8));
-                        break;
-                    }
-                    int64_t consumed = 0;
-                    f.read(bytes, consumed);
-                    if (consumed < 0 || consumed > int64_t(bytes.size())) _exit(3);
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            _exit(2);
-        } catch (...) {
-            _exit(4);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "reader crashed with signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: allocation failed, 3: wrong byte count, 4: exception escaped";
+    std::vector<song_test::DamageFixture> damage;
+    for (const Fixture& f : Fixtures())
+        damage.push_back(
+            {f.bytes, [read = f.read](const std::vector<uint8_t>& b, int64_t& consumed) { read(b, consumed); }});
+    song_test::ExpectDamagedReadsSafe(damage);
 }

@@ -170,8 +170,6 @@ TEST(MeterKeys, MeterKeyText)
     EXPECT_EQ(map.MeterKeyText(1), "4/4 - C");
     EXPECT_EQ(map.MeterKeyText(4), "3/4 - G");
     EXPECT_EQ(map.MeterKeyText(9), "6/8 - C-Flat");
-    EXPECT_EQ(song::KeyName(6), "F-Sharp");
-    EXPECT_EQ(song::KeyName(8), "Unknown");
 }
 
 TEST(MeterKeys, DeleteAndShift)

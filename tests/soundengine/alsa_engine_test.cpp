@@ -33,18 +33,18 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        plat::RegisterAlsaDrivers();
+        engine::RegisterAlsaDrivers();
         const std::string config = "pcm.default { type file slave.pcm { type null } file \"" + OutFile() +
                                    "\" infile \"" + InFile() + "\" format \"raw\" }\n";
-        ASSERT_TRUE(plat::SetAlsaConfiguration(config));
+        ASSERT_TRUE(engine::SetAlsaConfiguration(config));
         WriteSetting("AUDIO", "DRIVERINDEX", kDriverDefaultSound);
     }
     void TearDown() override
     {
         EngineTest::TearDown();
-        plat::RegisterAudioDriver(kDriverDefaultSound, {});
-        plat::RegisterAudioDriver(kDriverDeviceList, {});
-        plat::SetAlsaConfiguration("");
+        engine::RegisterAudioDriver(kDriverDefaultSound, {});
+        engine::RegisterAudioDriver(kDriverDeviceList, {});
+        engine::SetAlsaConfiguration("");
     }
     std::string OutFile() const { return dir_.File("out.raw"); }
     std::string InFile() const { return dir_.File("in.raw"); }
@@ -276,7 +276,7 @@ TEST_F(AlsaEngineTest, LatencyIsTheConfiguredFigureOnAnUnpacedPcm)
 
 TEST_F(AlsaEngineTest, AnOutputThatCannotOpenLeavesTheClockRunning)
 {
-    ASSERT_TRUE(plat::SetAlsaConfiguration("pcm.other { type null }\n"));
+    ASSERT_TRUE(engine::SetAlsaConfiguration("pcm.other { type null }\n"));
     Attach();
     ScriptedUserInterface ui;
     ui.ExpectMessage("failed during initialization of Default Device", mrOk);

@@ -35,14 +35,14 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        ASSERT_TRUE(plat::SetAlsaConfiguration("pcm.first { type null }\npcm.second { type null }\n"
-                                               "pcm.third { type null }\n"));
-        driver_ = plat::MakeInitialized<TSPAlsaDriver>(nullptr);
+        ASSERT_TRUE(engine::SetAlsaConfiguration("pcm.first { type null }\npcm.second { type null }\n"
+                                                 "pcm.third { type null }\n"));
+        driver_ = engine::MakeInitialized<TSPAlsaDriver>(nullptr);
     }
     void TearDown() override
     {
         driver_.reset();
-        plat::SetAlsaConfiguration("");
+        engine::SetAlsaConfiguration("");
         EngineTest::TearDown();
     }
     TAlsaOutDevices& Out() { return *driver_->OutputList(); }
@@ -88,7 +88,7 @@ TEST_F(AlsaListTest, SectionsHoldTheirKeysAndDefaults)
     WriteSetting("DIRECTSOUND_INPUT", "TIMER_INTERVAL", 2);
     WriteSetting("DIRECTSOUND_INPUT", "TIMER_RESOLUTION", 5);
     WriteSetting("DEFAULTSOUND_INPUT", "DEV000_ACTIVE", 0);
-    auto system = plat::MakeInitialized<TSPDefaultSoundDriver>(nullptr);
+    auto system = engine::MakeInitialized<TSPDefaultSoundDriver>(nullptr);
     driver_->LoadSettings();
     system->LoadSettings();
     EXPECT_EQ(driver_->InputList()->TimerResolution(), 2);
@@ -168,8 +168,8 @@ TEST_F(AlsaListTest, PortTablesHoldTheSelectedDevices)
 
 TEST_F(AlsaListTest, CaptureThatDoesNotOpenSaysSo)
 {
-    ASSERT_TRUE(plat::SetAlsaConfiguration("pcm.broken { type hw card 99 }\n"));
-    auto d = plat::MakeInitialized<TSPAlsaDriver>(nullptr);
+    ASSERT_TRUE(engine::SetAlsaConfiguration("pcm.broken { type hw card 99 }\n"));
+    auto d = engine::MakeInitialized<TSPAlsaDriver>(nullptr);
     d->LoadSettings();
     tlv_test::ScriptedUserInterface ui;
     ui.ExpectMessage("", mrOk).ExpectMessage("Could not create ALSA Capture buffer.", mrOk, mtError);

@@ -29,7 +29,7 @@ public:
 TEST_F(EngineTest, PortTableListsSelectedDevicesInOrder)
 {
     TSPAudioDriver driver(nullptr);
-    auto list = plat::MakeInitialized<NamedDevices>(&driver);
+    auto list = engine::MakeInitialized<NamedDevices>(&driver);
     TSPPortTable table;
     std::unique_ptr<TSPPortInfo[]> ports;
     list->FillPortTable(table, ports);
@@ -49,7 +49,7 @@ TEST_F(EngineTest, PortTableListsSelectedDevicesInOrder)
 TEST_F(EngineTest, AudioListRules)
 {
     TSPAudioDriver driver(nullptr);
-    auto list = plat::MakeInitialized<NamedDevices>(&driver);
+    auto list = engine::MakeInitialized<NamedDevices>(&driver);
     for (auto [in, out] : {std::pair{5, 6}, std::pair{-3, -2}, std::pair{6, 6}}) {
         list->SetBufferSize(in);
         EXPECT_EQ(list->BufferSize(), out) << in;
@@ -80,15 +80,15 @@ TEST(OutputConversionTest, ClipsAndRounds)
     const float in[] = {1.0f, -1.0f, 0.0f, 0.5f, 2.0f, -2.0f};
     int16_t out16[6];
     uint8_t out8[6];
-    plat::DitherNoise noise;
+    engine::DitherNoise noise;
     for (bool quantize : {false, true}) {
-        plat::OutputConversion c;
+        engine::OutputConversion c;
         c.Quantize = quantize;
-        plat::ConvertTo16Bit(in, out16, 6, c, noise);
+        engine::ConvertTo16Bit(in, out16, 6, c, noise);
         EXPECT_EQ(std::vector<int16_t>(out16, out16 + 6),
                   (std::vector<int16_t>{32767, -32768, 0, 16384, 32767, -32768}));
     }
-    plat::ConvertTo8Bit(in, out8, 6);
+    engine::ConvertTo8Bit(in, out8, 6);
     EXPECT_EQ(std::vector<uint8_t>(out8, out8 + 6), (std::vector<uint8_t>{255, 0, 128, 192, 255, 0}));
 }
 
@@ -96,10 +96,10 @@ TEST(OutputConversionTest, DitheredSilenceStaysWithinOneStep)
 {
     std::vector<float> silence(4096, 0.0f);
     std::vector<int16_t> out(silence.size());
-    plat::DitherNoise noise;
-    plat::OutputConversion c;
+    engine::DitherNoise noise;
+    engine::OutputConversion c;
     c.Dither = true;
-    plat::ConvertTo16Bit(silence.data(), out.data(), int32_t(out.size()), c, noise);
+    engine::ConvertTo16Bit(silence.data(), out.data(), int32_t(out.size()), c, noise);
     const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
     EXPECT_EQ(*lo, -1);
     EXPECT_EQ(*hi, 1);

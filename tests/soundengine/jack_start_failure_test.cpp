@@ -31,14 +31,14 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        plat::RegisterJackAudioDriver();
+        engine::RegisterJackAudioDriver();
         WriteSetting("AUDIO", "DRIVERINDEX", kDriverJack);
         gCalls = 0;
     }
     void TearDown() override
     {
         EngineTest::TearDown();
-        plat::RegisterAudioDriver(kDriverJack, {});
+        engine::RegisterAudioDriver(kDriverJack, {});
     }
     ScopedEnv server_{"JACK_DEFAULT_SERVER", "tlv_absent_" + std::to_string(getpid())};
 };

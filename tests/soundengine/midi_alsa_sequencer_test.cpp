@@ -10,7 +10,7 @@
 namespace {
 
 // A sequencer with two other clients' ports; records what the backend does with it.
-class FakeSequencer final : public plat::SequencerApi {
+class FakeSequencer final : public engine::SequencerApi {
 public:
     struct Shared {
         std::mutex mutex;
@@ -22,7 +22,7 @@ public:
     };
     explicit FakeSequencer(Shared& s) : s_(s) {}
 
-    std::vector<plat::SequencerPort> Ports() override
+    std::vector<engine::SequencerPort> Ports() override
     {
         return {{20, 0, "Keys", true, false}, {24, 1, "Synth", false, true}, {28, 0, "Both", true, true}};
     }
@@ -75,7 +75,7 @@ private:
     bool woken_ = false;
 };
 
-class Sink final : public plat::MidiInputSink {
+class Sink final : public engine::MidiInputSink {
 public:
     void Receive(void* Device, uint32_t Message) override
     {
@@ -91,7 +91,7 @@ public:
 TEST(SequencerBackend, ListsConnectsSendsAndReceives)
 {
     FakeSequencer::Shared shared;
-    auto backend = plat::MakeSequencerBackend(std::make_unique<FakeSequencer>(shared));
+    auto backend = engine::MakeSequencerBackend(std::make_unique<FakeSequencer>(shared));
 
     const auto ins = backend->Endpoints(true), outs = backend->Endpoints(false);
     ASSERT_EQ(ins.size(), 2u);
@@ -140,7 +140,7 @@ TEST(SequencerBackend, FailedConnectionRemovesItsPort)
 {
     FakeSequencer::Shared shared;
     shared.failConnect = true;
-    auto backend = plat::MakeSequencerBackend(std::make_unique<FakeSequencer>(shared));
+    auto backend = engine::MakeSequencerBackend(std::make_unique<FakeSequencer>(shared));
     Sink sink;
     EXPECT_LT(backend->OpenInput(backend->Endpoints(true)[0], sink, nullptr), 0);
     std::lock_guard lock(shared.mutex);

@@ -18,23 +18,23 @@ using tlv_test::ScriptedUserInterface;
 std::vector<std::string> gIns, gOuts;
 bool gFailOutputs = false;
 
-class FakeBackend final : public plat::MidiBackend {
+class FakeBackend final : public engine::MidiBackend {
 public:
-    std::vector<plat::MidiEndpoint> Endpoints(bool Input) override
+    std::vector<engine::MidiEndpoint> Endpoints(bool Input) override
     {
-        std::vector<plat::MidiEndpoint> list;
+        std::vector<engine::MidiEndpoint> list;
         for (const auto& n : Input ? gIns : gOuts)
             list.push_back({n, n});
         return list;
     }
-    int32_t OpenInput(const plat::MidiEndpoint& Endpoint, plat::MidiInputSink& Sink, void* Device) override
+    int32_t OpenInput(const engine::MidiEndpoint& Endpoint, engine::MidiInputSink& Sink, void* Device) override
     {
         openedIn.push_back(Endpoint.Name);
         inputs[next] = {&Sink, Device};
         return next++;
     }
     bool CloseInput(int32_t Handle) override { return inputs.erase(Handle) == 1; }
-    int32_t OpenOutput(const plat::MidiEndpoint&) override { return gFailOutputs ? -1 : next++; }
+    int32_t OpenOutput(const engine::MidiEndpoint&) override { return gFailOutputs ? -1 : next++; }
     bool CloseOutput(int32_t) override { return true; }
     bool Send(int32_t, const uint8_t* Bytes, uint32_t Count) override
     {
@@ -47,7 +47,7 @@ public:
     void Push(int32_t Handle, uint32_t Message) { inputs.at(Handle).first->Receive(inputs.at(Handle).second, Message); }
 
     std::vector<std::string> openedIn;
-    std::map<int32_t, std::pair<plat::MidiInputSink*, void*>> inputs;
+    std::map<int32_t, std::pair<engine::MidiInputSink*, void*>> inputs;
     std::mutex mutex;
     std::vector<std::vector<uint8_t>> sent;
     int32_t next = 1;
@@ -55,9 +55,9 @@ public:
 
 FakeBackend* gLast = nullptr;
 
-plat::MidiBackendList FakeFactory()
+engine::MidiBackendList FakeFactory()
 {
-    plat::MidiBackendList list;
+    engine::MidiBackendList list;
     auto fake = std::make_unique<FakeBackend>();
     gLast = fake.get();
     list.push_back(std::move(fake));
@@ -72,16 +72,16 @@ protected:
         gIns = {"in A", "in B"};
         gOuts = {"out A", "out B"};
         gFailOutputs = false;
-        plat::SetMidiBackendFactory(FakeFactory);
-        plat::RegisterSystemMidiDriver();
+        engine::SetMidiBackendFactory(FakeFactory);
+        engine::RegisterSystemMidiDriver();
     }
     void TearDown() override
     {
         EngineTest::TearDown();
-        plat::SetMidiBackendFactory(nullptr);
+        engine::SetMidiBackendFactory(nullptr);
     }
     // A driver on its own, without an engine.
-    static std::unique_ptr<TSPMidiDriver> Driver() { return plat::MakeInitialized<TSPMidiDriver>(nullptr); }
+    static std::unique_ptr<TSPMidiDriver> Driver() { return engine::MakeInitialized<TSPMidiDriver>(nullptr); }
 };
 
 struct Received {
@@ -112,7 +112,7 @@ TEST(MidiMessages, PackShortMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.bytes[0]));
-        EXPECT_EQ(plat::PackShortMessage(c.bytes.data(), uint32_t(c.bytes.size())), c.packed);
+        EXPECT_EQ(engine::PackShortMessage(c.bytes.data(), uint32_t(c.bytes.size())), c.packed);
     }
 }
 

@@ -52,13 +52,13 @@ struct Sink {
 TEST_F(EngineTest, NullDeviceRendersMillisecondBlocksInRealTime)
 {
     Sink sink;
-    plat::NullDeviceSink hook{[](void* d, const uint8_t* bytes, int32_t count) {
-                                  auto* s = static_cast<Sink*>(d);
-                                  const int16_t first = int16_t(bytes[0] | bytes[1] << 8);
-                                  ++(first == 16384 ? s->half : s->other);
-                              },
-                              &sink};
-    plat::SetNullDeviceSink(&hook);
+    engine::NullDeviceSink hook{[](void* d, const uint8_t* bytes, int32_t count) {
+                                    auto* s = static_cast<Sink*>(d);
+                                    const int16_t first = int16_t(bytes[0] | bytes[1] << 8);
+                                    ++(first == 16384 ? s->half : s->other);
+                                },
+                                &sink};
+    engine::SetNullDeviceSink(&hook);
     Attach();
     Probe probe;
     const int32_t id = SEAddAudioSource(&client_, SlowHalf, &probe);
@@ -67,7 +67,7 @@ TEST_F(EngineTest, NullDeviceRendersMillisecondBlocksInRealTime)
     const int calls = probe.calls.load();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     SERemoveAudioSource(&client_, id);
-    plat::SetNullDeviceSink(nullptr);
+    engine::SetNullDeviceSink(nullptr);
     // One call per millisecond; loose bounds for a loaded machine.
     EXPECT_GT(calls, ms * 0.5);
     EXPECT_LT(calls, ms * 1.5);

@@ -255,11 +255,11 @@ TEST_F(RecorderTest, APlayerSoundsThroughTheEngine)
     struct Heard {
         std::atomic<int> quarter{0};
     } heard;
-    plat::NullDeviceSink sink{[](void* d, const uint8_t* bytes, int32_t) {
-                                  if (int16_t(bytes[0] | bytes[1] << 8) == 8192) ++static_cast<Heard*>(d)->quarter;
-                              },
-                              &heard};
-    plat::SetNullDeviceSink(&sink);
+    engine::NullDeviceSink sink{[](void* d, const uint8_t* bytes, int32_t) {
+                                    if (int16_t(bytes[0] | bytes[1] << 8) == 8192) ++static_cast<Heard*>(d)->quarter;
+                                },
+                                &heard};
+    engine::SetNullDeviceSink(&sink);
     TKVEAudioPlayer player(&client_);
     player.SetDataProc(
         [](void*, void* record) {
@@ -271,7 +271,7 @@ TEST_F(RecorderTest, APlayerSoundsThroughTheEngine)
     player.SetActive(true);
     tlv_test::WaitFor([&] { return heard.quarter >= 10; });
     player.SetActive(false);
-    plat::SetNullDeviceSink(nullptr);
+    engine::SetNullDeviceSink(nullptr);
     EXPECT_GE(heard.quarter, 10);
     EXPECT_EQ(SoundEngine->FAudioSources.Count(), 0);
 }

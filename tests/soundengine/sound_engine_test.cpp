@@ -174,7 +174,7 @@ TEST_F(EngineTest, CrashMarkIsSetWhileRunningAndClearedAtStop)
     Attach(); // the first start finds no settings and sets no mark
     Detach();
     Attach();
-    const std::string own = plat::SoundEngineCrashSection();
+    const std::string own = engine::SoundEngineCrashSection();
     plat::IniFile(SettingsFile()).WriteBool("LASTSESSIONCRASHEDother", "DIDCRASH", true);
     EXPECT_TRUE(plat::IniFile(SettingsFile()).ReadBool(own, "DIDCRASH", false));
     Detach();
@@ -194,7 +194,7 @@ TEST_F(EngineTest, CrashQuestionOnlyWhenAskedForAndAlone)
     for (const Case& c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
         SCOPED_TRACE(testing::Message() << c.showSetup << c.another);
         WriteSetting("SETUP", "SHOWSETUPAFTERCRASH", c.showSetup);
-        WriteSetting(plat::SoundEngineCrashSection(), "DIDCRASH", 1);
+        WriteSetting(engine::SoundEngineCrashSection(), "DIDCRASH", 1);
         AnotherInstanceRunning = c.another;
         {
             ScriptedUserInterface ui;
@@ -222,8 +222,9 @@ public:
 
 TEST_F(EngineTest, MidiOutGoesToPortModuloCount)
 {
-    plat::RegisterMidiDriver(
-        [](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> { return plat::MakeInitialized<FakeMidiDriver>(e); });
+    engine::RegisterMidiDriver([](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> {
+        return engine::MakeInitialized<FakeMidiDriver>(e);
+    });
     FakeMidiDriver::sent.clear();
     Attach();
     for (int32_t port : {17, -1, 2}) {
@@ -237,9 +238,10 @@ TEST_F(EngineTest, MidiOutGoesToPortModuloCount)
 
 TEST_F(EngineTest, WaveEditorEngineHasNoMidiAndNoTimer)
 {
-    plat::SetSoundEngineWithMidi(false);
-    plat::RegisterMidiDriver(
-        [](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> { return plat::MakeInitialized<FakeMidiDriver>(e); });
+    engine::SetSoundEngineWithMidi(false);
+    engine::RegisterMidiDriver([](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> {
+        return engine::MakeInitialized<FakeMidiDriver>(e);
+    });
     FakeMidiDriver::sent.clear();
     Attach();
     SEAddTimerCallback(&client_, Noop, nullptr);
@@ -252,8 +254,9 @@ TEST_F(EngineTest, WaveEditorEngineHasNoMidiAndNoTimer)
 
 TEST_F(EngineTest, PortNames)
 {
-    plat::RegisterMidiDriver(
-        [](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> { return plat::MakeInitialized<FakeMidiDriver>(e); });
+    engine::RegisterMidiDriver([](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> {
+        return engine::MakeInitialized<FakeMidiDriver>(e);
+    });
     Attach();
     std::vector<std::string> outs;
     ListMidiOutPorts(&client_, outs);

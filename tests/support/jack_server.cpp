@@ -4,7 +4,7 @@
 
 namespace tlv_test {
 
-JackPeer::JackPeer(const std::string& Name) : client_(plat::OpenJackClient(Name)) {}
+JackPeer::JackPeer(const std::string& Name) : client_(engine::OpenJackClient(Name)) {}
 
 JackPeer::~JackPeer() { client_.reset(); }
 

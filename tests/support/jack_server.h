@@ -55,7 +55,7 @@ public:
         if (pid_ < 0) return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline && Alive()) {
-            if (plat::OpenJackClient("probe")) {
+            if (engine::OpenJackClient("probe")) {
                 ready_ = true;
                 return;
             }
@@ -156,7 +156,7 @@ private:
         float Value;
     };
 
-    plat::JackClient client_;
+    engine::JackClient client_;
     std::deque<AudioIn> audioIn_;
     std::vector<AudioOut> audioOut_;
     jack_port_t* midiIn_ = nullptr;

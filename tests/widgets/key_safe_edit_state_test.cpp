@@ -8,7 +8,7 @@ namespace {
 
 // A control stand-in: counts reports and knows whether its timer runs.
 struct Control {
-    plat::KeySafeState state;
+    kit::KeySafeState state;
     int reports = 0;
     bool timer = false;
     Control()
@@ -29,7 +29,7 @@ struct Control {
 
 TEST(KeySafeState, QuickKeysReportOnceAfterThePause)
 {
-    plat::ManualTickSource clock;
+    kit::ManualTickSource clock;
     Control c;
     for (int32_t vk : {'A', 'B', 'C'}) {
         c.Type(vk);
@@ -63,7 +63,7 @@ TEST(KeySafeState, KeysThatReportAtOnce)
     for (const uint32_t start : {100000u, 100u})
         for (const Case& k : cases) {
             SCOPED_TRACE(k.what);
-            plat::ManualTickSource clock(start);
+            kit::ManualTickSource clock(start);
             Control c;
             c.Type('x');
             c.Type(k.vk, k.ctrl);
@@ -73,7 +73,7 @@ TEST(KeySafeState, KeysThatReportAtOnce)
             c.state.TimerTick();
             EXPECT_EQ(c.reports, 1);
         }
-    plat::ManualTickSource clock;
+    kit::ManualTickSource clock;
     Control plainV;
     plainV.Type('V');
     EXPECT_EQ(plainV.reports, 0);
@@ -81,7 +81,7 @@ TEST(KeySafeState, KeysThatReportAtOnce)
 
 TEST(KeySafeState, EnterWithoutChangeAsksForTheChangeHandling)
 {
-    plat::ManualTickSource clock;
+    kit::ManualTickSource clock;
     Control c;
     c.state.KeyDown(VK_RETURN, false);
     EXPECT_TRUE(c.state.KeyUp(VK_RETURN, false));
@@ -94,7 +94,7 @@ TEST(KeySafeState, EnterWithoutChangeAsksForTheChangeHandling)
 
 TEST(KeySafeState, CodeChangesReportAtOnceOnlyAfterThePause)
 {
-    plat::ManualTickSource clock;
+    kit::ManualTickSource clock;
     Control c;
     c.state.Changed();
     EXPECT_EQ(c.reports, 1);
@@ -109,7 +109,7 @@ TEST(KeySafeState, CodeChangesReportAtOnceOnlyAfterThePause)
 
 TEST(KeySafeState, PauseSurvivesTheTickWrapping)
 {
-    plat::ManualTickSource clock(0xFFFFFF00u);
+    kit::ManualTickSource clock(0xFFFFFF00u);
     Control c;
     c.Type('A');
     clock.Advance(0x200); // past 2^32
@@ -119,7 +119,7 @@ TEST(KeySafeState, PauseSurvivesTheTickWrapping)
 
 TEST(KeySafeState, NothingReportsOnceDestroying)
 {
-    plat::ManualTickSource clock;
+    kit::ManualTickSource clock;
     Control c;
     c.Type('A');
     c.state.BeginDestroy();

@@ -3,7 +3,7 @@
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
 
-namespace plat {
+namespace app {
 
 namespace {
 
@@ -37,4 +37,4 @@ void EmptyMainWindow::showEvent(QShowEvent* event)
     }
 }
 
-} // namespace plat
+} // namespace app

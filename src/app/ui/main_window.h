@@ -2,7 +2,7 @@
 
 #include <QtWidgets/QMainWindow>
 
-namespace plat {
+namespace app {
 
 // The studio's main window while it holds no project yet: it takes the files handed over
 // by the file service (logging them) until the project windows replace it.
@@ -16,4 +16,4 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-} // namespace plat
+} // namespace app

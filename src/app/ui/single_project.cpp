@@ -5,19 +5,19 @@
 #include "app/ui/main_window.h"
 #include "foundation/application.h"
 #include "foundation/settings.h"
-#include "foundation/startup.h"
+#include "app/startup.h"
 
 namespace {
 
-std::unique_ptr<plat::EmptyMainWindow> gMainWindow;
+std::unique_ptr<app::EmptyMainWindow> gMainWindow;
 
 } // namespace
 
 void StartSingleProject()
 {
-    plat::BeginSingleProject();
+    app::BeginSingleProject();
     IniReadInt("GLOBAL", "AUDIOCLIPBUFLEN", 0);
-    gMainWindow = std::make_unique<plat::EmptyMainWindow>();
+    gMainWindow = std::make_unique<app::EmptyMainWindow>();
     if (TheApplication) TheApplication->MainForm = gMainWindow.get();
     gMainWindow->show();
 }
@@ -26,7 +26,7 @@ void StopSingleProject()
 {
     if (TheApplication) TheApplication->MainForm = nullptr;
     gMainWindow.reset();
-    plat::EndSingleProject();
+    app::EndSingleProject();
 }
 
 int32_t ProjectEngineNotify(TSoundEngineMessage* Message)

@@ -1,67 +1,37 @@
-#include <QtCore/QSocketNotifier>
+#include <QtCore/QTimer>
 #include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
 
-#include <csignal>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "app/startup.h"
+#include "app/ui/end_requests.h"
 #include "app/ui/single_project.h"
+#include "dsp/ui/riff_composer_dialog.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
 #include "foundation/file_associations.h"
-#include "foundation/startup.h"
+#include "platform/log.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
+#include "song/ui/seq_waves_form.h"
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/jack_audio_driver.h"
 #include "soundengine/midi_driver.h"
+#include "themes/theme.h"
 #include "widgets/colour_set.h"
 #include "widgets/ui/splash_window.h"
 #include "widgets/ui/widget_kit.h"
 
 namespace {
 
-int gSignalPipe[2] = {-1, -1};
-// Set when the session asked the studio to end; a request that comes during start-up, before
-// the message loop runs, must still end it (quit() does nothing then).
-bool gEndRequested = false;
+constexpr int kLogDrainMs = 200;
 
-void OnEndSignal(int)
+app::StartupHooks StudioHooks()
 {
-    const char c = 1;
-    (void)!write(gSignalPipe[1], &c, 1);
-}
-
-// A session that ends (logout, kill) closes the studio as the user would, saving its state.
-void CloseOnEndSignals(QApplication& app)
-{
-    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char c;
-        while (read(gSignalPipe[0], &c, 1) > 0) {
-        }
-        gEndRequested = true;
-        QApplication::closeAllWindows();
-        QApplication::quit();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-}
-
-plat::StartupHooks StudioHooks()
-{
-    plat::StartupHooks hooks;
+    app::StartupHooks hooks;
     hooks.SetTitle = [](const std::string& title) { QApplication::setApplicationName(QString::fromStdString(title)); };
     hooks.SetBusyCursor = [](bool busy) {
         if (busy)
@@ -71,7 +41,8 @@ plat::StartupHooks StudioHooks()
     };
     hooks.StartSingleProject = StartSingleProject;
     hooks.StopSingleProject = StopSingleProject;
-    hooks.RunMessageLoop = [] { return gEndRequested ? 0 : QApplication::exec(); };
+    // An end request during start-up came before the loop could be left.
+    hooks.RunMessageLoop = [] { return app::EndRequested() ? 0 : QApplication::exec(); };
     hooks.EngineNotify = ProjectEngineNotify;
     hooks.FreeSplash = FreeSplashWindow;
     return hooks;
@@ -94,29 +65,40 @@ int main(int argc, char** argv)
     QApplication app(count, args.data());
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     plat::qt::InstallServices();
-    plat::InitialiseWidgetKit();
+    kit::InitialiseWidgetKit();
+    // Theme pictures decode through the user interface installed above.
+    themes::InitializeThemes();
+    dsp::InstallRiffComposerDialog();
+    song::InstallPoolWindow();
     ShowSplashWindow();
-    CloseOnEndSignals(app);
-    plat::Hooks().CreateGlobalColors = CreateGlobalColors;
-    plat::Hooks().FreeGlobalColors = FreeGlobalColors;
-    plat::RegisterAlsaDrivers();
-    plat::RegisterJackAudioDriver();
-    plat::RegisterSystemMidiDriver();
+    app::CloseOnEndSignals(app);
+    app::EndCleanlyOnLostDisplay();
+    // Lines that other threads logged reach the debug log from here.
+    QTimer logDrain;
+    QObject::connect(&logDrain, &QTimer::timeout, [] { plat::DrainLog(); });
+    logDrain.start(kLogDrainMs);
+    fnd::Hooks().CreateGlobalColors = CreateGlobalColors;
+    fnd::Hooks().FreeGlobalColors = FreeGlobalColors;
+    engine::RegisterAlsaDrivers();
+    engine::RegisterJackAudioDriver();
+    engine::RegisterSystemMidiDriver();
 
     int rc = 1;
     try {
         InitializeModules();
-        rc = plat::RunStudio(StudioHooks());
+        rc = app::RunStudio(StudioHooks());
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
     }
+    app::SessionWindowsClosed();
     try {
         FinalizeModules();
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
         rc = 1;
     }
-    plat::FinaliseWidgetKit();
+    themes::FinalizeThemes();
+    kit::FinaliseWidgetKit();
     plat::qt::RemoveServices();
     return rc;
 }

@@ -72,7 +72,7 @@ TfrmSylphOptions::TfrmSylphOptions(QWidget* parent) : TQuickForm(parent)
         boxes->addWidget(cbAssociate[i]);
     }
     lblNote = MakeLabel(page, "lblNote", "You must click update to apply the changes.");
-    btnUpdate = plat::MakeQuickButtonX(page, "btnUpdate", "Update...", kUpdateWidth);
+    btnUpdate = kit::MakeQuickButtonX(page, "btnUpdate", "Update...", kUpdateWidth);
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->addWidget(grpShell);
     pageLayout->addWidget(lblNote);
@@ -84,8 +84,8 @@ TfrmSylphOptions::TfrmSylphOptions(QWidget* parent) : TQuickForm(parent)
 
     pnlButtons = new TQuickPanel(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    btnOk = plat::MakeQuickButtonX(pnlButtons, "btnOk", "&Ok", kButtonWidth);
-    btnCancel = plat::MakeQuickButtonX(pnlButtons, "btnCancel", "&Cancel", kButtonWidth);
+    btnOk = kit::MakeQuickButtonX(pnlButtons, "btnOk", "&Ok", kButtonWidth);
+    btnCancel = kit::MakeQuickButtonX(pnlButtons, "btnCancel", "&Cancel", kButtonWidth);
     btnCancel->SetCancel(true);
     auto* buttons = new QHBoxLayout(pnlButtons);
     buttons->addStretch();
@@ -97,9 +97,9 @@ TfrmSylphOptions::TfrmSylphOptions(QWidget* parent) : TQuickForm(parent)
     layout->addWidget(Notebook, 1);
     layout->addWidget(pnlButtons);
 
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
-    btnCancel->OnClick = [this](plat::QuickButtonBase&) { btnCancelClick(); };
-    btnUpdate->OnClick = [this](plat::QuickButtonBase&) { btnUpdateClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
+    btnCancel->OnClick = [this](kit::QuickButtonBase&) { btnCancelClick(); };
+    btnUpdate->OnClick = [this](kit::QuickButtonBase&) { btnUpdateClick(); };
 }
 
 void TfrmSylphOptions::LoadChecks()
@@ -141,7 +141,7 @@ TAForm_AboutEditor::TAForm_AboutEditor(QWidget* parent) : TQuickForm(parent)
     auto* credits = new QVBoxLayout(grpCredits);
     for (const char* line : kCredits)
         credits->addWidget(MakeLabel(grpCredits, "lblCredit", line));
-    btnOk = plat::MakeQuickButtonX(this, "btnOk", "&Ok", kButtonWidth);
+    btnOk = kit::MakeQuickButtonX(this, "btnOk", "&Ok", kButtonWidth);
     btnOk->SetModalResult(mrOk);
     btnOk->SetCancel(true);
     auto* layout = new QVBoxLayout(this);

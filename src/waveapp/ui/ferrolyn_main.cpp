@@ -9,7 +9,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrolyn"));
     plat::qt::InstallServices();
-    plat::InitialiseWidgetKit();
+    kit::InitialiseWidgetKit();
 
     QMainWindow window;
     window.setObjectName(QStringLiteral("MainForm"));
@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     window.show();
 
     const int rc = QApplication::exec();
-    plat::FinaliseWidgetKit();
+    kit::FinaliseWidgetKit();
     plat::qt::RemoveServices();
     return rc;
 }

@@ -41,7 +41,7 @@ void SpinButtonBox::mouseReleaseEvent(QMouseEvent*)
 
 void SpinButtonBox::paintEvent(QPaintEvent*)
 {
-    plat::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
+    kit::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
         const TKitLook& look = KitLook();
         const int32_t w = width(), h = height();
         const TColor face = ColorToRGB(look.SpinButtonColor);

@@ -282,7 +282,7 @@ void TFillDirectionCombo::Changed()
 
 void TFillDirectionCombo::paintEvent(QPaintEvent*)
 {
-    plat::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
+    kit::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
         const int32_t w = width(), h = height();
         canvas.Brush.Style = bsSolid;
         canvas.Brush.Color = ColorToRGB(clBtnFace);

@@ -73,10 +73,10 @@ TAForm_Colors::TAForm_Colors(QWidget* parent) : TQuickForm(parent)
     facetgrid = MakeGrid(QuickPanel1, "facetgrid", 1);
     facetgrid->horizontalHeader()->setStretchLastSection(true);
     sg1 = MakeGrid(QuickPanel1, "sg1", 3);
-    btnOk = plat::MakeQuickButtonX(QuickPanel1, "btnOk", "&Ok", kButtonWidth);
-    btnCancel = plat::MakeQuickButtonX(QuickPanel1, "btnCancel", "&Cancel", kButtonWidth);
-    btnHelp = plat::MakeQuickButtonX(QuickPanel1, "btnHelp", "&Help", kButtonWidth);
-    Button2 = plat::MakeQuickButtonX(QuickPanel1, "Button2", "Set Defaults", kButtonWidth);
+    btnOk = kit::MakeQuickButtonX(QuickPanel1, "btnOk", "&Ok", kButtonWidth);
+    btnCancel = kit::MakeQuickButtonX(QuickPanel1, "btnCancel", "&Cancel", kButtonWidth);
+    btnHelp = kit::MakeQuickButtonX(QuickPanel1, "btnHelp", "&Help", kButtonWidth);
+    Button2 = kit::MakeQuickButtonX(QuickPanel1, "Button2", "Set Defaults", kButtonWidth);
 
     auto* facets = new QVBoxLayout;
     facets->addWidget(Label1);
@@ -102,14 +102,14 @@ TAForm_Colors::TAForm_Colors(QWidget* parent) : TQuickForm(parent)
 
     connect(facetgrid, &QTableWidget::currentCellChanged, this, [this](int row) { facetgridSelectCell(row); });
     connect(sg1, &QTableWidget::currentCellChanged, this, [this](int row) { sg1SelectCell(row); });
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { SetModalResult(mrOk); };
-    btnCancel->OnClick = [this](plat::QuickButtonBase&) { reject(); };
-    Button2->OnClick = [](plat::QuickButtonBase&) {
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { SetModalResult(mrOk); };
+    btnCancel->OnClick = [this](kit::QuickButtonBase&) { reject(); };
+    Button2->OnClick = [](kit::QuickButtonBase&) {
         if (GlobalColors) GlobalColors->SetDefaults();
     };
 
     backup_ = std::make_unique<TMirelColors>();
-    if (!backup_->LoadFromFile(plat::ConfigPath("Config/envColor.ecl"))) backup_->SetDefaults();
+    if (!backup_->LoadFromFile(fnd::ConfigPath("Config/envColor.ecl"))) backup_->SetDefaults();
 }
 
 TAForm_Colors::~TAForm_Colors() = default;
@@ -194,7 +194,7 @@ void TAForm_Colors::reject()
     done(mrCancel);
 }
 
-namespace plat {
+namespace kit {
 
 void InstallColourEditor()
 {
@@ -205,4 +205,4 @@ void InstallColourEditor()
     });
 }
 
-} // namespace plat
+} // namespace kit

@@ -51,9 +51,9 @@ private:
     std::string currentName_;
 };
 
-namespace plat {
+namespace kit {
 
 // Makes TMirelColors::Edit show this editor.
 void InstallColourEditor();
 
-} // namespace plat
+} // namespace kit

@@ -210,7 +210,7 @@ void TDataViewPort::resizeEvent(QResizeEvent* event)
 
 void TDataViewPort::paintEvent(QPaintEvent*)
 {
-    plat::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
+    kit::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
         canvas.Brush.Style = bsSolid;
         canvas.Brush.Color = ColorToRGB(clBtnFace);
         canvas.FillRect({0, 0, width(), height()});

@@ -38,8 +38,8 @@ TAForm_FoundFiles::TAForm_FoundFiles(QWidget* parent) : TQuickForm(parent)
     Label2->SetCaption("The project needed a file that did not exist, so the system searched for the file. More "
                        "than one was found, to avoid error, please select the correct one from the list above.");
     Label2->setMinimumHeight(2 * Label2->fontMetrics().height() + 4);
-    Button1 = plat::MakeQuickButtonX(QuickPanel1, "Button1", "&Ok", kButtonWidth);
-    Button2 = plat::MakeQuickButtonX(QuickPanel1, "Button2", "&Cancel", kButtonWidth);
+    Button1 = kit::MakeQuickButtonX(QuickPanel1, "Button1", "&Ok", kButtonWidth);
+    Button2 = kit::MakeQuickButtonX(QuickPanel1, "Button2", "&Cancel", kButtonWidth);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -54,8 +54,8 @@ TAForm_FoundFiles::TAForm_FoundFiles(QWidget* parent) : TQuickForm(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(QuickPanel1);
 
-    Button1->OnClick = [this](plat::QuickButtonBase&) { Button1Click(); };
-    Button2->OnClick = [this](plat::QuickButtonBase&) { Button2Click(); };
+    Button1->OnClick = [this](kit::QuickButtonBase&) { Button1Click(); };
+    Button2->OnClick = [this](kit::QuickButtonBase&) { Button2Click(); };
 }
 
 void TAForm_FoundFiles::SetFiles(const std::vector<std::string>& files)
@@ -84,11 +84,11 @@ void TAForm_FoundFiles::Button1Click()
 
 void TAForm_FoundFiles::Button2Click() { SetModalResult(mrCancel); }
 
-namespace plat {
+namespace kit {
 
 void InstallFoundFilesChooser()
 {
-    SetFoundFilesChooser([](const std::vector<std::string>& files, std::string& chosen) {
+    fnd::SetFoundFilesChooser([](const std::vector<std::string>& files, std::string& chosen) {
         TAForm_FoundFiles form;
         form.SetFiles(files);
         if (form.ShowModal() != mrOk) return false;
@@ -97,4 +97,4 @@ void InstallFoundFilesChooser()
     });
 }
 
-} // namespace plat
+} // namespace kit

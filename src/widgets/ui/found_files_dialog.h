@@ -31,9 +31,9 @@ public:
     void Button2Click();
 };
 
-namespace plat {
+namespace kit {
 
 // Makes the file utilities ask through this dialog when a search finds several files.
 void InstallFoundFilesChooser();
 
-} // namespace plat
+} // namespace kit

@@ -96,7 +96,7 @@ void HoverRemove(QWidget* control)
     std::erase_if(t.tracked, [control](const QPointer<QWidget>& p) { return p.isNull() || p == control; });
 }
 
-namespace plat {
+namespace kit {
 
 void EnsureHoverTracking()
 {
@@ -106,4 +106,4 @@ void EnsureHoverTracking()
     qApp->installEventFilter(filter);
 }
 
-} // namespace plat
+} // namespace kit

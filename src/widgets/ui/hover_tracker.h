@@ -10,10 +10,10 @@ void HoverEnter(QWidget* control);
 // Forgets a control; kit destructors call it so that a gone control is never told anything.
 void HoverRemove(QWidget* control);
 
-namespace plat {
+namespace kit {
 
 // Routes the window system's enter, move and leave events into the tracker (once per
 // application; kit controls call it on creation).
 void EnsureHoverTracking();
 
-} // namespace plat
+} // namespace kit

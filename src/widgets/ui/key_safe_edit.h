@@ -13,14 +13,14 @@
 
 // An input control that reports every change through OnChange and, through
 // OnKeySafeChange, once typing has paused or at once for changes not typed key by key.
-// Ticks come from plat::TickCount, so tests drive the pause with a manual tick source
+// Ticks come from kit::TickCount, so tests drive the pause with a manual tick source
 // and call TimerTick in place of the timer.
 template <class Base> class KeySafeControl : public Base {
 public:
     template <class... Args> explicit KeySafeControl(Args&&... args) : Base(std::forward<Args>(args)...)
     {
         timer_ = new QTimer(this);
-        timer_->setInterval(plat::KeySafeState::kTimerIntervalMs);
+        timer_->setInterval(kit::KeySafeState::kTimerIntervalMs);
         QObject::connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
         state_.Report = [this] { KeySafeChange(); };
         state_.RunTimer = [this](bool on) {
@@ -65,7 +65,7 @@ protected:
     }
 
 private:
-    plat::KeySafeState state_;
+    kit::KeySafeState state_;
     QTimer* timer_ = nullptr;
 };
 

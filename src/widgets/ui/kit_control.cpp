@@ -5,7 +5,7 @@
 #include "widgets/ui/control_registry.h"
 #include "widgets/ui/hover_tracker.h"
 
-KitControl::KitControl(QWidget& self) : self_(self) { plat::EnsureHoverTracking(); }
+KitControl::KitControl(QWidget& self) : self_(self) { kit::EnsureHoverTracking(); }
 
 KitControl::~KitControl()
 {

@@ -109,7 +109,7 @@ void TQuickForm::ApplyDefaultLook()
     const TKitLook& look = KitLook();
     SetColor(look.PanelColor);
     FontSpec font = Font();
-    plat::TakeLookFont(font, look.PanelFont);
+    kit::TakeLookFont(font, look.PanelFont);
     SetFont(font);
 }
 
@@ -130,7 +130,7 @@ void TQuickForm::resizeEvent(QResizeEvent* event)
 void TQuickForm::SetOthersDisabled(bool disable)
 {
     if (disable)
-        disabledWindows_ = std::make_unique<plat::WindowInputBlock>(this);
+        disabledWindows_ = std::make_unique<kit::WindowInputBlock>(this);
     else
         disabledWindows_.reset();
 }
@@ -192,7 +192,7 @@ namespace {
 
 struct AppWindowsState {
     int32_t count = 0;
-    std::unique_ptr<plat::WindowInputBlock> windows;
+    std::unique_ptr<kit::WindowInputBlock> windows;
     QPointer<QWidget> active;
 };
 
@@ -210,7 +210,7 @@ void DisableAppWindows(uint8_t mode, bool restoreActive)
     if (mode == 1) {
         if (s.count == 0) {
             s.active = QApplication::activeWindow();
-            s.windows = std::make_unique<plat::WindowInputBlock>(nullptr);
+            s.windows = std::make_unique<kit::WindowInputBlock>(nullptr);
         }
         ++s.count;
     } else if (mode == 0) {
@@ -223,7 +223,7 @@ void DisableAppWindows(uint8_t mode, bool restoreActive)
     }
 }
 
-namespace plat {
+namespace kit {
 
 void PassModalResult(QWidget& button, TModalResult result)
 {
@@ -237,7 +237,7 @@ void PassModalResult(QWidget& button, TModalResult result)
 QShortcut* ReplaceMnemonic(QWidget& button, QShortcut* old, const std::string& caption, std::function<void()> onKey)
 {
     delete old;
-    const QKeySequence key = QKeySequence::mnemonic(qt::ToQString(caption));
+    const QKeySequence key = QKeySequence::mnemonic(plat::qt::ToQString(caption));
     if (key.isEmpty()) return nullptr;
     auto* shortcut = new QShortcut(key, &button);
     shortcut->setContext(Qt::WindowShortcut);
@@ -245,4 +245,4 @@ QShortcut* ReplaceMnemonic(QWidget& button, QShortcut* old, const std::string& c
     return shortcut;
 }
 
-} // namespace plat
+} // namespace kit

@@ -16,7 +16,7 @@ class QObject;
 class QShortcut;
 struct TSoundEngineMessage;
 
-namespace plat {
+namespace kit {
 class WindowInputBlock;
 }
 
@@ -81,7 +81,7 @@ protected:
 
 private:
     int32_t busyCount_ = 0;
-    std::unique_ptr<plat::WindowInputBlock> disabledWindows_;
+    std::unique_ptr<kit::WindowInputBlock> disabledWindows_;
 };
 
 // Base of windows that report to an owner and receive sound-engine notifications.
@@ -119,7 +119,7 @@ private:
 // is activated again at the last Mode 0. Other modes do nothing.
 void DisableAppWindows(uint8_t mode, bool restoreActive);
 
-namespace plat {
+namespace kit {
 
 // A clicked button hands its ModalResult to its window: a kit form takes it (closing on a
 // non-zero result), another dialog closes with a non-zero result.
@@ -128,4 +128,4 @@ void PassModalResult(QWidget& button, TModalResult result);
 // the new one, or null when the caption has no "&" key. The key runs onKey.
 QShortcut* ReplaceMnemonic(QWidget& button, QShortcut* old, const std::string& caption, std::function<void()> onKey);
 
-} // namespace plat
+} // namespace kit

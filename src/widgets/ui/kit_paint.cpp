@@ -25,13 +25,13 @@ bool IsScrollBox(const QWidget* w)
 
 } // namespace
 
-namespace plat {
+namespace kit {
 
 void ApplyKitFont(QWidget& widget, const FontSpec& font)
 {
-    widget.setFont(qt::ToQFont(font));
+    widget.setFont(plat::qt::ToQFont(font));
     QPalette p = widget.palette();
-    const QColor c = qt::ToQColor(font.Color);
+    const QColor c = plat::qt::ToQColor(font.Color);
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::Text, c);
     p.setColor(QPalette::ButtonText, c);
@@ -45,7 +45,7 @@ FontSpec KitFontOf(const QWidget& widget)
         if (const FontSpec* font = control->ContainerFont()) return *font;
     const QFont f = widget.font();
     FontSpec spec;
-    spec.Name = qt::FromQString(f.family());
+    spec.Name = plat::qt::FromQString(f.family());
     constexpr int32_t kPointsPerInch = 72, kPixelsPerInch = 96;
     spec.Size = f.pixelSize() > 0 ? (f.pixelSize() * kPointsPerInch + kPixelsPerInch / 2) / kPixelsPerInch
                                   : int32_t(f.pointSize());
@@ -63,13 +63,13 @@ void PaintThroughWorkImage(QWidget& widget, const std::function<void(QPainter& p
     work.fill(Qt::white);
     {
         QPainter painter(&work);
-        qt::QtCanvas canvas(painter);
+        plat::qt::QtCanvas canvas(painter);
         paint(painter, canvas);
     }
     QPainter(&widget).drawImage(0, 0, work);
 }
 
-} // namespace plat
+} // namespace kit
 
 void PaintParentBackgroundDC(QWidget& control, QPainter& painter)
 {

@@ -13,7 +13,7 @@ class QWidget;
 // something other than a scroll box shows its grandparent instead.
 void PaintParentBackgroundDC(QWidget& control, QPainter& painter);
 
-namespace plat {
+namespace kit {
 
 // Sets the widget's Qt font and text colours from the font.
 void ApplyKitFont(QWidget& widget, const FontSpec& font);
@@ -22,4 +22,4 @@ FontSpec KitFontOf(const QWidget& widget);
 // Paints the whole widget through an off-screen image copied to the screen in one go.
 void PaintThroughWorkImage(QWidget& widget, const std::function<void(QPainter& painter, TCanvas& canvas)>& paint);
 
-} // namespace plat
+} // namespace kit

@@ -3,7 +3,7 @@
 #include "widgets/ui/message_dialog.h"
 #include "widgets/ui/progress_dialog.h"
 
-namespace plat {
+namespace kit {
 
 TModalResult KitUserInterface::MessageDialog(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons,
                                              int32_t helpContext)
@@ -28,4 +28,4 @@ void KitUserInterface::EndStep() { kvProg().EndStep(); }
 
 bool KitUserInterface::CancelRequested() { return kvProg().CancelRequested(); }
 
-} // namespace plat
+} // namespace kit

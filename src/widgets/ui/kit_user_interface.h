@@ -2,10 +2,10 @@
 
 #include "platform/qt/qt_user_interface.h"
 
-namespace plat {
+namespace kit {
 
 // The Qt user interface with the kit's own message dialog, text query and progress dialog.
-class KitUserInterface : public qt::QtUserInterface {
+class KitUserInterface : public plat::qt::QtUserInterface {
 public:
     TModalResult MessageDialog(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons,
                                int32_t helpContext) override;
@@ -17,4 +17,4 @@ public:
     bool CancelRequested() override;
 };
 
-} // namespace plat
+} // namespace kit

@@ -186,7 +186,7 @@ void TLabel3D::paintEvent(QPaintEvent*)
         }
     }
     uint32_t flags = DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0u);
-    flags |= plat::AlignmentFlag(alignment_);
+    flags |= kit::AlignmentFlag(alignment_);
     DrawLabelText(painter, canvas, {0, 0, w, h}, flags);
 }
 

@@ -53,8 +53,8 @@ TAForm_QuickPopup::TAForm_QuickPopup(QWidget* parent) : KitForm(parent)
     formLayout->setContentsMargins(0, 0, 0, 0);
     formLayout->addWidget(outer);
 
-    btnCancel->OnClick = [this](plat::QuickButtonBase&) { SetModalResult(mrCancel); };
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { SetModalResult(mrOk); };
+    btnCancel->OnClick = [this](kit::QuickButtonBase&) { SetModalResult(mrCancel); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { SetModalResult(mrOk); };
     connect(lbItems, &QListWidget::itemClicked, this, [this] { SetModalResult(mrOk); });
 }
 
@@ -171,7 +171,7 @@ void TQuickPopupCombo::ShowList()
     popup->adjustSize();
     const int32_t w = std::max(popup->width(), MinPopupWidth), h = std::max(popup->height(), MinPopupHeight);
     const QRect screenRect = screen()->geometry();
-    const KRect fitted = plat::FitPopupOnScreen(
+    const KRect fitted = kit::FitPopupOnScreen(
         Bounds(at.x(), at.y(), w, h), Bounds(screenRect.x(), screenRect.y(), screenRect.width(), screenRect.height()));
     popup->setGeometry(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
     popup->setWindowModality(Qt::ApplicationModal);
@@ -188,7 +188,7 @@ KRect TQuickPopupCombo::CaptionRect(TCanvas& canvas, const KRect& client)
     return {client.Left, client.Top, client.Left + canvas.TextWidth(Caption()) + kCaptionPad, client.Bottom};
 }
 
-namespace plat {
+namespace kit {
 
 KRect FitPopupOnScreen(KRect window, const KRect& screen)
 {
@@ -198,4 +198,4 @@ KRect FitPopupOnScreen(KRect window, const KRect& screen)
     return Bounds(window.Left, window.Top, w, h);
 }
 
-} // namespace plat
+} // namespace kit

@@ -75,9 +75,9 @@ private:
     QPointer<TAForm_QuickPopup> list_;
 };
 
-namespace plat {
+namespace kit {
 
 // Moves a window up and left until its bottom and right edges lie on the screen.
 KRect FitPopupOnScreen(KRect window, const KRect& screen);
 
-} // namespace plat
+} // namespace kit

@@ -96,7 +96,7 @@ void TkvProg::Progress(int32_t position, const std::string& status)
 {
     prog->SetPosition(position);
     lblStatus->SetCaption(status);
-    const uint32_t now = plat::TickCount();
+    const uint32_t now = kit::TickCount();
     if (interval_ < 0 || uint32_t(interval_) < now - lastPump_) {
         lastPump_ = now;
         PumpMessages();
@@ -143,8 +143,8 @@ TkvProg& kvProg()
     return *gProg;
 }
 
-namespace plat {
+namespace kit {
 
 void FreeProgressDialog() { gProg.reset(); }
 
-} // namespace plat
+} // namespace kit

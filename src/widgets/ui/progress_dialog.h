@@ -65,9 +65,9 @@ private:
 // The global progress dialog, made on first use (the QApplication must exist).
 TkvProg& kvProg();
 
-namespace plat {
+namespace kit {
 
 // Frees the global progress dialog; before the QApplication goes.
 void FreeProgressDialog();
 
-} // namespace plat
+} // namespace kit

@@ -28,7 +28,7 @@ std::pair<int32_t, int32_t> MeasureCaption(const std::string& caption, const Fon
 
 } // namespace
 
-namespace plat {
+namespace kit {
 
 QuickButtonBase::QuickButtonBase(QWidget* parent) : QWidget(parent), KitControl(static_cast<QWidget&>(*this))
 {
@@ -150,7 +150,7 @@ void QuickButtonBase::changeEvent(QEvent* event)
     if (event->type() == QEvent::EnabledChange) update();
 }
 
-} // namespace plat
+} // namespace kit
 
 // ---- TQuickButton ----
 
@@ -238,7 +238,7 @@ void TQuickButtonX::Click()
 {
     // The form may close or delete the button from inside the click.
     QPointer<TQuickButtonX> self(this);
-    plat::PassModalResult(*this, modalResult_);
+    kit::PassModalResult(*this, modalResult_);
     if (self) QuickButtonBase::Click();
 }
 
@@ -253,7 +253,7 @@ bool TQuickButtonX::DialogKey(int32_t vk, Qt::KeyboardModifiers modifiers)
 
 void TQuickButtonX::TextChanged()
 {
-    mnemonic_ = plat::ReplaceMnemonic(*this, mnemonic_, Caption(), [this] {
+    mnemonic_ = kit::ReplaceMnemonic(*this, mnemonic_, Caption(), [this] {
         if (CanFocus()) Click();
     });
 }
@@ -278,7 +278,7 @@ void TQuickButtonX::focusOutEvent(QFocusEvent* event)
     update();
 }
 
-namespace plat {
+namespace kit {
 
 TQuickButtonX* MakeQuickButtonX(QWidget* parent, const char* name, const char* caption, int32_t width)
 {
@@ -289,4 +289,4 @@ TQuickButtonX* MakeQuickButtonX(QWidget* parent, const char* name, const char* c
     return b;
 }
 
-} // namespace plat
+} // namespace kit

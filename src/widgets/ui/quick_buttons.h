@@ -13,7 +13,7 @@
 
 class QShortcut;
 
-namespace plat {
+namespace kit {
 
 // What the two kit button classes share: colours, fonts, hover and pressed state and the
 // painting of face, border and caption.
@@ -94,11 +94,11 @@ private:
     bool pressed_ = false;
 };
 
-} // namespace plat
+} // namespace kit
 
 // The kit's light button: hover and pressed looks, a flat (selected) look, optional sizing
 // to its caption and five colour themes. It takes no focus.
-class TQuickButton : public plat::QuickButtonBase {
+class TQuickButton : public kit::QuickButtonBase {
     Q_OBJECT
 public:
     explicit TQuickButton(QWidget* parent = nullptr);
@@ -142,7 +142,7 @@ public:
 
 // The kit's focusable button: answers Enter while focused, Escape when Cancel and its
 // accelerator, and hands ModalResult to its form before OnClick runs.
-class TQuickButtonX : public plat::QuickButtonBase {
+class TQuickButtonX : public kit::QuickButtonBase {
     Q_OBJECT
 public:
     explicit TQuickButtonX(QWidget* parent = nullptr);
@@ -174,9 +174,9 @@ private:
     QShortcut* mnemonic_ = nullptr;
 };
 
-namespace plat {
+namespace kit {
 
 // A named TQuickButtonX of a fixed width, as the dialogs place them.
 TQuickButtonX* MakeQuickButtonX(QWidget* parent, const char* name, const char* caption, int32_t width);
 
-} // namespace plat
+} // namespace kit

@@ -30,13 +30,13 @@ TColor KitColorOf(const QWidget* widget)
 FontSpec ParentFontOr(const QWidget& widget, const FontSpec& own)
 {
     const QWidget* parent = widget.parentWidget();
-    return parent ? plat::KitFontOf(*parent) : own;
+    return parent ? kit::KitFontOf(*parent) : own;
 }
 
 // Font and background of the input controls (edits, lists, combos, memos).
 void SetInputLook(QWidget& widget, TColor color, const FontSpec& font)
 {
-    plat::ApplyKitFont(widget, font);
+    kit::ApplyKitFont(widget, font);
     QPalette p = widget.palette();
     const QColor c = plat::qt::ToQColor(color);
     p.setColor(QPalette::Base, c);
@@ -47,7 +47,7 @@ void SetInputLook(QWidget& widget, TColor color, const FontSpec& font)
 FontSpec InputFont()
 {
     FontSpec font;
-    plat::TakeLookFont(font, KitLook().InputFont);
+    kit::TakeLookFont(font, KitLook().InputFont);
     return font;
 }
 
@@ -102,7 +102,7 @@ TColor TQuickLabel::TextColor() const
     if (useOverrideFontColor_) return overrideFontColor_;
     if (ForceDefaults) return DrawnFont().Color;
     const QWidget* parent = parentWidget();
-    return parent ? plat::KitFontOf(*parent).Color : clBlack;
+    return parent ? kit::KitFontOf(*parent).Color : clBlack;
 }
 
 void TQuickLabel::paintEvent(QPaintEvent*)
@@ -114,7 +114,7 @@ void TQuickLabel::paintEvent(QPaintEvent*)
         canvas.Brush = TBrush{ColorToRGB(parentColor_ ? KitColorOf(parentWidget()) : color_), bsSolid};
         canvas.FillRect({0, 0, w, h});
     }
-    uint32_t flags = DT_EXPANDTABS | plat::AlignmentFlag(alignment_);
+    uint32_t flags = DT_EXPANDTABS | kit::AlignmentFlag(alignment_);
     if (wordWrap_) flags |= DT_WORDBREAK;
     if (!showAccelChar_) flags |= DT_NOPREFIX;
     canvas.Font = DrawnFont();
@@ -174,7 +174,7 @@ bool TQuickCheckBox::hitButton(const QPoint& pos) const { return rect().contains
 
 void TQuickCheckBox::paintEvent(QPaintEvent*)
 {
-    plat::PaintThroughWorkImage(*this, [this](QPainter& painter, TCanvas& canvas) {
+    kit::PaintThroughWorkImage(*this, [this](QPainter& painter, TCanvas& canvas) {
         PaintParentBackgroundDC(*this, painter);
         const TKitLook& look = KitLook();
         const int32_t w = width(), h = height();
@@ -233,7 +233,7 @@ TQuickListBox::~TQuickListBox() { Unregister(); }
 void TQuickListBox::SetColor(TColor c)
 {
     color_ = c;
-    SetInputLook(*this, c, plat::KitFontOf(*this));
+    SetInputLook(*this, c, kit::KitFontOf(*this));
 }
 
 void TQuickListBox::ApplyDefaults()
@@ -257,7 +257,7 @@ TQuickComboBox::~TQuickComboBox() { Unregister(); }
 void TQuickComboBox::SetColor(TColor c)
 {
     color_ = c;
-    SetInputLook(*this, c, plat::KitFontOf(*this));
+    SetInputLook(*this, c, kit::KitFontOf(*this));
 }
 
 void TQuickComboBox::SetIndeterminate(bool on)
@@ -311,7 +311,7 @@ void TQuickEdit::ApplyEditLook(TColor color, const FontSpec& font, int32_t shade
     shade_ = shade;
     color_ = color;
     FontSpec f = font_;
-    plat::TakeLookFont(f, font);
+    kit::TakeLookFont(f, font);
     font_ = f;
     SetInputLook(*this, color_, font_);
     FitHeight();
@@ -386,7 +386,7 @@ TQuickMemo::~TQuickMemo() { Unregister(); }
 void TQuickMemo::SetColor(TColor c)
 {
     color_ = c;
-    SetInputLook(*this, c, plat::KitFontOf(*this));
+    SetInputLook(*this, c, kit::KitFontOf(*this));
 }
 
 void TQuickMemo::ApplyDefaults()

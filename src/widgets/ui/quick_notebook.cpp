@@ -44,7 +44,7 @@ TQuickPage::TQuickPage(QWidget* parent) : TQuickPanel(parent) { hide(); }
 
 void TQuickPage::paintEvent(QPaintEvent*)
 {
-    plat::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
+    kit::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
         const TKitLook& look = KitLook();
         const int32_t w = width(), h = height();
         FillShadeRect(canvas, {0, 0, w, h}, ColorToRGB(look.PanelColor), look.PanelShade);

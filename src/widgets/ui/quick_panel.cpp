@@ -60,7 +60,7 @@ void TQuickPanel::SetForceDefaults(bool on)
 void TQuickPanel::SetFont(const FontSpec& font)
 {
     font_ = font;
-    plat::ApplyKitFont(*this, font);
+    kit::ApplyKitFont(*this, font);
     update();
 }
 
@@ -73,7 +73,7 @@ void TQuickPanel::ApplyDefaults()
     shade_ = look.PanelShade;
     color_ = look.PanelColor;
     FontSpec font = font_;
-    plat::TakeLookFont(font, look.PanelFont);
+    kit::TakeLookFont(font, look.PanelFont);
     SetFont(font);
     SetBorderWidth(look.PanelBorderWidth);
     KitBorderColors(look.PanelColor, look.PanelBorderShade, look.PanelBorderLight, look.PanelBorderDark, borderTopLeft_,
@@ -88,7 +88,7 @@ void TQuickPanel::ApplyBarDefaults(int32_t shade)
     shade_ = shade;
     color_ = look.BarColor;
     FontSpec font = font_;
-    plat::TakeLookFont(font, look.BarFont);
+    kit::TakeLookFont(font, look.BarFont);
     SetFont(font);
     SetBorderWidth(look.BarBorderWidth);
     KitBorderColors(look.BarColor, look.BarBorderShade, look.BarBorderLight, look.BarBorderDark, borderTopLeft_,
@@ -103,7 +103,7 @@ void TQuickPanel::FreeChildren()
 
 void TQuickPanel::paintEvent(QPaintEvent*)
 {
-    plat::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
+    kit::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
         const int32_t w = width(), h = height();
         const TColor first = ColorToRGB(borderReverse_ ? borderBottomRight_ : borderTopLeft_);
         const TColor second = ColorToRGB(borderReverse_ ? borderTopLeft_ : borderBottomRight_);
@@ -118,7 +118,7 @@ void TQuickPanel::paintEvent(QPaintEvent*)
         KRect r{surface.Left + kCaptionInset, 0, surface.Right - kCaptionInset, 0};
         r.Top = (h - th) / 2;
         r.Bottom = r.Top + th;
-        canvas.DrawText(caption_, r, DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX | plat::AlignmentFlag(alignment_));
+        canvas.DrawText(caption_, r, DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX | kit::AlignmentFlag(alignment_));
         canvas.Brush.Style = bsSolid;
     });
 }
@@ -204,7 +204,7 @@ void TQuickGroupBox::SetColor(TColor c) { StoreAndUpdate(*this, color_, c); }
 void TQuickGroupBox::SetFont(const FontSpec& font)
 {
     font_ = font;
-    plat::ApplyKitFont(*this, font);
+    kit::ApplyKitFont(*this, font);
     update();
 }
 
@@ -214,7 +214,7 @@ void TQuickGroupBox::ApplyDefaults()
     borderReverse_ = false;
     color_ = look.PanelColor;
     FontSpec font = font_;
-    plat::TakeLookFont(font, look.PanelFont);
+    kit::TakeLookFont(font, look.PanelFont);
     SetFont(font);
     KitBorderColors(look.PanelColor, look.PanelBorderShade, look.PanelBorderLight, look.PanelBorderDark, borderTopLeft_,
                     borderBottomRight_);
@@ -222,7 +222,7 @@ void TQuickGroupBox::ApplyDefaults()
 
 void TQuickGroupBox::paintEvent(QPaintEvent*)
 {
-    plat::PaintThroughWorkImage(*this, [this](QPainter& painter, TCanvas& canvas) {
+    kit::PaintThroughWorkImage(*this, [this](QPainter& painter, TCanvas& canvas) {
         const int32_t w = width(), H = height();
         const TColor first = ColorToRGB(borderReverse_ ? borderBottomRight_ : borderTopLeft_);
         const TColor second = ColorToRGB(borderReverse_ ? borderTopLeft_ : borderBottomRight_);
@@ -328,13 +328,13 @@ void TQuickRadioGroup::SetColor(TColor c)
 void TQuickRadioGroup::SetFont(const FontSpec& font)
 {
     font_ = font;
-    plat::ApplyKitFont(*this, font);
+    kit::ApplyKitFont(*this, font);
 }
 
 void TQuickRadioGroup::ApplyDefaults()
 {
     SetColor(KitLook().RadioGroupColor);
     FontSpec font = font_;
-    plat::TakeLookFont(font, KitLook().PanelFont);
+    kit::TakeLookFont(font, KitLook().PanelFont);
     SetFont(font);
 }

@@ -47,8 +47,8 @@ TAForm_SelDir::TAForm_SelDir(QWidget* parent) : TQuickForm(parent)
     FileListBox1 = new QListWidget(QuickPanel1);
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
     FileListBox1->setSelectionMode(QAbstractItemView::NoSelection);
-    Button1 = plat::MakeQuickButtonX(QuickPanel1, "Button1", "&Ok", kButtonWidth);
-    Button2 = plat::MakeQuickButtonX(QuickPanel1, "Button2", "&Cancel", kButtonWidth);
+    Button1 = kit::MakeQuickButtonX(QuickPanel1, "Button1", "&Ok", kButtonWidth);
+    Button2 = kit::MakeQuickButtonX(QuickPanel1, "Button2", "&Cancel", kButtonWidth);
 
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
         if (volume.isValid() && volume.isReady()) DriveComboBox1->addItem(volume.rootPath());
@@ -75,8 +75,8 @@ TAForm_SelDir::TAForm_SelDir(QWidget* parent) : TQuickForm(parent)
             [this](QListWidgetItem* item) { SetDirectory(FromQString(item->data(kPathRole).toString())); });
     connect(DriveComboBox1, &QComboBox::activated, this,
             [this](int index) { SetDirectory(FromQString(DriveComboBox1->itemText(index))); });
-    Button1->OnClick = [this](plat::QuickButtonBase&) { Button1Click(); };
-    Button2->OnClick = [this](plat::QuickButtonBase&) { Button2Click(); };
+    Button1->OnClick = [this](kit::QuickButtonBase&) { Button1Click(); };
+    Button2->OnClick = [this](kit::QuickButtonBase&) { Button2Click(); };
     SetDirectory(FromQString(QDir::homePath()));
 }
 
@@ -146,8 +146,8 @@ bool SelectFolderWithMask(std::string& folder, const std::string& mask)
     return ok;
 }
 
-namespace plat {
+namespace kit {
 
-void InstallFolderWithMaskChooser() { SetFolderWithMaskChooser(SelectFolderWithMask); }
+void InstallFolderWithMaskChooser() { fnd::SetFolderWithMaskChooser(SelectFolderWithMask); }
 
-} // namespace plat
+} // namespace kit

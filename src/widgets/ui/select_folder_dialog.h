@@ -49,9 +49,9 @@ extern TAForm_SelDir* AForm_SelDir;
 // stores the chosen folder and returns true, otherwise leaves Folder unchanged.
 bool SelectFolderWithMask(std::string& folder, const std::string& mask);
 
-namespace plat {
+namespace kit {
 
 // Makes the folder utilities ask through SelectFolderWithMask.
 void InstallFolderWithMaskChooser();
 
-} // namespace plat
+} // namespace kit

@@ -30,7 +30,7 @@ void TXPTrackbar::sliderChange(SliderChange change)
 
 void TXPTrackbar::paintEvent(QPaintEvent*)
 {
-    plat::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
+    kit::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
         const int32_t w = width(), h = height();
         const TColor surface = ColorToRGB(color_);
         const KRect client{0, 0, w, h};

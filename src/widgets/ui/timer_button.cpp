@@ -19,14 +19,14 @@ bool TTimerButton::TimerActive() const { return timer_->isActive(); }
 
 void TTimerButton::TimerTick()
 {
-    if (plat::TickCount() - pressTime_ > kRepeatDelayMs && OnClick) OnClick(*this);
+    if (kit::TickCount() - pressTime_ > kRepeatDelayMs && OnClick) OnClick(*this);
 }
 
 void TTimerButton::mousePressEvent(QMouseEvent* event)
 {
     TSpeedButton::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) {
-        pressTime_ = plat::TickCount();
+        pressTime_ = kit::TickCount();
         timer_->start();
     }
 }

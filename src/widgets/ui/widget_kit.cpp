@@ -14,11 +14,11 @@
 #include "widgets/ui/select_folder_dialog.h"
 #include "widgets/ui/splash_window.h"
 
-namespace plat {
+namespace kit {
 
 namespace {
 std::unique_ptr<KitUserInterface> gKitUi;
-UserInterface* gReplaced = nullptr;
+plat::UserInterface* gReplaced = nullptr;
 } // namespace
 
 void InitialiseWidgetKit()
@@ -28,7 +28,7 @@ void InitialiseWidgetKit()
     EnsureHoverTracking();
     if (!gKitUi) {
         gKitUi = std::make_unique<KitUserInterface>();
-        gReplaced = InstallUserInterface(gKitUi.get());
+        gReplaced = plat::InstallUserInterface(gKitUi.get());
     }
     InstallFoundFilesChooser();
     InstallFolderWithMaskChooser();
@@ -40,11 +40,11 @@ void FinaliseWidgetKit()
     FreeSplashWindow();
     FreeProgressDialog();
     if (gKitUi) {
-        InstallUserInterface(gReplaced);
+        plat::InstallUserInterface(gReplaced);
         gKitUi.reset();
         gReplaced = nullptr;
     }
     TQGlobalControls::Instance().Clear();
 }
 
-} // namespace plat
+} // namespace kit

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace plat {
+namespace kit {
 
 // The widget kit's start-up after the QApplication exists: screen resolution for point
 // fonts, the kit look at its start-up values, the hover tracking of every window, and the
@@ -10,4 +10,4 @@ void InitialiseWidgetKit();
 // replaced and forgets every registered control.
 void FinaliseWidgetKit();
 
-} // namespace plat
+} // namespace kit

@@ -5,7 +5,7 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
-namespace plat {
+namespace kit {
 
 namespace {
 
@@ -113,4 +113,4 @@ bool IsInputBlocked(const QWidget* widget)
                        [window](const auto& entry) { return entry.second && entry.second == window; });
 }
 
-} // namespace plat
+} // namespace kit

@@ -6,7 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
-namespace plat {
+namespace kit {
 
 // The windows that were open and visible when it was made get no user input (mouse, keys,
 // wheel, close box) until it goes. Windows opened later are not affected. Windows keep
@@ -27,4 +27,4 @@ private:
 // True while some block holds the window of this widget.
 bool IsInputBlocked(const QWidget* widget);
 
-} // namespace plat
+} // namespace kit

@@ -43,7 +43,7 @@ void TXPSpeedButton::SetFont(const FontSpec& font)
 void TXPSpeedButton::SetCaption(const std::string& caption)
 {
     caption_ = caption;
-    mnemonic_ = plat::ReplaceMnemonic(*this, mnemonic_, caption, [this] {
+    mnemonic_ = kit::ReplaceMnemonic(*this, mnemonic_, caption, [this] {
         if (CanFocus()) Click();
     });
     update();
@@ -60,7 +60,7 @@ void TXPSpeedButton::Click()
 {
     // Guarded: the form may delete the button from inside the click.
     QPointer<TXPSpeedButton> self(this);
-    plat::PassModalResult(*this, modalResult_);
+    kit::PassModalResult(*this, modalResult_);
     if (self && OnClick) OnClick(*this);
 }
 

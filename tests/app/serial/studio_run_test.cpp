@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "foundation/file_associations.h"
 #include "platform/process.h"
 #include "platform/registry_store.h"
+#include "require_tools.h"
 #include "test_files.h"
 #include "require_tools.h"
 
@@ -39,14 +41,14 @@ std::string StudioProgram()
     return (self.parent_path().parent_path() / "tolvane").string();
 }
 
-// The studio process that xvfb-run started (its direct child).
-pid_t StudioChild(pid_t wrapper)
+// A process that xvfb-run started (its direct child), by its name in parentheses.
+pid_t Child(pid_t wrapper, const std::string& name)
 {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string pid, comm, state;
         pid_t parent = 0;
-        if (stat >> pid >> comm >> state >> parent && parent == wrapper && comm == "(tolvane)") return std::stoi(pid);
+        if (stat >> pid >> comm >> state >> parent && parent == wrapper && comm == name) return std::stoi(pid);
     }
     return 0;
 }
@@ -61,6 +63,8 @@ template <typename Pred> bool WaitUntil(Pred pred)
 }
 
 struct StudioRun : testing::Test {
+    // Off: the engine meets this machine's devices for the first time and says so in a box.
+    bool rememberDevices = true;
     tlv_test::FakeHome home;
     // No sound hardware is needed: the system's default output is ALSA's null device.
     tlv_test::ScopedEnv a{"ALSA_CONFIG_PATH", home.File("alsa.conf")};
@@ -85,7 +89,7 @@ struct StudioRun : testing::Test {
         std::filesystem::create_directories(system + "Config");
         tlv_test::WriteFileText(home.File("alsa.conf"), "pcm.!default { type null }\n");
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio/")));
-        RememberSoundDevices();
+        if (rememberDevices) RememberSoundDevices();
         tlv_test::WriteFileText(system + "KVSCONFIG.INI", "[DEBUG]\r\nDEBUGLOG=1\r\n");
     }
     std::string Log() { return ReadFileText(system + "Tolvane Log.txt"); }
@@ -95,9 +99,9 @@ struct StudioRun : testing::Test {
     {
         const std::string saved = ConfigFolder;
         ConfigFolder = system;
-        plat::RegisterAlsaDrivers();
-        plat::RegisterJackAudioDriver();
-        plat::RegisterSystemMidiDriver();
+        engine::RegisterAlsaDrivers();
+        engine::RegisterJackAudioDriver();
+        engine::RegisterSystemMidiDriver();
         {
             tlv_test::ScriptedUserInterface ui;
             ui.ExpectMessage("System sound devices have changed", mrOk);
@@ -109,20 +113,92 @@ struct StudioRun : testing::Test {
     }
     pid_t Start()
     {
-        const pid_t wrapper = plat::SpawnDetached({"xvfb-run", "-a", program});
+        // The display the studio got, for looking at its windows.
+        const pid_t wrapper =
+            plat::SpawnDetached({"xvfb-run", "-a", "sh", "-c", "echo \"$DISPLAY $XAUTHORITY\" > \"$1\"; exec \"$0\"",
+                                 program, displayFile});
         EXPECT_GT(wrapper, 0);
         return wrapper;
     }
     int Stop(pid_t wrapper, int signal)
     {
         pid_t studio = 0;
-        WaitUntil([&] { return (studio = StudioChild(wrapper)) != 0; });
+        WaitUntil([&] { return (studio = Child(wrapper, "(tolvane)")) != 0; });
         if (studio) kill(studio, signal);
+        return Wait(wrapper, studio);
+    }
+    // The wrapper's exit code; a studio that does not end is killed and gives -1.
+    static int Wait(pid_t wrapper, pid_t studio)
+    {
         int status = 0;
-        waitpid(wrapper, &status, 0);
+        if (!WaitUntil([&] { return waitpid(wrapper, &status, WNOHANG) == wrapper; })) {
+            if (studio) kill(studio, SIGKILL);
+            waitpid(wrapper, &status, 0);
+            return -1;
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // True once a window of that title is on the studio's display.
+    bool WindowShown(const std::string& title)
+    {
+        std::istringstream where(ReadFileText(displayFile));
+        std::string display, authority, tree;
+        if (!(where >> display >> authority)) return false;
+        tlv_test::ScopedEnv xauth("XAUTHORITY", authority);
+        return tlv_test::RunProgram({"xwininfo", "-display", display, "-root", "-tree"}, &tree) == 0 &&
+               tree.find("\"" + title + "\"") != std::string::npos;
+    }
+    // Kills the X server under the running studio: the studio ends with the failure code,
+    // its ending done (session marker) and nothing left running.
+    void LoseTheDisplay(pid_t wrapper)
+    {
+        const pid_t studio = Child(wrapper, "(tolvane)");
+        const pid_t server = Child(wrapper, "(Xvfb)");
+        ASSERT_NE(studio, 0);
+        ASSERT_NE(server, 0);
+        kill(server, SIGKILL);
+        EXPECT_EQ(Wait(wrapper, studio), 1);
+        EXPECT_EQ(ReadFileText(system + "session.prev"), "SESSION1");
+    }
+    std::string displayFile = home.File("display");
 };
+
+TEST_F(StudioRun, ALostDisplayEndsTheStudio)
+{
+    const pid_t wrapper = Start();
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Main window shown") != std::string::npos; })) << Log();
+    LoseTheDisplay(wrapper);
+}
+
+// The first start: the box about the sound devices is open when the session ends.
+struct StudioFirstStart : StudioRun {
+    StudioFirstStart() { rememberDevices = false; }
+    void SetUp() override
+    {
+        StudioRun::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        TLV_NEED_TOOLS("xwininfo");
+    }
+};
+
+struct StudioEndRequest : StudioFirstStart, testing::WithParamInterface<int> {};
+
+TEST_P(StudioEndRequest, ClosesTheOpenBoxAndEndsTheStudio)
+{
+    const pid_t wrapper = Start();
+    EXPECT_TRUE(WaitUntil([&] { return WindowShown("Information"); }));
+    EXPECT_EQ(Stop(wrapper, GetParam()), 0);
+    EXPECT_EQ(ReadFileText(system + "session.prev"), "SESSION1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StudioEndRequest, testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+TEST_F(StudioFirstStart, ALostDisplayEndsTheStudio)
+{
+    const pid_t wrapper = Start();
+    EXPECT_TRUE(WaitUntil([&] { return WindowShown("Information"); }));
+    LoseTheDisplay(wrapper);
+}
 
 TEST_F(StudioRun, StartsTakesFilesAndEndsCleanly)
 {

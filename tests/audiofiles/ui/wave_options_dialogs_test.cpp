@@ -43,7 +43,7 @@ TEST_F(OptionsDialog, OkStoresTheBoxesWithoutTouchingTheAssociations)
     EXPECT_FALSE(IniReadBool("FERROLYNFILES", "WAV", true));
     EXPECT_TRUE(IniReadBool("FERROLYNFILES", "AU", false));
     EXPECT_TRUE(IniReadBool("FERROLYNFILES", "OGG", false));
-    EXPECT_FALSE(plat::FileExists(plat::DesktopEntryFile("ferrolyn_au")));
+    EXPECT_FALSE(plat::FileExists(fnd::DesktopEntryFile("ferrolyn_au")));
 }
 
 TEST_F(OptionsDialog, UpdateStoresAndAssociatesAndSaysSo)
@@ -55,7 +55,7 @@ TEST_F(OptionsDialog, UpdateStoresAndAssociatesAndSaysSo)
     ui.ExpectMessage("Specified file types have been associated with Ferrolyn in windows explorer.", mrOk);
     form.btnUpdate->Click();
     EXPECT_TRUE(IniReadBool("FERROLYNFILES", "WAV", false));
-    EXPECT_TRUE(plat::FileExists(plat::DesktopEntryFile("ferrolyn_wav")));
+    EXPECT_TRUE(plat::FileExists(fnd::DesktopEntryFile("ferrolyn_wav")));
     EXPECT_EQ(form.ModalResult(), mrNone);
 }
 

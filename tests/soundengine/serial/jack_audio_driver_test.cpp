@@ -27,7 +27,7 @@ TEST(QuantumRings, QuantaPerPeriodAndOrderOfFrames)
     for (const Case& c : {Case{44100, 256}, Case{48000, 256}, Case{48000, 16}, Case{44100, 1024}}) {
         SCOPED_TRACE(std::to_string(c.rate) + "/" + std::to_string(c.period));
         const int32_t perMs = c.rate / 1000, quantum = 2 * perMs;
-        plat::QuantumRings rings;
+        engine::QuantumRings rings;
         rings.Alloc(c.period, perMs);
         float next = 0.0f, expect = 0.0f;
         int64_t rendered = 0, played = 0;
@@ -93,7 +93,7 @@ protected:
         TLV_NEED_TOOLS("jackd");
         server_.emplace();
         ASSERT_TRUE(server_->Ready());
-        plat::RegisterJackAudioDriver();
+        engine::RegisterJackAudioDriver();
         WriteSetting("AUDIO", "DRIVERINDEX", kDriverJack);
         plat::IniFile ini(SettingsFile());
         ini.WriteInteger("ASIO", "DEVICECOUNT", 1);
@@ -103,7 +103,7 @@ protected:
     void TearDown() override
     {
         EngineTest::TearDown();
-        plat::RegisterAudioDriver(kDriverJack, {});
+        engine::RegisterAudioDriver(kDriverJack, {});
         server_.reset();
         plat::Dispatcher::Instance().Clear();
     }

@@ -17,10 +17,10 @@ using tlv_test::JackPeer;
 using tlv_test::JackServer;
 using tlv_test::WaitFor;
 
-plat::MidiBackendList JackOnly()
+engine::MidiBackendList JackOnly()
 {
-    plat::MidiBackendList list;
-    if (auto jack = plat::OpenJackMidiBackend()) list.push_back(std::move(jack));
+    engine::MidiBackendList list;
+    if (auto jack = engine::OpenJackMidiBackend()) list.push_back(std::move(jack));
     return list;
 }
 
@@ -49,13 +49,13 @@ protected:
         TLV_NEED_TOOLS("jackd");
         server_.emplace();
         ASSERT_TRUE(server_->Ready());
-        plat::SetMidiBackendFactory(JackOnly);
-        plat::RegisterSystemMidiDriver();
+        engine::SetMidiBackendFactory(JackOnly);
+        engine::RegisterSystemMidiDriver();
     }
     void TearDown() override
     {
         EngineTest::TearDown();
-        plat::SetMidiBackendFactory(nullptr);
+        engine::SetMidiBackendFactory(nullptr);
         server_.reset();
     }
     // Selects the device on the peer's port.

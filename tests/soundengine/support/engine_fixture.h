@@ -38,8 +38,8 @@ protected:
     void TearDown() override
     {
         if (attached_) DetachSoundEngine(&client_);
-        plat::RegisterMidiDriver(nullptr);
-        plat::SetSoundEngineWithMidi(true);
+        engine::RegisterMidiDriver(nullptr);
+        engine::SetSoundEngineWithMidi(true);
         ConfigFolder = savedConfig_;
     }
     // Prompts of the start go to ui when given.
@@ -47,7 +47,7 @@ protected:
     {
         std::optional<ScriptedUserInterface> own;
         if (!ui) ui = &own.emplace();
-        if (!std::filesystem::exists(plat::SoundEngineSettingsFile()))
+        if (!std::filesystem::exists(engine::SoundEngineSettingsFile()))
             ui->ExpectMessage("System sound devices have changed", mrOk);
         ASSERT_EQ(AttachSoundEngine(&client_, RecordNotice), 0);
         attached_ = true;
@@ -57,7 +57,7 @@ protected:
         DetachSoundEngine(&client_);
         attached_ = false;
     }
-    std::string SettingsFile() const { return plat::SoundEngineSettingsFile(); }
+    std::string SettingsFile() const { return engine::SoundEngineSettingsFile(); }
     void WriteSetting(const std::string& section, const std::string& key, int32_t value)
     {
         std::filesystem::create_directories(dir_.Path() + "/CONFIG");

@@ -17,7 +17,7 @@ struct Edit {
         edit.OnChange = [this](TAudioEdit&) { ++changes; };
     }
     // Types the text and lets the typing pause run out.
-    void Type(const char* text, plat::ManualTickSource& clock)
+    void Type(const char* text, kit::ManualTickSource& clock)
     {
         edit.Field().clear();
         QTest::keyClicks(&edit.Field(), text);
@@ -71,7 +71,7 @@ TEST(AudioEdit, CodeSetsShowWithoutOnChange)
 
 TEST(AudioEdit, TypedTextIsFilteredAndTakenOverAfterThePause)
 {
-    plat::ManualTickSource clock;
+    kit::ManualTickSource clock;
     struct Case {
         TAudioEditKind kind;
         const char* typed;

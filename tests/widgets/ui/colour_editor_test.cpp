@@ -83,7 +83,7 @@ TEST(ColourEditor, CancelRestoresTheColourFile)
     std::filesystem::create_directories(scope.dir.File("Config"));
     tlv_test::WriteFileBytes(scope.dir.File("Config/envColor.ecl"), bytes);
 
-    plat::InstallColourEditor();
+    kit::InstallColourEditor();
     tlv_test::ModalAnswerer answers;
     answers.Then([](QWidget* modal) {
         auto* form = static_cast<TAForm_Colors*>(modal);
@@ -104,7 +104,7 @@ TEST(ColourEditor, CancelRestoresTheColourFile)
     });
     EXPECT_TRUE(TMirelColors::Edit());
     EXPECT_EQ(GlobalColors->Note, clYellow);
-    plat::SetColourEditor({});
+    kit::SetColourEditor({});
 }
 
 } // namespace

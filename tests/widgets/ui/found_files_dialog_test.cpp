@@ -42,8 +42,8 @@ TEST(FoundFilesDialog, OkWithNothingSelectedSaysSoAndStaysOpen)
 
 TEST(FoundFilesDialog, ChooserAnswersThroughTheDialog)
 {
-    plat::InstallFoundFilesChooser();
-    const plat::FoundFilesChooser chooser = plat::SetFoundFilesChooser({});
+    kit::InstallFoundFilesChooser();
+    const fnd::FoundFilesChooser chooser = fnd::SetFoundFilesChooser({});
     ASSERT_TRUE(chooser);
     std::string chosen = "unchanged";
     tlv_test::ModalAnswerer answers;

@@ -25,7 +25,7 @@ template <class Control> struct Watch {
 
 TEST(KeySafeEdit, QuickTypingReportsOnceAfterThePause)
 {
-    plat::ManualTickSource clock;
+    kit::ManualTickSource clock;
     TKeySafeEdit edit;
     Watch<TKeySafeEdit> w(edit, [&] { return edit.text(); });
     for (char c : {'a', 'b', 'c'}) {
@@ -48,7 +48,7 @@ TEST(KeySafeEdit, QuickTypingReportsOnceAfterThePause)
 
 TEST(KeySafeEdit, EnterPasteAndCodeChangesReportAtOnce)
 {
-    plat::ManualTickSource clock;
+    kit::ManualTickSource clock;
     TKeySafeEdit edit;
     Watch<TKeySafeEdit> w(edit, [&] { return edit.text(); });
 
@@ -73,7 +73,7 @@ TEST(KeySafeEdit, EnterPasteAndCodeChangesReportAtOnce)
 
 TEST(KeySafeCombo, UpAndDownReportTheNewSelectionAtOnce)
 {
-    plat::ManualTickSource clock;
+    kit::ManualTickSource clock;
     TKeySafeCombo combo;
     combo.addItems({"Saw", "Square", "Sine"});
     Watch<TKeySafeCombo> w(combo, [&] { return combo.currentText(); });
@@ -87,7 +87,7 @@ TEST(KeySafeCombo, UpAndDownReportTheNewSelectionAtOnce)
 
 TEST(KeySafeEdit, DestroyedWhileTypingReportsNothing)
 {
-    plat::ManualTickSource clock;
+    kit::ManualTickSource clock;
     int safe = 0;
     {
         TKeySafeEdit edit;

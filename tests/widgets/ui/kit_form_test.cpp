@@ -95,24 +95,24 @@ TEST(DisableAppWindows, NestedPairsBlockOnceAndRestoreTheActiveWindowAtTheEnd)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
     DisableAppWindows(1, true);
     DisableAppWindows(1, true);
-    EXPECT_TRUE(plat::IsInputBlocked(&first));
-    EXPECT_TRUE(plat::IsInputBlocked(&second));
+    EXPECT_TRUE(kit::IsInputBlocked(&first));
+    EXPECT_TRUE(kit::IsInputBlocked(&second));
     second.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
     DisableAppWindows(0, true);
-    EXPECT_TRUE(plat::IsInputBlocked(&first));
+    EXPECT_TRUE(kit::IsInputBlocked(&first));
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &second);
     DisableAppWindows(0, true);
-    EXPECT_FALSE(plat::IsInputBlocked(&first));
+    EXPECT_FALSE(kit::IsInputBlocked(&first));
     EXPECT_TRUE(QTest::qWaitForWindowActive(&first));
 
     DisableAppWindows(0, true); // unmatched: must not swallow the next disable
     DisableAppWindows(1, false);
-    EXPECT_TRUE(plat::IsInputBlocked(&first));
+    EXPECT_TRUE(kit::IsInputBlocked(&first));
     DisableAppWindows(0, false);
     DisableAppWindows(7, false);
-    EXPECT_FALSE(plat::IsInputBlocked(&first));
+    EXPECT_FALSE(kit::IsInputBlocked(&first));
 }
 
 TEST(KitForm, CloseBoxAndCancelButtonGiveCancelAndEscapeAloneDoesNothing)

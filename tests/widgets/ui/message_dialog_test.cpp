@@ -218,7 +218,7 @@ TEST(MessageDialog, AskTextCancelKeepsTheValueOkStoresTheEdit)
 // Qt-free callers ask through the routines; with the kit installed they get its dialog.
 TEST(KitUserInterface, CoreQuestionsShowTheKitsDialog)
 {
-    plat::KitUserInterface kit;
+    kit::KitUserInterface kit;
     plat::UserInterface* previous = plat::InstallUserInterface(&kit);
     QString seenText;
     bool kitForm = false;

@@ -126,7 +126,7 @@ TEST(PopupChooser, FitMovesOnlyWhatSticksOut)
         {{10, 580, 110, 680}, {10, 500, 110, 600}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(plat::FitPopupOnScreen(c.in, screen), c.out);
+        EXPECT_EQ(kit::FitPopupOnScreen(c.in, screen), c.out);
 }
 
 } // namespace

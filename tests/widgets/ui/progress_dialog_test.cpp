@@ -100,7 +100,7 @@ TEST(ProgressDialog, EscapeAndCloseBoxRequestCancel)
 
 TEST(ProgressDialog, PumpsByTheStepInterval)
 {
-    plat::ManualTickSource tick;
+    kit::ManualTickSource tick;
     TkvProg p;
     int ran = 0;
     // A queued call runs only when the dialog pumps.
@@ -143,7 +143,7 @@ TEST(ProgressDialog, GlobalInstanceIsMadeOnFirstUse)
     TkvProg& a = kvProg();
     EXPECT_EQ(&a, &kvProg());
     EXPECT_EQ(a.windowTitle(), QStringLiteral("Progress"));
-    plat::FreeProgressDialog();
+    kit::FreeProgressDialog();
 }
 
 TEST(SplashWindow, ShowsAboveTheCentreAndGoes)

@@ -67,7 +67,7 @@ TEST(QuickButtonX, ClickHandsModalResultToTheForm)
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     int clicked = 0;
-    ok->OnClick = [&](plat::QuickButtonBase&) { ++clicked; };
+    ok->OnClick = [&](kit::QuickButtonBase&) { ++clicked; };
     // Enter clicks only the focused button.
     cancel->setFocus();
     EXPECT_FALSE(ok->DialogKey(13, Qt::NoModifier));

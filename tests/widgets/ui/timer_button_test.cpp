@@ -23,7 +23,7 @@ TEST(TimerButton, RepeatsWhileHeldWithTheLeftButton)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        plat::ManualTickSource clock;
+        kit::ManualTickSource clock;
         TTimerButton b;
         b.resize(20, 20);
         int clicks = 0;

@@ -324,7 +324,7 @@ int main(int argc, char** argv)
         return 1;
     }
     plat::qt::InstallServices();
-    plat::InitialiseWidgetKit();
+    kit::InitialiseWidgetKit();
     Gradients();
     FormBeforeAndAfterALookChange();
     SpeedButtonStates();
@@ -334,7 +334,7 @@ int main(int argc, char** argv)
     ColourEditor();
     PopupList();
     EditsNotebookAndChoosers();
-    plat::FinaliseWidgetKit();
+    kit::FinaliseWidgetKit();
     plat::qt::RemoveServices();
     return gFailures == 0 ? 0 : 1;
 }

@@ -1,21 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "audiofiles/codec_libraries.h"
 #include "foundation/application.h"
 #include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
-#include "foundation/startup.h"
 #include "platform/ini_file.h"
 #include "platform/lock_file.h"
 #include "platform/path_lookup.h"
 #include "platform/registry_store.h"
+#include "soundengine/sound_engine_types.h"
+#include "widgets/kit_look.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 #include "require_tools.h"
@@ -55,21 +58,21 @@ struct StartupTest : testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(plat::ForceFolders(data));
+        ASSERT_TRUE(fnd::ForceFolders(data));
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", data));
     }
 
-    plat::StartupHooks Hooks()
+    app::StartupHooks Hooks()
     {
-        plat::StartupHooks hooks;
+        app::StartupHooks hooks;
         auto note = [this](const char* step) { return [this, step] { steps.push_back(step); }; };
         hooks.SetTitle = [this](const std::string& t) { steps.push_back("title " + t); };
         hooks.StartSingleProject = [this] {
-            plat::BeginSingleProject();
+            app::BeginSingleProject();
             steps.push_back("project");
         };
         hooks.StopSingleProject = [this] {
-            plat::EndSingleProject();
+            app::EndSingleProject();
             steps.push_back("stop project");
         };
         hooks.PrepareWorkFolder = note("work folder");
@@ -86,7 +89,7 @@ struct StartupTest : testing::Test {
         if (!firstRunDone) ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
         firstRunDone = true;
         InitializeModules();
-        const int rc = plat::RunStudio(Hooks());
+        const int rc = app::RunStudio(Hooks());
         FinalizeModules();
         return rc;
     }
@@ -103,10 +106,61 @@ TEST_F(StartupTest, StudioComesUpInOrderAndLeavesTheCleanMarker)
     EXPECT_FALSE(plat::NamedMutex::Exists(InstanceMutexName));
 }
 
+std::vector<int32_t> gEngineCodes;
+
+TEST_F(StartupTest, ApplicationReachesTheEngineAndTheKitThroughTheStudio)
+{
+    PlainDrawing = false;
+    bool suspended = false;
+    app::StartupHooks hooks = Hooks();
+    hooks.EngineNotify = [](TSoundEngineMessage* message) -> int32_t {
+        gEngineCodes.push_back(message->Code);
+        return 1;
+    };
+    hooks.RunMessageLoop = [&] {
+        gEngineCodes.clear();
+        TheApplication->Settings.SuspendOnLoad = true;
+        TheApplication->SuspendAudioForDiskOp();
+        suspended = std::count(gEngineCodes.begin(), gEngineCodes.end(), SE_STOPPED) == 1;
+        TheApplication->ResumeAudioAfterDiskOp();
+        return 0;
+    };
+    ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
+    firstRunDone = true;
+    InitializeModules();
+    EXPECT_TRUE(PlainDrawing);
+    EXPECT_EQ(app::RunStudio(hooks), 0);
+    FinalizeModules();
+    EXPECT_TRUE(suspended);
+    EXPECT_EQ(std::count(gEngineCodes.begin(), gEngineCodes.end(), SE_RESTARTED), 1);
+}
+
+TEST_F(StartupTest, AnEndWithoutWindowsLetsGoOfEverythingOnce)
+{
+    app::StartupHooks hooks = Hooks();
+    bool mutexGone = false;
+    hooks.RunMessageLoop = [&] {
+        TheApplication->Settings.WaveXZoomValue = 1.5f;
+        app::EndStudioWithoutWindows(); // the display is gone: the process ends from here
+        mutexGone = !plat::NamedMutex::Exists(InstanceMutexName);
+        app::EndStudioWithoutWindows();
+        return 0;
+    };
+    ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
+    InitializeModules();
+    EXPECT_EQ(app::RunStudio(hooks), 0);
+    FinalizeModules();
+    EXPECT_TRUE(mutexGone);
+    // The project's settings were saved without its windows, and nothing ended twice.
+    EXPECT_EQ(plat::IniFile(data + "system/KVSCONFIG.INI").ReadString("SEQ", "WaveXZoomValue", ""), "1.5");
+    EXPECT_EQ(steps, (std::vector<std::string>{"title Tolvane", "work folder", "project", "key map"}));
+    EXPECT_EQ(ReadFileText(data + "system/session.prev"), "SESSION1");
+}
+
 TEST_F(StartupTest, SecondInstanceKeepsTheSharedFolders)
 {
     ASSERT_EQ(RunOnce(), 0); // makes the audio folders
-    ASSERT_TRUE(plat::ForceFolders(data + "Work/UndoRedo"));
+    ASSERT_TRUE(fnd::ForceFolders(data + "Work/UndoRedo"));
     WriteFileText(data + "Work/UndoRedo/u.tmp", "x");
     const std::string temp = data + "Work/Wave/temp/a.wav";
     WriteFileText(temp, "x");

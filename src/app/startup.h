@@ -3,14 +3,16 @@
 #include <functional>
 #include <string>
 
+#include "foundation/application.h"
 #include "soundengine/sound_engine_types.h"
 
 // Start-up and shut-down of the studio: module initialisation in its fixed order, the main
 // block and the reverse order at exit. The windows are reached through hooks, so that the
 // whole sequence runs without Qt in tests.
 
-// The studio's single-instance mutex.
-inline constexpr const char* InstanceMutexName = "ZoLAN Unique H. QWERTY X APL<>";
+// The client record through which the application object and the main block talk to the
+// sound engine.
+extern TSoundEngineClient ApplicationEngineClient;
 // On: one project in one main window. Off: the multi-project launcher.
 inline constexpr bool SingleProjectMode = true;
 
@@ -33,12 +35,19 @@ void CheckCodecLibraries();
 // Numbers are written and parsed with "." whatever the user's regional settings.
 void FixDecimalSeparator();
 
+namespace app {
+
+// Fills the application object's hooks that reach the sound engine and the widget kit.
+void ConnectApplicationHooks();
+
+} // namespace app
+
 // Module initialisation before the main block, and finalisation in reverse order. A
 // library (the plug-in core) serves no file hand-over.
 void InitializeModules(bool isLibrary = false);
 void FinalizeModules();
 
-namespace plat {
+namespace app {
 
 // The steps of the main block that belong to windows and units built elsewhere. An empty
 // hook is skipped.
@@ -63,10 +72,14 @@ struct StartupHooks {
 // The main block: returns the exit code. Exceptions of the steps reach the caller after the
 // engine and the folders were let go.
 int RunStudio(const StartupHooks& hooks);
+// For a process that ends while the main block runs and its windows cannot be reached (the
+// display is gone): the engine, the project's settings and the shared folders are let go as
+// at a normal end. Does nothing outside the main block or once its ending began.
+void EndStudioWithoutWindows();
 
 // The parts of starting and ending one project that are not windows: help file and
 // component, the application object's initialisation; settings and help at the end.
 void BeginSingleProject();
 void EndSingleProject();
 
-} // namespace plat
+} // namespace app

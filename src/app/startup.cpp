@@ -1,8 +1,9 @@
-#include "foundation/startup.h"
+#include "app/startup.h"
 
 #include <clocale>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "audiofiles/codec_libraries.h"
 #include "dsp/mp_envelope_data.h"
@@ -21,11 +22,17 @@
 #include "foundation/system_utils.h"
 #include "platform/lock_file.h"
 #include "platform/user_interface.h"
+#include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine.h"
+#include "widgets/kit_look.h"
+
+TSoundEngineClient ApplicationEngineClient{};
 
 namespace {
 
 plat::NamedMutex gInstanceMutex{InstanceMutexName};
+// The ending of the running main block that needs no window; empty outside it.
+std::function<void()> gEndWithoutWindows;
 
 constexpr const char* kLineBreak = "\r\n";
 
@@ -79,6 +86,18 @@ void FixDecimalSeparator()
     std::setlocale(LC_NUMERIC, "C");
 }
 
+namespace app {
+
+void ConnectApplicationHooks()
+{
+    fnd::ApplicationHooks& hooks = fnd::Hooks();
+    hooks.SuspendAudio = [] { SEBeginUpdate(&ApplicationEngineClient); };
+    hooks.ResumeAudio = [] { SEEndUpdate(&ApplicationEngineClient); };
+    hooks.SetPlainDrawing = [](bool on) { PlainDrawing = on; };
+}
+
+} // namespace app
+
 void InitializeModules(bool isLibrary)
 {
     InitSystemGlobals();
@@ -92,6 +111,7 @@ void InitializeModules(bool isLibrary)
     fnd::InitMidiUtils();
     dsp::InitMPEnvelopeUnit();
     dsp::InitValueMapUnit();
+    app::ConnectApplicationHooks();
     CreateApplicationObject();
     RegisterHelpTopics();
     SetHelpFile();
@@ -120,19 +140,23 @@ void FinalizeModules()
     if (failure) std::rethrow_exception(failure);
 }
 
-namespace plat {
+namespace app {
 
 int RunStudio(const StartupHooks& hooks)
 {
     AnotherInstanceRunning = IsAnotherInstanceRunning();
     CreateInstanceMutex();
     InitAudioPaths();
-    std::optional<ProgressStep> step(std::in_place, 0, "Loading", "Loading");
+    std::optional<plat::ProgressStep> step(std::in_place, 0, "Loading", "Loading");
     FixDecimalSeparator();
     if (hooks.SetTitle) hooks.SetTitle("Tolvane");
     if (hooks.SetBusyCursor) hooks.SetBusyCursor(true);
     SetHelpFile();
     CheckCodecLibraries();
+    gEndWithoutWindows = [] { CloseInstanceMutex(); };
+    struct Forget {
+        ~Forget() { gEndWithoutWindows = nullptr; }
+    } forget;
     if (AttachSoundEngine(&ApplicationEngineClient, hooks.EngineNotify) != 0) {
         Run(hooks.HideProgress);
         step.reset();
@@ -141,37 +165,52 @@ int RunStudio(const StartupHooks& hooks)
     }
     bool projectStarted = false;
     // Whatever ends the session, the engine and the shared folders are let go in order.
-    auto shutDown = [&] {
-        if (projectStarted) Run(SingleProjectMode ? hooks.StopSingleProject : std::function<void()>());
-        if (hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(false);
+    // Without windows (the display is gone) the project's Qt-free ending stands in for its own.
+    bool ended = false;
+    auto shutDown = [&](bool withWindows) {
+        gEndWithoutWindows = nullptr;
+        if (std::exchange(ended, true)) return;
+        if (projectStarted && SingleProjectMode) {
+            if (withWindows)
+                Run(hooks.StopSingleProject);
+            else
+                EndSingleProject();
+        }
+        if (withWindows && hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(false);
         DetachSoundEngine(&ApplicationEngineClient);
         Run(hooks.SaveWaveOptions);
         CleanAudioTempFolder(false);
         CloseInstanceMutex();
     };
+    gEndWithoutWindows = [&] { shutDown(false); };
     int rc = 0;
     try {
-        CurrentUserInterface().Progress(30, "Loading Tolvane");
+        plat::CurrentUserInterface().Progress(30, "Loading Tolvane");
         CleanAudioTempFolder(true);
         Run(hooks.PrepareWorkFolder);
         if (hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(true);
-        CurrentUserInterface().Progress(50, "Initialized Ferrolyn");
+        plat::CurrentUserInterface().Progress(50, "Initialized Ferrolyn");
         projectStarted = true;
         Run(SingleProjectMode ? hooks.StartSingleProject : hooks.CreateLauncher);
-        CurrentUserInterface().Progress(60, "Created Vardis Forms");
+        plat::CurrentUserInterface().Progress(60, "Created Vardis Forms");
         Run(hooks.CreatePCKeyMap);
-        CurrentUserInterface().Progress(90, "Created PC Key map");
+        plat::CurrentUserInterface().Progress(90, "Created PC Key map");
         Run(hooks.FreeSplash);
         if (hooks.SetBusyCursor) hooks.SetBusyCursor(false);
         step.reset();
         rc = hooks.RunMessageLoop ? hooks.RunMessageLoop() : 0;
     } catch (...) {
         step.reset();
-        shutDown();
+        shutDown(true);
         throw;
     }
-    shutDown();
+    shutDown(true);
     return rc;
+}
+
+void EndStudioWithoutWindows()
+{
+    if (auto end = std::exchange(gEndWithoutWindows, nullptr)) end();
 }
 
 void BeginSingleProject()
@@ -187,4 +226,4 @@ void EndSingleProject()
     ReleaseHelpComponent();
 }
 
-} // namespace plat
+} // namespace app

@@ -1,0 +1,154 @@
+// Per-sample cost of the delay lines and per-block cost of the reverbs, in samples per second
+// (items/s), beside the same work done by libstk and, for the reverbs, by the sox program.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dsp/delay_lines.h"
+#include "dsp/schroeder_reverb.h"
+#include "dsp/stk_reverbs.h"
+#include "dsp/waveguide_delays.h"
+#include "foundation/signal_blocks.h"
+#include "test_files.h"
+
+#ifdef TLV_HAVE_STK
+#include <stk/DelayL.h>
+#include <stk/PRCRev.h>
+#endif
+
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kBlock = 44;
+constexpr int kBlocksPerRun = 1000; // one second
+
+const std::vector<float>& Noise()
+{
+    static const std::vector<float> v = [] {
+        std::mt19937 gen(3);
+        std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+        std::vector<float> n(size_t(kBlock) * kBlocksPerRun + kBlockSpareSamples);
+        for (float& x : n)
+            x = d(gen);
+        return n;
+    }();
+    return v;
+}
+
+template <class Node> std::unique_ptr<Node> Build()
+{
+    InitSignalBlocks();
+    auto node = std::make_unique<Node>();
+    node->SetBuffered(true);
+    node->CreatePrivateInfo();
+    node->SetSampleRate(kRate, -1);
+    return node;
+}
+
+// Runs a line's delay-and-feedback block routine over one second of noise, block by block,
+// with a fixed 23.3 ms delay and feedback 0.5 on its ports.
+template <class Line> void BM_Line(benchmark::State& State)
+{
+    auto line = Build<Line>();
+    line->SetMaxDelay(100);
+    std::vector<float> delay(kBlock + kBlockSpareSamples, 23.3f);
+    std::vector<float> feedback(kBlock + kBlockSpareSamples, 0.5f);
+    line->Inputs[TDSPDelay::kDelayInput] = delay.data();
+    line->Inputs[TDSPDelay::kFeedbackInput] = feedback.data();
+    const std::vector<float>& x = Noise();
+    for (auto _ : State) {
+        for (int b = 0; b < kBlocksPerRun; ++b) {
+            line->Inputs[TDSPDelay::kSignalInput] = x.data() + size_t(b) * kBlock;
+            line->DelayFeedbackBlock();
+        }
+        benchmark::DoNotOptimize(line->OutputBlock[0]);
+    }
+    State.SetItemsProcessed(State.iterations() * kBlock * kBlocksPerRun);
+}
+BENCHMARK(BM_Line<TDSPIntegerDelay>);
+BENCHMARK(BM_Line<TDSPFractionalDelay>);
+BENCHMARK(BM_Line<TDSPWaveguideDelay>);
+BENCHMARK(BM_Line<TDSPCombFilter>);
+
+template <class Reverb> void BM_Reverb(benchmark::State& State)
+{
+    auto rev = Build<Reverb>();
+    const std::vector<float>& x = Noise();
+    for (auto _ : State) {
+        for (int b = 0; b < kBlocksPerRun; ++b) {
+            const float* in = x.data() + size_t(b) * kBlock;
+            for (int i = 0; i < kBlock; ++i)
+                rev->OutputBlock[i] = rev->Step(in[i]);
+        }
+        benchmark::DoNotOptimize(rev->OutputBlock[0]);
+    }
+    State.SetItemsProcessed(State.iterations() * kBlock * kBlocksPerRun);
+}
+BENCHMARK(BM_Reverb<TDSPSchroederReverb>);
+BENCHMARK(BM_Reverb<TDSPQVReverb1>);
+
+void BM_ToolkitReverb(benchmark::State& State)
+{
+    auto rev = Build<TDSPSTK_PRCRev>();
+    rev->SetT60(1.0f);
+    const std::vector<float>& x = Noise();
+    for (auto _ : State) {
+        for (size_t i = 0; i < size_t(kBlock) * kBlocksPerRun; ++i) {
+            rev->InputValue = x[i];
+            rev->Process();
+        }
+        benchmark::DoNotOptimize(rev->OutputValue);
+    }
+    State.SetItemsProcessed(State.iterations() * kBlock * kBlocksPerRun);
+}
+BENCHMARK(BM_ToolkitReverb);
+
+#ifdef TLV_HAVE_STK
+template <class Oracle> void BM_Library(benchmark::State& State, Oracle Line)
+{
+    const std::vector<float>& x = Noise();
+    for (auto _ : State) {
+        float y = 0.0f;
+        for (size_t i = 0; i < size_t(kBlock) * kBlocksPerRun; ++i)
+            y += float(Line.tick(x[i]));
+        benchmark::DoNotOptimize(y);
+    }
+    State.SetItemsProcessed(State.iterations() * kBlock * kBlocksPerRun);
+}
+// The library reads its rate when an object is made, so it is set before the objects below.
+const bool kLibraryRate = (stk::Stk::setSampleRate(kRate), true);
+BENCHMARK_CAPTURE(BM_Library, DelayL, stk::DelayL(23.3 * 44.0, 4410));
+BENCHMARK_CAPTURE(BM_Library, PRCRev, stk::PRCRev(1.0));
+#endif
+
+// The same second of noise through the sox program's reverb; the time includes starting the
+// program, so it is an upper bound of its per-sample cost.
+void BM_SoxReverb(benchmark::State& State)
+{
+    if (!tlv_test::HaveProgram("sox")) {
+        State.SkipWithError("sox not installed");
+        return;
+    }
+    tlv_test::TempDir dir;
+    const std::vector<float>& x = Noise();
+    const size_t n = size_t(kBlock) * kBlocksPerRun;
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(x.data()),
+                               reinterpret_cast<const uint8_t*>(x.data() + n));
+    const std::string in = dir.File("in.f32");
+    tlv_test::WriteFileBytes(in, bytes);
+    const std::vector<std::string> argv = {
+        "sox", "-t", "f32", "-r", "44100", "-c", "1", in, "-t", "f32", dir.File("out.f32"), "reverb"};
+    for (auto _ : State) {
+        if (tlv_test::RunProgram(argv) != 0) {
+            State.SkipWithError("sox failed");
+            return;
+        }
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t(n));
+}
+BENCHMARK(BM_SoxReverb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,221 @@
+// One 1 ms stereo block of each effect engine at 44.1 kHz, and each engine beside the sox
+// effect of its kind over the same 10 s stereo buffer (items are frames).
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "dsp/chorus.h"
+#include "dsp/distortion.h"
+#include "dsp/equalisers.h"
+#include "dsp/phaser.h"
+#include "dsp/reverb_x.h"
+#include "dsp/stereo_delay.h"
+#include "dsp/x_filter.h"
+#include "foundation/signal_blocks.h"
+#include "test_files.h"
+
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr size_t kFrames = 44 * 10000; // 10 s in whole 1 ms blocks
+TDSPRateInfo Rate44 = MakeRateInfo(kRate, 44);
+
+// A slow sine held per block, standing in for the oscillator node of the upper layer.
+struct BenchLfo {
+    void SetInfo(TDSPRateInfo&) {}
+    void Process()
+    {
+        Phase += 0.002f;
+        if (Phase > 1.0f) Phase -= 1.0f;
+        OutputValue = Amplitude * std::sin(6.2831853f * Phase);
+    }
+    float GetAmplitude() const { return Amplitude; }
+    void ResetPhase() { Phase = 0.0f; }
+    float Phase = 0.0f, Amplitude = 2.0f, OutputValue = 0.0f;
+};
+
+struct Engine {
+    const char* Name;
+    const char* SoxEffect; // sox arguments of the same kind
+    std::function<std::unique_ptr<TDSPStereoEffect>()> Make;
+};
+
+template <class T> std::unique_ptr<T> Ready()
+{
+    InitSignalBlocks();
+    auto fx = std::make_unique<T>();
+    fx->SetInfo(Rate44);
+    fx->SetMix(0.5f);
+    return fx;
+}
+
+const std::vector<Engine>& Engines()
+{
+    static const std::vector<Engine> engines = {
+        {"Reverb", "reverb 50 50 100",
+         [] {
+             auto fx = Ready<TDSPReverbX>();
+             fx->SetType(2);
+             fx->SetRoomSize(64);
+             fx->SetTime(60);
+             fx->SetDamping(80);
+             return fx;
+         }},
+        {"Chorus", "chorus 0.7 0.9 55 0.4 0.25 2 -t",
+         [] {
+             auto fx = Ready<dsp::ChorusEngine<BenchLfo>>();
+             fx->SetLengthLeft(30);
+             fx->SetLengthRight(30);
+             fx->SetSizeLeft(10);
+             fx->SetSizeRight(12);
+             return fx;
+         }},
+        {"Delay", "echo 0.8 0.9 100 0.5",
+         [] {
+             auto fx = Ready<TVORNDelay>();
+             fx->SetFeedbackLeft(0.5f);
+             fx->SetFeedbackRight(0.5f);
+             return fx;
+         }},
+        {"Phaser", "phaser 0.8 0.74 3 0.4 0.5 -t",
+         [] {
+             auto fx = Ready<dsp::PhaserEngine<BenchLfo>>();
+             fx->SetStagesLeft(8);
+             fx->SetStagesRight(8);
+             fx->SetDepthLeft(0.5f);
+             fx->SetDepthRight(0.5f);
+             fx->LfoLeft.Amplitude = fx->LfoRight.Amplitude = 0.5f;
+             return fx;
+         }},
+        {"Distortion", "overdrive 20",
+         [] {
+             auto fx = Ready<TVORNDistortion>();
+             fx->SetCurveLeft(5);
+             fx->SetCurveRight(5);
+             fx->SetDriveLeft(0.6f);
+             fx->SetDriveRight(0.6f);
+             return fx;
+         }},
+        {"FilterBank", nullptr, [] { return Ready<TVORNXFilter>(); }},
+        {"Equaliser", "equalizer 1000 1q 6",
+         [] {
+             auto fx = Ready<TVORNEq>();
+             for (TDSP3BandEQ* eq : {&fx->EqLeft, &fx->EqRight}) {
+                 eq->SetLowGain(3);
+                 eq->SetMidGain(6);
+                 eq->SetHighGain(-3);
+                 eq->SetWidth(0.5f);
+                 eq->SetFrequency(1000);
+             }
+             return fx;
+         }},
+    };
+    return engines;
+}
+
+const std::vector<float>& Interleaved()
+{
+    static const std::vector<float> v = [] {
+        std::mt19937 gen(5);
+        std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+        std::vector<float> x(kFrames * 2);
+        for (float& s : x)
+            s = d(gen);
+        return x;
+    }();
+    return v;
+}
+
+void BlockBench(benchmark::State& state, const Engine& E)
+{
+    auto fx = E.Make();
+    std::vector<float> l(44), r(44);
+    for (size_t i = 0; i < 44; ++i) {
+        l[i] = Interleaved()[2 * i];
+        r[i] = Interleaved()[2 * i + 1];
+    }
+    for (auto _ : state) {
+        fx->ProcessStereo(l.data(), r.data());
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 44);
+}
+
+void BufferBench(benchmark::State& state, const Engine& E)
+{
+    auto fx = E.Make();
+    fx->SetSplitBuffers(true);
+    fx->SetInfo(Rate44);
+    std::vector<float> out(kFrames * 2);
+    for (auto _ : state) {
+        for (size_t pos = 0; pos < out.size(); pos += 88)
+            fx->ProcessInterleaved(Interleaved().data() + pos, out.data() + pos);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+}
+
+// sox over the buffer: the difference between eight copies and one, so start-up and file
+// handling cancel out.
+double SoxSeconds(const tlv_test::TempDir& Dir, int Copies, const std::string& Effect)
+{
+    const std::string in = Dir.File("in" + std::to_string(Copies) + ".f32");
+    if (FILE* f = std::fopen(in.c_str(), "wb")) {
+        for (int c = 0; c < Copies; ++c)
+            std::fwrite(Interleaved().data(), sizeof(float), Interleaved().size(), f);
+        std::fclose(f);
+    }
+    std::vector<std::string> argv = {"sox", "-V1", "-t", "raw", "-e",  "floating-point",   "-b", "32", "-r", "44100",
+                                     "-c",  "2",   in,   "-t",  "raw", Dir.File("out.f32")};
+    size_t start = 0;
+    while (start < Effect.size()) {
+        size_t end = Effect.find(' ', start);
+        if (end == std::string::npos) end = Effect.size();
+        argv.push_back(Effect.substr(start, end - start));
+        start = end + 1;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = tlv_test::RunProgram(argv);
+    const auto t1 = std::chrono::steady_clock::now();
+    return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
+}
+
+void SoxBench(benchmark::State& state, const Engine& E)
+{
+    if (!tlv_test::HaveProgram("sox")) {
+        state.SkipWithError("sox is not installed");
+        return;
+    }
+    tlv_test::TempDir dir;
+    for (auto _ : state) {
+        const double a = SoxSeconds(dir, 1, E.SoxEffect), b = SoxSeconds(dir, 8, E.SoxEffect);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("sox failed");
+            return;
+        }
+        state.SetIterationTime((b - a) / 7.0);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+}
+
+const bool kRegistered = [] {
+    for (const Engine& e : Engines()) {
+        benchmark::RegisterBenchmark((std::string("BM_StereoBlock/") + e.Name).c_str(), BlockBench, e);
+        benchmark::RegisterBenchmark((std::string("BM_StereoBuffer10s/") + e.Name).c_str(), BufferBench, e)
+            ->Unit(benchmark::kMillisecond);
+        if (e.SoxEffect)
+            benchmark::RegisterBenchmark((std::string("BM_SoxBuffer10s/") + e.Name).c_str(), SoxBench, e)
+                ->UseManualTime()
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "dsp/delay_lines.h"
+
+// Parent of the integer combs.
+class TDSPFbkDelaySetLength : public dsp::DelayRoutines<TDSPFbkDelaySetLength, TDSPDelaySetLength> {};
+
+// Parent of the fractional combs and all-passes: a loop of floor(delay) + 1 samples.
+class TDSPFbkDelayBase : public dsp::DelayRoutines<TDSPFbkDelayBase, TDSPDelaySetLength> {
+public:
+    TDSPFbkDelayBase() { SetDelay(DelaySetting); }
+    void SetDelay(float Units) override;
+
+protected:
+    float ReadAtLoop() const { return dsp::ReadLoop(Buffer.data(), LoopPosition, LoopLength); }
+    // One tick at the loop position: Body rewrites the sample under it and returns the output;
+    // the position then moves on by ReadStep.
+    template <class Body> float AtLoop(Body&& Tick)
+    {
+        const float y = Tick(Buffer[size_t(LoopPosition)]);
+        LoopPosition = dsp::WrapInto(LoopPosition + ReadStep, float(LoopLength));
+        return y;
+    }
+};
+
+class TDSPCombFilter : public dsp::DelayRoutines<TDSPCombFilter, TDSPFbkDelaySetLength> {
+public:
+    float Step(float X)
+    {
+        return AtWrite([this, X](float& s) {
+            const float y = s;
+            s = y * Feedback + X;
+            return y;
+        });
+    }
+};
+
+// Comb with a one-pole low-pass in its loop.
+class TDSPCombFilter2 : public dsp::DelayRoutines<TDSPCombFilter2, TDSPFbkDelaySetLength> {
+public:
+    float Step(float X)
+    {
+        return AtWrite([this, X](float& s) {
+            const float v = dsp::FlushTiny(s);
+            FilterState = dsp::FlushTiny(v * DampFactor + FilterState * DampComplement);
+            s = FilterState * Feedback + X;
+            return v;
+        });
+    }
+};
+
+class TDSPAllPassFilter : public dsp::DelayRoutines<TDSPAllPassFilter, TDSPDelaySetLength> {
+public:
+    float Step(float X)
+    {
+        return AtWrite([this, X](float& s) {
+            const float t = s;
+            s = Feedback * t + X;
+            return t - Feedback * s;
+        });
+    }
+};
+
+class TDSPAllPassFilter2 : public dsp::DelayRoutines<TDSPAllPassFilter2, TDSPDelaySetLength> {
+public:
+    float Step(float X)
+    {
+        return AtWrite([this, X](float& s) {
+            const float a = s;
+            s = X + a * Feedback;
+            return a - X;
+        });
+    }
+};
+
+class TDSPCombFilterFrac : public dsp::DelayRoutines<TDSPCombFilterFrac, TDSPFbkDelayBase> {
+public:
+    float Step(float X)
+    {
+        return AtLoop([this, X](float& s) {
+            const float y = dsp::FlushTiny(ReadAtLoop());
+            s = dsp::FlushTiny(s * Feedback + X);
+            return y;
+        });
+    }
+};
+
+class TDSPCombFilter2Frac : public dsp::DelayRoutines<TDSPCombFilter2Frac, TDSPFbkDelayBase> {
+public:
+    float Step(float X)
+    {
+        return AtLoop([this, X](float& s) {
+            const float v = dsp::FlushTiny(ReadAtLoop());
+            FilterState = dsp::FlushTiny(v * DampFactor + FilterState * DampComplement);
+            s = FilterState * Feedback + X;
+            return v;
+        });
+    }
+};
+
+class TDSPAllPassFilterFrac : public dsp::DelayRoutines<TDSPAllPassFilterFrac, TDSPFbkDelayBase> {
+public:
+    float Step(float X)
+    {
+        return AtLoop([this, X](float& s) {
+            const float t = s;
+            s = Feedback * t + X;
+            return t - Feedback * ReadAtLoop();
+        });
+    }
+};
+
+class TDSPAllPassFilter2Frac : public dsp::DelayRoutines<TDSPAllPassFilter2Frac, TDSPFbkDelayBase> {
+public:
+    float Step(float X)
+    {
+        return AtLoop([this, X](float& s) {
+            const float b = dsp::FlushTiny(ReadAtLoop());
+            s = X + Feedback * b;
+            return b - X;
+        });
+    }
+};

@@ -1,0 +1,154 @@
+#include "dsp/delay_lines.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "foundation/conversions.h"
+#include "foundation/signal_blocks.h"
+
+namespace {
+
+constexpr float kMaxFeedback = 0.999f;
+constexpr float kSecondsFactor = 1000.0f;
+// Entries behind the buffer, for reads one past the end.
+constexpr int32_t kSpareEntries = 22;
+// A line shorter than this could not hold the "buffer length - 2" ceiling of SetDelay.
+constexpr int32_t kMinBufferLength = 4;
+// Keeps the buffer length inside 32 bits at any rate.
+constexpr int64_t kMaxBufferLength = int64_t(1) << 28;
+constexpr float kInitialDelayUnits = 100.0f;
+
+} // namespace
+
+TDSPDelay::TDSPDelay()
+{
+    Inputs[kDelayInput] = Buffer100;
+    Inputs[kPitchInput] = HalfBuffer;
+    Inputs[kProbabilityInput] = UnityBuffer;
+    Recalculate();
+    SetMaxDelay(kDefaultMaxDelay);
+}
+
+void TDSPDelay::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPControl::SetInfo(Record);
+    Recalculate();
+}
+
+void TDSPDelay::Recalculate() { SamplesPerUnit = float(Info->SamplesPerMs) * UnitFactor; }
+
+void TDSPDelay::AdvanceWritePosition()
+{
+    if (float(++WritePosition) > DelaySamples) WritePosition = 0;
+}
+
+void TDSPDelay::SetDelay(float Units)
+{
+    // Design inputs may carry anything: NaN means no delay, huge values end at the ceiling.
+    if (std::isnan(Units)) Units = 0.0f;
+    DelaySetting = Units;
+    const float units = Units < dsp::kTinyValue ? dsp::kTinyValue : Units;
+    const double samples = double(SamplesPerUnit) * units;
+    const auto ceiling = double(FBufferLength - 1);
+    DelaySamples = samples >= ceiling ? float(ceiling - 1.0) : float(samples);
+    LoopLength = static_cast<int32_t>(std::floor(DelaySamples));
+    if (ReadPosition >= DelaySamples) ReadPosition -= DelaySamples;
+}
+
+void TDSPDelay::SetDelayBits(uint32_t Bits) { SetDelay(std::bit_cast<float>(Bits)); }
+
+void TDSPDelay::SetFeedbackBits(uint32_t Bits) { SetFeedback(std::bit_cast<float>(Bits)); }
+
+void TDSPDelay::SetPitchBits(uint32_t Bits) { SetPitch(std::bit_cast<float>(Bits)); }
+
+float TDSPDelay::ClampFeedback(float Value)
+{
+    if (std::isnan(Value)) return 0.0f;
+    return std::clamp(Value, -kMaxFeedback, kMaxFeedback);
+}
+
+void TDSPDelay::SetPitch(float NewNote)
+{
+    Note = NewNote;
+    const float step = PitchRatio(Info->SampleRate, NewNote, DelaySamples);
+    // A pitch that cannot be reached keeps the loop at its own length.
+    ReadStep = std::isfinite(step) && step > 0.0f ? step : float(LoopLength) / DelaySamples;
+}
+
+void TDSPDelay::SetDamping(float Value)
+{
+    Value = std::isnan(Value) ? 0.0f : std::clamp(Value, 0.0f, 1.0f);
+    Damping = Value;
+    DampFactor = Value;
+    DampComplement = 1.0f - Value;
+}
+
+void TDSPDelay::SetTimeUnit(int32_t Unit)
+{
+    TimeUnit = Unit;
+    UnitFactor = Unit == 1 ? kSecondsFactor : 1.0f;
+    Recalculate();
+}
+
+void TDSPDelay::SetProbability(float Value) { Probability = std::isnan(Value) ? 0.0f : std::clamp(Value, 0.0f, 1.0f); }
+
+void TDSPDelay::SetMaxDelay(int32_t Ms)
+{
+    MaxDelay = std::max(Ms, 1);
+    const int64_t length =
+        std::clamp(int64_t(MaxDelay) * Info->SamplesPerMs, int64_t(kMinBufferLength), kMaxBufferLength);
+    FBufferLength = static_cast<int32_t>(length);
+    const auto entries = static_cast<size_t>(FBufferLength + kSpareEntries);
+    if (Buffer.size() != entries)
+        Buffer.assign(entries, 0.0f);
+    else
+        ClearBuffer();
+    // The delay stays what it was in time units; the first call gives the initial delay.
+    SetDelay(DelaySetting < 0.0f ? kInitialDelayUnits : DelaySetting);
+    if (WritePosition >= FBufferLength - 1) WritePosition = 0;
+    if (ReadPosition >= float(FBufferLength)) ReadPosition = 0.0f;
+}
+
+void TDSPDelay::ClearBuffer() { std::fill(Buffer.begin(), Buffer.end(), 0.0f); }
+
+void TDSPDelay::FitFractionalLoop()
+{
+    LoopLength += 1;
+    ReadStep = float(LoopLength) / DelaySamples;
+    LoopPosition = dsp::WrapInto(LoopPosition, float(LoopLength));
+}
+
+void TDSPDelaySetLength::SetDelay(float Units)
+{
+    TDSPDelay::SetDelay(Units);
+    if (WritePosition >= LoopLength) WritePosition = 0;
+}
+
+void TDSPFractionalDelay::SetDelay(float Units)
+{
+    TDSPDelay::SetDelay(Units);
+    const double whole = std::floor(double(DelaySamples));
+    FWholeDelay = static_cast<int32_t>(whole);
+    FDelayFraction = float(double(DelaySamples) - whole);
+}
+
+void TDSPFractionalDelay::DelaySample()
+{
+    if (!OutputBlock) return;
+    const int32_t i = CurrentSampleIndex;
+    const float d = Inputs[kDelayInput][i];
+    if (d != DelaySetting) SetDelay(d);
+    InputValue = Inputs[kSignalInput][i];
+    float* s = Buffer.data();
+    if (++WritePosition >= BufferLength()) WritePosition = 0;
+    s[WritePosition] = InputValue;
+    OutputValue = ReadBehindWrite(s);
+    OutputBlock[i] = OutputValue;
+}
+
+void TDSPFractionalLoopDelay::SetDelay(float Units)
+{
+    TDSPFractionalDelay::SetDelay(Units);
+    FitFractionalLoop();
+}

@@ -1,0 +1,319 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "dsp/dsp_control.h"
+
+namespace dsp {
+
+// Recursive lines set values this small to 0 so their loops never crawl through denormals.
+inline constexpr float kTinyValue = 1e-7f;
+
+inline float FlushTiny(float Value) { return std::fabs(Value) < kTinyValue ? 0.0f : Value; }
+
+// Brings a loop position into [0, Length); one subtraction is the usual case. Positions that are
+// not finite (a NaN pitch or offset from a design input) restart the loop.
+inline float WrapInto(float Position, float Length)
+{
+    if (Position >= 0.0f && Position < Length) return Position;
+    if (Position >= Length && Position - Length < Length) return Position - Length;
+    if (!std::isfinite(Position)) return 0.0f;
+    Position = std::fmod(Position, Length);
+    if (Position < 0.0f) Position += Length;
+    return Position < Length ? Position : 0.0f;
+}
+
+// Linear interpolation inside a loop of Length samples at a position inside it.
+inline float ReadLoop(const float* Samples, float Position, int32_t Length)
+{
+    const auto k = static_cast<int32_t>(Position);
+    const float f = Position - float(k);
+    const int32_t next = k + 1 >= Length ? 0 : k + 1;
+    return (1.0f - f) * Samples[k] + f * Samples[next];
+}
+
+// Which node inputs a block or one-sample routine reads besides the signal.
+enum DelayInputs : uint32_t {
+    kReadDelay = 1,
+    kReadFeedback = 2,
+    kReadPitch = 4,
+    kReadDamping = 8,
+    kReadModulation = 16, // FM offset and probability
+};
+
+} // namespace dsp
+
+// Mono delay line on a circular buffer sized from a maximum delay in milliseconds; the base of
+// the delay, comb, all-pass and waveguide lines.
+class TDSPDelay : public TDSPControl {
+public:
+    // Design-module ports.
+    enum : int32_t { kSignalInput, kDelayInput, kFeedbackInput, kPitchInput, kFMOffsetInput, kProbabilityInput };
+    static constexpr int32_t kDampingInput = kPitchInput;
+    static constexpr int32_t kDefaultMaxDelay = 2048;
+
+    TDSPDelay();
+
+    void SetInfo(TDSPRateInfo& Record) override;
+    void Recalculate() override;
+    void Process() override { OutputValue = Step(InputValue); }
+    void ProcessBlock() override { RunOwnBlock(*this); }
+    void ProcessInputBuffer() override { RunBlock<TDSPDelay, 0>(*this); }
+    void ProcessInputSample() override { RunSample<TDSPDelay, 0>(*this); }
+
+    virtual void AdvanceWritePosition();
+    virtual void SetDelay(float Units);
+    void SetDelayBits(uint32_t Bits);
+    void SetDelayFrom(const float* Units) { SetDelay(*Units); }
+    virtual void SetFeedback(float Value) { Feedback = ClampFeedback(Value); }
+    void SetFeedbackBits(uint32_t Bits);
+    void SetFeedbackFrom(const float* Value) { SetFeedback(*Value); }
+    virtual void DelayBlock() { RunBlock<TDSPDelay, dsp::kReadDelay>(*this); }
+    virtual void DelaySample() { RunSample<TDSPDelay, dsp::kReadDelay>(*this); }
+    virtual void DelayFeedbackBlock() { RunBlock<TDSPDelay, dsp::kReadDelay | dsp::kReadFeedback>(*this); }
+    virtual void DelayFeedbackSample() { RunSample<TDSPDelay, dsp::kReadDelay | dsp::kReadFeedback>(*this); }
+    virtual void FeedbackBlock() { RunBlock<TDSPDelay, dsp::kReadFeedback>(*this); }
+    virtual void FeedbackSample() { RunSample<TDSPDelay, dsp::kReadFeedback>(*this); }
+    virtual void PitchBlock() { RunBlock<TDSPDelay, kPitchRoutine>(*this); }
+    virtual void PitchSample() { RunSample<TDSPDelay, kPitchRoutine>(*this); }
+    virtual void DampBlock() { RunBlock<TDSPDelay, kDampRoutine>(*this); }
+    virtual void DampSample() { RunSample<TDSPDelay, kDampRoutine>(*this); }
+    virtual void FullBlock() { RunBlock<TDSPDelay, kFullRoutine>(*this); }
+    virtual void FullSample() { RunSample<TDSPDelay, kFullRoutine>(*this); }
+    virtual void SetPitch(float NewNote);
+    void SetPitchBits(uint32_t Bits);
+    void SetPitchFrom(const float* NewNote) { SetPitch(*NewNote); }
+
+    void SetDamping(float Value);
+    void SetTimeUnit(int32_t Unit);
+    void SetFMOffset(float Value) { FMOffset = std::isfinite(Value) ? Value : 0.0f; }
+    void SetProbability(float Value);
+    // Sizes the buffer: owner's thread, outside a running block.
+    void SetMaxDelay(int32_t Ms);
+    void ClearBuffer();
+    int32_t BufferLength() const { return FBufferLength; }
+
+    // One tick of the plain line.
+    float Step(float X)
+    {
+        float* s = Buffer.data();
+        const int32_t w = WritePosition;
+        s[w] = X;
+        int32_t read = w - LoopLength;
+        if (read < 0) read += FBufferLength;
+        WritePosition = w + 1 >= FBufferLength ? 0 : w + 1;
+        return s[read];
+    }
+    // Per-sample controls of the own-block render; only the waveguides have any.
+    void OwnBlockControls(int32_t Index) {}
+
+    float DampFactor = 0.0f;
+    float DampComplement = 0.0f;
+    float Damping = 0.0f;
+    int32_t TimeUnit = 0;
+    float Note = kNoNote;
+    float Probability = 1.0f;
+    float FMOffset = 0.0f;
+    float ReadStep = 0.001f;
+    float ReadPosition = 0.0f;
+    float UnitFactor = 1.0f;
+    float SamplesPerUnit = 44.0f;
+    int32_t MaxDelay = kDefaultMaxDelay;
+    float LoopPosition = 0.0f;
+    int32_t WritePosition = 0;
+    std::vector<float> Buffer;
+    float DelaySetting = -1.0f;
+    float DelaySamples = 100.0f;
+    int32_t LoopLength = 0;
+    float Feedback = 0.0f;
+    float FilterState = 0.0f;
+
+protected:
+    static constexpr float kNoNote = -1000.0f;
+    static constexpr uint32_t kPitchRoutine = dsp::kReadDelay | dsp::kReadFeedback | dsp::kReadPitch;
+    static constexpr uint32_t kDampRoutine = dsp::kReadDelay | dsp::kReadFeedback | dsp::kReadDamping;
+    static constexpr uint32_t kFullRoutine =
+        dsp::kReadDelay | dsp::kReadFeedback | dsp::kReadPitch | dsp::kReadModulation;
+
+    static float ClampFeedback(float Value);
+    // The fractional loops hold floor(delay) + 1 samples and pass through them in exactly the delay.
+    void FitFractionalLoop();
+
+    // Control inputs are compared with the stored values, so settings are re-derived only on change.
+    template <class Node, uint32_t Reads> static void ReadControls(Node& Self, int32_t Index)
+    {
+        const float* const* in = Self.Inputs;
+        if constexpr ((Reads & dsp::kReadDelay) != 0) {
+            const float d = in[kDelayInput][Index];
+            if (d != Self.DelaySetting) Self.SetDelay(d);
+        }
+        if constexpr ((Reads & dsp::kReadFeedback) != 0) {
+            const float g = in[kFeedbackInput][Index];
+            if (g != Self.Feedback) Self.Feedback = ClampFeedback(g);
+        }
+        if constexpr ((Reads & dsp::kReadPitch) != 0) {
+            const float p = in[kPitchInput][Index];
+            if (p != Self.Note) Self.SetPitch(p);
+        }
+        if constexpr ((Reads & dsp::kReadDamping) != 0) {
+            const float p = in[kDampingInput][Index];
+            if (p != Self.Damping) Self.SetDamping(p);
+        }
+        if constexpr ((Reads & dsp::kReadModulation) != 0) {
+            Self.SetFMOffset(in[kFMOffsetInput][Index]);
+            Self.SetProbability(in[kProbabilityInput][Index]);
+        }
+    }
+    template <class Node, uint32_t Reads> static void RunBlock(Node& Self)
+    {
+        float* out = Self.OutputBlock;
+        if (!out) return;
+        const float* x = Self.Inputs[kSignalInput];
+        const int32_t n = Self.RenderBlockLength();
+        for (int32_t i = 0; i < n; ++i) {
+            ReadControls<Node, Reads>(Self, i);
+            out[i] = Self.Step(x[i]);
+        }
+        if (n > 0) {
+            Self.InputValue = x[n - 1];
+            Self.OutputValue = out[n - 1];
+        }
+    }
+    template <class Node, uint32_t Reads> static void RunSample(Node& Self)
+    {
+        if (!Self.OutputBlock) return;
+        const int32_t i = CurrentSampleIndex;
+        ReadControls<Node, Reads>(Self, i);
+        Self.InputValue = Self.Inputs[kSignalInput][i];
+        Self.OutputValue = Self.Step(Self.InputValue);
+        Self.OutputBlock[i] = Self.OutputValue;
+    }
+    template <class Node> static void RunOwnBlock(Node& Self)
+    {
+        if (!Self.OutputBlock) return;
+        const float* x = Self.InputBlock;
+        float* out = Self.OutputBlock;
+        const int32_t n = Self.RenderBlockLength();
+        for (int32_t i = 0; i < n; ++i) {
+            Self.OwnBlockControls(i);
+            out[i] = Self.Step(x[i]);
+        }
+        if (n > 0) {
+            Self.InputValue = x[n - 1];
+            Self.OutputValue = out[n - 1];
+        }
+    }
+
+private:
+    int32_t FBufferLength = 0;
+};
+
+namespace dsp {
+
+// Gives a line class block and one-sample routines that run its own Step inline, so a block
+// costs no virtual call per sample.
+template <class Derived, class Base> class DelayRoutines : public Base {
+public:
+    void Process() override { this->OutputValue = Self().Step(this->InputValue); }
+    void ProcessBlock() override { Base::RunOwnBlock(Self()); }
+    void ProcessInputBuffer() override { Base::template RunBlock<Derived, 0>(Self()); }
+    void ProcessInputSample() override { Base::template RunSample<Derived, 0>(Self()); }
+    void DelayBlock() override { Base::template RunBlock<Derived, kReadDelay>(Self()); }
+    void DelaySample() override { Base::template RunSample<Derived, kReadDelay>(Self()); }
+    void DelayFeedbackBlock() override { Base::template RunBlock<Derived, kReadDelay | kReadFeedback>(Self()); }
+    void DelayFeedbackSample() override { Base::template RunSample<Derived, kReadDelay | kReadFeedback>(Self()); }
+    void FeedbackBlock() override { Base::template RunBlock<Derived, kReadFeedback>(Self()); }
+    void FeedbackSample() override { Base::template RunSample<Derived, kReadFeedback>(Self()); }
+    void PitchBlock() override { Base::template RunBlock<Derived, Base::kPitchRoutine>(Self()); }
+    void PitchSample() override { Base::template RunSample<Derived, Base::kPitchRoutine>(Self()); }
+    void DampBlock() override { Base::template RunBlock<Derived, Base::kDampRoutine>(Self()); }
+    void DampSample() override { Base::template RunSample<Derived, Base::kDampRoutine>(Self()); }
+    void FullBlock() override { Base::template RunBlock<Derived, Base::kFullRoutine>(Self()); }
+    void FullSample() override { Base::template RunSample<Derived, Base::kFullRoutine>(Self()); }
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
+} // namespace dsp
+
+class TDSPIntegerDelay : public dsp::DelayRoutines<TDSPIntegerDelay, TDSPDelay> {};
+
+// A line whose loop is exactly its delay: the write position wraps at the loop length.
+class TDSPDelaySetLength : public dsp::DelayRoutines<TDSPDelaySetLength, TDSPDelay> {
+public:
+    void SetDelay(float Units) override;
+
+protected:
+    // One tick at the write position: Body reads and rewrites the sample there and returns the
+    // output; the position then moves on through the loop.
+    template <class Body> float AtWrite(Body&& Tick)
+    {
+        const int32_t w = WritePosition;
+        const float y = Tick(Buffer[size_t(w)]);
+        WritePosition = w + 1 >= LoopLength ? 0 : w + 1;
+        return y;
+    }
+};
+
+class TDSPLoopDelay : public dsp::DelayRoutines<TDSPLoopDelay, TDSPDelaySetLength> {
+public:
+    float Step(float X)
+    {
+        return AtWrite([X](float& s) { return std::exchange(s, X); });
+    }
+};
+
+// Linearly interpolated delay. Process and DelayBlock write before they advance and read after,
+// so they delay by one sample less than the delay; DelaySample advances first.
+class TDSPFractionalDelay : public dsp::DelayRoutines<TDSPFractionalDelay, TDSPDelay> {
+public:
+    void SetDelay(float Units) override;
+    void DelaySample() override;
+
+    float Step(float X)
+    {
+        float* s = Buffer.data();
+        s[WritePosition] = X;
+        if (++WritePosition >= BufferLength()) WritePosition = 0;
+        return ReadBehindWrite(s);
+    }
+
+protected:
+    // The read point write - delay splits into the sample before it and the weight of that
+    // sample, fixed until the delay changes.
+    float ReadBehindWrite(const float* Samples) const
+    {
+        const int32_t length = BufferLength();
+        int32_t k = WritePosition - FWholeDelay - 1;
+        if (k < 0) k += length;
+        const int32_t next = k + 1 >= length ? 0 : k + 1;
+        return FDelayFraction * Samples[k] + (1.0f - FDelayFraction) * Samples[next];
+    }
+
+private:
+    int32_t FWholeDelay = 0;
+    float FDelayFraction = 0.0f;
+};
+
+class TDSPFractionalDelayX : public TDSPFractionalDelay {};
+
+// A loop of floor(delay) + 1 samples passed through at a fractional step.
+class TDSPFractionalLoopDelay : public dsp::DelayRoutines<TDSPFractionalLoopDelay, TDSPFractionalDelay> {
+public:
+    TDSPFractionalLoopDelay() { SetDelay(DelaySetting); }
+    void SetDelay(float Units) override;
+
+    float Step(float X)
+    {
+        float* s = Buffer.data();
+        const auto k = static_cast<int32_t>(LoopPosition);
+        const float y = dsp::ReadLoop(s, LoopPosition, LoopLength);
+        s[k] = X;
+        LoopPosition = dsp::WrapInto(LoopPosition + ReadStep, float(LoopLength));
+        return y;
+    }
+};

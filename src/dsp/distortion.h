@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/multi_filter.h"
+#include "dsp/stereo_effect.h"
+
+// Stereo waveshaper: seventeen curves with level tracking, clipping before or after the
+// curve, two filters per channel and a surround control that mixes the channels.
+class TVORNDistortion : public TDSPStereoEffect {
+public:
+    enum TrackModes : uint8_t { kTrackNone, kTrackNormalise, kTrackDrive, kTrackRestore };
+    enum ClipModes : uint8_t {
+        kClipNone,
+        kClipMagnitudeBefore,
+        kClipMagnitudeAfter,
+        kClipSignedBefore,
+        kClipSignedAfter
+    };
+
+    TVORNDistortion();
+
+    void SetInfo(TDSPRateInfo& Record) override;
+    void ProcessStereo(float* Left, float* Right) override;
+
+    void SetSurround(float Value);
+    void SetDriveLeft(float Value);
+    void SetDriveRight(float Value);
+    void SetTrackAmount(float Value);
+    void SetTrackMode(int32_t Value) { TrackMode = static_cast<uint8_t>(Value); }
+    void SetNegate(bool Value) { Negate = Value; }
+    void SetPreFilter(bool Value) { PreFilter = Value; }
+    void SetCurveLeft(uint8_t Value) { CurveLeft = Value == 0 ? 1 : Value; }
+    void SetCurveRight(uint8_t Value) { CurveRight = Value == 0 ? 1 : Value; }
+    void SetClipThreshold(float Value) { ClipThreshold = Value; }
+    void SetClipLevel(float Value) { ClipLevel = Value; }
+    void SetClipMode(uint8_t Value) { ClipMode = Value; }
+    void SetClipType(uint8_t Value) { ClipType = Value; }
+    void SetFilterLeft1On(bool Value) { FilterLeft1On = Value; }
+    void SetFilterLeft2On(bool Value) { FilterLeft2On = Value; }
+    void SetFilterRight1On(bool Value) { FilterRight1On = Value; }
+    void SetFilterRight2On(bool Value) { FilterRight2On = Value; }
+    void ShapeBlock(int32_t Count, const float* Source, float* Destination, uint8_t Curve, float Drive) const;
+
+    float Surround = 0.4f;
+    float DriveLeft = 0.0001223f;
+    float DriveRight = 0.0600121f;
+    float ClipLevel = 0.5f;
+    float ClipThreshold = 10.0f;
+    float TrackerLeft = 0.0f;
+    float TrackerRight = 0.0f;
+    float TrackAmount = 0.0f;
+    uint8_t TrackMode = kTrackNone;
+    uint8_t ClipMode = kClipNone;
+    uint8_t ClipType = 0;
+    uint8_t CurveLeft = 1;
+    uint8_t CurveRight = 1;
+    bool PreFilter = false;
+    bool Negate = false;
+    bool FilterLeft1On = false;
+    bool FilterLeft2On = false;
+    bool FilterRight1On = false;
+    bool FilterRight2On = false;
+    TDSPMultiFilter FilterLeft1;
+    TDSPMultiFilter FilterLeft2;
+    TDSPMultiFilter FilterRight1;
+    TDSPMultiFilter FilterRight2;
+
+private:
+    void RunFilters(float* WorkL, float* WorkR);
+    void Clip(float* Buffer, int32_t Count) const;
+};
+
+namespace dsp {
+
+// The distortion curves: Count samples of Source through curve Curve (0 and 17 up are the
+// sigmoid) at Drive 0..1 into Destination, which may be Source.
+void ShapeCurve(int32_t Count, const float* Source, float* Destination, uint8_t Curve, float Drive);
+
+} // namespace dsp

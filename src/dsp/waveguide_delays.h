@@ -1,0 +1,64 @@
+#pragma once
+
+#include "dsp/delay_lines.h"
+#include "dsp/owned_block.h"
+#include "foundation/system_utils.h"
+
+// Waveguide loop: the write moves one sample per tick through a loop of D samples, averaging
+// neighbours (the string's loss), while the read moves at ReadStep, which tunes the loop.
+class TDSPWaveguideDelay : public dsp::DelayRoutines<TDSPWaveguideDelay, TDSPFractionalLoopDelay> {
+public:
+    TDSPWaveguideDelay() { SetDelay(DelaySetting); }
+
+    void SetDelay(float Units) override;
+    void BuffersChanged() override;
+    void ReleaseBuffers() override;
+
+    float Step(float X) { return WaveguideStep<false, false>(X); }
+    // The own-block render takes probability and FM offset from their own blocks.
+    void OwnBlockControls(int32_t Index)
+    {
+        if (const float* p = ProbabilityBlock.Data()) SetProbability(p[Index]);
+        if (const float* f = FMOffsetBlock.Data()) SetFMOffset(f[Index]);
+    }
+
+    dsp::OwnedBlock ProbabilityBlock;
+    dsp::OwnedBlock FMOffsetBlock;
+
+protected:
+    template <bool Gated, bool Modulated> float WaveguideStep(float X)
+    {
+        float* s = Buffer.data();
+        const int32_t d = LoopLength;
+        int32_t w = WritePosition;
+        if (!Gated || fnd::Random() < Probability) {
+            const float previous = s[w == 0 ? d - 1 : w - 1];
+            s[w] = ((s[w] + previous) * 0.5f) * Feedback + X;
+        }
+        if (++w >= d) w = 0;
+        WritePosition = w;
+        const float length = float(d);
+        float read = ReadPosition;
+        if constexpr (Modulated) read = dsp::WrapInto(read + FMOffset, length);
+        const float y = dsp::ReadLoop(s, read, d);
+        ReadPosition = dsp::WrapInto(ReadPosition + ReadStep, length);
+        return y;
+    }
+};
+
+// Writes its loop only with the chance Probability, so a loop can be left to ring unchanged.
+class TDSPWaveGuideDelay2 : public dsp::DelayRoutines<TDSPWaveGuideDelay2, TDSPWaveguideDelay> {
+public:
+    float Step(float X) { return WaveguideStep<true, false>(X); }
+};
+
+// Reads at the read position moved by FMOffset samples; always writes.
+class TDSPWaveGuideDelayFM1 : public dsp::DelayRoutines<TDSPWaveGuideDelayFM1, TDSPWaveGuideDelay2> {
+public:
+    float Step(float X) { return WaveguideStep<false, true>(X); }
+};
+
+class TDSPWaveGuideDelayFM2 : public dsp::DelayRoutines<TDSPWaveGuideDelayFM2, TDSPWaveGuideDelay2> {
+public:
+    float Step(float X) { return WaveguideStep<true, true>(X); }
+};

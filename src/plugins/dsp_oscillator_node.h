@@ -1,0 +1,88 @@
+#pragma once
+
+// The oscillator node: one inner oscillator chosen by waveform number or by a sample of the
+// effects' sample bank, replaced whenever waveform, wave source or rate record change, with
+// frequency, pitch, amplitude and start phase carried over.
+
+#include <cstdint>
+#include <memory>
+#include <variant>
+
+#include "dsp/computed_oscillators.h"
+#include "dsp/noise_oscillators.h"
+#include "dsp/oscillator_base.h"
+#include "dsp/wavetable_oscillators.h"
+
+namespace cards {
+
+// Every class the node may hold, built in place: a switch of waveform, which a program
+// change runs on the audio thread, allocates nothing.
+using InnerOscillator =
+    std::variant<TDSPBaseOscillator, TSawOsc1, TTriangleOsc1, TSquareOsc1, TSineOsc1, TNoiseOsc1, TGaussianNoiseOsc1,
+                 TCosineOsc1, TNoiseOsc2, TBlitSawOsc1, TNoiseOsc4, TNoiseOsc5, TSineOsc3, TCosineOsc2, TDSPDetuneOsc,
+                 TDSPDetuneOscLite, TDSPTableOscillator, TDSPSamplerWaveOsc>;
+
+inline constexpr int32_t kLastWaveformIndex = 127;
+
+} // namespace cards
+
+class TDSPOscillator : public TDSPControl {
+public:
+    TDSPOscillator();
+    ~TDSPOscillator() override;
+
+    void SetBuffered(bool Flag) override;
+    void SetInfo(TDSPRateInfo& Record) override;
+    void BuffersChanged() override;
+    void ReleaseBuffers() override;
+    void ProcessBlock() override;
+    void Process() override;
+    void ProcessInPlace(float* Buffer) override;
+
+    void SetFrequency(float Hz) { Oscillator->SetFrequency(Hz); }
+    void SetPitch(float Note) { Oscillator->SetPitch(Note); }
+    void SetPitchBlock(float Note);
+    void SetAmplitude(float Amp) { Oscillator->SetAmplitude(Amp); }
+    void SetAmplitudeBlock(float Amp);
+    float GetFrequency() const { return Oscillator->Frequency; }
+    float GetAmplitude() const { return Oscillator->Amplitude; }
+    void ResetPhase() { Oscillator->ResetPhase(); }
+    void SetStartPhase(float Phase) { Oscillator->SetStartPhase(Phase); }
+    void NoteOn(const TVoiceNoteStart& Record) { Oscillator->NoteStart(Record); }
+    void SyncPhase(const TDSPOscillator* Other);
+    void ProcessPhaseModulated();
+    void SetWaveform(float Value);
+    void SetWaveSource(int32_t Source);
+
+    // The multi-wave module hands these to every node; the output does not depend on them.
+    void SetShape(float Value) {}
+    void SetShapeMethod(int32_t Method) {}
+    void SetShapeInput(int32_t Index, float Value) {}
+
+    TDSPBaseOscillator* Pending = nullptr;
+    TDSPBaseOscillator* Oscillator = nullptr;
+    float WaveformValue = 6.0f;
+    float PhaseOffset = 0.0f;
+    int16_t WaveSource = 0;
+    int16_t WaveformIndex = 0;
+    uint8_t Ready = 0;
+
+    using TickRoutine = void (*)(TDSPBaseOscillator& Osc);
+
+private:
+    void Rebuild();
+    TDSPBaseOscillator& BuildInto(cards::InnerOscillator& Slot);
+    void LendBlocks(TDSPBaseOscillator& Osc);
+    void FillLent(float* Block, float Value);
+
+    // Two slots: the replacement is complete before it takes over from the old one.
+    cards::InnerOscillator FSlots[2];
+    int FActive = 0;
+    TickRoutine FTick = nullptr;
+    // Blocks the node owns and lends to whichever oscillator it holds, so a replacement
+    // needs no blocks of its own: the inner oscillator's seven, its output and its input.
+    static constexpr int kLentCount = 9;
+    std::unique_ptr<float[]> FLent[kLentCount];
+    std::unique_ptr<float[]> FOutput;
+    int32_t FLentLength = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+// What clips, the audio pool and frozen tracks need of the song's track master, which owns
+// the patterns, the arrangement selection and the frozen tracks and keeps the undo history.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/streams.h"
+
+class TOfflineTracks;
+class TPatternList;
+class TSeqWave;
+class TTrackClip;
+class TTrackClips;
+
+namespace song {
+
+class ClipMaster {
+public:
+    virtual ~ClipMaster() = default;
+    virtual TPatternList& Patterns() = 0;
+    // The arrangement's selection and the frozen tracks; null where there are none.
+    virtual TTrackClips* SelectedClips() { return nullptr; }
+    virtual TOfflineTracks* OfflineTracks() { return nullptr; }
+    virtual int32_t RackSampleRate() const { return 44100; }
+    // The tick on the grid of a snap code nearest to the given one.
+    virtual int32_t SnapTick(int32_t tick, int32_t snap) = 0;
+    // A clip goes: the clip composer and the editors let go of it.
+    virtual void ForgetClip(TTrackClip&) {}
+    // Windows and dialogs of a clip; false where none is shown.
+    virtual bool ShowClipEventList(TTrackClip&) { return false; }
+    virtual void CloseClipEventWindow(TTrackClip&) {}
+    virtual bool EditClipProperties(TTrackClip&) { return false; }
+    // The wave editor asks to place its selection as a clip.
+    virtual void InsertAudioClip(TSeqWave&) {}
+    // Whether the song may be edited now (the transport is stopped); says why when not.
+    virtual bool CheckStoppedEditAllowed() { return true; }
+    // Edit bracket and undo of song edits.
+    virtual void MarkEdited() {}
+    virtual void WriteUndoImage(TStream&) {}
+    // Takes a finished step with its before and after images.
+    virtual void AddUndoStep(const std::string& caption, int16_t kind, std::unique_ptr<TMemoryStream> before,
+                             std::unique_ptr<TMemoryStream> after)
+    {
+        (void)caption, (void)kind, (void)before, (void)after;
+    }
+};
+
+} // namespace song

@@ -1,0 +1,118 @@
+#pragma once
+
+// Frozen tracks: instrument tracks rendered once to audio files in the offline folder, each
+// file played in its tick range instead of the track's clips.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/streams.h"
+#include "foundation/wave_format.h"
+
+class TOfflineTrack;
+class TOfflineTracks;
+class TWaveFile;
+
+namespace song {
+class ClipMaster;
+inline constexpr int32_t kMaxOfflineTrackId = 90000;
+} // namespace song
+
+struct TOfflineClipItem {
+    std::string FileName;
+    int32_t StartTick = 0;
+    int32_t EndTick = 0;
+    float Gain = 1.0f;
+};
+
+struct TSoloFilesData {
+    TWaveFormatEx Format;
+    std::vector<TOfflineClipItem> Clips;
+};
+
+class TOfflineClip {
+public:
+    explicit TOfflineClip(TOfflineTrack* owner);
+    ~TOfflineClip();
+    TOfflineClip(const TOfflineClip&) = delete;
+    TOfflineClip& operator=(const TOfflineClip&) = delete;
+
+    void SetStartTick(int32_t value) { StartTick = value; }
+    void SetEndTick(int32_t value) { EndTick = value; }
+    void SetGain(float value) { Gain = value; }
+    void PrepareClip(int32_t rackRate);
+    // Whether the clip sounds at the tick: it has a document and a range that ends after 0.
+    bool PlaysAt(int32_t tick) const { return EndTick > 0 && File && tick >= StartTick && tick < EndTick; }
+    std::string FileName() const;
+    // Readable: opened with audio information.
+    bool Readable() const;
+    int64_t Read(TStream& s);
+    int64_t Write(TStream& s) const;
+
+    int32_t StartTick = 0;
+    int32_t EndTick = 0;
+    std::unique_ptr<TWaveFile> File;
+    float Gain = 1.0f;
+    TOfflineTrack* Owner;
+    uint8_t NeedsLocate = 1;
+    // The play speed and the step between file and rack samples that play-back uses.
+    double PlaySpeed = 1.0;
+    double RateStep = 1.0;
+
+private:
+    // The stored name, also when the file could not be opened.
+    std::string FStoredName;
+};
+
+class TOfflineTrack {
+public:
+    explicit TOfflineTrack(TOfflineTracks* owner);
+    TOfflineTrack(const TOfflineTrack&) = delete;
+    TOfflineTrack& operator=(const TOfflineTrack&) = delete;
+
+    int32_t Count() const { return int32_t(FClips.size()); }
+    TOfflineClip* GetClip(int32_t index) const { return FClips[size_t(index)].get(); }
+    TOfflineClip* AddClip(const TOfflineClipItem& item);
+    void DeleteFiles();
+    void Clear() { FClips.clear(); }
+    // Drops clips whose file is gone or unreadable (an unreadable file is deleted).
+    void RemoveMissing();
+    int64_t Read(TStream& s);
+    int64_t Write(TStream& s);
+
+    int32_t Id = 0;
+    TOfflineTracks* Owner;
+    uint8_t PlayedThisBlock = 0;
+    uint8_t NewSinceSave = 0;
+
+private:
+    std::vector<std::unique_ptr<TOfflineClip>> FClips;
+};
+
+class TOfflineTracks {
+public:
+    explicit TOfflineTracks(song::ClipMaster* master = nullptr) : FMaster(master) {}
+    TOfflineTracks(const TOfflineTracks&) = delete;
+    TOfflineTracks& operator=(const TOfflineTracks&) = delete;
+
+    int32_t Count() const { return int32_t(FTracks.size()); }
+    TOfflineTrack* GetTrack(int32_t index) const { return FTracks[size_t(index)].get(); }
+    TOfflineTrack* FindById(int32_t id) const;
+    int32_t NewId() const;
+    TOfflineTrack* AddTrack();
+    void DeleteTrack(int32_t id);
+    void DeleteAll();
+    void Clear() { FTracks.clear(); }
+    void RemoveMissing();
+    void ClearPlayedFlags();
+    void PrepareAll(int32_t rackRate);
+    int64_t Read(TStream& s);
+    int64_t Write(TStream& s);
+    song::ClipMaster* Master() const { return FMaster; }
+
+private:
+    song::ClipMaster* FMaster;
+    std::vector<std::unique_ptr<TOfflineTrack>> FTracks;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+// The chorus and the phaser with their LFOs as oscillator nodes. The engines live in the DSP
+// layer without knowing the node; this layer may use both.
+
+#include "dsp/chorus.h"
+#include "dsp/phaser.h"
+#include "plugins/dsp_oscillator_node.h"
+
+class TVORNChorus : public dsp::ChorusEngine<TDSPOscillator> {};
+
+class TVORNPhaser : public dsp::PhaserEngine<TDSPOscillator> {};

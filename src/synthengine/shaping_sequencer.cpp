@@ -1,0 +1,183 @@
+#include "synthengine/shaping_sequencer.h"
+
+#include <algorithm>
+
+#include "foundation/system_utils.h"
+
+namespace synth {
+
+ShapingSequencer::ShapingSequencer(int32_t StepCapacity) : SequencerCore(StepCapacity)
+{
+    GetCurveFunction(0, CurveRoutine);
+    SetBuffered(true);
+    SetInfo(DefaultRateInfo);
+}
+
+void ShapingSequencer::SetEnvCurve(int32_t Value)
+{
+    EnvCurve = int16_t(Value);
+    GetCurveFunction(Value, CurveRoutine);
+}
+
+void ShapingSequencer::ComputeStepTargets()
+{
+    const int32_t value = StepValue(CurrentStep);
+    PitchTarget = ForceLoose(SourcePitch(PitchSource, value));
+    LevelTarget = SourcePitch(LevelSource, value);
+}
+
+void ShapingSequencer::Restart()
+{
+    fnd::Randomize();
+    Dirty = true;
+    Recalculate();
+    RestartEnvelope();
+    OctaveIndex = NoteIndex = 0;
+    PickStepOffsets();
+    RestartClock();
+    PitchFrom = LevelFrom = float(StepValue(0));
+    GatePrev = LevelPrev = 0.0f;
+    Timing[0].GateOpen = true;
+    ComputeStepTargets();
+    LevelOutScale = PitchOutScale = GateOutScale = 1.0f;
+}
+
+void ShapingSequencer::CopyPlayState(const ShapingSequencer& o)
+{
+    DelayCounter = o.DelayCounter;
+    EnvLevel = o.EnvLevel;
+    ReleaseStart = o.ReleaseStart;
+    SpaceStart = o.SpaceStart;
+    CycleCount = o.CycleCount;
+    SampleCounter = o.SampleCounter;
+    EnvTime = o.EnvTime;
+    OctaveIndex = o.OctaveIndex;
+    NoteIndex = o.NoteIndex;
+    NoteCount = o.NoteCount;
+    OctaveCount = o.OctaveCount;
+    std::copy_n(o.NoteList, kMaxNotes, NoteList);
+    std::copy_n(o.OctaveList, kMaxOctaves, OctaveList);
+    Clock = o.Clock;
+    StepStart = o.StepStart;
+    PairStart = o.PairStart;
+    CurrentStep = o.CurrentStep;
+    PitchFrom = o.PitchFrom;
+    LevelFrom = o.LevelFrom;
+    GatePrev = o.GatePrev;
+    LevelPrev = o.LevelPrev;
+    LevelOutScale = o.LevelOutScale;
+    PitchOutScale = o.PitchOutScale;
+    GateOutScale = o.GateOutScale;
+    PitchTarget = o.PitchTarget;
+    LevelTarget = o.LevelTarget;
+    SpaceTime = o.SpaceTime;
+    OctaveOffset = o.OctaveOffset;
+    ChordOffset = o.ChordOffset;
+}
+
+void ShapingSequencer::ComputeSpaceTime()
+{
+    fnd::Randomize();
+    SpaceTime = EnvSpace <= 0.001f ? 0.0f : EnvSpace * (SpaceRandom ? float(fnd::Random()) + 0.25f : 1.0f);
+}
+
+void ShapingSequencer::RestartEnvelope()
+{
+    ComputeSpaceTime();
+    DelayCounter = 0;
+    EnvLevel = 1.0f;
+    ReleaseStart = SpaceStart = kNotYet;
+    CycleCount = SampleCounter = 0;
+    EnvTime = 0.0f;
+}
+
+void ShapingSequencer::FillIdle()
+{
+    const float target = GateOnLevel;
+    for (int32_t i = 0; i < SamplesPerMs(); ++i) {
+        const float d = Ramp(i);
+        const float level = ((1.0f - d) * LevelPrev) * LevelAmount + 1.0f;
+        OutputBlock[i] = level * (1.0f - (1.0f - ((1.0f - d) * GatePrev + d * target)) * GateAmount);
+    }
+    GateTarget = GatePrev = target;
+    LevelPrev = 0.0f;
+    GateOut = GateOnLevel;
+}
+
+void ShapingSequencer::FillEnvelope(float RampScale)
+{
+    const int32_t spm = SamplesPerMs();
+    float* env = OutputBlock;
+    if (EnvTime < EnvDelay && DelayCounter != kNoDelay) {
+        // Only the first call after a restart moves toward 1; later delay calls are silent.
+        if (DelayCounter < spm - 1) {
+            for (int32_t i = 0; i < spm; ++i)
+                env[i] = EnvLevel + (1.0f - EnvLevel) * Ramp(i);
+            EnvLevel = env[spm - 1];
+        } else {
+            std::fill(env, env + spm, 0.0f);
+            EnvLevel = 0.0f;
+        }
+        DelayCounter += spm;
+        return;
+    }
+    const float t = EnvTime - EnvDelay;
+    const int32_t callStart = SampleCounter;
+    const float startLevel = EnvLevel;
+    for (int32_t i = 0; i < spm; ++i) {
+        float v;
+        if (t >= 0.0f && t < EnvAttack) {
+            v = float(SampleCounter) / (EnvAttack * RampScale);
+            EnvLevel = 1.0f;
+        } else if (EnvPeak < 0.005f || (t >= 0.0f && t < EnvAttack + EnvPeak)) {
+            v = 1.0f;
+            EnvLevel = 1.0f;
+        } else if (t >= 0.0f && t < EnvAttack + EnvPeak + EnvRelease) {
+            if (ReleaseStart == kNotYet) ReleaseStart = SampleCounter;
+            v = 1.0f - float(SampleCounter - ReleaseStart) / (EnvRelease * RampScale);
+            EnvLevel = 0.0f;
+        } else {
+            v = 0.0f;
+            if (SpaceTime > 0.0f) {
+                if (SpaceStart == kNotYet) SpaceStart = SampleCounter;
+                if (callStart - SpaceStart < spm) v = startLevel + (1.0f - startLevel) * Ramp(i);
+            }
+            EnvLevel = 0.0f;
+        }
+        env[i] = v;
+        ++SampleCounter;
+    }
+}
+
+void ShapingSequencer::MixAndOutput(float Ticks)
+{
+    // Curve 0 is the identity: no call per sample for it.
+    const bool curved = EnvCurve != 0;
+    float env0 = OutputBlock[0];
+    if (curved) CurveRoutine(env0);
+    for (int32_t i = 0; i < SamplesPerMs(); ++i) {
+        const float d = Ramp(i);
+        float e = OutputBlock[i];
+        if (curved) CurveRoutine(e);
+        const float g = ((1.0f - d) * GatePrev + d * GateTarget) * (GateEnvAmount * e + GateEnvBase);
+        const float v = ((1.0f - d) * LevelPrev + d * BlockLevelTarget) * (LevelEnvAmount * e + LevelEnvBase);
+        OutputBlock[i] = (v * LevelAmount + 1.0f) * (1.0f - (1.0f - g) * GateAmount);
+    }
+    EnvOut = env0;
+    GateOut = (GateEnvAmount * env0 + GateEnvBase) * GateTarget;
+    PitchOut = (PitchEnvAmount * env0 + PitchEnvBase) * PitchNow;
+    LevelOut = LevelNow * (LevelEnvAmount * env0 + LevelEnvBase);
+    GatePrev = GateTarget;
+    LevelPrev = BlockLevelTarget;
+    EnvTime += Ticks;
+    if (EnvAttack + EnvPeak + EnvRelease + SpaceTime <= EnvTime - EnvDelay && EnvPeak >= 0.005f) {
+        EnvTime = 0.0f;
+        SampleCounter = 0;
+        ReleaseStart = SpaceStart = kNotYet;
+        ++CycleCount;
+        ComputeSpaceTime();
+        DelayCounter = kNoDelay;
+    }
+}
+
+} // namespace synth

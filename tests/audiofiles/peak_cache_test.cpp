@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "audiofiles/peak_cache.h"
+#include "foundation/file_utils.h"
+#include "support/edit_fixtures.h"
+
+using namespace tlv_test;
+
+namespace {
+
+// The cache body as numpy computes it: per level, channel 1 then channel 2, (min, max) of each
+// step with 0 included, count = frames // step + 100 entries, the rest zero.
+const char* kPeaksModel = R"(
+import sys, numpy as np
+src, dst, ch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+x = np.fromfile(src, '<i2').reshape(-1, ch).astype(np.float32) * np.float32(1.0 / 32767.0)
+n = len(x)
+out = []
+for step in (32768, 8192, 256):
+    count = n // step + 100
+    for c in range(2):
+        a = np.zeros((count, 2), np.float32)
+        if c < ch:
+            for i in range((n + step - 1) // step):
+                b = x[i * step:(i + 1) * step, c]
+                a[i] = (min(0, b.min()), max(0, b.max()))
+        out.append(a)
+np.concatenate([a.ravel() for a in out]).astype('<f4').tofile(dst)
+)";
+
+std::vector<uint8_t> Body(const std::vector<uint8_t>& file)
+{
+    return file.size() < 48 ? std::vector<uint8_t>{} : std::vector<uint8_t>(file.begin() + 48, file.end());
+}
+
+using PeakCache = EditFixture;
+
+TEST_F(PeakCache, LevelsMatchNumpyAndTheFileHasTheDocumentedLayout)
+{
+    TLV_NEED_TOOLS(kSystemPython);
+    for (uint16_t ch : {2, 1}) {
+        SCOPED_TRACE(ch);
+        const std::vector<int16_t> samples = Noise16(size_t(65536) * ch, 3, 32767);
+        const std::string src = Wave16("p.wav", samples, ch, 22050);
+        const std::string raw = dir.File("p.raw"), expect = dir.File("p.peaks");
+        WriteFileBytes(raw, WavBuilder::Pcm16(samples));
+        Python(kPeaksModel, {raw, expect, std::to_string(ch)});
+
+        std::filesystem::remove(dir.File("p.wgxf"));
+        TWaveFile doc;
+        ASSERT_TRUE(doc.OpenFile(src));
+        EXPECT_EQ(doc.Peaks(files::kPeakCoarse).Count, 102);
+        EXPECT_EQ(doc.Peaks(files::kPeakMedium).Count, 108);
+        EXPECT_EQ(doc.Peaks(files::kPeakFine).Count, 356);
+        const std::vector<uint8_t> file = ReadFileBytes(dir.File("p.wgxf"));
+        ASSERT_EQ(file.size(), 9104u);
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "GFXF");
+        int64_t fields[4];
+        int32_t rate;
+        std::memcpy(fields, file.data() + 12, 32);
+        std::memcpy(&rate, file.data() + 44, 4);
+        EXPECT_EQ(fields[0], 102);
+        EXPECT_EQ(fields[2], 356);
+        EXPECT_EQ(fields[3], 65536);
+        EXPECT_EQ(rate, 22050);
+        double date;
+        std::memcpy(&date, file.data() + 4, 8);
+        EXPECT_EQ(date, files::FileDateTime(src));
+        EXPECT_EQ(Body(file), ReadFileBytes(expect));
+        const files::PeakLevel& fine = doc.Peaks(files::kPeakFine);
+        EXPECT_EQ(std::memcmp(fine.Peaks1.data(), file.data() + 48 + 16 * (102 + 108), fine.Peaks1.size() * 4), 0);
+    }
+}
+
+TEST_F(PeakCache, AnUnchangedSourceLoadsAndAChangedOrDamagedCacheRebuilds)
+{
+    const std::string src = Wave16("s.wav", Noise16(40000, 9), 1);
+    const std::string cache = dir.File("s.wgxf");
+    std::vector<uint8_t> good;
+    {
+        TWaveFile doc;
+        ASSERT_TRUE(doc.OpenFile(src));
+        EXPECT_EQ(doc.PeakBuildCount(), 1);
+        good = ReadFileBytes(cache);
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        int32_t builds;
+    };
+    const auto patch = [&](size_t at, int64_t value) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(b.data() + at, &value, 8);
+        WriteFileBytes(cache, b);
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, 0},
+        {"touched source",
+         [&] {
+             std::filesystem::last_write_time(src, std::filesystem::last_write_time(src) + std::chrono::seconds(5));
+         },
+         1},
+        {"truncated", [&] { WriteFileBytes(cache, std::vector<uint8_t>(good.begin(), good.end() - 9)); }, 1},
+        {"huge count", [&] { patch(28, int64_t(1) << 60); }, 1},
+        {"other frame count", [&] { patch(36, 39999); }, 1},
+        {"frame count high half", [&] { patch(36, (int64_t(1) << 32) + 40000); }, 1},
+        {"bad tag",
+         [&] {
+             std::vector<uint8_t> b = good;
+             b[0] = 'X';
+             WriteFileBytes(cache, b);
+         },
+         1},
+        {"empty", [&] { WriteFileBytes(cache, {}); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        TWaveFile doc;
+        ASSERT_TRUE(doc.OpenFile(src));
+        EXPECT_EQ(doc.PeakBuildCount(), c.builds);
+        good = ReadFileBytes(cache);
+        EXPECT_EQ(good.size(), size_t(48 + 16 * (101 + 104 + 256)));
+        // Loaded or rebuilt, the arrays are the same.
+        const files::PeakLevel& medium = doc.Peaks(files::kPeakMedium);
+        EXPECT_EQ(std::memcmp(medium.Peaks1.data(), good.data() + 48 + 16 * 101, medium.Peaks1.size() * 4), 0);
+    }
+}
+
+TEST_F(PeakCache, DisabledOrUnwritableCachesStillOpenTheDocument)
+{
+    const std::string src = Wave16("u.wav", Noise16(3000, 1), 2);
+    {
+        TWaveFile doc;
+        doc.SetPeakCacheEnabled(false);
+        ASSERT_TRUE(doc.OpenFile(src));
+        EXPECT_TRUE(doc.Peaks(files::kPeakFine).Peaks1.empty());
+        EXPECT_FALSE(std::filesystem::exists(dir.File("u.wgxf")));
+    }
+    // The cache's name is taken by a folder: nothing can be written there.
+    std::filesystem::create_directory(dir.File("u.wgxf"));
+    TWaveFile doc;
+    ASSERT_TRUE(doc.OpenFile(src));
+    EXPECT_EQ(doc.FrameCount(), 1500);
+    EXPECT_EQ(doc.Peaks(files::kPeakFine).Count, 105);
+}
+
+TEST_F(PeakCache, PeaksOfAnEditedWorkCopyAreNotStoredUnderTheSourcesTime)
+{
+    const std::string src = Wave16("w.wav", Noise16(20000, 4), 1);
+    TWaveFile doc;
+    ASSERT_TRUE(doc.OpenFile(src));
+    const std::vector<uint8_t> cache = ReadFileBytes(dir.File("w.wgxf"));
+    const int32_t builds = doc.PeakBuildCount();
+    ASSERT_TRUE(doc.Invert(0, 20000));
+    EXPECT_EQ(doc.PeakBuildCount(), builds + 1);
+    EXPECT_EQ(ReadFileBytes(dir.File("w.wgxf")), cache);
+    // The arrays in memory follow the edit.
+    const files::PeakLevel& coarse = doc.Peaks(files::kPeakCoarse);
+    float min1 = 0, max1 = 0, min2, max2;
+    std::vector<uint8_t> buffer(files::kPeakReadBufferBytes);
+    doc.GetPeaks(0, 20000, buffer.data(), min1, max1, min2, max2);
+    EXPECT_EQ(coarse.Peaks1[0], min1);
+    EXPECT_EQ(coarse.Peaks1[1], max1);
+}
+
+} // namespace

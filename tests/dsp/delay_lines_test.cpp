@@ -1,0 +1,421 @@
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsp/comb_allpass.h"
+#include "dsp/delay_lines.h"
+#include "dsp/waveguide_delays.h"
+#include "foundation/system_utils.h"
+#include "render_scope.h"
+#include "require_tools.h"
+#include "support/line_signals.h"
+
+#ifdef TLV_HAVE_STK
+#include <stk/DelayL.h>
+#endif
+
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kBlock = 44;
+constexpr int kBlocks = 60;
+
+template <class Line> std::unique_ptr<Line> MakeLine(int32_t Rate = kRate)
+{
+    auto line = std::make_unique<Line>();
+    line->SetBuffered(true);
+    line->CreatePrivateInfo();
+    line->SetSampleRate(Rate, -1);
+    line->SetMaxDelay(TDSPDelay::kDefaultMaxDelay);
+    return line;
+}
+
+struct Family {
+    const char* name;
+    std::function<std::unique_ptr<TDSPDelay>()> make;
+};
+
+const std::vector<Family>& AllLines()
+{
+    static const std::vector<Family> lines = {
+        {"Delay", [] { return MakeLine<TDSPDelay>(); }},
+        {"IntegerDelay", [] { return MakeLine<TDSPIntegerDelay>(); }},
+        {"DelaySetLength", [] { return MakeLine<TDSPDelaySetLength>(); }},
+        {"LoopDelay", [] { return MakeLine<TDSPLoopDelay>(); }},
+        {"FractionalDelay", [] { return MakeLine<TDSPFractionalDelay>(); }},
+        {"FractionalDelayX", [] { return MakeLine<TDSPFractionalDelayX>(); }},
+        {"FractionalLoopDelay", [] { return MakeLine<TDSPFractionalLoopDelay>(); }},
+        {"FbkDelaySetLength", [] { return MakeLine<TDSPFbkDelaySetLength>(); }},
+        {"FbkDelayBase", [] { return MakeLine<TDSPFbkDelayBase>(); }},
+        {"CombFilter", [] { return MakeLine<TDSPCombFilter>(); }},
+        {"CombFilter2", [] { return MakeLine<TDSPCombFilter2>(); }},
+        {"AllPassFilter", [] { return MakeLine<TDSPAllPassFilter>(); }},
+        {"AllPassFilter2", [] { return MakeLine<TDSPAllPassFilter2>(); }},
+        {"CombFilterFrac", [] { return MakeLine<TDSPCombFilterFrac>(); }},
+        {"CombFilter2Frac", [] { return MakeLine<TDSPCombFilter2Frac>(); }},
+        {"AllPassFilterFrac", [] { return MakeLine<TDSPAllPassFilterFrac>(); }},
+        {"AllPassFilter2Frac", [] { return MakeLine<TDSPAllPassFilter2Frac>(); }},
+        {"WaveguideDelay", [] { return MakeLine<TDSPWaveguideDelay>(); }},
+        {"WaveGuideDelay2", [] { return MakeLine<TDSPWaveGuideDelay2>(); }},
+        {"WaveGuideDelayFM1", [] { return MakeLine<TDSPWaveGuideDelayFM1>(); }},
+        {"WaveGuideDelayFM2", [] { return MakeLine<TDSPWaveGuideDelayFM2>(); }},
+    };
+    return lines;
+}
+
+// Input blocks of a design module: each control changes now and then inside a block.
+struct Ports {
+    std::vector<std::vector<float>> blocks;
+    Ports() : blocks(6, std::vector<float>(kBlock + kBlockSpareSamples, 0.0f)) {}
+    void Fill(int Block, std::mt19937& Rng)
+    {
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        for (int i = 0; i < kBlock; ++i) {
+            const int step = (Block * kBlock + i) / 500;
+            blocks[0][size_t(i)] = u(Rng);
+            blocks[1][size_t(i)] = 2.0f + float(step % 5) * 1.37f;
+            blocks[2][size_t(i)] = 0.9f - 0.3f * float(step % 3);
+            blocks[3][size_t(i)] = 0.3f + 0.1f * float(step % 4);
+            blocks[4][size_t(i)] = float(step % 7) * 0.8f - 2.0f;
+            blocks[5][size_t(i)] = 0.5f + 0.1f * float(step % 3);
+        }
+    }
+    void Connect(TDSPDelay& Line) const
+    {
+        for (size_t p = 0; p < blocks.size(); ++p)
+            Line.Inputs[p] = blocks[p].data();
+    }
+};
+
+struct RoutinePair {
+    const char* name;
+    void (TDSPDelay::*block)();
+    void (TDSPDelay::*sample)();
+};
+
+const RoutinePair kRoutines[] = {
+    {"Delay", &TDSPDelay::DelayBlock, &TDSPDelay::DelaySample},
+    {"DelayFeedback", &TDSPDelay::DelayFeedbackBlock, &TDSPDelay::DelayFeedbackSample},
+    {"Feedback", &TDSPDelay::FeedbackBlock, &TDSPDelay::FeedbackSample},
+    {"Pitch", &TDSPDelay::PitchBlock, &TDSPDelay::PitchSample},
+    {"Damp", &TDSPDelay::DampBlock, &TDSPDelay::DampSample},
+    {"Full", &TDSPDelay::FullBlock, &TDSPDelay::FullSample},
+};
+
+std::vector<float> Impulse(size_t Length, size_t At = 0)
+{
+    std::vector<float> x(Length, 0.0f);
+    x[At] = 1.0f;
+    return x;
+}
+
+using dsp_test::Render;
+
+size_t Peak(const std::vector<float>& Y)
+{
+    size_t at = 0;
+    for (size_t i = 1; i < Y.size(); ++i)
+        if (std::fabs(Y[i]) > std::fabs(Y[at])) at = i;
+    return at;
+}
+
+} // namespace
+
+TEST(DelayLines, BlockAndOneSampleRoutinesGiveTheSameOutput)
+{
+    for (const Family& f : AllLines()) {
+        for (const RoutinePair& r : kRoutines) {
+            // The fractional delay's one-sample routine delays by one sample more (checked below).
+            const bool fractional = std::string(f.name).rfind("FractionalDelay", 0) == 0;
+            if (fractional && std::string(r.name) == "Delay") continue;
+            SCOPED_TRACE(std::string(f.name) + " " + r.name);
+            auto byBlock = f.make();
+            auto bySample = f.make();
+            byBlock->SetDelay(1.0f);
+            bySample->SetDelay(1.0f);
+            Ports ports;
+            ports.Connect(*byBlock);
+            ports.Connect(*bySample);
+            std::mt19937 rng(3);
+            std::vector<float> a, b;
+            for (int k = 0; k < kBlocks; ++k) {
+                ports.Fill(k, rng);
+                fnd::RandSeed(11 + uint64_t(k));
+                (byBlock.get()->*r.block)();
+                a.insert(a.end(), byBlock->OutputBlock, byBlock->OutputBlock + kBlock);
+                fnd::RandSeed(11 + uint64_t(k));
+                for (int i = 0; i < kBlock; ++i) {
+                    CurrentSampleIndex = int16_t(i);
+                    (bySample.get()->*r.sample)();
+                }
+                b.insert(b.end(), bySample->OutputBlock, bySample->OutputBlock + kBlock);
+            }
+            CurrentSampleIndex = 0;
+            ASSERT_EQ(a, b);
+            float energy = 0.0f;
+            for (float v : a)
+                energy += v * v;
+            EXPECT_GT(energy, 0.0f);
+        }
+    }
+}
+
+TEST(DelayLines, FractionalDelayBlockIsOneSampleShorterThanItsSampleRoutine)
+{
+    for (const Family& f : AllLines()) {
+        if (std::string(f.name).rfind("FractionalDelay", 0) != 0) continue;
+        SCOPED_TRACE(f.name);
+        auto byBlock = f.make();
+        auto bySample = f.make();
+        std::vector<float> delay(kBlock + kBlockSpareSamples, 10.0f / 44.0f);
+        std::vector<float> x(kBlock + kBlockSpareSamples, 0.0f);
+        x[3] = 1.0f;
+        for (auto* line : {byBlock.get(), bySample.get()}) {
+            line->Inputs[TDSPDelay::kDelayInput] = delay.data();
+            line->Inputs[TDSPDelay::kSignalInput] = x.data();
+        }
+        byBlock->DelayBlock();
+        for (int i = 0; i < kBlock; ++i) {
+            CurrentSampleIndex = int16_t(i);
+            bySample->DelaySample();
+        }
+        CurrentSampleIndex = 0;
+        EXPECT_NEAR(byBlock->OutputBlock[3 + 9], 1.0f, 1e-5f);
+        EXPECT_NEAR(bySample->OutputBlock[3 + 10], 1.0f, 1e-5f);
+    }
+}
+
+TEST(DelayLines, FractionalDelayMatchesTheLibrarysLinearDelay)
+{
+#ifndef TLV_HAVE_STK
+    TLV_NEED(false, "libstk");
+#else
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> x(8000);
+    for (float& v : x)
+        v = u(rng);
+    for (float ms : {0.05f, 1.0f, 7.3f, 45.67f}) {
+        SCOPED_TRACE(ms);
+        auto line = MakeLine<TDSPFractionalDelay>();
+        line->SetDelay(ms);
+        // Written before the advance and read after: one sample less than the delay.
+        stk::DelayL theirs(double(line->DelaySamples) - 1.0, 4095);
+        const std::vector<float> ours = Render(*line, x);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(ours[i], float(theirs.tick(x[i])), 1e-5f) << i;
+    }
+#endif
+}
+
+TEST(DelayLines, SettersClampAndConvert)
+{
+    auto line = MakeLine<TDSPIntegerDelay>();
+    const int32_t length = line->BufferLength();
+    EXPECT_EQ(length, 2048 * 44);
+
+    struct Case {
+        float units;
+        float samples;
+    };
+    const Case cases[] = {{0.0f, 44e-7f},
+                          {-5.0f, 44e-7f},
+                          {NAN, 44e-7f},
+                          {3.0f / 44.0f, 3.0f},
+                          {5000.0f, float(length - 2)},
+                          {1e30f, float(length - 2)},
+                          {INFINITY, float(length - 2)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        line->SetDelay(c.units);
+        EXPECT_FLOAT_EQ(line->DelaySamples, c.samples);
+        EXPECT_EQ(line->LoopLength, int32_t(std::floor(c.samples)));
+    }
+
+    line->SetDelay(0.0f);
+    std::vector<float> x = {0.5f, -0.25f, 1.0f};
+    EXPECT_EQ(Render(*line, x), x);
+    line->SetDelay(1.0f);
+    line->ClearBuffer();
+    const std::vector<float> y = Render(*line, Impulse(100, 2));
+    EXPECT_EQ(Peak(y), 46u);
+
+    for (auto [in, out] : {std::pair{1.5f, 0.999f}, {-3.0f, -0.999f}, {0.25f, 0.25f}, {NAN, 0.0f}}) {
+        line->SetFeedback(in);
+        EXPECT_EQ(line->Feedback, out);
+    }
+    for (auto [in, out] : {std::pair{2.0f, 1.0f}, {-1.0f, 0.0f}, {0.3f, 0.3f}}) {
+        line->SetDamping(in);
+        EXPECT_EQ(line->DampFactor, out);
+        EXPECT_FLOAT_EQ(line->DampComplement, 1.0f - out);
+        line->SetProbability(in);
+        EXPECT_EQ(line->Probability, out);
+    }
+
+    line->SetTimeUnit(1);
+    line->SetDelay(1.0f);
+    EXPECT_EQ(line->DelaySamples, 44000.0f);
+    line->SetDelay(3.0f);
+    EXPECT_EQ(line->DelaySamples, float(length - 2));
+    line->SetMaxDelay(4000);
+    EXPECT_EQ(line->DelaySamples, 132000.0f);
+    line->SetTimeUnit(0);
+    line->SetDelay(1.0f);
+    EXPECT_EQ(line->DelaySamples, 44.0f);
+}
+
+TEST(DelayLines, ResizingKeepsTheDelayInTimeUnits)
+{
+    auto line = MakeLine<TDSPIntegerDelay>();
+    line->SetDelay(10.0f);
+    line->SetMaxDelay(500);
+    EXPECT_EQ(line->DelaySamples, 440.0f);
+    EXPECT_EQ(line->BufferLength(), 500 * 44);
+    auto fresh = MakeLine<TDSPIntegerDelay>();
+    EXPECT_EQ(fresh->DelaySamples, 4400.0f); // a new line starts at 100 ms
+}
+
+TEST(DelayLines, CombAndAllPassImpulseResponses)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TDSPDelay>()> make;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"Comb", [] { return MakeLine<TDSPCombFilter>(); }, {0, 0, 0, 1, 0, 0, 0.5f, 0, 0, 0.25f}},
+        {"AllPass", [] { return MakeLine<TDSPAllPassFilter>(); }, {-0.5f, 0, 0, 0.75f, 0, 0, 0.375f}},
+        {"AllPass2", [] { return MakeLine<TDSPAllPassFilter2>(); }, {-1, 0, 0, 1, 0, 0, 0.5f}},
+        {"LoopDelay", [] { return MakeLine<TDSPLoopDelay>(); }, {0, 0, 0, 1, 0, 0, 0}},
+        // A whole-sample delay through the fractional loop: D = 4, step 4/3.
+        {"CombFrac", [] { return MakeLine<TDSPCombFilterFrac>(); }, {0, 0, 0, 1, 0, 0, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto line = c.make();
+        line->SetDelay(3.0f / 44.0f);
+        line->SetFeedback(0.5f);
+        const std::vector<float> y = Render(*line, Impulse(c.expected.size()));
+        for (size_t i = 0; i < y.size(); ++i)
+            EXPECT_NEAR(y[i], c.expected[i], 1e-6f) << i;
+    }
+}
+
+TEST(DelayLines, DampedCombLosesHighsAndEnergy)
+{
+    auto plain = MakeLine<TDSPCombFilter2>();
+    auto damped = MakeLine<TDSPCombFilter2>();
+    for (auto* c : {plain.get(), damped.get()}) {
+        c->SetDelay(1.0f);
+        c->SetFeedback(0.9f);
+    }
+    plain->SetDamping(1.0f);
+    damped->SetDamping(0.3f);
+    const std::vector<float> a = Render(*plain, Impulse(44 * 3 + 1));
+    const std::vector<float> b = Render(*damped, Impulse(44 * 3 + 1));
+    EXPECT_FLOAT_EQ(a[88], 0.9f);
+    EXPECT_LT(b[88], 0.9f * 0.3f + 1e-6f);
+}
+
+TEST(DelayLines, WaveguideWithoutWriteChanceNeverChangesItsLoop)
+{
+    for (const Family& f : AllLines()) {
+        const std::string name = f.name;
+        if (name != "WaveGuideDelay2" && name != "WaveGuideDelayFM2") continue;
+        SCOPED_TRACE(name);
+        auto line = f.make();
+        line->SetDelay(0.5f);
+        line->SetFeedback(0.9f);
+        line->SetProbability(0.0f);
+        const std::vector<float> before = line->Buffer;
+        std::vector<float> x(500, 1.0f);
+        Render(*line, x);
+        EXPECT_EQ(line->Buffer, before);
+
+        line->SetProbability(1.0f);
+        Render(*line, x);
+        EXPECT_NE(line->Buffer, before);
+    }
+}
+
+TEST(DelayLines, TunedWaveguideRingsAtItsNote)
+{
+    auto line = MakeLine<TDSPWaveguideDelay>();
+    line->SetDelay(5.0f); // a 220-sample loop
+    line->SetFeedback(0.999f);
+    line->SetPitch(69.0f); // 440 Hz
+    // One period of a sine fills the 221-sample loop; the read passes it 440 * 220 / 221 times a second.
+    std::vector<float> x(44100, 0.0f);
+    for (int i = 0; i < 221; ++i)
+        x[size_t(i)] = std::sin(6.2831853f * float(i) / 221.0f);
+    const std::vector<float> y = Render(*line, x);
+    int crossings = 0;
+    for (size_t i = 22050; i + 1 < y.size(); ++i)
+        if (y[i] < 0.0f && y[i + 1] >= 0.0f) ++crossings;
+    EXPECT_NEAR(crossings, 219, 3);
+}
+
+TEST(DelayLines, GarbageControlInputsNeverReadOutsideTheBuffer)
+{
+    const float garbage[] = {NAN, 1e30f, -1e30f, INFINITY, -INFINITY, 0.0f, 1e-30f, 7.0f, -7.0f};
+    constexpr float kSentinel = 1e20f;
+    for (const Family& f : AllLines()) {
+        SCOPED_TRACE(f.name);
+        auto line = f.make();
+        line->SetMaxDelay(20);
+        // The spare entries behind the buffer hold a value no in-range read could produce.
+        for (size_t i = size_t(line->BufferLength()); i < line->Buffer.size(); ++i)
+            line->Buffer[i] = kSentinel;
+        Ports ports;
+        ports.Connect(*line);
+        size_t n = 0;
+        for (int k = 0; k < 40; ++k) {
+            for (size_t p = 1; p < ports.blocks.size(); ++p) {
+                for (int i = 0; i < kBlock; ++i)
+                    ports.blocks[p][size_t(i)] = garbage[(n++ * 7 + size_t(k)) % std::size(garbage)];
+            }
+            ports.blocks[0][0] = 1.0f;
+            {
+                tlv_test::RenderScope scope;
+                line->FullBlock();
+                EXPECT_EQ(scope.Allocations(), 0u);
+            }
+            const float limit = float(line->BufferLength() - 2);
+            ASSERT_GE(line->DelaySamples, 0.0f);
+            ASSERT_LE(line->DelaySamples, limit);
+            ASSERT_GE(line->WritePosition, 0);
+            ASSERT_LT(line->WritePosition, line->BufferLength());
+            ASSERT_TRUE(line->LoopPosition >= 0.0f && line->LoopPosition <= limit + 1.0f);
+            ASSERT_TRUE(line->ReadPosition >= 0.0f && line->ReadPosition <= limit + 1.0f);
+            for (int i = 0; i < kBlock; ++i)
+                ASSERT_LT(std::fabs(line->OutputBlock[i]), 1e10f) << "block " << k;
+        }
+    }
+}
+
+TEST(DelayLines, RoutinesAllocateNothing)
+{
+    for (const Family& f : AllLines()) {
+        SCOPED_TRACE(f.name);
+        auto line = f.make();
+        Ports ports;
+        std::mt19937 rng(9);
+        ports.Fill(0, rng);
+        ports.Connect(*line);
+        tlv_test::RenderScope scope;
+        for (const RoutinePair& r : kRoutines) {
+            (line.get()->*r.block)();
+            CurrentSampleIndex = 5;
+            (line.get()->*r.sample)();
+        }
+        line->ProcessBlock();
+        line->ProcessInputBuffer();
+        CurrentSampleIndex = 0;
+        EXPECT_EQ(scope.Allocations(), 0u);
+    }
+}

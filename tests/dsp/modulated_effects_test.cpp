@@ -1,0 +1,256 @@
+// The chorus and phaser engines on a stand-in LFO whose output the test sets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp/chorus.h"
+#include "dsp/phaser.h"
+#include "support/dsp_test_support.h"
+#include "support/stereo_blocks.h"
+
+namespace {
+
+using dsp_test::RunBlocks;
+using dsp_test::StereoSignal;
+using dsp_test::WetOnly;
+
+TDSPRateInfo Rate44 = MakeRateInfo(44100, 44);
+
+struct HeldLfo {
+    void SetInfo(TDSPRateInfo& Record) { Rate = &Record; }
+    void Process() { OutputValue = Value; }
+    float GetAmplitude() const { return Amplitude; }
+    void ResetPhase() { ++Resets; }
+    TDSPRateInfo* Rate = nullptr;
+    float Value = 0.0f;
+    float Amplitude = 0.0f;
+    float OutputValue = 0.0f;
+    int Resets = 0;
+};
+
+using Chorus = dsp::ChorusEngine<HeldLfo>;
+using Phaser = dsp::PhaserEngine<HeldLfo>;
+
+template <class T> void Prepare(T& Fx)
+{
+    dsp_test::EnsureSignalBlocks();
+    Fx.SetInfo(Rate44);
+    WetOnly(Fx);
+}
+
+size_t Peak(const std::vector<float>& X)
+{
+    size_t at = 0;
+    for (size_t i = 1; i < X.size(); ++i)
+        if (std::fabs(X[i]) > std::fabs(X[at])) at = i;
+    return at;
+}
+
+// --- chorus ---
+
+TEST(Chorus, LengthAndSizeClamps)
+{
+    struct Case {
+        bool Sync;
+        float Length, Size;
+        int32_t Line;
+        float Base;
+    };
+    const int32_t cap = 44 * dsp::ChorusCore::kCapacityMs;
+    const Case cases[] = {
+        {false, 5.0f, 2.0f, 220, 88.0f}, {false, 2000.0f, 0.0f, cap - 1, 0.0f},  {false, 10.0f, 50.0f, 440, 439.0f},
+        {false, 0.0f, -4.0f, 2, 0.0f},   {true, 120.0f, 60.0f, 22000, 11000.0f},
+    };
+    for (const Case& c : cases) {
+        Chorus fx;
+        Prepare(fx);
+        fx.SetTempoSync(c.Sync);
+        fx.SetTempo(120.0f);
+        fx.SetLengthLeft(c.Length);
+        fx.SetSizeLeft(c.Size);
+        EXPECT_EQ(fx.AllocatedLength, cap);
+        EXPECT_EQ(fx.LineLengthLeft, c.Line) << c.Length;
+        EXPECT_EQ(fx.BaseDelayLeft, c.Base) << c.Size;
+    }
+}
+
+TEST(Chorus, HeldLfosGiveOneSteadyDelayAcrossBlockEdges)
+{
+    Chorus fx;
+    Prepare(fx);
+    fx.SetFeedbackLeft(0.0f);
+    fx.SetFeedbackRight(0.0f);
+    fx.SetCrossLeftToRight(0.0f);
+    fx.SetCrossRightToLeft(0.0f);
+    fx.SetLengthLeft(20.0f);
+    fx.SetLengthRight(20.0f);
+    fx.SetSizeLeft(1.0f);
+    fx.SetSizeRight(3.0f);
+    for (int j = 0; j < 4; ++j) {
+        fx.Lfos[j].Amplitude = 2.0f;
+        fx.Lfos[j].Value = 0.4f; // target 2.1 ms = 92.4 samples
+    }
+    EXPECT_EQ(fx.Lfos[0].Rate, &LFORateInfo);
+    // Impulses on both sides of block edges: each must come out whole at the same delay.
+    for (size_t at : {30u, 43u, 44u, 130u}) {
+        StereoSignal s(44 * 12);
+        s.L[at] = 1.0f;
+        s.R[at] = 1.0f;
+        fx.Clear();
+        RunBlocks(fx, s);
+        const float dl = 44.0f + 92.4f;
+        const size_t li = at + size_t(dl);
+        EXPECT_NEAR(s.L[li], 1.0f - (dl - std::floor(dl)), 1e-4f) << at;
+        EXPECT_NEAR(s.L[li + 1], dl - std::floor(dl), 1e-4f) << at;
+        EXPECT_NEAR(dsp_test::Energy(s.L, 0, s.L.size()), std::pow(0.6, 2) + std::pow(0.4, 2), 1e-4) << at;
+        EXPECT_EQ(Peak(s.R), at + 132 + 92) << at;
+    }
+}
+
+TEST(Chorus, WetOnlyOutputHoldsNoDrySignal)
+{
+    Chorus fx;
+    Prepare(fx);
+    ASSERT_TRUE(fx.DryNegligible);
+    StereoSignal s(44 * 2);
+    s.L[5] = 1.0f;
+    RunBlocks(fx, s);
+    EXPECT_NEAR(s.L[5], 0.0f, 1e-6f);
+}
+
+TEST(Chorus, FeedbackBelowOneDecaysUnderMovingDelays)
+{
+    Chorus fx;
+    Prepare(fx);
+    fx.SetFeedbackLeft(0.9f);
+    fx.SetFeedbackRight(-0.9f);
+    fx.SetCrossLeftToRight(0.05f);
+    fx.SetLengthLeft(30.0f);
+    fx.SetSizeLeft(5.0f);
+    const size_t n = 44100 * 3;
+    StereoSignal s(n);
+    for (size_t i = 0; i < 44; ++i)
+        s.L[i] = s.R[i] = 0.5f;
+    RunBlocks(fx, s, [&](size_t block) {
+        for (int j = 0; j < 4; ++j) {
+            fx.Lfos[j].Amplitude = 3.0f;
+            fx.Lfos[j].Value = std::sin(0.01f * float(block) + j);
+        }
+        // Wild LFO values and length changes must keep every read inside the line.
+        if (block == 50) fx.Lfos[1].Amplitude = 5000.0f;
+        if (block == 51) fx.Lfos[1].Amplitude = -5000.0f;
+        if (block == 60) fx.SetLengthLeft(1.0f);
+        if (block == 70) fx.SetLengthLeft(30.0f);
+    });
+    EXPECT_LT(dsp_test::Energy(s.L, n - 4410, n), 1e-20);
+    EXPECT_FALSE(dsp_test::AnySubnormalOrNan(s.L));
+    EXPECT_FALSE(dsp_test::AnySubnormalOrNan(s.R));
+    fx.Restart();
+    EXPECT_EQ(fx.Lfos[3].Resets, 1);
+}
+
+// --- phaser ---
+
+TEST(Phaser, StageCountsAndCoefficients)
+{
+    struct Case {
+        int32_t Asked, Stored;
+    };
+    for (const Case& c : {Case{7, 6}, Case{1, 2}, Case{100, 64}, Case{0, 2}, Case{-5, 2}, Case{64, 64}}) {
+        Phaser fx;
+        fx.SetStagesLeft(c.Asked);
+        EXPECT_EQ(fx.StagesLeft, c.Stored) << c.Asked;
+    }
+    EXPECT_EQ(dsp::PhaserCore::Coefficient(1.0f, 0.0f, 0.3f), 0.0f);
+    EXPECT_EQ(dsp::PhaserCore::Coefficient(0.0f, 0.0f, 0.3f), 1.0f);
+    // Full depth follows the curve: l = 0.5 gives (e - 1)/(e^2 - 1).
+    EXPECT_NEAR(dsp::PhaserCore::Coefficient(0.0f, 1.0f, 0.5f), 1.0f - 1.0f / (std::exp(1.0f) + 1.0f), 1e-6f);
+    EXPECT_EQ(dsp::PhaserCore::Coefficient(0.0f, 1.0f, NAN), 0.0f);
+}
+
+// Impulse at sample 0 of the second block, after one block that sets the coefficient.
+StereoSignal PhaserImpulse(Phaser& Fx)
+{
+    StereoSignal s(44 * 30);
+    s.L[44] = 1.0f;
+    s.R[44] = 1.0f;
+    RunBlocks(Fx, s);
+    return s;
+}
+
+TEST(Phaser, ImpulseThroughStagesAndOffsets)
+{
+    struct Case {
+        float Phase;
+        int32_t StagesL, StagesR;
+        float Offset;
+        size_t DelayL, DelayR;
+    };
+    const Case cases[] = {
+        // Coefficient 0: every stage is one sample; the offset lines add one more.
+        {1.0f, 2, 4, 0.0f, 3, 5},
+        {1.0f, 64, 2, 0.04f, 65, 3},
+        {1.0f, 2, 2, 10.0f, 3, 442},
+        {1.0f, 2, 2, -10.0f, 442, 3},
+        // Coefficient 1: the stages pass the signal unchanged.
+        {0.0f, 4, 8, 0.0f, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Phaser fx;
+        Prepare(fx);
+        fx.SetFeedbackLeft(0.0f);
+        fx.SetFeedbackRight(0.0f);
+        fx.SetCrossLeftToRight(0.0f);
+        fx.SetCrossRightToLeft(0.0f);
+        fx.SetPhaseLeft(c.Phase);
+        fx.SetPhaseRight(c.Phase);
+        fx.SetStagesLeft(c.StagesL);
+        fx.SetStagesRight(c.StagesR);
+        fx.SetStereoOffset(c.Offset);
+        const StereoSignal s = PhaserImpulse(fx);
+        EXPECT_EQ(Peak(s.L), 44 + c.DelayL) << c.StagesL << ' ' << c.Offset;
+        EXPECT_EQ(Peak(s.R), 44 + c.DelayR) << c.StagesR << ' ' << c.Offset;
+        EXPECT_NEAR(s.L[44 + c.DelayL], 1.0f, 1e-5f);
+        EXPECT_NEAR(dsp_test::Energy(s.L, 0, s.L.size()), 1.0, 1e-6);
+    }
+}
+
+TEST(Phaser, ClearZeroesEveryStageAndFeedbackDecays)
+{
+    Phaser fx;
+    Prepare(fx);
+    fx.SetStagesLeft(64);
+    fx.SetStagesRight(64);
+    fx.SetFeedbackLeft(0.95f);
+    fx.SetFeedbackRight(-0.9f);
+    fx.SetDepthLeft(1.0f);
+    fx.SetStereoOffset(3.0f);
+    const size_t n = 44100 * 2;
+    StereoSignal s(n);
+    for (size_t i = 0; i < 441; ++i)
+        s.L[i] = s.R[i] = (i % 5) * 0.2f - 0.4f;
+    RunBlocks(fx, s, [&](size_t block) {
+        fx.LfoLeft.Amplitude = 0.5f;
+        fx.LfoLeft.Value = std::sin(0.02f * float(block));
+        if (block == 20) fx.SetStagesLeft(16);
+        if (block == 30) fx.SetStereoOffset(-200.0f);
+        if (block == 40) fx.SetStereoOffset(1.0f);
+    });
+    EXPECT_LT(dsp_test::Energy(s.L, n - 4410, n), dsp_test::Energy(s.L, 0, 4410) * 1e-10);
+    EXPECT_FALSE(dsp_test::AnySubnormalOrNan(s.L));
+    EXPECT_FALSE(dsp_test::AnySubnormalOrNan(s.R));
+
+    StereoSignal noise(44 * 10);
+    noise.L = dsp_test::UniformNoise(noise.L.size(), 1.0f, 4);
+    noise.R = noise.L;
+    RunBlocks(fx, noise);
+    fx.SetStagesLeft(4);
+    for (int i = 0; i < dsp::PhaserCore::kStateCount; ++i) {
+        ASSERT_EQ(fx.StatesLeft[i], 0.0f) << i;
+        ASSERT_EQ(fx.StatesRight[i], 0.0f) << i;
+    }
+    EXPECT_EQ(fx.FeedbackStateLeft, 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsp/schroeder_reverb.h"
+#include "render_scope.h"
+
+namespace {
+
+constexpr int32_t kBlock = 44;
+
+template <class Node> std::unique_ptr<Node> MakeNode(int32_t Rate)
+{
+    auto node = std::make_unique<Node>();
+    node->SetBuffered(true);
+    node->CreatePrivateInfo();
+    node->SetSampleRate(Rate, -1);
+    return node;
+}
+
+// Input blocks of the reverb module: signal, then (delay, feedback) for the six lines.
+struct Ports {
+    std::vector<std::vector<float>> blocks;
+    Ports() : blocks(13, std::vector<float>(kBlock + kBlockSpareSamples, 0.0f)) {}
+    void Set(int32_t Port, float Value) { std::fill(blocks[size_t(Port)].begin(), blocks[size_t(Port)].end(), Value); }
+    void Connect(TDSPControl& Node) const
+    {
+        for (size_t p = 0; p < blocks.size(); ++p)
+            Node.Inputs[p] = blocks[p].data();
+    }
+};
+
+} // namespace
+
+TEST(SchroederReverb, ShortDryLinesPassOneImpulseOfTheLevel)
+{
+    auto rev = MakeNode<TDSPSchroederReverb>(44100);
+    Ports ports;
+    for (int32_t line = 0; line < 6; ++line) {
+        ports.Set(1 + 2 * line, 1.0f); // 1 ms = 44 samples
+        ports.Set(2 + 2 * line, 0.0f);
+    }
+    ports.Connect(*rev);
+    std::vector<float> out;
+    for (int k = 0; k < 5; ++k) {
+        ports.Set(0, 0.0f);
+        if (k == 0) ports.blocks[0][0] = 1.0f;
+        rev->BlockFullUpdate();
+        out.insert(out.end(), rev->OutputBlock, rev->OutputBlock + kBlock);
+    }
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_FLOAT_EQ(out[i], i == 132 ? 0.6f : 0.0f) << i;
+}
+
+TEST(SchroederReverb, BlockAndSampleRoutinesAgree)
+{
+    auto byBlock = MakeNode<TDSPSchroederReverb>(44100);
+    auto bySample = MakeNode<TDSPSchroederReverb>(44100);
+    Ports ports;
+    ports.Connect(*byBlock);
+    ports.Connect(*bySample);
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> a, b;
+    for (int k = 0; k < 100; ++k) {
+        for (int i = 0; i < kBlock; ++i)
+            ports.blocks[0][size_t(i)] = u(rng);
+        for (int32_t line = 0; line < 6; ++line) {
+            ports.Set(1 + 2 * line, 3.0f + float(line) + float(k / 20));
+            ports.Set(2 + 2 * line, 0.7f - 0.05f * float(line));
+        }
+        {
+            tlv_test::RenderScope scope;
+            (k % 2 ? byBlock->BlockFeedbackUpdate() : byBlock->BlockFullUpdate());
+            for (int i = 0; i < kBlock; ++i) {
+                CurrentSampleIndex = int16_t(i);
+                (k % 2 ? bySample->SampleFeedbackUpdate() : bySample->SampleFullUpdate());
+            }
+            EXPECT_EQ(scope.Allocations(), 0u);
+        }
+        a.insert(a.end(), byBlock->OutputBlock, byBlock->OutputBlock + kBlock);
+        b.insert(b.end(), bySample->OutputBlock, bySample->OutputBlock + kBlock);
+    }
+    CurrentSampleIndex = 0;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(byBlock->Comb4->DelaySamples, 10.0f * 44.0f); // 3 + line 3 + the last step of 4 ms
+}
+
+TEST(SchroederReverb, SettersClamp)
+{
+    TDSPSchroederReverb rev;
+    for (auto [in, out] : {std::pair{2.0f, 0.9999f}, {0.0f, 0.0001f}, {0.5f, 0.5f}, {NAN, 0.0001f}}) {
+        rev.SetLevel(in);
+        EXPECT_EQ(rev.Level, out);
+    }
+    rev.SetTimeUnitAll(1);
+    rev.SetMaxDelayAll(3000);
+    rev.AllPass2->SetDelay(2.0f);
+    EXPECT_EQ(rev.AllPass2->DelaySamples, 88000.0f);
+
+    TDSPQVReverb1 qv;
+    for (auto [in, out] : {std::pair{5.0f, 10.0f}, {30000.0f, 22000.0f}, {1000.0f, 1000.0f}}) {
+        qv.SetCutoff(in);
+        EXPECT_EQ(qv.Cutoff, out);
+    }
+    qv.SetDiffusion(1.5f);
+    EXPECT_EQ(qv.Diffusion, 0.999f);
+    EXPECT_EQ(qv.Comb2->Feedback, 0.999f);
+    EXPECT_EQ(qv.AllPass1->Feedback, 0.999f);
+    EXPECT_EQ(qv.Comb1->Feedback, 0.5f);
+    qv.SetLoopFeedback(-2.0f);
+    EXPECT_EQ(qv.LoopFeedback, -0.999f);
+}
+
+TEST(SchroederReverb, UtilityReverbKeepsItsDelaysInMillisecondsAtAnyRate)
+{
+    for (int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        auto qv = MakeNode<TDSPQVReverb1>(rate);
+        const float perMs = float(rate / 1000);
+        const std::array<TDSPDelay*, 8> lines = {qv->Comb1.get(),    qv->Comb2.get(),    qv->Comb3.get(),
+                                                 qv->Comb4.get(),    qv->AllPass1.get(), qv->AllPass2.get(),
+                                                 qv->AllPass3.get(), qv->AllPass4.get()};
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i]->DelaySamples, TDSPQVReverb1::kLines[i].DelayMs * perMs);
+            EXPECT_EQ(lines[i]->BufferLength(), TDSPQVReverb1::kLines[i].MaxDelayMs * int32_t(perMs));
+        }
+        // The tail is bounded and dies away.
+        std::vector<float> y;
+        for (int i = 0; i < rate * 4; ++i) {
+            float v = i == 0 ? 1.0f : 0.0f;
+            qv->ProcessValue(v);
+            ASSERT_TRUE(std::isfinite(v));
+            ASSERT_LT(std::fabs(v), 2.0f);
+            y.push_back(v);
+        }
+        float early = 0.0f, late = 0.0f;
+        for (int i = 0; i < rate / 2; ++i)
+            early += y[size_t(i)] * y[size_t(i)];
+        for (int i = rate * 3; i < rate * 4; ++i)
+            late += y[size_t(i)] * y[size_t(i)];
+        EXPECT_GT(early, 0.0f);
+        EXPECT_LT(late, early * 1e-3f);
+    }
+}
