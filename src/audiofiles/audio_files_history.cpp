@@ -69,7 +69,7 @@ std::vector<files::HistoryMenuItem> TAudioFilesHistory::BuildMenu() const
     std::vector<files::HistoryMenuItem> items;
     for (std::size_t i = 0; i < xFiles.size(); ++i)
         if (plat::FileExists(xFiles[i]))
-            items.push_back({xFiles[i], "Re-open " + plat::ExtractFileName(xFiles[i]), int32_t(i)});
+            items.push_back({xFiles[i], "Re-open " + fnd::ExtractFileName(xFiles[i]), int32_t(i)});
     return items;
 }
 
@@ -78,7 +78,7 @@ std::vector<files::HistoryMenuItem> TAudioFilesHistory::GetXMenuItems() const
     std::vector<files::HistoryMenuItem> items;
     for (std::size_t i = 0; i < xFiles.size(); ++i)
         if (Exists(xFiles[i]))
-            items.push_back({folderMode_ ? xFiles[i] : plat::ExtractFileName(xFiles[i]), xFiles[i], int32_t(i)});
+            items.push_back({folderMode_ ? xFiles[i] : fnd::ExtractFileName(xFiles[i]), xFiles[i], int32_t(i)});
     return items;
 }
 

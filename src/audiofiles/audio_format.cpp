@@ -505,7 +505,7 @@ std::string SndFileExtension(int32_t format)
     const auto majors = SndMajorFormats();
     const SndFormat* m = FindMajor(majors, format);
     if (!m) return "Unknown";
-    std::string ext = plat::TrimBlanks(m->extension);
+    std::string ext = fnd::TrimBlanks(m->extension);
     if (ext.empty() || ext[0] != '.') ext.insert(0, ".");
     return ext;
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kMaxLineBytes = 4096;
 constexpr std::size_t kMaxFavourites = 10000;
 
-std::string DataFolderFile(const char* name) { return plat::IncludeSlash(plat::TrimBlanks(DataFolder)) + name; }
+std::string DataFolderFile(const char* name) { return fnd::IncludeSlash(fnd::TrimBlanks(DataFolder)) + name; }
 
 std::vector<std::string> ReadFavourites()
 {
@@ -39,7 +39,7 @@ std::string FavouriteFoldersFile() { return DataFolderFile("LyrevaFavFolders.txt
 void RememberFileFolder(const std::string& fileName)
 {
     if (fileName.empty() || !plat::FileExists(fileName)) return;
-    AddFolderToHistory(plat::IncludeSlash(plat::ExtractFilePath(fileName)), RecentFoldersFile());
+    AddFolderToHistory(fnd::IncludeSlash(fnd::ExtractFilePath(fileName)), RecentFoldersFile());
 }
 
 std::vector<HistoryMenuItem> FavouriteFolderItems()
@@ -53,9 +53,9 @@ std::vector<HistoryMenuItem> FavouriteFolderItems()
 
 bool AddFavouriteFolder(const std::string& current)
 {
-    const std::string trimmed = plat::TrimBlanks(current);
+    const std::string trimmed = fnd::TrimBlanks(current);
     if (trimmed.empty()) return false;
-    const std::string folder = plat::IncludeSlash(trimmed);
+    const std::string folder = fnd::IncludeSlash(trimmed);
     if (!plat::FolderExists(folder)) return false;
     std::vector<std::string> lines = ReadFavourites();
     // Folder names differ by case on this file system, so only the same spelling is a repeat.

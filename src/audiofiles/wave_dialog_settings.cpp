@@ -150,8 +150,8 @@ bool ScaleSettings::Store(int32_t mode) const
 
 std::string AdjustFileExtension(const std::string& name, const std::string& formatExtension)
 {
-    const std::string e = plat::LowerCase(plat::TrimBlanks(FileExtensionOf(name)));
-    const std::string f = plat::LowerCase(plat::TrimBlanks(formatExtension));
+    const std::string e = fnd::LowerCase(fnd::TrimBlanks(FileExtensionOf(name)));
+    const std::string f = fnd::LowerCase(fnd::TrimBlanks(formatExtension));
     // A format without a known extension leaves the name alone.
     if (f.empty() || f[0] != '.' || e == f) return name;
     std::string base = name;
@@ -161,6 +161,6 @@ std::string AdjustFileExtension(const std::string& name, const std::string& form
     return base + f;
 }
 
-std::string ExportFormatFile() { return plat::ConfigPath(kFormatsFileName); }
+std::string ExportFormatFile() { return fnd::ConfigPath(kFormatsFileName); }
 
 } // namespace files

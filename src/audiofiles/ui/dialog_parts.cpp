@@ -74,17 +74,17 @@ ButtonRow AddButtonRow(TQuickForm* form, QBoxLayout* layout, int32_t helpContext
     ButtonRow row;
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    row.Ok = plat::MakeQuickButtonX(form, "btnOk", "&Ok", kButtonWidth);
+    row.Ok = kit::MakeQuickButtonX(form, "btnOk", "&Ok", kButtonWidth);
     buttons->addWidget(row.Ok);
     if (withCancel) {
-        row.Cancel = plat::MakeQuickButtonX(form, "btnCancel", "&Cancel", kButtonWidth);
+        row.Cancel = kit::MakeQuickButtonX(form, "btnCancel", "&Cancel", kButtonWidth);
         row.Cancel->SetCancel(true);
         row.Cancel->SetModalResult(mrCancel);
         buttons->addWidget(row.Cancel);
     }
     if (helpContext >= 0) {
-        row.Help = plat::MakeQuickButtonX(form, "btnHelp", "&Help", kButtonWidth);
-        row.Help->OnClick = [helpContext](plat::QuickButtonBase&) {
+        row.Help = kit::MakeQuickButtonX(form, "btnHelp", "&Help", kButtonWidth);
+        row.Help->OnClick = [helpContext](kit::QuickButtonBase&) {
             ApplicationHelpCommand(kHelpCommandContext, helpContext);
         };
         buttons->addWidget(row.Help);

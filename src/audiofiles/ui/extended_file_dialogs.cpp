@@ -27,7 +27,7 @@ constexpr int kCaptionMargin = 10;
 TQuickButtonX* MakeButton(QWidget* parent, const char* name, const char* caption, int width, int height,
                           const char* hint)
 {
-    TQuickButtonX* button = plat::MakeQuickButtonX(parent, name, caption, width);
+    TQuickButtonX* button = kit::MakeQuickButtonX(parent, name, caption, width);
     // The captions are drawn bold: the designed width may not hold them in this font.
     QFont bold = button->font();
     bold.setBold(true);
@@ -76,8 +76,8 @@ TOpenXDialog::TOpenXDialog(QWidget* parent) : QFileDialog(parent)
     commands->addWidget(FavFolderBtn);
     column->addWidget(XCmdPanel);
     column->addStretch();
-    RecentFolderBtn->OnClick = [this](plat::QuickButtonBase&) { ShowRecentFolders(); };
-    FavFolderBtn->OnClick = [this](plat::QuickButtonBase&) { ShowFavouriteFolders(); };
+    RecentFolderBtn->OnClick = [this](kit::QuickButtonBase&) { ShowRecentFolders(); };
+    FavFolderBtn->OnClick = [this](kit::QuickButtonBase&) { ShowFavouriteFolders(); };
     connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { DoSelectionChange(path); });
     connect(this, &QDialog::finished, this, [this] { DoClose(); });
 }
@@ -171,8 +171,8 @@ TOpenMediaDialog::TOpenMediaDialog(QWidget* parent, TSoundEngineClient* client)
     static_cast<QVBoxLayout*>(XMainPanel->layout())->insertWidget(1, PaintPanel, 1);
     PlayButton->setEnabled(false);
     StopButton->setEnabled(false);
-    PlayButton->OnClick = [this](plat::QuickButtonBase&) { PlayClick(); };
-    StopButton->OnClick = [this](plat::QuickButtonBase&) { StopClick(); };
+    PlayButton->OnClick = [this](kit::QuickButtonBase&) { PlayClick(); };
+    StopButton->OnClick = [this](kit::QuickButtonBase&) { StopClick(); };
     connect(Autplay, &QCheckBox::clicked, this, [this] { AutoPlayClick(); });
 }
 

@@ -120,7 +120,7 @@ TAForm_GetFormatEx::TAForm_GetFormatEx(TWaveFormatEx& format, int32_t helpContex
     AddWaveBoxes(this, layout, "Floating point (fractional samples)", format_);
     files::AddFormButtons(this, layout, helpContext_);
     UpdateFloat();
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
 }
 
 void TAForm_GetFormatEx::UpdateFloat() { cbxFloat->setEnabled(Text(cbBitsize) == "32"); }
@@ -155,7 +155,7 @@ TAForm_AudioFileFormat::TAForm_AudioFileFormat(TWaveFormatEx& format, QWidget* p
     layout->addWidget(rgBits);
     cbxFloat = MakeCheck(this, "cbxFloat", "Floating point ( fractional ) ");
     layout->addWidget(cbxFloat);
-    btnOptions = plat::MakeQuickButtonX(this, "btnOptions", "Options", 80);
+    btnOptions = kit::MakeQuickButtonX(this, "btnOptions", "Options", 80);
     layout->addWidget(btnOptions);
     files::AddFormButtons(this, layout, kFormatHelp);
 
@@ -166,7 +166,7 @@ TAForm_AudioFileFormat::TAForm_AudioFileFormat(TWaveFormatEx& format, QWidget* p
     cbxFloat->setChecked(format_.wFormatTag == WAVE_FORMAT_IEEE_FLOAT);
     UpdateFloat();
     rgBits->OnClick = [this](TQuickRadioGroup&) { UpdateFloat(); };
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
 }
 
 void TAForm_AudioFileFormat::UpdateFloat() { cbxFloat->setEnabled(rgBits->ItemIndex() == 3); }
@@ -190,7 +190,7 @@ TAForm_ConvertFormat::TAForm_ConvertFormat(TWaveFormatEx& format, QWidget* paren
     AddWaveBoxes(this, layout, "Floating Point", format_);
     files::AddFormButtons(this, layout, kFormatHelp);
     UpdateFloat();
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
 }
 
 void TAForm_ConvertFormat::UpdateFloat()
@@ -238,7 +238,7 @@ TAForm_MP3FormatOptions::TAForm_MP3FormatOptions(TBladeConfig& config, QWidget* 
     cbxCRC->setChecked(config_.Crc != 0);
     cbxOriginal->setChecked(config_.Original != 0);
     cbxCopyright->setChecked(config_.Copyright != 0);
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
 }
 
 void TAForm_MP3FormatOptions::btnOkClick()
@@ -298,7 +298,7 @@ TAForm_LameOptions::TAForm_LameOptions(TLameConfig& config, QWidget* parent) : T
     cbPreset->setCurrentIndex(config_.Preset >= 0 && config_.Preset < cbPreset->count() ? config_.Preset : -1);
     if (!SelectText(cbBitrate, std::to_string(config_.BitRate))) cbBitrate->setCurrentIndex(0);
     if (!SelectText(cbMaxBitrate, std::to_string(config_.MaxBitRate))) cbMaxBitrate->setCurrentIndex(0);
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
 }
 
 void TAForm_LameOptions::btnOkClick()
@@ -345,7 +345,7 @@ TAForm_OggVorbis::TAForm_OggVorbis(TVorbisOptions& options, QWidget* parent) : T
     cbChannels->setCurrentIndex(options_.Channels == 1 ? 0 : options_.Channels == 2 ? 1 : -1);
     ShowRate(cbSamplerate, uint32_t(options_.SampleRate), true);
     if (!SelectText(cbQuality, files::FormatFixed(options_.Quality, 1))) SelectText(cbQuality, "0.1");
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
 }
 
 void TAForm_OggVorbis::btnOkClick()
@@ -383,7 +383,7 @@ TAForm_SndFileFmt::TAForm_SndFileFmt(TSndFileInfo& info, QWidget* parent) : TQui
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
             if (guard_ == 0) FillSubtypes();
         });
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
     Setup();
 }
 
@@ -457,7 +457,7 @@ TAForm_ExportFormat::TAForm_ExportFormat(TAudioFormat& format, QWidget* parent) 
     moStyleInfo = new TQuickMemo(this);
     moStyleInfo->setObjectName(QStringLiteral("moStyleInfo"));
     moStyleInfo->setReadOnly(true);
-    btnOptions = plat::MakeQuickButtonX(this, "btnOptions", "Options ...", 80);
+    btnOptions = kit::MakeQuickButtonX(this, "btnOptions", "Options ...", 80);
     layout->addWidget(cbStyle);
     layout->addWidget(lbFormat);
     layout->addWidget(moStyleInfo);
@@ -467,8 +467,8 @@ TAForm_ExportFormat::TAForm_ExportFormat(TAudioFormat& format, QWidget* parent) 
     SelectStyleName();
     Refresh();
     connect(cbStyle, &QComboBox::activated, this, [this] { cbStyleChange(); });
-    btnOptions->OnClick = [this](plat::QuickButtonBase&) { btnOptionsClick(); };
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnOptions->OnClick = [this](kit::QuickButtonBase&) { btnOptionsClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
 }
 
 void TAForm_ExportFormat::SelectStyleName()
@@ -535,7 +535,7 @@ AcmFormatChooser::AcmFormatChooser(TWaveFormatEx& format, QWidget* parent) : TQu
     cbTag->setCurrentIndex(current ? int(current - AcmCodecs().data()) : 0);
     ShowChannels(cbChannels, format_.nChannels);
     ShowRate(cbSamplerate, format_.nSamplesPerSec, true);
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
 }
 
 void AcmFormatChooser::btnOkClick()

@@ -95,18 +95,18 @@ TfrmWaveRecording::TfrmWaveRecording(QWidget* parent) : TQuickForm(parent)
     grpFolder->setVisible(false);
     layout->addWidget(grpFolder);
     auto* buttons = new QHBoxLayout;
-    btnRecord = plat::MakeQuickButtonX(this, "btnRecord", "Record...", kWideButton);
-    btnCancel = plat::MakeQuickButtonX(this, "btnCancel", "Cancel...", kWideButton);
+    btnRecord = kit::MakeQuickButtonX(this, "btnRecord", "Record...", kWideButton);
+    btnCancel = kit::MakeQuickButtonX(this, "btnCancel", "Cancel...", kWideButton);
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
-    btnHelp = plat::MakeQuickButtonX(this, "btnHelp", "&Help", kWideButton);
-    btnHelp->OnClick = [](plat::QuickButtonBase&) { ApplicationHelpCommand(kHelpCommandContext, kHelpContext); };
+    btnHelp = kit::MakeQuickButtonX(this, "btnHelp", "&Help", kWideButton);
+    btnHelp->OnClick = [](kit::QuickButtonBase&) { ApplicationHelpCommand(kHelpCommandContext, kHelpContext); };
     buttons->addStretch();
     buttons->addWidget(btnRecord);
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnHelp);
     layout->addLayout(buttons);
-    btnRecord->OnClick = [this](plat::QuickButtonBase&) { btnRecordClick(); };
+    btnRecord->OnClick = [this](kit::QuickButtonBase&) { btnRecordClick(); };
 }
 
 void TfrmWaveRecording::FillSources()
@@ -175,9 +175,9 @@ TfrmAudioFileFX::TfrmAudioFileFX(QWidget* parent) : TQuickForm(parent)
     }
     layout->addWidget(cbxMatchAmp);
     auto* presets = new QHBoxLayout;
-    btnSmooth = plat::MakeQuickButtonX(this, "btnSmooth", "Smooth Fade In/Out", kWideButton);
-    btnShort = plat::MakeQuickButtonX(this, "btnShort", "Short Fade In/Out", kWideButton);
-    btnNoFade = plat::MakeQuickButtonX(this, "btnNoFade", "No Fade", kWideButton);
+    btnSmooth = kit::MakeQuickButtonX(this, "btnSmooth", "Smooth Fade In/Out", kWideButton);
+    btnShort = kit::MakeQuickButtonX(this, "btnShort", "Short Fade In/Out", kWideButton);
+    btnNoFade = kit::MakeQuickButtonX(this, "btnNoFade", "No Fade", kWideButton);
     for (TQuickButtonX* b : {btnSmooth, btnShort, btnNoFade})
         presets->addWidget(b);
     layout->addLayout(presets);
@@ -186,10 +186,10 @@ TfrmAudioFileFX::TfrmAudioFileFX(QWidget* parent) : TQuickForm(parent)
     connect(cbxFade, &QCheckBox::clicked, this, [this] { UpdateFadeControls(); });
     for (TQuickTrackBar* bar : {tbFadeIn, tbFadeOut})
         connect(bar, &QSlider::valueChanged, this, [this] { UpdateFadeControls(); });
-    btnSmooth->OnClick = [this](plat::QuickButtonBase&) { SmoothClick(); };
-    btnShort->OnClick = [this](plat::QuickButtonBase&) { ShortClick(); };
-    btnNoFade->OnClick = [this](plat::QuickButtonBase&) { NoFadeClick(); };
-    btnOk->OnClick = [this](plat::QuickButtonBase&) {
+    btnSmooth->OnClick = [this](kit::QuickButtonBase&) { SmoothClick(); };
+    btnShort->OnClick = [this](kit::QuickButtonBase&) { ShortClick(); };
+    btnNoFade->OnClick = [this](kit::QuickButtonBase&) { NoFadeClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) {
         SaveSettings();
         SetModalResult(mrOk);
     };
@@ -253,7 +253,7 @@ TfrmPasteOptions::TfrmPasteOptions(QWidget* parent) : TQuickForm(parent)
     grpHidden->setVisible(false);
     layout->addWidget(grpHidden);
     files::AddFormButtons(this, layout, 0);
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
 }
 
 void TfrmPasteOptions::LoadSettings()
@@ -292,7 +292,7 @@ TfrmStopRecord::TfrmStopRecord(QWidget* parent) : TQuickForm(parent)
     options->addWidget(cbxReplaceWhole);
     layout->addWidget(grpOptions);
     files::AddFormButtons(this, layout, 0);
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
 }
 
 void TfrmStopRecord::LoadSettings()
@@ -329,7 +329,7 @@ TAForm_SaveAudioFile::TAForm_SaveAudioFile(files::ExportRequest& request, bool s
     cbxNormalize->setChecked(true);
     cbxNormalize->setToolTip(
         QStringLiteral("Forces the output file to be at full volume with no clipping or to soft files created."));
-    btnAdvanced = plat::MakeQuickButtonX(grpFormat, "btnAdvanced", "Advanced...", kWideButton);
+    btnAdvanced = kit::MakeQuickButtonX(grpFormat, "btnAdvanced", "Advanced...", kWideButton);
     btnAdvanced->setToolTip(QStringLiteral("Change the format properties of the output file ."));
     format->addWidget(cbPresets);
     format->addWidget(lbFormat);
@@ -342,7 +342,7 @@ TAForm_SaveAudioFile::TAForm_SaveAudioFile(files::ExportRequest& request, bool s
     edFileName = MakeEdit(grpFileName, "edFileName");
     edFileName->setMaxLength(int(files::kMaxExportFileName));
     edFileName->setToolTip(QStringLiteral("Name of file where audio data will be written"));
-    btnBrowse = plat::MakeQuickButtonX(grpFileName, "btnBrowse", "...", 30);
+    btnBrowse = kit::MakeQuickButtonX(grpFileName, "btnBrowse", "...", 30);
     btnBrowse->setToolTip(QStringLiteral("Browse for new filename"));
     name->addWidget(edFileName, 1);
     name->addWidget(btnBrowse);
@@ -370,9 +370,9 @@ TAForm_SaveAudioFile::TAForm_SaveAudioFile(files::ExportRequest& request, bool s
     rgExportWhat->OnClick = [this](TQuickRadioGroup&) {
         if (busy_ == 0) UpdateFormatList();
     };
-    btnAdvanced->OnClick = [this](plat::QuickButtonBase&) { btnAdvancedClick(); };
-    btnBrowse->OnClick = [this](plat::QuickButtonBase&) { btnBrowseClick(); };
-    btnOk->OnClick = [this](plat::QuickButtonBase&) { btnOkClick(); };
+    btnAdvanced->OnClick = [this](kit::QuickButtonBase&) { btnAdvancedClick(); };
+    btnBrowse->OnClick = [this](kit::QuickButtonBase&) { btnBrowseClick(); };
+    btnOk->OnClick = [this](kit::QuickButtonBase&) { btnOkClick(); };
 }
 
 void TAForm_SaveAudioFile::Setup()
@@ -444,7 +444,7 @@ void TAForm_SaveAudioFile::btnBrowseClick()
     const std::string current = EditText(edFileName);
     plat::FileDialogOptions options;
     options.filter = std::string(AudioFileFilter);
-    options.initialDir = plat::ExtractFilePath(current);
+    options.initialDir = fnd::ExtractFilePath(current);
     options.overwritePrompt = true;
     std::string chosen = current;
     if (plat::CurrentUserInterface().ChooseSaveFile(options, chosen)) SetFileName(chosen);
@@ -452,7 +452,7 @@ void TAForm_SaveAudioFile::btnBrowseClick()
 
 bool TAForm_SaveAudioFile::Validate()
 {
-    const std::string name = plat::TrimBlanks(EditText(edFileName));
+    const std::string name = fnd::TrimBlanks(EditText(edFileName));
     if (name.empty()) {
         ShowMessageDialog("Must have a filename ...", mtError, mbOK);
         return false;
@@ -567,15 +567,15 @@ TAForm_Fade::TAForm_Fade(QWidget* parent) : TQuickForm(parent)
     makeChannel("grpRight", "Right Channel", grpRight, "tbRightStart", tbRightStart, "lblRightStart", lblRightStart,
                 "tbRightEnd", tbRightEnd, "lblRightEnd", lblRightEnd);
     auto* fades = new QHBoxLayout;
-    btnFadeIn = plat::MakeQuickButtonX(this, "btnFadeIn", "Fade In", kWideButton);
-    btnFadeOut = plat::MakeQuickButtonX(this, "btnFadeOut", "Fade Out", kWideButton);
+    btnFadeIn = kit::MakeQuickButtonX(this, "btnFadeIn", "Fade In", kWideButton);
+    btnFadeOut = kit::MakeQuickButtonX(this, "btnFadeOut", "Fade Out", kWideButton);
     fades->addWidget(btnFadeIn);
     fades->addWidget(btnFadeOut);
     layout->addLayout(fades);
     files::AddFormButtons(this, layout, 0);
     btnOk->SetModalResult(mrOk);
-    btnFadeIn->OnClick = [this](plat::QuickButtonBase&) { FadeInClick(); };
-    btnFadeOut->OnClick = [this](plat::QuickButtonBase&) { FadeOutClick(); };
+    btnFadeIn->OnClick = [this](kit::QuickButtonBase&) { FadeInClick(); };
+    btnFadeOut->OnClick = [this](kit::QuickButtonBase&) { FadeOutClick(); };
     UpdateLabels();
 }
 
@@ -636,7 +636,7 @@ TAForm_Scale::TAForm_Scale(QWidget* parent) : TQuickForm(parent)
     layout->addWidget(rgChannels);
     files::AddFormButtons(this, layout, 0);
     btnOk->SetModalResult(mrOk);
-    btnHelp->OnClick = [this](plat::QuickButtonBase&) { ApplicationHelpCommand(kHelpCommandContext, helpContext_); };
+    btnHelp->OnClick = [this](kit::QuickButtonBase&) { ApplicationHelpCommand(kHelpCommandContext, helpContext_); };
     connect(cbxLock, &QCheckBox::clicked, this, [this](bool on) {
         if (on) tbRight->setValue(tbLeft->value());
         UpdateLabels();

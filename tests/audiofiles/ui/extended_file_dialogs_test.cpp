@@ -194,17 +194,17 @@ TEST_F(MediaDialog, PreviewStartsAndStopsTheEnginePlayer)
     struct Heard {
         std::atomic<int> tone{0};
     } heard;
-    plat::NullDeviceSink sink{[](void* h, const uint8_t* bytes, int32_t n) {
+    engine::NullDeviceSink sink{[](void* h, const uint8_t* bytes, int32_t n) {
                                   for (int32_t i = 0; i + 1 < n; i += 2)
                                       if (int16_t(bytes[i] | bytes[i + 1] << 8) > 1000) ++static_cast<Heard*>(h)->tone;
                               },
                               &heard};
-    plat::SetNullDeviceSink(&sink);
+    engine::SetNullDeviceSink(&sink);
     d.PlayButton->Click();
     EXPECT_TRUE(d.Preview().Playing());
     EXPECT_EQ(SoundEngine->FAudioSources.Count(), 1);
     tlv_test::WaitFor([&] { return heard.tone > 0; });
-    plat::SetNullDeviceSink(nullptr);
+    engine::SetNullDeviceSink(nullptr);
     EXPECT_GT(heard.tone, 0) << "the file sounds on the engine's output";
     d.StopButton->Click();
     EXPECT_FALSE(d.Preview().Playing());
