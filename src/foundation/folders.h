@@ -39,6 +39,17 @@ bool FindDataFile(const std::string& fileName, std::string& path);
 // Unit finalisation: frees the global search paths and clears every folder name.
 void FinalizeDataFolder();
 
+namespace fnd {
+
+// Offered when no data folder is stored: "Quillmark" in the user's data home, with "/".
+std::string ProposedDataFolder();
+// The box shown before the data folder is asked for; it names the proposal.
+std::string MissingDataFolderText(const std::string& proposal);
+// The question before a chosen folder that holds more than a data folder's own entries.
+std::string ForeignDataFolderText(const std::string& folder);
+
+} // namespace fnd
+
 namespace plat {
 
 // DataFolder / ConfigFolder followed by a relative path whose existing parts are found in
