@@ -3,6 +3,7 @@
 #include <QtWidgets/QComboBox>
 
 #include "jack_server.h"
+#include "modal_answerer.h"
 #include "require_tools.h"
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/jack_audio_driver.h"
@@ -285,6 +286,25 @@ TEST_F(SetupFormsTest, JackDialogPairsThePlaybackPortsAndOffersTheServersRate)
     ASSERT_EQ(form.lbrates->count(), 1);
     EXPECT_EQ(form.lbrates->item(0)->text().toInt(), tlv_test::JackServer::kRate);
     EXPECT_EQ(form.lbIn->count(), 1); // the dummy's two capture ports as one pair
+}
+
+TEST_F(SetupFormsTest, InstalledWindowsAnswerTheEnginesShowSetup)
+{
+    engine::InstallSetupDialogs();
+    StartEngine();
+    tlv_test::ModalAnswerer answers;
+    answers.Then([](QWidget* modal) {
+        EXPECT_EQ(modal->objectName(), "AForm_SoundSetup");
+        EXPECT_EQ(modal->windowTitle(), "Media Server");
+        tlv_test::ClickChild(modal, "Button4"); // "&Ok"
+    });
+    // The null driver plays, so OK asks nothing.
+    EXPECT_TRUE(engine->ShowSetup());
+    EXPECT_EQ(answers.Answered(), 1);
+    plat::RegisterSoundEngineSetup(nullptr);
+    plat::RegisterAlsaSetup(nullptr);
+    plat::RegisterJackSetup(nullptr);
+    plat::RegisterMidiSetup(nullptr);
 }
 
 } // namespace
