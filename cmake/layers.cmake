@@ -6,7 +6,7 @@ set(TLV_LAYERS
     "foundation  : platform"
     "widgets     : platform foundation"
     "dsp         : platform foundation widgets"
-    "soundengine : platform foundation dsp"
+    "soundengine : platform foundation widgets dsp"
     "audiofiles  : platform foundation widgets dsp soundengine"
     "themes      : platform foundation widgets dsp"
     "spmodules   : platform foundation widgets dsp themes"

@@ -13,6 +13,7 @@
 #include "dsp/envelopes.h"
 #include "dsp/shapers.h"
 #include "foundation/signal_blocks.h"
+#include "sox_bench.h"
 #include "test_files.h"
 
 namespace {
@@ -118,42 +119,8 @@ void BM_MultiShaperPerSample(benchmark::State& state)
 }
 BENCHMARK(BM_MultiShaperPerSample)->DenseRange(0, 34)->Arg(50);
 
-// sox's overdrive over the same noise: the difference between a long and a short run, so
-// start-up and file reading of the short run cancel out.
-double SoxSeconds(const tlv_test::TempDir& dir, size_t Samples)
-{
-    const std::string in = dir.File("in" + std::to_string(Samples) + ".f32");
-    if (FILE* f = std::fopen(in.c_str(), "wb")) {
-        for (size_t done = 0; done < Samples; done += kShaperSamples)
-            std::fwrite(Noise().data(), sizeof(float), std::min(kShaperSamples, Samples - done), f);
-        std::fclose(f);
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    const int rc = tlv_test::RunProgram({"sox", "-V1", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "44100",
-                                         "-c", "1", in, "-t", "raw", dir.File("out.f32"), "overdrive", "20"});
-    const auto t1 = std::chrono::steady_clock::now();
-    return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
-}
-
-void BM_SoxOverdrivePerSample(benchmark::State& state)
-{
-    if (!tlv_test::HaveProgram("sox")) {
-        state.SkipWithError("sox is not installed");
-        return;
-    }
-    tlv_test::TempDir dir;
-    const size_t shortRun = kShaperSamples, longRun = kShaperSamples * 8;
-    for (auto _ : state) {
-        const double a = SoxSeconds(dir, shortRun), b = SoxSeconds(dir, longRun);
-        if (a < 0 || b < 0) {
-            state.SkipWithError("sox failed");
-            return;
-        }
-        // Reported per short run, so items per second compare with the shaper's.
-        state.SetIterationTime((b - a) / 7.0);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(shortRun));
-}
+// sox's overdrive over the same noise.
+void BM_SoxOverdrivePerSample(benchmark::State& state) { tlv_test::SoxBenchmark(state, Noise(), 1, {"overdrive", "20"}); }
 BENCHMARK(BM_SoxOverdrivePerSample)->UseManualTime()->Iterations(3);
 
 } // namespace

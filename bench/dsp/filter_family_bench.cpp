@@ -1,5 +1,6 @@
 // Filter throughput in samples per second (items/s), next to a naive float biquad loop, and
-// the speed of a decaying tail in silence with and without the engine's flush-to-zero mode.
+// the speed of a decaying tail in silence with and without the engine's flush-to-zero mode, and
+// sox's nearest filter effects over the same noise.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "dsp/multi_filter.h"
 #include "foundation/signal_blocks.h"
 #include "platform/fpu_state.h"
+#include "sox_bench.h"
 
 namespace {
 
@@ -215,5 +217,16 @@ void BM_MultiFilterBareClass(benchmark::State& state)
     Finish(state, n);
 }
 BENCHMARK(BM_MultiFilterBareClass)->DenseRange(0, kMultiFilterTypeCount - 1);
+
+void BM_SoxFilter(benchmark::State& state, const std::vector<std::string>& effect)
+{
+    static const std::vector<float> noise = Noise(kRate * kSeconds);
+    tlv_test::SoxBenchmark(state, noise, 1, effect);
+}
+using Effect = std::vector<std::string>;
+BENCHMARK_CAPTURE(BM_SoxFilter, lowpass_biquad, Effect{"lowpass", "1000"})->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_SoxFilter, lowpass_one_pole, Effect{"lowpass", "-1", "1000"})->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_SoxFilter, highpass_biquad, Effect{"highpass", "1000"})->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_SoxFilter, bandpass_biquad, Effect{"bandpass", "1000", "1q"})->UseManualTime()->Iterations(3);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "dsp/stereo_delay.h"
 #include "dsp/x_filter.h"
 #include "foundation/signal_blocks.h"
+#include "sox_bench.h"
 #include "test_files.h"
 
 namespace {
@@ -161,47 +163,13 @@ void BufferBench(benchmark::State& state, const Engine& E)
     state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
 }
 
-// sox over the buffer: the difference between eight copies and one, so start-up and file
-// handling cancel out.
-double SoxSeconds(const tlv_test::TempDir& Dir, int Copies, const std::string& Effect)
-{
-    const std::string in = Dir.File("in" + std::to_string(Copies) + ".f32");
-    if (FILE* f = std::fopen(in.c_str(), "wb")) {
-        for (int c = 0; c < Copies; ++c)
-            std::fwrite(Interleaved().data(), sizeof(float), Interleaved().size(), f);
-        std::fclose(f);
-    }
-    std::vector<std::string> argv = {"sox", "-V1", "-t", "raw", "-e",  "floating-point",   "-b", "32", "-r", "44100",
-                                     "-c",  "2",   in,   "-t",  "raw", Dir.File("out.f32")};
-    size_t start = 0;
-    while (start < Effect.size()) {
-        size_t end = Effect.find(' ', start);
-        if (end == std::string::npos) end = Effect.size();
-        argv.push_back(Effect.substr(start, end - start));
-        start = end + 1;
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    const int rc = tlv_test::RunProgram(argv);
-    const auto t1 = std::chrono::steady_clock::now();
-    return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
-}
-
 void SoxBench(benchmark::State& state, const Engine& E)
 {
-    if (!tlv_test::HaveProgram("sox")) {
-        state.SkipWithError("sox is not installed");
-        return;
-    }
-    tlv_test::TempDir dir;
-    for (auto _ : state) {
-        const double a = SoxSeconds(dir, 1, E.SoxEffect), b = SoxSeconds(dir, 8, E.SoxEffect);
-        if (a < 0 || b < 0) {
-            state.SkipWithError("sox failed");
-            return;
-        }
-        state.SetIterationTime((b - a) / 7.0);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+    std::vector<std::string> effect;
+    std::istringstream words(E.SoxEffect);
+    for (std::string w; words >> w;)
+        effect.push_back(w);
+    tlv_test::SoxBenchmark(state, Interleaved(), 2, effect);
 }
 
 const bool kRegistered = [] {

@@ -1,7 +1,10 @@
 #include "foundation/folders.h"
 
+#include <filesystem>
 #include <typeinfo>
 #include <vector>
+
+#include <unistd.h>
 
 #include "foundation/file_utils.h"
 #include "foundation/paths.h"
@@ -32,13 +35,6 @@ std::string VSTFXHistoryFile;
 namespace {
 
 bool gDataFolderDone = false;
-
-constexpr const char* kMissingDataFolderText =
-    "Quillmark directory not found. Please locate the directory in the following directory chooser..\r\n\r\n"
-    "This could happen if you-reinstalled or are using another OS. Try program files\\quillmark\\ "
-    " in the program files directory of the drive of the OS where the program was originally installed.\r\n\r\n"
-    "If you are not sure, this is for some Brenmoor software like VST plugins or Tolvane and "
-    "you can just create a directory called quillmark in \\program files\\ .";
 
 constexpr const char* kFolderTree[] = {
     "Images",
@@ -124,21 +120,67 @@ void SetWellKnownNames()
     VSTFXHistoryFile = plat::FindPathNoCase(SynthConfigFolder + "/vstFXHistory.txt");
 }
 
-// The chooser cannot be cancelled; without anyone to answer it the proposal is taken.
+// Top-level entries a data folder holds of its own: the tree and the configuration folder.
+bool IsDataFolderEntry(const std::string& name)
+{
+    const std::string lower = fnd::LowerCase(name);
+    if (lower == "system") return true;
+    for (const char* sub : kFolderTree) {
+        const std::string path = sub;
+        if (fnd::LowerCase(path.substr(0, path.find('/'))) == lower) return true;
+    }
+    return false;
+}
+
+bool HoldsForeignEntries(const std::string& folder)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (!IsDataFolderEntry(it->path().filename().string())) return true;
+    return false;
+}
+
+// The chooser cannot be cancelled; without anyone to answer it the proposal is taken. The
+// proposal exists while the chooser shows, so that it opens there; it goes again when the
+// user picked another folder and it stayed empty.
 std::string AskDataFolder(const std::string& proposal)
 {
-    ShowInfoMessage(kMissingDataFolderText);
+    ShowInfoMessage(fnd::MissingDataFolderText(proposal));
+    const bool made = !plat::FolderExists(proposal) && fnd::ForceFolders(proposal);
     plat::UserInterface& ui = plat::CurrentUserInterface();
     if (typeid(ui) == typeid(plat::HeadlessUserInterface)) return proposal;
     for (;;) {
         std::string folder = proposal;
-        if (ui.ChooseFolder("Select Directory", folder) && !folder.empty()) return folder;
+        if (!ui.ChooseFolder("Select Directory", folder) || folder.empty()) continue;
+        if (HoldsForeignEntries(folder) && !ConfirmYesNo(fnd::ForeignDataFolderText(folder))) continue;
+        if (made && !fnd::SameFolder(folder, proposal)) rmdir(proposal.c_str());
+        return folder;
     }
 }
 
 } // namespace
 
 namespace fnd {
+
+std::string ProposedDataFolder() { return plat::XdgDataHome() + "/Quillmark/"; }
+
+std::string MissingDataFolderText(const std::string& proposal)
+{
+    return "Quillmark directory not found. Please locate the directory in the following directory chooser..\r\n\r\n"
+           "This could happen if you-reinstalled or are using another OS. Try " +
+           proposal +
+           "  in the data folder of the user account where the program was originally installed.\r\n\r\n"
+           "If you are not sure, this is for some Brenmoor software like VST plugins or Tolvane and "
+           "you can just create a directory called quillmark in " +
+           fnd::IncludeSlash(plat::XdgDataHome()) + " .";
+}
+
+std::string ForeignDataFolderText(const std::string& folder)
+{
+    return "The directory \"" + folder +
+           "\" already holds other files. Do you want to use it as the Quillmark directory anyway?";
+}
+
 
 std::string DataPath(const std::string& relative) { return plat::FindPathNoCase(DataFolder + relative); }
 
@@ -152,7 +194,7 @@ void InitDataFolder()
     gDataFolderDone = true;
     std::string path = plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path");
     if (path.empty() || !plat::FolderExists(path)) {
-        path = fnd::IncludeSlash(AskDataFolder(plat::XdgDataHome() + "/quillmark/"));
+        path = fnd::IncludeSlash(AskDataFolder(fnd::ProposedDataFolder()));
         fnd::ForceFolders(path);
         plat::RegistryStore::WriteString("\\SOFTWARE\\Quillmark\\1", "Path", path);
     }

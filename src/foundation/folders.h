@@ -41,6 +41,14 @@ void FinalizeDataFolder();
 
 namespace fnd {
 
+// Offered when no data folder is stored: "Quillmark" in the user's data home, with "/".
+std::string ProposedDataFolder();
+// The box shown before the data folder is asked for; it names the proposal.
+std::string MissingDataFolderText(const std::string& proposal);
+// The question before a chosen folder that holds more than a data folder's own entries.
+std::string ForeignDataFolderText(const std::string& folder);
+
+
 // DataFolder / ConfigFolder followed by a relative path whose existing parts are found in
 // any case (stored trees mix "Config" and "CONFIG"); missing parts keep the given spelling.
 std::string DataPath(const std::string& relative);

@@ -12,6 +12,8 @@
 
 namespace {
 
+bool (*gShowSetup)(TSPASIODriver&) = nullptr;
+
 constexpr int32_t kRingBuffers = 5;
 constexpr char kSection[] = "ASIO";
 constexpr char kOutputPortName[] = "JACK DEVICE";
@@ -85,6 +87,8 @@ void RegisterJackAudioDriver()
     RegisterAudioDriver(kDriverJack, kind);
 }
 
+void RegisterJackSetup(bool (*Show)(TSPASIODriver&)) { gShowSetup = Show; }
+
 } // namespace engine
 
 // ---- driver ----
@@ -108,6 +112,8 @@ void TSPASIODriver::RefreshDriverList()
     FDriverList.clear();
     if (FHost || engine::JackPresence() == engine::DriverPresence::Ready) FDriverList.push_back(ServerName());
 }
+
+bool TSPASIODriver::ShowSetup() { return gShowSetup && gShowSetup(*this); }
 
 std::string TSPASIODriver::ClientName() const { return FHost ? jack_get_client_name(FHost.get()) : std::string(); }
 

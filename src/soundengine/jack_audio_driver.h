@@ -78,6 +78,7 @@ public:
     void LoadSettings() override;
     void SaveSettings() override;
     bool DevicesUnchanged() override;
+    bool ShowSetup() override;
     bool OutputAvailable() override { return !FDriverList.empty(); }
     void StopOutput() override;
     void StartOutput() override;
@@ -147,3 +148,8 @@ private:
     int32_t FLastDeviceRate = -1;
     std::unique_ptr<TNullOutputDevices> FNull;
 };
+
+namespace engine {
+// The set-up window of the JACK driver; true on OK. Without one the set-up counts as cancelled.
+void RegisterJackSetup(bool (*Show)(TSPASIODriver& Driver));
+} // namespace engine

@@ -150,7 +150,16 @@ void TMidiDevices::Enumerate()
             AddDevice(std::move(device));
         }
     }
-    if (id == 0) ShowErrorMessage(FInput ? kNoInputText : kNoOutputText);
+    // Told once: not again while the settings still record this list as empty.
+    if (id == 0 && !RecordedEmpty()) ShowErrorMessage(FInput ? kNoInputText : kNoOutputText);
+}
+
+bool TMidiDevices::RecordedEmpty()
+{
+    OpenSettingsFile();
+    const bool empty = FIniFile->ReadInteger(FSection, "DEVICECOUNT", -1) == 0;
+    CloseSettingsFile();
+    return empty;
 }
 
 void TMidiDevices::LoadSettings()

@@ -129,6 +129,9 @@ public:
     void Enumerate() override;
 
 protected:
+    // The settings file says this list had no devices when they were last saved.
+    bool RecordedEmpty();
+
     const char* FSection;
     bool FInput;
 };

@@ -187,7 +187,7 @@ TEST(ReverbX, RandomTypeDrawsFromTheSharedGenerator)
     Prepare(a);
     Prepare(b);
     for (TDSPReverbX* fx : {&a, &b}) {
-        plat::RandSeed(77);
+        fnd::RandSeed(77);
         fx->SetType(0);
     }
     for (int i = 0; i < 16; ++i) {

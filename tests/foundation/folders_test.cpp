@@ -193,4 +193,70 @@ TEST_F(FoldersTest, FindDataFileLooksInTheVstPathsAndAsksAtTheEnd)
     EXPECT_FALSE(FindDataFile("/moved/other.scd", path));
 }
 
+// Remembers the folder each chooser opened on and whether it existed then.
+struct ChooserWatch : tlv_test::ScriptedUserInterface {
+    std::vector<std::pair<std::string, bool>> opened;
+    bool ChooseFolder(const std::string& caption, std::string& folder) override
+    {
+        opened.emplace_back(folder, plat::FolderExists(folder));
+        return ScriptedUserInterface::ChooseFolder(caption, folder);
+    }
+};
+
+TEST_F(FoldersTest, FirstStartOffersQuillmarkInTheDataHomeAndTheSecondAsksNothing)
+{
+    const std::string proposal = home.File("data") + "/Quillmark/";
+    EXPECT_EQ(fnd::ProposedDataFolder(), proposal);
+    {
+        ChooserWatch watch;
+        watch.ExpectMessage("Try " + proposal + "  in the data folder of the user account", mrOk, mtInformation)
+            .ExpectFolder(true, proposal);
+        InitDataFolder();
+        ASSERT_EQ(watch.opened.size(), 1u);
+        EXPECT_EQ(watch.opened[0], std::make_pair(proposal, true));
+        EXPECT_NE(watch.Prompts()[0].text.find("create a directory called quillmark in " + home.File("data") + "/ ."),
+                  std::string::npos);
+    }
+    EXPECT_EQ(DataFolder, proposal);
+    EXPECT_EQ(plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path"), proposal);
+    CreateFolderTree();
+    EXPECT_TRUE(plat::FolderExists(proposal + "Synth/Designs/Gen/LFO"));
+
+    FinalizeDataFolder();
+    InitDataFolder(); // the strict script fails any prompt
+    EXPECT_EQ(DataFolder, proposal);
+}
+
+TEST_F(FoldersTest, AFolderWithForeignEntriesIsConfirmedAndNoAsksAgain)
+{
+    const std::string proposal = fnd::ProposedDataFolder();
+    const std::string music = home.File("music"), own = home.File("own");
+    ASSERT_TRUE(fnd::ForceFolders(music + "/Waves"));
+    tlv_test::WriteFileText(music + "/notes.txt", "x");
+    // A data folder's own entries, in any case, ask nothing.
+    for (const char* sub : {"/WAVES", "/system/Config", "/SeqPresets/Chords"})
+        ASSERT_TRUE(fnd::ForceFolders(own + sub));
+    ui.ExpectMessage("Quillmark directory not found.", mrOk)
+        .ExpectFolder(true, music)
+        .ExpectMessage("\"" + music + "\" already holds other files.", mrNo, mtConfirmation)
+        .ExpectFolder(true, own);
+    InitDataFolder();
+    EXPECT_EQ(DataFolder, own + "/");
+    EXPECT_FALSE(plat::FolderExists(proposal)); // made for the chooser, left empty, gone again
+    EXPECT_TRUE(ui.AllAnswered());
+}
+
+TEST_F(FoldersTest, YesTakesAFolderWithForeignEntries)
+{
+    const std::string music = home.File("music");
+    ASSERT_TRUE(fnd::ForceFolders(music));
+    tlv_test::WriteFileText(music + "/notes.txt", "x");
+    ui.ExpectMessage("Quillmark directory not found.", mrOk)
+        .ExpectFolder(true, music)
+        .ExpectMessage("already holds other files", mrYes);
+    InitDataFolder();
+    EXPECT_EQ(DataFolder, music + "/");
+    EXPECT_EQ(tlv_test::ReadFileText(music + "/notes.txt"), "x");
+}
+
 } // namespace

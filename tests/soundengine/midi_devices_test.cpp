@@ -247,4 +247,35 @@ TEST_F(MidiDevicesTest, NoDevicesSaySoForEachDirection)
     EXPECT_EQ(d->OutputPorts()->Count, 0);
 }
 
+TEST_F(MidiDevicesTest, NoDeviceBoxesComeOnceUntilADeviceCameAndWent)
+{
+    gIns.clear();
+    gOuts.clear();
+    auto startWithBoxes = [] {
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("Cannot find any Midi Output Devices", mrOk).ExpectMessage("No Midi Input Devices", mrOk);
+        Driver()->SaveSettings();
+    };
+    startWithBoxes();
+    Driver()->SaveSettings(); // a later start: the settings record both lists as empty
+    Driver()->SaveSettings();
+
+    gOuts = {"out A"}; // an output came: only the input box, which was told already
+    Driver()->SaveSettings();
+    gOuts.clear(); // and went: its box again, the input stays quiet
+    {
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("Cannot find any Midi Output Devices", mrOk);
+        Driver()->SaveSettings();
+    }
+    gIns = {"in A"};
+    Driver()->SaveSettings();
+    gIns.clear();
+    {
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("No Midi Input Devices", mrOk);
+        Driver()->SaveSettings();
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -29,7 +30,8 @@ public:
     static std::string Program() { return FindProgram("jackd"); }
 
     // Starts the server and makes it this process's default; Ready() tells whether it runs.
-    JackServer()
+    // Backend options (the dummy's "-P 3" ports, say) follow the rate and period.
+    explicit JackServer(const std::vector<std::string>& backendArgs = {})
     {
         static std::atomic<int> serial{0};
         name_ = "tlvtest_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
@@ -40,8 +42,11 @@ public:
         const std::string program = Program();
         if (program.empty()) return;
         const std::string rate = std::to_string(kRate), period = std::to_string(kPeriod);
-        const char* argv[] = {program.c_str(), "-n", name_.c_str(),  "-d",   "dummy", "-r",
-                              rate.c_str(),    "-p", period.c_str(), nullptr};
+        std::vector<const char*> argv = {program.c_str(), "-n", name_.c_str(), "-d", "dummy", "-r",
+                                         rate.c_str(),    "-p", period.c_str()};
+        for (const std::string& a : backendArgs)
+            argv.push_back(a.c_str());
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             // The server dies with the test, also when the test crashes.
@@ -49,7 +54,7 @@ public:
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1);
             dup2(devnull, 2);
-            execv(argv[0], const_cast<char* const*>(argv));
+            execv(argv[0], const_cast<char* const*>(argv.data()));
             _exit(127);
         }
         if (pid_ < 0) return;

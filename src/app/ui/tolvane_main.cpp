@@ -20,6 +20,7 @@
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/jack_audio_driver.h"
 #include "soundengine/midi_driver.h"
+#include "soundengine/ui/sound_setup_forms.h"
 #include "themes/theme.h"
 #include "widgets/colour_set.h"
 #include "widgets/ui/splash_window.h"

@@ -1,0 +1,148 @@
+#include "soundengine/ui/setup_form_parts.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QHBoxLayout>
+
+#include "foundation/help_topics.h"
+#include "foundation/wave_format.h"
+#include "widgets/ui/audio_edit.h"
+#include "widgets/ui/quick_buttons.h"
+#include "widgets/ui/quick_controls.h"
+#include "widgets/ui/quick_panel.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int32_t kButtonWidth = 110;
+constexpr const char* kRates[] = {"11025", "22050", "44100", "48000", "96000"};
+constexpr int32_t kFallbackRate = 44100;
+// Locks the ring keeps free between the writer and the play position.
+constexpr int32_t kFreeLocks = 3;
+
+template <class W> W* Named(W* widget, const char* name, const char* hint)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    if (hint) widget->setToolTip(QString::fromLatin1(hint));
+    return widget;
+}
+
+} // namespace
+
+TQuickLabel* MakeLabel(QWidget* parent, const char* name, const std::string& caption, const char* hint)
+{
+    auto* label = Named(new TQuickLabel(parent), name, hint);
+    label->SetCaption(caption);
+    label->SetWordWrap(true);
+    label->setMinimumHeight(label->fontMetrics().height() + 4);
+    return label;
+}
+
+TQuickGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, const char* hint)
+{
+    auto* group = Named(new TQuickGroupBox(parent), name, hint);
+    group->setTitle(QString::fromLatin1(caption));
+    return group;
+}
+
+TQuickButtonX* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint)
+{
+    return Named(kit::MakeQuickButtonX(parent, name, caption, kButtonWidth), name, hint);
+}
+
+TQuickTrackBar* MakeTrackBar(QWidget* parent, const char* name, int32_t min, int32_t max, const char* hint)
+{
+    auto* bar = Named(new TQuickTrackBar(parent), name, hint);
+    bar->setOrientation(Qt::Horizontal);
+    bar->setRange(min, max);
+    return bar;
+}
+
+TAudioEdit* MakeAudioEdit(QWidget* parent, const char* name, int32_t min, int32_t max, const char* hint,
+                          int32_t bigStep)
+{
+    auto* edit = Named(new TAudioEdit(parent), name, hint);
+    edit->SetMinValue(min);
+    edit->SetMaxValue(max);
+    edit->SetIncrement(1);
+    edit->SetBigIncrement(bigStep);
+    edit->setMinimumSize(70, 22);
+    return edit;
+}
+
+TQuickComboBox* MakeCombo(QWidget* parent, const char* name, std::initializer_list<const char*> items, const char* hint)
+{
+    auto* box = Named(new TQuickComboBox(parent), name, hint);
+    for (const char* item : items)
+        box->addItem(QString::fromLatin1(item));
+    return box;
+}
+
+TQuickListBox* MakeListBox(QWidget* parent, const char* name, bool multiSelect, const char* hint)
+{
+    auto* list = Named(new TQuickListBox(parent), name, hint);
+    // A click toggles an entry of a multi-select list.
+    list->setSelectionMode(multiSelect ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    return list;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QWidget* b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
+void OnClick(TQuickButtonX* button, std::function<void()> handler)
+{
+    button->OnClick = [handler = std::move(handler)](kit::QuickButtonBase&) { handler(); };
+}
+
+void FillRates(TQuickComboBox& box)
+{
+    box.clear();
+    for (const char* rate : kRates)
+        box.addItem(QString::fromLatin1(rate));
+}
+
+void SelectRate(TQuickComboBox& box, int32_t rate) { box.setCurrentIndex(box.findText(QString::number(rate))); }
+
+int32_t ChosenRate(const TQuickComboBox& box)
+{
+    return box.currentIndex() >= 0 ? box.currentText().toInt() : kFallbackRate;
+}
+
+int32_t LimitLatency(int32_t latency, int32_t count)
+{
+    if (latency < count - kFreeLocks) return latency;
+    return count > kFreeLocks ? count - kFreeLocks : 1;
+}
+
+TWaveFormatEx PcmFormat(int32_t channels, int32_t bits, int32_t rate)
+{
+    TWaveFormatEx f;
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = uint16_t(channels);
+    f.wBitsPerSample = uint16_t(bits);
+    f.nSamplesPerSec = uint32_t(rate);
+    f.nBlockAlign = uint16_t(channels * bits / 8);
+    f.nAvgBytesPerSec = uint32_t(rate) * f.nBlockAlign;
+    return f;
+}
+
+void CentreOnScreen(QWidget& form)
+{
+    form.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = form.frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        form.move(r.topLeft());
+    }
+}
+
+void ShowHelpContext(int32_t context) { ApplicationHelpCommand(kHelpCommandContext, context); }
+
+} // namespace engine
