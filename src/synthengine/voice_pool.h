@@ -454,6 +454,8 @@ protected:
         v.StepMarker = -1;
         v.CardCounter = -1;
         StartVoice(v.Index);
-        ++SoundingCount;
+        // Counts sounding voices: a voice taken while it still sounds is counted already,
+        // and the renderer takes each voice off only once, when it ends.
+        if (prev == kVoiceFree) ++SoundingCount;
     }
 };
