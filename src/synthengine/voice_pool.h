@@ -1,0 +1,461 @@
+#pragma once
+
+// The voice pool of the polyphonic instrument cards: keeps the pool sized to the polyphony,
+// picks the voice for every note-on (reuse, steal or a free voice), decides which parts of
+// the voice restart, take over or keep running, and handles note-off, the pedals and the
+// all-notes controllers. A layer over any card base (the card base itself, or an effects
+// layer above it), so the logic does not change when the layer below does.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "plugins/dsp_plugin_x.h"
+#include "synthengine/voices.h"
+
+// Flag words of the effective legato modes 0..16.
+extern const std::array<uint16_t, 17> LegatoModeFlags;
+// Decision tables A and B: action positions 5 and 15 by decision code.
+extern const std::array<uint8_t, 9> DecisionTableA;
+extern const std::array<uint8_t, 9> DecisionTableB;
+
+// Fills Decision and Actions of a record whose IsLegato, VoiceMode, LegatoMode, PreviousState,
+// Source and Voice are set; may drop the Source. OscResetArmed is a one-shot request that
+// reset modes 6 and 7 consume while SequencePlayerMode is on.
+void DecideTrigger(VoiceTriggerRecord& Record, bool SequencePlayerMode, bool& OscResetArmed);
+
+namespace synth {
+
+using VoiceList = std::vector<std::unique_ptr<TVORNVoice>>;
+
+inline constexpr int32_t kNoNote = -1000;
+inline constexpr int32_t kMaxPolyphony = 256;
+
+// Voices a pool holds for a polyphony, with or without the extra voices that let stolen
+// notes fade out.
+int32_t PoolSizeFor(int32_t Polyphony, bool ExtraVoices);
+// The legato mode a note uses (0: not legato) from the mode and pattern settings.
+int32_t EffectiveLegatoMode(int32_t Mode, int32_t Pattern, int32_t Counter);
+
+// The voice a note-on takes and the legato candidates the scan found.
+struct VoiceChoice {
+    TVORNVoice* Voice = nullptr;
+    TVORNVoice* YoungestHeld = nullptr;
+    TVORNVoice* YoungestReleased = nullptr;
+    int32_t Held = 0;     // voices held (the extra path: held and not marked)
+    int32_t Sounding = 0; // held or released
+};
+// Ordinary note-on: scans the first Polyphony voices for the received key.
+VoiceChoice ChooseVoice(std::span<const std::unique_ptr<TVORNVoice>> Pool, int32_t Polyphony, int32_t Key);
+// Extra-voice note-on: scans the whole pool for the sounding key; may mark voices to fade out.
+// LegatoMode is the mode a legato note would use (0: legato is off).
+VoiceChoice ChooseExtraVoice(std::span<const std::unique_ptr<TVORNVoice>> Pool, int32_t Polyphony, int32_t SoundingKey,
+                             int32_t LegatoMode);
+// The voice a legato note takes over from; may be the chosen voice itself.
+TVORNVoice* LegatoSource(const VoiceChoice& Choice, int32_t LegatoMode);
+
+} // namespace synth
+
+template <class Base = TDSPPLuginX> class TRizudUdivSynthBase : public Base {
+public:
+    using CurveRoutine = float (*)(float);
+
+    TRizudUdivSynthBase() { Voices.reserve(size_t(synth::PoolSizeFor(synth::kMaxPolyphony, true))); }
+    ~TRizudUdivSynthBase() override
+    {
+        cards::PluginLock lock(*this);
+        FreeVoicePool();
+    }
+
+    // ---- pool ----
+    virtual void CreateVoice(int16_t Index) {}
+    virtual void InitVoice(int16_t Index) {}
+    virtual bool ApplyExtraPoolSize() { return false; }
+    virtual void StartVoice(int16_t Index) { Voices[size_t(Index)]->NoteStart(); }
+    virtual void TriggerVoice(VoiceTriggerRecord& Record)
+    {
+        cards::PluginLock lock(*this);
+        Record.Voice->Trigger(Record);
+    }
+
+    // Audio thread, at the start of a block: the only place the pool is rebuilt.
+    virtual void ApplyPolyphony()
+    {
+        bool refresh = ApplyExtraPoolSize();
+        if (PolyphonyPending) {
+            PolyphonyPending = false;
+            if (Polyphony != RequestedPolyphony || ForceRebuild) {
+                refresh = true;
+                ForceRebuild = false;
+                cards::PluginLock lock(*this);
+                Rebuilding = true;
+                FreeVoicePool();
+                Polyphony = std::clamp(RequestedPolyphony, 1, synth::kMaxPolyphony);
+                PoolSize = synth::PoolSizeFor(Polyphony, ExtraVoices);
+                HighestUsedVoice = 0;
+                BuildVoicePool();
+                UpdateVoicesInfo();
+                UpdateVoicesTempo();
+                UpdateVoicesKey();
+                Rebuilding = false;
+            }
+        }
+        if (refresh) {
+            this->BeginUpdate(true);
+            this->UpdateAllParameters();
+            this->EndUpdate(true);
+        }
+    }
+    // Asks for a polyphony; the next ApplyPolyphony builds the pool.
+    void RequestPolyphony(int32_t Count, bool Extra)
+    {
+        if (Extra != ExtraVoices) ForceRebuild = true;
+        ExtraVoices = Extra;
+        RequestedPolyphony = Count;
+        PolyphonyPending = true;
+    }
+
+    virtual void BuildVoicePool()
+    {
+        Voices.resize(size_t(std::max(PoolSize, 0)));
+        {
+            cards::PluginLock lock(*this);
+            for (int16_t i = 0; i < int16_t(Voices.size()); ++i) {
+                Voices[size_t(i)].reset();
+                CreateVoice(i);
+                if (TVORNVoice* v = Voices[size_t(i)].get()) {
+                    v->SetSharedData(&this->ControllerState);
+                    v->Scaling = &VoiceSettings;
+                    v->AttachTransport(&Transport);
+                }
+                InitVoice(i);
+                if (TVORNVoice* v = Voices[size_t(i)].get()) {
+                    v->Index = i;
+                    v->Polyphony = int16_t(Polyphony);
+                    v->Owner = this;
+                    v->StepMarker = -1;
+                }
+            }
+        }
+        if (!Voices.empty()) {
+            LastVoice = Voices[0].get();
+            if (LastVoice) LastVoice->GlideRefNote = float(synth::kNoNote);
+            LastNoteKey = synth::kNoNote;
+        }
+    }
+    virtual void FreeVoicePool()
+    {
+        PoolSize = -1;
+        Polyphony = -1;
+        HighestUsedVoice = 0;
+        LastVoice = nullptr;
+        Voices.clear();
+    }
+
+    template <class F> void ForEachVoice(F&& Fn)
+    {
+        for (auto& v : Voices)
+            if (v) Fn(*v);
+    }
+    virtual void UpdateVoicesInfo()
+    {
+        ForEachVoice([&](TVORNVoice& v) { v.SetInfo(*this->Info); });
+    }
+    virtual void UpdateVoicesTempo()
+    {
+        const float msPerBeat = this->MsPerTick * 120.0f;
+        ForEachVoice([&](TVORNVoice& v) { v.SetTempo(msPerBeat); });
+    }
+    virtual void UpdateVoicesKey()
+    {
+        ForEachVoice([&](TVORNVoice& v) { v.SetKey(this->SongKey); });
+    }
+    virtual void UpdateVoicesScaling()
+    {
+        ForEachVoice([](TVORNVoice& v) { v.UpdateScaling(); });
+    }
+
+    // ---- framework hooks ----
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        UpdateVoicesInfo();
+        UpdateVoicesTempo();
+        UpdateVoicesKey();
+    }
+    void KeyChanged() override
+    {
+        Base::KeyChanged();
+        UpdateVoicesKey();
+    }
+    void TempoChanged() override
+    {
+        Base::TempoChanged();
+        UpdateVoicesTempo();
+    }
+    void UpdatePitchOffset(int32_t Channel) override
+    {
+        Base::UpdatePitchOffset(Channel);
+        TotalTune = BaseTune + this->ChannelValues[cards::kTuningOffset];
+    }
+    void ResetAllLFOs() override
+    {
+        ForEachVoice([](TVORNVoice& v) { v.ResetLFOs(); });
+    }
+    void KeyPressureChanged(int32_t Channel, int32_t Key) override
+    {
+        Base::KeyPressureChanged(Channel, Key);
+        if (KeyPressureBypass) return;
+        cards::PluginLock lock(*this);
+        const int32_t sounding = std::clamp(Key + int32_t(Transpose), 0, 127);
+        ForEachVoice([&](TVORNVoice& v) {
+            if (v.NoteKey == Key) v.KeyPressureChanged(sounding);
+        });
+    }
+    // The card lock keeps voice marks still while the same card renders on another thread.
+    void ControllerChanged(int32_t Channel, int32_t Controller) override
+    {
+        Base::ControllerChanged(Channel, Controller);
+        cards::PluginLock lock(*this);
+        if (Controller == kSustainCC || Controller == kSostenutoCC) {
+            if (ControllerOn(Controller))
+                SustainOn(Channel);
+            else
+                SustainOff(Channel);
+        } else if (Controller == kHold2CC && ControllerOn(kHold2CC)) {
+            ForEachVoice([](TVORNVoice& v) {
+                if (v.State == kVoiceHeld) {
+                    v.Hold2 = 1;
+                    v.Hold2ReleasePending = 0;
+                }
+            });
+        }
+        ForEachVoice([&](TVORNVoice& v) { v.ControllerChanged(Controller); });
+    }
+    void AllSoundOff(int32_t Channel) override
+    {
+        Base::AllSoundOff(Channel);
+        cards::PluginLock lock(*this);
+        for (int32_t c = 0; c < 16; ++c)
+            ClearSustain(c);
+        AllVoicesOff();
+        ResetLastNote();
+    }
+    void AllNotesOff(int32_t Channel) override
+    {
+        Base::AllNotesOff(Channel);
+        cards::PluginLock lock(*this);
+        AllVoicesOff();
+    }
+
+    // ---- notes ----
+    void NoteOn(const TCardMidiEvent& Event) override
+    {
+        if (ExtraVoices) {
+            ExtraVoiceNoteOn(Event);
+            return;
+        }
+        cards::PluginLock lock(*this);
+        if (PoolSize < 1 || Rebuilding) return;
+        const int32_t key = std::clamp<int32_t>(Event.Number, 0, 127);
+        const int32_t sounding = std::clamp(key + int32_t(Transpose), 0, 127);
+        synth::VoiceChoice choice = synth::ChooseVoice(Voices, Polyphony, key);
+        if (choice.Held == 0) LegatoCounter = 0;
+        const int32_t mode = LegatoModeFor(choice.Sounding > 0);
+        TVORNVoice* source = mode > 0 ? synth::LegatoSource(choice, mode) : nullptr;
+        if (!choice.Voice) return;
+        TriggerChosen(*choice.Voice, Event, key, sounding, mode, source);
+        LastVoice = choice.Voice;
+    }
+    virtual void ExtraVoiceNoteOn(const TCardMidiEvent& Event)
+    {
+        cards::PluginLock lock(*this);
+        if (PoolSize < 1 || Rebuilding) return;
+        const int32_t key = std::clamp<int32_t>(Event.Number, 0, 127);
+        const int32_t sounding = std::clamp(key + int32_t(Transpose), 0, 127);
+        const int32_t mode = LegatoModeFor(true);
+        synth::VoiceChoice choice = synth::ChooseExtraVoice(Voices, Polyphony, sounding, mode);
+        if (choice.Held == 0) LegatoCounter = 0;
+        const int32_t used = choice.Sounding > 0 ? mode : 0;
+        TVORNVoice* source = used > 0 ? synth::LegatoSource(choice, used) : nullptr;
+        if (!choice.Voice) return;
+        TriggerChosen(*choice.Voice, Event, key, sounding, used, source);
+        choice.Voice->ExtraMark = 1;
+        choice.Voice->StealMark = 0;
+    }
+    void NoteOff(const TCardMidiEvent& Event) override
+    {
+        cards::PluginLock lock(*this);
+        for (auto& p : Voices) {
+            TVORNVoice* v = p.get();
+            if (!v || v->State != kVoiceHeld || v->NoteKey != Event.Number || v->StealMark) continue;
+            if (v->Sustained)
+                v->ReleasePending = 1;
+            else
+                v->Release();
+            return;
+        }
+    }
+
+    // ---- pedals and all-notes ----
+    virtual void AllVoicesOff()
+    {
+        ForEachVoice([&](TVORNVoice& v) {
+            if (v.Sustained) return;
+            if (v.State != kVoiceFree && SoundingCount > 0) --SoundingCount;
+            v.Reset();
+        });
+        if (LastVoice) LastVoice->GlideRefNote = float(synth::kNoNote);
+        LastNoteKey = synth::kNoNote;
+    }
+    virtual void SustainOn(int32_t Channel)
+    {
+        ForEachVoice([](TVORNVoice& v) {
+            if (v.State != kVoiceHeld) return;
+            v.Sustained = 1;
+            v.ReleasePending = 0;
+        });
+    }
+    virtual void SustainOff(int32_t Channel)
+    {
+        ForEachVoice([](TVORNVoice& v) {
+            if (!v.Sustained) return;
+            if (v.ReleasePending) v.Release();
+            v.Sustained = 0;
+            v.ReleasePending = 0;
+        });
+    }
+    virtual void ClearSustain(int32_t Channel)
+    {
+        ForEachVoice([](TVORNVoice& v) {
+            v.Sustained = 0;
+            v.ReleasePending = 0;
+        });
+    }
+    void ResetLastNote()
+    {
+        LastKey = 60;
+        LastVelocity = 100;
+    }
+
+    TVORNVoice* Voice(int32_t Index) const
+    {
+        return Index >= 0 && size_t(Index) < Voices.size() ? Voices[size_t(Index)].get() : nullptr;
+    }
+
+    static constexpr int32_t kSustainCC = 64, kSostenutoCC = 66, kSoftCC = 67, kLegatoCC = 68, kHold2CC = 69;
+
+    TVoiceScaling VoiceSettings;
+    float SoftPedalFactor = 0.5f;
+    float LevelSetting3 = 4.0f;
+    float BaseTune = 0.0f;
+    float TotalTune = 0.0f;
+    float MDWToEnvCont = 0.0f;
+    float EnvContAmt = 0.0f;
+    float EnvContXFadeLen = 0.0f;
+    float VelToEnvCont = 0.0f;
+    float KeyToEnvCont = 0.0f;
+    int32_t LegatoCounter = 0;
+    int32_t RequestedPolyphony = 0;
+    int32_t HighestUsedVoice = 0;
+    int32_t PoolSize = -1;
+    int32_t Polyphony = -1;
+    int32_t SoundingCount = 0;
+    CurveRoutine Env1CurveFunc = nullptr, Env2CurveFunc = nullptr, Env3CurveFunc = nullptr;
+    const float* Env1CurveTable = nullptr;
+    const float* Env2CurveTable = nullptr;
+    const float* Env3CurveTable = nullptr;
+    int16_t Transpose = 0;
+    int16_t LastKey = 60;
+    int16_t LastVelocity = 100;
+    uint8_t LegatoPattern = 0;
+    uint8_t LegatoMode = 1;
+    uint8_t XNNMode = 0;
+    bool OscResetArmed = false;
+    bool Legato = false;
+    bool ForceRebuild = false;
+    bool PolyphonyPending = false;
+    bool Rebuilding = false;
+    bool ExtraVoices = false;
+    bool SequencePlayerMode = false;
+    bool KeyPressureBypass = false;
+    TVORNVoice* LastVoice = nullptr;
+    int32_t LastNoteKey = synth::kNoNote;
+    synth::VoiceList Voices;
+    THostTransport Transport;
+
+protected:
+    bool ControllerOn(int32_t Controller) const { return this->ControllerState.Raw[Controller] >= 0.5f; }
+    bool LegatoWanted() const { return Legato || ControllerOn(kLegatoCC); }
+    // The effective legato mode of the next note, 0 when it is not legato.
+    int32_t LegatoModeFor(bool AnySounding) const
+    {
+        if (!LegatoWanted() || !AnySounding) return 0;
+        return synth::EffectiveLegatoMode(LegatoMode, LegatoPattern, LegatoCounter);
+    }
+
+    void TriggerChosen(TVORNVoice& v, const TCardMidiEvent& Event, int32_t Key, int32_t Sounding, int32_t Mode,
+                       TVORNVoice* Source)
+    {
+        HighestUsedVoice = std::max(HighestUsedVoice, int32_t(v.Index) + 1);
+        const uint8_t prev = v.State;
+        v.State = kVoiceFree;
+        const int32_t velocity = std::clamp<int32_t>(Event.Value, 0, 127);
+        float level = float(velocity) * (1.0f / 127.0f);
+        if (ControllerOn(kSoftCC)) level *= SoftPedalFactor;
+        v.Velocity = std::min(level, 1.0f);
+        v.Channel = Event.Channel;
+
+        VoiceTriggerRecord r;
+        r.Legato = Mode > 0;
+        r.VoiceMode = XNNMode;
+        r.LegatoMode = uint8_t(Mode);
+        r.LegatoPattern = Mode > 0 ? std::min<uint8_t>(LegatoPattern, 127) : 0;
+        r.PreviousState = prev;
+        r.Source = Source;
+        r.Voice = &v;
+        r.NoteKey = int16_t(Key);
+        r.NoteVelocity = int16_t(velocity);
+        r.PoolIndex = v.Index;
+        r.Spare = -1;
+        const float mod = this->ChannelValues[cards::kModWheel];
+        r.ContinueScale = (1.0f + float(velocity - 64) * VelToEnvCont / 64.0f) * (1.0f + MDWToEnvCont * mod) *
+                          (1.0f + float(Key - 60) / 60.0f * KeyToEnvCont);
+        r.ContinueLevel = EnvContAmt * r.ContinueScale;
+        r.EnvContAmt = EnvContAmt;
+        r.EnvContXFadeLen = EnvContXFadeLen;
+        DecideTrigger(r, SequencePlayerMode, OscResetArmed);
+        r.LevelFactor = r.ContinueLevel;
+        if (EnvContXFadeLen > 0.0f) r.TimeFactor = EnvContXFadeLen;
+        r.FreeRun = r.Action(kOscPhaseAction) != kActRestart;
+        r.SamplerRestart = r.Action(kSampleOscAction);
+        r.PreviousVoice = r.Source;
+        TriggerVoice(r);
+
+        if (ControllerOn(kSustainCC)) {
+            v.Sustained = 1;
+            v.ReleasePending = 0;
+        }
+        v.Hold2 = ControllerOn(kHold2CC) ? 1 : 0;
+        v.Hold2ReleasePending = 0;
+        v.State = kVoiceHeld;
+        v.NoteKey = int16_t(Key);
+        v.Note = int16_t(Sounding);
+        v.NoteInfo.PrevKey = LastKey;
+        v.NoteInfo.PrevVelocity = LastVelocity;
+        LastKey = int16_t(Sounding);
+        LastVelocity = int16_t(velocity);
+        v.GlideFromNote = float(LastNoteKey == synth::kNoNote ? Sounding : LastNoteKey);
+        LastNoteKey = Sounding;
+        v.Age = 0;
+        v.StepMarker = -1;
+        v.CardCounter = -1;
+        StartVoice(v.Index);
+        // Counts sounding voices: a voice taken while it still sounds is counted already,
+        // and the renderer takes each voice off only once, when it ends.
+        if (prev == kVoiceFree) ++SoundingCount;
+    }
+};

@@ -1,0 +1,273 @@
+// The voice pool through the minimal pool card: sizing, voice choice, stealing, legato,
+// pedals, all-notes controllers, glide start keys and the trigger decision.
+#include <gtest/gtest.h>
+
+#include "render_scope.h"
+#include "support/pool_test_card.h"
+#include "synthengine/voice_pool.h"
+
+namespace {
+using synth_test::PoolTestCard;
+
+TCardMidiEvent On(int16_t Key, int16_t Velocity = 100) { return {144, Key, Velocity, 0}; }
+TCardMidiEvent Off(int16_t Key) { return {128, Key, 0, 0}; }
+TCardMidiEvent CC(int16_t n, int16_t v) { return {176, n, v, 0}; }
+
+struct Card : PoolTestCard {
+    explicit Card(int32_t Voices, bool Extra = false)
+    {
+        Initialize();
+        Build(Voices, Extra);
+    }
+    int32_t IndexOf(int16_t Key) const
+    {
+        for (int32_t i = 0; i < PoolSize; ++i)
+            if (Voice(i)->State != kVoiceFree && Voice(i)->NoteKey == Key) return i;
+        return -1;
+    }
+};
+
+TEST(VoicePool, PoolSizes)
+{
+    struct Case {
+        int32_t Polyphony;
+        bool Extra;
+        int32_t Size;
+    } cases[] = {{8, true, 17}, {16, true, 25}, {32, true, 33}, {8, false, 8}};
+    for (const Case& c : cases) {
+        Card card(c.Polyphony, c.Extra);
+        EXPECT_EQ(card.PoolSize, c.Size) << c.Polyphony;
+        EXPECT_EQ(card.Polyphony, c.Polyphony);
+        EXPECT_EQ(int32_t(card.Voices.size()), c.Size);
+    }
+    for (auto [p, size] : {std::pair{1, 3}, {10, 21}, {11, 17}, {20, 31}, {21, 22}})
+        EXPECT_EQ(synth::PoolSizeFor(p, true), size) << p;
+}
+
+TEST(VoicePool, VoicesChangeOnlyAtTheBlockStart)
+{
+    Card card(4);
+    card.SetParameter(synth_test::kPoolVoicesParameter, 6);
+    EXPECT_EQ(card.PoolSize, 4);
+    card.ProcessBlock();
+    EXPECT_EQ(card.PoolSize, 6);
+}
+
+TEST(VoicePool, NinthKeyTakesTheOldestReleasedThenHeldVoiceLowerIndexOnTies)
+{
+    struct Case {
+        bool RenderBetween;
+        std::vector<int16_t> Released;
+        int16_t Expected; // key of the voice taken
+    } cases[] = {{true, {}, 60}, {false, {}, 67}, {true, {64, 66}, 64}, {false, {66, 64}, 66}};
+    for (const Case& c : cases) {
+        Card card(8);
+        for (int16_t k = 60; k < 68; ++k) {
+            card.ReceiveMidi(On(k));
+            if (c.RenderBetween) card.ProcessBlock();
+        }
+        for (int16_t k : c.Released)
+            card.ReceiveMidi(Off(k));
+        const int32_t expected = card.IndexOf(c.Expected);
+        card.ReceiveMidi(On(80));
+        EXPECT_EQ(card.IndexOf(80), expected);
+        EXPECT_EQ(card.IndexOf(c.Expected), -1);
+        EXPECT_EQ(card.LastTrigger.PreviousState, c.Released.empty() ? kVoiceHeld : kVoiceReleased);
+    }
+}
+
+TEST(VoicePool, RepressedKeyReusesItsVoice)
+{
+    Card card(8);
+    card.ReceiveMidi(On(60));
+    card.ReceiveMidi(On(62));
+    const int32_t first = card.IndexOf(60), second = card.IndexOf(62);
+    card.ReceiveMidi(On(60)); // still held
+    EXPECT_EQ(card.LastTrigger.Voice, card.Voice(first));
+    card.ReceiveMidi(Off(62));
+    card.ReceiveMidi(On(62)); // in its release
+    EXPECT_EQ(card.LastTrigger.Voice, card.Voice(second));
+}
+
+TEST(VoicePool, ExtraVoicesMarkTheOldestToFadeOut)
+{
+    Card card(2, true);
+    card.ReceiveMidi(On(60));
+    card.ProcessBlock();
+    card.ReceiveMidi(On(62));
+    card.ProcessBlock();
+    card.ReceiveMidi(On(64));
+    EXPECT_EQ(card.Voice(0)->StealMark, 1);
+    EXPECT_EQ(card.Voice(0)->State, kVoiceHeld); // still sounding, fading out
+    EXPECT_EQ(card.LastTrigger.Voice, card.Voice(2));
+    EXPECT_EQ(card.Voice(2)->ExtraMark, 1);
+    card.ReceiveMidi(Off(60)); // a marked voice ignores note-off
+    EXPECT_EQ(card.Voice(0)->State, kVoiceHeld);
+
+    Card young(2, true);
+    young.ReceiveMidi(On(60));
+    young.ReceiveMidi(On(62));
+    young.ReceiveMidi(On(64)); // nothing has aged: the voice is taken at once
+    EXPECT_EQ(young.Voice(1)->NoteKey, 64);
+    EXPECT_EQ(young.Voice(1)->StealMark, 0);
+    EXPECT_EQ(young.Voice(2)->State, kVoiceFree);
+}
+
+TEST(VoicePool, SameKeyTwiceOnExtraVoicesNeedsTwoNoteOffs)
+{
+    Card card(4, true);
+    card.ReceiveMidi(On(60));
+    card.ProcessBlock();
+    card.ReceiveMidi(On(60));
+    EXPECT_EQ(card.Voice(0)->StealMark, 1);
+    EXPECT_EQ(card.Voice(1)->State, kVoiceHeld);
+    card.ReceiveMidi(Off(60));
+    EXPECT_EQ(card.Voice(1)->State, kVoiceReleased);
+    EXPECT_EQ(card.Voice(0)->State, kVoiceHeld);
+}
+
+TEST(VoicePool, LegatoModeAndPattern)
+{
+    EXPECT_EQ(synth::EffectiveLegatoMode(0, 0, 0), 0);
+    EXPECT_EQ(synth::EffectiveLegatoMode(0, 5, 0), 2);
+    EXPECT_EQ(synth::EffectiveLegatoMode(40, 0, 0), 16);
+    EXPECT_EQ(synth::EffectiveLegatoMode(16, 3, 1), 14);
+    struct Case {
+        uint8_t Mode, Pattern;
+        bool Legato;
+        uint8_t Used;
+    } cases[] = {{0, 0, false, 0}, {0, 5, true, 2}, {40, 0, true, 16}, {3, 0, true, 3}};
+    for (const Case& c : cases) {
+        Card card(8);
+        card.Legato = true;
+        card.LegatoMode = c.Mode;
+        card.LegatoPattern = c.Pattern;
+        card.ReceiveMidi(On(60));
+        EXPECT_EQ(card.LastTrigger.Legato, 0);
+        card.ReceiveMidi(On(62));
+        EXPECT_EQ(card.LastTrigger.Legato != 0, c.Legato) << int(c.Mode);
+        EXPECT_EQ(card.LastTrigger.LegatoMode, c.Used);
+        EXPECT_EQ(card.LastTrigger.LegatoPattern, c.Legato ? c.Pattern : 0);
+        if (c.Legato) EXPECT_EQ(card.LastTrigger.Decision, 8); // from a held voice into a free one
+    }
+}
+
+TEST(VoicePool, VelocitySoftPedalAndTranspose)
+{
+    Card card(8);
+    card.ReceiveMidi(On(60, 127));
+    EXPECT_FLOAT_EQ(card.LastTrigger.Voice->Velocity, 1.0f);
+    card.ReceiveMidi(CC(67, 64));
+    card.ReceiveMidi(On(62, 127));
+    EXPECT_FLOAT_EQ(card.LastTrigger.Voice->Velocity, 0.5f);
+    card.ReceiveMidi(CC(67, 0));
+
+    card.Transpose = 12;
+    card.ReceiveMidi(On(120));
+    TVORNVoice* v = card.LastTrigger.Voice;
+    EXPECT_EQ(v->Note, 127);
+    EXPECT_EQ(v->NoteInfo.Key, 127);
+    card.ReceiveMidi(Off(120));
+    EXPECT_EQ(v->State, kVoiceReleased);
+}
+
+TEST(VoicePool, SustainPedalAndAllNotesControllers)
+{
+    Card card(8);
+    card.ReceiveMidi(CC(64, 127));
+    card.ReceiveMidi(On(60));
+    TVORNVoice* v = card.LastTrigger.Voice;
+    card.ReceiveMidi(Off(60));
+    EXPECT_EQ(v->State, kVoiceHeld);
+    EXPECT_EQ(v->ReleasePending, 1);
+    card.ReceiveMidi(CC(64, 0));
+    EXPECT_EQ(v->State, kVoiceReleased);
+
+    card.ReceiveMidi(CC(64, 127));
+    card.ReceiveMidi(On(62));
+    card.ReceiveMidi(CC(123, 0));
+    EXPECT_EQ(card.LastTrigger.Voice->State, kVoiceHeld); // sustained notes outlive all-notes-off
+    card.ReceiveMidi(CC(120, 0));
+    EXPECT_EQ(card.LastTrigger.Voice->State, kVoiceFree);
+    EXPECT_EQ(card.SoundingCount, 0);
+}
+
+TEST(VoicePool, GlideStartsFromTheKeyBefore)
+{
+    Card card(8);
+    auto firstAndSecond = [&] {
+        card.ReceiveMidi(On(60));
+        EXPECT_FLOAT_EQ(card.LastTrigger.Voice->GlideFromNote, 60.0f);
+        card.ReceiveMidi(On(67));
+        EXPECT_FLOAT_EQ(card.LastTrigger.Voice->GlideFromNote, 60.0f);
+        EXPECT_EQ(card.LastTrigger.Voice->NoteInfo.PrevKey, 60);
+    };
+    firstAndSecond();
+    card.ReceiveMidi(CC(120, 0));
+    firstAndSecond();
+    card.Build(6);
+    firstAndSecond();
+}
+
+TEST(VoicePool, DecisionAndActions)
+{
+    TDSPEnvVoice held, released, voice;
+    held.State = kVoiceHeld;
+    released.State = kVoiceReleased;
+    struct Case {
+        TVORNVoice* Source;
+        uint8_t Prev, LegatoMode, Mode;
+        uint8_t Decision;
+        bool Dropped;
+        std::array<uint8_t, 6> Actions; // 0, 4, 6, 7, 12, 13
+    } cases[] = {
+        {nullptr, kVoiceFree, 0, 0, 2, false, {0, 0, 0, 0, 0, 0}},
+        {nullptr, kVoiceHeld, 0, 0, 0, false, {2, 6, 3, 4, 0, 0}},
+        {&held, kVoiceFree, 2, 0, 8, false, {2, 2, 0, 0, 2, 2}},
+        {&held, kVoiceHeld, 1, 0, 6, false, {1, 1, 3, 4, 1, 1}},
+        {&released, kVoiceHeld, 1, 0, 6, true, {2, 6, 3, 4, 0, 0}},
+        {&released, kVoiceFree, 13, 0, 8, true, {0, 0, 0, 0, 0, 0}},
+        {&voice, kVoiceHeld, 2, 0, 3, true, {2, 2, 3, 4, 2, 2}},
+        {&voice, kVoiceReleased, 9, 4, 4, true, {2, 2, 3, 3, 2, 2}},
+        {nullptr, kVoiceHeld, 0, 1, 0, false, {2, 6, 0, 4, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        VoiceTriggerRecord r;
+        r.Voice = &voice;
+        r.Source = c.Source;
+        r.PreviousState = c.Prev;
+        r.LegatoMode = c.LegatoMode;
+        r.VoiceMode = c.Mode;
+        bool armed = false;
+        DecideTrigger(r, false, armed);
+        EXPECT_EQ(r.Decision, c.Decision) << int(c.LegatoMode);
+        EXPECT_EQ(r.Source == nullptr, c.Dropped || !c.Source);
+        const std::array<uint8_t, 6> got = {r.Actions[0], r.Actions[4],  r.Actions[6],
+                                            r.Actions[7], r.Actions[12], r.Actions[13]};
+        EXPECT_EQ(got, c.Actions) << int(c.Decision);
+        EXPECT_EQ(r.Actions[1], r.Actions[4]);
+        EXPECT_EQ(r.Actions[5], DecisionTableA[r.Decision]);
+        EXPECT_EQ(r.Actions[15], DecisionTableB[r.Decision]);
+        for (uint8_t a : r.Actions)
+            EXPECT_NE(a, kActUnset);
+    }
+}
+
+TEST(VoicePool, NotesPedalsAndControllersAllocateNothing)
+{
+    Card card(32);
+    tlv_test::RenderScope scope;
+    for (int round = 0; round < 3; ++round) {
+        for (int16_t k = 30; k < 70; ++k)
+            card.NoteOn(On(k));
+        card.ControllerChanged(0, 64);
+        for (int16_t k = 30; k < 70; ++k)
+            card.NoteOff(Off(k));
+        card.SustainOff(0);
+        card.AllNotesOff(0);
+        card.AllSoundOff(0);
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
+}
+
+} // namespace
