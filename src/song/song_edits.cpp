@@ -186,7 +186,6 @@ bool TTrackMaster::EndEdit()
     ResetAllTracks(FSequencer);
     FSequencer.Modified = true;
     if (FSequencer.Root().UpdateCount() > 0) FSequencer.Root().EndUpdate();
-    ProcessChanges();
     if (FSequencer.Playing) SetTrackPlayCursors(FSequencer.PlayTick);
     {
         std::lock_guard lock(GlobalSection);

@@ -63,11 +63,13 @@ TTrackMaster::TTrackMaster(TSequencer& sequencer)
     AdjustDrawNoteLength = IniReadBool("SEQ", "ADJUSTDRAWNOTELEN", true);
     AdjustDrawNoteLengthToSnap = IniReadBool("SEQ", "ADJUSTDRAWNOTELENSNAP", true);
     FSequencer.SetMaster(this);
+    FSequencer.Root().OnProcessChanges = [this] { ProcessChanges(); };
 }
 
 TTrackMaster::~TTrackMaster()
 {
     CancelPostBacks(TPostBackHandler::Of<&TTrackMaster::HandlePostBack>(this));
+    FSequencer.Root().OnProcessChanges = nullptr;
     // Clips talk to the master while they go, so the tree goes first.
     {
         song::ListUpdate u(FSequencer.Root().Children);
@@ -286,7 +288,7 @@ void TTrackMaster::NumberTracks(int32_t& counter)
 
 void TTrackMaster::ProcessChanges()
 {
-    TTrackFolder& root = FSequencer.Root();
+    song::SongRoot& root = FSequencer.Root();
     using M = song::TrackMark;
     const bool structural = root.HasMark(M::ClipExtents) || root.HasMark(M::Mute) || root.HasMark(M::Enabled) ||
                             root.HasMark(M::Solo) || root.HasMark(M::Name) || root.HasMark(M::ChildList);
@@ -294,7 +296,7 @@ void TTrackMaster::ProcessChanges()
         int32_t counter = 1;
         NumberTracks(counter);
     }
-    root.ProcessChanges();
+    root.FolderProcessChanges();
     if (FSequencer.Destroying()) return;
     BroadcastSongChanged(FSequencer);
     if (structural)
@@ -305,11 +307,11 @@ void TTrackMaster::ProcessChanges()
 
 void TTrackMaster::ResetAtPosition()
 {
+    FSequencer.Root().ResetAtPosition(FSequencer.PlayTick);
     // Room for every clip, so the play-back never grows the list.
     ForEachTrack(FSequencer.Root(), [](TSequencerTrack& t) {
         if (t.PlayingClips.Capacity() < t.Clips.Count()) t.PlayingClips.SetCapacity(t.Clips.Count());
     });
-    FSequencer.Root().ResetAtPosition(FSequencer.PlayTick);
     if (FSequencer.Destroying()) return;
     RequestRepaint();
     FOfflineTracks.PrepareAll(RackSampleRate());

@@ -177,6 +177,8 @@ TEST(TrackMaster, TMstRoundTripsAndTheUndoImageHoldsOnlyTheSettings)
     a.master.View.HorzZoom = 333;
     a.master.TakeCounter = 7;
     a.master.SetLoopRange(960, 1920);
+    int32_t n = 1;
+    a.master.NumberTracks(n);
     TMemoryStream first;
     a.master.SaveToStream(first);
 
