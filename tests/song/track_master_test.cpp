@@ -416,3 +416,52 @@ TEST(SongEdits, InsertedSysExTimeIsRelativeToTheClip)
     EXPECT_EQ(clip->Pattern()->Event(0)->Data1, 3);
     EXPECT_EQ(s.master.UndoManager().Count(), 1);
 }
+
+TEST(TrackMaster, AClipStartingInThePastWaitsForTheNextLocate)
+{
+    MasterSong s;
+    TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 0);
+    s.Clip(t, 0, 100, {Ev(song::kKindNoteOn, 0, 60, 100, 10)});
+    s.Locate(0);
+    std::vector<std::pair<int32_t, TCardMidiEvent>> got;
+    s.PlayTo(200, got);
+    got.clear();
+    // Added behind the play position inside an open update, so no locate follows yet: it
+    // does not start, nor does the later one behind it.
+    s.song.seq.Root().BeginUpdate();
+    s.Clip(t, 150, 100, {Ev(song::kKindNoteOn, 0, 61, 100, 10)});
+    s.Clip(t, 300, 100, {Ev(song::kKindNoteOn, 0, 62, 100, 10)});
+    s.PlayTo(400, got);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(t->NextClipIndex, 1);
+    s.song.seq.PlayTick = s.song.seq.MidiOutTick = 290;
+    s.song.seq.Root().EndUpdate();
+    s.PlayTo(400, got);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].second.Number, 62);
+    EXPECT_EQ(got[0].first, 300);
+}
+
+TEST(SongEdits, ADamagedUndoImageLeavesTheSongAsItWas)
+{
+    MasterSong s;
+    TSequencerTrack* t = s.song.AddTrack(ttMidi, 2, 0);
+    TTrackClip* clip = s.Clip(t, 240, 480, {Ev(song::kKindNoteOn, 10, 60, 100, 30)});
+    s.master.TargetClip = clip;
+    ASSERT_TRUE(s.master.BeginEdit());
+    auto step = s.master.BeginUndo("Drag Clip/s", song::kUndoAllClips, true);
+    clip->SetPosition(960);
+    s.master.EndEdit();
+    s.master.EndUndo(std::move(step));
+    TundoRedo* stored = s.master.UndoManager().Items(0);
+    std::vector<uint8_t> bytes = stored->UndoStream->Bytes();
+    bytes.resize(bytes.size() - 12);
+    stored->UndoStream = std::make_unique<TUndoStream>();
+    stored->UndoStream->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    const std::vector<uint8_t> now = s.Image();
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("A formatting error occurred", mrOk);
+    s.master.UndoStep();
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_EQ(s.Image(), now);
+}
