@@ -21,8 +21,8 @@ void song::GrooveSettings::SetTable(int32_t index, float value)
     if (index >= 0 && index < kGrooveTableSize) G[size_t(index)] = Signed(value / 1000.0f, 2);
 }
 
-int32_t GrooveMapTick(int32_t tick, int32_t ticksPerQuarter, int32_t mode, const song::GrooveTable& g, float c,
-                      float b, float a, int32_t offset)
+int32_t GrooveMapTick(int32_t tick, int32_t ticksPerQuarter, int32_t mode, const song::GrooveTable& g, float c, float b,
+                      float a, int32_t offset)
 {
     const int32_t Q = ticksPerQuarter;
     if (mode == 0 || Q <= 0) return tick;
@@ -59,9 +59,8 @@ int32_t GrooveMapTick(int32_t tick, int32_t ticksPerQuarter, int32_t mode, const
     const float fr1 = float(r1);
     const float accent = (fr1 < h ? g[k] : g[k + 1]) * D + 1.0f;
     const int64_t J = beat % 4;
-    const int32_t K = ((mode == 2 && J == 3) || (mode == 3 && (J == 1 || J == 3)) || (mode == 4 && (J == 2 || J == 3)))
-                          ? 2
-                          : 1;
+    const int32_t K =
+        ((mode == 2 && J == 3) || (mode == 3 && (J == 1 || J == 3)) || (mode == 4 && (J == 2 || J == 3))) ? 2 : 1;
     const float E = std::clamp((a * D + 1.0f) * (g[size_t(J)] * D + 1.0f), 0.0f, 2.0f);
     const float F = 1.0f - std::clamp(float(K) * (E - 1.0f), -1.0f, 1.0f);
     const float R =

@@ -324,8 +324,8 @@ void TTrackMaster::EndUndo(std::unique_ptr<TundoRedo> step)
 std::unique_ptr<TundoRedo> TTrackMaster::BeginClipUndo(const std::string& caption, int16_t kind, TTrackClip* clip)
 {
     if (!clip) return nullptr;
-    auto step = FUndo.BeginMemStep(caption, kind, [this](TundoRedo& s, bool undo) { ApplyUndoImage(s, undo); },
-                                   nullptr, this);
+    auto step = FUndo.BeginMemStep(
+        caption, kind, [this](TundoRedo& s, bool undo) { ApplyUndoImage(s, undo); }, nullptr, this);
     if (!step->UndoStream) step->UndoStream = std::make_unique<TUndoStream>();
     if (!step->RedoStream) step->RedoStream = std::make_unique<TUndoStream>();
     WriteInt16(*step->UndoStream, kind);
@@ -441,8 +441,8 @@ void TTrackMaster::RemapControllers()
     TSequencerTracks& tracks = FSequencer.Tracks();
     for (int32_t i = 0; i < tracks.Count(); ++i) {
         TSequencerTrack& t = *tracks.GetTrack(i);
-        song::SongCard* card = t.TrackType == ttSynth && FSequencer.Rack() ? FSequencer.Rack()->GetCardByNumber(t.Port)
-                                                                          : nullptr;
+        song::SongCard* card =
+            t.TrackType == ttSynth && FSequencer.Rack() ? FSequencer.Rack()->GetCardByNumber(t.Port) : nullptr;
         if (!card) continue;
         std::fill(seen.begin(), seen.end(), 0);
         for (int32_t j = 0; j < t.Events.Count(); ++j) {

@@ -56,8 +56,7 @@ bool song::IsOneClipKind(int16_t kind)
 }
 
 TTrackMaster::TTrackMaster(TSequencer& sequencer)
-    : DrawNoteLength(sequencer.TicksPerQuarter()), FSequencer(sequencer), FPatterns(&sequencer),
-      FOfflineTracks(this),
+    : DrawNoteLength(sequencer.TicksPerQuarter()), FSequencer(sequencer), FPatterns(&sequencer), FOfflineTracks(this),
       FRandom(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()))
 {
     AdjustDrawNoteLength = IniReadBool("SEQ", "ADJUSTDRAWNOTELEN", true);
@@ -98,8 +97,8 @@ void TTrackMaster::MarkEdited()
 void TTrackMaster::AddUndoStep(const std::string& caption, int16_t kind, std::unique_ptr<TMemoryStream> before,
                                std::unique_ptr<TMemoryStream> after)
 {
-    auto step = FUndo.BeginMemStep(caption, kind, [this](TundoRedo& s, bool undo) { ApplyUndoImage(s, undo); }, nullptr,
-                                   this);
+    auto step = FUndo.BeginMemStep(
+        caption, kind, [this](TundoRedo& s, bool undo) { ApplyUndoImage(s, undo); }, nullptr, this);
     step->UndoStream = std::move(before);
     step->RedoStream = std::move(after);
     FUndo.AddStep(std::move(step));

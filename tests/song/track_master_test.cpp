@@ -76,7 +76,8 @@ TEST(GrooveMapTick, SwungTicksMatchAnIndependentModel)
 {
     TLV_NEED_TOOLS(tlv_test::kSystemPython);
     std::string out;
-    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/song/groove_map.py")}, &out), 0)
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/song/groove_map.py")}, &out),
+              0)
         << out;
     song::GrooveTable g{};
     g[0] = 0.25f, g[2] = -0.3f, g[4] = 0.1f, g[6] = 0.2f, g[9] = -0.15f;
@@ -357,11 +358,10 @@ TEST(SongEdits, UndoAndRedoRestoreTheSongByKind)
         std::function<void(MasterSong&, TTrackClip&, TSequencerTrack&)> edit;
     };
     const std::vector<Case> cases{
-        {1, [](MasterSong&, TTrackClip& c, TSequencerTrack&) { c.Pattern()->Add(Ev(song::kKindNoteOn, 50, 70, 90, 10)); }},
-        {6,
-         [](MasterSong& s, TTrackClip&, TSequencerTrack&) {
-             s.song.seq.TempoList().Add(Ev(song::kKindTempo, 480, 14000));
-         }},
+        {1,
+         [](MasterSong&, TTrackClip& c, TSequencerTrack&) { c.Pattern()->Add(Ev(song::kKindNoteOn, 50, 70, 90, 10)); }},
+        {6, [](MasterSong& s, TTrackClip&,
+               TSequencerTrack&) { s.song.seq.TempoList().Add(Ev(song::kKindTempo, 480, 14000)); }},
         {34,
          [](MasterSong&, TTrackClip& c, TSequencerTrack& other) {
              c.SetTrack(&other);
