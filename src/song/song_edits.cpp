@@ -349,7 +349,6 @@ void TTrackMaster::ApplyUndoImage(TundoRedo& step, bool undo)
     // The song as it was, so a damaged image changes nothing.
     TMemoryStream saved;
     SaveToStream(saved);
-    std::vector<uint8_t> banks;
     TMemoryStream savedBanks;
     FSequencer.SysXBanks().SaveToStream(savedBanks);
     try {
@@ -366,26 +365,20 @@ void TTrackMaster::ApplyUndoImage(TundoRedo& step, bool undo)
     ProcessChanges();
 }
 
-bool TTrackMaster::UndoStep()
-{
-    if (!FUndo.CanUndo()) {
-        ShowInfoMessage("Nothing to undo");
-        return false;
-    }
-    if (!BeginEdit()) return false;
-    FUndo.Undo();
-    EndEdit();
-    return true;
-}
+bool TTrackMaster::UndoStep() { return StepHistory(true); }
+bool TTrackMaster::RedoStep() { return StepHistory(false); }
 
-bool TTrackMaster::RedoStep()
+bool TTrackMaster::StepHistory(bool undo)
 {
-    if (!FUndo.CanRedo()) {
-        ShowInfoMessage("Nothing to redo");
+    if (!(undo ? FUndo.CanUndo() : FUndo.CanRedo())) {
+        ShowInfoMessage(undo ? "Nothing to undo" : "Nothing to redo");
         return false;
     }
     if (!BeginEdit()) return false;
-    FUndo.Redo();
+    if (undo)
+        FUndo.Undo();
+    else
+        FUndo.Redo();
     EndEdit();
     return true;
 }

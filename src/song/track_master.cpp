@@ -316,32 +316,31 @@ void TTrackMaster::ResetAtPosition()
     FOfflineTracks.PrepareAll(RackSampleRate());
 }
 
+namespace {
+
+// Into the master or a folder at the top, otherwise just before the node in its folder.
+template <typename T> T* PlaceNew(T* object, TTrackFolder& root, TTrackObject* node)
+{
+    if (!node || node == &root)
+        root.InsertChild(object, 0);
+    else if (node->IsFolder())
+        static_cast<TTrackFolder*>(node)->InsertChild(object, 0);
+    else
+        node->Parent()->InsertChild(object, node->Parent()->Children.IndexOf(node));
+    object->InvalidateAll();
+    return object;
+}
+
+} // namespace
+
 TSequencerTrack* TTrackMaster::InsertTrack(TTrackObject* node)
 {
-    auto* track = new TSequencerTrack(&FSequencer.Tracks(), &FSequencer);
-    TTrackFolder& root = FSequencer.Root();
-    if (!node || node == &root)
-        root.InsertChild(track, 0);
-    else if (node->IsFolder())
-        static_cast<TTrackFolder*>(node)->InsertChild(track, 0);
-    else
-        node->Parent()->InsertChild(track, node->Parent()->Children.IndexOf(node));
-    track->InvalidateAll();
-    return track;
+    return PlaceNew(new TSequencerTrack(&FSequencer.Tracks(), &FSequencer), FSequencer.Root(), node);
 }
 
 TTrackFolder* TTrackMaster::InsertFolder(TTrackObject* node)
 {
-    auto* folder = new TTrackFolder(&FSequencer.Tracks(), &FSequencer);
-    TTrackFolder& root = FSequencer.Root();
-    if (!node || node == &root)
-        root.InsertChild(folder, 0);
-    else if (node->IsFolder())
-        static_cast<TTrackFolder*>(node)->InsertChild(folder, 0);
-    else
-        node->Parent()->InsertChild(folder, node->Parent()->Children.IndexOf(node));
-    folder->InvalidateAll();
-    return folder;
+    return PlaceNew(new TTrackFolder(&FSequencer.Tracks(), &FSequencer), FSequencer.Root(), node);
 }
 
 TSequencerTrack* TTrackMaster::DuplicateTrack(TSequencerTrack& track, bool withContent)

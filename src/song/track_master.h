@@ -177,6 +177,7 @@ private:
     void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip);
     void Send(TSequencerTrack& track, const TEventRecord& e);
     void RequestRepaint();
+    bool StepHistory(bool undo);
     void HandlePostBack(const struct PostBackRequest& request);
     void WriteImage(TStream& s, int16_t kind, TTrackClip* clip);
     void ReadImage(TStream& s, int16_t kind, bool undo);
