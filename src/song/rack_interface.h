@@ -9,6 +9,7 @@
 
 #include "dsp/dsp_control.h"
 #include "plugins/controller_state.h"
+#include "song/wave_play_buffer.h"
 
 class TSequencer;
 
@@ -31,6 +32,19 @@ public:
     virtual bool AllowsEdit() { return true; }
     virtual void LockCard() = 0;
     virtual void UnlockCard() = 0;
+    // The block's input buffers of a channel of a card that takes audio; false without.
+    virtual bool GetAudioInputBuffers(int32_t block, int32_t channel, AudioInputBuffers& buffers)
+    {
+        (void)block, (void)channel, (void)buffers;
+        return false;
+    }
+    // Maps a controller of a rack saved by an older version onto the card's parameters.
+    virtual void RemapController(int32_t kind, int32_t number) { (void)kind, (void)number; }
+    virtual void ChannelStripGains(int32_t channel, float& left, float& right) const
+    {
+        (void)channel;
+        left = right = 1.0f;
+    }
 };
 
 class CardLock {
@@ -57,6 +71,9 @@ public:
     virtual void ListCards(std::vector<std::string>& list) { list.clear(); }
     virtual std::string CardName(int32_t) { return {}; }
     virtual bool CanEdit() { return true; }
+    // The rack's master card, which takes the frozen tracks' audio; null without one.
+    virtual song::SongCard* MasterCard() { return nullptr; }
+    virtual bool HasSoundInputCard() { return false; }
     virtual void RecordingStopped() {}
 
     // The rack's own operations the song calls.

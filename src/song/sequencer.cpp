@@ -85,6 +85,14 @@ song::SongRoot::SongRoot(TSequencerTracks* tracks, TSequencer* sequencer)
 {
 }
 
+void song::SongRoot::ProcessChanges()
+{
+    if (OnProcessChanges)
+        OnProcessChanges();
+    else
+        TTrackFolder::ProcessChanges();
+}
+
 void song::SongRoot::SoloChanged()
 {
     if (sequencer_) sequencer_->SoloActive = AnySoloInTree();

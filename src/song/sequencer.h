@@ -48,6 +48,10 @@ inline constexpr int32_t kAuthorStrings = 12;
 class SongRoot : public TTrackFolder {
 public:
     SongRoot(TSequencerTracks* tracks, TSequencer* sequencer);
+    // The track master takes the root's changes when there is one.
+    void ProcessChanges() override;
+    void FolderProcessChanges() { TTrackFolder::ProcessChanges(); }
+    std::function<void()> OnProcessChanges;
 
 protected:
     void SoloChanged() override;

@@ -133,6 +133,8 @@ public:
     TTrackClips Clips;
     TTrackClips PlayingClips;
     int32_t NextClipIndex = 0;
+    // The take being recorded; the play-back does not play it.
+    TTrackClip* RecordClip = nullptr;
     uint8_t EventsChanged = 0;
     uint8_t EditMark = 0;
 

@@ -7,9 +7,19 @@
 #include <functional>
 #include <memory>
 
+class TOfflineClip;
 class TWaveFile;
 
 namespace song {
+
+// A card's input buffers of one block; First on the block's first request, when what is
+// rendered replaces their content instead of adding to it.
+struct AudioInputBuffers {
+    float* Left = nullptr;
+    float* Right = nullptr;
+    int32_t Frames = 0;
+    bool First = false;
+};
 
 class WavePlayBuffer {
 public:
@@ -18,7 +28,22 @@ public:
     virtual void Reset(int32_t rackRate) = 0;
     virtual void SetPosition(int64_t sample) = 0;
     virtual void Stop() = 0;
+    // The track's gain and the channel strip's left and right gains.
+    virtual void SetGains(float gain, float left, float right) { (void)gain, (void)left, (void)right; }
+    virtual void RenderBlock(AudioInputBuffers& buffers) { (void)buffers; }
 };
+
+// Plays the documents of frozen clips; the wave editing code installs it.
+class FrozenPlayer {
+public:
+    virtual ~FrozenPlayer() = default;
+    virtual int32_t FileRate(const TOfflineClip& clip) = 0;
+    virtual void SetPosition(TOfflineClip& clip, int64_t sample) = 0;
+    virtual void RenderBlock(TOfflineClip& clip, float volume, AudioInputBuffers& buffers) = 0;
+};
+// Not owned; null: frozen tracks play nothing.
+void SetFrozenPlayer(FrozenPlayer* player);
+FrozenPlayer* GetFrozenPlayer();
 
 using PlayBufferFactory = std::function<std::unique_ptr<WavePlayBuffer>(TWaveFile& document)>;
 void SetPlayBufferFactory(PlayBufferFactory factory);

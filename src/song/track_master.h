@@ -1,0 +1,201 @@
+#pragma once
+
+// The song's track master: owner of the patterns, the frozen tracks and the clip selection,
+// the block dispatch of the play-back, the TMst chunk with the tree, and the song edits with
+// their undo. The arrangement window holds a reference to it and keeps its own view state.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "audiofiles/undo_manager.h"
+#include "song/clip_master.h"
+#include "song/event_record.h"
+#include "song/groove.h"
+#include "song/offline_tracks.h"
+#include "song/pattern.h"
+#include "song/track_clip.h"
+
+class TSequencer;
+class TSequencerTrack;
+class TTrackFolder;
+class TTrackObject;
+
+namespace song {
+
+// Post-back code of the deferred repaint request.
+inline constexpr int32_t kRepaintRequest = 12210;
+inline constexpr int32_t kTMstVersion = 7;
+
+// The arrangement's view settings that the TMst chunk stores.
+struct ArrangementSettings {
+    int32_t SelectionSnap = -1;
+    int32_t ClipEdgeSnap = -12;
+    uint8_t SelectionMode = 1;
+    uint8_t ShowTrackControls = 1;
+    int32_t HorzZoom = 256;
+    int32_t VertZoom = 200;
+    int32_t ScrollTick = 0;
+    int32_t ScrollY = 0;
+    uint8_t ClipEdgeAdjust = 0;
+    uint8_t AutoSelectClips = 1;
+    int32_t CurrentTrackId = 0;
+};
+
+// Undo kinds with images of their own.
+inline constexpr int16_t kUndoTempo = 6;
+inline constexpr int16_t kUndoPaste = 7;
+inline constexpr int16_t kUndoAllClips = 34;
+inline constexpr int16_t kUndoSysXBanks = 46;
+inline constexpr int16_t kUndoLoadClip = 48;
+inline constexpr int16_t kUndoChangeTpqn = 53;
+inline constexpr int16_t kUndoInsertSysX = 60;
+bool IsOneClipKind(int16_t kind);
+
+} // namespace song
+
+class TTrackMaster : public song::ClipMaster {
+public:
+    static constexpr int32_t kMasterHeight = 42;
+
+    explicit TTrackMaster(TSequencer& sequencer);
+    ~TTrackMaster() override;
+    TTrackMaster(const TTrackMaster&) = delete;
+    TTrackMaster& operator=(const TTrackMaster&) = delete;
+
+    // What clips and frozen tracks ask of the master.
+    TPatternList& Patterns() override { return FPatterns; }
+    TTrackClips* SelectedClips() override { return &FSelectedClips; }
+    TOfflineTracks* OfflineTracks() override { return &FOfflineTracks; }
+    int32_t SnapTick(int32_t tick, int32_t snap) override;
+    bool CheckStoppedEditAllowed() override;
+    void MarkEdited() override;
+    void WriteUndoImage(TStream& s) override { SaveUndoImage(s); }
+    void AddUndoStep(const std::string& caption, int16_t kind, std::unique_ptr<TMemoryStream> before,
+                     std::unique_ptr<TMemoryStream> after) override;
+
+    // Play-back of one block; the clock's block routine calls it after moving the positions.
+    void PlayBlock();
+    int32_t GetAudibleEnd() const;
+
+    int64_t LoadFromStream(TStream& s);
+    int64_t SaveToStream(TStream& s);
+    int64_t LoadUndoImage(TStream& s);
+    int64_t SaveUndoImage(TStream& s);
+    void ClearTrackObject();
+    void ProcessChanges();
+    void ResetAtPosition();
+    void NumberTracks(int32_t& counter);
+
+    TSequencerTrack* InsertTrack(TTrackObject* node);
+    TTrackFolder* InsertFolder(TTrackObject* node);
+    TSequencerTrack* DuplicateTrack(TSequencerTrack& track, bool withContent);
+    void DeleteTrack(TTrackObject* track);
+    void ListFolders(std::vector<std::string>& list);
+    TTrackFolder* FindFolderByNumber(int32_t number);
+    void ChangeResolution(int32_t oldTpqn, int32_t newTpqn);
+    void CollectSelectedClips(TTrackClips& list);
+    void LoopToClips();
+    void SetLoopRange(int32_t a, int32_t b);
+    int32_t GetLoopStart() const;
+    int32_t GetLoopEnd() const;
+    void BeginRefreshLock() { ++RefreshLockCount; }
+    void EndRefreshLock();
+    TSequencerTrack* GetCurrentTrack() const;
+    bool CheckRecordOptions();
+    void PurgeOfflineTracks();
+    void UnfreezeTrack();
+    void UnfreezeAllTracks();
+
+    void SetDrawNoteLength(int32_t value);
+    void SetDrawNoteVelocity(int32_t value);
+    void SetAutoSelectClips(bool value);
+    void SetClipEdgeAdjust(bool value);
+    void SetShowTrackControls(bool value);
+    void SetAdjustDrawNoteLength(bool value);
+    void SetAdjustDrawNoteLengthToSnap(bool value);
+    void SetSnapPosToBeats(bool value);
+    void SetTakeCounter(int32_t value) { TakeCounter = value; }
+
+    // Song edits: the bracket around every change from the GUI and its undo records.
+    bool BeginEdit();
+    bool EndEdit();
+    std::unique_ptr<TundoRedo> BeginUndo(const std::string& caption, int16_t kind, bool memory = false);
+    void EndUndo(std::unique_ptr<TundoRedo> step);
+    std::unique_ptr<TundoRedo> BeginClipUndo(const std::string& caption, int16_t kind, TTrackClip* clip);
+    void EndClipUndo(std::unique_ptr<TundoRedo> step, TTrackClip* clip);
+    // Undo (true) applies the before image, redo the after image.
+    void ApplyUndoImage(TundoRedo& step, bool undo);
+    bool UndoStep();
+    bool RedoStep();
+    bool ChangeTicksPerQuarter();
+    bool InsertSysXEvent(int32_t tick, TTrackClip& clip);
+    void RemapControllers();
+    void SetTrackPlayCursors(int32_t tick);
+
+    TSequencer& Sequencer() const { return FSequencer; }
+    TUndoManager& UndoManager() { return FUndo; }
+    song::GrooveSettings& Groove() { return FGroove; }
+
+    int32_t BlockCounter = 0;
+    int32_t LinkToClipId = -1;
+    bool UndoMode = false;
+    bool ClearSongLists = true;
+    int32_t RefreshLockCount = 0;
+    int32_t TakeCounter = 0;
+    std::string AudioFolder;
+    int32_t DrawNoteLength;
+    int32_t DrawNoteVelocity = 100;
+    bool AdjustDrawNoteLength = true;
+    bool AdjustDrawNoteLengthToSnap = true;
+    bool SnapPosToBeats = false;
+    song::ArrangementSettings View;
+    TSequencerTrack* TargetTrack = nullptr;
+    TTrackClip* TargetClip = nullptr;
+    int16_t EditNesting = 0;
+    int32_t PlayEnd = 0;
+    int32_t MidiEnd = 0;
+
+    // Seams of the dialogs: the record options (folder text, whether the rack has a sound
+    // input; false on cancel), the resolution chooser, the SysEx bank chooser and the time
+    // dialog (false on cancel), and the begin-edit event.
+    std::function<bool(std::string& folder, bool hasSoundInput)> OnRecordOptions;
+    std::function<bool(int32_t current, int32_t& chosen)> OnChooseTpqn;
+    std::function<int32_t()> OnChooseSysXBank;
+    std::function<bool(int32_t& tick)> OnChooseSysXTime;
+    std::function<void()> OnBeginEdit;
+    // Repaints requested while no arrangement is attached are only counted.
+    int32_t RepaintRequests = 0;
+
+private:
+    void PlayFolder(TTrackFolder& folder);
+    void PlayTrackBlock(TSequencerTrack& track);
+    void PlayFrozen(TSequencerTrack& track);
+    void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip);
+    void Send(TSequencerTrack& track, const TEventRecord& e);
+    void RequestRepaint();
+    bool StepHistory(bool undo);
+    void HandlePostBack(const struct PostBackRequest& request);
+    void WriteImage(TStream& s, int16_t kind, TTrackClip* clip);
+    void ReadImage(TStream& s, int16_t kind, bool undo);
+    void WriteClipImage(TStream& s, TTrackClip& clip);
+    void ReadClipImage(TStream& s);
+
+    TSequencer& FSequencer;
+    TPatternList FPatterns;
+    TOfflineTracks FOfflineTracks;
+    TTrackClips FSelectedClips;
+    TEventRecord ScratchEvent;
+    song::GrooveSettings FGroove;
+    std::minstd_rand FRandom;
+    std::uniform_real_distribution<float> FUniform{0.0f, 1.0f};
+    TUndoManager FUndo;
+};
+
+namespace song {
+// The display name of the master's row.
+inline constexpr const char* kMasterTrackName = "Master Track";
+} // namespace song

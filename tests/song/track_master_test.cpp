@@ -1,0 +1,467 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "foundation/stream_helpers.h"
+#include "render_scope.h"
+#include "require_tools.h"
+#include "scripted_user_interface.h"
+#include "song/groove.h"
+#include "song/track_master.h"
+#include "support/song_fixtures.h"
+#include "support/song_setup.h"
+#include "test_files.h"
+
+using namespace song_test;
+
+namespace {
+
+struct MasterSong {
+    SongSetup song;
+    TTrackMaster master{song.seq};
+    CaptureCard* card = song.rack.Add(1);
+
+    TTrackClip* Clip(TSequencerTrack* track, int32_t position, int32_t duration,
+                     std::initializer_list<TEventRecord*> events)
+    {
+        TPattern* p = master.Patterns().AddPattern(-1);
+        for (TEventRecord* e : events)
+            p->Add(e);
+        p->RebuildNoteOffs();
+        TTrackClip* c = track->AddClip();
+        c->BeginUpdate();
+        c->SetPattern(p);
+        c->SetPosition(position);
+        c->SetDuration(duration);
+        c->EndUpdate();
+        return c;
+    }
+    // Plays one block per tick up to the tick; records the tick of each card event.
+    void PlayTo(int32_t to, std::vector<std::pair<int32_t, TCardMidiEvent>>& got, int32_t midiLag = 0)
+    {
+        for (int32_t t = song.seq.PlayTick + 1; t <= to; ++t) {
+            const size_t before = card->events.size();
+            song.seq.PlayTick = t;
+            song.seq.MidiOutTick = t - midiLag;
+            master.PlayBlock();
+            for (size_t i = before; i < card->events.size(); ++i)
+                got.push_back({t, card->events[i]});
+        }
+    }
+    void Locate(int32_t tick)
+    {
+        song.seq.PlayTick = song.seq.MidiOutTick = tick;
+        master.ResetAtPosition();
+    }
+    std::vector<uint8_t> Image()
+    {
+        TMemoryStream m;
+        master.SaveToStream(m);
+        song.seq.SysXBanks().SaveToStream(m);
+        return m.Bytes();
+    }
+};
+
+} // namespace
+
+TEST(GrooveMapTick, WithoutGrooveTicksStayAsTheyAre)
+{
+    const song::GrooveTable none{};
+    for (int32_t mode : {0, 1})
+        for (int32_t t : {0, 1, 59, 60, 479, 480, 123457, -1, -45, -30721, -100000})
+            EXPECT_EQ(GrooveMapTick(t, 120, mode, none, 0, 0, 0, 0), t) << mode << " " << t;
+}
+
+TEST(GrooveMapTick, SwungTicksMatchAnIndependentModel)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    std::string out;
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/song/groove_map.py")}, &out),
+              0)
+        << out;
+    song::GrooveTable g{};
+    g[0] = 0.25f, g[2] = -0.3f, g[4] = 0.1f, g[6] = 0.2f, g[9] = -0.15f;
+    std::istringstream lines(out);
+    int32_t mode, offs, t, expected, rows = 0;
+    float c, b, a;
+    while (lines >> mode >> c >> b >> a >> offs >> t >> expected) {
+        EXPECT_EQ(GrooveMapTick(t, 120, mode, g, c, b, a, offs), expected) << mode << " " << t;
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+}
+
+TEST(TrackMaster, EventsLandInTheBlockWhoseWindowPassesThem)
+{
+    MasterSong s;
+    TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 0);
+    // A clip shorter than its pattern: the held note 62 is closed when the clip retires.
+    s.Clip(t, 480, 200,
+           {Ev(song::kKindNoteOn, 0, 60, 100, 30), Ev(song::kKindNoteOn, 100, 62, 90, 200),
+            Ev(song::kKindControl, 200, 7, 99)});
+    s.Locate(0);
+    std::vector<std::pair<int32_t, TCardMidiEvent>> got;
+    s.PlayTo(800, got);
+    struct Want {
+        int32_t tick, kind, key;
+    };
+    const std::vector<Want> want{{480, 144, 60}, {510, 128, 60}, {580, 144, 62}, {680, 176, 7}, {681, 128, 62}};
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].first, want[i].tick) << i;
+        EXPECT_EQ(got[i].second.Kind, want[i].kind) << i;
+        EXPECT_EQ(got[i].second.Number, want[i].key) << i;
+    }
+    EXPECT_EQ(t->PlayingClips.Count(), 0);
+
+    // After a locate past a note-on, its note-off is not sent.
+    got.clear();
+    s.Locate(500);
+    s.PlayTo(560, got);
+    EXPECT_TRUE(got.empty());
+}
+
+TEST(TrackMaster, MidiTracksPlayAtTheOutputPositionWithTheirTimeAdd)
+{
+    MasterSong s;
+    ShortSink sink;
+    TSequencerTrack* t = s.song.AddTrack(ttMidi, 2, 3);
+    t->TimeAdd = 10;
+    s.Clip(t, 480, -1, {Ev(song::kKindNoteOn, 0, 64, 80, 20)});
+    s.Locate(0);
+    std::vector<std::pair<int32_t, TCardMidiEvent>> unused;
+    size_t seen = 0;
+    int32_t onAt = -1, offAt = -1;
+    for (int32_t tick = 1; tick <= 560; ++tick) {
+        s.PlayTo(tick, unused, 5);
+        for (; seen < sink.sent.size(); ++seen) {
+            if (sink.sent[seen].status == 0x93 && onAt < 0) onAt = tick;
+            if ((sink.sent[seen].status == 0x83 || (sink.sent[seen].status == 0x93 && sink.sent[seen].data2 == 0)) &&
+                tick != onAt)
+                offAt = tick;
+        }
+    }
+    EXPECT_EQ(onAt, 495);
+    EXPECT_EQ(offAt, 515);
+}
+
+TEST(TrackMaster, PlayBlockOfSixteenTracksAllocatesNothing)
+{
+    MasterSong s;
+    for (int32_t i = 0; i < 16; ++i) {
+        TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, int16_t(i));
+        for (int32_t c = 0; c < 4; ++c) {
+            TTrackClip* clip = s.Clip(t, c * 480, 480, {});
+            for (int32_t n = 0; n < 32; ++n)
+                clip->Pattern()->Add(Ev(song::kKindNoteOn, n * 15, 40 + n % 24, 100, 30));
+            clip->Pattern()->RebuildNoteOffs();
+        }
+    }
+    s.Locate(0);
+    s.card->events.reserve(100000);
+    s.card->lockedDuringEvent.reserve(100000);
+    tlv_test::RenderScope scope;
+    for (int32_t tick = 1; tick <= 2000; ++tick) {
+        s.song.seq.PlayTick = s.song.seq.MidiOutTick = tick;
+        s.master.PlayBlock();
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_GT(s.card->events.size(), 1000u);
+}
+
+TEST(TrackMaster, TMstRoundTripsAndTheUndoImageHoldsOnlyTheSettings)
+{
+    MasterSong a;
+    a.song.AddTrack(ttSynth, 1, 0);
+    TSequencerTrack* t = a.song.AddTrack(ttMidi, 2, 1);
+    a.Clip(t, 240, 480, {Ev(song::kKindNoteOn, 10, 60, 100, 30)});
+    a.master.View.HorzZoom = 333;
+    a.master.TakeCounter = 7;
+    a.master.SetLoopRange(960, 1920);
+    int32_t n = 1;
+    a.master.NumberTracks(n);
+    TMemoryStream first;
+    a.master.SaveToStream(first);
+
+    MasterSong b;
+    first.SetPosition(0);
+    EXPECT_EQ(b.master.LoadFromStream(first), first.Size());
+    TMemoryStream second;
+    b.master.SaveToStream(second);
+    EXPECT_EQ(second.Bytes(), first.Bytes());
+    EXPECT_EQ(b.song.seq.Tracks().Count(), 2);
+    EXPECT_EQ(b.master.LinkToClipId, -1);
+
+    TMemoryStream undo;
+    EXPECT_EQ(a.master.SaveUndoImage(undo), 65);
+    EXPECT_EQ(std::vector<uint8_t>(first.Bytes().begin(), first.Bytes().begin() + 65), undo.Bytes());
+}
+
+TEST(TrackMaster, VersionOneSkipsItsExtraFieldAndResetsTheSelectionSnap)
+{
+    MasterSong s;
+    s.master.View.ClipEdgeSnap = -14;
+    ByteWriter w;
+    w.Tag("TMst").I16(1).I32(12345).I32(-15).U8(0).U8(1).I32(300).I32(150).I32(10).I32(20);
+    w.I32(0).I32(480).I32(60).U8(9).I32(90).U8(1).I16(120).I32(4).U8(0);
+    TMemoryStream m;
+    m.WriteBuffer(w.b.data(), int64_t(w.b.size()));
+    m.SetPosition(0);
+    EXPECT_EQ(s.master.LoadUndoImage(m), int64_t(w.b.size()));
+    EXPECT_EQ(s.master.View.SelectionSnap, -1);
+    EXPECT_EQ(s.master.View.ClipEdgeSnap, -14);
+    EXPECT_EQ(s.master.View.HorzZoom, 300);
+    EXPECT_EQ(s.master.DrawNoteVelocity, 90);
+    EXPECT_EQ(s.master.TakeCounter, 4);
+}
+
+TEST(TrackMaster, DamagedTMstFailsCleanly)
+{
+    MasterSong a;
+    a.Clip(a.song.AddTrack(ttMidi, 2, 1), 240, 480, {Ev(song::kKindNoteOn, 10, 60, 100, 30)});
+    TMemoryStream m;
+    a.master.SaveToStream(m);
+    const std::vector<uint8_t> bytes = m.Bytes();
+    for (size_t cut : {size_t(3), size_t(10), size_t(40), bytes.size() / 2, bytes.size() - 3}) {
+        MasterSong b;
+        TMemoryStream d;
+        d.WriteBuffer(bytes.data(), int64_t(cut));
+        d.SetPosition(0);
+        try {
+            b.master.LoadFromStream(d);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+TEST(TrackMaster, LoopResolutionAndFolders)
+{
+    MasterSong s;
+    struct Loop {
+        int32_t a, b, start, end;
+    };
+    for (const Loop& l : {Loop{500, 500, 500, 620}, Loop{700, 600, 600, 700}, Loop{0, 960, 0, 960}}) {
+        s.master.SetLoopRange(l.a, l.b);
+        EXPECT_EQ(s.master.GetLoopStart(), l.start);
+        EXPECT_EQ(s.master.GetLoopEnd(), l.end);
+    }
+
+    struct Scale {
+        int32_t to, position, note, duration;
+    };
+    for (const Scale& c : {Scale{480, 1920, 1920, 960}, Scale{96, 384, 384, 192}}) {
+        MasterSong r;
+        TTrackClip* clip = r.Clip(r.song.AddTrack(ttMidi, 2, 0), 480, 240, {Ev(song::kKindNoteOn, 480, 60, 100, 30)});
+        r.master.ChangeResolution(120, c.to);
+        EXPECT_EQ(r.song.seq.TicksPerQuarter(), c.to);
+        EXPECT_EQ(clip->Position(), c.position);
+        EXPECT_EQ(clip->Duration(), c.duration);
+        EXPECT_EQ(clip->Pattern()->Event(0)->Time, c.note);
+    }
+
+    TTrackFolder* a = s.master.InsertFolder(&s.song.seq.Root());
+    a->SetName("Drums");
+    TTrackFolder* b = s.master.InsertFolder(a);
+    b->SetName("Toms");
+    std::vector<std::string> list;
+    s.master.ListFolders(list);
+    EXPECT_EQ(list, (std::vector<std::string>{"1:Master Track", "2:Drums", "3:Toms"}));
+    EXPECT_EQ(s.master.FindFolderByNumber(2), b);
+    EXPECT_EQ(s.master.FindFolderByNumber(0), &s.song.seq.Root());
+    EXPECT_EQ(s.master.FindFolderByNumber(9), &s.song.seq.Root());
+}
+
+TEST(TrackMaster, PurgeKeepsOnlySavedFrozenTracksInUse)
+{
+    MasterSong s;
+    TOfflineTracks& frozen = *s.master.OfflineTracks();
+    TOfflineTrack* unsaved = frozen.AddTrack();
+    unsaved->NewSinceSave = 1;
+    TOfflineTrack* saved = frozen.AddTrack();
+    TOfflineTrack* unused = frozen.AddTrack();
+    const int32_t savedId = saved->Id, unusedId = unused->Id;
+    TSequencerTrack* t1 = s.song.AddTrack(ttSynth, 1, 0);
+    TSequencerTrack* t2 = s.song.AddTrack(ttSynth, 1, 1);
+    t1->SetOfflineTrack(unsaved);
+    t2->SetOfflineTrack(saved);
+    s.master.PurgeOfflineTracks();
+    EXPECT_EQ(frozen.Count(), 1);
+    EXPECT_NE(frozen.FindById(savedId), nullptr);
+    EXPECT_EQ(frozen.FindById(unusedId), nullptr);
+    EXPECT_EQ(t1->OfflineTrackId, -1);
+    EXPECT_EQ(t2->OfflineTrackId, savedId);
+}
+
+TEST(TrackMaster, RecordCheckWithOnlyMidiTracksArmedAsksNothing)
+{
+    MasterSong s;
+    s.song.AddTrack(ttMidi, 2, 0)->RecordArm = 1;
+    bool asked = false;
+    s.master.OnRecordOptions = [&](std::string&, bool) { return asked = true; };
+    EXPECT_TRUE(s.master.CheckRecordOptions());
+    EXPECT_FALSE(asked);
+}
+
+TEST(SongEdits, NestedEditsActOnlyAtTheOutermostLevel)
+{
+    MasterSong s;
+    int32_t begun = 0;
+    s.master.OnBeginEdit = [&] { ++begun; };
+    EXPECT_TRUE(s.master.BeginEdit());
+    EXPECT_TRUE(s.master.BeginEdit());
+    EXPECT_EQ(begun, 1);
+    s.song.seq.Modified = false;
+    EXPECT_FALSE(s.master.EndEdit());
+    EXPECT_FALSE(s.song.seq.Modified);
+    EXPECT_TRUE(s.master.EndEdit());
+    EXPECT_TRUE(s.song.seq.Modified);
+    EXPECT_EQ(s.master.EditNesting, 0);
+    EXPECT_TRUE(s.master.EndEdit());
+    EXPECT_EQ(s.master.EditNesting, 0);
+}
+
+TEST(SongEdits, EditWhilePlayingSilencesAndKeepsThePosition)
+{
+    MasterSong s;
+    ShortSink sink;
+    s.song.AddTrack(ttMidi, 2, 4);
+    s.song.seq.Playing = true;
+    s.song.seq.PlayTick = 777;
+    ASSERT_TRUE(s.master.BeginEdit());
+    EXPECT_EQ(s.song.seq.Locating.load(), 1);
+    ASSERT_FALSE(sink.sent.empty());
+    EXPECT_EQ(sink.sent.front(), (SentShort{2, 0xB4, 120, 0}));
+    s.master.EndEdit();
+    EXPECT_EQ(s.song.seq.Locating.load(), 0);
+    EXPECT_EQ(s.song.seq.PlayTick, 777);
+    s.song.seq.Playing = false;
+}
+
+TEST(SongEdits, EditWhileRecordingIsRefused)
+{
+    MasterSong s;
+    s.song.seq.Playing = true;
+    s.song.seq.Recording = true;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Editing functions not available during recording !", mrOk);
+    EXPECT_FALSE(s.master.BeginEdit());
+    EXPECT_EQ(s.master.EditNesting, 0);
+    EXPECT_EQ(s.song.seq.Locating.load(), 0);
+    EXPECT_TRUE(ui.AllAnswered());
+    s.song.seq.Playing = s.song.seq.Recording = false;
+}
+
+TEST(SongEdits, UndoAndRedoRestoreTheSongByKind)
+{
+    struct Case {
+        int16_t kind;
+        std::function<void(MasterSong&, TTrackClip&, TSequencerTrack&)> edit;
+    };
+    const std::vector<Case> cases{
+        {1,
+         [](MasterSong&, TTrackClip& c, TSequencerTrack&) { c.Pattern()->Add(Ev(song::kKindNoteOn, 50, 70, 90, 10)); }},
+        {6, [](MasterSong& s, TTrackClip&,
+               TSequencerTrack&) { s.song.seq.TempoList().Add(Ev(song::kKindTempo, 480, 14000)); }},
+        {34,
+         [](MasterSong&, TTrackClip& c, TSequencerTrack& other) {
+             c.SetTrack(&other);
+             c.SetPosition(960);
+         }},
+        {46,
+         [](MasterSong& s, TTrackClip&, TSequencerTrack&) {
+             auto* b = new TSysXBank();
+             b->Id = 5;
+             b->Name = "Init";
+             s.song.seq.SysXBanks().Add(b);
+         }},
+        {41, [](MasterSong& s, TTrackClip&, TSequencerTrack&) { s.master.InsertTrack(&s.song.seq.Root()); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        MasterSong s;
+        TSequencerTrack* t1 = s.song.AddTrack(ttMidi, 2, 0);
+        TSequencerTrack* t2 = s.song.AddTrack(ttMidi, 2, 1);
+        int32_t n = 1;
+        s.master.NumberTracks(n);
+        TTrackClip* clip = s.Clip(t1, 240, 480, {Ev(song::kKindNoteOn, 10, 60, 100, 30)});
+        s.master.TargetClip = clip;
+        const std::vector<uint8_t> before = s.Image();
+        ASSERT_TRUE(s.master.BeginEdit());
+        auto step = s.master.BeginUndo("Edit", k.kind, true);
+        k.edit(s, *clip, *t2);
+        s.master.EndEdit();
+        s.master.EndUndo(std::move(step));
+        const std::vector<uint8_t> after = s.Image();
+        ASSERT_NE(after, before);
+        ASSERT_TRUE(s.master.UndoStep());
+        EXPECT_EQ(s.Image(), before);
+        ASSERT_TRUE(s.master.RedoStep());
+        EXPECT_EQ(s.Image(), after);
+    }
+}
+
+TEST(SongEdits, InsertedSysExTimeIsRelativeToTheClip)
+{
+    MasterSong s;
+    auto* bank = new TSysXBank();
+    bank->Id = 3;
+    bank->Bytes = {0xF0, 0x7E, 0xF7};
+    s.song.seq.SysXBanks().Add(bank);
+    TTrackClip* clip = s.Clip(s.song.AddTrack(ttMidi, 2, 0), 960, -1, {});
+    s.master.OnChooseSysXBank = [] { return 3; };
+    s.master.OnChooseSysXTime = [](int32_t& tick) { return tick = 1000, true; };
+    ASSERT_TRUE(s.master.InsertSysXEvent(0, *clip));
+    ASSERT_EQ(clip->Pattern()->Count(), 1);
+    EXPECT_EQ(clip->Pattern()->Event(0)->Time, 40);
+    EXPECT_EQ(clip->Pattern()->Event(0)->Data1, 3);
+    EXPECT_EQ(s.master.UndoManager().Count(), 1);
+}
+
+TEST(TrackMaster, AClipStartingInThePastWaitsForTheNextLocate)
+{
+    MasterSong s;
+    TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 0);
+    s.Clip(t, 0, 100, {Ev(song::kKindNoteOn, 0, 60, 100, 10)});
+    s.Locate(0);
+    std::vector<std::pair<int32_t, TCardMidiEvent>> got;
+    s.PlayTo(200, got);
+    got.clear();
+    // Added behind the play position inside an open update, so no locate follows yet: it
+    // does not start, nor does the later one behind it.
+    s.song.seq.Root().BeginUpdate();
+    s.Clip(t, 150, 100, {Ev(song::kKindNoteOn, 0, 61, 100, 10)});
+    s.Clip(t, 300, 100, {Ev(song::kKindNoteOn, 0, 62, 100, 10)});
+    s.PlayTo(400, got);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(t->NextClipIndex, 1);
+    s.song.seq.PlayTick = s.song.seq.MidiOutTick = 290;
+    s.song.seq.Root().EndUpdate();
+    s.PlayTo(400, got);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].second.Number, 62);
+    EXPECT_EQ(got[0].first, 300);
+}
+
+TEST(SongEdits, ADamagedUndoImageLeavesTheSongAsItWas)
+{
+    MasterSong s;
+    TSequencerTrack* t = s.song.AddTrack(ttMidi, 2, 0);
+    TTrackClip* clip = s.Clip(t, 240, 480, {Ev(song::kKindNoteOn, 10, 60, 100, 30)});
+    s.master.TargetClip = clip;
+    ASSERT_TRUE(s.master.BeginEdit());
+    auto step = s.master.BeginUndo("Drag Clip/s", song::kUndoAllClips, true);
+    clip->SetPosition(960);
+    s.master.EndEdit();
+    s.master.EndUndo(std::move(step));
+    TundoRedo* stored = s.master.UndoManager().Items(0);
+    std::vector<uint8_t> bytes = stored->UndoStream->Bytes();
+    bytes.resize(bytes.size() - 12);
+    stored->UndoStream = std::make_unique<TUndoStream>();
+    stored->UndoStream->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    const std::vector<uint8_t> now = s.Image();
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("A formatting error occurred", mrOk);
+    s.master.UndoStep();
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_EQ(s.Image(), now);
+}
