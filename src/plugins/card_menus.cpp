@@ -10,6 +10,7 @@
 #include "foundation/settings.h"
 #include "platform/user_interface.h"
 #include "plugins/dsp_plugin_x.h"
+#include "plugins/menu_items.h"
 
 namespace fs = std::filesystem;
 using fnd::TrimBlanks;
@@ -26,17 +27,8 @@ void SeedGenerator() { Generator().seed(uint32_t(cards::SteadyMilliseconds())); 
 float Random01() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(Generator()); }
 int32_t RandomInt(int32_t below) { return std::uniform_int_distribution<int32_t>(0, below - 1)(Generator()); }
 
-TMenuItemModel* AddItem(TMenuItemModel& Menu, const std::string& Caption, std::function<void()> Click = {},
-                        bool Checked = false, int32_t Tag = 0)
-{
-    auto item = std::make_unique<TMenuItemModel>();
-    item->Caption = Caption;
-    item->Checked = Checked;
-    item->Tag = Tag;
-    if (Click) item->OnClick = [Click](const TMenuItemModel&) { Click(); };
-    return Menu.Add(std::move(item));
-}
-void AddSeparator(TMenuItemModel& Menu) { AddItem(Menu, "-"); }
+using cards::AddItem;
+using cards::AddSeparator;
 
 std::vector<std::string> FilesOf(const fs::path& Folder, const std::string& Ext)
 {
@@ -101,6 +93,16 @@ void TDSPPLuginX::ChooseTempoSync(int32_t Card, int32_t Global)
 
 void TDSPPLuginX::FillOptionsMenu(TMenuItemModel& Menu)
 {
+    if (HasEditorFlag) {
+        if (!Menu.Items.empty()) AddSeparator(Menu);
+        if (ChannelControllersToCard || KeyboardChannelFlag)
+            FillKeyboardChannelMenu(*AddItem(Menu, "PC Keyboard Channel"));
+        if (!SubPresetGroups.empty())
+            AddItem(Menu, "Clear All Sub Presets", [this] {
+                if (ConfirmYesNo("Clear all sub-presets?")) ClearAllSubPresets();
+            });
+        FillPickMenu(*AddItem(Menu, "Pick MIDI"));
+    }
     if (!Menu.Items.empty()) AddSeparator(Menu);
     FillProgramMenu(*AddItem(Menu, "Preset Files"));
     AddItem(Menu, "Controllers", [this] { ShowControllerMap(); });

@@ -11,6 +11,7 @@
 #include "foundation/settings.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
+#include "themes/gui_control.h"
 
 using fnd::IncludeSlash;
 using fnd::TrimBlanks;
@@ -93,6 +94,9 @@ TDSPPLuginX::~TDSPPLuginX()
 {
     Destroying = true;
     CancelPostBacks(Handler());
+    CancelPostBacks(EditorHandler());
+    Editor.reset();
+    Body.reset();
     --cards::LiveCardCount;
     // Both sides of every wire go before any record is freed.
     DisconnectAll();

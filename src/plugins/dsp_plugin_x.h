@@ -9,15 +9,25 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "plugins/dsp_base_plugin.h"
+#include "plugins/sub_presets.h"
 #include "spmodules/channel_modules.h"
 
 struct TMenuItemModel;
 class TDSPPLuginX;
+class TSPThemeGUIControl;
+class TSPThemeGUIPanel;
+class TSPThemeGUIBody;
+class TSPThemeGUILabel;
+class TSPThemeGUIPopupButton;
+class TSPThemeGUINoteBookButton;
+class TSPThemeGUISubPresetsButton;
+struct PostBackRequest;
 
 namespace cards {
 inline constexpr int32_t kPanParameter = 1;
@@ -113,6 +123,45 @@ std::string EnvelopeFolder();
 std::string MapsFolder();
 std::string CCMapsFolder();
 
+// Editor requests the card posts to itself.
+enum EditorRequest : int32_t {
+    kRefreshControlRequest = 10001,
+    kPostedDataRequest = 10002,
+    kRepaintControlRequest = 10009,
+    kRepaintEditorRequest = 10010,
+    kEditorClosedRequest = 10011,
+};
+// What a picked control is mapped to.
+enum PickKindCode : uint8_t { kPickInfo = 1, kPickRPN = 20, kPickNRPN = 21, kPickController = 176 };
+
+// The window that shows a card's body; the rack makes it.
+class EditorWindow {
+public:
+    virtual ~EditorWindow() = default;
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
+    virtual void SetPosition(int32_t Left, int32_t Top) = 0;
+    virtual void SetStayOnTop(bool On) = 0;
+    virtual void Show() = 0;
+    virtual void RefreshView() = 0;
+    virtual void RefreshProgramList() = 0;
+};
+using EditorWindowFactory = std::unique_ptr<EditorWindow> (*)(TDSPPLuginX& Card, const std::string& Caption);
+extern EditorWindowFactory CreateEditorWindow;
+// The screen and desktop sizes the placement uses; set by the GUI.
+struct ScreenSize {
+    int32_t ScreenWidth = 1280, ScreenHeight = 1024;
+    int32_t DesktopWidth = 1280, DesktopHeight = 1024;
+};
+extern ScreenSize Screen;
+// Where an editor window of that size goes for a saved position (-10000: none).
+void PlaceEditorWindow(int32_t SavedLeft, int32_t SavedTop, int32_t Width, int32_t Height, const ScreenSize& Screen,
+                       int32_t& Left, int32_t& Top);
+// The PC-keyboard's MIDI channel (0..15), process-wide.
+extern std::atomic<int32_t> PCKeyboardChannel;
+// Whether controls offer hints.
+extern std::atomic<bool> ShowHints;
+
 // The parameter-scaling dialog: the chosen parameter and factor; false on cancel.
 using ScaleDialogFunc = bool (*)(const std::vector<std::string>& Names, int32_t& Index, float& Factor);
 extern ScaleDialogFunc ScaleDialog;
@@ -197,10 +246,10 @@ public:
     virtual bool HasEditor() const { return HasEditorFlag; }
     // Editor hooks; card families put model set-up here (engine roles in PrepareEditor).
     virtual void PrepareEditor() {}
-    virtual void CreatePanels() {}
+    virtual void CreatePanels();
     virtual void LayoutPanels() {}
-    virtual void CreateTitleButtons() {}
-    virtual void UpdatePanels() {}
+    virtual void CreateTitleButtons();
+    virtual void UpdatePanels();
 
     // ---- framework parameters ----
     virtual void DeclareParameters();
@@ -228,7 +277,7 @@ public:
     std::string GetFactoryBankPath() const override;
     void SetTheme(int32_t Choice) override;
     int32_t ResolveThemeIndex();
-    virtual void ApplyThemeIndex() {}
+    virtual void ApplyThemeIndex();
     void EndUpdate(bool FullUpdate) override;
     void Resume() override;
     void Suspend() override;
@@ -341,6 +390,90 @@ public:
     void ChooseModResolution(int32_t Card, int32_t Global);
     void ChooseTempoSync(int32_t Card, int32_t Global);
 
+    // ---- editor ----
+    int32_t AddPanel(TSPThemeGUIPanel* Panel);
+    void SetPanelBounds(int32_t Index, int16_t Left, int16_t Top, int16_t Width, int16_t Height);
+    void SetPanelPage(int32_t Index, int16_t GroupKey, int16_t PageIndex, int16_t ActivePage);
+    TSPThemeGUINoteBookButton* AddNoteBookButton(const std::string& Caption, int32_t GroupKey,
+                                                 TSPThemeGUIControl* Parent, int32_t Left, int32_t Top,
+                                                 int32_t PageIndex);
+    void PlaceNoteBookButton(TSPThemeGUINoteBookButton* Button, int32_t GroupKey, int32_t Left, int32_t Top,
+                             int32_t PageIndex);
+    using FillMenuFunc = std::function<void(TSPThemeGUIControl* Sender, TMenuItemModel& Items, bool LeftButton)>;
+    TSPThemeGUIPopupButton* AddPopupButton(const std::string& Caption, int32_t PanelIndex, int32_t Left, int32_t Top,
+                                           int32_t Tag, FillMenuFunc OnFillMenu);
+    void CreatePresetButtons();
+    void CreateKeyboardChannelButton();
+    void PlaceNameLabel(int32_t Left, int32_t Width);
+    void UpdateParameterControl(int32_t Index, bool Immediate);
+    void UpdateParameterControls(int32_t A, int32_t B, int32_t C);
+    void GetControlHint(TSPThemeGUIControl* Control, std::string& Text);
+    void GetChoices(TSPThemeGUIControl* Control, std::vector<std::string>& Choices, int32_t& Count);
+    void GetValueText(TSPThemeGUIControl* Control, std::string& Text, float Value);
+    void FillBeatMenu(TMenuItemModel& Items, const std::function<void(const TMenuItemModel&)>& OnClick);
+    static float BeatTagToTicks(int32_t Tag) { return float(Tag) * 0.001f * 120.0f; }
+    static float ScaleTicks(float Ticks);
+    virtual void ShowEditor();
+    bool ShowEditorIfAny() override;
+    virtual void ControlChangeHook(TSPThemeGUIControl* Control);
+    virtual void ControlSetValue(TSPThemeGUIControl* Control, float& Value);
+    virtual void ControlGetValue(TSPThemeGUIControl* Control, float& Value);
+    virtual void ControlGetCaption(TSPThemeGUIControl* Control, std::string& Text);
+    virtual void RefreshControl(int32_t Index);
+    // Data is a malloc'ed block, freed after the call.
+    virtual void HandlePostedData(void* Data) {}
+    void RefreshParameter(int32_t Index, bool Immediate) override;
+    using TDSPBasePlugin::ControlValueChanged;
+    virtual void ControlValueChanged(int32_t Index, bool Updating, float Value);
+    void RequestEditorRebuild() override;
+    void RefreshHook() override;
+    void ProgramsChangedHook() override;
+    void ResetAllParameters() override;
+    void NotifyEditorClosed(int32_t Value);
+    void RepaintEditor();
+    void FillKeyboardChannelMenu(TMenuItemModel& Items);
+    void FillPickMenu(TMenuItemModel& Items);
+    void ChoosePick(int32_t Tag);
+    // The rack's solo toggle for an instrument card; unset outside a rack.
+    std::function<void(TDSPPLuginX& Card)> ToggleSolo;
+    // The parameter-details dialog of a picked control.
+    std::function<void(TDSPPLuginX& Card, int32_t Index)> ShowParameterDetails;
+    // The controller dialog asked to map a picked control.
+    std::function<void(TDSPPLuginX& Card, int32_t Index, uint8_t PickKind)> AssignController;
+    std::function<void(TDSPPLuginX* Sender, int32_t Value)> OnEditorClosed;
+
+    // ---- sub-presets ----
+    cards::TSubPresetGroups SubPresetGroups;
+    int32_t FirstRelatedKey = 0;
+    void AddSubPresetGroup(int32_t Key, const std::string& Name);
+    void AddSubPresetParameter(int32_t Key, int16_t ParamIndex);
+    TSPThemeGUISubPresetsButton* AddSubPresetsButton(const std::string& Caption, int16_t Left, int16_t Top, int16_t Key,
+                                                     int32_t PanelIndex);
+    cards::TSubPresetGroup* FindSubPresetGroup(int32_t Key);
+    int32_t StoreSubPreset(int32_t Key);
+    void SelectSubPreset(int32_t Key, int32_t Index);
+    void CopySubPreset(int32_t Key);
+    void PasteSubPreset(int32_t Key);
+    bool CanPasteSubPreset(int32_t Key);
+    void SaveSubPresetToDisk(int32_t Key);
+    void LoadSubPresetDialog(int32_t Key);
+    // The index of the sub-preset read, or -1.
+    int32_t LoadSubPresetFile(int32_t Key, const std::string& FileName);
+    void SaveSubPresetBank(int32_t Key);
+    void LoadSubPresetBank(int32_t Key);
+    void LoadAllSubPresetBanks();
+    void ClearAllSubPresets();
+    int64_t WriteSubPreset(TStream& Stream, int32_t Key, int32_t Index);
+    int64_t WriteSubPresetGroup(TStream& Stream, int32_t Key);
+    int64_t WriteSubPresetChunk(TStream& Stream);
+    int32_t ReadSubPreset(TStream& Stream, int32_t Key, bool MatchByName, bool CheckGroup);
+    void ReadSubPresetGroup(TStream& Stream, int32_t Key, bool Clear, bool CheckGroup);
+    void ReadSubPresetChunk(TStream& Stream, bool Clear);
+    void BuildSubPresetMenu(int32_t Key, TMenuItemModel& Items);
+    std::string GetSubPresetFolder(const std::string& GroupName);
+    int64_t WriteChunk(TStream& Stream, bool SingleProgram) override;
+    int64_t ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram) override;
+
     // ---- fields ----
     cards::CardHost* Host = nullptr;
     cards::CardRack* Rack = nullptr;
@@ -391,6 +524,20 @@ public:
     int32_t EditorLeft = -10000, EditorTop = -10000;
     bool HasEditorFlag = false;
     int32_t ThemeIndex = 1;
+    std::unique_ptr<TSPThemeGUIBody> Body;
+    std::vector<TSPThemeGUIPanel*> Panels;
+    int32_t BodyPanelIndex = 0, TitlePanelIndex = 1;
+    TSPThemeGUILabel* NameLabel = nullptr;
+    TSPThemeGUIPopupButton* MenuButton = nullptr;
+    TSPThemeGUIPopupButton* PresetButton = nullptr;
+    TSPThemeGUIPopupButton* AutoButton = nullptr;
+    TSPThemeGUIPopupButton* KeyboardChannelButton = nullptr;
+    std::unique_ptr<cards::EditorWindow> Editor;
+    uint8_t StyleTable[10] = {0, 1, 2, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t StyleSelectors[5] = {0, 1, 2, 3, 4};
+    uint8_t PickKind = cards::kPickController;
+    // The card offers the PC-keyboard channel in its options menu.
+    bool KeyboardChannelFlag = false;
     TInputOutPutArray AudioInputs, AudioOutputs, MidiInputs, MidiOutputs;
     int32_t AudioInputCount = 1, AudioOutputCount = 1, MidiInputCount = 1, MidiOutputCount = 1;
     bool ProducedSignal = false;
@@ -438,6 +585,11 @@ private:
     void InternalController(int32_t c, float v, const TCardMidiEvent& Event);
     void RampGains(float* Block, int32_t n);
     void ResetChannelValues();
+
+    void HandleEditorPostBack(const PostBackRequest& Request);
+    TPostBackHandler EditorHandler() { return TPostBackHandler::Of<&TDSPPLuginX::HandleEditorPostBack>(this); }
+    void SetSubPresetValues(const cards::TSubPresetGroup& Group, const std::vector<float>& Values);
+    bool AcceptsGroupFile(const cards::TSubPresetGroup* Destination, int32_t FileKey);
 
     TDSPPLuginX* handle_ = this;
     std::array<TCardMidiEvent, cards::kMidiQueueCapacity> midiQueue_{};
