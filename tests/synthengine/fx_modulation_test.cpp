@@ -15,14 +15,20 @@ constexpr float kRvbGain = 1, kDstGain = 12, kLFO2Frq = 124;
 // A card whose matrix runs: FX and modulation on and a note held so the tail never ends.
 std::unique_ptr<FXTestInstrument> MakeCard()
 {
-    auto card = std::make_unique<FXTestInstrument>();
-    card->Initialize();
-    card->Resume();
-    card->Suspend();
+    auto card = synth_test::MakeFXTestInstrument();
     card->Set(synth::kRoleFxPower, 1);
     card->Set(synth::kRoleFXModOn, 1);
     card->NoteOn({144, 60, 100, 0});
     return card;
+}
+
+// Slot 1 from Source to Destination, and its modulated value settled over 60 blocks.
+void RouteAndRun(FXTestInstrument& Card, float Source, float Destination)
+{
+    Card.Set(kSrc1, Source);
+    Card.Set(kDst1, Destination);
+    for (int32_t b = 0; b < 60; ++b)
+        Card.ProcessBlock();
 }
 
 // Runs the card for a number of blocks.
@@ -64,9 +70,7 @@ TEST(FXModulation, OppositeAmountsCancel)
 TEST(FXModulation, SwitchingOffRestoresOnce)
 {
     auto card = MakeCard();
-    card->Set(kSrc1, 1);
-    card->Set(kDst1, kRvbGain);
-    RunBlocks(*card, 60);
+    RouteAndRun(*card, 1, kRvbGain);
     ASSERT_NE(card->Reverb->WetGain, 1.0f);
     card->Set(synth::kRoleFXModOn, 0);
     card->ProcessBlock();
@@ -81,9 +85,7 @@ TEST(FXModulation, SwitchingOffRestoresOnce)
 TEST(FXModulation, ChangingTheDestinationRestoresTheOldOne)
 {
     auto card = MakeCard();
-    card->Set(kSrc1, 1);
-    card->Set(kDst1, kRvbGain);
-    RunBlocks(*card, 60);
+    RouteAndRun(*card, 1, kRvbGain);
     ASSERT_NE(card->Reverb->WetGain, 1.0f);
     card->Set(kDst1, kDstGain);
     EXPECT_FLOAT_EQ(card->Reverb->WetGain, 1.0f);
@@ -95,9 +97,7 @@ TEST(FXModulation, ChangingTheDestinationRestoresTheOldOne)
 TEST(FXModulation, NoSourceKeepsTheLastValue)
 {
     auto card = MakeCard();
-    card->Set(kSrc1, 1);
-    card->Set(kDst1, kRvbGain);
-    RunBlocks(*card, 60);
+    RouteAndRun(*card, 1, kRvbGain);
     const float last = card->Reverb->WetGain;
     ASSERT_NE(last, 1.0f);
     card->Set(kSrc1, 0);
@@ -110,9 +110,7 @@ TEST(FXModulation, NoSourceKeepsTheLastValue)
 TEST(FXModulation, SilentSourcesSetTheBase)
 {
     auto card = MakeCard();
-    card->Set(kSrc1, 1);
-    card->Set(kDst1, kRvbGain);
-    RunBlocks(*card, 60);
+    RouteAndRun(*card, 1, kRvbGain);
     card->Set(kSrc1, 9); // selects no signal
     card->ProcessBlock();
     EXPECT_FLOAT_EQ(card->Reverb->WetGain, 1.0f);
@@ -121,9 +119,7 @@ TEST(FXModulation, SilentSourcesSetTheBase)
 TEST(FXModulation, DestinationsBeyondTheTableAreIgnored)
 {
     auto card = MakeCard();
-    card->Set(kSrc1, 1);
-    card->Set(kDst1, 200);
-    RunBlocks(*card, 60);
+    RouteAndRun(*card, 1, 200);
     for (TDSPStereoEffect* e : card->Chain)
         EXPECT_FLOAT_EQ(e->WetGain, 1.0f);
 }

@@ -11,14 +11,7 @@ using synth_test::FXTestInstrument;
 
 namespace {
 
-std::unique_ptr<FXTestInstrument> MakeCard()
-{
-    auto card = std::make_unique<FXTestInstrument>();
-    card->Initialize();
-    card->Resume(); // the defaults reach the engines as at a first block
-    card->Suspend();
-    return card;
-}
+std::unique_ptr<FXTestInstrument> MakeCard() { return synth_test::MakeFXTestInstrument(); }
 
 void Play(FXTestInstrument& Card, int16_t Key, bool On)
 {

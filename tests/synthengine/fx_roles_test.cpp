@@ -9,14 +9,7 @@ using synth_test::FXTestInstrument;
 
 namespace {
 
-std::unique_ptr<FXTestInstrument> MakeCard()
-{
-    auto card = std::make_unique<FXTestInstrument>();
-    card->Initialize();
-    card->Resume();
-    card->Suspend();
-    return card;
-}
+std::unique_ptr<FXTestInstrument> MakeCard() { return synth_test::MakeFXTestInstrument(); }
 
 } // namespace
 
@@ -28,7 +21,9 @@ TEST(FXRoles, TestInstrumentPlacementIsPinned)
     for (int32_t r = 0; r < synth::kRoleCount; ++r) {
         const int32_t expected = r < synth::kFirstOptionalRole ? 10 + r : -1;
         ASSERT_EQ(card->RoleIndex(r), expected) << r;
-        if (expected >= 0) ASSERT_EQ(card->ParamRoleOf(expected), r);
+        if (expected >= 0) {
+            ASSERT_EQ(card->ParamRoleOf(expected), r);
+        }
     }
     for (int32_t i = 0; i < card->ParameterCount; ++i) {
         EXPECT_NE(card->ParamInfo(i).Name, "DistVolTrackAmt");
@@ -83,7 +78,9 @@ TEST(FXRoles, DeclaredAsTheTableSays)
         EXPECT_FLOAT_EQ(d.Min, r.Min) << r.Role;
         EXPECT_FLOAT_EQ(d.Max, r.Max) << r.Role;
         EXPECT_NEAR(d.Min + d.DefaultValue * (d.Max - d.Min), r.Default, 1e-3) << r.Role;
-        if (r.Hint) EXPECT_EQ(d.Hint, r.Hint) << r.Role;
+        if (r.Hint) {
+            EXPECT_EQ(d.Hint, r.Hint) << r.Role;
+        }
         EXPECT_NEAR(card->GetParameter(card->RoleIndex(r.Role)), r.Default, 1e-3) << r.Role;
     }
     EXPECT_EQ(card->ParamInfo(card->RoleIndex(294)).ProgramIndependent, 1);

@@ -15,14 +15,7 @@ using synth_test::FXTestInstrument;
 
 namespace {
 
-std::unique_ptr<FXTestInstrument> MakeCard()
-{
-    auto card = std::make_unique<FXTestInstrument>();
-    card->Initialize();
-    card->Resume();
-    card->Suspend();
-    return card;
-}
+std::unique_ptr<FXTestInstrument> MakeCard() { return synth_test::MakeFXTestInstrument(); }
 
 // One block of a full-scale 1 kHz sine on both channels into output port 0.
 void FillSine(FXTestInstrument& Card, int64_t& Frame)

@@ -67,4 +67,13 @@ bool FXTestInstrument::ProcessBlock()
     return r;
 }
 
+std::unique_ptr<FXTestInstrument> MakeFXTestInstrument()
+{
+    auto card = std::make_unique<FXTestInstrument>();
+    card->Initialize();
+    card->Resume();
+    card->Suspend();
+    return card;
+}
+
 } // namespace synth_test

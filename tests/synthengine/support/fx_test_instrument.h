@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "synthengine/fx_rack.h"
 
@@ -34,5 +35,8 @@ public:
     };
     std::array<Note, 8> Notes{};
 };
+
+// A card initialised and through one Resume, so its defaults have reached the engines.
+std::unique_ptr<FXTestInstrument> MakeFXTestInstrument();
 
 } // namespace synth_test
