@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "audiofiles/codec_libraries.h"
+#include "audiofiles/media_preview.h"
 #include "dsp/mp_envelope_data.h"
 #include "dsp/value_maps.h"
 #include "dsp/wave_tables.h"
@@ -163,6 +164,8 @@ int RunStudio(const StartupHooks& hooks)
         CloseInstanceMutex();
         return 1;
     }
+    // Previews in the file dialogs play through the studio's own engine client.
+    files::SetPreviewEngineClient(&ApplicationEngineClient);
     bool projectStarted = false;
     // Whatever ends the session, the engine and the shared folders are let go in order.
     // Without windows (the display is gone) the project's Qt-free ending stands in for its own.
@@ -177,6 +180,7 @@ int RunStudio(const StartupHooks& hooks)
                 EndSingleProject();
         }
         if (withWindows && hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(false);
+        files::SetPreviewEngineClient(nullptr);
         DetachSoundEngine(&ApplicationEngineClient);
         Run(hooks.SaveWaveOptions);
         CleanAudioTempFolder(false);

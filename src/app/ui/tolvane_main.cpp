@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "app/ui/end_requests.h"
 #include "app/ui/single_project.h"
+#include "audiofiles/ui/format_dialogs.h"
 #include "dsp/ui/riff_composer_dialog.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     // Theme pictures decode through the user interface installed above.
     themes::InitializeThemes();
     dsp::InstallRiffComposerDialog();
+    files::InstallAudioFormatDialogs();
     song::InstallPoolWindow();
     ShowSplashWindow();
     app::CloseOnEndSignals(app);
