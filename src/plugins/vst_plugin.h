@@ -79,6 +79,8 @@ public:
     virtual std::string SelectedProgramText() const { return {}; }
     virtual void ProgramsChanged() {}
     virtual void SelectProgram(int32_t Program) {}
+    // Repaints the toolbar control of a card parameter (0..10).
+    virtual void RefreshControl(int32_t Index) {}
 };
 // Null where no native window can be made (no X11 display): OpenEditor then fails.
 using VstEditorFactory = std::unique_ptr<VstEditorWindow> (*)(TVSTPlugin& Host);
