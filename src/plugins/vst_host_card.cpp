@@ -98,10 +98,12 @@ void TVSTPluginMaster::Initialize()
     }
     TDSPPLuginX::Initialize();
     if (!Host->Loaded) return;
+    SetControllerNumbers();
     ConfigurePorts();
     if (Host->IsSynth && !AudioInputs.empty()) AudioInputs[0].PortEnabled = false;
     ProductString = Host->Name;
-    Description = "VST Plugin - " + Host->Name + " by " + Host->Vendor + " . Version " + std::to_string(Host->VstVersion);
+    Description =
+        "VST Plugin - " + Host->Name + " by " + Host->Vendor + " . Version " + std::to_string(Host->VstVersion);
     ProgramsAreChunks = Host->ProgramChunks;
     SetInfo(*Info);
 }
@@ -152,8 +154,10 @@ int32_t TVSTPluginMaster::Perform(int32_t Opcode, void* Data, float V1, float V2
     if (MidiPassThrough && (Opcode == 8044 || Opcode == 8045)) {
         if (Data) {
             auto& list = *static_cast<std::vector<std::string>*>(Data);
-            if (Opcode == 8044) FillBankList(list);
-            else FillProgramList(list);
+            if (Opcode == 8044)
+                FillBankList(list);
+            else
+                FillProgramList(list);
         }
         return 1;
     }
@@ -176,11 +180,9 @@ void TVSTPluginMaster::DeclareParameters()
     InitParamInfoReal(75, p[kVstGainParameter], "Gain", 0, 1000, 0, 2000, 0, 1502, 1, 3, "Master gain");
     p[kVstGainParameter].ControlLabel = "Gain";
     p[kVstGainParameter].ProgramIndependent = 1;
-    ParamStates[kVstGainParameter].CCNumber = 109;
     for (int32_t i = 11; i < kVstFirstPluginParameter; ++i) {
         InitParamInfo(54, p[size_t(i)], "Reserved", 0, 0, 0, 1, "Do Not use");
         p[size_t(i)].ProgramIndependent = 1;
-        ParamStates[size_t(i)].CCNumber = int16_t(105 + i - 11);
     }
     for (int32_t i = 0; i < Host->ParameterCount; ++i) {
         TParamInfo& d = p[size_t(kVstFirstPluginParameter + i)];
@@ -188,16 +190,26 @@ void TVSTPluginMaster::DeclareParameters()
         Host->GetParamName(i, name);
         Host->GetParamLabel(i, label);
         const std::string title = VstParameterTitle(name, label);
-        InitParamInfoReal(kVstPluginParameterKind, d, title.substr(0, kParamNameLength), 1, 0, 0, 100000000, 0, 1,
-                          0, 0, title.substr(0, kParamHintLength));
+        InitParamInfoReal(kVstPluginParameterKind, d, title.substr(0, kParamNameLength), 1, 0, 0, 100000000, 0, 1, 0, 0,
+                          title.substr(0, kParamHintLength));
         float v = 0;
         Host->GetParameter(i, v);
         d.DefaultValue = std::clamp(v, 0.0f, 1.0f);
         d.Randomizable = 1;
         d.ProgramIndependent = 1;
-        ParamStates[size_t(kVstFirstPluginParameter + i)].RPNNumber = int16_t(std::min(i, 16383));
     }
     ResetValuesToDefaults();
+    SetControllerNumbers();
+}
+
+void TVSTPluginMaster::SetControllerNumbers()
+{
+    if (ParameterCount < kVstFirstPluginParameter || AttachedInfoCount < ParameterCount) return;
+    ParamStates[kVstGainParameter].CCNumber = 109;
+    for (int32_t i = 11; i < kVstFirstPluginParameter; ++i)
+        ParamStates[size_t(i)].CCNumber = int16_t(105 + i - 11);
+    for (int32_t i = 0; i < Host->ParameterCount; ++i)
+        ParamStates[size_t(kVstFirstPluginParameter + i)].RPNNumber = int16_t(std::min(i, 16383));
 }
 
 int32_t TVSTPluginMaster::GetParameterInt(int32_t Index) const
@@ -253,7 +265,12 @@ void TVSTPluginMaster::RefreshParameter(int32_t Index, bool AtOnce)
 void TVSTPluginMaster::ParameterChanged(int32_t Index)
 {
     TDSPPLuginX::ParameterChanged(Index);
-    if (Index == kVstGainParameter) GainFactor = LevelToLin(float(GetParameterInt(kVstGainParameter)) * 0.001f);
+    if (Index == kVstGainParameter && ValidParameter(Index)) {
+        // The gain counts in its integer range, 0..2000 with 1000 for unity.
+        const TParamInfo& d = ParamInfo(Index);
+        const float gain = float(RoundF(float(d.IntMin) + float(d.IntMax - d.IntMin) * GetParameterNormalized(Index)));
+        GainFactor = LevelToLin(gain * 0.001f);
+    }
 }
 
 bool TVSTPluginMaster::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
@@ -378,7 +395,8 @@ void TVSTPluginMaster::ResetModulation(int32_t Channel)
 {
     TDSPPLuginX::ResetModulation(Channel);
     if (Channel <= 0)
-        for (int32_t c = 0; c < 16; ++c) Host->QueueMidi(uint8_t(176 + c), 121, 0);
+        for (int32_t c = 0; c < 16; ++c)
+            Host->QueueMidi(uint8_t(176 + c), 121, 0);
     else
         Host->QueueMidi(uint8_t(176 + std::min(Channel, 15)), 121, 0);
 }
@@ -424,7 +442,8 @@ void TVSTPluginMaster::FillProgramList(std::vector<std::string>& List) const
 {
     if (!MidiPassThrough) return TDSPPLuginX::FillProgramList(List);
     List.clear();
-    for (int32_t i = 0; i < 128; ++i) List.push_back(std::to_string(i) + "-MIDI");
+    for (int32_t i = 0; i < 128; ++i)
+        List.push_back(std::to_string(i) + "-MIDI");
 }
 
 void TVSTPluginMaster::FillBankList(std::vector<std::string>& List) const
@@ -497,9 +516,8 @@ bool TVSTPluginMaster::ReadSettings(TStream& Stream)
 
 std::string TVSTPluginMaster::GetPresetFolder() const
 {
-    const std::string folder =
-        (PluginsFolder.empty() ? GetDataFolder() + "Plugins/" : PluginsFolder) +
-        std::filesystem::path(Host->Path).stem().string() + "/";
+    const std::string folder = (PluginsFolder.empty() ? GetDataFolder() + "Plugins/" : PluginsFolder) +
+                               std::filesystem::path(Host->Path).stem().string() + "/";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return folder;
@@ -545,12 +563,14 @@ bool TVSTPluginMaster::CopyPluginProgramTo(int32_t Destination)
         return true;
     }
     std::vector<float> values(size_t(Host->ParameterCount));
-    for (int32_t i = 0; i < Host->ParameterCount; ++i) Host->GetParameter(i, values[size_t(i)]);
+    for (int32_t i = 0; i < Host->ParameterCount; ++i)
+        Host->GetParameter(i, values[size_t(i)]);
     std::string name;
     Host->GetProgramNameIndexed(CurrentProgram, name);
     Host->SetProgramRaw(Destination);
     CurrentProgram = int16_t(Host->GetProgram());
-    for (int32_t i = 0; i < Host->ParameterCount; ++i) Host->SetParameter(i, values[size_t(i)]);
+    for (int32_t i = 0; i < Host->ParameterCount; ++i)
+        Host->SetParameter(i, values[size_t(i)]);
     Host->SetProgramName(name);
     return false;
 }
@@ -602,16 +622,20 @@ void TVSTPluginMaster::Process()
     if (no <= 2) {
         float* dst = OutputBlock(0);
         for (int32_t i = 0; i < n; ++i) {
-            if (no == 2) put(dst, i, out[0][i] * g, out[1][i] * g);
-            else put(dst, i, out[0][i] * g, out[0][i] * g);
+            if (no == 2)
+                put(dst, i, out[0][i] * g, out[1][i] * g);
+            else
+                put(dst, i, out[0][i] * g, out[0][i] * g);
         }
     } else {
         for (int32_t j = 0; j < int32_t(AudioOutputs.size()) && 2 * j < no; ++j) {
             float* dst = OutputBlock(j);
             const bool pair = 2 * j + 2 <= no;
             for (int32_t i = 0; i < n; ++i) {
-                if (pair) put(dst, i, out[2 * j][i] * g, out[2 * j + 1][i] * g);
-                else put(dst, i, out[2 * j][i] * 0.5f * g, out[2 * j][i] * 0.5f * g);
+                if (pair)
+                    put(dst, i, out[2 * j][i] * g, out[2 * j + 1][i] * g);
+                else
+                    put(dst, i, out[2 * j][i] * 0.5f * g, out[2 * j][i] * 0.5f * g);
             }
         }
     }
@@ -685,7 +709,8 @@ bool TVSTPluginMaster::SongTime(VstTimeInfo& Time)
     Time.ppqPos = Sequencer->Position();
     Time.timeSigNumerator = Sequencer->BeatsPerMeasure();
     Time.timeSigDenominator = Sequencer->BeatValue();
-    Time.flags = kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid | (Sequencer->Playing() ? kVstTransportPlaying : 0);
+    Time.flags =
+        kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid | (Sequencer->Playing() ? kVstTransportPlaying : 0);
     return true;
 }
 
@@ -694,6 +719,8 @@ void TVSTPluginMaster::PluginProgramChanged(int32_t Program, bool NameChanged)
     if (!ValidProgram(Program)) return;
     CurrentProgram = int16_t(Program);
     if (!Host->Editor()) return;
-    if (NameChanged) Host->Editor()->ProgramsChanged();
-    else Host->Editor()->SelectProgram(Program);
+    if (NameChanged)
+        Host->Editor()->ProgramsChanged();
+    else
+        Host->Editor()->SelectProgram(Program);
 }

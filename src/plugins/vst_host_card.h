@@ -118,6 +118,7 @@ public:
 
 private:
     void ConfigurePorts();
+    void SetControllerNumbers();
     void HandleDeferred(const PostBackRequest& Request);
     TPostBackHandler Deferred() { return TPostBackHandler::Of<&TVSTPluginMaster::HandleDeferred>(this); }
     int32_t PluginIndex(int32_t Index) const { return Index - cards::kVstFirstPluginParameter; }
