@@ -724,3 +724,14 @@ void TVSTPluginMaster::PluginProgramChanged(int32_t Program, bool NameChanged)
     else
         Host->Editor()->SelectProgram(Program);
 }
+
+void TVSTPluginMaster::EditorProgramChosen(int32_t Program)
+{
+    {
+        PluginLock lock(*this);
+        TimedLock vst(VstLock(), std::chrono::milliseconds(5000));
+        if (!vst) return;
+        SetProgram(Program);
+    }
+    MarkModified();
+}

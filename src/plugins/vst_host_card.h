@@ -106,6 +106,7 @@ public:
     bool SongTime(VstTimeInfo& Time) override;
     int32_t OwnerProgram() const override { return CurrentProgram; }
     void PluginProgramChanged(int32_t Program, bool NameChanged) override;
+    void EditorProgramChosen(int32_t Program) override;
     void HandlePostedData(const cards::VstAutomationRecord& Record);
 
     bool HasPluginEditor = false;

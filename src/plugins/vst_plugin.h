@@ -65,6 +65,8 @@ public:
     virtual int32_t OwnerProgram() const = 0;
     // The plug-in switched program on its own; the card follows it.
     virtual void PluginProgramChanged(int32_t Program, bool NameChanged) = 0;
+    // A program chosen in the editor window's list.
+    virtual void EditorProgramChosen(int32_t Program) = 0;
 };
 
 // The plug-in's editor window, made by the GUI layer.

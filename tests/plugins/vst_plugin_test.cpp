@@ -335,6 +335,7 @@ public:
     }
     int32_t OwnerProgram() const override { return 0; }
     void PluginProgramChanged(int32_t, bool) override {}
+    void EditorProgramChosen(int32_t) override {}
     bool song = false;
     std::vector<std::pair<int32_t, float>> automated;
 };
