@@ -6,6 +6,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
+#include "foundation/file_utils.h"
 #include "foundation/global_section.h"
 #include "foundation/midi_utils.h"
 #include "foundation/stream_helpers.h"
@@ -22,31 +23,18 @@ constexpr int32_t kBackupCount = kVstGainParameter + 1;
 constexpr int16_t kNoteOn = 144, kNoteOff = 128, kProgramChange = 192;
 std::atomic<int32_t> CardSerial{0};
 
-std::string Trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 uint8_t Byte(int32_t v) { return uint8_t(std::clamp(v, 0, 127)); }
 } // namespace
 
 std::string VstParameterTitle(const std::string& Name, const std::string& Label)
 {
-    if (Lower(Trim(Name)) == Lower(Trim(Label))) return Name;
+    if (plat::LowerCase(plat::TrimBlanks(Name)) == plat::LowerCase(plat::TrimBlanks(Label))) return Name;
     return Name + ":" + Label;
 }
 
 std::string VstPresetKey(const std::string& Name)
 {
-    std::string key = Trim(Name);
+    std::string key = plat::TrimBlanks(Name);
     for (char& c : key)
         if (std::string_view("?\\/:*\"<>|").find(c) != std::string_view::npos) c = '_';
     return key;
@@ -302,7 +290,7 @@ void TVSTPluginMaster::DefaultControllerMap()
     for (int32_t c = 0; c < 128; ++c) {
         std::string name;
         ControllerName(c, name);
-        if (Trim(name).empty()) continue;
+        if (plat::TrimBlanks(name).empty()) continue;
         static constexpr int32_t kFramework[] = {7, 8, 10, 11, 39, 40, 42, 43, 120, 121, 123};
         if (std::find(std::begin(kFramework), std::end(kFramework), c) != std::end(kFramework))
             add(kKindCC, kTargetController, c, c, "");

@@ -156,11 +156,17 @@ bool ProbeVstLibrary(const std::string& Path, TVSTDllInfo& Info)
             overflow = true;
             break;
         }
+        // One line is the whole answer; a helper the library started may hold the pipe open.
+        if (answer.find('\n') != std::string::npos) break;
     }
     close(fds[0]);
-    // A probe still running now hangs or talks too much: it is stopped, not waited for.
+    // The probe closes its output before it unloads the library and ends; it gets the rest of
+    // the time for that. One still running then hangs or talks too much: it is stopped.
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == 0) {
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && !overflow && std::chrono::steady_clock::now() < deadline)
+        usleep(1000);
+    if (ended != pid) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         return false;

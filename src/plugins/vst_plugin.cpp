@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/file_utils.h"
 #include "foundation/global_section.h"
 #include "foundation/system_utils.h"
 #include "platform/fpu_state.h"
@@ -44,19 +45,6 @@ constexpr size_t kTextLimit = 256;
 
 // The program's control word around plug-in code, whatever the plug-in leaves behind.
 uint32_t ProgramWord() { return plat::kMxcsrAllMasked; }
-
-std::string Trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
 
 std::string FromBuffer(const char* buf, size_t limit) { return std::string(buf, strnlen(buf, limit)); }
 } // namespace
@@ -133,7 +121,7 @@ void TVSTPlugin::AllocateBuffers()
 void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
 {
     Loaded = false;
-    const std::string path = Trim(LibraryPath);
+    const std::string path = plat::TrimBlanks(LibraryPath);
     if (path.empty() || Effect) return;
     // The library's own start-up code runs on dlopen: only a shared object for this machine
     // that exports an entry is opened.
@@ -177,12 +165,14 @@ void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
 
     std::vector<char> buf(kTextBuffer, 0);
     const std::string stem = std::filesystem::path(path).stem().string();
-    Name = Dispatcher(effGetProductString, 0, 0, buf.data(), 0) ? Trim(FromBuffer(buf.data(), kTextLimit)) : stem;
-    if (Name.empty()) Name = Trim(stem);
+    Name = Dispatcher(effGetProductString, 0, 0, buf.data(), 0) ? plat::TrimBlanks(FromBuffer(buf.data(), kTextLimit))
+                                                                : stem;
+    if (Name.empty()) Name = plat::TrimBlanks(stem);
     // A file named only by an extension has the extension as its stem.
     if (Name.empty() || Name[0] == '.') Name = "VSTPlugin - " + std::to_string(plat::RandomInt(1000));
     std::fill(buf.begin(), buf.end(), 0);
-    Vendor = Dispatcher(effGetVendorString, 0, 0, buf.data(), 0) ? Trim(FromBuffer(buf.data(), kTextLimit)) : "";
+    Vendor =
+        Dispatcher(effGetVendorString, 0, 0, buf.data(), 0) ? plat::TrimBlanks(FromBuffer(buf.data(), kTextLimit)) : "";
     if (Vendor.empty()) Vendor = "Unknown Vendor";
     VstVersion = Effect->version;
     HasEditor = Effect->flags & effFlagsHasEditor;
@@ -469,7 +459,7 @@ void TVSTPlugin::GetMidiKeyNames(std::vector<std::string>& List)
             List.clear();
             break;
         }
-        List.push_back(Trim(FromBuffer(name.keyName, sizeof name.keyName)));
+        List.push_back(plat::TrimBlanks(FromBuffer(name.keyName, sizeof name.keyName)));
     }
     if (!List.empty()) List.insert(List.begin(), 24, std::string());
 }
@@ -586,7 +576,7 @@ void TVSTPlugin::CheckProgram()
         std::string shown = editor_->SelectedProgramText();
         const auto dash = shown.find('-');
         shown = dash == std::string::npos ? shown : shown.substr(dash + 1);
-        if (Lower(Trim(name)) != Lower(Trim(shown))) {
+        if (plat::LowerCase(plat::TrimBlanks(name)) != plat::LowerCase(plat::TrimBlanks(shown))) {
             Owner->PluginProgramChanged(program, true);
             return;
         }
@@ -684,7 +674,7 @@ intptr_t TVSTPlugin::HandleHostCallback(int32_t Opcode, int32_t Index, intptr_t 
     case audioMasterCanDo: {
         TimedLock lock(VstLock(), 5000ms);
         if (!lock || !Ptr) return 0;
-        const std::string what = Lower(FromBuffer(static_cast<const char*>(Ptr), kTextLimit));
+        const std::string what = plat::LowerCase(FromBuffer(static_cast<const char*>(Ptr), kTextLimit));
         for (const char* known :
              {"sendvstmidievent", "receivevstmidievent", "supplyidle", "sendvsttimeinfo", "sizewindow"})
             if (what == known) return 1;
