@@ -159,7 +159,8 @@ void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
     Dispatcher(effMainsChanged, 0, 0, nullptr, 0);
     AllocateBuffers();
     Dispatcher(effSetSampleRate, 0, 0, nullptr, float(SampleRate));
-    Dispatcher(effSetBlockSize, 0, bufferFrames_, nullptr, 0);
+    // The largest block the host may ever send, so a later change of rate needs no new size.
+    Dispatcher(effSetBlockSize, 0, kMaxBlockFrames, nullptr, 0);
     Dispatcher(effSetProgram, 0, 0, nullptr, 0);
     Dispatcher(effMainsChanged, 0, 1, nullptr, 0);
 

@@ -25,6 +25,7 @@ class SongLink;
 inline constexpr int32_t kMaxVstEvents = 2048;
 inline constexpr int32_t kMaxVstParameters = 3000;
 inline constexpr int32_t kMaxHeldNotes = 10000;
+inline constexpr int32_t kMaxBlockFrames = 32768;
 // The audio thread gives up on a lock after this, far below one block, and plays silence.
 inline constexpr std::chrono::microseconds kProcessLockWait{200};
 inline constexpr int32_t kVstIdleRequest = 1001;

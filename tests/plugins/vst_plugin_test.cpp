@@ -15,6 +15,12 @@
 #include "require_tools.h"
 #include "support/vst_fixtures.h"
 
+// Debian's plug-ins keep some memory until the process ends. In the sanitizer build the leak
+// checker walks every stack in full (the plug-ins are built without frame pointers), so that
+// it can tell their leftovers, which are not ours, from anything our code leaves behind.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:/usr/lib/vst/\nleak:/usr/lib/lxvst/\n"; }
+
 using cards_test::Fixture;
 using cards_test::FixtureHooks;
 using Midi = FixtureHooks::Midi;
@@ -476,18 +482,23 @@ struct RealCase {
     const char* path;
     const char* name;
     int32_t outputs;
+    bool vstEntry; // "VSTPluginMain", else "main"
 };
 
 TEST(VstHostReal, LoadsRealPlugins)
 {
     const RealCase cases[] = {
-        {cards_test::kLspDelay, "LSP Artistic Delay Mono", 2},
-        {cards_test::kFreeverb, "MaFreeverb", 1},
-        {cards_test::kDragonflyHall, "Dragonfly", 2},
+        {cards_test::kLspDelay, "LSP Artistic Delay Mono", 2, true},
+        {cards_test::kFreeverb, "MaFreeverb", 1, false},
+        {cards_test::kDragonflyHall, "Dragonfly", 2, false},
     };
     for (const RealCase& c : cases) {
         SCOPED_TRACE(c.path);
         TLV_NEED(cards_test::Have(c.path), c.path);
+        const cards::ElfScan scan = cards::ScanElf(c.path);
+        EXPECT_TRUE(scan.Valid);
+        EXPECT_EQ(scan.HasVstEntry, c.vstEntry);
+        EXPECT_EQ(scan.HasMain, !c.vstEntry);
         TVSTPlugin host;
         host.LoadPlugin(c.path);
         ASSERT_TRUE(host.Loaded);

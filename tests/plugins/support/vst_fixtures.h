@@ -26,7 +26,14 @@ inline const char* kFreeverb = "/usr/lib/vst/MaFreeverb-vst.so";
 inline const char* kKars = "/usr/lib/vst/Kars-vst.so";
 inline const char* kLspDelay = "/usr/lib/vst/lsp-plugins/art-delay-mono.so";
 inline const char* kDragonflyHall = "/usr/lib/lxvst/DragonflyHallReverb-vst.so";
-inline bool Have(const char* path) { return std::filesystem::exists(path); }
+// True when the plug-in is installed. It is then kept mapped to the end of the process, so that
+// the leak checker can name the library of what it leaves behind (see vst_plugin_test.cpp).
+inline bool Have(const char* path)
+{
+    if (!std::filesystem::exists(path)) return false;
+    dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    return true;
+}
 
 // The hooks of a built plug-in that the host has loaded (dlopen gives the same library).
 class FixtureHooks {
