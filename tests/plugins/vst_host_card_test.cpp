@@ -261,7 +261,9 @@ TEST_F(VstCard, PluginEditsReachTheHost)
     ASSERT_EQ(host.Count(cards::kHostParameter), 1);
     EXPECT_EQ(host.Count(8011), 1);
     for (const auto& call : host.Calls)
-        if (call.Opcode == cards::kHostParameter) EXPECT_EQ(call.V1, 17.0f);
+        if (call.Opcode == cards::kHostParameter) {
+            EXPECT_EQ(call.V1, 17.0f);
+        }
     EXPECT_EQ(card->ChangeEvents, 1);
 }
 

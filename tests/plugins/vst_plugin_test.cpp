@@ -254,7 +254,9 @@ TEST(VstHost, MidiQueue)
         TVSTPlugin host;
         c.act(host);
         EXPECT_EQ(host.PendingEvents(), c.pending);
-        if (!c.expected.empty()) EXPECT_EQ(Pending(host), c.expected);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(Pending(host), c.expected);
+        }
     }
 
     // Channel 0 releases each channel's held keys, each followed by controller 123 there.
