@@ -1,0 +1,302 @@
+#include "plugins/vst_files.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "foundation/text_conversions.h"
+#include "plugins/vst_info_cache.h"
+#include "plugins/vst_plugin.h"
+
+namespace cards {
+namespace {
+
+#if defined(__x86_64__)
+constexpr uint16_t kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr uint16_t kMachine = EM_AARCH64;
+#else
+#error "set the ELF machine of this processor"
+#endif
+
+// The symbol table is read whole; a larger one is not a plug-in's.
+constexpr uint64_t kMaxTableBytes = 64u << 20;
+
+class File {
+public:
+    explicit File(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        struct stat st {};
+        if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = uint64_t(st.st_size);
+    }
+    ~File()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    uint64_t Size() const { return size_; }
+    bool Read(uint64_t offset, void* out, uint64_t n) const
+    {
+        if (offset > size_ || n > size_ - offset) return false;
+        auto* p = static_cast<char*>(out);
+        while (n > 0) {
+            const ssize_t got = pread(fd_, p, n, off_t(offset));
+            if (got <= 0) return false;
+            p += got;
+            offset += uint64_t(got);
+            n -= uint64_t(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    uint64_t size_ = 0;
+};
+
+ElfScan Fail(const char* why)
+{
+    ElfScan r;
+    r.Error = why;
+    return r;
+}
+
+} // namespace
+
+ElfScan ScanElf(const std::string& Path)
+{
+    File f(Path);
+    if (f.Size() == 0) return Fail("not a readable file");
+    Elf64_Ehdr eh{};
+    if (!f.Read(0, &eh, sizeof eh)) return Fail("truncated ELF header");
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) return Fail("not an ELF file");
+    if (eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_ident[EI_DATA] != ELFDATA2LSB || eh.e_machine != kMachine)
+        return Fail("built for another architecture");
+    if (eh.e_type != ET_DYN) return Fail("not a shared library");
+    if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0) return Fail("no section table");
+    std::vector<Elf64_Shdr> sections(eh.e_shnum);
+    if (!f.Read(eh.e_shoff, sections.data(), uint64_t(eh.e_shnum) * sizeof(Elf64_Shdr)))
+        return Fail("truncated section table");
+    ElfScan r;
+    r.Valid = true;
+    for (const Elf64_Shdr& s : sections) {
+        if (s.sh_type != SHT_DYNSYM) continue;
+        if (s.sh_entsize != sizeof(Elf64_Sym) || s.sh_link >= sections.size()) return Fail("bad symbol table");
+        const Elf64_Shdr& strs = sections[s.sh_link];
+        if (s.sh_size > kMaxTableBytes || strs.sh_size > kMaxTableBytes) return Fail("symbol table too large");
+        std::vector<Elf64_Sym> syms(s.sh_size / sizeof(Elf64_Sym));
+        std::vector<char> names(strs.sh_size);
+        if (!f.Read(s.sh_offset, syms.data(), syms.size() * sizeof(Elf64_Sym)) ||
+            !f.Read(strs.sh_offset, names.data(), names.size()))
+            return Fail("truncated symbol table");
+        for (const Elf64_Sym& sym : syms) {
+            if (sym.st_shndx == SHN_UNDEF || sym.st_name >= names.size()) continue;
+            const int bind = ELF64_ST_BIND(sym.st_info);
+            if (bind != STB_GLOBAL && bind != STB_WEAK) continue;
+            const char* start = names.data() + sym.st_name;
+            const void* end = std::memchr(start, 0, names.size() - sym.st_name);
+            if (!end) continue;
+            const std::string_view name(start, size_t(static_cast<const char*>(end) - start));
+            if (name == "VSTPluginMain")
+                r.HasVstEntry = true;
+            else if (name == "main")
+                r.HasMain = true;
+            else if (name == "isrizududiv")
+                r.HasCardExport = true;
+        }
+    }
+    return r;
+}
+
+} // namespace cards
+
+TPluginFileKind GetPluginFileKind(const std::string& Path)
+{
+    TPluginFileKind result;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(Path, ec)) return result;
+    std::string ext = std::filesystem::path(Path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".scd") {
+        result.Kind = 5;
+        result.Found = 1;
+        return result;
+    }
+    const cards::ElfScan scan = cards::ScanElf(Path);
+    if (!scan.Valid) return result;
+    if (scan.HasVstEntry || scan.HasMain) {
+        TVSTDllInfo info;
+        cards::GetVSTInfo(Path, info);
+        if (info.IsVST) {
+            result.Kind = 1;
+            result.Found = 1;
+            result.IsSynth = info.IsSynth ? 1 : 0;
+            return result;
+        }
+    }
+    // The export is read from the symbol table: the library is never loaded for it.
+    if (scan.HasCardExport) {
+        result.Kind = 0;
+        result.Found = 1;
+    }
+    return result;
+}
+
+namespace {
+struct NameRow {
+    const char* Display;
+    const char* Library;
+};
+// In comparison order; the first equal name wins.
+constexpr NameRow kInternalNames[] = {
+    {"RX451", "SPRX451_VER1XYZ.DLL"},
+    {"EFM1", "SPEFM1_VER1XYZ.DLL"},
+    {"EFM2", "SPEFM2_VER1XYZ.DLL"},
+    {"EFM3", "SPEFM3_VER1XYZ.DLL"},
+    {"Velmora", "SPVELMORA_VER1XYZ.DLL"},
+    {"Velmora20", "SPVELMORA20_VER1XYZ.DLL"},
+    {"Timbrel", "SPTIMBREL_VER1XYZ.DLL"},
+    {"Timbrel2", "SPTIMBREL2_VER1XYZ.DLL"},
+    {"Melodrum", "VORNSPMELODRUM_X5002.DLL"},
+    {"Reverb", "SPREVERB1LIB.DLL"},
+    {"Reverb2", "SPREVERB2LIB.DLL"},
+    {"Surround", "SPSURROUND1LIB.DLL"},
+    {"XVerb", "SPXVERB1LIB.DLL"},
+    {"MIDI Mod", "SPSTEPSEQUENCERCVV3LIB.DLL"},
+    {"MIDI Riff", "MIDIARPX_VER1XYZ.DLL"},
+    {"MIDI Arp", "MIDIARPGEN_VER1XYZ.DLL"},
+    {"MIDI Key Split", "MIDISPLIT_VER1XYZ.DLL"},
+    {"MIDI Channel Split", "MIDICHANSPLIT_VER1XYZ.DLL"},
+    {"Universal FX", "SPUNIVERSALFX1CVVLIB.DLL"},
+    {"Audio Channel", "SPAUDIOCHANNEL1CVVLIB.DLL"},
+    {"Wavedrum", "SPWAVEDRUM1CVVLIB.DLL"},
+    {"Kestrel2", "SPKESTREL2CVV1LIB.DLL"},
+    {"Mirage", "SPMIRAGECVV1LIB.DLL"},
+    {"Freeverb", "SPFREEVERB1LIB.DLL"},
+    {"EchoDelay", "SPECHODELAY1LIB.DLL"},
+    {"MultiDelay", "SPMULTIDELAY1LIB.DLL"},
+    {"ModVerb", "SPMODVERB1LIB.DLL"},
+    {"BWFilter", "SPBWFILTER1LIB.DLL"},
+    {"MultiFilter", "SPMULTIFILTER1LIB.DLL"},
+    {"MultiShaper", "SPMULTISHAPER1LIB.DLL"},
+    {"Flanger", "SPFLANGER1LIB.DLL"},
+    {"Flanger2", "SPFLANGER2LIB.DLL"},
+    {"Flanger3", "SPFLANGER3LIB.DLL"},
+    {"Chorus", "SPCHORUS1LIB.DLL"},
+    {"Chorus2", "SPCHORUS2LIB.DLL"},
+    {"Chorus3", "SPCHORUS3LIB.DLL"},
+    {"Shift", "SPSHIFT1LIB.DLL"},
+    {"Convolution", "SPCONVOLUTION1LIB.DLL"},
+    {"Universal Delay", "SPDELAY1LIB.DLL"},
+    {"Delay", "SPDELAY2LIB.DLL"},
+    {"4TapDelay", "SPDELAY4TAP1LIB.DLL"},
+    {"Phaser", "SPPHASER1LIB.DLL"},
+    {"Distortion", "SPDISTORSION1LIB.DLL"},
+    {"Distortion2", "SPDISTORSION2LIB.DLL"},
+    {"AnalogFilter", "SPRKFILTER1LIB.DLL"},
+    {"Designer", "SPSCDESIGN1LIB.DLL"},
+    {"New Plugin", "SPSCDESIGN1LIB.DLL"},
+    {"Filter Designer", "SPFILTERDESIGNER1LIB.DLL"},
+    {"Universal", "SPUNIVERSALLIBXCV.DLL"},
+    {"ReverbX", "REVERBX_VER1GFX.DLL"},
+    {"ChorusX", "CHORUSX_VER1GFX.DLL"},
+    {"PhaserX", "PHASERX_VER1GFX.DLL"},
+    {"FMSynth", "SPSUPERFM1LIB.DLL"},
+    {"Hi-Hat", "SPHIHAT1LIB.DLL"},
+    {"DUrezAvida", "SPPULSEDRUMSYNTH1LIB.DLL"},
+    {"3BandEQ", "SP3BANDEQ1LIB.DLL"},
+    {"5BandEQ", "SP5BANDEQ1LIB.DLL"},
+    {"16BandEQ", "SPFFT16BANDEQ1LIB.DLL"},
+    {"Multiplexer", "SPMULTIPLEXER1LIB.DLL"},
+    {"16bandVocoder", "SP16BANDVOCODER1.DLL"},
+    {"EQVocoder", "SPEQVOCODER1XLIB.DLL"},
+    {"Vocoder", "SPVOCODER1LIB.DLL"},
+    {"Universal FFT", "SPFFTFILTER1LIB.DLL"},
+    {"PanMod", "SPPANMOD1LIB.DLL"},
+    {"AmpMod", "SPAMPMOD1LIB.DLL"},
+    {"QVFMSynth2", "SPQVFMSYNTH2LIBXVX.DLL"},
+    {"QVFMSynth", "SPQVFMSYNTH1LIBXVX.DLL"},
+    {"SPFMSynth6", "SPFMSYNTH6LIB.DLL"},
+    {"BSynth", "ZRPLITESYNTH1LIB.DLL"},
+    {"MonoSynth", "ZRPMONOSYNTH1LIB.DLL"},
+    {"MonoFM", "ZRPMONOFMSYNTH1LIB.DLL"},
+    {"MonoKick", "ZRPMONOKICK1LIB.DLL"},
+    {"MonoNoise", "ZRPMONONOISE1LIB.DLL"},
+    {"MonoNoise2", "ZRPMONONOISE2LIB.DLL"},
+    {"ZRPSynth6", "ZRPSYNTH6LIB.DLL"},
+    {"ZRPSynth3", "ZRPSYNTH3LIB.DLL"},
+    {"SPSynth3", "SPSYNTH3LIB.DLL"},
+    {"ZRPSynth2", "ZRPSYNTH2LIB.DLL"},
+    {"VadeDadiv", "ZRPSYNTHDIST1LIB.DLL"},
+    {"ZRPSynth1", "ZRPSYNTH1LIB.DLL"},
+    {"VURorar", "UCFMSYNTH1LIB.DLL"},
+    {"RezFilter1", "SPREZFILTER1LIB.DLL"},
+    {"RezFilter2", "SPREZFILTER2LIB.DLL"},
+    {"RezFilter3", "SPREZFILTER3LIB.DLL"},
+    {"CDistortion", "SPCOMPRESSOR1LIB.DLL"},
+    {"PitchShift", "SPPITCHSHIFT1LIB.DLL"},
+    {"PitchShift2", "SPPITCHSHIFT2LIB.DLL"},
+    {"Pitchscale", "SPFFTPITCHSCALE1LIB.DLL"},
+    {"Testing", "TestingLib.Dll"},
+    {"Audiocard", "SPAUDIOCARD1LIB.DLL"},
+    {"SoundIn", "SPSOUNDINCARD1LIB.DLL"},
+    {"RX862", "SPLAUREL1LIB_XVXCC.DLL"},
+    {"VStringSynth", "SPSTRING1LIB.DLL"},
+    {"Tube", "SPTUBE1LIB.DLL"},
+    {"MultiString", "SPMULTISTRING1LIB.DLL"},
+    {"HSynth2", "SPHSYNTH2LIB.DLL"},
+    {"Brass", "SPBRASS1LIB.DLL"},
+    {"Clarinet", "SPWOODWIND1LIB.DLL"},
+    {"Shakers", "SPSTKSHAKERS1LIB.DLL"},
+    {"NRev", "SPSTKNREV1LIB.DLL"},
+    {"PRCRev", "SPSTKPRCREV1LIB.DLL"},
+    {"Flute", "SPWOODWIND2LIB.DLL"},
+    {"BlowHole", "SPBLOWHOLE1LIB.DLL"},
+    {"Saxofony", "SPSAXOFONY1LIB.DLL"},
+    {"StifKarp", "SPPLUCKEDSTRING2LIB.DLL"},
+    {"Plucked", "SPPLUCKEDSTRING1LIB.DLL"},
+    {"Wurlitzer", "SPWURLITZER1LIB.DLL"},
+    {"RhodesFM", "SPRHODES1LIB.DLL"},
+    {"FMVoices", "SPFMVOICES1LIB.DLL"},
+    {"Sitar", "SPSITAR1LIB.DLL"},
+    {"FeedbackFM", "SPHEVYMETL1LIB.DLL"},
+    {"FMFlute", "SPPERCFLUT1LIB.DLL"},
+    {"Bowed", "SPBOWED1LIB.DLL"},
+    {"Bottle", "SPBLOWBOTL1LIB.DLL"},
+    {"HammondFM", "SPBEETHREE1LIB.DLL"},
+    {"BandedWG", "SPBANDEDWG1LIB.DLL"},
+    {"Mesh2D", "SPMESH2D1LIB.DLL"},
+    {"FMBells", "SPTUBEBELL1LIB.DLL"},
+    {"Modalbar", "SPMODALBAR1LIB.DLL"},
+    {"QVReverb", "SPQVREVERB1VX14.DLL"},
+    {"Sampler1", "ZRPSAMPLERCARDLIB.DLL"},
+    {"Sampler2", "ZRPSAMPLERCARD2LIB.DLL"},
+    {"WaveSynth", "ZRPSAMPLERCARD3LIB.DLL"},
+    {"Solano1", "SPSOLANO1FXVXDAZW.DLL"},
+    {"Solano2", "SPSOLANO2FXVXDAZW.DLL"},
+    {"Solano3", "SPSOLANO3FXVXDAZW.DLL"},
+    {"Solano6", "SPSOLANO6FXVXDAZW.DLL"},
+    {"Sablet", "SPSABLETLIBXVXABC.DLL"},
+    {"Grendel", "SPGRENDELLIBXVXABC.DLL"},
+    {"CobaltFM", "SPCOBALTFM6LIBXVXABC.DLL"},
+    {"MIDI Router", "SPMIDIROUTERLIBXVX.DLL"},
+    {"MIDI In", "SPMIDIINLIBXVX.DLL"},
+    {"Arpeggiator", "SPARPEGGIATORLIBXVX.DLL"},
+};
+} // namespace
+
+void GetInternalPluginLib(const std::string& DisplayName, std::string& LibraryName)
+{
+    LibraryName.clear();
+    for (const NameRow& row : kInternalNames)
+        if (DisplayName == row.Display) {
+            LibraryName = row.Library;
+            return;
+        }
+}

@@ -1,0 +1,230 @@
+#pragma once
+
+// Hosts one VST 2 plug-in library: loading, the locked dispatcher, block processing with its
+// MIDI queue, the host callback, editor idle and parameter and program texts. Every call into
+// plug-in code runs with the program's floating-point control word around it.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dsp/rate_info.h"
+#include "foundation/post_back.h"
+#include "plugins/vst_abi.h"
+
+class TVSTPlugin;
+struct PostBackRequest;
+
+namespace cards {
+class SongLink;
+
+inline constexpr int32_t kMaxVstEvents = 2048;
+inline constexpr int32_t kMaxVstParameters = 3000;
+inline constexpr int32_t kMaxHeldNotes = 10000;
+inline constexpr int32_t kMaxBlockFrames = 32768;
+// The audio thread gives up on a lock after this, far below one block, and plays silence.
+inline constexpr std::chrono::microseconds kProcessLockWait{200};
+inline constexpr int32_t kVstIdleRequest = 1001;
+inline constexpr int32_t kHostVersion = 2400;
+
+// Per-process locks around plug-in code; taken VST lock first, idle lock second.
+std::recursive_timed_mutex& VstLock();
+std::recursive_timed_mutex& IdleLock();
+
+// Holds a timed mutex when it could be taken within the wait.
+class TimedLock {
+public:
+    template <class Duration> TimedLock(std::recursive_timed_mutex& m, Duration wait) : m_(m)
+    {
+        owned_ = m_.try_lock_for(wait);
+    }
+    ~TimedLock()
+    {
+        if (owned_) m_.unlock();
+    }
+    TimedLock(const TimedLock&) = delete;
+    TimedLock& operator=(const TimedLock&) = delete;
+    explicit operator bool() const { return owned_; }
+
+private:
+    std::recursive_timed_mutex& m_;
+    bool owned_ = false;
+};
+
+// What the host needs from the card that owns it.
+class VstHostOwner {
+public:
+    virtual ~VstHostOwner() = default;
+    // A parameter edit the plug-in reports (audioMasterAutomate), on any thread.
+    virtual void PluginAutomated(int32_t Index, float Value) = 0;
+    // The song's time when the card follows one; false without a song.
+    virtual bool SongTime(VstTimeInfo& Time) = 0;
+    virtual int32_t OwnerProgram() const = 0;
+    // The plug-in switched program on its own; the card follows it.
+    virtual void PluginProgramChanged(int32_t Program, bool NameChanged) = 0;
+    // A program chosen in the editor window's list.
+    virtual void EditorProgramChosen(int32_t Program) = 0;
+};
+
+// The plug-in's editor window, made by the GUI layer.
+class VstEditorWindow {
+public:
+    virtual ~VstEditorWindow() = default;
+    virtual void ShowWindow() = 0;
+    // Client size for the plug-in's view; -1, -1 asks the plug-in.
+    virtual void SizeTo(int32_t Width, int32_t Height) = 0;
+    // The program list shown by the window, for CheckProgram; -1 without one.
+    virtual int32_t SelectedProgram() const { return -1; }
+    virtual std::string SelectedProgramText() const { return {}; }
+    virtual void ProgramsChanged() {}
+    virtual void SelectProgram(int32_t Program) {}
+    // Repaints the toolbar control of a card parameter (0..10).
+    virtual void RefreshControl(int32_t Index) {}
+};
+// Null where no native window can be made (no X11 display): OpenEditor then fails.
+using VstEditorFactory = std::unique_ptr<VstEditorWindow> (*)(TVSTPlugin& Host);
+extern std::atomic<VstEditorFactory> EditorFactory;
+
+// Milliseconds of a steady clock, replaceable for tests.
+using VstClock = uint32_t (*)();
+} // namespace cards
+
+struct TVSTDllInfo {
+    bool IsVST = false;
+    bool IsSynth = false;
+    std::string Name;
+};
+
+class TVSTPlugin {
+public:
+    TVSTPlugin();
+    virtual ~TVSTPlugin();
+    TVSTPlugin(const TVSTPlugin&) = delete;
+    TVSTPlugin& operator=(const TVSTPlugin&) = delete;
+
+    virtual void Reserved() {}
+    virtual void AllSoundOff(int32_t Channel);
+    virtual void AllNotesOff(int32_t Channel);
+
+    // ---- loading and format ----
+    void LoadPlugin(const std::string& Path);
+    void SetFormat(int32_t Channels, int32_t SampleRate, const TDSPRateInfo& Rate);
+
+    // ---- calls into the plug-in ----
+    intptr_t Dispatcher(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt);
+    // One block of Frames (the rate record's block length when -1). False when the block was
+    // not rendered (locks busy or nothing loaded): the outputs then hold silence.
+    bool Process(int32_t Frames = -1);
+
+    // ---- MIDI ----
+    void QueueMidi(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    void FlushMidi();
+    int32_t PendingEvents() const { return pending_; }
+    const VstMidiEvent& PendingEvent(int32_t i) const { return events_[size_t(i)]; }
+    int16_t HeldNotes(int32_t Channel, int32_t Key) const { return held_[size_t(Channel)][size_t(Key)]; }
+
+    // ---- parameters and programs ----
+    bool GetParameter(int32_t Index, float& Value);
+    bool SetParameter(int32_t Index, float Value);
+    bool GetParamName(int32_t Index, std::string& Text);
+    bool GetParamLabel(int32_t Index, std::string& Text);
+    bool GetParamDisplay(int32_t Index, std::string& Text);
+    int32_t GetProgram();
+    void SetProgramRaw(int32_t Index);
+    bool SetProgram(int32_t Index);
+    void SetProgramName(const std::string& Name);
+    bool GetProgramNameIndexed(int32_t Index, std::string& Text);
+    int32_t GetVstVersion();
+    void GetMidiKeyNames(std::vector<std::string>& List);
+    void Restart();
+
+    // ---- editor ----
+    bool OpenEditor();
+    // The window closed itself (or is being freed): forget it.
+    void EditorClosed();
+    void CloseEditor();
+    void RequestIdle();
+    void IdleTick();
+    void RefreshEditor();
+    void BeginUpdate() { ++UpdateNesting; }
+    void EndUpdate();
+    void SizeEditor(int32_t Width, int32_t Height);
+    cards::VstEditorWindow* Editor() const { return editor_.get(); }
+
+    // ---- host callback ----
+    static intptr_t HostCallback(AEffect* Effect, int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt);
+    intptr_t HandleHostCallback(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt);
+
+    // ---- buffers ----
+    float* const* Inputs() { return inputs_.data(); }
+    float* const* Outputs() { return outputs_.data(); }
+    int32_t BufferFrames() const { return bufferFrames_; }
+
+    // ---- state (read-only for users) ----
+    AEffect* Effect = nullptr;
+    bool Loaded = false;
+    bool EditorOpen = false;
+    bool HasEditor = false, CanReplace = false, ProgramChunks = false, ReceivesMidi = false, IsSynth = false;
+    int32_t InputCount = 2, OutputCount = 2;
+    int32_t ParameterCount = 0;
+    int32_t VstVersion = 0;
+    std::string Name = "Unknown";
+    std::string Vendor;
+    std::string Path;
+    int32_t SampleRate = 44100;
+    int32_t Channels = 2;
+    int32_t UpdateNesting = 0;
+    std::atomic<uint32_t> ProgramChangeTime{0};
+    std::atomic<uint32_t> LastIdleTick{0};
+    cards::VstHostOwner* Owner = nullptr;
+    cards::VstClock Clock = nullptr;
+    std::atomic<bool> Destroying{false};
+    std::atomic<bool> ProcessingBlock{false};
+    std::atomic<int32_t> AutomationCount{0};
+    VstSpeakerArrangement SpeakerArrangement{};
+    VstTimeInfo OwnTimeInfo{};
+
+private:
+    struct EventList {
+        int32_t numEvents;
+        intptr_t reserved;
+        VstEvent* events[cards::kMaxVstEvents];
+    };
+    static_assert(offsetof(EventList, events) == offsetof(VstEvents, events));
+
+    uint32_t Now() const;
+    void AllocateBuffers();
+    void Unload();
+    void HandlePostBack(const PostBackRequest& Request);
+    TPostBackHandler Handler() { return TPostBackHandler::Of<&TVSTPlugin::HandlePostBack>(this); }
+    void EditorIdle();
+    void CheckProgram();
+    bool Text(int32_t Opcode, int32_t Index, int32_t Limit, std::string& Text);
+    void Render(int32_t Frames);
+    void SilenceOutputs(int32_t Frames);
+    // Queue primitives; the caller holds the queue lock.
+    bool Push(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    void ReleaseHeld(int32_t Channel);
+    void LockQueue();
+    void UnlockQueue() { queueLock_.clear(std::memory_order_release); }
+
+    void* module_ = nullptr;
+    VstEntryProc entry_ = nullptr;
+    std::vector<std::vector<float>> inputBuffers_, outputBuffers_;
+    std::vector<float*> inputs_, outputs_;
+    int32_t bufferFrames_ = 0;
+    TDSPRateInfo rate_{};
+    std::vector<VstMidiEvent> events_;
+    std::unique_ptr<EventList> list_;
+    int32_t pending_ = 0;
+    std::atomic_flag queueLock_;
+    int16_t held_[16][257] = {};
+    std::unique_ptr<cards::VstEditorWindow> editor_;
+    std::atomic<uint32_t> lastIdleRequest_{0};
+    std::atomic<uint32_t> lastEditorIdle_{0};
+    bool idleRequestedOnce_ = false;
+};

@@ -1,0 +1,144 @@
+// The plug-in editor window: none without X11; under Xvfb a built plug-in's editor opens in a
+// native window sized from its rectangle, idles and closes, and Dragonfly Hall's real one opens.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+
+#include "foundation/post_back.h"
+#include "platform/dispatcher.h"
+#include "plugins/ui/vst_editor_window.h"
+#include "plugins/vst_plugin.h"
+#include "require_tools.h"
+#include "support/vst_fixtures.h"
+#include "test_files.h"
+
+extern char** environ;
+
+namespace {
+
+using cards_test::Fixture;
+
+struct EditorCounts {
+    int opens = 0, idles = 0, closes = 0;
+};
+EditorCounts Counts(const cards_test::FixtureHooks& hooks)
+{
+    EditorCounts c;
+    hooks.Get<void (*)(int*, int*, int*)>("fixture_editor")(&c.opens, &c.idles, &c.closes);
+    return c;
+}
+
+TEST(VstEditor, NoEditorWithoutX11)
+{
+    cards::InstallVstEditor();
+    TVSTPlugin host;
+    host.LoadPlugin(Fixture("effect"));
+    ASSERT_TRUE(host.Loaded && host.HasEditor);
+    EXPECT_FALSE(host.OpenEditor());
+    EXPECT_FALSE(host.EditorOpen);
+    cards::EditorFactory = nullptr;
+}
+
+// Runs inside a child test program on Xvfb's display.
+void EditorOnDisplay()
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
+    InitPostBack();
+    cards::InstallVstEditor();
+    {
+        const std::string path = Fixture("effect");
+        TVSTPlugin host;
+        host.LoadPlugin(path);
+        ASSERT_TRUE(host.Loaded);
+        cards_test::FixtureHooks hooks(path);
+        ASSERT_TRUE(host.OpenEditor());
+        auto* window = dynamic_cast<TAForm_VSTPlugin*>(host.Editor());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(Counts(hooks).opens, 1);
+        // The built plug-in's rectangle is 300 x 200: a narrow frame centred in the 378 wide window.
+        EXPECT_EQ(window->Frame()->size(), QSize(300, 200));
+        EXPECT_EQ(window->size(), QSize(378, TAForm_VSTPlugin::kToolbarHeight + 200 + 38));
+        EXPECT_EQ(window->Frame()->x(), (378 - 300) / 2);
+        EXPECT_NE(window->Frame()->winId(), 0u);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("VST: Fixture Plug"));
+        EXPECT_EQ(window->Programs()->count(), 3);
+        QApplication::processEvents();
+        plat::Dispatcher::Instance().Pump();
+        EXPECT_GE(Counts(hooks).idles, 1);
+        host.CloseEditor();
+        EXPECT_EQ(Counts(hooks).closes, 1);
+        EXPECT_FALSE(host.EditorOpen);
+    }
+    if (cards_test::Have(cards_test::kDragonflyHall)) {
+        TVSTPlugin host;
+        host.LoadPlugin(cards_test::kDragonflyHall);
+        ASSERT_TRUE(host.Loaded && host.HasEditor);
+        ASSERT_TRUE(host.OpenEditor());
+        ERect* rect = nullptr;
+        host.Dispatcher(effEditGetRect, 0, 0, &rect, 0);
+        ASSERT_NE(rect, nullptr);
+        auto* window = dynamic_cast<TAForm_VSTPlugin*>(host.Editor());
+        EXPECT_EQ(window->Frame()->size(), QSize(rect->right - rect->left, rect->bottom - rect->top));
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            plat::Dispatcher::Instance().Pump();
+        }
+        host.CloseEditor();
+        EXPECT_FALSE(host.EditorOpen);
+    }
+    cards::EditorFactory = nullptr;
+    FinalizePostBack();
+}
+
+TEST(VstEditor, OpensSizesIdlesAndClosesOnX11)
+{
+    if (std::getenv("TLV_VST_EDITOR_CHILD")) return EditorOnDisplay();
+    TLV_NEED_TOOLS("Xvfb");
+    // Xvfb picks a free display and writes its number to the pipe.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string xvfb = tlv_test::FindProgram("Xvfb"), fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {xvfb, "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string display;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        display += c;
+    close(fds[0]);
+    ASSERT_FALSE(display.empty());
+    std::string out;
+    int rc;
+    {
+        // The X11 and GL libraries that a real editor loads and unloads leave allocations behind
+        // that the sanitizer build's leak checker cannot place: it checks the parent only.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        tlv_test::ScopedEnv d("DISPLAY", ":" + display), p("QT_QPA_PLATFORM", "xcb"),
+            child("TLV_VST_EDITOR_CHILD", "1"),
+            leaks("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+        rc = tlv_test::RunProgram({"/proc/self/exe", "--gtest_filter=VstEditor.OpensSizesIdlesAndClosesOnX11"}, &out);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(rc, 0) << out;
+}
+
+} // namespace
