@@ -83,6 +83,7 @@ int main(int argc, char** argv)
     engine::RegisterAlsaDrivers();
     engine::RegisterJackAudioDriver();
     engine::RegisterSystemMidiDriver();
+    engine::InstallSetupDialogs();
 
     int rc = 1;
     try {
