@@ -14,6 +14,7 @@
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
 #include "foundation/file_associations.h"
+#include "plugins/ui/vst_editor_window.h"
 #include "platform/log.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
@@ -85,6 +86,8 @@ int main(int argc, char** argv)
     engine::RegisterAlsaDrivers();
     engine::RegisterJackAudioDriver();
     engine::RegisterSystemMidiDriver();
+    engine::InstallSetupDialogs();
+    cards::InstallVstEditor();
 
     int rc = 1;
     try {

@@ -16,6 +16,7 @@
 #include "foundation/dde_server.h"
 #include "foundation/folders.h"
 #include "scripted_user_interface.h"
+#include "serial/studio_process.h"
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/jack_audio_driver.h"
 #include "soundengine/midi_driver.h"
@@ -31,36 +32,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using app::Child;
+using app::StudioProgram;
+using app::WaitUntil;
 using tlv_test::ReadFileText;
-
-std::string StudioProgram()
-{
-    // The test programs are built in tests/ below the studio's build folder.
-    std::error_code e;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", e);
-    return (self.parent_path().parent_path() / "tolvane").string();
-}
-
-// A process that xvfb-run started (its direct child), by its name in parentheses.
-pid_t Child(pid_t wrapper, const std::string& name)
-{
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, comm, state;
-        pid_t parent = 0;
-        if (stat >> pid >> comm >> state >> parent && parent == wrapper && comm == name) return std::stoi(pid);
-    }
-    return 0;
-}
-
-template <typename Pred> bool WaitUntil(Pred pred)
-{
-    for (int i = 0; i < 600; ++i) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
 
 struct StudioRun : testing::Test {
     // Off: the engine meets this machine's devices for the first time and says so in a box.
@@ -113,31 +88,12 @@ struct StudioRun : testing::Test {
     }
     pid_t Start()
     {
-        // The display the studio got, for looking at its windows.
-        const pid_t wrapper =
-            plat::SpawnDetached({"xvfb-run", "-a", "sh", "-c", "echo \"$DISPLAY $XAUTHORITY\" > \"$1\"; exec \"$0\"",
-                                 program, displayFile});
+        const pid_t wrapper = app::StartStudio(program, displayFile);
         EXPECT_GT(wrapper, 0);
         return wrapper;
     }
-    int Stop(pid_t wrapper, int signal)
-    {
-        pid_t studio = 0;
-        WaitUntil([&] { return (studio = Child(wrapper, "(tolvane)")) != 0; });
-        if (studio) kill(studio, signal);
-        return Wait(wrapper, studio);
-    }
-    // The wrapper's exit code; a studio that does not end is killed and gives -1.
-    static int Wait(pid_t wrapper, pid_t studio)
-    {
-        int status = 0;
-        if (!WaitUntil([&] { return waitpid(wrapper, &status, WNOHANG) == wrapper; })) {
-            if (studio) kill(studio, SIGKILL);
-            waitpid(wrapper, &status, 0);
-            return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int Stop(pid_t wrapper, int signal) { return app::StopStudio(wrapper, signal); }
+    static int Wait(pid_t wrapper, pid_t studio) { return app::WaitForEnd(wrapper, studio); }
     // True once a window of that title is on the studio's display.
     bool WindowShown(const std::string& title)
     {

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "jack_server.h"
+#include "platform/registry_store.h"
+#include "platform/xdg_folders.h"
+#include "require_tools.h"
+#include "serial/studio_process.h"
+#include "soundengine/midi_driver.h"
+#include "test_files.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using tlv_test::ReadFileText;
+
+// The studio's display seen from outside: its windows by title, answered with keys as a person
+// at that display would.
+class Screen {
+public:
+    explicit Screen(std::string whereFile) : whereFile_(std::move(whereFile)) {}
+
+    // Ids of the shown top-level windows of exactly that title ("" for all).
+    std::vector<std::string> Windows(const std::string& title)
+    {
+        std::string out;
+        if (!Run({"xdotool", "search", "--onlyvisible", "--name", title.empty() ? "." : "^" + title + "$"}, &out))
+            return {};
+        std::vector<std::string> ids;
+        std::istringstream lines(out);
+        for (std::string id; lines >> id;)
+            ids.push_back(id);
+        return ids;
+    }
+    // The shown window of that title, waited for; empty when none came.
+    std::string Await(const std::string& title)
+    {
+        std::vector<std::string> ids;
+        WaitUntil([&] { return !(ids = Windows(title)).empty(); });
+        return ids.empty() ? std::string() : ids.front();
+    }
+    bool Shown(const std::string& title, const std::string& id)
+    {
+        const std::vector<std::string> ids = Windows(title);
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+    // Gives the window the focus and types keys until it closes. A key typed before the window
+    // took the focus is lost, so a window still open after a while gets them again.
+    bool Answer(const std::string& title, const std::string& id, const std::string& keys)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Run({"xdotool", "windowfocus", id, "key", "--clearmodifiers", keys}, nullptr);
+            if (WaitUntilShort([&] { return !Shown(title, id); })) return true;
+        }
+        return false;
+    }
+    std::string Listing()
+    {
+        std::string text = "shown:";
+        for (const std::string& id : Windows(""))
+            text += " \"" + Name(id) + "\"";
+        return text;
+    }
+    // The studio's main window: a plain window (neither the splash nor a dialog) named after
+    // the studio.
+    bool MainWindowShown()
+    {
+        for (const std::string& id : Windows("Tolvane")) {
+            const std::string type = Property(id, "_NET_WM_WINDOW_TYPE");
+            if (type.find("_NET_WM_WINDOW_TYPE_NORMAL") != std::string::npos &&
+                type.find("_NET_WM_WINDOW_TYPE_DIALOG") == std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    // Titles of the shown modal windows: the questions, boxes and choosers a person must answer
+    // (progress windows are not modal).
+    std::vector<std::string> Questions()
+    {
+        std::vector<std::string> titles;
+        for (const std::string& id : Windows(""))
+            if (Property(id, "_NET_WM_STATE").find("_NET_WM_STATE_MODAL") != std::string::npos)
+                titles.push_back(Name(id));
+        return titles;
+    }
+
+private:
+    template <typename Pred> static bool WaitUntilShort(Pred pred)
+    {
+        for (int i = 0; i < 40; ++i) {
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    std::string Name(const std::string& id)
+    {
+        std::string name;
+        Run({"xdotool", "getwindowname", id}, &name);
+        return name.substr(0, name.find('\n'));
+    }
+    std::string Property(const std::string& id, const std::string& atom)
+    {
+        std::string value;
+        Run({"xprop", "-id", id, atom}, &value);
+        return value;
+    }
+    bool Run(const std::vector<std::string>& argv, std::string* out)
+    {
+        std::istringstream where(ReadFileText(whereFile_));
+        std::string display, authority;
+        if (!(where >> display >> authority)) return false;
+        tlv_test::ScopedEnv d("DISPLAY", display), x("XAUTHORITY", authority);
+        return tlv_test::RunProgram(argv, out) == 0;
+    }
+    std::string whereFile_;
+};
+
+// Whether this machine offers MIDI devices of each direction; a list without any gets a box.
+bool HasMidiEndpoints(bool input)
+{
+    for (const auto& backend : engine::SystemMidiBackends())
+        if (!backend->Endpoints(input).empty()) return true;
+    return false;
+}
+
+// A user's first start: a fresh home, no sound hardware (ALSA's default is the null device),
+// a private JACK server and nobody having set anything up.
+struct FirstStart : testing::Test {
+    tlv_test::FakeHome home;
+    tlv_test::ScopedEnv alsa{"ALSA_CONFIG_PATH", home.File("alsa.conf")};
+    std::optional<tlv_test::JackServer> jack;
+    std::string program = StudioProgram();
+    std::string displayFile = home.File("display");
+    Screen screen{displayFile};
+    std::string proposal = plat::XdgDataHome() + "/Quillmark/";
+
+    void SetUp() override
+    {
+        TLV_NEED_TOOLS("xvfb-run", "jackd", "xdotool", "xprop");
+        TLV_NEED(access(program.c_str(), X_OK) == 0, "the studio program " + program);
+        tlv_test::WriteFileText(home.File("alsa.conf"), "pcm.!default { type null }\n");
+        jack.emplace();
+        ASSERT_TRUE(jack->Ready());
+    }
+    pid_t Start()
+    {
+        std::remove(displayFile.c_str());
+        const pid_t wrapper = StartStudio(program, displayFile);
+        EXPECT_GT(wrapper, 0);
+        return wrapper;
+    }
+    // Waits for the window and answers it; false (the test failed) when it did not come or
+    // did not close.
+    bool Answer(const std::string& title, const std::string& keys, const std::function<void()>& whileShown = {})
+    {
+        const std::string id = screen.Await(title);
+        EXPECT_FALSE(id.empty()) << "no \"" << title << "\" window; " << screen.Listing();
+        if (id.empty()) return false;
+        if (whileShown) whileShown();
+        const bool closed = screen.Answer(title, id, keys);
+        EXPECT_TRUE(closed) << "\"" << title << "\" stayed open; " << screen.Listing();
+        return closed;
+    }
+    std::string StoredPath() { return plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path"); }
+};
+
+TEST_F(FirstStart, AsksOnceThenStartsStraightAway)
+{
+    const bool boxNoOutputs = !HasMidiEndpoints(false), boxNoInputs = !HasMidiEndpoints(true);
+    const pid_t first = Start();
+    struct EndFirst {
+        pid_t wrapper;
+        ~EndFirst()
+        {
+            if (wrapper > 0) StopStudio(wrapper, SIGKILL);
+        }
+    } guard{first};
+
+    // The data folder is missing: a box, then the chooser on the proposal, made for it.
+    ASSERT_TRUE(Answer("Information", "Return", [&] {
+        EXPECT_FALSE(fs::exists(proposal));
+        EXPECT_EQ(screen.Questions(), std::vector<std::string>{"Information"});
+    }));
+    ASSERT_TRUE(Answer("Select Directory", "Return", [&] {
+        EXPECT_TRUE(fs::is_directory(proposal));
+        EXPECT_EQ(StoredPath(), "");
+    }));
+    // No MIDI devices: one box per empty list, outputs first.
+    for (const bool box : {boxNoOutputs, boxNoInputs}) {
+        if (!box) continue;
+        ASSERT_TRUE(Answer("Error", "Return"));
+    }
+    // New sound devices: the box, then the set-up window behind it, closed with its defaults.
+    ASSERT_TRUE(Answer("Information", "Return", [&] { EXPECT_EQ(StoredPath(), proposal); }));
+    ASSERT_TRUE(Answer("Media Server", "alt+o"));
+    ASSERT_TRUE(WaitUntil([&] { return screen.MainWindowShown(); })) << screen.Listing();
+
+    EXPECT_EQ(StoredPath(), proposal);
+    for (const char* sub :
+         {"Images", "Midi", "Plugins", "Projects", "SamplerBanks", "Synth", "SynthConfig", "Waves", "system/Config"})
+        EXPECT_TRUE(fs::is_directory(proposal + sub)) << sub;
+    EXPECT_EQ(StopStudio(std::exchange(guard.wrapper, 0), SIGTERM), 0);
+    EXPECT_EQ(ReadFileText(proposal + "system/session.prev"), "SESSION1");
+
+    // The second start asks nothing on its way to the main window.
+    const pid_t second = Start();
+    guard.wrapper = second;
+    std::set<std::string> asked;
+    const bool shown = WaitUntil([&] {
+        for (const std::string& title : screen.Questions())
+            asked.insert(title);
+        return screen.MainWindowShown();
+    });
+    EXPECT_TRUE(shown) << screen.Listing();
+    EXPECT_TRUE(asked.empty()) << "asked: " << *asked.begin();
+    EXPECT_EQ(StopStudio(std::exchange(guard.wrapper, 0), SIGTERM), 0);
+    EXPECT_EQ(ReadFileText(proposal + "system/session.prev"), "SESSION1");
+}
+
+} // namespace
+} // namespace app
