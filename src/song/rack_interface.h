@@ -83,6 +83,15 @@ public:
     virtual void UpdateClick(int16_t, int16_t) {}
     virtual void MetronomeClick(float) {}
     virtual void MetronomeClickOff() {}
+
+    // Card creation: the library behind a menu name (empty for none), a free port, the
+    // automatic connection of new cards, a new card on a port, and its wiring to the master.
+    virtual std::string LibraryNameOfMenu(const std::string&) { return {}; }
+    virtual int32_t NewPort() { return -1; }
+    virtual bool AutoConnect() const { return false; }
+    virtual void SetAutoConnect(bool) {}
+    virtual bool CreateCard(const std::string&, int32_t) { return false; }
+    virtual void ConnectToMaster(song::SongCard*) {}
 };
 
 namespace song {

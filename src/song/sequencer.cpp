@@ -25,6 +25,11 @@ namespace {
 
 constexpr char kProjSettingsMagic[] = "DEFPSETT";
 constexpr char kAuthorMagic[] = "DEFAUTHR";
+constexpr char kEditParamsMagic[] = "ZQRVEPRM";
+constexpr char kEditParamsVersion[] = "3.01";
+// Files written before this version lack the two values at the end.
+constexpr char kEditParamsFullVersion[] = "1.43";
+constexpr size_t kVersionSize = 4;
 constexpr size_t kMagicSize = 8;
 constexpr int32_t kMinLoop = 1;
 constexpr int32_t kMaxLoop = 64;
@@ -105,6 +110,7 @@ TSequencer::TSequencer(TCustomSynthMaster* rack)
 {
     song::InstallAudioPatterns();
     FGlobalBankSelect = IniReadInt("MIDI", "GBANKSELECTMETHOD", 0);
+    DefaultEditParams(EditParams);
     InitProjectSettings(ProjectSettings);
     song::SetTrackFactory(&song::MakeSequencerTrack);
     FTracks->OnTracksChange = [this](TSequencer*) { DoTracksChange(*this); };
@@ -127,6 +133,7 @@ TSequencer::~TSequencer()
     FSeqWaves->PurgeGarbage(true, true);
     ClearSongData();
     Log("SEQ DESTROY 2");
+    if (KeepEditParams) SaveEditParams(EditParams, EditParamsFile());
     FMeterKeys.OnChange = nullptr;
     FTempoList.OnChange = nullptr;
     FTracks->OnTracksChange = nullptr;
@@ -179,12 +186,14 @@ void TSequencer::LoadSettings()
     SafeLoop = IniReadBool("SEQX", "SAFELOOP", true);
     MinLoopQuarters = song::ClampMinLoopQuarters(IniReadInt("SEQX", "MINLOOPQN", 4));
     FMetronome.LoadFromFile(MetronomeFile());
+    if (KeepEditParams) LoadEditParams(EditParams, EditParamsFile());
     FMetronome.UpdateSynth(true);
 }
 
 void TSequencer::ApplySettings()
 {
     MinLoopQuarters = song::ClampMinLoopQuarters(IniReadInt("SEQX", "MINLOOPQN", 4));
+    KeepEditParams = TheApplication && TheApplication->Settings.RememberEditParams;
     PostToViews(song::kViewUpdate);
 }
 
@@ -205,6 +214,7 @@ void TSequencer::ClearSongData()
     FTracks->Clear();
     FSeqWaves->Clear();
     FSysXBanks.Clear();
+    AudioFiles.Clear();
     for (std::string& text : SongInfo.Strings)
         text.clear();
     SongInfo.Notes.clear();
@@ -245,6 +255,9 @@ void TSequencer::RebuildTempoMap()
 {
     if (FDestroying) return;
     FTempoList.UpdateTempoMap(this);
+    // Both positions take the new map at the play position.
+    MidiOutTick = PlayTick;
+    FTracks->RefreshAudioPatterns();
 }
 
 bool TSequencer::TicksToBarBeat(int32_t tick, TBarBeat& out)
@@ -337,5 +350,57 @@ bool TSequencer::SaveDefaultAuthor(const std::string& fileName) const
     memory.WriteBuffer(kAuthorMagic, kMagicSize);
     for (int32_t i = 0; i < song::kAuthorStrings; ++i)
         WriteTrimmedStr16(memory, SongInfo.Strings[size_t(i)].substr(0, song::kMaxShortName));
+    return WriteMemory(fileName, memory);
+}
+
+// ---- song edit parameters ----
+
+int32_t song::EditParamInt(const EditParams& params, size_t offset)
+{
+    int32_t v = 0;
+    std::memcpy(&v, params.data() + offset, sizeof v);
+    return v;
+}
+
+void song::SetEditParamInt(EditParams& params, size_t offset, int32_t value)
+{
+    std::memcpy(params.data() + offset, &value, sizeof value);
+}
+
+std::string TSequencer::EditParamsFile() { return fnd::ConfigPath("Config/envSongEditparams.env"); }
+
+void TSequencer::DefaultEditParams(song::EditParams& params)
+{
+    params.fill(0);
+    for (auto [offset, value] :
+         {std::pair<size_t, int32_t>{4, 100}, {12, 15}, {20, 100}, {44, 1}, {56, 8}, {60, 100}, {64, 30}})
+        song::SetEditParamInt(params, offset, value);
+    params[25] = 1;
+    params[49] = 1;
+}
+
+void TSequencer::LoadEditParams(song::EditParams& params, const std::string& fileName)
+{
+    DefaultEditParams(params);
+    TMemoryStream memory;
+    if (!OpenSettingsFile(fileName, kEditParamsMagic, memory)) return;
+    // A file cut short keeps the defaults rather than half a record.
+    if (memory.Size() < int64_t(kVersionSize + song::kEditParamsSize)) return;
+    char version[kVersionSize];
+    memory.ReadBuffer(version, kVersionSize);
+    params.fill(0);
+    memory.ReadBuffer(params.data(), song::kEditParamsSize);
+    if (std::string_view(version, kVersionSize) < std::string_view(kEditParamsFullVersion)) {
+        song::SetEditParamInt(params, 60, 100);
+        song::SetEditParamInt(params, 64, 100);
+    }
+}
+
+bool TSequencer::SaveEditParams(const song::EditParams& params, const std::string& fileName)
+{
+    TMemoryStream memory;
+    memory.WriteBuffer(kEditParamsMagic, kMagicSize);
+    memory.WriteBuffer(kEditParamsVersion, kVersionSize);
+    memory.WriteBuffer(params.data(), song::kEditParamsSize);
     return WriteMemory(fileName, memory);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/stream_helpers.h"
+#include "song/audio_repository.h"
 #include "song/markers.h"
 #include "song/meter_keys.h"
 #include "song/metronome.h"
@@ -73,6 +74,14 @@ struct TBarBeat {
     int32_t Tick = 0;
 };
 
+// The song edit parameters: the tools' last values, kept between runs when the user wants.
+namespace song {
+inline constexpr size_t kEditParamsSize = 68;
+using EditParams = std::array<uint8_t, kEditParamsSize>;
+int32_t EditParamInt(const EditParams& params, size_t offset);
+void SetEditParamInt(EditParams& params, size_t offset, int32_t value);
+} // namespace song
+
 // Offsets of the project settings record the sequencer reads.
 namespace song {
 inline constexpr int kPsClockSource = 30;
@@ -127,6 +136,10 @@ public:
     static void LoadDefaultProjectSettings(TProjectSettings& settings, const std::string& fileName);
     static bool SaveDefaultProjectSettings(const TProjectSettings& settings, const std::string& fileName);
     void LoadDefaultAuthor(const std::string& fileName);
+    static void DefaultEditParams(song::EditParams& params);
+    static void LoadEditParams(song::EditParams& params, const std::string& fileName);
+    static bool SaveEditParams(const song::EditParams& params, const std::string& fileName);
+    static std::string EditParamsFile();
     bool SaveDefaultAuthor(const std::string& fileName) const;
     static std::string ProjectSettingsFile();
     static std::string AuthorFile();
@@ -183,6 +196,9 @@ public:
     std::string FileName = "Untitled1.cmc";
     TProjectSettings ProjectSettings{};
     TSongInfo SongInfo;
+    song::EditParams EditParams{};
+    // The audio repository of older projects, played by audio tracks.
+    TAudioFilesList AudioFiles{this};
 
     TSequencerEvent OnStateChanged;
     TSequencerEvent OnTransposeChanged;
