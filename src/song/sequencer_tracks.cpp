@@ -287,7 +287,8 @@ bool TSequencerTracks::InsertPluginTrackDialog(song::SongCard* card, bool forced
     TTrackFolder* folder = master ? master->FindFolderByNumber(choice.FolderNumber) : &FOwner->Root();
     PluginTrackEdit edit(FOwner, "Insert Plugin Track");
     if (!edit.Began()) return false;
-    const int32_t position = choice.AtEndOfFolder ? folder->Children.Count() + 1 : 0;
+    // One fixed index for all, so that the tracks inserted last stand first.
+    const int32_t position = choice.AtEndOfFolder ? folder->Children.Count() : 0;
     auto insert = [&](int16_t channel) {
         auto* t = new TSequencerTrack(this, FOwner);
         folder->InsertChild(t, position);
