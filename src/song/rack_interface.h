@@ -134,3 +134,6 @@ int32_t SnapForTag(int32_t tag, int32_t ticksPerQuarter);
 
 // Sets the sequencer's snap by the tag; other tags ask through the snap dialog.
 void SnapMenuClick(TSequencer& sequencer, int32_t tag);
+// Pops up the clip editor's snap menu at the point, or asks through the snap dialog; false
+// when the dialog is cancelled.
+bool ShowSnapMenu(TSequencer& sequencer, bool asMenu, int32_t x, int32_t y);

@@ -222,6 +222,8 @@ void TSequencer::ClearSongData()
     PlayTick = 0;
     MidiOutTick = 0;
     Log("CLEARSONGDATA 4");
+    if (FBeatCalculator) FBeatCalculator->CloseWindow();
+    FBeatCalculator = nullptr;
     PostToViews(song::kViewSongCleared);
     Log("CLEARSONGDATA 5");
 }
@@ -299,6 +301,83 @@ bool TSequencer::MetronomeActive() const
 {
     if (Playing && !Paused) return Recording ? FMetronome.OnForRecording : FMetronome.OnForPlayback;
     return CountingIn || FMetronome.OnWhenNotPlaying;
+}
+
+// ---- windows ----
+
+namespace {
+// A new window of the factory, attached when it is a view.
+song::SongWindow* MakeWindow(TSequencer& s, song::SongWindowKind kind)
+{
+    song::SongWindow* w = s.OnCreateWindow ? s.OnCreateWindow(kind, s) : nullptr;
+    if (auto* view = dynamic_cast<song::SequencerView*>(w)) s.AttachView(view);
+    return w;
+}
+} // namespace
+
+void TSequencer::ShowSequencerWindow(void* mdiParent)
+{
+    if (mdiParent == FMdiParent) return;
+    FMdiParent = mdiParent;
+    FSequencerWindow = MakeWindow(*this, song::SongWindowKind::Sequencer);
+    if (FSequencerWindow) FSequencerWindow->RefreshWindow();
+}
+
+void TSequencer::BringSequencerWindowToFront()
+{
+    if (FSequencerWindow) FSequencerWindow->ShowWindow();
+}
+
+void TSequencer::ShowGlobalsWindow()
+{
+    if (!FGlobalsWindow) {
+        FGlobalsWindow = MakeWindow(*this, song::SongWindowKind::Globals);
+        if (!FGlobalsWindow) return;
+        FGlobalsWindow->RefreshWindow();
+    }
+    FGlobalsWindow->ShowWindow();
+}
+
+void TSequencer::ShowBeatCalculator()
+{
+    if (!FBeatCalculator)
+        FBeatCalculator = OnCreateWindow ? OnCreateWindow(song::SongWindowKind::BeatCalculator, *this) : nullptr;
+    if (FBeatCalculator) FBeatCalculator->ShowWindow();
+}
+
+bool TSequencer::EditProjectInfo()
+{
+    if (!OnProjectInfoDialog || !OnProjectInfoDialog(*this)) return false;
+    Modified = true;
+    return true;
+}
+
+bool TSequencer::EditProjectSettings()
+{
+    return CheckEditAllowed(*this) && OnProjectSettingsDialog && OnProjectSettingsDialog(*this, ProjectSettings);
+}
+
+void TSequencer::WindowClosed(song::SongWindow* window)
+{
+    if (!window) return;
+    for (song::SongWindow** slot : {&FSequencerWindow, &FGlobalsWindow, &FBeatCalculator})
+        if (*slot == window) *slot = nullptr;
+    if (auto* view = dynamic_cast<song::SequencerView*>(window)) DetachView(view);
+    FTracks->EditorClosed(window);
+}
+
+song::SongWindow* TSequencer::Window(song::SongWindowKind kind) const
+{
+    switch (kind) {
+    case song::SongWindowKind::Sequencer:
+        return FSequencerWindow;
+    case song::SongWindowKind::Globals:
+        return FGlobalsWindow;
+    case song::SongWindowKind::BeatCalculator:
+        return FBeatCalculator;
+    default:
+        return nullptr;
+    }
 }
 
 // ---- settings files ----

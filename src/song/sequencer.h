@@ -147,6 +147,18 @@ public:
 
     void AttachView(song::SequencerView* view) { FControls.AddUnique(view); }
     void DetachView(song::SequencerView* view) { FControls.RemoveItem(view); }
+
+    // Windows, made by the GUI's factory (OnCreateWindow); the parent is the GUI's MDI owner.
+    void ShowSequencerWindow(void* mdiParent);
+    void BringSequencerWindowToFront();
+    void ShowGlobalsWindow();
+    void ShowBeatCalculator();
+    bool EditProjectInfo();
+    bool EditProjectSettings();
+    // A window that closes is forgotten and detached.
+    void WindowClosed(song::SongWindow* window);
+    void* MdiParent() const { return FMdiParent; }
+    song::SongWindow* Window(song::SongWindowKind kind) const;
     void PostToViews(uint32_t message) { FControls.PostToViews(message, 0, 0); }
     TSequencerControls& Controls() { return FControls; }
 
@@ -208,6 +220,13 @@ public:
     // a snap chosen by the user.
     std::function<bool(TSequencer*)> OnAskSaveChanges;
     std::function<bool(TSequencer*, int32_t& snap)> OnAskSnap;
+    // The clip editor's snap menu, popped up at a screen point.
+    std::function<void(TSequencer*, int32_t x, int32_t y)> OnShowSnapMenu;
+    // The window factory and the "Project Information" and "Project Settings" dialogs
+    // (false on cancel).
+    std::function<song::SongWindow*(song::SongWindowKind kind, TSequencer& owner)> OnCreateWindow;
+    std::function<bool(TSequencer&)> OnProjectInfoDialog;
+    std::function<bool(TSequencer&, TProjectSettings&)> OnProjectSettingsDialog;
     // Seam of the instrument definitions.
     std::function<int32_t(const TSequencerTrack&)> OnInstrumentBankSelect;
     TSoundEngineClient* EngineClient = nullptr;
@@ -230,6 +249,10 @@ private:
     TSequencerControls FControls;
     song::ClipMaster* FMaster = nullptr;
     std::unique_ptr<TSeqWaves> FSeqWaves;
+    void* FMdiParent = nullptr;
+    song::SongWindow* FSequencerWindow = nullptr;
+    song::SongWindow* FGlobalsWindow = nullptr;
+    song::SongWindow* FBeatCalculator = nullptr;
 };
 
 namespace song {

@@ -192,25 +192,28 @@ void TSequencerTracks::OpenClipEditor(int32_t clipId)
     }
     for (song::ClipEditor* e : FEditors)
         if (e->ClipId() == clipId) {
-            e->ShowEditor();
+            e->ShowWindow();
             return;
         }
-    song::ClipEditor* editor = OnCreateClipEditor ? OnCreateClipEditor(*FOwner) : nullptr;
+    auto* editor =
+        FOwner->OnCreateWindow
+            ? dynamic_cast<song::ClipEditor*>(FOwner->OnCreateWindow(song::SongWindowKind::TrackEditor, *FOwner))
+            : nullptr;
     if (!editor) return;
     {
         std::lock_guard lock(GlobalSection);
         if (auto* view = dynamic_cast<song::SequencerView*>(editor)) FOwner->AttachView(view);
         editor->SetClipId(clipId);
-        editor->RefreshEditor();
+        editor->RefreshWindow();
     }
     FEditors.push_back(editor);
-    editor->ShowEditor();
+    editor->ShowWindow();
 }
 
-void TSequencerTracks::EditorClosed(song::ClipEditor* editor)
+// Compared as windows: an editor reports its closing from its base's destructor.
+void TSequencerTracks::EditorClosed(song::SongWindow* editor)
 {
-    std::erase(FEditors, editor);
-    if (auto* view = dynamic_cast<song::SequencerView*>(editor); view && FOwner) FOwner->DetachView(view);
+    std::erase_if(FEditors, [editor](song::ClipEditor* e) { return static_cast<song::SongWindow*>(e) == editor; });
 }
 
 song::SongCard* TSequencerTracks::CreateCardByMenuName(const std::string& menuName)

@@ -19,13 +19,10 @@ class SongCard;
 struct RecordSource;
 
 // A track editor window as the track list keeps it: one per clip.
-class ClipEditor {
+class ClipEditor : public SongWindow {
 public:
-    virtual ~ClipEditor() = default;
     virtual int32_t ClipId() const = 0;
     virtual void SetClipId(int32_t id) = 0;
-    virtual void RefreshEditor() = 0;
-    virtual void ShowEditor() = 0;
 };
 
 // What the "New Plugin Track..." dialog gives back.
@@ -71,7 +68,7 @@ public:
     // Track editors: one window per clip.
     void OpenClipEditor(int32_t clipId);
     // An editor that closes leaves the list.
-    void EditorClosed(song::ClipEditor* editor);
+    void EditorClosed(song::SongWindow* editor);
     int32_t EditorCount() const { return int32_t(FEditors.size()); }
 
     // Tracks that play through rack cards.
@@ -88,9 +85,8 @@ public:
     std::function<int32_t()> OnRecordSourceCount;
     std::function<song::RecordSource(int32_t index)> OnRecordSource;
     std::function<void()> OnStartAudioInputs;
-    // Seams of the windows: a new track editor, and the "New Plugin Track..." dialog
-    // (false on cancel).
-    std::function<song::ClipEditor*(TSequencer& owner)> OnCreateClipEditor;
+    // Seam of the "New Plugin Track..." dialog (false on cancel); track editors come from the
+    // sequencer's window factory.
     std::function<bool(song::NewPluginTrackChoice& choice)> OnNewPluginTrackDialog;
 
 private:

@@ -343,3 +343,85 @@ TEST(Sequencer, EditParamsAreKeptOnlyWhenAsked)
     }
     ConfigFolder = saved;
 }
+
+namespace {
+class FakeWindow : public song::SongWindow, public song::SequencerView {
+public:
+    explicit FakeWindow(song::SongWindowKind k) : kind(k) {}
+    void RefreshWindow() override { ++refreshed; }
+    void ShowWindow() override { ++shown; }
+    void CloseWindow() override { closed = true; }
+    void ViewMessage(uint32_t, intptr_t, intptr_t) override {}
+    song::SongWindowKind kind;
+    int32_t refreshed = 0, shown = 0;
+    bool closed = false;
+};
+} // namespace
+
+TEST(Sequencer, WindowsAreMadeOnceAndForgottenWhenClosed)
+{
+    using K = song::SongWindowKind;
+    SongSetup song;
+    std::vector<std::unique_ptr<FakeWindow>> made;
+    song.seq.OnCreateWindow = [&](K kind, TSequencer&) {
+        made.push_back(std::make_unique<FakeWindow>(kind));
+        return made.back().get();
+    };
+    int parentA = 0, parentB = 0;
+    song.seq.ShowSequencerWindow(&parentA);
+    song.seq.ShowSequencerWindow(&parentA);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(song.seq.MdiParent(), &parentA);
+    EXPECT_EQ(made[0]->refreshed, 1);
+    song.seq.BringSequencerWindowToFront();
+    EXPECT_EQ(made[0]->shown, 1);
+    song.seq.ShowSequencerWindow(&parentB);
+    EXPECT_EQ(made.size(), 2u);
+
+    song.seq.ShowGlobalsWindow();
+    song.seq.ShowGlobalsWindow();
+    song.seq.ShowBeatCalculator();
+    song.seq.ShowBeatCalculator();
+    ASSERT_EQ(made.size(), 4u);
+    FakeWindow* globals = made[2].get();
+    FakeWindow* calculator = made[3].get();
+    EXPECT_EQ(globals->kind, K::Globals);
+    EXPECT_EQ(globals->shown, 2);
+    EXPECT_EQ(globals->refreshed, 1);
+    EXPECT_EQ(calculator->shown, 2);
+    // Every window but the calculator listens to the song.
+    EXPECT_EQ(song.seq.Controls().Count(), 3);
+    EXPECT_EQ(song.seq.Controls().IndexOf(static_cast<song::SequencerView*>(calculator)), -1);
+
+    song.seq.WindowClosed(globals);
+    EXPECT_EQ(song.seq.Window(K::Globals), nullptr);
+    EXPECT_EQ(song.seq.Controls().Count(), 2);
+    song.seq.ShowGlobalsWindow();
+    EXPECT_EQ(made.size(), 5u);
+    song.seq.ClearSongData();
+    EXPECT_TRUE(calculator->closed);
+    EXPECT_EQ(song.seq.Window(K::BeatCalculator), nullptr);
+    EXPECT_NE(song.seq.Window(K::Sequencer), nullptr);
+    for (auto& w : made)
+        song.seq.DetachView(w.get());
+}
+
+TEST(Sequencer, ProjectDialogs)
+{
+    SongSetup song;
+    EXPECT_FALSE(song.seq.EditProjectInfo());
+    bool ok = false;
+    song.seq.OnProjectInfoDialog = [&](TSequencer&) { return ok; };
+    EXPECT_FALSE(song.seq.EditProjectInfo());
+    EXPECT_FALSE(song.seq.Modified);
+    ok = true;
+    EXPECT_TRUE(song.seq.EditProjectInfo());
+    EXPECT_TRUE(song.seq.Modified);
+
+    song.seq.OnProjectSettingsDialog = [](TSequencer&, TProjectSettings& settings) {
+        settings.SetByte(song::kPsMidiThru, 0);
+        return true;
+    };
+    EXPECT_TRUE(song.seq.EditProjectSettings());
+    EXPECT_EQ(song.seq.ProjectSettings.Byte(song::kPsMidiThru), 0);
+}

@@ -256,8 +256,8 @@ class FakeEditor : public song::ClipEditor, public song::SequencerView {
 public:
     int32_t ClipId() const override { return id; }
     void SetClipId(int32_t v) override { id = v; }
-    void RefreshEditor() override { ++refreshed; }
-    void ShowEditor() override { ++shown; }
+    void RefreshWindow() override { ++refreshed; }
+    void ShowWindow() override { ++shown; }
     void ViewMessage(uint32_t, intptr_t, intptr_t) override {}
     int32_t id = -1, refreshed = 0, shown = 0;
 };
@@ -271,7 +271,8 @@ TEST(SequencerTracks, OpenClipEditorKeepsOneEditorPerClip)
     TTrackClip* b = t->AddClipAt(480, -1);
     a->SetSelected(true);
     std::vector<std::unique_ptr<FakeEditor>> made;
-    s.tracks.OnCreateClipEditor = [&](TSequencer&) {
+    s.song.seq.OnCreateWindow = [&](song::SongWindowKind kind, TSequencer&) -> song::SongWindow* {
+        EXPECT_EQ(kind, song::SongWindowKind::TrackEditor);
         made.push_back(std::make_unique<FakeEditor>());
         return made.back().get();
     };
@@ -284,9 +285,9 @@ TEST(SequencerTracks, OpenClipEditorKeepsOneEditorPerClip)
     EXPECT_FALSE(a->Selected);
     EXPECT_TRUE(b->Selected);
     EXPECT_EQ(s.song.seq.Controls().IndexOf(static_cast<song::SequencerView*>(made[0].get())), 0);
-    s.tracks.EditorClosed(made[0].get());
+    s.song.seq.WindowClosed(made[0].get());
     EXPECT_EQ(s.song.seq.Controls().Count(), 0);
     s.tracks.OpenClipEditor(b->Id);
     EXPECT_EQ(made.size(), 2u);
-    s.tracks.EditorClosed(made[1].get());
+    s.song.seq.WindowClosed(made[1].get());
 }
