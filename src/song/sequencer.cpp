@@ -19,6 +19,7 @@
 #include "song/audio_pattern.h"
 #include "song/rack_interface.h"
 #include "song/seq_waves.h"
+#include "song/track_master.h"
 #include "song/sequencer_track.h"
 
 namespace {
@@ -261,6 +262,24 @@ void TSequencer::RebuildTempoMap()
     MidiOutTick = PlayTick;
     FTracks->RefreshAudioPatterns();
 }
+
+void TSequencer::ClearGroove()
+{
+    if (auto* master = dynamic_cast<TTrackMaster*>(FMaster)) master->Groove() = {};
+}
+
+int32_t TSequencer::TotalEventCount()
+{
+    if (!FMaster) return 0;
+    int32_t total = 0;
+    TPatternList& patterns = FMaster->Patterns();
+    for (int32_t i = 0; i < patterns.Count(); ++i)
+        if (TPattern* p = patterns.GetPattern(i)) total += p->Count();
+    return total;
+}
+
+void TSequencer::LockSequencer() { LockGlobalSection(); }
+void TSequencer::UnlockSequencer() { UnlockGlobalSection(); }
 
 bool TSequencer::TicksToBarBeat(int32_t tick, TBarBeat& out)
 {

@@ -122,6 +122,13 @@ public:
     void SetGlobalTranspose(int32_t semitones);
     void SetLoopEnabled(bool value);
     void RebuildTempoMap();
+    // Zeroes the groove of the song's track master.
+    void ClearGroove();
+    // The events of all patterns; 0 without a track master.
+    int32_t TotalEventCount();
+    // The process-wide lock that keeps the GUI and the play clock apart.
+    static void LockSequencer();
+    static void UnlockSequencer();
     float CurrentTempoBpm() const;
     bool TicksToBarBeat(int32_t tick, TBarBeat& out);
     int32_t SnapToGrid(int32_t tick) const;
