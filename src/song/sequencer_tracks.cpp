@@ -244,12 +244,18 @@ TSequencerTrack* TSequencerTracks::AddPluginTrack(song::SongCard* card, int32_t 
     if (!FOwner || !card) return nullptr;
     TTrackMaster* master = TrackMasterOf(FOwner);
     TTrackFolder* folder = master ? master->FindFolderByNumber(folderNumber) : &FOwner->Root();
+    return InsertPluginTrack(*card, *folder, folder->Children.Count(), name, type, channel);
+}
+
+TSequencerTrack* TSequencerTracks::InsertPluginTrack(song::SongCard& card, TTrackFolder& folder, int32_t position,
+                                                     const std::string& name, TTrackType type, int16_t channel)
+{
     auto* t = new TSequencerTrack(this, FOwner);
-    folder->InsertChild(t, folder->Children.Count());
+    folder.InsertChild(t, position);
     t->SetName(name);
     t->TrackType = type;
-    t->Port = int16_t(card->RackNumber());
-    t->Plugin = card;
+    t->Port = int16_t(card.RackNumber());
+    t->Plugin = &card;
     t->Bank = -1;
     t->Patch = -1;
     t->MIDIChannel = channel;
@@ -292,17 +298,7 @@ bool TSequencerTracks::InsertPluginTrackDialog(song::SongCard* card, bool forced
     if (!edit.Began()) return false;
     // One fixed index for all, so that the tracks inserted last stand first.
     const int32_t position = choice.AtEndOfFolder ? folder->Children.Count() : 0;
-    auto insert = [&](int16_t channel) {
-        auto* t = new TSequencerTrack(this, FOwner);
-        folder->InsertChild(t, position);
-        t->TrackType = ttSynth;
-        t->Port = int16_t(card->RackNumber());
-        t->Plugin = card;
-        t->Bank = -1;
-        t->Patch = -1;
-        t->MIDIChannel = channel;
-        t->InvalidateAll();
-    };
+    auto insert = [&](int16_t channel) { InsertPluginTrack(*card, *folder, position, "", ttSynth, channel); };
     if (choice.TrackPerChannel) {
         // Inserted from the last channel back, so that they stand in channel order.
         for (int16_t c = 15; c >= 0; --c)

@@ -12,6 +12,7 @@
 
 class TSequencer;
 class TSequencerTrack;
+class TTrackFolder;
 enum TTrackType : uint8_t;
 
 namespace song {
@@ -90,6 +91,9 @@ public:
     std::function<bool(song::NewPluginTrackChoice& choice)> OnNewPluginTrackDialog;
 
 private:
+    TSequencerTrack* InsertPluginTrack(song::SongCard& card, TTrackFolder& folder, int32_t position,
+                                       const std::string& name, TTrackType type, int16_t channel);
+
     TSequencer* FOwner;
     // Tracks made by Assign.
     std::vector<std::unique_ptr<TSequencerTrack>> FOwned;

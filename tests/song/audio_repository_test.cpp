@@ -31,16 +31,23 @@ ByteWriter& Item(ByteWriter& w, int32_t id, const std::string& file)
     return w;
 }
 
-} // namespace
-
-TEST(AudioRepository, ReadsItemsAndOpensTheFilesThatExist)
+// Two items: 5 a two-second file that exists, 9 one that does not.
+ByteWriter HitAndGone(tlv_test::TempDir& dir)
 {
-    tlv_test::TempDir dir;
     song_test::WriteSilentWav(dir.File("hit.wav"), 48000, 96000);
     ByteWriter w;
     w.I32(2);
     Item(w, 5, dir.File("hit.wav"));
     Item(w, 9, dir.File("gone.wav"));
+    return w;
+}
+
+} // namespace
+
+TEST(AudioRepository, ReadsItemsAndOpensTheFilesThatExist)
+{
+    tlv_test::TempDir dir;
+    const ByteWriter w = HitAndGone(dir);
     TMemoryStream in(w.b);
     TAudioFilesList list;
     EXPECT_EQ(list.Read(in), int64_t(w.b.size()));
@@ -107,13 +114,8 @@ struct AudioTrackSong {
 TEST(AudioRepository, AudioTrackNotesTakeTheirFilesLengthThroughTheTempoMap)
 {
     tlv_test::TempDir dir;
-    song_test::WriteSilentWav(dir.File("hit.wav"), 48000, 96000);
     AudioTrackSong s;
-    ByteWriter w;
-    w.I32(2);
-    Item(w, 5, dir.File("hit.wav"));
-    Item(w, 9, dir.File("gone.wav"));
-    TMemoryStream in(w.b);
+    TMemoryStream in(HitAndGone(dir).b);
     s.song.seq.AudioFiles.Read(in);
     TEventRecord* known = s.Note(0, 1, 60, 5);
     TEventRecord* late = s.Note(480, 1, 60, 5);
