@@ -149,12 +149,29 @@ int32_t song::SnapForTag(int32_t tag, int32_t q)
     return 0;
 }
 
+namespace {
+// The snap dialog on the current snap; a grid below one tick is refused.
+bool AskSnap(TSequencer& s)
+{
+    int32_t snap = s.SnapTicks;
+    if (!s.OnAskSnap || !s.OnAskSnap(&s, snap) || snap <= 0) return false;
+    s.SnapTicks = snap;
+    return true;
+}
+} // namespace
+
 void SnapMenuClick(TSequencer& s, int32_t tag)
 {
-    int32_t snap = song::SnapForTag(tag, s.TicksPerQuarter());
-    if (snap <= 0) {
-        snap = s.SnapTicks;
-        if (!s.OnAskSnap || !s.OnAskSnap(&s, snap) || snap <= 0) return;
-    }
-    s.SnapTicks = snap;
+    const int32_t snap = song::SnapForTag(tag, s.TicksPerQuarter());
+    if (snap > 0)
+        s.SnapTicks = snap;
+    else
+        AskSnap(s);
+}
+
+bool ShowSnapMenu(TSequencer& s, bool asMenu, int32_t x, int32_t y)
+{
+    if (!asMenu) return AskSnap(s);
+    if (s.OnShowSnapMenu) s.OnShowSnapMenu(&s, x, y);
+    return true;
 }

@@ -83,6 +83,15 @@ public:
     virtual void UpdateClick(int16_t, int16_t) {}
     virtual void MetronomeClick(float) {}
     virtual void MetronomeClickOff() {}
+
+    // Card creation: the library behind a menu name (empty for none), a free port, the
+    // automatic connection of new cards, a new card on a port, and its wiring to the master.
+    virtual std::string LibraryNameOfMenu(const std::string&) { return {}; }
+    virtual int32_t NewPort() { return -1; }
+    virtual bool AutoConnect() const { return false; }
+    virtual void SetAutoConnect(bool) {}
+    virtual bool CreateCard(const std::string&, int32_t) { return false; }
+    virtual void ConnectToMaster(song::SongCard*) {}
 };
 
 namespace song {
@@ -125,3 +134,6 @@ int32_t SnapForTag(int32_t tag, int32_t ticksPerQuarter);
 
 // Sets the sequencer's snap by the tag; other tags ask through the snap dialog.
 void SnapMenuClick(TSequencer& sequencer, int32_t tag);
+// Pops up the clip editor's snap menu at the point, or asks through the snap dialog; false
+// when the dialog is cancelled.
+bool ShowSnapMenu(TSequencer& sequencer, bool asMenu, int32_t x, int32_t y);

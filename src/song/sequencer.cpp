@@ -19,12 +19,18 @@
 #include "song/audio_pattern.h"
 #include "song/rack_interface.h"
 #include "song/seq_waves.h"
+#include "song/track_master.h"
 #include "song/sequencer_track.h"
 
 namespace {
 
 constexpr char kProjSettingsMagic[] = "DEFPSETT";
 constexpr char kAuthorMagic[] = "DEFAUTHR";
+constexpr char kEditParamsMagic[] = "ZQRVEPRM";
+constexpr char kEditParamsVersion[] = "3.01";
+// Files written before this version lack the two values at the end.
+constexpr char kEditParamsFullVersion[] = "1.43";
+constexpr size_t kVersionSize = 4;
 constexpr size_t kMagicSize = 8;
 constexpr int32_t kMinLoop = 1;
 constexpr int32_t kMaxLoop = 64;
@@ -105,6 +111,7 @@ TSequencer::TSequencer(TCustomSynthMaster* rack)
 {
     song::InstallAudioPatterns();
     FGlobalBankSelect = IniReadInt("MIDI", "GBANKSELECTMETHOD", 0);
+    DefaultEditParams(EditParams);
     InitProjectSettings(ProjectSettings);
     song::SetTrackFactory(&song::MakeSequencerTrack);
     FTracks->OnTracksChange = [this](TSequencer*) { DoTracksChange(*this); };
@@ -127,6 +134,7 @@ TSequencer::~TSequencer()
     FSeqWaves->PurgeGarbage(true, true);
     ClearSongData();
     Log("SEQ DESTROY 2");
+    if (KeepEditParams) SaveEditParams(EditParams, EditParamsFile());
     FMeterKeys.OnChange = nullptr;
     FTempoList.OnChange = nullptr;
     FTracks->OnTracksChange = nullptr;
@@ -179,12 +187,14 @@ void TSequencer::LoadSettings()
     SafeLoop = IniReadBool("SEQX", "SAFELOOP", true);
     MinLoopQuarters = song::ClampMinLoopQuarters(IniReadInt("SEQX", "MINLOOPQN", 4));
     FMetronome.LoadFromFile(MetronomeFile());
+    if (KeepEditParams) LoadEditParams(EditParams, EditParamsFile());
     FMetronome.UpdateSynth(true);
 }
 
 void TSequencer::ApplySettings()
 {
     MinLoopQuarters = song::ClampMinLoopQuarters(IniReadInt("SEQX", "MINLOOPQN", 4));
+    KeepEditParams = TheApplication && TheApplication->Settings.RememberEditParams;
     PostToViews(song::kViewUpdate);
 }
 
@@ -205,6 +215,7 @@ void TSequencer::ClearSongData()
     FTracks->Clear();
     FSeqWaves->Clear();
     FSysXBanks.Clear();
+    AudioFiles.Clear();
     for (std::string& text : SongInfo.Strings)
         text.clear();
     SongInfo.Notes.clear();
@@ -212,6 +223,8 @@ void TSequencer::ClearSongData()
     PlayTick = 0;
     MidiOutTick = 0;
     Log("CLEARSONGDATA 4");
+    if (FBeatCalculator) FBeatCalculator->CloseWindow();
+    FBeatCalculator = nullptr;
     PostToViews(song::kViewSongCleared);
     Log("CLEARSONGDATA 5");
 }
@@ -245,7 +258,28 @@ void TSequencer::RebuildTempoMap()
 {
     if (FDestroying) return;
     FTempoList.UpdateTempoMap(this);
+    // Both positions take the new map at the play position.
+    MidiOutTick = PlayTick;
+    FTracks->RefreshAudioPatterns();
 }
+
+void TSequencer::ClearGroove()
+{
+    if (auto* master = dynamic_cast<TTrackMaster*>(FMaster)) master->Groove() = {};
+}
+
+int32_t TSequencer::TotalEventCount()
+{
+    if (!FMaster) return 0;
+    int32_t total = 0;
+    TPatternList& patterns = FMaster->Patterns();
+    for (int32_t i = 0; i < patterns.Count(); ++i)
+        if (TPattern* p = patterns.GetPattern(i)) total += p->Count();
+    return total;
+}
+
+void TSequencer::LockSequencer() { LockGlobalSection(); }
+void TSequencer::UnlockSequencer() { UnlockGlobalSection(); }
 
 bool TSequencer::TicksToBarBeat(int32_t tick, TBarBeat& out)
 {
@@ -286,6 +320,83 @@ bool TSequencer::MetronomeActive() const
 {
     if (Playing && !Paused) return Recording ? FMetronome.OnForRecording : FMetronome.OnForPlayback;
     return CountingIn || FMetronome.OnWhenNotPlaying;
+}
+
+// ---- windows ----
+
+namespace {
+// A new window of the factory, attached when it is a view.
+song::SongWindow* MakeWindow(TSequencer& s, song::SongWindowKind kind)
+{
+    song::SongWindow* w = s.OnCreateWindow ? s.OnCreateWindow(kind, s) : nullptr;
+    if (auto* view = dynamic_cast<song::SequencerView*>(w)) s.AttachView(view);
+    return w;
+}
+} // namespace
+
+void TSequencer::ShowSequencerWindow(void* mdiParent)
+{
+    if (mdiParent == FMdiParent) return;
+    FMdiParent = mdiParent;
+    FSequencerWindow = MakeWindow(*this, song::SongWindowKind::Sequencer);
+    if (FSequencerWindow) FSequencerWindow->RefreshWindow();
+}
+
+void TSequencer::BringSequencerWindowToFront()
+{
+    if (FSequencerWindow) FSequencerWindow->ShowWindow();
+}
+
+void TSequencer::ShowGlobalsWindow()
+{
+    if (!FGlobalsWindow) {
+        FGlobalsWindow = MakeWindow(*this, song::SongWindowKind::Globals);
+        if (!FGlobalsWindow) return;
+        FGlobalsWindow->RefreshWindow();
+    }
+    FGlobalsWindow->ShowWindow();
+}
+
+void TSequencer::ShowBeatCalculator()
+{
+    if (!FBeatCalculator)
+        FBeatCalculator = OnCreateWindow ? OnCreateWindow(song::SongWindowKind::BeatCalculator, *this) : nullptr;
+    if (FBeatCalculator) FBeatCalculator->ShowWindow();
+}
+
+bool TSequencer::EditProjectInfo()
+{
+    if (!OnProjectInfoDialog || !OnProjectInfoDialog(*this)) return false;
+    Modified = true;
+    return true;
+}
+
+bool TSequencer::EditProjectSettings()
+{
+    return CheckEditAllowed(*this) && OnProjectSettingsDialog && OnProjectSettingsDialog(*this, ProjectSettings);
+}
+
+void TSequencer::WindowClosed(song::SongWindow* window)
+{
+    if (!window) return;
+    for (song::SongWindow** slot : {&FSequencerWindow, &FGlobalsWindow, &FBeatCalculator})
+        if (*slot == window) *slot = nullptr;
+    if (auto* view = dynamic_cast<song::SequencerView*>(window)) DetachView(view);
+    FTracks->EditorClosed(window);
+}
+
+song::SongWindow* TSequencer::Window(song::SongWindowKind kind) const
+{
+    switch (kind) {
+    case song::SongWindowKind::Sequencer:
+        return FSequencerWindow;
+    case song::SongWindowKind::Globals:
+        return FGlobalsWindow;
+    case song::SongWindowKind::BeatCalculator:
+        return FBeatCalculator;
+    default:
+        return nullptr;
+    }
 }
 
 // ---- settings files ----
@@ -337,5 +448,57 @@ bool TSequencer::SaveDefaultAuthor(const std::string& fileName) const
     memory.WriteBuffer(kAuthorMagic, kMagicSize);
     for (int32_t i = 0; i < song::kAuthorStrings; ++i)
         WriteTrimmedStr16(memory, SongInfo.Strings[size_t(i)].substr(0, song::kMaxShortName));
+    return WriteMemory(fileName, memory);
+}
+
+// ---- song edit parameters ----
+
+int32_t song::EditParamInt(const EditParams& params, size_t offset)
+{
+    int32_t v = 0;
+    std::memcpy(&v, params.data() + offset, sizeof v);
+    return v;
+}
+
+void song::SetEditParamInt(EditParams& params, size_t offset, int32_t value)
+{
+    std::memcpy(params.data() + offset, &value, sizeof value);
+}
+
+std::string TSequencer::EditParamsFile() { return fnd::ConfigPath("Config/envSongEditparams.env"); }
+
+void TSequencer::DefaultEditParams(song::EditParams& params)
+{
+    params.fill(0);
+    for (auto [offset, value] :
+         {std::pair<size_t, int32_t>{4, 100}, {12, 15}, {20, 100}, {44, 1}, {56, 8}, {60, 100}, {64, 30}})
+        song::SetEditParamInt(params, offset, value);
+    params[25] = 1;
+    params[49] = 1;
+}
+
+void TSequencer::LoadEditParams(song::EditParams& params, const std::string& fileName)
+{
+    DefaultEditParams(params);
+    TMemoryStream memory;
+    if (!OpenSettingsFile(fileName, kEditParamsMagic, memory)) return;
+    // A file cut short keeps the defaults rather than half a record.
+    if (memory.Size() < int64_t(kVersionSize + song::kEditParamsSize)) return;
+    char version[kVersionSize];
+    memory.ReadBuffer(version, kVersionSize);
+    params.fill(0);
+    memory.ReadBuffer(params.data(), song::kEditParamsSize);
+    if (std::string_view(version, kVersionSize) < std::string_view(kEditParamsFullVersion)) {
+        song::SetEditParamInt(params, 60, 100);
+        song::SetEditParamInt(params, 64, 100);
+    }
+}
+
+bool TSequencer::SaveEditParams(const song::EditParams& params, const std::string& fileName)
+{
+    TMemoryStream memory;
+    memory.WriteBuffer(kEditParamsMagic, kMagicSize);
+    memory.WriteBuffer(kEditParamsVersion, kVersionSize);
+    memory.WriteBuffer(params.data(), song::kEditParamsSize);
     return WriteMemory(fileName, memory);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/stream_helpers.h"
+#include "song/audio_repository.h"
 #include "song/markers.h"
 #include "song/meter_keys.h"
 #include "song/metronome.h"
@@ -73,6 +74,14 @@ struct TBarBeat {
     int32_t Tick = 0;
 };
 
+// The song edit parameters: the tools' last values, kept between runs when the user wants.
+namespace song {
+inline constexpr size_t kEditParamsSize = 68;
+using EditParams = std::array<uint8_t, kEditParamsSize>;
+int32_t EditParamInt(const EditParams& params, size_t offset);
+void SetEditParamInt(EditParams& params, size_t offset, int32_t value);
+} // namespace song
+
 // Offsets of the project settings record the sequencer reads.
 namespace song {
 inline constexpr int kPsClockSource = 30;
@@ -113,6 +122,13 @@ public:
     void SetGlobalTranspose(int32_t semitones);
     void SetLoopEnabled(bool value);
     void RebuildTempoMap();
+    // Zeroes the groove of the song's track master.
+    void ClearGroove();
+    // The events of all patterns; 0 without a track master.
+    int32_t TotalEventCount();
+    // The process-wide lock that keeps the GUI and the play clock apart.
+    static void LockSequencer();
+    static void UnlockSequencer();
     float CurrentTempoBpm() const;
     bool TicksToBarBeat(int32_t tick, TBarBeat& out);
     int32_t SnapToGrid(int32_t tick) const;
@@ -127,6 +143,10 @@ public:
     static void LoadDefaultProjectSettings(TProjectSettings& settings, const std::string& fileName);
     static bool SaveDefaultProjectSettings(const TProjectSettings& settings, const std::string& fileName);
     void LoadDefaultAuthor(const std::string& fileName);
+    static void DefaultEditParams(song::EditParams& params);
+    static void LoadEditParams(song::EditParams& params, const std::string& fileName);
+    static bool SaveEditParams(const song::EditParams& params, const std::string& fileName);
+    static std::string EditParamsFile();
     bool SaveDefaultAuthor(const std::string& fileName) const;
     static std::string ProjectSettingsFile();
     static std::string AuthorFile();
@@ -134,6 +154,18 @@ public:
 
     void AttachView(song::SequencerView* view) { FControls.AddUnique(view); }
     void DetachView(song::SequencerView* view) { FControls.RemoveItem(view); }
+
+    // Windows, made by the GUI's factory (OnCreateWindow); the parent is the GUI's MDI owner.
+    void ShowSequencerWindow(void* mdiParent);
+    void BringSequencerWindowToFront();
+    void ShowGlobalsWindow();
+    void ShowBeatCalculator();
+    bool EditProjectInfo();
+    bool EditProjectSettings();
+    // A window that closes is forgotten and detached.
+    void WindowClosed(song::SongWindow* window);
+    void* MdiParent() const { return FMdiParent; }
+    song::SongWindow* Window(song::SongWindowKind kind) const;
     void PostToViews(uint32_t message) { FControls.PostToViews(message, 0, 0); }
     TSequencerControls& Controls() { return FControls; }
 
@@ -183,6 +215,9 @@ public:
     std::string FileName = "Untitled1.cmc";
     TProjectSettings ProjectSettings{};
     TSongInfo SongInfo;
+    song::EditParams EditParams{};
+    // The audio repository of older projects, played by audio tracks.
+    TAudioFilesList AudioFiles{this};
 
     TSequencerEvent OnStateChanged;
     TSequencerEvent OnTransposeChanged;
@@ -192,6 +227,13 @@ public:
     // a snap chosen by the user.
     std::function<bool(TSequencer*)> OnAskSaveChanges;
     std::function<bool(TSequencer*, int32_t& snap)> OnAskSnap;
+    // The clip editor's snap menu, popped up at a screen point.
+    std::function<void(TSequencer*, int32_t x, int32_t y)> OnShowSnapMenu;
+    // The window factory and the "Project Information" and "Project Settings" dialogs
+    // (false on cancel).
+    std::function<song::SongWindow*(song::SongWindowKind kind, TSequencer& owner)> OnCreateWindow;
+    std::function<bool(TSequencer&)> OnProjectInfoDialog;
+    std::function<bool(TSequencer&, TProjectSettings&)> OnProjectSettingsDialog;
     // Seam of the instrument definitions.
     std::function<int32_t(const TSequencerTrack&)> OnInstrumentBankSelect;
     TSoundEngineClient* EngineClient = nullptr;
@@ -214,6 +256,10 @@ private:
     TSequencerControls FControls;
     song::ClipMaster* FMaster = nullptr;
     std::unique_ptr<TSeqWaves> FSeqWaves;
+    void* FMdiParent = nullptr;
+    song::SongWindow* FSequencerWindow = nullptr;
+    song::SongWindow* FGlobalsWindow = nullptr;
+    song::SongWindow* FBeatCalculator = nullptr;
 };
 
 namespace song {

@@ -20,6 +20,17 @@ public:
     virtual bool IsLoading() const { return false; }
     virtual void ViewMessage(uint32_t message, intptr_t wparam, intptr_t lparam) = 0;
 };
+// A window the song opens through a factory of the GUI: it may also be a SequencerView.
+class SongWindow {
+public:
+    virtual ~SongWindow() = default;
+    virtual void RefreshWindow() {}
+    virtual void ShowWindow() = 0;
+    // Closes and frees the window; it reports its closing (TSequencer::WindowClosed).
+    virtual void CloseWindow() {}
+};
+
+enum class SongWindowKind { Sequencer, Globals, BeatCalculator, TrackEditor };
 } // namespace song
 
 class TSequencerList : public TQVList {

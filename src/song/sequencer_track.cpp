@@ -405,6 +405,34 @@ void TSequencerTrack::TrackAllNotesOff()
     }
 }
 
+void TSequencerTrack::UpdateAudioFileEvents()
+{
+    TSequencer* seq = Owner();
+    if (!seq || !IsAudioTrack()) return;
+    for (int32_t i = 0; i < Events.Count(); ++i) {
+        TEventRecord* e = Events.Event(i);
+        if (e->Kind != song::kKindNoteOn) continue;
+        const TAudioFileItem* file = seq->AudioFiles.FindById(e->AudioFileId);
+        // A file that did not open has no length to give.
+        if (file && file->IsOpen() && file->Info) e->Duration = file->TicksCovered(e->Time, seq);
+    }
+}
+
+void TSequencerTrack::ChaseNotes()
+{
+    TSequencer* seq = Owner();
+    if (!seq || !IsAudioTrack()) return;
+    const int32_t at = seq->PlayTick;
+    const int32_t atMs = seq->TempoList().TicksToMilliseconds(at, seq, false);
+    for (int32_t i = 0; i < Events.Count(); ++i) {
+        const TEventRecord* e = Events.Event(i);
+        if (e->Kind != song::kKindNoteOn || e->Time >= at || int64_t(e->Time) + e->Duration <= at) continue;
+        SendNoteOn(e->Data1, e->Data2, e->AudioFileId);
+        if (seq->Rack())
+            seq->Rack()->SeekCard(Plugin, atMs - seq->TempoList().TicksToMilliseconds(e->Time, seq, false));
+    }
+}
+
 bool TSequencerTrack::IsAudioTrack() const { return TrackType == ttSynth && Plugin && Plugin->IsAudioPlayingCard(); }
 
 bool TSequencerTrack::IsAudioChannelTrack() const

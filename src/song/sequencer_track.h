@@ -19,6 +19,17 @@ namespace song {
 class SongCard;
 }
 
+namespace song {
+// The settings of the audio source a track records from, as the record options give them.
+struct RecordSource {
+    int16_t Kind = 0; // 1 audio input, 2 synth card
+    std::vector<uint8_t> Settings;
+    friend bool operator==(const RecordSource&, const RecordSource&) = default;
+};
+inline constexpr int16_t kSourceAudioInput = 1;
+inline constexpr int16_t kSourceSynth = 2;
+} // namespace song
+
 enum TTrackType : uint8_t { ttMidi = 0, ttSynth = 1, ttMixer = 2 };
 
 namespace song {
@@ -103,6 +114,10 @@ public:
     bool IsAudioTrack() const;
     bool IsAudioChannelTrack() const;
     bool IsAudioRecordTrack() const { return RecordArm && IsAudioTrack() && !Mute; }
+    // Audio tracks: note lengths from the repository's files; notes sounding at the play
+    // position start again from where they would be.
+    void UpdateAudioFileEvents();
+    void ChaseNotes();
     bool CanMidiIn() const { return !Mute && RecordArm && !IsAudioTrack(); }
     void ShowPluginEditor();
 
@@ -130,6 +145,7 @@ public:
     uint8_t BankSelectMode = 1;
     int16_t TrackNumber = 0;
     int16_t InputSource = 0;
+    song::RecordSource RecordSourceSettings;
     TTrackClips Clips;
     TTrackClips PlayingClips;
     int32_t NextClipIndex = 0;

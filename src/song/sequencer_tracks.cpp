@@ -1,6 +1,12 @@
 #include "song/sequencer_tracks.h"
 
 #include <algorithm>
+#include <mutex>
+
+#include "foundation/global_section.h"
+#include "foundation/settings.h"
+#include "song/rack_interface.h"
+#include "song/track_master.h"
 
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -110,3 +116,198 @@ bool TSequencerTracks::AnyFrozen() const
 }
 
 void TSequencerTracks::SetRecordSourceIndex(TSequencerTrack& track, int16_t index) { track.InputSource = index; }
+
+namespace {
+
+TTrackMaster* TrackMasterOf(TSequencer* seq) { return seq ? dynamic_cast<TTrackMaster*>(seq->Master()) : nullptr; }
+
+// The bracket and undo record of a song edit, where the song has a track master.
+class PluginTrackEdit {
+public:
+    PluginTrackEdit(TSequencer* seq, const char* caption) : master_(TrackMasterOf(seq))
+    {
+        if (!master_) return;
+        began_ = master_->BeginEdit();
+        step_ = master_->BeginUndo(caption, song::kUndoPluginTracks);
+    }
+    bool Began() const { return !master_ || began_; }
+    // Ends the edit; the undo record is kept only when something was made.
+    void Finish(bool made)
+    {
+        if (!master_) return;
+        if (began_) master_->EndEdit();
+        if (made) master_->EndUndo(std::move(step_));
+        step_.reset();
+    }
+
+private:
+    TTrackMaster* master_;
+    bool began_ = false;
+    std::unique_ptr<TundoRedo> step_;
+};
+
+std::string WithoutAmpersands(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != '&') out += c;
+    return out;
+}
+
+} // namespace
+
+void TSequencerTracks::RefreshAudioPatterns()
+{
+    if (!FOwner || !FOwner->Master()) return;
+    FOwner->Master()->Patterns().RefreshAudioPatterns();
+}
+
+void TSequencerTracks::ApplyRecordSources()
+{
+    if (IniReadBool("SEQRECORD", "RESETRECORDSOURCE", false))
+        for (int32_t i = 0; i < Count(); ++i)
+            GetTrack(i)->InputSource = 0;
+    const int32_t sources = OnRecordSourceCount ? OnRecordSourceCount() : 0;
+    bool anyInput = false;
+    for (int32_t i = 0; i < Count(); ++i) {
+        TSequencerTrack* t = GetTrack(i);
+        if (!t->IsAudioRecordTrack()) {
+            t->RecordSourceSettings = {};
+            continue;
+        }
+        const int32_t index = t->InputSource >= 1 && t->InputSource <= sources ? t->InputSource : 0;
+        t->RecordSourceSettings = OnRecordSource ? OnRecordSource(index) : song::RecordSource{};
+        anyInput = anyInput || t->RecordSourceSettings.Kind == song::kSourceAudioInput;
+    }
+    if (anyInput && OnStartAudioInputs) OnStartAudioInputs();
+}
+
+void TSequencerTracks::OpenClipEditor(int32_t clipId)
+{
+    if (!FOwner) return;
+    // The clip becomes the whole selection.
+    if (TTrackClip* clip = FOwner->Root().GetClipById(clipId)) {
+        FOwner->Root().SelectAllClips(false);
+        clip->SetSelected(true);
+    }
+    for (song::ClipEditor* e : FEditors)
+        if (e->ClipId() == clipId) {
+            e->ShowWindow();
+            return;
+        }
+    auto* editor =
+        FOwner->OnCreateWindow
+            ? dynamic_cast<song::ClipEditor*>(FOwner->OnCreateWindow(song::SongWindowKind::TrackEditor, *FOwner))
+            : nullptr;
+    if (!editor) return;
+    {
+        std::lock_guard lock(GlobalSection);
+        if (auto* view = dynamic_cast<song::SequencerView*>(editor)) FOwner->AttachView(view);
+        editor->SetClipId(clipId);
+        editor->RefreshWindow();
+    }
+    FEditors.push_back(editor);
+    editor->ShowWindow();
+}
+
+// Compared as windows: an editor reports its closing from its base's destructor.
+void TSequencerTracks::EditorClosed(song::SongWindow* editor)
+{
+    std::erase_if(FEditors, [editor](song::ClipEditor* e) { return static_cast<song::SongWindow*>(e) == editor; });
+}
+
+song::SongCard* TSequencerTracks::CreateCardByMenuName(const std::string& menuName)
+{
+    TCustomSynthMaster* rack = FOwner ? FOwner->Rack() : nullptr;
+    if (!rack) return nullptr;
+    const std::string library = rack->LibraryNameOfMenu(WithoutAmpersands(menuName));
+    if (library.empty()) return nullptr;
+    int32_t port = -1;
+    bool created = false;
+    {
+        std::lock_guard lock(GlobalSection);
+        port = rack->NewPort();
+        // The new card is wired to the master below, not by the rack's own choice.
+        const bool autoConnect = rack->AutoConnect();
+        rack->SetAutoConnect(false);
+        created = port >= 0 && rack->CreateCard(library, port);
+        rack->SetAutoConnect(autoConnect);
+    }
+    song::SongCard* card = created ? rack->GetCardByNumber(port) : nullptr;
+    if (card) rack->ConnectToMaster(card);
+    return card;
+}
+
+TSequencerTrack* TSequencerTracks::AddPluginTrack(song::SongCard* card, int32_t folderNumber, const std::string& name,
+                                                  TTrackType type, int16_t channel)
+{
+    if (!FOwner || !card) return nullptr;
+    TTrackMaster* master = TrackMasterOf(FOwner);
+    TTrackFolder* folder = master ? master->FindFolderByNumber(folderNumber) : &FOwner->Root();
+    return InsertPluginTrack(*card, *folder, folder->Children.Count(), name, type, channel);
+}
+
+TSequencerTrack* TSequencerTracks::InsertPluginTrack(song::SongCard& card, TTrackFolder& folder, int32_t position,
+                                                     const std::string& name, TTrackType type, int16_t channel)
+{
+    auto* t = new TSequencerTrack(this, FOwner);
+    folder.InsertChild(t, position);
+    t->SetName(name);
+    t->TrackType = type;
+    t->Port = int16_t(card.RackNumber());
+    t->Plugin = &card;
+    t->Bank = -1;
+    t->Patch = -1;
+    t->MIDIChannel = channel;
+    t->InvalidateAll();
+    return t;
+}
+
+bool TSequencerTracks::PutPluginTracks(const std::string& menuName, int32_t count, bool perChannel, bool cardPerTrack)
+{
+    PluginTrackEdit edit(FOwner, "Put Plugins/Tracks");
+    if (!edit.Began()) return false;
+    bool made = false;
+    int16_t channel = 0;
+    auto nextChannel = [&] { channel = perChannel && channel < 15 ? int16_t(channel + 1) : int16_t(0); };
+    if (cardPerTrack) {
+        for (int32_t i = 0; i < count; ++i)
+            if (song::SongCard* card = CreateCardByMenuName(menuName)) {
+                made = AddPluginTrack(card, 0, "", ttSynth, channel) || made;
+                nextChannel();
+            }
+    } else if (song::SongCard* card = count > 0 ? CreateCardByMenuName(menuName) : nullptr) {
+        for (int32_t i = 0; i < count; ++i) {
+            made = AddPluginTrack(card, 0, "", ttSynth, channel) || made;
+            nextChannel();
+        }
+    }
+    edit.Finish(made);
+    return made;
+}
+
+bool TSequencerTracks::InsertPluginTrackDialog(song::SongCard* card, bool forced)
+{
+    if (!FOwner || !card || !CheckNotRecording(*FOwner)) return false;
+    if (!forced && !IniReadBool("NEWPLUGINTRACKSDLG", "SHOWEVERYTIME", true)) return false;
+    song::NewPluginTrackChoice choice;
+    if (!OnNewPluginTrackDialog || !OnNewPluginTrackDialog(choice)) return false;
+    TTrackMaster* master = TrackMasterOf(FOwner);
+    TTrackFolder* folder = master ? master->FindFolderByNumber(choice.FolderNumber) : &FOwner->Root();
+    PluginTrackEdit edit(FOwner, "Insert Plugin Track");
+    if (!edit.Began()) return false;
+    // One fixed index for all, so that the tracks inserted last stand first.
+    const int32_t position = choice.AtEndOfFolder ? folder->Children.Count() : 0;
+    auto insert = [&](int16_t channel) { InsertPluginTrack(*card, *folder, position, "", ttSynth, channel); };
+    if (choice.TrackPerChannel) {
+        // Inserted from the last channel back, so that they stand in channel order.
+        for (int16_t c = 15; c >= 0; --c)
+            insert(c);
+    } else {
+        insert(0);
+    }
+    edit.Finish(true);
+    ResolveOutputs();
+    SendProgramChanges();
+    return true;
+}

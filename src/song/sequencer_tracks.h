@@ -5,16 +5,36 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "song/sequencer_list.h"
 
 class TSequencer;
 class TSequencerTrack;
+class TTrackFolder;
+enum TTrackType : uint8_t;
 
 namespace song {
 class SongCard;
-}
+struct RecordSource;
+
+// A track editor window as the track list keeps it: one per clip.
+class ClipEditor : public SongWindow {
+public:
+    virtual int32_t ClipId() const = 0;
+    virtual void SetClipId(int32_t id) = 0;
+};
+
+// What the "New Plugin Track..." dialog gives back.
+struct NewPluginTrackChoice {
+    int32_t FolderNumber = 0;
+    bool AtEndOfFolder = true;
+    bool TrackPerChannel = false;
+};
+
+inline constexpr int16_t kUndoPluginTracks = 47;
+} // namespace song
 
 class TSequencerTracks : public TSequencerList {
 public:
@@ -42,11 +62,40 @@ public:
     void AllTracksNotesOff();
     bool AnyFrozen() const;
     void SetRecordSourceIndex(TSequencerTrack& track, int16_t index);
+    void RefreshAudioPatterns();
+    // Gives the armed audio tracks the settings of their record sources.
+    void ApplyRecordSources();
+
+    // Track editors: one window per clip.
+    void OpenClipEditor(int32_t clipId);
+    // An editor that closes leaves the list.
+    void EditorClosed(song::SongWindow* editor);
+    int32_t EditorCount() const { return int32_t(FEditors.size()); }
+
+    // Tracks that play through rack cards.
+    song::SongCard* CreateCardByMenuName(const std::string& menuName);
+    TSequencerTrack* AddPluginTrack(song::SongCard* card, int32_t folderNumber, const std::string& name,
+                                    TTrackType type, int16_t channel);
+    bool PutPluginTracks(const std::string& menuName, int32_t count, bool perChannel, bool cardPerTrack);
+    bool PutPluginTrack(const std::string& menuName) { return PutPluginTracks(menuName, 1, false, false); }
+    bool InsertPluginTrackDialog(song::SongCard* card, bool forced);
 
     TTracksChange OnTracksChange;
+    // Seams of the record options: the number of sources, a source's settings (0 is the
+    // default source) and the start of the audio inputs.
+    std::function<int32_t()> OnRecordSourceCount;
+    std::function<song::RecordSource(int32_t index)> OnRecordSource;
+    std::function<void()> OnStartAudioInputs;
+    // Seam of the "New Plugin Track..." dialog (false on cancel); track editors come from the
+    // sequencer's window factory.
+    std::function<bool(song::NewPluginTrackChoice& choice)> OnNewPluginTrackDialog;
 
 private:
+    TSequencerTrack* InsertPluginTrack(song::SongCard& card, TTrackFolder& folder, int32_t position,
+                                       const std::string& name, TTrackType type, int16_t channel);
+
     TSequencer* FOwner;
     // Tracks made by Assign.
     std::vector<std::unique_ptr<TSequencerTrack>> FOwned;
+    std::vector<song::ClipEditor*> FEditors;
 };

@@ -109,3 +109,33 @@ TEST(RackInterface, ResetAllTracksRebindsThenResetsControllers)
     EXPECT_EQ(card->events[1].Number, 121);
     EXPECT_EQ(sink.sent, (std::vector<SentShort>{{3, 0xB1, 120, 0}, {3, 0xB1, 121, 0}}));
 }
+
+TEST(RackInterface, ShowSnapMenuPopsTheMenuOrAsksTheDialog)
+{
+    struct Case {
+        bool asMenu;
+        int32_t answer; // -1 cancels the dialog
+        bool result;
+        int32_t snap;
+        int32_t popups;
+    };
+    for (const Case& c : {Case{true, 55, true, 30, 1}, Case{false, 55, true, 55, 0}, Case{false, -1, false, 30, 0},
+                          Case{false, 0, false, 30, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.asMenu << " " << c.answer);
+        SongSetup song;
+        int32_t popups = 0, offered = -1;
+        song.seq.OnShowSnapMenu = [&](TSequencer*, int32_t x, int32_t y) {
+            EXPECT_EQ(std::pair(x, y), std::pair(12, 34));
+            ++popups;
+        };
+        song.seq.OnAskSnap = [&](TSequencer*, int32_t& snap) {
+            offered = snap;
+            snap = c.answer;
+            return c.answer >= 0;
+        };
+        EXPECT_EQ(ShowSnapMenu(song.seq, c.asMenu, 12, 34), c.result);
+        EXPECT_EQ(song.seq.SnapTicks, c.snap);
+        EXPECT_EQ(popups, c.popups);
+        EXPECT_EQ(offered, c.asMenu ? -1 : 30);
+    }
+}

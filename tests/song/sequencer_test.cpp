@@ -3,6 +3,8 @@
 #include "foundation/settings.h"
 #include "platform/dispatcher.h"
 #include "platform/path_lookup.h"
+#include "foundation/folders.h"
+#include "support/clip_song.h"
 #include "support/song_fixtures.h"
 #include "support/song_setup.h"
 #include "test_files.h"
@@ -218,4 +220,208 @@ TEST(Sequencer, SettersFireTheirEvents)
     EXPECT_FLOAT_EQ(song.seq.VelocityFactor, 0.5f);
     song.seq.SetTempoPercent(150);
     EXPECT_FLOAT_EQ(song.seq.TempoFactor(), 1.5f);
+}
+
+TEST(Sequencer, RebuildTempoMapResetsTheOutputPositionAndRefreshesAudioPatterns)
+{
+    ClipSong s;
+    TPattern* audio = s.master.patterns.AddAudioPattern();
+    TPattern* midi = s.master.patterns.AddPattern(-1);
+    int32_t audioChanges = 0, midiChanges = 0;
+    audio->OnChange = [&](TSequencerList*) { ++audioChanges; };
+    midi->OnChange = [&](TSequencerList*) { ++midiChanges; };
+    s.seq().PlayTick = 960;
+    s.seq().MidiOutTick = 1000;
+    s.seq().TempoList().Add(Ev(song::kKindTempo, 480, 9000));
+    EXPECT_EQ(s.seq().MidiOutTick, 960);
+    EXPECT_GT(audioChanges, 0);
+    EXPECT_EQ(midiChanges, 0);
+}
+
+namespace {
+
+song::EditParams StoredParams()
+{
+    song::EditParams p;
+    TSequencer::DefaultEditParams(p);
+    song::SetEditParamInt(p, 56, 3);
+    song::SetEditParamInt(p, 60, 55);
+    song::SetEditParamInt(p, 64, 66);
+    p[41] = 1;
+    return p;
+}
+
+} // namespace
+
+TEST(Sequencer, EditParamsDefaultsAndRoundTrip)
+{
+    song::EditParams p;
+    p.fill(0xEE);
+    TSequencer::DefaultEditParams(p);
+    for (auto [offset, value] : {std::pair<size_t, int32_t>{0, 0},
+                                 {4, 100},
+                                 {12, 15},
+                                 {20, 100},
+                                 {28, 0},
+                                 {36, 0},
+                                 {44, 1},
+                                 {56, 8},
+                                 {60, 100},
+                                 {64, 30}})
+        EXPECT_EQ(song::EditParamInt(p, offset), value) << offset;
+    EXPECT_EQ(p[25], 1);
+    EXPECT_EQ(p[49], 1);
+    EXPECT_EQ(p[9], 0);
+
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("Config/envSongEditparams.env");
+    ASSERT_TRUE(TSequencer::SaveEditParams(StoredParams(), file));
+    const std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(file);
+    ASSERT_EQ(bytes.size(), 80u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 12), "ZQRVEPRM3.01");
+    song::EditParams loaded;
+    TSequencer::LoadEditParams(loaded, file);
+    EXPECT_EQ(loaded, StoredParams());
+}
+
+TEST(Sequencer, EditParamsFromOlderForeignOrDamagedFiles)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("envSongEditparams.env");
+    song::EditParams defaults;
+    TSequencer::DefaultEditParams(defaults);
+    song::EditParams older = StoredParams();
+    song::SetEditParamInt(older, 60, 100);
+    song::SetEditParamInt(older, 64, 100);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        song::EditParams want;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"older writer", [](auto& b) { std::copy_n("1.42", 4, b.begin() + 8); }, older, true},
+        {"foreign head", [](auto& b) { b[0] = 'X'; }, defaults, false},
+        {"cut short", [](auto& b) { b.resize(40); }, defaults, true},
+        {"head only", [](auto& b) { b.resize(8); }, defaults, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TSequencer::SaveEditParams(StoredParams(), file));
+        std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(file);
+        c.damage(bytes);
+        tlv_test::WriteFileBytes(file, bytes);
+        song::EditParams loaded = StoredParams();
+        TSequencer::LoadEditParams(loaded, file);
+        EXPECT_EQ(loaded, c.want);
+        EXPECT_EQ(plat::FileExists(file), c.kept);
+    }
+}
+
+TEST(Sequencer, EditParamsAreKeptOnlyWhenAsked)
+{
+    tlv_test::TempDir dir;
+    const std::string saved = ConfigFolder;
+    ConfigFolder = dir.File("") + "/";
+    const std::string file = TSequencer::EditParamsFile();
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        std::remove(file.c_str());
+        {
+            SongSetup song;
+            song.seq.KeepEditParams = keep;
+            song.seq.LoadSettings();
+            song::SetEditParamInt(song.seq.EditParams, 56, 5);
+        }
+        EXPECT_EQ(plat::FileExists(file), keep);
+        ASSERT_TRUE(TSequencer::SaveEditParams(StoredParams(), file));
+        SongSetup song;
+        song.seq.KeepEditParams = keep;
+        song.seq.LoadSettings();
+        EXPECT_EQ(song::EditParamInt(song.seq.EditParams, 56), keep ? 3 : 8);
+        song.seq.KeepEditParams = false;
+    }
+    ConfigFolder = saved;
+}
+
+namespace {
+class FakeWindow : public song::SongWindow, public song::SequencerView {
+public:
+    explicit FakeWindow(song::SongWindowKind k) : kind(k) {}
+    void RefreshWindow() override { ++refreshed; }
+    void ShowWindow() override { ++shown; }
+    void CloseWindow() override { closed = true; }
+    void ViewMessage(uint32_t, intptr_t, intptr_t) override {}
+    song::SongWindowKind kind;
+    int32_t refreshed = 0, shown = 0;
+    bool closed = false;
+};
+} // namespace
+
+TEST(Sequencer, WindowsAreMadeOnceAndForgottenWhenClosed)
+{
+    using K = song::SongWindowKind;
+    SongSetup song;
+    std::vector<std::unique_ptr<FakeWindow>> made;
+    song.seq.OnCreateWindow = [&](K kind, TSequencer&) {
+        made.push_back(std::make_unique<FakeWindow>(kind));
+        return made.back().get();
+    };
+    int parentA = 0, parentB = 0;
+    song.seq.ShowSequencerWindow(&parentA);
+    song.seq.ShowSequencerWindow(&parentA);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(song.seq.MdiParent(), &parentA);
+    EXPECT_EQ(made[0]->refreshed, 1);
+    song.seq.BringSequencerWindowToFront();
+    EXPECT_EQ(made[0]->shown, 1);
+    song.seq.ShowSequencerWindow(&parentB);
+    EXPECT_EQ(made.size(), 2u);
+
+    song.seq.ShowGlobalsWindow();
+    song.seq.ShowGlobalsWindow();
+    song.seq.ShowBeatCalculator();
+    song.seq.ShowBeatCalculator();
+    ASSERT_EQ(made.size(), 4u);
+    FakeWindow* globals = made[2].get();
+    FakeWindow* calculator = made[3].get();
+    EXPECT_EQ(globals->kind, K::Globals);
+    EXPECT_EQ(globals->shown, 2);
+    EXPECT_EQ(globals->refreshed, 1);
+    EXPECT_EQ(calculator->shown, 2);
+    // Every window but the calculator listens to the song.
+    EXPECT_EQ(song.seq.Controls().Count(), 3);
+    EXPECT_EQ(song.seq.Controls().IndexOf(static_cast<song::SequencerView*>(calculator)), -1);
+
+    song.seq.WindowClosed(globals);
+    EXPECT_EQ(song.seq.Window(K::Globals), nullptr);
+    EXPECT_EQ(song.seq.Controls().Count(), 2);
+    song.seq.ShowGlobalsWindow();
+    EXPECT_EQ(made.size(), 5u);
+    song.seq.ClearSongData();
+    EXPECT_TRUE(calculator->closed);
+    EXPECT_EQ(song.seq.Window(K::BeatCalculator), nullptr);
+    EXPECT_NE(song.seq.Window(K::Sequencer), nullptr);
+    for (auto& w : made)
+        song.seq.DetachView(w.get());
+}
+
+TEST(Sequencer, ProjectDialogs)
+{
+    SongSetup song;
+    EXPECT_FALSE(song.seq.EditProjectInfo());
+    bool ok = false;
+    song.seq.OnProjectInfoDialog = [&](TSequencer&) { return ok; };
+    EXPECT_FALSE(song.seq.EditProjectInfo());
+    EXPECT_FALSE(song.seq.Modified);
+    ok = true;
+    EXPECT_TRUE(song.seq.EditProjectInfo());
+    EXPECT_TRUE(song.seq.Modified);
+
+    song.seq.OnProjectSettingsDialog = [](TSequencer&, TProjectSettings& settings) {
+        settings.SetByte(song::kPsMidiThru, 0);
+        return true;
+    };
+    EXPECT_TRUE(song.seq.EditProjectSettings());
+    EXPECT_EQ(song.seq.ProjectSettings.Byte(song::kPsMidiThru), 0);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "scripted_user_interface.h"
+#include "song/track_master.h"
 #include "support/song_setup.h"
 
 using namespace song_test;
@@ -84,4 +86,208 @@ TEST(SequencerTracks, AssignMakesOwnedCopiesAndTracksChangeFires)
     EXPECT_NE(copy.GetTrack(0), song.seq.Tracks().GetTrack(0));
     EXPECT_EQ(copy.GetTrack(0)->Port, 5);
     EXPECT_EQ(copy.GetTrack(0)->TrackNumber, 2);
+}
+
+namespace {
+
+struct PluginSong {
+    SongSetup song;
+    TTrackMaster master{song.seq};
+    TSequencerTracks& tracks = song.seq.Tracks();
+
+    // Channel and card number of the root's tracks, top to bottom.
+    std::vector<std::pair<int16_t, int32_t>> Rows()
+    {
+        std::vector<std::pair<int16_t, int32_t>> rows;
+        for (int32_t i = 0; i < song.seq.Root().Children.Count(); ++i)
+            if (auto* t = dynamic_cast<TSequencerTrack*>(song.seq.Root().Child(i)))
+                rows.push_back({t->MIDIChannel, t->Plugin ? t->Plugin->RackNumber() : -1});
+        return rows;
+    }
+};
+
+std::vector<std::pair<int16_t, int32_t>> Channels(std::initializer_list<int16_t> channels, int32_t card)
+{
+    std::vector<std::pair<int16_t, int32_t>> rows;
+    for (int16_t c : channels)
+        rows.push_back({c, card});
+    return rows;
+}
+
+} // namespace
+
+TEST(SequencerTracks, PutPluginTracksMakesCardsAndTracks)
+{
+    using Rows = std::vector<std::pair<int16_t, int32_t>>;
+    struct Case {
+        const char* menu;
+        int32_t count;
+        bool perChannel, cardPerTrack, failCreate;
+        Rows want;
+    };
+    Rows twenty = Channels({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3}, 1);
+    const Case cases[] = {
+        {"&Test Synth", 20, true, false, false, twenty},
+        {"Test Synth", 3, false, false, false, Channels({0, 0, 0}, 1)},
+        {"Test Synth", 3, true, true, false, Rows{{0, 1}, {1, 2}, {2, 3}}},
+        {"Test Synth", 2, false, true, false, Rows{{0, 1}, {0, 2}}},
+        {"No Such Synth", 2, true, false, false, Rows{}},
+        {"Test Synth", 2, true, true, true, Rows{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.menu << " " << c.count << c.perChannel << c.cardPerTrack);
+        PluginSong s;
+        s.song.rack.failCreate = c.failCreate;
+        EXPECT_EQ(s.tracks.PutPluginTracks(c.menu, c.count, c.perChannel, c.cardPerTrack), !c.want.empty());
+        EXPECT_EQ(s.Rows(), c.want);
+        EXPECT_EQ(s.master.UndoManager().Count(), c.want.empty() ? 0 : 1);
+        if (c.want.empty()) continue;
+        EXPECT_EQ(s.master.UndoManager().Items(0)->Caption, "Put Plugins/Tracks");
+        EXPECT_EQ(s.master.UndoManager().Items(0)->Kind, song::kUndoPluginTracks);
+        // Cards are made with the rack's own wiring off, and wired to the master instead.
+        for (bool autoConnect : s.song.rack.createdWithAutoConnect)
+            EXPECT_FALSE(autoConnect);
+        EXPECT_TRUE(s.song.rack.autoConnect);
+        EXPECT_EQ(s.song.rack.connected.size(), s.song.rack.cards.size());
+        TSequencerTrack* t = s.tracks.GetTrack(0);
+        EXPECT_EQ(t->TrackType, ttSynth);
+        EXPECT_EQ(t->Port, t->Plugin->RackNumber());
+        EXPECT_EQ(t->Bank, -1);
+        EXPECT_EQ(t->Patch, -1);
+        EXPECT_EQ(t->Name, "");
+    }
+}
+
+TEST(SequencerTracks, InsertPluginTrackDialogPlacesTracksInChannelOrder)
+{
+    using Rows = std::vector<std::pair<int16_t, int32_t>>;
+    struct Case {
+        bool atEnd, perChannel;
+        Rows want; // below one track on channel 9 of card 1
+    };
+    Rows sixteen = Channels({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 4);
+    Rows atEnd = Rows{{9, 1}};
+    atEnd.insert(atEnd.end(), sixteen.begin(), sixteen.end());
+    Rows atTop = sixteen;
+    atTop.push_back({9, 1});
+    for (const Case& c : {Case{true, true, atEnd}, Case{false, true, atTop}, Case{true, false, Rows{{9, 1}, {0, 4}}},
+                          Case{false, false, Rows{{0, 4}, {9, 1}}}}) {
+        SCOPED_TRACE(testing::Message() << c.atEnd << c.perChannel);
+        PluginSong s;
+        s.song.rack.Add(1);
+        CaptureCard* card = s.song.rack.Add(4);
+        s.song.AddTrack(ttSynth, 1, 9);
+        s.tracks.OnNewPluginTrackDialog = [&](song::NewPluginTrackChoice& choice) {
+            choice.AtEndOfFolder = c.atEnd;
+            choice.TrackPerChannel = c.perChannel;
+            return true;
+        };
+        ASSERT_TRUE(s.tracks.InsertPluginTrackDialog(card, true));
+        EXPECT_EQ(s.Rows(), c.want);
+        ASSERT_EQ(s.master.UndoManager().Count(), 1);
+        EXPECT_EQ(s.master.UndoManager().Items(0)->Caption, "Insert Plugin Track");
+    }
+}
+
+TEST(SequencerTracks, InsertPluginTrackDialogRefusals)
+{
+    PluginSong s;
+    CaptureCard* card = s.song.rack.Add(4);
+    int32_t asked = 0;
+    bool answer = false;
+    s.tracks.OnNewPluginTrackDialog = [&](song::NewPluginTrackChoice&) {
+        ++asked;
+        return answer;
+    };
+    EXPECT_FALSE(s.tracks.InsertPluginTrackDialog(nullptr, true));
+    EXPECT_FALSE(s.tracks.InsertPluginTrackDialog(card, true)); // cancelled
+    EXPECT_EQ(asked, 1);
+    answer = true;
+    s.song.seq.Recording = true;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("NOT WHILE RECORDING .", mrOk);
+        EXPECT_FALSE(s.tracks.InsertPluginTrackDialog(card, true));
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(s.tracks.Count(), 0);
+    EXPECT_EQ(s.master.UndoManager().Count(), 0);
+}
+
+TEST(SequencerTracks, ApplyRecordSourcesGivesArmedAudioTracksTheirSource)
+{
+    SongSetup song;
+    CaptureCard* audio = song.rack.Add(1);
+    audio->audio = true;
+    song.rack.Add(2);
+    auto add = [&](int16_t port, bool armed, int16_t source) {
+        TSequencerTrack* t = song.AddTrack(ttSynth, port);
+        t->RecordArm = armed;
+        t->InputSource = source;
+        t->RecordSourceSettings = {9, {9, 9}};
+        return t;
+    };
+    TSequencerTrack* second = add(1, true, 2);
+    TSequencerTrack* beyond = add(1, true, 5);
+    TSequencerTrack* unarmed = add(1, false, 1);
+    TSequencerTrack* midiCard = add(2, true, 1);
+    TSequencerTracks& tracks = song.seq.Tracks();
+    auto source = [](int32_t i) {
+        return song::RecordSource{int16_t(i == 2 ? song::kSourceSynth : song::kSourceAudioInput), {uint8_t(i)}};
+    };
+    tracks.OnRecordSourceCount = [] { return 2; };
+    tracks.OnRecordSource = source;
+    int32_t started = 0;
+    tracks.OnStartAudioInputs = [&] { ++started; };
+    tracks.ApplyRecordSources();
+    EXPECT_EQ(second->RecordSourceSettings, source(2));
+    EXPECT_EQ(beyond->RecordSourceSettings, source(0));
+    EXPECT_EQ(unarmed->RecordSourceSettings, song::RecordSource{});
+    EXPECT_EQ(midiCard->RecordSourceSettings, song::RecordSource{});
+    EXPECT_EQ(started, 1);
+    // Only synth sources left: the audio inputs stay off.
+    beyond->RecordArm = false;
+    tracks.ApplyRecordSources();
+    EXPECT_EQ(started, 1);
+}
+
+namespace {
+class FakeEditor : public song::ClipEditor, public song::SequencerView {
+public:
+    int32_t ClipId() const override { return id; }
+    void SetClipId(int32_t v) override { id = v; }
+    void RefreshWindow() override { ++refreshed; }
+    void ShowWindow() override { ++shown; }
+    void ViewMessage(uint32_t, intptr_t, intptr_t) override {}
+    int32_t id = -1, refreshed = 0, shown = 0;
+};
+} // namespace
+
+TEST(SequencerTracks, OpenClipEditorKeepsOneEditorPerClip)
+{
+    PluginSong s;
+    TSequencerTrack* t = s.song.AddTrack();
+    TTrackClip* a = t->AddClipAt(0, -1);
+    TTrackClip* b = t->AddClipAt(480, -1);
+    a->SetSelected(true);
+    std::vector<std::unique_ptr<FakeEditor>> made;
+    s.song.seq.OnCreateWindow = [&](song::SongWindowKind kind, TSequencer&) -> song::SongWindow* {
+        EXPECT_EQ(kind, song::SongWindowKind::TrackEditor);
+        made.push_back(std::make_unique<FakeEditor>());
+        return made.back().get();
+    };
+    s.tracks.OpenClipEditor(b->Id);
+    s.tracks.OpenClipEditor(b->Id);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->id, b->Id);
+    EXPECT_EQ(made[0]->refreshed, 1);
+    EXPECT_EQ(made[0]->shown, 2);
+    EXPECT_FALSE(a->Selected);
+    EXPECT_TRUE(b->Selected);
+    EXPECT_EQ(s.song.seq.Controls().IndexOf(static_cast<song::SequencerView*>(made[0].get())), 0);
+    s.song.seq.WindowClosed(made[0].get());
+    EXPECT_EQ(s.song.seq.Controls().Count(), 0);
+    s.tracks.OpenClipEditor(b->Id);
+    EXPECT_EQ(made.size(), 2u);
+    s.song.seq.WindowClosed(made[1].get());
 }

@@ -465,3 +465,21 @@ TEST(SongEdits, ADamagedUndoImageLeavesTheSongAsItWas)
     EXPECT_TRUE(ui.AllAnswered());
     EXPECT_EQ(s.Image(), now);
 }
+
+TEST(TrackMaster, SequencerCountsEventsAndClearsTheGroove)
+{
+    SongSetup song;
+    EXPECT_EQ(song.seq.TotalEventCount(), 0);
+    TTrackMaster master{song.seq};
+    TPattern* a = master.Patterns().AddPattern(-1);
+    TPattern* b = master.Patterns().AddPattern(-1);
+    a->Add(Ev(song::kKindNoteOn, 0, 60, 100, 10));
+    a->Add(Ev(song::kKindControl, 5, 7, 100));
+    b->Add(Ev(song::kKindNoteOn, 0, 62, 100, 10));
+    EXPECT_EQ(song.seq.TotalEventCount(), 3);
+    master.Groove().GrvMode = 2;
+    master.Groove().G[20] = 0.5f;
+    song.seq.ClearGroove();
+    EXPECT_EQ(master.Groove().GrvMode, 0);
+    EXPECT_EQ(master.Groove().G[20], 0.0f);
+}

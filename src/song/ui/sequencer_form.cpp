@@ -23,8 +23,23 @@ TSequencerForm::~TSequencerForm()
 
 void TSequencerForm::Detach()
 {
-    if (FSequencer) FSequencer->DetachView(this);
+    // The song forgets the window, whichever of its windows it was.
+    if (FSequencer) FSequencer->WindowClosed(this);
     FSequencer = nullptr;
+}
+
+void TSequencerForm::ShowWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TSequencerForm::CloseWindow()
+{
+    Detach();
+    close();
+    deleteLater();
 }
 
 void TSequencerForm::SetSequencer(TSequencer* sequencer)

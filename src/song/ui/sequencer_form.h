@@ -18,7 +18,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class TSequencerForm : public QWidget, public song::SequencerView {
+class TSequencerForm : public QWidget, public song::SequencerView, public song::SongWindow {
 public:
     explicit TSequencerForm(QWidget* owner = nullptr, Qt::WindowFlags flags = {});
     ~TSequencerForm() override;
@@ -43,6 +43,11 @@ public:
     bool IsUpdating() const { return FUpdateCount != 0; }
     TSequencer* Sequencer() const { return FSequencer; }
     TCustomSynthMaster* Rack() const { return FRack; }
+
+    // The song's window operations: refresh, show in front, close and free.
+    void RefreshWindow() override { RefreshView(); }
+    void ShowWindow() override;
+    void CloseWindow() override;
 
     bool IsDestroying() const override { return FDestroying; }
     void ViewMessage(uint32_t message, intptr_t wparam, intptr_t lparam) override;

@@ -62,11 +62,33 @@ public:
     song::PluginHandle* Entry(int32_t i) override { return handles[size_t(i)].get(); }
     void MetronomeClick(float gain) override { clicks.push_back(gain); }
     void MetronomeClickOff() override { ++clicksOff; }
+    void SeekCard(song::SongCard* card, int32_t ms) override { seeks.push_back({card, ms}); }
+
+    // Card creation: one menu name, "&Test Synth", is known; cards take the next port.
+    std::string LibraryNameOfMenu(const std::string& menu) override { return menu == "Test Synth" ? "TestSynth" : ""; }
+    int32_t NewPort() override { return nextPort; }
+    bool AutoConnect() const override { return autoConnect; }
+    void SetAutoConnect(bool value) override { autoConnect = value; }
+    bool CreateCard(const std::string& library, int32_t port) override
+    {
+        if (failCreate) return false;
+        createdWithAutoConnect.push_back(autoConnect);
+        Add(port, "", library);
+        ++nextPort;
+        return true;
+    }
+    void ConnectToMaster(song::SongCard* card) override { connected.push_back(card); }
 
     std::vector<std::unique_ptr<CaptureCard>> cards;
     std::vector<std::unique_ptr<song::PluginHandle>> handles;
     std::vector<float> clicks;
     int32_t clicksOff = 0;
+    std::vector<std::pair<song::SongCard*, int32_t>> seeks;
+    int32_t nextPort = 1;
+    bool autoConnect = true;
+    bool failCreate = false;
+    std::vector<bool> createdWithAutoConnect;
+    std::vector<song::SongCard*> connected;
 };
 
 struct SentShort {

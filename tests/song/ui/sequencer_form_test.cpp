@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 
@@ -95,4 +96,36 @@ TEST(SequencerForm, MdiFormNeedsAnAreaAndDockFormStaysOnTop)
     EXPECT_TRUE(dock->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(dock->testAttribute(Qt::WA_DeleteOnClose));
     delete dock;
+}
+
+TEST(SequencerForm, SongWindowsFromTheFactoryAreForgottenWhenTheyGo)
+{
+    plat::Dispatcher::Instance().Clear();
+    QMainWindow owner;
+    owner.setCentralWidget(new QMdiArea(&owner));
+    TSequencer seq;
+    seq.OnCreateWindow = [](song::SongWindowKind kind, TSequencer& s) -> song::SongWindow* {
+        TSequencerForm* form =
+            kind == song::SongWindowKind::Sequencer
+                ? static_cast<TSequencerForm*>(new TSequencerMDIForm(static_cast<QWidget*>(s.MdiParent())))
+                : new TSequencerDockForm();
+        form->SetSequencer(&s);
+        return form;
+    };
+    seq.ShowSequencerWindow(&owner);
+    auto* window = dynamic_cast<TSequencerMDIForm*>(seq.Window(song::SongWindowKind::Sequencer));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(seq.Controls().Count(), 1);
+    delete window;
+    EXPECT_EQ(seq.Window(song::SongWindowKind::Sequencer), nullptr);
+    EXPECT_EQ(seq.Controls().Count(), 0);
+
+    seq.ShowBeatCalculator();
+    QPointer<QWidget> calculator = dynamic_cast<TSequencerForm*>(seq.Window(song::SongWindowKind::BeatCalculator));
+    ASSERT_TRUE(calculator);
+    EXPECT_TRUE(calculator->isVisible());
+    seq.ClearSongData();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(calculator);
+    EXPECT_EQ(seq.Controls().Count(), 0);
 }
