@@ -109,6 +109,23 @@ public:
     std::string ParameterDisplay(int32_t Index, float Value);
     void ResetAllLFOs() override;
 
+    // ---- FX editor pages ----
+    void CreatePanels() override;
+    void LayoutPanels() override;
+    void UpdatePanels() override;
+    virtual void CreateFXPanels(TSPThemeGUIControl* Parent);
+    void AddRolesToSubPresetGroup(int32_t Group, int32_t FirstRole, int32_t LastRole);
+    void ShowDelayBeatMenu(TMenuItemModel& Items);
+    void ApplyDelayBeat(const TMenuItemModel& Item);
+    bool FXPanelsWanted = true;
+    int32_t FXHostPanel = -1, FXExtraPanel = -1;
+    int32_t FXOutPanel = -1, FXModPanel = -1, LimiterPanel = -1, OutFilterPanel = -1, ReverbPanel = -1,
+            ChorusPanel = -1, DistPanel = -1, XFilterPanel = -1, PhaserPanel = -1, FXPagePanel = -1, DelayPanel = -1,
+            EQPanel = -1;
+    std::array<TSPThemeGUISubPresetsButton*, 8> FXPresetButtons{};
+    std::array<TSPThemeGUINoteBookButton*, 10> FXNoteBookButtons{};
+    TSPThemeGUIPopupButton* DelayBeatButton = nullptr;
+
     // ---- rack fields ----
     int32_t ShiftCapacity = 5000;
     bool ChainGuard = false;
