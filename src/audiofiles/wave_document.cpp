@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "audiofiles/document_files.h"
+#include "audiofiles/record_writer.h"
+#include "soundengine/recorders.h"
 #include "audiofiles/riff_text.h"
 #include "audiofiles/wave_options.h"
 #include "foundation/audio_folder.h"
@@ -85,6 +87,10 @@ TWaveFile::TWaveFile() : FInfo(std::make_unique<TAudioFileInfo>()), FUndo(std::m
 TWaveFile::~TWaveFile()
 {
     FDestroying = true;
+    StopRecording();
+    StopPlayback();
+    FreePlayWindow();
+    FreeRecordWriter();
     BeginUpdate();
     FPeaksDirty = false;
     CancelPostBacks(Handler());
