@@ -107,6 +107,7 @@ void TWaveFile::NotifyViews(uint32_t message)
 void TWaveFile::HandlePostBack(const PostBackRequest& request)
 {
     if (request.Code == kWaveRequestRepaint) Repaint();
+    if (request.Code == kWaveRequestEndOfPlay) EndOfPlay();
 }
 
 void TWaveFile::EditorClosed()

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include "audiofiles/document_files.h"
+#include "audiofiles/record_writer.h"
+#include "audiofiles/wave_files_manager.h"
+#include "soundengine/recorders.h"
 #include "audiofiles/riff_text.h"
 #include "audiofiles/wave_options.h"
 #include "foundation/audio_folder.h"
@@ -80,11 +83,18 @@ TWaveFile::TWaveFile() : FInfo(std::make_unique<TAudioFileInfo>()), FUndo(std::m
     FUndo->Limit = files::WaveOptions().AudioUndoLimit;
     FUndo->SetExtension(".wav");
     FUndo->SetFolder(AudioTempFolder);
+    if (TWaveFilesManager* m = WaveFilesManager()) m->Add(*this);
 }
 
 TWaveFile::~TWaveFile()
 {
+    // Out of the manager first: its audio thread must not see a document being torn down.
+    if (TWaveFilesManager* m = WaveFilesManager()) m->Remove(*this);
     FDestroying = true;
+    StopRecording();
+    StopPlayback();
+    FreePlayWindow();
+    FreeRecordWriter();
     BeginUpdate();
     FPeaksDirty = false;
     CancelPostBacks(Handler());
@@ -525,6 +535,7 @@ void TWaveFile::Changed(bool really)
 void TWaveFile::NotifyManager()
 {
     if (FDestroying) return;
+    if (TWaveFilesManager* m = WaveFilesManager()) m->Changed(*this);
     RefreshEditor();
 }
 

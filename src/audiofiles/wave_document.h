@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audiofiles/audio_file_info.h"
+#include "audiofiles/play_buffer.h"
 #include "audiofiles/undo_manager.h"
 #include "audiofiles/wave_file_stream.h"
 #include "foundation/post_back.h"
@@ -22,8 +23,16 @@ class TWaveFile;
 inline constexpr uint32_t kWaveMsgSelectionChanged = 1564;
 inline constexpr uint32_t kWaveMsgChanged = 1565;
 inline constexpr uint32_t kWaveMsgPosition = 1570;
-// Post-back request of a document: repaint its views.
+// Post-back requests of a document: end of play, repaint its views.
+inline constexpr int32_t kWaveRequestEndOfPlay = 12222;
 inline constexpr int32_t kWaveRequestRepaint = 12223;
+
+// Scales every document's play-back speed.
+extern std::atomic<float> MasterSpeed;
+
+class TKVEAudioRecorder;
+class TQVDiskWaveFile;
+struct TSoundEngineClient;
 
 // A display attached to a document: it receives the view messages.
 class IDocumentView {
@@ -78,6 +87,9 @@ struct SampleBuffers {
 // headerless work copy in the audio temp folder.
 class TWaveFile {
 public:
+    // Loop modes of the play-back.
+    static constexpr uint8_t kLoopNormal = 0, kLoopOnce = 1, kLoopLooped = 2, kLoopPingPong = 3, kLoopReverse = 4;
+
     TWaveFile();
     ~TWaveFile();
     TWaveFile(const TWaveFile&) = delete;
@@ -227,6 +239,58 @@ public:
     bool GoOffline(int32_t bits);
     std::string GetTitle() const;
 
+    // ---- play-back (render routines on the audio thread, the rest on the GUI thread) ----
+    void SetPlaying(bool value);
+    bool Playing() const { return FPlaying.load(); }
+    void SetPaused(bool value) { FPaused = value; }
+    void TogglePause() { FPaused = !FPaused.load(); }
+    bool Paused() const { return FPaused.load(); }
+    void StartPlayback();
+    void StopPlayback();
+    double PlayPosition() const { return FPlayPos.load(); }
+    void SetPlayPosition(double position);
+    void SetSelStart(uint32_t frame);
+    void SetSelEnd(uint32_t frame);
+    void SetSelection(int64_t start, int64_t end);
+    void SelectAll();
+    void SelectionChanged();
+    void SetFastForward(bool value) { FFastForward = value; }
+    void SetRewind(bool value) { FRewind = value; }
+    void SetLoopMode(uint8_t mode) { FLoopMode = mode; }
+    uint8_t LoopMode() const { return FLoopMode.load(); }
+    bool IsIdle() const { return !FPlaying.load() && !FRecording.load(); }
+    void SetVolume(float value) { FVolume = value; }
+    void SetSpeed(double value) { FSpeed = value; }
+    void SetStep(double value) { FStep = value; }
+    // Where paste and recording insert: the selection start or the play cursor.
+    int64_t GetEditPosition() const;
+    // Overwrites a block of interleaved stereo floats (values counts both channels).
+    void RenderPlayback(float* block, int32_t values, int32_t engineRate);
+    void RenderClipAdd(float* left, float* right, int32_t frames);
+    void RenderClipReplace(float* left, float* right, int32_t frames);
+    // The live effect: processes each rendered editor block in place; empty for none.
+    std::function<void(float* block, int32_t values)> OnLiveEffect;
+
+    // ---- recording ----
+    // The recorder works on this engine client; set before recording (null: no recording).
+    void SetRecordClient(TSoundEngineClient* client);
+    void SetRecording(bool value);
+    bool Recording() const { return FRecording.load(); }
+    bool RecordActive() const { return FRecordActive; }
+    bool StartRecording();
+    void StopRecording();
+    bool InsertRecording(bool normalize, bool asNewFile);
+    // Engine thread: one recorded block.
+    void RecordBlock(const struct TSPAudioInputBlock& block);
+    TKVEAudioRecorder* Recorder() { return FRecorder.get(); }
+    // The take's writer; engine thread while recording, GUI thread after the recorder stopped.
+    TQVDiskWaveFile* RecordWriter() { return FRecordWriter.get(); }
+    void FreeRecordWriter();
+    // The record dialog before recording and the "Recording Complete" question after it:
+    // empty means confirmed, and normalize as stored.
+    std::function<bool(TWaveFile&)> OnRecordDialog;
+    std::function<bool(TWaveFile&, bool& normalize)> OnRecordComplete;
+
     std::function<void(TWaveFile&)> OnWaveChange;
     std::function<void(TWaveFile&)> OnChange;
     std::function<void(TWaveFile&)> OnSaved;
@@ -247,7 +311,14 @@ public:
     int32_t FOfflineBits = -1;
     bool FAskOpenExported = true;
     uint32_t FSelStart = 0, FSelEnd = 0;
-    int64_t FPlayPos = 0;
+    std::atomic<double> FPlayPos{0.0};
+    std::atomic<bool> FPlaying{false}, FPaused{false}, FPlayActive{false}, FStopPosted{false};
+    std::atomic<bool> FFastForward{false}, FRewind{false}, FRecording{false};
+    std::atomic<uint8_t> FLoopMode{0};
+    std::atomic<float> FVolume{1.0f};
+    std::atomic<double> FSpeed{1.0}, FStep{1.0};
+    double FDirection = 1.0;
+    bool FRecordActive = false;
     std::unique_ptr<TUndoManager> FUndo;
     bool FPeaksDirty = true, FPeaksRebuilt = false, FPeakCacheEnabled = true;
     int32_t FUpdateCount = 0, FPeakUpdateCount = 0;
@@ -286,6 +357,22 @@ private:
     int64_t FPeakLength = 0;
     std::vector<uint8_t> FPeakReadBuffer;
     uint8_t FDrawStyle = 1, FWaveWidth = 1;
+
+    // Play-back window: allocated by StartPlayback (editor) or the first clip block (song).
+    void AllocatePlayWindow(int32_t frames);
+    void FreePlayWindow();
+    // Advances the editor position by one frame; true at the end of play.
+    bool AdvancePlay(double step);
+    void RenderClip(float* left, float* right, int32_t frames, bool add);
+    void EndOfPlay();
+    std::unique_ptr<files::PlayWindow> FPlayWindow;
+    std::atomic<bool> FWindowAllocated{false};
+    TSoundEngineClient* FRecordClient = nullptr;
+    // The take's format, read from the settings when recording starts.
+    int32_t FRecordChannelMode = 0, FRecordBitsMode = 0;
+    uint8_t FRecordInputChannel = 0;
+    std::unique_ptr<TKVEAudioRecorder> FRecorder;
+    std::unique_ptr<TQVDiskWaveFile> FRecordWriter;
 };
 
 namespace files {

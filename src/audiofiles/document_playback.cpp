@@ -1,0 +1,264 @@
+#include <algorithm>
+#include <cmath>
+
+#include "audiofiles/play_buffer.h"
+#include "audiofiles/wave_document.h"
+#include "foundation/global_section.h"
+#include "foundation/settings.h"
+#include "platform/user_interface.h"
+
+std::atomic<float> MasterSpeed{1.0f};
+
+namespace {
+
+constexpr int32_t kEditorWindowFrames = 4096;
+constexpr int32_t kEditorHistory = 64;
+
+// Holds the process-wide lock when it was free; render paths never wait for it.
+class TryGlobal {
+public:
+    TryGlobal() : held_(GlobalSection.TryEnter()) {}
+    ~TryGlobal()
+    {
+        if (held_) GlobalSection.Leave();
+    }
+    explicit operator bool() const { return held_; }
+    TryGlobal(const TryGlobal&) = delete;
+    TryGlobal& operator=(const TryGlobal&) = delete;
+
+private:
+    bool held_;
+};
+
+} // namespace
+
+void TWaveFile::AllocatePlayWindow(int32_t frames)
+{
+    auto window = std::make_unique<files::PlayWindow>();
+    window->Allocate(*this, frames);
+    std::lock_guard guard(GlobalSection);
+    FPlayWindow = std::move(window);
+    FPlayWindow->Fill(*this, FPlayPos.load(), kEditorHistory);
+    FWindowAllocated = true;
+}
+
+void TWaveFile::FreePlayWindow()
+{
+    std::unique_ptr<files::PlayWindow> old;
+    {
+        std::lock_guard guard(GlobalSection);
+        FWindowAllocated = false;
+        old = std::move(FPlayWindow);
+    }
+}
+
+void TWaveFile::SetPlaying(bool value)
+{
+    if (value == FPlaying.load()) return;
+    if (FRecording.load()) {
+        if (value) ShowInfoMessage("Cannot start playback during recording .");
+        return;
+    }
+    FPlaying = value;
+    if (value)
+        StartPlayback();
+    else
+        StopPlayback();
+}
+
+void TWaveFile::StartPlayback()
+{
+    if (FPlayActive) StopPlayback();
+    FPlaying = true;
+    FStopPosted = false;
+    const double length = double(FrameCount());
+    if (FPlayPos.load() >= length - 1) FPlayPos = 0.0;
+    FDirection = 1.0;
+    if (FLoopMode.load() == kLoopOnce) FPlayPos = double(FSelStart);
+    AllocatePlayWindow(kEditorWindowFrames);
+    FPlayActive = true;
+    NotifyManager();
+}
+
+void TWaveFile::StopPlayback()
+{
+    if (!FPlayActive) return;
+    FPlaying = false;
+    FPlayActive = false;
+    FreePlayWindow();
+    if (FPlayPos.load() >= double(FrameCount()) - 1) FPlayPos = 0.0;
+    NotifyManager();
+}
+
+void TWaveFile::SetPlayPosition(double position)
+{
+    const double p = std::clamp(position, 0.0, double(FrameCount()));
+    if (!FWindowAllocated) AllocatePlayWindow(kEditorWindowFrames);
+    if (p == FPlayPos.load()) return;
+    {
+        std::lock_guard guard(GlobalSection);
+        FPlayPos = p;
+    }
+    Repaint();
+}
+
+void TWaveFile::SetSelStart(uint32_t frame)
+{
+    if (frame == FSelStart) return;
+    FSelStart = frame;
+    SelectionChanged();
+}
+
+void TWaveFile::SetSelEnd(uint32_t frame)
+{
+    if (frame == FSelEnd) return;
+    FSelEnd = frame;
+    SelectionChanged();
+}
+
+void TWaveFile::SetSelection(int64_t start, int64_t end)
+{
+    if (start >= 0 && end >= 0 && uint32_t(start) == FSelStart && uint32_t(end) == FSelEnd) return;
+    uint32_t s = uint32_t(start), e = uint32_t(end);
+    if (e < s) std::swap(s, e);
+    FSelStart = s;
+    FSelEnd = e;
+    SelectionChanged();
+}
+
+void TWaveFile::SelectAll()
+{
+    FSelStart = 0;
+    FSelEnd = uint32_t(FrameCount());
+    SelectionChanged();
+}
+
+void TWaveFile::SelectionChanged()
+{
+    uint32_t s = FSelStart, e = FSelEnd;
+    if (e < s) {
+        FSelStart = e;
+        FSelEnd = s;
+    }
+    NotifyViews(kWaveMsgSelectionChanged);
+}
+
+int64_t TWaveFile::GetEditPosition() const
+{
+    if (IniReadInt("Ferrolyn", "EDITPOS", 0) != 0) return FSelStart;
+    return int64_t(std::nearbyint(FPlayPos.load()));
+}
+
+bool TWaveFile::AdvancePlay(double step)
+{
+    const double length = double(FrameCount());
+    const double selStart = FSelStart, selEnd = FSelEnd;
+    double p = std::max(FPlayPos.load(std::memory_order_relaxed) + step, 0.0);
+    bool end = false;
+    switch (FLoopMode.load(std::memory_order_relaxed)) {
+    case kLoopNormal:
+        FDirection = 1.0;
+        end = p >= length;
+        break;
+    case kLoopOnce:
+        FDirection = 1.0;
+        end = p >= selEnd;
+        break;
+    case kLoopLooped:
+        FDirection = 1.0;
+        if (p >= selEnd) p = selStart;
+        break;
+    case kLoopPingPong:
+        if (p >= selEnd)
+            FDirection = -1.0;
+        else if (p <= selStart)
+            FDirection = 1.0;
+        break;
+    case kLoopReverse:
+        if (p >= selEnd)
+            FDirection = -1.0;
+        else if (p <= selStart)
+            p = selEnd;
+        break;
+    default:
+        break;
+    }
+    FPlayPos.store(p, std::memory_order_relaxed);
+    return end;
+}
+
+void TWaveFile::RenderPlayback(float* block, int32_t values, int32_t engineRate)
+{
+    if (!FPlaying.load() || FPaused.load() || engineRate <= 0) return;
+    const int32_t frames = values / 2;
+    double step = double(FInfo->WaveFormat.nSamplesPerSec) / double(engineRate) * FSpeed.load() * MasterSpeed.load();
+    step *= FRewind.load() ? -8.0 : FFastForward.load() ? 8.0 : FDirection;
+    FStep = step;
+    bool ended = false;
+    {
+        TryGlobal lock;
+        if (!lock || !FWindowAllocated.load()) {
+            std::fill(block, block + size_t(frames) * 2, 0.0f);
+            return;
+        }
+        files::PlayWindow& window = *FPlayWindow;
+        const float* w = window.Frames.data();
+        const float volume = FVolume.load();
+        for (int32_t k = 0; k < frames; ++k) {
+            const double p = FPlayPos.load(std::memory_order_relaxed);
+            if (!window.Holds(p)) window.Fill(*this, p, kEditorHistory);
+            const double d = p - window.Start;
+            const int64_t i = int64_t(std::floor(d));
+            const float t = float(d - double(i));
+            block[2 * k] = files::InterpolateSpline6(w, i, t) * volume;
+            block[2 * k + 1] = files::InterpolateSpline6(w + 1, i, t) * volume;
+            ended = AdvancePlay(step) || ended;
+        }
+        if (OnLiveEffect) OnLiveEffect(block, frames * 2);
+    }
+    if (ended && !FStopPosted.exchange(true)) PostBack(kWaveRequestEndOfPlay, nullptr, 0, 0, Handler());
+}
+
+void TWaveFile::EndOfPlay()
+{
+    SetPlaying(false);
+    SetRecording(false);
+    {
+        std::lock_guard guard(GlobalSection);
+        if (FPlayPos.load() >= double(FrameCount()) - 1) FPlayPos = 0.0;
+    }
+    NotifyManager();
+}
+
+void TWaveFile::RenderClipAdd(float* left, float* right, int32_t frames) { RenderClip(left, right, frames, true); }
+
+void TWaveFile::RenderClipReplace(float* left, float* right, int32_t frames) { RenderClip(left, right, frames, false); }
+
+void TWaveFile::RenderClip(float* left, float* right, int32_t frames, bool add)
+{
+    TryGlobal lock;
+    if (!lock || !FWindowAllocated.load()) {
+        if (!add) {
+            std::fill(left, left + frames, 0.0f);
+            std::fill(right, right + frames, 0.0f);
+        }
+        return;
+    }
+    files::PlayWindow& window = *FPlayWindow;
+    const float* w = window.Frames.data();
+    const float volume = FVolume.load();
+    const double step = FStep.load();
+    const double s = FPlayPos.load();
+    double q = s;
+    for (int32_t k = 0; k < frames; ++k, q += step) {
+        if (!window.Holds(q)) window.Fill(*this, q, kEditorHistory);
+        const double d = q - window.Start;
+        const int64_t i = int64_t(std::floor(d));
+        const float t = float(d - double(i));
+        const float l = files::InterpolateLinear(w, i, t) * volume;
+        const float r = files::InterpolateLinear(w + 1, i, t) * volume;
+        left[k] = add ? left[k] + l : l;
+        right[k] = add ? right[k] + r : r;
+    }
+    FPlayPos = s + FInfo->SamplesPerMs;
+}

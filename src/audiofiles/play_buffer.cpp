@@ -1,0 +1,176 @@
+#include "audiofiles/play_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audiofiles/sample_operations.h"
+#include "audiofiles/wave_document.h"
+
+std::atomic<int32_t> AudioClipInterpolation{0};
+
+namespace {
+
+// Frames read past the window's end, so that interpolators never test the far side.
+constexpr int32_t kWindowSlack = 32;
+constexpr int32_t kClipWindowFrames = 1024;
+constexpr int32_t kClipHistory = 8;
+// The largest frame the scratch must hold: 8 channels of 64-bit samples.
+constexpr int32_t kMaxFrameBytes = 64;
+
+using Interpolator = float (*)(const float*, int64_t, float);
+
+Interpolator PickInterpolator(int32_t quality)
+{
+    switch (quality) {
+    case 1:
+        return files::InterpolateHermite;
+    case 2:
+        return files::InterpolateSpline6;
+    default:
+        return files::InterpolateLinear;
+    }
+}
+
+} // namespace
+
+namespace files {
+
+void ReadStereoNoWait(TWaveFile& document, float* out, std::vector<uint8_t>& scratch, int64_t position, int32_t frames)
+{
+    std::fill(out, out + size_t(frames) * 2, 0.0f);
+    if (!document.StreamOpen() || position < 0 || frames <= 0) return;
+    const TAudioFileInfo& info = document.Info();
+    const TWaveFormatEx& f = info.WaveFormat;
+    const int32_t align = std::max<int32_t>(f.nBlockAlign, 1);
+    const int64_t available = int64_t(info.FrameCount) - position;
+    const int32_t n = int32_t(std::min<int64_t>({int64_t(frames), available, int64_t(scratch.size()) / align}));
+    if (n <= 0 || f.nChannels < 1) return;
+    if (!document.ReadWorkNoWait(info.FramesToBytes(position), scratch.data(), int64_t(n) * align)) return;
+    const int32_t channels = f.nChannels;
+    // Converted in place into out when it fits, else frame by frame from the scratch.
+    if (channels <= 2) {
+        SamplesToFloats(scratch.data(), out, n * channels, f, true);
+        if (channels == 1)
+            for (int32_t i = n - 1; i >= 0; --i)
+                out[2 * i] = out[2 * i + 1] = out[i];
+        return;
+    }
+    float frame[2];
+    for (int32_t i = 0; i < n; ++i) {
+        SamplesToFloats(scratch.data() + int64_t(i) * align, frame, 2, f, true);
+        out[2 * i] = frame[0];
+        out[2 * i + 1] = frame[1];
+    }
+}
+
+void PlayWindow::Allocate(TWaveFile& document, int32_t length)
+{
+    (void)document;
+    Length = length;
+    Frames.assign(size_t(length + kWindowSlack) * 2, 0.0f);
+    Scratch.assign(size_t(length + kWindowSlack) * kMaxFrameBytes, 0);
+    Start = End = 0;
+}
+
+void PlayWindow::Fill(TWaveFile& document, double p, int32_t history)
+{
+    // History also near the end: a window starting at the position itself would cut the
+    // interpolators' earlier points.
+    const double start = p < double(history) ? 0.0 : std::nearbyint(p) - history;
+    Start = uint32_t(std::clamp(start, 0.0, double(UINT32_MAX - uint32_t(Length))));
+    End = Start + uint32_t(Length);
+    ReadStereoNoWait(document, Frames.data(), Scratch, Start, Length + kWindowSlack);
+}
+
+} // namespace files
+
+TWaveFilePlayBuf::TWaveFilePlayBuf(TWaveFile& document) : FDocument(document)
+{
+    FWindow.Allocate(document, kClipWindowFrames);
+}
+
+void TWaveFilePlayBuf::SetTargetRate(int32_t rate)
+{
+    if (rate <= 0) return;
+    FTargetRate = rate;
+    FStep = double(FDocument.Info().WaveFormat.nSamplesPerSec) / double(rate);
+}
+
+void TWaveFilePlayBuf::SetPosition(double position)
+{
+    // Far positions would leave the window unable to hold them.
+    FPendingPosition.store(std::clamp(position, 0.0, double(UINT32_MAX / 2)));
+    FPositionPending.store(true);
+}
+
+void TWaveFilePlayBuf::TakePendingPosition()
+{
+    if (FPositionPending.exchange(false)) FPosition = FPendingPosition.load();
+}
+
+bool TWaveFilePlayBuf::AtEnd() const
+{
+    const double p = FPositionPending.load() ? FPendingPosition.load() : FPosition;
+    return p >= double(FDocument.FrameCount());
+}
+
+void TWaveFilePlayBuf::Release() { FWindow.Start = FWindow.End = 0; }
+
+void TWaveFilePlayBuf::RenderAdd(float* left, float* right, int32_t frames) { Render(left, right, frames, true); }
+
+void TWaveFilePlayBuf::RenderReplace(float* left, float* right, int32_t frames) { Render(left, right, frames, false); }
+
+void TWaveFilePlayBuf::Render(float* left, float* right, int32_t frames, bool add)
+{
+    TakePendingPosition();
+    const float leftLevel = FVolume * FLeftGain, rightLevel = FVolume * FRightGain;
+    const double s = FPosition;
+    const int32_t quality = AudioClipInterpolation.load(std::memory_order_relaxed);
+    const float* w = FWindow.Frames.data();
+    const bool fast = quality == 0 && double(FWindow.End) > s + (frames + 8) * FStep && double(FWindow.Start) <= s;
+    if (fast) {
+        // The whole block lies inside the window: no test per frame.
+        double d = s - FWindow.Start;
+        for (int32_t k = 0; k < frames; ++k, d += FStep) {
+            const int64_t i = int64_t(d);
+            const float t = float(d - double(i));
+            const float l = files::InterpolateLinear(w, i, t) * leftLevel;
+            const float r = files::InterpolateLinear(w + 1, i, t) * rightLevel;
+            left[k] = add ? left[k] + l : l;
+            right[k] = add ? right[k] + r : r;
+        }
+    } else {
+        const Interpolator interpolate = PickInterpolator(quality);
+        double q = s;
+        for (int32_t k = 0; k < frames; ++k, q += FStep) {
+            if (!FWindow.Holds(q)) {
+                FPosition = q;
+                FWindow.Fill(FDocument, q, kClipHistory);
+            }
+            const double d = q - FWindow.Start;
+            const int64_t i = int64_t(std::floor(d));
+            const float t = float(d - double(i));
+            const float l = interpolate(w, i, t) * leftLevel;
+            const float r = interpolate(w + 1, i, t) * rightLevel;
+            left[k] = add ? left[k] + l : l;
+            right[k] = add ? right[k] + r : r;
+        }
+    }
+    FPosition = s + FDocument.Info().SamplesPerMs;
+}
+
+void TWaveFilePlayBuf::RenderInterleaved(float* buffer, int32_t count)
+{
+    TakePendingPosition();
+    const float* w = FWindow.Frames.data();
+    for (int32_t v = 0; v + 1 < count; v += 2) {
+        if (!FWindow.Holds(FPosition)) FWindow.Fill(FDocument, FPosition, kClipHistory);
+        const double d = FPosition - FWindow.Start;
+        const int64_t i = int64_t(std::floor(d));
+        const float t = float(d - double(i));
+        buffer[v] = files::InterpolateSpline6(w, i, t) * FVolume;
+        buffer[v + 1] = files::InterpolateSpline6(w + 1, i, t) * FVolume;
+        FPosition += FStep;
+    }
+}

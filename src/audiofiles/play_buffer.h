@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class TWaveFile;
+
+// Interpolation of every play-back buffer: 0 linear, 1 four-point Hermite, 2 six-point spline.
+// Read at every block.
+extern std::atomic<int32_t> AudioClipInterpolation;
+
+namespace files {
+
+// x points at one channel of interleaved stereo frames; i is the frame, t the fraction. Points
+// below frame 0 repeat frame 0, so that every interpolator passes through the samples there too.
+inline float InterpolateLinear(const float* x, int64_t i, float t)
+{
+    const float a = x[2 * i], b = x[2 * i + 2];
+    return a + (b - a) * t;
+}
+
+inline float InterpolateHermite(const float* x, int64_t i, float t)
+{
+    const float x0 = x[2 * i], x1 = x[2 * i + 2], x2 = x[2 * i + 4];
+    const float xm1 = i < 1 ? x0 : x[2 * i - 2];
+    const float c = (x1 - xm1) * 0.5f;
+    const float v = x0 - x1;
+    const float w = c + v;
+    const float a = w + v + (x2 - x0) * 0.5f;
+    const float b = w + a;
+    return ((a * t - b) * t + c) * t + x0;
+}
+
+inline float InterpolateSpline6(const float* x, int64_t i, float t)
+{
+    const float p2 = x[2 * i], p3 = x[2 * i + 2], p4 = x[2 * i + 4], p5 = x[2 * i + 6];
+    const float p1 = i < 1 ? p2 : x[2 * i - 2];
+    const float p0 = i < 2 ? p1 : x[2 * i - 4];
+    return p2 + 0.04166666666f * t *
+                    (16 * (p3 - p1) + 2 * (p0 - p4) +
+                     t * (16 * (p3 + p1) - p0 - 30 * p2 - p4 +
+                          t * (66 * p3 - 70 * p2 - 33 * p4 + 39 * p1 + 7 * p5 - 9 * p0 +
+                               t * (126 * p2 - 124 * p3 + 61 * p4 - 64 * p1 - 12 * p5 + 13 * p0 +
+                                    t * (50 * (p3 - p2) + 25 * (p1 - p4) + 5 * (p5 - p0))))));
+}
+
+// Reads frames from position as stereo floats (mono doubled) without waiting: silence past the
+// end, for a closed document, or while another thread holds the work file.
+void ReadStereoNoWait(TWaveFile& document, float* out, std::vector<uint8_t>& scratch, int64_t position, int32_t frames);
+
+// A window of a document's audio as stereo floats: filled at a position, holding N + 32 frames
+// so that interpolators may look past its end.
+struct PlayWindow {
+    std::vector<float> Frames;
+    std::vector<uint8_t> Scratch;
+    int32_t Length = 0;
+    uint32_t Start = 0, End = 0;
+
+    void Allocate(TWaveFile& document, int32_t length);
+    // history frames are kept before the position so that backward steps need no refill.
+    void Fill(TWaveFile& document, double position, int32_t history);
+    bool Holds(double position) const { return position >= double(Start) && position < double(End); }
+};
+
+} // namespace files
+
+// Plays one document at a position of its own: song clips and the export each own one.
+class TWaveFilePlayBuf {
+public:
+    explicit TWaveFilePlayBuf(TWaveFile& document);
+    TWaveFilePlayBuf(const TWaveFilePlayBuf&) = delete;
+    TWaveFilePlayBuf& operator=(const TWaveFilePlayBuf&) = delete;
+
+    void SetTargetRate(int32_t rate);
+    // Any thread: the render takes it over at its next block.
+    void SetPosition(double position);
+    double Position() const { return FPosition; }
+    double Step() const { return FStep; }
+    // One 1 ms block into two buffers; the position then advances by the document's frames
+    // per millisecond.
+    void RenderAdd(float* left, float* right, int32_t frames);
+    void RenderReplace(float* left, float* right, int32_t frames);
+    // count / 2 interleaved frames with the six-point spline, FVolume only.
+    void RenderInterleaved(float* buffer, int32_t count);
+    bool AtEnd() const;
+    // Forgets the window; the next block fills it again.
+    void Release();
+
+    float FVolume = 1.0f;
+    float FLeftGain = 1.0f;
+    float FRightGain = 1.0f;
+
+private:
+    void Render(float* left, float* right, int32_t frames, bool add);
+    void TakePendingPosition();
+
+    TWaveFile& FDocument;
+    files::PlayWindow FWindow;
+    double FPosition = 0.0;
+    double FStep = 1.0;
+    int32_t FTargetRate = 44100;
+    std::atomic<double> FPendingPosition{0.0};
+    std::atomic<bool> FPositionPending{false};
+};

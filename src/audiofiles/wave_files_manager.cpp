@@ -1,0 +1,123 @@
+#include "audiofiles/wave_files_manager.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "audiofiles/wave_document.h"
+#include "soundengine/recorders.h"
+
+namespace {
+
+// The largest block the scratch serves at once; longer requests render in pieces.
+constexpr int32_t kScratchValues = 8192;
+
+std::unique_ptr<TWaveFilesManager>& Global()
+{
+    static std::unique_ptr<TWaveFilesManager> manager;
+    return manager;
+}
+
+} // namespace
+
+void SetWaveFilesManagerActive(bool active, TSoundEngineClient* client)
+{
+    if (active && !Global())
+        Global() = std::make_unique<TWaveFilesManager>(client);
+    else if (!active)
+        Global().reset();
+}
+
+TWaveFilesManager* WaveFilesManager() { return Global().get(); }
+
+TWaveFilesManager::TWaveFilesManager(TSoundEngineClient* client)
+    : FFiles(std::make_shared<const List>()), FScratch(size_t(kScratchValues))
+{
+    if (client) {
+        FPlayer = std::make_unique<TKVEAudioPlayer>(client);
+        FPlayer->SetDataProc(PlayerProc, this);
+        FPlayer->SetActive(true);
+    }
+}
+
+TWaveFilesManager::~TWaveFilesManager()
+{
+    FPlayer.reset();
+    FFiles.store(std::make_shared<const List>());
+}
+
+void TWaveFilesManager::PlayerProc(void* data, void* record)
+{
+    auto* request = static_cast<TSPAudioBlockRequest*>(record);
+    if (!request || !request->Buffer || !request->Format) return;
+    static_cast<TWaveFilesManager*>(data)->RenderBlock(request->Buffer, request->SamplesPerBlock * request->BlockCount,
+                                                       int32_t(request->Format->nSamplesPerSec));
+}
+
+int32_t TWaveFilesManager::Count() const { return int32_t(FFiles.load()->size()); }
+
+void TWaveFilesManager::Add(TWaveFile& document)
+{
+    const std::shared_ptr<const List> old = FFiles.load();
+    if (std::find(old->begin(), old->end(), &document) != old->end()) return;
+    auto next = std::make_shared<List>(*old);
+    next->push_back(&document);
+    FFiles.store(std::move(next));
+    Changed(document);
+}
+
+void TWaveFilesManager::Remove(TWaveFile& document)
+{
+    std::shared_ptr<const List> old = FFiles.load();
+    auto next = std::make_shared<List>(*old);
+    std::erase(*next, &document);
+    FFiles.store(std::move(next));
+    // A render that took the old list still holds it: wait until it let go.
+    while (old.use_count() > 1)
+        std::this_thread::yield();
+    old.reset();
+    UpdateActivity();
+    if (OnFilesChanged) OnFilesChanged(document);
+}
+
+void TWaveFilesManager::Changed(TWaveFile& document)
+{
+    UpdateActivity();
+    if (OnFilesChanged) OnFilesChanged(document);
+}
+
+void TWaveFilesManager::UpdateActivity()
+{
+    if (FPlayer) FPlayer->SetActive(true);
+    const std::shared_ptr<const List> files = FFiles.load();
+    bool playing = false, busy = false;
+    for (TWaveFile* d : *files) {
+        playing = playing || d->Playing();
+        busy = busy || d->Playing() || d->Recording();
+    }
+    FPlaying = playing;
+    FTimerRunning = busy;
+}
+
+void TWaveFilesManager::TimerTick()
+{
+    const std::shared_ptr<const List> files = FFiles.load();
+    for (TWaveFile* d : *files)
+        if (d->Playing() || d->Recording()) d->NotifyViews(kWaveMsgPosition);
+}
+
+void TWaveFilesManager::RenderBlock(float* block, int32_t values, int32_t engineRate)
+{
+    if (!FPlaying.load()) return;
+    std::fill(block, block + values, 0.0f);
+    const std::shared_ptr<const List> files = FFiles.load();
+    // Documents playing at once are heard together.
+    for (TWaveFile* d : *files) {
+        if (!d->Playing() || d->Paused()) continue;
+        for (int32_t at = 0; at < values; at += kScratchValues) {
+            const int32_t n = std::min(kScratchValues, values - at);
+            d->RenderPlayback(FScratch.data(), n, engineRate);
+            for (int32_t i = 0; i < n; ++i)
+                block[at + i] += FScratch[size_t(i)];
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TKVEAudioPlayer;
+class TWaveFile;
+struct TSoundEngineClient;
+
+// The registry of open documents: plays the documents the user plays through one engine audio
+// source and ticks their displays while any plays or records.
+class TWaveFilesManager {
+public:
+    explicit TWaveFilesManager(TSoundEngineClient* client);
+    ~TWaveFilesManager();
+    TWaveFilesManager(const TWaveFilesManager&) = delete;
+    TWaveFilesManager& operator=(const TWaveFilesManager&) = delete;
+
+    // GUI thread. Remove returns once the audio thread no longer sees the document.
+    void Add(TWaveFile& document);
+    void Remove(TWaveFile& document);
+    void Changed(TWaveFile& document);
+    void UpdateActivity();
+    // Every 250 ms while TimerRunning: position messages to the documents that play or record.
+    void TimerTick();
+    bool TimerRunning() const { return FTimerRunning; }
+    bool Playing() const { return FPlaying.load(); }
+    int32_t Count() const;
+
+    // Audio thread: clears the block and mixes every playing document into it.
+    void RenderBlock(float* block, int32_t values, int32_t engineRate);
+
+    std::function<void(TWaveFile&)> OnFilesChanged;
+
+private:
+    using List = std::vector<TWaveFile*>;
+    static void PlayerProc(void* data, void* record);
+
+    std::unique_ptr<TKVEAudioPlayer> FPlayer;
+    std::atomic<std::shared_ptr<const List>> FFiles;
+    std::atomic<bool> FPlaying{false};
+    bool FTimerRunning = false;
+    std::vector<float> FScratch;
+};
+
+// The process-wide manager: created by switching it on, freed by switching it off.
+void SetWaveFilesManagerActive(bool active, TSoundEngineClient* client = nullptr);
+TWaveFilesManager* WaveFilesManager();

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "audiofiles/play_buffer.h"
+#include "render_scope.h"
+#include "support/edit_fixtures.h"
+
+using namespace tlv_test;
+
+namespace {
+
+struct PlayBuffer : EditFixture {
+    std::vector<int16_t> samples = Noise16(2 * 5000, 7);
+    TWaveFile doc;
+    int32_t savedQuality = AudioClipInterpolation.load();
+
+    PlayBuffer() { EXPECT_TRUE(doc.OpenFile(Wave16("a.wav", samples, 2, 44100))); }
+    ~PlayBuffer() override { AudioClipInterpolation = savedQuality; }
+
+    // Channel c of the source as the window holds it.
+    std::vector<float> Channel(int c) const
+    {
+        std::vector<float> x(samples.size() / 2 + 8, 0.0f);
+        for (size_t i = 0; i < samples.size() / 2; ++i)
+            x[i] = float(samples[2 * i + c]) / 32768.0f;
+        return x;
+    }
+};
+
+using Interp = float (*)(const float*, int64_t, float);
+const Interp kInterpolators[] = {files::InterpolateLinear, files::InterpolateHermite, files::InterpolateSpline6};
+
+TEST(Interpolators, PassThroughTheSamplesAtWholePositions)
+{
+    const float frames[] = {0.1f,  -0.1f, 0.5f,  0.2f,  -0.7f, 0.3f, 0.9f,  -0.9f, 0.0f,  0.4f,
+                            -0.3f, 0.6f,  0.25f, -0.5f, 0.8f,  0.1f, -0.2f, 0.7f,  0.35f, 0.0f};
+    for (int q = 0; q < 3; ++q)
+        for (int64_t i = 2; i < 6; ++i) {
+            EXPECT_FLOAT_EQ(kInterpolators[q](frames, i, 0.0f), frames[2 * i]) << q << " at " << i;
+            EXPECT_NEAR(kInterpolators[q](frames, i, 1.0f), frames[2 * i + 2], 1e-6) << q << " at " << i;
+        }
+}
+
+TEST_F(PlayBuffer, AtTheDocumentRateEachQualityPlaysTheSamplesAcrossRefills)
+{
+    for (int q = 0; q < 3; ++q) {
+        AudioClipInterpolation = q;
+        TWaveFilePlayBuf buf(doc);
+        buf.SetTargetRate(44100);
+        buf.SetPosition(0);
+        std::vector<float> l(44), r(44);
+        const std::vector<float> x0 = Channel(0), x1 = Channel(1);
+        for (int b = 0; b < 60; ++b) {
+            buf.RenderReplace(l.data(), r.data(), 44);
+            for (int k = 0; k < 44; ++k) {
+                ASSERT_FLOAT_EQ(l[size_t(k)], x0[size_t(b * 44 + k)]) << q << " block " << b;
+                ASSERT_FLOAT_EQ(r[size_t(k)], x1[size_t(b * 44 + k)]) << q << " block " << b;
+            }
+        }
+    }
+}
+
+TEST_F(PlayBuffer, ResampledBlocksEqualAnOfflineInterpolationOfTheWholeFile)
+{
+    const std::vector<float> x0 = Channel(0);
+    std::vector<float> inter(x0.size() * 2);
+    for (size_t i = 0; i < x0.size(); ++i)
+        inter[2 * i] = x0[i];
+    for (int q = 0; q < 3; ++q) {
+        AudioClipInterpolation = q;
+        TWaveFilePlayBuf buf(doc);
+        buf.SetTargetRate(48000);
+        buf.FVolume = 0.5f;
+        std::vector<float> l(48, 1.0f), r(48, 1.0f);
+        for (int b = 0; b < 100; ++b) {
+            std::fill(l.begin(), l.end(), 1.0f);
+            buf.RenderAdd(l.data(), r.data(), 48);
+            for (int k = 0; k < 48; ++k) {
+                const double p = b * 44 + k * (44100.0 / 48000.0);
+                const int64_t i = int64_t(std::floor(p));
+                const float want = kInterpolators[q](inter.data(), i, float(p - double(i))) * 0.5f + 1.0f;
+                ASSERT_NEAR(l[size_t(k)], want, 1e-5) << q << " block " << b << " frame " << k;
+            }
+        }
+    }
+}
+
+TEST_F(PlayBuffer, RenderingAllocatesNothing)
+{
+    TWaveFilePlayBuf buf(doc);
+    buf.SetTargetRate(48000);
+    std::vector<float> l(48), r(48);
+    RenderScope scope;
+    for (int q = 0; q < 3; ++q) {
+        AudioClipInterpolation = q;
+        for (int b = 0; b < 80; ++b)
+            buf.RenderAdd(l.data(), r.data(), 48);
+        buf.RenderInterleaved(l.data(), 48);
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
+}
+
+TEST_F(PlayBuffer, MonoPlaysOnBothChannelsAndThePastEndIsSilent)
+{
+    TWaveFile mono;
+    const std::vector<int16_t> m = Noise16(100, 3);
+    ASSERT_TRUE(mono.OpenFile(Wave16("m.wav", m, 1, 44100)));
+    TWaveFilePlayBuf buf(mono);
+    buf.SetTargetRate(44100);
+    std::vector<float> l(44), r(44);
+    buf.RenderReplace(l.data(), r.data(), 44);
+    for (int k = 0; k < 44; ++k) {
+        EXPECT_FLOAT_EQ(l[size_t(k)], float(m[size_t(k)]) / 32768.0f);
+        EXPECT_EQ(l[size_t(k)], r[size_t(k)]);
+    }
+    EXPECT_FALSE(buf.AtEnd());
+    buf.SetPosition(100);
+    EXPECT_TRUE(buf.AtEnd());
+    buf.RenderReplace(l.data(), r.data(), 44);
+    for (float v : l)
+        EXPECT_EQ(v, 0.0f);
+}
+
+// ---- document play-back: 8000 Hz documents at an 8000 Hz engine, 8 frames per block ----
+
+struct DocumentPlay : EditFixture {
+    TWaveFile doc;
+    std::vector<float> block = std::vector<float>(16);
+    DocumentPlay() { EXPECT_TRUE(doc.OpenFile(Wave16("p.wav", Noise16(2 * 100, 5), 2, 8000))); }
+    // Renders blocks and answers the play position after each.
+    std::vector<double> Run(int blocks)
+    {
+        std::vector<double> at;
+        for (int b = 0; b < blocks; ++b) {
+            doc.RenderPlayback(block.data(), 16, 8000);
+            at.push_back(doc.PlayPosition());
+        }
+        return at;
+    }
+};
+
+struct LoopCase {
+    uint8_t mode;
+    uint32_t selStart, selEnd;
+    double start;
+    int blocks;
+    double want; // position after the blocks
+    bool ends;
+};
+
+const LoopCase kLoops[] = {
+    {TWaveFile::kLoopNormal, 0, 0, 0, 3, 24, false},
+    {TWaveFile::kLoopNormal, 0, 0, 90, 2, 106, true}, // runs on until the GUI stops it
+    {TWaveFile::kLoopOnce, 40, 60, 0, 3, 64, true},   // starts at the selection start
+    {TWaveFile::kLoopLooped, 40, 60, 40, 3, 44, false},
+    // Ping-pong turns at the selection's end; the new direction counts from the next block.
+    {TWaveFile::kLoopPingPong, 40, 60, 40, 4, 56, false},
+    {TWaveFile::kLoopReverse, 40, 60, 40, 4, 56, false},
+};
+
+TEST_F(DocumentPlay, LoopModesMoveThePositionBlockByBlock)
+{
+    for (const LoopCase& c : kLoops) {
+        doc.SetPlaying(false);
+        doc.SetSelection(c.selStart, c.selEnd);
+        doc.SetLoopMode(c.mode);
+        doc.FPlayPos = c.start;
+        doc.SetPlaying(true);
+        const std::vector<double> at = Run(c.blocks);
+        EXPECT_DOUBLE_EQ(at.back(), c.want) << int(c.mode);
+        EXPECT_EQ(doc.FStopPosted.load(), c.ends) << int(c.mode);
+    }
+}
+
+TEST_F(DocumentPlay, TheEndIsPostedOnceAndStopsAndRewinds)
+{
+    doc.FPlayPos = 90.0;
+    doc.SetPlaying(true);
+    Run(4);
+    EXPECT_TRUE(doc.FStopPosted.load());
+    EXPECT_TRUE(doc.Playing());
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_FALSE(doc.Playing());
+    EXPECT_EQ(doc.PlayPosition(), 0.0);
+    // A stopped document leaves the block alone.
+    std::fill(block.begin(), block.end(), 0.25f);
+    doc.RenderPlayback(block.data(), 16, 8000);
+    EXPECT_EQ(block[0], 0.25f);
+}
+
+TEST_F(DocumentPlay, StartAtTheLastFrameStartsFromZero)
+{
+    doc.FPlayPos = 99.0;
+    doc.SetPlaying(true);
+    EXPECT_EQ(doc.PlayPosition(), 0.0);
+}
+
+TEST_F(DocumentPlay, SpeedAndRewindScaleTheStep)
+{
+    doc.SetSpeed(2.0);
+    doc.SetPlaying(true);
+    EXPECT_DOUBLE_EQ(Run(1).back(), 16.0);
+    doc.SetSpeed(1.0);
+    doc.SetRewind(true);
+    EXPECT_DOUBLE_EQ(Run(1).back(), 0.0);
+    EXPECT_DOUBLE_EQ(Run(1).back(), 0.0); // stays at the start while held
+}
+
+TEST_F(DocumentPlay, SongClipsAdvanceByTheDocumentsFramesPerMillisecond)
+{
+    doc.SetPlayPosition(10.0);
+    doc.SetStep(8000.0 / 48000.0);
+    std::vector<float> l(48, 1.0f), r(48, 1.0f);
+    RenderScope scope;
+    doc.RenderClipAdd(l.data(), r.data(), 48);
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_DOUBLE_EQ(doc.PlayPosition(), 18.0);
+    EXPECT_NE(l[0], 1.0f);
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "audiofiles/wave_files_manager.h"
+#include "support/edit_fixtures.h"
+
+using namespace tlv_test;
+
+namespace {
+
+struct Manager : EditFixture {
+    Manager() { SetWaveFilesManagerActive(true); }
+    ~Manager() override { SetWaveFilesManagerActive(false); }
+    std::unique_ptr<TWaveFile> Constant(const std::string& name, int16_t value)
+    {
+        auto d = std::make_unique<TWaveFile>();
+        EXPECT_TRUE(d->OpenFile(Wave16(name, std::vector<int16_t>(2 * 4000, value), 2, 8000)));
+        return d;
+    }
+};
+
+TEST_F(Manager, TwoPlayingDocumentsMixAndIdleBlocksPassUnchanged)
+{
+    auto a = Constant("a.wav", 8192), b = Constant("b.wav", 4096);
+    std::vector<float> block(16, 0.5f);
+    WaveFilesManager()->RenderBlock(block.data(), 16, 8000);
+    EXPECT_EQ(block[3], 0.5f);
+    a->SetPlaying(true);
+    b->SetPlaying(true);
+    EXPECT_TRUE(WaveFilesManager()->TimerRunning());
+    WaveFilesManager()->RenderBlock(block.data(), 16, 8000);
+    for (float v : block)
+        EXPECT_FLOAT_EQ(v, 0.375f);
+    b->SetPaused(true);
+    WaveFilesManager()->RenderBlock(block.data(), 16, 8000);
+    EXPECT_FLOAT_EQ(block[5], 0.25f);
+    a->SetPlaying(false);
+    b->SetPlaying(false);
+    EXPECT_FALSE(WaveFilesManager()->TimerRunning());
+}
+
+TEST_F(Manager, ADocumentRemovedWhileRenderingIsNeverTouchedAfterwards)
+{
+    std::atomic<bool> stop{false};
+    auto keep = Constant("k.wav", 1000);
+    keep->SetPlaying(true);
+    std::thread audio([&] {
+        std::vector<float> block(16);
+        while (!stop.load())
+            WaveFilesManager()->RenderBlock(block.data(), 16, 8000);
+    });
+    for (int i = 0; i < 30; ++i) {
+        auto d = Constant("d" + std::to_string(i) + ".wav", 2000);
+        d->SetPlaying(true);
+        EXPECT_EQ(WaveFilesManager()->Count(), 2);
+        d.reset(); // leaves the manager, then is torn down; sanitizers catch a late touch
+        EXPECT_EQ(WaveFilesManager()->Count(), 1);
+    }
+    stop = true;
+    audio.join();
+}
+
+} // namespace
