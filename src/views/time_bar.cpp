@@ -141,6 +141,16 @@ void TBarViewToolbar::ClickButton(uint8_t mode)
     ApplyEditMode();
 }
 
+void TBarViewToolbar::MouseDown(const MouseEvent& e)
+{
+    TSequencerControl::MouseDown(e);
+    for (const Button& b : Buttons)
+        if (b.Enabled && e.X >= b.Rect.Left && e.X < b.Rect.Right && e.Y >= b.Rect.Top && e.Y < b.Rect.Bottom) {
+            ClickButton(b.Mode);
+            return;
+        }
+}
+
 void TBarViewToolbar::Paint(TCanvas& canvas)
 {
     canvas.Brush = TBrush{kPanel};

@@ -40,6 +40,8 @@ public:
     void UpdateControls() override;
     void Recalculate() override;
     void Paint(TCanvas& canvas) override;
+    // A press on an enabled button clicks it.
+    void MouseDown(const views::MouseEvent& e) override;
     void SetMode(uint8_t mode);
     // A click on the button with that tag.
     void ClickButton(uint8_t mode);

@@ -41,17 +41,16 @@ inline TEventRecord* MakeNote(int32_t time, int32_t key, int32_t length, int32_t
     return e;
 }
 
-struct RollSong {
+// The song: one synth track on a capture card with one clip at tick 0.
+struct ClipSong {
     song_test::FakeRack rack;
     EndSequencer seq{&rack};
     TTrackMaster master{seq};
     song_test::CaptureCard* card = rack.Add(1);
     TSequencerTrack* track = nullptr;
     TTrackClip* clip = nullptr;
-    TNotationView view;
-    TNotationWindow& roll = *view.NoteWindow();
 
-    explicit RollSong(std::initializer_list<Note> notes = {}, bool audio = false)
+    explicit ClipSong(std::initializer_list<Note> notes = {}, bool audio = false)
     {
         seq.MeterKeys()->EnsureFirstBar();
         seq.SnapTicks = 120;
@@ -74,14 +73,33 @@ struct RollSong {
         if (clip->Id == 0) clip->SetId(NewClipId(seq.Root()));
         seq.LoopStart = 0;
         seq.LoopEnd = 1;
+    }
+    ~ClipSong() { seq.ClearSongData(); }
+
+    TPattern& list() { return *clip->Pattern(); }
+    std::vector<Note> Notes()
+    {
+        std::vector<Note> out;
+        for (int32_t i = 0; i < list().Count(); ++i)
+            if (list().Event(i)->Kind == song::kKindNoteOn)
+                out.push_back({list().Event(i)->Time, list().Event(i)->Data1, list().Event(i)->Duration});
+        return out;
+    }
+};
+
+// The song shown in a piano-roll view port of 1000 x 1000 pixels, key 127 at the top.
+struct RollSong : ClipSong {
+    TNotationView view;
+    TNotationWindow& roll = *view.NoteWindow();
+
+    explicit RollSong(std::initializer_list<Note> notes = {}, bool audio = false) : ClipSong(notes, audio)
+    {
         view.SetSequencer(&seq);
         view.SetClipNumber(clip->Id);
         roll.SetBounds(1000, 1000);
         view.VertScrollTo(0);
     }
-    ~RollSong() { seq.ClearSongData(); }
 
-    TPattern& list() { return *clip->Pattern(); }
     // Client point of a tick and key (middle of the row).
     int32_t X(int32_t tick) const { return int32_t((tick - roll.FirstTick) * roll.PixelsPerTick); }
     int32_t Y(int32_t key) const { return int32_t((roll.TopKey - key) * roll.KeyHeight + roll.KeyHeight / 2); }
@@ -92,15 +110,6 @@ struct RollSong {
     }
     void Move(int32_t tick, int32_t key, uint8_t shift = 0) { roll.MouseMove({X(tick), Y(key), views::kLeft, shift}); }
     void Up(int32_t tick, int32_t key, uint8_t button = views::kLeft) { roll.MouseUp({X(tick), Y(key), button, 0}); }
-
-    std::vector<Note> Notes()
-    {
-        std::vector<Note> out;
-        for (int32_t i = 0; i < list().Count(); ++i)
-            if (list().Event(i)->Kind == song::kKindNoteOn)
-                out.push_back({list().Event(i)->Time, list().Event(i)->Data1, list().Event(i)->Duration});
-        return out;
-    }
     std::vector<uint8_t> EvtS()
     {
         TMemoryStream m;
