@@ -116,6 +116,34 @@ void ExtendLoopToSelection(TSequencer& seq, TTrackClip& clip)
     clip.SetSelected(true);
 }
 
+void DispatchViewMessage(uint32_t message, const ViewMessageHandlers& h)
+{
+    const std::function<void()>* f = nullptr;
+    switch (message) {
+    case song::kViewUpdate:
+        f = &h.Options;
+        break;
+    case song::kViewLoopChanged:
+        f = &h.Loop;
+        break;
+    case song::kViewSongChanged:
+        f = &h.Song;
+        break;
+    case song::kViewPosition:
+        f = &h.Position;
+        break;
+    case song::kViewStateChanged:
+        f = &h.State;
+        break;
+    case song::kViewTransport:
+        f = &h.Transport;
+        break;
+    default:
+        break;
+    }
+    if (f && *f) (*f)();
+}
+
 std::string KeyText(int32_t key)
 {
     std::string name;
@@ -198,25 +226,8 @@ void TSequencerControl::OptionsChanged() { DoubleBuffered = IniReadBool("GDI", "
 
 void TSequencerControl::ViewMessage(uint32_t message, intptr_t, intptr_t)
 {
-    switch (message) {
-    case song::kViewUpdate:
-        OptionsChanged();
-        break;
-    case song::kViewLoopChanged:
-        LoopChanged();
-        break;
-    case song::kViewSongChanged:
-        SongModified();
-        break;
-    case song::kViewPosition:
-        PositionChanged();
-        break;
-    case song::kViewStateChanged:
-        SequencerUpdated();
-        break;
-    default:
-        break;
-    }
+    DispatchViewMessage(message, {[this] { OptionsChanged(); }, [this] { LoopChanged(); }, [this] { SongModified(); },
+                                  [this] { PositionChanged(); }, [this] { SequencerUpdated(); }, nullptr});
 }
 
 void TSequencerControl::MakeClipTrackCurrent()

@@ -47,6 +47,12 @@ void SetLoopRange(TSequencer& seq, int32_t a, int32_t b);
 void SelectOnlyClip(TSequencer& seq, TTrackClip& clip);
 void UpdateEventSelection(TTrackClip& clip);
 void ExtendLoopToSelection(TSequencer& seq, TTrackClip& clip);
+// What a view does for each of the sequencer's view messages; unset entries ignore theirs.
+struct ViewMessageHandlers {
+    std::function<void()> Options, Loop, Song, Position, State, Transport;
+};
+void DispatchViewMessage(uint32_t message, const ViewMessageHandlers& handlers);
+
 // "C5 - 60" style name of a key as the info bar shows it.
 std::string KeyText(int32_t key);
 

@@ -212,26 +212,9 @@ void TSequencerViewPort::OptionsChanged()
 
 void TSequencerViewPort::ViewMessage(uint32_t message, intptr_t, intptr_t)
 {
-    switch (message) {
-    case song::kViewUpdate:
-        OptionsChanged();
-        break;
-    case song::kViewLoopChanged:
-        LoopChanged();
-        break;
-    case song::kViewSongChanged:
-    case song::kViewStateChanged:
-        SongChanged();
-        break;
-    case song::kViewPosition:
-        PositionChanged();
-        break;
-    case song::kViewTransport:
-        TransportChanged();
-        break;
-    default:
-        break;
-    }
+    DispatchViewMessage(message,
+                        {[this] { OptionsChanged(); }, [this] { LoopChanged(); }, [this] { SongChanged(); },
+                         [this] { PositionChanged(); }, [this] { SongChanged(); }, [this] { TransportChanged(); }});
 }
 
 void TSequencerViewPort::SetSequencer(TSequencer* seq)
