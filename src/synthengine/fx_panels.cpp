@@ -5,6 +5,7 @@
 
 #include "foundation/application.h"
 #include "plugins/menu_items.h"
+#include "plugins/param_info.h"
 #include "synthengine/fx_rack.h"
 #include "themes/button_controls.h"
 
@@ -72,10 +73,14 @@ void TRizududivGFXSynth::LayoutPanels()
     TDSPPLuginX::LayoutPanels();
     if (!HasEditor() || !FXPanelsWanted || ReverbPanel < 0) return;
     const TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
-    const int16_t left = int16_t(title->AbsLeft), top = int16_t(title->AbsTop + title->Height + 20);
-    const int16_t width = int16_t(title->Width);
+    LayoutFXPages(int16_t(title->AbsLeft), int16_t(title->AbsTop + title->Height + 20), int16_t(title->Width), 150);
+}
+
+void TRizududivGFXSynth::LayoutFXPages(int16_t Left, int16_t Top, int16_t Width, int16_t Height)
+{
+    if (ReverbPanel < 0) return;
     for (int32_t p : {ReverbPanel, ChorusPanel, DistPanel, XFilterPanel, DelayPanel, PhaserPanel, EQPanel, FXPagePanel})
-        SetPanelBounds(p, left, top, width, 150);
+        SetPanelBounds(p, Left, Top, Width, Height);
     const TSPThemeGUIPanel* page = Panels[size_t(FXPagePanel)];
     for (int32_t p : {FXOutPanel, FXModPanel})
         SetPanelBounds(p, int16_t(page->AbsLeft + 64), int16_t(page->AbsTop + 2), int16_t(page->Width - 66),
@@ -87,13 +92,56 @@ void TRizududivGFXSynth::LayoutPanels()
     SetPanelBounds(OutFilterPanel, int16_t(lim->AbsLeft - 79), int16_t(lim->AbsTop), 78, int16_t(lim->Height));
 }
 
+int32_t TRizududivGFXSynth::FXPanelIndex(FXPanel Panel) const
+{
+    switch (Panel) {
+    case FXPanel::Reverb:
+        return ReverbPanel;
+    case FXPanel::Chorus:
+        return ChorusPanel;
+    case FXPanel::Distortion:
+        return DistPanel;
+    case FXPanel::XFilter:
+        return XFilterPanel;
+    case FXPanel::Delay:
+        return DelayPanel;
+    case FXPanel::Phaser:
+        return PhaserPanel;
+    case FXPanel::EQ:
+        return EQPanel;
+    case FXPanel::FXOut:
+        return FXOutPanel;
+    case FXPanel::FXMod:
+        return FXModPanel;
+    case FXPanel::Limiter:
+        return LimiterPanel;
+    case FXPanel::OutFilter:
+        return OutFilterPanel;
+    }
+    return -1;
+}
+
+bool TRizududivGFXSynth::RolePlaced(int32_t Role) const
+{
+    // Parameter 0 belongs to the card base, so a role left there is not placed.
+    return ParamInfos && Role >= 0 && Role < kRoleCount && RoleParam[size_t(Role)] > 0 &&
+           RoleParam[size_t(Role)] < int32_t(ParamInfos->Items.size());
+}
+
+void TRizududivGFXSynth::PlaceFXControls()
+{
+    for (const ControlPlacement& c : FXControlPlacements(RolePlaced(kFirstOptionalRole))) {
+        if (!RolePlaced(c.Role)) continue;
+        SetParamControl(ParamInfos->Items[size_t(RoleParam[size_t(c.Role)])], c.Kind, FXPanelIndex(c.Panel), c.Left,
+                        c.Top, c.Style, c.Label, c.Flags);
+    }
+}
+
 void TRizududivGFXSynth::AddRolesToSubPresetGroup(int32_t Group, int32_t FirstRole, int32_t LastRole)
 {
     for (int32_t r = std::max(FirstRole, 0); r <= LastRole && r < kRoleCount; ++r) {
-        const int32_t i = RoleParam[size_t(r)];
         // Optional roles a card left out sit at 0.
-        if (i <= 0) continue;
-        AddSubPresetParameter(Group, int16_t(i));
+        if (RolePlaced(r)) AddSubPresetParameter(Group, RoleParam[size_t(r)]);
     }
 }
 

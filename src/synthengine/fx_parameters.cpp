@@ -113,6 +113,7 @@ void TRizududivGFXSynth::DeclareParameters()
                           int32_t(info.Max), info.Hint);
         d.ProgramIndependent = info.ProgramIndependent;
     }
+    PlaceFXControls();
 }
 
 void TRizududivGFXSynth::DefaultControllerMap()

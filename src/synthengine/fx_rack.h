@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,13 @@
 #include "dsp/x_filter.h"
 #include "plugins/dsp_plugin_x.h"
 #include "synthengine/effect_lfo_engines.h"
+#include "synthengine/fx_placement.h"
 #include "synthengine/fx_roles.h"
+
+class TSPThemeGUIButton;
+class TSPThemeGUITextEditor;
+class TSPThemeGUIOscImageEditor;
+class TSPThemeGUIMultiController;
 
 namespace synth {
 
@@ -117,6 +124,29 @@ public:
     void AddRolesToSubPresetGroup(int32_t Group, int32_t FirstRole, int32_t LastRole);
     void ShowDelayBeatMenu(TMenuItemModel& Items);
     void ApplyDelayBeat(const TMenuItemModel& Item);
+    // Lays the FX pages over one area and the strip panels of the "FX Out" page inside it.
+    void LayoutFXPages(int16_t Left, int16_t Top, int16_t Width, int16_t Height);
+    // The card's panel that holds a page's controls; -1 without the FX pages.
+    int32_t FXPanelIndex(synth::FXPanel Panel) const;
+    // Writes the control fields of every placed role's descriptor.
+    void PlaceFXControls();
+    // The role sits at a parameter of the card's own.
+    bool RolePlaced(int32_t Role) const;
+
+    // ---- editor controls for subclasses: each lands on panel PanelIndex, or null without it ----
+    using ControlNotify = std::function<void(TSPThemeGUIControl* Sender)>;
+    using ControlData = std::function<void(TSPThemeGUIControl* Sender, void*& Data, int32_t Flag)>;
+    TSPThemeGUIButton* AddButton(int32_t PanelIndex, const std::string& Caption, int32_t Kind, int32_t Top,
+                                 int32_t Left, ControlNotify OnClick);
+    TSPThemeGUITextEditor* AddTextEditor(int32_t PanelIndex, int32_t Kind, const std::string& Caption, int32_t Top,
+                                         int32_t Left, int32_t Width, int32_t Height, ControlNotify OnChange,
+                                         ControlData OnGetData);
+    TSPThemeGUIOscImageEditor* AddOscImageEditor(int32_t PanelIndex, int32_t Kind, const std::string& Caption,
+                                                 int32_t Top, int32_t Left, int32_t Width, int32_t Height,
+                                                 ControlNotify OnChange, ControlData OnGetData);
+    TSPThemeGUIMultiController* AddMultiController(int32_t PanelIndex, int32_t Kind, const std::string& Caption,
+                                                   int32_t Top, int32_t Left, int32_t Width, int32_t Height,
+                                                   ControlNotify OnChange, ControlData OnGetData, uint8_t Mode);
     bool FXPanelsWanted = true;
     int32_t FXHostPanel = -1, FXExtraPanel = -1;
     int32_t FXOutPanel = -1, FXModPanel = -1, LimiterPanel = -1, OutFilterPanel = -1, ReverbPanel = -1,

@@ -150,6 +150,7 @@ void TRizudUdivMaster::DeclareParameters()
     for (int32_t k = 0; k < 8; ++k)
         InitParamInfo(122, p[size_t(352 + k)], "GrvAdjQS" + std::to_string(k + 1), 0, 0, -1000, 1000,
                       "Adjust groove quarter");
+    PlaceMasterControls();
 }
 
 bool TRizudUdivMaster::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)

@@ -15,6 +15,7 @@ namespace synth {
 inline constexpr int32_t kMasterParameterCount = 360;
 inline constexpr int32_t kMasterFirstRoleParameter = 21;
 inline constexpr int32_t kMasterVersion = 1264;
+inline constexpr int32_t kMasterPagesGroup = 10;
 
 enum MasterParameter : int32_t {
     kMasterFXOn = 10,
@@ -79,6 +80,9 @@ public:
     bool ProcessBlock() override;
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     void DeclareParameters() override;
+    void CreatePanels() override;
+    void LayoutPanels() override;
+    void UpdatePanels() override;
 
     // The rack's audio callback: the next millisecond of master output into SliceBuffer.
     void RenderSlice();
@@ -105,6 +109,8 @@ public:
 
 private:
     void AllocateBlockBuffers();
+    // The control fields of the master's own parameters.
+    void PlaceMasterControls();
 };
 
 // The rack's factory of its one master card; the rack owns the card behind the handle.

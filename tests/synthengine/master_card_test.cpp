@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "plugins/effect_bases.h"
+#include "plugins/param_info.h"
 #include "support/fx_test_instrument.h"
 #include "synthengine/master_card.h"
 #include "render_scope.h"
+#include "themes/button_controls.h"
 
 using namespace synth;
 
@@ -343,4 +345,98 @@ TEST(MasterCard, RendersAChainWithReverbOfflineAndRepeatably)
     EXPECT_GT(Rms(std::vector<float>(a.begin() + quarter + 2000, a.begin() + quarter + 20000), 0), 1e-4);
     for (float v : a)
         ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST(MasterCard, EditorPanelsControlsAndPages)
+{
+    auto m = MakeMaster();
+    const auto* title = m->Panels[size_t(m->TitlePanelIndex)];
+    const auto* master = m->Panels[size_t(m->MasterPanel)];
+    const auto* eq = m->Panels[size_t(m->EQPanel)];
+    const auto* groove = m->Panels[size_t(m->GroovePanel)];
+    EXPECT_EQ(master->Parent, m->Body.get());
+    EXPECT_EQ(eq->Parent, master);
+    EXPECT_EQ(groove->Parent, master);
+    EXPECT_EQ(master->Caption, "Master");
+    EXPECT_EQ(eq->Caption, "Basic-EQ");
+    EXPECT_EQ(groove->Caption, "Groove");
+    const struct {
+        const TSPThemeGUIPanel* Panel;
+        int32_t Left, Top, Width, Height;
+    } bounds[] = {
+        {master, title->AbsLeft, title->AbsTop + title->Height + 4, title->Width, 152},
+        {eq, master->AbsLeft + 2, master->AbsTop + 22, 330, 120},
+        {groove, master->AbsLeft + 2 + 330 + 65, master->AbsTop + 2, 224, 147},
+    };
+    for (const auto& b : bounds) {
+        EXPECT_EQ(b.Panel->AbsLeft, b.Left) << b.Panel->Caption;
+        EXPECT_EQ(b.Panel->AbsTop, b.Top) << b.Panel->Caption;
+        EXPECT_EQ(b.Panel->Width, b.Width) << b.Panel->Caption;
+        EXPECT_EQ(b.Panel->Height, b.Height) << b.Panel->Caption;
+    }
+
+    // Stored control fields of the master's own parameters.
+    const struct {
+        int32_t Index, Panel, Kind, Style, Top, Left;
+        const char* Label;
+    } pins[] = {
+        {10, m->MasterPanel, 25, 0, 2, 188, "BasicFX+EQ"}, {19, m->MasterPanel, 25, 0, 2, 312, "Mono"},
+        {17, m->MasterPanel, 1, 0, 36, 348, "Quantize"},   {18, m->MasterPanel, 1, 0, 96, 348, "Noise"},
+        {11, m->EQPanel, 25, 0, 4, 110, "Enabled"},        {12, m->EQPanel, 1, 2, 46, 16, "Low"},
+        {16, m->EQPanel, 1, 2, 46, 272, "Power"},          {338, m->GroovePanel, 25, 0, 2, 60, ""},
+        {348, m->GroovePanel, 1, 0, 36, 8, "Amp"},         {340, m->GroovePanel, 23, 0, 22, 90, "Beat*1"},
+        {339, m->GroovePanel, 23, 0, 74, 90, "Q-Offs"},    {347, m->GroovePanel, 23, 0, 126, 90, "Beat4"},
+        {349, m->GroovePanel, 23, 0, 2, 170, "QLen"},      {351, m->GroovePanel, 23, 0, 28, 170, "QS2"},
+        {352, m->GroovePanel, 23, 0, 41, 170, "QS1*"},     {359, m->GroovePanel, 23, 0, 132, 170, "QS8*"},
+    };
+    for (const auto& p : pins) {
+        const TParamInfo& d = m->ParamInfo(p.Index);
+        EXPECT_EQ(d.ControlPanel, p.Panel) << p.Index;
+        EXPECT_EQ(d.ControlKind, p.Kind) << p.Index;
+        EXPECT_EQ(d.ControlStyle, p.Style) << p.Index;
+        EXPECT_EQ(d.ControlTop, p.Top) << p.Index;
+        EXPECT_EQ(d.ControlLeft, p.Left) << p.Index;
+        EXPECT_EQ(d.ControlLabel, p.Label) << p.Index;
+        auto* c = static_cast<TSPThemeGUIControl*>(m->ParamStates[size_t(p.Index)].Control);
+        ASSERT_NE(c, nullptr) << p.Index;
+        EXPECT_EQ(c->Parent, m->Panels[size_t(p.Panel)]);
+    }
+    // The FX roles keep their controls on the layer's pages.
+    auto* time = static_cast<TSPThemeGUIControl*>(m->ParamStates[size_t(13 + kMasterFirstRoleParameter)].Control);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->Parent, m->Panels[size_t(m->ReverbPanel)]);
+
+    // The eight pages share the area under the Master panel, on pages 0..7 of group 10.
+    const int32_t pages[] = {m->ReverbPanel,
+                             m->ChorusPanel,
+                             m->DistPanel,
+                             m->XFilterPanel,
+                             m->DelayPanel,
+                             m->PhaserPanel,
+                             m->TRizududivGFXSynth::EQPanel,
+                             m->FXPagePanel};
+    for (int32_t k = 0; k < 8; ++k) {
+        const auto* page = m->Panels[size_t(pages[k])];
+        EXPECT_EQ(page->AbsLeft, master->AbsLeft);
+        EXPECT_EQ(page->AbsTop, master->AbsTop + master->Height + 22);
+        EXPECT_EQ(page->Width, title->Width);
+        EXPECT_EQ(page->Height, 150);
+        EXPECT_EQ(page->GroupKey, 10);
+        EXPECT_EQ(page->PageIndex, k);
+        const auto* button = m->FXNoteBookButtons[size_t(k)];
+        EXPECT_EQ(button->PageIndex, k);
+        EXPECT_EQ(button->Left, master->AbsLeft + 64 * k);
+        EXPECT_GE(button->Top, master->AbsTop + master->Height);
+        EXPECT_LT(button->Top, page->AbsTop);
+    }
+    const auto* page = m->Panels[size_t(m->FXPagePanel)];
+    const auto* limiter = m->Panels[size_t(m->LimiterPanel)];
+    const auto* out = m->Panels[size_t(m->FXOutPanel)];
+    EXPECT_EQ(out->AbsLeft, page->AbsLeft + 64);
+    EXPECT_EQ(out->AbsTop, page->AbsTop + 2);
+    EXPECT_EQ(limiter->AbsLeft, out->AbsLeft + 593);
+    EXPECT_EQ(limiter->Width, out->Width - 595);
+    EXPECT_EQ(m->Panels[size_t(m->OutFilterPanel)]->AbsLeft + 78, limiter->AbsLeft - 1);
+    // Everything fits the editor.
+    EXPECT_LE(page->AbsTop + page->Height, m->EditorHeight);
 }

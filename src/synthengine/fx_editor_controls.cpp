@@ -1,0 +1,80 @@
+// Editor controls that instrument cards add to their own panels.
+#include "synthengine/fx_rack.h"
+#include "themes/button_controls.h"
+
+namespace {
+
+template <typename T>
+T* NewControl(TDSPPLuginX& Card, int32_t PanelIndex, const std::string& Caption, int32_t Kind, int32_t Top,
+              int32_t Left)
+{
+    if (!Card.HasEditorFlag || PanelIndex < 0 || size_t(PanelIndex) >= Card.Panels.size()) return nullptr;
+    auto* c = new T(Card.Panels[size_t(PanelIndex)]);
+    c->Caption = Caption;
+    c->StyleIndex = Kind;
+    c->Top = Top;
+    c->Left = Left;
+    c->ThemeIndex = Card.ThemeIndex;
+    return c;
+}
+
+template <typename T>
+T* NewEditor(TDSPPLuginX& Card, int32_t PanelIndex, int32_t Kind, const std::string& Caption, int32_t Top, int32_t Left,
+             int32_t Width, int32_t Height, TRizududivGFXSynth::ControlNotify OnChange,
+             TRizududivGFXSynth::ControlData OnGetData)
+{
+    T* c = NewControl<T>(Card, PanelIndex, Caption, Kind, Top, Left);
+    if (!c) return nullptr;
+    c->Width = Width;
+    c->Height = Height;
+    c->OnChange = std::move(OnChange);
+    c->OnGetData = std::move(OnGetData);
+    return c;
+}
+
+} // namespace
+
+TSPThemeGUIButton* TRizududivGFXSynth::AddButton(int32_t PanelIndex, const std::string& Caption, int32_t Kind,
+                                                 int32_t Top, int32_t Left, ControlNotify OnClick)
+{
+    auto* b = NewControl<TSPThemeGUIButton>(*this, PanelIndex, Caption, Kind, Top, Left);
+    if (!b) return nullptr;
+    b->OnClick = std::move(OnClick);
+    b->Changed();
+    return b;
+}
+
+TSPThemeGUITextEditor* TRizududivGFXSynth::AddTextEditor(int32_t PanelIndex, int32_t Kind, const std::string& Caption,
+                                                         int32_t Top, int32_t Left, int32_t Width, int32_t Height,
+                                                         ControlNotify OnChange, ControlData OnGetData)
+{
+    auto* e = NewEditor<TSPThemeGUITextEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                               std::move(OnChange), std::move(OnGetData));
+    if (e) e->Changed();
+    return e;
+}
+
+TSPThemeGUIOscImageEditor* TRizududivGFXSynth::AddOscImageEditor(int32_t PanelIndex, int32_t Kind,
+                                                                 const std::string& Caption, int32_t Top, int32_t Left,
+                                                                 int32_t Width, int32_t Height, ControlNotify OnChange,
+                                                                 ControlData OnGetData)
+{
+    auto* e = NewEditor<TSPThemeGUIOscImageEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                                   std::move(OnChange), std::move(OnGetData));
+    if (e) e->Changed();
+    return e;
+}
+
+TSPThemeGUIMultiController* TRizududivGFXSynth::AddMultiController(int32_t PanelIndex, int32_t Kind,
+                                                                   const std::string& Caption, int32_t Top,
+                                                                   int32_t Left, int32_t Width, int32_t Height,
+                                                                   ControlNotify OnChange, ControlData OnGetData,
+                                                                   uint8_t Mode)
+{
+    auto* m = NewEditor<TSPThemeGUIMultiController>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                                    std::move(OnChange), std::move(OnGetData));
+    if (!m) return nullptr;
+    m->Mode = Mode;
+    m->Changed();
+    return m;
+}
