@@ -99,10 +99,11 @@ inline std::vector<uint8_t> WithoutPatternId(std::vector<uint8_t> bytes)
 }
 
 // A 16-bit mono PCM WAV of silence.
-inline void WriteSilentWav(const std::string& path, uint32_t rate, uint32_t frames)
+// A 16-bit mono WAV file of the samples.
+inline void WriteMonoWav(const std::string& path, uint32_t rate, const std::vector<int16_t>& samples)
 {
     TMemoryStream m;
-    const uint32_t data = frames * 2;
+    const uint32_t data = uint32_t(samples.size()) * 2;
     WriteTag(m, "RIFF");
     WriteUInt32(m, 36 + data);
     WriteTag(m, "WAVE");
@@ -116,9 +117,14 @@ inline void WriteSilentWav(const std::string& path, uint32_t rate, uint32_t fram
     WriteUInt16(m, 16);
     WriteTag(m, "data");
     WriteUInt32(m, data);
-    for (uint32_t i = 0; i < frames; ++i)
-        WriteInt16(m, 0);
+    for (int16_t v : samples)
+        WriteInt16(m, v);
     tlv_test::WriteFileBytes(path, m.Bytes());
+}
+
+inline void WriteSilentWav(const std::string& path, uint32_t rate, uint32_t frames)
+{
+    WriteMonoWav(path, rate, std::vector<int16_t>(frames, 0));
 }
 
 } // namespace song_test

@@ -1,0 +1,516 @@
+#include "audiofiles/document_export.h"
+
+#include <lame/lame.h>
+#include <sndfile.h>
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "audiofiles/audio_format.h"
+#include "audiofiles/play_buffer.h"
+#include "audiofiles/riff_text.h"
+#include "audiofiles/wave_document.h"
+#include "foundation/audio_folder.h"
+#include "foundation/file_utils.h"
+#include "foundation/wave_format.h"
+#include "platform/user_interface.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Removes a file on every way out unless kept.
+struct TempFile {
+    std::string Name;
+    ~TempFile()
+    {
+        if (!Name.empty()) std::remove(Name.c_str());
+    }
+};
+
+int16_t To16(float x) { return int16_t(std::clamp(std::lround(double(x) * 32768.0), -32768L, 32767L)); }
+
+// Takes interleaved frames of the output's channel count; Finish completes the file.
+class Encoder {
+public:
+    virtual ~Encoder() = default;
+    virtual bool Write(const float* frames, int32_t count) = 0;
+    virtual bool Finish() = 0;
+    std::string Error;
+};
+
+bool PutAll(std::FILE* f, const void* data, size_t bytes)
+{
+    return bytes == 0 || std::fwrite(data, 1, bytes, f) == bytes;
+}
+
+// RIFF/WAVE with PCM or float samples, converted as the format asks.
+class PcmEncoder final : public Encoder {
+public:
+    PcmEncoder(std::FILE* f, const TWaveFormatEx& format) : FFile(f), FFormat(format)
+    {
+        const uint32_t fmtBytes = format.cbSize ? uint32_t(format.cbSize) + 18 : 16;
+        uint8_t fmt[kWaveFormatExBytes];
+        EncodeWaveFormat(format, fmt);
+        FHeader.clear();
+        const auto tag = [&](const char* t) { FHeader.insert(FHeader.end(), t, t + 4); };
+        const auto u32 = [&](uint32_t v) {
+            uint8_t b[4];
+            riff::Put32(b, v);
+            FHeader.insert(FHeader.end(), b, b + 4);
+        };
+        tag("RIFF");
+        u32(0);
+        tag("WAVE");
+        tag("fmt ");
+        u32(fmtBytes);
+        FHeader.insert(FHeader.end(), fmt, fmt + (fmtBytes == 16 ? 16 : 18));
+        FHeader.resize(FHeader.size() + (fmtBytes > kWaveFormatExBytes ? fmtBytes - kWaveFormatExBytes : 0), 0);
+        tag("data");
+        u32(0);
+        if (!PutAll(FFile, FHeader.data(), FHeader.size())) Error = "Could not write the file.";
+    }
+    bool Write(const float* x, int32_t count) override
+    {
+        const int32_t samples = count * FFormat.nChannels;
+        const int32_t bits = FFormat.wBitsPerSample;
+        FBytes.resize(size_t(samples) * size_t(bits / 8));
+        uint8_t* p = FBytes.data();
+        for (int32_t i = 0; i < samples; ++i) {
+            const float v = x[i];
+            if (bits == 8) {
+                *p++ = uint8_t(std::clamp(std::lround(double(v) * 128.0), -128L, 127L) + 128);
+            } else if (bits == 16) {
+                const int16_t s = To16(v);
+                *p++ = uint8_t(s);
+                *p++ = uint8_t(uint16_t(s) >> 8);
+            } else if (bits == 24) {
+                const int32_t s = FloatTo24Bit(v);
+                for (int k = 0; k < 3; ++k)
+                    *p++ = uint8_t(uint32_t(s) >> (8 * k));
+            } else {
+                uint32_t s;
+                if (FFormat.wFormatTag == WAVE_FORMAT_IEEE_FLOAT)
+                    std::memcpy(&s, &v, 4);
+                else
+                    s = uint32_t(FloatTo32Bit(v));
+                riff::Put32(p, s);
+                p += 4;
+            }
+        }
+        FData += int64_t(FBytes.size());
+        if (FData + int64_t(FHeader.size()) > int64_t(UINT32_MAX)) {
+            Error = "A wave file cannot hold more than 4 GB of data.";
+            return false;
+        }
+        if (PutAll(FFile, FBytes.data(), FBytes.size())) return true;
+        Error = "Could not write the file.";
+        return false;
+    }
+    bool Finish() override
+    {
+        riff::Put32(FHeader.data() + 4, uint32_t(FData + int64_t(FHeader.size()) - 8));
+        riff::Put32(FHeader.data() + FHeader.size() - 4, uint32_t(FData));
+        if (std::fseek(FFile, 0, SEEK_SET) == 0 && PutAll(FFile, FHeader.data(), FHeader.size())) return true;
+        Error = "Could not write the file.";
+        return false;
+    }
+
+private:
+    std::FILE* FFile;
+    TWaveFormatEx FFormat;
+    std::vector<uint8_t> FHeader, FBytes;
+    int64_t FData = 0;
+};
+
+// Everything libsndfile writes, also the compressed wave subtypes.
+class SndEncoder final : public Encoder {
+public:
+    SndEncoder(const std::string& name, int32_t format, int32_t rate, int32_t channels)
+    {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = format;
+        FFile = sf_open(name.c_str(), SFM_WRITE, &info);
+        if (!FFile) {
+            Error = "Error opening stream for writing with that format";
+            return;
+        }
+        sf_count_t zero = 0;
+        sf_command(FFile, SFC_FILE_TRUNCATE, &zero, sizeof zero);
+        sf_command(FFile, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+        // Values beyond full scale would wrap around in integer formats.
+        sf_command(FFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    }
+    ~SndEncoder() override
+    {
+        if (FFile) sf_close(FFile);
+    }
+    bool Write(const float* x, int32_t count) override
+    {
+        if (sf_writef_float(FFile, x, count) == count) return true;
+        Error = std::string("Could not write the file: ") + sf_strerror(FFile);
+        return false;
+    }
+    bool Finish() override
+    {
+        const int r = sf_close(FFile);
+        FFile = nullptr;
+        if (r == 0) return true;
+        Error = "Could not write the file.";
+        return false;
+    }
+
+private:
+    SNDFILE* FFile = nullptr;
+};
+
+class LameEncoder final : public Encoder {
+public:
+    LameEncoder(std::FILE* f, const TLameConfig& config, int32_t rate, int32_t channels) : FFile(f), FChannels(channels)
+    {
+        FLame = lame_init();
+        if (!FLame) {
+            Error = "Error opening encoding stream -1";
+            return;
+        }
+        lame_set_in_samplerate(FLame, rate);
+        lame_set_num_channels(FLame, channels);
+        if (config.ResampleRate > 0) lame_set_out_samplerate(FLame, config.ResampleRate);
+        static const MPEG_mode kModes[] = {STEREO, JOINT_STEREO, DUAL_CHANNEL, MONO};
+        lame_set_mode(FLame, channels == 1 ? MONO : kModes[std::clamp(config.Mode, 0, 2)]);
+        if (config.EnableVbr) {
+            lame_set_VBR(FLame, vbr_default);
+            lame_set_VBR_q(FLame, std::clamp(config.VbrQuality, 0, 9));
+            lame_set_VBR_min_bitrate_kbps(FLame, config.BitRate);
+            lame_set_VBR_max_bitrate_kbps(FLame, config.MaxBitRate);
+        } else {
+            lame_set_brate(FLame, config.BitRate);
+        }
+        lame_set_copyright(FLame, config.Copyright != 0);
+        lame_set_original(FLame, config.Original != 0);
+        lame_set_error_protection(FLame, config.Crc != 0);
+        lame_set_extension(FLame, config.Private != 0);
+        // The info frame is written back over the file's first frame, so no tag may come first.
+        lame_set_write_id3tag_automatic(FLame, 0);
+        lame_set_bWriteVbrTag(FLame, 1);
+        const int r = lame_init_params(FLame);
+        if (r != 0) Error = "Error opening encoding stream " + std::to_string(r);
+    }
+    ~LameEncoder() override
+    {
+        if (FLame) lame_close(FLame);
+    }
+    bool Write(const float* x, int32_t count) override
+    {
+        FLeft.resize(size_t(count));
+        FRight.resize(size_t(count));
+        for (int32_t i = 0; i < count; ++i) {
+            FLeft[size_t(i)] = To16(x[i * FChannels]);
+            FRight[size_t(i)] = To16(x[i * FChannels + FChannels - 1]);
+        }
+        FOut.resize(size_t(count) * 5 / 4 + 7200);
+        const int n = lame_encode_buffer(FLame, FLeft.data(), FRight.data(), count, FOut.data(), int(FOut.size()));
+        return Put(n);
+    }
+    bool Finish() override
+    {
+        FOut.resize(7200);
+        if (!Put(lame_encode_flush(FLame, FOut.data(), int(FOut.size())))) return false;
+        std::vector<uint8_t> tag(2880);
+        const size_t bytes = lame_get_lametag_frame(FLame, tag.data(), tag.size());
+        if (bytes > 0 && bytes <= tag.size()) {
+            if (std::fseek(FFile, 0, SEEK_SET) != 0 || !PutAll(FFile, tag.data(), bytes)) {
+                Error = "Could not write the file.";
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool Put(int n)
+    {
+        if (n < 0) {
+            Error = "Error encoding " + std::to_string(n);
+            return false;
+        }
+        if (PutAll(FFile, FOut.data(), size_t(n))) return true;
+        Error = "Could not write the file.";
+        return false;
+    }
+    std::FILE* FFile;
+    int32_t FChannels;
+    lame_global_flags* FLame = nullptr;
+    std::vector<int16_t> FLeft, FRight;
+    std::vector<uint8_t> FOut;
+};
+
+class OggEncoder final : public Encoder {
+public:
+    OggEncoder(std::FILE* f, const TVorbisOptions& options, const files::ExportTags& tags, int32_t rate,
+               int32_t channels)
+        : FFile(f), FChannels(channels)
+    {
+        vorbis_info_init(&FInfo);
+        const int r = vorbis_encode_init_vbr(&FInfo, channels, rate, std::clamp(options.Quality, -0.1f, 1.0f));
+        if (r != 0) {
+            Error = "Error opening encoding stream " + std::to_string(r);
+            vorbis_info_clear(&FInfo);
+            return;
+        }
+        FOpen = true;
+        vorbis_comment_init(&FComment);
+        const std::pair<const char*, const std::string*> fields[] = {
+            {"TITLE", &tags.Title}, {"ARTIST", &tags.Artist},        {"ALBUM", &tags.Album}, {"COMMENT", &tags.Comment},
+            {"GENRE", &tags.Genre}, {"ENCODED-BY", &tags.EncodedBy}, {"DATE", &tags.Date},
+        };
+        for (const auto& [key, text] : fields)
+            if (!text->empty()) vorbis_comment_add_tag(&FComment, key, text->c_str());
+        vorbis_analysis_init(&FState, &FInfo);
+        vorbis_block_init(&FState, &FBlock);
+        ogg_stream_init(&FStream, 0x746c7601);
+        ogg_packet header, comments, codebooks;
+        vorbis_analysis_headerout(&FState, &FComment, &header, &comments, &codebooks);
+        ogg_stream_packetin(&FStream, &header);
+        ogg_stream_packetin(&FStream, &comments);
+        ogg_stream_packetin(&FStream, &codebooks);
+        ogg_page page;
+        while (ogg_stream_flush(&FStream, &page) != 0)
+            if (!PutPage(page)) return;
+    }
+    ~OggEncoder() override
+    {
+        if (!FOpen) return;
+        ogg_stream_clear(&FStream);
+        vorbis_block_clear(&FBlock);
+        vorbis_dsp_clear(&FState);
+        vorbis_comment_clear(&FComment);
+        vorbis_info_clear(&FInfo);
+    }
+    bool Write(const float* x, int32_t count) override
+    {
+        float** in = vorbis_analysis_buffer(&FState, count);
+        for (int32_t i = 0; i < count; ++i)
+            for (int32_t c = 0; c < FChannels; ++c)
+                in[c][i] = x[i * FChannels + c];
+        vorbis_analysis_wrote(&FState, count);
+        return Drain();
+    }
+    bool Finish() override
+    {
+        vorbis_analysis_wrote(&FState, 0);
+        return Drain();
+    }
+
+private:
+    bool PutPage(const ogg_page& page)
+    {
+        if (PutAll(FFile, page.header, size_t(page.header_len)) && PutAll(FFile, page.body, size_t(page.body_len)))
+            return true;
+        Error = "Could not write the file.";
+        return false;
+    }
+    bool Drain()
+    {
+        while (vorbis_analysis_blockout(&FState, &FBlock) == 1) {
+            vorbis_analysis(&FBlock, nullptr);
+            vorbis_bitrate_addblock(&FBlock);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&FState, &packet) == 1) {
+                ogg_stream_packetin(&FStream, &packet);
+                ogg_page page;
+                while (ogg_stream_pageout(&FStream, &page) != 0)
+                    if (!PutPage(page)) return false;
+            }
+        }
+        return Error.empty();
+    }
+    std::FILE* FFile;
+    int32_t FChannels;
+    bool FOpen = false;
+    vorbis_info FInfo{};
+    vorbis_comment FComment{};
+    vorbis_dsp_state FState{};
+    vorbis_block FBlock{};
+    ogg_stream_state FStream{};
+};
+
+struct OutputFormat {
+    int32_t Rate = 44100, Channels = 2;
+};
+
+// Rate and channels the style writes; false with a message when the style cannot write.
+bool PickOutput(const TAudioFormat& f, OutputFormat& out, std::string& error)
+{
+    if (!files::StyleAvailable(f.Style)) {
+        error = "Error opening encoding stream -1";
+        return false;
+    }
+    switch (f.Style) {
+    case STYLE_PCM:
+        out = {int32_t(f.PCMFormat.nSamplesPerSec), f.PCMFormat.nChannels};
+        if (!(f.PCMFormat.wBitsPerSample == 8 || f.PCMFormat.wBitsPerSample == 16 || f.PCMFormat.wBitsPerSample == 24 ||
+              f.PCMFormat.wBitsPerSample == 32)) {
+            error = "The chosen wave format cannot be written.";
+            return false;
+        }
+        break;
+    case STYLE_ACM: {
+        const TWaveFormatEx w = files::AcmWaveFormat(f.ACMFormat);
+        if (!files::FindAcmCodec(w.wFormatTag)) {
+            error = "The ACM codec format you chose will not work, try another format or a different codec "
+                    "alltogether...";
+            return false;
+        }
+        out = {int32_t(w.nSamplesPerSec), w.nChannels};
+        break;
+    }
+    case STYLE_LAME:
+        out = {f.LameConfig.InputRate, f.LameConfig.Mode == 3 ? 1 : 2};
+        break;
+    case STYLE_OGG:
+        out = {f.VorbisOptions.SampleRate, f.VorbisOptions.Channels};
+        break;
+    default:
+        out = {f.SndFileInfo.SampleRate, f.SndFileInfo.Channels};
+        break;
+    }
+    if (out.Rate < 1000 || out.Rate > 768000 || out.Channels < 1 || out.Channels > 2) {
+        error = "The chosen format's rate or channels cannot be written.";
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Encoder> MakeEncoder(const files::ExportRequest& r, const files::ExportTags& tags,
+                                     const OutputFormat& out, const std::string& name, std::FILE* file)
+{
+    const TAudioFormat& f = r.Format;
+    switch (f.Style) {
+    case STYLE_PCM:
+        return std::make_unique<PcmEncoder>(file, f.PCMFormat);
+    case STYLE_ACM: {
+        const files::AcmCodec* codec = files::FindAcmCodec(files::AcmWaveFormat(f.ACMFormat).wFormatTag);
+        return std::make_unique<SndEncoder>(name, SF_FORMAT_WAV | codec->sndSubtype, out.Rate, out.Channels);
+    }
+    case STYLE_LAME:
+        return std::make_unique<LameEncoder>(file, f.LameConfig, out.Rate, out.Channels);
+    case STYLE_OGG:
+        return std::make_unique<OggEncoder>(file, f.VorbisOptions, tags, out.Rate, out.Channels);
+    default:
+        return std::make_unique<SndEncoder>(name, f.SndFileInfo.Format, out.Rate, out.Channels);
+    }
+}
+
+bool UsesOwnFile(uint8_t style) { return style == STYLE_ACM || style == STYLE_OTHER; }
+
+} // namespace
+
+namespace files {
+
+bool ExportDocument(TWaveFile& document, const ExportRequest& request, const ExportTags& tags)
+{
+    OutputFormat out;
+    std::string error;
+    if (!PickOutput(request.Format, out, error)) {
+        ShowErrorMessage(error);
+        return false;
+    }
+    const std::string target = request.FileName;
+    const std::string folder = fnd::ExtractFilePath(target);
+    // Written beside the target and renamed over it: a failed or cancelled export leaves an
+    // existing file as it was.
+    TempFile output{UniqueFileName("export", folder, ".part")};
+    TempFile raw{UniqueFileName("exporter", AudioTempFolder, ".raw")};
+    FilePtr rawFile(std::fopen(raw.Name.c_str(), "w+b"));
+    FilePtr outFile(UsesOwnFile(request.Format.Style) ? nullptr : std::fopen(output.Name.c_str(), "wb"));
+    if (!rawFile || (!UsesOwnFile(request.Format.Style) && !outFile)) {
+        ShowErrorMessage("Cannot create " + (rawFile ? target : raw.Name) + ".");
+        return false;
+    }
+    std::unique_ptr<Encoder> encoder = MakeEncoder(request, tags, out, output.Name, outFile.get());
+    if (!encoder->Error.empty()) {
+        ShowErrorMessage(encoder->Error);
+        return false;
+    }
+    plat::UserInterface& ui = plat::CurrentUserInterface();
+    const int32_t n = std::max(out.Rate / 1000, 1);
+    std::vector<float> block(size_t(n) * 2);
+
+    // Rendering: exactly the document's length at the output rate.
+    TWaveFilePlayBuf player(document);
+    player.SetTargetRate(out.Rate);
+    player.SetPosition(0);
+    const int64_t total = int64_t(std::ceil(double(document.FrameCount()) / player.Step() - 1e-9));
+    float peak = 0.0f;
+    {
+        plat::ProgressStep step(0, "", "Reading Audio", "Working...");
+        for (int64_t done = 0; done < total;) {
+            const int32_t frames = int32_t(std::min<int64_t>(n, total - done));
+            player.RenderInterleaved(block.data(), frames * 2);
+            for (int32_t i = 0; i < frames * 2; ++i)
+                peak = std::max(peak, std::fabs(block[size_t(i)]));
+            if (std::fwrite(block.data(), sizeof(float) * 2, size_t(frames), rawFile.get()) != size_t(frames)) {
+                ShowErrorMessage("Could not write " + raw.Name + ".");
+                return false;
+            }
+            done += frames;
+            ui.Progress(riff::Percent(done, total), "Working...");
+            if (ui.CancelRequested()) return false;
+        }
+    }
+    const float gain = request.Normalize && peak > 0.0f ? 1.0f / peak : 1.0f;
+
+    plat::ProgressStep step(0, "", "Saving to specified format", "Working...");
+    std::rewind(rawFile.get());
+    std::vector<float> folded(static_cast<size_t>(n));
+    for (int64_t done = 0; done < total;) {
+        const int32_t frames = int32_t(std::min<int64_t>(n, total - done));
+        if (std::fread(block.data(), sizeof(float) * 2, size_t(frames), rawFile.get()) != size_t(frames)) {
+            ShowErrorMessage("Could not read " + raw.Name + ".");
+            return false;
+        }
+        for (int32_t i = 0; i < frames * 2; ++i)
+            block[size_t(i)] *= gain;
+        const float* values = block.data();
+        if (out.Channels != 2) {
+            for (int32_t i = 0; i < frames; ++i)
+                folded[size_t(i)] = (block[size_t(2 * i)] + block[size_t(2 * i + 1)]) * 0.5f;
+            values = folded.data();
+        }
+        if (!encoder->Write(values, frames)) {
+            ShowErrorMessage(encoder->Error);
+            return false;
+        }
+        done += frames;
+        ui.Progress(riff::Percent(done, total), "Working...");
+        if (ui.CancelRequested()) return false;
+    }
+    if (!encoder->Finish()) {
+        ShowErrorMessage(request.Format.Style == STYLE_OGG ? "vbEncClose failed " + encoder->Error : encoder->Error);
+        return false;
+    }
+    encoder.reset();
+    if (outFile && std::fclose(outFile.release()) != 0) {
+        ShowErrorMessage("Could not write " + target + ".");
+        return false;
+    }
+    if (std::rename(output.Name.c_str(), target.c_str()) != 0) {
+        ShowErrorMessage("Could not write " + target + ".");
+        return false;
+    }
+    output.Name.clear();
+    return true;
+}
+
+} // namespace files

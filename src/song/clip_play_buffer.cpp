@@ -1,0 +1,47 @@
+#include "song/clip_play_buffer.h"
+
+#include <memory>
+
+#include "audiofiles/play_buffer.h"
+#include "song/wave_play_buffer.h"
+
+namespace {
+
+class ClipPlayBuffer final : public song::WavePlayBuffer {
+public:
+    explicit ClipPlayBuffer(TWaveFile& document) : FBuffer(document) {}
+
+    void Reset(int32_t rackRate) override
+    {
+        FBuffer.Release();
+        FBuffer.SetTargetRate(rackRate);
+    }
+    void SetPosition(int64_t sample) override { FBuffer.SetPosition(double(sample)); }
+    void Stop() override { FBuffer.Release(); }
+    void SetGains(float gain, float left, float right) override
+    {
+        FBuffer.FVolume = gain;
+        FBuffer.FLeftGain = left;
+        FBuffer.FRightGain = right;
+    }
+    void RenderBlock(song::AudioInputBuffers& buffers) override
+    {
+        if (!buffers.Left || !buffers.Right || buffers.Frames <= 0) return;
+        if (buffers.First)
+            FBuffer.RenderReplace(buffers.Left, buffers.Right, buffers.Frames);
+        else
+            FBuffer.RenderAdd(buffers.Left, buffers.Right, buffers.Frames);
+    }
+
+private:
+    TWaveFilePlayBuf FBuffer;
+};
+
+} // namespace
+
+void song::InstallClipPlayBuffers()
+{
+    SetPlayBufferFactory([](TWaveFile& document) -> std::unique_ptr<WavePlayBuffer> {
+        return std::make_unique<ClipPlayBuffer>(document);
+    });
+}

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "audiofiles/play_buffer.h"
+#include "song/clip_play_buffer.h"
+#include "song/wave_play_buffer.h"
+#include "support/clip_song.h"
+#include "test_files.h"
+
+namespace {
+
+TEST(ClipPlayBuffer, AnAudioClipRendersItsFilesSamples)
+{
+    song::InstallClipPlayBuffers();
+    std::vector<int16_t> samples(5000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t((i * 7919) % 60000 - 30000);
+    const int32_t saved = AudioClipInterpolation.load();
+    for (int32_t quality : {0, 1, 2}) {
+        SCOPED_TRACE(quality);
+        AudioClipInterpolation = quality;
+        song_test::ClipSong s;
+        tlv_test::TempDir dir;
+        song_test::WriteMonoWav(dir.File("c.wav"), 44100, samples);
+        TTrackClip* clip = s.ClipOn(s.master.patterns.AddPattern(s.pool().AddFileByName(dir.File("c.wav"))), 0);
+        song::WavePlayBuffer* buffer = clip->PlayBuffer();
+        ASSERT_NE(buffer, nullptr);
+        clip->Locate(0);
+
+        constexpr int32_t kFrames = 44;
+        std::vector<float> left(kFrames, 9.0f), right(kFrames, 9.0f);
+        song::AudioInputBuffers in{left.data(), right.data(), kFrames, true};
+        buffer->SetPosition(100);
+        buffer->RenderBlock(in);
+        for (int32_t i = 0; i < kFrames; ++i) {
+            ASSERT_FLOAT_EQ(left[size_t(i)], samples[size_t(100 + i)] / 32768.0f) << i;
+            ASSERT_FLOAT_EQ(right[size_t(i)], samples[size_t(100 + i)] / 32768.0f) << i;
+        }
+        // A later request of the block adds, with the track's and the strip's gains.
+        std::fill(left.begin(), left.end(), 1.0f);
+        std::fill(right.begin(), right.end(), 1.0f);
+        in.First = false;
+        buffer->SetGains(0.5f, 1.0f, 0.25f);
+        buffer->SetPosition(3000);
+        buffer->RenderBlock(in);
+        for (int32_t i = 0; i < kFrames; ++i) {
+            const float v = samples[size_t(3000 + i)] / 32768.0f;
+            ASSERT_NEAR(left[size_t(i)], 1.0f + 0.5f * v, 1e-6f) << i;
+            ASSERT_NEAR(right[size_t(i)], 1.0f + 0.125f * v, 1e-6f) << i;
+        }
+        // Past the wave's end the clip is silent.
+        in.First = true;
+        buffer->SetPosition(int64_t(samples.size()) + 10);
+        buffer->RenderBlock(in);
+        for (float v : left)
+            ASSERT_EQ(v, 0.0f);
+    }
+    AudioClipInterpolation = saved;
+    song::SetPlayBufferFactory(nullptr);
+}
+
+} // namespace
