@@ -174,7 +174,9 @@ void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelo
     toggle(menu, "Slide Points", e.SlidePoints, [](E& v, M) { v.SetSlidePoints(!v.SlidePoints); }, After::Repaint);
 
     TMenuItemModel* presets = AddMenuItem(menu, "Presets");
-    BuildEnvelopePresetMenu(*presets,
+    // No folder set yet means no presets, not the file system's root.
+    if (!EnvelopeFolder.empty())
+        BuildEnvelopePresetMenu(*presets,
                             Command([](E& v, M item) { v.LoadFromFile(item.Hint); }, Lock::Envelope, After::Refresh),
                             EnvelopeFolder);
 
