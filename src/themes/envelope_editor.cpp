@@ -77,9 +77,10 @@ TSPThemeGUIEnvelopeEditor::TSPThemeGUIEnvelopeEditor(TSPThemeGUIControl* parent)
 TSPThemeGUIEnvelopeEditor::~TSPThemeGUIEnvelopeEditor()
 {
     if (ownsKnobs_)
-        for (TSPThemeGUIControl* knob : {static_cast<TSPThemeGUIControl*>(SpeedFader), static_cast<TSPThemeGUIControl*>(PhaseFader),
-                                         static_cast<TSPThemeGUIControl*>(SkewFader), static_cast<TSPThemeGUIControl*>(CurveFader),
-                                         static_cast<TSPThemeGUIControl*>(PWFader), static_cast<TSPThemeGUIControl*>(ZoomFader)})
+        for (TSPThemeGUIControl* knob :
+             {static_cast<TSPThemeGUIControl*>(SpeedFader), static_cast<TSPThemeGUIControl*>(PhaseFader),
+              static_cast<TSPThemeGUIControl*>(SkewFader), static_cast<TSPThemeGUIControl*>(CurveFader),
+              static_cast<TSPThemeGUIControl*>(PWFader), static_cast<TSPThemeGUIControl*>(ZoomFader)})
             delete knob;
     if (CapturedControl == this) CapturedControl = nullptr;
 }
@@ -197,13 +198,26 @@ void TSPThemeGUIEnvelopeEditor::GetFaderValue(TSPThemeGUIControl* sender, float&
     const TMPEnvelopeData* e = Envelope(0);
     if (!e || !sender) return;
     switch (sender->Tag) {
-    case 0: value = e->LFOSpeed; break;
-    case 1: value = e->LFOPhase; break;
-    case 2: value = e->LFOSkew; break;
-    case 3: value = e->LFOCurve; break;
-    case 4: value = e->LFOPulseWidth; break;
-    case 5: value = e->GetZoomFraction(); break;
-    default: break;
+    case 0:
+        value = e->LFOSpeed;
+        break;
+    case 1:
+        value = e->LFOPhase;
+        break;
+    case 2:
+        value = e->LFOSkew;
+        break;
+    case 3:
+        value = e->LFOCurve;
+        break;
+    case 4:
+        value = e->LFOPulseWidth;
+        break;
+    case 5:
+        value = e->GetZoomFraction();
+        break;
+    default:
+        break;
     }
 }
 
@@ -213,13 +227,26 @@ void TSPThemeGUIEnvelopeEditor::SetFaderValue(TSPThemeGUIControl* sender, float&
     if (!e || !sender) return;
     Edited([&] {
         switch (sender->Tag) {
-        case 0: e->SetLFOSpeed(value); break;
-        case 1: e->SetLFOPhase(value); break;
-        case 2: e->SetLFOSkew(value); break;
-        case 3: e->SetLFOCurve(value); break;
-        case 4: e->SetLFOPulseWidth(value); break;
-        case 5: e->SetZoomFraction(value); break;
-        default: break;
+        case 0:
+            e->SetLFOSpeed(value);
+            break;
+        case 1:
+            e->SetLFOPhase(value);
+            break;
+        case 2:
+            e->SetLFOSkew(value);
+            break;
+        case 3:
+            e->SetLFOCurve(value);
+            break;
+        case 4:
+            e->SetLFOPulseWidth(value);
+            break;
+        case 5:
+            e->SetZoomFraction(value);
+            break;
+        default:
+            break;
         }
         e->UpdateStageMarks();
     });
@@ -317,9 +344,9 @@ void TSPThemeGUIEnvelopeEditor::PaintEnvelope(TCanvas& canvas, TMPEnvelopeData& 
         canvas.TextOut(lx, FrameRect.Top + 1, label);
     }
 
-    const int32_t sx = RoundF((float(MsToTimecentsInt(float(ViewStart))) - kScrollLow) / kScrollSpan *
-                                  float(ScrollRect.Width()) +
-                              float(ScrollRect.Left));
+    const int32_t sx =
+        RoundF((float(MsToTimecentsInt(float(ViewStart))) - kScrollLow) / kScrollSpan * float(ScrollRect.Width()) +
+               float(ScrollRect.Left));
     KRect marker{sx, ScrollRect.Top, sx + 8, ScrollRect.Bottom};
     if (marker.Right > ScrollRect.Right + 4) marker.Left -= 8, marker.Right -= 8;
     canvas.Brush = {RGB(17, 17, 17), bsSolid};
@@ -357,7 +384,7 @@ void TSPThemeGUIEnvelopeEditor::PaintEnvelope(TCanvas& canvas, TMPEnvelopeData& 
             const int32_t px = RoundF(float(p.Time - ViewStart) * PixelsPerTime);
             canvas.Brush = {clWhite, bsSolid};
             canvas.FillRect(KeptInside(g.Left + px - 2, std::max(g.Top, yOf(p.Level) - 2), 6, g));
-            const char* mark = p.SustainPoint                  ? "S"
+            const char* mark = p.SustainPoint                ? "S"
                                : p.DecayPoint && p.LoopStart ? "LD"
                                : p.DecayPoint                ? "D"
                                : p.LoopStart                 ? "L"
@@ -384,20 +411,14 @@ void TSPThemeGUIEnvelopeEditor::PaintEnvelope(TCanvas& canvas, TMPEnvelopeData& 
     }
 }
 
-void TSPThemeGUIEnvelopeEditor::MouseDown(int32_t button, uint32_t, int32_t x, int32_t y, bool& handled)
+void TSPThemeGUIEnvelopeEditor::MouseDown(int32_t button, uint32_t shift, int32_t x, int32_t y, bool& handled)
 {
-    if (!IsShowing()) return;
-    if (CapturedControl == this) {
-        handled = true;
-        return;
-    }
-    if (!Inside(x, y)) return;
-    CapturedControl = this;
-    handled = true;
+    // The base captures and presses; a second press while captured only reports handled.
+    const bool wasCaptured = CapturedControl == this;
+    TSPThemeGUIControl::MouseDown(button, shift, x, y, handled);
+    if (wasCaptured || CapturedControl != this) return;
     DownX = x;
     DownY = y;
-    Pressed = true;
-    Dragged = false;
     UpdateScale(1);
     if (button == mbRight) {
         if (Envelope(1)) {

@@ -80,8 +80,8 @@ TMenuItemModel::TClick TSPThemeGUIEnvelopeEditor::Command(TAction action, Lock l
 }
 
 TMenuItemModel::TClick TSPThemeGUIEnvelopeEditor::Query(const char* caption, const char* prompt,
-                                                       std::string TMPEnvelopeData::*text,
-                                                       void (TMPEnvelopeData::*setter)(const std::string&))
+                                                        std::string TMPEnvelopeData::*text,
+                                                        void (TMPEnvelopeData::*setter)(const std::string&))
 {
     return [this, caption, prompt, text, setter](const TMenuItemModel&) {
         TMPEnvelopeData* e = Envelope(1);
@@ -116,7 +116,8 @@ void TSPThemeGUIEnvelopeEditor::AddPointItems(TMenuItemModel& menu, TMPEnvelopeD
         return Command([toggle](TMPEnvelopeData& env, const TMenuItemModel& item) { (env.*toggle)(item.Tag); },
                        Lock::Bracket, After::Repaint);
     };
-    TMenuItemModel* decay = AddMenuItem(menu, "Decay Point", i, p.DecayPoint, pointCommand(&TMPEnvelopeData::ToggleDecayPoint));
+    TMenuItemModel* decay =
+        AddMenuItem(menu, "Decay Point", i, p.DecayPoint, pointCommand(&TMPEnvelopeData::ToggleDecayPoint));
     decay->Hint = "Make this point the decay point.";
     decay->Enabled = e.CanSetDecayPoint(i);
     AddMenuItem(menu, "Loop Start Point", i, p.LoopStart, pointCommand(&TMPEnvelopeData::ToggleLoopStart))->Enabled =
@@ -148,8 +149,8 @@ void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelo
     const auto choices = [&](TMenuItemModel& parent, std::initializer_list<Choice> list, int32_t current,
                              TAction action, After after) {
         for (const Choice& c : list) {
-            TMenuItemModel* item = AddMenuItem(parent, c.caption, c.tag, c.tag == current,
-                                               Command(action, Lock::Bracket, after));
+            TMenuItemModel* item =
+                AddMenuItem(parent, c.caption, c.tag, c.tag == current, Command(action, Lock::Bracket, after));
             item->Break = c.newColumn;
             if (c.hint) item->Hint = c.hint;
         }
@@ -163,22 +164,25 @@ void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelo
     using E = TMPEnvelopeData;
     using M = const TMenuItemModel&;
 
-    toggle(menu, "Signed", e.Signed, [](E& v, M) { v.SetSigned(!v.Signed); }, After::Refresh);
+    toggle(
+        menu, "Signed", e.Signed, [](E& v, M) { v.SetSigned(!v.Signed); }, After::Refresh);
     TMenuItemModel* range = AddMenuItem(menu, "Range");
     for (int32_t n = 1; n <= 32; ++n)
         AddMenuItem(*range, std::to_string(n), n, n == e.Range,
                     Command([](E& v, M item) { v.SetRange(item.Tag); }, Lock::Bracket, After::Refresh))
             ->Break = n == 13 || n == 25;
-    toggle(menu, "Synch To Tempo", e.SyncToTempo, [](E& v, M) { v.SetSyncToTempo(!v.SyncToTempo); }, After::Repaint)
+    toggle(
+        menu, "Synch To Tempo", e.SyncToTempo, [](E& v, M) { v.SetSyncToTempo(!v.SyncToTempo); }, After::Repaint)
         ->Hint = "Makes the envelope kepp in time with the temp, otherwise sync to milliseconds.";
-    toggle(menu, "Slide Points", e.SlidePoints, [](E& v, M) { v.SetSlidePoints(!v.SlidePoints); }, After::Repaint);
+    toggle(
+        menu, "Slide Points", e.SlidePoints, [](E& v, M) { v.SetSlidePoints(!v.SlidePoints); }, After::Repaint);
 
     TMenuItemModel* presets = AddMenuItem(menu, "Presets");
     // No folder set yet means no presets, not the file system's root.
     if (!EnvelopeFolder.empty())
-        BuildEnvelopePresetMenu(*presets,
-                            Command([](E& v, M item) { v.LoadFromFile(item.Hint); }, Lock::Envelope, After::Refresh),
-                            EnvelopeFolder);
+        BuildEnvelopePresetMenu(
+            *presets, Command([](E& v, M item) { v.LoadFromFile(item.Hint); }, Lock::Envelope, After::Refresh),
+            EnvelopeFolder);
 
     const auto mode = [](E& v, M item) { v.SetMode(uint8_t(item.Tag)); };
     choices(*AddMenuItem(menu, "Env Mode"),
@@ -193,105 +197,165 @@ void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelo
             e.Mode, mode, After::Repaint);
 
     TMenuItemModel* cont = AddMenuItem(menu, "Continue");
-    choices(*cont,
-            {{"No Continue", 0, "When a note is re-keyed, the envelope level will start from zero again."},
-             {"Use Master EC", 1,
-              "Upon restart and the envelope was still playing or releasing, the envelope will scale to the level, not "
-              "zero."},
-             {"Use MP-EC 1", 2, "Use the level from the MPEC1 parameter."},
-             {"Use MP-EC 2", 3, "Use the level from the MPEC2 parameter."},
-             {"0.1", 4}, {"0.2", 5}, {"0.3", 6}, {"0.4", 7}, {"0.5", 8}, {"0.6", 9}, {"0.7", 10}, {"0.8", 11},
-             {"0.9", 12}, {"0.95", 13}, {"0.99", 14}, {"1", 15, nullptr, true}, {"1.01", 16}, {"1.03", 17},
-             {"1.15", 18}, {"1.3", 19}, {"1.5", 20}, {"1.75", 21}, {"2", 22}, {"2.5", 23}, {"3", 24}, {"4", 25},
-             {"5", 26}, {"10", 27}},
-            e.ContinueMode, [](E& v, M item) { v.SetContinueMode(uint16_t(item.Tag)); }, After::Repaint);
-    choices(*cont,
-            {{"No continue mods", 0,
-              "Do not use things like velocity and MIDI key to adjust the envelope continue level.", true},
-             {"Use master mods(EV,EK,EM)", 1},
-             {"Use MPEC mods(MPEcVel etc...)", 2}},
-            e.ContinueModifiers, [](E& v, M item) { v.SetContinueMods(uint8_t(item.Tag)); }, After::Repaint);
+    choices(
+        *cont,
+        {{"No Continue", 0, "When a note is re-keyed, the envelope level will start from zero again."},
+         {"Use Master EC", 1,
+          "Upon restart and the envelope was still playing or releasing, the envelope will scale to the level, not "
+          "zero."},
+         {"Use MP-EC 1", 2, "Use the level from the MPEC1 parameter."},
+         {"Use MP-EC 2", 3, "Use the level from the MPEC2 parameter."},
+         {"0.1", 4},
+         {"0.2", 5},
+         {"0.3", 6},
+         {"0.4", 7},
+         {"0.5", 8},
+         {"0.6", 9},
+         {"0.7", 10},
+         {"0.8", 11},
+         {"0.9", 12},
+         {"0.95", 13},
+         {"0.99", 14},
+         {"1", 15, nullptr, true},
+         {"1.01", 16},
+         {"1.03", 17},
+         {"1.15", 18},
+         {"1.3", 19},
+         {"1.5", 20},
+         {"1.75", 21},
+         {"2", 22},
+         {"2.5", 23},
+         {"3", 24},
+         {"4", 25},
+         {"5", 26},
+         {"10", 27}},
+        e.ContinueMode, [](E& v, M item) { v.SetContinueMode(uint16_t(item.Tag)); }, After::Repaint);
+    choices(
+        *cont,
+        {{"No continue mods", 0, "Do not use things like velocity and MIDI key to adjust the envelope continue level.",
+          true},
+         {"Use master mods(EV,EK,EM)", 1},
+         {"Use MPEC mods(MPEcVel etc...)", 2}},
+        e.ContinueModifiers, [](E& v, M item) { v.SetContinueMods(uint8_t(item.Tag)); }, After::Repaint);
 
     TMenuItemModel* loop = AddMenuItem(menu, "Loop+Release");
-    choices(*loop, {{"Forward", 0}}, e.LoopDirection == 0 ? 0 : -1, [](E& v, M) { v.SetLoopDirection(0); },
-            After::Repaint);
+    choices(
+        *loop, {{"Forward", 0}}, e.LoopDirection == 0 ? 0 : -1, [](E& v, M) { v.SetLoopDirection(0); }, After::Repaint);
     AddMenuSeparator(*loop);
-    toggle(*loop, "Allow Release At Note Off", e.AllowRelease, [](E& v, M) { v.SetAllowRelease(!v.AllowRelease); },
-           After::Notify)
+    toggle(
+        *loop, "Allow Release At Note Off", e.AllowRelease, [](E& v, M) { v.SetAllowRelease(!v.AllowRelease); },
+        After::Notify)
         ->Hint = "If not set the envelope will not release when a note is released.";
     AddMenuSeparator(*loop);
-    choices(*loop,
-            {{"Release - Continue", 0},
-             {"Release - Jump to sustain point", 1},
-             {"Release - Jump to sustain, scale 1st", 2},
-             {"Release - Jump to sustain, scale all", 3}},
-            e.ReleaseMode, [](E& v, M item) { v.SetReleaseMode(item.Tag); }, After::Notify);
+    choices(
+        *loop,
+        {{"Release - Continue", 0},
+         {"Release - Jump to sustain point", 1},
+         {"Release - Jump to sustain, scale 1st", 2},
+         {"Release - Jump to sustain, scale all", 3}},
+        e.ReleaseMode, [](E& v, M item) { v.SetReleaseMode(item.Tag); }, After::Notify);
 
     TMenuItemModel* curves = AddMenuItem(menu, "Curves");
-    toggle(*curves, "Override All Non Default Curve Modes", e.CurveOverride,
-           [](E& v, M) { v.SetCurveOverride(!v.CurveOverride); }, After::Repaint);
+    toggle(
+        *curves, "Override All Non Default Curve Modes", e.CurveOverride,
+        [](E& v, M) { v.SetCurveOverride(!v.CurveOverride); }, After::Repaint);
     AddMenuSeparator(*curves);
-    choices(*curves, {{"Default", 0}, {"All Linear", 1}, {"All Curve1", 2}, {"All Curve2", 3}}, e.CurveMode,
-            [](E& v, M item) { v.SetCurveMode(uint8_t(item.Tag)); }, After::Repaint);
+    choices(
+        *curves, {{"Default", 0}, {"All Linear", 1}, {"All Curve1", 2}, {"All Curve2", 3}}, e.CurveMode,
+        [](E& v, M item) { v.SetCurveMode(uint8_t(item.Tag)); }, After::Repaint);
     AddMenuSeparator(*curves);
-    choices(*curves,
-            {{"Set All Curves Level Max", 100}, {"Set All Curves Level Medium", 50}, {"Set All Curves Level Min", 0}},
-            -1, [](E& v, M item) { v.SetCurveAmounts(float(item.Tag) * 0.01f); }, After::RepaintAll);
+    choices(
+        *curves,
+        {{"Set All Curves Level Max", 100}, {"Set All Curves Level Medium", 50}, {"Set All Curves Level Min", 0}}, -1,
+        [](E& v, M item) { v.SetCurveAmounts(float(item.Tag) * 0.01f); }, After::RepaintAll);
     AddMenuSeparator(*curves);
-    choices(*curves, {{"Set All Curves Mode Curve1", 1}, {"Set All Curves Mode Curve2", 2}}, -1,
-            [](E& v, M item) { v.SetCurveTypes(uint8_t(item.Tag)); }, After::RepaintAll);
+    choices(
+        *curves, {{"Set All Curves Mode Curve1", 1}, {"Set All Curves Mode Curve2", 2}}, -1,
+        [](E& v, M item) { v.SetCurveTypes(uint8_t(item.Tag)); }, After::RepaintAll);
 
-    choices(*AddMenuItem(menu, "Zoom Resolution"),
-            {{"3840", 3840}, {"2000", 2000}, {"1920", 1920}, {"1000", 1000}, {"960", 960}, {"500", 500},
-             {"480 - Whole", 480}, {"250", 250}, {"240 - Half", 240}, {"120 - Quarter", 120}, {"100", 100},
-             {"60 - Eighth", 60}, {"40 - Eighth Triplet", 40}, {"30 - Sixteenth", 30}, {"25", 25},
-             {"20 - Sixteenth Triplet", 20}, {"15 - Thirty Second", 15}, {"10 - Thirty Second Triplet", 10}, {"5", 5}},
-            e.Zoom, [](E& v, M item) { v.SetZoom(item.Tag); }, After::Zoomed);
+    choices(
+        *AddMenuItem(menu, "Zoom Resolution"),
+        {{"3840", 3840},
+         {"2000", 2000},
+         {"1920", 1920},
+         {"1000", 1000},
+         {"960", 960},
+         {"500", 500},
+         {"480 - Whole", 480},
+         {"250", 250},
+         {"240 - Half", 240},
+         {"120 - Quarter", 120},
+         {"100", 100},
+         {"60 - Eighth", 60},
+         {"40 - Eighth Triplet", 40},
+         {"30 - Sixteenth", 30},
+         {"25", 25},
+         {"20 - Sixteenth Triplet", 20},
+         {"15 - Thirty Second", 15},
+         {"10 - Thirty Second Triplet", 10},
+         {"5", 5}},
+        e.Zoom, [](E& v, M item) { v.SetZoom(item.Tag); }, After::Zoomed);
 
     TMenuItemModel* snap = AddMenuItem(menu, "Snap");
     const auto setSnap = [](E& v, M item) { v.SetSnap(item.Tag); };
     choices(*snap, {{"Disable Snap To", 0}}, e.Snap, setSnap, After::Repaint);
     AddMenuSeparator(*snap);
     choices(*snap,
-            {{"Whole", 480}, {"Half", 240}, {"Quarter", 120}, {"Eighth", 60}, {"Eighth Triplet", 40},
-             {"Sixteenth", 30}, {"Sixteenth Triplet", 20}, {"Thirty Second", 15}, {"Thirty Second Triplet", 10}},
+            {{"Whole", 480},
+             {"Half", 240},
+             {"Quarter", 120},
+             {"Eighth", 60},
+             {"Eighth Triplet", 40},
+             {"Sixteenth", 30},
+             {"Sixteenth Triplet", 20},
+             {"Thirty Second", 15},
+             {"Thirty Second Triplet", 10}},
             e.Snap, setSnap, After::Repaint);
 
     TMenuItemModel* scale = AddMenuItem(menu, "Scale");
     const std::initializer_list<Choice> factors = {{"x0.5", 50}, {"x0.75", 75}, {"x2", 200}, {"x3", 300}, {"x4", 400}};
-    choices(*AddMenuItem(*scale, "Level"), factors, -1, [](E& v, M item) { v.ScaleLevels(float(item.Tag) * 0.01f); },
-            After::Refresh);
-    choices(*AddMenuItem(*scale, "Time"), factors, -1, [](E& v, M item) { v.ScaleTimes(float(item.Tag) * 0.01f); },
-            After::Refresh);
-    choices(*AddMenuItem(*scale, "All"), {{"0", 0}, {"0.25", 25}, {"0.5", 50}, {"0.75", 75}, {"1", 100}}, -1,
-            [](E& v, M item) { v.SetAllLevels(float(item.Tag) * 0.01f); }, After::Refresh);
+    choices(
+        *AddMenuItem(*scale, "Level"), factors, -1, [](E& v, M item) { v.ScaleLevels(float(item.Tag) * 0.01f); },
+        After::Refresh);
+    choices(
+        *AddMenuItem(*scale, "Time"), factors, -1, [](E& v, M item) { v.ScaleTimes(float(item.Tag) * 0.01f); },
+        After::Refresh);
+    choices(
+        *AddMenuItem(*scale, "All"), {{"0", 0}, {"0.25", 25}, {"0.5", 50}, {"0.75", 75}, {"1", 100}}, -1,
+        [](E& v, M item) { v.SetAllLevels(float(item.Tag) * 0.01f); }, After::Refresh);
 
     TMenuItemModel* compose = AddMenuItem(menu, "Compose");
-    choices(*compose, {{"Fine", 0}, {"Medium", 1}, {"Coarse", 2}}, -1,
-            [](E& v, M item) { v.ComposeRandom(item.Tag); }, After::Refresh);
+    choices(
+        *compose, {{"Fine", 0}, {"Medium", 1}, {"Coarse", 2}}, -1, [](E& v, M item) { v.ComposeRandom(item.Tag); },
+        After::Refresh);
     AddMenuSeparator(*compose);
     AddMenuItem(*compose, "Riff", 0, false, Command([](E& v, M) { v.ComposeRiff(); }, Lock::Envelope, After::Refresh));
 
-    plain(menu, "Reset Points", 0, [](E& v, M) { v.ResetPoints(); }, After::Refresh);
-    plain(menu, "Reset LFO", 0, [](E& v, M) { v.ResetLFO(); }, After::Refresh);
-    plain(menu, "Reset All", 0, [](E& v, M) { v.ResetAll(); }, After::Refresh);
+    plain(
+        menu, "Reset Points", 0, [](E& v, M) { v.ResetPoints(); }, After::Refresh);
+    plain(
+        menu, "Reset LFO", 0, [](E& v, M) { v.ResetLFO(); }, After::Refresh);
+    plain(
+        menu, "Reset All", 0, [](E& v, M) { v.ResetAll(); }, After::Refresh);
 
     TMenuItemModel* split = AddMenuItem(menu, "Split");
     const auto splitItems = [&](const char* caption, bool notes, int32_t current, void (E::*setter)(uint8_t)) {
-        themes::AddSplitItems(*AddMenuItem(*split, caption), notes, current,
-                              Command([setter](E& v, M item) { (v.*setter)(uint8_t(item.Tag)); }, Lock::Bracket,
-                                      After::Notify));
+        themes::AddSplitItems(
+            *AddMenuItem(*split, caption), notes, current,
+            Command([setter](E& v, M item) { (v.*setter)(uint8_t(item.Tag)); }, Lock::Bracket, After::Notify));
     };
     splitItems("Key Min", true, e.KeyMin, &E::SetKeyMin);
     splitItems("Key Max", true, e.KeyMax, &E::SetKeyMax);
     splitItems("VelMin", false, e.VelocityMin, &E::SetVelocityMin);
     splitItems("VelMax", false, e.VelocityMax, &E::SetVelocityMax);
     AddMenuSeparator(*split);
-    toggle(*split, "Maintain State", e.MaintainState, [](E& v, M) { v.SetMaintainState(!v.MaintainState); },
-           After::Repaint);
+    toggle(
+        *split, "Maintain State", e.MaintainState, [](E& v, M) { v.SetMaintainState(!v.MaintainState); },
+        After::Repaint);
 
-    choices(*AddMenuItem(menu, "Smooth"), {{"Off", 0}, {"Very Slow", 4}, {"Slow", 3}, {"Medium", 1}, {"Fast", 2}},
-            e.Smoothing, [](E& v, M item) { v.SetSmoothing(uint8_t(item.Tag)); }, After::Refresh);
+    choices(
+        *AddMenuItem(menu, "Smooth"), {{"Off", 0}, {"Very Slow", 4}, {"Slow", 3}, {"Medium", 1}, {"Fast", 2}},
+        e.Smoothing, [](E& v, M item) { v.SetSmoothing(uint8_t(item.Tag)); }, After::Refresh);
 
     AddMenuItem(menu, "Fixed Offset - " + e.FixedOffsetText, 0, false,
                 Query("Enter Fixed Offset...", "Fixed Offset", &E::FixedOffsetText, &E::SetFixedOffset));

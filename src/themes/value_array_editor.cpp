@@ -73,8 +73,8 @@ void TSPThemeGUIValueArrayEditor::Paint(TCanvas& canvas)
         const int32_t half = BarHeight / 2;
         themes::FillGradient(canvas, {BarRect.Left, BarRect.Top, BarRect.Right, BarRect.Top + half}, kBarFill, true,
                              kFade);
-        themes::FillGradient(canvas, {BarRect.Left, BarRect.Top + half, BarRect.Right, BarRect.Bottom}, kBarFill,
-                             false, kFade);
+        themes::FillGradient(canvas, {BarRect.Left, BarRect.Top + half, BarRect.Right, BarRect.Bottom}, kBarFill, false,
+                             kFade);
         topLabel = std::to_string(map->Range);
         bottomLabel = "-" + topLabel;
     } else {
@@ -102,7 +102,9 @@ void TSPThemeGUIValueArrayEditor::Paint(TCanvas& canvas)
     if (!map || map->Count <= 0) return;
 
     const int32_t count = std::min<int32_t>(map->Count, int32_t(map->Values.size()));
-    const auto xAt = [&](int32_t i) { return RoundF(float(i) / float(map->Count) * float(BarWidth) + float(BarRect.Left)); };
+    const auto xAt = [&](int32_t i) {
+        return RoundF(float(i) / float(map->Count) * float(BarWidth) + float(BarRect.Left));
+    };
     const auto gridLine = [&](int32_t x) {
         canvas.MoveTo(x, BarRect.Bottom - 1);
         canvas.LineTo(x, BarRect.Top);
@@ -152,20 +154,14 @@ void TSPThemeGUIValueArrayEditor::SetValueAt(int32_t x, int32_t y)
     Invalidate(false);
 }
 
-void TSPThemeGUIValueArrayEditor::MouseDown(int32_t button, uint32_t, int32_t x, int32_t y, bool& handled)
+void TSPThemeGUIValueArrayEditor::MouseDown(int32_t button, uint32_t shift, int32_t x, int32_t y, bool& handled)
 {
-    if (!IsShowing()) return;
-    if (CapturedControl == this) {
-        handled = true;
-        return;
-    }
-    if (!Inside(x, y)) return;
-    CapturedControl = this;
-    handled = true;
+    // The base captures and presses; a second press while captured only reports handled.
+    const bool wasCaptured = CapturedControl == this;
+    TSPThemeGUIControl::MouseDown(button, shift, x, y, handled);
+    if (wasCaptured || CapturedControl != this) return;
     DownX = x;
     DownY = y;
-    Pressed = true;
-    Dragged = false;
     if (button == mbRight) {
         if (Map(1)) {
             BuildMenu();
@@ -210,8 +206,8 @@ void TSPThemeGUIValueArrayEditor::MouseUp(int32_t button, uint32_t, int32_t x, i
     if (themes::GUIHost* host = Host()) host->SetCursorShape(themes::CursorShape::Default);
 }
 
-TMenuItemModel::TClick TSPThemeGUIValueArrayEditor::Action(std::function<void(TValueMap&, int32_t)> action,
-                                                           bool notify, bool repaint)
+TMenuItemModel::TClick TSPThemeGUIValueArrayEditor::Action(std::function<void(TValueMap&, int32_t)> action, bool notify,
+                                                           bool repaint)
 {
     return [this, action = std::move(action), notify, repaint](const TMenuItemModel& item) {
         TValueMap* map = Map(1);
@@ -259,15 +255,10 @@ void TSPThemeGUIValueArrayEditor::BuildMenu()
         for (int32_t n = 3; n <= 12; ++n)
             AddMenuItem(*use, "Every " + std::to_string(n), n, n == map->MarkStep,
                         Action([](TValueMap& m, int32_t tag) { m.MarkStep = tag; }));
-        submenu("Func",
-                {{"None", 0},
-                 {"Abs(x)*x", 1},
-                 {"Sin(x*PI*2)", 2},
-                 {"Sin(x)", 3},
-                 {"x*x", 4},
-                 {"x*x*x", 5},
-                 {"x*x*x*x", 6}},
-                map->HarmonicFunction, &TValueMap::HarmonicFunction);
+        submenu(
+            "Func",
+            {{"None", 0}, {"Abs(x)*x", 1}, {"Sin(x*PI*2)", 2}, {"Sin(x)", 3}, {"x*x", 4}, {"x*x*x", 5}, {"x*x*x*x", 6}},
+            map->HarmonicFunction, &TValueMap::HarmonicFunction);
         submenu("Mode",
                 {{"Octaves (0-12)", 0},
                  {"0-3", 1},

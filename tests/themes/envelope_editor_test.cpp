@@ -111,8 +111,8 @@ TEST_F(EnvelopeEditor, HandleDragOfTwentyPixelsReachesTheCurveEnds)
         int dy;
         float curve;
     } cases[] = {
-        {0.0f, 1.0f, -20, 1.0f}, {0.0f, 1.0f, 20, 0.0f}, {1.0f, 0.0f, 20, 1.0f}, {1.0f, 0.0f, -20, 0.0f},
-        {0.0f, 1.0f, -10, 0.75f},
+        {0.0f, 1.0f, -20, 1.0f}, {0.0f, 1.0f, 20, 0.0f},   {1.0f, 0.0f, 20, 1.0f},
+        {1.0f, 0.0f, -20, 0.0f}, {0.0f, 1.0f, -10, 0.75f},
     };
     for (const auto& c : cases) {
         Points({{0, c.from}, {1000, c.to}});
@@ -185,9 +185,9 @@ TEST_F(EnvelopeEditor, WithoutEnvelopePlaceholderAndIdleKnobs)
 {
     editor->OnGetData = [](TSPThemeGUIControl*, void*& data, int32_t) { data = nullptr; };
     EXPECT_TRUE(Painted().HasText(TSPThemeGUIEnvelopeEditor::kPlaceholder));
-    for (TSPThemeGUIControl* knob : {static_cast<TSPThemeGUIControl*>(editor->SpeedFader),
-                                     static_cast<TSPThemeGUIControl*>(editor->PhaseFader),
-                                     static_cast<TSPThemeGUIControl*>(editor->ZoomFader)})
+    for (TSPThemeGUIControl* knob :
+         {static_cast<TSPThemeGUIControl*>(editor->SpeedFader), static_cast<TSPThemeGUIControl*>(editor->PhaseFader),
+          static_cast<TSPThemeGUIControl*>(editor->ZoomFader)})
         EXPECT_EQ(knob->GetValue(), 0.0f);
     float zoom = 0;
     editor->GetZoomResolution(editor->ZoomFader, zoom);
@@ -268,7 +268,8 @@ TEST_F(EnvelopeEditor, FixedSpeedItemShowsTheText)
         const char* answer;
         bool accept;
         std::string caption;
-    } cases[] = {{"2.5", true, "Fixed Speed - 2.5"}, {"7", false, "Fixed Speed - 2.5"}, {"fast", true, "Fixed Speed - 1"}};
+    } cases[] = {
+        {"2.5", true, "Fixed Speed - 2.5"}, {"7", false, "Fixed Speed - 2.5"}, {"fast", true, "Fixed Speed - 1"}};
     for (const auto& c : cases) {
         tlv_test::ScriptedUserInterface ui;
         ui.ExpectAskText("Fixed Speed", c.accept, c.answer);
@@ -295,7 +296,8 @@ TEST_F(EnvelopeEditor, DamagedPresetReportsAndKeepsThePoints)
 {
     Points({{0, 0.0f}, {1000, 1.0f}, {2000, 0.5f}});
     tlv_test::TempDir dir;
-    tlv_test::WriteFileBytes(dir.File("broken.mnv"), std::vector<uint8_t>{0x4d, 0x70, 0x65, 0x44, 0x7f, 0xff, 0xff, 0xff});
+    tlv_test::WriteFileBytes(dir.File("broken.mnv"),
+                             std::vector<uint8_t>{0x4d, 0x70, 0x65, 0x44, 0x7f, 0xff, 0xff, 0xff});
     dsp::SetEnvelopeFolder(dir.Path() + "/");
     Down(X(3000), Y(0.9f), mbRight);
     dsp::SetEnvelopeFolder("");

@@ -64,11 +64,9 @@ TEST_F(ValueArrayEditor, ClickSetsExactlyTheEntryUnderThePointer)
         int x, y, index;
         float value;
     } cases[] = {
-        {11, 60, 0, 49.0f / 98},   // d = 49
-        {11 + 8 * 5, 30, 5, 79.0f / 98},
-        {11 + 8 * 15, 108, 15, 1.0f / 98},
-        {11 + 8 * 7, 10, 7, 1.0f},  // above the bars
-        {11 + 8 * 9, 109, 9, 0.0f}, // below the bars
+        {11, 60, 0, 49.0f / 98},                                                                       // d = 49
+        {11 + 8 * 5, 30, 5, 79.0f / 98}, {11 + 8 * 15, 108, 15, 1.0f / 98}, {11 + 8 * 7, 10, 7, 1.0f}, // above the bars
+        {11 + 8 * 9, 109, 9, 0.0f},                                                                    // below the bars
     };
     for (const auto& c : cases) {
         Use(std::make_unique<TUnsignedValueMap>(), 16);
