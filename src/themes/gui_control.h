@@ -27,6 +27,8 @@ using TCtrlChoicesArray = std::vector<std::string>;
 
 namespace themes {
 
+enum class CursorShape : uint8_t { Default, Hand };
+
 // What a drawn control needs of the window that shows its body. Points are in body
 // (client) coordinates; the host maps them to the screen itself.
 class GUIHost {
@@ -44,6 +46,8 @@ public:
     virtual std::string Hint() const = 0;
     virtual void SetHint(const std::string& text) = 0;
     virtual void CancelHint() = 0;
+    // The pointer's look over the body; hosts without shapes ignore it.
+    virtual void SetCursorShape(CursorShape) {}
 };
 
 // The theme at an index of the global list; the index wraps. Null without themes.

@@ -182,6 +182,14 @@ void TSPThemeGUIWindow::ShowCursor(bool visible)
         setCursor(Qt::BlankCursor);
 }
 
+void TSPThemeGUIWindow::SetCursorShape(themes::CursorShape shape)
+{
+    if (shape == themes::CursorShape::Hand)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
 void TSPThemeGUIWindow::SetCursorPos(TPoint at) { QCursor::setPos(mapToGlobal(QPoint(at.X, at.Y))); }
 
 std::string TSPThemeGUIWindow::Hint() const { return toolTip().toStdString(); }

@@ -47,6 +47,7 @@ public:
     void PopupMenu(std::shared_ptr<TMenuItemModel> menu, TPoint at) override;
     bool ChooseFromList(const std::vector<std::string>& items, int32_t& selected, TPoint at) override;
     void ShowCursor(bool visible) override;
+    void SetCursorShape(themes::CursorShape shape) override;
     void SetCursorPos(TPoint at) override;
     std::string Hint() const override;
     void SetHint(const std::string& text) override;
