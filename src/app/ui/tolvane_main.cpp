@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
+#include "song/clip_play_buffer.h"
 #include "song/ui/seq_waves_form.h"
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/jack_audio_driver.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     dsp::InstallRiffComposerDialog();
     files::InstallAudioFormatDialogs();
     song::InstallPoolWindow();
+    song::InstallClipPlayBuffers();
     ShowSplashWindow();
     app::CloseOnEndSignals(app);
     app::EndCleanlyOnLostDisplay();
