@@ -761,6 +761,8 @@ bool EnvelopeClipboardHasData() { return !EnvelopeClipboardFile.empty() && plat:
 
 void BuildEnvelopePresetMenu(TMenuItemModel& parent, const TMenuItemModel::TClick& onClick, const std::string& folder)
 {
+    // An unset folder offers nothing (it would read as the root of the file system).
+    if (folder.empty()) return;
     const std::string dir = fnd::IncludeSlash(folder);
     if (!plat::FolderExists(dir)) return;
     std::vector<std::string> names;

@@ -492,6 +492,9 @@ TEST(MPEnvelopeData, PresetMenuListsSortedFilesAndLeavesEmptyFoldersOut)
     TMenuItemModel none;
     BuildEnvelopePresetMenu(none, {}, dir.File("nowhere"));
     EXPECT_TRUE(none.Items.empty());
+    // An unset folder is not the root of the file system.
+    BuildEnvelopePresetMenu(none, {}, "");
+    EXPECT_TRUE(none.Items.empty());
 }
 
 // Records what the choosers were asked to show.
