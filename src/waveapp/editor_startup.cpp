@@ -67,14 +67,22 @@ void FinalizeEditorModules()
     FinalizeSystemGlobals();
 }
 
-int RunWaveEditor(const EditorHooks& hooks, const std::vector<std::string>& files)
+bool HandOverToRunningEditor(const std::vector<std::string>& files, int& exitCode)
 {
     AnotherInstanceRunning = IsAnotherEditorInstanceRunning();
-    if (AnotherInstanceRunning) {
-        if (files.empty() || OfferFilesToRunningInstance(kWaveEditorDdeService, files)) return 0;
+    if (!AnotherInstanceRunning) return false;
+    exitCode = 0;
+    if (!files.empty() && !OfferFilesToRunningInstance(kWaveEditorDdeService, files)) {
         plat::LogLine("The running editor did not take the files");
-        return 1;
+        exitCode = 1;
     }
+    return true;
+}
+
+int RunWaveEditor(const EditorHooks& hooks, const std::vector<std::string>& files)
+{
+    // Checked again here: another one may have come up since the caller looked.
+    if (int rc = 0; HandOverToRunningEditor(files, rc)) return rc;
     CreateEditorInstanceMutex();
     // The toolkit follows the user's locale; the C library's numbers stay with ".".
     std::setlocale(LC_NUMERIC, "C");

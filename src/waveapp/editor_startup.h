@@ -43,6 +43,10 @@ struct EditorHooks {
 void InitializeEditorModules();
 void FinalizeEditorModules();
 
+// Before any window: when an editor runs already, offers it `files` and answers true with
+// the exit code (1 when they could not be handed over).
+bool HandOverToRunningEditor(const std::vector<std::string>& files, int& exitCode);
+
 // The program block. A second instance offers `files` to the running one and ends at once
 // (1 when they could not be handed over); the first queues them as open commands, so they
 // take the same road as files sent later.

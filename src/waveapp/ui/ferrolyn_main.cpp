@@ -1,4 +1,8 @@
+#include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <exception>
 #include <string>
@@ -14,8 +18,40 @@
 #include "widgets/ui/splash_window.h"
 #include "widgets/ui/widget_kit.h"
 
+namespace {
+
+int gEndPipe[2] = {-1, -1};
+
+// An end signal (logout, a service manager, Ctrl+C) closes the main window as the user would,
+// so that the documents, the engine and the folders are let go in order.
+void CloseOnEndSignals()
+{
+    if (pipe(gEndPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(gEndPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
+        char byte = 0;
+        if (read(gEndPipe[0], &byte, 1) != 1) return;
+        notifier->setEnabled(false);
+        if (TAForm_WaveEditor* form = wave::MainForm())
+            form->close();
+        else
+            QApplication::quit();
+    });
+    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        std::signal(sig, [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const auto n = write(gEndPipe[1], &byte, 1);
+        });
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> files(argv + 1, argv + argc);
+    // A running editor takes the files; this one needs no display for that.
+    if (int rc = 0; wave::HandOverToRunningEditor(files, rc)) return rc;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrolyn"));
     plat::qt::InstallServices();
@@ -24,7 +60,7 @@ int main(int argc, char** argv)
     engine::RegisterJackAudioDriver();
     engine::InstallSetupDialogs();
     wave::InstallEditorWindows();
-    const std::vector<std::string> files(argv + 1, argv + argc);
+    CloseOnEndSignals();
 
     int rc = 1;
     try {
