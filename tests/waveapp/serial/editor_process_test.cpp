@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <sndfile.h>
 #include <unistd.h>
 
 #include "../../app/serial/studio_process.h"
@@ -19,6 +18,7 @@
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
+#include "support/tone_file.h"
 
 namespace {
 
@@ -27,19 +27,6 @@ std::string EditorProgram()
     std::error_code e;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", e);
     return (self.parent_path().parent_path() / "ferrolyn").string();
-}
-
-void WriteTone(const std::string& path)
-{
-    SF_INFO info{};
-    info.samplerate = 8000;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_TRUE(f);
-    std::vector<short> tone(800, 3000);
-    sf_write_short(f, tone.data(), sf_count_t(tone.size()));
-    sf_close(f);
 }
 
 // The real program: a first copy under a virtual display opens its file, a second copy hands
@@ -69,8 +56,8 @@ TEST(EditorProcess, SecondCopyHandsItsFileToTheFirst)
         ConfigFolder = saved;
     }
     const std::string a = home.File("a.wav"), b = home.File("b.wav"), history = data + "FERROLYNHISTORY.TXT";
-    WriteTone(a);
-    WriteTone(b);
+    tlv_test::WriteToneFile(a);
+    tlv_test::WriteToneFile(b);
     auto recent = [&] { return std::filesystem::exists(history) ? tlv_test::ReadFileText(history) : std::string(); };
 
     const pid_t wrapper = plat::SpawnDetached({"xvfb-run", "-a", program, a});

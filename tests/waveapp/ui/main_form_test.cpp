@@ -7,7 +7,6 @@
 
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMenu>
-#include <sndfile.h>
 
 #include "audiofiles/wave_document.h"
 #include "foundation/audio_folder.h"
@@ -18,6 +17,7 @@
 #include "platform/dispatcher.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
+#include "support/tone_file.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ struct MainFormTest : ::testing::Test {
         OpenGlobalConfig(ConfigFolder + "settings.ini");
         InitPostBack();
         StartDdeFileServer(kWaveEditorDdeService);
-        WriteTone(a);
-        WriteTone(b);
+        tlv_test::WriteToneFile(a);
+        tlv_test::WriteToneFile(b);
         wave::InstallEditorWindows();
         wave::CreateMainForm();
     }
@@ -56,18 +56,6 @@ struct MainFormTest : ::testing::Test {
     static TAForm_WaveEditor& Form() { return *wave::MainForm(); }
     static void Send(const std::string& command) { Form().HandleDdeCommand(*DdeFileServer, command); }
 
-    static void WriteTone(const std::string& path)
-    {
-        SF_INFO info{};
-        info.samplerate = 8000;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-        ASSERT_TRUE(f);
-        std::vector<short> tone(800, 3000);
-        sf_write_short(f, tone.data(), sf_count_t(tone.size()));
-        sf_close(f);
-    }
     static std::vector<std::string> Recent() { return Form().History().xFiles; }
 };
 
