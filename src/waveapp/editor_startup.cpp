@@ -1,0 +1,127 @@
+#include "waveapp/editor_startup.h"
+
+#include <clocale>
+#include <filesystem>
+#include <utility>
+
+#include "audiofiles/wave_files_manager.h"
+#include "audiofiles/wave_options.h"
+#include "foundation/audio_folder.h"
+#include "foundation/dde_server.h"
+#include "foundation/folders.h"
+#include "foundation/global_section.h"
+#include "foundation/help_topics.h"
+#include "foundation/post_back.h"
+#include "foundation/settings.h"
+#include "foundation/system_utils.h"
+#include "platform/lock_file.h"
+#include "platform/log.h"
+#include "soundengine/sound_engine.h"
+
+TSoundEngineClient EditorEngineClient{};
+
+namespace {
+
+plat::NamedMutex gEditorMutex{EditorInstanceMutexName};
+
+constexpr size_t kCommandHead = 7; // [open("
+constexpr size_t kCommandTail = 3; // ")]
+
+} // namespace
+
+bool IsAnotherEditorInstanceRunning() { return gEditorMutex.Open(); }
+
+void CreateEditorInstanceMutex() { gEditorMutex.Create(); }
+
+void CloseEditorInstanceMutex() { gEditorMutex.Close(); }
+
+namespace wave {
+
+std::string DdeCommandFile(const std::string& command)
+{
+    if (command.size() < kCommandHead + kCommandTail) return {};
+    const std::string verb = command.substr(1, 4);
+    if (verb != "open" && verb != "play") return {};
+    // Not cut to a length: a shortened path could name another file.
+    return command.substr(kCommandHead, command.size() - kCommandHead - kCommandTail);
+}
+
+void InitializeEditorModules()
+{
+    InitSystemGlobals();
+    InitGlobalSections();
+    StartDdeFileServer(kWaveEditorDdeService);
+    InitDataFolder();
+    InitPostBack();
+    RegisterHelpTopics();
+}
+
+void FinalizeEditorModules()
+{
+    FreeHelpTopics();
+    FinalizePostBack();
+    CloseGlobalConfig();
+    FinalizeDataFolder();
+    FreeDdeFileServer();
+    FinalizeGlobalSections();
+    FinalizeSystemGlobals();
+}
+
+bool HandOverToRunningEditor(const std::vector<std::string>& files, int& exitCode)
+{
+    AnotherInstanceRunning = IsAnotherEditorInstanceRunning();
+    if (!AnotherInstanceRunning) return false;
+    exitCode = 0;
+    if (!files.empty() && !OfferFilesToRunningInstance(kWaveEditorDdeService, files)) {
+        plat::LogLine("The running editor did not take the files");
+        exitCode = 1;
+    }
+    return true;
+}
+
+int RunWaveEditor(const EditorHooks& hooks, const std::vector<std::string>& files)
+{
+    // Checked again here: another one may have come up since the caller looked.
+    if (int rc = 0; HandOverToRunningEditor(files, rc)) return rc;
+    CreateEditorInstanceMutex();
+    // The toolkit follows the user's locale; the C library's numbers stay with ".".
+    std::setlocale(LC_NUMERIC, "C");
+    OpenGlobalConfig(fnd::ConfigPath(kSettingsFileName));
+    CreateFolderTree();
+    InitAudioPaths();
+    CleanAudioTempFolder(true);
+    SetHelpFile();
+    AcquireHelpComponent();
+    int rc = 1;
+    if (AttachSoundEngine(&EditorEngineClient, hooks.EngineNotify) == 0) {
+        struct Detach {
+            ~Detach() { DetachSoundEngine(&EditorEngineClient); }
+        } detach;
+        files::WaveOptions().PrepareWorkFolder();
+        SetWaveFilesManagerActive(true, &EditorEngineClient);
+        struct Deactivate {
+            ~Deactivate()
+            {
+                SetWaveFilesManagerActive(false);
+                files::WaveOptions().SaveSettingsOnExit();
+            }
+        } deactivate;
+        if (DdeFileServer) {
+            for (const std::string& file : files) {
+                std::error_code error;
+                const std::string command = DdeOpenCommand(std::filesystem::absolute(file, error).string());
+                if (!error && !command.empty()) DdeFileServer->Pending.push_back(command);
+            }
+        }
+        if (hooks.CreateMainWindow) hooks.CreateMainWindow();
+        if (hooks.SetTitle) hooks.SetTitle("Ferrolyn");
+        if (hooks.FreeSplash) hooks.FreeSplash();
+        rc = hooks.RunMessageLoop ? hooks.RunMessageLoop() : 0;
+    }
+    ReleaseHelpComponent();
+    CleanAudioTempFolder(false);
+    CloseEditorInstanceMutex();
+    return rc;
+}
+
+} // namespace wave

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QtWidgets/QMainWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audiofiles/audio_files_history.h"
+#include "foundation/post_back.h"
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QMdiSubWindow;
+class TDDEFileServer;
+class TWaveFile;
+
+// The editor's multiple-document main window: file commands, the recent list, the menus a
+// document fills and the handler of the file service's commands.
+class TAForm_WaveEditor : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TAForm_WaveEditor(QWidget* parent = nullptr);
+    ~TAForm_WaveEditor() override;
+
+    // Recent list, handler of the file service and the commands queued so far.
+    void StartUp();
+    void HandleDdeCommand(TDDEFileServer& server, const std::string& command);
+    // True only when a document was newly opened; an open one is brought up instead.
+    bool OpenDocument(const std::string& path);
+    // Not now: queued as a post-back request, false. Now: asks to save a modified document;
+    // true when the active document was closed.
+    bool CloseActiveDocument(bool now);
+    void CloseAllDocuments();
+    void RefreshMenus();
+    TWaveFile* ActiveDocument() const;
+    bool IsActiveDocumentIdle() const;
+    int DocumentCount() const { return int(documents_.size()); }
+    TAudioFilesHistory& History() { return history_; }
+    QMdiArea* MdiArea() const { return mdi_; }
+
+    QMenu *mnuFile, *mnuEdit, *mnuVolume, *mnuEffects, *mnuLoop, *mnuOptions, *mnuSetup, *mnuView, *mnuWave, *mnuWindow,
+        *mnuHelp, *mnuReopen;
+    QAction *actNew, *actOpen, *actSave, *actSaveAs, *actExport, *actClose, *actCloseAll, *actExit;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void HandlePostBack(const PostBackRequest& request);
+    void NewDocument();
+    void OpenWithDialog();
+    void SaveActive(int kind);
+    void AddToHistory(const std::string& file);
+    TWaveFile* FindDocument(const std::string& path) const;
+    void UpdateMenuStates();
+
+    QMdiArea* mdi_;
+    std::vector<std::unique_ptr<TWaveFile>> documents_;
+    TAudioFilesHistory history_;
+    bool closing_ = false;
+};
+
+namespace wave {
+
+// The main window while it exists; nullptr otherwise.
+TAForm_WaveEditor* MainForm();
+void CreateMainForm();
+void FreeMainForm();
+// The documents' editor windows become children of the main window.
+void InstallEditorWindows();
+// "FERROLYNHISTORY.TXT" in the data folder.
+std::string EditorHistoryFile();
+
+} // namespace wave

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/dde_server.h"
+#include "foundation/file_utils.h"
+#include "platform/dispatcher.h"
+#include "platform/lock_file.h"
+#include "platform/registry_store.h"
+#include "soundengine/sound_engine.h"
+#include "waveapp/editor_startup.h"
+#include "scripted_user_interface.h"
+#include "test_files.h"
+
+namespace {
+
+TEST(EditorCommands, OnlyOpenAndPlayNameAFile)
+{
+    const struct {
+        std::string command;
+        std::string file;
+    } cases[] = {
+        {"[open(\"/home/u/a.wav\")]", "/home/u/a.wav"},
+        {"[play(\"/home/u/a.wav\")]", "/home/u/a.wav"}, // play only opens
+        {"[OPEN(\"/home/u/a.wav\")]", ""},
+        {"[save(\"/home/u/a.wav\")]", ""},
+        {"[open(\"a\")]", "a"},
+        {"[open(\"\")]", ""},
+        {"[open(\"a", ""}, // too short: no slicing out of range
+        {"[open", ""},
+        {"", ""},
+        {"[open(\"" + std::string(300, 'x') + "\")]", std::string(300, 'x')}, // never cut to another name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(wave::DdeCommandFile(c.command), c.file);
+    }
+}
+
+struct EditorStartupTest : testing::Test {
+    tlv_test::FakeHome home;
+    tlv_test::ScriptedUserInterface ui;
+    std::string data = home.File("studio") + "/";
+    std::vector<std::string> steps;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(fnd::ForceFolders(data));
+        ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", data));
+        wave::InitializeEditorModules();
+    }
+    void TearDown() override { wave::FinalizeEditorModules(); }
+
+    wave::EditorHooks Hooks()
+    {
+        wave::EditorHooks hooks;
+        hooks.CreateMainWindow = [this] {
+            steps.push_back("main window");
+            DdeFileServer->OnCommand = [this](TDDEFileServer&, const std::string& c) { steps.push_back(c); };
+            DdeFileServer->FlushPending();
+        };
+        hooks.SetTitle = [this](const std::string& t) { steps.push_back("title " + t); };
+        hooks.RunMessageLoop = [this] {
+            EXPECT_TRUE(plat::NamedMutex::Exists(EditorInstanceMutexName));
+            steps.push_back("loop");
+            return 0;
+        };
+        return hooks;
+    }
+};
+
+TEST_F(EditorStartupTest, FirstInstanceOpensItsOwnFilesThroughTheQueueInOrder)
+{
+    ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
+    // A command that came before the main window waits, ahead of the command line's files.
+    DdeFileServer->HandleCommand("[open(\"/early.wav\")]");
+    ASSERT_EQ(wave::RunWaveEditor(Hooks(), {"/x/a.wav", "/x/b.wav"}), 0);
+    EXPECT_EQ(steps, (std::vector<std::string>{"main window", "[open(\"/early.wav\")]", "[open(\"/x/a.wav\")]",
+                                               "[open(\"/x/b.wav\")]", "title Ferrolyn", "loop"}));
+    EXPECT_FALSE(AnotherInstanceRunning);
+    EXPECT_FALSE(plat::NamedMutex::Exists(EditorInstanceMutexName));
+}
+
+TEST_F(EditorStartupTest, SecondInstanceHandsItsFilesOverAndEnds)
+{
+    ASSERT_TRUE(DdeFileServer->Registered());
+    std::vector<std::string> received;
+    DdeFileServer->OnCommand = [&](TDDEFileServer&, const std::string& c) { received.push_back(c); };
+    CreateEditorInstanceMutex(); // the running one
+    EXPECT_EQ(wave::RunWaveEditor(Hooks(), {"/x/a.wav", "/x/b c.wav"}), 0);
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_TRUE(steps.empty()); // no window, no loop
+    EXPECT_TRUE(AnotherInstanceRunning);
+    EXPECT_EQ(received, (std::vector<std::string>{"[open(\"/x/a.wav\")]", "[open(\"/x/b c.wav\")]"}));
+    // Nobody listens: the files could not be handed over.
+    FreeDdeFileServer();
+    EXPECT_EQ(wave::RunWaveEditor(Hooks(), {"/x/a.wav"}), 1);
+    CloseEditorInstanceMutex();
+    AnotherInstanceRunning = false;
+}
+
+} // namespace

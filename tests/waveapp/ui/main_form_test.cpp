@@ -1,0 +1,128 @@
+#include "waveapp/ui/wave_editor_main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMenu>
+
+#include "audiofiles/wave_document.h"
+#include "foundation/audio_folder.h"
+#include "foundation/dde_server.h"
+#include "foundation/folders.h"
+#include "foundation/post_back.h"
+#include "foundation/settings.h"
+#include "platform/dispatcher.h"
+#include "scripted_user_interface.h"
+#include "test_files.h"
+#include "support/tone_file.h"
+
+namespace {
+
+// A private data and audio temp folder, post-back running and the main window up.
+struct MainFormTest : ::testing::Test {
+    tlv_test::FakeHome home;
+    std::string savedTemp = AudioTempFolder, savedData = DataFolder, savedConfig = ConfigFolder;
+    std::string a = home.File("a.wav"), b = home.File("b.wav");
+
+    MainFormTest()
+    {
+        AudioTempFolder = home.File("temp/");
+        DataFolder = home.File("data/");
+        ConfigFolder = home.File("data/system/");
+        for (const std::string& f : {AudioTempFolder, DataFolder, ConfigFolder})
+            std::filesystem::create_directories(f);
+        OpenGlobalConfig(ConfigFolder + "settings.ini");
+        InitPostBack();
+        StartDdeFileServer(kWaveEditorDdeService);
+        tlv_test::WriteToneFile(a);
+        tlv_test::WriteToneFile(b);
+        wave::InstallEditorWindows();
+        wave::CreateMainForm();
+    }
+    ~MainFormTest() override
+    {
+        wave::FreeMainForm();
+        FreeDdeFileServer();
+        FinalizePostBack();
+        plat::Dispatcher::Instance().Clear();
+        CloseGlobalConfig();
+        AudioTempFolder = savedTemp;
+        DataFolder = savedData;
+        ConfigFolder = savedConfig;
+    }
+    static TAForm_WaveEditor& Form() { return *wave::MainForm(); }
+    static void Send(const std::string& command) { Form().HandleDdeCommand(*DdeFileServer, command); }
+
+    static std::vector<std::string> Recent() { return Form().History().xFiles; }
+};
+
+TEST_F(MainFormTest, WithoutADocumentTheDocumentMenusAreOff)
+{
+    EXPECT_EQ(Form().windowTitle(), QStringLiteral("Ferrolyn - Audio File Editor"));
+    for (QMenu* m : {Form().mnuEdit, Form().mnuVolume, Form().mnuEffects, Form().mnuLoop, Form().mnuOptions,
+                     Form().mnuWave, Form().mnuWindow, Form().mnuSetup})
+        EXPECT_FALSE(m->menuAction()->isEnabled()) << m->title().toStdString();
+    for (QAction* act : {Form().actSave, Form().actSaveAs, Form().actExport, Form().actClose, Form().actCloseAll})
+        EXPECT_FALSE(act->isEnabled()) << act->text().toStdString();
+    EXPECT_TRUE(Form().actOpen->isEnabled());
+    EXPECT_FALSE(Form().mnuReopen->menuAction()->isVisible());
+}
+
+TEST_F(MainFormTest, CommandsOpenOnceAndOnlyWithTheirExactVerb)
+{
+    Send("[OPEN(\"" + a + "\")]");
+    Send("[open(\"" + home.File("missing.wav") + "\")]");
+    Send("[open(");
+    EXPECT_EQ(Form().DocumentCount(), 0);
+    Send("[play(\"" + a + "\")]"); // opens, plays nothing
+    ASSERT_EQ(Form().DocumentCount(), 1);
+    EXPECT_TRUE(Form().ActiveDocument()->IsIdle());
+    EXPECT_EQ(Form().windowTitle().toStdString(), a);
+    EXPECT_TRUE(Form().actSave->isEnabled());
+    Send("[open(\"" + b + "\")]");
+    EXPECT_EQ(Recent(), (std::vector<std::string>{b, a}));
+    // Already open: its window comes up, the recent list stays.
+    Send("[open(\"" + a + "\")]");
+    EXPECT_EQ(Form().DocumentCount(), 2);
+    EXPECT_EQ(Form().ActiveDocument()->Filename(), a);
+    EXPECT_EQ(Recent(), (std::vector<std::string>{b, a}));
+    EXPECT_TRUE(Form().mnuReopen->menuAction()->isVisible());
+    EXPECT_EQ(Form().mnuWave->actions().size(), 2);
+}
+
+TEST_F(MainFormTest, CancelOnTheSaveQuestionKeepsTheDocumentAndStopsCloseAll)
+{
+    Send("[open(\"" + a + "\")]");
+    Send("[open(\"" + b + "\")]");
+    ASSERT_EQ(Form().DocumentCount(), 2);
+    Form().ActiveDocument()->SetModified(true);
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Save changes to " + b + " ?", mrCancel, mtConfirmation, mbYesNoCancel);
+        Form().CloseAllDocuments();
+        EXPECT_TRUE(ui.AllAnswered());
+    }
+    EXPECT_EQ(Form().DocumentCount(), 2);
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Save changes to " + b + " ?", mrNo);
+        Form().CloseAllDocuments(); // b without saving, then a, which is unchanged
+        EXPECT_TRUE(ui.AllAnswered());
+    }
+    EXPECT_EQ(Form().DocumentCount(), 0);
+    EXPECT_EQ(Form().windowTitle(), QStringLiteral("Ferrolyn - Audio File Editor"));
+}
+
+TEST_F(MainFormTest, AClosingEditorWindowClosesThroughAQueuedRequest)
+{
+    Send("[open(\"" + a + "\")]");
+    EXPECT_FALSE(Form().CloseActiveDocument(false));
+    EXPECT_EQ(Form().DocumentCount(), 1);
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(Form().DocumentCount(), 0);
+}
+
+} // namespace
