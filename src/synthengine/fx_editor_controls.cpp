@@ -1,6 +1,11 @@
 // Editor controls that instrument cards add to their own panels.
+#include <algorithm>
+#include <cstdint>
+
 #include "synthengine/fx_rack.h"
 #include "themes/button_controls.h"
+#include "themes/envelope_editor.h"
+#include "themes/value_array_editor.h"
 
 namespace {
 
@@ -77,4 +82,30 @@ TSPThemeGUIMultiController* TRizududivGFXSynth::AddMultiController(int32_t Panel
     m->Mode = Mode;
     m->Changed();
     return m;
+}
+
+TSPThemeGUIValueArrayEditor* TRizududivGFXSynth::AddValueArrayEditor(int32_t PanelIndex, int32_t Kind,
+                                                                     const std::string& Caption, int32_t Top,
+                                                                     int32_t Left, int32_t Width, int32_t Height,
+                                                                     ControlNotify OnChange, ControlData OnGetData)
+{
+    auto* e = NewEditor<TSPThemeGUIValueArrayEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                                     std::move(OnChange), std::move(OnGetData));
+    if (e) e->Changed();
+    return e;
+}
+
+TSPThemeGUIEnvelopeEditor* TRizududivGFXSynth::AddEnvelopeEditor(int32_t PanelIndex, int32_t Kind,
+                                                                 const std::string& Caption, int32_t Top, int32_t Left,
+                                                                 int32_t Width, int32_t Height, ControlNotify OnChange,
+                                                                 ControlData OnGetData, int32_t GridWidth)
+{
+    auto* e = NewEditor<TSPThemeGUIEnvelopeEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                                   std::move(OnChange), std::move(OnGetData));
+    if (!e) return nullptr;
+    e->OnBeginEdit = [this] { Lock(); };
+    e->OnEndEdit = [this] { Unlock(); };
+    if (GridWidth > 0) e->GridWidth = int16_t(std::min<int32_t>(GridWidth, INT16_MAX));
+    e->Changed();
+    return e;
 }
