@@ -37,6 +37,18 @@ T* NewEditor(TDSPPLuginX& Card, int32_t PanelIndex, int32_t Kind, const std::str
     return c;
 }
 
+// An editor with no settings of its own beyond the common ones.
+template <typename T>
+T* PlainEditor(TDSPPLuginX& Card, int32_t PanelIndex, int32_t Kind, const std::string& Caption, int32_t Top,
+               int32_t Left, int32_t Width, int32_t Height, TRizududivGFXSynth::ControlNotify OnChange,
+               TRizududivGFXSynth::ControlData OnGetData)
+{
+    T* e = NewEditor<T>(Card, PanelIndex, Kind, Caption, Top, Left, Width, Height, std::move(OnChange),
+                        std::move(OnGetData));
+    if (e) e->Changed();
+    return e;
+}
+
 } // namespace
 
 TSPThemeGUIButton* TRizududivGFXSynth::AddButton(int32_t PanelIndex, const std::string& Caption, int32_t Kind,
@@ -53,10 +65,8 @@ TSPThemeGUITextEditor* TRizududivGFXSynth::AddTextEditor(int32_t PanelIndex, int
                                                          int32_t Top, int32_t Left, int32_t Width, int32_t Height,
                                                          ControlNotify OnChange, ControlData OnGetData)
 {
-    auto* e = NewEditor<TSPThemeGUITextEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
-                                               std::move(OnChange), std::move(OnGetData));
-    if (e) e->Changed();
-    return e;
+    return PlainEditor<TSPThemeGUITextEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                              std::move(OnChange), std::move(OnGetData));
 }
 
 TSPThemeGUIOscImageEditor* TRizududivGFXSynth::AddOscImageEditor(int32_t PanelIndex, int32_t Kind,
@@ -64,10 +74,8 @@ TSPThemeGUIOscImageEditor* TRizududivGFXSynth::AddOscImageEditor(int32_t PanelIn
                                                                  int32_t Width, int32_t Height, ControlNotify OnChange,
                                                                  ControlData OnGetData)
 {
-    auto* e = NewEditor<TSPThemeGUIOscImageEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
-                                                   std::move(OnChange), std::move(OnGetData));
-    if (e) e->Changed();
-    return e;
+    return PlainEditor<TSPThemeGUIOscImageEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                                  std::move(OnChange), std::move(OnGetData));
 }
 
 TSPThemeGUIMultiController* TRizududivGFXSynth::AddMultiController(int32_t PanelIndex, int32_t Kind,
@@ -89,10 +97,8 @@ TSPThemeGUIValueArrayEditor* TRizududivGFXSynth::AddValueArrayEditor(int32_t Pan
                                                                      int32_t Left, int32_t Width, int32_t Height,
                                                                      ControlNotify OnChange, ControlData OnGetData)
 {
-    auto* e = NewEditor<TSPThemeGUIValueArrayEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
-                                                     std::move(OnChange), std::move(OnGetData));
-    if (e) e->Changed();
-    return e;
+    return PlainEditor<TSPThemeGUIValueArrayEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                                    std::move(OnChange), std::move(OnGetData));
 }
 
 TSPThemeGUIEnvelopeEditor* TRizududivGFXSynth::AddEnvelopeEditor(int32_t PanelIndex, int32_t Kind,
