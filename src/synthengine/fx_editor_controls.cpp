@@ -1,6 +1,11 @@
 // Editor controls that instrument cards add to their own panels.
+#include <algorithm>
+#include <cstdint>
+
 #include "synthengine/fx_rack.h"
 #include "themes/button_controls.h"
+#include "themes/envelope_editor.h"
+#include "themes/value_array_editor.h"
 
 namespace {
 
@@ -32,6 +37,18 @@ T* NewEditor(TDSPPLuginX& Card, int32_t PanelIndex, int32_t Kind, const std::str
     return c;
 }
 
+// An editor with no settings of its own beyond the common ones.
+template <typename T>
+T* PlainEditor(TDSPPLuginX& Card, int32_t PanelIndex, int32_t Kind, const std::string& Caption, int32_t Top,
+               int32_t Left, int32_t Width, int32_t Height, TRizududivGFXSynth::ControlNotify OnChange,
+               TRizududivGFXSynth::ControlData OnGetData)
+{
+    T* e = NewEditor<T>(Card, PanelIndex, Kind, Caption, Top, Left, Width, Height, std::move(OnChange),
+                        std::move(OnGetData));
+    if (e) e->Changed();
+    return e;
+}
+
 } // namespace
 
 TSPThemeGUIButton* TRizududivGFXSynth::AddButton(int32_t PanelIndex, const std::string& Caption, int32_t Kind,
@@ -48,10 +65,8 @@ TSPThemeGUITextEditor* TRizududivGFXSynth::AddTextEditor(int32_t PanelIndex, int
                                                          int32_t Top, int32_t Left, int32_t Width, int32_t Height,
                                                          ControlNotify OnChange, ControlData OnGetData)
 {
-    auto* e = NewEditor<TSPThemeGUITextEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
-                                               std::move(OnChange), std::move(OnGetData));
-    if (e) e->Changed();
-    return e;
+    return PlainEditor<TSPThemeGUITextEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                              std::move(OnChange), std::move(OnGetData));
 }
 
 TSPThemeGUIOscImageEditor* TRizududivGFXSynth::AddOscImageEditor(int32_t PanelIndex, int32_t Kind,
@@ -59,10 +74,8 @@ TSPThemeGUIOscImageEditor* TRizududivGFXSynth::AddOscImageEditor(int32_t PanelIn
                                                                  int32_t Width, int32_t Height, ControlNotify OnChange,
                                                                  ControlData OnGetData)
 {
-    auto* e = NewEditor<TSPThemeGUIOscImageEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
-                                                   std::move(OnChange), std::move(OnGetData));
-    if (e) e->Changed();
-    return e;
+    return PlainEditor<TSPThemeGUIOscImageEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                                  std::move(OnChange), std::move(OnGetData));
 }
 
 TSPThemeGUIMultiController* TRizududivGFXSynth::AddMultiController(int32_t PanelIndex, int32_t Kind,
@@ -77,4 +90,28 @@ TSPThemeGUIMultiController* TRizududivGFXSynth::AddMultiController(int32_t Panel
     m->Mode = Mode;
     m->Changed();
     return m;
+}
+
+TSPThemeGUIValueArrayEditor* TRizududivGFXSynth::AddValueArrayEditor(int32_t PanelIndex, int32_t Kind,
+                                                                     const std::string& Caption, int32_t Top,
+                                                                     int32_t Left, int32_t Width, int32_t Height,
+                                                                     ControlNotify OnChange, ControlData OnGetData)
+{
+    return PlainEditor<TSPThemeGUIValueArrayEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                                    std::move(OnChange), std::move(OnGetData));
+}
+
+TSPThemeGUIEnvelopeEditor* TRizududivGFXSynth::AddEnvelopeEditor(int32_t PanelIndex, int32_t Kind,
+                                                                 const std::string& Caption, int32_t Top, int32_t Left,
+                                                                 int32_t Width, int32_t Height, ControlNotify OnChange,
+                                                                 ControlData OnGetData, int32_t GridWidth)
+{
+    auto* e = NewEditor<TSPThemeGUIEnvelopeEditor>(*this, PanelIndex, Kind, Caption, Top, Left, Width, Height,
+                                                   std::move(OnChange), std::move(OnGetData));
+    if (!e) return nullptr;
+    e->OnBeginEdit = [this] { Lock(); };
+    e->OnEndEdit = [this] { Unlock(); };
+    if (GridWidth > 0) e->GridWidth = int16_t(std::min<int32_t>(GridWidth, INT16_MAX));
+    e->Changed();
+    return e;
 }

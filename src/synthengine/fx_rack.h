@@ -30,6 +30,8 @@ class TSPThemeGUIButton;
 class TSPThemeGUITextEditor;
 class TSPThemeGUIOscImageEditor;
 class TSPThemeGUIMultiController;
+class TSPThemeGUIValueArrayEditor;
+class TSPThemeGUIEnvelopeEditor;
 
 namespace synth {
 
@@ -147,6 +149,13 @@ public:
     TSPThemeGUIMultiController* AddMultiController(int32_t PanelIndex, int32_t Kind, const std::string& Caption,
                                                    int32_t Top, int32_t Left, int32_t Width, int32_t Height,
                                                    ControlNotify OnChange, ControlData OnGetData, uint8_t Mode);
+    TSPThemeGUIValueArrayEditor* AddValueArrayEditor(int32_t PanelIndex, int32_t Kind, const std::string& Caption,
+                                                     int32_t Top, int32_t Left, int32_t Width, int32_t Height,
+                                                     ControlNotify OnChange, ControlData OnGetData);
+    // Its edits run under the card's plug-in lock; a GridWidth above 0 replaces the editor's own.
+    TSPThemeGUIEnvelopeEditor* AddEnvelopeEditor(int32_t PanelIndex, int32_t Kind, const std::string& Caption,
+                                                 int32_t Top, int32_t Left, int32_t Width, int32_t Height,
+                                                 ControlNotify OnChange, ControlData OnGetData, int32_t GridWidth);
     bool FXPanelsWanted = true;
     int32_t FXHostPanel = -1, FXExtraPanel = -1;
     int32_t FXOutPanel = -1, FXModPanel = -1, LimiterPanel = -1, OutFilterPanel = -1, ReverbPanel = -1,

@@ -6,7 +6,10 @@
 #include "foundation/application.h"
 #include "support/fx_test_instrument.h"
 #include "plugins/param_info.h"
+#include "dsp/mp_envelope_data.h"
 #include "themes/button_controls.h"
+#include "themes/envelope_editor.h"
+#include "themes/value_array_editor.h"
 
 using synth_test::FXTestInstrument;
 
@@ -213,9 +216,11 @@ TEST(FXPanels, EditorControlFactoriesPlaceOnTheCardsPanel)
     TSPThemeGUITextEditor* t = c->AddTextEditor(panel, 5, "Name", 11, 21, 100, 16, change, data);
     TSPThemeGUIOscImageEditor* o = c->AddOscImageEditor(panel, 6, "Img", 12, 22, 60, 40, change, data);
     TSPThemeGUIMultiController* m = c->AddMultiController(panel, 7, "XY", 13, 23, 80, 80, change, data, 1);
-    ASSERT_TRUE(b && t && o && m);
-    const TSPThemeGUIControl* made[] = {b, t, o, m};
-    for (int32_t k = 0; k < 4; ++k) {
+    TSPThemeGUIValueArrayEditor* v = c->AddValueArrayEditor(panel, 8, "Map", 14, 24, 120, 60, change, data);
+    TSPThemeGUIEnvelopeEditor* e = c->AddEnvelopeEditor(panel, 9, "Env", 15, 25, 300, 90, change, data, 0);
+    ASSERT_TRUE(b && t && o && m && v && e);
+    const TSPThemeGUIControl* made[] = {b, t, o, m, v, e};
+    for (int32_t k = 0; k < 6; ++k) {
         EXPECT_EQ(made[k]->Parent, c->Panels[size_t(panel)]);
         EXPECT_EQ(made[k]->StyleIndex, 4 + k);
         EXPECT_EQ(made[k]->Top, 10 + k);
@@ -225,6 +230,9 @@ TEST(FXPanels, EditorControlFactoriesPlaceOnTheCardsPanel)
     EXPECT_EQ(t->Width, 100);
     EXPECT_EQ(m->Height, 80);
     EXPECT_EQ(m->Mode, 1);
+    EXPECT_EQ(v->Caption, "Map");
+    EXPECT_EQ(v->Width, 120);
+    EXPECT_EQ(e->Height, 90);
     b->OnClick(b);
     m->OnChange(m);
     void* d = nullptr;
@@ -239,4 +247,55 @@ TEST(FXPanels, EditorControlFactoriesPlaceOnTheCardsPanel)
     auto none = std::make_unique<FXTestInstrument>();
     none->Initialize();
     EXPECT_EQ(none->AddMultiController(0, 0, "x", 0, 0, 1, 1, {}, {}, 0), nullptr);
+    EXPECT_EQ(c->AddValueArrayEditor(-1, 0, "x", 0, 0, 1, 1, {}, {}), nullptr);
+    EXPECT_EQ(none->AddEnvelopeEditor(0, 0, "x", 0, 0, 1, 1, {}, {}, 24), nullptr);
+}
+
+namespace {
+
+// Counts the plug-in lock so an edit can tell whether it ran inside it.
+class LockCountingInstrument : public EditorInstrument {
+public:
+    LockCountingInstrument() : EditorInstrument(false) {}
+    void Lock() override
+    {
+        EditorInstrument::Lock();
+        ++Depth;
+    }
+    void Unlock() override
+    {
+        --Depth;
+        EditorInstrument::Unlock();
+    }
+    int32_t Depth = 0;
+};
+
+} // namespace
+
+TEST(FXPanels, EnvelopeEditorEditsUnderTheCardsLockOnItsGrid)
+{
+    LockCountingInstrument c;
+    c.Initialize();
+    struct Case {
+        int32_t grid;
+        int16_t expected;
+    };
+    const int16_t ownGrid = TSPThemeGUIEnvelopeEditor(nullptr).GridWidth;
+    for (const Case& k : {Case{0, ownGrid}, Case{-5, ownGrid}, Case{24, 24}}) {
+        TMPEnvelopeData envelope;
+        int32_t depthAtChange = -1;
+        TSPThemeGUIEnvelopeEditor* e = c.AddEnvelopeEditor(
+            c.EQPanel, 0, "Env", 4, 4, 400, 100, [&](TSPThemeGUIControl*) { depthAtChange = c.Depth; },
+            [&envelope](TSPThemeGUIControl*, void*& d, int32_t) { d = &envelope; }, k.grid);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->GridWidth, k.expected) << k.grid;
+        // The graph is laid out on the grid it was given.
+        EXPECT_EQ(e->GraphRect.Width(), k.expected * 16) << k.grid;
+
+        const int32_t before = envelope.Count();
+        e->AddPointAt(e->GraphRect.Left + 10, e->GraphRect.Top + 10);
+        EXPECT_EQ(depthAtChange, 1) << k.grid;
+        EXPECT_EQ(c.Depth, 0) << k.grid;
+        EXPECT_EQ(envelope.Count(), before + 1) << k.grid;
+    }
 }
