@@ -6,8 +6,11 @@
 #include "render_scope.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
+#include "song/clip_play_buffer.h"
 #include "song/groove.h"
+#include "song/seq_waves.h"
 #include "song/track_master.h"
+#include "support/clip_song.h"
 #include "support/song_fixtures.h"
 #include "support/song_setup.h"
 #include "test_files.h"
@@ -482,4 +485,85 @@ TEST(TrackMaster, SequencerCountsEventsAndClearsTheGroove)
     song.seq.ClearGroove();
     EXPECT_EQ(master.Groove().GrvMode, 0);
     EXPECT_EQ(master.Groove().G[20], 0.0f);
+}
+
+namespace {
+
+// Renders the clip's gain into every frame, so the card's sum tells how often it rendered.
+class GainFrozenPlayer : public song::FrozenPlayer {
+public:
+    GainFrozenPlayer() { song::SetFrozenPlayer(this); }
+    ~GainFrozenPlayer() override { song::SetFrozenPlayer(nullptr); }
+    int32_t FileRate(const TOfflineClip&) override { return 44100; }
+    void SetPosition(TOfflineClip&, int64_t sample) override { positions.push_back(sample); }
+    void RenderBlock(TOfflineClip&, float volume, song::AudioInputBuffers& in) override
+    {
+        for (int32_t i = 0; i < in.Frames; ++i) {
+            in.Left[i] = (in.First ? 0.0f : in.Left[i]) + volume;
+            in.Right[i] = (in.First ? 0.0f : in.Right[i]) + volume;
+        }
+    }
+    std::vector<int64_t> positions;
+};
+
+} // namespace
+
+TEST(TrackMaster, TracksSharingAFrozenTrackRenderItOncePerBlock)
+{
+    GainFrozenPlayer player;
+    MasterSong s;
+    s.song.rack.masterCard = s.card;
+    TOfflineTrack* frozen = s.master.OfflineTracks()->AddTrack();
+    frozen->AddClip({"frozen.wav", 0, 100000, 0.5f});
+    for (int32_t i = 0; i < 2; ++i) {
+        TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, int16_t(i));
+        t->SetOfflineTrack(frozen);
+        // The frozen audio plays instead of the clip.
+        s.Clip(t, 0, -1, {Ev(song::kKindNoteOn, 0, 60, 100, 30)});
+    }
+    s.Locate(0);
+    for (int32_t tick = 1; tick <= 4; ++tick) {
+        const size_t requests = s.card->audioRequests.size();
+        s.song.seq.PlayTick = s.song.seq.MidiOutTick = tick;
+        s.master.PlayBlock();
+        EXPECT_EQ(s.card->audioRequests.size(), requests + 1) << tick;
+        EXPECT_EQ(s.card->audioRequests.back(), std::make_pair(s.master.BlockCounter, 0)) << tick;
+        EXPECT_FLOAT_EQ(s.card->AudioSum(0), 0.5f * CaptureCard::kAudioFrames) << tick;
+    }
+    EXPECT_EQ(player.positions.size(), 1u);
+    EXPECT_TRUE(s.card->events.empty());
+}
+
+TEST(TrackMaster, AnAudioClipFeedsItsCardsInputBlockByBlock)
+{
+    song::InstallClipPlayBuffers();
+    tlv_test::TempDir dir;
+    std::vector<int16_t> samples(30000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t((i * 7919) % 60000 - 30000);
+    song_test::WriteMonoWav(dir.File("a.wav"), 44100, samples);
+    // Locating one quarter in at the default 100 beats a minute starts 600 ms into the wave.
+    for (auto [locate, first] : {std::pair{0, 0}, std::pair{120, 600 * 44}}) {
+        SCOPED_TRACE(locate);
+        MasterSong s;
+        ASSERT_EQ(s.song.seq.TicksPerQuarter(), 120);
+        TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 3);
+        const int32_t id = s.song.seq.AudioPool()->AddFileByName(dir.File("a.wav"));
+        TTrackClip* c = t->AddClip();
+        c->BeginUpdate();
+        c->SetPattern(s.master.Patterns().AddPattern(id));
+        c->SetPosition(0);
+        c->EndUpdate();
+        s.Locate(locate);
+        for (int32_t block = 0; block < 3; ++block) {
+            s.master.PlayBlock();
+            const auto& ch = s.card->channels[3];
+            for (int32_t i = 0; i < CaptureCard::kAudioFrames; ++i) {
+                const float want = samples[size_t(first + block * CaptureCard::kAudioFrames + i)] / 32768.0f;
+                ASSERT_FLOAT_EQ(ch.left[size_t(i)], want) << block << " " << i;
+                ASSERT_FLOAT_EQ(ch.right[size_t(i)], want) << block << " " << i;
+            }
+        }
+    }
+    song::SetPlayBufferFactory(nullptr);
 }
