@@ -99,8 +99,15 @@ void TTrackMaster::AddUndoStep(const std::string& caption, int16_t kind, std::un
 {
     auto step = FUndo.BeginMemStep(
         caption, kind, [this](TundoRedo& s, bool undo) { ApplyUndoImage(s, undo); }, nullptr, this);
-    step->UndoStream = std::move(before);
-    step->RedoStream = std::move(after);
+    // Every image opens with its kind; the caller's part follows.
+    for (auto [from, to] : {std::pair{before.get(), &step->UndoStream}, std::pair{after.get(), &step->RedoStream}}) {
+        *to = std::make_unique<TUndoStream>();
+        WriteInt16(**to, kind);
+        if (from) {
+            from->SetPosition(0);
+            (*to)->CopyFrom(*from, from->Size());
+        }
+    }
     FUndo.AddStep(std::move(step));
 }
 

@@ -51,6 +51,7 @@ inline constexpr int16_t kUndoPaste = 7;
 inline constexpr int16_t kUndoAllClips = 34;
 inline constexpr int16_t kUndoSysXBanks = 46;
 inline constexpr int16_t kUndoLoadClip = 48;
+inline constexpr int16_t kUndoAddWaves = 57;
 inline constexpr int16_t kUndoChangeTpqn = 53;
 inline constexpr int16_t kUndoInsertSysX = 60;
 bool IsOneClipKind(int16_t kind);
@@ -73,7 +74,8 @@ public:
     int32_t SnapTick(int32_t tick, int32_t snap) override;
     bool CheckStoppedEditAllowed() override;
     void MarkEdited() override;
-    void WriteUndoImage(TStream& s) override { SaveUndoImage(s); }
+    // The pool's images restore the clips' audio patterns, so they carry the whole tree.
+    void WriteUndoImage(TStream& s) override { SaveToStream(s); }
     void AddUndoStep(const std::string& caption, int16_t kind, std::unique_ptr<TMemoryStream> before,
                      std::unique_ptr<TMemoryStream> after) override;
 
@@ -183,6 +185,8 @@ private:
     void ReadImage(TStream& s, int16_t kind, bool undo);
     void WriteClipImage(TStream& s, TTrackClip& clip);
     void ReadClipImage(TStream& s);
+    void ReadTree(TStream& s);
+    void ReadPoolImage(TStream& s, int16_t kind, bool undo);
 
     TSequencer& FSequencer;
     TPatternList FPatterns;

@@ -567,3 +567,103 @@ TEST(TrackMaster, AnAudioClipFeedsItsCardsInputBlockByBlock)
     }
     song::SetPlayBufferFactory(nullptr);
 }
+
+namespace {
+
+// A song whose pool holds a.wav under a clip, with b.wav at hand.
+struct PoolSong : MasterSong {
+    tlv_test::TempDir dir;
+    TSeqWaves& pool = *song.seq.AudioPool();
+    TSequencerTrack* track = song.AddTrack(ttSynth, 1, 0);
+    int32_t a = 0;
+
+    PoolSong()
+    {
+        for (const char* name : {"a.wav", "b.wav"})
+            song_test::WriteMonoWav(dir.File(name), 44100, std::vector<int16_t>(4410, 1000));
+        a = AddClipOf("a.wav", 0);
+    }
+    int32_t AddClipOf(const std::string& name, int32_t position)
+    {
+        const int32_t id = pool.AddFileByName(dir.File(name));
+        TTrackClip* c = track->AddClip();
+        c->BeginUpdate();
+        c->SetPattern(master.Patterns().AddPattern(id));
+        c->SetPosition(position);
+        c->EndUpdate();
+        return id;
+    }
+    std::vector<int32_t> Ids() const
+    {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < pool.Count(); ++i)
+            ids.push_back(int32_t(pool.GetEntry(i)->Id));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST(SongEdits, ClearingWavesUndoesWithTheClipsAudio)
+{
+    PoolSong s;
+    const std::vector<uint8_t> before = s.Image();
+    s.pool.RemoveEntry(s.pool.FindById(s.a), false);
+    const std::vector<uint8_t> after = s.Image();
+    ASSERT_TRUE(s.pool.Count() == 0 && before != after);
+
+    ASSERT_TRUE(s.master.UndoStep());
+    EXPECT_EQ(s.Ids(), std::vector<int32_t>{s.a});
+    EXPECT_EQ(s.Image(), before);
+    ASSERT_TRUE(s.master.RedoStep());
+    EXPECT_TRUE(s.Ids().empty());
+    EXPECT_EQ(s.Image(), after);
+}
+
+TEST(SongEdits, AddedWavesUndoWithoutTouchingTheTree)
+{
+    PoolSong s;
+    auto step = s.master.BeginUndo("Add Wave", song::kUndoAddWaves, true);
+    const int32_t b = s.pool.AddFileByName(s.dir.File("b.wav"));
+    for (TUndoStream* m : {step->UndoStream.get(), step->RedoStream.get()}) {
+        WriteInt32(*m, 1);
+        WriteInt32(*m, b);
+        WriteLongStr(*m, s.dir.File("b.wav"));
+    }
+    s.master.EndUndo(std::move(step));
+    const std::vector<uint8_t> tree = s.Image();
+
+    ASSERT_TRUE(s.master.UndoStep());
+    EXPECT_EQ(s.Ids(), std::vector<int32_t>{s.a});
+    EXPECT_EQ(s.Image(), tree);
+    ASSERT_TRUE(s.master.RedoStep());
+    EXPECT_EQ(s.Ids(), (std::vector<int32_t>{s.a, b}));
+    EXPECT_EQ(s.Image(), tree);
+}
+
+TEST(SongEdits, PasteAndLoadClipRestorePoolAndTree)
+{
+    for (int16_t kind : {song::kUndoPaste, song::kUndoLoadClip}) {
+        SCOPED_TRACE(kind);
+        PoolSong s;
+        auto step = s.master.BeginUndo("Load Clip", kind, true);
+        s.pool.WriteIdList(*step->UndoStream);
+        s.master.SaveToStream(*step->UndoStream);
+        const std::vector<uint8_t> before = s.Image();
+        // The edit drops a.wav and brings b.wav with a clip of its own.
+        s.pool.RemoveIds({s.a}, false);
+        const int32_t b = s.AddClipOf("b.wav", 960);
+        s.pool.WriteIdList(*step->RedoStream);
+        s.master.SaveToStream(*step->RedoStream);
+        s.master.EndUndo(std::move(step));
+        const std::vector<uint8_t> after = s.Image();
+
+        ASSERT_TRUE(s.master.UndoStep());
+        EXPECT_EQ(s.pool.FindById(s.a)->FileName(), s.dir.File("a.wav"));
+        EXPECT_EQ(s.Image(), before);
+        ASSERT_TRUE(s.master.RedoStep());
+        EXPECT_EQ(s.Ids(), std::vector<int32_t>{b});
+        EXPECT_EQ(s.Image(), after);
+    }
+}
