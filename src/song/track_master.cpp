@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "foundation/application.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
 #include "foundation/global_section.h"
 #include "foundation/post_back.h"
 #include "foundation/settings.h"
@@ -63,6 +66,13 @@ TTrackMaster::TTrackMaster(TSequencer& sequencer)
     AdjustDrawNoteLengthToSnap = IniReadBool("SEQ", "ADJUSTDRAWNOTELENSNAP", true);
     FSequencer.SetMaster(this);
     FSequencer.Root().OnProcessChanges = [this] { ProcessChanges(); };
+    // The program folder is not the user's to write; without a data folder nothing is made.
+    if (!DataFolder.empty()) {
+        ClipLibraryFolder = fnd::DataPath("SeqPresets/xclips/");
+        fnd::ForceFolders(ClipLibraryFolder);
+        ClipboardFile = fnd::DataPath("Work/seqClipboard") + kProgramVersion;
+        DeleteScratchFile = fnd::DataPath("Work/deltmp") + kProgramVersion;
+    }
 }
 
 TTrackMaster::~TTrackMaster()

@@ -149,6 +149,10 @@ public:
     int32_t RefreshLockCount = 0;
     int32_t TakeCounter = 0;
     std::string AudioFolder;
+    // In the user's data folder; empty while there is none.
+    std::string ClipLibraryFolder;
+    std::string ClipboardFile;
+    std::string DeleteScratchFile;
     int32_t DrawNoteLength;
     int32_t DrawNoteVelocity = 100;
     bool AdjustDrawNoteLength = true;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
+#include "foundation/folders.h"
 #include "foundation/stream_helpers.h"
 #include "render_scope.h"
 #include "require_tools.h"
@@ -666,4 +668,25 @@ TEST(SongEdits, PasteAndLoadClipRestorePoolAndTree)
         EXPECT_EQ(s.Ids(), std::vector<int32_t>{b});
         EXPECT_EQ(s.Image(), after);
     }
+}
+
+TEST(TrackMaster, ClipLibraryAndScratchFilesLiveInTheDataFolder)
+{
+    const std::string saved = DataFolder;
+    tlv_test::TempDir dir;
+    DataFolder = dir.File("data/");
+    {
+        MasterSong s;
+        EXPECT_EQ(s.master.ClipLibraryFolder, DataFolder + "SeqPresets/xclips/");
+        EXPECT_TRUE(std::filesystem::is_directory(s.master.ClipLibraryFolder));
+        EXPECT_EQ(s.master.ClipboardFile, DataFolder + "Work/seqClipboard3.01");
+        EXPECT_EQ(s.master.DeleteScratchFile, DataFolder + "Work/deltmp3.01");
+    }
+    // Without a data folder nothing is made in the working folder.
+    DataFolder.clear();
+    {
+        MasterSong s;
+        EXPECT_TRUE(s.master.ClipLibraryFolder.empty() && s.master.ClipboardFile.empty());
+    }
+    DataFolder = saved;
 }
