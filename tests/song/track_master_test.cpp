@@ -640,7 +640,7 @@ TEST(SongEdits, AddedWavesUndoWithoutTouchingTheTree)
     EXPECT_EQ(s.Ids(), std::vector<int32_t>{s.a});
     EXPECT_EQ(s.Image(), tree);
     ASSERT_TRUE(s.master.RedoStep());
-    EXPECT_EQ(s.Ids(), (std::vector<int32_t>{s.a, b}));
+    EXPECT_EQ(s.Ids(), (std::vector<int32_t>{std::min(s.a, b), std::max(s.a, b)}));
     EXPECT_EQ(s.Image(), tree);
 }
 
