@@ -11,6 +11,7 @@
 #include "platform/user_interface.h"
 #include "song/midi_output.h"
 #include "song/rack_interface.h"
+#include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
@@ -254,7 +255,8 @@ void TTrackMaster::WriteImage(TStream& s, int16_t kind, TTrackClip* clip)
         s.SetPosition(end);
     } else if (kind == song::kUndoSysXBanks) {
         FSequencer.SysXBanks().SaveToStream(s);
-    } else if (kind == 7 || kind == 48 || kind == 57 || kind == 58) {
+    } else if (kind == song::kUndoPaste || kind == song::kUndoLoadClip || kind == song::kUndoAddWaves ||
+               kind == song::kUndoClearWaves) {
         // The audio pool's caller writes these images.
     } else {
         SaveToStream(s);
@@ -286,16 +288,46 @@ void TTrackMaster::ReadImage(TStream& s, int16_t kind, bool undo)
         }
     } else if (kind == song::kUndoSysXBanks) {
         FSequencer.SysXBanks().LoadFromStream(s);
+    } else if (kind == song::kUndoPaste || kind == song::kUndoLoadClip || kind == song::kUndoAddWaves ||
+               kind == song::kUndoClearWaves) {
+        ReadPoolImage(s, kind, undo);
     } else {
-        FSequencer.Root().BeginUpdate();
-        try {
-            LoadFromStream(s);
-        } catch (...) {
-            FSequencer.Root().EndUpdate();
-            throw;
-        }
-        FSequencer.Root().EndUpdate();
+        ReadTree(s);
     }
+}
+
+void TTrackMaster::ReadTree(TStream& s)
+{
+    FSequencer.Root().BeginUpdate();
+    try {
+        LoadFromStream(s);
+    } catch (...) {
+        FSequencer.Root().EndUpdate();
+        throw;
+    }
+    FSequencer.Root().EndUpdate();
+}
+
+// The pool goes first, so the tree read after it finds the waves its audio patterns name.
+void TTrackMaster::ReadPoolImage(TStream& s, int16_t kind, bool undo)
+{
+    TSeqWaves* pool = FSequencer.AudioPool();
+    if (!pool) throw EReadError("the song has no audio pool");
+    if (kind == song::kUndoAddWaves) {
+        pool->ApplyIdList(undo, s);
+        return;
+    }
+    if (kind == song::kUndoClearWaves) {
+        pool->ApplyIdList(!undo, s);
+    } else {
+        TSeqWaveInfoArray info;
+        TSeqWaves::ReadIdList(s, info);
+        if (undo)
+            pool->RestoreListed(info);
+        else
+            pool->RemoveUnlisted(info);
+    }
+    ReadTree(s);
 }
 
 std::unique_ptr<TundoRedo> TTrackMaster::BeginUndo(const std::string& caption, int16_t kind, bool memory)

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "foundation/application.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
 #include "foundation/global_section.h"
 #include "foundation/post_back.h"
 #include "foundation/settings.h"
@@ -63,6 +66,13 @@ TTrackMaster::TTrackMaster(TSequencer& sequencer)
     AdjustDrawNoteLengthToSnap = IniReadBool("SEQ", "ADJUSTDRAWNOTELENSNAP", true);
     FSequencer.SetMaster(this);
     FSequencer.Root().OnProcessChanges = [this] { ProcessChanges(); };
+    // The program folder is not the user's to write; without a data folder nothing is made.
+    if (!DataFolder.empty()) {
+        ClipLibraryFolder = fnd::DataPath("SeqPresets/xclips/");
+        fnd::ForceFolders(ClipLibraryFolder);
+        ClipboardFile = fnd::DataPath("Work/seqClipboard") + kProgramVersion;
+        DeleteScratchFile = fnd::DataPath("Work/deltmp") + kProgramVersion;
+    }
 }
 
 TTrackMaster::~TTrackMaster()
@@ -99,8 +109,15 @@ void TTrackMaster::AddUndoStep(const std::string& caption, int16_t kind, std::un
 {
     auto step = FUndo.BeginMemStep(
         caption, kind, [this](TundoRedo& s, bool undo) { ApplyUndoImage(s, undo); }, nullptr, this);
-    step->UndoStream = std::move(before);
-    step->RedoStream = std::move(after);
+    // Every image opens with its kind; the caller's part follows.
+    for (auto [from, to] : {std::pair{before.get(), &step->UndoStream}, std::pair{after.get(), &step->RedoStream}}) {
+        *to = std::make_unique<TUndoStream>();
+        WriteInt16(**to, kind);
+        if (from) {
+            from->SetPosition(0);
+            (*to)->CopyFrom(*from, from->Size());
+        }
+    }
     FUndo.AddStep(std::move(step));
 }
 

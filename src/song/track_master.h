@@ -51,6 +51,7 @@ inline constexpr int16_t kUndoPaste = 7;
 inline constexpr int16_t kUndoAllClips = 34;
 inline constexpr int16_t kUndoSysXBanks = 46;
 inline constexpr int16_t kUndoLoadClip = 48;
+inline constexpr int16_t kUndoAddWaves = 57;
 inline constexpr int16_t kUndoChangeTpqn = 53;
 inline constexpr int16_t kUndoInsertSysX = 60;
 bool IsOneClipKind(int16_t kind);
@@ -73,7 +74,8 @@ public:
     int32_t SnapTick(int32_t tick, int32_t snap) override;
     bool CheckStoppedEditAllowed() override;
     void MarkEdited() override;
-    void WriteUndoImage(TStream& s) override { SaveUndoImage(s); }
+    // The pool's images restore the clips' audio patterns, so they carry the whole tree.
+    void WriteUndoImage(TStream& s) override { SaveToStream(s); }
     void AddUndoStep(const std::string& caption, int16_t kind, std::unique_ptr<TMemoryStream> before,
                      std::unique_ptr<TMemoryStream> after) override;
 
@@ -147,6 +149,10 @@ public:
     int32_t RefreshLockCount = 0;
     int32_t TakeCounter = 0;
     std::string AudioFolder;
+    // In the user's data folder; empty while there is none.
+    std::string ClipLibraryFolder;
+    std::string ClipboardFile;
+    std::string DeleteScratchFile;
     int32_t DrawNoteLength;
     int32_t DrawNoteVelocity = 100;
     bool AdjustDrawNoteLength = true;
@@ -183,6 +189,8 @@ private:
     void ReadImage(TStream& s, int16_t kind, bool undo);
     void WriteClipImage(TStream& s, TTrackClip& clip);
     void ReadClipImage(TStream& s);
+    void ReadTree(TStream& s);
+    void ReadPoolImage(TStream& s, int16_t kind, bool undo);
 
     TSequencer& FSequencer;
     TPatternList FPatterns;

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
+#include "foundation/folders.h"
 #include "foundation/stream_helpers.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
+#include "song/clip_play_buffer.h"
 #include "song/groove.h"
+#include "song/seq_waves.h"
 #include "song/track_master.h"
+#include "support/clip_song.h"
 #include "support/song_fixtures.h"
 #include "support/song_setup.h"
 #include "test_files.h"
@@ -482,4 +487,206 @@ TEST(TrackMaster, SequencerCountsEventsAndClearsTheGroove)
     song.seq.ClearGroove();
     EXPECT_EQ(master.Groove().GrvMode, 0);
     EXPECT_EQ(master.Groove().G[20], 0.0f);
+}
+
+namespace {
+
+// Renders the clip's gain into every frame, so the card's sum tells how often it rendered.
+class GainFrozenPlayer : public song::FrozenPlayer {
+public:
+    GainFrozenPlayer() { song::SetFrozenPlayer(this); }
+    ~GainFrozenPlayer() override { song::SetFrozenPlayer(nullptr); }
+    int32_t FileRate(const TOfflineClip&) override { return 44100; }
+    void SetPosition(TOfflineClip&, int64_t sample) override { positions.push_back(sample); }
+    void RenderBlock(TOfflineClip&, float volume, song::AudioInputBuffers& in) override
+    {
+        for (int32_t i = 0; i < in.Frames; ++i) {
+            in.Left[i] = (in.First ? 0.0f : in.Left[i]) + volume;
+            in.Right[i] = (in.First ? 0.0f : in.Right[i]) + volume;
+        }
+    }
+    std::vector<int64_t> positions;
+};
+
+} // namespace
+
+TEST(TrackMaster, TracksSharingAFrozenTrackRenderItOncePerBlock)
+{
+    GainFrozenPlayer player;
+    MasterSong s;
+    s.song.rack.masterCard = s.card;
+    TOfflineTrack* frozen = s.master.OfflineTracks()->AddTrack();
+    frozen->AddClip({"frozen.wav", 0, 100000, 0.5f});
+    for (int32_t i = 0; i < 2; ++i) {
+        TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, int16_t(i));
+        t->SetOfflineTrack(frozen);
+        // The frozen audio plays instead of the clip.
+        s.Clip(t, 0, -1, {Ev(song::kKindNoteOn, 0, 60, 100, 30)});
+    }
+    s.Locate(0);
+    for (int32_t tick = 1; tick <= 4; ++tick) {
+        const size_t requests = s.card->audioRequests.size();
+        s.song.seq.PlayTick = s.song.seq.MidiOutTick = tick;
+        s.master.PlayBlock();
+        EXPECT_EQ(s.card->audioRequests.size(), requests + 1) << tick;
+        EXPECT_EQ(s.card->audioRequests.back(), std::make_pair(s.master.BlockCounter, 0)) << tick;
+        EXPECT_FLOAT_EQ(s.card->AudioSum(0), 0.5f * CaptureCard::kAudioFrames) << tick;
+    }
+    EXPECT_EQ(player.positions.size(), 1u);
+    EXPECT_TRUE(s.card->events.empty());
+}
+
+TEST(TrackMaster, AnAudioClipFeedsItsCardsInputBlockByBlock)
+{
+    song::InstallClipPlayBuffers();
+    tlv_test::TempDir dir;
+    std::vector<int16_t> samples(30000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t((i * 7919) % 60000 - 30000);
+    song_test::WriteMonoWav(dir.File("a.wav"), 44100, samples);
+    // Locating one quarter in at the default 100 beats a minute starts 600 ms into the wave.
+    for (auto [locate, first] : {std::pair{0, 0}, std::pair{120, 600 * 44}}) {
+        SCOPED_TRACE(locate);
+        MasterSong s;
+        ASSERT_EQ(s.song.seq.TicksPerQuarter(), 120);
+        TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 3);
+        const int32_t id = s.song.seq.AudioPool()->AddFileByName(dir.File("a.wav"));
+        TTrackClip* c = t->AddClip();
+        c->BeginUpdate();
+        c->SetPattern(s.master.Patterns().AddPattern(id));
+        c->SetPosition(0);
+        c->EndUpdate();
+        s.Locate(locate);
+        for (int32_t block = 0; block < 3; ++block) {
+            s.master.PlayBlock();
+            const auto& ch = s.card->channels[3];
+            for (int32_t i = 0; i < CaptureCard::kAudioFrames; ++i) {
+                const float want = samples[size_t(first + block * CaptureCard::kAudioFrames + i)] / 32768.0f;
+                ASSERT_FLOAT_EQ(ch.left[size_t(i)], want) << block << " " << i;
+                ASSERT_FLOAT_EQ(ch.right[size_t(i)], want) << block << " " << i;
+            }
+        }
+    }
+    song::SetPlayBufferFactory(nullptr);
+}
+
+namespace {
+
+// A song whose pool holds a.wav under a clip, with b.wav at hand.
+struct PoolSong : MasterSong {
+    tlv_test::TempDir dir;
+    TSeqWaves& pool = *song.seq.AudioPool();
+    TSequencerTrack* track = song.AddTrack(ttSynth, 1, 0);
+    int32_t a = 0;
+
+    PoolSong()
+    {
+        for (const char* name : {"a.wav", "b.wav"})
+            song_test::WriteMonoWav(dir.File(name), 44100, std::vector<int16_t>(4410, 1000));
+        a = AddClipOf("a.wav", 0);
+    }
+    int32_t AddClipOf(const std::string& name, int32_t position)
+    {
+        const int32_t id = pool.AddFileByName(dir.File(name));
+        TTrackClip* c = track->AddClip();
+        c->BeginUpdate();
+        c->SetPattern(master.Patterns().AddPattern(id));
+        c->SetPosition(position);
+        c->EndUpdate();
+        return id;
+    }
+    std::vector<int32_t> Ids() const
+    {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < pool.Count(); ++i)
+            ids.push_back(int32_t(pool.GetEntry(i)->Id));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST(SongEdits, ClearingWavesUndoesWithTheClipsAudio)
+{
+    PoolSong s;
+    const std::vector<uint8_t> before = s.Image();
+    s.pool.RemoveEntry(s.pool.FindById(s.a), false);
+    const std::vector<uint8_t> after = s.Image();
+    ASSERT_TRUE(s.pool.Count() == 0 && before != after);
+
+    ASSERT_TRUE(s.master.UndoStep());
+    EXPECT_EQ(s.Ids(), std::vector<int32_t>{s.a});
+    EXPECT_EQ(s.Image(), before);
+    ASSERT_TRUE(s.master.RedoStep());
+    EXPECT_TRUE(s.Ids().empty());
+    EXPECT_EQ(s.Image(), after);
+}
+
+TEST(SongEdits, AddedWavesUndoWithoutTouchingTheTree)
+{
+    PoolSong s;
+    auto step = s.master.BeginUndo("Add Wave", song::kUndoAddWaves, true);
+    const int32_t b = s.pool.AddFileByName(s.dir.File("b.wav"));
+    for (TUndoStream* m : {step->UndoStream.get(), step->RedoStream.get()}) {
+        WriteInt32(*m, 1);
+        WriteInt32(*m, b);
+        WriteLongStr(*m, s.dir.File("b.wav"));
+    }
+    s.master.EndUndo(std::move(step));
+    const std::vector<uint8_t> tree = s.Image();
+
+    ASSERT_TRUE(s.master.UndoStep());
+    EXPECT_EQ(s.Ids(), std::vector<int32_t>{s.a});
+    EXPECT_EQ(s.Image(), tree);
+    ASSERT_TRUE(s.master.RedoStep());
+    EXPECT_EQ(s.Ids(), (std::vector<int32_t>{std::min(s.a, b), std::max(s.a, b)}));
+    EXPECT_EQ(s.Image(), tree);
+}
+
+TEST(SongEdits, PasteAndLoadClipRestorePoolAndTree)
+{
+    for (int16_t kind : {song::kUndoPaste, song::kUndoLoadClip}) {
+        SCOPED_TRACE(kind);
+        PoolSong s;
+        auto step = s.master.BeginUndo("Load Clip", kind, true);
+        s.pool.WriteIdList(*step->UndoStream);
+        s.master.SaveToStream(*step->UndoStream);
+        const std::vector<uint8_t> before = s.Image();
+        // The edit drops a.wav and brings b.wav with a clip of its own.
+        s.pool.RemoveIds({s.a}, false);
+        const int32_t b = s.AddClipOf("b.wav", 960);
+        s.pool.WriteIdList(*step->RedoStream);
+        s.master.SaveToStream(*step->RedoStream);
+        s.master.EndUndo(std::move(step));
+        const std::vector<uint8_t> after = s.Image();
+
+        ASSERT_TRUE(s.master.UndoStep());
+        EXPECT_EQ(s.pool.FindById(s.a)->FileName(), s.dir.File("a.wav"));
+        EXPECT_EQ(s.Image(), before);
+        ASSERT_TRUE(s.master.RedoStep());
+        EXPECT_EQ(s.Ids(), std::vector<int32_t>{b});
+        EXPECT_EQ(s.Image(), after);
+    }
+}
+
+TEST(TrackMaster, ClipLibraryAndScratchFilesLiveInTheDataFolder)
+{
+    const std::string saved = DataFolder;
+    tlv_test::TempDir dir;
+    DataFolder = dir.File("data/");
+    {
+        MasterSong s;
+        EXPECT_EQ(s.master.ClipLibraryFolder, DataFolder + "SeqPresets/xclips/");
+        EXPECT_TRUE(std::filesystem::is_directory(s.master.ClipLibraryFolder));
+        EXPECT_EQ(s.master.ClipboardFile, DataFolder + "Work/seqClipboard3.01");
+        EXPECT_EQ(s.master.DeleteScratchFile, DataFolder + "Work/deltmp3.01");
+    }
+    // Without a data folder nothing is made in the working folder.
+    DataFolder.clear();
+    {
+        MasterSong s;
+        EXPECT_TRUE(s.master.ClipLibraryFolder.empty() && s.master.ClipboardFile.empty());
+    }
+    DataFolder = saved;
 }

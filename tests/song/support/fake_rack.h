@@ -2,6 +2,7 @@
 
 // A rack of capture cards and a MIDI sink that records the short messages it receives.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,24 @@ public:
     bool AllowsEdit() override { return allowEdit; }
     void LockCard() override { ++locks; }
     void UnlockCard() override { --locks; }
+    // Input buffers of kAudioFrames frames per channel; a block's first request says so.
+    bool GetAudioInputBuffers(int32_t block, int32_t channel, song::AudioInputBuffers& in) override
+    {
+        audioRequests.push_back({block, channel});
+        if (!audioInput || channel < 0 || channel > 15) return false;
+        Channel& c = channels[size_t(channel)];
+        in = {c.left.data(), c.right.data(), kAudioFrames, c.block != block};
+        c.block = block;
+        return true;
+    }
+    // The sum of what the channel's buffers hold now.
+    float AudioSum(int32_t channel) const
+    {
+        float sum = 0;
+        for (float v : channels[size_t(channel)].left)
+            sum += v;
+        return sum;
+    }
 
     std::vector<TCardMidiEvent> events;
     std::vector<bool> lockedDuringEvent;
@@ -38,6 +57,14 @@ public:
     int32_t locks = 0;
     bool audio = false;
     bool allowEdit = true;
+    static constexpr int32_t kAudioFrames = 44;
+    struct Channel {
+        std::array<float, kAudioFrames> left{}, right{};
+        int32_t block = -1;
+    };
+    std::array<Channel, 16> channels;
+    std::vector<std::pair<int32_t, int32_t>> audioRequests;
+    bool audioInput = true;
 
 private:
     int32_t number_;
@@ -63,6 +90,7 @@ public:
     void MetronomeClick(float gain) override { clicks.push_back(gain); }
     void MetronomeClickOff() override { ++clicksOff; }
     void SeekCard(song::SongCard* card, int32_t ms) override { seeks.push_back({card, ms}); }
+    song::SongCard* MasterCard() override { return masterCard; }
 
     // Card creation: one menu name, "&Test Synth", is known; cards take the next port.
     std::string LibraryNameOfMenu(const std::string& menu) override { return menu == "Test Synth" ? "TestSynth" : ""; }
@@ -89,6 +117,7 @@ public:
     bool failCreate = false;
     std::vector<bool> createdWithAutoConnect;
     std::vector<song::SongCard*> connected;
+    song::SongCard* masterCard = nullptr;
 };
 
 struct SentShort {
