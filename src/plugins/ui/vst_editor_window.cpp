@@ -250,7 +250,6 @@ std::string TAForm_VSTPlugin::SelectedProgramText() const { return plat::qt::Fro
 
 void TAForm_VSTPlugin::ProgramsChanged()
 {
-    rebuild_->stop();
     suppress_ = true;
     programs_->clear();
     const int32_t n = host_.Effect ? host_.Effect->numPrograms : 0;
