@@ -377,7 +377,8 @@ public:
     virtual void FillResetMenu(TMenuItemModel& Menu);
     virtual void Randomize(const TRandomizeSettings& Settings) {}
     bool CopyProgram(int32_t Destination);
-    bool CopyCurrentProgramTo(int32_t Destination);
+    // Virtual so that a card whose programs live elsewhere copies them there.
+    virtual bool CopyCurrentProgramTo(int32_t Destination);
     bool ScaleParameter();
     bool ScaleParameterBy(int32_t Index, float Factor);
     void StepPresetFile(int32_t Direction);

@@ -543,7 +543,7 @@ void TVSTPluginMaster::RefreshHook()
     }
 }
 
-bool TVSTPluginMaster::CopyPluginProgramTo(int32_t Destination)
+bool TVSTPluginMaster::CopyCurrentProgramTo(int32_t Destination)
 {
     if (Host->Dispatcher(effCopyProgram, Destination, 0, nullptr, 0) != 0) {
         Host->SetProgramRaw(Destination);

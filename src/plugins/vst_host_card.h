@@ -97,7 +97,7 @@ public:
     void ProgramsChangedHook() override;
     void RefreshHook() override;
     // effCopyProgram, or a copy of every value and the name by hand; true when the plug-in copied.
-    bool CopyPluginProgramTo(int32_t Destination);
+    bool CopyCurrentProgramTo(int32_t Destination) override;
 
     // ---- processing ----
     void Process() override;

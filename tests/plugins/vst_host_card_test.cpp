@@ -168,6 +168,27 @@ TEST_F(VstCard, ToolbarRefreshOnlyForTheCardsOwnControls)
     EXPECT_EQ(gRefreshed, (std::vector<int32_t>{4, 10}));
 }
 
+// The card's copy command reaches the plug-in: its own copy where it has one, else by hand.
+TEST_F(VstCard, CopyCommandCopiesInThePlugin)
+{
+    struct Case {
+        const char* fixture;
+        bool pluginCopied;
+    };
+    for (const Case c : {Case{"effect", false}, Case{"synth", true}}) {
+        SCOPED_TRACE(c.fixture);
+        auto card = Make(c.fixture);
+        card->SetProgram(0);
+        card->SetParameter(16, 0.75f);
+        TDSPPLuginX& base = *card;
+        EXPECT_EQ(base.CopyProgram(2), c.pluginCopied);
+        EXPECT_EQ(card->CurrentProgram, 2);
+        EXPECT_EQ(card->Host->GetProgram(), 2);
+        EXPECT_EQ(card->GetProgramName(2), "Alpha");
+        EXPECT_FLOAT_EQ(card->GetParameter(16), 0.75f);
+    }
+}
+
 TEST_F(VstCard, FactoryBankIsMadeOnce)
 {
     auto card = Make("effect");

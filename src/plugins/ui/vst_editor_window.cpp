@@ -1,21 +1,48 @@
 #include "plugins/ui/vst_editor_window.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
+#include "foundation/settings.h"
 #include "platform/qt/qt_strings.h"
+#include "platform/user_interface.h"
+#include "plugins/dsp_plugin_x.h"
+#include "plugins/menu_items.h"
+#include "themes/ui/theme_gui_window.h"
+#include "themes/value_controls.h"
 
 namespace cards {
+VstPCKeyboard* RackPCKeyboard = nullptr;
+
 namespace {
 std::unique_ptr<VstEditorWindow> MakeEditor(TVSTPlugin& Host)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     return std::make_unique<TAForm_VSTPlugin>(Host);
 }
+
+struct ToolbarControl {
+    const char* Caption;
+    int32_t Parameter;
+    float Maximum;
+    int32_t Left;
+};
+constexpr ToolbarControl kToolbarControls[] = {{"VOL", 0, 127, 8},  {"PAN", 1, 127, 58},   {"MUTE", 2, 1, 108},
+                                               {"SOLO", 3, 1, 158}, {"BYPASS", 4, 1, 208}, {"GAIN", 10, 1502, 258}};
+constexpr int kControlsWidth = 312, kControlsHeight = 34, kControlsTop = 21;
+
+bool PlayKeyboardSetting() { return IniReadBool("SYNTH", "VSTPCKEYBOARD", true); }
+
+constexpr const char* kRecoverMessage =
+    "Previous Tolvane had bug when saving banks. It does'nt affect VST saved in project or Brenmoor VST "
+    "plugins.\n\nThis command will recover .fxb banks you saved from your non-Brenmoor VST's using Tolvane. Use "
+    "this command only for fxb saved with Tolvane 1.69 or previous versions.";
 } // namespace
 
 void InstallVstEditor() { EditorFactory = &MakeEditor; }
@@ -41,7 +68,6 @@ TAForm_VSTPlugin::TAForm_VSTPlugin(TVSTPlugin& Host)
     toolbar_->setGeometry(0, 0, width(), kToolbarHeight);
 
     menu_ = new QMenu(this);
-    menu_->addAction(QStringLiteral("Close"), this, &QWidget::close);
     auto* menuButton = new QPushButton(QStringLiteral("MENU"), toolbar_);
     menuButton->setGeometry(2, 2, 42, 18);
     connect(menuButton, &QPushButton::clicked, this,
@@ -61,6 +87,26 @@ TAForm_VSTPlugin::TAForm_VSTPlugin(TVSTPlugin& Host)
     auto* next = new QPushButton(QStringLiteral(">"), toolbar_);
     next->setGeometry(322, 2, 22, 18);
     connect(next, &QPushButton::clicked, this, [this] { StepProgram(1); });
+    // Routes the PC keyboard to the plug-in once the rack has one.
+    playKeyboard_ = new QCheckBox(QStringLiteral("Play PC Keyboard"), toolbar_);
+    playKeyboard_->setToolTip(
+        QStringLiteral("Specifies to route PC Keyboard strokes as note on/off events to the plugin."));
+    playKeyboard_->setGeometry(350, 2, 120, 18);
+    playKeyboard_->hide();
+    playKeyboard_->setEnabled(false);
+    connect(playKeyboard_, &QCheckBox::clicked, this, [](bool on) { IniWriteBool("SYNTH", "VSTPCKEYBOARD", on); });
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        menu_->clear();
+        auto model = BuildToolsMenu();
+        themes::FillQMenu(*menu_, model, *model);
+    });
+    rebuild_ = new QTimer(this);
+    rebuild_->setInterval(200);
+    connect(rebuild_, &QTimer::timeout, this, [this] {
+        if (++rebuildTicks_ < 3) return;
+        rebuild_->stop();
+        RebuildPrograms();
+    });
 
     // The plug-in draws into this native child through its X11 window id.
     frame_ = new QWidget(this);
@@ -73,25 +119,88 @@ TAForm_VSTPlugin::TAForm_VSTPlugin(TVSTPlugin& Host)
 TAForm_VSTPlugin::~TAForm_VSTPlugin()
 {
     ready_ = false;
+    delete controls_;
+    controls_ = nullptr;
     if (open_) host_.Dispatcher(effEditClose, 0, 0, nullptr, 0);
     host_.EditorOpen = false;
 }
 
+TDSPPLuginX* TAForm_VSTPlugin::Card() const { return dynamic_cast<TDSPPLuginX*>(host_.Owner); }
+
 void TAForm_VSTPlugin::Setup()
 {
+    TDSPPLuginX* card = Card();
+    if (card && card->StayOnTopMode == 2) setWindowFlag(Qt::WindowStaysOnTopHint, false);
     const auto id = frame_->winId();
     host_.Dispatcher(effEditOpen, 0, 0, reinterpret_cast<void*>(id), 0);
     open_ = true;
     SizeTo(-1, -1);
-    setWindowTitle(ToQString("VST: " + host_.Name));
+    setWindowTitle(ToQString("VST: " + (card ? card->ProductString : host_.Name)));
+    SetupControls();
     ProgramsChanged();
     ready_ = true;
+    playKeyboard_->setChecked(cards::PlayKeyboardSetting());
+}
+
+void TAForm_VSTPlugin::SetupControls()
+{
+    TDSPPLuginX* card = Card();
+    controls_ = new TSPThemeGUIWindow(toolbar_);
+    controls_->setGeometry(0, cards::kControlsTop, cards::kControlsWidth, cards::kControlsHeight);
+    controls_->Body->Width = cards::kControlsWidth;
+    controls_->Body->Height = cards::kControlsHeight;
+    if (!card) return;
+    controls_->OnGetValue = [card](TSPThemeGUIControl* c, float& v) { card->ControlGetValue(c, v); };
+    controls_->OnSetValue = [card](TSPThemeGUIControl* c, float& v) { card->ControlSetValue(c, v); };
+    controls_->OnGetCaption = [card](TSPThemeGUIControl* c, std::string& t) {
+        card->ControlGetCaption(c, t);
+        if (!t.empty()) return;
+        for (const auto& k : cards::kToolbarControls)
+            if (k.Parameter == c->ParamIndex) t = k.Caption;
+    };
+    controls_->OnGetValueText = [card](TSPThemeGUIControl* c, std::string& t, float v) { card->GetValueText(c, t, v); };
+    controls_->OnGetChoices = [card](TSPThemeGUIControl* c, TCtrlChoicesArray& ch, int32_t& n) {
+        card->GetChoices(c, ch, n);
+    };
+    controls_->ConnectBody();
+    for (const auto& k : cards::kToolbarControls)
+        controls_->AddControl(ckValueBox, nullptr, k.Parameter, k.Left, 16, 0, 0, k.Caption, 0, k.Maximum, 1);
+    controls_->ConnectBody();
+    for (const auto& k : cards::kToolbarControls)
+        RefreshControl(k.Parameter);
 }
 
 void TAForm_VSTPlugin::ShowWindow()
 {
+    if (!placed_) Place();
     show();
     raise();
+}
+
+void TAForm_VSTPlugin::Place()
+{
+    placed_ = true;
+    TDSPPLuginX* card = Card();
+    cards::ScreenSize s = cards::Screen;
+    if (const QScreen* at = screen()) {
+        s.ScreenWidth = at->geometry().width();
+        s.ScreenHeight = at->geometry().height();
+        s.DesktopWidth = at->virtualGeometry().width();
+        s.DesktopHeight = at->virtualGeometry().height();
+    }
+    int32_t left = 0, top = 0;
+    cards::PlaceEditorWindow(card ? card->EditorLeft : -10000, card ? card->EditorTop : -10000, width(), height(), s,
+                             left, top);
+    move(left, top);
+}
+
+void TAForm_VSTPlugin::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    TDSPPLuginX* card = Card();
+    if (!ready_ || !isVisible() || !card) return;
+    card->EditorLeft = x();
+    card->EditorTop = y();
 }
 
 void TAForm_VSTPlugin::SizeTo(int32_t Width, int32_t Height)
@@ -162,7 +271,117 @@ void TAForm_VSTPlugin::SelectProgram(int32_t Program)
     suppress_ = false;
 }
 
-void TAForm_VSTPlugin::RefreshControl(int32_t Index) { refreshed_.push_back(Index); }
+void TAForm_VSTPlugin::RefreshControl(int32_t Index)
+{
+    if (!controls_) return;
+    if (TSPThemeGUIControl* c = controls_->FindControl(Index)) c->Invalidate(false);
+}
+
+void TAForm_VSTPlugin::RebuildPrograms() { ProgramsChanged(); }
+
+void TAForm_VSTPlugin::RebuildProgramsLater()
+{
+    rebuildTicks_ = 0;
+    rebuild_->start();
+}
+
+bool TAForm_VSTPlugin::RebuildPending() const { return rebuild_->isActive(); }
+
+void TAForm_VSTPlugin::RecoverBank()
+{
+    TDSPPLuginX* card = Card();
+    ShowInfoMessage(cards::kRecoverMessage);
+    plat::FileDialogOptions o;
+    o.title = "Recover Bank";
+    o.defaultExt = "fxb";
+    o.filter = "Bank(*.fxb)|*.fxb";
+    o.initialDir = card->GetPresetFolder();
+    o.mustExist = true;
+    std::string file;
+    if (!plat::CurrentUserInterface().ChooseOpenFile(o, file)) return;
+    bool loaded = false;
+    {
+        cards::PluginLock lock(*card);
+        loaded = card->LoadBankFile(file, true);
+    }
+    if (loaded) card->MarkModified();
+}
+
+std::shared_ptr<TMenuItemModel> TAForm_VSTPlugin::BuildToolsMenu()
+{
+    using cards::AddItem;
+    using cards::AddSeparator;
+    auto model = std::make_shared<TMenuItemModel>();
+    TMenuItemModel& m = *model;
+    TDSPPLuginX* card = Card();
+    if (card) {
+        // Each command marks the song modified only when it changed something.
+        auto when = [card](bool changed) {
+            if (changed) card->MarkModified();
+        };
+        AddItem(m, "Rename Preset", [this, card, when] {
+            when(card->RenameProgram(card->CurrentProgram));
+            RebuildProgramsLater();
+        });
+        AddItem(m, "Copy Preset", [this, card, when] {
+            const int32_t before = card->CurrentProgram;
+            card->CopyProgram(-1);
+            RebuildPrograms();
+            when(card->CurrentProgram != before);
+            RebuildProgramsLater();
+        });
+        AddItem(m, "Clear Presets", [this, card, when] {
+            when(card->ClearPresets());
+            RebuildProgramsLater();
+        });
+        AddSeparator(m);
+        AddItem(m, "Load Preset", [card, when] { when(card->OpenPresetDialog()); });
+        AddItem(m, "Load Bank", [card, when] { when(card->OpenBankDialog()); });
+        AddItem(m, "Save Preset", [card, when] { when(card->SavePresetDialog()); });
+        AddItem(m, "Save Bank", [card, when] { when(card->SaveBankDialog()); });
+        AddItem(m, "Load Default Bank", [card, when] {
+            if (!ConfirmYesNo("Load default bank?")) return;
+            cards::PluginLock lock(*card);
+            when(card->LoadBankFile(card->GetFactoryBankPath(), false));
+        });
+        AddItem(m, "Recover Bank...", [this] { RecoverBank(); });
+        AddSeparator(m);
+        if (!card->FileProcessing) {
+            AddItem(m, "Controllers...", [card] { card->ShowControllerMap(); });
+            TMenuItemModel& top = *AddItem(m, "Stay On Top");
+            const char* modes[] = {"Default", "Yes", "No"};
+            for (int32_t mode = 0; mode < 3; ++mode)
+                AddItem(
+                    top, modes[mode],
+                    [card, mode] {
+                        card->StayOnTopMode = mode;
+                        ShowInfoMessage("Close and re-open the panel for this change to take effect.");
+                    },
+                    card->StayOnTopMode == mode, mode);
+        }
+        if (cards::VstPCKeyboard* keyboard = cards::RackPCKeyboard) {
+            if (!card->FileProcessing) {
+                AddItem(m, "Reset Keyboard Transpose", [keyboard] {
+                    if (keyboard->ResetRootKey) keyboard->ResetRootKey();
+                });
+                AddItem(m, "PC Keyboard Map", [keyboard] {
+                    if (keyboard->ShowKeyMap) keyboard->ShowKeyMap();
+                });
+                AddItem(
+                    m, "Play Keyboard",
+                    [this] {
+                        const bool on = !cards::PlayKeyboardSetting();
+                        IniWriteBool("SYNTH", "VSTPCKEYBOARD", on);
+                        playKeyboard_->setChecked(on);
+                    },
+                    cards::PlayKeyboardSetting());
+            }
+            card->FillKeyboardChannelMenu(*AddItem(m, "PC Keyboard Channel"));
+        }
+    }
+    AddItem(m, "Close", [this] { close(); });
+    return model;
+}
 
 void TAForm_VSTPlugin::ChooseProgram(int Index)
 {

@@ -3,18 +3,34 @@
 // The window in which a hosted VST 2 plug-in shows its own editor: a toolbar with the program
 // list and a native child window that the plug-in fills through X11.
 
+#include <functional>
+#include <memory>
+
 #include <QtWidgets/QWidget>
 
 #include "plugins/vst_plugin.h"
 
+class QCheckBox;
 class QComboBox;
 class QMenu;
 class QPushButton;
+class QTimer;
+class TDSPPLuginX;
+class TSPThemeGUIWindow;
+struct TMenuItemModel;
 
 namespace cards {
 // Makes OpenEditor work: editors need a native X11 window, so on other platforms (offscreen)
 // the factory makes none and OpenEditor returns false.
 void InstallVstEditor();
+
+// The rack's PC keyboard as the editor's menu uses it; the keyboard items stay hidden while
+// the rack has none (null).
+struct VstPCKeyboard {
+    std::function<void()> ResetRootKey;
+    std::function<void()> ShowKeyMap;
+};
+extern VstPCKeyboard* RackPCKeyboard;
 } // namespace cards
 
 class TAForm_VSTPlugin : public QWidget, public cards::VstEditorWindow {
@@ -37,27 +53,41 @@ public:
     QWidget* Frame() const { return frame_; }
     QWidget* Toolbar() const { return toolbar_; }
     QComboBox* Programs() const { return programs_; }
-    // The card parameters whose toolbar controls were asked to repaint; the themed controls
-    // of the toolbar take these over.
-    const std::vector<int32_t>& RefreshedControls() const { return refreshed_; }
+    TSPThemeGUIWindow* Controls() const { return controls_; }
+    QMenu* Menu() const { return menu_; }
+    // The tools menu as it is when it opens.
+    std::shared_ptr<TMenuItemModel> BuildToolsMenu();
+    // The list rebuilt and reselected once the plug-in has had time to apply a change.
+    void RebuildProgramsLater();
+    bool RebuildPending() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void Setup();
+    void SetupControls();
     void CentreFrame();
+    void Place();
     void ChooseProgram(int Index);
     void StepProgram(int Delta);
+    void RebuildPrograms();
+    void RecoverBank();
+    TDSPPLuginX* Card() const;
 
     TVSTPlugin& host_;
     QWidget* toolbar_ = nullptr;
     QWidget* frame_ = nullptr;
     QComboBox* programs_ = nullptr;
     QMenu* menu_ = nullptr;
+    TSPThemeGUIWindow* controls_ = nullptr;
+    QCheckBox* playKeyboard_ = nullptr;
+    QTimer* rebuild_ = nullptr;
+    int rebuildTicks_ = 0;
     bool suppress_ = false;
     bool ready_ = false;
     bool open_ = false;
-    std::vector<int32_t> refreshed_;
+    bool placed_ = false;
 };

@@ -1,5 +1,6 @@
 // The plug-in editor window: none without X11; under Xvfb a built plug-in's editor opens in a
-// native window sized from its rectangle, idles and closes, and Dragonfly Hall's real one opens.
+// native window sized from its rectangle, idles and closes, is placed where the card keeps it,
+// and Dragonfly Hall's real one opens.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,10 +16,12 @@
 #include "foundation/post_back.h"
 #include "platform/dispatcher.h"
 #include "plugins/ui/vst_editor_window.h"
+#include "plugins/vst_host_card.h"
 #include "plugins/vst_plugin.h"
 #include "require_tools.h"
 #include "support/vst_fixtures.h"
 #include "test_files.h"
+#include "themes/theme.h"
 
 extern char** environ;
 
@@ -76,6 +79,38 @@ void EditorOnDisplay()
         host.CloseEditor();
         EXPECT_EQ(Counts(hooks).closes, 1);
         EXPECT_FALSE(host.EditorOpen);
+    }
+    {
+        // Placement: at the card's stored position, centred without one; moves are stored.
+        themes::InitializeThemes();
+        TVSTPluginMaster card;
+        card.OpenFile(Fixture("effect"));
+        card.Initialize();
+        auto openAt = [&](int32_t left, int32_t top) -> TAForm_VSTPlugin* {
+            card.EditorLeft = left;
+            card.EditorTop = top;
+            if (!card.OpenPluginEditor()) return nullptr;
+            QApplication::processEvents();
+            return dynamic_cast<TAForm_VSTPlugin*>(card.Host->Editor());
+        };
+        TAForm_VSTPlugin* window = openAt(100, 80);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->pos(), QPoint(100, 80));
+        window->move(140, 90);
+        for (int i = 0; i < 20 && card.EditorLeft != 140; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(card.EditorLeft, 140);
+        EXPECT_EQ(card.EditorTop, 90);
+        card.Host->CloseEditor();
+        window = openAt(-10000, -10000);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->pos(), QPoint((1280 - window->width()) / 2, (1024 - window->height()) / 2));
+        // A stored position off the desktop comes back centred.
+        card.Host->CloseEditor();
+        window = openAt(5000, 80);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->pos(), QPoint((1280 - window->width()) / 2, 80));
+        card.Host->CloseEditor();
     }
     if (cards_test::Have(cards_test::kDragonflyHall)) {
         TVSTPlugin host;
