@@ -185,7 +185,7 @@ void TCustomEventList::RebuildNoteOffs()
         if (!on || on->Kind != song::kKindNoteOn) continue;
         TEventRecord* off = NewEventRecord();
         off->Kind = song::kKindNoteOff;
-        off->Time = on->Time + on->Duration;
+        off->Time = song::TickSum(on->Time, on->Duration);
         off->Data1 = on->Data1;
         off->Data2 = 0;
         off->Channel = on->Channel;
@@ -201,7 +201,7 @@ void TCustomEventList::ComputeTimes(int32_t& lastEventTime, int32_t& endTime) co
     for (int32_t i = 0; i < Count(); ++i) {
         const TEventRecord* r = Event(i);
         if (!r) continue;
-        endTime = std::max(endTime, r->Kind == song::kKindNoteOn ? r->Time + r->Duration : r->Time);
+        endTime = std::max(endTime, r->Kind == song::kKindNoteOn ? song::TickSum(r->Time, r->Duration) : r->Time);
         if (r->Kind != song::kKindNoteOff) lastEventTime = std::max(lastEventTime, r->Time);
     }
 }

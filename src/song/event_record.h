@@ -3,7 +3,9 @@
 // The unit of every time-ordered list of a song, the operations on records and lists of
 // them, the two time searches and the compact encoding of one record.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "foundation/lists.h"
@@ -86,6 +88,13 @@ void WriteEventRecord(TStream& s, const TEventRecord& record);
 void ReadEventRecord(TStream& s, TEventRecord& record);
 
 namespace song {
+// A sum of ticks held to the int32 range: a damaged file may hold times near either end.
+inline int32_t TickSum(int64_t a, int64_t b)
+{
+    return int32_t(
+        std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 // Bytes of a record of that form without its data.
 size_t EventRecordFixedSize(uint8_t form);
 // Decodes one record from the bytes. Returns the bytes it took, or 0 when they hold less

@@ -12,6 +12,7 @@
 #include "platform/user_interface.h"
 #include "song/audio_pattern.h"
 #include "song/clip_master.h"
+#include "song/event_record.h"
 #include "song/seq_waves.h"
 #include "song/sequencer_link.h"
 #include "song/sequencer_track.h"
@@ -169,15 +170,15 @@ void TTrackClip::ContentChanged()
 
 void TTrackClip::Extents(int32_t content)
 {
-    Start = FPosition + FStartOffset;
+    Start = song::TickSum(FPosition, FStartOffset);
     if (FDuration >= 1) {
-        End = Start + FDuration;
-        ContentEnd = Start + content;
+        End = song::TickSum(Start, FDuration);
+        ContentEnd = song::TickSum(Start, content);
     } else {
-        End = FPosition + PatternLength;
+        End = song::TickSum(FPosition, PatternLength);
         // A clip is at least one tick long, also when the offset skips the whole pattern.
-        if (End <= Start) End = Start + 1;
-        ContentEnd = FPosition + content;
+        if (End <= Start) End = song::TickSum(Start, 1);
+        ContentEnd = song::TickSum(FPosition, content);
     }
     ContentEnd = std::min(ContentEnd, End);
 }
@@ -197,7 +198,7 @@ void TTrackClip::Recalculate()
         content = PatternLength;
         contentIsLength = true;
     } else {
-        PatternLength = FPattern->EndTime() + 1;
+        PatternLength = song::TickSum(FPattern->EndTime(), 1);
         content = FPattern->LastEventTime();
     }
     Extents(content);
@@ -207,7 +208,7 @@ void TTrackClip::Recalculate()
     }
     if (!audio) return;
     const int32_t covered = std::max(1, audio->TicksCovered(FPosition));
-    AudioEnd = FPosition + covered;
+    AudioEnd = song::TickSum(FPosition, covered);
     if (covered > PatternLength) {
         PatternLength = covered;
         if (contentIsLength) content = covered;

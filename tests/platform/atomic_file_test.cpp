@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -90,6 +91,9 @@ TEST(AtomicFile, DurableSavesFlushTheFileBeforeAndTheFolderAfterTheRename)
     tlv_test::TempDir dir;
     const std::string trace = dir.File("trace.txt");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // The leak check of a sanitizer build cannot run under ptrace; the untraced run has it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    tlv_test::ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
     std::string output;
     const int status =
         tlv_test::RunProgram({"strace", "-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",

@@ -38,6 +38,9 @@ void CancelModal(QDialog* dialog)
 
 // After an end request, every modal dialog that shows is cancelled at once.
 class ModalCanceller : public QObject {
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -79,7 +82,7 @@ bool EndRequested() { return gEndRequested; }
 
 void CloseOnEndSignals(QApplication& app)
 {
-    app.installEventFilter(new ModalCanceller);
+    app.installEventFilter(new ModalCanceller(&app));
     if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {

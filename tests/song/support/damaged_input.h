@@ -50,7 +50,12 @@ inline void ExpectDamagedReadsSafe(const std::vector<DamageFixture>& fixtures)
         plat::InstallUserInterface(nullptr);
         // Room for the readers' own needs on top of what the process already maps; the
         // fixtures are tiny, so anything near this is a length taken from the file.
+#if defined(__SANITIZE_ADDRESS__)
+        // The address checker keeps freed blocks in quarantine (256 MB at most) before reuse.
+        constexpr rlim_t kHeadroom = rlim_t(64 + 256 + 64) << 20;
+#else
         constexpr rlim_t kHeadroom = rlim_t(64) << 20;
+#endif
         long pages = 0;
         if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
