@@ -20,8 +20,8 @@ ExportDialogs QtExportDialogs()
         form->LoadTags();
         // The source file's own texts win over the remembered ones.
         const std::pair<TQuickEdit*, std::string*> fields[] = {
-            {form->edTitle, &tags.Title},     {form->edArtist, &tags.Artist},       {form->edAlbum, &tags.Album},
-            {form->edComment, &tags.Comment}, {form->edGenre, &tags.Genre},         {form->edEncodedBy, &tags.EncodedBy},
+            {form->edTitle, &tags.Title},     {form->edArtist, &tags.Artist}, {form->edAlbum, &tags.Album},
+            {form->edComment, &tags.Comment}, {form->edGenre, &tags.Genre},   {form->edEncodedBy, &tags.EncodedBy},
             {form->edDate, &tags.Date},
         };
         for (auto [edit, value] : fields)
