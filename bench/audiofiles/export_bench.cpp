@@ -98,6 +98,14 @@ files::ExportRequest Request(uint8_t style, const std::string& name)
     return r;
 }
 
+// One run each of WAV, MP3 and Ogg Vorbis: an hour is long enough to time once.
+void HourRuns(benchmark::internal::Benchmark* b)
+{
+    for (int64_t style : {STYLE_PCM, STYLE_LAME, STYLE_OGG})
+        b->Arg(style);
+    b->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+}
+
 // Arg: the export style (0 WAV, 3 MP3, 4 Ogg Vorbis).
 void BM_ExportHour(benchmark::State& state)
 {
@@ -116,13 +124,7 @@ void BM_ExportHour(benchmark::State& state)
     std::filesystem::remove(out);
     state.SetItemsProcessed(state.iterations() * kHour * kRate);
 }
-BENCHMARK(BM_ExportHour)
-    ->Arg(STYLE_PCM)
-    ->Arg(STYLE_LAME)
-    ->Arg(STYLE_OGG)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_ExportHour)->Apply(HourRuns);
 
 // Arg as BM_ExportHour: the tool that writes the same format from the same file.
 void BM_ToolHour(benchmark::State& state)
@@ -150,12 +152,6 @@ void BM_ToolHour(benchmark::State& state)
     std::filesystem::remove(argv.back());
     state.SetItemsProcessed(state.iterations() * kHour * kRate);
 }
-BENCHMARK(BM_ToolHour)
-    ->Arg(STYLE_PCM)
-    ->Arg(STYLE_LAME)
-    ->Arg(STYLE_OGG)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_ToolHour)->Apply(HourRuns);
 
 } // namespace
