@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "app/ui/end_requests.h"
 #include "app/ui/single_project.h"
+#include "audiofiles/ui/export_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
 #include "dsp/ui/riff_composer_dialog.h"
 #include "foundation/application.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     themes::InitializeThemes();
     dsp::InstallRiffComposerDialog();
     files::InstallAudioFormatDialogs();
+    files::InstallQtDocumentExporter();
     song::InstallPoolWindow();
     song::InstallClipPlayBuffers();
     ShowSplashWindow();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/ui/export_dialogs.h"
+#include "audiofiles/ui/format_dialogs.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
 #include "soundengine/alsa_drivers.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv)
     int rc = 1;
     try {
         wave::InitializeEditorModules();
+        files::InstallAudioFormatDialogs();
+        files::InstallQtDocumentExporter(wave::EditorHistoryFile());
         wave::EditorHooks hooks;
         hooks.CreateMainWindow = wave::CreateMainForm;
         hooks.SetTitle = [](const std::string& title) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "audiofiles/export_command.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/dde_server.h"
 #include "foundation/folders.h"
@@ -189,7 +190,7 @@ void TAForm_WaveEditor::SaveActive(int kind)
 {
     TWaveFile* document = ActiveDocument();
     if (!document) return;
-    const bool ok = kind == 0 ? document->Save() : kind == 1 ? document->SaveAs() : document->ExportToFormat(-1);
+    const bool ok = kind == 0 ? document->Save() : kind == 1 ? document->SaveAs() : document->ExportToFormat(files::kExportChooseAlways);
     if (ok) RefreshMenus();
     RefreshMenus();
 }
