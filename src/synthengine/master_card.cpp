@@ -1,0 +1,385 @@
+#include "synthengine/master_card.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/conversions.h"
+#include "foundation/system_utils.h"
+
+using namespace synth;
+
+namespace {
+
+constexpr float kEQDbPerStep = 1.0f / 68.0f;
+
+struct MasterParam {
+    int32_t Index;
+    const char* Name;
+    const char* Hint;
+    int16_t Kind;
+    int32_t Min, Max, Default;
+    uint8_t Randomizable;
+};
+
+const MasterParam kOwnParams[] = {
+    {kMasterFXOn, "FX-On", "On/Off switch for basic FX. ie Noise, Quantize, Mono and Basic-EQ", 11, 0, 1, 0, 0},
+    {kMasterEQOn, "EQ", "On/Off switch for Basic-EQ", 11, 0, 1, 0, 0},
+    {kMasterLow, "Low", "Level for low frequencies", 27, -1024, 1024, 0, 1},
+    {kMasterMid, "Mid", "Level for middle frequencies - turn down to cut out to much treble in the mix", 27, -1024,
+     1024, 0, 1},
+    {kMasterHigh, "High", "Level for high frequencies", 27, -1024, 1024, 0, 1},
+    {kMasterFrequency, "Frequency", "Center Frequency of the equalizer", 49, 1, 32767, 1000, 0},
+    {kMasterPower, "Power", "EQ Power", 34, 1, 1000, 900, 0},
+    {kMasterQuantize, "Quantize", "0 for no quantization", 75, 0, 1000, 0, 0},
+    {kMasterNoise, "Noise", "noise level", 75, 0, 1000, 0, 0},
+    {kMasterMono, "Mono", "Make sound output monophonic . Combine channels", 11, 0, 1, 0, 0},
+    {kMasterReserved, "Reserved", "", 8, 0, 127, 0, 0},
+    {kMasterGrvMode, "GrvMode", "Groove mode. Adjusts how the groove is applied.", 121, 0, 127, 0, 0},
+    {kMasterGrvOffs, "GrvOffs", "Groove offset in quarter beats", 8, 0, 16, 0, 0},
+    {kMasterGrvBeat, "GrvBeat", "Amount of groove for each beat", 122, -1000, 1000, 0, 0},
+    {kMasterGrvHalfBar, "GrvHalfBar", "Scales the beat length in the half bar", 122, -1000, 1000, 0, 0},
+    {kMasterGrvBar, "GrvBar", "Scales the mid point of the bar", 122, -1000, 1000, 0, 0},
+    {kMasterGrvRand, "GrvRand", "Groove randomize", 59, 0, 1000, 0, 0},
+    {344, "GrvBeat1", "Beat1 Adjust", 122, -1000, 1000, 0, 0},
+    {345, "GrvBeat2", "Beat2 Adjust", 122, -1000, 1000, 0, 0},
+    {346, "GrvBeat3", "Beat3 Adjust", 122, -1000, 1000, 0, 0},
+    {347, "GrvBeat4", "Beat4 Adjust", 122, -1000, 1000, 0, 0},
+    {348, "GrvAmp", "Global groove amp", 122, -1000, 1000, 0, 0},
+    {349, "GrvQLen", "Adjust groove quarter len", 122, -1000, 1000, 0, 0},
+    {350, "GrvQS1", "", 122, -1000, 1000, 0, 0},
+    {351, "GrvQS2", "", 122, -1000, 1000, 0, 0},
+};
+
+float SignedPower(float X, int32_t Power)
+{
+    const float m = std::pow(std::fabs(X), float(Power));
+    return X < 0 ? -m : m;
+}
+
+} // namespace
+
+TRizudUdivMaster::TRizudUdivMaster()
+{
+    EffectName = ProductString = "Master";
+    Description = "Master Plugin - Final destination of output of all other plugins.";
+    VendorString = "Brenmoor";
+    SetUniqueId('M', 's', 'f', 'T');
+    Version = kMasterVersion;
+    Kind = cards::kKindMaster;
+    HasEditorFlag = true;
+    EditorWidth = 766;
+    EditorHeight = 364;
+    WantsTimeInfo = true;
+    SetParameterCount(kMasterParameterCount);
+    for (TDSP3BandEQ* eq : {&EQLeft, &EQRight}) {
+        eq->SetInfo(*Info);
+        eq->SetFrequency(1000.0f);
+        eq->SetWidth(0.01f);
+    }
+}
+
+TRizudUdivMaster::~TRizudUdivMaster()
+{
+    Destroying = true;
+    ProcessList.clear();
+    ProcessCount = 0;
+}
+
+void TRizudUdivMaster::Initialize()
+{
+    TRizududivGFXSynth::Initialize();
+    if (!AudioInputs.empty()) AudioInputs[0].InputChannel->SetVoiceCount(1);
+    // The master's output goes to the rack, never to another card.
+    if (!AudioOutputs.empty()) AudioOutputs[0].PortEnabled = false;
+    AllocateBlockBuffers();
+}
+
+void TRizudUdivMaster::SetInfo(TDSPRateInfo& Record)
+{
+    TRizududivGFXSynth::SetInfo(Record);
+    EQLeft.SetInfo(*Info);
+    EQRight.SetInfo(*Info);
+    SlicePosition = SliceReadIndex = 0;
+}
+
+void TRizudUdivMaster::AllocateBlockBuffers()
+{
+    const size_t n = size_t(2 * Frames() + 2 * kBlockSpareSamples);
+    RenderBuffer.assign(n, 0.0f);
+    SliceBuffer.assign(n, 0.0f);
+    SlicePosition = SliceReadIndex = 0;
+}
+
+void TRizudUdivMaster::BuffersChanged()
+{
+    TRizududivGFXSynth::BuffersChanged();
+    AllocateBlockBuffers();
+    if (!TrackLeft.empty()) {
+        TrackLeft.assign(size_t(Frames() + kBlockSpareSamples), 0.0f);
+        TrackRight.assign(size_t(Frames() + kBlockSpareSamples), 0.0f);
+    }
+}
+
+void TRizudUdivMaster::ReleaseBuffers()
+{
+    for (std::vector<float>* b : {&TrackLeft, &TrackRight, &RenderBuffer, &SliceBuffer}) {
+        b->clear();
+        b->shrink_to_fit();
+    }
+    TRizududivGFXSynth::ReleaseBuffers();
+}
+
+void TRizudUdivMaster::ResetBuffers() { TRizududivGFXSynth::ResetBuffers(); }
+
+void TRizudUdivMaster::PrepareEditor()
+{
+    if (FXRolesPlaced) return;
+    FXRolesPlaced = true;
+    for (int32_t r = 0; r < kRoleCount; ++r)
+        RoleParam[size_t(r)] = int16_t(r + kMasterFirstRoleParameter);
+    BuildFXParamMap();
+}
+
+void TRizudUdivMaster::DeclareParameters()
+{
+    TRizududivGFXSynth::DeclareParameters();
+    if (ParamInfos->Declared) return;
+    auto& p = ParamInfos->Items;
+    for (const MasterParam& m : kOwnParams)
+        InitParamInfo(m.Kind, p[size_t(m.Index)], m.Name, m.Randomizable, m.Default, m.Min, m.Max, m.Hint);
+    for (int32_t k = 0; k < 8; ++k)
+        InitParamInfo(122, p[size_t(352 + k)], "GrvAdjQS" + std::to_string(k + 1), 0, 0, -1000, 1000,
+                      "Adjust groove quarter");
+}
+
+bool TRizudUdivMaster::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    TRizududivGFXSynth::GetParameterDisplay(KindCode, Number, Text, X);
+    return true;
+}
+
+void TRizudUdivMaster::ParameterChanged(int32_t Index)
+{
+    TRizududivGFXSynth::ParameterChanged(Index);
+    const float v = GetParameter(Index);
+    const bool on = RoundF(v) == 1;
+    switch (Index) {
+    case kMasterFXOn:
+        BasicFXOn = on;
+        return;
+    case kMasterEQOn:
+        EQOn = on;
+        return;
+    case kMasterMono:
+        MonoOn = on;
+        return;
+    case kMasterLow:
+        EQLeft.SetLowGain(v * kEQDbPerStep);
+        EQRight.SetLowGain(EQLeft.LowGain);
+        return;
+    case kMasterMid:
+        EQLeft.SetMidGain(v * kEQDbPerStep);
+        EQRight.SetMidGain(EQLeft.MidGain);
+        return;
+    case kMasterHigh:
+        EQLeft.SetHighGain(v * kEQDbPerStep);
+        EQRight.SetHighGain(EQLeft.HighGain);
+        return;
+    case kMasterFrequency:
+        EQLeft.SetFrequency(v);
+        EQRight.SetFrequency(EQLeft.Frequency);
+        return;
+    case kMasterPower:
+        EQLeft.SetWidth(v * 0.001f);
+        EQRight.SetWidth(EQLeft.Width);
+        return;
+    case kMasterQuantize:
+    case kMasterNoise:
+        (Index == kMasterQuantize ? QuantizeStep : NoiseLevel) = v > 0 ? LevelToLin(v * 0.001f) : 0.0f;
+        return;
+    default:
+        break;
+    }
+    if (Index < kMasterGrvMode || Index > kMasterLastGrooveValue || !Song) return;
+    const float x = v * 0.001f;
+    cards::PluginLock lock(*this);
+    switch (Index) {
+    case kMasterGrvMode:
+        Song->SetGrooveMode(RoundF(v));
+        break;
+    case kMasterGrvOffs:
+        Song->SetGrooveOffset(RoundF(v));
+        break;
+    case kMasterGrvBeat:
+        Song->SetBeatAmount(SignedPower(x, 2));
+        break;
+    case kMasterGrvHalfBar:
+        Song->SetHalfBarScale(SignedPower(x, 4));
+        break;
+    case kMasterGrvBar:
+        Song->SetBarScale(SignedPower(x, 4));
+        break;
+    case kMasterGrvRand:
+        Song->SetGrooveRandom(x);
+        break;
+    default:
+        Song->SetGrooveValue(Index - kMasterFirstGrooveValue, SignedPower(x, 2));
+        break;
+    }
+}
+
+void TRizudUdivMaster::UpgradeProgram(int32_t Program, int32_t Version)
+{
+    if (Version < 9) {
+        SetProgramParameter(Program, kMasterPower, 1000.0f - float(GetProgramParameter(Program, kMasterPower)));
+        for (int32_t i : {int32_t(kMasterQuantize), int32_t(kMasterNoise)}) {
+            const float percent = float(GetProgramParameter(Program, i)) / 100.0f;
+            SetProgramParameter(Program, i, float(LinToLevel(std::clamp(percent, 0.0f, 1.0f))));
+        }
+    }
+    if (Version <= 11)
+        for (int32_t i : {336, 337})
+            ResetParameterInProgram(Program, i);
+    if (Version <= 11)
+        for (int32_t i = kMasterGrvMode; i <= kMasterLastGrooveValue; ++i)
+            ResetParameterInProgram(Program, i);
+}
+
+void TRizudUdivMaster::BuildProcessList()
+{
+    TDSPProcessList list;
+    list.reserve(ProcessList.capacity());
+    CollectProcessOrder(list);
+    list.erase(std::remove(list.begin(), list.end(), static_cast<TDSPPLuginX*>(this)), list.end());
+    cards::PluginLock lock(*this);
+    ProcessList.swap(list);
+    ProcessCount = int32_t(ProcessList.size());
+}
+
+bool TRizudUdivMaster::GetAudioTrackBuffers(int32_t Request, float*& Left, float*& Right)
+{
+    if (TrackLeft.empty()) {
+        TrackLeft.assign(size_t(Frames() + kBlockSpareSamples), 0.0f);
+        TrackRight.assign(size_t(Frames() + kBlockSpareSamples), 0.0f);
+    }
+    Left = TrackLeft.data();
+    Right = TrackRight.data();
+    TrackAudioPending = true;
+    if (Request == LastTrackRequest) return false;
+    IdleBlocks = 0;
+    LastTrackRequest = Request;
+    return true;
+}
+
+bool TRizudUdivMaster::PullInputs()
+{
+    const int32_t idle = IdleBlocks;
+    TRizududivGFXSynth::PullInputs();
+    IdleBlocks = ProducedSignal ? 0 : idle;
+    return ProducedSignal;
+}
+
+void TRizudUdivMaster::Process()
+{
+    const int32_t n = Frames();
+    float* out = OutputBlock(0);
+    // The inputs' sum is the master's own output block.
+    std::copy_n(InputBlock(0), 2 * n, out);
+    if (TrackAudioPending && !TrackLeft.empty()) {
+        TrackAudioPending = false;
+        for (int32_t i = 0; i < n; ++i) {
+            out[2 * i] += TrackLeft[size_t(i)];
+            out[2 * i + 1] += TrackRight[size_t(i)];
+        }
+    }
+    float* l = MixL.Data();
+    float* r = MixR.Data();
+    for (int32_t i = 0; i < n; ++i) {
+        l[i] = out[2 * i];
+        r[i] = out[2 * i + 1];
+    }
+    if (BasicFXOn) {
+        if (EQOn) {
+            EQLeft.ProcessInPlace(l);
+            EQRight.ProcessInPlace(r);
+        }
+        if (QuantizeStep > 0)
+            for (float* c : {l, r})
+                for (int32_t i = 0; i < n; ++i)
+                    c[i] = float(RoundF(c[i] / QuantizeStep)) * QuantizeStep;
+        if (NoiseLevel > 0)
+            for (float* c : {l, r})
+                for (int32_t i = 0; i < n; ++i)
+                    c[i] += (float(fnd::Random()) * 2.0f - 1.0f) * NoiseLevel;
+        if (MonoOn)
+            for (int32_t i = 0; i < n; ++i)
+                l[i] = r[i] = (l[i] + r[i]) * 0.5f;
+    }
+    // The master never goes idle: its rack and output stage run every block.
+    OutputSounding = true;
+    ProcessFXRack();
+    ProcessOutputStage();
+}
+
+bool TRizudUdivMaster::ProcessBlock()
+{
+    if (Destroying) return false;
+    bool r = false;
+    if (Active) {
+        for (auto it = ProcessList.rbegin(); it != ProcessList.rend(); ++it)
+            (*it)->ProcessBlock();
+        Resume();
+        const bool inserted = Insert && Insert->ProcessForMaster();
+        PullInputs();
+        if (inserted) {
+            std::copy_n(Insert->MasterBlock(), 2 * Frames(), OutputBlock(0));
+        } else {
+            std::fill_n(OutputBlock(0), 2 * Frames(), 0.0f);
+            if (Bypassed) {
+                ProducedSignal = true;
+            } else {
+                Process();
+                ApplyOutputGain();
+                ProducedSignal = true;
+            }
+        }
+        r = true;
+        Suspend();
+    } else {
+        Resume();
+        std::fill_n(OutputBlock(0), 2 * Frames(), 0.0f);
+        ProducedSignal = false;
+        Suspend();
+    }
+    TrackAudioPending = false;
+    return r;
+}
+
+void TRizudUdivMaster::RenderSlice()
+{
+    if (Destroying || RenderBuffer.empty()) return;
+    const int32_t ms = Info->SamplesPerMs;
+    // The cards render a millisecond per block; the read never passes what was rendered.
+    const int32_t block = std::max(Frames(), 1);
+    if (SlicePosition == 0) {
+        SliceReadIndex = 0;
+        if (ProcessBlock())
+            std::copy_n(OutputBlock(0), 2 * block, RenderBuffer.begin());
+        else
+            std::fill(RenderBuffer.begin(), RenderBuffer.end(), 0.0f);
+    }
+    SlicePosition += ms;
+    if (SlicePosition >= block) SlicePosition = 0;
+    const int32_t count = std::min<int32_t>(2 * ms, int32_t(RenderBuffer.size()) - SliceReadIndex);
+    if (count > 0) {
+        std::copy_n(RenderBuffer.begin() + SliceReadIndex, count, SliceBuffer.begin());
+        SliceReadIndex += count;
+    }
+}
+
+TDSPPLuginX** MasterRizudUdivMain()
+{
+    auto* card = new TRizudUdivMaster();
+    card->Initialize();
+    return card->GetHandle();
+}

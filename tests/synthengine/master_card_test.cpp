@@ -1,0 +1,346 @@
+// The master card: basic effects, groove, program upgrade, audio-track buffers, slices and
+// whole renders through a chain of cards.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "plugins/effect_bases.h"
+#include "support/fx_test_instrument.h"
+#include "synthengine/master_card.h"
+#include "render_scope.h"
+
+using namespace synth;
+
+namespace {
+
+// Feeds a fixed stereo block into whatever it is wired to.
+class BlockSource : public TDSPPLuginX {
+public:
+    std::vector<float> Block; // interleaved, one millisecond
+    bool ProcessBlock() override
+    {
+        float* out = OutputBlock(0);
+        for (int32_t i = 0; i < 2 * Frames(); ++i)
+            out[i] = i < int32_t(Block.size()) ? Block[size_t(i)] : 0.0f;
+        ProducedSignal = !Block.empty();
+        return ProducedSignal;
+    }
+};
+
+// A plain gain effect on the effect base.
+class HalfGain : public TRizududivFX {
+public:
+    bool ProcessBlock() override { return ProcessBlockUntilIdle(); }
+    void Process() override
+    {
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        for (int32_t i = 0; i < 2 * Frames(); ++i)
+            out[i] = in[i] * 0.5f;
+    }
+};
+
+struct FakeSong : MasterSong {
+    int32_t Mode = -1, Offset = -1, Index = -1;
+    float Beat = 9, HalfBar = 9, Bar = 9, Rand = 9, Value = 9;
+    void SetGrooveMode(int32_t m) override { Mode = m; }
+    void SetGrooveOffset(int32_t o) override { Offset = o; }
+    void SetBeatAmount(float v) override { Beat = v; }
+    void SetHalfBarScale(float v) override { HalfBar = v; }
+    void SetBarScale(float v) override { Bar = v; }
+    void SetGrooveRandom(float v) override { Rand = v; }
+    void SetGrooveValue(int32_t i, float v) override
+    {
+        Index = i;
+        Value = v;
+    }
+};
+
+void Wire(TDSPPLuginX& Source, TDSPPLuginX& Dest)
+{
+    Source.AddOutputConnection(0, 0, Dest.GetHandle(), 1.0f, false);
+    Dest.AddInputConnection(0, 0, Source.GetHandle(), 1.0f, false);
+}
+
+std::unique_ptr<TRizudUdivMaster> MakeMaster()
+{
+    auto m = std::make_unique<TRizudUdivMaster>();
+    m->Initialize();
+    m->Resume();
+    m->Suspend();
+    return m;
+}
+
+// The master's basic effects on one block of input, through Process alone.
+std::vector<float> RunBasic(TRizudUdivMaster& M, const std::vector<float>& In)
+{
+    std::copy(In.begin(), In.end(), M.InputBlock(0));
+    M.Process();
+    const float* l = M.MixL.Data();
+    const float* r = M.MixR.Data();
+    std::vector<float> out;
+    for (size_t i = 0; i < In.size() / 2; ++i) {
+        out.push_back(l[i]);
+        out.push_back(r[i]);
+    }
+    return out;
+}
+
+std::vector<float> Frames(TRizudUdivMaster& M, float L, float R)
+{
+    std::vector<float> v;
+    for (int32_t i = 0; i < M.Frames(); ++i) {
+        v.push_back(L);
+        v.push_back(R);
+    }
+    return v;
+}
+
+double Rms(const std::vector<float>& V, size_t From)
+{
+    double s = 0;
+    for (size_t i = From; i < V.size(); ++i)
+        s += double(V[i]) * V[i];
+    return std::sqrt(s / double(V.size() - From));
+}
+
+// The master's output for a 100 Hz sine at the given EQ low level.
+std::vector<float> LowSine(float Low)
+{
+    auto m = MakeMaster();
+    m->SetParameter(kMasterFXOn, 1);
+    m->SetParameter(kMasterEQOn, 1);
+    m->SetParameter(kMasterLow, Low);
+    std::vector<float> out;
+    const double rate = m->Info->SampleRate;
+    int64_t t = 0;
+    for (int32_t b = 0; b < 200; ++b) {
+        std::vector<float> in;
+        for (int32_t i = 0; i < m->Frames(); ++i, ++t) {
+            const float v = 0.1f * float(std::sin(2 * std::numbers::pi * 100.0 * double(t) / rate));
+            in.push_back(v);
+            in.push_back(v);
+        }
+        const std::vector<float> o = RunBasic(*m, in);
+        out.insert(out.end(), o.begin(), o.end());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MasterCard, EQLowClampsAtFifteenDecibels)
+{
+    const double flat = Rms(LowSine(0), 4000);
+    const struct {
+        float Low, Clamped, Db;
+    } cases[] = {{1024, 1020, 15}, {-1024, -1020, -15}};
+    for (const auto& c : cases) {
+        auto m = MakeMaster();
+        m->SetParameter(kMasterLow, c.Low);
+        EXPECT_FLOAT_EQ(m->EQLeft.LowGain, c.Db);
+        EXPECT_FLOAT_EQ(m->EQRight.LowGain, c.Db);
+        const std::vector<float> a = LowSine(c.Low), b = LowSine(c.Clamped);
+        EXPECT_EQ(a, b); // 15.06 dB asks more than the clamp gives
+        const double db = 20 * std::log10(Rms(a, 4000) / flat);
+        EXPECT_NEAR(db, c.Db, 2.0) << c.Low; // a 100 Hz tone sits in the low band
+        EXPECT_GT(std::fabs(db), 10.0);
+    }
+}
+
+TEST(MasterCard, QuantizeAndMono)
+{
+    const struct {
+        float Quantize;
+        bool Mono;
+        float L, R, OutL, OutR;
+    } cases[] = {
+        {0, false, 0.3f, -0.7f, 0.3f, -0.7f},    // off: untouched
+        {1000, false, 0.3f, -0.7f, 0.0f, -1.0f}, // step 1: whole numbers
+        {1000, false, 0.5f, 1.5f, 0.0f, 2.0f},   // halves to even
+        {0, true, 0.25f, 0.25f, 0.25f, 0.25f},   // identical channels stay
+        {0, true, 1.0f, -1.0f, 0.0f, 0.0f},      {0, true, 0.6f, 0.2f, 0.4f, 0.4f},
+    };
+    for (const auto& c : cases) {
+        auto m = MakeMaster();
+        m->SetParameter(kMasterFXOn, 1);
+        m->SetParameter(kMasterQuantize, c.Quantize);
+        m->SetParameter(kMasterMono, c.Mono ? 1 : 0);
+        const std::vector<float> out = RunBasic(*m, Frames(*m, c.L, c.R));
+        for (size_t i = 0; i < out.size(); i += 2) {
+            ASSERT_FLOAT_EQ(out[i], c.OutL) << c.L << " " << c.R;
+            ASSERT_FLOAT_EQ(out[i + 1], c.OutR) << c.L << " " << c.R;
+        }
+    }
+    auto m = MakeMaster(); // switched off, the basic effects do nothing
+    m->SetParameter(kMasterQuantize, 1000);
+    m->SetParameter(kMasterMono, 1);
+    EXPECT_EQ(RunBasic(*m, Frames(*m, 0.3f, -0.7f)), Frames(*m, 0.3f, -0.7f));
+}
+
+TEST(MasterCard, GrooveGoesToTheSongOnly)
+{
+    auto m = MakeMaster();
+    m->SetParameter(kMasterGrvBeat, -500); // no song: nothing to reach, nothing breaks
+    FakeSong song;
+    m->Song = &song;
+    m->SetParameter(kMasterGrvBeat, -500);
+    m->SetParameter(kMasterGrvBar, -500);
+    m->SetParameter(kMasterGrvHalfBar, 500);
+    m->SetParameter(kMasterGrvRand, 250);
+    m->SetParameter(kMasterGrvMode, 3);
+    m->SetParameter(kMasterGrvOffs, 5);
+    m->SetParameter(359, 1000);
+    EXPECT_FLOAT_EQ(song.Beat, -0.25f);
+    EXPECT_FLOAT_EQ(song.Bar, -0.0625f);
+    EXPECT_FLOAT_EQ(song.HalfBar, 0.0625f);
+    EXPECT_FLOAT_EQ(song.Rand, 0.25f);
+    EXPECT_EQ(song.Mode, 3);
+    EXPECT_EQ(song.Offset, 5);
+    EXPECT_EQ(song.Index, 15);
+    EXPECT_FLOAT_EQ(song.Value, 1.0f);
+}
+
+TEST(MasterCard, OlderProgramsAreUpgraded)
+{
+    auto m = MakeMaster();
+    m->SetProgramParameter(2, kMasterPower, 100);
+    m->SetProgramParameter(2, kMasterQuantize, 100); // a stored percentage
+    m->SetProgramParameter(2, 340, 700);
+    m->UpgradeProgram(2, 8);
+    EXPECT_EQ(m->GetProgramParameter(2, kMasterPower), 900);
+    EXPECT_EQ(m->GetProgramParameter(2, kMasterQuantize), LinToLevel(1.0f));
+    EXPECT_EQ(m->GetProgramParameter(2, 340), 0);
+
+    m->SetProgramParameter(3, kMasterPower, 100);
+    m->SetProgramParameter(3, 340, 700);
+    m->UpgradeProgram(3, 12); // current programs stay as stored
+    EXPECT_EQ(m->GetProgramParameter(3, kMasterPower), 100);
+    EXPECT_EQ(m->GetProgramParameter(3, 340), 700);
+}
+
+TEST(MasterCard, AudioTrackBuffersReachTheOutputOnce)
+{
+    auto m = MakeMaster();
+    float *l = nullptr, *r = nullptr;
+    EXPECT_TRUE(m->GetAudioTrackBuffers(7, l, r));
+    for (int32_t i = 0; i < m->Frames(); ++i) {
+        l[i] = 0.25f;
+        r[i] = -0.125f;
+    }
+    float *l2 = nullptr, *r2 = nullptr;
+    EXPECT_FALSE(m->GetAudioTrackBuffers(7, l2, r2)); // same request: keep adding to this block
+    EXPECT_EQ(l2, l);
+    EXPECT_EQ(r2, r);
+    EXPECT_EQ(l[3], 0.25f);
+    m->RenderSlice();
+    EXPECT_GT(m->SliceBuffer[6], 0.2f); // through the output gain
+    EXPECT_FLOAT_EQ(m->SliceBuffer[7], -0.5f * m->SliceBuffer[6]);
+    EXPECT_FALSE(m->TrackAudioPending);
+    m->RenderSlice(); // not handed out again: silence
+    EXPECT_EQ(m->SliceBuffer[6], 0.0f);
+}
+
+TEST(MasterCard, DestroyingStopsRendering)
+{
+    auto m = MakeMaster();
+    BlockSource s;
+    s.Initialize();
+    s.Block = Frames(*m, 0.5f, 0.5f);
+    Wire(s, *m);
+    m->BuildProcessList();
+    m->Destroying = true;
+    m->SliceBuffer.assign(m->SliceBuffer.size(), 7.0f);
+    m->RenderSlice();
+    EXPECT_FALSE(m->ProcessBlock());
+    EXPECT_EQ(m->SliceBuffer[0], 7.0f);
+    m->Destroying = false;
+    m->DisconnectAll();
+}
+
+TEST(MasterCard, ParameterAndRoleIndexesAreStored)
+{
+    auto m = MakeMaster();
+    EXPECT_EQ(m->ParameterCount, 360);
+    const struct {
+        int32_t Index;
+        const char* Name;
+        float Min, Max, Default;
+    } pins[] = {
+        {10, "FX-On", 0, 1, 0},
+        {11, "EQ", 0, 1, 0},
+        {12, "Low", -1024, 1024, 0},
+        {15, "Frequency", 1, 32767, 1000},
+        {16, "Power", 1, 1000, 900},
+        {17, "Quantize", 0, 1000, 0},
+        {18, "Noise", 0, 1000, 0},
+        {19, "Mono", 0, 1, 0},
+        {20, "Reserved", 0, 127, 0},
+        {338, "GrvMode", 0, 127, 0},
+        {339, "GrvOffs", 0, 16, 0},
+        {343, "GrvRand", 0, 1000, 0},
+        {344, "GrvBeat1", -1000, 1000, 0},
+        {348, "GrvAmp", -1000, 1000, 0},
+        {351, "GrvQS2", -1000, 1000, 0},
+        {352, "GrvAdjQS1", -1000, 1000, 0},
+        {359, "GrvAdjQS8", -1000, 1000, 0},
+    };
+    for (const auto& p : pins) {
+        const TParamInfo& d = m->ParamInfo(p.Index);
+        EXPECT_EQ(d.Name, p.Name);
+        EXPECT_EQ(d.Min, p.Min) << p.Name;
+        EXPECT_EQ(d.Max, p.Max) << p.Name;
+        EXPECT_EQ(m->GetParameter(p.Index), p.Default) << p.Name;
+    }
+    for (int32_t r = 0; r < kRoleCount; ++r) {
+        EXPECT_EQ(m->RoleIndex(r), r + 21);
+        EXPECT_EQ(m->ParamRoleOf(r + 21), r);
+        EXPECT_EQ(m->ParamInfo(r + 21).Name, RoleTable()[size_t(r)].Name);
+    }
+}
+
+namespace {
+// Instrument → half-gain effect → master with reverb on; the master's slices over Ms milliseconds.
+std::vector<float> RenderChain(int32_t Ms, bool Reverb)
+{
+    auto inst = synth_test::MakeFXTestInstrument();
+    HalfGain fx;
+    fx.Initialize();
+    auto m = MakeMaster();
+    m->SetParameter(kMasterFirstRoleParameter + kRoleFxPower, 1);
+    m->SetParameter(kMasterFirstRoleParameter + 12, Reverb ? 1 : 0);
+    Wire(*inst, fx);
+    Wire(fx, *m);
+    m->BuildProcessList();
+    EXPECT_EQ(m->ProcessCount, 2);
+    inst->NoteOn(TCardMidiEvent{144, 69, 100, 0});
+    std::vector<float> out;
+    out.reserve(size_t(Ms * 2 * m->Frames()));
+    tlv_test::RenderScope scope;
+    for (int32_t i = 0; i < Ms; ++i) {
+        if (i == Ms / 4) inst->NoteOff(TCardMidiEvent{128, 69, 0, 0});
+        m->RenderSlice();
+        out.insert(out.end(), m->SliceBuffer.begin(), m->SliceBuffer.begin() + 2 * m->Frames());
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
+    m->DisconnectAll();
+    fx.DisconnectAll();
+    return out;
+}
+} // namespace
+
+TEST(MasterCard, RendersAChainWithReverbOfflineAndRepeatably)
+{
+    // The reverb draws random numbers; without it the same chain renders the same samples.
+    EXPECT_EQ(RenderChain(300, false), RenderChain(300, false));
+    const std::vector<float> a = RenderChain(2000, true);
+    EXPECT_GT(Rms(a, 0), 0.01);
+    const size_t quarter = a.size() / 4;
+    // The reverb tail sounds on after the note ended.
+    EXPECT_GT(Rms(std::vector<float>(a.begin() + quarter + 2000, a.begin() + quarter + 20000), 0), 1e-4);
+    for (float v : a)
+        ASSERT_TRUE(std::isfinite(v));
+}
