@@ -14,7 +14,8 @@ set(TLV_LAYERS
     "synthengine : platform foundation widgets dsp themes spmodules plugins"
     "song        : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins"
     "waveapp     : platform foundation widgets dsp soundengine audiofiles"
-    "app         : platform foundation widgets dsp soundengine audiofiles themes plugins spmodules synthengine song waveapp"
+    "rack        : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song"
+    "app         : platform foundation widgets dsp soundengine audiofiles themes plugins spmodules synthengine song waveapp rack"
 )
 
 # Outside libraries, each linked only by the subsystem that calls it.
