@@ -2,6 +2,7 @@
 // mono samples at the file's own rate.
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 
 #include "audiofiles/audio_file_info.h"
@@ -9,7 +10,6 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/stream_helpers.h"
-#include "foundation/streams.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 #include "rack/synth.h"
@@ -33,30 +33,23 @@ std::vector<int16_t> ReadClickSamples(const std::string& FileName, int32_t& Rate
     TAudioFileInfo source;
     source.OpenFile(FileName);
     if (!source.Valid) return {};
-    const std::string work = UniqueFileName("temp", AudioTempFolder.empty() ? WavesFolder : AudioTempFolder, ".wav");
+    const std::string temp =
+        plat::FolderExists(AudioTempFolder) ? AudioTempFolder : std::filesystem::temp_directory_path().string();
+    const std::string work = UniqueFileName("temp", temp, ".wav");
     std::vector<int16_t> samples;
-    if (source.DecodeToFile(work, 16)) {
-        TAudioFileInfo decoded;
-        decoded.OpenFile(work);
-        const TWaveFormatEx& f = decoded.WaveFormat;
-        const int64_t size = FileSizeOf(work);
-        if (decoded.Valid && f.wBitsPerSample == 16 && (f.nChannels == 1 || f.nChannels == 2) &&
-            decoded.DataOffset >= 0 && decoded.DataOffset + int64_t(decoded.DataBytes) <= size) {
-            std::vector<uint8_t> bytes(decoded.DataBytes & ~uint32_t(3));
-            try {
-                TFileStream in(work, fmOpenRead);
-                in.Seek(decoded.DataOffset, soBeginning);
-                if (in.Read(bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size())) {
-                    int32_t n = int32_t(bytes.size());
-                    if (f.nChannels == 2) n = DownmixToMono(bytes.data(), 16, 1, n);
-                    samples.resize(size_t(n / 2));
-                    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-                    Rate = int32_t(f.nSamplesPerSec);
-                }
-            } catch (const std::exception&) {
-                samples.clear();
-            }
+    // The work file holds the bare samples in the working format.
+    const TWaveFormatEx& f = source.WaveFormat;
+    std::string bytes;
+    if (source.DecodeToFile(work, 16) && f.wBitsPerSample == 16 && (f.nChannels == 1 || f.nChannels == 2) &&
+        fnd::ReadWholeFile(work, bytes)) {
+        auto n = int32_t(bytes.size() & ~size_t(3));
+        if (f.nChannels == 2) {
+            DownmixToMono(reinterpret_cast<uint8_t*>(bytes.data()), 16, 1, n);
+            n /= 2;
         }
+        samples.resize(size_t(n / 2));
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        Rate = int32_t(f.nSamplesPerSec);
     }
     std::remove(work.c_str());
     return samples;

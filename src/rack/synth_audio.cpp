@@ -135,8 +135,8 @@ void TSynth::ResampleInto(float* Buffer, int32_t Floats)
             const double t = ReadPosition - b;
             const int32_t n[4] = {(b - 1 + frames) % frames, b % frames, (b + 1) % frames, (b + 2) % frames};
             for (int32_t c = 0; c < 2; ++c)
-                Buffer[2 * o + c] = CubicAt(ring[2 * n[0] + c], ring[2 * n[1] + c], ring[2 * n[2] + c],
-                                            ring[2 * n[3] + c], t);
+                Buffer[2 * o + c] =
+                    CubicAt(ring[2 * n[0] + c], ring[2 * n[1] + c], ring[2 * n[2] + c], ring[2 * n[3] + c], t);
             ReadPosition += Step;
             if (ReadPosition >= frames) ReadPosition -= frames;
         }

@@ -24,7 +24,8 @@ TEST(CardRegistry, NamesMatchTheFileNamePartInAnyCase)
 {
     const rack::RegistryRow* reverb = rack::FindRegistryRow("SPREVERB1LIB.DLL");
     ASSERT_NE(reverb, nullptr);
-    for (const char* name : {"/home/me/Some Folder/spreverb1lib.dll", "C:\\Cards\\SpReverb1Lib.Dll", "SPREVERB1LIB.DLL"})
+    for (const char* name :
+         {"/home/me/Some Folder/spreverb1lib.dll", "C:\\Cards\\SpReverb1Lib.Dll", "SPREVERB1LIB.DLL"})
         EXPECT_EQ(rack::FindRegistryRow(name), reverb) << name;
     EXPECT_EQ(rack::FindRegistryRow("/x/SPREVERB1LIB.DLL.bak"), nullptr);
     EXPECT_EQ(rack::FindRegistryRow("SPREVERB1LIB.DLL/"), nullptr);
