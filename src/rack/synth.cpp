@@ -15,14 +15,12 @@
 
 namespace {
 
-TDSPPLuginX* CardOf(const TRizudUdivRecord& Record) { return Record.Card(); }
-
 void RefuseUnavailable(std::string_view Name)
 {
     ShowErrorMessage("Card type \"" + std::string(Name) + "\" is not available in this version.");
 }
 
-// Holds the rack lock and, optionally, a flag for the scope.
+// Sets a flag for the scope.
 class FlagScope {
 public:
     explicit FlagScope(std::atomic<bool>& Flag) : flag_(Flag) { flag_ = true; }
