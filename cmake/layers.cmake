@@ -15,7 +15,8 @@ set(TLV_LAYERS
     "song        : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins"
     "waveapp     : platform foundation widgets dsp soundengine audiofiles"
     "views       : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins song"
-    "app         : platform foundation widgets dsp soundengine audiofiles themes plugins spmodules synthengine song waveapp views"
+    "rack        : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song"
+    "app         : platform foundation widgets dsp soundengine audiofiles themes plugins spmodules synthengine song waveapp views rack"
 )
 
 # Outside libraries, each linked only by the subsystem that calls it.

@@ -1,0 +1,172 @@
+#pragma once
+
+// The built-in cards by library name: the name a rack file or menu stores selects a factory.
+// One explicit table; a card family that is not built yet has no factory and is refused.
+
+#include <array>
+#include <string_view>
+
+class TDSPPLuginX;
+
+namespace rack {
+
+using CardFactory = TDSPPLuginX** (*)();
+
+struct RegistryRow {
+    std::string_view Name;
+    CardFactory Factory;
+};
+
+inline constexpr std::string_view kMasterLibraryName = "SPMASTERCARDLIB.DLL";
+inline constexpr std::string_view kDesignLibraryName = "SPSCDESIGN1LIB.DLL";
+inline constexpr std::string_view kSamplerLibraryName = "ZRPSAMPLERCARDLIB.DLL";
+// Older racks name the master by this file name; a second master is refused.
+inline constexpr std::string_view kOldMasterName = "master.dll";
+
+// Each row: the library name, its factory, and the factory and class the card family provides.
+inline constexpr auto kRegistry = std::to_array<RegistryRow>({
+    {"ZRPSAMPLERCARDLIB.DLL", nullptr},      // Sampler1RizudUdivMain: TMirageBase
+    {"VORNSPMELODRUM_X5002.DLL", nullptr},   // MelodrumRizudUdivMain: TMelodrum
+    {"SPRX451_VER1XYZ.DLL", nullptr},        // RX451RizudUdivMain: TRX451
+    {"SPEFM3_VER1XYZ.DLL", nullptr},         // EFM3RizudUdivMain: TEFM3
+    {"SPEFM2_VER1XYZ.DLL", nullptr},         // EFM2RizudUdivMain: TEFM2
+    {"SPEFM1_VER1XYZ.DLL", nullptr},         // EFM1RizudUdivMain: TEFM1
+    {"SPVELMORA_VER1XYZ.DLL", nullptr},      // VelmoraRizudUdivMain: TVelmora
+    {"SPVELMORA20_VER1XYZ.DLL", nullptr},    // Velmora20RizudUdivMain: TVelmora20
+    {"SPTIMBREL_VER1XYZ.DLL", nullptr},      // TimbrelRizudUdivMain: TTimbrel
+    {"SPTIMBREL2_VER1XYZ.DLL", nullptr},     // Timbrel2RizudUdivMain: TTimbrel2
+    {"SPREVERB1LIB.DLL", nullptr},           // ReverbRizudUdivMain: TRizudUdivEffect
+    {"SPFREEVERB1LIB.DLL", nullptr},         // FreeverbRizudUdivMain: TSCReverb3
+    {"SPUNIVERSALFX1CVVLIB.DLL", nullptr},   // UniversalFXRizudUdivMain: TUniversalFX
+    {"SPAUDIOCHANNEL1CVVLIB.DLL", nullptr},  // AudioChannelRizudUdivMain: TAudioChannelX
+    {"SPWAVEDRUM1CVVLIB.DLL", nullptr},      // WavedrumRizudUdivMain: TWavedrum
+    {"SPSTEPSEQUENCERCVV3LIB.DLL", nullptr}, // MIDIModRizudUdivMain: TMidiMod
+    {"MIDIARPX_VER1XYZ.DLL", nullptr},       // MIDIRiffRizudUdivMain: TMIDIRiff
+    {"MIDIARPGEN_VER1XYZ.DLL", nullptr},     // MIDIArpRizudUdivMain: TMIDIArpGen
+    {"SPKESTREL2CVV1LIB.DLL", nullptr},      // Kestrel2RizudUdivMain: TKestrel2
+    {"SPMIRAGECVV1LIB.DLL", nullptr},        // MirageRizudUdivMain: TMirage
+    {"SPLAUREL1LIB_XVXCC.DLL", nullptr},     // RX862RizudUdivMain: TRX862
+    {"REVERBX_VER1GFX.DLL", nullptr},        // ReverbXRizudUdivMain: TReverbX
+    {"CHORUSX_VER1GFX.DLL", nullptr},        // ChorusXRizudUdivMain: TChorusX
+    {"PHASERX_VER1GFX.DLL", nullptr},        // PhaserXRizudUdivMain: TPhaserX
+    {"SPECHODELAY1LIB.DLL", nullptr},        // EchoDelayRizudUdivMain: TRizudUdivEffect
+    {"SPMULTIDELAY1LIB.DLL", nullptr},       // MultiDelayRizudUdivMain: TRizudUdivEffect
+    {"SPMULTIFILTER1LIB.DLL", nullptr},      // MultiFilterRizudUdivMain: TRizudUdivEffect
+    {"SPMULTISHAPER1LIB.DLL", nullptr},      // MultiShaperRizudUdivMain: TRizudUdivEffect
+    {"SPDELAY1LIB.DLL", nullptr},            // UniversalDelayRizudUdivMain: TUniversalDelay
+    {"SPREVERB2LIB.DLL", nullptr},           // Reverb2RizudUdivMain: TSCReverb2
+    {"SPXVERB1LIB.DLL", nullptr},            // XVerbRizudUdivMain: TSCReverb3
+    {"SPMODVERB1LIB.DLL", nullptr},          // ModVerbRizudUdivMain: TSCReverb3
+    {"SPSURROUND1LIB.DLL", nullptr},         // SurroundRizudUdivMain: TRizudUdivEffect
+    {"SPDELAY2LIB.DLL", nullptr},            // DelayRizudUdivMain: TRizudUdivEffect
+    {"SPDISTORSION1LIB.DLL", nullptr},       // DistortionRizudUdivMain: TRizudUdivEffect
+    {"SPFLANGER1LIB.DLL", nullptr},          // FlangerRizudUdivMain: TRizudUdivEffect
+    {"SPFLANGER2LIB.DLL", nullptr},          // Flanger2RizudUdivMain: TRizudUdivEffect
+    {"SPFLANGER3LIB.DLL", nullptr},          // Flanger3RizudUdivMain: TRizudUdivEffect
+    {"SPRKFILTER1LIB.DLL", nullptr},         // AnalogFilterRizudUdivMain: TRizudUdivEffect
+    {"SPSCDESIGN1LIB.DLL", nullptr},         // DesignHostRizudUdivMain: TRizudUdivDesignHost
+    {"SPSUPERFM1LIB.DLL", nullptr},          // FMSynthRizudUdivMain: TRizudUdivInstrument
+    {"SPUNIVERSALLIBXCV.DLL", nullptr},      // UniversalRizudUdivMain: TPAMSynth
+    {"SPHIHAT1LIB.DLL", nullptr},            // HiHatRizudUdivMain: TRizudUdivInstrument
+    {"SPPULSEDRUMSYNTH1LIB.DLL", nullptr},   // DUrezAvidaRizudUdivMain: TDUrezAvida
+    {"SP3BANDEQ1LIB.DLL", nullptr},          // ThreeBandEQRizudUdivMain: TRizudUdivEffect
+    {"SP5BANDEQ1LIB.DLL", nullptr},          // FiveBandEQRizudUdivMain: TRizudUdivEffect
+    {"SPMULTIPLEXER1LIB.DLL", nullptr},      // MultiplexerRizudUdivMain: TRizudUdivEffect
+    {"SPPANMOD1LIB.DLL", nullptr},           // PanModRizudUdivMain: TRizudUdivEffect
+    {"SPAMPMOD1LIB.DLL", nullptr},           // AmpModRizudUdivMain: TRizudUdivEffect
+    {"SPDISTORSION2LIB.DLL", nullptr},       // Distortion2RizudUdivMain: TRizudUdivEffect
+    {"SPSYNTH6LIB.DLL", nullptr},            // SPSynth6RizudUdivMain: TSCInstr6Osc
+    {"ZRPSYNTH6LIB.DLL", nullptr},           // ZRPSynth6RizudUdivMain: TZRPSynth6
+    {"SPFMSYNTH6LIB.DLL", nullptr},          // SPFMSynth6RizudUdivMain: TSPFMSynth6
+    {"SPSYNTH3LIB.DLL", nullptr},            // SPSynth3RizudUdivMain: TSCInstr3Osc
+    {"ZRPSYNTH3LIB.DLL", nullptr},           // ZRPSynth3RizudUdivMain: TZRPSynth3
+    {"SPSYNTH2LIB.DLL", nullptr},            // SPSynth2RizudUdivMain: TSCInstr2Osc
+    {"SPSOLANO1FXVXDAZW.DLL", nullptr},      // Solano1RizudUdivMain: TSolano1
+    {"SPSOLANO2FXVXDAZW.DLL", nullptr},      // Solano2RizudUdivMain: TSolano2
+    {"SPSOLANO3FXVXDAZW.DLL", nullptr},      // Solano3RizudUdivMain: TSolano3
+    {"SPSOLANO6FXVXDAZW.DLL", nullptr},      // Solano6RizudUdivMain: TSolano6
+    {"ZRPSYNTH2LIB.DLL", nullptr},           // ZRPSynth2RizudUdivMain: TZRPSynth2
+    {"ZRPSYNTHDIST1LIB.DLL", nullptr},       // VadeDadivRizudUdivMain: TZRPSynth1
+    {"SPSYNTH1LIB.DLL", nullptr},            // SPSynth1RizudUdivMain: TSCInstr1Osc
+    {"ZRPLITESYNTH1LIB.DLL", nullptr},       // BSynthRizudUdivMain: TRizudUdivInstrument
+    {"ZRPMONOSYNTH1LIB.DLL", nullptr},       // MonoSynthRizudUdivMain: TMonoSynth1
+    {"ZRPMONOFMSYNTH1LIB.DLL", nullptr},     // MonoFMRizudUdivMain: TMonoSynth1
+    {"SPSABLETLIBXVXABC.DLL", nullptr},      // SabletRizudUdivMain: TRizudUdivInstrument
+    {"SPGRENDELLIBXVXABC.DLL", nullptr},     // GrendelRizudUdivMain: TRizudUdivInstrument
+    {"SPCOBALTFM6LIBXVXABC.DLL", nullptr},   // CobaltFM6RizudUdivMain: TSPFMSynth6
+    {"ZRPMONOKICK1LIB.DLL", nullptr},        // MonoKickRizudUdivMain: TMonoSynth1
+    {"ZRPMONONOISE1LIB.DLL", nullptr},       // MonoNoiseRizudUdivMain: TMonoSynth1
+    {"ZRPMONONOISE2LIB.DLL", nullptr},       // MonoNoise2RizudUdivMain: TMonoSynth1
+    {"ZRPSYNTH1LIB.DLL", nullptr},           // Solano1RizudUdivMain: TSolano1
+    {"SPREZFILTER1LIB.DLL", nullptr},        // RezFilter1RizudUdivMain: TRizudUdivEffect
+    {"SPBWFILTER1LIB.DLL", nullptr},         // BWFilterRizudUdivMain: TSCReverb3
+    {"SPREZFILTER2LIB.DLL", nullptr},        // RezFilter2RizudUdivMain: TRizudUdivEffect
+    {"SPREZFILTER3LIB.DLL", nullptr},        // RezFilter3RizudUdivMain: TRizudUdivEffect
+    {"SPCOMPRESSOR1LIB.DLL", nullptr},       // CDistortionRizudUdivMain: TRizudUdivEffect
+    {"SPAUDIOCARD1LIB.DLL", nullptr},        // AudioCardRizudUdivMain: TAudioCard
+    {"SPSOUNDINCARD1LIB.DLL", nullptr},      // SoundInRizudUdivMain: TSoundInCard
+    {"SPDELAY4TAP1LIB.DLL", nullptr},        // FourTapDelayRizudUdivMain: TRizudUdivEffect
+    {"TestingLib.Dll", nullptr},             // EFM3RizudUdivMain: TEFM3
+    {"ZRPSAMPLERCARD2LIB.DLL", nullptr},     // Sampler2RizudUdivMain: TRizudUdivInstrument
+    {"ZRPSAMPLERCARD3LIB.DLL", nullptr},     // WaveSynthRizudUdivMain: TRizudUdivInstrument
+    {"FFTTest1.Dll", nullptr},               // FFTVocoderRizudUdivMain: TFX_FFTVocoder1
+    {"SPVOCODER1LIB.DLL", nullptr},          // FFTVocoderRizudUdivMain: TFX_FFTVocoder1
+    {"SPFFT16BANDEQ1LIB.DLL", nullptr},      // SixteenBandEQRizudUdivMain: TRizudUdivEffect
+    {"SPFFTFILTER1LIB.DLL", nullptr},        // UniversalFFTRizudUdivMain: TUniversalFFT
+    {"SP16BANDVOCODER1.DLL", nullptr},       // SixteenBandVocoderRizudUdivMain: TRizudUdivEffect
+    {"SPEQVOCODER1XLIB.DLL", nullptr},       // EQVocoderRizudUdivMain: TRizudUdivEffect
+    {"SPCONVOLUTION1LIB.DLL", nullptr},      // ConvolutionRizudUdivMain: TRizudUdivEffect
+    {"UCFMSYNTH1LIB.DLL", nullptr},          // VURorarRizudUdivMain: TZRPSynth3
+    {"SPQVFMSYNTH1LIBXVX.DLL", nullptr},     // QVFMSynthRizudUdivMain: TRizudUdivInstrument
+    {"SPQVFMSYNTH2LIBXVX.DLL", nullptr},     // QVFMSynth2RizudUdivMain: TRizudUdivInstrument
+    {"SPSTKPRCREV1LIB.DLL", nullptr},        // PRCRevRizudUdivMain: TRizudUdivEffect
+    {"SPSTKNREV1LIB.DLL", nullptr},          // NRevRizudUdivMain: TRizudUdivEffect
+    {"SPQVREVERB1VX14.DLL", nullptr},        // QVReverbRizudUdivMain: TRizudUdivEffect
+    {"SPWOODWIND1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
+    {"SPCLARINET1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
+    {"SPBRASS1LIB.DLL", nullptr},            // BrassRizudUdivMain: TRizudUdivInstrument
+    {"SPWOODWIND2LIB.DLL", nullptr},         // FluteRizudUdivMain: TRizudUdivInstrument
+    {"SPPLUCKEDSTRING2LIB.DLL", nullptr},    // StifKarpRizudUdivMain: TRizudUdivInstrument
+    {"SPPLUCKEDSTRING1LIB.DLL", nullptr},    // PluckedRizudUdivMain: TRizudUdivInstrument
+    {"SPHSYNTH2LIB.DLL", nullptr},           // HSynth2RizudUdivMain: TRizudUdivInstrument
+    {"SPSTRING1LIB.DLL", nullptr},           // VStringSynthRizudUdivMain: TVStringSynth
+    {"SPTUBE1LIB.DLL", nullptr},             // TubeRizudUdivMain: TRizudUdivInstrument
+    {"SPARPEGGIATORLIBXVX.DLL", nullptr},    // ArpeggiatorRizudUdivMain: TArpeggiatorPlugin
+    {"SPMIDIINLIBXVX.DLL", nullptr},         // MIDIInRizudUdivMain: TMidiIn
+    {"SPMIDIROUTERLIBXVX.DLL", nullptr},     // MIDIRouterRizudUdivMain: TMidiRouter
+    {"MIDISPLIT_VER1XYZ.DLL", nullptr},      // MIDIKeySplitRizudUdivMain: TMIDIKeySplit
+    {"MIDICHANSPLIT_VER1XYZ.DLL", nullptr},  // MIDIChanSplitRizudUdivMain: TMIDIChanSplit
+    {"SPMULTISTRING1LIB.DLL", nullptr},      // MultistringRizudUdivMain: TRizudUdivInstrument
+    {"SPPHASER1LIB.DLL", nullptr},           // PhaserRizudUdivMain: TRizudUdivEffect
+    {"SPPITCHSHIFT1LIB.DLL", nullptr},       // PitchShiftRizudUdivMain: TRizudUdivEffect
+    {"SPPITCHSHIFT2LIB.DLL", nullptr},       // PitchShift2RizudUdivMain: TRizudUdivEffect
+    {"SPFFTPITCHSCALE1LIB.DLL", nullptr},    // PitchscaleRizudUdivMain: TRizudUdivEffect
+    {"SPCHORUS1LIB.DLL", nullptr},           // ChorusRizudUdivMain: TRizudUdivEffect
+    {"SPSHIFT1LIB.DLL", nullptr},            // ShiftRizudUdivMain: TRizudUdivEffect
+    {"SPCHORUS2LIB.DLL", nullptr},           // Chorus2RizudUdivMain: TRizudUdivEffect
+    {"SPCHORUS3LIB.DLL", nullptr},           // Chorus3RizudUdivMain: TRizudUdivEffect
+    {"SPWURLITZER1LIB.DLL", nullptr},        // WurlitzerRizudUdivMain: TRizudUdivInstrument
+    {"SPRHODES1LIB.DLL", nullptr},           // RhodesFMRizudUdivMain: TRizudUdivInstrument
+    {"SPFMVOICES1LIB.DLL", nullptr},         // FMVoicesRizudUdivMain: TRizudUdivInstrument
+    {"SPSITAR1LIB.DLL", nullptr},            // SitarRizudUdivMain: TRizudUdivInstrument
+    {"SPSAXOFONY1LIB.DLL", nullptr},         // SaxofonyRizudUdivMain: TRizudUdivInstrument
+    {"SPBOWED1LIB.DLL", nullptr},            // BowedRizudUdivMain: TRizudUdivInstrument
+    {"SPHEVYMETL1LIB.DLL", nullptr},         // FeedbackFMRizudUdivMain: TRizudUdivInstrument
+    {"SPPERCFLUT1LIB.DLL", nullptr},         // FMFluteRizudUdivMain: TRizudUdivInstrument
+    {"SPMODALBAR1LIB.DLL", nullptr},         // ModalBarRizudUdivMain: TRizudUdivInstrument
+    {"SPTUBEBELL1LIB.DLL", nullptr},         // FMBellsRizudUdivMain: TRizudUdivInstrument
+    {"SPBLOWHOLE1LIB.DLL", nullptr},         // BlowHoleRizudUdivMain: TRizudUdivInstrument
+    {"SPBLOWBOTL1LIB.DLL", nullptr},         // BottleRizudUdivMain: TRizudUdivInstrument
+    {"SPBEETHREE1LIB.DLL", nullptr},         // HammondFMRizudUdivMain: TRizudUdivInstrument
+    {"SPBANDEDWG1LIB.DLL", nullptr},         // BandedWGRizudUdivMain: TRizudUdivInstrument
+    {"SPMESH2D1LIB.DLL", nullptr},           // Mesh2DRizudUdivMain: TRizudUdivInstrument
+    {"SPSTKSHAKERS1LIB.DLL", nullptr},       // ShakersRizudUdivMain: TRizudUdivInstrument
+});
+
+// The file-name part of a name: after the last '/' (or '\' of names stored by older racks).
+std::string_view FileNamePart(std::string_view Name);
+bool SameNameIgnoringCase(std::string_view A, std::string_view B);
+// The row whose name equals the file-name part of Name in any case; null when none.
+const RegistryRow* FindRegistryRow(std::string_view Name);
+
+} // namespace rack

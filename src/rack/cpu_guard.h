@@ -1,0 +1,58 @@
+#pragma once
+
+// Watches how long the rack takes to render: renders that keep taking more than a share of
+// the time they cover arm the guard, and an armed window with too many of them fires its
+// overload event, on which the rack resets its cards.
+
+#include <cstdint>
+#include <functional>
+
+namespace rack {
+// A monotonic tick counter; tests give exact counts.
+using TickSource = int64_t (*)();
+// Nanoseconds of the steady clock.
+int64_t SteadyTicks();
+inline constexpr double kSteadyTicksPerMs = 1e6;
+} // namespace rack
+
+class TCPUGuard {
+public:
+    explicit TCPUGuard(rack::TickSource Source = &rack::SteadyTicks, double TicksPerMs = rack::kSteadyTicksPerMs);
+
+    void Start() { StartCount = Ticks(); }
+    void Stop();
+    void Reset();
+    void Arm();
+
+    void SetWindowLength(int32_t N) { WindowLength = N <= 0 ? 1 : N; }
+    void SetRatioThreshold(float Value) { RatioThreshold = Value < 0.01f ? 0.01f : Value; }
+    void SetPercent(int32_t Value);
+    void SetSuspended(bool Value) { Suspended = Value; }
+    void SetEnabled(bool Value) { Enabled = Value; }
+    void SetArmingCount(int32_t N) { ArmingCount = N <= 0 ? 1 : N; }
+    void SetRenderSpan(int32_t Ms) { RenderSpan = Ms <= 0 ? 1 : Ms; }
+
+    // Runs on the audio thread inside the rack lock.
+    std::function<void(TCPUGuard&)> OnOverload;
+
+    int64_t StartCount = 0;
+    float Ratio = 0;
+    int32_t WindowLength = 100;
+    float RatioThreshold = 0.5f;
+    bool Armed = false;
+    int32_t Percent = 80;
+    uint32_t OverloadedCount = 1;
+    uint32_t NormalCount = 15;
+    float Load = 0;
+    bool Suspended = false;
+    bool Enabled = true;
+    int32_t ArmingCount = 4;
+    int32_t RenderSpan = 1;
+    int32_t MeasuredCount = 0;
+    double ThresholdTicksPerMs = 1.0;
+
+private:
+    int64_t Ticks() const { return Source_(); }
+    rack::TickSource Source_;
+    double TicksPerMs_;
+};

@@ -1,0 +1,540 @@
+#include "rack/synth.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/file_utils.h"
+#include "foundation/settings.h"
+#include "platform/user_interface.h"
+#include "plugins/vst_files.h"
+#include "plugins/vst_host_card.h"
+#include "soundengine/engine_client_calls.h"
+#include "synthengine/master_card.h"
+
+namespace {
+
+void RefuseUnavailable(std::string_view Name)
+{
+    ShowErrorMessage("Card type \"" + std::string(Name) + "\" is not available in this version.");
+}
+
+// Sets a flag for the scope.
+class FlagScope {
+public:
+    explicit FlagScope(std::atomic<bool>& Flag) : flag_(Flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+
+private:
+    std::atomic<bool>& flag_;
+};
+
+} // namespace
+
+// ---- the song's view of a card ----
+
+int32_t rack::CardView::RackNumber() const { return record_.Card() ? record_.Card()->PortNumber : 0; }
+std::string rack::CardView::DisplayName() const { return record_.Caption; }
+std::string rack::CardView::LibraryName() const { return record_.LibraryName; }
+void rack::CardView::ReceiveConnectedMidi(const TCardMidiEvent& Event)
+{
+    if (TDSPPLuginX* card = record_.Card()) card->ReceiveConnectedMidi(Event);
+}
+void rack::CardView::ReceiveConnectedMidiData(const TCardMidiEvent& Event, const uint8_t*, size_t)
+{
+    ReceiveConnectedMidi(Event);
+}
+void rack::CardView::CardAllNotesOff(int32_t Channel)
+{
+    if (TDSPPLuginX* card = record_.Card()) card->AllSoundOff(Channel);
+}
+void rack::CardView::LockCard()
+{
+    if (TDSPPLuginX* card = record_.Card()) card->Lock();
+}
+void rack::CardView::UnlockCard()
+{
+    if (TDSPPLuginX* card = record_.Card()) card->Unlock();
+}
+
+// ---- card list ----
+
+TRizudUdivRecord* TRizudUdivList::RecordById(int32_t Id) const
+{
+    for (const auto& r : items_)
+        if (r->Card() && r->Card()->PortNumber == Id) return r.get();
+    return nullptr;
+}
+
+TDSPPLuginX* TRizudUdivList::CardById(int32_t Id) const
+{
+    TRizudUdivRecord* r = RecordById(Id);
+    return r ? r->Card() : nullptr;
+}
+
+TDSPPLuginX* TRizudUdivList::CardByLibraryName(const std::string& Name) const
+{
+    const std::string wanted = fnd::LowerCase(fnd::TrimBlanks(Name));
+    for (const auto& r : items_)
+        if (fnd::LowerCase(fnd::TrimBlanks(r->LibraryName)) == wanted) return r->Card();
+    return nullptr;
+}
+
+std::string TRizudUdivList::MakeUniqueCaption(const std::string& Caption) const
+{
+    const auto used = [&](const std::string& c) {
+        return std::ranges::any_of(items_, [&](const auto& r) { return r->Caption == c; });
+    };
+    if (!used(Caption)) return Caption;
+    for (int32_t n = 2;; ++n)
+        if (std::string c = Caption + "#" + std::to_string(n); !used(c)) return c;
+}
+
+void TRizudUdivList::ValidateConnections()
+{
+    for (const auto& r : items_)
+        if (r->Card()) r->Card()->ValidateConnections();
+}
+
+int32_t TRizudUdivList::IndexOf(const TRizudUdivRecord* Record) const
+{
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == Record) return int32_t(i);
+    return -1;
+}
+
+std::unique_ptr<TRizudUdivRecord> TRizudUdivList::Extract(int32_t I)
+{
+    auto r = std::move(items_[size_t(I)]);
+    items_.erase(items_.begin() + I);
+    return r;
+}
+
+void TRizudUdivList::ReserveOutputIndex()
+{
+    size_t n = 1;
+    for (const auto& r : items_)
+        if (r->Card()) n += r->Card()->AudioOutputs.size();
+    OutputIndex.reserve(n);
+}
+
+void TRizudUdivList::RebuildOutputIndex(const TDSPPLuginX* Master)
+{
+    OutputIndex.clear();
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const TDSPPLuginX* card = items_[i]->Card();
+        if (!card) continue;
+        for (size_t p = 0; p < card->AudioOutputs.size(); ++p)
+            if ((card->AudioOutputs[p].PortEnabled || (card == Master && p == 0)) &&
+                OutputIndex.size() < OutputIndex.capacity())
+                OutputIndex.push_back({int32_t(i), int32_t(p)});
+    }
+}
+
+// ---- the rack ----
+
+TSynth::TSynth()
+{
+    CreatePrivateInfo();
+    Info->SampleRate = 0;
+    TDSPRateInfo rate = *Info;
+    BuildRateInfo(rate, DefaultRateInfo.SampleRate, DefaultRateInfo.BlockLength);
+    EngineRate = rate.SampleRate;
+    CPUGuard.OnOverload = [this](TCPUGuard&) { RecoverFromOverload(); };
+    SetInfo(rate);
+    ConfigureCPUGuard();
+}
+
+TSynth::~TSynth()
+{
+    Lock();
+    Destroying = true;
+    SetAudioCallbackActive(false);
+    Unlock();
+    CancelPostBacks(RefreshHandler());
+    RemoveAllCards();
+    FreeClick();
+    Taps.clear();
+}
+
+bool TSynth::ContainsCardObject(const TDSPPLuginX* Card) const
+{
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (Cards.CardAt(i) == Card) return true;
+    return false;
+}
+
+std::string TSynth::CaptionOf(const TRizudUdivRecord& Record) const
+{
+    std::string c = fnd::TrimBlanks(Record.Caption);
+    if (c.empty() && Record.Card()) c = Record.Card()->EffectName + " : unNamed";
+    return c;
+}
+
+void TSynth::GetOutputNames(std::vector<std::string>& List) const
+{
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (const TRizudUdivRecord* r = Cards.RecordAt(i); r->Card())
+            List.push_back(std::to_string(r->Card()->PortNumber) + "-" + CaptionOf(*r));
+}
+
+std::string TSynth::GetOutputName(int32_t Id) const
+{
+    if (Cards.Count() == 0) return "No Rizududivs";
+    if (const TRizudUdivRecord* r = Cards.RecordById(Id)) return std::to_string(Id) + "-" + r->Caption;
+    return "Not Specified";
+}
+
+bool TSynth::CanReset()
+{
+    std::lock_guard lock(GlobalSection);
+    if (Hooks.StreamAllowsReset && !Hooks.StreamAllowsReset()) return false;
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (TDSPPLuginX* c = Cards.CardAt(i); c && c->Perform(rack::kMayResetOpcode, nullptr, 0, 0, 0) == 0)
+            return false;
+    return true;
+}
+
+int32_t TSynth::NextFreeCardId() const
+{
+    for (int32_t id = 1;; ++id)
+        if (!Cards.RecordById(id)) return id;
+}
+
+// ---- creation ----
+
+void TSynth::PlaceCard(int32_t& Top, int32_t& Left)
+{
+    if (Top != -1000 || Left != -1000) return;
+    Top = NextTop;
+    Left = NextLeft;
+    NextLeft += 130;
+    if (NextLeft + 65 > 600) {
+        NextLeft = 0;
+        NextTop += 80;
+    }
+    if (NextTop + 40 > 400) NextTop = 0;
+}
+
+bool TSynth::CreateCard(const std::string& Name, int32_t Top, bool New, int32_t Id, int32_t Left)
+{
+    LastAdded = nullptr;
+    PlaceCard(Top, Left);
+    const std::string_view file = rack::FileNamePart(Name);
+    const bool masterName = rack::SameNameIgnoringCase(file, rack::kMasterLibraryName);
+    // The master's own name counts too: a second master would orphan the first.
+    if (MasterRecord && (masterName || rack::SameNameIgnoringCase(file, rack::kOldMasterName))) {
+        ShowErrorMessage("Cannot load master twice!");
+        return false;
+    }
+    auto record = std::make_unique<TRizudUdivRecord>();
+    if (const rack::RegistryRow* row = rack::FindRegistryRow(Name)) {
+        if (!row->Factory) {
+            RefuseUnavailable(file);
+            return false;
+        }
+        record->PluginHandle = row->Factory();
+        record->FreeLibrary = false;
+        record->LibraryName = Name;
+    } else if (masterName) {
+        record->PluginHandle = MasterRizudUdivMain();
+        record->FreeLibrary = false;
+        record->LibraryName = Name;
+    } else if (SamplerCardMode) {
+        const rack::RegistryRow* row = rack::FindRegistryRow(rack::kSamplerLibraryName);
+        if (!row || !row->Factory) return false;
+        record->PluginHandle = row->Factory();
+        record->FreeLibrary = false;
+        record->LibraryName = Name;
+    } else if (!ProbeFile(*record, Name, New)) {
+        return false;
+    }
+    if (!record->PluginHandle || !*record->PluginHandle) return false;
+    return InstallCard(std::move(record), masterName, Top, New, Id, Left);
+}
+
+bool TSynth::CreateCardWith(rack::CardFactory Factory, const std::string& Name, int32_t Top, bool New, int32_t Id,
+                            int32_t Left)
+{
+    LastAdded = nullptr;
+    PlaceCard(Top, Left);
+    auto record = std::make_unique<TRizudUdivRecord>();
+    record->PluginHandle = Factory();
+    record->FreeLibrary = false;
+    record->LibraryName = Name;
+    if (!record->PluginHandle || !*record->PluginHandle) return false;
+    return InstallCard(std::move(record), false, Top, New, Id, Left);
+}
+
+bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name, bool New)
+{
+    (void)New;
+    const TPluginFileKind kind = GetPluginFileKind(Name);
+    if (!kind.Found) return false;
+    switch (kind.Kind) {
+    case 0: {
+        // Our own card ABI: "rizududivmain" returns the handle of a card of this framework.
+        void* module = dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) return false;
+        auto entry = reinterpret_cast<rack::CardFactory>(dlsym(module, "rizududivmain"));
+        TDSPPLuginX** handle = entry ? entry() : nullptr;
+        if (!handle || !*handle) {
+            dlclose(module);
+            return false;
+        }
+        Record.LibraryName = Name;
+        Record.ModuleHandle = module;
+        Record.PluginHandle = handle;
+        return true;
+    }
+    case 1:
+        Record.LibraryName = Name;
+        Record.FreeLibrary = false;
+        Record.PluginHandle = VSTHostRizudUdivMain();
+        (*Record.PluginHandle)->OpenFile(Name);
+        return true;
+    case 5:
+        // Designs need the design card, which this version does not have yet.
+        RefuseUnavailable(rack::kDesignLibraryName);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,
+                         int32_t Left)
+{
+    TDSPPLuginX* card = Record->Card();
+    card->Host = this;
+    card->Rack = this;
+    card->PortNumber = Id;
+    card->SetInfo(*Info);
+    card->Perform(rack::kRestartTimeoutOpcode, nullptr, 0, 0, 0);
+    if (!card->Initialized) card->Initialize();
+    card->LoadFactoryBank(New);
+    card->BeginUpdate(false);
+    card->ApplyAllParameters(false);
+    card->EndUpdate(false);
+    Record->Caption = card->EffectName;
+
+    if (!SamplerCardMode && Hooks.CreatePanel) Record->Panel = Hooks.CreatePanel(*Record, Top, Left);
+    if (SamplerCardMode) {
+        SamplerRecord = std::move(Record);
+        return true;
+    }
+    TRizudUdivRecord* record = Record.get();
+    LastAdded = record;
+    if (New && !IsMaster && IniReadBool(rack::kSynthSection, "AUTONUMBERPLUGCAPS", true))
+        record->Caption = Cards.MakeUniqueCaption(record->Caption);
+    bool connect = false;
+    {
+        std::lock_guard lock(GlobalSection);
+        Cards.Add(std::move(Record));
+        Cards.ReserveOutputIndex();
+        if (IsMaster) {
+            MasterRecord = record;
+            Master = static_cast<TRizudUdivMaster*>(card);
+        }
+    }
+    if (New && card->GetKind() == cards::kKindInstrument) {
+        if (CreateTracks && Hooks.OfferTrack) Hooks.OfferTrack(*record);
+        connect = IniReadBool("NEWPLUGINS", "AUTOCONNECT", true);
+    }
+    if (connect && Master) {
+        std::lock_guard lock(GlobalSection);
+        card->AddOutputConnection(0, 0, Master->GetHandle(), 1.0f, false);
+        Master->AddInputConnection(0, 0, card->GetHandle(), 1.0f, false);
+    }
+    MarkRoutingChanged();
+    return true;
+}
+
+bool TSynth::CreateMasterCard()
+{
+    return CreateCard(std::string(rack::kMasterLibraryName), 250, true, NextFreeCardId(), 350);
+}
+
+bool TSynth::CreateSamplerCard()
+{
+    SamplerCardMode = true;
+    const bool ok = CreateCard("ldSmp", 1, true, NextFreeCardId(), 1);
+    SamplerCardMode = false;
+    return ok;
+}
+
+void TSynth::MarkRoutingChanged()
+{
+    std::lock_guard lock(GlobalSection);
+    if (Master) Master->BuildProcessList();
+    Cards.ReserveOutputIndex();
+    RoutingDirty = true;
+}
+
+// ---- removal ----
+
+void TSynth::DisableClient()
+{
+    if (EngineClient) SEDisableClient(EngineClient);
+}
+
+void TSynth::EnableClient()
+{
+    if (EngineClient) SEEnableClient(EngineClient);
+}
+
+void TSynth::FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record)
+{
+    if (!Record) return;
+    if (Record->Panel && Hooks.FreePanel) Hooks.FreePanel(Record->Panel);
+    Record->Panel = nullptr;
+    delete Record->Card();
+    Record->PluginHandle = nullptr;
+    if (Record->FreeLibrary && Record->ModuleHandle) dlclose(Record->ModuleHandle);
+}
+
+void TSynth::RemoveAllCards()
+{
+    std::lock_guard lock(GlobalSection);
+    DisableClient();
+    // Cards first lose their wires, so no card points at one already freed.
+    for (int32_t i = Cards.Count() - 1; i >= 0; --i)
+        if (TDSPPLuginX* c = Cards.CardAt(i)) c->DisconnectAll();
+    for (int32_t i = Cards.Count() - 1; i >= 0; --i) {
+        if (Cards.RecordAt(i) == MasterRecord) {
+            MasterRecord = nullptr;
+            Master = nullptr;
+        }
+        FreeCardRecord(Cards.Extract(i));
+    }
+    FreeCardRecord(std::move(SamplerRecord));
+    Cards.OutputIndex.clear();
+    RoutingDirty = true;
+    EnableClient();
+    SelectActiveCard(-1);
+}
+
+bool TSynth::RemoveCard(int32_t Id)
+{
+    FlagScope removing(RemovingCard);
+    std::lock_guard lock(GlobalSection);
+    DisableClient();
+    struct Restore {
+        TSynth& Rack;
+        ~Restore() { Rack.EnableClient(); }
+    } restore{*this};
+    TRizudUdivRecord* record = Cards.RecordById(Id);
+    if (!record || record == MasterRecord) return false;
+    TDSPPLuginX* card = record->Card();
+    if (ParameterWindow.Card == card) {
+        ParameterWindow.Visible = false;
+        ParameterWindow.Card = Master;
+        if (ParameterWindow.Refresh) ParameterWindow.Refresh();
+    }
+    const int32_t previous = ActiveId;
+    card->DisconnectAll();
+    FreeCardRecord(Cards.Extract(Cards.IndexOf(record)));
+    MarkRoutingChanged();
+    if (Sequencer) DoTracksChange(*Sequencer);
+    SelectActiveCard(previous);
+    return true;
+}
+
+void TSynth::NewRack()
+{
+    std::lock_guard lock(GlobalSection);
+    if (!CanReset()) return;
+    if (Hooks.CloseCardEditors) Hooks.CloseCardEditors();
+    ParameterWindow.Visible = false;
+    RemoveAllCards();
+    CreateSamplerCard();
+    CreateMasterCard();
+    SelectActiveCard(ActiveId);
+}
+
+void TSynth::ResetAllCards()
+{
+    FlagScope removing(RemovingCard);
+    std::lock_guard lock(GlobalSection);
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (TDSPPLuginX* c = Cards.CardAt(i)) c->AllSoundOff(0);
+}
+
+void TSynth::BroadcastPerform(int32_t Opcode)
+{
+    std::lock_guard lock(GlobalSection);
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (TDSPPLuginX* c = Cards.CardAt(i)) c->Perform(Opcode, nullptr, 0, 0, 0);
+}
+
+// ---- active card and refresh ----
+
+void TSynth::SelectActiveCard(int32_t Id)
+{
+    TDSPPLuginX* card = Cards.CardById(Id);
+    if (!card) card = Master;
+    if (!card) {
+        ActiveCard = nullptr;
+        ActiveId = -1;
+    } else if (!InstrumentsOnly || card->GetKind() == cards::kKindInstrument) {
+        ActiveCard = card;
+        ActiveId = card->PortNumber;
+    }
+    if (Hooks.ActiveCardChanged) Hooks.ActiveCardChanged(*this);
+    RefreshPanels(true);
+}
+
+void TSynth::RefreshActiveCard()
+{
+    SelectActiveCard(ActiveId);
+    ConfigureCPUGuard();
+}
+
+void TSynth::SetInstrumentsOnly(bool Value)
+{
+    InstrumentsOnly = Value;
+    if (Hooks.ActiveCardChanged) Hooks.ActiveCardChanged(*this);
+}
+
+void TSynth::RefreshPanels(bool Relayout)
+{
+    if (!Hooks.RefreshPanel) return;
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (void* panel = Cards.RecordAt(i)->Panel) Hooks.RefreshPanel(panel, Relayout);
+}
+
+void TSynth::PostRackRefresh()
+{
+    if (!Destroying && PanelParent) PostBack(rack::kRackRefreshRequest, nullptr, 0, 0, RefreshHandler());
+}
+
+void TSynth::HandleRefresh(const PostBackRequest&)
+{
+    if (!Destroying && PanelParent && Hooks.RackRefresh) Hooks.RackRefresh(*this);
+}
+
+void TSynth::HostCallback(TDSPPLuginX*, int32_t Opcode, float, float, float, void*)
+{
+    // Connection edits come from the GUI thread; the master's list is rebuilt there.
+    if (Opcode == cards::kHostConnections) MarkRoutingChanged();
+}
+
+// ---- CPU guard ----
+
+void TSynth::ConfigureCPUGuard()
+{
+    CPUGuard.SetRenderSpan(Info->SamplesPerMs > 0 ? Info->BlockLength / Info->SamplesPerMs : 1);
+    CPUGuard.SetPercent(IniReadInt("CPU", "CPUOverloadPercent", 80));
+    CPUGuard.SetRatioThreshold(float(IniReadInt("CPU", "CPUOverloadRatio", 500)) * 0.001f);
+    CPUGuard.SetWindowLength(IniReadInt("CPU", "MaxCPUOverloadedTime", 50));
+    CPUGuard.SetArmingCount(IniReadInt("CPU", "CPUOverloadsBeforeArming", 4));
+    CPUGuard.SetEnabled(IniReadBool("CPU", "CPUGuardEnabled", true));
+    CPUGuard.Reset();
+}
+
+void TSynth::RecoverFromOverload()
+{
+    ResetAllCards();
+    BroadcastPerform(rack::kRestartTimeoutOpcode);
+}

@@ -1,0 +1,292 @@
+#pragma once
+
+// The synth rack of one project: it owns every card, gives each an id and a caption, creates
+// cards by library name, and renders the rack through the master card once per engine block.
+// Qt-free; the rack window, card panels and the other windows reach it through the hooks below.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/global_section.h"
+#include "foundation/post_back.h"
+#include "foundation/wave_format.h"
+#include "plugins/dsp_plugin_x.h"
+#include "rack/card_registry.h"
+#include "rack/cpu_guard.h"
+#include "song/rack_interface.h"
+
+class TRizudUdivMaster;
+class TSequencer;
+class TSynth;
+struct TSoundEngineClient;
+struct TSPCallbackArg;
+struct TRizudUdivRecord;
+
+namespace rack {
+
+// How the song sees one card of the rack.
+class CardView : public song::SongCard {
+public:
+    explicit CardView(TRizudUdivRecord& Record) : record_(Record) {}
+    int32_t RackNumber() const override;
+    std::string DisplayName() const override;
+    std::string LibraryName() const override;
+    void ReceiveConnectedMidi(const TCardMidiEvent& Event) override;
+    void ReceiveConnectedMidiData(const TCardMidiEvent& Event, const uint8_t*, size_t) override;
+    void CardAllNotesOff(int32_t Channel) override;
+    void LockCard() override;
+    void UnlockCard() override;
+
+private:
+    TRizudUdivRecord& record_;
+};
+
+inline constexpr int32_t kRackRefreshRequest = 12213;
+inline constexpr int32_t kRestartTimeoutOpcode = 8033;
+inline constexpr int32_t kMayResetOpcode = 8030;
+inline constexpr double kClickIdle = 90000000.0;
+inline constexpr int32_t kClickDefaultRate = 22050;
+// Setting names the rack reads at each creation.
+inline constexpr const char* kSynthSection = "SYNTH";
+
+// One block handed to an output tap: a card output's interleaved stereo floats.
+struct TapBlock {
+    const float* Data;
+    int32_t Floats;
+    int32_t Bytes;
+    const TWaveFormatEx* Format;
+    int32_t OutputIndex;
+};
+using TapCallback = void (*)(void* UserData, const TapBlock& Block);
+struct OutputTap {
+    TapCallback Callback;
+    void* UserData;
+    int32_t OutputIndex;
+};
+
+// The sequencer's block routine: called with its data and the period in blocks.
+using BlockRoutine = void (*)(void* Data, int32_t Period);
+
+// The card parameters window as the rack sees it; the window fills in the hooks.
+struct ParameterWindowState {
+    bool Visible = false;
+    TDSPPLuginX* Card = nullptr;
+    std::function<void()> Refresh;
+};
+
+// The places of the windows that come later; each may stay empty (headless).
+struct RackHooks {
+    // Makes the card box of a new card; the result is the panel kept in its record.
+    std::function<void*(TRizudUdivRecord& Record, int32_t Top, int32_t Left)> CreatePanel;
+    std::function<void(void* Panel)> FreePanel;
+    std::function<void(void* Panel, bool Relayout)> RefreshPanel;
+    // Closes every open card editor and returns once they are gone.
+    std::function<void()> CloseCardEditors;
+    // The sequencer offers a track for a new instrument card.
+    std::function<void(TRizudUdivRecord& Record)> OfferTrack;
+    std::function<void(TSynth& Rack)> ActiveCardChanged;
+    std::function<void(TSynth& Rack)> RackRefresh;
+    // The oscilloscope and stream windows take a block; false when none takes data any more.
+    std::function<bool(uint32_t Time)> TimerTick;
+    // False while the stream-to-disk window refuses a reset.
+    std::function<bool()> StreamAllowsReset;
+};
+
+} // namespace rack
+
+// One card of the rack; allocated by the rack and never moved while the card lives.
+struct TRizudUdivRecord {
+    TRizudUdivRecord() : View(*this) {}
+    TRizudUdivRecord(const TRizudUdivRecord&) = delete;
+    TRizudUdivRecord& operator=(const TRizudUdivRecord&) = delete;
+    TDSPPLuginX* Card() const { return PluginHandle ? *PluginHandle : nullptr; }
+
+    std::string LibraryName;
+    void* ModuleHandle = nullptr;
+    TDSPPLuginX** PluginHandle = nullptr;
+    void* Panel = nullptr;
+    uint8_t Spare = 0;
+    bool FreeLibrary = true;
+    // The card's caption; saved with the rack.
+    std::string Caption;
+    rack::CardView View;
+    // The stable cell the song keeps for this card.
+    song::PluginHandle Entry = &View;
+};
+
+class TRizudUdivList {
+public:
+    struct OutputEntry {
+        int32_t Card;
+        int32_t Port;
+    };
+
+    int32_t Count() const { return int32_t(items_.size()); }
+    TRizudUdivRecord* RecordAt(int32_t I) const { return items_[size_t(I)].get(); }
+    TDSPPLuginX* CardAt(int32_t I) const { return items_[size_t(I)]->Card(); }
+    TRizudUdivRecord* RecordById(int32_t Id) const;
+    TDSPPLuginX* CardById(int32_t Id) const;
+    TDSPPLuginX* CardByLibraryName(const std::string& Name) const;
+    std::string MakeUniqueCaption(const std::string& Caption) const;
+    void ValidateConnections();
+    int32_t IndexOf(const TRizudUdivRecord* Record) const;
+    void Add(std::unique_ptr<TRizudUdivRecord> Record) { items_.push_back(std::move(Record)); }
+    std::unique_ptr<TRizudUdivRecord> Extract(int32_t I);
+
+    // Audio thread: allocates nothing once ReserveOutputIndex has run for the current cards.
+    void RebuildOutputIndex(const TDSPPLuginX* Master);
+    void ReserveOutputIndex();
+    std::vector<OutputEntry> OutputIndex;
+
+private:
+    std::vector<std::unique_ptr<TRizudUdivRecord>> items_;
+};
+
+class TSynth : public song::CardRack, public cards::CardHost, public cards::CardRack {
+public:
+    TSynth();
+    ~TSynth() override;
+    TSynth(const TSynth&) = delete;
+    TSynth& operator=(const TSynth&) = delete;
+
+    static void Lock() { LockGlobalSection(); }
+    static void Unlock() { UnlockGlobalSection(); }
+
+    // ---- cards ----
+    TDSPPLuginX* GetCardById(int32_t Id) const { return Cards.CardById(Id); }
+    TRizudUdivRecord* GetCardRecordById(int32_t Id) const { return Cards.RecordById(Id); }
+    bool ContainsCardObject(const TDSPPLuginX* Card) const;
+    void GetOutputNames(std::vector<std::string>& List) const;
+    std::string GetOutputName(int32_t Id) const;
+    bool CanReset();
+    int32_t NextFreeCardId() const;
+    std::string CaptionOf(const TRizudUdivRecord& Record) const;
+
+    bool CreateCard(const std::string& Name, int32_t Top, bool New, int32_t Id, int32_t Left);
+    // The creation steps after the factory, for a card the caller made (tests, card exchange).
+    bool CreateCardWith(rack::CardFactory Factory, const std::string& Name, int32_t Top, bool New, int32_t Id,
+                        int32_t Left);
+    bool CreateMasterCard();
+    bool CreateSamplerCard();
+    bool RemoveCard(int32_t Id);
+    void RemoveAllCards();
+    void NewRack();
+    void ResetAllCards();
+    void BroadcastPerform(int32_t Opcode);
+
+    void SelectActiveCard(int32_t Id);
+    void RefreshActiveCard();
+    void SetInstrumentsOnly(bool Value);
+    void SetCreateTracks(bool Value) { CreateTracks = Value; }
+    void RefreshPanels(bool Relayout);
+    void PostRackRefresh();
+    void MarkRoutingChanged();
+
+    // ---- audio ----
+    void SetInfo(TDSPRateInfo& Record) override;
+    // Runs the rack at the project rate and resamples to the engine's when they differ.
+    void ApplySampleRate(int32_t ProjectRate, int32_t EngineRate);
+    void RenderBlock(float* Buffer, int32_t Floats);
+    static void AudioCallbackEntry(TSPCallbackArg* Arg);
+    void SetAudioCallbackActive(bool Active);
+    void SetBlockCallback(rack::BlockRoutine Routine, void* Data);
+    void ClearBlockCallback();
+    void SetBlockPeriod(int32_t Period) { BlockPeriod = Period < 1 ? 1 : Period; }
+    int32_t AddOutputTap(int32_t OutputIndex, rack::TapCallback Callback, void* UserData);
+    int32_t RemoveOutputTap(int32_t OutputIndex, rack::TapCallback Callback);
+    void ConfigureCPUGuard();
+    void RecoverFromOverload();
+
+    // ---- metronome click ----
+    void SetClickSample(std::vector<int16_t> Samples, int32_t Rate);
+    void LoadClick(const std::string& FileName);
+    void UpdateClickRate();
+    void TriggerClick(bool Trigger, double Level);
+    void FreeClick();
+
+    // ---- song::CardRack ----
+    int32_t EntryCount() const override { return Cards.Count(); }
+    song::PluginHandle* Entry(int32_t Index) override { return &Cards.RecordAt(Index)->Entry; }
+    song::SongCard* MasterCard() override { return MasterRecord ? &MasterRecord->View : nullptr; }
+    bool StreamAllowsEdit() override { return !Hooks.StreamAllowsReset || Hooks.StreamAllowsReset(); }
+    void ReloadClick(const std::string& FileName) override;
+    void UpdateClick(int16_t SpeedPercent, int16_t VolumePercent) override;
+    void MetronomeClick(float Level) override { TriggerClick(true, Level); }
+    void MetronomeClickOff() override { ClickPosition = rack::kClickIdle; }
+
+    // ---- cards::CardHost and cards::CardRack ----
+    void HostCallback(TDSPPLuginX* Sender, int32_t Opcode, float V1, float V2, float V3, void* Data) override;
+    void ReapplyThemes() override {}
+
+    TRizudUdivList Cards;
+    TRizudUdivRecord* MasterRecord = nullptr;
+    TRizudUdivMaster* Master = nullptr;
+    std::unique_ptr<TRizudUdivRecord> SamplerRecord;
+    TRizudUdivRecord* LastAdded = nullptr;
+    TSequencer* Sequencer = nullptr;
+    void* Sampler = nullptr;
+    void* PanelParent = nullptr;
+    TSoundEngineClient* EngineClient = nullptr;
+    rack::RackHooks Hooks;
+    rack::ParameterWindowState ParameterWindow;
+
+    TDSPPLuginX* ActiveCard = nullptr;
+    int32_t ActiveId = -1;
+    bool InstrumentsOnly = false;
+    bool CreateTracks = true;
+    int32_t NextTop = 0, NextLeft = 0;
+
+    TCPUGuard CPUGuard;
+    std::atomic<bool> Destroying{false};
+    std::atomic<bool> Rendering{false};
+    std::atomic<bool> RemovingCard{false};
+    std::atomic<bool> RoutingDirty{true};
+    bool SamplerCardMode = false;
+    int32_t AudioSourceId = -1;
+    std::atomic<int32_t> ScopeListeners{0};
+
+    TWaveFormatEx PCMFormat{}, FloatFormat{};
+    int32_t EngineRate = 0;
+    bool Resampling = false;
+    std::vector<float> Ring;
+    int32_t WritePosition = 0;
+    int32_t ReadBase = 0;
+    double ReadPosition = 0;
+    double Step = 1.0;
+    int32_t Available = 0;
+
+    rack::BlockRoutine BlockCallback = nullptr;
+    void* BlockCallbackData = nullptr;
+    int32_t BlockPeriod = 1;
+    int32_t BlockCounter = 0;
+    bool BlockCallbackEnabled = false;
+    std::vector<rack::OutputTap> Taps;
+
+    std::vector<int16_t> ClickSamples;
+    int32_t ClickLength = 0;
+    int32_t ClickRate = rack::kClickDefaultRate;
+    double ClickPosition = rack::kClickIdle;
+    double ClickStep = 0;
+    double ClickVolume = 1.0;
+    double ClickLevel = 1.0;
+    int32_t ClickSpeedPercent = 100, ClickVolumePercent = 100;
+
+private:
+    bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,
+                     int32_t Left);
+    bool ProbeFile(TRizudUdivRecord& Record, const std::string& Name, bool New);
+    void PlaceCard(int32_t& Top, int32_t& Left);
+    void FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record);
+    void RenderRackBlocks(float* Buffer, int32_t Floats);
+    void RunOutputTaps();
+    void MixClick(int32_t FirstFloat);
+    void ResampleInto(float* Buffer, int32_t Floats);
+    void DisableClient();
+    void EnableClient();
+    void HandleRefresh(const PostBackRequest& Request);
+    TPostBackHandler RefreshHandler() { return TPostBackHandler::Of<&TSynth::HandleRefresh>(this); }
+};

@@ -1,0 +1,288 @@
+// The rack's audio callback: the sequencer's block routine, the master's render, output taps,
+// the metronome click and the resampling from the project's rate to the engine's.
+
+#include <algorithm>
+#include <exception>
+
+#include "rack/synth.h"
+#include "soundengine/engine_client_calls.h"
+#include "synthengine/master_card.h"
+
+namespace {
+
+constexpr uint16_t kFloatFormatTag = 3;
+
+// Stops the measurement on every way out of the render, exceptions included.
+class Measurement {
+public:
+    explicit Measurement(TCPUGuard* Guard) : guard_(Guard)
+    {
+        if (guard_) guard_->Start();
+    }
+    ~Measurement()
+    {
+        if (guard_) guard_->Stop();
+    }
+
+private:
+    TCPUGuard* guard_;
+};
+
+// Catmull-Rom through four neighbours at t in [0, 1).
+inline float CubicAt(float xm1, float x0, float x1, float x2, double t)
+{
+    return float(x0 + 0.5 * t * (x1 - xm1) + t * t * (xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) +
+                 t * t * t * (0.5 * (x2 - xm1) + 1.5 * (x0 - x1)));
+}
+
+} // namespace
+
+void TSynth::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPControl::SetInfo(Record);
+    const auto rate = uint32_t(std::max(Info->SampleRate, 0));
+    MakePCMWaveFormat(2, rate, 16, PCMFormat);
+    MakeWaveFormatEx(kFloatFormatTag, 2, rate, FloatFormat, 32);
+    {
+        std::lock_guard lock(GlobalSection);
+        for (int32_t i = 0; i <= Cards.Count(); ++i) {
+            TDSPPLuginX* card = i < Cards.Count() ? Cards.CardAt(i) : (SamplerRecord ? SamplerRecord->Card() : nullptr);
+            if (!card) continue;
+            card->SetInfo(*Info);
+            card->BeginUpdate(false);
+            card->ApplyAllParameters(false);
+            card->EndUpdate(false);
+        }
+        ReadPosition = 0;
+        ReadBase = 0;
+        Step = Resampling && EngineRate > 0 ? double(Info->SampleRate) / double(EngineRate) : 1.0;
+        WritePosition = 0;
+        Available = 0;
+        Ring.assign(size_t(4 * Info->StereoMsSamples), 0.0f);
+    }
+    UpdateClickRate();
+}
+
+void TSynth::ApplySampleRate(int32_t ProjectRate, int32_t NewEngineRate)
+{
+    EngineRate = NewEngineRate;
+    Resampling = ProjectRate > 0 && ProjectRate != NewEngineRate;
+    SetGlobalSampleRate(Resampling ? ProjectRate : NewEngineRate, -1);
+    SetInfo(PluginRateInfo);
+    ConfigureCPUGuard();
+}
+
+void TSynth::RenderBlock(float* Buffer, int32_t Floats)
+{
+    if (Destroying) return;
+    std::lock_guard lock(GlobalSection);
+    if (Master) {
+        {
+            Measurement measure(Master->SlicePosition == 0 ? &CPUGuard : nullptr);
+            if (RoutingDirty) {
+                Cards.RebuildOutputIndex(Master);
+                RoutingDirty = false;
+            }
+            if (BlockCallbackEnabled) {
+                if (BlockCounter == 0 && BlockCallback) BlockCallback(BlockCallbackData, BlockPeriod);
+                if (++BlockCounter >= BlockPeriod) BlockCounter = 0;
+            }
+            if (!RemovingCard && !Rendering) RenderRackBlocks(Buffer, Floats);
+        }
+        if (ScopeListeners > 0 && Hooks.TimerTick) Hooks.TimerTick(cards::SteadyMilliseconds());
+    }
+}
+
+void TSynth::RenderRackBlocks(float* Buffer, int32_t Floats)
+{
+    const int32_t fpb = Info->StereoMsSamples;
+    const int32_t ringLength = int32_t(Ring.size());
+    if (ringLength < fpb || fpb <= 0) return;
+    for (;;) {
+        Rendering = true;
+        Master->RenderSlice();
+        Rendering = false;
+        const int32_t first = WritePosition;
+        const float* block = Master->SliceBuffer.data();
+        for (int32_t i = 0; i < fpb; ++i) {
+            Ring[size_t(WritePosition)] = block[i];
+            if (++WritePosition >= ringLength) WritePosition = 0;
+        }
+        RunOutputTaps();
+        MixClick(first);
+        if (!Resampling) {
+            WritePosition = 0;
+            break;
+        }
+        Available += fpb;
+        if (Available > fpb) break;
+    }
+    if (Resampling)
+        ResampleInto(Buffer, Floats);
+    else
+        std::copy_n(Ring.begin(), std::min(Floats, fpb), Buffer);
+}
+
+void TSynth::ResampleInto(float* Buffer, int32_t Floats)
+{
+    const int32_t fpb = Info->StereoMsSamples;
+    const int32_t frames = int32_t(Ring.size() / 2);
+    const float* ring = Ring.data();
+    while (Available > fpb) {
+        ReadPosition = ReadBase;
+        for (int32_t o = 0; o < Floats / 2; ++o) {
+            const auto b = int32_t(ReadPosition);
+            const double t = ReadPosition - b;
+            const int32_t n[4] = {(b - 1 + frames) % frames, b % frames, (b + 1) % frames, (b + 2) % frames};
+            for (int32_t c = 0; c < 2; ++c)
+                Buffer[2 * o + c] =
+                    CubicAt(ring[2 * n[0] + c], ring[2 * n[1] + c], ring[2 * n[2] + c], ring[2 * n[3] + c], t);
+            ReadPosition += Step;
+            if (ReadPosition >= frames) ReadPosition -= frames;
+        }
+        ReadBase += Info->SamplesPerMs;
+        if (ReadBase >= frames) ReadBase = 0;
+        Available -= fpb;
+    }
+}
+
+void TSynth::RunOutputTaps()
+{
+    const int32_t fpb = Info->StereoMsSamples;
+    for (const rack::OutputTap& tap : Taps) {
+        if (tap.OutputIndex < 0 || size_t(tap.OutputIndex) >= Cards.OutputIndex.size()) continue;
+        const TRizudUdivList::OutputEntry entry = Cards.OutputIndex[size_t(tap.OutputIndex)];
+        if (entry.Card >= Cards.Count()) continue;
+        TDSPPLuginX* card = Cards.CardAt(entry.Card);
+        if (!card || size_t(entry.Port) >= card->AudioOutputs.size()) continue;
+        const float* data = card == Master ? Master->SliceBuffer.data() : card->OutputBlock(entry.Port);
+        tap.Callback(tap.UserData, {data, fpb, fpb * 4, &FloatFormat, tap.OutputIndex});
+    }
+}
+
+// ---- taps and block callback ----
+
+int32_t TSynth::AddOutputTap(int32_t OutputIndex, rack::TapCallback Callback, void* UserData)
+{
+    std::lock_guard lock(GlobalSection);
+    Taps.push_back({Callback, UserData, OutputIndex});
+    return 1;
+}
+
+int32_t TSynth::RemoveOutputTap(int32_t OutputIndex, rack::TapCallback Callback)
+{
+    std::lock_guard lock(GlobalSection);
+    const auto it = std::ranges::find_if(
+        Taps, [&](const rack::OutputTap& t) { return t.Callback == Callback && t.OutputIndex == OutputIndex; });
+    if (it != Taps.end()) Taps.erase(it);
+    return 1;
+}
+
+void TSynth::SetBlockCallback(rack::BlockRoutine Routine, void* Data)
+{
+    std::lock_guard lock(GlobalSection);
+    BlockCallback = Routine;
+    BlockCallbackData = Data;
+    BlockCallbackEnabled = true;
+    BlockCounter = 0;
+    BlockPeriod = 1;
+}
+
+void TSynth::ClearBlockCallback()
+{
+    std::lock_guard lock(GlobalSection);
+    BlockCallbackEnabled = false;
+    BlockCallback = nullptr;
+    BlockCallbackData = nullptr;
+}
+
+// ---- engine registration ----
+
+void TSynth::AudioCallbackEntry(TSPCallbackArg* Arg)
+{
+    auto* rack = static_cast<TSynth*>(Arg->UserData);
+    auto* request = static_cast<TSPAudioBlockRequest*>(Arg->Argument);
+    if (!rack || !request) return;
+    try {
+        rack->RenderBlock(request->Buffer, request->SamplesPerBlock);
+    } catch (const std::exception&) {
+        // A failing card costs one block, not the audio thread.
+    }
+}
+
+void TSynth::SetAudioCallbackActive(bool Active)
+{
+    if (Active == (AudioSourceId >= 0) || !EngineClient) return;
+    if (Active) {
+        AudioSourceId = SEAddAudioSource(EngineClient, &TSynth::AudioCallbackEntry, this);
+    } else {
+        SERemoveAudioSource(EngineClient, AudioSourceId);
+        AudioSourceId = -1;
+    }
+}
+
+// ---- metronome click ----
+
+void TSynth::MixClick(int32_t FirstFloat)
+{
+    if (ClickPosition >= ClickLength) return;
+    const int32_t ringLength = int32_t(Ring.size());
+    const double gain = ClickVolume * ClickLevel / 32768.0;
+    const int16_t* s = ClickSamples.data();
+    int32_t at = FirstFloat;
+    for (int32_t f = 0; f < Info->SamplesPerMs && ClickPosition < ClickLength; ++f) {
+        const auto i = int32_t(ClickPosition);
+        const int32_t j = i + 1 >= ClickLength ? 0 : i + 1;
+        const auto value = float((s[i] + (ClickPosition - i) * (s[j] - s[i])) * gain);
+        Ring[size_t(at)] += value;
+        Ring[size_t((at + 1) % ringLength)] += value;
+        at = (at + 2) % ringLength;
+        ClickPosition += ClickStep;
+    }
+}
+
+void TSynth::SetClickSample(std::vector<int16_t> Samples, int32_t Rate)
+{
+    std::lock_guard lock(GlobalSection);
+    ClickPosition = rack::kClickIdle;
+    ClickSamples = std::move(Samples);
+    ClickLength = int32_t(ClickSamples.size());
+    ClickRate = Rate;
+    UpdateClickRate();
+}
+
+void TSynth::FreeClick()
+{
+    std::lock_guard lock(GlobalSection);
+    ClickPosition = rack::kClickIdle;
+    ClickLength = 0;
+    ClickSamples = {};
+}
+
+void TSynth::UpdateClickRate()
+{
+    ClickStep = Info->SampleRate > 0 ? double(ClickRate) / double(Info->SampleRate) : 0.0;
+    ClickStep *= double(ClickSpeedPercent) / 100.0;
+    ClickVolume = double(ClickVolumePercent) / 100.0;
+}
+
+void TSynth::UpdateClick(int16_t SpeedPercent, int16_t VolumePercent)
+{
+    std::lock_guard lock(GlobalSection);
+    ClickSpeedPercent = SpeedPercent;
+    ClickVolumePercent = VolumePercent;
+    UpdateClickRate();
+}
+
+void TSynth::TriggerClick(bool Trigger, double Level)
+{
+    if (!Trigger) return;
+    ClickPosition = 0;
+    ClickLevel = Level;
+}
+
+void TSynth::ReloadClick(const std::string& FileName)
+{
+    std::lock_guard lock(GlobalSection);
+    LoadClick(FileName);
+}

@@ -1,0 +1,108 @@
+// The rack's card list: ids, captions, names, the active card and removal.
+#include <gtest/gtest.h>
+
+#include "support/rack_fixture.h"
+
+using namespace rack_test;
+
+TEST(RackCards, NextFreeIdFillsTheFirstGap)
+{
+    RackFixture f;
+    f.Rack->RemoveAllCards();
+    EXPECT_EQ(f.Rack->NextFreeCardId(), 1);
+    for (int32_t id : {1, 2, 4})
+        ASSERT_TRUE(f.Rack->CreateCardWith(MakeEffect, "FX.DLL", 0, false, id, 0));
+    EXPECT_EQ(f.Rack->NextFreeCardId(), 3);
+}
+
+TEST(RackCards, UniqueCaptionTakesTheNextFreeNumber)
+{
+    RackFixture f;
+    f.Add(MakeEffect)->Caption = "Pad";
+    EXPECT_EQ(f.Rack->Cards.MakeUniqueCaption("Lead"), "Lead");
+    EXPECT_EQ(f.Rack->Cards.MakeUniqueCaption("Pad"), "Pad#2");
+    f.Add(MakeEffect)->Caption = "Pad#2";
+    EXPECT_EQ(f.Rack->Cards.MakeUniqueCaption("Pad"), "Pad#3");
+}
+
+TEST(RackCards, NewCardsNumberTheirCaptionsButALoadKeepsThem)
+{
+    RackFixture f;
+    const std::string a = f.Add(MakeEffect)->Caption;
+    EXPECT_EQ(f.Add(MakeEffect)->Caption, a + "#2");
+    EXPECT_EQ(f.Add(MakeEffect, false)->Caption, a);
+}
+
+TEST(RackCards, OutputNames)
+{
+    RackFixture f;
+    TRizudUdivRecord* fx = f.Add(MakeEffect);
+    fx->Caption = "Echo";
+    const int32_t id = fx->Card()->PortNumber;
+    EXPECT_EQ(f.Rack->GetOutputName(id), std::to_string(id) + "-Echo");
+    EXPECT_EQ(f.Rack->GetOutputName(999), "Not Specified");
+    f.Rack->RemoveAllCards();
+    for (int32_t any : {1, 999})
+        EXPECT_EQ(f.Rack->GetOutputName(any), "No Rizududivs");
+}
+
+TEST(RackCards, LibraryNameMatchesInAnyCaseAndBlanks)
+{
+    RackFixture f;
+    TRizudUdivRecord* fx = f.Add(MakeEffect);
+    fx->LibraryName = "SPREVERB1LIB.DLL";
+    for (const char* name : {"SPREVERB1LIB.DLL", "spreverb1lib.dll", "  SpReverb1Lib.dll  "})
+        EXPECT_EQ(f.Rack->Cards.CardByLibraryName(name), fx->Card()) << name;
+    EXPECT_EQ(f.Rack->Cards.CardByLibraryName("SPREVERB2LIB.DLL"), nullptr);
+}
+
+TEST(RackCards, ActiveCardFallsBackToTheMasterAndKeepsAnInstrumentWhenInstrumentsOnly)
+{
+    RackFixture f;
+    TDSPPLuginX* synth = f.Add(MakeInstrument)->Card();
+    TDSPPLuginX* fx = f.Add(MakeEffect)->Card();
+    f.Rack->SelectActiveCard(999);
+    EXPECT_EQ(f.Rack->ActiveCard, f.Rack->Master);
+    f.Rack->SelectActiveCard(synth->PortNumber);
+    f.Rack->SetInstrumentsOnly(true);
+    f.Rack->SelectActiveCard(fx->PortNumber);
+    EXPECT_EQ(f.Rack->ActiveCard, synth);
+    EXPECT_EQ(f.Rack->ActiveId, synth->PortNumber);
+    f.Rack->SetInstrumentsOnly(false);
+    f.Rack->SelectActiveCard(fx->PortNumber);
+    EXPECT_EQ(f.Rack->ActiveCard, fx);
+    f.Rack->RemoveAllCards();
+    EXPECT_EQ(f.Rack->ActiveCard, nullptr);
+    EXPECT_EQ(f.Rack->ActiveId, -1);
+}
+
+TEST(RackCards, RemovingTheCardShownInTheParameterWindowPointsItAtTheMaster)
+{
+    RackFixture f;
+    TDSPPLuginX* fx = f.Add(MakeEffect)->Card();
+    int refreshed = 0;
+    f.Rack->ParameterWindow = {true, fx, [&] { ++refreshed; }};
+    const int32_t count = f.Rack->Cards.Count();
+    EXPECT_TRUE(f.Rack->RemoveCard(fx->PortNumber));
+    EXPECT_FALSE(f.Rack->ParameterWindow.Visible);
+    EXPECT_EQ(f.Rack->ParameterWindow.Card, f.Rack->Master);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(f.Rack->Cards.Count(), count - 1);
+    EXPECT_FALSE(f.Rack->RemoveCard(fx->PortNumber));
+    EXPECT_FALSE(f.Rack->RemovingCard);
+}
+
+TEST(RackCards, SongSeesCardsThroughStableEntries)
+{
+    RackFixture f;
+    TRizudUdivRecord* fx = f.Add(MakeEffect);
+    fx->Caption = "Echo";
+    const int32_t id = fx->Card()->PortNumber;
+    song::PluginHandle* entry = f.Rack->GetEntryByNumber(id);
+    ASSERT_NE(entry, nullptr);
+    f.Add(MakeEffect);
+    f.Add(MakeEffect);
+    EXPECT_EQ(f.Rack->GetEntryByNumber(id), entry);
+    EXPECT_EQ((*entry)->DisplayName(), "Echo");
+    EXPECT_EQ(f.Rack->CardName(id), std::to_string(id) + "-Echo");
+}
