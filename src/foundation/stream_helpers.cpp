@@ -89,6 +89,13 @@ float ReadFloat(TStream& s)
     return v;
 }
 
+int32_t ReadCount(TStream& s, int64_t minBytesEach, const char* what)
+{
+    const int32_t count = ReadInt32(s);
+    if (count < 0 || count > s.Remaining() / minBytesEach) throw EReadError(what);
+    return count;
+}
+
 void WriteTag(TStream& s, std::string_view tag) { s.WriteBuffer(tag.data(), int64_t(tag.size())); }
 
 bool ReadTagIf(TStream& s, std::string_view tag)

@@ -32,6 +32,9 @@ int32_t ReadInt32(TStream& s);
 int32_t ReadInt32(TStream& s, int32_t& v);
 uint32_t ReadUInt32(TStream& s);
 float ReadFloat(TStream& s);
+// A 32-bit count of records at least minBytesEach long; throws EReadError(what) when it is
+// negative or more than what is left could hold, so no reader allocates what a file merely claims.
+int32_t ReadCount(TStream& s, int64_t minBytesEach, const char* what);
 
 // Tags: the characters as they stand, no length.
 void WriteTag(TStream& s, std::string_view tag);

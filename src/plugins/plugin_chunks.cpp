@@ -241,8 +241,7 @@ TDSPBasePlugin::ParsedProgram TDSPBasePlugin::ParseProgramChunk(TStream& s, bool
     }
     p.Version = ReadInt16(s);
     p.Name = ReadLongStr(s);
-    const int32_t n = ReadInt32(s);
-    if (n < 0 || n > s.Remaining() / 4) throw EReadError("program chunk: value count beyond the data");
+    const int32_t n = ReadCount(s, 4, "program chunk: value count beyond the data");
     p.Values.resize(size_t(n));
     for (auto& v : p.Values)
         v = ReadFloat(s);
@@ -334,9 +333,7 @@ int64_t TDSPBasePlugin::ReadChunk(TStream& Stream, int64_t Size, bool SingleProg
             if (version >= since[i]) options[i] = ReadInt16(s);
         TParamCtrlMap map(nullptr);
         const bool hasMap = map.Read(s) > 0;
-        const int32_t count = ReadInt32(s);
-        if (count < 0 || count > s.Remaining() / kMinProgramChunk)
-            throw EReadError("card chunk: program count beyond the data");
+        const int32_t count = ReadCount(s, kMinProgramChunk, "card chunk: program count beyond the data");
         std::vector<ParsedProgram> programs;
         for (int32_t i = 0; i < count; ++i) {
             programs.push_back(ParseProgramChunk(s, true));
@@ -525,8 +522,7 @@ bool TDSPBasePlugin::ReadSettings(TStream& s)
         if (!ReadTagIf(s, kSettingsTag)) {
             if (!ReadTagIf(s, kLegacySettingsTag)) return false;
             ReadInt32(s);
-            const int32_t n = ReadInt32(s);
-            if (n < 0 || n > s.Remaining() / 8) throw EReadError("legacy bank list: count beyond the data");
+            const int32_t n = ReadCount(s, 8, "legacy bank list: count beyond the data");
             for (int32_t i = 0; i < n; ++i) {
                 ReadInt32(s);
                 ReadLongStr(s);
@@ -571,8 +567,7 @@ bool TDSPBasePlugin::ReadParameterBackup(TStream& s)
     std::vector<float> values;
     try {
         ReadInt16(s);
-        const int32_t n = ReadInt32(s);
-        if (n < 0 || n > s.Remaining() / 4) throw EReadError("parameter backup: count beyond the data");
+        const int32_t n = ReadCount(s, 4, "parameter backup: count beyond the data");
         values.resize(size_t(n));
         for (auto& v : values)
             v = ReadFloat(s);

@@ -20,13 +20,6 @@ void RemoveIfExists(const std::string& path)
     if (!path.empty() && plat::FileExists(path)) std::remove(path.c_str());
 }
 
-int32_t ReadCount(TStream& s, int64_t minRecord, const char* what)
-{
-    const int32_t count = ReadInt32(s);
-    if (count < 0 || count > s.Remaining() / minRecord) throw EReadError(what);
-    return count;
-}
-
 } // namespace
 
 // ---- clip ----

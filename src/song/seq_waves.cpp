@@ -508,8 +508,7 @@ int64_t TSeqWaves::WriteIdList(TStream& s) const
 void TSeqWaves::ReadIdList(TStream& s, TSeqWaveInfoArray& info)
 {
     info.clear();
-    const int32_t count = ReadInt32(s);
-    if (count < 0 || count > s.Remaining() / kMinIdRecordBytes) throw EReadError("audio id list count beyond the data");
+    const int32_t count = ReadCount(s, kMinIdRecordBytes, "audio id list count beyond the data");
     TSeqWaveInfoArray read;
     for (int32_t i = 0; i < count; ++i) {
         TSeqWaveInfo item;
@@ -578,8 +577,7 @@ int64_t TSeqWaves::Read(TStream& s)
     const int64_t start = s.Position();
     if (!ReadTagIf(s, "SqWv")) return 0;
     ReadInt16(s);
-    const int32_t count = ReadInt32(s);
-    if (count < 0 || count > s.Remaining() / kMinEntryBytes) throw EReadError("audio pool count beyond the chunk");
+    const int32_t count = ReadCount(s, kMinEntryBytes, "audio pool count beyond the chunk");
     for (int32_t i = 0; i < count; ++i) {
         auto entry = std::make_unique<TSeqWave>(this);
         if (entry->Read(s) == 0) throw EReadError("audio pool entry missing");

@@ -1,8 +1,8 @@
 #include "synthengine/voices.h"
 
 #include <algorithm>
-#include <tuple>
 #include <cmath>
+#include <tuple>
 
 #include "dsp/mp_envelope_data.h"
 
