@@ -96,6 +96,13 @@ int32_t ReadCount(TStream& s, int64_t minBytesEach, const char* what)
     return count;
 }
 
+void ReadFloatList(TStream& s, std::vector<float>& values, const char* what)
+{
+    values.resize(size_t(ReadCount(s, 4, what)));
+    for (float& v : values)
+        v = ReadFloat(s);
+}
+
 void WriteTag(TStream& s, std::string_view tag) { s.WriteBuffer(tag.data(), int64_t(tag.size())); }
 
 bool ReadTagIf(TStream& s, std::string_view tag)

@@ -35,6 +35,8 @@ float ReadFloat(TStream& s);
 // A 32-bit count of records at least minBytesEach long; throws EReadError(what) when it is
 // negative or more than what is left could hold, so no reader allocates what a file merely claims.
 int32_t ReadCount(TStream& s, int64_t minBytesEach, const char* what);
+// A counted list of floats, replacing values; the count is checked as ReadCount does.
+void ReadFloatList(TStream& s, std::vector<float>& values, const char* what);
 
 // Tags: the characters as they stand, no length.
 void WriteTag(TStream& s, std::string_view tag);

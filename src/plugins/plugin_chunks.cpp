@@ -241,10 +241,7 @@ TDSPBasePlugin::ParsedProgram TDSPBasePlugin::ParseProgramChunk(TStream& s, bool
     }
     p.Version = ReadInt16(s);
     p.Name = ReadLongStr(s);
-    const int32_t n = ReadCount(s, 4, "program chunk: value count beyond the data");
-    p.Values.resize(size_t(n));
-    for (auto& v : p.Values)
-        v = ReadFloat(s);
+    ReadFloatList(s, p.Values, "program chunk: value count beyond the data");
     p.Valid = true;
     return p;
 }
@@ -567,10 +564,7 @@ bool TDSPBasePlugin::ReadParameterBackup(TStream& s)
     std::vector<float> values;
     try {
         ReadInt16(s);
-        const int32_t n = ReadCount(s, 4, "parameter backup: count beyond the data");
-        values.resize(size_t(n));
-        for (auto& v : values)
-            v = ReadFloat(s);
+        ReadFloatList(s, values, "parameter backup: count beyond the data");
     } catch (const EStreamError&) {
         s.SetPosition(start);
         return false;

@@ -57,10 +57,7 @@ bool ParsePreset(TStream& s, ParsedPreset& p)
     ReadInt16(s);
     p.Key = ReadInt16(s);
     p.Name = ReadStr16(s);
-    const int32_t n = ReadCount(s, 4, "sub-preset: value count beyond the data");
-    p.Values.resize(size_t(n));
-    for (float& v : p.Values)
-        v = ReadFloat(s);
+    ReadFloatList(s, p.Values, "sub-preset: value count beyond the data");
     return true;
 }
 
