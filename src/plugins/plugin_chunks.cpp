@@ -67,10 +67,6 @@ int32_t BE32(const uint8_t* b)
 {
     return int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
 }
-int32_t LE32(const uint8_t* b)
-{
-    return int32_t(uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]);
-}
 int32_t ReadBE32(TStream& s)
 {
     uint8_t b[4];
@@ -136,7 +132,7 @@ struct RegularProgram {
 // header's byte size wins, else the one the data can hold.
 int32_t DecodeNumParams(const uint8_t* raw, int32_t byteSize, int64_t remaining)
 {
-    const int32_t be = BE32(raw), le = LE32(raw);
+    const int32_t be = BE32(raw), le = int32_t(LoadLE32(raw));
     for (int32_t n : {be, le})
         if (n >= 0 && int64_t(byteSize) == 48 + 4 * int64_t(n) && n <= remaining / 4) return n;
     for (int32_t n : {be, le})
@@ -156,7 +152,7 @@ bool ReadRegularProgram(TStream& s, RegularProgram& out, bool cutAtEnd)
     }
     int32_t n;
     if (cutAtEnd) {
-        const int32_t be = BE32(h + 24), le = LE32(h + 24);
+        const int32_t be = BE32(h + 24), le = int32_t(LoadLE32(h + 24));
         const bool beFits = int64_t(BE32(h + 4)) == 48 + 4 * int64_t(be) && be >= 0;
         n = std::clamp<int64_t>(beFits ? be : le, 0, s.Remaining() / 4);
     } else {

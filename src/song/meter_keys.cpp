@@ -286,7 +286,7 @@ int64_t TMeterKeys::LoadFromStream(TStream& s)
             uint8_t b[kEntryBytes];
             s.ReadBuffer(b, kEntryBytes);
             auto* e = new TMeterKeyEntry();
-            e->Bar = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+            e->Bar = int32_t(LoadLE32(b));
             e->Numerator = int8_t(b[4]);
             e->Denominator = int8_t(b[5]);
             e->Key = int8_t(b[6]);
