@@ -195,6 +195,13 @@ std::string ReadStr16(TStream& s)
 
 void ReadStr16(TStream& s, std::string& text) { text = ReadStr16(s); }
 
+std::string ReadShortStrField(TStream& s, int64_t field)
+{
+    if (field <= 0) return {};
+    const std::string bytes = ReadChars(s, field);
+    return bytes.substr(1, std::min<size_t>(uint8_t(bytes[0]), bytes.size() - 1));
+}
+
 void WriteLongStr(TStream& s, const std::string& text)
 {
     WriteInt32(s, int32_t(text.size()));

@@ -78,6 +78,9 @@ void WriteTrimmedStr16(TStream& s, const std::string& text);
 // A count above 256 or below 0 is a corrupt file (EReadError).
 std::string ReadStr16(TStream& s);
 void ReadStr16(TStream& s, std::string& text);
+// A length byte and its characters in a fixed field of field bytes, the rest padding; a
+// length byte beyond the field keeps only what the field holds.
+std::string ReadShortStrField(TStream& s, int64_t field);
 // int32 length and the characters.
 void WriteLongStr(TStream& s, const std::string& text);
 std::string ReadLongStr(TStream& s);

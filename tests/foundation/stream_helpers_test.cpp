@@ -209,6 +209,16 @@ TEST(StreamHelpers, CountThatFitsExactlyIsKeptAndFloatListReplacesValues)
     EXPECT_EQ(values, (std::vector<float>{0.25f, -1.5f}));
 }
 
+TEST(StreamHelpers, ShortStrFieldSkipsItsPaddingAndKeepsOnlyWhatTheFieldHolds)
+{
+    TMemoryStream m(Bytes{2, 'a', 'b', 'x', 'y', 9, 'c', 'd', 7});
+    EXPECT_EQ(ReadShortStrField(m, 5), "ab");
+    EXPECT_EQ(m.Position(), 5);
+    EXPECT_EQ(ReadShortStrField(m, 3), "cd") << "a length byte beyond the field";
+    TMemoryStream shortField(Bytes{3, 'a'});
+    EXPECT_THROW(ReadShortStrField(shortField, 4), EReadError);
+}
+
 TEST(StreamHelpers, Str16LengthByteBeyondItsCountKeepsOnlyStoredCharacters)
 {
     TMemoryStream m(Bytes{3, 0, 200, 'a', 'b'});
