@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "audiofiles/wave_document.h"
+#include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 #include "platform/path_lookup.h"
 #include "song/song_ids.h"
@@ -14,11 +15,6 @@ constexpr int16_t kChunkVersion = 1;
 // Smallest chunks: tag, version and fixed fields, with an empty name or no entries.
 constexpr int64_t kMinOffCBytes = 4 + 2 + 4 + 4 + 4 + 4;
 constexpr int64_t kMinOffTBytes = 4 + 2 + 4 + 4;
-
-void RemoveIfExists(const std::string& path)
-{
-    if (!path.empty() && plat::FileExists(path)) std::remove(path.c_str());
-}
 
 } // namespace
 
@@ -97,7 +93,7 @@ void TOfflineTrack::DeleteFiles()
         // Only the file the clip itself records is deleted.
         const std::string file = clip->FileName();
         clip.reset();
-        RemoveIfExists(file);
+        fnd::RemoveFileIfExists(file);
     }
     FClips.clear();
 }
@@ -108,7 +104,7 @@ void TOfflineTrack::RemoveMissing()
         const std::string file = clip->FileName();
         if (clip->Readable()) return false;
         clip.reset();
-        RemoveIfExists(file);
+        fnd::RemoveFileIfExists(file);
         return true;
     });
 }
