@@ -265,8 +265,7 @@ bool SaveRiffPreset(const std::string& name, const RiffSettings& settings)
 
 void DeleteRiffPreset(const std::string& name)
 {
-    const std::string file = RiffPresetFile(name);
-    if (!file.empty() && plat::FileExists(file)) std::remove(file.c_str());
+    fnd::RemoveFileIfExists(RiffPresetFile(name));
 }
 
 } // namespace dsp

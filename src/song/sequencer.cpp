@@ -57,7 +57,7 @@ bool OpenSettingsFile(const std::string& fileName, const char* magic, TMemoryStr
 {
     const std::string bytes = ReadFileBytes(fileName);
     if (bytes.empty()) {
-        if (plat::FileExists(fileName)) std::remove(fileName.c_str());
+        fnd::RemoveFileIfExists(fileName);
         return false;
     }
     if (bytes.size() < kMagicSize || bytes.compare(0, kMagicSize, magic) != 0) {
