@@ -59,11 +59,7 @@ void DisposeEventRecord(TEventRecord*& record)
 void ClearEventRecordList(TList& list, bool free)
 {
     if (free) {
-        for (int32_t i = list.Count() - 1; i >= 0; --i) {
-            auto* r = static_cast<TEventRecord*>(list.Get(i));
-            list.Put(i, nullptr);
-            DisposeEventRecord(r);
-        }
+        fnd::FreeItemsBackToFront<TEventRecord>(list, [](TEventRecord* r) { DisposeEventRecord(r); });
     }
     list.Clear();
 }

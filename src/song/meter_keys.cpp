@@ -46,11 +46,7 @@ TMeterKeys::~TMeterKeys()
 void TMeterKeys::Clear()
 {
     song::ListUpdate u(*this);
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        TMeterKeyEntry* e = GetMeterKey(i);
-        Put(i, nullptr);
-        FreeMeterKey(e);
-    }
+    fnd::FreeItemsBackToFront<TMeterKeyEntry>(*this, [](TMeterKeyEntry* e) { FreeMeterKey(e); });
     TList::Clear();
 }
 
