@@ -263,9 +263,6 @@ bool SaveRiffPreset(const std::string& name, const RiffSettings& settings)
     return batch.End();
 }
 
-void DeleteRiffPreset(const std::string& name)
-{
-    fnd::RemoveFileIfExists(RiffPresetFile(name));
-}
+void DeleteRiffPreset(const std::string& name) { fnd::RemoveFileIfExists(RiffPresetFile(name)); }
 
 } // namespace dsp
