@@ -2,17 +2,13 @@
 // sox generating the same length of sine, saw and white noise into nothing.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
 #include "dsp/computed_oscillators.h"
 #include "dsp/noise_oscillators.h"
 #include "foundation/signal_blocks.h"
-
-extern char** environ;
+#include "test_files.h"
 
 namespace {
 
@@ -43,19 +39,6 @@ BENCHMARK_TEMPLATE(BM_Oscillator, TNoiseOsc4);
 BENCHMARK_TEMPLATE(BM_Oscillator, TNoiseOsc5);
 BENCHMARK_TEMPLATE(BM_Oscillator, TNoiseOscillator);
 
-// Runs a program to its end; false when it cannot start or fails.
-bool Run(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void BM_SoxSynth(benchmark::State& state, const char* wave)
 {
     const std::string rate = std::to_string(kRate);
@@ -83,7 +66,7 @@ void BM_SoxSynth(benchmark::State& state, const char* wave)
                                            wave,
                                            "440"};
     for (auto _ : state)
-        if (!Run(args)) {
+        if (tlv_test::RunProgram(args) != 0) {
             state.SkipWithError("sox did not run");
             break;
         }

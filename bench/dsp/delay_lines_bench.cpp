@@ -12,6 +12,7 @@
 #include "dsp/stk_reverbs.h"
 #include "dsp/waveguide_delays.h"
 #include "foundation/signal_blocks.h"
+#include "noise.h"
 #include "test_files.h"
 
 #ifdef TLV_HAVE_STK
@@ -27,14 +28,8 @@ constexpr int kBlocksPerRun = 1000; // one second
 
 const std::vector<float>& Noise()
 {
-    static const std::vector<float> v = [] {
-        std::mt19937 gen(3);
-        std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-        std::vector<float> n(size_t(kBlock) * kBlocksPerRun + kBlockSpareSamples);
-        for (float& x : n)
-            x = d(gen);
-        return n;
-    }();
+    static const std::vector<float> v =
+        tlv_test::UniformNoise(size_t(kBlock) * kBlocksPerRun + kBlockSpareSamples, 0.5f, 3);
     return v;
 }
 

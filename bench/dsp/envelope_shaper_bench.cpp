@@ -13,6 +13,7 @@
 #include "dsp/envelopes.h"
 #include "dsp/shapers.h"
 #include "foundation/signal_blocks.h"
+#include "noise.h"
 #include "sox_bench.h"
 #include "test_files.h"
 
@@ -23,14 +24,7 @@ constexpr size_t kShaperSamples = 1 << 20;
 
 const std::vector<float>& Noise()
 {
-    static const std::vector<float> noise = [] {
-        std::mt19937 gen(7);
-        std::uniform_real_distribution<float> d(-0.9f, 0.9f);
-        std::vector<float> v(kShaperSamples);
-        for (float& x : v)
-            x = d(gen);
-        return v;
-    }();
+    static const std::vector<float> noise = tlv_test::UniformNoise(kShaperSamples, 0.9f, 7);
     return noise;
 }
 
@@ -120,7 +114,10 @@ void BM_MultiShaperPerSample(benchmark::State& state)
 BENCHMARK(BM_MultiShaperPerSample)->DenseRange(0, 34)->Arg(50);
 
 // sox's overdrive over the same noise.
-void BM_SoxOverdrivePerSample(benchmark::State& state) { tlv_test::SoxBenchmark(state, Noise(), 1, {"overdrive", "20"}); }
+void BM_SoxOverdrivePerSample(benchmark::State& state)
+{
+    tlv_test::SoxBenchmark(state, Noise(), 1, {"overdrive", "20"});
+}
 BENCHMARK(BM_SoxOverdrivePerSample)->UseManualTime()->Iterations(3);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "dsp/multi_filter.h"
 #include "foundation/signal_blocks.h"
 #include "platform/fpu_state.h"
+#include "noise.h"
 #include "sox_bench.h"
 
 namespace {
@@ -22,15 +23,7 @@ namespace {
 constexpr size_t kSeconds = 1;
 constexpr int32_t kRate = 44100;
 
-std::vector<float> Noise(size_t n)
-{
-    std::mt19937 gen(3);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = d(gen);
-    return v;
-}
+std::vector<float> Noise(size_t n) { return tlv_test::UniformNoise(n, 0.5f, 3); }
 
 template <class T> std::unique_ptr<T> Build(float cutoff, float res)
 {

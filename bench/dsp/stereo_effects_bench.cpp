@@ -19,6 +19,7 @@
 #include "dsp/stereo_delay.h"
 #include "dsp/x_filter.h"
 #include "foundation/signal_blocks.h"
+#include "noise.h"
 #include "sox_bench.h"
 #include "test_files.h"
 
@@ -123,14 +124,7 @@ const std::vector<Engine>& Engines()
 
 const std::vector<float>& Interleaved()
 {
-    static const std::vector<float> v = [] {
-        std::mt19937 gen(5);
-        std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-        std::vector<float> x(kFrames * 2);
-        for (float& s : x)
-            s = d(gen);
-        return x;
-    }();
+    static const std::vector<float> v = tlv_test::UniformNoise(kFrames * 2, 0.5f, 5);
     return v;
 }
 

@@ -38,13 +38,26 @@ BENCHMARK(EngineMillisecond<TDSPSequencer>)->Name("GateSequencer/64voices");
 BENCHMARK(EngineMillisecond<TDSPSequencer64>)->Name("Sequencer64/64voices");
 BENCHMARK(EngineMillisecond<TDSPMIDIStepSequencer>)->Name("MidiStepSequencer/64voices");
 
+// Both sides play the same sine at middle C.
+void SetUpSine(TDSPOscillator& node)
+{
+    InitWaveTables();
+    node.SetWaveform(7);
+    node.SetPitch(60.0f);
+}
+void SetUpSine(TDSPTableOscillator& osc)
+{
+    InitWaveTables();
+    osc.SelectWave(7);
+    osc.SetInfo(DefaultRateInfo);
+    osc.SetPitch(60.0f);
+}
+
 // The oscillator node's per-sample render beside the bare oscillator it holds (aim: within 5%).
 void NodeSine(benchmark::State& State)
 {
-    InitWaveTables();
     TDSPOscillator node;
-    node.SetWaveform(7);
-    node.SetPitch(60.0f);
+    SetUpSine(node);
     for (auto _ : State) {
         for (int i = 0; i < 1024; ++i)
             node.Process();
@@ -55,11 +68,8 @@ BENCHMARK(NodeSine);
 
 void BareSine(benchmark::State& State)
 {
-    InitWaveTables();
     TDSPTableOscillator osc;
-    osc.SelectWave(7);
-    osc.SetInfo(DefaultRateInfo);
-    osc.SetPitch(60.0f);
+    SetUpSine(osc);
     for (auto _ : State) {
         for (int i = 0; i < 1024; ++i) {
             osc.Process();
@@ -73,10 +83,8 @@ BENCHMARK(BareSine);
 // A one-millisecond block: the node forwards once per block.
 void NodeBlockSine(benchmark::State& State)
 {
-    InitWaveTables();
     TDSPOscillator node;
-    node.SetWaveform(7);
-    node.SetPitch(60.0f);
+    SetUpSine(node);
     float block[256] = {};
     for (auto _ : State) {
         node.ProcessInPlace(block);
@@ -87,11 +95,8 @@ BENCHMARK(NodeBlockSine);
 
 void BareBlockSine(benchmark::State& State)
 {
-    InitWaveTables();
     TDSPTableOscillator osc;
-    osc.SelectWave(7);
-    osc.SetInfo(DefaultRateInfo);
-    osc.SetPitch(60.0f);
+    SetUpSine(osc);
     float block[256] = {};
     for (auto _ : State) {
         osc.ProcessInPlace(block);

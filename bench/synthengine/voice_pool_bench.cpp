@@ -35,11 +35,17 @@ public:
     }
 };
 
+// Fills the pool: keys 40 to 71 held.
+void SoundThirtyTwoNotes(BenchCard& card)
+{
+    for (int16_t k = 0; k < 32; ++k)
+        card.NoteOn({144, int16_t(40 + k), 100, 0});
+}
+
 void NoteOnWithFullPool(benchmark::State& State)
 {
     BenchCard card;
-    for (int16_t k = 0; k < 32; ++k)
-        card.NoteOn({144, int16_t(40 + k), 100, 0});
+    SoundThirtyTwoNotes(card);
     int16_t key = 0;
     for (auto _ : State) {
         card.NoteOn({144, int16_t(40 + key), 100, 0});
@@ -51,8 +57,7 @@ BENCHMARK(NoteOnWithFullPool);
 void Render32VoicesPerBlock(benchmark::State& State)
 {
     BenchCard card;
-    for (int16_t k = 0; k < 32; ++k)
-        card.NoteOn({144, int16_t(40 + k), 100, 0});
+    SoundThirtyTwoNotes(card);
     for (auto _ : State)
         benchmark::DoNotOptimize(card.Render());
 }
@@ -62,8 +67,7 @@ BENCHMARK(Render32VoicesPerBlock);
 void PoolBookkeepingPerBlock(benchmark::State& State)
 {
     BenchCard card;
-    for (int16_t k = 0; k < 32; ++k)
-        card.NoteOn({144, int16_t(40 + k), 100, 0});
+    SoundThirtyTwoNotes(card);
     int16_t key = 0;
     for (auto _ : State) {
         card.NoteOff({128, int16_t(40 + key), 0, 0});

@@ -673,9 +673,7 @@ int64_t TMPEnvelopeData::LoadFromStream(TStream& s)
         in->SetFixedOffset(ReadFixedText(s, "0"));
         in->SetFixedSpeed(ReadFixedText(s, "1"));
         in->SetFixedAmp(v > 3 ? ReadFixedText(s, "1") : "1");
-        const int32_t n = ReadInt32(s);
-        if (n < 0 || int64_t(n) * kPointBytes > s.Remaining())
-            throw EReadError("envelope block: the point count exceeds the data");
+        const int32_t n = ReadCount(s, kPointBytes, "envelope block: the point count exceeds the data");
         in->Clear();
         in->SetCapacity(n);
         for (int32_t i = 0; i < n; ++i) {

@@ -263,10 +263,6 @@ bool SaveRiffPreset(const std::string& name, const RiffSettings& settings)
     return batch.End();
 }
 
-void DeleteRiffPreset(const std::string& name)
-{
-    const std::string file = RiffPresetFile(name);
-    if (!file.empty() && plat::FileExists(file)) std::remove(file.c_str());
-}
+void DeleteRiffPreset(const std::string& name) { fnd::RemoveFileIfExists(RiffPresetFile(name)); }
 
 } // namespace dsp

@@ -310,9 +310,7 @@ int64_t TValueMap::ReadFromStream(TStream& s)
         for (uint8_t& b : split)
             b = ReadByte(s);
         const std::string caption = ReadShortStr(s);
-        const int32_t n = ReadInt32(s);
-        if (n < 0 || int64_t(n) * 4 > s.Remaining())
-            throw EReadError("value map block: the value count exceeds the data");
+        const int32_t n = ReadCount(s, 4, "value map block: the value count exceeds the data");
         std::vector<float> values(Values.size(), DefaultValue);
         for (int32_t k = 0; k < n; ++k) {
             const float v = ReadFloat(s);

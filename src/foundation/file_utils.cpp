@@ -94,6 +94,11 @@ bool ForceFolders(const std::string& folder)
     return plat::FolderExists(folder);
 }
 
+void RemoveFileIfExists(const std::string& path)
+{
+    if (!path.empty() && plat::FileExists(path)) std::remove(path.c_str());
+}
+
 } // namespace fnd
 
 namespace {

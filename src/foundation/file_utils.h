@@ -64,5 +64,7 @@ std::string TrimBlanks(const std::string& text);
 bool ReadWholeFile(const std::string& path, std::string& content);
 // Creates the folder with every missing parent; false when it does not exist afterwards.
 bool ForceFolders(const std::string& folder);
+// Removes the file when there is one; nothing for an empty path.
+void RemoveFileIfExists(const std::string& path);
 
 } // namespace fnd

@@ -166,6 +166,19 @@ private:
     fnd::PointerArray a_;
 };
 
+namespace fnd {
+// Frees the items back to front, each slot emptied before its item goes, so that no
+// notification sees a freed item; the caller clears the list afterwards.
+template <class Item, class Free> void FreeItemsBackToFront(TList& list, Free free)
+{
+    for (int32_t i = list.Count() - 1; i >= 0; --i) {
+        auto* item = static_cast<Item*>(list.Get(i));
+        list.Put(i, nullptr);
+        free(item);
+    }
+}
+} // namespace fnd
+
 class TCustomQVList : public TList {
 public:
     virtual void TrimCapacity() { SetCapacity(Count()); }

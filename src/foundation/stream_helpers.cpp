@@ -89,6 +89,20 @@ float ReadFloat(TStream& s)
     return v;
 }
 
+int32_t ReadCount(TStream& s, int64_t minBytesEach, const char* what)
+{
+    const int32_t count = ReadInt32(s);
+    if (count < 0 || count > s.Remaining() / minBytesEach) throw EReadError(what);
+    return count;
+}
+
+void ReadFloatList(TStream& s, std::vector<float>& values, const char* what)
+{
+    values.resize(size_t(ReadCount(s, 4, what)));
+    for (float& v : values)
+        v = ReadFloat(s);
+}
+
 void WriteTag(TStream& s, std::string_view tag) { s.WriteBuffer(tag.data(), int64_t(tag.size())); }
 
 bool ReadTagIf(TStream& s, std::string_view tag)
@@ -180,6 +194,13 @@ std::string ReadStr16(TStream& s)
 }
 
 void ReadStr16(TStream& s, std::string& text) { text = ReadStr16(s); }
+
+std::string ReadShortStrField(TStream& s, int64_t field)
+{
+    if (field <= 0) return {};
+    const std::string bytes = ReadChars(s, field);
+    return bytes.substr(1, std::min<size_t>(uint8_t(bytes[0]), bytes.size() - 1));
+}
 
 void WriteLongStr(TStream& s, const std::string& text)
 {

@@ -14,6 +14,24 @@
 #include "foundation/streams.h"
 #include "platform/canvas.h"
 
+// ---- little-endian fields inside a byte buffer ----
+
+inline uint16_t LoadLE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t LoadLE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void StoreLE16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void StoreLE32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
 // ---- primitives ----
 
 void WriteByte(TStream& s, uint8_t v);
@@ -32,6 +50,11 @@ int32_t ReadInt32(TStream& s);
 int32_t ReadInt32(TStream& s, int32_t& v);
 uint32_t ReadUInt32(TStream& s);
 float ReadFloat(TStream& s);
+// A 32-bit count of records at least minBytesEach long; throws EReadError(what) when it is
+// negative or more than what is left could hold, so no reader allocates what a file merely claims.
+int32_t ReadCount(TStream& s, int64_t minBytesEach, const char* what);
+// A counted list of floats, replacing values; the count is checked as ReadCount does.
+void ReadFloatList(TStream& s, std::vector<float>& values, const char* what);
 
 // Tags: the characters as they stand, no length.
 void WriteTag(TStream& s, std::string_view tag);
@@ -55,6 +78,9 @@ void WriteTrimmedStr16(TStream& s, const std::string& text);
 // A count above 256 or below 0 is a corrupt file (EReadError).
 std::string ReadStr16(TStream& s);
 void ReadStr16(TStream& s, std::string& text);
+// A length byte and its characters in a fixed field of field bytes, the rest padding; a
+// length byte beyond the field keeps only what the field holds.
+std::string ReadShortStrField(TStream& s, int64_t field);
 // int32 length and the characters.
 void WriteLongStr(TStream& s, const std::string& text);
 std::string ReadLongStr(TStream& s);
@@ -92,23 +118,11 @@ struct TProjectSettings {
     uint8_t Bytes[kProjectSettingsSize] = {};
 
     uint8_t Byte(int offset) const { return Bytes[offset]; }
-    int16_t Int16(int offset) const { return int16_t(Bytes[offset] | Bytes[offset + 1] << 8); }
-    int32_t Int32(int offset) const
-    {
-        return int32_t(uint32_t(Bytes[offset]) | uint32_t(Bytes[offset + 1]) << 8 | uint32_t(Bytes[offset + 2]) << 16 |
-                       uint32_t(Bytes[offset + 3]) << 24);
-    }
+    int16_t Int16(int offset) const { return int16_t(LoadLE16(Bytes + offset)); }
+    int32_t Int32(int offset) const { return int32_t(LoadLE32(Bytes + offset)); }
     void SetByte(int offset, uint8_t v) { Bytes[offset] = v; }
-    void SetInt16(int offset, int16_t v)
-    {
-        Bytes[offset] = uint8_t(v);
-        Bytes[offset + 1] = uint8_t(uint16_t(v) >> 8);
-    }
-    void SetInt32(int offset, int32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            Bytes[offset + i] = uint8_t(uint32_t(v) >> (8 * i));
-    }
+    void SetInt16(int offset, int16_t v) { StoreLE16(Bytes + offset, uint16_t(v)); }
+    void SetInt32(int offset, int32_t v) { StoreLE32(Bytes + offset, uint32_t(v)); }
     friend bool operator==(const TProjectSettings&, const TProjectSettings&) = default;
 };
 using ProjectSettings = TProjectSettings;

@@ -8,28 +8,13 @@
 
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
+#include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "platform/user_interface.h"
 
 namespace {
 
 constexpr double kInv31 = 1.0 / 2147483648.0;
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
 
 int32_t ClipRound(double x, double lo, double hi)
 {
@@ -40,8 +25,8 @@ int32_t ClipRound(double x, double lo, double hi)
 }
 int32_t Clip(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
-int16_t GetS16(const uint8_t* p) { return int16_t(Get16(p)); }
-int32_t GetS32(const uint8_t* p) { return int32_t(Get32(p)); }
+int16_t GetS16(const uint8_t* p) { return int16_t(LoadLE16(p)); }
+int32_t GetS32(const uint8_t* p) { return int32_t(LoadLE32(p)); }
 float GetF32(const uint8_t* p)
 {
     float f;
@@ -93,11 +78,11 @@ void ConvertOne(const uint8_t* s, uint8_t* d, Kind from, Kind to)
     case Kind::U8: {
         const int32_t b = int32_t(s[0]) - 128;
         if (to == Kind::S16)
-            Put16(d, uint16_t(int16_t(b * 256)));
+            StoreLE16(d, uint16_t(int16_t(b * 256)));
         else if (to == Kind::S24)
             Write24BitSample(d, FloatTo24Bit(float(b) / 128.0f));
         else if (to == Kind::S32)
-            Put32(d, uint32_t(b * 16777216));
+            StoreLE32(d, uint32_t(b * 16777216));
         else if (to == Kind::F32)
             PutF32(d, float(b * 0.007874015718698502));
         break;
@@ -109,7 +94,7 @@ void ConvertOne(const uint8_t* s, uint8_t* d, Kind from, Kind to)
         else if (to == Kind::S24)
             Write24BitSample(d, FloatTo24Bit(float(v) / 32768.0f));
         else if (to == Kind::S32)
-            Put32(d, uint32_t(FloatTo32Bit(float(v) / 32768.0f)));
+            StoreLE32(d, uint32_t(FloatTo32Bit(float(v) / 32768.0f)));
         else if (to == Kind::F32)
             PutF32(d, float(v) * 3.0517578125e-05f);
         break;
@@ -121,11 +106,11 @@ void ConvertOne(const uint8_t* s, uint8_t* d, Kind from, Kind to)
         if (to == Kind::U8)
             d[0] = uint8_t(Clip(RoundF(v * 128.0f), -128, 127) + 128);
         else if (to == Kind::S16)
-            Put16(d, uint16_t(int16_t(Clip(RoundF(v * 32768.0f), -32768, 32767))));
+            StoreLE16(d, uint16_t(int16_t(Clip(RoundF(v * 32768.0f), -32768, 32767))));
         else if (to == Kind::S24)
             Write24BitSample(d, FloatTo24Bit(v));
         else if (to == Kind::S32)
-            Put32(d, uint32_t(FloatTo32Bit(v)));
+            StoreLE32(d, uint32_t(FloatTo32Bit(v)));
         else if (to == Kind::F32)
             PutF32(d, v);
         break;
@@ -136,11 +121,11 @@ void ConvertOne(const uint8_t* s, uint8_t* d, Kind from, Kind to)
         if (to == Kind::U8)
             d[0] = uint8_t(ClipRound(f * 128.0f + 128.0f, 0, 255));
         else if (to == Kind::S16)
-            Put16(d, uint16_t(int16_t(ClipRound(f * 32768.0f, -32768, 32767))));
+            StoreLE16(d, uint16_t(int16_t(ClipRound(f * 32768.0f, -32768, 32767))));
         else if (to == Kind::S24)
             Write24BitSample(d, FloatTo24Bit(f));
         else if (to == Kind::S32)
-            Put32(d, uint32_t(FloatTo32Bit(f)));
+            StoreLE32(d, uint32_t(FloatTo32Bit(f)));
         break;
     }
     default:
@@ -174,13 +159,13 @@ void StoreSample(uint8_t* p, Kind k, double v)
         p[0] = uint8_t(ClipRound(v + 128.0, 0, 255));
         break;
     case Kind::S16:
-        Put16(p, uint16_t(int16_t(ClipRound(v, -32768, 32767))));
+        StoreLE16(p, uint16_t(int16_t(ClipRound(v, -32768, 32767))));
         break;
     case Kind::S24:
         Write24BitSample(p, FloatTo24Bit(float(v)));
         break;
     case Kind::S32:
-        Put32(p, uint32_t(DoubleTo32Bit(v)));
+        StoreLE32(p, uint32_t(DoubleTo32Bit(v)));
         break;
     case Kind::F32:
         PutF32(p, float(v));
@@ -194,13 +179,13 @@ void StoreSample(uint8_t* p, Kind k, double v)
 
 void EncodeWaveFormat(const TWaveFormatEx& f, uint8_t out[kWaveFormatExBytes])
 {
-    Put16(out, f.wFormatTag);
-    Put16(out + 2, f.nChannels);
-    Put32(out + 4, f.nSamplesPerSec);
-    Put32(out + 8, f.nAvgBytesPerSec);
-    Put16(out + 12, f.nBlockAlign);
-    Put16(out + 14, f.wBitsPerSample);
-    Put16(out + 16, f.cbSize);
+    StoreLE16(out, f.wFormatTag);
+    StoreLE16(out + 2, f.nChannels);
+    StoreLE32(out + 4, f.nSamplesPerSec);
+    StoreLE32(out + 8, f.nAvgBytesPerSec);
+    StoreLE16(out + 12, f.nBlockAlign);
+    StoreLE16(out + 14, f.wBitsPerSample);
+    StoreLE16(out + 16, f.cbSize);
 }
 
 TWaveFormatEx DecodeWaveFormat(const uint8_t* bytes, size_t n)
@@ -208,13 +193,13 @@ TWaveFormatEx DecodeWaveFormat(const uint8_t* bytes, size_t n)
     uint8_t b[kWaveFormatExBytes] = {};
     std::memcpy(b, bytes, std::min(n, kWaveFormatExBytes));
     TWaveFormatEx f;
-    f.wFormatTag = Get16(b);
-    f.nChannels = Get16(b + 2);
-    f.nSamplesPerSec = Get32(b + 4);
-    f.nAvgBytesPerSec = Get32(b + 8);
-    f.nBlockAlign = Get16(b + 12);
-    f.wBitsPerSample = Get16(b + 14);
-    f.cbSize = Get16(b + 16);
+    f.wFormatTag = LoadLE16(b);
+    f.nChannels = LoadLE16(b + 2);
+    f.nSamplesPerSec = LoadLE32(b + 4);
+    f.nAvgBytesPerSec = LoadLE32(b + 8);
+    f.nBlockAlign = LoadLE16(b + 12);
+    f.wBitsPerSample = LoadLE16(b + 14);
+    f.cbSize = LoadLE16(b + 16);
     return f;
 }
 
@@ -223,7 +208,7 @@ void EncodeSampleInfo(const TSampleInfo& i, uint8_t out[kSampleInfoBytes])
     const int32_t v[9] = {i.Manufacturer, i.Product,     i.SamplePeriod, i.MIDIUnityNote, i.MIDIPitchFraction,
                           i.SMPTEFormat,  i.SMPTEOffset, i.SampleLoops,  i.SamplerData};
     for (int k = 0; k < 9; ++k)
-        Put32(out + 4 * k, uint32_t(v[k]));
+        StoreLE32(out + 4 * k, uint32_t(v[k]));
 }
 
 TSampleInfo DecodeSampleInfo(const uint8_t in[kSampleInfoBytes])
@@ -240,7 +225,7 @@ void EncodeSampleLoop(const TSampleLoop& l, uint8_t out[kSampleLoopBytes])
 {
     const uint32_t v[6] = {l.Identifier, l.Type, l.Start, l.End, l.Fraction, l.PlayCount};
     for (int k = 0; k < 6; ++k)
-        Put32(out + 4 * k, v[k]);
+        StoreLE32(out + 4 * k, v[k]);
 }
 
 TSampleLoop DecodeSampleLoop(const uint8_t in[kSampleLoopBytes])
@@ -248,7 +233,7 @@ TSampleLoop DecodeSampleLoop(const uint8_t in[kSampleLoopBytes])
     TSampleLoop l;
     uint32_t* v[6] = {&l.Identifier, &l.Type, &l.Start, &l.End, &l.Fraction, &l.PlayCount};
     for (int k = 0; k < 6; ++k)
-        *v[k] = Get32(in + 4 * k);
+        *v[k] = LoadLE32(in + 4 * k);
     return l;
 }
 
@@ -304,21 +289,21 @@ TWaveHeader WaveHeaderFor(const TWaveFormatEx& fmt, uint32_t dataSize)
 {
     TWaveHeader h{};
     std::memcpy(h.data(), "RIFF", 4);
-    Put32(h.data() + 4, dataSize + 36);
+    StoreLE32(h.data() + 4, dataSize + 36);
     std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-    Put32(h.data() + 16, 16);
+    StoreLE32(h.data() + 16, 16);
     uint8_t f[kWaveFormatExBytes];
     EncodeWaveFormat(fmt, f);
     std::memcpy(h.data() + 20, f, 16);
     std::memcpy(h.data() + 36, "data", 4);
-    Put32(h.data() + 40, dataSize);
+    StoreLE32(h.data() + 40, dataSize);
     return h;
 }
 
 void MakeWaveHeader(const TWaveFormatEx& fmt, TWaveHeader& header)
 {
     header = WaveHeaderFor(fmt, 0);
-    Put32(header.data() + 4, 0);
+    StoreLE32(header.data() + 4, 0);
 }
 
 int32_t BytesPerSample(uint8_t bits)
@@ -455,13 +440,13 @@ int32_t DownmixToMono(uint8_t* buffer, uint16_t bits, uint16_t tag, int32_t ster
             d[0] = uint8_t((int32_t(l[0]) + r[0]) / 2);
             break;
         case Kind::S16:
-            Put16(d, uint16_t(int16_t(RoundF(0.5f * float(GetS16(l) + GetS16(r))))));
+            StoreLE16(d, uint16_t(int16_t(RoundF(0.5f * float(GetS16(l) + GetS16(r))))));
             break;
         case Kind::S24:
             Write24BitSample(d, FloatTo24Bit((Read24BitSample(l) + Read24BitSample(r)) * 0.5f));
             break;
         case Kind::S32:
-            Put32(d, uint32_t(FloatTo32Bit(float(0.5 * (GetS32(l) * kInv31 + GetS32(r) * kInv31)))));
+            StoreLE32(d, uint32_t(FloatTo32Bit(float(0.5 * (GetS32(l) * kInv31 + GetS32(r) * kInv31)))));
             break;
         case Kind::F32:
             PutF32(d, (GetF32(l) + GetF32(r)) * 0.5f);

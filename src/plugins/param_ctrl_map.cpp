@@ -101,13 +101,6 @@ Record ReadRecord(TStream& s, int16_t version)
     return r;
 }
 
-int32_t ReadCount(TStream& s, int64_t minBytesEach)
-{
-    const int32_t n = ReadInt32(s);
-    if (n < 0 || n > s.Remaining() / minBytesEach) throw EReadError("controller map: count beyond the data");
-    return n;
-}
-
 // The record's settings without the keys AddMapping set.
 void StoreRest(TParamCtrl& into, const TParamCtrl& from)
 {
@@ -401,7 +394,7 @@ int64_t TParamCtrlMap::Write(TStream& Stream) const
 void TParamCtrlMap::ParseBody(TStream& s, int16_t version)
 {
     for (int32_t kind : {cards::kKindCC, cards::kKindRPN, cards::kKindNRPN}) {
-        const int32_t n = ReadCount(s, kMinRecordBytes);
+        const int32_t n = ReadCount(s, kMinRecordBytes, "controller map: count beyond the data");
         for (int32_t i = 0; i < n; ++i) {
             const Record r = ReadRecord(s, version);
             // A number no controller has is dropped rather than growing the array to it.
@@ -411,14 +404,14 @@ void TParamCtrlMap::ParseBody(TStream& s, int16_t version)
     for (int i = 0; i < 3; ++i) {
         const uint8_t kind = ReadByte(s);
         if (kind == 0) continue;
-        const int32_t n = ReadCount(s, kMinRecordBytes);
+        const int32_t n = ReadCount(s, kMinRecordBytes, "controller map: count beyond the data");
         for (int32_t j = 0; j < n; ++j) {
             const Record r = ReadRecord(s, version);
             if (TParamCtrl* c = AddMapping(kind, r.Ctrl.TargetKind, 0, r.Ctrl.Target)) StoreRest(*c, r.Ctrl);
         }
     }
     for (int32_t kind : {cards::kKindCC, cards::kKindRPN, cards::kKindNRPN}) {
-        const int32_t n = ReadCount(s, 4);
+        const int32_t n = ReadCount(s, 4, "controller map: count beyond the data");
         for (int32_t i = 0; i < n; ++i) {
             const int16_t number = ReadInt16(s);
             const std::string label = ReadStr16(s);

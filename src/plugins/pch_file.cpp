@@ -12,15 +12,6 @@ constexpr char kMagic[] = "ZQRVSCPR";
 constexpr char kStyleMark[] = "newstyle";
 constexpr int64_t kBankNameField = 65;
 constexpr int64_t kPresetNameField = 129;
-
-// A short string in a fixed field: a length byte and the characters, the rest padding.
-std::string ReadFixedShortStr(TStream& s, int64_t field)
-{
-    std::vector<char> bytes(size_t(field), '\0');
-    s.ReadBuffer(bytes.data(), field);
-    const size_t n = std::min<size_t>(uint8_t(bytes[0]), size_t(field - 1));
-    return std::string(bytes.data() + 1, n);
-}
 } // namespace
 
 bool TRizudUdivFile::Load()
@@ -36,7 +27,7 @@ bool TRizudUdivFile::Load()
         ReadInt32(s);
     else
         s.Seek(-int64_t(sizeof mark), soCurrent);
-    std::string bankName = ReadFixedShortStr(s, kBankNameField);
+    std::string bankName = ReadShortStrField(s, kBankNameField);
     const int32_t presets = ReadInt32(s);
     const int32_t values = ReadInt32(s);
     if (presets < 0 || values < 0) throw EReadError("old bank: negative counts");
@@ -44,7 +35,7 @@ bool TRizudUdivFile::Load()
     if (presets > 0 && presets > s.Remaining() / each) throw EReadError("old bank: more presets than data");
     std::vector<TRizudUdivPreset> list(static_cast<size_t>(presets));
     for (auto& p : list) {
-        p.Name = ReadFixedShortStr(s, kPresetNameField);
+        p.Name = ReadShortStrField(s, kPresetNameField);
         for (int32_t k = 0; k < values; ++k) {
             const int32_t v = ReadInt32(s);
             if (k >= SkipValues) p.Values.push_back(v);

@@ -67,10 +67,6 @@ int32_t BE32(const uint8_t* b)
 {
     return int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
 }
-int32_t LE32(const uint8_t* b)
-{
-    return int32_t(uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]);
-}
 int32_t ReadBE32(TStream& s)
 {
     uint8_t b[4];
@@ -136,7 +132,7 @@ struct RegularProgram {
 // header's byte size wins, else the one the data can hold.
 int32_t DecodeNumParams(const uint8_t* raw, int32_t byteSize, int64_t remaining)
 {
-    const int32_t be = BE32(raw), le = LE32(raw);
+    const int32_t be = BE32(raw), le = int32_t(LoadLE32(raw));
     for (int32_t n : {be, le})
         if (n >= 0 && int64_t(byteSize) == 48 + 4 * int64_t(n) && n <= remaining / 4) return n;
     for (int32_t n : {be, le})
@@ -156,7 +152,7 @@ bool ReadRegularProgram(TStream& s, RegularProgram& out, bool cutAtEnd)
     }
     int32_t n;
     if (cutAtEnd) {
-        const int32_t be = BE32(h + 24), le = LE32(h + 24);
+        const int32_t be = BE32(h + 24), le = int32_t(LoadLE32(h + 24));
         const bool beFits = int64_t(BE32(h + 4)) == 48 + 4 * int64_t(be) && be >= 0;
         n = std::clamp<int64_t>(beFits ? be : le, 0, s.Remaining() / 4);
     } else {
@@ -241,11 +237,7 @@ TDSPBasePlugin::ParsedProgram TDSPBasePlugin::ParseProgramChunk(TStream& s, bool
     }
     p.Version = ReadInt16(s);
     p.Name = ReadLongStr(s);
-    const int32_t n = ReadInt32(s);
-    if (n < 0 || n > s.Remaining() / 4) throw EReadError("program chunk: value count beyond the data");
-    p.Values.resize(size_t(n));
-    for (auto& v : p.Values)
-        v = ReadFloat(s);
+    ReadFloatList(s, p.Values, "program chunk: value count beyond the data");
     p.Valid = true;
     return p;
 }
@@ -334,9 +326,7 @@ int64_t TDSPBasePlugin::ReadChunk(TStream& Stream, int64_t Size, bool SingleProg
             if (version >= since[i]) options[i] = ReadInt16(s);
         TParamCtrlMap map(nullptr);
         const bool hasMap = map.Read(s) > 0;
-        const int32_t count = ReadInt32(s);
-        if (count < 0 || count > s.Remaining() / kMinProgramChunk)
-            throw EReadError("card chunk: program count beyond the data");
+        const int32_t count = ReadCount(s, kMinProgramChunk, "card chunk: program count beyond the data");
         std::vector<ParsedProgram> programs;
         for (int32_t i = 0; i < count; ++i) {
             programs.push_back(ParseProgramChunk(s, true));
@@ -525,8 +515,7 @@ bool TDSPBasePlugin::ReadSettings(TStream& s)
         if (!ReadTagIf(s, kSettingsTag)) {
             if (!ReadTagIf(s, kLegacySettingsTag)) return false;
             ReadInt32(s);
-            const int32_t n = ReadInt32(s);
-            if (n < 0 || n > s.Remaining() / 8) throw EReadError("legacy bank list: count beyond the data");
+            const int32_t n = ReadCount(s, 8, "legacy bank list: count beyond the data");
             for (int32_t i = 0; i < n; ++i) {
                 ReadInt32(s);
                 ReadLongStr(s);
@@ -571,11 +560,7 @@ bool TDSPBasePlugin::ReadParameterBackup(TStream& s)
     std::vector<float> values;
     try {
         ReadInt16(s);
-        const int32_t n = ReadInt32(s);
-        if (n < 0 || n > s.Remaining() / 4) throw EReadError("parameter backup: count beyond the data");
-        values.resize(size_t(n));
-        for (auto& v : values)
-            v = ReadFloat(s);
+        ReadFloatList(s, values, "parameter backup: count beyond the data");
     } catch (const EStreamError&) {
         s.SetPosition(start);
         return false;

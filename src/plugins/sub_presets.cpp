@@ -57,11 +57,7 @@ bool ParsePreset(TStream& s, ParsedPreset& p)
     ReadInt16(s);
     p.Key = ReadInt16(s);
     p.Name = ReadStr16(s);
-    const int32_t n = ReadInt32(s);
-    if (n < 0 || n > s.Remaining() / 4) throw EReadError("sub-preset: value count beyond the data");
-    p.Values.resize(size_t(n));
-    for (float& v : p.Values)
-        v = ReadFloat(s);
+    ReadFloatList(s, p.Values, "sub-preset: value count beyond the data");
     return true;
 }
 
@@ -70,8 +66,7 @@ bool ParseGroup(TStream& s, ParsedGroup& g)
     if (!ReadTagIf(s, kGroupTag)) return false;
     ReadInt16(s);
     g.Key = ReadInt16(s);
-    const int32_t m = ReadInt32(s);
-    if (m < 0 || m > s.Remaining() / kMinPresetBytes) throw EReadError("sub-preset bank: count beyond the data");
+    const int32_t m = ReadCount(s, kMinPresetBytes, "sub-preset bank: count beyond the data");
     for (int32_t i = 0; i < m; ++i) {
         ParsedPreset p;
         if (!ParsePreset(s, p)) throw EReadError("sub-preset bank: record without its tag");

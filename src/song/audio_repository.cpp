@@ -69,8 +69,7 @@ int32_t TAudioFileItem::TicksCovered(int32_t fromTick, song::SequencerLink* sequ
 int64_t TAudioFilesList::Read(TStream& s)
 {
     const int64_t start = s.Position();
-    const int32_t count = ReadInt32(s);
-    if (count < 0 || count > s.Remaining() / kMinItemBytes) throw EReadError("audio repository count beyond the block");
+    const int32_t count = ReadCount(s, kMinItemBytes, "audio repository count beyond the block");
     std::vector<std::unique_ptr<TAudioFileItem>> read;
     for (int32_t i = 0; i < count; ++i) {
         auto item = std::make_unique<TAudioFileItem>();

@@ -58,11 +58,7 @@ TCustomEventList::~TCustomEventList()
 void TCustomEventList::Clear()
 {
     ListUpdate u(*this);
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        auto* r = Event(i);
-        Put(i, nullptr);
-        DisposeEventRecord(r);
-    }
+    fnd::FreeItemsBackToFront<TEventRecord>(*this, [](TEventRecord* r) { DisposeEventRecord(r); });
     TList::Clear();
 }
 

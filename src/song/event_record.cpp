@@ -59,11 +59,7 @@ void DisposeEventRecord(TEventRecord*& record)
 void ClearEventRecordList(TList& list, bool free)
 {
     if (free) {
-        for (int32_t i = list.Count() - 1; i >= 0; --i) {
-            auto* r = static_cast<TEventRecord*>(list.Get(i));
-            list.Put(i, nullptr);
-            DisposeEventRecord(r);
-        }
+        fnd::FreeItemsBackToFront<TEventRecord>(list, [](TEventRecord* r) { DisposeEventRecord(r); });
     }
     list.Clear();
 }
@@ -160,27 +156,28 @@ namespace {
 
 bool In(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
+// Fields of the compact form, moving the cursor past each.
 void Put16(uint8_t*& p, int32_t v)
 {
-    *p++ = uint8_t(v);
-    *p++ = uint8_t(uint32_t(v) >> 8);
+    StoreLE16(p, uint16_t(v));
+    p += 2;
 }
 void Put32(uint8_t*& p, int32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        *p++ = uint8_t(uint32_t(v) >> (8 * i));
+    StoreLE32(p, uint32_t(v));
+    p += 4;
 }
 int32_t Get16(const uint8_t*& p)
 {
-    const int16_t v = int16_t(uint16_t(p[0] | p[1] << 8));
+    const int16_t v = int16_t(LoadLE16(p));
     p += 2;
     return v;
 }
 int32_t Get32(const uint8_t*& p)
 {
-    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    const int32_t v = int32_t(LoadLE32(p));
     p += 4;
-    return int32_t(v);
+    return v;
 }
 
 void WriteData(TStream& s, const TEventRecord& r)

@@ -26,11 +26,7 @@ TMarkers::~TMarkers()
 void TMarkers::Clear()
 {
     song::ListUpdate u(*this);
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        TMarkerRecord* m = Marker(i);
-        Put(i, nullptr);
-        FreeMarker(m);
-    }
+    fnd::FreeItemsBackToFront<TMarkerRecord>(*this, [](TMarkerRecord* m) { FreeMarker(m); });
     TList::Clear();
 }
 

@@ -46,11 +46,7 @@ TMeterKeys::~TMeterKeys()
 void TMeterKeys::Clear()
 {
     song::ListUpdate u(*this);
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        TMeterKeyEntry* e = GetMeterKey(i);
-        Put(i, nullptr);
-        FreeMeterKey(e);
-    }
+    fnd::FreeItemsBackToFront<TMeterKeyEntry>(*this, [](TMeterKeyEntry* e) { FreeMeterKey(e); });
     TList::Clear();
 }
 
@@ -286,7 +282,7 @@ int64_t TMeterKeys::LoadFromStream(TStream& s)
             uint8_t b[kEntryBytes];
             s.ReadBuffer(b, kEntryBytes);
             auto* e = new TMeterKeyEntry();
-            e->Bar = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+            e->Bar = int32_t(LoadLE32(b));
             e->Numerator = int8_t(b[4]);
             e->Denominator = int8_t(b[5]);
             e->Key = int8_t(b[6]);

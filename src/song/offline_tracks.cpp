@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "audiofiles/wave_document.h"
+#include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 #include "platform/path_lookup.h"
 #include "song/song_ids.h"
@@ -14,18 +15,6 @@ constexpr int16_t kChunkVersion = 1;
 // Smallest chunks: tag, version and fixed fields, with an empty name or no entries.
 constexpr int64_t kMinOffCBytes = 4 + 2 + 4 + 4 + 4 + 4;
 constexpr int64_t kMinOffTBytes = 4 + 2 + 4 + 4;
-
-void RemoveIfExists(const std::string& path)
-{
-    if (!path.empty() && plat::FileExists(path)) std::remove(path.c_str());
-}
-
-int32_t ReadCount(TStream& s, int64_t minRecord, const char* what)
-{
-    const int32_t count = ReadInt32(s);
-    if (count < 0 || count > s.Remaining() / minRecord) throw EReadError(what);
-    return count;
-}
 
 } // namespace
 
@@ -104,7 +93,7 @@ void TOfflineTrack::DeleteFiles()
         // Only the file the clip itself records is deleted.
         const std::string file = clip->FileName();
         clip.reset();
-        RemoveIfExists(file);
+        fnd::RemoveFileIfExists(file);
     }
     FClips.clear();
 }
@@ -115,7 +104,7 @@ void TOfflineTrack::RemoveMissing()
         const std::string file = clip->FileName();
         if (clip->Readable()) return false;
         clip.reset();
-        RemoveIfExists(file);
+        fnd::RemoveFileIfExists(file);
         return true;
     });
 }

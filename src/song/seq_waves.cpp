@@ -14,6 +14,7 @@
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 #include "song/audio_pattern.h"
+#include "song/chunk_fields.h"
 #include "song/clip_master.h"
 #include "song/pattern.h"
 #include "song/sequencer.h"
@@ -54,19 +55,6 @@ std::string FindNoCaseBelow(const std::string& folder, const std::string& name)
         if (it->is_regular_file(ec) && fnd::EqualNoCase(it->path().filename().string(), name))
             return it->path().string();
     return {};
-}
-
-void PatchCount(TStream& s, int64_t at, int32_t count)
-{
-    const int64_t end = s.Position();
-    s.SetPosition(at);
-    WriteInt32(s, count);
-    s.SetPosition(end);
-}
-
-void RemoveIfExists(const std::string& path)
-{
-    if (!path.empty() && plat::FileExists(path)) std::remove(path.c_str());
 }
 
 song::PoolWindowFactory& WindowFactory()
@@ -365,8 +353,8 @@ void TSeqWaves::RemoveIds(const TSeqWaveIdList& ids, bool undoable)
     }
     if (found == 0) return;
     if (undoable) {
-        PatchCount(*before, 0, listed);
-        PatchCount(*after, 0, listed);
+        song::PatchCount(*before, 0, listed);
+        song::PatchCount(*after, 0, listed);
         m->WriteUndoImage(*before);
     }
     for (int32_t id : ids) {
@@ -467,8 +455,8 @@ void TSeqWaves::PurgeGarbage(bool askFirst, bool includeUnsaved)
         const std::string file = owned->FileName();
         owned.reset();
         if (!file.empty()) {
-            RemoveIfExists(ChangeFileNameKeepFolder(file, ".wgxf"));
-            RemoveIfExists(file);
+            fnd::RemoveFileIfExists(ChangeFileNameKeepFolder(file, ".wgxf"));
+            fnd::RemoveFileIfExists(file);
         }
     }
 }
@@ -501,15 +489,14 @@ int64_t TSeqWaves::WriteIdList(TStream& s) const
         WriteInt32(s, int32_t(e->Id));
         WriteLongStr(s, fnd::TrimBlanks(e->FileName()));
     }
-    PatchCount(s, start, Count());
+    song::PatchCount(s, start, Count());
     return s.Position() - start;
 }
 
 void TSeqWaves::ReadIdList(TStream& s, TSeqWaveInfoArray& info)
 {
     info.clear();
-    const int32_t count = ReadInt32(s);
-    if (count < 0 || count > s.Remaining() / kMinIdRecordBytes) throw EReadError("audio id list count beyond the data");
+    const int32_t count = ReadCount(s, kMinIdRecordBytes, "audio id list count beyond the data");
     TSeqWaveInfoArray read;
     for (int32_t i = 0; i < count; ++i) {
         TSeqWaveInfo item;
@@ -569,7 +556,7 @@ int64_t TSeqWaves::Write(TStream& s)
         e->Write(s);
         ++written;
     }
-    PatchCount(s, countAt, written);
+    song::PatchCount(s, countAt, written);
     return s.Position() - start;
 }
 
@@ -578,8 +565,7 @@ int64_t TSeqWaves::Read(TStream& s)
     const int64_t start = s.Position();
     if (!ReadTagIf(s, "SqWv")) return 0;
     ReadInt16(s);
-    const int32_t count = ReadInt32(s);
-    if (count < 0 || count > s.Remaining() / kMinEntryBytes) throw EReadError("audio pool count beyond the chunk");
+    const int32_t count = ReadCount(s, kMinEntryBytes, "audio pool count beyond the chunk");
     for (int32_t i = 0; i < count; ++i) {
         auto entry = std::make_unique<TSeqWave>(this);
         if (entry->Read(s) == 0) throw EReadError("audio pool entry missing");

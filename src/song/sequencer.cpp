@@ -57,7 +57,7 @@ bool OpenSettingsFile(const std::string& fileName, const char* magic, TMemoryStr
 {
     const std::string bytes = ReadFileBytes(fileName);
     if (bytes.empty()) {
-        if (plat::FileExists(fileName)) std::remove(fileName.c_str());
+        fnd::RemoveFileIfExists(fileName);
         return false;
     }
     if (bytes.size() < kMagicSize || bytes.compare(0, kMagicSize, magic) != 0) {
@@ -76,10 +76,7 @@ std::string ReadAuthorString(TStream& s)
     const int16_t count = ReadInt16(s);
     if (count <= 0) return {};
     if (count > s.Size() - s.Position()) throw EReadError("author text cut short");
-    std::string bytes(size_t(count), '\0');
-    s.ReadBuffer(bytes.data(), count);
-    const size_t length = std::min<size_t>(uint8_t(bytes[0]), bytes.size() - 1);
-    return bytes.substr(1, std::min(length, song::kMaxShortName));
+    return ReadShortStrField(s, count).substr(0, song::kMaxShortName);
 }
 
 } // namespace

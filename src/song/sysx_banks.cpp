@@ -38,11 +38,7 @@ TSysXBanks::~TSysXBanks()
 
 void TSysXBanks::Clear()
 {
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        TSysXBank* b = GetBank(i);
-        Put(i, nullptr);
-        delete b;
-    }
+    fnd::FreeItemsBackToFront<TSysXBank>(*this, [](TSysXBank* b) { delete b; });
     TList::Clear();
 }
 

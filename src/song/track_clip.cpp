@@ -707,8 +707,7 @@ int64_t TTrackClips::ReadChunk(TStream& s, TSequencerTrack* track)
     const int64_t start = s.Position();
     if (!ReadTagIf(s, "TClP")) return 0;
     ReadUInt16(s);
-    const int32_t count = ReadInt32(s);
-    if (count < 0 || count > s.Remaining() / kMinCliPBytes) throw EReadError("clip count beyond the chunk");
+    const int32_t count = ReadCount(s, kMinCliPBytes, "clip count beyond the chunk");
     song::ListUpdate u(*this);
     for (int32_t i = 0; i < count; ++i) {
         auto clip = std::make_unique<TTrackClip>(track);

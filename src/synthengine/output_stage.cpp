@@ -8,6 +8,7 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "platform/user_interface.h"
+#include "plugins/menu_items.h"
 #include "synthengine/fx_rack.h"
 
 using namespace synth;
@@ -16,17 +17,6 @@ namespace {
 
 constexpr int16_t kTunerBlockVersion = 1;
 constexpr int64_t kTunerBlockBytes = 14;
-
-TMenuItemModel* AddMenuItem(TMenuItemModel& Menu, const std::string& Caption, std::function<void()> Click = {},
-                            bool Checked = false, int32_t Tag = 0)
-{
-    auto item = std::make_unique<TMenuItemModel>();
-    item->Caption = Caption;
-    item->Checked = Checked;
-    item->Tag = Tag;
-    if (Click) item->OnClick = [Click](const TMenuItemModel&) { Click(); };
-    return Menu.Add(std::move(item));
-}
 
 } // namespace
 
@@ -171,24 +161,24 @@ void TRizududivGFXSynth::FillOptionsMenu(TMenuItemModel& Menu)
 {
     TDSPPLuginX::FillOptionsMenu(Menu);
     if (!FXRolesPlaced) return;
-    if (!Menu.Items.empty()) AddMenuItem(Menu, "-");
-    TMenuItemModel& tuner = *AddMenuItem(Menu, "Tuner");
-    AddMenuItem(
+    if (!Menu.Items.empty()) cards::AddSeparator(Menu);
+    TMenuItemModel& tuner = *cards::AddItem(Menu, "Tuner");
+    cards::AddItem(
         tuner, "Enabled", [this] { TunerOn = !TunerOn.load(); }, TunerOn.load());
-    TMenuItemModel& pitch = *AddMenuItem(tuner, "Pitch");
+    TMenuItemModel& pitch = *cards::AddItem(tuner, "Pitch");
     for (int32_t note = 0; note < 128; ++note) {
         std::string name;
         NoteName(note, name);
-        TMenuItemModel* item = AddMenuItem(
+        TMenuItemModel* item = cards::AddItem(
             pitch, name, [this, note] { TunerNote = note; }, TunerNote.load() == note, note);
         item->Break = note > 0 && note % 12 == 0;
     }
-    TMenuItemModel& shape = *AddMenuItem(tuner, "Shape");
+    TMenuItemModel& shape = *cards::AddItem(tuner, "Shape");
     const char* const shapes[] = {"Sine", "Saw", "Square", "Triangle"};
     for (int32_t s = 0; s < 4; ++s)
-        AddMenuItem(
+        cards::AddItem(
             shape, shapes[s], [this, s] { TunerShape = s; }, TunerShape.load() == s, s);
-    AddMenuItem(tuner, "Whats This?", [] {
+    cards::AddItem(tuner, "Whats This?", [] {
         ShowInfoMessage("The tuner is like a \"Pitch fork\". It produces a tone you can use to tune instruments "
                         "that have pitch which is not in tune. For example, some VWS, FM and Physical modelling "
                         "sounds need to be tuned as their pitch or frequency is sometimes detuned by things like "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "dsp/mp_envelope_data.h"
 
@@ -323,47 +324,33 @@ void SetVoiceMPStatesB(TDSPSynthVoice& Voice, int32_t Count)
 
 // ---- oscillator levels ----
 
-void TDSPSynthVoice1::Trigger(VoiceTriggerRecord& Record)
+namespace {
+// A wider voice runs its base's part first, then its own oscillator levels (a plain call, not a virtual one).
+template <class Base, class... Levels> void TriggerLevels(Base& Voice, VoiceTriggerRecord& Record, Levels&... Level)
 {
-    TDSPSynthVoice::Trigger(Record);
-    Level1.Trigger(Record);
+    Voice.Base::Trigger(Record);
+    (Level.Trigger(Record), ...);
 }
-void TDSPSynthVoice1::SetInfo(TDSPRateInfo& Record)
+template <class Base, class... Levels> void SetLevelsInfo(Base& Voice, TDSPRateInfo& Record, Levels&... Level)
 {
-    TDSPSynthVoice::SetInfo(Record);
-    Level1.SetInfo(Record);
+    Voice.Base::SetInfo(Record);
+    (Level.SetInfo(Record), ...);
 }
-void TDSPSynthVoice2::Trigger(VoiceTriggerRecord& Record)
-{
-    TDSPSynthVoice1::Trigger(Record);
-    Level2.Trigger(Record);
-}
-void TDSPSynthVoice2::SetInfo(TDSPRateInfo& Record)
-{
-    TDSPSynthVoice1::SetInfo(Record);
-    Level2.SetInfo(Record);
-}
-void TDSPSynthVoice3::Trigger(VoiceTriggerRecord& Record)
-{
-    TDSPSynthVoice2::Trigger(Record);
-    Level3.Trigger(Record);
-}
-void TDSPSynthVoice3::SetInfo(TDSPRateInfo& Record)
-{
-    TDSPSynthVoice2::SetInfo(Record);
-    Level3.SetInfo(Record);
-}
+} // namespace
+
+void TDSPSynthVoice1::Trigger(VoiceTriggerRecord& Record) { TriggerLevels<TDSPSynthVoice>(*this, Record, Level1); }
+void TDSPSynthVoice1::SetInfo(TDSPRateInfo& Record) { SetLevelsInfo<TDSPSynthVoice>(*this, Record, Level1); }
+void TDSPSynthVoice2::Trigger(VoiceTriggerRecord& Record) { TriggerLevels<TDSPSynthVoice1>(*this, Record, Level2); }
+void TDSPSynthVoice2::SetInfo(TDSPRateInfo& Record) { SetLevelsInfo<TDSPSynthVoice1>(*this, Record, Level2); }
+void TDSPSynthVoice3::Trigger(VoiceTriggerRecord& Record) { TriggerLevels<TDSPSynthVoice2>(*this, Record, Level3); }
+void TDSPSynthVoice3::SetInfo(TDSPRateInfo& Record) { SetLevelsInfo<TDSPSynthVoice2>(*this, Record, Level3); }
 void TDSPSynthVoice6::Trigger(VoiceTriggerRecord& Record)
 {
-    TDSPSynthVoice3::Trigger(Record);
-    for (auto& l : Levels4To6)
-        l.Trigger(Record);
+    std::apply([&](auto&... Level) { TriggerLevels<TDSPSynthVoice3>(*this, Record, Level...); }, Levels4To6);
 }
 void TDSPSynthVoice6::SetInfo(TDSPRateInfo& Record)
 {
-    TDSPSynthVoice3::SetInfo(Record);
-    for (auto& l : Levels4To6)
-        l.SetInfo(Record);
+    std::apply([&](auto&... Level) { SetLevelsInfo<TDSPSynthVoice3>(*this, Record, Level...); }, Levels4To6);
 }
 
 // ---- MIDI voices ----

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <memory>
 
+#include "foundation/stream_helpers.h"
+
 namespace {
 
 using Field = TColor TMirelColors::*;
@@ -213,8 +215,7 @@ bool TMirelColors::LoadFromFile(const std::string& fileName)
     for (int32_t i = 0; i < kEditableCount; ++i) {
         const size_t at = kMagicSize + kReservedSize + 4 * size_t(i);
         if (at + 4 > got) break; // a short file keeps the colours it does not reach
-        const uint32_t v = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-                           uint32_t(bytes[at + 3]) << 24;
+        const uint32_t v = LoadLE32(bytes.data() + at);
         if (IsUsableColour(v)) Editable(i) = v;
     }
     if (OnChange) OnChange(*this);

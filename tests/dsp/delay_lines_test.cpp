@@ -11,6 +11,7 @@
 #include "dsp/delay_lines.h"
 #include "dsp/waveguide_delays.h"
 #include "foundation/system_utils.h"
+#include "noise.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "support/line_signals.h"
@@ -195,11 +196,7 @@ TEST(DelayLines, FractionalDelayMatchesTheLibrarysLinearDelay)
 #ifndef TLV_HAVE_STK
     TLV_NEED(false, "libstk");
 #else
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> x(8000);
-    for (float& v : x)
-        v = u(rng);
+    const std::vector<float> x = tlv_test::UniformNoise(8000, 1.0f, 5);
     for (float ms : {0.05f, 1.0f, 7.3f, 45.67f}) {
         SCOPED_TRACE(ms);
         auto line = MakeLine<TDSPFractionalDelay>();

@@ -16,6 +16,7 @@
 #include "dsp/filter_simple.h"
 #include "dsp/filter_state_variable.h"
 #include "support/dsp_test_support.h"
+#include "noise.h"
 #include "test_files.h"
 #include "require_tools.h"
 
@@ -73,11 +74,7 @@ TEST(FilterScipy, LinearFamiliesMatchLfilterOnTheirCoefficients)
     TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import scipy.signal"}, &probe) == 0,
              "scipy for the system Python");
 
-    std::mt19937 gen(11);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    std::vector<float> input(44 * 100);
-    for (auto& x : input)
-        x = noise(gen);
+    const std::vector<float> input = tlv_test::UniformNoise(44 * 100, 0.5f, 11);
 
     std::ostringstream cases;
     WriteValues(cases, "input", std::vector<double>(input.begin(), input.end()));

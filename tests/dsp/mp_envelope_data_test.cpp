@@ -196,16 +196,10 @@ TEST(MPEnvelopeData, DamagedBlocksThrowAndChangeNothing)
         EXPECT_EQ(Save(e), before);
     }
     // Mutated bytes either load or fail cleanly.
-    fnd::RandSeed(11);
-    for (int i = 0; i < 300; ++i) {
-        std::vector<uint8_t> bytes = good;
-        bytes[6 + size_t(fnd::RandomInt(int32_t(bytes.size()) - 6))] = uint8_t(fnd::RandomInt(256));
+    dsp_test::LoadMutatedCopies(good, 6, 11, [](const std::vector<uint8_t>& bytes) {
         TMPEnvelopeData m;
-        try {
-            Load(m, bytes);
-        } catch (const EReadError&) {
-        }
-    }
+        Load(m, bytes);
+    });
 }
 
 TEST(MPEnvelopeData, AForeignTagReadsNothingButStillNotifies)

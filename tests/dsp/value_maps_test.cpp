@@ -126,16 +126,10 @@ TEST(ValueMaps, DamagedBlocksFailCleanlyAndLeaveTheMapReset)
         EXPECT_TRUE(m.IsDefault());
     }
     // Mutated bytes either load or fail cleanly.
-    fnd::RandSeed(5);
-    for (int i = 0; i < 300; ++i) {
-        std::vector<uint8_t> bytes = good;
-        bytes[4 + size_t(fnd::RandomInt(int32_t(bytes.size()) - 4))] = uint8_t(fnd::RandomInt(256));
+    dsp_test::LoadMutatedCopies(good, 4, 5, [](const std::vector<uint8_t>& bytes) {
         THarmonicsValueMap h;
-        try {
-            Load(h, bytes);
-        } catch (const EReadError&) {
-        }
-    }
+        Load(h, bytes);
+    });
     TUnsignedValueMap m;
     m.Values[3] = 0.9f;
     TMemoryStream foreign(ByteWriter().Tag("MpeD").bytes);

@@ -10,23 +10,16 @@
 #include "foundation/system_utils.h"
 #include "platform/path_lookup.h"
 #include "platform/registry_store.h"
+#include "support/data_folder_fixture.h"
 #include "test_files.h"
 
 namespace {
 
-struct AudioFolderTest : testing::Test {
-    tlv_test::FakeHome home;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(fnd::ForceFolders(home.File("studio")));
-        plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio/"));
-        InitDataFolder();
-    }
+struct AudioFolderTest : fnd_test::DataFolderTest {
     void TearDown() override
     {
         ReleaseAudioPathMutex();
-        FinalizeDataFolder();
+        DataFolderTest::TearDown();
     }
     bool Exists(const std::string& p)
     {

@@ -6,21 +6,12 @@
 #include "foundation/port_map.h"
 #include "platform/ini_file.h"
 #include "platform/registry_store.h"
+#include "support/data_folder_fixture.h"
 #include "test_files.h"
 
 namespace {
 
-struct EnvFilesTest : testing::Test {
-    tlv_test::FakeHome home;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(fnd::ForceFolders(home.File("studio")));
-        plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio/"));
-        InitDataFolder();
-    }
-    void TearDown() override { FinalizeDataFolder(); }
-};
+using EnvFilesTest = fnd_test::DataFolderTest;
 
 TEST_F(EnvFilesTest, PortMapIsCreatedWithGeneralMidiAndReadBack)
 {

@@ -160,4 +160,22 @@ TEST(Lists, FreeListItemsFreesAndEmpties)
     EXPECT_EQ(list.Capacity(), 2);
 }
 
+TEST(Lists, FreeItemsBackToFrontEmptiesEachSlotBeforeItsItemGoes)
+{
+    RecordingList list;
+    list.Add(&a);
+    list.Add(&b);
+    list.Add(&c);
+    list.events.clear();
+    std::vector<int*> freed;
+    fnd::FreeItemsBackToFront<int>(list, [&](int* item) {
+        EXPECT_EQ(list.IndexOf(item), -1) << "still listed when freed";
+        freed.push_back(item);
+    });
+    EXPECT_EQ(freed, (std::vector<int*>{&c, &b, &a}));
+    const std::vector<std::pair<void*, TListNotification>> expected{{&c, lnDeleted}, {&b, lnDeleted}, {&a, lnDeleted}};
+    EXPECT_EQ(list.events, expected);
+    EXPECT_EQ(list.Count(), 3) << "the slots stay for the caller's clear";
+}
+
 } // namespace

@@ -172,6 +172,14 @@ TEST(StreamHelpers, CorruptCountsFailCleanly)
              ReadPictureBlock(s, p, n);
          }},
         {"int32 short", {1, 2}, [](TStream& s) { ReadInt32(s); }},
+        {"count negative", {0xFF, 0xFF, 0xFF, 0xFF}, [](TStream& s) { ReadCount(s, 1, "count"); }},
+        {"count one record too many", {3, 0, 0, 0, 1, 2, 3, 4, 5}, [](TStream& s) { ReadCount(s, 2, "count"); }},
+        {"float list huge",
+         {0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0, 0},
+         [](TStream& s) {
+             std::vector<float> v;
+             ReadFloatList(s, v, "floats");
+         }},
         {"PSET size huge", Cat({Str("PSET"), {2, 0, 0xFF, 0xFF, 0, 0}, Bytes(55, 0)}),
          [](TStream& s) {
              TProjectSettings p;
@@ -183,6 +191,32 @@ TEST(StreamHelpers, CorruptCountsFailCleanly)
         TMemoryStream m(c.bytes);
         EXPECT_THROW(c.read(m), EReadError);
     }
+}
+
+TEST(StreamHelpers, CountThatFitsExactlyIsKeptAndFloatListReplacesValues)
+{
+    TMemoryStream counted(Bytes{2, 0, 0, 0, 1, 2, 3, 4});
+    EXPECT_EQ(ReadCount(counted, 2, "count"), 2);
+    EXPECT_EQ(counted.Position(), 4);
+
+    TMemoryStream m(Written([](TStream& s) {
+        WriteInt32(s, 2);
+        WriteFloat(s, 0.25f);
+        WriteFloat(s, -1.5f);
+    }));
+    std::vector<float> values{9.0f, 9.0f, 9.0f};
+    ReadFloatList(m, values, "floats");
+    EXPECT_EQ(values, (std::vector<float>{0.25f, -1.5f}));
+}
+
+TEST(StreamHelpers, ShortStrFieldSkipsItsPaddingAndKeepsOnlyWhatTheFieldHolds)
+{
+    TMemoryStream m(Bytes{2, 'a', 'b', 'x', 'y', 9, 'c', 'd', 7});
+    EXPECT_EQ(ReadShortStrField(m, 5), "ab");
+    EXPECT_EQ(m.Position(), 5);
+    EXPECT_EQ(ReadShortStrField(m, 3), "cd") << "a length byte beyond the field";
+    TMemoryStream shortField(Bytes{3, 'a'});
+    EXPECT_THROW(ReadShortStrField(shortField, 4), EReadError);
 }
 
 TEST(StreamHelpers, Str16LengthByteBeyondItsCountKeepsOnlyStoredCharacters)

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/streams.h"
+#include "foundation/system_utils.h"
+
 namespace dsp_test {
 
 // Lays out a little-endian block by hand, so that readers are checked against the layout
@@ -42,5 +45,22 @@ struct ByteWriter {
         return Tag(s);
     }
 };
+
+// Loads 300 copies of Good, each with one byte past the first Skip changed; each copy must
+// load or fail with EReadError, never anything worse.
+template <class LoadCopy>
+void LoadMutatedCopies(const std::vector<uint8_t>& Good, size_t Skip, uint64_t Seed, LoadCopy Load)
+{
+    fnd::RandSeed(Seed);
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> bytes = Good;
+        const auto value = uint8_t(fnd::RandomInt(256));
+        bytes[Skip + size_t(fnd::RandomInt(int32_t(bytes.size() - Skip)))] = value;
+        try {
+            Load(bytes);
+        } catch (const EReadError&) {
+        }
+    }
+}
 
 } // namespace dsp_test

@@ -53,16 +53,6 @@ void Fft(std::vector<std::complex<double>>& a)
 
 } // namespace
 
-std::vector<float> UniformNoise(size_t N, float Amplitude, unsigned Seed)
-{
-    std::mt19937 gen(Seed);
-    std::uniform_real_distribution<float> d(-Amplitude, Amplitude);
-    std::vector<float> v(N);
-    for (auto& x : v)
-        x = d(gen);
-    return v;
-}
-
 std::vector<double> MagnitudeSpectrum(const std::vector<float>& Signal)
 {
     size_t n = 1;

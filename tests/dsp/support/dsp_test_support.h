@@ -7,6 +7,7 @@
 
 #include "dsp/filter_base.h"
 #include "dsp/rate_info.h"
+#include "noise.h"
 
 namespace dsp_test {
 
@@ -22,8 +23,7 @@ public:
     ScopedGlobalRate& operator=(const ScopedGlobalRate&) = delete;
 };
 
-// Uniform noise in -Amplitude..Amplitude, the same for the same seed.
-std::vector<float> UniformNoise(size_t N, float Amplitude, unsigned Seed);
+using tlv_test::UniformNoise;
 
 // Magnitudes of bins 0 .. n/2-1 of the Hann-windowed signal, cut to the largest power of
 // two n; bin k lies at k x rate / n.

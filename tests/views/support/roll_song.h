@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../song/support/fake_rack.h"
+#include "../../song/support/song_fixtures.h"
 #include "foundation/streams.h"
 #include "song/event_list.h"
 #include "song/sequencer.h"
@@ -32,13 +33,7 @@ struct Note {
 
 inline TEventRecord* MakeNote(int32_t time, int32_t key, int32_t length, int32_t velocity = 100)
 {
-    TEventRecord* e = NewEventRecord();
-    e->Kind = song::kKindNoteOn;
-    e->Time = time;
-    e->Data1 = key;
-    e->Data2 = velocity;
-    e->Duration = length;
-    return e;
+    return song_test::Ev(song::kKindNoteOn, time, key, velocity, length);
 }
 
 // The song: one synth track on a capture card with one clip at tick 0.
