@@ -83,12 +83,13 @@ TEST(RackCards, RemovingTheCardShownInTheParameterWindowPointsItAtTheMaster)
     int refreshed = 0;
     f.Rack->ParameterWindow = {true, fx, [&] { ++refreshed; }};
     const int32_t count = f.Rack->Cards.Count();
-    EXPECT_TRUE(f.Rack->RemoveCard(fx->PortNumber));
+    const int32_t port = fx->PortNumber; // the card is gone after its removal
+    EXPECT_TRUE(f.Rack->RemoveCard(port));
     EXPECT_FALSE(f.Rack->ParameterWindow.Visible);
     EXPECT_EQ(f.Rack->ParameterWindow.Card, f.Rack->Master);
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(f.Rack->Cards.Count(), count - 1);
-    EXPECT_FALSE(f.Rack->RemoveCard(fx->PortNumber));
+    EXPECT_FALSE(f.Rack->RemoveCard(port));
     EXPECT_FALSE(f.Rack->RemovingCard);
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
