@@ -530,13 +530,7 @@ void TDSPPLuginX::ApplyGain(int32_t OutputPort)
     float* b = OutputBlock(OutputPort);
     const int32_t n = Frames();
     const float l = GainL, r = GainR;
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int32_t k = i; k < i + 4; ++k) {
-            b[2 * k] *= l;
-            b[2 * k + 1] *= r;
-        }
-    for (; i < n; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
         b[2 * i] *= l;
         b[2 * i + 1] *= r;
     }
