@@ -167,14 +167,18 @@ void TSPBAse::FuseProcessList(TRTProcsList& List, int16_t Voice, bool MainList)
         e.Fused = false;
     std::vector<TDSPControl*> run;
     run.reserve(List.size());
+    // The engines of the unfused entries from At on, up to the first that has none.
+    auto collectRun = [&](size_t At) {
+        run.clear();
+        for (size_t k = At; k < List.size() && !List[k].Fused && engineOf(List[k]); ++k)
+            run.push_back(engineOf(List[k]));
+    };
     for (;;) {
         int32_t bestCount = 0;
         size_t bestAt = 0;
         for (size_t i = 0; i + 1 < List.size(); ++i) {
             if (List[i].Fused || !engineOf(List[i])) continue;
-            run.clear();
-            for (size_t k = i; k < List.size() && !List[k].Fused && engineOf(List[k]); ++k)
-                run.push_back(engineOf(List[k]));
+            collectRun(i);
             if (run.size() < 2) continue;
             int32_t count = -1;
             TDSPRoutine routine;
@@ -185,9 +189,7 @@ void TSPBAse::FuseProcessList(TRTProcsList& List, int16_t Voice, bool MainList)
             }
         }
         if (bestCount < 1) break;
-        run.clear();
-        for (size_t k = bestAt; k < List.size() && !List[k].Fused && engineOf(List[k]); ++k)
-            run.push_back(engineOf(List[k]));
+        collectRun(bestAt);
         int32_t count = -1;
         TDSPRoutine routine;
         run.front()->FuseChain(run, count, routine, MainList, 0);
