@@ -42,6 +42,14 @@ float* AllocZeroed(dsp::OwnedBlock& Block, int32_t Samples)
     return p;
 }
 
+void InterleavePair(float* Out, const float* Left, const float* Right, int32_t Frames)
+{
+    for (int32_t i = 0; i < Frames; ++i) {
+        Out[2 * i] = Left[i];
+        Out[2 * i + 1] = Right[i];
+    }
+}
+
 void RunInterleave(TSPBAse& Self) { static_cast<TOutPutChannelSum&>(Self).Interleave(); }
 void RunDeinterleave(TSPBAse& Self) { static_cast<TInputChannelSum&>(Self).Deinterleave(); }
 int32_t InputSampleOf(TSPBAse& Self, TSPSampleRequest& Request) { return Self.GetOutputSample(Request); }
@@ -91,16 +99,7 @@ bool TOutPutChannelSum::GetProcessMethod(TDSPRoutine& Method, int16_t Voice)
     return true;
 }
 
-void TOutPutChannelSum::Interleave()
-{
-    float* out = FStereo.Data();
-    const float* l = FLeft;
-    const float* r = FRight;
-    for (int32_t i = 0; i < FLength; ++i) {
-        out[2 * i] = l[i];
-        out[2 * i + 1] = r[i];
-    }
-}
+void TOutPutChannelSum::Interleave() { InterleavePair(FStereo.Data(), FLeft, FRight, FLength); }
 
 bool TOutPutChannelSum::AnyNonZero() const
 {
@@ -146,11 +145,7 @@ bool TOutPutChannelSum::PullBlock()
                           0};
         in.BlockGetter(r);
     }
-    float* out = FStereo.Data();
-    for (int32_t i = 0; i < FLength; ++i) {
-        out[2 * i] = work[0][i];
-        out[2 * i + 1] = work[1][i];
-    }
+    InterleavePair(FStereo.Data(), work[0], work[1], FLength);
     return AnyNonZero();
 }
 
