@@ -28,7 +28,8 @@ constexpr int32_t kHighestKey = 255;
 
 int16_t& Counter(TTrackClip& clip, int32_t key) { return clip.NoteCounters[size_t(key - kLowestKey)]; }
 
-void ForEachTrack(TTrackFolder& folder, const std::function<void(TSequencerTrack&)>& fn)
+// Depth first, in the folders' order; templates, so the play-back pays no std::function call.
+template <typename Fn> void ForEachTrack(TTrackFolder& folder, Fn&& fn)
 {
     for (int32_t i = 0; i < folder.Children.Count(); ++i) {
         TTrackObject* c = folder.Child(i);
@@ -39,7 +40,7 @@ void ForEachTrack(TTrackFolder& folder, const std::function<void(TSequencerTrack
     }
 }
 
-void ForEachFolder(TTrackFolder& folder, const std::function<void(TTrackFolder&)>& fn)
+template <typename Fn> void ForEachFolder(TTrackFolder& folder, Fn&& fn)
 {
     for (int32_t i = 0; i < folder.Children.Count(); ++i)
         if (TTrackObject* c = folder.Child(i); c->IsFolder()) {
@@ -138,18 +139,7 @@ void TTrackMaster::PlayBlock()
     const int32_t q = FSequencer.TicksPerQuarter();
     PlayEnd = GrooveMapTick(FSequencer.PlayTick, q, FGroove.GrvMode, FGroove.G, c, b, a, FGroove.GrvOffs);
     MidiEnd = GrooveMapTick(FSequencer.MidiOutTick, q, FGroove.GrvMode, FGroove.G, c, b, a, FGroove.GrvOffs);
-    PlayFolder(FSequencer.Root());
-}
-
-void TTrackMaster::PlayFolder(TTrackFolder& folder)
-{
-    for (int32_t i = 0; i < folder.Children.Count(); ++i) {
-        TTrackObject* c = folder.Child(i);
-        if (c->IsFolder())
-            PlayFolder(*static_cast<TTrackFolder*>(c));
-        else
-            PlayTrackBlock(*static_cast<TSequencerTrack*>(c));
-    }
+    ForEachTrack(FSequencer.Root(), [this](TSequencerTrack& t) { PlayTrackBlock(t); });
 }
 
 void TTrackMaster::Send(TSequencerTrack& track, const TEventRecord& e) { PlayEvent(track, e, FSequencer); }

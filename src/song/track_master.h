@@ -177,7 +177,6 @@ public:
     int32_t RepaintRequests = 0;
 
 private:
-    void PlayFolder(TTrackFolder& folder);
     void PlayTrackBlock(TSequencerTrack& track);
     void PlayFrozen(TSequencerTrack& track);
     void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip);
