@@ -250,11 +250,15 @@ template <class R> void ReduceAt(TDSPMultiOp& Node, int32_t i)
     Node.OutputBlock[i] = r;
 }
 
+// The same operations in the same order as ReduceAt, one input at a time over the block.
 template <class R> void ReduceBlock(TDSPMultiOp& Node)
 {
     const int32_t n = Node.RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i)
-        ReduceAt<R>(Node, i);
+    if (n <= 0) return;
+    std::fill_n(Node.OutputBlock, n, R::kNeutral);
+    const auto op = VectorOps.*R::Vector;
+    for (const float* in : Node.InputPtrs)
+        op(Node.OutputBlock, Node.OutputBlock, in, uint32_t(n));
 }
 
 // The fast paths read the pointers as the module last connected them.

@@ -171,13 +171,6 @@ void ZeroLine(OwnedBlock& Line)
     if (Line.Data()) std::memset(Line.Data(), 0, sizeof(float) * static_cast<size_t>(Line.Samples()));
 }
 
-float FlushSubnormal(float Value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &Value, sizeof bits);
-    return (bits & 0x7F800000u) == 0 ? 0.0f : Value;
-}
-
 void OffsetLines::Allocate(int32_t SamplesPerMs)
 {
     FCapacity = std::max(2, RoundF(static_cast<float>(SamplesPerMs) * kCapacityMs));

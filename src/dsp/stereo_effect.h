@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "dsp/dsp_control.h"
 #include "dsp/owned_block.h"
@@ -118,6 +119,11 @@ private:
 void ZeroLine(OwnedBlock& Line);
 
 // Zero for values whose exponent bits are all zero (zero and denormals).
-float FlushSubnormal(float Value);
+inline float FlushSubnormal(float Value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &Value, sizeof bits);
+    return (bits & 0x7F800000u) == 0 ? 0.0f : Value;
+}
 
 } // namespace dsp
