@@ -29,24 +29,6 @@ std::string ServerName()
     return env && *env ? env : "default";
 }
 
-// The physical ports of one direction, in the server's order.
-std::vector<std::string> PhysicalPorts(jack_client_t* client, bool capture)
-{
-    std::vector<std::string> list;
-    const char** names = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
-                                        JackPortIsPhysical | (capture ? JackPortIsOutput : JackPortIsInput));
-    for (const char** n = names; n && *n; ++n)
-        list.emplace_back(*n);
-    jack_free(names);
-    return list;
-}
-
-std::string ShortPortName(const std::string& full)
-{
-    const auto colon = full.find(':');
-    return colon == std::string::npos ? full : full.substr(colon + 1);
-}
-
 } // namespace
 
 namespace engine {
@@ -156,14 +138,14 @@ bool TSPASIODriver::OpenHost()
     FHost = engine::OpenJackClient(engine::kJackAudioClientName);
     if (!FHost) return false;
     jack_client_t* c = FHost.get();
-    const std::vector<std::string> capture = PhysicalPorts(c, true);
-    const std::size_t outputs = std::max<std::size_t>(2, PhysicalPorts(c, false).size());
+    const std::vector<std::string> capture = engine::PhysicalJackPorts(c, true);
+    const std::size_t outputs = std::max<std::size_t>(2, engine::PhysicalJackPorts(c, false).size());
     FInNames.clear();
     for (std::size_t i = 0; i < capture.size() && i < std::size_t(kMaxChannels); ++i) {
         const std::string name = "in_" + std::to_string(i + 1);
         if (jack_port_t* p = jack_port_register(c, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0)) {
             FInPorts.push_back(p);
-            FInNames.push_back(ShortPortName(capture[i]));
+            FInNames.push_back(engine::ShortJackPortName(capture[i]));
         }
     }
     for (std::size_t i = 0; i < outputs && i < std::size_t(kMaxChannels); ++i) {
@@ -191,8 +173,8 @@ bool TSPASIODriver::ActivateHost()
 {
     jack_client_t* c = FHost.get();
     if (jack_activate(c) != 0) return false;
-    const std::vector<std::string> capture = PhysicalPorts(c, true);
-    const std::vector<std::string> playback = PhysicalPorts(c, false);
+    const std::vector<std::string> capture = engine::PhysicalJackPorts(c, true);
+    const std::vector<std::string> playback = engine::PhysicalJackPorts(c, false);
     for (std::size_t i = 0; i < FInPorts.size() && i < capture.size(); ++i)
         jack_connect(c, capture[i].c_str(), jack_port_name(FInPorts[i]));
     for (std::size_t i = 0; i < FOutPorts.size() && i < playback.size(); ++i)

@@ -25,4 +25,21 @@ JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
     return client;
 }
 
+std::vector<std::string> PhysicalJackPorts(jack_client_t* Client, bool Capture)
+{
+    std::vector<std::string> list;
+    const char** names = jack_get_ports(Client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                        JackPortIsPhysical | (Capture ? JackPortIsOutput : JackPortIsInput));
+    for (const char** n = names; n && *n; ++n)
+        list.emplace_back(*n);
+    jack_free(names);
+    return list;
+}
+
+std::string ShortJackPortName(const std::string& Full)
+{
+    const auto colon = Full.find(':');
+    return colon == std::string::npos ? Full : Full.substr(colon + 1);
+}
+
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <jack/jack.h>
 
@@ -16,5 +17,10 @@ using JackClient = std::unique_ptr<jack_client_t, JackClientCloser>;
 // starting a server; nullptr when none is reachable. Status gets JACK's status bits.
 // libjack's own messages go to the program log instead of stderr.
 JackClient OpenJackClient(const std::string& Name, jack_status_t* Status = nullptr);
+
+// The full names of the physical audio ports of one direction, in the server's order.
+std::vector<std::string> PhysicalJackPorts(jack_client_t* Client, bool Capture);
+// A port's name without its client's.
+std::string ShortJackPortName(const std::string& Full);
 
 } // namespace engine

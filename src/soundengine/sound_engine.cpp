@@ -9,6 +9,7 @@
 #include "platform/ini_file.h"
 #include "platform/user_interface.h"
 #include "soundengine/engine_settings.h"
+#include "soundengine/midi_devices.h"
 #include "soundengine/null_output_device.h"
 
 bool AnotherInstanceRunning = false;
@@ -609,11 +610,12 @@ int32_t TSPSoundEngine::SendMidiOut(TSPMidiOutMessage* Message)
 
 void TSPSoundEngine::PostEngineEvent(int32_t Code, void* Object)
 {
-    while (FEventLock.test_and_set(std::memory_order_acquire)) {
+    bool room;
+    {
+        engine::SpinGuard guard(FEventLock);
+        room = FEventTail - FEventHead < kEventCapacity;
+        if (room) FEvents[FEventTail++ % kEventCapacity] = {Code, Object};
     }
-    const bool room = FEventTail - FEventHead < kEventCapacity;
-    if (room) FEvents[FEventTail++ % kEventCapacity] = {Code, Object};
-    FEventLock.clear(std::memory_order_release);
     if (room) FEventSignal.release();
 }
 
@@ -629,13 +631,12 @@ void TSPSoundEngine::EventLoop()
 void TSPSoundEngine::DrainEngineEvents()
 {
     for (;;) {
-        while (FEventLock.test_and_set(std::memory_order_acquire)) {
-        }
-        const bool any = FEventHead != FEventTail;
         EngineEvent e{};
-        if (any) e = FEvents[FEventHead++ % kEventCapacity];
-        FEventLock.clear(std::memory_order_release);
-        if (!any) return;
+        {
+            engine::SpinGuard guard(FEventLock);
+            if (FEventHead == FEventTail) return;
+            e = FEvents[FEventHead++ % kEventCapacity];
+        }
         if (e.Code == kEngineEventDeviceLost) ReplaceLostDevice(static_cast<TSPDevice*>(e.Object));
     }
 }

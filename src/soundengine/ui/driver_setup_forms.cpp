@@ -568,15 +568,9 @@ namespace {
 
 std::vector<std::string> PhysicalPortNames(jack_client_t* client, bool capture)
 {
-    std::vector<std::string> names;
-    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
-                                        JackPortIsPhysical | (capture ? JackPortIsOutput : JackPortIsInput));
-    for (const char** p = ports; p && *p; ++p) {
-        const std::string full = *p;
-        const auto colon = full.find(':');
-        names.push_back(colon == std::string::npos ? full : full.substr(colon + 1));
-    }
-    jack_free(ports);
+    std::vector<std::string> names = engine::PhysicalJackPorts(client, capture);
+    for (std::string& name : names)
+        name = engine::ShortJackPortName(name);
     return names;
 }
 
