@@ -244,21 +244,9 @@ void TWaveFile::RenderClip(float* left, float* right, int32_t frames, bool add)
         }
         return;
     }
-    files::PlayWindow& window = *FPlayWindow;
-    const float* w = window.Frames.data();
     const float volume = FVolume.load();
-    const double step = FStep.load();
     const double s = FPlayPos.load();
-    double q = s;
-    for (int32_t k = 0; k < frames; ++k, q += step) {
-        if (!window.Holds(q)) window.Fill(*this, q, kEditorHistory);
-        const double d = q - window.Start;
-        const int64_t i = int64_t(std::floor(d));
-        const float t = float(d - double(i));
-        const float l = files::InterpolateLinear(w, i, t) * volume;
-        const float r = files::InterpolateLinear(w + 1, i, t) * volume;
-        left[k] = add ? left[k] + l : l;
-        right[k] = add ? right[k] + r : r;
-    }
+    FPlayWindow->Render<files::InterpolateLinear>(*this, s, FStep.load(), kEditorHistory, volume, volume, left, right, 1,
+                                                  frames, add);
     FPlayPos = s + FInfo->SamplesPerMs;
 }

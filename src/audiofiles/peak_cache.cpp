@@ -83,17 +83,6 @@ void TWaveFile::FreePeaks()
         l = files::PeakLevel{};
 }
 
-void TWaveFile::ReadFramesForPeaks(int64_t position, int64_t count, uint8_t* buffer, float* out)
-{
-    // Converted into out as -1..1 floats; what cannot be read stays 0.
-    const int64_t samples = count * Channels();
-    std::fill(out, out + samples, 0.0f);
-    const int32_t bps = BytesPerSample(uint8_t(FInfo->WaveFormat.wBitsPerSample));
-    FWorkStream->Seek(FInfo->FrameToByte(position), soBeginning);
-    const int64_t got = std::max<int64_t>(FWorkStream->Read(buffer, samples * bps), 0);
-    files::SamplesToFloats(buffer, out, int32_t(got / std::max(bps, 1)), FInfo->WaveFormat);
-}
-
 void TWaveFile::GetPeaks(int64_t position, int64_t count, uint8_t* buffer, float& min1, float& max1, float& min2,
                          float& max2)
 {
@@ -109,7 +98,7 @@ void TWaveFile::GetPeaks(int64_t position, int64_t count, uint8_t* buffer, float
     std::vector<float> values(size_t(chunkFrames * ch));
     for (int64_t done = 0; done < count;) {
         const int64_t n = std::min(chunkFrames, count - done);
-        ReadFramesForPeaks(position + done, n, buffer, values.data());
+        ReadFloats(values.data(), buffer, position + done, int32_t(n));
         for (int64_t i = 0; i < n; ++i) {
             const float a = values[size_t(i * ch)];
             min1 = std::min(min1, a);
@@ -147,7 +136,7 @@ void TWaveFile::RebuildPeaks()
         files::WorkFileLock lock(*this);
         for (int64_t pos = 0, entry = 0; pos < frames; entry += perRead) {
             const int64_t n = std::min(perRead * blockFrames, frames - pos);
-            ReadFramesForPeaks(pos, n, buffer, values.data());
+            ReadFloats(values.data(), buffer, pos, int32_t(n));
             for (int64_t e = 0; e * blockFrames < n && entry + e < level.Count; ++e) {
                 float m[4] = {0, 0, 0, 0};
                 const int64_t last = std::min(n, (e + 1) * blockFrames);

@@ -18,20 +18,6 @@ constexpr int32_t kClipHistory = 8;
 // The largest frame the scratch must hold: 8 channels of 64-bit samples.
 constexpr int32_t kMaxFrameBytes = 64;
 
-using Interpolator = float (*)(const float*, int64_t, float);
-
-Interpolator PickInterpolator(int32_t quality)
-{
-    switch (quality) {
-    case 1:
-        return files::InterpolateHermite;
-    case 2:
-        return files::InterpolateSpline6;
-    default:
-        return files::InterpolateLinear;
-    }
-}
-
 } // namespace
 
 namespace files {
@@ -141,20 +127,19 @@ void TWaveFilePlayBuf::Render(float* left, float* right, int32_t frames, bool ad
             right[k] = add ? right[k] + r : r;
         }
     } else {
-        const Interpolator interpolate = PickInterpolator(quality);
-        double q = s;
-        for (int32_t k = 0; k < frames; ++k, q += FStep) {
-            if (!FWindow.Holds(q)) {
-                FPosition = q;
-                FWindow.Fill(FDocument, q, kClipHistory);
-            }
-            const double d = q - FWindow.Start;
-            const int64_t i = int64_t(std::floor(d));
-            const float t = float(d - double(i));
-            const float l = interpolate(w, i, t) * leftLevel;
-            const float r = interpolate(w + 1, i, t) * rightLevel;
-            left[k] = add ? left[k] + l : l;
-            right[k] = add ? right[k] + r : r;
+        switch (quality) {
+        case 1:
+            FWindow.Render<files::InterpolateHermite>(FDocument, s, FStep, kClipHistory, leftLevel, rightLevel, left,
+                                                      right, 1, frames, add);
+            break;
+        case 2:
+            FWindow.Render<files::InterpolateSpline6>(FDocument, s, FStep, kClipHistory, leftLevel, rightLevel, left,
+                                                      right, 1, frames, add);
+            break;
+        default:
+            FWindow.Render<files::InterpolateLinear>(FDocument, s, FStep, kClipHistory, leftLevel, rightLevel, left,
+                                                     right, 1, frames, add);
+            break;
         }
     }
     FPosition = s + FDocument.Info().SamplesPerMs;
@@ -163,14 +148,6 @@ void TWaveFilePlayBuf::Render(float* left, float* right, int32_t frames, bool ad
 void TWaveFilePlayBuf::RenderInterleaved(float* buffer, int32_t count)
 {
     TakePendingPosition();
-    const float* w = FWindow.Frames.data();
-    for (int32_t v = 0; v + 1 < count; v += 2) {
-        if (!FWindow.Holds(FPosition)) FWindow.Fill(FDocument, FPosition, kClipHistory);
-        const double d = FPosition - FWindow.Start;
-        const int64_t i = int64_t(std::floor(d));
-        const float t = float(d - double(i));
-        buffer[v] = files::InterpolateSpline6(w, i, t) * FVolume;
-        buffer[v + 1] = files::InterpolateSpline6(w + 1, i, t) * FVolume;
-        FPosition += FStep;
-    }
+    FPosition = FWindow.Render<files::InterpolateSpline6>(FDocument, FPosition, FStep, kClipHistory, FVolume, FVolume,
+                                                          buffer, buffer + 1, 2, count / 2, false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,30 @@ struct PlayWindow {
     // history frames are kept before the position so that backward steps need no refill.
     void Fill(TWaveFile& document, double position, int32_t history);
     bool Holds(double position) const { return position >= double(Start) && position < double(End); }
+
+    // frames points from position, step apart, scaled by the levels into left and right (stride
+    // floats apart; added or overwritten), filling the window wherever a point leaves it. Returns
+    // the position after the last point.
+    template <float (*Interpolate)(const float*, int64_t, float)>
+    double Render(TWaveFile& document, double position, double step, int32_t history, float leftLevel,
+                  float rightLevel, float* left, float* right, int32_t stride, int32_t frames, bool add)
+    {
+        const float* w = Frames.data();
+        double q = position;
+        for (int32_t k = 0; k < frames; ++k, q += step) {
+            if (!Holds(q)) Fill(document, q, history);
+            const double d = q - Start;
+            const int64_t i = int64_t(std::floor(d));
+            const float t = float(d - double(i));
+            const float l = Interpolate(w, i, t) * leftLevel;
+            const float r = Interpolate(w + 1, i, t) * rightLevel;
+            float& a = left[size_t(k) * stride];
+            float& b = right[size_t(k) * stride];
+            a = add ? a + l : l;
+            b = add ? b + r : r;
+        }
+        return q;
+    }
 };
 
 } // namespace files

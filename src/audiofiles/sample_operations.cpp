@@ -22,20 +22,13 @@ constexpr int32_t kLoopTailFrames = 10;
 bool IsFloat(const TWaveFormatEx& f) { return f.wBitsPerSample == 32 && f.wFormatTag != WAVE_FORMAT_PCM; }
 
 int16_t Get16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
-int32_t Get32(const uint8_t* p)
-{
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
+int32_t Get32(const uint8_t* p) { return int32_t(riff::Get32(p)); }
 void Put16(uint8_t* p, int32_t v)
 {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-void Put32(uint8_t* p, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(uint32_t(v) >> (8 * i));
-}
+void Put32(uint8_t* p, int32_t v) { riff::Put32(p, uint32_t(v)); }
 
 } // namespace
 

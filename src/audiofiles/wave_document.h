@@ -348,7 +348,6 @@ private:
     bool LoadPeakFile(const std::string& name);
     void WritePeakFile(const std::string& name);
     void RebuildPeaks();
-    void ReadFramesForPeaks(int64_t position, int64_t count, uint8_t* buffer, float* out);
     bool PasteData(int64_t position, uint8_t mode, const std::string& pasted, const TAudioFileInfo& info,
                    int64_t frames);
 
