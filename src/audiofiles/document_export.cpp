@@ -453,6 +453,12 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
     player.SetPosition(0);
     const int64_t total = int64_t(std::ceil(double(document.FrameCount()) / player.Step() - 1e-9));
     float peak = 0.0f;
+    // The dialog hears of a block only when its percentage moves (an hour is 3.6 million blocks).
+    int32_t shown = -1;
+    const auto report = [&](int64_t done) {
+        const int32_t percent = riff::Percent(done, total);
+        if (percent != shown) ui.Progress(shown = percent, "Working...");
+    };
     {
         plat::ProgressStep step(0, "", "Reading Audio", "Working...");
         for (int64_t done = 0; done < total;) {
@@ -465,13 +471,14 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
                 return false;
             }
             done += frames;
-            ui.Progress(riff::Percent(done, total), "Working...");
+            report(done);
             if (ui.CancelRequested()) return false;
         }
     }
     const float gain = request.Normalize && peak > 0.0f ? 1.0f / peak : 1.0f;
 
     plat::ProgressStep step(0, "", "Saving to specified format", "Working...");
+    shown = -1;
     std::rewind(rawFile.get());
     std::vector<float> folded(static_cast<size_t>(n));
     for (int64_t done = 0; done < total;) {
@@ -493,7 +500,7 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
             return false;
         }
         done += frames;
-        ui.Progress(riff::Percent(done, total), "Working...");
+        report(done);
         if (ui.CancelRequested()) return false;
     }
     if (!encoder->Finish()) {
