@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "soundengine/sound_driver.h"
+#include "soundengine/spin_guard.h"
 
 // What a MIDI input device hands the driver and every MIDI destination: five 32-bit words.
 struct TSPMidiInMessage {
@@ -49,23 +50,6 @@ public:
     virtual bool Send(int32_t Handle, const uint8_t* Bytes, uint32_t Count) = 0;
     // The error box of a failed call, with the backend's text for Code.
     virtual void ReportError(const std::string& Label, int32_t Code) = 0;
-};
-
-// Holds a lock that senders keep for a few instructions only, so spinning beats sleeping
-// and no thread ever waits on the kernel for it.
-class SpinGuard {
-public:
-    explicit SpinGuard(std::atomic_flag& Flag) : FFlag(Flag)
-    {
-        while (FFlag.test_and_set(std::memory_order_acquire)) {
-        }
-    }
-    ~SpinGuard() { FFlag.clear(std::memory_order_release); }
-    SpinGuard(const SpinGuard&) = delete;
-    SpinGuard& operator=(const SpinGuard&) = delete;
-
-private:
-    std::atomic_flag& FFlag;
 };
 
 // Packs a short message as the MIDI destinations get it; 0 when Bytes is no short message

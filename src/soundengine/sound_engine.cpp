@@ -9,7 +9,7 @@
 #include "platform/ini_file.h"
 #include "platform/user_interface.h"
 #include "soundengine/engine_settings.h"
-#include "soundengine/midi_devices.h"
+#include "soundengine/spin_guard.h"
 #include "soundengine/null_output_device.h"
 
 bool AnotherInstanceRunning = false;
