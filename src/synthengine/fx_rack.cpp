@@ -17,12 +17,6 @@ void AllocateBlock(dsp::OwnedBlock& Block, const TDSPRateInfo& Info)
     std::memset(d, 0, size_t(Block.Samples()) * sizeof(float));
 }
 
-void MultiplyBlock(float* Data, int32_t Count, float Gain)
-{
-    for (int32_t i = 0; i < Count; ++i)
-        Data[i] *= Gain;
-}
-
 } // namespace
 
 TRizududivGFXSynth::TRizududivGFXSynth()
@@ -350,17 +344,13 @@ void TRizududivGFXSynth::ProcessFXRack()
             RunPosition = 0;
             if (PreShiftL.Length >= 2 || PreShiftR.Length >= 2)
                 RunShift(PreShiftL, PreShiftR, PreGainActive, PreGain);
-            else if (PreGainActive) {
-                MultiplyBlock(MixL.Data(), n, PreGain);
-                MultiplyBlock(MixR.Data(), n, PreGain);
-            }
+            else if (PreGainActive)
+                ScaleMonoPair(MixL.Data(), MixR.Data(), PreGain);
             RunFXChain();
             if (PostShiftL.Length >= 2 || PostShiftR.Length >= 2)
                 RunShift(PostShiftL, PostShiftR, PostGainActive, PostGain);
-            else if (PostGainActive) {
-                MultiplyBlock(MixL.Data(), n, PostGain);
-                MultiplyBlock(MixR.Data(), n, PostGain);
-            }
+            else if (PostGainActive)
+                ScaleMonoPair(MixL.Data(), MixR.Data(), PostGain);
         }
     }
     float* out = OutputBlock(0);
