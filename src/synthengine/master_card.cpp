@@ -129,8 +129,6 @@ void TRizudUdivMaster::ReleaseBuffers()
     TRizududivGFXSynth::ReleaseBuffers();
 }
 
-void TRizudUdivMaster::ResetBuffers() { TRizududivGFXSynth::ResetBuffers(); }
-
 void TRizudUdivMaster::PrepareEditor()
 {
     if (FXRolesPlaced) return;
