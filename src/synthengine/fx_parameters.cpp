@@ -233,8 +233,8 @@ void TRizududivGFXSynth::SetTarget(int32_t Role, float X)
     const int32_t i = int32_t(X >= 0 ? X + 0.5f : X - 0.5f);
     const bool on = X != 0;
     if (Role >= kRoleFirstInAmt && Role < kRoleAllInAmt) {
-        TDSPStereoEffect* const byRole[7] = {Reverb, Distortion, Phaser, Delay, Chorus, XFilter, EQ};
-        byRole[Role - kRoleFirstInAmt]->SetInputAmount(X);
+        // The input amounts follow the engines in the order of the order roles.
+        EngineOfOrderRole(kFirstOrderRole + Role - kRoleFirstInAmt)->SetInputAmount(X);
         return;
     }
     if (Role >= 12 && Role <= 34) { // reverb

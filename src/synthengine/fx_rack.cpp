@@ -17,12 +17,6 @@ void AllocateBlock(dsp::OwnedBlock& Block, const TDSPRateInfo& Info)
     std::memset(d, 0, size_t(Block.Samples()) * sizeof(float));
 }
 
-void MultiplyBlock(float* Data, int32_t Count, float Gain)
-{
-    for (int32_t i = 0; i < Count; ++i)
-        Data[i] *= Gain;
-}
-
 } // namespace
 
 TRizududivGFXSynth::TRizududivGFXSynth()
@@ -72,10 +66,6 @@ void TRizududivGFXSynth::BuffersChanged()
 {
     TDSPPLuginX::BuffersChanged();
     ReleaseBuffers();
-    for (int32_t i = 0; i < kSendCount; ++i) {
-        AllocateBlock(SendL[size_t(i)], *Info);
-        AllocateBlock(SendR[size_t(i)], *Info);
-    }
     ShiftCapacity = Info->SamplesPerMs * 255;
     for (ShiftLine* l : {&PreShiftL, &PostShiftL, &PreShiftR, &PostShiftR}) {
         float* d = l->Line.Allocate(ShiftCapacity + 25);
@@ -84,26 +74,18 @@ void TRizududivGFXSynth::BuffersChanged()
         l->Length = std::clamp(l->Length, 1, ShiftCapacity - 1);
         if (l->Position >= l->Length) l->Position = 0;
     }
-    for (dsp::OwnedBlock* b :
-         {&MixL, &MixR, &AuxL, &AuxR, &ParallelSumL, &ParallelSumR, &ParallelWorkL, &ParallelWorkR})
+    for (dsp::OwnedBlock* b : {&MixL, &MixR, &ParallelSumL, &ParallelSumR, &ParallelWorkL, &ParallelWorkR})
         AllocateBlock(*b, *Info);
 }
 
 void TRizududivGFXSynth::ReleaseBuffers()
 {
-    for (dsp::OwnedBlock* b :
-         {&MixL, &MixR, &AuxL, &AuxR, &ParallelSumL, &ParallelSumR, &ParallelWorkL, &ParallelWorkR})
+    for (dsp::OwnedBlock* b : {&MixL, &MixR, &ParallelSumL, &ParallelSumR, &ParallelWorkL, &ParallelWorkR})
         b->Free();
     for (ShiftLine* l : {&PreShiftL, &PostShiftL, &PreShiftR, &PostShiftR})
         l->Line.Free();
-    for (int32_t i = 0; i < kSendCount; ++i) {
-        SendL[size_t(i)].Free();
-        SendR[size_t(i)].Free();
-    }
     TDSPPLuginX::ReleaseBuffers();
 }
-
-void TRizududivGFXSynth::ResetBuffers() { TDSPPLuginX::ResetBuffers(); }
 
 void TRizududivGFXSynth::ApplyRateInfo()
 {
@@ -214,34 +196,6 @@ void TRizududivGFXSynth::RunFXParallel()
     std::copy_n(sumR, n, MixR.Data());
 }
 
-void TRizududivGFXSynth::ProcessFXSends()
-{
-    const int32_t n = Frames();
-    TDSPStereoEffect* const sends[kSendCount] = {Reverb, Chorus, Delay, Distortion, Phaser, XFilter};
-    for (int32_t s : {kSendReverb, kSendChorus, kSendDistortion, kSendPhaser, kSendDelay, kSendXFilter}) {
-        TDSPStereoEffect* e = sends[s];
-        if (!e->Enabled) continue;
-        float* l = SendL[size_t(s)].Data();
-        float* r = SendR[size_t(s)].Data();
-        e->ProcessStereo(l, r);
-        for (int32_t i = 0; i < n; ++i) {
-            MixL.Data()[i] += l[i];
-            MixR.Data()[i] += r[i];
-        }
-    }
-    if (EQ->Enabled) EQ->ProcessStereo(MixL.Data(), MixR.Data());
-}
-
-void TRizududivGFXSynth::ClearFXSends()
-{
-    TDSPStereoEffect* const sends[kSendCount] = {Reverb, Chorus, Delay, Distortion, Phaser, XFilter};
-    for (int32_t s = 0; s < kSendCount; ++s)
-        if (sends[s]->Enabled) {
-            std::fill_n(SendL[size_t(s)].Data(), Frames(), 0.0f);
-            std::fill_n(SendR[size_t(s)].Data(), Frames(), 0.0f);
-        }
-}
-
 TDSPStereoEffect* TRizududivGFXSynth::EngineOfOrderRole(int32_t Role) const
 {
     switch (Role) {
@@ -350,17 +304,13 @@ void TRizududivGFXSynth::ProcessFXRack()
             RunPosition = 0;
             if (PreShiftL.Length >= 2 || PreShiftR.Length >= 2)
                 RunShift(PreShiftL, PreShiftR, PreGainActive, PreGain);
-            else if (PreGainActive) {
-                MultiplyBlock(MixL.Data(), n, PreGain);
-                MultiplyBlock(MixR.Data(), n, PreGain);
-            }
+            else if (PreGainActive)
+                ScaleMonoPair(MixL.Data(), MixR.Data(), PreGain);
             RunFXChain();
             if (PostShiftL.Length >= 2 || PostShiftR.Length >= 2)
                 RunShift(PostShiftL, PostShiftR, PostGainActive, PostGain);
-            else if (PostGainActive) {
-                MultiplyBlock(MixL.Data(), n, PostGain);
-                MultiplyBlock(MixR.Data(), n, PostGain);
-            }
+            else if (PostGainActive)
+                ScaleMonoPair(MixL.Data(), MixR.Data(), PostGain);
         }
     }
     float* out = OutputBlock(0);

@@ -36,21 +36,10 @@ class TSPThemeGUIEnvelopeEditor;
 namespace synth {
 
 enum EngineKind : int32_t { kReverb, kDistortion, kChorus, kXFilter, kDelay, kPhaser, kEQ, kEngineCount };
-// Send buffers of the multi-channel cards.
-enum SendIndex : int32_t {
-    kSendReverb,
-    kSendChorus,
-    kSendDelay,
-    kSendDistortion,
-    kSendPhaser,
-    kSendXFilter,
-    kSendCount
-};
 
 inline constexpr int32_t kMinTailBlocks = 375;
 inline constexpr int32_t kTailMarginBlocks = 100;
 inline constexpr float kSoundLevel = 0.0005f;
-inline constexpr float kScaledSoundLevel = 0.001f;
 inline constexpr int32_t kDefaultTunerNote = 72;
 
 // A delay line that shifts one channel by a whole number of samples.
@@ -73,15 +62,12 @@ public:
     virtual void RunFXChain();
     void RunFXSerial();
     void RunFXParallel();
-    void ProcessFXSends();
-    void ClearFXSends();
     void MoveEffectInChain(TDSPStereoEffect* Engine, int32_t Position);
     void RecreateEffects(bool Reapply);
     void ApplyRateInfo();
     void PushTempoToEffects();
     void NotifyEffectsEnabledChanged();
     void UpdateShiftLengths();
-    void ScaleOutputAndDetectSound(int32_t Port);
     void AddTunerTone();
 
     // ---- roles ----
@@ -104,7 +90,6 @@ public:
     void SetInfo(TDSPRateInfo& Record) override;
     void BuffersChanged() override;
     void ReleaseBuffers() override;
-    void ResetBuffers() override;
     void FillOptionsMenu(TMenuItemModel& Menu) override;
     void TempoChanged() override;
     void ParameterChanged(int32_t Index) override;
@@ -170,8 +155,7 @@ public:
     bool ChainGuard = false;
     synth::ShiftLine PreShiftL, PostShiftL, PreShiftR, PostShiftR;
     dsp::OwnedBlock ParallelSumL, ParallelSumR, ParallelWorkL, ParallelWorkR;
-    dsp::OwnedBlock MixL, MixR, AuxL, AuxR;
-    std::array<dsp::OwnedBlock, synth::kSendCount> SendL, SendR;
+    dsp::OwnedBlock MixL, MixR;
     int32_t ProcessType = 0;
     bool FXOn = true;
     float PreGain = 1.0f, PostGain = 1.0f;

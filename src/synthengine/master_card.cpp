@@ -129,8 +129,6 @@ void TRizudUdivMaster::ReleaseBuffers()
     TRizududivGFXSynth::ReleaseBuffers();
 }
 
-void TRizudUdivMaster::ResetBuffers() { TRizududivGFXSynth::ResetBuffers(); }
-
 void TRizudUdivMaster::PrepareEditor()
 {
     if (FXRolesPlaced) return;
@@ -288,10 +286,7 @@ void TRizudUdivMaster::Process()
     std::copy_n(InputBlock(0), 2 * n, out);
     if (TrackAudioPending && !TrackLeft.empty()) {
         TrackAudioPending = false;
-        for (int32_t i = 0; i < n; ++i) {
-            out[2 * i] += TrackLeft[size_t(i)];
-            out[2 * i + 1] += TrackRight[size_t(i)];
-        }
+        AddMonoPairToStereo(out, TrackLeft.data(), TrackRight.data());
     }
     float* l = MixL.Data();
     float* r = MixR.Data();

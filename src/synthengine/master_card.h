@@ -71,7 +71,6 @@ public:
     void SetInfo(TDSPRateInfo& Record) override;
     void BuffersChanged() override;
     void ReleaseBuffers() override;
-    void ResetBuffers() override;
     void ParameterChanged(int32_t Index) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     void PrepareEditor() override;

@@ -4,6 +4,7 @@
 
 #include "foundation/conversions.h"
 #include "platform/user_interface.h"
+#include "themes/editor_support.h"
 #include "themes/theme_drawing.h"
 
 // ---- buttons ----
@@ -258,10 +259,9 @@ bool TSPThemeGUIOscImageEditor::BuildImageMenu()
     themes::EditorImage* image = Image();
     if (!image) return false;
     auto add = [&](const char* caption, void (TSPThemeGUIOscImageEditor::*action)()) {
-        auto item = std::make_unique<TMenuItemModel>();
-        item->Caption = caption;
-        if (action) item->OnClick = [this, action](const TMenuItemModel&) { (this->*action)(); };
-        return menu.Add(std::move(item));
+        TMenuItemModel::TClick click;
+        if (action) click = [this, action](const TMenuItemModel&) { (this->*action)(); };
+        return themes::AddMenuItem(menu, caption, 0, false, std::move(click));
     };
     add("Store in file", &TSPThemeGUIOscImageEditor::ToggleStore)->Checked = image->StoreInFile();
     add("-", nullptr);
@@ -347,14 +347,8 @@ bool TSPThemeGUITextEditor::BuildTextMenu()
     TMenuItemModel& menu = Body->NewPopupMenu();
     menu.Tag = 0;
     if (!Text()) return false;
-    auto clear = std::make_unique<TMenuItemModel>();
-    clear->Caption = "Clear";
-    clear->OnClick = [this](const TMenuItemModel&) { ClearText(); };
-    menu.Add(std::move(clear));
-    auto edit = std::make_unique<TMenuItemModel>();
-    edit->Caption = "Edit";
-    edit->OnClick = [this](const TMenuItemModel&) { EditText(); };
-    menu.Add(std::move(edit));
+    themes::AddMenuItem(menu, "Clear", 0, false, [this](const TMenuItemModel&) { ClearText(); });
+    themes::AddMenuItem(menu, "Edit", 0, false, [this](const TMenuItemModel&) { EditText(); });
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
+#include "themes/editor_support.h"
 #include "widgets/drawing.h"
 
 namespace themes {
@@ -352,12 +353,7 @@ void TSPThemeControlList::FillMenu(TMenuItemModel& parent, int32_t currentIndex,
                                    const TMenuItemModel::TClick& onClick) const
 {
     for (int32_t i = 0; i < Count(); ++i) {
-        auto item = std::make_unique<TMenuItemModel>();
-        item->Caption = items_[size_t(i)]->Name;
-        item->Tag = i;
-        item->OnClick = onClick;
-        item->Checked = i == currentIndex;
-        parent.Add(std::move(item));
+        themes::AddMenuItem(parent, items_[size_t(i)]->Name, i, i == currentIndex, onClick);
     }
 }
 
@@ -521,11 +517,6 @@ void TSPThemes::FillMenu(TMenuItemModel& parent, int32_t baseTag, int32_t curren
     for (int32_t i = 0; i < Count(); ++i) {
         const TSPTheme* theme = themes_[size_t(i)].get();
         if (!theme) continue;
-        auto item = std::make_unique<TMenuItemModel>();
-        item->Caption = theme->Name;
-        item->Tag = baseTag + i;
-        item->OnClick = onClick;
-        item->Checked = baseTag + i == currentValue;
-        parent.Add(std::move(item));
+        themes::AddMenuItem(parent, theme->Name, baseTag + i, baseTag + i == currentValue, onClick);
     }
 }

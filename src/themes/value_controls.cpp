@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "foundation/conversions.h"
+#include "themes/editor_support.h"
 #include "themes/theme_drawing.h"
 
 namespace {
@@ -132,13 +134,10 @@ bool TSPThemeGUIController::BuildChoiceMenu()
     int32_t shown = 0;
     for (int32_t k = 0; k < count; ++k) {
         if (IsBlank(choices[size_t(k)])) continue;
-        auto item = std::make_unique<TMenuItemModel>();
-        item->Caption = choices[size_t(k)];
-        item->Tag = k;
-        item->Checked = current == k;
+        TMenuItemModel* item =
+            themes::AddMenuItem(menu, choices[size_t(k)], k, current == k,
+                                [this, last](const TMenuItemModel& clicked) { PickChoice(clicked.Tag, last); });
         item->Break = shown > 0 && shown % 27 == 0;
-        item->OnClick = [this, last](const TMenuItemModel& clicked) { PickChoice(clicked.Tag, last); };
-        menu.Add(std::move(item));
         ++shown;
     }
     return true;
@@ -315,14 +314,11 @@ void TSPThemeGUIEZoom::BuildZoomMenu()
                   {"2", 2},
                   {"1", 1}};
     for (const auto& entry : kItems) {
-        auto item = std::make_unique<TMenuItemModel>();
-        item->Caption = entry.caption;
-        if (item->Caption != "-") {
-            item->Tag = entry.value;
-            item->Checked = entry.value == current;
-            item->OnClick = [this](const TMenuItemModel& clicked) { ZoomClick(clicked); };
-        }
-        menu.Add(std::move(item));
+        if (std::string_view(entry.caption) == "-")
+            themes::AddMenuSeparator(menu);
+        else
+            themes::AddMenuItem(menu, entry.caption, entry.value, entry.value == current,
+                                [this](const TMenuItemModel& clicked) { ZoomClick(clicked); });
     }
 }
 
