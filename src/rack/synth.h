@@ -186,6 +186,10 @@ public:
     void PostRackRefresh();
     void MarkRoutingChanged();
 
+    // ---- connections, wires and card exchange ----
+
+    // ---- MIDI routing and recording of card events ----
+
     // ---- audio ----
     void SetInfo(TDSPRateInfo& Record) override;
     // Runs the rack at the project rate and resamples to the engine's when they differ.
@@ -207,6 +211,8 @@ public:
     void UpdateClickRate();
     void TriggerClick(bool Trigger, double Level);
     void FreeClick();
+
+    // ---- rack section and rack file ----
 
     // ---- song::CardRack ----
     int32_t EntryCount() const override { return Cards.Count(); }
@@ -266,6 +272,9 @@ public:
     bool BlockCallbackEnabled = false;
     std::vector<rack::OutputTap> Taps;
 
+    // connection and exchange state
+
+
     std::vector<int16_t> ClickSamples;
     int32_t ClickLength = 0;
     int32_t ClickRate = rack::kClickDefaultRate;
@@ -274,6 +283,10 @@ public:
     double ClickVolume = 1.0;
     double ClickLevel = 1.0;
     int32_t ClickSpeedPercent = 100, ClickVolumePercent = 100;
+
+    // MIDI routing state
+
+    // rack file state
 
 private:
     bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,

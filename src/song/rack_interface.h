@@ -11,6 +11,8 @@
 #include "plugins/controller_state.h"
 #include "song/wave_play_buffer.h"
 
+class TStream;
+
 class TSequencer;
 
 namespace song {
@@ -92,6 +94,14 @@ public:
     virtual void SetAutoConnect(bool) {}
     virtual bool CreateCard(const std::string&, int32_t) { return false; }
     virtual void ConnectToMaster(song::SongCard*) {}
+
+    // The rack section of a project file. Reading parses the whole section before the rack
+    // changes and throws EReadError on a damaged one, leaving the rack as it was.
+    virtual void WriteRackSection(TStream&) {}
+    virtual void ReadRackSection(TStream&) {}
+    // True when the rack changed since it was last saved or loaded.
+    virtual bool RackModified() const { return false; }
+    virtual void SetRackModified(bool) {}
 };
 
 namespace song {
