@@ -238,6 +238,10 @@ public:
     std::function<int32_t(const TSequencerTrack&)> OnInstrumentBankSelect;
     TSoundEngineClient* EngineClient = nullptr;
 
+    // ---- play clock ----
+
+    // ---- project file ----
+
 private:
     void Log(const char* line);
 
