@@ -348,6 +348,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
         Master->AddInputConnection(0, 0, card->GetHandle(), 1.0f, false);
     }
     MarkRoutingChanged();
+    RebuildChannelMap();
     return true;
 }
 
@@ -410,6 +411,7 @@ void TSynth::RemoveAllCards()
     }
     FreeCardRecord(std::move(SamplerRecord));
     Cards.OutputIndex.clear();
+    ClearChannelMap();
     RoutingDirty = true;
     EnableClient();
     SelectActiveCard(-1);
@@ -436,6 +438,7 @@ bool TSynth::RemoveCard(int32_t Id)
     card->DisconnectAll();
     FreeCardRecord(Cards.Extract(Cards.IndexOf(record)));
     MarkRoutingChanged();
+    RebuildChannelMap();
     if (Sequencer) DoTracksChange(*Sequencer);
     SelectActiveCard(previous);
     return true;
@@ -459,13 +462,6 @@ void TSynth::ResetAllCards()
     std::lock_guard lock(GlobalSection);
     for (int32_t i = 0; i < Cards.Count(); ++i)
         if (TDSPPLuginX* c = Cards.CardAt(i)) c->AllSoundOff(0);
-}
-
-void TSynth::BroadcastPerform(int32_t Opcode)
-{
-    std::lock_guard lock(GlobalSection);
-    for (int32_t i = 0; i < Cards.Count(); ++i)
-        if (TDSPPLuginX* c = Cards.CardAt(i)) c->Perform(Opcode, nullptr, 0, 0, 0);
 }
 
 // ---- active card and refresh ----
@@ -512,12 +508,6 @@ void TSynth::PostRackRefresh()
 void TSynth::HandleRefresh(const PostBackRequest&)
 {
     if (!Destroying && PanelParent && Hooks.RackRefresh) Hooks.RackRefresh(*this);
-}
-
-void TSynth::HostCallback(TDSPPLuginX*, int32_t Opcode, float, float, float, void*)
-{
-    // Connection edits come from the GUI thread; the master's list is rebuilt there.
-    if (Opcode == cards::kHostConnections) MarkRoutingChanged();
 }
 
 // ---- CPU guard ----

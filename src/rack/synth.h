@@ -189,6 +189,32 @@ public:
     // ---- connections, wires and card exchange ----
 
     // ---- MIDI routing and recording of card events ----
+    // A parameter change a card reports with its time in song ticks (opcode 8046 with a record).
+    struct ParameterValue {
+        int32_t Time;
+        int32_t Index;
+        float Value;
+    };
+    // Requests of cards calling back from another thread, carried out on the GUI thread.
+    struct PendingRequests;
+    static PendingRequests* NewPendingRequests(TSynth& Rack);
+    static void FreePendingRequests(PendingRequests* Pending);
+    void SendMidiToActiveCard(const TCardMidiEvent& Event);
+    void ReceiveMidiInput(const struct TEventRecord& Record);
+    void KeyboardNoteOn(int32_t Key, int32_t Velocity);
+    void KeyboardNoteOff(int32_t Key);
+    void SendMidiToChannel(const struct TEventRecord& Record);
+    void RebuildChannelMap();
+    void ClearChannelMap();
+    int32_t BroadcastPerform(int32_t Opcode, void* Record, float B, float C, float D);
+    void RecordParameter(TDSPPLuginX* Card, int32_t Index);
+    void RecordParameterValue(TDSPPLuginX* Card, const ParameterValue& Record);
+    void RecordCardEvent(TDSPPLuginX* Card, const TCardMidiEvent& Event);
+    // Recorded is the value a card reported; without it the parameter's current value counts.
+    struct TEventRecord* MakeAutomationEvent(TDSPPLuginX& Card, int32_t Index, int32_t Time,
+                                             const ParameterValue* Recorded = nullptr);
+    // GUI thread: carries out what cards asked for from other threads.
+    void RunPendingRequests();
 
     // ---- audio ----
     void SetInfo(TDSPRateInfo& Record) override;
@@ -285,6 +311,18 @@ public:
     int32_t ClickSpeedPercent = 100, ClickVolumePercent = 100;
 
     // MIDI routing state
+    // Card ids per MIDI channel 1..16, in list order; ids, so a card freed meanwhile is skipped.
+    std::array<std::vector<int32_t>, 16> ChannelMap;
+    // Set while a rack is read, so parameter-list notices wait for its end.
+    std::atomic<bool> LoadingRack{false};
+    // GUI thread: panel and card-parameters-window actions of a card's request, for cards with a panel.
+    std::function<void(TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter)> OnPanelRequest;
+    // GUI thread: the rack's card-event listener (the card's parameter list changed).
+    std::function<void(int32_t Opcode, TDSPPLuginX& Card, float Index, float B, float C)> OnCardEvent;
+    // GUI thread: a controller moved the level of a wire into the card.
+    std::function<void(TDSPPLuginX& Card)> OnWireLevel;
+    std::unique_ptr<PendingRequests, void (*)(PendingRequests*)> Pending{NewPendingRequests(*this),
+                                                                         &FreePendingRequests};
 
     // rack file state
 

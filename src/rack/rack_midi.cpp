@@ -1,0 +1,391 @@
+#include "rack/rack_midi.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "foundation/conversions.h"
+#include "foundation/system_utils.h"
+#include "platform/fpu_state.h"
+#include "platform/user_interface.h"
+#include "plugins/param_ctrl_map.h"
+#include "song/event_list.h"
+#include "song/pattern.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/sequencer_tracks.h"
+#include "song/track_clip.h"
+
+namespace {
+
+// What a card asked for, with everything that must be read at the moment it asked.
+struct CardRequest {
+    int32_t CardId = 0;
+    int32_t Opcode = 0;
+    float V1 = 0, V2 = 0, V3 = 0;
+    // Song time when the request came; a reported value record brings its own.
+    int32_t Time = 0;
+    TSynth::ParameterValue Value{};
+    bool HasEvent = false;
+    TCardMidiEvent Event{};
+};
+
+int32_t SongTick(const TSequencer* Sequencer) { return Sequencer ? Sequencer->PlayTick : 0; }
+
+TRizudUdivRecord* RecordOfCard(const TSynth& Rack, const TDSPPLuginX* Card)
+{
+    for (int32_t i = 0; i < Rack.Cards.Count(); ++i)
+        if (Rack.Cards.CardAt(i) == Card) return Rack.Cards.RecordAt(i);
+    return nullptr;
+}
+
+// The numbers mapped to a parameter, as the card's controller map keeps them per parameter.
+struct ParameterNumbers {
+    int32_t CC = -1, RPN = -1, NRPN = -1;
+};
+
+ParameterNumbers NumbersOf(const TDSPPLuginX& Card, int32_t Index)
+{
+    if (Index < 0 || size_t(Index) >= Card.ParamStates.size()) return {};
+    const TParamState& s = Card.ParamStates[size_t(Index)];
+    return {s.CCNumber, s.RPNNumber, s.NRPNNumber};
+}
+
+// Kind and number of the automation event; a parameter without a number gets one stored.
+std::pair<uint8_t, int32_t> AutomationTarget(TDSPPLuginX& Card, int32_t Index)
+{
+    const ParameterNumbers n = NumbersOf(Card, Index);
+    if (n.NRPN >= 0) return {cards::kKindNRPN, n.NRPN};
+    if (n.RPN >= 0) return {cards::kKindRPN, n.RPN};
+    if (n.CC >= 0) return {cards::kKindCC, n.CC};
+    TParamCtrlMap& map = *Card.CtrlMap;
+    const auto store = [&](int32_t Kind, int32_t Number) {
+        if (TParamCtrl* c = map.AddMapping(Kind, cards::kTargetParameter, Number, Index)) c->Automatic = 1;
+        // The map notices its owner before the mapping is marked automatic: store the number too.
+        if (size_t(Index) < Card.ParamStates.size()) {
+            TParamState& s = Card.ParamStates[size_t(Index)];
+            (Kind == cards::kKindNRPN ? s.NRPNNumber : s.RPNNumber) = int16_t(Number);
+        }
+        return std::pair<uint8_t, int32_t>{uint8_t(Kind), Number};
+    };
+    if (const int32_t nrpn = map.FirstFreeNumber(cards::kKindNRPN); nrpn >= 0) return store(cards::kKindNRPN, nrpn);
+    if (const int32_t rpn = map.FirstFreeNumber(cards::kKindRPN); rpn >= 0) return store(cards::kKindRPN, rpn);
+    return store(cards::kKindRPN, rack::kFallbackRPN);
+}
+
+// Appends a recorded event to the record clip of the track that plays through the card on the
+// channel; the event is the clip's then, or disposed when there is no such clip.
+void AppendToRecordClip(TSynth& Rack, TRizudUdivRecord* Record, int32_t Channel, int32_t Time, TEventRecord* Event)
+{
+    TSequencerTrack* track = Record ? Rack.Sequencer->Tracks().FindByPlugin(&Record->View, Channel) : nullptr;
+    TTrackClip* clip = track ? track->RecordClip : nullptr;
+    if (!clip || !clip->Pattern()) {
+        DisposeEventRecord(Event);
+        return;
+    }
+    // Relative to where the clip's events are played from, so the event plays back where it came.
+    Event->Time = int32_t(std::max<int64_t>(0, int64_t(Time) - clip->Position()));
+    Event->Channel = track->MIDIChannel;
+    AddRecordedEvent(*clip->Pattern(), Event);
+    track->EventsChanged = 1;
+}
+
+} // namespace
+
+struct TSynth::PendingRequests {
+    explicit PendingRequests(TSynth& Owner) : Rack(Owner) {}
+    ~PendingRequests() { CancelPostBacks(Handler()); }
+
+    // Any thread but the GUI's: no allocation beyond the post-back of the first waiting request.
+    void Push(const CardRequest& Request)
+    {
+        {
+            std::lock_guard lock(GlobalSection);
+            if (Count == Items.size()) {
+                ++Dropped;
+                return;
+            }
+            Items[(First + Count) % Items.size()] = Request;
+            ++Count;
+        }
+        if (!WakePosted.exchange(true)) PostBack(kWakeCode, nullptr, 0, 0, Handler());
+    }
+
+    bool Pop(CardRequest& Request)
+    {
+        std::lock_guard lock(GlobalSection);
+        if (Count == 0) return false;
+        Request = Items[First];
+        First = (First + 1) % Items.size();
+        --Count;
+        return true;
+    }
+
+    void Wake(const PostBackRequest&) { Rack.RunPendingRequests(); }
+    TPostBackHandler Handler() { return TPostBackHandler::Of<&PendingRequests::Wake>(this); }
+
+    static constexpr int32_t kWakeCode = 12214;
+    TSynth& Rack;
+    std::array<CardRequest, rack::kPendingCapacity> Items{};
+    size_t First = 0, Count = 0;
+    uint64_t Dropped = 0;
+    std::atomic<bool> WakePosted{false};
+};
+
+TSynth::PendingRequests* TSynth::NewPendingRequests(TSynth& Rack) { return new PendingRequests(Rack); }
+void TSynth::FreePendingRequests(PendingRequests* Pending) { delete Pending; }
+
+int32_t rack::AutomationValue(float Value, int32_t Maximum)
+{
+    const double v = std::isfinite(Value) ? double(Value) : 0.0;
+    const double scaled = std::nearbyint(double(Maximum) / 100.0 * (v * 100.0));
+    return int32_t(std::clamp(scaled, 0.0, double(Maximum)));
+}
+
+// ---- live MIDI ----
+
+void TSynth::SendMidiToActiveCard(const TCardMidiEvent& Event)
+{
+    if (Destroying) return;
+    std::lock_guard lock(GlobalSection);
+    if (ActiveCard) ActiveCard->ReceiveConnectedMidi(Event);
+}
+
+void TSynth::ReceiveMidiInput(const TEventRecord& Record)
+{
+    if (Destroying) return;
+    const TCardMidiEvent event{int16_t(Record.Kind), int16_t(Record.Data1), int16_t(Record.Data2), Record.Channel};
+    SendMidiToActiveCard(event);
+    if (ActiveCard) RecordCardEvent(ActiveCard, event);
+}
+
+namespace {
+void KeyboardEvent(TSynth& Rack, int16_t Kind, int32_t Key, int32_t Velocity)
+{
+    if (Rack.Destroying) return;
+    std::lock_guard lock(GlobalSection);
+    const plat::FpuStateGuard fpu(DefaultFPUControlWord);
+    TCardMidiEvent event{Kind, int16_t(Key), int16_t(Velocity), int16_t(cards::PCKeyboardChannel.load())};
+    Rack.SendMidiToActiveCard(event);
+    // The card reports the event back for recording.
+    if (Rack.ActiveCard) Rack.ActiveCard->Perform(rack::kReportPlayedEvent, &event, 0, 0, 0);
+}
+} // namespace
+
+void TSynth::KeyboardNoteOn(int32_t Key, int32_t Velocity) { KeyboardEvent(*this, 144, Key, Velocity); }
+void TSynth::KeyboardNoteOff(int32_t Key) { KeyboardEvent(*this, 128, Key, 0); }
+
+void TSynth::SendMidiToChannel(const TEventRecord& Record)
+{
+    if (Record.Channel < 0 || Record.Channel >= rack::kMidiChannels) return;
+    std::lock_guard lock(GlobalSection);
+    const auto& ids = ChannelMap[size_t(Record.Channel)];
+    if (ids.empty()) return;
+    const TCardMidiEvent event{int16_t(Record.Kind), int16_t(Record.Data1), int16_t(Record.Data2), Record.Channel};
+    for (const int32_t id : ids)
+        if (TDSPPLuginX* card = Cards.CardById(id)) card->ReceiveConnectedMidi(event);
+}
+
+void TSynth::ClearChannelMap()
+{
+    std::lock_guard lock(GlobalSection);
+    for (auto& ids : ChannelMap)
+        ids.clear();
+}
+
+void TSynth::RebuildChannelMap()
+{
+    ClearChannelMap();
+    std::lock_guard lock(GlobalSection);
+    for (int32_t i = 0; i < Cards.Count(); ++i) {
+        TDSPPLuginX* card = Cards.CardAt(i);
+        TDSPPLuginX::Property p;
+        if (card && card->FindProperty(rack::kMidiChannelProperty, p) && p.Value >= 1 && p.Value <= rack::kMidiChannels)
+            ChannelMap[size_t(p.Value - 1)].push_back(card->PortNumber);
+    }
+}
+
+// ---- requests from the cards ----
+
+void TSynth::BroadcastPerform(int32_t Opcode) { BroadcastPerform(Opcode, nullptr, 0, 0, 0); }
+
+int32_t TSynth::BroadcastPerform(int32_t Opcode, void* Record, float B, float C, float D)
+{
+    std::lock_guard lock(GlobalSection);
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (TDSPPLuginX* c = Cards.CardAt(i)) c->Perform(Opcode, Record, B, C, D);
+    if (SamplerRecord && SamplerRecord->Card()) SamplerRecord->Card()->Perform(Opcode, Record, B, C, D);
+    return 1;
+}
+
+namespace {
+
+CardRequest MakeRequest(const TSynth& Rack, TDSPPLuginX& Card, int32_t Opcode, float V1, float V2, float V3,
+                        const void* Data)
+{
+    CardRequest r{Card.PortNumber, Opcode, V1, V2, V3, SongTick(Rack.Sequencer)};
+    if (Opcode == cards::kHostParameter || Opcode == rack::kShowParameter) {
+        // The value as it is now; by the time the GUI thread records it, it may have moved on.
+        const int32_t index = RoundF(V1);
+        r.Value = {r.Time, index, Card.ValidParameter(index) ? Card.GetParameterNormalized(index) : 0.0f};
+        if (Opcode == cards::kHostParameter && Data) std::memcpy(&r.Value, Data, sizeof r.Value);
+    } else if (Opcode == cards::kHostForward && Data) {
+        std::memcpy(&r.Event, Data, sizeof r.Event);
+        r.HasEvent = true;
+    }
+    return r;
+}
+
+void RecordAutomation(TSynth& Rack, TDSPPLuginX& Card, const TSynth::ParameterValue& Value)
+{
+    if (!Rack.Sequencer) return;
+    Rack.Sequencer->Modified = true;
+    if (!Rack.Sequencer->Recording) return;
+    std::lock_guard lock(GlobalSection);
+    TEventRecord* event = Rack.MakeAutomationEvent(Card, Value.Index, Value.Time, &Value);
+    if (!event) return;
+    AppendToRecordClip(Rack, RecordOfCard(Rack, &Card), event->Channel, event->Time, event);
+}
+
+void RecordEvent(TSynth& Rack, TDSPPLuginX& Card, const TCardMidiEvent& Event, int32_t Time)
+{
+    if (!Rack.Sequencer || !Rack.Sequencer->Recording) return;
+    if (Event.Kind < 0 || Event.Kind > 255) return;
+    std::lock_guard lock(GlobalSection);
+    TEventRecord* e = NewEventRecord();
+    e->Kind = uint8_t(Event.Kind);
+    e->Data1 = Event.Number;
+    e->Data2 = Event.Value;
+    AppendToRecordClip(Rack, RecordOfCard(Rack, &Card), Event.Channel, Time, e);
+}
+
+// GUI thread.
+void RunRequest(TSynth& Rack, TDSPPLuginX& Card, const CardRequest& R)
+{
+    TRizudUdivRecord* record = RecordOfCard(Rack, &Card);
+    const bool panel = record && record->Panel;
+    const auto notify = [&](int32_t Parameter) {
+        if (panel && Rack.OnPanelRequest) Rack.OnPanelRequest(*record, R.Opcode, Parameter);
+    };
+    switch (R.Opcode) {
+    case cards::kHostChanged:
+    case rack::kRepaintBars:
+    case cards::kHostProgramList:
+    case cards::kHostEditorRefresh:
+        notify(-1);
+        break;
+    case rack::kRefreshParameters:
+        if (Rack.LoadingRack) break;
+        notify(-1);
+        if (Rack.OnCardEvent) Rack.OnCardEvent(R.Opcode, Card, R.V1, R.V2, R.V3);
+        break;
+    case rack::kShowParameter:
+        if (!panel) break;
+        notify(RoundF(R.V1));
+        if (RoundF(R.V2) != 0) RecordAutomation(Rack, Card, R.Value);
+        break;
+    case cards::kHostConnectionGain:
+        notify(-1);
+        if (Rack.OnWireLevel) Rack.OnWireLevel(Card);
+        break;
+    case cards::kHostParameter:
+        RecordAutomation(Rack, Card, R.Value);
+        notify(R.Value.Index);
+        break;
+    case cards::kHostForward:
+        if (R.HasEvent) RecordEvent(Rack, Card, R.Event, R.Time);
+        break;
+    case cards::kHostConnections:
+        Rack.MarkRoutingChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+bool Answered(int32_t Opcode)
+{
+    switch (Opcode) {
+    case cards::kHostChanged:
+    case rack::kRefreshParameters:
+    case rack::kRepaintBars:
+    case rack::kShowParameter:
+    case cards::kHostConnectionGain:
+    case cards::kHostProgramList:
+    case cards::kHostEditorRefresh:
+    case cards::kHostParameter:
+    case cards::kHostForward:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TSynth::HostCallback(TDSPPLuginX* Sender, int32_t Opcode, float V1, float V2, float V3, void* Data)
+{
+    if (!Sender || Destroying) return;
+    if (Opcode == cards::kHostConnections && !plat::IsGuiThread()) {
+        // The audio callback rebuilds the routing itself.
+        RoutingDirty = true;
+        return;
+    }
+    if (Opcode != cards::kHostConnections && !Answered(Opcode)) return;
+    const CardRequest request = MakeRequest(*this, *Sender, Opcode, V1, V2, V3, Data);
+    if (plat::IsGuiThread())
+        RunRequest(*this, *Sender, request);
+    else
+        Pending->Push(request);
+}
+
+void TSynth::RunPendingRequests()
+{
+    Pending->WakePosted = false;
+    CardRequest r;
+    while (Pending->Pop(r)) {
+        if (Destroying) continue;
+        // The card may have gone since it asked.
+        if (TDSPPLuginX* card = Cards.CardById(r.CardId)) RunRequest(*this, *card, r);
+    }
+}
+
+// ---- recording ----
+
+TEventRecord* TSynth::MakeAutomationEvent(TDSPPLuginX& Card, int32_t Index, int32_t Time,
+                                          const ParameterValue* Recorded)
+{
+    if (Index < 0 || Index >= Card.ParameterCount) return nullptr;
+    TEventRecord* e = NewEventRecord();
+    e->Data.clear();
+    const auto [kind, number] = AutomationTarget(Card, Index);
+    const int32_t maximum = kind == cards::kKindCC ? rack::kSevenBitMaximum : rack::kFourteenBitMaximum;
+    const float v = Recorded ? Recorded->Value : Card.GetParameterNormalized(Index);
+    e->Kind = kind;
+    e->Time = Time;
+    e->Data1 = number;
+    e->Data2 = rack::AutomationValue(v, maximum);
+    // Cards have one parameter channel, the first.
+    e->Channel = 0;
+    e->Duration = 0;
+    return e;
+}
+
+void TSynth::RecordParameter(TDSPPLuginX* Card, int32_t Index)
+{
+    if (!Card) return;
+    const ParameterValue now{SongTick(Sequencer), Index,
+                             Card->ValidParameter(Index) ? Card->GetParameterNormalized(Index) : 0.0f};
+    RecordAutomation(*this, *Card, now);
+}
+
+void TSynth::RecordParameterValue(TDSPPLuginX* Card, const ParameterValue& Record)
+{
+    if (Card) RecordAutomation(*this, *Card, Record);
+}
+
+void TSynth::RecordCardEvent(TDSPPLuginX* Card, const TCardMidiEvent& Event)
+{
+    if (Card) RecordEvent(*this, *Card, Event, SongTick(Sequencer));
+}
