@@ -71,7 +71,8 @@ std::pair<uint8_t, int32_t> AutomationTarget(TDSPPLuginX& Card, int32_t Index)
     };
     if (const int32_t nrpn = map.FirstFreeNumber(cards::kKindNRPN); nrpn >= 0) return store(cards::kKindNRPN, nrpn);
     if (const int32_t rpn = map.FirstFreeNumber(cards::kKindRPN); rpn >= 0) return store(cards::kKindRPN, rpn);
-    return store(cards::kKindRPN, rack::kFallbackRPN);
+    // With every number taken, the last RPN serves.
+    return store(cards::kKindRPN, cards::kMaxRPNNumber);
 }
 
 // Appends a recorded event to the record clip of the track that plays through the card on the
@@ -132,6 +133,9 @@ struct TSynth::PendingRequests {
     uint64_t Dropped = 0;
     std::atomic<bool> WakePosted{false};
 };
+
+// A card's value record is copied byte for byte.
+static_assert(sizeof(TSynth::ParameterValue) == 12);
 
 TSynth::PendingRequests* TSynth::NewPendingRequests(TSynth& Rack) { return new PendingRequests(Rack); }
 void TSynth::FreePendingRequests(PendingRequests* Pending) { delete Pending; }
@@ -316,6 +320,7 @@ bool Answered(int32_t Opcode)
     case cards::kHostEditorRefresh:
     case cards::kHostParameter:
     case cards::kHostForward:
+    case cards::kHostConnections:
         return true;
     default:
         return false;
@@ -332,7 +337,7 @@ void TSynth::HostCallback(TDSPPLuginX* Sender, int32_t Opcode, float V1, float V
         RoutingDirty = true;
         return;
     }
-    if (Opcode != cards::kHostConnections && !Answered(Opcode)) return;
+    if (!Answered(Opcode)) return;
     const CardRequest request = MakeRequest(*this, *Sender, Opcode, V1, V2, V3, Data);
     if (plat::IsGuiThread())
         RunRequest(*this, *Sender, request);
@@ -360,7 +365,7 @@ TEventRecord* TSynth::MakeAutomationEvent(TDSPPLuginX& Card, int32_t Index, int3
     TEventRecord* e = NewEventRecord();
     e->Data.clear();
     const auto [kind, number] = AutomationTarget(Card, Index);
-    const int32_t maximum = kind == cards::kKindCC ? rack::kSevenBitMaximum : rack::kFourteenBitMaximum;
+    const int32_t maximum = kind == cards::kKindCC ? rack::kSevenBitMaximum : cards::kMaxRPNNumber;
     const float v = Recorded ? Recorded->Value : Card.GetParameterNormalized(Index);
     e->Kind = kind;
     e->Time = Time;

@@ -24,9 +24,7 @@ inline constexpr const char* kMidiChannelProperty = "Midi Channel";
 // Requests from other threads wait here until the GUI thread runs them; more are dropped.
 inline constexpr size_t kPendingCapacity = 1024;
 
-// The controller numbers the recording picks when a parameter has none.
-inline constexpr int32_t kFallbackRPN = 16383;
-inline constexpr int32_t kFourteenBitMaximum = 16383;
+// The 7-bit controller range; RPN and NRPN values go up to cards::kMaxRPNNumber.
 inline constexpr int32_t kSevenBitMaximum = 127;
 
 // The song value of a normalised parameter value for a controller of that maximum, 0..Maximum.

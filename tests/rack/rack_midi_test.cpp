@@ -281,6 +281,24 @@ TEST_F(RackMidi, AutomationIsRecordedByTheParametersControllerMapping)
     }
 }
 
+TEST_F(RackMidi, WithEveryFreeNumberTakenAutomationFallsBackToTheLastRPN)
+{
+    ProbeCard& card = Add(0);
+    card.CtrlMap->Clear();
+    card.CtrlMap->BeginUpdate();
+    for (int32_t kind : {cards::kKindNRPN, cards::kKindRPN})
+        for (int32_t n = 0; n < cards::kMaxFreeNumberSpace; ++n)
+            card.CtrlMap->AddMapping(kind, cards::kTargetParameter, n, 0);
+    card.CtrlMap->EndUpdate();
+    RecordingSong song(*fx.Rack, card);
+    card.ControlValueChanged(kParameter, false, 1.0f);
+    const auto events = song.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]->Kind, cards::kKindRPN);
+    EXPECT_EQ(events[0]->Data1, cards::kMaxRPNNumber);
+    EXPECT_EQ(card.ParamStates[kParameter].RPNNumber, cards::kMaxRPNNumber);
+}
+
 TEST_F(RackMidi, AReportedValueRecordBringsItsOwnTimeAndValue)
 {
     ProbeCard& card = Add(0);
