@@ -614,7 +614,8 @@ void TWavePanelStatus::paintEvent(QPaintEvent*)
 {
     kit::PaintThroughWorkImage(*this, [this](QPainter&, TCanvas& canvas) {
         canvas.Brush.Style = bsSolid;
-        canvas.Brush.Color = ColorToRGB(clBtnFace);
+        // The wave's background, so that the white label reads on it.
+        canvas.Brush.Color = files::WaveOptions().BackgroundColor;
         canvas.FillRect({0, 0, width(), height()});
         BevelFrame(canvas, {0, 0, width(), height()}, 2);
     });
