@@ -12,6 +12,7 @@
 #include <QtWidgets/QSplitter>
 
 #include "audiofiles/ui/wave_editor_container.h"
+#include "platform/qt/qt_canvas.h"
 #include "support/edit_fixtures.h"
 #include "widgets/ui/audio_edit.h"
 
@@ -131,7 +132,8 @@ TEST_F(WavePanel, TheStatusStripShowsTheSelectionAndTheFile)
     EXPECT_EQ(status.StartEdit()->Value(), 100.0);
     EXPECT_EQ(status.EndEdit()->Value(), 2500.0);
     EXPECT_EQ(status.EndEdit()->MaxValue(), 30000.0);
-    EXPECT_EQ(status.InfoLabel()->text(), QStringLiteral("16 bit mono @ 8000 hz : 30000 smps per chn : 0,060,000 bytes"));
+    EXPECT_EQ(status.InfoLabel()->text(),
+              QStringLiteral("16 bit mono @ 8000 hz : 30000 smps per chn : 0,060,000 bytes"));
 }
 
 TEST_F(WavePanel, TheFullViewZoomsTheMainViewToItsSelection)
@@ -201,6 +203,28 @@ TEST_F(WavePanel, ZoomMenuAndLocateOnTheViewPort)
     EXPECT_EQ(port.HorzZoom(), 1.0f);
     EXPECT_EQ(bar.ScrollBar().maximum(), 0);
     EXPECT_EQ(port.Panel().Position(), 0);
+}
+
+TEST_F(WavePanel, ARecordingDocumentShowsTheRecordingDisplay)
+{
+    Open(1000);
+    TWaveEditorPanel panel;
+    panel.resize(300, 120);
+    panel.SetWaveFile(&doc);
+    doc.FRecording = true;
+    (void)panel.grab();
+    (void)panel.grab();
+    EXPECT_EQ(panel.Animation().AnimationCount, 2);
+    doc.SetPaused(true);
+    const QImage paused = panel.grab().toImage();
+    EXPECT_EQ(panel.Animation().AnimationCount, 2);
+    // The sine run stands in the wave colour left of the picture.
+    const QColor wave = plat::qt::ToQColor(files::WaveOptions().WaveColor);
+    int32_t hits = 0;
+    for (int32_t y = 0; y < paused.height(); ++y)
+        hits += paused.pixelColor(60, y) == wave;
+    EXPECT_GE(hits, 1);
+    doc.FRecording = false;
 }
 
 TEST(WavePanelParts, PausedRecordingKeepsItsPicture)
