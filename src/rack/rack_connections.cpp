@@ -11,6 +11,7 @@
 #include "platform/canvas.h"
 #include "platform/user_interface.h"
 #include "widgets/colour_set.h"
+#include "widgets/scoped_flag.h"
 
 namespace {
 
@@ -51,18 +52,6 @@ std::optional<WireEnds> FindEnds(const TRizudUdivList& Cards, const TSynth::Wire
     if (!out && !in) return std::nullopt;
     return WireEnds{source, destination, out, in};
 }
-
-// Sets the flag for its lifetime.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& Flag) : flag_(Flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& flag_;
-};
 
 } // namespace
 
@@ -123,6 +112,8 @@ float rack::BarPositionToLevel(int32_t Position) { return 2.0f - float(Position)
 // ---- wire state ----
 
 TSynth::WireState* TSynth::NewWireState() { return new WireState; }
+TSynth::EngineClientPause::EngineClientPause(TSynth& Rack) : rack_(Rack) { rack_.DisableClient(); }
+TSynth::EngineClientPause::~EngineClientPause() { rack_.EnableClient(); }
 void TSynth::FreeWireState(WireState* State) { delete State; }
 
 // ---- connecting ----
@@ -169,7 +160,7 @@ void TSynth::DrawWires(TCanvas& Canvas)
 {
     WireState& w = *Wiring;
     if (w.Drawing || !w.Hooks.ConnectorAnchor) return;
-    FlagGuard drawing(w.Drawing);
+    kit::ScopedFlag drawing(w.Drawing);
     const TPen pen = Canvas.Pen;
     const TBrush brush = Canvas.Brush;
     std::lock_guard lock(GlobalSection);
@@ -235,11 +226,7 @@ TSynth::WireRecord TSynth::WireAtPoint(int32_t X, int32_t Y)
 
 bool TSynth::DeleteWireAt(int32_t X, int32_t Y)
 {
-    DisableClient();
-    struct Restore {
-        TSynth& Rack;
-        ~Restore() { Rack.EnableClient(); }
-    } restore{*this};
+    const EngineClientPause pause(*this);
     const WireRecord wire = WireAtPoint(X, Y);
     if (!wire.Valid) return false;
     {
@@ -426,7 +413,7 @@ void TSynth::ToggleSolo(int32_t Id)
     bool soloOn = false;
     {
         // The cards' own solo changes below must not call back here.
-        FlagGuard soloing(Soloing);
+        kit::ScopedFlag soloing(Soloing);
         for (int32_t i = 0; i < Cards.Count(); ++i) {
             TDSPPLuginX* c = Cards.CardAt(i);
             if (!c) continue;

@@ -107,6 +107,18 @@ struct TSynth::PluginMenus {
     const TMenuItemModel* Others = nullptr;
 };
 
+// Suspends the rack's engine client for its lifetime, so the callback never sees a half-made change.
+class TSynth::EngineClientPause {
+public:
+    explicit EngineClientPause(TSynth& Rack);
+    ~EngineClientPause();
+    EngineClientPause(const EngineClientPause&) = delete;
+    EngineClientPause& operator=(const EngineClientPause&) = delete;
+
+private:
+    TSynth& rack_;
+};
+
 // The rack's wire state: the hit list, the level bar and the wire it edits, the windows' hooks.
 struct TSynth::WireState {
     std::vector<WireRecord> Wires;

@@ -1,4 +1,5 @@
 // Card exchange: clone, insert before and replace, carrying the old card's wires over.
+#include <algorithm>
 #include <mutex>
 
 #include "platform/user_interface.h"
@@ -6,24 +7,12 @@
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
+#include "widgets/scoped_flag.h"
 
 namespace {
 
 constexpr int32_t kDialogOffset = 8;
 constexpr int32_t kDialogSize = 400;
-
-// Gives the flag a value for the scope and puts the old one back on every path.
-class FlagOverride {
-public:
-    FlagOverride(bool& Flag, bool Value) : flag_(Flag), saved_(Flag) { flag_ = Value; }
-    ~FlagOverride() { flag_ = saved_; }
-    FlagOverride(const FlagOverride&) = delete;
-    FlagOverride& operator=(const FlagOverride&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
 
 TDSPPLuginX* CardOf(TDSPPLuginX** Handle) { return Handle ? *Handle : nullptr; }
 
@@ -94,7 +83,7 @@ void TSynth::ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus)
     bool ok = false;
     {
         // A replacement takes over the old card's tracks; it is offered none of its own.
-        FlagOverride tracks(CreateTracks, Kind == rack::kReplaceCard ? false : CreateTracks);
+        kit::ScopedFlag tracks(CreateTracks, Kind == rack::kReplaceCard ? false : CreateTracks);
         ok = hooks.SelectPlugin(*this, place, Menus);
     }
     TRizudUdivRecord* added = LastAdded;
@@ -103,11 +92,7 @@ void TSynth::ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus)
     const int32_t freshId = fresh.PortNumber;
     {
         std::lock_guard lock(GlobalSection);
-        DisableClient();
-        struct Restore {
-            TSynth& Rack;
-            ~Restore() { Rack.EnableClient(); }
-        } restore{*this};
+        const EngineClientPause pause(*this);
         CopyInputConnections(old, fresh);
         if (Kind != rack::kInsertCardBefore) CopyOutputConnections(old, fresh);
         old.ValidateConnections();

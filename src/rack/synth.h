@@ -190,6 +190,7 @@ public:
     struct WireRecord;
     struct PluginMenus;
     struct WireState;
+    class EngineClientPause;
     static WireState* NewWireState();
     static void FreeWireState(WireState* State);
     bool ConnectCards(int32_t SourceId, int16_t SourcePort, bool ShowMessages, bool Midi, int16_t DestinationPort,

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "platform/canvas.h"
+#include "../themes/support/recording_canvas.h"
 #include "rack/rack_connections.h"
 #include "support/connection_panels.h"
 #include "support/rack_fixture.h"
@@ -12,32 +12,11 @@ using namespace rack_test;
 
 namespace {
 
-// Keeps the polygons a wire drawing makes.
-class PolygonCanvas : public TCanvas {
+// Keeps the polygons a wire drawing makes besides its lines.
+class PolygonCanvas : public tlv_test::RecordingCanvas {
 public:
     std::vector<std::vector<TPoint>> Polygons;
-    void Rectangle(const KRect&) override {}
-    void FillRect(const KRect&) override {}
-    void FrameRect(const KRect&) override {}
-    void Ellipse(const KRect&) override {}
-    void RoundRect(const KRect&, int32_t, int32_t) override {}
     void Polygon(std::span<const TPoint> Points) override { Polygons.emplace_back(Points.begin(), Points.end()); }
-    void Polyline(std::span<const TPoint>) override {}
-    void TextOut(int32_t, int32_t, const std::string&) override {}
-    void TextRect(const KRect&, int32_t, int32_t, const std::string&) override {}
-    int32_t DrawText(const std::string&, KRect&, uint32_t) override { return 0; }
-    int32_t TextWidth(const std::string&) override { return 0; }
-    int32_t TextHeight(const std::string&) override { return 0; }
-    void Draw(int32_t, int32_t, const TBitmap&) override {}
-    void StretchDraw(const KRect&, const TBitmap&) override {}
-    TColor GetPixel(int32_t, int32_t) override { return 0; }
-    void SetPixel(int32_t, int32_t, TColor) override {}
-    void SetClipRect(const KRect&) override {}
-    void NoClip() override {}
-    KRect ClipRect() const override { return {}; }
-
-protected:
-    void DrawLine(TPoint, TPoint) override {}
 };
 
 int32_t IdOf(const TRizudUdivRecord* Record) { return Record->Card()->PortNumber; }
@@ -71,6 +50,13 @@ struct TwoCards {
     }
     // The middle of the wire from A's output 0 to B's input 0.
     static constexpr TPoint kMiddle{130, 10};
+    // Wires A to B, draws the rack and returns the wire under the middle.
+    TSynth::WireRecord DrawnWire(PolygonCanvas& Canvas)
+    {
+        EXPECT_TRUE(Connect());
+        f.Rack->DrawWires(Canvas);
+        return f.Rack->WireAtPoint(kMiddle.X, kMiddle.Y);
+    }
 };
 
 } // namespace
@@ -160,12 +146,12 @@ TEST(RackWires, TheArrowOfAVerticalWirePointsDown)
 TEST(RackWires, DrawnWiresAreHitAlongTheirLineAndDeletedOnBothSides)
 {
     TwoCards t;
-    ASSERT_TRUE(t.Connect());
     PolygonCanvas canvas;
-    t.f.Rack->DrawWires(canvas);
+    const TSynth::WireRecord hit = t.DrawnWire(canvas);
     EXPECT_EQ(canvas.Polygons.size(), 2u); // band and arrow
-
-    const TSynth::WireRecord hit = t.f.Rack->WireAtPoint(TwoCards::kMiddle.X, TwoCards::kMiddle.Y);
+    ASSERT_EQ(canvas.lines.size(), 1u);
+    EXPECT_EQ(canvas.lines[0].from, (TPoint{60, 10}));
+    EXPECT_EQ(canvas.lines[0].to, (TPoint{200, 10}));
     ASSERT_EQ(hit.Valid, 1);
     EXPECT_EQ(hit.SourceId, IdOf(t.a));
     EXPECT_EQ(hit.DestinationId, IdOf(t.b));
@@ -198,11 +184,9 @@ TEST(RackWires, BarPositionsMapToLevels)
 TEST(RackWires, MovingTheLevelBarSetsBothSidesOfTheWire)
 {
     TwoCards t;
-    ASSERT_TRUE(t.Connect());
     PolygonCanvas canvas;
-    t.f.Rack->DrawWires(canvas);
+    const TSynth::WireRecord wire = t.DrawnWire(canvas);
     TSynth& rack = *t.f.Rack;
-    const TSynth::WireRecord wire = rack.WireAtPoint(TwoCards::kMiddle.X, TwoCards::kMiddle.Y);
     EXPECT_FALSE(rack.ShowWireLevel(wire, 130, 10)) << "no bar yet";
     rack.CreateWireLevelBar();
     ASSERT_TRUE(rack.ShowWireLevel(wire, 130, 100));
@@ -239,9 +223,8 @@ TEST(RackWires, CardsAreFoundStrictlyInsideTheirPanels)
 TEST(RackWires, ScopeAndStreamGoThroughTheWindowsHooks)
 {
     TwoCards t;
-    ASSERT_TRUE(t.Connect());
     PolygonCanvas canvas;
-    t.f.Rack->DrawWires(canvas);
+    ASSERT_EQ(t.DrawnWire(canvas).Valid, 1);
     TSynth& rack = *t.f.Rack;
     EXPECT_FALSE(rack.ScopeWireAt(TwoCards::kMiddle.X, TwoCards::kMiddle.Y)) << "no scope window yet";
     TDSPPLuginX* scoped = nullptr;
