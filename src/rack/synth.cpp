@@ -309,6 +309,9 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     TDSPPLuginX* card = Record->Card();
     card->Host = this;
     card->Rack = this;
+    card->ToggleSolo = [this](TDSPPLuginX& c) {
+        if (!Soloing) ToggleSolo(c.PortNumber);
+    };
     card->PortNumber = Id;
     card->SetInfo(*Info);
     card->Perform(rack::kRestartTimeoutOpcode, nullptr, 0, 0, 0);

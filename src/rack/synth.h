@@ -187,6 +187,41 @@ public:
     void MarkRoutingChanged();
 
     // ---- connections, wires and card exchange ----
+    struct WireRecord;
+    struct PluginMenus;
+    struct WireState;
+    class EngineClientPause;
+    static WireState* NewWireState();
+    static void FreeWireState(WireState* State);
+    bool ConnectCards(int32_t SourceId, int16_t SourcePort, bool ShowMessages, bool Midi, int16_t DestinationPort,
+                      int32_t DestinationId);
+    void DrawWires(class TCanvas& Canvas);
+    void ClearWireRegions();
+    WireRecord WireAtPoint(int32_t X, int32_t Y);
+    bool DeleteWireAt(int32_t X, int32_t Y);
+    void CreateWireLevelBar();
+    bool ShowWireLevel(const WireRecord& Wire, int32_t X, int32_t Y);
+    void UpdateWireLevel();
+    void HideWireLevel();
+    void WireLevelChanged();
+    bool ScopeWireAt(int32_t X, int32_t Y);
+    bool ScopeCardOutput(int32_t Id);
+    bool StreamWireAt(int32_t X, int32_t Y);
+    bool StreamCardOutput(int32_t Id);
+    bool CanStartStreaming();
+    int32_t CardAtPoint(int32_t X, int32_t Y) const;
+    void* GetPanelById(int32_t Id) const;
+    void ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus);
+    void CloneCard(int32_t Id, const PluginMenus& Menus);
+    void InsertCardBefore(int32_t Id, const PluginMenus& Menus);
+    void ReplaceCard(int32_t Id, const PluginMenus& Menus);
+    void CopyInputConnections(TDSPPLuginX& Old, TDSPPLuginX& New);
+    void CopyOutputConnections(TDSPPLuginX& Old, TDSPPLuginX& New);
+    void SetAllMuted(bool Flag);
+    void MuteAllInstruments();
+    void ToggleSolo(int32_t Id);
+    void SetSoloMode(bool Flag);
+    void SoloRandomInstrument();
 
     // ---- MIDI routing and recording of card events ----
     // A parameter change a card reports with its time in song ticks (opcode 8046 with a record).
@@ -299,6 +334,8 @@ public:
     std::vector<rack::OutputTap> Taps;
 
     // connection and exchange state
+    std::unique_ptr<WireState, void (*)(WireState*)> Wiring{NewWireState(), &FreeWireState};
+    bool Soloing = false;
 
 
     std::vector<int16_t> ClickSamples;
