@@ -224,9 +224,8 @@ void PlayClock::RackClockCallback(void* clock, int32_t blocks)
 
 void PlayClock::TimerClockCallback(TSPCallbackArg* arg)
 {
-    int32_t elapsed = 0;
-    if (arg->Argument) elapsed = *static_cast<const int32_t*>(arg->Argument);
-    static_cast<PlayClock*>(arg->UserData)->ProcessBlock(float(elapsed));
+    const auto* tick = static_cast<const TMMTimerTick*>(arg->Argument);
+    static_cast<PlayClock*>(arg->UserData)->ProcessBlock(tick ? float(tick->Elapsed) : 0.0f);
 }
 
 void PlayClock::ProcessBlock(float elapsed)

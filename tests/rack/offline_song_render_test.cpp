@@ -12,6 +12,7 @@
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
+#include "../song/support/song_fixtures.h"
 #include "support/rack_fixture.h"
 #include "test_files.h"
 
@@ -38,7 +39,7 @@ struct SongOnRack : RackFixture {
         TTempoList& tempos = Sequencer.TempoList();
         tempos.Normalize();
         tempos.Event(0)->Data1 = 12000;
-        tempos.Add(Event(song::kKindTempo, 480, 6000, 0, 0));
+        tempos.Add(song_test::Ev(song::kKindTempo, 480, 6000));
         Sequencer.RebuildTempoMap();
         TSequencerTrack* a = Track(*A);
         Clip(*a, 0, 480, {{120, 120, 100}, {360, 60, 100}});
@@ -49,16 +50,6 @@ struct SongOnRack : RackFixture {
         Sequencer.LoopEnabled = true;
     }
 
-    static TEventRecord* Event(uint8_t kind, int32_t time, int32_t d1, int32_t d2, int32_t duration)
-    {
-        TEventRecord* r = NewEventRecord();
-        r->Kind = kind;
-        r->Time = time;
-        r->Data1 = d1;
-        r->Data2 = d2;
-        r->Duration = duration;
-        return r;
-    }
     TSequencerTrack* Track(TDSPPLuginX& card)
     {
         auto* t = new TSequencerTrack(&Sequencer.Tracks(), &Sequencer);
@@ -72,7 +63,7 @@ struct SongOnRack : RackFixture {
     {
         TPattern* p = Master.Patterns().AddPattern(-1);
         for (const Note& n : notes)
-            p->Add(Event(song::kKindNoteOn, n.Tick, 69, n.Velocity, n.Length));
+            p->Add(song_test::Ev(song::kKindNoteOn, n.Tick, 69, n.Velocity, n.Length));
         p->RebuildNoteOffs();
         TTrackClip* c = track.AddClip();
         c->BeginUpdate();
@@ -93,11 +84,12 @@ struct SongOnRack : RackFixture {
     }
     std::vector<float> RenderSong()
     {
-        Rack->SetBlockCallback(&OfflineBlock, &Clock);
+        // Through the song's view of the rack: the rack's own routine must take it.
+        static_cast<TCustomSynthMaster&>(*Rack).SetBlockCallback(&OfflineBlock, &Clock);
         Sequencer.Playing = true;
         Clock.Locate(0);
         std::vector<float> out = Render(kRenderMs, kFloats44);
-        Rack->ClearBlockCallback();
+        static_cast<TCustomSynthMaster&>(*Rack).ClearBlockCallback();
         return out;
     }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "foundation/post_back.h"
 #include "platform/dispatcher.h"
 #include "render_scope.h"
 #include "song/play_clock.h"
+#include "soundengine/sound_engine_types.h"
 #include "song/track_master.h"
 #include "support/song_fixtures.h"
 #include "support/song_setup.h"
@@ -47,6 +49,15 @@ struct ClockSong {
             clock.ProcessBlock(1.0f);
     }
     void SendSync(bool on) { song.seq.ProjectSettings.SetByte(1, on ? 1 : 0); }
+    // A one-quarter loop wrapped once (at 500 ms) while the GUI has not acknowledged the last wrap.
+    void WrapUnacknowledged(bool safeLoop)
+    {
+        song.seq.SafeLoop = safeLoop;
+        song.seq.LoopEnd = 120;
+        song.seq.LoopEnabled = true;
+        song.seq.GuiAcknowledged = false;
+        Blocks(501);
+    }
     int32_t Tick() const { return clock.PlayPosition.Tick; }
 
     SongSetup song;
@@ -345,11 +356,7 @@ TEST(PlayClock, TheWatchdogStopsOrLengthensALoopTheGuiCannotFollow)
     for (bool safe : {true, false}) {
         SCOPED_TRACE(safe);
         ClockSong s;
-        s.song.seq.SafeLoop = safe;
-        s.song.seq.LoopEnd = 120;
-        s.song.seq.LoopEnabled = true;
-        s.song.seq.GuiAcknowledged = false;
-        s.Blocks(501);
+        s.WrapUnacknowledged(safe);
         EXPECT_EQ(s.Tick() < 120, true);
         EXPECT_EQ(s.song.seq.DispatchStopped.load(), safe);
         EXPECT_EQ(s.song.seq.LoopExtended.load(), !safe);
@@ -365,11 +372,7 @@ TEST(PlayClock, TheGuiAcknowledgesTheWrapAndStopsOnTheWatchdogsRequest)
         ClockSong s;
         RecordingView view;
         s.song.seq.AttachView(&view);
-        s.song.seq.SafeLoop = false;
-        s.song.seq.LoopEnd = 120;
-        s.song.seq.LoopEnabled = true;
-        s.song.seq.GuiAcknowledged = false;
-        s.Blocks(501);
+        s.WrapUnacknowledged(false);
         Pump();
         EXPECT_TRUE(s.song.seq.GuiAcknowledged);
         EXPECT_FALSE(s.song.seq.LoopExtended);
@@ -457,4 +460,61 @@ TEST(PlayClock, OfflineAdvanceMovesBothPositionsAndIgnoresTheLoop)
     EXPECT_EQ(s.Tick(), 240);
     EXPECT_EQ(s.clock.MidiOutPosition.Tick, 240);
     EXPECT_EQ(s.master.BlockCounter, 1000);
+}
+
+namespace {
+// The engine's side of the timer registration: what was asked and what the timer would call.
+struct TimerLog {
+    static inline TSPCallbackProc proc = nullptr;
+    static inline void* data = nullptr;
+    static inline int32_t removed = 0;
+    static int32_t Request(TSoundEngineMessage* m)
+    {
+        if (m->Code == SE_ADDTIMERCALLBACK) {
+            proc = reinterpret_cast<TSPCallbackProc>(m->Value1);
+            data = m->UserData;
+            return 7;
+        }
+        if (m->Code == SE_REMOVETIMERCALLBACK) removed = int32_t(m->Value1);
+        return 0;
+    }
+};
+} // namespace
+
+TEST(PlayClock, WithoutAudioTheEngineTimerRunsTheClockByItsElapsedMilliseconds)
+{
+    TSoundEngineClient client{};
+    client.Request = &TimerLog::Request;
+    {
+        ClockSong s;
+        s.song.seq.EngineClient = &client;
+        s.clock.RegisterClock(false);
+        ASSERT_NE(TimerLog::proc, nullptr);
+        EXPECT_EQ(s.clock.TimerId, 7);
+        TMMTimerTick tick{0, 0};
+        TSPCallbackArg arg{TimerLog::data, &tick};
+        TimerLog::proc(&arg); // the first tick has nothing elapsed
+        EXPECT_EQ(s.clock.PlayPosition.Milliseconds, 0);
+        tick.Elapsed = 3;
+        for (int32_t i = 0; i < 333; ++i)
+            TimerLog::proc(&arg);
+        EXPECT_EQ(s.clock.PlayPosition.Milliseconds, 999);
+        EXPECT_EQ(s.Tick(), 239);
+    }
+    EXPECT_EQ(TimerLog::removed, 7);
+}
+
+TEST(PlayClock, ABlockLeftByAnExceptionDoesNotFreezeTheClock)
+{
+    ClockSong s;
+    s.song.seq.LoopEnd = 120;
+    s.song.seq.LoopEnabled = true;
+    s.clock.PlayPosition.OnPositionSet = [](TSequencerPosition&) { throw std::runtime_error("relocate failed"); };
+    EXPECT_THROW(s.Blocks(600), std::runtime_error);
+    EXPECT_FALSE(s.clock.InCallback());
+    s.clock.PlayPosition.OnPositionSet = nullptr;
+    const int32_t at = s.Tick();
+    s.Blocks(10);
+    EXPECT_NE(s.Tick(), at);
+    EXPECT_TRUE(s.clock.WaitForTimer());
 }
