@@ -183,8 +183,8 @@ PlayClock::PlayClock(TSequencer& sequencer)
     : PlayPosition(*this, sequencer.PlayTick), MidiOutPosition(*this, sequencer.MidiOutTick), sequencer_(sequencer)
 {
     PlayPosition.OnPositionSet = [this](TSequencerPosition& p) { OnPlayPositionSet(p); };
-    PlayPosition.SetTick(sequencer.PlayTick);
-    MidiOutPosition.SetTick(sequencer.MidiOutTick);
+    // A new clock stands at the song's start.
+    Locate(0);
 }
 
 PlayClock::~PlayClock()

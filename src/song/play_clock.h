@@ -90,8 +90,9 @@ private:
 
 namespace song {
 
-// The clock of one sequencer. Made once the sequencer exists; it leaves the rack or the
-// engine timer when it goes.
+// The clock of one sequencer. Made once the sequencer exists and gone before it; it leaves
+// the rack or the engine timer when it goes. The sequencer's PlayTick and MidiOutTick follow
+// its positions.
 class PlayClock {
 public:
     explicit PlayClock(TSequencer& sequencer);
