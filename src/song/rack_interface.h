@@ -102,6 +102,12 @@ public:
     // True when the rack changed since it was last saved or loaded.
     virtual bool RackModified() const { return false; }
     virtual void SetRackModified(bool) {}
+    // The play clock's block routine, run by the rack once per engine block with the blocks
+    // it counts (1). The rack's own declarations of the same signature override these.
+    virtual void SetBlockCallback(void (*)(void* data, int32_t blocks), void*) {}
+    virtual void ClearBlockCallback() {}
+    // Hands a code and a value to every card (the song position in ticks on a locate).
+    virtual void Broadcast(int32_t, float) {}
 };
 
 namespace song {

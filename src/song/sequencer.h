@@ -239,6 +239,12 @@ public:
     TSoundEngineClient* EngineClient = nullptr;
 
     // ---- play clock ----
+    // Transport flags the play clock reads once per block (song/play_clock.h).
+    std::atomic<bool> RestartMetronome{false};
+    std::atomic<bool> StartOnNextBeat{false};
+    std::atomic<bool> DispatchStopped{false};
+    std::atomic<bool> GuiAcknowledged{true};
+    std::atomic<bool> LoopExtended{false};
 
     // ---- project file ----
 

@@ -561,7 +561,8 @@ TTrackClip* TTrackClips::FindById(int32_t id) const
 
 void TTrackClips::CollectAt(int32_t tick, TTrackClips& list) const
 {
-    list.Clear();
+    // Keeps the list's room: the play-back relocates on the audio thread at every loop wrap.
+    list.SetCount(0);
     for (int32_t i = 0; i < Count(); ++i)
         if (TTrackClip* c = GetClip(i); c && c->Start <= tick && tick < c->End) list.Add(c);
 }
