@@ -258,8 +258,10 @@ public:
     void RenderBlock(float* Buffer, int32_t Floats);
     static void AudioCallbackEntry(TSPCallbackArg* Arg);
     void SetAudioCallbackActive(bool Active);
-    void SetBlockCallback(rack::BlockRoutine Routine, void* Data);
-    void ClearBlockCallback();
+    void SetBlockCallback(rack::BlockRoutine Routine, void* Data) override;
+    void ClearBlockCallback() override;
+    // The clock's locate: code 8036 with the song position in ticks.
+    void Broadcast(int32_t Code, float Value) override { BroadcastPerform(Code, nullptr, Value, 0, 0); }
     void SetBlockPeriod(int32_t Period) { BlockPeriod = Period < 1 ? 1 : Period; }
     int32_t AddOutputTap(int32_t OutputIndex, rack::TapCallback Callback, void* UserData);
     int32_t RemoveOutputTap(int32_t OutputIndex, rack::TapCallback Callback);
