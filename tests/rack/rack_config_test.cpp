@@ -1,10 +1,14 @@
 // The rack section: writing, reading, loading into a rack, and racks of older versions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "foundation/paths.h"
 #include "foundation/stream_helpers.h"
 #include "plugins/param_info.h"
 #include "scripted_user_interface.h"
 #include "support/rack_file_cards.h"
+#include "test_files.h"
 
 using namespace rack_test;
 
@@ -223,4 +227,36 @@ TEST(RackConfig, ProjectSectionRefusesADamagedSectionAndKeepsTheRack)
     other.Rack->ReadRackSection(project);
     EXPECT_EQ(ReadInt32(project), 99);
     EXPECT_EQ(SectionBytes(*other.Rack), saved);
+}
+
+TEST(RackConfig, MissingCardIsFoundInTheSearchPathsInAnyCase)
+{
+    tlv_test::TempDir dir;
+    const bool hadPaths = GlobalPaths() != nullptr;
+    if (!hadPaths) CreateGlobalPaths();
+    std::vector<std::string>& effects = *GlobalPaths()->GetList(6);
+    const std::vector<std::string> savedList = effects;
+    effects = {dir.Path() + "/nothing", dir.Path()};
+    tlv_test::WriteFileText(dir.File("myfx.dll"), "");
+
+    Bytes b;
+    b.I16(1);
+    OldRecord(b, "3.01", 4, "C:\\Old Plugins\\MYFX.DLL", {}, {}, {});
+    tlv_test::ScriptedUserInterface ui;
+    NamedRack rack;
+    std::vector<std::string> tried;
+    // Only a file that exists makes a card.
+    rack.Rack->StoredCardFactory = [&](const std::string& Name) -> rack::CardFactory {
+        tried.push_back(Name);
+        return Name.find('/') != std::string::npos && std::filesystem::exists(Name) ? MakeEffect : nullptr;
+    };
+    rack.Rack->LoadRackConfig(ReadSection(b.Data));
+    effects = savedList;
+    if (!hadPaths) FreeGlobalPaths();
+
+    ASSERT_NE(rack.Rack->GetCardRecordById(4), nullptr);
+    EXPECT_EQ(rack.Rack->GetCardRecordById(4)->LibraryName, dir.File("myfx.dll"));
+    ASSERT_FALSE(tried.empty());
+    EXPECT_EQ(tried.front(), "MYFX.DLL");
+    EXPECT_EQ(tried.back(), dir.File("myfx.dll"));
 }
