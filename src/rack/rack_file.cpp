@@ -24,6 +24,16 @@ void StoreRackFolder(const std::string& FileName)
     IniWriteStr(kPathsSection, kSynthConfigKey, fnd::ExtractFilePath(FileName));
 }
 
+plat::FileDialogOptions RackDialogOptions(const std::string& Title, const std::string& Mask)
+{
+    plat::FileDialogOptions options;
+    options.title = Title;
+    options.filter = "Tolvane Synth Files(*.dsc)|" + Mask;
+    options.defaultExt = "dsc";
+    options.initialDir = RackFolder();
+    return options;
+}
+
 std::string_view Extension(std::string_view FileName)
 {
     const size_t dot = FileName.find_last_of('.');
@@ -110,12 +120,8 @@ bool TSynth::OpenRackFile(const std::string& FileName)
 
 bool TSynth::SaveRackDialog()
 {
-    plat::FileDialogOptions options;
-    options.title = "Save Synth Config ...";
-    options.filter = "Tolvane Synth Files(*.dsc)|*.dsc";
-    options.defaultExt = "dsc";
+    plat::FileDialogOptions options = RackDialogOptions("Save Synth Config ...", "*.dsc");
     options.overwritePrompt = true;
-    options.initialDir = RackFolder();
     std::string name;
     if (!plat::CurrentUserInterface().ChooseSaveFile(options, name)) return false;
     if (Extension(name).empty()) name += ".dsc";
@@ -125,12 +131,8 @@ bool TSynth::SaveRackDialog()
 
 bool TSynth::OpenRackDialog()
 {
-    plat::FileDialogOptions options;
-    options.title = "Open Synth Config ...";
-    options.filter = "Tolvane Synth Files(*.dsc)|*.scf;*.dsc";
-    options.defaultExt = "dsc";
+    plat::FileDialogOptions options = RackDialogOptions("Open Synth Config ...", "*.scf;*.dsc");
     options.mustExist = true;
-    options.initialDir = RackFolder();
     // The question comes before the lock: the audio thread must not wait on a dialog.
     std::string name;
     if (!plat::CurrentUserInterface().ChooseOpenFile(options, name)) return false;
@@ -141,11 +143,17 @@ bool TSynth::OpenRackDialog()
     }
     std::lock_guard lock(GlobalSection);
     DisableClient();
-    struct Restore {
-        TSynth& Rack;
-        ~Restore() { Rack.EnableClient(); }
-    } restore{*this};
-    if (!CanReset()) return false;
-    StoreRackFolder(name);
-    return OpenRackFile(name);
+    bool ok = false;
+    try {
+        ok = CanReset();
+        if (ok) {
+            StoreRackFolder(name);
+            ok = OpenRackFile(name);
+        }
+    } catch (...) {
+        EnableClient();
+        throw;
+    }
+    EnableClient();
+    return ok;
 }

@@ -81,6 +81,16 @@ void OldRecord(Bytes& B, const std::string& Version, int32_t Id, const std::stri
     if (midi) B.I16(0);
 }
 
+// A rack of Count cards that starts with a "1.52" effect (id 5) wired to a "1.62" one (id 6).
+Bytes OldRack(int32_t Count)
+{
+    Bytes b;
+    b.I16(Count);
+    OldRecord(b, std::string(4, '\0'), 5, kEffectName, {0, 0, 0, 0, 2}, {}, {{0, 5, 0, 6, 127}});
+    OldRecord(b, "1.62", 6, kEffectName, {}, {{0, 5, 0, 6, 127}}, {});
+    return b;
+}
+
 } // namespace
 
 TEST(RackConfig, WriteReadWriteIsByteEqual)
@@ -130,10 +140,7 @@ TEST(RackConfig, LoadingRebuildsTheRackWithItsIds)
 
 TEST(RackConfig, OlderRecordsReadByTheirVersion)
 {
-    Bytes b;
-    b.I16(3);
-    OldRecord(b, std::string(4, '\0'), 5, kEffectName, {0, 0, 0, 0, 2}, {}, {{0, 5, 0, 6, 127}});
-    OldRecord(b, "1.62", 6, kEffectName, {}, {{0, 5, 0, 6, 127}}, {});
+    Bytes b = OldRack(3);
     OldRecord(b, "1.65", 7, kEffectName, {}, {}, {});
     const TSynthConfig config = ReadSection(b.Data);
     ASSERT_EQ(config.size(), 3u);
@@ -149,10 +156,7 @@ TEST(RackConfig, OlderRecordsReadByTheirVersion)
 
 TEST(RackConfig, OldRackAsksOnceBeforeAnyCardAndGetsAMaster)
 {
-    Bytes b;
-    b.I16(4);
-    OldRecord(b, std::string(4, '\0'), 5, kEffectName, {0, 0, 0, 0, 2}, {}, {{0, 5, 0, 6, 127}});
-    OldRecord(b, "1.62", 6, kEffectName, {}, {{0, 5, 0, 6, 127}}, {});
+    Bytes b = OldRack(4);
     OldRecord(b, "1.70", 7, kEffectName, {}, {}, {});
     OldRecord(b, "1.70", 8, "C:\\Plugins\\NOWHERE.DLL", {}, {}, {});
     const TSynthConfig config = ReadSection(b.Data);
