@@ -408,6 +408,7 @@ bool TSynth::FindAndCreateCard(const TSynthConfigParms& R, int32_t Id)
 int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
 {
     auto choice = rack::OldControllerChoice::TakeNoAction;
+    std::vector<std::string> missing;
     if (!Config.empty() && rack::VersionBelow(Config.front().Version, "1.71")) choice = rack::AskOldControllerChoice();
     {
         std::lock_guard lock(GlobalSection);
@@ -417,7 +418,6 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
             TSynth& Rack;
             ~Done() { Rack.LoadingRack = false; }
         } done{*this};
-        ParameterWindow.Visible = false;
         Progress(4, "Created Plugin Form");
         if (Hooks.CloseCardEditors) Hooks.CloseCardEditors();
         RemoveAllCards();
@@ -432,11 +432,7 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
             // Ids are what tracks point at; a damaged file may repeat one or hold none.
             const int32_t id = r.Id > 0 && !Cards.RecordById(r.Id) ? r.Id : NextFreeCardId();
             if (!FindAndCreateCard(r, id) || !LastAdded) {
-                ShowErrorMessage("The system could not find plugin file \"" +
-                                 std::string(rack::FileNamePart(r.LibraryName)) +
-                                 "\" , you will have to download it from the internet or fix your file paths "
-                                 "setup .  Make sure it is in the right paths directory if you want to load the "
-                                 "project properly.");
+                missing.emplace_back(rack::FileNamePart(r.LibraryName));
                 continue;
             }
             TRizudUdivRecord& record = *LastAdded;
@@ -451,7 +447,11 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
                 card.ApplyAllParameters(false);
             }
             r.State->SetPosition(0);
-            card.Perform(8029, r.State.get(), 0, 0, 0);
+            try {
+                card.Perform(8029, r.State.get(), 0, 0, 0);
+            } catch (const EStreamError&) {
+                // A damaged state leaves the card at its defaults; the rest of the rack loads.
+            }
             if (legacy) {
                 ConvertLegacyValues(card, r, design);
                 card.ApplyAllParameters(false);
@@ -477,6 +477,11 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
         Progress(95, "Notified All Synth Controls");
         PostRackRefresh();
     }
+    // Reported once the lock is gone: the audio thread must not wait on a message box.
+    for (const std::string& name : missing)
+        ShowErrorMessage("The system could not find plugin file \"" + name +
+                         "\" , you will have to download it from the internet or fix your file paths setup .  Make "
+                         "sure it is in the right paths directory if you want to load the project properly.");
     if (choice == rack::OldControllerChoice::MapAsItWas) {
         for (int32_t i = 0; i < Cards.Count(); ++i)
             if (TDSPPLuginX* c = Cards.CardAt(i)) c->DefaultControllerMap();
@@ -490,6 +495,7 @@ void TSynth::WriteRackSection(TStream& Stream)
 {
     const TSynthConfig config = BuildRackConfig();
     WriteRackConfig(Stream, config);
+    RackFileModified = false;
 }
 
 void TSynth::ReadRackSection(TStream& Stream)

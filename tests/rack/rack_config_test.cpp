@@ -264,3 +264,22 @@ TEST(RackConfig, MissingCardIsFoundInTheSearchPathsInAnyCase)
     EXPECT_EQ(tried.front(), "MYFX.DLL");
     EXPECT_EQ(tried.back(), dir.File("myfx.dll"));
 }
+
+TEST(RackConfig, ADamagedCardStateLeavesThatCardAtItsDefaults)
+{
+    tlv_test::ScriptedUserInterface ui;
+    RichRack rack;
+    TSynthConfig config = rack.Rack->BuildRackConfig();
+    // The state's own block claims more than it holds.
+    BigStateEffect fresh;
+    auto state = std::make_unique<TMemoryStream>();
+    fresh.cards_test::TestEffect::WriteSettings(*state);
+    WriteInt32(*state, 0x7fffffff);
+    config[2].State = std::move(state);
+
+    NamedRack copy;
+    EXPECT_EQ(copy.Rack->LoadRackConfig(config), 1);
+    EXPECT_EQ(copy.Rack->Cards.Count(), 4);
+    EXPECT_FLOAT_EQ(copy.Rack->GetCardById(4)->GetParameter(cards_test::kEffectGain), 0.5f);
+    EXPECT_FALSE(copy.Rack->LoadingRack);
+}
