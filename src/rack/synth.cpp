@@ -314,6 +314,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     };
     card->PortNumber = Id;
     card->SetInfo(*Info);
+    card->OverloadLimit = RackSettings[8] | RackSettings[9] << 8;
     card->Perform(rack::kRestartTimeoutOpcode, nullptr, 0, 0, 0);
     if (!card->Initialized) card->Initialize();
     card->LoadFactoryBank(New);
@@ -329,6 +330,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     }
     TRizudUdivRecord* record = Record.get();
     LastAdded = record;
+    SetCardBoxPosition(*record, Top, Left);
     if (New && !IsMaster && IniReadBool(rack::kSynthSection, "AUTONUMBERPLUGCAPS", true))
         record->Caption = Cards.MakeUniqueCaption(record->Caption);
     bool connect = false;

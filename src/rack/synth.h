@@ -276,6 +276,21 @@ public:
     void FreeClick();
 
     // ---- rack section and rack file ----
+    std::vector<struct TSynthConfigParms> BuildRackConfig();
+    int32_t LoadRackConfig(const std::vector<struct TSynthConfigParms>& Config);
+    bool SaveRackFile(const std::string& FileName);
+    bool OpenRackFile(const std::string& FileName);
+    bool SaveRackDialog();
+    bool OpenRackDialog();
+    void ApplyRackSettings(const std::array<uint8_t, 12>& Settings);
+    // The rack window tells where a card box went; saved with the rack.
+    void SetCardBoxPosition(const TRizudUdivRecord& Record, int32_t Top, int32_t Left);
+    void WriteRackSection(TStream& Stream) override;
+    void ReadRackSection(TStream& Stream) override;
+    bool RackModified() const override { return RackFileModified; }
+    void SetRackModified(bool Value) override { RackFileModified = Value; }
+    bool CreateStoredCard(const std::string& Name, const struct TSynthConfigParms& R, int32_t Id);
+    bool FindAndCreateCard(const struct TSynthConfigParms& R, int32_t Id);
 
     // ---- song::CardRack ----
     int32_t EntryCount() const override { return Cards.Count(); }
@@ -364,6 +379,18 @@ public:
                                                                          &FreePendingRequests};
 
     // rack file state
+    // The settings record of the rack settings file; byte 8..9 the overrun limit, byte 10 the
+    // after-load time-out restart.
+    std::array<uint8_t, 12> RackSettings{0, 2, 1, 0, 188, 2, 178, 1, 125, 0, 0, 0};
+    bool RackFileModified = false;
+    bool LoadingRack = false;
+    struct CardBox {
+        const TRizudUdivRecord* Record;
+        int32_t Top, Left;
+    };
+    std::vector<CardBox> CardBoxes;
+    // Cards a stored name selects besides the built-in ones (tests name their cards here).
+    std::function<rack::CardFactory(const std::string& Name)> StoredCardFactory;
 
 private:
     bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,

@@ -1,0 +1,285 @@
+// The rack section: writing, reading, loading into a rack, and racks of older versions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/paths.h"
+#include "foundation/stream_helpers.h"
+#include "plugins/param_info.h"
+#include "scripted_user_interface.h"
+#include "support/rack_file_cards.h"
+#include "test_files.h"
+
+using namespace rack_test;
+
+namespace {
+
+// Instrument, a card with a long state and an effect, wired by audio and MIDI, with captions,
+// files, a property and editor places of their own; ids are not in list order.
+struct RichRack : NamedRack {
+    RichRack()
+    {
+        TDSPPLuginX* spare = AddNamed(kEffectName);
+        Synth = AddNamed(kInstrumentName, 10, 20);
+        Rack->RemoveCard(spare->PortNumber);
+        Big = AddNamed(kBigStateName, 30, 140);
+        Fx = AddNamed(kEffectName, 50, 260);
+        Rack->GetCardRecordById(Synth->PortNumber)->Caption = "Lead";
+        Rack->GetCardRecordById(Fx->PortNumber)->Caption = "Echo";
+        Big->FileList = {"one.wav", "two.wav"};
+        Synth->EditorLeft = 300;
+        Synth->EditorTop = 200;
+        Synth->Properties[0].Value = 5;
+        Fx->SetParameter(cards_test::kEffectGain, 0.5f);
+        Connect(*Synth, *Big, 0.5f, false);
+        Connect(*Big, *Fx, 1.0f, false);
+        Connect(*Fx, *Rack->Master, 2.0f, false);
+        Connect(*Big, *Fx, 1.0f, true);
+    }
+    void Connect(TDSPPLuginX& From, TDSPPLuginX& To, float Level, bool Midi)
+    {
+        From.AddOutputConnection(0, 0, To.GetHandle(), Level, Midi);
+        To.AddInputConnection(0, 0, From.GetHandle(), Level, Midi);
+        Rack->MarkRoutingChanged();
+    }
+    TDSPPLuginX *Synth, *Big, *Fx;
+};
+
+TSynthConfig ReadSection(const std::vector<uint8_t>& Data)
+{
+    TMemoryStream s(Data);
+    TSynthConfig config;
+    ReadRackConfig(s, config);
+    EXPECT_EQ(s.Remaining(), 0);
+    return config;
+}
+
+// One record as older versions wrote it.
+void OldRecord(Bytes& B, const std::string& Version, int32_t Id, const std::string& Library,
+               std::vector<int32_t> Legacy, std::vector<std::array<int16_t, 5>> AudioIn,
+               std::vector<std::array<int16_t, 5>> AudioOut)
+{
+    B.Str16("Card " + std::to_string(Id)).I32(Id).I32(0).I32(10 * Id).I32(20 * Id);
+    B.Raw(Version).Zeros(28).I32(3).Zeros(3);
+    const rack::VersionText v = rack::MakeVersion(Version.c_str());
+    const bool zero = Version == std::string(4, '\0');
+    if (!zero && !rack::VersionBelow(v, "1.63")) B.I32(111 * Id).I32(222 * Id);
+    B.Str16(Library).I16(int32_t(Legacy.size()));
+    for (int32_t x : Legacy)
+        B.I32(x);
+    B.I16(0).I16(0).I32(0);
+    const bool midi = !zero && !rack::VersionBelow(v, "1.66");
+    const auto list = [&](const std::vector<std::array<int16_t, 5>>& L) {
+        B.I16(int32_t(L.size()));
+        for (const auto& e : L)
+            for (int16_t x : e)
+                B.I16(x);
+    };
+    list(AudioIn);
+    if (midi) B.I16(0);
+    list(AudioOut);
+    if (midi) B.I16(0);
+}
+
+// A rack of Count cards that starts with a "1.52" effect (id 5) wired to a "1.62" one (id 6).
+Bytes OldRack(int32_t Count)
+{
+    Bytes b;
+    b.I16(Count);
+    OldRecord(b, std::string(4, '\0'), 5, kEffectName, {0, 0, 0, 0, 2}, {}, {{0, 5, 0, 6, 127}});
+    OldRecord(b, "1.62", 6, kEffectName, {}, {{0, 5, 0, 6, 127}}, {});
+    return b;
+}
+
+} // namespace
+
+TEST(RackConfig, WriteReadWriteIsByteEqual)
+{
+    tlv_test::ScriptedUserInterface ui;
+    RichRack rack;
+    const std::vector<uint8_t> first = SectionBytes(*rack.Rack);
+    const TSynthConfig config = ReadSection(first);
+    EXPECT_EQ(SectionBytes(config), first);
+
+    ASSERT_EQ(config.size(), 4u);
+    const TSynthConfigParms& big = config[2];
+    EXPECT_GT(big.State->Size(), rack::kStatePiece);
+    EXPECT_EQ(big.AudioInputs.size(), 1u);
+    const TSynthConfigParms& synth = config[1];
+    EXPECT_EQ(synth.Caption, "Lead");
+    EXPECT_EQ(synth.Id, 3);
+    EXPECT_EQ(synth.Top, 10);
+    EXPECT_EQ(synth.Left, 20);
+    EXPECT_EQ(synth.EditorLeft, 300);
+    EXPECT_EQ(big.Files, (std::vector<std::string>{"one.wav", "two.wav"}));
+    EXPECT_EQ(synth.Properties.at(0).Number, 5);
+    EXPECT_EQ(synth.AudioOutputs, (std::vector<rack::ConnectionEntry>{{0, 3, 0, 2, 64}}));
+    EXPECT_EQ(big.MidiOutputs, (std::vector<rack::ConnectionEntry>{{0, 2, 0, 4, 127}}));
+    EXPECT_EQ(config[3].MidiInputs, (std::vector<rack::ConnectionEntry>{{0, 2, 0, 4, 127}}));
+    EXPECT_EQ(config[3].AudioOutputs, (std::vector<rack::ConnectionEntry>{{0, 4, 0, 1, 254}}));
+}
+
+TEST(RackConfig, LoadingRebuildsTheRackWithItsIds)
+{
+    tlv_test::ScriptedUserInterface ui;
+    RichRack original;
+    const std::vector<uint8_t> saved = SectionBytes(*original.Rack);
+    NamedRack copy;
+    EXPECT_EQ(copy.Rack->LoadRackConfig(ReadSection(saved)), 1);
+    EXPECT_EQ(SectionBytes(*copy.Rack), saved);
+    // Tracks point at card ids: the same ids name the same cards.
+    EXPECT_EQ(copy.Rack->GetCardById(3)->EffectName, "Test Instrument");
+    EXPECT_EQ(copy.Rack->GetOutputName(3), "3-Lead");
+    auto* big = dynamic_cast<BigStateEffect*>(copy.Rack->GetCardById(2));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->Blob, BigStateEffect().Blob);
+    EXPECT_FLOAT_EQ(copy.Rack->GetCardById(4)->GetParameter(cards_test::kEffectGain), 0.5f);
+    EXPECT_TRUE(copy.Rack->GetCardById(4)->HasInputConnectionFrom(copy.Rack->GetCardById(2), 0, 2, true));
+    EXPECT_EQ(copy.Rack->Master->PortNumber, 1);
+}
+
+TEST(RackConfig, OlderRecordsReadByTheirVersion)
+{
+    Bytes b = OldRack(3);
+    OldRecord(b, "1.65", 7, kEffectName, {}, {}, {});
+    const TSynthConfig config = ReadSection(b.Data);
+    ASSERT_EQ(config.size(), 3u);
+    EXPECT_EQ(config[0].Version, rack::MakeVersion("1.52"));
+    EXPECT_EQ(config[0].EditorLeft, rack::kNoEditorPosition);
+    EXPECT_EQ(config[1].EditorTop, rack::kNoEditorPosition);
+    EXPECT_EQ(config[2].EditorLeft, 777);
+    EXPECT_EQ(config[2].EditorTop, 1554);
+    EXPECT_EQ(config[0].LegacyValues, (std::vector<int32_t>{0, 0, 0, 0, 2}));
+    EXPECT_EQ(config[1].AudioInputs.size(), 1u);
+    EXPECT_TRUE(config[2].MidiInputs.empty());
+}
+
+TEST(RackConfig, OldRackAsksOnceBeforeAnyCardAndGetsAMaster)
+{
+    Bytes b = OldRack(4);
+    OldRecord(b, "1.70", 7, kEffectName, {}, {}, {});
+    OldRecord(b, "1.70", 8, "C:\\Plugins\\NOWHERE.DLL", {}, {}, {});
+    const TSynthConfig config = ReadSection(b.Data);
+
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Converting Old CC's", mrCancel);
+    ui.ExpectMessage("could not find plugin file \"NOWHERE.DLL\"", mrOk, mtError);
+    NamedRack rack;
+    rack.Places.clear();
+    size_t promptsAtFirstCard = 99;
+    rack.Rack->StoredCardFactory = [&](const std::string& Name) {
+        promptsAtFirstCard = std::min(promptsAtFirstCard, ui.Prompts().size());
+        return TestCardFactory(Name);
+    };
+    EXPECT_EQ(rack.Rack->LoadRackConfig(config), 1);
+    EXPECT_EQ(promptsAtFirstCard, 1u);
+    EXPECT_TRUE(ui.AllAnswered());
+
+    TDSPPLuginX* old = rack.Rack->GetCardById(5);
+    ASSERT_NE(old, nullptr);
+    // Stored position 4 is the card's parameter 10, at the end of its integer range.
+    EXPECT_FLOAT_EQ(old->GetParameter(cards_test::kEffectGain), 2.0f);
+    EXPECT_EQ(old->EditorLeft, rack::kNoEditorPosition);
+    EXPECT_EQ(rack.Rack->GetCardById(7)->EditorTop, 1554);
+    EXPECT_TRUE(rack.Rack->GetCardById(6)->HasInputConnectionFrom(old, 0, 5, false));
+    EXPECT_EQ(rack.Rack->GetCardById(8), nullptr);
+    ASSERT_NE(rack.Rack->Master, nullptr);
+    EXPECT_EQ(rack.Places.back().Top, 250);
+    EXPECT_EQ(rack.Places.back().Left, 350);
+}
+
+TEST(RackConfig, LegacyValuesFollowTheCardAndTheVersion)
+{
+    TParamInfo info;
+    info.IntMin = -100;
+    info.IntMax = 100;
+    info.Min = 0;
+    info.Max = 1000;
+    info.LegacyConversion = 2;
+    // A design card takes the integer range whatever the unit.
+    EXPECT_FLOAT_EQ(rack::LegacyParameterValue(info, 0, true, false, false), 0.5f);
+    // The unit kind: (v - real minimum) / real range.
+    EXPECT_FLOAT_EQ(rack::LegacyParameterValue(info, 250, false, false, false), 0.25f);
+    // The 1.52 scaling only for a card that asks for it in a "1.52" rack.
+    EXPECT_FLOAT_EQ(rack::LegacyParameterValue(info, 250, false, true, false), 0.25f);
+    info.IntMin = 0;
+    info.IntMax = 100000000;
+    EXPECT_FLOAT_EQ(rack::LegacyParameterValue(info, 32767, false, true, true), 1.0f);
+
+    EXPECT_EQ(rack::LegacyParameterIndex(3, false, 11), 3);
+    EXPECT_EQ(rack::LegacyParameterIndex(4, false, 11), 10);
+    EXPECT_EQ(rack::LegacyParameterIndex(5, false, 11), -1);
+    EXPECT_EQ(rack::LegacyParameterIndex(4, true, 11), -1);
+}
+
+TEST(RackConfig, ProjectSectionRefusesADamagedSectionAndKeepsTheRack)
+{
+    tlv_test::ScriptedUserInterface ui;
+    RichRack rack;
+    const std::vector<uint8_t> saved = SectionBytes(*rack.Rack);
+    std::vector<uint8_t> cut(saved.begin(), saved.begin() + std::ptrdiff_t(saved.size() / 2));
+    TMemoryStream s(cut);
+    EXPECT_THROW(rack.Rack->ReadRackSection(s), EReadError);
+    EXPECT_EQ(SectionBytes(*rack.Rack), saved);
+
+    TMemoryStream project;
+    WriteInt32(project, 77);
+    rack.Rack->WriteRackSection(project);
+    WriteInt32(project, 99);
+    project.SetPosition(4);
+    NamedRack other;
+    other.Rack->ReadRackSection(project);
+    EXPECT_EQ(ReadInt32(project), 99);
+    EXPECT_EQ(SectionBytes(*other.Rack), saved);
+}
+
+TEST(RackConfig, MissingCardIsFoundInTheSearchPathsInAnyCase)
+{
+    tlv_test::TempDir dir;
+    const bool hadPaths = GlobalPaths() != nullptr;
+    if (!hadPaths) CreateGlobalPaths();
+    std::vector<std::string>& effects = *GlobalPaths()->GetList(6);
+    const std::vector<std::string> savedList = effects;
+    effects = {dir.Path() + "/nothing", dir.Path()};
+    tlv_test::WriteFileText(dir.File("myfx.dll"), "");
+
+    Bytes b;
+    b.I16(1);
+    OldRecord(b, "3.01", 4, "C:\\Old Plugins\\MYFX.DLL", {}, {}, {});
+    tlv_test::ScriptedUserInterface ui;
+    NamedRack rack;
+    std::vector<std::string> tried;
+    // Only a file that exists makes a card.
+    rack.Rack->StoredCardFactory = [&](const std::string& Name) -> rack::CardFactory {
+        tried.push_back(Name);
+        return Name.find('/') != std::string::npos && std::filesystem::exists(Name) ? MakeEffect : nullptr;
+    };
+    rack.Rack->LoadRackConfig(ReadSection(b.Data));
+    effects = savedList;
+    if (!hadPaths) FreeGlobalPaths();
+
+    ASSERT_NE(rack.Rack->GetCardRecordById(4), nullptr);
+    EXPECT_EQ(rack.Rack->GetCardRecordById(4)->LibraryName, dir.File("myfx.dll"));
+    ASSERT_FALSE(tried.empty());
+    EXPECT_EQ(tried.front(), "MYFX.DLL");
+    EXPECT_EQ(tried.back(), dir.File("myfx.dll"));
+}
+
+TEST(RackConfig, ADamagedCardStateLeavesThatCardAtItsDefaults)
+{
+    tlv_test::ScriptedUserInterface ui;
+    RichRack rack;
+    TSynthConfig config = rack.Rack->BuildRackConfig();
+    // The state's own block claims more than it holds.
+    BigStateEffect fresh;
+    auto state = std::make_unique<TMemoryStream>();
+    fresh.cards_test::TestEffect::WriteSettings(*state);
+    WriteInt32(*state, 0x7fffffff);
+    config[2].State = std::move(state);
+
+    NamedRack copy;
+    EXPECT_EQ(copy.Rack->LoadRackConfig(config), 1);
+    EXPECT_EQ(copy.Rack->Cards.Count(), 4);
+    EXPECT_FLOAT_EQ(copy.Rack->GetCardById(4)->GetParameter(cards_test::kEffectGain), 0.5f);
+    EXPECT_FALSE(copy.Rack->LoadingRack);
+}

@@ -1,0 +1,256 @@
+// Rack files, their dialogs and the rack settings file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "foundation/folders.h"
+#include "rack/rack_file.h"
+#include "scripted_user_interface.h"
+#include "support/rack_file_cards.h"
+#include "test_files.h"
+
+using namespace rack_test;
+
+namespace {
+
+// An instrument through a gain effect at half into the master.
+struct ChainRack : NamedRack {
+    ChainRack()
+    {
+        Synth = AddNamed(kInstrumentName);
+        Fx = AddNamed(kEffectName);
+        Fx->SetParameter(cards_test::kEffectGain, 0.5f);
+        Wire(*Synth, *Fx);
+        Wire(*Fx, *Rack->Master);
+    }
+    TDSPPLuginX *Synth, *Fx;
+};
+
+// Takes every message box and counts them.
+struct AnyMessages : tlv_test::ScriptedUserInterface {
+    std::vector<std::string> Texts;
+    TModalResult MessageDialog(const std::string& Text, TMsgDlgType, TMsgDlgButtons, int32_t) override
+    {
+        Texts.push_back(Text);
+        return mrOk;
+    }
+};
+
+std::vector<uint8_t> RackFileBytes(TSynth& Rack)
+{
+    std::vector<uint8_t> b(rack::kRackFileMagic.begin(), rack::kRackFileMagic.end());
+    const std::vector<uint8_t> section = SectionBytes(Rack);
+    b.insert(b.end(), section.begin(), section.end());
+    return b;
+}
+
+// The rendered floats as a 16-bit stereo WAVE file's bytes.
+std::vector<uint8_t> WaveBytes(const std::vector<float>& Stereo)
+{
+    Bytes b;
+    const auto data = int32_t(Stereo.size() * 2);
+    b.Raw("RIFF").I32(36 + data).Raw("WAVEfmt ").I32(16).I16(1).I16(2).I32(44100).I32(44100 * 4).I16(4).I16(16);
+    b.Raw("data").I32(data);
+    for (float v : Stereo)
+        b.I16(int32_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)));
+    return b.Data;
+}
+
+std::vector<float> PlayA440(TSynth& Rack, TDSPPLuginX& Synth)
+{
+    TCardMidiEvent on;
+    on.Kind = 144;
+    on.Number = 69;
+    on.Value = 127;
+    Synth.NoteOn(on);
+    constexpr int32_t kFloats = 88;
+    std::vector<float> out(size_t(400 * kFloats));
+    for (size_t at = 0; at < out.size(); at += kFloats)
+        Rack.RenderBlock(out.data() + at, kFloats);
+    return out;
+}
+
+} // namespace
+
+TEST(RackFile, SavedRackOpensWhateverTheExtension)
+{
+    tlv_test::ScriptedUserInterface ui;
+    tlv_test::TempDir dir;
+    ChainRack original;
+    ASSERT_TRUE(original.Rack->SaveRackFile(dir.File("chain.DSC")));
+    const std::vector<uint8_t> file = tlv_test::ReadFileBytes(dir.File("chain.DSC"));
+    EXPECT_EQ(file, RackFileBytes(*original.Rack));
+
+    NamedRack copy;
+    EXPECT_TRUE(copy.Rack->OpenRackFile(dir.File("chain.DSC")));
+    EXPECT_EQ(SectionBytes(*copy.Rack), SectionBytes(*original.Rack));
+    EXPECT_FALSE(copy.Rack->RackModified());
+}
+
+TEST(RackFile, DamagedFilesAreRefusedAndTheRackStays)
+{
+    tlv_test::TempDir dir;
+    ChainRack source;
+    const std::vector<uint8_t> good = RackFileBytes(*source.Rack);
+    const auto at = [](std::vector<uint8_t> B, size_t Offset, std::vector<uint8_t> Put) {
+        std::copy(Put.begin(), Put.end(), B.begin() + std::ptrdiff_t(Offset));
+        return B;
+    };
+    // Offsets in the master's record, the first: after the caption "Master".
+    constexpr size_t kCaptionEnd = 8 + 2 + 2 + 1 + 6;
+    constexpr size_t kLibraryName = kCaptionEnd + 16 + 4 + 28 + 4 + 8;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
+        {"wrong magic", at(good, 0, {'Z', 'Q', 'R', 'V', 'S', 'Y', 'C', 'X'})},
+        {"empty", {}},
+        {"huge card count", at(good, 8, {0xff, 0x7f})},
+        {"negative card count", at(good, 8, {0xff, 0xff})},
+        {"huge extra count", at(good, kCaptionEnd + 16 + 4 + 28, {0xff, 0xff, 0xff, 0x7f})},
+        {"huge text", at(good, kLibraryName, {0xff, 0x7f})},
+    };
+    for (size_t cut : {size_t(9), size_t(40), good.size() / 3, good.size() / 2, good.size() - 1})
+        cases.emplace_back("cut at " + std::to_string(cut),
+                           std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(cut)));
+
+    ChainRack target;
+    const std::vector<uint8_t> before = SectionBytes(*target.Rack);
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(rack::kRackFileInvalid, mrOk, mtError);
+        tlv_test::WriteFileBytes(dir.File("bad.dsc"), bytes);
+        EXPECT_FALSE(target.Rack->OpenRackFile(dir.File("bad.dsc")));
+        EXPECT_EQ(SectionBytes(*target.Rack), before);
+    }
+}
+
+TEST(RackFile, MutatedFilesNeverCrash)
+{
+    tlv_test::TempDir dir;
+    AnyMessages ui;
+    ChainRack source;
+    const std::vector<uint8_t> good = RackFileBytes(*source.Rack);
+    NamedRack target;
+    std::mt19937 random(31);
+    int32_t refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> bytes = good;
+        const int changes = 1 + int(random() % 4);
+        for (int c = 0; c < changes; ++c)
+            bytes[8 + random() % (bytes.size() - 8)] = uint8_t(random());
+        tlv_test::WriteFileBytes(dir.File("m.dsc"), bytes);
+        const std::vector<uint8_t> before = SectionBytes(*target.Rack);
+        if (!target.Rack->OpenRackFile(dir.File("m.dsc"))) {
+            ++refused;
+            EXPECT_EQ(SectionBytes(*target.Rack), before);
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST(RackFile, OpenDialogTakesOnlyTheTwoExtensionsAsWritten)
+{
+    tlv_test::TempDir dir;
+    ChainRack source;
+    for (const char* name : {"r.DSC", "r.scf", "r.dsc"})
+        tlv_test::WriteFileBytes(dir.File(name), RackFileBytes(*source.Rack));
+
+    NamedRack target;
+    const std::vector<uint8_t> before = SectionBytes(*target.Rack);
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectOpenFile(true, dir.File("r.DSC"));
+        ui.ExpectMessage(rack::kRackFileNameInvalid, mrOk, mtError);
+        EXPECT_FALSE(target.Rack->OpenRackDialog());
+        EXPECT_EQ(SectionBytes(*target.Rack), before);
+    }
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectOpenFile(false);
+        EXPECT_FALSE(target.Rack->OpenRackDialog());
+    }
+    for (const char* name : {"r.scf", "r.dsc"}) {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectOpenFile(true, dir.File(name));
+        EXPECT_TRUE(target.Rack->OpenRackDialog());
+        EXPECT_EQ(SectionBytes(*target.Rack), SectionBytes(*source.Rack));
+        ASSERT_TRUE(target.Rack->OpenRackFile(dir.File("r.DSC")));
+    }
+}
+
+TEST(RackFile, SaveDialogWritesADscFile)
+{
+    tlv_test::TempDir dir;
+    ChainRack rack;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectSaveFile(true, dir.File("mine"));
+    EXPECT_TRUE(rack.Rack->SaveRackDialog());
+    EXPECT_EQ(tlv_test::ReadFileBytes(dir.File("mine.dsc")), RackFileBytes(*rack.Rack));
+    ui.ExpectSaveFile(false);
+    EXPECT_FALSE(rack.Rack->SaveRackDialog());
+}
+
+TEST(RackFile, ChainRendersTheSameAfterSaveAndLoad)
+{
+    tlv_test::ScriptedUserInterface ui;
+    tlv_test::TempDir dir;
+    std::vector<uint8_t> before;
+    {
+        ChainRack original;
+        ASSERT_TRUE(original.Rack->SaveRackFile(dir.File("chain.dsc")));
+        before = WaveBytes(PlayA440(*original.Rack, *original.Synth));
+    }
+    NamedRack loaded;
+    ASSERT_TRUE(loaded.Rack->OpenRackFile(dir.File("chain.dsc")));
+    const std::vector<float> after = PlayA440(*loaded.Rack, *loaded.Rack->GetCardById(2));
+    double energy = 0;
+    for (float v : after)
+        energy += double(v) * v;
+    EXPECT_GT(energy, 1.0);
+    EXPECT_EQ(WaveBytes(after), before);
+}
+
+struct RackSettingsFile : ::testing::Test {
+    void SetUp() override
+    {
+        saved = ConfigFolder;
+        ConfigFolder = dir.Path() + "/";
+        std::filesystem::create_directories(dir.File("Config"));
+    }
+    void TearDown() override { ConfigFolder = saved; }
+    tlv_test::TempDir dir;
+    std::string saved;
+};
+
+TEST_F(RackSettingsFile, MissingOrForeignFilesGiveTheDefaults)
+{
+    rack::RackSettingsRecord s{};
+    LoadRackSettings(s);
+    EXPECT_EQ(s, rack::kDefaultRackSettings);
+    EXPECT_EQ(s[8] | s[9] << 8, 125);
+
+    tlv_test::WriteFileText(rack::RackSettingsFileName(), "NOTOURS!3.01xxxxxxxxxxxx");
+    s.fill(9);
+    LoadRackSettings(s);
+    EXPECT_EQ(s, rack::kDefaultRackSettings);
+    EXPECT_FALSE(std::filesystem::exists(rack::RackSettingsFileName()));
+}
+
+TEST_F(RackSettingsFile, SavedSettingsComeBackAndReachNewCards)
+{
+    rack::RackSettingsRecord s = rack::kDefaultRackSettings;
+    s[0] = 7;
+    s[8] = 44;
+    s[9] = 1;
+    ASSERT_TRUE(SaveRackSettings(s));
+    const std::vector<uint8_t> file = tlv_test::ReadFileBytes(rack::RackSettingsFileName());
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 12), "ZQRVSPRS3.01");
+    EXPECT_EQ(file.size(), 24u);
+    rack::RackSettingsRecord back{};
+    LoadRackSettings(back);
+    EXPECT_EQ(back, s);
+
+    NamedRack rack;
+    rack.Rack->ApplyRackSettings(back);
+    EXPECT_EQ(rack.AddNamed(kEffectName)->OverloadLimit, 300);
+}
