@@ -383,7 +383,6 @@ public:
     // after-load time-out restart.
     std::array<uint8_t, 12> RackSettings{0, 2, 1, 0, 188, 2, 178, 1, 125, 0, 0, 0};
     bool RackFileModified = false;
-    bool LoadingRack = false;
     struct CardBox {
         const TRizudUdivRecord* Record;
         int32_t Top, Left;
