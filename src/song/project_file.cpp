@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
+#include "foundation/application.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
@@ -87,6 +89,22 @@ double ReadDouble(const uint8_t* p)
 void StoreDouble(uint8_t* p, double v) { std::memcpy(p, &v, sizeof v); }
 
 TTrackMaster* MasterOf(TSequencer& s) { return dynamic_cast<TTrackMaster*>(s.Master()); }
+
+// Fresh ids for every clip, or only for clips whose stored id is out of range or taken.
+void AssignClipIds(TSequencer& seq, bool all)
+{
+    std::set<int32_t> used;
+    for (int32_t i = 0; i < seq.Tracks().Count(); ++i) {
+        TSequencerTrack* t = seq.Tracks().GetTrack(i);
+        for (int32_t k = 0; k < t->Clips.Count(); ++k) {
+            TTrackClip* clip = t->Clips.GetClip(k);
+            if (all || clip->Id < 1 || clip->Id > song::kMaxClipId || !used.insert(clip->Id).second) {
+                clip->SetId(NewClipId(seq.Root()));
+                used.insert(clip->Id);
+            }
+        }
+    }
+}
 
 // ---- legacy sections ----
 
@@ -253,11 +271,7 @@ void ReadLegacyTracks(TSequencer& seq, TTrackMaster& master, TStream& s, const s
     }
     int32_t counter = 1;
     master.NumberTracks(counter);
-    for (int32_t i = 0; i < seq.Tracks().Count(); ++i) {
-        TSequencerTrack* t = seq.Tracks().GetTrack(i);
-        for (int32_t k = 0; k < t->Clips.Count(); ++k)
-            t->Clips.GetClip(k)->SetId(NewClipId(seq.Root()));
-    }
+    AssignClipIds(seq, true);
 }
 
 void ReadLegacyLists(TSequencer& seq, TStream& s)
@@ -449,12 +463,7 @@ ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName)
             }
             seq.Root().EndUpdate();
             seq.SysXBanks().LoadFromStream(s);
-            if (version < kV200)
-                for (int32_t i = 0; i < seq.Tracks().Count(); ++i) {
-                    TSequencerTrack* t = seq.Tracks().GetTrack(i);
-                    for (int32_t k = 0; k < t->Clips.Count(); ++k)
-                        t->Clips.GetClip(k)->SetId(NewClipId(seq.Root()));
-                }
+            AssignClipIds(seq, version < kV200);
         } else {
             seq.Root().BeginUpdate();
             try {
@@ -476,6 +485,7 @@ ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName)
         if (seq.Rack()) seq.Rack()->ReadRackSection(s);
         plat::CurrentUserInterface().Progress(90, "Read Synth");
         seq.SoundFonts().ReadFromStream(s);
+        seq.AudioFiles.CheckFiles();
         plat::CurrentUserInterface().Progress(98, "Read Soundfonts and audio");
     } catch (const EStreamError& e) {
         ShowErrorMessage("The project file " + fileName + " could not be read to its end: " + e.what());
@@ -675,6 +685,16 @@ bool TSequencer::OpenProjectDialog()
     std::string name = "*.cm*";
     if (!plat::CurrentUserInterface().ChooseOpenFile(options, name) || !QuerySave()) return false;
     IniWriteStr("PATHS", "PROJECTS", fnd::ExtractFilePath(name));
+    struct DiskOperation {
+        DiskOperation()
+        {
+            if (TheApplication) TheApplication->SuspendAudioForDiskOp();
+        }
+        ~DiskOperation()
+        {
+            if (TheApplication) TheApplication->ResumeAudioAfterDiskOp();
+        }
+    } disk;
     AudioPool()->PurgeGarbage(false, true);
     if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
     const ReadOutcome outcome = ReadProject(*this, name);
@@ -799,6 +819,7 @@ void TSequencer::AfterLoad()
     Modified = false;
     Untitled = false;
     if (FRack) FRack->SetRackModified(false);
+    if (TTrackMaster* master = MasterOf(*this)) master->Patterns().RemoveUnusedPatterns();
     RebuildTempoMap();
     FTracks->ResolveOutputs();
     NotifyStateChanged();

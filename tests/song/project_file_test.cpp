@@ -566,3 +566,17 @@ TEST_F(ProjectFileTest, UndoWithNothingToUndoSaysSo)
     EXPECT_FALSE(song.seq.Undo());
     EXPECT_FALSE(song.seq.Redo());
 }
+
+TEST_F(ProjectFileTest, OpenDialogReadsTheChosenFile)
+{
+    const std::string path = File("chosen.cmc");
+    SavedSong(path);
+    ProjectSong song;
+    int loaded = 0;
+    song.seq.OnLoaded = [&](TSequencer*) { ++loaded; };
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectOpenFile(true, path);
+    ASSERT_TRUE(song.seq.OpenProjectDialog());
+    EXPECT_EQ(song.seq.SongInfo.Strings[0], "Night Drive");
+    EXPECT_EQ(loaded, 1);
+}
