@@ -8,6 +8,7 @@
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "song/project_file.h"
+#include "support/damaged_input.h"
 #include "support/project_song.h"
 #include "test_files.h"
 
@@ -50,6 +51,19 @@ struct ProjectFileTest : ::testing::Test {
         song.Fill();
         EXPECT_TRUE(song.seq.WriteProjectFile(path, true));
         return tlv_test::ReadFileBytes(path);
+    }
+    // Opening the file into a song of its own asks or reports the message, fails and leaves
+    // the song as it was.
+    void ExpectRefused(const std::string& path, const std::string& message, TModalResult answer = mrOk)
+    {
+        ProjectSong song;
+        song.AddTrack("Keep", ttMidi, 0, {{0, 60}});
+        song.seq.Modified = true;
+        const std::string before = song.Fingerprint();
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(message, answer);
+        EXPECT_FALSE(song.seq.ReadProjectFile(path));
+        EXPECT_EQ(song.Fingerprint(), before);
     }
 };
 
@@ -100,14 +114,7 @@ TEST_F(ProjectFileTest, ForeignInnerMagicIsRefusedAndTheSongStays)
     std::vector<uint8_t> inner = InnerOf(SavedSong(path));
     std::memcpy(inner.data() + 1, "XXXXSONG", 8);
     tlv_test::WriteFileBytes(path, Wrap(inner));
-
-    ProjectSong song;
-    song.AddTrack("Keep", ttMidi, 0, {{0, 60}});
-    const std::string before = song.Fingerprint();
-    tlv_test::ScriptedUserInterface ui;
-    ui.ExpectMessage("This is not a valid project file !", mrOk);
-    EXPECT_TRUE(song.seq.LoadProject(path)) << "the file existed";
-    EXPECT_EQ(song.Fingerprint(), before);
+    ExpectRefused(path, "This is not a valid project file !");
 }
 
 TEST_F(ProjectFileTest, NewerVersionAsksAndNoLeavesTheSong)
@@ -116,14 +123,8 @@ TEST_F(ProjectFileTest, NewerVersionAsksAndNoLeavesTheSong)
     std::vector<uint8_t> file = SavedSong(path);
     std::memcpy(file.data() + 8, "3.02", 4);
     tlv_test::WriteFileBytes(path, file);
+    ExpectRefused(path, "The file you are trying to load is from version 3.02\r\nThis is version 3.01", mrNo);
     ProjectSong song;
-    const std::string before = song.Fingerprint();
-    {
-        tlv_test::ScriptedUserInterface ui;
-        ui.ExpectMessage("The file you are trying to load is from version 3.02\r\nThis is version 3.01", mrNo);
-        EXPECT_FALSE(song.seq.ReadProjectFile(path));
-    }
-    EXPECT_EQ(song.Fingerprint(), before);
     tlv_test::ScriptedUserInterface ui;
     ui.ExpectMessage("from version 3.02", mrYes);
     EXPECT_TRUE(song.seq.ReadProjectFile(path));
@@ -136,12 +137,7 @@ TEST_F(ProjectFileTest, GlobalTransposeOutsideItsRangeIsARangeError)
     std::vector<uint8_t> inner = InnerOf(SavedSong(path));
     StoreLE16(inner.data() + song::kHdrTranspose, 200);
     tlv_test::WriteFileBytes(path, Wrap(inner));
-    ProjectSong song;
-    const std::string before = song.Fingerprint();
-    tlv_test::ScriptedUserInterface ui;
-    ui.ExpectMessage("Range check error", mrOk);
-    EXPECT_FALSE(song.seq.ReadProjectFile(path));
-    EXPECT_EQ(song.Fingerprint(), before);
+    ExpectRefused(path, "Range check error");
 }
 
 TEST_F(ProjectFileTest, SaveAsBundleNameWritesAProjectFile)
@@ -164,6 +160,12 @@ TEST_F(ProjectFileTest, SaveAsBundleNameWritesAProjectFile)
     EXPECT_FALSE(song.seq.Untitled);
     EXPECT_TRUE(savedEvent);
     EXPECT_TRUE(wasUntitled);
+
+    // A song opened from a bundle saves beside it as a project file.
+    song.seq.FileName = File("Bundle.cmw");
+    ASSERT_TRUE(song.seq.SaveProject(false));
+    EXPECT_TRUE(plat::FileExists(File("Bundle.cmc")));
+    EXPECT_EQ(song.seq.FileName, File("Bundle.cmc"));
 }
 
 TEST_F(ProjectFileTest, AutosaveLeavesNameDatesAndUntitledAlone)
@@ -579,4 +581,19 @@ TEST_F(ProjectFileTest, OpenDialogReadsTheChosenFile)
     ASSERT_TRUE(song.seq.OpenProjectDialog());
     EXPECT_EQ(song.seq.SongInfo.Strings[0], "Night Drive");
     EXPECT_EQ(loaded, 1);
+}
+
+TEST_F(ProjectFileTest, DamagedSectionsInsideASoundContainerStopTheReadCleanly)
+{
+    const std::string path = File("inner.cmc"), bad = File("bad-inner.cmc");
+    const std::vector<uint8_t> inner = InnerOf(SavedSong(path));
+    // The reader sees each damaged inner stream in a container whose checksum is right.
+    ExpectDamagedReadsSafe({{inner, [&](const std::vector<uint8_t>& bytes, int64_t& consumed) {
+                                 std::string file;
+                                 if (!song::BuildContainer(bytes, file)) return;
+                                 tlv_test::WriteFileBytes(bad, {file.begin(), file.end()});
+                                 ProjectSong song;
+                                 song.seq.ReadProjectFile(bad);
+                                 consumed = 0;
+                             }}});
 }
