@@ -22,6 +22,7 @@ set(TLV_LAYERS
 # Outside libraries, each linked only by the subsystem that calls it.
 set(TLV_LINKS_platform Threads::Threads ${CMAKE_DL_LIBS})
 set(TLV_LINKS_foundation ZLIB::ZLIB)
+set(TLV_LINKS_song ZLIB::ZLIB)
 set(TLV_LINKS_soundengine PkgConfig::ALSA PkgConfig::JACK)
 set(TLV_LINKS_audiofiles PkgConfig::SNDFILE PkgConfig::MPG123 PkgConfig::VORBIS ${MP3LAME_LIBRARY})
 

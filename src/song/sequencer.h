@@ -247,6 +247,49 @@ public:
     std::atomic<bool> LoopExtended{false};
 
     // ---- project file ----
+    // The project file's operations (project_file.cpp); false on refusal, cancel or failure.
+    bool WriteProjectFile(const std::string& fileName, bool updateStamps);
+    bool ReadProjectFile(const std::string& fileName);
+    bool LoadProject(const std::string& fileName);
+    bool OpenProjectDialog();
+    bool SaveProject(bool saveAs);
+    bool Save() { return SaveProject(Untitled); }
+    bool QuerySave();
+    bool NewSong(bool askTemplate);
+    void ClearSong();
+    void ClearForLoad();
+    bool Autosave(bool secondCopy);
+    virtual void AfterLoad();
+    virtual void ResetTransport();
+    void AskPre202Conversion();
+    bool Undo();
+    bool Redo();
+    class TSoundFonts& SoundFonts();
+    class TSamplerBanks& SamplerBanks();
+    // The file name as saved, "Untitled" for a new song.
+    bool Untitled = true;
+    bool TemplateLoading = false;
+    int32_t LoadNesting = 0;
+    // Days since 30 Dec 1899 of the system clock; editing time in days.
+    static double NowDays();
+    double EditStart = NowDays();
+    double EditTime = 0;
+    double Created = EditStart;
+    double LastSaved = EditStart;
+    std::string LoadedVersion;
+    std::function<void(TSequencer*, bool wasUntitled)> OnSaved;
+    TSequencerEvent OnNewSong;
+    TSequencerEvent OnLoaded;
+    // The "New Project" dialog: false on cancel, else the template's name ("fUntitled": blank).
+    std::function<bool(TSequencer&, std::string& name)> OnNewProjectDialog;
+    // The volume and pan conversion of songs older than 2.02 (the rack's cards).
+    std::function<void(TSequencer&)> OnConvertVolumePan;
+    struct ProjectParts;
+    struct ProjectPartsDeleter {
+        void operator()(ProjectParts* parts) const;
+    };
+    static ProjectParts* NewProjectParts();
+    std::unique_ptr<ProjectParts, ProjectPartsDeleter> FProjectParts{NewProjectParts()};
 
 private:
     void Log(const char* line);

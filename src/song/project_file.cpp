@@ -1,0 +1,860 @@
+#include "song/project_file.h"
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include "foundation/application.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/settings.h"
+#include "foundation/stream_helpers.h"
+#include "platform/atomic_file.h"
+#include "platform/path_lookup.h"
+#include "platform/user_interface.h"
+#include "song/rack_interface.h"
+#include "song/sampler_section.h"
+#include "song/seq_waves.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/soundfont_list.h"
+#include "song/track_clip.h"
+#include "song/track_master.h"
+
+struct TSequencer::ProjectParts {
+    TSoundFonts SoundFonts;
+    TSamplerBanks SamplerBanks;
+};
+
+void TSequencer::ProjectPartsDeleter::operator()(ProjectParts* parts) const { delete parts; }
+TSequencer::ProjectParts* TSequencer::NewProjectParts() { return new ProjectParts; }
+TSoundFonts& TSequencer::SoundFonts() { return FProjectParts->SoundFonts; }
+TSamplerBanks& TSequencer::SamplerBanks() { return FProjectParts->SamplerBanks; }
+
+namespace {
+
+constexpr size_t kMagicSize = 8;
+constexpr size_t kVersionSize = 4;
+constexpr size_t kInflateStep = size_t(1) << 20;
+// The 1899-12-30 epoch is this many days before the Unix one.
+constexpr double kUnixEpochDays = 25569.0;
+constexpr double kSecondsPerDay = 86400.0;
+size_t gInflateCap = song::kMaxInflatedProject;
+
+// The oldest versions whose sections the reader tells apart.
+constexpr std::string_view kV101 = "1.01";
+constexpr std::string_view kV111 = "1.11";
+constexpr std::string_view kV156 = "1.56";
+constexpr std::string_view kV173 = "1.73";
+constexpr std::string_view kV178 = "1.78";
+constexpr std::string_view kV200 = "2.00";
+constexpr std::string_view kV202 = "2.02";
+
+constexpr char kInvalidProject[] = "This is not a valid project file !";
+
+std::string Pre202Text()
+{
+    return "LOADING PRE VERSION 2.02 PROJECT - PLEASE CONFIRM\r\n\r\n"
+           "To make the song more compatible with this version, the volume and pan controller mappings must be "
+           "adjusted.\r\n\r\nClick YES if you are not sure.\r\n\r\nClick NO if you specifically used these "
+           "controllers for something else.\r\n\r\nThe conversion should make no difference. If it does then "
+           "re-open the song without saving and try the other option. Try to always click YES for this and just "
+           "adjust any levels if there is a difference.";
+}
+
+std::string WithCmcExtension(const std::string& name)
+{
+    const std::string trimmed = fnd::TrimBlanks(name);
+    if (trimmed.size() >= 4 && fnd::EqualNoCase(trimmed.substr(trimmed.size() - 4), ".cmw"))
+        return trimmed.substr(0, trimmed.size() - 4) + ".cmc";
+    return name;
+}
+
+bool IsBundle(const std::string& name)
+{
+    return name.size() >= 4 && fnd::EqualNoCase(name.substr(name.size() - 4), ".cmw");
+}
+
+double ReadDouble(const uint8_t* p)
+{
+    double v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StoreDouble(uint8_t* p, double v) { std::memcpy(p, &v, sizeof v); }
+
+TTrackMaster* MasterOf(TSequencer& s) { return dynamic_cast<TTrackMaster*>(s.Master()); }
+
+// Fresh ids for every clip, or only for clips whose stored id is out of range or taken.
+void AssignClipIds(TSequencer& seq, bool all)
+{
+    std::set<int32_t> used;
+    for (int32_t i = 0; i < seq.Tracks().Count(); ++i) {
+        TSequencerTrack* t = seq.Tracks().GetTrack(i);
+        for (int32_t k = 0; k < t->Clips.Count(); ++k) {
+            TTrackClip* clip = t->Clips.GetClip(k);
+            if (all || clip->Id < 1 || clip->Id > song::kMaxClipId || !used.insert(clip->Id).second) {
+                clip->SetId(NewClipId(seq.Root()));
+                used.insert(clip->Id);
+            }
+        }
+    }
+}
+
+// ---- legacy sections ----
+
+// A width byte and a value of that width; other widths leave the target alone.
+template <typename T> void ReadPacked(TStream& s, T& target, int32_t& raw)
+{
+    switch (ReadByte(s)) {
+    case 0:
+        raw = 0;
+        break;
+    case 1:
+        raw = int8_t(ReadByte(s));
+        break;
+    case 2:
+        raw = ReadInt16(s);
+        break;
+    case 4:
+        raw = ReadInt32(s);
+        break;
+    default:
+        return;
+    }
+    target = T(raw);
+}
+
+std::unique_ptr<TEventRecord> ReadLegacyEvent(TStream& s)
+{
+    auto e = std::make_unique<TEventRecord>();
+    InitEventRecord(*e);
+    int32_t kind = e->Kind, channel = e->Channel, length = 0, raw = 0;
+    ReadPacked(s, kind, raw);
+    if (kind < 0 || kind > 255) throw EReadError("legacy event kind out of range");
+    e->Kind = uint8_t(kind);
+    ReadPacked(s, e->Time, raw);
+    ReadPacked(s, e->Data1, raw);
+    ReadPacked(s, e->Data2, raw);
+    ReadPacked(s, e->Duration, raw);
+    ReadPacked(s, channel, raw);
+    if (channel < INT16_MIN || channel > INT16_MAX) throw EReadError("legacy event channel out of range");
+    e->Channel = int16_t(channel);
+    ReadPacked(s, e->AudioFileId, raw);
+    ReadPacked(s, length, raw);
+    if (length < 0) throw EReadError("legacy event data length out of range");
+    s.RequireRemaining(length);
+    e->Data.resize(size_t(length));
+    if (length > 0) s.ReadBuffer(e->Data.data(), length);
+    return e;
+}
+
+// Eight width bytes at least.
+constexpr int64_t kMinLegacyEvent = 8;
+
+std::vector<std::unique_ptr<TEventRecord>> ReadLegacyEvents(TStream& s)
+{
+    const int32_t count = ReadCount(s, kMinLegacyEvent, "legacy events");
+    std::vector<std::unique_ptr<TEventRecord>> events;
+    events.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        events.push_back(ReadLegacyEvent(s));
+    return events;
+}
+
+void Skip(TStream& s, int64_t count)
+{
+    s.RequireRemaining(count);
+    s.Seek(count, soCurrent);
+}
+
+struct LegacyTrack {
+    int16_t number = 0;
+    std::string name;
+    uint8_t type = ttMidi;
+    int16_t port = 0, bank = 0, patch = 0, channel = 0, volume = 0, pan = 0, transpose = 0, velocity = 0;
+    int32_t timeOffset = 0, inPort = 0;
+    uint8_t mute = 0, solo = 0, drum = 0, arm = 0;
+    int16_t inChannel = 0;
+    std::vector<std::unique_ptr<TEventRecord>> events;
+};
+
+LegacyTrack ReadLegacyTrack(TStream& s)
+{
+    LegacyTrack t;
+    t.number = ReadInt16(s);
+    t.name = fnd::TrimBlanks(ReadStr16(s));
+    t.type = ReadByte(s);
+    t.port = ReadInt16(s);
+    t.bank = ReadInt16(s);
+    t.patch = ReadInt16(s);
+    t.channel = int16_t(std::max(0, ReadInt16(s) - 1));
+    t.volume = ReadInt16(s);
+    t.pan = ReadInt16(s);
+    t.transpose = ReadInt16(s);
+    t.timeOffset = ReadInt32(s);
+    t.velocity = ReadInt16(s);
+    t.mute = ReadByte(s);
+    t.solo = ReadByte(s);
+    t.drum = ReadByte(s);
+    Skip(s, 1);
+    t.inPort = ReadInt32(s);
+    t.arm = ReadByte(s);
+    t.inChannel = ReadInt16(s);
+    Skip(s, 11);
+    t.events = ReadLegacyEvents(s);
+    Skip(s, ReadCount(s, 1, "legacy track extra bytes"));
+    return t;
+}
+
+// The fixed part of a track record with an empty name and no events.
+constexpr int64_t kMinLegacyTrack = 2 + 2 + 1 + 2 * 6 + 4 + 2 + 4 + 4 + 1 + 2 + 11 + 4 + 4;
+
+void ReadLegacyTracks(TSequencer& seq, TTrackMaster& master, TStream& s, const std::string& version,
+                      bool transposeNotes)
+{
+    const int32_t count = ReadCount(s, kMinLegacyTrack, "legacy tracks");
+    auto* folder = new TTrackFolder(&seq.Tracks(), &seq);
+    folder->SetParent(&seq.Root());
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        LegacyTrack r = ReadLegacyTrack(s);
+        // Tracks below number 1 were empty slots of the old track list.
+        if (r.number < 1) continue;
+        const bool synth = r.type == ttSynth;
+        TPattern* pattern = master.Patterns().AddPattern(-1);
+        auto* track = new TSequencerTrack(&seq.Tracks(), &seq);
+        track->Name = r.name;
+        track->TrackType = r.type <= uint8_t(ttMixer) ? TTrackType(r.type) : ttMidi;
+        track->Port = r.port;
+        track->Bank = r.bank;
+        track->Patch = r.patch;
+        if (version < kV156 && synth) track->Patch = track->Bank = -1;
+        track->MIDIChannel = r.channel;
+        track->Volume = r.volume;
+        track->Pan = r.pan;
+        track->TransPose = r.transpose;
+        track->TimeAdd = r.timeOffset;
+        track->VelAdd = r.velocity;
+        track->Mute = r.mute;
+        track->Solo = r.solo;
+        track->DrumTrack = r.drum;
+        const bool oldInput = version <= kV111;
+        track->InPort = oldInput ? 0 : r.inPort;
+        track->RecordArm = oldInput ? 0 : r.arm;
+        track->InChannel = oldInput ? 0 : r.inChannel;
+        track->InPortType = 0;
+        for (auto& e : r.events) {
+            if (transposeNotes && synth && (e->Kind == song::kKindNoteOn || e->Kind == song::kKindNoteOff))
+                e->Data1 += 12;
+            pattern->Add(e.release());
+        }
+        pattern->Sort();
+        const int32_t first = pattern->Count() > 0 ? pattern->Event(0)->Time : 0;
+        for (int32_t k = 0; k < pattern->Count(); ++k)
+            pattern->Event(k)->Time -= first;
+        pattern->RebuildNoteOffs();
+        track->TrackNumber = int16_t(++kept);
+        track->SetParent(folder);
+        TTrackClip* clip = track->AddClip();
+        clip->BeginUpdate();
+        clip->SetPattern(pattern);
+        clip->SetPosition(first);
+        clip->SetDuration(-1);
+        clip->EndUpdate();
+        clip->Refresh();
+    }
+    int32_t counter = 1;
+    master.NumberTracks(counter);
+    AssignClipIds(seq, true);
+}
+
+void ReadLegacyLists(TSequencer& seq, TStream& s)
+{
+    for (auto& e : ReadLegacyEvents(s))
+        seq.TempoList().Add(e.release());
+    seq.TempoList().Sort();
+    seq.RebuildTempoMap();
+
+    constexpr int64_t kMeterRecord = 20;
+    const int32_t meters = ReadCount(s, kMeterRecord, "legacy meter/key entries");
+    TMeterKeys& map = *seq.MeterKeys();
+    map.BeginUpdate();
+    try {
+        for (int32_t i = 0; i < meters; ++i) {
+            auto m = std::make_unique<TMeterKeyEntry>();
+            m->Bar = ReadInt32(s);
+            m->Numerator = int8_t(ReadByte(s));
+            m->Denominator = int8_t(ReadByte(s));
+            m->Key = int8_t(ReadByte(s));
+            Skip(s, kMeterRecord - 7);
+            map.AddMeterKey(m.release());
+        }
+    } catch (...) {
+        map.EndUpdate();
+        throw;
+    }
+    map.EndUpdate();
+
+    const int32_t markers = ReadCount(s, 2 + 4 + 12, "legacy markers");
+    for (int32_t i = 0; i < markers; ++i) {
+        const std::string name = ReadStr16(s);
+        const int32_t time = ReadInt32(s);
+        Skip(s, 12);
+        AddMarker(time, name, seq.Markers());
+    }
+
+    const int32_t banks = ReadCount(s, 2 + 2 + 1 + 1 + 4 + 12, "legacy SysEx banks");
+    for (int32_t i = 0; i < banks; ++i) {
+        auto b = std::make_unique<TSysXBank>();
+        b->Name = ReadStr16(s);
+        b->Id = ReadInt16(s);
+        b->Flag = ReadByte(s);
+        b->Port = ReadByte(s);
+        ReadCharArray(s, b->Bytes);
+        Skip(s, 12);
+        seq.SysXBanks().Add(b.release());
+    }
+}
+
+// Part of the audio-file list of old projects: a length, the list, then the reader stands
+// that many bytes after the length field.
+void ReadLegacyAudioBlock(TSequencer& seq, TStream& s)
+{
+    const int64_t start = s.Position();
+    const int32_t length = ReadInt32(s);
+    if (length == 0) return;
+    if (length < 0 || length > s.Size() - start) throw EReadError("legacy audio block beyond the file");
+    seq.AudioFiles.Read(s);
+    if (s.Position() < start + length) s.SetPosition(start + length);
+}
+
+// ---- the container's checks, done before the song is touched ----
+
+enum class ReadOutcome { Refused, Damaged, Read };
+
+std::string ReadFileText(const std::string& fileName, bool& ok)
+{
+    std::string bytes;
+    ok = plat::FileExists(fileName) && fnd::ReadWholeFile(fileName, bytes);
+    return bytes;
+}
+
+ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName)
+{
+    plat::ProgressStep progress(0, "Loading", "READING PROJECT FILE");
+    ++seq.LoadNesting;
+    struct Lower {
+        TSequencer& s;
+        ~Lower() { --s.LoadNesting; }
+    } lower{seq};
+
+    bool readOk = false;
+    const std::string file = ReadFileText(fileName, readOk);
+    if (!readOk) {
+        ShowErrorMessage("The project file " + fileName + " could not be read.");
+        return ReadOutcome::Refused;
+    }
+    if (file.size() < kMagicSize || file.compare(0, kMagicSize, song::kProjectMagic) != 0) {
+        ShowMessageDialog(fileName + " is an invalid cm* file", mtError, mbOK);
+        return ReadOutcome::Refused;
+    }
+    const std::string version = file.size() >= kMagicSize + kVersionSize ? file.substr(kMagicSize, kVersionSize) : "";
+    if (version > std::string_view(song::kProjectVersion) &&
+        !ConfirmYesNo("The file you are trying to load is from version " + version + "\r\nThis is version " +
+                      song::kProjectVersion + "\r\nThe file might not load correctly , do you want to try anyway ?"))
+        return ReadOutcome::Refused;
+
+    song::OpenedContainer opened;
+    std::string error;
+    if (!song::OpenContainer(file, gInflateCap, opened, error)) {
+        ShowErrorMessage("The project file " + fileName + " is damaged: " + error + ". Nothing was loaded.");
+        return ReadOutcome::Refused;
+    }
+    const std::vector<uint8_t>& inner = opened.inner;
+    if (inner.size() < song::kProjectHeaderSize || inner[0] != kMagicSize ||
+        std::memcmp(inner.data() + 1, song::kProjectMagic, kMagicSize) != 0) {
+        ShowMessageDialog(kInvalidProject, mtError, mbOK);
+        return ReadOutcome::Refused;
+    }
+    const uint8_t* hdr = inner.data();
+    const int16_t transpose = int16_t(LoadLE16(hdr + song::kHdrTranspose));
+    if (transpose < -128 || transpose > 127) {
+        ShowErrorMessage("Range check error: the project's global transpose " + std::to_string(transpose) +
+                         " is outside -128..127. Nothing was loaded.");
+        return ReadOutcome::Refused;
+    }
+    const bool transposeNotes =
+        version <= kV101 &&
+        ShowMessageDialog("This project was made by an old version. The note pitches of its synth tracks will be "
+                          "transposed by 12 semitones; Cancel leaves them as they are. Make a backup of the file "
+                          "first.",
+                          mtInformation, mbOKCancel) == mrOk;
+
+    TTrackMaster* master = MasterOf(seq);
+    if (!master) {
+        ShowErrorMessage("The song has no track master to read " + fileName + " into.");
+        return ReadOutcome::Refused;
+    }
+
+    // From here on the song is replaced.
+    seq.ClearForLoad();
+    TMemoryStream s(std::move(opened.inner));
+    try {
+        s.SetPosition(song::kProjectHeaderSize);
+        plat::CurrentUserInterface().Progress(38, "Reading Headers");
+        seq.SetTicksPerQuarter(int16_t(LoadLE16(hdr + song::kHdrTpqn)));
+        seq.LoopEnd = int32_t(LoadLE32(hdr + song::kHdrLoopEnd));
+        seq.LoopStart = int32_t(LoadLE32(hdr + song::kHdrLoopStart));
+        seq.SetTempoPercent(int16_t(LoadLE16(hdr + song::kHdrTempoPercent)));
+        seq.SetLoopEnabled(hdr[song::kHdrLoopEnabled] != 0);
+        seq.FileName = fileName;
+        seq.EditTime = ReadDouble(hdr + song::kHdrEditTime);
+        seq.Created = ReadDouble(hdr + song::kHdrCreated);
+        seq.LastSaved = ReadDouble(hdr + song::kHdrSaved);
+        seq.EditStart = TSequencer::NowDays();
+        seq.LoadedVersion = version;
+        seq.SetVelocityPercent(int16_t(LoadLE16(hdr + song::kHdrVelocity)));
+        seq.ExcludeDrums = hdr[song::kHdrExcludeDrums] != 0;
+        seq.SetGlobalTranspose(transpose);
+        for (std::string& text : seq.SongInfo.Strings)
+            text = ReadStr16(s);
+        ReadCharArray(s, seq.SongInfo.Notes);
+        ReadProjectSettings(s, seq.ProjectSettings);
+        if (version < kV111) {
+            TProjectSettings& p = seq.ProjectSettings;
+            p.SetByte(30, 0);
+            p.SetByte(31, 3);
+            p.SetInt32(32, 0);
+            p.SetByte(40, 2);
+            p.SetInt16(38, 0);
+            for (int offset : {41, 42, 43})
+                p.SetByte(offset, 0);
+            p.SetInt16(52, 16);
+        }
+        plat::CurrentUserInterface().Progress(45, "Got settings");
+        if (version >= kV178) {
+            master->OfflineTracks()->Clear();
+            master->OfflineTracks()->Read(s);
+        } else if (version <= kV173) {
+            ReadLegacyAudioBlock(seq, s);
+        }
+        if (version > kV173) {
+            const bool untitled = seq.Untitled;
+            seq.Untitled = false;
+            try {
+                seq.AudioPool()->Read(s);
+            } catch (...) {
+                seq.Untitled = untitled;
+                throw;
+            }
+            seq.Untitled = untitled;
+            seq.Root().BeginUpdate();
+            try {
+                master->LoadFromStream(s);
+            } catch (...) {
+                seq.Root().EndUpdate();
+                throw;
+            }
+            seq.Root().EndUpdate();
+            seq.SysXBanks().LoadFromStream(s);
+            AssignClipIds(seq, version < kV200);
+        } else {
+            seq.Root().BeginUpdate();
+            try {
+                ReadLegacyTracks(seq, *master, s, version, transposeNotes);
+            } catch (...) {
+                seq.Root().EndUpdate();
+                throw;
+            }
+            seq.Root().EndUpdate();
+        }
+        master->PurgeOfflineTracks();
+        plat::CurrentUserInterface().Progress(62, "Got tracks");
+        if (version <= kV173) ReadLegacyLists(seq, s);
+        plat::CurrentUserInterface().Progress(85, "Loading sampler soundfonts");
+        if (IsBundle(fileName))
+            seq.SamplerBanks().ReadEmbedded(s);
+        else
+            seq.SamplerBanks().Read(s);
+        if (seq.Rack()) seq.Rack()->ReadRackSection(s);
+        plat::CurrentUserInterface().Progress(90, "Read Synth");
+        seq.SoundFonts().ReadFromStream(s);
+        seq.AudioFiles.CheckFiles();
+        plat::CurrentUserInterface().Progress(98, "Read Soundfonts and audio");
+    } catch (const EStreamError& e) {
+        ShowErrorMessage("The project file " + fileName + " could not be read to its end: " + e.what());
+        return ReadOutcome::Damaged;
+    }
+    if (version < kV202) seq.AskPre202Conversion();
+    return ReadOutcome::Read;
+}
+
+// The project header of the song as it is saved now.
+std::vector<uint8_t> BuildHeader(TSequencer& seq, double editTime, double now)
+{
+    std::vector<uint8_t> h(song::kProjectHeaderSize, 0);
+    h[0] = kMagicSize;
+    std::memcpy(h.data() + 1, song::kProjectMagic, kMagicSize);
+    StoreLE16(h.data() + song::kHdrTpqn, uint16_t(seq.TicksPerQuarterValue()));
+    StoreLE32(h.data() + song::kHdrLoopStart, uint32_t(seq.LoopStart));
+    StoreLE32(h.data() + song::kHdrLoopEnd, uint32_t(seq.LoopEnd));
+    StoreDouble(h.data() + song::kHdrEditTime, editTime);
+    StoreDouble(h.data() + song::kHdrCreated, seq.Created);
+    StoreDouble(h.data() + song::kHdrSaved, now);
+    std::memcpy(h.data() + song::kHdrVersion, song::kProjectVersion, kVersionSize);
+    StoreLE16(h.data() + song::kHdrTempoPercent, uint16_t(seq.TempoPercent));
+    h[song::kHdrLoopEnabled] = seq.LoopEnabled ? 1 : 0;
+    // The transpose is an int8, so it never leaves -128..127.
+    StoreLE16(h.data() + song::kHdrTranspose, uint16_t(int16_t(seq.GlobalTranspose.load())));
+    h[song::kHdrExcludeDrums] = seq.ExcludeDrums ? 1 : 0;
+    StoreLE16(h.data() + song::kHdrVelocity, uint16_t(seq.VelocityPercent));
+    return h;
+}
+
+} // namespace
+
+// ---- container ----
+
+double TSequencer::NowDays()
+{
+    using namespace std::chrono;
+    const double seconds = duration<double>(system_clock::now().time_since_epoch()).count();
+    return kUnixEpochDays + seconds / kSecondsPerDay;
+}
+
+void song::SetInflateCap(size_t cap) { gInflateCap = cap; }
+
+bool song::InflateProjectData(const uint8_t* data, size_t size, size_t cap, std::vector<uint8_t>& out,
+                              std::string& error)
+{
+    out.clear();
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        error = "the decompressor could not start";
+        return false;
+    }
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(std::min<size_t>(size, UINT32_MAX));
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (out.size() >= cap) {
+            error = "the song would unpack to more than the reader accepts";
+            break;
+        }
+        const size_t have = out.size();
+        out.resize(std::min(cap, have + kInflateStep));
+        z.next_out = out.data() + have;
+        z.avail_out = uInt(out.size() - have);
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.resize(out.size() - z.avail_out);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0) {
+            error = "the compressed data ends early";
+            break;
+        }
+        if (rc == Z_BUF_ERROR) rc = Z_OK;
+    }
+    const bool complete = rc == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    if (complete) return true;
+    if (error.empty())
+        error = rc == Z_STREAM_END ? "bytes follow the compressed data" : "the compressed data is corrupt";
+    out.clear();
+    return false;
+}
+
+bool song::OpenContainer(std::string_view file, size_t cap, OpenedContainer& out, std::string& error)
+{
+    if (file.size() < kMagicSize || file.compare(0, kMagicSize, kProjectMagic) != 0) {
+        error = "it is not a project file";
+        return false;
+    }
+    if (file.size() < kProjectHeadSize) {
+        error = "the file ends inside its head";
+        return false;
+    }
+    out.version = std::string(file.substr(kMagicSize, kVersionSize));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    const int32_t n = int32_t(LoadLE32(bytes + 13));
+    if (n < 0 || size_t(n) > file.size() - kProjectHeadSize) {
+        error = "the compressed data is longer than the file";
+        return false;
+    }
+    return InflateProjectData(bytes + kProjectHeadSize, size_t(n), cap, out.inner, error);
+}
+
+bool song::BuildContainer(const std::vector<uint8_t>& inner, std::string& file)
+{
+    uLongf packed = compressBound(uLong(inner.size()));
+    file.assign(kProjectHeadSize + packed, '\0');
+    auto* out = reinterpret_cast<Bytef*>(file.data());
+    if (compress2(out + kProjectHeadSize, &packed, inner.data(), uLong(inner.size()), 9) != Z_OK ||
+        packed > uLongf(INT32_MAX))
+        return false;
+    file.resize(kProjectHeadSize + packed);
+    std::memcpy(out, kProjectMagic, kMagicSize);
+    std::memcpy(out + kMagicSize, kProjectVersion, kVersionSize);
+    out[12] = 1;
+    StoreLE32(out + 13, uint32_t(packed));
+    return true;
+}
+
+// ---- the sequencer's operations ----
+
+bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps)
+{
+    plat::ProgressStep progress(0, "Saving", "SAVING PROJECT FILE");
+    TTrackMaster* master = MasterOf(*this);
+    if (!master) {
+        ShowErrorMessage("The song has no track master; " + fileName + " was not saved.");
+        return false;
+    }
+    const double now = NowDays();
+    const double editTime = now - EditStart + EditTime;
+    TMemoryStream s;
+    std::vector<uint8_t> header = BuildHeader(*this, editTime, now);
+    s.WriteBuffer(header.data(), int64_t(header.size()));
+    for (const std::string& text : SongInfo.Strings)
+        WriteTrimmedStr16(s, text);
+    WriteCharArray(s, SongInfo.Notes);
+    WriteProjectSettings(s, ProjectSettings);
+    plat::CurrentUserInterface().Progress(5, "Save Header");
+    master->OfflineTracks()->Write(s);
+    AudioPool()->Write(s);
+    plat::CurrentUserInterface().Progress(30, "Saving sequence and clips");
+    master->SaveToStream(s);
+    FSysXBanks.SaveToStream(s);
+    SamplerBanks().Write(s);
+    plat::CurrentUserInterface().Progress(45, "Saved Sampler");
+    if (FRack) FRack->WriteRackSection(s);
+    SoundFonts().WriteToStream(s);
+    plat::CurrentUserInterface().Progress(85, "Compressing Data");
+
+    std::string file;
+    bool ok = song::BuildContainer(s.Bytes(), file);
+    if (ok) {
+        plat::CurrentUserInterface().Progress(95, "Saving To Disk");
+        fnd::ForceFolders(fnd::ExtractFilePath(fileName));
+        ok = plat::WriteFileAtomically(fileName, file, true);
+    }
+    if (!ok) {
+        ShowErrorMessage("The project could not be saved to " + fileName +
+                         ". The file that was there is unchanged; save it somewhere else.");
+        return false;
+    }
+    // The song's own stamps change only when its file really holds them.
+    if (updateStamps) {
+        EditTime = editTime;
+        EditStart = now;
+        LastSaved = now;
+        FileName = fileName;
+    }
+    plat::CurrentUserInterface().Progress(100, "Done");
+    return true;
+}
+
+bool TSequencer::ReadProjectFile(const std::string& fileName)
+{
+    return ReadProject(*this, fileName) == ReadOutcome::Read;
+}
+
+bool TSequencer::LoadProject(const std::string& fileName)
+{
+    if (!CheckStoppedEditAllowed(*this) || !QuerySave()) return false;
+    if (!plat::FileExists(fileName)) return false;
+    AudioPool()->PurgeGarbage(false, true);
+    if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
+    // A file refused before anything was cleared leaves the song as it was.
+    if (ReadProject(*this, fileName) != ReadOutcome::Refused) AfterLoad();
+    return true;
+}
+
+bool TSequencer::OpenProjectDialog()
+{
+    if (!CheckStoppedEditAllowed(*this)) return false;
+    plat::FileDialogOptions options;
+    options.title = "Open Project";
+    options.filter = "Tolvane Files|*.cmc|Legacy Bundles(*.cmw)|*.cmw";
+    options.initialDir = IniReadStr("PATHS", "PROJECTS", ProjectsFolder);
+    options.mustExist = true;
+    std::string name = "*.cm*";
+    if (!plat::CurrentUserInterface().ChooseOpenFile(options, name) || !QuerySave()) return false;
+    IniWriteStr("PATHS", "PROJECTS", fnd::ExtractFilePath(name));
+    struct DiskOperation {
+        DiskOperation()
+        {
+            if (TheApplication) TheApplication->SuspendAudioForDiskOp();
+        }
+        ~DiskOperation()
+        {
+            if (TheApplication) TheApplication->ResumeAudioAfterDiskOp();
+        }
+    } disk;
+    AudioPool()->PurgeGarbage(false, true);
+    if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
+    const ReadOutcome outcome = ReadProject(*this, name);
+    if (outcome != ReadOutcome::Refused) AfterLoad();
+    return outcome == ReadOutcome::Read;
+}
+
+bool TSequencer::SaveProject(bool saveAs)
+{
+    const bool wasUntitled = Untitled;
+    std::string name = WithCmcExtension(FileName);
+    if (saveAs) {
+        plat::FileDialogOptions options;
+        options.title = "Save As ...";
+        options.filter = "Tolvane Song(*.cmc)|*.cmc";
+        options.defaultExt = "cmc";
+        options.overwritePrompt = true;
+        options.initialDir = IniReadStr("PATHS", "PROJECTS", ProjectsFolder);
+        name = FileName;
+        if (!plat::CurrentUserInterface().ChooseSaveFile(options, name)) return false;
+        name = WithCmcExtension(name);
+        IniWriteStr("PATHS", "PROJECTS", fnd::ExtractFilePath(name));
+    }
+    if (!WriteProjectFile(name, true)) return false;
+    Modified = false;
+    Untitled = false;
+    if (FRack) FRack->SetRackModified(false);
+    if (OnSaved) OnSaved(this, wasUntitled);
+    return true;
+}
+
+bool TSequencer::QuerySave()
+{
+    const bool changed =
+        Modified || (FRack && FRack->RackModified()) || SamplerBanks().IsModified() || AudioPool()->AnyModified();
+    if (!changed) return true;
+    switch (ShowMessageDialog("Save changes to project - \"" + FileName + "\" ?", mtConfirmation, mbYesNoCancel)) {
+    case mrYes: {
+        if (!SamplerBanks().QuerySaveBanks()) return false;
+        if (AudioPool()->AnyModified() && !AudioPool()->SaveAll()) return false;
+        const bool saved = SaveProject(Untitled);
+        if (saved) Modified = false;
+        return saved;
+    }
+    case mrNo:
+        Untitled = false;
+        Modified = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TSequencer::NewSong(bool askTemplate)
+{
+    if (!QuerySave()) return false;
+    std::string name = "fUntitled";
+    if (askTemplate && (!OnNewProjectDialog || !OnNewProjectDialog(*this, name))) return false;
+    if (name == "fUntitled") {
+        ClearSong();
+    } else {
+        TemplateLoading = true;
+        const std::string path = fnd::DataPath("Templates/" + name);
+        const bool read = plat::FileExists(path) && ReadProject(*this, path) == ReadOutcome::Read;
+        TemplateLoading = false;
+        if (!read) return false;
+        AfterLoad();
+        FileName = "Untitled";
+        Untitled = true;
+        EditTime = 0;
+        EditStart = Created = LastSaved = NowDays();
+    }
+    if (OnNewSong) OnNewSong(this);
+    return true;
+}
+
+void TSequencer::ClearSong()
+{
+    ClearGroove();
+    AudioPool()->PurgeGarbage(false, true);
+    TTrackMaster* master = MasterOf(*this);
+    if (master) master->PurgeOfflineTracks();
+    ClearForLoad();
+    FTicksPerQuarter = song::kDefaultTicksPerQuarter;
+    FMeterKeys.AddMeterKey(new TMeterKeyEntry{});
+    FTempoList.Normalize();
+    FileName = "Untitled";
+    ResetTransport();
+    EditStart = Created = LastSaved = NowDays();
+    EditTime = 0;
+    Modified = false;
+    Untitled = true;
+    SoundFonts().LoadDefaults(TSoundFonts::DefaultsFile());
+    LoadDefaultAuthor(AuthorFile());
+    LoadDefaultProjectSettings(ProjectSettings, ProjectSettingsFile());
+    NotifyStateChanged();
+    RebuildTempoMap();
+}
+
+void TSequencer::ClearForLoad()
+{
+    ClearSongData();
+    SoundFonts().Clear();
+    SamplerBanks().Clear();
+}
+
+void TSequencer::ResetTransport()
+{
+    PlayTick = 0;
+    MidiOutTick = 0;
+    LoopStart = 0;
+    LoopEnd = 4 * FTicksPerQuarter - 1;
+    SetTempoPercent(100);
+    SetLoopEnabled(false);
+    SetGlobalTranspose(0);
+    ExcludeDrums = true;
+    SetVelocityPercent(100);
+}
+
+void TSequencer::AfterLoad()
+{
+    Modified = false;
+    Untitled = false;
+    if (FRack) FRack->SetRackModified(false);
+    if (TTrackMaster* master = MasterOf(*this)) master->Patterns().RemoveUnusedPatterns();
+    RebuildTempoMap();
+    FTracks->ResolveOutputs();
+    NotifyStateChanged();
+    PostToViews(song::kViewSongReset);
+    if (OnLoaded) OnLoaded(this);
+}
+
+bool TSequencer::Autosave(bool secondCopy)
+{
+    bool ok = WriteProjectFile(fnd::DataPath("Autosave/autosave.cmc"), false);
+    if (!secondCopy) return ok;
+    const std::string second =
+        Untitled ? fnd::DataPath("Autosave/Autosave Untitled.cmc")
+                 : fnd::IncludeSlash(fnd::ExtractFilePath(FileName)) + "Autosave " + fnd::ExtractFileName(FileName);
+    return WriteProjectFile(second, false) && ok;
+}
+
+void TSequencer::AskPre202Conversion()
+{
+    if (ConfirmYesNo(Pre202Text()) && OnConvertVolumePan) OnConvertVolumePan(*this);
+}
+
+namespace {
+bool StepUndo(TSequencer& seq, bool undo)
+{
+    TTrackMaster* master = MasterOf(seq);
+    if (!master) return false;
+    try {
+        return undo ? master->UndoStep() : master->RedoStep();
+    } catch (const std::exception&) {
+        throw std::runtime_error("A formatting error occurred. Sorry for the inconvenience. You may need to save and "
+                                 "restart.");
+    }
+}
+} // namespace
+
+bool TSequencer::Undo() { return StepUndo(*this, true); }
+bool TSequencer::Redo() { return StepUndo(*this, false); }

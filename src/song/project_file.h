@@ -1,0 +1,53 @@
+#pragma once
+
+// The project file: a 17-byte head and one zlib stream of the song's sections. The
+// sequencer's operations on it are declared in sequencer.h and defined in project_file.cpp.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace song {
+
+inline constexpr char kProjectMagic[] = "ZQRVSONG";
+inline constexpr char kProjectVersion[] = "3.01";
+inline constexpr size_t kProjectHeadSize = 17;
+inline constexpr size_t kProjectHeaderSize = 136;
+// The inflated song may not pass this, whatever the file claims.
+inline constexpr size_t kMaxInflatedProject = size_t(1) << 30;
+
+// Offsets of the 136-byte header.
+inline constexpr size_t kHdrTpqn = 10;
+inline constexpr size_t kHdrLoopStart = 12;
+inline constexpr size_t kHdrLoopEnd = 16;
+inline constexpr size_t kHdrEditTime = 32;
+inline constexpr size_t kHdrCreated = 40;
+inline constexpr size_t kHdrSaved = 48;
+inline constexpr size_t kHdrVersion = 56;
+inline constexpr size_t kHdrTempoPercent = 60;
+inline constexpr size_t kHdrLoopEnabled = 62;
+inline constexpr size_t kHdrTranspose = 64;
+inline constexpr size_t kHdrExcludeDrums = 66;
+inline constexpr size_t kHdrVelocity = 68;
+
+// The inner stream of a container checked whole: head, version, length within the file,
+// one complete zlib stream with its Adler-32 that inflates to at most cap bytes. False
+// with a text saying what is wrong; version is the file's four characters.
+struct OpenedContainer {
+    std::string version;
+    std::vector<uint8_t> inner;
+};
+bool InflateProjectData(const uint8_t* data, size_t size, size_t cap, std::vector<uint8_t>& out, std::string& error);
+// Refuses anything but our magic; does not look at the version.
+bool OpenContainer(std::string_view file, size_t cap, OpenedContainer& out, std::string& error);
+// Head and level-9 stream around the inner bytes; false when zlib fails.
+bool BuildContainer(const std::vector<uint8_t>& inner, std::string& file);
+
+// Test seam: a save stops after the data is written, before it replaces the file.
+void SetProjectSaveKill(bool kill);
+// The cap the reader applies; tests lower it to feed a bomb without a gigabyte.
+void SetInflateCap(size_t cap);
+
+} // namespace song

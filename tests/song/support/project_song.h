@@ -1,0 +1,137 @@
+#pragma once
+
+// A song with a track master on a rack whose section of the project file is one
+// recognisable value, in a temporary data folder; and a filler that gives every section of
+// the project file something to hold.
+
+#include <string>
+
+#include "foundation/folders.h"
+#include "foundation/stream_helpers.h"
+#include "song/markers.h"
+#include "song/sampler_section.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/soundfont_list.h"
+#include "song/track_master.h"
+#include "support/fake_rack.h"
+#include "test_files.h"
+
+namespace song_test {
+
+class SectionRack : public FakeRack {
+public:
+    void WriteRackSection(TStream& s) override
+    {
+        WriteTag(s, "RAKK");
+        WriteInt32(s, state);
+    }
+    void ReadRackSection(TStream& s) override
+    {
+        if (!ReadTagIf(s, "RAKK")) throw EReadError("no rack section");
+        state = ReadInt32(s);
+    }
+    bool RackModified() const override { return modified; }
+    void SetRackModified(bool value) override { modified = value; }
+    int32_t state = 0;
+    bool modified = false;
+};
+
+// The data and configuration folders point into a temporary folder for the lifetime.
+struct DataFolderScope {
+    tlv_test::FakeHome home;
+    std::string savedData = DataFolder, savedConfig = ConfigFolder;
+    DataFolderScope()
+    {
+        DataFolder = home.Path() + "/data/";
+        ConfigFolder = DataFolder;
+    }
+    ~DataFolderScope()
+    {
+        DataFolder = savedData;
+        ConfigFolder = savedConfig;
+    }
+};
+
+struct ProjectSong {
+    SectionRack rack;
+    TSequencer seq{&rack};
+    TTrackMaster master{seq};
+
+    TSequencerTrack* AddTrack(const std::string& name, TTrackType type, int32_t position,
+                              std::initializer_list<std::pair<int32_t, int32_t>> notes)
+    {
+        auto* t = new TSequencerTrack(&seq.Tracks(), &seq);
+        t->SetParent(&seq.Root());
+        t->Name = name;
+        t->TrackType = type;
+        TPattern* p = master.Patterns().AddPattern(-1);
+        for (auto [time, key] : notes) {
+            TEventRecord* e = NewEventRecord();
+            e->Kind = song::kKindNoteOn;
+            e->Time = time;
+            e->Data1 = key;
+            e->Data2 = 100;
+            e->Duration = 60;
+            p->Add(e);
+        }
+        p->RebuildNoteOffs();
+        TTrackClip* c = t->AddClip();
+        c->BeginUpdate();
+        c->SetPattern(p);
+        c->SetPosition(position);
+        c->SetDuration(-1);
+        c->EndUpdate();
+        return t;
+    }
+
+    // Something in every section.
+    void Fill()
+    {
+        seq.SongInfo.Strings[0] = "Night Drive";
+        seq.SongInfo.Strings[2] = "A. Composer";
+        const std::string notes = "first line,second line";
+        seq.SongInfo.Notes.assign(notes.begin(), notes.end());
+        seq.ProjectSettings.SetByte(song::kPsMidiThru, 1);
+        seq.LoopStart = 480;
+        seq.LoopEnd = 1919;
+        seq.SetLoopEnabled(true);
+        seq.SetTempoPercent(150);
+        seq.SetGlobalTranspose(-5);
+        seq.ExcludeDrums = false;
+        seq.SetVelocityPercent(80);
+        AddTrack("Bass", ttSynth, 0, {{0, 36}, {240, 38}});
+        AddTrack("Lead", ttMidi, 960, {{0, 60}, {120, 64}, {240, 67}});
+        TEventRecord* tempo = NewEventRecord();
+        tempo->Kind = song::kKindTempo;
+        tempo->Time = 960;
+        tempo->Data1 = 9000;
+        seq.TempoList().Add(tempo);
+        seq.TempoList().Sort();
+        seq.RebuildTempoMap();
+        AddMarker(480, "Verse", seq.Markers());
+        auto* bank = new TSysXBank;
+        bank->Name = "Reset";
+        bank->Id = 3;
+        bank->Bytes = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+        seq.SysXBanks().Add(bank);
+        auto sf = std::make_unique<TSoundFontBank>(int16_t(3));
+        sf->FileName = "/banks/strings.sf2";
+        sf->BankName = "Strings";
+        sf->RiffSize = 123456;
+        seq.SoundFonts().PutBank(std::move(sf));
+        seq.SamplerBanks().Banks = {{0, "/banks/gm.sf2"}, {5, "/banks/drums.sf2"}};
+        rack.state = 4242;
+    }
+
+    // What a refused open must leave as it was.
+    std::string Fingerprint()
+    {
+        return seq.FileName + "|" + std::to_string(seq.Tracks().Count()) + "|" + std::to_string(seq.TotalEventCount()) +
+               "|" + seq.SongInfo.Strings[0] + "|" + std::to_string(seq.LoopEnd) + "|" + std::to_string(rack.state) +
+               "|" + std::to_string(seq.SoundFonts().Count()) + "|" + std::to_string(seq.Markers().Count()) + "|" +
+               std::to_string(seq.Modified);
+    }
+};
+
+} // namespace song_test
