@@ -319,7 +319,8 @@ void TSequencerTrack::ValidatePlugin()
     TSequencer* s = Owner();
     if (Plugin && s && s->Rack() && s->Rack()->ContainsCard(Plugin)) return;
     Plugin = nullptr;
-    if (!s || s->EditCounter <= 0) Port = -1;
+    // A project stores its rack after the tracks: while it loads, the card is yet to come.
+    if (!s || (s->EditCounter <= 0 && s->LoadNesting <= 0)) Port = -1;
 }
 
 void TSequencerTrack::ResolveBankSelectMode()

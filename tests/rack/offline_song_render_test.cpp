@@ -2,118 +2,10 @@
 // offline block by block into a WAV that an outside program checks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-
-#include "foundation/streams.h"
-#include "foundation/wave_format.h"
 #include "require_tools.h"
-#include "song/play_clock.h"
-#include "song/sequencer.h"
-#include "song/sequencer_track.h"
-#include "song/track_master.h"
-#include "../song/support/song_fixtures.h"
-#include "support/rack_fixture.h"
-#include "test_files.h"
+#include "support/offline_song.h"
 
 using namespace rack_test;
-
-namespace {
-
-constexpr int32_t kFloats44 = 88; // one engine block at 44100
-constexpr int32_t kRenderMs = 5000;
-
-struct Note {
-    int32_t Tick, Length, Velocity;
-};
-
-// The song: 120 BPM, 60 BPM from tick 480, a loop 480..720; card A plays two clips, card B one.
-struct SongOnRack : RackFixture {
-    SongOnRack()
-    {
-        A = Add(MakeInstrument, false)->Card();
-        B = Add(MakeInstrument, false)->Card();
-        Wire(*A, *Rack->Master);
-        Wire(*B, *Rack->Master);
-        Sequencer.MeterKeys()->EnsureFirstBar();
-        TTempoList& tempos = Sequencer.TempoList();
-        tempos.Normalize();
-        tempos.Event(0)->Data1 = 12000;
-        tempos.Add(song_test::Ev(song::kKindTempo, 480, 6000));
-        Sequencer.RebuildTempoMap();
-        TSequencerTrack* a = Track(*A);
-        Clip(*a, 0, 480, {{120, 120, 100}, {360, 60, 100}});
-        Clip(*a, 600, 120, {{0, 60, 100}});
-        Clip(*Track(*B), 480, 240, {{0, 120, 50}});
-        Sequencer.LoopStart = 480;
-        Sequencer.LoopEnd = 720;
-        Sequencer.LoopEnabled = true;
-    }
-
-    TSequencerTrack* Track(TDSPPLuginX& card)
-    {
-        auto* t = new TSequencerTrack(&Sequencer.Tracks(), &Sequencer);
-        t->SetParent(&Sequencer.Root());
-        t->TrackType = ttSynth;
-        t->Port = int16_t(card.PortNumber);
-        t->ResolveOutput();
-        return t;
-    }
-    void Clip(TSequencerTrack& track, int32_t position, int32_t duration, std::initializer_list<Note> notes)
-    {
-        TPattern* p = Master.Patterns().AddPattern(-1);
-        for (const Note& n : notes)
-            p->Add(song_test::Ev(song::kKindNoteOn, n.Tick, 69, n.Velocity, n.Length));
-        p->RebuildNoteOffs();
-        TTrackClip* c = track.AddClip();
-        c->BeginUpdate();
-        c->SetPattern(p);
-        c->SetPosition(position);
-        c->SetDuration(duration);
-        c->EndUpdate();
-    }
-
-    // The export's way: the rack's block routine advances the song offline; the driver wraps
-    // the loop itself, as the offline advance leaves it alone.
-    static void OfflineBlock(void* data, int32_t blocks)
-    {
-        auto& clock = *static_cast<song::PlayClock*>(data);
-        clock.AdvanceOffline(float(blocks));
-        const TSequencer& s = clock.Sequencer();
-        if (s.LoopEnabled && clock.PlayPosition.Tick >= s.LoopEnd) clock.Locate(s.LoopStart);
-    }
-    std::vector<float> RenderSong()
-    {
-        // Through the song's view of the rack: the rack's own routine must take it.
-        static_cast<TCustomSynthMaster&>(*Rack).SetBlockCallback(&OfflineBlock, &Clock);
-        Sequencer.Playing = true;
-        Clock.Locate(0);
-        std::vector<float> out = Render(kRenderMs, kFloats44);
-        static_cast<TCustomSynthMaster&>(*Rack).ClearBlockCallback();
-        return out;
-    }
-
-    TDSPPLuginX* A = nullptr;
-    TDSPPLuginX* B = nullptr;
-    TSequencer Sequencer{Rack.get()};
-    TTrackMaster Master{Sequencer};
-    song::PlayClock Clock{Sequencer};
-};
-
-void WriteWav16(const std::string& path, const std::vector<float>& stereo)
-{
-    TWaveFormatEx fmt{};
-    MakePCMWaveFormat(2, 44100, 16, fmt);
-    TFileStream out(path, fmCreate);
-    const auto bytes = uint32_t(stereo.size() * 2);
-    ASSERT_TRUE(WriteWaveHeader(out, fmt, bytes));
-    std::vector<int16_t> pcm(stereo.size());
-    std::ranges::transform(stereo, pcm.begin(),
-                           [](float v) { return int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); });
-    out.WriteBuffer(pcm.data(), bytes);
-}
-
-} // namespace
 
 TEST(OfflineSongRender, TheRenderFollowsTheTempoMapAndTheLoopAndRepeatsExactly)
 {
@@ -130,16 +22,11 @@ TEST(OfflineSongRender, TheRenderFollowsTheTempoMapAndTheLoopAndRepeatsExactly)
     tlv_test::TempDir dir;
     const std::string wav = dir.File("song.wav");
     WriteWav16(wav, first);
-    const auto check = [&](const std::string& song, std::string& out) {
-        return tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/rack/song_render_check.py"),
-                                     wav, song, std::to_string(kRenderMs)},
-                                    &out);
-    };
     // The checker builds its own timeline from the song's description; a description without
     // the tempo change or without the loop must not fit the render.
     const std::string notes = " A=120:120:100,360:60:100,600:60:100 B=480:120:50";
     std::string out;
-    EXPECT_EQ(check("tpq=120 tempo=0:120,480:60 loop=480:720" + notes, out), 0) << out;
-    EXPECT_NE(check("tpq=120 tempo=0:120 loop=480:720" + notes, out), 0) << out;
-    EXPECT_NE(check("tpq=120 tempo=0:120,480:60 loop=480:100000" + notes, out), 0) << out;
+    EXPECT_EQ(CheckRender(wav, kSongDescription, out), 0) << out;
+    EXPECT_NE(CheckRender(wav, "tpq=120 tempo=0:120 loop=480:720" + notes, out), 0) << out;
+    EXPECT_NE(CheckRender(wav, "tpq=120 tempo=0:120,480:60 loop=480:100000" + notes, out), 0) << out;
 }

@@ -95,6 +95,41 @@ TEST_F(ProjectFileTest, SaveOpenSaveGivesTheSameInnerStream)
     EXPECT_EQ(WithoutClockFields(InnerOf(first)), WithoutClockFields(InnerOf(tlv_test::ReadFileBytes(b))));
 }
 
+// A rack whose cards come with its section, as a real rack's do: the section holds one
+// card number.
+class CardsFromSection : public SectionRack {
+public:
+    void ReadRackSection(TStream& s) override
+    {
+        SectionRack::ReadRackSection(s);
+        cards.clear();
+        handles.clear();
+        Add(state);
+    }
+};
+
+TEST_F(ProjectFileTest, ASynthTrackFindsItsCardThoughTheRackIsReadAfterTheTracks)
+{
+    const std::string path = File("synth.cmc");
+    {
+        ProjectSong song;
+        song.rack.Add(7);
+        song.rack.state = 7;
+        TSequencerTrack* t = song.AddTrack("Synth", ttSynth, 0, {{0, 60}});
+        t->Port = 7;
+        t->ResolveOutput();
+        ASSERT_NE(t->Plugin, nullptr);
+        ASSERT_TRUE(song.seq.WriteProjectFile(path, true));
+    }
+    CardsFromSection rack;
+    TSequencer seq{&rack};
+    TTrackMaster master{seq};
+    ASSERT_TRUE(seq.LoadProject(path));
+    ASSERT_EQ(seq.Tracks().Count(), 1);
+    EXPECT_EQ(seq.Tracks().GetTrack(0)->Port, 7);
+    EXPECT_EQ(seq.Tracks().GetTrack(0)->Plugin, rack.cards.at(0).get());
+}
+
 TEST_F(ProjectFileTest, PythonZlibReadsTheFileAndFindsTheHeaderFields)
 {
     TLV_NEED(plat::FileExists(tlv_test::kSystemPython), "python3");

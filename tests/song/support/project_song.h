@@ -14,7 +14,7 @@
 #include "song/sequencer_track.h"
 #include "song/soundfont_list.h"
 #include "song/track_master.h"
-#include "support/fake_rack.h"
+#include "fake_rack.h"
 #include "test_files.h"
 
 namespace song_test {
