@@ -14,6 +14,7 @@ namespace {
 
 struct OfflineProject : ::testing::Test {
     song_test::DataFolderScope folders;
+    std::string path = File("Song.cmc");
     std::string File(const std::string& name) { return folders.home.File(name); }
 
     std::vector<uint8_t> RenderToWav(SongRig& song, const std::string& name)
@@ -21,16 +22,38 @@ struct OfflineProject : ::testing::Test {
         WriteWav16(File(name), song.RenderSong());
         return tlv_test::ReadFileBytes(File(name));
     }
-    // Each synth track plays the card of its stored id, on this rack.
-    static void ExpectTracksOnCards(SongRig& song, const std::vector<int32_t>& ids)
+
+    // What the song was when it was saved: its render, its rack section and the card ids
+    // of its tracks.
+    struct Saved {
+        std::vector<uint8_t> wav, rack;
+        std::vector<int32_t> ids;
+    };
+    Saved RenderAndSave(SongOnRack& song)
     {
-        ASSERT_EQ(song.Sequencer.Tracks().Count(), int32_t(ids.size()));
+        Saved saved{RenderToWav(song, "before.wav"), {}, {song.A->PortNumber, song.B->PortNumber}};
+        EXPECT_TRUE(song.Sequencer.WriteProjectFile(path, true));
+        saved.rack = SectionBytes(*song.Rack);
+        return saved;
+    }
+
+    // Opens the file into the song without a question; the rack's cards, ids, places, states
+    // and wiring come back byte for byte, each synth track plays the card of its stored id,
+    // and the render is the saved one.
+    void ExpectOpensAsSaved(SongRig& song, const Saved& saved)
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ASSERT_TRUE(song.Sequencer.LoadProject(path));
+        EXPECT_TRUE(ui.Prompts().empty());
+        EXPECT_EQ(SectionBytes(*song.Rack), saved.rack);
+        ASSERT_EQ(song.Sequencer.Tracks().Count(), int32_t(saved.ids.size()));
         for (int32_t i = 0; i < song.Sequencer.Tracks().Count(); ++i) {
             const TSequencerTrack& t = *song.Sequencer.Tracks().GetTrack(i);
-            EXPECT_EQ(t.Port, ids[size_t(i)]);
+            EXPECT_EQ(t.Port, saved.ids[size_t(i)]);
             ASSERT_NE(song.Rack->GetCardById(t.Port), nullptr) << t.Port;
             EXPECT_EQ(t.Plugin, static_cast<TCustomSynthMaster&>(*song.Rack).GetCardByNumber(t.Port));
         }
+        EXPECT_EQ(RenderToWav(song, "after.wav"), saved.wav);
     }
 };
 
@@ -39,25 +62,14 @@ struct OfflineProject : ::testing::Test {
 TEST_F(OfflineProject, OpeningTheSavedProjectRendersTheIdenticalWav)
 {
     TLV_NEED_TOOLS(tlv_test::kSystemPython);
-    const std::string path = File("Song.cmc");
-    std::vector<uint8_t> rack;
-    std::vector<uint8_t> wav;
-    std::vector<int32_t> ids;
+    Saved saved;
     {
         SongOnRack song;
-        ids = {song.A->PortNumber, song.B->PortNumber};
-        wav = RenderToWav(song, "before.wav");
-        ASSERT_TRUE(song.Sequencer.WriteProjectFile(path, true));
-        rack = SectionBytes(*song.Rack);
+        saved = RenderAndSave(song);
     }
     // Closed: a fresh song on a fresh rack opens the file.
     SongRig opened;
-    tlv_test::ScriptedUserInterface ui;
-    ASSERT_TRUE(opened.Sequencer.LoadProject(path));
-    EXPECT_TRUE(ui.Prompts().empty());
-    EXPECT_EQ(SectionBytes(*opened.Rack), rack);
-    ExpectTracksOnCards(opened, ids);
-    EXPECT_EQ(RenderToWav(opened, "after.wav"), wav);
+    ExpectOpensAsSaved(opened, saved);
 
     // The outside check of the opened song's render: tempo change and loop are still there.
     std::string out;
@@ -66,20 +78,10 @@ TEST_F(OfflineProject, OpeningTheSavedProjectRendersTheIdenticalWav)
 
 TEST_F(OfflineProject, OpeningIntoTheSongThatJustPlayedRendersTheIdenticalWav)
 {
-    const std::string path = File("Song.cmc");
     SongOnRack song;
-    const std::vector<int32_t> ids = {song.A->PortNumber, song.B->PortNumber};
-    const std::vector<uint8_t> wav = RenderToWav(song, "before.wav");
-    ASSERT_TRUE(song.Sequencer.WriteProjectFile(path, true));
-    const std::vector<uint8_t> rack = SectionBytes(*song.Rack);
-
+    const Saved saved = RenderAndSave(song);
     // The same sequencer, clock and rack: the clock stands where the render left it and
     // every card is replaced by the file's.
     song.Sequencer.Modified = false;
-    tlv_test::ScriptedUserInterface ui;
-    ASSERT_TRUE(song.Sequencer.LoadProject(path));
-    EXPECT_TRUE(ui.Prompts().empty());
-    EXPECT_EQ(SectionBytes(*song.Rack), rack);
-    ExpectTracksOnCards(song, ids);
-    EXPECT_EQ(RenderToWav(song, "after.wav"), wav);
+    ExpectOpensAsSaved(song, saved);
 }
