@@ -2,7 +2,9 @@
 
 // Hands small requests from any thread (audio, timers) to the GUI thread. Requests run in
 // posting order through the GUI-thread dispatcher; a cancelled request never runs. Objects
-// that may have requests in flight cancel them in their destructors.
+// that may have requests in flight cancel them in their destructors. Posting neither allocates
+// nor locks, so the audio thread may post; when the dispatcher's queue is full the request is
+// dropped and counted there (plat::Dispatcher::DroppedCount).
 
 #include <cstdint>
 
@@ -41,7 +43,8 @@ struct PostBackRequest {
 
 // Any thread. Does nothing before InitPostBack and once FinalizePostBack has begun.
 void PostBack(int32_t code, void* pointer, float value, float value2, TPostBackHandler handler);
-// Drops every pending request of that handler (same code and object).
+// Drops every pending request of that handler (same code and object). From another thread
+// it also waits for one of them running on the GUI thread to finish.
 void CancelPostBacks(TPostBackHandler handler);
 // Drops every pending request without running it.
 void ClearPostBacks();

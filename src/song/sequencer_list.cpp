@@ -2,6 +2,19 @@
 
 #include "platform/dispatcher.h"
 
+namespace {
+
+struct ViewMessage {
+    song::SequencerView* view;
+    uint32_t message;
+    intptr_t wparam;
+    intptr_t lparam;
+};
+
+void DeliverViewMessage(const ViewMessage& m) { m.view->ViewMessage(m.message, m.wparam, m.lparam); }
+
+} // namespace
+
 void TSequencerList::Changed()
 {
     SetChangedFlag();
@@ -67,7 +80,7 @@ void TSequencerControls::PostToViews(uint32_t message, intptr_t wparam, intptr_t
     for (int32_t i = 0; i < Count(); ++i) {
         song::SequencerView* view = GetView(i);
         if (!view || view->IsDestroying() || view->IsLoading()) continue;
-        plat::Dispatcher::Instance().Post(
-            view, [view, message, wparam, lparam] { view->ViewMessage(message, wparam, lparam); });
+        // A plain call: the clock posts from the audio thread, which must not allocate or lock.
+        plat::Dispatcher::Instance().PostValue<&DeliverViewMessage>({view}, ViewMessage{view, message, wparam, lparam});
     }
 }

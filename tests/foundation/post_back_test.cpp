@@ -71,6 +71,23 @@ TEST_F(PostBackTest, RequestsFromSeveralThreadsRunOnThePumpThreadInPostingOrder)
     }
 }
 
+TEST_F(PostBackTest, PostingFromARenderPathNeitherAllocatesNorLocks)
+{
+    Receiver r;
+    std::size_t locks = 0;
+    {
+        tlv_test::RenderScope noAllocation;
+        tlv_test::LockWatch watch;
+        for (int32_t i = 0; i < 100; ++i)
+            PostBack(i, nullptr, 0, 0, r.Handler());
+        CancelPostBacks(TPostBackHandler{});
+        locks = watch.Locks();
+    }
+    EXPECT_EQ(locks, 0u);
+    Pump();
+    EXPECT_EQ(r.seen.size(), 100u);
+}
+
 TEST_F(PostBackTest, FieldsReachTheHandler)
 {
     Receiver r;

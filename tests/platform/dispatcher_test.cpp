@@ -27,12 +27,14 @@ TEST_F(DispatcherTest, CallsFromSeveralThreadsRunOnThePumpThreadInEachPostersOrd
                     seen[t].push_back(i);
                 });
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(d.Pump(), size_t(kThreads * kPerThread));
     EXPECT_FALSE(offThread);
     for (int t = 0; t < kThreads; ++t) {
         ASSERT_EQ(seen[t].size(), size_t(kPerThread));
-        for (int i = 0; i < kPerThread; ++i) EXPECT_EQ(seen[t][i], i);
+        for (int i = 0; i < kPerThread; ++i)
+            EXPECT_EQ(seen[t][i], i);
     }
 }
 
@@ -74,17 +76,18 @@ TEST_F(DispatcherTest, ACallMayCancelLaterCalls)
     EXPECT_EQ(later, 0);
 }
 
-TEST_F(DispatcherTest, WakerIsCalledOncePerPumpDue)
+TEST_F(DispatcherTest, TheWakeHandleIsSetOncePerPumpDue)
 {
-    int wakes = 0;
-    d.SetWaker([&] { ++wakes; });
+    EXPECT_FALSE(d.TakeWake());
     d.Post(nullptr, [] {});
     d.Post(nullptr, [] {});
-    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(d.TakeWake());
+    d.Post(nullptr, [] {});
+    EXPECT_FALSE(d.TakeWake()) << "a pump is already due";
     d.Pump();
+    EXPECT_FALSE(d.TakeWake());
     d.Post(nullptr, [] {});
-    EXPECT_EQ(wakes, 2);
-    d.SetWaker({});
+    EXPECT_TRUE(d.TakeWake());
     d.Clear();
 }
 
