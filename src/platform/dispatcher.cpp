@@ -96,7 +96,8 @@ bool Dispatcher::PostPlain(const Tag& tag, PlainCode run, PlainCode drop, const 
     Slot* slot;
     for (;;) {
         slot = &slots_[pos & mask_];
-        const int64_t diff = int64_t(slot->seq.load(std::memory_order_acquire) - pos);
+        // A cancelled call still holds its slot until the pump passes it.
+        const int64_t diff = int64_t((slot->seq.load(std::memory_order_acquire) & ~kCancelled) - pos);
         if (diff == 0) {
             if (enqueue_.compare_exchange_weak(pos, pos + 1)) break;
         } else if (diff < 0) {

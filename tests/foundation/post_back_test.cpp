@@ -1,5 +1,7 @@
 #include "foundation/post_back.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -86,6 +88,80 @@ TEST_F(PostBackTest, PostingFromARenderPathNeitherAllocatesNorLocks)
     EXPECT_EQ(locks, 0u);
     Pump();
     EXPECT_EQ(r.seen.size(), 100u);
+}
+
+TEST_F(PostBackTest, AFullQueueDropsNewRequestsAndCountsThem)
+{
+    Receiver r;
+    plat::Dispatcher& d = plat::Dispatcher::Instance();
+    Pump(); // frees what SetUp cleared
+    const std::size_t capacity = d.Capacity(), dropped = d.DroppedCount();
+    for (std::size_t i = 0; i < capacity; ++i)
+        PostBack(int32_t(i), nullptr, 0, 0, r.Handler());
+    {
+        tlv_test::RenderScope noAllocation;
+        for (int32_t i = 0; i < 3; ++i)
+            PostBack(-1, nullptr, 0, 0, r.Handler());
+    }
+    EXPECT_EQ(d.DroppedCount(), dropped + 3);
+    Pump();
+    ASSERT_EQ(r.seen.size(), capacity);
+    EXPECT_EQ(r.seen.back(), int32_t(capacity - 1));
+    PostBack(7, nullptr, 0, 0, r.Handler());
+    Pump();
+    EXPECT_EQ(r.seen.back(), 7);
+}
+
+TEST_F(PostBackTest, CancelFromAnotherThreadWaitsForTheRunningHandlerAndDropsTheRest)
+{
+    Receiver r;
+    std::atomic<bool> started{false}, cancelling{false}, finished{false}, finishedFirst{false};
+    r.onHandle = [&](const PostBackRequest&) {
+        started = true;
+        while (!cancelling)
+            std::this_thread::yield();
+        // Leave the canceller time to return early if it did not wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        finished = true;
+    };
+    PostBack(1, nullptr, 0, 0, r.Handler());
+    PostBack(2, nullptr, 0, 0, r.Handler());
+    std::thread canceller([&] {
+        while (!started)
+            std::this_thread::yield();
+        cancelling = true;
+        CancelPostBacks(r.Handler());
+        finishedFirst = finished.load();
+    });
+    Pump();
+    canceller.join();
+    EXPECT_TRUE(finishedFirst);
+    EXPECT_EQ(r.seen, std::vector<int32_t>{1});
+}
+
+TEST_F(PostBackTest, ClosingWhileOtherThreadsPostLeavesNothingToRun)
+{
+    Receiver r;
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 3; ++t)
+        posters.emplace_back([&] {
+            while (!stop) {
+                PostBack(1, nullptr, 0, 0, r.Handler());
+                ++posted;
+                std::this_thread::yield();
+            }
+        });
+    while (posted < 100)
+        std::this_thread::yield();
+    FinalizePostBack();
+    Pump();
+    stop = true;
+    for (auto& t : posters)
+        t.join();
+    Pump();
+    EXPECT_TRUE(r.seen.empty());
 }
 
 TEST_F(PostBackTest, FieldsReachTheHandler)

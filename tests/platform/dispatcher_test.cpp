@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -89,6 +91,110 @@ TEST_F(DispatcherTest, TheWakeHandleIsSetOncePerPumpDue)
     d.Post(nullptr, [] {});
     EXPECT_TRUE(d.TakeWake());
     d.Clear();
+}
+
+std::vector<int>* gSeen = nullptr;
+void Record(const int& value) { gSeen->push_back(value); }
+
+TEST(DispatcherFull, AFullQueueDropsAndCountsNewPostsAndKeepsTheRest)
+{
+    plat::Dispatcher d(8);
+    std::vector<int> seen;
+    gSeen = &seen;
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(d.PostValue<&Record>({nullptr}, i), i < 8) << i;
+    EXPECT_EQ(d.DroppedCount(), 3u);
+    // A cancelled call holds its place until the pump passes it.
+    d.CancelMatching({nullptr});
+    EXPECT_FALSE(d.PostValue<&Record>({nullptr}, 99));
+    EXPECT_EQ(d.Pump(), 0u);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(d.PostValue<&Record>({nullptr}, i));
+    EXPECT_EQ(d.Pump(), 8u);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(d.DroppedCount(), 4u);
+}
+
+TEST_F(DispatcherTest, CancelFromAnotherThreadWaitsForTheOwnersRunningCall)
+{
+    std::atomic<bool> started{false}, cancelling{false}, finished{false}, finishedBeforeCancelReturned{false};
+    int later = 0, others = 0;
+    int owner = 0;
+    d.Post(&owner, [&] {
+        started = true;
+        while (!cancelling)
+            std::this_thread::yield();
+        // Leave the canceller time to return early if it did not wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        finished = true;
+    });
+    d.Post(&owner, [&] { ++later; });
+    d.Post(nullptr, [&] { ++others; });
+    std::thread canceller([&] {
+        while (!started)
+            std::this_thread::yield();
+        cancelling = true;
+        d.CancelOwner(&owner);
+        finishedBeforeCancelReturned = finished.load();
+    });
+    d.Pump();
+    canceller.join();
+    EXPECT_TRUE(finishedBeforeCancelReturned);
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(others, 1);
+}
+
+// Producers post plain calls while one thread keeps cancelling one of them and the test thread
+// pumps: each producer's calls run in order, and none of the cancelled owner's runs after its
+// last cancel returned.
+struct StressCall {
+    int producer;
+    int index;
+};
+std::vector<std::vector<int>>* gStressSeen = nullptr;
+std::atomic<bool>* gStressCancelled = nullptr;
+std::atomic<int> gRunAfterCancel{0};
+void RecordStress(const StressCall& c)
+{
+    if (c.producer == 0 && gStressCancelled->load()) ++gRunAfterCancel;
+    (*gStressSeen)[size_t(c.producer)].push_back(c.index);
+}
+
+TEST_F(DispatcherTest, SeveralProducersACancellerAndThePumpAgree)
+{
+    constexpr int kProducers = 4, kPerProducer = 3000;
+    std::vector<std::vector<int>> seen(kProducers);
+    std::atomic<bool> cancelled{false};
+    gStressSeen = &seen;
+    gStressCancelled = &cancelled;
+    gRunAfterCancel = 0;
+    int owners[kProducers];
+    std::atomic<int> running{kProducers + 1};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kProducers; ++p)
+        threads.emplace_back([&, p] {
+            for (int i = 0; i < kPerProducer; ++i)
+                while (!d.PostValue<&RecordStress>({&owners[p]}, StressCall{p, i}))
+                    std::this_thread::yield();
+            --running;
+        });
+    threads.emplace_back([&] {
+        while (running.load() > 1)
+            d.CancelOwner(&owners[0]);
+        d.CancelOwner(&owners[0]);
+        cancelled = true;
+        --running;
+    });
+    while (running.load() > 0)
+        d.Pump();
+    for (auto& t : threads)
+        t.join();
+    d.Pump();
+    EXPECT_EQ(gRunAfterCancel.load(), 0);
+    for (int p = 0; p < kProducers; ++p) {
+        if (p > 0) EXPECT_EQ(seen[size_t(p)].size(), size_t(kPerProducer));
+        EXPECT_TRUE(std::is_sorted(seen[size_t(p)].begin(), seen[size_t(p)].end())) << p;
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/dispatcher.h"
+#include "render_scope.h"
 #include "song/markers.h"
 #include "song/meter_keys.h"
 #include "song/sequencer_list.h"
@@ -48,6 +50,31 @@ TEST(SequencerControls, ViewMessagesArePostedToReadyViews)
     EXPECT_EQ(ready.got[0].lparam, 7);
     EXPECT_TRUE(loading.got.empty());
     EXPECT_TRUE(going.got.empty());
+}
+
+TEST(SequencerControls, PostingFromTheAudioThreadNeitherAllocatesNorLocksAndAGoneViewGetsNothing)
+{
+    plat::Dispatcher::Instance().Clear();
+    TestView stays;
+    auto goes = std::make_unique<TestView>();
+    TSequencerControls views;
+    views.Add(&stays);
+    views.Add(goes.get());
+    std::size_t locks = 0;
+    {
+        tlv_test::RenderScope noAllocation;
+        tlv_test::LockWatch watch;
+        views.PostToViews(1568, 1, 2);
+        views.PostToViews(1569, 3, 4);
+        locks = watch.Locks();
+    }
+    EXPECT_EQ(locks, 0u);
+    goes.reset();
+    plat::Dispatcher::Instance().Pump();
+    ASSERT_EQ(stays.got.size(), 2u);
+    EXPECT_EQ(stays.got[1].message, 1569u);
+    EXPECT_EQ(stays.got[1].wparam, 3);
+    EXPECT_EQ(stays.got[1].lparam, 4);
 }
 
 TEST(SequencerList, RemoveAllForgetsItemsInOneNotice)
