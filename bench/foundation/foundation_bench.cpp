@@ -68,7 +68,7 @@ struct Sink {
     void Handle(const PostBackRequest& r) { benchmark::DoNotOptimize(r.Code); }
 };
 
-// Posting runs on audio threads: one short lock and one allocation per request.
+// Posting runs on audio threads: no lock and no allocation, one wake write per pump due.
 void BM_PostBackAndPump(benchmark::State& state)
 {
     InitPostBack();
