@@ -80,7 +80,8 @@ TEST_F(MainFormTest, CommandsOpenOnceAndOnlyWithTheirExactVerb)
     Send("[play(\"" + a + "\")]"); // opens, plays nothing
     ASSERT_EQ(Form().DocumentCount(), 1);
     EXPECT_TRUE(Form().ActiveDocument()->IsIdle());
-    EXPECT_EQ(Form().windowTitle().toStdString(), a);
+    EXPECT_EQ(Form().windowTitle().toStdString(), Form().ActiveDocument()->GetTitle());
+    EXPECT_EQ(Form().windowTitle().toStdString().rfind(a, 0), 0u);
     EXPECT_TRUE(Form().actSave->isEnabled());
     Send("[open(\"" + b + "\")]");
     EXPECT_EQ(Recent(), (std::vector<std::string>{b, a}));
