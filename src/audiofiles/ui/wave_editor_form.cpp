@@ -128,8 +128,11 @@ void TrimMenu(QMenu& menu, int keep)
     for (qsizetype i = actions.size() - 1; i >= keep; --i) {
         QAction* a = actions[i];
         menu.removeAction(a);
-        if (QMenu* sub = a->menu()) delete sub;
-        if (a->parent() == &menu) delete a;
+        // A sub-menu owns its own action.
+        if (QMenu* sub = a->menu())
+            delete sub;
+        else if (a->parent() == &menu)
+            delete a;
     }
 }
 
@@ -352,8 +355,8 @@ TfrmWaveEditor::TfrmWaveEditor(QWidget* parent) : QMainWindow(parent)
     connect(wmSetup, &QMenu::aboutToShow, this, [this] { SyncSetupItems(*wmLatency, *wmDriver, *wmQuality); });
     QMenu* wmView = wmMenu1->addMenu(QStringLiteral("View"));
     wmToolbar = wmView->addAction(QStringLiteral("Toolbar"), this, [this] {
-        QuickPanel1->setVisible(!QuickPanel1->isVisible());
-        IniWriteBool(files::kSection, "XMASTERTOOLBAR", QuickPanel1->isVisible());
+        QuickPanel1->setVisible(QuickPanel1->isHidden());
+        IniWriteBool(files::kSection, "XMASTERTOOLBAR", !QuickPanel1->isHidden());
     });
     wmOptions = wmMenu1->addMenu(QStringLiteral("Options"));
     wmOptions->addAction(QStringLiteral("<...>"))->setVisible(false);
@@ -515,8 +518,8 @@ void TfrmWaveEditor::RebuildMenus()
     files::RefillMenu(*wmEdit, [this](QMenu& m) { Container->FillEditMenu(m); });
     const files::DocumentCommands& commands = files::CurrentDocumentCommands();
     auto fill = [this](const files::WaveMenuBuilder& build) {
-        return [this, &build](QMenu& m) {
-            if (build) build(*Document, m);
+        return [this, build = &build](QMenu& m) {
+            if (*build) (*build)(*Document, m);
         };
     };
     for (QMenu* m : {wmLoop, pmLoop})
@@ -569,7 +572,7 @@ void TfrmWaveEditor::ReleaseView()
 {
     if (released_) return;
     released_ = true;
-    if (cbxHoldSpeed->isVisible() || Mode == files::kEditorModeModal) MasterSpeed = 1.0f;
+    if (!cbxHoldSpeed->isHidden()) MasterSpeed = 1.0f;
     delete std::exchange(Container, nullptr);
 }
 

@@ -138,11 +138,11 @@ TAForm_WaveEditor::TAForm_WaveEditor(QWidget* parent) : QMainWindow(parent)
     BuildSetupMenu();
     mnuView = bar->addMenu(QStringLiteral("View"));
     actMasterToolbar = mnuView->addAction(QStringLiteral("Master Toolbar"), this, [this] {
-        pnlToolbar->setVisible(!pnlToolbar->isVisible());
-        IniWriteBool(kSection, "MASTERTOOLBAR", pnlToolbar->isVisible());
+        pnlToolbar->setVisible(pnlToolbar->isHidden());
+        IniWriteBool(kSection, "MASTERTOOLBAR", !pnlToolbar->isHidden());
     });
     actMasterToolbar->setCheckable(true);
-    connect(mnuView, &QMenu::aboutToShow, this, [this] { actMasterToolbar->setChecked(pnlToolbar->isVisible()); });
+    connect(mnuView, &QMenu::aboutToShow, this, [this] { actMasterToolbar->setChecked(!pnlToolbar->isHidden()); });
     mnuWave = bar->addMenu(QStringLiteral("Wave"));
     mnuWindow = bar->addMenu(QStringLiteral("&Window"));
     mnuWindow->addAction(QStringLiteral("&Tile"), mdi_, &QMdiArea::tileSubWindows);
@@ -525,8 +525,8 @@ void TAForm_WaveEditor::RefillDocumentMenus(TWaveFile* active)
     TWaveEditorWindow* container = active && form ? form->Container : nullptr;
     const files::DocumentCommands& commands = files::CurrentDocumentCommands();
     auto from = [active](const files::WaveMenuBuilder& build) {
-        return [active, &build](QMenu& m) {
-            if (active && build) build(*active, m);
+        return [active, build = &build](QMenu& m) {
+            if (active && *build) (*build)(*active, m);
         };
     };
     auto refill = [](QMenu* menu, const std::function<void(QMenu&)>& build, bool skipWhenEmpty) {
