@@ -476,6 +476,8 @@ void TfrmWaveEditor::SetupEditor()
         VolumeLive = true;
         ApplyMasterVolume();
     }
+    // The keyboard starts on the transport: a space plays.
+    btnPlay->setFocus();
     RefreshState();
 }
 

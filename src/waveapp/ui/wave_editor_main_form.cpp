@@ -589,6 +589,7 @@ void InstallEditorWindows()
         QMdiSubWindow* window = gMainForm->MdiArea()->addSubWindow(&form);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->setProperty("document", QVariant::fromValue<void*>(form.Document));
+        window->resize(form.size());
     };
     host.CloseActiveDocument = [] {
         if (gMainForm) gMainForm->CloseActiveDocument(false);
