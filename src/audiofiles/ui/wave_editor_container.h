@@ -6,11 +6,13 @@
 #include <QtWidgets/QWidget>
 
 #include "audiofiles/wave_document.h"
+#include "widgets/ui/data_view_port.h"
 
 class QMenu;
 class QSplitter;
+class TSpeedButton;
 class TWaveEditorPanel;
-class TWaveViewPort;
+class TWavePanelStatus;
 
 namespace files {
 
@@ -23,6 +25,77 @@ void SetWaveMenuBuilders(WaveMenuBuilder editMenu, WaveMenuBuilder optionsMenu);
 inline constexpr int32_t kLocatePlayPosition = -4, kLocateSelectionEnd = -3, kLocateSelectionStart = -2;
 
 } // namespace files
+
+// The zoom bars of the wave view port.
+class TWaveZoomBar : public TZoomScrollBar {
+    Q_OBJECT
+public:
+    using TZoomScrollBar::TZoomScrollBar;
+};
+
+class TWaveViewPort;
+
+// The horizontal bar: with a menu button of zoom presets and locate commands.
+class TWaveHorzZoom : public TWaveZoomBar {
+    Q_OBJECT
+public:
+    explicit TWaveHorzZoom(QWidget* parent = nullptr);
+    ~TWaveHorzZoom() override;
+
+    void Arrange() override;
+    void ShowZoomMenu();
+    // tag: a frames-per-pixel preset, or one of the zoom-out and locate codes.
+    void ZoomMenuClick(int32_t tag);
+    TWaveViewPort* OwnerViewPort() const;
+    TSpeedButton& MenuButton() const { return *menuButton_; }
+    QMenu* Menu() const { return menu_; }
+
+private:
+    TSpeedButton* menuButton_;
+    QMenu* menu_ = nullptr;
+};
+
+class TWaveVertZoom : public TWaveZoomBar {
+    Q_OBJECT
+public:
+    using TWaveZoomBar::TWaveZoomBar;
+};
+
+// The zoom items into menu; each runs click with its tag.
+void BuildZoomMenu(QMenu& menu, const std::function<void(int32_t tag)>& click);
+
+// The scrolling, zooming frame around the main panel, with the status strip above it. The
+// horizontal bar's position is the first frame in view.
+class TWaveViewPort : public TDataViewPort, public IDocumentView {
+    Q_OBJECT
+public:
+    explicit TWaveViewPort(QWidget* parent = nullptr);
+    ~TWaveViewPort() override;
+
+    TWaveFile* WaveFile() const { return waveFile_; }
+    void SetWaveFile(TWaveFile* document);
+    TWaveEditorPanel& Panel() const { return *panel_; }
+    TWavePanelStatus& Status() const { return *status_; }
+
+    void UpdateScrollRange();
+    void LayoutControls();
+    void ArrangeBars() override;
+    void HorzScrolled() override;
+    void VertScrolled() override;
+    void HorzZoomChanged() override;
+    void VertZoomChanged() override;
+    void UpdateView() override { UpdateScrollRange(); }
+
+    void LocateInView(int32_t code);
+    void ZoomToFramesPerPixel(int32_t framesPerPixel);
+
+    void DocumentMessage(TWaveFile& document, uint32_t message, intptr_t wParam, intptr_t lParam) override;
+
+private:
+    TWaveFile* waveFile_ = nullptr;
+    TWaveEditorPanel* panel_ = nullptr;
+    TWavePanelStatus* status_ = nullptr;
+};
 
 // What an editor window holds: the scrolling, zooming main view and, behind a splitter at
 // the bottom, an optional full view of the whole file. A selection dragged in the full
@@ -64,6 +137,7 @@ public:
 
     // Parts, valid after Attach.
     TWaveViewPort* ViewPort() const { return viewPort_; }
+    QSplitter* Splitter() const { return splitter_; }
     TWaveEditorPanel* Panel() const;
     TWaveEditorPanel* FullView() const { return fullView_; }
 
@@ -80,6 +154,7 @@ protected:
 private:
     TWaveFile* waveFile_ = nullptr;
     bool fullViewVisible_ = false;
+    int32_t fullHeight_ = 40;
     QSplitter* splitter_ = nullptr;
     TWaveEditorPanel* fullView_ = nullptr;
     TWaveViewPort* viewPort_ = nullptr;

@@ -1,13 +1,15 @@
-#include "waveapp/wave_view_math.h"
+#include "audiofiles/wave_view_math.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
+#include <sys/statvfs.h>
+
 #include "foundation/conversions.h"
 
-namespace wave {
+namespace files {
 
 namespace {
 
@@ -169,4 +171,34 @@ float ZoomForSelection(int64_t frameCount, int32_t selStart, int32_t selEnd)
     return std::max(1.0f, float(zoom * 0.98));
 }
 
-} // namespace wave
+} // namespace files
+
+namespace files {
+
+std::string ThousandsText(int64_t number)
+{
+    std::string digits = std::to_string(std::max<int64_t>(number, 0));
+    if (digits.size() < 7) digits.insert(0, 7 - digits.size(), '0');
+    std::string text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+bool LowFreeSpace(const std::string& folder, uint64_t limit)
+{
+    struct statvfs st {};
+    if (statvfs(folder.c_str(), &st) != 0) return true;
+    return uint64_t(st.f_bavail) * uint64_t(st.f_frsize) < limit;
+}
+
+float RecordAnimation::WrapPhase(float p)
+{
+    constexpr float kTwoPi = 6.28318530718f;
+    if (p >= kTwoPi) p -= kTwoPi;
+    return p;
+}
+
+} // namespace files
