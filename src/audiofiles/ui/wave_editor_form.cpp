@@ -517,6 +517,8 @@ void TfrmWaveEditor::RebuildMenus()
     pmDragSelection->setChecked(files::WaveOptions().DragSelection);
     if (!Document || !Container) return;
     Container->FillEditMenu(*PopupMenu1);
+    // Without a main menu the popup's shortcuts work through the window.
+    if (!menuWidget()) AddShortcuts(*PopupMenu1);
     files::RefillMenu(*wmEdit, [this](QMenu& m) { Container->FillEditMenu(m); });
     const files::DocumentCommands& commands = files::CurrentDocumentCommands();
     auto fill = [this](const files::WaveMenuBuilder& build) {
@@ -528,6 +530,16 @@ void TfrmWaveEditor::RebuildMenus()
         files::RefillMenu(*m, fill(commands.LoopMenu));
     for (QMenu* m : {wmVolume, pmVolume})
         files::RefillMenu(*m, fill(commands.VolumeMenu));
+}
+
+void TfrmWaveEditor::AddShortcuts(QMenu& menu)
+{
+    for (QAction* a : menu.actions()) {
+        if (QMenu* sub = a->menu())
+            AddShortcuts(*sub);
+        else if (!a->shortcut().isEmpty())
+            addAction(a);
+    }
 }
 
 void TfrmWaveEditor::FillEffectsMenu()

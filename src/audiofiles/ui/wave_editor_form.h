@@ -134,6 +134,7 @@ private:
     void PositionTick();
     void SaveClick(bool exportMode);
     void SpeedReleased();
+    void AddShortcuts(QMenu& menu);
     QToolButton* AddButton(const char* text, const char* hint, std::function<void()> action);
 
     bool modalOk_ = false;

@@ -168,6 +168,13 @@ TAForm_WaveEditor::~TAForm_WaveEditor()
     CancelPostBacks(TPostBackHandler::Of<&TAForm_WaveEditor::HandlePostBack>(this));
     if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
     documents_.clear();
+    const std::string placement = DataFolder + kWaveOptionsFileName;
+    const QRect where = normalGeometry();
+    IniFileWriteInt(placement, "FERROLYNMAIN", "LEFT", where.left());
+    IniFileWriteInt(placement, "FERROLYNMAIN", "TOP", where.top());
+    IniFileWriteInt(placement, "FERROLYNMAIN", "WIDTH", where.width());
+    IniFileWriteInt(placement, "FERROLYNMAIN", "HEIGHT", where.height());
+    history_.SaveToFile(wave::EditorHistoryFile());
 }
 
 void TAForm_WaveEditor::StartUp()
@@ -574,7 +581,7 @@ void CreateMainForm()
     if (gMainForm) return;
     gMainForm = new TAForm_WaveEditor;
     gMainForm->StartUp();
-    gMainForm->show();
+    gMainForm->showMaximized();
 }
 
 void FreeMainForm() { delete std::exchange(gMainForm, nullptr); }

@@ -155,6 +155,25 @@ TEST_F(EditorForm, MenusAreNotDoubledByRepeatedSetup)
     EXPECT_FALSE(form->wmLoop->actions().first()->isVisible());
 }
 
+TEST_F(EditorForm, WithoutAMainMenuThePopupShortcutsWork)
+{
+    files::SetWaveMenuBuilders(
+        [](TWaveFile&, QMenu& m) { m.addAction("Cut")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X)); }, nullptr);
+    auto shortcuts = [](QWidget& w) {
+        int n = 0;
+        for (QAction* a : w.actions())
+            n += a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_X);
+        return n;
+    };
+    std::unique_ptr<TfrmWaveEditor> child(Open(files::kEditorModeChild));
+    child->PopupMenu1Popup();
+    child->PopupMenu1Popup();
+    EXPECT_EQ(shortcuts(*child), 1);
+    std::unique_ptr<TfrmWaveEditor> clip(Open(files::kEditorModeWindow)); // its main menu has them
+    EXPECT_EQ(shortcuts(*clip), 0);
+    files::SetWaveMenuBuilders(nullptr, nullptr);
+}
+
 TEST_F(EditorForm, LatencyItemsFollowTheEngine)
 {
     std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeWindow));

@@ -29,11 +29,16 @@ int32_t gDriver = 1, gOutLatency = 200, gInLatency = 50;
 int32_t FakeEngine(TSoundEngineMessage* m)
 {
     switch (m->Code) {
-    case SE_GETDRIVERINDEX: return gDriver;
-    case SE_GETOUTPUTLATENCY: return gOutLatency;
-    case SE_GETINPUTLATENCY: return gInLatency;
-    case SE_SETOUTPUTLATENCY: return 1; // refused
-    default: return 0;
+    case SE_GETDRIVERINDEX:
+        return gDriver;
+    case SE_GETOUTPUTLATENCY:
+        return gOutLatency;
+    case SE_GETINPUTLATENCY:
+        return gInLatency;
+    case SE_SETOUTPUTLATENCY:
+        return 1; // refused
+    default:
+        return 0;
     }
 }
 
@@ -197,6 +202,16 @@ TEST_F(MainFormTest, OpeningAnOpenFileFromTheDialogLeavesTheRecentList)
     EXPECT_EQ(Form().DocumentCount(), 2);
     EXPECT_EQ(Form().ActiveDocument()->Filename(), a);
     EXPECT_EQ(Recent(), (std::vector<std::string>{b, a}));
+}
+
+TEST_F(MainFormTest, ThePlacementAndTheRecentListOutliveTheWindow)
+{
+    Send("[open(\"" + a + "\")]");
+    std::filesystem::remove(wave::EditorHistoryFile());
+    wave::FreeMainForm();
+    const std::string placement = DataFolder + "Ferrolyn.ini";
+    EXPECT_GT(IniFileReadInt(placement, "FERROLYNMAIN", "WIDTH", 0), 0);
+    EXPECT_NE(tlv_test::ReadFileText(wave::EditorHistoryFile()).find(a), std::string::npos);
 }
 
 TEST_F(MainFormTest, MasterVolumeAndSpeed)
