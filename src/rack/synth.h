@@ -287,6 +287,8 @@ public:
     void SetCardBoxPosition(const TRizudUdivRecord& Record, int32_t Top, int32_t Left);
     void WriteRackSection(TStream& Stream) override;
     void ReadRackSection(TStream& Stream) override;
+    void ConvertVolumePanToTracks(TSequencer& Song) override;
+    void ResetRack() override { NewRack(); }
     bool RackModified() const override { return RackFileModified; }
     void SetRackModified(bool Value) override { RackFileModified = Value; }
     bool CreateStoredCard(const std::string& Name, const struct TSynthConfigParms& R, int32_t Id);
@@ -353,7 +355,6 @@ public:
     // connection and exchange state
     std::unique_ptr<WireState, void (*)(WireState*)> Wiring{NewWireState(), &FreeWireState};
     bool Soloing = false;
-
 
     std::vector<int16_t> ClickSamples;
     int32_t ClickLength = 0;
