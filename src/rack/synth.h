@@ -356,6 +356,7 @@ public:
     std::unique_ptr<WireState, void (*)(WireState*)> Wiring{NewWireState(), &FreeWireState};
     bool Soloing = false;
 
+
     std::vector<int16_t> ClickSamples;
     int32_t ClickLength = 0;
     int32_t ClickRate = rack::kClickDefaultRate;
