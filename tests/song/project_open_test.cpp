@@ -103,7 +103,17 @@ TEST_F(ProjectOpen, NoBlockPlaysFromTheRackSectionUntilEveryTrackIsResolved)
     EXPECT_EQ(heldOffAtLoaded, 1);
     EXPECT_EQ(gHeldOff, 0);
 
-    // A template opens the same way.
+    // So does the open dialog, and a template.
+    song.rack.heldOffAtRead = heldOffAtLoaded = -1;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectOpenFile(true, path);
+        ASSERT_TRUE(song.seq.OpenProjectDialog());
+    }
+    EXPECT_EQ(song.rack.heldOffAtRead, 1);
+    EXPECT_EQ(heldOffAtLoaded, 1);
+    EXPECT_EQ(gHeldOff, 0);
+
     ASSERT_TRUE(fnd::ForceFolders(DataFolder + "Templates"));
     std::filesystem::copy_file(path, DataFolder + "Templates/Band.cmc");
     song.seq.OnNewProjectDialog = [](TSequencer&, std::string& name) {
