@@ -306,6 +306,43 @@ bool TDSPPLuginX::FindProperty(const std::string& Name, Property& Record) const
     return false;
 }
 
+// ---- racks of older versions ----
+
+void TDSPPLuginX::KeepOldControllerData()
+{
+    OldControllers.clear();
+    for (const TParamState& s : ParamStates)
+        OldControllers.push_back({s.CCNumber, s.RPNNumber, s.NRPNNumber});
+}
+
+bool TDSPPLuginX::LoadOldControllerData()
+{
+    if (!CtrlMap) return false;
+    bool mapped = false;
+    {
+        // The audio thread reads the map while it plays.
+        cards::PluginLock lock(*this);
+        CtrlMap->BeginUpdate();
+        const size_t count = std::min(OldControllers.size(), size_t(std::max(ParameterCount, 0)));
+        for (size_t p = 0; p < count; ++p) {
+            const OldController& o = OldControllers[p];
+            const std::pair<int32_t, int16_t> numbers[] = {
+                {cards::kKindCC, o.CC}, {cards::kKindRPN, o.RPN}, {cards::kKindNRPN, o.NRPN}};
+            for (const auto& [kind, number] : numbers) {
+                if (number < 0) continue;
+                // Numbers beyond a kind's range come only from damaged data; AddMapping refuses them.
+                if (TParamCtrl* m = CtrlMap->AddMapping(kind, cards::kTargetParameter, number, int32_t(p))) {
+                    m->Automatic = 1;
+                    mapped = true;
+                }
+            }
+        }
+        OldControllers.clear();
+        CtrlMap->EndUpdate();
+    }
+    return mapped;
+}
+
 void TDSPPLuginX::UpgradeParameterDefault(int32_t Program, int32_t Version, int32_t SwitchParameter,
                                           int32_t TargetParameter)
 {

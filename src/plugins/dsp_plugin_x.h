@@ -562,6 +562,20 @@ public:
     std::vector<Property> Properties;
     bool FindProperty(const std::string& Name, Property& Record) const;
 
+    // ---- racks of older versions ----
+    // Cards whose values an old rack stored with the 1.52 scaling set this.
+    bool Scaling152 = false;
+    // The controller numbers of one parameter as an old rack's card held them; -1 none.
+    struct OldController {
+        int16_t CC = -1, RPN = -1, NRPN = -1;
+    };
+    std::vector<OldController> OldControllers;
+    // Keeps the numbers the card holds right after it read an old state.
+    virtual void KeepOldControllerData();
+    // "Map as it was": every kept number drives its parameter again, on top of the current
+    // map; the kept data is used up. False when nothing was mapped.
+    virtual bool LoadOldControllerData();
+
 protected:
     TInputOutPutArray& Ports(bool Input, bool Midi);
     const TInputOutPutArray& Ports(bool Input, bool Midi) const;
