@@ -12,6 +12,8 @@
 #include "plugins/param_info.h"
 #include "plugins/vst_files.h"
 #include "plugins/vst_plugin.h"
+#include "lock_scope.h"
+#include "render_scope.h"
 #include "require_tools.h"
 #include "support/vst_fixtures.h"
 
@@ -328,6 +330,52 @@ TEST(VstHost, RenderPathByFlags)
     ASSERT_TRUE(effect.SetParameter(0, 0.25f));
     ASSERT_TRUE(effect.Process(16));
     EXPECT_FLOAT_EQ(effect.Outputs()[0][15], 0.15f);
+}
+
+TEST(VstHost, ProcessingRunsFromActivationToSuspendNotPerBlock)
+{
+    const std::string path = Fixture("effect");
+    FixtureHooks hooks(path);
+    hooks.Reset();
+    constexpr int kMainsOff = effMainsChanged * 10, kMainsOn = kMainsOff + 1;
+    constexpr int kStart = effStartProcess * 10, kStop = effStopProcess * 10, kClose = effClose * 10;
+    {
+        TVSTPlugin host;
+        host.LoadPlugin(path);
+        ASSERT_TRUE(host.Loaded);
+        EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kMainsOff, kMainsOn, kStart}));
+        for (int b = 0; b < 4; ++b)
+            ASSERT_TRUE(host.Process(32));
+        EXPECT_EQ(hooks.Lifecycle().size(), 3u);
+        hooks.Reset();
+        host.Restart();
+        EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kStop, kMainsOff, kMainsOn, kStart}));
+        hooks.Reset();
+    }
+    EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kStop, kMainsOff, kClose}));
+}
+
+TEST(VstHost, ABlockTakesEachOfItsLocksOnceAndAllocatesNothing)
+{
+    TVSTPlugin host;
+    host.LoadPlugin(Fixture("synth"));
+    ASSERT_TRUE(host.Loaded);
+    ASSERT_TRUE(host.Process(32));
+    const void* vst = &cards::VstLock();
+    const void* idle = &cards::IdleLock();
+    for (int b = 0; b < 3; ++b)
+        host.QueueMidi(0x90, uint8_t(60 + b), 100);
+    {
+        tlv_test::RenderScope render;
+        tlv_test::LockScope locks({vst, idle});
+        for (int b = 0; b < 3; ++b)
+            ASSERT_TRUE(host.Process(32));
+        EXPECT_EQ(locks.Others(), 0u);
+        EXPECT_EQ(locks.Count(vst), 3u);
+        EXPECT_EQ(locks.Count(idle), 3u);
+    }
+    FixtureHooks hooks(Fixture("synth"));
+    EXPECT_EQ(hooks.ReceivedMidi().size(), 6u); // each note-on with the note-off before it
 }
 
 class SongOwner : public cards::VstHostOwner {
