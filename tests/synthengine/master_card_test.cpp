@@ -11,6 +11,7 @@
 #include "plugins/param_info.h"
 #include "support/fx_test_instrument.h"
 #include "synthengine/master_card.h"
+#include "lock_scope.h"
 #include "render_scope.h"
 #include "themes/button_controls.h"
 
@@ -244,6 +245,26 @@ TEST(MasterCard, AudioTrackBuffersReachTheOutputOnce)
     EXPECT_FALSE(m->TrackAudioPending);
     m->RenderSlice(); // not handed out again: silence
     EXPECT_EQ(m->SliceBuffer[6], 0.0f);
+}
+
+TEST(MasterCard, TrackBuffersAreMadeBeforeABlockAsksForThem)
+{
+    auto m = MakeMaster();
+    float *l = nullptr, *r = nullptr;
+    {
+        tlv_test::RenderScope render;
+        tlv_test::LockScope locks;
+        EXPECT_TRUE(m->GetAudioTrackBuffers(1, l, r));
+        EXPECT_EQ(locks.Others(), 0u);
+    }
+    ASSERT_NE(l, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_GE(m->TrackLeft.size(), size_t(m->Frames()));
+    EXPECT_GE(m->TrackRight.size(), size_t(m->Frames()));
+    m->ReleaseBuffers();
+    EXPECT_FALSE(m->GetAudioTrackBuffers(2, l, r));
+    EXPECT_EQ(l, nullptr);
+    EXPECT_EQ(r, nullptr);
 }
 
 TEST(MasterCard, DestroyingStopsRendering)
