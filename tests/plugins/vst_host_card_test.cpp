@@ -375,7 +375,7 @@ TEST_F(VstCard, MidiBecomesPluginEvents)
     EXPECT_EQ(uint8_t(h.PendingEvent(before + 11).midiData[1]), 123);
 }
 
-TEST_F(VstCard, DragonflyRendersInTheBlockPathWithoutAllocating)
+TEST_F(VstCard, DragonflyRendersInTheBlockPathWithoutAllocatingOrStrayLocks)
 {
     TLV_NEED(cards_test::Have(cards_test::kDragonflyHall), cards_test::kDragonflyHall);
     TVSTPluginMaster card;
@@ -385,9 +385,12 @@ TEST_F(VstCard, DragonflyRendersInTheBlockPathWithoutAllocating)
     for (int b = 0; b < 20; ++b)
         card.ProcessBlock();
     tlv_test::RenderScope scope;
+    tlv_test::LockScope locks({&cards::VstLock(), &cards::IdleLock()});
     for (int b = 0; b < 50; ++b)
         card.ProcessBlock();
     EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_EQ(locks.Others(), 0u);
+    EXPECT_EQ(locks.Count(&cards::VstLock()), 50u);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "lock_scope.h"
 
 #include <dlfcn.h>
+#include <execinfo.h>
+#include <unistd.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -95,6 +97,12 @@ void LockScope::Note(const void* Lock)
             return;
         }
     ++others_;
+    // TLV_LOCK_TRACE=1 prints where each lock that was not allowed is taken.
+    static const bool trace = std::getenv("TLV_LOCK_TRACE") != nullptr;
+    if (trace) {
+        void* frames[32];
+        backtrace_symbols_fd(frames, backtrace(frames, 32), STDERR_FILENO);
+    }
 }
 
 } // namespace tlv_test

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "plugins/effect_bases.h"
@@ -343,12 +344,16 @@ std::vector<float> RenderChain(int32_t Ms, bool Reverb)
     std::vector<float> out;
     out.reserve(size_t(Ms * 2 * m->Frames()));
     tlv_test::RenderScope scope;
+    // The first block applies the edits made before it; the blocks after it take no lock.
+    std::optional<tlv_test::LockScope> locks;
     for (int32_t i = 0; i < Ms; ++i) {
+        if (i == 1) locks.emplace();
         if (i == Ms / 4) inst->NoteOff(TCardMidiEvent{128, 69, 0, 0});
         m->RenderSlice();
         out.insert(out.end(), m->SliceBuffer.begin(), m->SliceBuffer.begin() + 2 * m->Frames());
     }
     EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_EQ(locks->Others(), 0u);
     m->DisconnectAll();
     fx.DisconnectAll();
     return out;
