@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "foundation/file_utils.h"
 #include "foundation/global_section.h"
@@ -706,10 +708,16 @@ intptr_t TVSTPlugin::HandleHostCallback(int32_t Opcode, int32_t Index, intptr_t 
     case audioMasterCanDo: {
         TimedLock lock(VstLock(), 5000ms);
         if (!lock || !Ptr) return 0;
-        const std::string what = fnd::LowerCase(FromBuffer(static_cast<const char*>(Ptr), kTextLimit));
-        for (const char* known :
+        // Compared in place: plug-ins ask from inside their process call too.
+        const std::string_view what(static_cast<const char*>(Ptr), strnlen(static_cast<const char*>(Ptr), kTextLimit));
+        const auto same = [&what](std::string_view known) {
+            return what.size() == known.size() &&
+                   std::equal(what.begin(), what.end(), known.begin(),
+                              [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+        };
+        for (std::string_view known :
              {"sendvstmidievent", "receivevstmidievent", "supplyidle", "sendvsttimeinfo", "sizewindow"})
-            if (what == known) return 1;
+            if (same(known)) return 1;
         return -1;
     }
     default:

@@ -461,6 +461,28 @@ TEST(VstHost, HostCallbackAnswers)
     EXPECT_EQ(owner.automated, (std::vector<std::pair<int32_t, float>>{{3, 0.75f}}));
 }
 
+TEST(VstHost, QuestionsAPluginAsksWhileRenderingAllocateNothing)
+{
+    const std::string path = Fixture("effect");
+    TVSTPlugin host;
+    host.LoadPlugin(path);
+    ASSERT_TRUE(host.Loaded);
+    SongOwner owner;
+    owner.song = true;
+    host.Owner = &owner;
+    FixtureHooks hooks(path);
+    char known[] = "receiveVstMidiEvent", unknown[] = "sendVstMidiEventFlagIsRealtime";
+    std::lock_guard<std::recursive_timed_mutex> block(cards::VstLock()); // as the audio thread holds it
+    tlv_test::RenderScope render;
+    tlv_test::LockScope locks({&cards::VstLock()});
+    EXPECT_EQ(hooks.CallHost(audioMasterCanDo, 0, 0, known), 1);
+    EXPECT_EQ(hooks.CallHost(audioMasterCanDo, 0, 0, unknown), -1);
+    EXPECT_NE(hooks.CallHost(audioMasterGetTime), 0);
+    EXPECT_NE(hooks.CallHost(audioMasterGetSampleRate), 0);
+    EXPECT_NE(hooks.CallHost(audioMasterGetBlockSize), 0);
+    EXPECT_EQ(locks.Others(), 0u);
+}
+
 TEST(VstHost, BusyLockGivesSilenceThenRenders)
 {
     TVSTPlugin host;
