@@ -27,19 +27,9 @@ public:
     // False when full: the record is dropped.
     bool Push(const T& Value)
     {
-        std::size_t pos = tail_.load(std::memory_order_relaxed);
-        Slot* slot;
-        for (;;) {
-            slot = &slots_[pos & (N - 1)];
-            const auto gap = intptr_t(slot->turn.load(std::memory_order_acquire)) - intptr_t(pos);
-            if (gap == 0) {
-                if (tail_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) break;
-            } else if (gap < 0) {
-                return false;
-            } else {
-                pos = tail_.load(std::memory_order_relaxed);
-            }
-        }
+        std::size_t pos;
+        Slot* slot = Claim(tail_, 0, pos);
+        if (!slot) return false;
         slot->value = Value;
         slot->turn.store(pos + 1, std::memory_order_release);
         return true;
@@ -48,19 +38,9 @@ public:
     // False when empty.
     bool Pop(T& Value)
     {
-        std::size_t pos = head_.load(std::memory_order_relaxed);
-        Slot* slot;
-        for (;;) {
-            slot = &slots_[pos & (N - 1)];
-            const auto gap = intptr_t(slot->turn.load(std::memory_order_acquire)) - intptr_t(pos + 1);
-            if (gap == 0) {
-                if (head_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) break;
-            } else if (gap < 0) {
-                return false;
-            } else {
-                pos = head_.load(std::memory_order_relaxed);
-            }
-        }
+        std::size_t pos;
+        Slot* slot = Claim(head_, 1, pos);
+        if (!slot) return false;
         Value = slot->value;
         slot->turn.store(pos + N, std::memory_order_release);
         return true;
@@ -71,6 +51,24 @@ private:
         std::atomic<std::size_t> turn{0};
         T value{};
     };
+    // Moves Index past the next slot whose turn is its position plus Ahead (0 to fill, 1 to
+    // empty); null when that slot is not ready, that is when the queue is full or empty.
+    Slot* Claim(std::atomic<std::size_t>& Index, std::size_t Ahead, std::size_t& Pos)
+    {
+        Pos = Index.load(std::memory_order_relaxed);
+        for (;;) {
+            Slot* slot = &slots_[Pos & (N - 1)];
+            const auto gap = intptr_t(slot->turn.load(std::memory_order_acquire)) - intptr_t(Pos + Ahead);
+            if (gap == 0) {
+                if (Index.compare_exchange_weak(Pos, Pos + 1, std::memory_order_relaxed)) return slot;
+            } else if (gap < 0) {
+                return nullptr;
+            } else {
+                Pos = Index.load(std::memory_order_relaxed);
+            }
+        }
+    }
+
     std::array<Slot, N> slots_;
     alignas(64) std::atomic<std::size_t> tail_{0};
     alignas(64) std::atomic<std::size_t> head_{0};

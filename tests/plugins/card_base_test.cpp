@@ -163,18 +163,7 @@ TEST(CardBase, VoiceCountHonoursTheOverride)
     EXPECT_EQ(plain.GetVoiceCount(), 1);
 }
 
-class FakeSong : public cards::SongLink {
-public:
-    int32_t BeatsPerMeasure() const override { return 3; }
-    int32_t BeatValue() const override { return 8; }
-    double Tempo() const override { return 120; }
-    double Tempo2() const override { return 120; }
-    int32_t Key() const override { return 2; }
-    bool Playing() const override { return true; }
-    double Position() const override { return 7.5; }
-    void SetModified() override { ++Modified; }
-    int Modified = 0;
-};
+using cards_test::FakeSong;
 
 TEST(CardBase, TimeInfoWithoutAndWithASong)
 {

@@ -298,23 +298,12 @@ public:
     std::vector<cards::VstAutomationRecord> Records;
 };
 
-class PlayingSong : public cards::SongLink {
-public:
-    int32_t BeatsPerMeasure() const override { return 4; }
-    int32_t BeatValue() const override { return 4; }
-    double Tempo() const override { return 120; }
-    double Tempo2() const override { return 120; }
-    int32_t Key() const override { return 0; }
-    bool Playing() const override { return true; }
-    double Position() const override { return 96.4; }
-    void SetModified() override {}
-};
-
 TEST_F(VstCard, EditsReportedWhileRenderingReachTheHostInOrderWithoutAllocatingOrLocking)
 {
     auto card = Make("effect");
     AutomationHost host;
-    PlayingSong song;
+    cards_test::FakeSong song;
+    song.At = 96.4;
     static_cast<TDSPPLuginX&>(*card).Host = &host;
     card->Sequencer = &song;
     host.Records.reserve(16);
