@@ -360,7 +360,9 @@ TEST(VstHost, ABlockTakesEachOfItsLocksOnceAndAllocatesNothing)
     TVSTPlugin host;
     host.LoadPlugin(Fixture("synth"));
     ASSERT_TRUE(host.Loaded);
+    FixtureHooks hooks(Fixture("synth"));
     ASSERT_TRUE(host.Process(32));
+    hooks.Reset();
     const void* vst = &cards::VstLock();
     const void* idle = &cards::IdleLock();
     for (int b = 0; b < 3; ++b)
@@ -374,7 +376,6 @@ TEST(VstHost, ABlockTakesEachOfItsLocksOnceAndAllocatesNothing)
         EXPECT_EQ(locks.Count(vst), 3u);
         EXPECT_EQ(locks.Count(idle), 3u);
     }
-    FixtureHooks hooks(Fixture("synth"));
     EXPECT_EQ(hooks.ReceivedMidi().size(), 6u); // each note-on with the note-off before it
 }
 
