@@ -516,7 +516,8 @@ public:
     int64_t BlockStart = 0, BlockTicks = 0;
     int32_t OverloadCount = 0;
     int32_t OverloadLimit = 400;
-    float LevelL = 0, LevelR = 0;
+    // Written by the audio thread at each block's end, read by the GUI's meters.
+    std::atomic<float> LevelL{0}, LevelR{0};
     int32_t ParameterBatchDepth = 0;
     std::vector<std::string> FileList;
     int32_t FileListLength = 0;
