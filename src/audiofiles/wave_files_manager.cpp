@@ -49,7 +49,9 @@ void TWaveFilesManager::PlayerProc(void* data, void* record)
 {
     auto* request = static_cast<TSPAudioBlockRequest*>(record);
     if (!request || !request->Buffer || !request->Format) return;
-    static_cast<TWaveFilesManager*>(data)->RenderBlock(request->Buffer, request->SamplesPerBlock * request->BlockCount,
+    // The engine hands each source one block of SamplesPerBlock values; the third field is
+    // the mixing buffer's room, not a count of blocks to fill.
+    static_cast<TWaveFilesManager*>(data)->RenderBlock(request->Buffer, request->SamplesPerBlock,
                                                        int32_t(request->Format->nSamplesPerSec));
 }
 

@@ -34,9 +34,11 @@ public:
 
     std::function<void(TWaveFile&)> OnFilesChanged;
 
+    // The engine's audio-source entry: one block per call.
+    static void PlayerProc(void* data, void* record);
+
 private:
     using List = std::vector<TWaveFile*>;
-    static void PlayerProc(void* data, void* record);
 
     std::unique_ptr<TKVEAudioPlayer> FPlayer;
     std::atomic<std::shared_ptr<const List>> FFiles;

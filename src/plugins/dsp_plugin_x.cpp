@@ -28,6 +28,30 @@ ScaleDialogFunc ScaleDialog = nullptr;
 
 namespace {
 constexpr const char* kOptionsSection = "INTERNALPLUGS";
+
+// The meter's step over the last block; one writer at a time, so relaxed stores suffice.
+void MeasureOutputLevels(TDSPPLuginX& Card)
+{
+    const auto step = [](std::atomic<float>& level, float x) {
+        level.store((level.load(std::memory_order_relaxed) + x) * 0.5f, std::memory_order_relaxed);
+    };
+    if (Card.AudioOutputs.empty() || !Card.Active || !Card.ProducedSignal) {
+        step(Card.LevelL, 0);
+        step(Card.LevelR, 0);
+        return;
+    }
+    const float* b = Card.OutputBlock(0);
+    const int32_t n = Card.Frames();
+    float sl = 0, sr = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        sl += std::fabs(b[2 * i]);
+        sr += std::fabs(b[2 * i + 1]);
+    }
+    // The mean over the block's frames.
+    const float d = n > 0 ? float(n) : 1.0f;
+    step(Card.LevelL, sl / d);
+    step(Card.LevelR, sr / d);
+}
 constexpr std::string_view kSettingsExtraTag = "dXPx";
 constexpr double kDefaultTempo = 100.0;
 
@@ -306,6 +330,43 @@ bool TDSPPLuginX::FindProperty(const std::string& Name, Property& Record) const
     return false;
 }
 
+// ---- racks of older versions ----
+
+void TDSPPLuginX::KeepOldControllerData()
+{
+    OldControllers.clear();
+    for (const TParamState& s : ParamStates)
+        OldControllers.push_back({s.CCNumber, s.RPNNumber, s.NRPNNumber});
+}
+
+bool TDSPPLuginX::LoadOldControllerData()
+{
+    if (!CtrlMap) return false;
+    bool mapped = false;
+    {
+        // The audio thread reads the map while it plays.
+        cards::PluginLock lock(*this);
+        CtrlMap->BeginUpdate();
+        const size_t count = std::min(OldControllers.size(), size_t(std::max(ParameterCount, 0)));
+        for (size_t p = 0; p < count; ++p) {
+            const OldController& o = OldControllers[p];
+            const std::pair<int32_t, int16_t> numbers[] = {
+                {cards::kKindCC, o.CC}, {cards::kKindRPN, o.RPN}, {cards::kKindNRPN, o.NRPN}};
+            for (const auto& [kind, number] : numbers) {
+                if (number < 0) continue;
+                // Numbers beyond a kind's range come only from damaged data; AddMapping refuses them.
+                if (TParamCtrl* m = CtrlMap->AddMapping(kind, cards::kTargetParameter, number, int32_t(p))) {
+                    m->Automatic = 1;
+                    mapped = true;
+                }
+            }
+        }
+        OldControllers.clear();
+        CtrlMap->EndUpdate();
+    }
+    return mapped;
+}
+
 void TDSPPLuginX::UpgradeParameterDefault(int32_t Program, int32_t Version, int32_t SwitchParameter,
                                           int32_t TargetParameter)
 {
@@ -559,7 +620,8 @@ void TDSPPLuginX::Resume()
 
 void TDSPPLuginX::Suspend()
 {
-    if (cards::MetersEnabled.load(std::memory_order_relaxed)) UpdateOutputLevels();
+    // The audio thread wrote the block itself: the meter reads it without the lock.
+    if (cards::MetersEnabled.load(std::memory_order_relaxed)) cards::MeasureOutputLevels(*this);
     StopLoadTiming();
     TDSPBasePlugin::Suspend();
 }
@@ -585,28 +647,14 @@ void TDSPPLuginX::CheckLoad()
 
 void TDSPPLuginX::UpdateOutputLevels()
 {
-    if (AudioOutputs.empty() || !Active || !ProducedSignal) {
-        LevelL *= 0.5f;
-        LevelR *= 0.5f;
-        return;
-    }
+    // Off the audio thread the lock keeps a block from being written while it is read.
     cards::PluginLock lock(*this);
-    const float* b = OutputBlock(0);
-    const int32_t n = Frames();
-    float sl = 0, sr = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        sl += std::fabs(b[2 * i]);
-        sr += std::fabs(b[2 * i + 1]);
-    }
-    // The mean over the block's frames.
-    const float d = n > 0 ? float(n) : 1.0f;
-    LevelL = (LevelL + sl / d) * 0.5f;
-    LevelR = (LevelR + sr / d) * 0.5f;
+    cards::MeasureOutputLevels(*this);
 }
 
 void TDSPPLuginX::GetOutputLevels(float& Left, float& Right)
 {
     UpdateOutputLevels();
-    Left = LevelL;
-    Right = LevelR;
+    Left = LevelL.load(std::memory_order_relaxed);
+    Right = LevelR.load(std::memory_order_relaxed);
 }

@@ -516,7 +516,8 @@ public:
     int64_t BlockStart = 0, BlockTicks = 0;
     int32_t OverloadCount = 0;
     int32_t OverloadLimit = 400;
-    float LevelL = 0, LevelR = 0;
+    // Written by the audio thread at each block's end, read by the GUI's meters.
+    std::atomic<float> LevelL{0}, LevelR{0};
     int32_t ParameterBatchDepth = 0;
     std::vector<std::string> FileList;
     int32_t FileListLength = 0;
@@ -561,6 +562,20 @@ public:
     };
     std::vector<Property> Properties;
     bool FindProperty(const std::string& Name, Property& Record) const;
+
+    // ---- racks of older versions ----
+    // Cards whose values an old rack stored with the 1.52 scaling set this.
+    bool Scaling152 = false;
+    // The controller numbers of one parameter as an old rack's card held them; -1 none.
+    struct OldController {
+        int16_t CC = -1, RPN = -1, NRPN = -1;
+    };
+    std::vector<OldController> OldControllers;
+    // Keeps the numbers the card holds right after it read an old state.
+    virtual void KeepOldControllerData();
+    // "Map as it was": every kept number drives its parameter again, on top of the current
+    // map; the kept data is used up. False when nothing was mapped.
+    virtual bool LoadOldControllerData();
 
 protected:
     TInputOutPutArray& Ports(bool Input, bool Midi);

@@ -43,7 +43,9 @@ std::string VstPresetKey(const std::string& Name)
 
 using namespace cards;
 
-TVSTPluginMaster::TVSTPluginMaster() : Host(std::make_unique<TVSTPlugin>())
+TVSTPluginMaster::TVSTPluginMaster()
+    : Host(std::make_unique<TVSTPlugin>()),
+      automation_(std::make_unique<RecordQueue<VstAutomationRecord, kVstAutomationQueue>>())
 {
     EffectName = "VSTPluginHost";
     ProductString = "VSTPlugin";
@@ -658,20 +660,29 @@ bool TVSTPluginMaster::ProcessBlock()
 
 void TVSTPluginMaster::PluginAutomated(int32_t Index, float Value)
 {
-    int32_t position = 0;
-    if (Sequencer) {
+    const auto position = [this] { return Sequencer ? int32_t(std::lround(Sequencer->Position())) : 0; };
+    int32_t at = 0;
+    // The audio thread moves the song itself and reads it unlocked, as for the plug-in's time
+    // info; other threads read it under the section.
+    if (TVSTPlugin::RenderingOnThisThread()) {
+        at = position();
+    } else {
         std::lock_guard<TCriticalSection> lock(VSTHostSection);
-        position = int32_t(std::lround(Sequencer->Position()));
+        at = position();
     }
-    auto* record = new VstAutomationRecord{position, Index + kVstFirstPluginParameter, Value};
-    PostBack(kVstAutomationRequest, record, 0, 0, Deferred());
+    automation_->Push({at, Index + kVstFirstPluginParameter, Value});
+    // One request carries every record queued until it runs.
+    if (!automationPosted_.exchange(true)) PostBack(kVstAutomationRequest, nullptr, 0, 0, Deferred());
 }
 
 void TVSTPluginMaster::HandleDeferred(const PostBackRequest& Request)
 {
     if (Request.Code == kVstAutomationRequest) {
-        std::unique_ptr<VstAutomationRecord> record(static_cast<VstAutomationRecord*>(Request.Pointer));
-        if (record && !Destroying) HandlePostedData(*record);
+        // Cleared before emptying: a record pushed from here on posts a new request.
+        automationPosted_ = false;
+        VstAutomationRecord record;
+        while (automation_->Pop(record))
+            if (!Destroying) HandlePostedData(record);
     } else if (Request.Code == kControlRefreshRequest) {
         if (Host->Editor()) Host->Editor()->RefreshControl(int32_t(Request.Value));
     }

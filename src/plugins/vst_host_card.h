@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plugins/dsp_plugin_x.h"
+#include "plugins/record_queue.h"
 #include "plugins/vst_plugin.h"
 
 namespace cards {
@@ -31,6 +32,8 @@ struct VstAutomationRecord {
     float Value;
 };
 static_assert(sizeof(VstAutomationRecord) == 12);
+// Edits reported faster than the GUI thread takes them are dropped beyond this.
+inline constexpr size_t kVstAutomationQueue = 1024;
 
 // "name:label" unless the label only repeats the name.
 std::string VstParameterTitle(const std::string& Name, const std::string& Label);
@@ -128,6 +131,10 @@ private:
     TPostBackHandler Deferred() { return TPostBackHandler::Of<&TVSTPluginMaster::HandleDeferred>(this); }
     int32_t PluginIndex(int32_t Index) const { return Index - cards::kVstFirstPluginParameter; }
     bool IsPluginParameter(int32_t Index) const { return Index >= cards::kVstFirstPluginParameter; }
+
+    // Filled on any thread, the audio thread included, and emptied by one posted request.
+    std::unique_ptr<cards::RecordQueue<cards::VstAutomationRecord, cards::kVstAutomationQueue>> automation_;
+    std::atomic<bool> automationPosted_{false};
 };
 
 // The factory the rack calls for a VST card.

@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "foundation/file_utils.h"
 #include "foundation/global_section.h"
@@ -47,6 +49,9 @@ constexpr size_t kTextLimit = 256;
 uint32_t ProgramWord() { return plat::kMxcsrAllMasked; }
 
 std::string FromBuffer(const char* buf, size_t limit) { return std::string(buf, strnlen(buf, limit)); }
+
+// The host whose block this thread is rendering, while it renders.
+thread_local const TVSTPlugin* tRenderingHost = nullptr;
 } // namespace
 } // namespace cards
 
@@ -83,7 +88,7 @@ void TVSTPlugin::Unload()
 {
     if (Effect) {
         Effect->user = this;
-        Dispatcher(effMainsChanged, 0, 0, nullptr, 0);
+        Deactivate();
         Dispatcher(effClose, 0, 0, nullptr, 0);
         Effect = nullptr;
     }
@@ -162,7 +167,7 @@ void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
     // The largest block the host may ever send, so a later change of rate needs no new size.
     Dispatcher(effSetBlockSize, 0, kMaxBlockFrames, nullptr, 0);
     Dispatcher(effSetProgram, 0, 0, nullptr, 0);
-    Dispatcher(effMainsChanged, 0, 1, nullptr, 0);
+    Activate();
 
     std::vector<char> buf(kTextBuffer, 0);
     const std::string stem = std::filesystem::path(path).stem().string();
@@ -192,6 +197,11 @@ intptr_t TVSTPlugin::Dispatcher(int32_t Opcode, int32_t Index, intptr_t Value, v
     if (!Effect) return 0;
     TimedLock lock(VstLock(), kDispatchWait);
     if (!lock) return 0;
+    return Call(Opcode, Index, Value, Ptr, Opt);
+}
+
+intptr_t TVSTPlugin::Call(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt)
+{
     try {
         plat::FpuStateGuard fpu(ProgramWord());
         return Effect->dispatcher(Effect, Opcode, Index, Value, Ptr, Opt);
@@ -243,12 +253,30 @@ bool TVSTPlugin::Process(int32_t Frames)
         return false;
     }
     ProcessingBlock = true;
-    FlushMidi();
-    Dispatcher(effStartProcess, 0, 0, nullptr, 0);
+    tRenderingHost = this;
+    // Both locks are held: the events go straight to the plug-in.
+    SendMidi([this](VstEvents* list) { Call(effProcessEvents, 0, 0, list, 0); });
     Render(Frames);
-    Dispatcher(effStopProcess, 0, 0, nullptr, 0);
+    tRenderingHost = nullptr;
     ProcessingBlock = false;
     return true;
+}
+
+bool TVSTPlugin::RenderingOnThisThread() { return tRenderingHost != nullptr; }
+
+// Processing runs from resume to suspend, not per block: plug-ins may reset or allocate there.
+void TVSTPlugin::Activate()
+{
+    Dispatcher(effMainsChanged, 0, 1, nullptr, 0);
+    Dispatcher(effStartProcess, 0, 0, nullptr, 0);
+    started_ = true;
+}
+
+void TVSTPlugin::Deactivate()
+{
+    if (started_) Dispatcher(effStopProcess, 0, 0, nullptr, 0);
+    started_ = false;
+    Dispatcher(effMainsChanged, 0, 0, nullptr, 0);
 }
 
 // ---- MIDI ----
@@ -294,12 +322,17 @@ void TVSTPlugin::QueueMidi(uint8_t Status, uint8_t Data1, uint8_t Data2)
 
 void TVSTPlugin::FlushMidi()
 {
+    SendMidi([this](VstEvents* list) { Dispatcher(effProcessEvents, 0, 0, list, 0); });
+}
+
+template <class Send> void TVSTPlugin::SendMidi(Send send)
+{
     if (!Loaded || !ReceivesMidi) return;
     LockQueue();
     if (pending_ > 0) {
         list_->numEvents = pending_;
         pending_ = 0;
-        Dispatcher(effProcessEvents, 0, 0, list_.get(), 0);
+        send(reinterpret_cast<VstEvents*>(list_.get()));
     }
     UnlockQueue();
 }
@@ -468,8 +501,8 @@ void TVSTPlugin::GetMidiKeyNames(std::vector<std::string>& List)
 void TVSTPlugin::Restart()
 {
     LockGlobalSection();
-    Dispatcher(effMainsChanged, 0, 0, nullptr, 0);
-    Dispatcher(effMainsChanged, 0, 1, nullptr, 0);
+    Deactivate();
+    Activate();
     UnlockGlobalSection();
 }
 
@@ -675,10 +708,16 @@ intptr_t TVSTPlugin::HandleHostCallback(int32_t Opcode, int32_t Index, intptr_t 
     case audioMasterCanDo: {
         TimedLock lock(VstLock(), 5000ms);
         if (!lock || !Ptr) return 0;
-        const std::string what = fnd::LowerCase(FromBuffer(static_cast<const char*>(Ptr), kTextLimit));
-        for (const char* known :
+        // Compared in place: plug-ins ask from inside their process call too.
+        const std::string_view what(static_cast<const char*>(Ptr), strnlen(static_cast<const char*>(Ptr), kTextLimit));
+        const auto same = [&what](std::string_view known) {
+            return what.size() == known.size() &&
+                   std::equal(what.begin(), what.end(), known.begin(),
+                              [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+        };
+        for (std::string_view known :
              {"sendvstmidievent", "receivevstmidievent", "supplyidle", "sendvsttimeinfo", "sizewindow"})
-            if (what == known) return 1;
+            if (same(known)) return 1;
         return -1;
     }
     default:

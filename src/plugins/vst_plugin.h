@@ -116,6 +116,11 @@ public:
 
     // ---- calls into the plug-in ----
     intptr_t Dispatcher(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt);
+    // effMainsChanged 1 and effStartProcess; effStopProcess and effMainsChanged 0.
+    void Activate();
+    void Deactivate();
+    // True on the thread inside some host's Process: the audio thread, holding the VST lock.
+    static bool RenderingOnThisThread();
     // One block of Frames (the rate record's block length when -1). False when the block was
     // not rendered (locks busy or nothing loaded): the outputs then hold silence.
     bool Process(int32_t Frames = -1);
@@ -197,6 +202,9 @@ private:
     static_assert(offsetof(EventList, events) == offsetof(VstEvents, events));
 
     uint32_t Now() const;
+    // The dispatcher call itself; the caller holds the VST lock.
+    intptr_t Call(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt);
+    template <class Send> void SendMidi(Send send);
     void AllocateBuffers();
     void Unload();
     void HandlePostBack(const PostBackRequest& Request);
@@ -227,4 +235,5 @@ private:
     std::atomic<uint32_t> lastIdleRequest_{0};
     std::atomic<uint32_t> lastEditorIdle_{0};
     bool idleRequestedOnce_ = false;
+    bool started_ = false;
 };

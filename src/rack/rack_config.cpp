@@ -306,8 +306,8 @@ void ConvertLegacyValues(TDSPPLuginX& Card, const TSynthConfigParms& R, bool Des
     for (size_t l = 0; l < R.LegacyValues.size(); ++l) {
         const int32_t p = rack::LegacyParameterIndex(int32_t(l), DesignCard, Card.ParameterCount);
         if (p < 0 || !Card.ValidParameter(p)) continue;
-        // No card of this version asks for the old 1.52 scaling.
-        const float v = rack::LegacyParameterValue(Card.ParamInfo(p), R.LegacyValues[l], DesignCard, false, is152);
+        const float v =
+            rack::LegacyParameterValue(Card.ParamInfo(p), R.LegacyValues[l], DesignCard, Card.Scaling152, is152);
         Card.SetParameterNormalized(p, std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f));
     }
 }
@@ -410,6 +410,7 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
     auto choice = rack::OldControllerChoice::TakeNoAction;
     std::vector<std::string> missing;
     if (!Config.empty() && rack::VersionBelow(Config.front().Version, "1.71")) choice = rack::AskOldControllerChoice();
+    const bool keepOldControllers = choice == rack::OldControllerChoice::MapAsItWas;
     {
         std::lock_guard lock(GlobalSection);
         plat::ProgressStep step(0, "Loading Synth", "OPENING CONFIG");
@@ -452,6 +453,7 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
             } catch (const EStreamError&) {
                 // A damaged state leaves the card at its defaults; the rest of the rack loads.
             }
+            if (keepOldControllers) card.KeepOldControllerData();
             if (legacy) {
                 ConvertLegacyValues(card, r, design);
                 card.ApplyAllParameters(false);
@@ -484,7 +486,7 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
                          "sure it is in the right paths directory if you want to load the project properly.");
     if (choice == rack::OldControllerChoice::MapAsItWas) {
         for (int32_t i = 0; i < Cards.Count(); ++i)
-            if (TDSPPLuginX* c = Cards.CardAt(i)) c->DefaultControllerMap();
+            if (TDSPPLuginX* c = Cards.CardAt(i)) c->LoadOldControllerData();
     } else if (choice == rack::OldControllerChoice::ConvertUsedOnly && Sequencer) {
         if (auto* tracks = dynamic_cast<TTrackMaster*>(Sequencer->Master())) tracks->RemapControllers();
     }

@@ -287,6 +287,8 @@ public:
     void SetCardBoxPosition(const TRizudUdivRecord& Record, int32_t Top, int32_t Left);
     void WriteRackSection(TStream& Stream) override;
     void ReadRackSection(TStream& Stream) override;
+    void ConvertVolumePanToTracks(TSequencer& Song) override;
+    void ResetRack() override { NewRack(); }
     bool RackModified() const override { return RackFileModified; }
     void SetRackModified(bool Value) override { RackFileModified = Value; }
     bool CreateStoredCard(const std::string& Name, const struct TSynthConfigParms& R, int32_t Id);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -16,6 +17,9 @@
 #include "platform/atomic_file.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
+#include "soundengine/engine_client_calls.h"
+#include "song/audio_pattern.h"
+#include "song/offline_tracks.h"
 #include "song/rack_interface.h"
 #include "song/sampler_section.h"
 #include "song/seq_waves.h"
@@ -55,6 +59,24 @@ constexpr std::string_view kV200 = "2.00";
 constexpr std::string_view kV202 = "2.02";
 
 constexpr char kInvalidProject[] = "This is not a valid project file !";
+constexpr char kMissingAudio[] =
+    "Some Audio Files that the project used are missing or not on the path. The clips that used them will be "
+    "empty. Put the files back and re-open to repair this.";
+
+// What the application asks for at a new or loaded song; its defaults without an application.
+const fnd::MirelSettings& AppSettings()
+{
+    static const fnd::MirelSettings defaults;
+    return TheApplication ? TheApplication->Settings : defaults;
+}
+
+// Opening by name works in the song's folder, as relative paths of the song expect.
+void EnterSongFolder(const std::string& fileName)
+{
+    const std::string folder = fnd::ExtractFilePath(fileName);
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::is_directory(folder, ec)) std::filesystem::current_path(folder, ec);
+}
 
 std::string Pre202Text()
 {
@@ -441,10 +463,13 @@ ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName)
         if (version >= kV178) {
             master->OfflineTracks()->Clear();
             master->OfflineTracks()->Read(s);
+            // Frozen clips whose files are gone are dropped now, not at play time.
+            master->OfflineTracks()->RemoveMissing();
         } else if (version <= kV173) {
             ReadLegacyAudioBlock(seq, s);
         }
         if (version > kV173) {
+            song::SetMissingAudio(false);
             const bool untitled = seq.Untitled;
             seq.Untitled = false;
             try {
@@ -464,6 +489,8 @@ ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName)
             seq.Root().EndUpdate();
             seq.SysXBanks().LoadFromStream(s);
             AssignClipIds(seq, version < kV200);
+            if (song::MissingAudio() || !seq.AudioPool()->MissingFiles.empty())
+                ShowMessageDialog(kMissingAudio, mtInformation, mbOK);
         } else {
             seq.Root().BeginUpdate();
             try {
@@ -666,7 +693,11 @@ bool TSequencer::ReadProjectFile(const std::string& fileName)
 bool TSequencer::LoadProject(const std::string& fileName)
 {
     if (!CheckStoppedEditAllowed(*this) || !QuerySave()) return false;
+    // Held until AfterLoad has resolved every track: between the rack section and that, a
+    // track can still point at a card the rack no longer has, so no block may play.
+    const engine::ClientSuspension suspended(EngineClient);
     if (!plat::FileExists(fileName)) return false;
+    EnterSongFolder(fileName);
     AudioPool()->PurgeGarbage(false, true);
     if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
     // A file refused before anything was cleared leaves the song as it was.
@@ -695,6 +726,7 @@ bool TSequencer::OpenProjectDialog()
             if (TheApplication) TheApplication->ResumeAudioAfterDiskOp();
         }
     } disk;
+    const engine::ClientSuspension suspended(EngineClient);
     AudioPool()->PurgeGarbage(false, true);
     if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
     const ReadOutcome outcome = ReadProject(*this, name);
@@ -718,7 +750,12 @@ bool TSequencer::SaveProject(bool saveAs)
         name = WithCmcExtension(name);
         IniWriteStr("PATHS", "PROJECTS", fnd::ExtractFilePath(name));
     }
-    if (!WriteProjectFile(name, true)) return false;
+    bool written;
+    {
+        const engine::ClientSuspension suspended(EngineClient);
+        written = WriteProjectFile(name, true);
+    }
+    if (!written) return false;
     Modified = false;
     Untitled = false;
     if (FRack) FRack->SetRackModified(false);
@@ -758,10 +795,13 @@ bool TSequencer::NewSong(bool askTemplate)
     } else {
         TemplateLoading = true;
         const std::string path = fnd::DataPath("Templates/" + name);
-        const bool read = plat::FileExists(path) && ReadProject(*this, path) == ReadOutcome::Read;
-        TemplateLoading = false;
-        if (!read) return false;
-        AfterLoad();
+        {
+            const engine::ClientSuspension suspended(EngineClient);
+            const bool read = plat::FileExists(path) && ReadProject(*this, path) == ReadOutcome::Read;
+            TemplateLoading = false;
+            if (!read) return false;
+            AfterLoad();
+        }
         FileName = "Untitled";
         Untitled = true;
         EditTime = 0;
@@ -798,7 +838,9 @@ void TSequencer::ClearForLoad()
 {
     ClearSongData();
     SoundFonts().Clear();
-    SamplerBanks().Clear();
+    const fnd::MirelSettings& settings = AppSettings();
+    if (settings.ClearSynthOnNewSong && FRack) FRack->ResetRack();
+    if (settings.ClearWTOnNewSong) SamplerBanks().Clear();
 }
 
 void TSequencer::ResetTransport()
@@ -839,7 +881,7 @@ bool TSequencer::Autosave(bool secondCopy)
 
 void TSequencer::AskPre202Conversion()
 {
-    if (ConfirmYesNo(Pre202Text()) && OnConvertVolumePan) OnConvertVolumePan(*this);
+    if (ConfirmYesNo(Pre202Text()) && FRack) FRack->ConvertVolumePanToTracks(*this);
 }
 
 namespace {

@@ -108,6 +108,12 @@ public:
     virtual void ClearBlockCallback() {}
     // Hands a code and a value to every card (the song position in ticks on a locate).
     virtual void Broadcast(int32_t, float) {}
+
+    // Asked by the project file: moves every card's volume and pan onto the synth tracks
+    // that play it (songs older than 2.02), and brings the rack back to its start state
+    // (a new or loaded song, when the application's settings ask for it).
+    virtual void ConvertVolumePanToTracks(TSequencer&) {}
+    virtual void ResetRack() {}
 };
 
 namespace song {

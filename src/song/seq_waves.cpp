@@ -122,6 +122,7 @@ int64_t TSeqWave::Read(TStream& s)
     const int32_t id = ReadInt32(s);
     const uint8_t isNew = version > 1 ? ReadByte(s) : 0;
     std::string name = fnd::TrimBlanks(ReadLongStr(s));
+    StoredName = name;
     Id = uint32_t(id);
     Recorded = isNew;
     if (!name.empty() && !plat::FileExists(name) && isNew == 0 && Owner) name = Owner->SearchMissing(name);
@@ -563,14 +564,18 @@ int64_t TSeqWaves::Write(TStream& s)
 int64_t TSeqWaves::Read(TStream& s)
 {
     const int64_t start = s.Position();
+    MissingFiles.clear();
     if (!ReadTagIf(s, "SqWv")) return 0;
     ReadInt16(s);
     const int32_t count = ReadCount(s, kMinEntryBytes, "audio pool count beyond the chunk");
     for (int32_t i = 0; i < count; ++i) {
         auto entry = std::make_unique<TSeqWave>(this);
         if (entry->Read(s) == 0) throw EReadError("audio pool entry missing");
-        // An entry whose file is found nowhere is dropped; its patterns report it.
-        if (plat::FileExists(entry->FileName())) Add(std::move(entry));
+        // An entry whose file is found nowhere is dropped; its patterns report it too.
+        if (plat::FileExists(entry->FileName()))
+            Add(std::move(entry));
+        else
+            MissingFiles.push_back(entry->StoredName);
     }
     return s.Position() - start;
 }

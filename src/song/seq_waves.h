@@ -33,6 +33,8 @@ public:
     std::unique_ptr<TWaveFile> File;
     uint8_t Recorded = 0;
     uint8_t Saved = 1;
+    // The name as the project stored it, also when the file was not found.
+    std::string StoredName;
 };
 
 struct TSeqWaveInfo {
@@ -102,6 +104,9 @@ public:
 
     int64_t Read(TStream& s);
     int64_t Write(TStream& s);
+    // The stored names of the entries the last Read dropped because their files were found
+    // nowhere; the project reader reports them.
+    std::vector<std::string> MissingFiles;
 
     // The document of an entry changed its audio.
     void WaveChanged(TSeqWave& entry);

@@ -282,8 +282,6 @@ public:
     TSequencerEvent OnLoaded;
     // The "New Project" dialog: false on cancel, else the template's name ("fUntitled": blank).
     std::function<bool(TSequencer&, std::string& name)> OnNewProjectDialog;
-    // The volume and pan conversion of songs older than 2.02 (the rack's cards).
-    std::function<void(TSequencer&)> OnConvertVolumePan;
     struct ProjectParts;
     struct ProjectPartsDeleter {
         void operator()(ProjectParts* parts) const;

@@ -36,3 +36,24 @@ void ListMidiOutPorts(TSoundEngineClient* Client, std::vector<std::string>& Stri
 std::string MidiInPortName(TSoundEngineClient* Client, int32_t N);
 void ListMidiInPorts(TSoundEngineClient* Client, std::vector<std::string>& Strings);
 std::string AudioInPortName(TSoundEngineClient* Client, int32_t N);
+
+namespace engine {
+// Holds a client's callbacks off for a scope (SEDisableClient … SEEnableClient); nests, and
+// does nothing without a client.
+class ClientSuspension {
+public:
+    explicit ClientSuspension(TSoundEngineClient* Client) : client_(Client)
+    {
+        if (client_) SEDisableClient(client_);
+    }
+    ~ClientSuspension()
+    {
+        if (client_) SEEnableClient(client_);
+    }
+    ClientSuspension(const ClientSuspension&) = delete;
+    ClientSuspension& operator=(const ClientSuspension&) = delete;
+
+private:
+    TSoundEngineClient* client_;
+};
+} // namespace engine

@@ -108,16 +108,15 @@ void TRizudUdivMaster::AllocateBlockBuffers()
     RenderBuffer.assign(n, 0.0f);
     SliceBuffer.assign(n, 0.0f);
     SlicePosition = SliceReadIndex = 0;
+    // Here, off the audio thread: the song asks for the track buffers during a block.
+    TrackLeft.assign(size_t(Frames() + kBlockSpareSamples), 0.0f);
+    TrackRight.assign(size_t(Frames() + kBlockSpareSamples), 0.0f);
 }
 
 void TRizudUdivMaster::BuffersChanged()
 {
     TRizududivGFXSynth::BuffersChanged();
     AllocateBlockBuffers();
-    if (!TrackLeft.empty()) {
-        TrackLeft.assign(size_t(Frames() + kBlockSpareSamples), 0.0f);
-        TrackRight.assign(size_t(Frames() + kBlockSpareSamples), 0.0f);
-    }
 }
 
 void TRizudUdivMaster::ReleaseBuffers()
@@ -258,8 +257,9 @@ void TRizudUdivMaster::BuildProcessList()
 bool TRizudUdivMaster::GetAudioTrackBuffers(int32_t Request, float*& Left, float*& Right)
 {
     if (TrackLeft.empty()) {
-        TrackLeft.assign(size_t(Frames() + kBlockSpareSamples), 0.0f);
-        TrackRight.assign(size_t(Frames() + kBlockSpareSamples), 0.0f);
+        // Released with the card: nothing to mix into.
+        Left = Right = nullptr;
+        return false;
     }
     Left = TrackLeft.data();
     Right = TrackRight.data();

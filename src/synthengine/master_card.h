@@ -88,6 +88,7 @@ public:
     // Off the audio thread when the rack's connections change; the rack swaps it in under its lock.
     void BuildProcessList();
     // The sequencer's request for the block's audio-track buffers; true when a new block starts.
+    // The buffers are made with the card's blocks; both are null once they were released.
     bool GetAudioTrackBuffers(int32_t Request, float*& Left, float*& Right);
 
     synth::MasterSong* Song = nullptr;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "audiofiles/wave_files_manager.h"
+#include "soundengine/sound_engine_types.h"
 #include "support/edit_fixtures.h"
 
 using namespace tlv_test;
@@ -62,3 +63,22 @@ TEST_F(Manager, ADocumentRemovedWhileRenderingIsNeverTouchedAfterwards)
 }
 
 } // namespace
+
+// The engine's sources get one block per call; the request's third field is the room of the
+// mixing buffer, and rendering that many blocks would run far past it.
+TEST_F(Manager, TheEngineCallbackRendersOneBlockAndNoMore)
+{
+    auto a = Constant("one.wav", 8192);
+    a->SetPlaying(true);
+    constexpr int32_t kSamples = 16;
+    std::vector<float> buffer(size_t(8 * kSamples), -7.0f);
+    TWaveFormatEx format{};
+    format.nSamplesPerSec = 8000;
+    format.nChannels = 2;
+    TSPAudioBlockRequest request{buffer.data(), kSamples, 8 * kSamples, &format};
+    TWaveFilesManager::PlayerProc(WaveFilesManager(), &request);
+    EXPECT_NE(buffer[0], -7.0f);
+    for (size_t i = kSamples; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], -7.0f) << "sample " << i;
+    a->SetPlaying(false);
+}

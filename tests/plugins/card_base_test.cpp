@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "foundation/streams.h"
+#include "lock_scope.h"
 #include "plugins/dsp_plugin_x.h"
+#include "render_scope.h"
 #include "support/test_rack_cards.h"
 
 namespace {
@@ -160,18 +163,7 @@ TEST(CardBase, VoiceCountHonoursTheOverride)
     EXPECT_EQ(plain.GetVoiceCount(), 1);
 }
 
-class FakeSong : public cards::SongLink {
-public:
-    int32_t BeatsPerMeasure() const override { return 3; }
-    int32_t BeatValue() const override { return 8; }
-    double Tempo() const override { return 120; }
-    double Tempo2() const override { return 120; }
-    int32_t Key() const override { return 2; }
-    bool Playing() const override { return true; }
-    double Position() const override { return 7.5; }
-    void SetModified() override { ++Modified; }
-    int Modified = 0;
-};
+using cards_test::FakeSong;
 
 TEST(CardBase, TimeInfoWithoutAndWithASong)
 {
@@ -254,6 +246,43 @@ public:
     void AllSoundOff(int32_t) override { ++SoundOffs; }
     int SoundOffs = 0;
 };
+
+class SteadyCard : public OrderCard {
+public:
+    void Process() override
+    {
+        float* out = OutputBlock(0);
+        for (int32_t i = 0; i < Frames(); ++i) {
+            out[2 * i] = 0.5f;
+            out[2 * i + 1] = -0.25f;
+        }
+        OutputSounding = true;
+    }
+};
+
+TEST(CardBase, TheBlockMetersItsOutputWithoutLockingOrAllocating)
+{
+    SteadyCard card;
+    card.Initialize();
+    std::vector<float> buffer(size_t(2 * card.Frames()), 0.0f);
+    ASSERT_TRUE(card.ProcessBuffer(buffer.data()));
+    const float firstL = card.LevelL.load(), firstR = card.LevelR.load();
+    EXPECT_GT(firstL, firstR);
+    {
+        tlv_test::RenderScope render;
+        tlv_test::LockScope locks;
+        ASSERT_TRUE(card.ProcessBuffer(buffer.data()));
+        EXPECT_EQ(locks.Others(), 0u);
+    }
+    // Each block moves the meter halfway to the mean of its output.
+    float sl = 0, sr = 0;
+    for (int32_t i = 0; i < card.Frames(); ++i) {
+        sl += std::fabs(buffer[size_t(2 * i)]);
+        sr += std::fabs(buffer[size_t(2 * i + 1)]);
+    }
+    EXPECT_NEAR(card.LevelL.load(), (firstL + sl / float(card.Frames())) * 0.5f, 1e-6f);
+    EXPECT_NEAR(card.LevelR.load(), (firstR + sr / float(card.Frames())) * 0.5f, 1e-6f);
+}
 
 TEST(CardBase, LevelMeterAndLoadGuard)
 {

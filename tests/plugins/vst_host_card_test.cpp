@@ -8,6 +8,7 @@
 #include "foundation/streams.h"
 #include "platform/dispatcher.h"
 #include "plugins/vst_host_card.h"
+#include "lock_scope.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "support/test_rack_cards.h"
@@ -288,6 +289,51 @@ TEST_F(VstCard, PluginEditsReachTheHost)
     EXPECT_EQ(card->ChangeEvents, 1);
 }
 
+class AutomationHost : public cards::CardHost {
+public:
+    void HostCallback(TDSPPLuginX*, int32_t Opcode, float, float, float, void* Data) override
+    {
+        if (Opcode == cards::kHostParameter && Data) Records.push_back(*static_cast<cards::VstAutomationRecord*>(Data));
+    }
+    std::vector<cards::VstAutomationRecord> Records;
+};
+
+TEST_F(VstCard, EditsReportedWhileRenderingReachTheHostInOrderWithoutAllocatingOrLocking)
+{
+    auto card = Make("effect");
+    AutomationHost host;
+    cards_test::FakeSong song;
+    song.At = 96.4;
+    static_cast<TDSPPLuginX&>(*card).Host = &host;
+    card->Sequencer = &song;
+    host.Records.reserve(16);
+    cards_test::FixtureHooks hooks(Fixture("effect"));
+    hooks.AutomateInProcess(1);
+    card->Process(); // its report posts the hand-over to the GUI thread
+    {
+        tlv_test::RenderScope render;
+        tlv_test::LockScope locks({&cards::VstLock(), &cards::IdleLock()});
+        for (int b = 0; b < 4; ++b)
+            card->Process();
+        EXPECT_EQ(locks.Others(), 0u);
+    }
+    hooks.AutomateInProcess(-1);
+    EXPECT_TRUE(host.Records.empty());
+    Pump();
+    ASSERT_EQ(host.Records.size(), 5u);
+    for (size_t i = 0; i < host.Records.size(); ++i) {
+        EXPECT_EQ(host.Records[i].Position, 96);
+        EXPECT_EQ(host.Records[i].Index, 16);
+        EXPECT_EQ(host.Records[i].Value, float(i + 1));
+    }
+    EXPECT_EQ(card->ChangeEvents, 5);
+    // Reported after the hand-over ran, an edit posts again.
+    hooks.CallHost(audioMasterAutomate, 0, 0, nullptr, 0.25f);
+    Pump();
+    ASSERT_EQ(host.Records.size(), 6u);
+    EXPECT_EQ(host.Records.back().Index, 15);
+}
+
 TEST_F(VstCard, MidiBecomesPluginEvents)
 {
     auto card = Make("synth");
@@ -318,7 +364,7 @@ TEST_F(VstCard, MidiBecomesPluginEvents)
     EXPECT_EQ(uint8_t(h.PendingEvent(before + 11).midiData[1]), 123);
 }
 
-TEST_F(VstCard, DragonflyRendersInTheBlockPathWithoutAllocating)
+TEST_F(VstCard, DragonflyRendersInTheBlockPathWithoutAllocatingOrStrayLocks)
 {
     TLV_NEED(cards_test::Have(cards_test::kDragonflyHall), cards_test::kDragonflyHall);
     TVSTPluginMaster card;
@@ -328,9 +374,12 @@ TEST_F(VstCard, DragonflyRendersInTheBlockPathWithoutAllocating)
     for (int b = 0; b < 20; ++b)
         card.ProcessBlock();
     tlv_test::RenderScope scope;
+    tlv_test::LockScope locks({&cards::VstLock(), &cards::IdleLock()});
     for (int b = 0; b < 50; ++b)
         card.ProcessBlock();
     EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_EQ(locks.Others(), 0u);
+    EXPECT_EQ(locks.Count(&cards::VstLock()), 50u);
 }
 
 } // namespace

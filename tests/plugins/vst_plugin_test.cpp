@@ -12,6 +12,8 @@
 #include "plugins/param_info.h"
 #include "plugins/vst_files.h"
 #include "plugins/vst_plugin.h"
+#include "lock_scope.h"
+#include "render_scope.h"
 #include "require_tools.h"
 #include "support/vst_fixtures.h"
 
@@ -330,6 +332,53 @@ TEST(VstHost, RenderPathByFlags)
     EXPECT_FLOAT_EQ(effect.Outputs()[0][15], 0.15f);
 }
 
+TEST(VstHost, ProcessingRunsFromActivationToSuspendNotPerBlock)
+{
+    const std::string path = Fixture("effect");
+    FixtureHooks hooks(path);
+    hooks.Reset();
+    constexpr int kMainsOff = effMainsChanged * 10, kMainsOn = kMainsOff + 1;
+    constexpr int kStart = effStartProcess * 10, kStop = effStopProcess * 10, kClose = effClose * 10;
+    {
+        TVSTPlugin host;
+        host.LoadPlugin(path);
+        ASSERT_TRUE(host.Loaded);
+        EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kMainsOff, kMainsOn, kStart}));
+        for (int b = 0; b < 4; ++b)
+            ASSERT_TRUE(host.Process(32));
+        EXPECT_EQ(hooks.Lifecycle().size(), 3u);
+        hooks.Reset();
+        host.Restart();
+        EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kStop, kMainsOff, kMainsOn, kStart}));
+        hooks.Reset();
+    }
+    EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kStop, kMainsOff, kClose}));
+}
+
+TEST(VstHost, ABlockTakesEachOfItsLocksOnceAndAllocatesNothing)
+{
+    TVSTPlugin host;
+    host.LoadPlugin(Fixture("synth"));
+    ASSERT_TRUE(host.Loaded);
+    FixtureHooks hooks(Fixture("synth"));
+    ASSERT_TRUE(host.Process(32));
+    hooks.Reset();
+    const void* vst = &cards::VstLock();
+    const void* idle = &cards::IdleLock();
+    for (int b = 0; b < 3; ++b)
+        host.QueueMidi(0x90, uint8_t(60 + b), 100);
+    {
+        tlv_test::RenderScope render;
+        tlv_test::LockScope locks({vst, idle});
+        for (int b = 0; b < 3; ++b)
+            ASSERT_TRUE(host.Process(32));
+        EXPECT_EQ(locks.Others(), 0u);
+        EXPECT_EQ(locks.Count(vst), 3u);
+        EXPECT_EQ(locks.Count(idle), 3u);
+    }
+    EXPECT_EQ(hooks.ReceivedMidi().size(), 6u); // each note-on with the note-off before it
+}
+
 class SongOwner : public cards::VstHostOwner {
 public:
     void PluginAutomated(int32_t Index, float Value) override { automated.emplace_back(Index, Value); }
@@ -411,6 +460,28 @@ TEST(VstHost, HostCallbackAnswers)
     }
     EXPECT_EQ(hooks.CallHost(audioMasterAutomate, 3, 0, nullptr, 0.75f), 0);
     EXPECT_EQ(owner.automated, (std::vector<std::pair<int32_t, float>>{{3, 0.75f}}));
+}
+
+TEST(VstHost, QuestionsAPluginAsksWhileRenderingAllocateNothing)
+{
+    const std::string path = Fixture("effect");
+    TVSTPlugin host;
+    host.LoadPlugin(path);
+    ASSERT_TRUE(host.Loaded);
+    SongOwner owner;
+    owner.song = true;
+    host.Owner = &owner;
+    FixtureHooks hooks(path);
+    char known[] = "receiveVstMidiEvent", unknown[] = "sendVstMidiEventFlagIsRealtime";
+    std::lock_guard<std::recursive_timed_mutex> block(cards::VstLock()); // as the audio thread holds it
+    tlv_test::RenderScope render;
+    tlv_test::LockScope locks({&cards::VstLock()});
+    EXPECT_EQ(hooks.CallHost(audioMasterCanDo, 0, 0, known), 1);
+    EXPECT_EQ(hooks.CallHost(audioMasterCanDo, 0, 0, unknown), -1);
+    EXPECT_NE(hooks.CallHost(audioMasterGetTime), 0);
+    EXPECT_NE(hooks.CallHost(audioMasterGetSampleRate), 0);
+    EXPECT_NE(hooks.CallHost(audioMasterGetBlockSize), 0);
+    EXPECT_EQ(locks.Others(), 0u);
 }
 
 TEST(VstHost, BusyLockGivesSilenceThenRenders)

@@ -91,6 +91,57 @@ Bytes OldRack(int32_t Count)
     return b;
 }
 
+// An effect of an old rack that held its gain on controller 20 and RPN 300.
+class OldMappedEffect : public cards_test::TestEffect {
+public:
+    bool ReadSettings(TStream& Stream) override
+    {
+        TParamState& s = ParamStates[size_t(cards_test::kEffectGain)];
+        s.CCNumber = 20;
+        s.RPNNumber = 300;
+        return TestEffect::ReadSettings(Stream);
+    }
+};
+constexpr const char* kOldMappedName = "OLDMAP.DLL";
+constexpr const char* kScaledName = "SCALED.DLL";
+TDSPPLuginX** MakeOldMapped() { return (new OldMappedEffect)->GetHandle(); }
+TDSPPLuginX** MakeScaled()
+{
+    auto* card = new cards_test::TestEffect;
+    card->Scaling152 = true;
+    return card->GetHandle();
+}
+rack::CardFactory OldCardFactory(const std::string& Name)
+{
+    const std::string_view file = rack::FileNamePart(Name);
+    if (rack::SameNameIgnoringCase(file, kOldMappedName)) return MakeOldMapped;
+    if (rack::SameNameIgnoringCase(file, kScaledName)) return MakeScaled;
+    return TestCardFactory(Name);
+}
+
+bool DrivesGain(TDSPPLuginX& Card, int32_t Kind, int32_t Number)
+{
+    const TCCMapping* e = Card.CtrlMap->GetController(Kind, Number);
+    return e && std::any_of(e->Targets.begin(), e->Targets.end(), [](const TParamCtrl& t) {
+               return t.Active() && t.TargetKind == cards::kTargetParameter && t.Target == cards_test::kEffectGain;
+           });
+}
+
+// A one-card rack of an old version, loaded with the given answer to the controller question.
+TDSPPLuginX* LoadOldCard(NamedRack& Rack, const std::string& Version, const std::string& Library,
+                         std::vector<int32_t> Legacy, TModalResult Answer)
+{
+    Bytes b;
+    b.I16(1);
+    OldRecord(b, Version, 4, Library, std::move(Legacy), {}, {});
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Converting Old CC's", Answer);
+    Rack.Rack->StoredCardFactory = OldCardFactory;
+    Rack.Rack->LoadRackConfig(ReadSection(b.Data));
+    EXPECT_TRUE(ui.AllAnswered());
+    return Rack.Rack->GetCardById(4);
+}
+
 } // namespace
 
 TEST(RackConfig, WriteReadWriteIsByteEqual)
@@ -282,4 +333,49 @@ TEST(RackConfig, ADamagedCardStateLeavesThatCardAtItsDefaults)
     EXPECT_EQ(copy.Rack->Cards.Count(), 4);
     EXPECT_FLOAT_EQ(copy.Rack->GetCardById(4)->GetParameter(cards_test::kEffectGain), 0.5f);
     EXPECT_FALSE(copy.Rack->LoadingRack);
+}
+
+TEST(RackConfig, MapAsItWasDrivesTheParametersWithTheControllersTheOldCardHeld)
+{
+    struct Case {
+        TModalResult Answer;
+        bool Mapped;
+    };
+    for (const Case c : {Case{mrYes, true}, Case{mrCancel, false}}) {
+        NamedRack rack;
+        TDSPPLuginX* card = LoadOldCard(rack, "1.70", kOldMappedName, {}, c.Answer);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(DrivesGain(*card, cards::kKindCC, 20), c.Mapped) << c.Answer;
+        EXPECT_EQ(DrivesGain(*card, cards::kKindRPN, 300), c.Mapped) << c.Answer;
+        EXPECT_FALSE(DrivesGain(*card, cards::kKindNRPN, 300));
+        EXPECT_TRUE(card->OldControllers.empty());
+    }
+}
+
+TEST(RackConfig, KeptControllerNumbersOutsideTheirRangeAreLeftOut)
+{
+    cards_test::TestEffect card;
+    card.Initialize();
+    card.OldControllers.resize(size_t(card.ParameterCount));
+    card.OldControllers[size_t(cards_test::kEffectGain)] = {200, -1, 9000};
+    EXPECT_TRUE(card.LoadOldControllerData());
+    EXPECT_FALSE(DrivesGain(card, cards::kKindCC, 200));
+    EXPECT_TRUE(DrivesGain(card, cards::kKindNRPN, 9000));
+    EXPECT_FALSE(card.LoadOldControllerData());
+}
+
+TEST(RackConfig, The152ScalingIsForCardsThatAskForIt)
+{
+    // Stored position 4 is the gain; 1 is a tiny value in the 1.52 scaling's terms.
+    NamedRack plain, scaled;
+    TDSPPLuginX* a = LoadOldCard(plain, std::string(4, '\0'), kEffectName, {0, 0, 0, 0, 1}, mrCancel);
+    TDSPPLuginX* b = LoadOldCard(scaled, std::string(4, '\0'), kScaledName, {0, 0, 0, 0, 1}, mrCancel);
+    ASSERT_TRUE(a && b);
+    EXPECT_FLOAT_EQ(a->GetParameter(cards_test::kEffectGain), 1.0f);
+    EXPECT_FLOAT_EQ(b->GetParameter(cards_test::kEffectGain), 2.0f);
+    // Outside a "1.52" rack the card's flag changes nothing.
+    NamedRack later;
+    TDSPPLuginX* c = LoadOldCard(later, "1.62", kScaledName, {0, 0, 0, 0, 1}, mrCancel);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->GetParameter(cards_test::kEffectGain), 1.0f);
 }

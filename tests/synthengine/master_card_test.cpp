@@ -5,12 +5,14 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "plugins/effect_bases.h"
 #include "plugins/param_info.h"
 #include "support/fx_test_instrument.h"
 #include "synthengine/master_card.h"
+#include "lock_scope.h"
 #include "render_scope.h"
 #include "themes/button_controls.h"
 
@@ -246,6 +248,26 @@ TEST(MasterCard, AudioTrackBuffersReachTheOutputOnce)
     EXPECT_EQ(m->SliceBuffer[6], 0.0f);
 }
 
+TEST(MasterCard, TrackBuffersAreMadeBeforeABlockAsksForThem)
+{
+    auto m = MakeMaster();
+    float *l = nullptr, *r = nullptr;
+    {
+        tlv_test::RenderScope render;
+        tlv_test::LockScope locks;
+        EXPECT_TRUE(m->GetAudioTrackBuffers(1, l, r));
+        EXPECT_EQ(locks.Others(), 0u);
+    }
+    ASSERT_NE(l, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_GE(m->TrackLeft.size(), size_t(m->Frames()));
+    EXPECT_GE(m->TrackRight.size(), size_t(m->Frames()));
+    m->ReleaseBuffers();
+    EXPECT_FALSE(m->GetAudioTrackBuffers(2, l, r));
+    EXPECT_EQ(l, nullptr);
+    EXPECT_EQ(r, nullptr);
+}
+
 TEST(MasterCard, DestroyingStopsRendering)
 {
     auto m = MakeMaster();
@@ -322,12 +344,16 @@ std::vector<float> RenderChain(int32_t Ms, bool Reverb)
     std::vector<float> out;
     out.reserve(size_t(Ms * 2 * m->Frames()));
     tlv_test::RenderScope scope;
+    // The first block applies the edits made before it; the blocks after it take no lock.
+    std::optional<tlv_test::LockScope> locks;
     for (int32_t i = 0; i < Ms; ++i) {
+        if (i == 1) locks.emplace();
         if (i == Ms / 4) inst->NoteOff(TCardMidiEvent{128, 69, 0, 0});
         m->RenderSlice();
         out.insert(out.end(), m->SliceBuffer.begin(), m->SliceBuffer.begin() + 2 * m->Frames());
     }
     EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_EQ(locks->Others(), 0u);
     m->DisconnectAll();
     fx.DisconnectAll();
     return out;

@@ -17,7 +17,7 @@
 #include "soundengine/ui/sound_setup_forms.h"
 #include "waveapp/editor_startup.h"
 #include "waveapp/ui/wave_editor_main_form.h"
-#include "widgets/ui/splash_window.h"
+#include "waveapp/ui/sylph_splash.h"
 #include "widgets/ui/widget_kit.h"
 
 namespace {
@@ -61,6 +61,7 @@ int main(int argc, char** argv)
     engine::RegisterAlsaDrivers();
     engine::RegisterJackAudioDriver();
     engine::InstallSetupDialogs();
+    wave::ShowEditorSplash();
     wave::InstallEditorWindows();
     CloseOnEndSignals();
 
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
         hooks.SetTitle = [](const std::string& title) {
             QApplication::setApplicationName(QString::fromStdString(title));
         };
-        hooks.FreeSplash = FreeSplashWindow;
+        hooks.FreeSplash = wave::FreeEditorSplash;
         hooks.RunMessageLoop = [] { return QApplication::exec(); };
         hooks.EngineNotify = [](TSoundEngineMessage*) -> int32_t { return 1; };
         rc = wave::RunWaveEditor(hooks, files);

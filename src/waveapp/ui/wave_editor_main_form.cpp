@@ -3,7 +3,12 @@
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtGui/QStatusTipEvent>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QStatusBar>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
@@ -12,9 +17,20 @@
 #include <filesystem>
 
 #include "audiofiles/export_command.h"
+#include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/dde_server.h"
+#include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/help_topics.h"
+#include "foundation/settings.h"
+#include "audiofiles/wave_options.h"
+#include "soundengine/callback_lists.h"
+#include "soundengine/engine_client_calls.h"
+#include "waveapp/editor_math.h"
+#include "waveapp/ui/xopen_dialog.h"
+#include "widgets/ui/quick_controls.h"
+#include "widgets/ui/quick_panel.h"
 #include "platform/user_interface.h"
 #include "waveapp/editor_startup.h"
 
@@ -25,34 +41,60 @@ constexpr const char* kIdleCaption = "Ferrolyn - Audio File Editor";
 
 TAForm_WaveEditor* gMainForm = nullptr;
 
-// The document's window inside the main window until the full editor window comes.
-class MdiDocumentWindow : public IWaveEditor {
-public:
-    explicit MdiDocumentWindow(TWaveFile& document) : document_(document)
-    {
-        auto* label = new QLabel(QString::fromStdString(document.Filename()));
-        window_ = gMainForm->MdiArea()->addSubWindow(label);
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        window_->setProperty("document", QVariant::fromValue<void*>(&document));
-        Refresh();
-    }
-    ~MdiDocumentWindow() override { delete window_; }
-    void Refresh() override
-    {
-        window_->setWindowTitle(
-            QString::fromStdString(std::filesystem::path(document_.Filename()).filename().string()));
-    }
-    void Show() override
-    {
-        window_->show();
-        if (window_->isMinimized()) window_->showNormal();
-        gMainForm->MdiArea()->setActiveSubWindow(window_);
-    }
-    bool ShowModal() override { return false; }
+constexpr const char* kSection = "Ferrolyn";
 
-private:
-    TWaveFile& document_;
-    QMdiSubWindow* window_;
+struct TaggedItem {
+    int32_t tag;
+    const char* caption;
+};
+
+constexpr TaggedItem kOutputQuality[] = {{192000, "192000hz"},          {96000, "96000hz"},
+                                         {48000, "48000hz - DAT"},      {44100, "44100hz - CD"},
+                                         {22050, "22050hz - FM Radio"}, {11025, "11025hz - Cassette Tape"}};
+constexpr TaggedItem kOutputLatency[] = {
+    {4000, "Longest - 4sec"},     {3000, "Very Long - 3sec"},    {2000, "Longer - 2sec"},    {1200, "Long - 1200ms"},
+    {800, "Medium Long - 800ms"}, {400, "Medium Short - 400ms"}, {200, "Short - 200ms"},     {100, "Shorter - 100ms"},
+    {50, "Very Short - 50ms"},    {30, "Very Short 2 - 30ms"},   {20, "Ultra Short - 20ms"}, {10, "Shortest - 10ms"}};
+constexpr TaggedItem kInputQuality[] = {
+    {48000, "Highest - 48000hz"}, {44100, "High - 44100hz"}, {22050, "Medium - 22050hz"}, {11025, "Low - 11025hz"}};
+constexpr TaggedItem kInputLatency[] = {
+    {150, "Medium - 150ms"},     {100, "Shorter - 100ms"},   {75, "Short - 75ms"},   {50, "Very Short - 50ms"},
+    {30, "Very Short 2 - 30ms"}, {20, "Ultra Short - 20ms"}, {10, "Shortest - 10ms"}};
+// Driver kinds as the engine numbers them: the default device, ALSA, JACK.
+constexpr TaggedItem kDrivers[] = {{0, "Default"}, {1, "ALSA"}, {2, "JACK"}};
+
+void TickByTag(QMenu& menu, int32_t tag)
+{
+    for (QAction* a : menu.actions())
+        a->setChecked(a->data().toInt() == tag);
+}
+
+int32_t PortRate(const TSPPortTable* table)
+{
+    return table && table->Format ? int32_t(table->Format->nSamplesPerSec) : 44100;
+}
+
+// The output level meter: a left and a right bar, red past three quarters of the width.
+class LevelMeter : public QWidget {
+public:
+    explicit LevelMeter(QWidget* parent) : QWidget(parent) { setFixedSize(132, 19); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const int w = width(), h = height(), middle = h / 2;
+        p.fillRect(rect(), Qt::black);
+        auto bar = [&](int top, int bottom, float level) {
+            const wave::MeterBar b = wave::MeterBarFor(w, level);
+            if (bottom <= top) return;
+            if (b.RedEnd > b.GreenEnd)
+                p.fillRect(b.GreenEnd, top, b.RedEnd - b.GreenEnd, bottom - top, QColor(255, 0, 0));
+            if (b.GreenEnd > 0) p.fillRect(0, top, b.GreenEnd, bottom - top, QColor(0, 255, 0));
+        };
+        bar(1, middle, 2.0f * LevelMeterLeft.load());
+        bar(middle + 1, h - 1, 2.0f * LevelMeterRight.load());
+    }
 };
 
 } // namespace
@@ -92,7 +134,15 @@ TAForm_WaveEditor::TAForm_WaveEditor(QWidget* parent) : QMainWindow(parent)
     mnuOptions = documentMenu("Options", "<...>");
     mnuSetup = bar->addMenu(QStringLiteral("Setup"));
     mnuSetup->setToolTip(QStringLiteral("Configure Media Server"));
+    mnuSetup->menuAction()->setStatusTip(QStringLiteral("Configure Media Server"));
+    BuildSetupMenu();
     mnuView = bar->addMenu(QStringLiteral("View"));
+    actMasterToolbar = mnuView->addAction(QStringLiteral("Master Toolbar"), this, [this] {
+        pnlToolbar->setVisible(pnlToolbar->isHidden());
+        IniWriteBool(kSection, "MASTERTOOLBAR", !pnlToolbar->isHidden());
+    });
+    actMasterToolbar->setCheckable(true);
+    connect(mnuView, &QMenu::aboutToShow, this, [this] { actMasterToolbar->setChecked(!pnlToolbar->isHidden()); });
     mnuWave = bar->addMenu(QStringLiteral("Wave"));
     mnuWindow = bar->addMenu(QStringLiteral("&Window"));
     mnuWindow->addAction(QStringLiteral("&Tile"), mdi_, &QMdiArea::tileSubWindows);
@@ -103,6 +153,10 @@ TAForm_WaveEditor::TAForm_WaveEditor(QWidget* parent) : QMainWindow(parent)
     });
     mnuWindow->addAction(QStringLiteral("&Arrange All"), mdi_, &QMdiArea::tileSubWindows);
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
+    actContents = mnuHelp->addAction(QStringLiteral("&Contents"), this,
+                                     [] { ApplicationHelpCommand(kHelpCommandContext, 1284); });
+    actAbout = mnuHelp->addAction(QStringLiteral("&About..."), this, [] { files::WaveOptions().ShowAbout(); });
+    BuildToolbar();
     resize(900, 600);
     RefreshMenus();
 }
@@ -110,15 +164,28 @@ TAForm_WaveEditor::TAForm_WaveEditor(QWidget* parent) : QMainWindow(parent)
 TAForm_WaveEditor::~TAForm_WaveEditor()
 {
     closing_ = true;
+    Timer1->stop();
     CancelPostBacks(TPostBackHandler::Of<&TAForm_WaveEditor::HandlePostBack>(this));
     if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
     documents_.clear();
+    const std::string placement = DataFolder + kWaveOptionsFileName;
+    const QRect where = normalGeometry();
+    IniFileWriteInt(placement, "FERROLYNMAIN", "LEFT", where.left());
+    IniFileWriteInt(placement, "FERROLYNMAIN", "TOP", where.top());
+    IniFileWriteInt(placement, "FERROLYNMAIN", "WIDTH", where.width());
+    IniFileWriteInt(placement, "FERROLYNMAIN", "HEIGHT", where.height());
+    history_.SaveToFile(wave::EditorHistoryFile());
 }
 
 void TAForm_WaveEditor::StartUp()
 {
     history_.LoadFromFile(wave::EditorHistoryFile());
     RefreshMenus();
+    volumeReady_ = false;
+    tbMasterVolume->setValue(IniReadInt(kSection, "MASTEROUTPUTAMP", 50));
+    volumeReady_ = true;
+    ApplyMasterVolume();
+    pnlToolbar->setVisible(IniReadBool(kSection, "MASTERTOOLBAR", true));
     if (DdeFileServer) {
         DdeFileServer->OnCommand = [this](TDDEFileServer& server, const std::string& command) {
             HandleDdeCommand(server, command);
@@ -176,13 +243,39 @@ void TAForm_WaveEditor::NewDocument()
 void TAForm_WaveEditor::OpenWithDialog()
 {
     setEnabled(false);
-    const QStringList chosen = QFileDialog::getOpenFileNames(this, QStringLiteral("Open File/s"));
+    std::vector<std::string> chosen;
+    {
+        TXOpenDialog dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Open File/s"));
+        dialog.setDefaultSuffix(QStringLiteral("wav"));
+        QStringList filters;
+        // Pairs of caption and patterns, '|' between each.
+        const QStringList parts =
+            QString::fromUtf8(AudioFileFilter.data(), qsizetype(AudioFileFilter.size())).split('|');
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+            filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+        dialog.setNameFilters(filters);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setDirectory(
+            QString::fromStdString(IniReadStr("PATHS", "WAVE", QApplication::applicationDirPath().toStdString())));
+        if (dialog.Execute())
+            for (const QString& name : dialog.selectedFiles())
+                chosen.push_back(name.toStdString());
+    }
+    OpenChosenFiles(chosen);
+    setEnabled(true);
+    RefreshMenus();
+}
+
+void TAForm_WaveEditor::OpenChosenFiles(const std::vector<std::string>& chosen)
+{
     std::vector<std::string> opened;
-    for (const QString& name : chosen)
-        if (OpenDocument(name.toStdString())) opened.push_back(name.toStdString());
+    for (const std::string& name : chosen)
+        if (OpenDocument(name)) opened.push_back(name);
+    if (!opened.empty()) IniWriteStr("PATHS", "WAVE", fnd::ExtractFilePath(chosen.front()));
+    RefreshMenus();
     for (const std::string& name : opened)
         AddToHistory(name);
-    setEnabled(true);
     RefreshMenus();
 }
 
@@ -190,7 +283,9 @@ void TAForm_WaveEditor::SaveActive(int kind)
 {
     TWaveFile* document = ActiveDocument();
     if (!document) return;
-    const bool ok = kind == 0 ? document->Save() : kind == 1 ? document->SaveAs() : document->ExportToFormat(files::kExportChooseAlways);
+    const bool ok = kind == 0   ? document->Save()
+                    : kind == 1 ? document->SaveAs()
+                                : document->ExportToFormat(files::kExportChooseAlways);
     if (ok) RefreshMenus();
     RefreshMenus();
 }
@@ -263,7 +358,7 @@ void TAForm_WaveEditor::RefreshMenus()
 {
     if (closing_) return;
     TWaveFile* active = ActiveDocument();
-    setWindowTitle(active ? QString::fromStdString(active->Filename()) : QString::fromUtf8(kIdleCaption));
+    setWindowTitle(active ? QString::fromStdString(active->GetTitle()) : QString::fromUtf8(kIdleCaption));
     mnuReopen->clear();
     for (const files::HistoryMenuItem& item : history_.BuildMenu()) {
         const std::string file = item.Caption;
@@ -274,6 +369,7 @@ void TAForm_WaveEditor::RefreshMenus()
         a->setToolTip(QString::fromStdString(item.Hint));
     }
     mnuReopen->menuAction()->setVisible(!mnuReopen->isEmpty());
+    RefillDocumentMenus(active);
     mnuWave->clear();
     for (size_t i = 0; i < documents_.size(); ++i) {
         TWaveFile* document = documents_[i].get();
@@ -294,6 +390,176 @@ void TAForm_WaveEditor::UpdateMenuStates()
         a->setEnabled(any);
     mnuSetup->menuAction()->setEnabled(IsActiveDocumentIdle());
     if (any) actExit->setEnabled(IsActiveDocumentIdle());
+    if (mnuSetup->menuAction()->isEnabled()) UpdateSetupItems();
+}
+
+void TAForm_WaveEditor::UpdateSetupItems()
+{
+    TSoundEngineClient* client = &EditorEngineClient;
+    const int32_t driver = SEGetDriverIndex(client);
+    TickByTag(*mnuDriver, driver);
+    const TSoundEnginePorts* ports = client->Ports;
+    TickByTag(*mnuOutputQuality, PortRate(ports ? ports->AudioOut : nullptr));
+    TickByTag(*mnuInputQuality, PortRate(ports ? ports->AudioIn : nullptr));
+    TickByTag(*mnuOutputLatency, wave::OutputLatencyItem(SEGetOutputLatency(client)));
+    TickByTag(*mnuInputLatency, wave::InputLatencyItem(SEGetInputLatency(client)));
+    for (QMenu* m : {mnuOutputQuality, mnuOutputLatency, mnuInputQuality, mnuInputLatency})
+        m->menuAction()->setVisible(driver < 2);
+}
+
+void TAForm_WaveEditor::BuildSetupMenu()
+{
+    actSetupDialog = mnuSetup->addAction(QStringLiteral("Setup..."), this, [] { SEShowSetup(&EditorEngineClient); });
+    connect(mnuSetup, &QMenu::aboutToShow, this, [this] { UpdateMenuStates(); });
+    // Each item sends its Tag; `act` answers false when the engine refused.
+    auto sub = [this](const char* caption, auto&& items, std::function<bool(int32_t)> act, const char* refused,
+                      bool onlyIdle) {
+        QMenu* menu = mnuSetup->addMenu(QString::fromUtf8(caption));
+        for (const TaggedItem& item : items) {
+            QAction* a = menu->addAction(QString::fromUtf8(item.caption));
+            a->setCheckable(true);
+            a->setData(item.tag);
+            connect(a, &QAction::triggered, this, [this, tag = item.tag, act, refused, onlyIdle] {
+                if (onlyIdle && !IsActiveDocumentIdle()) return;
+                if (!act(tag) && refused) ShowInfoMessage(refused);
+                RefreshMenus();
+            });
+        }
+        return menu;
+    };
+    TSoundEngineClient* c = &EditorEngineClient;
+    mnuDriver = sub(
+        "Driver", kDrivers,
+        [c](int32_t tag) {
+            SESetDriverIndex(c, tag);
+            return true;
+        },
+        nullptr, false);
+    mnuOutputQuality = sub(
+        "Output Quality", kOutputQuality, [c](int32_t tag) { return SESetOutputSampleRate(c, tag); },
+        "Did not set output samplerate", true);
+    mnuOutputLatency = sub(
+        "Output Latency", kOutputLatency, [c](int32_t tag) { return SESetOutputLatency(c, tag); },
+        "Did not set output latency", false);
+    mnuInputQuality = sub(
+        "Input Quality", kInputQuality, [c](int32_t tag) { return SESetInputSampleRate(c, tag); },
+        "Did not set input samplerate", true);
+    mnuInputLatency = sub(
+        "Input Latency", kInputLatency, [c](int32_t tag) { return SESetInputLatency(c, tag); },
+        "Did not set input latency", true);
+    mnuSetup->addAction(QStringLiteral("Whats this?"), this, [] {
+        ShowInfoMessage("Settings for the audio input and output devices. Use the JACK driver for best performance.");
+    });
+}
+
+void TAForm_WaveEditor::BuildToolbar()
+{
+    pnlToolbar = new TQuickPanel(this);
+    pnlToolbar->setFixedHeight(27);
+    auto* row = new QHBoxLayout(pnlToolbar);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto label = [this, row](const char* caption) {
+        auto* l = new TQuickLabel(pnlToolbar);
+        l->SetCaption(caption);
+        l->setFixedWidth(48);
+        row->addWidget(l);
+    };
+    auto track = [this, row](int from, int to, const char* hint) {
+        auto* t = new TQuickTrackBar(pnlToolbar);
+        t->setOrientation(Qt::Horizontal);
+        t->setRange(from, to);
+        t->setFixedWidth(120);
+        t->setToolTip(QString::fromUtf8(hint));
+        t->setStatusTip(QString::fromUtf8(hint));
+        row->addWidget(t);
+        return t;
+    };
+    label("Volume");
+    tbMasterVolume = track(0, 100, "Master wave output volume");
+    PaintBox1 = new LevelMeter(pnlToolbar);
+    row->addWidget(PaintBox1);
+    label("Speed");
+    tbMasterSpeed = track(-400, 400, "Master speed. Use to adjust speed of playback.");
+    tbMasterSpeed->setValue(100);
+    cbxHoldSpeed = new TQuickCheckBox(pnlToolbar);
+    cbxHoldSpeed->setText(QStringLiteral("Hold Speed"));
+    row->addWidget(cbxHoldSpeed);
+    row->addStretch(1);
+    auto* holder = new QWidget(this);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(pnlToolbar);
+    column->addWidget(takeCentralWidget(), 1);
+    setCentralWidget(holder);
+    connect(tbMasterVolume, &QSlider::valueChanged, this, [this] { ApplyMasterVolume(); });
+    connect(tbMasterSpeed, &QSlider::valueChanged, this, [this] { ApplyMasterSpeed(); });
+    connect(tbMasterSpeed, &QSlider::sliderReleased, this, [this] { MasterSpeedReleased(); });
+    connect(cbxHoldSpeed, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on) tbMasterSpeed->setValue(100);
+    });
+
+    pnlStatus = new QLabel(this);
+    statusBar()->addWidget(pnlStatus, 1);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        if (!closing_) PaintBox1->update();
+    });
+    Timer1->start();
+}
+
+void TAForm_WaveEditor::ApplyMasterVolume()
+{
+    if (!volumeReady_) return;
+    IniWriteInt(kSection, "MASTEROUTPUTAMP", tbMasterVolume->value());
+    MasterOutputLevel = float(tbMasterVolume->value()) / 100.0f;
+}
+
+void TAForm_WaveEditor::ApplyMasterSpeed() { MasterSpeed = float(tbMasterSpeed->value()) / 100.0f; }
+
+void TAForm_WaveEditor::MasterSpeedReleased()
+{
+    if (cbxHoldSpeed->isChecked()) return;
+    tbMasterSpeed->setValue(100);
+    ApplyMasterSpeed();
+}
+
+void TAForm_WaveEditor::RefillDocumentMenus(TWaveFile* active)
+{
+    QMdiSubWindow* window = mdi_->currentSubWindow();
+    auto* form = window ? qobject_cast<TfrmWaveEditor*>(window->widget()) : nullptr;
+    TWaveEditorWindow* container = active && form ? form->Container : nullptr;
+    const files::DocumentCommands& commands = files::CurrentDocumentCommands();
+    auto from = [active](const files::WaveMenuBuilder& build) {
+        return [active, build = &build](QMenu& m) {
+            if (active && *build) (*build)(*active, m);
+        };
+    };
+    auto refill = [](QMenu* menu, const std::function<void(QMenu&)>& build, bool skipWhenEmpty) {
+        if (skipWhenEmpty && menu->actions().size() <= 1 && !build) return;
+        files::RefillMenu(*menu, build);
+    };
+    std::function<void(QMenu&)> options, edit;
+    if (container) {
+        options = [container](QMenu& m) { container->FillOptionsMenu(m); };
+        edit = [container](QMenu& m) { container->FillEditMenu(m); };
+    }
+    refill(mnuOptions, options, true);
+    for (QMenu* m : {mnuEdit, mnuVolume, mnuLoop})
+        m->menuAction()->setEnabled(active != nullptr);
+    if (!active) return;
+    refill(mnuEdit, edit, false);
+    refill(mnuVolume, from(commands.VolumeMenu), false);
+    refill(mnuLoop, from(commands.LoopMenu), false);
+    refill(mnuEffects, from(commands.EffectsMenu), true);
+}
+
+bool TAForm_WaveEditor::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip && pnlStatus)
+        pnlStatus->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return QMainWindow::event(event);
 }
 
 void TAForm_WaveEditor::closeEvent(QCloseEvent* event)
@@ -315,17 +581,27 @@ void CreateMainForm()
     if (gMainForm) return;
     gMainForm = new TAForm_WaveEditor;
     gMainForm->StartUp();
-    gMainForm->show();
+    gMainForm->showMaximized();
 }
 
 void FreeMainForm() { delete std::exchange(gMainForm, nullptr); }
 
 void InstallEditorWindows()
 {
-    files::SetEditorFactory([](TWaveFile& document, int32_t) -> std::unique_ptr<IWaveEditor> {
-        if (!gMainForm) return nullptr;
-        return std::make_unique<MdiDocumentWindow>(document);
-    });
+    files::InstallWaveEditorForms(files::kEditorModeChild);
+    files::SetEditorFormEngineClient(&EditorEngineClient);
+    files::ChildWindowHost host;
+    host.Adopt = [](TfrmWaveEditor& form) {
+        if (!gMainForm) return;
+        QMdiSubWindow* window = gMainForm->MdiArea()->addSubWindow(&form);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->setProperty("document", QVariant::fromValue<void*>(form.Document));
+        window->resize(form.size());
+    };
+    host.CloseActiveDocument = [] {
+        if (gMainForm) gMainForm->CloseActiveDocument(false);
+    };
+    files::SetChildWindowHost(std::move(host));
 }
 
 std::string EditorHistoryFile() { return DataFolder + "FERROLYNHISTORY.TXT"; }

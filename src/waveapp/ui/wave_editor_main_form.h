@@ -10,7 +10,14 @@
 #include "foundation/post_back.h"
 
 class QAction;
+class QCheckBox;
+class QLabel;
 class QMdiArea;
+class QTimer;
+class QWidget;
+class TQuickCheckBox;
+class TQuickPanel;
+class TQuickTrackBar;
 class QMenu;
 class QMdiSubWindow;
 class TDDEFileServer;
@@ -39,13 +46,31 @@ public:
     int DocumentCount() const { return int(documents_.size()); }
     TAudioFilesHistory& History() { return history_; }
     QMdiArea* MdiArea() const { return mdi_; }
+    // Opens the files an open dialog returned, in its order; the opened ones go on the recent
+    // list and the first file's folder becomes the dialog's next folder.
+    void OpenChosenFiles(const std::vector<std::string>& chosen);
+    // Brings the Setup menu's items in line with the sound engine.
+    void UpdateSetupItems();
+    void ApplyMasterVolume();
+    void ApplyMasterSpeed();
+    void MasterSpeedReleased();
 
     QMenu *mnuFile, *mnuEdit, *mnuVolume, *mnuEffects, *mnuLoop, *mnuOptions, *mnuSetup, *mnuView, *mnuWave, *mnuWindow,
         *mnuHelp, *mnuReopen;
     QAction *actNew, *actOpen, *actSave, *actSaveAs, *actExport, *actClose, *actCloseAll, *actExit;
+    QMenu *mnuDriver, *mnuOutputQuality, *mnuOutputLatency, *mnuInputQuality, *mnuInputLatency;
+    QAction *actSetupDialog, *actMasterToolbar, *actContents, *actAbout;
+    TQuickPanel* pnlToolbar;
+    TQuickTrackBar* tbMasterVolume;
+    QWidget* PaintBox1;
+    TQuickTrackBar* tbMasterSpeed;
+    TQuickCheckBox* cbxHoldSpeed;
+    QLabel* pnlStatus;
+    QTimer* Timer1;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void HandlePostBack(const PostBackRequest& request);
@@ -55,11 +80,15 @@ private:
     void AddToHistory(const std::string& file);
     TWaveFile* FindDocument(const std::string& path) const;
     void UpdateMenuStates();
+    void BuildSetupMenu();
+    void BuildToolbar();
+    void RefillDocumentMenus(TWaveFile* active);
 
     QMdiArea* mdi_;
     std::vector<std::unique_ptr<TWaveFile>> documents_;
     TAudioFilesHistory history_;
     bool closing_ = false;
+    bool volumeReady_ = false;
 };
 
 namespace wave {

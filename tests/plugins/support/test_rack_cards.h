@@ -1,7 +1,7 @@
 #pragma once
 
 // Cards on the card base for tests of wiring, block processing and MIDI: an instrument that
-// plays a sine per held note, a gain effect, and a host that records its callbacks.
+// plays a sine per held note, a gain effect, a host that records its callbacks and a song.
 
 #include <array>
 #include <string>
@@ -54,6 +54,21 @@ public:
     }
     int Count(int32_t Opcode) const;
     std::vector<HostCall> Calls;
+};
+
+// A playing song in 3/8 at 120 that counts the times it is marked modified.
+class FakeSong : public cards::SongLink {
+public:
+    int32_t BeatsPerMeasure() const override { return 3; }
+    int32_t BeatValue() const override { return 8; }
+    double Tempo() const override { return 120; }
+    double Tempo2() const override { return 120; }
+    int32_t Key() const override { return 2; }
+    bool Playing() const override { return true; }
+    double Position() const override { return At; }
+    void SetModified() override { ++Modified; }
+    double At = 7.5;
+    int Modified = 0;
 };
 
 } // namespace cards_test

@@ -73,6 +73,16 @@ public:
                                                                                                 ptr, opt);
     }
     void SetFlags(int32_t flags) const { Get<void (*)(int32_t)>("fixture_set_flags")(flags); }
+    // effClose, effMainsChanged, effStartProcess and effStopProcess as received, opcode * 10 + value.
+    std::vector<int> Lifecycle() const
+    {
+        int n = 0;
+        const int* codes = Get<const int* (*)(int*)>("fixture_lifecycle")(&n);
+        return std::vector<int>(codes, codes + n);
+    }
+    // From now on every process call reports a change of plug-in parameter Index, with the
+    // values 1, 2, 3 ... in turn; -1 stops it.
+    void AutomateInProcess(int32_t index) const { Get<void (*)(int32_t)>("fixture_automate_in_process")(index); }
 
 private:
     void* handle_;

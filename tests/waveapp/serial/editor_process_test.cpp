@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,21 +30,25 @@ std::string EditorProgram()
     return (self.parent_path().parent_path() / "ferrolyn").string();
 }
 
-// The real program: a first copy under a virtual display opens its file, a second copy hands
-// its file to the first and ends, and an end signal closes the first cleanly.
-TEST(EditorProcess, SecondCopyHandsItsFileToTheFirst)
-{
-    const std::string program = EditorProgram();
-    TLV_NEED_TOOLS("xvfb-run");
-    TLV_NEED(access(program.c_str(), X_OK) == 0, "the editor program " + program);
+// A fresh home with the editor's data folder and the engine's settings as a first start leaves
+// them, so nothing is asked; ALSA's default output is the null device behind a file tap, so
+// what is played can be read back.
+struct EditorProcess : testing::Test {
+    std::string program = EditorProgram();
     tlv_test::FakeHome home;
     tlv_test::ScopedEnv alsa{"ALSA_CONFIG_PATH", home.File("alsa.conf")};
-    tlv_test::WriteFileText(home.File("alsa.conf"), "pcm.!default { type null }\n");
-    const std::string data = home.File("studio/"), system = data + "system/";
-    std::filesystem::create_directories(system + "Config");
-    ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", data));
+    std::string data = home.File("studio/"), system = data + "system/";
+    std::string a = home.File("a.wav"), b = home.File("b.wav"), history = data + "FERROLYNHISTORY.TXT";
+    std::string played = home.File("played.raw");
+
+    void SetUp() override
     {
-        // The engine's settings as a first start leaves them: nothing is asked.
+        TLV_NEED_TOOLS("xvfb-run");
+        TLV_NEED(access(program.c_str(), X_OK) == 0, "the editor program " + program);
+        tlv_test::WriteFileText(home.File("alsa.conf"), "pcm.!default { type file slave { pcm { type null } } file \"" +
+                                                            played + "\" format \"raw\" }\n");
+        std::filesystem::create_directories(system + "Config");
+        ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", data));
         const std::string saved = ConfigFolder;
         ConfigFolder = system;
         engine::RegisterAlsaDrivers();
@@ -54,25 +59,70 @@ TEST(EditorProcess, SecondCopyHandsItsFileToTheFirst)
         ASSERT_EQ(AttachSoundEngine(&client, nullptr), 0);
         DetachSoundEngine(&client);
         ConfigFolder = saved;
+        tlv_test::WriteToneFile(a);
+        tlv_test::WriteToneFile(b);
     }
-    const std::string a = home.File("a.wav"), b = home.File("b.wav"), history = data + "FERROLYNHISTORY.TXT";
-    tlv_test::WriteToneFile(a);
-    tlv_test::WriteToneFile(b);
-    auto recent = [&] { return std::filesystem::exists(history) ? tlv_test::ReadFileText(history) : std::string(); };
+    std::string Recent() const
+    {
+        return std::filesystem::exists(history) ? tlv_test::ReadFileText(history) : std::string();
+    }
+    // Ends the first copy as the system would and checks it let everything go.
+    void EndCleanly(pid_t wrapper)
+    {
+        const pid_t editor = app::Child(wrapper, "(ferrolyn)");
+        ASSERT_NE(editor, 0);
+        kill(editor, SIGTERM);
+        EXPECT_EQ(app::WaitForEnd(wrapper, editor), 0);
+        EXPECT_FALSE(plat::NamedMutex::Exists(EditorInstanceMutexName));
+    }
+};
 
+// A second copy hands its file to the first and ends.
+TEST_F(EditorProcess, SecondCopyHandsItsFileToTheFirst)
+{
     const pid_t wrapper = plat::SpawnDetached({"xvfb-run", "-a", program, a});
     ASSERT_GT(wrapper, 0);
-    ASSERT_TRUE(app::WaitUntil([&] { return recent().find(a) != std::string::npos; })) << recent();
+    ASSERT_TRUE(app::WaitUntil([&] { return Recent().find(a) != std::string::npos; })) << Recent();
     EXPECT_TRUE(plat::NamedMutex::Exists(EditorInstanceMutexName));
 
     EXPECT_EQ(tlv_test::RunProgram({program, b}), 0);
-    EXPECT_TRUE(app::WaitUntil([&] { return recent().find(b) != std::string::npos; })) << recent();
+    EXPECT_TRUE(app::WaitUntil([&] { return Recent().find(b) != std::string::npos; })) << Recent();
+    EndCleanly(wrapper);
+}
 
-    const pid_t editor = app::Child(wrapper, "(ferrolyn)");
-    ASSERT_NE(editor, 0);
-    kill(editor, SIGTERM);
-    EXPECT_EQ(app::WaitForEnd(wrapper, editor), 0);
-    EXPECT_FALSE(plat::NamedMutex::Exists(EditorInstanceMutexName));
+// The file given on the command line opens in its editor window, whose Play button has the
+// focus: a space plays it to the output, which ends up in the tap.
+TEST_F(EditorProcess, OpensAFileFromTheCommandLineAndPlaysIt)
+{
+    TLV_NEED_TOOLS("xdotool");
+    const std::string where = home.File("display");
+    const pid_t wrapper =
+        plat::SpawnDetached({"xvfb-run", "-a", "sh", "-c", "echo \"$DISPLAY $XAUTHORITY\" > \"$1\"; exec \"$0\" \"$2\"",
+                             program, where, a});
+    ASSERT_GT(wrapper, 0);
+    ASSERT_TRUE(app::WaitUntil([&] { return Recent().find(a) != std::string::npos; })) << Recent();
+    auto xdotool = [&](std::vector<std::string> argv, std::string* out = nullptr) {
+        std::istringstream text(tlv_test::ReadFileText(where));
+        std::string display, authority;
+        text >> display >> authority;
+        tlv_test::ScopedEnv d("DISPLAY", display), x("XAUTHORITY", authority);
+        argv.insert(argv.begin(), "xdotool");
+        return tlv_test::RunProgram(argv, out) == 0;
+    };
+    std::string ids;
+    ASSERT_TRUE(app::WaitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "^" + a}, &ids); }));
+    const std::string id = ids.substr(0, ids.find('\n'));
+    auto sound = [&] {
+        std::error_code e;
+        if (std::filesystem::file_size(played, e) == 0 || e) return false;
+        const std::string bytes = tlv_test::ReadFileText(played);
+        return bytes.find_first_not_of('\0') != std::string::npos;
+    };
+    EXPECT_TRUE(app::WaitUntil([&] {
+        xdotool({"windowfocus", id, "key", "space"});
+        return sound();
+    }));
+    EndCleanly(wrapper);
 }
 
 } // namespace

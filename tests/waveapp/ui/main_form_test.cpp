@@ -18,8 +18,36 @@
 #include "scripted_user_interface.h"
 #include "test_files.h"
 #include "support/tone_file.h"
+#include "soundengine/callback_lists.h"
+#include "waveapp/editor_startup.h"
+#include "widgets/ui/quick_controls.h"
 
 namespace {
+
+// The engine as the Setup menu sees it.
+int32_t gDriver = 1, gOutLatency = 200, gInLatency = 50;
+int32_t FakeEngine(TSoundEngineMessage* m)
+{
+    switch (m->Code) {
+    case SE_GETDRIVERINDEX:
+        return gDriver;
+    case SE_GETOUTPUTLATENCY:
+        return gOutLatency;
+    case SE_GETINPUTLATENCY:
+        return gInLatency;
+    case SE_SETOUTPUTLATENCY:
+        return 1; // refused
+    default:
+        return 0;
+    }
+}
+
+QAction* Checked(QMenu* menu)
+{
+    for (QAction* a : menu->actions())
+        if (a->isChecked()) return a;
+    return nullptr;
+}
 
 // A private data and audio temp folder, post-back running and the main window up.
 struct MainFormTest : ::testing::Test {
@@ -80,7 +108,8 @@ TEST_F(MainFormTest, CommandsOpenOnceAndOnlyWithTheirExactVerb)
     Send("[play(\"" + a + "\")]"); // opens, plays nothing
     ASSERT_EQ(Form().DocumentCount(), 1);
     EXPECT_TRUE(Form().ActiveDocument()->IsIdle());
-    EXPECT_EQ(Form().windowTitle().toStdString(), a);
+    EXPECT_EQ(Form().windowTitle().toStdString(), Form().ActiveDocument()->GetTitle());
+    EXPECT_EQ(Form().windowTitle().toStdString().rfind(a, 0), 0u);
     EXPECT_TRUE(Form().actSave->isEnabled());
     Send("[open(\"" + b + "\")]");
     EXPECT_EQ(Recent(), (std::vector<std::string>{b, a}));
@@ -123,6 +152,85 @@ TEST_F(MainFormTest, AClosingEditorWindowClosesThroughAQueuedRequest)
     EXPECT_EQ(Form().DocumentCount(), 1);
     plat::Dispatcher::Instance().Pump();
     EXPECT_EQ(Form().DocumentCount(), 0);
+}
+
+TEST_F(MainFormTest, TheSetupMenuFollowsTheEngine)
+{
+    const TSoundEngineClient saved = EditorEngineClient;
+    EditorEngineClient.Request = FakeEngine;
+    Send("[open(\"" + a + "\")]");
+    const struct {
+        int32_t driver, out, in;
+        const char *outItem, *inItem;
+    } cases[] = {{1, 14, 101, "Shortest - 10ms", "Shorter - 100ms"},
+                 {1, 15, 102, "Ultra Short - 20ms", "Medium - 150ms"},
+                 {0, 37, 14, "Very Short 2 - 30ms", "Shortest - 10ms"},
+                 {1, 38, 0, "Very Short - 50ms", "Shortest - 10ms"}};
+    for (const auto& c : cases) {
+        gDriver = c.driver;
+        gOutLatency = c.out;
+        gInLatency = c.in;
+        Form().RefreshMenus();
+        ASSERT_TRUE(Checked(Form().mnuOutputLatency) && Checked(Form().mnuInputLatency));
+        EXPECT_EQ(Checked(Form().mnuOutputLatency)->text().toStdString(), c.outItem) << c.out;
+        EXPECT_EQ(Checked(Form().mnuInputLatency)->text().toStdString(), c.inItem) << c.in;
+        EXPECT_EQ(Checked(Form().mnuDriver)->data().toInt(), c.driver);
+        EXPECT_TRUE(Form().mnuOutputLatency->menuAction()->isVisible());
+    }
+    EXPECT_EQ(Checked(Form().mnuOutputQuality)->data().toInt(), 44100); // no output format
+    gDriver = 2;
+    Form().RefreshMenus();
+    EXPECT_EQ(Checked(Form().mnuDriver)->text(), QStringLiteral("JACK"));
+    for (QMenu* m : {Form().mnuOutputQuality, Form().mnuOutputLatency, Form().mnuInputQuality, Form().mnuInputLatency})
+        EXPECT_FALSE(m->menuAction()->isVisible()) << m->title().toStdString();
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Did not set output latency", mrOk);
+        Form().mnuOutputLatency->actions().first()->trigger();
+    }
+    EditorEngineClient = saved;
+}
+
+TEST_F(MainFormTest, OpeningAnOpenFileFromTheDialogLeavesTheRecentList)
+{
+    Form().OpenChosenFiles({a, a});
+    EXPECT_EQ(Form().DocumentCount(), 1);
+    EXPECT_EQ(Recent(), (std::vector<std::string>{a}));
+    EXPECT_EQ(IniReadStr("PATHS", "WAVE", ""), home.File(""));
+    Form().OpenChosenFiles({b});
+    Form().OpenChosenFiles({a});
+    EXPECT_EQ(Form().DocumentCount(), 2);
+    EXPECT_EQ(Form().ActiveDocument()->Filename(), a);
+    EXPECT_EQ(Recent(), (std::vector<std::string>{b, a}));
+}
+
+TEST_F(MainFormTest, ThePlacementAndTheRecentListOutliveTheWindow)
+{
+    Send("[open(\"" + a + "\")]");
+    std::filesystem::remove(wave::EditorHistoryFile());
+    wave::FreeMainForm();
+    const std::string placement = DataFolder + "Ferrolyn.ini";
+    EXPECT_GT(IniFileReadInt(placement, "FERROLYNMAIN", "WIDTH", 0), 0);
+    EXPECT_NE(tlv_test::ReadFileText(wave::EditorHistoryFile()).find(a), std::string::npos);
+}
+
+TEST_F(MainFormTest, MasterVolumeAndSpeed)
+{
+    EXPECT_EQ(Form().tbMasterVolume->value(), 50);
+    Form().tbMasterVolume->setValue(80);
+    EXPECT_FLOAT_EQ(MasterOutputLevel.load(), 0.8f);
+    EXPECT_EQ(IniReadInt("Ferrolyn", "MASTEROUTPUTAMP", 0), 80);
+    Form().tbMasterSpeed->setValue(250);
+    emit Form().tbMasterSpeed->sliderReleased();
+    EXPECT_EQ(Form().tbMasterSpeed->value(), 100);
+    EXPECT_FLOAT_EQ(MasterSpeed.load(), 1.0f);
+    Form().cbxHoldSpeed->setChecked(true);
+    Form().tbMasterSpeed->setValue(250);
+    emit Form().tbMasterSpeed->sliderReleased();
+    EXPECT_FLOAT_EQ(MasterSpeed.load(), 2.5f);
+    Form().cbxHoldSpeed->setChecked(false);
+    EXPECT_FLOAT_EQ(MasterSpeed.load(), 1.0f);
+    MasterOutputLevel = 1.0f;
 }
 
 } // namespace

@@ -1,0 +1,249 @@
+#include "audiofiles/ui/wave_editor_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+
+#include "../../waveapp/support/tone_file.h"
+#include "scripted_user_interface.h"
+#include "soundengine/sound_engine_types.h"
+#include "support/document_fixture.h"
+#include "widgets/ui/quick_controls.h"
+#include "widgets/ui/quick_panel.h"
+
+using namespace tlv_test;
+
+namespace {
+
+// An engine that reports a driver and a latency and refuses latency changes on JACK.
+int32_t gDriver = 1;
+int32_t gLatency = 200;
+int32_t gRequestedLatency = 0;
+int32_t FakeEngine(TSoundEngineMessage* m)
+{
+    switch (m->Code) {
+    case SE_GETDRIVERINDEX:
+        return gDriver;
+    case SE_GETOUTPUTLATENCY:
+        return gLatency;
+    case SE_SETOUTPUTLATENCY:
+        gRequestedLatency = int32_t(m->Value1);
+        return gDriver == 2 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+struct EditorForm : DocumentFixture {
+    TWaveFile doc;
+    TSoundEngineClient client{1, nullptr, nullptr, FakeEngine, nullptr};
+
+    EditorForm()
+    {
+        const std::string file = dir.File("tone.wav");
+        WriteToneFile(file);
+        EXPECT_TRUE(doc.OpenFile(file));
+        files::SetEditorFormEngineClient(&client);
+        gDriver = 1;
+        gLatency = 200;
+    }
+    ~EditorForm() override
+    {
+        doc.FPlaying = false;
+        files::SetEditorFormEngineClient(nullptr);
+        files::SetDocumentCommands({});
+        files::SetChildWindowHost({});
+        MasterSpeed = 1.0f;
+    }
+    // A window for the document in the given mode, as the document would set it up.
+    TfrmWaveEditor* Open(int32_t mode)
+    {
+        auto* form = new TfrmWaveEditor;
+        form->Document = &doc;
+        form->Mode = mode;
+        form->SetupEditor();
+        return form;
+    }
+    static QAction* Item(QMenu& menu, int32_t tag)
+    {
+        for (QAction* a : menu.actions())
+            if (a->data().toInt() == tag) return a;
+        return nullptr;
+    }
+    static int ItemsAfter(QMenu& menu, QAction* mark)
+    {
+        return int(menu.actions().size() - menu.actions().indexOf(mark) - 1);
+    }
+};
+
+TEST_F(EditorForm, TheClipEditorStaysOpenWhilePlaying)
+{
+    QPointer<TfrmWaveEditor> form = Open(files::kEditorModeWindow);
+    EXPECT_TRUE(TfrmWaveEditor::ButtonShown(form->btnInsertSelection));
+    doc.FPlaying = true;
+    {
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("Stop playback first.", mrOk);
+        EXPECT_FALSE(form->close());
+    }
+    doc.FPlaying = false;
+    EXPECT_TRUE(form->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(EditorForm, TheSamplerEditorAsksToSaveItsChanges)
+{
+    std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeModal));
+    EXPECT_FALSE(TfrmWaveEditor::ButtonShown(form->btnInsertSelection));
+    doc.FPlaying = true;
+    {
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("Stop playback first", mrOk);
+        EXPECT_FALSE(form->FormCloseQuery());
+    }
+    doc.FPlaying = false;
+    EXPECT_TRUE(form->FormCloseQuery()); // never modified: closes, with Cancel
+    EXPECT_FALSE(form->ModalOk());
+    doc.SetEverModified(true);
+    {
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("Save the changes back to the sampler sample?", mrCancel, mtConfirmation, mbYesNoCancel);
+        EXPECT_FALSE(form->FormCloseQuery());
+    }
+    {
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("Save the changes back to the sampler sample?", mrNo);
+        EXPECT_TRUE(form->FormCloseQuery());
+        EXPECT_FALSE(form->ModalOk());
+    }
+}
+
+TEST_F(EditorForm, AChildWindowClosesThroughItsHost)
+{
+    int asked = 0;
+    files::SetChildWindowHost({nullptr, [&] { ++asked; }});
+    std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeChild));
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(EditorForm, MenusAreNotDoubledByRepeatedSetup)
+{
+    files::DocumentCommands commands;
+    commands.LoopMenu = [](TWaveFile&, QMenu& m) { m.addAction("Loop all"); };
+    commands.VolumeMenu = [](TWaveFile&, QMenu& m) {
+        m.addMenu("Fade")->addAction("In");
+        m.addAction("Normalize");
+    };
+    files::SetDocumentCommands(commands);
+    std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeWindow));
+    form->PopupMenu1Popup();
+    const int edit = ItemsAfter(*form->PopupMenu1, form->N1XTX);
+    for (int i = 0; i < 3; ++i) {
+        form->PopupMenu1Popup();
+        form->RefreshState();
+    }
+    EXPECT_EQ(ItemsAfter(*form->PopupMenu1, form->N1XTX), edit);
+    // The placeholder, hidden, and the document's items.
+    for (QMenu* m : {form->pmLoop, form->wmLoop})
+        EXPECT_EQ(m->actions().size(), 2);
+    for (QMenu* m : {form->pmVolume, form->wmVolume})
+        EXPECT_EQ(m->actions().size(), 3);
+    EXPECT_FALSE(form->wmLoop->actions().first()->isVisible());
+}
+
+TEST_F(EditorForm, WithoutAMainMenuThePopupShortcutsWork)
+{
+    files::SetWaveMenuBuilders(
+        [](TWaveFile&, QMenu& m) { m.addAction("Cut")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X)); }, nullptr);
+    auto shortcuts = [](QWidget& w) {
+        int n = 0;
+        for (QAction* a : w.actions())
+            n += a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_X);
+        return n;
+    };
+    std::unique_ptr<TfrmWaveEditor> child(Open(files::kEditorModeChild));
+    child->PopupMenu1Popup();
+    child->PopupMenu1Popup();
+    EXPECT_EQ(shortcuts(*child), 1);
+    std::unique_ptr<TfrmWaveEditor> clip(Open(files::kEditorModeWindow)); // its main menu has them
+    EXPECT_EQ(shortcuts(*clip), 0);
+    files::SetWaveMenuBuilders(nullptr, nullptr);
+}
+
+TEST_F(EditorForm, LatencyItemsFollowTheEngine)
+{
+    std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeWindow));
+    const struct {
+        int32_t reported, ticked;
+    } cases[] = {{40, 50}, {14, 10}, {15, 20}, {3600, 4000}, {3599, 3000}};
+    for (const auto& c : cases) {
+        gLatency = c.reported;
+        form->PopupMenu1Popup();
+        for (QAction* a : form->pmLatency->actions())
+            EXPECT_EQ(a->isChecked(), a->data().toInt() == c.ticked) << c.reported << " " << a->text().toStdString();
+    }
+    EXPECT_TRUE(form->pmLatency->menuAction()->isVisible());
+    EXPECT_TRUE(Item(*form->pmDriver, 1)->isChecked());
+    gLatency = -1;
+    form->PopupMenu1Popup();
+    for (QAction* a : form->pmLatency->actions())
+        EXPECT_FALSE(a->isChecked());
+}
+
+TEST_F(EditorForm, WithJackTheLatencyHidesAndARefusedLatencyIsShown)
+{
+    gDriver = 2;
+    std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeModal));
+    form->PopupMenu1Popup();
+    EXPECT_FALSE(form->pmLatency->menuAction()->isVisible());
+    EXPECT_FALSE(form->pmQuality->menuAction()->isVisible());
+    EXPECT_TRUE(Item(*form->pmDriver, 2)->isChecked());
+    EXPECT_FALSE(Item(*form->pmDriver, 1)->isChecked());
+    {
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("Did not set output latency. Use ALSA driver for this to work.", mrOk);
+        Item(*form->wmLatency, 100)->trigger();
+    }
+    EXPECT_EQ(gRequestedLatency, 100);
+    gDriver = 1;
+    Item(*form->wmLatency, 50)->trigger(); // taken: no box
+    EXPECT_EQ(gRequestedLatency, 50);
+}
+
+TEST_F(EditorForm, TheSpeedBarSpringsBackUnlessHeld)
+{
+    std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeModal));
+    form->tbMasterSpeed->setValue(250);
+    EXPECT_FLOAT_EQ(MasterSpeed.load(), 2.5f);
+    emit form->tbMasterSpeed->sliderReleased();
+    EXPECT_EQ(form->tbMasterSpeed->value(), 100);
+    EXPECT_FLOAT_EQ(MasterSpeed.load(), 1.0f);
+    form->cbxHoldSpeed->setChecked(true);
+    form->tbMasterSpeed->setValue(250);
+    emit form->tbMasterSpeed->sliderReleased();
+    EXPECT_FLOAT_EQ(MasterSpeed.load(), 2.5f);
+    form->ReleaseView(); // closing the sampler editor
+    EXPECT_FLOAT_EQ(MasterSpeed.load(), 1.0f);
+}
+
+TEST_F(EditorForm, TheClipEditorKeepsItsVolumeAndAHiddenToolbar)
+{
+    IniWriteBool("Ferrolyn", "XMASTERTOOLBAR", true);
+    {
+        std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeWindow));
+        EXPECT_FALSE(form->QuickPanel1->isHidden());
+        EXPECT_EQ(form->tbMasterVolume->value(), 50);
+        form->tbMasterVolume->setValue(30);
+        EXPECT_FLOAT_EQ(doc.FVolume.load(), 0.3f);
+        form->wmToolbar->trigger();
+    }
+    std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeWindow));
+    EXPECT_EQ(form->tbMasterVolume->value(), 30);
+    EXPECT_TRUE(form->QuickPanel1->isHidden());
+}
+
+} // namespace

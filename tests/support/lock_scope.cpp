@@ -1,0 +1,108 @@
+#include "lock_scope.h"
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <unistd.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+thread_local tlv_test::LockScope* tScope = nullptr;
+
+// The C library's own functions, found once; a lookup may come before static set-up.
+template <class F> F Real(std::atomic<F>& slot, const char* name)
+{
+    F f = slot.load(std::memory_order_acquire);
+    if (!f) {
+        f = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+        if (!f) std::abort();
+        slot.store(f, std::memory_order_release);
+    }
+    return f;
+}
+
+using LockFn = int (*)(pthread_mutex_t*);
+using TimedFn = int (*)(pthread_mutex_t*, const timespec*);
+using ClockFn = int (*)(pthread_mutex_t*, clockid_t, const timespec*);
+std::atomic<LockFn> gLock{nullptr}, gTryLock{nullptr};
+std::atomic<TimedFn> gTimedLock{nullptr};
+std::atomic<ClockFn> gClockLock{nullptr};
+
+inline void Note(const pthread_mutex_t* m)
+{
+    if (tScope) tScope->Note(m);
+}
+
+// Resolved before any test runs, so no render scope sees the lookup.
+[[maybe_unused]] const bool gResolved = [] {
+    Real(gLock, "pthread_mutex_lock");
+    Real(gTryLock, "pthread_mutex_trylock");
+    Real(gTimedLock, "pthread_mutex_timedlock");
+    Real(gClockLock, "pthread_mutex_clocklock");
+    return true;
+}();
+
+} // namespace
+
+extern "C" {
+int pthread_mutex_lock(pthread_mutex_t* m)
+{
+    Note(m);
+    return Real(gLock, "pthread_mutex_lock")(m);
+}
+int pthread_mutex_trylock(pthread_mutex_t* m)
+{
+    Note(m);
+    return Real(gTryLock, "pthread_mutex_trylock")(m);
+}
+int pthread_mutex_timedlock(pthread_mutex_t* m, const timespec* t)
+{
+    Note(m);
+    return Real(gTimedLock, "pthread_mutex_timedlock")(m, t);
+}
+int pthread_mutex_clocklock(pthread_mutex_t* m, clockid_t c, const timespec* t)
+{
+    Note(m);
+    return Real(gClockLock, "pthread_mutex_clocklock")(m, c, t);
+}
+}
+
+namespace tlv_test {
+
+LockScope::LockScope(std::initializer_list<const void*> Allowed) : outer_(tScope)
+{
+    for (const void* a : Allowed)
+        if (allowedCount_ < kMaxAllowed) allowed_[allowedCount_++] = a;
+    tScope = this;
+}
+
+LockScope::~LockScope() { tScope = outer_; }
+
+std::size_t LockScope::Count(const void* Lock) const
+{
+    for (std::size_t i = 0; i < allowedCount_; ++i)
+        if (allowed_[i] == Lock) return counts_[i];
+    return 0;
+}
+
+void LockScope::Note(const void* Lock)
+{
+    for (std::size_t i = 0; i < allowedCount_; ++i)
+        if (allowed_[i] == Lock) {
+            ++counts_[i];
+            return;
+        }
+    ++others_;
+    // TLV_LOCK_TRACE=1 prints where each lock that was not allowed is taken.
+    static const bool trace = std::getenv("TLV_LOCK_TRACE") != nullptr;
+    if (trace) {
+        void* frames[32];
+        backtrace_symbols_fd(frames, backtrace(frames, 32), STDERR_FILENO);
+    }
+}
+
+} // namespace tlv_test
