@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatcher.h"
+#include "lock_scope.h"
 #include "render_scope.h"
 
 namespace {
@@ -79,11 +80,11 @@ TEST_F(PostBackTest, PostingFromARenderPathNeitherAllocatesNorLocks)
     std::size_t locks = 0;
     {
         tlv_test::RenderScope noAllocation;
-        tlv_test::LockWatch watch;
+        tlv_test::LockScope watch;
         for (int32_t i = 0; i < 100; ++i)
             PostBack(i, nullptr, 0, 0, r.Handler());
         CancelPostBacks(TPostBackHandler{});
-        locks = watch.Locks();
+        locks = watch.Others();
     }
     EXPECT_EQ(locks, 0u);
     Pump();

@@ -1,6 +1,4 @@
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,22 +24,8 @@ TEST(RenderScope, AllowsRenderingIntoPreparedBuffers)
 {
     std::vector<float> buffer(64);
     tlv_test::RenderScope scope;
-    for (size_t i = 0; i < buffer.size(); ++i)
-        buffer[i] = float(i) * 0.5f;
+    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = float(i) * 0.5f;
     EXPECT_EQ(scope.Allocations(), 0u);
-}
-
-TEST(LockWatch, CountsTheLocksOfItsThreadOnly)
-{
-    std::mutex m;
-    tlv_test::LockWatch watch;
-    EXPECT_EQ(watch.Locks(), 0u);
-    {
-        std::lock_guard lock(m);
-    }
-    EXPECT_EQ(watch.Locks(), 1u);
-    std::thread([&] { std::lock_guard lock(m); }).join();
-    EXPECT_EQ(watch.Locks(), 1u);
 }
 
 } // namespace

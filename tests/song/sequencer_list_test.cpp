@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dispatcher.h"
+#include "lock_scope.h"
 #include "render_scope.h"
 #include "song/markers.h"
 #include "song/meter_keys.h"
@@ -63,10 +64,10 @@ TEST(SequencerControls, PostingFromTheAudioThreadNeitherAllocatesNorLocksAndAGon
     std::size_t locks = 0;
     {
         tlv_test::RenderScope noAllocation;
-        tlv_test::LockWatch watch;
+        tlv_test::LockScope watch;
         views.PostToViews(1568, 1, 2);
         views.PostToViews(1569, 3, 4);
-        locks = watch.Locks();
+        locks = watch.Others();
     }
     EXPECT_EQ(locks, 0u);
     goes.reset();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <pthread.h>
 #include <new>
 
 #include <gtest/gtest.h>
@@ -40,25 +38,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t align)
     return p;
 }
 
-thread_local int tLockDepth = 0;
-thread_local std::size_t tLockCount = 0;
-
-using MutexLockFn = int (*)(pthread_mutex_t*);
-
-MutexLockFn RealMutexLock()
-{
-    static const auto real = reinterpret_cast<MutexLockFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    return real;
-}
-
 } // namespace
-
-// Seen before the C library's, so every std::mutex lock in the test program passes here.
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
-{
-    if (tLockDepth > 0) ++tLockCount;
-    return RealMutexLock()(mutex);
-}
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
@@ -99,9 +79,5 @@ std::size_t RenderScope::Allocations() const { return tCount - before_; }
 void BeginRenderScope() { ++tDepth; }
 void EndRenderScope() { --tDepth; }
 std::size_t AllocationsInRenderScopes() { return gTotal.load(std::memory_order_relaxed); }
-
-LockWatch::LockWatch() : before_(tLockCount) { ++tLockDepth; }
-LockWatch::~LockWatch() { --tLockDepth; }
-std::size_t LockWatch::Locks() const { return tLockCount - before_; }
 
 } // namespace tlv_test
