@@ -187,6 +187,11 @@ bool TKVEMidiRecorder::Stop()
     return wasRunning;
 }
 
+struct TKVEMidiRecorder::QueuedMidi {
+    const TKVEMidiRecorder* Recorder;
+    TSPMidiInMessage Message;
+};
+
 void TKVEMidiRecorder::MidiRecorderEntry(TSPCallbackArg* Arg)
 {
     const auto* self = static_cast<const TKVEMidiRecorder*>(Arg->UserData);
@@ -197,8 +202,14 @@ void TKVEMidiRecorder::MidiRecorderEntry(TSPCallbackArg* Arg)
         self->Deliver(record);
         return;
     }
-    TSPMidiInMessage copy = *record;
-    plat::Dispatcher::Instance().Post(self, [self, copy]() mutable { self->Deliver(&copy); });
+    // The MIDI input thread posts without allocating; the stop cancels by the recorder.
+    plat::Dispatcher::Instance().PostValue<&DeliverQueued>({self}, QueuedMidi{self, *record});
+}
+
+void TKVEMidiRecorder::DeliverQueued(const QueuedMidi& queued)
+{
+    TSPMidiInMessage copy = queued.Message;
+    queued.Recorder->Deliver(&copy);
 }
 
 // ---- audio player ----

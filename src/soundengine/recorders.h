@@ -145,6 +145,8 @@ public:
 
 private:
     static void MidiRecorderEntry(TSPCallbackArg* Arg);
+    struct QueuedMidi;
+    static void DeliverQueued(const QueuedMidi& Queued);
 
     bool FOnGuiThread = false;
 };
