@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "audiofiles/disk_streamer.h"
 #include "audiofiles/play_buffer.h"
 #include "song/clip_play_buffer.h"
 #include "song/wave_play_buffer.h"
@@ -11,6 +12,8 @@ namespace {
 TEST(ClipPlayBuffer, AnAudioClipRendersItsFilesSamples)
 {
     song::InstallClipPlayBuffers();
+    // Read on this thread, as an offline render does; the live path is the play buffer's to test.
+    files::OfflineRenderScope offline;
     std::vector<int16_t> samples(5000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t((i * 7919) % 60000 - 30000);

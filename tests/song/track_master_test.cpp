@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "audiofiles/disk_streamer.h"
 #include "foundation/folders.h"
 #include "foundation/stream_helpers.h"
 #include "render_scope.h"
@@ -539,6 +540,8 @@ TEST(TrackMaster, TracksSharingAFrozenTrackRenderItOncePerBlock)
 TEST(TrackMaster, AnAudioClipFeedsItsCardsInputBlockByBlock)
 {
     song::InstallClipPlayBuffers();
+    // Rendered as offline: a live render plays silence until the disk thread has the frames.
+    files::OfflineRenderScope offline;
     tlv_test::TempDir dir;
     std::vector<int16_t> samples(30000);
     for (size_t i = 0; i < samples.size(); ++i)
