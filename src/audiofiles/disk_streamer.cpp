@@ -53,8 +53,7 @@ private:
     ~DiskThread()
     {
         FStop.store(true);
-        FWakePending.store(true);
-        FWake.release();
+        Wake();
         if (FThread.joinable()) FThread.join();
     }
 

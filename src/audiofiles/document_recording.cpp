@@ -10,6 +10,9 @@
 
 namespace {
 
+// Seconds of input the writer thread may fall behind: 4 MB hold 20 s of 48 kHz 16-bit stereo.
+constexpr size_t kRecordRingBytes = size_t(4) << 20;
+
 void RecorderCallback(void* data, void* record)
 {
     auto* doc = static_cast<TWaveFile*>(data);
@@ -55,8 +58,14 @@ bool TWaveFile::StartRecording()
         FRecorder->SetDataProc(RecorderCallback, this);
     }
     if (!FRecorder->Active()) FRecorder->SetSource(settings.Source);
+    // The take is made and written on the queue's thread, never on the one delivering input.
+    FRecordQueue = std::make_unique<files::RecordQueue>(kRecordRingBytes,
+                                                        [this](const TSPAudioInputBlock& block) { WriteTake(block); });
     FRecorder->SetActive(true);
-    if (!FRecorder->Running()) return false;
+    if (!FRecorder->Running()) {
+        FRecordQueue.reset();
+        return false;
+    }
     FRecordInputChannel = FRecorder->Source().Channel;
     FRecordActive = true;
     NotifyManager();
@@ -65,7 +74,12 @@ bool TWaveFile::StartRecording()
 
 void TWaveFile::RecordBlock(const TSPAudioInputBlock& block)
 {
-    if (!FRecording.load() || FPaused.load() || !block.Format) return;
+    if (!FRecording.load() || FPaused.load() || !block.Format || !FRecordQueue) return;
+    FRecordQueue->Push(block);
+}
+
+void TWaveFile::WriteTake(const TSPAudioInputBlock& block)
+{
     if (!FRecordWriter) {
         auto writer = std::make_unique<TQVDiskWaveFile>();
         writer->SetFormat(FRecordChannelMode, FRecordInputChannel, *block.Format, FRecordBitsMode);
@@ -90,7 +104,11 @@ void TWaveFile::StopRecording()
     FRecording = false;
     FRecordActive = false;
     if (FRecorder) FRecorder->SetActive(false);
+    const bool lost = FRecordQueue && FRecordQueue->Dropped() > 0;
+    FRecordQueue.reset();
     if (FRecordWriter) {
+        if (lost && FRecordWriter->Error.empty())
+            FRecordWriter->Error = "The disk could not keep up with the recording; parts of it are missing.";
         if (!FRecordWriter->Error.empty()) ShowErrorMessage(FRecordWriter->Error);
         bool normalize = false;
         bool keep = true;

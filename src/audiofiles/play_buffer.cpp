@@ -1,6 +1,8 @@
 #include "audiofiles/play_buffer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +17,9 @@ namespace {
 constexpr int32_t kWindowSlack = files::PlayWindow::kWindowSlack;
 constexpr int32_t kClipWindowFrames = 1024;
 constexpr int32_t kClipHistory = 8;
+// An offline read waits for a busy work file up to 100 ms, then plays silence as a live one would.
+constexpr int32_t kOfflineReadTries = 2000;
+constexpr auto kOfflineReadWait = std::chrono::microseconds(50);
 // The largest frame the scratch must hold: 8 channels of 64-bit samples.
 constexpr int32_t kMaxFrameBytes = 64;
 
@@ -84,7 +89,12 @@ bool PlayWindow::Load(TWaveFile& document)
         return Data != nullptr;
     }
     Data = Frames.data();
-    ReadStereoNoWait(document, Frames.data(), Scratch, Start, Length + kWindowSlack);
+    // An offline render may wait: the disk thread holds the work file only for one read, and a
+    // skipped read would be silence in the rendered file.
+    for (int32_t tries = InOfflineRender() ? kOfflineReadTries : 1; tries > 0; --tries) {
+        if (ReadStereoNoWait(document, Frames.data(), Scratch, Start, Length + kWindowSlack)) break;
+        if (tries > 1) std::this_thread::sleep_for(kOfflineReadWait);
+    }
     return true;
 }
 

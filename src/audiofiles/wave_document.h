@@ -53,6 +53,8 @@ public:
 
 namespace files {
 
+class RecordQueue;
+
 // Makes a document's editor window in the given editor mode; null when none can be made.
 using EditorFactory = std::function<std::unique_ptr<IWaveEditor>(TWaveFile& document, int32_t mode)>;
 void SetEditorFactory(EditorFactory factory);
@@ -281,6 +283,7 @@ public:
     void StopRecording();
     bool InsertRecording(bool normalize, bool asNewFile);
     // Engine thread: one recorded block.
+    // The thread that delivers input: queues the block for the take's writer thread.
     void RecordBlock(const struct TSPAudioInputBlock& block);
     TKVEAudioRecorder* Recorder() { return FRecorder.get(); }
     // The take's writer; engine thread while recording, GUI thread after the recorder stopped.
@@ -327,6 +330,8 @@ public:
 
 private:
     TPostBackHandler Handler() { return TPostBackHandler::Of<&TWaveFile::HandlePostBack>(this); }
+    // The record queue's thread: makes the take at the first block and appends each block.
+    void WriteTake(const struct TSPAudioInputBlock& block);
     // Shows why a save failed; answers false.
     bool SaveFailed(const std::string& name, const std::string& why);
     bool WriteWorkCopyTo(const std::string& name);
@@ -372,6 +377,8 @@ private:
     uint8_t FRecordInputChannel = 0;
     std::unique_ptr<TKVEAudioRecorder> FRecorder;
     std::unique_ptr<TQVDiskWaveFile> FRecordWriter;
+    // After the writer: it goes first, writing what is left.
+    std::unique_ptr<files::RecordQueue> FRecordQueue;
 };
 
 namespace files {

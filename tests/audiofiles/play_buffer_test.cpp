@@ -169,7 +169,11 @@ TEST_F(Streamed, PlaysTheDirectPathsSamplesAndASeekIsSilentUntilTheRingHasIt)
             // Far less than half the ring plays between two waits.
             if (block % 50 == 0) ASSERT_TRUE(streamed.WaitForStream());
             const uint64_t underruns = streamed.Underruns();
-            direct.RenderReplace(dl.data(), dr.data(), frames);
+            {
+                // The reference waits for the work file while the disk thread reads it.
+                files::OfflineRenderScope offline;
+                direct.RenderReplace(dl.data(), dr.data(), frames);
+            }
             streamed.RenderReplace(sl.data(), sr.data(), frames);
             if (block == c.jumpBlock) {
                 EXPECT_GT(streamed.Underruns(), underruns);
