@@ -125,6 +125,21 @@ void StreamRing::Post(uint32_t start)
     DiskThread::Get().Wake();
 }
 
+const float* StreamRing::Read(uint32_t start, int32_t span, uint32_t keep)
+{
+    if (span > FSpan || FGen == 0 || start < FReaderFloor) return nullptr;
+    if (FReadyGen.load(std::memory_order_acquire) != FGen) return nullptr;
+    const uint64_t floor = start > keep ? uint64_t(start - keep) : 0;
+    if (floor > FReaderFloor) {
+        FReaderFloor = floor;
+        FFloor.store(floor, std::memory_order_release);
+    }
+    const uint64_t end = FFillEnd.load(std::memory_order_acquire);
+    if (uint64_t(start) + uint64_t(span) > end) return nullptr;
+    if (end - start < uint64_t(FCapacity) / 2) DiskThread::Get().Wake();
+    return FRing.data() + size_t(start % uint64_t(FCapacity)) * 2;
+}
+
 const float* StreamRing::Frames(uint32_t start, int32_t span)
 {
     if (span > FSpan) return nullptr;
@@ -200,6 +215,68 @@ bool StreamRing::WaitFull(int32_t timeoutMs)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return false;
+}
+
+TwoWayStream::TwoWayStream(TWaveFile& document, int32_t capacity, int32_t span)
+{
+    for (auto& ring : FRings)
+        ring = std::make_unique<StreamRing>(document, capacity, span);
+}
+
+bool TwoWayStream::WaitFull(int32_t timeoutMs)
+{
+    bool full = true;
+    for (auto& ring : FRings)
+        full = (!ring->Requested() || ring->WaitFull(timeoutMs)) && full;
+    return full;
+}
+
+void TwoWayStream::Request(uint32_t start)
+{
+    // A quarter of the ring behind the position too, so that turning back needs no seek.
+    const uint32_t keep = uint32_t(FRings[0]->Capacity() / 4);
+    FRings[FCurrent]->Request(start > keep ? start - keep : 0);
+}
+
+uint32_t TwoWayStream::SectionFor(uint32_t start, int32_t span) const
+{
+    if (!FBackward) return start;
+    // Backwards the position leaves the section at its bottom: the window sits at its top.
+    const int64_t room = int64_t(FRings[0]->Capacity()) - span;
+    return uint32_t(std::max<int64_t>(int64_t(start) - room, 0));
+}
+
+bool TwoWayStream::Covers(const StreamRing& ring, uint32_t start, int32_t span) const
+{
+    const uint64_t from = ring.Floor();
+    return ring.Requested() && start >= from && uint64_t(start) + uint64_t(span) <= from + uint64_t(ring.Capacity());
+}
+
+const float* TwoWayStream::Frames(uint32_t start, int32_t span)
+{
+    // Forwards a quarter of the ring stays behind the window, so that a turn needs no seek.
+    const uint32_t keep = FBackward ? UINT32_MAX : uint32_t(FRings[0]->Capacity() / 4);
+    StreamRing& current = *FRings[FCurrent];
+    StreamRing& other = *FRings[1 - FCurrent];
+    const float* frames = current.Read(start, span, keep);
+    if (!frames && (frames = other.Read(start, span, keep))) FCurrent = 1 - FCurrent;
+    if (frames) {
+        // Backwards the next section below is read while this one plays.
+        StreamRing& spare = *FRings[1 - FCurrent];
+        const uint64_t bottom = FRings[FCurrent]->Floor();
+        const uint32_t below = uint32_t(bottom > uint64_t(span) ? bottom - uint64_t(span) : 0);
+        if (FBackward && bottom > 0 && start - bottom < uint64_t(FRings[0]->Capacity() / 4) &&
+            !Covers(spare, below, span))
+            spare.Request(SectionFor(start, span));
+        return frames;
+    }
+    ++FUnderruns;
+    // A request on its way that will hold the window is waited for; otherwise the spare seeks.
+    if (!Covers(current, start, span) && !Covers(other, start, span)) {
+        FCurrent = 1 - FCurrent;
+        FRings[FCurrent]->Request(SectionFor(start, span));
+    }
+    return nullptr;
 }
 
 } // namespace files

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TWaveFile;
@@ -29,7 +30,17 @@ bool InOfflineRender();
 uint64_t PlayReadsOnThisThread();
 void CountPlayRead();
 
-class StreamRing {
+// Where a play window takes its frames from on the audio thread.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // Frames [start, start + span) as stereo floats, or null while they are not there yet.
+    virtual const float* Frames(uint32_t start, int32_t span) = 0;
+    // Audio thread, before a block: the direction the position moves in.
+    virtual void SetBackward(bool backward) { (void)backward; }
+};
+
+class StreamRing final : public FrameSource {
 public:
     // GUI thread. span: the most frames one window takes from the ring at once.
     StreamRing(TWaveFile& document, int32_t capacity, int32_t span);
@@ -39,7 +50,15 @@ public:
 
     // Audio thread: frames [start, start + span) when the ring holds them. Otherwise null: a
     // position the ring cannot reach is posted as a seek, and the underrun is counted.
-    const float* Frames(uint32_t start, int32_t span);
+    const float* Frames(uint32_t start, int32_t span) override;
+    // Audio thread: the frames when the ring holds them, keeping up to keep frames below start
+    // for a later step back; null otherwise, with nothing posted.
+    const float* Read(uint32_t start, int32_t span, uint32_t keep);
+    // The start of the last request: the ring holds or will hold [RequestedStart, + Capacity).
+    uint32_t RequestedStart() const { return FRequestStart.load(std::memory_order_relaxed); }
+    // Reader's side: frames below are gone or going; none before the first request.
+    bool Requested() const { return FGen != 0; }
+    uint64_t Floor() const { return FReaderFloor; }
     // Reader's side (the audio thread, or any thread while none renders): reads ahead from start.
     void Request(uint32_t start);
     // Any thread: waits until the last request is served and the ring is full; false after timeoutMs.
@@ -72,6 +91,30 @@ private:
     uint64_t FReaderFloor = 0;
     // Disk thread's own.
     uint32_t FServedGen = 0;
+};
+
+// The wave editor's play-back, which also runs backwards (reverse, ping-pong, rewind): two
+// rings, one playing while the other reads the section below ahead of time.
+class TwoWayStream final : public FrameSource {
+public:
+    TwoWayStream(TWaveFile& document, int32_t capacity, int32_t span);
+    void SetBackward(bool backward) override { FBackward = backward; }
+    const float* Frames(uint32_t start, int32_t span) override;
+    // Reads around start: ahead of it, and a little behind.
+    void Request(uint32_t start);
+    // Both rings, where requested.
+    bool WaitFull(int32_t timeoutMs);
+    uint64_t Underruns() const { return FUnderruns; }
+
+private:
+    // Where a ring must start to hold [start, start + span) for play in the current direction.
+    uint32_t SectionFor(uint32_t start, int32_t span) const;
+    bool Covers(const StreamRing& ring, uint32_t start, int32_t span) const;
+
+    std::unique_ptr<StreamRing> FRings[2];
+    int32_t FCurrent = 0;
+    bool FBackward = false;
+    uint64_t FUnderruns = 0;
 };
 
 // Frames a streamed buffer keeps ahead at a document rate: a few hundred milliseconds.

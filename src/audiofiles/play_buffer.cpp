@@ -57,6 +57,9 @@ bool ReadStereoNoWait(TWaveFile& document, float* out, std::vector<uint8_t>& scr
     return true;
 }
 
+PlayWindow::PlayWindow() = default;
+PlayWindow::~PlayWindow() = default;
+
 void PlayWindow::Allocate(TWaveFile& document, int32_t length)
 {
     (void)document;
@@ -84,8 +87,8 @@ bool PlayWindow::Fill(TWaveFile& document, double p, int32_t history)
 
 bool PlayWindow::Load(TWaveFile& document)
 {
-    if (Ring && !InOfflineRender()) {
-        Data = Ring->Frames(Start, Span());
+    if (Source && !InOfflineRender()) {
+        Data = Source->Frames(Start, Span());
         return Data != nullptr;
     }
     Data = Frames.data();
@@ -113,7 +116,7 @@ void TWaveFilePlayBuf::EnableStreaming()
     const int32_t span = FWindow.Span();
     FRing = std::make_unique<files::StreamRing>(
         FDocument, files::StreamCapacityFor(int32_t(FDocument.Info().WaveFormat.nSamplesPerSec), span), span);
-    FWindow.Ring = FRing.get();
+    FWindow.Source = FRing.get();
     // Clips mostly start at the wave's beginning: have it at hand before the first block.
     FRing->Request(0);
 }

@@ -14,6 +14,7 @@ extern std::atomic<int32_t> AudioClipInterpolation;
 
 namespace files {
 
+class FrameSource;
 class StreamRing;
 
 // x points at one channel of interleaved stereo frames; i is the frame, t the fraction. Points
@@ -62,10 +63,16 @@ struct PlayWindow {
     // Frames, or the ring's frames; null while the ring does not hold the window yet. The
     // window keeps its place meanwhile, so that positions inside it resolve as they would have.
     const float* Data = nullptr;
-    StreamRing* Ring = nullptr;
+    FrameSource* Source = nullptr;
+    // A source the window owns, for owners that keep only the window.
+    std::unique_ptr<FrameSource> OwnedSource;
     int32_t Length = 0;
     uint32_t Start = 0, End = 0;
 
+    PlayWindow();
+    ~PlayWindow();
+    PlayWindow(const PlayWindow&) = delete;
+    PlayWindow& operator=(const PlayWindow&) = delete;
     void Allocate(TWaveFile& document, int32_t length);
     // history frames are kept before the position so that backward steps need no refill. False
     // when the ring does not hold them yet.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -236,6 +237,76 @@ TEST_F(Streamed, AnOfflineRenderReadsOnItsOwnThreadAndNeverGoesSilent)
         ASSERT_EQ(sr, dr) << block;
     }
     EXPECT_EQ(streamed.Underruns(), 0u);
+}
+
+// The editor's play-back runs in the engine callback too: forwards, backwards and turning, its
+// frames come from two rings, and match a render that reads the file itself.
+struct EditorStreamCase {
+    uint8_t mode;
+    double start;
+    bool rewind;
+    int32_t jumps; // within the 700 blocks played
+};
+
+const EditorStreamCase kEditorStreams[] = {
+    {TWaveFile::kLoopPingPong, 26000, false, 0}, // turns at both ends
+    {TWaveFile::kLoopReverse, 20000, false, 1},  // backwards, jumping to the end at the start
+    {TWaveFile::kLoopLooped, 20000, false, 1},   // jumps back at the end
+    {TWaveFile::kLoopNormal, 50000, true, 0},    // eight times as fast, backwards
+};
+
+TEST_F(Streamed, TheEditorsPlayBackPlaysTheFileBothWaysWithoutReadingOnTheRenderThread)
+{
+    for (const EditorStreamCase& c : kEditorStreams) {
+        SCOPED_TRACE(int(c.mode));
+        std::vector<std::vector<float>> want;
+        // Played live, a block that waited for a seek gives the disk thread its time, as the
+        // engine's clock would.
+        const auto waited = [&](size_t b, const std::vector<float>& block) {
+            for (size_t i = 0; i < block.size(); ++i)
+                if (block[i] == 0.0f && want[b][i] != 0.0f) return true;
+            return false;
+        };
+        const auto run = [&](bool offline) {
+            doc.SetPlaying(false);
+            doc.SetSelection(3000, 28000);
+            doc.SetLoopMode(c.mode);
+            doc.SetRewind(false);
+            doc.FPlayPos = c.start;
+            doc.SetPlaying(true);
+            doc.SetRewind(c.rewind);
+            std::vector<std::vector<float>> blocks;
+            std::vector<float> block(88);
+            for (int b = 0; b < 700; ++b) {
+                // The disk thread reads far faster than the engine plays: between two waits
+                // here the test plays ahead of real time by less than the rings hold.
+                if (!offline && b % 5 == 0) EXPECT_TRUE(doc.WaitForPlayStream());
+                const uint64_t reads = files::PlayReadsOnThisThread();
+                if (offline) {
+                    files::OfflineRenderScope scope;
+                    doc.RenderPlayback(block.data(), 88, 44100);
+                } else {
+                    doc.RenderPlayback(block.data(), 88, 44100);
+                    EXPECT_EQ(files::PlayReadsOnThisThread(), reads) << b;
+                    if (waited(size_t(b), block)) EXPECT_TRUE(doc.WaitForPlayStream());
+                }
+                blocks.push_back(block);
+            }
+            doc.SetRewind(false);
+            doc.SetPlaying(false);
+            return blocks;
+        };
+        want = run(true);
+        const auto got = run(false);
+        // Only a jump seeks, and the frames it waits for are silent.
+        int32_t gaps = 0;
+        for (size_t b = 0; b < got.size(); ++b) {
+            for (size_t i = 0; i < got[b].size(); ++i)
+                if (got[b][i] != 0.0f) ASSERT_EQ(got[b][i], want[b][i]) << b << " " << i;
+            gaps += waited(b, got[b]) ? 1 : 0;
+        }
+        EXPECT_LE(gaps, c.jumps);
+    }
 }
 
 // ---- document play-back: 8000 Hz documents at an 8000 Hz engine, 8 frames per block ----
