@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "audiofiles/disk_streamer.h"
 #include "audiofiles/play_buffer.h"
 #include "song/clip_play_buffer.h"
+#include "render_scope.h"
 #include "song/wave_play_buffer.h"
 #include "support/clip_song.h"
 #include "test_files.h"
@@ -58,6 +62,40 @@ TEST(ClipPlayBuffer, AnAudioClipRendersItsFilesSamples)
             ASSERT_EQ(v, 0.0f);
     }
     AudioClipInterpolation = saved;
+    song::SetPlayBufferFactory(nullptr);
+}
+
+TEST(ClipPlayBuffer, ALiveRenderReadsNoFileAndPlaysTheSamplesOnceTheDiskThreadHasThem)
+{
+    song::InstallClipPlayBuffers();
+    std::vector<int16_t> samples(5000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t((i * 7919) % 60000 - 30000);
+    song_test::ClipSong s;
+    tlv_test::TempDir dir;
+    song_test::WriteMonoWav(dir.File("c.wav"), 44100, samples);
+    TTrackClip* clip = s.ClipOn(s.master.patterns.AddPattern(s.pool().AddFileByName(dir.File("c.wav"))), 0);
+    song::WavePlayBuffer* buffer = clip->PlayBuffer();
+    ASSERT_NE(buffer, nullptr);
+    clip->Locate(0);
+    std::vector<float> left(44), right(44);
+    song::AudioInputBuffers in{left.data(), right.data(), 44, true};
+    const uint64_t reads = files::PlayReadsOnThisThread();
+    bool played = false;
+    for (int tries = 0; tries < 5000 && !played; ++tries) {
+        {
+            tlv_test::RenderScope scope;
+            buffer->SetPosition(100);
+            buffer->RenderBlock(in);
+            ASSERT_EQ(scope.Allocations(), 0u);
+        }
+        played = left[0] != 0.0f;
+        if (!played) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(played);
+    EXPECT_EQ(files::PlayReadsOnThisThread(), reads);
+    for (int32_t i = 0; i < 44; ++i)
+        ASSERT_FLOAT_EQ(left[size_t(i)], samples[size_t(100 + i)] / 32768.0f) << i;
     song::SetPlayBufferFactory(nullptr);
 }
 
