@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -37,11 +38,13 @@ public:
         FRings.push_back(ring);
         if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
     }
-    // Returns once the thread no longer services the ring.
+    // Returns once the thread no longer services the ring; it waits only for a read of that
+    // ring itself, as the caller may hold the process lock.
     void Remove(StreamRing* ring)
     {
-        std::lock_guard lock(FMutex);
+        std::unique_lock lock(FMutex);
         FRings.erase(std::remove(FRings.begin(), FRings.end(), ring), FRings.end());
+        FServiced.wait(lock, [&] { return FServicing != ring; });
     }
     // Audio thread: no lock, at most one futex wake per sleep.
     void Wake()
@@ -63,10 +66,20 @@ private:
         std::vector<uint8_t> scratch(size_t(kChunkFrames) * kMaxFrameBytes);
         while (!FStop.load()) {
             bool worked = false, busy = false;
-            {
-                std::lock_guard lock(FMutex);
-                for (StreamRing* ring : FRings)
-                    worked = ring->Service(frames, scratch, busy) || worked;
+            // The list's lock is not held while reading: only a ring's own removal waits for it.
+            for (size_t i = 0;; ++i) {
+                StreamRing* ring = nullptr;
+                {
+                    std::lock_guard lock(FMutex);
+                    if (i >= FRings.size()) break;
+                    ring = FServicing = FRings[i];
+                }
+                worked = ring->Service(frames, scratch, busy) || worked;
+                {
+                    std::lock_guard lock(FMutex);
+                    FServicing = nullptr;
+                }
+                FServiced.notify_all();
             }
             if (worked) continue;
             (void)FWake.try_acquire_for(busy ? kBusyWait : kIdleWait);
@@ -75,7 +88,9 @@ private:
     }
 
     std::mutex FMutex;
+    std::condition_variable FServiced;
     std::vector<StreamRing*> FRings;
+    StreamRing* FServicing = nullptr;
     std::thread FThread;
     std::counting_semaphore<1> FWake{0};
     std::atomic<bool> FWakePending{false};

@@ -54,8 +54,6 @@ public:
     // Audio thread: the frames when the ring holds them, keeping up to keep frames below start
     // for a later step back; null otherwise, with nothing posted.
     const float* Read(uint32_t start, int32_t span, uint32_t keep);
-    // The start of the last request: the ring holds or will hold [RequestedStart, + Capacity).
-    uint32_t RequestedStart() const { return FRequestStart.load(std::memory_order_relaxed); }
     // Reader's side: frames below are gone or going; none before the first request.
     bool Requested() const { return FGen != 0; }
     uint64_t Floor() const { return FReaderFloor; }

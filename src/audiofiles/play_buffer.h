@@ -150,7 +150,6 @@ public:
     // GUI thread, before the buffer renders on the audio thread: from now on its frames come
     // from a ring the disk thread reads ahead, starting at the document's beginning.
     void EnableStreaming();
-    bool Streaming() const { return FRing != nullptr; }
     // While nothing renders the buffer (tests, GUI): waits until the disk thread served the last
     // request and filled the ring; false after timeoutMs.
     bool WaitForStream(int32_t timeoutMs = 5000);
