@@ -141,7 +141,7 @@ void TWaveFilePlayBuf::SetPosition(double position)
 
 void TWaveFilePlayBuf::TakePendingPosition()
 {
-    if (FPositionPending.exchange(false)) FPosition = FPendingPosition.load();
+    if (FPositionPending.exchange(false)) FPosition = FEntry = FPendingPosition.load();
 }
 
 bool TWaveFilePlayBuf::AtEnd() const
@@ -150,7 +150,12 @@ bool TWaveFilePlayBuf::AtEnd() const
     return p >= double(FDocument.FrameCount());
 }
 
-void TWaveFilePlayBuf::Release() { FWindow.Start = FWindow.End = 0; }
+void TWaveFilePlayBuf::Release()
+{
+    FWindow.Start = FWindow.End = 0;
+    // A clip mostly starts again where it started last (the next pass of a loop): have it read.
+    if (FRing && FEntry >= 0) FRing->Request(FWindow.StartFor(FEntry, kClipHistory));
+}
 
 void TWaveFilePlayBuf::RenderAdd(float* left, float* right, int32_t frames) { Render(left, right, frames, true); }
 

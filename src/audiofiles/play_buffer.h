@@ -144,7 +144,8 @@ public:
     // count / 2 interleaved frames with the six-point spline, FVolume only.
     void RenderInterleaved(float* buffer, int32_t count);
     bool AtEnd() const;
-    // Forgets the window; the next block fills it again.
+    // Forgets the window; the next block fills it again. Where the renders run: the audio
+    // thread, or another holding the lock the audio block holds.
     void Release();
 
     // GUI thread, before the buffer renders on the audio thread: from now on its frames come
@@ -170,6 +171,7 @@ private:
     double FPosition = 0.0;
     double FStep = 1.0;
     int32_t FTargetRate = 44100;
+    double FEntry = -1.0; // the last position set, once the render took it
     std::atomic<double> FPendingPosition{0.0};
     std::atomic<bool> FPositionPending{false};
 };

@@ -192,6 +192,31 @@ TEST_F(Streamed, PlaysTheDirectPathsSamplesAndASeekIsSilentUntilTheRingHasIt)
     }
 }
 
+TEST_F(Streamed, AStoppedBufferReadsWhereItLastStartedSoThatItsNextStartPlaysAtOnce)
+{
+    TWaveFilePlayBuf direct(doc), streamed(doc);
+    streamed.EnableStreaming();
+    std::vector<float> dl(44), dr(44), sl(44), sr(44);
+    for (TWaveFilePlayBuf* b : {&direct, &streamed}) {
+        b->SetTargetRate(44100);
+        b->SetPosition(30000);
+    }
+    streamed.RenderReplace(sl.data(), sr.data(), 44); // the first start seeks
+    for (int block = 0; block < 400; ++block) {
+        if (block % 50 == 0) ASSERT_TRUE(streamed.WaitForStream());
+        streamed.RenderReplace(sl.data(), sr.data(), 44);
+    }
+    streamed.Release();
+    ASSERT_TRUE(streamed.WaitForStream());
+    const uint64_t underruns = streamed.Underruns();
+    for (TWaveFilePlayBuf* b : {&direct, &streamed})
+        b->SetPosition(30000);
+    direct.RenderReplace(dl.data(), dr.data(), 44);
+    streamed.RenderReplace(sl.data(), sr.data(), 44);
+    EXPECT_EQ(streamed.Underruns(), underruns);
+    EXPECT_EQ(sl, dl);
+}
+
 TEST_F(Streamed, ARenderAllocatesNothingAndReadsNoFile)
 {
     TWaveFilePlayBuf streamed(doc);
