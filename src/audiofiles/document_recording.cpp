@@ -88,6 +88,7 @@ void TWaveFile::WriteTake(const TSPAudioInputBlock& block)
         writer->MakeTakeName(folder);
         writer->BeginWrite();
         FRecordWriter = std::move(writer);
+        FRecordWriterShown.store(FRecordWriter.get(), std::memory_order_release);
     }
     FRecordWriter->WriteBlock(block);
 }
@@ -95,6 +96,7 @@ void TWaveFile::WriteTake(const TSPAudioInputBlock& block)
 void TWaveFile::FreeRecordWriter()
 {
     if (FRecordWriter && !FRecordWriter->FileName.empty()) FRecordWriter->Discard();
+    FRecordWriterShown.store(nullptr, std::memory_order_release);
     FRecordWriter.reset();
 }
 

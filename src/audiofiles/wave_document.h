@@ -290,7 +290,8 @@ public:
     void RecordBlock(const struct TSPAudioInputBlock& block);
     TKVEAudioRecorder* Recorder() { return FRecorder.get(); }
     // The take's writer; engine thread while recording, GUI thread after the recorder stopped.
-    TQVDiskWaveFile* RecordWriter() { return FRecordWriter.get(); }
+    // The take being written, for showing its progress; the record queue's thread makes it.
+    TQVDiskWaveFile* RecordWriter() { return FRecordWriterShown.load(std::memory_order_acquire); }
     void FreeRecordWriter();
     // The record dialog before recording and the "Recording Complete" question after it:
     // empty means confirmed, and normalize as stored.
@@ -380,6 +381,7 @@ private:
     uint8_t FRecordInputChannel = 0;
     std::unique_ptr<TKVEAudioRecorder> FRecorder;
     std::unique_ptr<TQVDiskWaveFile> FRecordWriter;
+    std::atomic<TQVDiskWaveFile*> FRecordWriterShown{nullptr};
     // After the writer: it goes first, writing what is left.
     std::unique_ptr<files::RecordQueue> FRecordQueue;
 };
