@@ -59,11 +59,11 @@ bool TWaveFile::StartRecording()
     }
     if (!FRecorder->Active()) FRecorder->SetSource(settings.Source);
     // The take is made and written on the queue's thread, never on the one delivering input.
-    FRecordQueue = std::make_unique<files::RecordQueue>(kRecordRingBytes,
-                                                        [this](const TSPAudioInputBlock& block) { WriteTake(block); });
+    FTakeQueue = std::make_unique<files::TakeQueue>(kRecordRingBytes,
+                                                    [this](const TSPAudioInputBlock& block) { WriteTake(block); });
     FRecorder->SetActive(true);
     if (!FRecorder->Running()) {
-        FRecordQueue.reset();
+        FTakeQueue.reset();
         return false;
     }
     FRecordInputChannel = FRecorder->Source().Channel;
@@ -74,8 +74,8 @@ bool TWaveFile::StartRecording()
 
 void TWaveFile::RecordBlock(const TSPAudioInputBlock& block)
 {
-    if (!FRecording.load() || FPaused.load() || !block.Format || !FRecordQueue) return;
-    FRecordQueue->Push(block);
+    if (!FRecording.load() || FPaused.load() || !block.Format || !FTakeQueue) return;
+    FTakeQueue->Push(block);
 }
 
 void TWaveFile::WriteTake(const TSPAudioInputBlock& block)
@@ -106,8 +106,8 @@ void TWaveFile::StopRecording()
     FRecording = false;
     FRecordActive = false;
     if (FRecorder) FRecorder->SetActive(false);
-    const bool lost = FRecordQueue && FRecordQueue->Dropped() > 0;
-    FRecordQueue.reset();
+    const bool lost = FTakeQueue && FTakeQueue->Dropped() > 0;
+    FTakeQueue.reset();
     if (FRecordWriter) {
         if (lost && FRecordWriter->Error.empty())
             FRecordWriter->Error = "The disk could not keep up with the recording; parts of it are missing.";

@@ -64,34 +64,34 @@ bool CopyWhole(const std::string& from, const std::string& to)
 
 namespace files {
 
-RecordQueue::RecordQueue(size_t bytes, Consumer consume)
+TakeQueue::TakeQueue(size_t bytes, Consumer consume)
     : FRing(std::max<size_t>(bytes, sizeof(Header) + 1)), FConsume(std::move(consume))
 {
     FThread = std::thread([this] { Run(); });
 }
 
-RecordQueue::~RecordQueue()
+TakeQueue::~TakeQueue()
 {
     FStop.store(true, std::memory_order_release);
     if (!FWakePending.exchange(true, std::memory_order_acq_rel)) FWake.release();
     FThread.join();
 }
 
-void RecordQueue::CopyIn(uint64_t at, const void* from, size_t count)
+void TakeQueue::CopyIn(uint64_t at, const void* from, size_t count)
 {
     const size_t slot = size_t(at % FRing.size()), first = std::min(count, FRing.size() - slot);
     std::memcpy(FRing.data() + slot, from, first);
     std::memcpy(FRing.data(), static_cast<const uint8_t*>(from) + first, count - first);
 }
 
-void RecordQueue::CopyOut(uint64_t at, void* to, size_t count) const
+void TakeQueue::CopyOut(uint64_t at, void* to, size_t count) const
 {
     const size_t slot = size_t(at % FRing.size()), first = std::min(count, FRing.size() - slot);
     std::memcpy(to, FRing.data() + slot, first);
     std::memcpy(static_cast<uint8_t*>(to) + first, FRing.data(), count - first);
 }
 
-bool RecordQueue::Push(const TSPAudioInputBlock& block)
+bool TakeQueue::Push(const TSPAudioInputBlock& block)
 {
     if (!block.Format || !block.Buffer || block.ByteCount <= 0) return true;
     const uint64_t head = FHead.load(std::memory_order_relaxed);
@@ -108,7 +108,7 @@ bool RecordQueue::Push(const TSPAudioInputBlock& block)
     return true;
 }
 
-bool RecordQueue::Drain(std::vector<uint8_t>& payload)
+bool TakeQueue::Drain(std::vector<uint8_t>& payload)
 {
     bool any = false;
     uint64_t tail = FTail.load(std::memory_order_relaxed);
@@ -126,7 +126,7 @@ bool RecordQueue::Drain(std::vector<uint8_t>& payload)
     return any;
 }
 
-void RecordQueue::Run()
+void TakeQueue::Run()
 {
     std::vector<uint8_t> payload;
     for (;;) {

@@ -75,16 +75,16 @@ namespace files {
 
 // Carries recorded blocks from the thread that delivers them to a writer thread, which makes the
 // take and writes it: the delivering thread only copies into a ring made beforehand.
-class RecordQueue {
+class TakeQueue {
 public:
     using Consumer = std::function<void(const TSPAudioInputBlock& block)>;
 
     // GUI thread: bytes of ring, and what the writer thread does with each block.
-    RecordQueue(size_t bytes, Consumer consume);
+    TakeQueue(size_t bytes, Consumer consume);
     // Writes what is left; call only once the deliveries stopped.
-    ~RecordQueue();
-    RecordQueue(const RecordQueue&) = delete;
-    RecordQueue& operator=(const RecordQueue&) = delete;
+    ~TakeQueue();
+    TakeQueue(const TakeQueue&) = delete;
+    TakeQueue& operator=(const TakeQueue&) = delete;
 
     // Delivering thread: no allocation, no file. False when the ring is full: the block is lost.
     bool Push(const TSPAudioInputBlock& block);

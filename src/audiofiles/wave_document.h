@@ -53,7 +53,7 @@ public:
 
 namespace files {
 
-class RecordQueue;
+class TakeQueue;
 
 // Makes a document's editor window in the given editor mode; null when none can be made.
 using EditorFactory = std::function<std::unique_ptr<IWaveEditor>(TWaveFile& document, int32_t mode)>;
@@ -290,7 +290,7 @@ public:
     void RecordBlock(const struct TSPAudioInputBlock& block);
     TKVEAudioRecorder* Recorder() { return FRecorder.get(); }
     // The take's writer; engine thread while recording, GUI thread after the recorder stopped.
-    // The take being written, for showing its progress; the record queue's thread makes it.
+    // The take being written, for showing its progress; the take queue's thread makes it.
     TQVDiskWaveFile* RecordWriter() { return FRecordWriterShown.load(std::memory_order_acquire); }
     void FreeRecordWriter();
     // The record dialog before recording and the "Recording Complete" question after it:
@@ -334,7 +334,7 @@ public:
 
 private:
     TPostBackHandler Handler() { return TPostBackHandler::Of<&TWaveFile::HandlePostBack>(this); }
-    // The record queue's thread: makes the take at the first block and appends each block.
+    // The take queue's thread: makes the take at the first block and appends each block.
     void WriteTake(const struct TSPAudioInputBlock& block);
     // Shows why a save failed; answers false.
     bool SaveFailed(const std::string& name, const std::string& why);
@@ -383,7 +383,7 @@ private:
     std::unique_ptr<TQVDiskWaveFile> FRecordWriter;
     std::atomic<TQVDiskWaveFile*> FRecordWriterShown{nullptr};
     // After the writer: it goes first, writing what is left.
-    std::unique_ptr<files::RecordQueue> FRecordQueue;
+    std::unique_ptr<files::TakeQueue> FTakeQueue;
 };
 
 namespace files {

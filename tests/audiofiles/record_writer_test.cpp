@@ -133,7 +133,7 @@ TEST(RecordWriter, TakeNamesBlankFinishAndWriteFailures)
     EXPECT_FALSE(full.Error.empty());
 }
 
-TEST(RecordQueue, BlocksReachTheWriterThreadInOrderAndAFullRingDropsWithoutAllocating)
+TEST(TakeQueue, BlocksReachTheWriterThreadInOrderAndAFullRingDropsWithoutAllocating)
 {
     TWaveFormatEx f;
     MakePCMWaveFormat(2, 8000, 16, f);
@@ -143,7 +143,7 @@ TEST(RecordQueue, BlocksReachTheWriterThreadInOrderAndAFullRingDropsWithoutAlloc
     std::vector<uint8_t> bytes(100);
     const size_t perBlock = 200; // the header and the bytes fit twice, not three times
     {
-        files::RecordQueue queue(2 * perBlock + 50, [&](const TSPAudioInputBlock& b) {
+        files::TakeQueue queue(2 * perBlock + 50, [&](const TSPAudioInputBlock& b) {
             while (hold.load())
                 std::this_thread::yield();
             writer = std::this_thread::get_id();
