@@ -15,8 +15,8 @@ class TWaveFile;
 namespace files {
 
 // Marks the calling thread as an offline render (export, freezing) while alive. Streamed
-// buffers then read the disk on that thread, as the old direct path did: an offline render is
-// not real time, and the disk thread could need the lock it holds.
+// buffers then read the disk on that thread, waiting out a busy work file: an offline render is
+// not real time, and so never plays an underrun's silence into the file it makes.
 class OfflineRenderScope {
 public:
     OfflineRenderScope();
