@@ -1,5 +1,5 @@
-// The play buffer's interpolators per 1 ms block, and exporting one hour of 16-bit stereo audio
-// to WAV, MP3 (192 kbit/s) and Ogg Vorbis (quality 0.4) beside sox, lame -b 192 and oggenc -q 4
+// The play buffer's interpolators per 1 ms block (read directly and from the read-ahead ring), and exporting one hour
+// of 16-bit stereo audio to WAV, MP3 (192 kbit/s) and Ogg Vorbis (quality 0.4) beside sox, lame -b 192 and oggenc -q 4
 // on the same file in the same run. The goal: each export within 1.2 times its tool.
 #include <benchmark/benchmark.h>
 
@@ -55,8 +55,10 @@ std::string MusicLikeFile(int64_t seconds)
 }
 
 // Arg: 0 linear, 1 Hermite, 2 six-point spline. A 44.1 kHz document played at 48 kHz, so
-// every frame is interpolated; window refills are part of the cost.
-void BM_PlayBufferBlock(benchmark::State& state)
+// every frame is interpolated. Streamed: the frames come from the disk thread's ring, as song
+// clips play, and the ring is topped up outside the timing so that no block plays an
+// underrun's silence; direct: window refills are part of the cost.
+void PlayBlocks(benchmark::State& state, bool streamed)
 {
     const std::string wav = MusicLikeFile(10);
     files::WaveOptions().PCMDirect = true;
@@ -67,18 +69,33 @@ void BM_PlayBufferBlock(benchmark::State& state)
     }
     AudioClipInterpolation = int32_t(state.range(0));
     TWaveFilePlayBuf player(doc);
+    if (streamed) player.EnableStreaming();
     player.SetTargetRate(48000);
     player.SetPosition(0);
     std::vector<float> left(48), right(48);
+    int64_t blocks = 0;
     for (auto _ : state) {
+        if (streamed && blocks++ % 64 == 0) {
+            state.PauseTiming();
+            if (player.AtEnd()) player.SetPosition(0);
+            player.RenderReplace(left.data(), right.data(), 48); // takes a seek in, untimed
+            player.WaitForStream();
+            state.ResumeTiming();
+        }
         player.RenderReplace(left.data(), right.data(), 48);
         benchmark::DoNotOptimize(left.data());
-        if (player.AtEnd()) player.SetPosition(0);
+        if (!streamed && player.AtEnd()) player.SetPosition(0);
     }
     AudioClipInterpolation = 0;
+    if (streamed) state.counters["underruns"] = double(player.Underruns());
     state.SetItemsProcessed(state.iterations() * 48);
 }
+
+void BM_PlayBufferBlock(benchmark::State& state) { PlayBlocks(state, false); }
 BENCHMARK(BM_PlayBufferBlock)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_StreamedPlayBufferBlock(benchmark::State& state) { PlayBlocks(state, true); }
+BENCHMARK(BM_StreamedPlayBufferBlock)->Arg(0)->Arg(1)->Arg(2);
 
 constexpr int64_t kHour = 3600;
 

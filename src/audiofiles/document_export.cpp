@@ -1,4 +1,5 @@
 #include "audiofiles/document_export.h"
+#include "audiofiles/disk_streamer.h"
 
 #include <lame/lame.h>
 #include <sndfile.h>
@@ -447,7 +448,8 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
     const int32_t n = std::max(out.Rate / 1000, 1);
     std::vector<float> block(size_t(n) * 2);
 
-    // Rendering: exactly the document's length at the output rate.
+    // Rendering: exactly the document's length at the output rate, offline.
+    files::OfflineRenderScope offline;
     TWaveFilePlayBuf player(document);
     player.SetTargetRate(out.Rate);
     player.SetPosition(0);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audiofiles/disk_streamer.h"
 #include "audiofiles/play_buffer.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/global_section.h"
@@ -36,10 +37,24 @@ void TWaveFile::AllocatePlayWindow(int32_t frames)
 {
     auto window = std::make_unique<files::PlayWindow>();
     window->Allocate(*this, frames);
+    // The engine callback renders the play-back: past the first window, read here, its frames
+    // come from the disk thread.
+    const int32_t span = window->Span();
+    auto stream = std::make_unique<files::TwoWayStream>(
+        *this, files::StreamCapacityFor(int32_t(FInfo->WaveFormat.nSamplesPerSec), span), span);
     std::lock_guard guard(GlobalSection);
     FPlayWindow = std::move(window);
     FPlayWindow->Fill(*this, FPlayPos.load(), kEditorHistory);
+    stream->Request(FPlayWindow->Start);
+    FPlayWindow->Source = stream.get();
+    FPlayWindow->OwnedSource = std::move(stream);
     FWindowAllocated = true;
+}
+
+bool TWaveFile::WaitForPlayStream(int32_t timeoutMs)
+{
+    auto* stream = FPlayWindow ? dynamic_cast<files::TwoWayStream*>(FPlayWindow->OwnedSource.get()) : nullptr;
+    return !stream || stream->WaitFull(timeoutMs);
 }
 
 void TWaveFile::FreePlayWindow()
@@ -202,11 +217,17 @@ void TWaveFile::RenderPlayback(float* block, int32_t values, int32_t engineRate)
             return;
         }
         files::PlayWindow& window = *FPlayWindow;
-        const float* w = window.Frames.data();
+        if (window.Source) window.Source->SetBackward(step < 0);
         const float volume = FVolume.load();
         for (int32_t k = 0; k < frames; ++k) {
             const double p = FPlayPos.load(std::memory_order_relaxed);
-            if (!window.Holds(p)) window.Fill(*this, p, kEditorHistory);
+            if (!window.Ready(*this, p, kEditorHistory)) {
+                // Not read yet: silence while the position moves on.
+                block[2 * k] = block[2 * k + 1] = 0.0f;
+                ended = AdvancePlay(step) || ended;
+                continue;
+            }
+            const float* w = window.Data;
             const double d = p - window.Start;
             const int64_t i = int64_t(std::floor(d));
             const float t = float(d - double(i));
@@ -246,7 +267,8 @@ void TWaveFile::RenderClip(float* left, float* right, int32_t frames, bool add)
     }
     const float volume = FVolume.load();
     const double s = FPlayPos.load();
-    FPlayWindow->Render<files::InterpolateLinear>(*this, s, FStep.load(), kEditorHistory, volume, volume, left, right, 1,
-                                                  frames, add);
+    if (FPlayWindow->Source) FPlayWindow->Source->SetBackward(FStep.load() < 0);
+    FPlayWindow->Render<files::InterpolateLinear>(*this, s, FStep.load(), kEditorHistory, volume, volume, left, right,
+                                                  1, frames, add);
     FPlayPos = s + FInfo->SamplesPerMs;
 }

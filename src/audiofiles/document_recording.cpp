@@ -10,6 +10,9 @@
 
 namespace {
 
+// Seconds of input the writer thread may fall behind: 4 MB hold 20 s of 48 kHz 16-bit stereo.
+constexpr size_t kRecordRingBytes = size_t(4) << 20;
+
 void RecorderCallback(void* data, void* record)
 {
     auto* doc = static_cast<TWaveFile*>(data);
@@ -55,8 +58,14 @@ bool TWaveFile::StartRecording()
         FRecorder->SetDataProc(RecorderCallback, this);
     }
     if (!FRecorder->Active()) FRecorder->SetSource(settings.Source);
+    // The take is made and written on the queue's thread, never on the one delivering input.
+    FTakeQueue = std::make_unique<files::TakeQueue>(kRecordRingBytes,
+                                                    [this](const TSPAudioInputBlock& block) { WriteTake(block); });
     FRecorder->SetActive(true);
-    if (!FRecorder->Running()) return false;
+    if (!FRecorder->Running()) {
+        FTakeQueue.reset();
+        return false;
+    }
     FRecordInputChannel = FRecorder->Source().Channel;
     FRecordActive = true;
     NotifyManager();
@@ -65,7 +74,12 @@ bool TWaveFile::StartRecording()
 
 void TWaveFile::RecordBlock(const TSPAudioInputBlock& block)
 {
-    if (!FRecording.load() || FPaused.load() || !block.Format) return;
+    if (!FRecording.load() || FPaused.load() || !block.Format || !FTakeQueue) return;
+    FTakeQueue->Push(block);
+}
+
+void TWaveFile::WriteTake(const TSPAudioInputBlock& block)
+{
     if (!FRecordWriter) {
         auto writer = std::make_unique<TQVDiskWaveFile>();
         writer->SetFormat(FRecordChannelMode, FRecordInputChannel, *block.Format, FRecordBitsMode);
@@ -74,6 +88,7 @@ void TWaveFile::RecordBlock(const TSPAudioInputBlock& block)
         writer->MakeTakeName(folder);
         writer->BeginWrite();
         FRecordWriter = std::move(writer);
+        FRecordWriterShown.store(FRecordWriter.get(), std::memory_order_release);
     }
     FRecordWriter->WriteBlock(block);
 }
@@ -81,6 +96,7 @@ void TWaveFile::RecordBlock(const TSPAudioInputBlock& block)
 void TWaveFile::FreeRecordWriter()
 {
     if (FRecordWriter && !FRecordWriter->FileName.empty()) FRecordWriter->Discard();
+    FRecordWriterShown.store(nullptr, std::memory_order_release);
     FRecordWriter.reset();
 }
 
@@ -90,7 +106,11 @@ void TWaveFile::StopRecording()
     FRecording = false;
     FRecordActive = false;
     if (FRecorder) FRecorder->SetActive(false);
+    const bool lost = FTakeQueue && FTakeQueue->Dropped() > 0;
+    FTakeQueue.reset();
     if (FRecordWriter) {
+        if (lost && FRecordWriter->Error.empty())
+            FRecordWriter->Error = "The disk could not keep up with the recording; parts of it are missing.";
         if (!FRecordWriter->Error.empty()) ShowErrorMessage(FRecordWriter->Error);
         bool normalize = false;
         bool keep = true;

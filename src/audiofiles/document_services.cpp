@@ -74,7 +74,9 @@ bool TWaveFile::ReadWorkNoWait(int64_t offset, void* buffer, int64_t count)
 {
     const bool eightBit = FInfo->WaveFormat.wBitsPerSample == 8;
     bool ok = false;
-    if (TryLockFile()) {
+    // The work mutex alone guards the descriptor: the disk thread reads here while the audio
+    // block holds the process lock, and must never wait for it.
+    if (!FileBusy() && FWorkMutex.try_lock()) {
         const int fd = FReadFd.load();
         const int64_t at = fd >= 0 ? FInfo->ToFilePos(offset) : 0;
         int64_t done = 0;
@@ -85,7 +87,7 @@ bool TWaveFile::ReadWorkNoWait(int64_t offset, void* buffer, int64_t count)
             done += n;
         }
         ok = done == count;
-        UnlockFile();
+        FWorkMutex.unlock();
     }
     if (!ok) std::memset(buffer, eightBit ? kSilence8Bit : 0, size_t(count));
     return ok;

@@ -1,9 +1,12 @@
 #include "audiofiles/play_buffer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 
+#include "audiofiles/disk_streamer.h"
 #include "audiofiles/sample_operations.h"
 #include "audiofiles/wave_document.h"
 
@@ -11,10 +14,12 @@ std::atomic<int32_t> AudioClipInterpolation{0};
 
 namespace {
 
-// Frames read past the window's end, so that interpolators never test the far side.
-constexpr int32_t kWindowSlack = 32;
+constexpr int32_t kWindowSlack = files::PlayWindow::kWindowSlack;
 constexpr int32_t kClipWindowFrames = 1024;
 constexpr int32_t kClipHistory = 8;
+// An offline read waits for a busy work file up to 100 ms, then plays silence as a live one would.
+constexpr int32_t kOfflineReadTries = 2000;
+constexpr auto kOfflineReadWait = std::chrono::microseconds(50);
 // The largest frame the scratch must hold: 8 channels of 64-bit samples.
 constexpr int32_t kMaxFrameBytes = 64;
 
@@ -22,17 +27,18 @@ constexpr int32_t kMaxFrameBytes = 64;
 
 namespace files {
 
-void ReadStereoNoWait(TWaveFile& document, float* out, std::vector<uint8_t>& scratch, int64_t position, int32_t frames)
+bool ReadStereoNoWait(TWaveFile& document, float* out, std::vector<uint8_t>& scratch, int64_t position, int32_t frames)
 {
     std::fill(out, out + size_t(frames) * 2, 0.0f);
-    if (!document.StreamOpen() || position < 0 || frames <= 0) return;
+    if (!document.StreamOpen() || position < 0 || frames <= 0) return true;
     const TAudioFileInfo& info = document.Info();
     const TWaveFormatEx& f = info.WaveFormat;
     const int32_t align = std::max<int32_t>(f.nBlockAlign, 1);
     const int64_t available = int64_t(info.FrameCount) - position;
     const int32_t n = int32_t(std::min<int64_t>({int64_t(frames), available, int64_t(scratch.size()) / align}));
-    if (n <= 0 || f.nChannels < 1) return;
-    if (!document.ReadWorkNoWait(info.FramesToBytes(position), scratch.data(), int64_t(n) * align)) return;
+    if (n <= 0 || f.nChannels < 1) return true;
+    CountPlayRead();
+    if (!document.ReadWorkNoWait(info.FramesToBytes(position), scratch.data(), int64_t(n) * align)) return false;
     const int32_t channels = f.nChannels;
     // Converted in place into out when it fits, else frame by frame from the scratch.
     if (channels <= 2) {
@@ -40,7 +46,7 @@ void ReadStereoNoWait(TWaveFile& document, float* out, std::vector<uint8_t>& scr
         if (channels == 1)
             for (int32_t i = n - 1; i >= 0; --i)
                 out[2 * i] = out[2 * i + 1] = out[i];
-        return;
+        return true;
     }
     float frame[2];
     for (int32_t i = 0; i < n; ++i) {
@@ -48,7 +54,11 @@ void ReadStereoNoWait(TWaveFile& document, float* out, std::vector<uint8_t>& scr
         out[2 * i] = frame[0];
         out[2 * i + 1] = frame[1];
     }
+    return true;
 }
+
+PlayWindow::PlayWindow() = default;
+PlayWindow::~PlayWindow() = default;
 
 void PlayWindow::Allocate(TWaveFile& document, int32_t length)
 {
@@ -56,17 +66,39 @@ void PlayWindow::Allocate(TWaveFile& document, int32_t length)
     Length = length;
     Frames.assign(size_t(length + kWindowSlack) * 2, 0.0f);
     Scratch.assign(size_t(length + kWindowSlack) * kMaxFrameBytes, 0);
+    Data = Frames.data();
     Start = End = 0;
 }
 
-void PlayWindow::Fill(TWaveFile& document, double p, int32_t history)
+uint32_t PlayWindow::StartFor(double p, int32_t history) const
 {
     // History also near the end: a window starting at the position itself would cut the
     // interpolators' earlier points.
     const double start = p < double(history) ? 0.0 : std::nearbyint(p) - history;
-    Start = uint32_t(std::clamp(start, 0.0, double(UINT32_MAX - uint32_t(Length))));
+    return uint32_t(std::clamp(start, 0.0, double(UINT32_MAX - uint32_t(Length))));
+}
+
+bool PlayWindow::Fill(TWaveFile& document, double p, int32_t history)
+{
+    Start = StartFor(p, history);
     End = Start + uint32_t(Length);
-    ReadStereoNoWait(document, Frames.data(), Scratch, Start, Length + kWindowSlack);
+    return Load(document);
+}
+
+bool PlayWindow::Load(TWaveFile& document)
+{
+    if (Source && !InOfflineRender()) {
+        Data = Source->Frames(Start, Span());
+        return Data != nullptr;
+    }
+    Data = Frames.data();
+    // An offline render may wait: the disk thread holds the work file only for one read, and a
+    // skipped read would be silence in the rendered file.
+    for (int32_t tries = InOfflineRender() ? kOfflineReadTries : 1; tries > 0; --tries) {
+        if (ReadStereoNoWait(document, Frames.data(), Scratch, Start, Length + kWindowSlack)) break;
+        if (tries > 1) std::this_thread::sleep_for(kOfflineReadWait);
+    }
+    return true;
 }
 
 } // namespace files
@@ -75,6 +107,23 @@ TWaveFilePlayBuf::TWaveFilePlayBuf(TWaveFile& document) : FDocument(document)
 {
     FWindow.Allocate(document, kClipWindowFrames);
 }
+
+TWaveFilePlayBuf::~TWaveFilePlayBuf() = default;
+
+void TWaveFilePlayBuf::EnableStreaming()
+{
+    if (FRing) return;
+    const int32_t span = FWindow.Span();
+    FRing = std::make_unique<files::StreamRing>(
+        FDocument, files::StreamCapacityFor(int32_t(FDocument.Info().WaveFormat.nSamplesPerSec), span), span);
+    FWindow.Source = FRing.get();
+    // Clips mostly start at the wave's beginning: have it at hand before the first block.
+    FRing->Request(0);
+}
+
+bool TWaveFilePlayBuf::WaitForStream(int32_t timeoutMs) { return !FRing || FRing->WaitFull(timeoutMs); }
+
+uint64_t TWaveFilePlayBuf::Underruns() const { return FRing ? FRing->Underruns() : 0; }
 
 void TWaveFilePlayBuf::SetTargetRate(int32_t rate)
 {
@@ -92,7 +141,7 @@ void TWaveFilePlayBuf::SetPosition(double position)
 
 void TWaveFilePlayBuf::TakePendingPosition()
 {
-    if (FPositionPending.exchange(false)) FPosition = FPendingPosition.load();
+    if (FPositionPending.exchange(false)) FPosition = FEntry = FPendingPosition.load();
 }
 
 bool TWaveFilePlayBuf::AtEnd() const
@@ -101,7 +150,12 @@ bool TWaveFilePlayBuf::AtEnd() const
     return p >= double(FDocument.FrameCount());
 }
 
-void TWaveFilePlayBuf::Release() { FWindow.Start = FWindow.End = 0; }
+void TWaveFilePlayBuf::Release()
+{
+    FWindow.Start = FWindow.End = 0;
+    // A clip mostly starts again where it started last (the next pass of a loop): have it read.
+    if (FRing && FEntry >= 0) FRing->Request(FWindow.StartFor(FEntry, kClipHistory));
+}
 
 void TWaveFilePlayBuf::RenderAdd(float* left, float* right, int32_t frames) { Render(left, right, frames, true); }
 
@@ -113,8 +167,11 @@ void TWaveFilePlayBuf::Render(float* left, float* right, int32_t frames, bool ad
     const float leftLevel = FVolume * FLeftGain, rightLevel = FVolume * FRightGain;
     const double s = FPosition;
     const int32_t quality = AudioClipInterpolation.load(std::memory_order_relaxed);
-    const float* w = FWindow.Frames.data();
-    const bool fast = quality == 0 && double(FWindow.End) > s + (frames + 8) * FStep && double(FWindow.Start) <= s;
+    // A window still waiting for the ring takes its frames first, so that the block goes the way
+    // the direct path's would.
+    if (!FWindow.Data && FWindow.Holds(s)) FWindow.Load(FDocument);
+    const float* w = FWindow.Data;
+    const bool fast = quality == 0 && w && double(FWindow.End) > s + (frames + 8) * FStep && double(FWindow.Start) <= s;
     if (fast) {
         // The whole block lies inside the window: no test per frame.
         double d = s - FWindow.Start;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TWaveFile;
@@ -12,6 +13,9 @@ class TWaveFile;
 extern std::atomic<int32_t> AudioClipInterpolation;
 
 namespace files {
+
+class FrameSource;
+class StreamRing;
 
 // x points at one channel of interleaved stereo frames; i is the frame, t the fraction. Points
 // below frame 0 repeat frame 0, so that every interpolator passes through the samples there too.
@@ -47,33 +51,63 @@ inline float InterpolateSpline6(const float* x, int64_t i, float t)
 }
 
 // Reads frames from position as stereo floats (mono doubled) without waiting: silence past the
-// end, for a closed document, or while another thread holds the work file.
-void ReadStereoNoWait(TWaveFile& document, float* out, std::vector<uint8_t>& scratch, int64_t position, int32_t frames);
+// end, for a closed document, or while another thread holds the work file; false only then.
+bool ReadStereoNoWait(TWaveFile& document, float* out, std::vector<uint8_t>& scratch, int64_t position, int32_t frames);
 
 // A window of a document's audio as stereo floats: filled at a position, holding N + 32 frames
-// so that interpolators may look past its end.
+// so that interpolators may look past its end. With a ring it takes the frames from there and
+// never reads the disk, unless the thread renders offline.
 struct PlayWindow {
     std::vector<float> Frames;
     std::vector<uint8_t> Scratch;
+    // Frames, or the ring's frames; null while the ring does not hold the window yet. The
+    // window keeps its place meanwhile, so that positions inside it resolve as they would have.
+    const float* Data = nullptr;
+    FrameSource* Source = nullptr;
+    // A source the window owns, for owners that keep only the window.
+    std::unique_ptr<FrameSource> OwnedSource;
     int32_t Length = 0;
     uint32_t Start = 0, End = 0;
 
+    PlayWindow();
+    ~PlayWindow();
+    PlayWindow(const PlayWindow&) = delete;
+    PlayWindow& operator=(const PlayWindow&) = delete;
     void Allocate(TWaveFile& document, int32_t length);
-    // history frames are kept before the position so that backward steps need no refill.
-    void Fill(TWaveFile& document, double position, int32_t history);
+    // history frames are kept before the position so that backward steps need no refill. False
+    // when the ring does not hold them yet.
+    bool Fill(TWaveFile& document, double position, int32_t history);
+    // Takes the window's frames where it stands.
+    bool Load(TWaveFile& document);
+    // The window holds position and its frames are there.
+    bool Ready(TWaveFile& document, double position, int32_t history)
+    {
+        if (!Holds(position)) return Fill(document, position, history);
+        return Data || Load(document);
+    }
+    uint32_t StartFor(double position, int32_t history) const;
     bool Holds(double position) const { return position >= double(Start) && position < double(End); }
+    int32_t Span() const { return Length + kWindowSlack; }
+
+    // Frames read past the window's end, so that interpolators never test the far side.
+    static constexpr int32_t kWindowSlack = 32;
 
     // frames points from position, step apart, scaled by the levels into left and right (stride
-    // floats apart; added or overwritten), filling the window wherever a point leaves it. Returns
-    // the position after the last point.
+    // floats apart; added or overwritten), filling the window wherever a point leaves it. A
+    // window the ring cannot fill leaves the rest of the block silent. Returns the position
+    // after the last point.
     template <float (*Interpolate)(const float*, int64_t, float)>
-    double Render(TWaveFile& document, double position, double step, int32_t history, float leftLevel,
-                  float rightLevel, float* left, float* right, int32_t stride, int32_t frames, bool add)
+    double Render(TWaveFile& document, double position, double step, int32_t history, float leftLevel, float rightLevel,
+                  float* left, float* right, int32_t stride, int32_t frames, bool add)
     {
-        const float* w = Frames.data();
         double q = position;
         for (int32_t k = 0; k < frames; ++k, q += step) {
-            if (!Holds(q)) Fill(document, q, history);
+            if (!Ready(document, q, history)) {
+                for (; k < frames; ++k, q += step)
+                    if (!add) left[size_t(k) * stride] = right[size_t(k) * stride] = 0.0f;
+                break;
+            }
+            const float* w = Data;
             const double d = q - Start;
             const int64_t i = int64_t(std::floor(d));
             const float t = float(d - double(i));
@@ -94,6 +128,7 @@ struct PlayWindow {
 class TWaveFilePlayBuf {
 public:
     explicit TWaveFilePlayBuf(TWaveFile& document);
+    ~TWaveFilePlayBuf();
     TWaveFilePlayBuf(const TWaveFilePlayBuf&) = delete;
     TWaveFilePlayBuf& operator=(const TWaveFilePlayBuf&) = delete;
 
@@ -109,8 +144,18 @@ public:
     // count / 2 interleaved frames with the six-point spline, FVolume only.
     void RenderInterleaved(float* buffer, int32_t count);
     bool AtEnd() const;
-    // Forgets the window; the next block fills it again.
+    // Forgets the window; the next block fills it again. Where the renders run: the audio
+    // thread, or another holding the lock the audio block holds.
     void Release();
+
+    // GUI thread, before the buffer renders on the audio thread: from now on its frames come
+    // from a ring the disk thread reads ahead, starting at the document's beginning.
+    void EnableStreaming();
+    // While nothing renders the buffer (tests, GUI): waits until the disk thread served the last
+    // request and filled the ring; false after timeoutMs.
+    bool WaitForStream(int32_t timeoutMs = 5000);
+    // Blocks or windows that played silence because the ring did not hold their frames yet.
+    uint64_t Underruns() const;
 
     float FVolume = 1.0f;
     float FLeftGain = 1.0f;
@@ -122,9 +167,11 @@ private:
 
     TWaveFile& FDocument;
     files::PlayWindow FWindow;
+    std::unique_ptr<files::StreamRing> FRing;
     double FPosition = 0.0;
     double FStep = 1.0;
     int32_t FTargetRate = 44100;
+    double FEntry = -1.0; // the last position set, once the render took it
     std::atomic<double> FPendingPosition{0.0};
     std::atomic<bool> FPositionPending{false};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -62,6 +63,80 @@ bool CopyWhole(const std::string& from, const std::string& to)
 } // namespace
 
 namespace files {
+
+TakeQueue::TakeQueue(size_t bytes, Consumer consume)
+    : FRing(std::max<size_t>(bytes, sizeof(Header) + 1)), FConsume(std::move(consume))
+{
+    FThread = std::thread([this] { Run(); });
+}
+
+TakeQueue::~TakeQueue()
+{
+    FStop.store(true, std::memory_order_release);
+    if (!FWakePending.exchange(true, std::memory_order_acq_rel)) FWake.release();
+    FThread.join();
+}
+
+void TakeQueue::CopyIn(uint64_t at, const void* from, size_t count)
+{
+    const size_t slot = size_t(at % FRing.size()), first = std::min(count, FRing.size() - slot);
+    std::memcpy(FRing.data() + slot, from, first);
+    std::memcpy(FRing.data(), static_cast<const uint8_t*>(from) + first, count - first);
+}
+
+void TakeQueue::CopyOut(uint64_t at, void* to, size_t count) const
+{
+    const size_t slot = size_t(at % FRing.size()), first = std::min(count, FRing.size() - slot);
+    std::memcpy(to, FRing.data() + slot, first);
+    std::memcpy(static_cast<uint8_t*>(to) + first, FRing.data(), count - first);
+}
+
+bool TakeQueue::Push(const TSPAudioInputBlock& block)
+{
+    if (!block.Format || !block.Buffer || block.ByteCount <= 0) return true;
+    const uint64_t head = FHead.load(std::memory_order_relaxed);
+    const size_t need = sizeof(Header) + size_t(block.ByteCount);
+    if (need > FRing.size() - size_t(head - FTail.load(std::memory_order_acquire))) {
+        FDropped.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    const Header h{block.SampleCount, block.ByteCount, block.PortIndex, *block.Format};
+    CopyIn(head, &h, sizeof h);
+    CopyIn(head + sizeof h, block.Buffer, size_t(block.ByteCount));
+    FHead.store(head + need, std::memory_order_release);
+    if (!FWakePending.exchange(true, std::memory_order_acq_rel)) FWake.release();
+    return true;
+}
+
+bool TakeQueue::Drain(std::vector<uint8_t>& payload)
+{
+    bool any = false;
+    uint64_t tail = FTail.load(std::memory_order_relaxed);
+    while (tail != FHead.load(std::memory_order_acquire)) {
+        Header h;
+        CopyOut(tail, &h, sizeof h);
+        payload.resize(size_t(h.ByteCount));
+        CopyOut(tail + sizeof h, payload.data(), payload.size());
+        tail += sizeof h + payload.size();
+        FTail.store(tail, std::memory_order_release);
+        TSPAudioInputBlock block{payload.data(), h.SampleCount, h.ByteCount, &h.Format, h.PortIndex};
+        FConsume(block);
+        any = true;
+    }
+    return any;
+}
+
+void TakeQueue::Run()
+{
+    std::vector<uint8_t> payload;
+    for (;;) {
+        const bool stop = FStop.load(std::memory_order_acquire);
+        Drain(payload);
+        if (stop) return;
+        (void)FWake.try_acquire_for(std::chrono::milliseconds(20));
+        FWakePending.store(false, std::memory_order_release);
+    }
+}
 
 bool MoveFileOver(const std::string& from, const std::string& to)
 {

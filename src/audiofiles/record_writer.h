@@ -1,7 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/wave_format.h"
@@ -68,6 +72,44 @@ protected:
 class TQVDiskWaveFile : public TQVCustomDiskWaveFile {};
 
 namespace files {
+
+// Carries recorded blocks from the thread that delivers them to a writer thread, which makes the
+// take and writes it: the delivering thread only copies into a ring made beforehand.
+class TakeQueue {
+public:
+    using Consumer = std::function<void(const TSPAudioInputBlock& block)>;
+
+    // GUI thread: bytes of ring, and what the writer thread does with each block.
+    TakeQueue(size_t bytes, Consumer consume);
+    // Writes what is left; call only once the deliveries stopped.
+    ~TakeQueue();
+    TakeQueue(const TakeQueue&) = delete;
+    TakeQueue& operator=(const TakeQueue&) = delete;
+
+    // Delivering thread: no allocation, no file. False when the ring is full: the block is lost.
+    bool Push(const TSPAudioInputBlock& block);
+    // Blocks that did not fit.
+    uint64_t Dropped() const { return FDropped.load(std::memory_order_relaxed); }
+
+private:
+    struct Header {
+        int32_t SampleCount, ByteCount, PortIndex;
+        TWaveFormatEx Format;
+    };
+    void Run();
+    void CopyIn(uint64_t at, const void* from, size_t count);
+    void CopyOut(uint64_t at, void* to, size_t count) const;
+    bool Drain(std::vector<uint8_t>& payload);
+
+    std::vector<uint8_t> FRing;
+    Consumer FConsume;
+    std::atomic<uint64_t> FHead{0}, FTail{0};
+    std::atomic<uint64_t> FDropped{0};
+    std::atomic<bool> FStop{false};
+    std::counting_semaphore<1> FWake{0};
+    std::atomic<bool> FWakePending{false};
+    std::thread FThread;
+};
 
 // Moves a finished file onto name in name's folder: a plain rename, or across file systems a
 // copy beside the target renamed over it. The source is removed only once the target is whole.

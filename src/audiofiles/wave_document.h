@@ -53,6 +53,8 @@ public:
 
 namespace files {
 
+class TakeQueue;
+
 // Makes a document's editor window in the given editor mode; null when none can be made.
 using EditorFactory = std::function<std::unique_ptr<IWaveEditor>(TWaveFile& document, int32_t mode)>;
 void SetEditorFactory(EditorFactory factory);
@@ -266,6 +268,9 @@ public:
     int64_t GetEditPosition() const;
     // Overwrites a block of interleaved stereo floats (values counts both channels).
     void RenderPlayback(float* block, int32_t values, int32_t engineRate);
+    // While the engine does not render the document (tests): waits until the disk thread has
+    // read ahead of the play position; false after timeoutMs.
+    bool WaitForPlayStream(int32_t timeoutMs = 5000);
     void RenderClipAdd(float* left, float* right, int32_t frames);
     void RenderClipReplace(float* left, float* right, int32_t frames);
     // The live effect: processes each rendered editor block in place; empty for none.
@@ -281,10 +286,12 @@ public:
     void StopRecording();
     bool InsertRecording(bool normalize, bool asNewFile);
     // Engine thread: one recorded block.
+    // The thread that delivers input: queues the block for the take's writer thread.
     void RecordBlock(const struct TSPAudioInputBlock& block);
     TKVEAudioRecorder* Recorder() { return FRecorder.get(); }
     // The take's writer; engine thread while recording, GUI thread after the recorder stopped.
-    TQVDiskWaveFile* RecordWriter() { return FRecordWriter.get(); }
+    // The take being written, for showing its progress; the take queue's thread makes it.
+    TQVDiskWaveFile* RecordWriter() { return FRecordWriterShown.load(std::memory_order_acquire); }
     void FreeRecordWriter();
     // The record dialog before recording and the "Recording Complete" question after it:
     // empty means confirmed, and normalize as stored.
@@ -327,6 +334,8 @@ public:
 
 private:
     TPostBackHandler Handler() { return TPostBackHandler::Of<&TWaveFile::HandlePostBack>(this); }
+    // The take queue's thread: makes the take at the first block and appends each block.
+    void WriteTake(const struct TSPAudioInputBlock& block);
     // Shows why a save failed; answers false.
     bool SaveFailed(const std::string& name, const std::string& why);
     bool WriteWorkCopyTo(const std::string& name);
@@ -372,6 +381,9 @@ private:
     uint8_t FRecordInputChannel = 0;
     std::unique_ptr<TKVEAudioRecorder> FRecorder;
     std::unique_ptr<TQVDiskWaveFile> FRecordWriter;
+    std::atomic<TQVDiskWaveFile*> FRecordWriterShown{nullptr};
+    // After the writer: it goes first, writing what is left.
+    std::unique_ptr<files::TakeQueue> FTakeQueue;
 };
 
 namespace files {

@@ -9,7 +9,8 @@ namespace {
 
 class ClipPlayBuffer final : public song::WavePlayBuffer {
 public:
-    explicit ClipPlayBuffer(TWaveFile& document) : FBuffer(document) {}
+    // Clips render on the audio thread: their frames come from the disk thread's read-ahead.
+    explicit ClipPlayBuffer(TWaveFile& document) : FBuffer(document) { FBuffer.EnableStreaming(); }
 
     void Reset(int32_t rackRate) override
     {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "audiofiles/disk_streamer.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
 #include "foundation/post_back.h"
@@ -290,6 +291,8 @@ void PlayClock::Advance(float ms)
 
 void PlayClock::AdvanceOffline(float ms)
 {
+    // Not real time: audio clips read their frames on this thread, as a live render never may.
+    files::OfflineRenderScope offline;
     PlayPosition.Advance(ms);
     MidiOutPosition.Advance(ms);
     UpdateTimeInfo();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "audiofiles/record_writer.h"
+#include "audiofiles/wave_dialog_settings.h"
 #include "audiofiles/wave_options.h"
+#include "render_scope.h"
 #include "soundengine/recorders.h"
 #include "support/edit_fixtures.h"
 
@@ -125,6 +128,45 @@ TEST_F(DocumentRecording, ANewEmptyDocumentBecomesTheTakeWithoutUndo)
     EXPECT_TRUE(doc.Modified());
     for (const std::string& f : TempFiles())
         EXPECT_EQ(f.rfind("RecordTake", 0), std::string::npos) << f << " left behind";
+}
+
+TEST_F(DocumentRecording, TheDeliveringThreadOnlyCopiesAndTheTakeIsTheWritersFile)
+{
+    const std::vector<int16_t> take = Noise16(1700 * 2, 9, 32767);
+    TWaveFile doc;
+    ASSERT_TRUE(doc.NewFile(&format));
+    const std::string name = doc.Filename();
+    doc.SetRecordClient(&client);
+    doc.OnRecordComplete = [](TWaveFile&, bool& normalize) { return !(normalize = false); };
+    doc.SetRecording(true);
+    ASSERT_NE(gReceiver.Proc, nullptr);
+    // The same blocks straight into a writer, as the take was written before.
+    TQVDiskWaveFile direct;
+    files::WaveRecordingSettings settings;
+    settings.Load();
+    direct.SetFormat(settings.Channels, 0, format, settings.Bits);
+    direct.FileName = dir.File("direct.wav");
+    ASSERT_TRUE(direct.BeginWrite());
+    std::vector<int16_t> block(500);
+    {
+        RenderScope scope;
+        for (size_t at = 0; at < take.size(); at += 500) {
+            const size_t n = std::min<size_t>(500, take.size() - at);
+            std::copy(take.begin() + long(at), take.begin() + long(at + n), block.begin());
+            TSPAudioInputBlock b{block.data(), int32_t(n), int32_t(n * 2), &format, kSource};
+            gReceiver.Proc(gReceiver.Data, &b);
+        }
+        EXPECT_EQ(scope.Allocations(), 0u);
+    }
+    for (size_t at = 0; at < take.size(); at += 500) {
+        const size_t n = std::min<size_t>(500, take.size() - at);
+        std::copy(take.begin() + long(at), take.begin() + long(at + n), block.begin());
+        TSPAudioInputBlock b{block.data(), int32_t(n), int32_t(n * 2), &format, kSource};
+        ASSERT_TRUE(direct.WriteBlock(b));
+    }
+    ASSERT_TRUE(direct.Finish(direct.FileName));
+    doc.SetRecording(false);
+    EXPECT_EQ(ReadFileBytes(name), ReadFileBytes(direct.FileName));
 }
 
 TEST_F(DocumentRecording, NoBlocksLeaveTheDocumentAlone)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
+#include "audiofiles/disk_streamer.h"
 #include "audiofiles/play_buffer.h"
 #include "render_scope.h"
 #include "support/edit_fixtures.h"
@@ -121,6 +123,215 @@ TEST_F(PlayBuffer, MonoPlaysOnBothChannelsAndThePastEndIsSilent)
     buf.RenderReplace(l.data(), r.data(), 44);
     for (float v : l)
         EXPECT_EQ(v, 0.0f);
+}
+
+// ---- streamed play-back: the audio thread takes its frames from the disk thread's ring ----
+
+// A wave longer than the ring, so that it wraps and a far seek leaves it.
+struct Streamed : EditFixture {
+    TWaveFile doc;
+    int32_t savedQuality = AudioClipInterpolation.load();
+    Streamed() { EXPECT_TRUE(doc.OpenFile(Wave16("s.wav", Noise16(2 * 60000, 11), 2, 44100))); }
+    ~Streamed() override { AudioClipInterpolation = savedQuality; }
+};
+
+struct StreamCase {
+    int32_t quality, rate;
+    int32_t jumpBlock; // -1: none
+    double jumpTo;
+};
+
+// A far seek forward, a loop jump back, and plain play-back, at the document rate and resampled.
+const StreamCase kStreamCases[] = {
+    {0, 44100, -1, 0},      {1, 44100, -1, 0},       {2, 44100, -1, 0},      {0, 48000, -1, 0},
+    {1, 48000, -1, 0},      {2, 48000, -1, 0},       {0, 48000, 150, 50000}, {1, 44100, 150, 50000.5},
+    {2, 48000, 150, 50000}, {0, 48000, 450, 700.25}, {1, 48000, 450, 700},   {2, 44100, 450, 700},
+};
+
+TEST_F(Streamed, PlaysTheDirectPathsSamplesAndASeekIsSilentUntilTheRingHasIt)
+{
+    for (const StreamCase& c : kStreamCases) {
+        SCOPED_TRACE(testing::Message() << c.quality << " " << c.rate << " " << c.jumpBlock);
+        AudioClipInterpolation = c.quality;
+        TWaveFilePlayBuf direct(doc), streamed(doc);
+        streamed.EnableStreaming();
+        for (TWaveFilePlayBuf* b : {&direct, &streamed}) {
+            b->SetTargetRate(c.rate);
+            b->SetPosition(3.5);
+        }
+        const int32_t frames = c.rate / 1000;
+        const size_t n = size_t(frames);
+        std::vector<float> dl(n), dr(n), sl(n), sr(n);
+        for (int32_t block = 0; block < 600; ++block) {
+            if (block == c.jumpBlock) {
+                direct.SetPosition(c.jumpTo);
+                streamed.SetPosition(c.jumpTo);
+            }
+            // Far less than half the ring plays between two waits.
+            if (block % 50 == 0) ASSERT_TRUE(streamed.WaitForStream());
+            const uint64_t underruns = streamed.Underruns();
+            {
+                // The reference waits for the work file while the disk thread reads it.
+                files::OfflineRenderScope offline;
+                direct.RenderReplace(dl.data(), dr.data(), frames);
+            }
+            streamed.RenderReplace(sl.data(), sr.data(), frames);
+            if (block == c.jumpBlock) {
+                EXPECT_GT(streamed.Underruns(), underruns);
+                for (int32_t k = 0; k < frames; ++k)
+                    ASSERT_TRUE(sl[size_t(k)] == 0.0f && sr[size_t(k)] == 0.0f) << k;
+                ASSERT_TRUE(streamed.WaitForStream());
+                continue;
+            }
+            ASSERT_EQ(streamed.Underruns(), underruns) << block;
+            for (int32_t k = 0; k < frames; ++k) {
+                ASSERT_EQ(sl[size_t(k)], dl[size_t(k)]) << block << " " << k;
+                ASSERT_EQ(sr[size_t(k)], dr[size_t(k)]) << block << " " << k;
+            }
+        }
+    }
+}
+
+TEST_F(Streamed, AStoppedBufferReadsWhereItLastStartedSoThatItsNextStartPlaysAtOnce)
+{
+    TWaveFilePlayBuf direct(doc), streamed(doc);
+    streamed.EnableStreaming();
+    std::vector<float> dl(44), dr(44), sl(44), sr(44);
+    for (TWaveFilePlayBuf* b : {&direct, &streamed}) {
+        b->SetTargetRate(44100);
+        b->SetPosition(30000);
+    }
+    streamed.RenderReplace(sl.data(), sr.data(), 44); // the first start seeks
+    for (int block = 0; block < 400; ++block) {
+        if (block % 50 == 0) ASSERT_TRUE(streamed.WaitForStream());
+        streamed.RenderReplace(sl.data(), sr.data(), 44);
+    }
+    streamed.Release();
+    ASSERT_TRUE(streamed.WaitForStream());
+    const uint64_t underruns = streamed.Underruns();
+    for (TWaveFilePlayBuf* b : {&direct, &streamed})
+        b->SetPosition(30000);
+    direct.RenderReplace(dl.data(), dr.data(), 44);
+    streamed.RenderReplace(sl.data(), sr.data(), 44);
+    EXPECT_EQ(streamed.Underruns(), underruns);
+    EXPECT_EQ(sl, dl);
+}
+
+TEST_F(Streamed, ARenderAllocatesNothingAndReadsNoFile)
+{
+    TWaveFilePlayBuf streamed(doc);
+    streamed.EnableStreaming();
+    streamed.SetTargetRate(48000);
+    ASSERT_TRUE(streamed.WaitForStream());
+    std::vector<float> l(48), r(48);
+    const uint64_t reads = files::PlayReadsOnThisThread();
+    {
+        RenderScope scope;
+        for (int q = 0; q < 3; ++q) {
+            AudioClipInterpolation = q;
+            for (int b = 0; b < 40; ++b)
+                streamed.RenderAdd(l.data(), r.data(), 48);
+        }
+        // A seek only posts.
+        streamed.SetPosition(40000);
+        streamed.RenderAdd(l.data(), r.data(), 48);
+        EXPECT_EQ(scope.Allocations(), 0u);
+    }
+    EXPECT_EQ(files::PlayReadsOnThisThread(), reads);
+    // The direct path does read here: the count sees it.
+    TWaveFilePlayBuf direct(doc);
+    direct.SetTargetRate(48000);
+    direct.RenderAdd(l.data(), r.data(), 48);
+    EXPECT_GT(files::PlayReadsOnThisThread(), reads);
+}
+
+TEST_F(Streamed, AnOfflineRenderReadsOnItsOwnThreadAndNeverGoesSilent)
+{
+    files::OfflineRenderScope offline;
+    TWaveFilePlayBuf direct(doc), streamed(doc);
+    streamed.EnableStreaming();
+    std::vector<float> dl(48), dr(48), sl(48), sr(48);
+    for (TWaveFilePlayBuf* b : {&direct, &streamed}) {
+        b->SetTargetRate(48000);
+        b->SetPosition(51234.25);
+    }
+    for (int block = 0; block < 30; ++block) {
+        direct.RenderReplace(dl.data(), dr.data(), 48);
+        streamed.RenderReplace(sl.data(), sr.data(), 48);
+        ASSERT_EQ(sl, dl) << block;
+        ASSERT_EQ(sr, dr) << block;
+    }
+    EXPECT_EQ(streamed.Underruns(), 0u);
+}
+
+// The editor's play-back runs in the engine callback too: forwards, backwards and turning, its
+// frames come from two rings, and match a render that reads the file itself.
+struct EditorStreamCase {
+    uint8_t mode;
+    double start;
+    bool rewind;
+    int32_t jumps; // within the 700 blocks played
+};
+
+const EditorStreamCase kEditorStreams[] = {
+    {TWaveFile::kLoopPingPong, 26000, false, 0}, // turns at both ends
+    {TWaveFile::kLoopReverse, 20000, false, 1},  // backwards, jumping to the end at the start
+    {TWaveFile::kLoopLooped, 20000, false, 1},   // jumps back at the end
+    {TWaveFile::kLoopNormal, 50000, true, 0},    // eight times as fast, backwards
+};
+
+TEST_F(Streamed, TheEditorsPlayBackPlaysTheFileBothWaysWithoutReadingOnTheRenderThread)
+{
+    for (const EditorStreamCase& c : kEditorStreams) {
+        SCOPED_TRACE(int(c.mode));
+        std::vector<std::vector<float>> want;
+        // Played live, a block that waited for a seek gives the disk thread its time, as the
+        // engine's clock would.
+        const auto waited = [&](size_t b, const std::vector<float>& block) {
+            for (size_t i = 0; i < block.size(); ++i)
+                if (block[i] == 0.0f && want[b][i] != 0.0f) return true;
+            return false;
+        };
+        const auto run = [&](bool offline) {
+            doc.SetPlaying(false);
+            doc.SetSelection(3000, 28000);
+            doc.SetLoopMode(c.mode);
+            doc.SetRewind(false);
+            doc.FPlayPos = c.start;
+            doc.SetPlaying(true);
+            doc.SetRewind(c.rewind);
+            std::vector<std::vector<float>> blocks;
+            std::vector<float> block(88);
+            for (int b = 0; b < 700; ++b) {
+                // The disk thread reads far faster than the engine plays: between two waits
+                // here the test plays ahead of real time by less than the rings hold.
+                if (!offline && b % 5 == 0) EXPECT_TRUE(doc.WaitForPlayStream());
+                const uint64_t reads = files::PlayReadsOnThisThread();
+                if (offline) {
+                    files::OfflineRenderScope scope;
+                    doc.RenderPlayback(block.data(), 88, 44100);
+                } else {
+                    doc.RenderPlayback(block.data(), 88, 44100);
+                    EXPECT_EQ(files::PlayReadsOnThisThread(), reads) << b;
+                    if (waited(size_t(b), block)) EXPECT_TRUE(doc.WaitForPlayStream());
+                }
+                blocks.push_back(block);
+            }
+            doc.SetRewind(false);
+            doc.SetPlaying(false);
+            return blocks;
+        };
+        want = run(true);
+        const auto got = run(false);
+        // Only a jump seeks, and the frames it waits for are silent.
+        int32_t gaps = 0;
+        for (size_t b = 0; b < got.size(); ++b) {
+            for (size_t i = 0; i < got[b].size(); ++i)
+                if (got[b][i] != 0.0f) ASSERT_EQ(got[b][i], want[b][i]) << b << " " << i;
+            gaps += waited(b, got[b]) ? 1 : 0;
+        }
+        EXPECT_LE(gaps, c.jumps);
+    }
 }
 
 // ---- document play-back: 8000 Hz documents at an 8000 Hz engine, 8 frames per block ----

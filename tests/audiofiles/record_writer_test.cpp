@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "audiofiles/record_writer.h"
+#include "render_scope.h"
 #include "soundengine/sound_engine_types.h"
 #include "support/edit_fixtures.h"
 
@@ -128,6 +131,41 @@ TEST(RecordWriter, TakeNamesBlankFinishAndWriteFailures)
     full.BeginWrite();
     EXPECT_FALSE(full.WriteBlock(block));
     EXPECT_FALSE(full.Error.empty());
+}
+
+TEST(TakeQueue, BlocksReachTheWriterThreadInOrderAndAFullRingDropsWithoutAllocating)
+{
+    TWaveFormatEx f;
+    MakePCMWaveFormat(2, 8000, 16, f);
+    std::atomic<bool> hold{true};
+    std::vector<std::vector<uint8_t>> got;
+    std::thread::id writer;
+    std::vector<uint8_t> bytes(100);
+    const size_t perBlock = 200; // the header and the bytes fit twice, not three times
+    {
+        files::TakeQueue queue(2 * perBlock + 50, [&](const TSPAudioInputBlock& b) {
+            while (hold.load())
+                std::this_thread::yield();
+            writer = std::this_thread::get_id();
+            EXPECT_EQ(b.Format->nSamplesPerSec, 8000u);
+            got.emplace_back(static_cast<uint8_t*>(b.Buffer), static_cast<uint8_t*>(b.Buffer) + b.ByteCount);
+        });
+        RenderScope scope;
+        int32_t pushed = 0;
+        for (uint8_t i = 0; i < 6; ++i) {
+            std::fill(bytes.begin(), bytes.end(), i);
+            TSPAudioInputBlock b{bytes.data(), 50, int32_t(bytes.size()), &f, 0};
+            pushed += queue.Push(b) ? 1 : 0;
+        }
+        EXPECT_EQ(scope.Allocations(), 0u);
+        EXPECT_LT(pushed, 6);
+        EXPECT_EQ(queue.Dropped(), uint64_t(6 - pushed));
+        hold = false;
+    } // the queue writes what is left before it goes
+    ASSERT_FALSE(got.empty());
+    EXPECT_NE(writer, std::this_thread::get_id());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], std::vector<uint8_t>(100, uint8_t(i))) << i;
 }
 
 } // namespace

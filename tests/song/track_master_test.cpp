@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "audiofiles/disk_streamer.h"
 #include "foundation/folders.h"
 #include "foundation/stream_helpers.h"
 #include "render_scope.h"
@@ -10,6 +11,7 @@
 #include "scripted_user_interface.h"
 #include "song/clip_play_buffer.h"
 #include "song/groove.h"
+#include "song/play_clock.h"
 #include "song/seq_waves.h"
 #include "song/track_master.h"
 #include "support/clip_song.h"
@@ -539,6 +541,8 @@ TEST(TrackMaster, TracksSharingAFrozenTrackRenderItOncePerBlock)
 TEST(TrackMaster, AnAudioClipFeedsItsCardsInputBlockByBlock)
 {
     song::InstallClipPlayBuffers();
+    // Rendered as offline: a live render plays silence until the disk thread has the frames.
+    files::OfflineRenderScope offline;
     tlv_test::TempDir dir;
     std::vector<int16_t> samples(30000);
     for (size_t i = 0; i < samples.size(); ++i)
@@ -566,6 +570,35 @@ TEST(TrackMaster, AnAudioClipFeedsItsCardsInputBlockByBlock)
                 ASSERT_FLOAT_EQ(ch.right[size_t(i)], want) << block << " " << i;
             }
         }
+    }
+    song::SetPlayBufferFactory(nullptr);
+}
+
+TEST(TrackMaster, TheClocksOfflineAdvancePlaysAnAudioClipWithoutWaitingForTheDiskThread)
+{
+    song::InstallClipPlayBuffers();
+    tlv_test::TempDir dir;
+    std::vector<int16_t> samples(30000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t((i * 7919) % 60000 - 30000);
+    song_test::WriteMonoWav(dir.File("a.wav"), 44100, samples);
+    MasterSong s;
+    TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 3);
+    TTrackClip* c = t->AddClip();
+    c->BeginUpdate();
+    c->SetPattern(s.master.Patterns().AddPattern(s.song.seq.AudioPool()->AddFileByName(dir.File("a.wav"))));
+    c->SetPosition(0);
+    c->EndUpdate();
+    // 600 ms in: beyond what a clip's ring reads ahead from the wave's start.
+    song::PlayClock clock(s.song.seq);
+    clock.Locate(120);
+    s.master.ResetAtPosition();
+    for (int32_t block = 0; block < 3; ++block) {
+        clock.AdvanceOffline(1.0f);
+        const auto& ch = s.card->channels[3];
+        for (int32_t i = 0; i < CaptureCard::kAudioFrames; ++i)
+            ASSERT_FLOAT_EQ(ch.left[size_t(i)], samples[size_t(600 * 44 + block * 44 + i)] / 32768.0f)
+                << block << " " << i;
     }
     song::SetPlayBufferFactory(nullptr);
 }
