@@ -1,31 +1,18 @@
 #include "dsp/chorus.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 
+#include "dsp/delay_lines.h"
 #include "foundation/signal_blocks.h"
 
 namespace dsp {
 namespace {
 
-// A read point behind the write position, brought into [0, Length) however far the LFO
-// pushed it.
-float WrapRead(float R, int32_t Length)
+// The tap at a read point behind the write position, brought into the line however far the
+// LFO pushed it. Kept as a + (b - a) * f: the loop reader's weighted form rounds differently.
+float Tap(const float* Line, int32_t Length, float Behind)
 {
-    const float len = static_cast<float>(Length);
-    if (R < 0.0f) {
-        R += len;
-        if (R < 0.0f) R -= std::floor(R / len) * len;
-    } else if (R >= len) {
-        R -= len;
-        if (R >= len) R -= std::floor(R / len) * len;
-    }
-    return R >= 0.0f && R < len ? R : 0.0f;
-}
-
-float Tap(const float* Line, int32_t Length, float R)
-{
+    const float R = dsp::WrapInto(Behind, static_cast<float>(Length));
     const int32_t i = static_cast<int32_t>(R);
     const int32_t next = i + 1 >= Length ? 0 : i + 1;
     const float frac = R - static_cast<float>(i);
@@ -135,10 +122,10 @@ void ChorusCore::Render(float* Left, float* Right)
         const float inR = Right[i] * InputLevel + z[i];
         for (int32_t j = 0; j < kLfoCount; ++j)
             d[j] += step[j];
-        const float t1 = Tap(lineL, lenL, WrapRead(static_cast<float>(wl) - d[0], lenL));
-        const float t2 = Tap(lineL, lenL, WrapRead(static_cast<float>(wl) - d[1], lenL));
-        const float t3 = Tap(lineR, lenR, WrapRead(static_cast<float>(wr) - d[2], lenR));
-        const float t4 = Tap(lineR, lenR, WrapRead(static_cast<float>(wr) - d[3], lenR));
+        const float t1 = Tap(lineL, lenL, static_cast<float>(wl) - d[0]);
+        const float t2 = Tap(lineL, lenL, static_cast<float>(wl) - d[1]);
+        const float t3 = Tap(lineR, lenR, static_cast<float>(wr) - d[2]);
+        const float t4 = Tap(lineR, lenR, static_cast<float>(wr) - d[3]);
         const float wetL = (t1 + t2) * 0.5f;
         const float wetR = (t3 + t4) * 0.5f;
         lineL[wl] = wetL * FeedbackLeft + inL;

@@ -108,6 +108,33 @@ TEST(Chorus, HeldLfosGiveOneSteadyDelayAcrossBlockEdges)
     }
 }
 
+// An LFO may push a tap several line lengths away on either side; it reads the line where the
+// wrapped point falls, so the impulse comes out at the delay modulo the line.
+TEST(Chorus, TapsBeyondTheLineWrapIntoIt)
+{
+    struct Case {
+        float TargetMs;
+        size_t Delay;
+    };
+    // The line is 5 ms = 220 samples; a target of exactly the line reads a whole lap behind.
+    const Case cases[] = {{2.0f, 88}, {12.0f, 88}, {-3.0f, 88}, {-13.0f, 88}, {5.0f, 220}, {-5.0f, 220}};
+    for (const Case& c : cases) {
+        Chorus fx;
+        Prepare(fx);
+        fx.SetFeedbackLeft(0.0f);
+        fx.SetCrossLeftToRight(0.0f);
+        fx.SetCrossRightToLeft(0.0f);
+        fx.SetLengthLeft(5.0f);
+        for (HeldLfo& l : fx.Lfos)
+            l.Amplitude = c.TargetMs;
+        StereoSignal s(44 * 10);
+        s.L[30] = 1.0f;
+        RunBlocks(fx, s);
+        EXPECT_EQ(Peak(s.L), 30 + c.Delay) << c.TargetMs;
+        EXPECT_FLOAT_EQ(s.L[30 + c.Delay], 1.0f) << c.TargetMs;
+    }
+}
+
 TEST(Chorus, WetOnlyOutputHoldsNoDrySignal)
 {
     Chorus fx;
