@@ -70,4 +70,19 @@ void MatrixSixteenSlots(benchmark::State& State)
 }
 BENCHMARK(MatrixSixteenSlots);
 
+// The per-block target of every modulation destination, without the matrix around it.
+void TargetEveryDestination(benchmark::State& State)
+{
+    auto card = MakeCard(kAllOn);
+    const auto& table = synth::ModDestinationTable();
+    float x = 0.25f;
+    for (auto _ : State) {
+        for (size_t n = 1; n < table.size(); ++n)
+            card->SetTarget(table[n].Role, x);
+        x = x < 0.75f ? x + 0.0625f : 0.25f;
+        benchmark::DoNotOptimize(card->Reverb->WetGain);
+    }
+}
+BENCHMARK(TargetEveryDestination);
+
 } // namespace

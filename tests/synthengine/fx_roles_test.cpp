@@ -177,6 +177,45 @@ TEST(FXRoles, DistortionTypeZeroIsCurveOne)
     EXPECT_EQ(card->Distortion->CurveRight, 9);
 }
 
+// SetTarget finds each role's engine through a table of role spans: the roles at the ends of
+// every span must still reach their own engine.
+TEST(FXRoles, TargetsAtTheEndsOfEveryEngineReachIt)
+{
+    using Card = synth_test::FXTestInstrument;
+    const struct {
+        int32_t Role;
+        float Value;
+        float (*Read)(Card&);
+    } rows[] = {
+        {13, 0.3f, [](Card& c) { return c.Reverb->Time; }},
+        {34, 0.3f, [](Card& c) { return c.Reverb->DryGain; }},
+        {36, 0.3f, [](Card& c) { return c.Distortion->WetGain; }},
+        {73, 0.3f, [](Card& c) { return c.Distortion->DryGain; }},
+        {315, 0.5f, [](Card& c) { return c.Distortion->TrackAmount; }},
+        {316, 2.0f, [](Card& c) { return float(c.Distortion->TrackMode); }},
+        {75, 0.3f, [](Card& c) { return c.Phaser->WetGain; }},
+        {98, 0.3f, [](Card& c) { return c.Phaser->DryGain; }},
+        {101, 0.3f, [](Card& c) { return c.Delay->Mix; }},
+        {123, 0.3f, [](Card& c) { return c.Delay->DryGain; }},
+        {125, 0.3f, [](Card& c) { return c.Chorus->WetGain; }},
+        {152, 0.3f, [](Card& c) { return c.Chorus->DryGain; }},
+        {196, 0.3f, [](Card& c) { return c.XFilter->Mix; }},
+        {204, 0.3f, [](Card& c) { return c.XFilter->DryGain; }},
+        {206, 0.3f, [](Card& c) { return c.EQ->WetGain; }},
+        {220, 0.3f, [](Card& c) { return c.EQ->EqRight.Width; }},
+        {224, 3.0f, [](Card& c) { return c.FXLFO[0].GetFrequency(); }},
+        {235, 0.3f, [](Card& c) { return c.FXLFO[5].GetAmplitude(); }},
+        {synth::kRoleFirstInAmt, 0.3f, [](Card& c) { return c.Reverb->InputAmount; }},
+        {synth::kRoleAllInAmt - 1, 0.3f, [](Card& c) { return c.EQ->InputAmount; }},
+    };
+    for (const auto& row : rows) {
+        auto card = MakeCard();
+        const float before = row.Read(*card);
+        card->SetTarget(row.Role, row.Value);
+        EXPECT_NE(row.Read(*card), before) << row.Role;
+    }
+}
+
 TEST(FXRoles, FXParametersGetNRPNNumbersInOrder)
 {
     auto card = MakeCard();
