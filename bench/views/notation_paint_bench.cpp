@@ -77,7 +77,8 @@ private:
     KRect clip_;
 };
 
-void BM_PaintTenThousandNotes(benchmark::State& state)
+// Paints a clip of Count notes, 30 ticks apart, with the view's first tick at ScrollTick.
+void PaintClip(benchmark::State& state, int32_t Count, int32_t ScrollTick)
 {
     TSequencer seq;
     TTrackMaster master(seq);
@@ -85,7 +86,8 @@ void BM_PaintTenThousandNotes(benchmark::State& state)
     auto* track = new TSequencerTrack(&seq.Tracks(), &seq);
     track->SetParent(&seq.Root());
     TPattern* p = master.Patterns().AddPattern(-1);
-    for (int32_t i = 0; i < 10000; ++i) {
+    p->BeginUpdate();
+    for (int32_t i = 0; i < Count; ++i) {
         TEventRecord* e = NewEventRecord();
         e->Kind = song::kKindNoteOn;
         e->Time = i * 30;
@@ -94,6 +96,7 @@ void BM_PaintTenThousandNotes(benchmark::State& state)
         e->Duration = 60 + i % 200;
         p->Add(e);
     }
+    p->EndUpdate();
     p->RebuildNoteOffs();
     TTrackClip* clip = track->AddClip();
     clip->SetPattern(p);
@@ -105,7 +108,7 @@ void BM_PaintTenThousandNotes(benchmark::State& state)
         view.Lane()->SetBounds(1600, 900);
         view.SetHorzZoom(0.2);
         view.VertScrollTo(40);
-        view.HorzScrollTo(100000);
+        view.HorzScrollTo(ScrollTick);
         RasterCanvas canvas(1600, 900);
         for (auto _ : state) {
             view.Lane()->Paint(canvas);
@@ -114,6 +117,12 @@ void BM_PaintTenThousandNotes(benchmark::State& state)
     }
     seq.ClearSongData();
 }
+
+void BM_PaintTenThousandNotes(benchmark::State& state) { PaintClip(state, 10000, 100000); }
 BENCHMARK(BM_PaintTenThousandNotes)->Unit(benchmark::kMillisecond);
+
+// The view near the end of a long clip: the paint must not cost the events before it.
+void BM_PaintFarRightInALongClip(benchmark::State& state) { PaintClip(state, 200000, 200000 * 30 - 20000); }
+BENCHMARK(BM_PaintFarRightInALongClip)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -133,7 +133,7 @@ void TCustomEventList::DoChange()
     Sort();
     --FUpdateCount;
     FChanged = false;
-    ComputeTimes(FLastEventTime, FEndTime);
+    ComputeTimes(FLastEventTime, FEndTime, &FLongestNote);
     TSequencerList::DoChange();
 }
 
@@ -190,16 +190,19 @@ void TCustomEventList::RebuildNoteOffs()
     }
 }
 
-void TCustomEventList::ComputeTimes(int32_t& lastEventTime, int32_t& endTime) const
+void TCustomEventList::ComputeTimes(int32_t& lastEventTime, int32_t& endTime, int32_t* longestNote) const
 {
     lastEventTime = 0;
     endTime = 0;
+    int32_t longest = 0;
     for (int32_t i = 0; i < Count(); ++i) {
         const TEventRecord* r = Event(i);
         if (!r) continue;
         endTime = std::max(endTime, r->Kind == song::kKindNoteOn ? song::TickSum(r->Time, r->Duration) : r->Time);
         if (r->Kind != song::kKindNoteOff) lastEventTime = std::max(lastEventTime, r->Time);
+        if (r->Kind == song::kKindNoteOn) longest = std::max(longest, r->Duration);
     }
+    if (longestNote) *longestNote = longest;
 }
 
 int32_t TCustomEventList::ComputeEndTime() const

@@ -28,6 +28,9 @@ public:
     int32_t EndTime() const { return FEndTime; }
     int32_t LastEventTime() const { return FLastEventTime; }
     int32_t FirstEventTime() const { return Count() ? Event(0)->Time : 0; }
+    // The longest note, kept with the times at every change: a view finds the notes held into
+    // it without walking the events before it.
+    int32_t LongestNote() const { return FLongestNote; }
     int32_t ComputeEndTime() const;
     int32_t ComputeLastEventTime() const;
     int32_t IndexAtOrBefore(int32_t tick) const;
@@ -55,10 +58,11 @@ protected:
     bool FNotesChanged = false;
     int32_t FEndTime = 0;
     int32_t FLastEventTime = 0;
+    int32_t FLongestNote = 0;
 
 private:
     void DeleteNoteOffs();
-    void ComputeTimes(int32_t& lastEventTime, int32_t& endTime) const;
+    void ComputeTimes(int32_t& lastEventTime, int32_t& endTime, int32_t* longestNote = nullptr) const;
     // Disposes the matching records; returns how many went.
     template <typename Pred> int32_t DisposeWhere(Pred pred);
 };

@@ -585,6 +585,18 @@ void TNotationWindow::DrawNote(TCanvas& canvas, TTrackClip& clip, const TEventRe
         DrawBevelRect(canvas, r, c.NoteEdge, light, dark, 1);
 }
 
+int32_t TNotationWindow::FirstHeldIndex(const TCustomEventList& list, const TTrackClip& clip) const
+{
+    // A note that begins left of the view shows while it is held into it, and none is longer
+    // than the list's longest or one being dragged longer right now.
+    int32_t longest = list.LongestNote();
+    for (const TXDragEntry& d : DragSet)
+        if (d.Event) longest = std::max(longest, d.Event->Duration);
+    const int64_t before = int64_t(FirstTick) - clip.Position() - longest;
+    if (before < INT32_MIN) return 0;
+    return FindEventIndexAfter(&list, int32_t(std::min<int64_t>(before, INT32_MAX)), FSequencer, false);
+}
+
 void TNotationWindow::PaintContent(TCanvas& canvas)
 {
     PaintGrid(canvas);
@@ -610,7 +622,8 @@ void TNotationWindow::PaintContent(TCanvas& canvas)
         if (list->Count() > 0) {
             int32_t i = FindEventIndexAfter(list, SongToClipTick(LastTick), FSequencer, false);
             i = std::min(i, list->Count() - 1);
-            for (; i >= 0; --i) {
+            const int32_t first = FirstHeldIndex(*list, *clip);
+            for (; i >= first; --i) {
                 const TEventRecord* e = list->Event(i);
                 if (!IsNote(e)) continue;
                 const int64_t start = int64_t(e->Time) + clip->Position();

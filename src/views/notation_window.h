@@ -90,6 +90,8 @@ private:
     TCustomEventList* ListOf(TTrackClip* clip) const;
     uint8_t ZoneAt(TEventRecord& note, TTrackClip& clip, int32_t tick) const;
     void BuildDragSet(TTrackClip& clip, TEventRecord& grabbed);
+    // The first event of the list that may be drawn: every one before it ends left of the view.
+    int32_t FirstHeldIndex(const TCustomEventList& list, const TTrackClip& clip) const;
     void DrawNote(TCanvas& canvas, TTrackClip& clip, const TEventRecord& e, bool preview, TColor colour,
                   const views::ViewColours& c, TColor light, TColor dark);
     void EraseNote(TTrackClip& clip, TEventRecord* note);

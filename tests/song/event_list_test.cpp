@@ -129,6 +129,29 @@ TEST(EventList, AddRecordedEvent)
     EXPECT_EQ(list.Event(2)->Kind, 128);
 }
 
+// Views find the notes held into them from the longest note: it must follow every change,
+// recorded note ends and deletions included, and count note-ons only.
+TEST(EventList, LongestNoteFollowsTheEdits)
+{
+    TEventList list;
+    EXPECT_EQ(list.LongestNote(), 0);
+    list.BeginUpdate();
+    list.Add(Ev(144, 0, 60, 90, 100));
+    list.Add(Ev(176, 10, 7, 1, 5000)); // a controller's duration is no note length
+    list.Add(Ev(144, 500, 62, 90, 300));
+    list.EndUpdate();
+    EXPECT_EQ(list.LongestNote(), 300);
+    AddRecordedEvent(list, Ev(144, 1000, 64, 90));
+    AddRecordedEvent(list, Ev(128, 3000, 64));
+    EXPECT_EQ(list.LongestNote(), 2000);
+    list.DeleteEventsInRange(1000, 1000);
+    EXPECT_EQ(list.LongestNote(), 300);
+    list.ScaleTimes(96, 192);
+    EXPECT_EQ(list.LongestNote(), 600);
+    list.Clear();
+    EXPECT_EQ(list.LongestNote(), 0);
+}
+
 TEST(EventList, EditOperations)
 {
     TEventList list;

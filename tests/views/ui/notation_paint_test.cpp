@@ -40,6 +40,39 @@ TEST(NotationPaint, NotesReachingIntoTheViewAndBeyondIt)
     EXPECT_NE(shot.At(200, s.Row(62)), kNote);
 }
 
+// A long clip seen far from its start: the notes in view, the ones held into it from the left
+// and none of those that ended before it, with and without one very long note in the list.
+TEST(NotationPaint, LongClipScrolledFarRightShowsWhatIsInView)
+{
+    for (bool withLongNote : {false, true}) {
+        PaintSong s({});
+        const int32_t first = 480 * 4 * 1000;
+        const double ppt = s.roll.PixelsPerTick;
+        const int32_t step = int32_t(48 / ppt); // a note every 48 pixels, 24 long
+        s.list().BeginUpdate();
+        for (int32_t t = 0; t < first + 20 * step; t += step)
+            s.list().Add(MakeNote(t, 62, step / 2));
+        s.list().Add(MakeNote(first - step / 4, 64, step / 2));    // held into the view
+        s.list().Add(MakeNote(first - step, 66, step / 2));        // ended before it
+        if (withLongNote) s.list().Add(MakeNote(1000, 68, first)); // begun long before, over it all
+        s.list().EndUpdate();
+        s.view.HorzScrollTo(first);
+        ASSERT_EQ(s.roll.FirstTick, first);
+        Shot shot(s.roll);
+        const auto x = [&](int32_t tick) { return int32_t((tick - first) * ppt); };
+        int32_t seen = 0;
+        for (int32_t t = first - first % step; x(t + step) < 400; t += step, ++seen) {
+            EXPECT_EQ(shot.At(x(t + step / 4), s.Row(62)), kNote) << t << " " << withLongNote;
+            EXPECT_NE(shot.At(x(t + 3 * step / 4), s.Row(62)), kNote) << t << " " << withLongNote;
+        }
+        EXPECT_GT(seen, 4);
+        EXPECT_EQ(shot.At(x(first + step / 8), s.Row(64)), kNote) << withLongNote;
+        for (int32_t px = 0; px < 400; ++px)
+            ASSERT_NE(shot.At(px, s.Row(66)), kNote) << px << " " << withLongNote;
+        EXPECT_EQ(shot.At(200, s.Row(68)) == kNote, withLongNote);
+    }
+}
+
 TEST(NotationPaint, EventSelectionHatchesUnselectedNotes)
 {
     PaintSong s({{0, 60, 200}, {0, 64, 200}});
