@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
@@ -31,47 +30,6 @@ void SetFilterPart(TDSPMultiFilter& F, int32_t Part, float X)
         break;
     }
 }
-
-// A whole-number setting from a target value, rounded half away from zero.
-int32_t RoundTarget(float X) { return int32_t(X >= 0 ? X + 0.5f : X - 0.5f); }
-
-// The setter each role's target goes to. Fixed by the role numbers, so the per-block
-// modulation finds its engine with one look-up instead of walking every engine's ranges.
-enum TargetGroup : uint8_t {
-    kNoTarget,
-    kInputAmountTarget,
-    kReverbTarget,
-    kDistortionTarget,
-    kPhaserTarget,
-    kDelayTarget,
-    kChorusTarget,
-    kXFilterTarget,
-    kEQTarget,
-    kLFOTarget,
-    kTargetGroups
-};
-
-constexpr std::array<uint8_t, kRoleCount> MakeTargetGroups()
-{
-    std::array<uint8_t, kRoleCount> g{};
-    auto span = [&g](int32_t First, int32_t Last, TargetGroup Group) {
-        for (int32_t r = First; r <= Last; ++r)
-            g[size_t(r)] = Group;
-    };
-    span(12, 34, kReverbTarget);
-    span(35, 73, kDistortionTarget);
-    span(315, 316, kDistortionTarget);
-    span(74, 98, kPhaserTarget);
-    span(99, 123, kDelayTarget);
-    span(124, 152, kChorusTarget);
-    span(153, 204, kXFilterTarget);
-    span(205, 220, kEQTarget);
-    span(kRoleFirstLFOFreq, kRoleFirstLFOWave + kFXLFOCount - 1, kLFOTarget);
-    span(kRoleFirstInAmt, kRoleAllInAmt - 1, kInputAmountTarget);
-    return g;
-}
-
-constexpr std::array<uint8_t, kRoleCount> kTargetGroupOf = MakeTargetGroups();
 
 } // namespace
 
@@ -272,91 +230,68 @@ void TRizududivGFXSynth::ApplyModulated(int32_t Role, float M)
 
 void TRizududivGFXSynth::SetTarget(int32_t Role, float X)
 {
-    using Setter = void (TRizududivGFXSynth::*)(int32_t, float);
-    static constexpr Setter kSetters[kTargetGroups] = {
-        nullptr,
-        &TRizududivGFXSynth::SetInputAmountTarget,
-        &TRizududivGFXSynth::SetReverbTarget,
-        &TRizududivGFXSynth::SetDistortionTarget,
-        &TRizududivGFXSynth::SetPhaserTarget,
-        &TRizududivGFXSynth::SetDelayTarget,
-        &TRizududivGFXSynth::SetChorusTarget,
-        &TRizududivGFXSynth::SetXFilterTarget,
-        &TRizududivGFXSynth::SetEQTarget,
-        &TRizududivGFXSynth::SetLFOTarget,
-    };
-    if (Role < 0 || Role >= kRoleCount) return;
-    if (const Setter set = kSetters[kTargetGroupOf[size_t(Role)]]) (this->*set)(Role, X);
-}
-
-void TRizududivGFXSynth::SetInputAmountTarget(int32_t Role, float X)
-{
-    // The input amounts follow the engines in the order of the order roles.
-    EngineOfOrderRole(kFirstOrderRole + Role - kRoleFirstInAmt)->SetInputAmount(X);
-}
-
-void TRizududivGFXSynth::SetReverbTarget(int32_t Role, float X)
-{
-    const int32_t i = RoundTarget(X);
+    const int32_t i = int32_t(X >= 0 ? X + 0.5f : X - 0.5f);
     const bool on = X != 0;
-    if (Role >= 24 && Role <= 33) {
-        const int32_t part = (Role - 24) % 5;
-        if (part == 0)
-            (Role < 29 ? Reverb->InputFilter1Enabled : Reverb->InputFilter2Enabled) = on;
-        else
-            SetFilterPart(Role < 29 ? Reverb->InputFilter1 : Reverb->InputFilter2, part, X);
+    if (Role >= kRoleFirstInAmt && Role < kRoleAllInAmt) {
+        // The input amounts follow the engines in the order of the order roles.
+        EngineOfOrderRole(kFirstOrderRole + Role - kRoleFirstInAmt)->SetInputAmount(X);
         return;
     }
-    switch (Role) {
-    case 12:
-        Reverb->SetEnabled(on);
-        break;
-    case 13:
-        Reverb->SetTime(X);
-        break;
-    case 14:
-        Reverb->SetDamping(X);
-        break;
-    case 15:
-        Reverb->SetInitialDelay(X);
-        break;
-    case 16:
-        Reverb->SetInitialDelayFeedback(X);
-        break;
-    case 17:
-        Reverb->SetType(i);
-        break;
-    case 18:
-        Reverb->SetRoomSize(X);
-        break;
-    case 19:
-        Reverb->SetWetGain(X);
-        break;
-    case 20:
-        Reverb->SetPan(X);
-        break;
-    case 21:
-        Reverb->SetMix(X);
-        break;
-    case 22:
-        Reverb->SetInvertLeft(on);
-        break;
-    case 23:
-        Reverb->SetInvertRight(on);
-        break;
-    case 34:
-        Reverb->SetDryGain(X);
-        break;
-    default:
-        break;
+    if (Role >= 12 && Role <= 34) { // reverb
+        if (Role >= 24 && Role <= 33) {
+            const int32_t part = (Role - 24) % 5;
+            if (part == 0)
+                (Role < 29 ? Reverb->InputFilter1Enabled : Reverb->InputFilter2Enabled) = on;
+            else
+                SetFilterPart(Role < 29 ? Reverb->InputFilter1 : Reverb->InputFilter2, part, X);
+            return;
+        }
+        switch (Role) {
+        case 12:
+            Reverb->SetEnabled(on);
+            break;
+        case 13:
+            Reverb->SetTime(X);
+            break;
+        case 14:
+            Reverb->SetDamping(X);
+            break;
+        case 15:
+            Reverb->SetInitialDelay(X);
+            break;
+        case 16:
+            Reverb->SetInitialDelayFeedback(X);
+            break;
+        case 17:
+            Reverb->SetType(i);
+            break;
+        case 18:
+            Reverb->SetRoomSize(X);
+            break;
+        case 19:
+            Reverb->SetWetGain(X);
+            break;
+        case 20:
+            Reverb->SetPan(X);
+            break;
+        case 21:
+            Reverb->SetMix(X);
+            break;
+        case 22:
+            Reverb->SetInvertLeft(on);
+            break;
+        case 23:
+            Reverb->SetInvertRight(on);
+            break;
+        case 34:
+            Reverb->SetDryGain(X);
+            break;
+        default:
+            break;
+        }
+        return;
     }
-}
-
-void TRizududivGFXSynth::SetDistortionTarget(int32_t Role, float X)
-{
-    const int32_t i = RoundTarget(X);
-    const bool on = X != 0;
-    if (Role >= 43 && Role <= 62) {
+    if (Role >= 43 && Role <= 62) { // distortion filters
         const int32_t block = (Role - 43) / 5;
         const int32_t part = (Role - 43) % 5;
         TDSPMultiFilter* const filters[4] = {&Distortion->FilterLeft1, &Distortion->FilterLeft2,
@@ -370,7 +305,18 @@ void TRizududivGFXSynth::SetDistortionTarget(int32_t Role, float X)
         }
         return;
     }
+    if (Role >= 156 && Role <= 195) { // X-filter blocks
+        const int32_t side = Role >= 176 ? 1 : 0;
+        const int32_t k = (Role - (side ? 176 : 156)) / 5;
+        const int32_t part = (Role - (side ? 176 : 156)) % 5;
+        if (part == 0)
+            XFilter->SetSegmentLength(side, k, i);
+        else
+            SetFilterPart(XFilter->Slots[side][k].Filter, part, X);
+        return;
+    }
     switch (Role) {
+    // distortion
     case 35:
         Distortion->SetEnabled(on);
         break;
@@ -431,16 +377,7 @@ void TRizududivGFXSynth::SetDistortionTarget(int32_t Role, float X)
     case 316:
         Distortion->SetTrackMode(i);
         break;
-    default:
-        break;
-    }
-}
-
-void TRizududivGFXSynth::SetPhaserTarget(int32_t Role, float X)
-{
-    const int32_t i = RoundTarget(X);
-    const bool on = X != 0;
-    switch (Role) {
+    // phaser
     case 74:
         Phaser->SetEnabled(on);
         break;
@@ -513,16 +450,7 @@ void TRizududivGFXSynth::SetPhaserTarget(int32_t Role, float X)
     case 98:
         Phaser->SetDryGain(X);
         break;
-    default:
-        break;
-    }
-}
-
-void TRizududivGFXSynth::SetDelayTarget(int32_t Role, float X)
-{
-    const int32_t i = RoundTarget(X);
-    const bool on = X != 0;
-    switch (Role) {
+    // delay
     case 99:
         Delay->SetEnabled(on);
         break;
@@ -595,15 +523,7 @@ void TRizududivGFXSynth::SetDelayTarget(int32_t Role, float X)
     case 123:
         Delay->SetDryGain(X);
         break;
-    default:
-        break;
-    }
-}
-
-void TRizududivGFXSynth::SetChorusTarget(int32_t Role, float X)
-{
-    const bool on = X != 0;
-    switch (Role) {
+    // chorus
     case 124:
         Chorus->SetEnabled(on);
         break;
@@ -670,26 +590,7 @@ void TRizududivGFXSynth::SetChorusTarget(int32_t Role, float X)
     case 152:
         Chorus->SetDryGain(X);
         break;
-    default:
-        break;
-    }
-}
-
-void TRizududivGFXSynth::SetXFilterTarget(int32_t Role, float X)
-{
-    const int32_t i = RoundTarget(X);
-    const bool on = X != 0;
-    if (Role >= 156 && Role <= 195) {
-        const int32_t side = Role >= 176 ? 1 : 0;
-        const int32_t k = (Role - (side ? 176 : 156)) / 5;
-        const int32_t part = (Role - (side ? 176 : 156)) % 5;
-        if (part == 0)
-            XFilter->SetSegmentLength(side, k, i);
-        else
-            SetFilterPart(XFilter->Slots[side][k].Filter, part, X);
-        return;
-    }
-    switch (Role) {
+    // X-filter
     case 153:
         XFilter->SetEnabled(on);
         break;
@@ -723,15 +624,7 @@ void TRizududivGFXSynth::SetXFilterTarget(int32_t Role, float X)
     case 204:
         XFilter->SetDryGain(X);
         break;
-    default:
-        break;
-    }
-}
-
-void TRizududivGFXSynth::SetEQTarget(int32_t Role, float X)
-{
-    const bool on = X != 0;
-    switch (Role) {
+    // EQ
     case 205:
         EQ->SetEnabled(on);
         break;
@@ -770,14 +663,7 @@ void TRizududivGFXSynth::SetEQTarget(int32_t Role, float X)
     case 220:
         (Role == 215 ? EQ->EqLeft : EQ->EqRight).SetWidth(X);
         break;
-    default:
-        break;
-    }
-}
-
-void TRizududivGFXSynth::SetLFOTarget(int32_t Role, float X)
-{
-    switch (Role) {
+    // FX LFOs
     case 224:
     case 225:
     case 226:

@@ -223,16 +223,5 @@ protected:
     int32_t RoleInt(int32_t Role) const;
 
 private:
-    // SetTarget's setters, one per engine, picked by the role.
-    void SetInputAmountTarget(int32_t Role, float X);
-    void SetReverbTarget(int32_t Role, float X);
-    void SetDistortionTarget(int32_t Role, float X);
-    void SetPhaserTarget(int32_t Role, float X);
-    void SetDelayTarget(int32_t Role, float X);
-    void SetChorusTarget(int32_t Role, float X);
-    void SetXFilterTarget(int32_t Role, float X);
-    void SetEQTarget(int32_t Role, float X);
-    void SetLFOTarget(int32_t Role, float X);
-
     std::array<std::unique_ptr<TDSPStereoEffect>, synth::kEngineCount> FEngines;
 };
