@@ -147,18 +147,20 @@ const float* StreamRing::CueFrames(uint32_t start, int32_t span)
 
 void StreamRing::FollowCue(uint32_t start)
 {
-    // The ring goes on from the cue's last window, so that play leaves the cue without a gap.
-    const uint32_t at = FCueAt[FCueInUse.load(std::memory_order_relaxed)];
-    const uint32_t from = at + uint32_t(FCueLength - FSpan);
-    if (FGen != 0 && FReaderFloor >= start && FReaderFloor <= from) return;
-    if (FGen != 0 && start > FReaderFloor && FReadyGen.load(std::memory_order_acquire) == FGen &&
-        FFillEnd.load(std::memory_order_acquire) >= start) {
-        FReaderFloor = start;
-        FFloor.store(start, std::memory_order_release);
-        DiskThread::Get().Wake();
-        return;
+    // The ring reads on from the window the cue plays, so that play leaves the cue without a gap,
+    // also when the cue moves meanwhile.
+    if (FGen != 0 && start >= FReaderFloor) {
+        const uint64_t quarter = uint64_t(FCapacity) / 4;
+        if (FReadyGen.load(std::memory_order_acquire) != FGen) {
+            if (start - FReaderFloor < quarter) return; // its request is on the way
+        } else if (uint64_t(start) <= FFillEnd.load(std::memory_order_acquire) + quarter) {
+            FReaderFloor = start;
+            FFloor.store(start, std::memory_order_release);
+            DiskThread::Get().Wake();
+            return;
+        }
     }
-    Post(from);
+    Post(start);
 }
 
 bool StreamRing::ServiceCue(std::vector<uint8_t>& scratch, bool& busy)
