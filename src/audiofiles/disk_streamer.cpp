@@ -118,14 +118,17 @@ StreamRing::StreamRing(TWaveFile& document, int32_t capacity, int32_t span)
       // A quarter of the ring and two windows: the disk thread reads on from the cue's end meanwhile.
       FCueLength(std::clamp(FCapacity / 4 + 2 * span, span, FCapacity / 2))
 {
-    for (auto& slot : FCueFrames)
-        slot.assign(size_t(FCueLength) * 2, 0.0f);
     DiskThread::Get().Add(this);
 }
 
 void StreamRing::SetCue(uint32_t start)
 {
     if (Cued() && FCueStart.load(std::memory_order_relaxed) == start) return;
+    // Made at the first cue: the wave editor's rings never have one. Neither other thread looks at
+    // the slots before the cue's generation is posted.
+    if (!Cued())
+        for (auto& slot : FCueFrames)
+            slot.assign(size_t(FCueLength) * 2, 0.0f);
     FCueStart.store(start, std::memory_order_relaxed);
     const uint32_t gen = FCueGen.load(std::memory_order_relaxed);
     FCueGen.store(gen + 1 == 0 ? 1 : gen + 1, std::memory_order_release);

@@ -3,7 +3,7 @@
 // Read-ahead for play-back buffers rendered on the audio thread: one disk thread keeps, per
 // streamed buffer, a ring of stereo float frames ahead of the play position. The audio thread
 // only reads the ring and atomics; a position the ring does not hold is posted to the disk
-// thread and plays as silence until the frames are there.
+// thread and plays as silence until the frames are there, unless it lands in the ring's cue.
 
 #include <atomic>
 #include <cstdint>
