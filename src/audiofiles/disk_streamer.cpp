@@ -114,9 +114,82 @@ int32_t StreamCapacityFor(int32_t samplesPerSec, int32_t span)
 
 StreamRing::StreamRing(TWaveFile& document, int32_t capacity, int32_t span)
     : FDocument(document), FCapacity(std::max(capacity, 2 * span)), FSpan(span),
-      FRing(size_t(FCapacity + span) * 2, 0.0f)
+      FRing(size_t(FCapacity + span) * 2, 0.0f),
+      // A quarter of the ring and two windows: the disk thread reads on from the cue's end meanwhile.
+      FCueLength(std::clamp(FCapacity / 4 + 2 * span, span, FCapacity / 2))
 {
     DiskThread::Get().Add(this);
+}
+
+void StreamRing::SetCue(uint32_t start)
+{
+    if (Cued() && FCueStart.load(std::memory_order_relaxed) == start) return;
+    // Made at the first cue: the wave editor's rings never have one. Neither other thread looks at
+    // the slots before the cue's generation is posted.
+    if (!Cued())
+        for (auto& slot : FCueFrames)
+            slot.assign(size_t(FCueLength) * 2, 0.0f);
+    FCueStart.store(start, std::memory_order_relaxed);
+    const uint32_t gen = FCueGen.load(std::memory_order_relaxed);
+    FCueGen.store(gen + 1 == 0 ? 1 : gen + 1, std::memory_order_release);
+    DiskThread::Get().Wake();
+}
+
+const float* StreamRing::CueFrames(uint32_t start, int32_t span)
+{
+    const int32_t slot = FCueReady.load(std::memory_order_acquire);
+    if (slot < 0) return nullptr;
+    // Claimed before the slot is checked again: the disk thread never fills a claimed slot.
+    FCueInUse.store(slot, std::memory_order_seq_cst);
+    if (FCueReady.load(std::memory_order_seq_cst) != slot) return nullptr;
+    const uint32_t at = FCueAt[slot];
+    if (start < at || uint64_t(start) + uint64_t(span) > uint64_t(at) + uint64_t(FCueLength)) return nullptr;
+    FollowCue(start);
+    return FCueFrames[slot].data() + size_t(start - at) * 2;
+}
+
+void StreamRing::FollowCue(uint32_t start)
+{
+    // The ring reads on from the window the cue plays, so that play leaves the cue without a gap,
+    // also when the cue moves meanwhile.
+    if (FGen != 0 && start >= FReaderFloor) {
+        const uint64_t quarter = uint64_t(FCapacity) / 4;
+        if (FReadyGen.load(std::memory_order_acquire) != FGen) {
+            if (start - FReaderFloor < quarter) return; // its request is on the way
+        } else if (uint64_t(start) <= FFillEnd.load(std::memory_order_acquire) + quarter) {
+            FReaderFloor = start;
+            FFloor.store(start, std::memory_order_release);
+            DiskThread::Get().Wake();
+            return;
+        }
+    }
+    Post(start);
+}
+
+bool StreamRing::ServiceCue(std::vector<uint8_t>& scratch, bool& busy)
+{
+    const uint32_t gen = FCueGen.load(std::memory_order_acquire);
+    if (gen == FCueServed.load(std::memory_order_relaxed)) return false;
+    const int32_t slot = FCueReady.load(std::memory_order_seq_cst) == 0 ? 1 : 0;
+    if (FCueInUse.load(std::memory_order_seq_cst) == slot) {
+        // Played from until the window leaves it.
+        busy = true;
+        return false;
+    }
+    const uint32_t at = FCueStart.load(std::memory_order_relaxed);
+    float* out = FCueFrames[slot].data();
+    for (int32_t done = 0; done < FCueLength;) {
+        const int32_t n = std::min(FCueLength - done, kChunkFrames);
+        if (!ReadStereoNoWait(FDocument, out + size_t(done) * 2, scratch, int64_t(at) + done, n)) {
+            busy = true;
+            return false;
+        }
+        done += n;
+    }
+    FCueAt[slot] = at;
+    FCueReady.store(slot, std::memory_order_seq_cst);
+    FCueServed.store(gen, std::memory_order_release);
+    return true;
 }
 
 StreamRing::~StreamRing() { DiskThread::Get().Remove(this); }
@@ -158,6 +231,8 @@ const float* StreamRing::Read(uint32_t start, int32_t span, uint32_t keep)
 const float* StreamRing::Frames(uint32_t start, int32_t span)
 {
     if (span > FSpan) return nullptr;
+    if (const float* cue = CueFrames(start, span)) return cue;
+    FCueInUse.store(-1, std::memory_order_relaxed);
     if (FGen == 0 || start < FReaderFloor) return Seek(start);
     const uint64_t half = uint64_t(FCapacity) / 2;
     if (FReadyGen.load(std::memory_order_acquire) != FGen) {
@@ -196,8 +271,9 @@ void StreamRing::Store(const float* frames, uint64_t at, int32_t count)
 
 bool StreamRing::Service(std::vector<float>& frames, std::vector<uint8_t>& scratch, bool& busy)
 {
+    const bool cued = ServiceCue(scratch, busy);
     const uint32_t gen = FRequestGen.load(std::memory_order_acquire);
-    if (gen == 0) return false;
+    if (gen == 0) return cued;
     if (gen != FServedGen) {
         FServedGen = gen;
         FFillEnd.store(FRequestStart.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -205,11 +281,11 @@ bool StreamRing::Service(std::vector<float>& frames, std::vector<uint8_t>& scrat
     }
     const uint64_t limit = FFloor.load(std::memory_order_acquire) + uint64_t(FCapacity);
     const uint64_t end = FFillEnd.load(std::memory_order_relaxed);
-    if (end >= limit) return false;
+    if (end >= limit) return cued;
     const int32_t n = int32_t(std::min<uint64_t>({limit - end, uint64_t(kChunkFrames), frames.size() / 2}));
     if (!ReadStereoNoWait(FDocument, frames.data(), scratch, int64_t(end), n)) {
         busy = true;
-        return false;
+        return cued;
     }
     // A seek posted meanwhile makes the chunk useless; the reader reads nothing until it is served.
     if (FRequestGen.load(std::memory_order_acquire) != gen) return true;
@@ -223,7 +299,8 @@ bool StreamRing::WaitFull(int32_t timeoutMs)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
         const uint32_t gen = FRequestGen.load(std::memory_order_acquire);
-        if (FReadyGen.load(std::memory_order_acquire) == gen &&
+        const bool cued = FCueServed.load(std::memory_order_acquire) == FCueGen.load(std::memory_order_acquire);
+        if (cued && FReadyGen.load(std::memory_order_acquire) == gen &&
             FFillEnd.load(std::memory_order_acquire) >= FFloor.load(std::memory_order_acquire) + uint64_t(FCapacity))
             return true;
         DiskThread::Get().Wake();

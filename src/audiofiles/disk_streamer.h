@@ -3,7 +3,7 @@
 // Read-ahead for play-back buffers rendered on the audio thread: one disk thread keeps, per
 // streamed buffer, a ring of stereo float frames ahead of the play position. The audio thread
 // only reads the ring and atomics; a position the ring does not hold is posted to the disk
-// thread and plays as silence until the frames are there.
+// thread and plays as silence until the frames are there, unless it lands in the ring's cue.
 
 #include <atomic>
 #include <cstdint>
@@ -59,8 +59,15 @@ public:
     uint64_t Floor() const { return FReaderFloor; }
     // Reader's side (the audio thread, or any thread while none renders): reads ahead from start.
     void Request(uint32_t start);
-    // Any thread: waits until the last request is served and the ring is full; false after timeoutMs.
+    // Any thread: waits until the last request is served, the ring is full and the cue read; false
+    // after timeoutMs.
     bool WaitFull(int32_t timeoutMs);
+    // GUI thread: the frame play jumps back to (a loop's start in the wave, a clip's start). The disk
+    // thread keeps a short region from there at hand, so that a seek landing in it plays at once.
+    void SetCue(uint32_t start);
+    bool Cued() const { return FCueGen.load(std::memory_order_relaxed) != 0; }
+    // Reader's side: its window no longer points into the cue.
+    void LeaveCue() { FCueInUse.store(-1, std::memory_order_relaxed); }
     uint64_t Underruns() const { return FUnderruns.load(std::memory_order_relaxed); }
     int32_t Capacity() const { return FCapacity; }
 
@@ -70,6 +77,9 @@ public:
 
 private:
     const float* Seek(uint32_t start);
+    const float* CueFrames(uint32_t start, int32_t span);
+    void FollowCue(uint32_t start);
+    bool ServiceCue(std::vector<uint8_t>& scratch, bool& busy);
     void Post(uint32_t start);
     void Store(const float* frames, uint64_t at, int32_t count);
 
@@ -89,6 +99,15 @@ private:
     uint64_t FReaderFloor = 0;
     // Disk thread's own.
     uint32_t FServedGen = 0;
+
+    // The cue: two slots, so that the disk thread fills one while the audio thread may play the other.
+    const int32_t FCueLength;
+    std::vector<float> FCueFrames[2];
+    uint32_t FCueAt[2] = {0, 0};                    // written by the disk thread before the slot is published
+    std::atomic<uint32_t> FCueGen{0}, FCueStart{0}; // posted by the GUI
+    std::atomic<uint32_t> FCueServed{0};            // the disk thread's last filled gen
+    std::atomic<int32_t> FCueReady{-1};             // the slot holding the cue, -1 before the first
+    std::atomic<int32_t> FCueInUse{-1};             // the slot the reader's window points into
 };
 
 // The wave editor's play-back, which also runs backwards (reverse, ping-pong, rewind): two

@@ -123,6 +123,19 @@ void TWaveFilePlayBuf::EnableStreaming()
 
 bool TWaveFilePlayBuf::WaitForStream(int32_t timeoutMs) { return !FRing || FRing->WaitFull(timeoutMs); }
 
+void TWaveFilePlayBuf::SetCue(double position)
+{
+    if (FRing) FRing->SetCue(FWindow.StartFor(std::clamp(position, 0.0, double(UINT32_MAX / 2)), kClipHistory));
+}
+
+void TWaveFilePlayBuf::Prime(double position)
+{
+    if (!FRing) return;
+    FWindow.Start = FWindow.End = 0;
+    FRing->LeaveCue();
+    FRing->Request(FWindow.StartFor(std::clamp(position, 0.0, double(UINT32_MAX / 2)), kClipHistory));
+}
+
 uint64_t TWaveFilePlayBuf::Underruns() const { return FRing ? FRing->Underruns() : 0; }
 
 void TWaveFilePlayBuf::SetTargetRate(int32_t rate)
@@ -153,8 +166,11 @@ bool TWaveFilePlayBuf::AtEnd() const
 void TWaveFilePlayBuf::Release()
 {
     FWindow.Start = FWindow.End = 0;
-    // A clip mostly starts again where it started last (the next pass of a loop): have it read.
-    if (FRing && FEntry >= 0) FRing->Request(FWindow.StartFor(FEntry, kClipHistory));
+    if (!FRing) return;
+    FRing->LeaveCue();
+    // A clip mostly starts again where it started last (the next pass of a loop): have it read,
+    // unless the cue holds where it starts.
+    if (FEntry >= 0 && !FRing->Cued()) FRing->Request(FWindow.StartFor(FEntry, kClipHistory));
 }
 
 void TWaveFilePlayBuf::RenderAdd(float* left, float* right, int32_t frames) { Render(left, right, frames, true); }

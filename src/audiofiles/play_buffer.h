@@ -154,6 +154,11 @@ public:
     // While nothing renders the buffer (tests, GUI): waits until the disk thread served the last
     // request and filled the ring; false after timeoutMs.
     bool WaitForStream(int32_t timeoutMs = 5000);
+    // GUI thread: the position play returns to at a loop's wrap or the clip's start; its frames are
+    // kept at hand so that a jump there plays at once.
+    void SetCue(double position);
+    // While nothing renders the buffer: the ring reads ahead from position, where play will start.
+    void Prime(double position);
     // Blocks or windows that played silence because the ring did not hold their frames yet.
     uint64_t Underruns() const;
 

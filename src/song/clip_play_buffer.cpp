@@ -25,6 +25,10 @@ public:
         FBuffer.FLeftGain = left;
         FBuffer.FRightGain = right;
     }
+    void SetCue(int64_t sample) override { FBuffer.SetCue(double(sample)); }
+    void Prime(int64_t sample) override { FBuffer.Prime(double(sample)); }
+    bool WaitPrimed(int32_t timeoutMs) override { return FBuffer.WaitForStream(timeoutMs); }
+    uint64_t Underruns() const override { return FBuffer.Underruns(); }
     void RenderBlock(song::AudioInputBuffers& buffers) override
     {
         if (!buffers.Left || !buffers.Right || buffers.Frames <= 0) return;

@@ -23,6 +23,8 @@ constexpr int32_t kClocksPerQuarter = 24;
 constexpr double kDefaultClockQuarterMs = 600.0;
 constexpr uint32_t kWatchdogAutomationMs = 20000;
 constexpr float kFastLoopBpm = 140.0f;
+// How long a GUI locate holds the clock for the audio clips' frames.
+constexpr int32_t kPrimeWaitMs = 500;
 constexpr int32_t kMaxLocalDelayMs = 1999;
 constexpr int32_t kSixteenthsPerQuarter = 4;
 constexpr int32_t kSevenBits = 0x7F;
@@ -304,6 +306,11 @@ void PlayClock::PlayMasterBlock()
     if (auto* master = dynamic_cast<TTrackMaster*>(sequencer_.Master())) master->PlayBlock();
 }
 
+void PlayClock::CueClips()
+{
+    if (auto* master = dynamic_cast<TTrackMaster*>(sequencer_.Master())) master->CueClips();
+}
+
 void PlayClock::LoopCheck()
 {
     TSequencer& seq = sequencer_;
@@ -364,6 +371,12 @@ void PlayClock::Locate(int32_t tick)
     tick = std::clamp(tick, 0, sequencer_.MaxTick());
     PlayPosition.SetTick(tick);
     MidiOutPosition.SetTick(PlayPosition.Tick);
+}
+
+void PlayClock::LocateAndPrime(int32_t tick)
+{
+    Locate(tick);
+    if (auto* master = dynamic_cast<TTrackMaster*>(sequencer_.Master())) master->PrimeClips(kPrimeWaitMs);
 }
 
 void PlayClock::AllNotesOff()
@@ -538,6 +551,7 @@ void PlayClock::SetLoopRange(int32_t a, int32_t b)
         seq.LoopStart = a;
         seq.LoopEnd = std::max(b, a + min);
     }
+    CueClips();
     PostView(kViewLoopChanged);
 }
 
@@ -553,6 +567,7 @@ void PlayClock::SetLoopStart(int32_t a)
     } else {
         seq.LoopStart = a;
     }
+    CueClips();
     PostView(kViewLoopChanged);
 }
 
@@ -567,6 +582,7 @@ void PlayClock::SetLoopEnd(int32_t b)
     } else {
         seq.LoopEnd = std::max(b, seq.LoopStart + min - 1);
     }
+    CueClips();
     PostView(kViewLoopChanged);
 }
 

@@ -132,6 +132,9 @@ public:
     int32_t OutputLatencyIfSynthTracks() const;
     // Both positions to the tick, as the transport's locate without waiting.
     virtual void Locate(int32_t tick);
+    // The GUI's locate, or its start of play: locates, then holds the clock up to 500 ms until the
+    // audio clips sounding there have their frames, so that play starts with sound.
+    void LocateAndPrime(int32_t tick);
     virtual void AllNotesOff();
 
     TSequencer& Sequencer() const { return sequencer_; }
@@ -161,6 +164,7 @@ private:
     void LoopCheck();
     void LoopWatchdog();
     void PlayMasterBlock();
+    void CueClips();
     void SendSync(uint8_t status, uint8_t data1 = 0, uint8_t data2 = 0);
     bool SendsSync() const;
     void CountDownStart(float elapsed);

@@ -221,8 +221,7 @@ void TTrackMaster::PlayClipAudio(TSequencerTrack& track, TTrackClip& clip)
     if (tick < clip.AudioStart || tick >= clip.AudioEnd) return;
     if (clip.AudioLocate) {
         clip.AudioLocate = false;
-        const TAudioPattern* audio = clip.AudioPattern();
-        buffer->SetPosition(int64_t(audio ? audio->SamplesBetween(clip.AudioStart, tick) : 0) + clip.FirstSample);
+        buffer->SetPosition(ClipSampleAt(clip, tick));
     }
     song::AudioInputBuffers in;
     if (!track.Plugin->GetAudioInputBuffers(BlockCounter, track.MIDIChannel, in)) return;
@@ -230,6 +229,62 @@ void TTrackMaster::PlayClipAudio(TSequencerTrack& track, TTrackClip& clip)
     track.Plugin->ChannelStripGains(std::clamp<int32_t>(track.MIDIChannel, 0, 15), left, right);
     buffer->SetGains(track.AmpFactor, left, right);
     buffer->RenderBlock(in);
+}
+
+int64_t TTrackMaster::ClipSampleAt(const TTrackClip& clip, int32_t tick)
+{
+    const TAudioPattern* audio = clip.AudioPattern();
+    return int64_t(audio ? audio->SamplesBetween(clip.AudioStart, tick) : 0) + clip.FirstSample;
+}
+
+void TTrackMaster::CueClips()
+{
+    const bool loop = FSequencer.LoopEnabled;
+    const int32_t loopStart = FSequencer.LoopStart;
+    ForEachTrack(FSequencer.Root(), [&](TSequencerTrack& t) {
+        for (int32_t i = 0; i < t.Clips.Count(); ++i) {
+            const TTrackClip* c = t.Clips.GetClip(i);
+            if (!c || !c->PlayBuffer() || c->AudioEnd <= 0) continue;
+            const bool wraps = loop && c->AudioStart < loopStart && loopStart < c->AudioEnd;
+            c->PlayBuffer()->SetCue(wraps ? ClipSampleAt(*c, loopStart) : c->FirstSample);
+        }
+    });
+}
+
+bool TTrackMaster::PrimeClips(int32_t timeoutMs)
+{
+    const int32_t tick = FSequencer.PlayTick;
+    const auto sounding = [tick](const TTrackClip* c) {
+        return c && c->PlayBuffer() && c->AudioEnd > 0 && c->AudioStart <= tick && tick < c->AudioEnd;
+    };
+    int32_t locating = 0;
+    {
+        // The clock plays no block while locating, so the buffers may be read ahead from here.
+        std::lock_guard lock(GlobalSection);
+        locating = FSequencer.Locating.exchange(1);
+        CueClips();
+        ForEachTrack(FSequencer.Root(), [&](TSequencerTrack& t) {
+            for (int32_t i = 0; i < t.Clips.Count(); ++i)
+                if (const TTrackClip* c = t.Clips.GetClip(i); sounding(c))
+                    c->PlayBuffer()->Prime(ClipSampleAt(*c, tick));
+        });
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool primed = true;
+    ForEachTrack(FSequencer.Root(), [&](TSequencerTrack& t) {
+        for (int32_t i = 0; i < t.Clips.Count(); ++i) {
+            const TTrackClip* c = t.Clips.GetClip(i);
+            if (!sounding(c)) continue;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            primed = c->PlayBuffer()->WaitPrimed(int32_t(std::max<int64_t>(left.count(), 0))) && primed;
+        }
+    });
+    {
+        std::lock_guard lock(GlobalSection);
+        FSequencer.Locating = locating;
+    }
+    return primed;
 }
 
 void TTrackMaster::PlayFrozen(TSequencerTrack& track)
@@ -305,9 +360,10 @@ void TTrackMaster::ProcessChanges()
     root.FolderProcessChanges();
     if (FSequencer.Destroying()) return;
     BroadcastSongChanged(FSequencer);
-    if (structural)
+    if (structural) {
         ResetAtPosition();
-    else
+        CueClips();
+    } else
         RequestRepaint();
 }
 
@@ -445,6 +501,7 @@ void TTrackMaster::SetLoopRange(int32_t a, int32_t b)
     if (a > b) std::swap(a, b);
     FSequencer.LoopStart = a;
     FSequencer.LoopEnd = b;
+    CueClips();
     FSequencer.PostToViews(song::kViewLoopChanged);
 }
 

@@ -90,6 +90,12 @@ public:
     void ClearTrackObject();
     void ProcessChanges();
     void ResetAtPosition();
+    // GUI thread: tells each audio clip where play jumps back to in its wave (the loop's start, or
+    // the clip's own start), so that its frames are at hand.
+    void CueClips();
+    // GUI thread, after a locate or before play starts: the clips sounding at the play position
+    // read ahead from there while the clock holds still, up to timeoutMs. False when one ran out.
+    bool PrimeClips(int32_t timeoutMs = 500);
     void NumberTracks(int32_t& counter);
 
     TSequencerTrack* InsertTrack(TTrackObject* node);
@@ -180,6 +186,8 @@ private:
     void PlayTrackBlock(TSequencerTrack& track);
     void PlayFrozen(TSequencerTrack& track);
     void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip);
+    // The sample of the clip's wave that plays at the tick.
+    static int64_t ClipSampleAt(const TTrackClip& clip, int32_t tick);
     void Send(TSequencerTrack& track, const TEventRecord& e);
     void RequestRepaint();
     bool StepHistory(bool undo);

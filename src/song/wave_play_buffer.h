@@ -31,6 +31,14 @@ public:
     // The track's gain and the channel strip's left and right gains.
     virtual void SetGains(float gain, float left, float right) { (void)gain, (void)left, (void)right; }
     virtual void RenderBlock(AudioInputBuffers& buffers) { (void)buffers; }
+    // GUI thread: the sample play jumps back to at a loop's wrap, or where the clip starts.
+    virtual void SetCue(int64_t sample) { (void)sample; }
+    // While nothing renders the buffer: reads ahead from the sample play will start at.
+    virtual void Prime(int64_t sample) { (void)sample; }
+    // GUI thread: waits until the primed and cued frames are there; false after timeoutMs.
+    virtual bool WaitPrimed(int32_t timeoutMs) { return (void)timeoutMs, true; }
+    // Blocks that played silence because the frames were not read yet.
+    virtual uint64_t Underruns() const { return 0; }
 };
 
 // Plays the documents of frozen clips; the wave editing code installs it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -148,20 +149,37 @@ const StreamCase kStreamCases[] = {
     {2, 48000, 150, 50000}, {0, 48000, 450, 700.25}, {1, 48000, 450, 700},   {2, 44100, 450, 700},
 };
 
+// The direct path as the reference beside a streamed buffer, both at one rate and position.
+struct PlayPair {
+    TWaveFilePlayBuf direct, streamed;
+    const int32_t frames;
+    std::vector<float> dl, dr, sl, sr;
+
+    PlayPair(TWaveFile& doc, int32_t rate, double position)
+        : direct(doc), streamed(doc), frames(rate / 1000), dl(size_t(frames)), dr(size_t(frames)), sl(size_t(frames)),
+          sr(size_t(frames))
+    {
+        streamed.EnableStreaming();
+        for (TWaveFilePlayBuf* b : {&direct, &streamed}) {
+            b->SetTargetRate(rate);
+            b->SetPosition(position);
+        }
+    }
+    void RenderDirect()
+    {
+        // The reference waits for the work file while the disk thread reads it.
+        files::OfflineRenderScope offline;
+        direct.RenderReplace(dl.data(), dr.data(), frames);
+    }
+};
+
 TEST_F(Streamed, PlaysTheDirectPathsSamplesAndASeekIsSilentUntilTheRingHasIt)
 {
     for (const StreamCase& c : kStreamCases) {
         SCOPED_TRACE(testing::Message() << c.quality << " " << c.rate << " " << c.jumpBlock);
         AudioClipInterpolation = c.quality;
-        TWaveFilePlayBuf direct(doc), streamed(doc);
-        streamed.EnableStreaming();
-        for (TWaveFilePlayBuf* b : {&direct, &streamed}) {
-            b->SetTargetRate(c.rate);
-            b->SetPosition(3.5);
-        }
-        const int32_t frames = c.rate / 1000;
-        const size_t n = size_t(frames);
-        std::vector<float> dl(n), dr(n), sl(n), sr(n);
+        PlayPair p(doc, c.rate, 3.5);
+        auto& [direct, streamed, frames, dl, dr, sl, sr] = p;
         for (int32_t block = 0; block < 600; ++block) {
             if (block == c.jumpBlock) {
                 direct.SetPosition(c.jumpTo);
@@ -170,11 +188,7 @@ TEST_F(Streamed, PlaysTheDirectPathsSamplesAndASeekIsSilentUntilTheRingHasIt)
             // Far less than half the ring plays between two waits.
             if (block % 50 == 0) ASSERT_TRUE(streamed.WaitForStream());
             const uint64_t underruns = streamed.Underruns();
-            {
-                // The reference waits for the work file while the disk thread reads it.
-                files::OfflineRenderScope offline;
-                direct.RenderReplace(dl.data(), dr.data(), frames);
-            }
+            p.RenderDirect();
             streamed.RenderReplace(sl.data(), sr.data(), frames);
             if (block == c.jumpBlock) {
                 EXPECT_GT(streamed.Underruns(), underruns);
@@ -243,6 +257,53 @@ TEST_F(Streamed, ARenderAllocatesNothingAndReadsNoFile)
     direct.SetTargetRate(48000);
     direct.RenderAdd(l.data(), r.data(), 48);
     EXPECT_GT(files::PlayReadsOnThisThread(), reads);
+}
+
+struct CueCase {
+    int32_t quality, rate;
+    double cue;
+};
+
+TEST_F(Streamed, AJumpIntoTheCuePlaysAtOnceAndPlayGoesOnPastItWithoutAGap)
+{
+    for (const CueCase& c :
+         {CueCase{0, 44100, 30000}, CueCase{2, 48000, 30000.5}, CueCase{1, 44100, 3}, CueCase{0, 48000, 52000}}) {
+        SCOPED_TRACE(testing::Message() << c.quality << " " << c.rate << " " << c.cue);
+        AudioClipInterpolation = c.quality;
+        PlayPair p(doc, c.rate, 12000);
+        auto& [direct, streamed, frames, dl, dr, sl, sr] = p;
+        streamed.SetCue(c.cue);
+        // The first start seeks.
+        streamed.RenderReplace(sl.data(), sr.data(), frames);
+        p.RenderDirect();
+        ASSERT_TRUE(streamed.WaitForStream());
+        const uint64_t underruns = streamed.Underruns();
+        uint64_t reads = 0;
+        for (int32_t block = 0; block < 400; ++block) {
+            // The jump of a loop's wrap; the cue moves twice while play is inside it.
+            if (block == 20 || block == 399) {
+                direct.SetPosition(block == 20 ? c.cue : c.cue - 9000);
+                streamed.SetPosition(block == 20 ? c.cue : c.cue - 9000);
+            }
+            if (block == 21) streamed.SetCue(c.cue - 20000);
+            if (block == 22) streamed.SetCue(c.cue - 9000);
+            if (block == 398) ASSERT_TRUE(streamed.WaitForStream());
+            p.RenderDirect();
+            {
+                RenderScope scope;
+                const uint64_t before = files::PlayReadsOnThisThread();
+                streamed.RenderReplace(sl.data(), sr.data(), frames);
+                reads += files::PlayReadsOnThisThread() - before;
+                ASSERT_EQ(scope.Allocations(), 0u);
+            }
+            ASSERT_EQ(sl, dl) << block;
+            ASSERT_EQ(sr, dr) << block;
+            // Paced as the audio thread is, while the disk thread reads on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(streamed.Underruns(), underruns);
+        EXPECT_EQ(reads, 0u);
+    }
 }
 
 TEST_F(Streamed, AnOfflineRenderReadsOnItsOwnThreadAndNeverGoesSilent)
