@@ -334,7 +334,7 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndTheSongInMemoryStays)
     for (size_t cut = 0; cut < file.size(); cut += std::max<size_t>(1, file.size() / 50))
         damaged.emplace_back(file.begin(), file.begin() + int64_t(cut));
     damaged.emplace_back(file.begin(), file.end() - 1);
-    for (size_t at : {size_t(17), size_t(20), file.size() / 2, file.size() - 6, file.size() - 1}) {
+    for (size_t at : {size_t(17), file.size() - 1}) {
         damaged.push_back(file);
         damaged.back()[at] ^= 0x10;
     }
@@ -348,6 +348,32 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndTheSongInMemoryStays)
         ui.ExpectMessage("bad.cmc", mrOk, mtError);
         EXPECT_FALSE(song.seq.ReadProjectFile(bad)) << i;
         EXPECT_EQ(song.Fingerprint(), before) << i;
+    }
+
+    // A flipped bit inside the compressed data may still decode to the same bytes (another
+    // back-reference to equal data); then the song must open whole, else be refused untouched.
+    ProjectSong reference;
+    ASSERT_TRUE(reference.seq.ReadProjectFile(good));
+    const std::string opened = reference.Fingerprint();
+    for (size_t at : {size_t(20), file.size() / 2, file.size() - 6}) {
+        std::vector<uint8_t> flipped = file;
+        flipped[at] ^= 0x10;
+        tlv_test::WriteFileBytes(bad, flipped);
+        ProjectSong target;
+        target.Fill();
+        const std::string mine = target.Fingerprint();
+        // Either outcome may show its message.
+        struct AnyAnswer : tlv_test::ScriptedUserInterface {
+            TModalResult MessageDialog(const std::string&, TMsgDlgType, TMsgDlgButtons, int32_t) override
+            {
+                return mrOk;
+            }
+        } ui;
+        const auto content = [](const std::string& print) { return print.substr(print.find('|')); };
+        if (target.seq.ReadProjectFile(bad))
+            EXPECT_EQ(content(target.Fingerprint()), content(opened)) << at;
+        else
+            EXPECT_EQ(target.Fingerprint(), mine) << at;
     }
 }
 
