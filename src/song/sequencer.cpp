@@ -248,7 +248,10 @@ void TSequencer::SetGlobalTranspose(int32_t semitones)
 
 void TSequencer::SetLoopEnabled(bool value)
 {
-    if (value != LoopEnabled) LoopEnabled = value;
+    if (value == LoopEnabled) return;
+    LoopEnabled = value;
+    // Audio clips read ahead where play will jump back to, which the loop decides.
+    if (auto* master = dynamic_cast<TTrackMaster*>(FMaster)) master->CueClips();
 }
 
 void TSequencer::RebuildTempoMap()

@@ -69,7 +69,11 @@ void Locate(TSequencer& seq, double tick)
 {
     const int32_t t = std::clamp(RoundEven(tick), 0, std::max(SongEnd(seq) - 1, 0));
     seq.PlayTick = seq.MidiOutTick = t;
-    if (TTrackMaster* m = MasterOf(&seq)) m->ResetAtPosition();
+    if (TTrackMaster* m = MasterOf(&seq)) {
+        m->ResetAtPosition();
+        // Audio clips sounding here read ahead before the clock goes on.
+        m->PrimeClips();
+    }
     seq.PostToViews(song::kViewPosition);
 }
 

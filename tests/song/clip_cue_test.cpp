@@ -23,6 +23,8 @@ struct Case {
     int32_t clipAt, startOffset;
     int32_t loopStart, loopEnd; // no loop when equal
     int32_t locate, blocks;
+    // When not negative, the loop is switched on at this block of play, after its range was set.
+    int32_t switchAt = -1;
 };
 
 // A song with one audio clip on a wave of distinct samples, played by its clock one 1 ms block at
@@ -43,8 +45,13 @@ struct LoopSong {
         clip->SetPosition(c.clipAt);
         clip->SetStartOffset(c.startOffset);
         clip->EndUpdate();
-        song.seq.LoopEnabled = c.loopStart != c.loopEnd;
-        if (song.seq.LoopEnabled) master.SetLoopRange(c.loopStart, c.loopEnd);
+        const bool loop = c.loopStart != c.loopEnd;
+        if (c.switchAt >= 0) {
+            master.SetLoopRange(c.loopStart, c.loopEnd);
+        } else {
+            song.seq.LoopEnabled = loop;
+            if (loop) master.SetLoopRange(c.loopStart, c.loopEnd);
+        }
     }
     // Blocks of the clip's input, one after the other; live blocks are paced as the audio
     // thread's would be, while the disk thread reads.
@@ -54,6 +61,7 @@ struct LoopSong {
         std::vector<float> out;
         const auto& ch = card->channels[3];
         for (int32_t b = 0; b < c.blocks; ++b) {
+            if (b == c.switchAt) song.seq.SetLoopEnabled(true);
             song.seq.GuiAcknowledged = true;
             std::fill(card->channels[3].left.begin(), card->channels[3].left.end(), 0.0f);
             clock.Advance(1.0f);
@@ -113,6 +121,7 @@ TEST(ClipCue, LiveLoopsTrimmedStartsAndLocatesPlayAsTheOfflineRenderWithoutAGap)
         {"clip starting inside the loop", 60, 0, 0, 120, 0, 2000},
         {"trimmed clip's first start", 0, 120, 0, 0, 100, 300},
         {"locate deep into a clip", 0, 0, 0, 0, 400, 300},
+        {"loop switched on while playing", 0, 0, 120, 240, 120, 2000, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
