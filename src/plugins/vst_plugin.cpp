@@ -105,7 +105,12 @@ void TVSTPlugin::SetFormat(int32_t ChannelCount, int32_t Rate, const TDSPRateInf
     SampleRate = Rate;
     rate_ = Record;
     AllocateBuffers();
-    if (Effect) Dispatcher(effSetSampleRate, 0, 0, nullptr, float(SampleRate));
+    if (!Effect) return;
+    // Plug-ins take a new rate only while suspended; many ignore or mishandle it otherwise.
+    const bool running = started_;
+    if (running) Deactivate();
+    Dispatcher(effSetSampleRate, 0, 0, nullptr, float(SampleRate));
+    if (running) Activate();
 }
 
 void TVSTPlugin::AllocateBuffers()

@@ -339,17 +339,22 @@ TEST(VstHost, ProcessingRunsFromActivationToSuspendNotPerBlock)
     hooks.Reset();
     constexpr int kMainsOff = effMainsChanged * 10, kMainsOn = kMainsOff + 1;
     constexpr int kStart = effStartProcess * 10, kStop = effStopProcess * 10, kClose = effClose * 10;
+    constexpr int kRate = effSetSampleRate * 10;
     {
         TVSTPlugin host;
         host.LoadPlugin(path);
         ASSERT_TRUE(host.Loaded);
-        EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kMainsOff, kMainsOn, kStart}));
+        EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kMainsOff, kRate, kMainsOn, kStart}));
         for (int b = 0; b < 4; ++b)
             ASSERT_TRUE(host.Process(32));
-        EXPECT_EQ(hooks.Lifecycle().size(), 3u);
+        EXPECT_EQ(hooks.Lifecycle().size(), 4u);
         hooks.Reset();
         host.Restart();
         EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kStop, kMainsOff, kMainsOn, kStart}));
+        // A new rate reaches a running plug-in only while it is suspended.
+        hooks.Reset();
+        host.SetFormat(2, 48000, MakeRateInfo(48000, 1));
+        EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kStop, kMainsOff, kRate, kMainsOn, kStart}));
         hooks.Reset();
     }
     EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kStop, kMainsOff, kClose}));
