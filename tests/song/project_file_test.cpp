@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/file_utils.h"
+#include "fuzz_files.h"
 #include "platform/atomic_file.h"
 #include "platform/path_lookup.h"
 #include "require_tools.h"
@@ -657,4 +658,75 @@ TEST_F(ProjectFileTest, DamagedSectionsInsideASoundContainerStopTheReadCleanly)
                                  song.seq.ReadProjectFile(bad);
                                  consumed = 0;
                              }}});
+}
+
+// ---- seeded damage under the address cap ----
+
+namespace {
+
+// Says yes to every question, so the transposing and converting paths run too.
+struct YesToAll : tlv_test::ScriptedUserInterface {
+    TModalResult MessageDialog(const std::string&, TMsgDlgType, TMsgDlgButtons, int32_t) override { return mrYes; }
+};
+
+} // namespace
+
+TEST_F(ProjectFileTest, SeededDamageToTheInnerStreamOfEachFormNeverCrashes)
+{
+    const std::string bad = File("fuzz.cmc");
+    const std::vector<uint8_t> current = InnerOf(SavedSong(File("fuzz-good.cmc")));
+    const struct {
+        std::vector<uint8_t> inner;
+        const char* version;
+    } forms[] = {
+        {current, song::kProjectVersion}, {current, "1.78"}, {LegacyInner(true), "1.73"}, {LegacyInner(false), "1.01"}};
+    uint32_t seed = 7;
+    for (const auto& form : forms)
+        tlv_test::FuzzInChild(form.inner, seed++, tlv_test::FuzzRounds(150), [&](const std::vector<uint8_t>& bytes) {
+            std::string file;
+            if (!song::BuildContainer(bytes, file)) return true;
+            std::memcpy(file.data() + 8, form.version, 4);
+            tlv_test::WriteFileBytes(bad, {file.begin(), file.end()});
+            YesToAll ui;
+            ProjectSong song;
+            song.seq.ReadProjectFile(bad);
+            return true;
+        });
+}
+
+TEST_F(ProjectFileTest, SeededDamageToTheContainerIsRefusedWithTheSongKept)
+{
+    const std::string bad = File("fuzz.cmc");
+    const std::vector<uint8_t> good = SavedSong(File("fuzz-good.cmc"));
+    tlv_test::FuzzInChild(good, 11, tlv_test::FuzzRounds(300), [&](const std::vector<uint8_t>& bytes) {
+        tlv_test::WriteFileBytes(bad, bytes);
+        YesToAll ui;
+        ProjectSong song;
+        song.AddTrack("Keep", ttMidi, 0, {{0, 60}});
+        const std::string before = song.Fingerprint();
+        song::OpenedContainer opened;
+        std::string error;
+        const bool opens = song::OpenContainer({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                               song::kMaxInflatedProject, opened, error);
+        const bool read = song.seq.ReadProjectFile(bad);
+        return opens || (!read && song.Fingerprint() == before);
+    });
+}
+
+TEST(SamplerSection, SeededDamageIsRefusedWithTheListKept)
+{
+    TSamplerBanks banks;
+    banks.Banks = {{0, "/s/piano.wt"}, {3, "/s/strings.wt"}};
+    TMemoryStream m;
+    banks.Write(m);
+    tlv_test::FuzzInChild(m.Bytes(), 31, tlv_test::FuzzRounds(1000), [&](const std::vector<uint8_t>& bytes) {
+        TSamplerBanks target = banks;
+        TMemoryStream in(bytes);
+        try {
+            target.Read(in);
+        } catch (const EReadError&) {
+            return target.Banks == banks.Banks;
+        }
+        return true;
+    });
 }
