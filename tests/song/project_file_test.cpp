@@ -471,7 +471,7 @@ void LegacyEvent(TStream& s, int32_t kind, int32_t time, int32_t data1, int32_t 
 }
 
 void LegacyTrack(TStream& s, int16_t number, const std::string& name, uint8_t type,
-                 std::initializer_list<std::pair<int32_t, int32_t>> notes)
+                 const std::vector<std::pair<int32_t, int32_t>>& notes)
 {
     WriteInt16(s, number);
     WriteTrimmedStr16(s, name);
@@ -495,7 +495,8 @@ void LegacyTrack(TStream& s, int16_t number, const std::string& name, uint8_t ty
 }
 
 // An old project: header, texts, notes, settings, then the old sections in their order.
-std::vector<uint8_t> LegacyInner(bool audioBlock)
+std::vector<uint8_t> LegacyInner(bool audioBlock,
+                                 const std::vector<std::pair<int32_t, int32_t>>& synthNotes = {{480, 60}, {600, 62}})
 {
     TMemoryStream s;
     std::vector<uint8_t> h(song::kProjectHeaderSize, 0);
@@ -522,7 +523,7 @@ std::vector<uint8_t> LegacyInner(bool audioBlock)
         WriteInt32(s, 0);
     }
     WriteInt32(s, 3);
-    LegacyTrack(s, 1, "Synth", ttSynth, {{480, 60}, {600, 62}});
+    LegacyTrack(s, 1, "Synth", ttSynth, synthNotes);
     LegacyTrack(s, 0, "Empty slot", ttMidi, {{0, 50}});
     LegacyTrack(s, 2, "  Midi  ", ttMidi, {{240, 40}});
     WriteInt32(s, 1);
@@ -666,7 +667,10 @@ namespace {
 
 // Says yes to every question, so the transposing and converting paths run too.
 struct YesToAll : tlv_test::ScriptedUserInterface {
-    TModalResult MessageDialog(const std::string&, TMsgDlgType, TMsgDlgButtons, int32_t) override { return mrYes; }
+    TModalResult MessageDialog(const std::string&, TMsgDlgType, TMsgDlgButtons buttons, int32_t) override
+    {
+        return buttons == mbOKCancel || buttons == mbOK ? mrOk : mrYes;
+    }
 };
 
 } // namespace
@@ -729,4 +733,25 @@ TEST(SamplerSection, SeededDamageIsRefusedWithTheListKept)
         }
         return true;
     });
+}
+
+TEST_F(ProjectFileTest, OldEventsBeforeTickZeroStopTheReadAndTopKeysStayInRange)
+{
+    const std::string path = File("extreme.cmc");
+    using Notes = std::vector<std::pair<int32_t, int32_t>>;
+    for (const Notes& notes : {Notes{{INT32_MIN, 60}, {INT32_MAX, 60}}, Notes{{-5, 60}, {INT32_MAX, 60}}}) {
+        tlv_test::WriteFileBytes(path, Wrap(LegacyInner(false, notes), "1.73"));
+        ProjectSong song;
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("legacy event time out of range", mrOk, mtError);
+        EXPECT_FALSE(song.seq.ReadProjectFile(path));
+    }
+    // The oldest files raise synth keys an octave; a key at the top of the range stays.
+    tlv_test::WriteFileBytes(path, Wrap(LegacyInner(false, {{0, INT32_MAX}, {INT32_MAX, 60}}), "1.01"));
+    ProjectSong song;
+    YesToAll ui;
+    ASSERT_TRUE(song.seq.ReadProjectFile(path));
+    TPattern* pattern = song.seq.Tracks().GetTrack(0)->Clips.GetClip(0)->Pattern();
+    EXPECT_EQ(pattern->Event(0)->Data1, INT32_MAX);
+    EXPECT_EQ(pattern->Event(pattern->Count() - 1)->Data1, 72);
 }

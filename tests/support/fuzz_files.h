@@ -3,7 +3,7 @@
 // Seeded damage for files a writer made, and a child process that reads them under a capped
 // address space and an alarm, so a reader that crashes, hangs or allocates what a file
 // merely claims fails the test with the case that did it. The suite runs a few hundred cases;
-// TLV_FUZZ_ROUNDS asks for a longer run by hand.
+// TLV_FUZZ_ROUNDS asks for a longer run by hand, TLV_FUZZ_SEED for other cases.
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,8 @@ inline void FuzzInChild(const std::vector<uint8_t>& good, uint32_t seed, int rou
         CapAddressSpace(ReaderHeadroom());
         // Far beyond what the rounds take: only a reader caught in a loop reaches it.
         alarm(60 + unsigned(rounds) / 20);
-        std::mt19937 random(seed);
+        const char* extra = std::getenv("TLV_FUZZ_SEED");
+        std::mt19937 random(seed + (extra ? uint32_t(std::atoi(extra)) : 0u));
         try {
             for (int i = 0; i < rounds; ++i) {
                 *round = i;
@@ -140,7 +141,8 @@ inline void FuzzInChild(const std::vector<uint8_t>& good, uint32_t seed, int rou
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     const int last = *round;
     munmap(round, sizeof(int));
-    ASSERT_TRUE(WIFEXITED(status)) << "seed " << seed << " round " << last << ": signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status)) << "seed " << seed << " (+TLV_FUZZ_SEED)"
+                                   << " round " << last << ": signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "seed " << seed << " round " << last
                                       << " (2: allocation failed, 3: the read's own check, 4: exception escaped)";
 }
