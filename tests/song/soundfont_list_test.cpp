@@ -21,6 +21,13 @@ std::unique_ptr<TSoundFontBank> Bank(int16_t slot, std::string file, std::string
     return b;
 }
 
+// Banks in slots 3 and 200.
+void PutTwoBanks(TSoundFonts& list)
+{
+    list.PutBank(Bank(3, "/b/three.sf2", "Three"));
+    list.PutBank(Bank(200, "/b/two.sf2", "Two"));
+}
+
 // A default list file: magic, count, then slot, RIFF size and two Str16 texts per entry.
 std::vector<uint8_t> DefaultList(const std::string& magic, const std::vector<int16_t>& slots)
 {
@@ -191,8 +198,7 @@ TEST(SoundFontList, DefaultListLoadsAndAForeignOneIsDeleted)
 TEST(SoundFontList, DamagedSectionsAreRefusedCleanly)
 {
     TSoundFonts list;
-    list.PutBank(Bank(3, "/b/three.sf2", "Three"));
-    list.PutBank(Bank(200, "/b/two.sf2", "Two"));
+    PutTwoBanks(list);
     TMemoryStream m;
     list.WriteToStream(m);
     song_test::ExpectDamagedReadsSafe({song_test::Refusable(m.Bytes(), [](TStream& in) {
@@ -211,8 +217,7 @@ TEST(SoundFontList, DamagedSectionsAreRefusedCleanly)
 TEST(SoundFontList, SeededDamageIsRefusedOrReadAndNeverCrashes)
 {
     TSoundFonts list;
-    list.PutBank(Bank(3, "/b/three.sf2", "Three"));
-    list.PutBank(Bank(200, "/b/two.sf2", "Two"));
+    PutTwoBanks(list);
     TMemoryStream section;
     list.WriteToStream(section);
     tlv_test::FuzzInChild(section.Bytes(), 21, tlv_test::FuzzRounds(1000), [](const std::vector<uint8_t>& bytes) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <new>
 #include <random>
+#include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -107,6 +108,18 @@ inline void CapAddressSpace(rlim_t headroom)
     setrlimit(RLIMIT_AS, &limit);
 }
 
+// Waits for a reading child; it must exit with 0. The codes: 2 an allocation failed, 3 the
+// read's own check failed, 4 an exception escaped.
+inline void ExpectCleanExit(pid_t pid, const std::function<std::string()>& where)
+{
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << where() << ": signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << where()
+                                      << " (2: allocation failed, 3: the read's own check, 4: exception "
+                                         "escaped)";
+}
+
 // Runs read on rounds damaged copies of good (seeded) in a capped child with an alarm. The
 // read sees the damaged bytes and returns false for a fault it found itself; exceptions that
 // escape, crashes and time-outs fail too, naming the round.
@@ -137,14 +150,9 @@ inline void FuzzInChild(const std::vector<uint8_t>& good, uint32_t seed, int rou
         }
         _exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const int last = *round;
+    const std::string where = "seed " + std::to_string(seed) + " (+TLV_FUZZ_SEED) round ";
+    ExpectCleanExit(pid, [&] { return where + std::to_string(*round); });
     munmap(round, sizeof(int));
-    ASSERT_TRUE(WIFEXITED(status)) << "seed " << seed << " (+TLV_FUZZ_SEED)"
-                                   << " round " << last << ": signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "seed " << seed << " round " << last
-                                      << " (2: allocation failed, 3: the read's own check, 4: exception escaped)";
 }
 
 } // namespace tlv_test
