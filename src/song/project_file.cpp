@@ -161,6 +161,8 @@ std::unique_ptr<TEventRecord> ReadLegacyEvent(TStream& s)
     if (kind < 0 || kind > 255) throw EReadError("legacy event kind out of range");
     e->Kind = uint8_t(kind);
     ReadPacked(s, e->Time, raw);
+    // Old songs start at tick 0; a time before it is damage, and shifting to it would overflow.
+    if (e->Time < 0) throw EReadError("legacy event time out of range");
     ReadPacked(s, e->Data1, raw);
     ReadPacked(s, e->Data2, raw);
     ReadPacked(s, e->Duration, raw);
@@ -272,7 +274,9 @@ void ReadLegacyTracks(TSequencer& seq, TTrackMaster& master, TStream& s, const s
         track->InChannel = oldInput ? 0 : r.inChannel;
         track->InPortType = 0;
         for (auto& e : r.events) {
-            if (transposeNotes && synth && (e->Kind == song::kKindNoteOn || e->Kind == song::kKindNoteOff))
+            // A key near the top of int32 is damage; raising it would overflow.
+            if (transposeNotes && synth && (e->Kind == song::kKindNoteOn || e->Kind == song::kKindNoteOff) &&
+                e->Data1 <= INT32_MAX - 12)
                 e->Data1 += 12;
             pattern->Add(e.release());
         }

@@ -5,6 +5,7 @@
 
 #include "foundation/paths.h"
 #include "foundation/stream_helpers.h"
+#include "fuzz_files.h"
 #include "plugins/param_info.h"
 #include "scripted_user_interface.h"
 #include "support/rack_file_cards.h"
@@ -378,4 +379,28 @@ TEST(RackConfig, The152ScalingIsForCardsThatAskForIt)
     TDSPPLuginX* c = LoadOldCard(later, "1.62", kScaledName, {0, 0, 0, 0, 1}, mrCancel);
     ASSERT_NE(c, nullptr);
     EXPECT_FLOAT_EQ(c->GetParameter(cards_test::kEffectGain), 1.0f);
+}
+
+TEST(RackConfig, SeededDamageIsRefusedOrLoadsAndNeverCrashes)
+{
+    struct OkToAll : tlv_test::ScriptedUserInterface {
+        TModalResult MessageDialog(const std::string&, TMsgDlgType, TMsgDlgButtons, int32_t) override { return mrOk; }
+    } ui;
+    RichRack source;
+    const std::vector<uint8_t> good = SectionBytes(*source.Rack);
+    NamedRack target;
+    tlv_test::FuzzInChild(good, 41, tlv_test::FuzzRounds(300), [&](const std::vector<uint8_t>& bytes) {
+        TMemoryStream in(bytes);
+        TSynthConfig config;
+        try {
+            ReadRackConfig(in, config);
+        } catch (const EReadError&) {
+            return config.empty();
+        }
+        target.Rack->LoadRackConfig(config);
+        // Connections taken from the file are followed by the next block.
+        std::vector<float> block(88);
+        target.Rack->RenderBlock(block.data(), int32_t(block.size()));
+        return true;
+    });
 }

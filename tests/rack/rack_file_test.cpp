@@ -5,6 +5,7 @@
 #include <random>
 
 #include "foundation/folders.h"
+#include "fuzz_files.h"
 #include "rack/rack_file.h"
 #include "scripted_user_interface.h"
 #include "support/rack_file_cards.h"
@@ -253,4 +254,31 @@ TEST_F(RackSettingsFile, SavedSettingsComeBackAndReachNewCards)
     NamedRack rack;
     rack.Rack->ApplyRackSettings(back);
     EXPECT_EQ(rack.AddNamed(kEffectName)->OverloadLimit, 300);
+}
+
+TEST(RackFile, SeededDamageIsRefusedWithTheRackKept)
+{
+    tlv_test::TempDir dir;
+    AnyMessages ui;
+    ChainRack source;
+    NamedRack target;
+    const std::string file = dir.File("fuzz.dsc");
+    tlv_test::FuzzInChild(RackFileBytes(*source.Rack), 51, tlv_test::FuzzRounds(300),
+                          [&](const std::vector<uint8_t>& bytes) {
+                              tlv_test::WriteFileBytes(file, bytes);
+                              const std::vector<uint8_t> before = SectionBytes(*target.Rack);
+                              return target.Rack->OpenRackFile(file) || SectionBytes(*target.Rack) == before;
+                          });
+}
+
+TEST_F(RackSettingsFile, SeededDamageGivesTheDefaultsOrTheStoredRecord)
+{
+    ASSERT_TRUE(SaveRackSettings(rack::kDefaultRackSettings));
+    const std::vector<uint8_t> good = tlv_test::ReadFileBytes(rack::RackSettingsFileName());
+    tlv_test::FuzzInChild(good, 61, tlv_test::FuzzRounds(1000), [](const std::vector<uint8_t>& bytes) {
+        tlv_test::WriteFileBytes(rack::RackSettingsFileName(), bytes);
+        rack::RackSettingsRecord s{};
+        LoadRackSettings(s);
+        return true;
+    });
 }

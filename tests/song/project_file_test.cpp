@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/file_utils.h"
+#include "fuzz_files.h"
 #include "platform/atomic_file.h"
 #include "platform/path_lookup.h"
 #include "require_tools.h"
@@ -470,7 +471,7 @@ void LegacyEvent(TStream& s, int32_t kind, int32_t time, int32_t data1, int32_t 
 }
 
 void LegacyTrack(TStream& s, int16_t number, const std::string& name, uint8_t type,
-                 std::initializer_list<std::pair<int32_t, int32_t>> notes)
+                 const std::vector<std::pair<int32_t, int32_t>>& notes)
 {
     WriteInt16(s, number);
     WriteTrimmedStr16(s, name);
@@ -494,7 +495,8 @@ void LegacyTrack(TStream& s, int16_t number, const std::string& name, uint8_t ty
 }
 
 // An old project: header, texts, notes, settings, then the old sections in their order.
-std::vector<uint8_t> LegacyInner(bool audioBlock)
+std::vector<uint8_t> LegacyInner(bool audioBlock,
+                                 const std::vector<std::pair<int32_t, int32_t>>& synthNotes = {{480, 60}, {600, 62}})
 {
     TMemoryStream s;
     std::vector<uint8_t> h(song::kProjectHeaderSize, 0);
@@ -521,7 +523,7 @@ std::vector<uint8_t> LegacyInner(bool audioBlock)
         WriteInt32(s, 0);
     }
     WriteInt32(s, 3);
-    LegacyTrack(s, 1, "Synth", ttSynth, {{480, 60}, {600, 62}});
+    LegacyTrack(s, 1, "Synth", ttSynth, synthNotes);
     LegacyTrack(s, 0, "Empty slot", ttMidi, {{0, 50}});
     LegacyTrack(s, 2, "  Midi  ", ttMidi, {{240, 40}});
     WriteInt32(s, 1);
@@ -657,4 +659,99 @@ TEST_F(ProjectFileTest, DamagedSectionsInsideASoundContainerStopTheReadCleanly)
                                  song.seq.ReadProjectFile(bad);
                                  consumed = 0;
                              }}});
+}
+
+// ---- seeded damage under the address cap ----
+
+namespace {
+
+// Says yes to every question, so the transposing and converting paths run too.
+struct YesToAll : tlv_test::ScriptedUserInterface {
+    TModalResult MessageDialog(const std::string&, TMsgDlgType, TMsgDlgButtons buttons, int32_t) override
+    {
+        return buttons == mbOKCancel || buttons == mbOK ? mrOk : mrYes;
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectFileTest, SeededDamageToTheInnerStreamOfEachFormNeverCrashes)
+{
+    const std::string bad = File("fuzz.cmc");
+    const std::vector<uint8_t> current = InnerOf(SavedSong(File("fuzz-good.cmc")));
+    const struct {
+        std::vector<uint8_t> inner;
+        const char* version;
+    } forms[] = {
+        {current, song::kProjectVersion}, {current, "1.78"}, {LegacyInner(true), "1.73"}, {LegacyInner(false), "1.01"}};
+    uint32_t seed = 7;
+    for (const auto& form : forms)
+        tlv_test::FuzzInChild(form.inner, seed++, tlv_test::FuzzRounds(150), [&](const std::vector<uint8_t>& bytes) {
+            std::string file;
+            if (!song::BuildContainer(bytes, file)) return true;
+            std::memcpy(file.data() + 8, form.version, 4);
+            tlv_test::WriteFileBytes(bad, {file.begin(), file.end()});
+            YesToAll ui;
+            ProjectSong song;
+            song.seq.ReadProjectFile(bad);
+            return true;
+        });
+}
+
+TEST_F(ProjectFileTest, SeededDamageToTheContainerIsRefusedWithTheSongKept)
+{
+    const std::string bad = File("fuzz.cmc");
+    const std::vector<uint8_t> good = SavedSong(File("fuzz-good.cmc"));
+    tlv_test::FuzzInChild(good, 11, tlv_test::FuzzRounds(300), [&](const std::vector<uint8_t>& bytes) {
+        tlv_test::WriteFileBytes(bad, bytes);
+        YesToAll ui;
+        ProjectSong song;
+        song.AddTrack("Keep", ttMidi, 0, {{0, 60}});
+        const std::string before = song.Fingerprint();
+        song::OpenedContainer opened;
+        std::string error;
+        const bool opens = song::OpenContainer({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                               song::kMaxInflatedProject, opened, error);
+        const bool read = song.seq.ReadProjectFile(bad);
+        return opens || (!read && song.Fingerprint() == before);
+    });
+}
+
+TEST(SamplerSection, SeededDamageIsRefusedWithTheListKept)
+{
+    TSamplerBanks banks;
+    banks.Banks = {{0, "/s/piano.wt"}, {3, "/s/strings.wt"}};
+    TMemoryStream m;
+    banks.Write(m);
+    tlv_test::FuzzInChild(m.Bytes(), 31, tlv_test::FuzzRounds(1000), [&](const std::vector<uint8_t>& bytes) {
+        TSamplerBanks target = banks;
+        TMemoryStream in(bytes);
+        try {
+            target.Read(in);
+        } catch (const EReadError&) {
+            return target.Banks == banks.Banks;
+        }
+        return true;
+    });
+}
+
+TEST_F(ProjectFileTest, OldEventsBeforeTickZeroStopTheReadAndTopKeysStayInRange)
+{
+    const std::string path = File("extreme.cmc");
+    using Notes = std::vector<std::pair<int32_t, int32_t>>;
+    for (const Notes& notes : {Notes{{INT32_MIN, 60}, {INT32_MAX, 60}}, Notes{{-5, 60}, {INT32_MAX, 60}}}) {
+        tlv_test::WriteFileBytes(path, Wrap(LegacyInner(false, notes), "1.73"));
+        ProjectSong song;
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("legacy event time out of range", mrOk, mtError);
+        EXPECT_FALSE(song.seq.ReadProjectFile(path));
+    }
+    // The oldest files raise synth keys an octave; a key at the top of the range stays.
+    tlv_test::WriteFileBytes(path, Wrap(LegacyInner(false, {{0, INT32_MAX}, {INT32_MAX, 60}}), "1.01"));
+    ProjectSong song;
+    YesToAll ui;
+    ASSERT_TRUE(song.seq.ReadProjectFile(path));
+    TPattern* pattern = song.seq.Tracks().GetTrack(0)->Clips.GetClip(0)->Pattern();
+    EXPECT_EQ(pattern->Event(0)->Data1, INT32_MAX);
+    EXPECT_EQ(pattern->Event(pattern->Count() - 1)->Data1, 72);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/stream_helpers.h"
+#include "fuzz_files.h"
 #include "platform/path_lookup.h"
 #include "scripted_user_interface.h"
 #include "song/soundfont_list.h"
@@ -18,6 +19,13 @@ std::unique_ptr<TSoundFontBank> Bank(int16_t slot, std::string file, std::string
     b->Reserved[0] = uint8_t(slot);
     b->Reserved[31] = 0xAB;
     return b;
+}
+
+// Banks in slots 3 and 200.
+void PutTwoBanks(TSoundFonts& list)
+{
+    list.PutBank(Bank(3, "/b/three.sf2", "Three"));
+    list.PutBank(Bank(200, "/b/two.sf2", "Two"));
 }
 
 // A default list file: magic, count, then slot, RIFF size and two Str16 texts per entry.
@@ -190,8 +198,7 @@ TEST(SoundFontList, DefaultListLoadsAndAForeignOneIsDeleted)
 TEST(SoundFontList, DamagedSectionsAreRefusedCleanly)
 {
     TSoundFonts list;
-    list.PutBank(Bank(3, "/b/three.sf2", "Three"));
-    list.PutBank(Bank(200, "/b/two.sf2", "Two"));
+    PutTwoBanks(list);
     TMemoryStream m;
     list.WriteToStream(m);
     song_test::ExpectDamagedReadsSafe({song_test::Refusable(m.Bytes(), [](TStream& in) {
@@ -205,4 +212,43 @@ TEST(SoundFontList, DamagedSectionsAreRefusedCleanly)
     TMemoryStream in(cut);
     EXPECT_THROW(list.ReadFromStream(in), EReadError);
     EXPECT_EQ(list.Count(), 2);
+}
+
+TEST(SoundFontList, SeededDamageIsRefusedOrReadAndNeverCrashes)
+{
+    TSoundFonts list;
+    PutTwoBanks(list);
+    TMemoryStream section;
+    list.WriteToStream(section);
+    tlv_test::FuzzInChild(section.Bytes(), 21, tlv_test::FuzzRounds(1000), [](const std::vector<uint8_t>& bytes) {
+        TSoundFonts target;
+        target.PutBank(Bank(9, "/keep.sf2", "Keep"));
+        TMemoryStream in(bytes);
+        try {
+            target.ReadFromStream(in);
+        } catch (const EReadError&) {
+            return target.Count() == 1 && target.GetBank(9) && target.GetBank(9)->BankName == "Keep";
+        }
+        return target.Count() <= song::kSoundFontSlots;
+    });
+
+    tlv_test::TempDir dir;
+    const std::string defaults = dir.File("envDefSoundFonts.env");
+    tlv_test::FuzzInChild(DefaultList("DEFSFONT", {1, 300, 42}), 22, tlv_test::FuzzRounds(1000),
+                          [&](const std::vector<uint8_t>& bytes) {
+                              tlv_test::WriteFileBytes(defaults, bytes);
+                              TSoundFonts target;
+                              target.LoadDefaults(defaults);
+                              return true;
+                          });
+
+    const std::string bank = dir.File("fuzz.sf2");
+    tlv_test::FuzzInChild(SoundFontFile("A Bank Name"), 23, tlv_test::FuzzRounds(1000),
+                          [&](const std::vector<uint8_t>& bytes) {
+                              tlv_test::WriteFileBytes(bank, bytes);
+                              uint32_t size = 0;
+                              std::string name;
+                              song::ReadSoundFontInfo(bank, size, name);
+                              return name.size() <= 256;
+                          });
 }

@@ -7,16 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <new>
 #include <random>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "foundation/streams.h"
+#include "fuzz_files.h"
 #include "platform/user_interface.h"
 
 namespace song_test {
@@ -48,22 +46,7 @@ inline void ExpectDamagedReadsSafe(const std::vector<DamageFixture>& fixtures)
     if (pid == 0) {
         // A damaged name may make a reader ask for a file: the cancel-side answer, no script.
         plat::InstallUserInterface(nullptr);
-        // Room for the readers' own needs on top of what the process already maps; the
-        // fixtures are tiny, so anything near this is a length taken from the file.
-#if defined(__SANITIZE_ADDRESS__)
-        // The address checker keeps freed blocks in quarantine (256 MB at most) before reuse.
-        constexpr rlim_t kHeadroom = rlim_t(64 + 256 + 64) << 20;
-#else
-        constexpr rlim_t kHeadroom = rlim_t(64) << 20;
-#endif
-        long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-            std::fclose(statm);
-        }
-        const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + kHeadroom;
-        rlimit limit{cap, cap};
-        setrlimit(RLIMIT_AS, &limit);
+        tlv_test::CapAddressSpace(tlv_test::ReaderHeadroom());
         std::mt19937 random(1234);
         try {
             for (const DamageFixture& f : fixtures) {
@@ -100,10 +83,8 @@ inline void ExpectDamagedReadsSafe(const std::vector<DamageFixture>& fixtures)
         }
         _exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "reader crashed with signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: allocation failed, 3: wrong byte count, 4: exception escaped";
+    // Code 3 here: a reader consumed more bytes than it was given.
+    tlv_test::ExpectCleanExit(pid, [] { return std::string("damaged fixture"); });
 }
 
 } // namespace song_test
