@@ -271,7 +271,7 @@ void TCustomEventList::ShiftAllEvents(int32_t amount)
 {
     ListUpdate u(*this);
     for (int32_t i = 0; i < Count(); ++i)
-        Event(i)->Time += amount;
+        Event(i)->Time = song::TickSum(Event(i)->Time, amount);
     Changed();
 }
 

@@ -1,6 +1,8 @@
 #include "song/pattern.h"
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
@@ -68,7 +70,8 @@ void TPattern::PatternChanged()
 void TPattern::NormalizeNegativeTimes()
 {
     if (Count() == 0 || !Event(0) || Event(0)->Time >= 0) return;
-    const int32_t t = Event(0)->Time;
+    // A damaged file may hold ticks whose negation overflows.
+    const int32_t t = std::max(Event(0)->Time, -std::numeric_limits<int32_t>::max());
     song::ListUpdate u(*this);
     ShiftAllEvents(-t);
     ShiftLinkedClips(-t);
@@ -83,12 +86,12 @@ void TPattern::ShiftLinkedClips(int32_t amount)
         const int32_t p = c->Position();
         const int32_t s = c->StartOffset();
         const bool keepsOffset = s > 0 || c->Duration() > 0;
-        if (p - amount < 0) {
+        if (int64_t(p) - amount < 0) {
             c->SetPosition(0);
-            if (keepsOffset) c->SetStartOffset(p + s);
+            if (keepsOffset) c->SetStartOffset(song::TickSum(p, s));
         } else {
-            c->SetPosition(p - amount);
-            if (keepsOffset) c->SetStartOffset(amount + s);
+            c->SetPosition(song::TickSum(p, -int64_t(amount)));
+            if (keepsOffset) c->SetStartOffset(song::TickSum(amount, s));
         }
         c->EndUpdate();
     }

@@ -51,7 +51,7 @@ void TTempoList::UpdateTempoMap(song::SequencerLink* sequencer)
     TEventRecord* prev = nullptr;
     for (int32_t i = 0; i < Count(); ++i) {
         TEventRecord* r = Event(i);
-        r->StartMs = prev ? prev->StartMs + float(r->Time - prev->Time) * prev->MsPerTick : 0.0f;
+        r->StartMs = prev ? prev->StartMs + float(int64_t(r->Time) - prev->Time) * prev->MsPerTick : 0.0f;
         // A tempo of 0 (possible in files) would make the segment endless: it counts as the default.
         const float bpm = float(r->Data1 > 0 ? r->Data1 : song::kDefaultTempo) / 100.0f;
         r->MsPerTick = kMsPerMinute / (bpm * factor) / tpq;

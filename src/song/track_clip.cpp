@@ -203,7 +203,7 @@ void TTrackClip::Recalculate()
     }
     Extents(content);
     if (Start < 0) {
-        FPosition -= Start;
+        FPosition = song::TickSum(FPosition, -int64_t(Start));
         Extents(content);
     }
     if (!audio) return;

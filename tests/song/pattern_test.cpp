@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "song/pattern.h"
@@ -40,6 +41,24 @@ TEST(Pattern, NegativeTimesShiftThePatternAndItsClips)
         EXPECT_EQ(clips[i]->updates, 0);
         EXPECT_GT(clips[i]->changes, 0);
     }
+}
+
+// A damaged song may hold the lowest tick there is; shifting it must not overflow (the
+// sanitizer build stops on one).
+TEST(Pattern, TheLowestTickShiftsWithoutOverflow)
+{
+    TPattern p;
+    p.Add(Ev(176, 0));
+    p.Add(Ev(176, 0));
+    TestClip clip(&p, 480, 10, 200);
+    p.BeginUpdate();
+    p.Event(0)->Time = std::numeric_limits<int32_t>::min();
+    p.Event(1)->Time = std::numeric_limits<int32_t>::max();
+    p.Changed();
+    p.EndUpdate();
+    EXPECT_LE(p.Event(0)->Time, 0);
+    EXPECT_EQ(p.Event(1)->Time, std::numeric_limits<int32_t>::max());
+    EXPECT_GE(clip.Position(), 0);
 }
 
 TEST(Pattern, SameAs)

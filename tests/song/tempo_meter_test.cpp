@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "song/meter_keys.h"
 #include "song/tempo_list.h"
 #include "support/song_fixtures.h"
@@ -28,6 +30,18 @@ TEST(TempoList, TicksAndMillisecondsBothWays)
     seq.factor = 2.0f; // double speed halves the time
     tempo.UpdateTempoMap(&seq);
     EXPECT_EQ(tempo.TicksToMilliseconds(480, &seq, false), 1000);
+}
+
+TEST(TempoList, TheWidestTickGapOfADamagedSongMapsWithoutOverflow)
+{
+    TestSequencer seq;
+    TTempoList tempo(&seq);
+    tempo.Add(Ev(81, 0, 12000));
+    tempo.Add(Ev(81, 0, 6000));
+    tempo.Event(0)->Time = std::numeric_limits<int32_t>::min();
+    tempo.Event(1)->Time = std::numeric_limits<int32_t>::max();
+    tempo.UpdateTempoMap(&seq);
+    EXPECT_GT(tempo.Event(1)->StartMs, 0.0f);
 }
 
 TEST(TempoList, NormalizeKeepsOneEventAtZero)
