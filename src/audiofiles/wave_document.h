@@ -378,7 +378,6 @@ private:
     TSoundEngineClient* FRecordClient = nullptr;
     // The take's format, read from the settings when recording starts.
     int32_t FRecordChannelMode = 0, FRecordBitsMode = 0;
-    uint8_t FRecordInputChannel = 0;
     std::unique_ptr<TKVEAudioRecorder> FRecorder;
     std::unique_ptr<TQVDiskWaveFile> FRecordWriter;
     std::atomic<TQVDiskWaveFile*> FRecordWriterShown{nullptr};

@@ -462,6 +462,25 @@ TEST_F(DocumentPlay, TheEndIsPostedOnceAndStopsAndRewinds)
     EXPECT_EQ(block[0], 0.25f);
 }
 
+void Nothing(const int&) {}
+
+TEST_F(DocumentPlay, AnEndTheFullQueueDroppedIsPostedAgain)
+{
+    plat::Dispatcher& d = plat::Dispatcher::Instance();
+    d.Pump();
+    static const int owner = 0;
+    for (std::size_t i = 0; i < d.Capacity(); ++i)
+        d.PostValue<&Nothing>({&owner}, 0);
+    doc.FPlayPos = 90.0;
+    doc.SetPlaying(true);
+    Run(4);
+    d.Pump();
+    EXPECT_TRUE(doc.Playing());
+    Run(1);
+    d.Pump();
+    EXPECT_FALSE(doc.Playing());
+}
+
 TEST_F(DocumentPlay, StartAtTheLastFrameStartsFromZero)
 {
     doc.FPlayPos = 99.0;
