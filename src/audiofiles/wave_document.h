@@ -153,6 +153,14 @@ public:
     // Reads work-file bytes at a work-data offset without waiting: false and silence when the
     // file is busy or the bytes are not there. Any thread.
     bool ReadWorkNoWait(int64_t offset, void* buffer, int64_t count);
+    // Runs read while holding the work file, without waiting: false when it is busy. Edits change
+    // the stream, format and length only while they hold it. Any thread.
+    template <typename Read> bool WithWorkFileNoWait(Read&& read)
+    {
+        if (FileBusy() || !FWorkMutex.try_lock()) return false;
+        const std::lock_guard held(FWorkMutex, std::adopt_lock);
+        return read();
+    }
 
     // ---- editor window and requests ----
     void ShowEditor();
