@@ -232,7 +232,7 @@ const float* StreamRing::Frames(uint32_t start, int32_t span)
 {
     if (span > FSpan) return nullptr;
     if (const float* cue = CueFrames(start, span)) return cue;
-    FCueInUse.store(-1, std::memory_order_relaxed);
+    LeaveCue();
     if (FGen == 0 || start < FReaderFloor) return Seek(start);
     const uint64_t half = uint64_t(FCapacity) / 2;
     if (FReadyGen.load(std::memory_order_acquire) != FGen) {

@@ -66,8 +66,9 @@ public:
     // thread keeps a short region from there at hand, so that a seek landing in it plays at once.
     void SetCue(uint32_t start);
     bool Cued() const { return FCueGen.load(std::memory_order_relaxed) != 0; }
-    // Reader's side: its window no longer points into the cue.
-    void LeaveCue() { FCueInUse.store(-1, std::memory_order_relaxed); }
+    // Reader's side: its window no longer points into the cue. Released: the disk thread refills
+    // the slot only after the reads from it.
+    void LeaveCue() { FCueInUse.store(-1, std::memory_order_release); }
     uint64_t Underruns() const { return FUnderruns.load(std::memory_order_relaxed); }
     int32_t Capacity() const { return FCapacity; }
 

@@ -237,7 +237,9 @@ void TWaveFile::RenderPlayback(float* block, int32_t values, int32_t engineRate)
         }
         if (OnLiveEffect) OnLiveEffect(block, frames * 2);
     }
-    if (ended && !FStopPosted.exchange(true)) PostBack(kWaveRequestEndOfPlay, nullptr, 0, 0, Handler());
+    // A request the full queue dropped is posted again at the next block.
+    if (ended && !FStopPosted.exchange(true) && !PostBack(kWaveRequestEndOfPlay, nullptr, 0, 0, Handler()))
+        FStopPosted = false;
 }
 
 void TWaveFile::EndOfPlay()

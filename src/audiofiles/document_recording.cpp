@@ -66,7 +66,6 @@ bool TWaveFile::StartRecording()
         FTakeQueue.reset();
         return false;
     }
-    FRecordInputChannel = FRecorder->Source().Channel;
     FRecordActive = true;
     NotifyManager();
     return true;
@@ -82,7 +81,8 @@ void TWaveFile::WriteTake(const TSPAudioInputBlock& block)
 {
     if (!FRecordWriter) {
         auto writer = std::make_unique<TQVDiskWaveFile>();
-        writer->SetFormat(FRecordChannelMode, FRecordInputChannel, *block.Format, FRecordBitsMode);
+        // From the recorder itself: a source may deliver before its start has returned.
+        writer->SetFormat(FRecordChannelMode, FRecorder->Source().Channel, *block.Format, FRecordBitsMode);
         // The take lives beside the document, so that keeping it is a rename.
         const std::string folder = FIsNewFile && !FFilename.empty() ? fnd::ExtractFilePath(FFilename) : AudioTempFolder;
         writer->MakeTakeName(folder);

@@ -30,31 +30,35 @@ namespace files {
 bool ReadStereoNoWait(TWaveFile& document, float* out, std::vector<uint8_t>& scratch, int64_t position, int32_t frames)
 {
     std::fill(out, out + size_t(frames) * 2, 0.0f);
-    if (!document.StreamOpen() || position < 0 || frames <= 0) return true;
-    const TAudioFileInfo& info = document.Info();
-    const TWaveFormatEx& f = info.WaveFormat;
-    const int32_t align = std::max<int32_t>(f.nBlockAlign, 1);
-    const int64_t available = int64_t(info.FrameCount) - position;
-    const int32_t n = int32_t(std::min<int64_t>({int64_t(frames), available, int64_t(scratch.size()) / align}));
-    if (n <= 0 || f.nChannels < 1) return true;
-    CountPlayRead();
-    if (!document.ReadWorkNoWait(info.FramesToBytes(position), scratch.data(), int64_t(n) * align)) return false;
-    const int32_t channels = f.nChannels;
-    // Converted in place into out when it fits, else frame by frame from the scratch.
-    if (channels <= 2) {
-        SamplesToFloats(scratch.data(), out, n * channels, f, true);
-        if (channels == 1)
-            for (int32_t i = n - 1; i >= 0; --i)
-                out[2 * i] = out[2 * i + 1] = out[i];
+    if (position < 0 || frames <= 0) return true;
+    // The format and length are read with the work file held: an edit may be changing them.
+    return document.WithWorkFileNoWait([&] {
+        if (!document.StreamOpen()) return true;
+        const TAudioFileInfo& info = document.Info();
+        const TWaveFormatEx& f = info.WaveFormat;
+        const int32_t align = std::max<int32_t>(f.nBlockAlign, 1);
+        const int64_t available = int64_t(info.FrameCount) - position;
+        const int32_t n = int32_t(std::min<int64_t>({int64_t(frames), available, int64_t(scratch.size()) / align}));
+        if (n <= 0 || f.nChannels < 1) return true;
+        CountPlayRead();
+        if (!document.ReadWorkNoWait(info.FramesToBytes(position), scratch.data(), int64_t(n) * align)) return false;
+        const int32_t channels = f.nChannels;
+        // Converted in place into out when it fits, else frame by frame from the scratch.
+        if (channels <= 2) {
+            SamplesToFloats(scratch.data(), out, n * channels, f, true);
+            if (channels == 1)
+                for (int32_t i = n - 1; i >= 0; --i)
+                    out[2 * i] = out[2 * i + 1] = out[i];
+            return true;
+        }
+        float frame[2];
+        for (int32_t i = 0; i < n; ++i) {
+            SamplesToFloats(scratch.data() + int64_t(i) * align, frame, 2, f, true);
+            out[2 * i] = frame[0];
+            out[2 * i + 1] = frame[1];
+        }
         return true;
-    }
-    float frame[2];
-    for (int32_t i = 0; i < n; ++i) {
-        SamplesToFloats(scratch.data() + int64_t(i) * align, frame, 2, f, true);
-        out[2 * i] = frame[0];
-        out[2 * i + 1] = frame[1];
-    }
-    return true;
+    });
 }
 
 PlayWindow::PlayWindow() = default;

@@ -153,6 +153,14 @@ public:
     // Reads work-file bytes at a work-data offset without waiting: false and silence when the
     // file is busy or the bytes are not there. Any thread.
     bool ReadWorkNoWait(int64_t offset, void* buffer, int64_t count);
+    // Runs read while holding the work file, without waiting: false when it is busy. Edits change
+    // the stream, format and length only while they hold it. Any thread.
+    template <typename Read> bool WithWorkFileNoWait(Read&& read)
+    {
+        if (FileBusy() || !FWorkMutex.try_lock()) return false;
+        const std::lock_guard held(FWorkMutex, std::adopt_lock);
+        return read();
+    }
 
     // ---- editor window and requests ----
     void ShowEditor();
@@ -378,7 +386,6 @@ private:
     TSoundEngineClient* FRecordClient = nullptr;
     // The take's format, read from the settings when recording starts.
     int32_t FRecordChannelMode = 0, FRecordBitsMode = 0;
-    uint8_t FRecordInputChannel = 0;
     std::unique_ptr<TKVEAudioRecorder> FRecorder;
     std::unique_ptr<TQVDiskWaveFile> FRecordWriter;
     std::atomic<TQVDiskWaveFile*> FRecordWriterShown{nullptr};

@@ -26,9 +26,10 @@ void Deliver(const PostBackRequest& request) { request.HandlerCode(request.Handl
 
 } // namespace
 
-void PostBack(int32_t code, void* pointer, float value, float value2, TPostBackHandler handler)
+bool PostBack(int32_t code, void* pointer, float value, float value2, TPostBackHandler handler)
 {
-    if (!handler.Code) return;
+    if (!handler.Code) return false;
+    bool queued = false;
     gPosting.fetch_add(1);
     if (gOpen.load()) {
         PostBackRequest request;
@@ -39,9 +40,10 @@ void PostBack(int32_t code, void* pointer, float value, float value2, TPostBackH
         request.Value2 = value2;
         request.Pointer = pointer;
         request.Serial = gNextSerial.fetch_add(1, std::memory_order_relaxed);
-        plat::Dispatcher::Instance().PostValue<&Deliver>(TagOf(handler), request);
+        queued = plat::Dispatcher::Instance().PostValue<&Deliver>(TagOf(handler), request);
     }
     gPosting.fetch_sub(1);
+    return queued;
 }
 
 void CancelPostBacks(TPostBackHandler handler) { plat::Dispatcher::Instance().CancelMatching(TagOf(handler)); }

@@ -41,8 +41,9 @@ struct PostBackRequest {
     uint64_t Serial = 0;
 };
 
-// Any thread. Does nothing before InitPostBack and once FinalizePostBack has begun.
-void PostBack(int32_t code, void* pointer, float value, float value2, TPostBackHandler handler);
+// Any thread. Does nothing before InitPostBack and once FinalizePostBack has begun. False when
+// the request was not queued: a poster that posts once until handled must then post again.
+bool PostBack(int32_t code, void* pointer, float value, float value2, TPostBackHandler handler);
 // Drops every pending request of that handler (same code and object). From another thread
 // it also waits for one of them running on the GUI thread to finish.
 void CancelPostBacks(TPostBackHandler handler);

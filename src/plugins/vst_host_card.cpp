@@ -672,7 +672,8 @@ void TVSTPluginMaster::PluginAutomated(int32_t Index, float Value)
     }
     automation_->Push({at, Index + kVstFirstPluginParameter, Value});
     // One request carries every record queued until it runs.
-    if (!automationPosted_.exchange(true)) PostBack(kVstAutomationRequest, nullptr, 0, 0, Deferred());
+    if (!automationPosted_.exchange(true) && !PostBack(kVstAutomationRequest, nullptr, 0, 0, Deferred()))
+        automationPosted_ = false;
 }
 
 void TVSTPluginMaster::HandleDeferred(const PostBackRequest& Request)

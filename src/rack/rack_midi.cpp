@@ -110,7 +110,7 @@ struct TSynth::PendingRequests {
             Items[(First + Count) % Items.size()] = Request;
             ++Count;
         }
-        if (!WakePosted.exchange(true)) PostBack(kWakeCode, nullptr, 0, 0, Handler());
+        if (!WakePosted.exchange(true) && !PostBack(kWakeCode, nullptr, 0, 0, Handler())) WakePosted = false;
     }
 
     bool Pop(CardRequest& Request)

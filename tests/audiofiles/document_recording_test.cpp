@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "audiofiles/record_writer.h"
 #include "audiofiles/wave_dialog_settings.h"
@@ -26,6 +28,21 @@ int32_t StartProvider(void*, int32_t, const TRecordReceiver& receiver)
 int32_t StopProvider(void*, int32_t, const TRecordReceiver&)
 {
     gReceiver = {};
+    return 1;
+}
+
+// A provider whose own thread already runs: its first block arrives while its start is under way.
+std::vector<int16_t> gFirstBlock;
+TWaveFormatEx gFirstFormat{};
+
+int32_t StartDeliveringAtOnce(void*, int32_t, const TRecordReceiver& receiver)
+{
+    gReceiver = receiver;
+    TSPAudioInputBlock b{gFirstBlock.data(), int32_t(gFirstBlock.size() / 2), int32_t(gFirstBlock.size() * 2),
+                         &gFirstFormat, kSource};
+    receiver.Proc(receiver.Data, &b);
+    // Time for the writer thread to make the take before the start returns.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 1;
 }
 
@@ -167,6 +184,23 @@ TEST_F(DocumentRecording, TheDeliveringThreadOnlyCopiesAndTheTakeIsTheWritersFil
     ASSERT_TRUE(direct.Finish(direct.FileName));
     doc.SetRecording(false);
     EXPECT_EQ(ReadFileBytes(name), ReadFileBytes(direct.FileName));
+}
+
+TEST_F(DocumentRecording, AOneChannelSourceIsRecordedAsThatChannelEvenFromABlockDuringTheStart)
+{
+    RecordSources = {{kSource, "rack 5 left", 1, 2}};
+    ProviderStartHandler = {StartDeliveringAtOnce, nullptr};
+    gFirstBlock = Noise16(400 * 2, 11, 32767);
+    gFirstFormat = format;
+    TWaveFile doc;
+    ASSERT_TRUE(doc.NewFile(&format));
+    Record(doc, {});
+    std::vector<int16_t> left;
+    for (size_t i = 0; i < gFirstBlock.size(); i += 2)
+        left.push_back(gFirstBlock[i]);
+    EXPECT_EQ(doc.Info().WaveFormat.nChannels, 1);
+    EXPECT_EQ(doc.FrameCount(), 400);
+    EXPECT_EQ(MaxDiff(FileShorts(doc.WorkFileName()), left), 0);
 }
 
 TEST_F(DocumentRecording, NoBlocksLeaveTheDocumentAlone)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -306,6 +307,35 @@ TEST_F(Streamed, AJumpIntoTheCuePlaysAtOnceAndPlayGoesOnPastItWithoutAGap)
     }
 }
 
+// The audio thread leaves the cue and the disk thread refills that slot for the next cue: the
+// leave orders the audio thread's reads before the refill (the sanitizer build sees it).
+TEST_F(Streamed, ACueSlotTheReaderLeftIsRefilledOnlyAfterItsReads)
+{
+    constexpr int32_t kSpan = 64;
+    files::StreamRing ring(doc, 1024, kSpan);
+    ring.Request(0);
+    ring.SetCue(1000);
+    ASSERT_TRUE(ring.WaitFull(5000));
+    std::atomic<bool> left{false};
+    float sum = 0;
+    std::thread audio([&] {
+        if (const float* frames = ring.Frames(1000, kSpan))
+            for (int32_t i = 0; i < 2 * kSpan; ++i)
+                sum += frames[i];
+        ring.LeaveCue();
+        // Told without ordering anything: as the GUI learns nothing from the audio thread.
+        left.store(true, std::memory_order_relaxed);
+    });
+    while (!left.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    for (const uint32_t cue : {5000u, 9000u}) {
+        ring.SetCue(cue);
+        EXPECT_TRUE(ring.WaitFull(5000));
+    }
+    audio.join();
+    EXPECT_NE(sum, 0.0f);
+}
+
 TEST_F(Streamed, AnOfflineRenderReadsOnItsOwnThreadAndNeverGoesSilent)
 {
     files::OfflineRenderScope offline;
@@ -460,6 +490,25 @@ TEST_F(DocumentPlay, TheEndIsPostedOnceAndStopsAndRewinds)
     std::fill(block.begin(), block.end(), 0.25f);
     doc.RenderPlayback(block.data(), 16, 8000);
     EXPECT_EQ(block[0], 0.25f);
+}
+
+void Nothing(const int&) {}
+
+TEST_F(DocumentPlay, AnEndTheFullQueueDroppedIsPostedAgain)
+{
+    plat::Dispatcher& d = plat::Dispatcher::Instance();
+    d.Pump();
+    static const int owner = 0;
+    for (std::size_t i = 0; i < d.Capacity(); ++i)
+        d.PostValue<&Nothing>({&owner}, 0);
+    doc.FPlayPos = 90.0;
+    doc.SetPlaying(true);
+    Run(4);
+    d.Pump();
+    EXPECT_TRUE(doc.Playing());
+    Run(1);
+    d.Pump();
+    EXPECT_FALSE(doc.Playing());
 }
 
 TEST_F(DocumentPlay, StartAtTheLastFrameStartsFromZero)

@@ -102,13 +102,13 @@ TEST_F(PostBackTest, AFullQueueDropsNewRequestsAndCountsThem)
     {
         tlv_test::RenderScope noAllocation;
         for (int32_t i = 0; i < 3; ++i)
-            PostBack(-1, nullptr, 0, 0, r.Handler());
+            EXPECT_FALSE(PostBack(-1, nullptr, 0, 0, r.Handler()));
     }
     EXPECT_EQ(d.DroppedCount(), dropped + 3);
     Pump();
     ASSERT_EQ(r.seen.size(), capacity);
     EXPECT_EQ(r.seen.back(), int32_t(capacity - 1));
-    PostBack(7, nullptr, 0, 0, r.Handler());
+    EXPECT_TRUE(PostBack(7, nullptr, 0, 0, r.Handler()));
     Pump();
     EXPECT_EQ(r.seen.back(), 7);
 }
