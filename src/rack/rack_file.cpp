@@ -104,7 +104,7 @@ bool TSynth::OpenRackFile(const std::string& FileName)
         ShowErrorMessage("Could not read the file \"" + FileName + "\".");
         return false;
     }
-    std::lock_guard lock(GlobalSection);
+    // Parsed without the rack lock: the load asks the user first and locks on its own.
     TSynthConfig config;
     try {
         if (!ReadTagIf(stream, rack::kRackFileMagic)) throw EReadError("Wrong magic");
@@ -141,7 +141,7 @@ bool TSynth::OpenRackDialog()
         ShowErrorMessage(rack::kRackFileNameInvalid);
         return false;
     }
-    std::lock_guard lock(GlobalSection);
+    // The engine client is off for the load; the load takes the rack lock after its question.
     DisableClient();
     bool ok = false;
     try {

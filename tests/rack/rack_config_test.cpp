@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "foundation/paths.h"
 #include "foundation/stream_helpers.h"
 #include "fuzz_files.h"
 #include "plugins/param_info.h"
+#include "rack/rack_file.h"
 #include "scripted_user_interface.h"
 #include "support/rack_file_cards.h"
 #include "test_files.h"
@@ -403,4 +405,43 @@ TEST(RackConfig, SeededDamageIsRefusedOrLoadsAndNeverCrashes)
         target.Rack->RenderBlock(block.data(), int32_t(block.size()));
         return true;
     });
+}
+
+// The controller question of an old rack file waits for the user: the audio thread must not
+// wait with it on the rack's lock.
+TEST(RackConfig, TheOldControllerQuestionIsAskedWithoutTheRackLock)
+{
+    struct LockProbe : tlv_test::ScriptedUserInterface {
+        bool asked = false, lockFree = false;
+        TModalResult MessageDialog(const std::string& Text, TMsgDlgType, TMsgDlgButtons, int32_t) override
+        {
+            if (Text.find("Converting Old CC's") == std::string::npos) return mrOk;
+            asked = true;
+            lockFree = std::async(std::launch::async, [] {
+                           if (!GlobalSection.try_lock()) return false;
+                           GlobalSection.unlock();
+                           return true;
+                       }).get();
+            return mrCancel;
+        }
+    } ui;
+    Bytes b;
+    b.Raw(std::string(rack::kRackFileMagic)).I16(1);
+    OldRecord(b, "1.65", 4, kEffectName, {}, {}, {});
+    tlv_test::TempDir dir;
+    tlv_test::WriteFileBytes(dir.File("old.dsc"), b.Data);
+    for (const bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "open dialog" : "open by name");
+        NamedRack rack;
+        rack.Rack->StoredCardFactory = OldCardFactory;
+        ui.asked = ui.lockFree = false;
+        if (dialog) {
+            ui.ExpectOpenFile(true, dir.File("old.dsc"));
+            EXPECT_TRUE(rack.Rack->OpenRackDialog());
+        } else {
+            EXPECT_TRUE(rack.Rack->OpenRackFile(dir.File("old.dsc")));
+        }
+        EXPECT_TRUE(ui.asked);
+        EXPECT_TRUE(ui.lockFree);
+    }
 }
