@@ -14,28 +14,16 @@ TSpeedButtonX::TSpeedButtonX(QWidget* parent) : QWidget(parent), KitControl(stat
     resize(24, 24);
 }
 
-void TSpeedButtonX::PrepareBitmap(const TBitmap& picture, TBitmap& work)
+void TSpeedButtonX::SetPicture(TBitmap& slot, const TBitmap& picture)
 {
-    work.SetSize(picture.Width(), picture.Height());
-    for (int32_t y = 0; y < picture.Height(); ++y)
-        for (int32_t x = 0; x < picture.Width(); ++x)
-            work.SetPixel(x, y, picture.Pixel(x, y));
-    work.Transparent = true;
-}
-
-void TSpeedButtonX::SetPictureOn(const TBitmap& picture)
-{
-    pictureOn_ = picture;
-    PrepareBitmap(pictureOn_, workOn_);
+    slot = picture;
+    slot.Transparent = true;
     RepaintNow();
 }
 
-void TSpeedButtonX::SetPictureOff(const TBitmap& picture)
-{
-    pictureOff_ = picture;
-    PrepareBitmap(pictureOff_, workOff_);
-    RepaintNow();
-}
+void TSpeedButtonX::SetPictureOn(const TBitmap& picture) { SetPicture(pictureOn_, picture); }
+
+void TSpeedButtonX::SetPictureOff(const TBitmap& picture) { SetPicture(pictureOff_, picture); }
 
 void TSpeedButtonX::SetSpeed(int32_t speed) { speed_ = std::clamp(speed, 1, 512); }
 
@@ -131,6 +119,6 @@ void TSpeedButtonX::paintEvent(QPaintEvent*)
     TColor topLeft, bottomRight;
     BorderColours(topLeft, bottomRight);
     if (topLeft != clNone) DrawFrame3DDC(canvas, {0, 0, width(), height()}, topLeft, bottomRight, 1);
-    const TBitmap& picture = buttonOn_ ? workOn_ : workOff_;
+    const TBitmap& picture = buttonOn_ ? pictureOn_ : pictureOff_;
     if (picture.Width() > 0) canvas.Draw((width() - picture.Width()) / 2, (height() - picture.Height()) / 2, picture);
 }

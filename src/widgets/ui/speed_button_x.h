@@ -74,10 +74,10 @@ private:
     }
     void UpdateState();
     void RepaintNow() { repaint(); }
-    // The picture on a white work bitmap whose bottom-left colour is see-through.
-    static void PrepareBitmap(const TBitmap& picture, TBitmap& work);
+    // Kept see-through: the bottom-left colour is the key.
+    void SetPicture(TBitmap& slot, const TBitmap& picture);
 
-    TBitmap pictureOn_, pictureOff_, workOn_, workOff_;
+    TBitmap pictureOn_, pictureOff_;
     bool buttonOn_ = false;
     bool transparent_ = true;
     TFillDirection gradientStyle_ = fdLNW;
