@@ -22,8 +22,8 @@ constexpr int32_t kUpTag = 553, kDownTag = 554;
 constexpr int32_t kFieldHeight = 18, kEditHeight = 20;
 } // namespace
 
-SpinButtonBox::SpinButtonBox(QWidget* parent, bool up)
-    : QWidget(parent), KitControl(static_cast<QWidget&>(*this)), up_(up)
+SpinButtonBox::SpinButtonBox(QWidget* parent, bool up, const AudioEditModel& model)
+    : QWidget(parent), KitControl(static_cast<QWidget&>(*this)), up_(up), model_(model)
 {
     Tag = up ? kUpTag : kDownTag;
     setObjectName(up ? "UpButton" : "DownButton");
@@ -45,11 +45,9 @@ void SpinButtonBox::paintEvent(QPaintEvent*)
         const TKitLook& look = KitLook();
         const int32_t w = width(), h = height();
         const TColor face = ColorToRGB(look.SpinButtonColor);
-        TColor light = look.SpinBorderLight, dark = look.SpinBorderDark;
-        if (look.SpinBorderShade != 0) {
-            light = ScaleColor(face, 1 + look.SpinBorderShade / 100.0f);
-            dark = ScaleColor(face, 1 - look.SpinBorderShade / 100.0f);
-        }
+        TColor light, dark;
+        KitBorderColors(face, look.SpinBorderShade, look.SpinBorderLight, look.SpinBorderDark, light, dark);
+        const bool held = Held();
         canvas.Brush.Style = bsSolid;
         canvas.Brush.Color = face;
         canvas.FillRect({0, 0, w, h});
@@ -57,13 +55,13 @@ void SpinButtonBox::paintEvent(QPaintEvent*)
         TColor fill = look.SpinArrowColor, outline = look.SpinArrowColor;
         std::array<TPoint, 3> p;
         if (up_) {
-            p = Held ? std::array<TPoint, 3>{TPoint{3, h - 3}, {w / 2, 2}, {w - 4, h - 3}}
+            p = held ? std::array<TPoint, 3>{TPoint{3, h - 3}, {w / 2, 2}, {w - 4, h - 3}}
                      : std::array<TPoint, 3>{TPoint{4, h - 3}, {w / 2, 2}, {w - 5, h - 3}};
-            if (Held) fill = look.Button.Color, outline = look.Button.Font.Color;
+            if (held) fill = look.Button.Color, outline = look.Button.Font.Color;
         } else {
-            p = Held ? std::array<TPoint, 3>{TPoint{2, 2}, {w - 3, 2}, {w / 2, h - 3}}
+            p = held ? std::array<TPoint, 3>{TPoint{2, 2}, {w - 3, 2}, {w / 2, h - 3}}
                      : std::array<TPoint, 3>{TPoint{4, 2}, {w - 5, 2}, {w / 2, h - 3}};
-            if (Held) fill = look.SpinButtonColor;
+            if (held) fill = look.SpinButtonColor;
         }
         canvas.Brush.Color = ColorToRGB(fill);
         canvas.Pen.Color = ColorToRGB(outline);
@@ -90,8 +88,8 @@ TAudioEdit::TAudioEdit(QWidget* parent) : QWidget(parent), KitControl(static_cas
     field_->OnSetDefaults = [this](QWidget&) { Arrange(); };
 
     buttonPanel_ = new QWidget(this);
-    up_ = new kit::SpinButtonBox(buttonPanel_, true);
-    down_ = new kit::SpinButtonBox(buttonPanel_, false);
+    up_ = new kit::SpinButtonBox(buttonPanel_, true, model_);
+    down_ = new kit::SpinButtonBox(buttonPanel_, false, model_);
     for (kit::SpinButtonBox* b : {up_, down_}) {
         b->OnPress = [this, b](Qt::MouseButton button) {
             Press(b->Up(), button == Qt::RightButton || button == Qt::MiddleButton);
@@ -188,7 +186,6 @@ void TAudioEdit::Press(bool up, bool big)
         typed_ = false;
         TakeTextOver(false);
     }
-    (up ? up_ : down_)->Held = true;
     model_.SpinPress(up, big);
     (up ? up_ : down_)->update();
 }
@@ -196,7 +193,6 @@ void TAudioEdit::Press(bool up, bool big)
 void TAudioEdit::Release()
 {
     model_.SpinRelease();
-    up_->Held = down_->Held = false;
     up_->update();
     down_->update();
 }

@@ -16,10 +16,12 @@ namespace kit {
 // One of the edit's two spin buttons (Tag 553 up, 554 down).
 class SpinButtonBox : public QWidget, public KitControl {
 public:
-    SpinButtonBox(QWidget* parent, bool up);
+    SpinButtonBox(QWidget* parent, bool up, const AudioEditModel& model);
     std::function<void(Qt::MouseButton)> OnPress;
     std::function<void()> OnRelease;
     bool Up() const { return up_; }
+    // Drawn pressed while the model holds this direction.
+    bool Held() const { return up_ ? model_.UpHeld() : model_.DownHeld(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,9 +30,7 @@ protected:
 
 private:
     bool up_;
-
-public:
-    bool Held = false;
+    const AudioEditModel& model_;
 };
 } // namespace kit
 
