@@ -79,15 +79,12 @@ TSelectColorComboBox::TSelectColorComboBox(QWidget* parent) : QWidget(parent)
 
 void TSelectColorComboBox::FillItems()
 {
-    names_.clear();
     const QSignalBlocker block(list_);
     list_->clear();
     if (mode_ == cmDefault) {
         list_->addItem("Custom Color");
-        for (const TColorName& n : ColorNames()) {
-            names_.push_back(n.Name);
+        for (const TColorName& n : ColorNames())
             list_->addItem(n.Name);
-        }
     } else {
         list_->addItem("Default");
         list_->addItem("Custom");
@@ -194,7 +191,6 @@ void TSelectColorComboBox::PickCustomColor()
     if (!plat::CurrentUserInterface().ChooseColour(c)) return;
     color_ = c;
     SelectItemForColor();
-    update();
 }
 
 TColor TSelectColorComboBox::SwatchColor(int32_t index) const

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include <QtWidgets/QWidget>
 
@@ -55,7 +54,6 @@ private:
     TColor color_ = clBlack;
     TColorComboMode mode_ = cmDefault;
     bool colorBox_ = false;
-    std::vector<std::string> names_;
     QComboBox* list_ = nullptr;
     TXPSpeedButton* button_ = nullptr;
 };
