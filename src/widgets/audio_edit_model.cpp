@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "foundation/conversions.h"
+#include "foundation/file_utils.h"
 #include "foundation/music_theory.h"
 #include "foundation/text_conversions.h"
 #include "widgets/scoped_flag.h"
@@ -75,13 +75,6 @@ bool ParseInteger(const std::string& s, double& out)
     if (r.ec != std::errc() || r.ptr != end) return false;
     out = double(n);
     return true;
-}
-
-std::string Trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 } // namespace
@@ -206,7 +199,7 @@ void AudioEditModel::SetAudioEditKind(TAudioEditKind kind)
 
 bool AudioEditModel::TakeText(const std::string& typed, bool leaving)
 {
-    std::string text = Trimmed(typed);
+    std::string text = fnd::TrimBlanks(typed);
     // A lone sign or a trailing point is a number still being typed.
     if (text.empty() || text == "." || text == "-" || text == "-.") return false;
     double x = 0;

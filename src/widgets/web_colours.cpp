@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "foundation/file_utils.h"
+
 namespace kit {
 
 const std::array<BasicColour, 18>& BasicColours()
@@ -40,27 +42,12 @@ const std::array<const char*, 27>& FillDirectionNames()
 
 namespace {
 
-std::string Trim(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 const BasicColour* Named(const std::string& name)
 {
-    const std::string n = Trim(name);
+    const std::string n = fnd::TrimBlanks(name);
     for (const BasicColour& c : BasicColours())
         if (n == c.Name) return &c;
     return nullptr;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -69,7 +56,7 @@ int HexDigit(char c)
 
 std::string WebColorToName(const std::string& text)
 {
-    std::string t = kit::Trim(text);
+    std::string t = fnd::TrimBlanks(text);
     if (t.empty()) return "Default";
     if (t[0] == '#') t.erase(0, 1);
     t = t.substr(0, 6);
@@ -92,14 +79,14 @@ TColor NameToColor(const std::string& name)
 
 TColor WebColorToColor(const std::string& text)
 {
-    std::string t = kit::Trim(text);
+    std::string t = fnd::TrimBlanks(text);
     if (!t.empty() && t[0] == '#') t.erase(0, 1);
     if (t.size() < 6) return clDefault;
     uint8_t bytes[3];
     for (int i = 0; i < 3; ++i) {
-        const int hi = kit::HexDigit(t[size_t(2 * i)]), lo = kit::HexDigit(t[size_t(2 * i + 1)]);
-        if (hi < 0 || lo < 0) return clDefault;
-        bytes[i] = uint8_t(hi * 16 + lo);
+        const char hi = t[size_t(2 * i)], lo = t[size_t(2 * i + 1)];
+        if (!IsHexDigit(hi) || !IsHexDigit(lo)) return clDefault;
+        bytes[i] = uint8_t(HexDigitValue(hi) * 16 + HexDigitValue(lo));
     }
     return RGB(bytes[0], bytes[1], bytes[2]);
 }

@@ -6,6 +6,7 @@
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QApplication>
 
+#include "foundation/file_utils.h"
 #include "platform/qt/qt_canvas.h"
 #include "widgets/drawing.h"
 #include "widgets/kit_look.h"
@@ -13,21 +14,6 @@
 #include "widgets/ui/kit_paint.h"
 
 namespace {
-
-std::string Lower(const std::string& s)
-{
-    std::string r = s;
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return r;
-}
-
-std::string TrimLower(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return Lower(s.substr(first, s.find_last_not_of(" \t") - first + 1));
-}
 
 QWidget* FirstFocusable(QWidget& inside)
 {
@@ -129,9 +115,8 @@ void TQuickPageAccess::Clear()
 
 int32_t TQuickPageAccess::IndexOf(const std::string& text) const
 {
-    const std::string wanted = Lower(text);
     for (int32_t i = 0; i < Count(); ++i)
-        if (Lower(Get(i)) == wanted) return i;
+        if (fnd::EqualNoCase(Get(i), text)) return i;
     return -1;
 }
 
@@ -165,9 +150,9 @@ void TQuickNotebook::SetActivePage(const std::string& caption) { SetPageIndex(ac
 
 TQuickPage* TQuickNotebook::FindPage(const std::string& name) const
 {
-    const std::string wanted = TrimLower(name);
+    const std::string wanted = fnd::TrimBlanks(name);
     for (TQuickPage* page : pages_)
-        if (TrimLower(page->Caption()) == wanted) return page;
+        if (fnd::EqualNoCase(fnd::TrimBlanks(page->Caption()), wanted)) return page;
     return nullptr;
 }
 
