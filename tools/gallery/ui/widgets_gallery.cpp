@@ -190,7 +190,7 @@ void ProgressAndSplash()
     p.BeginStep(50, "File Search", "Locating File", "", 0);
     p.BeginStep(0, "Converting Bits", "Converting", "block", 250);
     p.Progress(40, "half");
-    QTest::qWaitForWindowExposed(&p);
+    (void)QTest::qWaitForWindowExposed(&p);
     Save(p, "progress_nested_step.png");
     p.EndStep();
     p.EndStep();
