@@ -85,7 +85,6 @@ int32_t TimeEditModel::GetTicks()
 
 void TimeEditModel::Limits()
 {
-    Hold hold(updating_);
     bar_.SetMaxValue(sequencer_->HighestBar());
     const int32_t tickMax = info_.TicksPerBar / BeatsOf(info_) - 1;
     tick_.SetMaxValue(tickMax);
