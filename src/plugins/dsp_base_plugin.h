@@ -208,15 +208,8 @@ public:
 
     // ---- block mixing over one millisecond of the current rate ----
     void AddBuffer(const float* Source, float* Destination) const;
-    void AddBufferScaled(const float* Source, float* Destination, float Gain) const;
-    void AddStereoBuffer(const float* Source, float* Destination) const;
-    void AddMonoToStereo(const float* Source, float* Destination, float Gain) const;
     void AddMonoToStereoRamp(const float* Source, float* Destination, float StartGain, float EndGain) const;
-    void SetMonoToStereo(const float* Source, float* Destination, float Gain) const;
-    void SetMonoToStereoRamp(const float* Source, float* Destination, float StartGain, float EndGain) const;
-    void SmoothBuffer(float* State, const float* Target, float Coefficient) const;
     void AddMonoPairToStereo(float* Destination, const float* Left, const float* Right) const;
-    void AddStereoToMonoPair(const float* Source, float* Left, float* Right) const;
     void AddStereoToMonoPairScaled(const float* Source, float* Left, float* Right, float Gain) const;
     void ScaleMonoPair(float* Left, float* Right, float Gain) const;
 
