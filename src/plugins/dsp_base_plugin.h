@@ -63,7 +63,6 @@ public:
     virtual void PostProgramsChanged();
     virtual void NameDefaultProgram();
     virtual void BuildDescriptorKey();
-    virtual std::string GetDescriptorKey() const { return DescriptorKey; }
     virtual void SetParamInfoCount(int32_t N);
     virtual void ResetValuesToDefaults();
     virtual void ResetParameterGroup(int32_t Group) {}
@@ -166,7 +165,6 @@ public:
     virtual void AllNotesOff(int32_t Channel) {}
     virtual void UpdatePitchOffset(int32_t Channel) {}
     virtual std::string GetInputName(int32_t Port, int32_t Connection) const;
-    virtual std::string GetChannelName(int32_t Channel) const { return {}; }
     virtual void ShowControllerMap();
     virtual bool ShowEditorIfAny() { return false; }
     virtual int32_t MapParameterIndex(int32_t Index) const { return 0; }
