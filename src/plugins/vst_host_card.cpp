@@ -574,32 +574,20 @@ void TVSTPluginMaster::Process()
     const int32_t ni = Host->Loaded ? Host->Effect->numInputs : 0;
     const int32_t no = Host->Loaded ? Host->Effect->numOutputs : 0;
     float* const* in = Host->Inputs();
-    if (!Host->IsSynth && ni > 0 && !AudioInputs.empty()) {
-        if (ni <= 2) {
-            const float* src = InputBlock(0);
+    // Each stereo port feeds a pair of plug-in inputs, or a lone last input with its mono mix.
+    if (!Host->IsSynth)
+        for (int32_t j = 0; j < int32_t(AudioInputs.size()) && 2 * j < ni; ++j) {
+            const float* src = InputBlock(j);
+            const bool pair = 2 * j + 2 <= ni;
             for (int32_t i = 0; i < n; ++i) {
-                if (ni == 1) {
-                    in[0][i] = (src[2 * i] + src[2 * i + 1]) * 0.5f;
+                if (pair) {
+                    in[2 * j][i] = src[2 * i];
+                    in[2 * j + 1][i] = src[2 * i + 1];
                 } else {
-                    in[0][i] = src[2 * i];
-                    in[1][i] = src[2 * i + 1];
-                }
-            }
-        } else {
-            for (int32_t j = 0; j < int32_t(AudioInputs.size()) && 2 * j < ni; ++j) {
-                const float* src = InputBlock(j);
-                const bool pair = 2 * j + 2 <= ni;
-                for (int32_t i = 0; i < n; ++i) {
-                    if (pair) {
-                        in[2 * j][i] = src[2 * i];
-                        in[2 * j + 1][i] = src[2 * i + 1];
-                    } else {
-                        in[2 * j][i] = (src[2 * i] + src[2 * i + 1]) * 0.5f;
-                    }
+                    in[2 * j][i] = (src[2 * i] + src[2 * i + 1]) * 0.5f;
                 }
             }
         }
-    }
     Host->Process(n);
     float* const* out = Host->Outputs();
     const float g = GainFactor;

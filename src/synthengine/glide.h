@@ -13,7 +13,6 @@ template <class Base = TDSPPLuginX> class TRizududivSynth : public TRizudUdivSyn
 public:
     static constexpr int32_t kPortamentoTimeCC = 5, kPortamentoFineCC = 37, kPortamentoCC = 65;
 
-    virtual void InstrumentParameterChanged(int32_t Index) {}
     virtual int32_t DeclareInstrumentParameters() { return 1; }
 
     virtual void RecomputeGlide()

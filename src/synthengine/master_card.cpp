@@ -82,7 +82,6 @@ TRizudUdivMaster::~TRizudUdivMaster()
 {
     Destroying = true;
     ProcessList.clear();
-    ProcessCount = 0;
 }
 
 void TRizudUdivMaster::Initialize()
@@ -235,12 +234,12 @@ void TRizudUdivMaster::UpgradeProgram(int32_t Program, int32_t Version)
             SetProgramParameter(Program, i, float(LinToLevel(std::clamp(percent, 0.0f, 1.0f))));
         }
     }
-    if (Version <= 11)
+    if (Version <= 11) {
         for (int32_t i : {336, 337})
             ResetParameterInProgram(Program, i);
-    if (Version <= 11)
         for (int32_t i = kMasterGrvMode; i <= kMasterLastGrooveValue; ++i)
             ResetParameterInProgram(Program, i);
+    }
 }
 
 void TRizudUdivMaster::BuildProcessList()
@@ -251,7 +250,6 @@ void TRizudUdivMaster::BuildProcessList()
     list.erase(std::remove(list.begin(), list.end(), static_cast<TDSPPLuginX*>(this)), list.end());
     cards::PluginLock lock(*this);
     ProcessList.swap(list);
-    ProcessCount = int32_t(ProcessList.size());
 }
 
 bool TRizudUdivMaster::GetAudioTrackBuffers(int32_t Request, float*& Left, float*& Right)

@@ -101,7 +101,6 @@ public:
     int32_t MasterPanel = -1, EQPanel = -1, GroovePanel = -1;
     bool TrackAudioPending = false;
     TDSPProcessList ProcessList;
-    int32_t ProcessCount = 0;
     std::vector<float> TrackLeft, TrackRight;
     std::vector<float> RenderBuffer, SliceBuffer;
     int32_t SlicePosition = 0;

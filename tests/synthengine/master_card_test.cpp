@@ -339,7 +339,7 @@ std::vector<float> RenderChain(int32_t Ms, bool Reverb)
     Wire(*inst, fx);
     Wire(fx, *m);
     m->BuildProcessList();
-    EXPECT_EQ(m->ProcessCount, 2);
+    EXPECT_EQ(m->ProcessList.size(), 2u);
     inst->NoteOn(TCardMidiEvent{144, 69, 100, 0});
     std::vector<float> out;
     out.reserve(size_t(Ms * 2 * m->Frames()));
