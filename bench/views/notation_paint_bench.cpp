@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../themes/software_canvas.h"
 #include "song/event_list.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -15,66 +16,33 @@
 
 namespace {
 
-class RasterCanvas final : public TCanvas {
+// The shared bench canvas, writing the lines of the note bevels too.
+class RasterCanvas final : public bench_themes::SoftwareCanvas {
 public:
-    RasterCanvas(int32_t w, int32_t h) : w_(w), h_(h), px_(size_t(w) * size_t(h)) {}
-    void Rectangle(const KRect& r) override
+    using SoftwareCanvas::SoftwareCanvas;
+    // The shared canvas fills any span it is given; a span that ends up empty is skipped.
+    void FillRect(const KRect& r) override
     {
-        Fill(r, Brush.Color);
-        FrameRect(r);
+        const KRect all = ClipRect();
+        if (std::max(r.Left, 0) < std::min(r.Right, all.Right)) SoftwareCanvas::FillRect(r);
     }
-    void FillRect(const KRect& r) override { Fill(r, Brush.Color); }
     void FrameRect(const KRect& r) override
     {
-        Fill({r.Left, r.Top, r.Right, r.Top + 1}, Pen.Color);
-        Fill({r.Left, r.Bottom - 1, r.Right, r.Bottom}, Pen.Color);
-        Fill({r.Left, r.Top, r.Left + 1, r.Bottom}, Pen.Color);
-        Fill({r.Right - 1, r.Top, r.Right, r.Bottom}, Pen.Color);
+        DrawLine({r.Left, r.Top}, {r.Right, r.Top});
+        DrawLine({r.Left, r.Bottom - 1}, {r.Right, r.Bottom - 1});
+        DrawLine({r.Left, r.Top}, {r.Left, r.Bottom});
+        DrawLine({r.Right - 1, r.Top}, {r.Right - 1, r.Bottom});
     }
-    void Ellipse(const KRect& r) override { Fill(r, Brush.Color); }
-    void RoundRect(const KRect& r, int32_t, int32_t) override { Fill(r, Brush.Color); }
-    void Polygon(std::span<const TPoint>) override {}
-    void Polyline(std::span<const TPoint>) override {}
-    void TextOut(int32_t, int32_t, const std::string&) override {}
-    void TextRect(const KRect&, int32_t, int32_t, const std::string&) override {}
-    int32_t DrawText(const std::string&, KRect&, uint32_t) override { return 0; }
-    int32_t TextWidth(const std::string& t) override { return int32_t(t.size()) * 6; }
-    int32_t TextHeight(const std::string&) override { return 12; }
-    void Draw(int32_t, int32_t, const TBitmap&) override {}
-    void StretchDraw(const KRect&, const TBitmap&) override {}
-    TColor GetPixel(int32_t x, int32_t y) override
-    {
-        return Inside(x, y) ? px_[size_t(y) * size_t(w_) + size_t(x)] : clNone;
-    }
-    void SetPixel(int32_t x, int32_t y, TColor c) override
-    {
-        if (Inside(x, y)) px_[size_t(y) * size_t(w_) + size_t(x)] = c;
-    }
-    void SetClipRect(const KRect& r) override { clip_ = r; }
-    void NoClip() override { clip_ = {}; }
-    KRect ClipRect() const override { return clip_; }
 
 protected:
     void DrawLine(TPoint a, TPoint b) override
     {
-        if (a.Y == b.Y) Fill({std::min(a.X, b.X), a.Y, std::max(a.X, b.X), a.Y + 1}, Pen.Color);
-        if (a.X == b.X) Fill({a.X, std::min(a.Y, b.Y), a.X + 1, std::max(a.Y, b.Y)}, Pen.Color);
+        const TBrush brush = Brush;
+        Brush = TBrush{Pen.Color};
+        if (a.Y == b.Y) FillRect({std::min(a.X, b.X), a.Y, std::max(a.X, b.X), a.Y + 1});
+        if (a.X == b.X) FillRect({a.X, std::min(a.Y, b.Y), a.X + 1, std::max(a.Y, b.Y)});
+        Brush = brush;
     }
-
-private:
-    bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
-    void Fill(KRect r, TColor c)
-    {
-        r.Left = std::max(r.Left, 0);
-        r.Top = std::max(r.Top, 0);
-        r.Right = std::min(r.Right, w_);
-        r.Bottom = std::min(r.Bottom, h_);
-        for (int32_t y = r.Top; y < r.Bottom; ++y)
-            std::fill(px_.begin() + y * w_ + r.Left, px_.begin() + y * w_ + std::max(r.Left, r.Right), c);
-    }
-    int32_t w_, h_;
-    std::vector<TColor> px_;
-    KRect clip_;
 };
 
 // Paints a clip of Count notes, 30 ticks apart, with the view's first tick at ScrollTick.
@@ -109,7 +77,8 @@ void PaintClip(benchmark::State& state, int32_t Count, int32_t ScrollTick)
         view.SetHorzZoom(0.2);
         view.VertScrollTo(40);
         view.HorzScrollTo(ScrollTick);
-        RasterCanvas canvas(1600, 900);
+        TBitmap target(1600, 900);
+        RasterCanvas canvas(target);
         for (auto _ : state) {
             view.Lane()->Paint(canvas);
             benchmark::ClobberMemory();

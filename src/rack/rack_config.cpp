@@ -246,8 +246,6 @@ int32_t ReadRackConfig(TStream& Stream, TSynthConfig& Config)
     return 1;
 }
 
-void FreeRackConfig(TSynthConfig& Config) { Config.clear(); }
-
 // ---- the rack's side ----
 
 namespace {

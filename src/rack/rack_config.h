@@ -79,4 +79,3 @@ int32_t WriteRackConfig(TStream& Stream, const TSynthConfig& Config);
 // Parses the whole section; throws EReadError when a count, text or state does not fit in
 // what is left, so nothing is allocated that the stream merely claims.
 int32_t ReadRackConfig(TStream& Stream, TSynthConfig& Config);
-void FreeRackConfig(TSynthConfig& Config);

@@ -70,7 +70,7 @@ bool SaveRackSettings(const rack::RackSettingsRecord& Settings)
     return plat::WriteFileAtomically(rack::RackSettingsFileName(), bytes);
 }
 
-void TSynth::ApplyRackSettings(const std::array<uint8_t, 12>& Settings)
+void TSynth::ApplyRackSettings(const rack::RackSettingsRecord& Settings)
 {
     std::lock_guard lock(GlobalSection);
     DisableClient();

@@ -30,6 +30,16 @@ private:
     std::atomic<bool>& flag_;
 };
 
+// A built-in card: the factory makes it, and no library is loaded for it.
+std::unique_ptr<TRizudUdivRecord> FactoryRecord(rack::CardFactory Factory, const std::string& Name)
+{
+    auto record = std::make_unique<TRizudUdivRecord>();
+    record->PluginHandle = Factory();
+    record->FreeLibrary = false;
+    record->LibraryName = Name;
+    return record;
+}
+
 } // namespace
 
 // ---- the song's view of a card ----
@@ -158,13 +168,6 @@ TSynth::~TSynth()
     Taps.clear();
 }
 
-bool TSynth::ContainsCardObject(const TDSPPLuginX* Card) const
-{
-    for (int32_t i = 0; i < Cards.Count(); ++i)
-        if (Cards.CardAt(i) == Card) return true;
-    return false;
-}
-
 std::string TSynth::CaptionOf(const TRizudUdivRecord& Record) const
 {
     std::string c = fnd::TrimBlanks(Record.Caption);
@@ -228,29 +231,23 @@ bool TSynth::CreateCard(const std::string& Name, int32_t Top, bool New, int32_t 
         ShowErrorMessage("Cannot load master twice!");
         return false;
     }
-    auto record = std::make_unique<TRizudUdivRecord>();
+    rack::CardFactory factory = nullptr;
     if (const rack::RegistryRow* row = rack::FindRegistryRow(Name)) {
         if (!row->Factory) {
             RefuseUnavailable(file);
             return false;
         }
-        record->PluginHandle = row->Factory();
-        record->FreeLibrary = false;
-        record->LibraryName = Name;
+        factory = row->Factory;
     } else if (masterName) {
-        record->PluginHandle = MasterRizudUdivMain();
-        record->FreeLibrary = false;
-        record->LibraryName = Name;
+        factory = &MasterRizudUdivMain;
     } else if (SamplerCardMode) {
         const rack::RegistryRow* row = rack::FindRegistryRow(rack::kSamplerLibraryName);
         if (!row || !row->Factory) return false;
-        record->PluginHandle = row->Factory();
-        record->FreeLibrary = false;
-        record->LibraryName = Name;
-    } else if (!ProbeFile(*record, Name, New)) {
-        return false;
+        factory = row->Factory;
     }
-    if (!record->PluginHandle || !*record->PluginHandle) return false;
+    if (factory) return InstallCard(FactoryRecord(factory, Name), masterName, Top, New, Id, Left);
+    auto record = std::make_unique<TRizudUdivRecord>();
+    if (!ProbeFile(*record, Name)) return false;
     return InstallCard(std::move(record), masterName, Top, New, Id, Left);
 }
 
@@ -259,17 +256,11 @@ bool TSynth::CreateCardWith(rack::CardFactory Factory, const std::string& Name, 
 {
     LastAdded = nullptr;
     PlaceCard(Top, Left);
-    auto record = std::make_unique<TRizudUdivRecord>();
-    record->PluginHandle = Factory();
-    record->FreeLibrary = false;
-    record->LibraryName = Name;
-    if (!record->PluginHandle || !*record->PluginHandle) return false;
-    return InstallCard(std::move(record), false, Top, New, Id, Left);
+    return InstallCard(FactoryRecord(Factory, Name), false, Top, New, Id, Left);
 }
 
-bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name, bool New)
+bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name)
 {
-    (void)New;
     const TPluginFileKind kind = GetPluginFileKind(Name);
     if (!kind.Found) return false;
     switch (kind.Kind) {
@@ -307,6 +298,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
                          int32_t Left)
 {
     TDSPPLuginX* card = Record->Card();
+    if (!card) return false;
     card->Host = this;
     card->Rack = this;
     card->ToggleSolo = [this](TDSPPLuginX& c) {

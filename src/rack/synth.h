@@ -17,6 +17,7 @@
 #include "plugins/dsp_plugin_x.h"
 #include "rack/card_registry.h"
 #include "rack/cpu_guard.h"
+#include "rack/rack_file.h"
 #include "song/rack_interface.h"
 
 class TRizudUdivMaster;
@@ -159,7 +160,6 @@ public:
     // ---- cards ----
     TDSPPLuginX* GetCardById(int32_t Id) const { return Cards.CardById(Id); }
     TRizudUdivRecord* GetCardRecordById(int32_t Id) const { return Cards.RecordById(Id); }
-    bool ContainsCardObject(const TDSPPLuginX* Card) const;
     void GetOutputNames(std::vector<std::string>& List) const;
     std::string GetOutputName(int32_t Id) const;
     bool CanReset();
@@ -282,7 +282,7 @@ public:
     bool OpenRackFile(const std::string& FileName);
     bool SaveRackDialog();
     bool OpenRackDialog();
-    void ApplyRackSettings(const std::array<uint8_t, 12>& Settings);
+    void ApplyRackSettings(const rack::RackSettingsRecord& Settings);
     // The rack window tells where a card box went; saved with the rack.
     void SetCardBoxPosition(const TRizudUdivRecord& Record, int32_t Top, int32_t Left);
     void WriteRackSection(TStream& Stream) override;
@@ -335,7 +335,7 @@ public:
     int32_t AudioSourceId = -1;
     std::atomic<int32_t> ScopeListeners{0};
 
-    TWaveFormatEx PCMFormat{}, FloatFormat{};
+    TWaveFormatEx FloatFormat{};
     int32_t EngineRate = 0;
     bool Resampling = false;
     std::vector<float> Ring;
@@ -349,13 +349,11 @@ public:
     void* BlockCallbackData = nullptr;
     int32_t BlockPeriod = 1;
     int32_t BlockCounter = 0;
-    bool BlockCallbackEnabled = false;
     std::vector<rack::OutputTap> Taps;
 
     // connection and exchange state
     std::unique_ptr<WireState, void (*)(WireState*)> Wiring{NewWireState(), &FreeWireState};
     bool Soloing = false;
-
 
     std::vector<int16_t> ClickSamples;
     int32_t ClickLength = 0;
@@ -383,7 +381,7 @@ public:
     // rack file state
     // The settings record of the rack settings file; byte 8..9 the overrun limit, byte 10 the
     // after-load time-out restart.
-    std::array<uint8_t, 12> RackSettings{0, 2, 1, 0, 188, 2, 178, 1, 125, 0, 0, 0};
+    rack::RackSettingsRecord RackSettings = rack::kDefaultRackSettings;
     bool RackFileModified = false;
     struct CardBox {
         const TRizudUdivRecord* Record;
@@ -396,7 +394,7 @@ public:
 private:
     bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,
                      int32_t Left);
-    bool ProbeFile(TRizudUdivRecord& Record, const std::string& Name, bool New);
+    bool ProbeFile(TRizudUdivRecord& Record, const std::string& Name);
     void PlaceCard(int32_t& Top, int32_t& Left);
     void FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record);
     void RenderRackBlocks(float* Buffer, int32_t Floats);

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kFloatFormatTag = 3;
-
 // Stops the measurement on every way out of the render, exceptions included.
 class Measurement {
 public:
@@ -41,8 +39,7 @@ void TSynth::SetInfo(TDSPRateInfo& Record)
 {
     TDSPControl::SetInfo(Record);
     const auto rate = uint32_t(std::max(Info->SampleRate, 0));
-    MakePCMWaveFormat(2, rate, 16, PCMFormat);
-    MakeWaveFormatEx(kFloatFormatTag, 2, rate, FloatFormat, 32);
+    MakeFloatWaveFormat(2, rate, FloatFormat);
     {
         std::lock_guard lock(GlobalSection);
         for (int32_t i = 0; i <= Cards.Count(); ++i) {
@@ -83,8 +80,8 @@ void TSynth::RenderBlock(float* Buffer, int32_t Floats)
                 Cards.RebuildOutputIndex(Master);
                 RoutingDirty = false;
             }
-            if (BlockCallbackEnabled) {
-                if (BlockCounter == 0 && BlockCallback) BlockCallback(BlockCallbackData, BlockPeriod);
+            if (BlockCallback) {
+                if (BlockCounter == 0) BlockCallback(BlockCallbackData, BlockPeriod);
                 if (++BlockCounter >= BlockPeriod) BlockCounter = 0;
             }
             if (!RemovingCard && !Rendering) RenderRackBlocks(Buffer, Floats);
@@ -183,7 +180,6 @@ void TSynth::SetBlockCallback(rack::BlockRoutine Routine, void* Data)
     std::lock_guard lock(GlobalSection);
     BlockCallback = Routine;
     BlockCallbackData = Data;
-    BlockCallbackEnabled = true;
     BlockCounter = 0;
     BlockPeriod = 1;
 }
@@ -191,7 +187,6 @@ void TSynth::SetBlockCallback(rack::BlockRoutine Routine, void* Data)
 void TSynth::ClearBlockCallback()
 {
     std::lock_guard lock(GlobalSection);
-    BlockCallbackEnabled = false;
     BlockCallback = nullptr;
     BlockCallbackData = nullptr;
 }

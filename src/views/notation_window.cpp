@@ -638,8 +638,8 @@ void TNotationWindow::PaintContent(TCanvas& canvas)
             bandDrawn = true;
             const int32_t ls = FSequencer->LoopStart, le = FSequencer->LoopEnd;
             if (ls < LastTick && le >= FirstTick) {
-                const int32_t x0 = ls < FirstTick ? 0 : RoundEven((ls - FirstTick) * PixelsPerTick);
-                const int32_t x1 = le > LastTick ? FWidth : RoundEven((le - FirstTick) * PixelsPerTick);
+                const int32_t x0 = ls < FirstTick ? 0 : XOfTick(ls);
+                const int32_t x1 = le > LastTick ? FWidth : XOfTick(le);
                 const int32_t y0 = std::clamp(std::min(DownY, BandY), 0, FHeight);
                 const int32_t y1 = std::clamp(std::max(DownY, BandY), 0, FHeight);
                 InvertRectArea(canvas, KRect{x0, y0, x1, y1});

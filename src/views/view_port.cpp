@@ -104,17 +104,36 @@ void TSequencerViewPort::CreateParts()
     FLegend->SetVertPos(0);
 }
 
+namespace {
+// Sets a part's value without its change event, so parts kept in step do not echo each other.
+template <typename T>
+void SetQuietly(TCustomBarView& part, bool TCustomBarView::*fire, void (TCustomBarView::*set)(T), T value)
+{
+    const bool was = part.*fire;
+    part.*fire = false;
+    (part.*set)(value);
+    part.*fire = was;
+}
+template <typename F> void EachPart(TSequencerViewPort& p, F f)
+{
+    f(*p.Lane());
+    f(*p.LegendPart());
+    f(*p.Toolbar());
+    f(*p.TimeBar());
+    f(*p.InfoBarPart());
+}
+void SetFirstTickQuietly(TCustomBarView& part, int32_t tick)
+{
+    SetQuietly(part, &TCustomBarView::FireFirstTickChanged, &TCustomBarView::SetFirstTick, tick);
+}
+} // namespace
+
 void TSequencerViewPort::FirstTickChanged(TCustomBarView* part)
 {
     const int32_t tick = part->FirstTick;
     HorzBar.Position = tick;
-    for (TCustomBarView* v :
-         {static_cast<TCustomBarView*>(FTimeBar.get()), static_cast<TCustomBarView*>(FLane.get())}) {
-        const bool fire = v->FireFirstTickChanged;
-        v->FireFirstTickChanged = false;
-        v->SetFirstTick(tick);
-        v->FireFirstTickChanged = fire;
-    }
+    SetFirstTickQuietly(*FTimeBar, tick);
+    SetFirstTickQuietly(*FLane, tick);
     if (OnScrollBarsChanged) OnScrollBarsChanged();
     if (OnPositionChanged) OnPositionChanged(this);
 }
@@ -128,24 +147,15 @@ void TSequencerViewPort::VertPosChanged(TCustomBarView* part)
 
 void TSequencerViewPort::HorzScrolled()
 {
-    for (TCustomBarView* v :
-         {static_cast<TCustomBarView*>(FLane.get()), static_cast<TCustomBarView*>(FTimeBar.get())}) {
-        const bool fire = v->FireFirstTickChanged;
-        v->FireFirstTickChanged = false;
-        v->SetFirstTick(HorzBar.Position);
-        v->FireFirstTickChanged = fire;
-    }
+    SetFirstTickQuietly(*FLane, HorzBar.Position);
+    SetFirstTickQuietly(*FTimeBar, HorzBar.Position);
     if (OnPositionChanged) OnPositionChanged(this);
 }
 
 void TSequencerViewPort::VertScrolled()
 {
-    for (TCustomBarView* v : {static_cast<TCustomBarView*>(FLane.get()), static_cast<TCustomBarView*>(FLegend.get())}) {
-        const bool fire = v->FireVertPosChanged;
-        v->FireVertPosChanged = false;
-        v->SetVertPos(VertBar.Position);
-        v->FireVertPosChanged = fire;
-    }
+    for (TCustomBarView* v : {static_cast<TCustomBarView*>(FLane.get()), static_cast<TCustomBarView*>(FLegend.get())})
+        SetQuietly(*v, &TCustomBarView::FireVertPosChanged, &TCustomBarView::SetVertPos, VertBar.Position);
 }
 
 void TSequencerViewPort::ApplyZoom()
@@ -175,23 +185,8 @@ void TSequencerViewPort::InvalidateParts()
 void TSequencerViewPort::SongChanged()
 {
     ApplyZoom();
-    for (TSequencerControl* c :
-         {static_cast<TSequencerControl*>(FLane.get()), static_cast<TSequencerControl*>(FLegend.get()),
-          static_cast<TSequencerControl*>(FToolbar.get()), static_cast<TSequencerControl*>(FTimeBar.get()),
-          static_cast<TSequencerControl*>(FInfoBar.get())})
-        c->SongModified();
+    EachPart(*this, [](TSequencerControl& c) { c.SongModified(); });
 }
-
-namespace {
-template <typename F> void EachPart(TSequencerViewPort& p, F f)
-{
-    f(*p.Lane());
-    f(*p.LegendPart());
-    f(*p.Toolbar());
-    f(*p.TimeBar());
-    f(*p.InfoBarPart());
-}
-} // namespace
 
 void TSequencerViewPort::PositionChanged()
 {

@@ -195,7 +195,7 @@ TEST(RackWires, MovingTheLevelBarSetsBothSidesOfTheWire)
 
     TConnectionRecord& out = *t.A.AudioOutputs[0].Connections[0];
     TConnectionRecord& in = *t.B.AudioInputs[0].Connections[0];
-    for (const auto [position, level] : {std::pair{0, 2.0f}, std::pair{254, 0.0f}}) {
+    for (const auto& [position, level] : {std::pair{0, 2.0f}, std::pair{254, 0.0f}}) {
         SCOPED_TRACE(position);
         rack.Wiring->Bar.Position = position;
         rack.WireLevelChanged();
