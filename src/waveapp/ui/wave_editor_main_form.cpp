@@ -226,7 +226,6 @@ bool TAForm_WaveEditor::OpenDocument(const std::string& path)
     TWaveFile& shown = *document;
     documents_.push_back(std::move(document));
     shown.ShowEditor();
-    RefreshMenus();
     return true;
 }
 
@@ -273,7 +272,6 @@ void TAForm_WaveEditor::OpenChosenFiles(const std::vector<std::string>& chosen)
     for (const std::string& name : chosen)
         if (OpenDocument(name)) opened.push_back(name);
     if (!opened.empty()) IniWriteStr("PATHS", "WAVE", fnd::ExtractFilePath(chosen.front()));
-    RefreshMenus();
     for (const std::string& name : opened)
         AddToHistory(name);
     RefreshMenus();
@@ -283,10 +281,12 @@ void TAForm_WaveEditor::SaveActive(int kind)
 {
     TWaveFile* document = ActiveDocument();
     if (!document) return;
-    const bool ok = kind == 0   ? document->Save()
-                    : kind == 1 ? document->SaveAs()
-                                : document->ExportToFormat(files::kExportChooseAlways);
-    if (ok) RefreshMenus();
+    if (kind == 0)
+        document->Save();
+    else if (kind == 1)
+        document->SaveAs();
+    else
+        document->ExportToFormat(files::kExportChooseAlways);
     RefreshMenus();
 }
 
