@@ -28,7 +28,6 @@
 #include "soundengine/callback_lists.h"
 #include "soundengine/engine_client_calls.h"
 #include "waveapp/editor_math.h"
-#include "waveapp/ui/xopen_dialog.h"
 #include "widgets/ui/quick_controls.h"
 #include "widgets/ui/quick_panel.h"
 #include "platform/user_interface.h"
@@ -244,7 +243,7 @@ void TAForm_WaveEditor::OpenWithDialog()
     setEnabled(false);
     std::vector<std::string> chosen;
     {
-        TXOpenDialog dialog(this);
+        QFileDialog dialog(this);
         dialog.setWindowTitle(QStringLiteral("Open File/s"));
         dialog.setDefaultSuffix(QStringLiteral("wav"));
         QStringList filters;
@@ -257,7 +256,7 @@ void TAForm_WaveEditor::OpenWithDialog()
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setDirectory(
             QString::fromStdString(IniReadStr("PATHS", "WAVE", QApplication::applicationDirPath().toStdString())));
-        if (dialog.Execute())
+        if (dialog.exec() == QDialog::Accepted)
             for (const QString& name : dialog.selectedFiles())
                 chosen.push_back(name.toStdString());
     }
