@@ -255,7 +255,6 @@ bool TSPThemeGUIOscImageEditor::BuildImageMenu()
 {
     if (!Body) return false;
     TMenuItemModel& menu = Body->NewPopupMenu();
-    menu.Tag = 0;
     themes::EditorImage* image = Image();
     if (!image) return false;
     auto add = [&](const char* caption, void (TSPThemeGUIOscImageEditor::*action)()) {
@@ -345,7 +344,6 @@ bool TSPThemeGUITextEditor::BuildTextMenu()
 {
     if (!Body) return false;
     TMenuItemModel& menu = Body->NewPopupMenu();
-    menu.Tag = 0;
     if (!Text()) return false;
     themes::AddMenuItem(menu, "Clear", 0, false, [this](const TMenuItemModel&) { ClearText(); });
     themes::AddMenuItem(menu, "Edit", 0, false, [this](const TMenuItemModel&) { EditText(); });

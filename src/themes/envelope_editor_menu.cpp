@@ -97,7 +97,6 @@ void TSPThemeGUIEnvelopeEditor::BuildMenu(int32_t x, int32_t y)
 {
     if (!Body) return;
     TMenuItemModel& menu = Body->NewPopupMenu();
-    menu.Tag = 0;
     UpdateScale(1);
     TMPEnvelopeData* e = Envelope(1);
     if (!e) return;

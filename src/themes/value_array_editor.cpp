@@ -222,7 +222,6 @@ void TSPThemeGUIValueArrayEditor::BuildMenu()
 {
     if (!Body) return;
     TMenuItemModel& menu = Body->NewPopupMenu();
-    menu.Tag = 0;
     TValueMap* map = Map(1);
     if (!map) return;
     using themes::AddMenuItem;

@@ -120,16 +120,20 @@ void TSPThemeGUIController::PickChoice(int32_t index, int32_t last)
     EndUpdate();
 }
 
+int32_t TSPThemeGUIController::FetchChoices(TCtrlChoicesArray& choices)
+{
+    int32_t count = 0;
+    OnGetChoices(this, choices, count);
+    return std::clamp(count, 0, int32_t(choices.size()));
+}
+
 bool TSPThemeGUIController::BuildChoiceMenu()
 {
     if (!OnGetChoices || !Body) return false;
     TMenuItemModel& menu = Body->NewPopupMenu();
     TCtrlChoicesArray choices;
-    int32_t count = 0;
-    OnGetChoices(this, choices, count);
-    count = std::clamp(count, 0, int32_t(choices.size()));
-    menu.Tag = count - 1;
-    const int32_t last = menu.Tag;
+    const int32_t count = FetchChoices(choices);
+    const int32_t last = count - 1;
     const int32_t current = RoundF(GetValue() * float(last));
     int32_t shown = 0;
     for (int32_t k = 0; k < count; ++k) {
@@ -143,19 +147,11 @@ bool TSPThemeGUIController::BuildChoiceMenu()
     return true;
 }
 
-void TSPThemeGUIController::ChoiceClick(const TMenuItemModel& item)
-{
-    const int32_t last = Body && Body->PopupMenu ? Body->PopupMenu->Tag : 0;
-    PickChoice(item.Tag, last);
-}
-
 void TSPThemeGUIController::ShowChoiceDialog()
 {
     if (!OnGetChoices) return;
     TCtrlChoicesArray choices;
-    int32_t count = 0;
-    OnGetChoices(this, choices, count);
-    count = std::clamp(count, 0, int32_t(choices.size()));
+    const int32_t count = FetchChoices(choices);
     if (count == 0) return;
     themes::GUIHost* host = Host();
     if (!host) return;
@@ -283,7 +279,6 @@ void TSPThemeGUIEZoom::BuildZoomMenu()
 {
     if (!Body) return;
     TMenuItemModel& menu = Body->NewPopupMenu();
-    menu.Tag = 0;
     float zoom = -1000;
     if (OnGetZoom) OnGetZoom(this, zoom);
     const int32_t current = RoundF(zoom);

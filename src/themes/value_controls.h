@@ -30,12 +30,13 @@ public:
     // False when there are no value texts to offer.
     bool BuildChoiceMenu();
     void ShowChoiceDialog();
-    void ChoiceClick(const TMenuItemModel& item);
 
 protected:
     virtual bool Toggles() const { return false; }
     // Sets the value picked from the value texts: index / last, 0 for a single text.
     void PickChoice(int32_t index, int32_t last);
+    // The owner's value texts; the count it reports, cut to the texts it gave.
+    int32_t FetchChoices(TCtrlChoicesArray& choices);
 };
 
 class TSPThemeGUIFader : public TSPThemeGUIController {

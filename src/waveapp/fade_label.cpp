@@ -44,32 +44,16 @@ void TFadeLabel::Paint(TCanvas& canvas) const
         if (direction_ == dNorth) return RGB(uint8_t(255 - r), uint8_t(255 - g), uint8_t(255 - b));
         return RGB(r, g, b);
     };
-    // One-pixel bands, filled rather than stroked so no end pixel is lost.
-    switch (direction_) {
-    case dNorth:
-        for (int32_t n = h - 1; n >= 0; --n) {
-            canvas.Brush.Color = colourAt(double(n) / h);
-            canvas.FillRect(Rect(0, n, w, n + 1));
-        }
-        break;
-    case dSouth:
-        for (int32_t i = 0; i < h; ++i) {
-            canvas.Brush.Color = colourAt(double(i) / h);
-            canvas.FillRect(Rect(0, i, w, i + 1));
-        }
-        break;
-    case dEast:
-        for (int32_t i = 0; i < w; ++i) {
-            canvas.Brush.Color = colourAt(double(i) / w);
-            canvas.FillRect(Rect(i, 0, i + 1, h));
-        }
-        break;
-    case dWest:
-        for (int32_t n = w - 1; n >= 0; --n) {
-            canvas.Brush.Color = colourAt(std::clamp(1.0 - double(n) / w, 0.0, 1.0));
-            canvas.FillRect(Rect(n, 0, n + 1, h));
-        }
-        break;
+    // One-pixel bands, filled rather than stroked so no end pixel is lost; north and west
+    // paint from the far end, west with the gradient reversed.
+    const bool rows = direction_ == dNorth || direction_ == dSouth;
+    const bool fromEnd = direction_ == dNorth || direction_ == dWest;
+    const int32_t bands = rows ? h : w;
+    for (int32_t k = 0; k < bands; ++k) {
+        const int32_t i = fromEnd ? bands - 1 - k : k;
+        const double t = double(i) / bands;
+        canvas.Brush.Color = colourAt(direction_ == dWest ? std::clamp(1.0 - t, 0.0, 1.0) : t);
+        canvas.FillRect(rows ? Rect(0, i, w, i + 1) : Rect(i, 0, i + 1, h));
     }
 
     canvas.Font = Font;

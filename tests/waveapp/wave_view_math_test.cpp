@@ -1,24 +1,24 @@
-#include "waveapp/wave_view_math.h"
+#include "audiofiles/wave_view_math.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using wave::PanelScale;
+using files::PanelScale;
 
 TEST(PanelAreas, StripsAreReservedOnlyWithThePositionDisplay)
 {
     // 200 x 100 panel, border 1, "1000.00" measures 42 x 13.
     const struct {
         bool showPosition;
-        wave::PanelAreas areas;
+        files::PanelAreas areas;
     } cases[] = {
         {true, {{1, 1, 148, 71}, {152, 1, 196, 71}, {1, 75, 196, 96}}},
         {false, {{1, 1, 198, 98}, {202, 1, 196, 98}, {1, 102, 196, 96}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.showPosition);
-        EXPECT_EQ(wave::CalcAreas(200, 100, 198, 98, 1, 42, 13, c.showPosition), c.areas);
+        EXPECT_EQ(files::CalcAreas(200, 100, 198, 98, 1, 42, 13, c.showPosition), c.areas);
     }
 }
 
@@ -40,7 +40,7 @@ TEST(PanelScaleTest, FramesInViewRoundHalvesToEven)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frames);
-        const PanelScale s = wave::ScaleFor(c.frames, c.zoom, c.width);
+        const PanelScale s = files::ScaleFor(c.frames, c.zoom, c.width);
         EXPECT_EQ(s.FramesInView, c.scale.FramesInView);
         EXPECT_DOUBLE_EQ(s.PixelsPerFrame, c.scale.PixelsPerFrame);
         EXPECT_DOUBLE_EQ(s.FramesPerPixel, c.scale.FramesPerPixel);
@@ -61,10 +61,10 @@ TEST(PixelToSampleTest, ClampsToTheAreaAndTheFileEnd)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
-        const PanelScale s = wave::ScaleFor(1000, c.zoom, area.Width());
-        EXPECT_EQ(wave::PixelToSample(c.x, c.position, s, area, 1000), c.frame);
+        const PanelScale s = files::ScaleFor(1000, c.zoom, area.Width());
+        EXPECT_EQ(files::PixelToSample(c.x, c.position, s, area, 1000), c.frame);
     }
-    EXPECT_EQ(wave::PixelToSample(50, 0, PanelScale{}, area, 0), 0);
+    EXPECT_EQ(files::PixelToSample(50, 0, PanelScale{}, area, 0), 0);
 }
 
 TEST(PixelToSampleTest, RoundTripsWithFrameToX)
@@ -72,31 +72,31 @@ TEST(PixelToSampleTest, RoundTripsWithFrameToX)
     const KRect area{0, 0, 500, 50};
     // Zoomed in (several pixels per frame): every frame in view comes back from its x.
     for (const int32_t position : {0, 37, 9000}) {
-        const PanelScale in = wave::ScaleFor(10'000, 100.0f, area.Width()); // 5 px per frame
+        const PanelScale in = files::ScaleFor(10'000, 100.0f, area.Width()); // 5 px per frame
         for (int32_t f = position; f < position + in.FramesInView && f < 10'000; ++f)
-            ASSERT_EQ(wave::PixelToSample(wave::FrameToX(f, position, in), position, in, area, 10'000), f) << f;
+            ASSERT_EQ(files::PixelToSample(files::FrameToX(f, position, in), position, in, area, 10'000), f) << f;
     }
     // Zoomed out (many frames per pixel): every pixel comes back from its frame.
-    const PanelScale out = wave::ScaleFor(1'000'000, 1.0f, area.Width());
+    const PanelScale out = files::ScaleFor(1'000'000, 1.0f, area.Width());
     for (int32_t x = 0; x < area.Right; ++x)
-        ASSERT_EQ(wave::FrameToX(wave::PixelToSample(x, 0, out, area, 1'000'000), 0, out), x) << x;
+        ASSERT_EQ(files::FrameToX(files::PixelToSample(x, 0, out, area, 1'000'000), 0, out), x) << x;
 }
 
 TEST(SelectionEdges, StayInsideTheWaveArea)
 {
     const KRect area{1, 1, 101, 50};
-    const PanelScale s = wave::ScaleFor(1000, 2.0f, area.Width()); // 0.2 px per frame
+    const PanelScale s = files::ScaleFor(1000, 2.0f, area.Width()); // 0.2 px per frame
     const struct {
         int32_t frame, position, x;
     } cases[] = {{300, 100, 40}, {0, 100, 1}, {1000, 100, 101}, {100, 100, 1}};
     for (const auto& c : cases)
-        EXPECT_EQ(wave::SelectionEdgeX(c.frame, c.position, s, area), c.x) << c.frame;
+        EXPECT_EQ(files::SelectionEdgeX(c.frame, c.position, s, area), c.x) << c.frame;
 }
 
 TEST(Grid, LinesCarryFrameNumbersAtEvenSteps)
 {
     const KRect area{1, 1, 101, 50};
-    using L = wave::GridLine;
+    using L = files::GridLine;
     const struct {
         int64_t frames;
         float zoom;
@@ -117,7 +117,7 @@ TEST(Grid, LinesCarryFrameNumbersAtEvenSteps)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frames);
-        const auto got = wave::GridLines(c.position, wave::ScaleFor(c.frames, c.zoom, area.Width()), area, c.cells);
+        const auto got = files::GridLines(c.position, files::ScaleFor(c.frames, c.zoom, area.Width()), area, c.cells);
         ASSERT_EQ(got.size(), c.lines.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].X, c.lines[i].X) << i;
@@ -129,13 +129,13 @@ TEST(Grid, LinesCarryFrameNumbersAtEvenSteps)
         const char* text;
     } labels[] = {{0.0, "0"}, {187.5, "188"}, {2.5, "3"}, {1'500'000.0, "1500000"}};
     for (const auto& l : labels)
-        EXPECT_EQ(wave::GridLabel(l.value), l.text);
+        EXPECT_EQ(files::GridLabel(l.value), l.text);
 }
 
 TEST(LevelScale, ZeroInTheMiddleNegativeBelowPositiveAbove)
 {
     // Default vertical zoom 10 on a mono file: 100 pixels per unit, one pixel is 0.01.
-    const auto labels = wave::LevelLabels(1, 201, 101, 13, 100.0);
+    const auto labels = files::LevelLabels(1, 201, 101, 13, 100.0);
     const struct {
         int32_t textY;
         const char* text;
@@ -148,11 +148,11 @@ TEST(LevelScale, ZeroInTheMiddleNegativeBelowPositiveAbove)
     for (size_t i = 0; i < labels.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(labels[i].TextY, want[i].textY);
-        EXPECT_EQ(wave::LevelText(labels[i].Value), want[i].text);
+        EXPECT_EQ(files::LevelText(labels[i].Value), want[i].text);
         EXPECT_EQ(labels[i].Line, want[i].line);
     }
     // A strip too short for any label but zero.
-    EXPECT_EQ(wave::LevelLabels(90, 112, 101, 13, 100.0).size(), 1u);
+    EXPECT_EQ(files::LevelLabels(90, 112, 101, 13, 100.0).size(), 1u);
 }
 
 TEST(ScrollRangeTest, RangeAndLargeChangeFollowTheZoom)
@@ -161,7 +161,7 @@ TEST(ScrollRangeTest, RangeAndLargeChangeFollowTheZoom)
         int64_t frames;
         float zoom;
         int32_t oldPosition;
-        wave::ScrollRange range;
+        files::ScrollRange range;
     } cases[] = {
         {2'000'000, 4.0f, 0, {1'500'000, 1500, 0}},
         {2'000'000, 4.0f, 2'000'000, {1'500'000, 1500, 1'500'000}},
@@ -172,7 +172,7 @@ TEST(ScrollRangeTest, RangeAndLargeChangeFollowTheZoom)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frames);
-        EXPECT_EQ(wave::HorzScrollRange(c.frames, c.zoom, c.oldPosition), c.range);
+        EXPECT_EQ(files::HorzScrollRange(c.frames, c.zoom, c.oldPosition), c.range);
     }
 }
 
@@ -187,7 +187,7 @@ TEST(LocateInViewTest, TargetKeepsItsRelativePlace)
         {2000, 1000, 750, 750}, {-3, 1000, 750, 0}, {500, 0, 750, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(wave::LocateInView(c.target, c.frames, 0, c.max), c.position) << c.target;
+        EXPECT_EQ(files::LocateInView(c.target, c.frames, 0, c.max), c.position) << c.target;
 }
 
 TEST(ZoomPresets, FramesPerPixelAndSelection)
@@ -199,20 +199,20 @@ TEST(ZoomPresets, FramesPerPixelAndSelection)
     } perPixel[] = {
         {1'000'000, 1, 500, 2000.0f}, {1'000'000, 256, 500, 7.8125f}, {1000, 4, 500, 1.0f}, {1000, 1, 0, 1.0f}};
     for (const auto& c : perPixel)
-        EXPECT_FLOAT_EQ(wave::ZoomForFramesPerPixel(c.frames, c.perPixel, c.width), c.zoom) << c.perPixel;
-    EXPECT_EQ(wave::ScaleFor(1'000'000, 2000.0f, 500).FramesInView, 500);
+        EXPECT_FLOAT_EQ(files::ZoomForFramesPerPixel(c.frames, c.perPixel, c.width), c.zoom) << c.perPixel;
+    EXPECT_EQ(files::ScaleFor(1'000'000, 2000.0f, 500).FramesInView, 500);
 
     const struct {
         int32_t start, end;
         float zoom;
     } selection[] = {{0, 0, 1.0f}, {100, 200, 9.8f}, {0, 1000, 1.0f}, {300, 200, 1.0f}};
     for (const auto& c : selection)
-        EXPECT_FLOAT_EQ(wave::ZoomForSelection(1000, c.start, c.end), c.zoom) << c.start;
+        EXPECT_FLOAT_EQ(files::ZoomForSelection(1000, c.start, c.end), c.zoom) << c.start;
 }
 
 TEST(ZoomPresets, MenuOrder)
 {
-    const auto items = wave::ZoomMenuItems();
+    const auto items = files::ZoomMenuItems();
     const struct {
         size_t index;
         const char* caption;

@@ -28,7 +28,6 @@
 #include "soundengine/callback_lists.h"
 #include "soundengine/engine_client_calls.h"
 #include "waveapp/editor_math.h"
-#include "waveapp/ui/xopen_dialog.h"
 #include "widgets/ui/quick_controls.h"
 #include "widgets/ui/quick_panel.h"
 #include "platform/user_interface.h"
@@ -226,7 +225,6 @@ bool TAForm_WaveEditor::OpenDocument(const std::string& path)
     TWaveFile& shown = *document;
     documents_.push_back(std::move(document));
     shown.ShowEditor();
-    RefreshMenus();
     return true;
 }
 
@@ -245,7 +243,7 @@ void TAForm_WaveEditor::OpenWithDialog()
     setEnabled(false);
     std::vector<std::string> chosen;
     {
-        TXOpenDialog dialog(this);
+        QFileDialog dialog(this);
         dialog.setWindowTitle(QStringLiteral("Open File/s"));
         dialog.setDefaultSuffix(QStringLiteral("wav"));
         QStringList filters;
@@ -258,7 +256,7 @@ void TAForm_WaveEditor::OpenWithDialog()
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setDirectory(
             QString::fromStdString(IniReadStr("PATHS", "WAVE", QApplication::applicationDirPath().toStdString())));
-        if (dialog.Execute())
+        if (dialog.exec() == QDialog::Accepted)
             for (const QString& name : dialog.selectedFiles())
                 chosen.push_back(name.toStdString());
     }
@@ -273,7 +271,6 @@ void TAForm_WaveEditor::OpenChosenFiles(const std::vector<std::string>& chosen)
     for (const std::string& name : chosen)
         if (OpenDocument(name)) opened.push_back(name);
     if (!opened.empty()) IniWriteStr("PATHS", "WAVE", fnd::ExtractFilePath(chosen.front()));
-    RefreshMenus();
     for (const std::string& name : opened)
         AddToHistory(name);
     RefreshMenus();
@@ -283,10 +280,12 @@ void TAForm_WaveEditor::SaveActive(int kind)
 {
     TWaveFile* document = ActiveDocument();
     if (!document) return;
-    const bool ok = kind == 0   ? document->Save()
-                    : kind == 1 ? document->SaveAs()
-                                : document->ExportToFormat(files::kExportChooseAlways);
-    if (ok) RefreshMenus();
+    if (kind == 0)
+        document->Save();
+    else if (kind == 1)
+        document->SaveAs();
+    else
+        document->ExportToFormat(files::kExportChooseAlways);
     RefreshMenus();
 }
 

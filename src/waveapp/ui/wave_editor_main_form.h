@@ -34,7 +34,8 @@ public:
     // Recent list, handler of the file service and the commands queued so far.
     void StartUp();
     void HandleDdeCommand(TDDEFileServer& server, const std::string& command);
-    // True only when a document was newly opened; an open one is brought up instead.
+    // True only when a document was newly opened; an open one is brought up instead. The
+    // caller refreshes the menus, once it has noted the file in the history.
     bool OpenDocument(const std::string& path);
     // Not now: queued as a post-back request, false. Now: asks to save a modified document;
     // true when the active document was closed.

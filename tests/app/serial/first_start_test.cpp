@@ -18,8 +18,8 @@
 #include "jack_server.h"
 #include "platform/registry_store.h"
 #include "platform/xdg_folders.h"
+#include "program_process.h"
 #include "require_tools.h"
-#include "serial/studio_process.h"
 #include "soundengine/midi_driver.h"
 #include "test_files.h"
 
@@ -28,6 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tlv_test::ReadFileText;
+using tlv_test::StopStudio;
+using tlv_test::WaitUntil;
 
 // The studio's display seen from outside: its windows by title, answered with keys as a person
 // at that display would.
@@ -145,7 +147,7 @@ struct FirstStart : testing::Test {
     tlv_test::FakeHome home;
     tlv_test::ScopedEnv alsa{"ALSA_CONFIG_PATH", home.File("alsa.conf")};
     std::optional<tlv_test::JackServer> jack;
-    std::string program = StudioProgram();
+    std::string program = tlv_test::BuiltProgram("tolvane");
     std::string displayFile = home.File("display");
     Screen screen{displayFile};
     std::string proposal = plat::XdgDataHome() + "/Quillmark/";
@@ -161,7 +163,7 @@ struct FirstStart : testing::Test {
     pid_t Start()
     {
         std::remove(displayFile.c_str());
-        const pid_t wrapper = StartStudio(program, displayFile);
+        const pid_t wrapper = tlv_test::StartOnDisplay(program, displayFile);
         EXPECT_GT(wrapper, 0);
         return wrapper;
     }

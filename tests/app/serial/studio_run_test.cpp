@@ -14,28 +14,20 @@
 #include <unistd.h>
 
 #include "foundation/dde_server.h"
-#include "foundation/folders.h"
-#include "scripted_user_interface.h"
-#include "serial/studio_process.h"
-#include "soundengine/alsa_drivers.h"
-#include "soundengine/jack_audio_driver.h"
-#include "soundengine/midi_driver.h"
-#include "soundengine/sound_engine.h"
 #include "jack_server.h"
 #include "foundation/file_associations.h"
 #include "platform/process.h"
 #include "platform/registry_store.h"
+#include "program_process.h"
 #include "require_tools.h"
 #include "test_files.h"
-#include "require_tools.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using app::Child;
-using app::StudioProgram;
-using app::WaitUntil;
+using tlv_test::Child;
 using tlv_test::ReadFileText;
+using tlv_test::WaitUntil;
 
 struct StudioRun : testing::Test {
     // Off: the engine meets this machine's devices for the first time and says so in a box.
@@ -47,7 +39,7 @@ struct StudioRun : testing::Test {
     std::optional<tlv_test::JackServer> jack;
     std::optional<tlv_test::JackPeer> keyboard;
     std::string system = home.File("studio/system/");
-    std::string program = StudioProgram();
+    std::string program = tlv_test::BuiltProgram("tolvane");
 
     void SetUp() override
     {
@@ -64,36 +56,18 @@ struct StudioRun : testing::Test {
         std::filesystem::create_directories(system + "Config");
         tlv_test::WriteFileText(home.File("alsa.conf"), "pcm.!default { type null }\n");
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio/")));
-        if (rememberDevices) RememberSoundDevices();
+        if (rememberDevices) tlv_test::RememberSoundDevices(system, true);
         tlv_test::WriteFileText(system + "KVSCONFIG.INI", "[DEBUG]\r\nDEBUGLOG=1\r\n");
     }
     std::string Log() { return ReadFileText(system + "Tolvane Log.txt"); }
-    // The engine's settings as a first start leaves them, made with the devices this machine
-    // offers now, so that the studio has nothing to ask.
-    void RememberSoundDevices()
-    {
-        const std::string saved = ConfigFolder;
-        ConfigFolder = system;
-        engine::RegisterAlsaDrivers();
-        engine::RegisterJackAudioDriver();
-        engine::RegisterSystemMidiDriver();
-        {
-            tlv_test::ScriptedUserInterface ui;
-            ui.ExpectMessage("System sound devices have changed", mrOk);
-            TSoundEngineClient client{};
-            ASSERT_EQ(AttachSoundEngine(&client, nullptr), 0);
-            DetachSoundEngine(&client);
-        }
-        ConfigFolder = saved;
-    }
     pid_t Start()
     {
-        const pid_t wrapper = app::StartStudio(program, displayFile);
+        const pid_t wrapper = tlv_test::StartOnDisplay(program, displayFile);
         EXPECT_GT(wrapper, 0);
         return wrapper;
     }
-    int Stop(pid_t wrapper, int signal) { return app::StopStudio(wrapper, signal); }
-    static int Wait(pid_t wrapper, pid_t studio) { return app::WaitForEnd(wrapper, studio); }
+    int Stop(pid_t wrapper, int signal) { return tlv_test::StopStudio(wrapper, signal); }
+    static int Wait(pid_t wrapper, pid_t studio) { return tlv_test::WaitForEnd(wrapper, studio); }
     // True once a window of that title is on the studio's display.
     bool WindowShown(const std::string& title)
     {

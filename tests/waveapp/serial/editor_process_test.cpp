@@ -8,33 +8,21 @@
 
 #include <unistd.h>
 
-#include "../../app/serial/studio_process.h"
-#include "foundation/folders.h"
 #include "platform/lock_file.h"
 #include "platform/registry_store.h"
-#include "soundengine/alsa_drivers.h"
-#include "soundengine/jack_audio_driver.h"
-#include "soundengine/sound_engine.h"
+#include "program_process.h"
 #include "waveapp/editor_startup.h"
 #include "require_tools.h"
-#include "scripted_user_interface.h"
 #include "test_files.h"
 #include "support/tone_file.h"
 
 namespace {
 
-std::string EditorProgram()
-{
-    std::error_code e;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", e);
-    return (self.parent_path().parent_path() / "ferrolyn").string();
-}
-
 // A fresh home with the editor's data folder and the engine's settings as a first start leaves
 // them, so nothing is asked; ALSA's default output is the null device behind a file tap, so
 // what is played can be read back.
 struct EditorProcess : testing::Test {
-    std::string program = EditorProgram();
+    std::string program = tlv_test::BuiltProgram("ferrolyn");
     tlv_test::FakeHome home;
     tlv_test::ScopedEnv alsa{"ALSA_CONFIG_PATH", home.File("alsa.conf")};
     std::string data = home.File("studio/"), system = data + "system/";
@@ -49,16 +37,8 @@ struct EditorProcess : testing::Test {
                                                             played + "\" format \"raw\" }\n");
         std::filesystem::create_directories(system + "Config");
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", data));
-        const std::string saved = ConfigFolder;
-        ConfigFolder = system;
-        engine::RegisterAlsaDrivers();
-        engine::RegisterJackAudioDriver();
-        tlv_test::ScriptedUserInterface ui;
-        ui.ExpectMessage("System sound devices have changed", mrOk);
-        TSoundEngineClient client{};
-        ASSERT_EQ(AttachSoundEngine(&client, nullptr), 0);
-        DetachSoundEngine(&client);
-        ConfigFolder = saved;
+        tlv_test::RememberSoundDevices(system, false);
+        if (HasFatalFailure()) return;
         tlv_test::WriteToneFile(a);
         tlv_test::WriteToneFile(b);
     }
@@ -69,10 +49,10 @@ struct EditorProcess : testing::Test {
     // Ends the first copy as the system would and checks it let everything go.
     void EndCleanly(pid_t wrapper)
     {
-        const pid_t editor = app::Child(wrapper, "(ferrolyn)");
+        const pid_t editor = tlv_test::Child(wrapper, "(ferrolyn)");
         ASSERT_NE(editor, 0);
         kill(editor, SIGTERM);
-        EXPECT_EQ(app::WaitForEnd(wrapper, editor), 0);
+        EXPECT_EQ(tlv_test::WaitForEnd(wrapper, editor), 0);
         EXPECT_FALSE(plat::NamedMutex::Exists(EditorInstanceMutexName));
     }
 };
@@ -82,11 +62,11 @@ TEST_F(EditorProcess, SecondCopyHandsItsFileToTheFirst)
 {
     const pid_t wrapper = plat::SpawnDetached({"xvfb-run", "-a", program, a});
     ASSERT_GT(wrapper, 0);
-    ASSERT_TRUE(app::WaitUntil([&] { return Recent().find(a) != std::string::npos; })) << Recent();
+    ASSERT_TRUE(tlv_test::WaitUntil([&] { return Recent().find(a) != std::string::npos; })) << Recent();
     EXPECT_TRUE(plat::NamedMutex::Exists(EditorInstanceMutexName));
 
     EXPECT_EQ(tlv_test::RunProgram({program, b}), 0);
-    EXPECT_TRUE(app::WaitUntil([&] { return Recent().find(b) != std::string::npos; })) << Recent();
+    EXPECT_TRUE(tlv_test::WaitUntil([&] { return Recent().find(b) != std::string::npos; })) << Recent();
     EndCleanly(wrapper);
 }
 
@@ -96,11 +76,9 @@ TEST_F(EditorProcess, OpensAFileFromTheCommandLineAndPlaysIt)
 {
     TLV_NEED_TOOLS("xdotool");
     const std::string where = home.File("display");
-    const pid_t wrapper =
-        plat::SpawnDetached({"xvfb-run", "-a", "sh", "-c", "echo \"$DISPLAY $XAUTHORITY\" > \"$1\"; exec \"$0\" \"$2\"",
-                             program, where, a});
+    const pid_t wrapper = tlv_test::StartOnDisplay(program, where, {a});
     ASSERT_GT(wrapper, 0);
-    ASSERT_TRUE(app::WaitUntil([&] { return Recent().find(a) != std::string::npos; })) << Recent();
+    ASSERT_TRUE(tlv_test::WaitUntil([&] { return Recent().find(a) != std::string::npos; })) << Recent();
     auto xdotool = [&](std::vector<std::string> argv, std::string* out = nullptr) {
         std::istringstream text(tlv_test::ReadFileText(where));
         std::string display, authority;
@@ -110,7 +88,7 @@ TEST_F(EditorProcess, OpensAFileFromTheCommandLineAndPlaysIt)
         return tlv_test::RunProgram(argv, out) == 0;
     };
     std::string ids;
-    ASSERT_TRUE(app::WaitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "^" + a}, &ids); }));
+    ASSERT_TRUE(tlv_test::WaitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "^" + a}, &ids); }));
     const std::string id = ids.substr(0, ids.find('\n'));
     auto sound = [&] {
         std::error_code e;
@@ -118,7 +96,7 @@ TEST_F(EditorProcess, OpensAFileFromTheCommandLineAndPlaysIt)
         const std::string bytes = tlv_test::ReadFileText(played);
         return bytes.find_first_not_of('\0') != std::string::npos;
     };
-    EXPECT_TRUE(app::WaitUntil([&] {
+    EXPECT_TRUE(tlv_test::WaitUntil([&] {
         xdotool({"windowfocus", id, "key", "space"});
         return sound();
     }));
