@@ -157,6 +157,7 @@ public:
 
     int32_t GetBottom() const { return AbsTop + Height; }
     int32_t GetRight() const { return AbsLeft + Width; }
+    KRect GetLocalRect() const { return {0, 0, Width, Height}; }
     KRect BoundsRect() const { return Bounds(AbsLeft, AbsTop, Width, Height); }
     bool Inside(int32_t x, int32_t y) const { return BoundsRect().Contains(x, y); }
     void UpdatePosition();

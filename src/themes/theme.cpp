@@ -113,6 +113,8 @@ TSPThemes* GlobalThemes = nullptr;
 TBitmap* ThemeScratchBitmap = nullptr;
 
 std::recursive_mutex& ThemeLock() { return themes::gThemeLock; }
+void LockThemeDrawing() { themes::gThemeLock.lock(); }
+void UnlockThemeDrawing() { themes::gThemeLock.unlock(); }
 
 // ---- entries ----
 
@@ -150,6 +152,18 @@ void TSPThemeControl::Clear()
     Name.clear();
     Foreground.ClearPicture();
     Background.ClearPicture();
+}
+
+void TSPThemeControl::ClearPictures()
+{
+    Background.FreeBitmap();
+    Foreground.FreeBitmap();
+    Foreground.ResetPicture();
+    Background.ResetPicture();
+    Background.FrameCount = -1;
+    Foreground.FrameCount = -1;
+    Background.PictureName.clear();
+    Foreground.PictureName.clear();
 }
 
 void TSPThemeControl::Assign(const TSPThemeControl& source)

@@ -34,6 +34,7 @@ public:
 
     TSPThemeItemClass ItemClass() const { return itemClass_; }
     void SetName(const std::string& name) { Name = name; }
+    virtual void ClearPictures();
     virtual void Clear();
     void Changed() { DoChanged(); }
     virtual void SetDefaults();
@@ -204,6 +205,8 @@ extern TSPThemes* GlobalThemes;
 // Guards the scratch bitmap; re-entrant. Never held while another lock is taken.
 std::recursive_mutex& ThemeLock();
 extern TBitmap* ThemeScratchBitmap;
+void LockThemeDrawing();
+void UnlockThemeDrawing();
 
 namespace themes {
 // Builds the themes once; a second call does nothing until FinalizeThemes.

@@ -37,6 +37,8 @@ public:
     void SetShadowAmt(int8_t value);
     TDirection Direction() const { return direction_; }
     void SetDirection(TDirection value);
+    // Every display here has more than 256 colours, so the gradient is always drawn.
+    bool CanPerform() const { return true; }
 
     TFont Font;
     int32_t Width = 100;

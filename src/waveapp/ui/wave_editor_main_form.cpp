@@ -28,6 +28,7 @@
 #include "soundengine/callback_lists.h"
 #include "soundengine/engine_client_calls.h"
 #include "waveapp/editor_math.h"
+#include "waveapp/ui/xopen_dialog.h"
 #include "widgets/ui/quick_controls.h"
 #include "widgets/ui/quick_panel.h"
 #include "platform/user_interface.h"
@@ -243,7 +244,7 @@ void TAForm_WaveEditor::OpenWithDialog()
     setEnabled(false);
     std::vector<std::string> chosen;
     {
-        QFileDialog dialog(this);
+        TXOpenDialog dialog(this);
         dialog.setWindowTitle(QStringLiteral("Open File/s"));
         dialog.setDefaultSuffix(QStringLiteral("wav"));
         QStringList filters;
@@ -256,7 +257,7 @@ void TAForm_WaveEditor::OpenWithDialog()
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setDirectory(
             QString::fromStdString(IniReadStr("PATHS", "WAVE", QApplication::applicationDirPath().toStdString())));
-        if (dialog.exec() == QDialog::Accepted)
+        if (dialog.Execute())
             for (const QString& name : dialog.selectedFiles())
                 chosen.push_back(name.toStdString());
     }
