@@ -7,7 +7,6 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "platform/atomic_file.h"
-#include "platform/path_lookup.h"
 
 namespace {
 
@@ -271,7 +270,7 @@ bool LoadLayoutValue(uint16_t& value)
 {
     const std::string name = fnd::LayoutFileName();
     std::string bytes;
-    if (!plat::FileExists(name) || !fnd::ReadWholeFile(name, bytes) || bytes.size() < sizeof(uint16_t)) return false;
+    if (!fnd::ReadWholeFile(name, bytes) || bytes.size() < sizeof(uint16_t)) return false;
     value = uint16_t(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8);
     return true;
 }
