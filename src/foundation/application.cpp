@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "foundation/file_associations.h"
 #include "foundation/file_utils.h"
@@ -42,19 +43,10 @@ constexpr TSCDColors kSCDDefaults = {0, 12632256, 16777215, 255, 65535, 16777215
 
 std::unique_ptr<TCustomMirelApplication> gApplication;
 
-void SuspendAudio()
+// Calls a hook when one is installed; its arguments are made either way.
+template <auto Hook, typename... Args> void CallHook(Args&&... args)
 {
-    if (fnd::Hooks().SuspendAudio) fnd::Hooks().SuspendAudio();
-}
-
-void ResumeAudio()
-{
-    if (fnd::Hooks().ResumeAudio) fnd::Hooks().ResumeAudio();
-}
-
-void SetPlainDrawing(bool on)
-{
-    if (fnd::Hooks().SetPlainDrawing) fnd::Hooks().SetPlainDrawing(on);
+    if (const auto& hook = fnd::Hooks().*Hook) hook(std::forward<Args>(args)...);
 }
 
 void SortNoCase(std::vector<std::string>& names)
@@ -165,15 +157,9 @@ void TCustomQVApplication::Unlock() { UnlockGlobalSection(); }
 
 TPaths* TCustomQVApplication::GetPaths() { return GlobalPaths(); }
 
-void TCustomQVApplication::ShowAboutBox()
-{
-    if (fnd::Hooks().ShowAboutWindow) fnd::Hooks().ShowAboutWindow();
-}
+void TCustomQVApplication::ShowAboutBox() { CallHook<&fnd::ApplicationHooks::ShowAboutWindow>(); }
 
-void TCustomQVApplication::ShowSCDColorsDialog()
-{
-    if (fnd::Hooks().ShowSCDColorsDialog) fnd::Hooks().ShowSCDColorsDialog();
-}
+void TCustomQVApplication::ShowSCDColorsDialog() { CallHook<&fnd::ApplicationHooks::ShowSCDColorsDialog>(); }
 
 void TCustomQVApplication::BuildPluginMenus(TMenuItemModel& parent, const TMenuItemModel::TClick& handler)
 {
@@ -229,7 +215,7 @@ TCustomMirelApplication::TCustomMirelApplication()
     Instruments.LoadFromFile(fnd::ConfigPath("Config/envInstr.Ins"));
     PortMap.Load();
     Version = kProgramVersion;
-    if (fnd::Hooks().CreateGlobalColors) fnd::Hooks().CreateGlobalColors();
+    CallHook<&fnd::ApplicationHooks::CreateGlobalColors>();
     WriteDefaultPaths();
 }
 
@@ -303,13 +289,13 @@ void TCustomMirelApplication::Log(const std::string& text)
 
 bool TCustomMirelApplication::SuspendAudioForDiskOp()
 {
-    if (Settings.SuspendOnLoad) SuspendAudio();
+    if (Settings.SuspendOnLoad) CallHook<&fnd::ApplicationHooks::SuspendAudio>();
     return true;
 }
 
 bool TCustomMirelApplication::ResumeAudioAfterDiskOp()
 {
-    if (Settings.SuspendOnLoad) ResumeAudio();
+    if (Settings.SuspendOnLoad) CallHook<&fnd::ApplicationHooks::ResumeAudio>();
     return true;
 }
 
@@ -373,8 +359,8 @@ void TCustomMirelApplication::SetCPUOverloadsBeforeArming(int32_t n)
 
 void TCustomMirelApplication::ApplyHintSetting()
 {
-    SetPlainDrawing(true);
-    if (fnd::Hooks().SetShowHints) fnd::Hooks().SetShowHints(Settings.ShowHints);
+    CallHook<&fnd::ApplicationHooks::SetPlainDrawing>(true);
+    CallHook<&fnd::ApplicationHooks::SetShowHints>(Settings.ShowHints);
 }
 
 void TCustomMirelApplication::ApplyFPUSettings()
@@ -398,20 +384,20 @@ void TCustomMirelApplication::BuildToolsMenu(TMenuItemModel& item)
 
 void TCustomMirelApplication::RunExternalTool(const TMenuItemModel& item)
 {
-    SuspendAudio();
+    CallHook<&fnd::ApplicationHooks::SuspendAudio>();
     if (item.Tag >= 0 && size_t(item.Tag) < Tools.Tools.size()) {
         const std::vector<std::string> argv = fnd::SplitCommandLine(Tools.Tools[size_t(item.Tag)]->CommandLine());
         if (!argv.empty()) plat::SpawnDetached(argv);
     }
     if (Sleep) Sleep(ToolStartWait);
-    ResumeAudio();
+    CallHook<&fnd::ApplicationHooks::ResumeAudio>();
 }
 
 // ---- module initialisation ----
 
 void CreateApplicationObject()
 {
-    SetPlainDrawing(true);
+    CallHook<&fnd::ApplicationHooks::SetPlainDrawing>(true);
     gApplication = std::make_unique<TMirelApplication>();
     TheApplication = gApplication.get();
     if (!plat::NamedMutex::Exists(InstanceMutexName)) TheApplication->ClearUndoFolder();

@@ -7,7 +7,6 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "platform/atomic_file.h"
-#include "platform/path_lookup.h"
 
 namespace {
 
@@ -30,19 +29,19 @@ void SetFieldText(uint8_t* field, std::size_t size, const std::string& text)
 // writer cannot drift apart.
 class ImageWriter {
 public:
-    explicit ImageWriter(fnd::LimiterImage& out) : out_(out) {}
-    template <typename T> void operator()(const T& v) requires std::is_integral_v<T>
+    constexpr explicit ImageWriter(fnd::LimiterImage& out) : out_(out) {}
+    template <typename T> constexpr void operator()(const T& v) requires std::is_integral_v<T>
     {
         using U = std::make_unsigned_t<T>;
         for (std::size_t i = 0; i < sizeof(T); ++i)
             out_[pos_++] = uint8_t(U(v) >> (8 * i));
     }
-    template <std::size_t N> void operator()(const std::array<uint8_t, N>& a)
+    template <std::size_t N> constexpr void operator()(const std::array<uint8_t, N>& a)
     {
         std::copy(a.begin(), a.end(), out_.begin() + std::ptrdiff_t(pos_));
         pos_ += N;
     }
-    std::size_t Position() const { return pos_; }
+    constexpr std::size_t Position() const { return pos_; }
 
 private:
     fnd::LimiterImage& out_;
@@ -65,7 +64,6 @@ public:
         std::copy_n(in_.begin() + std::ptrdiff_t(pos_), N, a.begin());
         pos_ += N;
     }
-    std::size_t Position() const { return pos_; }
 
 private:
     std::span<const uint8_t> in_;
@@ -113,18 +111,14 @@ template <typename C, typename IO> constexpr void VisitFields(C& c, IO& io)
     io(c.Spare2880);
 }
 
-struct SizeCounter {
-    std::size_t n = 0;
-    template <typename T> constexpr void operator()(const T&) requires std::is_integral_v<T> { n += sizeof(T); }
-    template <std::size_t N> constexpr void operator()(const std::array<uint8_t, N>&) { n += N; }
-};
-
+// The writer itself measures the walk: one running past the image fails to compile too.
 constexpr std::size_t StoredSize()
 {
-    LimiterCriteria c{};
-    SizeCounter counter;
-    VisitFields(c, counter);
-    return counter.n;
+    const LimiterCriteria c{};
+    fnd::LimiterImage image{};
+    ImageWriter w(image);
+    VisitFields(c, w);
+    return w.Position();
 }
 static_assert(StoredSize() == LimiterCriteria::kSize, "the field walk must cover the whole stored record");
 
@@ -276,7 +270,7 @@ bool LoadLayoutValue(uint16_t& value)
 {
     const std::string name = fnd::LayoutFileName();
     std::string bytes;
-    if (!plat::FileExists(name) || !fnd::ReadWholeFile(name, bytes) || bytes.size() < sizeof(uint16_t)) return false;
+    if (!fnd::ReadWholeFile(name, bytes) || bytes.size() < sizeof(uint16_t)) return false;
     value = uint16_t(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8);
     return true;
 }

@@ -177,9 +177,9 @@ bool SamePitchClass(int32_t note, int32_t pitchClass) { return PitchClass(note) 
 
 bool NoteInKey(int32_t note, int32_t sharps)
 {
-    std::array<int32_t, 7> scale;
-    MajorScaleOfKey(sharps, scale);
-    return std::find(scale.begin(), scale.end(), PitchClass(note)) != scale.end();
+    // The major scale's steps above the tonic as bits: a test per note, no scale built.
+    constexpr uint16_t kMajorSteps = 0b1010'1011'0101;
+    return (kMajorSteps >> (PitchClass(note) - KeyTonic(sharps) + 12) % 12) & 1;
 }
 
 int32_t ScaleStepOffset(int32_t sharps, int32_t count, int32_t note)

@@ -15,7 +15,6 @@ std::atomic<bool> gOpen{false};
 // Posts between their open check and their enqueue; closing waits them out, so nothing lands
 // after FinalizePostBack has dropped the queue.
 std::atomic<int> gPosting{0};
-std::atomic<uint64_t> gNextSerial{1};
 
 plat::Dispatcher::Tag TagOf(const TPostBackHandler& handler)
 {
@@ -39,7 +38,6 @@ bool PostBack(int32_t code, void* pointer, float value, float value2, TPostBackH
         request.Value = value;
         request.Value2 = value2;
         request.Pointer = pointer;
-        request.Serial = gNextSerial.fetch_add(1, std::memory_order_relaxed);
         queued = plat::Dispatcher::Instance().PostValue<&Deliver>(TagOf(handler), request);
     }
     gPosting.fetch_sub(1);

@@ -37,8 +37,6 @@ struct PostBackRequest {
     float Value2 = 0;
     // Belongs to the poster; a heap block passed here is the handler's to free.
     void* Pointer = nullptr;
-    // Identifies the request to its dispatcher call even if its memory is reused.
-    uint64_t Serial = 0;
 };
 
 // Any thread. Does nothing before InitPostBack and once FinalizePostBack has begun. False when
