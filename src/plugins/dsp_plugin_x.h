@@ -577,9 +577,11 @@ public:
     // map; the kept data is used up. False when nothing was mapped.
     virtual bool LoadOldControllerData();
 
-protected:
+    // One of the four port lists.
     TInputOutPutArray& Ports(bool Input, bool Midi);
     const TInputOutPutArray& Ports(bool Input, bool Midi) const;
+
+protected:
 
 private:
     void AllocatePorts(TInputOutPutArray& Inputs, int32_t InputCount, TInputOutPutArray& Outputs, int32_t OutputCount,

@@ -252,8 +252,7 @@ namespace {
 
 void AddPortEntries(const TDSPPLuginX& Card, bool Input, bool Midi, std::vector<rack::ConnectionEntry>& List)
 {
-    const TInputOutPutArray& ports =
-        Input ? (Midi ? Card.MidiInputs : Card.AudioInputs) : (Midi ? Card.MidiOutputs : Card.AudioOutputs);
+    const TInputOutPutArray& ports = Card.Ports(Input, Midi);
     const auto own = int16_t(Card.PortNumber);
     for (size_t k = 0; k < ports.size(); ++k)
         for (const auto& c : ports[k].Connections) {

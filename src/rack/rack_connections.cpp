@@ -21,14 +21,9 @@ constexpr int32_t kSoloTries = 2048;
 
 int32_t Nearest(double V) { return int32_t(std::lrint(V)); }
 
-const TInputOutPutArray& PortsOf(const TDSPPLuginX& Card, bool Input, bool Midi)
-{
-    return Input ? (Midi ? Card.MidiInputs : Card.AudioInputs) : (Midi ? Card.MidiOutputs : Card.AudioOutputs);
-}
-
 bool PortOpen(const TDSPPLuginX& Card, bool Input, bool Midi, int16_t Port)
 {
-    const auto& ports = PortsOf(Card, Input, Midi);
+    const auto& ports = Card.Ports(Input, Midi);
     return Port >= 0 && size_t(Port) < ports.size() && ports[size_t(Port)].PortEnabled;
 }
 
@@ -174,7 +169,7 @@ void TSynth::DrawWires(TCanvas& Canvas)
             const TRizudUdivRecord* record = Cards.RecordAt(i);
             const TDSPPLuginX* source = record->Card();
             if (!source || !record->Panel) continue;
-            const auto& outputs = PortsOf(*source, false, midi);
+            const auto& outputs = source->Ports(false, midi);
             for (size_t p = 0; p < outputs.size(); ++p) {
                 if (!outputs[p].PortEnabled) continue;
                 for (const auto& c : outputs[p].Connections) {

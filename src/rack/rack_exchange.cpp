@@ -21,8 +21,8 @@ TDSPPLuginX* CardOf(TDSPPLuginX** Handle) { return Handle ? *Handle : nullptr; }
 void TSynth::CopyInputConnections(TDSPPLuginX& Old, TDSPPLuginX& New)
 {
     for (bool midi : {false, true}) {
-        const auto& from = midi ? Old.MidiInputs : Old.AudioInputs;
-        const size_t shared = std::min(from.size(), (midi ? New.MidiInputs : New.AudioInputs).size());
+        const auto& from = Old.Ports(true, midi);
+        const size_t shared = std::min(from.size(), New.Ports(true, midi).size());
         for (size_t i = 0; i < shared; ++i)
             for (const auto& c : from[i].Connections) {
                 TDSPPLuginX* source = CardOf(c->Card);
@@ -37,8 +37,8 @@ void TSynth::CopyInputConnections(TDSPPLuginX& Old, TDSPPLuginX& New)
 void TSynth::CopyOutputConnections(TDSPPLuginX& Old, TDSPPLuginX& New)
 {
     for (bool midi : {false, true}) {
-        const auto& from = midi ? Old.MidiOutputs : Old.AudioOutputs;
-        const size_t shared = std::min(from.size(), (midi ? New.MidiOutputs : New.AudioOutputs).size());
+        const auto& from = Old.Ports(false, midi);
+        const size_t shared = std::min(from.size(), New.Ports(false, midi).size());
         for (size_t i = 0; i < shared; ++i)
             for (const auto& c : from[i].Connections) {
                 TDSPPLuginX* destination = CardOf(c->Card);
