@@ -19,6 +19,7 @@ public:
     {
         const uint32_t pixel = TBitmap::ToPixel(Brush.Color);
         const KRect c = Clip(r);
+        if (c.Left >= c.Right) return; // clipped away entirely
         for (int32_t y = c.Top; y < c.Bottom; ++y)
             std::fill(target_.ScanLine(y) + c.Left, target_.ScanLine(y) + c.Right, pixel);
     }

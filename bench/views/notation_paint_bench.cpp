@@ -20,12 +20,6 @@ namespace {
 class RasterCanvas final : public bench_themes::SoftwareCanvas {
 public:
     using SoftwareCanvas::SoftwareCanvas;
-    // The shared canvas fills any span it is given; a span that ends up empty is skipped.
-    void FillRect(const KRect& r) override
-    {
-        const KRect all = ClipRect();
-        if (std::max(r.Left, 0) < std::min(r.Right, all.Right)) SoftwareCanvas::FillRect(r);
-    }
     void FrameRect(const KRect& r) override
     {
         DrawLine({r.Left, r.Top}, {r.Right, r.Top});
