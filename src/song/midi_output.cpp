@@ -147,43 +147,22 @@ void PlayEvent(TSequencerTrack& track, const TEventRecord& e, TSequencer& s)
         return;
     }
     if (track.TrackType != ttMidi) return;
-    const int32_t c = track.MIDIChannel;
-    const int32_t port = track.Port;
-    switch (e.Kind) {
-    case song::kKindSysEx:
+    if (e.Kind == song::kKindSysEx) {
         s.SysXBanks().SendBank(e.Data1);
-        break;
-    case song::kKindNoteOn:
-        song::SendShortMessage(port, Status(e.Kind, c), uint8_t(std::clamp(key, 0, kMaxKey)),
-                               uint8_t(NoteVelocity(e, track, s)));
-        break;
-    case song::kKindNoteOff:
-        song::SendShortMessage(port, Status(e.Kind, c), uint8_t(std::clamp(key, 0, kMaxKey)), 0);
-        break;
-    case song::kKindControl:
-        song::SendShortMessage(port, Status(e.Kind, c), uint8_t(e.Data1), uint8_t(e.Data2));
-        break;
-    case song::kKindPitchBend: {
-        uint8_t lsb, msb;
-        song::PitchBendToBytes(e.Data2, lsb, msb);
-        song::SendShortMessage(port, Status(e.Kind, c), lsb, msb);
-        break;
+        return;
     }
-    case song::kKindProgram:
-        SendBankAndProgram(port, e.Data2, e.Data1, track.BankSelectMode, c);
-        break;
-    case song::kKindRPN:
-    case song::kKindNRPN: {
-        const auto messages = e.Kind == song::kKindRPN ? song::RpnMessages(uint8_t(c), e.Data1, e.Data2)
-                                                       : song::NrpnMessages(uint8_t(c), e.Data1, e.Data2);
-        if (song::MidiOutput* out = gMidiOutput.load())
-            for (uint32_t m : messages)
-                out->SendShort(port, m);
-        break;
+    if (e.Kind == song::kKindProgram) {
+        SendBankAndProgram(track.Port, e.Data2, e.Data1, track.BankSelectMode, track.MIDIChannel);
+        return;
     }
-    default:
-        break;
-    }
+    std::array<uint32_t, 4> messages{};
+    int32_t count = 0;
+    EventToShortMsgs(e, track.MIDIChannel, track.TransPose + transpose, count, messages, 0);
+    // A port's note-on carries the track's scaled velocity in place of the stored one.
+    if (e.Kind == song::kKindNoteOn) messages[0] = (messages[0] & 0xFFFF) | uint32_t(NoteVelocity(e, track, s)) << 16;
+    if (song::MidiOutput* out = gMidiOutput.load())
+        for (int32_t i = 0; i < count; ++i)
+            out->SendShort(track.Port, messages[size_t(i)]);
 }
 
 void EventToShortMsgs(const TEventRecord& e, int32_t c, int32_t t, int32_t& count, std::array<uint32_t, 4>& messages,
