@@ -27,7 +27,6 @@ public:
     void Sort();
     int32_t EndTime() const { return FEndTime; }
     int32_t LastEventTime() const { return FLastEventTime; }
-    int32_t FirstEventTime() const { return Count() ? Event(0)->Time : 0; }
     // The longest note, kept with the times at every change: a view finds the notes held into
     // it without walking the events before it.
     int32_t LongestNote() const { return FLongestNote; }

@@ -76,7 +76,6 @@ inline TEventRecord* GetEventRecord(const TList& list, int32_t index)
 {
     return static_cast<TEventRecord*>(list.Get(index));
 }
-inline void SetEventRecord(TList& list, int32_t index, TEventRecord* record) { list.Put(index, record); }
 
 // Index of the first record later than the tick (the count when none is). With wait set,
 // the search first lets a running clock block finish.

@@ -170,7 +170,6 @@ public:
     TSequencerControls& Controls() { return FControls; }
 
     TCustomSynthMaster* Rack() const { return FRack; }
-    void SetRack(TCustomSynthMaster* rack) { FRack = rack; }
     song::SongRoot& Root() { return *FRoot; }
     TSequencerTracks& Tracks() { return *FTracks; }
     TTempoList& TempoList() { return FTempoList; }
