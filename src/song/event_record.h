@@ -69,7 +69,6 @@ void DisposeEventRecord(TEventRecord*& record);
 enum TRecordListKind : int32_t { rlEvents = 0, rlMeterKeys = 1, rlMarkers = 2, rlSysXBanks = 3 };
 
 void ClearEventRecordList(TList& list, bool free);
-void FreeRecordList(TList*& list, bool free);
 void CopyRecordList(const TList& source, TList& target, int32_t kind);
 
 inline TEventRecord* GetEventRecord(const TList& list, int32_t index)

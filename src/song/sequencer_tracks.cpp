@@ -115,8 +115,6 @@ bool TSequencerTracks::AnyFrozen() const
     return false;
 }
 
-void TSequencerTracks::SetRecordSourceIndex(TSequencerTrack& track, int16_t index) { track.InputSource = index; }
-
 namespace {
 
 TTrackMaster* TrackMasterOf(TSequencer* seq) { return seq ? dynamic_cast<TTrackMaster*>(seq->Master()) : nullptr; }

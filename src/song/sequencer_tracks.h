@@ -61,7 +61,6 @@ public:
     void SendProgramChanges();
     void AllTracksNotesOff();
     bool AnyFrozen() const;
-    void SetRecordSourceIndex(TSequencerTrack& track, int16_t index);
     void RefreshAudioPatterns();
     // Gives the armed audio tracks the settings of their record sources.
     void ApplyRecordSources();

@@ -52,7 +52,6 @@ template <typename Fn> void ForEachFolder(TTrackFolder& folder, Fn&& fn)
 } // namespace
 
 void song::SetFrozenPlayer(FrozenPlayer* player) { gFrozenPlayer = player; }
-song::FrozenPlayer* song::GetFrozenPlayer() { return gFrozenPlayer; }
 
 bool song::IsOneClipKind(int16_t kind)
 {
