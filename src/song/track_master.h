@@ -180,7 +180,7 @@ public:
 
 private:
     void PlayTrackBlock(TSequencerTrack& track);
-    void PlayFrozen(TSequencerTrack& track);
+    void PlayFrozen(TSequencerTrack& track, bool audible);
     void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip);
     // The sample of the clip's wave that plays at the tick.
     static int64_t ClipSampleAt(const TTrackClip& clip, int32_t tick);
