@@ -6,6 +6,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "foundation/midi_utils.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -45,7 +46,7 @@ void song::SetMidiOutput(MidiOutput* output) { gMidiOutput.store(output); }
 
 void song::SendShortMessage(int32_t port, uint8_t status, uint8_t data1, uint8_t data2)
 {
-    if (MidiOutput* out = gMidiOutput.load()) out->SendShort(port, ShortMessage(status, data1, data2));
+    if (MidiOutput* out = gMidiOutput.load()) out->SendShort(port, MakeShortMessage(status, data1, data2));
 }
 
 namespace {
@@ -55,10 +56,10 @@ std::array<uint32_t, 4> ParameterMessages(uint8_t channel, int32_t number, int32
     constexpr uint8_t kDataEntryMsb = 6;
     constexpr uint8_t kDataEntryLsb = 38;
     const uint8_t status = Status(song::kKindControl, channel);
-    return {song::ShortMessage(status, msbController, uint8_t((number >> 7) & 0x7F)),
-            song::ShortMessage(status, lsbController, uint8_t(number & 0x7F)),
-            song::ShortMessage(status, kDataEntryMsb, uint8_t((value >> 7) & 0x7F)),
-            song::ShortMessage(status, kDataEntryLsb, uint8_t(value & 0x7F))};
+    return {MakeShortMessage(status, msbController, uint8_t((number >> 7) & 0x7F)),
+            MakeShortMessage(status, lsbController, uint8_t(number & 0x7F)),
+            MakeShortMessage(status, kDataEntryMsb, uint8_t((value >> 7) & 0x7F)),
+            MakeShortMessage(status, kDataEntryLsb, uint8_t(value & 0x7F))};
 }
 } // namespace
 
@@ -170,7 +171,7 @@ void EventToShortMsgs(const TEventRecord& e, int32_t c, int32_t t, int32_t& coun
 {
     count = 0;
     auto one = [&](uint8_t d1, uint8_t d2) {
-        messages[0] = song::ShortMessage(Status(e.Kind, c), d1, d2);
+        messages[0] = MakeShortMessage(Status(e.Kind, c), d1, d2);
         count = 1;
     };
     switch (e.Kind) {
