@@ -205,20 +205,6 @@ void TCustomEventList::ComputeTimes(int32_t& lastEventTime, int32_t& endTime, in
     if (longestNote) *longestNote = longest;
 }
 
-int32_t TCustomEventList::ComputeEndTime() const
-{
-    int32_t last, end;
-    ComputeTimes(last, end);
-    return end;
-}
-
-int32_t TCustomEventList::ComputeLastEventTime() const
-{
-    int32_t last, end;
-    ComputeTimes(last, end);
-    return last;
-}
-
 int32_t TCustomEventList::IndexAtOrBefore(int32_t tick) const
 {
     if (Count() == 0) return 0;
@@ -364,8 +350,6 @@ void TCustomEventList::SelectNotesInRange(int32_t from, int32_t to, int32_t keyA
     }
     if (!anyNote) SetAllSelected(false);
 }
-
-bool IsListEmpty(const TList* list) { return !list || list->Count() == 0; }
 
 void AddRecordedEvent(TCustomEventList& list, TEventRecord* record)
 {

@@ -27,12 +27,9 @@ public:
     void Sort();
     int32_t EndTime() const { return FEndTime; }
     int32_t LastEventTime() const { return FLastEventTime; }
-    int32_t FirstEventTime() const { return Count() ? Event(0)->Time : 0; }
     // The longest note, kept with the times at every change: a view finds the notes held into
     // it without walking the events before it.
     int32_t LongestNote() const { return FLongestNote; }
-    int32_t ComputeEndTime() const;
-    int32_t ComputeLastEventTime() const;
     int32_t IndexAtOrBefore(int32_t tick) const;
 
     void DeleteEventsInRange(int32_t from, int32_t to);
@@ -77,7 +74,6 @@ public:
     using TEventList::TEventList;
 };
 
-bool IsListEmpty(const TList* list);
 // Adds an event arriving from a recording; a note-off closes its note-on instead of staying.
 void AddRecordedEvent(TCustomEventList& list, TEventRecord* record);
 

@@ -64,14 +64,6 @@ void ClearEventRecordList(TList& list, bool free)
     list.Clear();
 }
 
-void FreeRecordList(TList*& list, bool free)
-{
-    if (!list) return;
-    ClearEventRecordList(*list, free);
-    delete list;
-    list = nullptr;
-}
-
 void CopyRecordList(const TList& source, TList& target, int32_t kind)
 {
     for (int32_t i = 0; i < source.Count(); ++i) {
@@ -111,33 +103,16 @@ int32_t FindEventIndexAfter(const TList* list, int32_t tick, song::SequencerLink
         LockGlobalSection();
         UnlockGlobalSection();
     }
-    const int32_t count = list->Count();
-    if (TimeAt(*list, 0) >= tick) {
-        int32_t i = 0;
-        while (i < count && TimeAt(*list, i) <= tick)
-            ++i;
-        return i;
-    }
-    if (tick >= TimeAt(*list, count - 1)) return count;
-    int32_t index = count / 2;
-    int32_t step = count / 4;
-    for (;;) {
-        if (step < 1) step = 1;
-        if (index <= 0) return 0;
-        if (index >= count) return count;
-        const int32_t t = TimeAt(*list, index);
-        if (tick < t && tick >= TimeAt(*list, index - 1)) return index;
-        if (tick < t)
-            index -= step;
-        else if (tick > t)
-            index += step;
+    // Lists are kept sorted by time: the first record past the tick, by halving.
+    int32_t lo = 0, hi = list->Count();
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (TimeAt(*list, mid) <= tick)
+            lo = mid + 1;
         else
-            break;
-        step /= 2;
+            hi = mid;
     }
-    while (index < count && TimeAt(*list, index) == tick)
-        ++index;
-    return index;
+    return lo;
 }
 
 TEventRecord* FindEventAtOrBefore(const TList* list, int32_t tick, song::SequencerLink* sequencer)

@@ -6,6 +6,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "foundation/midi_utils.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -45,7 +46,7 @@ void song::SetMidiOutput(MidiOutput* output) { gMidiOutput.store(output); }
 
 void song::SendShortMessage(int32_t port, uint8_t status, uint8_t data1, uint8_t data2)
 {
-    if (MidiOutput* out = gMidiOutput.load()) out->SendShort(port, ShortMessage(status, data1, data2));
+    if (MidiOutput* out = gMidiOutput.load()) out->SendShort(port, MakeShortMessage(status, data1, data2));
 }
 
 namespace {
@@ -55,10 +56,10 @@ std::array<uint32_t, 4> ParameterMessages(uint8_t channel, int32_t number, int32
     constexpr uint8_t kDataEntryMsb = 6;
     constexpr uint8_t kDataEntryLsb = 38;
     const uint8_t status = Status(song::kKindControl, channel);
-    return {song::ShortMessage(status, msbController, uint8_t((number >> 7) & 0x7F)),
-            song::ShortMessage(status, lsbController, uint8_t(number & 0x7F)),
-            song::ShortMessage(status, kDataEntryMsb, uint8_t((value >> 7) & 0x7F)),
-            song::ShortMessage(status, kDataEntryLsb, uint8_t(value & 0x7F))};
+    return {MakeShortMessage(status, msbController, uint8_t((number >> 7) & 0x7F)),
+            MakeShortMessage(status, lsbController, uint8_t(number & 0x7F)),
+            MakeShortMessage(status, kDataEntryMsb, uint8_t((value >> 7) & 0x7F)),
+            MakeShortMessage(status, kDataEntryLsb, uint8_t(value & 0x7F))};
 }
 } // namespace
 
@@ -147,43 +148,22 @@ void PlayEvent(TSequencerTrack& track, const TEventRecord& e, TSequencer& s)
         return;
     }
     if (track.TrackType != ttMidi) return;
-    const int32_t c = track.MIDIChannel;
-    const int32_t port = track.Port;
-    switch (e.Kind) {
-    case song::kKindSysEx:
+    if (e.Kind == song::kKindSysEx) {
         s.SysXBanks().SendBank(e.Data1);
-        break;
-    case song::kKindNoteOn:
-        song::SendShortMessage(port, Status(e.Kind, c), uint8_t(std::clamp(key, 0, kMaxKey)),
-                               uint8_t(NoteVelocity(e, track, s)));
-        break;
-    case song::kKindNoteOff:
-        song::SendShortMessage(port, Status(e.Kind, c), uint8_t(std::clamp(key, 0, kMaxKey)), 0);
-        break;
-    case song::kKindControl:
-        song::SendShortMessage(port, Status(e.Kind, c), uint8_t(e.Data1), uint8_t(e.Data2));
-        break;
-    case song::kKindPitchBend: {
-        uint8_t lsb, msb;
-        song::PitchBendToBytes(e.Data2, lsb, msb);
-        song::SendShortMessage(port, Status(e.Kind, c), lsb, msb);
-        break;
+        return;
     }
-    case song::kKindProgram:
-        SendBankAndProgram(port, e.Data2, e.Data1, track.BankSelectMode, c);
-        break;
-    case song::kKindRPN:
-    case song::kKindNRPN: {
-        const auto messages = e.Kind == song::kKindRPN ? song::RpnMessages(uint8_t(c), e.Data1, e.Data2)
-                                                       : song::NrpnMessages(uint8_t(c), e.Data1, e.Data2);
-        if (song::MidiOutput* out = gMidiOutput.load())
-            for (uint32_t m : messages)
-                out->SendShort(port, m);
-        break;
+    if (e.Kind == song::kKindProgram) {
+        SendBankAndProgram(track.Port, e.Data2, e.Data1, track.BankSelectMode, track.MIDIChannel);
+        return;
     }
-    default:
-        break;
-    }
+    std::array<uint32_t, 4> messages{};
+    int32_t count = 0;
+    EventToShortMsgs(e, track.MIDIChannel, track.TransPose + transpose, count, messages, 0);
+    // A port's note-on carries the track's scaled velocity in place of the stored one.
+    if (e.Kind == song::kKindNoteOn) messages[0] = (messages[0] & 0xFFFF) | uint32_t(NoteVelocity(e, track, s)) << 16;
+    if (song::MidiOutput* out = gMidiOutput.load())
+        for (int32_t i = 0; i < count; ++i)
+            out->SendShort(track.Port, messages[size_t(i)]);
 }
 
 void EventToShortMsgs(const TEventRecord& e, int32_t c, int32_t t, int32_t& count, std::array<uint32_t, 4>& messages,
@@ -191,7 +171,7 @@ void EventToShortMsgs(const TEventRecord& e, int32_t c, int32_t t, int32_t& coun
 {
     count = 0;
     auto one = [&](uint8_t d1, uint8_t d2) {
-        messages[0] = song::ShortMessage(Status(e.Kind, c), d1, d2);
+        messages[0] = MakeShortMessage(Status(e.Kind, c), d1, d2);
         count = 1;
     };
     switch (e.Kind) {

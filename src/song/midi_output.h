@@ -37,10 +37,6 @@ private:
 // Not owned; nullptr: messages go nowhere.
 void SetMidiOutput(MidiOutput* output);
 void SendShortMessage(int32_t port, uint8_t status, uint8_t data1, uint8_t data2);
-inline uint32_t ShortMessage(uint8_t status, uint8_t data1, uint8_t data2)
-{
-    return uint32_t(status) | uint32_t(data1) << 8 | uint32_t(data2) << 16;
-}
 
 // The four controller messages of a parameter number and value (14 bits each).
 std::array<uint32_t, 4> RpnMessages(uint8_t channel, int32_t number, int32_t value);

@@ -39,8 +39,6 @@ public:
     TOfflineClip(const TOfflineClip&) = delete;
     TOfflineClip& operator=(const TOfflineClip&) = delete;
 
-    void SetStartTick(int32_t value) { StartTick = value; }
-    void SetEndTick(int32_t value) { EndTick = value; }
     void SetGain(float value) { Gain = value; }
     void PrepareClip(int32_t rackRate);
     // Whether the clip sounds at the tick: it has a document and a range that ends after 0.

@@ -139,8 +139,6 @@ public:
 
     TSequencer& Sequencer() const { return sequencer_; }
     bool InCallback() const { return inCallback_.load(std::memory_order_relaxed); }
-    // Milliseconds left before a delayed start or continue leaves the sync port; 0 when none waits.
-    int32_t PendingStartDelay() const { return startDelayLeft_; }
 
     TSequencerPosition PlayPosition;
     TSequencerPosition MidiOutPosition;

@@ -45,8 +45,6 @@ bool OpenContainer(std::string_view file, size_t cap, OpenedContainer& out, std:
 // Head and level-9 stream around the inner bytes; false when zlib fails.
 bool BuildContainer(const std::vector<uint8_t>& inner, std::string& file);
 
-// Test seam: a save stops after the data is written, before it replaces the file.
-void SetProjectSaveKill(bool kill);
 // The cap the reader applies; tests lower it to feed a bomb without a gigabyte.
 void SetInflateCap(size_t cap);
 

@@ -126,9 +126,6 @@ public:
     void ClearGroove();
     // The events of all patterns; 0 without a track master.
     int32_t TotalEventCount();
-    // The process-wide lock that keeps the GUI and the play clock apart.
-    static void LockSequencer();
-    static void UnlockSequencer();
     float CurrentTempoBpm() const;
     bool TicksToBarBeat(int32_t tick, TBarBeat& out);
     int32_t SnapToGrid(int32_t tick) const;
@@ -170,7 +167,6 @@ public:
     TSequencerControls& Controls() { return FControls; }
 
     TCustomSynthMaster* Rack() const { return FRack; }
-    void SetRack(TCustomSynthMaster* rack) { FRack = rack; }
     song::SongRoot& Root() { return *FRoot; }
     TSequencerTracks& Tracks() { return *FTracks; }
     TTempoList& TempoList() { return FTempoList; }

@@ -55,7 +55,6 @@ public:
 
     song::SequencerLink* Sequencer() const { return FSequencer; }
     bool Destroying() const { return FDestroying; }
-    bool ChangePending() const { return FChanged; }
     int32_t UpdateCount() const { return FUpdateCount; }
 
     TChangeEvent OnChange;

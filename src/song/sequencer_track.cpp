@@ -491,7 +491,7 @@ void TSequencerTrack::AddTrackObject(TTrackObject* object)
     parent->InsertChild(object, parent->Children.IndexOf(this));
 }
 
-void TSequencerTrack::AssignFrom(const TSequencerTrack& other, bool copyEvents, bool)
+void TSequencerTrack::AssignFrom(const TSequencerTrack& other)
 {
     Events.Clear();
     TrackNumber = other.TrackNumber;
@@ -515,7 +515,7 @@ void TSequencerTrack::AssignFrom(const TSequencerTrack& other, bool copyEvents, 
     InChannel = other.InChannel;
     EventsChanged = other.EventsChanged;
     EditMark = other.EditMark;
-    if (copyEvents) CopyRecordList(other.Events, Events, rlEvents);
+    CopyRecordList(other.Events, Events, rlEvents);
 }
 
 // ---- TrkS ----

@@ -58,7 +58,7 @@ public:
     void ClearClipMarks() override;
     void ReleaseClipCaches() override;
     void SetTrackNumber(int32_t number) override { TrackNumber = int16_t(number); }
-    void AssignFrom(const TSequencerTrack& other, bool copyEvents, bool copyNameLists);
+    void AssignFrom(const TSequencerTrack& other);
 
     // The sequencer of the track list; null for a track outside a song.
     TSequencer* Owner() const;
@@ -118,7 +118,6 @@ public:
     // position start again from where they would be.
     void UpdateAudioFileEvents();
     void ChaseNotes();
-    bool CanMidiIn() const { return !Mute && RecordArm && !IsAudioTrack(); }
     void ShowPluginEditor();
 
     int32_t OfflineTrackId = -1;

@@ -35,7 +35,7 @@ void TSequencerTracks::Assign(const TSequencerTracks& other)
     song::ListUpdate u(*this);
     for (int32_t i = 0; i < other.Count(); ++i) {
         auto copy = std::make_unique<TSequencerTrack>(this, FOwner);
-        copy->AssignFrom(*other.GetTrack(i), true, true);
+        copy->AssignFrom(*other.GetTrack(i));
         FOwned.push_back(std::move(copy));
     }
     SortByNumber();
@@ -114,8 +114,6 @@ bool TSequencerTracks::AnyFrozen() const
         if (GetTrack(i)->OfflineTrackId >= 0) return true;
     return false;
 }
-
-void TSequencerTracks::SetRecordSourceIndex(TSequencerTrack& track, int16_t index) { track.InputSource = index; }
 
 namespace {
 

@@ -61,7 +61,6 @@ public:
     void SendProgramChanges();
     void AllTracksNotesOff();
     bool AnyFrozen() const;
-    void SetRecordSourceIndex(TSequencerTrack& track, int16_t index);
     void RefreshAudioPatterns();
     // Gives the armed audio tracks the settings of their record sources.
     void ApplyRecordSources();
@@ -70,14 +69,12 @@ public:
     void OpenClipEditor(int32_t clipId);
     // An editor that closes leaves the list.
     void EditorClosed(song::SongWindow* editor);
-    int32_t EditorCount() const { return int32_t(FEditors.size()); }
 
     // Tracks that play through rack cards.
     song::SongCard* CreateCardByMenuName(const std::string& menuName);
     TSequencerTrack* AddPluginTrack(song::SongCard* card, int32_t folderNumber, const std::string& name,
                                     TTrackType type, int16_t channel);
     bool PutPluginTracks(const std::string& menuName, int32_t count, bool perChannel, bool cardPerTrack);
-    bool PutPluginTrack(const std::string& menuName) { return PutPluginTracks(menuName, 1, false, false); }
     bool InsertPluginTrackDialog(song::SongCard* card, bool forced);
 
     TTracksChange OnTracksChange;

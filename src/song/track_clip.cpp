@@ -252,8 +252,6 @@ void TTrackClip::PrepareAudio()
     if (audio->Wave && audio->Wave->File) FPlayBuffer = song::NewPlayBuffer(*audio->Wave->File);
 }
 
-void TTrackClip::FreeAudioBuffer() { FPlayBuffer.reset(); }
-
 void TTrackClip::Assign(const TTrackClip& source)
 {
     SetPatternId(source.PatternId);

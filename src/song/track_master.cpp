@@ -52,7 +52,6 @@ template <typename Fn> void ForEachFolder(TTrackFolder& folder, Fn&& fn)
 } // namespace
 
 void song::SetFrozenPlayer(FrozenPlayer* player) { gFrozenPlayer = player; }
-song::FrozenPlayer* song::GetFrozenPlayer() { return gFrozenPlayer; }
 
 bool song::IsOneClipKind(int16_t kind)
 {
@@ -147,11 +146,11 @@ void TTrackMaster::Send(TSequencerTrack& track, const TEventRecord& e) { PlayEve
 void TTrackMaster::PlayTrackBlock(TSequencerTrack& track)
 {
     const bool synth = track.TrackType == ttSynth;
+    const bool audible = (FSequencer.SoloActive ? track.Solo != 0 : true) && track.IsAudible();
     if (synth && track.OfflineTrackId >= 0 && track.OfflineTrack()) {
-        PlayFrozen(track);
+        PlayFrozen(track, audible);
         return;
     }
-    const bool audible = (FSequencer.SoloActive ? track.Solo != 0 : true) && track.IsAudible();
     const double windowEnd = synth ? PlayEnd : MidiEnd;
     const double adjust = synth ? 0.0 : double(FSequencer.MidiTimeAdjust);
     bool removed = false;
@@ -287,12 +286,11 @@ bool TTrackMaster::PrimeClips(int32_t timeoutMs)
     return primed;
 }
 
-void TTrackMaster::PlayFrozen(TSequencerTrack& track)
+void TTrackMaster::PlayFrozen(TSequencerTrack& track, bool audible)
 {
     TOfflineTrack* frozen = track.OfflineTrack();
     if (frozen->PlayedThisBlock) return;
     song::SongCard* card = FSequencer.Rack() ? FSequencer.Rack()->MasterCard() : nullptr;
-    const bool audible = (FSequencer.SoloActive ? track.Solo != 0 : true) && track.IsAudible();
     const int32_t tick = FSequencer.PlayTick;
     for (int32_t i = 0; i < frozen->Count(); ++i) {
         TOfflineClip& clip = *frozen->GetClip(i);
@@ -507,12 +505,6 @@ void TTrackMaster::SetLoopRange(int32_t a, int32_t b)
 
 int32_t TTrackMaster::GetLoopStart() const { return FSequencer.LoopStart; }
 int32_t TTrackMaster::GetLoopEnd() const { return FSequencer.LoopEnd; }
-
-void TTrackMaster::EndRefreshLock()
-{
-    if (RefreshLockCount <= 0) return;
-    if (--RefreshLockCount == 0) RequestRepaint();
-}
 
 TSequencerTrack* TTrackMaster::GetCurrentTrack() const
 {

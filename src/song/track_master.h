@@ -110,8 +110,6 @@ public:
     void SetLoopRange(int32_t a, int32_t b);
     int32_t GetLoopStart() const;
     int32_t GetLoopEnd() const;
-    void BeginRefreshLock() { ++RefreshLockCount; }
-    void EndRefreshLock();
     TSequencerTrack* GetCurrentTrack() const;
     bool CheckRecordOptions();
     void PurgeOfflineTracks();
@@ -126,7 +124,6 @@ public:
     void SetAdjustDrawNoteLength(bool value);
     void SetAdjustDrawNoteLengthToSnap(bool value);
     void SetSnapPosToBeats(bool value);
-    void SetTakeCounter(int32_t value) { TakeCounter = value; }
 
     // Song edits: the bracket around every change from the GUI and its undo records.
     bool BeginEdit();
@@ -152,7 +149,6 @@ public:
     int32_t LinkToClipId = -1;
     bool UndoMode = false;
     bool ClearSongLists = true;
-    int32_t RefreshLockCount = 0;
     int32_t TakeCounter = 0;
     std::string AudioFolder;
     // In the user's data folder; empty while there is none.
@@ -184,7 +180,7 @@ public:
 
 private:
     void PlayTrackBlock(TSequencerTrack& track);
-    void PlayFrozen(TSequencerTrack& track);
+    void PlayFrozen(TSequencerTrack& track, bool audible);
     void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip);
     // The sample of the clip's wave that plays at the tick.
     static int64_t ClipSampleAt(const TTrackClip& clip, int32_t tick);

@@ -51,7 +51,6 @@ public:
 };
 // Not owned; null: frozen tracks play nothing.
 void SetFrozenPlayer(FrozenPlayer* player);
-FrozenPlayer* GetFrozenPlayer();
 
 using PlayBufferFactory = std::function<std::unique_ptr<WavePlayBuffer>(TWaveFile& document)>;
 void SetPlayBufferFactory(PlayBufferFactory factory);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/midi_utils.h"
 #include "support/song_fixtures.h"
 #include "support/song_setup.h"
 
@@ -127,13 +128,13 @@ TEST(MidiOutput, ThruConversion)
     int32_t count = -1;
     EventToShortMsgs(Event(144, 125, 120), 2, 5, count, m, 20);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(m[0], song::ShortMessage(0x92, 127, 127));
+    EXPECT_EQ(m[0], MakeShortMessage(0x92, 127, 127));
     EventToShortMsgs(Event(192, 1, 1), 2, 0, count, m, 0);
     EXPECT_EQ(count, 0);
     EventToShortMsgs(Event(21, 129, 1), 0, 0, count, m, 0);
     EXPECT_EQ(count, 4);
-    EXPECT_EQ(m[0], song::ShortMessage(0xB0, 99, 1));
-    EXPECT_EQ(m[1], song::ShortMessage(0xB0, 98, 1));
+    EXPECT_EQ(m[0], MakeShortMessage(0xB0, 99, 1));
+    EXPECT_EQ(m[1], MakeShortMessage(0xB0, 98, 1));
 }
 
 TEST(MidiOutput, EmptyProgramNames)
