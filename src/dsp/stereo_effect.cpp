@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "foundation/conversions.h"
-#include "foundation/signal_blocks.h"
 
 TDSPStereoEffect::TDSPStereoEffect() { FollowSharedInfo(); }
 
