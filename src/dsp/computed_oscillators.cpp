@@ -54,7 +54,7 @@ void TParabolaOsc1::ProcessBlock()
 void TSineCososc1::SetPitch(float Note)
 {
     TDSPBaseOscillator::SetPitch(Note);
-    Coefficient = 2.0f * std::sin(dsp::kTwoPi * 0.5f * Increment);
+    Coefficient = 2.0f * std::sin(kTwoPiF * 0.5f * Increment);
 }
 
 void TSineCososc1::ResetPhase()
@@ -105,7 +105,7 @@ void TDSPBlitOscillator::InitIntegrator(float LeakValue)
 {
     InputMemory = 0.0f;
     OutputMemory = 0.0f;
-    const float t = TanF(0.5f * dsp::kTwoPi * LeakValue);
+    const float t = TanF(0.5f * kTwoPiF * LeakValue);
     IntegratorCoefficient = -(1.0f - t) / (1.0f + t);
     IntegratorGain = 0.5f;
 }
@@ -140,7 +140,7 @@ float TDSPBlitOscillator::Integrate(float V)
 float TDSPBlitOscillator::ImpulseSample(float X)
 {
     if (Position >= 1.0f || CycleIncrement == 0.0f) StartCycle(X);
-    const float theta = dsp::kTwoPi * Position;
+    const float theta = kTwoPiF * Position;
     const float m = HarmonicCount;
     const float u = HarmonicRatio;
     const float h = TopFactor;

@@ -20,15 +20,13 @@ public:
 
 namespace dsp {
 
-inline constexpr float kTwoPi = 6.28318530717958647692f;
-
 // sin(2 pi R) for R in -0.5..0.5, within about 1e-7: folded onto a quarter cycle either
 // side of 0, where a Taylor polynomial up to x^11 suffices.
 inline float SinOfReduced(float R)
 {
     R = R > 0.25f ? 0.5f - R : R;
     R = R < -0.25f ? -0.5f - R : R;
-    const float x = kTwoPi * R;
+    const float x = kTwoPiF * R;
     const float x2 = x * x;
     float p = -2.5052108385441720e-08f;
     p = p * x2 + 2.7557319223985888e-06f;

@@ -38,11 +38,6 @@ void TDSPDelay::SetInfo(TDSPRateInfo& Record)
 
 void TDSPDelay::Recalculate() { SamplesPerUnit = float(Info->SamplesPerMs) * UnitFactor; }
 
-void TDSPDelay::AdvanceWritePosition()
-{
-    if (float(++WritePosition) > DelaySamples) WritePosition = 0;
-}
-
 void TDSPDelay::SetDelay(float Units)
 {
     // Design inputs may carry anything: NaN means no delay, huge values end at the ceiling.

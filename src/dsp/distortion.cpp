@@ -165,12 +165,6 @@ void TVORNDistortion::SetDriveLeft(float Value) { DriveLeft = std::clamp(Value, 
 void TVORNDistortion::SetDriveRight(float Value) { DriveRight = std::clamp(Value, 0.0f, 1.0f); }
 void TVORNDistortion::SetTrackAmount(float Value) { TrackAmount = std::clamp(Value, 0.0f, 1.0f); }
 
-void TVORNDistortion::ShapeBlock(int32_t Count, const float* Source, float* Destination, uint8_t Curve,
-                                 float Drive) const
-{
-    dsp::ShapeCurve(Count, Source, Destination, Curve, Drive);
-}
-
 void TVORNDistortion::RunFilters(float* WorkL, float* WorkR)
 {
     if (FilterLeft1On) FilterLeft1.ProcessInPlace(WorkL);

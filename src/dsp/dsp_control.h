@@ -28,6 +28,11 @@ extern thread_local int16_t CurrentSampleIndex;
 
 inline constexpr int kDSPInputCount = 16;
 
+// 32-bit pi constants of the node formulas.
+inline constexpr float kPiF = 3.14159274f;
+inline constexpr float kTwoPiF = 6.28318548f;
+inline constexpr float kInvTwoPiF = 0.15915494f;
+
 // The per-sample processing node: every processing path is built on Process.
 class TDSPControl : public TDSPBaseControl {
 public:

@@ -87,8 +87,6 @@ void TEnvStage::Recalculate()
     EffectiveLength = std::max(len, 0);
     Reciprocal = EffectiveLength > 0 ? 1.0f / float(EffectiveLength) : 0.0f;
     Increment = EffectiveLength > 0 ? (EndValue - StartValue) / float(EffectiveLength) : 0.0f;
-    const int32_t perMs = Owner ? Owner->Info->SamplesPerMs : DefaultRateInfo.SamplesPerMs;
-    SampleIncrement = Increment / float(perMs);
     const bool perTick = Length > kMaxRampTicks || LongMode;
     if (!Active)
         Routine = TStageRoutine::Silent;

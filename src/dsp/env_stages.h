@@ -59,7 +59,6 @@ public:
     TEnvStages* Owner = nullptr;
     bool Ramps = false;
     float Increment = 0.0f;
-    float SampleIncrement = 0.0f;
     float StartValue = 0.0f;
     float EndValue = 0.0f;
     float StartPosition = 0.0f;

@@ -40,9 +40,6 @@ private:
 
 } // namespace dsp
 
-// 32-bit pi constants of the filter formulas.
-inline constexpr float kPiF = 3.14159274f;
-inline constexpr float kTwoPiF = 6.28318548f;
 // Most filters read the cutoff as a fraction of this top of the audio band.
 inline constexpr float kCutoffTop = 22050.0f;
 inline constexpr float kInvCutoffTop = 0.00004535147f;

@@ -11,9 +11,6 @@
 #include "dsp/owned_block.h"
 #include "foundation/conversions.h"
 
-inline constexpr float kTwoPiF = 6.2831855f;
-inline constexpr float kInvTwoPiF = 0.15915494f;
-
 class TDSPMathControl : public TDSPControl {
 public:
     void Recalculate() override { Phase = 0.0f; }
@@ -130,7 +127,7 @@ inline float WrapHalf(float A) { return A - float(RoundF(A)); }
 inline float FMPhase(float& Phase, float Step, float Mod)
 {
     Phase = WrapHalf(Step + Phase);
-    return WrapHalf(Mod * 0.15915494f + Phase);
+    return WrapHalf(Mod * kInvTwoPiF + Phase);
 }
 
 } // namespace dsp

@@ -75,7 +75,7 @@ public:
         const float r1 = dsp::NoiseDraw();
         const float r2 = dsp::NoiseDraw();
         Phase += (2.0f * r1 - 1.0f) * ((r2 - 0.5f) * 0.2f);
-        return std::sin(dsp::kTwoPi * Phase);
+        return std::sin(kTwoPiF * Phase);
     }
 };
 

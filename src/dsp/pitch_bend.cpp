@@ -8,7 +8,6 @@
 namespace {
 
 constexpr float kMaxBend = 48.0f;
-constexpr float kTwoPi = 6.2831855f;
 // A shrinking head stops this many samples behind the write position.
 constexpr float kHeadGap = 10.0f;
 
@@ -95,7 +94,7 @@ float TDSPPitchBend1::Step(float X)
     DelayB += StepB;
     const float a = Read(DelayA);
     const float b = Read(DelayB);
-    const float g = (1.0f + std::sin(kTwoPi * WindowPhase)) * 0.5f;
+    const float g = (1.0f + std::sin(kTwoPiF * WindowPhase)) * 0.5f;
     if (++WritePos >= kRingLength) WritePos = 0;
     return (1.0f - g) * a + g * b;
 }

@@ -105,7 +105,6 @@ void TDSPMultiRelay::AllocateOutputs()
     for (auto& o : Outputs)
         o.Allocate(samples);
     Output0 = Outputs.size() > 0 ? Outputs[0].Data() : nullptr;
-    Output1 = Outputs.size() > 1 ? Outputs[1].Data() : nullptr;
 }
 
 void TDSPMultiRelay::SetChannelCount(int32_t Count)

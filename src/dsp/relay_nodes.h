@@ -94,7 +94,6 @@ public:
     std::vector<dsp::OwnedBlock> Outputs;
     int32_t ChannelCount = 0;
     float* Output0 = nullptr;
-    float* Output1 = nullptr;
 
 private:
     void AllocateOutputs();

@@ -146,10 +146,8 @@ void TDSPQVReverb1::Recalculate()
 void TDSPQVReverb1::SetSizes()
 {
     const std::array<TDSPDelay*, 8> lines = Lines();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        LineSizes[i] = kLines[i].MaxDelayMs;
+    for (size_t i = 0; i < lines.size(); ++i)
         lines[i]->SetMaxDelay(kLines[i].MaxDelayMs);
-    }
 }
 
 void TDSPQVReverb1::SetDelays()

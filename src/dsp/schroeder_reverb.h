@@ -106,7 +106,6 @@ public:
         return y;
     }
 
-    std::array<int32_t, 8> LineSizes{};
     float LoopState = 0.0f;
     float LoopFeedback = 0.5f;
     float Cutoff = 256.0f;

@@ -23,7 +23,6 @@ void TDSPShaper::SetAmount(float Value)
     const float d = Amount >= 0.5f ? (Amount - 0.5f) * 2.0f : 1.0f - 2.0f * Amount;
     Drive = std::clamp(d, 0.001f, 0.999f);
     K = 100.0f / Drive;
-    InvDrive = 1.0f / Drive;
     G = Drive * 0.0025f;
     Recalculate();
 }

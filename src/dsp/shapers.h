@@ -21,7 +21,6 @@ public:
     float Amount = 0.001f;
     float K = 100.0f / 0.998f;
     float Drive = 0.998f;
-    float InvDrive = 1.0f / 0.998f;
     float G = 0.998f * 0.0025f;
     int8_t LastSign = 1;
     float LastMagnitude = 0.0f;

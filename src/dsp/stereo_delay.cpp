@@ -81,20 +81,6 @@ void TVORNDelay::SetLengthRight(int32_t Value)
     Recalculate();
 }
 
-void TVORNDelay::SetCrossLeftToRight(float Value)
-{
-    if (Value == CrossLeftToRight) return;
-    CrossLeftToRight = Value;
-    Recalculate();
-}
-
-void TVORNDelay::SetCrossRightToLeft(float Value)
-{
-    if (Value == CrossRightToLeft) return;
-    CrossRightToLeft = Value;
-    Recalculate();
-}
-
 void TVORNDelay::ProcessStereo(float* Left, float* Right)
 {
     const int32_t n = BlockFrames();

@@ -27,8 +27,9 @@ public:
     void SetFeedbackRight(float Value) { FeedbackRight = Value; }
     void SetFilterLeftEnabled(bool Value) { FilterLeftEnabled = Value; }
     void SetFilterRightEnabled(bool Value) { FilterRightEnabled = Value; }
-    void SetCrossLeftToRight(float Value);
-    void SetCrossRightToLeft(float Value);
+    // Only the block loop reads the cross-feed: nothing to recalculate.
+    void SetCrossLeftToRight(float Value) { CrossLeftToRight = Value; }
+    void SetCrossRightToLeft(float Value) { CrossRightToLeft = Value; }
 
     float CrossLeftToRight = 0.0f;
     float CrossRightToLeft = 0.0f;

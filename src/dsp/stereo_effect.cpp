@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "foundation/conversions.h"
-#include "foundation/signal_blocks.h"
 
 TDSPStereoEffect::TDSPStereoEffect() { FollowSharedInfo(); }
 
@@ -38,14 +37,10 @@ void TDSPStereoEffect::ReleaseBuffers()
 
 void TDSPStereoEffect::Recalculate()
 {
-    PanLeft = Pan;
-    PanRight = 1.0f - Pan;
-    if (InvertLeft) PanLeft = -PanLeft;
-    if (InvertRight) PanRight = -PanRight;
-    PanLeft = PanLeft * WetGain * 2.0f;
-    PanRight = PanRight * WetGain * 2.0f;
-    WetLeft = PanLeft * Mix;
-    WetRight = PanRight * Mix;
+    const float panLeft = (InvertLeft ? -Pan : Pan) * WetGain * 2.0f;
+    const float panRight = (InvertRight ? Pan - 1.0f : 1.0f - Pan) * WetGain * 2.0f;
+    WetLeft = panLeft * Mix;
+    WetRight = panRight * Mix;
     DryLeft = (1.0f - Mix) * DryGain;
     DryRight = DryLeft;
     DryNegligible = std::fabs(DryLeft) < 0.0001f && std::fabs(DryRight) < 0.0001f;

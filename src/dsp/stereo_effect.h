@@ -51,8 +51,6 @@ public:
     float TempoUnitMs = 5.0f;
     bool TempoSync = false;
     float Mix = 0.4f;
-    float PanLeft = 0.0f;
-    float PanRight = 0.0f;
     float Pan = 0.4f;
     float WetLeft = 0.0f;
     float DryLeft = 0.0f;

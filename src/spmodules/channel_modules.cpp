@@ -35,13 +35,6 @@ constexpr PortText kInputOutputs[] = {
     {"Audio Out Right", "R", "Right Channel Out - The right channel of the plugin input channel"},
 };
 
-float* AllocZeroed(dsp::OwnedBlock& Block, int32_t Samples)
-{
-    float* p = Block.Allocate(Samples);
-    std::memset(p, 0, size_t(Block.Samples()) * sizeof(float));
-    return p;
-}
-
 void InterleavePair(float* Out, const float* Left, const float* Right, int32_t Frames)
 {
     for (int32_t i = 0; i < Frames; ++i) {
@@ -81,9 +74,9 @@ void TOutPutChannelSum::BuffersChanged()
     FLength = Info->BlockLength;
     // Room for a millisecond too: cards render one millisecond into the stereo block.
     const int32_t frames = dsp::OwnBlockSamples(*Info);
-    AllocZeroed(FStereo, 2 * frames + kBlockSpareSamples);
-    AllocZeroed(FWorkLeft, FLength);
-    AllocZeroed(FWorkRight, FLength);
+    FStereo.Allocate(2 * frames + kBlockSpareSamples);
+    FWorkLeft.Allocate(FLength);
+    FWorkRight.Allocate(FLength);
 }
 
 void TOutPutChannelSum::SetInputPointer(const float* Pointer, int16_t Input, int16_t Voice)
@@ -200,7 +193,7 @@ TInputChannelSum::TInputChannelSum() : FRoutine(*this, &RunDeinterleave)
 void TInputChannelSum::BuffersChanged()
 {
     FLength = Info->BlockLength;
-    AllocZeroed(FInput, 2 * dsp::OwnBlockSamples(*Info) + kBlockSpareSamples);
+    FInput.Allocate(2 * dsp::OwnBlockSamples(*Info) + kBlockSpareSamples);
     AllocOwnBlocks();
 }
 

@@ -508,7 +508,6 @@ int32_t TSPBAse::Notify(spm::DesignLevel* DesignLevel, int32_t Code, int32_t A1,
         ResetRuntime();
         break;
     case 30:
-        FVoiceTable.assign(size_t(VoiceCount), {0, false});
         ResetReadCounters();
         break;
     case 31:
@@ -548,9 +547,6 @@ void TSPBAse::ResetRuntime()
     Visiting = false;
     PassCounter = 0;
     CachedResult = false;
-    FOutputPairs.assign(Outputs.size(), {0, 0});
-    FOutputInts.assign(Outputs.size(), 0);
-    FResetVisits.Resize(OutputCount(), VoiceCount);
     Active = false;
     FCriticalInputs.clear();
     FSampleGetterList.clear();

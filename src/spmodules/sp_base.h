@@ -288,7 +288,6 @@ public:
         return true;
     }
     virtual void GetStoredMethod1(TSPSampleGetter& Method) { Method = FStoredMethod1; }
-    virtual void GetStoredMethod2(TSPSampleGetter& Method) { Method = FStoredMethod2; }
     virtual void FreeEngines() {}
     virtual void SetVoiceCount(int16_t Count);
     virtual void EnginesCreated() {}
@@ -395,17 +394,12 @@ protected:
 
     spm::VisitTable FLoopVisits;
     spm::VisitTable FCollectVisits;
-    spm::VisitTable FResetVisits;
     std::vector<TSPListener> FListeners;
     std::vector<TSPCriticalInput> FCriticalInputs;
     std::vector<TSPCriticalInput*> FSampleGetterList;
     std::vector<TSPCriticalInput*> FBlockGetterList;
-    std::vector<std::array<int32_t, 2>> FOutputPairs;
-    std::vector<int32_t> FOutputInts;
-    std::vector<std::pair<int32_t, bool>> FVoiceTable;
     TRTProcsList FProcessList;
     TSPSampleGetter FStoredMethod1;
-    TSPSampleGetter FStoredMethod2;
     dsp::OwnedBlock FOwnBlock0;
     dsp::OwnedBlock FOwnBlock1;
     int32_t FOwnBlockLength = 0;
