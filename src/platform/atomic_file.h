@@ -15,11 +15,6 @@ enum class FileSync { Durable, Unsynced };
 // target holds either the old or the new content, whole. Every step is checked; returns false
 // when any fails, and then the temporary file is gone and the old file is as it was.
 bool WriteFileAtomically(const std::string& fileName, std::string_view content, FileSync sync = FileSync::Durable);
-// The same with the flush given as a flag, as older callers pass it.
-inline bool WriteFileAtomically(const std::string& fileName, std::string_view content, bool syncToDisk)
-{
-    return WriteFileAtomically(fileName, content, syncToDisk ? FileSync::Durable : FileSync::Unsynced);
-}
 
 // Sees every atomic write of the process, so that tests can count saves and break one midway.
 class AtomicWriteWatch {

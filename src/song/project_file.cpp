@@ -671,7 +671,7 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
     if (ok) {
         plat::CurrentUserInterface().Progress(95, "Saving To Disk");
         fnd::ForceFolders(fnd::ExtractFilePath(fileName));
-        ok = plat::WriteFileAtomically(fileName, file, true);
+        ok = plat::WriteFileAtomically(fileName, file);
     }
     if (!ok) {
         ShowErrorMessage("The project could not be saved to " + fileName +
