@@ -362,7 +362,6 @@ const float* TwoWayStream::Frames(uint32_t start, int32_t span)
             spare.Request(SectionFor(start, span));
         return frames;
     }
-    ++FUnderruns;
     // A request on its way that will hold the window is waited for; otherwise the spare seeks.
     if (!Covers(current, start, span) && !Covers(other, start, span)) {
         FCurrent = 1 - FCurrent;

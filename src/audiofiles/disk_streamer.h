@@ -122,7 +122,6 @@ public:
     void Request(uint32_t start);
     // Both rings, where requested.
     bool WaitFull(int32_t timeoutMs);
-    uint64_t Underruns() const { return FUnderruns; }
 
 private:
     // Where a ring must start to hold [start, start + span) for play in the current direction.
@@ -132,7 +131,6 @@ private:
     std::unique_ptr<StreamRing> FRings[2];
     int32_t FCurrent = 0;
     bool FBackward = false;
-    uint64_t FUnderruns = 0;
 };
 
 // Frames a streamed buffer keeps ahead at a document rate: a few hundred milliseconds.

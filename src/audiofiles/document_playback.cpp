@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "audiofiles/disk_streamer.h"
 #include "audiofiles/play_buffer.h"
@@ -15,28 +16,12 @@ namespace {
 constexpr int32_t kEditorWindowFrames = 4096;
 constexpr int32_t kEditorHistory = 64;
 
-// Holds the process-wide lock when it was free; render paths never wait for it.
-class TryGlobal {
-public:
-    TryGlobal() : held_(GlobalSection.TryEnter()) {}
-    ~TryGlobal()
-    {
-        if (held_) GlobalSection.Leave();
-    }
-    explicit operator bool() const { return held_; }
-    TryGlobal(const TryGlobal&) = delete;
-    TryGlobal& operator=(const TryGlobal&) = delete;
-
-private:
-    bool held_;
-};
-
 } // namespace
 
 void TWaveFile::AllocatePlayWindow(int32_t frames)
 {
     auto window = std::make_unique<files::PlayWindow>();
-    window->Allocate(*this, frames);
+    window->Allocate(frames);
     // The engine callback renders the play-back: past the first window, read here, its frames
     // come from the disk thread.
     const int32_t span = window->Span();
@@ -48,7 +33,6 @@ void TWaveFile::AllocatePlayWindow(int32_t frames)
     stream->Request(FPlayWindow->Start);
     FPlayWindow->Source = stream.get();
     FPlayWindow->OwnedSource = std::move(stream);
-    FWindowAllocated = true;
 }
 
 bool TWaveFile::WaitForPlayStream(int32_t timeoutMs)
@@ -62,7 +46,6 @@ void TWaveFile::FreePlayWindow()
     std::unique_ptr<files::PlayWindow> old;
     {
         std::lock_guard guard(GlobalSection);
-        FWindowAllocated = false;
         old = std::move(FPlayWindow);
     }
 }
@@ -108,7 +91,7 @@ void TWaveFile::StopPlayback()
 void TWaveFile::SetPlayPosition(double position)
 {
     const double p = std::clamp(position, 0.0, double(FrameCount()));
-    if (!FWindowAllocated) AllocatePlayWindow(kEditorWindowFrames);
+    if (!FPlayWindow) AllocatePlayWindow(kEditorWindowFrames);
     if (p == FPlayPos.load()) return;
     {
         std::lock_guard guard(GlobalSection);
@@ -211,8 +194,9 @@ void TWaveFile::RenderPlayback(float* block, int32_t values, int32_t engineRate)
     FStep = step;
     bool ended = false;
     {
-        TryGlobal lock;
-        if (!lock || !FWindowAllocated.load()) {
+        // Render paths never wait for the process lock.
+        const std::unique_lock lock(GlobalSection, std::try_to_lock);
+        if (!lock || !FPlayWindow) {
             std::fill(block, block + size_t(frames) * 2, 0.0f);
             return;
         }
@@ -259,8 +243,8 @@ void TWaveFile::RenderClipReplace(float* left, float* right, int32_t frames) { R
 
 void TWaveFile::RenderClip(float* left, float* right, int32_t frames, bool add)
 {
-    TryGlobal lock;
-    if (!lock || !FWindowAllocated.load()) {
+    const std::unique_lock lock(GlobalSection, std::try_to_lock);
+    if (!lock || !FPlayWindow) {
         if (!add) {
             std::fill(left, left + frames, 0.0f);
             std::fill(right, right + frames, 0.0f);

@@ -58,18 +58,6 @@ void TWaveFile::UnlockFile()
     FWorkMutex.unlock();
 }
 
-bool TWaveFile::TryLockFile()
-{
-    if (FileBusy() || !FWorkMutex.try_lock()) return false;
-    if (!GlobalSection.TryEnter()) {
-        FWorkMutex.unlock();
-        return false;
-    }
-    ++FBusyCount;
-    GlobalSection.Leave();
-    return true;
-}
-
 bool TWaveFile::ReadWorkNoWait(int64_t offset, void* buffer, int64_t count)
 {
     const bool eightBit = FInfo->WaveFormat.wBitsPerSample == 8;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <thread>
 #include <cmath>
-#include <cstring>
 
 #include "audiofiles/disk_streamer.h"
 #include "audiofiles/sample_operations.h"
@@ -64,9 +63,8 @@ bool ReadStereoNoWait(TWaveFile& document, float* out, std::vector<uint8_t>& scr
 PlayWindow::PlayWindow() = default;
 PlayWindow::~PlayWindow() = default;
 
-void PlayWindow::Allocate(TWaveFile& document, int32_t length)
+void PlayWindow::Allocate(int32_t length)
 {
-    (void)document;
     Length = length;
     Frames.assign(size_t(length + kWindowSlack) * 2, 0.0f);
     Scratch.assign(size_t(length + kWindowSlack) * kMaxFrameBytes, 0);
@@ -107,10 +105,7 @@ bool PlayWindow::Load(TWaveFile& document)
 
 } // namespace files
 
-TWaveFilePlayBuf::TWaveFilePlayBuf(TWaveFile& document) : FDocument(document)
-{
-    FWindow.Allocate(document, kClipWindowFrames);
-}
+TWaveFilePlayBuf::TWaveFilePlayBuf(TWaveFile& document) : FDocument(document) { FWindow.Allocate(kClipWindowFrames); }
 
 TWaveFilePlayBuf::~TWaveFilePlayBuf() = default;
 
@@ -145,7 +140,6 @@ uint64_t TWaveFilePlayBuf::Underruns() const { return FRing ? FRing->Underruns()
 void TWaveFilePlayBuf::SetTargetRate(int32_t rate)
 {
     if (rate <= 0) return;
-    FTargetRate = rate;
     FStep = double(FDocument.Info().WaveFormat.nSamplesPerSec) / double(rate);
 }
 

@@ -73,7 +73,7 @@ struct PlayWindow {
     ~PlayWindow();
     PlayWindow(const PlayWindow&) = delete;
     PlayWindow& operator=(const PlayWindow&) = delete;
-    void Allocate(TWaveFile& document, int32_t length);
+    void Allocate(int32_t length);
     // history frames are kept before the position so that backward steps need no refill. False
     // when the ring does not hold them yet.
     bool Fill(TWaveFile& document, double position, int32_t history);
@@ -175,7 +175,6 @@ private:
     std::unique_ptr<files::StreamRing> FRing;
     double FPosition = 0.0;
     double FStep = 1.0;
-    int32_t FTargetRate = 44100;
     double FEntry = -1.0; // the last position set, once the render took it
     std::atomic<double> FPendingPosition{0.0};
     std::atomic<bool> FPositionPending{false};

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +21,6 @@ constexpr int64_t kHeaderBytes = 44;
 // What the RIFF size field can describe.
 constexpr int64_t kMaxRiffFileBytes = int64_t(UINT32_MAX);
 
-std::string Trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 bool WriteAll(int fd, const uint8_t* bytes, int64_t count, int64_t at)
 {
     int64_t done = 0;
@@ -37,27 +31,6 @@ bool WriteAll(int fd, const uint8_t* bytes, int64_t count, int64_t at)
         done += n;
     }
     return true;
-}
-
-bool CopyWhole(const std::string& from, const std::string& to)
-{
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = out >= 0;
-    std::vector<uint8_t> buf(1 << 16);
-    int64_t at = 0;
-    while (ok) {
-        const ssize_t n = ::read(in, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        ok = WriteAll(out, buf.data(), n, at);
-        at += n;
-    }
-    if (out >= 0 && ::close(out) != 0) ok = false;
-    ::close(in);
-    return ok;
 }
 
 } // namespace
@@ -143,7 +116,9 @@ bool MoveFileOver(const std::string& from, const std::string& to)
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     if (errno != EXDEV) return false;
     const std::string part = to + ".part";
-    if (!CopyWhole(from, part) || ::rename(part.c_str(), to.c_str()) != 0) {
+    std::error_code ec;
+    if (!std::filesystem::copy_file(from, part, std::filesystem::copy_options::overwrite_existing, ec) ||
+        ::rename(part.c_str(), to.c_str()) != 0) {
         ::unlink(part.c_str());
         return false;
     }
@@ -311,7 +286,7 @@ void TQVCustomDiskWaveFile::UpdateHeaderSizes()
 
 bool TQVCustomDiskWaveFile::Finish(const std::string& name)
 {
-    const std::string target = Trim(name);
+    const std::string target = fnd::TrimBlanks(name);
     if (target.empty()) return false;
     UpdateHeaderSizes();
     const bool written = FFd >= 0 && WriteAll(FFd, Header.data(), kHeaderBytes, 0);

@@ -46,12 +46,6 @@ void FindPeakLevels(const float* values, int32_t count, int32_t kind, float& out
     }
 }
 
-void ScaleBuffer(float* values, int32_t count, float factor)
-{
-    for (int32_t i = 0; i < count; ++i)
-        values[i] *= factor;
-}
-
 bool MixBuffers(uint8_t* destination, const uint8_t* source, const TWaveFormatEx& format, int32_t byteCount)
 {
     switch (format.wBitsPerSample) {
@@ -182,26 +176,6 @@ bool TWaveFile::ReadFloats(float* floats, uint8_t* bytes, int64_t position, int3
     FWorkStream->Seek(FInfo->FrameToByte(position), soBeginning);
     const int64_t got = std::max<int64_t>(FWorkStream->Read(bytes, int64_t(samples) * bps), 0);
     files::SamplesToFloats(bytes, floats, int32_t(got / std::max(bps, 1)), f);
-    return true;
-}
-
-bool TWaveFile::ReadStereoFloats(float* floats, uint8_t* bytes, int64_t position, int32_t count)
-{
-    std::fill(floats, floats + size_t(count) * 2, 0.0f);
-    if (!FStreamOpen || FileBusy() || position < 0 || position >= FrameCount() || count <= 0) return true;
-    files::WorkFileLock lock(*this);
-    const TWaveFormatEx& f = FInfo->WaveFormat;
-    const int32_t n = int32_t(std::min<int64_t>(count, FrameCount() - position));
-    const int32_t bps = BytesPerSample(uint8_t(f.wBitsPerSample));
-    const int64_t was = FWorkStream->Position();
-    FWorkStream->Seek(FInfo->FrameToByte(position), soBeginning);
-    const int64_t got = std::max<int64_t>(FWorkStream->Read(bytes, int64_t(n) * f.nBlockAlign), 0);
-    const int32_t samples = int32_t(got / std::max(bps, 1));
-    files::SamplesToFloats(bytes, floats, samples, f, true);
-    if (f.nChannels == 1)
-        for (int32_t i = samples - 1; i >= 0; --i)
-            floats[2 * i] = floats[2 * i + 1] = floats[i];
-    FWorkStream->Seek(was, soBeginning);
     return true;
 }
 

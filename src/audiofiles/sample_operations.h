@@ -7,7 +7,6 @@
 
 // Largest |value| of count values (kind 1) or of the first and second of count pairs (kind 2).
 void FindPeakLevels(const float* values, int32_t count, int32_t kind, float& out1, float& out2);
-void ScaleBuffer(float* values, int32_t count, float factor);
 // Adds source samples into destination in place, clipping to the format's range.
 bool MixBuffers(uint8_t* destination, const uint8_t* source, const TWaveFormatEx& format, int32_t byteCount);
 

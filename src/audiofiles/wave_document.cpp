@@ -502,8 +502,6 @@ bool TWaveFile::CopyToFile(const std::string& name, int64_t start, int64_t end)
 
 // ---- notification ----
 
-void TWaveFile::UpdateFileBytes() { FFileBytes = FWorkStream ? FWorkStream->Size() : 0; }
-
 void TWaveFile::RefreshAfterEdit()
 {
     if (FDestroying) return;
@@ -513,7 +511,6 @@ void TWaveFile::RefreshAfterEdit()
         else
             FInfo->SetDataBytes(uint32_t(std::min<int64_t>(FWorkStream->Size(), kMaxRiffBytes)));
     }
-    UpdateFileBytes();
     InvalidatePeaks();
     if (OnWaveChange) OnWaveChange(*this);
     if (OnChange) OnChange(*this);

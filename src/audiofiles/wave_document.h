@@ -147,8 +147,6 @@ public:
     void BuildPeakCache();
     void LockFile();
     void UnlockFile();
-    // For threads that must not wait (audio): takes the lock only when nobody holds it.
-    bool TryLockFile();
     bool FileBusy() const { return FBusyCount.load() > 0; }
     // Reads work-file bytes at a work-data offset without waiting: false and silence when the
     // file is busy or the bytes are not there. Any thread.
@@ -180,7 +178,6 @@ public:
     void SetOfflineBits(int32_t value) { FOfflineBits = value; }
     void SetForceDirect(bool value) { FForceDirect = value; }
     void SetPeakCacheEnabled(bool value) { FPeakCacheEnabled = value; }
-    int64_t FileBytes() const { return FFileBytes; }
     TAudioFileInfo& Info() { return *FInfo; }
     TUndoManager& Undo() { return *FUndo; }
     // Times the peak cache was rebuilt since creation.
@@ -191,7 +188,6 @@ public:
     int32_t Channels() const { return FInfo->WaveFormat.nChannels; }
     float GetSample(int64_t index);
     bool ReadFloats(float* floats, uint8_t* bytes, int64_t position, int32_t count);
-    bool ReadStereoFloats(float* floats, uint8_t* bytes, int64_t position, int32_t count);
     bool WriteFloats(const float* floats, uint8_t* bytes, int64_t position, int32_t count);
 
     // ---- sample operations on frames [start, end) ----
@@ -213,7 +209,6 @@ public:
     void GetPeaks(int64_t position, int64_t count, uint8_t* buffer, float& min1, float& max1, float& min2, float& max2);
     std::string PeakFileName() const;
     const files::PeakLevel& Peaks(int level) const { return FPeakLevels[size_t(level)]; }
-    int64_t PeakLength() const { return FPeakLength; }
     void RecreateGraphicData();
 
     // ---- drawing ----
@@ -234,7 +229,6 @@ public:
     bool CopyToFileDialog();
     bool Cut(int64_t start, int64_t end);
     bool Crop(int64_t start, int64_t end);
-    bool CropSelection(int64_t start, int64_t end) { return Crop(start, end); }
     bool DeleteSelection(int64_t start, int64_t end, bool adjustLoop);
     bool PasteFile(int64_t position, uint8_t mode, const std::string& fileName, TundoRedo* undoStep, int64_t* outRange,
                    bool normalize);
@@ -319,7 +313,6 @@ public:
     std::unique_ptr<TWaveFileStream> FWorkStream;
     bool FStreamOpen = false;
     std::unique_ptr<TAudioFileInfo> FInfo;
-    int64_t FFileBytes = 0;
     bool FModified = false, FEverModified = false, FIsNewFile = false;
     bool FDestroying = false;
     bool FForceDirect = false;
@@ -347,7 +340,6 @@ private:
     // Shows why a save failed; answers false.
     bool SaveFailed(const std::string& name, const std::string& why);
     bool WriteWorkCopyTo(const std::string& name);
-    void UpdateFileBytes();
     void DeletePeakFile();
     bool MoveDocumentFile(const std::string& name);
 
@@ -382,7 +374,6 @@ private:
     void RenderClip(float* left, float* right, int32_t frames, bool add);
     void EndOfPlay();
     std::unique_ptr<files::PlayWindow> FPlayWindow;
-    std::atomic<bool> FWindowAllocated{false};
     TSoundEngineClient* FRecordClient = nullptr;
     // The take's format, read from the settings when recording starts.
     int32_t FRecordChannelMode = 0, FRecordBitsMode = 0;
@@ -403,7 +394,6 @@ public:
         doc_.BeginUpdate();
     }
     ~UpdateBracket() { doc_.EndUpdate(valid_); }
-    void SetPeaksValid(bool valid) { valid_ = valid; }
     UpdateBracket(const UpdateBracket&) = delete;
     UpdateBracket& operator=(const UpdateBracket&) = delete;
 

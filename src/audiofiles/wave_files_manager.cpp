@@ -59,26 +59,29 @@ int32_t TWaveFilesManager::Count() const { return int32_t(FFiles.load()->size())
 
 void TWaveFilesManager::Add(TWaveFile& document)
 {
-    const std::shared_ptr<const List> old = FFiles.load();
-    if (std::find(old->begin(), old->end(), &document) != old->end()) return;
-    auto next = std::make_shared<List>(*old);
+    auto next = std::make_shared<List>(*FFiles.load());
+    if (std::find(next->begin(), next->end(), &document) != next->end()) return;
     next->push_back(&document);
-    FFiles.store(std::move(next));
+    Publish(std::move(next));
     Changed(document);
 }
 
 void TWaveFilesManager::Remove(TWaveFile& document)
 {
-    std::shared_ptr<const List> old = FFiles.load();
-    auto next = std::make_shared<List>(*old);
+    auto next = std::make_shared<List>(*FFiles.load());
     std::erase(*next, &document);
-    FFiles.store(std::move(next));
-    // A render that took the old list still holds it: wait until it let go.
-    while (old.use_count() > 1)
-        std::this_thread::yield();
-    old.reset();
+    Publish(std::move(next));
     UpdateActivity();
     if (OnFilesChanged) OnFilesChanged(document);
+}
+
+void TWaveFilesManager::Publish(std::shared_ptr<const List> next)
+{
+    std::shared_ptr<const List> old = FFiles.exchange(std::move(next));
+    // A render that took the old list still holds it: wait until it let go, so that the audio
+    // thread never frees a list.
+    while (old.use_count() > 1)
+        std::this_thread::yield();
 }
 
 void TWaveFilesManager::Changed(TWaveFile& document)

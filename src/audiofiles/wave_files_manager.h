@@ -39,6 +39,8 @@ public:
 
 private:
     using List = std::vector<TWaveFile*>;
+    // GUI thread: swaps the list in; the old one is freed here once no render holds it.
+    void Publish(std::shared_ptr<const List> next);
 
     std::unique_ptr<TKVEAudioPlayer> FPlayer;
     std::atomic<std::shared_ptr<const List>> FFiles;

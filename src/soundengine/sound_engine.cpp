@@ -109,12 +109,6 @@ void RegisterSoundEngineSetup(bool (*Show)(TSPSoundEngine&)) { gShowSetup = Show
 void SetSoundEngineWithMidi(bool On) { gWithMidi = On; }
 } // namespace engine
 
-TSoundEngineMessage MakeEngineMessage(TSoundEngineClient* Client, int32_t Code, intptr_t Value1, int32_t Value2,
-                                      int32_t Value3)
-{
-    return {Client, Code, Value1, Value2, Value3, nullptr};
-}
-
 // ---- engine ----
 
 TSPSoundEngine::TSPSoundEngine() : FWithMidi(gWithMidi)

@@ -168,5 +168,3 @@ int32_t AttachSoundEngine(TSoundEngineClient* Client, TSoundEngineNotify Notify)
 int32_t DetachSoundEngine(TSoundEngineClient* Client);
 int32_t EngineRequestEntry(TSoundEngineMessage* Message);
 int32_t EngineMidiOutEntry(TSPMidiOutMessage* Message);
-TSoundEngineMessage MakeEngineMessage(TSoundEngineClient* Client, int32_t Code, intptr_t Value1, int32_t Value2,
-                                      int32_t Value3);

@@ -19,10 +19,15 @@ struct TSoundEngineMessage {
 };
 
 inline void ClearEngineMessage(TSoundEngineMessage& msg) { msg = TSoundEngineMessage{}; }
+inline TSoundEngineMessage MakeEngineMessage(TSoundEngineClient* sender, int32_t code, intptr_t value1,
+                                             int32_t value2, int32_t value3)
+{
+    return {sender, code, value1, value2, value3, nullptr};
+}
 inline void MakeEngineMessage(TSoundEngineClient* sender, int32_t code, intptr_t value1, int32_t value2,
                               int32_t value3, TSoundEngineMessage& msg)
 {
-    msg = TSoundEngineMessage{sender, code, value1, value2, value3, nullptr};
+    msg = MakeEngineMessage(sender, code, value1, value2, value3);
 }
 
 // Kind 0 is a short message: status in the low byte, then data 1, then data 2.
