@@ -255,12 +255,9 @@ void TVSTPluginMaster::RefreshParameter(int32_t Index, bool AtOnce)
 void TVSTPluginMaster::ParameterChanged(int32_t Index)
 {
     TDSPPLuginX::ParameterChanged(Index);
-    if (Index == kVstGainParameter && ValidParameter(Index)) {
-        // The gain counts in its integer range, 0..2000 with 1000 for unity.
-        const TParamInfo& d = ParamInfo(Index);
-        const float gain = float(RoundF(float(d.IntMin) + float(d.IntMax - d.IntMin) * GetParameterNormalized(Index)));
-        GainFactor = LevelToLin(gain * 0.001f);
-    }
+    // The gain's value steps in thousandths of a level: its default of 1000 is unity.
+    if (Index == kVstGainParameter && ValidParameter(Index))
+        GainFactor = LevelToLin(float(RoundF(GetParameter(Index))) * 0.001f);
 }
 
 bool TVSTPluginMaster::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)

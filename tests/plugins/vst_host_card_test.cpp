@@ -1,4 +1,5 @@
 // The VST host card on built plug-ins and on Debian's Dragonfly Hall.
+#include <cmath>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -111,14 +112,55 @@ TEST_F(VstCard, PortsAndMixing)
     }
 }
 
+// The gain's value in thousandths of a level, 60 dB per level: 1000 is unity.
 TEST_F(VstCard, GainParameter)
 {
     auto card = Make("effect");
-    for (auto [gain, factor] : std::vector<std::pair<int32_t, float>>{{1000, 1.0f}, {0, 0.0f}, {2000, 1000.0f}}) {
-        card->SetParameterNormalized(cards::kVstGainParameter, float(gain) / 2000.0f);
+    card->ApplyAllParameters(false);
+    EXPECT_EQ(card->GetParameterInt(cards::kVstGainParameter), 1000);
+    EXPECT_EQ(card->GainFactor, 1.0f);
+    const auto db = [](double level) { return float(std::pow(10.0, (level * 60.0 - 60.0) / 20.0)); };
+    for (auto [gain, factor] : std::vector<std::pair<int32_t, float>>{
+             {1000, 1.0f}, {0, 0.0f}, {1502, db(1.502)}, {500, db(0.5)}, {3000, db(1.502)}}) {
+        card->SetParameter(cards::kVstGainParameter, float(gain));
         card->ParameterChanged(cards::kVstGainParameter);
         EXPECT_NEAR(card->GainFactor, factor, factor * 1e-4f) << gain;
     }
+}
+
+// A synth played through the card at its default gain sounds as the plug-in driven directly.
+TEST_F(VstCard, DefaultGainPlaysAtUnity)
+{
+    TLV_NEED(cards_test::Have(cards_test::kNekobi), cards_test::kNekobi);
+    TDSPRateInfo rate = MakeRateInfo(44100, 44);
+    TVSTPluginMaster card;
+    card.SetInfo(rate);
+    card.OpenFile(cards_test::kNekobi);
+    card.Initialize();
+    ASSERT_TRUE(card.Host->Loaded);
+    card.BeginUpdate(false);
+    card.ApplyAllParameters(false);
+    card.EndUpdate(false);
+    TVSTPlugin direct;
+    direct.SetFormat(2, 44100, rate);
+    direct.LoadPlugin(cards_test::kNekobi);
+    ASSERT_TRUE(direct.Loaded);
+
+    card.NoteOn({144, 48, 120, 0});
+    direct.QueueMidi(0x90, 48, 120);
+    float peak = 0, worst = 0;
+    for (int b = 0; b < 200; ++b) {
+        card.Process();
+        ASSERT_TRUE(direct.Process(44));
+        const float* out = card.OutputBlock(0);
+        for (int32_t i = 0; i < 44; ++i) {
+            const float want = direct.Outputs()[0][i];
+            peak = std::max(peak, std::abs(want));
+            worst = std::max({worst, std::abs(out[2 * i] - want), std::abs(out[2 * i + 1] - want)});
+        }
+    }
+    ASSERT_GT(peak, 0.01f);
+    EXPECT_LE(worst, peak * 1e-6f);
 }
 
 TEST_F(VstCard, PluginParameterDescriptors)

@@ -24,6 +24,7 @@ inline std::string Fixture(const std::string& name)
 // Debian's plug-ins (scripts/setup installs them).
 inline const char* kFreeverb = "/usr/lib/vst/MaFreeverb-vst.so";
 inline const char* kKars = "/usr/lib/vst/Kars-vst.so";
+inline const char* kNekobi = "/usr/lib/vst/Nekobi-vst.so";
 inline const char* kLspDelay = "/usr/lib/vst/lsp-plugins/art-delay-mono.so";
 inline const char* kDragonflyHall = "/usr/lib/lxvst/DragonflyHallReverb-vst.so";
 // True when the plug-in is installed. It is then kept mapped to the end of the process, so that
