@@ -52,6 +52,29 @@ std::string FromBuffer(const char* buf, size_t limit) { return std::string(buf, 
 
 // The host whose block this thread is rendering, while it renders.
 thread_local const TVSTPlugin* tRenderingHost = nullptr;
+
+// The smallest power of two that holds an engine block.
+int32_t FixedBlockFor(int32_t EngineBlock)
+{
+    int32_t n = kMinFixedBlockFrames;
+    while (n < EngineBlock)
+        n *= 2;
+    return n;
+}
+
+void MakeChannels(std::vector<std::vector<float>>& Store, std::vector<float*>& Pointers, int32_t Count, int32_t Frames)
+{
+    Store.assign(size_t(Count), std::vector<float>(size_t(Frames), 0.0f));
+    Pointers.resize(size_t(Count));
+    for (size_t i = 0; i < Store.size(); ++i)
+        Pointers[i] = Store[i].data();
+}
+
+void Silence(float* const* Out, int32_t Count, int32_t Frames)
+{
+    for (int32_t c = 0; c < Count; ++c)
+        std::fill(Out[c], Out[c] + Frames, 0.0f);
+}
 } // namespace
 } // namespace cards
 
@@ -103,13 +126,16 @@ void TVSTPlugin::SetFormat(int32_t ChannelCount, int32_t Rate, const TDSPRateInf
 {
     Channels = ChannelCount;
     SampleRate = Rate;
+    sampleRate_.store(Rate, std::memory_order_relaxed);
     rate_ = Record;
+    const int32_t announced = AnnouncedBlock();
     AllocateBuffers();
     if (!Effect) return;
     // Plug-ins take a new rate only while suspended; many ignore or mishandle it otherwise.
     const bool running = started_;
     if (running) Deactivate();
     Dispatcher(effSetSampleRate, 0, 0, nullptr, float(SampleRate));
+    if (AnnouncedBlock() != announced) Dispatcher(effSetBlockSize, 0, AnnouncedBlock(), nullptr, 0);
     if (running) Activate();
 }
 
@@ -117,15 +143,29 @@ void TVSTPlugin::AllocateBuffers()
 {
     InputCount = std::max(Effect ? Effect->numInputs : 0, 2);
     OutputCount = std::max(Effect ? Effect->numOutputs : 0, 2);
-    bufferFrames_ = std::max({rate_.BlockLength, rate_.SamplesPerMs, 1}) + kBlockSpareSamples;
-    const auto make = [&](std::vector<std::vector<float>>& store, std::vector<float*>& ptrs, int32_t n) {
-        store.assign(size_t(n), std::vector<float>(size_t(bufferFrames_), 0.0f));
-        ptrs.resize(size_t(n));
-        for (size_t i = 0; i < store.size(); ++i)
-            ptrs[i] = store[i].data();
-    };
-    make(inputBuffers_, inputs_, InputCount);
-    make(outputBuffers_, outputs_, OutputCount);
+    const int32_t block = std::max({rate_.BlockLength, rate_.SamplesPerMs, 1});
+    bufferFrames_ = block + kBlockSpareSamples;
+    fixedFrames_ = FixedBlocks ? FixedBlockFor(block) : 0;
+    announcedBlock_.store(FixedBlocks ? fixedFrames_ : std::max(kAnnouncedBlockFrames, block));
+    // Room for the whole announced block: some plug-ins touch that much whatever a call asks.
+    const int32_t room = std::max(bufferFrames_, AnnouncedBlock() + kBlockSpareSamples);
+    MakeChannels(inputBuffers_, inputs_, InputCount, room);
+    MakeChannels(outputBuffers_, outputs_, OutputCount, room);
+    const int32_t fixedRoom = fixedFrames_ > 0 ? fixedFrames_ + kBlockSpareSamples : 0;
+    MakeChannels(blockInBuffers_, blockIns_, fixedFrames_ > 0 ? InputCount : 0, fixedRoom);
+    MakeChannels(blockOutBuffers_, blockOuts_, fixedFrames_ > 0 ? OutputCount : 0, fixedRoom);
+    // The input that has not yet filled a block is at most one frame short of it: the output
+    // starts that much late, so an engine block of any size always finds its frames waiting.
+    gathered_ = 0;
+    waiting_ = fixedFrames_ > 0 ? fixedFrames_ - 1 : 0;
+    std::vector<float*> unused;
+    MakeChannels(waitingBuffers_, unused, fixedFrames_ > 0 ? OutputCount : 0, waiting_ + block);
+}
+
+int32_t TVSTPlugin::Latency() const
+{
+    const int32_t own = Effect ? std::max(Effect->initialDelay, 0) : 0;
+    return (fixedFrames_ > 0 ? fixedFrames_ - 1 : 0) + own;
 }
 
 void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
@@ -151,6 +191,8 @@ void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
         return;
     }
     entry_ = reinterpret_cast<VstEntryProc>(sym);
+    // Plug-ins ask for the block size while they are being made.
+    AllocateBuffers();
     AEffect* effect = nullptr;
     try {
         plat::FpuStateGuard fpu(ProgramWord());
@@ -165,12 +207,11 @@ void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
     Effect = effect;
     ParameterCount = std::clamp(effect->numParams, 0, kMaxVstParameters);
     Effect->user = this;
+    // Not suspended first: a plug-in that never ran is not resumed yet, and some assert on it.
     Dispatcher(effOpen, 0, 0, nullptr, 0);
-    Dispatcher(effMainsChanged, 0, 0, nullptr, 0);
     AllocateBuffers();
     Dispatcher(effSetSampleRate, 0, 0, nullptr, float(SampleRate));
-    // The largest block the host may ever send, so a later change of rate needs no new size.
-    Dispatcher(effSetBlockSize, 0, kMaxBlockFrames, nullptr, 0);
+    Dispatcher(effSetBlockSize, 0, AnnouncedBlock(), nullptr, 0);
     Dispatcher(effSetProgram, 0, 0, nullptr, 0);
     Activate();
 
@@ -215,26 +256,65 @@ intptr_t TVSTPlugin::Call(int32_t Opcode, int32_t Index, intptr_t Value, void* P
     }
 }
 
-void TVSTPlugin::SilenceOutputs(int32_t Frames)
-{
-    for (float* out : outputs_)
-        std::fill(out, out + Frames, 0.0f);
-}
+void TVSTPlugin::SilenceOutputs(int32_t Frames) { Silence(outputs_.data(), OutputCount, Frames); }
 
-void TVSTPlugin::Render(int32_t Frames)
+void TVSTPlugin::Render(float** In, float** Out, int32_t Frames)
 {
     plat::FpuStateGuard fpu(ProgramWord());
     try {
         if (CanReplace && Effect->processReplacing) {
-            if (IsSynth) SilenceOutputs(Frames);
-            Effect->processReplacing(Effect, inputs_.data(), outputs_.data(), Frames);
+            if (IsSynth) Silence(Out, OutputCount, Frames);
+            Effect->processReplacing(Effect, In, Out, Frames);
         } else {
-            SilenceOutputs(Frames);
-            if (Effect->process) Effect->process(Effect, inputs_.data(), outputs_.data(), Frames);
+            Silence(Out, OutputCount, Frames);
+            if (Effect->process) Effect->process(Effect, In, Out, Frames);
         }
     } catch (...) {
-        SilenceOutputs(Frames);
+        Silence(Out, OutputCount, Frames);
     }
+}
+
+void TVSTPlugin::RenderFixed(int32_t Frames)
+{
+    const int32_t block = fixedFrames_;
+    for (int32_t done = 0; done < Frames;) {
+        const int32_t take = std::min(Frames - done, block - gathered_);
+        for (int32_t c = 0; c < InputCount; ++c)
+            std::copy_n(inputs_[size_t(c)] + done, take, blockIns_[size_t(c)] + gathered_);
+        gathered_ += take;
+        done += take;
+        if (gathered_ < block) break;
+        // Events wait for the block that plays them.
+        SendMidi([this](VstEvents* list) { Call(effProcessEvents, 0, 0, list, 0); });
+        Render(blockIns_.data(), blockOuts_.data(), block);
+        for (int32_t c = 0; c < OutputCount; ++c)
+            std::copy_n(blockOuts_[size_t(c)], block, waitingBuffers_[size_t(c)].data() + waiting_);
+        waiting_ += block;
+        gathered_ = 0;
+    }
+    for (int32_t c = 0; c < OutputCount; ++c) {
+        float* waiting = waitingBuffers_[size_t(c)].data();
+        std::copy_n(waiting, Frames, outputs_[size_t(c)]);
+        std::copy(waiting + Frames, waiting + waiting_, waiting);
+    }
+    waiting_ -= Frames;
+}
+
+void TVSTPlugin::PublishTime()
+{
+    VstTimeInfo& t = OwnTimeInfo;
+    t = VstTimeInfo{};
+    if (!(Owner && Owner->SongTime(t))) {
+        t.tempo = 100.0;
+        t.flags = kVstTempoValid;
+    }
+    t.sampleRate = sampleRate_.load(std::memory_order_relaxed);
+    published_.Tempo.store(t.tempo, std::memory_order_relaxed);
+    published_.PpqPos.store(t.ppqPos, std::memory_order_relaxed);
+    published_.SamplePos.store(t.samplePos, std::memory_order_relaxed);
+    published_.Numerator.store(t.timeSigNumerator, std::memory_order_relaxed);
+    published_.Denominator.store(t.timeSigDenominator, std::memory_order_relaxed);
+    published_.Flags.store(t.flags, std::memory_order_relaxed);
 }
 
 bool TVSTPlugin::Process(int32_t Frames)
@@ -259,9 +339,14 @@ bool TVSTPlugin::Process(int32_t Frames)
     }
     ProcessingBlock = true;
     tRenderingHost = this;
-    // Both locks are held: the events go straight to the plug-in.
-    SendMidi([this](VstEvents* list) { Call(effProcessEvents, 0, 0, list, 0); });
-    Render(Frames);
+    PublishTime();
+    if (fixedFrames_ > 0) {
+        RenderFixed(Frames);
+    } else {
+        // Both locks are held: the events go straight to the plug-in.
+        SendMidi([this](VstEvents* list) { Call(effProcessEvents, 0, 0, list, 0); });
+        Render(inputs_.data(), outputs_.data(), Frames);
+    }
     tRenderingHost = nullptr;
     ProcessingBlock = false;
     return true;
@@ -279,7 +364,9 @@ void TVSTPlugin::Activate()
 
 void TVSTPlugin::Deactivate()
 {
-    if (started_) Dispatcher(effStopProcess, 0, 0, nullptr, 0);
+    // Only a plug-in that runs is suspended.
+    if (!started_) return;
+    Dispatcher(effStopProcess, 0, 0, nullptr, 0);
     started_ = false;
     Dispatcher(effMainsChanged, 0, 0, nullptr, 0);
 }
@@ -677,16 +764,21 @@ intptr_t TVSTPlugin::HandleHostCallback(int32_t Opcode, int32_t Index, intptr_t 
     case audioMasterUpdateDisplay:
         RequestIdle();
         return 0;
+    // The questions below are answered from values kept for them: a plug-in asks them from
+    // inside its block too, and the audio thread never waits there.
     case audioMasterGetTime: {
-        TimedLock lock(VstLock(), 100ms);
-        OwnTimeInfo = VstTimeInfo{};
-        OwnTimeInfo.sampleRate = SampleRate;
-        if (!(lock && Owner && Owner->SongTime(OwnTimeInfo))) {
-            OwnTimeInfo.tempo = 100.0;
-            OwnTimeInfo.flags = kVstTempoValid;
-        }
-        OwnTimeInfo.sampleRate = SampleRate;
-        return reinterpret_cast<intptr_t>(&OwnTimeInfo);
+        if (tRenderingHost == this) return reinterpret_cast<intptr_t>(&OwnTimeInfo);
+        // Any other thread gets the last block's time in a record of its own.
+        thread_local VstTimeInfo asked;
+        asked = VstTimeInfo{};
+        asked.tempo = published_.Tempo.load(std::memory_order_relaxed);
+        asked.ppqPos = published_.PpqPos.load(std::memory_order_relaxed);
+        asked.samplePos = published_.SamplePos.load(std::memory_order_relaxed);
+        asked.timeSigNumerator = published_.Numerator.load(std::memory_order_relaxed);
+        asked.timeSigDenominator = published_.Denominator.load(std::memory_order_relaxed);
+        asked.flags = published_.Flags.load(std::memory_order_relaxed);
+        asked.sampleRate = sampleRate_.load(std::memory_order_relaxed);
+        return reinterpret_cast<intptr_t>(&asked);
     }
     case audioMasterIOChanged: {
         TimedLock lock(VstLock(), 250ms);
@@ -698,22 +790,15 @@ intptr_t TVSTPlugin::HandleHostCallback(int32_t Opcode, int32_t Index, intptr_t 
         if (EditorOpen) SizeEditor(Index, int32_t(Value));
         return 1;
     }
-    case audioMasterGetSampleRate: {
-        TimedLock lock(VstLock(), 80ms);
-        return lock ? SampleRate : 0;
-    }
-    case audioMasterGetBlockSize: {
-        TimedLock lock(VstLock(), 100ms);
-        return lock ? bufferFrames_ - kBlockSpareSamples : 0;
-    }
-    case audioMasterGetOutputSpeakerArrangement: {
-        TimedLock lock(VstLock(), 100ms);
-        return lock ? reinterpret_cast<intptr_t>(&SpeakerArrangement) : 0;
-    }
+    case audioMasterGetSampleRate:
+        return sampleRate_.load(std::memory_order_relaxed);
+    case audioMasterGetBlockSize:
+        return AnnouncedBlock();
+    case audioMasterGetOutputSpeakerArrangement:
+        return reinterpret_cast<intptr_t>(&SpeakerArrangement);
     case audioMasterCanDo: {
-        TimedLock lock(VstLock(), 5000ms);
-        if (!lock || !Ptr) return 0;
-        // Compared in place: plug-ins ask from inside their process call too.
+        if (!Ptr) return 0;
+        // Compared in place: nothing is allocated.
         const std::string_view what(static_cast<const char*>(Ptr), strnlen(static_cast<const char*>(Ptr), kTextLimit));
         const auto same = [&what](std::string_view known) {
             return what.size() == known.size() &&

@@ -25,7 +25,12 @@ class SongLink;
 inline constexpr int32_t kMaxVstEvents = 2048;
 inline constexpr int32_t kMaxVstParameters = 3000;
 inline constexpr int32_t kMaxHeldNotes = 10000;
-inline constexpr int32_t kMaxBlockFrames = 32768;
+// The block size announced to a plug-in: a maximum, as VST 2 means it; the engine's 1 ms
+// blocks are shorter, and plug-ins commonly want a multiple of 8 or a power of two here.
+inline constexpr int32_t kAnnouncedBlockFrames = 512;
+// A plug-in that renders right only in blocks of the size it was told gets blocks of at
+// least this many frames (a power of two) through a small buffer.
+inline constexpr int32_t kMinFixedBlockFrames = 32;
 // The audio thread gives up on a lock after this, far below one block, and plays silence.
 inline constexpr std::chrono::microseconds kProcessLockWait{200};
 inline constexpr int32_t kVstIdleRequest = 1001;
@@ -97,6 +102,9 @@ struct TVSTDllInfo {
     bool IsVST = false;
     bool IsSynth = false;
     std::string Name;
+    // The plug-in renders differently in the engine's blocks than in blocks of the size it
+    // was told: it gets fixed blocks (TVSTPlugin::FixedBlocks).
+    bool FixedBlocks = false;
 };
 
 class TVSTPlugin {
@@ -168,6 +176,11 @@ public:
     float* const* Inputs() { return inputs_.data(); }
     float* const* Outputs() { return outputs_.data(); }
     int32_t BufferFrames() const { return bufferFrames_; }
+    // The block size the plug-in was told (a maximum, or the fixed block).
+    int32_t AnnouncedBlock() const { return announcedBlock_.load(std::memory_order_relaxed); }
+    // Frames by which the output trails the input: the fixed-block buffer and the plug-in's
+    // own delay.
+    int32_t Latency() const;
 
     // ---- state (read-only for users) ----
     AEffect* Effect = nullptr;
@@ -182,6 +195,8 @@ public:
     std::string Path;
     int32_t SampleRate = 44100;
     int32_t Channels = 2;
+    // Set before LoadPlugin: blocks of one fixed size reach the plug-in through a buffer.
+    bool FixedBlocks = false;
     int32_t UpdateNesting = 0;
     std::atomic<uint32_t> ProgramChangeTime{0};
     std::atomic<uint32_t> LastIdleTick{0};
@@ -191,6 +206,7 @@ public:
     std::atomic<bool> ProcessingBlock{false};
     std::atomic<int32_t> AutomationCount{0};
     VstSpeakerArrangement SpeakerArrangement{};
+    // The time answered inside a block: written by the audio thread only, before the block.
     VstTimeInfo OwnTimeInfo{};
 
 private:
@@ -212,8 +228,13 @@ private:
     void EditorIdle();
     void CheckProgram();
     bool Text(int32_t Opcode, int32_t Index, int32_t Limit, std::string& Text);
-    void Render(int32_t Frames);
+    void Render(float** In, float** Out, int32_t Frames);
+    // Engine blocks into and out of fixed blocks; the caller holds both locks.
+    void RenderFixed(int32_t Frames);
     void SilenceOutputs(int32_t Frames);
+    // The song's time for this block, taken on the audio thread and published for the host
+    // callback on other threads.
+    void PublishTime();
     // Queue primitives; the caller holds the queue lock.
     bool Push(uint8_t Status, uint8_t Data1, uint8_t Data2);
     void ReleaseHeld(int32_t Channel);
@@ -225,6 +246,18 @@ private:
     std::vector<std::vector<float>> inputBuffers_, outputBuffers_;
     std::vector<float*> inputs_, outputs_;
     int32_t bufferFrames_ = 0;
+    // Fixed blocks: the plug-in's block buffers, the output that waits to be played and the
+    // input gathered towards the next block.
+    int32_t fixedFrames_ = 0;
+    std::vector<std::vector<float>> blockInBuffers_, blockOutBuffers_, waitingBuffers_;
+    std::vector<float*> blockIns_, blockOuts_;
+    int32_t gathered_ = 0, waiting_ = 0;
+    std::atomic<int32_t> announcedBlock_{cards::kAnnouncedBlockFrames};
+    std::atomic<int32_t> sampleRate_{44100};
+    struct PublishedTime {
+        std::atomic<double> Tempo{100.0}, PpqPos{0}, SamplePos{0};
+        std::atomic<int32_t> Numerator{0}, Denominator{0}, Flags{kVstTempoValid};
+    } published_;
     TDSPRateInfo rate_{};
     std::vector<VstMidiEvent> events_;
     std::unique_ptr<EventList> list_;

@@ -344,10 +344,11 @@ TEST(VstHost, ProcessingRunsFromActivationToSuspendNotPerBlock)
         TVSTPlugin host;
         host.LoadPlugin(path);
         ASSERT_TRUE(host.Loaded);
-        EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kMainsOff, kRate, kMainsOn, kStart}));
+        // Never suspended before it first ran.
+        EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kRate, kMainsOn, kStart}));
         for (int b = 0; b < 4; ++b)
             ASSERT_TRUE(host.Process(32));
-        EXPECT_EQ(hooks.Lifecycle().size(), 4u);
+        EXPECT_EQ(hooks.Lifecycle().size(), 3u);
         hooks.Reset();
         host.Restart();
         EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kStop, kMainsOff, kMainsOn, kStart}));
@@ -358,6 +359,80 @@ TEST(VstHost, ProcessingRunsFromActivationToSuspendNotPerBlock)
         hooks.Reset();
     }
     EXPECT_EQ(hooks.Lifecycle(), (std::vector<int>{kStop, kMainsOff, kClose}));
+}
+
+// The engine's blocks reach a plug-in as they come, under an announced maximum; one that must
+// have blocks of one size gets them through a buffer, the signal late by the reported latency.
+TEST(VstHost, BlocksAsTheEngineMakesThemOrFixedThroughABuffer)
+{
+    const std::string path = Fixture("effect"); // output = input while parameter 0 is 0.5
+    FixtureHooks hooks(path);
+    struct Case {
+        bool fixed;
+        int32_t rate, block;
+        std::vector<int32_t> sizes; // engine blocks, in turn
+        int32_t announced, latency;
+    };
+    const Case cases[] = {
+        {false, 44100, 44, {44, 13}, 512, 0},
+        {true, 44100, 44, {44}, 64, 63},
+        {true, 44100, 44, {44, 13, 1, 44, 30, 7}, 64, 63},
+        {true, 48000, 48, {48}, 64, 63},
+        {true, 96000, 96, {96, 5}, 128, 127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fixed << " " << c.rate << " " << c.sizes.size());
+        TVSTPlugin host;
+        host.FixedBlocks = c.fixed;
+        host.SetFormat(2, c.rate, MakeRateInfo(c.rate, c.block));
+        host.LoadPlugin(path);
+        ASSERT_TRUE(host.Loaded);
+        hooks.Reset();
+        EXPECT_EQ(host.AnnouncedBlock(), c.announced);
+        EXPECT_EQ(hooks.CallHost(audioMasterGetBlockSize), c.announced);
+        EXPECT_EQ(host.Latency(), c.latency);
+        std::vector<float> in, out;
+        std::vector<int> engine;
+        for (int b = 0; b < 60; ++b) {
+            const int32_t n = c.sizes[size_t(b) % c.sizes.size()];
+            for (int32_t i = 0; i < n; ++i) {
+                const float v = float(in.size() + 1) / 8192.0f;
+                host.Inputs()[0][i] = host.Inputs()[1][i] = v;
+                in.push_back(v);
+            }
+            ASSERT_TRUE(host.Process(n));
+            out.insert(out.end(), host.Outputs()[1], host.Outputs()[1] + n);
+            engine.push_back(n);
+        }
+        for (size_t t = 0; t < out.size(); ++t)
+            ASSERT_EQ(out[t], t >= size_t(c.latency) ? in[t - size_t(c.latency)] : 0.0f) << t;
+        intptr_t announced = 0;
+        const std::vector<int> calls = hooks.BlockSizes(&announced);
+        EXPECT_EQ(announced, c.announced);
+        if (c.fixed) {
+            EXPECT_EQ(calls, std::vector<int>(in.size() / size_t(c.announced), c.announced));
+        } else {
+            EXPECT_EQ(calls, engine);
+        }
+    }
+
+    // Events wait for the block that plays them.
+    const std::string synth = Fixture("synth");
+    FixtureHooks synthHooks(synth);
+    TVSTPlugin host;
+    host.FixedBlocks = true;
+    host.LoadPlugin(synth);
+    ASSERT_TRUE(host.Loaded);
+    synthHooks.Reset();
+    host.QueueMidi(0x90, 60, 127);
+    ASSERT_TRUE(host.Process(44));
+    EXPECT_TRUE(synthHooks.ReceivedMidi().empty());
+    EXPECT_EQ(host.Outputs()[0][43], 0.0f);
+    ASSERT_TRUE(host.Process(44));
+    EXPECT_EQ(synthHooks.ReceivedMidi(), (std::vector<Midi>{{0x80, 60, 0}, {0x90, 60, 127}}));
+    // The note starts the first block and comes out after the latency: frame 63 of the stream.
+    EXPECT_EQ(host.Outputs()[0][63 - 44 - 1], 0.0f);
+    EXPECT_EQ(host.Outputs()[0][63 - 44], 1.0f);
 }
 
 TEST(VstHost, ABlockTakesEachOfItsLocksOnceAndAllocatesNothing)
@@ -422,7 +497,7 @@ TEST(VstHost, HostCallbackAnswers)
         {audioMasterVersion, nullptr, 2400},
         {audioMasterCurrentId, nullptr, FourCC('A', 'A', 'S', 'H')},
         {audioMasterGetSampleRate, nullptr, 48000},
-        {audioMasterGetBlockSize, nullptr, 48},
+        {audioMasterGetBlockSize, nullptr, cards::kAnnouncedBlockFrames}, // a maximum, not the 48 of a block
         {audioMasterGetParameterQuantization, nullptr, 100000000},
         {audioMasterGetVendorVersion, nullptr, 5000},
         {audioMasterGetLanguage, nullptr, 1},
@@ -454,8 +529,10 @@ TEST(VstHost, HostCallbackAnswers)
     EXPECT_EQ(arrangement->type, kSpeakerArrStereo);
     EXPECT_EQ(arrangement->speakers[1].type, kSpeakerR);
 
+    // The time of the last block.
     for (bool song : {false, true}) {
         owner.song = song;
+        ASSERT_TRUE(host.Process(48));
         const auto* time = reinterpret_cast<const VstTimeInfo*>(hooks.CallHost(audioMasterGetTime, 0, 0xFFFF));
         ASSERT_NE(time, nullptr);
         EXPECT_EQ(time->tempo, song ? 140.0 : 100.0);
@@ -467,7 +544,9 @@ TEST(VstHost, HostCallbackAnswers)
     EXPECT_EQ(owner.automated, (std::vector<std::pair<int32_t, float>>{{3, 0.75f}}));
 }
 
-TEST(VstHost, QuestionsAPluginAsksWhileRenderingAllocateNothing)
+// A plug-in asks these from inside its block and from its own threads, while another thread
+// may hold the VST lock: the answers come at once, without a lock or an allocation.
+TEST(VstHost, QuestionsAPluginAsksNeitherWaitNorAllocate)
 {
     const std::string path = Fixture("effect");
     TVSTPlugin host;
@@ -476,17 +555,44 @@ TEST(VstHost, QuestionsAPluginAsksWhileRenderingAllocateNothing)
     SongOwner owner;
     owner.song = true;
     host.Owner = &owner;
+    ASSERT_TRUE(host.Process(32));
     FixtureHooks hooks(path);
     char known[] = "receiveVstMidiEvent", unknown[] = "sendVstMidiEventFlagIsRealtime";
-    std::lock_guard<std::recursive_timed_mutex> block(cards::VstLock()); // as the audio thread holds it
-    tlv_test::RenderScope render;
-    tlv_test::LockScope locks({&cards::VstLock()});
-    EXPECT_EQ(hooks.CallHost(audioMasterCanDo, 0, 0, known), 1);
-    EXPECT_EQ(hooks.CallHost(audioMasterCanDo, 0, 0, unknown), -1);
-    EXPECT_NE(hooks.CallHost(audioMasterGetTime), 0);
-    EXPECT_NE(hooks.CallHost(audioMasterGetSampleRate), 0);
-    EXPECT_NE(hooks.CallHost(audioMasterGetBlockSize), 0);
-    EXPECT_EQ(locks.Others(), 0u);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, release = false;
+    std::thread other([&] {
+        std::lock_guard<std::recursive_timed_mutex> vst(cards::VstLock());
+        std::unique_lock<std::mutex> l(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return held; });
+    }
+    {
+        tlv_test::RenderScope render;
+        tlv_test::LockScope locks;
+        EXPECT_EQ(hooks.CallHost(audioMasterCanDo, 0, 0, known), 1);
+        EXPECT_EQ(hooks.CallHost(audioMasterCanDo, 0, 0, unknown), -1);
+        const auto* time = reinterpret_cast<const VstTimeInfo*>(hooks.CallHost(audioMasterGetTime));
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->tempo, 140.0);
+        EXPECT_EQ(hooks.CallHost(audioMasterGetSampleRate), 44100);
+        EXPECT_EQ(hooks.CallHost(audioMasterGetBlockSize), cards::kAnnouncedBlockFrames);
+        EXPECT_NE(hooks.CallHost(audioMasterGetOutputSpeakerArrangement), 0);
+        EXPECT_EQ(locks.Others(), 0u);
+        EXPECT_EQ(render.Allocations(), 0u);
+    }
+    {
+        std::lock_guard<std::mutex> l(m);
+        release = true;
+    }
+    cv.notify_all();
+    other.join();
 }
 
 TEST(VstHost, BusyLockGivesSilenceThenRenders)

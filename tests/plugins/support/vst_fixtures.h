@@ -84,6 +84,15 @@ public:
     // From now on every process call reports a change of plug-in parameter Index, with the
     // values 1, 2, 3 ... in turn; -1 stops it.
     void AutomateInProcess(int32_t index) const { Get<void (*)(int32_t)>("fixture_automate_in_process")(index); }
+    // The frames of each process call since the last Reset, and the block size announced.
+    std::vector<int> BlockSizes(intptr_t* announced = nullptr) const
+    {
+        int n = 0;
+        intptr_t size = 0;
+        const int* sizes = Get<const int* (*)(int*, intptr_t*)>("fixture_block_sizes")(&n, &size);
+        if (announced) *announced = size;
+        return std::vector<int>(sizes, sizes + n);
+    }
 
 private:
     void* handle_;
