@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/text_conversions.h"
+#include "platform/user_interface.h"
 #include "plugins/vst_info_cache.h"
 #include "plugins/vst_plugin.h"
 
@@ -132,7 +133,12 @@ TPluginFileKind GetPluginFileKind(const std::string& Path)
     if (!scan.Valid) return result;
     if (scan.HasVstEntry || scan.HasMain) {
         TVSTDllInfo info;
-        cards::GetVSTInfo(Path, info);
+        std::string error;
+        // A probe that could not run tells nothing about the file: the user learns why.
+        if (!cards::GetVSTInfo(Path, info, &error)) {
+            ShowErrorMessage(error);
+            return result;
+        }
         if (info.IsVST) {
             result.Kind = 1;
             result.Found = 1;

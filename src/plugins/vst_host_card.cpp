@@ -13,6 +13,7 @@
 #include "foundation/streams.h"
 #include "foundation/system_utils.h"
 #include "plugins/param_ctrl_map.h"
+#include "plugins/vst_info_cache.h"
 
 namespace cards {
 std::atomic<int32_t> VstBankSelectMethod{0};
@@ -74,7 +75,13 @@ void TVSTPluginMaster::Initialize()
 {
     // The plug-in is loaded first, so that the framework declares its parameters and makes
     // its programs in one pass.
-    if (!FileList.empty()) Host->LoadPlugin(FileList.front());
+    if (!FileList.empty()) {
+        // The rack has the library probed before it makes the card: the probe found out
+        // whether the plug-in needs blocks of one size.
+        TVSTDllInfo info;
+        Host->FixedBlocks = ReadVstInfoCache(FileList.front(), info) && info.FixedBlocks;
+        Host->LoadPlugin(FileList.front());
+    }
     if (Host->Loaded) {
         AEffect* e = Host->Effect;
         Host->GetVstVersion();

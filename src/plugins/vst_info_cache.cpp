@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -100,45 +101,52 @@ std::string FormatProbeAnswer(const TVSTDllInfo& Info)
     std::string name = Info.Name;
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 32) c = ' ';
-    return std::string("1\t") + (Info.IsSynth ? "1" : "0") + "\t" + name + "\n";
+    return std::string("1\t") + (Info.IsSynth ? "1" : "0") + "\t" + (Info.FixedBlocks ? "1" : "0") + "\t" + name + "\n";
 }
 
 bool ParseProbeAnswer(const std::string& Text, TVSTDllInfo& Info)
 {
     Info = TVSTDllInfo{};
-    if (Text.size() < 5 || Text.compare(0, 2, "1\t") != 0 || Text[3] != '\t' || (Text[2] != '0' && Text[2] != '1') ||
-        Text.back() != '\n')
+    const auto flag = [&Text](size_t at) { return Text[at] == '0' || Text[at] == '1'; };
+    if (Text.size() < 7 || Text.compare(0, 2, "1\t") != 0 || !flag(2) || Text[3] != '\t' || !flag(4) ||
+        Text[5] != '\t' || Text.back() != '\n')
         return false;
     Info.IsVST = true;
     Info.IsSynth = Text[2] == '1';
-    Info.Name = Text.substr(4, Text.size() - 5);
+    Info.FixedBlocks = Text[4] == '1';
+    Info.Name = Text.substr(6, Text.size() - 7);
     return Info.Name.find('\n') == std::string::npos;
 }
 
-bool ProbeVstLibrary(const std::string& Path, TVSTDllInfo& Info)
+ChildRun RunChild(const std::vector<std::string>& Argv, size_t MaxOutput, bool OneLine, std::chrono::milliseconds Limit)
 {
-    Info = TVSTDllInfo{};
-    ++VstProbeCount;
+    ChildRun run;
+    if (Argv.empty()) return run;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        run.StartError = errno;
+        return run;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string program = VstProbeProgram();
-    std::string arg0 = program, arg1 = Path;
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    std::vector<std::string> args = Argv;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);
-        return false;
+        run.StartError = rc;
+        return run;
     }
-    std::string answer;
-    bool overflow = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(VstProbeTimeoutSeconds.load());
+    run.Started = true;
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -147,62 +155,113 @@ bool ProbeVstLibrary(const std::string& Path, TVSTDllInfo& Info)
         const int ready = poll(&p, 1, int(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
-        char buf[512];
+        char buf[4096];
         const ssize_t n = read(fds[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        answer.append(buf, size_t(n));
-        if (answer.size() > kMaxAnswer) {
-            overflow = true;
-            break;
-        }
-        // One line is the whole answer; a helper the library started may hold the pipe open.
-        if (answer.find('\n') != std::string::npos) break;
+        run.Output.append(buf, size_t(n));
+        // More than asked for is not the answer; a helper the library started may also hold
+        // the pipe open after the line.
+        if (run.Output.size() > MaxOutput || (OneLine && run.Output.find('\n') != std::string::npos)) break;
     }
     close(fds[0]);
-    // The probe closes its output before it unloads the library and ends; it gets the rest of
-    // the time for that. One still running then hangs or talks too much: it is stopped.
-    int status = 0;
+    // It gets the rest of the time to end; one still running then hangs and is stopped.
     pid_t ended = 0;
-    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && !overflow && std::chrono::steady_clock::now() < deadline)
+    while ((ended = waitpid(pid, &run.Status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
         usleep(1000);
     if (ended != pid) {
         kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return false;
+        waitpid(pid, &run.Status, 0);
+        run.TimedOut = true;
     }
-    if (overflow || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    return ParseProbeAnswer(answer, Info);
+    return run;
 }
 
-void GetVSTInfo(const std::string& Path, TVSTDllInfo& Info)
+bool ProbeVstLibrary(const std::string& Path, TVSTDllInfo& Info, std::string* Error)
 {
     Info = TVSTDllInfo{};
-    struct stat st {};
-    const bool exists = stat(Path.c_str(), &st) == 0;
-    const std::string size = exists ? std::to_string(int64_t(st.st_size)) : "0";
-    const std::string mtime = exists ? std::to_string(ModifiedNs(st)) : "0";
-    const std::string file = VstInfoFile(Path);
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        plat::IniFile ini(file);
-        if (ini.ReadString(kSection, "OLDSIZE", "") == size && ini.ReadString(kSection, "MTIME", "") == mtime) {
-            Info.IsVST = ini.ReadBool(kSection, "ISVST", false);
-            Info.IsSynth = ini.ReadBool(kSection, "ISSYNTH", false);
-            Info.Name = ini.ReadString(kSection, "NAME", "XPlugin");
-            return;
-        }
+    ++VstProbeCount;
+    const std::string program = VstProbeProgram();
+    const int32_t seconds = VstProbeTimeoutSeconds.load();
+    const ChildRun run = RunChild({program, Path}, kMaxAnswer, true, std::chrono::seconds(seconds));
+    // The answer counts, not how the probe ended: a sanitizer may fail it at exit for a
+    // plug-in's own leaks.
+    if (run.Output == "0\n") return true;
+    if (ParseProbeAnswer(run.Output, Info)) return true;
+    Info = TVSTDllInfo{};
+    if (Error) {
+        const std::string what = "The VST plug-in \"" + Path + "\" cannot be checked: ";
+        if (!run.Started)
+            *Error = what + "the helper program \"" + program + "\" cannot be started (" +
+                     std::strerror(run.StartError) + ").";
+        else if (run.TimedOut)
+            *Error = what + "it did not finish loading within " + std::to_string(seconds) + " seconds.";
+        else if (WIFSIGNALED(run.Status))
+            *Error = what + "it crashed while loading (signal " + std::to_string(WTERMSIG(run.Status)) + ").";
+        else
+            *Error = what + "the check ended without an answer (exit code " +
+                     std::to_string(WIFEXITED(run.Status) ? WEXITSTATUS(run.Status) : -1) + ").";
     }
+    return false;
+}
+
+namespace {
+struct FileStamp {
+    std::string Size = "0", Time = "0";
+};
+FileStamp StampOf(const std::string& Path)
+{
+    struct stat st {};
+    FileStamp stamp;
+    if (stat(Path.c_str(), &st) == 0) {
+        stamp.Size = std::to_string(int64_t(st.st_size));
+        stamp.Time = std::to_string(ModifiedNs(st));
+    }
+    return stamp;
+}
+
+bool ReadCache(const std::string& File, const FileStamp& Stamp, TVSTDllInfo& Info)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(File, ec)) return false;
+    plat::IniFile ini(File);
+    // An entry from before the block check has none of its own: it is made again.
+    if (ini.ReadString(kSection, "OLDSIZE", "") != Stamp.Size || ini.ReadString(kSection, "MTIME", "") != Stamp.Time ||
+        !ini.ValueExists(kSection, "FIXEDBLOCKS"))
+        return false;
+    Info.IsVST = ini.ReadBool(kSection, "ISVST", false);
+    Info.IsSynth = ini.ReadBool(kSection, "ISSYNTH", false);
+    Info.Name = ini.ReadString(kSection, "NAME", "XPlugin");
+    Info.FixedBlocks = ini.ReadBool(kSection, "FIXEDBLOCKS", false);
+    return true;
+}
+} // namespace
+
+bool ReadVstInfoCache(const std::string& Path, TVSTDllInfo& Info)
+{
+    Info = TVSTDllInfo{};
+    return ReadCache(VstInfoFile(Path), StampOf(Path), Info);
+}
+
+bool GetVSTInfo(const std::string& Path, TVSTDllInfo& Info, std::string* Error)
+{
+    Info = TVSTDllInfo{};
+    const FileStamp stamp = StampOf(Path);
+    const std::string file = VstInfoFile(Path);
+    if (ReadCache(file, stamp, Info)) return true;
+    if (!ProbeVstLibrary(Path, Info, Error)) return false;
+    std::error_code ec;
     std::filesystem::create_directories(VstInfoFolder(), ec);
-    if (!ProbeVstLibrary(Path, Info)) Info = TVSTDllInfo{};
     plat::IniFile ini(file);
     plat::IniFile::Batch batch(ini);
     ini.WriteBool(kSection, "ISVST", Info.IsVST);
     ini.WriteBool(kSection, "ISSYNTH", Info.IsSynth);
     ini.WriteString(kSection, "NAME", Info.IsVST ? Info.Name : std::string());
-    ini.WriteString(kSection, "OLDSIZE", size);
-    ini.WriteString(kSection, "MTIME", mtime);
+    ini.WriteBool(kSection, "FIXEDBLOCKS", Info.FixedBlocks);
+    ini.WriteString(kSection, "OLDSIZE", stamp.Size);
+    ini.WriteString(kSection, "MTIME", stamp.Time);
     batch.End();
+    return true;
 }
 
 } // namespace cards

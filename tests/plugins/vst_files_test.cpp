@@ -10,6 +10,7 @@
 #include "plugins/vst_info_cache.h"
 #include "plugins/vst_plugin.h"
 #include "require_tools.h"
+#include "scripted_user_interface.h"
 #include "support/vst_fixtures.h"
 #include "test_files.h"
 
@@ -54,6 +55,8 @@ TEST_F(VstScan, FileKinds)
         {Fixture("badmagic"), {0, 255, 0}},
         {Fixture("crash"), {0, 255, 0}}, // faults in the probe child; this process lives on
     };
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("crashed while loading", mrOk); // the crash, and nothing else
     for (const Row& r : rows) {
         SCOPED_TRACE(r.path);
         const TPluginFileKind k = GetPluginFileKind(r.path);
@@ -77,20 +80,90 @@ TEST_F(VstScan, ProbeReportsCrashAndHangAsNoPlugin)
     cards::SetVstProbeProgram(tlv_test::FindProgram("sleep"));
     ASSERT_FALSE(cards::VstProbeProgram().empty());
     cards::VstProbeTimeoutSeconds = 1;
-    EXPECT_FALSE(cards::ProbeVstLibrary("5", info));
+    std::string error;
+    EXPECT_FALSE(cards::ProbeVstLibrary("5", info, &error));
+    EXPECT_NE(error.find("did not finish loading within 1 seconds"), std::string::npos) << error;
     cards::VstProbeTimeoutSeconds = 20;
+}
+
+// A probe that could not give an answer says nothing about the plug-in: adding it tells the
+// user why it failed, and nothing is cached, so it is probed again once the probe can run.
+TEST_F(VstScan, AProbeThatGaveNoAnswerIsReportedAndNeverCached)
+{
+    struct Case {
+        const char* what;
+        std::string probe; // empty: the default, beside this program, where there is none
+        const char* fixture;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no probe beside the program", "", "effect", "cannot be started"},
+        {"probe ends without answering", tlv_test::FindProgram("false"), "effect", "ended without an answer"},
+        {"plug-in crashes the probe", TLV_VST_PROBE, "crash", "crashed while loading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cards::SetVstProbeProgram(c.probe);
+        if (c.probe.empty()) ASSERT_FALSE(std::filesystem::exists(cards::VstProbeProgram()));
+        const std::string path = Fixture(c.fixture);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            tlv_test::ScriptedUserInterface ui;
+            ui.ExpectMessage(c.message, mrOk);
+            const int32_t probes = cards::VstProbeCount;
+            const TPluginFileKind kind = GetPluginFileKind(path);
+            EXPECT_EQ(kind.Found, 0);
+            EXPECT_EQ(kind.Kind, 255);
+            EXPECT_EQ(cards::VstProbeCount, probes + 1); // never answered from a cache
+            EXPECT_FALSE(std::filesystem::exists(cards::VstInfoFile(path)));
+        }
+    }
+    // Found again, the probe gives the verdict.
+    cards::SetVstProbeProgram(TLV_VST_PROBE);
+    const TPluginFileKind kind = GetPluginFileKind(Fixture("effect"));
+    EXPECT_EQ(kind.Found, 1);
+    EXPECT_EQ(kind.Kind, 1);
+}
+
+// The probe finds the plug-ins that render right only in blocks of the size they were told;
+// it answers whatever the plug-in leaves behind at exit (a leak checker's verdict included).
+TEST_F(VstScan, ProbeFindsPluginsThatNeedFixedBlocks)
+{
+    struct Case {
+        std::string path;
+        bool real;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {Fixture("effect"), false, false},    {Fixture("synth"), false, false},
+        {cards_test::kZynEcho, true, true},   {cards_test::kDragonflyHall, true, false},
+        {cards_test::kLspDelay, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.real) TLV_NEED(std::filesystem::exists(c.path), c.path);
+        TVSTDllInfo info;
+        std::string error;
+        ASSERT_TRUE(cards::GetVSTInfo(c.path, info, &error)) << error;
+        EXPECT_TRUE(info.IsVST);
+        EXPECT_EQ(info.FixedBlocks, c.fixed);
+        TVSTDllInfo cached;
+        ASSERT_TRUE(cards::ReadVstInfoCache(c.path, cached));
+        EXPECT_EQ(cached.FixedBlocks, c.fixed);
+    }
 }
 
 TEST_F(VstScan, ProbeAnswersParseStrictly)
 {
     TVSTDllInfo info;
-    EXPECT_TRUE(cards::ParseProbeAnswer("1\t0\tName with spaces\n", info));
+    EXPECT_TRUE(cards::ParseProbeAnswer("1\t0\t1\tName with spaces\n", info));
     EXPECT_EQ(info.Name, "Name with spaces");
-    for (const char* bad : {"", "0\n", "1\t2\tx\n", "1\t1\tx", "1 1 x\n", "1\t1\tx\ny\n", "garbage"}) {
+    EXPECT_TRUE(info.FixedBlocks && !info.IsSynth);
+    for (const char* bad : {"", "0\n", "1\t2\t0\tx\n", "1\t1\t2\tx\n", "1\t1\tx\n", "1\t1\t0\tx", "1 1 0 x\n",
+                            "1\t1\t0\tx\ny\n", "garbage"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(cards::ParseProbeAnswer(bad, info));
     }
-    TVSTDllInfo named{true, false, "Two\nlines"};
+    TVSTDllInfo named{true, false, "Two\nlines", false};
     EXPECT_TRUE(cards::ParseProbeAnswer(cards::FormatProbeAnswer(named), info));
     EXPECT_EQ(info.Name, "Two lines");
 }

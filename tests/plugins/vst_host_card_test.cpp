@@ -8,7 +8,9 @@
 #include "foundation/post_back.h"
 #include "foundation/streams.h"
 #include "platform/dispatcher.h"
+#include "plugins/vst_files.h"
 #include "plugins/vst_host_card.h"
+#include "plugins/vst_info_cache.h"
 #include "lock_scope.h"
 #include "render_scope.h"
 #include "require_tools.h"
@@ -161,6 +163,71 @@ TEST_F(VstCard, DefaultGainPlaysAtUnity)
     }
     ASSERT_GT(peak, 0.01f);
     EXPECT_LE(worst, peak * 1e-6f);
+}
+
+// ZynAddSubFX's effects render right only in blocks of the size they were told. Made as the
+// rack makes a card (probed first), one renders a second through the card as it does when it is
+// given its own block size, late by the latency the host reports.
+TEST_F(VstCard, ZynEffectsRenderThroughTheCardAsInTheirOwnBlocks)
+{
+    struct Case {
+        const char* path;
+        float tolerance; // of the peak: the reverb's smoothing steps differ a little between block sizes
+    };
+    const Case cases[] = {{"/usr/lib/vst/ZynEcho.so", 1e-6f}, {"/usr/lib/vst/ZynReverb.so", 3e-2f}};
+    tlv_test::TempDir cache;
+    cards::SetVstInfoFolder(cache.Path());
+    cards::SetVstProbeProgram(TLV_VST_PROBE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TLV_NEED(cards_test::Have(c.path), c.path);
+        ASSERT_EQ(GetPluginFileKind(c.path).Kind, 1);
+        TDSPRateInfo rate = MakeRateInfo(44100, 44);
+        TVSTPluginMaster card;
+        card.SetInfo(rate);
+        card.OpenFile(c.path);
+        card.Initialize();
+        ASSERT_TRUE(card.Host->Loaded);
+        card.ApplyAllParameters(false);
+        EXPECT_TRUE(card.Host->FixedBlocks);
+        const int32_t latency = card.Host->Latency();
+        EXPECT_GT(latency, 0);
+
+        constexpr int32_t kOwnBlock = 512, kSecond = 44100;
+        const auto input = [](int32_t t) {
+            return t == 100 ? 0.8f : t < 4410 ? 0.1f * std::sin(0.05f * float(t)) : 0.0f;
+        };
+        TVSTPlugin direct;
+        direct.SetFormat(2, 44100, MakeRateInfo(44100, kOwnBlock));
+        direct.LoadPlugin(c.path);
+        ASSERT_TRUE(direct.Loaded);
+        std::vector<float> want;
+        for (int32_t at = 0; at < kSecond; at += kOwnBlock) {
+            for (int32_t i = 0; i < kOwnBlock; ++i)
+                direct.Inputs()[0][i] = direct.Inputs()[1][i] = input(at + i);
+            ASSERT_TRUE(direct.Process(kOwnBlock));
+            want.insert(want.end(), direct.Outputs()[0], direct.Outputs()[0] + kOwnBlock);
+        }
+        std::vector<float> got;
+        for (int32_t at = 0; at < kSecond + latency; at += card.Frames()) {
+            float* in = card.InputBlock(0);
+            for (int32_t i = 0; i < card.Frames(); ++i)
+                in[2 * i] = in[2 * i + 1] = input(at + i);
+            card.Process();
+            for (int32_t i = 0; i < card.Frames(); ++i)
+                got.push_back(card.OutputBlock(0)[2 * i]);
+        }
+        float worst = 0, late = 0, peak = 0;
+        for (int32_t t = 0; t < kSecond; ++t) {
+            worst = std::max(worst, std::abs(got[size_t(t + latency)] - want[size_t(t)]));
+            peak = std::max(peak, std::abs(want[size_t(t)]));
+            if (t > kSecond / 4) late = std::max(late, std::abs(want[size_t(t)]));
+        }
+        EXPECT_GT(late, 0.01f); // the echo or the tail is in the second
+        EXPECT_LE(worst, c.tolerance * peak) << peak;
+    }
+    cards::SetVstProbeProgram("");
+    cards::SetVstInfoFolder("");
 }
 
 TEST_F(VstCard, PluginParameterDescriptors)

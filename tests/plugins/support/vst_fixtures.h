@@ -27,6 +27,7 @@ inline const char* kKars = "/usr/lib/vst/Kars-vst.so";
 inline const char* kNekobi = "/usr/lib/vst/Nekobi-vst.so";
 inline const char* kLspDelay = "/usr/lib/vst/lsp-plugins/art-delay-mono.so";
 inline const char* kDragonflyHall = "/usr/lib/lxvst/DragonflyHallReverb-vst.so";
+inline const char* kZynEcho = "/usr/lib/vst/ZynEcho.so";
 // True when the plug-in is installed. It is then kept mapped to the end of the process, so that
 // the leak checker can name the library of what it leaves behind (see vst_plugin_test.cpp).
 inline bool Have(const char* path)
