@@ -38,9 +38,13 @@ protected:
         InitPostBack();
         oldPlugins = PluginsFolder;
         PluginsFolder = folder.Path() + "/";
+        // The probe's verdicts of this test alone: a card reads them when it loads its plug-in.
+        cards::SetVstInfoFolder(folder.File("info"));
     }
     void TearDown() override
     {
+        cards::SetVstInfoFolder("");
+        cards::SetVstProbeProgram("");
         PluginsFolder = oldPlugins;
         cards::EditorFactory = nullptr;
         FinalizePostBack();
@@ -175,8 +179,6 @@ TEST_F(VstCard, ZynEffectsRenderThroughTheCardAsInTheirOwnBlocks)
         float tolerance; // of the peak: the reverb's smoothing steps differ a little between block sizes
     };
     const Case cases[] = {{"/usr/lib/vst/ZynEcho.so", 1e-6f}, {"/usr/lib/vst/ZynReverb.so", 3e-2f}};
-    tlv_test::TempDir cache;
-    cards::SetVstInfoFolder(cache.Path());
     cards::SetVstProbeProgram(TLV_VST_PROBE);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -226,8 +228,6 @@ TEST_F(VstCard, ZynEffectsRenderThroughTheCardAsInTheirOwnBlocks)
         EXPECT_GT(late, 0.01f); // the echo or the tail is in the second
         EXPECT_LE(worst, c.tolerance * peak) << peak;
     }
-    cards::SetVstProbeProgram("");
-    cards::SetVstInfoFolder("");
 }
 
 TEST_F(VstCard, PluginParameterDescriptors)
