@@ -14,6 +14,7 @@
 #include "foundation/paths.h"
 #include "foundation/system_utils.h"
 #include "platform/path_lookup.h"
+#include "rack/missing_card.h"
 #include "rack/synth.h"
 #include "song/sequencer.h"
 #include "song/track_master.h"
@@ -340,8 +341,11 @@ TSynthConfig TSynth::BuildRackConfig()
         r.EditorTop = card->EditorTop;
         r.EditorLeft = card->EditorLeft;
         r.Files = card->FileList;
-        for (const TDSPPLuginX::Property& p : card->Properties)
-            r.Properties.push_back({p.Name, p.Hint, int16_t(p.Kind), p.Value, {}, {}});
+        if (const auto* missing = dynamic_cast<const TMissingCard*>(card))
+            r.Properties = missing->StoredProperties;
+        else
+            for (const TDSPPLuginX::Property& p : card->Properties)
+                r.Properties.push_back({p.Name, p.Hint, int16_t(p.Kind), p.Value, {}, {}});
         card->Perform(8028, r.State.get(), 0, 0, 0);
         for (bool midi : {false, true}) {
             AddPortEntries(*card, true, midi, midi ? r.MidiInputs : r.AudioInputs);
@@ -402,6 +406,19 @@ bool TSynth::FindAndCreateCard(const TSynthConfigParms& R, int32_t Id)
     return false;
 }
 
+bool TSynth::CreateMissingCard(const TSynthConfigParms& R, int32_t Id)
+{
+    LastAdded = nullptr;
+    int32_t top = R.Top, left = R.Left;
+    PlaceCard(top, left);
+    auto record = std::make_unique<TRizudUdivRecord>();
+    record->PluginHandle = (new TMissingCard(R))->GetHandle();
+    record->FreeLibrary = false;
+    record->LibraryName = R.LibraryName;
+    record->Missing = true;
+    return InstallCard(std::move(record), false, top, false, Id, left);
+}
+
 int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
 {
     auto choice = rack::OldControllerChoice::TakeNoAction;
@@ -429,15 +446,17 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
             CardProgress(i, "Reading Plugin ");
             // Ids are what tracks point at; a damaged file may repeat one or hold none.
             const int32_t id = r.Id > 0 && !Cards.RecordById(r.Id) ? r.Id : NextFreeCardId();
-            if (!FindAndCreateCard(r, id) || !LastAdded) {
+            const bool found = FindAndCreateCard(r, id) && LastAdded;
+            if (!found) {
                 missing.emplace_back(rack::FileNamePart(r.LibraryName));
-                continue;
+                // The stand-in keeps the card's state and wiring for the next save.
+                if (!CreateMissingCard(r, id) || !LastAdded) continue;
             }
             TRizudUdivRecord& record = *LastAdded;
             TDSPPLuginX& card = *record.Card();
             CardProgress(i, "Loaded Plugin ");
             TakeRecordValues(record, r);
-            const bool legacy = rack::VersionBelow(r.Version, "1.67");
+            const bool legacy = found && rack::VersionBelow(r.Version, "1.67");
             const bool design =
                 rack::SameNameIgnoringCase(rack::FileNamePart(record.LibraryName), rack::kDesignLibraryName);
             if (legacy) {
@@ -470,6 +489,7 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
         Cards.ValidateConnections();
         if (!Master) CreateMasterCard();
         MarkRoutingChanged();
+        ResolveTracks(true);
         ParameterWindow.Card = Master;
         if (ParameterWindow.Refresh) ParameterWindow.Refresh();
         SelectActiveCard(ActiveId);

@@ -10,6 +10,8 @@
 #include "platform/user_interface.h"
 #include "plugins/vst_files.h"
 #include "plugins/vst_host_card.h"
+#include "song/sequencer.h"
+#include "song/sequencer_tracks.h"
 #include "soundengine/engine_client_calls.h"
 #include "synthengine/master_card.h"
 
@@ -392,6 +394,16 @@ void TSynth::FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record)
     if (Record->FreeLibrary && Record->ModuleHandle) dlclose(Record->ModuleHandle);
 }
 
+void TSynth::ResolveTracks(bool KeepPorts)
+{
+    if (!Sequencer || Destroying) return;
+    // While the whole rack is rebuilt the cards come back under their stored ids, as in a
+    // project read: the tracks keep their ports meanwhile.
+    if (KeepPorts) ++Sequencer->LoadNesting;
+    Sequencer->Tracks().ResolveOutputs();
+    if (KeepPorts) --Sequencer->LoadNesting;
+}
+
 void TSynth::RemoveAllCards()
 {
     std::lock_guard lock(GlobalSection);
@@ -410,6 +422,7 @@ void TSynth::RemoveAllCards()
     Cards.OutputIndex.clear();
     ClearChannelMap();
     RoutingDirty = true;
+    ResolveTracks(true);
     EnableClient();
     SelectActiveCard(-1);
 }
@@ -436,6 +449,7 @@ bool TSynth::RemoveCard(int32_t Id)
     FreeCardRecord(Cards.Extract(Cards.IndexOf(record)));
     MarkRoutingChanged();
     RebuildChannelMap();
+    ResolveTracks(false);
     if (Sequencer) DoTracksChange(*Sequencer);
     SelectActiveCard(previous);
     return true;
@@ -450,6 +464,7 @@ void TSynth::NewRack()
     RemoveAllCards();
     CreateSamplerCard();
     CreateMasterCard();
+    ResolveTracks(true);
     SelectActiveCard(ActiveId);
 }
 

@@ -114,6 +114,8 @@ struct TRizudUdivRecord {
     bool FreeLibrary = true;
     // The card's caption; saved with the rack.
     std::string Caption;
+    // Its library could not be loaded: a stand-in keeps what the rack stored for it.
+    bool Missing = false;
     rack::CardView View;
     // The stable cell the song keeps for this card.
     song::PluginHandle Entry = &View;
@@ -293,6 +295,7 @@ public:
     void SetRackModified(bool Value) override { RackFileModified = Value; }
     bool CreateStoredCard(const std::string& Name, const struct TSynthConfigParms& R, int32_t Id);
     bool FindAndCreateCard(const struct TSynthConfigParms& R, int32_t Id);
+    bool CreateMissingCard(const struct TSynthConfigParms& R, int32_t Id);
 
     // ---- song::CardRack ----
     int32_t EntryCount() const override { return Cards.Count(); }
@@ -397,6 +400,8 @@ private:
     bool ProbeFile(TRizudUdivRecord& Record, const std::string& Name);
     void PlaceCard(int32_t& Top, int32_t& Left);
     void FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record);
+    // The song's tracks look their cards up again after cards went or came.
+    void ResolveTracks(bool KeepPorts);
     void RenderRackBlocks(float* Buffer, int32_t Floats);
     void RunOutputTaps();
     void MixClick(int32_t FirstFloat);

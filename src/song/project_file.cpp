@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -371,6 +372,180 @@ std::string ReadFileText(const std::string& fileName, bool& ok)
     return bytes;
 }
 
+// What the checks found out about the file before its sections are read.
+struct SectionRead {
+    const std::string& fileName;
+    const std::string& version;
+    bool transposeNotes;
+};
+
+// Every section in front of the rack's, into the song, which must be empty. The live read also
+// tidies up after them and reports missing audio; a dry run only reads.
+void ReadSongSections(TSequencer& seq, TMemoryStream& s, const SectionRead& read, bool live)
+{
+    TTrackMaster& master = *MasterOf(seq);
+    const std::string& version = read.version;
+    const uint8_t* hdr = s.Memory();
+    plat::CurrentUserInterface().Progress(38, "Reading Headers");
+    seq.SetTicksPerQuarter(int16_t(LoadLE16(hdr + song::kHdrTpqn)));
+    seq.LoopEnd = int32_t(LoadLE32(hdr + song::kHdrLoopEnd));
+    seq.LoopStart = int32_t(LoadLE32(hdr + song::kHdrLoopStart));
+    seq.SetTempoPercent(int16_t(LoadLE16(hdr + song::kHdrTempoPercent)));
+    seq.SetLoopEnabled(hdr[song::kHdrLoopEnabled] != 0);
+    seq.FileName = read.fileName;
+    seq.EditTime = ReadDouble(hdr + song::kHdrEditTime);
+    seq.Created = ReadDouble(hdr + song::kHdrCreated);
+    seq.LastSaved = ReadDouble(hdr + song::kHdrSaved);
+    seq.EditStart = TSequencer::NowDays();
+    seq.LoadedVersion = version;
+    seq.SetVelocityPercent(int16_t(LoadLE16(hdr + song::kHdrVelocity)));
+    seq.ExcludeDrums = hdr[song::kHdrExcludeDrums] != 0;
+    seq.SetGlobalTranspose(int16_t(LoadLE16(hdr + song::kHdrTranspose)));
+    for (std::string& text : seq.SongInfo.Strings)
+        text = ReadStr16(s);
+    ReadCharArray(s, seq.SongInfo.Notes);
+    ReadProjectSettings(s, seq.ProjectSettings);
+    if (version < kV111) {
+        TProjectSettings& p = seq.ProjectSettings;
+        p.SetByte(30, 0);
+        p.SetByte(31, 3);
+        p.SetInt32(32, 0);
+        p.SetByte(40, 2);
+        p.SetInt16(38, 0);
+        for (int offset : {41, 42, 43})
+            p.SetByte(offset, 0);
+        p.SetInt16(52, 16);
+    }
+    plat::CurrentUserInterface().Progress(45, "Got settings");
+    if (version >= kV178) {
+        master.OfflineTracks()->Clear();
+        master.OfflineTracks()->Read(s);
+        // Frozen clips whose files are gone are dropped now, not at play time.
+        if (live) master.OfflineTracks()->RemoveMissing();
+    } else if (version <= kV173) {
+        ReadLegacyAudioBlock(seq, s);
+    }
+    if (version > kV173) {
+        song::SetMissingAudio(false);
+        const bool untitled = seq.Untitled;
+        seq.Untitled = false;
+        try {
+            seq.AudioPool()->Read(s);
+        } catch (...) {
+            seq.Untitled = untitled;
+            throw;
+        }
+        seq.Untitled = untitled;
+        seq.Root().BeginUpdate();
+        try {
+            master.LoadFromStream(s);
+        } catch (...) {
+            seq.Root().EndUpdate();
+            throw;
+        }
+        seq.Root().EndUpdate();
+        seq.SysXBanks().LoadFromStream(s);
+        AssignClipIds(seq, version < kV200);
+        if (live && (song::MissingAudio() || !seq.AudioPool()->MissingFiles.empty()))
+            ShowMessageDialog(kMissingAudio, mtInformation, mbOK);
+    } else {
+        seq.Root().BeginUpdate();
+        try {
+            ReadLegacyTracks(seq, master, s, version, read.transposeNotes);
+        } catch (...) {
+            seq.Root().EndUpdate();
+            throw;
+        }
+        seq.Root().EndUpdate();
+    }
+    if (live) master.PurgeOfflineTracks();
+    plat::CurrentUserInterface().Progress(62, "Got tracks");
+    if (version <= kV173) ReadLegacyLists(seq, s);
+    plat::CurrentUserInterface().Progress(85, "Loading sampler soundfonts");
+    if (IsBundle(read.fileName))
+        seq.SamplerBanks().ReadEmbedded(s);
+    else
+        seq.SamplerBanks().Read(s);
+}
+
+// Kept: the open song is still there.
+void ReportUnreadable(const std::string& fileName, const std::string& what, bool kept)
+{
+    ShowErrorMessage("The project file " + fileName + " could not be read to its end: " + what +
+                     (kept ? ". Nothing was loaded." : ""));
+}
+
+// Answers every question on its cancel side and shows nothing.
+class QuietUserInterface : public plat::HeadlessUserInterface {
+public:
+    TModalResult MessageDialog(const std::string&, TMsgDlgType, TMsgDlgButtons buttons, int32_t) override
+    {
+        return plat::CancelSideResult(buttons);
+    }
+    bool AskText(const std::string&, const std::string&, std::string&) override { return false; }
+};
+
+// Reads the song's sections into a song of its own, out of the user's sight, so a damaged one
+// is found before the open song is touched. The position of the rack's section, or nothing
+// after the damage was reported.
+std::optional<int64_t> DryRun(TTrackMaster& live, TMemoryStream& s, const SectionRead& read)
+{
+    std::optional<std::string> damage;
+    int64_t rackAt = 0;
+    // Reading sets two program-wide values too: the record source (in the track master's
+    // chunk) and the missing-audio flag. Both are put back after the dry run.
+    TMemoryStream programWide;
+    live.SaveUndoImage(programWide);
+    const bool missingAudio = song::MissingAudio();
+    {
+        QuietUserInterface quiet;
+        plat::UserInterface* user = plat::InstallUserInterface(&quiet);
+        struct Restore {
+            plat::UserInterface* user;
+            ~Restore() { plat::InstallUserInterface(user); }
+        } restore{user};
+        TSequencer scratch;
+        scratch.KeepEditParams = false;
+        ++scratch.LoadNesting;
+        TTrackMaster master(scratch);
+        try {
+            s.SetPosition(song::kProjectHeaderSize);
+            ReadSongSections(scratch, s, read, false);
+            rackAt = s.Position();
+        } catch (const EStreamError& e) {
+            damage = e.what();
+        }
+        // Its entries name the song's own recordings: they go without a purge.
+        scratch.AudioPool()->Clear();
+        programWide.SetPosition(0);
+        master.LoadUndoImage(programWide);
+        song::SetMissingAudio(missingAudio);
+    }
+    if (!damage) return rackAt;
+    ReportUnreadable(read.fileName, *damage, true);
+    return std::nullopt;
+}
+
+// The rack as it was before a read that turned out damaged after its section.
+void RestoreRack(TSequencer& seq, TCustomSynthMaster& rack, TMemoryStream& before)
+{
+    before.SetPosition(0);
+    try {
+        rack.ReadRackSection(before);
+    } catch (const EStreamError&) {
+        // Its own section as just written: nothing to do but keep what the rack holds.
+    }
+    seq.Tracks().ResolveOutputs();
+}
+
+// Empties the song for a read; the rack's reset is the caller's.
+void ClearSongParts(TSequencer& seq)
+{
+    seq.ClearSongData();
+    seq.SoundFonts().Clear();
+    if (AppSettings().ClearWTOnNewSong) seq.SamplerBanks().Clear();
+}
+
 ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName)
 {
     plat::ProgressStep progress(0, "Loading", "READING PROJECT FILE");
@@ -428,98 +603,50 @@ ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName)
         return ReadOutcome::Refused;
     }
 
-    // From here on the song is replaced.
-    seq.ClearForLoad();
+    const SectionRead read{fileName, version, transposeNotes};
     TMemoryStream s(std::move(opened.inner));
+    const std::optional<int64_t> rackAt = DryRun(*master, s, read);
+    if (!rackAt) return ReadOutcome::Refused;
+
+    // The rack reads its section whole before it changes; the list after it is checked before
+    // the song is replaced, and a damaged one brings the rack back as it was.
+    TCustomSynthMaster* rack = seq.Rack();
+    TMemoryStream rackBefore;
+    const bool rackModified = rack && rack->RackModified();
+    bool rackRead = false;
+    int64_t fontsAt = 0;
+    try {
+        s.SetPosition(*rackAt);
+        if (rack) {
+            rack->WriteRackSection(rackBefore);
+            rack->ReadRackSection(s);
+            rackRead = true;
+        }
+        plat::CurrentUserInterface().Progress(90, "Read Synth");
+        fontsAt = s.Position();
+        TSoundFonts fonts;
+        fonts.ReadFromStream(s);
+    } catch (const EStreamError& e) {
+        if (rack) {
+            if (rackRead) RestoreRack(seq, *rack, rackBefore);
+            rack->SetRackModified(rackModified);
+        }
+        ReportUnreadable(fileName, e.what(), true);
+        return ReadOutcome::Refused;
+    }
+
+    // From here on the song is replaced; the rack already holds the file's.
+    ClearSongParts(seq);
     try {
         s.SetPosition(song::kProjectHeaderSize);
-        plat::CurrentUserInterface().Progress(38, "Reading Headers");
-        seq.SetTicksPerQuarter(int16_t(LoadLE16(hdr + song::kHdrTpqn)));
-        seq.LoopEnd = int32_t(LoadLE32(hdr + song::kHdrLoopEnd));
-        seq.LoopStart = int32_t(LoadLE32(hdr + song::kHdrLoopStart));
-        seq.SetTempoPercent(int16_t(LoadLE16(hdr + song::kHdrTempoPercent)));
-        seq.SetLoopEnabled(hdr[song::kHdrLoopEnabled] != 0);
-        seq.FileName = fileName;
-        seq.EditTime = ReadDouble(hdr + song::kHdrEditTime);
-        seq.Created = ReadDouble(hdr + song::kHdrCreated);
-        seq.LastSaved = ReadDouble(hdr + song::kHdrSaved);
-        seq.EditStart = TSequencer::NowDays();
-        seq.LoadedVersion = version;
-        seq.SetVelocityPercent(int16_t(LoadLE16(hdr + song::kHdrVelocity)));
-        seq.ExcludeDrums = hdr[song::kHdrExcludeDrums] != 0;
-        seq.SetGlobalTranspose(transpose);
-        for (std::string& text : seq.SongInfo.Strings)
-            text = ReadStr16(s);
-        ReadCharArray(s, seq.SongInfo.Notes);
-        ReadProjectSettings(s, seq.ProjectSettings);
-        if (version < kV111) {
-            TProjectSettings& p = seq.ProjectSettings;
-            p.SetByte(30, 0);
-            p.SetByte(31, 3);
-            p.SetInt32(32, 0);
-            p.SetByte(40, 2);
-            p.SetInt16(38, 0);
-            for (int offset : {41, 42, 43})
-                p.SetByte(offset, 0);
-            p.SetInt16(52, 16);
-        }
-        plat::CurrentUserInterface().Progress(45, "Got settings");
-        if (version >= kV178) {
-            master->OfflineTracks()->Clear();
-            master->OfflineTracks()->Read(s);
-            // Frozen clips whose files are gone are dropped now, not at play time.
-            master->OfflineTracks()->RemoveMissing();
-        } else if (version <= kV173) {
-            ReadLegacyAudioBlock(seq, s);
-        }
-        if (version > kV173) {
-            song::SetMissingAudio(false);
-            const bool untitled = seq.Untitled;
-            seq.Untitled = false;
-            try {
-                seq.AudioPool()->Read(s);
-            } catch (...) {
-                seq.Untitled = untitled;
-                throw;
-            }
-            seq.Untitled = untitled;
-            seq.Root().BeginUpdate();
-            try {
-                master->LoadFromStream(s);
-            } catch (...) {
-                seq.Root().EndUpdate();
-                throw;
-            }
-            seq.Root().EndUpdate();
-            seq.SysXBanks().LoadFromStream(s);
-            AssignClipIds(seq, version < kV200);
-            if (song::MissingAudio() || !seq.AudioPool()->MissingFiles.empty())
-                ShowMessageDialog(kMissingAudio, mtInformation, mbOK);
-        } else {
-            seq.Root().BeginUpdate();
-            try {
-                ReadLegacyTracks(seq, *master, s, version, transposeNotes);
-            } catch (...) {
-                seq.Root().EndUpdate();
-                throw;
-            }
-            seq.Root().EndUpdate();
-        }
-        master->PurgeOfflineTracks();
-        plat::CurrentUserInterface().Progress(62, "Got tracks");
-        if (version <= kV173) ReadLegacyLists(seq, s);
-        plat::CurrentUserInterface().Progress(85, "Loading sampler soundfonts");
-        if (IsBundle(fileName))
-            seq.SamplerBanks().ReadEmbedded(s);
-        else
-            seq.SamplerBanks().Read(s);
-        if (seq.Rack()) seq.Rack()->ReadRackSection(s);
-        plat::CurrentUserInterface().Progress(90, "Read Synth");
+        ReadSongSections(seq, s, read, true);
+        s.SetPosition(fontsAt);
         seq.SoundFonts().ReadFromStream(s);
         seq.AudioFiles.CheckFiles();
         plat::CurrentUserInterface().Progress(98, "Read Soundfonts and audio");
     } catch (const EStreamError& e) {
-        ShowErrorMessage("The project file " + fileName + " could not be read to its end: " + e.what());
+        // The same bytes read whole a moment ago: only a changed disk gets here.
+        ReportUnreadable(fileName, e.what(), false);
         return ReadOutcome::Damaged;
     }
     if (version < kV202) seq.AskPre202Conversion();
@@ -840,11 +967,8 @@ void TSequencer::ClearSong()
 
 void TSequencer::ClearForLoad()
 {
-    ClearSongData();
-    SoundFonts().Clear();
-    const fnd::MirelSettings& settings = AppSettings();
-    if (settings.ClearSynthOnNewSong && FRack) FRack->ResetRack();
-    if (settings.ClearWTOnNewSong) SamplerBanks().Clear();
+    ClearSongParts(*this);
+    if (AppSettings().ClearSynthOnNewSong && FRack) FRack->ResetRack();
 }
 
 void TSequencer::ResetTransport()

@@ -158,6 +158,9 @@ public:
     dsp::OwnedBlock MixL, MixR;
     int32_t ProcessType = 0;
     bool FXOn = true;
+    // A block below the sounding level goes out as silence. The master clears it: there the
+    // gate would cut the whole mix's tails and fades at that level.
+    bool GateQuietBlocks = true;
     float PreGain = 1.0f, PostGain = 1.0f;
     bool PreGainActive = false, PostGainActive = false;
 

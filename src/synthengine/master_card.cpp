@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "foundation/conversions.h"
-#include "foundation/system_utils.h"
 
 using namespace synth;
 
@@ -67,6 +66,7 @@ TRizudUdivMaster::TRizudUdivMaster()
     Version = kMasterVersion;
     Kind = cards::kKindMaster;
     HasEditorFlag = true;
+    GateQuietBlocks = false;
     EditorWidth = 766;
     EditorHeight = 364;
     WantsTimeInfo = true;
@@ -276,6 +276,15 @@ bool TRizudUdivMaster::PullInputs()
     return ProducedSignal;
 }
 
+// xorshift64*: 0 <= r < 1 in 24 bits, exact in a float.
+float TRizudUdivMaster::NextNoise()
+{
+    NoiseState ^= NoiseState >> 12;
+    NoiseState ^= NoiseState << 25;
+    NoiseState ^= NoiseState >> 27;
+    return float((NoiseState * 0x2545F4914F6CDD1Dull) >> 40) * 0x1p-24f;
+}
+
 void TRizudUdivMaster::Process()
 {
     const int32_t n = Frames();
@@ -304,7 +313,7 @@ void TRizudUdivMaster::Process()
         if (NoiseLevel > 0)
             for (float* c : {l, r})
                 for (int32_t i = 0; i < n; ++i)
-                    c[i] += (float(fnd::Random()) * 2.0f - 1.0f) * NoiseLevel;
+                    c[i] += (NextNoise() * 2.0f - 1.0f) * NoiseLevel;
         if (MonoOn)
             for (int32_t i = 0; i < n; ++i)
                 l[i] = r[i] = (l[i] + r[i]) * 0.5f;

@@ -16,6 +16,8 @@ inline constexpr int32_t kMasterParameterCount = 360;
 inline constexpr int32_t kMasterFirstRoleParameter = 21;
 inline constexpr int32_t kMasterVersion = 1264;
 inline constexpr int32_t kMasterPagesGroup = 10;
+// Every master starts its noise here, so an offline render repeats sample for sample.
+inline constexpr uint64_t kMasterNoiseSeed = 0x9E3779B97F4A7C15ull;
 
 enum MasterParameter : int32_t {
     kMasterFXOn = 10,
@@ -87,6 +89,8 @@ public:
     void RenderSlice();
     // Off the audio thread when the rack's connections change; the rack swaps it in under its lock.
     void BuildProcessList();
+    // The noise restarts from this seed (0 takes the default one).
+    void SetNoiseSeed(uint64_t Seed) { NoiseState = Seed != 0 ? Seed : synth::kMasterNoiseSeed; }
     // The sequencer's request for the block's audio-track buffers; true when a new block starts.
     // The buffers are made with the card's blocks; both are null once they were released.
     bool GetAudioTrackBuffers(int32_t Request, float*& Left, float*& Right);
@@ -105,8 +109,11 @@ public:
     std::vector<float> RenderBuffer, SliceBuffer;
     int32_t SlicePosition = 0;
     int32_t SliceReadIndex = 0;
+    // The card's own noise generator: the process-wide one would differ from render to render.
+    uint64_t NoiseState = synth::kMasterNoiseSeed;
 
 private:
+    float NextNoise();
     void AllocateBlockBuffers();
     // The control fields of the master's own parameters.
     void PlaceMasterControls();

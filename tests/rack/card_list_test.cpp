@@ -1,6 +1,7 @@
 // The rack's card list: ids, captions, names, the active card and removal.
 #include <gtest/gtest.h>
 
+#include "support/offline_song.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -106,4 +107,45 @@ TEST(RackCards, SongSeesCardsThroughStableEntries)
     EXPECT_EQ(f.Rack->GetEntryByNumber(id), entry);
     EXPECT_EQ((*entry)->DisplayName(), "Echo");
     EXPECT_EQ(f.Rack->CardName(id), std::to_string(id) + "-Echo");
+}
+
+TEST(RackCards, TracksLetGoOfRemovedCardsAndPlayOn)
+{
+    enum class Removal { OneCard, WholeRack, RackReadBack };
+    const struct {
+        Removal How;
+        bool KeepsPorts, FindsCards;
+    } cases[] = {
+        {Removal::OneCard, false, false}, {Removal::WholeRack, true, false}, {Removal::RackReadBack, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.How));
+        SongOnRack song;
+        song.Rack->Sequencer = &song.Sequencer;
+        TSequencerTrack& a = *song.Sequencer.Tracks().GetTrack(0);
+        const int16_t id = a.Port;
+        ASSERT_EQ(a.Plugin, song.Rack->GetCardByNumber(id));
+        const TSynthConfig stored = song.Rack->BuildRackConfig();
+        song.RenderSong(); // notes held and released: the card is one the song plays
+        switch (c.How) {
+        case Removal::OneCard:
+            ASSERT_TRUE(song.Rack->RemoveCard(id));
+            break;
+        case Removal::WholeRack:
+            song.Rack->NewRack();
+            break;
+        case Removal::RackReadBack:
+            song.Rack->LoadRackConfig(stored);
+            break;
+        }
+        EXPECT_EQ(a.Port, c.KeepsPorts ? id : -1);
+        ASSERT_EQ(a.Plugin, c.FindsCards ? song.Rack->GetCardByNumber(id) : nullptr);
+        EXPECT_EQ(a.Plugin != nullptr, c.FindsCards);
+        // A locate sends every track's all-notes-off, then the song plays on.
+        const std::vector<float> out = song.RenderSong();
+        EXPECT_TRUE(std::ranges::all_of(out, [](float v) { return std::isfinite(v); }));
+        if (c.FindsCards) {
+            EXPECT_GT(std::ranges::max(out), 0.01f);
+        }
+        song.Rack->Sequencer = nullptr;
+    }
 }

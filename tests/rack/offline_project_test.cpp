@@ -5,6 +5,7 @@
 
 #include "require_tools.h"
 #include "scripted_user_interface.h"
+#include "song/project_file.h"
 #include "support/offline_song.h"
 #include "../song/support/project_song.h"
 
@@ -57,7 +58,64 @@ struct OfflineProject : ::testing::Test {
     }
 };
 
+// The inner stream of a saved project without the two fields every save changes.
+std::vector<uint8_t> InnerWithoutClock(const std::string& Path)
+{
+    const std::vector<uint8_t> file = tlv_test::ReadFileBytes(Path);
+    song::OpenedContainer opened;
+    std::string error;
+    EXPECT_TRUE(song::OpenContainer({reinterpret_cast<const char*>(file.data()), file.size()},
+                                    song::kMaxInflatedProject, opened, error))
+        << error;
+    for (size_t field : {song::kHdrEditTime, song::kHdrSaved})
+        std::fill_n(opened.inner.begin() + int64_t(field), 8, 0);
+    return opened.inner;
+}
+
 } // namespace
+
+TEST_F(OfflineProject, AProjectWithAMissingPlugInSavesBackUnchanged)
+{
+    {
+        SongRig song;
+        // A plug-in library of this machine, with files, a property, a track and wires both ways.
+        ASSERT_TRUE(song.Rack->CreateCardWith(MakeInstrument, "/opt/vst/Gone Synth.so", 40, false,
+                                              song.Rack->NextFreeCardId(), 60));
+        TDSPPLuginX& gone = *song.Rack->LastAdded->Card();
+        gone.FileListLength = 2;
+        gone.SetFileListLength();
+        gone.FileList = {"/samples/kick.wav", "/samples/snare.wav"};
+        gone.Properties.push_back({"Bank", "Which bank", 2, 7});
+        gone.SetParameter(cards_test::kVoicesParameter, 5);
+        TDSPPLuginX& fx = *song.AddNamed(kBigStateName);
+        song.Wire(gone, *song.Rack->Master);
+        fx.AddOutputConnection(0, 0, gone.GetHandle(), 0.5f, true);
+        gone.AddInputConnection(0, 0, fx.GetHandle(), 0.5f, true);
+        song.Clip(*song.Track(gone), 0, 480, {{0, 120, 100}});
+        ASSERT_TRUE(song.Sequencer.WriteProjectFile(path, true));
+    }
+    SongRig opened;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("could not find plugin file \"Gone Synth.so\"", mrOk, mtError);
+        ASSERT_TRUE(opened.Sequencer.LoadProject(path));
+        EXPECT_TRUE(ui.AllAnswered());
+    }
+    EXPECT_FALSE(opened.Sequencer.Modified);
+    // The track still plays through the card's id, now the stand-in's.
+    const TSequencerTrack& track = *opened.Sequencer.Tracks().GetTrack(0);
+    const TRizudUdivRecord* record = opened.Rack->GetCardRecordById(track.Port);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->Missing);
+    EXPECT_EQ(record->LibraryName, "/opt/vst/Gone Synth.so");
+    EXPECT_EQ(track.Plugin, static_cast<TCustomSynthMaster&>(*opened.Rack).GetCardByNumber(track.Port));
+    const std::vector<float> out = opened.RenderSong();
+    EXPECT_TRUE(std::ranges::all_of(out, [](float v) { return v == 0.0f; }));
+
+    const std::string again = File("Again.cmc");
+    ASSERT_TRUE(opened.Sequencer.WriteProjectFile(again, true));
+    EXPECT_EQ(InnerWithoutClock(again), InnerWithoutClock(path));
+}
 
 TEST_F(OfflineProject, OpeningTheSavedProjectRendersTheIdenticalWav)
 {

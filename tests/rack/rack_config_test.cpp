@@ -236,7 +236,10 @@ TEST(RackConfig, OldRackAsksOnceBeforeAnyCardAndGetsAMaster)
     EXPECT_EQ(old->EditorLeft, rack::kNoEditorPosition);
     EXPECT_EQ(rack.Rack->GetCardById(7)->EditorTop, 1554);
     EXPECT_TRUE(rack.Rack->GetCardById(6)->HasInputConnectionFrom(old, 0, 5, false));
-    EXPECT_EQ(rack.Rack->GetCardById(8), nullptr);
+    // The card not found stays as a stand-in that keeps its record.
+    ASSERT_NE(rack.Rack->GetCardRecordById(8), nullptr);
+    EXPECT_TRUE(rack.Rack->GetCardRecordById(8)->Missing);
+    EXPECT_EQ(rack.Rack->GetCardRecordById(8)->LibraryName, "C:\\Plugins\\NOWHERE.DLL");
     ASSERT_NE(rack.Rack->Master, nullptr);
     EXPECT_EQ(rack.Places.back().Top, 250);
     EXPECT_EQ(rack.Places.back().Left, 350);

@@ -717,6 +717,51 @@ TEST_F(ProjectFileTest, SeededDamageToTheContainerIsRefusedWithTheSongKept)
     });
 }
 
+TEST_F(ProjectFileTest, ADamagedSongInASoundContainerLeavesTheOpenSongWhole)
+{
+    const std::string bad = File("cut.cmc"), copy = File("copy.cmc");
+    const std::vector<uint8_t> inner = InnerOf(SavedSong(File("whole.cmc")));
+    struct OpenSong : ProjectSong {
+        OpenSong()
+        {
+            Fill();
+            AddTrack("Mine", ttMidi, 0, {{0, 72}});
+            rack.state = 77; // not the file's: a rack left at the file's shows
+            seq.FileName = "mine.cmc";
+            seq.Modified = true;
+        }
+    };
+    // The whole song as a save writes it, and what the rack and the flags say.
+    const auto everything = [&](OpenSong& song) {
+        EXPECT_TRUE(song.seq.WriteProjectFile(copy, false));
+        return std::pair{WithoutClockFields(InnerOf(tlv_test::ReadFileBytes(copy))), song.Fingerprint()};
+    };
+
+    // Cut inside the settings, the tracks, the rack's section and the SoundFont list at the end.
+    OpenSong song;
+    const auto before = everything(song);
+    for (size_t cut :
+         {song::kProjectHeaderSize + 40, inner.size() / 3, inner.size() / 2, inner.size() - 30, inner.size() - 1}) {
+        SCOPED_TRACE(cut);
+        tlv_test::WriteFileBytes(bad, Wrap({inner.begin(), inner.begin() + int64_t(cut)}));
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Nothing was loaded", mrOk, mtError);
+        EXPECT_FALSE(song.seq.ReadProjectFile(bad));
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(everything(song), before);
+    }
+    // Seeded damage: the song opens whole, or stays as it was.
+    tlv_test::FuzzInChild(inner, 23, tlv_test::FuzzRounds(120), [&](const std::vector<uint8_t>& bytes) {
+        std::string file;
+        if (!song::BuildContainer(bytes, file)) return true;
+        tlv_test::WriteFileBytes(bad, {file.begin(), file.end()});
+        YesToAll ui;
+        OpenSong target;
+        const auto kept = everything(target);
+        return target.seq.ReadProjectFile(bad) || everything(target) == kept;
+    });
+}
+
 TEST(SamplerSection, SeededDamageIsRefusedWithTheListKept)
 {
     TSamplerBanks banks;

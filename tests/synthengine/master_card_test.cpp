@@ -2,7 +2,9 @@
 // whole renders through a chain of cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -465,4 +467,66 @@ TEST(MasterCard, EditorPanelsControlsAndPages)
     EXPECT_EQ(m->Panels[size_t(m->OutFilterPanel)]->AbsLeft + 78, limiter->AbsLeft - 1);
     // Everything fits the editor.
     EXPECT_LE(page->AbsTop + page->Height, m->EditorHeight);
+}
+
+TEST(MasterCard, AQuietTailDecaysSmoothlyWithNoBlockGated)
+{
+    auto m = MakeMaster();
+    BlockSource s;
+    s.Initialize();
+    Wire(s, *m);
+    m->BuildProcessList();
+    // 440 Hz falling 50 dB a second from 0.25: past -100 dBFS after two seconds.
+    const double rate = m->Info->SampleRate;
+    constexpr int32_t kBlocks = 2000;
+    constexpr int32_t kWindow = 20; // blocks, many periods of the tone
+    std::vector<double> inPeak(kBlocks / kWindow, 0.0), outPeak(kBlocks / kWindow, 0.0);
+    int64_t t = 0;
+    for (int32_t b = 0; b < kBlocks; ++b) {
+        s.Block.clear();
+        for (int32_t i = 0; i < m->Frames(); ++i, ++t) {
+            const double seconds = double(t) / rate;
+            const auto v =
+                float(0.25 * std::pow(10.0, -2.5 * seconds) * std::sin(2 * std::numbers::pi * 440 * seconds));
+            s.Block.push_back(v);
+            s.Block.push_back(-v);
+        }
+        m->RenderSlice();
+        const float* out = m->SliceBuffer.data();
+        const auto in = std::ranges::max(s.Block, {}, [](float v) { return std::fabs(v); });
+        const auto o = std::fabs(*std::max_element(out, out + 2 * m->Frames(),
+                                                   [](float a, float c) { return std::fabs(a) < std::fabs(c); }));
+        ASSERT_GT(o, 0.0f) << "block " << b << " zeroed with input peak " << std::fabs(in);
+        inPeak[size_t(b / kWindow)] = std::max(inPeak[size_t(b / kWindow)], double(std::fabs(in)));
+        outPeak[size_t(b / kWindow)] = std::max(outPeak[size_t(b / kWindow)], double(o));
+    }
+    // The gain past the output stage's start ramp stays put down the whole tail.
+    const double gain = outPeak[5] / inPeak[5];
+    for (size_t w = 5; w < outPeak.size(); ++w)
+        EXPECT_NEAR(20 * std::log10(outPeak[w] / inPeak[w] / gain), 0.0, 0.5) << "window " << w;
+    EXPECT_LT(20 * std::log10(outPeak.back()), -80.0);
+    m->DisconnectAll();
+    s.DisconnectAll();
+}
+
+TEST(MasterCard, NoiseRendersByteForByteTheSameFromItsSeed)
+{
+    const auto render = [](uint64_t Seed) {
+        auto m = MakeMaster();
+        if (Seed != 0) m->SetNoiseSeed(Seed);
+        m->SetParameter(kMasterFXOn, 1);
+        m->SetParameter(kMasterNoise, 600);
+        std::vector<float> out;
+        for (int32_t b = 0; b < 300; ++b) {
+            m->RenderSlice();
+            out.insert(out.end(), m->SliceBuffer.begin(), m->SliceBuffer.begin() + 2 * m->Frames());
+        }
+        return out;
+    };
+    const std::vector<float> first = render(0);
+    const std::vector<float> again = render(0);
+    ASSERT_EQ(again.size(), first.size());
+    EXPECT_EQ(std::memcmp(again.data(), first.data(), first.size() * sizeof(float)), 0);
+    EXPECT_GT(Rms(first, first.size() / 2), 1e-3); // the noise is there
+    EXPECT_NE(render(12345), first);               // and it follows the seed
 }
