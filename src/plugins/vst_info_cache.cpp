@@ -75,7 +75,8 @@ std::string VstInfoFolder()
 {
     std::lock_guard<std::mutex> g(SettingsMutex());
     if (!FolderOverride().empty()) return FolderOverride();
-    return DataFolder + "FXPlugFilesInfo/";
+    const std::string folder = fnd::DataPath("FXPlugFilesInfo");
+    return folder.empty() ? folder : folder + "/";
 }
 
 void SetVstInfoFolder(const std::string& Folder)
@@ -91,7 +92,9 @@ std::string VstInfoFile(const std::string& Path)
     if (ec) real = Path;
     char hash[20];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(real.string())));
-    return VstInfoFolder() + std::filesystem::path(Path).stem().string() + "-" + hash + ".pli";
+    const std::string folder = VstInfoFolder();
+    if (folder.empty()) return {}; // no data folder: nothing is cached
+    return folder + std::filesystem::path(Path).stem().string() + "-" + hash + ".pli";
 }
 
 std::string FormatProbeAnswer(const TVSTDllInfo& Info)
@@ -193,8 +196,9 @@ void GetVSTInfo(const std::string& Path, TVSTDllInfo& Info)
             return;
         }
     }
-    std::filesystem::create_directories(VstInfoFolder(), ec);
     if (!ProbeVstLibrary(Path, Info)) Info = TVSTDllInfo{};
+    if (file.empty()) return;
+    std::filesystem::create_directories(VstInfoFolder(), ec);
     plat::IniFile ini(file);
     plat::IniFile::Batch batch(ini);
     ini.WriteBool(kSection, "ISVST", Info.IsVST);
