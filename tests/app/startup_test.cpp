@@ -35,18 +35,18 @@ TEST(CodecWarning, ListsExactlyTheMissingLibraries)
         CheckCodecLibraries(TCodecLoadFlags{});
     }
     tlv_test::ScriptedUserInterface ui;
-    ui.ExpectMessage("You need the dll files required for these audio formats to run the program properly.\r\n\r\n"
-                     "The files needed are \r\nLame_Enc.dll - For encoding MP3\r\n\r\nYou can get the files by "
-                     "installing Brenmoor Tolvane.\r\n\r\nPut these files in your windows directory.",
+    ui.ExpectMessage("You need the shared libraries required for these audio formats to run the program "
+                     "properly.\r\n\r\nThe libraries needed are \r\nlibmp3lame - For encoding MP3\r\n\r\nYou "
+                     "can get them from your distribution's packages (libmpg123-0, libvorbisenc2, libmp3lame0).",
                      mrOk, mtInformation);
     // The flags come from the codec-availability table.
     CodecLibraries().Lame = false;
     CheckCodecLibraries();
     CodecLibraries().Lame = true;
     EXPECT_EQ(MissingCodecWarning({false, false, true})
-                  .find("MpgLib.dll - For decoding MP3...\r\nVorbis.dll - "
+                  .find("libmpg123 - For decoding MP3...\r\nlibvorbis - "
                         "For en/decoding OGG\r\n\r\n"),
-              MissingCodecWarning({false, false, true}).find("MpgLib"));
+              MissingCodecWarning({false, false, true}).find("libmpg123"));
 }
 
 struct StartupTest : testing::Test {
