@@ -17,6 +17,7 @@
 #include "platform/lock_file.h"
 #include "platform/path_lookup.h"
 #include "platform/registry_store.h"
+#include "platform/xdg_folders.h"
 #include "soundengine/sound_engine_types.h"
 #include "widgets/kit_look.h"
 #include "scripted_user_interface.h"
@@ -162,7 +163,7 @@ TEST_F(StartupTest, SecondInstanceKeepsTheSharedFolders)
     ASSERT_EQ(RunOnce(), 0); // makes the audio folders
     ASSERT_TRUE(fnd::ForceFolders(data + "Work/UndoRedo"));
     WriteFileText(data + "Work/UndoRedo/u.tmp", "x");
-    const std::string temp = data + "Work/Wave/temp/a.wav";
+    const std::string temp = plat::XdgCacheHome() + "/tolvane/Wave/temp/a.wav";
     WriteFileText(temp, "x");
     plat::NamedMutex first(InstanceMutexName), firstAudio(AudioPathMutexName);
     ASSERT_TRUE(first.Create());
