@@ -59,17 +59,17 @@ TCodecLoadFlags CurrentCodecLoadFlags()
 std::string MissingCodecWarning(const TCodecLoadFlags& flags)
 {
     std::string list;
-    if (!flags.MP3DecoderLoaded) list += std::string("MpgLib.dll - For decoding MP3...") + kLineBreak;
-    if (!flags.VorbisLoaded) list += std::string("Vorbis.dll - For en/decoding OGG") + kLineBreak;
-    if (!flags.MP3EncoderLoaded) list += std::string("Lame_Enc.dll - For encoding MP3") + kLineBreak;
+    if (!flags.MP3DecoderLoaded) list += std::string("libmpg123 - For decoding MP3...") + kLineBreak;
+    if (!flags.VorbisLoaded) list += std::string("libvorbis - For en/decoding OGG") + kLineBreak;
+    if (!flags.MP3EncoderLoaded) list += std::string("libmp3lame - For encoding MP3") + kLineBreak;
     if (list.empty()) return {};
     const std::string br = kLineBreak;
-    return "This program plays and records MP3 and OGG compressed audio files. You need the dll files required for "
+    return "This program plays and records MP3 and OGG compressed audio files. You need the shared libraries required "
+           "for "
            "these audio formats to run the program properly." +
-           br + br + "The files needed are " + br + list + br +
-           "You can get the files by installing Brenmoor Tolvane." + br + br +
-           "Put these files in your windows directory." + br + br +
-           "You will still be able to use PCM and ACM supported wave formats.";
+           br + br + "The libraries needed are " + br + list + br +
+           "You can get them from your distribution's packages (libmpg123-0, libvorbisenc2, libmp3lame0)." + br + br +
+           "You will still be able to use PCM and the wave formats of libsndfile's WAV codecs.";
 }
 
 void CheckCodecLibraries(const TCodecLoadFlags& flags)

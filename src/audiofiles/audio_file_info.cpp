@@ -70,15 +70,13 @@ void TAudioFileInfo::AnalyseFile()
         Reader = std::make_unique<TWaveFile>();
     } else if (ext == ".mp3") {
         if (!codecs.MpgLib) {
-            ShowInfoMessage(
-                "Cannot load MP3 files because MPGLib.dll is not present. Check that MPGLib.dll is on the path.");
+            ShowInfoMessage("Cannot load MP3 files because the MP3 decoder library libmpg123 is not installed.");
             return;
         }
         Reader = std::make_unique<TMP3File>();
     } else if (ext == ".ogg") {
         if (!codecs.Vorbis) {
-            ShowInfoMessage(
-                "Cannot load Vorbis files because Vorbis.dll is not present. Check that Vorbis.dll is on the path.");
+            ShowInfoMessage("Cannot load Vorbis files because the Ogg Vorbis library libvorbisfile is not installed.");
             return;
         }
         Reader = std::make_unique<TOGGFile>();

@@ -555,19 +555,19 @@ void TAudioFormat::SetStyle(uint8_t style)
     if (!files::StyleAvailable(style)) {
         switch (style) {
         case STYLE_ACM:
-            ShowInfoMessage("ACM not functional. Maybe you need some codecs.");
+            ShowInfoMessage("The WAV codecs of libsndfile are not functional.");
             break;
         case STYLE_BLADE:
-            ShowInfoMessage("BladeEnc.Dll is not present or not in the proper directory.");
+            ShowInfoMessage("The BladeEnc MP3 encoder is not available on this system.");
             break;
         case STYLE_LAME:
-            ShowInfoMessage("Lame_Enc.Dll is not present or not in the proper directory.");
+            ShowInfoMessage("The LAME MP3 encoder library (libmp3lame) is not installed.");
             break;
         case STYLE_OGG:
-            ShowInfoMessage("Vorbis.Dll is not present or not in the proper directory.");
+            ShowInfoMessage("The Ogg Vorbis encoder library (libvorbisenc) is not installed.");
             break;
         case STYLE_OTHER:
-            ShowInfoMessage("libSndFile.Dll is not present or not in the proper directory.");
+            ShowInfoMessage("The libsndfile library is not installed.");
             break;
         default:
             break;
@@ -742,10 +742,10 @@ void TAudioFormat::StyleInfoText(std::string& text) const
     static constexpr const char* kTexts[] = {
         "Internal PCM Algorithm :- native format is 32 Bit Stereo PCM, so all that happens is that data will be "
         "converted to proper bitsize and then written to stream. Best choice for integer PCM formats. Also see PCM "
-        "format codec in Windows ACM.",
-        "Windows Audio Compression Manager :- native format 32 Bit Stereo PCM data is converted to whatever formats "
-        "ACM has to offer , whether it be MPeg-Layer3 or u-Law . Data has to be sized properly before sending to "
-        "ACM, but this won't make a difference for most codecs.",
+        "format codecs among libsndfile's WAV codecs.",
+        "libsndfile WAV Codecs :- native format 32 Bit Stereo PCM data is converted to whatever formats "
+        "the WAV codecs have to offer , whether it be GSM 6.10 or u-Law . Data has to be sized properly before "
+        "sending to the codec, but this won't make a difference for most codecs.",
         "BladeEnc MP3 Encoder :- encodes MP3. Good choice for MP3 files.",
         "L.A.M.E. MP3 Encoder :- encodes MP3. Best choice for MP3 files with most options for MP3 encoding. Can "
         "create variable bitrate and Joint Stereo files.",

@@ -92,7 +92,7 @@ void SaveAudioFileSettings::Store() const
     IniWriteBool(kSaveDialog, "FORCEALLDATA", ForceAllData);
 }
 
-std::string DefaultEncodedBy() { return "Encoder DLL : " + VorbisVersionText(); }
+std::string DefaultEncodedBy() { return "Encoder library : " + VorbisVersionText(); }
 
 void AudioTags::Load(const std::string& today)
 {

@@ -7,6 +7,7 @@
 #include "platform/path_lookup.h"
 #include "platform/registry_store.h"
 #include "platform/user_interface.h"
+#include "platform/xdg_folders.h"
 
 std::string AudioFolder;
 std::string AudioTempFolder;
@@ -27,13 +28,9 @@ void InitAudioPaths()
     if (!folder.empty() && plat::FolderExists(folder)) {
         folder = fnd::IncludeSlash(folder);
     } else {
-        if (!DataFolder.empty() && plat::FolderExists(DataFolder)) {
-            folder = fnd::IncludeSlash(fnd::DataPath("Work/Wave"));
-        } else {
-            folder = fnd::IncludeSlash(WindowsFolder) + "temp/";
-            fnd::ForceFolders(folder);
-        }
-        folder = fnd::IncludeSlash(folder);
+        // Work copies can always be made again: they belong in the user's cache, which
+        // backups skip, not among the songs and presets of the data folder.
+        folder = fnd::IncludeSlash(plat::XdgCacheHome() + "/" + plat::kProgramFolderName + "/Wave");
         plat::RegistryStore::WriteString(kWriteKey, "AudioPath", folder);
     }
     AudioFolder = folder;

@@ -1,5 +1,6 @@
 #include "foundation/folders.h"
 
+#include <atomic>
 #include <filesystem>
 #include <typeinfo>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/paths.h"
 #include "foundation/system_utils.h"
+#include "platform/log.h"
 #include "platform/path_lookup.h"
 #include "platform/registry_store.h"
 #include "platform/user_interface.h"
@@ -140,9 +142,10 @@ bool HoldsForeignEntries(const std::string& folder)
     return false;
 }
 
-// The chooser cannot be cancelled; without anyone to answer it the proposal is taken. The
-// proposal exists while the chooser shows, so that it opens there; it goes again when the
-// user picked another folder and it stayed empty.
+// Without anyone to answer, the proposal is taken. The proposal exists while the chooser
+// shows, so that it opens there; it goes again when the user picked another folder and it
+// stayed empty. A cancelled chooser (the user, or an end request closing it) takes the
+// proposal: asking again would never end, and an end request could not be honoured.
 std::string AskDataFolder(const std::string& proposal)
 {
     ShowInfoMessage(fnd::MissingDataFolderText(proposal));
@@ -151,11 +154,26 @@ std::string AskDataFolder(const std::string& proposal)
     if (typeid(ui) == typeid(plat::HeadlessUserInterface)) return proposal;
     for (;;) {
         std::string folder = proposal;
-        if (!ui.ChooseFolder("Select Directory", folder) || folder.empty()) continue;
+        if (!ui.ChooseFolder("Select Directory", folder) || folder.empty()) {
+            ShowInfoMessage(fnd::ProposalTakenText(proposal));
+            return proposal;
+        }
         if (HoldsForeignEntries(folder) && !ConfirmYesNo(fnd::ForeignDataFolderText(folder))) continue;
         if (made && !fnd::SameFolder(folder, proposal)) rmdir(proposal.c_str());
         return folder;
     }
+}
+
+// A path below a folder that is not known yet names nothing: joined onto "" it would land
+// in the filesystem root or the working folder.
+std::string PathBelow(const std::string& folder, const std::string& relative)
+{
+    if (folder.empty()) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true)) plat::LogLine("The data folder is not set: \"" + relative + "\" has no place");
+        return {};
+    }
+    return plat::FindPathNoCase(folder + relative);
 }
 
 } // namespace
@@ -175,16 +193,20 @@ std::string MissingDataFolderText(const std::string& proposal)
            fnd::IncludeSlash(plat::XdgDataHome()) + " .";
 }
 
+std::string ProposalTakenText(const std::string& proposal)
+{
+    return "No directory was chosen: the Quillmark directory is " + proposal + " .";
+}
+
 std::string ForeignDataFolderText(const std::string& folder)
 {
     return "The directory \"" + folder +
            "\" already holds other files. Do you want to use it as the Quillmark directory anyway?";
 }
 
+std::string DataPath(const std::string& relative) { return PathBelow(DataFolder, relative); }
 
-std::string DataPath(const std::string& relative) { return plat::FindPathNoCase(DataFolder + relative); }
-
-std::string ConfigPath(const std::string& relative) { return plat::FindPathNoCase(ConfigFolder + relative); }
+std::string ConfigPath(const std::string& relative) { return PathBelow(ConfigFolder, relative); }
 
 } // namespace fnd
 

@@ -45,12 +45,14 @@ namespace fnd {
 std::string ProposedDataFolder();
 // The box shown before the data folder is asked for; it names the proposal.
 std::string MissingDataFolderText(const std::string& proposal);
+// The line that tells a cancelled chooser took the proposal.
+std::string ProposalTakenText(const std::string& proposal);
 // The question before a chosen folder that holds more than a data folder's own entries.
 std::string ForeignDataFolderText(const std::string& folder);
 
-
 // DataFolder / ConfigFolder followed by a relative path whose existing parts are found in
 // any case (stored trees mix "Config" and "CONFIG"); missing parts keep the given spelling.
+// Empty (and logged) while that folder is not set: an unset data folder is never "/".
 std::string DataPath(const std::string& relative);
 std::string ConfigPath(const std::string& relative);
 

@@ -225,7 +225,9 @@ std::string TDSPBasePlugin::GetProgramName(int32_t Index) const
 
 std::string TDSPBasePlugin::GetDataFolder() const
 {
-    std::string folder = IncludeSlash(TrimBlanks(DataPath(""))) + "data/";
+    const std::string root = TrimBlanks(DataPath(""));
+    if (root.empty()) return {}; // no data folder: the card keeps no files
+    std::string folder = IncludeSlash(root) + "data/";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return folder;

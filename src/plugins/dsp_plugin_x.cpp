@@ -99,6 +99,7 @@ TDSPPLuginX::TDSPPLuginX()
     ++cards::LiveCardCount;
     std::call_once(cards::foldersOnce, [this] {
         const std::string data = GetDataFolder();
+        if (data.empty()) return; // no data folder: the folders stay unnamed
         cards::envelopeFolder = cards::MakeFolder(data + "mpenv/");
         cards::mapsFolder = cards::MakeFolder(data + "maps/");
         cards::ccMapsFolder = cards::MakeFolder(data + "ccmaps/");
@@ -549,8 +550,9 @@ bool TDSPPLuginX::ReadSettings(TStream& Stream)
 
 std::string TDSPPLuginX::GetPresetFolder() const
 {
-    const std::string root =
-        IncludeSlash(TrimBlanks(PresetsFolder.empty() ? GetDataFolder() + "presets" : PresetsFolder));
+    const std::string base = PresetsFolder.empty() ? GetDataFolder() : std::string();
+    if (PresetsFolder.empty() && base.empty()) return {};
+    const std::string root = IncludeSlash(TrimBlanks(PresetsFolder.empty() ? base + "presets" : PresetsFolder));
     const std::string kind = cards::MakeFolder(root + (Kind == cards::kKindInstrument ? "instr" : "fx") + "/");
     return IncludeSlash(cards::MakeFolder(kind + TrimBlanks(EffectName)));
 }

@@ -510,7 +510,9 @@ bool TVSTPluginMaster::ReadSettings(TStream& Stream)
 
 std::string TVSTPluginMaster::GetPresetFolder() const
 {
-    const std::string folder = (PluginsFolder.empty() ? GetDataFolder() + "Plugins/" : PluginsFolder) +
+    const std::string base = PluginsFolder.empty() ? GetDataFolder() : std::string();
+    if (PluginsFolder.empty() && base.empty()) return {}; // no data folder: no preset folder
+    const std::string folder = (PluginsFolder.empty() ? base + "Plugins/" : fnd::IncludeSlash(PluginsFolder)) +
                                std::filesystem::path(Host->Path).stem().string() + "/";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -76,7 +76,8 @@ std::string VstInfoFolder()
 {
     std::lock_guard<std::mutex> g(SettingsMutex());
     if (!FolderOverride().empty()) return FolderOverride();
-    return DataFolder + "FXPlugFilesInfo/";
+    const std::string folder = fnd::DataPath("FXPlugFilesInfo");
+    return folder.empty() ? folder : folder + "/";
 }
 
 void SetVstInfoFolder(const std::string& Folder)
@@ -92,7 +93,9 @@ std::string VstInfoFile(const std::string& Path)
     if (ec) real = Path;
     char hash[20];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(real.string())));
-    return VstInfoFolder() + std::filesystem::path(Path).stem().string() + "-" + hash + ".pli";
+    const std::string folder = VstInfoFolder();
+    if (folder.empty()) return {}; // no data folder: nothing is cached
+    return folder + std::filesystem::path(Path).stem().string() + "-" + hash + ".pli";
 }
 
 std::string FormatProbeAnswer(const TVSTDllInfo& Info)
@@ -250,6 +253,7 @@ bool GetVSTInfo(const std::string& Path, TVSTDllInfo& Info, std::string* Error)
     const std::string file = VstInfoFile(Path);
     if (ReadCache(file, stamp, Info)) return true;
     if (!ProbeVstLibrary(Path, Info, Error)) return false;
+    if (file.empty()) return true; // no data folder: nothing is cached
     std::error_code ec;
     std::filesystem::create_directories(VstInfoFolder(), ec);
     plat::IniFile ini(file);

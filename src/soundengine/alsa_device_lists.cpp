@@ -107,7 +107,12 @@ void TAlsaDevices::LoadSettings()
     SetSampleRate(rate, -1);
 
     TLatencyBufferCounts defaults{2000, 1000};
-    if (!(FSystemDefault && FInput)) defaults = LatencyBufferCounts(DefaultLatencyMs(), rate);
+    if (!(FSystemDefault && FInput)) {
+        defaults = LatencyBufferCounts(DefaultLatencyMs(), rate);
+        // The ring holds twice what is queued: a first start plays with tens of ms, not the
+        // seconds a ring of the longest setting would hold.
+        defaults.Count = 2 * defaults.Latency;
+    }
     SetBufferCount(std::clamp(ini.ReadInteger(section, "BUFFERCOUNT", defaults.Count), minCount,
                               std::max(minCount, kMaxRingSamples / FBufferSize)));
     SetLatencyBuffers(std::clamp(ini.ReadInteger(section, "LATENCYBUFFERS", defaults.Latency), 1, FBufferCount));

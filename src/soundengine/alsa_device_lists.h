@@ -35,7 +35,7 @@ public:
 protected:
     const char* Section() const;
     // Ms of latency the defaults are computed for.
-    int32_t DefaultLatencyMs() const { return FInput ? 80 : 400; }
+    int32_t DefaultLatencyMs() const { return FInput ? 80 : 40; }
     void AddDevices();
 
     bool FInput;

@@ -5,6 +5,8 @@
 
 namespace {
 
+// A damaged settings file's count is not walked further than any machine has devices.
+constexpr int32_t kMaxRecordedDevices = 256;
 constexpr char kNoInputText[] = "No Midi Input Devices Found In System ! You will not be able to record midi ...\r\n"
                                 "A virtual MIDI device such as the kernel's snd-virmidi ports or a JACK server can "
                                 "stand in for one: https://www.alsa-project.org/";
@@ -150,16 +152,20 @@ void TMidiDevices::Enumerate()
             AddDevice(std::move(device));
         }
     }
-    // Told once: not again while the settings still record this list as empty.
-    if (id == 0 && !RecordedEmpty()) ShowErrorMessage(FInput ? kNoInputText : kNoOutputText);
+    // Only a chosen device that is gone is worth a box: a machine without MIDI, where nobody
+    // chose any, starts quietly. Told once: the saved settings then record no choice.
+    if (id == 0 && RecordedChoice()) ShowErrorMessage(FInput ? kNoInputText : kNoOutputText);
 }
 
-bool TMidiDevices::RecordedEmpty()
+bool TMidiDevices::RecordedChoice()
 {
     OpenSettingsFile();
-    const bool empty = FIniFile->ReadInteger(FSection, "DEVICECOUNT", -1) == 0;
+    const int32_t count = FIniFile->ReadInteger(FSection, "DEVICECOUNT", 0);
+    bool chosen = false;
+    for (int32_t i = 0; !chosen && i < count && i < kMaxRecordedDevices; ++i)
+        chosen = FIniFile->ReadBool(FSection, engine::DeviceKey(i, "_ACTIVE"), false);
     CloseSettingsFile();
-    return empty;
+    return chosen;
 }
 
 void TMidiDevices::LoadSettings()

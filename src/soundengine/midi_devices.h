@@ -113,8 +113,8 @@ public:
     void Enumerate() override;
 
 protected:
-    // The settings file says this list had no devices when they were last saved.
-    bool RecordedEmpty();
+    // The settings file says a device of this list was chosen when they were last saved.
+    bool RecordedChoice();
 
     const char* FSection;
     bool FInput;

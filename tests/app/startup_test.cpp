@@ -17,6 +17,7 @@
 #include "platform/lock_file.h"
 #include "platform/path_lookup.h"
 #include "platform/registry_store.h"
+#include "platform/xdg_folders.h"
 #include "soundengine/sound_engine_types.h"
 #include "widgets/kit_look.h"
 #include "scripted_user_interface.h"
@@ -35,18 +36,18 @@ TEST(CodecWarning, ListsExactlyTheMissingLibraries)
         CheckCodecLibraries(TCodecLoadFlags{});
     }
     tlv_test::ScriptedUserInterface ui;
-    ui.ExpectMessage("You need the dll files required for these audio formats to run the program properly.\r\n\r\n"
-                     "The files needed are \r\nLame_Enc.dll - For encoding MP3\r\n\r\nYou can get the files by "
-                     "installing Brenmoor Tolvane.\r\n\r\nPut these files in your windows directory.",
+    ui.ExpectMessage("You need the shared libraries required for these audio formats to run the program "
+                     "properly.\r\n\r\nThe libraries needed are \r\nlibmp3lame - For encoding MP3\r\n\r\nYou "
+                     "can get them from your distribution's packages (libmpg123-0, libvorbisenc2, libmp3lame0).",
                      mrOk, mtInformation);
     // The flags come from the codec-availability table.
     CodecLibraries().Lame = false;
     CheckCodecLibraries();
     CodecLibraries().Lame = true;
     EXPECT_EQ(MissingCodecWarning({false, false, true})
-                  .find("MpgLib.dll - For decoding MP3...\r\nVorbis.dll - "
+                  .find("libmpg123 - For decoding MP3...\r\nlibvorbis - "
                         "For en/decoding OGG\r\n\r\n"),
-              MissingCodecWarning({false, false, true}).find("MpgLib"));
+              MissingCodecWarning({false, false, true}).find("libmpg123"));
 }
 
 struct StartupTest : testing::Test {
@@ -162,7 +163,7 @@ TEST_F(StartupTest, SecondInstanceKeepsTheSharedFolders)
     ASSERT_EQ(RunOnce(), 0); // makes the audio folders
     ASSERT_TRUE(fnd::ForceFolders(data + "Work/UndoRedo"));
     WriteFileText(data + "Work/UndoRedo/u.tmp", "x");
-    const std::string temp = data + "Work/Wave/temp/a.wav";
+    const std::string temp = plat::XdgCacheHome() + "/tolvane/Wave/temp/a.wav";
     WriteFileText(temp, "x");
     plat::NamedMutex first(InstanceMutexName), firstAudio(AudioPathMutexName);
     ASSERT_TRUE(first.Create());

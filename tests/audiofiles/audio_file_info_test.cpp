@@ -54,9 +54,9 @@ TEST(AudioFileInfo, ReaderChoice)
     const Case cases[] = {
         {wav, all, Pcm, nullptr},
         {mp3, all, Mp3, nullptr},
-        {mp3, without(&TCodecLibraries::MpgLib), None, "MPGLib.dll is not present"},
+        {mp3, without(&TCodecLibraries::MpgLib), None, "libmpg123 is not installed"},
         {ogg, all, Ogg, nullptr},
-        {ogg, without(&TCodecLibraries::Vorbis), None, "Vorbis.dll is not present"},
+        {ogg, without(&TCodecLibraries::Vorbis), None, "libvorbisfile is not installed"},
         {aiff, all, Snd, nullptr},
         {aiff, without(&TCodecLibraries::SndFile), None, nullptr},
         {adpcm, all, Snd, nullptr},

@@ -13,6 +13,7 @@
 
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/codec_libraries.h"
+#include "audiofiles/wave_dialog_settings.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 
@@ -169,7 +170,7 @@ TEST(AudioFormat, PresetsWithoutTheirLibraryFallBackToPcm)
     CodecsRestored restore;
     CodecLibraries().Lame = false;
     ScriptedUserInterface ui;
-    ui.ExpectMessage("Lame_Enc.Dll is not present or not in the proper directory.", mrOk);
+    ui.ExpectMessage("The LAME MP3 encoder library (libmp3lame) is not installed.", mrOk);
     TAudioFormat f = WithPreset(13);
     EXPECT_EQ(f.Style, STYLE_PCM);
     EXPECT_EQ(f.LameConfig.BitRate, 192) << "the record still takes the preset";
@@ -178,9 +179,26 @@ TEST(AudioFormat, PresetsWithoutTheirLibraryFallBackToPcm)
     f.ApplyPreset(files::kOtherPreset);
     EXPECT_EQ(f.ToBytes(), before);
 
-    ui.ExpectMessage("BladeEnc.Dll is not present", mrOk);
+    ui.ExpectMessage("The BladeEnc MP3 encoder is not available", mrOk);
     f.SetStyle(STYLE_BLADE);
     EXPECT_EQ(f.Style, STYLE_PCM);
+}
+
+// What the user reads about the encoders, and what goes into the files' tags, names the
+// libraries of this system, not another system's.
+TEST(AudioFormat, CodecTextsUseThisSystemsWords)
+{
+    std::vector<std::string> texts{files::DefaultEncodedBy()};
+    for (uint8_t style = 0; style <= 5; ++style) {
+        TAudioFormat format;
+        format.Style = style;
+        format.StyleInfoText(texts.emplace_back());
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        for (const char* word : {"Windows", "DLL", "Dll", ".dll", "ACM"})
+            EXPECT_EQ(text.find(word), std::string::npos) << word;
+    }
 }
 
 TEST(AudioFormat, RateSnapping)

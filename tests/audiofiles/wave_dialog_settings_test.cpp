@@ -111,7 +111,7 @@ TEST_F(DialogSettings, TagsKeepNeitherTitleNorDate)
     files::AudioTags tags;
     tags.Load("1/2/27");
     EXPECT_EQ(tags.EncodedBy, files::DefaultEncodedBy());
-    EXPECT_NE(tags.EncodedBy.find("Encoder DLL : "), std::string::npos);
+    EXPECT_NE(tags.EncodedBy.find("Encoder library : "), std::string::npos);
     tags.Title = "Song";
     tags.Artist = "Band";
     tags.Store();

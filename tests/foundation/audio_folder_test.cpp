@@ -10,6 +10,7 @@
 #include "foundation/system_utils.h"
 #include "platform/path_lookup.h"
 #include "platform/registry_store.h"
+#include "platform/xdg_folders.h"
 #include "support/data_folder_fixture.h"
 #include "test_files.h"
 
@@ -28,10 +29,11 @@ struct AudioFolderTest : fnd_test::DataFolderTest {
     }
 };
 
-TEST_F(AudioFolderTest, DefaultsBelowTheDataFolderAndIsStored)
+TEST_F(AudioFolderTest, DefaultsBelowTheCacheFolderAndIsStored)
 {
     InitAudioPaths();
-    const std::string audio = home.File("studio/Work/Wave/");
+    const std::string audio = plat::XdgCacheHome() + "/tolvane/Wave/";
+    EXPECT_EQ(audio.rfind(home.File(""), 0), 0u);
     EXPECT_EQ(AudioFolder, audio);
     EXPECT_EQ(AudioTempFolder, audio + "temp/");
     EXPECT_EQ(OfflineFolder, audio + "offline/");

@@ -43,14 +43,41 @@ TEST_F(FoldersTest, StoredDataFolderGetsItsSlashAndTheStoreKeepsItsValue)
 TEST_F(FoldersTest, UnknownDataFolderIsAskedForAndKept)
 {
     const std::string chosen = home.File("chosen");
-    ui.ExpectMessage("Quillmark directory not found.", mrOk, mtInformation)
-        .ExpectFolder(false)
-        .ExpectFolder(true, chosen);
+    ui.ExpectMessage("Quillmark directory not found.", mrOk, mtInformation).ExpectFolder(true, chosen);
     InitDataFolder();
     EXPECT_EQ(DataFolder, chosen + "/");
     EXPECT_TRUE(plat::FolderExists(chosen + "/system/Config"));
     EXPECT_EQ(plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path"), chosen + "/");
     InitDataFolder(); // only the first call does anything
+}
+
+// Cancel (the user's, or an end request closing the chooser) takes the proposal and says so
+// in one line; the chooser is not shown again.
+TEST_F(FoldersTest, ACancelledChooserTakesTheProposal)
+{
+    const std::string proposal = fnd::ProposedDataFolder();
+    ui.ExpectMessage("Quillmark directory not found.", mrOk, mtInformation)
+        .ExpectFolder(false)
+        .ExpectMessage("No directory was chosen: the Quillmark directory is " + proposal + " .", mrOk, mtInformation);
+    InitDataFolder();
+    EXPECT_EQ(DataFolder, proposal);
+    EXPECT_TRUE(plat::FolderExists(proposal + "system/Config"));
+    EXPECT_EQ(plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path"), proposal);
+}
+
+// Before the data folder is known nothing below it has a path: never one under "/" or the
+// working folder.
+TEST_F(FoldersTest, AnUnsetDataFolderNamesNoPath)
+{
+    ASSERT_TRUE(DataFolder.empty());
+    for (const char* relative : {"", "data/", "Work/Wave", "FXPlugFilesInfo"}) {
+        SCOPED_TRACE(relative);
+        EXPECT_EQ(fnd::DataPath(relative), "");
+        EXPECT_EQ(fnd::ConfigPath(relative), "");
+    }
+    UseDataFolder();
+    EXPECT_EQ(fnd::DataPath("Work"), data + "Work");
+    EXPECT_EQ(fnd::ConfigPath("Config"), data + "system/Config");
 }
 
 TEST_F(FoldersTest, WithNobodyToAskTheFolderGoesUnderTheDataHome)

@@ -269,8 +269,8 @@ TEST_F(AlsaEngineTest, LatencyIsTheConfiguredFigureOnAnUnpacedPcm)
 {
     Attach();
     const int32_t id = SEAddAudioSource(&client_, Quarter, nullptr);
-    // 5872 buffers of 6 samples at 44.1 kHz stereo.
-    EXPECT_EQ(SEGetOutputLatency(&client_), 399);
+    // The default: 580 buffers of 6 samples at 44.1 kHz stereo.
+    EXPECT_EQ(SEGetOutputLatency(&client_), 39);
     SERemoveAudioSource(&client_, id);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "foundation/wave_format.h"
+
 #include <string>
 
 #include "save_watch.h"
@@ -55,7 +57,7 @@ TEST_F(AlsaListTest, SettingsRoundTripAndRecogniseTheDevices)
     ASSERT_EQ(Out().Count(), 3);
     EXPECT_EQ(Out().Device(0)->GetName(), "first");
     EXPECT_EQ(Out().ActiveCount(), 1) << "only the first device is selected by default";
-    EXPECT_EQ(Out().GetLatencyMs(), 399);
+    EXPECT_EQ(Out().GetLatencyMs(), 39);
     EXPECT_FALSE(driver_->DevicesUnchanged()) << "nothing stored yet";
 
     Out().SetBufferCount(1);
@@ -94,6 +96,11 @@ TEST_F(AlsaListTest, SectionsHoldTheirKeysAndDefaults)
     EXPECT_EQ(driver_->InputList()->TimerResolution(), 2);
     EXPECT_EQ(driver_->InputList()->TimerPeriod(), 5);
     EXPECT_EQ(system->InputList()->ActiveCount(), 1) << "the one default device is always selected";
+    // A first start plays with the latency a musician expects: tens of ms, the whole ring too.
+    for (TAlsaOutDevices* out : {driver_->OutputList(), system->OutputList()}) {
+        EXPECT_LT(BuffersToMs(out->LatencyBuffers(), out->BufferSize(), 44100, 2), 100);
+        EXPECT_LT(BuffersToMs(out->BufferCount(), out->BufferSize(), 44100, 2), 100);
+    }
     driver_->SaveSettings();
     system->SaveSettings();
 
@@ -108,17 +115,17 @@ TEST_F(AlsaListTest, SectionsHoldTheirKeysAndDefaults)
         {"DIRECTSOUND_OUTPUT", "DEV002_DRIVER_VER", "2"},  {"DIRECTSOUND_OUTPUT", "_FORMAT TAG", "1"},
         {"DIRECTSOUND_OUTPUT", "_CHANNELS", "2"},          {"DIRECTSOUND_OUTPUT", "_SAMPLESPERSEC", "44100"},
         {"DIRECTSOUND_OUTPUT", "_BITSPERSAMPLE", "16"},    {"DIRECTSOUND_OUTPUT", "BUFFERSIZE", "6"},
-        {"DIRECTSOUND_OUTPUT", "BUFFERCOUNT", "52000"},    {"DIRECTSOUND_OUTPUT", "LATENCYBUFFERS", "5872"},
+        {"DIRECTSOUND_OUTPUT", "BUFFERCOUNT", "1160"},     {"DIRECTSOUND_OUTPUT", "LATENCYBUFFERS", "580"},
         {"DIRECTSOUND_OUTPUT", "EXCLUSIVE", "0"},          {"DIRECTSOUND_OUTPUT", "TIMER_INTERVAL", "3"},
         {"DIRECTSOUND_OUTPUT", "TIMER_RESOLUTION", "3"},   {"DIRECTSOUND_INPUT", "DEVICECOUNT", "3"},
         {"DIRECTSOUND_INPUT", "BUFFERLENGTH", "6"},        {"DIRECTSOUND_INPUT", "BUFFERSIZE", nullptr},
-        {"DIRECTSOUND_INPUT", "BUFFERCOUNT", "52000"},     {"DIRECTSOUND_INPUT", "LATENCYBUFFERS", "1168"},
+        {"DIRECTSOUND_INPUT", "BUFFERCOUNT", "2336"},      {"DIRECTSOUND_INPUT", "LATENCYBUFFERS", "1168"},
         {"DIRECTSOUND_INPUT", "EXCLUSIVE", "0"},           {"DIRECTSOUND_INPUT", "TIMER_INTERVAL", "2"},
         {"DIRECTSOUND_INPUT", "TIMER_RESOLUTION", "5"},    {"DEFAULTSOUND_OUTPUT", "DEVICECOUNT", nullptr},
         {"DEFAULTSOUND_OUTPUT", "DEV000_NAME", nullptr},   {"DEFAULTSOUND_OUTPUT", "DEV000_ACTIVE", nullptr},
         {"DEFAULTSOUND_OUTPUT", "EXCLUSIVE", nullptr},     {"DEFAULTSOUND_OUTPUT", "_SAMPLESPERSEC", "44100"},
-        {"DEFAULTSOUND_OUTPUT", "BUFFERSIZE", "6"},        {"DEFAULTSOUND_OUTPUT", "BUFFERCOUNT", "52000"},
-        {"DEFAULTSOUND_OUTPUT", "LATENCYBUFFERS", "5872"}, {"DEFAULTSOUND_OUTPUT", "TIMER_RESOLUTION", "3"},
+        {"DEFAULTSOUND_OUTPUT", "BUFFERSIZE", "6"},        {"DEFAULTSOUND_OUTPUT", "BUFFERCOUNT", "1160"},
+        {"DEFAULTSOUND_OUTPUT", "LATENCYBUFFERS", "580"},  {"DEFAULTSOUND_OUTPUT", "TIMER_RESOLUTION", "3"},
         {"DEFAULTSOUND_INPUT", "_SAMPLESPERSEC", "22050"}, {"DEFAULTSOUND_INPUT", "BUFFERLENGTH", "6"},
         {"DEFAULTSOUND_INPUT", "BUFFERCOUNT", "2000"},     {"DEFAULTSOUND_INPUT", "LATENCYBUFFERS", "1000"},
         {"DEFAULTSOUND_INPUT", "EXCLUSIVE", nullptr},

@@ -234,46 +234,46 @@ TEST_F(MidiDevicesTest, ShortAndSystemExclusiveOutputGoWhole)
     EXPECT_EQ(gLast->sent[1], sysex);
 }
 
-TEST_F(MidiDevicesTest, NoDevicesSaySoForEachDirection)
+// A machine without MIDI where nobody chose a device starts quietly.
+TEST_F(MidiDevicesTest, NoDevicesAndNoneChosenStartQuietly)
 {
     gIns.clear();
     gOuts.clear();
-    ScriptedUserInterface ui;
-    ui.ExpectMessage("Cannot find any Midi Output Devices", mrOk, mtError)
-        .ExpectMessage("No Midi Input Devices Found In System", mrOk, mtError);
+    ScriptedUserInterface ui; // any box fails the test
     auto d = Driver();
     d->BuildPortTables();
     EXPECT_EQ(d->InputPorts()->Count, 0);
     EXPECT_EQ(d->OutputPorts()->Count, 0);
+    d->SaveSettings();
+    Driver()->SaveSettings();
 }
 
-TEST_F(MidiDevicesTest, NoDeviceBoxesComeOnceUntilADeviceCameAndWent)
+// A chosen device that is gone is told once, for its direction only.
+TEST_F(MidiDevicesTest, AChosenDeviceThatIsGoneIsToldOnce)
 {
-    gIns.clear();
-    gOuts.clear();
-    auto startWithBoxes = [] {
-        ScriptedUserInterface ui;
-        ui.ExpectMessage("Cannot find any Midi Output Devices", mrOk).ExpectMessage("No Midi Input Devices", mrOk);
-        Driver()->SaveSettings();
+    struct Case {
+        bool input;
+        const char* box;
     };
-    startWithBoxes();
-    Driver()->SaveSettings(); // a later start: the settings record both lists as empty
-    Driver()->SaveSettings();
-
-    gOuts = {"out A"}; // an output came: only the input box, which was told already
-    Driver()->SaveSettings();
-    gOuts.clear(); // and went: its box again, the input stays quiet
-    {
-        ScriptedUserInterface ui;
-        ui.ExpectMessage("Cannot find any Midi Output Devices", mrOk);
-        Driver()->SaveSettings();
-    }
-    gIns = {"in A"};
-    Driver()->SaveSettings();
-    gIns.clear();
-    {
-        ScriptedUserInterface ui;
-        ui.ExpectMessage("No Midi Input Devices", mrOk);
+    for (const Case c : {Case{false, "Cannot find any Midi Output Devices"}, Case{true, "No Midi Input Devices"}}) {
+        SCOPED_TRACE(c.box);
+        gIns.clear();
+        gOuts.clear();
+        (c.input ? gIns : gOuts) = {"device A"};
+        {
+            auto d = Driver();
+            TSPDEvices* list = c.input ? static_cast<TSPDEvices*>(d->InputDevices()) : d->OutputDevices();
+            list->Device(0)->SetSelected(true);
+            d->SaveSettings();
+        }
+        gIns.clear();
+        gOuts.clear();
+        {
+            ScriptedUserInterface ui;
+            ui.ExpectMessage(c.box, mrOk, mtError);
+            Driver()->SaveSettings();
+        }
+        ScriptedUserInterface quiet; // the next start says nothing
         Driver()->SaveSettings();
     }
 }

@@ -1,4 +1,5 @@
-// Main of the GUI test programs: an offscreen QApplication with a private runtime folder.
+// Main of the GUI test programs: an offscreen QApplication with a private runtime folder and a
+// fixed font set.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Text is measured: the same fonts on every machine, whatever else is installed.
+    setenv("FONTCONFIG_FILE", TLV_SOURCE_DIR "/tests/support/fonts.conf", 1);
     std::string runtime = (std::filesystem::temp_directory_path() / "tlv-xdg-XXXXXX").string();
     if (mkdtemp(runtime.data())) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 

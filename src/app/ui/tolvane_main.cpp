@@ -47,7 +47,7 @@ app::StartupHooks StudioHooks()
     hooks.StartSingleProject = StartSingleProject;
     hooks.StopSingleProject = StopSingleProject;
     // An end request during start-up came before the loop could be left.
-    hooks.RunMessageLoop = [] { return app::EndRequested() ? 0 : QApplication::exec(); };
+    hooks.RunMessageLoop = kit::RunEventLoop;
     hooks.EngineNotify = ProjectEngineNotify;
     hooks.FreeSplash = FreeSplashWindow;
     return hooks;

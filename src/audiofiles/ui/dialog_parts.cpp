@@ -112,7 +112,7 @@ void AddVersionLabels(QWidget* parent, QBoxLayout* layout, const EncoderVersion&
                       TQuickLabel*& ver, TQuickLabel*& date, TQuickLabel*& home)
 {
     dll = MakeLabel(parent, "lblDllVersion",
-                    "DLL Version : " + std::to_string(v.DllMajor) + "." + std::to_string(v.DllMinor));
+                    "Library Version : " + std::to_string(v.DllMajor) + "." + std::to_string(v.DllMinor));
     ver = MakeLabel(parent, "lblVersion", "Version : " + std::to_string(v.Major) + "." + std::to_string(v.Minor));
     date = MakeLabel(parent, "lblDate",
                      "Date : " + std::to_string(v.Day) + "-" + std::to_string(v.Month) + "/" + std::to_string(v.Year));

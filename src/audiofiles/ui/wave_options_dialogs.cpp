@@ -18,6 +18,7 @@ namespace {
 
 constexpr int32_t kButtonWidth = 80;
 constexpr int32_t kUpdateWidth = 100;
+constexpr int32_t kButtonPadding = 10; // the frame above and below the caption
 constexpr int32_t kOptionsWidth = 360;
 constexpr int32_t kOptionsHeight = 320;
 
@@ -36,6 +37,15 @@ constexpr const char* kCredits[] = {
     "MPG123 MP3 decoding",
     "libsndfile file input and output",
 };
+
+// The kit's buttons have no size of their own: without a height from their font a layout
+// short of room squeezes them to nothing, and they cannot be clicked.
+TQuickButtonX* MakeButton(QWidget* parent, const char* name, const char* caption, int32_t width)
+{
+    TQuickButtonX* button = kit::MakeQuickButtonX(parent, name, caption, width);
+    button->setFixedHeight(button->fontMetrics().height() + kButtonPadding);
+    return button;
+}
 
 TQuickLabel* MakeLabel(QWidget* parent, const char* name, const std::string& caption)
 {
@@ -63,7 +73,7 @@ TfrmSylphOptions::TfrmSylphOptions(QWidget* parent) : TQuickForm(parent)
     Notebook->addTab(page, QStringLiteral("Shell"));
     grpShell = new TQuickGroupBox(page);
     grpShell->setObjectName(QStringLiteral("grpShell"));
-    grpShell->setTitle(QStringLiteral("Open these file types from explorer"));
+    grpShell->setTitle(QStringLiteral("Open these file types from the file manager"));
     auto* boxes = new QVBoxLayout(grpShell);
     for (size_t i = 0; i < cbAssociate.size(); ++i) {
         cbAssociate[i] = new TQuickCheckBox(grpShell);
@@ -72,7 +82,7 @@ TfrmSylphOptions::TfrmSylphOptions(QWidget* parent) : TQuickForm(parent)
         boxes->addWidget(cbAssociate[i]);
     }
     lblNote = MakeLabel(page, "lblNote", "You must click update to apply the changes.");
-    btnUpdate = kit::MakeQuickButtonX(page, "btnUpdate", "Update...", kUpdateWidth);
+    btnUpdate = MakeButton(page, "btnUpdate", "Update...", kUpdateWidth);
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->addWidget(grpShell);
     pageLayout->addWidget(lblNote);
@@ -84,8 +94,8 @@ TfrmSylphOptions::TfrmSylphOptions(QWidget* parent) : TQuickForm(parent)
 
     pnlButtons = new TQuickPanel(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    btnOk = kit::MakeQuickButtonX(pnlButtons, "btnOk", "&Ok", kButtonWidth);
-    btnCancel = kit::MakeQuickButtonX(pnlButtons, "btnCancel", "&Cancel", kButtonWidth);
+    btnOk = MakeButton(pnlButtons, "btnOk", "&Ok", kButtonWidth);
+    btnCancel = MakeButton(pnlButtons, "btnCancel", "&Cancel", kButtonWidth);
     btnCancel->SetCancel(true);
     auto* buttons = new QHBoxLayout(pnlButtons);
     buttons->addStretch();
@@ -127,7 +137,7 @@ void TfrmSylphOptions::btnUpdateClick()
 {
     SaveChecks();
     RegisterWaveFileTypes();
-    ShowInfoMessage("Specified file types have been associated with Ferrolyn in windows explorer.");
+    ShowInfoMessage("Specified file types have been associated with Ferrolyn on the desktop.");
 }
 
 TAForm_AboutEditor::TAForm_AboutEditor(QWidget* parent) : TQuickForm(parent)
@@ -141,7 +151,7 @@ TAForm_AboutEditor::TAForm_AboutEditor(QWidget* parent) : TQuickForm(parent)
     auto* credits = new QVBoxLayout(grpCredits);
     for (const char* line : kCredits)
         credits->addWidget(MakeLabel(grpCredits, "lblCredit", line));
-    btnOk = kit::MakeQuickButtonX(this, "btnOk", "&Ok", kButtonWidth);
+    btnOk = MakeButton(this, "btnOk", "&Ok", kButtonWidth);
     btnOk->SetModalResult(mrOk);
     btnOk->SetCancel(true);
     auto* layout = new QVBoxLayout(this);

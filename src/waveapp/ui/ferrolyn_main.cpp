@@ -1,8 +1,4 @@
-#include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
-
-#include <csignal>
-#include <unistd.h>
 
 #include <exception>
 #include <string>
@@ -18,35 +14,8 @@
 #include "waveapp/editor_startup.h"
 #include "waveapp/ui/wave_editor_main_form.h"
 #include "waveapp/ui/sylph_splash.h"
+#include "widgets/ui/end_requests.h"
 #include "widgets/ui/widget_kit.h"
-
-namespace {
-
-int gEndPipe[2] = {-1, -1};
-
-// An end signal (logout, a service manager, Ctrl+C) closes the main window as the user would,
-// so that the documents, the engine and the folders are let go in order.
-void CloseOnEndSignals()
-{
-    if (pipe(gEndPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(gEndPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
-        char byte = 0;
-        if (read(gEndPipe[0], &byte, 1) != 1) return;
-        notifier->setEnabled(false);
-        if (TAForm_WaveEditor* form = wave::MainForm())
-            form->close();
-        else
-            QApplication::quit();
-    });
-    for (int sig : {SIGTERM, SIGHUP, SIGINT})
-        std::signal(sig, [](int) {
-            const char byte = 1;
-            [[maybe_unused]] const auto n = write(gEndPipe[1], &byte, 1);
-        });
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -63,7 +32,9 @@ int main(int argc, char** argv)
     engine::InstallSetupDialogs();
     wave::ShowEditorSplash();
     wave::InstallEditorWindows();
-    CloseOnEndSignals();
+    // Closing every window closes the main one as the user would, so that the documents, the
+    // engine and the folders are let go in order.
+    kit::CloseOnEndSignals(app);
 
     int rc = 1;
     try {
@@ -76,7 +47,7 @@ int main(int argc, char** argv)
             QApplication::setApplicationName(QString::fromStdString(title));
         };
         hooks.FreeSplash = wave::FreeEditorSplash;
-        hooks.RunMessageLoop = [] { return QApplication::exec(); };
+        hooks.RunMessageLoop = kit::RunEventLoop;
         hooks.EngineNotify = [](TSoundEngineMessage*) -> int32_t { return 1; };
         rc = wave::RunWaveEditor(hooks, files);
         wave::FreeMainForm();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/qt/qt_canvas.h"
+#include "widgets/ui/splash_give_way.h"
 
 TAForm_SylphSplash* AForm_SylphSplash = nullptr;
 
@@ -38,6 +39,7 @@ void TFadeLabelView::resizeEvent(QResizeEvent* event)
 TAForm_SylphSplash::TAForm_SylphSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("AForm_SylphSplash"));
+    kit::GiveWayToDialogs(*this);
     setFixedSize(477, 44);
     FadeLabel1 = new TFadeLabelView(this);
     FadeLabel1->setGeometry(0, 0, 477, 44);

@@ -11,6 +11,7 @@
 #include "widgets/ui/anim_controls.h"
 #include "widgets/ui/label_3d.h"
 #include "widgets/ui/quick_panel.h"
+#include "widgets/ui/splash_give_way.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ TAForm_MirelSplash* AForm_MirelSplash = nullptr;
 TAForm_MirelSplash::TAForm_MirelSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    kit::GiveWayToDialogs(*this);
     setObjectName(QStringLiteral("AForm_MirelSplash"));
     resize(kWidth, kHeight);
     QuickPanel1 = new TQuickPanel(this);

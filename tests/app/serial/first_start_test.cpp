@@ -20,7 +20,6 @@
 #include "platform/xdg_folders.h"
 #include "program_process.h"
 #include "require_tools.h"
-#include "soundengine/midi_driver.h"
 #include "test_files.h"
 
 namespace app {
@@ -133,13 +132,14 @@ private:
     std::string whereFile_;
 };
 
-// Whether this machine offers MIDI devices of each direction; a list without any gets a box.
-bool HasMidiEndpoints(bool input)
-{
-    for (const auto& backend : engine::SystemMidiBackends())
-        if (!backend->Endpoints(input).empty()) return true;
-    return false;
-}
+// A studio still running when the test ends is killed; a test that ended it clears wrapper.
+struct KillAtEnd {
+    pid_t wrapper;
+    ~KillAtEnd()
+    {
+        if (wrapper > 0) StopStudio(wrapper, SIGKILL);
+    }
+};
 
 // A user's first start: a fresh home, no sound hardware (ALSA's default is the null device),
 // a private JACK server and nobody having set anything up.
@@ -184,15 +184,8 @@ struct FirstStart : testing::Test {
 
 TEST_F(FirstStart, AsksOnceThenStartsStraightAway)
 {
-    const bool boxNoOutputs = !HasMidiEndpoints(false), boxNoInputs = !HasMidiEndpoints(true);
     const pid_t first = Start();
-    struct EndFirst {
-        pid_t wrapper;
-        ~EndFirst()
-        {
-            if (wrapper > 0) StopStudio(wrapper, SIGKILL);
-        }
-    } guard{first};
+    KillAtEnd guard{first};
 
     // The data folder is missing: a box, then the chooser on the proposal, made for it.
     ASSERT_TRUE(Answer("Information", "Return", [&] {
@@ -203,12 +196,8 @@ TEST_F(FirstStart, AsksOnceThenStartsStraightAway)
         EXPECT_TRUE(fs::is_directory(proposal));
         EXPECT_EQ(StoredPath(), "");
     }));
-    // No MIDI devices: one box per empty list, outputs first.
-    for (const bool box : {boxNoOutputs, boxNoInputs}) {
-        if (!box) continue;
-        ASSERT_TRUE(Answer("Error", "Return"));
-    }
-    // New sound devices: the box, then the set-up window behind it, closed with its defaults.
+    // No MIDI devices and none chosen: nothing to say about them. New sound devices: the box, then the set-up window
+    // behind it, closed with its defaults.
     ASSERT_TRUE(Answer("Information", "Return", [&] { EXPECT_EQ(StoredPath(), proposal); }));
     ASSERT_TRUE(Answer("Media Server", "alt+o"));
     ASSERT_TRUE(WaitUntil([&] { return screen.MainWindowShown(); })) << screen.Listing();
@@ -233,6 +222,32 @@ TEST_F(FirstStart, AsksOnceThenStartsStraightAway)
     EXPECT_TRUE(asked.empty()) << "asked: " << *asked.begin();
     EXPECT_EQ(StopStudio(std::exchange(guard.wrapper, 0), SIGTERM), 0);
     EXPECT_EQ(ReadFileText(proposal + "system/session.prev"), "SESSION1");
+}
+
+// Escape at the chooser takes the proposal, says so in one line and goes on.
+TEST_F(FirstStart, ACancelledChooserTakesTheProposal)
+{
+    const pid_t wrapper = Start();
+    KillAtEnd guard{wrapper};
+    ASSERT_TRUE(Answer("Information", "Return"));
+    ASSERT_TRUE(Answer("Select Directory", "Escape"));
+    ASSERT_TRUE(Answer("Information", "Return", [&] { EXPECT_EQ(StoredPath(), ""); }));
+    // The chooser does not come back: the next box is the sound devices' one.
+    ASSERT_TRUE(Answer("Information", "Return", [&] {
+        EXPECT_EQ(StoredPath(), proposal);
+        EXPECT_TRUE(screen.Windows("Select Directory").empty());
+    }));
+    EXPECT_TRUE(fs::is_directory(proposal + "system/Config"));
+}
+
+// An end request while the chooser is open ends the studio at once.
+TEST_F(FirstStart, AnEndRequestAtTheChooserEndsTheStudio)
+{
+    const pid_t wrapper = Start();
+    KillAtEnd guard{wrapper};
+    ASSERT_TRUE(Answer("Information", "Return"));
+    ASSERT_FALSE(screen.Await("Select Directory").empty()) << screen.Listing();
+    EXPECT_EQ(StopStudio(std::exchange(guard.wrapper, 0), SIGTERM), 0);
 }
 
 } // namespace

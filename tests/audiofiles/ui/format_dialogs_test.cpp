@@ -245,7 +245,7 @@ TEST(FormatDialogs, ExportFormatDialogSwitchesStylesAndOpensTheirOptions)
         EXPECT_TRUE(d.moStyleInfo->toPlainText().startsWith(QStringLiteral("L.A.M.E. MP3 Encoder")));
 
         ScriptedUserInterface ui;
-        ui.ExpectMessage("BladeEnc.Dll is not present", mrOk);
+        ui.ExpectMessage("The BladeEnc MP3 encoder is not available", mrOk);
         d.cbStyle->setCurrentIndex(2);
         d.cbStyleChange();
         EXPECT_EQ(f.Style, STYLE_PCM);

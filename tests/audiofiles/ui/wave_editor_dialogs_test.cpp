@@ -241,7 +241,7 @@ TEST_F(WaveDialogs, VorbisTagsOpenWithEmptyTitleAndToday)
     EXPECT_TRUE(d.edTitle->text().isEmpty());
     EXPECT_EQ(d.edArtist->text(), QStringLiteral("Band"));
     EXPECT_EQ(d.edDate->text(), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
-    EXPECT_TRUE(d.edEncodedBy->text().startsWith(QStringLiteral("Encoder DLL : ")));
+    EXPECT_TRUE(d.edEncodedBy->text().startsWith(QStringLiteral("Encoder library : ")));
     EXPECT_EQ(d.edGenre->maxLength(), 125);
     EXPECT_FALSE(d.findChild<QWidget*>(QStringLiteral("btnCancel")));
     d.edTitle->setText(QStringLiteral("Song"));

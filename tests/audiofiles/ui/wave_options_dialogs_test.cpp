@@ -52,7 +52,7 @@ TEST_F(OptionsDialog, UpdateStoresAndAssociatesAndSaysSo)
     form.LoadChecks();
     form.cbAssociate[0]->setChecked(true);
     ScriptedUserInterface ui;
-    ui.ExpectMessage("Specified file types have been associated with Ferrolyn in windows explorer.", mrOk);
+    ui.ExpectMessage("Specified file types have been associated with Ferrolyn on the desktop.", mrOk);
     form.btnUpdate->Click();
     EXPECT_TRUE(IniReadBool("FERROLYNFILES", "WAV", false));
     EXPECT_TRUE(plat::FileExists(fnd::DesktopEntryFile("ferrolyn_wav")));

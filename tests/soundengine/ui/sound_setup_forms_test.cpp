@@ -162,8 +162,7 @@ TEST_F(SetupFormsTest, MidiSetupWithoutDevicesClosesOnOkWithoutAQuestion)
     gMidiIns.clear();
     gMidiOuts.clear();
     {
-        ScriptedUserInterface ui;
-        ui.ExpectMessage("Cannot find any Midi Output Devices", mrOk).ExpectMessage("No Midi Input Devices", mrOk);
+        ScriptedUserInterface ui; // none was chosen: no box about the missing devices
         StartEngine();
     }
     auto* driver = dynamic_cast<TSPMidiDriver*>(engine->MidiDriver());

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -102,5 +103,46 @@ TEST_F(EditorProcess, OpensAFileFromTheCommandLineAndPlaysIt)
     }));
     EndCleanly(wrapper);
 }
+
+// A first start: nothing stored, so the editor stops at a start-up box (the data-folder
+// question, or the box about the sound devices) when the end request comes. The request is
+// kept and honoured: the editor ends cleanly, and it did not stop listening for signals.
+struct EditorEndRequest : testing::TestWithParam<std::tuple<bool, int>> {
+    std::string program = tlv_test::BuiltProgram("ferrolyn");
+    tlv_test::FakeHome home;
+    tlv_test::ScopedEnv alsa{"ALSA_CONFIG_PATH", home.File("alsa.conf")};
+};
+
+TEST_P(EditorEndRequest, AtAStartUpBoxEndsTheEditor)
+{
+    const auto [folderKnown, signal] = GetParam();
+    TLV_NEED_TOOLS("xvfb-run", "xwininfo");
+    TLV_NEED(access(program.c_str(), X_OK) == 0, "the editor program " + program);
+    tlv_test::WriteFileText(home.File("alsa.conf"), "pcm.!default { type null }\n");
+    if (folderKnown) {
+        std::filesystem::create_directories(home.File("studio/system/Config"));
+        ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio/")));
+    }
+    const std::string where = home.File("display");
+    const pid_t wrapper = tlv_test::StartOnDisplay(program, where);
+    ASSERT_GT(wrapper, 0);
+    auto shown = [&](const std::string& title) {
+        std::istringstream text(tlv_test::ReadFileText(where));
+        std::string display, authority, tree;
+        if (!(text >> display >> authority)) return false;
+        tlv_test::ScopedEnv x("XAUTHORITY", authority);
+        return tlv_test::RunProgram({"xwininfo", "-display", display, "-root", "-tree"}, &tree) == 0 &&
+               tree.find("\"" + title + "\"") != std::string::npos;
+    };
+    pid_t editor = 0;
+    EXPECT_TRUE(tlv_test::WaitUntil([&] { return shown("Information"); }));
+    ASSERT_TRUE(tlv_test::WaitUntil([&] { return (editor = tlv_test::Child(wrapper, "(ferrolyn)")) != 0; }));
+    kill(editor, signal);
+    EXPECT_EQ(tlv_test::WaitForEnd(wrapper, editor), 0);
+    EXPECT_FALSE(plat::NamedMutex::Exists(EditorInstanceMutexName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EditorEndRequest,
+                         testing::Combine(testing::Bool(), testing::Values(SIGTERM, SIGINT)));
 
 } // namespace
