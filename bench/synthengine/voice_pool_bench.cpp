@@ -16,7 +16,7 @@ public:
         RequestPolyphony(32, false);
         ApplyPolyphony();
     }
-    void CreateVoice(int16_t Index) override { Voices[size_t(Index)] = std::make_unique<TDSPEnvVoice>(); }
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TDSPEnvVoice>(); }
     // One 1 ms block: the envelope and a sine per sounding voice, ages and ends.
     float Render()
     {

@@ -1,5 +1,7 @@
 #include "plugins/param_info.h"
 
+#include <algorithm>
+
 namespace {
 std::string Cut(const std::string& text, size_t length) { return text.size() > length ? text.substr(0, length) : text; }
 } // namespace
@@ -59,7 +61,8 @@ void SetParamControl(TParamInfo& Descriptor, int32_t ControlKind, int32_t Panel,
 std::shared_ptr<TParamInfoArray> TParamsInfoManager::Acquire(const std::string& Key, int32_t Count, bool AddUse)
 {
     const size_t n = Count > 0 ? size_t(Count) : 0;
-    const int32_t i = IndexOf(Key);
+    std::lock_guard lock(mutex_);
+    const int32_t i = Find(Key);
     if (i < 0) {
         auto infos = std::make_shared<TParamInfoArray>();
         infos->Items.resize(n);
@@ -68,8 +71,12 @@ std::shared_ptr<TParamInfoArray> TParamsInfoManager::Acquire(const std::string& 
     }
     Entry& e = entries_[size_t(i)];
     if (e.Infos->Items.size() != n) {
-        e.Infos->Items.resize(n);
-        e.Infos->Declared = false;
+        // Never resized in place: cards of the key index the old array, on the audio thread too.
+        auto infos = std::make_shared<TParamInfoArray>();
+        const auto& old = e.Infos->Items;
+        infos->Items.assign(old.begin(), old.begin() + std::ptrdiff_t(std::min(n, old.size())));
+        infos->Items.resize(n);
+        e.Infos = std::move(infos);
     }
     if (AddUse) ++e.UseCount;
     return e.Infos;
@@ -77,28 +84,47 @@ std::shared_ptr<TParamInfoArray> TParamsInfoManager::Acquire(const std::string& 
 
 void TParamsInfoManager::Release(const std::string& Key)
 {
-    const int32_t i = IndexOf(Key);
-    if (i < 0) return;
-    if (--entries_[size_t(i)].UseCount <= 0) entries_.erase(entries_.begin() + i);
+    std::lock_guard lock(mutex_);
+    const int32_t i = Find(Key);
+    if (i >= 0) ReleaseAt(size_t(i));
 }
 
-int32_t TParamsInfoManager::IndexOf(const std::string& Key) const
+void TParamsInfoManager::ReleaseAt(size_t Index)
+{
+    if (--entries_[Index].UseCount <= 0) entries_.erase(entries_.begin() + std::ptrdiff_t(Index));
+}
+
+int32_t TParamsInfoManager::Find(const std::string& Key) const
 {
     for (size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].Key == Key) return int32_t(i);
     return -1;
 }
 
+int32_t TParamsInfoManager::IndexOf(const std::string& Key) const
+{
+    std::lock_guard lock(mutex_);
+    return Find(Key);
+}
+
+int32_t TParamsInfoManager::Count() const
+{
+    std::lock_guard lock(mutex_);
+    return int32_t(entries_.size());
+}
+
 int32_t TParamsInfoManager::UseCount(const std::string& Key) const
 {
-    const int32_t i = IndexOf(Key);
+    std::lock_guard lock(mutex_);
+    const int32_t i = Find(Key);
     return i < 0 ? 0 : entries_[size_t(i)].UseCount;
 }
 
 void TParamsInfoManager::Clear()
 {
+    std::lock_guard lock(mutex_);
     while (!entries_.empty())
-        Release(entries_.front().Key);
+        ReleaseAt(0);
 }
 
 TParamsInfoManager& ParamsInfoManager()

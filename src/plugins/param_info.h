@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,8 @@ void ClearParamInfoControl(TParamInfo& Descriptor);
 void SetParamControl(TParamInfo& Descriptor, int32_t ControlKind, int32_t Panel, int32_t Left, int32_t Top,
                      int32_t Style, const std::string& Label, int32_t Flags);
 
-// The array of one card type. Cards hold the shared entry, never the raw array, so a resize
-// by another card of the key cannot leave them pointing at freed memory.
+// The array of one card type. Cards hold the shared array they were attached to; a card of
+// the key that asks for another count gets a new array, so running cards keep theirs intact.
 struct TParamInfoArray {
     std::vector<TParamInfo> Items;
     // Set by the first card of the key once it declared the descriptors: later cards reuse
@@ -66,6 +67,7 @@ struct TParamInfoArray {
     bool Declared = false;
 };
 
+// Thread-safe: hosts create and destroy plug-in instances on any thread.
 class TParamsInfoManager {
 public:
     TParamsInfoManager() = default;
@@ -73,11 +75,14 @@ public:
     TParamsInfoManager(const TParamsInfoManager&) = delete;
     TParamsInfoManager& operator=(const TParamsInfoManager&) = delete;
 
-    // Keys are kept whole, so long keys of hosted plug-ins never meet by a cut.
+    // Keys are kept whole, so long keys of hosted plug-ins never meet by a cut. Another count
+    // than the key's array has makes a new array (the old descriptors copied as far as they
+    // reach, not declared) that later cards of the key share; cards attached before keep the
+    // old one alive.
     std::shared_ptr<TParamInfoArray> Acquire(const std::string& Key, int32_t Count, bool AddUse);
     void Release(const std::string& Key);
     int32_t IndexOf(const std::string& Key) const;
-    int32_t Count() const { return int32_t(entries_.size()); }
+    int32_t Count() const;
     int32_t UseCount(const std::string& Key) const;
     void Clear();
 
@@ -87,8 +92,12 @@ private:
         int32_t UseCount = 0;
         std::shared_ptr<TParamInfoArray> Infos;
     };
+    int32_t Find(const std::string& Key) const;
+    void ReleaseAt(size_t Index);
+
+    mutable std::mutex mutex_;
     std::vector<Entry> entries_;
 };
 
-// The process's one instance; lives for the process (descriptors change only on the GUI thread).
+// The process's one instance; lives for the process.
 TParamsInfoManager& ParamsInfoManager();

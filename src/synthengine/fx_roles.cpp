@@ -1,8 +1,11 @@
 #include "synthengine/fx_roles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "foundation/conversions.h"
+#include "synthengine/fx_rack.h"
 
 namespace synth {
 namespace {
@@ -404,6 +407,299 @@ constexpr Effect kEffects[] = {
     {124, 152, kRoleChorusChannelMode}, {153, 204, kRoleXFilterChannelMode}, {205, 222, kRoleEQChannelMode},
 };
 
+// ---- targets: where each role's converted value goes ----
+
+template <FXUnit U> auto& UnitOf(TRizududivGFXSynth& S)
+{
+    using enum FXUnit;
+    if constexpr (U == Reverb)
+        return *S.Reverb;
+    else if constexpr (U == Distortion)
+        return *S.Distortion;
+    else if constexpr (U == Phaser)
+        return *S.Phaser;
+    else if constexpr (U == Delay)
+        return *S.Delay;
+    else if constexpr (U == Chorus)
+        return *S.Chorus;
+    else if constexpr (U == XFilter)
+        return *S.XFilter;
+    else if constexpr (U == EQ)
+        return *S.EQ;
+    else
+        return S;
+}
+
+// A setter's argument from the converted value: switches are on when not 0, counts and
+// modes are rounded (halves away from zero), byte modes are clamped to a byte.
+template <class Arg> Arg ArgOf(float X)
+{
+    const int32_t i = int32_t(X >= 0 ? X + 0.5f : X - 0.5f);
+    if constexpr (std::is_same_v<Arg, bool>)
+        return X != 0;
+    else if constexpr (std::is_same_v<Arg, uint8_t>)
+        return uint8_t(std::clamp(i, 0, 255));
+    else if constexpr (std::is_integral_v<Arg>)
+        return Arg(i);
+    else
+        return X;
+}
+
+template <class M> struct SetterOf;
+template <class C, class A> struct SetterOf<void (C::*)(A)> {
+    using Arg = A;
+};
+template <auto M> void Invoke(auto& Object, float X) { (Object.*M)(ArgOf<typename SetterOf<decltype(M)>::Arg>(X)); }
+
+// Part p of a filter block: 1 type, 2 cutoff, 3 Q, 4 bandwidth.
+void SetFilterPart(TDSPMultiFilter& F, int32_t Part, float X)
+{
+    switch (Part) {
+    case 1:
+        if (F.FilterTypeValue() != X) F.SetFilterType(X);
+        break;
+    case 2:
+        F.Filter().SetCutoff(X);
+        break;
+    case 3:
+        F.Filter().SetResonance(X);
+        break;
+    case 4:
+        F.Filter().SetBandwidth(X);
+        break;
+    default:
+        break;
+    }
+}
+
+// The shapes of setter a row names, each run on its unit.
+// A setter of the unit.
+template <auto M> struct Call {
+    static void Run(auto& Unit, int32_t, float X) { Invoke<M>(Unit, X); }
+};
+// A setter of one of the unit's members.
+template <auto Member, auto M> struct Sub {
+    static void Run(auto& Unit, int32_t, float X) { Invoke<M>(Unit.*Member, X); }
+};
+// A setter of the element at the role's offset in one of the unit's member arrays.
+template <auto Member, auto M> struct Each {
+    static void Run(auto& Unit, int32_t Offset, float X) { Invoke<M>((Unit.*Member)[size_t(Offset)], X); }
+};
+// Consecutive parts of one of the unit's filters, from FirstPart on.
+template <auto Member, int32_t FirstPart> struct Filter {
+    static void Run(auto& Unit, int32_t Offset, float X) { SetFilterPart(Unit.*Member, FirstPart + Offset, X); }
+};
+
+// The X-filter's eight blocks of length, type, cutoff, Q and bandwidth: left 1..4, right 1..4.
+struct XFilterBlocks {
+    static void Run(TVORNXFilter& F, int32_t Offset, float X)
+    {
+        const int32_t side = Offset / 20, k = Offset % 20 / 5, part = Offset % 5;
+        if (part == 0)
+            F.SetSegmentLength(side, k, ArgOf<int32_t>(X));
+        else
+            SetFilterPart(F.Slots[side][k].Filter, part, X);
+    }
+};
+
+template <FXUnit U, class Shape> void Apply(TRizududivGFXSynth& S, int32_t Offset, float X)
+{
+    Shape::Run(UnitOf<U>(S), Offset, X);
+}
+template <FXUnit U, class Shape> constexpr FXTarget To(int16_t First, int16_t Last)
+{
+    return {First, Last, U, &Apply<U, Shape>};
+}
+template <FXUnit U, class Shape> constexpr FXTarget To(int16_t Role) { return To<U, Shape>(Role, Role); }
+
+using enum FXUnit;
+using Fx = TDSPStereoEffect;
+using Rv = TDSPReverbX;
+using Ds = TVORNDistortion;
+using Ph = TVORNPhaser;
+using Dl = TVORNDelay;
+using Ch = TVORNChorus;
+using Xf = TVORNXFilter;
+using Eq = TVORNEq;
+using Band = TDSP3BandEQ;
+using Osc = TDSPOscillator;
+
+// Roles the layer handles itself (rack switches, order, channel modes, matrix, output stage)
+// have no row. Note: the left inversion of the distortion, chorus and EQ sets the right side.
+constexpr FXTarget kTargets[] = {
+    To<Reverb, Call<&Fx::SetEnabled>>(12),
+    To<Reverb, Call<&Rv::SetTime>>(13),
+    To<Reverb, Call<&Rv::SetDamping>>(14),
+    To<Reverb, Call<&Rv::SetInitialDelay>>(15),
+    To<Reverb, Call<&Rv::SetInitialDelayFeedback>>(16),
+    To<Reverb, Call<&Rv::SetType>>(17),
+    To<Reverb, Call<&Rv::SetRoomSize>>(18),
+    To<Reverb, Call<&Fx::SetWetGain>>(19),
+    To<Reverb, Call<&Fx::SetPan>>(20),
+    To<Reverb, Call<&Fx::SetMix>>(21),
+    To<Reverb, Call<&Fx::SetInvertLeft>>(22),
+    To<Reverb, Call<&Fx::SetInvertRight>>(23),
+    To<Reverb, Call<&Rv::SetInputFilter1Enabled>>(24),
+    To<Reverb, Filter<&Rv::InputFilter1, 1>>(25, 28),
+    To<Reverb, Call<&Rv::SetInputFilter2Enabled>>(29),
+    To<Reverb, Filter<&Rv::InputFilter2, 1>>(30, 33),
+    To<Reverb, Call<&Fx::SetDryGain>>(34),
+    To<Reverb, Call<&Rv::SetCombCount>>(311),
+    To<Reverb, Call<&Rv::SetAllpassCount>>(312),
+
+    To<Distortion, Call<&Fx::SetEnabled>>(35),
+    To<Distortion, Call<&Fx::SetWetGain>>(36),
+    To<Distortion, Call<&Fx::SetPan>>(37),
+    To<Distortion, Call<&Fx::SetMix>>(38),
+    To<Distortion, Call<&Fx::SetInvertRight>>(39),
+    To<Distortion, Call<&Fx::SetInvertLeft>>(40),
+    To<Distortion, Call<&Ds::SetDriveLeft>>(41),
+    To<Distortion, Call<&Ds::SetDriveRight>>(42),
+    To<Distortion, Call<&Ds::SetFilterLeft1On>>(43),
+    To<Distortion, Filter<&Ds::FilterLeft1, 1>>(44, 47),
+    To<Distortion, Call<&Ds::SetFilterLeft2On>>(48),
+    To<Distortion, Filter<&Ds::FilterLeft2, 1>>(49, 52),
+    To<Distortion, Call<&Ds::SetFilterRight1On>>(53),
+    To<Distortion, Filter<&Ds::FilterRight1, 1>>(54, 57),
+    To<Distortion, Call<&Ds::SetFilterRight2On>>(58),
+    To<Distortion, Filter<&Ds::FilterRight2, 1>>(59, 62),
+    To<Distortion, Call<&Ds::SetSurround>>(63),
+    To<Distortion, Call<&Ds::SetNegate>>(64),
+    To<Distortion, Call<&Ds::SetCurveLeft>>(65),
+    To<Distortion, Call<&Ds::SetCurveRight>>(66),
+    To<Distortion, Call<&Ds::SetPreFilter>>(67),
+    To<Distortion, Call<&Ds::SetClipMode>>(68),
+    To<Distortion, Call<&Ds::SetClipThreshold>>(69),
+    To<Distortion, Call<&Ds::SetClipLevel>>(70),
+    To<Distortion, Call<&Ds::SetClipType>>(71),
+    To<Distortion, Call<&Fx::SetDryGain>>(73),
+    To<Distortion, Call<&Ds::SetTrackAmount>>(315),
+    To<Distortion, Call<&Ds::SetTrackMode>>(316),
+
+    To<Phaser, Call<&Fx::SetEnabled>>(74),
+    To<Phaser, Call<&Fx::SetWetGain>>(75),
+    To<Phaser, Call<&Fx::SetPan>>(76),
+    To<Phaser, Call<&Fx::SetMix>>(77),
+    To<Phaser, Call<&Fx::SetInvertLeft>>(78),
+    To<Phaser, Call<&Fx::SetInvertRight>>(79),
+    To<Phaser, Call<&Ph::SetPhaseLeft>>(80),
+    To<Phaser, Call<&Ph::SetPhaseRight>>(81),
+    To<Phaser, Call<&Ph::SetDepthLeft>>(82),
+    To<Phaser, Call<&Ph::SetDepthRight>>(83),
+    To<Phaser, Call<&Ph::SetFeedbackLeft>>(84),
+    To<Phaser, Call<&Ph::SetFeedbackRight>>(85),
+    To<Phaser, Call<&Ph::SetCrossLeftToRight>>(86),
+    To<Phaser, Call<&Ph::SetCrossRightToLeft>>(87),
+    To<Phaser, Sub<&Ph::LfoLeft, &Osc::SetWaveform>>(88),
+    To<Phaser, Sub<&Ph::LfoRight, &Osc::SetWaveform>>(89),
+    To<Phaser, Sub<&Ph::LfoLeft, &Osc::SetAmplitude>>(90),
+    To<Phaser, Sub<&Ph::LfoRight, &Osc::SetAmplitude>>(91),
+    To<Phaser, Sub<&Ph::LfoLeft, &Osc::SetFrequency>>(92),
+    To<Phaser, Sub<&Ph::LfoRight, &Osc::SetFrequency>>(93),
+    To<Phaser, Call<&Ph::SetStagesLeft>>(94),
+    To<Phaser, Call<&Ph::SetStagesRight>>(95),
+    To<Phaser, Call<&Ph::SetStereoOffset>>(96),
+    To<Phaser, Call<&Fx::SetDryGain>>(98),
+
+    To<Delay, Call<&Fx::SetEnabled>>(99),
+    To<Delay, Call<&Fx::SetTempoSync>>(100),
+    To<Delay, Call<&Fx::SetMix>>(101),
+    To<Delay, Call<&Fx::SetWetGain>>(102),
+    To<Delay, Call<&Dl::SetLengthLeft>>(103),
+    To<Delay, Call<&Dl::SetLengthRight>>(104),
+    To<Delay, Call<&Fx::SetInvertRight>>(105),
+    To<Delay, Call<&Fx::SetInvertLeft>>(106),
+    To<Delay, Call<&Dl::SetCrossLeftToRight>>(107),
+    To<Delay, Call<&Dl::SetCrossRightToLeft>>(108),
+    To<Delay, Call<&Dl::SetFeedbackLeft>>(109),
+    To<Delay, Call<&Dl::SetFeedbackRight>>(110),
+    To<Delay, Call<&Dl::SetFilterLeftEnabled>>(111),
+    To<Delay, Filter<&Dl::FilterLeft, 2>>(112, 114),
+    To<Delay, Call<&Dl::SetFilterRightEnabled>>(115),
+    To<Delay, Filter<&Dl::FilterRight, 2>>(116, 118),
+    To<Delay, Filter<&Dl::FilterLeft, 1>>(119),
+    To<Delay, Filter<&Dl::FilterRight, 1>>(120),
+    To<Delay, Call<&Fx::SetPan>>(121),
+    To<Delay, Call<&Fx::SetDryGain>>(123),
+
+    To<Chorus, Call<&Fx::SetEnabled>>(124),
+    To<Chorus, Call<&Fx::SetWetGain>>(125),
+    To<Chorus, Call<&Fx::SetPan>>(126),
+    To<Chorus, Call<&Fx::SetMix>>(127),
+    To<Chorus, Call<&Fx::SetInvertRight>>(128),
+    To<Chorus, Call<&Fx::SetInvertLeft>>(129),
+    To<Chorus, Call<&Fx::SetTempoSync>>(130),
+    To<Chorus, Call<&Ch::SetLengthLeft>>(131),
+    To<Chorus, Call<&Ch::SetLengthRight>>(132),
+    To<Chorus, Call<&Ch::SetFeedbackLeft>>(133),
+    To<Chorus, Call<&Ch::SetFeedbackRight>>(134),
+    To<Chorus, Call<&Ch::SetCrossLeftToRight>>(135),
+    To<Chorus, Call<&Ch::SetCrossRightToLeft>>(136),
+    To<Chorus, Each<&Ch::Lfos, &Osc::SetWaveform>>(137, 140),
+    To<Chorus, Each<&Ch::Lfos, &Osc::SetAmplitude>>(141, 144),
+    To<Chorus, Each<&Ch::Lfos, &Osc::SetFrequency>>(145, 148),
+    To<Chorus, Call<&Ch::SetSizeLeft>>(149),
+    To<Chorus, Call<&Ch::SetSizeRight>>(150),
+    To<Chorus, Call<&Fx::SetDryGain>>(152),
+
+    To<XFilter, Call<&Fx::SetEnabled>>(153),
+    To<XFilter, Call<&Xf::SetFilterCount>>(154),
+    To<XFilter, Call<&Fx::SetTempoSync>>(155),
+    To<XFilter, XFilterBlocks>(156, 195),
+    To<XFilter, Call<&Fx::SetMix>>(196),
+    To<XFilter, Call<&Fx::SetInvertRight>>(197),
+    To<XFilter, Call<&Fx::SetInvertLeft>>(198),
+    To<XFilter, Call<&Xf::SetStereoOffset>>(199),
+    To<XFilter, Call<&Fx::SetWetGain>>(200),
+    To<XFilter, Call<&Fx::SetPan>>(201),
+    To<XFilter, Call<&Xf::SetFadeMode>>(202),
+    To<XFilter, Call<&Fx::SetDryGain>>(204),
+
+    To<EQ, Call<&Fx::SetEnabled>>(205),
+    To<EQ, Call<&Fx::SetWetGain>>(206),
+    To<EQ, Call<&Fx::SetPan>>(207),
+    To<EQ, Call<&Fx::SetMix>>(208),
+    To<EQ, Call<&Fx::SetInvertRight>>(209),
+    To<EQ, Call<&Fx::SetInvertLeft>>(210),
+    To<EQ, Sub<&Eq::EqLeft, &Band::SetLowGain>>(211),
+    To<EQ, Sub<&Eq::EqLeft, &Band::SetMidGain>>(212),
+    To<EQ, Sub<&Eq::EqLeft, &Band::SetHighGain>>(213),
+    To<EQ, Sub<&Eq::EqLeft, &Band::SetFrequency>>(214),
+    To<EQ, Sub<&Eq::EqLeft, &Band::SetWidth>>(215),
+    To<EQ, Sub<&Eq::EqRight, &Band::SetLowGain>>(216),
+    To<EQ, Sub<&Eq::EqRight, &Band::SetMidGain>>(217),
+    To<EQ, Sub<&Eq::EqRight, &Band::SetHighGain>>(218),
+    To<EQ, Sub<&Eq::EqRight, &Band::SetFrequency>>(219),
+    To<EQ, Sub<&Eq::EqRight, &Band::SetWidth>>(220),
+    To<EQ, Call<&Fx::SetDryGain>>(222),
+
+    To<Rack, Each<&TRizududivGFXSynth::FXLFO, &Osc::SetFrequency>>(224, 229),
+    To<Rack, Each<&TRizududivGFXSynth::FXLFO, &Osc::SetAmplitude>>(230, 235),
+    To<Rack, Each<&TRizududivGFXSynth::FXLFO, &Osc::SetWaveform>>(236, 241),
+
+    // The input amounts follow the engines in the order of the order roles.
+    To<Reverb, Call<&Fx::SetInputAmount>>(303),
+    To<Distortion, Call<&Fx::SetInputAmount>>(304),
+    To<Phaser, Call<&Fx::SetInputAmount>>(305),
+    To<Delay, Call<&Fx::SetInputAmount>>(306),
+    To<Chorus, Call<&Fx::SetInputAmount>>(307),
+    To<XFilter, Call<&Fx::SetInputAmount>>(308),
+    To<EQ, Call<&Fx::SetInputAmount>>(309),
+};
+
+// Row of each role, -1 for none. Two rows for one role or a row outside the roles stops the
+// build here.
+constexpr auto kTargetOfRole = [] {
+    std::array<int16_t, kRoleCount> rowOf{};
+    rowOf.fill(-1);
+    for (size_t t = 0; t < std::size(kTargets); ++t)
+        for (int32_t r = kTargets[t].First; r <= kTargets[t].Last; ++r) {
+            if (rowOf.at(size_t(r)) >= 0) throw "two targets for one role";
+            rowOf[size_t(r)] = int16_t(t);
+        }
+    return rowOf;
+}();
+
 } // namespace
 
 const std::array<RoleInfo, kRoleCount>& RoleTable()
@@ -468,6 +764,13 @@ void EffectRoleRange(int32_t ModeRole, int32_t& First, int32_t& Last)
             First = e.First;
             Last = e.Last;
         }
+}
+
+const FXTarget* TargetOfRole(int32_t Role)
+{
+    if (Role < 0 || Role >= kRoleCount) return nullptr;
+    const int16_t row = kTargetOfRole[size_t(Role)];
+    return row >= 0 ? &kTargets[size_t(row)] : nullptr;
 }
 
 const std::vector<ModDestination>& ModDestinationTable()

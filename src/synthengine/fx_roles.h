@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TRizududivGFXSynth;
+
 namespace synth {
 
 inline constexpr int32_t kRoleCount = 317;
@@ -106,6 +108,21 @@ const std::vector<ModDestination>& ModDestinationTable();
 
 // The roles that get the first free NRPN numbers, in order.
 const std::vector<int16_t>& NRPNRoles();
+
+// The object an FX role sets: one of the seven engines, or the rack itself (its FX LFOs).
+enum class FXUnit : uint8_t { Reverb, Distortion, Phaser, Delay, Chorus, XFilter, EQ, Rack };
+
+// Where the converted value of the roles First..Last goes: Set runs the unit's setter, with
+// Offset the role's distance from First.
+struct FXTarget {
+    int16_t First;
+    int16_t Last;
+    FXUnit Unit;
+    void (*Set)(TRizududivGFXSynth& Synth, int32_t Offset, float X);
+};
+
+// The target of a role; null for the roles the layer handles itself and for unknown roles.
+const FXTarget* TargetOfRole(int32_t Role);
 
 // Display texts of a role's value that the layer owns; false leaves it to the card base.
 bool RoleDisplay(int32_t Role, float Value, std::string& Text);

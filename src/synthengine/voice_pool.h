@@ -5,15 +5,23 @@
 // the voice restart, take over or keep running, and handles note-off, the pedals and the
 // all-notes controllers. A layer over any card base (the card base itself, or an effects
 // layer above it), so the logic does not change when the layer below does.
+//
+// A polyphony change builds the new pool on the GUI thread (RequestPolyphony); the audio
+// thread swaps it in at the next block start (ApplyPolyphony) and the old pool is freed on
+// the GUI thread. A card family only returns its voices from CreateVoice.
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "foundation/post_back.h"
+#include "platform/user_interface.h"
 #include "plugins/dsp_plugin_x.h"
+#include "synthengine/block_swap.h"
 #include "synthengine/voices.h"
 
 // Flag words of the effective legato modes 0..16.
@@ -57,22 +65,32 @@ VoiceChoice ChooseExtraVoice(std::span<const std::unique_ptr<TVORNVoice>> Pool, 
 // The voice a legato note takes over from; may be the chosen voice itself.
 TVORNVoice* LegatoSource(const VoiceChoice& Choice, int32_t LegatoMode);
 
+// A pool built aside for a polyphony, waiting to be swapped in.
+struct PreparedPool {
+    VoiceList Voices;
+    int32_t Polyphony = -1;
+};
+
 } // namespace synth
 
 template <class Base = TDSPPLuginX> class TRizudUdivSynthBase : public Base {
 public:
     using CurveRoutine = float (*)(float);
 
-    TRizudUdivSynthBase() { Voices.reserve(size_t(synth::PoolSizeFor(synth::kMaxPolyphony, true))); }
+    TRizudUdivSynthBase() = default;
     ~TRizudUdivSynthBase() override
     {
+        CancelPostBacks(PoolRequestHandler());
         cards::PluginLock lock(*this);
         FreeVoicePool();
     }
 
     // ---- pool ----
-    virtual void CreateVoice(int16_t Index) {}
-    virtual void InitVoice(int16_t Index) {}
+    // The card's voice for pool slot Index (GUI thread, while a pool is built aside); null
+    // leaves the slot empty.
+    virtual std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) { return nullptr; }
+    // Card layers configure a new voice; it is attached to the card and knows its Index.
+    virtual void InitVoice(TVORNVoice& Voice) {}
     virtual bool ApplyExtraPoolSize() { return false; }
     virtual void StartVoice(int16_t Index) { Voices[size_t(Index)]->NoteStart(); }
     virtual void TriggerVoice(VoiceTriggerRecord& Record)
@@ -81,27 +99,17 @@ public:
         Record.Voice->Trigger(Record);
     }
 
-    // Audio thread, at the start of a block: the only place the pool is rebuilt.
+    // Audio thread, at the start of a block: swaps in a pool the GUI thread built, then
+    // re-applies every parameter so the new voices take the current settings.
     virtual void ApplyPolyphony()
     {
         bool refresh = ApplyExtraPoolSize();
-        if (PolyphonyPending) {
-            PolyphonyPending = false;
-            if (Polyphony != RequestedPolyphony || ForceRebuild) {
-                refresh = true;
-                ForceRebuild = false;
-                cards::PluginLock lock(*this);
-                Rebuilding = true;
-                FreeVoicePool();
-                Polyphony = std::clamp(RequestedPolyphony, 1, synth::kMaxPolyphony);
-                PoolSize = synth::PoolSizeFor(Polyphony, ExtraVoices);
-                HighestUsedVoice = 0;
-                BuildVoicePool();
-                UpdateVoicesInfo();
-                UpdateVoicesTempo();
-                UpdateVoicesKey();
-                Rebuilding = false;
-            }
+        // A request from a thread that could not build waits for the GUI; ask again if the
+        // dispatcher dropped that.
+        if (PolyphonyPending.load() && !BuildPosted.load()) PostPoolBuild();
+        if (PoolSwap.Waiting()) {
+            cards::PluginLock lock(*this);
+            if (PoolSwap.Take([this](synth::PreparedPool& Pool) { InstallPool(Pool); })) refresh = true;
         }
         if (refresh) {
             this->BeginUpdate(true);
@@ -109,47 +117,78 @@ public:
             this->EndUpdate(true);
         }
     }
-    // Asks for a polyphony; the next ApplyPolyphony builds the pool.
+    // Any thread: asks for a polyphony. On the GUI thread the pool is built here, elsewhere
+    // the GUI thread is asked to build it; the next ApplyPolyphony after that swaps it in.
     void RequestPolyphony(int32_t Count, bool Extra)
     {
-        if (Extra != ExtraVoices) ForceRebuild = true;
-        ExtraVoices = Extra;
-        RequestedPolyphony = Count;
-        PolyphonyPending = true;
-    }
-
-    virtual void BuildVoicePool()
-    {
-        Voices.resize(size_t(std::max(PoolSize, 0)));
         {
             cards::PluginLock lock(*this);
-            for (int16_t i = 0; i < int16_t(Voices.size()); ++i) {
-                Voices[size_t(i)].reset();
-                CreateVoice(i);
-                if (TVORNVoice* v = Voices[size_t(i)].get()) {
-                    v->SetSharedData(&this->ControllerState);
-                    v->Scaling = &VoiceSettings;
-                    v->AttachTransport(&Transport);
-                }
-                InitVoice(i);
-                if (TVORNVoice* v = Voices[size_t(i)].get()) {
-                    v->Index = i;
-                    v->Polyphony = int16_t(Polyphony);
-                    v->Owner = this;
-                    v->StepMarker = -1;
-                }
-            }
+            if (Extra != ExtraVoices) ForceRebuild = true;
+            ExtraVoices = Extra;
+            RequestedPolyphony = Count;
+            PolyphonyPending = true;
         }
-        if (!Voices.empty()) {
-            LastVoice = Voices[0].get();
-            if (LastVoice) LastVoice->GlideRefNote = float(synth::kNoNote);
-            LastNoteKey = synth::kNoNote;
-        }
+        if (plat::IsGuiThread())
+            PreparePool();
+        else
+            PostPoolBuild();
     }
+    // GUI thread: builds the requested pool aside and offers it to the next block. Unless a
+    // rebuild is forced, nothing is built for the polyphony of the waiting pool, and a return
+    // to the live pool's polyphony withdraws the waiting one, so its notes go on.
+    void PreparePool()
+    {
+        int32_t polyphony = 0, size = 0;
+        {
+            cards::PluginLock lock(*this);
+            if (!PolyphonyPending.exchange(false)) return;
+            polyphony = std::clamp(RequestedPolyphony, 1, synth::kMaxPolyphony);
+            if (!ForceRebuild && polyphony == Polyphony) {
+                PoolSwap.Withdraw();
+                PreparedPolyphony = polyphony;
+                return;
+            }
+            if (!ForceRebuild && polyphony == PreparedPolyphony) return;
+            ForceRebuild = false;
+            PreparedPolyphony = polyphony;
+            size = synth::PoolSizeFor(polyphony, ExtraVoices);
+        }
+        PoolSwap.Offer({BuildVoicePool(polyphony, size), polyphony});
+    }
+
+    // GUI thread: a pool of Size voices for Polyphony, attached to the card and set to its
+    // engine rate, tempo and key.
+    virtual synth::VoiceList BuildVoicePool(int32_t ForPolyphony, int32_t Size)
+    {
+        synth::VoiceList pool(size_t(std::max(Size, 0)));
+        for (int16_t i = 0; i < int16_t(pool.size()); ++i) {
+            pool[size_t(i)] = CreateVoice(i);
+            TVORNVoice* v = pool[size_t(i)].get();
+            if (!v) continue;
+            v->SetSharedData(&this->ControllerState);
+            v->Scaling = &VoiceSettings;
+            v->AttachTransport(&Transport);
+            v->Index = i;
+            v->Polyphony = int16_t(ForPolyphony);
+            v->Owner = this;
+            v->StepMarker = -1;
+            InitVoice(*v);
+        }
+        // After all voices, as the live pool is updated: the voices lie together in memory.
+        for (auto& v : pool) {
+            if (!v) continue;
+            if (this->Info) v->SetInfo(*this->Info);
+            v->SetTempo(this->MsPerTick * 120.0f);
+            v->SetKey(this->SongKey);
+        }
+        return pool;
+    }
+    // Frees the live pool (GUI thread, with no block running: the card's destruction).
     virtual void FreeVoicePool()
     {
         PoolSize = -1;
         Polyphony = -1;
+        PreparedPolyphony = -1;
         HighestUsedVoice = 0;
         LastVoice = nullptr;
         Voices.clear();
@@ -185,6 +224,12 @@ public:
         UpdateVoicesInfo();
         UpdateVoicesTempo();
         UpdateVoicesKey();
+        // A pool still waiting was set to the old rate: build it again.
+        if (PoolSwap.Waiting() && plat::IsGuiThread()) {
+            ForceRebuild = true;
+            PolyphonyPending = true;
+            PreparePool();
+        }
     }
     void KeyChanged() override
     {
@@ -377,7 +422,8 @@ public:
     bool OscResetArmed = false;
     bool Legato = false;
     bool ForceRebuild = false;
-    bool PolyphonyPending = false;
+    // A requested polyphony the GUI thread has not built yet.
+    std::atomic<bool> PolyphonyPending{false};
     bool Rebuilding = false;
     bool ExtraVoices = false;
     bool SequencePlayerMode = false;
@@ -386,6 +432,9 @@ public:
     int32_t LastNoteKey = synth::kNoNote;
     synth::VoiceList Voices;
     THostTransport Transport;
+    // Polyphony of the newest pool built (waiting or live); -1 none.
+    int32_t PreparedPolyphony = -1;
+    synth::BlockSwap<synth::PreparedPool> PoolSwap;
 
 protected:
     bool ControllerOn(int32_t Controller) const { return this->ControllerState.Raw[Controller] >= 0.5f; }
@@ -396,6 +445,39 @@ protected:
         if (!LegatoWanted() || !AnySounding) return 0;
         return synth::EffectiveLegatoMode(LegatoMode, LegatoPattern, LegatoCounter);
     }
+
+    // Audio thread, under the card lock: the prepared pool becomes the live one and takes the
+    // old voices back with it. Sounding notes stop: every new voice starts free.
+    void InstallPool(synth::PreparedPool& Pool)
+    {
+        Rebuilding = true;
+        std::swap(Voices, Pool.Voices);
+        Polyphony = Pool.Polyphony;
+        PoolSize = int32_t(Voices.size());
+        HighestUsedVoice = 0;
+        SoundingCount = 0;
+        LastVoice = Voices.empty() ? nullptr : Voices[0].get();
+        if (LastVoice) LastVoice->GlideRefNote = float(synth::kNoNote);
+        LastNoteKey = synth::kNoNote;
+        // Tempo and key may have moved since the GUI thread built the pool.
+        UpdateVoicesTempo();
+        UpdateVoicesKey();
+        Rebuilding = false;
+    }
+    void PostPoolBuild()
+    {
+        if (!BuildPosted.exchange(true) && !PostBack(0, nullptr, 0, 0, PoolRequestHandler())) BuildPosted = false;
+    }
+    void HandlePoolRequest(const PostBackRequest&)
+    {
+        BuildPosted = false;
+        PreparePool();
+    }
+    TPostBackHandler PoolRequestHandler()
+    {
+        return TPostBackHandler::Of<&TRizudUdivSynthBase::HandlePoolRequest>(this);
+    }
+    std::atomic<bool> BuildPosted{false};
 
     void TriggerChosen(TVORNVoice& v, const TCardMidiEvent& Event, int32_t Key, int32_t Sounding, int32_t Mode,
                        TVORNVoice* Source)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "plugins/param_info.h"
 #include "support/test_card.h"
 
@@ -88,12 +91,65 @@ TEST(ParamInfo, ManagerKeepsLongKeysWholeAndResizesOnAnotherCount)
     auto infos = manager.Acquire(a, 3, true);
     manager.Acquire(b, 5, true);
     EXPECT_EQ(manager.Count(), 2);
-    manager.Acquire(a, 7, true);
-    EXPECT_EQ(infos->Items.size(), 7u);
+    infos->Items[2].Name = "kept";
+    auto resized = manager.Acquire(a, 7, true);
+    EXPECT_EQ(resized->Items.size(), 7u);
+    EXPECT_EQ(resized->Items[2].Name, "kept"); // as a resize would keep it
+    EXPECT_EQ(infos->Items.size(), 3u);        // the holder of the old array keeps it whole
+    EXPECT_EQ(manager.Acquire(a, 7, false), resized);
     EXPECT_EQ(manager.UseCount(a), 2);
     manager.Release("unknown");
     manager.Release(a);
     manager.Release(a);
     EXPECT_EQ(manager.IndexOf(a), -1);
     EXPECT_EQ(manager.IndexOf(b), 0);
+}
+
+// A card of the same key with another count must not move the array a running card reads
+// (under ASan the old in-place resize is a use-after-free here).
+TEST(ParamInfo, AnotherCountLeavesTheFirstCardsDescriptorsIntact)
+{
+    auto& manager = ParamsInfoManager();
+    TestCard first;
+    first.Initialize();
+    const TParamInfo& level = first.ParamInfo(cards_test::kLevel);
+    const TParamInfo* items = first.ParamInfos->Items.data();
+    {
+        TestCard second;
+        second.SetParameterCount(cards_test::kTestParamCount + 5);
+        second.Initialize();
+        ASSERT_EQ(second.DescriptorKey, first.DescriptorKey);
+        EXPECT_NE(second.ParamInfos, first.ParamInfos);
+        EXPECT_EQ(second.ParamInfos->Items.size(), size_t(cards_test::kTestParamCount + 5));
+        EXPECT_EQ(second.ParamInfo(cards_test::kLevel).Name, "Level");
+        EXPECT_EQ(manager.UseCount(first.DescriptorKey), 2);
+
+        EXPECT_EQ(first.ParamInfos->Items.size(), size_t(cards_test::kTestParamCount));
+        EXPECT_EQ(first.ParamInfos->Items.data(), items);
+        EXPECT_EQ(level.Name, "Level");
+        EXPECT_FLOAT_EQ(level.DefaultValue, 90.0f / 127.0f);
+        EXPECT_FLOAT_EQ(first.GetParameter(cards_test::kLevel), 90.0f);
+    }
+    EXPECT_EQ(manager.UseCount(first.DescriptorKey), 1);
+    EXPECT_EQ(first.ParamInfo(cards_test::kCutoff).Name, "Cutoff");
+}
+
+TEST(ParamInfo, ManagerServesThreadsAtOnce)
+{
+    TParamsInfoManager manager;
+    constexpr int kThreads = 4, kRounds = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&manager, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                const std::string key = "key" + std::to_string(r % 3);
+                const int32_t count = 10 + (r + t) % 4;
+                const auto infos = manager.Acquire(key, count, true);
+                EXPECT_EQ(infos->Items.size(), size_t(count));
+                manager.Release(key);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(manager.Count(), 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "support/fx_test_instrument.h"
@@ -207,12 +208,36 @@ TEST(FXRoles, TargetsAtTheEndsOfEveryEngineReachIt)
         {235, 0.3f, [](Card& c) { return c.FXLFO[5].GetAmplitude(); }},
         {synth::kRoleFirstInAmt, 0.3f, [](Card& c) { return c.Reverb->InputAmount; }},
         {synth::kRoleAllInAmt - 1, 0.3f, [](Card& c) { return c.EQ->InputAmount; }},
+        {311, 3.0f, [](Card& c) { return float(c.Reverb->CombCount); }},
+        {312, 2.0f, [](Card& c) { return float(c.Reverb->AllpassCount); }},
+        {222, 0.3f, [](Card& c) { return c.EQ->DryGain; }},
+        {137, 64.0f, [](Card& c) { return c.Chorus->Lfos[0].WaveformValue; }},
+        {148, 3.0f, [](Card& c) { return c.Chorus->Lfos[3].GetFrequency(); }},
+        {156, 300.0f, [](Card& c) { return float(c.XFilter->Slots[0][0].SegmentLength); }},
+        {195, 0.3f, [](Card& c) { return c.XFilter->Slots[1][3].Filter.Filter().Bandwidth(); }},
     };
     for (const auto& row : rows) {
         auto card = MakeCard();
         const float before = row.Read(*card);
         card->SetTarget(row.Role, row.Value);
         EXPECT_NE(row.Read(*card), before) << row.Role;
+    }
+}
+
+// Every role that the layer does not handle itself goes to exactly one engine setter.
+TEST(FXRoles, EveryRoleLeftToTheEnginesHasATarget)
+{
+    const std::pair<int32_t, int32_t> ownSpans[] = {
+        {0, 11},    {72, 72},   {97, 97},   {122, 122}, {151, 151}, {203, 203},
+        {221, 221}, {223, 223}, {242, 302}, {310, 310}, {313, 314},
+    };
+    for (int32_t r = -1; r <= synth::kRoleCount; ++r) {
+        bool own = r < 0 || r >= synth::kRoleCount;
+        for (auto [first, last] : ownSpans)
+            own = own || (r >= first && r <= last);
+        const synth::FXTarget* t = synth::TargetOfRole(r);
+        EXPECT_EQ(t == nullptr, own) << r;
+        if (t) EXPECT_TRUE(r >= t->First && r <= t->Last) << r;
     }
 }
 

@@ -2,6 +2,12 @@
 // pedals, all-notes controllers, glide start keys and the trigger decision.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "foundation/post_back.h"
+#include "platform/dispatcher.h"
 #include "render_scope.h"
 #include "support/pool_test_card.h"
 #include "synthengine/voice_pool.h"
@@ -148,7 +154,9 @@ TEST(VoicePool, LegatoModeAndPattern)
         EXPECT_EQ(card.LastTrigger.Legato != 0, c.Legato) << int(c.Mode);
         EXPECT_EQ(card.LastTrigger.LegatoMode, c.Used);
         EXPECT_EQ(card.LastTrigger.LegatoPattern, c.Legato ? c.Pattern : 0);
-        if (c.Legato) EXPECT_EQ(card.LastTrigger.Decision, 8); // from a held voice into a free one
+        if (c.Legato) {
+            EXPECT_EQ(card.LastTrigger.Decision, 8); // from a held voice into a free one
+        }
     }
 }
 
@@ -268,6 +276,120 @@ TEST(VoicePool, NotesPedalsAndControllersAllocateNothing)
         card.AllSoundOff(0);
     }
     EXPECT_EQ(scope.Allocations(), 0u);
+}
+
+// Voices that count where they are made and freed.
+std::atomic<int> gMadeElsewhere{0}, gFreedOnMain{0}, gFreedElsewhere{0};
+std::thread::id gMain;
+
+struct CountedVoice : synth_test::PoolTestVoice {
+    CountedVoice()
+    {
+        if (std::this_thread::get_id() != gMain) ++gMadeElsewhere;
+    }
+    ~CountedVoice() override { ++(std::this_thread::get_id() == gMain ? gFreedOnMain : gFreedElsewhere); }
+};
+
+// Pools are handed back to the GUI thread through PostBack; the test thread is that thread.
+struct VoicePoolSwap : testing::Test {
+    void SetUp() override
+    {
+        InitPostBack();
+        gMain = std::this_thread::get_id();
+    }
+    void TearDown() override { FinalizePostBack(); }
+};
+
+struct CountedCard : Card {
+    // Card's constructor builds before this class exists: build counted voices again.
+    explicit CountedCard(int32_t Voices) : Card(1) { Build(Voices); }
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<CountedVoice>(); }
+};
+
+// The new pool is built on the GUI thread - at once, or through the dispatcher when the
+// change arrives on the audio thread - swapped in at a block start without allocating, and
+// the old pool is freed when the GUI thread pumps. Sounding notes stop; new notes sound.
+TEST_F(VoicePoolSwap, PolyphonyChangeSwapsAPoolBuiltAsideAndFreesTheOldOnTheGuiThread)
+{
+    struct Case {
+        const char* What;
+        bool ChangeOnAudioThread;
+    } cases[] = {{"voices set on the GUI thread", false}, {"voices set on the audio thread", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        CountedCard card(4);
+        for (int16_t k : {60, 64, 67})
+            card.ReceiveMidi(On(k));
+        ASSERT_TRUE(card.ProcessBlock());
+        plat::Dispatcher::Instance().Pump();
+        gMadeElsewhere = gFreedOnMain = gFreedElsewhere = 0;
+
+        // One render on the audio thread, inside a render scope.
+        auto render = [&](auto&& Before) {
+            bool sounding = false;
+            const size_t allocations = tlv_test::AllocationsInRenderScopes();
+            std::thread audio([&] {
+                tlv_test::BeginRenderScope();
+                Before();
+                for (int b = 0; b < 3; ++b)
+                    sounding = card.ProcessBlock();
+                tlv_test::EndRenderScope();
+            });
+            audio.join();
+            EXPECT_EQ(tlv_test::AllocationsInRenderScopes() - allocations, 0u);
+            return sounding;
+        };
+        if (c.ChangeOnAudioThread) {
+            render([&] { card.SetParameter(synth_test::kPoolVoicesParameter, 6); });
+            EXPECT_EQ(card.PoolSize, 4); // nothing built off the GUI thread
+            plat::Dispatcher::Instance().Pump();
+        } else {
+            card.SetParameter(synth_test::kPoolVoicesParameter, 6);
+        }
+        EXPECT_EQ(card.PoolSize, 4);
+        EXPECT_FALSE(render([] {})) << "sounding notes stop with the old pool";
+        EXPECT_EQ(card.PoolSize, 6);
+        EXPECT_EQ(card.Polyphony, 6);
+        EXPECT_EQ(card.SoundingCount, 0);
+        EXPECT_EQ(gMadeElsewhere, 0);
+        EXPECT_EQ(gFreedOnMain + gFreedElsewhere, 0); // the old voices wait for the GUI thread
+        plat::Dispatcher::Instance().Pump();
+        EXPECT_EQ(gFreedOnMain, 4);
+        EXPECT_EQ(gFreedElsewhere, 0);
+
+        for (int16_t k : {60, 62, 64, 65, 67, 69})
+            card.ReceiveMidi(On(k));
+        EXPECT_EQ(card.SoundingCount, 6);
+        EXPECT_TRUE(render([] {}));
+    }
+}
+
+// Only the last of several changes before a block reaches the audio thread; pools it replaced
+// are freed on the GUI thread at once. Going back to the live polyphony keeps the live pool.
+TEST_F(VoicePoolSwap, OfSeveralChangesBeforeABlockTheLastCounts)
+{
+    struct Case {
+        std::vector<int32_t> Changes;
+        int32_t Size;
+        bool KeepsSounding;
+        int FreedBeforeBlock, FreedByPump;
+    } cases[] = {{{6, 5}, 5, false, 6, 4}, {{6, 4}, 4, true, 6, 0}, {{4}, 4, true, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Changes.size() * 10 + c.Changes.back());
+        CountedCard card(4);
+        card.ReceiveMidi(On(60));
+        ASSERT_TRUE(card.ProcessBlock());
+        plat::Dispatcher::Instance().Pump();
+        gFreedOnMain = gFreedElsewhere = 0;
+        for (int32_t v : c.Changes)
+            card.SetParameter(synth_test::kPoolVoicesParameter, float(v));
+        EXPECT_EQ(gFreedOnMain, c.FreedBeforeBlock);
+        EXPECT_EQ(card.ProcessBlock(), c.KeepsSounding);
+        EXPECT_EQ(card.PoolSize, c.Size);
+        plat::Dispatcher::Instance().Pump();
+        EXPECT_EQ(gFreedOnMain, c.FreedBeforeBlock + c.FreedByPump);
+        EXPECT_EQ(gFreedElsewhere, 0);
+    }
 }
 
 } // namespace

@@ -57,7 +57,7 @@ void PoolTestCard::ParameterChanged(int32_t Index)
         RequestPolyphony(GetVoiceCount(), ExtraVoices);
 }
 
-void PoolTestCard::CreateVoice(int16_t Index) { Voices[size_t(Index)] = std::make_unique<PoolTestVoice>(); }
+std::unique_ptr<TVORNVoice> PoolTestCard::CreateVoice(int16_t) { return std::make_unique<PoolTestVoice>(); }
 
 void PoolTestCard::Process()
 {

@@ -26,7 +26,7 @@ public:
     PoolTestCard();
     void DeclareParameters() override;
     void ParameterChanged(int32_t Index) override;
-    void CreateVoice(int16_t Index) override;
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
     void TriggerVoice(VoiceTriggerRecord& Record) override
     {
         TRizududivSynth::TriggerVoice(Record);

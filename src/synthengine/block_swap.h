@@ -1,0 +1,96 @@
+#pragma once
+
+// Hands an object that the GUI thread built (a voice pool, a table that a parameter resizes)
+// to the audio thread, which swaps it in at a block start; the object it replaced goes back
+// and is freed on the GUI thread through PostBack. The audio side never allocates, frees or
+// waits: the node that carried the new object carries the old one back.
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+#include "foundation/post_back.h"
+
+namespace synth {
+
+template <class T> class BlockSwap {
+public:
+    BlockSwap() = default;
+    // GUI thread; frees whatever is still offered or handed back.
+    ~BlockSwap()
+    {
+        CancelPostBacks(Handler());
+        std::unique_ptr<Node> offered(offered_.exchange(nullptr));
+        FreeReturned();
+    }
+    BlockSwap(const BlockSwap&) = delete;
+    BlockSwap& operator=(const BlockSwap&) = delete;
+
+    // GUI thread: Item waits for the next Take. An earlier offer that no block took is freed.
+    void Offer(T Item)
+    {
+        FreeReturned();
+        auto node = std::make_unique<Node>(std::move(Item));
+        std::unique_ptr<Node> older(offered_.exchange(node.release(), std::memory_order_acq_rel));
+    }
+
+    // GUI thread: frees an offer that no block took.
+    void Withdraw() { std::unique_ptr<Node> offered(offered_.exchange(nullptr, std::memory_order_acq_rel)); }
+
+    // Any thread: an offer waits for a block.
+    bool Waiting() const { return offered_.load(std::memory_order_acquire) != nullptr; }
+
+    // Audio thread, at a block start: when an offer waits, Install(item) swaps its contents
+    // with the live ones; the item, now holding the replaced contents, is handed back to the
+    // GUI thread. True when an offer was installed.
+    template <class F> bool Take(F&& Install)
+    {
+        PostReturned(); // again, when the dispatcher's queue refused the last post
+        Node* node = offered_.exchange(nullptr, std::memory_order_acq_rel);
+        if (!node) return false;
+        Install(node->Item);
+        node->Next = returned_.load(std::memory_order_relaxed);
+        while (
+            !returned_.compare_exchange_weak(node->Next, node, std::memory_order_release, std::memory_order_relaxed)) {
+        }
+        PostReturned();
+        return true;
+    }
+
+    // GUI thread: frees what blocks handed back (the posted request runs it too).
+    void FreeReturned()
+    {
+        Node* node = returned_.exchange(nullptr, std::memory_order_acquire);
+        while (node) {
+            std::unique_ptr<Node> done(node);
+            node = done->Next;
+        }
+    }
+
+private:
+    struct Node {
+        explicit Node(T&& Value) : Item(std::move(Value)) {}
+        T Item;
+        Node* Next = nullptr;
+    };
+
+    void PostReturned()
+    {
+        if (!returned_.load(std::memory_order_acquire) || posted_.exchange(true)) return;
+        if (!PostBack(0, nullptr, 0, 0, Handler())) posted_.store(false);
+    }
+    void HandlePostBack(const PostBackRequest&)
+    {
+        // Cleared first: a hand-back arriving meanwhile posts again rather than waiting.
+        posted_.store(false);
+        FreeReturned();
+    }
+    TPostBackHandler Handler() { return TPostBackHandler::Of<&BlockSwap::HandlePostBack>(this); }
+
+    std::atomic<Node*> offered_{nullptr};
+    // Handed back, newest first, linked through Next.
+    std::atomic<Node*> returned_{nullptr};
+    std::atomic<bool> posted_{false};
+};
+
+} // namespace synth
