@@ -33,8 +33,10 @@ struct DocumentExport : EditFixture {
     {
         for (const std::string& f : TempFiles())
             EXPECT_EQ(f.rfind("exporter", 0), std::string::npos) << f;
-        for (const auto& e : std::filesystem::directory_iterator(dir.File("")))
+        for (const auto& e : std::filesystem::directory_iterator(dir.File(""))) {
             EXPECT_NE(e.path().extension(), ".part") << name;
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << name;
+        }
     }
     // Frames as sox decodes them, also for headers without a length.
     static int32_t SoxFrames(const std::string& path)
