@@ -30,7 +30,7 @@ void FillSong(TSequencer& seq, TTrackMaster& master)
         int32_t time = 0;
         for (int32_t n = 0; n < kNotesPerTrack; ++n) {
             TEventRecord* e = NewEventRecord();
-            e->Kind = song::kKindNoteOn;
+            e->Kind = fnd::kKindNoteOn;
             time += next(4) * 15;
             e->Time = time;
             e->Data1 = 36 + next(48);

@@ -47,7 +47,7 @@ void PlaySong(benchmark::State& state, bool dense)
             TPattern* p = master.Patterns().AddPattern(-1);
             for (int32_t n = 0; n < 32; ++n) {
                 TEventRecord* e = NewEventRecord();
-                e->Kind = song::kKindNoteOn;
+                e->Kind = fnd::kKindNoteOn;
                 e->Time = n * 15;
                 e->Data1 = 40 + n % 24;
                 e->Data2 = 100;

@@ -51,7 +51,7 @@ void PaintClip(benchmark::State& state, int32_t Count, int32_t ScrollTick)
     p->BeginUpdate();
     for (int32_t i = 0; i < Count; ++i) {
         TEventRecord* e = NewEventRecord();
-        e->Kind = song::kKindNoteOn;
+        e->Kind = fnd::kKindNoteOn;
         e->Time = i * 30;
         e->Data1 = 36 + i % 48;
         e->Data2 = 100;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "audiofiles/compressed_readers.h"
+#include "audiofiles/document_files.h"
 #include "audiofiles/riff_text.h"
 #include "audiofiles/wave_file_stream.h"
 #include "foundation/stream_helpers.h"
@@ -373,11 +374,10 @@ bool TAudioFileInfo::RewriteThroughCopy(int64_t dataSize)
     const TWaveChunk* data = Reader->FindDataChunk();
     const TWaveChunk& format = Reader->FormatChunk;
     if (format.Data.empty()) return false;
-    const std::string spare = SpareFileBeside(FileName);
     bool ok = false;
     try {
         TWaveFileStream in(FileName, fmWaveReadExclusive);
-        TWaveFileStream out(spare, fmWaveCreate);
+        files::TSafeFileStream out(FileName);
         dataSize = std::clamp<int64_t>(dataSize, 0, in.Size() - data->Position);
         // The format the reader used comes first, where every reader looks for it; the other
         // chunks before the data follow as they were, each padded.
@@ -393,17 +393,9 @@ bool TAudioFileInfo::RewriteThroughCopy(int64_t dataSize)
              CopyFileRange(in, data->Position, data->Position + dataSize, out) && WriteChunkPad(out, dataSize) &&
              WriteChunksAfterData(out);
         if (ok) FixRiffSize(out);
+        ok = ok && out.Commit();
     } catch (const EStreamError&) {
         ok = false;
-    }
-    try {
-        if (ok) ReplaceWithSpare(spare, FileName);
-    } catch (const EStreamError&) {
-        ok = false;
-    }
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(spare, ec);
     }
     return ok;
 }

@@ -19,6 +19,7 @@
 #include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
 #include "foundation/wave_format.h"
+#include "platform/atomic_file.h"
 #include "platform/user_interface.h"
 
 namespace {
@@ -428,18 +429,19 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
         return false;
     }
     const std::string target = request.FileName;
-    const std::string folder = fnd::ExtractFilePath(target);
     // Written beside the target and renamed over it: a failed or cancelled export leaves an
     // existing file as it was.
-    TempFile output{UniqueFileName("export", folder, ".part")};
+    plat::AtomicFileWriter output(target);
     TempFile raw{UniqueFileName("exporter", AudioTempFolder, ".raw")};
     FilePtr rawFile(std::fopen(raw.Name.c_str(), "w+b"));
-    FilePtr outFile(UsesOwnFile(request.Format.Style) ? nullptr : std::fopen(output.Name.c_str(), "wb"));
-    if (!rawFile || (!UsesOwnFile(request.Format.Style) && !outFile)) {
+    FilePtr outFile(UsesOwnFile(request.Format.Style) || output.Failed()
+                        ? nullptr
+                        : std::fopen(output.TemporaryName().c_str(), "wb"));
+    if (!rawFile || output.Failed() || (!UsesOwnFile(request.Format.Style) && !outFile)) {
         ShowErrorMessage("Cannot create " + (rawFile ? target : raw.Name) + ".");
         return false;
     }
-    std::unique_ptr<Encoder> encoder = MakeEncoder(request, tags, out, output.Name, outFile.get());
+    std::unique_ptr<Encoder> encoder = MakeEncoder(request, tags, out, output.TemporaryName(), outFile.get());
     if (!encoder->Error.empty()) {
         ShowErrorMessage(encoder->Error);
         return false;
@@ -514,11 +516,10 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
         ShowErrorMessage("Could not write " + target + ".");
         return false;
     }
-    if (std::rename(output.Name.c_str(), target.c_str()) != 0) {
+    if (!output.Commit()) {
         ShowErrorMessage("Could not write " + target + ".");
         return false;
     }
-    output.Name.clear();
     return true;
 }
 

@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
+#include "platform/atomic_file.h"
 
 namespace files {
 
@@ -27,21 +27,6 @@ std::string FolderOf(const std::string& path)
 }
 
 } // namespace
-
-std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
-                             uint64_t first)
-{
-    const std::string f = fnd::IncludeSlash(folder);
-    for (uint64_t n = first;; ++n) {
-        const std::string name = f + prefix + std::to_string(n) + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) throw EFOpenError("Cannot create file " + name);
-    }
-}
 
 int32_t ConvertFloatToPcm16(const void* src, void* dst, int32_t srcBytes)
 {
@@ -74,19 +59,10 @@ int32_t ConvertFloatToPcm16(const void* src, void* dst, int32_t srcBytes)
     return n * 2;
 }
 
-bool SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    ::close(fd);
-    return ok;
-}
-
 bool MoveFileReplacing(const std::string& from, const std::string& to, std::string& error)
 {
     if (::rename(from.c_str(), to.c_str()) == 0) {
-        SyncFolder(FolderOf(to));
+        plat::SyncFolder(FolderOf(to));
         return true;
     }
     if (errno != EXDEV) {
@@ -98,90 +74,54 @@ bool MoveFileReplacing(const std::string& from, const std::string& to, std::stri
         error = std::strerror(errno);
         return false;
     }
+    plat::AtomicFileWriter out(to);
+    std::vector<uint8_t> buf(kMoveCopyBlock);
     bool ok = true;
-    try {
-        TSafeFileStream out(to);
-        std::vector<uint8_t> buf(kMoveCopyBlock);
-        for (;;) {
-            const ssize_t n = ::read(in, buf.data(), buf.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = std::strerror(errno);
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            if (out.Write(buf.data(), n) != n) break;
-        }
-        if (ok && !out.Commit()) {
-            error = out.Error();
+    while (!out.Failed()) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
             ok = false;
+            break;
         }
-    } catch (const EStreamError& e) {
-        error = e.what();
-        ok = false;
+        if (n == 0) break;
+        out.Write(buf.data(), n);
     }
     ::close(in);
+    if (ok && !out.Commit()) {
+        error = out.Error();
+        ok = false;
+    }
     if (ok) ::unlink(from.c_str());
     return ok;
 }
 
-TSafeFileStream::TSafeFileStream(const std::string& target)
-    : TSafeFileStream(target,
-                      CreateUniqueFile(FolderOf(target), "." + fnd::ExtractFileName(target) + ".saving", ".tmp", 1))
+TSafeFileStream::TSafeFileStream(const std::string& target) : writer_(target)
 {
+    if (writer_.Failed()) throw EFOpenError("Cannot create file " + target);
 }
 
-TSafeFileStream::TSafeFileStream(const std::string& target, const std::string& temp)
-    : TWaveFileStream(temp, fmWaveReadWriteExclusive), target_(target), temp_(temp)
+int64_t TSafeFileStream::Read(void* buffer, int64_t count) { return writer_.Read(buffer, count); }
+
+int64_t TSafeFileStream::Write(const void* buffer, int64_t count) { return writer_.Write(buffer, count); }
+
+int64_t TSafeFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
+    const plat::SeekFrom from = origin == soBeginning ? plat::SeekFrom::Begin
+                                : origin == soCurrent ? plat::SeekFrom::Current
+                                                      : plat::SeekFrom::End;
+    const int64_t r = writer_.Seek(offset, from);
+    if (r < 0) throw EStreamError("Seek error");
+    return r;
 }
 
-TSafeFileStream::~TSafeFileStream()
-{
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-}
-
-void TSafeFileStream::Fail(int err)
-{
-    if (!failed_) error_ = std::strerror(err ? err : EIO);
-    failed_ = true;
-}
-
-int64_t TSafeFileStream::Write(const void* buffer, int64_t count)
-{
-    if (failed_) return 0;
-    errno = 0;
-    const int64_t n = TWaveFileStream::Write(buffer, count);
-    // A write that stops short without an error ran out of room.
-    if (n != count) Fail(errno ? errno : ENOSPC);
-    return n;
-}
+int64_t TSafeFileStream::Size() { return writer_.Size(); }
 
 void TSafeFileStream::SetSize(int64_t newSize)
 {
-    try {
-        TWaveFileStream::SetSize(newSize);
-    } catch (const EStreamError&) {
-        Fail(errno);
-    }
-}
-
-bool TSafeFileStream::Commit()
-{
-    if (failed_ || temp_.empty()) return false;
-    // Any descriptor of the file flushes its data.
-    const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) Fail(errno);
-    if (fd >= 0) ::close(fd);
-    if (failed_) return false;
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        Fail(errno);
-        return false;
-    }
-    temp_.clear();
-    SyncFolder(FolderOf(target_));
-    return true;
+    // Failures show in Failed and fail the commit.
+    if (writer_.Seek(newSize, plat::SeekFrom::Begin) >= 0) writer_.SetSize(newSize);
 }
 
 } // namespace files

@@ -3,15 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "audiofiles/wave_file_stream.h"
+#include "foundation/streams.h"
+#include "platform/atomic_file.h"
 
 namespace files {
-
-// Creates an empty file named folder + prefix + n + suffix for the first n from `first` whose
-// name is free, atomically (another instance may share the folder), and returns its name.
-// Throws EFOpenError "Cannot create file %s" when the folder refuses it.
-std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
-                             uint64_t first);
 
 // Moves a file, replacing the target; across file systems by a durable copy beside the target
 // renamed over it, then the source is removed. False with a reason when it failed; the target
@@ -23,36 +18,30 @@ bool MoveFileReplacing(const std::string& from, const std::string& to, std::stri
 // Answers the bytes written.
 int32_t ConvertFloatToPcm16(const void* src, void* dst, int32_t srcBytes);
 
-// Flushes a folder's entries to the disk (after a rename inside it).
-bool SyncFolder(const std::string& folder);
-
-// Writes a file through a temporary file in the target's folder: nothing reaches the target
-// until Commit flushes the data and renames it over the target. The first failed write makes
-// every later one fail; a stream that is never committed removes its temporary file.
-class TSafeFileStream : public TWaveFileStream {
+// A TStream over an atomic file writer, for the savers that write through TStream: nothing
+// reaches the target until Commit. The first failed write makes every later one fail; a
+// stream that is never committed removes its temporary file.
+class TSafeFileStream : public TStream {
 public:
     // Throws EFOpenError "Cannot create file %s" when no temporary file can be made there.
     explicit TSafeFileStream(const std::string& target);
-    ~TSafeFileStream() override;
 
+    int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
+    // Throws EStreamError "Seek error" when the system refuses the position.
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
     void SetSize(int64_t newSize) override;
 
-    bool Failed() const { return failed_; }
+    bool Failed() const { return writer_.Failed(); }
     // Why it failed, for the user ("No space left on device").
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const { return writer_.Error(); }
     // fsync, rename over the target, fsync the folder; false (and the target untouched) when
     // any step or an earlier write failed.
-    bool Commit();
+    bool Commit() { return writer_.Commit(); }
 
 private:
-    TSafeFileStream(const std::string& target, const std::string& temp);
-    void Fail(int err);
-
-    std::string target_;
-    std::string temp_;
-    bool failed_ = false;
-    std::string error_;
+    plat::AtomicFileWriter writer_;
 };
 
 } // namespace files

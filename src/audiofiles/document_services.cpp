@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "audiofiles/document_files.h"
+#include "foundation/unique_file.h"
 #include "audiofiles/wave_document.h"
 #include "audiofiles/wave_options.h"
 #include "foundation/audio_folder.h"
@@ -110,7 +110,7 @@ bool TWaveFile::NewFile(const TWaveFormatEx* format)
 {
     const TWaveFormatEx fmt = format ? *format : files::WaveOptions().NewFormat;
     const TWaveHeader header = WaveHeaderFor(fmt, 0);
-    const std::string name = files::CreateUniqueFile(AudioTempFolder, "Untitled", ".wav", 1);
+    const std::string name = fnd::CreateUniqueFile(AudioTempFolder, "Untitled", ".wav", 1);
     {
         TFileStream f(name, fmOpenWrite);
         f.WriteBuffer(header.data(), int64_t(header.size()));

@@ -1,7 +1,7 @@
 // Offline edit mode: switching a document to a work copy of other bits, and its title.
 #include <unistd.h>
 
-#include "audiofiles/document_files.h"
+#include "foundation/unique_file.h"
 #include "audiofiles/wave_document.h"
 #include "audiofiles/wave_options.h"
 #include "foundation/audio_folder.h"
@@ -26,7 +26,7 @@ bool TWaveFile::GoOffline(int32_t bits)
         {
             plat::ProgressStep step(0, "", "Converting", "Converting", 1000);
             try {
-                next = files::CreateUniqueFile(AudioTempFolder, "tempWaveXFile", ".wav", 1);
+                next = fnd::CreateUniqueFile(AudioTempFolder, "tempWaveXFile", ".wav", 1);
                 // Headerless in and out: the work copy is raw samples.
                 ok = ConvertWaveFile(FWorkFileName, next, 0, FileSizeOf(FWorkFileName), work, target, false, true);
             } catch (const EStreamError&) {

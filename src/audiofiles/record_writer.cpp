@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "audiofiles/document_files.h"
 #include "audiofiles/riff_text.h"
 #include "foundation/file_utils.h"
 #include "platform/path_lookup.h"
@@ -113,17 +113,8 @@ void TakeQueue::Run()
 
 bool MoveFileOver(const std::string& from, const std::string& to)
 {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    if (errno != EXDEV) return false;
-    const std::string part = to + ".part";
-    std::error_code ec;
-    if (!std::filesystem::copy_file(from, part, std::filesystem::copy_options::overwrite_existing, ec) ||
-        ::rename(part.c_str(), to.c_str()) != 0) {
-        ::unlink(part.c_str());
-        return false;
-    }
-    ::unlink(from.c_str());
-    return true;
+    std::string why;
+    return MoveFileReplacing(from, to, why);
 }
 
 } // namespace files

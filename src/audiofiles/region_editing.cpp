@@ -3,7 +3,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "audiofiles/document_files.h"
+#include "foundation/unique_file.h"
 #include "audiofiles/riff_text.h"
 #include "audiofiles/sample_operations.h"
 #include "audiofiles/wave_document.h"
@@ -213,7 +213,7 @@ bool TWaveFile::PasteFile(int64_t position, uint8_t mode, const std::string& fil
         if (!plainWave || !SameStoredFormat(info->FileFormat, FInfo->WaveFormat) || normalize) {
             bool ok = false;
             try {
-                temp.name = files::CreateUniqueFile(AudioTempFolder, "tempPaster", ".wav", 1);
+                temp.name = fnd::CreateUniqueFile(AudioTempFolder, "tempPaster", ".wav", 1);
                 ok = plainWave && ConvertWaveFile(fileName, temp.name, info->DataOffset, info->DataEnd,
                                                   info->FileFormat, FInfo->WaveFormat, false, false);
             } catch (const EStreamError&) {

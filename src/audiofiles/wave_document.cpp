@@ -15,6 +15,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
+#include "foundation/unique_file.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 
@@ -130,7 +131,7 @@ bool TWaveFile::OpenFile(const std::string& fileName)
     } else {
         const int32_t optionBits = files::WaveOptions().OfflineBits;
         const int32_t bits = FOfflineBits >= 0 ? FOfflineBits : optionBits > 0 ? optionBits : 0;
-        FWorkFileName = files::CreateUniqueFile(AudioTempFolder, "tmp_" + FileNameNoExt(FFilename), ".wav", 1);
+        FWorkFileName = fnd::CreateUniqueFile(AudioTempFolder, "tmp_" + FileNameNoExt(FFilename), ".wav", 1);
         ok = FInfo->DecodeToFile(FWorkFileName, bits);
         FInfo->DirectEdit = false;
         if (!ok) {
@@ -420,7 +421,7 @@ bool TWaveFile::ConvertFormat(const TWaveFormatEx& format)
         files::WorkFileLock lock(*this);
         std::string target;
         try {
-            target = files::CreateUniqueFile(AudioTempFolder, "temp", ".wav", 0);
+            target = fnd::CreateUniqueFile(AudioTempFolder, "temp", ".wav", 0);
             const int64_t dataBytes = WorkDataBytes();
             ok = ConvertWaveFile(FWorkFileName, target, FInfo->ToFilePos(0), FInfo->ToFilePos(dataBytes),
                                  FInfo->WaveFormat, format, false, false);

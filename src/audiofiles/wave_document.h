@@ -11,7 +11,7 @@
 
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/play_buffer.h"
-#include "audiofiles/undo_manager.h"
+#include "foundation/undo_manager.h"
 #include "audiofiles/wave_file_stream.h"
 #include "foundation/post_back.h"
 #include "platform/geometry.h"

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "audiofiles/document_files.h"
 #include "audiofiles/riff_text.h"
 #include "platform/user_interface.h"
 
@@ -116,10 +116,9 @@ void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_
     std::vector<uint8_t> buf(kEditBlock);
     plat::ProgressStep step(0, "Creating space in file", "Creating space in file", "", 1000);
 
-    const std::string tmp = SpareFileBeside(fileName);
     bool ok = true;
     {
-        TWaveFileStream out(tmp, fmWaveCreate);
+        files::TSafeFileStream out(fileName);
         ok = CopyFileRange(*f, 0, at, out);
         std::fill(buf.begin(), buf.end(), uint8_t(bits == 8 ? 128 : 0));
         for (int64_t left = to - at; ok && left > 0;) {
@@ -128,32 +127,10 @@ void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_
             left -= block;
         }
         ok = ok && CopyFileRange(*f, at, size, out);
+        f.reset();
+        ok = ok && out.Commit();
     }
-    f.reset();
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        throw EWriteError("Cannot insert space in " + fileName);
-    }
-    ReplaceWithSpare(tmp, fileName);
-}
-
-std::string SpareFileBeside(const std::string& fileName)
-{
-    // Beside the file, so the final rename stays on one file system.
-    const std::filesystem::path target(fileName);
-    for (int n = 1;; ++n) {
-        std::filesystem::path tmp = target.parent_path() / ("splitter" + std::to_string(n) + ".tmp");
-        if (!std::filesystem::exists(tmp)) return tmp.string();
-    }
-}
-
-void ReplaceWithSpare(const std::string& spare, const std::string& fileName)
-{
-    // rename replaces the old file in one step.
-    std::error_code ec;
-    std::filesystem::rename(spare, fileName, ec);
-    if (ec) throw EWriteError("Cannot replace " + fileName);
+    if (!ok) throw EWriteError("Cannot insert space in " + fileName);
 }
 
 bool CopyFileRange(TStream& from, int64_t begin, int64_t end, TStream& to)

@@ -37,9 +37,5 @@ void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to);
 // copy beside the file that replaces it. Nothing happens when at is not inside the file.
 void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits);
 uint32_t SwapInt32(uint32_t value);
-// A free name for a work copy in the file's folder ("splitterN.tmp").
-std::string SpareFileBeside(const std::string& fileName);
-// Renames the finished work copy over the file; throws EWriteError when that fails.
-void ReplaceWithSpare(const std::string& spare, const std::string& fileName);
 // Copies the bytes [begin, end) of one stream onto another's position; false on a short count.
 bool CopyFileRange(TStream& from, int64_t begin, int64_t end, TStream& to);

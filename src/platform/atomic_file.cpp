@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,19 +15,7 @@ namespace {
 
 std::atomic<AtomicWriteWatch*> gWatch{nullptr};
 
-bool WriteAll(int fd, std::string_view content)
-{
-    const char* p = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
-}
+AtomicWriteWatch* Watch() { return gWatch.load(std::memory_order_acquire); }
 
 std::string FolderOf(const std::string& fileName)
 {
@@ -34,8 +24,8 @@ std::string FolderOf(const std::string& fileName)
     return slash == 0 ? "/" : fileName.substr(0, slash);
 }
 
-// Makes the rename itself durable. Filesystems that cannot sync a folder say so with EINVAL;
-// there the rename is as safe as it gets.
+} // namespace
+
 bool SyncFolder(const std::string& folder)
 {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -45,34 +35,123 @@ bool SyncFolder(const std::string& folder)
     return ok;
 }
 
-bool WriteReplacing(const std::string& fileName, std::string_view content, FileSync sync, AtomicWriteWatch* watch)
+AtomicFileWriter::AtomicFileWriter(std::string target, FileSync sync)
+    : target_(std::move(target)), temp_(target_ + ".tmp-XXXXXX"), sync_(sync)
 {
-    std::string temp = fileName + ".tmp-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        Fail(errno);
+        temp_.clear();
+        return;
+    }
     // Keep the permissions of the file it replaces.
     struct stat st {};
-    const mode_t mode = stat(fileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, content);
-    if (ok && sync == FileSync::Durable) ok = fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
-    if (ok && watch) ok = watch->TemporaryWritten(fileName);
-    if (ok) ok = rename(temp.c_str(), fileName.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return sync == FileSync::Unsynced || SyncFolder(FolderOf(fileName));
+    const mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    if (fchmod(fd_, mode) != 0) Fail(errno);
 }
 
-} // namespace
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (fd_ >= 0) close(fd_);
+    if (!temp_.empty()) unlink(temp_.c_str());
+    Finish(false);
+}
+
+void AtomicFileWriter::Fail(int err)
+{
+    if (!failed_) error_ = std::strerror(err ? err : EIO);
+    failed_ = true;
+}
+
+void AtomicFileWriter::Finish(bool ok)
+{
+    if (finished_) return;
+    finished_ = true;
+    if (AtomicWriteWatch* watch = Watch()) watch->Finished(target_, ok);
+}
+
+int64_t AtomicFileWriter::Write(const void* data, int64_t count)
+{
+    if (failed_ || finished_ || count <= 0) return 0;
+    const auto* p = static_cast<const char*>(data);
+    int64_t done = 0;
+    while (done < count) {
+        errno = 0;
+        const ssize_t n = write(fd_, p + done, size_t(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A write that stops short without an error ran out of room.
+            Fail(errno ? errno : ENOSPC);
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
+int64_t AtomicFileWriter::Read(void* data, int64_t count)
+{
+    if (fd_ < 0 || count <= 0) return 0;
+    auto* p = static_cast<char*>(data);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = read(fd_, p + done, size_t(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t AtomicFileWriter::Seek(int64_t offset, SeekFrom from)
+{
+    if (fd_ < 0) return -1;
+    const int whence = from == SeekFrom::Begin ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+    const off_t r = lseek(fd_, offset, whence);
+    if (r < 0) Fail(errno);
+    return r < 0 ? -1 : int64_t(r);
+}
+
+int64_t AtomicFileWriter::Size() const
+{
+    struct stat st {};
+    return fd_ >= 0 && fstat(fd_, &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+bool AtomicFileWriter::SetSize(int64_t size)
+{
+    if (failed_ || finished_) return false;
+    if (ftruncate(fd_, size) != 0) Fail(errno);
+    return !failed_;
+}
+
+bool AtomicFileWriter::Commit()
+{
+    if (finished_) return false;
+    const bool durable = sync_ == FileSync::Durable;
+    if (!failed_ && durable && fsync(fd_) != 0) Fail(errno);
+    if (fd_ >= 0 && close(fd_) != 0) Fail(errno);
+    fd_ = -1;
+    AtomicWriteWatch* watch = Watch();
+    if (!failed_ && watch && !watch->TemporaryWritten(target_)) Fail(ECANCELED);
+    if (!failed_ && rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+    if (failed_) {
+        if (!temp_.empty()) unlink(temp_.c_str());
+        temp_.clear();
+        Finish(false);
+        return false;
+    }
+    temp_.clear();
+    if (durable && !SyncFolder(FolderOf(target_))) Fail(errno);
+    Finish(!failed_);
+    return !failed_;
+}
 
 bool WriteFileAtomically(const std::string& fileName, std::string_view content, FileSync sync)
 {
-    AtomicWriteWatch* watch = gWatch.load(std::memory_order_acquire);
-    const bool ok = WriteReplacing(fileName, content, sync, watch);
-    if (watch) watch->Finished(fileName, ok);
-    return ok;
+    AtomicFileWriter writer(fileName, sync);
+    writer.Write(content.data(), int64_t(content.size()));
+    return writer.Commit();
 }
 
 AtomicWriteWatch* SetAtomicWriteWatch(AtomicWriteWatch* watch)

@@ -24,23 +24,23 @@ constexpr int32_t kRecordedNoteLength = 30;
 int32_t KindGroup(uint8_t kind)
 {
     switch (kind) {
-    case song::kKindProgram:
+    case fnd::kKindProgram:
         return 1;
-    case song::kKindControl:
+    case fnd::kKindControl:
         return 2;
-    case song::kKindRPN:
+    case fnd::kKindRPN:
         return 3;
-    case song::kKindNRPN:
+    case fnd::kKindNRPN:
         return 4;
-    case song::kKindChannelPressure:
+    case fnd::kKindChannelPressure:
         return 5;
-    case song::kKindKeyPressure:
+    case fnd::kKindKeyPressure:
         return 6;
-    case song::kKindPitchBend:
+    case fnd::kKindPitchBend:
         return 7;
-    case song::kKindNoteOff:
+    case fnd::kKindNoteOff:
         return 9;
-    case song::kKindNoteOn:
+    case fnd::kKindNoteOn:
         return 10;
     default:
         return 8;
@@ -89,7 +89,7 @@ SortKey KeyOf(void* item)
     const auto& r = *static_cast<const TEventRecord*>(item);
     const int32_t group = KindGroup(r.Kind);
     if (group == 8) return {0, r.Time, group, 0, 0, item};
-    if (r.Kind == song::kKindChannelPressure) return {0, r.Time, group, r.Data2, 0, item};
+    if (r.Kind == fnd::kKindChannelPressure) return {0, r.Time, group, r.Data2, 0, item};
     return {0, r.Time, group, r.Data1, r.Data2, item};
 }
 
@@ -168,7 +168,7 @@ template <typename Pred> int32_t TCustomEventList::DisposeWhere(Pred pred)
 
 void TCustomEventList::DeleteNoteOffs()
 {
-    DisposeWhere([](const TEventRecord& r) { return r.Kind == song::kKindNoteOff; });
+    DisposeWhere([](const TEventRecord& r) { return r.Kind == fnd::kKindNoteOff; });
 }
 
 void TCustomEventList::RebuildNoteOffs()
@@ -178,9 +178,9 @@ void TCustomEventList::RebuildNoteOffs()
     const int32_t n = Count();
     for (int32_t i = 0; i < n; ++i) {
         const TEventRecord* on = Event(i);
-        if (!on || on->Kind != song::kKindNoteOn) continue;
+        if (!on || on->Kind != fnd::kKindNoteOn) continue;
         TEventRecord* off = NewEventRecord();
-        off->Kind = song::kKindNoteOff;
+        off->Kind = fnd::kKindNoteOff;
         off->Time = song::TickSum(on->Time, on->Duration);
         off->Data1 = on->Data1;
         off->Data2 = 0;
@@ -198,9 +198,9 @@ void TCustomEventList::ComputeTimes(int32_t& lastEventTime, int32_t& endTime, in
     for (int32_t i = 0; i < Count(); ++i) {
         const TEventRecord* r = Event(i);
         if (!r) continue;
-        endTime = std::max(endTime, r->Kind == song::kKindNoteOn ? song::TickSum(r->Time, r->Duration) : r->Time);
-        if (r->Kind != song::kKindNoteOff) lastEventTime = std::max(lastEventTime, r->Time);
-        if (r->Kind == song::kKindNoteOn) longest = std::max(longest, r->Duration);
+        endTime = std::max(endTime, r->Kind == fnd::kKindNoteOn ? song::TickSum(r->Time, r->Duration) : r->Time);
+        if (r->Kind != fnd::kKindNoteOff) lastEventTime = std::max(lastEventTime, r->Time);
+        if (r->Kind == fnd::kKindNoteOn) longest = std::max(longest, r->Duration);
     }
     if (longestNote) *longestNote = longest;
 }
@@ -234,7 +234,7 @@ void TCustomEventList::DeleteLaneEvents(int32_t from, int32_t to, int32_t data1,
         while (i < Count()) {
             TEventRecord* r = Event(i);
             if (r->Time > to) break;
-            if (r->Kind == kind && r->Time >= from && (kind == song::kKindNoteOn || r->Data1 == data1)) {
+            if (r->Kind == kind && r->Time >= from && (kind == fnd::kKindNoteOn || r->Data1 == data1)) {
                 Delete(i);
                 DisposeEventRecord(r);
             } else {
@@ -276,7 +276,7 @@ void TCustomEventList::ScaleTimes(int32_t oldResolution, int32_t newResolution)
     for (int32_t i = 0; i < Count(); ++i) {
         TEventRecord* r = Event(i);
         r->Time = song::ScaleTicks(r->Time, oldResolution, newResolution);
-        if (r->Kind == song::kKindNoteOn) r->Duration = song::ScaleTicks(r->Duration, oldResolution, newResolution);
+        if (r->Kind == fnd::kKindNoteOn) r->Duration = song::ScaleTicks(r->Duration, oldResolution, newResolution);
     }
     Changed();
     NotesChanged();
@@ -308,7 +308,7 @@ bool TCustomEventList::SameEvents(TCustomEventList& other)
             }
             same = a->Kind == b->Kind && a->Time == b->Time && a->Data1 == b->Data1 && a->Data2 == b->Data2 &&
                    a->Channel == b->Channel && a->AudioFileId == b->AudioFileId &&
-                   (a->Kind != song::kKindNoteOn || a->Duration == b->Duration);
+                   (a->Kind != fnd::kKindNoteOn || a->Duration == b->Duration);
         }
         other.NotesChanged();
     }
@@ -343,22 +343,22 @@ void TCustomEventList::SelectNotesInRange(int32_t from, int32_t to, int32_t keyA
     for (int32_t i = 0; i < Count(); ++i) {
         TEventRecord* r = Event(i);
         if (!r) continue;
-        const bool note = r->Kind == song::kKindNoteOn || r->Kind == song::kKindNoteOff;
+        const bool note = r->Kind == fnd::kKindNoteOn || r->Kind == fnd::kKindNoteOff;
         const bool take = note && r->Time >= from && r->Time <= to - 1 && r->Data1 >= lo && r->Data1 <= hi;
         r->Selected = take ? 1 : 0;
-        anyNote = anyNote || (take && r->Kind == song::kKindNoteOn);
+        anyNote = anyNote || (take && r->Kind == fnd::kKindNoteOn);
     }
     if (!anyNote) SetAllSelected(false);
 }
 
 void AddRecordedEvent(TCustomEventList& list, TEventRecord* record)
 {
-    if (record->Kind == song::kKindNoteOff) {
+    if (record->Kind == fnd::kKindNoteOff) {
         record->Duration = 0;
         TEventRecord* on = nullptr;
         for (int32_t i = list.Count() - 1; i >= 0 && !on; --i) {
             TEventRecord* r = list.Event(i);
-            if (r && r->Kind == song::kKindNoteOn && r->Data1 == record->Data1 && r->Time <= record->Time) on = r;
+            if (r && r->Kind == fnd::kKindNoteOn && r->Data1 == record->Data1 && r->Time <= record->Time) on = r;
         }
         if (!on) {
             DisposeEventRecord(record);
@@ -366,7 +366,7 @@ void AddRecordedEvent(TCustomEventList& list, TEventRecord* record)
         }
         on->Duration = record->Time - on->Time;
     } else {
-        record->Duration = record->Kind == song::kKindNoteOn ? kRecordedNoteLength : 0;
+        record->Duration = record->Kind == fnd::kKindNoteOn ? kRecordedNoteLength : 0;
     }
     list.Add(record);
 }
@@ -425,9 +425,9 @@ int64_t TCustomEventList::ReadEvents(TStream& s)
                 size_t need = 0;
                 size_t used = 0;
                 try {
-                    used = song::DecodeEventRecord(buffer.data() + begin, end - begin, *r, need);
+                    used = fnd::DecodeEventRecord(buffer.data() + begin, end - begin, *r, need);
                 } catch (const EReadError&) {
-                    const size_t fixed = song::EventRecordFixedSize(buffer[begin]);
+                    const size_t fixed = fnd::EventRecordFixedSize(buffer[begin]);
                     resume = s.Position() - int64_t(end - begin) + int64_t(fixed);
                     throw;
                 }

@@ -45,7 +45,7 @@ void TMetronome::Tick(int32_t t)
             if (++BeatCounter >= AccentEvery) BeatCounter = 0;
             if (UseMidiNote) {
                 const float v = std::clamp(float(Velocity) * gain, 0.0f, float(kMaxVelocity));
-                song::SendShortMessage(Port, uint8_t(song::kKindNoteOn + channel), Note, uint8_t(RoundF(v)));
+                song::SendShortMessage(Port, uint8_t(fnd::kKindNoteOn + channel), Note, uint8_t(RoundF(v)));
             } else if (rack) {
                 rack->MetronomeClick(gain);
             }
@@ -54,7 +54,7 @@ void TMetronome::Tick(int32_t t)
     if (t > ClickEnd) {
         if (active) {
             if (UseMidiNote)
-                song::SendShortMessage(Port, uint8_t(song::kKindNoteOff + channel), Note, 0);
+                song::SendShortMessage(Port, uint8_t(fnd::kKindNoteOff + channel), Note, 0);
             else if (rack)
                 rack->MetronomeClickOff();
         }

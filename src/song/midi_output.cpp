@@ -55,7 +55,7 @@ std::array<uint32_t, 4> ParameterMessages(uint8_t channel, int32_t number, int32
 {
     constexpr uint8_t kDataEntryMsb = 6;
     constexpr uint8_t kDataEntryLsb = 38;
-    const uint8_t status = Status(song::kKindControl, channel);
+    const uint8_t status = Status(fnd::kKindControl, channel);
     return {MakeShortMessage(status, msbController, uint8_t((number >> 7) & 0x7F)),
             MakeShortMessage(status, lsbController, uint8_t(number & 0x7F)),
             MakeShortMessage(status, kDataEntryMsb, uint8_t((value >> 7) & 0x7F)),
@@ -86,8 +86,8 @@ void SendBankAndProgram(int32_t port, int32_t program, int32_t bank, int32_t met
     bank = std::clamp(bank, 0, TSequencerTrack::kMaxBank);
     const uint8_t msb = uint8_t(bank / kBankSteps);
     const uint8_t lsb = uint8_t(bank % kBankSteps);
-    const uint8_t control = Status(song::kKindControl, channel);
-    const uint8_t programStatus = Status(song::kKindProgram, channel);
+    const uint8_t control = Status(fnd::kKindControl, channel);
+    const uint8_t programStatus = Status(fnd::kKindProgram, channel);
     switch (method) {
     case 0:
         song::SendShortMessage(port, control, 0, msb);
@@ -109,10 +109,10 @@ void SendBankAndProgram(int32_t port, int32_t program, int32_t bank, int32_t met
 void SendTrackController(TSequencerTrack& track, int32_t value, int32_t controller)
 {
     if (track.TrackType == ttMidi)
-        song::SendShortMessage(track.Port, Status(song::kKindControl, track.MIDIChannel), uint8_t(controller),
+        song::SendShortMessage(track.Port, Status(fnd::kKindControl, track.MIDIChannel), uint8_t(controller),
                                uint8_t(value));
     else if (track.TrackType == ttSynth && track.Plugin)
-        track.SendCardEvent(song::kKindControl, controller, value, track.MIDIChannel);
+        track.SendCardEvent(fnd::kKindControl, controller, value, track.MIDIChannel);
 }
 
 void SendTrackVolumePan(TSequencerTracks& tracks)
@@ -129,7 +129,7 @@ void PlayEvent(TSequencerTrack& track, const TEventRecord& e, TSequencer& s)
 {
     if (track.Mute || (s.SoloActive && !track.Solo)) return;
     const int32_t transpose = track.DrumTrack && s.ExcludeDrums ? 0 : s.GlobalTranspose.load();
-    const bool note = e.Kind == song::kKindNoteOn || e.Kind == song::kKindNoteOff;
+    const bool note = e.Kind == fnd::kKindNoteOn || e.Kind == fnd::kKindNoteOff;
     const int32_t key = track.TransPose + e.Data1 + transpose;
     if (track.TrackType == ttSynth) {
         song::SongCard* card = track.Plugin;
@@ -148,11 +148,11 @@ void PlayEvent(TSequencerTrack& track, const TEventRecord& e, TSequencer& s)
         return;
     }
     if (track.TrackType != ttMidi) return;
-    if (e.Kind == song::kKindSysEx) {
+    if (e.Kind == fnd::kKindSysEx) {
         s.SysXBanks().SendBank(e.Data1);
         return;
     }
-    if (e.Kind == song::kKindProgram) {
+    if (e.Kind == fnd::kKindProgram) {
         SendBankAndProgram(track.Port, e.Data2, e.Data1, track.BankSelectMode, track.MIDIChannel);
         return;
     }
@@ -160,7 +160,7 @@ void PlayEvent(TSequencerTrack& track, const TEventRecord& e, TSequencer& s)
     int32_t count = 0;
     EventToShortMsgs(e, track.MIDIChannel, track.TransPose + transpose, count, messages, 0);
     // A port's note-on carries the track's scaled velocity in place of the stored one.
-    if (e.Kind == song::kKindNoteOn) messages[0] = (messages[0] & 0xFFFF) | uint32_t(NoteVelocity(e, track, s)) << 16;
+    if (e.Kind == fnd::kKindNoteOn) messages[0] = (messages[0] & 0xFFFF) | uint32_t(NoteVelocity(e, track, s)) << 16;
     if (song::MidiOutput* out = gMidiOutput.load())
         for (int32_t i = 0; i < count; ++i)
             out->SendShort(track.Port, messages[size_t(i)]);
@@ -175,26 +175,26 @@ void EventToShortMsgs(const TEventRecord& e, int32_t c, int32_t t, int32_t& coun
         count = 1;
     };
     switch (e.Kind) {
-    case song::kKindNoteOn:
+    case fnd::kKindNoteOn:
         one(uint8_t(std::clamp(e.Data1 + t, 0, kMaxKey)), uint8_t(std::clamp(e.Data2 + v, 0, kMaxKey)));
         break;
-    case song::kKindNoteOff:
+    case fnd::kKindNoteOff:
         one(uint8_t(std::clamp(e.Data1 + t, 0, kMaxKey)), 0);
         break;
-    case song::kKindControl:
+    case fnd::kKindControl:
         one(uint8_t(e.Data1), uint8_t(e.Data2));
         break;
-    case song::kKindPitchBend: {
+    case fnd::kKindPitchBend: {
         uint8_t lsb, msb;
         song::PitchBendToBytes(e.Data2, lsb, msb);
         one(lsb, msb);
         break;
     }
-    case song::kKindRPN:
+    case fnd::kKindRPN:
         messages = song::RpnMessages(uint8_t(c), e.Data1, e.Data2);
         count = 4;
         break;
-    case song::kKindNRPN:
+    case fnd::kKindNRPN:
         messages = song::NrpnMessages(uint8_t(c), e.Data1, e.Data2);
         count = 4;
         break;

@@ -276,7 +276,7 @@ void ReadLegacyTracks(TSequencer& seq, TTrackMaster& master, TStream& s, const s
         track->InPortType = 0;
         for (auto& e : r.events) {
             // A key near the top of int32 is damage; raising it would overflow.
-            if (transposeNotes && synth && (e->Kind == song::kKindNoteOn || e->Kind == song::kKindNoteOff) &&
+            if (transposeNotes && synth && (e->Kind == fnd::kKindNoteOn || e->Kind == fnd::kKindNoteOff) &&
                 e->Data1 <= INT32_MAX - 12)
                 e->Data1 += 12;
             pattern->Add(e.release());

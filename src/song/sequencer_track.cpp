@@ -371,17 +371,17 @@ void TSequencerTrack::SendShortMessage(int32_t status, int32_t data1, int32_t da
 void TSequencerTrack::SendNoteOn(int32_t key, int32_t velocity, int32_t audioFileId)
 {
     if (TrackType == ttSynth)
-        SendCardEvent(song::kKindNoteOn, key, velocity, ChannelOf(audioFileId));
+        SendCardEvent(fnd::kKindNoteOn, key, velocity, ChannelOf(audioFileId));
     else if (TrackType == ttMidi && key >= 0 && key <= kMaxPatch)
-        SendShortMessage(song::kKindNoteOn, key, velocity);
+        SendShortMessage(fnd::kKindNoteOn, key, velocity);
 }
 
 void TSequencerTrack::SendNoteOff(int32_t key)
 {
     if (TrackType == ttSynth)
-        SendCardEvent(song::kKindNoteOff, key, 0, MIDIChannel);
+        SendCardEvent(fnd::kKindNoteOff, key, 0, MIDIChannel);
     else if (TrackType == ttMidi && key >= 0 && key <= kMaxPatch)
-        SendShortMessage(song::kKindNoteOff, key, 0);
+        SendShortMessage(fnd::kKindNoteOff, key, 0);
 }
 
 void TSequencerTrack::SendProgramChange()
@@ -393,7 +393,7 @@ void TSequencerTrack::SendProgramChange()
     if (TrackType == ttMidi)
         SendBankAndProgram(Port, patch, bank, BankSelectMode, MIDIChannel);
     else if (TrackType == ttSynth && Plugin)
-        SendCardEvent(song::kKindProgram, bank, patch, MIDIChannel);
+        SendCardEvent(fnd::kKindProgram, bank, patch, MIDIChannel);
 }
 
 void TSequencerTrack::TrackAllNotesOff()
@@ -412,7 +412,7 @@ void TSequencerTrack::UpdateAudioFileEvents()
     if (!seq || !IsAudioTrack()) return;
     for (int32_t i = 0; i < Events.Count(); ++i) {
         TEventRecord* e = Events.Event(i);
-        if (e->Kind != song::kKindNoteOn) continue;
+        if (e->Kind != fnd::kKindNoteOn) continue;
         const TAudioFileItem* file = seq->AudioFiles.FindById(e->AudioFileId);
         // A file that did not open has no length to give.
         if (file && file->IsOpen() && file->Info) e->Duration = file->TicksCovered(e->Time, seq);
@@ -427,7 +427,7 @@ void TSequencerTrack::ChaseNotes()
     const int32_t atMs = seq->TempoList().TicksToMilliseconds(at, seq, false);
     for (int32_t i = 0; i < Events.Count(); ++i) {
         const TEventRecord* e = Events.Event(i);
-        if (e->Kind != song::kKindNoteOn || e->Time >= at || int64_t(e->Time) + e->Duration <= at) continue;
+        if (e->Kind != fnd::kKindNoteOn || e->Time >= at || int64_t(e->Time) + e->Duration <= at) continue;
         SendNoteOn(e->Data1, e->Data2, e->AudioFileId);
         if (seq->Rack())
             seq->Rack()->SeekCard(Plugin, atMs - seq->TempoList().TicksToMilliseconds(e->Time, seq, false));

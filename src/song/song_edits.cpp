@@ -448,7 +448,7 @@ bool TTrackMaster::InsertSysXEvent(int32_t tick, TTrackClip& clip)
     TargetClip = &clip;
     auto step = BeginUndo("Insert SysX Event", song::kUndoInsertSysX);
     auto* e = new TEventRecord();
-    e->Kind = song::kKindSysEx;
+    e->Kind = fnd::kKindSysEx;
     e->Time = tick - clip.Position();
     e->Data1 = bank;
     clip.Pattern()->Add(e);

@@ -23,7 +23,7 @@ void TTempoList::Normalize()
     Sort();
     auto insertAtZero = [this](int32_t tempo) {
         TEventRecord* r = NewEventRecord();
-        r->Kind = song::kKindTempo;
+        r->Kind = fnd::kKindTempo;
         r->Data1 = tempo;
         Insert(0, r);
     };

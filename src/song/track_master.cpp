@@ -167,10 +167,10 @@ void TTrackMaster::PlayTrackBlock(TSequencerTrack& track)
                 }
                 if (double(e.Time) + base > windowEnd) break;
                 if (audible && clip != track.RecordClip) {
-                    if (e.Kind == song::kKindNoteOn) {
+                    if (e.Kind == fnd::kKindNoteOn) {
                         if (e.Data1 >= kLowestKey && e.Data1 <= kHighestKey) ++Counter(*clip, e.Data1);
                         Send(track, e);
-                    } else if (e.Kind == song::kKindNoteOff) {
+                    } else if (e.Kind == fnd::kKindNoteOff) {
                         if (e.Data1 >= kLowestKey && e.Data1 <= kHighestKey && Counter(*clip, e.Data1) > 0) {
                             --Counter(*clip, e.Data1);
                             Send(track, e);
@@ -185,7 +185,7 @@ void TTrackMaster::PlayTrackBlock(TSequencerTrack& track)
         }
         if (double(clip->GetEnd()) + track.TimeAdd + adjust < windowEnd) {
             // Every key still held, also transposed or out-of-range ones, gets its note-off.
-            ScratchEvent.Kind = song::kKindNoteOff;
+            ScratchEvent.Kind = fnd::kKindNoteOff;
             ScratchEvent.Data2 = 0;
             for (int32_t key = kLowestKey; key <= kHighestKey; ++key)
                 while (Counter(*clip, key) > 0) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audiofiles/undo_manager.h"
+#include "foundation/undo_manager.h"
 #include "song/clip_master.h"
 #include "song/event_record.h"
 #include "song/groove.h"

@@ -21,7 +21,7 @@ constexpr const char* kAudioClipMessage =
 constexpr const char* kRollHint =
     "Piano roll. CTRL-Drag to select partial. SHIFT-drag to select all. LEFT button coarse, RIGHT button fine.";
 
-bool IsNote(const TEventRecord* e) { return e && e->Kind == song::kKindNoteOn; }
+bool IsNote(const TEventRecord* e) { return e && e->Kind == fnd::kKindNoteOn; }
 } // namespace
 
 // ---- TCustomNotationWindow ----
@@ -233,7 +233,7 @@ void TNotationWindow::MouseDown(const MouseEvent& e)
         TEventRecord* added = nullptr;
         try {
             TEventRecord* n = NewEventRecord();
-            n->Kind = song::kKindNoteOn;
+            n->Kind = fnd::kKindNoteOn;
             n->Time = SnapTime(*FSequencer, DownTick) - clip->Position();
             n->Data1 = MouseKey;
             n->Data2 = master->DrawNoteVelocity;

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include "audiofiles/document_export.h"
+#include "save_watch.h"
 #include "scripted_user_interface.h"
 #include "support/edit_fixtures.h"
 
@@ -33,8 +34,10 @@ struct DocumentExport : EditFixture {
     {
         for (const std::string& f : TempFiles())
             EXPECT_EQ(f.rfind("exporter", 0), std::string::npos) << f;
-        for (const auto& e : std::filesystem::directory_iterator(dir.File("")))
+        for (const auto& e : std::filesystem::directory_iterator(dir.File(""))) {
             EXPECT_NE(e.path().extension(), ".part") << name;
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << name;
+        }
     }
     // Frames as sox decodes them, also for headers without a length.
     static int32_t SoxFrames(const std::string& path)
@@ -212,6 +215,29 @@ TEST_F(DocumentExport, ACancelledExportLeavesTheOldTargetAsItWas)
     EXPECT_FALSE(files::ExportDocument(*doc, Pcm(name, 2, 8000, 16)));
     EXPECT_EQ(ReadFileBytes(name), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
     ExpectNoLeftovers(name);
+}
+
+// A crash between writing and renaming, for an encoder given the file and for one that opens
+// it by name.
+TEST_F(DocumentExport, AnExportBrokenBeforeItReplacesTheTargetLeavesTheOldOne)
+{
+    auto doc = Document(Noise16(500 * 2, 14), 8000);
+    for (uint8_t style : {STYLE_PCM, STYLE_OTHER}) {
+        SCOPED_TRACE(int(style));
+        const std::string name = dir.File("old.bin");
+        WriteFileBytes(name, {1, 2, 3});
+        files::ExportRequest r = Pcm(name, 2, 8000, 16);
+        r.Format.Style = style;
+        r.Format.SndFileInfo.SampleRate = 8000;
+        SaveWatch watch;
+        watch.BreakAfterTemporary(name);
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("Could not write " + name + ".", mrOk);
+        EXPECT_FALSE(files::ExportDocument(*doc, r));
+        EXPECT_EQ(watch.Saves(name), 1);
+        EXPECT_EQ(ReadFileBytes(name), (std::vector<uint8_t>{1, 2, 3}));
+        ExpectNoLeftovers(name);
+    }
 }
 
 TEST_F(DocumentExport, AFormatThatCannotBeWrittenFailsBeforeAnyOutput)

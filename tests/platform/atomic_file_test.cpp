@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "platform/atomic_file.h"
@@ -81,6 +84,96 @@ TEST(AtomicFile, AMissingFolderFails)
     tlv_test::TempDir dir;
     EXPECT_FALSE(plat::WriteFileAtomically(dir.File("no-such-folder/a.ini"), "x"));
     EXPECT_TRUE(FolderNames(dir.Path()).empty());
+}
+
+TEST(AtomicFileWriter, StreamsSeeksBackAndReplacesTheTargetOnlyOnCommit)
+{
+    tlv_test::TempDir dir;
+    const std::string path = dir.File("take.wav");
+    tlv_test::WriteFileText(path, "old");
+    plat::AtomicFileWriter w(path);
+    ASSERT_FALSE(w.Failed()) << w.Error();
+    EXPECT_EQ(w.Write("....body-and-tail", 17), 17);
+    EXPECT_EQ(w.Seek(0, plat::SeekFrom::Begin), 0);
+    EXPECT_EQ(w.Write("HEAD", 4), 4);
+    EXPECT_TRUE(w.SetSize(8));
+    EXPECT_EQ(w.Size(), 8);
+    EXPECT_EQ(w.Seek(0, plat::SeekFrom::End), 8);
+    EXPECT_EQ(w.Seek(-4, plat::SeekFrom::Current), 4);
+    char back[4] = {};
+    EXPECT_EQ(w.Read(back, 4), 4);
+    EXPECT_EQ(std::string(back, 4), "body");
+    EXPECT_EQ(tlv_test::ReadFileText(path), "old");
+    ASSERT_TRUE(w.Commit()) << w.Error();
+    EXPECT_EQ(tlv_test::ReadFileText(path), "HEADbody");
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"take.wav"});
+    EXPECT_FALSE(w.Commit()) << "a writer commits once";
+}
+
+// Lets a file grow to limit bytes at most, as a full disk would: a longer write stops short.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) : signal_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit r = saved_;
+        r.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*signal_)(int);
+};
+
+TEST(AtomicFileWriter, AFailedOrAbandonedSaveLeavesTheOldFileWholeAndNoTemporaryFile)
+{
+    struct Case {
+        const char* name;
+        const char* file; // in the test folder
+        std::function<void(plat::AtomicFileWriter&)> write;
+        bool commit;
+        const char* error; // what Error() says, nullptr: anything
+    };
+    const Case cases[] = {
+        {"abandoned before commit", "a.bin", [](plat::AtomicFileWriter& w) { w.Write("new", 3); }, false, nullptr},
+        {"write cut short", "a.bin",
+         [](plat::AtomicFileWriter& w) {
+             FileSizeLimit limit(2);
+             EXPECT_EQ(w.Write("new content", 11), 2);
+             EXPECT_TRUE(w.Failed());
+             EXPECT_EQ(w.Write("more", 4), 0) << "the first failure fails every later write";
+         },
+         true, "File too large"},
+        {"folder missing", "missing/a.bin", [](plat::AtomicFileWriter& w) { EXPECT_TRUE(w.Failed()); }, true,
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tlv_test::TempDir dir;
+        const std::string path = dir.File(c.file);
+        const std::string old = dir.File("a.bin");
+        tlv_test::WriteFileText(old, "old");
+        tlv_test::SaveWatch watch;
+        {
+            plat::AtomicFileWriter w(path);
+            c.write(w);
+            if (c.commit) {
+                EXPECT_FALSE(w.Commit());
+            }
+            if (c.error) {
+                EXPECT_EQ(w.Error(), c.error);
+            }
+        }
+        EXPECT_EQ(watch.Saves(path), 1) << "an abandoned save ends as a failed one";
+        EXPECT_EQ(tlv_test::ReadFileText(old), "old");
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"a.bin"});
+    }
 }
 
 // The system calls show what reaches the disk: each durable save flushes its temporary file

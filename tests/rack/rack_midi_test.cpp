@@ -78,7 +78,7 @@ protected:
     static TEventRecord OnChannel(int16_t Channel)
     {
         TEventRecord r;
-        r.Kind = song::kKindNoteOn;
+        r.Kind = fnd::kKindNoteOn;
         r.Data1 = 60;
         r.Data2 = 100;
         r.Channel = Channel;
@@ -152,7 +152,7 @@ TEST_F(RackMidi, ChannelMapSendsToTheCardsOfTheChannelInListOrder)
         fx.Rack->SendMidiToChannel(OnChannel(c.Channel));
         EXPECT_EQ(HeardBy(), c.Cards);
         for (const Heard& h : gHeard) {
-            EXPECT_EQ(h.Event.Kind, song::kKindNoteOn);
+            EXPECT_EQ(h.Event.Kind, fnd::kKindNoteOn);
             EXPECT_EQ(h.Event.Channel, c.Channel);
         }
     }
@@ -209,7 +209,7 @@ TEST_F(RackMidi, PcKeyboardNotesAreRecordedThroughTheCardsReport)
     fx.Rack->KeyboardNoteOff(64);
     const auto events = song.Events();
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events[0]->Kind, song::kKindNoteOn);
+    EXPECT_EQ(events[0]->Kind, fnd::kKindNoteOn);
     EXPECT_EQ(events[0]->Data1, 64);
     EXPECT_EQ(events[0]->Time, 100);
     EXPECT_EQ(events[0]->Duration, 240);
@@ -222,14 +222,14 @@ TEST_F(RackMidi, LiveInputGoesToTheActiveCardAndIsRecordedForIt)
     fx.Rack->SelectActiveCard(card.PortNumber);
     RecordingSong song(*fx.Rack, card);
     TEventRecord cc = OnChannel(RecordingSong::kTrackChannel);
-    cc.Kind = song::kKindControl;
+    cc.Kind = fnd::kKindControl;
     cc.Data1 = 1;
     cc.Data2 = 77;
     fx.Rack->ReceiveMidiInput(cc);
     ASSERT_EQ(HeardBy(), std::vector<int32_t>{card.PortNumber});
     const auto events = song.Events();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0]->Kind, song::kKindControl);
+    EXPECT_EQ(events[0]->Kind, fnd::kKindControl);
     EXPECT_EQ(events[0]->Data1, 1);
     EXPECT_EQ(events[0]->Data2, 77);
     EXPECT_EQ(events[0]->Time, 100);
@@ -326,7 +326,7 @@ TEST_F(RackMidi, AutomationWithoutTrackOrRecordClipOrRecordingIsDropped)
         song.seq.Recording = c.Recording;
         song.seq.Modified = false;
         card.ControlValueChanged(kParameter, false, 0.5f);
-        fx.Rack->RecordCardEvent(&card, {song::kKindNoteOn, 60, 100, RecordingSong::kTrackChannel});
+        fx.Rack->RecordCardEvent(&card, {fnd::kKindNoteOn, 60, 100, RecordingSong::kTrackChannel});
         EXPECT_TRUE(song.Events().empty());
         EXPECT_TRUE(song.seq.Modified);
         fx.Rack->RemoveCard(card.PortNumber);

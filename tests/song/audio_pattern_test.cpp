@@ -23,7 +23,7 @@ void SetTempo120(ClipSong& s)
 {
     TTempoList& tempo = s.seq().TempoList();
     tempo.Clear();
-    tempo.Add(Ev(song::kKindTempo, 0, 12000));
+    tempo.Add(Ev(fnd::kKindTempo, 0, 12000));
     s.seq().RebuildTempoMap();
 }
 

@@ -97,12 +97,12 @@ struct AudioTrackSong {
         card->audio = true;
         track = song.AddTrack(ttSynth, 1);
         song.seq.TempoList().Clear();
-        song.seq.TempoList().Add(song_test::Ev(song::kKindTempo, 0, 10000));
+        song.seq.TempoList().Add(song_test::Ev(fnd::kKindTempo, 0, 10000));
         song.seq.RebuildTempoMap();
     }
     TEventRecord* Note(int32_t time, int32_t duration, int32_t key, int32_t fileId)
     {
-        TEventRecord* e = song_test::Ev(song::kKindNoteOn, time, key, 90, duration);
+        TEventRecord* e = song_test::Ev(fnd::kKindNoteOn, time, key, 90, duration);
         e->AudioFileId = fileId;
         track->Events.Add(e);
         return e;

@@ -93,7 +93,7 @@ TEST(PlayClock, ThousandBlocksAt120BpmAdvance240TicksWithTheFractionBelowOne)
 TEST(PlayClock, TheClockFollowsTempoChangesOfTheSong)
 {
     ClockSong s;
-    s.song.seq.TempoList().Add(Ev(song::kKindTempo, 240, 6000));
+    s.song.seq.TempoList().Add(Ev(fnd::kKindTempo, 240, 6000));
     s.song.seq.RebuildTempoMap();
     s.clock.Locate(0);
     s.Blocks(1000);
@@ -275,7 +275,7 @@ TEST(PlayClock, LocatingBlocksTickTheMetronomeButDoNotMoveTheSong)
     s.song.seq.Locating = 1;
     s.Blocks(100);
     EXPECT_EQ(s.Tick(), 130);
-    EXPECT_EQ(std::ranges::count(Statuses(sink), uint8_t(song::kKindNoteOn + 9)), 1);
+    EXPECT_EQ(std::ranges::count(Statuses(sink), uint8_t(fnd::kKindNoteOn + 9)), 1);
     s.song.seq.Locating = 0;
     s.Blocks(100);
     EXPECT_GT(s.Tick(), 130);
@@ -395,7 +395,7 @@ TEST(PlayClock, BlocksAllocateNothingAcrossALoopWrap)
     CaptureCard* card = s.song.rack.Add(1);
     TSequencerTrack* t = s.song.AddTrack(ttSynth, 1);
     TPattern* p = s.master.Patterns().AddPattern(-1);
-    p->Add(Ev(song::kKindNoteOn, 60, 60, 100, 60));
+    p->Add(Ev(fnd::kKindNoteOn, 60, 60, 100, 60));
     p->RebuildNoteOffs();
     TTrackClip* c = t->AddClip();
     c->BeginUpdate();
@@ -422,7 +422,7 @@ TEST(PlayClock, BlocksAllocateNothingAcrossALoopWrap)
         EXPECT_EQ(scope.Allocations(), 0u);
     }
     // The note plays once per pass of the loop.
-    EXPECT_EQ(std::ranges::count_if(card->events, [](const TCardMidiEvent& e) { return e.Kind == song::kKindNoteOn; }),
+    EXPECT_EQ(std::ranges::count_if(card->events, [](const TCardMidiEvent& e) { return e.Kind == fnd::kKindNoteOn; }),
               3);
 }
 

@@ -489,7 +489,7 @@ void LegacyTrack(TStream& s, int16_t number, const std::string& name, uint8_t ty
         WriteByte(s, 0);
     WriteInt32(s, int32_t(notes.size()));
     for (auto [time, key] : notes)
-        LegacyEvent(s, song::kKindNoteOn, time, key, 100, 60);
+        LegacyEvent(s, fnd::kKindNoteOn, time, key, 100, 60);
     WriteInt32(s, 2);
     WriteInt16(s, 0);
 }
@@ -527,7 +527,7 @@ std::vector<uint8_t> LegacyInner(bool audioBlock,
     LegacyTrack(s, 0, "Empty slot", ttMidi, {{0, 50}});
     LegacyTrack(s, 2, "  Midi  ", ttMidi, {{240, 40}});
     WriteInt32(s, 1);
-    LegacyEvent(s, song::kKindTempo, 0, 10000, 0);
+    LegacyEvent(s, fnd::kKindTempo, 0, 10000, 0);
     WriteInt32(s, 1);
     WriteInt32(s, 1);
     WriteByte(s, 3);
@@ -607,7 +607,7 @@ TEST_F(ProjectFileTest, OldEventKindOutOfRangeStopsTheRead)
     std::vector<uint8_t> inner = LegacyInner(false);
     // The first event's kind: width 2, value 300.
     TMemoryStream m;
-    LegacyEvent(m, song::kKindNoteOn, 480, 60, 100, 60);
+    LegacyEvent(m, fnd::kKindNoteOn, 480, 60, 100, 60);
     const std::vector<uint8_t> event = m.Bytes();
     auto at = std::search(inner.begin(), inner.end(), event.begin(), event.end());
     ASSERT_NE(at, inner.end());

@@ -131,8 +131,8 @@ TEST(Sequencer, CurrentTempoPerClockSource)
 {
     SongSetup song;
     song.seq.TempoList().Clear();
-    song.seq.TempoList().Add(Ev(song::kKindTempo, 0, 12000));
-    song.seq.TempoList().Add(Ev(song::kKindTempo, 960, 9000));
+    song.seq.TempoList().Add(Ev(fnd::kKindTempo, 0, 12000));
+    song.seq.TempoList().Add(Ev(fnd::kKindTempo, 960, 9000));
     song.seq.ExternalBpm = 133.5f;
     struct Case {
         uint8_t source;
@@ -151,8 +151,8 @@ TEST(Sequencer, RebuildTempoMapSetsSegments)
     SongSetup song;
     TTempoList& tempo = song.seq.TempoList();
     tempo.Clear();
-    tempo.Add(Ev(song::kKindTempo, 0, 12000));
-    tempo.Add(Ev(song::kKindTempo, 480, 6000));
+    tempo.Add(Ev(fnd::kKindTempo, 0, 12000));
+    tempo.Add(Ev(fnd::kKindTempo, 480, 6000));
     song.seq.SetTempoPercent(50);
     song.seq.RebuildTempoMap();
     // 120 BPM at 50 % is 60 BPM: 1000 ms a quarter, 8.333 ms a tick.
@@ -232,7 +232,7 @@ TEST(Sequencer, RebuildTempoMapResetsTheOutputPositionAndRefreshesAudioPatterns)
     midi->OnChange = [&](TSequencerList*) { ++midiChanges; };
     s.seq().PlayTick = 960;
     s.seq().MidiOutTick = 1000;
-    s.seq().TempoList().Add(Ev(song::kKindTempo, 480, 9000));
+    s.seq().TempoList().Add(Ev(fnd::kKindTempo, 480, 9000));
     EXPECT_EQ(s.seq().MidiOutTick, 960);
     EXPECT_GT(audioChanges, 0);
     EXPECT_EQ(midiChanges, 0);

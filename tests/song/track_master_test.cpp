@@ -104,8 +104,8 @@ TEST(TrackMaster, EventsLandInTheBlockWhoseWindowPassesThem)
     TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 0);
     // A clip shorter than its pattern: the held note 62 is closed when the clip retires.
     s.Clip(t, 480, 200,
-           {Ev(song::kKindNoteOn, 0, 60, 100, 30), Ev(song::kKindNoteOn, 100, 62, 90, 200),
-            Ev(song::kKindControl, 200, 7, 99)});
+           {Ev(fnd::kKindNoteOn, 0, 60, 100, 30), Ev(fnd::kKindNoteOn, 100, 62, 90, 200),
+            Ev(fnd::kKindControl, 200, 7, 99)});
     s.Locate(0);
     std::vector<std::pair<int32_t, TCardMidiEvent>> got;
     s.PlayTo(800, got);
@@ -134,7 +134,7 @@ TEST(TrackMaster, MidiTracksPlayAtTheOutputPositionWithTheirTimeAdd)
     ShortSink sink;
     TSequencerTrack* t = s.song.AddTrack(ttMidi, 2, 3);
     t->TimeAdd = 10;
-    s.Clip(t, 480, -1, {Ev(song::kKindNoteOn, 0, 64, 80, 20)});
+    s.Clip(t, 480, -1, {Ev(fnd::kKindNoteOn, 0, 64, 80, 20)});
     s.Locate(0);
     std::vector<std::pair<int32_t, TCardMidiEvent>> unused;
     size_t seen = 0;
@@ -160,7 +160,7 @@ TEST(TrackMaster, PlayBlockOfSixteenTracksAllocatesNothing)
         for (int32_t c = 0; c < 4; ++c) {
             TTrackClip* clip = s.Clip(t, c * 480, 480, {});
             for (int32_t n = 0; n < 32; ++n)
-                clip->Pattern()->Add(Ev(song::kKindNoteOn, n * 15, 40 + n % 24, 100, 30));
+                clip->Pattern()->Add(Ev(fnd::kKindNoteOn, n * 15, 40 + n % 24, 100, 30));
             clip->Pattern()->RebuildNoteOffs();
         }
     }
@@ -181,7 +181,7 @@ TEST(TrackMaster, TMstRoundTripsAndTheUndoImageHoldsOnlyTheSettings)
     MasterSong a;
     a.song.AddTrack(ttSynth, 1, 0);
     TSequencerTrack* t = a.song.AddTrack(ttMidi, 2, 1);
-    a.Clip(t, 240, 480, {Ev(song::kKindNoteOn, 10, 60, 100, 30)});
+    a.Clip(t, 240, 480, {Ev(fnd::kKindNoteOn, 10, 60, 100, 30)});
     a.master.View.HorzZoom = 333;
     a.master.TakeCounter = 7;
     a.master.SetLoopRange(960, 1920);
@@ -225,7 +225,7 @@ TEST(TrackMaster, VersionOneSkipsItsExtraFieldAndResetsTheSelectionSnap)
 TEST(TrackMaster, DamagedTMstFailsCleanly)
 {
     MasterSong a;
-    a.Clip(a.song.AddTrack(ttMidi, 2, 1), 240, 480, {Ev(song::kKindNoteOn, 10, 60, 100, 30)});
+    a.Clip(a.song.AddTrack(ttMidi, 2, 1), 240, 480, {Ev(fnd::kKindNoteOn, 10, 60, 100, 30)});
     TMemoryStream m;
     a.master.SaveToStream(m);
     const std::vector<uint8_t> bytes = m.Bytes();
@@ -258,7 +258,7 @@ TEST(TrackMaster, LoopResolutionAndFolders)
     };
     for (const Scale& c : {Scale{480, 1920, 1920, 960}, Scale{96, 384, 384, 192}}) {
         MasterSong r;
-        TTrackClip* clip = r.Clip(r.song.AddTrack(ttMidi, 2, 0), 480, 240, {Ev(song::kKindNoteOn, 480, 60, 100, 30)});
+        TTrackClip* clip = r.Clip(r.song.AddTrack(ttMidi, 2, 0), 480, 240, {Ev(fnd::kKindNoteOn, 480, 60, 100, 30)});
         r.master.ChangeResolution(120, c.to);
         EXPECT_EQ(r.song.seq.TicksPerQuarter(), c.to);
         EXPECT_EQ(clip->Position(), c.position);
@@ -366,9 +366,9 @@ TEST(SongEdits, UndoAndRedoRestoreTheSongByKind)
     };
     const std::vector<Case> cases{
         {1,
-         [](MasterSong&, TTrackClip& c, TSequencerTrack&) { c.Pattern()->Add(Ev(song::kKindNoteOn, 50, 70, 90, 10)); }},
+         [](MasterSong&, TTrackClip& c, TSequencerTrack&) { c.Pattern()->Add(Ev(fnd::kKindNoteOn, 50, 70, 90, 10)); }},
         {6, [](MasterSong& s, TTrackClip&,
-               TSequencerTrack&) { s.song.seq.TempoList().Add(Ev(song::kKindTempo, 480, 14000)); }},
+               TSequencerTrack&) { s.song.seq.TempoList().Add(Ev(fnd::kKindTempo, 480, 14000)); }},
         {34,
          [](MasterSong&, TTrackClip& c, TSequencerTrack& other) {
              c.SetTrack(&other);
@@ -390,7 +390,7 @@ TEST(SongEdits, UndoAndRedoRestoreTheSongByKind)
         TSequencerTrack* t2 = s.song.AddTrack(ttMidi, 2, 1);
         int32_t n = 1;
         s.master.NumberTracks(n);
-        TTrackClip* clip = s.Clip(t1, 240, 480, {Ev(song::kKindNoteOn, 10, 60, 100, 30)});
+        TTrackClip* clip = s.Clip(t1, 240, 480, {Ev(fnd::kKindNoteOn, 10, 60, 100, 30)});
         s.master.TargetClip = clip;
         const std::vector<uint8_t> before = s.Image();
         ASSERT_TRUE(s.master.BeginEdit());
@@ -428,7 +428,7 @@ TEST(TrackMaster, AClipStartingInThePastWaitsForTheNextLocate)
 {
     MasterSong s;
     TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 0);
-    s.Clip(t, 0, 100, {Ev(song::kKindNoteOn, 0, 60, 100, 10)});
+    s.Clip(t, 0, 100, {Ev(fnd::kKindNoteOn, 0, 60, 100, 10)});
     s.Locate(0);
     std::vector<std::pair<int32_t, TCardMidiEvent>> got;
     s.PlayTo(200, got);
@@ -436,8 +436,8 @@ TEST(TrackMaster, AClipStartingInThePastWaitsForTheNextLocate)
     // Added behind the play position inside an open update, so no locate follows yet: it
     // does not start, nor does the later one behind it.
     s.song.seq.Root().BeginUpdate();
-    s.Clip(t, 150, 100, {Ev(song::kKindNoteOn, 0, 61, 100, 10)});
-    s.Clip(t, 300, 100, {Ev(song::kKindNoteOn, 0, 62, 100, 10)});
+    s.Clip(t, 150, 100, {Ev(fnd::kKindNoteOn, 0, 61, 100, 10)});
+    s.Clip(t, 300, 100, {Ev(fnd::kKindNoteOn, 0, 62, 100, 10)});
     s.PlayTo(400, got);
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(t->NextClipIndex, 1);
@@ -453,7 +453,7 @@ TEST(SongEdits, ADamagedUndoImageLeavesTheSongAsItWas)
 {
     MasterSong s;
     TSequencerTrack* t = s.song.AddTrack(ttMidi, 2, 0);
-    TTrackClip* clip = s.Clip(t, 240, 480, {Ev(song::kKindNoteOn, 10, 60, 100, 30)});
+    TTrackClip* clip = s.Clip(t, 240, 480, {Ev(fnd::kKindNoteOn, 10, 60, 100, 30)});
     s.master.TargetClip = clip;
     ASSERT_TRUE(s.master.BeginEdit());
     auto step = s.master.BeginUndo("Drag Clip/s", song::kUndoAllClips, true);
@@ -480,9 +480,9 @@ TEST(TrackMaster, SequencerCountsEventsAndClearsTheGroove)
     TTrackMaster master{song.seq};
     TPattern* a = master.Patterns().AddPattern(-1);
     TPattern* b = master.Patterns().AddPattern(-1);
-    a->Add(Ev(song::kKindNoteOn, 0, 60, 100, 10));
-    a->Add(Ev(song::kKindControl, 5, 7, 100));
-    b->Add(Ev(song::kKindNoteOn, 0, 62, 100, 10));
+    a->Add(Ev(fnd::kKindNoteOn, 0, 60, 100, 10));
+    a->Add(Ev(fnd::kKindControl, 5, 7, 100));
+    b->Add(Ev(fnd::kKindNoteOn, 0, 62, 100, 10));
     EXPECT_EQ(song.seq.TotalEventCount(), 3);
     master.Groove().GrvMode = 2;
     master.Groove().G[20] = 0.5f;
@@ -523,7 +523,7 @@ TEST(TrackMaster, TracksSharingAFrozenTrackRenderItOncePerBlock)
         TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, int16_t(i));
         t->SetOfflineTrack(frozen);
         // The frozen audio plays instead of the clip.
-        s.Clip(t, 0, -1, {Ev(song::kKindNoteOn, 0, 60, 100, 30)});
+        s.Clip(t, 0, -1, {Ev(fnd::kKindNoteOn, 0, 60, 100, 30)});
     }
     s.Locate(0);
     for (int32_t tick = 1; tick <= 4; ++tick) {

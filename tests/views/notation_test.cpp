@@ -272,7 +272,7 @@ TEST(NotationGestures, CtrlBandSelectsKeysInTheLoop)
     std::vector<Note> selected;
     for (int32_t i = 0; i < s.list().Count(); ++i) {
         const TEventRecord* e = s.list().Event(i);
-        if (e->Kind == song::kKindNoteOn && e->Selected) selected.push_back({e->Time, e->Data1, e->Duration});
+        if (e->Kind == fnd::kKindNoteOn && e->Selected) selected.push_back({e->Time, e->Data1, e->Duration});
     }
     EXPECT_EQ(selected, (std::vector<Note>{{0, 60, 50}, {100, 64, 50}, {200, 62, 50}}));
     EXPECT_TRUE(s.clip->HasSelectedEvents);

@@ -43,7 +43,7 @@ struct SongRig : NamedRack {
     {
         TPattern* p = Master.Patterns().AddPattern(-1);
         for (const Note& n : notes)
-            p->Add(song_test::Ev(song::kKindNoteOn, n.Tick, 69, n.Velocity, n.Length));
+            p->Add(song_test::Ev(fnd::kKindNoteOn, n.Tick, 69, n.Velocity, n.Length));
         p->RebuildNoteOffs();
         TTrackClip* c = track.AddClip();
         c->BeginUpdate();
@@ -91,7 +91,7 @@ struct SongOnRack : SongRig {
         TTempoList& tempos = Sequencer.TempoList();
         tempos.Normalize();
         tempos.Event(0)->Data1 = 12000;
-        tempos.Add(song_test::Ev(song::kKindTempo, 480, 6000));
+        tempos.Add(song_test::Ev(fnd::kKindTempo, 480, 6000));
         Sequencer.RebuildTempoMap();
         TSequencerTrack* a = Track(*A);
         Clip(*a, 0, 480, {{120, 120, 100}, {360, 60, 100}});

@@ -68,7 +68,7 @@ struct ProjectSong {
         TPattern* p = master.Patterns().AddPattern(-1);
         for (auto [time, key] : notes) {
             TEventRecord* e = NewEventRecord();
-            e->Kind = song::kKindNoteOn;
+            e->Kind = fnd::kKindNoteOn;
             e->Time = time;
             e->Data1 = key;
             e->Data2 = 100;
@@ -103,7 +103,7 @@ struct ProjectSong {
         AddTrack("Bass", ttSynth, 0, {{0, 36}, {240, 38}});
         AddTrack("Lead", ttMidi, 960, {{0, 60}, {120, 64}, {240, 67}});
         TEventRecord* tempo = NewEventRecord();
-        tempo->Kind = song::kKindTempo;
+        tempo->Kind = fnd::kKindTempo;
         tempo->Time = 960;
         tempo->Data1 = 9000;
         seq.TempoList().Add(tempo);

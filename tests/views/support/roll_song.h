@@ -33,7 +33,7 @@ struct Note {
 
 inline TEventRecord* MakeNote(int32_t time, int32_t key, int32_t length, int32_t velocity = 100)
 {
-    return song_test::Ev(song::kKindNoteOn, time, key, velocity, length);
+    return song_test::Ev(fnd::kKindNoteOn, time, key, velocity, length);
 }
 
 // The song: one synth track on a capture card with one clip at tick 0.
@@ -76,7 +76,7 @@ struct ClipSong {
     {
         std::vector<Note> out;
         for (int32_t i = 0; i < list().Count(); ++i)
-            if (list().Event(i)->Kind == song::kKindNoteOn)
+            if (list().Event(i)->Kind == fnd::kKindNoteOn)
                 out.push_back({list().Event(i)->Time, list().Event(i)->Data1, list().Event(i)->Duration});
         return out;
     }

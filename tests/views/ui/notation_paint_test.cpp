@@ -77,7 +77,7 @@ TEST(NotationPaint, EventSelectionHatchesUnselectedNotes)
 {
     PaintSong s({{0, 60, 200}, {0, 64, 200}});
     for (int32_t i = 0; i < s.list().Count(); ++i)
-        s.list().Event(i)->Selected = s.list().Event(i)->Kind == song::kKindNoteOn && s.list().Event(i)->Data1 == 60;
+        s.list().Event(i)->Selected = s.list().Event(i)->Kind == fnd::kKindNoteOn && s.list().Event(i)->Data1 == 60;
     s.clip->SetHasSelectedEvents(true);
     Shot shot(s.roll);
     auto colours = [&](int32_t key) {

@@ -113,9 +113,9 @@ private:
     std::vector<std::unique_ptr<TundoRedo>> steps_;
 };
 
-namespace files {
+namespace fnd {
 
 // The data folder's "Work/UndoRedo/".
 std::string DefaultUndoFolder();
 
-} // namespace files
+} // namespace fnd

@@ -1,11 +1,11 @@
-#include "audiofiles/undo_manager.h"
+#include "foundation/undo_manager.h"
 
 #include <filesystem>
 #include <unistd.h>
 
-#include "audiofiles/document_files.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/unique_file.h"
 #include "platform/path_lookup.h"
 
 namespace {
@@ -44,7 +44,7 @@ std::unique_ptr<TFileStream> ReopenIfThere(const std::string& name)
 
 } // namespace
 
-namespace files {
+namespace fnd {
 
 std::string DefaultUndoFolder()
 {
@@ -53,7 +53,7 @@ std::string DefaultUndoFolder()
     return fnd::IncludeSlash(fnd::DataPath("Work/UndoRedo"));
 }
 
-} // namespace files
+} // namespace fnd
 
 TundoRedo::TundoRedo(TUndoManager& manager) : Manager(&manager) {}
 
@@ -107,8 +107,8 @@ void TundoRedo::ReopenStreams()
 void TundoRedo::OpenStreams()
 {
     const std::string folder = Manager->EffectiveFolder();
-    UndoFileName = files::CreateUniqueFile(folder, kUndoPrefix, Manager->Extension, 1);
-    RedoFileName = files::CreateUniqueFile(folder, kRedoPrefix, Manager->Extension, 1);
+    UndoFileName = fnd::CreateUniqueFile(folder, kUndoPrefix, Manager->Extension, 1);
+    RedoFileName = fnd::CreateUniqueFile(folder, kRedoPrefix, Manager->Extension, 1);
     UndoStream = std::make_unique<TUndoStream>();
     RedoStream = std::make_unique<TUndoStream>();
 }
@@ -146,22 +146,22 @@ void TFileUndoRedo::OpenStreams()
     TundoRedo::OpenStreams();
     const std::string folder = Manager->EffectiveFolder();
     for (size_t i = 0; i < UndoFiles.size(); ++i) {
-        UndoFileNames[i] = files::CreateUniqueFile(folder, kUndoPrefix, Manager->Extension, 1);
+        UndoFileNames[i] = fnd::CreateUniqueFile(folder, kUndoPrefix, Manager->Extension, 1);
         UndoFiles[i] = OpenReadWrite(UndoFileNames[i]);
     }
     for (size_t i = 0; i < RedoFiles.size(); ++i) {
-        RedoFileNames[i] = files::CreateUniqueFile(folder, kRedoPrefix, Manager->Extension, 1);
+        RedoFileNames[i] = fnd::CreateUniqueFile(folder, kRedoPrefix, Manager->Extension, 1);
         RedoFiles[i] = OpenReadWrite(RedoFileNames[i]);
     }
 }
 
-TUndoManager::TUndoManager() { fnd::ForceFolders(files::DefaultUndoFolder()); }
+TUndoManager::TUndoManager() { fnd::ForceFolders(fnd::DefaultUndoFolder()); }
 
 TUndoManager::~TUndoManager() { Clear(); }
 
 std::string TUndoManager::EffectiveFolder() const
 {
-    return Folder.empty() ? files::DefaultUndoFolder() : fnd::IncludeSlash(Folder);
+    return Folder.empty() ? fnd::DefaultUndoFolder() : fnd::IncludeSlash(Folder);
 }
 
 std::unique_ptr<TundoRedo> TUndoManager::Begin(std::unique_ptr<TundoRedo> step, const std::string& caption,

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <set>
 
-#include "audiofiles/undo_manager.h"
+#include "foundation/undo_manager.h"
 #include "foundation/folders.h"
 #include "test_files.h"
 

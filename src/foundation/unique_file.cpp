@@ -1,0 +1,27 @@
+#include "foundation/unique_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "foundation/file_utils.h"
+#include "foundation/streams.h"
+
+namespace fnd {
+
+std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                             uint64_t first)
+{
+    const std::string f = IncludeSlash(folder);
+    for (uint64_t n = first;; ++n) {
+        const std::string name = f + prefix + std::to_string(n) + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) throw EFOpenError("Cannot create file " + name);
+    }
+}
+
+} // namespace fnd

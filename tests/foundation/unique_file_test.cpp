@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "foundation/streams.h"
+#include "foundation/unique_file.h"
+#include "test_files.h"
+
+using namespace tlv_test;
+
+namespace {
+
+TEST(UniqueFile, TakesTheFirstFreeNumberAndCreatesTheFile)
+{
+    TempDir dir;
+    WriteFileText(dir.File("take2.wav"), "kept");
+    const struct {
+        uint64_t first;
+        const char* made;
+    } cases[] = {{1, "take1.wav"}, {1, "take3.wav"}, {0, "take0.wav"}, {7, "take7.wav"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made);
+        EXPECT_EQ(fnd::CreateUniqueFile(dir.Path(), "take", ".wav", c.first), dir.File(c.made));
+        EXPECT_EQ(ReadFileText(dir.File(c.made)), "");
+    }
+    EXPECT_EQ(ReadFileText(dir.File("take2.wav")), "kept");
+}
+
+TEST(UniqueFile, AFolderThatRefusesItIsAnOpenError)
+{
+    TempDir dir;
+    try {
+        fnd::CreateUniqueFile(dir.File("missing"), "t", ".tmp", 1);
+        FAIL() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + dir.File("missing/t1.tmp"));
+    }
+}
+
+} // namespace
