@@ -34,23 +34,23 @@ namespace {
 
 constexpr int kLogDrainMs = 200;
 
-app::StartupHooks StudioHooks()
+app::StudioSteps WindowSteps()
 {
-    app::StartupHooks hooks;
-    hooks.SetTitle = [](const std::string& title) { QApplication::setApplicationName(QString::fromStdString(title)); };
-    hooks.SetBusyCursor = [](bool busy) {
+    app::StudioSteps steps;
+    steps.SetTitle = [](const std::string& title) { QApplication::setApplicationName(QString::fromStdString(title)); };
+    steps.SetBusyCursor = [](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
         else
             QApplication::restoreOverrideCursor();
     };
-    hooks.StartSingleProject = StartSingleProject;
-    hooks.StopSingleProject = StopSingleProject;
+    steps.StartSingleProject = StartSingleProject;
+    steps.StopSingleProject = StopSingleProject;
     // An end request during start-up came before the loop could be left.
-    hooks.RunMessageLoop = [] { return app::EndRequested() ? 0 : QApplication::exec(); };
-    hooks.EngineNotify = ProjectEngineNotify;
-    hooks.FreeSplash = FreeSplashWindow;
-    return hooks;
+    steps.RunMessageLoop = [] { return app::EndRequested() ? 0 : QApplication::exec(); };
+    steps.EngineNotify = ProjectEngineNotify;
+    steps.FreeSplash = FreeSplashWindow;
+    return steps;
 }
 
 } // namespace
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     int rc = 1;
     try {
         InitializeModules();
-        rc = app::RunStudio(StudioHooks());
+        rc = app::RunStudio(WindowSteps());
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
     }

@@ -70,15 +70,15 @@ int main(int argc, char** argv)
         wave::InitializeEditorModules();
         files::InstallAudioFormatDialogs();
         files::InstallQtDocumentExporter(wave::EditorHistoryFile());
-        wave::EditorHooks hooks;
-        hooks.CreateMainWindow = wave::CreateMainForm;
-        hooks.SetTitle = [](const std::string& title) {
+        wave::WaveEditorSteps steps;
+        steps.CreateMainWindow = wave::CreateMainForm;
+        steps.SetTitle = [](const std::string& title) {
             QApplication::setApplicationName(QString::fromStdString(title));
         };
-        hooks.FreeSplash = wave::FreeEditorSplash;
-        hooks.RunMessageLoop = [] { return QApplication::exec(); };
-        hooks.EngineNotify = [](TSoundEngineMessage*) -> int32_t { return 1; };
-        rc = wave::RunWaveEditor(hooks, files);
+        steps.FreeSplash = wave::FreeEditorSplash;
+        steps.RunMessageLoop = [] { return QApplication::exec(); };
+        steps.EngineNotify = [](TSoundEngineMessage*) -> int32_t { return 1; };
+        rc = wave::RunWaveEditor(steps, files);
         wave::FreeMainForm();
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
