@@ -7,6 +7,7 @@
 #include "foundation/post_back.h"
 #include "foundation/streams.h"
 #include "platform/dispatcher.h"
+#include "plugins/card_hooks.h"
 #include "plugins/vst_host_card.h"
 #include "lock_scope.h"
 #include "render_scope.h"
@@ -39,7 +40,7 @@ protected:
     void TearDown() override
     {
         PluginsFolder = oldPlugins;
-        cards::EditorFactory = nullptr;
+        cards::Hooks().CreateVstEditor = nullptr;
         FinalizePostBack();
     }
     std::unique_ptr<TVSTPluginMaster> Make(const std::string& fixture)
@@ -152,7 +153,7 @@ TEST_F(VstCard, PluginParameterDescriptors)
 TEST_F(VstCard, ToolbarRefreshOnlyForTheCardsOwnControls)
 {
     gRefreshed.clear();
-    cards::EditorFactory = [](TVSTPlugin&) -> std::unique_ptr<cards::VstEditorWindow> {
+    cards::Hooks().CreateVstEditor = [](TVSTPlugin&) -> std::unique_ptr<cards::VstEditorWindow> {
         auto w = std::make_unique<FakeEditor>();
         w->Refreshed = &gRefreshed;
         return w;
