@@ -52,9 +52,7 @@ public:
 // Not owned; null: frozen tracks play nothing.
 void SetFrozenPlayer(FrozenPlayer* player);
 
-using PlayBufferFactory = std::function<std::unique_ptr<WavePlayBuffer>(TWaveFile& document)>;
-void SetPlayBufferFactory(PlayBufferFactory factory);
-// Null without a factory.
+// Null while the song's hooks make none.
 std::unique_ptr<WavePlayBuffer> NewPlayBuffer(TWaveFile& document);
 
 } // namespace song
