@@ -77,13 +77,6 @@ std::string WaveOptionsFile();
 inline constexpr int32_t kMinAudioUndoLimit = 2;
 inline constexpr int32_t kMaxAudioUndoLimit = 50;
 
-// The GUI's About window and options dialog; ShowOptions answers true for OK.
-struct WaveOptionsDialogs {
-    std::function<void()> ShowAbout;
-    std::function<bool()> ShowOptions;
-};
-void SetWaveOptionsDialogs(WaveOptionsDialogs dialogs);
-
 // The six association switches: key in FERROLYNFILES, in the options dialog's order.
 inline constexpr const char* kAssociationSection = "FERROLYNFILES";
 inline constexpr const char* kAssociationKeys[] = {"WAV", "MP3", "OGG", "AIFF", "AU", "OTHER"};

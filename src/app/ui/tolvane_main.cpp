@@ -11,6 +11,7 @@
 #include "app/ui/single_project.h"
 #include "audiofiles/ui/export_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
+#include "audiofiles/ui/wave_options_dialogs.h"
 #include "dsp/ui/riff_composer_dialog.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     themes::InitializeThemes();
     dsp::InstallRiffComposerDialog();
     files::InstallAudioFormatDialogs();
+    files::InstallWaveOptionsDialogs();
     files::InstallQtDocumentExporter();
     song::InstallPoolWindow();
     song::InstallClipPlayBuffers();

@@ -369,7 +369,8 @@ TfrmWaveEditor::TfrmWaveEditor(QWidget* parent) : QMainWindow(parent)
     QMenu* wmHelp = wmMenu1->addMenu(QStringLiteral("&Help"));
     wmHelp->addAction(QStringLiteral("&Contents"), this,
                       [] { ApplicationHelpCommand(kHelpCommandContext, files::kHelpContext); });
-    wmHelp->addAction(QStringLiteral("&About..."), this, [] { files::WaveOptions().ShowAbout(); });
+    wmHelp->addAction(QStringLiteral("&About..."), this, [] { files::WaveOptions().ShowAbout(); })
+        ->setEnabled(bool(files::Hooks().ShowAbout));
 }
 
 TfrmWaveEditor::~TfrmWaveEditor()

@@ -10,6 +10,7 @@
 
 #include "audiofiles/ui/export_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
+#include "audiofiles/ui/wave_options_dialogs.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
 #include "soundengine/alsa_drivers.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     try {
         wave::InitializeEditorModules();
         files::InstallAudioFormatDialogs();
+        files::InstallWaveOptionsDialogs();
         files::InstallQtDocumentExporter(wave::EditorHistoryFile());
         wave::WaveEditorSteps steps;
         steps.CreateMainWindow = wave::CreateMainForm;
