@@ -27,7 +27,7 @@ public:
     void PrepareWorkFolder();
     bool SaveSettingsOnExit() { return SaveSettings(); }
 
-    // The dialogs come from the GUI (files::SetWaveOptionsDialogs); without one nothing is shown.
+    // The dialogs come from the GUI (files::Hooks()); without one nothing is shown.
     void ShowAbout();
     bool ShowOptions();
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Wires between rack cards as the rack draws and edits them: the wire hit list, the arrow and
-// band shapes, the level bar's model, and the places where the rack window and its dialogs
-// join in. Qt-free; the windows fill in the hooks when they come.
+// band shapes and the level bar's model. Qt-free; the rack window and its dialogs join in
+// through rack::Hooks() when they come.
 
 #include <array>
 #include <cstdint>

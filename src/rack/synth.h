@@ -2,7 +2,7 @@
 
 // The synth rack of one project: it owns every card, gives each an id and a caption, creates
 // cards by library name, and renders the rack through the master card once per engine block.
-// Qt-free; the rack window, card panels and the other windows reach it through the hooks below.
+// Qt-free; it reaches the rack window, card panels and the other windows through rack::Hooks().
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The play-back of an audio clip's wave, made on the wave's document by the wave editing
-// code; until that installs its factory, clips play no audio.
+// code; until that fills song::Hooks().CreatePlayBuffer, clips play no audio.
 
 #include <cstdint>
 #include <functional>
