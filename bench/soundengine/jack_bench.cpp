@@ -59,19 +59,19 @@ struct Rig {
         plat::IniFile ini(engine::SoundEngineSettingsFile());
         ini.WriteInteger("AUDIO", "DRIVERINDEX", Audio ? kDriverJack : kDriverDefaultSound);
         if (Audio) engine::RegisterJackAudioDriver();
-        engine::SetMidiBackendFactory([] {
+        engine::Hooks().MidiBackends = [] {
             engine::MidiBackendList list;
             if (auto jack = engine::OpenJackMidiBackend()) list.push_back(std::move(jack));
             return list;
-        });
+        };
         engine::RegisterSystemMidiDriver();
         ok = AttachSoundEngine(&client, [](TSoundEngineMessage*) { return 1; }) == 0;
     }
     ~Rig()
     {
         if (ok) DetachSoundEngine(&client);
-        engine::RegisterMidiDriver(nullptr);
-        engine::SetMidiBackendFactory(nullptr);
+        engine::Hooks().CreateMidiDriver = nullptr;
+        engine::Hooks().MidiBackends = nullptr;
         engine::RegisterAudioDriver(kDriverJack, {});
         std::filesystem::remove_all(folder);
     }

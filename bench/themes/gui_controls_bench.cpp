@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "foundation/post_back.h"
+#include "platform/platform_hooks.h"
 #include "software_canvas.h"
 #include "themes/builtin_themes.h"
 #include "themes/value_controls.h"
@@ -25,7 +26,7 @@ public:
 struct Editor {
     Editor()
     {
-        plat::SetCanvasFactory(&bench_themes::MakeSoftwareCanvas);
+        plat::Hooks().CreateCanvas = bench_themes::MakeSoftwareCanvas;
         themes::InitializeThemes();
         body.Width = 800;
         body.Height = 400;

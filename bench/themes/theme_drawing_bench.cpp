@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "themes/theme.h"
+#include "platform/platform_hooks.h"
 #include "software_canvas.h"
 #include "themes/theme_drawing.h"
 
@@ -12,7 +13,7 @@ namespace {
 struct Scene {
     Scene()
     {
-        plat::SetCanvasFactory(&bench_themes::MakeSoftwareCanvas);
+        plat::Hooks().CreateCanvas = bench_themes::MakeSoftwareCanvas;
         themes::InitializeThemes();
         target.SetSize(200, 200);
         knob = TSPThemeControl::Create(TSPThemeItemClass::Fader, nullptr);

@@ -143,23 +143,23 @@ void FinalizeModules()
 
 namespace app {
 
-int RunStudio(const StartupHooks& hooks)
+int RunStudio(const StudioSteps& steps)
 {
     AnotherInstanceRunning = IsAnotherInstanceRunning();
     CreateInstanceMutex();
     InitAudioPaths();
     std::optional<plat::ProgressStep> step(std::in_place, 0, "Loading", "Loading");
     FixDecimalSeparator();
-    if (hooks.SetTitle) hooks.SetTitle("Tolvane");
-    if (hooks.SetBusyCursor) hooks.SetBusyCursor(true);
+    if (steps.SetTitle) steps.SetTitle("Tolvane");
+    if (steps.SetBusyCursor) steps.SetBusyCursor(true);
     SetHelpFile();
     CheckCodecLibraries();
     gEndWithoutWindows = [] { CloseInstanceMutex(); };
     struct Forget {
         ~Forget() { gEndWithoutWindows = nullptr; }
     } forget;
-    if (AttachSoundEngine(&ApplicationEngineClient, hooks.EngineNotify) != 0) {
-        Run(hooks.HideProgress);
+    if (AttachSoundEngine(&ApplicationEngineClient, steps.EngineNotify) != 0) {
+        Run(steps.HideProgress);
         step.reset();
         CloseInstanceMutex();
         return 1;
@@ -175,14 +175,14 @@ int RunStudio(const StartupHooks& hooks)
         if (std::exchange(ended, true)) return;
         if (projectStarted && SingleProjectMode) {
             if (withWindows)
-                Run(hooks.StopSingleProject);
+                Run(steps.StopSingleProject);
             else
                 EndSingleProject();
         }
-        if (withWindows && hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(false);
+        if (withWindows && steps.SetWaveFilesManagerActive) steps.SetWaveFilesManagerActive(false);
         files::SetPreviewEngineClient(nullptr);
         DetachSoundEngine(&ApplicationEngineClient);
-        Run(hooks.SaveWaveOptions);
+        Run(steps.SaveWaveOptions);
         CleanAudioTempFolder(false);
         CloseInstanceMutex();
     };
@@ -191,18 +191,18 @@ int RunStudio(const StartupHooks& hooks)
     try {
         plat::CurrentUserInterface().Progress(30, "Loading Tolvane");
         CleanAudioTempFolder(true);
-        Run(hooks.PrepareWorkFolder);
-        if (hooks.SetWaveFilesManagerActive) hooks.SetWaveFilesManagerActive(true);
+        Run(steps.PrepareWorkFolder);
+        if (steps.SetWaveFilesManagerActive) steps.SetWaveFilesManagerActive(true);
         plat::CurrentUserInterface().Progress(50, "Initialized Ferrolyn");
         projectStarted = true;
-        Run(SingleProjectMode ? hooks.StartSingleProject : hooks.CreateLauncher);
+        Run(SingleProjectMode ? steps.StartSingleProject : steps.CreateLauncher);
         plat::CurrentUserInterface().Progress(60, "Created Vardis Forms");
-        Run(hooks.CreatePCKeyMap);
+        Run(steps.CreatePCKeyMap);
         plat::CurrentUserInterface().Progress(90, "Created PC Key map");
-        Run(hooks.FreeSplash);
-        if (hooks.SetBusyCursor) hooks.SetBusyCursor(false);
+        Run(steps.FreeSplash);
+        if (steps.SetBusyCursor) steps.SetBusyCursor(false);
         step.reset();
-        rc = hooks.RunMessageLoop ? hooks.RunMessageLoop() : 0;
+        rc = steps.RunMessageLoop ? steps.RunMessageLoop() : 0;
     } catch (...) {
         step.reset();
         shutDown(true);

@@ -49,9 +49,9 @@ void FinalizeModules();
 
 namespace app {
 
-// The steps of the main block that belong to windows and units built elsewhere. An empty
-// hook is skipped.
-struct StartupHooks {
+// The steps of the main block that belong to windows and units built elsewhere, handed in by
+// the program's main. An empty step is skipped.
+struct StudioSteps {
     std::function<void(const std::string& title)> SetTitle;
     std::function<void(bool busy)> SetBusyCursor;
     std::function<void()> HideProgress;
@@ -71,7 +71,7 @@ struct StartupHooks {
 
 // The main block: returns the exit code. Exceptions of the steps reach the caller after the
 // engine and the folders were let go.
-int RunStudio(const StartupHooks& hooks);
+int RunStudio(const StudioSteps& steps);
 // For a process that ends while the main block runs and its windows cannot be reached (the
 // display is gone): the engine, the project's settings and the shared folders are let go as
 // at a normal end. Does nothing outside the main block or once its ending began.

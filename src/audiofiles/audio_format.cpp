@@ -15,6 +15,7 @@
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/codec_libraries.h"
 #include "audiofiles/compressed_readers.h"
+#include "audiofiles/file_hooks.h"
 #include "foundation/file_utils.h"
 #include "platform/atomic_file.h"
 #include "platform/user_interface.h"
@@ -300,12 +301,6 @@ std::string MonoStereo(int32_t channels, const char* bad)
     return channels == 1 ? "Mono" : channels == 2 ? "Stereo" : bad;
 }
 
-files::AudioFormatDialogs& Dialogs()
-{
-    static files::AudioFormatDialogs dialogs;
-    return dialogs;
-}
-
 // Asks the library for one entry of a format list.
 bool SndFormatInfo(int command, int index, SF_FORMAT_INFO& info)
 {
@@ -538,8 +533,6 @@ EncoderVersion VorbisVersion()
     }
     return v;
 }
-
-void SetAudioFormatDialogs(AudioFormatDialogs dialogs) { Dialogs() = std::move(dialogs); }
 
 } // namespace files
 
@@ -784,7 +777,7 @@ void TAudioFormat::FileExtension(std::string& text) const
 
 bool TAudioFormat::EditOptions()
 {
-    const files::AudioFormatDialogs& d = Dialogs();
+    const files::FileHooks& d = files::Hooks();
     switch (Style) {
     case STYLE_PCM: {
         if (!d.AudioFileFormat || !d.AudioFileFormat(PCMFormat)) return false;
@@ -833,7 +826,7 @@ bool TAudioFormat::EditOptions()
 
 bool TAudioFormat::ChooseFormat()
 {
-    const files::AudioFormatDialogs& d = Dialogs();
+    const files::FileHooks& d = files::Hooks();
     return d.ExportFormat && d.ExportFormat(*this);
 }
 

@@ -163,17 +163,4 @@ extern const std::vector<int32_t> kMp3BitRates;
 extern const std::vector<int32_t> kBladeRates;
 extern const std::vector<int32_t> kLameResampleRates; // 0: "default"
 
-// Option dialogs the GUI provides; missing entries answer false.
-struct AudioFormatDialogs {
-    std::function<bool(TWaveFormatEx&)> AudioFileFormat;
-    std::function<bool(TBladeConfig&)> BladeOptions;
-    std::function<bool(TLameConfig&)> LameOptions;
-    std::function<bool(TVorbisOptions&)> OggOptions;
-    std::function<bool(TSndFileInfo&)> SndFileFormat;
-    // Chooses a compressed WAV format; the format holds the current one on entry.
-    std::function<bool(TWaveFormatEx&)> AcmChooser;
-    std::function<bool(TAudioFormat&)> ExportFormat;
-};
-void SetAudioFormatDialogs(AudioFormatDialogs dialogs);
-
 } // namespace files

@@ -3,18 +3,13 @@
 
 #include <algorithm>
 
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/stream_helpers.h"
 
 namespace files {
 
 namespace {
-
-WaveEditHooks& Hooks()
-{
-    static WaveEditHooks hooks;
-    return hooks;
-}
 
 bool SavesNothing(int16_t kind)
 {
@@ -23,9 +18,6 @@ bool SavesNothing(int16_t kind)
 }
 
 } // namespace
-
-void SetWaveEditHooks(WaveEditHooks hooks) { Hooks() = std::move(hooks); }
-const WaveEditHooks& EditHooks() { return Hooks(); }
 
 } // namespace files
 
@@ -82,7 +74,7 @@ void TWaveFile::ReplayUndoStep(TundoRedo& step, bool undo)
                 x = ReadFloat(*s);
             return v;
         };
-        const WaveEditHooks& hooks = EditHooks();
+        const FileHooks& hooks = Hooks();
         bool ok = false;
         switch (kind) {
         case kUndoScale:

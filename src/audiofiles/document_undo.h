@@ -40,16 +40,4 @@ enum : int16_t {
 // Frames past the loop end that an XFade Loop step saves (the loop's tail and the copied frames).
 inline constexpr int64_t kXFadeSavedTail = 14;
 
-// The edits that redo re-runs but that live with the edit commands; a redo whose edit is not
-// installed does nothing.
-struct WaveEditHooks {
-    std::function<bool(TWaveFile&, int64_t start, int64_t end, float factor)> ChangeSpeed;
-    std::function<bool(TWaveFile&, int64_t start, int64_t end, const float levels[4])> FadeRegion;
-    std::function<bool(TWaveFile&, int64_t start, int64_t end)> FadeIn;
-    std::function<bool(TWaveFile&, int64_t start, int64_t end)> FadeOut;
-    std::function<bool(TWaveFile&, int64_t start, int64_t end, int32_t count)> RepeatRegion;
-};
-void SetWaveEditHooks(WaveEditHooks hooks);
-const WaveEditHooks& EditHooks();
-
 } // namespace files

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "audiofiles/codec_libraries.h"
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/file_utils.h"
 #include "platform/path_lookup.h"
@@ -86,9 +87,9 @@ bool ExportToFormat(TWaveFile& document, bool chooseAlways, const ExportDialogs&
 
 void InstallDocumentExporter(ExportDialogs dialogs)
 {
-    SetDocumentExporter([dialogs = std::move(dialogs)](TWaveFile& document, int32_t forcedFormat) {
+    Hooks().ExportToFormat = [dialogs = std::move(dialogs)](TWaveFile& document, int32_t forcedFormat) {
         return ExportToFormat(document, forcedFormat >= 0, dialogs);
-    });
+    };
 }
 
 } // namespace files

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "audiofiles/document_files.h"
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/record_writer.h"
 #include "audiofiles/wave_files_manager.h"
 #include "soundengine/recorders.h"
@@ -30,18 +31,6 @@ constexpr int64_t kWorkCopyChunk = 48000 * 16;
 constexpr int64_t kStreamCopyChunk = 32768;
 // What a RIFF size field can describe.
 constexpr int64_t kMaxRiffBytes = int64_t(UINT32_MAX);
-
-files::EditorFactory& Factory()
-{
-    static files::EditorFactory factory;
-    return factory;
-}
-
-files::DocumentExporter& Exporter()
-{
-    static files::DocumentExporter exporter;
-    return exporter;
-}
 
 void RemoveFile(const std::string& name)
 {
@@ -71,13 +60,6 @@ void FinishHeader(TStream& out, TWaveHeader& header, int64_t dataBytes)
 }
 
 } // namespace
-
-namespace files {
-
-void SetEditorFactory(EditorFactory factory) { Factory() = std::move(factory); }
-void SetDocumentExporter(DocumentExporter exporter) { Exporter() = std::move(exporter); }
-
-} // namespace files
 
 TWaveFile::TWaveFile() : FInfo(std::make_unique<TAudioFileInfo>()), FUndo(std::make_unique<TUndoManager>())
 {
@@ -368,7 +350,7 @@ std::string TWaveFile::GetDefaultSavePath() const
 
 bool TWaveFile::ExportToFormat(int32_t forcedFormat)
 {
-    if (Exporter()) return Exporter()(*this, forcedFormat);
+    if (const auto& exporter = files::Hooks().ExportToFormat) return exporter(*this, forcedFormat);
     // Without the export dialog a wave file is still saved as it is.
     return FInfo->IsPCMWave() && Save();
 }
@@ -553,14 +535,16 @@ void TWaveFile::SetModified(bool value)
 
 void TWaveFile::ShowEditor()
 {
-    if (!FEditor && Factory()) FEditor = Factory()(*this, files::kEditorModeWindow);
+    if (const auto& create = files::Hooks().CreateEditor; !FEditor && create)
+        FEditor = create(*this, files::kEditorModeWindow);
     if (FEditor) FEditor->Show();
 }
 
 bool TWaveFile::EditModal()
 {
     FEverModified = false;
-    if (!FEditor && Factory()) FEditor = Factory()(*this, files::kEditorModeModal);
+    if (const auto& create = files::Hooks().CreateEditor; !FEditor && create)
+        FEditor = create(*this, files::kEditorModeModal);
     if (!FEditor) return false;
     const bool ok = FEditor->ShowModal();
     FEditor.reset();

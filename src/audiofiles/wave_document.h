@@ -55,13 +55,6 @@ namespace files {
 
 class TakeQueue;
 
-// Makes a document's editor window in the given editor mode; null when none can be made.
-using EditorFactory = std::function<std::unique_ptr<IWaveEditor>(TWaveFile& document, int32_t mode)>;
-void SetEditorFactory(EditorFactory factory);
-// Saves a document in a format the user picks (the export dialog); forcedFormat -1 for none.
-using DocumentExporter = std::function<bool(TWaveFile& document, int32_t forcedFormat)>;
-void SetDocumentExporter(DocumentExporter exporter);
-
 inline constexpr int32_t kEditorModeModal = 3;
 inline constexpr int32_t kEditorModeWindow = 4;
 

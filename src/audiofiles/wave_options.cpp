@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audiofiles/file_hooks.h"
 #include "dsp/rate_info.h"
 #include "foundation/audio_folder.h"
 #include "foundation/dde_server.h"
@@ -64,12 +65,6 @@ bool ValidNewFormat(int32_t channels, int32_t rate, int32_t bits)
            (bits == 8 || bits == 16 || bits == 24 || bits == 32);
 }
 
-files::WaveOptionsDialogs& Dialogs()
-{
-    static files::WaveOptionsDialogs dialogs;
-    return dialogs;
-}
-
 } // namespace
 
 namespace files {
@@ -81,8 +76,6 @@ TVardisWaveOptions& WaveOptions()
 }
 
 std::string WaveOptionsFile() { return fnd::ConfigPath(kWaveOptionsFileName); }
-
-void SetWaveOptionsDialogs(WaveOptionsDialogs dialogs) { Dialogs() = std::move(dialogs); }
 
 } // namespace files
 
@@ -204,10 +197,14 @@ void TVardisWaveOptions::PrepareWorkFolder()
 
 void TVardisWaveOptions::ShowAbout()
 {
-    if (Dialogs().ShowAbout) Dialogs().ShowAbout();
+    if (const auto& show = files::Hooks().ShowAbout) show();
 }
 
-bool TVardisWaveOptions::ShowOptions() { return Dialogs().ShowOptions && Dialogs().ShowOptions(); }
+bool TVardisWaveOptions::ShowOptions()
+{
+    const auto& show = files::Hooks().ShowOptions;
+    return show && show();
+}
 
 namespace {
 

@@ -27,7 +27,7 @@ public:
     void PrepareWorkFolder();
     bool SaveSettingsOnExit() { return SaveSettings(); }
 
-    // The dialogs come from the GUI (files::SetWaveOptionsDialogs); without one nothing is shown.
+    // The dialogs come from the GUI (files::Hooks()); without one nothing is shown.
     void ShowAbout();
     bool ShowOptions();
 
@@ -76,13 +76,6 @@ std::string WaveOptionsFile();
 
 inline constexpr int32_t kMinAudioUndoLimit = 2;
 inline constexpr int32_t kMaxAudioUndoLimit = 50;
-
-// The GUI's About window and options dialog; ShowOptions answers true for OK.
-struct WaveOptionsDialogs {
-    std::function<void()> ShowAbout;
-    std::function<bool()> ShowOptions;
-};
-void SetWaveOptionsDialogs(WaveOptionsDialogs dialogs);
 
 // The six association switches: key in FERROLYNFILES, in the options dialog's order.
 inline constexpr const char* kAssociationSection = "FERROLYNFILES";

@@ -51,7 +51,7 @@ int32_t TSPVoices::PickVoice() const
 bool TSPVoices::NoteOn(const TCardMidiEvent& Event)
 {
     TSPVoice& v = *Voices[size_t(PickVoice())];
-    v.Note = Event.Key;
+    v.Note = Event.Number;
     v.Velocity = float(Event.Value) * kInv127;
     v.NoteOnVelocity = v.Velocity;
     v.Channel = uint8_t(Event.Channel);
@@ -66,7 +66,7 @@ bool TSPVoices::NoteOff(const TCardMidiEvent& Event)
     const int32_t n = ActiveCount();
     for (int32_t i = 0; i < n; ++i) {
         TSPVoice& v = *Voices[size_t(i)];
-        if (v.Note == Event.Key && v.Status == kVoiceHeld) {
+        if (v.Note == Event.Number && v.Status == kVoiceHeld) {
             v.Velocity = float(Event.Value) * kInv127;
             v.Age = 0;
             v.Status = kVoiceReleased;

@@ -6,19 +6,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/card_midi_event.h"
 #include "dsp/dsp_base_control.h"
 
 inline constexpr int kDesignVoiceCount = 10;
 inline constexpr uint8_t kVoiceHeld = 0x90;
 inline constexpr uint8_t kVoiceReleased = 0x80;
-
-// A card MIDI event as the design's MIDI modules pass it.
-struct TCardMidiEvent {
-    int16_t Kind = 0;
-    int16_t Key = 0;
-    int16_t Value = 0;
-    int16_t Channel = 0;
-};
 
 class TSPVoice : public TDSPBaseControl {
 public:

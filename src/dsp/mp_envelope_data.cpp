@@ -9,6 +9,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/system_utils.h"
+#include "dsp/dsp_hooks.h"
 #include "dsp/preset_files.h"
 #include "dsp/riff_composer.h"
 #include "platform/ini_file.h"
@@ -452,7 +453,7 @@ void TMPEnvelopeData::ComposeRandom(int32_t roughness)
 
 bool TMPEnvelopeData::ComposeRiff()
 {
-    const dsp::RiffDialog& dialog = dsp::CurrentRiffDialog();
+    const auto& dialog = dsp::Hooks().RiffDialog;
     dsp::RiffSettings settings;
     if (!dialog || !dialog(settings)) return false;
     ChangeNotice notice(*this);

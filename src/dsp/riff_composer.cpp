@@ -65,12 +65,6 @@ constexpr KeyEntry kKeys[] = {
     Int("EMPHASIZEOFFSET", &S::EmphasizeOffset, 0, kRiffEmphasisOffsets - 1),
 };
 
-RiffDialog& Dialog()
-{
-    static RiffDialog dialog;
-    return dialog;
-}
-
 float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 float Share(int32_t position) { return float(position) / 100.0f; }
 
@@ -207,10 +201,6 @@ RiffResult ComposeRiffPoints(const RiffSettings& settings, const UniformSource& 
     }
     return out;
 }
-
-RiffDialog SetRiffDialog(RiffDialog dialog) { return std::exchange(Dialog(), std::move(dialog)); }
-
-const RiffDialog& CurrentRiffDialog() { return Dialog(); }
 
 // ---- presets ----
 

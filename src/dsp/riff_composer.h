@@ -62,12 +62,6 @@ using UniformSource = std::function<double()>;
 // scripted source gives a known riff.
 RiffResult ComposeRiffPoints(const RiffSettings& settings, const UniformSource& random);
 
-// Shows the composer dialog; true with the confirmed settings. Installed by the GUI; with
-// none installed nothing is composed.
-using RiffDialog = std::function<bool(RiffSettings& settings)>;
-RiffDialog SetRiffDialog(RiffDialog dialog);
-const RiffDialog& CurrentRiffDialog();
-
 // ---- presets ----
 
 inline constexpr const char* kRiffCurrentSettings = "Current Settings";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/application_hooks.h"
 #include "foundation/env_files.h"
 #include "foundation/instrument_definitions.h"
 #include "foundation/paths.h"
@@ -41,32 +42,6 @@ struct TMenuItemModel {
 // The structure designer's 11 colours: background, foreground, wire, feedback wire, critical
 // wire, live wire, selected, unselected, selected text, unselected text, input/output.
 using TSCDColors = std::array<TColor, 11>;
-
-namespace fnd {
-
-// What the application object asks of windows and units that are built elsewhere. Each is
-// optional; an empty one is skipped.
-struct ApplicationHooks {
-    std::function<void()> ShowAboutWindow;
-    // The designer-colours dialog (owned by the main form).
-    std::function<void()> ShowSCDColorsDialog;
-    // The PC-keyboard map file of the project layer.
-    std::function<void(const std::string& fileName)> LoadPCKeyboardMap;
-    std::function<void(const std::string& fileName)> SavePCKeyboardMap;
-    // The global colour set: created with its default colours.
-    std::function<void()> CreateGlobalColors;
-    std::function<void()> FreeGlobalColors;
-    // The application-wide tooltip display.
-    std::function<void(bool show)> SetShowHints;
-    // The sound engine held off while files are read or a tool starts, and let go again.
-    std::function<void()> SuspendAudio;
-    std::function<void()> ResumeAudio;
-    // The widget kit's plain-drawing flag.
-    std::function<void(bool on)> SetPlainDrawing;
-};
-ApplicationHooks& Hooks();
-
-} // namespace fnd
 
 class TCustomQVApplication {
 public:

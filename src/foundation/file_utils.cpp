@@ -16,21 +16,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/application_hooks.h"
 #include "foundation/system_utils.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 
 namespace fnd {
-
-namespace {
-FoundFilesChooser gFoundFilesChooser;
-} // namespace
-
-FoundFilesChooser SetFoundFilesChooser(FoundFilesChooser chooser)
-{
-    std::swap(gFoundFilesChooser, chooser);
-    return chooser;
-}
 
 std::string IncludeSlash(const std::string& folder)
 {
@@ -367,9 +358,9 @@ std::string LocateFile(const std::string& path, const std::vector<std::string>& 
             if (real.insert(RealPath(f)).second) unique.push_back(f);
         if (unique.size() == 1) {
             result = unique[0];
-        } else if (unique.size() > 1 && fnd::gFoundFilesChooser) {
+        } else if (const auto& choose = fnd::Hooks().FoundFilesChooser; unique.size() > 1 && choose) {
             std::string chosen;
-            if (fnd::gFoundFilesChooser(unique, chosen)) result = chosen;
+            if (choose(unique, chosen)) result = chosen;
         }
     }
     result = fnd::TrimBlanks(result);

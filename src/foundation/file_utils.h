@@ -45,11 +45,6 @@ void OpenWebLink(const std::string& address);
 
 namespace fnd {
 
-// Lets the user pick one of several files found for a missing one (the found-files window
-// of the GUI). Without one installed, none is picked.
-using FoundFilesChooser = std::function<bool(const std::vector<std::string>& files, std::string& chosen)>;
-FoundFilesChooser SetFoundFilesChooser(FoundFilesChooser chooser);
-
 std::string IncludeSlash(const std::string& folder);
 std::string ExtractFileName(const std::string& path);
 // Folder part with its final "/"; empty when the path holds none.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "foundation/application_hooks.h"
 #include "foundation/folders.h"
 #include "platform/path_lookup.h"
 #include "platform/process.h"
@@ -480,11 +481,12 @@ bool OpenInDesktop(const std::string& target)
     return plat::FileExists(file) && plat::OpenWithDesktop(file);
 }
 
-fnd::HelpViewer gViewer = OpenInDesktop;
-
 void ShowHelpTarget(const std::string& target)
 {
-    if (gViewer) gViewer(target);
+    if (const auto& viewer = fnd::Hooks().HelpViewer)
+        viewer(target);
+    else
+        OpenInDesktop(target);
 }
 
 } // namespace
@@ -547,14 +549,3 @@ void ReleaseHelpComponent()
 }
 
 THComp* HelpComponent() { return gComponent.get(); }
-
-namespace fnd {
-
-HelpViewer SetHelpViewer(HelpViewer viewer)
-{
-    HelpViewer old = std::move(gViewer);
-    gViewer = viewer ? std::move(viewer) : HelpViewer(OpenInDesktop);
-    return old;
-}
-
-} // namespace fnd

@@ -49,9 +49,4 @@ THComp* HelpComponent();
 
 namespace fnd {
 
-// Opens a help target: the help file alone (its contents) or "file::/html/Topic.htm".
-// The default hands the help file to the desktop when it exists. Returns the old viewer.
-using HelpViewer = std::function<bool(const std::string& target)>;
-HelpViewer SetHelpViewer(HelpViewer viewer);
-
 } // namespace fnd

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "foundation/application_hooks.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/system_utils.h"
@@ -31,7 +32,6 @@ constexpr KindInfo kKinds[TPaths::kKindCount] = {
 };
 
 std::unique_ptr<TPaths> gPaths;
-fnd::FolderWithMaskChooser gFolderChooser;
 
 // Folders that differ only in case are two folders here.
 bool ContainsFolder(const std::vector<std::string>& list, const std::string& folder)
@@ -41,7 +41,7 @@ bool ContainsFolder(const std::vector<std::string>& list, const std::string& fol
 
 bool ChooseFolderWithMask(std::string& folder, const std::string& mask)
 {
-    if (gFolderChooser) return gFolderChooser(folder, mask);
+    if (const auto& choose = fnd::Hooks().FolderWithMaskChooser) return choose(folder, mask);
     return plat::CurrentUserInterface().ChooseFolder("Select Directory", folder);
 }
 
@@ -173,12 +173,6 @@ void FreeGlobalPaths() { gPaths.reset(); }
 TPaths* GlobalPaths() { return gPaths.get(); }
 
 namespace fnd {
-
-FolderWithMaskChooser SetFolderWithMaskChooser(FolderWithMaskChooser chooser)
-{
-    std::swap(gFolderChooser, chooser);
-    return chooser;
-}
 
 void AddDesignFolders(TPaths& paths)
 {

@@ -47,11 +47,6 @@ TPaths* GlobalPaths();
 
 namespace fnd {
 
-// Picks a folder showing the files of a mask (the select-directory window of the GUI).
-// Without one installed the user-interface service's folder chooser serves.
-using FolderWithMaskChooser = std::function<bool(std::string& folder, const std::string& mask)>;
-FolderWithMaskChooser SetFolderWithMaskChooser(FolderWithMaskChooser chooser);
-
 // Appends the standard design, plug-in, sampler-bank and wave folders that exist and are not
 // listed yet to their lists, then saves the lists.
 void AddDesignFolders(TPaths& paths);

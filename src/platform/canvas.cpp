@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "platform/platform_hooks.h"
 
-plat::CanvasFactory gFactory = nullptr;
+namespace {
 
 // What a bitmap draws on when no drawing layer is installed (plug-in core without a GUI).
 class NullCanvas final : public TCanvas {
@@ -98,8 +98,8 @@ void TBitmap::SetPixel(int32_t x, int32_t y, TColor colour)
 TCanvas& TBitmap::Canvas()
 {
     if (!canvas_) {
-        if (gFactory && width_ > 0 && height_ > 0)
-            canvas_ = gFactory(*this);
+        if (const auto& create = plat::Hooks().CreateCanvas; create && width_ > 0 && height_ > 0)
+            canvas_ = create(*this);
         if (!canvas_) canvas_ = std::make_unique<NullCanvas>();
         if (saved_) {
             canvas_->Pen = saved_->pen;
@@ -121,9 +121,3 @@ TColor TBitmap::FromPixel(uint32_t pixel)
 {
     return RGB(uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel));
 }
-
-namespace plat {
-
-void SetCanvasFactory(CanvasFactory factory) { gFactory = factory; }
-
-} // namespace plat

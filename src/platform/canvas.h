@@ -161,11 +161,3 @@ private:
     };
     std::unique_ptr<SavedState> saved_;
 };
-
-namespace plat {
-
-using CanvasFactory = std::unique_ptr<TCanvas> (*)(TBitmap& bitmap);
-// The GUI layer installs its factory at start-up; tests of drawing code do the same.
-void SetCanvasFactory(CanvasFactory factory);
-
-} // namespace plat

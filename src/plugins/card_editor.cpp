@@ -6,6 +6,7 @@
 #include "foundation/conversions.h"
 #include "foundation/settings.h"
 #include "platform/user_interface.h"
+#include "plugins/card_hooks.h"
 #include "plugins/dsp_plugin_x.h"
 #include "plugins/menu_items.h"
 #include "themes/button_controls.h"
@@ -15,7 +16,6 @@ using cards::AddItem;
 using cards::AddSeparator;
 
 namespace cards {
-EditorWindowFactory CreateEditorWindow = nullptr;
 ScreenSize Screen;
 std::atomic<int32_t> PCKeyboardChannel{0};
 std::atomic<bool> ShowHints{true};
@@ -425,8 +425,9 @@ void TDSPPLuginX::ShowEditor()
 {
     if (!HasEditorFlag) return;
     if (!Editor) {
-        if (!cards::CreateEditorWindow) return;
-        Editor = cards::CreateEditorWindow(*this, "Plugin");
+        const auto& create = cards::Hooks().CreateEditorWindow;
+        if (!create) return;
+        Editor = create(*this, "Plugin");
         if (!Editor) return;
         int32_t left = 0, top = 0;
         cards::PlaceEditorWindow(EditorLeft, EditorTop, Editor->Width(), Editor->Height(), cards::Screen, left, top);

@@ -9,6 +9,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/settings.h"
 #include "platform/user_interface.h"
+#include "plugins/card_hooks.h"
 #include "plugins/dsp_plugin_x.h"
 #include "plugins/menu_items.h"
 
@@ -507,13 +508,14 @@ bool TDSPPLuginX::ScaleParameterBy(int32_t Index, float Factor)
 
 bool TDSPPLuginX::ScaleParameter()
 {
-    if (!cards::ScaleDialog) return false;
+    const auto& dialog = cards::Hooks().ScaleDialog;
+    if (!dialog) return false;
     std::vector<std::string> names;
     for (int32_t i = 0; i < ParameterCount && ValidParameter(i); ++i)
         names.push_back(ParamInfo(i).Name);
     int32_t index = 0;
     float factor = 1;
-    if (!cards::ScaleDialog(names, index, factor)) return false;
+    if (!dialog(names, index, factor)) return false;
     return ScaleParameterBy(index, factor);
 }
 

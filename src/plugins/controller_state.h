@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "dsp/card_midi_event.h"
 #include "foundation/midi_utils.h"
 
 namespace cards {
@@ -23,12 +24,3 @@ extern std::atomic<bool> ControllerConversionOn;
 
 // The converted value of raw value v for a conversion kind.
 float ConvertControllerValue(uint8_t Kind, float v);
-
-// The card MIDI event: the status without channel (or 20 RPN, 21 NRPN, 22 parameter changed).
-struct TCardMidiEvent {
-    int16_t Kind = 0;
-    int16_t Number = 0;
-    int16_t Value = 0;
-    int16_t Channel = 0;
-};
-static_assert(sizeof(TCardMidiEvent) == 8);

@@ -24,7 +24,6 @@ std::atomic<bool> MetersEnabled{true};
 std::atomic<int64_t> BlockLoadLimit{INT64_MAX};
 std::atomic<int32_t> VoiceOverride{-1};
 std::atomic<int32_t> LiveCardCount{0};
-ScaleDialogFunc ScaleDialog = nullptr;
 
 namespace {
 constexpr const char* kOptionsSection = "INTERNALPLUGS";

@@ -146,8 +146,6 @@ public:
     virtual void RefreshView() = 0;
     virtual void RefreshProgramList() = 0;
 };
-using EditorWindowFactory = std::unique_ptr<EditorWindow> (*)(TDSPPLuginX& Card, const std::string& Caption);
-extern EditorWindowFactory CreateEditorWindow;
 // The screen and desktop sizes the placement uses; set by the GUI.
 struct ScreenSize {
     int32_t ScreenWidth = 1280, ScreenHeight = 1024;
@@ -161,10 +159,6 @@ void PlaceEditorWindow(int32_t SavedLeft, int32_t SavedTop, int32_t Width, int32
 extern std::atomic<int32_t> PCKeyboardChannel;
 // Whether controls offer hints.
 extern std::atomic<bool> ShowHints;
-
-// The parameter-scaling dialog: the chosen parameter and factor; false on cancel.
-using ScaleDialogFunc = bool (*)(const std::vector<std::string>& Names, int32_t& Index, float& Factor);
-extern ScaleDialogFunc ScaleDialog;
 } // namespace cards
 
 struct TRandomizeSettings {
@@ -582,7 +576,6 @@ public:
     const TInputOutPutArray& Ports(bool Input, bool Midi) const;
 
 protected:
-
 private:
     void AllocatePorts(TInputOutPutArray& Inputs, int32_t InputCount, TInputOutPutArray& Outputs, int32_t OutputCount,
                        bool Midi);

@@ -13,12 +13,11 @@
 #include "foundation/global_section.h"
 #include "foundation/system_utils.h"
 #include "platform/fpu_state.h"
+#include "plugins/card_hooks.h"
 #include "plugins/dsp_plugin_x.h"
 #include "plugins/vst_files.h"
 
 namespace cards {
-
-std::atomic<VstEditorFactory> EditorFactory{nullptr};
 
 std::recursive_timed_mutex& VstLock()
 {
@@ -607,7 +606,7 @@ bool TVSTPlugin::OpenEditor()
         editor_->ShowWindow();
         return false;
     }
-    const VstEditorFactory factory = EditorFactory.load();
+    const auto& factory = Hooks().CreateVstEditor;
     if (!factory) return false;
     try {
         editor_ = factory(*this);

@@ -90,9 +90,6 @@ public:
     // Repaints the toolbar control of a card parameter (0..10).
     virtual void RefreshControl(int32_t Index) {}
 };
-// Null where no native window can be made (no X11 display): OpenEditor then fails.
-using VstEditorFactory = std::unique_ptr<VstEditorWindow> (*)(TVSTPlugin& Host);
-extern std::atomic<VstEditorFactory> EditorFactory;
 
 // Milliseconds of a steady clock, replaceable for tests.
 using VstClock = uint32_t (*)();

@@ -15,6 +15,7 @@
 #include "foundation/system_utils.h"
 #include "platform/path_lookup.h"
 #include "rack/missing_card.h"
+#include "rack/rack_hooks.h"
 #include "rack/synth.h"
 #include "song/sequencer.h"
 #include "song/track_master.h"
@@ -434,7 +435,7 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
             ~Done() { Rack.LoadingRack = false; }
         } done{*this};
         Progress(4, "Created Plugin Form");
-        if (Hooks.CloseCardEditors) Hooks.CloseCardEditors();
+        if (const auto& hook = rack::Hooks().CloseCardEditors) hook();
         RemoveAllCards();
         CardBoxes.clear();
         CreateSamplerCard();

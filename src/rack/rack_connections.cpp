@@ -10,6 +10,7 @@
 #include "foundation/system_utils.h"
 #include "platform/canvas.h"
 #include "platform/user_interface.h"
+#include "rack/rack_hooks.h"
 #include "widgets/colour_set.h"
 #include "widgets/scoped_flag.h"
 
@@ -154,7 +155,7 @@ bool TSynth::ConnectCards(int32_t SourceId, int16_t SourcePort, bool ShowMessage
 void TSynth::DrawWires(TCanvas& Canvas)
 {
     WireState& w = *Wiring;
-    if (w.Drawing || !w.Hooks.ConnectorAnchor) return;
+    if (w.Drawing || !rack::Hooks().ConnectorAnchor) return;
     kit::ScopedFlag drawing(w.Drawing);
     const TPen pen = Canvas.Pen;
     const TBrush brush = Canvas.Brush;
@@ -176,8 +177,8 @@ void TSynth::DrawWires(TCanvas& Canvas)
                     const TDSPPLuginX* destination = c->Card ? *c->Card : nullptr;
                     const TRizudUdivRecord* target = destination ? Cards.RecordById(destination->PortNumber) : nullptr;
                     if (!target || !target->Panel) continue;
-                    const TPoint from = w.Hooks.ConnectorAnchor(record->Panel, false, int32_t(p), midi);
-                    const TPoint to = w.Hooks.ConnectorAnchor(target->Panel, true, c->Port, midi);
+                    const TPoint from = rack::Hooks().ConnectorAnchor(record->Panel, false, int32_t(p), midi);
+                    const TPoint to = rack::Hooks().ConnectorAnchor(target->Panel, true, c->Port, midi);
                     WireRecord wire;
                     wire.Band = LineBandPolygon(from, to);
                     wire.Arrow = rack::MakeArrowHead(from, to);
@@ -253,8 +254,8 @@ bool TSynth::ShowWireLevel(const WireRecord& Wire, int32_t X, int32_t Y)
     w.EditedWire = Wire;
     w.EditingWire = true;
     w.Bar.Tag = Wire.Index;
-    const int32_t scrollTop = w.Hooks.ScrollTop ? w.Hooks.ScrollTop() : 0;
-    const int32_t scrollLeft = w.Hooks.ScrollLeft ? w.Hooks.ScrollLeft() : 0;
+    const int32_t scrollTop = rack::Hooks().ScrollTop ? rack::Hooks().ScrollTop() : 0;
+    const int32_t scrollLeft = rack::Hooks().ScrollLeft ? rack::Hooks().ScrollLeft() : 0;
     w.Bar.Top = std::max(0, Y - rack::kWireBarHeight / 3 - scrollTop);
     w.Bar.Left = X - scrollLeft;
     w.Bar.Visible = true;
@@ -274,7 +275,7 @@ void TSynth::UpdateWireLevel()
     }
     w.UpdatesEnabled = false;
     w.Bar.Position = rack::LevelToBarPosition(level);
-    if (w.Hooks.BarChanged) w.Hooks.BarChanged(w.Bar);
+    if (const auto& hook = rack::Hooks().BarChanged) hook(w.Bar);
     w.UpdatesEnabled = true;
 }
 
@@ -284,7 +285,7 @@ void TSynth::HideWireLevel()
     w.Bar.Visible = false;
     w.EditingWire = false;
     w.EditedWire = WireRecord{};
-    if (w.Hooks.BarChanged) w.Hooks.BarChanged(w.Bar);
+    if (const auto& hook = rack::Hooks().BarChanged) hook(w.Bar);
 }
 
 void TSynth::WireLevelChanged()
@@ -312,7 +313,7 @@ bool TSynth::ScopeWireAt(int32_t X, int32_t Y)
     const WireRecord wire = WireAtPoint(X, Y);
     if (!wire.Valid) return false;
     TDSPPLuginX* source = Cards.CardById(wire.SourceId);
-    if (!source || !Wiring->Hooks.ScopeOutput || !Wiring->Hooks.ScopeOutput(*source, wire.SourcePort)) return false;
+    if (!source || !rack::Hooks().ScopeOutput || !rack::Hooks().ScopeOutput(*source, wire.SourcePort)) return false;
     ++ScopeListeners;
     return true;
 }
@@ -320,14 +321,14 @@ bool TSynth::ScopeWireAt(int32_t X, int32_t Y)
 bool TSynth::ScopeCardOutput(int32_t Id)
 {
     TDSPPLuginX* card = Cards.CardById(Id);
-    if (!card || !Wiring->Hooks.ScopeOutput || !Wiring->Hooks.ScopeOutput(*card, 0)) return false;
+    if (!card || !rack::Hooks().ScopeOutput || !rack::Hooks().ScopeOutput(*card, 0)) return false;
     ++ScopeListeners;
     return true;
 }
 
 bool TSynth::CanStartStreaming()
 {
-    if (Wiring->Hooks.Streaming && Wiring->Hooks.Streaming()) {
+    if (rack::Hooks().Streaming && rack::Hooks().Streaming()) {
         ShowInfoMessage("Cannot start streaming during streaming !");
         return false;
     }
@@ -340,25 +341,25 @@ bool TSynth::StreamWireAt(int32_t X, int32_t Y)
     const WireRecord wire = WireAtPoint(X, Y);
     if (!wire.Valid) return false;
     TDSPPLuginX* source = Cards.CardById(wire.SourceId);
-    return source && Wiring->Hooks.StreamOutput && Wiring->Hooks.StreamOutput(*source, wire.SourcePort);
+    return source && rack::Hooks().StreamOutput && rack::Hooks().StreamOutput(*source, wire.SourcePort);
 }
 
 bool TSynth::StreamCardOutput(int32_t Id)
 {
     if (!CanStartStreaming()) return false;
     TDSPPLuginX* card = Cards.CardById(Id);
-    return card && Wiring->Hooks.StreamOutput && Wiring->Hooks.StreamOutput(*card, 0);
+    return card && rack::Hooks().StreamOutput && rack::Hooks().StreamOutput(*card, 0);
 }
 
 // ---- panels ----
 
 int32_t TSynth::CardAtPoint(int32_t X, int32_t Y) const
 {
-    if (!Wiring->Hooks.PanelBounds) return -1;
+    if (!rack::Hooks().PanelBounds) return -1;
     for (int32_t i = 0; i < Cards.Count(); ++i) {
         const TRizudUdivRecord* r = Cards.RecordAt(i);
         if (!r->Panel || !r->Card()) continue;
-        const KRect b = Wiring->Hooks.PanelBounds(r->Panel);
+        const KRect b = rack::Hooks().PanelBounds(r->Panel);
         if (X > b.Left && X < b.Right && Y > b.Top && Y < b.Bottom) return r->Card()->PortNumber;
     }
     return -1;
@@ -388,7 +389,8 @@ void TSynth::SetAllMuted(bool Flag)
     for (int32_t i = 1; i < Cards.Count(); ++i)
         if (TDSPPLuginX* c = Cards.CardAt(i)) {
             SetSwitch(*c, cards::kMuteParameter, Flag);
-            if (Hooks.RefreshPanel && Cards.RecordAt(i)->Panel) Hooks.RefreshPanel(Cards.RecordAt(i)->Panel, false);
+            if (rack::Hooks().RefreshPanel && Cards.RecordAt(i)->Panel)
+                rack::Hooks().RefreshPanel(Cards.RecordAt(i)->Panel, false);
         }
 }
 
@@ -398,7 +400,8 @@ void TSynth::MuteAllInstruments()
     for (int32_t i = 1; i < Cards.Count(); ++i)
         if (TDSPPLuginX* c = Cards.CardAt(i); c && c->GetKind() == cards::kKindInstrument) {
             SetSwitch(*c, cards::kMuteParameter, true);
-            if (Hooks.RefreshPanel && Cards.RecordAt(i)->Panel) Hooks.RefreshPanel(Cards.RecordAt(i)->Panel, false);
+            if (rack::Hooks().RefreshPanel && Cards.RecordAt(i)->Panel)
+                rack::Hooks().RefreshPanel(Cards.RecordAt(i)->Panel, false);
         }
 }
 
@@ -430,7 +433,8 @@ void TSynth::SetSoloMode(bool Flag)
         if (TDSPPLuginX* c = Cards.CardAt(i); c && c->GetKind() == cards::kKindInstrument) {
             c->OtherSolo = Flag ? 1 : 0;
             c->UpdateActive();
-            if (Hooks.RefreshPanel && Cards.RecordAt(i)->Panel) Hooks.RefreshPanel(Cards.RecordAt(i)->Panel, false);
+            if (rack::Hooks().RefreshPanel && Cards.RecordAt(i)->Panel)
+                rack::Hooks().RefreshPanel(Cards.RecordAt(i)->Panel, false);
         }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Wires between rack cards as the rack draws and edits them: the wire hit list, the arrow and
-// band shapes, the level bar's model, and the places where the rack window and its dialogs
-// join in. Qt-free; the windows fill in the hooks when they come.
+// band shapes and the level bar's model. Qt-free; the rack window and its dialogs join in
+// through rack::Hooks() when they come.
 
 #include <array>
 #include <cstdint>
@@ -62,25 +62,6 @@ struct DialogPlace {
     int32_t Left, Top, Width, Height;
 };
 
-// The windows' side of wires and card exchange; each may stay empty (headless).
-struct WireHooks {
-    // Connector anchor of a card panel's port in the panel parent's coordinates.
-    std::function<TPoint(void* Panel, bool Input, int32_t Port, bool Midi)> ConnectorAnchor;
-    std::function<KRect(void* Panel)> PanelBounds;
-    // The rack window's scroll offsets, subtracted when the level bar is placed.
-    std::function<int32_t()> ScrollLeft;
-    std::function<int32_t()> ScrollTop;
-    // The bar's place, visibility or position changed; the window re-parents and focuses it.
-    std::function<void(const WireLevelBar& Bar)> BarChanged;
-    std::function<void()> RepaintPanelParent;
-    // Oscilloscope and stream-to-disk windows on a card output; true when started.
-    std::function<bool(TDSPPLuginX& Card, int32_t Port)> ScopeOutput;
-    std::function<bool(TDSPPLuginX& Card, int32_t Port)> StreamOutput;
-    std::function<bool()> Streaming;
-    // The modal "Select Plugin" dialog in exchange mode; it creates the card itself. True on OK.
-    std::function<bool(TSynth& Rack, const DialogPlace& Place, const TSynth::PluginMenus& Menus)> SelectPlugin;
-};
-
 } // namespace rack
 
 // One drawn wire. It names both ends rather than holding the connection records, so a record
@@ -119,7 +100,7 @@ private:
     TSynth& rack_;
 };
 
-// The rack's wire state: the hit list, the level bar and the wire it edits, the windows' hooks.
+// The rack's wire state: the hit list, the level bar and the wire it edits.
 struct TSynth::WireState {
     std::vector<WireRecord> Wires;
     rack::WireLevelBar Bar;
@@ -128,5 +109,4 @@ struct TSynth::WireState {
     // Clear while the rack itself moves the bar.
     bool UpdatesEnabled = true;
     bool Drawing = false;
-    rack::WireHooks Hooks;
 };

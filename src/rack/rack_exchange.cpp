@@ -4,6 +4,7 @@
 
 #include "platform/user_interface.h"
 #include "rack/rack_connections.h"
+#include "rack/rack_hooks.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
@@ -74,7 +75,7 @@ void TSynth::ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus)
         ShowInfoMessage("Cannot insert before an instrument. Insert before effects only.");
         return;
     }
-    const rack::WireHooks& hooks = Wiring->Hooks;
+    const rack::RackHooks& hooks = rack::Hooks();
     if (!hooks.SelectPlugin) return;
     const KRect panel = record->Panel && hooks.PanelBounds ? hooks.PanelBounds(record->Panel) : KRect{};
     const rack::DialogPlace place{panel.Left + kDialogOffset, panel.Top + kDialogOffset, kDialogSize, kDialogSize};

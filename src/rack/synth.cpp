@@ -10,6 +10,7 @@
 #include "platform/user_interface.h"
 #include "plugins/vst_files.h"
 #include "plugins/vst_host_card.h"
+#include "rack/rack_hooks.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
 #include "soundengine/engine_client_calls.h"
@@ -191,10 +192,16 @@ std::string TSynth::GetOutputName(int32_t Id) const
     return "Not Specified";
 }
 
+bool TSynth::StreamAllowsEdit()
+{
+    const auto& allows = rack::Hooks().StreamAllowsReset;
+    return !allows || allows();
+}
+
 bool TSynth::CanReset()
 {
     std::lock_guard lock(GlobalSection);
-    if (Hooks.StreamAllowsReset && !Hooks.StreamAllowsReset()) return false;
+    if (const auto& allows = rack::Hooks().StreamAllowsReset; allows && !allows()) return false;
     for (int32_t i = 0; i < Cards.Count(); ++i)
         if (TDSPPLuginX* c = Cards.CardAt(i); c && c->Perform(rack::kMayResetOpcode, nullptr, 0, 0, 0) == 0)
             return false;
@@ -317,7 +324,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     card->EndUpdate(false);
     Record->Caption = card->EffectName;
 
-    if (!SamplerCardMode && Hooks.CreatePanel) Record->Panel = Hooks.CreatePanel(*Record, Top, Left);
+    if (!SamplerCardMode && rack::Hooks().CreatePanel) Record->Panel = rack::Hooks().CreatePanel(*Record, Top, Left);
     if (SamplerCardMode) {
         SamplerRecord = std::move(Record);
         return true;
@@ -338,7 +345,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
         }
     }
     if (New && card->GetKind() == cards::kKindInstrument) {
-        if (CreateTracks && Hooks.OfferTrack) Hooks.OfferTrack(*record);
+        if (CreateTracks && rack::Hooks().OfferTrack) rack::Hooks().OfferTrack(*record);
         connect = IniReadBool("NEWPLUGINS", "AUTOCONNECT", true);
     }
     if (connect && Master) {
@@ -387,7 +394,7 @@ void TSynth::EnableClient()
 void TSynth::FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record)
 {
     if (!Record) return;
-    if (Record->Panel && Hooks.FreePanel) Hooks.FreePanel(Record->Panel);
+    if (Record->Panel && rack::Hooks().FreePanel) rack::Hooks().FreePanel(Record->Panel);
     Record->Panel = nullptr;
     delete Record->Card();
     Record->PluginHandle = nullptr;
@@ -459,7 +466,7 @@ void TSynth::NewRack()
 {
     std::lock_guard lock(GlobalSection);
     if (!CanReset()) return;
-    if (Hooks.CloseCardEditors) Hooks.CloseCardEditors();
+    if (const auto& hook = rack::Hooks().CloseCardEditors) hook();
     ParameterWindow.Visible = false;
     RemoveAllCards();
     CreateSamplerCard();
@@ -489,7 +496,7 @@ void TSynth::SelectActiveCard(int32_t Id)
         ActiveCard = card;
         ActiveId = card->PortNumber;
     }
-    if (Hooks.ActiveCardChanged) Hooks.ActiveCardChanged(*this);
+    if (const auto& hook = rack::Hooks().ActiveCardChanged) hook(*this);
     RefreshPanels(true);
 }
 
@@ -502,14 +509,14 @@ void TSynth::RefreshActiveCard()
 void TSynth::SetInstrumentsOnly(bool Value)
 {
     InstrumentsOnly = Value;
-    if (Hooks.ActiveCardChanged) Hooks.ActiveCardChanged(*this);
+    if (const auto& hook = rack::Hooks().ActiveCardChanged) hook(*this);
 }
 
 void TSynth::RefreshPanels(bool Relayout)
 {
-    if (!Hooks.RefreshPanel) return;
+    if (!rack::Hooks().RefreshPanel) return;
     for (int32_t i = 0; i < Cards.Count(); ++i)
-        if (void* panel = Cards.RecordAt(i)->Panel) Hooks.RefreshPanel(panel, Relayout);
+        if (void* panel = Cards.RecordAt(i)->Panel) rack::Hooks().RefreshPanel(panel, Relayout);
 }
 
 void TSynth::PostRackRefresh()
@@ -519,7 +526,7 @@ void TSynth::PostRackRefresh()
 
 void TSynth::HandleRefresh(const PostBackRequest&)
 {
-    if (!Destroying && PanelParent && Hooks.RackRefresh) Hooks.RackRefresh(*this);
+    if (!Destroying && PanelParent && rack::Hooks().RackRefresh) rack::Hooks().RackRefresh(*this);
 }
 
 // ---- CPU guard ----

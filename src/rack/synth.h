@@ -2,7 +2,7 @@
 
 // The synth rack of one project: it owns every card, gives each an id and a caption, creates
 // cards by library name, and renders the rack through the master card once per engine block.
-// Qt-free; the rack window, card panels and the other windows reach it through the hooks below.
+// Qt-free; it reaches the rack window, card panels and the other windows through rack::Hooks().
 
 #include <atomic>
 #include <cstdint>
@@ -77,24 +77,6 @@ struct ParameterWindowState {
     bool Visible = false;
     TDSPPLuginX* Card = nullptr;
     std::function<void()> Refresh;
-};
-
-// The places of the windows that come later; each may stay empty (headless).
-struct RackHooks {
-    // Makes the card box of a new card; the result is the panel kept in its record.
-    std::function<void*(TRizudUdivRecord& Record, int32_t Top, int32_t Left)> CreatePanel;
-    std::function<void(void* Panel)> FreePanel;
-    std::function<void(void* Panel, bool Relayout)> RefreshPanel;
-    // Closes every open card editor and returns once they are gone.
-    std::function<void()> CloseCardEditors;
-    // The sequencer offers a track for a new instrument card.
-    std::function<void(TRizudUdivRecord& Record)> OfferTrack;
-    std::function<void(TSynth& Rack)> ActiveCardChanged;
-    std::function<void(TSynth& Rack)> RackRefresh;
-    // The oscilloscope and stream windows take a block; false when none takes data any more.
-    std::function<bool(uint32_t Time)> TimerTick;
-    // False while the stream-to-disk window refuses a reset.
-    std::function<bool()> StreamAllowsReset;
 };
 
 } // namespace rack
@@ -301,7 +283,7 @@ public:
     int32_t EntryCount() const override { return Cards.Count(); }
     song::PluginHandle* Entry(int32_t Index) override { return &Cards.RecordAt(Index)->Entry; }
     song::SongCard* MasterCard() override { return MasterRecord ? &MasterRecord->View : nullptr; }
-    bool StreamAllowsEdit() override { return !Hooks.StreamAllowsReset || Hooks.StreamAllowsReset(); }
+    bool StreamAllowsEdit() override;
     void ReloadClick(const std::string& FileName) override;
     void UpdateClick(int16_t SpeedPercent, int16_t VolumePercent) override;
     void MetronomeClick(float Level) override { TriggerClick(true, Level); }
@@ -320,7 +302,6 @@ public:
     void* Sampler = nullptr;
     void* PanelParent = nullptr;
     TSoundEngineClient* EngineClient = nullptr;
-    rack::RackHooks Hooks;
     rack::ParameterWindowState ParameterWindow;
 
     TDSPPLuginX* ActiveCard = nullptr;

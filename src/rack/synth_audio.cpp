@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "rack/rack_hooks.h"
 #include "rack/synth.h"
 #include "soundengine/engine_client_calls.h"
 #include "synthengine/master_card.h"
@@ -86,7 +87,7 @@ void TSynth::RenderBlock(float* Buffer, int32_t Floats)
             }
             if (!RemovingCard && !Rendering) RenderRackBlocks(Buffer, Floats);
         }
-        if (ScopeListeners > 0 && Hooks.TimerTick) Hooks.TimerTick(cards::SteadyMilliseconds());
+        if (ScopeListeners > 0 && rack::Hooks().TimerTick) rack::Hooks().TimerTick(cards::SteadyMilliseconds());
     }
 }
 

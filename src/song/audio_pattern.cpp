@@ -8,6 +8,7 @@
 #include "foundation/stream_helpers.h"
 #include "song/seq_waves.h"
 #include "song/sequencer_link.h"
+#include "song/song_hooks.h"
 #include "song/tempo_list.h"
 
 namespace {
@@ -30,7 +31,7 @@ TPattern* MakeAudioPattern(song::SequencerLink* owner, int32_t audioFileId)
 
 bool song::MissingAudio() { return gMissingAudio.load(); }
 void song::SetMissingAudio(bool value) { gMissingAudio.store(value); }
-void song::InstallAudioPatterns() { SetAudioPatternFactory(&MakeAudioPattern); }
+void song::InstallAudioPatterns() { Hooks().CreateAudioPattern = MakeAudioPattern; }
 
 int32_t song::TickToMs(SequencerLink* link, int32_t tick)
 {

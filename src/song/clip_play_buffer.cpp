@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "audiofiles/play_buffer.h"
+#include "song/song_hooks.h"
 #include "song/wave_play_buffer.h"
 
 namespace {
@@ -46,7 +47,7 @@ private:
 
 void song::InstallClipPlayBuffers()
 {
-    SetPlayBufferFactory([](TWaveFile& document) -> std::unique_ptr<WavePlayBuffer> {
+    Hooks().CreatePlayBuffer = [](TWaveFile& document) -> std::unique_ptr<WavePlayBuffer> {
         return std::make_unique<ClipPlayBuffer>(document);
-    });
+    };
 }

@@ -1,11 +1,11 @@
 #include "song/pattern.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 #include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
+#include "song/song_hooks.h"
 #include "song/song_ids.h"
 
 namespace {
@@ -17,11 +17,7 @@ constexpr int32_t kLabelVersion = 2;
 constexpr uint8_t kKindMidiPattern = 0;
 constexpr uint8_t kKindAudioPattern = 1;
 
-std::atomic<song::AudioPatternFactory> gAudioFactory{nullptr};
-
 } // namespace
-
-void song::SetAudioPatternFactory(AudioPatternFactory factory) { gAudioFactory.store(factory); }
 
 // ---- pattern ----
 
@@ -216,7 +212,7 @@ TPattern* TPatternList::AddPattern(int32_t audioFileId)
 {
     const int32_t id = NewPatternId();
     TPattern* p = nullptr;
-    const song::AudioPatternFactory factory = gAudioFactory.load();
+    const auto& factory = song::Hooks().CreateAudioPattern;
     if (audioFileId >= 0 && factory) p = factory(FSequencer, audioFileId);
     if (!p) p = new TPattern(FSequencer);
     p->Id = id;
@@ -226,7 +222,7 @@ TPattern* TPatternList::AddPattern(int32_t audioFileId)
 
 TPattern* TPatternList::AddAudioPattern()
 {
-    const song::AudioPatternFactory factory = gAudioFactory.load();
+    const auto& factory = song::Hooks().CreateAudioPattern;
     if (!factory) return nullptr;
     TPattern* p = factory(FSequencer, -1);
     if (!p) return nullptr;

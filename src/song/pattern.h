@@ -116,9 +116,3 @@ public:
     int64_t LoadFromStream(TStream& s);
     int64_t SaveToStream(TStream& s);
 };
-
-namespace song {
-// Makes audio patterns (file id below 0: none); until one is set, lists hold MIDI patterns only.
-using AudioPatternFactory = TPattern* (*)(SequencerLink* owner, int32_t audioFileId);
-void SetAudioPatternFactory(AudioPatternFactory factory);
-} // namespace song

@@ -19,6 +19,7 @@
 #include "song/pattern.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "song/song_hooks.h"
 #include "song/song_ids.h"
 
 namespace {
@@ -57,15 +58,7 @@ std::string FindNoCaseBelow(const std::string& folder, const std::string& name)
     return {};
 }
 
-song::PoolWindowFactory& WindowFactory()
-{
-    static song::PoolWindowFactory factory;
-    return factory;
-}
-
 } // namespace
-
-void song::SetPoolWindowFactory(PoolWindowFactory factory) { WindowFactory() = std::move(factory); }
 
 // ---- entry ----
 
@@ -143,7 +136,7 @@ TSeqWaves::~TSeqWaves()
 
 bool TSeqWaves::ShowWindow()
 {
-    if (!FWindow && WindowFactory()) FWindow = WindowFactory()(*this);
+    if (const auto& create = song::Hooks().CreatePoolWindow; !FWindow && create) FWindow = create(*this);
     if (!FWindow) return false;
     FWindow->RefreshPool();
     FWindow->ShowPool();

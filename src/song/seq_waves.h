@@ -52,8 +52,6 @@ public:
     virtual void RefreshPool() = 0;
     virtual void ShowPool() = 0;
 };
-using PoolWindowFactory = std::function<std::unique_ptr<PoolWindow>(TSeqWaves& pool)>;
-void SetPoolWindowFactory(PoolWindowFactory factory);
 
 inline constexpr int16_t kUndoClearWaves = 58;
 inline constexpr int32_t kPoolIdRange = 200000000;

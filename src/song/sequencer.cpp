@@ -19,6 +19,7 @@
 #include "song/audio_pattern.h"
 #include "song/rack_interface.h"
 #include "song/seq_waves.h"
+#include "song/song_hooks.h"
 #include "song/track_master.h"
 #include "song/sequencer_track.h"
 
@@ -110,7 +111,7 @@ TSequencer::TSequencer(TCustomSynthMaster* rack)
     FGlobalBankSelect = IniReadInt("MIDI", "GBANKSELECTMETHOD", 0);
     DefaultEditParams(EditParams);
     InitProjectSettings(ProjectSettings);
-    song::SetTrackFactory(&song::MakeSequencerTrack);
+    song::Hooks().CreateTrack = song::MakeSequencerTrack;
     FTracks->OnTracksChange = [this](TSequencer*) { DoTracksChange(*this); };
     FMeterKeys.OnChange = [this](TSequencerList*) {
         if (!FDestroying) RebuildTempoMap();

@@ -16,6 +16,7 @@
 #include "song/seq_waves.h"
 #include "song/sequencer_link.h"
 #include "song/sequencer_track.h"
+#include "song/song_hooks.h"
 #include "song/wave_play_buffer.h"
 
 using song::TrackMark;
@@ -34,19 +35,11 @@ song::LinkedClip* Linked(TTrackClip* clip) { return clip; }
 
 std::string ClipBrowseFolder() { return IniReadStr("CLIPDLG", "BROWSEDIR", fnd::DataPath("Clips")); }
 
-song::PlayBufferFactory& PlayBufferFactorySlot()
-{
-    static song::PlayBufferFactory factory;
-    return factory;
-}
-
 } // namespace
-
-void song::SetPlayBufferFactory(PlayBufferFactory factory) { PlayBufferFactorySlot() = std::move(factory); }
 
 std::unique_ptr<song::WavePlayBuffer> song::NewPlayBuffer(TWaveFile& document)
 {
-    const PlayBufferFactory& f = PlayBufferFactorySlot();
+    const auto& f = Hooks().CreatePlayBuffer;
     return f ? f(document) : nullptr;
 }
 

@@ -1,6 +1,5 @@
 #include "song/track_tree.h"
 
-#include <atomic>
 #include <mutex>
 
 #include "foundation/application.h"
@@ -9,6 +8,7 @@
 #include "foundation/stream_helpers.h"
 #include "platform/log.h"
 #include "song/chunk_fields.h"
+#include "song/song_hooks.h"
 #include "song/song_ids.h"
 
 using song::TrackMark;
@@ -21,7 +21,6 @@ constexpr int32_t kClipIdRange = 20000000;
 // Folders nest by recursion: a file cannot nest them deeper than this.
 constexpr int32_t kMaxFolderDepth = 200;
 
-std::atomic<song::TrackFactory> gTrackFactory{nullptr};
 thread_local int32_t tFolderDepth = 0;
 
 void DebugLog(const char* line)
@@ -40,8 +39,6 @@ struct DepthGuard {
 };
 
 } // namespace
-
-void song::SetTrackFactory(TrackFactory factory) { gTrackFactory.store(factory); }
 
 TTrackObject* song::RootOf(TTrackObject* object)
 {
@@ -471,7 +468,7 @@ int64_t TTrackFolder::LoadFromStream(TStream& s)
                     if (tFolderDepth >= kMaxFolderDepth) throw EReadError("folders nested too deep");
                     child = new TTrackFolder(Tracks(), FSequencer);
                 } else if (kind == song::kChildTrack) {
-                    const song::TrackFactory factory = gTrackFactory.load();
+                    const auto& factory = song::Hooks().CreateTrack;
                     // Without the track type its body cannot be skipped: the chunk ends.
                     if (!factory) break;
                     child = factory(Tracks(), FSequencer);

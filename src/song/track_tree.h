@@ -172,10 +172,6 @@ private:
 };
 
 namespace song {
-// Makes the sequencer tracks of a folder's file; the sequencer registers it. Without one,
-// folders read no tracks.
-using TrackFactory = TTrackObject* (*)(TSequencerTracks* tracks, SequencerLink* sequencer);
-void SetTrackFactory(TrackFactory factory);
 // The folder that holds the object's tree.
 TTrackObject* RootOf(TTrackObject* object);
 } // namespace song

@@ -1,7 +1,7 @@
 #pragma once
 
 // The play-back of an audio clip's wave, made on the wave's document by the wave editing
-// code; until that installs its factory, clips play no audio.
+// code; until that fills song::Hooks().CreatePlayBuffer, clips play no audio.
 
 #include <cstdint>
 #include <functional>
@@ -52,9 +52,7 @@ public:
 // Not owned; null: frozen tracks play nothing.
 void SetFrozenPlayer(FrozenPlayer* player);
 
-using PlayBufferFactory = std::function<std::unique_ptr<WavePlayBuffer>(TWaveFile& document)>;
-void SetPlayBufferFactory(PlayBufferFactory factory);
-// Null without a factory.
+// Null while the song's hooks make none.
 std::unique_ptr<WavePlayBuffer> NewPlayBuffer(TWaveFile& document);
 
 } // namespace song

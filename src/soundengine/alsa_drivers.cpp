@@ -1,10 +1,9 @@
 #include "soundengine/alsa_drivers.h"
 
+#include "soundengine/engine_hooks.h"
 #include "soundengine/sound_engine.h"
 
 namespace {
-
-bool (*gShowSetup)(TSPAlsaDriver&) = nullptr;
 
 template <class Driver> std::unique_ptr<TSPAudioDriver> Create(TSPSoundEngine* Engine)
 {
@@ -56,7 +55,6 @@ void RegisterAlsaDrivers()
     RegisterAudioDriver(kDriverDefaultSound, {Create<TSPDefaultSoundDriver>, AlsaPresence});
     RegisterAudioDriver(kDriverDeviceList, {Create<TSPAlsaDriver>, AlsaPresence});
 }
-void RegisterAlsaSetup(bool (*Show)(TSPAlsaDriver&)) { gShowSetup = Show; }
 } // namespace engine
 
 TSPAlsaDriver::TSPAlsaDriver(TSPSoundEngine* Engine) : TSPAudioDriver(Engine) {}
@@ -107,7 +105,11 @@ bool TSPAlsaDriver::DevicesUnchanged()
     return (!FInput || FInput->DevicesUnchanged()) && (!FOutput || FOutput->DevicesUnchanged());
 }
 
-bool TSPAlsaDriver::ShowSetup() { return gShowSetup && gShowSetup(*this); }
+bool TSPAlsaDriver::ShowSetup()
+{
+    const auto& show = engine::Hooks().ShowAlsaSetup;
+    return show && show(*this);
+}
 
 void TSPAlsaDriver::StopInput()
 {

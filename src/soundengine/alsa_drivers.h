@@ -56,6 +56,4 @@ public:
 namespace engine {
 // Makes the engine create the two ALSA drivers for driver indexes 0 and 1.
 void RegisterAlsaDrivers();
-// The set-up window of the ALSA drivers; true on OK. Without one the set-up counts as cancelled.
-void RegisterAlsaSetup(bool (*Show)(TSPAlsaDriver& Driver));
 } // namespace engine

@@ -9,10 +9,9 @@
 #include "foundation/wave_format.h"
 #include "platform/dispatcher.h"
 #include "platform/user_interface.h"
+#include "soundengine/engine_hooks.h"
 
 namespace {
-
-bool (*gShowSetup)(TSPASIODriver&) = nullptr;
 
 constexpr int32_t kRingBuffers = 5;
 constexpr char kSection[] = "ASIO";
@@ -69,8 +68,6 @@ void RegisterJackAudioDriver()
     RegisterAudioDriver(kDriverJack, kind);
 }
 
-void RegisterJackSetup(bool (*Show)(TSPASIODriver&)) { gShowSetup = Show; }
-
 } // namespace engine
 
 // ---- driver ----
@@ -95,7 +92,11 @@ void TSPASIODriver::RefreshDriverList()
     if (FHost || engine::JackPresence() == engine::DriverPresence::Ready) FDriverList.push_back(ServerName());
 }
 
-bool TSPASIODriver::ShowSetup() { return gShowSetup && gShowSetup(*this); }
+bool TSPASIODriver::ShowSetup()
+{
+    const auto& show = engine::Hooks().ShowJackSetup;
+    return show && show(*this);
+}
 
 std::string TSPASIODriver::ClientName() const { return FHost ? jack_get_client_name(FHost.get()) : std::string(); }
 

@@ -148,8 +148,3 @@ private:
     int32_t FLastDeviceRate = -1;
     std::unique_ptr<TNullOutputDevices> FNull;
 };
-
-namespace engine {
-// The set-up window of the JACK driver; true on OK. Without one the set-up counts as cancelled.
-void RegisterJackSetup(bool (*Show)(TSPASIODriver& Driver));
-} // namespace engine

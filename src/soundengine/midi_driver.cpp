@@ -6,9 +6,6 @@
 
 namespace {
 
-engine::MidiBackendList (*gBackendFactory)() = nullptr;
-bool (*gMidiSetup)(TSPMidiDriver&) = nullptr;
-
 std::unique_ptr<TSPSoundDriver> CreateMidiDriver(TSPSoundEngine* Engine)
 {
     return engine::MakeInitialized<TSPMidiDriver>(Engine);
@@ -26,9 +23,7 @@ MidiBackendList SystemMidiBackends()
     return list;
 }
 
-void SetMidiBackendFactory(MidiBackendList (*Factory)()) { gBackendFactory = Factory; }
-void RegisterSystemMidiDriver() { RegisterMidiDriver(CreateMidiDriver); }
-void RegisterMidiSetup(bool (*Show)(TSPMidiDriver&)) { gMidiSetup = Show; }
+void RegisterSystemMidiDriver() { Hooks().CreateMidiDriver = CreateMidiDriver; }
 
 // ---- input queue ----
 
@@ -91,7 +86,8 @@ TSPMidiDriver::~TSPMidiDriver() { FreeDevices(); }
 void TSPMidiDriver::CreateDevices()
 {
     if (FDevicesCreated) FreeDevices();
-    FBackends = gBackendFactory ? gBackendFactory() : engine::SystemMidiBackends();
+    const auto& backends = engine::Hooks().MidiBackends;
+    FBackends = backends ? backends() : engine::SystemMidiBackends();
     FOutput = engine::MakeInitialized<TMidiOutDevices>(this);
     FInput = engine::MakeInitialized<TMidiInDevices>(this);
     FDevicesCreated = true;
@@ -138,7 +134,11 @@ bool TSPMidiDriver::DevicesUnchanged()
     return FInput && FOutput && FInput->DevicesUnchanged() && FOutput->DevicesUnchanged();
 }
 
-bool TSPMidiDriver::ShowSetup() { return gMidiSetup && gMidiSetup(*this); }
+bool TSPMidiDriver::ShowSetup()
+{
+    const auto& show = engine::Hooks().ShowMidiSetup;
+    return show && show(*this);
+}
 
 void TSPMidiDriver::StartInput()
 {

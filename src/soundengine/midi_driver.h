@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "soundengine/engine_hooks.h"
 #include "soundengine/midi_devices.h"
 #include "soundengine/sound_driver.h"
 
@@ -15,17 +16,11 @@ class TSPMidiDriver;
 
 namespace engine {
 
-using MidiBackendList = std::vector<std::unique_ptr<MidiBackend>>;
-
 // The backends of the system, in list order: the ALSA sequencer when it can be opened, then
 // JACK MIDI when a server is reachable.
 MidiBackendList SystemMidiBackends();
-// What a new MIDI driver runs on (tests give fakes); nullptr restores the system's.
-void SetMidiBackendFactory(MidiBackendList (*Factory)());
 // Makes the engine create TSPMidiDriver.
 void RegisterSystemMidiDriver();
-// The modal MIDI set-up window; true on OK. Without one the set-up counts as cancelled.
-void RegisterMidiSetup(bool (*Show)(TSPMidiDriver& Driver));
 
 // Received short messages wait here for the driver's MIDI thread, which hands them to the
 // devices and so to the engine's MIDI destinations. Any number of backend threads may push.

@@ -4,12 +4,11 @@
 
 #include "foundation/file_utils.h"
 #include "soundengine/engine_client_calls.h"
+#include "soundengine/engine_hooks.h"
 #include "soundengine/midi_devices.h"
 #include "soundengine/sound_engine.h"
 
 TXRecordSources RecordSources;
-TRecordProviderHandler ProviderStartHandler;
-TRecordProviderHandler ProviderStopHandler;
 
 namespace {
 
@@ -121,8 +120,9 @@ bool TKVEAudioRecorder::Start()
         const int32_t count = int32_t(RecordSources.size());
         const int32_t index = FSourceIndex < 0 || FSourceIndex >= count ? 0 : FSourceIndex;
         FSource = count > 0 ? RecordSources[std::size_t(index)] : TXRecordSource{};
-        if (FSource.Kind == 2 && ProviderStartHandler.Proc) {
-            FCallbackId = ProviderStartHandler.Proc(ProviderStartHandler.Self, FSource.Index, Receiver());
+        const auto& start = engine::Hooks().ProviderStartHandler;
+        if (FSource.Kind == 2 && start) {
+            FCallbackId = start(FSource.Index, Receiver());
             if (FCallbackId > 0) {
                 FProvider = true;
                 FProviderId = FSource.Index;
@@ -141,8 +141,8 @@ bool TKVEAudioRecorder::Stop()
     if (!FRunning) return false;
     if (!FProvider) {
         if (FCallbackId > 0) SERemoveAudioDestination(FClient, FCallbackId);
-    } else if (ProviderStopHandler.Proc) {
-        ProviderStopHandler.Proc(ProviderStopHandler.Self, FProviderId, Receiver());
+    } else if (const auto& stop = engine::Hooks().ProviderStopHandler) {
+        stop(FProviderId, Receiver());
     }
     FProvider = false;
     FProviderId = 0;

@@ -25,19 +25,10 @@ struct TRecordReceiver {
     void* Data = nullptr;
 };
 
-// A provider's start or stop routine bound to its object; the start answers an id above 0
-// when it runs.
-struct TRecordProviderHandler {
-    int32_t (*Proc)(void* Self, int32_t Source, const TRecordReceiver& Receiver) = nullptr;
-    void* Self = nullptr;
-};
-
 // Adds a provider's sources to the list.
 using TRecordSourceProvider = void (*)(TXRecordSources* List, void* Data);
 
 extern TXRecordSources RecordSources;
-extern TRecordProviderHandler ProviderStartHandler;
-extern TRecordProviderHandler ProviderStopHandler;
 
 // GUI thread.
 void RebuildRecordSources();

@@ -8,6 +8,7 @@
 #include "platform/fpu_state.h"
 #include "platform/ini_file.h"
 #include "platform/user_interface.h"
+#include "soundengine/engine_hooks.h"
 #include "soundengine/engine_settings.h"
 #include "soundengine/spin_guard.h"
 #include "soundengine/null_output_device.h"
@@ -21,8 +22,6 @@ namespace {
 int32_t gUserCount = 0;
 std::unique_ptr<TSPSoundEngine> gEngine;
 engine::AudioDriverKind gAudioKinds[3];
-std::unique_ptr<TSPSoundDriver> (*gCreateMidiDriver)(TSPSoundEngine*) = nullptr;
-bool (*gShowSetup)(TSPSoundEngine&) = nullptr;
 bool gWithMidi = true;
 
 constexpr int32_t kMixBufferFloats = 32768;
@@ -104,8 +103,6 @@ void RegisterAudioDriver(uint8_t Index, const AudioDriverKind& Kind)
 {
     if (Index <= kMaxDriverIndex) gAudioKinds[Index] = Kind;
 }
-void RegisterMidiDriver(std::unique_ptr<TSPSoundDriver> (*Create)(TSPSoundEngine*)) { gCreateMidiDriver = Create; }
-void RegisterSoundEngineSetup(bool (*Show)(TSPSoundEngine&)) { gShowSetup = Show; }
 void SetSoundEngineWithMidi(bool On) { gWithMidi = On; }
 } // namespace engine
 
@@ -186,10 +183,11 @@ void TSPSoundEngine::FreeAudioDriver()
 
 void TSPSoundEngine::CreateMidiDriver()
 {
-    if (!FWithMidi || !gCreateMidiDriver) return;
+    const auto& create = engine::Hooks().CreateMidiDriver;
+    if (!FWithMidi || !create) return;
     FreeMidiDriver();
     EngineLock lock(*this);
-    FMidiDriver = gCreateMidiDriver(this);
+    FMidiDriver = create(this);
     FMidiDriver->FInputProc = DeliverMidiInput;
     FMidiDriver->FInputData = this;
     FMidiDriver->LoadSettings();
@@ -298,7 +296,7 @@ bool TSPSoundEngine::ShowSetup()
     FSavedPeriod = FTimerPeriod;
     FSavedResolution = FTimerResolution;
     FSavedDriverIndex = FDriverIndex;
-    if (gShowSetup && gShowSetup(*this)) return true;
+    if (const auto& show = engine::Hooks().ShowEngineSetup; show && show(*this)) return true;
     FTimerPeriod = FSavedPeriod;
     FTimerResolution = FSavedResolution;
     SetDriverIndex(FSavedDriverIndex);

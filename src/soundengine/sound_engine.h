@@ -38,9 +38,6 @@ struct AudioDriverKind {
     DriverPresence (*Presence)() = nullptr;
 };
 void RegisterAudioDriver(uint8_t Index, const AudioDriverKind& Kind);
-void RegisterMidiDriver(std::unique_ptr<TSPSoundDriver> (*Create)(TSPSoundEngine* Engine));
-// The "Media Server" set-up window; true on OK. Without one the set-up counts as cancelled.
-void RegisterSoundEngineSetup(bool (*Show)(TSPSoundEngine& Engine));
 // The wave editor runs the engine without MIDI and without its timer.
 void SetSoundEngineWithMidi(bool On);
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "dsp/dsp_hooks.h"
 #include "dsp/mp_envelope_data.h"
 #include "platform/user_interface.h"
 #include "themes/editor_support.h"
@@ -328,7 +329,8 @@ void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelo
         *compose, {{"Fine", 0}, {"Medium", 1}, {"Coarse", 2}}, -1, [](E& v, M item) { v.ComposeRandom(item.Tag); },
         After::Refresh);
     AddMenuSeparator(*compose);
-    AddMenuItem(*compose, "Riff", 0, false, Command([](E& v, M) { v.ComposeRiff(); }, Lock::Envelope, After::Refresh));
+    AddMenuItem(*compose, "Riff", 0, false, Command([](E& v, M) { v.ComposeRiff(); }, Lock::Envelope, After::Refresh))
+        ->Enabled = bool(dsp::Hooks().RiffDialog);
 
     plain(
         menu, "Reset Points", 0, [](E& v, M) { v.ResetPoints(); }, After::Refresh);

@@ -79,7 +79,7 @@ bool HandOverToRunningEditor(const std::vector<std::string>& files, int& exitCod
     return true;
 }
 
-int RunWaveEditor(const EditorHooks& hooks, const std::vector<std::string>& files)
+int RunWaveEditor(const WaveEditorSteps& steps, const std::vector<std::string>& files)
 {
     // Checked again here: another one may have come up since the caller looked.
     if (int rc = 0; HandOverToRunningEditor(files, rc)) return rc;
@@ -93,7 +93,7 @@ int RunWaveEditor(const EditorHooks& hooks, const std::vector<std::string>& file
     SetHelpFile();
     AcquireHelpComponent();
     int rc = 1;
-    if (AttachSoundEngine(&EditorEngineClient, hooks.EngineNotify) == 0) {
+    if (AttachSoundEngine(&EditorEngineClient, steps.EngineNotify) == 0) {
         struct Detach {
             ~Detach() { DetachSoundEngine(&EditorEngineClient); }
         } detach;
@@ -113,10 +113,10 @@ int RunWaveEditor(const EditorHooks& hooks, const std::vector<std::string>& file
                 if (!error && !command.empty()) DdeFileServer->Pending.push_back(command);
             }
         }
-        if (hooks.CreateMainWindow) hooks.CreateMainWindow();
-        if (hooks.SetTitle) hooks.SetTitle("Ferrolyn");
-        if (hooks.FreeSplash) hooks.FreeSplash();
-        rc = hooks.RunMessageLoop ? hooks.RunMessageLoop() : 0;
+        if (steps.CreateMainWindow) steps.CreateMainWindow();
+        if (steps.SetTitle) steps.SetTitle("Ferrolyn");
+        if (steps.FreeSplash) steps.FreeSplash();
+        rc = steps.RunMessageLoop ? steps.RunMessageLoop() : 0;
     }
     ReleaseHelpComponent();
     CleanAudioTempFolder(false);

@@ -26,8 +26,8 @@ namespace wave {
 // layout [open("name")]; empty for any other verb and for a text too short to hold a name.
 std::string DdeCommandFile(const std::string& command);
 
-// The steps that belong to windows. An empty hook is skipped.
-struct EditorHooks {
+// The steps that belong to windows, handed in by the program's main. An empty step is skipped.
+struct WaveEditorSteps {
     // Makes the main window and runs its start-up, which sets the file service's handler
     // and takes the commands queued so far.
     std::function<void()> CreateMainWindow;
@@ -50,6 +50,6 @@ bool HandOverToRunningEditor(const std::vector<std::string>& files, int& exitCod
 // The program block. A second instance offers `files` to the running one and ends at once
 // (1 when they could not be handed over); the first queues them as open commands, so they
 // take the same road as files sent later.
-int RunWaveEditor(const EditorHooks& hooks, const std::vector<std::string>& files);
+int RunWaveEditor(const WaveEditorSteps& steps, const std::vector<std::string>& files);
 
 } // namespace wave

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/stream_helpers.h"
+#include "widgets/kit_hooks.h"
 
 namespace {
 
@@ -140,7 +141,6 @@ constexpr TColorName kColorNames[] = {
 };
 
 std::unique_ptr<TMirelColors> gColors;
-std::function<bool()> gEditor;
 
 constexpr TCardKindColors KindDefaults(TColor face, TColor text, TColor edge, int32_t shade)
 {
@@ -227,7 +227,11 @@ void TMirelColors::NotifyColorsChanged()
     if (OnColorsChanged) OnColorsChanged(*this);
 }
 
-bool TMirelColors::Edit() { return gEditor ? gEditor() : false; }
+bool TMirelColors::Edit()
+{
+    const auto& edit = kit::Hooks().EditColours;
+    return edit && edit();
+}
 
 void CreateGlobalColors()
 {
@@ -260,13 +264,3 @@ const char* ColorToIdent(TColor colour)
         if (n.Value == colour) return n.Name;
     return nullptr;
 }
-
-namespace kit {
-
-std::function<bool()> SetColourEditor(std::function<bool()> editor)
-{
-    std::swap(gEditor, editor);
-    return editor;
-}
-
-} // namespace kit

@@ -120,10 +120,3 @@ struct TColorName {
 std::span<const TColorName> ColorNames();
 // The name of this exact colour value; nullptr when it has none.
 const char* ColorToIdent(TColor colour);
-
-namespace kit {
-
-// The ui installs the editor window behind TMirelColors::Edit.
-std::function<bool()> SetColourEditor(std::function<bool()> editor);
-
-} // namespace kit

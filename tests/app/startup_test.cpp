@@ -63,26 +63,26 @@ struct StartupTest : testing::Test {
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", data));
     }
 
-    app::StartupHooks Hooks()
+    app::StudioSteps WindowSteps()
     {
-        app::StartupHooks hooks;
+        app::StudioSteps windows;
         auto note = [this](const char* step) { return [this, step] { steps.push_back(step); }; };
-        hooks.SetTitle = [this](const std::string& t) { steps.push_back("title " + t); };
-        hooks.StartSingleProject = [this] {
+        windows.SetTitle = [this](const std::string& t) { steps.push_back("title " + t); };
+        windows.StartSingleProject = [this] {
             app::BeginSingleProject();
             steps.push_back("project");
         };
-        hooks.StopSingleProject = [this] {
+        windows.StopSingleProject = [this] {
             app::EndSingleProject();
             steps.push_back("stop project");
         };
-        hooks.PrepareWorkFolder = note("work folder");
-        hooks.CreatePCKeyMap = note("key map");
-        hooks.RunMessageLoop = [this] {
+        windows.PrepareWorkFolder = note("work folder");
+        windows.CreatePCKeyMap = note("key map");
+        windows.RunMessageLoop = [this] {
             steps.push_back("loop");
             return 0;
         };
-        return hooks;
+        return windows;
     }
     int RunOnce()
     {
@@ -90,7 +90,7 @@ struct StartupTest : testing::Test {
         if (!firstRunDone) ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
         firstRunDone = true;
         InitializeModules();
-        const int rc = app::RunStudio(Hooks());
+        const int rc = app::RunStudio(WindowSteps());
         FinalizeModules();
         return rc;
     }
@@ -113,12 +113,12 @@ TEST_F(StartupTest, ApplicationReachesTheEngineAndTheKitThroughTheStudio)
 {
     PlainDrawing = false;
     bool suspended = false;
-    app::StartupHooks hooks = Hooks();
-    hooks.EngineNotify = [](TSoundEngineMessage* message) -> int32_t {
+    app::StudioSteps windows = WindowSteps();
+    windows.EngineNotify = [](TSoundEngineMessage* message) -> int32_t {
         gEngineCodes.push_back(message->Code);
         return 1;
     };
-    hooks.RunMessageLoop = [&] {
+    windows.RunMessageLoop = [&] {
         gEngineCodes.clear();
         TheApplication->Settings.SuspendOnLoad = true;
         TheApplication->SuspendAudioForDiskOp();
@@ -130,7 +130,7 @@ TEST_F(StartupTest, ApplicationReachesTheEngineAndTheKitThroughTheStudio)
     firstRunDone = true;
     InitializeModules();
     EXPECT_TRUE(PlainDrawing);
-    EXPECT_EQ(app::RunStudio(hooks), 0);
+    EXPECT_EQ(app::RunStudio(windows), 0);
     FinalizeModules();
     EXPECT_TRUE(suspended);
     EXPECT_EQ(std::count(gEngineCodes.begin(), gEngineCodes.end(), SE_RESTARTED), 1);
@@ -138,9 +138,9 @@ TEST_F(StartupTest, ApplicationReachesTheEngineAndTheKitThroughTheStudio)
 
 TEST_F(StartupTest, AnEndWithoutWindowsLetsGoOfEverythingOnce)
 {
-    app::StartupHooks hooks = Hooks();
+    app::StudioSteps windows = WindowSteps();
     bool mutexGone = false;
-    hooks.RunMessageLoop = [&] {
+    windows.RunMessageLoop = [&] {
         TheApplication->Settings.WaveXZoomValue = 1.5f;
         app::EndStudioWithoutWindows(); // the display is gone: the process ends from here
         mutexGone = !plat::NamedMutex::Exists(InstanceMutexName);
@@ -149,7 +149,7 @@ TEST_F(StartupTest, AnEndWithoutWindowsLetsGoOfEverythingOnce)
     };
     ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
     InitializeModules();
-    EXPECT_EQ(app::RunStudio(hooks), 0);
+    EXPECT_EQ(app::RunStudio(windows), 0);
     FinalizeModules();
     EXPECT_TRUE(mutexGone);
     // The project's settings were saved without its windows, and nothing ended twice.

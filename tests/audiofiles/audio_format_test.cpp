@@ -14,6 +14,8 @@
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/codec_libraries.h"
 #include "audiofiles/wave_dialog_settings.h"
+#include "audiofiles/file_hooks.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 
@@ -485,13 +487,14 @@ TEST(AudioFormat, CompressedWavChoicesAreRefinedAndChecked)
 
     TAudioFormat acm;
     acm.Style = STYLE_ACM;
-    files::SetAudioFormatDialogs({.AcmChooser = [](TWaveFormatEx& f) {
+    const tlv_test::RestoreHooks restore{files::Hooks()};
+    files::Hooks().AcmChooser = [](TWaveFormatEx& f) {
         f = {};
         f.wFormatTag = 0x11;
         f.nChannels = 2;
         f.nSamplesPerSec = 44100;
         return true;
-    }});
+    };
     ScriptedUserInterface ui;
     ui.ExpectMessage("was adjusted slightly for compatibilty", mrOk);
     EXPECT_TRUE(acm.EditOptions());
@@ -501,7 +504,7 @@ TEST(AudioFormat, CompressedWavChoicesAreRefinedAndChecked)
     std::string text;
     acm.ShortDescription(text);
     EXPECT_EQ(text, "IMA ADPCM : 44100 Hz, 4 Bit, Stereo");
-    files::SetAudioFormatDialogs({});
+    files::Hooks().AcmChooser = nullptr;
     EXPECT_FALSE(acm.EditOptions()) << "no chooser, no change";
 }
 

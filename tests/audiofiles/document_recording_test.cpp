@@ -8,6 +8,7 @@
 #include "audiofiles/wave_dialog_settings.h"
 #include "audiofiles/wave_options.h"
 #include "render_scope.h"
+#include "soundengine/engine_hooks.h"
 #include "soundengine/recorders.h"
 #include "support/edit_fixtures.h"
 
@@ -19,23 +20,19 @@ namespace {
 TRecordReceiver gReceiver;
 constexpr int16_t kSource = 5;
 
-int32_t StartProvider(void*, int32_t, const TRecordReceiver& receiver)
+int32_t StartProvider(int32_t, const TRecordReceiver& receiver)
 {
     gReceiver = receiver;
     return 1;
 }
 
-int32_t StopProvider(void*, int32_t, const TRecordReceiver&)
-{
-    gReceiver = {};
-    return 1;
-}
+void StopProvider(int32_t, const TRecordReceiver&) { gReceiver = {}; }
 
 // A provider whose own thread already runs: its first block arrives while its start is under way.
 std::vector<int16_t> gFirstBlock;
 TWaveFormatEx gFirstFormat{};
 
-int32_t StartDeliveringAtOnce(void*, int32_t, const TRecordReceiver& receiver)
+int32_t StartDeliveringAtOnce(int32_t, const TRecordReceiver& receiver)
 {
     gReceiver = receiver;
     TSPAudioInputBlock b{gFirstBlock.data(), int32_t(gFirstBlock.size() / 2), int32_t(gFirstBlock.size() * 2),
@@ -50,15 +47,15 @@ struct DocumentRecording : EditFixture {
     DocumentRecording()
     {
         RecordSources = {{kSource, "rack 5", 0, 2}};
-        ProviderStartHandler = {StartProvider, nullptr};
-        ProviderStopHandler = {StopProvider, nullptr};
+        engine::Hooks().ProviderStartHandler = StartProvider;
+        engine::Hooks().ProviderStopHandler = StopProvider;
         MakeWaveFormatEx(WAVE_FORMAT_PCM, 2, 8000, format, 16);
     }
     ~DocumentRecording() override
     {
         FinalizeRecordSources();
-        ProviderStartHandler = {};
-        ProviderStopHandler = {};
+        engine::Hooks().ProviderStartHandler = nullptr;
+        engine::Hooks().ProviderStopHandler = nullptr;
     }
 
     // Records the samples (16-bit stereo) in blocks of 250 frames.
@@ -189,7 +186,7 @@ TEST_F(DocumentRecording, TheDeliveringThreadOnlyCopiesAndTheTakeIsTheWritersFil
 TEST_F(DocumentRecording, AOneChannelSourceIsRecordedAsThatChannelEvenFromABlockDuringTheStart)
 {
     RecordSources = {{kSource, "rack 5 left", 1, 2}};
-    ProviderStartHandler = {StartDeliveringAtOnce, nullptr};
+    engine::Hooks().ProviderStartHandler = StartDeliveringAtOnce;
     gFirstBlock = Noise16(400 * 2, 11, 32767);
     gFirstFormat = format;
     TWaveFile doc;

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "audiofiles/document_undo.h"
+#include "audiofiles/file_hooks.h"
 #include "foundation/stream_helpers.h"
+#include "restore_hooks.h"
 #include "support/edit_fixtures.h"
 
 using namespace tlv_test;
@@ -59,7 +61,8 @@ TEST_F(DocumentUndo, EveryKindUndoesToTheBytesBeforeAndRedoesToTheBytesAfter)
 {
     const std::string clip = Wave16("clip.wav", Noise16(700 * 2, 31, 32767), 2);
     const std::string scratch = dir.File("scratch.wav");
-    files::WaveEditHooks hooks;
+    const tlv_test::RestoreHooks restore{files::Hooks()};
+    files::FileHooks& hooks = files::Hooks();
     hooks.ChangeSpeed = Stretch;
     hooks.FadeRegion = [](TWaveFile& d, int64_t s, int64_t e, const float* l) {
         return d.ScaleAmplitude(s, e, l[0], l[2]);
@@ -67,7 +70,6 @@ TEST_F(DocumentUndo, EveryKindUndoesToTheBytesBeforeAndRedoesToTheBytesAfter)
     hooks.FadeIn = [](TWaveFile& d, int64_t s, int64_t e) { return d.Invert(s, e); };
     hooks.FadeOut = [](TWaveFile& d, int64_t s, int64_t e) { return d.Reverse(s, e); };
     hooks.RepeatRegion = [&](TWaveFile& d, int64_t s, int64_t e, int32_t n) { return Repeat(d, s, e, n, scratch); };
-    files::SetWaveEditHooks(hooks);
 
     const UndoCase cases[] = {
         {"Scale Amplitude", files::kUndoScale, 300, 2500,
@@ -181,7 +183,6 @@ TEST_F(DocumentUndo, EveryKindUndoesToTheBytesBeforeAndRedoesToTheBytesAfter)
         ASSERT_TRUE(doc.Undo().Redo());
         if (c.redoRepeats) EXPECT_EQ(ReadFileBytes(doc.WorkFileName()), after);
     }
-    files::SetWaveEditHooks({});
 }
 
 TEST_F(DocumentUndo, ADamagedStepChangesNothing)

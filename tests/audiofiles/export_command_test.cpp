@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/wave_document.h"
 #include "platform/path_lookup.h"
 #include "scripted_user_interface.h"
@@ -29,8 +30,8 @@ struct ExportCommand : EditFixture {
 
     ~ExportCommand() override
     {
-        files::SetDocumentExporter({});
-        files::SetEditorFactory({});
+        files::Hooks().ExportToFormat = nullptr;
+        files::Hooks().CreateEditor = nullptr;
     }
 
     files::ExportDialogs Dialogs()
@@ -153,7 +154,7 @@ TEST_F(ExportCommand, TheResultOpensAsTheFlagAndTheAnswerSay)
         {true, true, mrYes, true},
         {false, false, mrNone, true},
     };
-    files::SetEditorFactory([](TWaveFile&, int32_t) { return std::make_unique<NoEditor>(); });
+    files::Hooks().CreateEditor = [](TWaveFile&, int32_t) { return std::make_unique<NoEditor>(); };
     const std::string source = Wave16("s.wav", Noise16(800, 4), 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ask << c.editor << int(c.answer));

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "dsp/dsp_hooks.h"
 #include "dsp/mp_envelope_data.h"
 #include "dsp/riff_composer.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "platform/path_lookup.h"
+#include "restore_hooks.h"
 #include "test_files.h"
 
 namespace {
@@ -153,15 +155,16 @@ TEST(RiffComposer, ComposeRiffReplacesThePointsInsideTheNotifications)
     e.OnAfterChange = [&] { log.push_back("after " + std::to_string(e.Count())); };
     const int before = e.Count();
 
+    const tlv_test::RestoreHooks restore{dsp::Hooks()};
+    dsp::Hooks().RiffDialog = nullptr;
     EXPECT_FALSE(e.ComposeRiff()); // no dialog installed: nothing happens
-    auto old = dsp::SetRiffDialog([](RiffSettings& s) {
+    dsp::Hooks().RiffDialog = [](RiffSettings& s) {
         s.Beats = 2, s.Signed = true, s.Range = 2;
         return true;
-    });
+    };
     EXPECT_TRUE(e.ComposeRiff());
-    dsp::SetRiffDialog([](RiffSettings&) { return false; });
+    dsp::Hooks().RiffDialog = [](RiffSettings&) { return false; };
     EXPECT_FALSE(e.ComposeRiff());
-    dsp::SetRiffDialog(old);
 
     EXPECT_EQ(log, (std::vector<std::string>{"before " + std::to_string(before), "after 7"}));
     EXPECT_EQ(e.Count(), 7);

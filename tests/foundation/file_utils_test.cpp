@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/application_hooks.h"
 #include "foundation/file_utils.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 
@@ -139,13 +141,13 @@ TEST_F(LocateFileTest, SeveralHitsGoToTheChooser)
     tlv_test::WriteFileText(f + "one/x.scd", "1");
     tlv_test::WriteFileText(f + "two/x.scd", "2");
     std::vector<std::string> offered;
-    auto old = fnd::SetFoundFilesChooser([&](const std::vector<std::string>& files, std::string& chosen) {
+    const tlv_test::RestoreHooks restore{fnd::Hooks()};
+    fnd::Hooks().FoundFilesChooser = [&](const std::vector<std::string>& files, std::string& chosen) {
         offered = files;
         chosen = files.back();
         return true;
-    });
+    };
     const std::string got = LocateFile("x.scd", {f}, false);
-    fnd::SetFoundFilesChooser(old);
     EXPECT_EQ(offered.size(), 2u);
     EXPECT_EQ(got, offered.back());
 }

@@ -3,27 +3,28 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/application_hooks.h"
 #include "foundation/help_topics.h"
+#include "restore_hooks.h"
 
 namespace {
 
 struct HelpTest : testing::Test {
     std::string opened;
-    fnd::HelpViewer old;
+    tlv_test::RestoreHooks<fnd::ApplicationHooks> restore{fnd::Hooks()};
     void SetUp() override
     {
         RegisterHelpTopics();
         HelpFile = "/d/help/Tolvane.chm";
-        old = fnd::SetHelpViewer([this](const std::string& target) {
+        fnd::Hooks().HelpViewer = [this](const std::string& target) {
             opened = target;
             return true;
-        });
+        };
     }
     void TearDown() override
     {
         while (HelpComponent())
             ReleaseHelpComponent();
-        fnd::SetHelpViewer(old);
         FreeHelpTopics();
     }
 };

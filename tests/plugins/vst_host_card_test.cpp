@@ -9,6 +9,7 @@
 #include "foundation/streams.h"
 #include "platform/dispatcher.h"
 #include "plugins/vst_files.h"
+#include "plugins/card_hooks.h"
 #include "plugins/vst_host_card.h"
 #include "plugins/vst_info_cache.h"
 #include "lock_scope.h"
@@ -46,7 +47,7 @@ protected:
         cards::SetVstInfoFolder("");
         cards::SetVstProbeProgram("");
         PluginsFolder = oldPlugins;
-        cards::EditorFactory = nullptr;
+        cards::Hooks().CreateVstEditor = nullptr;
         FinalizePostBack();
     }
     std::unique_ptr<TVSTPluginMaster> Make(const std::string& fixture)
@@ -261,7 +262,7 @@ TEST_F(VstCard, PluginParameterDescriptors)
 TEST_F(VstCard, ToolbarRefreshOnlyForTheCardsOwnControls)
 {
     gRefreshed.clear();
-    cards::EditorFactory = [](TVSTPlugin&) -> std::unique_ptr<cards::VstEditorWindow> {
+    cards::Hooks().CreateVstEditor = [](TVSTPlugin&) -> std::unique_ptr<cards::VstEditorWindow> {
         auto w = std::make_unique<FakeEditor>();
         w->Refreshed = &gRefreshed;
         return w;

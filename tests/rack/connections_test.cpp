@@ -33,7 +33,7 @@ size_t Outputs(TDSPPLuginX& Card, bool Midi = false)
 // Two effects side by side, A at (0, 0) and B at (200, 0), with panels.
 struct TwoCards {
     RackFixture f;
-    ConnectionPanels panels{*f.Rack};
+    ConnectionPanels panels;
     TRizudUdivRecord* a = f.Add(MakeEffect);
     TRizudUdivRecord* b = f.Add(MakeEffect);
     TDSPPLuginX& A = *a->Card();
@@ -228,15 +228,15 @@ TEST(RackWires, ScopeAndStreamGoThroughTheWindowsHooks)
     TSynth& rack = *t.f.Rack;
     EXPECT_FALSE(rack.ScopeWireAt(TwoCards::kMiddle.X, TwoCards::kMiddle.Y)) << "no scope window yet";
     TDSPPLuginX* scoped = nullptr;
-    rack.Wiring->Hooks.ScopeOutput = [&](TDSPPLuginX& Card, int32_t) { return scoped = &Card, true; };
+    rack::Hooks().ScopeOutput = [&](TDSPPLuginX& Card, int32_t) { return scoped = &Card, true; };
     EXPECT_TRUE(rack.ScopeWireAt(TwoCards::kMiddle.X, TwoCards::kMiddle.Y));
     EXPECT_EQ(scoped, &t.A);
     EXPECT_EQ(rack.ScopeListeners.load(), 1);
 
     tlv_test::ScriptedUserInterface ui;
     ui.ExpectMessage("Cannot start streaming during streaming !", mrOk, mtInformation);
-    rack.Wiring->Hooks.Streaming = [] { return true; };
-    rack.Wiring->Hooks.StreamOutput = [](TDSPPLuginX&, int32_t) { return true; };
+    rack::Hooks().Streaming = [] { return true; };
+    rack::Hooks().StreamOutput = [](TDSPPLuginX&, int32_t) { return true; };
     EXPECT_FALSE(rack.StreamCardOutput(IdOf(t.b)));
 }
 

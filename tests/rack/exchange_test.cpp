@@ -42,7 +42,7 @@ struct ExchangeRack {
     ExchangeRack()
     {
         rack.Sequencer = &seq;
-        rack.Wiring->Hooks.SelectPlugin = [this](TSynth& Rack, const rack::DialogPlace&, const TSynth::PluginMenus&) {
+        rack::Hooks().SelectPlugin = [this](TSynth& Rack, const rack::DialogPlace&, const TSynth::PluginMenus&) {
             ++dialogs;
             if (!accept) return false;
             return Rack.CreateCardWith(pick, "TEST.DLL", -1000, true, Rack.NextFreeCardId(), -1000);

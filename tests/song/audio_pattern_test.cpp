@@ -5,6 +5,7 @@
 #include "require_tools.h"
 #include "song/audio_pattern.h"
 #include "song/seq_waves.h"
+#include "song/song_hooks.h"
 #include "song/tempo_list.h"
 #include "song/wave_play_buffer.h"
 #include "support/clip_song.h"
@@ -194,10 +195,10 @@ TEST(AudioPattern, AudioClipsGetAPlayBufferThatLocateResets)
 {
     std::vector<int32_t> resets;
     int made = 0;
-    song::SetPlayBufferFactory([&](TWaveFile&) {
+    song::Hooks().CreatePlayBuffer = [&](TWaveFile&) {
         ++made;
         return std::make_unique<FakePlayBuffer>(resets);
-    });
+    };
     {
         ClipSong s;
         tlv_test::TempDir dir;
@@ -215,6 +216,6 @@ TEST(AudioPattern, AudioClipsGetAPlayBufferThatLocateResets)
         audio->PrepareAudio();
         EXPECT_EQ(audio->PlayBuffer(), nullptr);
     }
-    song::SetPlayBufferFactory(nullptr);
+    song::Hooks().CreatePlayBuffer = nullptr;
     EXPECT_GT(made, 0);
 }

@@ -10,6 +10,7 @@
 #include "song/markers.h"
 #include "song/meter_keys.h"
 #include "song/pattern.h"
+#include "song/song_hooks.h"
 #include "song/sysx_banks.h"
 #include "song/tempo_list.h"
 #include "song/track_tree.h"
@@ -142,8 +143,8 @@ std::vector<Fixture> Fixtures()
 
 class ChunkTest : public ::testing::Test {
 protected:
-    void SetUp() override { song::SetTrackFactory(song_test::MakeTestTrack); }
-    void TearDown() override { song::SetTrackFactory(nullptr); }
+    void SetUp() override { song::Hooks().CreateTrack = song_test::MakeTestTrack; }
+    void TearDown() override { song::Hooks().CreateTrack = nullptr; }
 };
 
 } // namespace

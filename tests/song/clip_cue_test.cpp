@@ -7,6 +7,7 @@
 #include "audiofiles/disk_streamer.h"
 #include "song/clip_play_buffer.h"
 #include "song/play_clock.h"
+#include "song/song_hooks.h"
 #include "song/track_master.h"
 #include "song/wave_play_buffer.h"
 #include "support/clip_song.h"
@@ -127,7 +128,7 @@ TEST(ClipCue, LiveLoopsTrimmedStartsAndLocatesPlayAsTheOfflineRenderWithoutAGap)
         SCOPED_TRACE(c.name);
         PlayLiveAsOffline(c, dir.File("a.wav"));
     }
-    song::SetPlayBufferFactory(nullptr);
+    song::Hooks().CreatePlayBuffer = nullptr;
 }
 
 } // namespace

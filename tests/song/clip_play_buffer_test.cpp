@@ -7,6 +7,7 @@
 #include "audiofiles/play_buffer.h"
 #include "song/clip_play_buffer.h"
 #include "render_scope.h"
+#include "song/song_hooks.h"
 #include "song/wave_play_buffer.h"
 #include "support/clip_song.h"
 #include "test_files.h"
@@ -31,7 +32,7 @@ struct WaveClip {
         buffer = clip->PlayBuffer();
         clip->Locate(0);
     }
-    ~WaveClip() { song::SetPlayBufferFactory(nullptr); }
+    ~WaveClip() { song::Hooks().CreatePlayBuffer = nullptr; }
 };
 
 TEST(ClipPlayBuffer, AnAudioClipRendersItsFilesSamples)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "song/pattern.h"
+#include "song/song_hooks.h"
 #include "song/song_ids.h"
 #include "support/song_fixtures.h"
 
@@ -184,7 +185,7 @@ TPattern* MakeAudioPattern(song::SequencerLink* owner, int32_t audioFileId)
 
 TEST(PatternList, AudioPatternsByFile)
 {
-    song::SetAudioPatternFactory(MakeAudioPattern);
+    song::Hooks().CreateAudioPattern = MakeAudioPattern;
     TPatternList list;
     TPattern* audio = list.AddPattern(12);
     TPattern* midi = list.AddPattern(-1);
@@ -201,7 +202,7 @@ TEST(PatternList, AudioPatternsByFile)
     // Without audio patterns a file's chunk cannot be read past: the list ends there.
     TMemoryStream s;
     list.SaveToStream(s);
-    song::SetAudioPatternFactory(nullptr);
+    song::Hooks().CreateAudioPattern = nullptr;
     s.SetPosition(0);
     TPatternList back;
     back.LoadFromStream(s);

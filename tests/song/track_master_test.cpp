@@ -13,6 +13,7 @@
 #include "song/groove.h"
 #include "song/play_clock.h"
 #include "song/seq_waves.h"
+#include "song/song_hooks.h"
 #include "song/track_master.h"
 #include "support/clip_song.h"
 #include "support/song_fixtures.h"
@@ -571,7 +572,7 @@ TEST(TrackMaster, AnAudioClipFeedsItsCardsInputBlockByBlock)
             }
         }
     }
-    song::SetPlayBufferFactory(nullptr);
+    song::Hooks().CreatePlayBuffer = nullptr;
 }
 
 TEST(TrackMaster, TheClocksOfflineAdvancePlaysAnAudioClipWithoutWaitingForTheDiskThread)
@@ -600,7 +601,7 @@ TEST(TrackMaster, TheClocksOfflineAdvancePlaysAnAudioClipWithoutWaitingForTheDis
             ASSERT_FLOAT_EQ(ch.left[size_t(i)], samples[size_t(600 * 44 + block * 44 + i)] / 32768.0f)
                 << block << " " << i;
     }
-    song::SetPlayBufferFactory(nullptr);
+    song::Hooks().CreatePlayBuffer = nullptr;
 }
 
 namespace {

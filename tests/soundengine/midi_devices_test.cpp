@@ -72,13 +72,13 @@ protected:
         gIns = {"in A", "in B"};
         gOuts = {"out A", "out B"};
         gFailOutputs = false;
-        engine::SetMidiBackendFactory(FakeFactory);
+        engine::Hooks().MidiBackends = FakeFactory;
         engine::RegisterSystemMidiDriver();
     }
     void TearDown() override
     {
         EngineTest::TearDown();
-        engine::SetMidiBackendFactory(nullptr);
+        engine::Hooks().MidiBackends = nullptr;
     }
     // A driver on its own, without an engine.
     static std::unique_ptr<TSPMidiDriver> Driver() { return engine::MakeInitialized<TSPMidiDriver>(nullptr); }

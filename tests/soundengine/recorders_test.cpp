@@ -7,6 +7,7 @@
 #include "platform/dispatcher.h"
 #include "soundengine/midi_devices.h"
 #include "soundengine/null_output_device.h"
+#include "soundengine/engine_hooks.h"
 #include "soundengine/recorders.h"
 #include "support/engine_fixture.h"
 #include "support/wait_for.h"
@@ -76,8 +77,8 @@ protected:
     void TearDown() override
     {
         FinalizeRecordSources();
-        ProviderStartHandler = {};
-        ProviderStopHandler = {};
+        engine::Hooks().ProviderStartHandler = nullptr;
+        engine::Hooks().ProviderStopHandler = nullptr;
         EngineTest::TearDown();
     }
     // Ports of the blocks that reached the recorder.
@@ -146,18 +147,14 @@ TEST_F(RecorderTest, ProviderSourcesGoThroughTheProvider)
         int32_t started = -1, stopped = -1;
         int32_t answer = 3;
     } provider;
-    ProviderStartHandler = {[](void* self, int32_t source, const TRecordReceiver& r) {
-                                auto* p = static_cast<Provider*>(self);
-                                p->started = source;
-                                p->receiver = r;
-                                return p->answer;
-                            },
-                            &provider};
-    ProviderStopHandler = {[](void* self, int32_t source, const TRecordReceiver&) {
-                               static_cast<Provider*>(self)->stopped = source;
-                               return 1;
-                           },
-                           &provider};
+    engine::Hooks().ProviderStartHandler = [&provider](int32_t source, const TRecordReceiver& r) {
+        provider.started = source;
+        provider.receiver = r;
+        return provider.answer;
+    };
+    engine::Hooks().ProviderStopHandler = [&provider](int32_t source, const TRecordReceiver&) {
+        provider.stopped = source;
+    };
     TKVEAudioRecorder recorder(&client_);
     recorder.SetSource(2);
     ASSERT_TRUE(recorder.Start());

@@ -222,9 +222,9 @@ public:
 
 TEST_F(EngineTest, MidiOutGoesToPortModuloCount)
 {
-    engine::RegisterMidiDriver([](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> {
+    engine::Hooks().CreateMidiDriver = [](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> {
         return engine::MakeInitialized<FakeMidiDriver>(e);
-    });
+    };
     FakeMidiDriver::sent.clear();
     Attach();
     for (int32_t port : {17, -1, 2}) {
@@ -239,9 +239,9 @@ TEST_F(EngineTest, MidiOutGoesToPortModuloCount)
 TEST_F(EngineTest, WaveEditorEngineHasNoMidiAndNoTimer)
 {
     engine::SetSoundEngineWithMidi(false);
-    engine::RegisterMidiDriver([](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> {
+    engine::Hooks().CreateMidiDriver = [](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> {
         return engine::MakeInitialized<FakeMidiDriver>(e);
-    });
+    };
     FakeMidiDriver::sent.clear();
     Attach();
     SEAddTimerCallback(&client_, Noop, nullptr);
@@ -254,9 +254,9 @@ TEST_F(EngineTest, WaveEditorEngineHasNoMidiAndNoTimer)
 
 TEST_F(EngineTest, PortNames)
 {
-    engine::RegisterMidiDriver([](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> {
+    engine::Hooks().CreateMidiDriver = [](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> {
         return engine::MakeInitialized<FakeMidiDriver>(e);
-    });
+    };
     Attach();
     std::vector<std::string> outs;
     ListMidiOutPorts(&client_, outs);

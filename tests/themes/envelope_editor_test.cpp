@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dsp/dsp_hooks.h"
 #include "dsp/mp_envelope_data.h"
+#include "dsp/riff_composer.h"
 #include "foundation/conversions.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "support/gui_fixture.h"
 #include "support/recording_canvas.h"
@@ -277,6 +280,23 @@ TEST_F(EnvelopeEditor, FixedSpeedItemShowsTheText)
         host.Click(Item(*host.menu, "Fixed Speed - " + envelope->FixedSpeedText)->Caption);
         Down(X(3000), Y(0.9f), mbRight);
         EXPECT_TRUE(Item(*host.menu, c.caption)) << c.answer;
+    }
+}
+
+TEST_F(EnvelopeEditor, TheRiffItemIsOffWithoutTheComposerDialog)
+{
+    const tlv_test::RestoreHooks restore{dsp::Hooks()};
+    Points({{0, 0.0f}, {1000, 1.0f}});
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        dsp::Hooks().RiffDialog = nullptr;
+        if (installed) dsp::Hooks().RiffDialog = [](dsp::RiffSettings&) { return false; };
+        editor->BuildMenu(X(3000), Y(0.9f));
+        const TMenuItemModel* compose = Item(*body->PopupMenu, "Compose");
+        ASSERT_TRUE(compose);
+        const TMenuItemModel* riff = Item(*compose, "Riff");
+        ASSERT_TRUE(riff);
+        EXPECT_EQ(riff->Enabled, installed);
     }
 }
 

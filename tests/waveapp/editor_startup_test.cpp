@@ -52,21 +52,21 @@ struct EditorStartupTest : testing::Test {
     }
     void TearDown() override { wave::FinalizeEditorModules(); }
 
-    wave::EditorHooks Hooks()
+    wave::WaveEditorSteps WindowSteps()
     {
-        wave::EditorHooks hooks;
-        hooks.CreateMainWindow = [this] {
+        wave::WaveEditorSteps windows;
+        windows.CreateMainWindow = [this] {
             steps.push_back("main window");
             DdeFileServer->OnCommand = [this](TDDEFileServer&, const std::string& c) { steps.push_back(c); };
             DdeFileServer->FlushPending();
         };
-        hooks.SetTitle = [this](const std::string& t) { steps.push_back("title " + t); };
-        hooks.RunMessageLoop = [this] {
+        windows.SetTitle = [this](const std::string& t) { steps.push_back("title " + t); };
+        windows.RunMessageLoop = [this] {
             EXPECT_TRUE(plat::NamedMutex::Exists(EditorInstanceMutexName));
             steps.push_back("loop");
             return 0;
         };
-        return hooks;
+        return windows;
     }
 };
 
@@ -75,7 +75,7 @@ TEST_F(EditorStartupTest, FirstInstanceOpensItsOwnFilesThroughTheQueueInOrder)
     ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
     // A command that came before the main window waits, ahead of the command line's files.
     DdeFileServer->HandleCommand("[open(\"/early.wav\")]");
-    ASSERT_EQ(wave::RunWaveEditor(Hooks(), {"/x/a.wav", "/x/b.wav"}), 0);
+    ASSERT_EQ(wave::RunWaveEditor(WindowSteps(), {"/x/a.wav", "/x/b.wav"}), 0);
     EXPECT_EQ(steps, (std::vector<std::string>{"main window", "[open(\"/early.wav\")]", "[open(\"/x/a.wav\")]",
                                                "[open(\"/x/b.wav\")]", "title Ferrolyn", "loop"}));
     EXPECT_FALSE(AnotherInstanceRunning);
@@ -88,14 +88,14 @@ TEST_F(EditorStartupTest, SecondInstanceHandsItsFilesOverAndEnds)
     std::vector<std::string> received;
     DdeFileServer->OnCommand = [&](TDDEFileServer&, const std::string& c) { received.push_back(c); };
     CreateEditorInstanceMutex(); // the running one
-    EXPECT_EQ(wave::RunWaveEditor(Hooks(), {"/x/a.wav", "/x/b c.wav"}), 0);
+    EXPECT_EQ(wave::RunWaveEditor(WindowSteps(), {"/x/a.wav", "/x/b c.wav"}), 0);
     plat::Dispatcher::Instance().Pump();
     EXPECT_TRUE(steps.empty()); // no window, no loop
     EXPECT_TRUE(AnotherInstanceRunning);
     EXPECT_EQ(received, (std::vector<std::string>{"[open(\"/x/a.wav\")]", "[open(\"/x/b c.wav\")]"}));
     // Nobody listens: the files could not be handed over.
     FreeDdeFileServer();
-    EXPECT_EQ(wave::RunWaveEditor(Hooks(), {"/x/a.wav"}), 1);
+    EXPECT_EQ(wave::RunWaveEditor(WindowSteps(), {"/x/a.wav"}), 1);
     CloseEditorInstanceMutex();
     AnotherInstanceRunning = false;
 }

@@ -11,6 +11,7 @@
 #include "app/ui/single_project.h"
 #include "audiofiles/ui/export_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
+#include "audiofiles/ui/wave_options_dialogs.h"
 #include "dsp/ui/riff_composer_dialog.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
@@ -34,23 +35,23 @@ namespace {
 
 constexpr int kLogDrainMs = 200;
 
-app::StartupHooks StudioHooks()
+app::StudioSteps WindowSteps()
 {
-    app::StartupHooks hooks;
-    hooks.SetTitle = [](const std::string& title) { QApplication::setApplicationName(QString::fromStdString(title)); };
-    hooks.SetBusyCursor = [](bool busy) {
+    app::StudioSteps steps;
+    steps.SetTitle = [](const std::string& title) { QApplication::setApplicationName(QString::fromStdString(title)); };
+    steps.SetBusyCursor = [](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
         else
             QApplication::restoreOverrideCursor();
     };
-    hooks.StartSingleProject = StartSingleProject;
-    hooks.StopSingleProject = StopSingleProject;
+    steps.StartSingleProject = StartSingleProject;
+    steps.StopSingleProject = StopSingleProject;
     // An end request during start-up came before the loop could be left.
-    hooks.RunMessageLoop = kit::RunEventLoop;
-    hooks.EngineNotify = ProjectEngineNotify;
-    hooks.FreeSplash = FreeSplashWindow;
-    return hooks;
+    steps.RunMessageLoop = kit::RunEventLoop;
+    steps.EngineNotify = ProjectEngineNotify;
+    steps.FreeSplash = FreeSplashWindow;
+    return steps;
 }
 
 } // namespace
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     themes::InitializeThemes();
     dsp::InstallRiffComposerDialog();
     files::InstallAudioFormatDialogs();
+    files::InstallWaveOptionsDialogs();
     files::InstallQtDocumentExporter();
     song::InstallPoolWindow();
     song::InstallClipPlayBuffers();
@@ -96,7 +98,7 @@ int main(int argc, char** argv)
     int rc = 1;
     try {
         InitializeModules();
-        rc = app::RunStudio(StudioHooks());
+        rc = app::RunStudio(WindowSteps());
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
     }

@@ -7,6 +7,7 @@
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/ui/dialog_parts.h"
 #include "platform/user_interface.h"
 #include "widgets/ui/quick_buttons.h"
@@ -550,7 +551,7 @@ void AcmFormatChooser::btnOkClick()
 
 void InstallAudioFormatDialogs()
 {
-    AudioFormatDialogs d;
+    FileHooks& d = Hooks();
     d.AudioFileFormat = [](TWaveFormatEx& f) { return ShowAudioFileFormat(f); };
     d.BladeOptions = [](TBladeConfig& c) { return ShowBladeOptions(c); };
     d.LameOptions = [](TLameConfig& c) { return ShowLameOptions(c); };
@@ -558,7 +559,6 @@ void InstallAudioFormatDialogs()
     d.SndFileFormat = [](TSndFileInfo& s) { return ShowSndFileFormat(s); };
     d.AcmChooser = [](TWaveFormatEx& f) { return RunModal(std::make_unique<AcmFormatChooser>(f)); };
     d.ExportFormat = [](TAudioFormat& f) { return RunModal(std::make_unique<TAForm_ExportFormat>(f)); };
-    SetAudioFormatDialogs(std::move(d));
 }
 
 } // namespace files

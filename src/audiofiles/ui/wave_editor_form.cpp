@@ -19,6 +19,7 @@
 #include <QtGui/QStatusTipEvent>
 
 #include "audiofiles/export_command.h"
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/wave_options.h"
 #include "foundation/help_topics.h"
 #include "foundation/settings.h"
@@ -155,7 +156,7 @@ int32_t EditorLatencyItem(int32_t reportedMs)
 
 void InstallWaveEditorForms(int32_t childMode)
 {
-    SetEditorFactory([childMode](TWaveFile& document, int32_t mode) -> std::unique_ptr<IWaveEditor> {
+    Hooks().CreateEditor = [childMode](TWaveFile& document, int32_t mode) -> std::unique_ptr<IWaveEditor> {
         if (mode == kEditorModeWindow && childMode != 0) mode = childMode;
         auto* form = new TfrmWaveEditor;
         form->Document = &document;
@@ -164,7 +165,7 @@ void InstallWaveEditorForms(int32_t childMode)
         if (mode == kEditorModeChild && gHost.Adopt) gHost.Adopt(*form);
         form->SetupEditor();
         return handle;
-    });
+    };
 }
 
 } // namespace files
@@ -368,7 +369,8 @@ TfrmWaveEditor::TfrmWaveEditor(QWidget* parent) : QMainWindow(parent)
     QMenu* wmHelp = wmMenu1->addMenu(QStringLiteral("&Help"));
     wmHelp->addAction(QStringLiteral("&Contents"), this,
                       [] { ApplicationHelpCommand(kHelpCommandContext, files::kHelpContext); });
-    wmHelp->addAction(QStringLiteral("&About..."), this, [] { files::WaveOptions().ShowAbout(); });
+    wmHelp->addAction(QStringLiteral("&About..."), this, [] { files::WaveOptions().ShowAbout(); })
+        ->setEnabled(bool(files::Hooks().ShowAbout));
 }
 
 TfrmWaveEditor::~TfrmWaveEditor()

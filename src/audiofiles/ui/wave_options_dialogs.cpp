@@ -6,6 +6,7 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/wave_options.h"
 #include "foundation/settings.h"
 #include "platform/qt/qt_strings.h"
@@ -167,17 +168,16 @@ namespace files {
 
 void InstallWaveOptionsDialogs()
 {
-    WaveOptionsDialogs dialogs;
-    dialogs.ShowAbout = [] {
+    FileHooks& hooks = Hooks();
+    hooks.ShowAbout = [] {
         auto form = std::make_unique<TAForm_AboutEditor>();
         form->ShowModal();
     };
-    dialogs.ShowOptions = [] {
+    hooks.ShowOptions = [] {
         auto form = std::make_unique<TfrmSylphOptions>();
         form->LoadChecks();
         return form->ShowModal() == mrOk;
     };
-    SetWaveOptionsDialogs(std::move(dialogs));
 }
 
 } // namespace files

@@ -6,6 +6,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include "dsp/dsp_hooks.h"
 #include "foundation/file_utils.h"
 #include "platform/qt/qt_strings.h"
 #include "widgets/ui/quick_buttons.h"
@@ -395,13 +396,13 @@ namespace dsp {
 
 void InstallRiffComposerDialog()
 {
-    SetRiffDialog([](RiffSettings& settings) {
+    Hooks().RiffDialog = [](RiffSettings& settings) {
         TfrmMPERiff form;
         form.Prepare();
         if (form.ShowModal() != mrOk) return false;
         settings = form.Settings();
         return true;
-    });
+    };
 }
 
 } // namespace dsp

@@ -7,6 +7,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPolygon>
 
+#include "platform/platform_hooks.h"
 #include "platform/qt/qt_strings.h"
 
 namespace plat::qt {
@@ -390,6 +391,6 @@ KRect QtCanvas::ClipRect() const
     return {};
 }
 
-void InstallCanvasFactory() { plat::SetCanvasFactory(&MakeBitmapCanvas); }
+void InstallCanvasFactory() { plat::Hooks().CreateCanvas = MakeBitmapCanvas; }
 
 } // namespace plat::qt

@@ -12,6 +12,7 @@
 #include "foundation/settings.h"
 #include "platform/qt/qt_strings.h"
 #include "platform/user_interface.h"
+#include "plugins/card_hooks.h"
 #include "plugins/dsp_plugin_x.h"
 #include "plugins/menu_items.h"
 #include "themes/ui/theme_gui_window.h"
@@ -45,7 +46,7 @@ constexpr const char* kRecoverMessage =
     "this command only for fxb saved with Tolvane 1.69 or previous versions.";
 } // namespace
 
-void InstallVstEditor() { EditorFactory = &MakeEditor; }
+void InstallVstEditor() { Hooks().CreateVstEditor = MakeEditor; }
 } // namespace cards
 
 using plat::qt::ToQString;

@@ -13,6 +13,7 @@
 #include "platform/user_interface.h"
 #include "song/clip_master.h"
 #include "song/sequencer.h"
+#include "song/song_hooks.h"
 
 namespace {
 
@@ -229,5 +230,5 @@ void TfrmSeqWaves::HelpClick() { ApplicationHelpCommand(kHelpCommandContents, 0)
 
 void song::InstallPoolWindow()
 {
-    SetPoolWindowFactory([](TSeqWaves& pool) { return std::make_unique<TfrmSeqWaves>(pool); });
+    Hooks().CreatePoolWindow = [](TSeqWaves& pool) { return std::make_unique<TfrmSeqWaves>(pool); };
 }

@@ -10,6 +10,7 @@
 
 #include "platform/user_interface.h"
 #include "soundengine/alsa_drivers.h"
+#include "soundengine/engine_hooks.h"
 #include "soundengine/jack_audio_driver.h"
 #include "soundengine/midi_driver.h"
 #include "soundengine/sound_engine.h"
@@ -356,10 +357,11 @@ bool ShowAlsaSetup(TSPAlsaDriver& driver)
 
 void InstallSetupDialogs()
 {
-    engine::RegisterSoundEngineSetup(ShowPrepared<TAForm_SoundSetup, TSPSoundEngine>);
-    engine::RegisterAlsaSetup(ShowAlsaSetup);
-    engine::RegisterJackSetup(ShowPrepared<TAForm_ASIOSetup, TSPASIODriver>);
-    engine::RegisterMidiSetup(ShowPrepared<TAForm_MidiSetup, TSPMidiDriver>);
+    EngineHooks& hooks = Hooks();
+    hooks.ShowEngineSetup = ShowPrepared<TAForm_SoundSetup, TSPSoundEngine>;
+    hooks.ShowAlsaSetup = ShowAlsaSetup;
+    hooks.ShowJackSetup = ShowPrepared<TAForm_ASIOSetup, TSPASIODriver>;
+    hooks.ShowMidiSetup = ShowPrepared<TAForm_MidiSetup, TSPMidiDriver>;
 }
 
 } // namespace engine

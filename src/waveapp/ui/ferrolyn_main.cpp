@@ -6,6 +6,7 @@
 
 #include "audiofiles/ui/export_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
+#include "audiofiles/ui/wave_options_dialogs.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
 #include "soundengine/alsa_drivers.h"
@@ -40,16 +41,17 @@ int main(int argc, char** argv)
     try {
         wave::InitializeEditorModules();
         files::InstallAudioFormatDialogs();
+        files::InstallWaveOptionsDialogs();
         files::InstallQtDocumentExporter(wave::EditorHistoryFile());
-        wave::EditorHooks hooks;
-        hooks.CreateMainWindow = wave::CreateMainForm;
-        hooks.SetTitle = [](const std::string& title) {
+        wave::WaveEditorSteps steps;
+        steps.CreateMainWindow = wave::CreateMainForm;
+        steps.SetTitle = [](const std::string& title) {
             QApplication::setApplicationName(QString::fromStdString(title));
         };
-        hooks.FreeSplash = wave::FreeEditorSplash;
-        hooks.RunMessageLoop = kit::RunEventLoop;
-        hooks.EngineNotify = [](TSoundEngineMessage*) -> int32_t { return 1; };
-        rc = wave::RunWaveEditor(hooks, files);
+        steps.FreeSplash = wave::FreeEditorSplash;
+        steps.RunMessageLoop = kit::RunEventLoop;
+        steps.EngineNotify = [](TSoundEngineMessage*) -> int32_t { return 1; };
+        rc = wave::RunWaveEditor(steps, files);
         wave::FreeMainForm();
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "audiofiles/export_command.h"
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/dde_server.h"
@@ -156,6 +157,7 @@ TAForm_WaveEditor::TAForm_WaveEditor(QWidget* parent) : QMainWindow(parent)
     actContents = mnuHelp->addAction(QStringLiteral("&Contents"), this,
                                      [] { ApplicationHelpCommand(kHelpCommandContext, 1284); });
     actAbout = mnuHelp->addAction(QStringLiteral("&About..."), this, [] { files::WaveOptions().ShowAbout(); });
+    actAbout->setEnabled(bool(files::Hooks().ShowAbout));
     BuildToolbar();
     resize(900, 600);
     RefreshMenus();

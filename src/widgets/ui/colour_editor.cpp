@@ -10,6 +10,7 @@
 #include "foundation/folders.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_strings.h"
+#include "widgets/kit_hooks.h"
 #include "widgets/ui/quick_buttons.h"
 #include "widgets/ui/quick_controls.h"
 #include "widgets/ui/quick_panel.h"
@@ -198,11 +199,11 @@ namespace kit {
 
 void InstallColourEditor()
 {
-    SetColourEditor([] {
+    Hooks().EditColours = [] {
         TAForm_Colors form;
         form.FillColorList();
         return form.ShowModal() == mrOk;
-    });
+    };
 }
 
 } // namespace kit

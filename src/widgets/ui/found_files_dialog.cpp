@@ -3,6 +3,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include "foundation/application_hooks.h"
 #include "foundation/file_utils.h"
 #include "platform/qt/qt_strings.h"
 #include "platform/user_interface.h"
@@ -88,13 +89,13 @@ namespace kit {
 
 void InstallFoundFilesChooser()
 {
-    fnd::SetFoundFilesChooser([](const std::vector<std::string>& files, std::string& chosen) {
+    fnd::Hooks().FoundFilesChooser = [](const std::vector<std::string>& files, std::string& chosen) {
         TAForm_FoundFiles form;
         form.SetFiles(files);
         if (form.ShowModal() != mrOk) return false;
         form.GetSelectedFile(chosen);
         return true;
-    });
+    };
 }
 
 } // namespace kit

@@ -11,6 +11,7 @@
 #include <QtWidgets/QStyle>
 
 #include "platform/qt/qt_strings.h"
+#include "widgets/kit_hooks.h"
 #include "widgets/message_dialog_table.h"
 #include "widgets/mul_div.h"
 #include "widgets/ui/quick_controls.h"
@@ -180,10 +181,12 @@ std::unique_ptr<TMessageForm> BuildMessageDialog(const std::string& text, TMsgDl
         b->SetDefault(info.Bit == defaultBit);
         b->SetCancel(info.Bit == cancelBit);
         if (info.Bit == defaultBit) b->setFocus();
-        if (info.Bit == mbHelp)
+        if (info.Bit == mbHelp) {
+            b->setEnabled(bool(kit::Hooks().MessageDialogHelp));
             b->OnClick = [self](TXPSpeedButton&) {
-                if (MessageDialogHelp) MessageDialogHelp(self->HelpContext);
+                if (const auto& help = kit::Hooks().MessageDialogHelp) help(self->HelpContext);
             };
+        }
         x += buttonWidth + buttonSpacing;
     }
     return form;

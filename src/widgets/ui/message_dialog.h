@@ -24,9 +24,6 @@ public:
     explicit TXPXForm1(QWidget* parent = nullptr);
 };
 
-// Shows a help topic for the Help button of message dialogs; the help component sets it.
-inline std::function<void(int32_t helpContext)> MessageDialogHelp;
-
 // The message dialog, built and placed at the screen centre but not shown: the kind's
 // icon ("Image"), the text word-wrapped at half the screen width ("Message") and the
 // buttons of the set, named as in MessageButtons. Captions come from UserInterfaceTexts.

@@ -8,6 +8,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include "foundation/application_hooks.h"
 #include "foundation/paths.h"
 #include "platform/qt/qt_strings.h"
 #include "widgets/ui/quick_buttons.h"
@@ -148,6 +149,6 @@ bool SelectFolderWithMask(std::string& folder, const std::string& mask)
 
 namespace kit {
 
-void InstallFolderWithMaskChooser() { fnd::SetFolderWithMaskChooser(SelectFolderWithMask); }
+void InstallFolderWithMaskChooser() { fnd::Hooks().FolderWithMaskChooser = SelectFolderWithMask; }
 
 } // namespace kit

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/ui/wave_editor_dialogs.h"
 #include "modal_answerer.h"
 #include "platform/path_lookup.h"
@@ -14,7 +15,7 @@ using namespace tlv_test;
 namespace {
 
 struct ExportDialogsUi : EditFixture {
-    ~ExportDialogsUi() override { files::SetDocumentExporter({}); }
+    ~ExportDialogsUi() override { files::Hooks().ExportToFormat = nullptr; }
 };
 
 TEST_F(ExportDialogsUi, TheInstalledExporterWritesTheFileChosenInTheDialog)

@@ -7,7 +7,9 @@
 #include <sndfile.h>
 
 #include "audiofiles/codec_libraries.h"
+#include "audiofiles/file_hooks.h"
 #include "modal_answerer.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "widgets/ui/quick_buttons.h"
 #include "widgets/ui/quick_controls.h"
@@ -231,6 +233,7 @@ TEST(FormatDialogs, CancelLeavesTheRecordUnchanged)
 
 TEST(FormatDialogs, ExportFormatDialogSwitchesStylesAndOpensTheirOptions)
 {
+    const tlv_test::RestoreHooks restore{files::Hooks()};
     files::InstallAudioFormatDialogs();
     TAudioFormat f;
     {
@@ -269,7 +272,6 @@ TEST(FormatDialogs, ExportFormatDialogSwitchesStylesAndOpensTheirOptions)
     answers.Then([](QWidget* modal) { ClickChild(modal, "btnOk"); });
     EXPECT_TRUE(f.ChooseFormat());
     EXPECT_EQ(f.Style, STYLE_OGG);
-    files::SetAudioFormatDialogs({});
 }
 
 } // namespace

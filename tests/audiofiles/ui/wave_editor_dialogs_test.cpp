@@ -7,12 +7,14 @@
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/ui/format_dialogs.h"
 #include "audiofiles/wave_options.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "modal_answerer.h"
 #include "platform/ini_file.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "soundengine/recorders.h"
 #include "test_files.h"
@@ -216,6 +218,7 @@ TEST_F(WaveDialogs, SaveDialogChecksTheName)
 
 TEST_F(WaveDialogs, AdvancedLinesUpTheLameRates)
 {
+    const tlv_test::RestoreHooks restore{files::Hooks()};
     files::InstallAudioFormatDialogs();
     files::ExportRequest request;
     request.FileName = "a.wav";
@@ -229,7 +232,6 @@ TEST_F(WaveDialogs, AdvancedLinesUpTheLameRates)
     EXPECT_EQ(answers.Answered(), 1);
     EXPECT_EQ(request.Format.LameConfig.InputRate, 16000);
     EXPECT_EQ(d.edFileName->text(), QStringLiteral("a.mp3"));
-    files::SetAudioFormatDialogs({});
 }
 
 TEST_F(WaveDialogs, VorbisTagsOpenWithEmptyTitleAndToday)

@@ -7,6 +7,9 @@
 #include <QtWidgets/QMenu>
 
 #include "../../waveapp/support/tone_file.h"
+#include "audiofiles/file_hooks.h"
+#include "audiofiles/ui/wave_options_dialogs.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "soundengine/sound_engine_types.h"
 #include "support/document_fixture.h"
@@ -128,6 +131,22 @@ TEST_F(EditorForm, AChildWindowClosesThroughItsHost)
     std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeChild));
     EXPECT_FALSE(form->close());
     EXPECT_EQ(asked, 1);
+}
+
+TEST_F(EditorForm, AboutIsOfferedOnlyWhenItsWindowIsInstalled)
+{
+    const RestoreHooks restore{files::Hooks()};
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        files::Hooks().ShowAbout = nullptr;
+        if (installed) files::InstallWaveOptionsDialogs();
+        std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeWindow));
+        QAction* about = nullptr;
+        for (QAction* a : form->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("&About...")) about = a;
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->isEnabled(), installed);
+    }
 }
 
 TEST_F(EditorForm, MenusAreNotDoubledByRepeatedSetup)

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/wave_options.h"
 #include "foundation/file_associations.h"
 #include "foundation/settings.h"
 #include "modal_answerer.h"
 #include "platform/path_lookup.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 #include "widgets/ui/quick_buttons.h"
@@ -61,6 +63,7 @@ TEST_F(OptionsDialog, UpdateStoresAndAssociatesAndSaysSo)
 
 TEST_F(OptionsDialog, TheOptionsShowBothWindowsModally)
 {
+    const tlv_test::RestoreHooks restore{files::Hooks()};
     files::InstallWaveOptionsDialogs();
     TVardisWaveOptions options;
     ModalAnswerer answers;
@@ -77,7 +80,6 @@ TEST_F(OptionsDialog, TheOptionsShowBothWindowsModally)
     });
     options.ShowAbout();
     EXPECT_EQ(answers.Answered(), 3);
-    files::SetWaveOptionsDialogs({});
 }
 
 } // namespace

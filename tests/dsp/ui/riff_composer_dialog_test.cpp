@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 
+#include "dsp/dsp_hooks.h"
 #include "dsp/mp_envelope_data.h"
 #include "foundation/folders.h"
 #include "modal_answerer.h"
@@ -26,7 +27,7 @@ struct RiffDialogTest : testing::Test {
     }
     void TearDown() override
     {
-        dsp::SetRiffDialog({});
+        dsp::Hooks().RiffDialog = nullptr;
         DataFolder = oldData;
     }
 };

@@ -15,6 +15,7 @@
 
 #include "foundation/post_back.h"
 #include "platform/dispatcher.h"
+#include "plugins/card_hooks.h"
 #include "plugins/ui/vst_editor_window.h"
 #include "plugins/vst_host_card.h"
 #include "plugins/vst_plugin.h"
@@ -47,7 +48,7 @@ TEST(VstEditor, NoEditorWithoutX11)
     ASSERT_TRUE(host.Loaded && host.HasEditor);
     EXPECT_FALSE(host.OpenEditor());
     EXPECT_FALSE(host.EditorOpen);
-    cards::EditorFactory = nullptr;
+    cards::Hooks().CreateVstEditor = nullptr;
 }
 
 // Runs inside a child test program on Xvfb's display.
@@ -129,7 +130,7 @@ void EditorOnDisplay()
         host.CloseEditor();
         EXPECT_FALSE(host.EditorOpen);
     }
-    cards::EditorFactory = nullptr;
+    cards::Hooks().CreateVstEditor = nullptr;
     FinalizePostBack();
 }
 

@@ -5,7 +5,7 @@
 
 #include <deque>
 
-#include "rack/rack_connections.h"
+#include "rack/rack_hooks.h"
 
 namespace rack_test {
 
@@ -13,10 +13,11 @@ class ConnectionPanels {
 public:
     static constexpr int32_t kWidth = 60, kHeight = 40, kFirstRow = 10, kRow = 12;
 
-    explicit ConnectionPanels(TSynth& Rack)
+    // The rack fixture, which outlives this, puts the hooks back.
+    ConnectionPanels()
     {
-        Rack.Wiring->Hooks.PanelBounds = [](void* Panel) { return *static_cast<KRect*>(Panel); };
-        Rack.Wiring->Hooks.ConnectorAnchor = [](void* Panel, bool Input, int32_t Port, bool) {
+        rack::Hooks().PanelBounds = [](void* Panel) { return *static_cast<KRect*>(Panel); };
+        rack::Hooks().ConnectorAnchor = [](void* Panel, bool Input, int32_t Port, bool) {
             const KRect& b = *static_cast<KRect*>(Panel);
             return TPoint{Input ? b.Left : b.Right, b.Top + kFirstRow + kRow * Port};
         };

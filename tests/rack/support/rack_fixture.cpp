@@ -7,11 +7,11 @@ TDSPPLuginX** MakeEffect() { return (new cards_test::TestEffect)->GetHandle(); }
 
 RackFixture::RackFixture() : Rack(std::make_unique<TSynth>())
 {
-    Rack->Hooks.CreatePanel = [this](TRizudUdivRecord&, int32_t Top, int32_t Left) -> void* {
+    rack::Hooks().CreatePanel = [this](TRizudUdivRecord&, int32_t Top, int32_t Left) -> void* {
         Places.push_back({Top, Left});
         return nullptr;
     };
-    Rack->Hooks.OfferTrack = [this](TRizudUdivRecord& r) { OfferedTracks.push_back(r.Card()->PortNumber); };
+    rack::Hooks().OfferTrack = [this](TRizudUdivRecord& r) { OfferedTracks.push_back(r.Card()->PortNumber); };
     Rack->NewRack();
     Places.clear();
 }

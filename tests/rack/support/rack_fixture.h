@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "../../plugins/support/test_rack_cards.h"
+#include "rack/rack_hooks.h"
 #include "rack/synth.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "synthengine/master_card.h"
 
@@ -30,6 +32,8 @@ public:
     // Renders Blocks engine blocks of Floats floats each into one interleaved buffer.
     std::vector<float> Render(int32_t Blocks, int32_t Floats);
 
+    // First, so the hooks a test sets outlast its rack and go only after it.
+    tlv_test::RestoreHooks<rack::RackHooks> RestoreHooks{rack::Hooks()};
     std::unique_ptr<TSynth> Rack;
     std::vector<Placed> Places;
     std::vector<int32_t> OfferedTracks;

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include "scripted_user_interface.h"
+#include "song/song_hooks.h"
 #include "song/ui/seq_waves_form.h"
 #include "support/clip_song.h"
 #include "test_files.h"
@@ -43,5 +44,5 @@ TEST(SeqWavesForm, ListsThePoolAndShowsTheChosenFile)
     tlv_test::ScriptedUserInterface ui;
     ui.ExpectMessage("No garbage unused files to remove.", mrOk);
     form->findChild<QPushButton*>("btnRemoveGarbage")->click();
-    song::SetPoolWindowFactory(nullptr);
+    song::Hooks().CreatePoolWindow = nullptr;
 }

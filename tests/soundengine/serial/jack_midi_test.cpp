@@ -49,13 +49,13 @@ protected:
         TLV_NEED_TOOLS("jackd");
         server_.emplace();
         ASSERT_TRUE(server_->Ready());
-        engine::SetMidiBackendFactory(JackOnly);
+        engine::Hooks().MidiBackends = JackOnly;
         engine::RegisterSystemMidiDriver();
     }
     void TearDown() override
     {
         EngineTest::TearDown();
-        engine::SetMidiBackendFactory(nullptr);
+        engine::Hooks().MidiBackends = nullptr;
         server_.reset();
     }
     // Selects the device on the peer's port.

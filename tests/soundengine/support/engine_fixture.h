@@ -10,6 +10,7 @@
 #include "foundation/folders.h"
 #include "platform/ini_file.h"
 #include "scripted_user_interface.h"
+#include "soundengine/engine_hooks.h"
 #include "soundengine/engine_settings.h"
 #include "soundengine/sound_engine.h"
 #include "test_files.h"
@@ -38,7 +39,7 @@ protected:
     void TearDown() override
     {
         if (attached_) DetachSoundEngine(&client_);
-        engine::RegisterMidiDriver(nullptr);
+        engine::Hooks().CreateMidiDriver = nullptr;
         engine::SetSoundEngineWithMidi(true);
         ConfigFolder = savedConfig_;
     }

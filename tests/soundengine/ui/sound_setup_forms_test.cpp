@@ -61,7 +61,7 @@ protected:
     {
         for (uint8_t kind = 0; kind <= kDriverJack; ++kind)
             engine::RegisterAudioDriver(kind, {});
-        engine::SetMidiBackendFactory(nullptr);
+        engine::Hooks().MidiBackends = nullptr;
         EngineTest::TearDown();
     }
     // An engine started on the given settings; its client records the notices.
@@ -157,7 +157,7 @@ TEST_F(SetupFormsTest, EngineOptionsCancelChangesNothingAndOkStoresEveryControl)
 
 TEST_F(SetupFormsTest, MidiSetupWithoutDevicesClosesOnOkWithoutAQuestion)
 {
-    engine::SetMidiBackendFactory(ListBackends);
+    engine::Hooks().MidiBackends = ListBackends;
     engine::RegisterSystemMidiDriver();
     gMidiIns.clear();
     gMidiOuts.clear();
@@ -176,7 +176,7 @@ TEST_F(SetupFormsTest, MidiSetupWithoutDevicesClosesOnOkWithoutAQuestion)
 
 TEST_F(SetupFormsTest, MidiSetupAsksForUnselectedListsAndStoresTheSelection)
 {
-    engine::SetMidiBackendFactory(ListBackends);
+    engine::Hooks().MidiBackends = ListBackends;
     engine::RegisterSystemMidiDriver();
     gMidiIns = {"keys", "pads"};
     gMidiOuts = {"synth"};
@@ -300,10 +300,11 @@ TEST_F(SetupFormsTest, InstalledWindowsAnswerTheEnginesShowSetup)
     // The null driver plays, so OK asks nothing.
     EXPECT_TRUE(engine->ShowSetup());
     EXPECT_EQ(answers.Answered(), 1);
-    engine::RegisterSoundEngineSetup(nullptr);
-    engine::RegisterAlsaSetup(nullptr);
-    engine::RegisterJackSetup(nullptr);
-    engine::RegisterMidiSetup(nullptr);
+    engine::EngineHooks& hooks = engine::Hooks();
+    hooks.ShowEngineSetup = nullptr;
+    hooks.ShowAlsaSetup = nullptr;
+    hooks.ShowJackSetup = nullptr;
+    hooks.ShowMidiSetup = nullptr;
 }
 
 } // namespace

@@ -90,7 +90,7 @@ public:
     {
         TCardMidiEvent e;
         e.Kind = 0x90;
-        e.Key = Key;
+        e.Number = Key;
         e.Value = 100;
         FVoices.NoteOn(e);
         for (TSPBAse* d : FDelays)

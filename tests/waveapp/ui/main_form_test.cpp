@@ -8,13 +8,17 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMenu>
 
+#include "audiofiles/file_hooks.h"
+#include "audiofiles/ui/wave_options_dialogs.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/audio_folder.h"
 #include "foundation/dde_server.h"
 #include "foundation/folders.h"
 #include "foundation/post_back.h"
 #include "foundation/settings.h"
+#include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 #include "support/tone_file.h"
@@ -97,6 +101,26 @@ TEST_F(MainFormTest, WithoutADocumentTheDocumentMenusAreOff)
         EXPECT_FALSE(act->isEnabled()) << act->text().toStdString();
     EXPECT_TRUE(Form().actOpen->isEnabled());
     EXPECT_FALSE(Form().mnuReopen->menuAction()->isVisible());
+}
+
+TEST_F(MainFormTest, AboutIsOfferedOnlyWhenItsWindowIsInstalled)
+{
+    const tlv_test::RestoreHooks restore{files::Hooks()};
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        files::Hooks().ShowAbout = nullptr;
+        if (installed) files::InstallWaveOptionsDialogs();
+        wave::FreeMainForm();
+        wave::CreateMainForm();
+        EXPECT_EQ(Form().actAbout->isEnabled(), installed);
+    }
+    tlv_test::ModalAnswerer answers;
+    answers.Then([](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("About Ferrolyn..."));
+        tlv_test::ClickChild(modal, "btnOk");
+    });
+    Form().actAbout->trigger();
+    EXPECT_EQ(answers.Answered(), 1);
 }
 
 TEST_F(MainFormTest, CommandsOpenOnceAndOnlyWithTheirExactVerb)

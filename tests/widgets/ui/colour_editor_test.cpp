@@ -8,6 +8,7 @@
 #include "foundation/folders.h"
 #include "modal_answerer.h"
 #include "test_files.h"
+#include "widgets/kit_hooks.h"
 #include "widgets/ui/quick_buttons.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST(ColourEditor, CancelRestoresTheColourFile)
     });
     EXPECT_TRUE(TMirelColors::Edit());
     EXPECT_EQ(GlobalColors->Note, clYellow);
-    kit::SetColourEditor({});
+    kit::Hooks().EditColours = nullptr;
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <QtTest/QTest>
 
+#include <utility>
+
+#include "foundation/application_hooks.h"
 #include "foundation/file_utils.h"
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
@@ -43,7 +46,7 @@ TEST(FoundFilesDialog, OkWithNothingSelectedSaysSoAndStaysOpen)
 TEST(FoundFilesDialog, ChooserAnswersThroughTheDialog)
 {
     kit::InstallFoundFilesChooser();
-    const fnd::FoundFilesChooser chooser = fnd::SetFoundFilesChooser({});
+    const auto chooser = std::exchange(fnd::Hooks().FoundFilesChooser, nullptr);
     ASSERT_TRUE(chooser);
     std::string chosen = "unchanged";
     tlv_test::ModalAnswerer answers;

@@ -8,6 +8,8 @@
 
 #include "modal_answerer.h"
 #include "platform/user_interface.h"
+#include "restore_hooks.h"
+#include "widgets/kit_hooks.h"
 #include "widgets/ui/kit_user_interface.h"
 #include "widgets/ui/message_dialog.h"
 #include "widgets/ui/quick_controls.h"
@@ -108,14 +110,23 @@ TEST(MessageDialog, ButtonsInTableOrderWithCaptionsResultsAndOneRow)
 
 TEST(MessageDialog, HelpShowsTheTopicAndLeavesTheDialogOpen)
 {
+    const tlv_test::RestoreHooks restore{kit::Hooks()};
     int shown = -1;
-    MessageDialogHelp = [&](int32_t context) { shown = context; };
+    kit::Hooks().MessageDialogHelp = [&](int32_t context) { shown = context; };
     auto form = BuildMessageDialog("x", mtInformation, mbOK | mbHelp);
     form->HelpContext = 77;
     EXPECT_EQ(FinishWith(*form, [&] { QTest::mouseClick(Button(*form, "Help"), Qt::LeftButton); }), -1);
     EXPECT_EQ(shown, 77);
     EXPECT_TRUE(form->isVisible());
-    MessageDialogHelp = nullptr;
+}
+
+TEST(MessageDialog, WithoutATopicViewerTheHelpButtonIsOff)
+{
+    const tlv_test::RestoreHooks restore{kit::Hooks()};
+    kit::Hooks().MessageDialogHelp = nullptr;
+    auto form = BuildMessageDialog("x", mtInformation, mbOK | mbHelp);
+    EXPECT_FALSE(Button(*form, "Help")->isEnabled());
+    EXPECT_TRUE(Button(*form, "OK")->isEnabled());
 }
 
 TEST(MessageDialog, KindsTakeTheirCaptionAndIconTheCustomKindNone)

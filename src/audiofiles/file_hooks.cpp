@@ -1,0 +1,11 @@
+#include "audiofiles/file_hooks.h"
+
+namespace files {
+
+FileHooks& Hooks()
+{
+    static FileHooks hooks;
+    return hooks;
+}
+
+} // namespace files

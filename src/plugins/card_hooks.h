@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDSPPLuginX;
+class TVSTPlugin;
+
+namespace cards {
+
+class EditorWindow;
+class VstEditorWindow;
+
+// What cards and hosted plug-ins ask of the windows built above them. Filled at start-up; each
+// may stay empty (headless, the plug-in core).
+struct CardHooks {
+    // The window that shows a card's body.
+    std::function<std::unique_ptr<EditorWindow>(TDSPPLuginX& Card, const std::string& Caption)> CreateEditorWindow;
+    // The native window of a hosted plug-in's editor; null where none can be made (no X11
+    // display): OpenEditor then fails.
+    std::function<std::unique_ptr<VstEditorWindow>(TVSTPlugin& Host)> CreateVstEditor;
+    // The parameter-scaling dialog: the chosen parameter and factor; false on cancel.
+    std::function<bool(const std::vector<std::string>& Names, int32_t& Index, float& Factor)> ScaleDialog;
+};
+CardHooks& Hooks();
+
+} // namespace cards

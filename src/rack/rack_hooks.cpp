@@ -1,0 +1,11 @@
+#include "rack/rack_hooks.h"
+
+namespace rack {
+
+RackHooks& Hooks()
+{
+    static RackHooks hooks;
+    return hooks;
+}
+
+} // namespace rack

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace kit {
+
+// What the widget kit asks of the windows and the help built above it. Filled at start-up;
+// each may stay empty.
+struct KitHooks {
+    // The colour editor window behind TMirelColors::Edit; true on OK. Empty: nothing changes.
+    std::function<bool()> EditColours;
+    // Shows a help topic for the Help button of message dialogs; empty: the button is off.
+    std::function<void(int32_t helpContext)> MessageDialogHelp;
+};
+KitHooks& Hooks();
+
+} // namespace kit
