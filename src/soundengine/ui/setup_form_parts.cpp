@@ -5,6 +5,7 @@
 #include <QtWidgets/QHBoxLayout>
 
 #include "foundation/help_topics.h"
+#include "platform/canvas.h"
 #include "foundation/wave_format.h"
 #include "widgets/ui/audio_edit.h"
 #include "widgets/ui/quick_buttons.h"
@@ -21,6 +22,48 @@ constexpr int32_t kFallbackRate = 44100;
 // Locks the ring keeps free between the writer and the play position.
 constexpr int32_t kFreeLocks = 3;
 
+// A caption wider than this wraps onto more lines.
+constexpr int32_t kWrapWidth = 320;
+
+// A set-up label asks the layout for the room its caption takes, wrapped as it is drawn; the
+// kit's label alone claims one line whatever its text.
+class SetupLabel : public TQuickLabel {
+public:
+    using TQuickLabel::TQuickLabel;
+
+    QSize sizeHint() const override { return Needed(); }
+    QSize minimumSizeHint() const override { return Needed(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        // Captions change with the settings shown; the layout learns of it here.
+        if (Caption() != measured_ || DrawnFont() != measuredFont_) updateGeometry();
+        TQuickLabel::paintEvent(event);
+    }
+
+private:
+    QSize Needed() const
+    {
+        measured_ = Caption();
+        measuredFont_ = DrawnFont();
+        TBitmap probe(1, 1);
+        TCanvas& canvas = probe.Canvas();
+        canvas.Font = measuredFont_;
+        const uint32_t flags = DT_EXPANDTABS | (ShowAccelChar() ? 0u : uint32_t(DT_NOPREFIX));
+        const std::string text = measured_.empty() ? std::string(" ") : measured_;
+        KRect line{0, 0, 0, 0};
+        canvas.DrawText(text, line, flags | DT_CALCRECT | DT_SINGLELINE);
+        if (!WordWrap() || line.Width() <= kWrapWidth) return {line.Width() + 1, line.Height() + 2};
+        KRect wrapped{0, 0, kWrapWidth, 0};
+        canvas.DrawText(text, wrapped, flags | DT_CALCRECT | DT_WORDBREAK);
+        return {wrapped.Width() + 1, wrapped.Height() + 2};
+    }
+
+    mutable std::string measured_;
+    mutable FontSpec measuredFont_;
+};
+
 template <class W> W* Named(W* widget, const char* name, const char* hint)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -32,10 +75,9 @@ template <class W> W* Named(W* widget, const char* name, const char* hint)
 
 TQuickLabel* MakeLabel(QWidget* parent, const char* name, const std::string& caption, const char* hint)
 {
-    auto* label = Named(new TQuickLabel(parent), name, hint);
+    auto* label = Named(new SetupLabel(parent), name, hint);
     label->SetCaption(caption);
     label->SetWordWrap(true);
-    label->setMinimumHeight(label->fontMetrics().height() + 4);
     return label;
 }
 
