@@ -272,7 +272,7 @@ TEST_F(DriverFormsTest, AlsaDialogFiguresAndSixteenBitOutputWhateverTheBitsBoxSa
     EXPECT_EQ(driver->OutputList()->GetFormat()->nSamplesPerSec, 44100u);
 }
 
-// Every caption of a shown window fits its label, wrapped as the label draws it.
+// Every caption of a shown window fits its label, wrapped as the label draws it, and its button.
 void ExpectNoClippedLabels(QWidget& form)
 {
     form.show();
@@ -287,6 +287,14 @@ void ExpectNoClippedLabels(QWidget& form)
             << form.objectName().toStdString() << "/" << label->objectName().toStdString();
         EXPECT_LE(needed.height(), label->height())
             << form.objectName().toStdString() << "/" << label->objectName().toStdString();
+    }
+    for (kit::QuickButtonBase* button : form.findChildren<kit::QuickButtonBase*>()) {
+        if (!button->isVisibleTo(&form)) continue;
+        const QString text = QString::fromStdString(button->Caption()).remove('&');
+        for (const FontSpec& font : {button->Font(), button->FontHover()})
+            EXPECT_LE(QFontMetrics(plat::qt::ToQFont(font)).horizontalAdvance(text),
+                      button->width() - 2 * button->BorderWidth())
+                << form.objectName().toStdString() << "/" << button->objectName().toStdString();
     }
     form.hide();
 }
