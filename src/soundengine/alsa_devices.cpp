@@ -7,6 +7,7 @@
 
 #include "foundation/conversions.h"
 #include "platform/dispatcher.h"
+#include "platform/log.h"
 #include "platform/user_interface.h"
 #include "soundengine/media_errors.h"
 #include "soundengine/sound_engine.h"
@@ -61,10 +62,10 @@ TAlsaDevice::~TAlsaDevice() = default;
 
 std::string TAlsaDevice::GetName() { return FHasEntry ? FEntry.Description : "Default"; }
 
-void TAlsaDevice::ReportOpenFailure(const std::string& Call, int32_t Code)
+std::string TAlsaDevice::OpenFailureText(const std::string& Call, int32_t Code)
 {
-    ShowInfoMessage(Call + " failed during initialization of " + (FHasEntry ? FEntry.Description : "Default Device") +
-                    ": " + AlsaErrorText(Code) + ".");
+    return Call + " failed during initialization of " + (FHasEntry ? FEntry.Description : "Default Device") + ": " +
+           AlsaErrorText(Code) + ".";
 }
 
 int32_t TAlsaDevice::BytesPerSample() const
@@ -127,7 +128,9 @@ void TAlsaOutDevice::Open()
     std::string failed;
     const engine::AlsaPcmSetup setup{uint32_t(rate), uint16_t(FChannels), uint16_t(FBytes * 8), wanted / FChannels};
     if (const int32_t err = FPcm.Open(PcmName(), false, setup, failed); err < 0) {
-        ReportOpenFailure(failed, err);
+        // No box: the list's null device keeps the clock running and the programs say that
+        // nothing is heard.
+        plat::LogLine("No sound output: " + OpenFailureText(failed, err));
         FRing.clear();
         FRenderBuffer.clear();
         return;
@@ -139,7 +142,7 @@ void TAlsaOutDevice::Open()
     // A PCM that swallowed the whole prime at once plays nothing in real time.
     FPaced = FPcm.Avail() < frames;
     if (const int32_t err = FPcm.Start(); err < 0) {
-        ReportAlsaError("snd_pcm_start", err);
+        plat::LogLine("No sound output: " + OpenFailureText("snd_pcm_start", err));
         FPcm.Close();
         return;
     }
@@ -301,8 +304,7 @@ void TAlsaInDevice::Open()
         err = FPcm.Start();
     }
     if (err < 0) {
-        ReportAlsaError(failed, err);
-        ShowErrorMessage("Could not create ALSA Capture buffer.");
+        ShowErrorMessage(std::string(kNoInputDeviceText) + "\n\n" + OpenFailureText(failed, err));
         FPcm.Close();
         FReadBuffer.clear();
         return;

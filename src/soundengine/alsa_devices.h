@@ -24,6 +24,11 @@ private:
 };
 } // namespace engine
 
+// What the user is told when recording finds no input device.
+inline constexpr char kNoInputDeviceText[] =
+    "No sound input device could be opened, so nothing can be recorded. Choose an input device in the audio "
+    "settings.";
+
 // An ALSA PCM as one device of a list. A device without an entry is the system's default.
 class TAlsaDevice : public TAudioDevice {
 public:
@@ -43,7 +48,7 @@ public:
 
 protected:
     // The text of a failed open, as the user sees it.
-    void ReportOpenFailure(const std::string& Call, int32_t Code);
+    std::string OpenFailureText(const std::string& Call, int32_t Code);
     // On the device's thread: an xrun is recovered; any other failure loses the device.
     bool Recover(int32_t Code);
     // Whatever the PCM says now, or the injected failure.

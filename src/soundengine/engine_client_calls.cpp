@@ -76,6 +76,7 @@ bool SESetOutputSampleRate(TSoundEngineClient* Client, int32_t Rate)
     return Send(Client, SE_SETOUTPUTSAMPLERATE, Rate) == 0;
 }
 int32_t SEGetDriverIndex(TSoundEngineClient* Client) { return Send(Client, SE_GETDRIVERINDEX); }
+int32_t SEGetMissingDevices(TSoundEngineClient* Client) { return Send(Client, SE_GETMISSINGDEVICES); }
 bool SESetDriverIndex(TSoundEngineClient* Client, int32_t Index) { return Send(Client, SE_SETDRIVERINDEX, Index) == 0; }
 bool SESetInputLatency(TSoundEngineClient* Client, int32_t Ms) { return Send(Client, SE_SETINPUTLATENCY, Ms) == 0; }
 bool SESetInputSampleRate(TSoundEngineClient* Client, int32_t Rate)

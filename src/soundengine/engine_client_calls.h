@@ -29,6 +29,7 @@ int32_t SEGetDriverIndex(TSoundEngineClient* Client);
 bool SESetDriverIndex(TSoundEngineClient* Client, int32_t Index);
 bool SESetInputLatency(TSoundEngineClient* Client, int32_t Ms);
 bool SESetInputSampleRate(TSoundEngineClient* Client, int32_t Rate);
+int32_t SEGetMissingDevices(TSoundEngineClient* Client);
 
 // Port names for the port pickers (short strings).
 std::string MidiOutPortName(TSoundEngineClient* Client, int32_t N);

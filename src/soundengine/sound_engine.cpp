@@ -11,6 +11,7 @@
 #include "soundengine/engine_hooks.h"
 #include "soundengine/engine_settings.h"
 #include "soundengine/spin_guard.h"
+#include "soundengine/alsa_drivers.h"
 #include "soundengine/null_output_device.h"
 
 bool AnotherInstanceRunning = false;
@@ -580,6 +581,8 @@ int32_t TSPSoundEngine::HandleMessage(TSoundEngineMessage* Message)
         return DriverChangeBracket(&TSPAudioDriver::SetInputSampleRate, value);
     case SE_GETDRIVERINDEX:
         return FDriverIndex;
+    case SE_GETMISSINGDEVICES:
+        return MissingDevices();
     case SE_SETDRIVERINDEX:
         RecordSourcesOutOfDate = true;
         SetDriverIndex(uint8_t(Message->Value1 & 0xFF));
@@ -596,6 +599,51 @@ int32_t TSPSoundEngine::SendMidiOut(TSPMidiOutMessage* Message)
     const int32_t n = FPorts.MidiOut->Count;
     if (n > 0) FMidiDriver->SendShortMessage(uint32_t(Message->Port) % uint32_t(n), Message->Message);
     return 0;
+}
+
+// ---- device presence ----
+
+namespace {
+
+// Open devices of a list that reach a sound card; a null device stands in for a missing one.
+bool PlaysOnADevice(const TSPDEvices* List)
+{
+    if (!List) return false;
+    for (int32_t i = 0; i < List->Count(); ++i) {
+        const TSPDevice* d = List->Device(i);
+        if (d->IsOpen() && !dynamic_cast<const TNullOutputDevice*>(d)) return true;
+    }
+    return false;
+}
+
+bool HasOpenNullDevice(const TSPDEvices* List)
+{
+    if (!List) return false;
+    for (int32_t i = 0; i < List->Count(); ++i)
+        if (List->Device(i)->IsOpen() && dynamic_cast<const TNullOutputDevice*>(List->Device(i))) return true;
+    return false;
+}
+
+} // namespace
+
+int32_t TSPSoundEngine::MissingDevices() const
+{
+    TSPAudioDriver* d = FAudioDriver.get();
+    if (!d) return FAudioEnabled ? kMissingOutput : 0;
+    int32_t missing = 0;
+    const bool isNull = dynamic_cast<TSPNullSoundDriver*>(d) != nullptr;
+    auto* alsa = dynamic_cast<TSPAlsaDriver*>(d);
+    if (d->OutputWanted()) {
+        TSPAudioDevices* out = d->OutputDevices();
+        // ALSA devices that failed to open leave the list's own null device running.
+        if (isNull || (alsa && !PlaysOnADevice(out)) || (HasOpenNullDevice(out) && !PlaysOnADevice(out)))
+            missing |= kMissingOutput;
+    }
+    if (d->InputWanted()) {
+        const bool in = alsa ? PlaysOnADevice(alsa->InputList()) : !isNull && d->InputRunning();
+        if (!in) missing |= kMissingInput;
+    }
+    return missing;
 }
 
 // ---- events from audio threads ----

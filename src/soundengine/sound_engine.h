@@ -93,6 +93,8 @@ public:
 
     engine::OutputConversion OutputConversionSettings() const;
     bool WithMidi() const { return FWithMidi; }
+    // The kMissing bits: no real output device plays, or wanted input has no open device.
+    int32_t MissingDevices() const;
     TSPAudioDriver* AudioDriver() const { return FAudioDriver.get(); }
     TSPSoundDriver* MidiDriver() const { return FMidiDriver.get(); }
     TMMTimer* Timer() const { return FTimer.get(); }

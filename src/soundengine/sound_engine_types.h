@@ -125,6 +125,10 @@ inline constexpr int32_t SE_GETDRIVERINDEX = 1580;
 inline constexpr int32_t SE_SETDRIVERINDEX = 1581;
 inline constexpr int32_t SE_SETINPUTLATENCY = 1582;
 inline constexpr int32_t SE_SETINPUTSAMPLERATE = 1583;
+// Which wanted directions have no device: the kMissing bits below, 0 when all play.
+inline constexpr int32_t SE_GETMISSINGDEVICES = 1584;
+inline constexpr int32_t kMissingOutput = 1; // output runs on the null device, heard nowhere
+inline constexpr int32_t kMissingInput = 2;  // input is wanted but no input device opened
 
 // Notification codes.
 inline constexpr int32_t SE_MIDIPORTSCHANGED = 1538;

@@ -255,6 +255,7 @@ TEST_F(AlsaEngineTest, ALostDeviceGivesWayToTheNullDeviceOnce)
         ASSERT_TRUE(WaitFor([&] { return dynamic_cast<TNullOutputDevice*>(list->Device(0)) != nullptr; }));
         auto* replacement = static_cast<TNullOutputDevice*>(list->Device(0));
         EXPECT_TRUE(WaitFor([&] { return replacement->BlocksRendered() >= 10; })) << "the clock keeps running";
+        EXPECT_EQ(SEGetMissingDevices(&client_), kMissingOutput);
         // Let any late report arrive: it must not bring a second box or notice.
         for (int i = 0; i < 20; ++i) {
             plat::Dispatcher::Instance().Pump();
@@ -274,17 +275,45 @@ TEST_F(AlsaEngineTest, LatencyIsTheConfiguredFigureOnAnUnpacedPcm)
     SERemoveAudioSource(&client_, id);
 }
 
-TEST_F(AlsaEngineTest, AnOutputThatCannotOpenLeavesTheClockRunning)
+TEST_F(AlsaEngineTest, AnOutputThatCannotOpenLeavesTheClockRunningWithoutABox)
 {
     ASSERT_TRUE(engine::SetAlsaConfiguration("pcm.other { type null }\n"));
-    Attach();
-    ScriptedUserInterface ui;
-    ui.ExpectMessage("failed during initialization of Default Device", mrOk);
+    ScriptedUserInterface ui; // any box fails the test
+    Attach(&ui);
+    EXPECT_EQ(SEGetMissingDevices(&client_), 0) << "nothing is wanted yet";
     const int32_t id = SEAddAudioSource(&client_, Quarter, nullptr);
     auto* list = static_cast<TAlsaOutDevices*>(SoundEngine->AudioDriver()->OutputDevices());
     ASSERT_NE(list->Fallback(), nullptr);
     EXPECT_TRUE(WaitFor([&] { return list->Fallback()->BlocksRendered() >= 10; }));
+    EXPECT_EQ(SEGetMissingDevices(&client_), kMissingOutput);
     SERemoveAudioSource(&client_, id);
+}
+
+TEST_F(AlsaEngineTest, MissingDevicesFollowWhatOpens)
+{
+    struct Case {
+        const char* config; // empty: the fixture's working file PCM
+        int32_t missing;
+        const char* message; // the one box recording gives, if any
+    };
+    for (const Case& c : {Case{"", 0, nullptr},
+                          Case{"pcm.other { type null }\n", kMissingOutput | kMissingInput, "No sound input device"}}) {
+        SCOPED_TRACE(c.config);
+        if (*c.config) ASSERT_TRUE(engine::SetAlsaConfiguration(c.config));
+        WriteFileBytes(InFile(), std::vector<uint8_t>(44100 * 4));
+        ScriptedUserInterface ui;
+        if (c.message) ui.ExpectMessage(c.message, mrOk);
+        Attach(&ui);
+        const int32_t source = SEAddAudioSource(&client_, Quarter, nullptr);
+        TKVEAudioRecorder recorder(&client_);
+        recorder.SetDataProc([](void*, void*) {}, nullptr);
+        ASSERT_TRUE(recorder.Start());
+        EXPECT_EQ(SEGetMissingDevices(&client_), c.missing);
+        recorder.Stop();
+        SERemoveAudioSource(&client_, source);
+        EXPECT_EQ(SEGetMissingDevices(&client_), 0) << "nothing wanted, nothing missing";
+        Detach();
+    }
 }
 
 } // namespace

@@ -179,7 +179,10 @@ TEST_F(AlsaListTest, CaptureThatDoesNotOpenSaysSo)
     auto d = engine::MakeInitialized<TSPAlsaDriver>(nullptr);
     d->LoadSettings();
     tlv_test::ScriptedUserInterface ui;
-    ui.ExpectMessage("", mrOk).ExpectMessage("Could not create ALSA Capture buffer.", mrOk, mtError);
+    // One box that says what it means for recording and which call refused.
+    ui.ExpectMessage("nothing can be recorded. Choose an input device in the audio settings.\n\nsnd_pcm_open failed "
+                     "during initialization of broken",
+                     mrOk, mtError);
     d->SetInputEnabled(true);
     EXPECT_FALSE(d->InputList()->Device(0)->IsOpen());
 }

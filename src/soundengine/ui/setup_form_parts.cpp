@@ -1,10 +1,13 @@
 #include "soundengine/ui/setup_form_parts.h"
 
+#include <algorithm>
+
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QHBoxLayout>
 
 #include "foundation/help_topics.h"
+#include "platform/canvas.h"
 #include "foundation/wave_format.h"
 #include "widgets/ui/audio_edit.h"
 #include "widgets/ui/quick_buttons.h"
@@ -21,6 +24,55 @@ constexpr int32_t kFallbackRate = 44100;
 // Locks the ring keeps free between the writer and the play position.
 constexpr int32_t kFreeLocks = 3;
 
+// A caption wider than this wraps onto more lines.
+constexpr int32_t kWrapWidth = 320;
+// Room beside a button's caption for its border and face.
+constexpr int32_t kButtonPadding = 16;
+
+// The rectangle a text takes in a font, laid out by DT_ flags within Width (0: one line).
+KRect MeasureText(const FontSpec& Font, const std::string& Text, uint32_t Flags, int32_t Width = 0)
+{
+    TBitmap probe(1, 1);
+    TCanvas& canvas = probe.Canvas();
+    canvas.Font = Font;
+    KRect r{0, 0, Width, 0};
+    canvas.DrawText(Text.empty() ? std::string(" ") : Text, r, Flags | DT_CALCRECT);
+    return r;
+}
+
+// A set-up label asks the layout for the room its caption takes, wrapped as it is drawn; the
+// kit's label alone claims one line whatever its text.
+class SetupLabel : public TQuickLabel {
+public:
+    using TQuickLabel::TQuickLabel;
+
+    QSize sizeHint() const override { return Needed(); }
+    QSize minimumSizeHint() const override { return Needed(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        // Captions change with the settings shown; the layout learns of it here.
+        if (Caption() != measured_ || DrawnFont() != measuredFont_) updateGeometry();
+        TQuickLabel::paintEvent(event);
+    }
+
+private:
+    QSize Needed() const
+    {
+        measured_ = Caption();
+        measuredFont_ = DrawnFont();
+        const uint32_t flags = DT_EXPANDTABS | (ShowAccelChar() ? 0u : uint32_t(DT_NOPREFIX));
+        const KRect line = MeasureText(measuredFont_, measured_, flags | DT_SINGLELINE);
+        if (!WordWrap() || line.Width() <= kWrapWidth) return {line.Width() + 1, line.Height() + 2};
+        const KRect wrapped = MeasureText(measuredFont_, measured_, flags | DT_WORDBREAK, kWrapWidth);
+        return {wrapped.Width() + 1, wrapped.Height() + 2};
+    }
+
+    mutable std::string measured_;
+    mutable FontSpec measuredFont_;
+};
+
 template <class W> W* Named(W* widget, const char* name, const char* hint)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -32,10 +84,9 @@ template <class W> W* Named(W* widget, const char* name, const char* hint)
 
 TQuickLabel* MakeLabel(QWidget* parent, const char* name, const std::string& caption, const char* hint)
 {
-    auto* label = Named(new TQuickLabel(parent), name, hint);
+    auto* label = Named(new SetupLabel(parent), name, hint);
     label->SetCaption(caption);
     label->SetWordWrap(true);
-    label->setMinimumHeight(label->fontMetrics().height() + 4);
     return label;
 }
 
@@ -48,7 +99,14 @@ TQuickGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption
 
 TQuickButtonX* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint)
 {
-    return Named(kit::MakeQuickButtonX(parent, name, caption, kButtonWidth), name, hint);
+    auto* button = Named(kit::MakeQuickButtonX(parent, name, caption, kButtonWidth), name, hint);
+    // The hover font may be wider: the caption fits in both.
+    int32_t needed = 0;
+    for (const FontSpec& font : {button->Font(), button->FontHover()})
+        needed = std::max(needed, MeasureText(font, caption, DT_SINGLELINE | DT_EXPANDTABS).Width());
+    needed += 2 * button->BorderWidth() + kButtonPadding;
+    if (needed > kButtonWidth) button->setFixedWidth(needed);
+    return button;
 }
 
 TQuickTrackBar* MakeTrackBar(QWidget* parent, const char* name, int32_t min, int32_t max, const char* hint)

@@ -1,5 +1,6 @@
 #include "soundengine/ui/sound_setup_forms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -85,7 +86,7 @@ TAForm_SoundSetup::TAForm_SoundSetup(TSPSoundEngine& Engine, QWidget* parent) : 
     other->addWidget(Button3, 1, 1);
 
     QuickButtonX1 = engine::MakeButton(this, "QuickButtonX1", "Reset all sound system settings...");
-    QuickButtonX1->setFixedWidth(220);
+    QuickButtonX1->setFixedWidth(std::max(220, QuickButtonX1->width()));
     Button4 = engine::MakeButton(this, "Button4", "&Ok", "Close panel and return to program");
     Button5 = engine::MakeButton(this, "Button5", "&Help", "View help info for this panel");
 

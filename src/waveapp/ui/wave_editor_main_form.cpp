@@ -20,6 +20,7 @@
 #include "audiofiles/file_hooks.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/wave_document.h"
+#include "audiofiles/wave_files_manager.h"
 #include "foundation/dde_server.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
@@ -43,6 +44,11 @@ constexpr const char* kIdleCaption = "Ferrolyn - Audio File Editor";
 TAForm_WaveEditor* gMainForm = nullptr;
 
 constexpr const char* kSection = "Ferrolyn";
+
+constexpr const char* kNoOutputText =
+    "No sound output device could be opened, so nothing can be heard. Choose an output device with Setup.";
+constexpr const char* kNoOutputStatus = "No sound output device: Ferrolyn runs without sound.";
+constexpr const char* kNoInputStatus = "No sound input device: nothing can be recorded.";
 
 struct TaggedItem {
     int32_t tag;
@@ -167,6 +173,7 @@ TAForm_WaveEditor::~TAForm_WaveEditor()
 {
     closing_ = true;
     Timer1->stop();
+    if (TWaveFilesManager* m = WaveFilesManager()) m->OnFilesChanged = nullptr;
     CancelPostBacks(TPostBackHandler::Of<&TAForm_WaveEditor::HandlePostBack>(this));
     if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
     documents_.clear();
@@ -183,6 +190,11 @@ void TAForm_WaveEditor::StartUp()
 {
     history_.LoadFromFile(wave::EditorHistoryFile());
     RefreshMenus();
+    ShowDeviceStatus(SEGetMissingDevices(&EditorEngineClient));
+    if (TWaveFilesManager* m = WaveFilesManager())
+        m->OnFilesChanged = [this](TWaveFile& document) {
+            if (document.Playing() || document.Recording()) CheckDevicesLater(&document);
+        };
     volumeReady_ = false;
     tbMasterVolume->setValue(IniReadInt(kSection, "MASTEROUTPUTAMP", 50));
     volumeReady_ = true;
@@ -194,6 +206,38 @@ void TAForm_WaveEditor::StartUp()
         };
         DdeFileServer->FlushPending();
     }
+}
+
+void TAForm_WaveEditor::CheckDevicesLater(TWaveFile* document)
+{
+    // Later: the engine opens the devices while the start is still under way.
+    QTimer::singleShot(0, this, [this, document] {
+        if (closing_) return;
+        const bool known = std::any_of(documents_.begin(), documents_.end(),
+                                       [document](const auto& d) { return d.get() == document; });
+        if (!known) return;
+        const int32_t missing = SEGetMissingDevices(&EditorEngineClient);
+        ShowDeviceStatus(missing);
+        if (document->Playing() && (missing & kMissingOutput)) {
+            document->SetPlaying(false);
+            ShowInfoMessage(kNoOutputText);
+        }
+        // The engine has said why; the empty take is dropped.
+        if (document->Recording() && (missing & kMissingInput)) document->SetRecording(false);
+        RefreshMenus();
+    });
+}
+
+void TAForm_WaveEditor::ShowDeviceStatus(int32_t missing)
+{
+    if (!pnlStatus || missing == missingShown_) return;
+    missingShown_ = missing;
+    if (missing & kMissingOutput)
+        pnlStatus->setText(QString::fromUtf8(kNoOutputStatus));
+    else if (missing & kMissingInput)
+        pnlStatus->setText(QString::fromUtf8(kNoInputStatus));
+    else
+        pnlStatus->clear();
 }
 
 void TAForm_WaveEditor::HandleDdeCommand(TDDEFileServer&, const std::string& command)
@@ -226,6 +270,7 @@ bool TAForm_WaveEditor::OpenDocument(const std::string& path)
     if (!document->OpenFile(path)) return false;
     document->SetModified(false);
     TWaveFile& shown = *document;
+    shown.SetRecordClient(&EditorEngineClient);
     documents_.push_back(std::move(document));
     shown.ShowEditor();
     return true;
@@ -236,6 +281,7 @@ void TAForm_WaveEditor::NewDocument()
     auto document = std::make_unique<TWaveFile>();
     if (!document->NewFile()) return;
     TWaveFile& shown = *document;
+    shown.SetRecordClient(&EditorEngineClient);
     documents_.push_back(std::move(document));
     shown.ShowEditor();
     RefreshMenus();
@@ -407,6 +453,7 @@ void TAForm_WaveEditor::UpdateSetupItems()
     TickByTag(*mnuInputLatency, wave::InputLatencyItem(SEGetInputLatency(client)));
     for (QMenu* m : {mnuOutputQuality, mnuOutputLatency, mnuInputQuality, mnuInputLatency})
         m->menuAction()->setVisible(driver < 2);
+    ShowDeviceStatus(SEGetMissingDevices(client));
 }
 
 void TAForm_WaveEditor::BuildSetupMenu()

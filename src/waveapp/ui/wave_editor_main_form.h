@@ -66,7 +66,7 @@ public:
     QWidget* PaintBox1;
     TQuickTrackBar* tbMasterSpeed;
     TQuickCheckBox* cbxHoldSpeed;
-    QLabel* pnlStatus;
+    QLabel* pnlStatus = nullptr;
     QTimer* Timer1;
 
 protected:
@@ -84,12 +84,17 @@ private:
     void BuildSetupMenu();
     void BuildToolbar();
     void RefillDocumentMenus(TWaveFile* active);
+    // After a document started to play or record: stops what no device can serve and says so.
+    void CheckDevicesLater(TWaveFile* document);
+    // The status line names a missing device; it is cleared once the devices are back.
+    void ShowDeviceStatus(int32_t missing);
 
     QMdiArea* mdi_;
     std::vector<std::unique_ptr<TWaveFile>> documents_;
     TAudioFilesHistory history_;
     bool closing_ = false;
     bool volumeReady_ = false;
+    int32_t missingShown_ = 0;
 };
 
 namespace wave {

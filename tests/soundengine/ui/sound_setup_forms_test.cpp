@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 
 #include "jack_server.h"
 #include "modal_answerer.h"
+#include "platform/qt/qt_canvas.h"
 #include "require_tools.h"
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/jack_audio_driver.h"
@@ -267,6 +270,50 @@ TEST_F(DriverFormsTest, AlsaDialogFiguresAndSixteenBitOutputWhateverTheBitsBoxSa
     EXPECT_EQ(form.ModalResult(), mrOk);
     EXPECT_EQ(driver->OutputList()->GetFormat()->wBitsPerSample, 16);
     EXPECT_EQ(driver->OutputList()->GetFormat()->nSamplesPerSec, 44100u);
+}
+
+// Every caption of a shown window fits its label, wrapped as the label draws it, and its button.
+void ExpectNoClippedLabels(QWidget& form)
+{
+    form.show();
+    QApplication::processEvents();
+    for (TQuickLabel* label : form.findChildren<TQuickLabel*>()) {
+        if (label->Caption().empty() || !label->isVisibleTo(&form)) continue;
+        const QFontMetrics metrics(plat::qt::ToQFont(label->DrawnFont()));
+        const QString text = QString::fromStdString(label->Caption());
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap | Qt::TextExpandTabs, text);
+        EXPECT_LE(needed.width(), label->width())
+            << form.objectName().toStdString() << "/" << label->objectName().toStdString();
+        EXPECT_LE(needed.height(), label->height())
+            << form.objectName().toStdString() << "/" << label->objectName().toStdString();
+    }
+    for (kit::QuickButtonBase* button : form.findChildren<kit::QuickButtonBase*>()) {
+        if (!button->isVisibleTo(&form)) continue;
+        const QString text = QString::fromStdString(button->Caption()).remove('&');
+        for (const FontSpec& font : {button->Font(), button->FontHover()})
+            EXPECT_LE(QFontMetrics(plat::qt::ToQFont(font)).horizontalAdvance(text),
+                      button->width() - 2 * button->BorderWidth())
+                << form.objectName().toStdString() << "/" << button->objectName().toStdString();
+    }
+    form.hide();
+}
+
+TEST_F(DriverFormsTest, SetupWindowsShowEveryLabelWhole)
+{
+    auto alsa = engine::MakeInitialized<TSPAlsaDriver>(&*engine);
+    alsa->LoadSettings();
+    auto plain = engine::MakeInitialized<TSPDefaultSoundDriver>(&*engine);
+    plain->LoadSettings();
+    TAForm_SoundSetup setup(*engine);
+    setup.Prepare();
+    ExpectNoClippedLabels(setup);
+    TAForm_EngineOptions options(*engine);
+    ExpectNoClippedLabels(options);
+    TAForm_DefaultSoundSetup defaults(*plain);
+    ExpectNoClippedLabels(defaults);
+    TAForm_DirectSound direct(*alsa);
+    ExpectNoClippedLabels(direct);
 }
 
 TEST_F(SetupFormsTest, JackDialogPairsThePlaybackPortsAndOffersTheServersRate)

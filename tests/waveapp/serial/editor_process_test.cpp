@@ -47,6 +47,24 @@ struct EditorProcess : testing::Test {
     {
         return std::filesystem::exists(history) ? tlv_test::ReadFileText(history) : std::string();
     }
+    // xdotool on the display a started copy wrote to `where`.
+    static bool Xdotool(const std::string& where, std::vector<std::string> argv, std::string* out = nullptr)
+    {
+        std::istringstream text(tlv_test::ReadFileText(where));
+        std::string display, authority;
+        text >> display >> authority;
+        tlv_test::ScopedEnv d("DISPLAY", display), x("XAUTHORITY", authority);
+        argv.insert(argv.begin(), "xdotool");
+        return tlv_test::RunProgram(argv, out) == 0;
+    }
+    // The id of the first shown window whose title matches the pattern, once there is one.
+    static std::string WindowId(const std::string& where, const std::string& pattern)
+    {
+        std::string ids;
+        if (!tlv_test::WaitUntil([&] { return Xdotool(where, {"search", "--onlyvisible", "--name", pattern}, &ids); }))
+            return {};
+        return ids.substr(0, ids.find('\n'));
+    }
     // Ends the first copy as the system would and checks it let everything go.
     void EndCleanly(pid_t wrapper)
     {
@@ -80,17 +98,8 @@ TEST_F(EditorProcess, OpensAFileFromTheCommandLineAndPlaysIt)
     const pid_t wrapper = tlv_test::StartOnDisplay(program, where, {a});
     ASSERT_GT(wrapper, 0);
     ASSERT_TRUE(tlv_test::WaitUntil([&] { return Recent().find(a) != std::string::npos; })) << Recent();
-    auto xdotool = [&](std::vector<std::string> argv, std::string* out = nullptr) {
-        std::istringstream text(tlv_test::ReadFileText(where));
-        std::string display, authority;
-        text >> display >> authority;
-        tlv_test::ScopedEnv d("DISPLAY", display), x("XAUTHORITY", authority);
-        argv.insert(argv.begin(), "xdotool");
-        return tlv_test::RunProgram(argv, out) == 0;
-    };
-    std::string ids;
-    ASSERT_TRUE(tlv_test::WaitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "^" + a}, &ids); }));
-    const std::string id = ids.substr(0, ids.find('\n'));
+    const std::string id = WindowId(where, "^" + a);
+    ASSERT_FALSE(id.empty());
     auto sound = [&] {
         std::error_code e;
         if (std::filesystem::file_size(played, e) == 0 || e) return false;
@@ -98,9 +107,29 @@ TEST_F(EditorProcess, OpensAFileFromTheCommandLineAndPlaysIt)
         return bytes.find_first_not_of('\0') != std::string::npos;
     };
     EXPECT_TRUE(tlv_test::WaitUntil([&] {
-        xdotool({"windowfocus", id, "key", "space"});
+        Xdotool(where, {"windowfocus", id, "key", "space"});
         return sound();
     }));
+    EndCleanly(wrapper);
+}
+
+// No ALSA default device: the editor comes up without a box (one would hold the start before
+// the document window shows), and Play says that nothing can be heard.
+TEST_F(EditorProcess, WithoutASoundDeviceStartsWithoutABoxAndPlaySaysSo)
+{
+    TLV_NEED_TOOLS("xdotool");
+    tlv_test::WriteFileText(home.File("alsa.conf"), "pcm.other { type null }\n");
+    const std::string where = home.File("display");
+    const pid_t wrapper = tlv_test::StartOnDisplay(program, where, {a});
+    ASSERT_GT(wrapper, 0);
+    const std::string id = WindowId(where, "^" + a);
+    ASSERT_FALSE(id.empty()) << "the start stopped before the document window";
+    std::string boxes;
+    EXPECT_TRUE(tlv_test::WaitUntil([&] {
+        Xdotool(where, {"windowfocus", id, "key", "space"});
+        return Xdotool(where, {"search", "--onlyvisible", "--name", "^Information$"}, &boxes);
+    }));
+    if (!boxes.empty()) Xdotool(where, {"windowfocus", boxes.substr(0, boxes.find('\n')), "key", "Return"});
     EndCleanly(wrapper);
 }
 

@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <vector>
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMenu>
 
 #include "audiofiles/file_hooks.h"
 #include "audiofiles/ui/wave_options_dialogs.h"
 #include "audiofiles/wave_document.h"
+#include "audiofiles/wave_files_manager.h"
 #include "foundation/audio_folder.h"
 #include "foundation/dde_server.h"
 #include "foundation/folders.h"
@@ -23,6 +26,7 @@
 #include "test_files.h"
 #include "support/tone_file.h"
 #include "soundengine/callback_lists.h"
+#include "soundengine/sound_engine_types.h"
 #include "waveapp/editor_startup.h"
 #include "widgets/ui/quick_controls.h"
 
@@ -236,6 +240,61 @@ TEST_F(MainFormTest, ThePlacementAndTheRecentListOutliveTheWindow)
     const std::string placement = DataFolder + "Ferrolyn.ini";
     EXPECT_GT(IniFileReadInt(placement, "FERROLYNMAIN", "WIDTH", 0), 0);
     EXPECT_NE(tlv_test::ReadFileText(wave::EditorHistoryFile()).find(a), std::string::npos);
+}
+
+int32_t gMissing = 0;
+int32_t EngineWithoutDevices(TSoundEngineMessage* m)
+{
+    switch (m->Code) {
+    case SE_GETMISSINGDEVICES:
+        return gMissing;
+    case SE_ADDAUDIOSOURCE:
+    case SE_ADDAUDIODESTINATION:
+        return 1; // taken; whether a device serves it is the question above
+    default:
+        return 0;
+    }
+}
+
+TEST_F(MainFormTest, WithoutSoundDevicesPlayAndRecordSaySoAndTheStatusLineToo)
+{
+    const TSoundEngineClient saved = EditorEngineClient;
+    EditorEngineClient.Request = EngineWithoutDevices;
+    gMissing = kMissingOutput;
+    wave::FreeMainForm();
+    SetWaveFilesManagerActive(true, &EditorEngineClient);
+    {
+        tlv_test::ScriptedUserInterface ui; // the start shows no box
+        wave::CreateMainForm();
+    }
+    EXPECT_EQ(Form().pnlStatus->text(), "No sound output device: Ferrolyn runs without sound.");
+    Send("[open(\"" + a + "\")]");
+    TWaveFile* document = Form().ActiveDocument();
+    ASSERT_NE(document, nullptr);
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("No sound output device could be opened, so nothing can be heard.", mrOk);
+        document->SetPlaying(true);
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(document->Playing());
+
+    gMissing = kMissingInput; // the output came back; recording finds no input
+    {
+        tlv_test::ScriptedUserInterface ui;
+        document->SetRecording(true);
+        EXPECT_TRUE(document->Recording());
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(document->Recording());
+    EXPECT_EQ(Form().pnlStatus->text(), "No sound input device: nothing can be recorded.");
+
+    gMissing = 0;
+    Form().UpdateSetupItems();
+    EXPECT_TRUE(Form().pnlStatus->text().isEmpty());
+    wave::FreeMainForm();
+    SetWaveFilesManagerActive(false);
+    EditorEngineClient = saved;
 }
 
 TEST_F(MainFormTest, MasterVolumeAndSpeed)
