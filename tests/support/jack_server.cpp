@@ -6,7 +6,13 @@ namespace tlv_test {
 
 JackPeer::JackPeer(const std::string& Name) : client_(engine::OpenJackClient(Name)) {}
 
-JackPeer::~JackPeer() { client_.reset(); }
+JackPeer::~JackPeer()
+{
+    // Deactivated first: the process callback reads client_, which reset() clears before
+    // closing the client.
+    if (client_) jack_deactivate(client_.get());
+    client_.reset();
+}
 
 std::string JackPeer::PortName(const std::string& Short) const
 {
