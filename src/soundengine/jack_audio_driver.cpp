@@ -394,6 +394,7 @@ void TSPASIODriver::BufferSwitch(int32_t Frames, float* const* Inputs, int32_t I
 
 int TSPASIODriver::Process(jack_nframes_t Frames, void* Arg)
 {
+    const engine::JackCycleScope cycle;
     auto* self = static_cast<TSPASIODriver*>(Arg);
     self->FInProcess.store(true, std::memory_order_seq_cst);
     float* in[kMaxChannels];
