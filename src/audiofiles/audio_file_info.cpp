@@ -32,6 +32,12 @@ void FixRiffSize(TStream& f)
 
 int32_t Bps(const TWaveFormatEx& f) { return BytesPerSample(uint8_t(f.wBitsPerSample)); }
 
+// A refusal names the file and, when the reader knows it, why.
+std::string Refusal(const char* text, const std::string& path, const std::string& reason)
+{
+    return text + path + (reason.empty() ? "" : ": " + reason);
+}
+
 } // namespace
 
 TAudioFileInfo::~TAudioFileInfo() { Close(); }
@@ -86,9 +92,11 @@ void TAudioFileInfo::AnalyseFile()
         Reader = std::make_unique<TLibSndFile>();
     }
     if (Reader->Open(FileName) < 1) {
-        ShowInfoMessage("Cant load " + FileName);
+        ShowInfoMessage(Refusal("Cant load ", FileName, Reader->FailReason));
         return;
     }
+    // Told once the file is loaded, whichever reader then decodes it.
+    const bool truncated = Reader->Truncated;
     if (Reader->Format().nChannels > 2) {
         ShowInfoMessage("Cannot load files with more than two channels.");
         return;
@@ -122,14 +130,19 @@ void TAudioFileInfo::AnalyseFile()
         }
         if (needsCodec) {
             Reader.reset();
+            std::string reason;
             if (codecs.SndFile) {
                 Reader = std::make_unique<TLibSndFile>();
-                if (Reader->Open(FileName) < 1) Reader.reset();
+                if (Reader->Open(FileName) < 1) {
+                    reason = Reader->FailReason;
+                    Reader.reset();
+                }
             }
             if (!Reader) {
                 Reader = std::make_unique<TACMWaveFile>();
                 if (Reader->Open(FileName) < 1) {
-                    ShowInfoMessage("Cannot load " + FileName);
+                    // The library that tried to decode the format knows more than the ACM stand-in.
+                    ShowInfoMessage(Refusal("Cannot load ", FileName, reason.empty() ? Reader->FailReason : reason));
                     Reader.reset();
                     return;
                 }
@@ -161,6 +174,9 @@ void TAudioFileInfo::AnalyseFile()
         Loops = Reader->Loops;
         SampleInfo.SampleLoops = int32_t(Loops.size());
     }
+    if (truncated)
+        ShowInfoMessage("The file " + FileName +
+                        " is truncated: it holds less sound than its header says. What is there was loaded.");
 }
 
 bool TAudioFileInfo::DecodeToFile(const std::string& workFile, int32_t bits)

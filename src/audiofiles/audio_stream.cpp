@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "audiofiles/riff_text.h"
 #include "foundation/conversions.h"
@@ -75,20 +76,30 @@ int32_t TAudioStream::GetProgress()
 
 int64_t TAudioStream::Open(const std::string& fileName)
 {
+    FailReason.clear();
+    Truncated = false;
     if (!plat::FileExists(fileName)) return 0;
     FileName = fileName;
     bool ok = false;
     try {
         ok = ReadHeader();
-    } catch (const EStreamError&) {
-        ok = false;
+    } catch (const EStreamError& e) {
+        ok = Refuse(e.what());
     }
     Opened = ok;
     if (!ok) {
+        if (FailReason.empty()) FailReason = "the file is not in a format this reader knows";
         FileName.clear();
         return 0;
     }
+    FailReason.clear();
     return std::max<int64_t>(Info.FileSize, 1);
+}
+
+bool TAudioStream::Refuse(std::string reason)
+{
+    FailReason = std::move(reason);
+    return false;
 }
 
 bool TAudioStream::Close()
@@ -170,6 +181,8 @@ const TWaveChunk* TAudioStream::FindDataChunk() const
     return nullptr;
 }
 
+TWaveChunk* TAudioStream::FindDataChunk() { return const_cast<TWaveChunk*>(std::as_const(*this).FindDataChunk()); }
+
 bool TAudioStream::WriteExtraChunks(TStream& stream) const
 {
     static constexpr const char* kSkipped[] = {"smpl", "data", "wave", "fmt", "fact", "peak"};
@@ -248,6 +261,7 @@ bool TWaveFile::ReadHeader()
 {
     Close();
     FreeChunks();
+    Truncated = false;
     if (!plat::FileExists(FileName)) return false;
     FormatBuffer.fill(0);
     FormatRecord = TWaveFormatEx{};
@@ -257,7 +271,7 @@ bool TWaveFile::ReadHeader()
     uint8_t head[12];
     if (s.Read(head, 12) != 12 || Upper(std::string(reinterpret_cast<char*>(head), 4)) != "RIFF" ||
         Upper(std::string(reinterpret_cast<char*>(head) + 8, 4)) != "WAVE")
-        return false;
+        return Refuse("it has no RIFF/WAVE header");
 
     bool haveFormat = false;
     for (;;) {
@@ -272,7 +286,9 @@ bool TWaveFile::ReadHeader()
         const std::string key = Upper(id);
         TWaveChunk chunk{id, declared, pos, {}};
         if (key == "DATA") {
-            chunk.Size = std::min(declared, left); // 0xFFFFFFFF or a cut file
+            chunk.Size = std::min(declared, left);
+            // All ones is what writers that cannot seek back leave: a length not known, not a cut.
+            if (declared > left && declared != int64_t(UINT32_MAX)) Truncated = true;
         } else if (declared > left) {
             break; // a chunk that does not fit ends the list
         } else if (key == "FMT ") {
@@ -312,13 +328,17 @@ bool TWaveFile::ReadHeader()
         s.Seek(next, soBeginning);
     }
 
-    const TWaveChunk* data = FindDataChunk();
+    TWaveChunk* data = FindDataChunk();
     const TWaveFormatEx& f = FormatRecord;
     const bool pcmOrFloat = f.wFormatTag == WAVE_FORMAT_PCM || f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
+    if (!haveFormat) return Refuse("it has no format chunk");
+    if (!data) return Refuse("it has no data chunk");
     // Values that every later size and frame computation divides by.
-    if (!haveFormat || !data || f.nChannels == 0 || f.nSamplesPerSec == 0 || f.nBlockAlign == 0 ||
-        (pcmOrFloat && f.wBitsPerSample == 0))
-        return false;
+    if (f.nChannels == 0) return Refuse("its format has no channels");
+    if (f.nSamplesPerSec == 0) return Refuse("its format has a sample rate of 0");
+    if (f.nBlockAlign == 0 || (pcmOrFloat && f.wBitsPerSample == 0)) return Refuse("its format has samples of 0 bytes");
+    // A cut file keeps its whole frames; a part of one would shift every channel after it.
+    if (Truncated) data->Size -= data->Size % f.nBlockAlign;
 
     switch (f.wBitsPerSample) {
     case 8:

@@ -72,6 +72,7 @@ public:
     void FreeChunks();
     void CloseStream();
     const TWaveChunk* FindDataChunk() const;
+    TWaveChunk* FindDataChunk();
     // Appends the kept chunks other than smpl, data, wave, fmt, fact and peak, padded to even size.
     bool WriteExtraChunks(TStream& stream) const;
 
@@ -97,8 +98,14 @@ public:
     std::array<uint8_t, kFormatBufferBytes> FormatBuffer{};
     TWaveFormatEx FormatRecord;
     int64_t OutputSize = 0;
+    // Why the last Open refused the file, for the message that names it; empty otherwise.
+    std::string FailReason;
+    // The data chunk claims more bytes than the file holds: only what is there is read.
+    bool Truncated = false;
 
 protected:
+    // Answers false with the reason kept for the caller's message.
+    bool Refuse(std::string reason);
     void SetFormat(const TWaveFormatEx& fmt);
     void ResetSampleInfo();
     // The generic decoders over ReadSamples' 16-bit values.

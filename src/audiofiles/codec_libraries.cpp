@@ -32,7 +32,9 @@ int32_t MpgLib_OpenStream(void*& handle)
     int err = MPG123_OK;
     mpg123_handle* mh = mpg123_new(nullptr, &err);
     if (!mh) return -1;
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    // Gapless: the encoder's delay and padding, which the LAME tag states, are cut, so a file
+    // opens as long as its source. Set here, not left to the build's default.
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
     // Native rate and channels, always 16-bit signed.
     mpg123_format_none(mh);
     const long* rates = nullptr;

@@ -29,7 +29,11 @@ using SndPtr = std::unique_ptr<SNDFILE, SndCloser>;
 
 // ---- compressed RIFF/WAVE ----
 
-bool TACMWaveFile::ReadHeader() { return CodecLibraries().Acm && TWaveFile::ReadHeader(); }
+bool TACMWaveFile::ReadHeader()
+{
+    if (!CodecLibraries().Acm) return Refuse("no decoder for its wave format is present");
+    return TWaveFile::ReadHeader();
+}
 
 bool TACMWaveFile::DecodeToFloatFile(const std::string& fileName)
 {
@@ -109,13 +113,14 @@ bool TLibSndFile::Close()
 bool TLibSndFile::ReadHeader()
 {
     Close();
-    if (!CodecLibraries().SndFile || !plat::FileExists(FileName)) return false;
+    if (!CodecLibraries().SndFile) return Refuse("libsndfile is not present");
+    if (!plat::FileExists(FileName)) return false;
     SndInfo = SF_INFO{};
     SndHandle = sf_open(FileName.c_str(), SFM_READ, &SndInfo);
-    if (!SndHandle) return false;
+    if (!SndHandle) return Refuse(sf_strerror(nullptr)); // the library's own words
     if (SndInfo.channels < 1 || SndInfo.samplerate < 1 || SndInfo.frames < 0) {
         Close();
-        return false;
+        return Refuse("libsndfile reports no channels or no sample rate");
     }
     // Float data read as 16-bit clips instead of wrapping.
     sf_command(SndHandle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -205,10 +210,11 @@ bool TMP3File::ReadHeader()
 {
     Close();
     bool found = false;
+    if (!CodecLibraries().MpgLib) return Refuse("the MP3 decoder is not present");
     ReadMp3Info(FileName, found, Mp3Info);
-    if (!found || !CodecLibraries().MpgLib) return false;
+    if (!found) return Refuse("no MPEG audio frame begins in its first 4096 bytes");
     Stream = std::make_unique<TFileStream>(FileName, fmOpenRead);
-    if (MpgLib_OpenStream(DecoderHandle) == -1) return false;
+    if (MpgLib_OpenStream(DecoderHandle) == -1) return Refuse("the MP3 decoder could not start");
     const TMp3FrameHeader& h = Mp3Info.Header;
     Info = TStreamInfo{};
     Info.FileName = Mp3Info.FileName;
@@ -311,9 +317,11 @@ bool TOGGFile::Close()
 bool TOGGFile::ReadHeader()
 {
     Close();
-    if (!CodecLibraries().Vorbis || !plat::FileExists(FileName)) return false;
+    if (!CodecLibraries().Vorbis) return Refuse("the Vorbis decoder is not present");
+    if (!plat::FileExists(FileName)) return false;
     VorbisInfo = TVorbisDecoder{};
-    if (vbDecOpen(VorbisInfo, Comments, FileName) != 0) return false;
+    if (vbDecOpen(VorbisInfo, Comments, FileName) != 0)
+        return Refuse("it is not an Ogg Vorbis stream the decoder can read");
     Info = TStreamInfo{};
     Info.FileName = FileName;
     Info.Channels = uint16_t(VorbisInfo.Channels);

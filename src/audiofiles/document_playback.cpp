@@ -57,7 +57,6 @@ void TWaveFile::SetPlaying(bool value)
         if (value) ShowInfoMessage("Cannot start playback during recording .");
         return;
     }
-    FPlaying = value;
     if (value)
         StartPlayback();
     else
@@ -67,21 +66,26 @@ void TWaveFile::SetPlaying(bool value)
 void TWaveFile::StartPlayback()
 {
     if (FPlayActive) StopPlayback();
-    FPlaying = true;
     FStopPosted = false;
-    const double length = double(FrameCount());
-    if (FPlayPos.load() >= length - 1) FPlayPos = 0.0;
-    FDirection = 1.0;
-    if (FLoopMode.load() == kLoopOnce) FPlayPos = double(FSelStart);
+    {
+        // Under the render lock, so that a block still under way cannot overwrite the reset.
+        std::lock_guard guard(GlobalSection);
+        const double length = double(FrameCount());
+        if (FPlayPos.load() >= length - 1) FPlayPos = 0.0;
+        FDirection = 1.0;
+        if (FLoopMode.load() == kLoopOnce) FPlayPos = double(FSelStart.load());
+    }
     AllocatePlayWindow(kEditorWindowFrames);
     FPlayActive = true;
+    // Last: a block that sees the flag sees the reset position, direction and window.
+    FPlaying = true;
     NotifyManager();
 }
 
 void TWaveFile::StopPlayback()
 {
-    if (!FPlayActive) return;
     FPlaying = false;
+    if (!FPlayActive) return;
     FPlayActive = false;
     FreePlayWindow();
     if (FPlayPos.load() >= double(FrameCount()) - 1) FPlayPos = 0.0;
@@ -133,7 +137,7 @@ void TWaveFile::SelectAll()
 
 void TWaveFile::SelectionChanged()
 {
-    uint32_t s = FSelStart, e = FSelEnd;
+    const uint32_t s = FSelStart, e = FSelEnd;
     if (e < s) {
         FSelStart = e;
         FSelEnd = s;
@@ -150,31 +154,33 @@ int64_t TWaveFile::GetEditPosition() const
 bool TWaveFile::AdvancePlay(double step)
 {
     const double length = double(FrameCount());
-    const double selStart = FSelStart, selEnd = FSelEnd;
+    const double selStart = FSelStart.load(std::memory_order_relaxed);
+    const double selEnd = FSelEnd.load(std::memory_order_relaxed);
     double p = std::max(FPlayPos.load(std::memory_order_relaxed) + step, 0.0);
     bool end = false;
-    switch (FLoopMode.load(std::memory_order_relaxed)) {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    switch (FLoopMode.load(relaxed)) {
     case kLoopNormal:
-        FDirection = 1.0;
+        FDirection.store(1.0, relaxed);
         end = p >= length;
         break;
     case kLoopOnce:
-        FDirection = 1.0;
+        FDirection.store(1.0, relaxed);
         end = p >= selEnd;
         break;
     case kLoopLooped:
-        FDirection = 1.0;
+        FDirection.store(1.0, relaxed);
         if (p >= selEnd) p = selStart;
         break;
     case kLoopPingPong:
         if (p >= selEnd)
-            FDirection = -1.0;
+            FDirection.store(-1.0, relaxed);
         else if (p <= selStart)
-            FDirection = 1.0;
+            FDirection.store(1.0, relaxed);
         break;
     case kLoopReverse:
         if (p >= selEnd)
-            FDirection = -1.0;
+            FDirection.store(-1.0, relaxed);
         else if (p <= selStart)
             p = selEnd;
         break;
@@ -190,13 +196,14 @@ void TWaveFile::RenderPlayback(float* block, int32_t values, int32_t engineRate)
     if (!FPlaying.load() || FPaused.load() || engineRate <= 0) return;
     const int32_t frames = values / 2;
     double step = double(FInfo->WaveFormat.nSamplesPerSec) / double(engineRate) * FSpeed.load() * MasterSpeed.load();
-    step *= FRewind.load() ? -8.0 : FFastForward.load() ? 8.0 : FDirection;
+    step *= FRewind.load() ? -8.0 : FFastForward.load() ? 8.0 : FDirection.load(std::memory_order_relaxed);
     FStep = step;
     bool ended = false;
     {
         // Render paths never wait for the process lock.
         const std::unique_lock lock(GlobalSection, std::try_to_lock);
-        if (!lock || !FPlayWindow) {
+        // Asked again under the lock: a stop (and a new position) may have come since the first look.
+        if (!lock || !FPlayWindow || !FPlaying.load()) {
             std::fill(block, block + size_t(frames) * 2, 0.0f);
             return;
         }

@@ -31,7 +31,7 @@ std::unique_ptr<TundoRedo> TWaveFile::BeginUndo(const std::string& caption, int1
         WriteInt32(*s, int32_t(FSelEnd));
     }
     if (kind < 0 || kind > files::kUndoLastKind || files::SavesNothing(kind)) return step;
-    const int64_t end = kind == files::kUndoXFadeLoop ? int64_t(FSelEnd) + files::kXFadeSavedTail : FSelEnd;
+    const int64_t end = kind == files::kUndoXFadeLoop ? int64_t(FSelEnd) + files::kXFadeSavedTail : int64_t(FSelEnd);
     CopyToStream(*step->UndoFiles[0], FSelStart, end);
     if (kind == files::kUndoDelete) FInfo->WriteSampleLoops(*step->UndoStream);
     return step;

@@ -311,14 +311,14 @@ public:
     bool FForceDirect = false;
     int32_t FOfflineBits = -1;
     bool FAskOpenExported = true;
-    uint32_t FSelStart = 0, FSelEnd = 0;
+    std::atomic<uint32_t> FSelStart{0}, FSelEnd{0}; // the audio thread loops inside them
     std::atomic<double> FPlayPos{0.0};
     std::atomic<bool> FPlaying{false}, FPaused{false}, FPlayActive{false}, FStopPosted{false};
     std::atomic<bool> FFastForward{false}, FRewind{false}, FRecording{false};
     std::atomic<uint8_t> FLoopMode{0};
     std::atomic<float> FVolume{1.0f};
     std::atomic<double> FSpeed{1.0}, FStep{1.0};
-    double FDirection = 1.0;
+    std::atomic<double> FDirection{1.0};
     bool FRecordActive = false;
     std::unique_ptr<TUndoManager> FUndo;
     bool FPeaksDirty = true, FPeaksRebuilt = false, FPeakCacheEnabled = true;

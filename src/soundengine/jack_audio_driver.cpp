@@ -78,10 +78,11 @@ TSPASIODriver::~TSPASIODriver()
 {
     FStopped = true;
     FDestroying = true;
-    plat::Dispatcher::Instance().CancelOwner(this);
     FDriverList.clear();
     StopNull();
     CloseHost();
+    // After the client is closed: a callback still under way could otherwise post again.
+    plat::Dispatcher::Instance().CancelOwner(this);
     FreeRings();
     FInputPairs.clear();
 }
@@ -394,6 +395,7 @@ void TSPASIODriver::BufferSwitch(int32_t Frames, float* const* Inputs, int32_t I
 
 int TSPASIODriver::Process(jack_nframes_t Frames, void* Arg)
 {
+    const engine::JackCycleScope cycle;
     auto* self = static_cast<TSPASIODriver*>(Arg);
     self->FInProcess.store(true, std::memory_order_seq_cst);
     float* in[kMaxChannels];
@@ -424,28 +426,37 @@ int TSPASIODriver::BufferSizeChanged(jack_nframes_t Frames, void* Arg)
     self->FBufferSize.store(int32_t(Frames), std::memory_order_release);
     self->AllocRings();
     self->FResizing.store(false, std::memory_order_seq_cst);
-    plat::Dispatcher::Instance().Post(self, [self] {
-        self->Engine()->UpdatePortTables();
-        self->Engine()->AudioSettingsChanged();
-    });
+    plat::Dispatcher::Instance().PostValue<&TSPASIODriver::ApplyBufferSize>({self}, self);
     return 0;
+}
+
+void TSPASIODriver::ApplyBufferSize(TSPASIODriver* const& Self)
+{
+    Self->Engine()->UpdatePortTables();
+    Self->Engine()->AudioSettingsChanged();
 }
 
 int TSPASIODriver::SampleRateChanged(jack_nframes_t Rate, void* Arg)
 {
     auto* self = static_cast<TSPASIODriver*>(Arg);
     self->FPendingRate.store(int32_t(Rate));
-    plat::Dispatcher::Instance().Post(self, [self] {
-        if (self->FPendingRate.load() == self->FLastDeviceRate) return;
-        self->SyncFormat();
-        self->Engine()->AudioSettingsChanged();
-    });
+    plat::Dispatcher::Instance().PostValue<&TSPASIODriver::ApplySampleRate>({self}, self);
     return 0;
+}
+
+void TSPASIODriver::ApplySampleRate(TSPASIODriver* const& Self)
+{
+    if (Self->FPendingRate.load() == Self->FLastDeviceRate) return;
+    Self->SyncFormat();
+    Self->Engine()->AudioSettingsChanged();
 }
 
 void TSPASIODriver::Shutdown(void* Arg)
 {
+    // JACK asks this callback to be as safe as a signal handler: no allocation either.
     auto* self = static_cast<TSPASIODriver*>(Arg);
     self->FStopped.store(true, std::memory_order_release);
-    plat::Dispatcher::Instance().Post(self, [self] { self->HandleServerLost(); });
+    plat::Dispatcher::Instance().PostValue<&TSPASIODriver::ApplyShutdown>({self}, self);
 }
+
+void TSPASIODriver::ApplyShutdown(TSPASIODriver* const& Self) { Self->HandleServerLost(); }

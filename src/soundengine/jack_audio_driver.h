@@ -106,6 +106,9 @@ public:
     // The client's name on the server; empty while closed.
     std::string ClientName() const;
     bool ServerLost() const { return FLost; }
+    // JACK's notifications (Arg: the driver); public so that tests can call them as JACK does.
+    static int BufferSizeChanged(jack_nframes_t Frames, void* Arg);
+    static int SampleRateChanged(jack_nframes_t Rate, void* Arg);
 
     int32_t DriverIndex = 0;
     int32_t OutputChannel = 0;
@@ -122,9 +125,12 @@ private:
     int32_t LatencyFrames(bool Output) const;
 
     static int Process(jack_nframes_t Frames, void* Arg);
-    static int BufferSizeChanged(jack_nframes_t Frames, void* Arg);
-    static int SampleRateChanged(jack_nframes_t Rate, void* Arg);
     static void Shutdown(void* Arg);
+    // The GUI thread's part of the callbacks, posted as plain values: JACK may call them on
+    // its process thread, where nothing is allocated.
+    static void ApplyBufferSize(TSPASIODriver* const& Self);
+    static void ApplySampleRate(TSPASIODriver* const& Self);
+    static void ApplyShutdown(TSPASIODriver* const& Self);
 
     static constexpr int32_t kMaxChannels = 64;
 

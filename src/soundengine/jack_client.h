@@ -23,4 +23,26 @@ std::vector<std::string> PhysicalJackPorts(jack_client_t* Client, bool Capture);
 // A port's name without its client's.
 std::string ShortJackPortName(const std::string& Full);
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* Addr);
+extern "C" void __tsan_release(void* Addr);
+// One token for every process callback of the program.
+inline char JackCycleToken;
+#endif
+
+// Opened for the length of each JACK process callback. JACK runs the callbacks of a graph one
+// after another, ordered by futexes in its library that ThreadSanitizer cannot see; this tells
+// it, so that port buffers one client's callback hands to the next are not reported as raced.
+// Nothing in other builds.
+struct JackCycleScope {
+#if defined(__SANITIZE_THREAD__)
+    JackCycleScope() { __tsan_acquire(&JackCycleToken); }
+    ~JackCycleScope() { __tsan_release(&JackCycleToken); }
+#else
+    JackCycleScope() = default;
+#endif
+    JackCycleScope(const JackCycleScope&) = delete;
+    JackCycleScope& operator=(const JackCycleScope&) = delete;
+};
+
 } // namespace engine

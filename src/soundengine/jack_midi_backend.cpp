@@ -191,6 +191,7 @@ private:
 
     static int Process(jack_nframes_t Frames, void* Arg)
     {
+        const engine::JackCycleScope cycle;
         auto* self = static_cast<JackMidiBackend*>(Arg);
         self->FInProcess.store(true, std::memory_order_seq_cst);
         for (InSlot& s : self->FIn) {

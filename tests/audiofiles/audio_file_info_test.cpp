@@ -90,6 +90,55 @@ TEST(AudioFileInfo, ReaderChoice)
     }
 }
 
+// A refusal tells the path and what the reader found wrong, not only that it failed.
+TEST(AudioFileInfo, RefusalsNameTheReadersReason)
+{
+    TLV_NEED_TOOLS("sox");
+    TempDir dir;
+    const std::string adpcm = dir.File("adpcm.wav");
+    MakeToneFile(adpcm, {"-r", "8000", "-c", "1", "-e", "ms-adpcm"});
+    const auto fmt = WavBuilder::Fmt(1, 1, 8000, 16);
+    TCodecLibraries noDecoders;
+    noDecoders.SndFile = noDecoders.Acm = false;
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes; // empty: the file is there already
+        std::string message;        // after the path
+        TCodecLibraries codecs = {};
+    };
+    const std::string text = "not a sound file";
+    const std::vector<uint8_t> junk(text.begin(), text.end());
+    const Case cases[] = {
+        {"junk.wav", junk, ": it has no RIFF/WAVE header"},
+        {"nodata.wav", WavBuilder().Chunk("fmt ", fmt).Build(), ": it has no data chunk"},
+        {"nofmt.wav", WavBuilder().Chunk("data", {0, 0}).Build(), ": it has no format chunk"},
+        {"mono0.wav", WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 0, 8000, 16)).Chunk("data", {0, 0}).Build(),
+         ": its format has no channels"},
+        {"rate0.wav", WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 1, 0, 16)).Chunk("data", {0, 0}).Build(),
+         ": its format has a sample rate of 0"},
+        {"junk.mp3", std::vector<uint8_t>(500, 0x11), ": no MPEG audio frame begins in its first 4096 bytes"},
+        {"junk.ogg", junk, ": it is not an Ogg Vorbis stream the decoder can read"},
+        {"junk.aiff", junk, ": "}, // libsndfile's own words follow
+        {"adpcm.wav", {}, ": no decoder for its wave format is present", noDecoders},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        if (!c.bytes.empty()) WriteFileBytes(path, c.bytes);
+        CodecScope scope;
+        CodecLibraries() = c.codecs;
+        ScriptedUserInterface ui;
+        ui.ExpectMessage(path + c.message, mrOk);
+        TAudioFileInfo info;
+        info.OpenFile(path);
+        EXPECT_FALSE(info.Valid);
+        ASSERT_EQ(ui.Prompts().size(), 1u);
+        const std::string& shown = ui.Prompts()[0].text;
+        EXPECT_EQ(shown.rfind(c.name == "adpcm.wav" ? "Cannot load " : "Cant load ", 0), 0u) << shown;
+        EXPECT_GT(shown.size(), shown.find(path + ": ") + path.size() + 2) << "a reason follows: " << shown;
+    }
+}
+
 TEST(AudioFileInfo, LoopsWeWriteAreReadBySndfileInfo)
 {
     TLV_NEED_TOOLS("sox", "sndfile-info");

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/compressed_readers.h"
 #include "scripted_user_interface.h"
 #include "require_tools.h"
 #include "support/audio_fixtures.h"
-#include "require_tools.h"
+#include "support/wav_builder.h"
 
 using namespace tlv_test;
 
@@ -41,6 +43,54 @@ TEST(CompressedReaders, Mp3MatchesMpg123)
     EXPECT_EQ(info.FileFormat.wBitsPerSample, 16);
     EXPECT_EQ(info.WaveFormat.wFormatTag, WAVE_FORMAT_IEEE_FLOAT);
     EXPECT_EQ(info.DataBytes, ref.size() * 4);
+}
+
+// The encoder's delay and padding are not part of the sound: an MP3 opens exactly as long as the
+// WAV it was made from, and as the reference decoder writes it.
+TEST(CompressedReaders, Mp3LengthEqualsTheSource)
+{
+    TLV_NEED_TOOLS("lame", "mpg123");
+    struct Case {
+        uint32_t rate;
+        uint16_t channels;
+        int64_t frames;
+        std::vector<std::string> lameOptions;
+    };
+    const Case cases[] = {
+        {44100, 2, 441000, {}},
+        {44100, 1, 44101, {"-b", "64", "--tt", "Tagged"}}, // an ID3v1 tag after the audio
+        {48000, 2, 96000, {"-V", "4"}},
+        {22050, 1, 30000, {"-b", "64"}}, // MPEG-2: other frame size and delay
+    };
+    TempDir dir;
+    const std::string wav = dir.File("in.wav"), mp3 = dir.File("in.mp3"), ref = dir.File("ref.wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " ch, " +
+                     std::to_string(c.frames) + " frames");
+        std::vector<int16_t> samples(size_t(c.frames) * c.channels);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = int16_t(8000.0 * std::sin(double(i / c.channels) * 0.0627));
+        WriteFileBytes(wav, WavBuilder()
+                                .Chunk("fmt ", WavBuilder::Fmt(1, c.channels, c.rate, 16))
+                                .Chunk("data", WavBuilder::Pcm16(samples))
+                                .Build());
+        std::vector<std::string> lame = {"lame", "--quiet"};
+        lame.insert(lame.end(), c.lameOptions.begin(), c.lameOptions.end());
+        lame.insert(lame.end(), {wav, mp3});
+        MustRun(lame);
+
+        TAudioFileInfo info;
+        info.OpenFile(mp3);
+        ASSERT_TRUE(info.Valid);
+        ASSERT_TRUE(info.DecodeToFile(dir.File("w.raw"), 16));
+        EXPECT_EQ(info.FrameCount, uint32_t(c.frames));
+
+        MustRun({"mpg123", "-q", "-w", ref, mp3});
+        TAudioFileInfo reference;
+        reference.OpenFile(ref);
+        ASSERT_TRUE(reference.Valid);
+        EXPECT_EQ(info.FrameCount, reference.FrameCount);
+    }
 }
 
 TEST(CompressedReaders, Mp3AfterLargeId3v2Tag)

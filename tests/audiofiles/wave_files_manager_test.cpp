@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "audiofiles/wave_files_manager.h"
@@ -60,6 +62,42 @@ TEST_F(Manager, ADocumentRemovedWhileRenderingIsNeverTouchedAfterwards)
     }
     stop = true;
     audio.join();
+}
+
+// Started while the audio thread renders, play-back begins at the reset position and loops in
+// the selection the GUI moves meanwhile: no block plays from the cursor it had before the
+// start, nor overwrites the reset. The sanitizer run also sees every field they share.
+TEST_F(Manager, PlayStartedWhileRenderingNeverPlaysFromTheOldCursor)
+{
+    // Positive in the first half, negative in the second, where the cursor is left.
+    std::vector<int16_t> samples(2 * 4000, 8192);
+    std::fill(samples.begin() + 2 * 2000, samples.end(), int16_t(-8192));
+    auto doc = std::make_unique<TWaveFile>();
+    ASSERT_TRUE(doc->OpenFile(Wave16("halves.wav", samples, 2, 8000)));
+    doc->SetLoopMode(TWaveFile::kLoopLooped);
+    std::atomic<bool> stop{false};
+    std::atomic<int> negative{0};
+    std::thread audio([&] {
+        std::vector<float> block(16);
+        while (!stop.load()) {
+            std::fill(block.begin(), block.end(), 0.0f);
+            WaveFilesManager()->RenderBlock(block.data(), 16, 8000);
+            for (float v : block)
+                if (v < 0.0f) negative.fetch_add(1);
+        }
+    });
+    doc->SetSelection(0, 1000); // the loop stays in the first half
+    for (int i = 0; i < 300; ++i) {
+        doc->SetPlaying(false);
+        doc->SetPlayPosition(3999.0); // at the end: a start goes back to 0
+        doc->SetPlaying(true);
+        for (int k = 0; k < 4; ++k)
+            doc->SetSelection(0, 1000 + (i + k) % 7);
+    }
+    stop = true;
+    audio.join();
+    doc->SetPlaying(false);
+    EXPECT_EQ(negative.load(), 0);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "require_tools.h"
 #include "support/audio_fixtures.h"
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/compressed_readers.h"
@@ -87,6 +86,59 @@ TEST(WaveReader, ChunkLayouts)
         EXPECT_EQ(info.SampleInfo.MIDIUnityNote, c.loops ? 64 : -1);
         ASSERT_TRUE(info.DecodeToFile(work, 16));
         EXPECT_EQ(ReadFileBytes(work), data);
+    }
+}
+
+// A file cut short (a copy that stopped, a full disk) opens with the whole frames it holds, and
+// the user is told; a size of all ones is a stream's unknown length, not a cut.
+TEST(WaveReader, TruncatedFileOpensWhatIsThereAndSaysSo)
+{
+    TLV_NEED_TOOLS("sox");
+    struct Case {
+        const char* name;
+        uint16_t tag, channels, bits;
+        uint32_t declaredFrames; // 0xFFFFFFFF: the size field holds all ones
+        uint32_t heldFrames;
+        uint32_t partialBytes; // bytes of one more frame that the cut left
+        bool told;
+    };
+    const Case cases[] = {
+        {"16-bit stereo cut between frames", 1, 2, 16, 50000, 30000, 0, true},
+        {"16-bit stereo cut inside a frame", 1, 2, 16, 50000, 30000, 3, true},
+        {"24-bit mono cut inside a sample", 1, 1, 24, 1000, 777, 2, true},
+        {"float stereo cut inside a frame", 3, 2, 32, 4096, 100, 5, true},
+        {"length unknown", 1, 2, 16, 0xFFFFFFFF, 2000, 0, false},
+    };
+    TempDir dir;
+    const std::string path = dir.File("cut.wav"), work = dir.File("w.raw");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t frameBytes = c.channels * c.bits / 8u;
+        std::vector<uint8_t> data((size_t(c.heldFrames) * frameBytes) + c.partialBytes);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = uint8_t(i * 7 + i / 251);
+        const uint32_t declared = c.declaredFrames == 0xFFFFFFFF ? 0xFFFFFFFF : c.declaredFrames * frameBytes;
+        WriteFileBytes(path, WavBuilder()
+                                 .Chunk("fmt ", WavBuilder::Fmt(c.tag, c.channels, 44100, c.bits))
+                                 .RawChunk("data", declared, data)
+                                 .Build());
+        {
+            ScriptedUserInterface ui;
+            if (c.told) ui.ExpectMessage(path + " is truncated", mrOk);
+            TAudioFileInfo info;
+            info.OpenFile(path);
+            ASSERT_TRUE(info.Valid);
+            EXPECT_TRUE(ui.AllAnswered());
+            EXPECT_EQ(info.FrameCount, c.heldFrames);
+            ASSERT_TRUE(info.DecodeToFile(work, 16));
+            data.resize(size_t(c.heldFrames) * frameBytes);
+            EXPECT_EQ(ReadFileBytes(work), data);
+
+            // Mended in place, the file holds exactly those frames for another reader.
+            info.DirectEdit = true;
+            ASSERT_TRUE(info.AdjustDataSize(0));
+        }
+        EXPECT_EQ(std::stoul(MustRun({"sox", "--i", "-s", path})), c.heldFrames);
     }
 }
 

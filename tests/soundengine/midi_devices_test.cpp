@@ -133,14 +133,18 @@ TEST_F(MidiDevicesTest, OnlySecondInputSelectedArrivesAsPortZero)
     const int32_t handle = gLast->inputs.begin()->first;
     gLast->Push(handle, 0x90 | 60 << 8 | 100 << 16);
     driver->InputQueue().Flush();
-    std::lock_guard lock(received.mutex);
-    ASSERT_EQ(received.messages.size(), 1u);
-    const TSPMidiInMessage& m = received.messages[0];
-    EXPECT_EQ(m.Kind, 0);
-    EXPECT_EQ(m.PortIndex, 0);
-    EXPECT_EQ(m.Message, 144u + 60 * 256 + 100 * 65536);
-    EXPECT_EQ(m.Reserved, 0);
-    EXPECT_EQ(m.Handle, uint32_t(handle));
+    {
+        // Let go before the destination is removed: the MIDI thread holds the engine's list
+        // lock while it waits for this one.
+        std::lock_guard lock(received.mutex);
+        ASSERT_EQ(received.messages.size(), 1u);
+        const TSPMidiInMessage& m = received.messages[0];
+        EXPECT_EQ(m.Kind, 0);
+        EXPECT_EQ(m.PortIndex, 0);
+        EXPECT_EQ(m.Message, 144u + 60 * 256 + 100 * 65536);
+        EXPECT_EQ(m.Reserved, 0);
+        EXPECT_EQ(m.Handle, uint32_t(handle));
+    }
     SERemoveMidiDestination(&client_, id);
 }
 

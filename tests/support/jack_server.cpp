@@ -6,7 +6,13 @@ namespace tlv_test {
 
 JackPeer::JackPeer(const std::string& Name) : client_(engine::OpenJackClient(Name)) {}
 
-JackPeer::~JackPeer() { client_.reset(); }
+JackPeer::~JackPeer()
+{
+    // Deactivated first: the process callback reads client_, which reset() clears before
+    // closing the client.
+    if (client_) jack_deactivate(client_.get());
+    client_.reset();
+}
 
 std::string JackPeer::PortName(const std::string& Short) const
 {
@@ -61,6 +67,7 @@ std::vector<JackPeer::MidiEvent> JackPeer::ReceivedMidi()
 
 int JackPeer::Process(jack_nframes_t Frames, void* Arg)
 {
+    const engine::JackCycleScope cycle;
     auto* self = static_cast<JackPeer*>(Arg);
     for (AudioIn& in : self->audioIn_) {
         const auto* s = static_cast<const float*>(jack_port_get_buffer(in.Port, Frames));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "support/engine_fixture.h"
 #include "support/wait_for.h"
 #include "jack_server.h"
+#include "render_scope.h"
 #include "require_tools.h"
 
 namespace {
@@ -175,6 +177,35 @@ TEST_F(JackAudioTest, ServerLossHandsOverToTheNullDeviceWithOneNotice)
     const int64_t before = gSourceCalls;
     EXPECT_TRUE(WaitFor([&] { return gSourceCalls > before + 20; }));
     EXPECT_EQ(std::count(tlv_test::gNotices.begin(), tlv_test::gNotices.end(), SE_AUDIOSETTINGSCHANGED), 1);
+    SERemoveAudioSource(&client_, source);
+}
+
+// JACK may call its notifications on the process thread: they post what the GUI thread needs as
+// plain values, allocating nothing, and the engine then learns of the change.
+TEST_F(JackAudioTest, BufferSizeAndRateNoticesPostWithoutAllocating)
+{
+    Attach();
+    TSPASIODriver* driver = Driver();
+    ASSERT_NE(driver, nullptr);
+    const int32_t source = SEAddAudioSource(&client_, ConstantSource, nullptr);
+    ASSERT_TRUE(WaitFor([] { return gSourceCalls > 0; }));
+    ASSERT_FALSE(driver->ClientName().empty());
+    plat::Dispatcher::Instance().Pump();
+    tlv_test::gNotices.clear();
+    const int32_t half = JackServer::kPeriod / 2;
+    {
+        // A smaller period, so that the rings are rebuilt in the memory they already have.
+        tlv_test::RenderScope scope;
+        TSPASIODriver::BufferSizeChanged(jack_nframes_t(half), driver);
+        TSPASIODriver::SampleRateChanged(44100, driver);
+        EXPECT_EQ(scope.Allocations(), 0u);
+    }
+    EXPECT_TRUE(tlv_test::gNotices.empty()) << "nothing reaches the engine before the GUI thread runs it";
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(client_.Ports->AudioIn->BufferSize, half);
+    // One notice each; the server itself still runs at its rate, which the format keeps.
+    EXPECT_EQ(std::count(tlv_test::gNotices.begin(), tlv_test::gNotices.end(), SE_AUDIOSETTINGSCHANGED), 2);
+    EXPECT_EQ(driver->GetFormat()->nSamplesPerSec, uint32_t(JackServer::kRate));
     SERemoveAudioSource(&client_, source);
 }
 
