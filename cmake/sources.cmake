@@ -3,6 +3,7 @@
 #   src/<sub>/ui/*, src/platform/qt/*    -> tlv_<sub>_ui
 #   src/<sub>/resources/*                -> byte arrays linked with tlv_<sub>
 #   src/<sub>/**/<name>_main.cpp         -> the program <name>, linking tlv_<sub>_ui
+# <sub> may be a card family, src/cards/<family>/, whose targets are tlv_cards_<family>.
 
 # Fills TLV_SOURCES_<sub>, TLV_UI_SOURCES_<sub>, TLV_RESOURCES_<sub>, TLV_PROGRAMS (main files)
 # and TLV_QT_FREE_FILES.
@@ -18,8 +19,8 @@ macro(tlv_collect_sources)
     endforeach()
     foreach(f IN LISTS _all)
         file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${f})
-        string(REGEX MATCH "^[^/]+" _sub "${rel}")
-        if(rel MATCHES "/resources/" OR NOT _sub IN_LIST TLV_SUBSYSTEMS)
+        tlv_subsystem_of(_sub "${rel}")
+        if(rel MATCHES "/resources/" OR NOT _sub)
             continue()
         endif()
         if(rel MATCHES "_main\\.cpp$")
@@ -60,7 +61,8 @@ endfunction()
 # (without extension), linked with that subsystem's library. plat::FindEmbeddedResource asks
 # the finder of every subsystem that has resources; a program links only its own subsystems',
 # so the finders are weak references and the arrays travel as objects with the library.
-function(tlv_embed_resources sub files)
+function(tlv_embed_resources subsystem files)
+    tlv_target_name(sub ${subsystem})
     set(outdir ${CMAKE_BINARY_DIR}/generated/resources/${sub})
     file(MAKE_DIRECTORY ${outdir})
     set(generated)
@@ -92,7 +94,8 @@ endfunction()
 function(tlv_resource_lookup subs)
     set(decls "")
     set(calls "")
-    foreach(s IN LISTS subs)
+    foreach(name IN LISTS subs)
+        tlv_target_name(s ${name})
         string(APPEND decls "__attribute__((weak)) std::span<const std::uint8_t> Find_${s}(std::string_view name);\n")
         string(APPEND calls "    if (Find_${s})\n        if (auto found = Find_${s}(name); !found.empty()) return found;\n")
     endforeach()

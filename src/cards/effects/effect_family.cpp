@@ -1,0 +1,3 @@
+#include "cards/effects/effect_family.h"
+
+std::string_view efx::FamilyName() { return "effects"; }
