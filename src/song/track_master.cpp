@@ -14,9 +14,9 @@
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
 #include "song/audio_pattern.h"
-#include "song/seq_waves.h"
 #include "song/midi_output.h"
 #include "song/rack_interface.h"
+#include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 
