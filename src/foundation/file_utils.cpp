@@ -109,7 +109,7 @@ bool EnterOnce(const std::string& folder, std::set<FolderId>& seen)
 
 std::string FindInTree(const std::string& folder, const std::string& name, std::set<FolderId>& seen)
 {
-    if (!EnterOnce(folder, seen)) return {};
+    if (plat::CurrentUserInterface().CancelRequested() || !EnterOnce(folder, seen)) return {};
     if (plat::FileExists(folder + name)) return folder + name;
     std::vector<std::string> subs;
     ListSubFolders(subs, folder);
@@ -317,7 +317,7 @@ bool FileHasMagic(const std::string& path, const std::string& magic)
 
 std::string FindFileInFolders(const std::string& path, const std::string& folder)
 {
-    if (plat::FileExists(path)) return path;
+    if (plat::FileExists(path) || IncludeSlash(RealPath(folder)) == "/") return path;
     std::set<FolderId> seen;
     const std::string hit = FindInTree(IncludeSlash(folder), ExtractFileName(path), seen);
     return hit.empty() ? path : hit;

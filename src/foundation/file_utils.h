@@ -33,6 +33,7 @@ std::string ChangeFileNameKeepFolder(const std::string& path, const std::string&
 std::string UniqueFileName(const std::string& prefix, const std::string& folder, const std::string& suffix);
 int64_t FileSizeOf(const std::string& path);
 bool FileHasMagic(const std::string& path, const std::string& magic);
+// The file, else one of its name below the folder (never below the root); path when none.
 std::string FindFileInFolders(const std::string& path, const std::string& folder);
 // Searches the folders (the program folder when none are given; never the root) for a file
 // that moved, in a progress step the user can cancel;

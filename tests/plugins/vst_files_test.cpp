@@ -271,6 +271,21 @@ TEST_F(VstScan, TablesLargerThanTheFileAreRefusedBeforeAnyAllocation)
     EXPECT_EQ(GetPluginFileKind(path).Found, 0);
 }
 
+// Damaged copies of a real plug-in are scanned without a crash, a hang or an allocation of
+// what the damaged headers claim.
+TEST_F(VstScan, DamagedLibrariesAreScannedWithinTheirBounds)
+{
+    const std::vector<uint8_t> good = tlv_test::ReadFileBytes(Fixture("effect"));
+    ASSERT_FALSE(good.empty());
+    ASSERT_TRUE(cards::ScanElf(Fixture("effect")).HasVstEntry);
+    const std::string path = files.File("damaged.so");
+    tlv_test::FuzzInChild(good, 77, tlv_test::FuzzRounds(100), [&](const std::vector<uint8_t>& bytes) {
+        tlv_test::WriteFileBytes(path, bytes);
+        const cards::ElfScan scan = cards::ScanElf(path);
+        return scan.Valid || !scan.Error.empty();
+    });
+}
+
 TEST(InternalPluginNames, Lookup)
 {
     const std::pair<const char*, const char*> rows[] = {
