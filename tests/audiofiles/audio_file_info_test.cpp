@@ -246,7 +246,10 @@ TEST(AudioFileInfo, InPlaceEditsKeepEveryLayoutTheReaderAccepts)
                                                                .Chunk("LIST", list, false)
                                                                .Chunk(std::string("\0id\x01", 4), {9, 9, 9, 9})
                                                                .Chunk("data", data)
-                                                               .Chunk(std::string("\x01bad", 4), {7, 7})
+                                                               .Chunk(std::string("\x01"
+                                                                                  "bad",
+                                                                                  4),
+                                                                      {7, 7})
                                                                .Build()},
         {"LIST and smpl before data",
          WavBuilder().Chunk("fmt ", fmt).Chunk("LIST", list).Chunk("smpl", smpl).Chunk("data", data).Build()},
