@@ -8,6 +8,7 @@
 #include "audiofiles/document_files.h"
 #include "audiofiles/riff_text.h"
 #include "audiofiles/wave_file_stream.h"
+#include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
@@ -31,6 +32,28 @@ void FixRiffSize(TStream& f)
 }
 
 int32_t Bps(const TWaveFormatEx& f) { return BytesPerSample(uint8_t(f.wBitsPerSample)); }
+
+// The reader skips a pad byte only when a printable id follows it, so a chunk written after
+// a pad must have one; any other chunk would not be found again.
+bool PrintableId(const std::string& name)
+{
+    return name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool SameLoops(const TSampleLoops& a, const TSampleLoops& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TSampleLoop& x, const TSampleLoop& y) {
+        return x.Start == y.Start && x.End == y.End && x.Type == y.Type;
+    });
+}
+
+// The data chunk's size as the reader finds it now; -1 when the file does not open.
+int64_t DataSizeOnDisk(const std::string& path, TWaveFile& reader)
+{
+    if (reader.Open(path) < 1) return -1;
+    const TWaveChunk* data = reader.FindDataChunk();
+    return data ? data->Size : -1;
+}
 
 // A refusal names the file and, when the reader knows it, why.
 std::string Refusal(const char* text, const std::string& path, const std::string& reason)
@@ -323,12 +346,31 @@ bool TAudioFileInfo::DeleteBytes(int64_t from, int64_t to)
 bool TAudioFileInfo::InsertBytes(int64_t from, int64_t to)
 {
     if (to - from <= 0) return true;
+    const TWaveChunk* data = Reader ? Reader->FindDataChunk() : nullptr;
+    if (!data) return false;
+    const int64_t expected = data->Size + (to - from);
     try {
-        InsertFileSpace(FileName, from, to, WaveFormat.wBitsPerSample);
+        if (from == FileSizeOf(FileName)) {
+            // Space at the very end of the file: the data chunk ends it, so this appends.
+            TWaveFileStream f(FileName, fmWaveReadWriteExclusive);
+            const std::vector<uint8_t> fill(size_t(std::min<int64_t>(to - from, 1 << 16)),
+                                            uint8_t(WaveFormat.wBitsPerSample == 8 ? 128 : 0));
+            f.Seek(from, soBeginning);
+            for (int64_t left = to - from; left > 0;) {
+                const int64_t block = std::min<int64_t>(left, int64_t(fill.size()));
+                if (f.Write(fill.data(), block) != block) return false;
+                left -= block;
+            }
+        } else {
+            InsertFileSpace(FileName, from, to, WaveFormat.wBitsPerSample);
+        }
     } catch (const EStreamError&) {
         return false;
     }
-    return AdjustDataSize(to - from);
+    if (!AdjustDataSize(to - from)) return false;
+    // Done only when the data chunk grew by what was inserted.
+    TWaveFile check;
+    return DataSizeOnDisk(FileName, check) == std::min<int64_t>(expected, UINT32_MAX);
 }
 
 bool TAudioFileInfo::PlainLayout() const
@@ -357,6 +399,7 @@ bool TAudioFileInfo::WriteChunksAfterData(TStream& f)
     TWaveChunks after;
     for (const TWaveChunk& c : Reader->Chunks)
         if (c.Position > data->Position) after.push_back(c);
+    std::erase_if(after, [](const TWaveChunk& c) { return !PrintableId(c.Name); });
     std::swap(after, Reader->Chunks);
     const bool ok = Reader->WriteExtraChunks(f);
     std::swap(after, Reader->Chunks);
@@ -401,7 +444,7 @@ bool TAudioFileInfo::RewriteThroughCopy(int64_t dataSize)
         for (const TWaveChunk& c : Reader->Chunks) {
             if (!ok || c.Position >= data->Position) break;
             const std::string key = riff::ChunkKey(c.Name);
-            if (key == "fmt" || key == "smpl") continue;
+            if (key == "fmt" || key == "smpl" || !PrintableId(c.Name)) continue;
             ok = WriteChunkHead(out, c.Name, c.Size) && CopyFileRange(in, c.Position, c.Position + c.Size, out) &&
                  WriteChunkPad(out, c.Size);
         }
@@ -409,11 +452,23 @@ bool TAudioFileInfo::RewriteThroughCopy(int64_t dataSize)
              CopyFileRange(in, data->Position, data->Position + dataSize, out) && WriteChunkPad(out, dataSize) &&
              WriteChunksAfterData(out);
         if (ok) FixRiffSize(out);
-        ok = ok && out.Commit();
+        ok = ok && SpareReadsAsExpected(out.TemporaryName(), dataSize) && out.Commit();
     } catch (const EStreamError&) {
         ok = false;
     }
     return ok;
+}
+
+bool TAudioFileInfo::SpareReadsAsExpected(const std::string& spare, int64_t dataSize) const
+{
+    TWaveFile check;
+    if (DataSizeOnDisk(spare, check) != std::min<int64_t>(dataSize, UINT32_MAX)) return false;
+    const TWaveFormatEx& a = check.Format();
+    const TWaveFormatEx& b = Reader->Format();
+    const bool sameFormat = a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels &&
+                            a.nSamplesPerSec == b.nSamplesPerSec && a.wBitsPerSample == b.wBitsPerSample &&
+                            a.nBlockAlign == b.nBlockAlign;
+    return sameFormat && SameLoops(check.Loops, HasLoops ? Loops : TSampleLoops{});
 }
 
 bool TAudioFileInfo::RewriteAround(int64_t dataSize)

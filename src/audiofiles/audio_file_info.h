@@ -67,6 +67,9 @@ private:
     // Cuts the file after its data, re-appends smpl and the chunks that lay after the data,
     // and fixes the RIFF size.
     bool RewriteTail(TStream& f, int64_t dataSize);
+    // Through a spare copy that replaces the file only once the reader finds in it the same
+    // format, data size and loops.
     bool RewriteThroughCopy(int64_t dataSize);
+    bool SpareReadsAsExpected(const std::string& spare, int64_t dataSize) const;
     bool WriteChunksAfterData(TStream& f);
 };

@@ -299,7 +299,7 @@ bool TWaveFile::ReadHeader()
             // The bytes are kept, so that an edit can write this chunk again wherever it lay.
             if (declared <= kMaxKeptChunkBytes) {
                 chunk.Data.resize(size_t(declared));
-                std::memcpy(chunk.Data.data(), FormatBuffer.data(), size_t(n));
+                if (n > 0) std::memcpy(chunk.Data.data(), FormatBuffer.data(), size_t(n));
                 if (declared > n) s.ReadBuffer(chunk.Data.data() + n, declared - n);
             }
             FormatChunk = chunk;

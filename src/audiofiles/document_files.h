@@ -39,6 +39,8 @@ public:
     // fsync, rename over the target, fsync the folder; false (and the target untouched) when
     // any step or an earlier write failed.
     bool Commit() { return writer_.Commit(); }
+    // The file being written, for a reader that checks it before Commit.
+    const std::string& TemporaryName() const { return writer_.TemporaryName(); }
 
 private:
     plat::AtomicFileWriter writer_;

@@ -109,7 +109,7 @@ bool EnterOnce(const std::string& folder, std::set<FolderId>& seen)
 
 std::string FindInTree(const std::string& folder, const std::string& name, std::set<FolderId>& seen)
 {
-    if (!EnterOnce(folder, seen)) return {};
+    if (plat::CurrentUserInterface().CancelRequested() || !EnterOnce(folder, seen)) return {};
     if (plat::FileExists(folder + name)) return folder + name;
     std::vector<std::string> subs;
     ListSubFolders(subs, folder);
@@ -122,10 +122,12 @@ std::string FindInTree(const std::string& folder, const std::string& name, std::
     return {};
 }
 
+// A walk the user can stop: a moved file may be looked for in large trees.
 void SearchTree(const std::string& folder, const std::string& name, std::vector<std::string>& found,
                 std::set<FolderId>& seen)
 {
-    if (!EnterOnce(folder, seen)) return;
+    if (plat::CurrentUserInterface().CancelRequested() || !EnterOnce(folder, seen)) return;
+    plat::CurrentUserInterface().Progress(50, folder);
     if (plat::FileExists(folder + name)) found.push_back(folder + name);
     DIR* d = opendir(folder.c_str());
     if (!d) return;
@@ -315,7 +317,7 @@ bool FileHasMagic(const std::string& path, const std::string& magic)
 
 std::string FindFileInFolders(const std::string& path, const std::string& folder)
 {
-    if (plat::FileExists(path)) return path;
+    if (plat::FileExists(path) || IncludeSlash(RealPath(folder)) == "/") return path;
     std::set<FolderId> seen;
     const std::string hit = FindInTree(IncludeSlash(folder), ExtractFileName(path), seen);
     return hit.empty() ? path : hit;
@@ -335,7 +337,9 @@ std::string LocateFile(const std::string& path, const std::vector<std::string>& 
             // A folder named without its final "/" is still that folder; any other entry
             // stands for the folder that holds it.
             const std::string dir = plat::FolderExists(entry) ? entry : fnd::ExtractFilePath(entry);
-            if (plat::FolderExists(dir)) work.push_back(IncludeSlash(RealPath(dir)));
+            // A name read from a file may sit at the root: the whole system is never searched.
+            if (plat::FolderExists(dir) && IncludeSlash(RealPath(dir)) != "/")
+                work.push_back(IncludeSlash(RealPath(dir)));
         }
         std::vector<std::string> pruned;
         for (size_t i = 0; i < work.size(); ++i) {
@@ -399,3 +403,17 @@ void OpenWebLink(const std::string& address)
     if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) a = "http://" + a;
     plat::CurrentUserInterface().OpenUrl(a);
 }
+
+namespace fnd {
+
+bool IsInsideFolder(const std::string& path, const std::string& folder)
+{
+    if (folder.empty() || !plat::FolderExists(folder)) return false;
+    const std::string parent = ExtractFilePath(path);
+    if (parent.empty() || !plat::FolderExists(parent)) return false;
+    const std::string inner = IncludeSlash(RealPath(parent));
+    const std::string outer = IncludeSlash(RealPath(folder));
+    return inner.compare(0, outer.size(), outer) == 0;
+}
+
+} // namespace fnd

@@ -33,8 +33,10 @@ std::string ChangeFileNameKeepFolder(const std::string& path, const std::string&
 std::string UniqueFileName(const std::string& prefix, const std::string& folder, const std::string& suffix);
 int64_t FileSizeOf(const std::string& path);
 bool FileHasMagic(const std::string& path, const std::string& magic);
+// The file, else one of its name below the folder (never below the root); path when none.
 std::string FindFileInFolders(const std::string& path, const std::string& folder);
-// Searches the folders (the program folder when none are given) for a file that moved;
+// Searches the folders (the program folder when none are given; never the root) for a file
+// that moved, in a progress step the user can cancel;
 // asks the user to pick one of several hits and, with ask, to find it when none is found.
 // Empty when nothing was found.
 std::string LocateFile(const std::string& path, const std::vector<std::string>& folders, bool ask);
@@ -59,6 +61,9 @@ std::string TrimBlanks(const std::string& text);
 bool ReadWholeFile(const std::string& path, std::string& content);
 // Creates the folder with every missing parent; false when it does not exist afterwards.
 bool ForceFolders(const std::string& folder);
+// Whether the file lies in the folder or below it, by real paths: a "../" or a link out of
+// the folder does not count.
+bool IsInsideFolder(const std::string& path, const std::string& folder);
 // Removes the file when there is one; nothing for an empty path.
 void RemoveFileIfExists(const std::string& path);
 

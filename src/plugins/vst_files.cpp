@@ -61,6 +61,11 @@ private:
     uint64_t size_ = 0;
 };
 
+bool Holds(const File& f, const Elf64_Shdr& s)
+{
+    return s.sh_offset <= f.Size() && s.sh_size <= f.Size() - s.sh_offset;
+}
+
 ElfScan Fail(const char* why)
 {
     ElfScan r;
@@ -91,6 +96,8 @@ ElfScan ScanElf(const std::string& Path)
         if (s.sh_entsize != sizeof(Elf64_Sym) || s.sh_link >= sections.size()) return Fail("bad symbol table");
         const Elf64_Shdr& strs = sections[s.sh_link];
         if (s.sh_size > kMaxTableBytes || strs.sh_size > kMaxTableBytes) return Fail("symbol table too large");
+        // The headers' sizes are only claims: nothing is allocated for bytes the file does not hold.
+        if (!Holds(f, s) || !Holds(f, strs)) return Fail("truncated symbol table");
         std::vector<Elf64_Sym> syms(s.sh_size / sizeof(Elf64_Sym));
         std::vector<char> names(strs.sh_size);
         if (!f.Read(s.sh_offset, syms.data(), syms.size() * sizeof(Elf64_Sym)) ||

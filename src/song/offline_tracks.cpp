@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "audiofiles/wave_document.h"
+#include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 #include "platform/path_lookup.h"
@@ -87,24 +88,30 @@ TOfflineClip* TOfflineTrack::AddClip(const TOfflineClipItem& item)
     return FClips.back().get();
 }
 
+bool TOfflineTrack::OwnsFiles() const
+{
+    return MadeThisRun && std::any_of(FClips.begin(), FClips.end(), [](const auto& clip) {
+               return fnd::IsInsideFolder(clip->FileName(), OfflineFolder);
+           });
+}
+
 void TOfflineTrack::DeleteFiles()
 {
+    const bool owned = MadeThisRun;
     for (auto& clip : FClips) {
-        // Only the file the clip itself records is deleted.
+        // Only the file the clip itself records, and only one this run froze in its folder.
         const std::string file = clip->FileName();
         clip.reset();
-        fnd::RemoveFileIfExists(file);
+        if (owned && fnd::IsInsideFolder(file, OfflineFolder)) fnd::RemoveFileIfExists(file);
     }
     FClips.clear();
 }
 
-void TOfflineTrack::RemoveMissing()
+void TOfflineTrack::RemoveMissing(std::vector<std::string>& missing)
 {
-    std::erase_if(FClips, [](std::unique_ptr<TOfflineClip>& clip) {
-        const std::string file = clip->FileName();
+    std::erase_if(FClips, [&](std::unique_ptr<TOfflineClip>& clip) {
         if (clip->Readable()) return false;
-        clip.reset();
-        fnd::RemoveFileIfExists(file);
+        missing.push_back(clip->FileName());
         return true;
     });
 }
@@ -160,15 +167,16 @@ TOfflineTrack* TOfflineTracks::AddTrack()
 {
     auto t = std::make_unique<TOfflineTrack>(this);
     t->Id = NewId();
+    t->MadeThisRun = true;
     FTracks.push_back(std::move(t));
     return FTracks.back().get();
 }
 
-void TOfflineTracks::DeleteTrack(int32_t id)
+void TOfflineTracks::DeleteTrack(int32_t id, bool deleteFiles)
 {
     auto it = std::find_if(FTracks.begin(), FTracks.end(), [&](const auto& t) { return t->Id == id; });
     if (it == FTracks.end()) return;
-    (*it)->DeleteFiles();
+    if (deleteFiles) (*it)->DeleteFiles();
     FTracks.erase(it);
 }
 
@@ -181,8 +189,9 @@ void TOfflineTracks::DeleteAll()
 
 void TOfflineTracks::RemoveMissing()
 {
+    MissingFiles.clear();
     for (auto& t : FTracks)
-        t->RemoveMissing();
+        t->RemoveMissing(MissingFiles);
     std::erase_if(FTracks, [](const auto& t) { return t->Count() == 0; });
 }
 

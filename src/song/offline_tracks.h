@@ -73,10 +73,15 @@ public:
     int32_t Count() const { return int32_t(FClips.size()); }
     TOfflineClip* GetClip(int32_t index) const { return FClips[size_t(index)].get(); }
     TOfflineClip* AddClip(const TOfflineClipItem& item);
+    // Deletes the clips' files only when OwnsFiles; the clips go in any case.
     void DeleteFiles();
+    // Made in this run and holding files in the program's frozen-track folder: the only
+    // files a purge may delete. A list read from a file never owns any.
+    bool OwnsFiles() const;
     void Clear() { FClips.clear(); }
-    // Drops clips whose file is gone or unreadable (an unreadable file is deleted).
-    void RemoveMissing();
+    // Drops clips whose file is gone or unreadable and adds their names to missing; no
+    // file is touched.
+    void RemoveMissing(std::vector<std::string>& missing);
     int64_t Read(TStream& s);
     int64_t Write(TStream& s);
 
@@ -84,6 +89,7 @@ public:
     TOfflineTracks* Owner;
     uint8_t PlayedThisBlock = 0;
     uint8_t NewSinceSave = 0;
+    bool MadeThisRun = false;
 
 private:
     std::vector<std::unique_ptr<TOfflineClip>> FClips;
@@ -100,15 +106,22 @@ public:
     TOfflineTrack* FindById(int32_t id) const;
     int32_t NewId() const;
     TOfflineTrack* AddTrack();
-    void DeleteTrack(int32_t id);
+    // Takes the track out of the list; its files go with it when deleteFiles and it owns them.
+    void DeleteTrack(int32_t id, bool deleteFiles = true);
     void DeleteAll();
-    void Clear() { FTracks.clear(); }
+    void Clear()
+    {
+        FTracks.clear();
+        MissingFiles.clear();
+    }
+    // Fills MissingFiles with the names of the clips it dropped.
     void RemoveMissing();
     void ClearPlayedFlags();
     void PrepareAll(int32_t rackRate);
     int64_t Read(TStream& s);
     int64_t Write(TStream& s);
     song::ClipMaster* Master() const { return FMaster; }
+    std::vector<std::string> MissingFiles;
 
 private:
     song::ClipMaster* FMaster;

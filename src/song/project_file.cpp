@@ -446,7 +446,8 @@ void ReadSongSections(TSequencer& seq, TMemoryStream& s, const SectionRead& read
         seq.Root().EndUpdate();
         seq.SysXBanks().LoadFromStream(s);
         AssignClipIds(seq, version < kV200);
-        if (live && (song::MissingAudio() || !seq.AudioPool()->MissingFiles.empty()))
+        if (live && (song::MissingAudio() || !seq.AudioPool()->MissingFiles.empty() ||
+                     !master.OfflineTracks()->MissingFiles.empty()))
             ShowMessageDialog(kMissingAudio, mtInformation, mbOK);
     } else {
         seq.Root().BeginUpdate();
@@ -829,7 +830,7 @@ bool TSequencer::LoadProject(const std::string& fileName)
     const engine::ClientSuspension suspended(EngineClient);
     if (!plat::FileExists(fileName)) return false;
     EnterSongFolder(fileName);
-    AudioPool()->PurgeGarbage(false, true);
+    AudioPool()->PurgeGarbage(true, true);
     if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
     // A file refused before anything was cleared leaves the song as it was.
     if (ReadProject(*this, fileName) != ReadOutcome::Refused) AfterLoad();
@@ -858,7 +859,7 @@ bool TSequencer::OpenProjectDialog()
         }
     } disk;
     const engine::ClientSuspension suspended(EngineClient);
-    AudioPool()->PurgeGarbage(false, true);
+    AudioPool()->PurgeGarbage(true, true);
     if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
     const ReadOutcome outcome = ReadProject(*this, name);
     if (outcome != ReadOutcome::Refused) AfterLoad();
@@ -945,7 +946,7 @@ bool TSequencer::NewSong(bool askTemplate)
 void TSequencer::ClearSong()
 {
     ClearGroove();
-    AudioPool()->PurgeGarbage(false, true);
+    AudioPool()->PurgeGarbage(true, true);
     TTrackMaster* master = MasterOf(*this);
     if (master) master->PurgeOfflineTracks();
     ClearForLoad();

@@ -30,11 +30,18 @@ constexpr int16_t kWaveVersion = 2;
 constexpr int64_t kMinEntryBytes = 4 + 2 + 4 + 4;
 // An id-list record: id and an empty name.
 constexpr int64_t kMinIdRecordBytes = 4 + 4;
-constexpr const char* kPurgeQuestion =
+} // namespace
+
+namespace song {
+const char* const kPurgeQuestion =
     "There are unused audio files from track recording and the wave editor still on disk. Delete these files?\r\n\r\n"
     "These unused files are probably not used by any of your other programs because you just recorded or created "
     "them. If you are not sure, just click YES.\r\n\r\n"
     "If you click NO then the files will remain on the hard disk, taking up lots of space in most cases.";
+} // namespace song
+
+namespace {
+using song::kPurgeQuestion;
 
 std::string Key(const std::string& name) { return fnd::LowerCase(fnd::TrimBlanks(name)); }
 
@@ -52,7 +59,8 @@ std::string FindNoCaseBelow(const std::string& folder, const std::string& name)
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
                                                      ec);
-    for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    plat::UserInterface& ui = plat::CurrentUserInterface();
+    for (; !ec && it != std::filesystem::recursive_directory_iterator() && !ui.CancelRequested(); it.increment(ec))
         if (it->is_regular_file(ec) && fnd::EqualNoCase(it->path().filename().string(), name))
             return it->path().string();
     return {};
@@ -74,6 +82,7 @@ TSeqWave::TSeqWave(TSeqWaves* owner) : Owner(owner), File(std::make_unique<TWave
     File->OnSaved = [this](TWaveFile&) {
         Saved = 1;
         Recorded = 0;
+        StoredNew = 0;
     };
 }
 
@@ -101,7 +110,7 @@ int64_t TSeqWave::Write(TStream& s)
     WriteTag(s, "WAVE");
     WriteInt16(s, kWaveVersion);
     WriteInt32(s, int32_t(Id));
-    WriteByte(s, (File->IsNewFile() || Recorded) ? 1 : 0);
+    WriteByte(s, (File->IsNewFile() || Recorded || StoredNew) ? 1 : 0);
     WriteLongStr(s, fnd::TrimBlanks(FileName()));
     Saved = 1;
     return s.Position() - start;
@@ -117,7 +126,9 @@ int64_t TSeqWave::Read(TStream& s)
     std::string name = fnd::TrimBlanks(ReadLongStr(s));
     StoredName = name;
     Id = uint32_t(id);
-    Recorded = isNew;
+    // Kept for the next save only: a flag read from a file never lets a purge delete the file.
+    StoredNew = isNew;
+    Recorded = 0;
     if (!name.empty() && !plat::FileExists(name) && isNew == 0 && Owner) name = Owner->SearchMissing(name);
     if (name.empty() || !plat::FileExists(name) || !OpenWave(name)) File->CloseFile();
     return s.Position() - start;
@@ -226,8 +237,10 @@ std::string TSeqWaves::SongFolder() const
 std::string TSeqWaves::SearchMissing(const std::string& stored) const
 {
     const std::string name = Slashed(stored);
+    plat::ProgressStep step(50, "File Search", "Locating File");
     for (const std::string& folder : {SongFolder(), DataFolder, AudioFolder}) {
-        if (folder.empty() || !plat::FolderExists(folder)) continue;
+        // Never the whole system, whatever folder a song lies in.
+        if (folder.empty() || !plat::FolderExists(folder) || fnd::SameFolder(folder, "/")) continue;
         const std::string hit = FindFileInFolders(name, folder);
         if (plat::FileExists(hit)) return hit;
         if (std::string other = FindNoCaseBelow(folder, fnd::ExtractFileName(name)); !other.empty()) return other;
@@ -247,8 +260,9 @@ int32_t TSeqWaves::AddFileByName(const std::string& given)
         if (const std::string folder = SongFolder(); !folder.empty()) name = FindFileInFolders(name, folder);
     }
     if (!plat::FileExists(name)) {
-        const std::string found =
-            LocateFile(name, {AudioFolder, DataFolder, ProgramFolder, fnd::ExtractFilePath(name)}, true);
+        // Below the song's and the user's audio folders only: a name read from a file may
+        // sit anywhere, even at the root.
+        const std::string found = LocateFile(name, {SongFolder(), AudioFolder}, true);
         if (!found.empty()) name = found;
     }
     if (!plat::FileExists(name)) return -1;
@@ -419,7 +433,9 @@ bool TSeqWaves::AnyModified() const
 
 bool TSeqWaves::IsGarbage(const TSeqWave& entry, bool includeUnsaved) const
 {
+    // Only what this run recorded or created, in the program's own record folder, may go.
     if (!entry.File->IsNewFile() && !entry.Recorded) return false;
+    if (!fnd::IsInsideFolder(entry.FileName(), AudioTempFolder)) return false;
     return !UsedByPattern(int32_t(entry.Id)) || (includeUnsaved && !entry.Saved);
 }
 

@@ -31,7 +31,10 @@ public:
     TSeqWaves* Owner;
     uint32_t Id = 0;
     std::unique_ptr<TWaveFile> File;
+    // Recorded in this run; never read from a file.
     uint8_t Recorded = 0;
+    // The "new" mark the project stored, written back as it was.
+    uint8_t StoredNew = 0;
     uint8_t Saved = 1;
     // The name as the project stored it, also when the file was not found.
     std::string StoredName;
@@ -54,6 +57,8 @@ public:
 };
 
 inline constexpr int16_t kUndoClearWaves = 58;
+// Asked before unused takes or frozen files of this run are deleted.
+extern const char* const kPurgeQuestion;
 inline constexpr int32_t kPoolIdRange = 200000000;
 } // namespace song
 

@@ -16,6 +16,7 @@
 #include "song/audio_pattern.h"
 #include "song/midi_output.h"
 #include "song/rack_interface.h"
+#include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 
@@ -545,6 +546,7 @@ bool TTrackMaster::CheckRecordOptions()
 void TTrackMaster::PurgeOfflineTracks()
 {
     TSequencerTracks& tracks = FSequencer.Tracks();
+    int asked = -1; // the files of this run's frozen tracks go only when the user agrees
     for (int32_t i = 0; i < FOfflineTracks.Count();) {
         TOfflineTrack* f = FOfflineTracks.GetTrack(i);
         bool used = false;
@@ -556,7 +558,8 @@ void TTrackMaster::PurgeOfflineTracks()
         }
         for (int32_t j = 0; j < tracks.Count(); ++j)
             if (tracks.GetTrack(j)->OfflineTrackId == f->Id) tracks.GetTrack(j)->SetOfflineTrack(nullptr);
-        FOfflineTracks.DeleteTrack(f->Id);
+        if (f->OwnsFiles() && asked < 0) asked = ConfirmYesNo(song::kPurgeQuestion) ? 1 : 0;
+        FOfflineTracks.DeleteTrack(f->Id, asked == 1);
     }
 }
 

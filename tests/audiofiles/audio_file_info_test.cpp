@@ -206,6 +206,14 @@ TEST(AudioFileInfo, InPlaceDeleteThenInsert)
     EXPECT_EQ(ReadFileBytes(path), bytes);
 }
 
+// Writes the file and opens it; false when it cannot be edited in place.
+bool OpenForEditing(TAudioFileInfo& info, const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    WriteFileBytes(path, bytes);
+    info.OpenFile(path);
+    return info.CanEditDirect;
+}
+
 // Layouts the reader accepts but a plain tail rewrite would damage: after an insert and a
 // delete in place each file reopens with its format, loops and expected length, and sox,
 // which walks the chunks strictly, reads the samples.
@@ -232,6 +240,17 @@ TEST(AudioFileInfo, InPlaceEditsKeepEveryLayoutTheReaderAccepts)
          WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 1, 11025, 16)).Chunk("data", data).Chunk("fmt ", fmt).Build()},
         {"odd chunk without pad before data",
          WavBuilder().Chunk("fmt ", fmt).Chunk("LIST", list, false).Chunk("data", data).Build()},
+        // The reader takes the next id as it stands; after a pad byte it would not find it.
+        {"odd chunk without pad, then a non-printable id", WavBuilder()
+                                                               .Chunk("fmt ", fmt)
+                                                               .Chunk("LIST", list, false)
+                                                               .Chunk(std::string("\0id\x01", 4), {9, 9, 9, 9})
+                                                               .Chunk("data", data)
+                                                               .Chunk(std::string("\x01"
+                                                                                  "bad",
+                                                                                  4),
+                                                                      {7, 7})
+                                                               .Build()},
         {"LIST and smpl before data",
          WavBuilder().Chunk("fmt ", fmt).Chunk("LIST", list).Chunk("smpl", smpl).Chunk("data", data).Build()},
         {"LIST and smpl after data",
@@ -245,10 +264,8 @@ TEST(AudioFileInfo, InPlaceEditsKeepEveryLayoutTheReaderAccepts)
     const std::string path = dir.File("x.wav");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFileBytes(path, c.file);
         TAudioFileInfo info;
-        info.OpenFile(path);
-        ASSERT_TRUE(info.CanEditDirect);
+        ASSERT_TRUE(OpenForEditing(info, path, c.file));
         const TWaveFormatEx format = info.WaveFormat;
         const auto loops = info.Loops;
         auto reopen = [&](uint32_t frames) {
@@ -280,6 +297,42 @@ TEST(AudioFileInfo, InPlaceEditsKeepEveryLayoutTheReaderAccepts)
         const std::string original(c.file.begin(), c.file.end());
         EXPECT_EQ(text.find("INFOabc"), text.rfind("INFOabc"));
         EXPECT_EQ(text.find("INFOabc") == std::string::npos, original.find("INFOabc") == std::string::npos);
+    }
+}
+
+// An insert where an empty data chunk ends the file appends to it, whatever the layout
+// before; the data grows by what was inserted, and a delete takes it back.
+TEST(AudioFileInfo, InsertAtTheEndOfAnEmptyDataChunkGrowsIt)
+{
+    TLV_NEED_TOOLS("sox");
+    const auto fmt = WavBuilder::Fmt(1, 1, 8000, 16);
+    const std::vector<uint8_t> list = {'I', 'N', 'F', 'O', 'a', 'b', 'c'};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"plain", WavBuilder().Chunk("fmt ", fmt).Chunk("data", {}).Build()},
+        {"odd chunk without pad before it",
+         WavBuilder().Chunk("fmt ", fmt).Chunk("LIST", list, false).Chunk("data", {}).Build()},
+    };
+    TempDir dir;
+    const std::string path = dir.File("x.wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAudioFileInfo info;
+        ASSERT_TRUE(OpenForEditing(info, path, c.file));
+        ASSERT_EQ(info.FrameCount, 0u);
+        info.DirectEdit = true;
+        ASSERT_TRUE(info.InsertBytes(info.FrameToByte(0), info.FrameToByte(100)));
+        info.OpenFile(path);
+        ASSERT_TRUE(info.Valid);
+        EXPECT_EQ(info.FrameCount, 100u);
+        info.DirectEdit = true;
+        ASSERT_TRUE(info.DeleteBytes(info.FrameToByte(10), info.FrameToByte(30)));
+        info.OpenFile(path);
+        EXPECT_EQ(info.FrameCount, 80u);
+        EXPECT_EQ(AsShorts(MustRun({"sox", path, "-t", "s16", "-"})), std::vector<int16_t>(80, 0));
     }
 }
 
@@ -317,6 +370,7 @@ TEST(AudioFileInfo, MalformedFilesAreRefusedCleanly)
         {"zero rate", WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 1, 0, 16)).Chunk("data", {0, 0}).Build()},
         {"zero bits", WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 1, 8000, 0)).Chunk("data", {0, 0}).Build()},
         {"no data", WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 1, 8000, 16)).Build()},
+        {"empty fmt", WavBuilder().Chunk("fmt ", {}).Chunk("data", {0, 0}).Build()},
         {"huge chunk",
          WavBuilder().Chunk("fmt ", WavBuilder::Fmt(1, 1, 8000, 16)).RawChunk("LIST", 0x7FFFFFF0, {1}).Build()},
         {"huge fmt", WavBuilder().RawChunk("fmt ", 0xFFFFFFF0, WavBuilder::Fmt(1, 1, 8000, 16)).Build()},

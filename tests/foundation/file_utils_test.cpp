@@ -165,6 +165,43 @@ TEST_F(LocateFileTest, NothingFoundAsksTheUserWhoPicksTheFile)
     EXPECT_EQ(LocateFile("/nowhere/lost.sf2", {f}, false), "");
 }
 
+TEST_F(LocateFileTest, TheRootIsNeverSearchedAndTheUserCanStopTheWalk)
+{
+    MakeFolder(f + "deep/er");
+    tlv_test::WriteFileText(f + "deep/er/take.wav", "x");
+    // Named at the root, searched in the given folder only: each folder walked is reported.
+    EXPECT_EQ(LocateFile("/take.wav", {"/", "/take.wav", f}, false), f + "deep/er/take.wav");
+    for (const std::string& line : ui.StepLog())
+        if (line.rfind("progress 50 ", 0) == 0) EXPECT_TRUE(fnd::IsInsideFolder(line.substr(12) + "x", f)) << line;
+    EXPECT_EQ(LocateFile("/take.wav", {"/"}, false), "");
+    // Cancelled inside an outer step, the walk stops before it reaches the file.
+    const plat::ProgressStep outer(0, "Opening", "Opening");
+    ui.RequestCancel();
+    EXPECT_EQ(LocateFile("/take.wav", {f}, false), "");
+}
+
+TEST(FileUtilsTest, InsideAFolderByRealPath)
+{
+    tlv_test::TempDir dir;
+    const std::string f = dir.Path() + "/";
+    MakeFolder(f + "rec/sub");
+    MakeFolder(f + "recent");
+    ASSERT_EQ(symlink((f + "recent").c_str(), (f + "rec/out").c_str()), 0);
+    struct Case {
+        std::string path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {f + "rec/a.wav", true},       {f + "rec/sub/a.wav", true},
+        {f + "recent/a.wav", false},   {f + "rec/../recent/a.wav", false},
+        {f + "rec/out/a.wav", false},  {"a.wav", false},
+        {f + "rec/none/a.wav", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fnd::IsInsideFolder(c.path, f + "rec"), c.inside) << c.path;
+    EXPECT_FALSE(fnd::IsInsideFolder(f + "rec/a.wav", ""));
+}
+
 TEST(LinksTest, WebAndMailLinks)
 {
     tlv_test::ScriptedUserInterface ui;

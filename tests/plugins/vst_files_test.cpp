@@ -1,4 +1,7 @@
 // Plug-in file kinds, the scan cache with its child-process probe, and the built-in card names.
+#include <elf.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +12,7 @@
 #include "plugins/vst_files.h"
 #include "plugins/vst_info_cache.h"
 #include "plugins/vst_plugin.h"
+#include "fuzz_files.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "support/vst_fixtures.h"
@@ -209,6 +213,77 @@ TEST_F(VstScan, CacheIsReusedAndFollowsTheFile)
     cards::GetVSTInfo(b, info);
     EXPECT_TRUE(info.IsVST);
     EXPECT_EQ(cards::VstProbeCount, start + 4);
+}
+
+// 256 bytes whose section headers claim a 64 MB symbol table and a 64 MB name table.
+std::vector<uint8_t> ElfClaimingHugeTables()
+{
+    constexpr uint64_t kClaimed = 64u << 20;
+    Elf64_Ehdr eh{};
+    std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+    eh.e_ident[EI_CLASS] = ELFCLASS64;
+    eh.e_ident[EI_DATA] = ELFDATA2LSB;
+    eh.e_ident[EI_VERSION] = EV_CURRENT;
+    eh.e_type = ET_DYN;
+#if defined(__x86_64__)
+    eh.e_machine = EM_X86_64;
+#else
+    eh.e_machine = EM_AARCH64;
+#endif
+    eh.e_shoff = sizeof eh;
+    eh.e_shentsize = sizeof(Elf64_Shdr);
+    eh.e_shnum = 3;
+    Elf64_Shdr sh[3]{};
+    sh[1].sh_type = SHT_DYNSYM;
+    sh[1].sh_entsize = sizeof(Elf64_Sym);
+    sh[1].sh_link = 2;
+    sh[1].sh_size = kClaimed;
+    sh[2].sh_type = SHT_STRTAB;
+    sh[2].sh_size = kClaimed;
+    std::vector<uint8_t> bytes(sizeof eh + sizeof sh);
+    std::memcpy(bytes.data(), &eh, sizeof eh);
+    std::memcpy(bytes.data() + sizeof eh, sh, sizeof sh);
+    return bytes;
+}
+
+TEST_F(VstScan, TablesLargerThanTheFileAreRefusedBeforeAnyAllocation)
+{
+    const std::vector<uint8_t> bytes = ElfClaimingHugeTables();
+    ASSERT_EQ(bytes.size(), 256u);
+    const std::string path = files.File("claims.so");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    // In a child capped well below the claimed tables: believing them fails the allocation.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        tlv_test::CapAddressSpace(tlv_test::ReaderHeadroom());
+        try {
+            const cards::ElfScan scan = cards::ScanElf(path);
+            _exit(!scan.Valid && scan.Error == "truncated symbol table" ? 0 : 3);
+        } catch (const std::bad_alloc&) {
+            _exit(2);
+        } catch (...) {
+            _exit(4);
+        }
+    }
+    tlv_test::ExpectCleanExit(pid, [] { return std::string("256-byte ELF"); });
+    EXPECT_EQ(GetPluginFileKind(path).Found, 0);
+}
+
+// Damaged copies of a real plug-in are scanned without a crash, a hang or an allocation of
+// what the damaged headers claim.
+TEST_F(VstScan, DamagedLibrariesAreScannedWithinTheirBounds)
+{
+    const std::vector<uint8_t> good = tlv_test::ReadFileBytes(Fixture("effect"));
+    ASSERT_FALSE(good.empty());
+    ASSERT_TRUE(cards::ScanElf(Fixture("effect")).HasVstEntry);
+    const std::string path = files.File("damaged.so");
+    tlv_test::FuzzInChild(good, 77, tlv_test::FuzzRounds(100), [&](const std::vector<uint8_t>& bytes) {
+        tlv_test::WriteFileBytes(path, bytes);
+        const cards::ElfScan scan = cards::ScanElf(path);
+        return scan.Valid || !scan.Error.empty();
+    });
 }
 
 TEST(InternalPluginNames, Lookup)

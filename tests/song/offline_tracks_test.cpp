@@ -4,6 +4,7 @@
 #include "platform/path_lookup.h"
 #include "song/offline_tracks.h"
 #include "song/sequencer_track.h"
+#include "support/audio_folders_scope.h"
 #include "support/clip_song.h"
 #include "support/damaged_input.h"
 #include "test_files.h"
@@ -101,6 +102,7 @@ TEST(OfflineTracks, DeleteTrackDeletesExactlyItsOwnFiles)
 {
     ClipSong s;
     tlv_test::TempDir dir;
+    const song_test::AudioFoldersScope audio(dir.Path(), dir.Path(), dir.Path());
     TOfflineTrack* a = Frozen(s.master.frozen, dir, {"a1.wav", "a2.wav"});
     Frozen(s.master.frozen, dir, {"b1.wav"});
     WriteSilentWav(dir.File("bystander.wav"), 44100, 10);
@@ -115,6 +117,46 @@ TEST(OfflineTracks, DeleteTrackDeletesExactlyItsOwnFiles)
     s.master.frozen.DeleteAll();
     EXPECT_FALSE(plat::FileExists(dir.File("b1.wav")));
     EXPECT_TRUE(plat::FileExists(dir.File("bystander.wav")));
+}
+
+// A list read from a file, or a file outside the frozen-track folder, never authorises a
+// deletion; only this run's frozen files in that folder go.
+TEST(OfflineTracks, OnlyThisRunsFilesInTheFrozenFolderAreDeleted)
+{
+    struct Case {
+        const char* name;
+        bool readFromFile, inFrozenFolder, deleted;
+    };
+    const Case cases[] = {
+        {"made now, in the folder", false, true, true},
+        {"made now, outside", false, false, false},
+        {"read from a file, in the folder", true, true, false},
+        {"read from a file, outside", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipSong s;
+        tlv_test::TempDir dir;
+        const song_test::AudioFoldersScope audio(dir.File("audio"));
+        tlv_test::TempDir outside;
+        const tlv_test::TempDir& home = c.inFrozenFolder ? dir : outside;
+        const std::string place = c.inFrozenFolder ? "audio/offline/f.wav" : "f.wav";
+        WriteSilentWav(home.File(place), 44100, 441);
+        TOfflineTrack* t = s.master.frozen.AddTrack();
+        t->AddClip({home.File(place), 0, 480, 1.0f});
+        int32_t id = t->Id;
+        if (c.readFromFile) {
+            const std::vector<uint8_t> stored = OffLOf(s.master.frozen);
+            s.master.frozen.Clear();
+            TMemoryStream in(stored);
+            s.master.frozen.Read(in);
+            id = s.master.frozen.GetTrack(0)->Id;
+        }
+        EXPECT_EQ(s.master.frozen.GetTrack(0)->OwnsFiles(), c.deleted);
+        s.master.frozen.DeleteTrack(id);
+        EXPECT_EQ(s.master.frozen.Count(), 0);
+        EXPECT_EQ(plat::FileExists(home.File(place)), !c.deleted);
+    }
 }
 
 TEST(OfflineTracks, DamagedChunkIsRefusedCleanly)

@@ -6,10 +6,13 @@
 
 #include "foundation/file_utils.h"
 
+#include "platform/path_lookup.h"
+#include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "song/offline_tracks.h"
 #include "song/seq_waves.h"
 #include "soundengine/engine_client_calls.h"
+#include "support/audio_folders_scope.h"
 #include "support/clip_song.h"
 #include "support/project_song.h"
 #include "test_files.h"
@@ -84,7 +87,21 @@ struct ProjectOpen : ::testing::Test {
         EXPECT_TRUE(song.seq.WriteProjectFile(path, true));
         return path;
     }
+    // The saved project rewritten by an independent script (see project_craft.py).
+    std::string Crafted(const std::string& saved, const std::string& name, std::vector<std::string> edits)
+    {
+        const std::string path = File(name);
+        std::vector<std::string> argv = {tlv_test::kSystemPython, tlv_test::SourcePath("tests/song/project_craft.py"),
+                                         saved, path};
+        argv.insert(argv.end(), edits.begin(), edits.end());
+        std::string out;
+        EXPECT_EQ(tlv_test::RunProgram(argv, &out), 0) << out;
+        return path;
+    }
 };
+
+constexpr const char* kMissingAudioText = "Some Audio Files that the project used are missing";
+constexpr const char* kPurgeText = "There are unused audio files";
 
 } // namespace
 
@@ -203,9 +220,144 @@ TEST_F(ProjectOpen, FrozenClipsWhoseFilesAreGoneAreDroppedRightAfterTheRead)
     std::filesystem::remove(File("gone.wav"));
 
     WatchedSong song;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Some Audio Files that the project used are missing", mrOk);
     ASSERT_TRUE(song.seq.LoadProject(path));
     TOfflineTracks& opened = *song.master.OfflineTracks();
     ASSERT_EQ(opened.Count(), 1);
     EXPECT_EQ(opened.GetTrack(0)->Id, kept);
     EXPECT_EQ(song.seq.Tracks().GetTrack(1)->OfflineTrack(), nullptr);
 }
+
+namespace {
+
+// Names and flags read from a project never authorise a deletion: pool entries marked as
+// recorded in their session (one outside the project, one in the record folder) and frozen
+// clips naming a text file and an unused WAV stay on disk through open, new song, the open
+// dialog and a purge, and nothing asks to delete them.
+TEST_F(ProjectOpen, NamesReadFromAProjectNeverDeleteFiles)
+{
+    TLV_NEED(plat::FileExists(tlv_test::kSystemPython), "python3");
+    const AudioFoldersScope audio(File("audio"));
+    fnd::ForceFolders(File("mine"));
+    const std::string user = File("mine/user.wav"), noteWav = File("mine/note.wav"), note = File("mine/note.txt");
+    const std::string take = AudioTempFolder + "take.wav", idle = OfflineFolder + "idle.wav";
+    const auto writeAll = [&] {
+        for (const std::string& f : {user, noteWav, take, idle})
+            WriteSilentWav(f, 44100, 441);
+        tlv_test::WriteFileText(note, "not audio");
+    };
+    writeAll();
+    std::string saved;
+    {
+        ProjectSong source;
+        source.seq.AudioPool()->AddFileByName(user);
+        source.seq.AudioPool()->AddFileByName(take);
+        TOfflineTracks& frozen = *source.master.OfflineTracks();
+        for (const std::string& f : {idle, noteWav}) {
+            TOfflineTrack* t = frozen.AddTrack();
+            t->AddClip({f, 0, 480, 1.0f});
+            if (f == noteWav) source.AddTrack("Keys", ttSynth, 0, {{0, 60}})->SetOfflineTrackId(t->Id);
+        }
+        saved = Saved(source, "plain.cmc");
+    }
+    writeAll(); // whatever the in-memory song may have done with its own files
+    const std::string path = Crafted(saved, "crafted.cmc", {"rename", noteWav, note, "new", user, "new", take});
+    const auto allThere = [&](const char* after) {
+        for (const std::string& f : {user, take, idle, note})
+            EXPECT_TRUE(plat::FileExists(f)) << f << " after " << after;
+        EXPECT_TRUE(plat::FileExists(noteWav)) << after;
+    };
+
+    WatchedSong song;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        // The text file is dropped and reported.
+        ui.ExpectMessage("Format not recognised", mrOk);
+        ui.ExpectMessage(kMissingAudioText, mrOk);
+        ASSERT_TRUE(song.seq.LoadProject(path));
+        EXPECT_EQ(song.seq.AudioPool()->Count(), 2);
+        EXPECT_EQ(song.master.OfflineTracks()->Count(), 0);
+    }
+    allThere("open");
+    {
+        tlv_test::ScriptedUserInterface ui;
+        EXPECT_FALSE(song.seq.AudioPool()->AnyGarbage(true));
+        song.seq.AudioPool()->PurgeGarbage(true, true);
+        song.master.PurgeOfflineTracks();
+        song.seq.ClearSong();
+    }
+    allThere("purge and new song");
+    {
+        tlv_test::ScriptedUserInterface ui;
+        for (int twice = 0; twice < 2; ++twice) {
+            ui.ExpectOpenFile(true, path);
+            ui.ExpectMessage("Format not recognised", mrOk);
+            ui.ExpectMessage(kMissingAudioText, mrOk);
+            EXPECT_TRUE(song.seq.OpenProjectDialog());
+        }
+    }
+    allThere("open dialog");
+}
+
+// What this run recorded or froze in the program's own folders, and no longer uses, goes
+// with a new song only after the user answers yes; the frozen list asks on its own.
+TEST_F(ProjectOpen, ThisRunsUnusedTakesAndFrozenFilesGoOnlyAfterYes)
+{
+    const AudioFoldersScope audio(File("audio"));
+    const std::string take = AudioTempFolder + "take.wav", frozenFile = OfflineFolder + "frozen.wav";
+    WatchedSong song;
+    for (const TModalResult answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrYes ? "yes" : "no");
+        WriteSilentWav(take, 44100, 441);
+        WriteSilentWav(frozenFile, 44100, 441);
+        const int32_t id = song.seq.AudioPool()->AddFileByName(take);
+        ASSERT_GE(id, 0);
+        song.seq.AudioPool()->FindById(id)->Recorded = 1;
+        song.master.OfflineTracks()->AddTrack()->AddClip({frozenFile, 0, 480, 1.0f});
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(kPurgeText, answer);
+        ui.ExpectMessage(kPurgeText, answer);
+        song.seq.ClearSong();
+        EXPECT_EQ(plat::FileExists(take), answer == mrNo);
+        EXPECT_EQ(plat::FileExists(frozenFile), answer == mrNo);
+    }
+}
+
+// A pool entry naming a file at the root is looked for below the song's and the user's
+// audio folders only, never from the root of the file system.
+TEST_F(ProjectOpen, AnEntryAtTheRootIsSearchedOnlyInTheSongsAndAudioFolders)
+{
+    TLV_NEED(plat::FileExists(tlv_test::kSystemPython), "python3");
+    const AudioFoldersScope audio(File("audio"));
+    fnd::ForceFolders(File("song/sub"));
+    const std::string placeholder = File("song/sub/x.wav");
+    WriteSilentWav(placeholder, 44100, 441);
+    std::string saved;
+    {
+        ProjectSong source;
+        source.seq.AudioPool()->AddFileByName(placeholder);
+        saved = Saved(source, "song/plain.cmc");
+    }
+    std::filesystem::remove(placeholder);
+    const std::string path = Crafted(saved, "song/root.cmc", {"rename", placeholder, "/x.wav"});
+    WatchedSong song;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Could not find file /x.wav", mrNo);
+    ui.ExpectMessage(kMissingAudioText, mrOk);
+    ASSERT_TRUE(song.seq.LoadProject(path));
+    // The clip's own search: by name, as a clip file names its audio.
+    ui.ExpectMessage("did not exist in any of the program folders", mrNo);
+    EXPECT_EQ(song.seq.AudioPool()->AddFileByName("/x.wav"), -1);
+    bool searched = false;
+    for (const std::string& line : ui.StepLog()) {
+        if (line.rfind("progress 50 ", 0) != 0) continue;
+        searched = true;
+        const std::string folder = line.substr(12);
+        EXPECT_TRUE(fnd::IsInsideFolder(folder + "x", File("song")) || fnd::IsInsideFolder(folder + "x", AudioFolder))
+            << folder;
+    }
+    EXPECT_TRUE(searched);
+}
+
+} // namespace

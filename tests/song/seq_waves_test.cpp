@@ -7,6 +7,7 @@
 #include "platform/path_lookup.h"
 #include "scripted_user_interface.h"
 #include "song/seq_waves.h"
+#include "support/audio_folders_scope.h"
 #include "support/clip_song.h"
 #include "support/damaged_input.h"
 #include "support/song_fixtures.h"
@@ -140,6 +141,7 @@ TEST(SeqWaves, PurgeAsksOnceAndNoDeletesNothing)
 {
     ClipSong s;
     tlv_test::TempDir dir;
+    const song_test::AudioFoldersScope audio(dir.Path(), dir.Path());
     for (const char* n : {"r1.wav", "r2.wav", "used.wav", "plain.wav"})
         WriteSilentWav(dir.File(n), 44100, 100);
     tlv_test::WriteFileText(dir.File("r1.wgxf"), "peaks");
