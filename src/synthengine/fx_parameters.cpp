@@ -165,7 +165,7 @@ void TRizududivGFXSynth::HandleRole(int32_t Role, int32_t Index)
         return;
     case kRoleAllInAmt:
         for (TDSPStereoEffect* e : Chain)
-            e->SetMasterInputAmount(LevelToLin(v * 0.001f));
+            e->SetVolumeFactor(LevelToLin(v * 0.001f));
         return;
     case kRoleMIDIModCCMode:
         ModulationDepthsEnabled = uint8_t(iv) != 0;
