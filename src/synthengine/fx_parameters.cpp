@@ -95,7 +95,7 @@ void TRizududivGFXSynth::DeclareParameters()
     PlaceFXControls();
 }
 
-void TRizududivGFXSynth::DefaultControllerMap()
+void TRizududivGFXSynth::MapControllers()
 {
     TDSPPLuginX::DefaultControllerMap();
     if (!FXRolesPlaced) return;

@@ -107,7 +107,9 @@ public:
     void FillOptionsMenu(TMenuItemModel& Menu) override;
     void TempoChanged() override;
     void ParameterChanged(int32_t Index) override;
-    void DefaultControllerMap() override;
+    void DefaultControllerMap() override { MapControllers(); }
+    // The inherited default map, then the FX parameters' NRPN numbers.
+    void MapControllers();
     int64_t ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram) override;
     int64_t WriteChunk(TStream& Stream, bool SingleProgram) override;
     void BeginUpdate(bool FullUpdate) override;
