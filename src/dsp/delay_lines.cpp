@@ -38,6 +38,12 @@ void TDSPDelay::SetInfo(TDSPRateInfo& Record)
 
 void TDSPDelay::Recalculate() { SamplesPerUnit = float(Info->SamplesPerMs) * UnitFactor; }
 
+void TDSPDelay::AdvanceWritePosition()
+{
+    // The buffer's end also wraps: a delay set above the buffer must not write past it.
+    if (float(++WritePosition) > DelaySamples || WritePosition >= FBufferLength) WritePosition = 0;
+}
+
 void TDSPDelay::SetDelay(float Units)
 {
     // Design inputs may carry anything: NaN means no delay, huge values end at the ceiling.

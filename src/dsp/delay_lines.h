@@ -64,6 +64,7 @@ public:
     void ProcessInputBuffer() override { RunBlock<TDSPDelay, 0>(*this); }
     void ProcessInputSample() override { RunSample<TDSPDelay, 0>(*this); }
 
+    virtual void AdvanceWritePosition();
     virtual void SetDelay(float Units);
     void SetDelayBits(uint32_t Bits);
     void SetDelayFrom(const float* Units) { SetDelay(*Units); }

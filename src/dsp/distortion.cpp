@@ -165,6 +165,12 @@ void TVORNDistortion::SetDriveLeft(float Value) { DriveLeft = std::clamp(Value, 
 void TVORNDistortion::SetDriveRight(float Value) { DriveRight = std::clamp(Value, 0.0f, 1.0f); }
 void TVORNDistortion::SetTrackAmount(float Value) { TrackAmount = std::clamp(Value, 0.0f, 1.0f); }
 
+void TVORNDistortion::ShapeBlock(int32_t Count, const float* Source, float* Destination, uint8_t Curve,
+                                 float Drive) const
+{
+    dsp::ShapeCurve(Count, Source, Destination, Curve, Drive);
+}
+
 void TVORNDistortion::RunFilters(float* WorkL, float* WorkR)
 {
     if (FilterLeft1On) FilterLeft1.ProcessInPlace(WorkL);
@@ -247,8 +253,8 @@ void TVORNDistortion::ProcessStereo(float* Left, float* Right)
         Clip(wl, n);
         Clip(wr, n);
     }
-    dsp::ShapeCurve(n, wl, wl, CurveLeft, driveL);
-    dsp::ShapeCurve(n, wr, wr, CurveRight, driveR);
+    ShapeBlock(n, wl, wl, CurveLeft, driveL);
+    ShapeBlock(n, wr, wr, CurveRight, driveR);
     if (ClipMode == kClipMagnitudeAfter || ClipMode == kClipSignedAfter) {
         Clip(wl, n);
         Clip(wr, n);

@@ -58,10 +58,25 @@ inline float SaturateNegative(float X, float Knee, float Level)
 
 class TDSPSaturator : public TDSPControl {
 public:
-    void SetLevel(float Value) { Level = Value; }
-    void SetKnee(float Value) { Knee = Value; }
+    void SetLevel(float Value)
+    {
+        Level = Value;
+        Recalculate();
+    }
+    void SetKnee(float Value)
+    {
+        Knee = Value;
+        Recalculate();
+    }
+    void Recalculate() override
+    {
+        ClipFactor = 2.0f - Knee;
+        KneePoint = Knee * Level;
+    }
     void Process() override { OutputValue = dsp::SaturatePositive(InputValue, Knee, Level); }
 
+    float ClipFactor = 2.0f;
+    float KneePoint = 0.0f;
     float Knee = 0.0f;
     float Level = 0.0f;
 };

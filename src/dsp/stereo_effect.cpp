@@ -117,14 +117,14 @@ void TDSPStereoEffect::SetEnabled(bool Value)
     Clear();
 }
 
-void TDSPStereoEffect::SetInputAmount(float Value)
+void TDSPStereoEffect::SetVolume(float Value)
 {
     if (Value == InputAmount) return;
     InputAmount = Value;
     InputLevel = Value * MasterInputAmount;
 }
 
-void TDSPStereoEffect::SetMasterInputAmount(float Value)
+void TDSPStereoEffect::SetVolumeFactor(float Value)
 {
     if (Value == MasterInputAmount) return;
     MasterInputAmount = Value;

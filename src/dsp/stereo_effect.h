@@ -33,8 +33,9 @@ public:
     void SetMix(float Value);
     void SetTempoSync(bool Value);
     void SetEnabled(bool Value);
-    void SetInputAmount(float Value);
-    void SetMasterInputAmount(float Value);
+    // The input is scaled by the product of the two levels.
+    void SetVolume(float Value);
+    void SetVolumeFactor(float Value);
     void SetSplitBuffers(bool Value) { SplitBuffers = Value; }
 
     // One engine block of interleaved frames; without split buffers the block passes unchanged.

@@ -54,6 +54,7 @@ public:
     float Delay = 0.0f;
     float LastRequestedDelay = kNoDelayRequested;
     float Gain = 1.0f;
+    float OmAlpha = 1.0f;
 
 protected:
     static constexpr float kNoDelayRequested = -1000.0f;

@@ -63,6 +63,7 @@ void TDSPSTK_DelayL::SetDelay(float NewDelay)
     p = WrapUp(p, Length);
     OutPoint = static_cast<int32_t>(p);
     Alpha = float(p - OutPoint);
+    OmAlpha = 1.0f - Alpha;
     if (OutPoint >= Length) OutPoint -= Length;
 }
 

@@ -24,6 +24,13 @@ struct CardHooks {
     std::function<std::unique_ptr<VstEditorWindow>(TVSTPlugin& Host)> CreateVstEditor;
     // The parameter-scaling dialog: the chosen parameter and factor; false on cancel.
     std::function<bool(const std::vector<std::string>& Names, int32_t& Index, float& Factor)> ScaleDialog;
+    // The controller-map editor and the quick-help window of a card.
+    std::function<void(TDSPPLuginX& Card)> ShowControllerMap;
+    std::function<void(TDSPPLuginX& Card)> ShowQuickHelp;
+    // Song-side commands of a hosted plug-in's tools menu: write the card's current controller
+    // values into its track, and move the card to another port. True when something changed.
+    std::function<bool(TDSPPLuginX& Card)> WriteControllersToTrack;
+    std::function<bool(TDSPPLuginX& Card)> ChangePluginPort;
 };
 CardHooks& Hooks();
 

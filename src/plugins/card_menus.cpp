@@ -106,7 +106,7 @@ void TDSPPLuginX::FillOptionsMenu(TMenuItemModel& Menu)
     }
     if (!Menu.Items.empty()) AddSeparator(Menu);
     FillProgramMenu(*AddItem(Menu, "Preset Files"));
-    AddItem(Menu, "Controllers", [this] { ShowControllerMap(); });
+    AddItem(Menu, "Controllers", [this] { ShowControllerMap(); })->Enabled = bool(cards::Hooks().ShowControllerMap);
     AddItem(Menu, "Set Parameter Defaults", [this] { SetDefaultsCommand(); });
     if (ResetGroupFlags != 0) {
         TMenuItemModel& reset = *AddItem(Menu, "Reset");
@@ -203,7 +203,7 @@ void TDSPPLuginX::FillOptionsMenu(TMenuItemModel& Menu)
 
     AddSeparator(Menu);
     AddItem(Menu, "Help...", [this] { ShowHelp(); });
-    AddItem(Menu, "Quick Help...", [this] { ShowQuickHelp(); });
+    AddItem(Menu, "Quick Help...", [this] { ShowQuickHelp(); })->Enabled = bool(cards::Hooks().ShowQuickHelp);
     AddItem(Menu, "About...", [this] { ShowAbout(); });
 }
 
@@ -527,3 +527,15 @@ void TDSPPLuginX::SetDefaultsCommand()
 }
 
 void TDSPPLuginX::ShowAbout() { ShowInfoMessage(Description); }
+
+// ---- windows of later layers ----
+
+void TDSPPLuginX::ShowQuickHelp()
+{
+    if (cards::Hooks().ShowQuickHelp) cards::Hooks().ShowQuickHelp(*this);
+}
+
+void TDSPPLuginX::ShowControllerMap()
+{
+    if (cards::Hooks().ShowControllerMap) cards::Hooks().ShowControllerMap(*this);
+}

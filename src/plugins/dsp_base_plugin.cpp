@@ -472,6 +472,30 @@ void TDSPBasePlugin::AddBuffer(const float* Source, float* Destination) const
         Destination[i] += Source[i];
 }
 
+void TDSPBasePlugin::AddBufferScaled(const float* Source, float* Destination, float Gain) const
+{
+    const int32_t n = Info->SamplesPerMs;
+    for (int32_t i = 0; i < n; ++i)
+        Destination[i] += Gain * Source[i];
+}
+
+void TDSPBasePlugin::AddStereoBuffer(const float* Source, float* Destination) const
+{
+    const int32_t n = 2 * Info->SamplesPerMs;
+    for (int32_t i = 0; i < n; ++i)
+        Destination[i] += Source[i];
+}
+
+void TDSPBasePlugin::AddMonoToStereo(const float* Source, float* Destination, float Gain) const
+{
+    const int32_t n = Info->SamplesPerMs;
+    for (int32_t i = 0; i < n; ++i) {
+        const float v = Gain * Source[i];
+        Destination[2 * i] += v;
+        Destination[2 * i + 1] += v;
+    }
+}
+
 void TDSPBasePlugin::AddMonoToStereoRamp(const float* Source, float* Destination, float StartGain, float EndGain) const
 {
     const int32_t n = Info->SamplesPerMs;
@@ -486,12 +510,45 @@ void TDSPBasePlugin::AddMonoToStereoRamp(const float* Source, float* Destination
     }
 }
 
+void TDSPBasePlugin::SetMonoToStereo(const float* Source, float* Destination, float Gain) const
+{
+    const int32_t n = Info->SamplesPerMs;
+    for (int32_t i = 0; i < n; ++i)
+        Destination[2 * i] = Destination[2 * i + 1] = Gain * Source[i];
+}
+
+void TDSPBasePlugin::SetMonoToStereoRamp(const float* Source, float* Destination, float StartGain, float EndGain) const
+{
+    const int32_t n = Info->SamplesPerMs;
+    const float step = (EndGain - StartGain) / float(n);
+    const float* __restrict src = Source;
+    float* __restrict dst = Destination;
+    for (int32_t i = 0; i < n; ++i)
+        dst[2 * i] = dst[2 * i + 1] = (StartGain + step * float(i)) * src[i];
+}
+
+void TDSPBasePlugin::SmoothBuffer(float* State, const float* Target, float Coefficient) const
+{
+    const int32_t n = Info->SamplesPerMs;
+    for (int32_t i = 0; i < n; ++i)
+        State[i] += Coefficient * (Target[i] - State[i]);
+}
+
 void TDSPBasePlugin::AddMonoPairToStereo(float* Destination, const float* Left, const float* Right) const
 {
     const int32_t n = Info->SamplesPerMs;
     for (int32_t i = 0; i < n; ++i) {
         Destination[2 * i] += Left[i];
         Destination[2 * i + 1] += Right[i];
+    }
+}
+
+void TDSPBasePlugin::AddStereoToMonoPair(const float* Source, float* Left, float* Right) const
+{
+    const int32_t n = Info->SamplesPerMs;
+    for (int32_t i = 0; i < n; ++i) {
+        Left[i] += Source[2 * i];
+        Right[i] += Source[2 * i + 1];
     }
 }
 

@@ -63,6 +63,7 @@ public:
     virtual void PostProgramsChanged();
     virtual void NameDefaultProgram();
     virtual void BuildDescriptorKey();
+    virtual std::string GetDescriptorKey() const { return DescriptorKey; }
     virtual void SetParamInfoCount(int32_t N);
     virtual void ResetValuesToDefaults();
     virtual void ResetParameterGroup(int32_t Group) {}
@@ -165,6 +166,8 @@ public:
     virtual void AllNotesOff(int32_t Channel) {}
     virtual void UpdatePitchOffset(int32_t Channel) {}
     virtual std::string GetInputName(int32_t Port, int32_t Connection) const;
+    // Multi-channel cards name their channels.
+    virtual std::string GetChannelName(int32_t Channel) const { return {}; }
     virtual void ShowControllerMap();
     virtual bool ShowEditorIfAny() { return false; }
     virtual int32_t MapParameterIndex(int32_t Index) const { return 0; }
@@ -206,8 +209,15 @@ public:
 
     // ---- block mixing over one millisecond of the current rate ----
     void AddBuffer(const float* Source, float* Destination) const;
+    void AddBufferScaled(const float* Source, float* Destination, float Gain) const;
+    void AddStereoBuffer(const float* Source, float* Destination) const;
+    void AddMonoToStereo(const float* Source, float* Destination, float Gain) const;
     void AddMonoToStereoRamp(const float* Source, float* Destination, float StartGain, float EndGain) const;
+    void SetMonoToStereo(const float* Source, float* Destination, float Gain) const;
+    void SetMonoToStereoRamp(const float* Source, float* Destination, float StartGain, float EndGain) const;
+    void SmoothBuffer(float* State, const float* Target, float Coefficient) const;
     void AddMonoPairToStereo(float* Destination, const float* Left, const float* Right) const;
+    void AddStereoToMonoPair(const float* Source, float* Left, float* Right) const;
     void AddStereoToMonoPairScaled(const float* Source, float* Left, float* Right, float Gain) const;
     void ScaleMonoPair(float* Left, float* Right, float Gain) const;
 

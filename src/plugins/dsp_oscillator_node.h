@@ -54,6 +54,11 @@ public:
     void SetWaveform(float Value);
     void SetWaveSource(int32_t Source);
 
+    // The multi-wave module hands these to every node; the output does not depend on them.
+    void SetShape(float Value) {}
+    void SetShapeMethod(int32_t Method) {}
+    void SetShapeInput(int32_t Index, float Value) {}
+
     TDSPBaseOscillator* Pending = nullptr;
     TDSPBaseOscillator* Oscillator = nullptr;
     float WaveformValue = 6.0f;

@@ -380,7 +380,8 @@ public:
     void ShowAbout();
     // The help topic and the quick-help window belong to the editor.
     virtual void ShowHelp() {}
-    virtual void ShowQuickHelp() {}
+    virtual void ShowQuickHelp();
+    void ShowControllerMap() override;
     void SelectRandomizeEntry(int32_t Tag);
     void ChooseModResolution(int32_t Card, int32_t Global);
     void ChooseTempoSync(int32_t Card, int32_t Global);

@@ -95,7 +95,7 @@ void TRizududivGFXSynth::DeclareParameters()
     PlaceFXControls();
 }
 
-void TRizududivGFXSynth::DefaultControllerMap()
+void TRizududivGFXSynth::MapControllers()
 {
     TDSPPLuginX::DefaultControllerMap();
     if (!FXRolesPlaced) return;
@@ -165,7 +165,7 @@ void TRizududivGFXSynth::HandleRole(int32_t Role, int32_t Index)
         return;
     case kRoleAllInAmt:
         for (TDSPStereoEffect* e : Chain)
-            e->SetMasterInputAmount(LevelToLin(v * 0.001f));
+            e->SetVolumeFactor(LevelToLin(v * 0.001f));
         return;
     case kRoleMIDIModCCMode:
         ModulationDepthsEnabled = uint8_t(iv) != 0;

@@ -66,6 +66,10 @@ void TRizududivGFXSynth::BuffersChanged()
 {
     TDSPPLuginX::BuffersChanged();
     ReleaseBuffers();
+    for (int32_t i = 0; i < kSendCount; ++i) {
+        AllocateBlock(SendL[size_t(i)], *Info);
+        AllocateBlock(SendR[size_t(i)], *Info);
+    }
     ShiftCapacity = Info->SamplesPerMs * 255;
     for (ShiftLine* l : {&PreShiftL, &PostShiftL, &PreShiftR, &PostShiftR}) {
         float* d = l->Line.Allocate(ShiftCapacity + 25);
@@ -74,16 +78,22 @@ void TRizududivGFXSynth::BuffersChanged()
         l->Length = std::clamp(l->Length, 1, ShiftCapacity - 1);
         if (l->Position >= l->Length) l->Position = 0;
     }
-    for (dsp::OwnedBlock* b : {&MixL, &MixR, &ParallelSumL, &ParallelSumR, &ParallelWorkL, &ParallelWorkR})
+    for (dsp::OwnedBlock* b :
+         {&MixL, &MixR, &AuxL, &AuxR, &ParallelSumL, &ParallelSumR, &ParallelWorkL, &ParallelWorkR})
         AllocateBlock(*b, *Info);
 }
 
 void TRizududivGFXSynth::ReleaseBuffers()
 {
-    for (dsp::OwnedBlock* b : {&MixL, &MixR, &ParallelSumL, &ParallelSumR, &ParallelWorkL, &ParallelWorkR})
+    for (dsp::OwnedBlock* b :
+         {&MixL, &MixR, &AuxL, &AuxR, &ParallelSumL, &ParallelSumR, &ParallelWorkL, &ParallelWorkR})
         b->Free();
     for (ShiftLine* l : {&PreShiftL, &PostShiftL, &PreShiftR, &PostShiftR})
         l->Line.Free();
+    for (int32_t i = 0; i < kSendCount; ++i) {
+        SendL[size_t(i)].Free();
+        SendR[size_t(i)].Free();
+    }
     TDSPPLuginX::ReleaseBuffers();
 }
 
@@ -194,6 +204,34 @@ void TRizududivGFXSynth::RunFXParallel()
     if (!ran) return;
     std::copy_n(sumL, n, MixL.Data());
     std::copy_n(sumR, n, MixR.Data());
+}
+
+void TRizududivGFXSynth::ProcessFXSends()
+{
+    const int32_t n = Frames();
+    TDSPStereoEffect* const sends[kSendCount] = {Reverb, Chorus, Delay, Distortion, Phaser, XFilter};
+    for (int32_t s : {kSendReverb, kSendChorus, kSendDistortion, kSendPhaser, kSendDelay, kSendXFilter}) {
+        TDSPStereoEffect* e = sends[s];
+        if (!e->Enabled) continue;
+        float* l = SendL[size_t(s)].Data();
+        float* r = SendR[size_t(s)].Data();
+        e->ProcessStereo(l, r);
+        for (int32_t i = 0; i < n; ++i) {
+            MixL.Data()[i] += l[i];
+            MixR.Data()[i] += r[i];
+        }
+    }
+    if (EQ->Enabled) EQ->ProcessStereo(MixL.Data(), MixR.Data());
+}
+
+void TRizududivGFXSynth::ClearFXSends()
+{
+    TDSPStereoEffect* const sends[kSendCount] = {Reverb, Chorus, Delay, Distortion, Phaser, XFilter};
+    for (int32_t s = 0; s < kSendCount; ++s)
+        if (sends[s]->Enabled) {
+            std::fill_n(SendL[size_t(s)].Data(), Frames(), 0.0f);
+            std::fill_n(SendR[size_t(s)].Data(), Frames(), 0.0f);
+        }
 }
 
 TDSPStereoEffect* TRizududivGFXSynth::EngineOfOrderRole(int32_t Role) const

@@ -36,10 +36,21 @@ class TSPThemeGUIEnvelopeEditor;
 namespace synth {
 
 enum EngineKind : int32_t { kReverb, kDistortion, kChorus, kXFilter, kDelay, kPhaser, kEQ, kEngineCount };
+// Send blocks of the six send effects, in their storage order.
+enum SendIndex : int32_t {
+    kSendReverb,
+    kSendChorus,
+    kSendDelay,
+    kSendDistortion,
+    kSendPhaser,
+    kSendXFilter,
+    kSendCount
+};
 
 inline constexpr int32_t kMinTailBlocks = 375;
 inline constexpr int32_t kTailMarginBlocks = 100;
 inline constexpr float kSoundLevel = 0.0005f;
+inline constexpr float kScaledSoundLevel = 0.001f;
 inline constexpr int32_t kDefaultTunerNote = 72;
 
 // A delay line that shifts one channel by a whole number of samples.
@@ -62,12 +73,15 @@ public:
     virtual void RunFXChain();
     void RunFXSerial();
     void RunFXParallel();
+    void ProcessFXSends();
+    void ClearFXSends();
     void MoveEffectInChain(TDSPStereoEffect* Engine, int32_t Position);
     void RecreateEffects(bool Reapply);
     void ApplyRateInfo();
     void PushTempoToEffects();
     void NotifyEffectsEnabledChanged();
     void UpdateShiftLengths();
+    void ScaleOutputAndDetectSound(int32_t Port);
     void AddTunerTone();
 
     // ---- roles ----
@@ -93,7 +107,9 @@ public:
     void FillOptionsMenu(TMenuItemModel& Menu) override;
     void TempoChanged() override;
     void ParameterChanged(int32_t Index) override;
-    void DefaultControllerMap() override;
+    void DefaultControllerMap() override { MapControllers(); }
+    // The inherited default map, then the FX parameters' NRPN numbers.
+    void MapControllers();
     int64_t ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram) override;
     int64_t WriteChunk(TStream& Stream, bool SingleProgram) override;
     void BeginUpdate(bool FullUpdate) override;
@@ -155,7 +171,8 @@ public:
     bool ChainGuard = false;
     synth::ShiftLine PreShiftL, PostShiftL, PreShiftR, PostShiftR;
     dsp::OwnedBlock ParallelSumL, ParallelSumR, ParallelWorkL, ParallelWorkR;
-    dsp::OwnedBlock MixL, MixR;
+    dsp::OwnedBlock MixL, MixR, AuxL, AuxR;
+    std::array<dsp::OwnedBlock, synth::kSendCount> SendL, SendR;
     int32_t ProcessType = 0;
     bool FXOn = true;
     // A block below the sounding level goes out as silence. The master clears it: there the

@@ -678,13 +678,13 @@ constexpr FXTarget kTargets[] = {
     To<Rack, Each<&TRizududivGFXSynth::FXLFO, &Osc::SetWaveform>>(236, 241),
 
     // The input amounts follow the engines in the order of the order roles.
-    To<Reverb, Call<&Fx::SetInputAmount>>(303),
-    To<Distortion, Call<&Fx::SetInputAmount>>(304),
-    To<Phaser, Call<&Fx::SetInputAmount>>(305),
-    To<Delay, Call<&Fx::SetInputAmount>>(306),
-    To<Chorus, Call<&Fx::SetInputAmount>>(307),
-    To<XFilter, Call<&Fx::SetInputAmount>>(308),
-    To<EQ, Call<&Fx::SetInputAmount>>(309),
+    To<Reverb, Call<&Fx::SetVolume>>(303),
+    To<Distortion, Call<&Fx::SetVolume>>(304),
+    To<Phaser, Call<&Fx::SetVolume>>(305),
+    To<Delay, Call<&Fx::SetVolume>>(306),
+    To<Chorus, Call<&Fx::SetVolume>>(307),
+    To<XFilter, Call<&Fx::SetVolume>>(308),
+    To<EQ, Call<&Fx::SetVolume>>(309),
 };
 
 // Row of each role, -1 for none. Two rows for one role or a row outside the roles stops the

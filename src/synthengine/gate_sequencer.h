@@ -28,6 +28,11 @@ public:
     void SetStepValue(int32_t Index, int32_t V);
     void SetArpChord(int32_t V);
     void SetUseTicks(bool V);
+    // Step envelopes belong to the 64-step engine; this one takes the values and ignores them.
+    void SetStepAttack(float) {}
+    void SetStepDecay(float) {}
+    void SetStepEnvCurve(float) {}
+    void SetStepEnvMode(float) {}
 
     void CopyState(const TDSPSequencer* Other);
     void Recalculate() override;

@@ -13,6 +13,8 @@ template <class Base = TDSPPLuginX> class TRizududivSynth : public TRizudUdivSyn
 public:
     static constexpr int32_t kPortamentoTimeCC = 5, kPortamentoFineCC = 37, kPortamentoCC = 65;
 
+    // The lighter instrument cards handle and declare their own parameters here.
+    virtual void InstrumentParameterChanged(int32_t Index) {}
     virtual int32_t DeclareInstrumentParameters() { return 1; }
 
     virtual void RecomputeGlide()

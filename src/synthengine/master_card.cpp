@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "foundation/conversions.h"
+#include "foundation/system_utils.h"
+#include "platform/fpu_state.h"
 
 using namespace synth;
 
@@ -365,6 +367,10 @@ void TRizudUdivMaster::RenderSlice()
     // The cards render a millisecond per block; the read never passes what was rendered.
     const int32_t block = std::max(Frames(), 1);
     if (SlicePosition == 0) {
+        // The program's masked word for the cards and hosted plug-ins of the block; the
+        // callback's flush-to-zero stays, and its own word returns after the block.
+        plat::FpuStateGuard fpu((plat::ReadMxcsr() & (plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero)) |
+                                MaskedFPUControlWord);
         SliceReadIndex = 0;
         if (ProcessBlock())
             std::copy_n(OutputBlock(0), 2 * block, RenderBuffer.begin());

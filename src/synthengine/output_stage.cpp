@@ -107,6 +107,26 @@ void TRizududivGFXSynth::ProcessOutputStage()
     }
 }
 
+void TRizududivGFXSynth::ScaleOutputAndDetectSound(int32_t Port)
+{
+    if (Port < 0 || Port >= int32_t(AudioOutputs.size())) return;
+    float* out = OutputBlock(Port);
+    const int32_t n = 2 * Frames();
+    if (OutputSounding) {
+        if (OutGainActive)
+            for (int32_t i = 0; i < n; ++i)
+                out[i] *= OutGain;
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if (OutGainActive) out[i] *= OutGain;
+        if (std::fabs(out[i]) > kScaledSoundLevel) {
+            OutputSounding = true;
+            if (!OutGainActive) return;
+        }
+    }
+}
+
 void TRizududivGFXSynth::AddTunerTone()
 {
     OutputSounding = true;

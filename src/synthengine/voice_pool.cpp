@@ -37,7 +37,7 @@ void ApplyRow(VoiceTriggerRecord& r, const DecisionRow& row, bool OscillatorsToo
 DecisionRow ChooseRow(VoiceTriggerRecord& r, uint8_t b, uint16_t w)
 {
     const uint8_t c = b == 2 ? 2 : 3;
-    const uint8_t p = r.PreviousState;
+    const uint8_t p = r.PrevState;
     TVORNVoice* s = r.Source;
     if (!s) {
         if (p == kVoiceFree) return {2, 0, 0, 0, 0, 0, U, U, U, U, 0};
@@ -90,9 +90,9 @@ uint8_t SampleOscAction(uint8_t X, uint8_t P, bool SequenceModes, bool Armed)
 void DecideTrigger(VoiceTriggerRecord& r, bool SequencePlayerMode, bool& OscResetArmed)
 {
     auto& a = r.Actions;
-    const uint16_t w = LegatoModeFlags[std::min<size_t>(r.LegatoMode, 16)];
+    const uint16_t w = LegatoModeFlags[std::min<size_t>(r.LegatoModeUsed, 16)];
     const uint8_t b = (w & 0x04) ? 2 : 1;
-    const uint8_t X = r.VoiceMode, P = r.PreviousState;
+    const uint8_t X = r.ResetMode, P = r.PrevState;
     const bool armed = OscResetArmed;
     const bool sequenceModes = (X == 6 || X == 7) && SequencePlayerMode;
 
@@ -197,9 +197,9 @@ VoiceChoice ChooseVoice(std::span<const std::unique_ptr<TVORNVoice>> Pool, int32
         TVORNVoice* v = Pool[i].get();
         if (!v) continue;
         if (v->State == kVoiceHeld)
-            held.Add(v, v->NoteKey == Key);
+            held.Add(v, v->Key == Key);
         else if (v->State == kVoiceReleased)
-            released.Add(v, v->NoteKey == Key);
+            released.Add(v, v->Key == Key);
         else
             free = v;
     }
@@ -238,7 +238,7 @@ VoiceChoice ChooseExtraVoice(std::span<const std::unique_ptr<TVORNVoice>> Pool, 
         if (!v->StealMark) {
             ++countU;
             if (!released) ++countN;
-            if (!K && v->Note == SoundingKey) K = v;
+            if (!K && v->SoundingKey == SoundingKey) K = v;
             if (v->Age >= maxU) {
                 maxU = v->Age;
                 O = v;

@@ -21,6 +21,7 @@
 #include "foundation/post_back.h"
 #include "platform/user_interface.h"
 #include "plugins/dsp_plugin_x.h"
+#include "dsp/wave_tables.h"
 #include "synthengine/block_swap.h"
 #include "synthengine/voices.h"
 
@@ -30,7 +31,10 @@ extern const std::array<uint16_t, 17> LegatoModeFlags;
 extern const std::array<uint8_t, 9> DecisionTableA;
 extern const std::array<uint8_t, 9> DecisionTableB;
 
-// Fills Decision and Actions of a record whose IsLegato, VoiceMode, LegatoMode, PreviousState,
+// An envelope value 0..1 as a gain under an amount: 1 - (1 - Env) x Amount.
+inline float EnvAmountGain(float Env, float Amount) { return 1.0f - (1.0f - Env) * Amount; }
+
+// Fills Decision and Actions of a record whose IsLegato, ResetMode, LegatoMode, PrevState,
 // Source and Voice are set; may drop the Source. OscResetArmed is a one-shot request that
 // reset modes 6 and 7 consume while SequencePlayerMode is on.
 void DecideTrigger(VoiceTriggerRecord& Record, bool SequencePlayerMode, bool& OscResetArmed);
@@ -41,6 +45,8 @@ using VoiceList = std::vector<std::unique_ptr<TVORNVoice>>;
 
 inline constexpr int32_t kNoNote = -1000;
 inline constexpr int32_t kMaxPolyphony = 256;
+// The identity transfer curve.
+inline void NoCurve(float&) {}
 
 // Voices a pool holds for a polyphony, with or without the extra voices that let stolen
 // notes fade out.
@@ -75,8 +81,6 @@ struct PreparedPool {
 
 template <class Base = TDSPPLuginX> class TRizudUdivSynthBase : public Base {
 public:
-    using CurveRoutine = float (*)(float);
-
     TRizudUdivSynthBase() = default;
     ~TRizudUdivSynthBase() override
     {
@@ -168,8 +172,8 @@ public:
             v->SetSharedData(&this->ControllerState);
             v->Scaling = &VoiceSettings;
             v->AttachTransport(&Transport);
-            v->Index = i;
-            v->Polyphony = int16_t(ForPolyphony);
+            v->PoolIndex = i;
+            v->PolyphonyAtBuild = int16_t(ForPolyphony);
             v->Owner = this;
             v->StepMarker = -1;
             InitVoice(*v);
@@ -241,10 +245,27 @@ public:
         Base::TempoChanged();
         UpdateVoicesTempo();
     }
+    // The framework's tuning offset (RPN coarse and fine tuning) changed.
     void UpdatePitchOffset(int32_t Channel) override
     {
         Base::UpdatePitchOffset(Channel);
-        TotalTune = BaseTune + this->ChannelValues[cards::kTuningOffset];
+        TuningChanged();
+    }
+    virtual void TuningChanged() { TotalTune = BaseTune + this->ChannelValues[cards::kTuningOffset]; }
+
+    // Transfer curves of envelopes 1 and 2 (kinds 1..32; any other kind passes values unchanged).
+    void SetEnv1Curve(int16_t Kind) { Env1CurveTable = GetCurveFunction(Kind, Env1CurveFunc); }
+    void SetEnv2Curve(int16_t Kind) { Env2CurveTable = GetCurveFunction(Kind, Env2CurveFunc); }
+
+    // One block of a voice's envelope 1 for cards that run it outside the voice's render: the
+    // first block after a trigger restarts it. Returns 1 - Amount + Amount x envelope.
+    float StepVoiceEnvelope(TDSPEnvVoice& Voice, float Amount)
+    {
+        if (Voice.StepMarker == -1) Voice.Envelope1.Restart(Voice.Velocity);
+        Voice.Envelope1.StepMillisecond();
+        Voice.StepMarker = 0;
+        Voice.Age += this->Info->SamplesPerMs;
+        return EnvAmountGain(Voice.Envelope1.OutputValue, Amount);
     }
     void ResetAllLFOs() override
     {
@@ -257,7 +278,7 @@ public:
         cards::PluginLock lock(*this);
         const int32_t sounding = std::clamp(Key + int32_t(Transpose), 0, 127);
         ForEachVoice([&](TVORNVoice& v) {
-            if (v.NoteKey == Key) v.KeyPressureChanged(sounding);
+            if (v.Key == Key) v.KeyPressureChanged(sounding);
         });
     }
     // The card lock keeps voice marks still while the same card renders on another thread.
@@ -273,8 +294,8 @@ public:
         } else if (Controller == kHold2CC && ControllerOn(kHold2CC)) {
             ForEachVoice([](TVORNVoice& v) {
                 if (v.State == kVoiceHeld) {
-                    v.Hold2 = 1;
-                    v.Hold2ReleasePending = 0;
+                    v.HoldMark = 1;
+                    v.HoldReleasePending = 0;
                 }
             });
         }
@@ -336,8 +357,8 @@ public:
         cards::PluginLock lock(*this);
         for (auto& p : Voices) {
             TVORNVoice* v = p.get();
-            if (!v || v->State != kVoiceHeld || v->NoteKey != Event.Number || v->StealMark) continue;
-            if (v->Sustained)
+            if (!v || v->State != kVoiceHeld || v->Key != Event.Number || v->StealMark) continue;
+            if (v->SustainMark)
                 v->ReleasePending = 1;
             else
                 v->Release();
@@ -349,34 +370,34 @@ public:
     virtual void AllVoicesOff()
     {
         ForEachVoice([&](TVORNVoice& v) {
-            if (v.Sustained) return;
+            if (v.SustainMark) return;
             if (v.State != kVoiceFree && SoundingCount > 0) --SoundingCount;
             v.Reset();
         });
-        if (LastVoice) LastVoice->GlideRefNote = float(synth::kNoNote);
+        if (LastVoice) LastVoice->GlidePitch = float(synth::kNoNote);
         LastNoteKey = synth::kNoNote;
     }
     virtual void SustainOn(int32_t Channel)
     {
         ForEachVoice([](TVORNVoice& v) {
             if (v.State != kVoiceHeld) return;
-            v.Sustained = 1;
+            v.SustainMark = 1;
             v.ReleasePending = 0;
         });
     }
     virtual void SustainOff(int32_t Channel)
     {
         ForEachVoice([](TVORNVoice& v) {
-            if (!v.Sustained) return;
+            if (!v.SustainMark) return;
             if (v.ReleasePending) v.Release();
-            v.Sustained = 0;
+            v.SustainMark = 0;
             v.ReleasePending = 0;
         });
     }
     virtual void ClearSustain(int32_t Channel)
     {
         ForEachVoice([](TVORNVoice& v) {
-            v.Sustained = 0;
+            v.SustainMark = 0;
             v.ReleasePending = 0;
         });
     }
@@ -409,7 +430,7 @@ public:
     int32_t PoolSize = -1;
     int32_t Polyphony = -1;
     int32_t SoundingCount = 0;
-    CurveRoutine Env1CurveFunc = nullptr, Env2CurveFunc = nullptr, Env3CurveFunc = nullptr;
+    TCurveRoutine Env1CurveFunc = &synth::NoCurve, Env2CurveFunc = &synth::NoCurve, Env3CurveFunc = &synth::NoCurve;
     const float* Env1CurveTable = nullptr;
     const float* Env2CurveTable = nullptr;
     const float* Env3CurveTable = nullptr;
@@ -457,7 +478,7 @@ protected:
         HighestUsedVoice = 0;
         SoundingCount = 0;
         LastVoice = Voices.empty() ? nullptr : Voices[0].get();
-        if (LastVoice) LastVoice->GlideRefNote = float(synth::kNoNote);
+        if (LastVoice) LastVoice->GlidePitch = float(synth::kNoNote);
         LastNoteKey = synth::kNoNote;
         // Tempo and key may have moved since the GUI thread built the pool.
         UpdateVoicesTempo();
@@ -482,7 +503,7 @@ protected:
     void TriggerChosen(TVORNVoice& v, const TCardMidiEvent& Event, int32_t Key, int32_t Sounding, int32_t Mode,
                        TVORNVoice* Source)
     {
-        HighestUsedVoice = std::max(HighestUsedVoice, int32_t(v.Index) + 1);
+        HighestUsedVoice = std::max(HighestUsedVoice, int32_t(v.PoolIndex) + 1);
         const uint8_t prev = v.State;
         v.State = kVoiceFree;
         const int32_t velocity = std::clamp<int32_t>(Event.Value, 0, 127);
@@ -492,16 +513,16 @@ protected:
         v.Channel = Event.Channel;
 
         VoiceTriggerRecord r;
-        r.Legato = Mode > 0;
-        r.VoiceMode = XNNMode;
-        r.LegatoMode = uint8_t(Mode);
+        r.IsLegato = Mode > 0;
+        r.ResetMode = XNNMode;
+        r.LegatoModeUsed = uint8_t(Mode);
         r.LegatoPattern = Mode > 0 ? std::min<uint8_t>(LegatoPattern, 127) : 0;
-        r.PreviousState = prev;
+        r.PrevState = prev;
         r.Source = Source;
         r.Voice = &v;
-        r.NoteKey = int16_t(Key);
-        r.NoteVelocity = int16_t(velocity);
-        r.PoolIndex = v.Index;
+        r.Key = int16_t(Key);
+        r.Velocity = int16_t(velocity);
+        r.PoolIndex = v.PoolIndex;
         r.Spare = -1;
         const float mod = this->ChannelValues[cards::kModWheel];
         r.ContinueScale = (1.0f + float(velocity - 64) * VelToEnvCont / 64.0f) * (1.0f + MDWToEnvCont * mod) *
@@ -518,24 +539,24 @@ protected:
         TriggerVoice(r);
 
         if (ControllerOn(kSustainCC)) {
-            v.Sustained = 1;
+            v.SustainMark = 1;
             v.ReleasePending = 0;
         }
-        v.Hold2 = ControllerOn(kHold2CC) ? 1 : 0;
-        v.Hold2ReleasePending = 0;
+        v.HoldMark = ControllerOn(kHold2CC) ? 1 : 0;
+        v.HoldReleasePending = 0;
         v.State = kVoiceHeld;
-        v.NoteKey = int16_t(Key);
-        v.Note = int16_t(Sounding);
+        v.Key = int16_t(Key);
+        v.SoundingKey = int16_t(Sounding);
         v.NoteInfo.PrevKey = LastKey;
         v.NoteInfo.PrevVelocity = LastVelocity;
         LastKey = int16_t(Sounding);
         LastVelocity = int16_t(velocity);
-        v.GlideFromNote = float(LastNoteKey == synth::kNoNote ? Sounding : LastNoteKey);
+        v.GlideFromKey = float(LastNoteKey == synth::kNoNote ? Sounding : LastNoteKey);
         LastNoteKey = Sounding;
         v.Age = 0;
         v.StepMarker = -1;
         v.CardCounter = -1;
-        StartVoice(v.Index);
+        StartVoice(v.PoolIndex);
         // Counts sounding voices: a voice taken while it still sounds is counted already,
         // and the renderer takes each voice off only once, when it ends.
         if (prev == kVoiceFree) ++SoundingCount;

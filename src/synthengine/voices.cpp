@@ -32,14 +32,14 @@ void TVORNVoice::Reset()
 {
     State = kVoiceFree;
     StealMark = 0;
-    Sustained = 0;
+    SustainMark = 0;
     ReleasePending = 0;
     Age = 0;
     ReleaseCount = 0;
-    Note = 48;
-    NoteKey = 48;
-    GlideFromNote = 48.0f;
-    GlideRefNote = 48.0f;
+    SoundingKey = 48;
+    Key = 48;
+    GlideFromKey = 48.0f;
+    GlidePitch = 48.0f;
     NoteInfo = TNoteInfo();
 }
 
@@ -47,14 +47,14 @@ void TVORNVoice::MarkSteal()
 {
     StealMark = 1;
     CardFlag = 0;
-    Sustained = 0;
-    Hold2 = 0;
+    SustainMark = 0;
+    HoldMark = 0;
     ReleasePending = 0;
 }
 
 void TVORNVoice::Release()
 {
-    Sustained = 0;
+    SustainMark = 0;
     ReleasePending = 0;
     ReleaseCount = 0;
     State = kVoiceReleased;
@@ -64,14 +64,14 @@ void TVORNVoice::Trigger(VoiceTriggerRecord& Record)
 {
     ControlCounter = kControlCounterStart;
     StealMark = 0;
-    if (Record.Legato == 0) RunningSamples = 0;
-    if (Record.PreviousState == kVoiceFree) SmoothedLevel = 0.0f;
+    if (Record.IsLegato == 0) RunningSamples = 0;
+    if (Record.PrevState == kVoiceFree) SmoothedLevel = 0.0f;
 }
 
 void TVORNVoice::NoteStart()
 {
     StealMark = 0;
-    NoteInfo.Key = int16_t(std::clamp<int32_t>(Note, 0, 127));
+    NoteInfo.Key = int16_t(std::clamp<int32_t>(SoundingKey, 0, 127));
     NoteInfo.MidiVelocity = int16_t(std::clamp<int32_t>(int32_t(std::lround(Velocity * 127.0f)), 0, 127));
     NoteInfo.KeyScale = float(NoteInfo.Key - 60) * (1.0f / 60.0f);
     NoteInfo.VelocityScale = float(NoteInfo.MidiVelocity - 64) * (1.0f / 64.0f);
@@ -230,7 +230,7 @@ void TDSPSynthVoice::Trigger(VoiceTriggerRecord& Record)
 void TDSPSynthVoice::NoteStart()
 {
     TDSPEnvVoice::NoteStart();
-    ForEachSequencer([&](auto& s) { s.SetBaseNote(Note); });
+    ForEachSequencer([&](auto& s) { s.SetBaseNote(SoundingKey); });
 }
 
 void TDSPSynthVoice::SetTempo(float NewTempo)

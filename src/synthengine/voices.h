@@ -57,11 +57,11 @@ inline constexpr int kSamplerAction = 21;
 // The note-start record the envelopes and oscillators read, plus the pool's decision.
 struct VoiceTriggerRecord : TVoiceNoteStart {
     uint8_t Decision = 2; // 0..2 no source, 3..5 source dropped, 6..8 legato; by the voice's old state
-    uint8_t Legato = 0;
-    uint8_t VoiceMode = 0; // the card's oscillator reset mode
-    uint8_t LegatoMode = 0;
+    uint8_t IsLegato = 0;
+    uint8_t ResetMode = 0; // the card's oscillator reset mode
+    uint8_t LegatoModeUsed = 0;
     uint8_t LegatoPattern = 0;
-    uint8_t PreviousState = kVoiceFree;
+    uint8_t PrevState = kVoiceFree;
     TVORNVoice* Source = nullptr;
     TVORNVoice* Voice = nullptr;
     float RawLevelFactor = 1.0f;
@@ -72,8 +72,8 @@ struct VoiceTriggerRecord : TVoiceNoteStart {
     float EnvContXFadeLen = 0.0f;
     float ContinueScale = 1.0f;
     std::array<float, 3> CardValues{};
-    int16_t NoteKey = 0;
-    int16_t NoteVelocity = 0;
+    int16_t Key = 0;
+    int16_t Velocity = 0;
     int16_t PoolIndex = 0;
     int16_t Spare = -1;
     std::array<uint8_t, kActionCount> Actions{};
@@ -148,24 +148,24 @@ public:
     float VelocityLevel = 0.0f;
     float LevelTarget = 0.0f;
     float SmoothedLevel = 0.0f;
-    float GlideFromNote = 48.0f;
-    float GlideRefNote = 48.0f; // the running glide pitch; -1000 none
+    float GlideFromKey = 48.0f;
+    float GlidePitch = 48.0f; // the running glide pitch; -1000 none
     float Tempo = 120.0f;
     int32_t ReleaseCount = 0;
     int32_t Age = 0;
     int32_t StepMarker = -1; // -1 after a trigger: the next envelope step restarts envelope 1
     int16_t Channel = 0;
-    int16_t Note = 48; // sounding key, after the pool's transposition
-    int16_t Index = 0; // position in the pool
+    int16_t SoundingKey = 48; // sounding key, after the pool's transposition
+    int16_t PoolIndex = 0;    // position in the pool
     int16_t CardCounter = -1;
-    int16_t NoteKey = 48; // received key: note-off and key pressure match it
-    int16_t Polyphony = 0;
+    int16_t Key = 48; // received key: note-off and key pressure match it
+    int16_t PolyphonyAtBuild = 0;
     uint8_t State = kVoiceFree;
     uint8_t ControlCounter = kControlCounterStart;
-    uint8_t Sustained = 0;
+    uint8_t SustainMark = 0;
     uint8_t ReleasePending = 0;
-    uint8_t Hold2 = 0;
-    uint8_t Hold2ReleasePending = 0;
+    uint8_t HoldMark = 0;
+    uint8_t HoldReleasePending = 0;
     uint8_t Hold2Applied = 0;
     uint8_t CardFlag = 0;
     uint8_t StealMark = 0;
@@ -263,7 +263,7 @@ template <int Count, int MixCount> struct TVoiceOscLevel {
     {
         for (auto& o : Oscs)
             o.Osc.NoteOn(Record);
-        if (Record.PreviousState == kVoiceFree) Mix.fill(0.0f);
+        if (Record.PrevState == kVoiceFree) Mix.fill(0.0f);
     }
 };
 

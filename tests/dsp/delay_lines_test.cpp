@@ -266,6 +266,30 @@ TEST(DelayLines, SettersClampAndConvert)
     EXPECT_EQ(line->DelaySamples, 44.0f);
 }
 
+TEST(DelayLines, WritePositionWrapsOncePastTheDelay)
+{
+    auto line = MakeLine<TDSPDelay>();
+    struct Case {
+        float samples; // delay set in samples (1/44 ms each at 44.1 kHz)
+        std::vector<int32_t> positions;
+    };
+    const Case cases[] = {{3.0f, {1, 2, 3, 0, 1}}, {2.5f, {1, 2, 0, 1}}, {0.0f, {0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        line->SetDelay(c.samples / 44.0f);
+        line->WritePosition = 0;
+        for (int32_t expected : c.positions) {
+            line->AdvanceWritePosition();
+            EXPECT_EQ(line->WritePosition, expected);
+        }
+    }
+    // A delay at the buffer's limit never walks the write position off the buffer.
+    line->SetDelay(1e9f);
+    line->WritePosition = line->BufferLength() - 1;
+    line->AdvanceWritePosition();
+    EXPECT_EQ(line->WritePosition, 0);
+}
+
 TEST(DelayLines, ResizingKeepsTheDelayInTimeUnits)
 {
     auto line = MakeLine<TDSPIntegerDelay>();

@@ -64,6 +64,24 @@ struct SaturatorCase {
     float Level, Knee, Balance, In, Expected;
 };
 
+TEST(Saturator, SettersKeepClipFactorAndKneePoint)
+{
+    struct Case {
+        float level, knee, clip, kneePoint;
+    };
+    TDSPPositiveSaturator s;
+    for (const Case& c : {Case{1.0f, 0.0f, 2.0f, 0.0f}, Case{0.8f, 0.5f, 1.5f, 0.4f}, Case{0.5f, 1.0f, 1.0f, 0.5f},
+                          Case{2.0f, 0.25f, 1.75f, 0.5f}}) {
+        s.SetLevel(c.level);
+        s.SetKnee(c.knee);
+        EXPECT_FLOAT_EQ(s.ClipFactor, c.clip) << c.level << " " << c.knee;
+        EXPECT_FLOAT_EQ(s.KneePoint, c.kneePoint) << c.level << " " << c.knee;
+    }
+    // The level set after the knee moves the knee point too.
+    s.SetLevel(0.4f);
+    EXPECT_FLOAT_EQ(s.KneePoint, 0.1f);
+}
+
 TEST(ParabolicSaturator, KneeLevelAndBalance)
 {
     const SaturatorCase cases[] = {

@@ -70,8 +70,8 @@ TEST(StereoEffect, SettersClampAndInputLevelHasTwoFactors)
     EXPECT_EQ(fx.DryGain, -32.0f);
     EXPECT_EQ(fx.Pan, 0.0f);
     EXPECT_EQ(fx.Mix, 1.0f);
-    fx.SetInputAmount(0.5f);
-    fx.SetMasterInputAmount(0.25f);
+    fx.SetVolume(0.5f);
+    fx.SetVolumeFactor(0.25f);
     EXPECT_EQ(fx.InputLevel, 0.125f);
 }
 
@@ -358,12 +358,12 @@ TEST(Distortion, CurvesAtTheirEdges)
         {16, 1.0f, 0.5f, 0.0f, 0.0f},          {0, 0.0f, 0.0f, 0.0f, 0.0f},       {200, 1.0f, 50.0f, 0.99991f, 1e-5f},
         {200, 1.0f, -50.0f, -0.99991f, 1e-5f},
     };
+    TVORNDistortion fx;
     for (const Case& c : cases) {
         float y = 0.0f;
-        dsp::ShapeCurve(1, &c.X, &y, c.Curve, c.Drive);
+        fx.ShapeBlock(1, &c.X, &y, c.Curve, c.Drive);
         EXPECT_NEAR(y, c.Y, c.Tol) << int(c.Curve) << " at " << c.X;
     }
-    TVORNDistortion fx;
     fx.SetCurveLeft(0);
     EXPECT_EQ(fx.CurveLeft, 1);
 }

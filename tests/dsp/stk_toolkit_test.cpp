@@ -84,6 +84,7 @@ TEST(StkToolkit, DelayLinesMatchTheLibrary)
         SCOPED_TRACE(d);
         TDSPSTK_DelayL ours;
         ours.SetDelay(d);
+        EXPECT_FLOAT_EQ(ours.OmAlpha, 1.0f - ours.Alpha);
         stk::DelayL theirs(d, 4095);
         ExpectClose(Render(ours, x), RunOracle(theirs, x), 1e-5f);
     }

@@ -6,6 +6,7 @@
 
 #include "foundation/application.h"
 #include "foundation/folders.h"
+#include "plugins/card_hooks.h"
 #include "plugins/dsp_plugin_x.h"
 #include "scripted_user_interface.h"
 #include "support/test_rack_cards.h"
@@ -25,6 +26,29 @@ void Click(const TMenuItemModel* item)
     ASSERT_TRUE(item);
     ASSERT_TRUE(item->OnClick);
     item->OnClick(*item);
+}
+
+TEST(CardMenus, WindowsOfLaterLayersAreDisabledUntilTheirHooksAreFilled)
+{
+    TestEffect card;
+    card.Initialize();
+    const cards::CardHooks saved = cards::Hooks();
+    cards::Hooks() = {};
+    TMenuItemModel menu;
+    card.FillOptionsMenu(menu);
+    EXPECT_FALSE(Find(menu, "Controllers")->Enabled);
+    EXPECT_FALSE(Find(menu, "Quick Help...")->Enabled);
+    std::vector<std::string> shown;
+    cards::Hooks().ShowControllerMap = [&](TDSPPLuginX& c) { shown.push_back(&c == &card ? "map" : "?"); };
+    cards::Hooks().ShowQuickHelp = [&](TDSPPLuginX& c) { shown.push_back(&c == &card ? "help" : "?"); };
+    menu.Clear();
+    card.FillOptionsMenu(menu);
+    EXPECT_TRUE(Find(menu, "Controllers")->Enabled);
+    EXPECT_TRUE(Find(menu, "Quick Help...")->Enabled);
+    Click(Find(menu, "Controllers"));
+    Click(Find(menu, "Quick Help..."));
+    EXPECT_EQ(shown, (std::vector<std::string>{"map", "help"}));
+    cards::Hooks() = saved;
 }
 
 TEST(CardMenus, OptionsMenuEntriesAndChecks)

@@ -214,6 +214,24 @@ TEST_F(OscillatorNode, PlaysLikeTheBareOscillator)
     EXPECT_FLOAT_EQ(node.Oscillator->Phase, phase + node.Oscillator->Increment);
 }
 
+TEST_F(OscillatorNode, ShapeInputsAreTakenAndLeaveTheOutputAlone)
+{
+    TDSPOscillator plain, shaped;
+    for (TDSPOscillator* n : {&plain, &shaped}) {
+        n->SetWaveform(6);
+        n->SetPitch(57.0f);
+    }
+    shaped.SetShape(0.9f);
+    shaped.SetShapeMethod(3);
+    for (int32_t i = 0; i < 4; ++i)
+        shaped.SetShapeInput(i, -2.0f + float(i));
+    for (int i = 0; i < 200; ++i) {
+        plain.Process();
+        shaped.Process();
+        ASSERT_EQ(shaped.OutputValue, plain.OutputValue) << i;
+    }
+}
+
 TEST_F(OscillatorNode, BufferedNodeRendersBlocksThroughTheInnerOscillator)
 {
     TDSPOscillator node;

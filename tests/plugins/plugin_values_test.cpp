@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <thread>
 
 #include "foundation/post_back.h"
@@ -219,4 +221,124 @@ TEST_F(Values, BlockMixingFollowsItsFormulasWithoutAllocating)
         EXPECT_FLOAT_EQ(stereo[2 * i + 1], 1 + 2 * g);
         EXPECT_FLOAT_EQ(left[i], 2 * (1 + 0.5f * (1 + 2 * g)));
     }
+}
+
+TEST_F(Values, EveryBlockMixingRoutineMatchesAHandComputedBlock)
+{
+    // Four frames a block (4 kHz): the ramps' ends are visible. Mono source m = 1, 2, 3, 4;
+    // stereo s = (10, 20), (30, 40), (50, 60), (70, 80); every destination starts at its own values.
+    card.SetInfo(*card.CreatePrivateInfo());
+    BuildRateInfo(*card.Info, 4000, 4);
+    ASSERT_EQ(card.Info->SamplesPerMs, 4);
+    using V = std::vector<float>;
+    const V m = {1, 2, 3, 4}, s = {10, 20, 30, 40, 50, 60, 70, 80};
+    struct Case {
+        const char* what;
+        V a, b; // destinations (b unused for one-buffer routines)
+        std::function<void(V&, V&)> run;
+        V wantA, wantB;
+    };
+    const V st0 = {1, -1, 1, -1, 1, -1, 1, -1}, mono0 = {1, 1, 1, 1};
+    const Case cases[] = {
+        {"AddBuffer", mono0, {}, [&](V& a, V&) { card.AddBuffer(m.data(), a.data()); }, {2, 3, 4, 5}, {}},
+        {"AddBufferScaled",
+         mono0,
+         {},
+         [&](V& a, V&) { card.AddBufferScaled(m.data(), a.data(), -0.5f); },
+         {0.5f, 0, -0.5f, -1},
+         {}},
+        {"AddStereoBuffer",
+         st0,
+         {},
+         [&](V& a, V&) { card.AddStereoBuffer(s.data(), a.data()); },
+         {11, 19, 31, 39, 51, 59, 71, 79},
+         {}},
+        {"AddMonoToStereo",
+         st0,
+         {},
+         [&](V& a, V&) { card.AddMonoToStereo(m.data(), a.data(), 2); },
+         {3, 1, 5, 3, 7, 5, 9, 7},
+         {}},
+        // Gain 0, 0.25, 0.5, 0.75: the end gain is the next block's start, never reached here.
+        {"AddMonoToStereoRamp",
+         st0,
+         {},
+         [&](V& a, V&) { card.AddMonoToStereoRamp(m.data(), a.data(), 0, 1); },
+         {1, -1, 1.5f, -0.5f, 2.5f, 0.5f, 4, 2},
+         {}},
+        {"AddMonoToStereoRamp down",
+         st0,
+         {},
+         [&](V& a, V&) { card.AddMonoToStereoRamp(m.data(), a.data(), 2, 0); },
+         {3, 1, 4, 2, 4, 2, 3, 1},
+         {}},
+        {"SetMonoToStereo",
+         st0,
+         {},
+         [&](V& a, V&) { card.SetMonoToStereo(m.data(), a.data(), -1); },
+         {-1, -1, -2, -2, -3, -3, -4, -4},
+         {}},
+        {"SetMonoToStereoRamp",
+         st0,
+         {},
+         [&](V& a, V&) { card.SetMonoToStereoRamp(m.data(), a.data(), 1, 3); },
+         {1, 1, 3, 3, 6, 6, 10, 10},
+         {}},
+        {"SmoothBuffer",
+         V{0, 4, -4, 1},
+         {},
+         [&](V& a, V&) { card.SmoothBuffer(a.data(), m.data(), 0.25f); },
+         {0.25f, 3.5f, -2.25f, 1.75f},
+         {}},
+        {"AddMonoPairToStereo",
+         st0,
+         {},
+         [&](V& a, V&) { card.AddMonoPairToStereo(a.data(), m.data(), mono0.data()); },
+         {2, 0, 3, 0, 4, 0, 5, 0},
+         {}},
+        {"AddStereoToMonoPair",
+         mono0,
+         mono0,
+         [&](V& a, V& b) { card.AddStereoToMonoPair(s.data(), a.data(), b.data()); },
+         {11, 31, 51, 71},
+         {21, 41, 61, 81}},
+        {"AddStereoToMonoPairScaled",
+         mono0,
+         mono0,
+         [&](V& a, V& b) { card.AddStereoToMonoPairScaled(s.data(), a.data(), b.data(), 0.1f); },
+         {2, 4, 6, 8},
+         {3, 5, 7, 9}},
+        {"ScaleMonoPair",
+         V{1, 2, 3, 4},
+         V{-1, 0, 1, 2},
+         [&](V& a, V& b) { card.ScaleMonoPair(a.data(), b.data(), 3); },
+         {3, 6, 9, 12},
+         {-3, 0, 3, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        V a = c.a, b = c.b;
+        // One frame beyond the block stays untouched.
+        a.push_back(99);
+        b.push_back(99);
+        {
+            tlv_test::RenderScope scope;
+            c.run(a, b);
+        }
+        ASSERT_EQ(a.size(), c.wantA.size() + 1);
+        for (size_t i = 0; i < c.wantA.size(); ++i)
+            EXPECT_NEAR(a[i], c.wantA[i], 1e-5f) << i;
+        for (size_t i = 0; i < c.wantB.size(); ++i)
+            EXPECT_NEAR(b[i], c.wantB[i], 1e-5f) << i;
+        EXPECT_EQ(a.back(), 99.0f);
+        EXPECT_EQ(b.back(), 99.0f);
+    }
+}
+
+TEST_F(Values, BaseKeyAndChannelNames)
+{
+    card.DescriptorKey = "key-of-the-table";
+    EXPECT_EQ(card.GetDescriptorKey(), "key-of-the-table");
+    for (int32_t ch : {0, 5, 15})
+        EXPECT_EQ(card.GetChannelName(ch), "");
 }

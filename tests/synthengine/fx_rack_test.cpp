@@ -230,3 +230,87 @@ TEST(FXRack, AllEffectsOffEqualsTheDryRender)
         ASSERT_NEAR(out[2 * f + 1], v, 1e-4) << f;
     }
 }
+
+TEST(FXRack, SendsAddTheirProcessedBlocksAndOnlyEnabledSendsAreCleared)
+{
+    // The distortion is the only enabled send: its block, processed, is added onto the mix.
+    auto make = [] {
+        auto card = MakeCard();
+        card->Set(synth::kRoleFxPower, 1);
+        card->Set(12, 0);
+        card->Set(35, 1);
+        card->Set(205, 0);
+        return card;
+    };
+    auto sends = make(), chain = make();
+    const int32_t n = sends->Frames();
+    std::vector<float> sig(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        sig[size_t(i)] = 0.8f * std::sin(0.3f * float(i));
+    ASSERT_TRUE(sends->Distortion->Enabled);
+    ASSERT_FALSE(sends->Reverb->Enabled);
+    for (int32_t s = 0; s < synth::kSendCount; ++s) {
+        std::copy(sig.begin(), sig.end(), sends->SendL[size_t(s)].Data());
+        std::fill_n(sends->SendR[size_t(s)].Data(), n, 0.25f);
+    }
+    std::fill_n(sends->MixL.Data(), n, 0.5f);
+    std::fill_n(sends->MixR.Data(), n, -0.5f);
+    std::copy(sig.begin(), sig.end(), chain->MixL.Data());
+    std::fill_n(chain->MixR.Data(), n, 0.25f);
+    {
+        tlv_test::RenderScope scope;
+        sends->ProcessFXSends();
+        chain->RunFXSerial();
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        EXPECT_FLOAT_EQ(sends->MixL.Data()[i], 0.5f + chain->MixL.Data()[i]) << i;
+        EXPECT_FLOAT_EQ(sends->MixR.Data()[i], -0.5f + chain->MixR.Data()[i]) << i;
+    }
+
+    sends->ClearFXSends();
+    for (int32_t s = 0; s < synth::kSendCount; ++s) {
+        const bool cleared = s == synth::kSendDistortion;
+        EXPECT_EQ(sends->SendR[size_t(s)].Data()[n - 1], cleared ? 0.0f : 0.25f) << s;
+        EXPECT_EQ(sends->SendL[size_t(s)].Data()[3], cleared ? 0.0f : sig[3]) << s;
+    }
+}
+
+TEST(FXRack, ScalingAnOutputPortRaisesTheSoundFlagAboveTheLevel)
+{
+    struct Case {
+        const char* what;
+        bool sounding, gainActive;
+        float gain, left, right;
+        bool soundingAfter;
+        float factor; // applied to every sample
+    };
+    const Case cases[] = {
+        {"quiet, no gain", false, false, 1.0f, 0.0005f, -0.0009f, false, 1.0f},
+        {"right above the level", false, false, 1.0f, 0.0f, -0.0011f, true, 1.0f},
+        {"gain lifts it above", false, true, 2.0f, 0.0006f, 0.0f, true, 2.0f},
+        {"gain takes it below", false, true, 0.5f, 0.0015f, -0.0015f, false, 0.5f},
+        {"already sounding, gain", true, true, 3.0f, 0.1f, 0.2f, true, 3.0f},
+        {"already sounding, no gain", true, false, 3.0f, 0.1f, 0.2f, true, 1.0f},
+    };
+    auto card = MakeCard();
+    const int32_t n = card->Frames();
+    float* out = card->OutputBlock(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int32_t i = 0; i < n; ++i) {
+            out[2 * i] = c.left;
+            out[2 * i + 1] = c.right;
+        }
+        card->OutputSounding = c.sounding;
+        card->OutGainActive = c.gainActive;
+        card->OutGain = c.gain;
+        card->ScaleOutputAndDetectSound(0);
+        EXPECT_EQ(card->OutputSounding, c.soundingAfter);
+        EXPECT_FLOAT_EQ(out[0], c.left * c.factor);
+        EXPECT_FLOAT_EQ(out[2 * n - 1], c.right * c.factor);
+    }
+    card->OutputSounding = false;
+    card->ScaleOutputAndDetectSound(1);
+    card->ScaleOutputAndDetectSound(-1);
+    EXPECT_FALSE(card->OutputSounding);
+}

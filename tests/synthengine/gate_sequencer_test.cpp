@@ -194,3 +194,24 @@ TEST(GateSequencer, TwoBarsAtOneTwentyFollowTheSongPosition)
 }
 
 } // namespace
+
+TEST(GateSequencer, StepEnvelopeValuesAreTakenAndChangeNothing)
+{
+    auto edges = [](bool withStepEnvelope) {
+        HandTransport t;
+        TDSPSequencer seq;
+        seq.AttachTransport(&t.Record);
+        Plain(seq);
+        seq.SetUseTicks(false);
+        if (withStepEnvelope) {
+            seq.SetStepAttack(0.9f);
+            seq.SetStepDecay(-3.0f);
+            seq.SetStepEnvCurve(17.0f);
+            seq.SetStepEnvMode(2.0f);
+        }
+        seq.Restart();
+        return GateEdges(seq, t, 90);
+    };
+    EXPECT_EQ(edges(true), edges(false));
+    EXPECT_FALSE(edges(false).empty());
+}

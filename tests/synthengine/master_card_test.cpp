@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/fpu_state.h"
 #include "plugins/effect_bases.h"
 #include "plugins/param_info.h"
 #include "support/fx_test_instrument.h"
@@ -529,4 +530,46 @@ TEST(MasterCard, NoiseRendersByteForByteTheSameFromItsSeed)
     EXPECT_EQ(std::memcmp(again.data(), first.data(), first.size() * sizeof(float)), 0);
     EXPECT_GT(Rms(first, first.size() / 2), 1e-3); // the noise is there
     EXPECT_NE(render(12345), first);               // and it follows the seed
+}
+
+TEST(MasterCard, ABlockRunsUnderTheMaskedWordAndTheCallersWordReturns)
+{
+    // An insert card reads the control word the block runs under.
+    struct WordProbe : MasterInsert {
+        uint32_t Seen = 0;
+        std::vector<float> Block;
+        bool ProcessForMaster() override
+        {
+            Seen = plat::ReadMxcsr();
+            return false;
+        }
+        const float* MasterBlock() override { return Block.data(); }
+    };
+    constexpr uint32_t kRoundingBits = 0x6000, kTowardZero = 0x6000;
+    struct Case {
+        const char* what;
+        uint32_t caller;
+    };
+    const Case cases[] = {
+        {"rounding toward zero", plat::kMxcsrAllMasked | kTowardZero},
+        {"toward zero with flush-to-zero",
+         plat::kMxcsrAllMasked | kTowardZero | plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero},
+    };
+    auto m = MakeMaster();
+    WordProbe probe;
+    m->Insert = &probe;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t before = plat::ReadMxcsr();
+        plat::WriteMxcsr(c.caller);
+        m->SlicePosition = 0;
+        m->RenderSlice();
+        const uint32_t after = plat::ReadMxcsr();
+        plat::WriteMxcsr(before);
+        EXPECT_EQ(probe.Seen & kRoundingBits, 0u) << "round to nearest inside the block";
+        EXPECT_EQ(probe.Seen & plat::kMxcsrExceptionMasks, plat::kMxcsrExceptionMasks);
+        EXPECT_EQ(probe.Seen & plat::kMxcsrFlushToZero, c.caller & plat::kMxcsrFlushToZero);
+        EXPECT_EQ(after & ~0x3Fu, c.caller);
+    }
+    m->Insert = nullptr;
 }

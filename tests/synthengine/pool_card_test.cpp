@@ -70,7 +70,7 @@ TEST(PoolCard, StolenVoiceRestartsWithoutAClick)
     float stolen = 0;
     for (int b = 0; b < 10; ++b)
         stolen = std::max(stolen, card.Block(last).second);
-    EXPECT_EQ(card.Voice(0)->NoteKey, 38);
+    EXPECT_EQ(card.Voice(0)->Key, 38);
     EXPECT_LT(stolen, 3 * natural + 1e-3f);
 }
 

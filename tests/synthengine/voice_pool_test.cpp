@@ -2,7 +2,9 @@
 // pedals, all-notes controllers, glide start keys and the trigger decision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -28,7 +30,7 @@ struct Card : PoolTestCard {
     int32_t IndexOf(int16_t Key) const
     {
         for (int32_t i = 0; i < PoolSize; ++i)
-            if (Voice(i)->State != kVoiceFree && Voice(i)->NoteKey == Key) return i;
+            if (Voice(i)->State != kVoiceFree && Voice(i)->Key == Key) return i;
         return -1;
     }
 };
@@ -78,7 +80,7 @@ TEST(VoicePool, NinthKeyTakesTheOldestReleasedThenHeldVoiceLowerIndexOnTies)
         card.ReceiveMidi(On(80));
         EXPECT_EQ(card.IndexOf(80), expected);
         EXPECT_EQ(card.IndexOf(c.Expected), -1);
-        EXPECT_EQ(card.LastTrigger.PreviousState, c.Released.empty() ? kVoiceHeld : kVoiceReleased);
+        EXPECT_EQ(card.LastTrigger.PrevState, c.Released.empty() ? kVoiceHeld : kVoiceReleased);
     }
 }
 
@@ -114,7 +116,7 @@ TEST(VoicePool, ExtraVoicesMarkTheOldestToFadeOut)
     young.ReceiveMidi(On(60));
     young.ReceiveMidi(On(62));
     young.ReceiveMidi(On(64)); // nothing has aged: the voice is taken at once
-    EXPECT_EQ(young.Voice(1)->NoteKey, 64);
+    EXPECT_EQ(young.Voice(1)->Key, 64);
     EXPECT_EQ(young.Voice(1)->StealMark, 0);
     EXPECT_EQ(young.Voice(2)->State, kVoiceFree);
 }
@@ -149,10 +151,10 @@ TEST(VoicePool, LegatoModeAndPattern)
         card.LegatoMode = c.Mode;
         card.LegatoPattern = c.Pattern;
         card.ReceiveMidi(On(60));
-        EXPECT_EQ(card.LastTrigger.Legato, 0);
+        EXPECT_EQ(card.LastTrigger.IsLegato, 0);
         card.ReceiveMidi(On(62));
-        EXPECT_EQ(card.LastTrigger.Legato != 0, c.Legato) << int(c.Mode);
-        EXPECT_EQ(card.LastTrigger.LegatoMode, c.Used);
+        EXPECT_EQ(card.LastTrigger.IsLegato != 0, c.Legato) << int(c.Mode);
+        EXPECT_EQ(card.LastTrigger.LegatoModeUsed, c.Used);
         EXPECT_EQ(card.LastTrigger.LegatoPattern, c.Legato ? c.Pattern : 0);
         if (c.Legato) {
             EXPECT_EQ(card.LastTrigger.Decision, 8); // from a held voice into a free one
@@ -173,7 +175,7 @@ TEST(VoicePool, VelocitySoftPedalAndTranspose)
     card.Transpose = 12;
     card.ReceiveMidi(On(120));
     TVORNVoice* v = card.LastTrigger.Voice;
-    EXPECT_EQ(v->Note, 127);
+    EXPECT_EQ(v->SoundingKey, 127);
     EXPECT_EQ(v->NoteInfo.Key, 127);
     card.ReceiveMidi(Off(120));
     EXPECT_EQ(v->State, kVoiceReleased);
@@ -205,9 +207,9 @@ TEST(VoicePool, GlideStartsFromTheKeyBefore)
     Card card(8);
     auto firstAndSecond = [&] {
         card.ReceiveMidi(On(60));
-        EXPECT_FLOAT_EQ(card.LastTrigger.Voice->GlideFromNote, 60.0f);
+        EXPECT_FLOAT_EQ(card.LastTrigger.Voice->GlideFromKey, 60.0f);
         card.ReceiveMidi(On(67));
-        EXPECT_FLOAT_EQ(card.LastTrigger.Voice->GlideFromNote, 60.0f);
+        EXPECT_FLOAT_EQ(card.LastTrigger.Voice->GlideFromKey, 60.0f);
         EXPECT_EQ(card.LastTrigger.Voice->NoteInfo.PrevKey, 60);
     };
     firstAndSecond();
@@ -243,9 +245,9 @@ TEST(VoicePool, DecisionAndActions)
         VoiceTriggerRecord r;
         r.Voice = &voice;
         r.Source = c.Source;
-        r.PreviousState = c.Prev;
-        r.LegatoMode = c.LegatoMode;
-        r.VoiceMode = c.Mode;
+        r.PrevState = c.Prev;
+        r.LegatoModeUsed = c.LegatoMode;
+        r.ResetMode = c.Mode;
         bool armed = false;
         DecideTrigger(r, false, armed);
         EXPECT_EQ(r.Decision, c.Decision) << int(c.LegatoMode);
@@ -393,3 +395,127 @@ TEST_F(VoicePoolSwap, OfSeveralChangesBeforeABlockTheLastCounts)
 }
 
 } // namespace
+
+TEST(VoicePool, TriggerLeavesTheVoiceInItsNamedState)
+{
+    struct Case {
+        const char* what;
+        int16_t sustain, hold2, key, transpose;
+        uint8_t sustainMark, holdMark;
+        int16_t soundingKey;
+    };
+    const Case cases[] = {
+        {"no pedals", 0, 0, 60, 0, 0, 0, 60},
+        {"sustain down", 127, 0, 61, 0, 1, 0, 61},
+        {"hold 2 down", 0, 64, 62, -12, 0, 1, 50},
+        {"both, clamped high", 127, 127, 120, 24, 1, 1, 127},
+        {"hold 2 just below half", 0, 63, 5, -12, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Card card(8);
+        card.Transpose = c.transpose;
+        card.ReceiveMidi(CC(64, c.sustain));
+        card.ReceiveMidi(CC(69, c.hold2));
+        card.ReceiveMidi(On(c.key, 90));
+        const TVORNVoice& v = *card.LastTrigger.Voice;
+        EXPECT_EQ(v.State, kVoiceHeld);
+        EXPECT_EQ(v.Key, c.key);
+        EXPECT_EQ(v.SoundingKey, c.soundingKey);
+        EXPECT_EQ(v.SustainMark, c.sustainMark);
+        EXPECT_EQ(v.ReleasePending, 0);
+        EXPECT_EQ(v.HoldMark, c.holdMark);
+        EXPECT_EQ(v.HoldReleasePending, 0);
+        EXPECT_EQ(v.PolyphonyAtBuild, 8);
+        EXPECT_EQ(card.Voice(v.PoolIndex), &v);
+        EXPECT_EQ(v.Age, 0);
+        EXPECT_EQ(v.StepMarker, -1);
+        EXPECT_FLOAT_EQ(v.GlideFromKey, float(c.soundingKey)); // the first note glides from itself
+        EXPECT_EQ(card.LastTrigger.Key, c.key);
+        EXPECT_EQ(card.LastTrigger.Velocity, 90);
+        EXPECT_EQ(card.LastTrigger.PrevState, kVoiceFree);
+        EXPECT_EQ(card.LastTrigger.IsLegato, 0);
+        EXPECT_EQ(card.LastTrigger.LegatoModeUsed, 0);
+        EXPECT_EQ(card.LastNoteKey, c.soundingKey);
+        EXPECT_EQ(card.SoundingCount, 1);
+    }
+}
+
+TEST(VoicePool, TuningControllersMoveTheTotalTune)
+{
+    // Raw 14-bit controller values: coarse (r / 128 - 64) semitones, fine adds (r % 128) hundredths.
+    struct Case {
+        int32_t controller, raw14;
+        float total; // with BaseTune 0.5
+    };
+    const Case cases[] = {{cards::kCoarseTuneController, 66 * 128, 2.5f},
+                          {cards::kCoarseTuneController, 61 * 128, -2.5f},
+                          {cards::kFineTuneController, 64 * 128 + 25, 0.75f},
+                          {cards::kFineTuneController, 63 * 128 + 50, 0.0f}};
+    for (const Case& c : cases) {
+        Card card(2);
+        card.BaseTune = 0.5f;
+        card.ControllerState.Raw[c.controller] = float(c.raw14) / 16384.0f;
+        card.ControllerChanged(0, c.controller);
+        EXPECT_NEAR(card.TotalTune, c.total, 1e-5f) << c.controller << " " << c.raw14;
+    }
+}
+
+TEST(VoicePool, EnvelopeCurveSettersTakeTheSharedCurves)
+{
+    Card card(2);
+    for (int16_t kind : {int16_t(1), int16_t(7), int16_t(32), int16_t(0), int16_t(33), int16_t(-4)}) {
+        SCOPED_TRACE(kind);
+        card.SetEnv1Curve(kind);
+        card.SetEnv2Curve(int16_t(kind == 1 ? 2 : 1));
+        const float* table = GetCurveTable(kind);
+        EXPECT_EQ(card.Env1CurveTable, table);
+        EXPECT_EQ(card.Env2CurveTable, GetCurveTable(kind == 1 ? 2 : 1));
+        for (float x : {0.0f, 0.25f, 0.5f, 1.0f}) {
+            float y = x;
+            card.Env1CurveFunc(y);
+            EXPECT_EQ(y, table ? table[CurveIndex(x)] : x) << x;
+        }
+    }
+    // Curve 1 is the decibel curve over 60 dB: a half-open envelope is 30 dB down.
+    card.SetEnv1Curve(1);
+    float half = 0.5f;
+    card.Env1CurveFunc(half);
+    EXPECT_NEAR(half, std::pow(10.0f, -30.0f / 20.0f), 1e-3f);
+}
+
+TEST(VoicePool, EnvelopeAmountGainAndTheVoiceEnvelopeStep)
+{
+    struct Gain {
+        float env, amount, gain;
+    };
+    for (const Gain& g : {Gain{0.0f, 1.0f, 0.0f}, Gain{0.0f, 0.0f, 1.0f}, Gain{0.25f, 0.5f, 0.625f},
+                          Gain{1.0f, 0.8f, 1.0f}, Gain{0.5f, -1.0f, 1.5f}})
+        EXPECT_FLOAT_EQ(EnvAmountGain(g.env, g.amount), g.gain) << g.env << " " << g.amount;
+
+    // The test voice's envelope 1: 2 ms attack, 40 ms decay to 0.7.
+    Card card(4);
+    card.ReceiveMidi(On(60, 127));
+    auto& v = static_cast<TDSPEnvVoice&>(*card.LastTrigger.Voice);
+    const int32_t ms = card.Info->SamplesPerMs;
+    std::vector<float> full, none;
+    full.reserve(200);
+    none.reserve(200);
+    for (int32_t b = 0; b < 200; ++b) {
+        tlv_test::RenderScope scope;
+        const int32_t age = v.Age;
+        full.push_back(card.StepVoiceEnvelope(v, 1.0f));
+        EXPECT_EQ(v.Age, age + ms);
+        EXPECT_EQ(v.StepMarker, 0);
+        none.push_back(card.StepVoiceEnvelope(v, 0.0f));
+    }
+    EXPECT_EQ(none, std::vector<float>(200, 1.0f));
+    EXPECT_LT(full[0], 0.9f);
+    EXPECT_GT(*std::max_element(full.begin(), full.begin() + 4), 0.9f);
+    EXPECT_NEAR(full.back(), 0.7f, 0.01f);
+    // A new trigger arms the restart: the next step starts the envelope from the beginning.
+    v.StepMarker = -1;
+    const float restarted = card.StepVoiceEnvelope(v, 0.5f);
+    EXPECT_FLOAT_EQ(restarted, EnvAmountGain(v.Envelope1.OutputValue, 0.5f));
+    EXPECT_LT(v.Envelope1.OutputValue, 0.9f);
+}

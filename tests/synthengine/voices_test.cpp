@@ -110,7 +110,7 @@ TEST(Voices, NoteStartClampsKeyAndVelocity)
     } cases[] = {{60, 1.0f, 60, 127}, {130, 0.5f, 127, 64}, {-3, 0.0f, 0, 0}, {64, 1.5f, 64, 127}};
     for (const Case& c : cases) {
         TVORNVoice v;
-        v.Note = c.Note;
+        v.SoundingKey = c.Note;
         v.Velocity = c.Velocity;
         v.NoteStart();
         EXPECT_EQ(v.NoteInfo.Key, c.Key) << c.Note;
@@ -126,14 +126,14 @@ TEST(Voices, ScalingLevels)
     s.LevelFactor = 0.5f;
     TVORNVoice v;
     v.Scaling = &s;
-    v.Note = 60;
+    v.SoundingKey = 60;
     v.Velocity = 0.5f;
     v.NoteStart();
     EXPECT_FLOAT_EQ(v.VelocityLevel, 0.5f * 0.75f);
     EXPECT_FLOAT_EQ(v.LevelTarget, 0.5f * 0.75f * 0.5f);
     EXPECT_FLOAT_EQ(v.NoteInfo.RateScale, 1.0f);
     s.KeyLevelTracking = 1.0f; // one octave up at full tracking: 1 / (1 + 12 x 0.2)
-    v.Note = 72;
+    v.SoundingKey = 72;
     v.NoteStart();
     EXPECT_NEAR(v.VelocityLevel, 0.375f / 3.4f, 1e-6f);
 }
@@ -194,17 +194,17 @@ TEST(Voices, ReleaseAndResetStates)
     auto v = std::make_unique<TDSPSynthVoice6>();
     Start(*v, 1.0f);
     v->State = kVoiceHeld;
-    v->Sustained = v->ReleasePending = 1;
+    v->SustainMark = v->ReleasePending = 1;
     v->Release();
     EXPECT_EQ(v->State, kVoiceReleased);
-    EXPECT_EQ(v->Sustained, 0);
+    EXPECT_EQ(v->SustainMark, 0);
     EXPECT_EQ(v->Envelope1.Gate, 0.0f);
     v->MarkSteal();
     EXPECT_EQ(v->StealMark, 1);
     v->Reset();
     EXPECT_EQ(v->State, kVoiceFree);
-    EXPECT_EQ(v->Note, 48);
-    EXPECT_FLOAT_EQ(v->GlideRefNote, 48.0f);
+    EXPECT_EQ(v->SoundingKey, 48);
+    EXPECT_FLOAT_EQ(v->GlidePitch, 48.0f);
 }
 
 TEST(Voices, TriggerAndNoteStartAllocateNothing)
@@ -222,7 +222,7 @@ TEST(Voices, TriggerAndNoteStartAllocateNothing)
         auto r = Record(a, source.get());
         r.Actions.fill(a);
         v->Trigger(r);
-        v->Note = 64;
+        v->SoundingKey = 64;
         v->NoteStart();
         v->Release();
     }

@@ -348,7 +348,10 @@ std::shared_ptr<TMenuItemModel> TAForm_VSTPlugin::BuildToolsMenu()
         AddItem(m, "Recover Bank...", [this] { RecoverBank(); });
         AddSeparator(m);
         if (!card->FileProcessing) {
-            AddItem(m, "Controllers...", [card] { card->ShowControllerMap(); });
+            const cards::CardHooks& hooks = cards::Hooks();
+            // Items whose window or song command is not installed stay disabled.
+            AddItem(m, "Controllers...", [card] { card->ShowControllerMap(); })->Enabled =
+                bool(hooks.ShowControllerMap);
             TMenuItemModel& top = *AddItem(m, "Stay On Top");
             const char* modes[] = {"Default", "Yes", "No"};
             for (int32_t mode = 0; mode < 3; ++mode)
@@ -359,6 +362,15 @@ std::shared_ptr<TMenuItemModel> TAForm_VSTPlugin::BuildToolsMenu()
                         ShowInfoMessage("Close and re-open the panel for this change to take effect.");
                     },
                     card->StayOnTopMode == mode, mode);
+            AddItem(m, "Scale Parameter", [card, when] { when(card->ScaleParameter()); })->Enabled =
+                bool(hooks.ScaleDialog);
+            AddItem(m, "Write Controllers To Track", [card, when] {
+                if (cards::Hooks().WriteControllersToTrack) when(cards::Hooks().WriteControllersToTrack(*card));
+            })->Enabled = bool(hooks.WriteControllersToTrack);
+            AddItem(m, "Change Plugin Port", [card, when] {
+                if (cards::Hooks().ChangePluginPort) when(cards::Hooks().ChangePluginPort(*card));
+            })->Enabled = bool(hooks.ChangePluginPort);
+            AddSeparator(m);
         }
         if (cards::VstPCKeyboard* keyboard = cards::RackPCKeyboard) {
             if (!card->FileProcessing) {

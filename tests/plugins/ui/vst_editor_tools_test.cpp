@@ -8,9 +8,11 @@
 #include "foundation/application.h"
 #include "foundation/folders.h"
 #include "foundation/post_back.h"
+#include "plugins/card_hooks.h"
 #include "plugins/ui/vst_editor_window.h"
 #include "plugins/vst_host_card.h"
 #include "scripted_user_interface.h"
+#include "support/test_rack_cards.h"
 #include "support/vst_fixtures.h"
 #include "test_files.h"
 #include "themes/theme.h"
@@ -114,16 +116,61 @@ TEST_F(EditorOnCard, ToolsMenuShowsWhatTheCardCanDo)
         cards::VstPCKeyboard* keyboard;
         std::vector<std::string> captions;
     };
-    for (const Case& c : {Case{false, nullptr, with({"Controllers...", "Stay On Top", "Close"})},
+    const std::vector<std::string> cardItems = {
+        "Controllers...", "Stay On Top", "Scale Parameter", "Write Controllers To Track", "Change Plugin Port", "-"};
+    auto withCard = [&](std::vector<std::string> tail) {
+        std::vector<std::string> all = cardItems;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return with(all);
+    };
+    for (const Case& c : {Case{false, nullptr, withCard({"Close"})},
                           Case{false, &keyboard,
-                               with({"Controllers...", "Stay On Top", "Reset Keyboard Transpose", "PC Keyboard Map",
-                                     "Play Keyboard", "PC Keyboard Channel", "Close"})},
+                               withCard({"Reset Keyboard Transpose", "PC Keyboard Map", "Play Keyboard",
+                                         "PC Keyboard Channel", "Close"})},
                           Case{true, &keyboard, with({"PC Keyboard Channel", "Close"})}}) {
         SCOPED_TRACE(c.captions.size());
         card->FileProcessing = c.fileProcessing;
         cards::RackPCKeyboard = c.keyboard;
         EXPECT_EQ(Captions(*Open().BuildToolsMenu()), c.captions);
     }
+}
+
+TEST_F(EditorOnCard, LaterWindowsAndSongCommandsAreDisabledUntilTheirHookIsFilled)
+{
+    const char* items[] = {"Controllers...", "Scale Parameter", "Write Controllers To Track", "Change Plugin Port"};
+    cards::CardHooks saved = cards::Hooks();
+    cards::Hooks() = {};
+    {
+        auto menu = Open().BuildToolsMenu();
+        for (const char* caption : items)
+            EXPECT_FALSE(Item(*menu, caption)->Enabled) << caption;
+    }
+    std::vector<std::string> calls;
+    cards::Hooks().ShowControllerMap = [&](TDSPPLuginX& c) { calls.push_back(&c == card.get() ? "map" : "?"); };
+    cards::Hooks().ScaleDialog = [&](const std::vector<std::string>& names, int32_t& index, float& factor) {
+        calls.push_back("scale " + names.at(size_t(index)));
+        return false;
+    };
+    cards::Hooks().WriteControllersToTrack = [&](TDSPPLuginX& c) {
+        calls.push_back("write");
+        return true;
+    };
+    cards::Hooks().ChangePluginPort = [&](TDSPPLuginX& c) {
+        calls.push_back("port");
+        return false;
+    };
+    cards_test::FakeSong song;
+    card->Sequencer = &song;
+    auto menu = Open().BuildToolsMenu();
+    for (const char* caption : items) {
+        EXPECT_TRUE(Item(*menu, caption)->Enabled) << caption;
+        Click(*menu, caption);
+    }
+    const std::string first = "scale " + card->ParamInfo(0).Name;
+    EXPECT_EQ(calls, (std::vector<std::string>{"map", first, "write", "port"}));
+    EXPECT_EQ(song.Modified, 1); // only the track write changed something
+    card->Sequencer = nullptr;
+    cards::Hooks() = saved;
 }
 
 TEST_F(EditorOnCard, StayOnTopChoiceTakesEffectOnReopening)

@@ -18,7 +18,7 @@ PoolTestVoice::PoolTestVoice()
 void PoolTestVoice::NoteStart()
 {
     TDSPEnvVoice::NoteStart();
-    const double hz = 440.0 * std::exp2((double(Note) - 69.0) / 12.0);
+    const double hz = 440.0 * std::exp2((double(SoundingKey) - 69.0) / 12.0);
     Increment = 2.0 * std::numbers::pi * hz / double(Info->SampleRate);
 }
 
