@@ -171,6 +171,24 @@ TSynth::~TSynth()
     Taps.clear();
 }
 
+void TSynth::SetSequencer(TSequencer* Song, song::PlayClock* Clock)
+{
+    std::lock_guard lock(GlobalSection);
+    Sequencer = Song;
+    SongTime = Song && Clock ? std::make_unique<rack::SongClockLink>(*Song, *Clock) : nullptr;
+    for (int32_t i = 0; i <= Cards.Count(); ++i) {
+        TDSPPLuginX* card = i < Cards.Count() ? Cards.CardAt(i) : (SamplerRecord ? SamplerRecord->Card() : nullptr);
+        if (card) card->Sequencer = SongTime.get();
+    }
+}
+
+bool TSynth::ContainsCard(const TDSPPLuginX* Card) const
+{
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (Cards.CardAt(i) == Card) return true;
+    return false;
+}
+
 std::string TSynth::CaptionOf(const TRizudUdivRecord& Record) const
 {
     std::string c = fnd::TrimBlanks(Record.Caption);
@@ -310,6 +328,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     if (!card) return false;
     card->Host = this;
     card->Rack = this;
+    card->Sequencer = SongTime.get();
     card->ToggleSolo = [this](TDSPPLuginX& c) {
         if (!Soloing) ToggleSolo(c.PortNumber);
     };

@@ -18,6 +18,7 @@
 #include "rack/card_registry.h"
 #include "rack/cpu_guard.h"
 #include "rack/rack_file.h"
+#include "rack/song_link.h"
 #include "song/rack_interface.h"
 
 class TRizudUdivMaster;
@@ -162,6 +163,13 @@ public:
     void ResetAllCards();
     void BroadcastPerform(int32_t Opcode);
 
+    // The owner's link of song and rack, both ways: the rack reaches the tracks, and every card,
+    // also those added later, follows the clock's time. Null unlinks.
+    void SetSequencer(TSequencer* Song, song::PlayClock* Clock);
+    // True when the card object is in the list.
+    bool ContainsCard(const TDSPPLuginX* Card) const;
+    using song::CardRack::ContainsCard;
+
     void SelectActiveCard(int32_t Id);
     void RefreshActiveCard();
     void SetInstrumentsOnly(bool Value);
@@ -299,6 +307,7 @@ public:
     std::unique_ptr<TRizudUdivRecord> SamplerRecord;
     TRizudUdivRecord* LastAdded = nullptr;
     TSequencer* Sequencer = nullptr;
+    std::unique_ptr<rack::SongClockLink> SongTime;
     void* Sampler = nullptr;
     void* PanelParent = nullptr;
     TSoundEngineClient* EngineClient = nullptr;
