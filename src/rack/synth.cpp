@@ -14,6 +14,9 @@
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
 #include "soundengine/engine_client_calls.h"
+#include "soundengine/input_converters.h"
+#include "soundengine/recorders.h"
+#include "soundengine/sound_engine.h"
 #include "synthengine/master_card.h"
 
 namespace {
@@ -157,6 +160,7 @@ TSynth::TSynth()
     CPUGuard.OnOverload = [this](TCPUGuard&) { RecoverFromOverload(); };
     SetInfo(rate);
     ConfigureCPUGuard();
+    AddRecordSourceProvider(&TSynth::FillRecordSources, this);
 }
 
 TSynth::~TSynth()
@@ -166,6 +170,7 @@ TSynth::~TSynth()
     SetAudioCallbackActive(false);
     Unlock();
     CancelPostBacks(RefreshHandler());
+    ClearRecordSourceProviders();
     RemoveAllCards();
     FreeClick();
     Taps.clear();
@@ -478,6 +483,7 @@ bool TSynth::RemoveCard(int32_t Id)
     ResolveTracks(false);
     if (Sequencer) DoTracksChange(*Sequencer);
     SelectActiveCard(previous);
+    RecordSourcesOutOfDate = true;
     return true;
 }
 

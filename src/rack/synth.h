@@ -21,8 +21,11 @@
 #include "rack/song_link.h"
 #include "song/rack_interface.h"
 
+class TInPortBuffers;
 class TRizudUdivMaster;
 class TSequencer;
+struct TSPAudioInputBlock;
+struct TXRecordSource;
 class TSynth;
 struct TSoundEngineClient;
 struct TSPCallbackArg;
@@ -42,6 +45,7 @@ public:
     void CardAllNotesOff(int32_t Channel) override;
     void LockCard() override;
     void UnlockCard() override;
+    bool IsAudioPlayingCard() const override;
 
 private:
     TRizudUdivRecord& record_;
@@ -54,6 +58,15 @@ inline constexpr double kClickIdle = 90000000.0;
 inline constexpr int32_t kClickDefaultRate = 22050;
 // Setting names the rack reads at each creation.
 inline constexpr const char* kSynthSection = "SYNTH";
+inline constexpr const char* kAudioRecordSection = "AUDIORECORD";
+
+// A card's request for a block of audio input: interleaved stereo floats; Port 0 asks for the
+// sum of every input, n for input n (counted from 1, wrapping at the number of inputs).
+struct InputRequest {
+    float* Buffer;
+    int32_t Floats;
+    int32_t Port;
+};
 
 // One block handed to an output tap: a card output's interleaved stereo floats.
 struct TapBlock {
@@ -250,6 +263,21 @@ public:
     void RenderBlock(float* Buffer, int32_t Floats);
     static void AudioCallbackEntry(TSPCallbackArg* Arg);
     void SetAudioCallbackActive(bool Active);
+    void RegisterAudioCallback();
+    void UnregisterAudioCallback();
+    // With the engine's current output rate; false, with a message, when the engine has none.
+    bool UpdateSampleRate(int32_t ProjectRate);
+    void ApplyRateToCards();
+
+    // ---- audio input ----
+    void SetAudioInputEnabled(bool Enabled);
+    // The engine's capture thread: one received block of an input port.
+    void FeedInputPorts(const TSPAudioInputBlock& Block);
+    // Audio thread, from the sound-input card and the audio card.
+    void FillSoundInput(const rack::InputRequest& Request);
+    void FillAudioTrackInput(const rack::InputRequest& Request, const TDSPPLuginX& Card);
+    // The record-source provider: every output of every card.
+    static void FillRecordSources(std::vector<TXRecordSource>* List, void* Data);
     void SetBlockCallback(rack::BlockRoutine Routine, void* Data) override;
     void ClearBlockCallback() override;
     // The clock's locate: code 8036 with the song position in ticks.
@@ -343,6 +371,9 @@ public:
     int32_t BlockPeriod = 1;
     int32_t BlockCounter = 0;
     std::vector<rack::OutputTap> Taps;
+    bool AudioInputEnabled = false;
+    std::unique_ptr<TInPortBuffers> InputBuffers;
+    std::vector<float> InputScratch;
 
     // connection and exchange state
     std::unique_ptr<WireState, void (*)(WireState*)> Wiring{NewWireState(), &FreeWireState};
@@ -394,6 +425,7 @@ private:
     void ResolveTracks(bool KeepPorts);
     void RenderRackBlocks(float* Buffer, int32_t Floats);
     void RunOutputTaps();
+    void AddInputPort(const rack::InputRequest& Request, int32_t Buffer, bool First);
     void MixClick(int32_t FirstFloat);
     void ResampleInto(float* Buffer, int32_t Floats);
     void DisableClient();

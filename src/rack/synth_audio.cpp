@@ -7,6 +7,7 @@
 #include "rack/rack_hooks.h"
 #include "rack/synth.h"
 #include "soundengine/engine_client_calls.h"
+#include "soundengine/input_converters.h"
 #include "synthengine/master_card.h"
 
 namespace {
@@ -41,16 +42,14 @@ void TSynth::SetInfo(TDSPRateInfo& Record)
     TDSPControl::SetInfo(Record);
     const auto rate = uint32_t(std::max(Info->SampleRate, 0));
     MakeFloatWaveFormat(2, rate, FloatFormat);
+    ApplyRateToCards();
+    if (AudioInputEnabled) {
+        // The input buffers convert to the rack's rate: made again at the new one.
+        SetAudioInputEnabled(false);
+        SetAudioInputEnabled(true);
+    }
     {
         std::lock_guard lock(GlobalSection);
-        for (int32_t i = 0; i <= Cards.Count(); ++i) {
-            TDSPPLuginX* card = i < Cards.Count() ? Cards.CardAt(i) : (SamplerRecord ? SamplerRecord->Card() : nullptr);
-            if (!card) continue;
-            card->SetInfo(*Info);
-            card->BeginUpdate(false);
-            card->ApplyAllParameters(false);
-            card->EndUpdate(false);
-        }
         ReadPosition = 0;
         ReadBase = 0;
         Step = Resampling && EngineRate > 0 ? double(Info->SampleRate) / double(EngineRate) : 1.0;
@@ -89,6 +88,7 @@ void TSynth::RenderBlock(float* Buffer, int32_t Floats)
         }
         if (ScopeListeners > 0 && rack::Hooks().TimerTick) rack::Hooks().TimerTick(cards::SteadyMilliseconds());
     }
+    if (InputBuffers) InputBuffers->Advance(Info->StereoMsSamples);
 }
 
 void TSynth::RenderRackBlocks(float* Buffer, int32_t Floats)
