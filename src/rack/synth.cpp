@@ -48,6 +48,16 @@ std::unique_ptr<TRizudUdivRecord> FactoryRecord(rack::CardFactory Factory, const
 
 } // namespace
 
+// ---- the master's insert card ----
+
+bool rack::SamplerInsert::ProcessForMaster()
+{
+    TDSPPLuginX* card = sampler_ ? sampler_->Card() : nullptr;
+    return card && card->ProcessBlock();
+}
+
+const float* rack::SamplerInsert::MasterBlock() { return sampler_->Card()->OutputBlock(0); }
+
 // ---- the song's view of a card ----
 
 int32_t rack::CardView::RackNumber() const { return record_.Card() ? record_.Card()->PortNumber : 0; }
@@ -366,6 +376,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
         if (IsMaster) {
             MasterRecord = record;
             Master = static_cast<TRizudUdivMaster*>(card);
+            Master->Insert = &Insert;
         }
     }
     if (New && card->GetKind() == cards::kKindInstrument) {

@@ -17,6 +17,7 @@
 #include "plugins/dsp_plugin_x.h"
 #include "rack/card_registry.h"
 #include "rack/cpu_guard.h"
+#include "rack/master_insert.h"
 #include "rack/rack_file.h"
 #include "rack/song_link.h"
 #include "song/rack_interface.h"
@@ -333,6 +334,8 @@ public:
     TRizudUdivRecord* MasterRecord = nullptr;
     TRizudUdivMaster* Master = nullptr;
     std::unique_ptr<TRizudUdivRecord> SamplerRecord;
+    // What the master renders first: the sampler card's audition.
+    rack::SamplerInsert Insert{SamplerRecord};
     TRizudUdivRecord* LastAdded = nullptr;
     TSequencer* Sequencer = nullptr;
     std::unique_ptr<rack::SongClockLink> SongTime;
