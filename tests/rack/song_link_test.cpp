@@ -111,3 +111,17 @@ TEST(SongLink, AHostedPluginSeesTheSongsTempoPlayStateAndBarPositionOnlyWhenLink
     EXPECT_EQ(later->Sequencer, nullptr);
     EXPECT_EQ(song.Plugin->Sequencer, nullptr);
 }
+
+TEST(SongLink, TheLinkedRackTellsTheTracksOfARemovedCard)
+{
+    SongOnRack song;
+    TSequencerTrack& track = *song.Sequencer.Tracks().GetTrack(0);
+    const int16_t id = track.Port;
+    ASSERT_NE(track.Plugin, nullptr);
+    song.Rack->SetSequencer(&song.Sequencer, &song.Clock);
+    EXPECT_EQ(song.Rack->Sequencer, &song.Sequencer);
+    ASSERT_TRUE(song.Rack->RemoveCard(id));
+    EXPECT_EQ(track.Plugin, nullptr);
+    EXPECT_EQ(track.Port, -1);
+    song.Rack->SetSequencer(nullptr, nullptr);
+}
