@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
-#include <cctype>
-#include <string_view>
 
 #include "foundation/file_utils.h"
 #include "foundation/settings.h"
@@ -51,7 +49,6 @@ bool rack::CardView::IsAudioPlayingCard() const { return SameName(record_.Librar
 void TSynth::SetAudioInputEnabled(bool Enabled)
 {
     if (Enabled == AudioInputEnabled) return;
-    AudioInputEnabled = Enabled;
     std::unique_ptr<TInPortBuffers> fresh;
     if (Enabled) {
         fresh = std::make_unique<TInPortBuffers>(EngineClient);
@@ -65,6 +62,7 @@ void TSynth::SetAudioInputEnabled(bool Enabled)
         engine::ClientSuspension pause(EngineClient);
         std::lock_guard lock(GlobalSection);
         std::swap(InputBuffers, fresh);
+        AudioInputEnabled = Enabled;
     }
 }
 
@@ -161,14 +159,12 @@ void TSynth::FillRecordSources(TXRecordSources* List, void* Data)
 void TSynth::ApplyRateToCards()
 {
     std::lock_guard lock(GlobalSection);
-    for (int32_t i = 0; i <= Cards.Count(); ++i) {
-        TDSPPLuginX* card = i < Cards.Count() ? Cards.CardAt(i) : (SamplerRecord ? SamplerRecord->Card() : nullptr);
-        if (!card) continue;
-        card->SetInfo(*Info);
-        card->BeginUpdate(false);
-        card->ApplyAllParameters(false);
-        card->EndUpdate(false);
-    }
+    ForEveryCard([this](TDSPPLuginX& card) {
+        card.SetInfo(*Info);
+        card.BeginUpdate(false);
+        card.ApplyAllParameters(false);
+        card.EndUpdate(false);
+    });
 }
 
 bool TSynth::UpdateSampleRate(int32_t ProjectRate)

@@ -191,10 +191,7 @@ void TSynth::SetSequencer(TSequencer* Song, song::PlayClock* Clock)
     std::lock_guard lock(GlobalSection);
     Sequencer = Song;
     SongTime = Song && Clock ? std::make_unique<rack::SongClockLink>(*Song, *Clock) : nullptr;
-    for (int32_t i = 0; i <= Cards.Count(); ++i) {
-        TDSPPLuginX* card = i < Cards.Count() ? Cards.CardAt(i) : (SamplerRecord ? SamplerRecord->Card() : nullptr);
-        if (card) card->Sequencer = SongTime.get();
-    }
+    ForEveryCard([this](TDSPPLuginX& card) { card.Sequencer = SongTime.get(); });
 }
 
 bool TSynth::ContainsCard(const TDSPPLuginX* Card) const

@@ -374,7 +374,7 @@ public:
     int32_t BlockPeriod = 1;
     int32_t BlockCounter = 0;
     std::vector<rack::OutputTap> Taps;
-    bool AudioInputEnabled = false;
+    std::atomic<bool> AudioInputEnabled{false};
     std::unique_ptr<TInPortBuffers> InputBuffers;
     std::vector<float> InputScratch;
 
@@ -419,6 +419,13 @@ public:
     std::function<rack::CardFactory(const std::string& Name)> StoredCardFactory;
 
 private:
+    // Every card of the list, then the hidden sampler card.
+    template <class F> void ForEveryCard(F&& Call)
+    {
+        for (int32_t i = 0; i < Cards.Count(); ++i)
+            if (TDSPPLuginX* card = Cards.CardAt(i)) Call(*card);
+        if (TDSPPLuginX* card = SamplerRecord ? SamplerRecord->Card() : nullptr) Call(*card);
+    }
     bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,
                      int32_t Left);
     bool ProbeFile(TRizudUdivRecord& Record, const std::string& Name);

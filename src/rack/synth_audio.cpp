@@ -42,20 +42,21 @@ void TSynth::SetInfo(TDSPRateInfo& Record)
     TDSPControl::SetInfo(Record);
     const auto rate = uint32_t(std::max(Info->SampleRate, 0));
     MakeFloatWaveFormat(2, rate, FloatFormat);
-    ApplyRateToCards();
-    if (AudioInputEnabled) {
-        // The input buffers convert to the rack's rate: made again at the new one.
-        SetAudioInputEnabled(false);
-        SetAudioInputEnabled(true);
-    }
     {
         std::lock_guard lock(GlobalSection);
+        ApplyRateToCards();
         ReadPosition = 0;
         ReadBase = 0;
         Step = Resampling && EngineRate > 0 ? double(Info->SampleRate) / double(EngineRate) : 1.0;
         WritePosition = 0;
         Available = 0;
         Ring.assign(size_t(4 * Info->StereoMsSamples), 0.0f);
+    }
+    if (AudioInputEnabled) {
+        // The input buffers convert to the rack's rate: made again at the new one, outside the
+        // lock, as the swap holds the engine's callbacks off first.
+        SetAudioInputEnabled(false);
+        SetAudioInputEnabled(true);
     }
     UpdateClickRate();
 }
