@@ -7,6 +7,7 @@
 #include "plugins/vst_abi.h"
 #include "plugins/vst_info_cache.h"
 #include "../plugins/support/vst_fixtures.h"
+#include "render_scope.h"
 #include "support/offline_song.h"
 
 using namespace rack_test;
@@ -83,6 +84,12 @@ TEST(SongLink, AHostedPluginSeesTheSongsTempoPlayStateAndBarPositionOnlyWhenLink
 
     song.Rack->SetSequencer(&song.Sequencer, &song.Clock);
     EXPECT_EQ(song.Plugin->Sequencer, song.Rack->SongTime.get());
+    {
+        // Cards ask for the time in every block, on the audio thread.
+        tlv_test::RenderScope render;
+        song.Plugin->Sequencer->UpdateTimeInfo();
+        EXPECT_EQ(song.Plugin->Sequencer->BeatsPerMeasure(), 4);
+    }
     hooks.Reset();
     song.Play(kMs);
     seen = TimesSeen(hooks);
