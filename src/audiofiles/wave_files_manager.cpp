@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "audiofiles/wave_document.h"
+#include "foundation/file_utils.h"
+#include "platform/user_interface.h"
 #include "soundengine/recorders.h"
 
 namespace {
@@ -28,6 +30,11 @@ void SetWaveFilesManagerActive(bool active, TSoundEngineClient* client)
 }
 
 TWaveFilesManager* WaveFilesManager() { return Global().get(); }
+
+void WaveFilesManagerTimer()
+{
+    if (TWaveFilesManager* m = WaveFilesManager(); m && m->TimerRunning()) m->TimerTick();
+}
 
 TWaveFilesManager::TWaveFilesManager(TSoundEngineClient* client)
     : FFiles(std::make_shared<const List>()), FScratch(size_t(kScratchValues))
@@ -56,6 +63,51 @@ void TWaveFilesManager::PlayerProc(void* data, void* record)
 }
 
 int32_t TWaveFilesManager::Count() const { return int32_t(FFiles.load()->size()); }
+
+bool TWaveFilesManager::AnyPlaying() const
+{
+    return std::ranges::any_of(*FFiles.load(), [](const TWaveFile* d) { return d->Playing(); });
+}
+
+bool TWaveFilesManager::AnyRecording() const
+{
+    return std::ranges::any_of(*FFiles.load(), [](const TWaveFile* d) { return d->Recording(); });
+}
+
+bool TWaveFilesManager::AnyModified() const
+{
+    return std::ranges::any_of(*FFiles.load(), [](const TWaveFile* d) { return d->Modified(); });
+}
+
+TWaveFile* TWaveFilesManager::FindByFileName(const std::string& Name) const
+{
+    const std::string wanted = fnd::LowerCase(Name);
+    for (TWaveFile* d : *FFiles.load())
+        if (fnd::LowerCase(d->Filename()) == wanted) return d;
+    return nullptr;
+}
+
+bool TWaveFilesManager::SaveAllModified()
+{
+    // A snapshot: saving may replace the list when a document is saved under a new name.
+    const std::shared_ptr<const List> files = FFiles.load();
+    for (TWaveFile* d : *files)
+        if (!d->SaveModified()) return false;
+    return true;
+}
+
+bool TWaveFilesManager::CanCloseAll()
+{
+    if (AnyRecording()) {
+        ShowInfoMessage("Cannot close while recording .");
+        return false;
+    }
+    if (AnyPlaying()) {
+        ShowInfoMessage("Cannot close while playing .");
+        return false;
+    }
+    return !AnyModified() || SaveAllModified();
+}
 
 void TWaveFilesManager::Add(TWaveFile& document)
 {

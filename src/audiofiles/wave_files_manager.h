@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TKVEAudioPlayer;
@@ -28,6 +29,15 @@ public:
     bool TimerRunning() const { return FTimerRunning; }
     bool Playing() const { return FPlaying.load(); }
     int32_t Count() const;
+    bool AnyPlaying() const;
+    bool AnyRecording() const;
+    bool AnyModified() const;
+    // The first document whose file name equals Name, ignoring case; null when none.
+    TWaveFile* FindByFileName(const std::string& Name) const;
+    // Asks every modified document in turn; false at the first the user cancels.
+    bool SaveAllModified();
+    // The editor's close check: refused with a message while any document records or plays.
+    bool CanCloseAll();
 
     // Audio thread: clears the block and mixes every playing document into it.
     void RenderBlock(float* block, int32_t values, int32_t engineRate);
@@ -48,6 +58,11 @@ private:
     bool FTimerRunning = false;
     std::vector<float> FScratch;
 };
+
+// The period of the programs' timer that drives TimerTick.
+inline constexpr int32_t kWaveFilesTimerMs = 250;
+// The programs' timer: ticks the process-wide manager while it wants ticks.
+void WaveFilesManagerTimer();
 
 // The process-wide manager: created by switching it on, freed by switching it off.
 void SetWaveFilesManagerActive(bool active, TSoundEngineClient* client = nullptr);

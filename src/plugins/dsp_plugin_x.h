@@ -28,6 +28,7 @@ class TSPThemeGUIPopupButton;
 class TSPThemeGUINoteBookButton;
 class TSPThemeGUISubPresetsButton;
 struct PostBackRequest;
+struct VstTimeInfo;
 
 namespace cards {
 inline constexpr int32_t kPanParameter = 1;
@@ -94,6 +95,9 @@ public:
     virtual double Position() const = 0;
     virtual void SetModified() = 0;
     virtual void RefreshTracks() {}
+    // The song's own plug-in time record, handed to hosted plug-ins as it stands; null when the
+    // song keeps none.
+    virtual const VstTimeInfo* SongTimeInfo() const { return nullptr; }
 };
 
 // The rack a card lives in: theme changes for every card.

@@ -699,6 +699,10 @@ void TVSTPluginMaster::HandlePostedData(const VstAutomationRecord& Record)
 bool TVSTPluginMaster::SongTime(VstTimeInfo& Time)
 {
     if (!Sequencer) return false;
+    if (const VstTimeInfo* song = Sequencer->SongTimeInfo()) {
+        Time = *song;
+        return true;
+    }
     Time.tempo = Sequencer->Tempo();
     Time.ppqPos = Sequencer->Position();
     Time.timeSigNumerator = Sequencer->BeatsPerMeasure();

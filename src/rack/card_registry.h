@@ -20,6 +20,8 @@ struct RegistryRow {
 inline constexpr std::string_view kMasterLibraryName = "SPMASTERCARDLIB.DLL";
 inline constexpr std::string_view kDesignLibraryName = "SPSCDESIGN1LIB.DLL";
 inline constexpr std::string_view kSamplerLibraryName = "ZRPSAMPLERCARDLIB.DLL";
+// The card that plays audio files and takes the input of armed audio tracks.
+inline constexpr std::string_view kAudioCardLibraryName = "SPAUDIOCARD1LIB.DLL";
 // Older racks name the master by this file name; a second master is refused.
 inline constexpr std::string_view kOldMasterName = "master.dll";
 

@@ -248,6 +248,8 @@ int32_t ReadRackConfig(TStream& Stream, TSynthConfig& Config)
     return 1;
 }
 
+void FreeRackConfig(TSynthConfig& Config) { TSynthConfig().swap(Config); }
+
 // ---- the rack's side ----
 
 namespace {

@@ -79,3 +79,5 @@ int32_t WriteRackConfig(TStream& Stream, const TSynthConfig& Config);
 // Parses the whole section; throws EReadError when a count, text or state does not fit in
 // what is left, so nothing is allocated that the stream merely claims.
 int32_t ReadRackConfig(TStream& Stream, TSynthConfig& Config);
+// Frees every record with its lists and state stream, and the records' storage.
+void FreeRackConfig(TSynthConfig& Config);

@@ -14,6 +14,9 @@
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
 #include "soundengine/engine_client_calls.h"
+#include "soundengine/input_converters.h"
+#include "soundengine/recorders.h"
+#include "soundengine/sound_engine.h"
 #include "synthengine/master_card.h"
 
 namespace {
@@ -44,6 +47,16 @@ std::unique_ptr<TRizudUdivRecord> FactoryRecord(rack::CardFactory Factory, const
 }
 
 } // namespace
+
+// ---- the master's insert card ----
+
+bool rack::SamplerInsert::ProcessForMaster()
+{
+    TDSPPLuginX* card = sampler_ ? sampler_->Card() : nullptr;
+    return card && card->ProcessBlock();
+}
+
+const float* rack::SamplerInsert::MasterBlock() { return sampler_->Card()->OutputBlock(0); }
 
 // ---- the song's view of a card ----
 
@@ -157,6 +170,7 @@ TSynth::TSynth()
     CPUGuard.OnOverload = [this](TCPUGuard&) { RecoverFromOverload(); };
     SetInfo(rate);
     ConfigureCPUGuard();
+    AddRecordSourceProvider(&TSynth::FillRecordSources, this);
 }
 
 TSynth::~TSynth()
@@ -166,9 +180,25 @@ TSynth::~TSynth()
     SetAudioCallbackActive(false);
     Unlock();
     CancelPostBacks(RefreshHandler());
+    ClearRecordSourceProviders();
     RemoveAllCards();
     FreeClick();
     Taps.clear();
+}
+
+void TSynth::SetSequencer(TSequencer* Song, song::PlayClock* Clock)
+{
+    std::lock_guard lock(GlobalSection);
+    Sequencer = Song;
+    SongTime = Song && Clock ? std::make_unique<rack::SongClockLink>(*Song, *Clock) : nullptr;
+    ForEveryCard([this](TDSPPLuginX& card) { card.Sequencer = SongTime.get(); });
+}
+
+bool TSynth::ContainsCard(const TDSPPLuginX* Card) const
+{
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (Cards.CardAt(i) == Card) return true;
+    return false;
 }
 
 std::string TSynth::CaptionOf(const TRizudUdivRecord& Record) const
@@ -310,6 +340,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     if (!card) return false;
     card->Host = this;
     card->Rack = this;
+    card->Sequencer = SongTime.get();
     card->ToggleSolo = [this](TDSPPLuginX& c) {
         if (!Soloing) ToggleSolo(c.PortNumber);
     };
@@ -342,6 +373,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
         if (IsMaster) {
             MasterRecord = record;
             Master = static_cast<TRizudUdivMaster*>(card);
+            Master->Insert = &Insert;
         }
     }
     if (New && card->GetKind() == cards::kKindInstrument) {
@@ -459,6 +491,7 @@ bool TSynth::RemoveCard(int32_t Id)
     ResolveTracks(false);
     if (Sequencer) DoTracksChange(*Sequencer);
     SelectActiveCard(previous);
+    RecordSourcesOutOfDate = true;
     return true;
 }
 

@@ -17,11 +17,16 @@
 #include "plugins/dsp_plugin_x.h"
 #include "rack/card_registry.h"
 #include "rack/cpu_guard.h"
+#include "rack/master_insert.h"
 #include "rack/rack_file.h"
+#include "rack/song_link.h"
 #include "song/rack_interface.h"
 
+class TInPortBuffers;
 class TRizudUdivMaster;
 class TSequencer;
+struct TSPAudioInputBlock;
+struct TXRecordSource;
 class TSynth;
 struct TSoundEngineClient;
 struct TSPCallbackArg;
@@ -41,6 +46,7 @@ public:
     void CardAllNotesOff(int32_t Channel) override;
     void LockCard() override;
     void UnlockCard() override;
+    bool IsAudioPlayingCard() const override;
 
 private:
     TRizudUdivRecord& record_;
@@ -53,6 +59,15 @@ inline constexpr double kClickIdle = 90000000.0;
 inline constexpr int32_t kClickDefaultRate = 22050;
 // Setting names the rack reads at each creation.
 inline constexpr const char* kSynthSection = "SYNTH";
+inline constexpr const char* kAudioRecordSection = "AUDIORECORD";
+
+// A card's request for a block of audio input: interleaved stereo floats; Port 0 asks for the
+// sum of every input, n for input n (counted from 1, wrapping at the number of inputs).
+struct InputRequest {
+    float* Buffer;
+    int32_t Floats;
+    int32_t Port;
+};
 
 // One block handed to an output tap: a card output's interleaved stereo floats.
 struct TapBlock {
@@ -162,6 +177,13 @@ public:
     void ResetAllCards();
     void BroadcastPerform(int32_t Opcode);
 
+    // The owner's link of song and rack, both ways: the rack reaches the tracks, and every card,
+    // also those added later, follows the clock's time. Null unlinks.
+    void SetSequencer(TSequencer* Song, song::PlayClock* Clock);
+    // True when the card object is in the list.
+    bool ContainsCard(const TDSPPLuginX* Card) const;
+    using song::CardRack::ContainsCard;
+
     void SelectActiveCard(int32_t Id);
     void RefreshActiveCard();
     void SetInstrumentsOnly(bool Value);
@@ -242,6 +264,21 @@ public:
     void RenderBlock(float* Buffer, int32_t Floats);
     static void AudioCallbackEntry(TSPCallbackArg* Arg);
     void SetAudioCallbackActive(bool Active);
+    void RegisterAudioCallback();
+    void UnregisterAudioCallback();
+    // With the engine's current output rate; false, with a message, when the engine has none.
+    bool UpdateSampleRate(int32_t ProjectRate);
+    void ApplyRateToCards();
+
+    // ---- audio input ----
+    void SetAudioInputEnabled(bool Enabled);
+    // The engine's capture thread: one received block of an input port.
+    void FeedInputPorts(const TSPAudioInputBlock& Block);
+    // Audio thread, from the sound-input card and the audio card.
+    void FillSoundInput(const rack::InputRequest& Request);
+    void FillAudioTrackInput(const rack::InputRequest& Request, const TDSPPLuginX& Card);
+    // The record-source provider: every output of every card.
+    static void FillRecordSources(std::vector<TXRecordSource>* List, void* Data);
     void SetBlockCallback(rack::BlockRoutine Routine, void* Data) override;
     void ClearBlockCallback() override;
     // The clock's locate: code 8036 with the song position in ticks.
@@ -297,8 +334,11 @@ public:
     TRizudUdivRecord* MasterRecord = nullptr;
     TRizudUdivMaster* Master = nullptr;
     std::unique_ptr<TRizudUdivRecord> SamplerRecord;
+    // What the master renders first: the sampler card's audition.
+    rack::SamplerInsert Insert{SamplerRecord};
     TRizudUdivRecord* LastAdded = nullptr;
     TSequencer* Sequencer = nullptr;
+    std::unique_ptr<rack::SongClockLink> SongTime;
     void* Sampler = nullptr;
     void* PanelParent = nullptr;
     TSoundEngineClient* EngineClient = nullptr;
@@ -334,6 +374,9 @@ public:
     int32_t BlockPeriod = 1;
     int32_t BlockCounter = 0;
     std::vector<rack::OutputTap> Taps;
+    std::atomic<bool> AudioInputEnabled{false};
+    std::unique_ptr<TInPortBuffers> InputBuffers;
+    std::vector<float> InputScratch;
 
     // connection and exchange state
     std::unique_ptr<WireState, void (*)(WireState*)> Wiring{NewWireState(), &FreeWireState};
@@ -376,6 +419,13 @@ public:
     std::function<rack::CardFactory(const std::string& Name)> StoredCardFactory;
 
 private:
+    // Every card of the list, then the hidden sampler card.
+    template <class F> void ForEveryCard(F&& Call)
+    {
+        for (int32_t i = 0; i < Cards.Count(); ++i)
+            if (TDSPPLuginX* card = Cards.CardAt(i)) Call(*card);
+        if (TDSPPLuginX* card = SamplerRecord ? SamplerRecord->Card() : nullptr) Call(*card);
+    }
     bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,
                      int32_t Left);
     bool ProbeFile(TRizudUdivRecord& Record, const std::string& Name);
@@ -385,6 +435,7 @@ private:
     void ResolveTracks(bool KeepPorts);
     void RenderRackBlocks(float* Buffer, int32_t Floats);
     void RunOutputTaps();
+    void AddInputPort(const rack::InputRequest& Request, int32_t Buffer, bool First);
     void MixClick(int32_t FirstFloat);
     void ResampleInto(float* Buffer, int32_t Floats);
     void DisableClient();

@@ -7,6 +7,7 @@
 #include "rack/rack_hooks.h"
 #include "rack/synth.h"
 #include "soundengine/engine_client_calls.h"
+#include "soundengine/input_converters.h"
 #include "synthengine/master_card.h"
 
 namespace {
@@ -43,20 +44,19 @@ void TSynth::SetInfo(TDSPRateInfo& Record)
     MakeFloatWaveFormat(2, rate, FloatFormat);
     {
         std::lock_guard lock(GlobalSection);
-        for (int32_t i = 0; i <= Cards.Count(); ++i) {
-            TDSPPLuginX* card = i < Cards.Count() ? Cards.CardAt(i) : (SamplerRecord ? SamplerRecord->Card() : nullptr);
-            if (!card) continue;
-            card->SetInfo(*Info);
-            card->BeginUpdate(false);
-            card->ApplyAllParameters(false);
-            card->EndUpdate(false);
-        }
+        ApplyRateToCards();
         ReadPosition = 0;
         ReadBase = 0;
         Step = Resampling && EngineRate > 0 ? double(Info->SampleRate) / double(EngineRate) : 1.0;
         WritePosition = 0;
         Available = 0;
         Ring.assign(size_t(4 * Info->StereoMsSamples), 0.0f);
+    }
+    if (AudioInputEnabled) {
+        // The input buffers convert to the rack's rate: made again at the new one, outside the
+        // lock, as the swap holds the engine's callbacks off first.
+        SetAudioInputEnabled(false);
+        SetAudioInputEnabled(true);
     }
     UpdateClickRate();
 }
@@ -89,6 +89,7 @@ void TSynth::RenderBlock(float* Buffer, int32_t Floats)
         }
         if (ScopeListeners > 0 && rack::Hooks().TimerTick) rack::Hooks().TimerTick(cards::SteadyMilliseconds());
     }
+    if (InputBuffers) InputBuffers->Advance(Info->StereoMsSamples);
 }
 
 void TSynth::RenderRackBlocks(float* Buffer, int32_t Floats)

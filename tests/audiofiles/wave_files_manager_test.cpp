@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "audiofiles/wave_files_manager.h"
+#include "scripted_user_interface.h"
+#include "soundengine/engine_hooks.h"
+#include "soundengine/recorders.h"
 #include "soundengine/sound_engine_types.h"
 #include "support/edit_fixtures.h"
 
@@ -119,4 +122,103 @@ TEST_F(Manager, TheEngineCallbackRendersOneBlockAndNoMore)
     for (size_t i = kSamples; i < buffer.size(); ++i)
         ASSERT_EQ(buffer[i], -7.0f) << "sample " << i;
     a->SetPlaying(false);
+}
+
+namespace {
+
+// A record source the test owns: recording starts without an engine.
+constexpr int16_t kSource = 7;
+int32_t StartSource(int32_t, const TRecordReceiver&) { return 1; }
+void StopSource(int32_t, const TRecordReceiver&) {}
+
+struct Closing : Manager {
+    Closing()
+    {
+        RecordSources = {{kSource, "input", 0, 2}};
+        engine::Hooks().ProviderStartHandler = StartSource;
+        engine::Hooks().ProviderStopHandler = StopSource;
+    }
+    ~Closing() override
+    {
+        FinalizeRecordSources();
+        engine::Hooks().ProviderStartHandler = nullptr;
+        engine::Hooks().ProviderStopHandler = nullptr;
+    }
+    void StartRecording(TWaveFile& doc)
+    {
+        doc.SetRecordClient(&client);
+        // Dropping the take keeps the document as it was when the test stops recording.
+        doc.OnRecordComplete = [](TWaveFile&, bool&) { return false; };
+        doc.SetRecording(true);
+        ASSERT_TRUE(doc.Recording());
+    }
+    TSoundEngineClient client{};
+};
+
+} // namespace
+
+TEST_F(Closing, CloseAllIsRefusedWhileRecordingOrPlayingAndAsksOnlyForModifiedDocuments)
+{
+    enum Busy { kIdle, kRecording, kPlaying };
+    struct Case {
+        const char* name;
+        Busy busy;
+        bool modified;
+        const char* message; // the prompt shown, if any
+        TModalResult answer;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"recording beats a modified document", kRecording, true, "Cannot close while recording .", mrOk, false},
+        {"playing", kPlaying, true, "Cannot close while playing .", mrOk, false},
+        {"modified, save cancelled", kIdle, true, "Save changes to", mrCancel, false},
+        {"modified, not saved", kIdle, true, "Save changes to", mrNo, true},
+        {"nothing to ask", kIdle, false, nullptr, mrOk, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("c") + std::to_string(&c - cases) + ".wav";
+        auto busy = Constant("busy_" + name, 1000);
+        auto edited = Constant("edited_" + name, 2000);
+        const std::vector<uint8_t> bytes = ReadFileBytes(edited->Filename());
+        if (c.busy == kRecording) StartRecording(*busy);
+        if (c.busy == kPlaying) busy->SetPlaying(true);
+        edited->SetModified(c.modified);
+        {
+            ScriptedUserInterface ui;
+            if (c.message) ui.ExpectMessage(c.message, c.answer);
+            EXPECT_EQ(WaveFilesManager()->CanCloseAll(), c.closes);
+            EXPECT_TRUE(ui.AllAnswered());
+            EXPECT_EQ(ui.Prompts().size(), c.message ? 1u : 0u);
+        }
+        // A refused close loses nothing: both documents stay open and unchanged.
+        EXPECT_EQ(WaveFilesManager()->Count(), 2);
+        EXPECT_EQ(edited->Modified(), c.modified);
+        EXPECT_EQ(ReadFileBytes(edited->Filename()), bytes);
+        EXPECT_EQ(busy->Recording(), c.busy == kRecording);
+        busy->SetPlaying(false);
+        busy->SetRecording(false);
+        edited->SetModified(false);
+    }
+}
+
+TEST_F(Manager, FindsDocumentsByNameIgnoringCaseAndTellsWhatTheyDo)
+{
+    auto a = Constant("First.wav", 100), b = Constant("second.wav", 200);
+    EXPECT_EQ(WaveFilesManager()->FindByFileName(dir.File("FIRST.WAV")), a.get());
+    EXPECT_EQ(WaveFilesManager()->FindByFileName(dir.File("second.wav")), b.get());
+    EXPECT_EQ(WaveFilesManager()->FindByFileName(dir.File("third.wav")), nullptr);
+    EXPECT_FALSE(WaveFilesManager()->AnyPlaying());
+    b->SetPlaying(true);
+    EXPECT_TRUE(WaveFilesManager()->AnyPlaying());
+    EXPECT_FALSE(WaveFilesManager()->AnyRecording());
+    b->SetPlaying(false);
+    // Saving stops at the first document the user cancels, after asking the ones before it.
+    a->SetModified(true);
+    b->SetModified(true);
+    ScriptedUserInterface ui;
+    ui.ExpectMessage("First.wav", mrNo).ExpectMessage("second.wav", mrCancel);
+    EXPECT_FALSE(WaveFilesManager()->SaveAllModified());
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_TRUE(b->Modified());
 }

@@ -16,6 +16,20 @@ TEST(RackCards, NextFreeIdFillsTheFirstGap)
     EXPECT_EQ(f.Rack->NextFreeCardId(), 3);
 }
 
+TEST(RackCards, ContainsOnlyTheCardsOfItsList)
+{
+    RackFixture f;
+    TDSPPLuginX* effect = f.Add(MakeEffect)->Card();
+    const int32_t id = effect->PortNumber;
+    cards_test::TestEffect stranger;
+    EXPECT_TRUE(f.Rack->ContainsCard(effect));
+    EXPECT_TRUE(f.Rack->ContainsCard(f.Rack->Master));
+    EXPECT_FALSE(f.Rack->ContainsCard(&stranger));
+    EXPECT_FALSE(f.Rack->ContainsCard(static_cast<const TDSPPLuginX*>(nullptr)));
+    ASSERT_TRUE(f.Rack->RemoveCard(id));
+    EXPECT_FALSE(f.Rack->ContainsCard(effect));
+}
+
 TEST(RackCards, UniqueCaptionTakesTheNextFreeNumber)
 {
     RackFixture f;

@@ -173,6 +173,21 @@ TEST(RackConfig, WriteReadWriteIsByteEqual)
     EXPECT_EQ(config[3].AudioOutputs, (std::vector<rack::ConnectionEntry>{{0, 4, 0, 1, 254}}));
 }
 
+TEST(RackConfig, FreeingABuiltConfigReleasesItAndLeavesTheRack)
+{
+    tlv_test::ScriptedUserInterface ui;
+    RichRack rack;
+    const std::vector<uint8_t> before = SectionBytes(*rack.Rack);
+    TSynthConfig config = rack.Rack->BuildRackConfig();
+    ASSERT_EQ(config.size(), 4u);
+    for (int pass = 0; pass < 2; ++pass) {
+        FreeRackConfig(config);
+        EXPECT_TRUE(config.empty());
+        EXPECT_EQ(config.capacity(), 0u);
+    }
+    EXPECT_EQ(SectionBytes(*rack.Rack), before);
+}
+
 TEST(RackConfig, LoadingRebuildsTheRackWithItsIds)
 {
     tlv_test::ScriptedUserInterface ui;

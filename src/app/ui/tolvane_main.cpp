@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "app/ui/end_requests.h"
 #include "app/ui/single_project.h"
+#include "audiofiles/wave_files_manager.h"
 #include "audiofiles/ui/export_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
 #include "audiofiles/ui/wave_options_dialogs.h"
@@ -51,6 +52,7 @@ app::StudioSteps WindowSteps()
     steps.RunMessageLoop = kit::RunEventLoop;
     steps.EngineNotify = ProjectEngineNotify;
     steps.FreeSplash = FreeSplashWindow;
+    steps.SetWaveFilesManagerActive = [](bool active) { SetWaveFilesManagerActive(active, &ApplicationEngineClient); };
     return steps;
 }
 
@@ -87,6 +89,10 @@ int main(int argc, char** argv)
     QTimer logDrain;
     QObject::connect(&logDrain, &QTimer::timeout, [] { plat::DrainLog(); });
     logDrain.start(kLogDrainMs);
+    // The open audio documents' displays follow play and record positions.
+    QTimer documentsTimer;
+    QObject::connect(&documentsTimer, &QTimer::timeout, [] { WaveFilesManagerTimer(); });
+    documentsTimer.start(kWaveFilesTimerMs);
     fnd::Hooks().CreateGlobalColors = CreateGlobalColors;
     fnd::Hooks().FreeGlobalColors = FreeGlobalColors;
     engine::RegisterAlsaDrivers();

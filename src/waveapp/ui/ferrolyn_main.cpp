@@ -1,3 +1,4 @@
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
 #include <exception>
@@ -7,6 +8,7 @@
 #include "audiofiles/ui/export_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
 #include "audiofiles/ui/wave_options_dialogs.h"
+#include "audiofiles/wave_files_manager.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
 #include "soundengine/alsa_drivers.h"
@@ -36,6 +38,10 @@ int main(int argc, char** argv)
     // Closing every window closes the main one as the user would, so that the documents, the
     // engine and the folders are let go in order.
     kit::CloseOnEndSignals(app);
+    // The open documents' displays follow play and record positions.
+    QTimer documentsTimer;
+    QObject::connect(&documentsTimer, &QTimer::timeout, [] { WaveFilesManagerTimer(); });
+    documentsTimer.start(kWaveFilesTimerMs);
 
     int rc = 1;
     try {

@@ -1,0 +1,134 @@
+// Song and rack linked by their owner: a hosted plug-in asks for the host's time while the rack
+// renders the song offline and gets the song's tempo, play state and position.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "plugins/vst_abi.h"
+#include "plugins/vst_info_cache.h"
+#include "../plugins/support/vst_fixtures.h"
+#include "render_scope.h"
+#include "support/offline_song.h"
+
+using namespace rack_test;
+
+namespace {
+
+struct TimeSeen {
+    double Tempo, PpqPos;
+    int32_t Flags, Numerator;
+};
+
+std::vector<TimeSeen> TimesSeen(const cards_test::FixtureHooks& hooks)
+{
+    int n = 0;
+    const auto* seen = static_cast<const TimeSeen*>(hooks.Get<const void* (*)(int*)>("fixture_times")(&n));
+    return std::vector<TimeSeen>(seen, seen + n);
+}
+
+// 120 BPM for the first bar (480 ticks at 120 per quarter), 90 BPM after.
+struct TempoChangeSong : SongRig {
+    TempoChangeSong()
+    {
+        // The host checks the plug-in with its probe once, into a folder of this test's own.
+        cards::SetVstInfoFolder(folder.File("info"));
+        cards::SetVstProbeProgram(TLV_VST_PROBE);
+        Sequencer.MeterKeys()->EnsureFirstBar();
+        TTempoList& tempos = Sequencer.TempoList();
+        tempos.Normalize();
+        tempos.Event(0)->Data1 = 12000;
+        tempos.Add(song_test::Ev(fnd::kKindTempo, 480, 9000));
+        Sequencer.RebuildTempoMap();
+        EXPECT_TRUE(Rack->CreateCard(cards_test::Fixture("timed"), 0, true, Rack->NextFreeCardId(), 0));
+        Plugin = Rack->LastAdded->Card();
+        Wire(*Plugin, *Rack->Master);
+    }
+    void Play(int32_t ms)
+    {
+        static_cast<TCustomSynthMaster&>(*Rack).SetBlockCallback(&OfflineBlock, &Clock);
+        Sequencer.Playing = true;
+        Clock.Locate(0);
+        Render(ms, kFloats44);
+        Sequencer.Playing = false;
+        static_cast<TCustomSynthMaster&>(*Rack).ClearBlockCallback();
+    }
+    ~TempoChangeSong()
+    {
+        cards::SetVstInfoFolder("");
+        cards::SetVstProbeProgram("");
+    }
+    tlv_test::TempDir folder;
+    TDSPPLuginX* Plugin = nullptr;
+};
+
+// Quarter notes played after Ms milliseconds of the song.
+double ExpectedQuarters(double ms) { return ms < 2000 ? ms * 2 / 1000 : 4 + (ms - 2000) * 1.5 / 1000; }
+
+} // namespace
+
+TEST(SongLink, AHostedPluginSeesTheSongsTempoPlayStateAndBarPositionOnlyWhenLinked)
+{
+    constexpr int32_t kMs = 3000;
+    TempoChangeSong song;
+    cards_test::FixtureHooks hooks(cards_test::Fixture("timed"));
+
+    // Unlinked, the host answers with its own time: 100 BPM and stopped.
+    hooks.Reset();
+    song.Play(200);
+    std::vector<TimeSeen> seen = TimesSeen(hooks);
+    ASSERT_FALSE(seen.empty());
+    for (const TimeSeen& t : seen) {
+        EXPECT_EQ(t.Tempo, 100.0);
+        EXPECT_EQ(t.Flags & kVstTransportPlaying, 0);
+    }
+
+    song.Rack->SetSequencer(&song.Sequencer, &song.Clock);
+    EXPECT_EQ(song.Plugin->Sequencer, song.Rack->SongTime.get());
+    {
+        // Cards ask for the time in every block, on the audio thread.
+        tlv_test::RenderScope render;
+        song.Plugin->Sequencer->UpdateTimeInfo();
+        EXPECT_EQ(song.Plugin->Sequencer->BeatsPerMeasure(), 4);
+    }
+    hooks.Reset();
+    song.Play(kMs);
+    seen = TimesSeen(hooks);
+    ASSERT_GT(seen.size(), 10u);
+    double last = -1;
+    bool changed = false;
+    for (const TimeSeen& t : seen) {
+        SCOPED_TRACE(t.PpqPos);
+        EXPECT_NE(t.Flags & kVstTransportPlaying, 0);
+        EXPECT_NE(t.Flags & kVstPpqPosValid, 0);
+        EXPECT_EQ(t.Numerator, 4);
+        EXPECT_GE(t.PpqPos, last);
+        last = t.PpqPos;
+        // The tempo changes once, at the start of the second bar.
+        if (t.Tempo == 90.0) changed = true;
+        EXPECT_EQ(t.Tempo, changed ? 90.0 : 120.0);
+        EXPECT_EQ(t.Tempo == 90.0, t.PpqPos >= 4.0);
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_NEAR(last, ExpectedQuarters(kMs), 0.1);
+
+    // Cards added after the link follow the song too; unlinking takes it from every card.
+    TDSPPLuginX* later = song.Add(&MakeEffect)->Card();
+    EXPECT_EQ(later->Sequencer, song.Rack->SongTime.get());
+    song.Rack->SetSequencer(nullptr, nullptr);
+    EXPECT_EQ(later->Sequencer, nullptr);
+    EXPECT_EQ(song.Plugin->Sequencer, nullptr);
+}
+
+TEST(SongLink, TheLinkedRackTellsTheTracksOfARemovedCard)
+{
+    SongOnRack song;
+    TSequencerTrack& track = *song.Sequencer.Tracks().GetTrack(0);
+    const int16_t id = track.Port;
+    ASSERT_NE(track.Plugin, nullptr);
+    song.Rack->SetSequencer(&song.Sequencer, &song.Clock);
+    EXPECT_EQ(song.Rack->Sequencer, &song.Sequencer);
+    ASSERT_TRUE(song.Rack->RemoveCard(id));
+    EXPECT_EQ(track.Plugin, nullptr);
+    EXPECT_EQ(track.Port, -1);
+    song.Rack->SetSequencer(nullptr, nullptr);
+}
