@@ -76,6 +76,7 @@ public:
     // The rack's master card, which takes the frozen tracks' audio; null without one.
     virtual song::SongCard* MasterCard() { return nullptr; }
     virtual bool HasSoundInputCard() { return false; }
+    virtual void RecordingStopped() {}
 
     // The rack's own operations the song calls.
     virtual void ShowPluginEditor(int32_t, int32_t) {}

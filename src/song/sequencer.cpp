@@ -279,6 +279,9 @@ int32_t TSequencer::TotalEventCount()
     return total;
 }
 
+void TSequencer::LockSequencer() { LockGlobalSection(); }
+void TSequencer::UnlockSequencer() { UnlockGlobalSection(); }
+
 bool TSequencer::TicksToBarBeat(int32_t tick, TBarBeat& out)
 {
     TBarInfo info;

@@ -126,6 +126,9 @@ public:
     void ClearGroove();
     // The events of all patterns; 0 without a track master.
     int32_t TotalEventCount();
+    // The process-wide lock that keeps the GUI and the play clock apart; re-entrant.
+    static void LockSequencer();
+    static void UnlockSequencer();
     float CurrentTempoBpm() const;
     bool TicksToBarBeat(int32_t tick, TBarBeat& out);
     int32_t SnapToGrid(int32_t tick) const;
@@ -199,7 +202,10 @@ public:
     std::atomic<bool> Recording{false};
     std::atomic<bool> Stopped{true};
     std::atomic<bool> Paused{false};
+    // External sync: a start waits for the sync source, runs, or was cancelled while it waited.
+    std::atomic<bool> SyncWaiting{false};
     std::atomic<bool> SyncRunning{false};
+    std::atomic<bool> SyncCancelled{false};
     std::atomic<int32_t> Locating{0};
     float ExternalBpm = 120.0f;
     float MidiTimeAdjust = 0;

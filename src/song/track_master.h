@@ -110,6 +110,9 @@ public:
     void SetLoopRange(int32_t a, int32_t b);
     int32_t GetLoopStart() const;
     int32_t GetLoopEnd() const;
+    // Nestable; the outermost end asks for one deferred repaint.
+    void BeginRefreshLock() { ++RefreshLockCount; }
+    void EndRefreshLock();
     TSequencerTrack* GetCurrentTrack() const;
     bool CheckRecordOptions();
     void PurgeOfflineTracks();
@@ -124,6 +127,7 @@ public:
     void SetAdjustDrawNoteLength(bool value);
     void SetAdjustDrawNoteLengthToSnap(bool value);
     void SetSnapPosToBeats(bool value);
+    void SetTakeCounter(int32_t value) { TakeCounter = value; }
 
     // Song edits: the bracket around every change from the GUI and its undo records.
     bool BeginEdit();
@@ -149,6 +153,7 @@ public:
     int32_t LinkToClipId = -1;
     bool UndoMode = false;
     bool ClearSongLists = true;
+    int32_t RefreshLockCount = 0;
     int32_t TakeCounter = 0;
     std::string AudioFolder;
     // In the user's data folder; empty while there is none.
