@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "audiofiles/disk_streamer.h"
 #include "foundation/folders.h"
+#include "foundation/global_section.h"
 #include "foundation/stream_helpers.h"
 #include "render_scope.h"
 #include "require_tools.h"
@@ -723,4 +725,91 @@ TEST(TrackMaster, ClipLibraryAndScratchFilesLiveInTheDataFolder)
         EXPECT_TRUE(s.master.ClipLibraryFolder.empty() && s.master.ClipboardFile.empty());
     }
     DataFolder = saved;
+}
+
+TEST(TrackMaster, RefreshLockRepaintsOnceAtTheOutermostEnd)
+{
+    MasterSong s;
+    const int32_t before = s.master.RepaintRequests;
+    s.master.BeginRefreshLock();
+    s.master.BeginRefreshLock();
+    s.master.EndRefreshLock();
+    EXPECT_EQ(s.master.RepaintRequests, before);
+    s.master.EndRefreshLock();
+    EXPECT_EQ(s.master.RepaintRequests, before + 1);
+    // An end without a begin changes nothing.
+    s.master.EndRefreshLock();
+    EXPECT_EQ(s.master.RefreshLockCount, 0);
+    EXPECT_EQ(s.master.RepaintRequests, before + 1);
+    s.master.SetTakeCounter(7);
+    EXPECT_EQ(s.master.TakeCounter, 7);
+    // The sequencer's lock is the process-wide one and nests on one thread.
+    auto othersCanEnter = [] {
+        bool entered = false;
+        std::thread([&] {
+            entered = GlobalSection.TryEnter();
+            if (entered) GlobalSection.Leave();
+        }).join();
+        return entered;
+    };
+    TSequencer::LockSequencer();
+    TSequencer::LockSequencer();
+    EXPECT_FALSE(othersCanEnter());
+    TSequencer::UnlockSequencer();
+    EXPECT_FALSE(othersCanEnter());
+    TSequencer::UnlockSequencer();
+    EXPECT_TRUE(othersCanEnter());
+}
+
+TEST(TrackMaster, SlotSettersReplaceAtAnIndex)
+{
+    MasterSong s;
+    TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 0);
+    TTrackClip* a = s.Clip(t, 0, -1, {Ev(fnd::kKindNoteOn, 0, 60, 100, 30)});
+    TTrackClip* b = s.Clip(t, 200, -1, {Ev(fnd::kKindNoteOn, 0, 62, 100, 30)});
+    EXPECT_EQ(a->GetContentEnd(), a->ContentEnd);
+    TTrackClips view;
+    view.Add(a);
+    view.SetClip(0, b);
+    EXPECT_EQ(view.GetClip(0), b);
+    view.SetClip(0, nullptr);
+    EXPECT_EQ(view.GetClip(0), nullptr);
+
+    TPatternList& patterns = s.master.Patterns();
+    TPattern* first = patterns.GetPattern(0);
+    TPattern* second = patterns.GetPattern(1);
+    patterns.SetPatternAt(0, second);
+    patterns.SetPatternAt(1, first);
+    EXPECT_EQ(patterns.GetPattern(0), second);
+    EXPECT_EQ(patterns.GetPattern(1), first);
+
+    TMeterKeys& keys = *s.song.seq.MeterKeys();
+    keys.AddMeterKey(new TMeterKeyEntry);
+    TMeterKeyEntry* old = keys.GetMeterKey(0);
+    auto* entry = new TMeterKeyEntry;
+    entry->Numerator = 3;
+    keys.SetMeterKey(0, entry);
+    EXPECT_EQ(keys.GetMeterKey(0)->Numerator, 3);
+    delete old;
+
+    a->EventWindowOpen = true;
+    a->ForgetEventWindow();
+    EXPECT_FALSE(a->EventWindowOpen);
+}
+
+TEST(TrackMaster, AssignFromCopiesEventsOnlyWhenAsked)
+{
+    MasterSong s;
+    TSequencerTrack* source = s.song.AddTrack(ttMidi, 2, 5);
+    source->Events.Add(Ev(fnd::kKindControl, 10, 7, 100));
+    source->Volume = 90;
+    for (bool copyEvents : {false, true}) {
+        TSequencerTrack copy(&s.song.seq.Tracks(), &s.song.seq);
+        copy.Events.Add(Ev(fnd::kKindControl, 0, 10, 1));
+        copy.AssignFrom(*source, copyEvents, false);
+        EXPECT_EQ(copy.Volume, 90);
+        EXPECT_EQ(copy.MIDIChannel, 5);
+        ASSERT_EQ(copy.Events.Count(), copyEvents ? 1 : 0);
+        if (copyEvents) EXPECT_NE(copy.Events.Event(0), source->Events.Event(0));
+    }
 }
