@@ -314,7 +314,7 @@ int32_t TSequencer::TicksToSamples(int32_t fromTick, int32_t toTick, int32_t sam
 {
     const int32_t ms =
         FTempoList.TicksToMilliseconds(toTick, this, false) - FTempoList.TicksToMilliseconds(fromTick, this, false);
-    return RoundF(float(ms) * float(sampleRate / 1000));
+    return int32_t((int64_t(ms) * sampleRate + (ms >= 0 ? 500 : -500)) / 1000);
 }
 
 bool TSequencer::MetronomeActive() const

@@ -551,8 +551,9 @@ TEST(TrackMaster, AnAudioClipFeedsItsCardsInputBlockByBlock)
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t((i * 7919) % 60000 - 30000);
     song_test::WriteMonoWav(dir.File("a.wav"), 44100, samples);
-    // Locating one quarter in at the default 100 beats a minute starts 600 ms into the wave.
-    for (auto [locate, first] : {std::pair{0, 0}, std::pair{120, 600 * 44}}) {
+    // Locating one quarter in at the default 100 beats a minute starts 600 ms into the wave:
+    // frame 26460 at 44.1 kHz.
+    for (auto [locate, first] : {std::pair{0, 0}, std::pair{120, 26460}}) {
         SCOPED_TRACE(locate);
         MasterSong s;
         ASSERT_EQ(s.song.seq.TicksPerQuarter(), 120);
@@ -600,7 +601,7 @@ TEST(TrackMaster, TheClocksOfflineAdvancePlaysAnAudioClipWithoutWaitingForTheDis
         clock.AdvanceOffline(1.0f);
         const auto& ch = s.card->channels[3];
         for (int32_t i = 0; i < CaptureCard::kAudioFrames; ++i)
-            ASSERT_FLOAT_EQ(ch.left[size_t(i)], samples[size_t(600 * 44 + block * 44 + i)] / 32768.0f)
+            ASSERT_FLOAT_EQ(ch.left[size_t(i)], samples[size_t(26460 + block * 44 + i)] / 32768.0f)
                 << block << " " << i;
     }
     song::Hooks().CreatePlayBuffer = nullptr;
