@@ -814,3 +814,56 @@ TEST(TrackMaster, AssignFromCopiesEventsOnlyWhenAsked)
         if (copyEvents) EXPECT_NE(copy.Events.Event(0), source->Events.Event(0));
     }
 }
+
+// At 44.1 kHz a rack slice is 44 frames, 0.9977 ms: song time must follow the frames, or a
+// song plays 0.23 % fast and its audio clips drift from its notes.
+TEST(TrackMaster, At44100HzSongTimeAndClipStartsFollowTheFramesRendered)
+{
+    song::InstallClipPlayBuffers();
+    files::OfflineRenderScope offline;
+    tlv_test::TempDir dir;
+    song_test::WriteMonoWav(dir.File("a.wav"), 44100, std::vector<int16_t>(4410, 16000));
+    constexpr int32_t kFramesPerBlock = 44;
+    constexpr int32_t kAt180s = 360 * 120; // 180 000 ms at 120 BPM
+    TDSPRateInfo info = MakeRateInfo(44100, 64);
+    MasterSong s;
+    s.song.rack.Info = &info;
+    s.song.seq.MeterKeys()->EnsureFirstBar();
+    s.song.seq.TempoList().Normalize();
+    s.song.seq.TempoList().Event(0)->Data1 = 12000;
+    s.song.seq.RebuildTempoMap();
+    TSequencerTrack* notes = s.song.AddTrack(ttSynth, 1, 0);
+    s.Clip(notes, kAt180s, 480, {Ev(fnd::kKindNoteOn, 0, 60, 100, 30)});
+    TSequencerTrack* audio = s.song.AddTrack(ttSynth, 1, 1);
+    TTrackClip* c = audio->AddClip();
+    c->BeginUpdate();
+    c->SetPattern(s.master.Patterns().AddPattern(s.song.seq.AudioPool()->AddFileByName(dir.File("a.wav"))));
+    c->SetPosition(kAt180s);
+    c->EndUpdate();
+
+    song::PlayClock clock(s.song.seq);
+    clock.Locate(0);
+    s.master.ResetAtPosition();
+    s.song.seq.Playing = true;
+    s.song.seq.Stopped = false;
+    int64_t frames = 0, sixtySeconds = -1, noteFrame = -1, audioFrame = -1;
+    while ((noteFrame < 0 || audioFrame < 0) && frames < 8'100'000) {
+        const size_t events = s.card->events.size();
+        song::PlayClock::RackClockCallback(&clock, 1);
+        if (sixtySeconds < 0 && clock.PlayPosition.Tick >= 120 * 120) sixtySeconds = frames + kFramesPerBlock;
+        if (noteFrame < 0 && s.card->events.size() > events) noteFrame = frames;
+        const auto& left = s.card->channels[1].left;
+        if (audioFrame < 0)
+            for (int32_t i = 0; i < kFramesPerBlock; ++i)
+                if (left[size_t(i)] != 0.0f) {
+                    audioFrame = frames + i;
+                    break;
+                }
+        frames += kFramesPerBlock;
+    }
+    EXPECT_NEAR(double(sixtySeconds), 2'646'000.0, kFramesPerBlock);
+    EXPECT_NEAR(double(noteFrame), 7'938'000.0, kFramesPerBlock);
+    EXPECT_NEAR(double(audioFrame), 7'938'000.0, kFramesPerBlock);
+    s.song.rack.Info = &DefaultRateInfo;
+    song::Hooks().CreatePlayBuffer = nullptr;
+}
