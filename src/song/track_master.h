@@ -148,6 +148,18 @@ public:
     TSequencer& Sequencer() const { return FSequencer; }
     TUndoManager& UndoManager() { return FUndo; }
     song::GrooveSettings& Groove() { return FGroove; }
+    // The master card's groove parameters, already shaped by the card (signed powers taken);
+    // a table index outside 0..20 is ignored.
+    void SetGrooveMode(int32_t mode) { FGroove.GrvMode = mode; }
+    void SetGrooveOffset(int32_t offset) { FGroove.GrvOffs = offset; }
+    void SetBeatAmount(float value) { FGroove.GrvBeat = value; }
+    void SetHalfBarScale(float value) { FGroove.GrvHalfBar = value; }
+    void SetBarScale(float value) { FGroove.GrvBar = value; }
+    void SetGrooveRandom(float value) { FGroove.GrvRand = value; }
+    void SetGrooveValue(int32_t index, float value)
+    {
+        if (index >= 0 && index < song::kGrooveTableSize) FGroove.G[size_t(index)] = value;
+    }
 
     int32_t BlockCounter = 0;
     int32_t LinkToClipId = -1;

@@ -13,6 +13,7 @@
 #include "scripted_user_interface.h"
 #include "song/clip_play_buffer.h"
 #include "song/groove.h"
+#include "song/master_groove.h"
 #include "song/play_clock.h"
 #include "song/seq_waves.h"
 #include "song/song_hooks.h"
@@ -866,4 +867,79 @@ TEST(TrackMaster, At44100HzSongTimeAndClipStartsFollowTheFramesRendered)
     EXPECT_NEAR(double(audioFrame), 7'938'000.0, kFramesPerBlock);
     s.song.rack.Info = &DefaultRateInfo;
     song::Hooks().CreatePlayBuffer = nullptr;
+}
+
+namespace {
+// The shape of the rack master card's song interface, which the rack instantiates the link with.
+class CardSongInterface {
+public:
+    virtual ~CardSongInterface() = default;
+    virtual void SetGrooveMode(int32_t Mode) = 0;
+    virtual void SetGrooveOffset(int32_t Offset) = 0;
+    virtual void SetBeatAmount(float Value) = 0;
+    virtual void SetHalfBarScale(float Value) = 0;
+    virtual void SetBarScale(float Value) = 0;
+    virtual void SetGrooveRandom(float Value) = 0;
+    virtual void SetGrooveValue(int32_t Index, float Value) = 0;
+};
+} // namespace
+
+// The master card's groove reaches the track master: notes play when the swung position passes
+// them, as the independent model of the time map says.
+TEST(TrackMaster, TheMasterCardsGrooveSwingsThePlayedNotes)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    std::string out;
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/song/groove_map.py"), "3",
+                                    "0.05", "-0.1", "0.2", "2", "0", "1000"},
+                                   &out),
+              0)
+        << out;
+    std::vector<int32_t> model(1001, 0);
+    std::istringstream lines(out);
+    for (int32_t t, y; lines >> t >> y;)
+        if (t >= 0 && t <= 1000) model[size_t(t)] = y;
+
+    MasterSong s;
+    song::MasterGrooveLink<CardSongInterface> link(s.master);
+    CardSongInterface& card = link;
+    // What the card sends for its parameters: mode, offset, then the shaped amounts.
+    card.SetGrooveMode(3);
+    card.SetGrooveOffset(2);
+    card.SetBarScale(0.05f);
+    card.SetHalfBarScale(-0.1f);
+    card.SetBeatAmount(0.2f);
+    card.SetGrooveRandom(0);
+    for (auto [i, v] : {std::pair{0, 0.25f}, std::pair{2, -0.3f}, std::pair{4, 0.1f}, std::pair{6, 0.2f},
+                        std::pair{9, -0.15f}, std::pair{21, 9.0f}, std::pair{-1, 9.0f}})
+        card.SetGrooveValue(i, v);
+    EXPECT_EQ(s.master.Groove().G[20], 0.0f);
+
+    TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 0);
+    const std::vector<int32_t> times{5, 17, 60, 95, 131, 250, 479, 480, 600, 777, 900};
+    TPattern* p = s.master.Patterns().AddPattern(-1);
+    for (size_t i = 0; i < times.size(); ++i)
+        p->Add(Ev(fnd::kKindNoteOn, times[i], int32_t(40 + i), 100, 5));
+    p->RebuildNoteOffs();
+    TTrackClip* c = t->AddClip();
+    c->BeginUpdate();
+    c->SetPattern(p);
+    c->SetPosition(0);
+    c->SetDuration(1000);
+    c->EndUpdate();
+    s.Locate(0);
+    std::vector<std::pair<int32_t, TCardMidiEvent>> got;
+    s.PlayTo(1000, got);
+    std::vector<int32_t> arrived;
+    for (const auto& [tick, e] : got)
+        if (e.Kind == fnd::kKindNoteOn) arrived.push_back(tick);
+    std::vector<int32_t> want;
+    for (int32_t e : times) {
+        int32_t first = 1;
+        while (first < 1000 && model[size_t(first)] < e)
+            ++first;
+        want.push_back(first);
+    }
+    EXPECT_EQ(arrived, want);
+    EXPECT_NE(want, times);
 }
