@@ -398,6 +398,18 @@ void PlayClock::AllNotesOff()
         tracks.GetTrack(i)->TrackAllNotesOff();
 }
 
+bool PlayClock::FastForward()
+{
+    const TSequencer& seq = sequencer_;
+    const int32_t q = seq.TicksPerQuarter();
+    int64_t t = int64_t(PlayPosition.Tick) + 8 * q;
+    if (t > seq.MaxTick()) t = int64_t(seq.MaxTick()) - 16 * q;
+    if (seq.LoopEnabled) t = std::min<int64_t>(t, seq.LoopEnd);
+    Locate(int32_t(t));
+    AllNotesOff();
+    return true;
+}
+
 void PlayClock::OnPlayPositionSet(TSequencerPosition& position)
 {
     TSequencer& seq = sequencer_;

@@ -140,6 +140,9 @@ public:
     // audio clips sounding there have their frames, so that play starts with sound.
     void LocateAndPrime(int32_t tick);
     virtual void AllNotesOff();
+    // Eight quarters on, kept below the last tick and, with the loop on, at most its end;
+    // silences the notes.
+    virtual bool FastForward();
 
     TSequencer& Sequencer() const { return sequencer_; }
     bool InCallback() const { return inCallback_.load(std::memory_order_relaxed); }

@@ -77,6 +77,8 @@ public:
     virtual song::SongCard* MasterCard() { return nullptr; }
     virtual bool HasSoundInputCard() { return false; }
     virtual void RecordingStopped() {}
+    // Every card's all-notes-off.
+    virtual void AllNotesOff() {}
 
     // The rack's own operations the song calls.
     virtual void ShowPluginEditor(int32_t, int32_t) {}

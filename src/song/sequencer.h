@@ -262,6 +262,12 @@ public:
     void ClearForLoad();
     bool Autosave(bool secondCopy);
     virtual void AfterLoad();
+    // The controller with value 0 to every MIDI track; for 120 and 123 the rack's cards
+    // silence too.
+    virtual void SendControllerToTracks(int32_t controller);
+    // A MIDI track sends the controller on its port and channel; a synth track passes only
+    // 120 and 123, as its card's all-notes-off on the track's channel.
+    virtual void SendControllerToTrack(TSequencerTrack& track, int32_t controller);
     virtual void ResetTransport();
     void AskPre202Conversion();
     bool Undo();

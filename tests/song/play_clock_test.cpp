@@ -532,3 +532,31 @@ TEST(PlayClock, ABlockLeftByAnExceptionDoesNotFreezeTheClock)
     EXPECT_NE(s.Tick(), at);
     EXPECT_TRUE(s.clock.WaitForTimer());
 }
+
+TEST(PlayClock, FastForwardMovesEightQuartersWithinTheLimits)
+{
+    struct Case {
+        int32_t from;
+        bool loop;
+        int32_t loopEnd, want;
+    };
+    const int32_t top = song::kMaxTick;
+    for (const Case& c : {Case{0, false, 0, 960}, Case{100, false, 0, 1060}, Case{top - 100, false, 0, top - 1920},
+                          Case{0, true, 500, 500}, Case{0, true, 5000, 960}}) {
+        SCOPED_TRACE(c.from);
+        ClockSong s;
+        CaptureCard* card = s.song.rack.Add(1);
+        TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 2);
+        ASSERT_EQ(t->Plugin, card);
+        s.song.seq.LoopEnabled = c.loop;
+        s.song.seq.LoopEnd = c.loopEnd;
+        s.clock.Locate(c.from);
+        card->notesOff.clear();
+        EXPECT_TRUE(s.clock.FastForward());
+        EXPECT_EQ(s.Tick(), c.want);
+        EXPECT_EQ(s.clock.MidiOutPosition.Tick, c.want);
+        // The held notes of the track's channel are silenced.
+        EXPECT_FALSE(card->notesOff.empty());
+        EXPECT_EQ(std::ranges::count(card->notesOff, 2), std::ssize(card->notesOff));
+    }
+}

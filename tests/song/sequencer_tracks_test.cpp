@@ -428,3 +428,37 @@ TEST(SequencerTracks, PutPluginTrackMakesOneCardAndOneTrackOnChannelZero)
     EXPECT_EQ(s.song.rack.cards.size(), 1u);
     EXPECT_FALSE(s.tracks.PutPluginTrack("No Such Synth"));
 }
+
+TEST(SequencerTracks, ControllersToTracks)
+{
+    struct Case {
+        int32_t controller;
+        std::vector<SentShort> midi;       // what the MIDI track sends
+        std::vector<int32_t> cardNotesOff; // channels the synth track's card silences
+        int32_t rackNotesOff;
+    };
+    const Case cases[] = {
+        {123, {{2, 0xB1, 123, 0}}, {4}, 1},
+        {120, {{2, 0xB1, 120, 0}}, {4}, 1},
+        {7, {{2, 0xB1, 7, 0}}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controller);
+        SongSetup song;
+        ShortSink sink;
+        CaptureCard* card = song.rack.Add(7);
+        song.AddTrack(ttMidi, 2, 1);
+        song.AddTrack(ttSynth, 7, 4);
+        song.AddTrack(ttMixer, 2, 3);
+        // One track: the synth track only acts on its own.
+        song.seq.SendControllerToTrack(*song.seq.Tracks().GetTrack(1), c.controller);
+        EXPECT_EQ(card->notesOff, c.cardNotesOff);
+        EXPECT_TRUE(sink.sent.empty());
+        card->notesOff.clear();
+        // All tracks: the MIDI ones send, the rack silences its cards for 120 and 123.
+        song.seq.SendControllerToTracks(c.controller);
+        EXPECT_EQ(sink.sent, c.midi);
+        EXPECT_TRUE(card->notesOff.empty());
+        EXPECT_EQ(song.rack.rackNotesOff, c.rackNotesOff);
+    }
+}
