@@ -158,7 +158,8 @@ void TSequencerTracks::RemoveEmptyClips()
         for (int32_t c = t->Clips.Count() - 1; c >= 0; --c) {
             TTrackClip* clip = t->Clips.GetClip(c);
             TPattern* p = clip ? clip->Pattern() : nullptr;
-            if (!p || p->Count() > 0) continue;
+            // An audio clip's sound is its file, not events: it is never empty in this sense.
+            if (!p || p->Count() > 0 || p->IsAudioPattern()) continue;
             t->RemoveClip(clip);
             // A pattern two empty clips share goes with the last of them.
             if (p->Clips.Count() > 0) continue;

@@ -66,7 +66,7 @@ public:
     void SortChangedClips();
     // Each clip with events starts at its first event: the events move back, the clip forward.
     void MoveEventsToClipStart();
-    // Clips whose pattern has no events go, with the pattern once no clip uses it.
+    // MIDI clips whose pattern has no events go, with the pattern once no clip uses it.
     void RemoveEmptyClips();
     void RenewClipIds();
     // Only clips whose id another clip of the song also holds get a new one.

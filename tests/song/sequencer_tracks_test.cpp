@@ -377,6 +377,9 @@ TEST(SequencerTracks, ClipPassesAfterImport)
     TTrackClip* full = ClipOf(s, t, 100, {Ev(176, 60, 7, 1), Ev(144, 40, 60, 100, 10)});
     TTrackClip* empty = ClipOf(s, t, 500, {});
     TTrackClip* startsAtZero = ClipOf(s, t, 900, {Ev(144, 0, 62, 100, 10)});
+    TTrackClip* sound = t->AddClip();
+    sound->SetPattern(s.master.Patterns().AddAudioPattern());
+    sound->SetPosition(1200);
     const int32_t patterns = s.master.Patterns().Count();
 
     s.tracks.SortChangedClips();
@@ -390,10 +393,12 @@ TEST(SequencerTracks, ClipPassesAfterImport)
     EXPECT_EQ(startsAtZero->Position(), 900);
     EXPECT_EQ(empty->Position(), 500);
 
+    // The audio clip has no events but keeps its sound.
     s.tracks.RemoveEmptyClips();
-    ASSERT_EQ(t->Clips.Count(), 2);
+    ASSERT_EQ(t->Clips.Count(), 3);
     EXPECT_EQ(t->Clips.GetClip(0), full);
     EXPECT_EQ(t->Clips.GetClip(1), startsAtZero);
+    EXPECT_EQ(t->Clips.GetClip(2), sound);
     EXPECT_EQ(s.master.Patterns().Count(), patterns - 1);
 }
 
