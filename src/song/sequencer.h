@@ -14,6 +14,7 @@
 #include "foundation/stream_helpers.h"
 #include "song/audio_repository.h"
 #include "song/markers.h"
+#include "song/tool_settings.h"
 #include "song/meter_keys.h"
 #include "song/metronome.h"
 #include "song/sequencer_link.h"
@@ -185,6 +186,9 @@ public:
     int32_t LoopEnd = 1;
     int16_t VelocityPercent = 100;
     int32_t SnapTicks = 30;
+    // The quantize and harmonize tools' parameters for the session.
+    song::QuantizeParams QuantizeSettings;
+    song::HarmonizeParams HarmonizeSettings;
     int16_t TempoPercent = 100;
     bool LoopEnabled = false;
     bool SafeLoop = true;
