@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "song/project_file.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
@@ -85,5 +88,40 @@ void BM_OpenProject(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor for a save: the same inner bytes written to the disk without compression.
+void BM_WriteUncompressed(benchmark::State& state)
+{
+    const std::string folder = BenchFolder();
+    const std::string file = folder + "/bench.cmc";
+    {
+        TSequencer seq;
+        TTrackMaster master(seq);
+        FillSong(seq, master);
+        seq.WriteProjectFile(file, false);
+    }
+    std::string packed;
+    {
+        std::ifstream in(file, std::ios::binary);
+        packed.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    song::OpenedContainer opened;
+    std::string error;
+    if (!song::OpenContainer(packed, size_t(1) << 31, opened, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::string raw = folder + "/bench.raw";
+    for (auto _ : state) {
+        std::ofstream out(raw, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(opened.inner.data()), std::streamsize(opened.inner.size()));
+        out.flush();
+        benchmark::DoNotOptimize(out.good());
+    }
+    state.counters["bytes"] = double(opened.inner.size());
+    state.counters["packed"] = double(packed.size());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_WriteUncompressed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -123,7 +123,7 @@ int32_t TAudioPattern::SamplesBetween(int32_t tickA, int32_t tickB) const
 {
     if (!Wave || !Wave->File) return 0;
     const int64_t ms = int64_t(song::TickToMs(FSequencer, tickB)) - song::TickToMs(FSequencer, tickA);
-    return int32_t(ms * int64_t(Wave->File->Info().WaveFormat.nSamplesPerSec / 1000));
+    return int32_t((ms * int64_t(Wave->File->Info().WaveFormat.nSamplesPerSec) + (ms >= 0 ? 500 : -500)) / 1000);
 }
 
 int64_t TAudioPattern::SaveToStream(TStream& s)

@@ -205,6 +205,20 @@ void TCustomEventList::ComputeTimes(int32_t& lastEventTime, int32_t& endTime, in
     if (longestNote) *longestNote = longest;
 }
 
+int32_t TCustomEventList::ComputeEndTime() const
+{
+    int32_t last, end;
+    ComputeTimes(last, end);
+    return end;
+}
+
+int32_t TCustomEventList::ComputeLastEventTime() const
+{
+    int32_t last, end;
+    ComputeTimes(last, end);
+    return last;
+}
+
 int32_t TCustomEventList::IndexAtOrBefore(int32_t tick) const
 {
     if (Count() == 0) return 0;
@@ -351,15 +365,22 @@ void TCustomEventList::SelectNotesInRange(int32_t from, int32_t to, int32_t keyA
     if (!anyNote) SetAllSelected(false);
 }
 
+bool IsListEmpty(const TList* list) { return !list || list->Count() == 0; }
+
+TEventRecord* FindOpenNoteOn(const TCustomEventList& list, int32_t key, int32_t tick)
+{
+    for (int32_t i = list.Count() - 1; i >= 0; --i) {
+        TEventRecord* r = list.Event(i);
+        if (r && r->Kind == fnd::kKindNoteOn && r->Data1 == key && r->Time <= tick) return r;
+    }
+    return nullptr;
+}
+
 void AddRecordedEvent(TCustomEventList& list, TEventRecord* record)
 {
     if (record->Kind == fnd::kKindNoteOff) {
         record->Duration = 0;
-        TEventRecord* on = nullptr;
-        for (int32_t i = list.Count() - 1; i >= 0 && !on; --i) {
-            TEventRecord* r = list.Event(i);
-            if (r && r->Kind == fnd::kKindNoteOn && r->Data1 == record->Data1 && r->Time <= record->Time) on = r;
-        }
+        TEventRecord* on = FindOpenNoteOn(list, record->Data1, record->Time);
         if (!on) {
             DisposeEventRecord(record);
             return;

@@ -27,9 +27,13 @@ public:
     void Sort();
     int32_t EndTime() const { return FEndTime; }
     int32_t LastEventTime() const { return FLastEventTime; }
+    int32_t FirstEventTime() const { return Count() ? Event(0)->Time : 0; }
     // The longest note, kept with the times at every change: a view finds the notes held into
     // it without walking the events before it.
     int32_t LongestNote() const { return FLongestNote; }
+    // Both walk the events; EndTime and LastEventTime are their cached values.
+    int32_t ComputeEndTime() const;
+    int32_t ComputeLastEventTime() const;
     int32_t IndexAtOrBefore(int32_t tick) const;
 
     void DeleteEventsInRange(int32_t from, int32_t to);
@@ -74,6 +78,9 @@ public:
     using TEventList::TEventList;
 };
 
+bool IsListEmpty(const TList* list);
+// The last note-on of the key at or before the tick, searched from the end; null when none.
+TEventRecord* FindOpenNoteOn(const TCustomEventList& list, int32_t key, int32_t tick);
 // Adds an event arriving from a recording; a note-off closes its note-on instead of staying.
 void AddRecordedEvent(TCustomEventList& list, TEventRecord* record);
 

@@ -21,6 +21,14 @@ void ClearEventRecordList(TList& list, bool free)
     list.Clear();
 }
 
+void FreeRecordList(TList*& list, bool free)
+{
+    if (!list) return;
+    ClearEventRecordList(*list, free);
+    delete list;
+    list = nullptr;
+}
+
 void CopyRecordList(const TList& source, TList& target, int32_t kind)
 {
     for (int32_t i = 0; i < source.Count(); ++i) {

@@ -17,12 +17,14 @@ class SequencerLink;
 enum TRecordListKind : int32_t { rlEvents = 0, rlMeterKeys = 1, rlMarkers = 2, rlSysXBanks = 3 };
 
 void ClearEventRecordList(TList& list, bool free);
+void FreeRecordList(TList*& list, bool free);
 void CopyRecordList(const TList& source, TList& target, int32_t kind);
 
 inline TEventRecord* GetEventRecord(const TList& list, int32_t index)
 {
     return static_cast<TEventRecord*>(list.Get(index));
 }
+inline void SetEventRecord(TList& list, int32_t index, TEventRecord* record) { list.Put(index, record); }
 
 // Index of the first record later than the tick (the count when none is). With wait set,
 // the search first lets a running clock block finish.

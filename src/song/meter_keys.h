@@ -42,6 +42,7 @@ public:
     void Clear() override;
 
     TMeterKeyEntry* GetMeterKey(int32_t index) const { return static_cast<TMeterKeyEntry*>(Get(index)); }
+    void SetMeterKey(int32_t index, TMeterKeyEntry* entry) { Put(index, entry); }
     // Takes ownership of the entry.
     void AddMeterKey(TMeterKeyEntry* entry) { Add(entry); }
 

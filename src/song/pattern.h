@@ -101,6 +101,7 @@ public:
     void EndUpdate() override;
 
     TPattern* GetPattern(int32_t index) const { return static_cast<TPattern*>(Get(index)); }
+    void SetPatternAt(int32_t index, TPattern* pattern) { Put(index, pattern); }
     TPattern* FindPatternById(int32_t id) const;
     int32_t NewPatternId() const;
     // An audio-file id of 0 or more makes an audio pattern of that file.

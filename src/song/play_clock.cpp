@@ -222,7 +222,19 @@ void PlayClock::UnregisterClock()
 
 void PlayClock::RackClockCallback(void* clock, int32_t blocks)
 {
-    static_cast<PlayClock*>(clock)->ProcessBlock(float(blocks));
+    auto* self = static_cast<PlayClock*>(clock);
+    self->ProcessBlock(float(self->RackBlockMs(blocks)));
+}
+
+int32_t PlayClock::RackBlockMs(int32_t slices)
+{
+    const TCustomSynthMaster* rack = sequencer_.Rack();
+    const TDSPRateInfo* info = rack ? rack->Info : nullptr;
+    if (!info || info->SampleRate <= 0 || info->MsFrames <= 0) return slices;
+    rackRemainder_ += int64_t(slices) * info->MsFrames * 1000;
+    const int64_t ms = rackRemainder_ / info->SampleRate;
+    rackRemainder_ -= ms * info->SampleRate;
+    return int32_t(ms);
 }
 
 void PlayClock::TimerClockCallback(TSPCallbackArg* arg)
@@ -386,6 +398,18 @@ void PlayClock::AllNotesOff()
         tracks.GetTrack(i)->TrackAllNotesOff();
 }
 
+bool PlayClock::FastForward()
+{
+    const TSequencer& seq = sequencer_;
+    const int32_t q = seq.TicksPerQuarter();
+    int64_t t = int64_t(PlayPosition.Tick) + 8 * q;
+    if (t > seq.MaxTick()) t = int64_t(seq.MaxTick()) - 16 * q;
+    if (seq.LoopEnabled) t = std::min<int64_t>(t, seq.LoopEnd);
+    Locate(int32_t(t));
+    AllNotesOff();
+    return true;
+}
+
 void PlayClock::OnPlayPositionSet(TSequencerPosition& position)
 {
     TSequencer& seq = sequencer_;
@@ -455,7 +479,7 @@ void PlayClock::UpdateTimeInfo()
         const int32_t rate = rack->Info->SampleRate;
         vst.sampleRate = rate;
         const int32_t ms = playing ? PlayPosition.Milliseconds : PlayPosition.FreeRunMilliseconds;
-        vst.samplePos = double(ms) * double(rate / 1000);
+        vst.samplePos = double(ms) * double(rate) / 1000.0;
     } else {
         vst.sampleRate = kNoRackSampleRate;
         vst.samplePos = 0;

@@ -105,6 +105,10 @@ public:
     void RegisterClock(bool audioEnabled);
     void UnregisterClock();
     static void RackClockCallback(void* clock, int32_t blocks);
+    // Whole milliseconds of song time the rack's slices of one block make: slices x frames per
+    // slice / rate, the remainder carried to the next block (at 44.1 kHz a 44-frame slice is
+    // 0.9977 ms). A slice counts 1 ms without a rate.
+    int32_t RackBlockMs(int32_t slices);
     static void TimerClockCallback(TSPCallbackArg* arg);
 
     virtual void ProcessBlock(float elapsed);
@@ -136,6 +140,9 @@ public:
     // audio clips sounding there have their frames, so that play starts with sound.
     void LocateAndPrime(int32_t tick);
     virtual void AllNotesOff();
+    // Eight quarters on, kept below the last tick and, with the loop on, at most its end;
+    // silences the notes.
+    virtual bool FastForward();
 
     TSequencer& Sequencer() const { return sequencer_; }
     bool InCallback() const { return inCallback_.load(std::memory_order_relaxed); }
@@ -175,6 +182,8 @@ private:
     bool rackRegistered_ = false;
     bool externalFirst_ = true;
     int32_t startDelayLeft_ = 0;
+    // Frames x 1000 not yet counted as a whole millisecond.
+    int64_t rackRemainder_ = 0;
 };
 
 } // namespace song

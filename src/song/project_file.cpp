@@ -752,7 +752,7 @@ bool song::BuildContainer(const std::vector<uint8_t>& inner, std::string& file)
     uLongf packed = compressBound(uLong(inner.size()));
     file.assign(kProjectHeadSize + packed, '\0');
     auto* out = reinterpret_cast<Bytef*>(file.data());
-    if (compress2(out + kProjectHeadSize, &packed, inner.data(), uLong(inner.size()), 9) != Z_OK ||
+    if (compress2(out + kProjectHeadSize, &packed, inner.data(), uLong(inner.size()), kProjectCompressLevel) != Z_OK ||
         packed > uLongf(INT32_MAX))
         return false;
     file.resize(kProjectHeadSize + packed);

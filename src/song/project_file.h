@@ -42,7 +42,9 @@ struct OpenedContainer {
 bool InflateProjectData(const uint8_t* data, size_t size, size_t cap, std::vector<uint8_t>& out, std::string& error);
 // Refuses anything but our magic; does not look at the version.
 bool OpenContainer(std::string_view file, size_t cap, OpenedContainer& out, std::string& error);
-// Head and level-9 stream around the inner bytes; false when zlib fails.
+// Head and zlib stream around the inner bytes; false when zlib fails. A fast level: a large
+// song saves in a fraction of a second, and every level reads back alike.
+inline constexpr int kProjectCompressLevel = 1;
 bool BuildContainer(const std::vector<uint8_t>& inner, std::string& file);
 
 // The cap the reader applies; tests lower it to feed a bomb without a gigabyte.

@@ -76,6 +76,9 @@ public:
     // The rack's master card, which takes the frozen tracks' audio; null without one.
     virtual song::SongCard* MasterCard() { return nullptr; }
     virtual bool HasSoundInputCard() { return false; }
+    virtual void RecordingStopped() {}
+    // Every card's all-notes-off.
+    virtual void AllNotesOff() {}
 
     // The rack's own operations the song calls.
     virtual void ShowPluginEditor(int32_t, int32_t) {}

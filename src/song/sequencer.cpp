@@ -17,6 +17,7 @@
 #include "platform/path_lookup.h"
 #include "song/chunk_fields.h"
 #include "song/audio_pattern.h"
+#include "song/midi_output.h"
 #include "song/rack_interface.h"
 #include "song/seq_waves.h"
 #include "song/song_hooks.h"
@@ -24,6 +25,9 @@
 #include "song/sequencer_track.h"
 
 namespace {
+
+constexpr int32_t kControllerAllSoundOff = 120;
+constexpr int32_t kControllerAllNotesOff = 123;
 
 constexpr char kProjSettingsMagic[] = "DEFPSETT";
 constexpr char kAuthorMagic[] = "DEFAUTHR";
@@ -279,6 +283,28 @@ int32_t TSequencer::TotalEventCount()
     return total;
 }
 
+void TSequencer::SendControllerToTracks(int32_t controller)
+{
+    TSequencerTracks& tracks = Tracks();
+    for (int32_t i = 0; i < tracks.Count(); ++i)
+        if (tracks.GetTrack(i)->TrackType == ttMidi) SendControllerToTrack(*tracks.GetTrack(i), controller);
+    if ((controller == kControllerAllSoundOff || controller == kControllerAllNotesOff) && FRack) FRack->AllNotesOff();
+}
+
+void TSequencer::SendControllerToTrack(TSequencerTrack& track, int32_t controller)
+{
+    if (track.TrackType == ttMidi) {
+        SendTrackController(track, 0, controller);
+    } else if (track.TrackType == ttSynth && track.Plugin &&
+               (controller == kControllerAllSoundOff || controller == kControllerAllNotesOff)) {
+        song::CardLock lock(*track.Plugin);
+        track.Plugin->CardAllNotesOff(track.MIDIChannel);
+    }
+}
+
+void TSequencer::LockSequencer() { LockGlobalSection(); }
+void TSequencer::UnlockSequencer() { UnlockGlobalSection(); }
+
 bool TSequencer::TicksToBarBeat(int32_t tick, TBarBeat& out)
 {
     TBarInfo info;
@@ -311,7 +337,7 @@ int32_t TSequencer::TicksToSamples(int32_t fromTick, int32_t toTick, int32_t sam
 {
     const int32_t ms =
         FTempoList.TicksToMilliseconds(toTick, this, false) - FTempoList.TicksToMilliseconds(fromTick, this, false);
-    return RoundF(float(ms) * float(sampleRate / 1000));
+    return int32_t((int64_t(ms) * sampleRate + (ms >= 0 ? 500 : -500)) / 1000);
 }
 
 bool TSequencer::MetronomeActive() const

@@ -14,6 +14,7 @@
 #include "foundation/stream_helpers.h"
 #include "song/audio_repository.h"
 #include "song/markers.h"
+#include "song/tool_settings.h"
 #include "song/meter_keys.h"
 #include "song/metronome.h"
 #include "song/sequencer_link.h"
@@ -126,6 +127,9 @@ public:
     void ClearGroove();
     // The events of all patterns; 0 without a track master.
     int32_t TotalEventCount();
+    // The process-wide lock that keeps the GUI and the play clock apart; re-entrant.
+    static void LockSequencer();
+    static void UnlockSequencer();
     float CurrentTempoBpm() const;
     bool TicksToBarBeat(int32_t tick, TBarBeat& out);
     int32_t SnapToGrid(int32_t tick) const;
@@ -182,6 +186,9 @@ public:
     int32_t LoopEnd = 1;
     int16_t VelocityPercent = 100;
     int32_t SnapTicks = 30;
+    // The quantize and harmonize tools' parameters for the session.
+    song::QuantizeParams QuantizeSettings;
+    song::HarmonizeParams HarmonizeSettings;
     int16_t TempoPercent = 100;
     bool LoopEnabled = false;
     bool SafeLoop = true;
@@ -199,7 +206,10 @@ public:
     std::atomic<bool> Recording{false};
     std::atomic<bool> Stopped{true};
     std::atomic<bool> Paused{false};
+    // External sync: a start waits for the sync source, runs, or was cancelled while it waited.
+    std::atomic<bool> SyncWaiting{false};
     std::atomic<bool> SyncRunning{false};
+    std::atomic<bool> SyncCancelled{false};
     std::atomic<int32_t> Locating{0};
     float ExternalBpm = 120.0f;
     float MidiTimeAdjust = 0;
@@ -256,6 +266,12 @@ public:
     void ClearForLoad();
     bool Autosave(bool secondCopy);
     virtual void AfterLoad();
+    // The controller with value 0 to every MIDI track; for 120 and 123 the rack's cards
+    // silence too.
+    virtual void SendControllerToTracks(int32_t controller);
+    // A MIDI track sends the controller on its port and channel; a synth track passes only
+    // 120 and 123, as its card's all-notes-off on the track's channel.
+    virtual void SendControllerToTrack(TSequencerTrack& track, int32_t controller);
     virtual void ResetTransport();
     void AskPre202Conversion();
     bool Undo();

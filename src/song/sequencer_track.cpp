@@ -491,7 +491,7 @@ void TSequencerTrack::AddTrackObject(TTrackObject* object)
     parent->InsertChild(object, parent->Children.IndexOf(this));
 }
 
-void TSequencerTrack::AssignFrom(const TSequencerTrack& other)
+void TSequencerTrack::AssignFrom(const TSequencerTrack& other, bool copyEvents, bool)
 {
     Events.Clear();
     TrackNumber = other.TrackNumber;
@@ -515,7 +515,7 @@ void TSequencerTrack::AssignFrom(const TSequencerTrack& other)
     InChannel = other.InChannel;
     EventsChanged = other.EventsChanged;
     EditMark = other.EditMark;
-    CopyRecordList(other.Events, Events, rlEvents);
+    if (copyEvents) CopyRecordList(other.Events, Events, rlEvents);
 }
 
 // ---- TrkS ----

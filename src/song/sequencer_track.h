@@ -58,7 +58,7 @@ public:
     void ClearClipMarks() override;
     void ReleaseClipCaches() override;
     void SetTrackNumber(int32_t number) override { TrackNumber = int16_t(number); }
-    void AssignFrom(const TSequencerTrack& other);
+    void AssignFrom(const TSequencerTrack& other, bool copyEvents, bool copyNameLists);
 
     // The sequencer of the track list; null for a track outside a song.
     TSequencer* Owner() const;

@@ -35,7 +35,7 @@ void TSequencerTracks::Assign(const TSequencerTracks& other)
     song::ListUpdate u(*this);
     for (int32_t i = 0; i < other.Count(); ++i) {
         auto copy = std::make_unique<TSequencerTrack>(this, FOwner);
-        copy->AssignFrom(*other.GetTrack(i));
+        copy->AssignFrom(*other.GetTrack(i), true, true);
         FOwned.push_back(std::move(copy));
     }
     SortByNumber();
@@ -115,9 +115,93 @@ bool TSequencerTracks::AnyFrozen() const
     return false;
 }
 
+void TSequencerTracks::SetRecordSourceIndex(TSequencerTrack& track, int16_t index) { track.InputSource = index; }
+
 namespace {
 
 TTrackMaster* TrackMasterOf(TSequencer* seq) { return seq ? dynamic_cast<TTrackMaster*>(seq->Master()) : nullptr; }
+
+} // namespace
+
+void TSequencerTracks::SortChangedClips()
+{
+    for (int32_t i = 0; i < Count(); ++i) {
+        TSequencerTrack* t = GetTrack(i);
+        if (!t->EventsChanged) continue;
+        for (int32_t c = 0; c < t->Clips.Count(); ++c)
+            if (TTrackClip* clip = t->Clips.GetClip(c); clip && clip->Pattern()) clip->Pattern()->Sort();
+    }
+}
+
+void TSequencerTracks::MoveEventsToClipStart()
+{
+    for (int32_t i = 0; i < Count(); ++i) {
+        TSequencerTrack* t = GetTrack(i);
+        for (int32_t c = 0; c < t->Clips.Count(); ++c) {
+            TTrackClip* clip = t->Clips.GetClip(c);
+            TPattern* p = clip ? clip->Pattern() : nullptr;
+            if (!p || p->Count() == 0) continue;
+            const int32_t first = p->FirstEventTime();
+            if (first == 0) continue;
+            p->ShiftAllEvents(-first);
+            clip->SetPosition(clip->Position() + first);
+        }
+    }
+}
+
+void TSequencerTracks::RemoveEmptyClips()
+{
+    TTrackMaster* master = TrackMasterOf(FOwner);
+    for (int32_t i = 0; i < Count(); ++i) {
+        TSequencerTrack* t = GetTrack(i);
+        t->BeginUpdate();
+        for (int32_t c = t->Clips.Count() - 1; c >= 0; --c) {
+            TTrackClip* clip = t->Clips.GetClip(c);
+            TPattern* p = clip ? clip->Pattern() : nullptr;
+            // An audio clip's sound is its file, not events: it is never empty in this sense.
+            if (!p || p->Count() > 0 || p->IsAudioPattern()) continue;
+            t->RemoveClip(clip);
+            // A pattern two empty clips share goes with the last of them.
+            if (p->Clips.Count() > 0) continue;
+            if (master) master->Patterns().RemoveItem(p);
+            delete p;
+        }
+        t->Clips.Pack();
+        t->EndUpdate();
+    }
+}
+
+void TSequencerTracks::RenewClipIds()
+{
+    for (int32_t i = 0; i < Count(); ++i)
+        GetTrack(i)->Clips.RenewIds();
+}
+
+void TSequencerTracks::RenewDuplicateClipIds()
+{
+    // A clip always holds its own id: it is a duplicate when a second clip holds it too.
+    for (int32_t i = 0; i < Count(); ++i)
+        GetTrack(i)->Clips.RenewDuplicateIds([this](int32_t id) {
+            int32_t holders = 0;
+            for (int32_t k = 0; k < Count(); ++k) {
+                const TTrackClips& clips = GetTrack(k)->Clips;
+                for (int32_t c = 0; c < clips.Count(); ++c)
+                    if (clips.GetClip(c) && clips.GetClip(c)->Id == id) ++holders;
+            }
+            return holders <= 1;
+        });
+}
+
+void TSequencerTracks::SyncFrozenSolo(const TSequencerTrack& track)
+{
+    if (track.OfflineTrackId < 0 || !track.OfflineTrack()) return;
+    for (int32_t i = 0; i < Count(); ++i) {
+        TSequencerTrack* t = GetTrack(i);
+        if (t != &track && t->OfflineTrackId == track.OfflineTrackId) t->Solo = track.Solo;
+    }
+}
+
+namespace {
 
 // The bracket and undo record of a song edit, where the song has a track master.
 class PluginTrackEdit {

@@ -61,6 +61,18 @@ public:
     void SendProgramChanges();
     void AllTracksNotesOff();
     bool AnyFrozen() const;
+    void SetRecordSourceIndex(TSequencerTrack& track, int16_t index);
+    // Every clip list of a track with changed events is sorted.
+    void SortChangedClips();
+    // Each clip with events starts at its first event: the events move back, the clip forward.
+    void MoveEventsToClipStart();
+    // MIDI clips whose pattern has no events go, with the pattern once no clip uses it.
+    void RemoveEmptyClips();
+    void RenewClipIds();
+    // Only clips whose id another clip of the song also holds get a new one.
+    void RenewDuplicateClipIds();
+    // Tracks sharing the track's frozen track take its solo state.
+    void SyncFrozenSolo(const TSequencerTrack& track);
     void RefreshAudioPatterns();
     // Gives the armed audio tracks the settings of their record sources.
     void ApplyRecordSources();
@@ -75,6 +87,7 @@ public:
     TSequencerTrack* AddPluginTrack(song::SongCard* card, int32_t folderNumber, const std::string& name,
                                     TTrackType type, int16_t channel);
     bool PutPluginTracks(const std::string& menuName, int32_t count, bool perChannel, bool cardPerTrack);
+    bool PutPluginTrack(const std::string& menuName) { return PutPluginTracks(menuName, 1, false, false); }
     bool InsertPluginTrackDialog(song::SongCard* card, bool forced);
 
     TTracksChange OnTracksChange;

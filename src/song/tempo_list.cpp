@@ -101,8 +101,7 @@ std::string BarsBeatsTicksText(int32_t tick, song::SequencerLink* sequencer)
 
 std::string SampleTimeText(int64_t samples, int32_t sampleRate)
 {
-    const int32_t perMs = sampleRate / 1000;
     std::string text;
-    MsToTimeText(perMs > 0 ? int32_t(samples / perMs) : 0, text);
+    MsToTimeText(sampleRate > 0 ? int32_t(samples * 1000 / sampleRate) : 0, text);
     return text;
 }

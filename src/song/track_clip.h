@@ -33,6 +33,7 @@ public:
     TTrackClip& operator=(const TTrackClip&) = delete;
 
     virtual int32_t GetStart() const { return Start; }
+    virtual int32_t GetContentEnd() const { return ContentEnd; }
     virtual int32_t GetEnd() const { return End; }
     virtual void Recalculate();
 
@@ -68,6 +69,8 @@ public:
     bool EditProperties();
     bool ShowEventList();
     void CloseEventWindow();
+    // The window closed by itself.
+    void ForgetEventWindow() { EventWindowOpen = false; }
 
     // Both return the bytes consumed or written; a damaged chunk throws EReadError and leaves
     // the clip as it was.
@@ -133,6 +136,7 @@ public:
     ~TTrackClips() override;
 
     TTrackClip* GetClip(int32_t index) const { return static_cast<TTrackClip*>(Get(index)); }
+    void SetClip(int32_t index, TTrackClip* clip) { Put(index, clip); }
     TTrackClip* FindById(int32_t id) const;
     bool IsIdFree(int32_t id) const { return FindById(id) == nullptr; }
     void CollectAt(int32_t tick, TTrackClips& list) const;

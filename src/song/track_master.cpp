@@ -507,6 +507,12 @@ void TTrackMaster::SetLoopRange(int32_t a, int32_t b)
 int32_t TTrackMaster::GetLoopStart() const { return FSequencer.LoopStart; }
 int32_t TTrackMaster::GetLoopEnd() const { return FSequencer.LoopEnd; }
 
+void TTrackMaster::EndRefreshLock()
+{
+    if (RefreshLockCount <= 0) return;
+    if (--RefreshLockCount == 0) RequestRepaint();
+}
+
 TSequencerTrack* TTrackMaster::GetCurrentTrack() const
 {
     if (TSequencerTrack* t = FSequencer.Tracks().FindById(View.CurrentTrackId)) return t;

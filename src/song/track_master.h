@@ -110,6 +110,9 @@ public:
     void SetLoopRange(int32_t a, int32_t b);
     int32_t GetLoopStart() const;
     int32_t GetLoopEnd() const;
+    // Nestable; the outermost end asks for one deferred repaint.
+    void BeginRefreshLock() { ++RefreshLockCount; }
+    void EndRefreshLock();
     TSequencerTrack* GetCurrentTrack() const;
     bool CheckRecordOptions();
     void PurgeOfflineTracks();
@@ -124,6 +127,7 @@ public:
     void SetAdjustDrawNoteLength(bool value);
     void SetAdjustDrawNoteLengthToSnap(bool value);
     void SetSnapPosToBeats(bool value);
+    void SetTakeCounter(int32_t value) { TakeCounter = value; }
 
     // Song edits: the bracket around every change from the GUI and its undo records.
     bool BeginEdit();
@@ -144,11 +148,24 @@ public:
     TSequencer& Sequencer() const { return FSequencer; }
     TUndoManager& UndoManager() { return FUndo; }
     song::GrooveSettings& Groove() { return FGroove; }
+    // The master card's groove parameters, already shaped by the card (signed powers taken);
+    // a table index outside 0..20 is ignored.
+    void SetGrooveMode(int32_t mode) { FGroove.GrvMode = mode; }
+    void SetGrooveOffset(int32_t offset) { FGroove.GrvOffs = offset; }
+    void SetBeatAmount(float value) { FGroove.GrvBeat = value; }
+    void SetHalfBarScale(float value) { FGroove.GrvHalfBar = value; }
+    void SetBarScale(float value) { FGroove.GrvBar = value; }
+    void SetGrooveRandom(float value) { FGroove.GrvRand = value; }
+    void SetGrooveValue(int32_t index, float value)
+    {
+        if (index >= 0 && index < song::kGrooveTableSize) FGroove.G[size_t(index)] = value;
+    }
 
     int32_t BlockCounter = 0;
     int32_t LinkToClipId = -1;
     bool UndoMode = false;
     bool ClearSongLists = true;
+    int32_t RefreshLockCount = 0;
     int32_t TakeCounter = 0;
     std::string AudioFolder;
     // In the user's data folder; empty while there is none.

@@ -114,8 +114,8 @@ TEST(AudioPattern, TwoSecondsAt120BpmCover480TicksFromAnyStart)
     EXPECT_EQ(p->LengthMs, 2000u);
     for (int32_t from : {0, 7, 480, 12345})
         EXPECT_EQ(p->TicksCovered(from), 480) << from;
-    // 60 ticks are 250 ms: 11025 samples at 44.1 kHz (44 a millisecond).
-    EXPECT_EQ(p->SamplesBetween(0, 60), 250 * 44);
+    // 60 ticks are 250 ms: 11025 samples at 44.1 kHz, counted at the exact rate.
+    EXPECT_EQ(p->SamplesBetween(0, 60), 11025);
 
     // A clip on it is as long as its audio and plays the samples after its offset.
     TTrackClip* clip = s.ClipOn(p, 960, 120, -1);
@@ -123,7 +123,7 @@ TEST(AudioPattern, TwoSecondsAt120BpmCover480TicksFromAnyStart)
     EXPECT_EQ(clip->ContentEnd, 960 + 480);
     EXPECT_EQ(clip->AudioStart, 1080);
     EXPECT_EQ(clip->AudioEnd, 1440);
-    EXPECT_EQ(clip->FirstSample, 500 * 44);
+    EXPECT_EQ(clip->FirstSample, 22050);
 }
 
 TEST(AudioPattern, AudioClipFileResolvesItsWaveByName)

@@ -238,3 +238,74 @@ TEST(EventChunks, CutStreamKeepsWhatWasRead)
     EXPECT_EQ(list.LoadFromStream(s), int64_t(cut.size()));
     EXPECT_EQ(list.Count(), 2);
 }
+
+TEST(EventList, QueriesOnEmptyOneEventAndOpenNoteLists)
+{
+    struct Case {
+        const char* name;
+        std::vector<TEventRecord*> events;
+        bool empty;
+        int32_t first, end, last;
+        int32_t openKey, openTick, openTime; // -1: no open note-on found
+    };
+    const Case cases[] = {
+        {"empty", {}, true, 0, 0, 0, 60, 1000, -1},
+        {"one controller", {Ev(176, 40, 7, 100)}, false, 40, 40, 40, 60, 1000, -1},
+        {"one note", {Ev(144, 10, 60, 100, 50)}, false, 10, 60, 10, 60, 10, 10},
+        {"note before the tick only", {Ev(144, 10, 60, 100, 50)}, false, 10, 60, 10, 60, 9, -1},
+        {"other key", {Ev(144, 10, 61, 100, 50)}, false, 10, 60, 10, 60, 100, -1},
+        // The last note-on of the key at or before the tick wins; later ones are passed over.
+        {"two notes of a key",
+         {Ev(144, 0, 60, 100, 500), Ev(144, 100, 60, 100, 20), Ev(144, 300, 60, 100, 5)},
+         false,
+         0,
+         500,
+         300,
+         60,
+         200,
+         100},
+        // A note-off is no event for the last time; the end is the held note's end.
+        {"open note", {Ev(144, 20, 64, 90, 0), Ev(128, 80, 64)}, false, 20, 80, 20, 64, 80, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEventList list;
+        EXPECT_TRUE(IsListEmpty(&list));
+        list.BeginUpdate();
+        for (TEventRecord* e : c.events)
+            list.Add(e);
+        list.EndUpdate();
+        EXPECT_EQ(IsListEmpty(&list), c.empty);
+        EXPECT_EQ(list.FirstEventTime(), c.first);
+        EXPECT_EQ(list.ComputeEndTime(), c.end);
+        EXPECT_EQ(list.ComputeLastEventTime(), c.last);
+        EXPECT_EQ(list.EndTime(), c.end);
+        EXPECT_EQ(list.LastEventTime(), c.last);
+        TEventRecord* open = FindOpenNoteOn(list, c.openKey, c.openTick);
+        EXPECT_EQ(open ? open->Time : -1, c.openTime);
+        if (open) EXPECT_EQ(open->Kind, 144);
+    }
+    EXPECT_TRUE(IsListEmpty(nullptr));
+}
+
+TEST(EventList, SlotReplacementNotifiesAndFreeRecordListFreesAll)
+{
+    TEventList list;
+    list.Add(Ev(176, 10, 7, 1));
+    list.Add(Ev(176, 20, 7, 2));
+    int notices = 0;
+    list.OnChange = [&](TSequencerList*) { ++notices; };
+    TEventRecord* old = GetEventRecord(list, 1);
+    SetEventRecord(list, 1, Ev(176, 900, 7, 3));
+    EXPECT_EQ(GetEventRecord(list, 1)->Data2, 3);
+    EXPECT_GT(notices, 0);
+    EXPECT_EQ(list.EndTime(), 900);
+    DisposeEventRecord(old);
+
+    TList* records = new TList;
+    records->Add(Ev(144, 0, 60));
+    records->Add(Ev(128, 5, 60));
+    FreeRecordList(records, true);
+    EXPECT_EQ(records, nullptr);
+    FreeRecordList(records, true); // a missing list is no fault
+}

@@ -1,5 +1,7 @@
 # Swung ticks of the groove time map, in single precision, for a few settings; prints
 # "mode tick result" lines for the test to compare with.
+import sys
+
 import numpy as np
 
 f = np.float32
@@ -58,6 +60,12 @@ def groove(t, Q, mode, G, c, b, a, offs):
 
 G = [f(0)] * 21
 G[0], G[2], G[4], G[6], G[9] = f(0.25), f(-0.3), f(0.1), f(0.2), f(-0.15)
+if len(sys.argv) == 8:
+    # "mode c b a offs from to": the mapped tick of every tick of the range, one a line.
+    mode, c, b, a, offs, lo, hi = sys.argv[1:]
+    for t in range(int(lo), int(hi) + 1):
+        print(t, groove(t, 120, int(mode), G, f(float(c)), f(float(b)), f(float(a)), int(offs)))
+    sys.exit(0)
 for mode, c, b, a, offs in [(1, 0.0, 0.0, 0.3, 0), (3, 0.05, -0.1, 0.2, 2), (6, 0.0, 0.1, -0.4, 1), (5, 0.1, 0.0, 0.5, 0)]:
     for t in [0, 17, 60, 95, 131, 250, 479, 480, 777, -45, -1000]:
         print(mode, c, b, a, offs, t, groove(t, 120, mode, G, f(c), f(b), f(a), offs))

@@ -434,20 +434,34 @@ TEST(PlayClock, TheRackRunsTheClockOncePerBlock)
         void (*routine)(void*, int32_t) = nullptr;
         void* data = nullptr;
     } rack;
-    TSequencer seq(&rack);
-    {
-        song::PlayClock clock(seq);
-        seq.TempoList().Normalize();
-        seq.TempoList().Event(0)->Data1 = 12000;
-        clock.Locate(0);
-        clock.RegisterClock(true);
-        ASSERT_NE(rack.routine, nullptr);
-        seq.Playing = true;
-        for (int32_t i = 0; i < 1000; ++i)
-            rack.routine(rack.data, 1);
-        EXPECT_EQ(clock.PlayPosition.Tick, 240);
+    // Song time is the frames played over the rate: at 44.1 kHz a 44-frame slice is 0.9977 ms,
+    // so a thousand of them make 997 ms (239.4 ticks at 120 BPM), not a second.
+    struct Case {
+        int32_t rate, slices, calls, ms, tick;
+    };
+    for (const Case& c :
+         {Case{48000, 1, 1000, 1000, 240}, Case{48000, 4, 250, 1000, 240}, Case{44100, 1, 1000, 997, 239},
+          Case{44100, 4, 250, 997, 239}, Case{44100, 1, 60136, 59999, 14399}, Case{44100, 1, 60137, 60000, 14400}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " " << c.slices << " " << c.calls);
+        TDSPRateInfo info = MakeRateInfo(c.rate, 64);
+        rack.Info = &info;
+        TSequencer seq(&rack);
+        {
+            song::PlayClock clock(seq);
+            seq.TempoList().Normalize();
+            seq.TempoList().Event(0)->Data1 = 12000;
+            clock.Locate(0);
+            clock.RegisterClock(true);
+            ASSERT_NE(rack.routine, nullptr);
+            seq.Playing = true;
+            for (int32_t i = 0; i < c.calls; ++i)
+                rack.routine(rack.data, c.slices);
+            EXPECT_EQ(clock.PlayPosition.Milliseconds, c.ms);
+            EXPECT_EQ(clock.PlayPosition.Tick, c.tick);
+        }
+        EXPECT_EQ(rack.routine, nullptr);
+        rack.Info = &DefaultRateInfo;
     }
-    EXPECT_EQ(rack.routine, nullptr);
 }
 
 TEST(PlayClock, OfflineAdvanceMovesBothPositionsAndIgnoresTheLoop)
@@ -517,4 +531,32 @@ TEST(PlayClock, ABlockLeftByAnExceptionDoesNotFreezeTheClock)
     s.Blocks(10);
     EXPECT_NE(s.Tick(), at);
     EXPECT_TRUE(s.clock.WaitForTimer());
+}
+
+TEST(PlayClock, FastForwardMovesEightQuartersWithinTheLimits)
+{
+    struct Case {
+        int32_t from;
+        bool loop;
+        int32_t loopEnd, want;
+    };
+    const int32_t top = song::kMaxTick;
+    for (const Case& c : {Case{0, false, 0, 960}, Case{100, false, 0, 1060}, Case{top - 100, false, 0, top - 1920},
+                          Case{0, true, 500, 500}, Case{0, true, 5000, 960}}) {
+        SCOPED_TRACE(c.from);
+        ClockSong s;
+        CaptureCard* card = s.song.rack.Add(1);
+        TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 2);
+        ASSERT_EQ(t->Plugin, card);
+        s.song.seq.LoopEnabled = c.loop;
+        s.song.seq.LoopEnd = c.loopEnd;
+        s.clock.Locate(c.from);
+        card->notesOff.clear();
+        EXPECT_TRUE(s.clock.FastForward());
+        EXPECT_EQ(s.Tick(), c.want);
+        EXPECT_EQ(s.clock.MidiOutPosition.Tick, c.want);
+        // The held notes of the track's channel are silenced.
+        EXPECT_FALSE(card->notesOff.empty());
+        EXPECT_EQ(std::ranges::count(card->notesOff, 2), std::ssize(card->notesOff));
+    }
 }

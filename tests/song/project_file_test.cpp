@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <zlib.h>
+
 #include "foundation/file_utils.h"
 #include "fuzz_files.h"
 #include "platform/atomic_file.h"
@@ -799,4 +801,28 @@ TEST_F(ProjectFileTest, OldEventsBeforeTickZeroStopTheReadAndTopKeysStayInRange)
     TPattern* pattern = song.seq.Tracks().GetTrack(0)->Clips.GetClip(0)->Pattern();
     EXPECT_EQ(pattern->Event(0)->Data1, INT32_MAX);
     EXPECT_EQ(pattern->Event(pattern->Count() - 1)->Data1, 72);
+}
+
+// Files written at any zlib level, ours or an older save's, read back alike.
+TEST_F(ProjectFileTest, ContainersOfEveryCompressionLevelOpen)
+{
+    ProjectSong song;
+    song.Fill();
+    const std::string path = File("levels.cmc");
+    ASSERT_TRUE(song.seq.WriteProjectFile(path, true));
+    const std::vector<uint8_t> ours = tlv_test::ReadFileBytes(path);
+    const std::vector<uint8_t> inner = InnerOf(ours);
+    ASSERT_FALSE(inner.empty());
+    const size_t head = song::kProjectHeadSize;
+    for (int level : {0, 1, 6, 9}) {
+        SCOPED_TRACE(level);
+        uLongf packed = compressBound(uLong(inner.size()));
+        std::vector<uint8_t> file(ours.begin(), ours.begin() + std::ptrdiff_t(head));
+        file.resize(head + packed);
+        ASSERT_EQ(compress2(file.data() + head, &packed, inner.data(), uLong(inner.size()), level), Z_OK);
+        file.resize(head + packed);
+        for (int b = 0; b < 4; ++b)
+            file[size_t(13 + b)] = uint8_t(packed >> (8 * b));
+        EXPECT_EQ(InnerOf(file), inner);
+    }
 }

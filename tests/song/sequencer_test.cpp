@@ -425,3 +425,22 @@ TEST(Sequencer, ProjectDialogs)
     EXPECT_TRUE(song.seq.EditProjectSettings());
     EXPECT_EQ(song.seq.ProjectSettings.Byte(song::kPsMidiThru), 0);
 }
+
+TEST(Sequencer, ToolParameterRecordsStartFromTheirDefaults)
+{
+    SongSetup song;
+    const song::QuantizeParams& q = song.seq.QuantizeSettings;
+    EXPECT_EQ(q.Grid, 30);
+    EXPECT_EQ(q.Strength, 100);
+    EXPECT_EQ(q.Swing, 50);
+    EXPECT_EQ(q.Window, 100);
+    EXPECT_EQ(q.Offset, 0);
+    EXPECT_TRUE(q.MoveStarts);
+    EXPECT_TRUE(q.QuantizeLengths);
+    EXPECT_FALSE(q.UseLimiter);
+    const song::HarmonizeParams& h = song.seq.HarmonizeSettings;
+    EXPECT_EQ(h.Voices, 1);
+    EXPECT_TRUE(h.SnapToKey);
+    EXPECT_FALSE(h.UseLimiter);
+    EXPECT_EQ(h.Intervals, (std::array<int8_t, 7>{3, 5, 7, 8, 10, 12, 15}));
+}

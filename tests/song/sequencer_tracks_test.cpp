@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scripted_user_interface.h"
 #include "song/track_master.h"
+#include "support/song_fixtures.h"
 #include "support/song_setup.h"
 
 using namespace song_test;
@@ -290,4 +293,177 @@ TEST(SequencerTracks, OpenClipEditorKeepsOneEditorPerClip)
     s.tracks.OpenClipEditor(b->Id);
     EXPECT_EQ(made.size(), 2u);
     s.song.seq.WindowClosed(made[1].get());
+}
+
+namespace {
+
+// A clip on a new pattern holding the events.
+TTrackClip* ClipOf(PluginSong& s, TSequencerTrack* t, int32_t position, std::initializer_list<TEventRecord*> events)
+{
+    TPattern* p = s.master.Patterns().AddPattern(-1);
+    for (TEventRecord* e : events)
+        p->Add(e);
+    TTrackClip* c = t->AddClip();
+    c->BeginUpdate();
+    c->SetPattern(p);
+    c->SetPosition(position);
+    c->EndUpdate();
+    return c;
+}
+
+std::vector<int32_t> ClipIds(TSequencerTracks& tracks)
+{
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < tracks.Count(); ++i)
+        for (int32_t c = 0; c < tracks.GetTrack(i)->Clips.Count(); ++c)
+            ids.push_back(tracks.GetTrack(i)->Clips.GetClip(c)->Id);
+    return ids;
+}
+
+} // namespace
+
+TEST(SequencerTracks, ClipIdRenewalOnDuplicatedClips)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int32_t>> ids; // per track, the clip ids given
+        bool all;
+        std::vector<int32_t> kept; // the ids still held afterwards
+    };
+    const Case cases[] = {
+        {"distinct ids stay", {{11, 12}, {13}}, false, {11, 12, 13}},
+        // Of clips sharing an id one keeps it and the others get new ones.
+        {"duplicate across tracks", {{11, 12}, {11}}, false, {11, 12}},
+        {"three in a track", {{7, 7, 8, 7}}, false, {7, 8}},
+        {"all renewed", {{11, 12}, {13}}, true, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        PluginSong s;
+        size_t clips = 0;
+        for (const auto& trackIds : k.ids) {
+            TSequencerTrack* t = s.song.AddTrack();
+            for (int32_t id : trackIds) {
+                ClipOf(s, t, 0, {Ev(144, 0, 60, 100, 10)})->SetId(id);
+                ++clips;
+            }
+        }
+        if (k.all)
+            s.tracks.RenewClipIds();
+        else
+            s.tracks.RenewDuplicateClipIds();
+        std::vector<int32_t> after = ClipIds(s.tracks);
+        ASSERT_EQ(after.size(), clips);
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(std::adjacent_find(after.begin(), after.end()), after.end());
+        std::vector<int32_t> held;
+        for (int32_t id : after) {
+            EXPECT_GE(id, 0);
+            for (const auto& given : k.ids)
+                if (std::count(given.begin(), given.end(), id) > 0) {
+                    held.push_back(id);
+                    break;
+                }
+        }
+        EXPECT_EQ(held, k.kept);
+    }
+}
+
+TEST(SequencerTracks, ClipPassesAfterImport)
+{
+    PluginSong s;
+    TSequencerTrack* t = s.song.AddTrack();
+    t->EventsChanged = 1;
+    TTrackClip* full = ClipOf(s, t, 100, {Ev(176, 60, 7, 1), Ev(144, 40, 60, 100, 10)});
+    TTrackClip* empty = ClipOf(s, t, 500, {});
+    TTrackClip* startsAtZero = ClipOf(s, t, 900, {Ev(144, 0, 62, 100, 10)});
+    TTrackClip* sound = t->AddClip();
+    sound->SetPattern(s.master.Patterns().AddAudioPattern());
+    sound->SetPosition(1200);
+    const int32_t patterns = s.master.Patterns().Count();
+
+    s.tracks.SortChangedClips();
+    EXPECT_EQ(full->Pattern()->Event(0)->Time, 40);
+
+    // Events keep their place in the song: they move back by the first time, the clip forward.
+    s.tracks.MoveEventsToClipStart();
+    EXPECT_EQ(full->Position(), 140);
+    EXPECT_EQ(full->Pattern()->Event(0)->Time, 0);
+    EXPECT_EQ(full->Pattern()->Event(1)->Time, 20);
+    EXPECT_EQ(startsAtZero->Position(), 900);
+    EXPECT_EQ(empty->Position(), 500);
+
+    // The audio clip has no events but keeps its sound.
+    s.tracks.RemoveEmptyClips();
+    ASSERT_EQ(t->Clips.Count(), 3);
+    EXPECT_EQ(t->Clips.GetClip(0), full);
+    EXPECT_EQ(t->Clips.GetClip(1), startsAtZero);
+    EXPECT_EQ(t->Clips.GetClip(2), sound);
+    EXPECT_EQ(s.master.Patterns().Count(), patterns - 1);
+}
+
+TEST(SequencerTracks, PerTrackSettersAndFrozenSolo)
+{
+    PluginSong s;
+    TOfflineTrack* frozen = s.master.OfflineTracks()->AddTrack();
+    TSequencerTrack* a = s.song.AddTrack();
+    TSequencerTrack* b = s.song.AddTrack();
+    TSequencerTrack* other = s.song.AddTrack();
+    a->SetOfflineTrack(frozen);
+    b->SetOfflineTrack(frozen);
+    a->Solo = 1;
+    s.tracks.SyncFrozenSolo(*a);
+    EXPECT_EQ(b->Solo, 1);
+    EXPECT_EQ(other->Solo, 0);
+    // Without a frozen track nothing follows.
+    other->Solo = 1;
+    s.tracks.SyncFrozenSolo(*other);
+    EXPECT_EQ(a->Solo, 1);
+
+    s.tracks.SetRecordSourceIndex(*b, 3);
+    EXPECT_EQ(b->InputSource, 3);
+    EXPECT_EQ(a->InputSource, 0);
+}
+
+TEST(SequencerTracks, PutPluginTrackMakesOneCardAndOneTrackOnChannelZero)
+{
+    PluginSong s;
+    EXPECT_TRUE(s.tracks.PutPluginTrack("Test Synth"));
+    EXPECT_EQ(s.Rows(), Channels({0}, 1));
+    EXPECT_EQ(s.song.rack.cards.size(), 1u);
+    EXPECT_FALSE(s.tracks.PutPluginTrack("No Such Synth"));
+}
+
+TEST(SequencerTracks, ControllersToTracks)
+{
+    struct Case {
+        int32_t controller;
+        std::vector<SentShort> midi;       // what the MIDI track sends
+        std::vector<int32_t> cardNotesOff; // channels the synth track's card silences
+        int32_t rackNotesOff;
+    };
+    const Case cases[] = {
+        {123, {{2, 0xB1, 123, 0}}, {4}, 1},
+        {120, {{2, 0xB1, 120, 0}}, {4}, 1},
+        {7, {{2, 0xB1, 7, 0}}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controller);
+        SongSetup song;
+        ShortSink sink;
+        CaptureCard* card = song.rack.Add(7);
+        song.AddTrack(ttMidi, 2, 1);
+        song.AddTrack(ttSynth, 7, 4);
+        song.AddTrack(ttMixer, 2, 3);
+        // One track: the synth track only acts on its own.
+        song.seq.SendControllerToTrack(*song.seq.Tracks().GetTrack(1), c.controller);
+        EXPECT_EQ(card->notesOff, c.cardNotesOff);
+        EXPECT_TRUE(sink.sent.empty());
+        card->notesOff.clear();
+        // All tracks: the MIDI ones send, the rack silences its cards for 120 and 123.
+        song.seq.SendControllerToTracks(c.controller);
+        EXPECT_EQ(sink.sent, c.midi);
+        EXPECT_TRUE(card->notesOff.empty());
+        EXPECT_EQ(song.rack.rackNotesOff, c.rackNotesOff);
+    }
 }

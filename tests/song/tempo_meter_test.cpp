@@ -221,3 +221,19 @@ TEST(MeterKeys, ChunkWithZeroDenominatorLoads)
     EXPECT_EQ(map.FindBar(500).Bar, 2);
     EXPECT_EQ(map.MeterKeyText(2), "0/4 - D");
 }
+
+// Sample counts show as time at the exact rate: an hour at 44.1 kHz is an hour, not 1:00:08.
+TEST(TempoList, SampleTimeTextAtTheExactRate)
+{
+    struct Case {
+        int64_t samples;
+        int32_t rate;
+        const char* want;
+    };
+    for (const Case& c : {Case{0, 44100, "0000:00:00.00"}, Case{44100, 44100, "0000:00:01.00"},
+                          Case{158'760'000, 44100, "0001:00:00.00"}, Case{48000 * 90, 48000, "0000:01:30.00"},
+                          Case{22050, 44100, "0000:00:00.50"}, Case{1000, 0, "0000:00:00.00"}}) {
+        SCOPED_TRACE(c.samples);
+        EXPECT_EQ(SampleTimeText(c.samples, c.rate), c.want);
+    }
+}

@@ -2,15 +2,18 @@
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "audiofiles/disk_streamer.h"
 #include "foundation/folders.h"
+#include "foundation/global_section.h"
 #include "foundation/stream_helpers.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "song/clip_play_buffer.h"
 #include "song/groove.h"
+#include "song/master_groove.h"
 #include "song/play_clock.h"
 #include "song/seq_waves.h"
 #include "song/song_hooks.h"
@@ -549,8 +552,9 @@ TEST(TrackMaster, AnAudioClipFeedsItsCardsInputBlockByBlock)
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t((i * 7919) % 60000 - 30000);
     song_test::WriteMonoWav(dir.File("a.wav"), 44100, samples);
-    // Locating one quarter in at the default 100 beats a minute starts 600 ms into the wave.
-    for (auto [locate, first] : {std::pair{0, 0}, std::pair{120, 600 * 44}}) {
+    // Locating one quarter in at the default 100 beats a minute starts 600 ms into the wave:
+    // frame 26460 at 44.1 kHz.
+    for (auto [locate, first] : {std::pair{0, 0}, std::pair{120, 26460}}) {
         SCOPED_TRACE(locate);
         MasterSong s;
         ASSERT_EQ(s.song.seq.TicksPerQuarter(), 120);
@@ -598,7 +602,7 @@ TEST(TrackMaster, TheClocksOfflineAdvancePlaysAnAudioClipWithoutWaitingForTheDis
         clock.AdvanceOffline(1.0f);
         const auto& ch = s.card->channels[3];
         for (int32_t i = 0; i < CaptureCard::kAudioFrames; ++i)
-            ASSERT_FLOAT_EQ(ch.left[size_t(i)], samples[size_t(600 * 44 + block * 44 + i)] / 32768.0f)
+            ASSERT_FLOAT_EQ(ch.left[size_t(i)], samples[size_t(26460 + block * 44 + i)] / 32768.0f)
                 << block << " " << i;
     }
     song::Hooks().CreatePlayBuffer = nullptr;
@@ -723,4 +727,219 @@ TEST(TrackMaster, ClipLibraryAndScratchFilesLiveInTheDataFolder)
         EXPECT_TRUE(s.master.ClipLibraryFolder.empty() && s.master.ClipboardFile.empty());
     }
     DataFolder = saved;
+}
+
+TEST(TrackMaster, RefreshLockRepaintsOnceAtTheOutermostEnd)
+{
+    MasterSong s;
+    const int32_t before = s.master.RepaintRequests;
+    s.master.BeginRefreshLock();
+    s.master.BeginRefreshLock();
+    s.master.EndRefreshLock();
+    EXPECT_EQ(s.master.RepaintRequests, before);
+    s.master.EndRefreshLock();
+    EXPECT_EQ(s.master.RepaintRequests, before + 1);
+    // An end without a begin changes nothing.
+    s.master.EndRefreshLock();
+    EXPECT_EQ(s.master.RefreshLockCount, 0);
+    EXPECT_EQ(s.master.RepaintRequests, before + 1);
+    s.master.SetTakeCounter(7);
+    EXPECT_EQ(s.master.TakeCounter, 7);
+    // The sequencer's lock is the process-wide one and nests on one thread.
+    auto othersCanEnter = [] {
+        bool entered = false;
+        std::thread([&] {
+            entered = GlobalSection.TryEnter();
+            if (entered) GlobalSection.Leave();
+        }).join();
+        return entered;
+    };
+    TSequencer::LockSequencer();
+    TSequencer::LockSequencer();
+    EXPECT_FALSE(othersCanEnter());
+    TSequencer::UnlockSequencer();
+    EXPECT_FALSE(othersCanEnter());
+    TSequencer::UnlockSequencer();
+    EXPECT_TRUE(othersCanEnter());
+}
+
+TEST(TrackMaster, SlotSettersReplaceAtAnIndex)
+{
+    MasterSong s;
+    TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 0);
+    TTrackClip* a = s.Clip(t, 0, -1, {Ev(fnd::kKindNoteOn, 0, 60, 100, 30)});
+    TTrackClip* b = s.Clip(t, 200, -1, {Ev(fnd::kKindNoteOn, 0, 62, 100, 30)});
+    EXPECT_EQ(a->GetContentEnd(), a->ContentEnd);
+    TTrackClips view;
+    view.Add(a);
+    view.SetClip(0, b);
+    EXPECT_EQ(view.GetClip(0), b);
+    view.SetClip(0, nullptr);
+    EXPECT_EQ(view.GetClip(0), nullptr);
+
+    TPatternList& patterns = s.master.Patterns();
+    TPattern* first = patterns.GetPattern(0);
+    TPattern* second = patterns.GetPattern(1);
+    patterns.SetPatternAt(0, second);
+    patterns.SetPatternAt(1, first);
+    EXPECT_EQ(patterns.GetPattern(0), second);
+    EXPECT_EQ(patterns.GetPattern(1), first);
+
+    TMeterKeys& keys = *s.song.seq.MeterKeys();
+    keys.AddMeterKey(new TMeterKeyEntry);
+    TMeterKeyEntry* old = keys.GetMeterKey(0);
+    auto* entry = new TMeterKeyEntry;
+    entry->Numerator = 3;
+    keys.SetMeterKey(0, entry);
+    EXPECT_EQ(keys.GetMeterKey(0)->Numerator, 3);
+    delete old;
+
+    a->EventWindowOpen = true;
+    a->ForgetEventWindow();
+    EXPECT_FALSE(a->EventWindowOpen);
+}
+
+TEST(TrackMaster, AssignFromCopiesEventsOnlyWhenAsked)
+{
+    MasterSong s;
+    TSequencerTrack* source = s.song.AddTrack(ttMidi, 2, 5);
+    source->Events.Add(Ev(fnd::kKindControl, 10, 7, 100));
+    source->Volume = 90;
+    for (bool copyEvents : {false, true}) {
+        TSequencerTrack copy(&s.song.seq.Tracks(), &s.song.seq);
+        copy.Events.Add(Ev(fnd::kKindControl, 0, 10, 1));
+        copy.AssignFrom(*source, copyEvents, false);
+        EXPECT_EQ(copy.Volume, 90);
+        EXPECT_EQ(copy.MIDIChannel, 5);
+        ASSERT_EQ(copy.Events.Count(), copyEvents ? 1 : 0);
+        if (copyEvents) EXPECT_NE(copy.Events.Event(0), source->Events.Event(0));
+    }
+}
+
+// At 44.1 kHz a rack slice is 44 frames, 0.9977 ms: song time must follow the frames, or a
+// song plays 0.23 % fast and its audio clips drift from its notes.
+TEST(TrackMaster, At44100HzSongTimeAndClipStartsFollowTheFramesRendered)
+{
+    song::InstallClipPlayBuffers();
+    files::OfflineRenderScope offline;
+    tlv_test::TempDir dir;
+    song_test::WriteMonoWav(dir.File("a.wav"), 44100, std::vector<int16_t>(4410, 16000));
+    constexpr int32_t kFramesPerBlock = 44;
+    constexpr int32_t kAt180s = 360 * 120; // 180 000 ms at 120 BPM
+    TDSPRateInfo info = MakeRateInfo(44100, 64);
+    MasterSong s;
+    s.song.rack.Info = &info;
+    s.song.seq.MeterKeys()->EnsureFirstBar();
+    s.song.seq.TempoList().Normalize();
+    s.song.seq.TempoList().Event(0)->Data1 = 12000;
+    s.song.seq.RebuildTempoMap();
+    TSequencerTrack* notes = s.song.AddTrack(ttSynth, 1, 0);
+    s.Clip(notes, kAt180s, 480, {Ev(fnd::kKindNoteOn, 0, 60, 100, 30)});
+    TSequencerTrack* audio = s.song.AddTrack(ttSynth, 1, 1);
+    TTrackClip* c = audio->AddClip();
+    c->BeginUpdate();
+    c->SetPattern(s.master.Patterns().AddPattern(s.song.seq.AudioPool()->AddFileByName(dir.File("a.wav"))));
+    c->SetPosition(kAt180s);
+    c->EndUpdate();
+
+    song::PlayClock clock(s.song.seq);
+    clock.Locate(0);
+    s.master.ResetAtPosition();
+    s.song.seq.Playing = true;
+    s.song.seq.Stopped = false;
+    int64_t frames = 0, sixtySeconds = -1, noteFrame = -1, audioFrame = -1;
+    while ((noteFrame < 0 || audioFrame < 0) && frames < 8'100'000) {
+        const size_t events = s.card->events.size();
+        song::PlayClock::RackClockCallback(&clock, 1);
+        if (sixtySeconds < 0 && clock.PlayPosition.Tick >= 120 * 120) sixtySeconds = frames + kFramesPerBlock;
+        if (noteFrame < 0 && s.card->events.size() > events) noteFrame = frames;
+        const auto& left = s.card->channels[1].left;
+        if (audioFrame < 0)
+            for (int32_t i = 0; i < kFramesPerBlock; ++i)
+                if (left[size_t(i)] != 0.0f) {
+                    audioFrame = frames + i;
+                    break;
+                }
+        frames += kFramesPerBlock;
+    }
+    EXPECT_NEAR(double(sixtySeconds), 2'646'000.0, kFramesPerBlock);
+    EXPECT_NEAR(double(noteFrame), 7'938'000.0, kFramesPerBlock);
+    EXPECT_NEAR(double(audioFrame), 7'938'000.0, kFramesPerBlock);
+    s.song.rack.Info = &DefaultRateInfo;
+    song::Hooks().CreatePlayBuffer = nullptr;
+}
+
+namespace {
+// The shape of the rack master card's song interface, which the rack instantiates the link with.
+class CardSongInterface {
+public:
+    virtual ~CardSongInterface() = default;
+    virtual void SetGrooveMode(int32_t Mode) = 0;
+    virtual void SetGrooveOffset(int32_t Offset) = 0;
+    virtual void SetBeatAmount(float Value) = 0;
+    virtual void SetHalfBarScale(float Value) = 0;
+    virtual void SetBarScale(float Value) = 0;
+    virtual void SetGrooveRandom(float Value) = 0;
+    virtual void SetGrooveValue(int32_t Index, float Value) = 0;
+};
+} // namespace
+
+// The master card's groove reaches the track master: notes play when the swung position passes
+// them, as the independent model of the time map says.
+TEST(TrackMaster, TheMasterCardsGrooveSwingsThePlayedNotes)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    std::string out;
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/song/groove_map.py"), "3",
+                                    "0.05", "-0.1", "0.2", "2", "0", "1000"},
+                                   &out),
+              0)
+        << out;
+    std::vector<int32_t> model(1001, 0);
+    std::istringstream lines(out);
+    for (int32_t t, y; lines >> t >> y;)
+        if (t >= 0 && t <= 1000) model[size_t(t)] = y;
+
+    MasterSong s;
+    song::MasterGrooveLink<CardSongInterface> link(s.master);
+    CardSongInterface& card = link;
+    // What the card sends for its parameters: mode, offset, then the shaped amounts.
+    card.SetGrooveMode(3);
+    card.SetGrooveOffset(2);
+    card.SetBarScale(0.05f);
+    card.SetHalfBarScale(-0.1f);
+    card.SetBeatAmount(0.2f);
+    card.SetGrooveRandom(0);
+    for (auto [i, v] : {std::pair{0, 0.25f}, std::pair{2, -0.3f}, std::pair{4, 0.1f}, std::pair{6, 0.2f},
+                        std::pair{9, -0.15f}, std::pair{21, 9.0f}, std::pair{-1, 9.0f}})
+        card.SetGrooveValue(i, v);
+    EXPECT_EQ(s.master.Groove().G[20], 0.0f);
+
+    TSequencerTrack* t = s.song.AddTrack(ttSynth, 1, 0);
+    const std::vector<int32_t> times{5, 17, 60, 95, 131, 250, 479, 480, 600, 777, 900};
+    TPattern* p = s.master.Patterns().AddPattern(-1);
+    for (size_t i = 0; i < times.size(); ++i)
+        p->Add(Ev(fnd::kKindNoteOn, times[i], int32_t(40 + i), 100, 5));
+    p->RebuildNoteOffs();
+    TTrackClip* c = t->AddClip();
+    c->BeginUpdate();
+    c->SetPattern(p);
+    c->SetPosition(0);
+    c->SetDuration(1000);
+    c->EndUpdate();
+    s.Locate(0);
+    std::vector<std::pair<int32_t, TCardMidiEvent>> got;
+    s.PlayTo(1000, got);
+    std::vector<int32_t> arrived;
+    for (const auto& [tick, e] : got)
+        if (e.Kind == fnd::kKindNoteOn) arrived.push_back(tick);
+    std::vector<int32_t> want;
+    for (int32_t e : times) {
+        int32_t first = 1;
+        while (first < 1000 && model[size_t(first)] < e)
+            ++first;
+        want.push_back(first);
+    }
+    EXPECT_EQ(arrived, want);
+    EXPECT_NE(want, times);
 }

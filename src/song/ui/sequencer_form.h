@@ -33,6 +33,7 @@ public:
     // Repaints at once; never pumps the event loop.
     virtual void UpdateViewNow() { repaint(); }
     virtual void SongReset() {}
+    virtual void ColorsChanged() {}
     virtual void RefreshView() { UpdateView(); }
     // The song is being cleared: the window closes unless it overrides this.
     virtual void SongCleared() { close(); }

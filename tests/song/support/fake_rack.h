@@ -106,6 +106,7 @@ public:
         return true;
     }
     void ConnectToMaster(song::SongCard* card) override { connected.push_back(card); }
+    void AllNotesOff() override { ++rackNotesOff; }
 
     std::vector<std::unique_ptr<CaptureCard>> cards;
     std::vector<std::unique_ptr<song::PluginHandle>> handles;
@@ -118,6 +119,7 @@ public:
     std::vector<bool> createdWithAutoConnect;
     std::vector<song::SongCard*> connected;
     song::SongCard* masterCard = nullptr;
+    int32_t rackNotesOff = 0;
 };
 
 struct SentShort {
