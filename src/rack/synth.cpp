@@ -11,8 +11,10 @@
 #include "plugins/vst_files.h"
 #include "plugins/vst_host_card.h"
 #include "rack/rack_hooks.h"
+#include "song/master_groove.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
+#include "song/track_master.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/input_converters.h"
 #include "soundengine/recorders.h"
@@ -192,6 +194,27 @@ void TSynth::SetSequencer(TSequencer* Song, song::PlayClock* Clock)
     Sequencer = Song;
     SongTime = Song && Clock ? std::make_unique<rack::SongClockLink>(*Song, *Clock) : nullptr;
     ForEveryCard([this](TDSPPLuginX& card) { card.Sequencer = SongTime.get(); });
+    auto* tracks = Song ? dynamic_cast<TTrackMaster*>(Song->Master()) : nullptr;
+    if (Master) Master->Song = nullptr;
+    MasterGroove = tracks ? std::make_unique<song::MasterGrooveLink<synth::MasterSong>>(*tracks) : nullptr;
+    LinkMasterGroove();
+}
+
+void TSynth::LinkMasterGroove()
+{
+    if (!Master) return;
+    Master->Song = MasterGroove.get();
+    // The song starts from the groove the card holds.
+    if (Master->Song)
+        for (int32_t i = synth::kMasterGrvMode; i <= synth::kMasterLastGrooveValue; ++i) Master->ParameterChanged(i);
+}
+
+void TSynth::AllNotesOff()
+{
+    std::lock_guard lock(GlobalSection);
+    ForEveryCard([](TDSPPLuginX& card) {
+        for (int32_t channel = 0; channel < 16; ++channel) card.AllNotesOff(channel);
+    });
 }
 
 bool TSynth::ContainsCard(const TDSPPLuginX* Card) const
@@ -374,6 +397,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
             MasterRecord = record;
             Master = static_cast<TRizudUdivMaster*>(card);
             Master->Insert = &Insert;
+            LinkMasterGroove();
         }
     }
     if (New && card->GetKind() == cards::kKindInstrument) {

@@ -28,6 +28,9 @@ class TSequencer;
 struct TSPAudioInputBlock;
 struct TXRecordSource;
 class TSynth;
+namespace synth {
+class MasterSong;
+}
 struct TSoundEngineClient;
 struct TSPCallbackArg;
 struct TRizudUdivRecord;
@@ -180,6 +183,8 @@ public:
     // The owner's link of song and rack, both ways: the rack reaches the tracks, and every card,
     // also those added later, follows the clock's time. Null unlinks.
     void SetSequencer(TSequencer* Song, song::PlayClock* Clock);
+    // Controller 120 or 123 for every card of the rack.
+    void AllNotesOff() override;
     // True when the card object is in the list.
     bool ContainsCard(const TDSPPLuginX* Card) const;
     using song::CardRack::ContainsCard;
@@ -339,6 +344,8 @@ public:
     TRizudUdivRecord* LastAdded = nullptr;
     TSequencer* Sequencer = nullptr;
     std::unique_ptr<rack::SongClockLink> SongTime;
+    // The master card's groove reaches the linked song's track master through this.
+    std::unique_ptr<synth::MasterSong> MasterGroove;
     void* Sampler = nullptr;
     void* PanelParent = nullptr;
     TSoundEngineClient* EngineClient = nullptr;
@@ -419,6 +426,7 @@ public:
     std::function<rack::CardFactory(const std::string& Name)> StoredCardFactory;
 
 private:
+    void LinkMasterGroove();
     // Every card of the list, then the hidden sampler card.
     template <class F> void ForEveryCard(F&& Call)
     {

@@ -1,5 +1,6 @@
 // Song and rack linked by their owner: a hosted plug-in asks for the host's time while the rack
 // renders the song offline and gets the song's tempo, play state and position.
+#include <array>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "plugins/vst_info_cache.h"
 #include "../plugins/support/vst_fixtures.h"
 #include "render_scope.h"
+#include "synthengine/master_card.h"
 #include "support/offline_song.h"
 
 using namespace rack_test;
@@ -131,4 +133,52 @@ TEST(SongLink, TheLinkedRackTellsTheTracksOfARemovedCard)
     EXPECT_EQ(track.Plugin, nullptr);
     EXPECT_EQ(track.Port, -1);
     song.Rack->SetSequencer(nullptr, nullptr);
+}
+
+// The master card's groove reaches the linked song's track master: what the card holds when the
+// link is made, and every change after; unlinked, the song keeps what it had.
+TEST(SongLink, TheMasterCardsGrooveReachesTheLinkedSong)
+{
+    SongOnRack song;
+    TRizudUdivMaster& m = *song.Rack->Master;
+    m.SetParameter(synth::kMasterGrvMode, 3);
+    m.SetParameter(synth::kMasterGrvBeat, -500);
+    EXPECT_EQ(song.Master.Groove().GrvMode, 0);
+
+    song.Rack->SetSequencer(&song.Sequencer, &song.Clock);
+    EXPECT_EQ(song.Master.Groove().GrvMode, 3);
+    EXPECT_FLOAT_EQ(song.Master.Groove().GrvBeat, -0.25f);
+    m.SetParameter(synth::kMasterGrvOffs, 5);
+    m.SetParameter(359, 1000);
+    EXPECT_EQ(song.Master.Groove().GrvOffs, 5);
+    EXPECT_FLOAT_EQ(song.Master.Groove().G[15], 1.0f);
+
+    song.Rack->SetSequencer(nullptr, nullptr);
+    EXPECT_EQ(m.Song, nullptr);
+    m.SetParameter(synth::kMasterGrvOffs, 7);
+    EXPECT_EQ(song.Master.Groove().GrvOffs, 5);
+}
+
+namespace {
+// Counts the all-notes-off calls per channel.
+class NotesOffCounter : public cards_test::TestEffect {
+public:
+    void AllNotesOff(int32_t Channel) override { ++Calls[size_t(Channel & 15)]; }
+    std::array<int32_t, 16> Calls{};
+};
+TDSPPLuginX** MakeNotesOffCounter() { return (new NotesOffCounter)->GetHandle(); }
+} // namespace
+
+// Controller 123 to the tracks also silences every channel of every card of the rack.
+TEST(SongLink, AllNotesOffReachesEveryChannelOfEveryCard)
+{
+    SongOnRack song;
+    auto& a = static_cast<NotesOffCounter&>(*song.Add(&MakeNotesOffCounter)->Card());
+    auto& b = static_cast<NotesOffCounter&>(*song.Add(&MakeNotesOffCounter)->Card());
+    song.Sequencer.SendControllerToTracks(7); // not an all-off controller: nothing
+    for (const NotesOffCounter* c : {&a, &b})
+        for (int32_t n : c->Calls) EXPECT_EQ(n, 0);
+    song.Sequencer.SendControllerToTracks(123);
+    for (const NotesOffCounter* c : {&a, &b})
+        for (int32_t n : c->Calls) EXPECT_EQ(n, 1);
 }
