@@ -37,8 +37,8 @@ constexpr efx::ControlRow CommonControls[] = {
 class DelayCard : public efx::EffectCard<TRizudUdivDelay> {
 public:
     DelayCard(const char* Name, const char* Product, const char* Text, int16_t Height, char Id4, int32_t Count,
-              int32_t FeedbackKind)
-        : feedbackKind_(FeedbackKind)
+              int32_t FeedbackKind, const char* Caption, int16_t PanelHeight)
+        : feedbackKind_(FeedbackKind), caption_(Caption), panelHeight_(PanelHeight)
     {
         WantsTimeInfo = true;
         EffectName = Name;
@@ -59,6 +59,17 @@ public:
         efx::ReserveStore(*this, kMaxLengthMs);
     }
 
+    void CreatePanels() override
+    {
+        efx::EffectCard<TRizudUdivDelay>::CreatePanels();
+        AddMainPanel(caption_);
+    }
+    void LayoutPanels() override
+    {
+        efx::EffectCard<TRizudUdivDelay>::LayoutPanels();
+        PlaceMainPanel(panelHeight_);
+    }
+
     void DeclareParameters() override
     {
         efx::EffectCard<TRizudUdivDelay>::DeclareParameters();
@@ -70,13 +81,8 @@ public:
     void ParameterChanged(int32_t Index) override
     {
         efx::EffectCard<TRizudUdivDelay>::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
         switch (Index) {
-        case kDry:
-            DryLevel = GetParameter(Index) * 0.01f;
-            break;
-        case kWet:
-            WetLevel = GetParameter(Index) * 0.01f;
-            break;
         case kUnit:
         case kLength:
             EffectTempoChanged();
@@ -108,35 +114,9 @@ protected:
         static constexpr int32_t kOne[] = {kLength};
         return kOne;
     }
-    void Advance()
-    {
-        if (++DelayPosition >= DelaySize) DelayPosition = 0;
-    }
-
-private:
-    int32_t feedbackKind_;
-};
-
-namespace delay {
-
-class TRizudUdivEffect : public DelayCard {
-public:
-    TRizudUdivEffect()
-        : DelayCard("Delay", "Delay", "Straightforward delay with adjustable wet/dry mix", 116, '1', 15, 59)
-    {
-        HelpContext = 1238;
-    }
-    void CreatePanels() override
-    {
-        DelayCard::CreatePanels();
-        AddMainPanel("Delay");
-    }
-    void LayoutPanels() override
-    {
-        DelayCard::LayoutPanels();
-        PlaceMainPanel(80);
-    }
-    void Process() override
+    // The store's pending resize, then Step(input frame, output frame, left line, right line,
+    // write position) for every frame while the position advances and wraps.
+    template <class StepFunc> void EachFrame(StepFunc Step)
     {
         AllocateDelayBuffers();
         const float* in = InputBlock(0);
@@ -144,15 +124,37 @@ public:
         float* l = DelayLeft.data();
         float* r = DelayRight.data();
         for (int32_t i = 0, n = Frames(); i < n; ++i) {
-            const float a = in[2 * i], b = in[2 * i + 1];
-            const int32_t p = DelayPosition;
-            const float oldL = l[p], oldR = r[p];
-            out[2 * i] = DryLevel * a + WetLevel * oldL;
-            l[p] = ExtraLevel * oldL + a;
-            out[2 * i + 1] = DryLevel * b + WetLevel * oldR;
-            r[p] = ExtraLevel * oldR + b;
-            Advance();
+            Step(in + 2 * i, out + 2 * i, l, r, DelayPosition);
+            if (++DelayPosition >= DelaySize) DelayPosition = 0;
         }
+    }
+
+private:
+    int32_t feedbackKind_;
+    const char* caption_;
+    int16_t panelHeight_;
+};
+
+namespace delay {
+
+class TRizudUdivEffect : public DelayCard {
+public:
+    TRizudUdivEffect()
+        : DelayCard("Delay", "Delay", "Straightforward delay with adjustable wet/dry mix", 116, '1', 15, 59, "Delay",
+                    80)
+    {
+        HelpContext = 1238;
+    }
+    void Process() override
+    {
+        EachFrame([this](const float* in, float* out, float* l, float* r, int32_t p) {
+            for (int c = 0; c < 2; ++c) {
+                float* line = c == 0 ? l : r;
+                const float old = line[p];
+                out[c] = DryLevel * in[c] + WetLevel * old;
+                line[p] = ExtraLevel * old + in[c];
+            }
+        });
     }
 };
 
@@ -182,7 +184,8 @@ constexpr efx::ControlRow FilterControls[] = {
 class TUniversalDelay : public DelayCard {
 public:
     TUniversalDelay()
-        : DelayCard("UniversalDelay", "Universal Delay", "A filtered circular delay line", 140, '2', 20, 59)
+        : DelayCard("UniversalDelay", "Universal Delay", "A filtered circular delay line", 140, '2', 20, 59, "Delay",
+                    102)
     {
         HelpContext = 1215;
     }
@@ -195,7 +198,6 @@ public:
     void CreatePanels() override
     {
         DelayCard::CreatePanels();
-        AddMainPanel("Delay");
         filterPanel_ = AddInnerPanel("Feedback Filter");
         if (MainPanel >= 0)
             AddPopupButton("Beat", MainPanel, 8, 83, 0, [this](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
@@ -205,7 +207,6 @@ public:
     void LayoutPanels() override
     {
         DelayCard::LayoutPanels();
-        PlaceMainPanel(102);
         if (filterPanel_ >= 0) {
             const auto* main = Panels[size_t(MainPanel)];
             SetPanelBounds(filterPanel_, 186, int16_t(main->AbsTop + 2), 276, 76);
@@ -257,28 +258,20 @@ public:
     }
     void Process() override
     {
-        AllocateDelayBuffers();
-        const float* in = InputBlock(0);
-        float* out = OutputBlock(0);
-        float* l = DelayLeft.data();
-        float* r = DelayRight.data();
-        for (int32_t i = 0, n = Frames(); i < n; ++i) {
-            const float a = in[2 * i], b = in[2 * i + 1];
-            const int32_t p = DelayPosition;
-            float o = l[p] * WetLevel;
-            l[p] = l[p] + a;
-            out[2 * i] = a * DryLevel + o;
-            o = r[p] * WetLevel;
-            r[p] = r[p] + b;
-            out[2 * i + 1] = b * DryLevel + o;
+        EachFrame([this](const float* in, float* out, float* l, float* r, int32_t p) {
+            for (int c = 0; c < 2; ++c) {
+                float* line = c == 0 ? l : r;
+                const float o = line[p] * WetLevel;
+                line[p] = line[p] + in[c];
+                out[c] = in[c] * DryLevel + o;
+            }
             l[p] *= ExtraLevel;
             r[p] *= ExtraLevel;
             if (filterOn_) {
                 left_.ProcessValue(l[p]);
                 right_.ProcessValue(r[p]);
             }
-            Advance();
-        }
+        });
     }
 
 private:
@@ -312,19 +305,9 @@ class TRizudUdivEffect : public DelayCard {
 public:
     TRizudUdivEffect()
         : DelayCard("4TapDelay", "4TapDelay", "Single delay line with four adjustable positions into the delay", 186,
-                    '4', 23, 60)
+                    '4', 23, 60, "4Tap", 182)
     {
         HelpContext = 1239;
-    }
-    void CreatePanels() override
-    {
-        DelayCard::CreatePanels();
-        AddMainPanel("4Tap");
-    }
-    void LayoutPanels() override
-    {
-        DelayCard::LayoutPanels();
-        PlaceMainPanel(182);
     }
     void DeclareParameters() override
     {
@@ -349,27 +332,19 @@ public:
     }
     void Process() override
     {
-        AllocateDelayBuffers();
-        const float* in = InputBlock(0);
-        float* out = OutputBlock(0);
-        float* l = DelayLeft.data();
-        float* r = DelayRight.data();
-        const auto& t = positions_;
-        const auto& g = gains_;
-        for (int32_t i = 0, n = Frames(); i < n; ++i) {
-            const float a = in[2 * i], b = in[2 * i + 1];
-            const int32_t p = DelayPosition;
-            const float tapsL = g[0] * l[t[0]] + g[1] * l[t[1]] + g[2] * l[t[2]] + g[3] * l[t[3]];
-            const float tapsR = g[0] * r[t[0]] + g[1] * r[t[1]] + g[2] * r[t[2]] + g[3] * r[t[3]];
-            const float oldL = l[p], oldR = r[p];
-            out[2 * i] = DryLevel * a + tapsL * WetLevel;
-            l[p] = ExtraLevel * oldL + a;
-            out[2 * i + 1] = DryLevel * b + tapsR * WetLevel;
-            r[p] = ExtraLevel * oldR + b;
-            Advance();
+        EachFrame([this](const float* in, float* out, float* l, float* r, int32_t p) {
+            const auto& t = positions_;
+            const auto& g = gains_;
+            for (int c = 0; c < 2; ++c) {
+                float* line = c == 0 ? l : r;
+                const float taps = g[0] * line[t[0]] + g[1] * line[t[1]] + g[2] * line[t[2]] + g[3] * line[t[3]];
+                const float old = line[p];
+                out[c] = DryLevel * in[c] + taps * WetLevel;
+                line[p] = ExtraLevel * old + in[c];
+            }
             for (int32_t& q : positions_)
                 if (++q >= DelaySize) q = 0;
-        }
+        });
     }
 
 protected:

@@ -56,6 +56,14 @@ public:
 
 protected:
     int32_t MainPanel = -1;
+    // "Dry Out" (10) and "Wet Out" (11) as value x 0.01; false for any other index.
+    bool ApplyLevel(int32_t Index)
+    {
+        float& level = Index == 10 ? this->DryLevel : this->WetLevel;
+        if (Index != 10 && Index != 11) return false;
+        level = this->GetParameter(Index) * 0.01f;
+        return true;
+    }
     void AddMainPanel(const std::string& Caption);
     // The title panel's left and width, Gap pixels below it.
     void PlaceMainPanel(int16_t Height, int16_t Gap = 1);

@@ -104,13 +104,8 @@ public:
     void ParameterChanged(int32_t Index) override
     {
         efx::EffectCard<TRizududivReverb>::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
         switch (Index) {
-        case kDry:
-            DryLevel = GetParameter(Index) * 0.01f;
-            break;
-        case kWet:
-            WetLevel = GetParameter(Index) * 0.01f;
-            break;
         case kRoom:
         case kDamp:
         case kFreeze:
