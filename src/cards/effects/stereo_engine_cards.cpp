@@ -1,6 +1,7 @@
 // ReverbX, ChorusX and PhaserX: one stereo effect engine each, run as a card, with a level
 // test that ends the engine's tail and a channel-link mode for the chorus and the phaser.
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -120,7 +121,7 @@ public:
         float* out = OutputBlock(0);
         const int32_t n = 2 * Frames();
         OutputSounding = false;
-        if (IdleBlocks < kTailBlocks) {
+        if (IdleBlocks < TailLimit()) {
             EngineX.ProcessInterleaved(in, out);
             for (int32_t i = 0; i < n; ++i)
                 if (std::fabs(out[i]) > kTailLevel) {
@@ -139,6 +140,8 @@ public:
 
 protected:
     virtual bool OwnDisplay(int32_t Index, float Value, std::string& Text) { return false; }
+    // The silent count at which the engine stops; it grows by two per silent block.
+    virtual int32_t TailLimit() const { return kTailBlocks; }
 
 private:
     void PassTempo()
@@ -232,6 +235,15 @@ constexpr const char* kModeNames[] = {"Big1", "Big2", "Medium1", "Medium2", "Med
 
 class TReverbX : public TEffectXBase<E> {
 public:
+    // The first echo of a large room comes later than the fixed limit allows, and a tail cut
+    // there never sounds: the limit also waits out the longest line once.
+    int32_t TailLimit() const override
+    {
+        int32_t longest = EngineX.InitialDelayLength;
+        for (int32_t c = 0; c < 2 * E::kCombsPerSide; ++c)
+            longest = std::max(longest, EngineX.CombLengths[c]);
+        return kTailBlocks + 2 * (longest / std::max(Info->SamplesPerMs, 1) + 1);
+    }
     TReverbX() : TEffectXBase<E>(Rows, Controls, -1)
     {
         EffectName = ProductString = "ReverbX";

@@ -148,7 +148,7 @@ TEST(FreeVerbCard, LowPassCutoffIsClamped)
         bool Same;
     };
     const Case cases[] = {
-        {44100, 10, 880, true},     {44100, 500, 880, true},     {44100, 880, 1000, false},
+        {44100, 10, 880, true},      {44100, 500, 880, true},      {44100, 880, 1000, false},
         {32000, 16384, 15950, true}, {32000, 15000, 15950, false}, {32000, 10, 640, true},
     };
     for (const Case& c : cases) {
