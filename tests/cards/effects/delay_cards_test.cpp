@@ -6,6 +6,7 @@
 
 #include "support/effect_card_driver.h"
 #include "plugins/effect_bases.h"
+#include "themes/button_controls.h"
 #include "require_tools.h"
 #include "test_files.h"
 
@@ -125,6 +126,33 @@ TEST(FourTapDelay, DefaultsReadOneLineLengthAgo)
     const float gains = (121 + 101 + 76 + 63) / 127.0f;
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_NEAR(out[i], i == 16500 ? gains : 0.0f, 1e-6f) << i;
+}
+
+TSPThemeGUIPopupButton* FindButton(TDSPPLuginX& Card, const std::string& Caption)
+{
+    for (TSPThemeGUIPanel* panel : Card.Panels)
+        for (int32_t i = 0; i < panel->Children.Count(); ++i)
+            if (auto* b = dynamic_cast<TSPThemeGUIPopupButton*>(panel->Children[i]); b && b->Caption == Caption)
+                return b;
+    return nullptr;
+}
+
+// The user picks "4" from the Beat button's menu: four sixteenths as ticks.
+TEST(UniversalDelay, BeatMenuSetsTicks)
+{
+    CardDriver card(efx::UniversalDelayRizudUdivMain);
+    card->SetParameter(kUnit, 0);
+    card->SetParameter(kLength, 1000);
+    TSPThemeGUIPopupButton* beat = FindButton(*card, "Beat");
+    ASSERT_NE(beat, nullptr);
+    TMenuItemModel menu;
+    beat->OnFillMenu(beat, menu, true);
+    ASSERT_EQ(menu.Items.size(), 24u);
+    const TMenuItemModel& four = *menu.Items[3];
+    ASSERT_EQ(four.Caption, "4");
+    four.OnClick(four);
+    EXPECT_EQ(card->GetParameterInt(kUnit), 1);
+    EXPECT_EQ(card->GetParameterInt(kLength), 120);
 }
 
 // The store's own rules, driven through the Delay card's length.
