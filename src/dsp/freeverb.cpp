@@ -85,6 +85,8 @@ void TDSPFreeverb::SetBufferLengths()
         Allpasses[size_t(k)].SetLength(kAllpassTuning[size_t(k)] + spread);
 }
 
+// The input reaches the combs unscaled: no input gain, not even while frozen, so the card's
+// wet level alone sets how loud the reverb is and a frozen room still takes new sound.
 void TDSPFreeverb::Process()
 {
     float sum = 0.0f;

@@ -74,7 +74,9 @@ public:
     {
         efx::EffectCard<TRizudUdivDelay>::DeclareParameters();
         efx::DeclareRows(*this, CommonRows);
-        InitParamInfo(int16_t(feedbackKind_), ParamInfo(kFeedback), "Feedback", 0, 64, -127, 127, "Feedback amount");
+        if (!ParamInfos->Declared)
+            InitParamInfo(int16_t(feedbackKind_), ParamInfo(kFeedback), "Feedback", 0, 64, -127, 127,
+                          "Feedback amount");
         efx::PlaceControls(*this, MainPanel, CommonControls);
     }
 

@@ -8,15 +8,17 @@
 
 namespace efx {
 
+// Cards of one kind share their descriptors; the first one declares them for all.
 void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows)
 {
+    if (Card.ParamInfos->Declared) return;
     for (const ParamRow& r : Rows)
         InitParamInfo(r.Kind, Card.ParamInfo(r.Index), r.Name, r.Flag, r.Default, r.Min, r.Max, r.Hint);
 }
 
 void PlaceControls(TDSPBasePlugin& Card, int32_t Panel, std::span<const ControlRow> Rows)
 {
-    if (Panel < 0) return;
+    if (Panel < 0 || Card.ParamInfos->Declared) return;
     for (const ControlRow& c : Rows)
         SetParamControl(Card.ParamInfo(c.Index), c.Kind, Panel, c.Left, c.Top, c.Size, c.Label, c.Flag);
 }

@@ -75,6 +75,7 @@ public:
     void DeclareParameters() override
     {
         Base::DeclareParameters();
+        if (ParamInfos->Declared) return;
         for (const XRow<Engine>& r : rows_) {
             TParamInfo& p = ParamInfo(r.Index);
             if (r.Declared == 'R')

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "support/effect_card_driver.h"
+#include "dsp/multi_filter.h"
 #include "plugins/effect_bases.h"
 #include "themes/button_controls.h"
 #include "require_tools.h"
@@ -126,6 +127,32 @@ TEST(FourTapDelay, DefaultsReadOneLineLengthAgo)
     const float gains = (121 + 101 + 76 + 63) / 127.0f;
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_NEAR(out[i], i == 16500 ? gains : 0.0f, 1e-6f) << i;
+}
+
+// The input passes the feedback factor and the loop filter before its first repeat.
+TEST(UniversalDelay, FirstRepeatIsTheFilteredInput)
+{
+    CardDriver card(efx::UniversalDelayRizudUdivMain);
+    Configure(card, 0, 100, 0, 1, 127);
+    card->SetParameter(15, 1);
+    card->SetParameter(16, 0);
+    card->SetParameter(17, 2000);
+    const std::vector<float> out = efx_test::Channel(card.Run(efx_test::Impulse(88)), 0);
+    TDSPMultiFilter filter;
+    filter.SetInfo(card.Rate);
+    filter.SetFilterType(0);
+    filter.Filter().SetCutoff(2000);
+    filter.Filter().SetResonance(0.001f);
+    filter.Filter().SetBandwidth(0.001f);
+    bool filtered = false;
+    for (size_t k = 0; k < 44; ++k) {
+        float v = k == 0 ? 1.0f : 0.0f;
+        filter.ProcessValue(v);
+        ASSERT_NEAR(out[44 + k], v, 1e-6f) << k;
+        EXPECT_EQ(out[k], 0.0f);
+        filtered = filtered || (k > 0 && v != 0.0f);
+    }
+    EXPECT_TRUE(filtered) << "the filter of type 0 shapes the impulse";
 }
 
 TSPThemeGUIPopupButton* FindButton(TDSPPLuginX& Card, const std::string& Caption)
