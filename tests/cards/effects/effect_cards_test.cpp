@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "support/effect_card_driver.h"
@@ -8,6 +9,7 @@
 #include "plugins/effect_bases.h"
 #include "plugins/param_info.h"
 #include "render_scope.h"
+#include "test_files.h"
 
 namespace {
 
@@ -110,6 +112,22 @@ TEST(EffectCards, OwnParametersByIndex)
         EXPECT_EQ(p.Kind, c.Kind);
         EXPECT_NEAR(card->GetParameter(c.Index), c.Default, 1e-3f);
     }
+}
+
+// Without a data folder there is no preset folder, and the factory bank is neither read nor
+// created anywhere else (such as the folder the program runs in).
+TEST(EffectCards, NoFactoryBankOutsideThePresetFolder)
+{
+    tlv_test::TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    for (const efx::EffectCardRow& row : efx::kEffectCards) {
+        CardDriver card(row.Factory);
+        if (!card->GetPresetFolder().empty()) continue;
+        card->LoadFactoryBank(true);
+    }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 // A 440 Hz sine through every card: bounded, not silent, the same twice, the offline buffer
