@@ -160,4 +160,32 @@ TEST(FreeVerbCard, LowPassCutoffIsClamped)
     }
 }
 
+// "Q" 1300 puts the input filter's poles on the unit circle: an impulse rings on for good,
+// while any lower Q dies away with the room.
+TEST(FreeVerbCard, FullQMakesTheInputFilterRing)
+{
+    for (auto [q, rings] : {std::pair{1300.0f, true}, std::pair{1250.0f, false}}) {
+        SCOPED_TRACE(q);
+        CardDriver card(efx::FreeverbRizudUdivMain);
+        for (auto [index, value] : {std::pair{kDry, 0.0f},
+                                    {kWet, 100.0f},
+                                    {kRoom, 0.0f},
+                                    {kFilterOn, 1.0f},
+                                    {kFilterType, 0.0f},
+                                    {kCutoff, 16000.0f},
+                                    {kQ, q}})
+            card->SetParameter(index, value);
+        const std::vector<float> out = efx_test::Channel(card.Run(efx_test::Impulse(44 * 4000)), 0);
+        auto rms = [&](size_t from, size_t to) {
+            double sum = 0;
+            for (size_t i = from; i < to; ++i)
+                sum += double(out[i]) * out[i];
+            return std::sqrt(sum / double(to - from));
+        };
+        const double early = rms(44 * 500, 44 * 1000), late = rms(44 * 3500, 44 * 4000);
+        ASSERT_GT(early, 0.0);
+        EXPECT_EQ(late > 0.5 * early, rings) << early << " " << late;
+    }
+}
+
 } // namespace
