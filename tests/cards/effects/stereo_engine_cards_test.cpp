@@ -112,4 +112,30 @@ TEST(EngineCards, LargeRoomTailOutlastsTheGapBeforeItsFirstEcho)
     EXPECT_GT(t.Last, 300);
 }
 
+TEST(EngineCards, ParameterDisplay)
+{
+    struct Case {
+        efx_test::Factory Make;
+        uint8_t Code; // 2: the number is the parameter index
+        int32_t Number;
+        float Value;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {efx::ChorusXRizudUdivMain, 2, 36, 0, "LeftRight"}, {efx::ChorusXRizudUdivMain, 2, 36, 1, "Left"},
+        {efx::ChorusXRizudUdivMain, 2, 36, 3, ""},          {efx::PhaserXRizudUdivMain, 2, 32, 1, "Left"},
+        {efx::ReverbXRizudUdivMain, 2, 14, 2, "Medium1"},   {efx::ReverbXRizudUdivMain, 2, 14, 6, "Small"},
+        {efx::ReverbXRizudUdivMain, 2, 14, 7, ""},          {efx::ReverbXRizudUdivMain, 2, 33, 8, "8"},
+        {efx::ReverbXRizudUdivMain, 2, 33, 9, ""},          {efx::ReverbXRizudUdivMain, 2, 34, 4, "4"},
+        {efx::ReverbXRizudUdivMain, 2, 34, 5, ""},          {efx::ReverbXRizudUdivMain, 9, 14, 0, "---"},
+        {efx::ChorusXRizudUdivMain, 2, 16, 100, "100"},
+    };
+    for (const Case& c : cases) {
+        CardDriver card(c.Make);
+        std::string text = "unset";
+        card->GetParameterDisplay(c.Code, c.Number, text, c.Value);
+        EXPECT_EQ(text, c.Text) << card->EffectName << ' ' << c.Number << ' ' << c.Value;
+    }
+}
+
 } // namespace
