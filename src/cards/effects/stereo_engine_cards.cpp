@@ -23,12 +23,7 @@ float Note(float v) { return FastNoteToHz(v) * 10.0f; }
 bool On(float v) { return std::lround(v) == 1; }
 
 template <class Engine> struct XRow {
-    int32_t Index;
-    const char* Name;
-    int16_t Kind;
-    int32_t Min, Max, Default;
-    uint8_t Flag;
-    const char* Hint;
+    efx::ParamRow Param;
     void (*Apply)(Engine&, float);
     int32_t LinkTo = -1;
     int32_t LinkedFrom = -1;
@@ -76,12 +71,13 @@ public:
     {
         Base::DeclareParameters();
         if (ParamInfos->Declared) return;
-        for (const XRow<Engine>& r : rows_) {
+        for (const XRow<Engine>& x : rows_) {
+            const efx::ParamRow& r = x.Param;
             TParamInfo& p = ParamInfo(r.Index);
-            if (r.Declared == 'R')
+            if (x.Declared == 'R')
                 InitParamInfoReal(r.Kind, p, r.Name, r.Flag, r.Default, r.Min, r.Max, float(r.Min), float(r.Max), 0.1f,
                                   0, r.Hint);
-            else if (r.Declared == 'S')
+            else if (x.Declared == 'S')
                 InitParamInfoStep(r.Kind, p, r.Name, r.Flag, r.Default, r.Min, r.Max, 0.1f, r.Hint);
             else
                 InitParamInfo(r.Kind, p, r.Name, r.Flag, r.Default, r.Min, r.Max, r.Hint);
@@ -152,7 +148,7 @@ private:
     void Apply(int32_t Index)
     {
         for (const XRow<Engine>& r : rows_) {
-            if (r.Index != Index) continue;
+            if (r.Param.Index != Index) continue;
             const bool linked = link_ == 1;
             const int32_t from = linked && r.LinkedFrom >= 0 ? r.LinkedFrom : Index;
             if (r.Apply) r.Apply(EngineX, GetParameter(from));
