@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "cards/effects/effect_family.h"
+
 class TDSPPLuginX;
 
 namespace rack {
@@ -38,7 +40,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPTIMBREL_VER1XYZ.DLL", nullptr},      // TimbrelRizudUdivMain: TTimbrel
     {"SPTIMBREL2_VER1XYZ.DLL", nullptr},     // Timbrel2RizudUdivMain: TTimbrel2
     {"SPREVERB1LIB.DLL", nullptr},           // ReverbRizudUdivMain: TRizudUdivEffect
-    {"SPFREEVERB1LIB.DLL", nullptr},         // FreeverbRizudUdivMain: TSCReverb3
+    {"SPFREEVERB1LIB.DLL", efx::FreeverbRizudUdivMain}, // FreeverbRizudUdivMain: TSCReverb3
     {"SPUNIVERSALFX1CVVLIB.DLL", nullptr},   // UniversalFXRizudUdivMain: TUniversalFX
     {"SPAUDIOCHANNEL1CVVLIB.DLL", nullptr},  // AudioChannelRizudUdivMain: TAudioChannelX
     {"SPWAVEDRUM1CVVLIB.DLL", nullptr},      // WavedrumRizudUdivMain: TWavedrum
@@ -48,19 +50,19 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPKESTREL2CVV1LIB.DLL", nullptr},      // Kestrel2RizudUdivMain: TKestrel2
     {"SPMIRAGECVV1LIB.DLL", nullptr},        // MirageRizudUdivMain: TMirage
     {"SPLAUREL1LIB_XVXCC.DLL", nullptr},     // RX862RizudUdivMain: TRX862
-    {"REVERBX_VER1GFX.DLL", nullptr},        // ReverbXRizudUdivMain: TReverbX
-    {"CHORUSX_VER1GFX.DLL", nullptr},        // ChorusXRizudUdivMain: TChorusX
-    {"PHASERX_VER1GFX.DLL", nullptr},        // PhaserXRizudUdivMain: TPhaserX
+    {"REVERBX_VER1GFX.DLL", efx::ReverbXRizudUdivMain}, // ReverbXRizudUdivMain: TReverbX
+    {"CHORUSX_VER1GFX.DLL", efx::ChorusXRizudUdivMain}, // ChorusXRizudUdivMain: TChorusX
+    {"PHASERX_VER1GFX.DLL", efx::PhaserXRizudUdivMain}, // PhaserXRizudUdivMain: TPhaserX
     {"SPECHODELAY1LIB.DLL", nullptr},        // EchoDelayRizudUdivMain: TRizudUdivEffect
     {"SPMULTIDELAY1LIB.DLL", nullptr},       // MultiDelayRizudUdivMain: TRizudUdivEffect
     {"SPMULTIFILTER1LIB.DLL", nullptr},      // MultiFilterRizudUdivMain: TRizudUdivEffect
     {"SPMULTISHAPER1LIB.DLL", nullptr},      // MultiShaperRizudUdivMain: TRizudUdivEffect
-    {"SPDELAY1LIB.DLL", nullptr},            // UniversalDelayRizudUdivMain: TUniversalDelay
+    {"SPDELAY1LIB.DLL", efx::UniversalDelayRizudUdivMain}, // UniversalDelayRizudUdivMain: TUniversalDelay
     {"SPREVERB2LIB.DLL", nullptr},           // Reverb2RizudUdivMain: TSCReverb2
     {"SPXVERB1LIB.DLL", nullptr},            // XVerbRizudUdivMain: TSCReverb3
     {"SPMODVERB1LIB.DLL", nullptr},          // ModVerbRizudUdivMain: TSCReverb3
     {"SPSURROUND1LIB.DLL", nullptr},         // SurroundRizudUdivMain: TRizudUdivEffect
-    {"SPDELAY2LIB.DLL", nullptr},            // DelayRizudUdivMain: TRizudUdivEffect
+    {"SPDELAY2LIB.DLL", efx::DelayRizudUdivMain}, // DelayRizudUdivMain: TRizudUdivEffect
     {"SPDISTORSION1LIB.DLL", nullptr},       // DistortionRizudUdivMain: TRizudUdivEffect
     {"SPFLANGER1LIB.DLL", nullptr},          // FlangerRizudUdivMain: TRizudUdivEffect
     {"SPFLANGER2LIB.DLL", nullptr},          // Flanger2RizudUdivMain: TRizudUdivEffect
@@ -107,7 +109,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPCOMPRESSOR1LIB.DLL", nullptr},       // CDistortionRizudUdivMain: TRizudUdivEffect
     {"SPAUDIOCARD1LIB.DLL", nullptr},        // AudioCardRizudUdivMain: TAudioCard
     {"SPSOUNDINCARD1LIB.DLL", nullptr},      // SoundInRizudUdivMain: TSoundInCard
-    {"SPDELAY4TAP1LIB.DLL", nullptr},        // FourTapDelayRizudUdivMain: TRizudUdivEffect
+    {"SPDELAY4TAP1LIB.DLL", efx::FourTapDelayRizudUdivMain}, // FourTapDelayRizudUdivMain: TRizudUdivEffect
     {"TestingLib.Dll", nullptr},             // EFM3RizudUdivMain: TEFM3
     {"ZRPSAMPLERCARD2LIB.DLL", nullptr},     // Sampler2RizudUdivMain: TRizudUdivInstrument
     {"ZRPSAMPLERCARD3LIB.DLL", nullptr},     // WaveSynthRizudUdivMain: TRizudUdivInstrument

@@ -1,13 +1,42 @@
 #pragma once
 
 // The built-in effect cards. The rack and the wave editor's effect processing both use them, so
-// the family stands below the song and the rack and reaches neither.
+// the family stands below the song and the rack and reaches neither. Cards are known by their
+// factories and library names; their classes stay inside their own sources.
 
+#include <array>
 #include <string_view>
+
+class TDSPPLuginX;
 
 namespace efx {
 
 // The family's folder and test label, as the build names it.
 std::string_view FamilyName();
+
+TDSPPLuginX** DelayRizudUdivMain();
+TDSPPLuginX** UniversalDelayRizudUdivMain();
+TDSPPLuginX** FourTapDelayRizudUdivMain();
+TDSPPLuginX** FreeverbRizudUdivMain();
+TDSPPLuginX** ReverbXRizudUdivMain();
+TDSPPLuginX** ChorusXRizudUdivMain();
+TDSPPLuginX** PhaserXRizudUdivMain();
+
+struct EffectCardRow {
+    std::string_view LibraryName;
+    TDSPPLuginX** (*Factory)();
+    // The wave editor's effect processing offers the card.
+    bool WaveEditor;
+};
+
+inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
+    {"SPDELAY2LIB.DLL", DelayRizudUdivMain, true},
+    {"SPDELAY1LIB.DLL", UniversalDelayRizudUdivMain, true},
+    {"SPDELAY4TAP1LIB.DLL", FourTapDelayRizudUdivMain, true},
+    {"SPFREEVERB1LIB.DLL", FreeverbRizudUdivMain, false},
+    {"REVERBX_VER1GFX.DLL", ReverbXRizudUdivMain, true},
+    {"CHORUSX_VER1GFX.DLL", ChorusXRizudUdivMain, true},
+    {"PHASERX_VER1GFX.DLL", PhaserXRizudUdivMain, true},
+});
 
 } // namespace efx

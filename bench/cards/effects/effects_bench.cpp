@@ -1,0 +1,71 @@
+// Effect cards at 44.1 kHz: one 1 ms stereo block of the Delay and the ChorusX card (the block
+// is 1 ms, so a block time under 10 us is under 1 % of it), and FreeVerb over 10 s of stereo
+// noise beside sox's reverb on the same buffer (items are frames).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "cards/effects/effect_family.h"
+#include "dsp/rate_info.h"
+#include "noise.h"
+#include "plugins/dsp_plugin_x.h"
+#include "sox_bench.h"
+
+namespace {
+
+constexpr size_t kFrames = 44 * 10000;
+TDSPRateInfo Rate44 = MakeRateInfo(44100, 44);
+
+struct Card {
+    explicit Card(TDSPPLuginX** (*Make)()) : p(*Make())
+    {
+        p->SetInfo(Rate44);
+        p->Initialize();
+        p->ApplyAllParameters(false);
+    }
+    ~Card() { delete p; }
+    TDSPPLuginX* p;
+};
+
+const std::vector<float>& Noise()
+{
+    static const std::vector<float> v = tlv_test::UniformNoise(2 * kFrames, 0.5f, 1);
+    return v;
+}
+
+void BlockBench(benchmark::State& state, TDSPPLuginX** (*Make)())
+{
+    Card card(Make);
+    const std::vector<float>& in = Noise();
+    size_t at = 0;
+    for (auto _ : state) {
+        std::copy_n(in.data() + at, 88, card.p->InputBlock(0));
+        card.p->Process();
+        benchmark::DoNotOptimize(card.p->OutputBlock(0)[0]);
+        at = (at + 88) % in.size();
+    }
+    state.SetItemsProcessed(state.iterations() * 44);
+}
+
+void FreeVerbBuffer(benchmark::State& state)
+{
+    Card card(efx::FreeverbRizudUdivMain);
+    const std::vector<float>& in = Noise();
+    for (auto _ : state)
+        for (size_t b = 0; b < in.size(); b += 88) {
+            std::copy_n(in.data() + b, 88, card.p->InputBlock(0));
+            card.p->Process();
+            benchmark::DoNotOptimize(card.p->OutputBlock(0)[0]);
+        }
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+}
+
+void SoxReverbBuffer(benchmark::State& state) { tlv_test::SoxBenchmark(state, Noise(), 2, {"reverb"}); }
+
+BENCHMARK_CAPTURE(BlockBench, Delay, efx::DelayRizudUdivMain);
+BENCHMARK_CAPTURE(BlockBench, ChorusX, efx::ChorusXRizudUdivMain);
+BENCHMARK(FreeVerbBuffer)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SoxReverbBuffer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,384 @@
+// The delay cards: Delay, UniversalDelay (a filter in the loop and a beat menu) and
+// 4TapDelay, all on the two-line store of the delay base.
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "cards/effects/effect_family.h"
+#include "cards/effects/effect_frame.h"
+#include "dsp/multi_filter.h"
+#include "plugins/menu_items.h"
+#include "plugins/param_info.h"
+#include "themes/gui_control.h"
+
+namespace {
+
+enum : int32_t { kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kFeedback = 14 };
+// The largest "Length" (and tap delay); the store never grows beyond it.
+constexpr int32_t kMaxLengthMs = 4096;
+constexpr const char* kUnitHint =
+    "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick";
+
+constexpr efx::ParamRow CommonRows[] = {
+    {kDry, "Dry Out", 46, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kUnit, "Length Unit", 16, 0, 1, 1, 0, kUnitHint},
+    {kLength, "Length", 8, 1, 4096, 90, 0,
+     "Length of delay buffer . Meaning is variable depending on length unit selection ."},
+};
+
+constexpr efx::ControlRow CommonControls[] = {
+    {kUnit, 25, 36, "Len Unit", 4, 70}, {kLength, 1, 0, "Len", 36, 8}, {kFeedback, 1, 0, "Fbk", 36, 52},
+    {kWet, 1, 0, "Wet", 36, 96},        {kDry, 1, 0, "Dry", 36, 140},
+};
+
+// What the three cards share: levels, feedback, the length in ms or ticks and the store.
+class DelayCard : public efx::EffectCard<TRizudUdivDelay> {
+public:
+    DelayCard(const char* Name, const char* Product, const char* Text, int16_t Height, char Id4, int32_t Count,
+              int32_t FeedbackKind, const char* Caption, int16_t PanelHeight)
+        : feedbackKind_(FeedbackKind), caption_(Caption), panelHeight_(PanelHeight)
+    {
+        WantsTimeInfo = true;
+        EffectName = Name;
+        ProductString = Product;
+        VendorString = "Brenmoor";
+        Description = Text;
+        Version = 1;
+        HasEditorFlag = true;
+        EditorHeight = Height;
+        EditorWidth = 467;
+        SetUniqueId('D', 'l', 'Y', Id4);
+        SetParameterCount(Count);
+    }
+
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        efx::EffectCard<TRizudUdivDelay>::SetInfo(Record);
+        efx::ReserveStore(*this, kMaxLengthMs);
+    }
+
+    void CreatePanels() override
+    {
+        efx::EffectCard<TRizudUdivDelay>::CreatePanels();
+        AddMainPanel(caption_);
+    }
+    void LayoutPanels() override
+    {
+        efx::EffectCard<TRizudUdivDelay>::LayoutPanels();
+        PlaceMainPanel(panelHeight_);
+    }
+
+    void DeclareParameters() override
+    {
+        efx::EffectCard<TRizudUdivDelay>::DeclareParameters();
+        efx::DeclareRows(*this, CommonRows);
+        if (!ParamInfos->Declared)
+            InitParamInfo(int16_t(feedbackKind_), ParamInfo(kFeedback), "Feedback", 0, 64, -127, 127,
+                          "Feedback amount");
+        efx::PlaceControls(*this, MainPanel, CommonControls);
+    }
+
+    void ParameterChanged(int32_t Index) override
+    {
+        efx::EffectCard<TRizudUdivDelay>::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        switch (Index) {
+        case kUnit:
+        case kLength:
+            EffectTempoChanged();
+            break;
+        case kFeedback:
+            ExtraLevel = GetParameter(Index) / 127.0f;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void EffectTempoChanged() override
+    {
+        DelayRequestedSize = efx::BoundedLength(*this, kLength, kUnit, kMaxLengthMs);
+        DelayReallocPending = true;
+    }
+
+    void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
+    {
+        if (StoredVersion >= 10 || GetProgramParameter(Program, kUnit) == 0) return;
+        for (int32_t i : TickParameters())
+            SetProgramParameter(Program, i, ScaleTicks(float(GetProgramParameter(Program, i))));
+    }
+
+protected:
+    virtual std::span<const int32_t> TickParameters() const
+    {
+        static constexpr int32_t kOne[] = {kLength};
+        return kOne;
+    }
+    // The store's pending resize, then Step(input frame, output frame, left line, right line,
+    // write position) for every frame while the position advances and wraps.
+    template <class StepFunc> void EachFrame(StepFunc Step)
+    {
+        AllocateDelayBuffers();
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        float* l = DelayLeft.data();
+        float* r = DelayRight.data();
+        for (int32_t i = 0, n = Frames(); i < n; ++i) {
+            Step(in + 2 * i, out + 2 * i, l, r, DelayPosition);
+            if (++DelayPosition >= DelaySize) DelayPosition = 0;
+        }
+    }
+
+private:
+    int32_t feedbackKind_;
+    const char* caption_;
+    int16_t panelHeight_;
+};
+
+namespace delay {
+
+class TRizudUdivEffect : public DelayCard {
+public:
+    TRizudUdivEffect()
+        : DelayCard("Delay", "Delay", "Straightforward delay with adjustable wet/dry mix", 116, '1', 15, 59, "Delay",
+                    80)
+    {
+        HelpContext = 1238;
+    }
+    void Process() override
+    {
+        EachFrame([this](const float* in, float* out, float* l, float* r, int32_t p) {
+            for (int c = 0; c < 2; ++c) {
+                float* line = c == 0 ? l : r;
+                const float old = line[p];
+                out[c] = DryLevel * in[c] + WetLevel * old;
+                line[p] = ExtraLevel * old + in[c];
+            }
+        });
+    }
+};
+
+} // namespace delay
+
+namespace universal {
+
+enum : int32_t { kFilterOn = 15, kFilterType = 16, kCutoff = 17, kQ = 18, kBandwidth = 19 };
+
+constexpr efx::ParamRow OwnRows[] = {
+    {kFilterOn, "Filter", 11, 0, 1, 0, 0, ""},
+    {kFilterType, "Filter Type", 39, 0, 50, 0, 1, "Filter type"},
+    {kCutoff, "Cutoff", 49, 10, 16384, 4096, 1,
+     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {kQ, "Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {kBandwidth, "Bandwidth", 59, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
+};
+
+constexpr efx::ControlRow FilterControls[] = {
+    {kFilterOn, 25, 34, "Filter Power", 24, 66},
+    {kFilterType, 25, 34, "Filter Type", 48, 66},
+    {kCutoff, 1, 0, "C", 26, 144},
+    {kQ, 1, 0, "Q", 26, 190},
+    {kBandwidth, 1, 0, "B", 26, 236},
+};
+
+class TUniversalDelay : public DelayCard {
+public:
+    TUniversalDelay()
+        : DelayCard("UniversalDelay", "Universal Delay", "A filtered circular delay line", 140, '2', 20, 59, "Delay",
+                    102)
+    {
+        HelpContext = 1215;
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        DelayCard::SetInfo(Record);
+        left_.SetInfo(Record);
+        right_.SetInfo(Record);
+    }
+    void CreatePanels() override
+    {
+        DelayCard::CreatePanels();
+        filterPanel_ = AddInnerPanel("Feedback Filter");
+        if (MainPanel >= 0)
+            AddPopupButton("Beat", MainPanel, 8, 83, 0, [this](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
+                FillBeatMenu(Items, [this](const TMenuItemModel& Item) { ChooseBeat(Item.Tag); });
+            });
+    }
+    void LayoutPanels() override
+    {
+        DelayCard::LayoutPanels();
+        if (filterPanel_ >= 0) {
+            const auto* main = Panels[size_t(MainPanel)];
+            SetPanelBounds(filterPanel_, 186, int16_t(main->AbsTop + 2), 276, 76);
+        }
+    }
+    void DeclareParameters() override
+    {
+        DelayCard::DeclareParameters();
+        efx::DeclareRows(*this, OwnRows);
+        efx::PlaceControls(*this, filterPanel_, FilterControls);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        DelayCard::ParameterChanged(Index);
+        const float v = GetParameter(Index);
+        switch (Index) {
+        case kFilterOn:
+            filterOn_ = v > 0;
+            break;
+        case kFilterType:
+            left_.SetFilterType(v);
+            right_.SetFilterType(v);
+            break;
+        case kCutoff:
+            left_.Filter().SetCutoff(v);
+            right_.Filter().SetCutoff(v);
+            break;
+        case kQ:
+            left_.Filter().SetResonance(v * 0.001f);
+            right_.Filter().SetResonance(v * 0.001f);
+            break;
+        case kBandwidth:
+            left_.Filter().SetBandwidth(v * 0.001f);
+            right_.Filter().SetBandwidth(v * 0.001f);
+            break;
+        default:
+            break;
+        }
+    }
+    // A beat-menu item: n sixteenths as ticks.
+    void ChooseBeat(int32_t Tag)
+    {
+        {
+            cards::PluginLock lock(*this);
+            SetParameter(kUnit, 1);
+            SetParameter(kLength, BeatTagToTicks(Tag));
+        }
+        MarkModified();
+    }
+    void Process() override
+    {
+        EachFrame([this](const float* in, float* out, float* l, float* r, int32_t p) {
+            for (int c = 0; c < 2; ++c) {
+                float* line = c == 0 ? l : r;
+                const float o = line[p] * WetLevel;
+                line[p] = line[p] + in[c];
+                out[c] = in[c] * DryLevel + o;
+            }
+            l[p] *= ExtraLevel;
+            r[p] *= ExtraLevel;
+            if (filterOn_) {
+                left_.ProcessValue(l[p]);
+                right_.ProcessValue(r[p]);
+            }
+        });
+    }
+
+private:
+    TDSPMultiFilter left_, right_;
+    bool filterOn_ = false;
+    int32_t filterPanel_ = -1;
+};
+
+} // namespace universal
+
+namespace four_tap {
+
+constexpr int32_t kTapCount = 4;
+constexpr int32_t TapDelayIndex(int32_t k) { return 15 + 2 * k; }
+constexpr int32_t TapGainIndex(int32_t k) { return 16 + 2 * k; }
+
+constexpr efx::ParamRow TapRows[] = {
+    {15, "Tap1Dly", 8, 0, 4096, 90, 0, "Delay Time for tap"},  {16, "Tap1Out", 59, 0, 127, 121, 1, "Tap gain"},
+    {17, "Tap2Dly", 8, 0, 4096, 180, 0, "Delay Time for tap"}, {18, "Tap2Out", 59, 0, 127, 101, 1, "Tap gain"},
+    {19, "Tap3Dly", 8, 0, 4096, 360, 0, "Delay Time for tap"}, {20, "Tap3Out", 59, 0, 127, 76, 1, "Tap gain"},
+    {21, "Tap4Dly", 8, 0, 4096, 720, 0, "Delay Time for tap"}, {22, "Tap4Out", 59, 0, 127, 63, 1, "Tap gain"},
+};
+
+constexpr efx::ControlRow TapControls[] = {
+    {15, 1, 0, "Tap1Len", 100, 20},  {16, 1, 0, "Tap1Out", 100, 74},  {17, 1, 0, "Tap2Len", 100, 128},
+    {18, 1, 0, "Tap2Out", 100, 182}, {19, 1, 0, "Tap3Len", 100, 236}, {20, 1, 0, "Tap3Out", 100, 290},
+    {21, 1, 0, "Tap4Len", 100, 344}, {22, 1, 0, "Tap4Out", 100, 398},
+};
+
+class TRizudUdivEffect : public DelayCard {
+public:
+    TRizudUdivEffect()
+        : DelayCard("4TapDelay", "4TapDelay", "Single delay line with four adjustable positions into the delay", 186,
+                    '4', 23, 60, "4Tap", 182)
+    {
+        HelpContext = 1239;
+    }
+    void DeclareParameters() override
+    {
+        DelayCard::DeclareParameters();
+        efx::DeclareRows(*this, TapRows);
+        efx::PlaceControls(*this, MainPanel, TapControls);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        DelayCard::ParameterChanged(Index);
+        if (Index < TapDelayIndex(0) || Index > TapGainIndex(kTapCount - 1)) return;
+        const int32_t k = (Index - TapDelayIndex(0)) / 2;
+        if (Index == TapGainIndex(k))
+            gains_[size_t(k)] = GetParameter(Index) / 127.0f;
+        else
+            DelayBuffersChanged = true;
+    }
+    void AllocateDelayBuffers() override
+    {
+        DelayCard::AllocateDelayBuffers();
+        UpdateTaps();
+    }
+    void Process() override
+    {
+        EachFrame([this](const float* in, float* out, float* l, float* r, int32_t p) {
+            const auto& t = positions_;
+            const auto& g = gains_;
+            for (int c = 0; c < 2; ++c) {
+                float* line = c == 0 ? l : r;
+                const float taps = g[0] * line[t[0]] + g[1] * line[t[1]] + g[2] * line[t[2]] + g[3] * line[t[3]];
+                const float old = line[p];
+                out[c] = DryLevel * in[c] + taps * WetLevel;
+                line[p] = ExtraLevel * old + in[c];
+            }
+            for (int32_t& q : positions_)
+                if (++q >= DelaySize) q = 0;
+        });
+    }
+
+protected:
+    std::span<const int32_t> TickParameters() const override
+    {
+        static constexpr int32_t kAll[] = {kLength, 15, 17, 19, 21};
+        return kAll;
+    }
+
+private:
+    void UpdateTaps()
+    {
+        if (!DelayBuffersChanged || DelaySize <= 0) return;
+        DelayBuffersChanged = false;
+        for (int32_t k = 0; k < kTapCount; ++k) {
+            // Modulo instead of adding n until non-negative: the same place without a loop.
+            const int64_t d = efx::LengthInSamples(*this, TapDelayIndex(k), kUnit);
+            int64_t q = (int64_t(DelayPosition) - d) % DelaySize;
+            if (q < 0) q += DelaySize;
+            positions_[size_t(k)] = int32_t(q);
+        }
+    }
+    std::array<float, kTapCount> gains_{0.6f, 0.6f, 0.6f, 0.6f};
+    std::array<int32_t, kTapCount> positions_{1, 10, 100, 200};
+};
+
+} // namespace four_tap
+
+} // namespace
+
+namespace efx {
+TDSPPLuginX** DelayRizudUdivMain() { return (new delay::TRizudUdivEffect)->GetHandle(); }
+TDSPPLuginX** UniversalDelayRizudUdivMain() { return (new universal::TUniversalDelay)->GetHandle(); }
+TDSPPLuginX** FourTapDelayRizudUdivMain() { return (new four_tap::TRizudUdivEffect)->GetHandle(); }
+} // namespace efx

@@ -1,0 +1,234 @@
+// The FreeVerb card: a reverb engine per channel (the right one longer by the stereo spread),
+// an optional resonant input filter and a damped feedback from each engine's output back in.
+
+#include <algorithm>
+#include <cmath>
+
+#include "cards/effects/effect_family.h"
+#include "cards/effects/effect_frame.h"
+#include "dsp/freeverb.h"
+
+namespace {
+namespace freeverb {
+
+enum : int32_t {
+    kDry = 10,
+    kWet = 11,
+    kRoom = 12,
+    kDamp = 13,
+    kFreeze = 14,
+    kSpread = 15,
+    kFeedback = 16,
+    kFeedbackDamp = 17,
+    kFilterOn = 18,
+    kFilterType = 19,
+    kCutoff = 20,
+    kQ = 21,
+};
+
+constexpr efx::ParamRow Rows[] = {
+    {kDry, "Dry Out", 60, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", 60, -200, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kRoom, "Roomsize", 59, 0, 1000, 638, 0, ""},
+    {kDamp, "Damp", 59, 0, 1000, 67, 0, ""},
+    {kFreeze, "Freeze", 11, 0, 1, 0, 0, "Freezes the reverberation"},
+    {kSpread, "StSpread", 8, 0, 512, 23, 0, "Length difference of right channel reverberation times"},
+    {kFeedback, "Feedback", 83, -1000, 1000, 0, 0, "ReverbOut->ReverbIn"},
+    {kFeedbackDamp, "FbkDamp", 53, 0, 1000, 100, 0, "Feedback signal high frequency damping."},
+    {kFilterOn, "Filter", 11, 0, 1, 0, 0, "Turn filter on/off"},
+    {kFilterType, "Filter Type", 39, 0, 1, 0, 0, "Filtertype"},
+    {kCutoff, "Cutoff", 49, 10, 16384, 522, 0,
+     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {kQ, "Q", 34, 1, 1300, 100, 0, "Resonance"},
+};
+
+constexpr efx::ControlRow MainControls[] = {
+    {kFreeze, 25, 34, "Freeze", 4, 110}, {kWet, 1, 0, "Wet", 40, 16},    {kDry, 1, 0, "Dry", 40, 62},
+    {kRoom, 1, 0, "Room", 40, 108},      {kDamp, 1, 0, "Damp", 40, 154}, {kSpread, 1, 0, "Spread", 40, 200},
+    {kFeedback, 1, 0, "Fbk", 40, 246},
+};
+
+// "C" on the filter panel is bound to FbkDamp; the cutoff has no control.
+constexpr efx::ControlRow FilterControls[] = {
+    {kFilterOn, 25, 34, "Filter Power", 24, 66},
+    {kFilterType, 25, 34, "Filter Type", 48, 66},
+    {kFeedbackDamp, 1, 0, "C", 26, 144},
+    {kQ, 1, 0, "Q", 26, 190},
+};
+
+struct Biquad {
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+
+class TSCReverb3 : public efx::EffectCard<TRizududivReverb> {
+public:
+    TSCReverb3()
+    {
+        EffectName = ProductString = "FreeVerb";
+        Description = "Schroeder/Moorer reverb model. Use the filter to filter the sound before reverberation.";
+        VendorString = "Schroeder/Moorer reverb model";
+        HelpContext = 1270;
+        Version = 1;
+        HasEditorFlag = true;
+        EditorWidth = 540;
+        EditorHeight = 130;
+        SetUniqueId('f', 'r', 'V', 'b');
+        SetParameterCount(22);
+    }
+
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        efx::EffectCard<TRizududivReverb>::SetInfo(Record);
+        left_.SetInfo(Record);
+        right_.SetInfo(Record);
+    }
+    void CreatePanels() override
+    {
+        efx::EffectCard<TRizududivReverb>::CreatePanels();
+        AddMainPanel("FreeVerb");
+        filterPanel_ = AddInnerPanel("Filter");
+    }
+    void LayoutPanels() override
+    {
+        efx::EffectCard<TRizududivReverb>::LayoutPanels();
+        PlaceMainPanel(92);
+        PlaceInnerPanel(filterPanel_, 248, 246, 80);
+    }
+    void DeclareParameters() override
+    {
+        efx::EffectCard<TRizududivReverb>::DeclareParameters();
+        efx::DeclareRows(*this, Rows);
+        efx::PlaceControls(*this, MainPanel, MainControls);
+        efx::PlaceControls(*this, filterPanel_, FilterControls);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        efx::EffectCard<TRizududivReverb>::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        switch (Index) {
+        case kRoom:
+        case kDamp:
+        case kFreeze:
+        case kSpread:
+            DelayReallocPending = true;
+            break;
+        case kFeedback:
+            ExtraLevel = GetParameter(Index) * 0.001f * 0.01f;
+            break;
+        case kFeedbackDamp:
+            dampPending_ = true;
+            break;
+        case kFilterOn:
+            filterOn_ = GetParameterInt(Index) == 1;
+            break;
+        case kFilterType:
+        case kCutoff:
+        case kQ:
+            filterPending_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Never the base's store: the engines' settings, the filter and the feedback damping.
+    void AllocateDelayBuffers() override
+    {
+        if (DelayReallocPending) {
+            DelayReallocPending = false;
+            const float room = float(GetParameterInt(kRoom)) * 0.001f;
+            const float damp = float(GetParameterInt(kDamp)) * 0.001f;
+            const float freeze = float(GetParameterInt(kFreeze));
+            for (TDSPFreeverb* e : {&left_, &right_}) {
+                if (e == &right_) e->SpreadOffset = GetParameterInt(kSpread);
+                e->SetDamp(damp);
+                e->SetRoomSize(room);
+                e->SetMode(freeze);
+            }
+            right_.SetBufferLengths();
+        }
+        if (filterPending_) {
+            filterPending_ = false;
+            ComputeFilter();
+        }
+        if (dampPending_) {
+            dampPending_ = false;
+            fa_ = float(GetParameterInt(kFeedbackDamp)) * 0.001f;
+            fb_ = 1.0f - fa_;
+        }
+    }
+
+    void Process() override
+    {
+        AllocateDelayBuffers();
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        for (int32_t i = 0, n = Frames(); i < n; ++i)
+            for (int32_t c = 0; c < 2; ++c) {
+                const float x = in[2 * i + c];
+                float e = Filtered(filter_[c], x);
+                TDSPFreeverb& engine = c == 0 ? left_ : right_;
+                engine.InputValue = feedbackState_[c] * ExtraLevel + e;
+                engine.Process();
+                e = engine.OutputValue;
+                out[2 * i + c] = e * WetLevel + x * DryLevel;
+                feedbackState_[c] = fa_ * e + fb_ * feedbackState_[c];
+            }
+    }
+
+private:
+    float Filtered(Biquad& s, float x) const
+    {
+        if (!filterOn_) return x;
+        const float y = a1_ * x + a2_ * s.x1 + a3_ * s.x2 - b1_ * s.y1 - b2_ * s.y2;
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        return y;
+    }
+
+    void ComputeFilter()
+    {
+        const float cutoff = GetParameter(kCutoff);
+        const int32_t type = GetParameterInt(kFilterType);
+        const float r = 1.3f - float(GetParameterInt(kQ)) * 0.001f;
+        const int32_t rate = Info->SampleRate;
+        const float nyq = float(rate / 2);
+        constexpr float kPi = 3.1415927f;
+        if (type == 0) {
+            // Low-pass: the cutoff is mirrored below half the rate, then limited.
+            const float hi = nyq - 20.0f * float(Info->SamplesPerMs);
+            const float x = std::max(50.0f, std::min(nyq - cutoff, hi));
+            const float c = std::tan(kPi * x / float(rate));
+            a1_ = 1.0f / (1.0f + r * c + c * c);
+            a2_ = 2.0f * a1_;
+            a3_ = a1_;
+            b1_ = 2.0f * (1.0f - c * c) * a1_;
+            b2_ = (1.0f - r * c + c * c) * a1_;
+        } else {
+            const float x = std::clamp(cutoff, 25.0f, nyq);
+            const float c = std::tan(kPi * x / float(rate));
+            a1_ = 1.0f / (1.0f + r * c + c * c);
+            a2_ = -2.0f * a1_;
+            a3_ = a1_;
+            b1_ = 2.0f * (c * c - 1.0f) * a1_;
+            b2_ = (1.0f - r * c + c * c) * a1_;
+        }
+    }
+
+    TDSPFreeverb left_, right_;
+    float feedbackState_[2] = {0, 0};
+    Biquad filter_[2];
+    float a1_ = 0, a2_ = 0, a3_ = 0, b1_ = 0, b2_ = 0;
+    float fa_ = 0, fb_ = 0;
+    bool filterOn_ = false;
+    bool filterPending_ = false;
+    bool dampPending_ = false;
+    int32_t filterPanel_ = -1;
+};
+
+} // namespace freeverb
+} // namespace
+
+TDSPPLuginX** efx::FreeverbRizudUdivMain() { return (new freeverb::TSCReverb3)->GetHandle(); }

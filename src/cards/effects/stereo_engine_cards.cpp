@@ -1,0 +1,423 @@
+// ReverbX, ChorusX and PhaserX: one stereo effect engine each, run as a card, with a level
+// test that ends the engine's tail and a channel-link mode for the chorus and the phaser.
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "cards/effects/effect_family.h"
+#include "cards/effects/effect_frame.h"
+#include "dsp/reverb_x.h"
+#include "foundation/conversions.h"
+#include "plugins/param_info.h"
+#include "synthengine/effect_lfo_engines.h"
+
+namespace {
+
+// Blocks the engine keeps running once its own output stayed below the level.
+constexpr int32_t kTailBlocks = 375;
+constexpr float kTailLevel = 0.001f;
+
+float Lvl(float v) { return LevelToLin(v * 0.001f); }
+float Note(float v) { return FastNoteToHz(v) * 10.0f; }
+bool On(float v) { return std::lround(v) == 1; }
+
+template <class Engine> struct XRow {
+    efx::ParamRow Param;
+    void (*Apply)(Engine&, float);
+    int32_t LinkTo = -1;
+    int32_t LinkedFrom = -1;
+    // 'R' a real parameter (-128..60, step 0.1), 'S' an integer one with step 0.1.
+    char Declared = 0;
+};
+
+template <class Engine> class TEffectXBase : public efx::EffectCard<TRizududivFX> {
+    using Base = efx::EffectCard<TRizududivFX>;
+
+public:
+    TEffectXBase(std::span<const XRow<Engine>> Rows, std::span<const efx::ControlRow> Controls, int32_t ModeIndex)
+        : rows_(Rows), controls_(Controls), modeIndex_(ModeIndex)
+    {
+        VendorString = "Brenmoor";
+        HasEditorFlag = true;
+        EditorWidth = 772;
+        EditorHeight = 188;
+        WantsTimeInfo = true;
+        EngineX.SetSplitBuffers(true);
+    }
+
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        EngineX.SetInfo(Record);
+        PassTempo();
+    }
+    void TempoChanged() override
+    {
+        Base::TempoChanged();
+        PassTempo();
+    }
+    void CreatePanels() override
+    {
+        Base::CreatePanels();
+        AddMainPanel(EffectName);
+    }
+    void LayoutPanels() override
+    {
+        Base::LayoutPanels();
+        PlaceMainPanel(150, 2);
+    }
+    void DeclareParameters() override
+    {
+        Base::DeclareParameters();
+        if (ParamInfos->Declared) return;
+        for (const XRow<Engine>& x : rows_) {
+            const efx::ParamRow& r = x.Param;
+            TParamInfo& p = ParamInfo(r.Index);
+            if (x.Declared == 'R')
+                InitParamInfoReal(r.Kind, p, r.Name, r.Flag, r.Default, r.Min, r.Max, float(r.Min), float(r.Max), 0.1f,
+                                  0, r.Hint);
+            else if (x.Declared == 'S')
+                InitParamInfoStep(r.Kind, p, r.Name, r.Flag, r.Default, r.Min, r.Max, 0.1f, r.Hint);
+            else
+                InitParamInfo(r.Kind, p, r.Name, r.Flag, r.Default, r.Min, r.Max, r.Hint);
+        }
+        efx::PlaceControls(*this, MainPanel, controls_);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (Index == modeIndex_) {
+            link_ = GetParameterInt(Index);
+            for (int32_t i = cards::kFirstOwnParameter; i < ParameterCount; ++i)
+                if (i != modeIndex_) Apply(i);
+            return;
+        }
+        Apply(Index);
+    }
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override
+    {
+        int32_t index = -1;
+        float value = 0;
+        if (!GetControllerTarget(index, value, X, Number, KindCode) || !ValidParameter(index)) {
+            Text = "---";
+            return true;
+        }
+        if (index == modeIndex_) {
+            const int32_t v = std::lround(value);
+            Text = v == 0 ? "LeftRight" : v == 1 ? "Left" : "";
+            return true;
+        }
+        if (OwnDisplay(index, value, Text)) return true;
+        return Base::GetParameterDisplay(KindCode, Number, Text, X);
+    }
+
+    void Process() override
+    {
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        const int32_t n = 2 * Frames();
+        OutputSounding = false;
+        if (IdleBlocks < TailLimit()) {
+            EngineX.ProcessInterleaved(in, out);
+            for (int32_t i = 0; i < n; ++i)
+                if (std::fabs(out[i]) > kTailLevel) {
+                    OutputSounding = true;
+                    break;
+                }
+        }
+        if (OutputSounding)
+            IdleBlocks = 0;
+        else
+            std::fill_n(out, n, 0.0f);
+        ++IdleBlocks;
+    }
+
+    Engine EngineX;
+
+protected:
+    virtual bool OwnDisplay(int32_t Index, float Value, std::string& Text) { return false; }
+    // The silent count at which the engine stops; it grows by two per silent block.
+    virtual int32_t TailLimit() const { return kTailBlocks; }
+
+private:
+    void PassTempo()
+    {
+        if (SongTempo > 0) EngineX.SetTempo(float(SongTempo));
+    }
+    void Apply(int32_t Index)
+    {
+        for (const XRow<Engine>& r : rows_) {
+            if (r.Param.Index != Index) continue;
+            const bool linked = link_ == 1;
+            const int32_t from = linked && r.LinkedFrom >= 0 ? r.LinkedFrom : Index;
+            if (r.Apply) r.Apply(EngineX, GetParameter(from));
+            if (linked && r.LinkTo >= 0) Apply(r.LinkTo);
+            return;
+        }
+    }
+
+    std::span<const XRow<Engine>> rows_;
+    std::span<const efx::ControlRow> controls_;
+    int32_t modeIndex_;
+    int32_t link_ = 0;
+};
+
+// ---- ReverbX ----
+
+namespace reverb_x {
+
+using E = TDSPReverbX;
+using Row = XRow<E>;
+constexpr const char* kCutoffHint =
+    "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type";
+
+const Row Rows[] = {
+    {10, "Reverb Time", 59, 0, 1270, 1000, 0, "Time", [](E& e, float v) { e.SetTime(v * 0.1f); }},
+    {11, "Reverb Damp", 59, 0, 1270, 800, 0, "Damping of high frequencies for reverb loop.",
+     [](E& e, float v) { e.SetDamping(v * 0.1f); }},
+    {12, "Reverb Delay", 59, 0, 1270, 50, 0, "A pre-delay for the reverb input signal.",
+     [](E& e, float v) { e.SetInitialDelay(v * 0.1f); }},
+    {13, "Reverb Feedback", 60, -1000, 1000, 500, 0, "The feedback for the reverb delay.",
+     [](E& e, float v) { e.SetInitialDelayFeedback(v * 0.001f); }},
+    {14, "Reverb Mode", 65, 0, 64, 0, 0, "Type of reverb.", [](E& e, float v) { e.SetType(int32_t(std::lround(v))); }},
+    {15, "Reverb Size", 59, 0, 1270, 1000, 0, "Size", [](E& e, float v) { e.SetRoomSize(v * 0.1f); }},
+    {16, "Reverb Wet Gain", 75, -1502, 1502, 1000, 0, "Reverb gain amount",
+     [](E& e, float v) { e.SetWetGain(Lvl(v)); }},
+    {17, "Reverb Pan", 59, 0, 200, 100, 0, "Pan for reverb", [](E& e, float v) { e.SetPan(v * 0.005f); }},
+    {18, "Reverb Mix", 59, 0, 200, 100, 0, "Dry Wet Balance", [](E& e, float v) { e.SetMix(v * 0.005f); }},
+    {19, "Reverb InvL", 11, 0, 1, 0, 0, "Invert left channel", [](E& e, float v) { e.SetInvertLeft(On(v)); }},
+    {20, "Reverb InvR", 11, 0, 1, 0, 0, "Invert right channel", [](E& e, float v) { e.SetInvertRight(On(v)); }},
+    {21, "Reverb Filter1 Power", 11, 0, 1, 0, 0, "Power switch for reverb filter1.",
+     [](E& e, float v) { e.SetInputFilter1Enabled(On(v)); }},
+    {22, "Reverb Filter1 Type", 39, 0, 50, 0, 1, "Type of filter. LP,HP etc...",
+     [](E& e, float v) { e.InputFilter1.SetFilterType(v); }},
+    {23, "Reverb Filter1 Cutoff", 49, 10, 16384, 4096, 1, kCutoffHint,
+     [](E& e, float v) { e.InputFilter1.Filter().SetCutoff(v); }},
+    {24, "Reverb Filter1 Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q",
+     [](E& e, float v) { e.InputFilter1.Filter().SetResonance(v * 0.001f); }},
+    {25, "Reverb Filter1 Bandwidth", 59, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters",
+     [](E& e, float v) { e.InputFilter1.Filter().SetBandwidth(v * 0.001f); }},
+    {26, "Reverb Filter2 Power", 11, 0, 1, 0, 0, "Power switch for second reverb filter.",
+     [](E& e, float v) { e.SetInputFilter2Enabled(On(v)); }},
+    {27, "Reverb Filter2 Type", 39, 0, 50, 0, 1, "Filter type", [](E& e, float v) { e.InputFilter2.SetFilterType(v); }},
+    {28, "Reverb Filter2 Cutoff", 49, 10, 16384, 4096, 1, kCutoffHint,
+     [](E& e, float v) { e.InputFilter2.Filter().SetCutoff(v); }},
+    {29, "Reverb Filter2 Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q",
+     [](E& e, float v) { e.InputFilter2.Filter().SetResonance(v * 0.001f); }},
+    {30, "Reverb Filter2 Bandwidth", 59, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters",
+     [](E& e, float v) { e.InputFilter2.Filter().SetBandwidth(v * 0.001f); }},
+    {31, "Reverb Dry Gain", 75, -1502, 1502, 1000, 0, "Reverb dry gain amount",
+     [](E& e, float v) { e.SetDryGain(Lvl(v)); }},
+    {32, "Reverb In Amt", 75, 0, 1502, 1000, 0, "Input amount of effect",
+     [](E& e, float v) { e.SetInputAmount(Lvl(float(std::lround(v)))); }},
+    {33, "Reverb Depth 1", 8, 0, 128, 8, 0, "Depth of reverb", [](E& e, float v) { e.SetCombCount(std::lround(v)); }},
+    {34, "Reverb Depth 2", 8, 0, 128, 4, 0, "Depth of reverb",
+     [](E& e, float v) { e.SetAllpassCount(std::lround(v)); }},
+};
+
+constexpr efx::ControlRow Controls[] = {
+    {14, 25, 34, "Type", 2, 86, 1},       {18, 23, 34, "Mix", 2, 176, 1},         {16, 23, 34, "Wet", 2, 266, 1},
+    {31, 23, 34, "Dry", 2, 356, 1},       {17, 23, 34, "Pan", 2, 446, 1},         {20, 25, 34, "InvR", 2, 536, 1},
+    {19, 25, 34, "InvL", 2, 626, 1},      {10, 1, 0, "Time", 48, 90, 2},          {12, 1, 0, "Dly", 48, 146, 2},
+    {15, 1, 0, "Size", 48, 202, 2},       {11, 1, 0, "Damp", 48, 258, 2},         {13, 1, 0, "FBK", 48, 314, 2},
+    {21, 25, 0, "FLT1", 36, 396, 1},      {22, 25, 36, "?", 54, 396, 1},          {23, 23, 36, "C", 72, 396, 1},
+    {24, 23, 36, "Q", 90, 396, 1},        {25, 23, 36, "B", 108, 396, 1},         {26, 25, 0, "FLT2", 36, 476, 1},
+    {27, 25, 36, "?", 54, 476, 1},        {28, 23, 36, "C", 72, 476, 1},          {29, 23, 36, "Q", 90, 476, 1},
+    {30, 23, 36, "B", 108, 476, 1},       {32, 23, 36, "Input Vol", 126, 120, 1}, {33, 25, 36, "Depth 1", 126, 250, 1},
+    {34, 25, 36, "Depth 2", 126, 380, 1},
+};
+
+constexpr const char* kModeNames[] = {"Big1", "Big2", "Medium1", "Medium2", "Medium3", "Medium4", "Small"};
+
+class TReverbX : public TEffectXBase<E> {
+public:
+    // The first echo of a large room comes later than the fixed limit allows, and a tail cut
+    // there never sounds: the limit also waits out the longest line once.
+    int32_t TailLimit() const override
+    {
+        int32_t longest = EngineX.InitialDelayLength;
+        for (int32_t c = 0; c < 2 * E::kCombsPerSide; ++c)
+            longest = std::max(longest, EngineX.CombLengths[c]);
+        return kTailBlocks + 2 * (longest / std::max(Info->SamplesPerMs, 1) + 1);
+    }
+    TReverbX() : TEffectXBase<E>(Rows, Controls, -1)
+    {
+        EffectName = ProductString = "ReverbX";
+        Description = "Reverb effect";
+        HelpContext = 4121;
+        SetUniqueId('R', 'v', 'B', 'X');
+        SetParameterCount(35);
+    }
+
+protected:
+    bool OwnDisplay(int32_t Index, float Value, std::string& Text) override
+    {
+        const int32_t v = std::lround(Value);
+        if (Index == 33 || Index == 34) {
+            Text = v <= (Index == 33 ? 8 : 4) ? std::to_string(v) : "";
+            return true;
+        }
+        if (ParamInfo(Index).Kind == 65) {
+            Text = v >= 0 && v < 7 ? kModeNames[v] : "";
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace reverb_x
+
+// ---- ChorusX ----
+
+namespace chorus_x {
+
+using E = TVORNChorus;
+using Row = XRow<E>;
+constexpr const char* kWaveHint = "Selects which waveform to generate.";
+constexpr const char* kUnitHint =
+    "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick";
+
+template <int K> void Wave(E& e, float v) { e.Lfos[K].SetWaveform(v); }
+template <int K> void Amp(E& e, float v) { e.Lfos[K].SetAmplitude(Lvl(v)); }
+template <int K> void Freq(E& e, float v) { e.Lfos[K].SetFrequency(Note(v)); }
+
+const Row Rows[] = {
+    {10, "ChrsGain", 75, -1502, 1502, 1000, 0, "Chorus gain amount", [](E& e, float v) { e.SetWetGain(Lvl(v)); }},
+    {11, "ChrsPan", 59, 0, 200, 100, 0, "Pan", [](E& e, float v) { e.SetPan(v * 0.005f); }},
+    {12, "ChrsMix", 59, 0, 200, 100, 0, "Dry Wet Balance", [](E& e, float v) { e.SetMix(v * 0.005f); }},
+    {13, "ChrsInvL", 11, 0, 1, 0, 0, "Invert left channel", [](E& e, float v) { e.SetInvertLeft(On(v)); }},
+    {14, "ChrsInvR", 11, 0, 1, 0, 0, "Invert right channel", [](E& e, float v) { e.SetInvertRight(On(v)); }},
+    {15, "ChrsTimeUnit", 16, 0, 1, 0, 0, kUnitHint, [](E& e, float v) { e.SetTempoSync(On(v)); }},
+    {16, "ChrsLenL", 8, 1, 1024, 100, 0, "", [](E& e, float v) { e.SetLengthLeft(v); }, 17},
+    {17, "ChrsLenR", 8, 1, 1024, 100, 0, "", [](E& e, float v) { e.SetLengthRight(v); }, -1, 16},
+    {18, "ChrsLFB", 60, -200, 200, 0, 0, "Feedback for left channel",
+     [](E& e, float v) { e.SetFeedbackLeft(v * 0.005f); }, 19},
+    {19, "ChrsRFB", 60, -200, 200, 0, 0, "Feedback for right channel",
+     [](E& e, float v) { e.SetFeedbackRight(v * 0.005f); }, -1, 18},
+    {20, "ChrsLR", 60, -200, 200, 0, 0, "Left to right amount",
+     [](E& e, float v) { e.SetCrossLeftToRight(v * 0.005f); }},
+    {21, "ChrsRL", 60, -200, 200, 0, 0, "Right to left amount",
+     [](E& e, float v) { e.SetCrossRightToLeft(v * 0.005f); }},
+    {22, "ChrsMod1LWave", 12, 0, 127, 30, 0, kWaveHint, Wave<0>, 24},
+    {23, "ChrsMod2LWave", 12, 0, 127, 30, 0, kWaveHint, Wave<1>, 25},
+    {24, "ChrsMod1RWave", 12, 0, 127, 30, 0, kWaveHint, Wave<2>, -1, 22},
+    {25, "ChrsMod2RWave", 12, 0, 127, 30, 0, kWaveHint, Wave<3>, -1, 23},
+    {26, "ChrsMod1LAmp", 75, -1502, 1502, 1000, 0, "", Amp<0>, 28},
+    {27, "ChrsMod2LAmp", 75, -1502, 1502, 1000, 0, "", Amp<1>, 29},
+    {28, "ChrsMod1RAmp", 75, -1502, 1502, 1000, 0, "", Amp<2>, -1, 26},
+    {29, "ChrsMod2RAmp", 75, -1502, 1502, 1000, 0, "", Amp<3>, -1, 27},
+    {30, "ChrsMod2LFrq", 28, -128, 60, -14, 0, "Frequency of the LFO", Freq<0>, 32, -1, 'R'},
+    {31, "ChrsMod2LFrq", 28, -128, 60, -14, 0, "Frequency of the LFO", Freq<1>, 33, -1, 'R'},
+    {32, "ChrsMod1RFrq", 28, -128, 60, -14, 0, "Frequency of the LFO", Freq<2>, -1, 30, 'R'},
+    {33, "ChrsMod2RFrq", 28, -128, 60, -14, 0, "Frequency of the LFO", Freq<3>, -1, 31, 'R'},
+    {34, "ChrsSizeL", 8, 0, 512, 6, 0, "Left size", [](E& e, float v) { e.SetSizeLeft(v); }, 35, -1, 'S'},
+    {35, "ChrsSizeR", 8, 0, 512, 6, 0, "Right size", [](E& e, float v) { e.SetSizeRight(v); }, -1, 34, 'S'},
+    {36, "ChrsChnMode", 8, 0, 7, 0, 0, "Channel mode for chorus. Left uses left channel settings for both channels.",
+     nullptr},
+    {37, "ChrsDry", 75, -1502, 1502, 1000, 0, "Chorus gain amount", [](E& e, float v) { e.SetDryGain(Lvl(v)); }},
+    {38, "Chorus In Amt", 75, 0, 1502, 1000, 0, "Input amount of effect",
+     [](E& e, float v) { e.SetInputAmount(Lvl(float(std::lround(v)))); }},
+};
+
+constexpr efx::ControlRow Controls[] = {
+    {12, 23, 34, "Mix", 2, 86, 1},     {10, 23, 34, "Wet", 2, 176, 1},         {37, 23, 34, "Dry", 2, 266, 1},
+    {11, 23, 34, "Pan", 2, 356, 1},    {13, 25, 34, "InvL", 2, 446, 1},        {14, 25, 34, "InvR", 2, 536, 1},
+    {36, 25, 34, "Chn", 2, 626, 1},    {22, 25, 0, "M1LWave", 25, 56, 1},      {23, 25, 0, "M2LWave", 43, 56, 1},
+    {24, 25, 0, "M1RWave", 61, 56, 1}, {25, 25, 0, "M2RWave", 79, 56, 1},      {16, 1, 0, "LenL", 34, 122, 1},
+    {18, 1, 0, "FBL", 34, 161, 1},     {20, 1, 0, "LR", 34, 200, 1},           {34, 1, 0, "SizeL", 34, 239, 1},
+    {17, 1, 0, "LenR", 96, 122, 1},    {19, 1, 0, "FBR", 96, 161, 1},          {21, 1, 0, "RL", 96, 200, 1},
+    {35, 1, 0, "SizeR", 96, 239, 1},   {30, 1, 0, "M1LFrq", 49, 290, 2},       {26, 1, 0, "M1LAmp", 49, 346, 2},
+    {31, 1, 0, "M2LFrq", 49, 402, 2},  {27, 1, 0, "M2LAmp", 49, 458, 2},       {32, 1, 0, "M1RFrq", 49, 514, 2},
+    {28, 1, 0, "M1RAmp", 49, 570, 2},  {33, 1, 0, "M2RFrq", 49, 626, 2},       {29, 1, 0, "M2RAmp", 49, 682, 2},
+    {15, 25, 0, "Unit", 119, 320, 1},  {38, 23, 36, "Input Vol", 119, 420, 1},
+};
+
+class TChorusX : public TEffectXBase<E> {
+public:
+    TChorusX() : TEffectXBase<E>(Rows, Controls, 36)
+    {
+        EffectName = ProductString = "ChorusX";
+        Description = "Chorus effect";
+        HelpContext = 4122;
+        SetUniqueId('C', 'r', 'S', 'X');
+        SetParameterCount(39);
+    }
+};
+
+} // namespace chorus_x
+
+// ---- PhaserX ----
+
+namespace phaser_x {
+
+using E = TVORNPhaser;
+using Row = XRow<E>;
+constexpr const char* kWaveHint = "Selects which waveform to generate.";
+
+const Row Rows[] = {
+    {10, "PhsWetGain", 75, -1502, 1502, 1000, 0, "Phaser wet gain amount", [](E& e, float v) { e.SetWetGain(Lvl(v)); }},
+    {11, "PhsPan", 59, 0, 200, 100, 0, "Phaser Pan", [](E& e, float v) { e.SetPan(v * 0.005f); }},
+    {12, "PhsMix", 59, 0, 200, 100, 0, "Phaser Dry/Wet Balance", [](E& e, float v) { e.SetMix(v * 0.005f); }},
+    {13, "PhsInvL", 11, 0, 1, 0, 0, "Phaser Invert left channel", [](E& e, float v) { e.SetInvertLeft(On(v)); }},
+    {14, "PhsInvR", 11, 0, 1, 0, 0, "Phaser Invert right channel", [](E& e, float v) { e.SetInvertRight(On(v)); }},
+    {15, "PhsL", 59, 0, 1000, 900, 0, "Left Phase", [](E& e, float v) { e.SetPhaseLeft(v * 0.001f); }, 16},
+    {16, "PhsR", 59, 0, 1000, 910, 0, "Right Phase", [](E& e, float v) { e.SetPhaseRight(v * 0.001f); }, -1, 15},
+    {17, "PhsDpthL", 59, 0, 1000, 900, 0, "Left Depth", [](E& e, float v) { e.SetDepthLeft(v * 0.001f); }, 18},
+    {18, "PhsPpthR", 59, 0, 1000, 904, 0, "Right Depth", [](E& e, float v) { e.SetDepthRight(v * 0.001f); }, -1, 17},
+    {19, "PhsFBL", 60, -200, 200, 95, 0, "Left feedback", [](E& e, float v) { e.SetFeedbackLeft(v * 0.005f); }, 20},
+    {20, "PhsFBR", 60, -200, 200, 95, 0, "Right feedback", [](E& e, float v) { e.SetFeedbackRight(v * 0.005f); }, -1,
+     19},
+    {21, "PhsLR", 60, -200, 200, 45, 0, "Left Right", [](E& e, float v) { e.SetCrossLeftToRight(v * 0.005f); }},
+    {22, "PhsRL", 60, -200, 200, 45, 0, "Right Left", [](E& e, float v) { e.SetCrossRightToLeft(v * 0.005f); }},
+    {23, "PhsLWave", 12, 0, 127, 30, 0, kWaveHint, [](E& e, float v) { e.LfoLeft.SetWaveform(v); }, 24},
+    {24, "PhsRWave", 12, 0, 127, 30, 0, kWaveHint, [](E& e, float v) { e.LfoRight.SetWaveform(v); }, -1, 23},
+    {25, "PhsModLAmp", 75, -1502, 1502, 1000, 0, "", [](E& e, float v) { e.LfoLeft.SetAmplitude(Lvl(v)); }, 26},
+    {26, "PhsModRAmp", 75, -1502, 1502, 1000, 0, "", [](E& e, float v) { e.LfoRight.SetAmplitude(Lvl(v)); }, -1, 25},
+    {27, "PhsModLFrq", 28, -128, 60, -90, 0, "Frequency of the LFO",
+     [](E& e, float v) { e.LfoLeft.SetFrequency(Note(v)); }, 28, -1, 'R'},
+    {28, "PhsModRFrq", 28, -128, 60, -87, 0, "Frequency of the LFO",
+     [](E& e, float v) { e.LfoRight.SetFrequency(Note(v)); }, -1, 27, 'R'},
+    {29, "PhsStrL", 8, 1, 100, 6, 0, "StrengthL", [](E& e, float v) { e.SetStagesLeft(std::lround(v)); }, 30},
+    {30, "PhsStrR", 8, 1, 100, 6, 0, "StrengthR", [](E& e, float v) { e.SetStagesRight(std::lround(v)); }, -1, 29},
+    {31, "PhsRShft", 46, -2550, 2550, 0, 0, "Shift", [](E& e, float v) { e.SetStereoOffset(v * 0.1f); }},
+    {32, "PhsChnMode", 8, 0, 7, 0, 0, "Phaser channel mode. Left uses left channel settings for right channel.",
+     nullptr},
+    {33, "PhsDryGain", 75, -1502, 1502, 1000, 0, "Phaser dry gain amount", [](E& e, float v) { e.SetDryGain(Lvl(v)); }},
+    {34, "Phaser In Amt", 75, 0, 1502, 1000, 0, "Input amount of effect",
+     [](E& e, float v) { e.SetInputAmount(Lvl(float(std::lround(v)))); }},
+};
+
+constexpr efx::ControlRow Controls[] = {
+    {12, 23, 34, "Mix", 2, 86, 1},          {10, 23, 34, "Wet", 2, 176, 1},  {33, 23, 34, "Dry", 2, 266, 1},
+    {11, 23, 34, "Pan", 2, 356, 1},         {13, 25, 34, "InvL", 2, 446, 1}, {14, 25, 34, "InvR", 2, 536, 1},
+    {32, 25, 34, "Chn", 2, 626, 1},         {23, 25, 36, "WaveL", 34, 4, 1}, {24, 25, 36, "WaveR", 52, 4, 1},
+    {27, 1, 0, "FrqL", 54, 120, 1},         {25, 1, 0, "AmpL", 54, 159, 1},  {15, 1, 0, "PhsL", 54, 198, 1},
+    {17, 1, 0, "DpthL", 54, 237, 1},        {19, 1, 0, "FBL", 54, 276, 1},   {21, 1, 0, "LR", 54, 315, 1},
+    {29, 1, 0, "StrL", 54, 354, 1},         {28, 1, 0, "FrqR", 54, 432, 1},  {26, 1, 0, "AmpR", 54, 471, 1},
+    {16, 1, 0, "PhsR", 54, 510, 1},         {18, 1, 0, "DpthR", 54, 549, 1}, {20, 1, 0, "FBR", 54, 588, 1},
+    {22, 1, 0, "RL", 54, 627, 1},           {30, 1, 0, "StrR", 54, 666, 1},  {31, 23, 34, "Shift", 110, 120, 1},
+    {34, 23, 36, "Input Vol", 110, 220, 1},
+};
+
+class TPhaserX : public TEffectXBase<E> {
+public:
+    TPhaserX() : TEffectXBase<E>(Rows, Controls, 32)
+    {
+        EffectName = ProductString = "PhaserX";
+        Description = "Phaser effect";
+        HelpContext = 4123;
+        SetUniqueId('P', 'h', 'r', 'X');
+        SetParameterCount(35);
+    }
+};
+
+} // namespace phaser_x
+
+} // namespace
+
+namespace efx {
+TDSPPLuginX** ReverbXRizudUdivMain() { return (new reverb_x::TReverbX)->GetHandle(); }
+TDSPPLuginX** ChorusXRizudUdivMain() { return (new chorus_x::TChorusX)->GetHandle(); }
+TDSPPLuginX** PhaserXRizudUdivMain() { return (new phaser_x::TPhaserX)->GetHandle(); }
+} // namespace efx

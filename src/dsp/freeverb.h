@@ -1,0 +1,73 @@
+#pragma once
+
+// A Schroeder/Moorer reverb: eight damped feedback combs in parallel into four all-passes in
+// series, mono in and out, with a freeze mode. Stage lengths are fixed in samples.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/dsp_control.h"
+
+// One stage: a circular buffer with its position, feedback and one-pole damping.
+class TDSPFreeverbFilter : public TDSPControl {
+public:
+    // Keeps the samples below the new length and zeroes the new ones; the memory for
+    // MaxLength was set aside, so this never allocates below it.
+    void SetLength(int32_t Value);
+    void Reserve(int32_t MaxLength) { Buffer.reserve(size_t(MaxLength)); }
+
+    float Feedback = 0.0f;
+    float FilterStore = 0.0f;
+    float Damp1 = 0.0f;
+    float Damp2 = 0.0f;
+    std::vector<float> Buffer;
+    int32_t Length = 0;
+    int32_t Position = 0;
+};
+
+class TDSPComb : public TDSPFreeverbFilter {
+public:
+    void Process() override;
+    void SetDamp(float Value);
+    void SetFeedback(float Value) { Feedback = Value; }
+};
+
+class TDSPAllpass : public TDSPFreeverbFilter {
+public:
+    void Process() override;
+};
+
+class TDSPFreeverb : public TDSPControl {
+public:
+    static constexpr int32_t kCombCount = 8;
+    static constexpr int32_t kAllpassCount = 4;
+    static constexpr std::array<int32_t, kCombCount> kCombTuning = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+    static constexpr std::array<int32_t, kAllpassCount> kAllpassTuning = {556, 441, 341, 225};
+    // The card's largest stereo spread; every stage has room for it from the start.
+    static constexpr int32_t kMaxSpread = 512;
+
+    TDSPFreeverb();
+
+    void SetDamp(float Value);
+    void SetRoomSize(float Value);
+    void SetMode(float Value);
+    void SetBufferLengths();
+    virtual void Update();
+    void Process() override;
+
+    std::array<TDSPComb, kCombCount> Combs;
+    std::array<TDSPAllpass, kAllpassCount> Allpasses;
+    float RoomSize = 0.0f;
+    float RoomSizeInEffect = 0.0f;
+    float Damping = 0.0f;
+    float DampingInEffect = 0.0f;
+    float Mode = 0.0f;
+    // Written directly by the owner; SetBufferLengths applies it.
+    int32_t SpreadOffset = 0;
+};
+
+namespace dsp {
+// v, or 0 when v is zero or denormal.
+float FlushDenormal(float v);
+} // namespace dsp

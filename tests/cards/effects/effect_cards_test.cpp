@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "support/effect_card_driver.h"
+#include "foundation/system_utils.h"
+#include "plugins/effect_bases.h"
+#include "plugins/param_info.h"
+#include "render_scope.h"
+#include "test_files.h"
+
+namespace {
+
+using efx_test::CardDriver;
+
+const efx::EffectCardRow& Row(std::string_view Library)
+{
+    for (const efx::EffectCardRow& r : efx::kEffectCards)
+        if (r.LibraryName == Library) return r;
+    throw std::runtime_error("no row " + std::string(Library));
+}
+
+TEST(EffectCards, IdentityByLibraryName)
+{
+    struct Case {
+        const char* Library;
+        const char* Name;
+        const char* Vendor;
+        char Id[5];
+        int32_t Version, Count, Timeout;
+        bool WaveEditor;
+    };
+    const Case cases[] = {
+        {"SPDELAY2LIB.DLL", "Delay", "Brenmoor", "DlY1", 1, 15, 14000, true},
+        {"SPDELAY1LIB.DLL", "UniversalDelay", "Brenmoor", "DlY2", 1, 20, 14000, true},
+        {"SPDELAY4TAP1LIB.DLL", "4TapDelay", "Brenmoor", "DlY4", 1, 23, 14000, true},
+        {"SPFREEVERB1LIB.DLL", "FreeVerb", "Schroeder/Moorer reverb model", "frVb", 1, 22, 12000, false},
+        {"REVERBX_VER1GFX.DLL", "ReverbX", "Brenmoor", "RvBX", 1100, 35, 8192, true},
+        {"CHORUSX_VER1GFX.DLL", "ChorusX", "Brenmoor", "CrSX", 1100, 39, 8192, true},
+        {"PHASERX_VER1GFX.DLL", "PhaserX", "Brenmoor", "PhrX", 1100, 35, 8192, true},
+    };
+    ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Library);
+        const efx::EffectCardRow& row = Row(c.Library);
+        CardDriver card(row.Factory);
+        EXPECT_EQ(card->EffectName, c.Name);
+        EXPECT_EQ(card->VendorString, c.Vendor);
+        EXPECT_EQ(card->UniqueID, FourCC(c.Id[0], c.Id[1], c.Id[2], c.Id[3]));
+        EXPECT_EQ(card->Version, c.Version);
+        EXPECT_EQ(card->ParameterCount, c.Count);
+        EXPECT_EQ(card->GetKind(), cards::kKindEffect);
+        TDSPPLuginX::Property timeout;
+        ASSERT_TRUE(card->FindProperty("Timeout", timeout));
+        EXPECT_EQ(timeout.Value, c.Timeout);
+        EXPECT_EQ(card->Timeout, c.Timeout);
+        EXPECT_EQ(row.WaveEditor, c.WaveEditor);
+    }
+}
+
+// Values are stored in songs by index; a moved row would read old songs wrongly.
+TEST(EffectCards, OwnParametersByIndex)
+{
+    struct Case {
+        const char* Library;
+        int32_t Index;
+        const char* Name;
+        float Min, Max, Default;
+        int16_t Kind;
+    };
+    const Case cases[] = {
+        {"SPDELAY2LIB.DLL", 10, "Dry Out", 0, 200, 35, 46},
+        {"SPDELAY2LIB.DLL", 12, "Length Unit", 0, 1, 1, 16},
+        {"SPDELAY2LIB.DLL", 13, "Length", 1, 4096, 90, 8},
+        {"SPDELAY2LIB.DLL", 14, "Feedback", -127, 127, 64, 59},
+        {"SPDELAY1LIB.DLL", 15, "Filter", 0, 1, 0, 11},
+        {"SPDELAY1LIB.DLL", 17, "Cutoff", 10, 16384, 4096, 49},
+        {"SPDELAY1LIB.DLL", 19, "Bandwidth", 1, 1000, 1, 59},
+        {"SPDELAY4TAP1LIB.DLL", 14, "Feedback", -127, 127, 64, 60},
+        {"SPDELAY4TAP1LIB.DLL", 15, "Tap1Dly", 0, 4096, 90, 8},
+        {"SPDELAY4TAP1LIB.DLL", 22, "Tap4Out", 0, 127, 63, 59},
+        {"SPFREEVERB1LIB.DLL", 10, "Dry Out", -200, 200, 35, 60},
+        {"SPFREEVERB1LIB.DLL", 12, "Roomsize", 0, 1000, 638, 59},
+        {"SPFREEVERB1LIB.DLL", 15, "StSpread", 0, 512, 23, 8},
+        {"SPFREEVERB1LIB.DLL", 16, "Feedback", -1000, 1000, 0, 83},
+        {"SPFREEVERB1LIB.DLL", 17, "FbkDamp", 0, 1000, 100, 53},
+        {"SPFREEVERB1LIB.DLL", 20, "Cutoff", 10, 16384, 522, 49},
+        {"SPFREEVERB1LIB.DLL", 21, "Q", 1, 1300, 100, 34},
+        {"REVERBX_VER1GFX.DLL", 10, "Reverb Time", 0, 1270, 1000, 59},
+        {"REVERBX_VER1GFX.DLL", 14, "Reverb Mode", 0, 64, 0, 65},
+        {"REVERBX_VER1GFX.DLL", 32, "Reverb In Amt", 0, 1502, 1000, 75},
+        {"REVERBX_VER1GFX.DLL", 34, "Reverb Depth 2", 0, 128, 4, 8},
+        {"CHORUSX_VER1GFX.DLL", 16, "ChrsLenL", 1, 1024, 100, 8},
+        {"CHORUSX_VER1GFX.DLL", 30, "ChrsMod2LFrq", -128, 60, -14, 28},
+        {"CHORUSX_VER1GFX.DLL", 31, "ChrsMod2LFrq", -128, 60, -14, 28},
+        {"CHORUSX_VER1GFX.DLL", 36, "ChrsChnMode", 0, 7, 0, 8},
+        {"CHORUSX_VER1GFX.DLL", 38, "Chorus In Amt", 0, 1502, 1000, 75},
+        {"PHASERX_VER1GFX.DLL", 18, "PhsPpthR", 0, 1000, 904, 59},
+        {"PHASERX_VER1GFX.DLL", 28, "PhsModRFrq", -128, 60, -87, 28},
+        {"PHASERX_VER1GFX.DLL", 31, "PhsRShft", -2550, 2550, 0, 46},
+        {"PHASERX_VER1GFX.DLL", 34, "Phaser In Amt", 0, 1502, 1000, 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Library) + " " + std::to_string(c.Index));
+        CardDriver card(Row(c.Library).Factory);
+        const TParamInfo& p = card->ParamInfo(c.Index);
+        EXPECT_EQ(p.Name, c.Name);
+        EXPECT_EQ(p.Min, c.Min);
+        EXPECT_EQ(p.Max, c.Max);
+        EXPECT_EQ(p.Kind, c.Kind);
+        EXPECT_NEAR(card->GetParameter(c.Index), c.Default, 1e-3f);
+    }
+}
+
+// Without a data folder there is no preset folder, and the factory bank is neither read nor
+// created anywhere else (such as the folder the program runs in).
+TEST(EffectCards, NoFactoryBankOutsideThePresetFolder)
+{
+    tlv_test::TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    for (const efx::EffectCardRow& row : efx::kEffectCards) {
+        CardDriver card(row.Factory);
+        if (!card->GetPresetFolder().empty()) continue;
+        card->LoadFactoryBank(true);
+    }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// A 440 Hz sine through every card: bounded, not silent, the same twice, the offline buffer
+// path equal to the block path, and nothing allocated once the first block ran.
+TEST(EffectCards, EveryCardRendersASine)
+{
+    for (const efx::EffectCardRow& row : efx::kEffectCards) {
+        SCOPED_TRACE(std::string(row.LibraryName));
+        const size_t frames = 44 * 500;
+        const std::vector<float> in = efx_test::Sine(frames, 440.0f, 44100, 0.5f);
+        std::vector<float> outs[2];
+        for (auto& out : outs) {
+            // ReverbX's first room type draws its lengths at random.
+            fnd::RandSeed(7);
+            CardDriver card(row.Factory);
+            const size_t n = size_t(2 * card.Frames());
+            out.assign(in.size(), 0.0f);
+            card.Block(in.data(), out.data());
+            tlv_test::RenderScope scope;
+            for (size_t b = n; b + n <= in.size(); b += n)
+                card.Block(in.data() + b, out.data() + b);
+            EXPECT_EQ(scope.Allocations(), 0u);
+        }
+        EXPECT_EQ(outs[0], outs[1]);
+        double energy = 0;
+        float peak = 0;
+        for (float v : outs[0]) {
+            energy += double(v) * v;
+            peak = std::max(peak, std::fabs(v));
+        }
+        EXPECT_GT(energy / double(outs[0].size()), 1e-3);
+        // Bounded: FreeVerb's combs take their input unscaled and ring well above it.
+        EXPECT_LT(peak, 64.0f);
+
+        // The offline path equals the rack's block path with the same input.
+        fnd::RandSeed(7);
+        CardDriver offline(row.Factory);
+        fnd::RandSeed(7);
+        CardDriver blocks(row.Factory);
+        efx_test::Source source(*blocks, blocks.Rate);
+        const size_t n = size_t(2 * offline.Frames());
+        std::vector<float> buffer(in.begin(), in.begin() + std::ptrdiff_t(20 * n));
+        std::vector<float> expect(buffer.size());
+        for (size_t b = 0; b < buffer.size(); b += n) {
+            ASSERT_TRUE(offline->ProcessBuffer(buffer.data() + b));
+            source.Block = in.data() + b;
+            source.ProcessBlock();
+            blocks->ProcessBlock();
+            std::copy_n(blocks->OutputBlock(0), n, expect.data() + b);
+        }
+        for (size_t i = 0; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], expect[i]) << i;
+    }
+}
+
+} // namespace
