@@ -97,8 +97,17 @@ TSPVoicedMidiProcessor::TSPVoicedMidiProcessor(const char* ModuleName, const cha
     : TSPMidiProcessor(ModuleName, OutputLabel, Help, Text)
 {
     OwnsEngines = true;
+    Buffered = true;
     MultiVoice = true;
     MultiVoiceToggleAllowed = true;
+}
+
+bool TSPVoicedMidiProcessor::GetOutputPointer(const float*& Pointer, int16_t Output, int16_t Voice)
+{
+    TDSPControl* e = Engine(Voice);
+    if (Output != 0 || !e || !e->OutputBlock) return false;
+    Pointer = e->OutputBlock;
+    return true;
 }
 
 void TSPVoicedMidiProcessor::CreateEngine(int16_t Voice) { Engines[size_t(Voice)] = std::make_unique<TDSPControl>(); }

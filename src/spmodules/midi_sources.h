@@ -57,6 +57,8 @@ public:
     TSPVoicedMidiProcessor(const char* ModuleName, const char* OutputLabel, int32_t Help, const char* Text);
     void CreateEngine(int16_t Voice) override;
     void NonCriticalUpdate() override;
+    // Each voice's own engine block: the source is per voice wherever it stands.
+    bool GetOutputPointer(const float*& Pointer, int16_t Output, int16_t Voice) override;
 
     int16_t MinimumKey = -24;
     int16_t MaximumKey = 127;

@@ -225,6 +225,7 @@ constexpr BuiltRow kBuilt[] = {
     {kBeatValueType, &Make<TSPBeatValue>},
     {kSampleRateType, &Make<TSPSampleRate>},
     {kTempoType, &Make<TSPTempo>},
+    {kVoiceCombinerType, &Make<TSPVoiceCombiner>},
     {kVoiceReductionType, &Make<TSPVoiceReduction>},
 };
 

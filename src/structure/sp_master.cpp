@@ -253,6 +253,8 @@ void TSPMaster::BuildMeterLists()
         if (vr.AttachVoices()) FVoiceReductions.push_back(&vr);
     }
     FVoiceReductionCallback = FVoiceReductions.empty() ? &TSPMaster::EmptyCallback : &TSPMaster::VoiceReductionTick;
+    // Timed from the clock in use now: a clock injected after creation starts afresh.
+    FLastVoiceReductionTick = NowMs();
     FMeterCallback = &TSPMaster::EmptyCallback;
 }
 

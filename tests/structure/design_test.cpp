@@ -3,6 +3,7 @@
 #include "spmodules/channel_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/voice_modules.h"
+#include "dsp/design_voices.h"
 #include "structure/module_factory.h"
 #include "support/test_host.h"
 
@@ -228,6 +229,8 @@ TEST(ModuleFactory, BuiltIdsCreateTheirClassAndOthersAreRefusedByName)
     }
     auto m = sct::CreateModule(57, *std::make_unique<std::string>());
     EXPECT_NE(dynamic_cast<TSPMidiController*>(m.get()), nullptr);
+    m = sct::CreateModule(61, *std::make_unique<std::string>());
+    EXPECT_NE(dynamic_cast<TSPVoiceCombiner*>(m.get()), nullptr);
     m = sct::CreateModule(105, *std::make_unique<std::string>());
     EXPECT_NE(dynamic_cast<TSPVoiceReduction*>(m.get()), nullptr);
 }
@@ -406,6 +409,55 @@ TEST(DesignMaster, RunListsFollowTreeOrderAndANoteTakesAVoiceInEachVoicedLevel)
     n.NestedLevel().SetUseParentVoices(true);
     d.Master.Compile();
     EXPECT_EQ(d.Master.VoiceManagers().size(), 1u);
+}
+
+TEST(DesignEndToEnd, HeldVelocitiesAreSummedAndASilentGateFreesItsVoice)
+{
+    Design d;
+    TSPList& root = d.Master.Root();
+    root.SetVoiceCount(4);
+    auto& velocity = static_cast<TSPNoteVelocity&>(d.Add(kNoteVelocityType));
+    auto& combiner = static_cast<TSPVoiceCombiner&>(d.Add(kVoiceCombinerType));
+    auto& out = static_cast<TOutPutChannelSum&>(d.Add(kOutputChannelType));
+    auto& gate = d.Add(kGateType);
+    auto& reduction = d.Add(kVoiceReductionType);
+    velocity.RespondToNoteOff = true;
+    velocity.UseOnForOff = false;
+    combiner.ConnectInput(0, 0, &velocity);
+    out.ConnectInput(0, 0, &combiner);
+    out.ConnectInput(1, 0, &combiner);
+    reduction.ConnectInput(0, 0, &gate);
+    d.Master.Compile();
+    ASSERT_TRUE(d.Master.VoiceReductionInstalled());
+    EXPECT_EQ(combiner.MaxVoices, 4) << "Max unconnected: every voice of the level";
+
+    auto block = [&] {
+        d.Master.Tick(64);
+        out.RunProcessList();
+        d.Master.RunBlockCallbacks();
+        return out.LeftInput()[0];
+    };
+    d.Master.NoteOn({0x90, 60, 64, 0});
+    block();
+    d.Master.NoteOn({0x90, 62, 100, 0});
+    EXPECT_FLOAT_EQ(block(), 64.0f / 127.0f + 100.0f / 127.0f);
+    d.Master.NoteOff({0x80, 62, 0, 0});
+    EXPECT_FLOAT_EQ(block(), 64.0f / 127.0f);
+
+    TSPVoices& voices = *d.Master.VoiceManagers().front();
+    auto finished = [&](int16_t Key) {
+        for (auto& v : voices.Voices)
+            if (v->Note == Key) return v->Finished;
+        return false;
+    };
+    EXPECT_FALSE(finished(62)) << "released but not yet checked";
+    d.Now += 30;
+    block();
+    EXPECT_FALSE(finished(62)) << "no check within 40 ms";
+    d.Now += 20;
+    block();
+    EXPECT_TRUE(finished(62));
+    EXPECT_FALSE(finished(60)) << "a held note's gate is not silent";
 }
 
 } // namespace
