@@ -1,10 +1,16 @@
 #include "structure/sp_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <random>
 
+#include "foundation/folders.h"
+#include "foundation/streams.h"
+#include "platform/atomic_file.h"
 #include "spmodules/channel_modules.h"
+#include "structure/design_lists.h"
 #include "structure/module_factory.h"
 #include "structure/sp_master.h"
 
@@ -21,7 +27,17 @@ int32_t DrawId()
     return int32_t(std::uniform_int_distribution<int32_t>(0, sct::kIdRange - 1)(generator));
 }
 
+std::atomic<bool> gClipboardWritten{false};
+
 } // namespace
+
+namespace sct {
+
+std::string ClipboardFile() { return DataFolder + "work/SCD/SPClipboard.tmp"; }
+bool ClipboardWritten() { return gClipboardWritten.load(); }
+void SetClipboardWritten(bool Flag) { gClipboardWritten.store(Flag); }
+
+} // namespace sct
 
 TSPList::TSPList(TSPMaster* Master, TSPList* Parent)
     : FMaster(Master), FParent(Parent), FVoices(std::make_unique<TSPVoices>())
@@ -372,4 +388,97 @@ void TSPList::FillVoiceItems(bool IsRoot, std::vector<std::string>& Items) const
     if (!IsRoot && FParent) Items.push_back("Parent=" + std::to_string(FParent->GetVoiceCount()) + " Voices");
     for (int i = 1; i <= spm::kMaxVoices; ++i)
         Items.push_back(std::to_string(i));
+}
+
+void TSPList::DropProcessorsFrom(int32_t Index)
+{
+    sct::HostCard* host = FMaster ? FMaster->Host() : nullptr;
+    while (ProcessorCount() > Index && Index >= 0) {
+        TSPBAse& p = *FProcessors.back();
+        if (host && (p.ModuleType == kOutputChannelType || p.ModuleType == kInputChannelType)) host->RemovePortOf(p);
+        p.Notify(this, 4, 0, 0, 0);
+        std::erase(FCustom, &p);
+        FProcessors.pop_back();
+    }
+}
+
+bool TSPList::WriteSelectionToFile(const std::string& FileName, bool SelectedOnly)
+{
+    TMemoryStream s;
+    try {
+        s.WriteBuffer(sct::kDesignListVersion, 4);
+        sct::WriteModules(s, *this, SelectedOnly);
+        sct::WriteConnections(s, *this);
+    } catch (const EStreamError& e) {
+        LastError = e.what();
+        return false;
+    }
+    const auto& bytes = s.Bytes();
+    if (!plat::WriteFileAtomically(FileName,
+                                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        LastError = "Cannot write " + FileName;
+        return false;
+    }
+    return true;
+}
+
+bool TSPList::ReadFromFile(const std::string& FileName)
+{
+    TMemoryStream s;
+    try {
+        s.LoadFromFile(FileName);
+    } catch (const EStreamError& e) {
+        LastError = e.what();
+        return false;
+    }
+    return ReadSelection(s);
+}
+
+bool TSPList::ReadSelection(TStream& S)
+{
+    const int32_t before = ProcessorCount();
+    try {
+        char version[4];
+        S.ReadBuffer(version, 4);
+        const std::string v(version, 4);
+        sct::ReadModules(S, *this, v);
+        try {
+            sct::ReadConnections(S, *this);
+        } catch (...) {
+            DropProcessorsFrom(before);
+            throw;
+        }
+    } catch (const EStreamError& e) {
+        LastError = e.what();
+        return false;
+    }
+    FixDuplicateIDs();
+    return true;
+}
+
+void TSPList::CopySelection()
+{
+    if (!HasSelection()) return;
+    // The start-up creates the folder; a data folder set up since then may lack it.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(sct::ClipboardFile()).parent_path(), ignored);
+    if (WriteSelectionToFile(sct::ClipboardFile(), true)) sct::SetClipboardWritten(true);
+}
+
+void TSPList::CutSelection()
+{
+    CopySelection();
+    if (sct::ClipboardWritten()) DeleteSelected();
+}
+
+void TSPList::Paste()
+{
+    if (!sct::ClipboardWritten()) return;
+    if (FMaster) FMaster->BeginEdit();
+    IDMap.clear();
+    PasteMode = true;
+    ReadFromFile(sct::ClipboardFile());
+    PasteMode = false;
+    IDMap.clear();
+    if (FMaster) FMaster->EndEdit();
 }

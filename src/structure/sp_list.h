@@ -14,6 +14,7 @@
 
 class TSPMaster;
 class TSPList;
+class TStream;
 
 struct TProcessorInfo {
     int32_t X = 0;
@@ -35,6 +36,11 @@ inline constexpr int32_t kMessageTakeVoices = 1999;
 inline constexpr int32_t kMessageNothing = 2000;
 inline constexpr int32_t kMessageVoiceCount = 2001;
 inline constexpr int32_t kMessageRateInfo = 2002;
+
+// The designer's clipboard file under the data folder, and whether this run wrote it.
+std::string ClipboardFile();
+bool ClipboardWritten();
+void SetClipboardWritten(bool Flag);
 
 // A module that owns a nested level (the custom processor).
 class NestedOwner {
@@ -82,6 +88,17 @@ public:
 
     bool HasSelection() const;
     void DeleteSelected();
+    void CopySelection();
+    void CutSelection();
+    void Paste();
+    // The processor list (all or the selected ones) and the level's connection list.
+    bool WriteSelectionToFile(const std::string& FileName, bool SelectedOnly);
+    // Reads both lists into the level and repairs duplicate IDs; false (LastError set, level
+    // unchanged) on a damaged file or a module type this build lacks.
+    bool ReadFromFile(const std::string& FileName);
+    bool ReadSelection(TStream& S);
+    // Takes out the processors from Index on, as a failed read leaves them.
+    void DropProcessorsFrom(int32_t Index);
 
     bool Broadcast(int32_t Code, int32_t A = 0, int32_t B = 0, int32_t C = 0);
     void SendTree(int32_t Message, int32_t A = 0, int32_t B = 0, TDSPRateInfo* P = nullptr);
