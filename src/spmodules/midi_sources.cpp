@@ -1,9 +1,10 @@
 #include "spmodules/midi_sources.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 
 #include "dsp/design_voices.h"
+#include "foundation/stream_helpers.h"
+#include "foundation/text_conversions.h"
 
 namespace {
 
@@ -15,21 +16,22 @@ constexpr float kMinimumRange = 0.001f;
 constexpr float kWidenedRange = 0.01f;
 constexpr uint8_t kSourceBoxStyle = 2;
 
+// The shortest text that reads back as the same float.
 std::string NumberText(float Value)
 {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", double(Value));
-    return buffer;
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, Value);
+    return std::string(buffer, r.ptr);
 }
 
-// Empty or unreadable text gives 0.
-float ParseNumber(const std::string& Text)
+bool OldFlag(const std::vector<TSPOldProperty>& P, size_t I, bool Default)
 {
-    const char* begin = Text.c_str();
-    char* end = nullptr;
-    const float v = std::strtof(begin, &end);
-    return end == begin ? 0.0f : v;
+    return I < P.size() ? P[I].Value != 0.0f : Default;
 }
+
+// Module data of files before this version is not read.
+constexpr const char* kDataSince = "1.63";
+constexpr const char* kTextLimitsSince = "1.72";
 
 } // namespace
 
@@ -195,13 +197,13 @@ void TSPMidiControllerBase::PropertiesChanged()
 void TSPMidiControllerBase::SetMinimumText(const std::string& Text)
 {
     MinimumText = Text;
-    Minimum = ParseNumber(Text);
+    Minimum = SafeStrToFloat(Text);
 }
 
 void TSPMidiControllerBase::SetMaximumText(const std::string& Text)
 {
     MaximumText = Text;
-    Maximum = ParseNumber(Text);
+    Maximum = SafeStrToFloat(Text);
 }
 
 void TSPMidiControllerBase::NonCriticalUpdate()
@@ -317,4 +319,136 @@ TSPTempo::TSPTempo()
                        return percent ? S.Tempo * S.TempoPercent / 100.0f : S.Tempo;
                    })
 {
+}
+
+// ---- design-file data ----
+// Each reader reads its whole record before keeping anything, so a short record changes nothing.
+
+void TSPVoicedMidiProcessor::ReadDataFromStream(TStream& Stream, const std::string& Version)
+{
+    TSPMidiProcessor::ReadDataFromStream(Stream, Version);
+    if (!spm::VersionAtLeast(Version, kDataSince)) return;
+    const int16_t low = ReadInt16(Stream);
+    const int16_t high = ReadInt16(Stream);
+    MinimumKey = low;
+    MaximumKey = high;
+}
+
+void TSPVoicedMidiProcessor::WriteDataToStream(TStream& Stream)
+{
+    TSPMidiProcessor::WriteDataToStream(Stream);
+    WriteInt16(Stream, MinimumKey);
+    WriteInt16(Stream, MaximumKey);
+}
+
+void TSPVoicedMidiProcessor::AssignOldProperties(const std::vector<TSPOldProperty>& P)
+{
+    if (P.size() > 0) MinimumKey = int16_t(P[0].Value);
+    if (P.size() > 1) MaximumKey = int16_t(P[1].Value);
+}
+
+void TSPGate::ReadDataFromStream(TStream& Stream, const std::string& Version)
+{
+    TSPVoicedMidiProcessor::ReadDataFromStream(Stream, Version);
+    if (spm::VersionAtLeast(Version, kDataSince)) UseVelocity = ReadByte(Stream) != 0;
+}
+
+void TSPGate::WriteDataToStream(TStream& Stream)
+{
+    TSPVoicedMidiProcessor::WriteDataToStream(Stream);
+    WriteByte(Stream, UseVelocity ? 1 : 0);
+}
+
+void TSPGate::AssignOldProperties(const std::vector<TSPOldProperty>& P)
+{
+    TSPVoicedMidiProcessor::AssignOldProperties(P);
+    UseVelocity = OldFlag(P, 2, UseVelocity);
+}
+
+void TSPNoteVelocity::ReadDataFromStream(TStream& Stream, const std::string& Version)
+{
+    TSPVoicedMidiProcessor::ReadDataFromStream(Stream, Version);
+    if (!spm::VersionAtLeast(Version, kDataSince)) return;
+    const bool on = ReadByte(Stream) != 0;
+    const bool off = ReadByte(Stream) != 0;
+    const bool onForOff = ReadByte(Stream) != 0;
+    RespondToNoteOn = on;
+    RespondToNoteOff = off;
+    UseOnForOff = onForOff;
+}
+
+void TSPNoteVelocity::WriteDataToStream(TStream& Stream)
+{
+    TSPVoicedMidiProcessor::WriteDataToStream(Stream);
+    WriteByte(Stream, RespondToNoteOn ? 1 : 0);
+    WriteByte(Stream, RespondToNoteOff ? 1 : 0);
+    WriteByte(Stream, UseOnForOff ? 1 : 0);
+}
+
+void TSPNoteVelocity::AssignOldProperties(const std::vector<TSPOldProperty>& P)
+{
+    TSPVoicedMidiProcessor::AssignOldProperties(P);
+    RespondToNoteOn = OldFlag(P, 2, RespondToNoteOn);
+    RespondToNoteOff = OldFlag(P, 3, RespondToNoteOff);
+    UseOnForOff = OldFlag(P, 4, UseOnForOff);
+}
+
+void TSPMidiControllerBase::ReadDataFromStream(TStream& Stream, const std::string& Version)
+{
+    TSPMidiProcessor::ReadDataFromStream(Stream, Version);
+    if (!spm::VersionAtLeast(Version, kDataSince)) return;
+    const int32_t number = ReadInt32(Stream);
+    std::string low;
+    std::string high;
+    if (spm::VersionAtLeast(Version, kTextLimitsSince)) {
+        low = ReadShortStr(Stream);
+        high = ReadShortStr(Stream);
+    } else {
+        const float a = ReadFloat(Stream);
+        const float b = ReadFloat(Stream);
+        low = NumberText(a);
+        high = NumberText(b);
+    }
+    ControllerNumber = number;
+    SetMinimumText(low);
+    SetMaximumText(high);
+}
+
+void TSPMidiControllerBase::WriteDataToStream(TStream& Stream)
+{
+    TSPMidiProcessor::WriteDataToStream(Stream);
+    WriteInt32(Stream, ControllerNumber);
+    WriteShortStr(Stream, MinimumText);
+    WriteShortStr(Stream, MaximumText);
+}
+
+void TSPMidiControllerBase::AssignOldProperties(const std::vector<TSPOldProperty>& P)
+{
+    if (P.size() > 0) ControllerNumber = int32_t(P[0].Value);
+    if (P.size() > 1) SetMinimumText(NumberText(P[1].Value));
+    if (P.size() > 2) SetMaximumText(NumberText(P[2].Value));
+}
+
+void TSPPitchBend::AssignOldProperties(const std::vector<TSPOldProperty>& P)
+{
+    ControllerNumber = 0;
+    if (P.size() > 0) SetMinimumText(NumberText(P[0].Value));
+    if (P.size() > 1) SetMaximumText(NumberText(P[1].Value));
+}
+
+void TSPTempo::ReadDataFromStream(TStream& Stream, const std::string& Version)
+{
+    TSPSongValue::ReadDataFromStream(Stream, Version);
+    if (spm::VersionAtLeast(Version, kDataSince)) IncludeTempoPercent = ReadByte(Stream) != 0;
+}
+
+void TSPTempo::WriteDataToStream(TStream& Stream)
+{
+    TSPSongValue::WriteDataToStream(Stream);
+    WriteByte(Stream, IncludeTempoPercent ? 1 : 0);
+}
+
+void TSPTempo::AssignOldProperties(const std::vector<TSPOldProperty>& P)
+{
+    IncludeTempoPercent = OldFlag(P, 0, IncludeTempoPercent);
 }

@@ -59,6 +59,9 @@ public:
     void NonCriticalUpdate() override;
     // Each voice's own engine block: the source is per voice wherever it stands.
     bool GetOutputPointer(const float*& Pointer, int16_t Output, int16_t Voice) override;
+    void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
+    void WriteDataToStream(TStream& Stream) override;
+    void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;
 
     int16_t MinimumKey = -24;
     int16_t MaximumKey = 127;
@@ -79,6 +82,9 @@ protected:
 class TSPGate : public TSPVoicedMidiProcessor {
 public:
     TSPGate();
+    void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
+    void WriteDataToStream(TStream& Stream) override;
+    void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;
     bool UseVelocity = true;
 
 protected:
@@ -88,6 +94,9 @@ protected:
 class TSPNoteVelocity : public TSPVoicedMidiProcessor {
 public:
     TSPNoteVelocity();
+    void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
+    void WriteDataToStream(TStream& Stream) override;
+    void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;
     bool UseOnForOff = true;
     bool RespondToNoteOn = true;
     bool RespondToNoteOff = false;
@@ -104,6 +113,9 @@ public:
     void NonCriticalUpdate() override;
     void SetMinimumText(const std::string& Text);
     void SetMaximumText(const std::string& Text);
+    void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
+    void WriteDataToStream(TStream& Stream) override;
+    void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;
 
     int32_t ControllerNumber = 0;
     float Maximum;
@@ -147,6 +159,7 @@ protected:
 class TSPPitchBend : public TSPMidiControllerBase {
 public:
     TSPPitchBend();
+    void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;
 
 protected:
     float RawValue(const spm::DesignState& S, float& Range) const override;
@@ -182,5 +195,8 @@ public:
 class TSPTempo : public TSPSongValue {
 public:
     TSPTempo();
+    void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
+    void WriteDataToStream(TStream& Stream) override;
+    void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;
     bool IncludeTempoPercent = true;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/design_voices.h"
+#include "foundation/stream_helpers.h"
 
 namespace {
 
@@ -247,4 +248,21 @@ uint32_t TSPVoiceReduction::CheckVoices()
         }
     }
     return detected;
+}
+
+void TSPVoiceReduction::ReadDataFromStream(TStream& Stream, const std::string& Version)
+{
+    TSPAlwaysCritical::ReadDataFromStream(Stream, Version);
+    if (spm::VersionAtLeast(Version, "1.63")) VoiceTimeout = ReadInt32(Stream);
+}
+
+void TSPVoiceReduction::WriteDataToStream(TStream& Stream)
+{
+    TSPAlwaysCritical::WriteDataToStream(Stream);
+    WriteInt32(Stream, VoiceTimeout);
+}
+
+void TSPVoiceReduction::AssignOldProperties(const std::vector<TSPOldProperty>& P)
+{
+    if (!P.empty()) VoiceTimeout = int32_t(P[0].Value);
 }

@@ -59,6 +59,9 @@ public:
     void PropertiesChanged() override;
     void ResetInputValue(int16_t Input) override {}
     void NonCriticalInputChanged(TSPPushRecord& Record) override {}
+    void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
+    void WriteDataToStream(TStream& Stream) override;
+    void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;
 
     // Binds every voice's engine to the watched signal; false when nothing is watched.
     bool AttachVoices();

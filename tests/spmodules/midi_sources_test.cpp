@@ -163,3 +163,66 @@ TEST(VoiceReduction, TimeoutIsKeptInRangeAndAnUnconnectedModuleIsNotAttached)
 }
 
 } // namespace
+
+#include "foundation/stream_helpers.h"
+#include "foundation/streams.h"
+
+namespace {
+
+TEST(MidiSources, FileDataReadsBackAndOlderLayoutsAreHonoured)
+{
+    TSPNoteVelocity v;
+    v.MinimumKey = 30;
+    v.MaximumKey = 90;
+    v.RespondToNoteOff = true;
+    v.UseOnForOff = false;
+    TSPMidiController c;
+    c.ControllerNumber = 7;
+    c.SetMinimumText("-1.5");
+    c.SetMaximumText("3");
+    TSPTempo t;
+    t.IncludeTempoPercent = false;
+    TSPVoiceReduction r;
+    r.VoiceTimeout = 250;
+    TMemoryStream s;
+    for (TSPBAse* m : std::initializer_list<TSPBAse*>{&v, &c, &t, &r})
+        m->WriteDataToStream(s);
+    s.SetPosition(0);
+    TSPNoteVelocity v2;
+    TSPMidiController c2;
+    TSPTempo t2;
+    TSPVoiceReduction r2;
+    for (TSPBAse* m : std::initializer_list<TSPBAse*>{&v2, &c2, &t2, &r2})
+        m->ReadDataFromStream(s, "3.01");
+    EXPECT_EQ(s.Position(), s.Size());
+    EXPECT_EQ(v2.MinimumKey, 30);
+    EXPECT_EQ(v2.MaximumKey, 90);
+    EXPECT_TRUE(v2.RespondToNoteOff);
+    EXPECT_FALSE(v2.UseOnForOff);
+    EXPECT_TRUE(v2.RespondToNoteOn);
+    EXPECT_EQ(c2.ControllerNumber, 7);
+    EXPECT_FLOAT_EQ(c2.Minimum, -1.5f);
+    EXPECT_FLOAT_EQ(c2.Maximum, 3.0f);
+    EXPECT_EQ(c2.MaximumText, "3");
+    EXPECT_FALSE(t2.IncludeTempoPercent);
+    EXPECT_EQ(r2.VoiceTimeout, 250);
+
+    // Before 1.72 the limits are floats; before 1.63 nothing is read.
+    TMemoryStream old;
+    WriteInt32(old, 9);
+    WriteFloat(old, 2.5f);
+    WriteFloat(old, 4.0f);
+    old.SetPosition(0);
+    TSPMidiController c3;
+    c3.ReadDataFromStream(old, "1.71");
+    EXPECT_EQ(c3.ControllerNumber, 9);
+    EXPECT_FLOAT_EQ(c3.Minimum, 2.5f);
+    EXPECT_EQ(c3.MinimumText, "2.5");
+    old.SetPosition(0);
+    TSPMidiController c4;
+    c4.ReadDataFromStream(old, "1.56");
+    EXPECT_EQ(old.Position(), 0);
+    EXPECT_EQ(c4.ControllerNumber, 0);
+}
+
+} // namespace
