@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "spmodules/channel_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/voice_modules.h"
 #include "dsp/design_voices.h"
 #include "structure/module_factory.h"
+#include "render_scope.h"
 #include "support/test_host.h"
 
 namespace {
@@ -431,18 +434,20 @@ TEST(DesignEndToEnd, HeldVelocitiesAreSummedAndASilentGateFreesItsVoice)
     ASSERT_TRUE(d.Master.VoiceReductionInstalled());
     EXPECT_EQ(combiner.MaxVoices, 4) << "Max unconnected: every voice of the level";
 
-    auto block = [&] {
+    const size_t allocations = tlv_test::AllocationsInRenderScopes();
+    // Note events and blocks arrive on the audio thread.
+    auto block = [&](std::optional<TCardMidiEvent> Event = std::nullopt) {
+        tlv_test::RenderScope scope;
+        if (Event && Event->Kind == 0x90) d.Master.NoteOn(*Event);
+        if (Event && Event->Kind == 0x80) d.Master.NoteOff(*Event);
         d.Master.Tick(64);
         out.RunProcessList();
         d.Master.RunBlockCallbacks();
         return out.LeftInput()[0];
     };
-    d.Master.NoteOn({0x90, 60, 64, 0});
-    block();
-    d.Master.NoteOn({0x90, 62, 100, 0});
-    EXPECT_FLOAT_EQ(block(), 64.0f / 127.0f + 100.0f / 127.0f);
-    d.Master.NoteOff({0x80, 62, 0, 0});
-    EXPECT_FLOAT_EQ(block(), 64.0f / 127.0f);
+    block(TCardMidiEvent{0x90, 60, 64, 0});
+    EXPECT_FLOAT_EQ(block(TCardMidiEvent{0x90, 62, 100, 0}), 64.0f / 127.0f + 100.0f / 127.0f);
+    EXPECT_FLOAT_EQ(block(TCardMidiEvent{0x80, 62, 0, 0}), 64.0f / 127.0f);
 
     TSPVoices& voices = *d.Master.VoiceManagers().front();
     auto finished = [&](int16_t Key) {
@@ -458,6 +463,7 @@ TEST(DesignEndToEnd, HeldVelocitiesAreSummedAndASilentGateFreesItsVoice)
     block();
     EXPECT_TRUE(finished(62));
     EXPECT_FALSE(finished(60)) << "a held note's gate is not silent";
+    EXPECT_EQ(tlv_test::AllocationsInRenderScopes(), allocations);
 }
 
 } // namespace
