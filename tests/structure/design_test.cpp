@@ -414,6 +414,44 @@ TEST(DesignMaster, RunListsFollowTreeOrderAndANoteTakesAVoiceInEachVoicedLevel)
     EXPECT_EQ(d.Master.VoiceManagers().size(), 1u);
 }
 
+TEST(DesignMaster, ControllerEventsReachOnlyTheModulesOfTheirNumber)
+{
+    Design d;
+    auto& cc = static_cast<TSPMidiController&>(d.Add(kMidiControllerType));
+    auto& rpn = static_cast<TSPMidiRPN&>(d.Add(kMidiRPNType));
+    auto& bend = static_cast<TSPPitchBend&>(d.Add(kPitchBendType));
+    cc.ControllerNumber = 7;
+    rpn.ControllerNumber = 300;
+    d.Master.Compile();
+    EXPECT_FALSE(d.Master.VoiceReductionInstalled());
+    ASSERT_NE(d.Master.State().RPNValues, nullptr);
+    EXPECT_EQ(d.Master.State().NRPNValues, nullptr) << "no NRPN module, no table";
+
+    struct Case {
+        const char* What;
+        char Kind;
+        int32_t Number, Value;
+        float Cc, Rpn;
+    };
+    const Case cases[] = {
+        {"listened controller", 'c', 7, 64, 64.0f, 0.0f},      {"other controller", 'c', 8, 10, 64.0f, 0.0f},
+        {"controller above range", 'c', 200, 5, 64.0f, 0.0f},  {"negative controller", 'c', -1, 5, 64.0f, 0.0f},
+        {"listened rpn", 'r', 300, 1000, 64.0f, 1000.0f},      {"rpn above range", 'r', 16384, 9, 64.0f, 1000.0f},
+        {"nrpn without modules", 'n', 300, 9, 64.0f, 1000.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Kind == 'c') d.Master.ControllerChanged(c.Number, c.Value);
+        if (c.Kind == 'r') d.Master.RPNChanged(c.Number, c.Value);
+        if (c.Kind == 'n') d.Master.NRPNChanged(c.Number, c.Value);
+        EXPECT_FLOAT_EQ(cc.Value, c.Cc);
+        EXPECT_FLOAT_EQ(rpn.Value, c.Rpn);
+    }
+    d.Master.SetPitchBend(9000.0f);
+    EXPECT_FLOAT_EQ(d.Master.State().PitchBend, 8191.0f);
+    EXPECT_FLOAT_EQ(bend.Value, 2.0f);
+}
+
 TEST(DesignEndToEnd, HeldVelocitiesAreSummedAndASilentGateFreesItsVoice)
 {
     Design d;
