@@ -482,3 +482,24 @@ void TSPList::Paste()
     IDMap.clear();
     if (FMaster) FMaster->EndEdit();
 }
+
+void TSPList::VoicesComboChange(int32_t ItemIndex)
+{
+    if (FMaster) FMaster->BeginUpdate();
+    const bool nested = !FRoot && FParent;
+    if (nested && ItemIndex <= 0) {
+        FUseParentVoices = true;
+        FVoiceCount = FParent->GetVoiceCount();
+    } else {
+        FUseParentVoices = false;
+        FVoiceCount = std::clamp(nested ? ItemIndex : ItemIndex + 1, 1, spm::kMaxVoices);
+        FVoices->SetPolyphony(FVoiceCount);
+    }
+    FEffectiveVoices = GetVoiceManager();
+    SendTree(sct::kMessageTakeVoices);
+    if (FMaster) {
+        FMaster->Compile();
+        FMaster->CollectVoiceManagers();
+        FMaster->EndUpdate();
+    }
+}

@@ -116,6 +116,8 @@ public:
     bool UsesParentVoices() const { return FUseParentVoices; }
     void CollectVoiceManagers(std::vector<TSPVoices*>& List);
     void FillVoiceItems(bool IsRoot, std::vector<std::string>& Items) const;
+    // The design window's voice choice: an index into FillVoiceItems' list.
+    void VoicesComboChange(int32_t ItemIndex);
     TSPVoices& OwnVoices() { return *FVoices; }
 
     std::string LastError;

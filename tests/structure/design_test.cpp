@@ -452,6 +452,36 @@ TEST(DesignMaster, ControllerEventsReachOnlyTheModulesOfTheirNumber)
     EXPECT_FLOAT_EQ(bend.Value, 2.0f);
 }
 
+TEST(DesignGraph, ANestedLevelOnItsParentsVoicesFollowsTheParent)
+{
+    Design d;
+    TSPList& root = d.Master.Root();
+    Nest& n = d.AddNest();
+    TSPList& inner = n.NestedLevel();
+    std::vector<std::string> items;
+    inner.FillVoiceItems(false, items);
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(items[0], "Parent=1 Voices");
+    EXPECT_EQ(items[10], "10");
+    root.FillVoiceItems(true, items);
+    EXPECT_EQ(items.front(), "1");
+
+    inner.VoicesComboChange(0);
+    EXPECT_TRUE(inner.UsesParentVoices());
+    root.VoicesComboChange(5);
+    EXPECT_EQ(root.GetVoiceCount(), 6);
+    EXPECT_EQ(inner.GetVoiceCount(), 6);
+    EXPECT_EQ(inner.GetVoiceManager(), &root.OwnVoices());
+    EXPECT_EQ(d.Master.VoiceManagers().size(), 1u);
+    inner.VoicesComboChange(3);
+    EXPECT_FALSE(inner.UsesParentVoices());
+    EXPECT_EQ(inner.GetVoiceCount(), 3);
+    EXPECT_EQ(d.Master.VoiceManagers().size(), 2u);
+    root.VoicesComboChange(40);
+    EXPECT_EQ(root.GetVoiceCount(), 10) << "an index past the list is held to ten voices";
+    EXPECT_EQ(d.Host.LockDepth, 0);
+}
+
 TEST(DesignEndToEnd, HeldVelocitiesAreSummedAndASilentGateFreesItsVoice)
 {
     Design d;
