@@ -18,6 +18,7 @@ class TSPVoices;
 class TStream;
 
 namespace spm {
+struct DesignState;
 
 // What a module needs of the design level that owns it. The structure model implements it;
 // tests use a small level of their own.
@@ -26,6 +27,8 @@ public:
     virtual ~DesignLevel() = default;
     virtual TSPVoices* VoiceManager() = 0;
     virtual TDSPRateInfo& RateInfo() = 0;
+    // The master's song and MIDI values; none for a level without a master.
+    virtual const DesignState* State() { return nullptr; }
 };
 
 inline constexpr int kMaxVoices = 10;

@@ -1,0 +1,32 @@
+#pragma once
+
+// What a design's master needs of the card that runs it: the plug-in lock, the rate, the
+// card's audio ports and its requests. The design cards fill it; tests use a small host.
+
+#include <cstdint>
+
+#include "dsp/rate_info.h"
+
+class TSPBAse;
+
+namespace sct {
+
+inline constexpr int32_t kRequestParametersChanged = 8017;
+inline constexpr int32_t kRequestPortsChanged = 8020;
+
+class HostCard {
+public:
+    virtual ~HostCard() = default;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual TDSPRateInfo& RateInfo() = 0;
+    virtual int32_t OutputPortCount() const = 0;
+    // A port record with no connections whose channel object is Channel.
+    virtual void AddOutputPort(TSPBAse& Channel) = 0;
+    virtual void AddInputPort(TSPBAse& Channel) = 0;
+    // Drops the port that holds Channel together with its rack connections.
+    virtual void RemovePortOf(TSPBAse& Channel) = 0;
+    virtual void Perform(int32_t Request) = 0;
+};
+
+} // namespace sct

@@ -1,0 +1,505 @@
+#include "structure/sp_list.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <random>
+
+#include "foundation/folders.h"
+#include "foundation/streams.h"
+#include "platform/atomic_file.h"
+#include "spmodules/channel_modules.h"
+#include "structure/design_lists.h"
+#include "structure/module_factory.h"
+#include "structure/sp_master.h"
+
+namespace {
+
+constexpr int32_t kCascadeStep = 12;
+constexpr int32_t kCascadeStart = 12;
+constexpr int32_t kCascadeMargin = 20;
+constexpr int32_t kPasteShift = 6;
+
+int32_t DrawId()
+{
+    static std::mt19937 generator(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    return int32_t(std::uniform_int_distribution<int32_t>(0, sct::kIdRange - 1)(generator));
+}
+
+std::atomic<bool> gClipboardWritten{false};
+
+} // namespace
+
+namespace sct {
+
+std::string ClipboardFile() { return DataFolder + "work/SCD/SPClipboard.tmp"; }
+bool ClipboardWritten() { return gClipboardWritten.load(); }
+void SetClipboardWritten(bool Flag) { gClipboardWritten.store(Flag); }
+
+} // namespace sct
+
+TSPList::TSPList(TSPMaster* Master, TSPList* Parent)
+    : FMaster(Master), FParent(Parent), FVoices(std::make_unique<TSPVoices>())
+{
+    FEffectiveVoices = FVoices.get();
+}
+
+TSPList::~TSPList() { FreeProcessors(); }
+
+void TSPList::SetOwners(TSPMaster* Master, TSPList* Parent)
+{
+    FMaster = Master;
+    FParent = Parent;
+}
+
+TDSPRateInfo& TSPList::RateInfo() { return FMaster ? FMaster->DesignRate() : DefaultRateInfo; }
+
+const spm::DesignState* TSPList::State() { return FMaster ? &FMaster->State() : nullptr; }
+
+TSPList& TSPList::Root()
+{
+    TSPList* l = this;
+    while (l->FParent)
+        l = l->FParent;
+    return *l;
+}
+
+TSPList* TSPList::NestedOf(TSPBAse& Module)
+{
+    auto* owner = dynamic_cast<sct::NestedOwner*>(&Module);
+    return owner ? &owner->NestedLevel() : nullptr;
+}
+
+bool TSPList::CreateProcessor(TProcessorInfo& Info)
+{
+    if (Info.TypeId == kOutputChannelType && FMaster && FMaster->Host() && FMaster->Host()->OutputPortCount() > 0) {
+        LastError = "The design already has a stereo output module";
+        return false;
+    }
+    auto module = sct::CreateModule(Info.TypeId, LastError);
+    if (!module) return false;
+    return AttachProcessor(std::move(module), Info);
+}
+
+void TSPList::PlaceOnPanel(TSPBAse& P)
+{
+    if (PanelWidth - kCascadeStep < CascadeX) CascadeX = kCascadeStart;
+    P.PanelLeft = CascadeX;
+    if (PanelHeight - kCascadeStep < CascadeY) CascadeY = kCascadeStart;
+    P.PanelTop = CascadeY;
+    CascadeX += kCascadeStep;
+    if (PanelWidth - kCascadeMargin < CascadeX) CascadeX = kCascadeStart;
+    CascadeY += kCascadeStep;
+    if (PanelHeight - kCascadeMargin < CascadeY) CascadeY = kCascadeStart;
+}
+
+bool TSPList::AttachProcessor(std::unique_ptr<TSPBAse> Module, TProcessorInfo& Info)
+{
+    TSPBAse& p = *Module;
+    p.BoxLeft = Info.X;
+    p.BoxTop = Info.Y;
+    p.PanelLeft = Info.PanelX;
+    p.PanelTop = Info.PanelY;
+    if (Info.NewProcessor) {
+        Info.ID = Root().NewProcessorID();
+        p.SetProcessorID(Info.ID);
+        PlaceOnPanel(p);
+    } else {
+        p.Description = Info.Description;
+        p.Name = Info.Name;
+        if (PasteMode) {
+            p.BoxLeft += kPasteShift;
+            p.BoxTop += kPasteShift;
+            p.SetSelected(true);
+            auto clash = std::find_if(FProcessors.begin(), FProcessors.end(),
+                                      [&](const auto& q) { return q->ProcessorID == Info.ID; });
+            if (clash != FProcessors.end()) {
+                const int32_t fresh = Root().NewProcessorID();
+                IDMap.emplace_back(Info.ID, fresh);
+                (*clash)->SetSelected(false);
+                p.SetProcessorID(fresh);
+            } else {
+                p.SetProcessorID(Info.ID);
+            }
+        } else {
+            p.SetProcessorID(Info.ID);
+        }
+    }
+    p.ModuleType = Info.TypeId;
+    if (FMaster) p.SetInfo(RateInfo());
+    p.Level = this;
+    Info.Processor = p.GetSelf();
+    if (TSPList* nested = NestedOf(p)) nested->SetOwners(FMaster, this);
+    FProcessors.push_back(std::move(Module));
+    if (p.ModuleType == sct::kCustomProcessorType) FCustom.push_back(&p);
+    sct::HostCard* host = FMaster ? FMaster->Host() : nullptr;
+    if (host && p.ModuleType == kOutputChannelType) host->AddOutputPort(p);
+    if (host && p.ModuleType == kInputChannelType) host->AddInputPort(p);
+    return true;
+}
+
+TSPBAse* TSPList::AddProcessor(int32_t TypeId, int32_t X, int32_t Y, const std::string& Name)
+{
+    if (FMaster) FMaster->BeginUpdate();
+    TProcessorInfo info;
+    info.X = X;
+    info.Y = Y;
+    info.TypeId = TypeId;
+    info.NewProcessor = true;
+    const bool made = CreateProcessor(info);
+    if (made && FMaster) {
+        FMaster->Changed();
+        FMaster->NotifyParametersChanged();
+        FMaster->Compile();
+        FMaster->Modified = true;
+    }
+    if (FMaster) FMaster->EndUpdate();
+    return made ? info.Processor : nullptr;
+}
+
+bool TSPList::DeleteProcessor(const TProcessorInfo& Info, bool Lock)
+{
+    auto it =
+        std::find_if(FProcessors.begin(), FProcessors.end(), [&](const auto& q) { return q->ProcessorID == Info.ID; });
+    if (it == FProcessors.end()) return false;
+    const bool lock = Lock && FMaster;
+    if (lock) FMaster->BeginUpdate();
+    TSPBAse& p = **it;
+    sct::HostCard* host = FMaster ? FMaster->Host() : nullptr;
+    if (host && (p.ModuleType == kOutputChannelType || p.ModuleType == kInputChannelType)) host->RemovePortOf(p);
+    const bool parametersChange = p.ModuleType == sct::kCustomProcessorType;
+    p.Notify(this, 4, 0, 0, 0);
+    std::erase(FCustom, &p);
+    FProcessors.erase(it);
+    if (FMaster) {
+        if (parametersChange) {
+            FMaster->Changed();
+            FMaster->NotifyParametersChanged();
+        }
+        FMaster->Compile();
+    }
+    Root().SendTree(sct::kMessageNothing);
+    if (lock) FMaster->EndUpdate();
+    return true;
+}
+
+TSPBAse* TSPList::FindProcessor(int32_t Id)
+{
+    for (auto& p : FProcessors) {
+        if (p->ProcessorID == Id) return p->GetSelf();
+        if (TSPList* nested = NestedOf(*p))
+            if (TSPBAse* found = nested->FindProcessor(Id)) return found;
+    }
+    return nullptr;
+}
+
+TSPBAse* TSPList::FindProcessorMapped(int32_t Id)
+{
+    for (const auto& [oldId, newId] : IDMap)
+        if (oldId == Id) {
+            if (TSPBAse* p = FindProcessor(newId)) return p;
+            return FindProcessor(Id);
+        }
+    return FindProcessor(Id);
+}
+
+void TSPList::FreeProcessors()
+{
+    FCustom.clear();
+    FProcessors.clear();
+}
+
+int32_t TSPList::NewProcessorID()
+{
+    TSPList& root = Root();
+    TSPMaster* m = root.FMaster;
+    int32_t r = 0;
+    do {
+        r = m && m->IdSource ? m->IdSource() : DrawId();
+    } while (!root.IDIsFree(r, nullptr));
+    return r;
+}
+
+bool TSPList::IDIsFree(int32_t Id, const TSPList* Excluded) const
+{
+    for (const auto& p : FProcessors) {
+        if (this != Excluded && p->ProcessorID == Id) return false;
+        if (TSPList* nested = NestedOf(*p))
+            if (nested != Excluded && !nested->IDIsFree(Id, Excluded)) return false;
+    }
+    return true;
+}
+
+void TSPList::CollectProcessorsWithID(int32_t Id, std::vector<TSPBAse*>& Found)
+{
+    for (auto& p : FProcessors) {
+        if (p->ProcessorID == Id) Found.push_back(p.get());
+        if (TSPList* nested = NestedOf(*p)) nested->CollectProcessorsWithID(Id, Found);
+    }
+}
+
+void TSPList::FixDuplicateIDs()
+{
+    for (TSPBAse* c : FCustom)
+        if (TSPList* nested = NestedOf(*c)) nested->FixDuplicateIDs();
+    TSPList& root = Root();
+    for (size_t i = 0; i < FProcessors.size(); ++i) {
+        const int32_t id = FProcessors[i]->ProcessorID;
+        if (root.IDIsFree(id, this)) continue;
+        std::vector<TSPBAse*> found;
+        CollectProcessorsWithID(id, found);
+        for (TSPBAse* p : found)
+            p->SetProcessorID(NewProcessorID());
+    }
+}
+
+bool TSPList::HasSelection() const
+{
+    return std::any_of(FProcessors.begin(), FProcessors.end(), [](const auto& p) { return p->Selected; });
+}
+
+void TSPList::DeleteSelected()
+{
+    if (FMaster) FMaster->BeginEdit();
+    size_t i = 0;
+    while (i < FProcessors.size()) {
+        if (!FProcessors[i]->Selected) {
+            ++i;
+            continue;
+        }
+        TProcessorInfo info;
+        info.ID = FProcessors[i]->ProcessorID;
+        DeleteProcessor(info, true);
+    }
+    if (FMaster) FMaster->EndEdit();
+}
+
+bool TSPList::Broadcast(int32_t Code, int32_t A, int32_t B, int32_t C)
+{
+    for (size_t i = 0; i < FProcessors.size(); ++i) {
+        TSPBAse& p = *FProcessors[i];
+        p.Visiting = false;
+        p.Notify(this, Code, A, B, C);
+        if (TSPList* nested = NestedOf(p)) nested->Broadcast(Code, A, B, C);
+        p.Visiting = false;
+    }
+    return true;
+}
+
+void TSPList::SendTree(int32_t Message, int32_t A, int32_t B, TDSPRateInfo* P)
+{
+    HandleLevelMessage(Message, A, B, P);
+    for (TSPBAse* c : FCustom)
+        if (TSPList* nested = NestedOf(*c)) nested->SendTree(Message, A, B, P);
+}
+
+void TSPList::HandleLevelMessage(int32_t Message, int32_t A, int32_t B, TDSPRateInfo* P)
+{
+    switch (Message) {
+    case sct::kMessageTakeVoices: {
+        FEffectiveVoices = GetVoiceManager();
+        if (FUseParentVoices && FParent) FVoiceCount = FParent->GetVoiceCount();
+        Broadcast(13);
+        Broadcast(15, 0, 0, FVoiceCount);
+        FEffectiveVoices->SetPolyphony(FVoiceCount);
+        break;
+    }
+    case sct::kMessageVoiceCount:
+        FVoices->SetPolyphony(A);
+        break;
+    case sct::kMessageRateInfo:
+        if (P) {
+            FVoices->SetInfo(*P);
+            Broadcast(11);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TSPList::CollectByType(int32_t TypeId, std::vector<TSPBAse*>& Found)
+{
+    for (auto& p : FProcessors) {
+        if (p->ModuleType == TypeId) {
+            Found.push_back(p.get());
+            continue;
+        }
+        if (TSPList* nested = NestedOf(*p)) nested->CollectByType(TypeId, Found);
+    }
+}
+
+namespace {
+
+template <class F> void EachOutputModule(std::vector<std::unique_ptr<TSPBAse>>& Processors, F Fn)
+{
+    for (auto& p : Processors)
+        if (p->ModuleType == kOutputChannelType) Fn(*p);
+}
+
+} // namespace
+
+void TSPList::MarkLiveFromOutputs()
+{
+    EachOutputModule(FProcessors, [](TSPBAse& o) { o.MarkLive(0, false); });
+}
+
+void TSPList::CompileOutputs()
+{
+    TSPCompileData data;
+    TSPCompileProcData proc;
+    EachOutputModule(FProcessors, [&](TSPBAse& o) { o.CompileChannel(data, proc); });
+}
+
+void TSPList::MarkFeedback()
+{
+    EachOutputModule(FProcessors, [](TSPBAse& o) { o.MarkFeedbackConnections(); });
+}
+
+void TSPList::BuildProcessLists()
+{
+    EachOutputModule(FProcessors, [](TSPBAse& o) { o.BuildProcessList(); });
+}
+
+int32_t TSPList::GetVoiceCount() const
+{
+    if (FUseParentVoices && FParent) return FParent->GetVoiceCount();
+    return FVoiceCount;
+}
+
+TSPVoices* TSPList::GetVoiceManager()
+{
+    if (FUseParentVoices && FParent) return FParent->GetVoiceManager();
+    return FVoices.get();
+}
+
+void TSPList::CollectVoiceManagers(std::vector<TSPVoices*>& List)
+{
+    for (TSPBAse* c : FCustom)
+        if (TSPList* nested = NestedOf(*c)) nested->CollectVoiceManagers(List);
+    if (FUseParentVoices && FParent) return;
+    if (std::find(List.begin(), List.end(), FVoices.get()) == List.end()) List.push_back(FVoices.get());
+}
+
+void TSPList::FillVoiceItems(bool IsRoot, std::vector<std::string>& Items) const
+{
+    Items.clear();
+    if (!IsRoot && FParent) Items.push_back("Parent=" + std::to_string(FParent->GetVoiceCount()) + " Voices");
+    for (int i = 1; i <= spm::kMaxVoices; ++i)
+        Items.push_back(std::to_string(i));
+}
+
+void TSPList::DropProcessorsFrom(int32_t Index)
+{
+    sct::HostCard* host = FMaster ? FMaster->Host() : nullptr;
+    while (ProcessorCount() > Index && Index >= 0) {
+        TSPBAse& p = *FProcessors.back();
+        if (host && (p.ModuleType == kOutputChannelType || p.ModuleType == kInputChannelType)) host->RemovePortOf(p);
+        p.Notify(this, 4, 0, 0, 0);
+        std::erase(FCustom, &p);
+        FProcessors.pop_back();
+    }
+}
+
+bool TSPList::WriteSelectionToFile(const std::string& FileName, bool SelectedOnly)
+{
+    TMemoryStream s;
+    try {
+        s.WriteBuffer(sct::kDesignListVersion, 4);
+        sct::WriteModules(s, *this, SelectedOnly);
+        sct::WriteConnections(s, *this);
+    } catch (const EStreamError& e) {
+        LastError = e.what();
+        return false;
+    }
+    const auto& bytes = s.Bytes();
+    if (!plat::WriteFileAtomically(FileName,
+                                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        LastError = "Cannot write " + FileName;
+        return false;
+    }
+    return true;
+}
+
+bool TSPList::ReadFromFile(const std::string& FileName)
+{
+    TMemoryStream s;
+    try {
+        s.LoadFromFile(FileName);
+    } catch (const EStreamError& e) {
+        LastError = e.what();
+        return false;
+    }
+    return ReadSelection(s);
+}
+
+bool TSPList::ReadSelection(TStream& S)
+{
+    const int32_t before = ProcessorCount();
+    try {
+        char version[4];
+        S.ReadBuffer(version, 4);
+        const std::string v(version, 4);
+        sct::ReadModules(S, *this, v);
+        try {
+            sct::ReadConnections(S, *this);
+        } catch (...) {
+            DropProcessorsFrom(before);
+            throw;
+        }
+    } catch (const EStreamError& e) {
+        LastError = e.what();
+        return false;
+    }
+    FixDuplicateIDs();
+    return true;
+}
+
+void TSPList::CopySelection()
+{
+    if (!HasSelection()) return;
+    // The start-up creates the folder; a data folder set up since then may lack it.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(sct::ClipboardFile()).parent_path(), ignored);
+    if (WriteSelectionToFile(sct::ClipboardFile(), true)) sct::SetClipboardWritten(true);
+}
+
+void TSPList::CutSelection()
+{
+    CopySelection();
+    if (sct::ClipboardWritten()) DeleteSelected();
+}
+
+void TSPList::Paste()
+{
+    if (!sct::ClipboardWritten()) return;
+    if (FMaster) FMaster->BeginEdit();
+    IDMap.clear();
+    PasteMode = true;
+    ReadFromFile(sct::ClipboardFile());
+    PasteMode = false;
+    IDMap.clear();
+    if (FMaster) FMaster->EndEdit();
+}
+
+void TSPList::VoicesComboChange(int32_t ItemIndex)
+{
+    if (FMaster) FMaster->BeginUpdate();
+    const bool nested = !FRoot && FParent;
+    if (nested && ItemIndex <= 0) {
+        FUseParentVoices = true;
+        FVoiceCount = FParent->GetVoiceCount();
+    } else {
+        FUseParentVoices = false;
+        FVoiceCount = std::clamp(nested ? ItemIndex : ItemIndex + 1, 1, spm::kMaxVoices);
+        FVoices->SetPolyphony(FVoiceCount);
+    }
+    FEffectiveVoices = GetVoiceManager();
+    SendTree(sct::kMessageTakeVoices);
+    if (FMaster) {
+        FMaster->Compile();
+        FMaster->CollectVoiceManagers();
+        FMaster->EndUpdate();
+    }
+}

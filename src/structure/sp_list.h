@@ -1,0 +1,144 @@
+#pragma once
+
+// One level of a design: the modules on one structure page, their voices and the walks that
+// editing, compiling and broadcasts make over the tree of levels.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dsp/design_voices.h"
+#include "spmodules/sp_base.h"
+
+class TSPMaster;
+class TSPList;
+class TStream;
+
+struct TProcessorInfo {
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t TypeId = 0;
+    std::string Description;
+    std::string Name;
+    bool NewProcessor = false;
+    int32_t ID = 0;
+    TSPBAse* Processor = nullptr;
+    int32_t PanelX = 0;
+    int32_t PanelY = 0;
+};
+
+namespace sct {
+
+inline constexpr int32_t kIdRange = 1000000;
+inline constexpr int32_t kMessageTakeVoices = 1999;
+inline constexpr int32_t kMessageNothing = 2000;
+inline constexpr int32_t kMessageVoiceCount = 2001;
+inline constexpr int32_t kMessageRateInfo = 2002;
+
+// The designer's clipboard file under the data folder, and whether this run wrote it.
+std::string ClipboardFile();
+bool ClipboardWritten();
+void SetClipboardWritten(bool Flag);
+
+// A module that owns a nested level (the custom processor).
+class NestedOwner {
+public:
+    virtual ~NestedOwner() = default;
+    virtual TSPList& NestedLevel() = 0;
+};
+
+} // namespace sct
+
+class TSPList : public spm::DesignLevel {
+public:
+    explicit TSPList(TSPMaster* Master = nullptr, TSPList* Parent = nullptr);
+    ~TSPList() override;
+
+    TSPVoices* VoiceManager() override { return GetVoiceManager(); }
+    TDSPRateInfo& RateInfo() override;
+    const spm::DesignState* State() override;
+
+    void SetRoot(bool Flag) { FRoot = Flag; }
+    bool IsRoot() const { return FRoot; }
+    TSPList& Root();
+    TSPMaster* Master() const { return FMaster; }
+    TSPList* Parent() const { return FParent; }
+    void SetOwners(TSPMaster* Master, TSPList* Parent);
+
+    // The factory: creates the module of Info's type and attaches it. False (nothing created,
+    // LastError set) for an id without a built class or a second stereo output module.
+    bool CreateProcessor(TProcessorInfo& Info);
+    // Attaches a module made elsewhere as the factory attaches its own.
+    bool AttachProcessor(std::unique_ptr<TSPBAse> Module, TProcessorInfo& Info);
+    TSPBAse* AddProcessor(int32_t TypeId, int32_t X, int32_t Y, const std::string& Name);
+    bool DeleteProcessor(const TProcessorInfo& Info, bool Lock);
+    TSPBAse* FindProcessor(int32_t Id);
+    TSPBAse* FindProcessorMapped(int32_t Id);
+    int32_t ProcessorCount() const { return int32_t(FProcessors.size()); }
+    TSPBAse& Processor(int32_t Index) { return *FProcessors[size_t(Index)]; }
+    void FreeProcessors();
+    const std::vector<TSPBAse*>& CustomProcessors() const { return FCustom; }
+
+    int32_t NewProcessorID();
+    bool IDIsFree(int32_t Id, const TSPList* Excluded) const;
+    void FixDuplicateIDs();
+    void CollectProcessorsWithID(int32_t Id, std::vector<TSPBAse*>& Found);
+
+    bool HasSelection() const;
+    void DeleteSelected();
+    void CopySelection();
+    void CutSelection();
+    void Paste();
+    // The processor list (all or the selected ones) and the level's connection list.
+    bool WriteSelectionToFile(const std::string& FileName, bool SelectedOnly);
+    // Reads both lists into the level and repairs duplicate IDs; false (LastError set, level
+    // unchanged) on a damaged file or a module type this build lacks.
+    bool ReadFromFile(const std::string& FileName);
+    bool ReadSelection(TStream& S);
+    // Takes out the processors from Index on, as a failed read leaves them.
+    void DropProcessorsFrom(int32_t Index);
+
+    bool Broadcast(int32_t Code, int32_t A = 0, int32_t B = 0, int32_t C = 0);
+    void SendTree(int32_t Message, int32_t A = 0, int32_t B = 0, TDSPRateInfo* P = nullptr);
+    void HandleLevelMessage(int32_t Message, int32_t A, int32_t B, TDSPRateInfo* P);
+    void CollectByType(int32_t TypeId, std::vector<TSPBAse*>& Found);
+    void MarkLiveFromOutputs();
+    void CompileOutputs();
+    void MarkFeedback();
+    void BuildProcessLists();
+
+    int32_t GetVoiceCount() const;
+    TSPVoices* GetVoiceManager();
+    void SetVoiceCount(int32_t N) { FVoiceCount = N; }
+    void SetUseParentVoices(bool Flag) { FUseParentVoices = Flag && !FRoot; }
+    bool UsesParentVoices() const { return FUseParentVoices; }
+    void CollectVoiceManagers(std::vector<TSPVoices*>& List);
+    void FillVoiceItems(bool IsRoot, std::vector<std::string>& Items) const;
+    // The design window's voice choice: an index into FillVoiceItems' list.
+    void VoicesComboChange(int32_t ItemIndex);
+    TSPVoices& OwnVoices() { return *FVoices; }
+
+    std::string LastError;
+    bool PasteMode = false;
+    std::vector<std::pair<int32_t, int32_t>> IDMap;
+    int32_t CascadeX = 10;
+    int32_t CascadeY = 10;
+    int32_t PanelWidth = 500;
+    int32_t PanelHeight = 250;
+
+private:
+    static TSPList* NestedOf(TSPBAse& Module);
+    void PlaceOnPanel(TSPBAse& Module);
+
+    std::vector<std::unique_ptr<TSPBAse>> FProcessors;
+    std::vector<TSPBAse*> FCustom;
+    TSPMaster* FMaster;
+    TSPList* FParent;
+    bool FRoot = false;
+    std::unique_ptr<TSPVoices> FVoices;
+    TSPVoices* FEffectiveVoices = nullptr;
+    int32_t FVoiceCount = 1;
+    bool FUseParentVoices = false;
+};

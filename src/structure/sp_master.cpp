@@ -1,0 +1,374 @@
+#include "structure/sp_master.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include "dsp/design_voices.h"
+#include "spmodules/midi_sources.h"
+#include "spmodules/one_sample_delay.h"
+#include "spmodules/voice_modules.h"
+#include "structure/sp_list.h"
+
+namespace {
+
+constexpr int64_t kVoiceReductionPeriodMs = 40;
+
+// The lists the master runs and the event that runs each.
+constexpr int32_t kRunListTypes[] = {kGateType,
+                                     kNotePitchType,
+                                     kNoteVelocityType,
+                                     kOneSampleDelayType,
+                                     kTempoType,
+                                     kTickLengthType,
+                                     kBeatsPerMeasureType,
+                                     kBeatValueType,
+                                     71 /* key: no module has it */,
+                                     kMidiControllerType,
+                                     kMidiRPNType,
+                                     kMidiNRPNType,
+                                     kPitchBendType};
+
+int32_t ControllerNumberOf(TSPBAse& Module) { return static_cast<TSPMidiControllerBase&>(Module).ControllerNumber; }
+
+} // namespace
+
+TSPMaster::TSPMaster(sct::HostCard* Host) : FHost(Host)
+{
+    IdSource = [] {
+        static std::mt19937 generator(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+        return std::uniform_int_distribution<int32_t>(0, sct::kIdRange - 1)(generator);
+    };
+    MillisecondClock = [] {
+        return int64_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    };
+    FLastVoiceReductionTick = NowMs();
+    FRoot = std::make_unique<TSPList>(this);
+    FRoot->SetRoot(true);
+    NewDesign();
+}
+
+TSPMaster::~TSPMaster()
+{
+    FVoiceReductions.clear();
+    FRoot.reset();
+}
+
+int64_t TSPMaster::NowMs() const { return MillisecondClock ? MillisecondClock() : 0; }
+
+void TSPMaster::BeginUpdate()
+{
+    ++LockCount;
+    if (FHost) FHost->Lock();
+    Locked = LockCount > 0;
+}
+
+void TSPMaster::EndUpdate()
+{
+    if (LockCount > 0) --LockCount;
+    if (LockCount <= 0) Locked = false;
+    if (FHost) FHost->Unlock();
+}
+
+void TSPMaster::BeginEdit()
+{
+    BeginUpdate();
+    ++FEditCount;
+}
+
+void TSPMaster::EndEdit()
+{
+    --FEditCount;
+    EndUpdate();
+    if (FEditCount == 0) {
+        RecompileAndNotify();
+        Modified = true;
+    }
+}
+
+void TSPMaster::Compile()
+{
+    ++PendingCompiles;
+    if (IsLoading()) return;
+    PendingCompiles = 0;
+    ++CompileCounter;
+    FMeterRefresh = true;
+    TSPList& root = *FRoot;
+    root.Broadcast(27);
+    BuildRunLists();
+    root.SendTree(sct::kMessageTakeVoices);
+    root.MarkLiveFromOutputs();
+    root.CompileOutputs();
+    root.Broadcast(34);
+    root.Broadcast(19);
+    root.MarkFeedback();
+    root.BuildProcessLists();
+    root.Broadcast(24);
+    root.Broadcast(10);
+    CollectVoiceManagers();
+    BuildMeterLists();
+}
+
+void TSPMaster::Recompile()
+{
+    BeginUpdate();
+    Compile();
+    EndUpdate();
+}
+
+void TSPMaster::RecompileAndNotify()
+{
+    BeginUpdate();
+    Compile();
+    Changed();
+    EndUpdate();
+}
+
+void TSPMaster::CompileIfPending()
+{
+    if (PendingCompiles > 0) Recompile();
+}
+
+void TSPMaster::Changed()
+{
+    if (IsLoading()) return;
+    if (OnChanged) OnChanged();
+    NotifyParametersChanged();
+}
+
+void TSPMaster::NotifyParametersChanged()
+{
+    if (IsLoading()) return;
+    if (FHost) FHost->Perform(sct::kRequestParametersChanged);
+}
+
+void TSPMaster::NotifyHostPortsChanged()
+{
+    if (FHost) FHost->Perform(sct::kRequestPortsChanged);
+}
+
+void TSPMaster::NotifyThemeChanged()
+{
+    if (!IsLoading()) FRoot->Broadcast(35);
+}
+
+void TSPMaster::NewDesign()
+{
+    ClearVoiceManagers();
+    BeginUpdate();
+    ClearDesign();
+    AfterLoad();
+    EndUpdate();
+    Untitled = true;
+    Modified = false;
+    FileName = "Untitled.scd";
+}
+
+void TSPMaster::ClearDesign()
+{
+    FVoiceReductions.clear();
+    FVoiceReductionCallback = &TSPMaster::EmptyCallback;
+    ClearRunLists();
+    FRoot = std::make_unique<TSPList>(this);
+    FRoot->SetRoot(true);
+    ClearVoiceManagers();
+}
+
+void TSPMaster::AfterLoad()
+{
+    BeginLoad();
+    FRoot->Broadcast(14);
+    FRoot->SendTree(sct::kMessageTakeVoices);
+    FRoot->SendTree(sct::kMessageRateInfo, 0, 0, &DesignRate());
+    EndLoad();
+    CollectVoiceManagers();
+    Compile();
+    NotifyHostPortsChanged();
+    Changed();
+    Modified = false;
+}
+
+void TSPMaster::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPBaseControl::SetInfo(Record);
+    FRoot->SendTree(sct::kMessageRateInfo, 0, 0, &Record);
+    FRoot->Broadcast(11);
+    Recompile();
+}
+
+void TSPMaster::CollectVoiceManagers()
+{
+    FVoiceManagers.clear();
+    FRoot->CollectVoiceManagers(FVoiceManagers);
+}
+
+void TSPMaster::ClearRunLists()
+{
+    for (auto& l : FRunLists)
+        l.clear();
+    FControllerListened.fill(0);
+}
+
+void TSPMaster::BuildRunLists()
+{
+    ClearRunLists();
+    for (int32_t type : kRunListTypes)
+        FRoot->CollectByType(type, FRunLists[size_t(type)]);
+    for (TSPBAse* m : FRunLists[kMidiControllerType]) {
+        const int32_t n = ControllerNumberOf(*m);
+        if (n >= 0 && n < spm::kControllerCount) FControllerListened[size_t(n)] = 1;
+    }
+    struct Table {
+        int32_t Type;
+        std::unique_ptr<std::array<int16_t, spm::kParameterNumberCount>>& Values;
+        std::unique_ptr<std::array<uint8_t, spm::kParameterNumberCount>>& Flags;
+    };
+    for (Table t : {Table{kMidiRPNType, FState.RPNValues, FRPNListened},
+                    Table{kMidiNRPNType, FState.NRPNValues, FNRPNListened}}) {
+        const auto& list = FRunLists[size_t(t.Type)];
+        if (list.empty()) {
+            t.Values.reset();
+            t.Flags.reset();
+            continue;
+        }
+        if (!t.Values) t.Values = std::make_unique<std::array<int16_t, spm::kParameterNumberCount>>();
+        if (!t.Flags) t.Flags = std::make_unique<std::array<uint8_t, spm::kParameterNumberCount>>();
+        t.Flags->fill(0);
+        for (TSPBAse* m : list) {
+            const int32_t n = ControllerNumberOf(*m);
+            if (n >= 0 && n < spm::kParameterNumberCount) (*t.Flags)[size_t(n)] = 1;
+        }
+    }
+}
+
+void TSPMaster::BuildMeterLists()
+{
+    FVoiceReductions.clear();
+    std::vector<TSPBAse*> found;
+    FRoot->CollectByType(kVoiceReductionType, found);
+    for (TSPBAse* m : found) {
+        auto& vr = static_cast<TSPVoiceReduction&>(*m);
+        if (vr.AttachVoices()) FVoiceReductions.push_back(&vr);
+    }
+    FVoiceReductionCallback = FVoiceReductions.empty() ? &TSPMaster::EmptyCallback : &TSPMaster::VoiceReductionTick;
+    // Timed from the clock in use now: a clock injected after creation starts afresh.
+    FLastVoiceReductionTick = NowMs();
+    FMeterCallback = &TSPMaster::EmptyCallback;
+}
+
+void TSPMaster::RunList(const std::vector<TSPBAse*>& List)
+{
+    for (TSPBAse* m : List)
+        m->NonCriticalUpdate();
+}
+
+void TSPMaster::Tick(int32_t Samples)
+{
+    for (TSPVoices* v : FVoiceManagers) {
+        int32_t n = Samples;
+        v->AdvanceAges(n);
+    }
+}
+
+void TSPMaster::RunBlockCallbacks()
+{
+    (this->*FVoiceReductionCallback)();
+    (this->*FMeterCallback)();
+}
+
+void TSPMaster::NoteOn(const TCardMidiEvent& Event)
+{
+    for (TSPVoices* v : FVoiceManagers)
+        v->NoteOn(Event);
+    for (int32_t type : {kGateType, kNotePitchType, kNoteVelocityType, kOneSampleDelayType})
+        RunList(FRunLists[size_t(type)]);
+}
+
+void TSPMaster::NoteOff(const TCardMidiEvent& Event)
+{
+    for (TSPVoices* v : FVoiceManagers)
+        v->NoteOff(Event);
+    for (int32_t type : {kGateType, kNoteVelocityType})
+        RunList(FRunLists[size_t(type)]);
+}
+
+void TSPMaster::AllNotesOff(bool Mute)
+{
+    FMeterRefresh = true;
+    for (TSPVoices* v : FVoiceManagers)
+        v->ResetVoices(Mute);
+    for (int32_t type : {kGateType, kNotePitchType, kNoteVelocityType})
+        RunList(FRunLists[size_t(type)]);
+}
+
+void TSPMaster::RunControllerList(int32_t TypeId, int32_t Number)
+{
+    for (TSPBAse* m : FRunLists[size_t(TypeId)])
+        if (ControllerNumberOf(*m) == Number) m->NonCriticalUpdate();
+}
+
+// Numbers outside the tables are ignored: the host passes MIDI data, but nothing outside a
+// table may be touched.
+void TSPMaster::ControllerChanged(int32_t Number, int32_t Value)
+{
+    if (Number < 0 || Number >= spm::kControllerCount) return;
+    FState.Controllers[size_t(Number)] = int8_t(Value);
+    if (FControllerListened[size_t(Number)]) RunControllerList(kMidiControllerType, Number);
+}
+
+void TSPMaster::RPNChanged(int32_t Number, int32_t Value)
+{
+    if (!FState.RPNValues || !FRPNListened || Number < 0 || Number >= spm::kParameterNumberCount) return;
+    (*FState.RPNValues)[size_t(Number)] = int16_t(Value);
+    if ((*FRPNListened)[size_t(Number)]) RunControllerList(kMidiRPNType, Number);
+}
+
+void TSPMaster::NRPNChanged(int32_t Number, int32_t Value)
+{
+    if (!FState.NRPNValues || !FNRPNListened || Number < 0 || Number >= spm::kParameterNumberCount) return;
+    (*FState.NRPNValues)[size_t(Number)] = int16_t(Value);
+    if ((*FNRPNListened)[size_t(Number)]) RunControllerList(kMidiNRPNType, Number);
+}
+
+void TSPMaster::SetPitchBend(float Value)
+{
+    FState.PitchBend = std::clamp(Value, spm::kPitchBendMin, spm::kPitchBendMax);
+    RunList(FRunLists[kPitchBendType]);
+}
+
+bool TSPMaster::SetSongValue(float& Stored, float Value, int32_t TypeId)
+{
+    if (Stored == Value) return false;
+    Stored = Value;
+    RunList(FRunLists[size_t(TypeId)]);
+    return true;
+}
+
+void TSPMaster::SetTickLength(float Value) { SetSongValue(FState.TickLength, Value, kTickLengthType); }
+void TSPMaster::SetTempo(float Value) { SetSongValue(FState.Tempo, Value, kTempoType); }
+void TSPMaster::SetTempoPercent(float Value) { SetSongValue(FState.TempoPercent, Value, kTempoType); }
+void TSPMaster::SetBeatsPerMeasure(float Value) { SetSongValue(FState.BeatsPerMeasure, Value, kBeatsPerMeasureType); }
+void TSPMaster::SetBeatValue(float Value) { SetSongValue(FState.BeatValue, Value, kBeatValueType); }
+void TSPMaster::SetKey(float Value) { FState.Key = Value; }
+
+void TSPMaster::VoiceReductionTick()
+{
+    const int64_t now = NowMs();
+    if (now - FLastVoiceReductionTick <= kVoiceReductionPeriodMs) return;
+    FLastVoiceReductionTick = now;
+    // A voice ends when every voice-reduction module that watches its manager found it silent.
+    for (TSPVoices* manager : FVoiceManagers) {
+        uint32_t silent = ~0u;
+        bool watched = false;
+        for (TSPVoiceReduction* vr : FVoiceReductions)
+            if (vr->VoiceManager == manager) {
+                watched = true;
+                silent &= vr->CheckVoices();
+            }
+        if (!watched) continue;
+        for (int v = 0; v < kDesignVoiceCount; ++v)
+            if (silent & (1u << v)) manager->Voices[size_t(v)]->Finished = true;
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+// A design's owner and its interface to the host card: the root level, the design lock and
+// deferred compile, the voice managers, and the run lists that carry MIDI and song events to
+// the source modules.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/card_midi_event.h"
+#include "dsp/dsp_base_control.h"
+#include "spmodules/design_state.h"
+#include "structure/host_card.h"
+#include "structure/module_factory.h"
+
+class TSPBAse;
+class TSPList;
+class TSPVoices;
+class TSPVoiceReduction;
+
+class TSPMaster : public TDSPBaseControl {
+public:
+    explicit TSPMaster(sct::HostCard* Host = nullptr);
+    ~TSPMaster() override;
+
+    virtual void SetTickLength(float Value);
+    virtual void SetTempo(float Value);
+    virtual void SetTempoPercent(float Value);
+    virtual void SetBeatsPerMeasure(float Value);
+    virtual void SetBeatValue(float Value);
+    virtual void SetKey(float Value);
+    virtual void SetPitchBend(float Value);
+    virtual void VoiceReductionTick();
+    virtual void MeterTick() {}
+    void SetInfo(TDSPRateInfo& Record) override;
+
+    TSPList& Root() { return *FRoot; }
+    sct::HostCard* Host() const { return FHost; }
+    const spm::DesignState& State() const { return FState; }
+    TDSPRateInfo& DesignRate() { return FHost ? FHost->RateInfo() : *Info; }
+
+    void BeginUpdate();
+    void EndUpdate();
+    void BeginLoad() { ++FLoadCount; }
+    void EndLoad() { --FLoadCount; }
+    bool IsLoading() const { return FLoadCount > 0; }
+    void BeginEdit();
+    void EndEdit();
+    void Compile();
+    void Recompile();
+    void RecompileAndNotify();
+    void CompileIfPending();
+    void Changed();
+    void NotifyParametersChanged();
+    void NotifyHostPortsChanged();
+    void NotifyThemeChanged();
+    void NewDesign();
+    void ClearDesign();
+    void AfterLoad();
+    bool IsModified() const { return Modified || Untitled; }
+
+    // Per block, from the host card's block routine: the ages, then both callbacks.
+    void Tick(int32_t Samples);
+    void RunBlockCallbacks();
+    void NoteOn(const TCardMidiEvent& Event);
+    void NoteOff(const TCardMidiEvent& Event);
+    void AllNotesOff(bool Mute);
+    void ControllerChanged(int32_t Number, int32_t Value);
+    void RPNChanged(int32_t Number, int32_t Value);
+    void NRPNChanged(int32_t Number, int32_t Value);
+
+    void CollectVoiceManagers();
+    void ClearVoiceManagers() { FVoiceManagers.clear(); }
+    const std::vector<TSPVoices*>& VoiceManagers() const { return FVoiceManagers; }
+    void BuildRunLists();
+    void ClearRunLists();
+    void BuildMeterLists();
+    void RunList(const std::vector<TSPBAse*>& List);
+    const std::vector<TSPBAse*>& RunListOf(int32_t TypeId) const { return FRunLists[size_t(TypeId)]; }
+    bool VoiceReductionInstalled() const { return FVoiceReductionCallback != &TSPMaster::EmptyCallback; }
+
+    // A uniform draw from 0..999999 for new processor IDs; tests inject their own.
+    std::function<int32_t()> IdSource;
+    // Steady milliseconds for the voice-off timing; tests inject their own.
+    std::function<int64_t()> MillisecondClock;
+    std::function<void()> OnChanged;
+
+    std::string FileName = "Untitled.scd";
+    bool Modified = false;
+    bool Untitled = true;
+    bool Locked = false;
+    int16_t LockCount = 0;
+    int32_t CompileCounter = 0;
+    int32_t PendingCompiles = 0;
+    uint8_t FeedbackMethod = 1;
+    uint8_t UndenormalizationMethod = 0;
+
+private:
+    using Callback = void (TSPMaster::*)();
+    void EmptyCallback() {}
+    bool SetSongValue(float& Stored, float Value, int32_t TypeId);
+    void RunControllerList(int32_t TypeId, int32_t Number);
+    int64_t NowMs() const;
+
+    sct::HostCard* FHost;
+    std::unique_ptr<TSPList> FRoot;
+    spm::DesignState FState;
+    int32_t FLoadCount = 0;
+    int32_t FEditCount = 0;
+    std::vector<TSPVoices*> FVoiceManagers;
+    std::array<std::vector<TSPBAse*>, sct::kMaxModuleType + 1> FRunLists;
+    std::array<uint8_t, spm::kControllerCount> FControllerListened{};
+    std::unique_ptr<std::array<uint8_t, spm::kParameterNumberCount>> FRPNListened;
+    std::unique_ptr<std::array<uint8_t, spm::kParameterNumberCount>> FNRPNListened;
+    std::vector<TSPVoiceReduction*> FVoiceReductions;
+    Callback FVoiceReductionCallback = &TSPMaster::EmptyCallback;
+    Callback FMeterCallback = &TSPMaster::EmptyCallback;
+    int64_t FLastVoiceReductionTick = 0;
+    bool FMeterRefresh = true;
+};

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "spmodules/voice_modules.h"
+#include "support/test_design.h"
+#include "support/test_modules.h"
+
+namespace {
+
+using namespace spm_test;
+
+// A design of Voices voices whose combiner feeds the output channel.
+struct CombinerDesign {
+    explicit CombinerDesign(int16_t Voices)
+    {
+        d.VoiceCount = Voices;
+        d.Voices().SetPolyphony(Voices);
+        combiner.ConnectInput(0, 0, &source);
+        out.ConnectInput(0, 0, &combiner);
+        out.ConnectInput(1, 0, &combiner);
+    }
+    void Sound(int Notes)
+    {
+        for (int i = 0; i < Notes; ++i) {
+            d.NoteOn(int16_t(60 + i));
+            int32_t samples = 64;
+            d.Voices().AdvanceAges(samples);
+        }
+    }
+    TestDesign d;
+    Constant& source = d.Add<Constant>(0.25f);
+    TSPVoiceCombiner& combiner = d.Add<TSPVoiceCombiner>();
+    TOutPutChannelSum& out = d.Add<TOutPutChannelSum>();
+};
+
+TEST(VoiceCombiner, MaxBoundsTheVoicesThatAreComputedAndSummed)
+{
+    struct Case {
+        const char* What;
+        bool MaxConnected;
+        float Max;
+        int ExpectedMax;
+    };
+    const Case cases[] = {{"unconnected: every voice", false, 0.0f, 8},
+                          {"constant 3", true, 3.0f, 3},
+                          {"zero", true, 0.0f, 1},
+                          {"negative", true, -5.0f, 1},
+                          {"above the count", true, 20.0f, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        CombinerDesign t(8);
+        if (c.MaxConnected) t.combiner.ConnectInput(1, 0, &t.d.Add<Constant>(c.Max));
+        t.d.Compile();
+        EXPECT_EQ(t.combiner.MaxVoices, c.ExpectedMax);
+        EXPECT_EQ(t.d.Voices().ActiveVoices, c.ExpectedMax);
+        t.Sound(8);
+        t.d.Broadcast(24);
+        t.d.Render();
+        EXPECT_FLOAT_EQ(t.out.LeftInput()[0], 0.25f * float(std::min(c.ExpectedMax, 8)));
+    }
+}
+
+TEST(VoiceCombiner, ASourceOutsideAVoiceIsSummedOncePerSoundingVoice)
+{
+    for (int sounding : {1, 4}) {
+        SCOPED_TRACE(sounding);
+        TestDesign d;
+        d.VoiceCount = 8;
+        d.Voices().SetPolyphony(8);
+        auto& osc = d.Add<Sine>(0.01f);
+        auto& combiner = d.Add<TSPVoiceCombiner>();
+        auto& out = d.Add<TOutPutChannelSum>();
+        combiner.ConnectInput(0, 0, &osc);
+        out.ConnectInput(0, 0, &combiner);
+        d.Compile();
+        for (int i = 0; i < sounding; ++i) {
+            d.NoteOn(int16_t(60 + i));
+            int32_t samples = 64;
+            d.Voices().AdvanceAges(samples);
+        }
+        d.Render();
+        // The same oscillator run alone.
+        SineEngine reference;
+        reference.Increment = 0.01f;
+        for (int32_t i = 0; i < 64; ++i) {
+            reference.Process();
+            ASSERT_NEAR(out.LeftInput()[i], float(sounding) * reference.OutputValue, 1e-5f) << i;
+        }
+    }
+}
+
+} // namespace
