@@ -27,8 +27,7 @@ bool NoteMatches(const LimiterCriteria& c, const TEventRecord& e, int32_t loopSt
         const int32_t index = e.Data1 - kLowestNote;
         if (index < 0 || index >= int32_t(c.NoteTable.size()) || c.NoteTable[std::size_t(index)] == 0) return false;
     }
-    if (c.UseChords != 0 && !ChordAllowsNote(loopStart, loopEnd, e.Time, c.ChordCount, c.Chords, e.Data1))
-        return false;
+    if (c.UseChords != 0 && !ChordAllowsNote(loopStart, loopEnd, e.Time, c.ChordCount, c.Chords, e.Data1)) return false;
     return true;
 }
 
@@ -39,12 +38,18 @@ bool KindMatches(const LimiterCriteria& c, const TEventRecord& e, int32_t loopSt
         return include != 0 && InRange(on1, e.Data1, lo1, hi1) && InRange(on2, e.Data2, lo2, hi2);
     };
     switch (e.Kind) {
-    case fnd::kKindText: return c.IncludeText != 0;
-    case 5: return c.IncludeLyrics != 0;
-    case 7: return c.IncludeMCI != 0;
-    case fnd::kKindSysEx: return c.IncludeSysEx != 0;
-    case fnd::kKindNoteOff: return false;
-    case fnd::kKindNoteOn: return NoteMatches(c, e, loopStart, loopEnd);
+    case fnd::kKindText:
+        return c.IncludeText != 0;
+    case 5:
+        return c.IncludeLyrics != 0;
+    case 7:
+        return c.IncludeMCI != 0;
+    case fnd::kKindSysEx:
+        return c.IncludeSysEx != 0;
+    case fnd::kKindNoteOff:
+        return false;
+    case fnd::kKindNoteOn:
+        return NoteMatches(c, e, loopStart, loopEnd);
     case fnd::kKindKeyPressure:
         return pair(c.IncludeKeyAftertouch, c.AftertouchKeyFilter, c.AftertouchKeyLow, c.AftertouchKeyHigh,
                     c.PressureFilter, c.PressureLow, c.PressureHigh);
@@ -59,12 +64,13 @@ bool KindMatches(const LimiterCriteria& c, const TEventRecord& e, int32_t loopSt
     case fnd::kKindPitchBend:
         return c.IncludePitchBend != 0 && InRange(c.BendFilter, e.Data2, c.BendLow, c.BendHigh);
     case fnd::kKindRPN:
-        return pair(c.IncludeRPN, c.RPNNumberFilter, c.RPNNumberLow, c.RPNNumberHigh, c.RPNValueFilter,
-                    c.RPNValueLow, c.RPNValueHigh);
+        return pair(c.IncludeRPN, c.RPNNumberFilter, c.RPNNumberLow, c.RPNNumberHigh, c.RPNValueFilter, c.RPNValueLow,
+                    c.RPNValueHigh);
     case fnd::kKindNRPN:
         return pair(c.IncludeNRPN, c.NRPNNumberFilter, c.NRPNNumberLow, c.NRPNNumberHigh, c.NRPNValueFilter,
                     c.NRPNValueLow, c.NRPNValueHigh);
-    default: return true;
+    default:
+        return true;
     }
 }
 
@@ -88,8 +94,8 @@ bool ChordAllowsNote(int32_t loopStart, int32_t loopEnd, int32_t time, int32_t c
 
 namespace song {
 
-bool EventMatchesCriteria(const LimiterCriteria& c, const TEventRecord& e, const TBarBeat& position,
-                          int32_t loopStart, int32_t loopEnd)
+bool EventMatchesCriteria(const LimiterCriteria& c, const TEventRecord& e, const TBarBeat& position, int32_t loopStart,
+                          int32_t loopEnd)
 {
     if (!KindMatches(c, e, loopStart, loopEnd)) return false;
     return Within(int32_t(position.TickInBeat), int32_t(int16_t(c.TickLow)), int32_t(int16_t(c.TickHigh))) &&

@@ -48,29 +48,37 @@ TEST(MidiMessageHandler, FoldsControllerProtocolsIntoEvents)
         std::vector<Out> out;
     } cases[] = {
         {"rpn 0 by 101/100/6", {CC(3, 101, 0), CC(3, 100, 0), CC(3, 6, 12)}, {{20, 3, 0, 1536, 0}}},
-        {"rpn 1, lsb only starts from the tuning centre", {CC(0, 101, 0), CC(0, 100, 1), CC(0, 38, 10)},
+        {"rpn 1, lsb only starts from the tuning centre",
+         {CC(0, 101, 0), CC(0, 100, 1), CC(0, 38, 10)},
          {{20, 0, 1, 8202, 0}}},
         {"rpn 5, lsb only starts from 0", {CC(0, 101, 0), CC(0, 100, 5), CC(0, 38, 10)}, {{20, 0, 5, 10, 0}}},
         {"increment stops at 16383", up, {{20, 0, 0, 16256, 0}, {20, 0, 0, 16383, 0}, {20, 0, 0, 16383, 0}}},
         {"decrement stops at 0", down, {{20, 0, 5, 0, 0}, {20, 0, 5, 0, 0}}},
-        {"data entry before any selection is a controller", {CC(2, 6, 40), CC(2, 96, 0)},
+        {"data entry before any selection is a controller",
+         {CC(2, 6, 40), CC(2, 96, 0)},
          {{176, 2, 6, 40, 0}, {176, 2, 96, 0, 0}}},
-        {"nrpn 2*128+3", {CC(1, 99, 2), CC(1, 98, 3), CC(1, 6, 1), CC(1, 38, 2)},
+        {"nrpn 2*128+3",
+         {CC(1, 99, 2), CC(1, 98, 3), CC(1, 6, 1), CC(1, 38, 2)},
          {{21, 1, 259, 128, 0}, {21, 1, 259, 130, 0}}},
-        {"a new number restarts the data registers", {CC(1, 99, 0), CC(1, 98, 1), CC(1, 6, 9), CC(1, 98, 2), CC(1, 38, 4)},
+        {"a new number restarts the data registers",
+         {CC(1, 99, 0), CC(1, 98, 1), CC(1, 6, 9), CC(1, 98, 2), CC(1, 38, 4)},
          {{21, 1, 1, 1152, 0}, {21, 1, 2, 4, 0}}},
         {"bank msb + program", {CC(0, 0, 1), Msg(192, 5)}, {{176, 0, 0, 1, 0}, {192, 0, 1, 5, 0}}},
-        {"bank msb and lsb + program", {CC(0, 0, 1), CC(0, 32, 3), Msg(192, 5)},
+        {"bank msb and lsb + program",
+         {CC(0, 0, 1), CC(0, 32, 3), Msg(192, 5)},
          {{176, 0, 0, 1, 0}, {176, 0, 32, 3, 0}, {192, 0, 131, 5, 0}}},
         {"bank lsb only", {CC(4, 32, 7), Msg(196, 9)}, {{176, 4, 32, 7, 0}, {192, 4, 7, 9, 0}}},
         {"program without bank", {Msg(192, 9)}, {{192, 0, 0, 9, 0}}},
         {"bank of another channel", {CC(1, 0, 3), Msg(192, 9)}, {{176, 1, 0, 3, 0}, {192, 0, 0, 9, 0}}},
-        {"note on velocity 0 is a note off", {Msg(0x95, 60, 0), Msg(0x95, 60, 100), Msg(0x85, 61, 30)},
+        {"note on velocity 0 is a note off",
+         {Msg(0x95, 60, 0), Msg(0x95, 60, 100), Msg(0x85, 61, 30)},
          {{128, 5, 60, 0, 29}, {144, 5, 60, 100, 29}, {128, 5, 61, 30, 29}}},
-        {"bend ends and centre", {Msg(224, 0, 0), Msg(224, 0, 64), Msg(224, 127, 127)},
+        {"bend ends and centre",
+         {Msg(224, 0, 0), Msg(224, 0, 64), Msg(224, 127, 127)},
          {{224, 0, 0, -8192, 0}, {224, 0, 0, 0, 0}, {224, 0, 0, 8191, 0}}},
         {"pressures", {Msg(0xA1, 60, 33), Msg(0xD2, 44)}, {{160, 1, 60, 33, 0}, {208, 2, 44, 0, 0}}},
-        {"song position and clock", {Msg(242, 5, 2), Msg(248), Msg(250), Msg(252)},
+        {"song position and clock",
+         {Msg(242, 5, 2), Msg(248), Msg(250), Msg(252)},
          {{242, 0, 0, 261, 0}, {248, 0, 0, 0, 0}, {250, 0, 0, 0, 0}, {252, 0, 0, 0, 0}}},
         {"other system messages", {Msg(0xF1, 5, 6), Msg(0xF6)}, {{240, 1, 0, 0, 0}, {240, 6, 0, 0, 0}}},
     };
@@ -85,8 +93,8 @@ TEST(MidiMessageHandler, TrackingOffAndResetsForgetTheState)
     TMidiMessageHandler h;
     h.SetParameterTracking(false);
     EXPECT_EQ(Feed(h, {CC(0, 101, 0), CC(0, 100, 0), CC(0, 6, 2), CC(0, 0, 3), Msg(192, 1)}),
-              (std::vector<Out>{{176, 0, 101, 0, 0}, {176, 0, 100, 0, 0}, {176, 0, 6, 2, 0}, {176, 0, 0, 3, 0},
-                                {192, 0, 3, 1, 0}}));
+              (std::vector<Out>{
+                  {176, 0, 101, 0, 0}, {176, 0, 100, 0, 0}, {176, 0, 6, 2, 0}, {176, 0, 0, 3, 0}, {192, 0, 3, 1, 0}}));
 
     TMidiMessageHandler r;
     Feed(r, {CC(0, 0, 3), CC(0, 101, 0), CC(0, 100, 0), CC(9, 0, 2), CC(9, 99, 0), CC(9, 98, 0)});

@@ -107,8 +107,9 @@ TEST(CriteriaMatch, TwoHalfChordsSplitAnEightBarLoop)
         int32_t time, note;
         bool match;
     } cases[] = {
-        {0, 60, true},           {4 * kBar - 1, 48, true}, {4 * kBar, 60, false}, {4 * kBar, 62, true},
-        {8 * kBar - 1, 74, true}, {8 * kBar, 62, false},   {8 * kBar, 60, false}, {0, 62, false},
+        {0, 60, true},         {4 * kBar - 1, 48, true}, {4 * kBar, 60, false},
+        {4 * kBar, 62, true},  {8 * kBar - 1, 74, true}, {8 * kBar, 62, false},
+        {8 * kBar, 60, false}, {0, 62, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(song::EventMatchesCriteria(song.seq, criteria, Ev(144, c.time, c.note, 100)), c.match)
