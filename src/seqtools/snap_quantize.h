@@ -7,6 +7,7 @@
 #include <string>
 
 #include "seqtools/tool_presets.h"
+#include "song/dialog_launcher.h"
 
 namespace tools {
 
@@ -33,7 +34,7 @@ int32_t SeqSnapChoice(int32_t row, int32_t tpqn, int32_t value);
 
 // The 30 bytes of the sequencer's quantize settings the dialog edits (bytes 66..95 of a
 // quantize preset record).
-using QuantizeBlock = std::array<uint8_t, 30>;
+using QuantizeBlock = song::QuantizeBlock;
 
 class QuantizeModel {
 public:
