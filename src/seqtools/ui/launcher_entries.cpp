@@ -4,6 +4,7 @@
 
 #include "foundation/text_conversions.h"
 #include "seqtools/ui/chord_dialogs.h"
+#include "seqtools/ui/limiter_dialog.h"
 #include "seqtools/ui/quantize_dialog.h"
 #include "seqtools/ui/snap_dialogs.h"
 #include "song/dialog_launcher.h"
@@ -69,6 +70,17 @@ bool NoteTableDialog(TLimiterNoteTable& table)
     return true;
 }
 
+// Each run starts from the caller's record and reads the presets again, so a dialog made
+// for the run shows what one kept for the sequencer would.
+bool EventLimiter(int32_t tool, LimiterCriteria& criteria, TSequencer*)
+{
+    auto form = std::make_unique<TAForm_Limiter>();
+    form->Open(tool, criteria);
+    if (form->ShowModal() != mrOk) return false;
+    criteria = form->Model.Result;
+    return true;
+}
+
 } // namespace
 
 void InstallDialogLauncher()
@@ -82,6 +94,7 @@ void InstallDialogLauncher()
     l.ExecuteQuantizeDialog = QuantizeDialog;
     l.ExecuteChordDialog = ChordDialog;
     l.ExecuteNoteTableDialog = NoteTableDialog;
+    l.ExecuteEventLimiter = EventLimiter;
 }
 
 } // namespace tools

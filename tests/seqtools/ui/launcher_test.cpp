@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/folders.h"
+#include "foundation/limiter_criteria.h"
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "seqtools/ui/launcher_entries.h"
@@ -231,4 +232,45 @@ TEST_F(Launcher, NoteTableAndChordsOkCopiesCancelKeeps)
         [&] { return ExecuteChordDialog(count, chords); }));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(int16_t(chords[0].Value) + int16_t(chords[1].Value), 100);
+}
+
+TEST_F(Launcher, EventLimiterOkCopiesCancelKeeps)
+{
+    LimiterCriteria criteria;
+    InitLimiterCriteria(4, criteria);
+    const auto before = fnd::WriteLimiterCriteria(criteria);
+    EXPECT_FALSE(Answered(
+        [](QWidget* m) {
+            EXPECT_EQ(m->windowTitle(), "Event Limiter - Transpose all NOTE events within these limits ...");
+            EXPECT_FALSE(Child<QCheckBox>(m, "cbController")->isEnabled());
+            EXPECT_FALSE(Child<QCheckBox>(m, "cbMCI")->isVisible());
+            Child<QSpinBox>(m, "edtNoteKeyMin")->setValue(60);
+            Child<QComboBox>(m, "cbPresets")->setEditText("Middle");
+            ClickChild(m, "btnSave");
+            Cancel(m);
+        },
+        [&] { return ExecuteEventLimiter(4, criteria, nullptr); }));
+    EXPECT_EQ(fnd::WriteLimiterCriteria(criteria), before);
+
+    InitLimiterCriteria(5, criteria); // as the cut command's caller does
+    EXPECT_TRUE(Answered(
+        [](QWidget* m) {
+            EXPECT_TRUE(Child<QCheckBox>(m, "cbController")->isEnabled());
+            Child<QSpinBox>(m, "edtNoteKeyMin")->setValue(60);
+            Child<QSpinBox>(m, "edtNoteKeyMax")->setValue(60);
+            Child<QCheckBox>(m, "cbUseNoteTable")->click();
+            Child<QCheckBox>(m, "cbUseChords")->click(); // the two "use" boxes exclude each other
+            EXPECT_FALSE(Child<QCheckBox>(m, "cbUseNoteTable")->isChecked());
+            Child<QCheckBox>(m, "cbController")->click(); // its number range box follows
+            EXPECT_FALSE(Child<QCheckBox>(m, "cbCtrlNum")->isChecked());
+            ClickChild(m, "btnOk");
+        },
+        [&] { return ExecuteEventLimiter(5, criteria, nullptr); }));
+    EXPECT_EQ(criteria.Tool, 5);
+    EXPECT_EQ(criteria.NoteKeyLow, 60);
+    EXPECT_EQ(criteria.NoteKeyHigh, 60);
+    EXPECT_EQ(criteria.UseChords, 1);
+    EXPECT_EQ(criteria.UseNoteTable, 0);
+    EXPECT_EQ(criteria.IncludeControllers, 0);
+    EXPECT_EQ(criteria.ControllerNumberFilter, 0);
 }
