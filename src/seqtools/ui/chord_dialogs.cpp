@@ -155,6 +155,7 @@ TAForm_ChordSequence::TAForm_ChordSequence(const tools::ChordBlock& block, QWidg
         if (column == 2) Model.SetShareText(row, text);
     });
     connect(Grid, &QTableWidget::cellClicked, this, [this](int row, int column) { ToggleCell(row, column); });
+    Grid->installEventFilter(this);
     layout->addWidget(Grid, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -228,6 +229,18 @@ void TAForm_ChordSequence::LoadControls()
         }
     }
     filling_ = false;
+}
+
+bool TAForm_ChordSequence::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Grid->currentColumn() >= kFirstPitchColumn) {
+            ToggleCell(Grid->currentRow(), Grid->currentColumn());
+            return true;
+        }
+    }
+    return TQuickForm::eventFilter(watched, event);
 }
 
 void TAForm_ChordSequence::ToggleCell(int row, int column)

@@ -43,6 +43,10 @@ public:
     // A click (or Enter) on a pitch-class cell.
     void ToggleCell(int row, int column);
 
+protected:
+    // Enter on a pitch-class cell toggles it, as a click does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void RefillPresets();
     bool filling_ = false;

@@ -9,6 +9,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTableWidget>
 #include <gtest/gtest.h>
 
 #include "foundation/folders.h"
@@ -227,11 +228,15 @@ TEST_F(Launcher, NoteTableAndChordsOkCopiesCancelKeeps)
         [](QWidget* m) {
             Child<QSpinBox>(m, "edtChordChanges")->setValue(2);
             ClickChild(m, "btnEqualize");
+            auto* grid = Child<QTableWidget>(m, "Grid");
+            grid->setCurrentCell(1, 3 + 1); // C# of the second chord
+            QTest::keyClick(grid, Qt::Key_Return);
             ClickChild(m, "btnOk");
         },
         [&] { return ExecuteChordDialog(count, chords); }));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(int16_t(chords[0].Value) + int16_t(chords[1].Value), 100);
+    EXPECT_EQ(chords[1].PitchClasses[1], 1);
 }
 
 TEST_F(Launcher, EventLimiterOkCopiesCancelKeeps)
