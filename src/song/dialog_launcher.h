@@ -1,0 +1,89 @@
+#pragma once
+
+// The sequencer's modal dialogs as plain calls for the song, the views, the rack and the main
+// window. The dialogs live above these layers: their library fills the table at start-up.
+// While an entry is empty its call answers "cancelled" and changes none of its outputs.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "foundation/limiter_criteria.h"
+
+class TSequencer;
+
+namespace song {
+
+// The 30 bytes of the quantize settings the quantize dialog edits.
+using QuantizeBlock = std::array<uint8_t, 30>;
+
+struct DialogLauncher {
+    bool (*ExecuteSnapDialog)(int32_t& value, int32_t tpqn) = nullptr;
+    bool (*ExecuteSeqSnapDialog)(int32_t& value, int32_t tpqn) = nullptr;
+    bool (*ExecuteResolutionDialog)(int32_t& value, int32_t tpqn) = nullptr;
+    bool (*InputTextQuery)(const std::string& caption, const std::string& defaultText, std::string& output) = nullptr;
+    bool (*InputIntegerQuery)(const std::string& caption, const std::string& prompt, int32_t defaultValue,
+                              int32_t& output) = nullptr;
+    bool (*ExecuteBankNumberDialog)(const std::string& caption, int32_t value, int32_t& result) = nullptr;
+    bool (*ExecuteEventLimiter)(int32_t tool, LimiterCriteria& criteria, TSequencer* sequencer) = nullptr;
+    bool (*ExecuteQuantizeDialog)(int32_t tpqn, QuantizeBlock& block) = nullptr;
+    bool (*ExecuteChordDialog)(int32_t& count, TLimiterChords& chords) = nullptr;
+    bool (*ExecuteNoteTableDialog)(TLimiterNoteTable& table) = nullptr;
+};
+
+// The one table; a plain aggregate, so nothing runs before the dialogs' library fills it.
+inline DialogLauncher& Launcher()
+{
+    static DialogLauncher table;
+    return table;
+}
+
+template <typename F, typename... A> bool Launch(F entry, A&&... args)
+{
+    return entry != nullptr && entry(std::forward<A>(args)...);
+}
+
+} // namespace song
+
+inline bool ExecuteSnapDialog(int32_t& value, int32_t tpqn)
+{
+    return song::Launch(song::Launcher().ExecuteSnapDialog, value, tpqn);
+}
+inline bool ExecuteSeqSnapDialog(int32_t& value, int32_t tpqn)
+{
+    return song::Launch(song::Launcher().ExecuteSeqSnapDialog, value, tpqn);
+}
+inline bool ExecuteResolutionDialog(int32_t& value, int32_t tpqn)
+{
+    return song::Launch(song::Launcher().ExecuteResolutionDialog, value, tpqn);
+}
+inline bool InputTextQuery(const std::string& caption, const std::string& defaultText, std::string& output)
+{
+    return song::Launch(song::Launcher().InputTextQuery, caption, defaultText, output);
+}
+inline bool InputIntegerQuery(const std::string& caption, const std::string& prompt, int32_t defaultValue,
+                              int32_t& output)
+{
+    return song::Launch(song::Launcher().InputIntegerQuery, caption, prompt, defaultValue, output);
+}
+inline bool ExecuteBankNumberDialog(const std::string& caption, int32_t value, int32_t& result)
+{
+    return song::Launch(song::Launcher().ExecuteBankNumberDialog, caption, value, result);
+}
+inline bool ExecuteEventLimiter(int32_t tool, LimiterCriteria& criteria, TSequencer* sequencer)
+{
+    return song::Launch(song::Launcher().ExecuteEventLimiter, tool, criteria, sequencer);
+}
+inline bool ExecuteQuantizeDialog(int32_t tpqn, song::QuantizeBlock& block)
+{
+    return song::Launch(song::Launcher().ExecuteQuantizeDialog, tpqn, block);
+}
+inline bool ExecuteChordDialog(int32_t& count, TLimiterChords& chords)
+{
+    return song::Launch(song::Launcher().ExecuteChordDialog, count, chords);
+}
+inline bool ExecuteNoteTableDialog(TLimiterNoteTable& table)
+{
+    return song::Launch(song::Launcher().ExecuteNoteTableDialog, table);
+}
