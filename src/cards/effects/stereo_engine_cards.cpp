@@ -210,7 +210,7 @@ const Row Rows[] = {
     {31, "Reverb Dry Gain", 75, -1502, 1502, 1000, 0, "Reverb dry gain amount",
      [](E& e, float v) { e.SetDryGain(Lvl(v)); }},
     {32, "Reverb In Amt", 75, 0, 1502, 1000, 0, "Input amount of effect",
-     [](E& e, float v) { e.SetInputAmount(Lvl(float(std::lround(v)))); }},
+     [](E& e, float v) { e.SetVolume(Lvl(float(std::lround(v)))); }},
     {33, "Reverb Depth 1", 8, 0, 128, 8, 0, "Depth of reverb", [](E& e, float v) { e.SetCombCount(std::lround(v)); }},
     {34, "Reverb Depth 2", 8, 0, 128, 4, 0, "Depth of reverb",
      [](E& e, float v) { e.SetAllpassCount(std::lround(v)); }},
@@ -317,7 +317,7 @@ const Row Rows[] = {
      nullptr},
     {37, "ChrsDry", 75, -1502, 1502, 1000, 0, "Chorus gain amount", [](E& e, float v) { e.SetDryGain(Lvl(v)); }},
     {38, "Chorus In Amt", 75, 0, 1502, 1000, 0, "Input amount of effect",
-     [](E& e, float v) { e.SetInputAmount(Lvl(float(std::lround(v)))); }},
+     [](E& e, float v) { e.SetVolume(Lvl(float(std::lround(v)))); }},
 };
 
 constexpr efx::ControlRow Controls[] = {
@@ -385,7 +385,7 @@ const Row Rows[] = {
      nullptr},
     {33, "PhsDryGain", 75, -1502, 1502, 1000, 0, "Phaser dry gain amount", [](E& e, float v) { e.SetDryGain(Lvl(v)); }},
     {34, "Phaser In Amt", 75, 0, 1502, 1000, 0, "Input amount of effect",
-     [](E& e, float v) { e.SetInputAmount(Lvl(float(std::lround(v)))); }},
+     [](E& e, float v) { e.SetVolume(Lvl(float(std::lround(v)))); }},
 };
 
 constexpr efx::ControlRow Controls[] = {
