@@ -23,6 +23,7 @@
 #include "foundation/system_utils.h"
 #include "platform/lock_file.h"
 #include "platform/user_interface.h"
+#include "seqtools/tool_presets.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine.h"
 #include "widgets/kit_look.h"
@@ -222,6 +223,8 @@ void BeginSingleProject()
     SetHelpFile();
     AcquireHelpComponent();
     if (TheApplication) TheApplication->Initialize();
+    // The tools' older one-file preset stores become preset files once the folders are known.
+    tools::ConvertLegacyStores();
 }
 
 void EndSingleProject()

@@ -21,6 +21,7 @@
 #include "platform/log.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
+#include "seqtools/ui/launcher_entries.h"
 #include "song/clip_play_buffer.h"
 #include "song/ui/seq_waves_form.h"
 #include "soundengine/alsa_drivers.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
     files::InstallQtDocumentExporter();
     song::InstallPoolWindow();
     song::InstallClipPlayBuffers();
+    tools::InstallDialogLauncher();
     ShowSplashWindow();
     app::CloseOnEndSignals(app);
     app::EndCleanlyOnLostDisplay();
