@@ -185,8 +185,7 @@ bool TWaveFile::ReadStereoFloats(float* floats, uint8_t* bytes, int64_t position
     std::fill(floats, floats + size_t(count) * 2, 0.0f);
     const TWaveFormatEx& f = FInfo->WaveFormat;
     // Only one or two channels fit the caller's two floats a frame.
-    if (!FStreamOpen || FileBusy() || position < 0 || position >= FrameCount() || f.nChannels < 1 ||
-        f.nChannels > 2)
+    if (!FStreamOpen || FileBusy() || position < 0 || position >= FrameCount() || f.nChannels < 1 || f.nChannels > 2)
         return true;
     files::WorkFileLock lock(*this);
     const int32_t n = int32_t(std::min<int64_t>(count, FrameCount() - position));

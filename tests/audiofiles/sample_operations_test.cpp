@@ -251,7 +251,7 @@ TEST_F(SampleOperations, StereoReadsDoubleMonoAndGiveSilenceWhereNothingIsRead)
         bool busy;
         int32_t frames; // read from the file; the rest is silence
     };
-    const Case cases[] = {{1, 0, 5, false, 5}, {2, 0, 5, false, 5}, {1, 3, 6, false, 2}, {2, 4, 3, false, 1},
+    const Case cases[] = {{1, 0, 5, false, 5}, {2, 0, 5, false, 5},  {1, 3, 6, false, 2}, {2, 4, 3, false, 1},
                           {2, 5, 4, false, 0}, {1, -1, 4, false, 0}, {2, 1, 3, true, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.position) +
