@@ -65,7 +65,7 @@ void BM_MixSource16(benchmark::State& state)
     for (int k = 0; k < kSources; ++k)
         in.AddSource(outs[size_t(k)], 1.0f / float(k + 1));
     for (auto _ : state) {
-        in.ClearInputBlock();
+        in.ClearBlock();
         for (int k = 0; k < kSources; ++k)
             in.MixSource(k);
         benchmark::DoNotOptimize(in.InputBlock());

@@ -179,6 +179,29 @@ bool TWaveFile::ReadFloats(float* floats, uint8_t* bytes, int64_t position, int3
     return true;
 }
 
+bool TWaveFile::ReadStereoFloats(float* floats, uint8_t* bytes, int64_t position, int32_t count)
+{
+    if (count <= 0) return true;
+    std::fill(floats, floats + size_t(count) * 2, 0.0f);
+    const TWaveFormatEx& f = FInfo->WaveFormat;
+    // Only one or two channels fit the caller's two floats a frame.
+    if (!FStreamOpen || FileBusy() || position < 0 || position >= FrameCount() || f.nChannels < 1 || f.nChannels > 2)
+        return true;
+    files::WorkFileLock lock(*this);
+    const int32_t n = int32_t(std::min<int64_t>(count, FrameCount() - position));
+    const int32_t bps = BytesPerSample(uint8_t(f.wBitsPerSample));
+    const int64_t was = FWorkStream->Position();
+    FWorkStream->Seek(FInfo->FrameToByte(position), soBeginning);
+    const int64_t got = std::max<int64_t>(FWorkStream->Read(bytes, int64_t(n) * f.nChannels * bps), 0);
+    const int32_t samples = int32_t(got / std::max(bps, 1));
+    files::SamplesToFloats(bytes, floats, samples, f, true);
+    if (f.nChannels == 1) // spread in place from the end, so no sample is overwritten before it is read
+        for (int32_t i = samples - 1; i >= 0; --i)
+            floats[2 * i] = floats[2 * i + 1] = floats[i];
+    FWorkStream->Seek(was, soBeginning);
+    return true;
+}
+
 bool TWaveFile::WriteFloats(const float* floats, uint8_t* bytes, int64_t position, int32_t count)
 {
     if (!FWorkStream || count <= 0) return true;

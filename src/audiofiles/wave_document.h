@@ -181,6 +181,9 @@ public:
     int32_t Channels() const { return FInfo->WaveFormat.nChannels; }
     float GetSample(int64_t index);
     bool ReadFloats(float* floats, uint8_t* bytes, int64_t position, int32_t count);
+    // count frames as two channels (mono doubled), 8 and 16 bits scaled by 1/128 and 1/32768;
+    // silence past the end and for a closed or busy document. bytes holds count frames.
+    bool ReadStereoFloats(float* floats, uint8_t* bytes, int64_t position, int32_t count);
     bool WriteFloats(const float* floats, uint8_t* bytes, int64_t position, int32_t count);
 
     // ---- sample operations on frames [start, end) ----

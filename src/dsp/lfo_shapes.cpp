@@ -18,7 +18,6 @@ float CotOf(float X)
     const float t = std::tan(X);
     return t != 0.0f ? 1.0f / t : 0.0f;
 }
-float Uniform() { return static_cast<float>(fnd::Random()); }
 
 float SteppedCos(float R6, float C, bool Variant11)
 {
@@ -46,9 +45,8 @@ float Zigzag(float R8, float Slope)
     return R8 - 8.0f;
 }
 
-} // namespace
-
-float WaveShapeValue(int8_t Shape, float X)
+// Either random source: the card's own or the process-wide one.
+template <class Source> float ShapeValue(int8_t Shape, float X, Source& Random)
 {
     const float f = FracPart(X);
     const float r6 = 6.0f * f;
@@ -140,16 +138,30 @@ float WaveShapeValue(int8_t Shape, float X)
         return 1.2f * CotOf(std::exp(X) - 0.26f);
     case 28:
     case 31:
-        return 2.0f * Uniform() - 1.0f;
+        return 2.0f * Random.NextFloat() - 1.0f;
     case 29: {
         float sum = 0.0f;
         for (int i = 0; i < 8; ++i)
-            sum += Uniform();
+            sum += Random.NextFloat();
         return 2.0f * (sum / 8.0f) - 1.0f;
     }
     default: // 6 and 30 are the sine too
         return std::sin(2.0f * kPi * X);
     }
+}
+
+struct ProcessWideSource {
+    float NextFloat() { return static_cast<float>(fnd::Random()); }
+};
+
+} // namespace
+
+float WaveShapeValue(int8_t Shape, float X, dsp::CardRandom& Random) { return ShapeValue(Shape, X, Random); }
+
+float WaveShapeValue(int8_t Shape, float X)
+{
+    ProcessWideSource random;
+    return ShapeValue(Shape, X, random);
 }
 
 void TEnvelope::Trigger()

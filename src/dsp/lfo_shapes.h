@@ -2,7 +2,12 @@
 
 #include <cstdint>
 
-// Value of LFO wave shape Shape (0..31; any other number is the sine) at phase X.
+#include "dsp/card_random.h"
+
+// Value of LFO wave shape Shape (0..31; any other number is the sine) at phase X. The noise
+// shapes (28, 29, 31) draw from Random: render code passes its card's own source.
+float WaveShapeValue(int8_t Shape, float X, dsp::CardRandom& Random);
+// As above, the noise shapes drawing from the process-wide fnd::Random: not for render code.
 float WaveShapeValue(int8_t Shape, float X);
 
 // Timed attack-decay-sustain-release envelope, one tick per call of Next.

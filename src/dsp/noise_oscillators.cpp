@@ -14,14 +14,6 @@ TNoiseOscillator& NoiseOsc(TDSPControl& Self) { return static_cast<TNoiseOscilla
 
 } // namespace
 
-void dsp::SeedNoiseDraws()
-{
-    uint64_t seed = 0;
-    while (seed == 0) // 0 marks an unseeded thread
-        seed = uint64_t(fnd::Random() * 0x1p53);
-    tNoiseState = seed;
-}
-
 void TNoiseOsc1::ProcessBlock()
 {
     const int32_t n = RenderBlockLength();

@@ -4,37 +4,33 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/card_random.h"
 #include "dsp/computed_oscillators.h"
 #include "dsp/oscillator_base.h"
 #include "dsp/oscillator_steps.h"
 
 namespace dsp {
 
-// Uniform draws 0 <= r < 1 for per-sample noise. Each thread keeps its own generator,
-// seeded from the process-wide one on its first draw, so rendering writes no shared
-// memory per sample.
-inline thread_local uint64_t tNoiseState = 0;
+// Noise sources draw from a seeded source of their own: renders repeat, and rendering
+// writes no shared memory per sample.
+class TNoiseBase : public TDSPBaseOscillator {
+public:
+    void SetSeed(uint64_t Seed) { Random.SetSeed(Seed); }
 
-void SeedNoiseDraws();
+protected:
+    float Draw() { return Random.NextFloat(); } // 0 <= r < 1
 
-inline float NoiseDraw()
-{
-    if (tNoiseState == 0) SeedNoiseDraws();
-    uint64_t z = (tNoiseState += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return float(z >> 40) * 0x1p-24f; // 24 bits: exact in a float, never 1
-}
+    CardRandom Random;
+};
 
-template <class Derived> using TNoiseSource = TOscillatorSteps<Derived, TDSPBaseOscillator>;
+template <class Derived> using TNoiseSource = TOscillatorSteps<Derived, TNoiseBase>;
 
 } // namespace dsp
 
 // White noise, -1..1; ignores pitch, and its block routines ignore the amplitude input.
 class TNoiseOsc1 final : public dsp::TNoiseSource<TNoiseOsc1> {
 public:
-    float Value() const { return 2.0f * dsp::NoiseDraw() - 1.0f; }
+    float Value() { return 2.0f * Draw() - 1.0f; }
     void ProcessBlock() override;
     void ProcessInputBuffer() override;
     void ProcessInputSample() override;
@@ -43,11 +39,11 @@ public:
 // The mean of eight draws, -1..1, clustered about 0.
 class TGaussianNoiseOsc1 final : public dsp::TNoiseSource<TGaussianNoiseOsc1> {
 public:
-    float Value() const
+    float Value()
     {
         float sum = 0.0f;
         for (int k = 0; k < kDraws; ++k)
-            sum += dsp::NoiseDraw();
+            sum += Draw();
         return sum / float(kDraws) * 2.0f - 1.0f;
     }
     static constexpr int kDraws = 8;
@@ -60,7 +56,7 @@ public:
     {
         const uint8_t edge = FracF(Phase) > PulseWidth ? 1 : 255;
         if (edge != HalfCycleState) {
-            HeldValue = 2.0f * dsp::NoiseDraw() - 1.0f;
+            HeldValue = 2.0f * Draw() - 1.0f;
             HalfCycleState = edge;
         }
         return HeldValue;
@@ -72,8 +68,8 @@ class TNoiseOsc4 final : public dsp::TNoiseSource<TNoiseOsc4> {
 public:
     float Value()
     {
-        const float r1 = dsp::NoiseDraw();
-        const float r2 = dsp::NoiseDraw();
+        const float r1 = Draw();
+        const float r2 = Draw();
         Phase += (2.0f * r1 - 1.0f) * ((r2 - 0.5f) * 0.2f);
         return std::sin(kTwoPiF * Phase);
     }
@@ -82,9 +78,9 @@ public:
 // One-sided noise: 0..1 with mean 2/3.
 class TNoiseOsc5 final : public dsp::TNoiseSource<TNoiseOsc5> {
 public:
-    float Value() const
+    float Value()
     {
-        const float r = dsp::NoiseDraw();
+        const float r = Draw();
         return r * (2.0f - r);
     }
 };

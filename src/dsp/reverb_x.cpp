@@ -115,8 +115,9 @@ void TDSPReverbX::BuildLengths()
 {
     const int32_t rate = Info->SampleRate;
     const double room = RoomFactor;
+    dsp::CardRandom random(Seed);
     for (int32_t i = 0; i < 2 * kCombsPerSide; ++i) {
-        const int32_t base = ReverbType == 0 ? kRandomCombBase + static_cast<int32_t>(fnd::Random() * kRandomCombSpan)
+        const int32_t base = ReverbType == 0 ? kRandomCombBase + static_cast<int32_t>(random.Next() * kRandomCombSpan)
                                              : kCombTable[ReverbType][i % kCombsPerSide];
         CombLengths[i] = LineLength(base, room, i > kCombsPerSide ? kRightOffset : 0, rate);
         CombPositions[i] = 0;
@@ -124,7 +125,7 @@ void TDSPReverbX::BuildLengths()
     }
     for (int32_t i = 0; i < 2 * kAllpassesPerSide; ++i) {
         const int32_t base = ReverbType == 0
-                                 ? kRandomAllpassBase + static_cast<int32_t>(fnd::Random() * kRandomAllpassSpan)
+                                 ? kRandomAllpassBase + static_cast<int32_t>(random.Next() * kRandomAllpassSpan)
                                  : kAllpassTable[ReverbType][i % kAllpassesPerSide];
         AllpassLengths[i] = LineLength(base, room, i > kAllpassesPerSide ? kRightOffset : 0, rate);
         AllpassPositions[i] = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dsp/card_random.h"
 #include "dsp/multi_filter.h"
 #include "dsp/stereo_effect.h"
 
@@ -34,6 +35,9 @@ public:
     void SetInputFilter2Enabled(bool Value) { InputFilter2Enabled = Value; }
     void SetAllpassCount(int32_t Value);
     void SetCombCount(int32_t Value);
+    // The random type's line lengths come from this seed alone, so every build of one
+    // setting gives the same room; a new seed takes effect at the next build.
+    void SetSeed(uint64_t Value) { Seed = Value; }
 
     int32_t AllpassCount = kAllpassesPerSide;
     int32_t CombCount = kCombsPerSide;
@@ -55,6 +59,7 @@ public:
     bool InputFilter1Enabled = false;
     bool InputFilter2Enabled = false;
     uint8_t ReverbType = 0;
+    uint64_t Seed = dsp::kCardRandomSeed;
     TDSPMultiFilter InputFilter1;
     TDSPMultiFilter InputFilter2;
     // Owners point this at their own counter; above kOverloadLimit only the dry signal passes.

@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <numbers>
 
-#include "foundation/system_utils.h"
-
-namespace {
-
-float Uniform() { return static_cast<float>(fnd::Random()); }
-
-} // namespace
-
 void TDSPShaper::SetInfo(TDSPRateInfo& Record)
 {
     TDSPControl::SetInfo(Record);
@@ -34,11 +26,11 @@ void TDSPShaper::SetType(float Value)
     Recalculate();
 }
 
-float TDSPRandomShaper1::Shape(float x) const { return x + (2.0f * Uniform() - 1.0f) * Amount; }
+float TDSPRandomShaper1::Shape(float x) { return x + (2.0f * Random.NextFloat() - 1.0f) * Amount; }
 
-float TDSPRandomShaper2::Shape(float x) const
+float TDSPRandomShaper2::Shape(float x)
 {
-    return std::fabs(x) > Amount ? dsp::SignOf(x) * Amount + (2.0f * Uniform() - 1.0f) * 0.1f : x;
+    return std::fabs(x) > Amount ? dsp::SignOf(x) * Amount + (2.0f * Random.NextFloat() - 1.0f) * 0.1f : x;
 }
 
 void TDSPSquareShaper5::Recalculate()

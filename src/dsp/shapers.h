@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/card_random.h"
 #include "dsp/dsp_control.h"
 #include "foundation/conversions.h"
 
@@ -171,14 +172,19 @@ public:
     float Shape(float x) const { return std::fabs(x) < Amount ? dsp::SignOf(x) * Amount : x; }
 };
 
+// The random shapers draw from their own seeded source, so renders repeat.
 class TDSPRandomShaper1 : public dsp::TShaperSteps<TDSPRandomShaper1> {
 public:
-    float Shape(float x) const;
+    float Shape(float x);
+    void SetSeed(uint64_t Seed) { Random.SetSeed(Seed); }
+    dsp::CardRandom Random;
 };
 
 class TDSPRandomShaper2 : public dsp::TShaperSteps<TDSPRandomShaper2> {
 public:
-    float Shape(float x) const;
+    float Shape(float x);
+    void SetSeed(uint64_t Seed) { Random.SetSeed(Seed); }
+    dsp::CardRandom Random;
 };
 
 class TDSPPeakInvertShaper1 : public dsp::TShaperSteps<TDSPPeakInvertShaper1> {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/card_random.h"
 #include "dsp/delay_lines.h"
 #include "dsp/owned_block.h"
-#include "foundation/system_utils.h"
 
 // Waveguide loop: the write moves one sample per tick through a loop of D samples, averaging
 // neighbours (the string's loss), while the read moves at ReadStep, which tunes the loop.
@@ -24,6 +24,9 @@ public:
 
     dsp::OwnedBlock ProbabilityBlock;
     dsp::OwnedBlock FMOffsetBlock;
+    // The gated writes draw from the loop's own source, so renders repeat.
+    void SetSeed(uint64_t Seed) { Random.SetSeed(Seed); }
+    dsp::CardRandom Random;
 
 protected:
     template <bool Gated, bool Modulated> float WaveguideStep(float X)
@@ -31,7 +34,7 @@ protected:
         float* s = Buffer.data();
         const int32_t d = LoopLength;
         int32_t w = WritePosition;
-        if (!Gated || fnd::Random() < Probability) {
+        if (!Gated || Random.Next() < Probability) {
             const float previous = s[w == 0 ? d - 1 : w - 1];
             s[w] = ((s[w] + previous) * 0.5f) * Feedback + X;
         }

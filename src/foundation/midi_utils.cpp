@@ -6,6 +6,7 @@
 #include "foundation/conversions.h"
 
 std::array<std::array<float, 128>, kMidiValueTableCount> MidiValueTables{};
+const std::array<float, 4> UnityGainRecord = {1.0f, 0.0f, 0.0f, 0.0f};
 TChannelParamsRecord DefaultChannelParams{};
 
 namespace {
@@ -244,6 +245,13 @@ void InitPluginStateRecord(PluginStateRecord& state)
     std::copy(std::begin(kExtraDefaults), std::end(kExtraDefaults), state.Extra);
 }
 
+void InitChannelParamsRecord(TChannelParamsRecord& params)
+{
+    params.fill(0.0f);
+    for (int32_t i : {4, 5, 7, 9, 10, 11, 12, 14, 15, 16, 18, 20, 21, 28})
+        params[size_t(i)] = 1.0f;
+}
+
 float TrackingFactor(float amount, float value)
 {
     constexpr float kTwelfth = 0.083333336f;
@@ -309,9 +317,7 @@ namespace fnd {
 void InitMidiUtils()
 {
     FillControllerNames();
-    DefaultChannelParams.fill(0.0f);
-    for (int32_t i : {4, 5, 7, 9, 10, 11, 12, 14, 15, 16, 18, 20, 21, 28})
-        DefaultChannelParams[size_t(i)] = 1.0f;
+    InitChannelParamsRecord(DefaultChannelParams);
     auto& t = MidiValueTables;
     constexpr float k64 = 1.0f / 64, k127 = 1.0f / 127, k60 = 1.0f / 60, k120 = 1.0f / 120, k11 = 1.0f / 11,
                     k23 = 1.0f / 23;

@@ -54,6 +54,7 @@ struct TValuePairTarget {
 };
 
 extern std::array<std::array<float, 128>, kMidiValueTableCount> MidiValueTables;
+extern const std::array<float, 4> UnityGainRecord;
 extern TChannelParamsRecord DefaultChannelParams;
 
 void Split14(int16_t value, uint8_t& lsb, uint8_t& msb);
@@ -74,6 +75,7 @@ void MidiEventKindName(uint8_t style, int32_t kind, std::string& name);
 void FillControllerNames();
 void ControllerName(int32_t index, std::string& name);
 void InitPluginStateRecord(PluginStateRecord& state);
+void InitChannelParamsRecord(TChannelParamsRecord& params);
 float TrackingFactor(float amount, float value);
 void ClearSeqClock(SeqClock& clock);
 void InitSeqClock(SeqClock& clock, const THostTransport& host);

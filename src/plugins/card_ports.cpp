@@ -389,7 +389,7 @@ bool TDSPPLuginX::PullInputs()
     ProducedSignal = false;
     OutputSounding = false;
     for (auto& port : AudioInputs) {
-        port.InputChannel->ClearInputBlock();
+        port.InputChannel->ClearBlock();
         for (size_t j = 0; j < port.Connections.size(); ++j) {
             const TDSPPLuginX* source = CardOf(port.Connections[j]->Card);
             if (source && source->ProducedSignal) {

@@ -217,7 +217,7 @@ bool TInputChannelSum::RemoveSource(const spm::OutputChannelField* Field)
     return true;
 }
 
-void TInputChannelSum::ClearInputBlock() { std::memset(FInput.Data(), 0, size_t(FInput.Samples()) * sizeof(float)); }
+void TInputChannelSum::ClearBlock() { std::memset(FInput.Data(), 0, size_t(FInput.Samples()) * sizeof(float)); }
 
 void TInputChannelSum::MixSource(int32_t Index)
 {

@@ -76,7 +76,7 @@ public:
     bool AddSource(const spm::OutputChannelField* Field, const float* Gain);
     // Takes out the first entry that reads Field; false when none does.
     bool RemoveSource(const spm::OutputChannelField* Field);
-    void ClearInputBlock();
+    void ClearBlock();
     void MixSource(int32_t Index);
     void Deinterleave();
 

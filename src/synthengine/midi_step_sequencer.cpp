@@ -122,7 +122,7 @@ void TDSPMIDIStepSequencer::ComputeStepTargets()
 {
     const Step& st = StepTable[CurrentStep];
     int32_t p = SourcePitch(PitchSource, st.Pitch);
-    if (Diatonic && fnd::Random() < double(DiatonicChance)) {
+    if (Diatonic && Random.Next() < double(DiatonicChance)) {
         const int32_t k = KeyInUse();
         if (DiatonicMode == 0 && synth::OffOctave(p))
             p = SnapUpToKey(k, BaseNote + p) - BaseNote;
@@ -149,7 +149,7 @@ void TDSPMIDIStepSequencer::Restart()
     Dirty = true;
     StepCounter = 0;
     ControllerCountdown = -1;
-    fnd::Randomize();
+    Random.SetSeed(Seed);
     Recalculate();
     NoteOut = NoteOffOut = LegatoOut = LastNote = -1;
     NoteStarted = false;

@@ -28,7 +28,7 @@ void ShapingSequencer::ComputeStepTargets()
 
 void ShapingSequencer::Restart()
 {
-    fnd::Randomize();
+    Random.SetSeed(Seed);
     Dirty = true;
     Recalculate();
     RestartEnvelope();
@@ -73,12 +73,12 @@ void ShapingSequencer::CopyPlayState(const ShapingSequencer& o)
     SpaceTime = o.SpaceTime;
     OctaveOffset = o.OctaveOffset;
     ChordOffset = o.ChordOffset;
+    Random = o.Random;
 }
 
 void ShapingSequencer::ComputeSpaceTime()
 {
-    fnd::Randomize();
-    SpaceTime = EnvSpace <= 0.001f ? 0.0f : EnvSpace * (SpaceRandom ? float(fnd::Random()) + 0.25f : 1.0f);
+    SpaceTime = EnvSpace <= 0.001f ? 0.0f : EnvSpace * (SpaceRandom ? Random.NextFloat() + 0.25f : 1.0f);
 }
 
 void ShapingSequencer::RestartEnvelope()

@@ -276,15 +276,15 @@ void SequencerCore::BuildPatterns(int32_t OctaveCapacity)
 void SequencerCore::PickStepOffsets()
 {
     if (OctaveMode == kRandomOctaveMode)
-        OctaveOffset = OctaveRange < 1 ? 0 : 12 * TruncF(float(fnd::Random() * double(OctaveRange + 1)));
+        OctaveOffset = OctaveRange < 1 ? 0 : 12 * TruncF(float(Random.Next() * double(OctaveRange + 1)));
     else
         OctaveOffset = 12 * OctaveList[std::clamp(OctaveIndex, 0, kMaxOctaves - 1)];
     ChordOffset = 0;
-    if (!(fnd::Random() < double(ArpChance))) return;
+    if (!(Random.Next() < double(ArpChance))) return;
     const int32_t l = ChordLength(ArpChord);
     if (l == 0 || ArpMode == 0) return;
     if (ArpMode == kRandomArpMode) {
-        int32_t k = RoundF(float(fnd::Random() * double(l)));
+        int32_t k = RoundF(float(Random.Next() * double(l)));
         if (k >= l) k = l - 1;
         if (k < 0) k = 0;
         ChordOffset = ChordInterval(ArpChord, k);
@@ -307,9 +307,9 @@ int32_t SequencerCore::SourcePitch(int32_t Source, int32_t Value) const
     }
 }
 
-int32_t SequencerCore::ForceLoose(int32_t Pitch) const
+int32_t SequencerCore::ForceLoose(int32_t Pitch)
 {
-    if (!Diatonic || !(fnd::Random() < double(DiatonicChance)) || !OffOctave(Pitch)) return Pitch;
+    if (!Diatonic || !(Random.Next() < double(DiatonicChance)) || !OffOctave(Pitch)) return Pitch;
     return SnapUpToKey(KeyInUse(), BaseNote + Pitch) - BaseNote;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dsp/card_random.h"
 #include "dsp/dsp_control.h"
 #include "foundation/midi_utils.h"
 
@@ -66,6 +67,13 @@ public:
     void SetArpChance(float Value) { ArpChance = Value; }
     void SetDiatonic(bool Value) { Diatonic = Value; }
     void SetDiatonicChance(float Value) { DiatonicChance = Value; }
+    // Chance draws come from the engine's own source, started again from Seed at each
+    // restart, so every play from the start (and every render) repeats.
+    void SetSeed(uint64_t Value)
+    {
+        Seed = Value;
+        Random.SetSeed(Value);
+    }
 
     // Settings shared by every engine.
     int16_t Steps = 2;
@@ -114,6 +122,8 @@ public:
     int32_t ModulatedRecalcs = 0;
     bool Dirty = true;
     const THostTransport* Transport;
+    uint64_t Seed = dsp::kCardRandomSeed;
+    dsp::CardRandom Random;
 
 protected:
     template <class T> void Store(T& Field, T Value)
@@ -155,7 +165,7 @@ protected:
     int32_t SourcePitch(int32_t Source, int32_t Value) const;
     int32_t KeyInUse() const { return KeySig >= -7 ? KeySig : Key; }
     // Forces Pitch (relative to BaseNote) up into the key when it lies off an octave.
-    int32_t ForceLoose(int32_t Pitch) const;
+    int32_t ForceLoose(int32_t Pitch);
     float ElapsedTicks() const { return float(Clock.Ticks) - StepStart; }
     void RestartClock();
     void AdvanceClock(bool UseTicks, float Blocks);

@@ -236,6 +236,48 @@ TEST_F(SampleOperations, ZeroCrossingSearch)
     }
 }
 
+TEST_F(SampleOperations, StereoReadsDoubleMonoAndGiveSilenceWhereNothingIsRead)
+{
+    const std::vector<int16_t> left = {16384, -32768, 32767, -1, 100};
+    std::vector<int16_t> stereo;
+    for (int16_t v : left) {
+        stereo.push_back(v);
+        stereo.push_back(int16_t(-v / 2));
+    }
+    struct Case {
+        uint16_t channels;
+        int64_t position;
+        int32_t count;
+        bool busy;
+        int32_t frames; // read from the file; the rest is silence
+    };
+    const Case cases[] = {{1, 0, 5, false, 5}, {2, 0, 5, false, 5},  {1, 3, 6, false, 2}, {2, 4, 3, false, 1},
+                          {2, 5, 4, false, 0}, {1, -1, 4, false, 0}, {2, 1, 3, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.position) +
+                     (c.busy ? " busy" : ""));
+        TWaveFile doc;
+        ASSERT_TRUE(doc.OpenFile(Wave16("s.wav", c.channels == 1 ? left : stereo, c.channels)));
+        doc.FWorkStream->Seek(2, soBeginning);
+        std::vector<float> out(size_t(c.count) * 2, 9.0f);
+        std::vector<uint8_t> bytes(size_t(c.count) * 4);
+        if (c.busy) doc.LockFile();
+        EXPECT_TRUE(doc.ReadStereoFloats(out.data(), bytes.data(), c.position, c.count));
+        if (c.busy) doc.UnlockFile();
+        EXPECT_EQ(doc.FWorkStream->Position(), 2);
+        for (int32_t i = 0; i < c.count; ++i) {
+            float l = 0.0f, r = 0.0f;
+            if (i < c.frames) {
+                const size_t k = size_t(c.position + i);
+                l = float(left[k]) / 32768.0f;
+                r = c.channels == 1 ? l : float(stereo[2 * k + 1]) / 32768.0f;
+            }
+            EXPECT_EQ(out[size_t(2 * i)], l) << i;
+            EXPECT_EQ(out[size_t(2 * i + 1)], r) << i;
+        }
+    }
+}
+
 TEST(MixBuffers, ClipsAtTheEdgesOfEachDepth)
 {
     TWaveFormatEx f8, f16, ffl;

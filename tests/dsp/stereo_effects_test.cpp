@@ -181,7 +181,7 @@ TEST(ReverbX, ClampsAndShortestLines)
     EXPECT_EQ(fx.InitialDelayFeedback, 0.985f);
 }
 
-TEST(ReverbX, RandomTypeDrawsFromTheSharedGenerator)
+TEST(ReverbX, RandomTypeLengthsRepeatAndStayInRange)
 {
     TDSPReverbX a, b;
     Prepare(a);

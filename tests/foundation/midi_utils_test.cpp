@@ -1,4 +1,6 @@
+#include <array>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -202,6 +204,19 @@ TEST(MidiUtils, RecordDefaults)
                   {14, 13, 1.0f / 11}, {15, 47, 1.0f}};
     for (const auto& c : tables)
         EXPECT_NEAR(MidiValueTables[size_t(c.table)][size_t(c.index)], c.expected, 1e-6f) << c.table << " " << c.index;
+}
+
+TEST(MidiUtils, ChannelParamsDefaultsOverwriteAnyOldValues)
+{
+    TChannelParamsRecord params;
+    params.fill(-7.5f);
+    InitChannelParamsRecord(params);
+    const std::set<size_t> ones = {4, 5, 7, 9, 10, 11, 12, 14, 15, 16, 18, 20, 21, 28};
+    for (size_t i = 0; i < params.size(); ++i)
+        EXPECT_EQ(params[i], ones.count(i) ? 1.0f : 0.0f) << i;
+    fnd::InitMidiUtils();
+    EXPECT_EQ(DefaultChannelParams, params);
+    EXPECT_EQ(UnityGainRecord, (std::array<float, 4>{1.0f, 0.0f, 0.0f, 0.0f}));
 }
 
 TEST(MidiUtils, ValuePairs)

@@ -67,7 +67,7 @@ TEST(ChannelModules, AnInputSumsItsSourcesAtTheirLevels)
     in.SetInfo(d.RateInfo());
     EXPECT_TRUE(in.AddSource(&outA, 1.0f));
     EXPECT_TRUE(in.AddSource(&outB, 0.5f));
-    in.ClearInputBlock();
+    in.ClearBlock();
     in.MixSource(0);
     in.MixSource(1);
     in.MixSource(7);
@@ -97,7 +97,7 @@ TEST(ChannelModules, AWireIsReadThroughItsAddressesUntilRemoved)
     ASSERT_TRUE(in.AddSource(&other, &gain));
     const int n = 2 * rate.BlockLength;
     auto mixFirst = [&] {
-        in.ClearInputBlock();
+        in.ClearBlock();
         in.MixSource(0);
         return in.InputBlock()[n - 1];
     };

@@ -244,7 +244,7 @@ TEST(OneSampleDelay, ARenderOfACompiledDesignAllocatesNothing)
     for (int b = 0; b < 8; ++b) {
         f.D.Render();
         f.out->ScaleOutput();
-        in.ClearInputBlock();
+        in.ClearBlock();
         in.MixSource(0);
         in.Deinterleave();
         f.out->CopyStereoOutput(copy.data());
