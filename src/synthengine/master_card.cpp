@@ -278,14 +278,7 @@ bool TRizudUdivMaster::PullInputs()
     return ProducedSignal;
 }
 
-// xorshift64*: 0 <= r < 1 in 24 bits, exact in a float.
-float TRizudUdivMaster::NextNoise()
-{
-    NoiseState ^= NoiseState >> 12;
-    NoiseState ^= NoiseState << 25;
-    NoiseState ^= NoiseState >> 27;
-    return float((NoiseState * 0x2545F4914F6CDD1Dull) >> 40) * 0x1p-24f;
-}
+float TRizudUdivMaster::NextNoise() { return Noise.NextFloat(); }
 
 void TRizudUdivMaster::Process()
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/card_random.h"
 #include "dsp/equalisers.h"
 #include "synthengine/fx_rack.h"
 
@@ -90,7 +91,7 @@ public:
     // Off the audio thread when the rack's connections change; the rack swaps it in under its lock.
     void BuildProcessList();
     // The noise restarts from this seed (0 takes the default one).
-    void SetNoiseSeed(uint64_t Seed) { NoiseState = Seed != 0 ? Seed : synth::kMasterNoiseSeed; }
+    void SetNoiseSeed(uint64_t Seed) { Noise.SetSeed(Seed != 0 ? Seed : synth::kMasterNoiseSeed); }
     // The sequencer's request for the block's audio-track buffers; true when a new block starts.
     // The buffers are made with the card's blocks; both are null once they were released.
     bool GetAudioTrackBuffers(int32_t Request, float*& Left, float*& Right);
@@ -110,7 +111,7 @@ public:
     int32_t SlicePosition = 0;
     int32_t SliceReadIndex = 0;
     // The card's own noise generator: the process-wide one would differ from render to render.
-    uint64_t NoiseState = synth::kMasterNoiseSeed;
+    dsp::CardRandom Noise{synth::kMasterNoiseSeed};
 
 private:
     float NextNoise();
