@@ -1,3 +1,4 @@
+#include "foundation/file_utils.h"
 #include "sampler/bank_model.h"
 
 #include <cctype>
@@ -32,16 +33,6 @@ int CompareTextIgnoringCase(const std::string& a, const std::string& b)
 }
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) { return CompareTextIgnoringCase(a, b) == 0; }
-
-std::string Trimmed(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && uint8_t(s[b]) <= ' ')
-        ++b;
-    while (e > b && uint8_t(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
 } // namespace smp
 
 namespace {
@@ -65,6 +56,18 @@ template <class Owner> bool MoveZoneIn(Owner& o, int32_t index, int direction)
     }
     o.GlobalZoneFirst();
     return moved;
+}
+
+// The copy is never global.
+template <class Owner> bool DuplicateIn(Owner& o, int32_t index)
+{
+    if (index < 0 || index >= o.Count()) return false;
+    using Zone = typename std::remove_reference_t<decltype(o.Items())>::value_type::element_type;
+    auto copy = std::make_unique<Zone>();
+    copy->Assign(o.Get(index));
+    copy->Global = 0;
+    o.Items().insert(o.Items().begin() + index + 1, std::move(copy));
+    return true;
 }
 
 template <class Owner> void GlobalFirstIn(Owner& o)
@@ -120,7 +123,7 @@ bool TSBSample::SameAs(const TSBSample& o) const
     const TSBSampleHeader &a = Header, &b = o.Header;
     if (a.Length != b.Length || a.LoopStart != b.LoopStart || a.LoopEnd != b.LoopEnd || a.Scale != b.Scale ||
         a.RootKey != b.RootKey || a.LoopMode != b.LoopMode || a.FineTune != b.FineTune || a.LinkType != b.LinkType ||
-        a.LinkId != b.LinkId || smp::Trimmed(Name()) != smp::Trimmed(o.Name()))
+        a.LinkId != b.LinkId || fnd::TrimBlanks(Name()) != fnd::TrimBlanks(o.Name()))
         return false;
     return std::equal(Wave.Data.begin(), Wave.Data.begin() + a.Length, o.Wave.Data.begin());
 }
@@ -289,15 +292,7 @@ void TSBInstrument::DeleteZone(int32_t index)
 
 void TSBInstrument::RemoveZone(TSBInstrumentZone* z) { DeleteZone(IndexOf(z)); }
 
-bool TSBInstrument::DuplicateZone(int32_t index)
-{
-    if (index < 0 || index >= Count()) return false;
-    auto copy = std::make_unique<TSBInstrumentZone>();
-    copy->Assign(Get(index));
-    copy->Global = 0;
-    items_.insert(items_.begin() + index + 1, std::move(copy));
-    return true;
-}
+bool TSBInstrument::DuplicateZone(int32_t index) { return DuplicateIn(*this, index); }
 
 bool TSBInstrument::MoveZone(int32_t index, int direction) { return MoveZoneIn(*this, index, direction); }
 void TSBInstrument::GlobalZoneFirst() { GlobalFirstIn(*this); }
@@ -434,15 +429,7 @@ void TSBPreset::DeleteZone(TSBPresetZone* z)
     if (i >= 0) items_.erase(items_.begin() + i);
 }
 
-bool TSBPreset::DuplicateZone(int32_t index)
-{
-    if (index < 0 || index >= Count()) return false;
-    auto copy = std::make_unique<TSBPresetZone>();
-    copy->Assign(Get(index));
-    copy->Global = 0;
-    items_.insert(items_.begin() + index + 1, std::move(copy));
-    return true;
-}
+bool TSBPreset::DuplicateZone(int32_t index) { return DuplicateIn(*this, index); }
 
 bool TSBPreset::MoveZone(int32_t index, int direction) { return MoveZoneIn(*this, index, direction); }
 void TSBPreset::GlobalZoneFirst() { GlobalFirstIn(*this); }

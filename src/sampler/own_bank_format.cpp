@@ -2,11 +2,8 @@
 
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
+#include "foundation/file_utils.h"
 #include "sampler/sampler_bank.h"
-
-namespace smp {
-std::string Trimmed(const std::string& s);
-}
 
 namespace {
 constexpr uint16_t kVersion = 1;
@@ -46,7 +43,7 @@ private:
 void WriteZone(TStream& s, const TSBZone& z, int32_t link)
 {
     WriteByte(s, z.Global);
-    WriteLongStr(s, smp::Trimmed(z.Name));
+    WriteLongStr(s, fnd::TrimBlanks(z.Name));
     WriteInt32(s, link);
     WriteInt32(s, kZoneParamsSize);
     s.WriteBuffer(&z.Params, kZoneParamsSize);
@@ -57,7 +54,7 @@ void WriteZone(TStream& s, const TSBZone& z, int32_t link)
 int32_t ReadZone(TStream& s, TSBZone& z)
 {
     z.Global = ReadByte(s);
-    z.Name = smp::Trimmed(ReadLongStr(s));
+    z.Name = fnd::TrimBlanks(ReadLongStr(s));
     const int32_t link = ReadInt32(s);
     const int32_t size = ReadInt32(s);
     s.RequireRemaining(kZoneParamsSize);
@@ -105,7 +102,7 @@ void ReadInstrument(TStream& s, TSamplerBank& bank, TSBInstrument& instrument)
 {
     if (!ReadTagOrEnd(s, "BiNS")) return;
     ReadUInt16(s);
-    instrument.Name = smp::Trimmed(ReadLongStr(s));
+    instrument.Name = fnd::TrimBlanks(ReadLongStr(s));
     const int32_t n = ReadCount(s, kMinZoneRecord, "zones");
     for (int32_t i = 0; i < n; ++i) {
         TSBInstrumentZone* z = instrument.AddZone();
@@ -124,7 +121,7 @@ void ReadPreset(TStream& s, TSamplerBank& bank, TSBPreset& preset)
     ReadUInt16(s);
     preset.MidiBank = int16_t(ReadInt32(s));
     preset.Program = int16_t(ReadInt32(s));
-    preset.Name = smp::Trimmed(ReadLongStr(s));
+    preset.Name = fnd::TrimBlanks(ReadLongStr(s));
     const int32_t n = ReadCount(s, kMinZoneRecord, "zones");
     for (int32_t i = 0; i < n; ++i) {
         TSBPresetZone* z = preset.AddZone();
@@ -152,7 +149,7 @@ int64_t WriteOwnBank(TSamplerBank& bank, TStream& s)
     WriteByte(s, bank.LegacyLevel);
     for (const std::string* t : {&bank.BankName, &bank.Engine, &bank.Copyright, &bank.CreationDate, &bank.Comment,
                                  &bank.Author, &bank.Software, &bank.Product})
-        WriteLongStr(s, smp::Trimmed(*t));
+        WriteLongStr(s, fnd::TrimBlanks(*t));
 
     WriteTag(s, "SmpS");
     WriteUInt16(s, kVersion);
@@ -171,7 +168,7 @@ int64_t WriteOwnBank(TSamplerBank& bank, TStream& s)
         if (!instrument) continue;
         WriteTag(s, "BiNS");
         WriteUInt16(s, kVersion);
-        WriteLongStr(s, smp::Trimmed(instrument->Name));
+        WriteLongStr(s, fnd::TrimBlanks(instrument->Name));
         CountPatch zones(s);
         int32_t z = 0;
         for (int32_t k = 0; k < instrument->Count(); ++k)
@@ -193,7 +190,7 @@ int64_t WriteOwnBank(TSamplerBank& bank, TStream& s)
         WriteUInt16(s, kVersion);
         WriteInt32(s, preset->MidiBank);
         WriteInt32(s, preset->Program);
-        WriteLongStr(s, smp::Trimmed(preset->Name));
+        WriteLongStr(s, fnd::TrimBlanks(preset->Name));
         CountPatch zones(s);
         int32_t z = 0;
         for (int32_t k = 0; k < preset->Count(); ++k)
@@ -217,7 +214,7 @@ int64_t ReadOwnBank(TSamplerBank& bank, TStream& s)
         bank.LegacyLevel = ReadByte(s);
         for (std::string* t : {&bank.BankName, &bank.Engine, &bank.Copyright, &bank.CreationDate, &bank.Comment,
                                &bank.Author, &bank.Software, &bank.Product})
-            *t = smp::Trimmed(ReadLongStr(s));
+            *t = fnd::TrimBlanks(ReadLongStr(s));
         ReadSection(
             s, "SmpS", kMinSampleRecord, [&] { return bank.Samples.AddSample(); },
             [&](TSBSample* x) { ReadSample(s, *x); });

@@ -1,3 +1,4 @@
+#include "foundation/file_utils.h"
 #include "sampler/sampler_bank.h"
 
 #include <algorithm>
@@ -10,17 +11,13 @@
 #include "platform/atomic_file.h"
 #include "platform/user_interface.h"
 
-namespace smp {
-std::string Trimmed(const std::string& s);
-}
-
 namespace {
 constexpr const char* kEngineName = "Brenmoor Tolvane";
 constexpr float kDefaultScale = 1.0f / 32768.0f;
 
 std::string LowerExtension(const std::string& fileName)
 {
-    std::string e = smp::Trimmed(std::filesystem::path(smp::Trimmed(fileName)).extension().string());
+    std::string e = fnd::TrimBlanks(std::filesystem::path(fnd::TrimBlanks(fileName)).extension().string());
     for (char& c : e)
         c = char(std::tolower(uint8_t(c)));
     return e;
@@ -156,7 +153,7 @@ bool TSamplerBank::HasUnsavedChanges() const
 
 std::string TSamplerBank::DisplayName() const
 {
-    const std::string name = smp::Trimmed(BankName);
+    const std::string name = fnd::TrimBlanks(BankName);
     if (!name.empty()) return name;
     return std::filesystem::path(FileName).stem().string();
 }
