@@ -212,6 +212,18 @@ bool TSBSamples::HasStereo() const
     return false;
 }
 
+void TSBSamples::ApplySampleLoopModes()
+{
+    for (int32_t i = 0; i < Bank.Instruments.Count(); ++i)
+        if (TSBInstrument* instrument = Bank.Instruments.Get(i))
+            for (int32_t k = 0; k < instrument->Count(); ++k) {
+                TSBInstrumentZone* z = instrument->Get(k);
+                if (!z || !z->Sample() || z->Params.OwnLoopType) continue;
+                z->Params.OwnLoopType = 1;
+                z->Params.LoopType = z->Sample()->Header.LoopMode;
+            }
+}
+
 // ---- zones ----
 
 void TSBZone::Assign(const TSBZone* other)

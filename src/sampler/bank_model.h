@@ -145,6 +145,7 @@ public:
     TSBSample* AddCopy(TSBSample* s);
     void SortByName();
     bool HasStereo() const;
+    void ApplySampleLoopModes();
 };
 
 class TSBInstrument : public TSBOwnedList<TSBInstrumentZone> {

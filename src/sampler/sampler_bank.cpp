@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/atomic_file.h"
+#include "sampler/legacy_bank_format.h"
 #include "platform/user_interface.h"
 
 namespace {
@@ -88,6 +89,7 @@ uint32_t TSamplerBank::LoadFromStream(TStream& s, const std::string& fileName)
 {
     Reset();
     Untitled = 0;
+    Modified = 0;
     const int64_t p0 = s.Position();
     FileName = fileName;
     char magic[4] = {};
@@ -96,8 +98,10 @@ uint32_t TSamplerBank::LoadFromStream(TStream& s, const std::string& fileName)
     const std::string m(magic, 4);
     if (whole && m == "LB2X") {
         if (ReadOwnBank(*this, s) == 0) s.SetPosition(p0);
-    } else if (whole && (m == "ZQRV" ||
-                         (m == "RIFF" && (LowerExtension(fileName) == ".sf2" || LowerExtension(fileName) == ".dls")))) {
+    } else if (whole && m == "ZQRV") {
+        BankName = std::filesystem::path(fileName).stem().string();
+        if (!ReadLegacyBank(*this, s)) s.SetPosition(p0);
+    } else if (whole && m == "RIFF" && (LowerExtension(fileName) == ".sf2" || LowerExtension(fileName) == ".dls")) {
         ShowErrorMessage("This kind of sound bank cannot be loaded yet: " + fileName);
     }
     const int64_t consumed = s.Position() - p0;

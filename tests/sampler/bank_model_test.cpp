@@ -124,7 +124,9 @@ TEST_F(BankModel, RenumberingFillsBanksOf127AndKitsUpTo127)
         EXPECT_EQ(last->MidiBank, c.lastBank);
         EXPECT_EQ(last->Program, c.lastProgram);
         EXPECT_EQ(bank.Presets.Get(126)->Program, 126);
-        if (c.bank == 128) EXPECT_EQ(bank.Presets.Get(c.count - 3)->Program, 127);
+        if (c.bank == 128) {
+            EXPECT_EQ(bank.Presets.Get(c.count - 3)->Program, 127);
+        }
     }
 }
 

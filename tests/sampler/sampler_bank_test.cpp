@@ -19,7 +19,7 @@ TEST(SamplerBank, LoadsByTheFirstFourBytes)
         {"JUNKJUNKJUNK"s, "bank.lb2", ""},
         {"LB"s, "bank.lb2", ""},
         {"RIFF\x10\0\0\0sfbkLIST"s, "piano.sf2", "cannot be loaded yet"},
-        {"ZQRV1.70"s, "Drums.wbf", "cannot be loaded yet"},
+        {"ZQRV1.70"s, "Drums.wbf", "Invalid sampler bank found. Corrupt file."},
         {"LB2X\x01"s, "bank.lb2", "damaged"},
     };
     for (const Case& c : cases) {
