@@ -8,7 +8,11 @@
 #include <ctime>
 #include <filesystem>
 
+#include "audiofiles/audio_files_history.h"
+#include "foundation/folders.h"
+#include "foundation/settings.h"
 #include "platform/atomic_file.h"
+#include "soundengine/engine_client_calls.h"
 #include "sampler/legacy_bank_format.h"
 #include "platform/user_interface.h"
 
@@ -135,6 +139,58 @@ bool TSamplerBank::Reload(const std::string& fileName)
 {
     TFileStream f(fileName, fmOpenRead);
     return LoadFromStream(f, fileName) > 0;
+}
+
+bool TSamplerBank::Save(bool saveAs)
+{
+    if (!HasUnsavedChanges() && !IsUntitled() && !saveAs) return false;
+    if (LowerExtension(FileName) == ".sf2" && IniReadBool("SAMPLER", "WARNSAVESF2", true) &&
+        !ConfirmYesNo("Saving SoundFont SF2 file. Modulator info might be lost from SoundFont authored in different "
+                      "editor. Save anyway?"))
+        return false;
+    const std::string n0 = FileName;
+    const int32_t k = FileKind();
+    const std::string e0 = LowerExtension(FileName);
+    bool fromDialog = false, reload = false;
+    if (saveAs || IsUntitled()) {
+        std::filesystem::path proposed(FileName);
+        if (e0 == ".dls") proposed.replace_extension(".sf2");
+        plat::FileDialogOptions o;
+        o.title = "Save Bank As ...";
+        o.filter = "SoundFont2|*.sf2|Lyrabank2|*.lb2";
+        o.defaultExt = "sf2";
+        o.overwritePrompt = true;
+        o.initialDir = IniReadStr("PATHS", "SAMPLER", SamplerBanksFolder);
+        std::string chosen = proposed.string();
+        if (!plat::CurrentUserInterface().ChooseSaveFile(o, chosen)) {
+            FileName = n0;
+            return false;
+        }
+        IniWriteStr("PATHS", "SAMPLER", std::filesystem::path(chosen).parent_path().string());
+        const std::string internal = (std::filesystem::path(SamplerBanksFolder) / "TolvaneGM1.sf2").string();
+        if (smp::SameTextIgnoringCase(chosen, internal) &&
+            !ConfirmYesNo("You are saving the default internal soundfont!!! This could cause the program to become "
+                          "unusable if you do not know what you are doing. Do you want to Proceed?")) {
+            FileName = n0;
+            return false;
+        }
+        const std::string e1 = LowerExtension(chosen);
+        std::filesystem::path target(chosen);
+        if (e1 == ".dls" || (e1 != ".sf2" && e1 != ".lb2"))
+            target.replace_extension(e1 != ".dls" && k != 1 ? ".lb2" : ".sf2");
+        FileName = target.string();
+        reload = e0 != LowerExtension(FileName);
+        fromDialog = true;
+    }
+    {
+        engine::ClientSuspension hold(EngineClient);
+        if (!SaveToFile(FileName)) return false;
+        if (reload) Reload(FileName);
+        if (fromDialog && !HistoryFile.empty()) AddFileToHistory(FileName, HistoryFile);
+    }
+    Modified = 0;
+    Untitled = 0;
+    return true;
 }
 
 bool TSamplerBank::IsUntitled() const { return FileKind() == 2 ? false : Untitled != 0; }

@@ -10,6 +10,8 @@
 #include "foundation/streams.h"
 #include "sampler/bank_model.h"
 
+class TSoundEngineClient;
+
 class TSamplerBank {
 public:
     TSamplerBank();
@@ -33,6 +35,10 @@ public:
     std::array<TSBPreset*, 128> DrumPresets{};
     int32_t SelectedInstrument = 0, SelectedPreset = 0;
     int32_t UseCount = 0;
+    // Set by the sampler that owns the bank: its engine client is held off while a save
+    // writes, and chosen names go into its file history.
+    TSoundEngineClient* EngineClient = nullptr;
+    std::string HistoryFile;
 
     virtual void Reset();
     virtual void Refresh();
@@ -41,6 +47,7 @@ public:
     bool SaveToStream(TStream& s, const std::string& fileName);
     bool SaveToFile(const std::string& fileName);
     bool Reload(const std::string& fileName);
+    bool Save(bool saveAs);
     bool IsUntitled() const;
     bool IsReadOnly() const;
     bool HasUnsavedChanges() const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "sampler/sampler_bank.h"
@@ -95,6 +96,49 @@ TEST(SamplerBank, SavesOwnBanksAtomicallyAndReloads)
     ASSERT_EQ(back.Presets.Count(), 1);
     EXPECT_EQ(back.Presets.Get(0)->Get(0)->Instrument(), back.Instruments.Get(0));
     EXPECT_EQ(back.MidiBanks.FindByBank(0)->Programs[0], back.Presets.Get(0));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SamplerBank, SaveAsKeepsTheExtensionRules)
+{
+    InitZoneDefaults();
+    tlv_test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string fileName;
+        bool accept;
+        std::string chosen;
+        bool saved;
+        std::string expectedName;
+    };
+    const Case cases[] = {
+        {"own bank to .txt becomes .lb2", dir.File("a.lb2"), true, dir.File("b.txt"), true, dir.File("b.lb2")},
+        {"own bank to .lb2", dir.File("a.wbf"), true, dir.File("c.lb2"), true, dir.File("c.lb2")},
+        {"cancel keeps the name", dir.File("d.dls"), false, "", false, dir.File("d.dls")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectSaveFile(c.accept, c.chosen);
+        TSamplerBank bank;
+        bank.FileName = c.fileName;
+        bank.BankName = "kept";
+        bank.SetModified(true);
+        EXPECT_EQ(bank.Save(true), c.saved);
+        EXPECT_EQ(bank.FileName, c.expectedName);
+        if (c.saved) {
+            EXPECT_TRUE(std::filesystem::exists(c.expectedName));
+            EXPECT_EQ(bank.BankName, "kept"); // read back from the new file
+            EXPECT_EQ(bank.Modified, 0);
+        }
+    }
+    TSamplerBank unchanged;
+    unchanged.FileName = dir.File("e.lb2");
+    EXPECT_FALSE(unchanged.Save(false)); // nothing to save, no question
+    EXPECT_FALSE(std::filesystem::exists(unchanged.FileName));
 }
 
 } // namespace
