@@ -77,7 +77,7 @@ struct TSBWaveData {
 
 class TSBSample {
 public:
-    TSBSampleHeader Header{};
+    alignas(4) TSBSampleHeader Header{};
     TSBWaveData Wave;
 
     std::string Name() const;
@@ -95,7 +95,7 @@ public:
     virtual ~TSBZone() = default;
     std::string Name;
     uint8_t Global = 0;
-    TSBZoneParams Params{};
+    alignas(4) TSBZoneParams Params{}; // keeps its 32-bit fields aligned
     void SetName(const std::string& n) { Name = n; }
     void SetGlobal(bool g) { Global = g ? 1 : 0; }
     virtual void Assign(const TSBZone* other);
