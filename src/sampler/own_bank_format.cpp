@@ -8,6 +8,12 @@
 namespace {
 constexpr uint16_t kVersion = 1;
 
+// Only the first version of the format and its records is known.
+void RequireVersion(TStream& s)
+{
+    if (ReadUInt16(s) != kVersion) throw EReadError("unknown version");
+}
+
 // A missing tag is an empty section or record, unless the stream simply ended.
 bool ReadTagOrEnd(TStream& s, const char* tag)
 {
@@ -89,7 +95,7 @@ void WriteSample(TStream& s, const TSBSample& sample)
 void ReadSample(TStream& s, TSBSample& sample)
 {
     if (!ReadTagOrEnd(s, "smPl")) return;
-    ReadUInt16(s);
+    RequireVersion(s);
     s.RequireRemaining(sizeof sample.Header + sizeof sample.Wave.Header);
     s.ReadBuffer(&sample.Header, sizeof sample.Header);
     s.ReadBuffer(&sample.Wave.Header, sizeof sample.Wave.Header);
@@ -101,7 +107,7 @@ void ReadSample(TStream& s, TSBSample& sample)
 void ReadInstrument(TStream& s, TSamplerBank& bank, TSBInstrument& instrument)
 {
     if (!ReadTagOrEnd(s, "BiNS")) return;
-    ReadUInt16(s);
+    RequireVersion(s);
     instrument.Name = fnd::TrimBlanks(ReadLongStr(s));
     const int32_t n = ReadCount(s, kMinZoneRecord, "zones");
     for (int32_t i = 0; i < n; ++i) {
@@ -118,7 +124,7 @@ void ReadInstrument(TStream& s, TSamplerBank& bank, TSBInstrument& instrument)
 void ReadPreset(TStream& s, TSamplerBank& bank, TSBPreset& preset)
 {
     if (!ReadTagOrEnd(s, "BPsT")) return;
-    ReadUInt16(s);
+    RequireVersion(s);
     preset.MidiBank = int16_t(ReadInt32(s));
     preset.Program = int16_t(ReadInt32(s));
     preset.Name = fnd::TrimBlanks(ReadLongStr(s));
@@ -132,7 +138,7 @@ void ReadPreset(TStream& s, TSamplerBank& bank, TSBPreset& preset)
 template <class Add, class Read> void ReadSection(TStream& s, const char* tag, int64_t minRecord, Add add, Read read)
 {
     if (!ReadTagOrEnd(s, tag)) return;
-    ReadUInt16(s);
+    RequireVersion(s);
     const int32_t n = ReadCount(s, minRecord, tag);
     for (int32_t i = 0; i < n; ++i)
         read(add());
@@ -208,7 +214,7 @@ int64_t ReadOwnBank(TSamplerBank& bank, TStream& s)
     const int64_t start = s.Position();
     if (!ReadTagIf(s, "LB2X")) return 0;
     try {
-        if (ReadUInt16(s) != kVersion) throw EReadError("unknown format version");
+        RequireVersion(s);
         for (uint16_t& v : bank.Version)
             v = ReadUInt16(s);
         bank.LegacyLevel = ReadByte(s);

@@ -193,16 +193,28 @@ TEST(OwnBankFormat, DamagedFilesFailCleanlyAndLeaveTheBankEmpty)
         EXPECT_EQ(bank.LoadFromStream(s, "x.lb2"), 0u);
         EXPECT_EQ(bank.Samples.Count() + bank.Instruments.Count() + bank.Presets.Count(), 0);
     }
-    // Counts of 10^9 at each counted list.
     std::vector<size_t> offsets;
     for (size_t i = 0; i + 4 <= good.size(); ++i)
         for (const char* tag : {"SmpS", "IntS", "PstS"})
             if (std::memcmp(good.data() + i, tag, 4) == 0) offsets.push_back(i + 6);
     ASSERT_EQ(offsets.size(), 3u);
-    for (size_t at : offsets) {
-        SCOPED_TRACE(at);
+    // Versions other than 1 (the format's, the sample section's, its first record's) and
+    // counts of 10^9.
+    struct Damage {
+        size_t at;
+        int width;
+        uint32_t value;
+    };
+    std::vector<Damage> damage{{4, 2, 2}, {offsets[0] - 2, 2, 2}, {offsets[0] + 8, 2, 7}};
+    for (size_t at : offsets)
+        damage.push_back({at, 4, 1000000000u});
+    for (const Damage& d : damage) {
+        SCOPED_TRACE(d.at);
         std::vector<uint8_t> bad = good;
-        StoreLE32(bad.data() + at, 1000000000u);
+        if (d.width == 2)
+            StoreLE16(bad.data() + d.at, uint16_t(d.value));
+        else
+            StoreLE32(bad.data() + d.at, d.value);
         tlv_test::ScriptedUserInterface ui;
         ui.ExpectMessage("damaged", mrOk);
         TSamplerBank bank;
