@@ -6,6 +6,7 @@
 #include <random>
 #include <utility>
 
+#include "platform/user_interface.h"
 #include "sampler/sampler_bank.h"
 
 namespace smp {
@@ -342,6 +343,13 @@ void TSBInstrument::Assign(const TSBInstrument* source, bool replace)
     AppendZonesFrom(*source);
 }
 
+bool TSBInstrument::CopyFrom(const TSBInstrument* source, bool replace)
+{
+    if (!source) return false;
+    Assign(source, replace);
+    return true;
+}
+
 void TSBInstrument::AppendZonesFrom(const TSBInstrument& source)
 {
     const bool hadGlobal = HasGlobalZone();
@@ -418,6 +426,13 @@ TSBInstrument* TSBInstruments::InsertCopy(const TSBInstrument* i, int32_t index)
     return copy;
 }
 
+void TSBInstruments::NameZonesFromSamples()
+{
+    if (!ConfirmYesNo("Name all instrument zones from the sample names?")) return;
+    for (auto& i : items_)
+        if (i) i->NameZonesFromSamples();
+}
+
 void TSBInstruments::SortByName()
 {
     SortList(*this, [](const TSBInstrument& a, const TSBInstrument& b) {
@@ -458,6 +473,12 @@ void TSBPreset::InstrumentChanged(const TSBInstrument* i)
         if (z && z->Instrument() == i)
             for (auto& e : z->Cache)
                 e.Stale = 1;
+}
+
+void TSBPreset::CollectInstruments(std::vector<TSBInstrument*>& list) const
+{
+    for (auto& z : items_)
+        if (z && !z->Global) list.push_back(z->Instrument());
 }
 
 void TSBPreset::Rebuild()
@@ -543,6 +564,40 @@ void TSBPresets::InstrumentChanged(const TSBInstrument* i)
 {
     for (auto& p : items_)
         if (p) p->InstrumentChanged(i);
+}
+
+void TSBPresets::CollectInstruments(std::vector<TSBInstrument*>& list) const
+{
+    for (auto& p : items_)
+        if (p) p->CollectInstruments(list);
+}
+
+namespace {
+// Moves the preset just appended to the index; outside the list it stays at the end.
+TSBPreset* MoveLastTo(std::vector<std::unique_ptr<TSBPreset>>& items, int32_t index)
+{
+    TSBPreset* added = items.back().get();
+    if (index >= 0 && size_t(index) < items.size() - 1) {
+        auto owned = std::move(items.back());
+        items.pop_back();
+        items.insert(items.begin() + index, std::move(owned));
+    }
+    return added;
+}
+} // namespace
+
+TSBPreset* TSBPresets::InsertFrom(TSBInstrument* instrument, int32_t index)
+{
+    if (!instrument) return nullptr;
+    AddPreset()->AddInstrument(instrument, true);
+    return MoveLastTo(items_, index);
+}
+
+TSBPreset* TSBPresets::InsertFrom(const TSBPreset* preset, int32_t index)
+{
+    if (!preset) return nullptr;
+    AddPreset()->CopyFrom(preset, true);
+    return MoveLastTo(items_, index);
 }
 
 void TSBPresets::Rebuild()

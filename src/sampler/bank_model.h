@@ -166,6 +166,7 @@ public:
     void SetName(const std::string& n) { Name = n; }
     void NameZonesFromSamples();
     void Assign(const TSBInstrument* source, bool replace);
+    bool CopyFrom(const TSBInstrument* source, bool replace);
     void AppendZonesFrom(const TSBInstrument& source);
     void ApplyBankDefaults();
 };
@@ -180,6 +181,7 @@ public:
     bool UsesSample(const TSBSample* s) const;
     TSBInstrument* AddCopy(TSBInstrument* i);
     TSBInstrument* InsertCopy(const TSBInstrument* i, int32_t index);
+    void NameZonesFromSamples();
     void SortByName();
 };
 
@@ -198,6 +200,7 @@ public:
     bool HasGlobalZone() const;
     void RemoveInstrument(const TSBInstrument* i);
     void InstrumentChanged(const TSBInstrument* i);
+    void CollectInstruments(std::vector<TSBInstrument*>& list) const;
     void Rebuild();
     void SetName(const std::string& n) { Name = n; }
     void SetBank(int16_t b) { MidiBank = b; }
@@ -216,6 +219,10 @@ public:
     bool DeletePreset(TSBPreset* p);
     void RemoveInstrument(const TSBInstrument* i);
     void InstrumentChanged(const TSBInstrument* i);
+    void CollectInstruments(std::vector<TSBInstrument*>& list) const;
+    // An instrument (of any bank) or a preset: a new preset made from it at the index.
+    TSBPreset* InsertFrom(TSBInstrument* instrument, int32_t index);
+    TSBPreset* InsertFrom(const TSBPreset* preset, int32_t index);
     void Rebuild();
     void SortByName();
     void SortByBankAndProgram();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sampler/sampler_bank.h"
+#include "scripted_user_interface.h"
 
 namespace {
 
@@ -220,6 +221,48 @@ TEST_F(BankModel, NewIdsAreUniqueAndPurgeKeepsPlayedSamples)
     EXPECT_FALSE(bank.PurgeUnusedSamples());
     EXPECT_EQ(bank.Samples.Count(), 1);
     EXPECT_EQ(bank.Samples.FindByName("USED"), used);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BankModel, PresetsMadeFromInstrumentsAndPresetsGoWhereTheyAreAsked)
+{
+    TSamplerBank source, bank;
+    TSBSample* s = AddSample(source, "hat", 2);
+    TSBInstrument* foreign = AddInstrument(source, "hats", {s});
+    TSBInstrument* local = AddInstrument(bank, "local", {});
+    struct Case {
+        const char* name;
+        int32_t index;
+        int32_t expectedAt;
+    };
+    for (const Case& c : {Case{"append", -1, 0}, Case{"front", 0, 0}, Case{"past the end", 99, 2}}) {
+        SCOPED_TRACE(c.name);
+        TSBPreset* p = bank.Presets.InsertFrom(c.index == 0 ? local : foreign, c.index);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(bank.Presets.IndexOf(p), c.expectedAt);
+        EXPECT_EQ(p->Name, c.index == 0 ? "local" : "hats");
+        EXPECT_EQ(&p->Get(0)->Instrument()->Bank, &bank);
+    }
+    EXPECT_EQ(bank.Presets.InsertFrom(static_cast<TSBInstrument*>(nullptr), 0), nullptr);
+    TSBPreset* copy = bank.Presets.InsertFrom(bank.Presets.Get(0), 1);
+    EXPECT_EQ(bank.Presets.IndexOf(copy), 1);
+    std::vector<TSBInstrument*> used;
+    bank.Presets.CollectInstruments(used);
+    EXPECT_EQ(used.size(), 4u); // duplicates kept
+    ASSERT_EQ(bank.Instruments.Count(), 3);
+    AddInstrument(bank, "unused", {});
+    EXPECT_TRUE(bank.RemoveUnusedInstruments());
+    EXPECT_FALSE(bank.RemoveUnusedInstruments());
+    EXPECT_EQ(bank.Instruments.Count(), 3);
+
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Name all instrument zones from the sample names?", mrYes);
+    bank.Instruments.Get(1)->Get(0)->Name = "old";
+    bank.Instruments.NameZonesFromSamples();
+    EXPECT_EQ(bank.Instruments.Get(1)->Get(0)->Name, "hat");
 }
 
 } // namespace
