@@ -1,0 +1,260 @@
+#pragma once
+
+// Samples, instruments, presets and MIDI bank maps of one sampler bank. Lists own their items
+// (entries may be null after some removals until Pack); everything else is a plain link.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sampler/zone_params.h"
+
+class TSamplerBank;
+class TSBInstrument;
+
+#pragma pack(push, 1)
+struct TSBSampleHeader {
+    uint32_t LoopStart;
+    uint32_t LoopEnd;
+    uint32_t Length;
+    int32_t Id;
+    float Scale;
+    uint8_t RootKey;
+    uint8_t LoopMode;
+    int8_t FineTune;
+    uint16_t LinkType;
+    uint16_t LinkId;
+    uint8_t Name[33];
+};
+// The canonical 44-byte RIFF/WAVE header of a sample's data.
+struct TSBWaveHeader {
+    char Riff[4];
+    uint32_t RiffSize;
+    char Wave[4];
+    char Fmt[4];
+    uint32_t FmtSize;
+    uint16_t FormatTag;
+    uint16_t Channels;
+    uint32_t SampleRate;
+    uint32_t BytesPerSecond;
+    uint16_t BlockAlign;
+    uint16_t BitsPerSample;
+    char Data[4];
+    uint32_t DataSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(TSBSampleHeader) == 60 && sizeof(TSBWaveHeader) == 44);
+
+template <class T> class TSBOwnedList {
+public:
+    int32_t Count() const { return int32_t(items_.size()); }
+    T* Get(int32_t i) const { return i >= 0 && i < Count() ? items_[size_t(i)].get() : nullptr; }
+    int32_t IndexOf(const T* item) const
+    {
+        for (int32_t i = 0; i < Count(); ++i)
+            if (items_[size_t(i)].get() == item) return i;
+        return -1;
+    }
+    void Pack()
+    {
+        std::erase_if(items_, [](const std::unique_ptr<T>& p) { return !p; });
+    }
+    void Clear() { items_.clear(); }
+    std::vector<std::unique_ptr<T>>& Items() { return items_; }
+
+protected:
+    std::vector<std::unique_ptr<T>> items_;
+};
+
+struct TSBWaveData {
+    TSBWaveHeader Header{};
+    std::vector<int16_t> Data; // Length values plus spare zeroed room
+};
+
+class TSBSample {
+public:
+    alignas(4) TSBSampleHeader Header{};
+    TSBWaveData Wave;
+
+    std::string Name() const;
+    void SetName(const std::string& name);
+    int Channels() const { return Wave.Header.Channels == 0 ? 1 : Wave.Header.Channels; }
+    void AllocData(uint32_t length);
+    const int16_t* Values() const { return Wave.Data.data(); }
+    int16_t* Values() { return Wave.Data.data(); }
+    void Assign(const TSBSample& other);
+    bool SameAs(const TSBSample& other) const;
+};
+
+class TSBZone {
+public:
+    virtual ~TSBZone() = default;
+    std::string Name;
+    uint8_t Global = 0;
+    alignas(4) TSBZoneParams Params{}; // keeps its 32-bit fields aligned
+    void SetName(const std::string& n) { Name = n; }
+    void SetGlobal(bool g) { Global = g ? 1 : 0; }
+    virtual void Assign(const TSBZone* other);
+};
+
+class TSBInstrumentZone : public TSBZone {
+public:
+    TSBSample* Sample() const { return sample_; }
+    void SetSample(TSBSample* s);
+    void Assign(const TSBZone* other) override;
+
+private:
+    TSBSample* sample_ = nullptr;
+};
+
+struct TInstrZoneValues {
+    std::unique_ptr<TSBZoneParams> Block;
+    uint32_t Stale = 0;
+};
+
+class TSBPresetZone : public TSBZone {
+public:
+    TSBInstrument* Instrument() const { return instrument_; }
+    void SetInstrument(TSBInstrument* i) { instrument_ = i; }
+    void Assign(const TSBZone* other) override;
+    void Refresh();
+    void FreeCache() { Cache.clear(); }
+    void CombinedParams(int32_t index);
+    std::vector<TInstrZoneValues> Cache;
+
+private:
+    TSBInstrument* instrument_ = nullptr;
+};
+
+class TSBSamples : public TSBOwnedList<TSBSample> {
+public:
+    explicit TSBSamples(TSamplerBank& bank) : Bank(bank) {}
+    TSamplerBank& Bank;
+    TSBSample* AddSample();
+    TSBSample* FindById(int32_t id) const;
+    int32_t IndexOfId(int32_t id) const;
+    TSBSample* FindByName(const std::string& name) const;
+    int32_t NewId() const;
+    bool DeleteSample(TSBSample* s);
+    bool PurgeUnused();
+    TSBSample* FindEqual(const TSBSample& s) const;
+    TSBSample* AddCopy(TSBSample* s);
+    void SortByName();
+    bool HasStereo() const;
+    void ApplySampleLoopModes();
+};
+
+class TSBInstrument : public TSBOwnedList<TSBInstrumentZone> {
+public:
+    explicit TSBInstrument(TSamplerBank& bank) : Bank(bank) {}
+    TSamplerBank& Bank;
+    std::string Name;
+    TSBInstrumentZone* AddZone();
+    TSBInstrumentZone* AddZoneForSample(TSBSample* s);
+    void DeleteZone(int32_t index);
+    void RemoveZone(TSBInstrumentZone* z);
+    bool DuplicateZone(int32_t index);
+    bool MoveZone(int32_t index, int direction);
+    void GlobalZoneFirst();
+    bool HasGlobalZone() const;
+    bool RemoveSample(const TSBSample* s);
+    bool UsesSample(const TSBSample* s) const;
+    void SetName(const std::string& n) { Name = n; }
+    void NameZonesFromSamples();
+    void Assign(const TSBInstrument* source, bool replace);
+    bool CopyFrom(const TSBInstrument* source, bool replace);
+    void AppendZonesFrom(const TSBInstrument& source);
+    void ApplyBankDefaults();
+};
+
+class TSBInstruments : public TSBOwnedList<TSBInstrument> {
+public:
+    explicit TSBInstruments(TSamplerBank& bank) : Bank(bank) {}
+    TSamplerBank& Bank;
+    TSBInstrument* AddInstrument();
+    bool DeleteInstrument(TSBInstrument* i);
+    void RemoveSample(const TSBSample* s);
+    bool UsesSample(const TSBSample* s) const;
+    TSBInstrument* AddCopy(TSBInstrument* i);
+    TSBInstrument* InsertCopy(const TSBInstrument* i, int32_t index);
+    void NameZonesFromSamples();
+    void SortByName();
+};
+
+class TSBPreset : public TSBOwnedList<TSBPresetZone> {
+public:
+    explicit TSBPreset(TSamplerBank& bank) : Bank(bank) {}
+    TSamplerBank& Bank;
+    std::string Name;
+    int16_t MidiBank = 0; // the preset's MIDI bank (128: percussion)
+    int16_t Program = 0;
+    TSBPresetZone* AddZone();
+    void DeleteZone(TSBPresetZone* z);
+    bool DuplicateZone(int32_t index);
+    bool MoveZone(int32_t index, int direction);
+    void GlobalZoneFirst();
+    bool HasGlobalZone() const;
+    void RemoveInstrument(const TSBInstrument* i);
+    void InstrumentChanged(const TSBInstrument* i);
+    void CollectInstruments(std::vector<TSBInstrument*>& list) const;
+    void Rebuild();
+    void SetName(const std::string& n) { Name = n; }
+    void SetBank(int16_t b) { MidiBank = b; }
+    void SetProgram(int16_t p) { Program = p; }
+    bool AddInstrument(TSBInstrument* instrument, bool replace);
+    bool CopyFrom(const TSBPreset* preset, bool replace);
+    void AppendZonesFrom(const TSBPreset& source);
+    bool CanPlay() const { return true; }
+};
+
+class TSBPresets : public TSBOwnedList<TSBPreset> {
+public:
+    explicit TSBPresets(TSamplerBank& bank) : Bank(bank) {}
+    TSamplerBank& Bank;
+    TSBPreset* AddPreset();
+    bool DeletePreset(TSBPreset* p);
+    void RemoveInstrument(const TSBInstrument* i);
+    void InstrumentChanged(const TSBInstrument* i);
+    void CollectInstruments(std::vector<TSBInstrument*>& list) const;
+    // An instrument (of any bank) or a preset: a new preset made from it at the index.
+    TSBPreset* InsertFrom(TSBInstrument* instrument, int32_t index);
+    TSBPreset* InsertFrom(const TSBPreset* preset, int32_t index);
+    void Rebuild();
+    void SortByName();
+    void SortByBankAndProgram();
+    void Renumber(bool sort);
+};
+
+inline constexpr int32_t kMaxGlobalBank = 16383;
+
+class TSBMidiBank {
+public:
+    explicit TSBMidiBank(TSamplerBank& bank) : Bank(bank) {}
+    TSamplerBank& Bank;
+    int32_t GlobalNumber = 0;
+    int32_t BankNumber = 0;
+    std::array<TSBPreset*, 128> Programs{};
+    void Reset() { Programs.fill(nullptr); }
+    std::string GetName() const;
+};
+
+class TSBMidiBanks : public TSBOwnedList<TSBMidiBank> {
+public:
+    explicit TSBMidiBanks(TSamplerBank& bank) : Bank(bank) {}
+    TSamplerBank& Bank;
+    TSBMidiBank* FindByBank(int32_t bankNumber) const;
+    TSBMidiBank* AddMap();
+    void Rebuild();
+};
+
+namespace smp {
+// Draws uniformly from lo..hi; tests install a seeded one.
+using RandomSource = std::function<int32_t(int32_t lo, int32_t hi)>;
+void SetRandomSource(RandomSource source);
+bool SameTextIgnoringCase(const std::string& a, const std::string& b);
+int CompareTextIgnoringCase(const std::string& a, const std::string& b);
+} // namespace smp

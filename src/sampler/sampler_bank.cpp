@@ -1,0 +1,292 @@
+#include "foundation/file_utils.h"
+#include "sampler/sampler_bank.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+#include "audiofiles/audio_files_history.h"
+#include "foundation/folders.h"
+#include "foundation/settings.h"
+#include "platform/atomic_file.h"
+#include "soundengine/engine_client_calls.h"
+#include "sampler/legacy_bank_format.h"
+#include "platform/user_interface.h"
+
+namespace {
+constexpr const char* kEngineName = "Brenmoor Tolvane";
+constexpr float kDefaultScale = 1.0f / 32768.0f;
+
+std::string LowerExtension(const std::string& fileName)
+{
+    std::string e = fnd::TrimBlanks(std::filesystem::path(fnd::TrimBlanks(fileName)).extension().string());
+    for (char& c : e)
+        c = char(std::tolower(uint8_t(c)));
+    return e;
+}
+
+std::string Today()
+{
+    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                              "July",    "August",   "September", "October", "November", "December"};
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return std::string(kMonths[tm.tm_mon]) + " " + std::to_string(tm.tm_mday) + ", " +
+           std::to_string(tm.tm_year + 1900);
+}
+} // namespace
+
+TSamplerBank::TSamplerBank() : Instruments(*this), MidiBanks(*this), Presets(*this), Samples(*this)
+{
+    Engine = Software = kEngineName;
+    CreationDate = Today();
+}
+
+TSamplerBank::~TSamplerBank()
+{
+    Samples.Clear();
+    Instruments.Clear();
+    Presets.Clear();
+    MidiBanks.Clear();
+}
+
+void TSamplerBank::Reset()
+{
+    LegacyLevel = 0;
+    BankName.clear();
+    Comment.clear();
+    Author.clear();
+    Product.clear();
+    Copyright.clear();
+    Software = Engine = kEngineName;
+    Version = {11, 2, 0, 0};
+    CreationDate = Today();
+    MidiBanks.Clear();
+    Presets.Clear();
+    Instruments.Clear();
+    Samples.Clear();
+    DrumPresets.fill(nullptr);
+}
+
+void TSamplerBank::Refresh()
+{
+    ReadOnly = 0;
+    std::error_code ec;
+    const auto status = std::filesystem::status(FileName, ec);
+    if (!FileName.empty() && !ec && std::filesystem::exists(status))
+        ReadOnly = (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+    Presets.Rebuild();
+    MidiBanks.Rebuild();
+}
+
+int32_t TSamplerBank::FileKind() const
+{
+    const std::string e = LowerExtension(FileName);
+    return e == ".sf2" ? 1 : e == ".dls" ? 2 : 0;
+}
+
+uint32_t TSamplerBank::LoadFromStream(TStream& s, const std::string& fileName)
+{
+    Reset();
+    Untitled = 0;
+    Modified = 0;
+    const int64_t p0 = s.Position();
+    FileName = fileName;
+    char magic[4] = {};
+    const bool whole = s.Read(magic, 4) == 4;
+    s.SetPosition(p0);
+    const std::string m(magic, 4);
+    if (whole && m == "LB2X") {
+        if (ReadOwnBank(*this, s) == 0) s.SetPosition(p0);
+    } else if (whole && m == "ZQRV") {
+        BankName = std::filesystem::path(fileName).stem().string();
+        if (!ReadLegacyBank(*this, s)) s.SetPosition(p0);
+    } else if (whole && m == "RIFF" && (LowerExtension(fileName) == ".sf2" || LowerExtension(fileName) == ".dls")) {
+        ShowErrorMessage("This kind of sound bank cannot be loaded yet: " + fileName);
+    }
+    const int64_t consumed = s.Position() - p0;
+    if (consumed > 0) Refresh();
+    return uint32_t(consumed);
+}
+
+bool TSamplerBank::SaveToStream(TStream& s, const std::string& fileName)
+{
+    Samples.Pack();
+    Instruments.Pack();
+    Presets.Pack();
+    const std::string e = LowerExtension(fileName);
+    if (e == ".wbf" || e == ".lb2") {
+        WriteOwnBank(*this, s);
+        return true;
+    }
+    if (e == ".sf2") ShowErrorMessage("Saving SoundFont files is not available yet.");
+    return false;
+}
+
+bool TSamplerBank::SaveToFile(const std::string& fileName)
+{
+    TMemoryStream m;
+    if (!SaveToStream(m, fileName)) return false;
+    const auto& b = m.Bytes();
+    return plat::WriteFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+}
+
+bool TSamplerBank::Reload(const std::string& fileName)
+{
+    TFileStream f(fileName, fmOpenRead);
+    return LoadFromStream(f, fileName) > 0;
+}
+
+bool TSamplerBank::Save(bool saveAs)
+{
+    if (!HasUnsavedChanges() && !IsUntitled() && !saveAs) return false;
+    if (LowerExtension(FileName) == ".sf2" && IniReadBool("SAMPLER", "WARNSAVESF2", true) &&
+        !ConfirmYesNo("Saving SoundFont SF2 file. Modulator info might be lost from SoundFont authored in different "
+                      "editor. Save anyway?"))
+        return false;
+    const std::string n0 = FileName;
+    const int32_t k = FileKind();
+    const std::string e0 = LowerExtension(FileName);
+    bool fromDialog = false, reload = false;
+    if (saveAs || IsUntitled()) {
+        std::filesystem::path proposed(FileName);
+        if (e0 == ".dls") proposed.replace_extension(".sf2");
+        plat::FileDialogOptions o;
+        o.title = "Save Bank As ...";
+        o.filter = "SoundFont2|*.sf2|Lyrabank2|*.lb2";
+        o.defaultExt = "sf2";
+        o.overwritePrompt = true;
+        o.initialDir = IniReadStr("PATHS", "SAMPLER", SamplerBanksFolder);
+        std::string chosen = proposed.string();
+        if (!plat::CurrentUserInterface().ChooseSaveFile(o, chosen)) {
+            FileName = n0;
+            return false;
+        }
+        IniWriteStr("PATHS", "SAMPLER", std::filesystem::path(chosen).parent_path().string());
+        const std::string internal = (std::filesystem::path(SamplerBanksFolder) / "TolvaneGM1.sf2").string();
+        if (smp::SameTextIgnoringCase(chosen, internal) &&
+            !ConfirmYesNo("You are saving the default internal soundfont!!! This could cause the program to become "
+                          "unusable if you do not know what you are doing. Do you want to Proceed?")) {
+            FileName = n0;
+            return false;
+        }
+        const std::string e1 = LowerExtension(chosen);
+        std::filesystem::path target(chosen);
+        if (e1 == ".dls" || (e1 != ".sf2" && e1 != ".lb2"))
+            target.replace_extension(e1 != ".dls" && k != 1 ? ".lb2" : ".sf2");
+        FileName = target.string();
+        reload = e0 != LowerExtension(FileName);
+        fromDialog = true;
+    }
+    {
+        engine::ClientSuspension hold(EngineClient);
+        if (!SaveToFile(FileName)) return false;
+        if (reload) Reload(FileName);
+        if (fromDialog && !HistoryFile.empty()) AddFileToHistory(FileName, HistoryFile);
+    }
+    Modified = 0;
+    Untitled = 0;
+    return true;
+}
+
+bool TSamplerBank::IsUntitled() const { return FileKind() == 2 ? false : Untitled != 0; }
+
+bool TSamplerBank::IsReadOnly() const
+{
+    switch (FileKind()) {
+    case 2:
+        return true;
+    default:
+        return ReadOnly != 0;
+    }
+}
+
+bool TSamplerBank::HasUnsavedChanges() const
+{
+    if (FileKind() == 2 || IsReadOnly()) return false;
+    return Modified != 0;
+}
+
+std::string TSamplerBank::DisplayName() const
+{
+    const std::string name = fnd::TrimBlanks(BankName);
+    if (!name.empty()) return name;
+    return std::filesystem::path(FileName).stem().string();
+}
+
+std::string TSamplerBank::VersionText() const
+{
+    return std::to_string(Version[1]) + "," + std::to_string(Version[0]) + "," + std::to_string(Version[3]) + "," +
+           std::to_string(Version[2]);
+}
+
+bool TSamplerBank::RemoveUnusedInstruments()
+{
+    std::vector<const TSBInstrument*> used;
+    for (int32_t p = 0; p < Presets.Count(); ++p)
+        if (TSBPreset* preset = Presets.Get(p))
+            for (int32_t z = 0; z < preset->Count(); ++z)
+                if (preset->Get(z) && !preset->Get(z)->Global) used.push_back(preset->Get(z)->Instrument());
+    if (used.empty()) return false;
+    bool any = false;
+    for (int32_t i = Instruments.Count() - 1; i >= 0; --i) {
+        TSBInstrument* instrument = Instruments.Get(i);
+        if (instrument && std::find(used.begin(), used.end(), instrument) == used.end())
+            any = Instruments.DeleteInstrument(instrument) || any;
+    }
+    return any;
+}
+
+void TSamplerBank::BuildPresetsFromInstruments()
+{
+    Presets.Clear();
+    for (int32_t i = 0; i < Instruments.Count(); ++i) {
+        TSBInstrument* instrument = Instruments.Get(i);
+        if (!instrument) continue;
+        TSBPreset* p = Presets.AddPreset();
+        p->MidiBank = 0;
+        p->Program = int16_t(i);
+        p->Name = instrument->Name;
+        TSBPresetZone* z = p->AddZone();
+        z->SetInstrument(instrument);
+        z->Name = instrument->Name;
+    }
+}
+
+bool TSamplerBank::PrepareForSoundFont()
+{
+    auto eachZone = [&](auto&& f) {
+        for (int32_t i = 0; i < Instruments.Count(); ++i)
+            if (TSBInstrument* instrument = Instruments.Get(i))
+                for (int32_t z = 0; z < instrument->Count(); ++z)
+                    if (TSBInstrumentZone* zone = instrument->Get(z)) f(*zone);
+    };
+    bool needed = false;
+    eachZone([&](TSBInstrumentZone& z) {
+        if (z.Sample() && (z.Sample()->Header.Scale != kDefaultScale || z.Params.Volume > 1.0f)) needed = true;
+    });
+    if (!needed) return false;
+    eachZone([&](TSBInstrumentZone& z) {
+        if (z.Sample() && z.Sample()->Header.Scale != kDefaultScale)
+            z.Params.Volume = z.Sample()->Header.Scale * 32768.0f * z.Params.Volume;
+    });
+    for (int32_t i = 0; i < Samples.Count(); ++i)
+        if (TSBSample* s = Samples.Get(i)) s->Header.Scale = kDefaultScale;
+    float m = 0;
+    eachZone([&](TSBInstrumentZone& z) { m = std::max(m, std::fabs(z.Params.Volume)); });
+    if (m > 0) {
+        const float k = 1.0f / m;
+        eachZone([&](TSBInstrumentZone& z) { z.Params.Volume = k * z.Params.Volume; });
+    }
+    Presets.Rebuild();
+    return true;
+}
+
+int TSamplerBank::CompareSampleNames(const TSBSample& a, const TSBSample& b)
+{
+    return smp::CompareTextIgnoringCase(a.Name(), b.Name());
+}
