@@ -29,10 +29,17 @@ void TSPVoices::SetInfo(TDSPRateInfo& Record)
 // Polyphony is not limited by the caller; the list never looks past its ten voices.
 int32_t TSPVoices::ActiveCount() const { return std::clamp(ActiveVoices, 1, kDesignVoiceCount); }
 
+// A silent (finished) voice is taken before any sounding one, so notes started in one block spread
+// over the voices; only when all sound is the oldest released, else the oldest held, stolen.
 int32_t TSPVoices::PickVoice() const
 {
     const int32_t n = ActiveCount();
     int32_t best = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        const TSPVoice& v = *Voices[size_t(i)];
+        if (v.Finished && (best < 0 || v.Age > Voices[size_t(best)]->Age)) best = i;
+    }
+    if (best >= 0) return best;
     int32_t bestAge = 0;
     for (int32_t i = 0; i < n; ++i) {
         const TSPVoice& v = *Voices[size_t(i)];

@@ -388,7 +388,8 @@ void TDSPPLuginX::SetInfo(TDSPRateInfo& Record)
 
 void TDSPPLuginX::LoadFactoryBank(bool Load)
 {
-    if (Load) LoadBankFile(GetFactoryBankPath(), false);
+    const std::string path = GetFactoryBankPath();
+    if (Load && !path.empty()) LoadBankFile(path, false);
 }
 
 // ---- host ----
@@ -556,7 +557,12 @@ std::string TDSPPLuginX::GetPresetFolder() const
     return IncludeSlash(cards::MakeFolder(kind + TrimBlanks(EffectName)));
 }
 
-std::string TDSPPLuginX::GetFactoryBankPath() const { return GetPresetFolder() + "Factory Bank.fxb"; }
+// Without a data folder there is no preset folder; a bare name would land in the working folder.
+std::string TDSPPLuginX::GetFactoryBankPath() const
+{
+    const std::string folder = GetPresetFolder();
+    return folder.empty() ? std::string() : folder + "Factory Bank.fxb";
+}
 
 // ---- theme ----
 

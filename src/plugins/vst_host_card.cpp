@@ -523,14 +523,16 @@ std::string TVSTPluginMaster::GetPresetKey() const { return VstPresetKey(Host->N
 
 std::string TVSTPluginMaster::GetFactoryBankPath() const
 {
-    return GetPresetFolder() + GetPresetKey() + " VORN Factory Bank.fxb";
+    const std::string folder = GetPresetFolder();
+    return folder.empty() ? std::string() : folder + GetPresetKey() + " VORN Factory Bank.fxb";
 }
 
 void TVSTPluginMaster::LoadFactoryBank(bool Load)
 {
     // The first load saves the plug-in's own programs; later loads keep its state.
+    const std::string path = GetFactoryBankPath();
     std::error_code ec;
-    if (std::filesystem::exists(GetFactoryBankPath(), ec)) return;
+    if (path.empty() || std::filesystem::exists(path, ec)) return;
     TDSPPLuginX::LoadFactoryBank(Load);
 }
 

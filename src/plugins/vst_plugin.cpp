@@ -52,6 +52,9 @@ std::string FromBuffer(const char* buf, size_t limit) { return std::string(buf, 
 // The host whose block this thread is rendering, while it renders.
 thread_local const TVSTPlugin* tRenderingHost = nullptr;
 
+// Process-wide: plug-ins automate from any thread, and the song asks about all of them at once.
+std::atomic<uint32_t> gLastAutomationMs{0};
+
 // The smallest power of two that holds an engine block.
 int32_t FixedBlockFor(int32_t EngineBlock)
 {
@@ -352,6 +355,8 @@ bool TVSTPlugin::Process(int32_t Frames)
 }
 
 bool TVSTPlugin::RenderingOnThisThread() { return tRenderingHost != nullptr; }
+
+uint32_t TVSTPlugin::LastAutomationMs() { return gLastAutomationMs.load(std::memory_order_relaxed); }
 
 // Processing runs from resume to suspend, not per block: plug-ins may reset or allocate there.
 void TVSTPlugin::Activate()
@@ -750,6 +755,7 @@ intptr_t TVSTPlugin::HandleHostCallback(int32_t Opcode, int32_t Index, intptr_t 
     using namespace std::chrono_literals;
     switch (Opcode) {
     case audioMasterAutomate:
+        gLastAutomationMs.store(SteadyMilliseconds(), std::memory_order_relaxed);
         if (Owner) Owner->PluginAutomated(Index, Opt);
         if (AutomationCount.fetch_add(1) + 1 > 10) {
             AutomationCount = 0;

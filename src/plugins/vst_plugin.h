@@ -126,6 +126,9 @@ public:
     void Deactivate();
     // True on the thread inside some host's Process: the audio thread, holding the VST lock.
     static bool RenderingOnThisThread();
+    // SteadyMilliseconds of the last parameter automation from any hosted plug-in; 0 when none
+    // came. The song's loop watchdog reads it.
+    static uint32_t LastAutomationMs();
     // One block of Frames (the rate record's block length when -1). False when the block was
     // not rendered (locks busy or nothing loaded): the outputs then hold silence.
     bool Process(int32_t Frames = -1);

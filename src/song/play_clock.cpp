@@ -8,6 +8,7 @@
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
 #include "foundation/post_back.h"
+#include "plugins/vst_plugin.h"
 #include "soundengine/engine_client_calls.h"
 #include "song/midi_output.h"
 #include "song/rack_interface.h"
@@ -186,6 +187,7 @@ PlayClock::PlayClock(TSequencer& sequencer)
     : PlayPosition(*this, sequencer.PlayTick), MidiOutPosition(*this, sequencer.MidiOutTick), sequencer_(sequencer)
 {
     PlayPosition.OnPositionSet = [this](TSequencerPosition& p) { OnPlayPositionSet(p); };
+    LastAutomationMs = &TVSTPlugin::LastAutomationMs;
     // A new clock stands at the song's start.
     Locate(0);
 }
@@ -337,7 +339,9 @@ void PlayClock::LoopWatchdog()
 {
     TSequencer& seq = sequencer_;
     const uint32_t lastAutomation = LastAutomationMs ? LastAutomationMs() : 0;
-    if (!seq.GuiAcknowledged && uint32_t(NowMs()) - lastAutomation > kWatchdogAutomationMs) {
+    // Wrapped to 32 bits as the stamp is; a double beyond 2^32 would not convert to uint32_t.
+    const auto now = uint32_t(int64_t(NowMs()));
+    if (!seq.GuiAcknowledged && now - lastAutomation > kWatchdogAutomationMs) {
         if (seq.SafeLoop) {
             seq.DispatchStopped = true;
             AllNotesOff();

@@ -157,6 +157,7 @@ public:
     float MsPerExternalClock = 0;
     int32_t TimerId = 0;
     // Milliseconds of the last parameter automation from a hosted plug-in; 0 when none came.
+    // The VST host's process-wide stamp unless replaced.
     uint32_t (*LastAutomationMs)() = nullptr;
     // The GUI's stop of the transport when the watchdog asks for it.
     std::function<void()> OnStopTransport;

@@ -12,6 +12,7 @@ TCardMidiEvent Note(int16_t Key, int16_t Velocity = 100) { return {0x90, Key, Ve
 struct VoiceState {
     int32_t Age;
     bool Held;
+    bool Sounding = true;
 };
 
 struct AllocationCase {
@@ -20,7 +21,7 @@ struct AllocationCase {
     int Expected;
 };
 
-TEST(DesignVoices, NoteOnTakesTheOldestFreeVoiceElseStealsTheOldest)
+TEST(DesignVoices, NoteOnTakesAFreeVoiceElseStealsTheOldest)
 {
     const AllocationCase cases[] = {
         {"oldest released voice", {{100, false}, {300, false}}, 1},
@@ -29,6 +30,9 @@ TEST(DesignVoices, NoteOnTakesTheOldestFreeVoiceElseStealsTheOldest)
         {"both held: the oldest is stolen", {{10, true}, {20, true}}, 1},
         {"equal ages: the lower index", {{50, false}, {50, false}}, 0},
         {"all ages 0: voice 0", {{0, false}, {0, false}, {0, false}}, 0},
+        {"a fresh free voice beats older sounding ones", {{900, true}, {700, false}, {0, false, false}}, 2},
+        {"a silenced held voice is free", {{900, false}, {10, true, false}}, 1},
+        {"oldest of the free voices", {{5, false, false}, {60, false, false}, {900, true}}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -37,6 +41,7 @@ TEST(DesignVoices, NoteOnTakesTheOldestFreeVoiceElseStealsTheOldest)
         for (size_t i = 0; i < c.Voices.size(); ++i) {
             list.Voices[i]->Age = c.Voices[i].Age;
             list.Voices[i]->Status = c.Voices[i].Held ? kVoiceHeld : kVoiceReleased;
+            list.Voices[i]->Finished = !c.Voices[i].Sounding;
         }
         EXPECT_TRUE(list.NoteOn(Note(60, 127)));
         const TSPVoice& v = *list.Voices[size_t(c.Expected)];
@@ -50,17 +55,25 @@ TEST(DesignVoices, NoteOnTakesTheOldestFreeVoiceElseStealsTheOldest)
     }
 }
 
-TEST(DesignVoices, NotesGoToVoice0UntilAgesAdvance)
+TEST(DesignVoices, NotesInOneBlockTakeFreeVoicesThenStealTheOldest)
 {
     TSPVoices list;
-    list.SetPolyphony(4);
-    list.NoteOn(Note(60));
-    list.NoteOn(Note(62));
-    EXPECT_EQ(list.Voices[0]->Note, 62);
+    list.SetPolyphony(3);
+    const int16_t keys[] = {60, 62, 64};
+    for (int16_t key : keys)
+        list.NoteOn(Note(key));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.Voices[i]->Note, keys[i]) << i;
+        EXPECT_EQ(list.Voices[i]->Status, kVoiceHeld) << i;
+    }
+    // All three sound now: the one aged longest goes.
     int32_t samples = 10;
     list.AdvanceAges(samples);
-    list.NoteOn(Note(64));
-    EXPECT_EQ(list.Voices[1]->Note, 64);
+    list.Voices[1]->Age = 50;
+    list.NoteOn(Note(67));
+    EXPECT_EQ(list.Voices[1]->Note, 67);
+    EXPECT_EQ(list.Voices[0]->Note, 60);
+    EXPECT_EQ(list.Voices[2]->Note, 64);
 }
 
 TEST(DesignVoices, NoteOffReleasesTheFirstHeldVoiceOfThatKey)

@@ -1,6 +1,9 @@
 // Card creation: the registry table, the master, placement and the wiring of new cards.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
+#include "../song/support/project_song.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -52,6 +55,27 @@ TEST(CardRegistry, UnknownOrMissingFilesFailQuietly)
     for (const char* name : {"/no/such/file.so", "", "NOTACARD.DLL"})
         EXPECT_FALSE(f.Rack->CreateCard(name, 0, true, 9, 0)) << name;
     EXPECT_EQ(f.Rack->Cards.Count(), before);
+}
+
+// A new card reads or makes its factory bank only in its preset folder; without a data folder
+// it keeps no file at all, least of all in the folder the program runs in.
+TEST(CardCreation, FactoryBankOnlyUnderTheDataFolder)
+{
+    for (const bool dataSet : {false, true}) {
+        SCOPED_TRACE(dataSet ? "data folder set" : "no data folder");
+        song_test::DataFolderScope folders;
+        if (!dataSet) DataFolder.clear();
+        tlv_test::TempDir work;
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(work.Path());
+        {
+            TSynth rack;
+            ASSERT_TRUE(rack.CreateCard("SPMASTERCARDLIB.DLL", 0, true, 1, 0));
+        }
+        std::filesystem::current_path(before);
+        EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
+        EXPECT_EQ(std::filesystem::exists(DataFolder + "data/presets/fx/Master/Factory Bank.fxb"), dataSet);
+    }
 }
 
 TEST(CardPlacement, FivePerRowThenWrapAfterFiveRows)

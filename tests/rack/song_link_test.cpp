@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "plugins/vst_abi.h"
+#include "plugins/dsp_plugin_x.h"
 #include "plugins/vst_info_cache.h"
+#include "plugins/vst_plugin.h"
 #include "../plugins/support/vst_fixtures.h"
 #include "render_scope.h"
 #include "synthengine/master_card.h"
@@ -121,6 +123,23 @@ TEST(SongLink, AHostedPluginSeesTheSongsTempoPlayStateAndBarPositionOnlyWhenLink
     EXPECT_EQ(song.Plugin->Sequencer, nullptr);
 }
 
+// A hosted plug-in's automation, on the audio thread, stamps the time the song's loop watchdog
+// reads.
+TEST(SongLink, APluginsAutomationReachesTheSongsClock)
+{
+    TempoChangeSong song;
+    cards_test::FixtureHooks hooks(cards_test::Fixture("timed"));
+    const uint32_t before = cards::SteadyMilliseconds();
+    hooks.AutomateInProcess(0);
+    song.Play(50);
+    hooks.AutomateInProcess(-1);
+    const uint32_t after = cards::SteadyMilliseconds();
+    ASSERT_NE(song.Clock.LastAutomationMs, nullptr);
+    const uint32_t stamp = song.Clock.LastAutomationMs();
+    EXPECT_LE(stamp - before, after - before);
+    EXPECT_EQ(stamp, TVSTPlugin::LastAutomationMs());
+}
+
 TEST(SongLink, TheLinkedRackTellsTheTracksOfARemovedCard)
 {
     SongOnRack song;
@@ -177,8 +196,10 @@ TEST(SongLink, AllNotesOffReachesEveryChannelOfEveryCard)
     auto& b = static_cast<NotesOffCounter&>(*song.Add(&MakeNotesOffCounter)->Card());
     song.Sequencer.SendControllerToTracks(7); // not an all-off controller: nothing
     for (const NotesOffCounter* c : {&a, &b})
-        for (int32_t n : c->Calls) EXPECT_EQ(n, 0);
+        for (int32_t n : c->Calls)
+            EXPECT_EQ(n, 0);
     song.Sequencer.SendControllerToTracks(123);
     for (const NotesOffCounter* c : {&a, &b})
-        for (int32_t n : c->Calls) EXPECT_EQ(n, 1);
+        for (int32_t n : c->Calls)
+            EXPECT_EQ(n, 1);
 }

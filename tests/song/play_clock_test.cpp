@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "foundation/post_back.h"
@@ -363,6 +364,37 @@ TEST(PlayClock, TheWatchdogStopsOrLengthensALoopTheGuiCannotFollow)
         EXPECT_EQ(s.song.seq.LoopEnd, safe ? 120 : 480);
         EXPECT_FALSE(s.song.seq.GuiAcknowledged);
     }
+}
+
+namespace {
+// Wrapped milliseconds of the steady clock, as the VST host stamps an automation.
+uint32_t SteadyMsAgo(uint32_t ago)
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) - ago;
+}
+
+uint32_t gAutomationStamp = 0;
+} // namespace
+
+// A plug-in that automated within the last 20 s keeps the loop playing as it is.
+TEST(PlayClock, TheWatchdogLeavesALoopAloneWhileAPlugInAutomates)
+{
+    const struct Case {
+        uint32_t Ago;
+        bool Acts;
+    } cases[] = {{0, false}, {15000, false}, {25000, true}};
+    for (const Case& c : cases)
+        for (bool safe : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.Ago) + (safe ? " safe" : ""));
+            ClockSong s;
+            gAutomationStamp = SteadyMsAgo(c.Ago);
+            s.clock.LastAutomationMs = [] { return gAutomationStamp; };
+            s.WrapUnacknowledged(safe);
+            EXPECT_EQ(s.song.seq.DispatchStopped.load(), c.Acts && safe);
+            EXPECT_EQ(s.song.seq.LoopExtended.load(), c.Acts && !safe);
+            EXPECT_EQ(s.song.seq.LoopEnd, c.Acts && !safe ? 480 : 120);
+        }
 }
 
 TEST(PlayClock, TheGuiAcknowledgesTheWrapAndStopsOnTheWatchdogsRequest)
