@@ -48,12 +48,6 @@ template <class Base> class EffectCard : public Base {
 public:
     bool ProcessBlock() override { return this->ProcessBlockUntilIdle(); }
     void PrepareEditor() override {}
-    // Only inside the preset folder: without a data folder a bare file name would be created
-    // in whatever folder the program runs in.
-    std::string GetFactoryBankPath() const override
-    {
-        return this->GetPresetFolder().empty() ? std::string() : Base::GetFactoryBankPath();
-    }
     void UpdatePanels() override
     {
         Base::UpdatePanels();
