@@ -209,6 +209,11 @@ void TSynth::LinkMasterGroove()
         for (int32_t i = synth::kMasterGrvMode; i <= synth::kMasterLastGrooveValue; ++i) Master->ParameterChanged(i);
 }
 
+void TSynth::RefreshRack()
+{
+    if (!Destroying && rack::Hooks().RackRefresh) rack::Hooks().RackRefresh(*this);
+}
+
 void TSynth::AllNotesOff()
 {
     std::lock_guard lock(GlobalSection);

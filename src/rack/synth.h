@@ -185,6 +185,8 @@ public:
     void SetSequencer(TSequencer* Song, song::PlayClock* Clock);
     // Controller 120 or 123 for every card of the rack.
     void AllNotesOff() override;
+    // The rack window's refresh listener, at once (the song asks on the GUI thread).
+    void RefreshRack() override;
     // True when the card object is in the list.
     bool ContainsCard(const TDSPPLuginX* Card) const;
     using song::CardRack::ContainsCard;

@@ -79,6 +79,8 @@ public:
     virtual void RecordingStopped() {}
     // Every card's all-notes-off.
     virtual void AllNotesOff() {}
+    // Brings the rack's windows up to date after the song changed it.
+    virtual void RefreshRack() {}
 
     // The rack's own operations the song calls.
     virtual void ShowPluginEditor(int32_t, int32_t) {}

@@ -302,6 +302,20 @@ void TSequencer::SendControllerToTrack(TSequencerTrack& track, int32_t controlle
     }
 }
 
+void TSequencer::SampleRefresh()
+{
+    if (SamplerRefreshOption && song::Hooks().SamplerRefresh) song::Hooks().SamplerRefresh();
+}
+
+void TSequencer::RackRefresh()
+{
+    if (!RackRefreshOption || !FRack) return;
+    const fnd::ApplicationHooks& app = fnd::Hooks();
+    if (app.SuspendAudio) app.SuspendAudio();
+    FRack->RefreshRack();
+    if (app.ResumeAudio) app.ResumeAudio();
+}
+
 void TSequencer::LockSequencer() { LockGlobalSection(); }
 void TSequencer::UnlockSequencer() { UnlockGlobalSection(); }
 

@@ -196,6 +196,9 @@ public:
     bool CountingIn = false;
     bool ExcludeDrums = true;
     bool KeepEditParams = false;
+    // The application's switches that let the song ask for a sampler and a rack refresh.
+    bool SamplerRefreshOption = false;
+    bool RackRefreshOption = false;
     bool Modified = false;
     bool SuppressBroadcasts = false;
     // Read by the clock once per block without the lock.
@@ -269,6 +272,9 @@ public:
     // The controller with value 0 to every MIDI track; for 120 and 123 the rack's cards
     // silence too.
     virtual void SendControllerToTracks(int32_t controller);
+    // Refreshes asked for after edits, each only while its application switch is on.
+    void SampleRefresh();
+    void RackRefresh();
     // A MIDI track sends the controller on its port and channel; a synth track passes only
     // 120 and 123, as its card's all-notes-off on the track's channel.
     virtual void SendControllerToTrack(TSequencerTrack& track, int32_t controller);

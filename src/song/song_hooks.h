@@ -28,6 +28,8 @@ struct SongHooks {
     std::function<std::unique_ptr<PoolWindow>(TSeqWaves& pool)> CreatePoolWindow;
     // The play buffer of an audio clip's document; while empty, clips play nothing.
     std::function<std::unique_ptr<WavePlayBuffer>(TWaveFile& document)> CreatePlayBuffer;
+    // The sampler reloads its view of the song; while empty there is no sampler to ask.
+    std::function<void()> SamplerRefresh;
 };
 SongHooks& Hooks();
 

@@ -203,3 +203,16 @@ TEST(SongLink, AllNotesOffReachesEveryChannelOfEveryCard)
         for (int32_t n : c->Calls)
             EXPECT_EQ(n, 1);
 }
+
+// A refresh the song asks for reaches the rack window's listener at once.
+TEST(SongLink, TheSongsRackRefreshReachesTheRackWindow)
+{
+    RackFixture rig;
+    int32_t refreshes = 0;
+    rack::Hooks().RackRefresh = [&](TSynth& rack) {
+        EXPECT_EQ(&rack, rig.Rack.get());
+        ++refreshes;
+    };
+    static_cast<TCustomSynthMaster&>(*rig.Rack).RefreshRack();
+    EXPECT_EQ(refreshes, 1);
+}

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "foundation/application_hooks.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
+#include "song/song_hooks.h"
 #include "song/track_master.h"
 #include "support/song_fixtures.h"
 #include "support/song_setup.h"
@@ -465,5 +468,37 @@ TEST(SequencerTracks, ControllersToTracks)
         EXPECT_EQ(sink.sent, c.midi);
         EXPECT_TRUE(card->notesOff.empty());
         EXPECT_EQ(song.rack.rackNotesOff, c.rackNotesOff);
+    }
+}
+
+// The song asks for a sampler or rack refresh only while the application's switch is on; the
+// rack refreshes with the audio held off around it.
+TEST(SequencerTracks, RefreshesFollowTheApplicationsSwitches)
+{
+    struct Case {
+        bool samplerOn, rackOn;
+        int32_t samplerRefreshes;
+        std::vector<std::string> rackEvents;
+    };
+    const Case cases[] = {
+        {false, false, 0, {}},
+        {true, false, 1, {}},
+        {false, true, 0, {"suspend", "refresh", "resume"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.samplerOn) + std::to_string(c.rackOn));
+        tlv_test::RestoreHooks<song::SongHooks> keepSong{song::Hooks()};
+        tlv_test::RestoreHooks<fnd::ApplicationHooks> keepApp{fnd::Hooks()};
+        SongSetup song;
+        int32_t samplerRefreshes = 0;
+        song::Hooks().SamplerRefresh = [&] { ++samplerRefreshes; };
+        fnd::Hooks().SuspendAudio = [&] { song.rack.events.push_back("suspend"); };
+        fnd::Hooks().ResumeAudio = [&] { song.rack.events.push_back("resume"); };
+        song.seq.SamplerRefreshOption = c.samplerOn;
+        song.seq.RackRefreshOption = c.rackOn;
+        song.seq.SampleRefresh();
+        song.seq.RackRefresh();
+        EXPECT_EQ(samplerRefreshes, c.samplerRefreshes);
+        EXPECT_EQ(song.rack.events, c.rackEvents);
     }
 }

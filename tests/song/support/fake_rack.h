@@ -107,6 +107,7 @@ public:
     }
     void ConnectToMaster(song::SongCard* card) override { connected.push_back(card); }
     void AllNotesOff() override { ++rackNotesOff; }
+    void RefreshRack() override { events.push_back("refresh"); }
 
     std::vector<std::unique_ptr<CaptureCard>> cards;
     std::vector<std::unique_ptr<song::PluginHandle>> handles;
@@ -120,6 +121,8 @@ public:
     std::vector<song::SongCard*> connected;
     song::SongCard* masterCard = nullptr;
     int32_t rackNotesOff = 0;
+    // Rack refreshes and the audio suspends around them, in order.
+    std::vector<std::string> events;
 };
 
 struct SentShort {
