@@ -7,6 +7,7 @@
 #include "seqtools/ui/limiter_dialog.h"
 #include "seqtools/ui/quantize_dialog.h"
 #include "seqtools/ui/snap_dialogs.h"
+#include "seqtools/ui/value_dialog.h"
 #include "song/dialog_launcher.h"
 #include "widgets/ui/message_dialog.h"
 
@@ -95,6 +96,7 @@ void InstallDialogLauncher()
     l.ExecuteChordDialog = ChordDialog;
     l.ExecuteNoteTableDialog = NoteTableDialog;
     l.ExecuteEventLimiter = EventLimiter;
+    l.ExecuteBankNumberDialog = BankNumberDialog;
 }
 
 } // namespace tools

@@ -17,6 +17,8 @@
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "seqtools/ui/launcher_entries.h"
+#include "seqtools/ui/value_dialog.h"
+#include "widgets/ui/audio_edit.h"
 #include "song/dialog_launcher.h"
 #include "test_files.h"
 
@@ -278,4 +280,67 @@ TEST_F(Launcher, EventLimiterOkCopiesCancelKeeps)
     EXPECT_EQ(criteria.UseNoteTable, 0);
     EXPECT_EQ(criteria.IncludeControllers, 0);
     EXPECT_EQ(criteria.ControllerNumberFilter, 0);
+}
+
+TEST_F(Launcher, BankNumberGivesTheRoundedNumberOnOkAndTheDefaultOtherwise)
+{
+    const struct {
+        const char* what;
+        std::function<void(QWidget*)> answer;
+        bool ok;
+        int32_t result;
+    } cases[] = {
+        {"typed 300, Ok",
+         [](QWidget* m) {
+             EXPECT_EQ(m->windowTitle(), "Enter New Bank Number");
+             auto* edit = Child<TAudioEdit>(m, "AudioEdit1");
+             EXPECT_EQ(edit->GetIntValue(), 5);
+             edit->SetValue(300.4);
+             ClickChild(m, "btnOk");
+         },
+         true, 300},
+        {"Enter in the dialog",
+         [](QWidget* m) {
+             Child<TAudioEdit>(m, "AudioEdit1")->SetValue(16383);
+             QTest::keyClick(m, Qt::Key_Return);
+         },
+         true, 16383},
+        {"cancelled",
+         [](QWidget* m) {
+             Child<TAudioEdit>(m, "AudioEdit1")->SetValue(300);
+             Cancel(m);
+         },
+         false, 5},
+    };
+    for (const auto& c : cases) {
+        int32_t result = -7;
+        EXPECT_EQ(Answered(c.answer, [&] { return ExecuteBankNumberDialog("Enter New Bank Number", 5, result); }),
+                  c.ok)
+            << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
+    }
+}
+
+// In text mode Ok refuses an empty text and the dialog stays; the number modes accept at once.
+TEST(ValueDialog, OkAcceptsPerMode)
+{
+    const struct {
+        int32_t mode;
+        const char* text;
+        bool accepted;
+        bool refusal;
+    } cases[] = {{1, "  ", false, true}, {1, "x", true, false}, {2, "", true, false},
+                 {0, "", true, false},   {3, "", true, false},  {4, "x", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        tlv_test::ScriptedUserInterface ui;
+        if (c.refusal) ui.ExpectMessage("Not a valid string value here ...", mrOk);
+        TAForm_GetValue form;
+        form.ValueMode = c.mode;
+        form.Edit1->setText(c.text);
+        form.open();
+        ClickChild(&form, "btnOk");
+        EXPECT_EQ(form.result(), c.accepted ? int(mrOk) : 0);
+        form.close();
+    }
 }
