@@ -80,6 +80,36 @@ void ReadStereoCubic(float& left, float& right, const int16_t* data, float posit
     right = Cubic(data, f.i, f.x, 2, 1);
 }
 
+void ReadMonoOsculating4(float& left, float& right, const int16_t* data, float position)
+{
+    const Frame f = Split(position);
+    const auto at = [&](int32_t k) { return float(data[k > 0 ? k : 0]); };
+    const float ym1 = at(f.i - 1), y0 = at(f.i), y1 = at(f.i + 1), y2 = at(f.i + 2);
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c2 = 0.5f * (ym1 + y1) - y0;
+    const float c3 = 1.5f * (ym1 - y2) + 4.5f * (y1 - y0);
+    const float c4 = 2.5f * (y2 - ym1) + 7.5f * (y0 - y1);
+    const float c5 = (ym1 - y2) + 3.0f * (y1 - y0);
+    const float x = f.x;
+    left = right = y0 + x * (c1 + x * (c2 + x * (c3 + x * (c4 + x * c5))));
+}
+
+void ReadMonoOsculating6(float& left, float& right, const int16_t* data, float position)
+{
+    const Frame f = Split(position);
+    const auto at = [&](int32_t k) { return float(data[k > 0 ? k : 0]); };
+    const float ym2 = at(f.i - 2), ym1 = at(f.i - 1), y0 = at(f.i), y1 = at(f.i + 1), y2 = at(f.i + 2),
+                y3 = at(f.i + 3);
+    constexpr float k24 = 1.0f / 24.0f;
+    const float c1 = (2.0f * (ym2 - y2) + 16.0f * (y1 - ym1)) * k24;
+    const float c2 = (16.0f * (ym1 + y1) - ym2 - 30.0f * y0 - y2) * k24;
+    const float c3 = (39.0f * ym1 - 70.0f * y0 + 66.0f * y1 - 33.0f * y2 + 7.0f * y3 - 9.0f * ym2) * k24;
+    const float c4 = (126.0f * y0 - 124.0f * y1 + 61.0f * y2 - 64.0f * ym1 - 12.0f * y3 + 13.0f * ym2) * k24;
+    const float c5 = (50.0f * (y1 - y0) + 25.0f * (ym1 - y2) + 5.0f * (y3 - ym2)) * k24;
+    const float x = f.x;
+    left = right = y0 + x * (c1 + x * (c2 + x * (c3 + x * (c4 + x * c5))));
+}
+
 int32_t smp::EffectiveInterpolation(uint8_t own)
 {
     int32_t q = ForceBestInterpolation > 0 ? kBestQuality : own != 0 ? own : DefaultInterpolation;

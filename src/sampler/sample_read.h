@@ -15,6 +15,9 @@ void ReadMonoLinear(float& left, float& right, const int16_t* data, float positi
 void ReadStereoLinear(float& left, float& right, const int16_t* data, float position);
 void ReadMonoCubic(float& left, float& right, const int16_t* data, float position);
 void ReadStereoCubic(float& left, float& right, const int16_t* data, float position);
+// Second-order osculating kernels of the best qualities, for mono data: four and six points.
+void ReadMonoOsculating4(float& left, float& right, const int16_t* data, float position);
+void ReadMonoOsculating6(float& left, float& right, const int16_t* data, float position);
 
 // The application-wide default quality (1..6) and the export's counter that forces the best.
 extern uint8_t DefaultInterpolation;

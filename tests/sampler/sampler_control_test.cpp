@@ -87,6 +87,38 @@ TEST(SampleRead, RoutinesReadTheFramesTheyShould)
     }
 }
 
+TEST(SampleRead, OsculatingKernelsMatchTheirFormulas)
+{
+    // Expected values from an independent evaluation of the kernels' formulas.
+    const int16_t data[] = {0, 100, -50, 300, 20, 0, 0, 0, 0};
+    struct Case {
+        SampleReadRoutine read;
+        float position, expected;
+    };
+    const Case cases[] = {
+        {&ReadMonoOsculating4, 2.5f, 133.125f},
+        {&ReadMonoOsculating4, 0.25f, 20.751953125f}, // frame 0 stands in before the start
+        {&ReadMonoOsculating6, 2.5f, 134.765625f},
+        {&ReadMonoOsculating6, 1.75f, -53.840332f},
+        {&ReadMonoOsculating4, 3.0f, 300.0f}, // a whole frame reads that frame
+        {&ReadMonoOsculating6, 3.0f, 300.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        float left = 0, right = 0;
+        c.read(left, right, data, c.position);
+        EXPECT_NEAR(left, c.expected, 1e-3f);
+        EXPECT_EQ(left, right);
+    }
+    // Both reproduce a ramp exactly.
+    const int16_t ramp[] = {0, 10, 20, 30, 40, 50, 60, 70};
+    for (SampleReadRoutine read : {&ReadMonoOsculating4, &ReadMonoOsculating6}) {
+        float left = 0, right = 0;
+        read(left, right, ramp, 3.3f);
+        EXPECT_NEAR(left, 33.0f, 1e-3f);
+    }
+}
+
 TEST(SamplerControl, SettersThatChangeNothingDoNothing)
 {
     TDSPSamplerControl c;
