@@ -169,8 +169,9 @@ int32_t TSamplerBanks::LoadBank(const std::string& fileName, int32_t number, boo
         name = BrowseBankFile();
         if (!smp::IsFile(name)) return -1;
     }
-    std::lock_guard lock(GlobalSection);
+    // Asked before the lock: the audio thread must not wait while a question is open.
     if (confirm && NumberUsed(number) && !AskYes("That root MIDI bank number is already used. Continue?")) return -1;
+    std::lock_guard lock(GlobalSection);
     CloseBankByNumber(number);
     TSamplerBank* bank = NewBank(number, 1);
     if (!bank) return -1;
@@ -194,7 +195,7 @@ TSamplerBank* TSamplerBanks::OpenBank(const std::string& fileName, int32_t numbe
     TSamplerBank* bank = nullptr;
     {
         ClientPause pause(Sampler ? Sampler->EngineClient : nullptr);
-        std::lock_guard lock(GlobalSection);
+        // LoadBank locks itself once its questions are answered.
         bank = BankByNumber(LoadBank(path, number, true));
     }
     if (bank && !SamplerHistoryFile.empty()) AddFileToHistory(bank->FileName, SamplerHistoryFile);
@@ -205,13 +206,12 @@ TSamplerBank* TSamplerBanks::NewBank(int32_t number, int32_t kind)
 {
     if (number < 0) number = TSBGlobalMIDIBanks::SelectNumber();
     if (number < 0) return nullptr;
+    if (NumberUsed(number) && !AskYes("That bank is already being used, would you like to continue anyway?"))
+        return nullptr;
     TSamplerBank* bank = nullptr;
     {
         std::lock_guard lock(GlobalSection);
-        if (TSamplerBank* old = BankByNumber(number)) {
-            if (!AskYes("That bank is already being used, would you like to continue anyway?")) return nullptr;
-            CloseBank(old);
-        }
+        CloseBankByNumber(number);
         auto made = std::make_unique<TSamplerBank>();
         made->Author = "halcyona";
         made->SetModified(false);
@@ -232,19 +232,23 @@ TSamplerBank* TSamplerBanks::NewBank(int32_t number, int32_t kind)
 int32_t TSamplerBanks::AcquireBank(const std::string& fileName)
 {
     if (fileName.empty()) return -1;
-    std::lock_guard lock(GlobalSection);
-    const std::string key = Key(fileName);
-    // The first loaded bank is the user's and never shared.
-    for (int32_t i = 1; i < Count(); ++i) {
-        TSamplerBank* b = Get(i);
-        if (b && Key(b->FileName) == key) {
-            ++b->UseCount;
-            return b->RootBank;
+    {
+        std::lock_guard lock(GlobalSection);
+        const std::string key = Key(fileName);
+        // The first loaded bank is the user's and never shared.
+        for (int32_t i = 1; i < Count(); ++i) {
+            TSamplerBank* b = Get(i);
+            if (b && Key(b->FileName) == key) {
+                ++b->UseCount;
+                return b->RootBank;
+            }
         }
     }
+    // LoadBank takes the process-wide lock after its questions, so no dialog opens under it.
     RackLock rack(Sampler);
     const int32_t number = LoadBank(fileName, -1, false);
     if (number < 0) return -1;
+    std::lock_guard lock(GlobalSection);
     if (TSamplerBank* b = BankByNumber(number)) b->UseCount = 1;
     return number;
 }
