@@ -100,6 +100,23 @@ TEST_F(ProjectFileTest, SaveOpenSaveGivesTheSameInnerStream)
 
 // A rack whose cards come with its section, as a real rack's do: the section holds one
 // card number.
+TEST_F(ProjectFileTest, ALinkedSamplerReadsAndWritesTheSection)
+{
+    const std::string a = File("a.cmc"), b = File("b.cmc");
+    const std::vector<uint8_t> first = SavedSong(a);
+
+    ProjectSong opened;
+    TSamplerSectionList linked;
+    opened.seq.LinkSamplerSection(&linked);
+    EXPECT_EQ(&opened.seq.SamplerBanks(), &linked);
+    ASSERT_TRUE(opened.seq.LoadProject(a));
+    EXPECT_EQ(linked.Banks, (std::vector<TSamplerBankEntry>{{0, "/banks/gm.sf2"}, {5, "/banks/drums.sf2"}}));
+    ASSERT_TRUE(opened.seq.WriteProjectFile(b, true));
+    EXPECT_EQ(WithoutClockFields(InnerOf(first)), WithoutClockFields(InnerOf(tlv_test::ReadFileBytes(b))));
+    opened.seq.LinkSamplerSection(nullptr);
+    EXPECT_TRUE(song_test::SectionList(opened.seq).Banks.empty());
+}
+
 class CardsFromSection : public SectionRack {
 public:
     void ReadRackSection(TStream& s) override
