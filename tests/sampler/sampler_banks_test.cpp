@@ -339,3 +339,21 @@ TEST(GMSoundFont, TheInstalledSoundFontIsFound)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SamplerBanksTest, TheDefaultBankLoadsUnderNumberZeroAndAMissingOneDoesNothing)
+{
+    sampler.LoadDefaultBank("NO_SUCH_BANK");
+    EXPECT_EQ(banks.Count(), 0);
+    rack.changed = 0;
+    sampler.LoadDefaultBank("SAMPLERBANKFX");
+    ASSERT_EQ(banks.Count(), 1);
+    const TSamplerBank* bank = banks.BankByNumber(0);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_GT(bank->Samples.Count(), 0);
+    EXPECT_NE(banks.GlobalMap(0), nullptr);
+    EXPECT_GT(rack.changed, 0);
+}
+
+} // namespace
