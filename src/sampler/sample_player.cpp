@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sampler/sampler.h"
+#include "sampler/zone_reader.h"
 
 namespace {
 
@@ -14,15 +15,6 @@ constexpr int32_t kStepMargin = 8;
 constexpr double kMinStep = 0.001;
 
 enum class LoopMode : uint8_t { None = 0, Forward = 1, Backward = 2, PingPong = 3 };
-
-// Back inside [start, end) after a step that left it; a large step may cross the span
-// several times, and a position outside the data must never be read.
-double Wrap(double position, int32_t start, int32_t end)
-{
-    const double span = double(end - start);
-    if (span <= 0.0) return double(start);
-    return double(start) + std::fmod(std::fmod(position - double(start), span) + span, span);
-}
 
 } // namespace
 
@@ -99,7 +91,7 @@ void TDSPSamplerSample::RenderBlock()
             pos += step;
             if (pos >= loopEnd) {
                 pos -= loopEnd - loopStart;
-                if (pos >= loopEnd) pos = Wrap(pos, loopStart, loopEnd);
+                if (pos >= loopEnd) pos = smp::WrapIntoLoop(pos, loopStart, loopEnd);
             }
             break;
         case LoopMode::Backward:
@@ -110,7 +102,7 @@ void TDSPSamplerSample::RenderBlock()
             }
             if (dir < 0 && pos <= loopStart) {
                 pos += loopEnd - loopStart;
-                if (pos <= loopStart || pos > loopEnd) pos = Wrap(pos, loopStart, loopEnd);
+                if (pos <= loopStart || pos > loopEnd) pos = smp::WrapIntoLoop(pos, loopStart, loopEnd);
             }
             break;
         case LoopMode::PingPong:
