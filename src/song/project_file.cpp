@@ -32,13 +32,18 @@
 
 struct TSequencer::ProjectParts {
     TSoundFonts SoundFonts;
-    TSamplerBanks SamplerBanks;
+    TSamplerSectionList SamplerBanks;
+    TSamplerSection* Linked = nullptr;
 };
 
 void TSequencer::ProjectPartsDeleter::operator()(ProjectParts* parts) const { delete parts; }
 TSequencer::ProjectParts* TSequencer::NewProjectParts() { return new ProjectParts; }
 TSoundFonts& TSequencer::SoundFonts() { return FProjectParts->SoundFonts; }
-TSamplerBanks& TSequencer::SamplerBanks() { return FProjectParts->SamplerBanks; }
+TSamplerSection& TSequencer::SamplerBanks()
+{
+    return FProjectParts->Linked ? *FProjectParts->Linked : FProjectParts->SamplerBanks;
+}
+void TSequencer::LinkSamplerSection(TSamplerSection* section) { FProjectParts->Linked = section; }
 
 namespace {
 

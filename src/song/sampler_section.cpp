@@ -7,13 +7,12 @@ namespace {
 constexpr int64_t kMinEntry = 2 + 2;
 } // namespace
 
-void TSamplerBanks::Write(TStream& s) const
+void WriteSamplerSectionEntries(TStream& s, const std::vector<TSamplerBankEntry>& banks)
 {
-    // The count is patched after the entries, as the sampler writes only loaded banks.
     const int64_t countAt = s.Position();
     WriteInt16(s, 0);
     int16_t written = 0;
-    for (const TSamplerBankEntry& b : Banks) {
+    for (const TSamplerBankEntry& b : banks) {
         if (written == INT16_MAX) break;
         WriteInt16(s, b.Number);
         WriteTrimmedStr16(s, b.FileName);
@@ -25,7 +24,7 @@ void TSamplerBanks::Write(TStream& s) const
     s.SetPosition(end);
 }
 
-void TSamplerBanks::Read(TStream& s)
+std::vector<TSamplerBankEntry> ReadSamplerSectionEntries(TStream& s)
 {
     const int16_t count = ReadInt16(s);
     if (count < 0 || int64_t(count) * kMinEntry > s.Remaining()) throw EReadError("sampler bank count out of range");
@@ -34,10 +33,10 @@ void TSamplerBanks::Read(TStream& s)
         b.Number = ReadInt16(s);
         b.FileName = ReadStr16(s);
     }
-    Banks = std::move(read);
+    return read;
 }
 
-void TSamplerBanks::ReadEmbedded(TStream& s)
+void TSamplerSectionList::ReadEmbedded(TStream& s)
 {
     const int32_t count = ReadCount(s, kMinEntry, "embedded sampler banks");
     if (count > 0) throw EReadError("this bundle embeds sampler banks, which cannot be read here");

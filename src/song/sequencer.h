@@ -283,7 +283,10 @@ public:
     bool Undo();
     bool Redo();
     class TSoundFonts& SoundFonts();
-    class TSamplerBanks& SamplerBanks();
+    // The linked sampler's bank list, or the stand-in that keeps the section until one is linked.
+    class TSamplerSection& SamplerBanks();
+    // The project links its sampler; nullptr goes back to the stand-in.
+    void LinkSamplerSection(class TSamplerSection* section);
     // The file name as saved, "Untitled" for a new song.
     bool Untitled = true;
     bool TemplateLoading = false;

@@ -91,7 +91,7 @@ TEST_F(ProjectFileTest, SaveOpenSaveGivesTheSameInnerStream)
     EXPECT_EQ(opened.rack.state, 4242);
     ASSERT_NE(opened.seq.SoundFonts().GetBank(3), nullptr);
     EXPECT_EQ(opened.seq.SoundFonts().GetBank(3)->BankName, "Strings");
-    EXPECT_EQ(opened.seq.SamplerBanks().Banks.size(), 2u);
+    EXPECT_EQ(song_test::SectionList(opened.seq).Banks.size(), 2u);
     EXPECT_EQ(opened.seq.ProjectSettings.Byte(song::kPsMidiThru), 1);
 
     ASSERT_TRUE(opened.seq.WriteProjectFile(b, true));
@@ -100,6 +100,23 @@ TEST_F(ProjectFileTest, SaveOpenSaveGivesTheSameInnerStream)
 
 // A rack whose cards come with its section, as a real rack's do: the section holds one
 // card number.
+TEST_F(ProjectFileTest, ALinkedSamplerReadsAndWritesTheSection)
+{
+    const std::string a = File("a.cmc"), b = File("b.cmc");
+    const std::vector<uint8_t> first = SavedSong(a);
+
+    ProjectSong opened;
+    TSamplerSectionList linked;
+    opened.seq.LinkSamplerSection(&linked);
+    EXPECT_EQ(&opened.seq.SamplerBanks(), &linked);
+    ASSERT_TRUE(opened.seq.LoadProject(a));
+    EXPECT_EQ(linked.Banks, (std::vector<TSamplerBankEntry>{{0, "/banks/gm.sf2"}, {5, "/banks/drums.sf2"}}));
+    ASSERT_TRUE(opened.seq.WriteProjectFile(b, true));
+    EXPECT_EQ(WithoutClockFields(InnerOf(first)), WithoutClockFields(InnerOf(tlv_test::ReadFileBytes(b))));
+    opened.seq.LinkSamplerSection(nullptr);
+    EXPECT_TRUE(song_test::SectionList(opened.seq).Banks.empty());
+}
+
 class CardsFromSection : public SectionRack {
 public:
     void ReadRackSection(TStream& s) override
@@ -413,7 +430,7 @@ TEST_F(ProjectFileTest, ABundleWithEmbeddedBanksIsRefusedBeforeTheRack)
     WriteInt16(m, 0);
     WriteTrimmedStr16(m, "bank");
     m.SetPosition(0);
-    TSamplerBanks banks;
+    TSamplerSectionList banks;
     EXPECT_THROW(banks.ReadEmbedded(m), EReadError);
     TMemoryStream empty;
     WriteInt32(empty, 0);
@@ -425,7 +442,7 @@ TEST_F(ProjectFileTest, ABundleWithEmbeddedBanksIsRefusedBeforeTheRack)
 
 TEST(SamplerSection, WritesACountAndTheBanksAndReadsThemBack)
 {
-    TSamplerBanks banks;
+    TSamplerSectionList banks;
     banks.Banks = {{0, "/b/gm.sf2"}, {12, "/b/kit.sf2"}};
     TMemoryStream m;
     banks.Write(m);
@@ -434,7 +451,7 @@ TEST(SamplerSection, WritesACountAndTheBanksAndReadsThemBack)
     EXPECT_EQ(ReadInt16(m), 0);
     EXPECT_EQ(ReadStr16(m), "/b/gm.sf2");
     m.SetPosition(0);
-    TSamplerBanks read;
+    TSamplerSectionList read;
     read.Read(m);
     EXPECT_EQ(read.Banks, banks.Banks);
     EXPECT_EQ(m.Position(), m.Size());
@@ -766,12 +783,12 @@ TEST_F(ProjectFileTest, ADamagedSongInASoundContainerLeavesTheOpenSongWhole)
 
 TEST(SamplerSection, SeededDamageIsRefusedWithTheListKept)
 {
-    TSamplerBanks banks;
+    TSamplerSectionList banks;
     banks.Banks = {{0, "/s/piano.wt"}, {3, "/s/strings.wt"}};
     TMemoryStream m;
     banks.Write(m);
     tlv_test::FuzzInChild(m.Bytes(), 31, tlv_test::FuzzRounds(1000), [&](const std::vector<uint8_t>& bytes) {
-        TSamplerBanks target = banks;
+        TSamplerSectionList target = banks;
         TMemoryStream in(bytes);
         try {
             target.Read(in);

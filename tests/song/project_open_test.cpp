@@ -166,10 +166,10 @@ TEST_F(ProjectOpen, OpeningByNameWorksInTheSongsFolder)
 TEST_F(ProjectOpen, ANewOrLoadedSongResetsTheRackAndTheSamplerByDefault)
 {
     WatchedSong song;
-    song.seq.SamplerBanks().Banks = {{0, "/banks/gm.sf2"}};
+    song_test::SectionList(song.seq).Banks = {{0, "/banks/gm.sf2"}};
     song.seq.ClearSong();
     EXPECT_EQ(song.rack.resets, 1);
-    EXPECT_TRUE(song.seq.SamplerBanks().Banks.empty());
+    EXPECT_TRUE(song_test::SectionList(song.seq).Banks.empty());
     song.seq.ClearForLoad();
     EXPECT_EQ(song.rack.resets, 2);
 }

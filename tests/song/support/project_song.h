@@ -19,6 +19,12 @@
 
 namespace song_test {
 
+// The stand-in section the song keeps while no sampler is linked.
+inline TSamplerSectionList& SectionList(TSequencer& seq)
+{
+    return static_cast<TSamplerSectionList&>(seq.SamplerBanks());
+}
+
 class SectionRack : public FakeRack {
 public:
     void WriteRackSection(TStream& s) override
@@ -120,7 +126,7 @@ struct ProjectSong {
         sf->BankName = "Strings";
         sf->RiffSize = 123456;
         seq.SoundFonts().PutBank(std::move(sf));
-        seq.SamplerBanks().Banks = {{0, "/banks/gm.sf2"}, {5, "/banks/drums.sf2"}};
+        SectionList(seq).Banks = {{0, "/banks/gm.sf2"}, {5, "/banks/drums.sf2"}};
         rack.state = 4242;
     }
 

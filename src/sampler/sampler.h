@@ -1,0 +1,60 @@
+#pragma once
+
+// The sampler as the rest of the program sees it: one per project, linked to its rack, and
+// one global one for code without a project at hand.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sampler/sampler_banks.h"
+
+// The rack a project links to its sampler.
+class TSamplerRack {
+public:
+    virtual ~TSamplerRack() = default;
+    // Passes the banks-changed code to every card.
+    virtual void NotifyBanksChanged() = 0;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+};
+
+class TSampler {
+public:
+    // The code passed to every card of the rack when banks change.
+    static constexpr int32_t kBanksChangedCode = 8022;
+
+    TSampler();
+    virtual ~TSampler();
+    TSampler(const TSampler&) = delete;
+    TSampler& operator=(const TSampler&) = delete;
+
+    uint8_t EditorShown = 0;
+    TSamplerRack* Synth = nullptr;
+    // Held off while a bank opens from the window and while a bank saves.
+    TSoundEngineClient* EngineClient = nullptr;
+    TSamplerBanks Banks;
+
+    void ShowEditor();
+    void EditorClosed() { EditorShown = 0; }
+    void ClearBanks();
+    virtual void BanksChanged();
+    virtual bool SaveConfigurationAs();
+    virtual bool OpenConfiguration();
+    void LoadDefaultBank(std::string_view resourceName);
+    void ListMidiBanks(std::vector<std::string>& lines) const;
+    void ListPrograms(int32_t globalBank, std::vector<std::string>& lines, bool drums) const;
+    void LockRack();
+    void UnlockRack();
+};
+
+// The process-wide sampler; nullptr before CreateGlobalSampler and after FreeGlobalSampler.
+TSampler* GlobalSampler();
+void CreateGlobalSampler();
+void FreeGlobalSampler();
+extern std::string SamplerHistoryFile;
+
+// A General MIDI SoundFont for the MIDI-file import: the setting SAMPLER/GMSOUNDFONT when
+// it names a file, else the first of the known Debian SoundFonts in the folder; empty when none.
+std::string FindGMSoundFont(const std::string& folder = "/usr/share/sounds/sf2");

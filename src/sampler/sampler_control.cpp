@@ -1,0 +1,92 @@
+#include "sampler/sampler_control.h"
+
+#include <algorithm>
+
+namespace smp {
+
+TSamplerNoteRecord& DefaultNoteRecord()
+{
+    static TSamplerNoteRecord record;
+    return record;
+}
+
+TChannelParamsRecord& DefaultChannelParams()
+{
+    static TChannelParamsRecord record = [] {
+        TChannelParamsRecord r{};
+        InitChannelParamsRecord(r);
+        return r;
+    }();
+    return record;
+}
+
+PluginStateRecord& DefaultControllerState()
+{
+    static PluginStateRecord record;
+    return record;
+}
+
+} // namespace smp
+
+TDSPSamplerControl::TDSPSamplerControl()
+    : NoteRecord(&smp::DefaultNoteRecord()), ChannelParams(&smp::DefaultChannelParams()),
+      ControllerState(&smp::DefaultControllerState())
+{
+    ClearSource();
+}
+
+TDSPSamplerControl::~TDSPSamplerControl() { ClearSource(); }
+
+void TDSPSamplerControl::SetSource(intptr_t bank, intptr_t program, uint8_t percussion, int32_t bankNumber)
+{
+    SourceBank = bank;
+    SourceProgram = program;
+    Percussion = percussion;
+    BankNumber = bankNumber;
+    SourcePending = 1;
+    RunPosition = -1;
+}
+
+void TDSPSamplerControl::UpdateSource(intptr_t bank, intptr_t program, bool force, uint8_t percussion,
+                                      int32_t bankNumber)
+{
+    if (force || SourcePending || bank != SourceBank || program != SourceProgram || bankNumber != BankNumber ||
+        percussion != Percussion)
+        SetSource(bank, program, percussion, bankNumber);
+}
+
+void TDSPSamplerControl::TakeOver(const TDSPSamplerControl& other)
+{
+    Elapsed = other.Elapsed;
+    ReleaseTicks = 0;
+    Started = 1;
+    ReleaseDone = 0;
+    NotePhase = TNotePhase::Held;
+}
+
+void TDSPSamplerControl::ResetPlayState()
+{
+    Elapsed = 0;
+    Started = 0;
+    NotePhase = TNotePhase::Held;
+}
+
+void TDSPSamplerControl::StartNote()
+{
+    TickCount = 0;
+    KeyOffset = int16_t(int16_t(Key) - 60);
+}
+
+void TDSPSamplerControl::BuffersChanged()
+{
+    TDSPControl::BuffersChanged();
+    // Built on the GUI thread with the new rate record, never in render.
+    WorkBuffer.assign(size_t(std::max(Info->BlockLength, 0) + kWorkSpare) * 2, 0.0f);
+}
+
+void TDSPSamplerControl::ReleaseBuffers()
+{
+    WorkBuffer.clear();
+    WorkBuffer.shrink_to_fit();
+    TDSPControl::ReleaseBuffers();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// The common state and protocol of the sample-playback engines a sampler voice owns. The
+// voice sets key, velocity, pitch and source; the engine renders one millisecond of stereo
+// sound into its work buffer per block.
+
+#include <cstdint>
+#include <vector>
+
+#include "dsp/dsp_control.h"
+#include "foundation/midi_utils.h"
+#include "sampler/sample_read.h"
+
+class TSampler;
+class TSBPreset;
+class TSBSample;
+
+// The owning voice's note: envelope stage times are scaled by TimeFactor.
+struct TSamplerNoteRecord {
+    int16_t Key = 60;
+    int16_t Velocity = 127;
+    float TimeFactor = 1.0f;
+};
+
+enum class TNotePhase : uint8_t { Held = 0, Released = 1, Finished = 2 };
+
+class TDSPSamplerControl : public TDSPControl {
+public:
+    TDSPSamplerControl();
+    ~TDSPSamplerControl() override;
+
+    // Frames of room after the block, so that readers may run a little ahead.
+    static constexpr int32_t kWorkSpare = 48;
+
+    uint8_t Interpolation = 0;
+    float Pitch = 60.0f;
+    SampleReadRoutine ReadRoutine = &ReadMonoLinear;
+    int32_t Key = 0;
+    int32_t Velocity = 0;
+    int32_t TickCount = 0;
+    int32_t Elapsed = 0;
+    int32_t ReleaseTicks = 0;
+    uint8_t HasSource = 0;
+    uint8_t SourcePending = 0;
+    intptr_t SourceBank = 0, SourceProgram = 0;
+    TNotePhase NotePhase = TNotePhase::Held;
+    uint8_t Started = 0;
+    float Gain = 1.0f;
+    int16_t KeyOffset = 0;
+    TSBSample* Sample = nullptr;
+    TSBPreset* Preset = nullptr;
+    int32_t Bank = 0, Program = 0;
+    int32_t BankNumber = -1;
+    TSampler* Sampler = nullptr;
+    uint8_t ReleaseDone = 0;
+    uint8_t Percussion = 0;
+    uint8_t IgnoreInstrEnv = 0;
+    uint8_t IgnorePan = 0;
+    uint8_t PresetByIndex = 0;
+    uint8_t PresetMode = 1;
+    TSamplerNoteRecord* NoteRecord;
+    TChannelParamsRecord* ChannelParams;
+    PluginStateRecord* ControllerState;
+    // Interleaved left/right, (block length + kWorkSpare) frames.
+    std::vector<float> WorkBuffer;
+
+    virtual void ClearSource() {}
+    virtual void SetStartPosition(float /*fraction*/) {}
+    virtual void SetSource(intptr_t bank, intptr_t program, uint8_t percussion, int32_t bankNumber);
+    virtual void LoadSource(int32_t /*bank*/, int32_t /*program*/) {}
+    virtual void RenderBlock() {}
+    virtual void TakeOver(const TDSPSamplerControl& other);
+    virtual void ResetPlayState();
+    virtual void StartNote();
+    virtual void SourceNotify(int32_t /*value*/) {}
+    virtual void ApplyPendingSource() {}
+    virtual void FastRelease() {}
+    virtual void SetControllerState(PluginStateRecord& record) { ControllerState = &record; }
+
+    void BuffersChanged() override;
+    void ReleaseBuffers() override;
+
+    void UpdateSource(intptr_t bank, intptr_t program, bool force, uint8_t percussion, int32_t bankNumber);
+    void SetKey(int32_t k) { Key = k; }
+    void SetVelocity(int32_t v) { Velocity = v; }
+    void SetPitch(float p) { Pitch = p; }
+    void SetInterpolation(uint8_t q) { Interpolation = q; }
+    void SetIgnorePan(uint8_t v) { IgnorePan = v; }
+    void SetIgnoreInstrEnv(uint8_t v)
+    {
+        if (v != IgnoreInstrEnv) IgnoreInstrEnv = v;
+    }
+    // Frames of one block: the work buffer holds this many plus the spare.
+    int32_t WorkFrames() const { return int32_t(WorkBuffer.size() / 2) - kWorkSpare; }
+};
+
+namespace smp {
+// The shared records a new engine points at until its voice gives it its own.
+TSamplerNoteRecord& DefaultNoteRecord();
+TChannelParamsRecord& DefaultChannelParams();
+PluginStateRecord& DefaultControllerState();
+} // namespace smp

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sampler/zone_reader.h"
+
+namespace {
+
+// Frame k holds 10 k, so a read of a whole position p gives 10 p.
+std::vector<int16_t> Ramp(int frames)
+{
+    std::vector<int16_t> d(size_t(frames) + 8, 0);
+    for (int k = 0; k < frames; ++k)
+        d[size_t(k)] = int16_t(10 * k);
+    return d;
+}
+
+TEST(ZoneReader, LoopTypesTracePositionsAsTabled)
+{
+    struct Case {
+        const char* what;
+        int32_t loopType;
+        float step;
+        int32_t loopStart, loopEnd, end;
+        std::vector<float> positions; // the positions read, in order
+        bool ended;
+    };
+    const Case cases[] = {
+        {"forward", 1, 4, 10, 20, 30, {0, 4, 8, 12, 16, 10, 14, 18, 12, 16}, false},
+        {"backward runs to the end once, then down and back",
+         2,
+         5,
+         10,
+         20,
+         30,
+         {0, 5, 10, 15, 20, 15, 20, 15, 20, 15},
+         false},
+        {"ping-pong reverses without jumping", 3, 4, 10, 20, 30, {0, 4, 8, 12, 16, 16, 12, 12, 16, 16}, false},
+        {"no loop ends at End and zero-fills", 0, 3, 0, 10, 10, {0, 3, 6, 9, 0, 0, 0, 0, 0, 0}, true},
+        {"an unknown loop type plays as none", 9, 3, 0, 10, 10, {0, 3, 6, 9, 0, 0, 0, 0, 0, 0}, true},
+        {"a step longer than the loop stays inside it",
+         1,
+         13,
+         10,
+         14,
+         30,
+         {0, 13, 10, 11, 12, 13, 10, 11, 12, 13},
+         false},
+    };
+    const std::vector<int16_t> data = Ramp(40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TZoneReadState z;
+        z.Step = c.step;
+        z.LoopStart = c.loopStart;
+        z.LoopEnd = c.loopEnd;
+        z.End = c.end;
+        std::vector<float> left(c.positions.size(), -1.0f);
+        const int32_t read =
+            ChooseZoneReader(false, c.loopType, false)(z, data.data(), left.data(), nullptr, int32_t(left.size()));
+        for (size_t n = 0; n < left.size(); ++n)
+            EXPECT_FLOAT_EQ(left[n], 10 * c.positions[n]) << n;
+        EXPECT_EQ(z.Ended, c.ended ? 1 : 0);
+        EXPECT_EQ(read, c.ended ? 4 : int32_t(left.size()));
+    }
+}
+
+TEST(ZoneReader, StereoEqualsEachChannelReadAsMono)
+{
+    constexpr int kFrames = 64;
+    std::vector<int16_t> l(kFrames + 8, 0), r(kFrames + 8, 0), both(2 * (kFrames + 8), 0);
+    for (int k = 0; k < kFrames; ++k) {
+        l[size_t(k)] = int16_t((k * 7919) % 2001 - 1000);
+        r[size_t(k)] = int16_t((k * 104729) % 3001 - 1500);
+        both[size_t(2 * k)] = l[size_t(k)];
+        both[size_t(2 * k + 1)] = r[size_t(k)];
+    }
+    for (int32_t loop : {0, 1, 2, 3})
+        for (bool scaled : {false, true}) {
+            SCOPED_TRACE(std::to_string(loop) + (scaled ? " scaled" : ""));
+            TZoneReadState zs, zl, zr;
+            for (TZoneReadState* z : {&zs, &zl, &zr}) {
+                z->Step = 1.37f;
+                z->LoopStart = 20;
+                z->LoopEnd = 50;
+                z->End = kFrames;
+                z->VolumeScale = 0.5f;
+            }
+            constexpr int32_t kBlock = 100;
+            std::vector<float> sl(kBlock), sr(kBlock), ml(kBlock), mr(kBlock), unused(kBlock);
+            ChooseZoneReader(true, loop, scaled)(zs, both.data(), sl.data(), sr.data(), kBlock);
+            ChooseZoneReader(false, loop, scaled)(zl, l.data(), ml.data(), unused.data(), kBlock);
+            ChooseZoneReader(false, loop, scaled)(zr, r.data(), mr.data(), unused.data(), kBlock);
+            EXPECT_EQ(sl, ml);
+            EXPECT_EQ(sr, mr);
+            EXPECT_EQ(zs.Position, zl.Position);
+        }
+}
+
+TEST(ZoneReader, ScaledReadsApplyTheVolumeScale)
+{
+    const std::vector<int16_t> data = Ramp(20);
+    TZoneReadState plain, scaled;
+    plain.End = scaled.End = 20;
+    plain.LoopEnd = scaled.LoopEnd = 20;
+    scaled.VolumeScale = plain.VolumeScale = 0.25f;
+    std::vector<float> a(8), b(8);
+    ChooseZoneReader(false, 1, false)(plain, data.data(), a.data(), nullptr, 8);
+    ChooseZoneReader(false, 1, true)(scaled, data.data(), b.data(), nullptr, 8);
+    for (size_t n = 0; n < a.size(); ++n)
+        EXPECT_FLOAT_EQ(b[n], 0.25f * a[n]);
+}
+
+} // namespace
