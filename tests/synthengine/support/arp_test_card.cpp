@@ -1,0 +1,110 @@
+#include "arp_test_card.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "plugins/param_info.h"
+
+namespace synth_test {
+
+void ArpTestVoice::NoteStart()
+{
+    TDSPSynthVoice::NoteStart();
+    const double hz = 440.0 * std::exp2((double(SoundingKey) - 69.0) / 12.0);
+    Increment = 2.0 * std::numbers::pi * hz / double(Info->SampleRate);
+}
+
+ArpTestCard::ArpTestCard(bool Enabled)
+{
+    EffectName = Enabled ? "Arp Test Instrument" : "Arp Test Instrument Off";
+    Kind = cards::kKindInstrument;
+    SetUniqueId('t', 'A', 'r', Enabled ? 'p' : 'o');
+    SetParameterCount(kArpFirstRoleParameter + synth::kArpRoleCount);
+    VoicesParameter = kArpVoicesParameter;
+    if (Enabled) {
+        ArpLayerEnabled = true;
+        for (int32_t r = 0; r < synth::kArpRoleCount; ++r)
+            ArpRoleIndex[size_t(r)] = int16_t(P(r));
+        BuildArpParamMap();
+    }
+}
+
+void ArpTestCard::DeclareParameters()
+{
+    TRizudUdivArpSynth::DeclareParameters();
+    if (!ParamInfos->Declared)
+        InitParamInfo(10, ParamInfos->Items[kArpVoicesParameter], "Voices", 0, 4, 1, 32, "Polyphony");
+}
+
+void ArpTestCard::ParameterChanged(int32_t Index)
+{
+    TRizudUdivArpSynth::ParameterChanged(Index);
+    if (Index == kArpVoicesParameter && GetVoiceCount() != RequestedPolyphony)
+        RequestPolyphony(GetVoiceCount(), ExtraVoices);
+}
+
+std::unique_ptr<TVORNVoice> ArpTestCard::CreateVoice(int16_t) { return std::make_unique<ArpTestVoice>(); }
+
+void ArpTestCard::Process()
+{
+    float* out = OutputBlock(0);
+    const int32_t n = Frames();
+    std::fill(out, out + 2 * n, 0.0f);
+    for (int32_t i = 0; i < HighestUsedVoice; ++i) {
+        ArpTestVoice* v = TestVoice(i);
+        if (!v || v->State == kVoiceFree) continue;
+        v->GateSeq1.Process();
+        v->GateSeq2.Process();
+        // A card without the layer renders at the plain level.
+        const bool layer = VoiceGainRoutine != &GainEmpty;
+        RunVoiceGain(*v, 1.0f, 0.0f, n);
+        const float* gain = v->GateSeq1.OutputBlock;
+        for (int32_t k = 0; k < n; ++k) {
+            const float s = float(std::sin(v->Phase)) * 0.2f * (layer ? gain[k] : 1.0f);
+            out[2 * k] += s;
+            out[2 * k + 1] += s;
+            v->Phase += v->Increment;
+        }
+        if (v->Phase > 2.0 * std::numbers::pi) v->Phase = std::fmod(v->Phase, 2.0 * std::numbers::pi);
+        if (v->State == kVoiceReleased) {
+            v->State = kVoiceFree;
+            if (SoundingCount > 0) --SoundingCount;
+        }
+    }
+    DetectSignal(out);
+}
+
+bool ArpTestCard::ProcessBlock()
+{
+    ApplyPolyphony();
+    Resume();
+    bool r = false;
+    if (Active) {
+        Process();
+        r = OutputSounding;
+    }
+    ProducedSignal = r;
+    Suspend();
+    return r;
+}
+
+void ArpTestCard::Build(int32_t Count)
+{
+    RequestPolyphony(Count, false);
+    SetParameter(kArpVoicesParameter, float(Count));
+    ProcessBlock();
+}
+
+std::vector<float> ArpTestCard::Render(int32_t Blocks)
+{
+    std::vector<float> left;
+    for (int32_t b = 0; b < Blocks; ++b) {
+        ProcessBlock();
+        const float* out = OutputBlock(0);
+        for (int32_t i = 0; i < Frames(); ++i)
+            left.push_back(out[2 * i]);
+    }
+    return left;
+}
+
+} // namespace synth_test
