@@ -66,6 +66,16 @@ inline constexpr std::array<ComposePreset, 6> kComposePresets{{
     {-24, 24, 100, 58, 58, 7},
 }};
 
+// Declares a parameter as its role says.
+inline void DeclareRoleParam(TParamInfo& D, const ArpRoleInfo& I)
+{
+    if (I.Step != 1.0f)
+        InitParamInfoStep(I.Kind, D, I.Name, 0, I.Default, I.Min, I.Max, I.Step, I.Hint);
+    else
+        InitParamInfo(I.Kind, D, I.Name, 0, I.Default, I.Min, I.Max, I.Hint);
+    D.ProgramIndependent = I.ProgramIndependent ? 1 : 0;
+}
+
 // A step value kept inside -64..64.
 inline float LimitStep(float V) { return std::clamp(V, -64.0f, 64.0f); }
 
@@ -112,11 +122,7 @@ public:
             if (p < 0 || size_t(p) >= this->ParamInfos->Items.size()) continue;
             const synth::ArpRoleInfo& info = roles[size_t(r)];
             TParamInfo& d = this->ParamInfos->Items[size_t(p)];
-            if (info.Step != 1.0f)
-                InitParamInfoStep(info.Kind, d, info.Name, 0, info.Default, info.Min, info.Max, info.Step, info.Hint);
-            else
-                InitParamInfo(info.Kind, d, info.Name, 0, info.Default, info.Min, info.Max, info.Hint);
-            d.ProgramIndependent = info.ProgramIndependent ? 1 : 0;
+            synth::DeclareRoleParam(d, info);
             if (!info.Label.empty()) {
                 const int32_t seq = synth::ArpRoleSequencer(r);
                 const int32_t panel = seq == 0 ? Seq1Panel : Seq2Panel;
@@ -418,6 +424,9 @@ protected:
         ForEachVoice([&](TDSPSynthVoice& v) { Fn(Seq == 0 ? v.GateSeq1 : v.GateSeq2); });
     }
 
+    // Power values 3 and 4 make a sequencer's output count as 1.0.
+    static bool Constant(const TDSPSequencer& S) { return S.Power == 3 || S.Power == 4; }
+
 private:
     static std::array<int16_t, synth::kArpRoleCount + 1> MakeUnplaced()
     {
@@ -425,8 +434,6 @@ private:
         a.fill(-1);
         return a;
     }
-    // Power values 3 and 4 make a sequencer's output count as 1.0.
-    static bool Constant(const TDSPSequencer& S) { return S.Power == 3 || S.Power == 4; }
     int32_t PowerOf(int32_t Seq) const
     {
         const int32_t p = RoleIndex(Seq * synth::kSeqRoleCount + synth::kSeqPower);

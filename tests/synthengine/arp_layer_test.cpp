@@ -8,14 +8,14 @@
 #include <random>
 #include <set>
 
-#include "support/arp_test_card.h"
+#include "support/layer_test_card.h"
 
 namespace {
 using namespace synth;
-using synth_test::ArpTestCard;
+using synth_test::LayerTestCard;
 
-struct Card : ArpTestCard {
-    explicit Card(bool Enabled = true, int32_t Voices = 4) : ArpTestCard(Enabled)
+struct Card : LayerTestCard {
+    explicit Card(bool Enabled = true, int32_t Voices = 4) : LayerTestCard(Enabled)
     {
         Initialize();
         Build(Voices);
@@ -124,7 +124,7 @@ TEST(ArpRoles, CardDeclaresThemAndTheMapsAgree)
     ASSERT_EQ(card.ArpParamRole.size(), size_t(card.ParameterCount));
     for (int32_t r = 0; r < kArpRoleCount; ++r) {
         const int32_t p = card.RoleIndex(r);
-        ASSERT_EQ(p, ArpTestCard::P(r));
+        ASSERT_EQ(p, LayerTestCard::P(r));
         EXPECT_EQ(card.RoleOf(p), r);
         EXPECT_EQ(card.ParamInfo(p).Name, t[size_t(r)].Name);
         EXPECT_EQ(card.ParamInfo(p).Min, float(t[size_t(r)].Min));
@@ -143,7 +143,7 @@ TEST(ArpLayer, DisabledCardIgnoresEveryRole)
     Card card(false);
     const int32_t steps = card.Voice(0) ? static_cast<TDSPSynthVoice*>(card.Voice(0))->GateSeq1.Steps : -1;
     for (int32_t r = 0; r < kArpRoleCount; ++r)
-        card.SetParameter(ArpTestCard::P(r), 1.0f);
+        card.SetParameter(LayerTestCard::P(r), 1.0f);
     card.ParameterChanged(100000);
     EXPECT_EQ(card.VoiceGainRoutine, &Card::GainEmpty);
     EXPECT_EQ(static_cast<TDSPSynthVoice*>(card.Voice(0))->GateSeq1.Steps, steps);
@@ -341,14 +341,14 @@ TEST(ArpLayer, BeatPresetsAndRoutes)
     Card card;
     card.OpenComposeMenu(1);
     card.ComposeMenuAction(kComposeFirstBeat + 5); // sixteenth
-    EXPECT_EQ(card.GetParameter(ArpTestCard::P(69 + kSeqLen)), 30.0f);
-    EXPECT_EQ(card.GetParameterInt(ArpTestCard::P(69 + kSeqUnit)), 1);
+    EXPECT_EQ(card.GetParameter(LayerTestCard::P(69 + kSeqLen)), 30.0f);
+    EXPECT_EQ(card.GetParameterInt(LayerTestCard::P(69 + kSeqUnit)), 1);
     card.ComposeMenuAction(kComposeFirstBeat + 0);
-    EXPECT_EQ(card.GetParameter(ArpTestCard::P(69 + kSeqLen)), 480.0f);
+    EXPECT_EQ(card.GetParameter(LayerTestCard::P(69 + kSeqLen)), 480.0f);
     card.ComposeMenuAction(kComposeRouteLevelGate);
-    EXPECT_EQ(card.GetParameterInt(ArpTestCard::P(69 + kSeqToPitch)), 0);
-    EXPECT_EQ(card.GetParameterInt(ArpTestCard::P(69 + kSeqGateAmt)), 100);
-    EXPECT_EQ(card.GetParameterInt(ArpTestCard::P(69 + kSeqLvlAmt)), 100);
+    EXPECT_EQ(card.GetParameterInt(LayerTestCard::P(69 + kSeqToPitch)), 0);
+    EXPECT_EQ(card.GetParameterInt(LayerTestCard::P(69 + kSeqGateAmt)), 100);
+    EXPECT_EQ(card.GetParameterInt(LayerTestCard::P(69 + kSeqLvlAmt)), 100);
     card.Seeded(1);
     card.ComposeMenuAction(kComposeFirstPreset + 5); // expression coarse
     EXPECT_EQ(card.ComposeMin, -24.0f);
@@ -394,14 +394,14 @@ TEST(ArpLayer, OldProgramsTakeTheNewPowerValues)
     };
     for (const auto& r : rows) {
         Card card;
-        card.SetProgramParameter(0, ArpTestCard::P(kSeqPower), r.Power1);
-        card.SetProgramParameter(0, ArpTestCard::P(69 + kSeqPower), r.Power2);
+        card.SetProgramParameter(0, LayerTestCard::P(kSeqPower), r.Power1);
+        card.SetProgramParameter(0, LayerTestCard::P(69 + kSeqPower), r.Power2);
         card.UpgradeProgram(0, r.Version);
-        EXPECT_EQ(card.GetProgramParameter(0, ArpTestCard::P(kSeqPower)), r.Expected1) << r.Version;
-        EXPECT_EQ(card.GetProgramParameter(0, ArpTestCard::P(69 + kSeqPower)), r.Expected2) << r.Version;
+        EXPECT_EQ(card.GetProgramParameter(0, LayerTestCard::P(kSeqPower)), r.Expected1) << r.Version;
+        EXPECT_EQ(card.GetProgramParameter(0, LayerTestCard::P(69 + kSeqPower)), r.Expected2) << r.Version;
     }
     Card off(false);
-    off.SetProgramParameter(0, ArpTestCard::P(kSeqPower), 1.0f);
+    off.SetProgramParameter(0, LayerTestCard::P(kSeqPower), 1.0f);
     const auto before = off.Programs[0].Values;
     off.UpgradeProgram(0, 11);
     EXPECT_EQ(off.Programs[0].Values, before);

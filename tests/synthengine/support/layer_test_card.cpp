@@ -1,25 +1,26 @@
-#include "arp_test_card.h"
+#include "layer_test_card.h"
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "plugins/param_info.h"
 
 namespace synth_test {
 
-void ArpTestVoice::NoteStart()
+void LayerTestVoice::NoteStart()
 {
     TDSPSynthVoice::NoteStart();
     const double hz = 440.0 * std::exp2((double(SoundingKey) - 69.0) / 12.0);
     Increment = 2.0 * std::numbers::pi * hz / double(Info->SampleRate);
 }
 
-ArpTestCard::ArpTestCard(bool Enabled)
+LayerTestCard::LayerTestCard(bool Enabled, int32_t Sequencers)
 {
-    EffectName = Enabled ? "Arp Test Instrument" : "Arp Test Instrument Off";
+    EffectName = "Layer Test Instrument " + std::to_string(Sequencers) + (Enabled ? "" : " Off");
     Kind = cards::kKindInstrument;
-    SetUniqueId('t', 'A', 'r', Enabled ? 'p' : 'o');
-    SetParameterCount(kArpFirstRoleParameter + synth::kArpRoleCount);
+    SetUniqueId('t', char('A' + Sequencers), 'r', Enabled ? 'p' : 'o');
+    SetParameterCount(kLayerParameterCount);
     VoicesParameter = kArpVoicesParameter;
     if (Enabled) {
         ArpLayerEnabled = true;
@@ -27,34 +28,39 @@ ArpTestCard::ArpTestCard(bool Enabled)
             ArpRoleIndex[size_t(r)] = int16_t(P(r));
         BuildArpParamMap();
     }
+    SequencerCount = Sequencers;
+    AssignSeq64ParamIndexes(-1, kFirstPlayerParameter + synth::kPlayerRoleCount);
+    BuildSeq64ParamMap();
 }
 
-void ArpTestCard::DeclareParameters()
+void LayerTestCard::DeclareParameters()
 {
-    TRizudUdivArpSynth::DeclareParameters();
+    TRizudUdivSeq64Synth::DeclareParameters();
     if (!ParamInfos->Declared)
         InitParamInfo(10, ParamInfos->Items[kArpVoicesParameter], "Voices", 0, 4, 1, 32, "Polyphony");
 }
 
-void ArpTestCard::ParameterChanged(int32_t Index)
+void LayerTestCard::ParameterChanged(int32_t Index)
 {
-    TRizudUdivArpSynth::ParameterChanged(Index);
+    TRizudUdivSeq64Synth::ParameterChanged(Index);
     if (Index == kArpVoicesParameter && GetVoiceCount() != RequestedPolyphony)
         RequestPolyphony(GetVoiceCount(), ExtraVoices);
 }
 
-std::unique_ptr<TVORNVoice> ArpTestCard::CreateVoice(int16_t) { return std::make_unique<ArpTestVoice>(); }
+std::unique_ptr<TVORNVoice> LayerTestCard::CreateVoice(int16_t) { return std::make_unique<LayerTestVoice>(); }
 
-void ArpTestCard::Process()
+void LayerTestCard::Process()
 {
     float* out = OutputBlock(0);
     const int32_t n = Frames();
     std::fill(out, out + 2 * n, 0.0f);
     for (int32_t i = 0; i < HighestUsedVoice; ++i) {
-        ArpTestVoice* v = TestVoice(i);
+        LayerTestVoice* v = TestVoice(i);
         if (!v || v->State == kVoiceFree) continue;
         v->GateSeq1.Process();
         v->GateSeq2.Process();
+        for (int32_t s = 0; s < SequencerCount; ++s)
+            v->Seq64[size_t(s)].Process();
         // A card without the layer renders at the plain level.
         const bool layer = VoiceGainRoutine != &GainEmpty;
         RunVoiceGain(*v, 1.0f, 0.0f, n);
@@ -74,7 +80,7 @@ void ArpTestCard::Process()
     DetectSignal(out);
 }
 
-bool ArpTestCard::ProcessBlock()
+bool LayerTestCard::ProcessBlock()
 {
     ApplyPolyphony();
     Resume();
@@ -88,14 +94,14 @@ bool ArpTestCard::ProcessBlock()
     return r;
 }
 
-void ArpTestCard::Build(int32_t Count)
+void LayerTestCard::Build(int32_t Count)
 {
     RequestPolyphony(Count, false);
     SetParameter(kArpVoicesParameter, float(Count));
     ProcessBlock();
 }
 
-std::vector<float> ArpTestCard::Render(int32_t Blocks)
+std::vector<float> LayerTestCard::Render(int32_t Blocks)
 {
     std::vector<float> left;
     for (int32_t b = 0; b < Blocks; ++b) {

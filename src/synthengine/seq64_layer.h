@@ -1,0 +1,380 @@
+#pragma once
+
+// Up to four 64-step sequencers per voice as card parameters, over the two-sequencer layer:
+// the card places the block of roles (seq64_roles.h), every change reaches engine s of
+// every voice, and while any of them is on their gates join the voice's amplitude.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/conversions.h"
+#include "synthengine/arp_layer.h"
+#include "synthengine/seq64_roles.h"
+
+template <class Base = TDSPPLuginX> class TRizudUdivSeq64Synth : public TRizudUdivArpSynth<Base> {
+public:
+    using Layer = TRizudUdivArpSynth<Base>;
+    static constexpr int32_t kNoGateOut = 2; // power value: the sequencer leaves the gate open
+
+    // Places the block: Rozu role i at FirstPlayer + i (none when FirstPlayer < 0), sequencer
+    // roles on from FirstSequencer across the SequencerCount sequencers.
+    void AssignSeq64ParamIndexes(int32_t FirstPlayer, int32_t FirstSequencer)
+    {
+        Seq64Roles.fill(-1);
+        HasPlayers = FirstPlayer >= 0;
+        if (HasPlayers)
+            for (int32_t r = 0; r < synth::kPlayerRoleCount; ++r)
+                Seq64Roles[size_t(r)] = int16_t(FirstPlayer + r);
+        SequencerCount = std::clamp(SequencerCount, 0, synth::kSeq64MaxSequencers);
+        for (int32_t s = 0; s < synth::kSeq64MaxSequencers; ++s) {
+            SeqPresent[size_t(s)] = s < SequencerCount;
+            if (!SeqPresent[size_t(s)]) continue;
+            for (int32_t r = 0; r < synth::kSeq64RolesPerSeq; ++r)
+                Seq64Roles[size_t(synth::Seq64Role(s, r))] = int16_t(FirstSequencer + synth::kSeq64RolesPerSeq * s + r);
+        }
+    }
+    void BuildSeq64ParamMap()
+    {
+        Seq64ParamRole.assign(size_t(std::max(this->ParameterCount, 0)), int16_t(-1));
+        for (int32_t r = 0; r < synth::kSeq64RoleCount; ++r) {
+            const int32_t p = Seq64Roles[size_t(r)];
+            if (p >= 0 && size_t(p) < Seq64ParamRole.size()) Seq64ParamRole[size_t(p)] = int16_t(r);
+        }
+    }
+    int32_t Seq64RoleOf(int32_t Index) const
+    {
+        return Index >= 0 && size_t(Index) < Seq64ParamRole.size() ? Seq64ParamRole[size_t(Index)] : -1;
+    }
+    int32_t Seq64RoleIndex(int32_t Role) const
+    {
+        return Role >= 0 && Role < synth::kSeq64RoleCount ? Seq64Roles[size_t(Role)] : -1;
+    }
+
+    void DeclareParameters() override
+    {
+        Layer::DeclareParameters();
+        if (!this->ParamInfos || this->ParamInfos->Declared) return;
+        for (int32_t s = 0; s < synth::kSeq64MaxSequencers; ++s) {
+            if (!SeqPresent[size_t(s)]) continue;
+            for (int32_t r = 0; r < synth::kSeq64RolesPerSeq; ++r) {
+                const int32_t p = Seq64RoleIndex(synth::Seq64Role(s, r));
+                if (p < 0 || size_t(p) >= this->ParamInfos->Items.size()) continue;
+                synth::DeclareRoleParam(this->ParamInfos->Items[size_t(p)], synth::Seq64RoleInfo(s, r));
+            }
+        }
+    }
+
+    void ParameterChanged(int32_t Index) override
+    {
+        Layer::ParameterChanged(Index);
+        const int32_t role = Seq64RoleOf(Index);
+        if (role < synth::kSeq64RoleBase) return; // none, or the Rozu's
+        const int32_t s = (role - synth::kSeq64RoleBase) / synth::kSeq64RolesPerSeq;
+        const int32_t r = (role - synth::kSeq64RoleBase) % synth::kSeq64RolesPerSeq;
+        ApplySequencerRole(s, r, Index);
+    }
+
+    void UpgradeProgram(int32_t Program, int32_t Version) override
+    {
+        Layer::UpgradeProgram(Program, Version);
+        if (Version > 11) return;
+        // Such data had none of these parameters.
+        for (int32_t r = 0; r < synth::kSeq64RoleCount; ++r) {
+            const int32_t p = Seq64Roles[size_t(r)];
+            if (p >= 0 && this->ValidParameter(p)) this->ResetParameterInProgram(Program, p);
+        }
+    }
+
+    void EndUpdate(bool FullUpdate) override
+    {
+        Layer::EndUpdate(FullUpdate);
+        this->ForEachVoice([this](TDSPSynthVoice& v) {
+            for (int32_t s = 0; s < SequencerCount; ++s) {
+                v.Seq64[size_t(s)].Recalculate();
+                v.Seq64[size_t(s)].Restart();
+            }
+        });
+    }
+
+    // The two-sequencer layer's routine, replaced while any 64-step sequencer is on.
+    void SelectVoiceGainRoutine() override
+    {
+        Layer::SelectVoiceGainRoutine();
+        ActiveCount = 0;
+        for (int32_t s = 0; s < synth::kSeq64MaxSequencers; ++s) {
+            const int32_t p = SeqPresent[size_t(s)] ? Seq64RoleIndex(synth::Seq64Role(s, synth::kS64Power)) : -1;
+            SeqActive[size_t(s)] = p >= 0 && this->GetParameterInt(p) > 0;
+            if (SeqActive[size_t(s)]) ++ActiveCount;
+        }
+        if (ActiveCount == 0) return;
+        if (this->Seq1On)
+            this->VoiceGainRoutine = &GainSeq1With64;
+        else if (this->Seq2On)
+            this->VoiceGainRoutine = &GainSeq2With64;
+        else
+            this->VoiceGainRoutine = &Gain64;
+    }
+
+    int32_t SequencerCount = 0;
+    std::array<bool, synth::kSeq64MaxSequencers> SeqPresent{};
+    std::array<bool, synth::kSeq64MaxSequencers> SeqActive{};
+    int32_t ActiveCount = 0;
+    std::array<float, synth::kSeq64MaxSequencers> PitchAmount{};
+    std::array<int16_t, synth::kSeq64RoleCount> Seq64Roles = Unplaced();
+    std::vector<int16_t> Seq64ParamRole;
+    bool HasPlayers = false;
+
+private:
+    static std::array<int16_t, synth::kSeq64RoleCount> Unplaced()
+    {
+        std::array<int16_t, synth::kSeq64RoleCount> a;
+        a.fill(-1);
+        return a;
+    }
+    static TRizudUdivSeq64Synth& Self(Layer& Card) { return static_cast<TRizudUdivSeq64Synth&>(Card); }
+    // Adds the active sequencers that drive the gate, skipping the first Skip of them.
+    static void Add64(TRizudUdivSeq64Synth& C, TDSPSynthVoice& V, float* Out, int32_t N, int32_t Skip)
+    {
+        for (int32_t s = 0; s < synth::kSeq64MaxSequencers; ++s) {
+            if (!C.SeqActive[size_t(s)]) continue;
+            if (Skip > 0) {
+                --Skip;
+                continue;
+            }
+            const TDSPSequencer64& q = V.Seq64[size_t(s)];
+            if (q.Power == kNoGateOut) continue;
+            for (int32_t i = 0; i < N; ++i)
+                Out[i] += q.OutputBlock[i];
+        }
+    }
+    static void Ramp(float* Out, float Start, float Inc, int32_t N)
+    {
+        for (int32_t i = 0; i < N; ++i)
+            Out[i] *= Start + Inc * float(i);
+    }
+    static void Gain64(Layer& Card, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
+    {
+        TRizudUdivSeq64Synth& c = Self(Card);
+        float* out = V.GateSeq1.OutputBlock;
+        int32_t first = 0;
+        while (first < synth::kSeq64MaxSequencers && !c.SeqActive[size_t(first)])
+            ++first;
+        const TDSPSequencer64& q = V.Seq64[size_t(first)];
+        if (q.Power == kNoGateOut)
+            std::fill(out, out + N, 1.0f);
+        else
+            std::copy(q.OutputBlock, q.OutputBlock + N, out);
+        Add64(c, V, out, N, 1);
+        Ramp(out, Start, Inc, N);
+    }
+    static void GainSeq1With64(Layer& Card, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
+    {
+        TRizudUdivSeq64Synth& c = Self(Card);
+        float* out = V.GateSeq1.OutputBlock;
+        if (Layer::Constant(V.GateSeq1)) std::fill(out, out + N, 1.0f);
+        Add64(c, V, out, N, 0);
+        if (c.Seq2On && !Layer::Constant(V.GateSeq2))
+            for (int32_t i = 0; i < N; ++i)
+                out[i] += V.GateSeq2.OutputBlock[i];
+        Ramp(out, Start, Inc, N);
+    }
+    static void GainSeq2With64(Layer& Card, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
+    {
+        TRizudUdivSeq64Synth& c = Self(Card);
+        float* out = V.GateSeq1.OutputBlock;
+        if (Layer::Constant(V.GateSeq2))
+            std::fill(out, out + N, 1.0f);
+        else
+            std::copy(V.GateSeq2.OutputBlock, V.GateSeq2.OutputBlock + N, out);
+        Add64(c, V, out, N, 0);
+        Ramp(out, Start, Inc, N);
+    }
+
+    void ApplySequencerRole(int32_t S, int32_t R, int32_t Index)
+    {
+        using namespace synth;
+        const int32_t i = this->GetParameterInt(Index);
+        const float f = this->GetParameter(Index);
+        if (R == kS64ToPitch) {
+            PitchAmount[size_t(S)] = f * 0.01f;
+            return;
+        }
+        this->ForEachVoice([&](TDSPSynthVoice& v) {
+            TDSPSequencer64& q = v.Seq64[size_t(S)];
+            if (R >= kSeq64SettingRoles) {
+                const int32_t k = (R - kSeq64SettingRoles) / kSeq64StepValues;
+                switch ((R - kSeq64SettingRoles) % kSeq64StepValues) {
+                case kS64StepLevel:
+                    q.SetStepValue(k, i);
+                    break;
+                case kS64StepLen:
+                    q.SetStepLengthCode(k, i);
+                    break;
+                case kS64StepCurve:
+                    q.SetStepCurve(k, f * 0.001f);
+                    break;
+                case kS64StepCenter:
+                    q.SetStepCenter(k, f * 0.001f);
+                    break;
+                case kS64StepAmp:
+                    q.SetStepAmp(k, LevelToLin(f * 0.001f));
+                    break;
+                default:
+                    break;
+                }
+                return;
+            }
+            switch (R) {
+            case kS64Power:
+                q.SetPower(i);
+                break;
+            case kS64XMode:
+                q.SetXMode(i);
+                break;
+            case kS64Steps:
+                q.SetSteps(i);
+                break;
+            case kS64Len:
+                q.SetStepLength(f);
+                break;
+            case kS64LenF:
+                q.SetGateLength(f * 0.01f);
+                break;
+            case kS64Swing:
+                q.SetSwing(f * 0.01f);
+                break;
+            case kS64Gate:
+                q.SetGateOnLevel(f * 0.01f);
+                break;
+            case kS64GateOff:
+                q.SetGateOffLevel(f * 0.01f);
+                break;
+            case kS64Mode:
+                q.SetOctaveMode(i);
+                break;
+            case kS64Oct:
+                q.SetOctaveRange(i);
+                break;
+            case kS64Glide:
+                q.SetGlide(f * 0.01f);
+                break;
+            case kS64PtchM:
+                q.SetPitchSource(i);
+                break;
+            case kS64LevlM:
+                q.SetLevelSource(i);
+                break;
+            case kS64GateAmt:
+                q.GateAmount = f * 0.01f;
+                break;
+            case kS64LvlAmt:
+                q.LevelAmount = f * 0.01f;
+                break;
+            case kS64StpOffGate:
+                q.OffStepGate = f * 0.005f;
+                break;
+            case kS64RstNew:
+                q.ResetOnNewNote = i == 1;
+                break;
+            case kS64Rtrg:
+                q.RetriggerAlways = i == 1;
+                break;
+            case kS64Unit:
+                q.SetUnit(i);
+                break;
+            case kS64ArpChord:
+                q.SetArpChord(i);
+                break;
+            case kS64ArpMode:
+                q.SetArpMode(i);
+                break;
+            case kS64ArpChance:
+                q.SetArpChance(f * 0.01f);
+                break;
+            case kS64Diatonic:
+                q.SetDiatonic(i == 1);
+                break;
+            case kS64DiatChance:
+                q.SetDiatonicChance(f * 0.01f);
+                break;
+            case kS64KeySig:
+                q.SetKeySig(i);
+                break;
+            case kS64SeToGate:
+                q.SetStepEnvToGate(f * 0.001f);
+                break;
+            case kS64SeToPitch:
+                q.SetStepEnvToPitch(f * 0.001f);
+                break;
+            case kS64SeToLevel:
+                q.SetStepEnvToLevel(f * 0.001f);
+                break;
+            case kS64SeToPitchAdd:
+                q.SetStepEnvPlusPitch(LevelToLin(f * 0.001f));
+                break;
+            case kS64SeToLenMode:
+                q.SetStepEnvLengthMode(i);
+                break;
+            case kS64SeLenXMul:
+                q.SetStepEnvLengthMul(LevelToLin(f * 0.001f));
+                break;
+            case kS64SeCurveMul:
+                q.SetStepEnvCurveMul(LevelToLin(f * 0.001f));
+                break;
+            case kS64SeCenterMul:
+                q.SetStepEnvCenterMul(LevelToLin(f * 0.001f));
+                break;
+            case kS64SeAmpMul:
+                q.SetStepEnvAmpMul(LevelToLin(f * 0.001f));
+                break;
+            case kS64Dly:
+                q.EnvDelay = f;
+                break;
+            case kS64Atk:
+                q.EnvAttack = f;
+                break;
+            case kS64Space:
+                q.EnvSpace = f;
+                break;
+            case kS64SpaceRandom:
+                q.SpaceRandom = i == 1;
+                break;
+            case kS64Cycles:
+                q.Cycles = float(i);
+                break;
+            case kS64Peak:
+                q.EnvPeak = f;
+                break;
+            case kS64Rls:
+                q.EnvRelease = f;
+                break;
+            case kS64EnvType:
+                q.SetEnvCurve(i);
+                break;
+            case kS64GtEnvAmt:
+                q.SetGateEnvAmount(f * 0.01f);
+                break;
+            case kS64GtEnvBase:
+                q.SetGateEnvBase(f * 0.01f);
+                break;
+            case kS64LvlEAmt:
+                q.SetLevelEnvAmount(f * 0.01f);
+                break;
+            case kS64LvlEBase:
+                q.SetLevelEnvBase(f * 0.01f);
+                break;
+            case kS64PtchEAmt:
+                q.SetPitchEnvAmount(f * 0.01f);
+                break;
+            case kS64PtchEBase:
+                q.SetPitchEnvBase(f * 0.01f);
+                break;
+            default:
+                break;
+            }
+        });
+        if (R == kS64Power) this->SelectVoiceGainRoutine();
+    }
+};
