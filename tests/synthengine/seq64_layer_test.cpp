@@ -207,3 +207,60 @@ TEST(Seq64Layer, OldProgramsLoadTheDefaults)
 }
 
 } // namespace
+
+namespace {
+
+// Sample offsets at which each voice's amplitude envelope opens, block by block, while a
+// chord is held through 64-step sequencer 1 with the song playing at 120 BPM.
+std::vector<std::vector<int32_t>> GatedChordOnsets()
+{
+    Card card(1, true, 4);
+    card.Set(Seq64Role(0, kS64Power), 1);
+    card.Set(Seq64Role(0, kS64Steps), 8);
+    for (int32_t k = 0; k < 8; ++k)
+        card.Set(Seq64StepRole(0, k, kS64StepLen), k % 2 == 0 && k < 6 ? 4.0f : 0.0f);
+    card.Transport.Valid = true;
+    card.Transport.MsPerTick = 60000.0f / 120.0f / 120.0f;
+    card.Transport.TickRate = 1.0f / card.Transport.MsPerTick;
+    card.Transport.Position = 0.0;
+    for (int16_t key : {60, 64, 67})
+        card.ReceiveConnectedMidi({144, key, 100, 0});
+    const int32_t n = card.Frames();
+    const double quartersPerBlock = 2.0 * double(n) / double(card.Info->SampleRate);
+    std::vector<std::vector<int32_t>> onsets(4);
+    std::vector<bool> high(4, false);
+    for (int32_t b = 0; b < 2100; ++b) {
+        card.Render(1);
+        card.Transport.Position += quartersPerBlock;
+        for (int32_t v = 0; v < 4; ++v) {
+            const bool now = card.V(v).State != kVoiceFree && card.V(v).GateSeq1.OutputBlock[0] > 0.5f;
+            if (now && !high[size_t(v)]) onsets[size_t(v)].push_back(b * n);
+            high[size_t(v)] = now;
+        }
+    }
+    // The voices that took the three keys.
+    std::erase_if(onsets, [](const auto& List) { return List.empty(); });
+    return onsets;
+}
+
+TEST(Seq64Layer, GatesOfAHeldChordStartOnTheirTicks)
+{
+    const auto all = GatedChordOnsets();
+    ASSERT_EQ(all.size(), 3u);
+    // Steps 1, 3 and 5 of an 8-step pattern of 30 ticks; 120 ticks a quarter at 120 BPM and
+    // 44.1 kHz; onsets fall on 1 ms blocks of 44 samples.
+    const struct {
+        int32_t Tick;
+    } rows[] = {{0}, {60}, {120}, {240}, {300}, {360}, {480}};
+    for (const auto& onsets : all) {
+        ASSERT_EQ(onsets.size(), std::size(rows)) << ::testing::PrintToString(onsets);
+        for (size_t i = 0; i < onsets.size(); ++i) {
+            const double at = double(rows[i].Tick) * (60.0 / 120.0 / 120.0) * 44100.0;
+            EXPECT_NEAR(double(onsets[i]), at, 44.0) << rows[i].Tick;
+        }
+        EXPECT_EQ(onsets, all[0]);
+    }
+    EXPECT_EQ(GatedChordOnsets(), all);
+}
+
+} // namespace
