@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "foundation/conversions.h"
@@ -24,9 +26,11 @@ public:
     {
         Seq64Roles.fill(-1);
         HasPlayers = FirstPlayer >= 0;
-        if (HasPlayers)
+        if (HasPlayers) {
             for (int32_t r = 0; r < synth::kPlayerRoleCount; ++r)
                 Seq64Roles[size_t(r)] = int16_t(FirstPlayer + r);
+            CreateRozuVoices();
+        }
         SequencerCount = std::clamp(SequencerCount, 0, synth::kSeq64MaxSequencers);
         for (int32_t s = 0; s < synth::kSeq64MaxSequencers; ++s) {
             SeqPresent[size_t(s)] = s < SequencerCount;
@@ -56,6 +60,11 @@ public:
     {
         Layer::DeclareParameters();
         if (!this->ParamInfos || this->ParamInfos->Declared) return;
+        for (int32_t r = 0; HasPlayers && r < synth::kPlayerRoleCount; ++r) {
+            const int32_t p = Seq64RoleIndex(r);
+            if (p >= 0 && size_t(p) < this->ParamInfos->Items.size())
+                synth::DeclareRoleParam(this->ParamInfos->Items[size_t(p)], synth::RozuRoleInfo(r));
+        }
         for (int32_t s = 0; s < synth::kSeq64MaxSequencers; ++s) {
             if (!SeqPresent[size_t(s)]) continue;
             for (int32_t r = 0; r < synth::kSeq64RolesPerSeq; ++r) {
@@ -70,7 +79,11 @@ public:
     {
         Layer::ParameterChanged(Index);
         const int32_t role = Seq64RoleOf(Index);
-        if (role < synth::kSeq64RoleBase) return; // none, or the Rozu's
+        if (role < 0) return;
+        if (role < synth::kSeq64RoleBase) {
+            ApplyRozuRole(role, Index);
+            return;
+        }
         const int32_t s = (role - synth::kSeq64RoleBase) / synth::kSeq64RolesPerSeq;
         const int32_t r = (role - synth::kSeq64RoleBase) % synth::kSeq64RolesPerSeq;
         ApplySequencerRole(s, r, Index);
@@ -117,6 +130,99 @@ public:
             this->VoiceGainRoutine = &Gain64;
     }
 
+    // ---- multi-arpeggiator ----
+    // Audio thread, once per block: a changed voice count takes effect here. The voices were
+    // built with the card, so nothing is allocated.
+    bool ApplyExtraPoolSize() override
+    {
+        bool rebuilt = Layer::ApplyExtraPoolSize();
+        if (!HasPlayers || !RozuCountChanged) return rebuilt;
+        RozuCountChanged = false;
+        if (PendingRozuCount == RozuCount) return rebuilt;
+        cards::PluginLock lock(*this);
+        RozuCount = PendingRozuCount;
+        for (auto& v : RozuVoices) {
+            v->Reset();
+            v->State = kVoiceFree;
+            v->PolyphonyAtBuild = int16_t(RozuCount);
+            v->StepMarker = -1;
+            v->SetTempo(this->MsPerTick * 120.0f);
+            v->SetKey(this->SongKey);
+        }
+        LastRozuVoice = RozuVoices[0].get();
+        LastRozuVoice->GlidePitch = float(synth::kNoNote);
+        LastRozuKey = synth::kNoNote;
+        return true;
+    }
+
+    void ReceiveMidi(const TCardMidiEvent& Event) override
+    {
+        if (!HasPlayers || !RozuOn) {
+            Layer::ReceiveMidi(Event);
+            return;
+        }
+        if (Event.Kind == 144 && Event.Value > 0)
+            RozuNoteOn(Event.Number, Event.Value, Event.Channel);
+        else if (Event.Kind == 144 || Event.Kind == 128)
+            RozuNoteOff(Event.Number);
+        else if (Event.Kind == 224)
+            CapturedBend = -1.0f + 2.0f * float(Event.Value + 8192) / 16383.0f;
+        else
+            Layer::ReceiveMidi(Event);
+    }
+
+    // A note starts a player: the same key's voice (released first, then held), else the last
+    // free voice, else the oldest released, the oldest held, voice 0.
+    void RozuNoteOn(int32_t Key, int32_t Velocity, int32_t Channel)
+    {
+        cards::PluginLock lock(*this);
+        if (RozuCount <= 0) return;
+        TDSPStepSequencerVoice* v = ChooseRozuVoice(Key);
+        if (v->State == kVoiceHeld || v->State == kVoiceReleased) v->Reset();
+        v->State = kVoiceFree;
+        v->Velocity = std::min(float(Velocity) / 127.0f, 1.0f);
+        v->Channel = int16_t(Channel);
+        v->State = kVoiceHeld;
+        v->Key = int16_t(Key);
+        v->SoundingKey = int16_t(Key);
+        v->GlideFromKey = float(LastRozuKey == synth::kNoNote ? Key : LastRozuKey);
+        v->NoteInfo.PrevKey = int16_t(LastRozuKey);
+        v->NoteInfo.PrevVelocity = int16_t(LastRozuVelocity);
+        LastRozuKey = Key;
+        LastRozuVelocity = Velocity;
+        v->Age = 0;
+        v->StepMarker = -1;
+        v->NoteStart();
+        LastRozuVoice = v;
+    }
+    void RozuNoteOff(int32_t Key)
+    {
+        cards::PluginLock lock(*this);
+        for (int32_t i = 0; i < RozuCount; ++i) {
+            TDSPStepSequencerVoice& v = *RozuVoices[size_t(i)];
+            if (v.State != kVoiceHeld || v.Key != Key || v.StealMark) continue;
+            if (v.SustainMark)
+                v.ReleasePending = 1;
+            else
+                v.Release();
+            return;
+        }
+    }
+    TDSPStepSequencerVoice* RozuVoice(int32_t I) const
+    {
+        return I >= 0 && I < RozuCount ? RozuVoices[size_t(I)].get() : nullptr;
+    }
+
+    // Strum directions of a "RozuStrumMode" value: 1 up, -1 down, 0 as default.
+    static std::vector<int8_t> StrumPatternOf(int32_t Mode)
+    {
+        static const std::vector<int8_t> kPatterns[] = {
+            {0},         {1},        {1, -1},     {-1, 1},        {1, -1, 1},
+            {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, 1, -1, -1}, {-1, -1, 1, 1},
+        };
+        return Mode >= 0 && Mode < int32_t(std::size(kPatterns)) ? kPatterns[Mode] : kPatterns[0];
+    }
+
     int32_t SequencerCount = 0;
     std::array<bool, synth::kSeq64MaxSequencers> SeqPresent{};
     std::array<bool, synth::kSeq64MaxSequencers> SeqActive{};
@@ -126,7 +232,262 @@ public:
     std::vector<int16_t> Seq64ParamRole;
     bool HasPlayers = false;
 
+    // Multi-arpeggiator state.
+    bool RozuOn = false;
+    int32_t PendingRozuCount = 1, RozuCount = 0;
+    bool RozuCountChanged = false;
+    TDSPStepSequencerVoice* LastRozuVoice = nullptr;
+    int32_t LastRozuKey = synth::kNoNote, LastRozuVelocity = 0;
+    bool SendNotes = true, SendModulation = true, SendBend = true;
+    bool BendWasSent = true;
+    float CapturedBend = 0.0f;
+    float RozuGain = 1.0f;
+    int32_t RozuTune = 0;
+    int32_t ControllerPeriod = 30;
+    std::array<int32_t, 2> ModType{}, ModNumber{};
+    bool SmartMod = true;
+    float EnvMix = 0.0f;
+    int32_t StrumChord = 0;
+    float StrumSpacing = 0.0f;
+    bool StrumDiatonic = false;
+    std::vector<int8_t> StrumPattern = StrumPatternOf(0);
+    bool FirstEnv = true;
+
 private:
+    static constexpr int32_t kMaxRozuVoices = 32;
+    // GUI thread, when the card places the block: every voice the count can ask for.
+    void CreateRozuVoices()
+    {
+        if (!RozuVoices.empty()) return;
+        for (int16_t i = 0; i < kMaxRozuVoices; ++i) {
+            auto v = std::make_unique<TDSPStepSequencerVoice>();
+            v->SetSharedData(&this->ControllerState);
+            v->Scaling = &this->VoiceSettings;
+            v->AttachTransport(&this->Transport);
+            v->PoolIndex = i;
+            v->Owner = this;
+            v->StepMarker = -1;
+            v->State = kVoiceFree;
+            RozuVoices.push_back(std::move(v));
+        }
+    }
+    TDSPStepSequencerVoice* ChooseRozuVoice(int32_t Key)
+    {
+        TDSPStepSequencerVoice *releasedKey = nullptr, *heldKey = nullptr, *lastFree = nullptr;
+        TDSPStepSequencerVoice *oldestReleased = nullptr, *oldestHeld = nullptr;
+        for (int32_t i = 0; i < RozuCount; ++i) {
+            TDSPStepSequencerVoice* v = RozuVoices[size_t(i)].get();
+            if (v->State == kVoiceReleased) {
+                if (v->Key == Key && !releasedKey) releasedKey = v;
+                if (!oldestReleased || v->Age > oldestReleased->Age) oldestReleased = v;
+            } else if (v->State == kVoiceHeld) {
+                if (v->Key == Key && !heldKey) heldKey = v;
+                if (!oldestHeld || v->Age > oldestHeld->Age) oldestHeld = v;
+            } else {
+                lastFree = v;
+            }
+        }
+        for (TDSPStepSequencerVoice* v : {releasedKey, heldKey, lastFree, oldestReleased, oldestHeld})
+            if (v) return v;
+        return RozuVoices[0].get();
+    }
+    template <class F> void ForEachRozuEngine(F&& Fn)
+    {
+        for (auto& v : RozuVoices)
+            Fn(v->Sequencer);
+    }
+    void ApplyRozuRole(int32_t R, int32_t Index)
+    {
+        using namespace synth;
+        const int32_t i = this->GetParameterInt(Index);
+        const float f = this->GetParameter(Index);
+        if (R >= kRozuSettingRoles) {
+            const int32_t k = (R - kRozuSettingRoles) / kRozuStepValues;
+            ForEachRozuEngine([&](TDSPMIDIStepSequencer& q) {
+                switch ((R - kRozuSettingRoles) % kRozuStepValues) {
+                case kRozuLvl:
+                    q.SetStepLevel(k, i);
+                    break;
+                case kRozuPch:
+                    q.SetStepPitch(k, i);
+                    break;
+                case kRozuLenPct:
+                    q.SetStepLengthScale(k, i);
+                    break;
+                case kRozuGlidePct:
+                    q.SetStepGlide(k, i);
+                    break;
+                case kRozuBend:
+                    q.SetStepBend(k, FastRound(f * 0.01f * 8192.0f));
+                    break;
+                case kRozuSM1:
+                    q.SetStepMod1(k, i);
+                    break;
+                case kRozuSM2:
+                    q.SetStepMod2(k, i);
+                    break;
+                default:
+                    break;
+                }
+            });
+            return;
+        }
+        switch (R) {
+        case kRozuOn: {
+            const bool was = RozuOn;
+            RozuOn = i == 1;
+            this->SequencePlayerMode = RozuOn;
+            if (was && !RozuOn) this->AllSoundOff(0);
+            return;
+        }
+        case kRozuGain:
+            RozuGain = f * 0.01f;
+            return;
+        case kRozuTune:
+            RozuTune = i;
+            return;
+        case kRozuVoices:
+            PendingRozuCount = std::clamp(i, 1, kMaxRozuVoices);
+            RozuCountChanged = true;
+            return;
+        case kRozuFirstEnv:
+            FirstEnv = f >= 1.0f;
+            return;
+        case kRozuSendWhat:
+            SendNotes = i == 0 || i == 1 || i == 4 || i == 5;
+            SendBend = i == 0 || i == 3 || i == 4 || i == 6;
+            SendModulation = i == 0 || i == 2 || i == 5 || i == 6;
+            return;
+        case kRozuMod1Type:
+            ModType[0] = i;
+            return;
+        case kRozuMod1Number:
+            ModNumber[0] = i;
+            return;
+        case kRozuMod2Type:
+            ModType[1] = i;
+            return;
+        case kRozuMod2Number:
+            ModNumber[1] = i;
+            return;
+        case kRozuStrumChord:
+            StrumChord = i;
+            return;
+        case kRozuStrumDiatonic:
+            StrumDiatonic = i == 1;
+            return;
+        case kRozuStrumSpacing:
+            StrumSpacing = f * 0.1f;
+            return;
+        case kRozuStrumMode:
+            StrumPattern = StrumPatternOf(i);
+            return;
+        case kRozuSmartMod:
+            SmartMod = i == 1;
+            return;
+        case kRozuCtrlPrec:
+            ControllerPeriod = i;
+            return;
+        case kRozuEnvMix:
+            EnvMix = f * 0.001f;
+            return;
+        case kRozuEnvAttack:
+        case kRozuEnvDecay:
+        case kRozuEnvSustain:
+        case kRozuEnvRelease:
+            ApplyRozuEnvelope(R, f);
+            return;
+        default:
+            break;
+        }
+        ForEachRozuEngine([&](TDSPMIDIStepSequencer& q) {
+            switch (R) {
+            case kRozuSteps:
+                q.SetSteps(i);
+                break;
+            case kRozuLen:
+                q.SetStepLength(f);
+                break;
+            case kRozuLenF:
+                q.SetGateLength(f * 0.01f);
+                break;
+            case kRozuSwing:
+                q.SetSwing(f * 0.01f);
+                break;
+            case kRozuGlide:
+                q.SetGlide(f * 0.01f);
+                break;
+            case kRozuOct:
+                q.SetOctaveRange(i);
+                break;
+            case kRozuUnit:
+                q.SetUnit(i);
+                break;
+            case kRozuMode:
+                q.SetOctaveMode(i);
+                break;
+            case kRozuPitchMode:
+                q.SetPitchSource(i);
+                break;
+            case kRozuArp:
+                q.SetArpChord(i);
+                break;
+            case kRozuArpMode:
+                q.SetArpMode(i);
+                break;
+            case kRozuArpChance:
+                q.SetArpChance(f * 0.01f);
+                break;
+            case kRozuArpOffset:
+                q.SetArpOffset(i);
+                break;
+            case kRozuKeySig:
+                q.SetKeySig(i);
+                break;
+            case kRozuDiatonic:
+                q.SetDiatonic(i == 1);
+                break;
+            case kRozuDiatChance:
+                q.SetDiatonicChance(f * 0.01f);
+                break;
+            case kRozuDiatonicMode:
+                q.SetDiatonicMode(i);
+                break;
+            case kRozuOverlapMode:
+                q.SetOverlapMode(i);
+                break;
+            default:
+                break;
+            }
+        });
+    }
+    // Envelope times in timecents, passed as milliseconds (0 below 1 ms).
+    void ApplyRozuEnvelope(int32_t R, float Value)
+    {
+        float ms = TimecentsToMs(Value);
+        if (ms < 1.0f) ms = 0.0f;
+        for (auto& v : RozuVoices) {
+            switch (R) {
+            case synth::kRozuEnvAttack:
+                v->Envelope1.SetAttack(ms);
+                break;
+            case synth::kRozuEnvDecay:
+                v->Envelope1.SetDecay(ms);
+                break;
+            case synth::kRozuEnvSustain:
+                v->Envelope1.SetSustain(Value / 127.0f);
+                break;
+            case synth::kRozuEnvRelease:
+                v->Envelope1.SetRelease(ms);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<TDSPStepSequencerVoice>> RozuVoices;
+
     static std::array<int16_t, synth::kSeq64RoleCount> Unplaced()
     {
         std::array<int16_t, synth::kSeq64RoleCount> a;

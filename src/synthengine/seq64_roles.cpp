@@ -84,7 +84,98 @@ constexpr Row kStepValues[] = {
 };
 static_assert(std::size(kStepValues) == kSeq64StepValues);
 
+struct RozuRow {
+    const char* Name;
+    int16_t Kind;
+    int32_t Min, Max, Default;
+    float Step;
+    const char* Hint;
+    bool ProgramIndependent;
+};
+
+constexpr const char* kModNumberHint = "Number of modulator. Eg for controller 7 = volume normally";
+
+constexpr RozuRow kRozuSettings[] = {
+    {"RozuOn", 119, 0, 64, 0, 1, "MIDI Arp On/Off", false},
+    {"RozuGain", 46, 0, 1000, 100, 1, "Rozu Gain", false},
+    {"RozuTune", 25, -36, 36, 0, 1, "Rozu tune", false},
+    {"RozuVoices", 8, 1, 32, 1, 1, "Number of Rozu voices", false},
+    {"RozuFirstEnv", 11, 0, 1, 1, 1, "Envelope is maintained over glided notes", false},
+    {"RozuSendWhat", 106, 0, 32, 0, 1, "Configure sending", false},
+    {"RozuSteps", 8, 1, 64, 8, 1, "MIDI Arp num steps", false},
+    {"RozuLen", 8, 0, 1024, 30, 0.1f, "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths", false},
+    {"RozuLenF", 59, 1, 100, 75, 1, "Length of step item.", false},
+    {"RozuSwing", 59, 1, 99, 50, 1, "Swing", false},
+    {"RozuGlide", 59, 0, 100, 0, 1, "Glide as a factor of the step length", false},
+    {"RozuOct", 8, 0, 6, 0, 1, "Octave Range", false},
+    {"RozuUnit", 116, 0, 64, 1, 1, "Rozu sequencer length unit", false},
+    {"RozuMode", 62, 0, 128, 0, 1, "Mode", false},
+    {"RozuPitchMode", 64, 0, 3, 0, 1,
+     "How to use the level output of the sequencer when applying it to pitch. Arp is only used with oct options.",
+     false},
+    {"RozuMod1Type", 103, 0, 32, 0, 1, "", false},
+    {"RozuMod1Number", 8, 0, 16183, 0, 1, kModNumberHint, false},
+    {"RozuMod2Type", 103, 0, 32, 0, 1, "", false},
+    {"RozuMod2Number", 8, 0, 16183, 0, 1, kModNumberHint, false},
+    {"RozuArp", 76, 0, 256, 0, 1, "Arp Chord, pitches are forced to nearest note in the chords.", false},
+    {"RozuArpMode", 77, 0, 256, 0, 1, "Arp mode or pattern style", false},
+    {"RozuArpChance", 59, 0, 100, 100, 1, "Chance pitch is forced to arp chord", false},
+    {"RozuArpOffset", 8, 0, 128, 0, 1, "Moves start position of arp generator to align groove.", false},
+    {"RozuStrumChord", 76, 0, 256, 0, 1, "Chord to strum", false},
+    {"RozuStrumDiatonic", 11, 0, 1, 0, 1, "Forces notes in the strum chord to the current key signature.", false},
+    {"RozuStrumSpacing", 8, 0, 8192, 0, 1, "Spacing for strum chord. 0 is all at once.", false},
+    {"RozuStrumMode", 104, 0, 256, 0, 1, "Mode/Pattern for strum chord.", false},
+    {"RozuKeySig", 78, -8, 7, -8, 1, "Key sig, default uses host key signature if available", false},
+    {"RozuDiatonic", 11, 0, 1, 0, 1, "Sequencer Diatonic - forces pitch be in key signature", false},
+    {"RozuDiatChance", 59, 0, 100, 100, 1, "Chance pitch is diatonically forced", false},
+    {"RozuDiatonicMode", 105, 0, 16, 0, 1, "Sequencer Diatonic mode", false},
+    {"RozuSmartMod", 11, 0, 1, 1, 1, "Prevents sending the same controller value twice during controller modulation.",
+     true},
+    {"RozuCtrlPrec", 8, 1, 500, 30, 1, "Precision timing for controllers in milliseconds", true},
+    {"RozuOverlapMode", 111, 0, 256, 0, 1, "Overlap mode", false},
+    {"RozuEnvMix", 59, 0, 1000, 0, 1, "Env to arp level.", false},
+    {"RozuEnvAttack", 72, -13160, 12000, -13160, 1, "Env attack", false},
+    {"RozuEnvDecay", 72, -13160, 12000, -2359, 1, "Env decay", false},
+    {"RozuEnvSustain", 59, 0, 127, 127, 1, "Env sustain", false},
+    {"RozuEnvRelease", 72, -13160, 12000, -5257, 1, "Env release", false},
+};
+static_assert(std::size(kRozuSettings) == kRozuSettingRoles);
+
+// Names carry the step number from 1, hints from 0.
+constexpr RozuRow kRozuStep[] = {
+    {"RozuLvlMod-", 8, -64, 64, 0, 1, "Velocity ", false},
+    {"RozuPchMod-", 8, -64, 64, 0, 1, "Pitch - ", false},
+    {"RozuLen%-", 110, -100, 100, 0, 1, "Len scale - ", false},
+    {"RozuGlide%-", 60, -100, 100, 0, 1, "Glide scale % - ", false},
+    {"RozuBend-", 60, -100, 100, 0, 1, "Step Pitchbend - ", false},
+    {"RozuSM1-", 109, -1, 1000, -1, 1, "Step Mod 1 - ", false},
+    {"RozuSM2-", 109, -1, 1000, -1, 1, "Step Mod 2 - ", false},
+};
+static_assert(std::size(kRozuStep) == kRozuStepValues);
+
 } // namespace
+
+ArpRoleInfo RozuRoleInfo(int32_t R)
+{
+    ArpRoleInfo i;
+    if (R < 0 || R >= kPlayerRoleCount) return i;
+    const bool step = R >= kRozuSettingRoles;
+    const RozuRow& row = step ? kRozuStep[(R - kRozuSettingRoles) % kRozuStepValues] : kRozuSettings[R];
+    i.Name = row.Name;
+    i.Hint = row.Hint;
+    if (step) {
+        const int32_t k = (R - kRozuSettingRoles) / kRozuStepValues;
+        i.Name += std::to_string(k + 1);
+        i.Hint += std::to_string(k);
+    }
+    i.Kind = row.Kind;
+    i.Min = row.Min;
+    i.Max = row.Max;
+    i.Default = row.Default;
+    i.Step = row.Step;
+    i.ProgramIndependent = row.ProgramIndependent;
+    return i;
+}
 
 ArpRoleInfo Seq64RoleInfo(int32_t Seq, int32_t R)
 {

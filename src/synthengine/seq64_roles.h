@@ -88,6 +88,68 @@ constexpr int32_t Seq64StepRole(int32_t Seq, int32_t Step, int32_t Value)
     return Seq64Role(Seq, kSeq64SettingRoles + kSeq64StepValues * Step + Value);
 }
 
+// Multi-arpeggiator settings (roles 0..38) and step values (39 + 7 k + v).
+enum RozuRole : int32_t {
+    kRozuOn = 0,
+    kRozuGain = 1,
+    kRozuTune = 2,
+    kRozuVoices = 3,
+    kRozuFirstEnv = 4,
+    kRozuSendWhat = 5,
+    kRozuSteps = 6,
+    kRozuLen = 7,
+    kRozuLenF = 8,
+    kRozuSwing = 9,
+    kRozuGlide = 10,
+    kRozuOct = 11,
+    kRozuUnit = 12,
+    kRozuMode = 13,
+    kRozuPitchMode = 14,
+    kRozuMod1Type = 15,
+    kRozuMod1Number = 16,
+    kRozuMod2Type = 17,
+    kRozuMod2Number = 18,
+    kRozuArp = 19,
+    kRozuArpMode = 20,
+    kRozuArpChance = 21,
+    kRozuArpOffset = 22,
+    kRozuStrumChord = 23,
+    kRozuStrumDiatonic = 24,
+    kRozuStrumSpacing = 25,
+    kRozuStrumMode = 26,
+    kRozuKeySig = 27,
+    kRozuDiatonic = 28,
+    kRozuDiatChance = 29,
+    kRozuDiatonicMode = 30,
+    kRozuSmartMod = 31,
+    kRozuCtrlPrec = 32,
+    kRozuOverlapMode = 33,
+    kRozuEnvMix = 34,
+    kRozuEnvAttack = 35,
+    kRozuEnvDecay = 36,
+    kRozuEnvSustain = 37,
+    kRozuEnvRelease = 38,
+    kRozuSettingRoles = 39,
+};
+inline constexpr int32_t kRozuStepValues = 7;
+enum RozuStepValue : int32_t {
+    kRozuLvl = 0,
+    kRozuPch = 1,
+    kRozuLenPct = 2,
+    kRozuGlidePct = 3,
+    kRozuBend = 4,
+    kRozuSM1 = 5,
+    kRozuSM2 = 6
+};
+constexpr int32_t RozuStepRole(int32_t Step, int32_t Value)
+{
+    return kRozuSettingRoles + kRozuStepValues * Step + Value;
+}
+static_assert(RozuStepRole(63, 6) == kPlayerRoleCount - 1);
+
+// What the multi-arpeggiator declares for its role R (0..486).
+ArpRoleInfo RozuRoleInfo(int32_t R);
+
 // What sequencer Seq (0..3) declares for its role R (0..368).
 ArpRoleInfo Seq64RoleInfo(int32_t Seq, int32_t R);
 

@@ -15,11 +15,12 @@ void LayerTestVoice::NoteStart()
     Increment = 2.0 * std::numbers::pi * hz / double(Info->SampleRate);
 }
 
-LayerTestCard::LayerTestCard(bool Enabled, int32_t Sequencers)
+LayerTestCard::LayerTestCard(bool Enabled, int32_t Sequencers, bool Players)
 {
-    EffectName = "Layer Test Instrument " + std::to_string(Sequencers) + (Enabled ? "" : " Off");
+    EffectName =
+        "Layer Test Instrument " + std::to_string(Sequencers) + (Enabled ? "" : " Off") + (Players ? " R" : "");
     Kind = cards::kKindInstrument;
-    SetUniqueId('t', char('A' + Sequencers), 'r', Enabled ? 'p' : 'o');
+    SetUniqueId('t', char('A' + Sequencers), Players ? 'R' : 'r', Enabled ? 'p' : 'o');
     SetParameterCount(kLayerParameterCount);
     VoicesParameter = kArpVoicesParameter;
     if (Enabled) {
@@ -29,7 +30,7 @@ LayerTestCard::LayerTestCard(bool Enabled, int32_t Sequencers)
         BuildArpParamMap();
     }
     SequencerCount = Sequencers;
-    AssignSeq64ParamIndexes(-1, kFirstPlayerParameter + synth::kPlayerRoleCount);
+    AssignSeq64ParamIndexes(Players ? kFirstPlayerParameter : -1, kFirstPlayerParameter + synth::kPlayerRoleCount);
     BuildSeq64ParamMap();
 }
 

@@ -23,14 +23,16 @@ public:
 
 class LayerTestCard : public TRizudUdivSeq64Synth<TDSPPLuginX> {
 public:
-    // Enabled: the card places the gate-sequencer roles; Sequencers: 64-step sequencers (0..4).
-    explicit LayerTestCard(bool Enabled = true, int32_t Sequencers = 0);
+    // Enabled: the card places the gate-sequencer roles; Sequencers: 64-step sequencers (0..4);
+    // Players: the multi-arpeggiator's block.
+    explicit LayerTestCard(bool Enabled = true, int32_t Sequencers = 0, bool Players = false);
     void DeclareParameters() override;
     void ParameterChanged(int32_t Index) override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
     void Process() override;
     bool ProcessBlock() override;
 
+    TDSPSynthVoice& V(int32_t Index) const { return *static_cast<TDSPSynthVoice*>(Voice(Index)); }
     LayerTestVoice* TestVoice(int32_t Index) const { return static_cast<LayerTestVoice*>(Voice(Index)); }
     // Parameter index of a role.
     static int32_t P(int32_t Role) { return kArpFirstRoleParameter + Role; }

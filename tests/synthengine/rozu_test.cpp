@@ -1,0 +1,195 @@
+// The multi-arpeggiator of the 64-step layer: its parameter block as stored by programs,
+// the players' voice count, which player a note takes, and the card's MIDI while it is on.
+#include <gtest/gtest.h>
+
+#include "support/layer_test_card.h"
+
+namespace {
+using namespace synth;
+using synth_test::LayerTestCard;
+
+struct Card : LayerTestCard {
+    explicit Card(int32_t Players = 4) : LayerTestCard(true, 1, true)
+    {
+        Initialize();
+        Build(4);
+        Set(kRozuVoices, float(Players));
+        ProcessBlock();
+    }
+    void Set(int32_t Role, float V) { SetParameter(P64(Role), V); }
+    // Index of the player holding or releasing Key; -1 none.
+    int32_t PlayerOf(int32_t Key) const
+    {
+        for (int32_t i = 0; i < RozuCount; ++i)
+            if (RozuVoice(i)->State != kVoiceFree && RozuVoice(i)->Key == Key) return i;
+        return -1;
+    }
+};
+
+TEST(RozuRoles, TableIsPinned)
+{
+    const struct {
+        int32_t R;
+        const char* Name;
+        int16_t Kind;
+        int32_t Min, Max, Default;
+        const char* Hint;
+    } rows[] = {
+        {0, "RozuOn", 119, 0, 64, 0, "MIDI Arp On/Off"},
+        {3, "RozuVoices", 8, 1, 32, 1, "Number of Rozu voices"},
+        {5, "RozuSendWhat", 106, 0, 32, 0, "Configure sending"},
+        {7, "RozuLen", 8, 0, 1024, 30, "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths"},
+        {16, "RozuMod1Number", 8, 0, 16183, 0, "Number of modulator. Eg for controller 7 = volume normally"},
+        {25, "RozuStrumSpacing", 8, 0, 8192, 0, "Spacing for strum chord. 0 is all at once."},
+        {30, "RozuDiatonicMode", 105, 0, 16, 0, "Sequencer Diatonic mode"},
+        {32, "RozuCtrlPrec", 8, 1, 500, 30, "Precision timing for controllers in milliseconds"},
+        {35, "RozuEnvAttack", 72, -13160, 12000, -13160, "Env attack"},
+        {36, "RozuEnvDecay", 72, -13160, 12000, -2359, "Env decay"},
+        {38, "RozuEnvRelease", 72, -13160, 12000, -5257, "Env release"},
+        {39, "RozuLvlMod-1", 8, -64, 64, 0, "Velocity 0"},
+        {41, "RozuLen%-1", 110, -100, 100, 0, "Len scale - 0"},
+        {43, "RozuBend-1", 60, -100, 100, 0, "Step Pitchbend - 0"},
+        {45, "RozuSM2-1", 109, -1, 1000, -1, "Step Mod 2 - 0"},
+        {46, "RozuLvlMod-2", 8, -64, 64, 0, "Velocity 1"},
+        {486, "RozuSM2-64", 109, -1, 1000, -1, "Step Mod 2 - 63"},
+    };
+    for (const auto& r : rows) {
+        const ArpRoleInfo i = RozuRoleInfo(r.R);
+        EXPECT_EQ(i.Name, r.Name) << r.R;
+        EXPECT_EQ(i.Kind, r.Kind) << r.R;
+        EXPECT_EQ(i.Min, r.Min) << r.R;
+        EXPECT_EQ(i.Max, r.Max) << r.R;
+        EXPECT_EQ(i.Default, r.Default) << r.R;
+        EXPECT_EQ(i.Hint, r.Hint) << r.R;
+    }
+    for (int32_t r = 0; r < kPlayerRoleCount; ++r)
+        EXPECT_EQ(RozuRoleInfo(r).ProgramIndependent, r == kRozuSmartMod || r == kRozuCtrlPrec) << r;
+    EXPECT_EQ(RozuRoleInfo(kPlayerRoleCount).Name, "");
+
+    Card card;
+    EXPECT_TRUE(card.HasPlayers);
+    for (int32_t r = 0; r < kPlayerRoleCount; ++r) {
+        const int32_t p = card.Seq64RoleIndex(r);
+        ASSERT_EQ(p, LayerTestCard::P64(r));
+        EXPECT_EQ(card.Seq64RoleOf(p), r);
+        EXPECT_EQ(card.ParamInfo(p).Name, RozuRoleInfo(r).Name);
+    }
+    // The sequencers follow the block.
+    EXPECT_EQ(card.Seq64RoleIndex(Seq64Role(0, 0)), LayerTestCard::P64(kPlayerRoleCount));
+}
+
+TEST(Rozu, VoiceCountChangesAtTheNextBlock)
+{
+    Card card(1);
+    EXPECT_EQ(card.RozuCount, 1);
+    card.Set(kRozuVoices, 6);
+    EXPECT_EQ(card.RozuCount, 1);
+    card.ProcessBlock();
+    EXPECT_EQ(card.RozuCount, 6);
+    card.Set(kRozuOn, 1);
+    card.ReceiveMidi({144, 60, 100, 0});
+    ASSERT_EQ(card.PlayerOf(60), 5); // the last free voice
+    card.Set(kRozuVoices, 6);
+    card.ProcessBlock();
+    EXPECT_EQ(card.PlayerOf(60), 5); // the same count rebuilds nothing
+}
+
+TEST(Rozu, NotesChooseTheirPlayer)
+{
+    const struct {
+        int32_t Players;
+        std::vector<TCardMidiEvent> Events;
+        int32_t Key;
+        int32_t Player;
+        int32_t Held;
+    } rows[] = {
+        // A repeated key restarts its player: released first, then held.
+        {4, {{144, 60, 90, 0}, {144, 64, 90, 0}, {128, 60, 0, 0}, {144, 60, 90, 0}}, 60, 3, 2},
+        {4, {{144, 60, 90, 0}, {144, 64, 90, 0}, {144, 64, 90, 0}}, 64, 2, 2},
+        {4, {{144, 60, 90, 0}, {144, 60, 0, 0}, {144, 67, 90, 0}, {144, 60, 90, 0}}, 60, 3, 2},
+        // One player: the second key steals voice 0.
+        {1, {{144, 60, 90, 0}, {144, 62, 90, 0}}, 62, 0, 1},
+        // No free voice: the oldest released one.
+        {2, {{144, 60, 90, 0}, {144, 62, 90, 0}, {128, 62, 0, 0}, {144, 65, 90, 0}}, 65, 0, 2},
+    };
+    for (const auto& r : rows) {
+        Card card(r.Players);
+        card.Set(kRozuOn, 1);
+        for (const auto& e : r.Events) {
+            card.ReceiveMidi(e);
+            for (int32_t i = 0; i < card.RozuCount; ++i)
+                card.RozuVoice(i)->Age += 10; // earlier voices are older
+        }
+        EXPECT_EQ(card.PlayerOf(r.Key), r.Player) << r.Key;
+        int32_t held = 0;
+        for (int32_t i = 0; i < card.RozuCount; ++i)
+            held += card.RozuVoice(i)->State == kVoiceHeld;
+        EXPECT_EQ(held, r.Held) << r.Key;
+        EXPECT_EQ(card.LastRozuKey, r.Events.back().Number);
+        // The pool's voices got none of these notes.
+        EXPECT_EQ(card.SoundingCount, 0);
+    }
+}
+
+TEST(Rozu, BendIsCapturedAndOffSwitchesTheCardsNotesOff)
+{
+    Card card;
+    card.ReceiveConnectedMidi({144, 60, 100, 0});
+    card.ReceiveConnectedMidi({176, 64, 127, 3}); // sustain on channel 3
+    card.ProcessBlock();
+    ASSERT_GT(card.SoundingCount, 0);
+    card.Set(kRozuOn, 1);
+    EXPECT_TRUE(card.SequencePlayerMode);
+    card.ReceiveMidi({224, 0, 8191, 0});
+    EXPECT_FLOAT_EQ(card.CapturedBend, 1.0f);
+    card.ReceiveMidi({224, 0, -8192, 0});
+    EXPECT_FLOAT_EQ(card.CapturedBend, -1.0f);
+    card.Set(kRozuOn, 0);
+    EXPECT_FALSE(card.SequencePlayerMode);
+    EXPECT_EQ(card.SoundingCount, 0);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(card.V(i).State, kVoiceFree);
+        EXPECT_EQ(card.V(i).SustainMark, 0);
+    }
+}
+
+TEST(Rozu, SettingsAndStepValues)
+{
+    const struct {
+        int32_t SendWhat;
+        bool Notes, Bend, Mod;
+    } sends[] = {
+        {0, true, true, true},  {1, true, false, false}, {2, false, false, true}, {3, false, true, false},
+        {4, true, true, false}, {5, true, false, true},  {6, false, true, true},
+    };
+    Card card(3);
+    for (const auto& s : sends) {
+        card.Set(kRozuSendWhat, float(s.SendWhat));
+        EXPECT_EQ(card.SendNotes, s.Notes) << s.SendWhat;
+        EXPECT_EQ(card.SendBend, s.Bend) << s.SendWhat;
+        EXPECT_EQ(card.SendModulation, s.Mod) << s.SendWhat;
+    }
+    const struct {
+        int32_t Mode;
+        std::vector<int8_t> Pattern;
+    } strums[] = {{0, {0}}, {1, {1}}, {3, {-1, 1}}, {5, {-1, 1, -1}}, {8, {1, 1, -1, -1}}, {9, {-1, -1, 1, 1}},
+                  {10, {0}}};
+    for (const auto& s : strums) {
+        card.Set(kRozuStrumMode, float(s.Mode));
+        EXPECT_EQ(card.StrumPattern, s.Pattern) << s.Mode;
+    }
+    card.Set(kRozuStrumSpacing, 25);
+    EXPECT_FLOAT_EQ(card.StrumSpacing, 2.5f);
+    card.Set(RozuStepRole(9, kRozuBend), 50);
+    card.Set(RozuStepRole(63, kRozuPch), -12);
+    card.Set(RozuStepRole(0, kRozuSM1), -1);
+    card.Set(kRozuSteps, 16);
+    for (int32_t i = 0; i < 3; ++i) {
+        const auto& q = card.RozuVoice(i)->Sequencer;
+        EXPECT_EQ(q.StepTable[9].Bend, 4096);
+        EXPECT_EQ(q.StepTable[63].Pitch, -12);
+        EXPECT_EQ(q.Steps, 16);
+    }
+}
+
+} // namespace
