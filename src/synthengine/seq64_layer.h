@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/conversions.h"
@@ -208,19 +209,38 @@ public:
             return;
         }
     }
+    // Audio thread, once per block before the voices render: the events the players made in
+    // the last block reach the card's own MIDI handling (never the players again), then every
+    // sounding player runs one block and queues what it generates for the next one.
+    void RunSequencePlayers()
+    {
+        this->ApplyPolyphony();
+        if (!HasPlayers) return;
+        for (int32_t i = 0; i < GeneratedCount; ++i)
+            Layer::ReceiveMidi(Generated[size_t(i)]);
+        GeneratedCount = 0;
+        if (!RozuOn) return;
+        for (int32_t i = 0; i < RozuCount; ++i)
+            if (RozuVoices[size_t(i)]->State != kVoiceFree) RunPlayer(*RozuVoices[size_t(i)], Players[size_t(i)]);
+    }
+    // What the players generated in the last block, in order.
+    std::span<const TCardMidiEvent> GeneratedEvents() const { return {Generated.data(), size_t(GeneratedCount)}; }
+
     TDSPStepSequencerVoice* RozuVoice(int32_t I) const
     {
         return I >= 0 && I < RozuCount ? RozuVoices[size_t(I)].get() : nullptr;
     }
 
     // Strum directions of a "RozuStrumMode" value: 1 up, -1 down, 0 as default.
-    static std::vector<int8_t> StrumPatternOf(int32_t Mode)
+    static std::span<const int8_t> StrumPatternOf(int32_t Mode)
     {
-        static const std::vector<int8_t> kPatterns[] = {
-            {0},         {1},        {1, -1},     {-1, 1},        {1, -1, 1},
-            {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, 1, -1, -1}, {-1, -1, 1, 1},
-        };
-        return Mode >= 0 && Mode < int32_t(std::size(kPatterns)) ? kPatterns[Mode] : kPatterns[0];
+        static constexpr int8_t kDirections[] = {0, 1,  1,  -1, -1, 1, 1, -1, 1,  -1, 1,  -1, 1,
+                                                 1, -1, -1, -1, 1,  1, 1, -1, -1, -1, -1, 1,  1};
+        static constexpr std::array<std::pair<uint8_t, uint8_t>, 10> kPatterns{
+            {{0, 1}, {1, 1}, {2, 2}, {4, 2}, {6, 3}, {9, 3}, {12, 3}, {15, 3}, {18, 4}, {22, 4}}};
+        const auto [first, count] =
+            Mode >= 0 && Mode < int32_t(kPatterns.size()) ? kPatterns[size_t(Mode)] : kPatterns[0];
+        return {kDirections + first, count};
     }
 
     int32_t SequencerCount = 0;
@@ -250,11 +270,151 @@ public:
     int32_t StrumChord = 0;
     float StrumSpacing = 0.0f;
     bool StrumDiatonic = false;
-    std::vector<int8_t> StrumPattern = StrumPatternOf(0);
+    std::span<const int8_t> StrumPattern = StrumPatternOf(0);
     bool FirstEnv = true;
 
 private:
     static constexpr int32_t kMaxRozuVoices = 32;
+    static constexpr int32_t kPendingCapacity = 32;
+    static constexpr int32_t kGeneratedCapacity = 2048;
+    // A note waiting: a note-off until its hold has passed, or a strummed note-on until its delay.
+    struct Pending {
+        float Start = 0.0f, Hold = 0.0f;
+        TCardMidiEvent Event;
+    };
+    struct PlayerState {
+        std::array<Pending, kPendingCapacity> Offs{}, Strum{};
+        int32_t OffCount = 0, StrumCount = 0;
+        std::array<TCardMidiEvent, 3> LastSent{}; // controller, RPN, NRPN
+        std::array<bool, 3> HasSent{};
+        int32_t StrumPosition = 0;
+    };
+
+    void Emit(const TCardMidiEvent& E)
+    {
+        if (GeneratedCount < kGeneratedCapacity) Generated[size_t(GeneratedCount++)] = E;
+    }
+    static float RunningPosition(const TDSPMIDIStepSequencer& Q) { return float(Q.Clock.Ticks) + Q.Clock.Fraction; }
+    void SendAllOffs(PlayerState& P)
+    {
+        for (int32_t i = 0; i < P.OffCount; ++i)
+            Emit(P.Offs[size_t(i)].Event);
+        P.OffCount = 0;
+    }
+    // Sends the waiting note-offs whose hold has passed.
+    void SendDueOffs(PlayerState& P, float Now)
+    {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < P.OffCount; ++i) {
+            const Pending& d = P.Offs[size_t(i)];
+            if (Now - d.Start >= d.Hold)
+                Emit(d.Event);
+            else
+                P.Offs[size_t(kept++)] = d;
+        }
+        P.OffCount = kept;
+    }
+    void AddOff(PlayerState& P, float Start, float Hold, int32_t Key, int32_t Channel)
+    {
+        const TCardMidiEvent off{128, int16_t(Key), 0, int16_t(Channel)};
+        if (P.OffCount < kPendingCapacity)
+            P.Offs[size_t(P.OffCount++)] = {Start, Hold, off};
+        else
+            Emit(off); // no room to wait: end it now rather than leave it hanging
+    }
+    // Strummed notes whose delay has passed sound now, each with its note-off waiting.
+    void ReleaseStrum(PlayerState& P, float Now)
+    {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < P.StrumCount; ++i) {
+            const Pending& d = P.Strum[size_t(i)];
+            if (Now - d.Start >= d.Hold) {
+                Emit(d.Event);
+                AddOff(P, d.Start, d.Hold, d.Event.Number, d.Event.Channel);
+            } else {
+                P.Strum[size_t(kept++)] = d;
+            }
+        }
+        P.StrumCount = kept;
+    }
+    void SendModulator(PlayerState& P, int32_t Type, int32_t Number, int32_t Channel, float Value)
+    {
+        Value = std::clamp(Value, 0.0f, 1.0f);
+        static constexpr int16_t kKinds[] = {176, 20, 21};
+        if (Type < 1 || Type > 3) return; // 4 sets parameters of connected cards, which this layer has none of
+        const int32_t slot = Type - 1;
+        const int32_t v = FastRound(Value * (Type == 1 ? 127.0f : 16383.0f));
+        const TCardMidiEvent e{kKinds[slot], int16_t(Number), int16_t(v), int16_t(Channel)};
+        const TCardMidiEvent& last = P.LastSent[size_t(slot)];
+        if (SmartMod && P.HasSent[size_t(slot)] && last.Number == e.Number && last.Value == e.Value) return;
+        Emit(e);
+        P.LastSent[size_t(slot)] = e;
+        P.HasSent[size_t(slot)] = true;
+    }
+    void RunPlayer(TDSPStepSequencerVoice& V, PlayerState& P)
+    {
+        const float env = this->StepVoiceEnvelope(V, EnvMix);
+        TDSPMIDIStepSequencer& q = V.Sequencer;
+        q.SetBaseNote(V.Key);
+        q.Process();
+        const float now = RunningPosition(q);
+        if (q.ControllerCountdown < 0) {
+            q.ControllerCountdown += ControllerPeriod;
+            if (SendBend) {
+                const int32_t b = std::clamp(FastRound(float(q.BendOut) + CapturedBend * 8192.0f), -8192, 8191);
+                Emit({224, 0, int16_t(b), V.Channel});
+                BendWasSent = true;
+            } else if (BendWasSent) {
+                BendWasSent = false;
+                Emit({224, 0, int16_t(std::clamp(FastRound(CapturedBend * 8192.0f), -8192, 8191)), V.Channel});
+            }
+            if (SendModulation) {
+                SendModulator(P, ModType[0], ModNumber[0], V.Channel, q.Mod1Out);
+                SendModulator(P, ModType[1], ModNumber[1], V.Channel, q.Mod2Out);
+            }
+        }
+        --q.ControllerCountdown;
+        const bool strum = StrumChord > 0 && StrumChord < int32_t(ChordTable().size());
+        if (strum) ReleaseStrum(P, now);
+        if (q.NoteOffOut >= 0) SendAllOffs(P);
+        if (q.NoteStarted && q.NoteOut >= 0 && SendNotes && (V.State == kVoiceHeld || V.State == kVoiceReleased)) {
+            const int32_t velocity =
+                std::clamp(FastRound((V.Velocity * 127.0f + float(q.LevelOut)) * RozuGain * env), 0, 127);
+            const float pitch = float(q.NoteOut); // the step's offset from the key
+            if (!strum) {
+                const int32_t key = std::clamp(FastRound(pitch + float(V.Key) + float(RozuTune)), 0, 127);
+                q.LastSentNote = int16_t(key);
+                SendAllOffs(P);
+                Emit({144, int16_t(key), int16_t(velocity), V.Channel});
+                AddOff(P, now, 0.0f, key, V.Channel);
+            } else {
+                SendAllOffs(P);
+                if (P.StrumPosition >= int32_t(StrumPattern.size())) P.StrumPosition = 0;
+                const bool down = StrumPattern[size_t(P.StrumPosition++)] < 0;
+                const int32_t count = synth::ChordLength(StrumChord);
+                float delay = 0.0f;
+                for (int32_t n = 0; n < count; ++n) {
+                    const int32_t k = down ? count - 1 - n : n;
+                    int32_t key = std::clamp(
+                        FastRound(float(V.Key) + pitch + float(RozuTune) + float(synth::ChordInterval(StrumChord, k))),
+                        0, 127);
+                    if (StrumDiatonic)
+                        key = std::clamp(SnapUpToKey(q.KeySig < -7 ? this->SongKey : q.KeySig, key), 0, 127);
+                    if (P.StrumCount < kPendingCapacity)
+                        P.Strum[size_t(P.StrumCount++)] = {
+                            now, delay, {144, int16_t(key), int16_t(velocity), V.Channel}};
+                    delay += StrumSpacing;
+                }
+                ReleaseStrum(P, now);
+            }
+        }
+        if (V.Envelope1.Finished && V.State == kVoiceReleased) {
+            P.StrumCount = 0;
+            SendAllOffs(P);
+            V.State = kVoiceFree;
+        }
+    }
+
     // GUI thread, when the card places the block: every voice the count can ask for.
     void CreateRozuVoices()
     {
@@ -270,6 +430,8 @@ private:
             v->State = kVoiceFree;
             RozuVoices.push_back(std::move(v));
         }
+        Players.assign(size_t(kMaxRozuVoices), PlayerState{});
+        Generated.assign(size_t(kGeneratedCapacity), TCardMidiEvent{});
     }
     TDSPStepSequencerVoice* ChooseRozuVoice(int32_t Key)
     {
@@ -487,6 +649,9 @@ private:
     }
 
     std::vector<std::unique_ptr<TDSPStepSequencerVoice>> RozuVoices;
+    std::vector<PlayerState> Players;
+    std::vector<TCardMidiEvent> Generated;
+    int32_t GeneratedCount = 0;
 
     static std::array<int16_t, synth::kSeq64RoleCount> Unplaced()
     {

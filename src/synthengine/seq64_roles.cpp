@@ -153,6 +153,15 @@ constexpr RozuRow kRozuStep[] = {
 };
 static_assert(std::size(kRozuStep) == kRozuStepValues);
 
+template <class Row> void CopyRange(ArpRoleInfo& I, const Row& R)
+{
+    I.Kind = R.Kind;
+    I.Min = R.Min;
+    I.Max = R.Max;
+    I.Default = R.Default;
+    I.Step = R.Step;
+}
+
 } // namespace
 
 ArpRoleInfo RozuRoleInfo(int32_t R)
@@ -168,11 +177,7 @@ ArpRoleInfo RozuRoleInfo(int32_t R)
         i.Name += std::to_string(k + 1);
         i.Hint += std::to_string(k);
     }
-    i.Kind = row.Kind;
-    i.Min = row.Min;
-    i.Max = row.Max;
-    i.Default = row.Default;
-    i.Step = row.Step;
+    CopyRange(i, row);
     i.ProgramIndependent = row.ProgramIndependent;
     return i;
 }
@@ -185,11 +190,7 @@ ArpRoleInfo Seq64RoleInfo(int32_t Seq, int32_t R)
     const Row& row = step ? kStepValues[(R - kSeq64SettingRoles) % kSeq64StepValues] : kSettings[R];
     i.Name = std::string(row.Prefix) + std::to_string(Seq + 1) + row.Suffix;
     if (step) i.Name += std::to_string((R - kSeq64SettingRoles) / kSeq64StepValues + 1);
-    i.Kind = row.Kind;
-    i.Min = row.Min;
-    i.Max = row.Max;
-    i.Default = row.Default;
-    i.Step = row.Step;
+    CopyRange(i, row);
     i.Hint = row.Hint;
     return i;
 }

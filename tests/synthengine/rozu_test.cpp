@@ -2,6 +2,13 @@
 // the players' voice count, which player a note takes, and the card's MIDI while it is on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+#include "render_scope.h"
 #include "support/layer_test_card.h"
 
 namespace {
@@ -176,7 +183,7 @@ TEST(Rozu, SettingsAndStepValues)
                   {10, {0}}};
     for (const auto& s : strums) {
         card.Set(kRozuStrumMode, float(s.Mode));
-        EXPECT_EQ(card.StrumPattern, s.Pattern) << s.Mode;
+        EXPECT_EQ(std::vector<int8_t>(card.StrumPattern.begin(), card.StrumPattern.end()), s.Pattern) << s.Mode;
     }
     card.Set(kRozuStrumSpacing, 25);
     EXPECT_FLOAT_EQ(card.StrumSpacing, 2.5f);
@@ -190,6 +197,203 @@ TEST(Rozu, SettingsAndStepValues)
         EXPECT_EQ(q.StepTable[63].Pitch, -12);
         EXPECT_EQ(q.Steps, 16);
     }
+}
+
+} // namespace
+
+namespace {
+
+struct Ev {
+    int32_t Block, Kind, Number, Value;
+    bool operator==(const Ev&) const = default;
+    friend std::ostream& operator<<(std::ostream& Out, const Ev& E)
+    {
+        return Out << "(" << E.Block << " " << E.Kind << " " << E.Number << " " << E.Value << ")";
+    }
+};
+
+// A player on key 60 stepping every 10 blocks through 4 steps; Setup adds settings. Returns
+// what the players generated, block by block.
+template <class F> std::vector<Ev> Play(int32_t Blocks, F&& Setup)
+{
+    Card card(2);
+    card.Set(kRozuOn, 1);
+    card.Set(kRozuUnit, 0);
+    card.Set(kRozuLen, 10);
+    card.Set(kRozuSteps, 4);
+    card.Set(kRozuCtrlPrec, 5);
+    Setup(card, -1);
+    card.ReceiveMidi({144, 60, 127, 2});
+    std::vector<Ev> events;
+    for (int32_t b = 0; b < Blocks; ++b) {
+        Setup(card, b);
+        card.ProcessBlock();
+        for (const auto& e : card.GeneratedEvents())
+            events.push_back({b, e.Kind, e.Number, e.Value});
+    }
+    return events;
+}
+
+std::vector<Ev> OfKind(const std::vector<Ev>& All, int32_t Kind)
+{
+    std::vector<Ev> out;
+    std::copy_if(All.begin(), All.end(), std::back_inserter(out), [&](const Ev& e) { return e.Kind == Kind; });
+    return out;
+}
+
+TEST(RozuPlayers, NotesGoToTheCardInTheNextBlock)
+{
+    Card card(2);
+    card.Set(kRozuOn, 1);
+    card.Set(kRozuUnit, 0);
+    card.Set(kRozuLen, 10);
+    card.ReceiveMidi({144, 60, 127, 0});
+    card.ProcessBlock();
+    const auto made = card.GeneratedEvents();
+    ASSERT_EQ(std::count_if(made.begin(), made.end(), [](const auto& e) { return e.Kind == 144; }), 1);
+    EXPECT_EQ(card.SoundingCount, 0);
+    card.ProcessBlock();
+    EXPECT_EQ(card.SoundingCount, 1); // the pool played it, no player took it
+    EXPECT_EQ(card.PlayerOf(60), 1);
+    int32_t held = 0;
+    for (int32_t i = 0; i < card.RozuCount; ++i)
+        held += card.RozuVoice(i)->State == kVoiceHeld;
+    EXPECT_EQ(held, 1);
+}
+
+TEST(RozuPlayers, GeneratedEventsByCase)
+{
+    const struct {
+        const char* Case;
+        std::function<void(Card&, int32_t)> Setup;
+        int32_t Blocks, Kind;
+        std::vector<Ev> Expected;
+    } rows[] = {
+        {"notes every step",
+         [](Card&, int32_t) {},
+         25,
+         144,
+         {{0, 144, 60, 127}, {10, 144, 60, 127}, {20, 144, 60, 127}}},
+        {"tune and step pitch",
+         [](Card& c, int32_t b) {
+             if (b < 0) {
+                 c.Set(kRozuTune, -2);
+                 c.Set(RozuStepRole(1, kRozuPch), 7);
+             }
+         },
+         15,
+         144,
+         {{0, 144, 58, 127}, {10, 144, 65, 127}}},
+        {"bend only: bends every 5 blocks, no notes",
+         [](Card& c, int32_t b) {
+             if (b < 0) {
+                 c.Set(kRozuSendWhat, 3);
+                 c.Set(RozuStepRole(0, kRozuBend), 50);
+                 c.Set(RozuStepRole(1, kRozuBend), -100);
+             }
+         },
+         20,
+         224,
+         {{0, 224, 0, 4096}, {5, 224, 0, 4096}, {10, 224, 0, -8192}, {15, 224, 0, -8192}}},
+        {"one bend with the captured value when bend sending stops",
+         [](Card& c, int32_t b) {
+             if (b < 0) {
+                 c.Set(kRozuSendWhat, 3);
+                 c.ReceiveMidi({224, 0, 4096, 0});
+             }
+             if (b == 7) c.Set(kRozuSendWhat, 1);
+         },
+         // round((-1 + 2 x (4096 + 8192) / 16383) x 8192); the last one after sending stopped
+         30,
+         224,
+         {{0, 224, 0, 4097}, {5, 224, 0, 4097}, {10, 224, 0, 4097}}},
+        {"smart mod sends one controller for a constant value",
+         [](Card& c, int32_t b) {
+             if (b >= 0) return;
+             c.Set(kRozuSendWhat, 2);
+             c.Set(kRozuCtrlPrec, 1);
+             c.Set(kRozuMod1Type, 1);
+             c.Set(kRozuMod1Number, 7);
+             for (int32_t k = 0; k < 4; ++k)
+                 c.Set(RozuStepRole(k, kRozuSM1), 500);
+         },
+         30,
+         176,
+         {{0, 176, 7, 64}}},
+    };
+    for (const auto& r : rows) {
+        const auto all = Play(r.Blocks, r.Setup);
+        EXPECT_EQ(OfKind(all, r.Kind), r.Expected) << r.Case << ": " << ::testing::PrintToString(all);
+        if (std::string(r.Case).starts_with("bend only")) EXPECT_TRUE(OfKind(all, 144).empty()) << r.Case;
+    }
+}
+
+TEST(RozuPlayers, SmartModOffRepeatsTheController)
+{
+    const auto all = Play(10, [](Card& c, int32_t b) {
+        if (b >= 0) return;
+        c.Set(kRozuSendWhat, 2);
+        c.Set(kRozuCtrlPrec, 1);
+        c.Set(kRozuSmartMod, 0);
+        c.Set(kRozuMod1Type, 1);
+        c.Set(kRozuMod1Number, 7);
+        c.Set(RozuStepRole(0, kRozuSM1), 500);
+    });
+    EXPECT_EQ(OfKind(all, 176).size(), 10u);
+}
+
+TEST(RozuPlayers, StrumSpacing)
+{
+    const int32_t count = ChordLength(1);
+    ASSERT_GT(count, 1);
+    for (int32_t spacing : {0, 20}) {
+        const auto all = Play(9, [&](Card& c, int32_t b) {
+            if (b >= 0) return;
+            c.Set(kRozuStrumChord, 1);
+            c.Set(kRozuStrumSpacing, float(spacing));
+        });
+        const auto ons = OfKind(all, 144);
+        ASSERT_EQ(ons.size(), size_t(count)) << spacing;
+        for (int32_t n = 0; n < count; ++n) {
+            // Note n waits n x spacing / 10 ticks: one tick a block here.
+            EXPECT_EQ(ons[size_t(n)].Block, n * spacing / 10) << spacing << " note " << n;
+            EXPECT_EQ(ons[size_t(n)].Number, 60 + ChordInterval(1, n)) << spacing;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RozuPlayers, BlocksAndParameterChangesAllocateNothing)
+{
+    LayerTestCard card(true, 4, true);
+    card.Initialize();
+    card.Build(8);
+    card.SetParameter(LayerTestCard::P64(kRozuVoices), 8);
+    card.ProcessBlock();
+    card.SetParameter(LayerTestCard::P64(kRozuOn), 1);
+    card.SetParameter(LayerTestCard::P64(kRozuStrumChord), 1);
+    card.SetParameter(LayerTestCard::P64(kRozuUnit), 0);
+    card.SetParameter(LayerTestCard::P64(kRozuLen), 5);
+    card.SetParameter(LayerTestCard::P(kSeqPower), 1);
+    for (int32_t s = 0; s < 4; ++s)
+        card.SetParameter(LayerTestCard::P64(Seq64Role(s, kS64Power)), 1);
+    std::vector<float> out;
+    out.reserve(size_t(card.Frames()) * 64);
+    tlv_test::RenderScope guard;
+    for (int16_t k = 0; k < 4; ++k)
+        card.ReceiveMidi({144, int16_t(50 + 3 * k), 100, 0});
+    for (int32_t b = 0; b < 60; ++b) {
+        card.SetParameter(LayerTestCard::P64(Seq64Role(b % 4, kS64Len)), float(10 + b));
+        card.SetParameter(LayerTestCard::P64(kRozuStrumMode), float(b % 10));
+        card.SetParameter(LayerTestCard::P(kSeqFirstStep + b % 32), float(b % 7));
+        if (b == 30) card.SetParameter(LayerTestCard::P64(kRozuVoices), 3);
+        card.ProcessBlock();
+    }
+    EXPECT_EQ(guard.Allocations(), 0u);
+    EXPECT_EQ(card.RozuCount, 3);
 }
 
 } // namespace

@@ -83,7 +83,7 @@ void LayerTestCard::Process()
 
 bool LayerTestCard::ProcessBlock()
 {
-    ApplyPolyphony();
+    RunSequencePlayers();
     Resume();
     bool r = false;
     if (Active) {
