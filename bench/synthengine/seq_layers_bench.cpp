@@ -10,8 +10,8 @@ namespace {
 constexpr int32_t kFirstArp = cards::kFirstOwnParameter;
 constexpr int32_t kFirstBlock = kFirstArp + synth::kArpRoleCount;
 
-// A card with both gate sequencers and four 64-step sequencers placed after its own
-// parameters; voices render a sine under the layers' gain.
+// A card with both gate sequencers, four 64-step sequencers and the players placed after
+// its own parameters; voices render a sine under the layers' gain.
 class LayersCard : public TRizudUdivSeq64Synth<TDSPPLuginX> {
 public:
     explicit LayersCard(int32_t Voices)
@@ -25,7 +25,7 @@ public:
             ArpRoleIndex[size_t(r)] = int16_t(kFirstArp + r);
         BuildArpParamMap();
         SequencerCount = 4;
-        AssignSeq64ParamIndexes(-1, kFirstBlock + synth::kPlayerRoleCount);
+        AssignSeq64ParamIndexes(kFirstBlock, kFirstBlock + synth::kPlayerRoleCount);
         BuildSeq64ParamMap();
         Initialize();
         RequestPolyphony(Voices, false);
@@ -37,6 +37,7 @@ public:
     {
         float sum = 0;
         const int32_t n = Info->SamplesPerMs;
+        if (Layers) RunSequencePlayers();
         for (int32_t i = 0; i < HighestUsedVoice; ++i) {
             auto* v = static_cast<TDSPSynthVoice*>(Voices[size_t(i)].get());
             if (v->State == kVoiceFree) continue;
@@ -76,10 +77,20 @@ template <bool Layers> void SixteenVoiceBlock(benchmark::State& State)
         card.SetRole64(synth::Seq64Role(s, synth::kS64Power), 1);
     for (int16_t k = 0; k < 16; ++k)
         card.NoteOn({144, int16_t(48 + k), 100, 0});
+    if (Layers) {
+        // Eight players on top, their notes going to the same voices.
+        card.SetRole64(synth::kRozuVoices, 8);
+        card.SetRole64(synth::kRozuUnit, 0);
+        card.SetRole64(synth::kRozuLen, 20);
+        card.Render(true);
+        card.SetRole64(synth::kRozuOn, 1);
+        for (int16_t k = 0; k < 8; ++k)
+            card.ReceiveMidi({144, int16_t(60 + k), 100, 0});
+    }
     for (auto _ : State)
         benchmark::DoNotOptimize(card.Render(Layers));
 }
 BENCHMARK(SixteenVoiceBlock<false>)->Name("SeqLayers/Block16VoicesAlone");
-BENCHMARK(SixteenVoiceBlock<true>)->Name("SeqLayers/Block16VoicesAllSequencers");
+BENCHMARK(SixteenVoiceBlock<true>)->Name("SeqLayers/Block16VoicesAllSequencers8Players");
 
 } // namespace

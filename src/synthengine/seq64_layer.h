@@ -156,6 +156,46 @@ public:
         return true;
     }
 
+    void UpdateVoicesInfo() override
+    {
+        Layer::UpdateVoicesInfo();
+        for (auto& v : RozuVoices)
+            v->SetInfo(*this->Info);
+    }
+    void UpdateVoicesTempo() override
+    {
+        Layer::UpdateVoicesTempo();
+        for (auto& v : RozuVoices)
+            v->SetTempo(this->MsPerTick * 120.0f);
+    }
+    void UpdateVoicesKey() override
+    {
+        Layer::UpdateVoicesKey();
+        for (auto& v : RozuVoices)
+            v->SetKey(this->SongKey);
+    }
+    void ResetModulation(int32_t Channel) override
+    {
+        CapturedBend = 0.0f;
+        Layer::ResetModulation(Channel);
+    }
+    // Also ends the players' waiting notes and resets the players not held by sustain.
+    void AllVoicesOff() override
+    {
+        Layer::AllVoicesOff();
+        if (!HasPlayers) return;
+        for (int32_t i = 0; i < int32_t(RozuVoices.size()); ++i) {
+            SendAllOffs(Players[size_t(i)]);
+            Players[size_t(i)].StrumCount = 0;
+            if (!RozuVoices[size_t(i)]->SustainMark) {
+                RozuVoices[size_t(i)]->Reset();
+                RozuVoices[size_t(i)]->State = kVoiceFree;
+            }
+        }
+        if (LastRozuVoice) LastRozuVoice->GlidePitch = float(synth::kNoNote);
+        LastRozuKey = synth::kNoNote;
+    }
+
     void ReceiveMidi(const TCardMidiEvent& Event) override
     {
         if (!HasPlayers || !RozuOn) {
@@ -178,6 +218,10 @@ public:
     {
         cards::PluginLock lock(*this);
         if (RozuCount <= 0) return;
+        bool anyHeld = false;
+        for (int32_t i = 0; i < RozuCount; ++i)
+            anyHeld |= RozuVoices[size_t(i)]->State == kVoiceHeld;
+        if (this->XNNMode == 7 || (this->XNNMode == 6 && !anyHeld)) this->OscResetArmed = true;
         TDSPStepSequencerVoice* v = ChooseRozuVoice(Key);
         if (v->State == kVoiceHeld || v->State == kVoiceReleased) v->Reset();
         v->State = kVoiceFree;
@@ -428,6 +472,7 @@ private:
             v->Owner = this;
             v->StepMarker = -1;
             v->State = kVoiceFree;
+            if (this->Info) v->SetInfo(*this->Info);
             RozuVoices.push_back(std::move(v));
         }
         Players.assign(size_t(kMaxRozuVoices), PlayerState{});

@@ -397,3 +397,28 @@ TEST(RozuPlayers, BlocksAndParameterChangesAllocateNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RozuPlayers, AllNotesOffEndsThePlayersNotes)
+{
+    Card card(2);
+    card.Set(kRozuOn, 1);
+    card.Set(kRozuUnit, 0);
+    card.Set(kRozuLen, 40);
+    card.ReceiveMidi({144, 60, 100, 1});
+    card.ProcessBlock();
+    ASSERT_EQ(card.PlayerOf(60), 1);
+    card.AllNotesOff(0);
+    EXPECT_EQ(card.PlayerOf(60), -1);
+    EXPECT_EQ(card.LastRozuKey, kNoNote);
+    // The note-off the player owed arrives with the next block's events.
+    std::vector<TCardMidiEvent> offs;
+    for (const auto& e : card.GeneratedEvents())
+        if (e.Kind == 128) offs.push_back(e);
+    ASSERT_EQ(offs.size(), 1u);
+    EXPECT_EQ(offs[0].Number, 60);
+    EXPECT_EQ(offs[0].Channel, 1);
+}
+
+} // namespace
