@@ -142,6 +142,18 @@ public:
         ApplyRole(role, Index);
     }
 
+    // Default NRPNs: power, length, item length, swing and glide of Seq1, then of Seq2.
+    void DefaultControllerMap() override
+    {
+        Layer::DefaultControllerMap();
+        if (!ArpLayerEnabled) return;
+        for (int32_t s = 0; s < 2; ++s)
+            for (int32_t r : {synth::kSeqPower, synth::kSeqLen, synth::kSeqLenF, synth::kSeqSwing, synth::kSeqGlide}) {
+                const int32_t p = RoleIndex(s * synth::kSeqRoleCount + r);
+                if (p >= 0) this->MapParameterToNRPN(p);
+            }
+    }
+
     void UpgradeProgram(int32_t Program, int32_t Version) override
     {
         Layer::UpgradeProgram(Program, Version);

@@ -90,6 +90,19 @@ public:
         ApplySequencerRole(s, r, Index);
     }
 
+    // Then the same five of every present sequencer, sequencer by sequencer.
+    void DefaultControllerMap() override
+    {
+        Layer::DefaultControllerMap();
+        for (int32_t s = 0; s < synth::kSeq64MaxSequencers; ++s) {
+            if (!SeqPresent[size_t(s)]) continue;
+            for (int32_t r : {synth::kS64Power, synth::kS64Len, synth::kS64LenF, synth::kS64Swing, synth::kS64Glide}) {
+                const int32_t p = Seq64RoleIndex(synth::Seq64Role(s, r));
+                if (p >= 0) this->MapParameterToNRPN(p);
+            }
+        }
+    }
+
     void UpgradeProgram(int32_t Program, int32_t Version) override
     {
         Layer::UpgradeProgram(Program, Version);

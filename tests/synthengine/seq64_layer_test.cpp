@@ -264,3 +264,37 @@ TEST(Seq64Layer, GatesOfAHeldChordStartOnTheirTicks)
 }
 
 } // namespace
+
+namespace {
+
+// The NRPN number mapped to a parameter; -1 none.
+int32_t NrpnOf(const Card& C, int32_t Index)
+{
+    for (int32_t n = 0; n < 16384; ++n)
+        if (const TCCMapping* m = C.CtrlMap->GetController(cards::kKindNRPN, n))
+            for (const TParamCtrl& t : m->Targets)
+                if (t.TargetKind == cards::kTargetParameter && t.Target == Index) return n;
+    return -1;
+}
+
+TEST(Seq64Layer, DefaultNRPNsFollowTheLayers)
+{
+    Card card(2);
+    std::vector<int32_t> order;
+    for (int32_t s = 0; s < 2; ++s)
+        for (int32_t r : {kSeqPower, kSeqLen, kSeqLenF, kSeqSwing, kSeqGlide})
+            order.push_back(LayerTestCard::P(s * kSeqRoleCount + r));
+    for (int32_t s = 0; s < 2; ++s)
+        for (int32_t r : {kS64Power, kS64Len, kS64LenF, kS64Swing, kS64Glide})
+            order.push_back(LayerTestCard::P64(Seq64Role(s, r)));
+    int32_t previous = -1;
+    for (int32_t p : order) {
+        const int32_t n = NrpnOf(card, p);
+        EXPECT_GT(n, previous) << card.ParamInfo(p).Name;
+        previous = n;
+    }
+    EXPECT_EQ(NrpnOf(card, LayerTestCard::P64(Seq64Role(2, kS64Power))), -1);
+    EXPECT_EQ(NrpnOf(card, LayerTestCard::P(kSeqSteps)), -1);
+}
+
+} // namespace
