@@ -259,6 +259,11 @@ TEST(RozuPlayers, NotesGoToTheCardInTheNextBlock)
     for (int32_t i = 0; i < card.RozuCount; ++i)
         held += card.RozuVoice(i)->State == kVoiceHeld;
     EXPECT_EQ(held, 1);
+    // Notes that arrive through the card's queue start players too.
+    card.ReceiveConnectedMidi({144, 64, 100, 0});
+    card.ProcessBlock();
+    EXPECT_GE(card.PlayerOf(64), 0);
+    EXPECT_EQ(card.SoundingCount, 1);
 }
 
 TEST(RozuPlayers, GeneratedEventsByCase)
