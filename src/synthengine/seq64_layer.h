@@ -10,11 +10,14 @@
 #include <iterator>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "foundation/conversions.h"
 #include "synthengine/arp_layer.h"
 #include "synthengine/seq64_roles.h"
+#include "themes/button_controls.h"
+#include "themes/gui_control.h"
 
 template <class Base = TDSPPLuginX> class TRizudUdivSeq64Synth : public TRizudUdivArpSynth<Base> {
 public:
@@ -143,6 +146,63 @@ public:
         else
             this->VoiceGainRoutine = &Gain64;
     }
+
+    // ---- editor pages ----
+    static constexpr int32_t kSeqPageGroup = 2833;
+    void CreatePanels() override
+    {
+        Layer::CreatePanels();
+        if (!this->HasEditor() || !this->Body) return;
+        auto add = [this](TSPThemeGUIControl* Parent, const char* Caption) {
+            auto* panel = new TSPThemeGUIPanel(Parent, Caption);
+            panel->ShowCaption = false;
+            return this->AddPanel(panel);
+        };
+        if (HasPlayers) {
+            RozuPanel = add(this->Body.get(), "Rozu");
+            ArpPanel = add(this->Panels[size_t(RozuPanel)], "Arp");
+            StrumPanel = add(this->Panels[size_t(RozuPanel)], "Strum");
+        }
+        for (int32_t s = 0; s < SequencerCount; ++s)
+            SeqPanels[size_t(s)] = add(this->Body.get(), "Seq");
+    }
+    void LayoutPanels() override
+    {
+        Layer::LayoutPanels();
+        if (!this->HasEditor() || !this->Body) return;
+        const auto width = int16_t(this->Body->Width - 10);
+        for (int32_t p : {RozuPanel, SeqPanels[0], SeqPanels[1], SeqPanels[2], SeqPanels[3]})
+            if (p >= 0) this->SetPanelBounds(p, 2, 8, width, 400);
+        if (RozuPanel < 0) return;
+        const TSPThemeGUIPanel* rozu = this->Panels[size_t(RozuPanel)];
+        this->SetPanelBounds(StrumPanel, int16_t(rozu->AbsLeft + 400), int16_t(rozu->AbsTop + 62), 40, 40);
+        this->SetPanelBounds(ArpPanel, int16_t(rozu->AbsLeft + 252), int16_t(rozu->AbsTop + 172), 136, 77);
+    }
+    // A page button per sequencer after the players' one; made once, a theme change keeps them.
+    void UpdatePanels() override
+    {
+        Layer::UpdatePanels();
+        if (!this->HasEditor() || !this->Body || PageButtonsMade) return;
+        PageButtonsMade = true;
+        int32_t page = 0, left = 0;
+        if (RozuPanel >= 0) {
+            RozuPageButton = this->AddNoteBookButton("Rozu", kSeqPageGroup, this->Body.get(), 0, 0, page);
+            this->SetPanelPage(RozuPanel, kSeqPageGroup, int16_t(page), 0);
+            ++page;
+            left = 60;
+        }
+        for (int32_t s = 0; s < SequencerCount; ++s) {
+            SeqPageButtons[size_t(s)] = this->AddNoteBookButton("Seq64x" + std::to_string(s + 1), kSeqPageGroup,
+                                                                this->Body.get(), left + 60 * s, 0, page);
+            this->SetPanelPage(SeqPanels[size_t(s)], kSeqPageGroup, int16_t(page), 0);
+            ++page;
+        }
+    }
+
+    int32_t RozuPanel = -1, ArpPanel = -1, StrumPanel = -1;
+    std::array<int32_t, synth::kSeq64MaxSequencers> SeqPanels{-1, -1, -1, -1};
+    TSPThemeGUINoteBookButton* RozuPageButton = nullptr;
+    std::array<TSPThemeGUINoteBookButton*, synth::kSeq64MaxSequencers> SeqPageButtons{};
 
     // ---- multi-arpeggiator ----
     // Audio thread, once per block: a changed voice count takes effect here. The voices were
@@ -331,6 +391,7 @@ public:
     bool FirstEnv = true;
 
 private:
+    bool PageButtonsMade = false;
     static constexpr int32_t kMaxRozuVoices = 32;
     static constexpr int32_t kPendingCapacity = 32;
     static constexpr int32_t kGeneratedCapacity = 2048;

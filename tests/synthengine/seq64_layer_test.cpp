@@ -298,3 +298,53 @@ TEST(Seq64Layer, DefaultNRPNsFollowTheLayers)
 }
 
 } // namespace
+
+namespace {
+
+struct EditorCard : LayerTestCard {
+    EditorCard(int32_t Sequencers, bool Players) : LayerTestCard(true, Sequencers, Players)
+    {
+        HasEditorFlag = true;
+        EditorWidth = 800;
+        EditorHeight = 500;
+        Initialize();
+    }
+};
+
+TEST(Seq64Layer, PageButtonsWithAndWithoutPlayers)
+{
+    const struct {
+        int32_t Sequencers;
+        bool Players;
+        std::vector<int32_t> Lefts;
+    } rows[] = {{1, false, {0}}, {1, true, {60}}, {4, false, {0, 60, 120, 180}}, {2, true, {60, 120}}};
+    for (const auto& r : rows) {
+        EditorCard card(r.Sequencers, r.Players);
+        const int32_t first = r.Players ? 1 : 0;
+        if (r.Players) {
+            ASSERT_NE(card.RozuPageButton, nullptr);
+            EXPECT_EQ(card.RozuPageButton->Left, 0);
+            EXPECT_EQ(card.RozuPageButton->PageIndex, 0);
+            EXPECT_EQ(card.Panels[size_t(card.ArpPanel)]->Parent, card.Panels[size_t(card.RozuPanel)]);
+        } else {
+            EXPECT_EQ(card.RozuPageButton, nullptr);
+            EXPECT_EQ(card.RozuPanel, -1);
+        }
+        for (int32_t s = 0; s < kSeq64MaxSequencers; ++s) {
+            if (s >= r.Sequencers) {
+                EXPECT_EQ(card.SeqPageButtons[size_t(s)], nullptr);
+                continue;
+            }
+            const auto* b = card.SeqPageButtons[size_t(s)];
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->Caption, "Seq64x" + std::to_string(s + 1));
+            EXPECT_EQ(b->Left, r.Lefts[size_t(s)]) << r.Sequencers << r.Players;
+            EXPECT_EQ(b->PageIndex, first + s);
+            const TSPThemeGUIPanel* panel = card.Panels[size_t(card.SeqPanels[size_t(s)])];
+            EXPECT_EQ(panel->PageIndex, first + s);
+            EXPECT_EQ(panel->Height, 400);
+        }
+    }
+}
+
+} // namespace
