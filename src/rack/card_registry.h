@@ -39,7 +39,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPVELMORA20_VER1XYZ.DLL", nullptr},    // Velmora20RizudUdivMain: TVelmora20
     {"SPTIMBREL_VER1XYZ.DLL", nullptr},      // TimbrelRizudUdivMain: TTimbrel
     {"SPTIMBREL2_VER1XYZ.DLL", nullptr},     // Timbrel2RizudUdivMain: TTimbrel2
-    {"SPREVERB1LIB.DLL", nullptr},           // ReverbRizudUdivMain: TRizudUdivEffect
+    {"SPREVERB1LIB.DLL", efx::ReverbRizudUdivMain}, // ReverbRizudUdivMain: TRizudUdivEffect
     {"SPFREEVERB1LIB.DLL", efx::FreeverbRizudUdivMain}, // FreeverbRizudUdivMain: TSCReverb3
     {"SPUNIVERSALFX1CVVLIB.DLL", nullptr},   // UniversalFXRizudUdivMain: TUniversalFX
     {"SPAUDIOCHANNEL1CVVLIB.DLL", nullptr},  // AudioChannelRizudUdivMain: TAudioChannelX
@@ -61,7 +61,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPREVERB2LIB.DLL", nullptr},           // Reverb2RizudUdivMain: TSCReverb2
     {"SPXVERB1LIB.DLL", nullptr},            // XVerbRizudUdivMain: TSCReverb3
     {"SPMODVERB1LIB.DLL", nullptr},          // ModVerbRizudUdivMain: TSCReverb3
-    {"SPSURROUND1LIB.DLL", nullptr},         // SurroundRizudUdivMain: TRizudUdivEffect
+    {"SPSURROUND1LIB.DLL", efx::SurroundRizudUdivMain}, // SurroundRizudUdivMain: TRizudUdivEffect
     {"SPDELAY2LIB.DLL", efx::DelayRizudUdivMain}, // DelayRizudUdivMain: TRizudUdivEffect
     {"SPDISTORSION1LIB.DLL", nullptr},       // DistortionRizudUdivMain: TRizudUdivEffect
     {"SPFLANGER1LIB.DLL", nullptr},          // FlangerRizudUdivMain: TRizudUdivEffect
@@ -76,8 +76,8 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SP3BANDEQ1LIB.DLL", nullptr},          // ThreeBandEQRizudUdivMain: TRizudUdivEffect
     {"SP5BANDEQ1LIB.DLL", nullptr},          // FiveBandEQRizudUdivMain: TRizudUdivEffect
     {"SPMULTIPLEXER1LIB.DLL", nullptr},      // MultiplexerRizudUdivMain: TRizudUdivEffect
-    {"SPPANMOD1LIB.DLL", nullptr},           // PanModRizudUdivMain: TRizudUdivEffect
-    {"SPAMPMOD1LIB.DLL", nullptr},           // AmpModRizudUdivMain: TRizudUdivEffect
+    {"SPPANMOD1LIB.DLL", efx::PanModRizudUdivMain}, // PanModRizudUdivMain: TRizudUdivEffect
+    {"SPAMPMOD1LIB.DLL", efx::AmpModRizudUdivMain}, // AmpModRizudUdivMain: TRizudUdivEffect
     {"SPDISTORSION2LIB.DLL", nullptr},       // Distortion2RizudUdivMain: TRizudUdivEffect
     {"SPSYNTH6LIB.DLL", nullptr},            // SPSynth6RizudUdivMain: TSCInstr6Osc
     {"ZRPSYNTH6LIB.DLL", nullptr},           // ZRPSynth6RizudUdivMain: TZRPSynth6

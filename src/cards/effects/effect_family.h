@@ -21,6 +21,10 @@ TDSPPLuginX** FreeverbRizudUdivMain();
 TDSPPLuginX** ReverbXRizudUdivMain();
 TDSPPLuginX** ChorusXRizudUdivMain();
 TDSPPLuginX** PhaserXRizudUdivMain();
+TDSPPLuginX** SurroundRizudUdivMain();
+TDSPPLuginX** ReverbRizudUdivMain();
+TDSPPLuginX** AmpModRizudUdivMain();
+TDSPPLuginX** PanModRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -37,6 +41,10 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"REVERBX_VER1GFX.DLL", ReverbXRizudUdivMain, true},
     {"CHORUSX_VER1GFX.DLL", ChorusXRizudUdivMain, true},
     {"PHASERX_VER1GFX.DLL", PhaserXRizudUdivMain, true},
+    {"SPSURROUND1LIB.DLL", SurroundRizudUdivMain, true},
+    {"SPREVERB1LIB.DLL", ReverbRizudUdivMain, true},
+    {"SPAMPMOD1LIB.DLL", AmpModRizudUdivMain, true},
+    {"SPPANMOD1LIB.DLL", PanModRizudUdivMain, true},
 });
 
 } // namespace efx

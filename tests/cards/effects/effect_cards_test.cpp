@@ -40,6 +40,10 @@ TEST(EffectCards, IdentityByLibraryName)
         {"REVERBX_VER1GFX.DLL", "ReverbX", "Brenmoor", "RvBX", 1100, 35, 8192, true},
         {"CHORUSX_VER1GFX.DLL", "ChorusX", "Brenmoor", "CrSX", 1100, 39, 8192, true},
         {"PHASERX_VER1GFX.DLL", "PhaserX", "Brenmoor", "PhrX", 1100, 35, 8192, true},
+        {"SPSURROUND1LIB.DLL", "Surround", "Brenmoor", "sTkS", 1, 16, 14000, true},
+        {"SPREVERB1LIB.DLL", "Reverb", "Brenmoor", "rvTr", 1, 28, 12000, true},
+        {"SPAMPMOD1LIB.DLL", "AmpMod", "Brenmoor", "AmOd", 1, 14, 8192, true},
+        {"SPPANMOD1LIB.DLL", "PanMod", "Brenmoor", "pMOd", 1, 14, 8192, true},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -101,6 +105,27 @@ TEST(EffectCards, OwnParametersByIndex)
         {"PHASERX_VER1GFX.DLL", 28, "PhsModRFrq", -128, 60, -87, 28},
         {"PHASERX_VER1GFX.DLL", 31, "PhsRShft", -2550, 2550, 0, 46},
         {"PHASERX_VER1GFX.DLL", 34, "Phaser In Amt", 0, 1502, 1000, 75},
+        {"SPSURROUND1LIB.DLL", 10, "Dry Out", -200, 200, 35, 60},
+        {"SPSURROUND1LIB.DLL", 12, "Filter Type", 0, 50, 0, 39},
+        {"SPSURROUND1LIB.DLL", 13, "Cutoff", 10, 16384, 4096, 49},
+        {"SPSURROUND1LIB.DLL", 15, "Bandwidth", 1, 1000, 1, 59},
+        {"SPREVERB1LIB.DLL", 10, "Unit", 0, 1, 1, 16},
+        {"SPREVERB1LIB.DLL", 11, "Len", 1, 2048, 90, 8},
+        {"SPREVERB1LIB.DLL", 12, "Feedback", -127, 127, 64, 60},
+        {"SPREVERB1LIB.DLL", 14, "Wet Out", 0, 200, 65, 46},
+        {"SPREVERB1LIB.DLL", 15, "Filter On", 0, 1, 1, 11},
+        {"SPREVERB1LIB.DLL", 17, "Cutoff", 10, 16384, 4096, 8},
+        {"SPREVERB1LIB.DLL", 20, "Taps", 0, 7, 4, 8},
+        {"SPREVERB1LIB.DLL", 21, "Pos1", 1, 256, 5, 8},
+        {"SPREVERB1LIB.DLL", 26, "Pos6", 1, 256, 161, 8},
+        {"SPREVERB1LIB.DLL", 27, "Pos7", 1, 256, 254, 8},
+        {"SPAMPMOD1LIB.DLL", 10, "LFO Amplitude", 0, 1000, 100, 46},
+        {"SPAMPMOD1LIB.DLL", 11, "Freq", -128, 60, -14, 28},
+        {"SPAMPMOD1LIB.DLL", 12, "Base", 0, 500, 100, 46},
+        {"SPAMPMOD1LIB.DLL", 13, "Waveform", 0, 127, 6, 12},
+        {"SPPANMOD1LIB.DLL", 10, "Waveform", 0, 127, 6, 12},
+        {"SPPANMOD1LIB.DLL", 12, "Amt", 0, 127, 10, 34},
+        {"SPPANMOD1LIB.DLL", 13, "Pos", 0, 127, 64, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Library) + " " + std::to_string(c.Index));
