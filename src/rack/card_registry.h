@@ -63,7 +63,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPMODVERB1LIB.DLL", nullptr},          // ModVerbRizudUdivMain: TSCReverb3
     {"SPSURROUND1LIB.DLL", efx::SurroundRizudUdivMain}, // SurroundRizudUdivMain: TRizudUdivEffect
     {"SPDELAY2LIB.DLL", efx::DelayRizudUdivMain}, // DelayRizudUdivMain: TRizudUdivEffect
-    {"SPDISTORSION1LIB.DLL", nullptr},       // DistortionRizudUdivMain: TRizudUdivEffect
+    {"SPDISTORSION1LIB.DLL", efx::DistortionRizudUdivMain}, // DistortionRizudUdivMain: TRizudUdivEffect
     {"SPFLANGER1LIB.DLL", nullptr},          // FlangerRizudUdivMain: TRizudUdivEffect
     {"SPFLANGER2LIB.DLL", nullptr},          // Flanger2RizudUdivMain: TRizudUdivEffect
     {"SPFLANGER3LIB.DLL", nullptr},          // Flanger3RizudUdivMain: TRizudUdivEffect
@@ -78,7 +78,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPMULTIPLEXER1LIB.DLL", nullptr},      // MultiplexerRizudUdivMain: TRizudUdivEffect
     {"SPPANMOD1LIB.DLL", efx::PanModRizudUdivMain}, // PanModRizudUdivMain: TRizudUdivEffect
     {"SPAMPMOD1LIB.DLL", efx::AmpModRizudUdivMain}, // AmpModRizudUdivMain: TRizudUdivEffect
-    {"SPDISTORSION2LIB.DLL", nullptr},       // Distortion2RizudUdivMain: TRizudUdivEffect
+    {"SPDISTORSION2LIB.DLL", efx::Distortion2RizudUdivMain}, // Distortion2RizudUdivMain: TRizudUdivEffect
     {"SPSYNTH6LIB.DLL", nullptr},            // SPSynth6RizudUdivMain: TSCInstr6Osc
     {"ZRPSYNTH6LIB.DLL", nullptr},           // ZRPSynth6RizudUdivMain: TZRPSynth6
     {"SPFMSYNTH6LIB.DLL", nullptr},          // SPFMSynth6RizudUdivMain: TSPFMSynth6
@@ -106,7 +106,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPBWFILTER1LIB.DLL", nullptr},         // BWFilterRizudUdivMain: TSCReverb3
     {"SPREZFILTER2LIB.DLL", nullptr},        // RezFilter2RizudUdivMain: TRizudUdivEffect
     {"SPREZFILTER3LIB.DLL", nullptr},        // RezFilter3RizudUdivMain: TRizudUdivEffect
-    {"SPCOMPRESSOR1LIB.DLL", nullptr},       // CDistortionRizudUdivMain: TRizudUdivEffect
+    {"SPCOMPRESSOR1LIB.DLL", efx::CDistortionRizudUdivMain}, // CDistortionRizudUdivMain: TRizudUdivEffect
     {"SPAUDIOCARD1LIB.DLL", nullptr},        // AudioCardRizudUdivMain: TAudioCard
     {"SPSOUNDINCARD1LIB.DLL", nullptr},      // SoundInRizudUdivMain: TSoundInCard
     {"SPDELAY4TAP1LIB.DLL", efx::FourTapDelayRizudUdivMain}, // FourTapDelayRizudUdivMain: TRizudUdivEffect

@@ -25,6 +25,9 @@ TDSPPLuginX** SurroundRizudUdivMain();
 TDSPPLuginX** ReverbRizudUdivMain();
 TDSPPLuginX** AmpModRizudUdivMain();
 TDSPPLuginX** PanModRizudUdivMain();
+TDSPPLuginX** DistortionRizudUdivMain();
+TDSPPLuginX** Distortion2RizudUdivMain();
+TDSPPLuginX** CDistortionRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -45,6 +48,9 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"SPREVERB1LIB.DLL", ReverbRizudUdivMain, true},
     {"SPAMPMOD1LIB.DLL", AmpModRizudUdivMain, true},
     {"SPPANMOD1LIB.DLL", PanModRizudUdivMain, true},
+    {"SPDISTORSION1LIB.DLL", DistortionRizudUdivMain, true},
+    {"SPDISTORSION2LIB.DLL", Distortion2RizudUdivMain, true},
+    {"SPCOMPRESSOR1LIB.DLL", CDistortionRizudUdivMain, false},
 });
 
 } // namespace efx

@@ -44,6 +44,9 @@ TEST(EffectCards, IdentityByLibraryName)
         {"SPREVERB1LIB.DLL", "Reverb", "Brenmoor", "rvTr", 1, 28, 12000, true},
         {"SPAMPMOD1LIB.DLL", "AmpMod", "Brenmoor", "AmOd", 1, 14, 8192, true},
         {"SPPANMOD1LIB.DLL", "PanMod", "Brenmoor", "pMOd", 1, 14, 8192, true},
+        {"SPDISTORSION1LIB.DLL", "Distortion", "Brenmoor", "Dsto", 1, 17, 8192, true},
+        {"SPDISTORSION2LIB.DLL", "Distortion2", "Brenmoor", "DsFL", 1, 27, 8192, true},
+        {"SPCOMPRESSOR1LIB.DLL", "CDistortion", "Brenmoor", "CDSt", 1, 20, 8192, false},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -126,6 +129,19 @@ TEST(EffectCards, OwnParametersByIndex)
         {"SPPANMOD1LIB.DLL", 10, "Waveform", 0, 127, 6, 12},
         {"SPPANMOD1LIB.DLL", 12, "Amt", 0, 127, 10, 34},
         {"SPPANMOD1LIB.DLL", 13, "Pos", 0, 127, 64, 30},
+        {"SPDISTORSION1LIB.DLL", 10, "Dry Out", 0, 200, 65, 46},
+        {"SPDISTORSION1LIB.DLL", 12, "Gain", 0, 512, 128, 46},
+        {"SPDISTORSION1LIB.DLL", 16, "Min Reset", -512, 512, -32, 46},
+        {"SPDISTORSION2LIB.DLL", 10, "Dry Out", -1502, 1502, 1000, 75},
+        {"SPDISTORSION2LIB.DLL", 12, "Gain", 0, 1502, 1000, 75},
+        {"SPDISTORSION2LIB.DLL", 13, "Pre Filter", 0, 1, 0, 11},
+        {"SPDISTORSION2LIB.DLL", 17, "Pre Filter Bandwidth", 1, 1000, 1, 59},
+        {"SPDISTORSION2LIB.DLL", 21, "Min Reset", -1502, 1502, -1000, 75},
+        {"SPDISTORSION2LIB.DLL", 24, "Post Filter Cutoff", 10, 16384, 4096, 49},
+        {"SPCOMPRESSOR1LIB.DLL", 10, "Level", 0, 1000, 64, 83},
+        {"SPCOMPRESSOR1LIB.DLL", 14, "Hold", 1, 2048, 512, 40},
+        {"SPCOMPRESSOR1LIB.DLL", 18, "Off Threshold", 1, 1000, 16, 46},
+        {"SPCOMPRESSOR1LIB.DLL", 19, "Gain", 0, 1502, 1000, 75},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Library) + " " + std::to_string(c.Index));
