@@ -58,7 +58,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPMULTIFILTER1LIB.DLL", nullptr},      // MultiFilterRizudUdivMain: TRizudUdivEffect
     {"SPMULTISHAPER1LIB.DLL", nullptr},      // MultiShaperRizudUdivMain: TRizudUdivEffect
     {"SPDELAY1LIB.DLL", efx::UniversalDelayRizudUdivMain}, // UniversalDelayRizudUdivMain: TUniversalDelay
-    {"SPREVERB2LIB.DLL", nullptr},           // Reverb2RizudUdivMain: TSCReverb2
+    {"SPREVERB2LIB.DLL", efx::Reverb2RizudUdivMain}, // Reverb2RizudUdivMain: TSCReverb2
     {"SPXVERB1LIB.DLL", nullptr},            // XVerbRizudUdivMain: TSCReverb3
     {"SPMODVERB1LIB.DLL", nullptr},          // ModVerbRizudUdivMain: TSCReverb3
     {"SPSURROUND1LIB.DLL", efx::SurroundRizudUdivMain}, // SurroundRizudUdivMain: TRizudUdivEffect

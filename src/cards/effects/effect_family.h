@@ -28,6 +28,7 @@ TDSPPLuginX** PanModRizudUdivMain();
 TDSPPLuginX** DistortionRizudUdivMain();
 TDSPPLuginX** Distortion2RizudUdivMain();
 TDSPPLuginX** CDistortionRizudUdivMain();
+TDSPPLuginX** Reverb2RizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -51,6 +52,7 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"SPDISTORSION1LIB.DLL", DistortionRizudUdivMain, true},
     {"SPDISTORSION2LIB.DLL", Distortion2RizudUdivMain, true},
     {"SPCOMPRESSOR1LIB.DLL", CDistortionRizudUdivMain, false},
+    {"SPREVERB2LIB.DLL", Reverb2RizudUdivMain, true},
 });
 
 } // namespace efx

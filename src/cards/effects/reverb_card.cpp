@@ -4,8 +4,7 @@
 #include <algorithm>
 
 #include "cards/effects/effect_family.h"
-#include "cards/effects/effect_frame.h"
-#include "cards/effects/filter_pair.h"
+#include "cards/effects/line_reverb.h"
 
 namespace {
 namespace reverb {
@@ -60,97 +59,25 @@ constexpr efx::ControlRow MainControls[] = {
     {27, 1, 0, "Pos7", 108, 352},
 };
 
-constexpr efx::ControlRow FilterControls[] = {
-    {kFilterOn, 25, 34, "Filter Power", 24, 66},
-    {kFilterType, 25, 34, "Filter Type", 48, 66},
-    {kCutoff, 1, 0, "C", 26, 144},
-    {kQ, 1, 0, "Q", 26, 190},
-    {kBandwidth, 1, 0, "B", 26, 236},
-};
-
-class TRizudUdivEffect : public efx::EffectCard<TRizududivReverb> {
-    using Base = efx::EffectCard<TRizududivReverb>;
-
+class TRizudUdivEffect : public efx::LineReverbCard {
 public:
-    TRizudUdivEffect()
+    TRizudUdivEffect() : LineReverbCard({"Reverb", kUnit, kLength, kFilterOn, kMaxLengthMs, Rows, MainControls})
     {
-        WantsTimeInfo = true;
         EffectName = ProductString = "Reverb";
         Description = "Reverberation by extracting different points from a single delay line";
-        VendorString = "Brenmoor";
-        Version = 1;
         HelpContext = 1246;
-        HasEditorFlag = true;
-        EditorWidth = 510;
-        EditorHeight = 200;
         SetUniqueId('r', 'v', 'T', 'r');
         SetParameterCount(28);
     }
-
-    void SetInfo(TDSPRateInfo& Record) override
-    {
-        Base::SetInfo(Record);
-        efx::ReserveStore(*this, kMaxLengthMs);
-        filters_.SetInfo(Record);
-    }
-    void CreatePanels() override
-    {
-        Base::CreatePanels();
-        AddMainPanel("Reverb");
-        filterPanel_ = AddInnerPanel("Filter");
-    }
-    void LayoutPanels() override
-    {
-        Base::LayoutPanels();
-        PlaceMainPanel(160);
-        PlaceInnerPanel(filterPanel_, 290, 288, 80);
-    }
-    void DeclareParameters() override
-    {
-        Base::DeclareParameters();
-        efx::DeclareRows(*this, Rows);
-        efx::PlaceControls(*this, MainPanel, MainControls);
-        efx::PlaceControls(*this, filterPanel_, FilterControls);
-    }
     void ParameterChanged(int32_t Index) override
     {
-        Base::ParameterChanged(Index);
+        LineReverbCard::ParameterChanged(Index);
+        if (ApplyLineParameter(Index)) return;
         const float v = GetParameter(Index);
-        switch (Index) {
-        case kUnit:
-        case kLength:
-            EffectTempoChanged();
-            return;
-        case kFeedback:
-            ExtraLevel = v / 127.0f;
-            return;
-        case kDry:
-            DryLevel = v * 0.01f;
-            return;
-        case kWet:
-            WetLevel = v * 0.01f;
-            return;
-        case kFilterOn:
-            filterOn_ = v > 0;
-            return;
-        case kTaps:
-            taps_ = int16_t(std::clamp(GetParameterInt(Index), 0, kMaxTaps));
-            return;
-        default:
-            break;
-        }
-        filters_.Apply(Index, kFilterType, v);
-    }
-    // Only records the new length: the store resizes at the start of the next block.
-    void EffectTempoChanged() override
-    {
-        DelayRequestedSize = efx::BoundedLength(*this, kLength, kUnit, kMaxLengthMs);
-        DelayReallocPending = true;
-    }
-    void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
-    {
-        if (StoredVersion >= 10 || GetProgramParameter(Program, kUnit) == 0) return;
-        SetProgramParameter(Program, kLength, ScaleTicks(float(GetProgramParameter(Program, kLength))));
+        if (Index == kFeedback) ExtraLevel = v / 127.0f;
+        if (Index == kDry) DryLevel = v * 0.01f;
+        if (Index == kWet) WetLevel = v * 0.01f;
+        if (Index == kTaps) taps_ = int16_t(std::clamp(GetParameterInt(Index), 0, kMaxTaps));
     }
 
     void Process() override
@@ -188,9 +115,9 @@ public:
             oR += b * DryLevel;
             l[pos] *= ExtraLevel;
             r[pos] *= ExtraLevel;
-            if (filterOn_) {
-                filters_.Left.ProcessValue(l[pos]);
-                filters_.Right.ProcessValue(r[pos]);
+            if (FilterOn) {
+                Filters.Left.ProcessValue(l[pos]);
+                Filters.Right.ProcessValue(r[pos]);
             }
             out[2 * i] = oL;
             out[2 * i + 1] = oR;
@@ -200,10 +127,7 @@ public:
     }
 
 private:
-    efx::FilterPair filters_;
-    bool filterOn_ = true;
     int16_t taps_ = 4;
-    int32_t filterPanel_ = -1;
 };
 
 } // namespace reverb

@@ -47,6 +47,7 @@ TEST(EffectCards, IdentityByLibraryName)
         {"SPDISTORSION1LIB.DLL", "Distortion", "Brenmoor", "Dsto", 1, 17, 8192, true},
         {"SPDISTORSION2LIB.DLL", "Distortion2", "Brenmoor", "DsFL", 1, 27, 8192, true},
         {"SPCOMPRESSOR1LIB.DLL", "CDistortion", "Brenmoor", "CDSt", 1, 20, 8192, false},
+        {"SPREVERB2LIB.DLL", "Reverb2", "Brenmoor", "rvb2", 1, 26, 12000, true},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -142,6 +143,12 @@ TEST(EffectCards, OwnParametersByIndex)
         {"SPCOMPRESSOR1LIB.DLL", 14, "Hold", 1, 2048, 512, 40},
         {"SPCOMPRESSOR1LIB.DLL", 18, "Off Threshold", 1, 1000, 16, 46},
         {"SPCOMPRESSOR1LIB.DLL", 19, "Gain", 0, 1502, 1000, 75},
+        {"SPREVERB2LIB.DLL", 13, "Length", 1, 4096, 257, 8},
+        {"SPREVERB2LIB.DLL", 14, "Feedback", -127, 127, 110, 60},
+        {"SPREVERB2LIB.DLL", 15, "Filter On/Off", 0, 1, 1, 11},
+        {"SPREVERB2LIB.DLL", 17, "Cutoff", 10, 16384, 522, 49},
+        {"SPREVERB2LIB.DLL", 20, "Pos1", 1, 999, 56, 59},
+        {"SPREVERB2LIB.DLL", 25, "Pos6", 1, 999, 925, 59},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Library) + " " + std::to_string(c.Index));

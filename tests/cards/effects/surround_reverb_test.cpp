@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -199,5 +200,83 @@ TEST(ReverbCard, TickLengthResizesAtTheNextBlock)
 }
 
 } // namespace reverb
+
+namespace reverb2 {
+
+enum : int32_t { kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kFeedback = 14, kFilterOn = 15, kPos1 = 20 };
+constexpr float kFractions[] = {0.056f, 0.194f, 0.356f, 0.544f, 0.719f, 0.925f};
+
+TEST(Reverb2Card, FeedbackZeroLeavesTheDryPartAlone)
+{
+    CardDriver card(efx::Reverb2RizudUdivMain);
+    SetAll(card, {{kUnit, 0}, {kLength, 5}, {kFeedback, 0}});
+    const std::vector<float> in = Noise(44 * 30, 2);
+    const std::vector<float> out = card.Run(in);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], 0.65f * in[i]) << i;
+}
+
+// The frames at which an impulse written at frame At returns within one line length, with the
+// read positions Reads (absolute) where the write position was Pos.
+std::vector<size_t> Returns(size_t At, size_t Pos, const std::vector<size_t>& Reads, size_t N)
+{
+    std::vector<size_t> r{At + N};
+    for (size_t p : Reads)
+        r.push_back(At + (N + At - (p + At - Pos) % N) % N);
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+std::vector<size_t> Heard(const std::vector<float>& Left, size_t From, size_t To)
+{
+    std::vector<size_t> r;
+    for (size_t i = From; i < To; ++i)
+        if (Left[i] != 0.0f) r.push_back(i);
+    return r;
+}
+
+// Seven returns within one line length, each feedback x wet; a "Pos" change re-spreads all
+// six reads over the line at that moment, which moves every return.
+TEST(Reverb2Card, ImpulseReturnsSevenTimesAndPosMovesAllReads)
+{
+    const size_t n = 4400, at = 440;
+    std::vector<size_t> reads;
+    for (float f : kFractions)
+        reads.push_back(size_t(std::lround(float(n) * f)));
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move);
+        CardDriver card(efx::Reverb2RizudUdivMain);
+        SetAll(card, {{kUnit, 0}, {kLength, 100}, {kFeedback, 64}, {kFilterOn, 0}, {kDry, 0}, {kWet, 100}});
+        std::vector<float> in(2 * (at + n + 44), 0.0f), out(in.size());
+        in[2 * at] = in[2 * at + 1] = 1.0f;
+        const size_t block = 2 * 44;
+        for (size_t b = 0; b < in.size(); b += block) {
+            if (move && b == 2 * at) card->SetParameter(kPos1, 56);
+            card.Block(in.data() + b, out.data() + b);
+        }
+        const std::vector<float> left = efx_test::Channel(out, 0);
+        // Unmoved, the reads keep their distance to the write position from frame 0.
+        const std::vector<size_t> expect = Returns(at, move ? at : 0, reads, n);
+        ASSERT_EQ(Heard(left, at + 1, at + n + 1), expect);
+        for (size_t i : expect)
+            EXPECT_FLOAT_EQ(left[i], 64.0f / 127.0f) << i;
+    }
+}
+
+// On a one-millisecond line, 0.999 of 44 rounds to 44, one past the end: that read wraps to
+// the start, where 0.001 of the line reads too.
+TEST(Reverb2Card, ReadRoundedToTheLineLengthWrapsToItsStart)
+{
+    std::vector<float> outs[2];
+    const float last[2] = {999, 1};
+    for (int k = 0; k < 2; ++k) {
+        CardDriver card(efx::Reverb2RizudUdivMain);
+        SetAll(card, {{kUnit, 0}, {kLength, 1}, {kFeedback, 100}, {kFilterOn, 0}, {kPos1 + 5, last[k]}});
+        outs[k] = card.Run(Noise(44 * 20, 8));
+    }
+    EXPECT_EQ(outs[0], outs[1]);
+}
+
+} // namespace reverb2
 
 } // namespace
