@@ -123,7 +123,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"UCFMSYNTH1LIB.DLL", nullptr},          // VURorarRizudUdivMain: TZRPSynth3
     {"SPQVFMSYNTH1LIBXVX.DLL", nullptr},     // QVFMSynthRizudUdivMain: TRizudUdivInstrument
     {"SPQVFMSYNTH2LIBXVX.DLL", nullptr},     // QVFMSynth2RizudUdivMain: TRizudUdivInstrument
-    {"SPSTKPRCREV1LIB.DLL", nullptr},        // PRCRevRizudUdivMain: TRizudUdivEffect
+    {"SPSTKPRCREV1LIB.DLL", efx::PRCRevRizudUdivMain}, // PRCRevRizudUdivMain: TRizudUdivEffect
     {"SPSTKNREV1LIB.DLL", nullptr},          // NRevRizudUdivMain: TRizudUdivEffect
     {"SPQVREVERB1VX14.DLL", nullptr},        // QVReverbRizudUdivMain: TRizudUdivEffect
     {"SPWOODWIND1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument

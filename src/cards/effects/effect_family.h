@@ -29,6 +29,7 @@ TDSPPLuginX** DistortionRizudUdivMain();
 TDSPPLuginX** Distortion2RizudUdivMain();
 TDSPPLuginX** CDistortionRizudUdivMain();
 TDSPPLuginX** Reverb2RizudUdivMain();
+TDSPPLuginX** PRCRevRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -53,6 +54,7 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"SPDISTORSION2LIB.DLL", Distortion2RizudUdivMain, true},
     {"SPCOMPRESSOR1LIB.DLL", CDistortionRizudUdivMain, false},
     {"SPREVERB2LIB.DLL", Reverb2RizudUdivMain, true},
+    {"SPSTKPRCREV1LIB.DLL", PRCRevRizudUdivMain, true},
 });
 
 } // namespace efx

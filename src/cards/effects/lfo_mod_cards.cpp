@@ -7,7 +7,7 @@
 #include <span>
 
 #include "cards/effects/effect_family.h"
-#include "cards/effects/effect_frame.h"
+#include "cards/effects/single_panel_card.h"
 #include "dsp/rate_info.h"
 #include "foundation/conversions.h"
 #include "plugins/dsp_oscillator_node.h"
@@ -27,13 +27,13 @@ constexpr std::array<efx::ControlRow, 4> LfoControls(int32_t Wave, int32_t Amoun
 }
 
 // What both cards share: identity, one panel, the LFO and its millisecond counter.
-class LfoCard : public efx::EffectCard<TRizududivFX> {
-    using Base = efx::EffectCard<TRizududivFX>;
+class LfoCard : public efx::SinglePanelCard<TRizududivFX> {
+    using Base = efx::SinglePanelCard<TRizududivFX>;
 
 public:
     LfoCard(const char* Name, const char* Text, int32_t Help, char A, char B, char C, char D,
             std::span<const efx::ParamRow> Rows, std::span<const efx::ControlRow> Controls, int32_t WaveIndex)
-        : rows_(Rows), controls_(Controls), waveIndex_(WaveIndex)
+        : Base({Name, 80, Rows, Controls}), waveIndex_(WaveIndex)
     {
         EffectName = ProductString = Name;
         Description = Text;
@@ -52,22 +52,6 @@ public:
         Base::SetInfo(Record);
         Lfo.SetInfo(LFORateInfo);
         Counter = -1;
-    }
-    void CreatePanels() override
-    {
-        Base::CreatePanels();
-        AddMainPanel(EffectName);
-    }
-    void LayoutPanels() override
-    {
-        Base::LayoutPanels();
-        PlaceMainPanel(80);
-    }
-    void DeclareParameters() override
-    {
-        Base::DeclareParameters();
-        efx::DeclareRows(*this, rows_);
-        efx::PlaceControls(*this, MainPanel, controls_);
     }
     void ParameterChanged(int32_t Index) override
     {
@@ -89,8 +73,6 @@ protected:
     float GainLeft = 1, GainRight = 1;
 
 private:
-    std::span<const efx::ParamRow> rows_;
-    std::span<const efx::ControlRow> controls_;
     int32_t waveIndex_;
 };
 

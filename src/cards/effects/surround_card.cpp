@@ -2,7 +2,7 @@
 // sides, the rest is inverted on the left. It never uses its delay store.
 
 #include "cards/effects/effect_family.h"
-#include "cards/effects/effect_frame.h"
+#include "cards/effects/single_panel_card.h"
 #include "cards/effects/filter_pair.h"
 
 namespace {
@@ -25,11 +25,11 @@ constexpr efx::ControlRow Controls[] = {
     {kCutoff, 1, 0, "C", 36, 96},        {kQ, 1, 0, "Q", 36, 140},   {kBandwidth, 1, 0, "B", 36, 184},
 };
 
-class TRizudUdivEffect : public efx::EffectCard<TRizudUdivDelay> {
-    using Base = efx::EffectCard<TRizudUdivDelay>;
+class TRizudUdivEffect : public efx::SinglePanelCard<TRizudUdivDelay> {
+    using Base = efx::SinglePanelCard<TRizudUdivDelay>;
 
 public:
-    TRizudUdivEffect()
+    TRizudUdivEffect() : Base({"Surround", 80, Rows, Controls})
     {
         EffectName = ProductString = "Surround";
         VendorString = "Brenmoor";
@@ -46,22 +46,6 @@ public:
     {
         Base::SetInfo(Record);
         filters_.SetInfo(Record);
-    }
-    void CreatePanels() override
-    {
-        Base::CreatePanels();
-        AddMainPanel("Surround");
-    }
-    void LayoutPanels() override
-    {
-        Base::LayoutPanels();
-        PlaceMainPanel(80);
-    }
-    void DeclareParameters() override
-    {
-        Base::DeclareParameters();
-        efx::DeclareRows(*this, Rows);
-        efx::PlaceControls(*this, MainPanel, Controls);
     }
     void ParameterChanged(int32_t Index) override
     {

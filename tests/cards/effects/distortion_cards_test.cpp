@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 #include "support/effect_card_driver.h"
+#include "support/seeded_noise.h"
 #include "dsp/multi_filter.h"
 #include "foundation/conversions.h"
 
@@ -86,11 +86,7 @@ TEST(Distortion2Card, FiltersBeforeAndAfterTheClipper)
         SCOPED_TRACE(c.Pre * 2 + c.Post);
         CardDriver card(efx::Distortion2RizudUdivMain);
         SetAll(card, {{10, 500}, {13, float(c.Pre)}, {14, 0}, {15, 800}, {22, float(c.Post)}, {23, 1}, {24, 2000}});
-        std::mt19937 gen(11);
-        std::uniform_real_distribution<float> d(-1.2f, 1.2f);
-        std::vector<float> in(2 * 44 * 20);
-        for (float& v : in)
-            v = d(gen);
+        const std::vector<float> in = efx_test::Noise(44 * 20, 11, 1.2f);
         const std::vector<float> out = card.Run(in);
         TDSPMultiFilter pre, post;
         for (auto [f, type, cutoff] : {std::tuple{&pre, 0.0f, 800.0f}, std::tuple{&post, 1.0f, 2000.0f}}) {

@@ -24,6 +24,7 @@ const efx::EffectCardRow& Row(std::string_view Library)
 
 TEST(EffectCards, IdentityByLibraryName)
 {
+    const char* kStkCredit = "Concept: Synthesis ToolKit (STK), by its two authors, 1995-2002.";
     struct Case {
         const char* Library;
         const char* Name;
@@ -48,6 +49,7 @@ TEST(EffectCards, IdentityByLibraryName)
         {"SPDISTORSION2LIB.DLL", "Distortion2", "Brenmoor", "DsFL", 1, 27, 8192, true},
         {"SPCOMPRESSOR1LIB.DLL", "CDistortion", "Brenmoor", "CDSt", 1, 20, 8192, false},
         {"SPREVERB2LIB.DLL", "Reverb2", "Brenmoor", "rvb2", 1, 26, 12000, true},
+        {"SPSTKPRCREV1LIB.DLL", "PRCRev", kStkCredit, "stKp", 1, 12, 12000, true},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -149,6 +151,8 @@ TEST(EffectCards, OwnParametersByIndex)
         {"SPREVERB2LIB.DLL", 17, "Cutoff", 10, 16384, 522, 49},
         {"SPREVERB2LIB.DLL", 20, "Pos1", 1, 999, 56, 59},
         {"SPREVERB2LIB.DLL", 25, "Pos6", 1, 999, 925, 59},
+        {"SPSTKPRCREV1LIB.DLL", 10, "Mix", 0, 127, 64, 59},
+        {"SPSTKPRCREV1LIB.DLL", 11, "RTime", 5, 5124, 512, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Library) + " " + std::to_string(c.Index));

@@ -3,27 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <random>
 
 #include "support/effect_card_driver.h"
+#include "support/seeded_noise.h"
 #include "dsp/multi_filter.h"
 #include "plugins/effect_bases.h"
 
 namespace {
 
 using efx_test::CardDriver;
+using efx_test::Noise;
 
 constexpr float kPassThroughType = 38;
-
-std::vector<float> Noise(size_t Frames, uint32_t Seed)
-{
-    std::mt19937 gen(Seed);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> v(2 * Frames);
-    for (float& x : v)
-        x = d(gen);
-    return v;
-}
 
 void SetAll(CardDriver& Card, std::initializer_list<std::pair<int32_t, float>> Values)
 {
