@@ -125,7 +125,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPQVFMSYNTH2LIBXVX.DLL", nullptr},     // QVFMSynth2RizudUdivMain: TRizudUdivInstrument
     {"SPSTKPRCREV1LIB.DLL", efx::PRCRevRizudUdivMain}, // PRCRevRizudUdivMain: TRizudUdivEffect
     {"SPSTKNREV1LIB.DLL", nullptr},          // NRevRizudUdivMain: TRizudUdivEffect
-    {"SPQVREVERB1VX14.DLL", nullptr},        // QVReverbRizudUdivMain: TRizudUdivEffect
+    {"SPQVREVERB1VX14.DLL", efx::QVReverbRizudUdivMain}, // QVReverbRizudUdivMain: TRizudUdivEffect
     {"SPWOODWIND1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
     {"SPCLARINET1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
     {"SPBRASS1LIB.DLL", nullptr},            // BrassRizudUdivMain: TRizudUdivInstrument

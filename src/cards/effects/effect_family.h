@@ -30,6 +30,7 @@ TDSPPLuginX** Distortion2RizudUdivMain();
 TDSPPLuginX** CDistortionRizudUdivMain();
 TDSPPLuginX** Reverb2RizudUdivMain();
 TDSPPLuginX** PRCRevRizudUdivMain();
+TDSPPLuginX** QVReverbRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -55,6 +56,7 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"SPCOMPRESSOR1LIB.DLL", CDistortionRizudUdivMain, false},
     {"SPREVERB2LIB.DLL", Reverb2RizudUdivMain, true},
     {"SPSTKPRCREV1LIB.DLL", PRCRevRizudUdivMain, true},
+    {"SPQVREVERB1VX14.DLL", QVReverbRizudUdivMain, true},
 });
 
 } // namespace efx

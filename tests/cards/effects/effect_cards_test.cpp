@@ -50,6 +50,7 @@ TEST(EffectCards, IdentityByLibraryName)
         {"SPCOMPRESSOR1LIB.DLL", "CDistortion", "Brenmoor", "CDSt", 1, 20, 8192, false},
         {"SPREVERB2LIB.DLL", "Reverb2", "Brenmoor", "rvb2", 1, 26, 12000, true},
         {"SPSTKPRCREV1LIB.DLL", "PRCRev", kStkCredit, "stKp", 1, 12, 12000, true},
+        {"SPQVREVERB1VX14.DLL", "QVReverb", "Brenmoor", "qvRv", 1, 21, 12000, true},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -153,6 +154,11 @@ TEST(EffectCards, OwnParametersByIndex)
         {"SPREVERB2LIB.DLL", 25, "Pos6", 1, 999, 925, 59},
         {"SPSTKPRCREV1LIB.DLL", 10, "Mix", 0, 127, 64, 59},
         {"SPSTKPRCREV1LIB.DLL", 11, "RTime", 5, 5124, 512, 8},
+        {"SPQVREVERB1VX14.DLL", 12, "Size", -127, 127, 12, 8},
+        {"SPQVREVERB1VX14.DLL", 13, "Reserved", 1, 300, 100, 8},
+        {"SPQVREVERB1VX14.DLL", 15, "Absorb", 10, 22000, 2000, 8},
+        {"SPQVREVERB1VX14.DLL", 16, "Filter On/Off", 0, 1, 1, 11},
+        {"SPQVREVERB1VX14.DLL", 20, "Bandwidth", 1, 1000, 1, 59},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Library) + " " + std::to_string(c.Index));
