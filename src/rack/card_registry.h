@@ -59,8 +59,8 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPMULTISHAPER1LIB.DLL", nullptr},      // MultiShaperRizudUdivMain: TRizudUdivEffect
     {"SPDELAY1LIB.DLL", efx::UniversalDelayRizudUdivMain}, // UniversalDelayRizudUdivMain: TUniversalDelay
     {"SPREVERB2LIB.DLL", efx::Reverb2RizudUdivMain}, // Reverb2RizudUdivMain: TSCReverb2
-    {"SPXVERB1LIB.DLL", nullptr},            // XVerbRizudUdivMain: TSCReverb3
-    {"SPMODVERB1LIB.DLL", nullptr},          // ModVerbRizudUdivMain: TSCReverb3
+    {"SPXVERB1LIB.DLL", efx::XVerbRizudUdivMain}, // XVerbRizudUdivMain: TSCReverb3
+    {"SPMODVERB1LIB.DLL", efx::ModVerbRizudUdivMain}, // ModVerbRizudUdivMain: TSCReverb3
     {"SPSURROUND1LIB.DLL", efx::SurroundRizudUdivMain}, // SurroundRizudUdivMain: TRizudUdivEffect
     {"SPDELAY2LIB.DLL", efx::DelayRizudUdivMain}, // DelayRizudUdivMain: TRizudUdivEffect
     {"SPDISTORSION1LIB.DLL", efx::DistortionRizudUdivMain}, // DistortionRizudUdivMain: TRizudUdivEffect

@@ -31,6 +31,8 @@ TDSPPLuginX** CDistortionRizudUdivMain();
 TDSPPLuginX** Reverb2RizudUdivMain();
 TDSPPLuginX** PRCRevRizudUdivMain();
 TDSPPLuginX** QVReverbRizudUdivMain();
+TDSPPLuginX** XVerbRizudUdivMain();
+TDSPPLuginX** ModVerbRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -57,6 +59,8 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"SPREVERB2LIB.DLL", Reverb2RizudUdivMain, true},
     {"SPSTKPRCREV1LIB.DLL", PRCRevRizudUdivMain, true},
     {"SPQVREVERB1VX14.DLL", QVReverbRizudUdivMain, true},
+    {"SPXVERB1LIB.DLL", XVerbRizudUdivMain, true},
+    {"SPMODVERB1LIB.DLL", ModVerbRizudUdivMain, true},
 });
 
 } // namespace efx

@@ -51,6 +51,8 @@ TEST(EffectCards, IdentityByLibraryName)
         {"SPREVERB2LIB.DLL", "Reverb2", "Brenmoor", "rvb2", 1, 26, 12000, true},
         {"SPSTKPRCREV1LIB.DLL", "PRCRev", kStkCredit, "stKp", 1, 12, 12000, true},
         {"SPQVREVERB1VX14.DLL", "QVReverb", "Brenmoor", "qvRv", 1, 21, 12000, true},
+        {"SPXVERB1LIB.DLL", "XVerb", "Brenmoor", "xvbr", 1, 24, 12000, true},
+        {"SPMODVERB1LIB.DLL", "ModVerb", "Brenmoor", "MVBR", 1, 32, 12000, true},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -159,6 +161,16 @@ TEST(EffectCards, OwnParametersByIndex)
         {"SPQVREVERB1VX14.DLL", 15, "Absorb", 10, 22000, 2000, 8},
         {"SPQVREVERB1VX14.DLL", 16, "Filter On/Off", 0, 1, 1, 11},
         {"SPQVREVERB1VX14.DLL", 20, "Bandwidth", 1, 1000, 1, 59},
+        {"SPXVERB1LIB.DLL", 14, "Feedback", -127, 127, 110, 60},
+        {"SPXVERB1LIB.DLL", 17, "Q", 1, 1300, 100, 59},
+        {"SPXVERB1LIB.DLL", 21, "Pos4", 1, 999, 800, 59},
+        {"SPXVERB1LIB.DLL", 22, "ModAmt", -1000, 1000, 0, 83},
+        {"SPMODVERB1LIB.DLL", 14, "Feedback", -127, 127, 110, 53},
+        {"SPMODVERB1LIB.DLL", 17, "Q", 1, 1300, 100, 34},
+        {"SPMODVERB1LIB.DLL", 19, "ModSpd", 0, 212, 176, 59},
+        {"SPMODVERB1LIB.DLL", 20, "Offset1", 1, 999, 200, 59},
+        {"SPMODVERB1LIB.DLL", 27, "Pos4Spd", 0, 212, 106, 59},
+        {"SPMODVERB1LIB.DLL", 31, "Pos4Amt", 0, 1000, 120, 83},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Library) + " " + std::to_string(c.Index));
