@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 
 #include "support/effect_card_driver.h"
 #include "support/seeded_noise.h"
 #include "plugins/effect_bases.h"
+#include "require_tools.h"
+#include "test_files.h"
 
 namespace {
 
@@ -102,6 +106,62 @@ TEST(XVerbCards, TickLengthFollowsTheTempoAtTheNextBlock)
         card.Block(block.data(), out.data());
         EXPECT_EQ(store.DelaySize, 1285 * 22);
     }
+}
+
+// The cutoff modulator's rate: a 19 kHz sine through a one-millisecond ring whose low-pass
+// corner swings around it comes out with an envelope of the modulator's period, measured by
+// scipy (Hilbert envelope, autocorrelation peak).
+TEST(XVerbCards, CutoffModulationRate)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    std::string probe;
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import scipy.signal"}, &probe) == 0,
+             "scipy for the system Python");
+    const float speeds[] = {200, 212, 190};
+    std::ostringstream text;
+    for (float speed : speeds)
+        for (Factory make : {efx::XVerbRizudUdivMain, efx::ModVerbRizudUdivMain}) {
+            CardDriver card(make);
+            const bool mod = card->EffectName == "ModVerb";
+            Millis(card, 1, 20);
+            card->SetParameter(kDry, 0);
+            card->SetParameter(kWet, 100);
+            card->SetParameter(mod ? 18 : 22, 1000);
+            card->SetParameter(mod ? 19 : 23, speed);
+            if (mod)
+                for (int32_t t = 28; t < 32; ++t)
+                    card->SetParameter(t, 0);
+            const std::vector<float> out = efx_test::Channel(card.Run(efx_test::Sine(44 * 900, 19000, 44100, 0.5f)), 0);
+            // Steps every 44 samples: rate in hertz = radians per step x steps per second / 2 pi.
+            const double radians = 6.875 * std::exp2((speed - 125.0) / 12.0) * 0.0001;
+            text << radians * 44100.0 / 44.0 / (2 * M_PI);
+            for (float v : out) {
+                char c[32];
+                std::snprintf(c, sizeof c, " %.7g", v);
+                text << c;
+            }
+            text << '\n';
+        }
+    tlv_test::TempDir dir;
+    tlv_test::WriteFileText(dir.File("cases.txt"), text.str());
+    const char* script = R"(
+import sys, numpy as np, scipy.signal as s
+bad = 0
+for n, line in enumerate(open(sys.argv[1])):
+    f = line.split(); rate = float(f[0])
+    env = np.abs(s.hilbert(np.array([float(v) for v in f[1:]])))[2000:-2000]
+    env = s.lfilter(*s.butter(2, 200 / 22050), env - env.mean())[2000:]
+    ac = s.correlate(env, env, 'full', method='fft')[len(env) - 1:]
+    lo = int(44100 / rate * 0.6)
+    hi = int(44100 / rate * 1.4)
+    got = 44100.0 / (lo + np.argmax(ac[lo:hi]))
+    if abs(got - rate) > 0.03 * rate:
+        print(n, 'rate', got, 'want', rate); bad = 1
+sys.exit(bad)
+)";
+    std::string report;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", script, dir.File("cases.txt")}, &report), 0)
+        << report;
 }
 
 } // namespace
