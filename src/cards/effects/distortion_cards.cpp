@@ -250,6 +250,8 @@ public:
     {
         const float* in = InputBlock(0);
         float* out = OutputBlock(0);
+        pre_.AdoptPending();
+        post_.AdoptPending();
         for (int32_t i = 0, n = Frames(); i < n; ++i) {
             float a = in[2 * i], b = in[2 * i + 1];
             if (preOn_) {

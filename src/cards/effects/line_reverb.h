@@ -74,6 +74,12 @@ public:
             return Filters.Apply(Index, layout_.FilterOnIndex + 1, v);
         return true;
     }
+    // The store's pending resize, and a filter type chosen since the last block.
+    void AllocateDelayBuffers() override
+    {
+        Base::AllocateDelayBuffers();
+        Filters.AdoptPending();
+    }
     // Only records the new length: the store resizes at the start of the next block.
     void EffectTempoChanged() override
     {

@@ -119,11 +119,6 @@ public:
         case kFilterOn:
             filterOn_ = v > 0;
             break;
-        case kFilterType:
-            // Built here, adopted by the next block: the audio path never rebuilds a filter.
-            filters_.Left.QueueFilterType(v);
-            filters_.Right.QueueFilterType(v);
-            break;
         default:
             filters_.Apply(Index, kFilterType, v);
             break;
@@ -132,8 +127,7 @@ public:
     void AllocateDelayBuffers() override
     {
         DelayReallocPending = false;
-        filters_.Left.ApplyPendingType();
-        filters_.Right.ApplyPendingType();
+        filters_.AdoptPending();
     }
     void EffectTempoChanged() override { DelayReallocPending = true; }
     void Process() override

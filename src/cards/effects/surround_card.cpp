@@ -56,6 +56,7 @@ public:
     }
     void Process() override
     {
+        filters_.AdoptPending();
         const float* in = InputBlock(0);
         float* out = OutputBlock(0);
         for (int32_t i = 0, n = Frames(); i < n; ++i) {
