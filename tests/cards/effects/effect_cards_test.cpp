@@ -73,6 +73,30 @@ TEST(EffectCards, IdentityByLibraryName)
     }
 }
 
+TEST(EffectCards, HelpTopicsAndEditorSizes)
+{
+    struct Case {
+        const char* Library;
+        int32_t Help, Width, Height;
+    };
+    const Case cases[] = {
+        {"SPREVERB1LIB.DLL", 1246, 510, 200},     {"SPREVERB2LIB.DLL", 1245, 510, 200},
+        {"SPSTKPRCREV1LIB.DLL", 1330, 467, 116},  {"SPQVREVERB1VX14.DLL", 1240, 540, 116},
+        {"SPXVERB1LIB.DLL", 1244, 510, 200},      {"SPMODVERB1LIB.DLL", 1259, 540, 294},
+        {"SPDISTORSION1LIB.DLL", 1258, 467, 116}, {"SPDISTORSION2LIB.DLL", 1251, 467, 196},
+        {"SPCOMPRESSOR1LIB.DLL", 1255, 487, 116}, {"SPAMPMOD1LIB.DLL", 1213, 467, 116},
+        {"SPPANMOD1LIB.DLL", 1214, 467, 116},     {"SPSURROUND1LIB.DLL", -1, 467, 116},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Library);
+        CardDriver card(Row(c.Library).Factory);
+        if (c.Help >= 0) EXPECT_EQ(card->HelpContext, c.Help);
+        EXPECT_TRUE(card->HasEditorFlag);
+        EXPECT_EQ(card->EditorWidth, c.Width);
+        EXPECT_EQ(card->EditorHeight, c.Height);
+    }
+}
+
 // Values are stored in songs by index; a moved row would read old songs wrongly.
 TEST(EffectCards, OwnParametersByIndex)
 {
