@@ -165,4 +165,23 @@ TEST(CDistortionCard, GateClosesAndOpensAtItsCounts)
     EXPECT_FLOAT_EQ(g[on + 40], 1.0f);
 }
 
+TEST(CDistortionCard, FunctionNames)
+{
+    struct Case {
+        uint8_t Code; // 2: the number is the parameter index
+        int32_t Number;
+        float Value;
+        const char* Text;
+    };
+    const Case cases[] = {{2, kFunction, 0, "Sin"},    {2, kFunction, 1, "SinH"},   {2, kFunction, 2, "Tan"},
+                          {2, kFunction, 3, "Arctan"}, {2, kFunction, 4, "Invert"}, {2, kFunction, 5, "None"},
+                          {9, kFunction, 1.5f, "1.50"}};
+    for (const Case& c : cases) {
+        CardDriver card(efx::CDistortionRizudUdivMain);
+        std::string text = "unset";
+        card->GetParameterDisplay(c.Code, c.Number, text, c.Value);
+        EXPECT_EQ(text, c.Text) << int(c.Code) << ' ' << c.Value;
+    }
+}
+
 } // namespace
