@@ -39,7 +39,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPVELMORA20_VER1XYZ.DLL", nullptr},    // Velmora20RizudUdivMain: TVelmora20
     {"SPTIMBREL_VER1XYZ.DLL", nullptr},      // TimbrelRizudUdivMain: TTimbrel
     {"SPTIMBREL2_VER1XYZ.DLL", nullptr},     // Timbrel2RizudUdivMain: TTimbrel2
-    {"SPREVERB1LIB.DLL", nullptr},           // ReverbRizudUdivMain: TRizudUdivEffect
+    {"SPREVERB1LIB.DLL", efx::ReverbRizudUdivMain}, // ReverbRizudUdivMain: TRizudUdivEffect
     {"SPFREEVERB1LIB.DLL", efx::FreeverbRizudUdivMain}, // FreeverbRizudUdivMain: TSCReverb3
     {"SPUNIVERSALFX1CVVLIB.DLL", nullptr},   // UniversalFXRizudUdivMain: TUniversalFX
     {"SPAUDIOCHANNEL1CVVLIB.DLL", nullptr},  // AudioChannelRizudUdivMain: TAudioChannelX
@@ -58,12 +58,12 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPMULTIFILTER1LIB.DLL", nullptr},      // MultiFilterRizudUdivMain: TRizudUdivEffect
     {"SPMULTISHAPER1LIB.DLL", nullptr},      // MultiShaperRizudUdivMain: TRizudUdivEffect
     {"SPDELAY1LIB.DLL", efx::UniversalDelayRizudUdivMain}, // UniversalDelayRizudUdivMain: TUniversalDelay
-    {"SPREVERB2LIB.DLL", nullptr},           // Reverb2RizudUdivMain: TSCReverb2
-    {"SPXVERB1LIB.DLL", nullptr},            // XVerbRizudUdivMain: TSCReverb3
-    {"SPMODVERB1LIB.DLL", nullptr},          // ModVerbRizudUdivMain: TSCReverb3
-    {"SPSURROUND1LIB.DLL", nullptr},         // SurroundRizudUdivMain: TRizudUdivEffect
+    {"SPREVERB2LIB.DLL", efx::Reverb2RizudUdivMain}, // Reverb2RizudUdivMain: TSCReverb2
+    {"SPXVERB1LIB.DLL", efx::XVerbRizudUdivMain}, // XVerbRizudUdivMain: TSCReverb3
+    {"SPMODVERB1LIB.DLL", efx::ModVerbRizudUdivMain}, // ModVerbRizudUdivMain: TSCReverb3
+    {"SPSURROUND1LIB.DLL", efx::SurroundRizudUdivMain}, // SurroundRizudUdivMain: TRizudUdivEffect
     {"SPDELAY2LIB.DLL", efx::DelayRizudUdivMain}, // DelayRizudUdivMain: TRizudUdivEffect
-    {"SPDISTORSION1LIB.DLL", nullptr},       // DistortionRizudUdivMain: TRizudUdivEffect
+    {"SPDISTORSION1LIB.DLL", efx::DistortionRizudUdivMain}, // DistortionRizudUdivMain: TRizudUdivEffect
     {"SPFLANGER1LIB.DLL", nullptr},          // FlangerRizudUdivMain: TRizudUdivEffect
     {"SPFLANGER2LIB.DLL", nullptr},          // Flanger2RizudUdivMain: TRizudUdivEffect
     {"SPFLANGER3LIB.DLL", nullptr},          // Flanger3RizudUdivMain: TRizudUdivEffect
@@ -76,9 +76,9 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SP3BANDEQ1LIB.DLL", nullptr},          // ThreeBandEQRizudUdivMain: TRizudUdivEffect
     {"SP5BANDEQ1LIB.DLL", nullptr},          // FiveBandEQRizudUdivMain: TRizudUdivEffect
     {"SPMULTIPLEXER1LIB.DLL", nullptr},      // MultiplexerRizudUdivMain: TRizudUdivEffect
-    {"SPPANMOD1LIB.DLL", nullptr},           // PanModRizudUdivMain: TRizudUdivEffect
-    {"SPAMPMOD1LIB.DLL", nullptr},           // AmpModRizudUdivMain: TRizudUdivEffect
-    {"SPDISTORSION2LIB.DLL", nullptr},       // Distortion2RizudUdivMain: TRizudUdivEffect
+    {"SPPANMOD1LIB.DLL", efx::PanModRizudUdivMain}, // PanModRizudUdivMain: TRizudUdivEffect
+    {"SPAMPMOD1LIB.DLL", efx::AmpModRizudUdivMain}, // AmpModRizudUdivMain: TRizudUdivEffect
+    {"SPDISTORSION2LIB.DLL", efx::Distortion2RizudUdivMain}, // Distortion2RizudUdivMain: TRizudUdivEffect
     {"SPSYNTH6LIB.DLL", nullptr},            // SPSynth6RizudUdivMain: TSCInstr6Osc
     {"ZRPSYNTH6LIB.DLL", nullptr},           // ZRPSynth6RizudUdivMain: TZRPSynth6
     {"SPFMSYNTH6LIB.DLL", nullptr},          // SPFMSynth6RizudUdivMain: TSPFMSynth6
@@ -106,7 +106,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPBWFILTER1LIB.DLL", nullptr},         // BWFilterRizudUdivMain: TSCReverb3
     {"SPREZFILTER2LIB.DLL", nullptr},        // RezFilter2RizudUdivMain: TRizudUdivEffect
     {"SPREZFILTER3LIB.DLL", nullptr},        // RezFilter3RizudUdivMain: TRizudUdivEffect
-    {"SPCOMPRESSOR1LIB.DLL", nullptr},       // CDistortionRizudUdivMain: TRizudUdivEffect
+    {"SPCOMPRESSOR1LIB.DLL", efx::CDistortionRizudUdivMain}, // CDistortionRizudUdivMain: TRizudUdivEffect
     {"SPAUDIOCARD1LIB.DLL", nullptr},        // AudioCardRizudUdivMain: TAudioCard
     {"SPSOUNDINCARD1LIB.DLL", nullptr},      // SoundInRizudUdivMain: TSoundInCard
     {"SPDELAY4TAP1LIB.DLL", efx::FourTapDelayRizudUdivMain}, // FourTapDelayRizudUdivMain: TRizudUdivEffect
@@ -123,9 +123,9 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"UCFMSYNTH1LIB.DLL", nullptr},          // VURorarRizudUdivMain: TZRPSynth3
     {"SPQVFMSYNTH1LIBXVX.DLL", nullptr},     // QVFMSynthRizudUdivMain: TRizudUdivInstrument
     {"SPQVFMSYNTH2LIBXVX.DLL", nullptr},     // QVFMSynth2RizudUdivMain: TRizudUdivInstrument
-    {"SPSTKPRCREV1LIB.DLL", nullptr},        // PRCRevRizudUdivMain: TRizudUdivEffect
+    {"SPSTKPRCREV1LIB.DLL", efx::PRCRevRizudUdivMain}, // PRCRevRizudUdivMain: TRizudUdivEffect
     {"SPSTKNREV1LIB.DLL", nullptr},          // NRevRizudUdivMain: TRizudUdivEffect
-    {"SPQVREVERB1VX14.DLL", nullptr},        // QVReverbRizudUdivMain: TRizudUdivEffect
+    {"SPQVREVERB1VX14.DLL", efx::QVReverbRizudUdivMain}, // QVReverbRizudUdivMain: TRizudUdivEffect
     {"SPWOODWIND1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
     {"SPCLARINET1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
     {"SPBRASS1LIB.DLL", nullptr},            // BrassRizudUdivMain: TRizudUdivInstrument

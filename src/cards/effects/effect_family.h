@@ -21,6 +21,18 @@ TDSPPLuginX** FreeverbRizudUdivMain();
 TDSPPLuginX** ReverbXRizudUdivMain();
 TDSPPLuginX** ChorusXRizudUdivMain();
 TDSPPLuginX** PhaserXRizudUdivMain();
+TDSPPLuginX** SurroundRizudUdivMain();
+TDSPPLuginX** ReverbRizudUdivMain();
+TDSPPLuginX** AmpModRizudUdivMain();
+TDSPPLuginX** PanModRizudUdivMain();
+TDSPPLuginX** DistortionRizudUdivMain();
+TDSPPLuginX** Distortion2RizudUdivMain();
+TDSPPLuginX** CDistortionRizudUdivMain();
+TDSPPLuginX** Reverb2RizudUdivMain();
+TDSPPLuginX** PRCRevRizudUdivMain();
+TDSPPLuginX** QVReverbRizudUdivMain();
+TDSPPLuginX** XVerbRizudUdivMain();
+TDSPPLuginX** ModVerbRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -37,6 +49,18 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"REVERBX_VER1GFX.DLL", ReverbXRizudUdivMain, true},
     {"CHORUSX_VER1GFX.DLL", ChorusXRizudUdivMain, true},
     {"PHASERX_VER1GFX.DLL", PhaserXRizudUdivMain, true},
+    {"SPSURROUND1LIB.DLL", SurroundRizudUdivMain, true},
+    {"SPREVERB1LIB.DLL", ReverbRizudUdivMain, true},
+    {"SPAMPMOD1LIB.DLL", AmpModRizudUdivMain, true},
+    {"SPPANMOD1LIB.DLL", PanModRizudUdivMain, true},
+    {"SPDISTORSION1LIB.DLL", DistortionRizudUdivMain, true},
+    {"SPDISTORSION2LIB.DLL", Distortion2RizudUdivMain, true},
+    {"SPCOMPRESSOR1LIB.DLL", CDistortionRizudUdivMain, false},
+    {"SPREVERB2LIB.DLL", Reverb2RizudUdivMain, true},
+    {"SPSTKPRCREV1LIB.DLL", PRCRevRizudUdivMain, true},
+    {"SPQVREVERB1VX14.DLL", QVReverbRizudUdivMain, true},
+    {"SPXVERB1LIB.DLL", XVerbRizudUdivMain, true},
+    {"SPMODVERB1LIB.DLL", ModVerbRizudUdivMain, true},
 });
 
 } // namespace efx

@@ -24,6 +24,7 @@ const efx::EffectCardRow& Row(std::string_view Library)
 
 TEST(EffectCards, IdentityByLibraryName)
 {
+    const char* kStkCredit = "Concept: Synthesis ToolKit (STK), by its two authors, 1995-2002.";
     struct Case {
         const char* Library;
         const char* Name;
@@ -40,6 +41,18 @@ TEST(EffectCards, IdentityByLibraryName)
         {"REVERBX_VER1GFX.DLL", "ReverbX", "Brenmoor", "RvBX", 1100, 35, 8192, true},
         {"CHORUSX_VER1GFX.DLL", "ChorusX", "Brenmoor", "CrSX", 1100, 39, 8192, true},
         {"PHASERX_VER1GFX.DLL", "PhaserX", "Brenmoor", "PhrX", 1100, 35, 8192, true},
+        {"SPSURROUND1LIB.DLL", "Surround", "Brenmoor", "sTkS", 1, 16, 14000, true},
+        {"SPREVERB1LIB.DLL", "Reverb", "Brenmoor", "rvTr", 1, 28, 12000, true},
+        {"SPAMPMOD1LIB.DLL", "AmpMod", "Brenmoor", "AmOd", 1, 14, 8192, true},
+        {"SPPANMOD1LIB.DLL", "PanMod", "Brenmoor", "pMOd", 1, 14, 8192, true},
+        {"SPDISTORSION1LIB.DLL", "Distortion", "Brenmoor", "Dsto", 1, 17, 8192, true},
+        {"SPDISTORSION2LIB.DLL", "Distortion2", "Brenmoor", "DsFL", 1, 27, 8192, true},
+        {"SPCOMPRESSOR1LIB.DLL", "CDistortion", "Brenmoor", "CDSt", 1, 20, 8192, false},
+        {"SPREVERB2LIB.DLL", "Reverb2", "Brenmoor", "rvb2", 1, 26, 12000, true},
+        {"SPSTKPRCREV1LIB.DLL", "PRCRev", kStkCredit, "stKp", 1, 12, 12000, true},
+        {"SPQVREVERB1VX14.DLL", "QVReverb", "Brenmoor", "qvRv", 1, 21, 12000, true},
+        {"SPXVERB1LIB.DLL", "XVerb", "Brenmoor", "xvbr", 1, 24, 12000, true},
+        {"SPMODVERB1LIB.DLL", "ModVerb", "Brenmoor", "MVBR", 1, 32, 12000, true},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -57,6 +70,30 @@ TEST(EffectCards, IdentityByLibraryName)
         EXPECT_EQ(timeout.Value, c.Timeout);
         EXPECT_EQ(card->Timeout, c.Timeout);
         EXPECT_EQ(row.WaveEditor, c.WaveEditor);
+    }
+}
+
+TEST(EffectCards, HelpTopicsAndEditorSizes)
+{
+    struct Case {
+        const char* Library;
+        int32_t Help, Width, Height;
+    };
+    const Case cases[] = {
+        {"SPREVERB1LIB.DLL", 1246, 510, 200},     {"SPREVERB2LIB.DLL", 1245, 510, 200},
+        {"SPSTKPRCREV1LIB.DLL", 1330, 467, 116},  {"SPQVREVERB1VX14.DLL", 1240, 540, 116},
+        {"SPXVERB1LIB.DLL", 1244, 510, 200},      {"SPMODVERB1LIB.DLL", 1259, 540, 294},
+        {"SPDISTORSION1LIB.DLL", 1258, 467, 116}, {"SPDISTORSION2LIB.DLL", 1251, 467, 196},
+        {"SPCOMPRESSOR1LIB.DLL", 1255, 487, 116}, {"SPAMPMOD1LIB.DLL", 1213, 467, 116},
+        {"SPPANMOD1LIB.DLL", 1214, 467, 116},     {"SPSURROUND1LIB.DLL", -1, 467, 116},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Library);
+        CardDriver card(Row(c.Library).Factory);
+        if (c.Help >= 0) EXPECT_EQ(card->HelpContext, c.Help);
+        EXPECT_TRUE(card->HasEditorFlag);
+        EXPECT_EQ(card->EditorWidth, c.Width);
+        EXPECT_EQ(card->EditorHeight, c.Height);
     }
 }
 
@@ -101,6 +138,63 @@ TEST(EffectCards, OwnParametersByIndex)
         {"PHASERX_VER1GFX.DLL", 28, "PhsModRFrq", -128, 60, -87, 28},
         {"PHASERX_VER1GFX.DLL", 31, "PhsRShft", -2550, 2550, 0, 46},
         {"PHASERX_VER1GFX.DLL", 34, "Phaser In Amt", 0, 1502, 1000, 75},
+        {"SPSURROUND1LIB.DLL", 10, "Dry Out", -200, 200, 35, 60},
+        {"SPSURROUND1LIB.DLL", 12, "Filter Type", 0, 50, 0, 39},
+        {"SPSURROUND1LIB.DLL", 13, "Cutoff", 10, 16384, 4096, 49},
+        {"SPSURROUND1LIB.DLL", 15, "Bandwidth", 1, 1000, 1, 59},
+        {"SPREVERB1LIB.DLL", 10, "Unit", 0, 1, 1, 16},
+        {"SPREVERB1LIB.DLL", 11, "Len", 1, 2048, 90, 8},
+        {"SPREVERB1LIB.DLL", 12, "Feedback", -127, 127, 64, 60},
+        {"SPREVERB1LIB.DLL", 14, "Wet Out", 0, 200, 65, 46},
+        {"SPREVERB1LIB.DLL", 15, "Filter On", 0, 1, 1, 11},
+        {"SPREVERB1LIB.DLL", 17, "Cutoff", 10, 16384, 4096, 8},
+        {"SPREVERB1LIB.DLL", 20, "Taps", 0, 7, 4, 8},
+        {"SPREVERB1LIB.DLL", 21, "Pos1", 1, 256, 5, 8},
+        {"SPREVERB1LIB.DLL", 26, "Pos6", 1, 256, 161, 8},
+        {"SPREVERB1LIB.DLL", 27, "Pos7", 1, 256, 254, 8},
+        {"SPAMPMOD1LIB.DLL", 10, "LFO Amplitude", 0, 1000, 100, 46},
+        {"SPAMPMOD1LIB.DLL", 11, "Freq", -128, 60, -14, 28},
+        {"SPAMPMOD1LIB.DLL", 12, "Base", 0, 500, 100, 46},
+        {"SPAMPMOD1LIB.DLL", 13, "Waveform", 0, 127, 6, 12},
+        {"SPPANMOD1LIB.DLL", 10, "Waveform", 0, 127, 6, 12},
+        {"SPPANMOD1LIB.DLL", 12, "Amt", 0, 127, 10, 34},
+        {"SPPANMOD1LIB.DLL", 13, "Pos", 0, 127, 64, 30},
+        {"SPDISTORSION1LIB.DLL", 10, "Dry Out", 0, 200, 65, 46},
+        {"SPDISTORSION1LIB.DLL", 12, "Gain", 0, 512, 128, 46},
+        {"SPDISTORSION1LIB.DLL", 16, "Min Reset", -512, 512, -32, 46},
+        {"SPDISTORSION2LIB.DLL", 10, "Dry Out", -1502, 1502, 1000, 75},
+        {"SPDISTORSION2LIB.DLL", 12, "Gain", 0, 1502, 1000, 75},
+        {"SPDISTORSION2LIB.DLL", 13, "Pre Filter", 0, 1, 0, 11},
+        {"SPDISTORSION2LIB.DLL", 17, "Pre Filter Bandwidth", 1, 1000, 1, 59},
+        {"SPDISTORSION2LIB.DLL", 21, "Min Reset", -1502, 1502, -1000, 75},
+        {"SPDISTORSION2LIB.DLL", 24, "Post Filter Cutoff", 10, 16384, 4096, 49},
+        {"SPCOMPRESSOR1LIB.DLL", 10, "Level", 0, 1000, 64, 83},
+        {"SPCOMPRESSOR1LIB.DLL", 14, "Hold", 1, 2048, 512, 40},
+        {"SPCOMPRESSOR1LIB.DLL", 18, "Off Threshold", 1, 1000, 16, 46},
+        {"SPCOMPRESSOR1LIB.DLL", 19, "Gain", 0, 1502, 1000, 75},
+        {"SPREVERB2LIB.DLL", 13, "Length", 1, 4096, 257, 8},
+        {"SPREVERB2LIB.DLL", 14, "Feedback", -127, 127, 110, 60},
+        {"SPREVERB2LIB.DLL", 15, "Filter On/Off", 0, 1, 1, 11},
+        {"SPREVERB2LIB.DLL", 17, "Cutoff", 10, 16384, 522, 49},
+        {"SPREVERB2LIB.DLL", 20, "Pos1", 1, 999, 56, 59},
+        {"SPREVERB2LIB.DLL", 25, "Pos6", 1, 999, 925, 59},
+        {"SPSTKPRCREV1LIB.DLL", 10, "Mix", 0, 127, 64, 59},
+        {"SPSTKPRCREV1LIB.DLL", 11, "RTime", 5, 5124, 512, 8},
+        {"SPQVREVERB1VX14.DLL", 12, "Size", -127, 127, 12, 8},
+        {"SPQVREVERB1VX14.DLL", 13, "Reserved", 1, 300, 100, 8},
+        {"SPQVREVERB1VX14.DLL", 15, "Absorb", 10, 22000, 2000, 8},
+        {"SPQVREVERB1VX14.DLL", 16, "Filter On/Off", 0, 1, 1, 11},
+        {"SPQVREVERB1VX14.DLL", 20, "Bandwidth", 1, 1000, 1, 59},
+        {"SPXVERB1LIB.DLL", 14, "Feedback", -127, 127, 110, 60},
+        {"SPXVERB1LIB.DLL", 17, "Q", 1, 1300, 100, 59},
+        {"SPXVERB1LIB.DLL", 21, "Pos4", 1, 999, 800, 59},
+        {"SPXVERB1LIB.DLL", 22, "ModAmt", -1000, 1000, 0, 83},
+        {"SPMODVERB1LIB.DLL", 14, "Feedback", -127, 127, 110, 53},
+        {"SPMODVERB1LIB.DLL", 17, "Q", 1, 1300, 100, 34},
+        {"SPMODVERB1LIB.DLL", 19, "ModSpd", 0, 212, 176, 59},
+        {"SPMODVERB1LIB.DLL", 20, "Offset1", 1, 999, 200, 59},
+        {"SPMODVERB1LIB.DLL", 27, "Pos4Spd", 0, 212, 106, 59},
+        {"SPMODVERB1LIB.DLL", 31, "Pos4Amt", 0, 1000, 120, 83},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Library) + " " + std::to_string(c.Index));

@@ -18,6 +18,8 @@ void CardDriver::Block(const float* In, float* Out)
 {
     const int32_t n = 2 * Frames();
     std::copy_n(In, n, card_->InputBlock(0));
+    // As after the rack's input pull that found signal.
+    card_->ProducedSignal = true;
     card_->Process();
     std::copy_n(card_->OutputBlock(0), n, Out);
 }

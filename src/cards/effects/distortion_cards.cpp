@@ -1,0 +1,494 @@
+// The distortion cards: Distortion and Distortion2 replace amplified samples beyond a threshold
+// by a fixed value (Distortion2 with 60 dB levels and a filter before and after), CDistortion
+// shapes with a function and a power law and follows with a noise gate.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "cards/effects/effect_family.h"
+#include "cards/effects/effect_frame.h"
+#include "cards/effects/filter_pair.h"
+#include "foundation/conversions.h"
+#include "plugins/param_info.h"
+#include "themes/gui_control.h"
+
+namespace {
+
+// Amplify, then the lower test first: with crossed thresholds a sample between them takes the
+// lower reset value.
+struct Clipper {
+    float Gain = 2.56f, UpperThreshold = 0.32f, UpperReset = 0.64f, LowerThreshold = -0.16f, LowerReset = -0.32f;
+    float operator()(float X) const
+    {
+        const float y = X * Gain;
+        if (!(y >= LowerThreshold)) return LowerReset;
+        return y > UpperThreshold ? UpperReset : y;
+    }
+    // The four threshold and reset values from their parameters in that order.
+    float* Level(int32_t K)
+    {
+        return K == 0 ? &UpperThreshold : K == 1 ? &UpperReset : K == 2 ? &LowerThreshold : &LowerReset;
+    }
+};
+
+template <class Card> void AddPanelAt(Card& C, int32_t& Index, const std::string& Caption)
+{
+    if (!C.HasEditor() || !C.Body) return;
+    auto* panel = new TSPThemeGUIPanel(C.Body.get(), Caption);
+    panel->ShowCaption = true;
+    Index = C.AddPanel(panel);
+}
+
+class DistortionBase : public efx::EffectCard<TRizududivFX> {
+public:
+    DistortionBase(const char* Name, const char* Text, int32_t Help, int16_t Width, int16_t Height, char A, char B,
+                   char C, char D, int32_t Count)
+    {
+        EffectName = ProductString = Name;
+        Description = Text;
+        VendorString = "Brenmoor";
+        Version = 1;
+        HelpContext = Help;
+        HasEditorFlag = true;
+        EditorWidth = Width;
+        EditorHeight = Height;
+        SetUniqueId(A, B, C, D);
+        SetParameterCount(Count);
+    }
+    void CreatePanels() override
+    {
+        efx::EffectCard<TRizududivFX>::CreatePanels();
+        AddMainPanel(EffectName == "Distortion2" ? "Distortion" : EffectName);
+    }
+    void LayoutPanels() override
+    {
+        efx::EffectCard<TRizududivFX>::LayoutPanels();
+        PlaceMainPanel(80);
+    }
+};
+
+constexpr const char* kDryHint = "Amount of input signal to mix into the output";
+constexpr const char* kWetHint = "Amount of processed signal to mix into the output";
+constexpr const char* kGainHint = "Amount of gain to apply to wet out during mixing";
+constexpr const char* kMaxHint = "Amplitudes which rise above this level will be reset";
+constexpr const char* kMaxResetHint = "Value to reset input signal to when amplitude exceeds Max Threshold";
+constexpr const char* kMinHint = "Amplitudes which fall below this value will be reset";
+constexpr const char* kMinResetHint = "Value to reset input signal to when amplitude is below Min threshold";
+
+// The seven level faders of both clipping cards, by the indices of wet, dry, gain and the
+// first threshold.
+constexpr std::array<efx::ControlRow, 7> LevelControls(int32_t FirstThreshold)
+{
+    return {{{11, 1, 0, "Wet", 32, 32},
+             {10, 1, 0, "Dry", 32, 76},
+             {12, 1, 0, "Gain", 32, 120},
+             {FirstThreshold, 1, 0, "+Lim", 32, 184},
+             {FirstThreshold + 1, 1, 0, "+To", 32, 228},
+             {FirstThreshold + 2, 1, 0, "-Lim", 32, 292},
+             {FirstThreshold + 3, 1, 0, "-To", 32, 336}}};
+}
+
+namespace distortion {
+
+constexpr efx::ParamRow Rows[] = {
+    {10, "Dry Out", 46, 0, 200, 65, 0, kDryHint},
+    {11, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
+    {12, "Gain", 46, 0, 512, 128, 0, kGainHint},
+    {13, "Max Threshold", 46, -512, 512, 32, 0, kMaxHint},
+    {14, "Max Reset", 46, -512, 512, 64, 0, kMaxResetHint},
+    {15, "Min Threshold", 46, -512, 512, -16, 0, kMinHint},
+    {16, "Min Reset", 46, -512, 512, -32, 0, kMinResetHint},
+};
+constexpr auto Controls = LevelControls(13);
+
+class TRizudUdivEffect : public DistortionBase {
+public:
+    TRizudUdivEffect()
+        : DistortionBase("Distortion",
+                         "Creates Distortion by limiting the amplitude of the input to adjustable parameters", 1258,
+                         467, 116, 'D', 's', 't', 'o', 17)
+    {
+    }
+    void DeclareParameters() override
+    {
+        DistortionBase::DeclareParameters();
+        efx::DeclareRows(*this, Rows);
+        efx::PlaceControls(*this, MainPanel, Controls);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        DistortionBase::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        const float v = GetParameter(Index) * 0.01f;
+        if (Index == 12) clip_.Gain = v * 2;
+        if (Index >= 13 && Index <= 16) *clip_.Level(Index - 13) = v;
+    }
+    void Process() override
+    {
+        OutputSounding = true;
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        for (int32_t i = 0, n = 2 * Frames(); i < n; ++i)
+            out[i] = WetLevel * clip_(in[i]) + DryLevel * in[i];
+        DetectSignal(out);
+    }
+
+private:
+    Clipper clip_;
+};
+
+} // namespace distortion
+
+namespace distortion2 {
+
+enum : int32_t { kPreOn = 13, kPreType = 14, kPostOn = 22, kPostType = 23 };
+
+struct LevelRow {
+    int32_t Index;
+    const char* Name;
+    int32_t RealMin, IntMin, IntMax, Default;
+    uint8_t Flag;
+    const char* Hint;
+};
+constexpr LevelRow Levels[] = {
+    {10, "Dry Out", -1502, 0, 200, 1000, 0, kDryHint},
+    {11, "Wet Out", -1502, 0, 200, 1000, 0, kWetHint},
+    {12, "Gain", 0, 0, 512, 1000, 0, kGainHint},
+    {18, "Max Threshold", -1502, -512, 512, 1000, 1, kMaxHint},
+    {19, "Max Reset", -1502, -512, 512, 1000, 1, kMaxResetHint},
+    {20, "Min Threshold", -1502, -512, 512, -1000, 1, kMinHint},
+    {21, "Min Reset", -1502, -512, 512, -1000, 1, kMinResetHint},
+};
+
+constexpr const char* kCutoffHint =
+    "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type";
+constexpr efx::ParamRow FilterRows[] = {
+    {kPreOn, "Pre Filter", 11, 0, 1, 0, 0, "Turns the Pre Filter on or off"},
+    {14, "Pre Filter Type", 39, 0, 50, 0, 0, "Filter type"},
+    {15, "Pre Filter Cutoff", 49, 10, 16384, 4096, 0, kCutoffHint},
+    {16, "Pre Filter Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {17, "Pre Filter Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {kPostOn, "Post Filter", 11, 0, 1, 0, 0, "Turns the Post Filter on or off"},
+    {23, "Post Filter Type", 39, 0, 50, 0, 0, "Filter type"},
+    {24, "Post Filter Cutoff", 49, 10, 16384, 4096, 0, kCutoffHint},
+    {25, "Post Filter Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {26, "Post Filter Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+};
+
+constexpr auto Controls = LevelControls(18);
+
+constexpr std::array<efx::ControlRow, 5> FilterControls(int32_t On)
+{
+    return {{{On, 25, 0, "", 24, 26},
+             {On + 1, 25, 0, "Type", 54, 26},
+             {On + 2, 1, 0, "C", 26, 94},
+             {On + 3, 1, 0, "Q", 26, 140},
+             {On + 4, 1, 0, "B", 26, 186}}};
+}
+constexpr auto PreControls = FilterControls(kPreOn);
+constexpr auto PostControls = FilterControls(kPostOn);
+
+class TRizudUdivEffect : public DistortionBase {
+public:
+    TRizudUdivEffect()
+        : DistortionBase("Distortion2",
+                         "Creates Distortion by limiting the amplitude of the input to adjustable parameters , and "
+                         "filtering before and after . Cool combination is lowpass before , and bandpass after .",
+                         1251, 467, 196, 'D', 's', 'F', 'L', 27)
+    {
+        clip_ = {1, 1, 1, -1, -1};
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        DistortionBase::SetInfo(Record);
+        pre_.SetInfo(Record);
+        post_.SetInfo(Record);
+    }
+    void CreatePanels() override
+    {
+        DistortionBase::CreatePanels();
+        AddPanelAt(*this, prePanel_, "Pre-Filter");
+        AddPanelAt(*this, postPanel_, "Post-Filter");
+    }
+    void LayoutPanels() override
+    {
+        DistortionBase::LayoutPanels();
+        if (MainPanel < 0 || prePanel_ < 0) return;
+        const TSPThemeGUIPanel* main = Panels[size_t(MainPanel)];
+        const int16_t width = int16_t(main->Width / 2 - 2), top = int16_t(main->AbsTop + main->Height + 1);
+        SetPanelBounds(prePanel_, int16_t(main->AbsLeft), top, width, 80);
+        SetPanelBounds(postPanel_, int16_t(main->AbsLeft + width + 2), top, width, 80);
+    }
+    void DeclareParameters() override
+    {
+        DistortionBase::DeclareParameters();
+        if (!ParamInfos->Declared)
+            for (const LevelRow& r : Levels)
+                InitParamInfoReal(75, ParamInfo(r.Index), r.Name, r.Flag, r.Default, r.IntMin, r.IntMax,
+                                  float(r.RealMin), 1502.0f, 1.0f, 3, r.Hint);
+        efx::DeclareRows(*this, FilterRows);
+        efx::PlaceControls(*this, MainPanel, Controls);
+        efx::PlaceControls(*this, prePanel_, PreControls);
+        efx::PlaceControls(*this, postPanel_, PostControls);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        DistortionBase::ParameterChanged(Index);
+        const float v = GetParameter(Index);
+        const float level = LevelToLin(v * 0.001f);
+        if (Index == 10) DryLevel = level;
+        if (Index == 11) WetLevel = level;
+        if (Index == 12) clip_.Gain = level;
+        if (Index >= 18 && Index <= 21) *clip_.Level(Index - 18) = level;
+        if (Index == kPreOn) preOn_ = v > 0;
+        if (Index == kPostOn) postOn_ = v > 0;
+        pre_.Apply(Index, kPreType, v);
+        post_.Apply(Index, kPostType, v);
+    }
+    void Process() override
+    {
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        pre_.AdoptPending();
+        post_.AdoptPending();
+        for (int32_t i = 0, n = Frames(); i < n; ++i) {
+            float a = in[2 * i], b = in[2 * i + 1];
+            if (preOn_) {
+                pre_.Left.ProcessValue(a);
+                pre_.Right.ProcessValue(b);
+            }
+            a = clip_(a);
+            b = clip_(b);
+            if (postOn_) {
+                post_.Left.ProcessValue(a);
+                post_.Right.ProcessValue(b);
+            }
+            out[2 * i] = WetLevel * a + DryLevel * in[2 * i];
+            out[2 * i + 1] = WetLevel * b + DryLevel * in[2 * i + 1];
+        }
+    }
+
+private:
+    Clipper clip_;
+    efx::FilterPair pre_, post_;
+    bool preOn_ = false, postOn_ = false;
+    int32_t prePanel_ = -1, postPanel_ = -1;
+};
+
+} // namespace distortion2
+
+namespace cdistortion {
+
+enum : int32_t {
+    kLevel = 10,
+    kFactor,
+    kFunction,
+    kInvert,
+    kHold,
+    kRelease,
+    kAttack,
+    kOnThreshold,
+    kOffThreshold,
+    kGain,
+};
+enum : uint8_t { kClosed = 1, kOpen = 2, kClosing = 3, kOpening = 4 };
+
+constexpr efx::ParamRow Rows[] = {
+    {kLevel, "Level", 83, 0, 1000, 64, 0, "Level applied to the compression function"},
+    {kFactor, "Factor", 59, 1, 8192, 128, 0, "Amplification Factor"},
+    {kFunction, "Function", 8, 0, 5, 0, 0, "Input Sample Modifier Function"},
+    {kInvert, "Invert", 11, 0, 1, 0, 0, "Invert the function result"},
+    {kHold, "Hold", 40, 1, 2048, 512, 0, "Hold Below Threshold Till gate"},
+    {kRelease, "Release", 40, 1, 2048, 2000, 0, "Fade into the gate . (Milliseconds)"},
+    {kAttack, "Attack", 40, 1, 2048, 440, 0, "Fade out of the gate . (Milliseconds)"},
+    {kOnThreshold, "On Threshold", 46, 1, 1000, 32, 0, "Threshold to turn the gate back on"},
+    {kOffThreshold, "Off Threshold", 46, 1, 1000, 16, 0, "Threshold to turn the gate off"},
+    {kGain, "Gain", 75, 0, 1502, 1000, 0, "Output gain"},
+};
+constexpr efx::ControlRow Controls[] = {
+    {kFunction, 25, 34, "Func", 32, 38},     {kInvert, 25, 34, "Invert", 54, 38}, {kGain, 1, 0, "Gain", 32, 116},
+    {kLevel, 1, 0, "Lvl", 32, 160},          {kFactor, 1, 0, "Factor", 32, 204},  {kOnThreshold, 1, 0, "OnT+", 32, 248},
+    {kOffThreshold, 1, 0, "OffT+", 32, 292}, {kAttack, 1, 0, "Attack", 32, 336},  {kHold, 1, 0, "Hold", 32, 380},
+    {kRelease, 1, 0, "Release", 32, 424},
+};
+constexpr const char* kFunctionNames[] = {"Sin", "SinH", "Tan", "Arctan", "Invert"};
+
+class TRizudUdivEffect : public DistortionBase {
+public:
+    TRizudUdivEffect()
+        : DistortionBase("CDistortion", "Distortion FX using functions. Use the noise gate to remove unwanted clicks.",
+                         1255, 487, 116, 'C', 'D', 'S', 't', 20)
+    {
+    }
+    void DeclareParameters() override
+    {
+        DistortionBase::DeclareParameters();
+        efx::DeclareRows(*this, Rows);
+        efx::PlaceControls(*this, MainPanel, Controls);
+    }
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override
+    {
+        int32_t index = -1;
+        float value = 0;
+        if (!GetControllerTarget(index, value, X, Number, KindCode) || !ValidParameter(index)) {
+            char s[32];
+            std::snprintf(s, sizeof s, "%.2f", double(X));
+            Text = s;
+            return true;
+        }
+        if (index == kFunction) {
+            const long f = std::lround(value);
+            Text = f >= 0 && f < long(std::size(kFunctionNames)) ? kFunctionNames[f] : "None";
+            return true;
+        }
+        return DistortionBase::GetParameterDisplay(KindCode, Number, Text, X);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        DistortionBase::ParameterChanged(Index);
+        const float v = GetParameter(Index);
+        switch (Index) {
+        case kLevel:
+            level_ = v * 0.001f;
+            break;
+        case kFactor:
+            factor_ = v;
+            break;
+        case kFunction:
+            function_ = uint8_t(std::clamp(GetParameterInt(Index), 0, 5));
+            break;
+        case kInvert:
+        case kGain:
+            gain_ = LevelToLin(GetParameter(kGain) * 0.001f);
+            if (GetParameterInt(kInvert) == 1) gain_ = -gain_;
+            break;
+        case kHold:
+            hold_ = int16_t(v);
+            break;
+        case kRelease:
+            release_ = int16_t(v);
+            break;
+        case kAttack:
+            attack_ = int16_t(v);
+            break;
+        case kOnThreshold:
+            onThreshold_ = v * 0.01f;
+            break;
+        case kOffThreshold:
+            offThreshold_ = v * 0.01f;
+            break;
+        default:
+            break;
+        }
+    }
+    void Process() override
+    {
+        float* out = OutputBlock(0);
+        const int32_t n = 2 * Frames();
+        // The gate keeps its state through blocks without input.
+        if (!ProducedSignal) {
+            std::fill_n(out, n, 0.0f);
+            return;
+        }
+        OutputSounding = true;
+        const float* in = InputBlock(0);
+        for (int32_t i = 0; i < n; ++i) {
+            const float y = Shape(in[i]);
+            Gate(std::fabs(y));
+            out[i] = y * gateGain_;
+        }
+    }
+
+private:
+    float Shape(float X) const
+    {
+        float f = X;
+        switch (function_) {
+        case 0:
+            f = std::sin(X);
+            break;
+        case 1:
+            f = SinhF(X);
+            break;
+        case 2:
+            f = TanF(X);
+            break;
+        case 3:
+            f = std::atan(X);
+            break;
+        case 4:
+            f = -X;
+            break;
+        default:
+            break;
+        }
+        return PowerFastF(std::fabs(X) / factor_, 1.0f - level_) * (factor_ * f) * gain_;
+    }
+    void Gate(float A)
+    {
+        const float release = 1.0f / float(release_), attack = 1.0f / float(attack_);
+        switch (state_) {
+        case kOpen:
+            gateGain_ = 1;
+            if (A > onThreshold_)
+                counter_ = 0;
+            else if (++counter_ > hold_) {
+                counter_ = 0;
+                state_ = kClosing;
+                gateGain_ = 1 - release;
+            }
+            break;
+        case kClosing:
+            gateGain_ -= release;
+            if (A > offThreshold_) {
+                if (++counter_ > 2) {
+                    state_ = kOpening;
+                    gateGain_ += attack;
+                }
+            } else {
+                counter_ = 0;
+                if (gateGain_ < 0) state_ = kClosed;
+            }
+            break;
+        case kClosed:
+            gateGain_ = 0;
+            if (A > offThreshold_) {
+                if (++counter_ > 20) {
+                    state_ = kOpening;
+                    gateGain_ = attack;
+                }
+            } else
+                counter_ = 0;
+            break;
+        default:
+            gateGain_ += attack;
+            if (A > onThreshold_) {
+                counter_ = 0;
+                if (gateGain_ > 1) state_ = kOpen;
+            } else if (++counter_ > 2) {
+                gateGain_ -= release;
+                state_ = kClosing;
+            }
+            break;
+        }
+        gateGain_ = std::clamp(gateGain_, 0.0f, 1.0f);
+    }
+
+    float level_ = 1, factor_ = 128, gain_ = 1, onThreshold_ = 0.32f, offThreshold_ = 0.16f;
+    uint8_t function_ = 0;
+    int16_t hold_ = 512, release_ = 2000, attack_ = 440;
+    uint8_t state_ = kOpen;
+    int32_t counter_ = 0;
+    float gateGain_ = 1;
+};
+
+} // namespace cdistortion
+
+} // namespace
+
+namespace efx {
+TDSPPLuginX** DistortionRizudUdivMain() { return (new distortion::TRizudUdivEffect)->GetHandle(); }
+TDSPPLuginX** Distortion2RizudUdivMain() { return (new distortion2::TRizudUdivEffect)->GetHandle(); }
+TDSPPLuginX** CDistortionRizudUdivMain() { return (new cdistortion::TRizudUdivEffect)->GetHandle(); }
+} // namespace efx

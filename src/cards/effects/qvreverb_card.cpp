@@ -1,0 +1,161 @@
+// The QVReverb card: per channel an optional pre-filter into a fixed comb and all-pass reverb
+// engine, mixed with the dry input. The base's delay store is never used.
+
+#include <algorithm>
+
+#include "cards/effects/effect_family.h"
+#include "cards/effects/effect_frame.h"
+#include "cards/effects/filter_pair.h"
+#include "dsp/schroeder_reverb.h"
+
+namespace {
+namespace qvreverb {
+
+enum : int32_t {
+    kDry = 10,
+    kWet = 11,
+    kSize = 12,
+    kReserved = 13,
+    kFeedback = 14,
+    kAbsorb = 15,
+    kFilterOn = 16,
+    kFilterType = 17,
+};
+
+constexpr efx::ParamRow Rows[] = {
+    {kDry, "Dry Out", 46, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kSize, "Size", 8, -127, 127, 12, 0, "Adjust to create reverbs of different sizes"},
+    {kReserved, "Reserved", 8, 1, 300, 100, 0, "Do Not Use"},
+    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
+    {kAbsorb, "Absorb", 8, 10, 22000, 2000, 0, "How much of the sound to absorb"},
+    {kFilterOn, "Filter On/Off", 11, 0, 1, 1, 0, "On/OFF"},
+    {kFilterType, "Filter Type", 39, 0, 50, 0, 0, "Filter type"},
+    {18, "Cutoff", 49, 10, 16384, 4096, 0,
+     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {19, "Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {20, "Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+};
+constexpr efx::ControlRow MainControls[] = {
+    {kFeedback, 1, 0, "Fbk", 36, 8}, {kWet, 1, 0, "Wet", 36, 52},        {kDry, 1, 0, "Dry", 36, 96},
+    {kSize, 1, 0, "Size", 36, 140},  {kAbsorb, 1, 0, "Absorb", 36, 184},
+};
+constexpr efx::ControlRow FilterControls[] = {
+    {kFilterOn, 25, 34, "Filter Power", 24, 66},
+    {kFilterType, 25, 34, "Filter Type", 48, 66},
+    {18, 1, 0, "C", 26, 144},
+    {19, 1, 0, "Q", 26, 190},
+    {20, 1, 0, "B", 26, 236},
+};
+
+class TRizudUdivEffect : public efx::EffectCard<TRizududivReverb> {
+    using Base = efx::EffectCard<TRizududivReverb>;
+
+public:
+    TRizudUdivEffect()
+    {
+        EffectName = ProductString = "QVReverb";
+        VendorString = "Brenmoor";
+        Description = "Multi Size Utility Reverb with pre-filter";
+        Version = 1;
+        HelpContext = 1240;
+        HasEditorFlag = true;
+        EditorWidth = 540;
+        EditorHeight = 116;
+        SetUniqueId('q', 'v', 'R', 'v');
+        SetParameterCount(21);
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        filters_.SetInfo(Record);
+        left_.SetInfo(Record);
+        right_.SetInfo(Record);
+        EffectTempoChanged();
+    }
+    void CreatePanels() override
+    {
+        Base::CreatePanels();
+        AddMainPanel("QVReverb");
+        filterPanel_ = AddInnerPanel("Filter");
+    }
+    void LayoutPanels() override
+    {
+        Base::LayoutPanels();
+        PlaceMainPanel(80);
+        PlaceInnerPanel(filterPanel_, 278, 276, 76);
+    }
+    void DeclareParameters() override
+    {
+        Base::DeclareParameters();
+        efx::DeclareRows(*this, Rows);
+        efx::PlaceControls(*this, MainPanel, MainControls);
+        efx::PlaceControls(*this, filterPanel_, FilterControls);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        const float v = GetParameter(Index);
+        switch (Index) {
+        case kSize:
+            // The size sets the engines' comb and all-pass coefficients.
+            left_.SetDiffusion(v / 127.0f);
+            right_.SetDiffusion(v / 127.0f);
+            break;
+        case kReserved:
+            reserved_ = GetParameterInt(Index);
+            break;
+        case kFeedback:
+            ExtraLevel = v / 127.0f;
+            left_.SetLoopFeedback(ExtraLevel);
+            right_.SetLoopFeedback(ExtraLevel);
+            break;
+        case kAbsorb:
+            absorb_ = v;
+            left_.SetCutoff(v);
+            right_.SetCutoff(v);
+            break;
+        case kFilterOn:
+            filterOn_ = v > 0;
+            break;
+        default:
+            filters_.Apply(Index, kFilterType, v);
+            break;
+        }
+    }
+    void AllocateDelayBuffers() override
+    {
+        DelayReallocPending = false;
+        filters_.AdoptPending();
+    }
+    void EffectTempoChanged() override { DelayReallocPending = true; }
+    void Process() override
+    {
+        AllocateDelayBuffers();
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        for (int32_t i = 0, n = Frames(); i < n; ++i)
+            for (auto [c, f, e] : {std::tuple{0, &filters_.Left, &left_}, std::tuple{1, &filters_.Right, &right_}}) {
+                const float x = in[2 * i + c];
+                float y = x;
+                if (filterOn_) f->ProcessValue(y);
+                out[2 * i + c] = e->Step(y) * WetLevel + x * DryLevel;
+            }
+    }
+
+private:
+    efx::FilterPair filters_;
+    TDSPQVReverb1 left_, right_;
+    int32_t reserved_ = 100;
+    bool filterOn_ = true;
+    float absorb_ = 2000;
+    int32_t filterPanel_ = -1;
+};
+
+} // namespace qvreverb
+} // namespace
+
+namespace efx {
+TDSPPLuginX** QVReverbRizudUdivMain() { return (new qvreverb::TRizudUdivEffect)->GetHandle(); }
+} // namespace efx

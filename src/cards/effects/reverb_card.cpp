@@ -1,0 +1,138 @@
+// The Reverb card: one long recirculating line per channel, fed back with up to seven short
+// taps just behind the write position and an optional filter in the loop.
+
+#include <algorithm>
+
+#include "cards/effects/effect_family.h"
+#include "cards/effects/line_reverb.h"
+
+namespace {
+namespace reverb {
+
+enum : int32_t {
+    kUnit = 10,
+    kLength = 11,
+    kFeedback = 12,
+    kDry = 13,
+    kWet = 14,
+    kFilterOn = 15,
+    kFilterType = 16,
+    kCutoff = 17,
+    kQ = 18,
+    kBandwidth = 19,
+    kTaps = 20,
+};
+constexpr int32_t kMaxTaps = 7;
+constexpr int32_t kMaxLengthMs = 2048;
+// Seven taps of this weight stay below unity before the feedback factor.
+constexpr float kTapWeight = 0.01086956521739f;
+constexpr const char* kPosHint = "Offset from delay position for tap";
+
+constexpr efx::ParamRow Rows[] = {
+    {kUnit, "Unit", 16, 0, 1, 1, 0,
+     "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
+    {kLength, "Len", 8, 1, 2048, 90, 0, "Length in milliseconds or ticks , depending on length unit."},
+    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
+    {kDry, "Dry Out", 46, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kFilterOn, "Filter On", 11, 0, 1, 1, 0, "Filter On/Off"},
+    {kFilterType, "Filter Type", 39, 0, 50, 0, 0, "Filter type"},
+    {kCutoff, "Cutoff", 8, 10, 16384, 4096, 0,
+     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {kQ, "Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {kBandwidth, "Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {kTaps, "Taps", 8, 0, 7, 4, 0, "Number of taps into the delay line"},
+    {21, "Pos1", 8, 1, 256, 5, 0, kPosHint},
+    {22, "Pos2", 8, 1, 256, 10, 0, kPosHint},
+    {23, "Pos3", 8, 1, 256, 20, 0, kPosHint},
+    {24, "Pos4", 8, 1, 256, 40, 0, kPosHint},
+    {25, "Pos5", 8, 1, 256, 80, 0, kPosHint},
+    {26, "Pos6", 8, 1, 256, 161, 0, kPosHint},
+    {27, "Pos7", 8, 1, 256, 254, 0, kPosHint},
+};
+
+constexpr efx::ControlRow MainControls[] = {
+    {kUnit, 25, 36, "Unit", 4, 70}, {kLength, 1, 0, "Len", 36, 8}, {kFeedback, 1, 0, "Fbk", 36, 52},
+    {kWet, 1, 0, "Wet", 36, 96},    {kDry, 1, 0, "Dry", 36, 140},  {kTaps, 1, 0, "Taps", 108, 30},
+    {21, 1, 0, "Pos1", 108, 76},    {22, 1, 0, "Pos2", 108, 122},  {23, 1, 0, "Pos3", 108, 168},
+    {24, 1, 0, "Pos4", 108, 214},   {25, 1, 0, "Pos5", 108, 260},  {26, 1, 0, "Pos6", 108, 306},
+    {27, 1, 0, "Pos7", 108, 352},
+};
+
+class TRizudUdivEffect : public efx::LineReverbCard {
+public:
+    TRizudUdivEffect() : LineReverbCard({"Reverb", kUnit, kLength, kFilterOn, kMaxLengthMs, Rows, MainControls})
+    {
+        EffectName = ProductString = "Reverb";
+        Description = "Reverberation by extracting different points from a single delay line";
+        HelpContext = 1246;
+        SetUniqueId('r', 'v', 'T', 'r');
+        SetParameterCount(28);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        LineReverbCard::ParameterChanged(Index);
+        if (ApplyLineParameter(Index)) return;
+        const float v = GetParameter(Index);
+        if (Index == kFeedback) ExtraLevel = v / 127.0f;
+        if (Index == kDry) DryLevel = v * 0.01f;
+        if (Index == kWet) WetLevel = v * 0.01f;
+        if (Index == kTaps) taps_ = int16_t(std::clamp(GetParameterInt(Index), 0, kMaxTaps));
+    }
+
+    void Process() override
+    {
+        OutputSounding = true;
+        AllocateDelayBuffers();
+        const int32_t n = DelaySize;
+        if (n <= 0) {
+            std::fill_n(OutputBlock(0), 2 * Frames(), 0.0f);
+            return;
+        }
+        int32_t offsets[kMaxTaps];
+        for (int32_t k = 0; k < taps_; ++k)
+            offsets[k] = std::max(GetParameterInt(kTaps + 1 + k), 0) % n;
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        float* l = DelayLeft.data();
+        float* r = DelayRight.data();
+        int32_t pos = DelayPosition;
+        for (int32_t i = 0, frames = Frames(); i < frames; ++i) {
+            const float a = in[2 * i], b = in[2 * i + 1];
+            float oL = l[pos] * WetLevel;
+            float oR = r[pos] * WetLevel;
+            float sumL = 0, sumR = 0;
+            for (int32_t k = 0; k < taps_; ++k) {
+                // An offset beyond the line wraps around it, as often as it takes.
+                int32_t j = pos - offsets[k];
+                if (j < 0) j += n;
+                sumL += l[j];
+                sumR += r[j];
+            }
+            l[pos] = (a * 0.5f + l[pos]) + sumL * kTapWeight;
+            r[pos] = (b * 0.5f + r[pos]) + sumR * kTapWeight;
+            oL += a * DryLevel;
+            oR += b * DryLevel;
+            l[pos] *= ExtraLevel;
+            r[pos] *= ExtraLevel;
+            if (FilterOn) {
+                Filters.Left.ProcessValue(l[pos]);
+                Filters.Right.ProcessValue(r[pos]);
+            }
+            out[2 * i] = oL;
+            out[2 * i + 1] = oR;
+            if (++pos >= n) pos = 0;
+        }
+        DelayPosition = pos;
+    }
+
+private:
+    int16_t taps_ = 4;
+};
+
+} // namespace reverb
+} // namespace
+
+namespace efx {
+TDSPPLuginX** ReverbRizudUdivMain() { return (new reverb::TRizudUdivEffect)->GetHandle(); }
+} // namespace efx

@@ -1,0 +1,88 @@
+// The Surround card: one filter per channel; what the filter passes stays in phase on both
+// sides, the rest is inverted on the left. It never uses its delay store.
+
+#include "cards/effects/effect_family.h"
+#include "cards/effects/single_panel_card.h"
+#include "cards/effects/filter_pair.h"
+
+namespace {
+namespace surround {
+
+enum : int32_t { kDry = 10, kWet = 11, kFilterType = 12, kCutoff = 13, kQ = 14, kBandwidth = 15 };
+
+constexpr efx::ParamRow Rows[] = {
+    {kDry, "Dry Out", 60, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", 60, -200, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kFilterType, "Filter Type", 39, 0, 50, 0, 1, "Filter type"},
+    {kCutoff, "Cutoff", 49, 10, 16384, 4096, 1,
+     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {kQ, "Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {kBandwidth, "Bandwidth", 59, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
+};
+
+constexpr efx::ControlRow Controls[] = {
+    {kFilterType, 25, 36, "Flt", 4, 70}, {kWet, 1, 0, "Wet", 36, 8}, {kDry, 1, 0, "Dry", 36, 52},
+    {kCutoff, 1, 0, "C", 36, 96},        {kQ, 1, 0, "Q", 36, 140},   {kBandwidth, 1, 0, "B", 36, 184},
+};
+
+class TRizudUdivEffect : public efx::SinglePanelCard<TRizudUdivDelay> {
+    using Base = efx::SinglePanelCard<TRizudUdivDelay>;
+
+public:
+    TRizudUdivEffect() : Base({"Surround", 80, Rows, Controls})
+    {
+        EffectName = ProductString = "Surround";
+        VendorString = "Brenmoor";
+        Description = "Surround sound effect.";
+        Version = 1;
+        HasEditorFlag = true;
+        EditorWidth = 467;
+        EditorHeight = 116;
+        SetUniqueId('s', 'T', 'k', 'S');
+        SetParameterCount(16);
+    }
+
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        filters_.SetInfo(Record);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        const float v = GetParameter(Index);
+        filters_.Apply(Index, kFilterType, v);
+    }
+    void Process() override
+    {
+        filters_.AdoptPending();
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        for (int32_t i = 0, n = Frames(); i < n; ++i) {
+            const float a = in[2 * i], b = in[2 * i + 1];
+            float y = a;
+            filters_.Left.ProcessValue(y);
+            float d = a - y;
+            float wet = y - d;
+            out[2 * i] = wet * WetLevel + a * DryLevel;
+            // The right filter's part cancels, but it runs every sample all the same.
+            y = b;
+            filters_.Right.ProcessValue(y);
+            d = b - y;
+            wet = y + d;
+            out[2 * i + 1] = wet * WetLevel + b * DryLevel;
+        }
+        OutputSounding = false;
+    }
+
+private:
+    efx::FilterPair filters_;
+};
+
+} // namespace surround
+} // namespace
+
+namespace efx {
+TDSPPLuginX** SurroundRizudUdivMain() { return (new surround::TRizudUdivEffect)->GetHandle(); }
+} // namespace efx

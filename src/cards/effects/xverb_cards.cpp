@@ -1,0 +1,327 @@
+// XVerb and ModVerb: a stereo ring read at its write position and four taps, with a resonant
+// biquad in the feedback path whose cutoff a sine moves once per millisecond. ModVerb moves
+// each tap with a sine of its own.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "cards/effects/effect_family.h"
+#include "cards/effects/effect_frame.h"
+#include "plugins/param_info.h"
+#include "themes/gui_control.h"
+
+namespace {
+namespace xverb {
+
+enum : int32_t {
+    kDry = 10,
+    kWet = 11,
+    kUnit = 12,
+    kLength = 13,
+    kFeedback = 14,
+    kFilterType = 15,
+    kCutoff = 16,
+    kQ = 17,
+};
+constexpr int32_t kTaps = 4;
+constexpr int32_t kMaxLengthMs = 4096;
+
+// Radians per modulation step of a speed parameter.
+float Speed(float Value) { return float(6.875 * std::exp2((double(Value) - 125.0) / 12.0) * 0.0001); }
+
+struct Layout {
+    bool Modulated;
+    int32_t ModAmount, ModSpeed, FirstFraction;
+};
+constexpr Layout kXVerb{false, 22, 23, 18};
+constexpr Layout kModVerb{true, 18, 19, 20};
+
+constexpr const char* kUnitHint =
+    "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick";
+constexpr const char* kLengthHint = "Length of delay buffer . Meaning is variable depending on length unit selection .";
+constexpr const char* kCutoffHint =
+    "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type";
+
+// The rows both cards share, with their feedback and Q kinds.
+constexpr std::array<efx::ParamRow, 8> CommonRows(int16_t FeedbackKind, int16_t QKind)
+{
+    return {{{kDry, "Dry Out", 46, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+             {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+             {kUnit, "Length Unit", 16, 0, 1, 1, 0, kUnitHint},
+             {kLength, "Length", 8, 1, 4096, 257, 0, kLengthHint},
+             {kFeedback, "Feedback", FeedbackKind, -127, 127, 110, 0, "Feedback amount"},
+             {kFilterType, "Filter Type", 39, 0, 1, 0, 0, "Filtertype"},
+             {kCutoff, "Cutoff", 49, 10, 16384, 522, 0, kCutoffHint},
+             {kQ, "Q", QKind, 1, 1300, 100, 0, "Resonance"}}};
+}
+constexpr auto XCommon = CommonRows(60, 59);
+constexpr auto ModCommon = CommonRows(53, 34);
+
+constexpr efx::ParamRow XRows[] = {
+    {18, "Pos1", 59, 1, 999, 200, 1, ""},
+    {19, "Pos2", 59, 1, 999, 400, 1, ""},
+    {20, "Pos3", 59, 1, 999, 600, 1, ""},
+    {21, "Pos4", 59, 1, 999, 800, 1, ""},
+    {22, "ModAmt", 83, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
+    {23, "ModSpd", 59, 0, 212, 176, 0, "Cutoff Modulation Speed"},
+};
+constexpr efx::ParamRow ModRows[] = {
+    {18, "ModAmt", 83, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
+    {19, "ModSpd", 59, 0, 212, 176, 0, "Cutoff Modulation Speed"},
+    {20, "Offset1", 59, 1, 999, 200, 1, ""},
+    {21, "Offset2", 59, 1, 999, 400, 1, ""},
+    {22, "Offset3", 59, 1, 999, 600, 1, ""},
+    {23, "Offset4", 59, 1, 999, 800, 1, ""},
+    {24, "Pos1Spd", 59, 0, 212, 136, 0, "Offset modulation Speed"},
+    {25, "Pos2Spd", 59, 0, 212, 126, 0, "Offset modulation Speed"},
+    {26, "Pos3Spd", 59, 0, 212, 116, 0, "Offset modulation Speed"},
+    {27, "Pos4Spd", 59, 0, 212, 106, 0, "Offset modulation Speed"},
+    {28, "Pos1Amt", 83, 0, 1000, 40, 0, "Delay offset modulation amount"},
+    {29, "Pos2Amt", 83, 0, 1000, 80, 0, "Delay offset modulation amount"},
+    {30, "Pos3Amt", 83, 0, 1000, 100, 0, "Delay offset modulation amount"},
+    {31, "Pos4Amt", 83, 0, 1000, 120, 0, "Delay offset modulation amount"},
+};
+
+constexpr efx::ControlRow FilterControls[] = {
+    {kFilterType, 25, 34, "Filter Type", 24, 66}, {kCutoff, 1, 0, "C", 26, 144}, {kQ, 1, 0, "Q", 26, 190}};
+constexpr efx::ControlRow XControls[] = {
+    {kUnit, 25, 36, "Unit", 4, 70}, {kLength, 1, 0, "Len", 36, 8}, {kFeedback, 1, 0, "Fbk", 36, 52},
+    {kWet, 1, 0, "Wet", 36, 96},    {kDry, 1, 0, "Dry", 36, 140},  {18, 1, 0, "Pos1", 108, 30},
+    {19, 1, 0, "Pos2", 108, 76},    {20, 1, 0, "Pos3", 108, 122},  {21, 1, 0, "Pos4", 108, 168},
+    {22, 1, 0, "Mod+", 108, 214},   {23, 1, 0, "Mod*", 108, 260},
+};
+constexpr efx::ControlRow BasicControls[] = {
+    {kUnit, 25, 36, "Len Unit", 4, 70}, {kLength, 1, 0, "Len", 36, 8}, {kFeedback, 1, 0, "Fbk", 36, 52},
+    {kWet, 1, 0, "Wet", 36, 96},        {kDry, 1, 0, "Dry", 36, 140},
+};
+constexpr efx::ControlRow OffsetControls[] = {
+    {20, 1, 0, "Pos1", 36, 30},     {21, 1, 0, "Pos2", 36, 78},     {22, 1, 0, "Pos3", 36, 126},
+    {23, 1, 0, "Pos4", 36, 174},    {18, 1, 0, "Mod+", 36, 222},    {19, 1, 0, "Mod*", 36, 270},
+    {28, 1, 0, "Pos1Amt", 98, 30},  {29, 1, 0, "Pos2Amt", 98, 82},  {30, 1, 0, "Pos3Amt", 98, 134},
+    {31, 1, 0, "Pos4Amt", 98, 186}, {24, 1, 0, "Pos1Spd", 98, 238}, {25, 1, 0, "Pos2Spd", 98, 290},
+    {26, 1, 0, "Pos3Spd", 98, 342}, {27, 1, 0, "Pos4Spd", 98, 394},
+};
+
+struct BiquadState {
+    float X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
+};
+
+class TSCReverb3 : public efx::EffectCard<TRizududivReverb> {
+    using Base = efx::EffectCard<TRizududivReverb>;
+
+public:
+    explicit TSCReverb3(const Layout& L) : layout_(L)
+    {
+        WantsTimeInfo = true;
+        EffectName = ProductString = L.Modulated ? "ModVerb" : "XVerb";
+        VendorString = "Brenmoor";
+        Description = "A multi - tap filtered delay line that reverberates . ";
+        Version = 1;
+        HasEditorFlag = true;
+        if (L.Modulated) {
+            HelpContext = 1259;
+            EditorWidth = 540;
+            EditorHeight = 294;
+            SetUniqueId('M', 'V', 'B', 'R');
+            SetParameterCount(32);
+            cutoffPhase_ = 0.001f;
+            tapPhase_.fill(0.001f);
+        } else {
+            HelpContext = 1244;
+            EditorWidth = 510;
+            EditorHeight = 200;
+            SetUniqueId('x', 'v', 'b', 'r');
+            SetParameterCount(24);
+        }
+    }
+
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        efx::ReserveStore(*this, kMaxLengthMs);
+        counter_ = -1;
+    }
+    void CreatePanels() override
+    {
+        Base::CreatePanels();
+        AddMainPanel(layout_.Modulated ? "Basic" : "XVerb");
+        filterPanel_ = AddInnerPanel("Filter");
+        if (layout_.Modulated && HasEditor() && Body) {
+            auto* panel = new TSPThemeGUIPanel(Body.get(), "Offsets And Modulation");
+            panel->ShowCaption = true;
+            offsetPanel_ = AddPanel(panel);
+        }
+    }
+    void LayoutPanels() override
+    {
+        Base::LayoutPanels();
+        PlaceMainPanel(layout_.Modulated ? 92 : 160);
+        if (layout_.Modulated)
+            PlaceInnerPanel(filterPanel_, 248, 246, 80);
+        else
+            PlaceInnerPanel(filterPanel_, 290, 288, 80);
+        if (offsetPanel_ >= 0 && MainPanel >= 0) {
+            const TSPThemeGUIPanel* main = Panels[size_t(MainPanel)];
+            SetPanelBounds(offsetPanel_, int16_t(main->AbsLeft), int16_t(main->AbsTop + main->Height + 1),
+                           int16_t(main->Width), 160);
+        }
+    }
+    void DeclareParameters() override
+    {
+        Base::DeclareParameters();
+        if (layout_.Modulated) {
+            efx::DeclareRows(*this, ModCommon);
+            efx::DeclareRows(*this, ModRows);
+            efx::PlaceControls(*this, MainPanel, BasicControls);
+            efx::PlaceControls(*this, offsetPanel_, OffsetControls);
+        } else {
+            efx::DeclareRows(*this, XCommon);
+            efx::DeclareRows(*this, XRows);
+            efx::PlaceControls(*this, MainPanel, XControls);
+        }
+        efx::PlaceControls(*this, filterPanel_, FilterControls);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        const float v = GetParameter(Index);
+        if (Index == kUnit || Index == kLength) EffectTempoChanged();
+        if (Index == kFeedback) ExtraLevel = v / 127.0f;
+        if (Index == kFilterType) highPass_ = GetParameterInt(Index) == 1;
+        if (Index == kCutoff) cutoff_ = v;
+        if (Index == kQ) r_ = 1.3f - v * 0.001f;
+        if (Index == layout_.ModAmount) cutoffAmount_ = v * 3.0f;
+        if (Index == layout_.ModSpeed) cutoffSpeed_ = Speed(v);
+        if (Index >= layout_.FirstFraction && Index < layout_.FirstFraction + kTaps) {
+            fractions_[size_t(Index - layout_.FirstFraction)] = v * 0.001f;
+            DelayBuffersChanged = true;
+        }
+        if (layout_.Modulated && Index >= 24 && Index < 28) tapSpeed_[size_t(Index - 24)] = Speed(v);
+        if (layout_.Modulated && Index >= 28 && Index < 32) tapAmount_[size_t(Index - 28)] = v * 0.01f;
+    }
+    // Only records the new length: the store resizes at the start of the next block.
+    void EffectTempoChanged() override
+    {
+        DelayRequestedSize = efx::BoundedLength(*this, kLength, kUnit, kMaxLengthMs);
+        DelayReallocPending = true;
+    }
+    void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
+    {
+        if (StoredVersion >= 10 || GetProgramParameter(Program, kUnit) != 1) return;
+        SetProgramParameter(Program, kLength, ScaleTicks(float(GetProgramParameter(Program, kLength))));
+    }
+    void AllocateDelayBuffers() override
+    {
+        Base::AllocateDelayBuffers();
+        if (!DelayBuffersChanged || DelaySize <= 0) return;
+        DelayBuffersChanged = false;
+        // Absolute ring indexes; a fraction that rounds up to the size wraps to 0.
+        auto& at = layout_.Modulated ? tapBase_ : taps_;
+        for (int32_t k = 0; k < kTaps; ++k)
+            at[size_t(k)] = int32_t(std::lround(float(DelaySize) * fractions_[size_t(k)])) % DelaySize;
+        // The modulated taps are placed from their bases now: a shrunk ring must not be read
+        // beyond its end until the next step.
+        if (layout_.Modulated) PlaceModulatedTaps();
+    }
+
+    void Process() override
+    {
+        AllocateDelayBuffers();
+        const int32_t n = DelaySize;
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        if (n <= 0) {
+            std::fill_n(out, 2 * Frames(), 0.0f);
+            return;
+        }
+        if (counter_ == -1) ModulationStep();
+        const int32_t ms = Info->SamplesPerMs;
+        float* line[2] = {DelayLeft.data(), DelayRight.data()};
+        int32_t pos = DelayPosition;
+        for (int32_t i = 0, frames = Frames(); i < frames; ++i) {
+            if (counter_ >= ms) ModulationStep();
+            ++counter_;
+            for (int c = 0; c < 2; ++c) {
+                float* b = line[c];
+                const float s = b[pos] + b[taps_[0]] + b[taps_[1]] + b[taps_[2]] + b[taps_[3]];
+                b[pos] += in[2 * i + c];
+                out[2 * i + c] = s * WetLevel + in[2 * i + c] * DryLevel;
+            }
+            for (int c = 0; c < 2; ++c) {
+                float& x = line[c][pos];
+                x *= ExtraLevel;
+                BiquadState& f = state_[size_t(c)];
+                const float y = b0_ * x + b1_ * f.X1 + b2_ * f.X2 - a1_ * f.Y1 - a2_ * f.Y2;
+                f.X2 = f.X1;
+                f.X1 = x;
+                f.Y2 = f.Y1;
+                f.Y1 = y;
+                x = y;
+            }
+            if (++pos >= n) pos = 0;
+            for (int32_t& t : taps_)
+                if (++t >= n) t = 0;
+        }
+        DelayPosition = pos;
+    }
+
+private:
+    void ModulationStep()
+    {
+        const float offset = std::sin(cutoffPhase_) * cutoffAmount_;
+        cutoffPhase_ += cutoffSpeed_;
+        if (cutoffPhase_ > 100) cutoffPhase_ -= 100;
+        const float rate = float(Info->SampleRate), half = rate / 2;
+        const float c = cutoff_ + offset;
+        const float s = highPass_ ? std::clamp(c, 25.0f, half)
+                                  : std::clamp(half - c, 50.0f, half - 20.0f * float(Info->SamplesPerMs));
+        const float e = std::tan(std::numbers::pi_v<float> * s / rate);
+        b0_ = 1.0f / (1.0f + r_ * e + e * e);
+        b1_ = highPass_ ? -2 * b0_ : 2 * b0_;
+        b2_ = b0_;
+        a1_ = highPass_ ? 2 * (e * e - 1) * b0_ : 2 * (1 - e * e) * b0_;
+        a2_ = (1 - r_ * e + e * e) * b0_;
+        if (layout_.Modulated) {
+            PlaceModulatedTaps();
+            for (size_t k = 0; k < kTaps; ++k) {
+                tapPhase_[k] += tapSpeed_[k];
+                if (tapPhase_[k] > 100) tapPhase_[k] -= 100;
+                tapBase_[k] += Info->SamplesPerMs;
+                if (tapBase_[k] >= DelaySize) tapBase_[k] -= DelaySize;
+            }
+        }
+        counter_ = 0;
+    }
+    void PlaceModulatedTaps()
+    {
+        for (size_t k = 0; k < kTaps; ++k) {
+            int32_t p = int32_t(std::lround(float(tapBase_[k]) - (std::sin(tapPhase_[k]) + 1) * tapAmount_[k]));
+            while (p < 0)
+                p += DelaySize;
+            taps_[k] = p % DelaySize;
+        }
+    }
+
+    Layout layout_;
+    float cutoffAmount_ = 0, cutoffSpeed_ = Speed(176), cutoffPhase_ = 0, cutoff_ = 522, r_ = 1.2f;
+    bool highPass_ = false;
+    float b0_ = 0, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+    std::array<BiquadState, 2> state_{};
+    std::array<float, kTaps> fractions_{0.2f, 0.4f, 0.6f, 0.8f};
+    std::array<int32_t, kTaps> taps_{};
+    std::array<int32_t, kTaps> tapBase_{};
+    std::array<float, kTaps> tapPhase_{}, tapSpeed_{}, tapAmount_{};
+    int32_t counter_ = -1;
+    int32_t filterPanel_ = -1, offsetPanel_ = -1;
+};
+
+} // namespace xverb
+} // namespace
+
+namespace efx {
+TDSPPLuginX** XVerbRizudUdivMain() { return (new xverb::TSCReverb3(xverb::kXVerb))->GetHandle(); }
+TDSPPLuginX** ModVerbRizudUdivMain() { return (new xverb::TSCReverb3(xverb::kModVerb))->GetHandle(); }
+} // namespace efx
