@@ -27,6 +27,8 @@ public:
     // Drops the port that holds Channel together with its rack connections.
     virtual void RemovePortOf(TSPBAse& Channel) = 0;
     virtual void Perform(int32_t Request) = 0;
+    // The program whose values the panel shows and edits.
+    virtual int32_t CurrentProgram() const { return 0; }
 };
 
 } // namespace sct

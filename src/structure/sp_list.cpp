@@ -43,6 +43,7 @@ TSPList::TSPList(TSPMaster* Master, TSPList* Parent)
     : FMaster(Master), FParent(Parent), FVoices(std::make_unique<TSPVoices>())
 {
     FEffectiveVoices = FVoices.get();
+    FPresets.OnChange = [this] { PresetsChanged(); };
 }
 
 TSPList::~TSPList() { FreeProcessors(); }

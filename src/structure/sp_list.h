@@ -4,6 +4,7 @@
 // editing, compiling and broadcasts make over the tree of levels.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,10 +12,12 @@
 
 #include "dsp/design_voices.h"
 #include "spmodules/sp_base.h"
+#include "structure/design_presets.h"
 
 class TSPMaster;
 class TSPList;
 class TStream;
+struct TMenuItemModel;
 
 struct TProcessorInfo {
     int32_t X = 0;
@@ -47,6 +50,8 @@ class NestedOwner {
 public:
     virtual ~NestedOwner() = default;
     virtual TSPList& NestedLevel() = 0;
+    // The nested level's controls stand on the parent's panel and in its presets.
+    virtual bool InParentPanel() const { return false; }
 };
 
 } // namespace sct
@@ -120,6 +125,31 @@ public:
     void VoicesComboChange(int32_t ItemIndex);
     TSPVoices& OwnVoices() { return *FVoices; }
 
+    // ---- panel presets ----
+    int32_t CurrentProgram() override;
+    sct::TSPXPresets& Presets() { return FPresets; }
+    // Index -1 is the host card's current program. Returns the bytes written.
+    int64_t WritePreset(TStream& S, int32_t Index, bool WithoutName);
+    // The bytes consumed; 0, with the position and every value unchanged, for a stream that
+    // holds no whole, sound value block.
+    int64_t ReadPreset(TStream& S, int32_t Index, bool WithoutName);
+    void WritePresetValues(TStream& S, int32_t Program);
+    bool ReadPresetValues(TStream& S, int32_t Program, int16_t Version);
+    bool ApplyPreset(int32_t Index);
+    void LoadPresetStream(int32_t Index);
+    bool SavePresetDialog(int32_t Index);
+    bool DeletePreset(int32_t Index);
+    void ClearPresets();
+    void ResaveAllPresets();
+    void GetPresetNames(std::vector<std::string>& Names) const;
+    void FillPresetMenu(TMenuItemModel& Menu, const std::function<void(const TMenuItemModel&)>& Handler);
+    void PresetsChanged();
+    static void RemoveDuplicateOldPresetIDs(sct::TOldPresets& Records);
+    void ImportOldPresets(const sct::TOldPresets& Records);
+    int32_t CurrentPreset = -1;
+    // The design window or the nested processor's structure window refreshes its preset list.
+    std::function<void()> OnPresetsChanged;
+
     std::string LastError;
     bool PasteMode = false;
     std::vector<std::pair<int32_t, int32_t>> IDMap;
@@ -130,6 +160,8 @@ public:
 
 private:
     static TSPList* NestedOf(TSPBAse& Module);
+    // Preset Index becomes the value block of the current program, under its own name.
+    void StoreCurrentValues(int32_t Index);
     void PlaceOnPanel(TSPBAse& Module);
 
     std::vector<std::unique_ptr<TSPBAse>> FProcessors;
@@ -141,4 +173,5 @@ private:
     TSPVoices* FEffectiveVoices = nullptr;
     int32_t FVoiceCount = 1;
     bool FUseParentVoices = false;
+    sct::TSPXPresets FPresets;
 };
