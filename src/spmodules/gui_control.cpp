@@ -28,6 +28,15 @@ std::string RangeText(double Value)
     return Cut(buf, kRangeTextLength);
 }
 
+int32_t LowestUnusedMidiNumber(const std::vector<int32_t>& Used)
+{
+    std::vector<bool> Taken(size_t(kHighestMidiNumber) + 1, false);
+    for (int32_t n : Used)
+        if (n >= 0 && n <= kHighestMidiNumber) Taken[size_t(n)] = true;
+    const auto Free = std::find(Taken.begin(), Taken.end(), false);
+    return Free == Taken.end() ? 1 : int32_t(Free - Taken.begin());
+}
+
 int32_t DesignerGridSize() { return TheApplication ? TheApplication->Settings.GridSize : 4; }
 
 } // namespace spm
@@ -183,11 +192,7 @@ void TSPGuiControl::PropertiesChanged()
 
     std::vector<int32_t> Used;
     if (Level) Level->CollectControlMidiNumbers(Used);
-    std::vector<bool> Taken(size_t(spm::kHighestMidiNumber) + 1, false);
-    for (int32_t n : Used)
-        if (n >= 0 && n <= spm::kHighestMidiNumber) Taken[size_t(n)] = true;
-    const auto Free = std::find(Taken.begin(), Taken.end(), false);
-    MidiNumber = Free == Taken.end() ? 1 : int32_t(Free - Taken.begin());
+    MidiNumber = spm::LowestUnusedMidiNumber(Used);
 }
 
 void TSPGuiControl::AssignNames(const TSPBAse& Other)

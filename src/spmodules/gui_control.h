@@ -32,6 +32,8 @@ inline constexpr int32_t kHighestMidiNumber = 16383;
 
 // The general decimal form with up to 15 significant digits, cut to the range text length.
 std::string RangeText(double Value);
+// The lowest of 0..kHighestMidiNumber that Used lacks; 1 when all are used.
+int32_t LowestUnusedMidiNumber(const std::vector<int32_t>& Used);
 // The designer grid of the program's settings.
 int32_t DesignerGridSize();
 
@@ -116,7 +118,7 @@ public:
     uint8_t PressButton = 0;
     int32_t ControlOrder = 0;
     uint8_t MidiType = spm::kMidiTypeController;
-    int32_t MidiNumber = 0;
+    int32_t MidiNumber = -1;
     bool InPresets = false;
     int32_t StyleIndex = 0;
     int32_t DataType = 0;

@@ -7,6 +7,7 @@
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
 #include "spmodules/gui_control.h"
+#include "structure/designer_hooks.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
 
@@ -80,12 +81,6 @@ namespace sct {
 
 int32_t PresetBeingSaved() { return gPresetSaved; }
 int32_t PresetBeingLoaded() { return gPresetLoaded; }
-
-PresetDialogs& PresetHooks()
-{
-    static PresetDialogs table;
-    return table;
-}
 
 TSPXPreset& TSPXPresets::Add()
 {
@@ -265,7 +260,7 @@ bool TSPList::SavePresetDialog(int32_t Index)
     std::string Name = FPresets.Valid(Index) ? PresetName(FPresets.Get(Index).Name) : "Untitled";
     if (!FPresets.Valid(Index)) Index = -1;
     bool AsNew = false;
-    auto* Dialog = sct::PresetHooks().SavePreset;
+    auto* Dialog = sct::DesignerHooks().SavePreset;
     if (!Dialog || !Dialog(*this, Name, Index, AsNew)) return false;
     if (AsNew || !FPresets.Valid(Index)) {
         FPresets.Add();

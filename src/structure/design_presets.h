@@ -69,11 +69,4 @@ struct TOldPresetRecord {
 };
 using TOldPresets = std::array<TOldPresetRecord, kOldPresetCount>;
 
-// The save dialog: the level's presets, the proposed name and index; on OK the name, the
-// chosen index and whether to save as a new preset. Filled by the designer's windows.
-struct PresetDialogs {
-    bool (*SavePreset)(TSPList& Level, std::string& Name, int32_t& Index, bool& AsNew) = nullptr;
-};
-PresetDialogs& PresetHooks();
-
 } // namespace sct

@@ -17,6 +17,7 @@
 class TSPMaster;
 class TSPList;
 class TStream;
+class TSPGuiControl;
 struct TMenuItemModel;
 
 struct TProcessorInfo {
@@ -147,6 +148,25 @@ public:
     static void RemoveDuplicateOldPresetIDs(sct::TOldPresets& Records);
     void ImportOldPresets(const sct::TOldPresets& Records);
     int32_t CurrentPreset = -1;
+
+    // ---- control order ----
+    void SetParameterFromPanel(TSPBAse& Control, int32_t Index, float Value) override;
+    void CollectControlMidiNumbers(std::vector<int32_t>& Numbers) override;
+    // The parameter controllers of the level and its nested levels on its panel (all, or
+    // only those in presets), sorted by control index.
+    void CollectControllers(std::vector<TSPGuiControl*>& List, bool OnlyInPresets);
+    // The same over the tree below this level, leaving out Skipped and what lies below it.
+    void CollectControllersExcept(std::vector<TSPGuiControl*>& List, const TSPList* Skipped);
+    void CountControllers(int32_t& Counter);
+    int32_t FirstFreeControlIndex();
+    bool ControlIndexIsFree(int32_t Index);
+    TSPGuiControl* FindControlIndexClash(TSPGuiControl& Controller);
+    // After a paste into this level: its controllers come after the rest of the design.
+    void AppendControlIndexes();
+    void NumberControls(int32_t& Counter);
+    void OrderToMidiNumbers();
+    void EditControlOrders();
+    int32_t FirstFreeMidiNumber();
     // The design window or the nested processor's structure window refreshes its preset list.
     std::function<void()> OnPresetsChanged;
 
@@ -160,6 +180,9 @@ public:
 
 private:
     static TSPList* NestedOf(TSPBAse& Module);
+    static TSPList* PanelNestedOf(TSPBAse& Module);
+    void AppendControllers(std::vector<TSPGuiControl*>& List, bool OnlyInPresets);
+    template <class F> void EachGuiControl(F Fn);
     // Preset Index becomes the value block of the current program, under its own name.
     void StoreCurrentValues(int32_t Index);
     void PlaceOnPanel(TSPBAse& Module);

@@ -1,4 +1,5 @@
 #include "structure/design_presets.h"
+#include "structure/designer_hooks.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -181,8 +182,8 @@ bool AnswerSave(TSPList&, std::string& Name, int32_t& Index, bool& AsNew)
 
 class SaveDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { sct::PresetHooks().SavePreset = &AnswerSave; }
-    void TearDown() override { sct::PresetHooks().SavePreset = nullptr; }
+    void SetUp() override { sct::DesignerHooks().SavePreset = &AnswerSave; }
+    void TearDown() override { sct::DesignerHooks().SavePreset = nullptr; }
     void Save(const std::string& Name, int32_t Index, bool AsNew)
     {
         gAnswer = {Name, Index, AsNew, 0};
