@@ -53,6 +53,11 @@ public:
     virtual TSPList& NestedLevel() = 0;
     // The nested level's controls stand on the parent's panel and in its presets.
     virtual bool InParentPanel() const { return false; }
+    // A module entered the nested level (New: created there, not read or pasted).
+    virtual void ModuleAttached(TSPBAse& Module, bool New) {}
+    // A module of the nested level is about to go, and has gone.
+    virtual void ModuleDetaching(TSPBAse& Module) {}
+    virtual void ModuleDetached() {}
 };
 
 } // namespace sct
@@ -148,6 +153,8 @@ public:
     static void RemoveDuplicateOldPresetIDs(sct::TOldPresets& Records);
     void ImportOldPresets(const sct::TOldPresets& Records);
     int32_t CurrentPreset = -1;
+    // The module that owns this level when it is nested.
+    TSPBAse* OwnerModule = nullptr;
 
     // ---- control order ----
     void SetParameterFromPanel(TSPBAse& Control, int32_t Index, float Value) override;
