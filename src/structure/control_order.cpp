@@ -6,6 +6,7 @@
 #include "foundation/text_conversions.h"
 #include "spmodules/gui_control.h"
 #include "structure/designer_hooks.h"
+#include "structure/level_walks.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
 
@@ -26,14 +27,6 @@ TSPList* TSPList::PanelNestedOf(TSPBAse& Module)
 {
     auto* Owner = dynamic_cast<sct::NestedOwner*>(&Module);
     return Owner && Owner->InParentPanel() ? &Owner->NestedLevel() : nullptr;
-}
-
-template <class F> void TSPList::EachGuiControl(F Fn)
-{
-    for (auto& p : FProcessors) {
-        if (auto* c = dynamic_cast<TSPGuiControl*>(p.get())) Fn(*c);
-        if (TSPList* Nested = NestedOf(*p)) Nested->EachGuiControl(Fn);
-    }
 }
 
 void TSPList::AppendControllers(std::vector<TSPGuiControl*>& List, bool OnlyInPresets)

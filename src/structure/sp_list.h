@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/design_voices.h"
+#include "platform/canvas.h"
 #include "spmodules/sp_base.h"
 #include "structure/design_presets.h"
 
@@ -18,6 +19,8 @@ class TSPMaster;
 class TSPList;
 class TStream;
 class TSPGuiControl;
+class TSPTheme;
+class TSPThemeControl;
 struct TMenuItemModel;
 
 struct TProcessorInfo {
@@ -71,7 +74,8 @@ public:
     TDSPRateInfo& RateInfo() override;
     const spm::DesignState* State() override;
 
-    void SetRoot(bool Flag) { FRoot = Flag; }
+    // A new root without a unique id gets one.
+    void SetRoot(bool Flag);
     bool IsRoot() const { return FRoot; }
     TSPList& Root();
     TSPMaster* Master() const { return FMaster; }
@@ -127,6 +131,61 @@ public:
     bool UsesParentVoices() const { return FUseParentVoices; }
     void CollectVoiceManagers(std::vector<TSPVoices*>& List);
     void FillVoiceItems(bool IsRoot, std::vector<std::string>& Items) const;
+    // ---- panel surface and skins ----
+    void SetPanelLeft(int32_t Value);
+    void SetPanelTop(int32_t Value);
+    void SetPanelWidth(int32_t Value);
+    void SetPanelHeight(int32_t Value);
+    void SetPanelSize(int32_t Width, int32_t Height);
+    void SetBackgroundIndex(int32_t Value);
+    void SetShowCaption(bool Flag);
+    void SetTransparent(bool Flag);
+    void ResetPanelPlacement();
+    int32_t GetPanelLeft() const { return FPanelLeft; }
+    int32_t GetPanelTop() const { return FPanelTop; }
+    bool IsTransparent() const { return FTransparent; }
+    bool BackgroundDirty() const { return FBackDirty; }
+    // The root, and a nested level whose processor keeps it off the parent's panel.
+    bool HasOwnSurface();
+    bool HasVisibleControls();
+    void InvalidatePanel(bool Repaint, bool Dirty);
+    void RepaintPanels();
+    // The back cache (background and back-layer controls) and the full one (also the front
+    // layer) of the surface that shows this level, rebuilt when dirty.
+    TBitmap& GetBackgroundBitmap();
+    TBitmap& GetControlsBackgroundBitmap();
+    void RebuildBackground();
+    void PaintBackground(TCanvas& Canvas, int32_t Dx, int32_t Dy);
+    void PaintControls(TCanvas& Canvas, int32_t Dx, bool FromCache, int32_t Dy);
+    TPoint GetPanelOrigin();
+    // Adds the offsets up to the owning surface; true when this level has its own.
+    bool OffsetToSurface(TPoint& Point);
+    void SnapPanelToGrid(int32_t Grid);
+    void SnapAllToGrid(int32_t Grid);
+    void SnapToGrid(int32_t Grid);
+
+    TSPTheme* GetTheme();
+    TSPThemeControl* GetBackground();
+    void SetThemeIndex(int32_t Index);
+    int32_t GetThemeIndex() { return Root().FThemeIndex; }
+    bool UsesOwnTheme();
+    void DropOwnTheme();
+    bool LoadSkin();
+    bool LoadSkinFile(const std::string& FileName);
+    bool SaveSkin();
+    void SetSkinFileName(const std::string& Name) { Root().FSkinFileName = Name; }
+    const std::string& GetSkinFileName() { return Root().FSkinFileName; }
+    void StripTheme(TSPTheme& Theme, bool Remove);
+    // False (position kept) when the stream holds no skin block.
+    bool ReadEmbeddedSkin(TStream& S);
+    void WriteEmbeddedSkin(TStream& S, bool IncludeSystemTheme, bool Strip);
+    bool EditWebAddress();
+    const std::string& GetWebAddress() { return Root().FWebAddress; }
+    void MakeUniqueId();
+    const std::string& UniqueId() const { return FUniqueId; }
+    // The panels' repaint, until panels register with their level.
+    std::function<void()> OnRepaintPanels;
+
     // The design window's voice choice: an index into FillVoiceItems' list.
     void VoicesComboChange(int32_t ItemIndex);
     TSPVoices& OwnVoices() { return *FVoices; }
@@ -204,4 +263,16 @@ private:
     int32_t FVoiceCount = 1;
     bool FUseParentVoices = false;
     sct::TSPXPresets FPresets;
+    int32_t FPanelLeft = 0;
+    int32_t FPanelTop = 0;
+    int32_t FBackgroundIndex = -1;
+    bool FShowCaption = false;
+    bool FTransparent = false;
+    bool FBackDirty = true;
+    TBitmap FBackBitmap;
+    TBitmap FFullBitmap;
+    int32_t FThemeIndex = 0;
+    std::string FSkinFileName;
+    std::string FWebAddress;
+    std::string FUniqueId;
 };

@@ -16,6 +16,7 @@
 #include "spmodules/design_state.h"
 #include "structure/host_card.h"
 #include "structure/module_factory.h"
+#include "themes/theme.h"
 
 class TSPBAse;
 class TSPGuiControl;
@@ -98,6 +99,11 @@ public:
     const std::vector<TSPGuiControl*>& Parameters() const { return FParameters; }
     // The first parameter number of the design (10 in the design card).
     uint8_t ParameterBase = 0;
+
+    // The design's own themes; the first is its skin when the theme index is -1.
+    TSPThemes OwnThemes;
+    // A uniform draw from [0, 1) for the design's unique id; tests inject their own.
+    std::function<double()> UniqueIdRandom;
 
     // A uniform draw from 0..999999 for new processor IDs; tests inject their own.
     std::function<int32_t()> IdSource;
