@@ -346,6 +346,24 @@ void TSPList::PresetsChanged()
     if (OnPresetsChanged) OnPresetsChanged();
 }
 
+void TSPList::ReplaceIDInPresets(int32_t Old, int32_t New)
+{
+    for (int32_t i = 0; i < FPresets.Count(); ++i) {
+        sct::TSPXPreset& Preset = FPresets.Get(i);
+        Preset.Seek(0, soBeginning);
+        std::string Name;
+        std::vector<PresetRecord> Records;
+        // A damaged preset is left as it is; it reads nothing when applied either.
+        if (ReadTagIf(Preset, "PcCk") && BytesLeft(Preset) >= 2) {
+            ReadInt16(Preset);
+            if (ReadName(Preset, Name) && ScanRecords(Preset, Records))
+                for (const PresetRecord& r : Records)
+                    if (r.Id == Old) StoreLE32(Preset.Memory() + r.Offset - 8, uint32_t(New));
+        }
+        Preset.Seek(0, soBeginning);
+    }
+}
+
 void TSPList::RemoveDuplicateOldPresetIDs(sct::TOldPresets& Records)
 {
     for (sct::TOldPresetRecord& r : Records) {

@@ -257,8 +257,11 @@ void TSPList::FixDuplicateIDs()
         if (root.IDIsFree(id, this)) continue;
         std::vector<TSPBAse*> found;
         CollectProcessorsWithID(id, found);
-        for (TSPBAse* p : found)
+        for (TSPBAse* p : found) {
+            const int32_t old = p->ProcessorID;
             p->SetProcessorID(NewProcessorID());
+            ReplaceIDInPresets(old, p->ProcessorID);
+        }
     }
 }
 
@@ -461,6 +464,7 @@ bool TSPList::ReadSelection(TStream& S)
         return false;
     }
     FixDuplicateIDs();
+    AppendControlIndexes();
     return true;
 }
 

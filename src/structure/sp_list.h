@@ -209,6 +209,8 @@ public:
     void GetPresetNames(std::vector<std::string>& Names) const;
     void FillPresetMenu(TMenuItemModel& Menu, const std::function<void(const TMenuItemModel&)>& Handler);
     void PresetsChanged();
+    // Records of Old in every preset of the level now name New.
+    void ReplaceIDInPresets(int32_t Old, int32_t New);
     static void RemoveDuplicateOldPresetIDs(sct::TOldPresets& Records);
     void ImportOldPresets(const sct::TOldPresets& Records);
     int32_t CurrentPreset = -1;
@@ -266,8 +268,8 @@ private:
     int32_t FPanelLeft = 0;
     int32_t FPanelTop = 0;
     int32_t FBackgroundIndex = -1;
-    bool FShowCaption = false;
-    bool FTransparent = false;
+    bool FShowCaption = true;
+    bool FTransparent = true;
     bool FBackDirty = true;
     TBitmap FBackBitmap;
     TBitmap FFullBitmap;

@@ -291,6 +291,33 @@ TEST(DesignPresets, OldPresetsKeepTheLaterOfDuplicateIds)
     EXPECT_FLOAT_EQ(t.B->GetNormalized(-1), 0.5f);
 }
 
+TEST(DesignPresets, RepairedIdsAreRewrittenInThePresets)
+{
+    Design d;
+    Control& outer = AddControl(d, 11);
+    auto& nest = d.AddNest();
+    TSPList& inner = *nest.Inner;
+    Control& clash = AddControl(d, 11, true, &inner);
+    Control& other = AddControl(d, 22, true, &inner);
+    clash.SetNormalized(-1, 0.3f);
+    other.SetNormalized(-1, 0.6f);
+    TMemoryStream block;
+    inner.WritePreset(block, -1, false);
+    sct::TSPXPreset& p = inner.Presets().Add();
+    p.WriteBuffer(block.Memory(), block.Size());
+    clash.SetNormalized(-1, 0.0f);
+    other.SetNormalized(-1, 0.0f);
+
+    d.Ids = {777};
+    inner.FixDuplicateIDs();
+    EXPECT_EQ(clash.ProcessorID, 777);
+    EXPECT_EQ(outer.ProcessorID, 11);
+    ASSERT_TRUE(inner.ApplyPreset(0));
+    EXPECT_FLOAT_EQ(clash.GetNormalized(-1), 0.3f);
+    EXPECT_FLOAT_EQ(other.GetNormalized(-1), 0.6f);
+    EXPECT_EQ(outer.GetNormalized(-1), 0.0f);
+}
+
 TEST(DesignPresets, NamesAndMenus)
 {
     ThreeControls t;
