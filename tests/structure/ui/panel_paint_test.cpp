@@ -67,10 +67,12 @@ TEST_F(PanelPaint, AnEmbeddedLevelPaintsInsideItsParent)
     info.TypeId = 100;
     info.NewProcessor = true;
     ASSERT_TRUE(inner.AttachProcessor(std::make_unique<Label>(), info));
+    // Transparent, as a new nested level is: only the style's frame.
+    const TColor outside = root.GetBackgroundBitmap().Pixel(20, 10);
+    EXPECT_EQ(root.GetBackgroundBitmap().Pixel(56, 32), outside);
+    inner.SetTransparent(false);
     const TBitmap& back = root.GetBackgroundBitmap();
-    const TColor outside = back.Pixel(20, 10);
-    const TColor inside = back.Pixel(56, 32);
-    EXPECT_NE(inside, outside) << "the nested surface style shows at its left/top";
+    EXPECT_NE(back.Pixel(56, 32), outside) << "the nested surface style shows at its left/top";
     EXPECT_EQ(back.Pixel(20, 40), outside);
 }
 
