@@ -14,6 +14,9 @@ namespace {
 // Preset slots kept without reallocation, so a parameter change on the audio thread for an
 // ordinary program number grows nothing on the heap.
 constexpr size_t kReservedSlots = 128;
+// Program numbers come from hosts and files; one beyond any real program list reads and
+// writes slot 0 rather than growing the array to it.
+constexpr int32_t kSlotLimit = 32768;
 
 std::string Cut(const std::string& Text, size_t Length) { return Text.substr(0, Length); }
 
@@ -71,7 +74,7 @@ int32_t TSPGuiControl::ChooseSlot(int32_t Slot) const
 {
     if (!InPresets) return 0;
     if (Slot < 0) Slot = Level ? Level->CurrentProgram() : -1;
-    return Slot < 0 ? 0 : Slot;
+    return Slot < 0 || Slot >= kSlotLimit ? 0 : Slot;
 }
 
 float TSPGuiControl::GetNormalized(int32_t Slot) const

@@ -61,6 +61,10 @@ TEST(GuiControl, PresetSlotsFollowInPresets)
     // Slots grown on the way take slot 0's value; a slot never written reads slot 0.
     EXPECT_EQ(c.GetNormalized(1), 0.75f);
     EXPECT_EQ(c.GetNormalized(40), 0.75f);
+    // A program number no program list has stays on slot 0 instead of growing the array.
+    c.SetNormalized(1000000000, 0.125f);
+    EXPECT_EQ(c.GetNormalized(0), 0.125f);
+    EXPECT_EQ(c.Values().size(), 4u);
 }
 
 TEST(GuiControl, ValuesConvertAndClamp)
