@@ -29,6 +29,21 @@ public:
     virtual TDSPRateInfo& RateInfo() = 0;
     // The master's song and MIDI values; none for a level without a master.
     virtual const DesignState* State() { return nullptr; }
+
+    // ---- what the panel controls ask of their level ----
+    // The host card's current program; negative without a host.
+    virtual int32_t CurrentProgram() { return -1; }
+    // The host card's user change of parameter Index to the normalised Value: the host stores
+    // it into Control and tells its own host. A level without a host ignores it.
+    virtual void SetParameterFromPanel(TSPBAse& Control, int32_t Index, float Value) {}
+    // MidiNumber of every panel control in the whole design tree.
+    virtual void CollectControlMidiNumbers(std::vector<int32_t>& Numbers) {}
+    // False when the level is drawn inside its parent's panel or has none of its own.
+    virtual bool ShowsOwnPanel() { return true; }
+    // Caption of the nested module that holds the level; empty for the root.
+    virtual std::string OwnerCaption() { return {}; }
+    // Repaints Control on every panel of the level (on the GUI thread).
+    virtual void PaintControlOnPanels(TSPBAse& Control, bool Full) {}
 };
 
 inline constexpr int kMaxVoices = 10;

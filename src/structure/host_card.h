@@ -27,6 +27,11 @@ public:
     // Drops the port that holds Channel together with its rack connections.
     virtual void RemovePortOf(TSPBAse& Channel) = 0;
     virtual void Perform(int32_t Request) = 0;
+    // The program whose values the panel shows and edits.
+    virtual int32_t CurrentProgram() const { return 0; }
+    // A parameter changed on the user's behalf (panel, MIDI learn): the card stores it
+    // through the master and tells its own host. False when the card takes no such change.
+    virtual bool SetParameterAutomated(int32_t Index, float Value) { return false; }
 };
 
 } // namespace sct

@@ -6,6 +6,7 @@
 #include "spmodules/midi_sources.h"
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/voice_modules.h"
+#include "structure/custom_processor.h"
 
 namespace {
 
@@ -227,6 +228,9 @@ constexpr BuiltRow kBuilt[] = {
     {kTempoType, &Make<TSPTempo>},
     {kVoiceCombinerType, &Make<TSPVoiceCombiner>},
     {kVoiceReductionType, &Make<TSPVoiceReduction>},
+    {sct::kCustomOutputType, &Make<TSPCustomOutput>},
+    {sct::kCustomInputType, &Make<TSPCustomInput>},
+    {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},
 };
 
 } // namespace

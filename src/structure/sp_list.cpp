@@ -43,6 +43,7 @@ TSPList::TSPList(TSPMaster* Master, TSPList* Parent)
     : FMaster(Master), FParent(Parent), FVoices(std::make_unique<TSPVoices>())
 {
     FEffectiveVoices = FVoices.get();
+    FPresets.OnChange = [this] { PresetsChanged(); };
 }
 
 TSPList::~TSPList() { FreeProcessors(); }
@@ -130,8 +131,12 @@ bool TSPList::AttachProcessor(std::unique_ptr<TSPBAse> Module, TProcessorInfo& I
     if (FMaster) p.SetInfo(RateInfo());
     p.Level = this;
     Info.Processor = p.GetSelf();
-    if (TSPList* nested = NestedOf(p)) nested->SetOwners(FMaster, this);
+    if (TSPList* nested = NestedOf(p)) {
+        nested->SetOwners(FMaster, this);
+        nested->OwnerModule = &p;
+    }
     FProcessors.push_back(std::move(Module));
+    if (auto* owner = dynamic_cast<sct::NestedOwner*>(OwnerModule)) owner->ModuleAttached(p, Info.NewProcessor);
     if (p.ModuleType == sct::kCustomProcessorType) FCustom.push_back(&p);
     sct::HostCard* host = FMaster ? FMaster->Host() : nullptr;
     if (host && p.ModuleType == kOutputChannelType) host->AddOutputPort(p);
@@ -169,9 +174,12 @@ bool TSPList::DeleteProcessor(const TProcessorInfo& Info, bool Lock)
     sct::HostCard* host = FMaster ? FMaster->Host() : nullptr;
     if (host && (p.ModuleType == kOutputChannelType || p.ModuleType == kInputChannelType)) host->RemovePortOf(p);
     const bool parametersChange = p.ModuleType == sct::kCustomProcessorType;
+    auto* owner = dynamic_cast<sct::NestedOwner*>(OwnerModule);
+    if (owner) owner->ModuleDetaching(p);
     p.Notify(this, 4, 0, 0, 0);
     std::erase(FCustom, &p);
     FProcessors.erase(it);
+    if (owner) owner->ModuleDetached();
     if (FMaster) {
         if (parametersChange) {
             FMaster->Changed();
@@ -249,8 +257,11 @@ void TSPList::FixDuplicateIDs()
         if (root.IDIsFree(id, this)) continue;
         std::vector<TSPBAse*> found;
         CollectProcessorsWithID(id, found);
-        for (TSPBAse* p : found)
+        for (TSPBAse* p : found) {
+            const int32_t old = p->ProcessorID;
             p->SetProcessorID(NewProcessorID());
+            ReplaceIDInPresets(old, p->ProcessorID);
+        }
     }
 }
 
@@ -453,6 +464,7 @@ bool TSPList::ReadSelection(TStream& S)
         return false;
     }
     FixDuplicateIDs();
+    AppendControlIndexes();
     return true;
 }
 

@@ -4,17 +4,24 @@
 // editing, compiling and broadcasts make over the tree of levels.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dsp/design_voices.h"
+#include "platform/canvas.h"
 #include "spmodules/sp_base.h"
+#include "structure/design_presets.h"
 
 class TSPMaster;
 class TSPList;
 class TStream;
+class TSPGuiControl;
+class TSPTheme;
+class TSPThemeControl;
+struct TMenuItemModel;
 
 struct TProcessorInfo {
     int32_t X = 0;
@@ -47,6 +54,13 @@ class NestedOwner {
 public:
     virtual ~NestedOwner() = default;
     virtual TSPList& NestedLevel() = 0;
+    // The nested level's controls stand on the parent's panel and in its presets.
+    virtual bool InParentPanel() const { return false; }
+    // A module entered the nested level (New: created there, not read or pasted).
+    virtual void ModuleAttached(TSPBAse& Module, bool New) {}
+    // A module of the nested level is about to go, and has gone.
+    virtual void ModuleDetaching(TSPBAse& Module) {}
+    virtual void ModuleDetached() {}
 };
 
 } // namespace sct
@@ -60,7 +74,8 @@ public:
     TDSPRateInfo& RateInfo() override;
     const spm::DesignState* State() override;
 
-    void SetRoot(bool Flag) { FRoot = Flag; }
+    // A new root without a unique id gets one.
+    void SetRoot(bool Flag);
     bool IsRoot() const { return FRoot; }
     TSPList& Root();
     TSPMaster* Master() const { return FMaster; }
@@ -116,9 +131,112 @@ public:
     bool UsesParentVoices() const { return FUseParentVoices; }
     void CollectVoiceManagers(std::vector<TSPVoices*>& List);
     void FillVoiceItems(bool IsRoot, std::vector<std::string>& Items) const;
+    // ---- panel surface and skins ----
+    void SetPanelLeft(int32_t Value);
+    void SetPanelTop(int32_t Value);
+    void SetPanelWidth(int32_t Value);
+    void SetPanelHeight(int32_t Value);
+    void SetPanelSize(int32_t Width, int32_t Height);
+    void SetBackgroundIndex(int32_t Value);
+    void SetShowCaption(bool Flag);
+    void SetTransparent(bool Flag);
+    void ResetPanelPlacement();
+    int32_t GetPanelLeft() const { return FPanelLeft; }
+    int32_t GetPanelTop() const { return FPanelTop; }
+    bool IsTransparent() const { return FTransparent; }
+    bool BackgroundDirty() const { return FBackDirty; }
+    // The root, and a nested level whose processor keeps it off the parent's panel.
+    bool HasOwnSurface();
+    bool HasVisibleControls();
+    void InvalidatePanel(bool Repaint, bool Dirty);
+    void RepaintPanels();
+    // The back cache (background and back-layer controls) and the full one (also the front
+    // layer) of the surface that shows this level, rebuilt when dirty.
+    TBitmap& GetBackgroundBitmap();
+    TBitmap& GetControlsBackgroundBitmap();
+    void RebuildBackground();
+    void PaintBackground(TCanvas& Canvas, int32_t Dx, int32_t Dy);
+    void PaintControls(TCanvas& Canvas, int32_t Dx, bool FromCache, int32_t Dy);
+    TPoint GetPanelOrigin();
+    // Adds the offsets up to the owning surface; true when this level has its own.
+    bool OffsetToSurface(TPoint& Point);
+    void SnapPanelToGrid(int32_t Grid);
+    void SnapAllToGrid(int32_t Grid);
+    void SnapToGrid(int32_t Grid);
+
+    TSPTheme* GetTheme();
+    TSPThemeControl* GetBackground();
+    void SetThemeIndex(int32_t Index);
+    int32_t GetThemeIndex() { return Root().FThemeIndex; }
+    bool UsesOwnTheme();
+    void DropOwnTheme();
+    bool LoadSkin();
+    bool LoadSkinFile(const std::string& FileName);
+    bool SaveSkin();
+    void SetSkinFileName(const std::string& Name) { Root().FSkinFileName = Name; }
+    const std::string& GetSkinFileName() { return Root().FSkinFileName; }
+    void StripTheme(TSPTheme& Theme, bool Remove);
+    // False (position kept) when the stream holds no skin block.
+    bool ReadEmbeddedSkin(TStream& S);
+    void WriteEmbeddedSkin(TStream& S, bool IncludeSystemTheme, bool Strip);
+    bool EditWebAddress();
+    const std::string& GetWebAddress() { return Root().FWebAddress; }
+    void MakeUniqueId();
+    const std::string& UniqueId() const { return FUniqueId; }
+    // The panels' repaint, until panels register with their level.
+    std::function<void()> OnRepaintPanels;
+
     // The design window's voice choice: an index into FillVoiceItems' list.
     void VoicesComboChange(int32_t ItemIndex);
     TSPVoices& OwnVoices() { return *FVoices; }
+
+    // ---- panel presets ----
+    int32_t CurrentProgram() override;
+    sct::TSPXPresets& Presets() { return FPresets; }
+    // Index -1 is the host card's current program. Returns the bytes written.
+    int64_t WritePreset(TStream& S, int32_t Index, bool WithoutName);
+    // The bytes consumed; 0, with the position and every value unchanged, for a stream that
+    // holds no whole, sound value block.
+    int64_t ReadPreset(TStream& S, int32_t Index, bool WithoutName);
+    void WritePresetValues(TStream& S, int32_t Program);
+    bool ReadPresetValues(TStream& S, int32_t Program, int16_t Version);
+    bool ApplyPreset(int32_t Index);
+    void LoadPresetStream(int32_t Index);
+    bool SavePresetDialog(int32_t Index);
+    bool DeletePreset(int32_t Index);
+    void ClearPresets();
+    void ResaveAllPresets();
+    void GetPresetNames(std::vector<std::string>& Names) const;
+    void FillPresetMenu(TMenuItemModel& Menu, const std::function<void(const TMenuItemModel&)>& Handler);
+    void PresetsChanged();
+    // Records of Old in every preset of the level now name New.
+    void ReplaceIDInPresets(int32_t Old, int32_t New);
+    static void RemoveDuplicateOldPresetIDs(sct::TOldPresets& Records);
+    void ImportOldPresets(const sct::TOldPresets& Records);
+    int32_t CurrentPreset = -1;
+    // The module that owns this level when it is nested.
+    TSPBAse* OwnerModule = nullptr;
+
+    // ---- control order ----
+    void SetParameterFromPanel(TSPBAse& Control, int32_t Index, float Value) override;
+    void CollectControlMidiNumbers(std::vector<int32_t>& Numbers) override;
+    // The parameter controllers of the level and its nested levels on its panel (all, or
+    // only those in presets), sorted by control index.
+    void CollectControllers(std::vector<TSPGuiControl*>& List, bool OnlyInPresets);
+    // The same over the tree below this level, leaving out Skipped and what lies below it.
+    void CollectControllersExcept(std::vector<TSPGuiControl*>& List, const TSPList* Skipped);
+    void CountControllers(int32_t& Counter);
+    int32_t FirstFreeControlIndex();
+    bool ControlIndexIsFree(int32_t Index);
+    TSPGuiControl* FindControlIndexClash(TSPGuiControl& Controller);
+    // After a paste into this level: its controllers come after the rest of the design.
+    void AppendControlIndexes();
+    void NumberControls(int32_t& Counter);
+    void OrderToMidiNumbers();
+    void EditControlOrders();
+    int32_t FirstFreeMidiNumber();
+    // The design window or the nested processor's structure window refreshes its preset list.
+    std::function<void()> OnPresetsChanged;
 
     std::string LastError;
     bool PasteMode = false;
@@ -130,6 +248,11 @@ public:
 
 private:
     static TSPList* NestedOf(TSPBAse& Module);
+    static TSPList* PanelNestedOf(TSPBAse& Module);
+    void AppendControllers(std::vector<TSPGuiControl*>& List, bool OnlyInPresets);
+    template <class F> void EachGuiControl(F Fn);
+    // Preset Index becomes the value block of the current program, under its own name.
+    void StoreCurrentValues(int32_t Index);
     void PlaceOnPanel(TSPBAse& Module);
 
     std::vector<std::unique_ptr<TSPBAse>> FProcessors;
@@ -141,4 +264,17 @@ private:
     TSPVoices* FEffectiveVoices = nullptr;
     int32_t FVoiceCount = 1;
     bool FUseParentVoices = false;
+    sct::TSPXPresets FPresets;
+    int32_t FPanelLeft = 0;
+    int32_t FPanelTop = 0;
+    int32_t FBackgroundIndex = -1;
+    bool FShowCaption = true;
+    bool FTransparent = true;
+    bool FBackDirty = true;
+    TBitmap FBackBitmap;
+    TBitmap FFullBitmap;
+    int32_t FThemeIndex = 0;
+    std::string FSkinFileName;
+    std::string FWebAddress;
+    std::string FUniqueId;
 };

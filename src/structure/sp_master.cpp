@@ -134,6 +134,7 @@ void TSPMaster::CompileIfPending()
 void TSPMaster::Changed()
 {
     if (IsLoading()) return;
+    NumberParameters();
     if (OnChanged) OnChanged();
     NotifyParametersChanged();
 }

@@ -16,8 +16,10 @@
 #include "spmodules/design_state.h"
 #include "structure/host_card.h"
 #include "structure/module_factory.h"
+#include "themes/theme.h"
 
 class TSPBAse;
+class TSPGuiControl;
 class TSPList;
 class TSPVoices;
 class TSPVoiceReduction;
@@ -83,6 +85,26 @@ public:
     const std::vector<TSPBAse*>& RunListOf(int32_t TypeId) const { return FRunLists[size_t(TypeId)]; }
     bool VoiceReductionInstalled() const { return FVoiceReductionCallback != &TSPMaster::EmptyCallback; }
 
+    // ---- design parameters: N counts from 0, P is a program (below 0: the current one) ----
+    void NumberParameters();
+    void ResolveControlIndex(TSPGuiControl& Controller);
+    void RenumberControlsForVersion(const std::string& Version);
+    void SetParameterValue(int32_t Program, int32_t N, float Value);
+    void SetParameterNormalized(int32_t Program, int32_t N, float Value);
+    void ParameterValueChanged(int32_t N);
+    float GetParameterValue(int32_t Program, int32_t N);
+    float GetParameterNormalized(int32_t Program, int32_t N);
+    int32_t CurrentProgram() const;
+    TSPGuiControl* Parameter(int32_t N) const;
+    const std::vector<TSPGuiControl*>& Parameters() const { return FParameters; }
+    // The first parameter number of the design (10 in the design card).
+    uint8_t ParameterBase = 0;
+
+    // The design's own themes; the first is its skin when the theme index is -1.
+    TSPThemes OwnThemes;
+    // A uniform draw from [0, 1) for the design's unique id; tests inject their own.
+    std::function<double()> UniqueIdRandom;
+
     // A uniform draw from 0..999999 for new processor IDs; tests inject their own.
     std::function<int32_t()> IdSource;
     // Steady milliseconds for the voice-off timing; tests inject their own.
@@ -121,4 +143,5 @@ private:
     Callback FMeterCallback = &TSPMaster::EmptyCallback;
     int64_t FLastVoiceReductionTick = 0;
     bool FMeterRefresh = true;
+    std::vector<TSPGuiControl*> FParameters;
 };

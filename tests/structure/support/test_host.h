@@ -32,12 +32,14 @@ public:
         std::erase(InputPorts, &Channel);
     }
     void Perform(int32_t Request) override { Requests.push_back(Request); }
+    int32_t CurrentProgram() const override { return Program; }
 
     TDSPRateInfo Rate;
     int LockDepth = 0;
     std::vector<TSPBAse*> OutputPorts;
     std::vector<TSPBAse*> InputPorts;
     std::vector<int32_t> Requests;
+    int32_t Program = 0;
 };
 
 // A module that owns a nested level, standing in for the custom processor.
@@ -45,7 +47,9 @@ class Nest : public TSPBAse, public sct::NestedOwner {
 public:
     Nest() : Inner(std::make_unique<TSPList>()) {}
     TSPList& NestedLevel() override { return *Inner; }
+    bool InParentPanel() const override { return InPanel; }
     std::unique_ptr<TSPList> Inner;
+    bool InPanel = false;
 };
 
 // A master on a test host whose ids are drawn from a fixed sequence, then counting upward.
