@@ -4,6 +4,9 @@ make OUT FORMAT DIVISION   a file with notes (same-key overlaps), CC, programs, 
                            RPN/NRPN, tempo 120 -> 110.5 -> 90, meters, keys, markers, SysEx
 same A B                   exits 0 when both files hold the same messages at the same ticks
 rmid SMF OUT               wraps an SMF into an RMID form
+song IN OUT TRACKS         the song's content of an imported IN is in the exported OUT, which has
+                           TRACKS tracks: notes, controllers, programs, bends, tempo map, meters,
+                           keys and the markers of the tracks read for events
 """
 import struct
 import sys
@@ -30,7 +33,7 @@ def rich(fmt, division):
         (4 * q, mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(110.5))),
         (6 * q, mido.MetaMessage("time_signature", numerator=6, denominator=8)),
         (8 * q, mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(90))),
-        (8 * q, mido.MetaMessage("key_signature", key="Bbm")),
+        (9 * q, mido.MetaMessage("key_signature", key="Bbm")),
         (9 * q, mido.MetaMessage("marker", text="Conductor mark")),
     ]
     lead = [
@@ -79,6 +82,41 @@ def absolute(path):
     return out
 
 
+def content(path, all_markers=False):
+    f = mido.MidiFile(path)
+    c = {k: [] for k in ("notes", "cc", "programs", "bends", "tempos", "meters", "keys", "markers")}
+    for index, t in enumerate(f.tracks):
+        tick = 0
+        for m in t:
+            tick += m.time
+            if m.type == "note_on" and m.velocity > 0:
+                c["notes"].append((tick, m.note, m.velocity, m.channel))
+            elif m.type == "control_change" and m.control not in (0, 32):
+                c["cc"].append((tick, m.channel, m.control, m.value))
+            elif m.type == "program_change":
+                c["programs"].append((tick, m.channel, m.program))
+            elif m.type == "pitchwheel":
+                c["bends"].append((tick, m.channel, m.pitch))
+            elif m.type == "set_tempo":
+                c["tempos"].append((tick, m.tempo))
+            elif m.type == "time_signature":
+                c["meters"].append((tick, m.numerator, m.denominator))
+            elif m.type == "key_signature":
+                c["keys"].append((tick, m.bytes()[3]))
+            elif m.type == "marker" and (all_markers or f.type == 0 or index > 0):
+                c["markers"].append((tick, m.text))
+    for k in c:
+        c[k].sort()
+    # Meters and keys as changes: a writer may repeat the one in force.
+    for k in ("meters", "keys"):
+        changes = []
+        for e in c[k]:
+            if not changes or changes[-1][1:] != e[1:]:
+                changes.append(e)
+        c[k] = changes
+    return f, c
+
+
 def main():
     cmd = sys.argv[1]
     if cmd == "make":
@@ -93,6 +131,22 @@ def main():
         data = b"data" + struct.pack("<I", len(smf)) + smf + (b"\0" if len(smf) % 2 else b"")
         body = b"RMID" + data
         open(sys.argv[3], "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
+    elif cmd == "song":
+        _, a = content(sys.argv[2])
+        f, b = content(sys.argv[3], all_markers=True)
+        bad = []
+        if len(f.tracks) != int(sys.argv[4]):
+            bad.append("tracks: %d" % len(f.tracks))
+        for k in a:
+            if k == "tempos":
+                ok = len(a[k]) == len(b[k]) and all(x[0] == y[0] and abs(x[1] - y[1]) <= 1 for x, y in zip(a[k], b[k]))
+            else:
+                ok = a[k] == b[k]
+            if not ok:
+                bad.append("%s:\n  in  %s\n  out %s" % (k, a[k], b[k]))
+        if bad:
+            print("\n".join(bad))
+            sys.exit(1)
     else:
         sys.exit(2)
 
