@@ -7,6 +7,7 @@
 #include "platform/path_lookup.h"
 #include "require_tools.h"
 #include "song/midi_file_stream.h"
+#include "support/midi_tool.h"
 #include "song/midi_song_file.h"
 #include "support/project_song.h"
 #include "test_files.h"
@@ -16,17 +17,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using song_test::ProjectSong;
 
-int RunMidiTool(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv = {tlv_test::kSystemPython, tlv_test::SourcePath("tests/song/midi_files.py")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string output;
-    const int rc = tlv_test::RunProgram(argv, &output);
-    if (rc != 0) ADD_FAILURE() << output;
-    return rc;
-}
-
-bool HaveMido() { return tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido"}) == 0; }
+using song_test::HaveMido;
+using song_test::RunMidiTool;
 
 // Sets the export mode the options dialog answers with, for the scope.
 struct ExportAnswer {
