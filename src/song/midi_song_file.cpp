@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/settings.h"
 #include "foundation/midi_message_handler.h"
 #include "song/event_list.h"
 #include "song/clip_master.h"
 #include "song/markers.h"
 #include "song/meter_keys.h"
 #include "song/midi_file_stream.h"
+#include "platform/user_interface.h"
 #include "song/pattern.h"
+#include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/tempo_list.h"
@@ -317,6 +321,64 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
     seq.Modified = true;
     seq.ResetTransport();
     return true;
+}
+
+namespace {
+
+constexpr const char* kImportFilter = "Midi Files|*.mid|RMI files|*.RMI|Riff Files|*.RIFF";
+constexpr const char* kExportFilter = "Midi Files|*.mid";
+
+// The MIDI folder setting: the start of the file dialogs, and the chosen file's folder after.
+std::string MidiDialogFolder() { return IniReadStr("PATHS", "MIDI", MidiFolder); }
+void StoreMidiDialogFolder(const std::string& fileName)
+{
+    IniWriteStr("PATHS", "MIDI", fileName.substr(0, fileName.find_last_of('/') + 1));
+}
+
+} // namespace
+
+bool ImportMidiDialog(TSequencer& seq)
+{
+    if (!CheckStoppedEditAllowed(seq)) return false;
+    struct TemplateFlag {
+        TSequencer& seq;
+        explicit TemplateFlag(TSequencer& s) : seq(s) { seq.TemplateLoading = true; }
+        ~TemplateFlag() { seq.TemplateLoading = false; }
+    } flag(seq);
+    if (!seq.QuerySave()) return false;
+    plat::FileDialogOptions o;
+    o.title = "Import Midi File";
+    o.filter = kImportFilter;
+    o.defaultExt = "mid";
+    o.initialDir = MidiDialogFolder();
+    o.mustExist = true;
+    std::string fileName;
+    if (!plat::CurrentUserInterface().ChooseOpenFile(o, fileName)) return false;
+    StoreMidiDialogFolder(fileName);
+    std::string error;
+    if (!ImportMidiFile(seq, fileName, error)) {
+        ShowErrorMessage(error);
+        return false;
+    }
+    ConvertTracksToCards(seq);
+    return true;
+}
+
+bool ExportMidiDialog(TSequencer& seq)
+{
+    plat::FileDialogOptions o;
+    o.title = "Export Midi File";
+    o.filter = kExportFilter;
+    o.defaultExt = "mid";
+    o.initialDir = MidiDialogFolder();
+    o.overwritePrompt = true;
+    std::string fileName;
+    if (!plat::CurrentUserInterface().ChooseSaveFile(o, fileName)) return false;
+    StoreMidiDialogFolder(fileName);
+    std::string error;
+    const bool done = ExportMidiFile(seq, fileName, error);
+    if (!error.empty()) ShowErrorMessage(error);
+    return done;
 }
 
 bool ConvertTracksToCards(TSequencer& seq)

@@ -44,6 +44,11 @@ struct MidiFileHooks {
 };
 MidiFileHooks& MidiHooks();
 
+// "Import Midi File": refused while playing; the song may be saved first; then the import and
+// the card conversion. True when a file was imported.
+bool ImportMidiDialog(TSequencer& seq);
+// "Export Midi File": the save dialog, then ExportMidiFile.
+bool ExportMidiDialog(TSequencer& seq);
 // Replaces the song by the file's content. False with the message when the file cannot be
 // read; the song is then as it was.
 bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& error);

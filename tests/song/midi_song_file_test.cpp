@@ -6,6 +6,7 @@
 #include "fuzz_files.h"
 #include "platform/path_lookup.h"
 #include "require_tools.h"
+#include "scripted_user_interface.h"
 #include "song/midi_file_stream.h"
 #include "support/midi_tool.h"
 #include "song/midi_song_file.h"
@@ -232,6 +233,41 @@ TEST(MidiSongFile, ExportCancelAndFailure)
     song::MidiHooks().ExportOptions = nullptr;
     EXPECT_FALSE(song::ExportMidiFile(s.seq, dir.File("no/folder/x.mid"), error));
     EXPECT_NE(error.find("Unable to create"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MidiSongFile, DialogsChooseTheFileAndReportErrors)
+{
+    tlv_test::TempDir dir;
+    const std::string good = dir.File("tune.mid"), bad = dir.File("bad.mid");
+    tlv_test::WriteFileBytes(good,
+                             SmfOf(1, {{0, 0xFF, 0x2F, 0}, {0, 0x90, 60, 100, 10, 0x80, 60, 0, 0, 0xFF, 0x2F, 0}}));
+    tlv_test::WriteFileBytes(bad, {'M', 'T', 'h', 'd', 0, 0, 0, 2});
+    ProjectSong s;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectOpenFile(true, bad).ExpectMessage("Invalid MIDI header size", mrOk);
+        EXPECT_FALSE(song::ImportMidiDialog(s.seq));
+        ui.ExpectOpenFile(false);
+        EXPECT_FALSE(song::ImportMidiDialog(s.seq));
+        EXPECT_EQ(s.seq.Tracks().Count(), 0);
+        ui.ExpectOpenFile(true, good);
+        EXPECT_TRUE(song::ImportMidiDialog(s.seq));
+        EXPECT_EQ(s.seq.Tracks().Count(), 1);
+        EXPECT_FALSE(s.seq.TemplateLoading);
+        EXPECT_TRUE(ui.AllAnswered());
+    }
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectSaveFile(true, dir.File("out.mid"));
+    EXPECT_TRUE(song::ExportMidiDialog(s.seq));
+    TMidiData data;
+    data.FileName = dir.File("out.mid");
+    data.Load();
+    EXPECT_EQ(data.TrackCount(), 2);
+    EXPECT_TRUE(ui.AllAnswered());
 }
 
 } // namespace

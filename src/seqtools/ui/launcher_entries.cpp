@@ -5,6 +5,7 @@
 #include "foundation/text_conversions.h"
 #include "seqtools/ui/chord_dialogs.h"
 #include "seqtools/ui/limiter_dialog.h"
+#include "seqtools/ui/midi_file_dialogs.h"
 #include "seqtools/ui/quantize_dialog.h"
 #include "seqtools/ui/snap_dialogs.h"
 #include "song/dialog_launcher.h"
@@ -85,6 +86,7 @@ bool EventLimiter(int32_t tool, LimiterCriteria& criteria, TSequencer*)
 
 void InstallDialogLauncher()
 {
+    InstallMidiFileDialogs();
     song::DialogLauncher& l = song::Launcher();
     l.ExecuteSnapDialog = SnapDialog;
     l.ExecuteSeqSnapDialog = SeqSnapDialog;
