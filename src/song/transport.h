@@ -1,0 +1,47 @@
+#pragma once
+
+// The arithmetic of the transport: where a count-in ends, where rewind and fast-forward land,
+// which controller states a start chases, and how an incoming event is stored when recorded.
+// The transport commands of the sequencer build on these.
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/event_record.h"
+
+class TSequencerTrack;
+
+namespace song {
+
+inline constexpr int32_t kMinCountInBeats = 2;
+inline constexpr int32_t kSeekQuarters = 8;
+
+struct CountInPlan {
+    int32_t NextMark = 0; // free-run tick of the next beat shown
+    int32_t End = 0;      // free-run tick at which the song starts
+};
+
+// A count-in of beats (at least 2). While the metronome already clicks it follows the
+// free-running count; otherwise the free-run count starts at 0 and the count-in ends at the
+// song position's phase within its beat, rounded to the nearer beat.
+CountInPlan PlanCountIn(int32_t beats, int32_t tpqn, bool metronomeRunning, int32_t freeRunTick, int32_t playTick);
+
+int32_t RewindTarget(int32_t playTick, int32_t tpqn, bool loopEnabled, int32_t loopStart);
+int32_t FastForwardTarget(int32_t playTick, int32_t tpqn, int32_t maxTick, bool loopEnabled, int32_t loopEnd);
+
+// The last state at or before a tick of every controller, RPN and NRPN (in the order first met
+// scanning backwards), and of program, channel pressure, poly pressure and pitch bend.
+struct ChaseSet {
+    const TEventRecord* Program = nullptr;
+    const TEventRecord* ChannelPressure = nullptr;
+    const TEventRecord* PolyPressure = nullptr;
+    const TEventRecord* PitchBend = nullptr;
+    std::vector<const TEventRecord*> Controllers, Rpns, Nrpns;
+    bool HasController(int32_t number) const;
+};
+ChaseSet CollectChase(const TSequencerTrack& track, int32_t playTick);
+
+// A note-on with velocity 0 is stored as the note-off it means.
+void RecordedForm(TEventRecord& event);
+
+} // namespace song
