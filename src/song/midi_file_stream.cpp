@@ -311,7 +311,8 @@ void TMidiTrackStream::WriteToStream(TStream& stream) const
     for (int i = 0; i < count_; ++i) {
         const TMidiEvent& r = records[i];
         PutQuantity(out, uint32_t(std::max(0, r.Time - previous)));
-        previous = std::max(previous, r.Time);
+        const int32_t time = r.Time; // packed: no reference to the field
+        previous = std::max(previous, time);
         if (r.Status >= 0xF0) {
             out.push_back(r.Status);
             runningStatus = 0;

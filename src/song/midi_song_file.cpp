@@ -186,8 +186,13 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
     seq.ClearSongData();
     seq.Master()->Patterns().Clear();
     seq.SetTicksPerQuarter(int16_t(std::clamp(data.PPQN(), 1, 0x7FFF)));
+    plat::ProgressStep step(0, "Importing MIDI File", "Reading Meter Keys");
+    auto& ui = plat::CurrentUserInterface();
+    ui.Progress(0, "Reading Meter Keys");
+    ui.Progress(5, "Reading Key Signatures");
     FillMeterKeys(seq, ReadMeterKeys(data));
 
+    ui.Progress(15, "Reading Tempos");
     TTempoList& tempos = seq.TempoList();
     for (int t = 0; t < data.TrackCount(); ++t) {
         const TMidiTrackStream& track = *data.GetTrack(t);
@@ -205,6 +210,7 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
         }
     }
 
+    ui.Progress(30, "Reading Tracks");
     const int format = data.Format();
     const int first = format == 0 ? 0 : 1;
     std::vector<TSequencerTrack*> tracks(size_t(data.TrackCount()), nullptr);
@@ -231,6 +237,7 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
         }
     }
 
+    ui.Progress(50, "Reading Events");
     TMidiMessageHandler decoder;
     for (int t = first; format >= 0 && format <= 2 && t < data.TrackCount(); ++t) {
         const TMidiTrackStream& track = *data.GetTrack(t);
@@ -309,6 +316,7 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
         }
         p->Changed();
     }
+    ui.Progress(80, "Converting Data");
     SortMarkers(seq.Markers());
     tempos.Sort();
     tempos.Normalize();
@@ -320,6 +328,7 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
     seq.Untitled = false;
     seq.Modified = true;
     seq.ResetTransport();
+    ui.Progress(100, "Done Importing File");
     return true;
 }
 

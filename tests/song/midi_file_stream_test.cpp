@@ -149,7 +149,7 @@ TEST(MidiFileStream, TrackEdgeCases)
         const TMidiTrackStream& t = *d.GetTrack(0);
         ASSERT_EQ(t.Count(), 3);
         EXPECT_TRUE(t.IsEndOfTrack(*t.EventAt(2)));
-        EXPECT_EQ(t.EventAt(2)->Time, 30);
+        EXPECT_EQ(int32_t{t.EventAt(2)->Time}, 30);
         const Bytes saved = d.SaveToBytes();
         const Bytes tail(saved.end() - 3, saved.end());
         EXPECT_EQ(tail, (Bytes{0xFF, 0x2F, 0}));
@@ -168,7 +168,7 @@ TEST(MidiFileStream, TrackEdgeCases)
         EXPECT_EQ(f[1].d1, 61);
         EXPECT_EQ(f[2].time, 50);
         EXPECT_TRUE(t.IsEndOfTrack(*t.EventAt(3)));
-        EXPECT_EQ(t.EventAt(3)->Time, 50);
+        EXPECT_EQ(int32_t{t.EventAt(3)->Time}, 50);
         EXPECT_EQ(t.FindEvent(0), 1);
         EXPECT_EQ(t.FindEvent(51), -1);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -258,6 +260,9 @@ TEST(MidiSongFile, DialogsChooseTheFileAndReportErrors)
         EXPECT_TRUE(song::ImportMidiDialog(s.seq));
         EXPECT_EQ(s.seq.Tracks().Count(), 1);
         EXPECT_FALSE(s.seq.TemplateLoading);
+        const auto& log = ui.StepLog();
+        EXPECT_NE(std::find(log.begin(), log.end(), "progress 100 Done Importing File"), log.end());
+        EXPECT_EQ(log.back().rfind("end ", 0), 0u);
         EXPECT_TRUE(ui.AllAnswered());
     }
     tlv_test::ScriptedUserInterface ui;
