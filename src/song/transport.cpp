@@ -1,9 +1,14 @@
 #include "song/transport.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <unordered_map>
 
+#include "platform/user_interface.h"
 #include "song/event_list.h"
+#include "song/play_clock.h"
+#include "song/sequencer.h"
 #include "song/pattern.h"
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
@@ -120,6 +125,162 @@ ChaseSet CollectChase(const TSequencerTrack& track, int32_t playTick)
 void RecordedForm(TEventRecord& event)
 {
     if (event.Kind == fnd::kKindNoteOn && event.Data2 == 0) event.Kind = fnd::kKindNoteOff;
+}
+
+void Transport::Locate(bool wait, double tick)
+{
+    const int32_t t = int32_t(std::lround(std::clamp(tick, 0.0, double(seq_.MaxTick()))));
+    if (wait) {
+        TSequencer::LockSequencer();
+        seq_.Locating = 1;
+        TSequencer::UnlockSequencer();
+        clock_.WaitForTimer();
+    }
+    clock_.PlayPosition.SetTick(t);
+    clock_.MidiOutPosition.SetTick(clock_.PlayPosition.Tick);
+    if (wait) {
+        TSequencer::LockSequencer();
+        seq_.Locating = 0;
+        TSequencer::UnlockSequencer();
+    }
+}
+
+void Transport::AllNotesOff()
+{
+    seq_.SendControllerToTracks(123);
+    seq_.SendControllerToTracks(120);
+}
+
+bool Transport::TogglePause()
+{
+    seq_.Paused = !seq_.Paused;
+    if (seq_.Paused) AllNotesOff();
+    seq_.PostToViews(kViewTransport);
+    return true;
+}
+
+bool Transport::Rewind()
+{
+    Locate(true, RewindTarget(seq_.PlayTick, seq_.TicksPerQuarter(), seq_.LoopEnabled, seq_.LoopStart));
+    AllNotesOff();
+    return true;
+}
+
+bool Transport::FastForward()
+{
+    Locate(true,
+           FastForwardTarget(seq_.PlayTick, seq_.TicksPerQuarter(), seq_.MaxTick(), seq_.LoopEnabled, seq_.LoopEnd));
+    AllNotesOff();
+    return true;
+}
+
+bool Transport::ReturnToStart()
+{
+    const bool stopped = Stop();
+    Locate(false, seq_.LoopEnabled ? seq_.LoopStart : 0);
+    seq_.PostToViews(kViewTransport);
+    return stopped;
+}
+
+void Transport::PrepareStart()
+{
+    const int32_t tpqn = seq_.TicksPerQuarter();
+    if (seq_.LoopEnd < seq_.LoopStart + 4 * tpqn) clock_.SetLoopRange(seq_.LoopStart, seq_.LoopStart + 4 * tpqn);
+    seq_.Tracks().ResolveOutputs();
+    clock_.PlayPosition.StartDelay = 0;
+    clock_.MidiOutPosition.StartDelay = clock_.OutputLatencyIfSynthTracks();
+    seq_.RebuildTempoMap();
+    for (int32_t i = 0; i < seq_.Tracks().Count(); ++i) {
+        TSequencerTrack& t = *seq_.Tracks().GetTrack(i);
+        for (int32_t e = 0; e < t.Events.Count(); ++e)
+            t.Events.Event(e)->Channel = t.MIDIChannel;
+        t.SendProgramChange();
+        if (t.TrackType == ttMidi) {
+            t.SendShortMessage(0xB0 + t.MIDIChannel, 7, t.Volume);
+            t.SendShortMessage(0xB0 + t.MIDIChannel, 10, t.Pan);
+        }
+    }
+}
+
+bool Transport::CountIn(int32_t beats)
+{
+    const int32_t tpqn = std::max(1, seq_.TicksPerQuarter());
+    CountInPlan plan;
+    if (seq_.MetronomeActive()) {
+        plan = PlanCountIn(beats, tpqn, true, clock_.PlayPosition.FreeRunTick, seq_.PlayTick);
+    } else {
+        TSequencer::LockSequencer();
+        plan = PlanCountIn(beats, tpqn, false, 0, seq_.PlayTick);
+        clock_.PlayPosition.ResetFreeRun();
+        seq_.Metronome().Reset(0);
+        TSequencer::UnlockSequencer();
+    }
+    seq_.CountingIn = true;
+    bool counted = true;
+    {
+        plat::ProgressStep step(0, "Waiting", "1", "...");
+        int32_t beat = 1;
+        while (clock_.PlayPosition.FreeRunTick < plan.End) {
+            if (clock_.PlayPosition.FreeRunTick >= plan.NextMark) {
+                ++beat;
+                plan.NextMark += tpqn;
+                if (beats > 0)
+                    plat::CurrentUserInterface().Progress(int32_t(std::lround(100.0 * beat / beats)),
+                                                          "Counting in beats " + std::to_string(beat));
+            }
+            if (!Pump || !Pump() || plat::CurrentUserInterface().CancelRequested()) {
+                counted = false;
+                break;
+            }
+        }
+    }
+    seq_.CountingIn = false;
+    return counted;
+}
+
+bool Transport::Play()
+{
+    if (seq_.Playing || seq_.Tracks().Count() == 0) {
+        Stop();
+        return false;
+    }
+    seq_.LoopExtended = false;
+    seq_.DispatchStopped = false;
+    seq_.GuiAcknowledged = true;
+    PrepareStart();
+    bool result = true;
+    seq_.StartOnNextBeat = false;
+    const TMetronome& m = seq_.Metronome();
+    bool counted = false;
+    if (StartingRecord && m.CountInForRecording && m.CountInRecordBeats > 0)
+        result = CountIn(m.CountInRecordBeats), counted = true;
+    else if (m.CountInForPlayback && m.CountInPlayBeats > 0)
+        result = CountIn(m.CountInPlayBeats), counted = true;
+    if (counted && result) seq_.StartOnNextBeat = true;
+    if (result) {
+        seq_.RestartMetronome = true;
+        seq_.Playing = true;
+        seq_.Stopped = false;
+    }
+    seq_.PostToViews(kViewTransport);
+    return result;
+}
+
+bool Transport::Stop()
+{
+    bool result = false;
+    if (seq_.Playing) {
+        AllNotesOff();
+        seq_.Playing = false;
+        seq_.Paused = false;
+        seq_.Stopped = true;
+        result = true;
+    }
+    seq_.LoopExtended = false;
+    seq_.DispatchStopped = false;
+    seq_.GuiAcknowledged = true;
+    seq_.PostToViews(kViewTransport);
+    return result;
 }
 
 } // namespace song

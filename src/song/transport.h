@@ -5,13 +5,17 @@
 // The transport commands of the sequencer build on these.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/event_record.h"
 
+class TSequencer;
 class TSequencerTrack;
 
 namespace song {
+
+class PlayClock;
 
 inline constexpr int32_t kMinCountInBeats = 2;
 inline constexpr int32_t kSeekQuarters = 8;
@@ -43,5 +47,34 @@ ChaseSet CollectChase(const TSequencerTrack& track, int32_t playTick);
 
 // A note-on with velocity 0 is stored as the note-off it means.
 void RecordedForm(TEventRecord& event);
+
+// The transport commands on the system clock: play (with its count-in), stop, pause and the
+// moves of the song position. GUI thread only; the flags it sets are the ones the clock reads.
+class Transport {
+public:
+    Transport(TSequencer& sequencer, PlayClock& clock) : seq_(sequencer), clock_(clock) {}
+
+    bool Play();
+    bool Stop();
+    bool TogglePause();
+    bool ReturnToStart();
+    bool Rewind();
+    bool FastForward();
+    // With wait, the move happens between two blocks of the clock.
+    void Locate(bool wait, double tick);
+    void AllNotesOff();
+    // True when the count ran out, false when it was cancelled.
+    bool CountIn(int32_t beats);
+    void PrepareStart();
+
+    // Lets the GUI process its messages during the count-in; false when the user cancelled.
+    // The program pumps Qt's event loop; tests advance the clock.
+    std::function<bool()> Pump;
+    bool StartingRecord = false;
+
+private:
+    TSequencer& seq_;
+    PlayClock& clock_;
+};
 
 } // namespace song

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "platform/dispatcher.h"
+#include "song/play_clock.h"
+#include "song/track_master.h"
 #include "song/transport.h"
 #include "support/project_song.h"
+#include "support/song_setup.h"
 
 namespace {
 
@@ -94,6 +98,105 @@ TEST(Transport, RecordedNoteOnWithoutVelocityIsANoteOff)
         e.Kind = c.kind, e.Data2 = c.velocity;
         song::RecordedForm(e);
         EXPECT_EQ(e.Kind, c.stored);
+    }
+}
+
+// A song with one track, its track master, its clock (no engine: blocks are run by hand) and
+// the transport; the count-in's pump runs one block of 1 ms.
+struct TransportSong {
+    TransportSong()
+    {
+        plat::Dispatcher::Instance().Clear();
+        song.seq.MeterKeys()->EnsureFirstBar();
+        song.seq.TempoList().Normalize();
+        song.seq.RebuildTempoMap();
+        song.AddTrack();
+        transport.Pump = [this] {
+            clock.ProcessBlock(1.0f);
+            return ++pumped < kPumpLimit;
+        };
+    }
+    static constexpr int kPumpLimit = 100000;
+    song_test::SongSetup song;
+    TTrackMaster master{song.seq};
+    song::PlayClock clock{song.seq};
+    song::Transport transport{song.seq, clock};
+    int pumped = 0;
+};
+
+TEST(Transport, PlayStopPauseAndMovesWithALoop)
+{
+    TransportSong s;
+    TSequencer& seq = s.song.seq;
+    seq.LoopStart = 240;
+    seq.LoopEnd = 960;
+    seq.LoopEnabled = true;
+    ASSERT_TRUE(s.transport.Play());
+    EXPECT_TRUE(seq.Playing);
+    EXPECT_FALSE(seq.Stopped);
+    EXPECT_FALSE(s.transport.Play()) << "play while playing stops";
+    EXPECT_FALSE(seq.Playing);
+    ASSERT_TRUE(s.transport.Play());
+    EXPECT_TRUE(s.transport.TogglePause());
+    EXPECT_TRUE(seq.Paused);
+    EXPECT_TRUE(s.transport.TogglePause());
+    EXPECT_FALSE(seq.Paused);
+
+    struct Case {
+        int32_t from;
+        bool rewind;
+        int32_t to;
+    };
+    for (const Case& c : {Case{300, true, 240}, Case{900, false, 960}, Case{2000, true, 1040}}) {
+        SCOPED_TRACE(c.from);
+        s.transport.Locate(false, c.from);
+        EXPECT_EQ(seq.PlayTick, c.from);
+        c.rewind ? s.transport.Rewind() : s.transport.FastForward();
+        EXPECT_EQ(seq.PlayTick, c.to);
+        EXPECT_EQ(seq.MidiOutTick, c.to);
+    }
+    EXPECT_TRUE(s.transport.ReturnToStart());
+    EXPECT_TRUE(seq.Stopped);
+    EXPECT_EQ(seq.PlayTick, 240);
+    EXPECT_FALSE(s.transport.Stop()) << "nothing was playing";
+    s.transport.Locate(false, -50);
+    EXPECT_EQ(seq.PlayTick, 0);
+}
+
+TEST(Transport, NoTracksNoPlay)
+{
+    TransportSong s;
+    s.song.seq.ClearSongData();
+    EXPECT_FALSE(s.transport.Play());
+    EXPECT_FALSE(s.song.seq.Playing);
+}
+
+TEST(Transport, CountInRunsTheFreeCountThenPlays)
+{
+    struct Case {
+        int32_t beats, playTick;
+        bool cancel;
+    };
+    for (const Case& c : {Case{2, 1000, false}, Case{1, 1070, false}, Case{2, 0, true}}) {
+        SCOPED_TRACE(c.playTick);
+        TransportSong s;
+        TSequencer& seq = s.song.seq;
+        seq.Metronome().CountInForPlayback = 1;
+        seq.Metronome().CountInPlayBeats = int16_t(c.beats);
+        s.transport.Locate(false, c.playTick);
+        bool sawCountingIn = false;
+        s.transport.Pump = [&] {
+            sawCountingIn = sawCountingIn || seq.CountingIn;
+            s.clock.ProcessBlock(1.0f);
+            return !c.cancel;
+        };
+        const song::CountInPlan plan = song::PlanCountIn(c.beats, seq.TicksPerQuarter(), false, 0, c.playTick);
+        EXPECT_EQ(s.transport.Play(), !c.cancel);
+        EXPECT_TRUE(sawCountingIn);
+        EXPECT_FALSE(seq.CountingIn);
+        EXPECT_EQ(bool(seq.Playing), !c.cancel);
+        EXPECT_EQ(bool(seq.StartOnNextBeat), !c.cancel);
+        if (!c.cancel) EXPECT_GE(s.clock.PlayPosition.FreeRunTick, plan.End);
     }
 }
 
