@@ -11,7 +11,10 @@
 #include "song/sequencer.h"
 #include "song/pattern.h"
 #include "song/sequencer_track.h"
+#include "foundation/undo_manager.h"
 #include "song/track_clip.h"
+#include "song/track_master.h"
+#include "song/track_recording.h"
 
 namespace song {
 
@@ -125,6 +128,112 @@ ChaseSet CollectChase(const TSequencerTrack& track, int32_t playTick)
 void RecordedForm(TEventRecord& event)
 {
     if (event.Kind == fnd::kKindNoteOn && event.Data2 == 0) event.Kind = fnd::kKindNoteOff;
+}
+
+namespace {
+constexpr int16_t kUndoRecording = 32;
+constexpr int32_t kCardEventDuration = 30;
+} // namespace
+
+Transport::Transport(TSequencer& sequencer, PlayClock& clock, TTrackMaster& master)
+    : seq_(sequencer), clock_(clock), master_(master)
+{
+}
+
+Transport::~Transport() = default;
+
+TrackTakes* Transport::TakesOf(TSequencerTrack& track)
+{
+    auto& t = takes_[&track];
+    if (!t) t = std::make_unique<TrackTakes>(track, master_);
+    return t.get();
+}
+
+bool Transport::ToggleRecord()
+{
+    master_.BeginRefreshLock();
+    if (seq_.Tracks().Count() == 0) {
+        ShowInfoMessage("No tracks. Create some tracks or a new file from template to begin recording.");
+    } else if (!seq_.Playing) {
+        StartRecording();
+    } else if (seq_.Recording) {
+        StopRecording();
+    } else {
+        StartRecording();
+    }
+    master_.EndRefreshLock();
+    seq_.PostToViews(kViewTransport);
+    return true;
+}
+
+bool Transport::StartRecording()
+{
+    if (seq_.Recording) return false;
+    struct Starting {
+        bool& flag;
+        explicit Starting(bool& f) : flag(f) { flag = true; }
+        ~Starting() { flag = false; }
+    } starting(StartingRecord);
+    recordUndo_ = master_.BeginUndo("Recording", kUndoRecording);
+    // Takes live for one recording only: tracks may go between two.
+    takes_.clear();
+    for (int32_t i = 0; i < seq_.Tracks().Count(); ++i) {
+        TSequencerTrack& t = *seq_.Tracks().GetTrack(i);
+        TrackTakes& takes = *TakesOf(t);
+        takes.StopRecording(false);
+        if (t.RecordArm) takes.PrepareTakes(seq_.PlayTick);
+    }
+    const bool ok = seq_.Playing ? master_.CheckRecordOptions() : master_.CheckRecordOptions() && Play();
+    if (!ok) {
+        recordUndo_.reset();
+        takes_.clear();
+        return false;
+    }
+    seq_.Recording = true;
+    RecordStartTick = seq_.PlayTick;
+    return true;
+}
+
+void Transport::StopRecording()
+{
+    if (!seq_.Recording) return;
+    seq_.Recording = false;
+    for (auto& [track, takes] : takes_)
+        takes->StopRecording(true);
+    takes_.clear();
+    seq_.PostToViews(kViewSongChanged);
+    seq_.PostToViews(kViewTransport);
+    if (recordUndo_) master_.EndUndo(std::move(recordUndo_));
+}
+
+void Transport::RecordEvent(TSequencerTrack* track, const TEventRecord& event)
+{
+    if (seq_.CountingIn) return;
+    TEventRecord copy = event;
+    RecordedForm(copy);
+    if (!(seq_.Playing && seq_.Recording && !seq_.Paused && track)) return;
+    TTrackClip* clip = TakesOf(*track)->RecordClip(seq_.PlayTick);
+    if (!clip || !clip->Pattern()) return;
+    TEventRecord* stored = CloneEventRecord(copy);
+    stored->Time = TickSum(copy.Time, -int64_t(clip->Position()));
+    AddRecordedEvent(*clip->Pattern(), stored);
+}
+
+void Transport::RecordCardEvent(int32_t trackId, uint8_t kind, int32_t data1, int32_t data2)
+{
+    if (!(seq_.Recording && seq_.Playing)) return;
+    TSequencerTrack* track = seq_.Tracks().FindById(trackId);
+    if (!track) return;
+    TTrackClip* clip = TakesOf(*track)->RecordClip(seq_.PlayTick);
+    if (!clip || !clip->Pattern()) return;
+    TEventRecord* e = NewEventRecord();
+    e->Kind = kind;
+    e->Time = TickSum(seq_.PlayTick, -int64_t(clip->Position()));
+    e->Data1 = data1;
+    e->Data2 = data2;
+    e->Duration = kCardEventDuration;
+    e->Channel = track->MIDIChannel;
+    AddRecordedEvent(*clip->Pattern(), e);
 }
 
 void Transport::Locate(bool wait, double tick)
@@ -274,6 +383,7 @@ bool Transport::Stop()
         seq_.Playing = false;
         seq_.Paused = false;
         seq_.Stopped = true;
+        StopRecording();
         result = true;
     }
     seq_.LoopExtended = false;

@@ -6,16 +6,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "foundation/event_record.h"
 
 class TSequencer;
 class TSequencerTrack;
+class TTrackMaster;
+class TundoRedo;
 
 namespace song {
 
 class PlayClock;
+class TrackTakes;
 
 inline constexpr int32_t kMinCountInBeats = 2;
 inline constexpr int32_t kSeekQuarters = 8;
@@ -52,7 +57,8 @@ void RecordedForm(TEventRecord& event);
 // moves of the song position. GUI thread only; the flags it sets are the ones the clock reads.
 class Transport {
 public:
-    Transport(TSequencer& sequencer, PlayClock& clock) : seq_(sequencer), clock_(clock) {}
+    Transport(TSequencer& sequencer, PlayClock& clock, TTrackMaster& master);
+    ~Transport();
 
     bool Play();
     bool Stop();
@@ -67,6 +73,17 @@ public:
     bool CountIn(int32_t beats);
     void PrepareStart();
 
+    // Recording of MIDI into the armed tracks' takes; each take is one undo step.
+    bool ToggleRecord();
+    bool StartRecording();
+    void StopRecording();
+    // An incoming event, its time the play tick: stored in the track's take while recording.
+    void RecordEvent(TSequencerTrack* track, const TEventRecord& event);
+    // A card's or the on-screen keyboard's event for the track with that id.
+    void RecordCardEvent(int32_t trackId, uint8_t kind, int32_t data1, int32_t data2);
+    TrackTakes* TakesOf(TSequencerTrack& track);
+    int32_t RecordStartTick = 0;
+
     // Lets the GUI process its messages during the count-in; false when the user cancelled.
     // The program pumps Qt's event loop; tests advance the clock.
     std::function<bool()> Pump;
@@ -75,6 +92,9 @@ public:
 private:
     TSequencer& seq_;
     PlayClock& clock_;
+    TTrackMaster& master_;
+    std::map<TSequencerTrack*, std::unique_ptr<TrackTakes>> takes_;
+    std::unique_ptr<TundoRedo> recordUndo_;
 };
 
 } // namespace song

@@ -3,6 +3,7 @@
 #include "platform/dispatcher.h"
 #include "song/play_clock.h"
 #include "song/track_master.h"
+#include "song/track_recording.h"
 #include "song/transport.h"
 #include "support/project_song.h"
 #include "support/song_setup.h"
@@ -76,7 +77,9 @@ TEST(Transport, ChaseKeepsTheLastStateAtOrBeforeThePlayTick)
         EXPECT_EQ(set.Rpns.size(), c.rpns);
         EXPECT_EQ(set.HasController(7), c.volume >= 0);
         for (const TEventRecord* e : set.Controllers)
-            if (e->Data1 == 7) EXPECT_EQ(e->Data2, c.volume);
+            if (e->Data1 == 7) {
+                EXPECT_EQ(e->Data2, c.volume);
+            }
         EXPECT_EQ(set.PitchBend, nullptr);
     }
     // Scanning backwards meets controller 7 (at 200) before 10 (at 50).
@@ -120,7 +123,7 @@ struct TransportSong {
     song_test::SongSetup song;
     TTrackMaster master{song.seq};
     song::PlayClock clock{song.seq};
-    song::Transport transport{song.seq, clock};
+    song::Transport transport{song.seq, clock, master};
     int pumped = 0;
 };
 
@@ -196,8 +199,83 @@ TEST(Transport, CountInRunsTheFreeCountThenPlays)
         EXPECT_FALSE(seq.CountingIn);
         EXPECT_EQ(bool(seq.Playing), !c.cancel);
         EXPECT_EQ(bool(seq.StartOnNextBeat), !c.cancel);
-        if (!c.cancel) EXPECT_GE(s.clock.PlayPosition.FreeRunTick, plan.End);
+        if (!c.cancel) {
+            EXPECT_GE(s.clock.PlayPosition.FreeRunTick, plan.End);
+        }
     }
+}
+
+std::string PatternName(const TTrackClip* clip) { return clip && clip->Pattern() ? clip->Pattern()->Name : "?"; }
+
+TEST(Transport, PreparedTakesServeThreeTakesThenANewClipIsMade)
+{
+    TransportSong s;
+    TSequencerTrack& track = *s.song.seq.Tracks().GetTrack(0);
+    s.master.TakeCounter = song::kLastTakeNumber;
+    song::TrackTakes takes(track, s.master);
+    takes.PrepareTakes(0);
+    EXPECT_EQ(s.master.TakeCounter, 2) << "32768 wraps to 0";
+    EXPECT_EQ(track.Clips.Count(), 0) << "prepared takes stay off the track";
+    for (const char* name : {"Take 32768", "Take 0", "Take 1", "Take 2"}) {
+        SCOPED_TRACE(name);
+        TTrackClip* clip = takes.RecordClip(480);
+        EXPECT_EQ(PatternName(clip), name);
+        EXPECT_EQ(clip->Position(), 480);
+        EXPECT_EQ(takes.RecordClip(960), clip) << "one clip per take";
+        takes.StopRecording(false);
+    }
+    EXPECT_EQ(track.Clips.Count(), 4);
+    EXPECT_EQ(s.master.TakeCounter, 3);
+}
+
+TEST(Transport, RecordedMidiLandsInATakeAtThePlayPositionAsOneUndoStep)
+{
+    TransportSong s;
+    TSequencer& seq = s.song.seq;
+    TSequencerTrack& track = *seq.Tracks().GetTrack(0);
+    track.RecordArm = 1;
+    s.master.TakeCounter = 7;
+    TEventRecord on;
+    on.Kind = fnd::kKindNoteOn, on.Data1 = 60, on.Data2 = 100;
+    s.transport.RecordEvent(&track, on);
+    EXPECT_EQ(track.Clips.Count(), 0) << "not recording";
+
+    s.transport.Locate(false, 960);
+    const int32_t stepsBefore = s.master.UndoManager().Count();
+    ASSERT_TRUE(s.transport.StartRecording());
+    EXPECT_TRUE(seq.Recording);
+    EXPECT_TRUE(seq.Playing);
+    EXPECT_EQ(s.transport.RecordStartTick, 960);
+    on.Time = 960;
+    s.transport.RecordEvent(&track, on);
+    TEventRecord off = on;
+    off.Time = 1020, off.Data2 = 0; // a note-on without velocity ends the note
+    seq.PlayTick = 1020;
+    s.transport.RecordEvent(&track, off);
+    track.TrackNumber = 5;
+    s.transport.RecordCardEvent(5, fnd::kKindControl, 7, 90);
+    EXPECT_TRUE(s.transport.Stop());
+    EXPECT_FALSE(seq.Recording);
+
+    ASSERT_EQ(track.Clips.Count(), 1);
+    const TTrackClip* clip = track.Clips.GetClip(0);
+    EXPECT_EQ(clip->Position(), 960);
+    EXPECT_EQ(PatternName(clip), "Take 7");
+    const TPattern& p = *clip->Pattern();
+    int notesOn = 0, notesOff = 0, controls = 0;
+    for (int32_t i = 0; i < p.Count(); ++i) {
+        const TEventRecord& e = *p.Event(i);
+        notesOn += e.Kind == fnd::kKindNoteOn;
+        notesOff += e.Kind == fnd::kKindNoteOff;
+        controls += e.Kind == fnd::kKindControl && e.Time == 60 && e.Data2 == 90;
+        if (e.Kind == fnd::kKindNoteOn) {
+            EXPECT_EQ(e.Time, 0);
+        }
+    }
+    EXPECT_EQ(notesOn, 1);
+    EXPECT_EQ(notesOff, 1);
+    EXPECT_EQ(controls, 1);
+    EXPECT_EQ(s.master.UndoManager().Count(), stepsBefore + 1);
 }
 
 } // namespace
