@@ -7,6 +7,7 @@
 
 #include "platform/user_interface.h"
 #include "song/event_list.h"
+#include "song/midi_output.h"
 #include "song/play_clock.h"
 #include "song/sequencer.h"
 #include "song/pattern.h"
@@ -304,10 +305,45 @@ void Transport::PrepareStart()
         for (int32_t e = 0; e < t.Events.Count(); ++e)
             t.Events.Event(e)->Channel = t.MIDIChannel;
         t.SendProgramChange();
-        if (t.TrackType == ttMidi) {
-            t.SendShortMessage(0xB0 + t.MIDIChannel, 7, t.Volume);
-            t.SendShortMessage(0xB0 + t.MIDIChannel, 10, t.Pan);
-        }
+    }
+    SendTrackVolumePan(seq_.Tracks());
+    ChaseEvents();
+}
+
+namespace {
+// Project settings: the chase options.
+constexpr int kPsChaseEverything = 8;
+constexpr int kPsChaseMidi = 9;   // then volume, pan and program if nothing found
+constexpr int kPsChaseSynth = 13; // likewise
+constexpr int kPsResetControllers = 17;
+constexpr int32_t kControllerVolume = 7;
+constexpr int32_t kControllerPan = 10;
+constexpr int32_t kControllerResetAll = 121;
+} // namespace
+
+void Transport::ChaseEvents()
+{
+    const TProjectSettings& ps = seq_.ProjectSettings;
+    const bool everything = ps.Byte(kPsChaseEverything) != 0;
+    for (int32_t i = 0; i < seq_.Tracks().Count(); ++i) {
+        TSequencerTrack& t = *seq_.Tracks().GetTrack(i);
+        const int base = t.TrackType == ttMidi ? kPsChaseMidi : t.TrackType == ttSynth ? kPsChaseSynth : -1;
+        if (base < 0 || !(everything || ps.Byte(base))) continue;
+        const auto option = [&](int k) { return everything || ps.Byte(base + k) != 0; };
+        const ChaseSet set = CollectChase(t, seq_.PlayTick);
+        if (set.Program)
+            PlayEvent(t, *set.Program, seq_);
+        else if (option(3))
+            t.SendProgramChange();
+        for (const TEventRecord* e : {set.ChannelPressure, set.PolyPressure, set.PitchBend})
+            if (e) PlayEvent(t, *e, seq_);
+        for (const TEventRecord* e : set.Controllers)
+            PlayEvent(t, *e, seq_);
+        if (!set.HasController(kControllerVolume) && option(1)) SendTrackController(t, t.Volume, kControllerVolume);
+        if (!set.HasController(kControllerPan) && option(2)) SendTrackController(t, t.Pan, kControllerPan);
+        for (const auto* list : {&set.Rpns, &set.Nrpns})
+            for (const TEventRecord* e : *list)
+                PlayEvent(t, *e, seq_);
     }
 }
 
@@ -380,6 +416,7 @@ bool Transport::Stop()
     bool result = false;
     if (seq_.Playing) {
         AllNotesOff();
+        if (seq_.ProjectSettings.Byte(kPsResetControllers)) seq_.SendControllerToTracks(kControllerResetAll);
         seq_.Playing = false;
         seq_.Paused = false;
         seq_.Stopped = true;

@@ -72,6 +72,8 @@ public:
     // True when the count ran out, false when it was cancelled.
     bool CountIn(int32_t beats);
     void PrepareStart();
+    // The controller state at the play position to every track that chases.
+    void ChaseEvents();
 
     // Recording of MIDI into the armed tracks' takes; each take is one undo step.
     bool ToggleRecord();

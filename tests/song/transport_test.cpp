@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "platform/dispatcher.h"
 #include "song/play_clock.h"
 #include "song/track_master.h"
@@ -276,6 +279,43 @@ TEST(Transport, RecordedMidiLandsInATakeAtThePlayPositionAsOneUndoStep)
     EXPECT_EQ(notesOff, 1);
     EXPECT_EQ(controls, 1);
     EXPECT_EQ(s.master.UndoManager().Count(), stepsBefore + 1);
+}
+
+TEST(Transport, PlaySendsTheChasedStateOfMidiTracks)
+{
+    struct Case {
+        int32_t from;
+        std::vector<std::array<int, 3>> expected; // status, data 1, data 2 after the program and volume/pan
+    };
+    const Case cases[] = {
+        {150, {{0xC0, 4, 0}, {0xB0, 7, 70}, {0xB0, 10, 64}}},
+        {200, {{0xC0, 4, 0}, {0xB0, 7, 90}, {0xB0, 10, 64}}},
+        {1000, {{0xC0, 9, 0}, {0xB0, 7, 90}, {0xB0, 10, 64}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        TransportSong s;
+        TSequencerTrack& t = *s.song.seq.Tracks().GetTrack(0);
+        TTrackClip* clip = t.AddClipAt(0, -1);
+        for (auto [kind, time, d1, d2] : {std::array<int, 4>{fnd::kKindControl, 100, 7, 70},
+                                          {fnd::kKindControl, 200, 7, 90},
+                                          {fnd::kKindProgram, 0, 0, 4},
+                                          {fnd::kKindProgram, 960, 0, 9}}) {
+            TEventRecord* e = NewEventRecord();
+            e->Kind = uint8_t(kind), e->Time = time, e->Data1 = d1, e->Data2 = d2;
+            clip->Pattern()->Add(e);
+        }
+        clip->Pattern()->Sort();
+        s.transport.Locate(false, c.from);
+        song_test::ShortSink sink;
+        ASSERT_TRUE(s.transport.Play());
+        // The chase comes last in the start's preparation.
+        ASSERT_GE(sink.sent.size(), c.expected.size());
+        std::vector<std::array<int, 3>> tail;
+        for (size_t i = sink.sent.size() - c.expected.size(); i < sink.sent.size(); ++i)
+            tail.push_back({sink.sent[i].status, sink.sent[i].data1, sink.sent[i].data2});
+        EXPECT_EQ(tail, c.expected);
+    }
 }
 
 } // namespace
