@@ -14,6 +14,7 @@
 #include "song/clip_master.h"
 #include "song/markers.h"
 #include "song/meter_keys.h"
+#include "song/midi_output.h"
 #include "song/midi_file_stream.h"
 #include "platform/user_interface.h"
 #include "song/pattern.h"
@@ -38,7 +39,6 @@ constexpr uint8_t kMetaSequencer = 0x7F;
 constexpr int32_t kImportedDuration = 20;
 constexpr int16_t kMetaChannel = 15;
 constexpr int32_t kDrumChannel = 9;
-constexpr int32_t kBendCentre = 8192;
 constexpr double kMicrosPerMinuteTimes100 = 6'000'000'000.0; // tempo stored as BPM x 100
 
 int32_t Clamp7(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, 127)); }
@@ -447,17 +447,17 @@ void WriteEvents(TCustomEventList& list, TMidiTrackStream& out, int channel)
             InsertShort(out, t, 0xC0 + channel, e.Data2, 0);
             break;
         case fnd::kKindPitchBend: {
-            const int32_t v = std::clamp(e.Data2 + kBendCentre, 0, 16383);
-            InsertShort(out, t, 0xE0 + channel, v & 0x7F, v >> 7);
+            uint8_t lsb = 0, msb = 0;
+            PitchBendToBytes(e.Data2, lsb, msb);
+            InsertShort(out, t, 0xE0 + channel, lsb, msb);
             break;
         }
         case fnd::kKindRPN:
         case fnd::kKindNRPN: {
-            const bool rpn = e.Kind == fnd::kKindRPN;
-            InsertShort(out, t, 0xB0 + channel, rpn ? 101 : 99, e.Data1 >> 7);
-            InsertShort(out, t, 0xB0 + channel, rpn ? 100 : 98, e.Data1);
-            InsertShort(out, t, 0xB0 + channel, 6, e.Data2 >> 7);
-            InsertShort(out, t, 0xB0 + channel, 38, e.Data2);
+            const auto messages = e.Kind == fnd::kKindRPN ? RpnMessages(uint8_t(channel), e.Data1, e.Data2)
+                                                          : NrpnMessages(uint8_t(channel), e.Data1, e.Data2);
+            for (const uint32_t m : messages)
+                InsertShort(out, t, int(m & 0xFF), int(m >> 8 & 0xFF), int(m >> 16 & 0xFF));
             break;
         }
         default:
