@@ -1,6 +1,7 @@
 #include "song/transport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -319,7 +320,72 @@ constexpr int kPsResetControllers = 17;
 constexpr int32_t kControllerVolume = 7;
 constexpr int32_t kControllerPan = 10;
 constexpr int32_t kControllerResetAll = 121;
+constexpr uint8_t kClockMidiSync = 1;
+constexpr int kPsSongPositionOffset = 36;
+constexpr int64_t kWaitStepMs = 500;
 } // namespace
+
+bool Transport::WaitForMaster()
+{
+    seq_.SyncWaiting = true;
+    SongPositionSeen = false;
+    seq_.SyncCancelled = false;
+    {
+        plat::ProgressStep step(0, "Waiting - ESC to cancel", "Press play on the master", "...");
+        auto& ui = plat::CurrentUserInterface();
+        int32_t steps = 0;
+        auto next = std::chrono::steady_clock::now();
+        while (seq_.SyncWaiting) {
+            if (std::chrono::steady_clock::now() >= next) {
+                next += std::chrono::milliseconds(kWaitStepMs);
+                ui.Progress(++steps % 100, "Press play on the master");
+            }
+            if (!Pump || !Pump() || ui.CancelRequested()) seq_.SyncCancelled = true;
+            if (seq_.SyncCancelled) {
+                seq_.SyncWaiting = false;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void Transport::SongPositionReceived(int32_t position)
+{
+    if (!seq_.SyncWaiting) return;
+    // A song position counts sixteenth notes.
+    LastSongPosition = int32_t(std::lround(double(position) * seq_.TicksPerQuarter() / 4));
+    Locate(false, double(LastSongPosition) + seq_.ProjectSettings.Int16(kPsSongPositionOffset));
+    PrepareStart();
+    SongPositionSeen = true;
+}
+
+void Transport::MasterStart()
+{
+    if (!seq_.SyncWaiting) return;
+    Locate(false, 0);
+    PrepareStart();
+    SongPositionSeen = true;
+    seq_.SyncWaiting = false;
+}
+
+void Transport::MasterContinue()
+{
+    if (seq_.SyncWaiting) seq_.SyncWaiting = false;
+}
+
+void Transport::MasterStop()
+{
+    bool stop = true;
+    if (seq_.SyncRunning) {
+        seq_.SyncRunning = false;
+        if (WaitForMaster()) {
+            seq_.SyncRunning = true;
+            stop = false;
+        }
+    }
+    if (stop) Stop();
+}
 
 void Transport::ChaseEvents()
 {
@@ -392,6 +458,21 @@ bool Transport::Play()
     seq_.LoopExtended = false;
     seq_.DispatchStopped = false;
     seq_.GuiAcknowledged = true;
+    if (seq_.ProjectSettings.Byte(kPsClockSource) == kClockMidiSync) {
+        SongPositionSeen = false;
+        seq_.SyncRunning = false;
+        bool result = false;
+        if (WaitForMaster()) {
+            // A song position received during the wait prepared the start already.
+            if (!SongPositionSeen) PrepareStart();
+            seq_.Playing = true;
+            seq_.Stopped = false;
+            seq_.SyncRunning = true;
+            result = true;
+        }
+        seq_.PostToViews(kViewTransport);
+        return result;
+    }
     PrepareStart();
     bool result = true;
     seq_.StartOnNextBeat = false;
@@ -414,7 +495,9 @@ bool Transport::Play()
 bool Transport::Stop()
 {
     bool result = false;
-    if (seq_.Playing) {
+    const bool sync = seq_.ProjectSettings.Byte(kPsClockSource) == kClockMidiSync;
+    if (seq_.Playing && (!sync || seq_.SyncRunning || seq_.SyncCancelled)) {
+        seq_.SyncRunning = false;
         AllNotesOff();
         if (seq_.ProjectSettings.Byte(kPsResetControllers)) seq_.SendControllerToTracks(kControllerResetAll);
         seq_.Playing = false;

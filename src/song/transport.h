@@ -75,6 +75,15 @@ public:
     // The controller state at the play position to every track that chases.
     void ChaseEvents();
 
+    // MIDI sync (clock source 1): a start waits for the master's start, continue or song position.
+    bool WaitForMaster();
+    void SongPositionReceived(int32_t position);
+    void MasterStart();
+    void MasterContinue();
+    void MasterStop();
+    bool SongPositionSeen = false;
+    int32_t LastSongPosition = 0;
+
     // Recording of MIDI into the armed tracks' takes; each take is one undo step.
     bool ToggleRecord();
     bool StartRecording();

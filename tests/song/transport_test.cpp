@@ -318,4 +318,53 @@ TEST(Transport, PlaySendsTheChasedStateOfMidiTracks)
     }
 }
 
+TEST(Transport, MidiSyncWaitsForTheMaster)
+{
+    enum class Master { Start, SongPositionThenContinue, Cancel };
+    struct Case {
+        Master master;
+        bool plays;
+        int32_t tick;
+    };
+    for (const Case& c : {Case{Master::Start, true, 0}, Case{Master::SongPositionThenContinue, true, 490},
+                          Case{Master::Cancel, false, 300}}) {
+        SCOPED_TRACE(int(c.master));
+        TransportSong s;
+        TSequencer& seq = s.song.seq;
+        seq.ProjectSettings.SetByte(song::kPsClockSource, 1);
+        seq.ProjectSettings.SetInt16(36, 10); // song position offset
+        s.transport.Locate(false, 300);
+        int polls = 0;
+        s.transport.Pump = [&] {
+            EXPECT_TRUE(seq.SyncWaiting);
+            if (++polls < 3) return true; // the master is not there yet
+            switch (c.master) {
+            case Master::Start:
+                s.transport.MasterStart();
+                break;
+            case Master::SongPositionThenContinue:
+                s.transport.SongPositionReceived(16); // 16 sixteenths: 480 ticks
+                s.transport.MasterContinue();
+                break;
+            case Master::Cancel:
+                return false;
+            }
+            return true;
+        };
+        EXPECT_EQ(s.transport.Play(), c.plays);
+        EXPECT_EQ(bool(seq.Playing), c.plays);
+        EXPECT_EQ(bool(seq.SyncRunning), c.plays);
+        EXPECT_FALSE(seq.SyncWaiting);
+        EXPECT_EQ(seq.PlayTick, c.tick);
+        if (c.plays) {
+            // A master stop waits again; cancelling that wait stops the song.
+            s.transport.Pump = [] { return false; };
+            s.transport.MasterStop();
+            EXPECT_TRUE(seq.SyncCancelled);
+            EXPECT_FALSE(seq.Playing);
+            EXPECT_TRUE(seq.Stopped);
+        }
+    }
+}
+
 } // namespace
