@@ -5,6 +5,7 @@
 #include "foundation/text_conversions.h"
 #include "seqtools/ui/chord_dialogs.h"
 #include "seqtools/ui/limiter_dialog.h"
+#include "seqtools/ui/midi_file_dialogs.h"
 #include "seqtools/ui/quantize_dialog.h"
 #include "seqtools/ui/snap_dialogs.h"
 #include "seqtools/ui/value_dialog.h"
@@ -86,6 +87,7 @@ bool EventLimiter(int32_t tool, LimiterCriteria& criteria, TSequencer*)
 
 void InstallDialogLauncher()
 {
+    InstallMidiFileDialogs();
     song::DialogLauncher& l = song::Launcher();
     l.ExecuteSnapDialog = SnapDialog;
     l.ExecuteSeqSnapDialog = SeqSnapDialog;

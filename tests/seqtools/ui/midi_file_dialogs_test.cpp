@@ -1,0 +1,162 @@
+#include <string>
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QRadioButton>
+#include <gtest/gtest.h>
+
+#include "foundation/settings.h"
+#include "modal_answerer.h"
+#include "scripted_user_interface.h"
+#include "seqtools/ui/midi_file_dialogs.h"
+#include "song/midi_song_file.h"
+#include "test_files.h"
+
+using tlv_test::ClickChild;
+using tlv_test::ModalAnswerer;
+
+namespace {
+
+template <typename T> T* Child(QWidget* modal, const char* name)
+{
+    T* w = modal->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// A settings file of its own, and the dialogs in the song's hooks.
+class MidiDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OpenGlobalConfig(dir_.File("settings.ini"));
+        saved_ = song::MidiHooks();
+        tools::InstallMidiFileDialogs();
+    }
+    void TearDown() override
+    {
+        song::MidiHooks() = saved_;
+        CloseGlobalConfig();
+    }
+    static bool Convert(const std::function<void(QWidget*)>& answer, song::MidiConvertOptions& options)
+    {
+        ModalAnswerer answers;
+        answers.Then(answer);
+        const bool ok = song::MidiHooks().ConvertOptions(options);
+        EXPECT_EQ(answers.Answered(), 1);
+        return ok;
+    }
+
+    tlv_test::TempDir dir_;
+    song::MidiFileHooks saved_;
+};
+
+TEST_F(MidiDialogs, ConvertNeedsAnExistingBankOnlyForTheCardModes)
+{
+    tlv_test::WriteFileText(dir_.File("gm.sf2"), "bank");
+    struct Case {
+        int mode;
+        std::string bank;
+        bool refused;
+    };
+    const Case cases[] = {
+        {2, "", false}, {0, "", true}, {1, dir_.File("none.sf2"), true}, {0, dir_.File("gm.sf2"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        tlv_test::ScriptedUserInterface ui;
+        if (c.refused) ui.ExpectMessage("The specified SoundFont does not exist!", mrOk);
+        song::MidiConvertOptions options;
+        const bool ok = Convert(
+            [&](QWidget* m) {
+                Child<QRadioButton>(m, ("rbMode" + std::to_string(c.mode)).c_str())->setChecked(true);
+                EXPECT_EQ(Child<QGroupBox>(m, "gbOptions")->isVisibleTo(m), c.mode != 2);
+                Child<QLineEdit>(m, "edtSoundFont")->setText(QString::fromStdString(c.bank));
+                QApplication::processEvents(); // the shown options move the buttons
+                ClickChild(m, "btnOk");
+                if (c.refused) {
+                    EXPECT_TRUE(m->isVisible()) << "stays open";
+                    ClickChild(m, "btnCancel");
+                }
+            },
+            options);
+        EXPECT_EQ(ok, !c.refused);
+        EXPECT_TRUE(ui.AllAnswered());
+        if (ok) {
+            EXPECT_EQ(int(options.Mode), c.mode);
+            EXPECT_EQ(options.BankFile, c.bank);
+            EXPECT_EQ(IniReadInt("IMPORTMIDI", "HOW", -1), c.mode);
+        }
+    }
+}
+
+TEST_F(MidiDialogs, ConvertReadsItsStoredChoicesAndDefaults)
+{
+    song::MidiConvertOptions options;
+    // Nothing stored: the external device, channel 10, connect and clear on.
+    Convert([](QWidget* m) { ClickChild(m, "btnOk"); }, options);
+    EXPECT_EQ(options.Mode, song::MidiConvertMode::ExternalDevice);
+    EXPECT_EQ(options.PercussionChannel, 10);
+    EXPECT_TRUE(options.ConnectToMaster);
+    EXPECT_TRUE(options.ClearRack);
+    EXPECT_FALSE(options.ReuseMultiChannelCard);
+    // "Defaults" chooses the multi-channel card and reuse, which then need a bank.
+    tlv_test::WriteFileText(dir_.File("gm.sf2"), "bank");
+    Convert(
+        [&](QWidget* m) {
+            ClickChild(m, "btnDefaults");
+            Child<QLineEdit>(m, "edtSoundFont")->setText(QString::fromStdString(dir_.File("gm.sf2")));
+            ClickChild(m, "btnOk");
+        },
+        options);
+    EXPECT_EQ(options.Mode, song::MidiConvertMode::MultiChannelCard);
+    EXPECT_TRUE(options.ReuseMultiChannelCard);
+    EXPECT_TRUE(IniReadBool("IMPORTMIDI", "SearchPatches", false));
+}
+
+TEST_F(MidiDialogs, ExportChoiceIsStored)
+{
+    for (const auto& [button, mode] : {std::pair{"rbType0", song::MidiExportMode::PerChannel},
+                                       std::pair{"rbType1", song::MidiExportMode::AsTheyAre}}) {
+        ModalAnswerer answers;
+        answers.Then([button](QWidget* m) {
+            Child<QRadioButton>(m, button)->setChecked(true);
+            ClickChild(m, "btnOk");
+        });
+        song::MidiExportOptions options;
+        ASSERT_TRUE(song::MidiHooks().ExportOptions(options));
+        EXPECT_EQ(options.Mode, mode);
+        EXPECT_EQ(IniReadInt("MIDIEXPORT", "EXPORT_TRACKS_TYPE", -1), int(mode));
+    }
+    ModalAnswerer answers;
+    answers.Then([](QWidget* m) {
+        EXPECT_TRUE(Child<QRadioButton>(m, "rbType1")->isChecked()) << "the stored choice";
+        ClickChild(m, "btnCancel");
+    });
+    song::MidiExportOptions options;
+    EXPECT_FALSE(song::MidiHooks().ExportOptions(options));
+}
+
+TEST_F(MidiDialogs, ProgressWindowClosesOnlyAfterStop)
+{
+    TAForm_ExportProgress form;
+    form.show();
+    form.BytesDone = 1234567;
+    form.TimeDone = 61500;
+    form.Fraction = 0.5f;
+    form.UpdateProgress();
+    EXPECT_EQ(Child<QProgressBar>(&form, "pbProgress")->value(), 500);
+    EXPECT_EQ(form.BytesDoneLabel->text().toStdString(), ": 1,234,567");
+    form.close();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+    ClickChild(&form, "btnStop");
+    EXPECT_TRUE(form.StopRequested);
+    form.close();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+}
+
+} // namespace
