@@ -15,6 +15,7 @@
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
+#include "song/transport.h"
 
 namespace {
 
@@ -405,11 +406,8 @@ void PlayClock::AllNotesOff()
 bool PlayClock::FastForward()
 {
     const TSequencer& seq = sequencer_;
-    const int32_t q = seq.TicksPerQuarter();
-    int64_t t = int64_t(PlayPosition.Tick) + 8 * q;
-    if (t > seq.MaxTick()) t = int64_t(seq.MaxTick()) - 16 * q;
-    if (seq.LoopEnabled) t = std::min<int64_t>(t, seq.LoopEnd);
-    Locate(int32_t(t));
+    Locate(song::FastForwardTarget(PlayPosition.Tick, seq.TicksPerQuarter(), seq.MaxTick(), seq.LoopEnabled,
+                                   seq.LoopEnd));
     AllNotesOff();
     return true;
 }
