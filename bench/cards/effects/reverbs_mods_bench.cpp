@@ -1,6 +1,7 @@
 // More effect cards over the same 10 s of stereo noise (items are frames), each beside its sox
 // peer where sox has one: the reverbs beside "reverb" (in the other file), AmpMod beside
-// "tremolo", Distortion beside "overdrive".
+// "tremolo", Distortion beside "overdrive"; PRCRev beside Debian's libstk PRCRev (two, one per
+// channel, as the card runs).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,10 @@
 #include "noise.h"
 #include "plugins/dsp_plugin_x.h"
 #include "sox_bench.h"
+
+#ifdef TLV_HAVE_STK
+#include <stk/PRCRev.h>
+#endif
 
 namespace {
 
@@ -54,6 +59,22 @@ TLV_CARD_BENCH(XVerb, efx::XVerbRizudUdivMain);
 TLV_CARD_BENCH(PRCRev, efx::PRCRevRizudUdivMain);
 TLV_CARD_BENCH(AmpMod, efx::AmpModRizudUdivMain);
 TLV_CARD_BENCH(Distortion, efx::DistortionRizudUdivMain);
+#ifdef TLV_HAVE_STK
+void LibraryPRCRev(benchmark::State& state)
+{
+    stk::Stk::setSampleRate(44100.0);
+    stk::PRCRev left(2.0), right(2.0);
+    const std::vector<float>& in = TenSeconds();
+    for (auto _ : state) {
+        float sum = 0;
+        for (size_t i = 0; i < in.size(); i += 2)
+            sum += float(left.tick(in[i])) + float(right.tick(in[i + 1]));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kSeconds10));
+}
+BENCHMARK(LibraryPRCRev)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK_CAPTURE(SoxPeer, tremolo, std::vector<std::string>{"tremolo", "3.64", "100"})
     ->UseManualTime()
     ->Iterations(1)
