@@ -136,7 +136,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPHSYNTH2LIB.DLL", nullptr},           // HSynth2RizudUdivMain: TRizudUdivInstrument
     {"SPSTRING1LIB.DLL", nullptr},           // VStringSynthRizudUdivMain: TVStringSynth
     {"SPTUBE1LIB.DLL", nullptr},             // TubeRizudUdivMain: TRizudUdivInstrument
-    {"SPARPEGGIATORLIBXVX.DLL", nullptr},    // ArpeggiatorRizudUdivMain: TArpeggiatorPlugin
+    {"SPARPEGGIATORLIBXVX.DLL", mcard::ArpeggiatorRizudUdivMain}, // ArpeggiatorRizudUdivMain: TArpeggiatorPlugin
     {"SPMIDIINLIBXVX.DLL", mcard::MIDIInRizudUdivMain}, // MIDIInRizudUdivMain: TMidiIn
     {"SPMIDIROUTERLIBXVX.DLL", mcard::MIDIRouterRizudUdivMain}, // MIDIRouterRizudUdivMain: TMidiRouter
     {"MIDISPLIT_VER1XYZ.DLL", mcard::MIDIKeySplitRizudUdivMain}, // MIDIKeySplitRizudUdivMain: TMIDIKeySplit

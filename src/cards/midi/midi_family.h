@@ -14,6 +14,7 @@ TDSPPLuginX** MIDIChanSplitRizudUdivMain();
 TDSPPLuginX** MIDIKeySplitRizudUdivMain();
 TDSPPLuginX** MIDIRouterRizudUdivMain();
 TDSPPLuginX** MIDIInRizudUdivMain();
+TDSPPLuginX** ArpeggiatorRizudUdivMain();
 
 struct MidiCardRow {
     std::string_view LibraryName;
@@ -27,6 +28,7 @@ inline constexpr auto kMidiCards = std::to_array<MidiCardRow>({
     {"MIDISPLIT_VER1XYZ.DLL", MIDIKeySplitRizudUdivMain, "MIDI Key Split"},
     {"SPMIDIROUTERLIBXVX.DLL", MIDIRouterRizudUdivMain, "MIDI Router"},
     {"SPMIDIINLIBXVX.DLL", MIDIInRizudUdivMain, "MIDI In"},
+    {"SPARPEGGIATORLIBXVX.DLL", ArpeggiatorRizudUdivMain, "Arpeggiator"},
 });
 
 } // namespace mcard

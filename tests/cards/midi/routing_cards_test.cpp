@@ -30,7 +30,7 @@ std::vector<std::string> Channels()
     return v;
 }
 
-TEST(RoutingCards, IdentityPortsAndEditorByLibraryName)
+TEST(MidiCards, IdentityPortsAndEditorByLibraryName)
 {
     struct Case {
         const char* Library;
@@ -70,6 +70,17 @@ TEST(RoutingCards, IdentityPortsAndEditorByLibraryName)
          true,
          "MIDI Router"},
         {"SPMIDIINLIBXVX.DLL", "MidiIn", "MidiIn", "MiND", 15, Channels(), 0, 0, 1046, true, "MIDI In"},
+        {"SPARPEGGIATORLIBXVX.DLL",
+         "Arpeggiator",
+         "Arpeggiator",
+         {0, 0, 0, 0},
+         428,
+         {"MIDI"},
+         0,
+         0,
+         1046,
+         true,
+         "Arpeggiator"},
     };
     ASSERT_EQ(std::size(cases), mcard::kMidiCards.size());
     for (size_t i = 0; i < std::size(cases); ++i) {
