@@ -16,6 +16,7 @@ MidiRig::MidiRig(Factory Make, int32_t Rate_) : Rate(MakeRateInfo(Rate_, Rate_ /
     for (int16_t p = 0; p < int16_t(card_->MidiOutputs.size()); ++p) {
         auto c = std::make_unique<Capture>(p, Log);
         c->SetInfo(Rate);
+        c->Initialize();
         card_->AddOutputConnection(p, 0, c->GetHandle(), 1.0f, true);
         c->AddInputConnection(0, p, card_->GetHandle(), 1.0f, true);
         captures_.push_back(std::move(c));

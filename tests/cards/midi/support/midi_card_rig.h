@@ -49,6 +49,8 @@ public:
     std::vector<Out> Feed(std::initializer_list<TCardMidiEvent> Events);
     std::vector<Out> Block() { return Feed({}); }
     void Set(int32_t Index, float Value) { card_->SetParameter(Index, Value); }
+    // The capture card on output Port.
+    TDSPPLuginX& CaptureAt(size_t Port) { return *captures_.at(Port); }
 
     TDSPRateInfo Rate;
     std::vector<Out> Log;
