@@ -183,8 +183,9 @@ public:
                 ++v->ClockCounter;
                 v->Envelope1.Process();
                 v->Envelope2.Process();
-                SendDue(*v);
+                // Due events change only with the position, which moves only on a tick.
                 if (v->TickCounter >= spm) {
+                    SendDue(*v);
                     if (v->Position() + kTickMargin >= v->NextStep()) PlayStep(*v);
                     SendDue(*v);
                     v->Position() += ticksPerMs;
