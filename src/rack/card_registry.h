@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cards/effects/effect_family.h"
+#include "cards/midi/midi_family.h"
 
 class TDSPPLuginX;
 
@@ -135,11 +136,11 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPHSYNTH2LIB.DLL", nullptr},           // HSynth2RizudUdivMain: TRizudUdivInstrument
     {"SPSTRING1LIB.DLL", nullptr},           // VStringSynthRizudUdivMain: TVStringSynth
     {"SPTUBE1LIB.DLL", nullptr},             // TubeRizudUdivMain: TRizudUdivInstrument
-    {"SPARPEGGIATORLIBXVX.DLL", nullptr},    // ArpeggiatorRizudUdivMain: TArpeggiatorPlugin
-    {"SPMIDIINLIBXVX.DLL", nullptr},         // MIDIInRizudUdivMain: TMidiIn
-    {"SPMIDIROUTERLIBXVX.DLL", nullptr},     // MIDIRouterRizudUdivMain: TMidiRouter
-    {"MIDISPLIT_VER1XYZ.DLL", nullptr},      // MIDIKeySplitRizudUdivMain: TMIDIKeySplit
-    {"MIDICHANSPLIT_VER1XYZ.DLL", nullptr},  // MIDIChanSplitRizudUdivMain: TMIDIChanSplit
+    {"SPARPEGGIATORLIBXVX.DLL", mcard::ArpeggiatorRizudUdivMain}, // ArpeggiatorRizudUdivMain: TArpeggiatorPlugin
+    {"SPMIDIINLIBXVX.DLL", mcard::MIDIInRizudUdivMain}, // MIDIInRizudUdivMain: TMidiIn
+    {"SPMIDIROUTERLIBXVX.DLL", mcard::MIDIRouterRizudUdivMain}, // MIDIRouterRizudUdivMain: TMidiRouter
+    {"MIDISPLIT_VER1XYZ.DLL", mcard::MIDIKeySplitRizudUdivMain}, // MIDIKeySplitRizudUdivMain: TMIDIKeySplit
+    {"MIDICHANSPLIT_VER1XYZ.DLL", mcard::MIDIChanSplitRizudUdivMain}, // MIDIChanSplitRizudUdivMain: TMIDIChanSplit
     {"SPMULTISTRING1LIB.DLL", nullptr},      // MultistringRizudUdivMain: TRizudUdivInstrument
     {"SPPHASER1LIB.DLL", nullptr},           // PhaserRizudUdivMain: TRizudUdivEffect
     {"SPPITCHSHIFT1LIB.DLL", nullptr},       // PitchShiftRizudUdivMain: TRizudUdivEffect

@@ -1,0 +1,372 @@
+// The routing cards: MIDIChanSplit, MIDIKeySplit, MIDIRouter and MidiIn. They keep no voices and
+// do all their work when an event arrives: transpose notes, scale note-on velocities and send
+// the copy to the output its channel, key or switches choose.
+
+#include <array>
+#include <string>
+
+#include "cards/midi/midi_card_base.h"
+#include "cards/midi/midi_family.h"
+
+namespace {
+
+using mcard::ParamRow;
+
+enum : int32_t { kGain = 10, kTune = 11 };
+constexpr int32_t kVolumeParameter = 0;
+constexpr int32_t kGainPercent = 100;
+
+constexpr ParamRow kGainTune[] = {
+    {kGain, "Gain", 8, 0, 1000, 100, "Master Gain"},
+    {kTune, "Tune", 25, -36, 36, 0, "Number of semi-tones by which to adjust the pitch ."},
+};
+
+constexpr std::array<const char*, 16> kChannelOutputs = {"1", "2",  "3",  "4",  "5",  "6",  "7",  "8",
+                                                         "9", "10", "11", "12", "13", "14", "15", "16"};
+
+struct Identity {
+    const char* Name;
+    const char* Product;
+    const char* Text;
+    char Id[4];
+    int32_t Count;
+    int16_t EditorWidth, EditorHeight; // 0: no editor
+    int32_t Help;                      // 0: the framework's
+};
+
+// What the four share: identity, no voices, "Gain" and "Tune".
+class RoutingCard : public TRizududivMidiBase {
+public:
+    explicit RoutingCard(const Identity& Id)
+    {
+        EffectName = Id.Name;
+        ProductString = Id.Product;
+        VendorString = "Brenmoor";
+        Description = Id.Text;
+        Version = 1;
+        SetUniqueId(Id.Id[0], Id.Id[1], Id.Id[2], Id.Id[3]);
+        SetParameterCount(Id.Count);
+        HasEditorFlag = Id.EditorWidth > 0;
+        if (HasEditorFlag) {
+            EditorWidth = Id.EditorWidth;
+            EditorHeight = Id.EditorHeight;
+        }
+        if (Id.Help) HelpContext = Id.Help;
+    }
+
+    bool DeclareCardParameters() override
+    {
+        mcard::DeclareRows(*this, kGainTune);
+        return true;
+    }
+    void ApplyParameter(int32_t Index) override
+    {
+        if (Index == kGain)
+            GainFactor = GetParameter(kGain) / float(kGainPercent);
+        else if (Index == kTune)
+            Tune = GetParameterInt(kTune);
+    }
+
+protected:
+    // A note with the velocity factor and semitones applied; other kinds unchanged.
+    static TCardMidiEvent Shaped(const TCardMidiEvent& Event, float Factor, int32_t Semitones)
+    {
+        return mcard::Transposed(mcard::Scaled(Event, Factor), Semitones);
+    }
+    static bool IsProgramController(const TCardMidiEvent& Event)
+    {
+        return Event.Kind == cards::kKindCC && Event.Number == mcard::kProgramController;
+    }
+    // The framework's volume and pan parameters re-send when their flags are on.
+    void ApplyVolumePan(int32_t Index)
+    {
+        if (Index == kVolumeParameter && SendVolumeFlag) SendVolume();
+        if (Index == cards::kPanParameter && SendPanFlag) SendPan();
+    }
+};
+
+// ---- MIDIChanSplit ----
+
+class TMIDIChanSplit : public RoutingCard {
+public:
+    TMIDIChanSplit()
+        : RoutingCard({"MIDIChanSplit",
+                       "Channel Split",
+                       "Splits the MIDI channels to different outputs. Play different plugins from your keyboard by "
+                       "changing the channel switch.",
+                       {'M', 'd', 'S', 'C'},
+                       12,
+                       480,
+                       180,
+                       4132})
+    {
+        InternalVolumePan = false;
+        NameMidiOutputs(kChannelOutputs);
+    }
+    bool AcceptsProgramChange() const override { return false; }
+
+    void ReceiveMidi(const TCardMidiEvent& Event) override
+    {
+        if (Event.Kind == mcard::kProgramChange && Active) {
+            Forward(Event, Event.Channel);
+            return;
+        }
+        RoutingCard::ReceiveMidi(Event);
+        if (Active && mcard::IsNote(Event)) Forward(Shaped(Event, GainFactor, Tune), Event.Channel);
+    }
+    void HandleProgramController(const TCardMidiEvent& Event) override
+    {
+        RoutingCard::HandleProgramController(Event);
+        if (Active && !IsProgramController(Event)) Forward(Event, Event.Channel);
+    }
+};
+
+// ---- MIDIKeySplit ----
+
+namespace keysplit {
+enum : int32_t {
+    kSplitKey = 12,
+    kLeftTune = 13,
+    kLeftGain = 14,
+    kLeftNotes = 15,
+    kLeftCCs = 16,
+    kRightTune = 17,
+    kRightGain = 18,
+    kRightNotes = 19,
+    kRightCCs = 20,
+    kUseVolume = 21,
+    kUsePan = 22,
+    kSplitOn = 23,
+};
+// The side gains are per mille.
+constexpr float kSideGainUnit = 0.001f;
+
+constexpr ParamRow kRows[] = {
+    {kSplitKey, "SplitKey", 8, 0, 127, 60, "SplitKey"},
+    {kLeftTune, "LeftTune", 8, -60, 60, 24, "LeftTune"},
+    {kLeftGain, "LeftGain", 83, 0, 4000, 1000, "LeftGain"},
+    {kLeftNotes, "LeftSendNotes", 11, 0, 1, 1, "LeftSendNotes"},
+    {kLeftCCs, "LeftSendCCS", 11, 0, 1, 1, "LeftSendCCS"},
+    {kRightTune, "RightTune", 8, -60, 60, -24, "RightTune"},
+    {kRightGain, "RightGain", 83, 0, 4000, 1000, "RightGain"},
+    {kRightNotes, "RightSendNotes", 11, 0, 1, 1, "RightSendNotes"},
+    {kRightCCs, "RightSendCCS", 11, 0, 1, 1, "RightSendCCS"},
+    {kUseVolume, "Use Vol", 11, 0, 1, 0, "Use Volume"},
+    {kUsePan, "Use Pan", 11, 0, 1, 0, "Use Pan"},
+    {kSplitOn, "SplitEnabled", 11, 0, 1, 1, "SplitEnabled"},
+};
+
+enum : int32_t { kLeft = 0, kRight = 1 };
+struct Side {
+    int32_t Tune = 0;
+    float Gain = 1.0f;
+    bool Notes = true, CCs = true;
+};
+
+class TMIDIKeySplit : public RoutingCard {
+public:
+    TMIDIKeySplit()
+        : RoutingCard({"MIDIKeySplit",
+                       "Key Split",
+                       "Splits the keys to 2 channels. Use this to play two instruments from one keyboard.",
+                       {'M', 'd', 's', 'K'},
+                       24,
+                       480,
+                       226,
+                       4133})
+    {
+        static constexpr const char* kNames[] = {"L", "R"};
+        NameMidiOutputs(kNames);
+    }
+
+    bool DeclareCardParameters() override
+    {
+        RoutingCard::DeclareCardParameters();
+        mcard::DeclareRows(*this, kRows);
+        return true;
+    }
+    void ApplyParameter(int32_t Index) override
+    {
+        RoutingCard::ApplyParameter(Index);
+        ApplyVolumePan(Index);
+        const bool on = GetParameter(Index) > 0;
+        Side& side = sides_[Index < kRightTune ? kLeft : kRight];
+        switch (Index) {
+        case kSplitKey:
+            splitKey_ = GetParameterInt(Index);
+            break;
+        case kLeftTune:
+        case kRightTune:
+            side.Tune = GetParameterInt(Index);
+            break;
+        case kLeftGain:
+        case kRightGain:
+            side.Gain = GetParameter(Index) * kSideGainUnit;
+            break;
+        case kLeftNotes:
+        case kRightNotes:
+            side.Notes = on;
+            break;
+        case kLeftCCs:
+        case kRightCCs:
+            side.CCs = on;
+            break;
+        case kUseVolume:
+            SetSendVolume(GetParameter(Index) != 0);
+            break;
+        case kUsePan:
+            SetSendPan(GetParameter(Index) != 0);
+            break;
+        case kSplitOn:
+            splitOn_ = GetParameter(Index) != 0;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void ReceiveMidi(const TCardMidiEvent& Event) override
+    {
+        RoutingCard::ReceiveMidi(Event);
+        if (!Active || !mcard::IsNote(Event)) return;
+        if (!splitOn_) {
+            const TCardMidiEvent e = Shaped(Event, GainFactor, Tune);
+            Forward(e, kLeft);
+            Forward(e, kRight);
+            return;
+        }
+        const int32_t s = Event.Number < splitKey_ ? kLeft : kRight;
+        if (sides_[s].Notes) Forward(Shaped(Event, GainFactor * sides_[s].Gain, Tune + sides_[s].Tune), s);
+    }
+    void HandleProgramController(const TCardMidiEvent& Event) override
+    {
+        RoutingCard::HandleProgramController(Event);
+        if (Active && !IsProgramController(Event)) ToSides(Event);
+    }
+    void SendVolume() override { SendLevelToSides(7, EffectiveVolume); }
+    void SendPan() override { SendLevelToSides(10, EffectivePan); }
+
+private:
+    void ToSides(const TCardMidiEvent& Event)
+    {
+        for (int32_t s : {kLeft, kRight})
+            if (sides_[s].CCs) Forward(Event, s);
+    }
+    void SendLevelToSides(int16_t Controller, float Level)
+    {
+        for (int32_t s : {kLeft, kRight})
+            if (sides_[s].CCs) SendLevel(Controller, Level, s);
+    }
+
+    std::array<Side, 2> sides_{};
+    int32_t splitKey_ = 60;
+    bool splitOn_ = true;
+};
+} // namespace keysplit
+
+// ---- MIDIRouter and MidiIn ----
+
+enum : int32_t { kOnlyNotes = 12, kUseTune = 13, kUseGain = 14, kRouterUseVolume = 15, kRouterUsePan = 16 };
+
+constexpr ParamRow kRouterRows[] = {
+    {kOnlyNotes, "Only Notes", 11, 0, 1, 1, "Only notes"}, {kUseTune, "Use Tune", 11, 0, 1, 1, "Use Tune"},
+    {kUseGain, "Use Gain", 11, 0, 1, 0, "Use Gain"},       {kRouterUseVolume, "Use Vol", 11, 0, 1, 0, "Use Volume"},
+    {kRouterUsePan, "Use Pan", 11, 0, 1, 0, "Use Pan"},
+};
+constexpr ParamRow kInRows[] = {
+    {kOnlyNotes, "Only Notes", 11, 0, 1, 1, "Only Notes"},
+    {kUseTune, "Use Tune", 11, 0, 1, 1, "Use Tune"},
+    {kUseGain, "Use Gain", 11, 0, 1, 1, "Use Gain"},
+};
+
+// Router and MidiIn read their switches when an event arrives.
+class SwitchedCard : public RoutingCard {
+public:
+    using RoutingCard::RoutingCard;
+
+protected:
+    TCardMidiEvent Shaped(const TCardMidiEvent& Event) const
+    {
+        const bool gain = GetParameter(kUseGain) > 0, tune = GetParameter(kUseTune) > 0;
+        return RoutingCard::Shaped(Event, gain ? GainFactor : 1.0f, tune ? Tune : 0);
+    }
+};
+
+class TMidiRouter : public SwitchedCard {
+public:
+    TMidiRouter()
+        : SwitchedCard({"MIDIRouter",
+                        "MIDIRouter",
+                        "Routes MIDI messages. Use it to play multiple plugins at the same time.",
+                        {'M', 'd', 't', 'R'},
+                        17,
+                        380,
+                        126,
+                        0})
+    {
+    }
+    bool DeclareCardParameters() override
+    {
+        RoutingCard::DeclareCardParameters();
+        mcard::DeclareRows(*this, kRouterRows);
+        return true;
+    }
+    void ApplyParameter(int32_t Index) override
+    {
+        RoutingCard::ApplyParameter(Index);
+        ApplyVolumePan(Index);
+        if (Index == kRouterUseVolume) SetSendVolume(GetParameter(Index) != 0);
+        if (Index == kRouterUsePan) SetSendPan(GetParameter(Index) != 0);
+    }
+    // "Only Notes" is stored and shown but filters nothing: songs made with it play as they did.
+    void ReceiveMidi(const TCardMidiEvent& Event) override
+    {
+        RoutingCard::ReceiveMidi(Event);
+        if (Active && mcard::IsNote(Event)) Forward(Shaped(Event), 0);
+    }
+    void HandleProgramController(const TCardMidiEvent& Event) override
+    {
+        RoutingCard::HandleProgramController(Event);
+        if (Active && !IsProgramController(Event)) Forward(Event, 0);
+    }
+};
+
+class TMidiIn : public SwitchedCard {
+public:
+    TMidiIn()
+        : SwitchedCard({"MidiIn",
+                        "MidiIn",
+                        "Midi Input. Sends MIDI messages to one of sixteen outputs depending on channel.",
+                        {'M', 'i', 'N', 'D'},
+                        15,
+                        0,
+                        0,
+                        0})
+    {
+        AutoMapNRPN = true;
+        NameMidiOutputs(kChannelOutputs);
+    }
+    bool DeclareCardParameters() override
+    {
+        RoutingCard::DeclareCardParameters();
+        mcard::DeclareRows(*this, kInRows);
+        return true;
+    }
+    void ReceiveMidi(const TCardMidiEvent& Event) override
+    {
+        if (!Active) return;
+        RoutingCard::ReceiveMidi(Event);
+        if (Event.Channel < 0 || Event.Channel >= int16_t(kChannelOutputs.size())) return;
+        if (GetParameter(kOnlyNotes) > 0 && !mcard::IsNote(Event)) return;
+        Forward(Shaped(Event), Event.Channel);
+    }
+};
+
+} // namespace
+
+namespace mcard {
+TDSPPLuginX** MIDIChanSplitRizudUdivMain() { return (new TMIDIChanSplit)->GetHandle(); }
+TDSPPLuginX** MIDIKeySplitRizudUdivMain() { return (new keysplit::TMIDIKeySplit)->GetHandle(); }
+TDSPPLuginX** MIDIRouterRizudUdivMain() { return (new TMidiRouter)->GetHandle(); }
+TDSPPLuginX** MIDIInRizudUdivMain() { return (new TMidiIn)->GetHandle(); }
+} // namespace mcard

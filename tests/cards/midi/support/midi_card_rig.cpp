@@ -1,0 +1,43 @@
+#include "midi_card_rig.h"
+
+namespace mcard_test {
+
+std::ostream& operator<<(std::ostream& s, const Out& o)
+{
+    return s << "{port " << o.Port << ", " << o.Kind << ", " << o.Number << ", " << o.Value << ", ch " << o.Channel
+             << "}";
+}
+
+MidiRig::MidiRig(Factory Make, int32_t Rate_) : Rate(MakeRateInfo(Rate_, Rate_ / 1000)), card_(*Make())
+{
+    card_->SetInfo(Rate);
+    card_->Initialize();
+    card_->ApplyAllParameters(false);
+    for (int16_t p = 0; p < int16_t(card_->MidiOutputs.size()); ++p) {
+        auto c = std::make_unique<Capture>(p, Log);
+        c->SetInfo(Rate);
+        c->Initialize();
+        card_->AddOutputConnection(p, 0, c->GetHandle(), 1.0f, true);
+        c->AddInputConnection(0, p, card_->GetHandle(), 1.0f, true);
+        captures_.push_back(std::move(c));
+    }
+    Log.clear();
+}
+
+MidiRig::~MidiRig()
+{
+    // The captures unwire themselves from the card, so they go while it is alive.
+    captures_.clear();
+    delete card_;
+}
+
+std::vector<Out> MidiRig::Feed(std::initializer_list<TCardMidiEvent> Events)
+{
+    const size_t before = Log.size();
+    for (const TCardMidiEvent& e : Events)
+        card_->ReceiveConnectedMidi(e);
+    card_->ProcessBlock();
+    return {Log.begin() + std::ptrdiff_t(before), Log.end()};
+}
+
+} // namespace mcard_test
