@@ -1,0 +1,428 @@
+#include "sampler/instrument_player.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sampler/sampler.h"
+
+namespace {
+
+// Frames the read routines look past their position.
+constexpr int32_t kReadTaps = 3;
+constexpr float kStepMargin = 8.0f;
+constexpr float kMinStep = 0.001f;
+constexpr int32_t kHold2Controller = 69;
+constexpr int32_t kReleaseStage = 9;
+
+float Reciprocal(float v) { return v == 0.0f ? 0.0f : 1.0f / v; }
+
+bool Idle(const TEnvStages& e) { return e.State == TEnvStages::kStopped || e.Routine == dsp::TEnvRoutine::Silent; }
+
+bool OffOrReleasing(const TEnvStages& e) { return Idle(e) || e.CurrentStage >= kReleaseStage; }
+
+// Frames of a sample the readers may use: its length bounded by the data it holds.
+int32_t PlayableFrames(const TSBSample& s)
+{
+    const int32_t channels = s.Channels();
+    const int64_t held = int64_t(s.Wave.Data.size()) / channels - kReadTaps;
+    return int32_t(std::clamp<int64_t>(std::min<int64_t>(int64_t(s.Header.Length) / channels, held), 0, INT32_MAX));
+}
+
+void SetStages(TEnvStages& e, const int32_t (&ms)[9], float level)
+{
+    static constexpr int kStage[9] = {0, 1, 2, 3, 4, 5, 6, 7, kReleaseStage};
+    for (int k = 0; k < 9; ++k)
+        e.Stage(kStage[k]).SetLength(ms[k]);
+    e.SetLevel(std::clamp(level, 0.0f, 1.0f));
+}
+
+} // namespace
+
+TDSPSamplerInstr::~TDSPSamplerInstr() { Active.clear(); }
+
+float TDSPSamplerInstr::VelocityCutoffFactor(int32_t velocity)
+{
+    float cents = float(velocity - 64) / 64.0f * 2000.0f;
+    if (cents > 0.0f) cents *= 0.125f;
+    return std::exp2(cents / 1200.0f);
+}
+
+void TDSPSamplerInstr::SetInfo(TDSPRateInfo& record)
+{
+    TDSPSamplerControl::SetInfo(record);
+    ReallocScratch();
+}
+
+void TDSPSamplerInstr::ReallocScratch()
+{
+    const size_t n = size_t(std::max(Info->BlockLength, 0) + kWorkSpare);
+    if (ScratchLeft.size() != n) ScratchLeft.assign(n, 0.0f);
+    if (ScratchRight.size() != n) ScratchRight.assign(n, 0.0f);
+    for (auto& p : Parts) {
+        p->Env1.SetRateInfo(*Info);
+        p->Env2.SetRateInfo(*Info);
+    }
+}
+
+void TDSPSamplerInstr::ClearSource()
+{
+    Candidates.clear();
+    Active.clear();
+}
+
+void TDSPSamplerInstr::AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, int32_t index)
+{
+    TSBSample* s = iz->Sample();
+    if (!s || PlayableFrames(*s) < 1) return;
+    TSamplerZoneState z;
+    z.PresetZone = pz;
+    z.InstrumentZone = iz;
+    z.Sample = s;
+    z.ZoneIndex = index;
+    z.Params = pz ? nullptr : &iz->Params;
+    Candidates.push_back(z);
+}
+
+void TDSPSamplerInstr::LoadSource(int32_t bank, int32_t program)
+{
+    if (!Sampler) return;
+    Bank = bank;
+    Program = program;
+    HasSource = 0;
+    ClearSource();
+    const TSamplerBanks& banks = Sampler->Banks;
+    if (PresetMode == 1) {
+        TSBPreset* preset = BankNumber >= 0 ? banks.FindPreset(BankNumber, bank, program, Percussion != 0, true)
+                            : PresetByIndex ? banks.PresetAt(bank, program)
+                                            : banks.FindGlobalPreset(bank, program, Percussion != 0, true);
+        if (!preset || !preset->CanPlay()) return;
+        Preset = preset;
+        for (int32_t p = 0; p < preset->Count(); ++p) {
+            TSBPresetZone* pz = preset->Get(p);
+            TSBInstrument* instr = pz ? pz->Instrument() : nullptr;
+            if (!instr) continue;
+            for (int32_t j = 0; j < instr->Count(); ++j)
+                if (TSBInstrumentZone* iz = instr->Get(j)) AddCandidate(pz, iz, j);
+        }
+    } else {
+        TSBInstrument* instr = banks.InstrumentAt(bank, program);
+        if (!instr) return;
+        Preset = nullptr;
+        for (int32_t j = 0; j < instr->Count(); ++j)
+            if (TSBInstrumentZone* iz = instr->Get(j)) AddCandidate(nullptr, iz, j);
+    }
+    HasSource = Candidates.empty() ? 0 : 1;
+    ReallocScratch();
+}
+
+void TDSPSamplerInstr::ApplyPendingSource()
+{
+    if (!SourcePending) return;
+    SourcePending = 0;
+    LoadSource(int32_t(SourceBank), int32_t(SourceProgram));
+}
+
+void TDSPSamplerInstr::SetStartPosition(float fraction)
+{
+    for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
+        TSamplerZoneState& z = ActiveZone(k);
+        if (z.ZonePhase == 2) continue;
+        z.Read.Position =
+            std::clamp(float(z.Start) + fraction * float(z.Read.LoopEnd - z.Start), 0.0f, float(z.Read.LoopEnd));
+    }
+}
+
+void TDSPSamplerInstr::FastRelease()
+{
+    if (!Started || !HasSource || NotePhase == TNotePhase::Finished) return;
+    for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
+        TSamplerZoneState& z = ActiveZone(k);
+        if (z.ZonePhase != 2) z.Parts->Env1.FastRelease();
+    }
+}
+
+void TDSPSamplerInstr::StartNote()
+{
+    ApplyPendingSource();
+    TDSPSamplerControl::StartNote();
+    Active.clear();
+    for (int32_t i = 0; i < int32_t(Candidates.size()); ++i) {
+        TSamplerZoneState& z = Candidates[size_t(i)];
+        if (z.PresetZone) {
+            const TSBZoneParams& pp = z.PresetZone->Params;
+            const TSBZoneParams& unset = PresetZoneDefaults;
+            const int32_t kl = pp.KeyLow == unset.KeyLow ? 0 : pp.KeyLow;
+            const int32_t kh = pp.KeyHigh == unset.KeyHigh ? 127 : pp.KeyHigh;
+            const int32_t vl = pp.VelLow == unset.VelLow ? 0 : pp.VelLow;
+            const int32_t vh = pp.VelHigh == unset.VelHigh ? 127 : pp.VelHigh;
+            if (Key < kl || Key > kh || Velocity < vl || Velocity > vh) continue;
+            const TSBInstrument* instr = z.PresetZone->Instrument();
+            // A zone list that changed since the cache was sized: every block is rebuilt.
+            if (instr && z.PresetZone->Cache.size() != size_t(instr->Count())) z.PresetZone->Refresh();
+            z.PresetZone->CombinedParams(z.ZoneIndex);
+            const auto& cache = z.PresetZone->Cache;
+            z.Params = size_t(z.ZoneIndex) < cache.size() ? cache[size_t(z.ZoneIndex)].Block.get() : nullptr;
+        }
+        const TSBZoneParams* p = z.Params;
+        if (!p || !z.Sample || (PresetMode == 1 && !Preset)) continue;
+        if (Key < p->KeyLow || Key > p->KeyHigh || Velocity < p->VelLow || Velocity > p->VelHigh) continue;
+        const size_t slot = Active.size();
+        if (Parts.size() <= slot) {
+            // First use of this many layers: created once and reused by later notes.
+            auto parts = std::make_unique<TSamplerZoneParts>();
+            for (TEnvStages* e : {&parts->Env1, &parts->Env2}) {
+                dsp::SetupSamplerStages(*e, false);
+                e->SetRateInfo(*Info);
+            }
+            parts->Env2.SetLongMode(true);
+            Parts.push_back(std::move(parts));
+        }
+        z.Parts = Parts[slot].get();
+        SetupZone(z);
+        Active.push_back(i);
+    }
+    if (!Started) Trigger();
+}
+
+void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
+{
+    const TSBZoneParams& p = *z.Params;
+    const TSBSample& s = *z.Sample;
+    const TChannelParamsRecord& c = *ChannelParams;
+    const float t = NoteRecord->TimeFactor;
+    TEnvStages& e1 = z.Parts->Env1;
+    TEnvStages& e2 = z.Parts->Env2;
+
+    z.GlideRecip = Reciprocal(p.PitchGlideLength);
+    z.ScaleFactor = float(p.ScaleTune) * 0.01f;
+    z.AttackRecip = Reciprocal(p.PitchAttackLength);
+    z.TuneOffset = float(p.Tune) + p.FineTune + 0.01f * float(s.Header.FineTune);
+    z.VelocityCutoffFactor = VelocityCutoffFactor(Velocity);
+
+    if (!IgnoreInstrEnv) {
+        SetStages(e1,
+                  {p.Env1Wait, p.Env1Attack, p.Env1Hold0, p.Env1Decay, p.Env1Hold, p.Env1Attack2, p.Env1Decay2,
+                   p.Env1Hold2, p.Env1Release},
+                  p.Env1Sustain);
+        SetStages(e2,
+                  {p.Env2Wait, p.Env2Attack, p.Env2Hold0, p.Env2Decay, p.Env2Hold, p.Env2Attack2, p.Env2Decay2,
+                   p.Env2Hold2, p.Env2Release},
+                  p.Env2Sustain);
+        z.Env2On = p.Env2On == 1;
+        e1.Stage(8).SetEnabled(p.SustainOn == 1);
+        e2.Stage(8).SetEnabled(p.Env2SustainOn == 1);
+    } else {
+        SetStages(e1, {0, 1, 0, 1, 0, 0, 0, 0, 1024000}, 1.0f);
+        e2.Stage(0).SetLength(0);
+        e2.Stage(2).SetLength(0);
+        z.Env2On = false;
+    }
+
+    const int32_t frames = PlayableFrames(s);
+    z.LoopType = p.OwnLoopType == 1 ? p.LoopType : s.Header.LoopMode;
+    if (z.LoopType < 0 || z.LoopType > 3) z.LoopType = 0;
+    z.ReleaseRecip = Reciprocal(p.PitchReleaseLength);
+    z.RootKey = p.OwnRootKey == 1 ? p.RootKey : s.Header.RootKey;
+    const uint32_t rate = s.Wave.Header.SampleRate ? s.Wave.Header.SampleRate : uint32_t(Info->SampleRate);
+    z.BaseStep = float(double(rate) / double(Info->SampleRate));
+
+    int32_t start = p.OwnSampleRange == 1 ? std::clamp(p.SampleStartOffset, 0, frames - 1) : 0;
+    int32_t end = p.OwnSampleRange == 1 ? frames - p.SampleEndOffset : frames;
+    end = std::clamp(end, start + 1, frames);
+    z.Start = start;
+    z.Read.End = end;
+    if (z.LoopType != 0) {
+        int32_t ls = p.OwnLoopPoints == 1 ? p.LoopStart : int32_t(s.Header.LoopStart);
+        int32_t le = p.OwnLoopPoints == 1 ? p.LoopEnd : int32_t(s.Header.LoopEnd);
+        le = std::clamp(le, 0, frames);
+        ls = std::clamp(ls, 0, le);
+        z.Read.LoopStart = ls;
+        z.Read.LoopEnd = le;
+    } else {
+        z.Read.LoopStart = start;
+        z.Read.LoopEnd = end;
+    }
+
+    z.Stereo = s.Channels() == 2;
+    z.Reader = ChooseZoneReader(z.Stereo, z.LoopType, false);
+    z.Read.VolumeScale = p.OwnSampleScale == 1 ? p.SampleScale : s.Header.Scale;
+    z.KeyVolumeFactor = 1.0f + float(KeyOffset) / 60.0f * p.KeyToVol;
+    const float f = c[smp::cp::kStartOffset];
+    z.Read.Position = f > 0.0f
+                          ? std::clamp(float(start) + float(z.Read.LoopEnd - start) * f, 0.0f, float(z.Read.LoopEnd))
+                          : float(start);
+    z.Read.Direction = 1;
+    z.Read.Ended = 0;
+    z.ZonePhase = 0;
+
+    if (!IgnoreInstrEnv && p.SustainOn == 1) {
+        e1.Stage(0).SetTimeScale(t);
+        e1.Stage(1).SetTimeScale(c[smp::cp::kAttackScale] * t);
+        e1.Stage(2).SetTimeScale(TrackingFactor(p.KeyToEnv1Hold, float(KeyOffset)));
+        e1.Stage(3).SetTimeScale(TrackingFactor(p.KeyToEnv1Decay, float(KeyOffset)) * c[smp::cp::kDecayScale] * t);
+        for (int k = 4; k <= 7; ++k)
+            e1.Stage(k).SetTimeScale(t);
+        e1.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kReleaseScale] * t);
+        e1.SetLevel(std::clamp(p.Env1Sustain + c[smp::cp::kSustainOffset], 0.0f, 1.0f));
+        e2.SetLevel(std::clamp(p.Env2Sustain + c[smp::cp::kModSustainOffset], 0.0f, 1.0f));
+        e2.Stage(1).SetTimeScale(c[smp::cp::kModAttackScale]);
+        e2.Stage(2).SetTimeScale(TrackingFactor(p.KeyToEnv2Hold, float(KeyOffset)));
+        e2.Stage(3).SetTimeScale(TrackingFactor(p.KeyToEnv2Decay, float(KeyOffset)) * c[smp::cp::kModDecayScale]);
+        e2.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kModReleaseScale]);
+    }
+    e1.Update();
+    e2.Update();
+    e1.Trigger();
+    if (z.Env2On)
+        e2.Trigger();
+    else
+        e2.Stop();
+    if (Elapsed > 0) {
+        e1.JumpTo(Elapsed);
+        if (z.Env2On) e2.JumpTo(Elapsed);
+    }
+    if (IgnoreInstrEnv) {
+        e1.SetFull();
+        e2.SetFull();
+    }
+}
+
+void TDSPSamplerInstr::Trigger()
+{
+    Started = 1;
+    if (!HasSource) return;
+    for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
+        TSamplerZoneState& z = ActiveZone(k);
+        z.ZonePhase = 0;
+        z.Read.Direction = 1;
+        if (IgnoreInstrEnv) continue; // held at full level since the zone's setup
+        z.Parts->Env1.Trigger();
+        if (z.Env2On)
+            z.Parts->Env2.Trigger();
+        else
+            z.Parts->Env2.Stop();
+    }
+}
+
+void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
+{
+    const TSBZoneParams& p = *z.Params;
+    const TChannelParamsRecord& c = *ChannelParams;
+    const TEnvStages& e1 = z.Parts->Env1;
+    const TEnvStages& e2 = z.Parts->Env2;
+    float n = float(z.RootKey) + (Pitch - float(z.RootKey)) * z.ScaleFactor;
+    if (p.PitchGlideOn == 1 && float(TickCount) < p.PitchGlideLength)
+        n = n * (1.0f + float(TickCount) * z.GlideRecip) / 2.0f;
+    if (p.PitchAttackOn == 1)
+        n += float(TickCount) >= p.PitchAttackLength
+                 ? p.PitchAttackEnd
+                 : p.PitchAttackStart + float(TickCount) * z.AttackRecip * (p.PitchAttackEnd - p.PitchAttackStart);
+    if (NotePhase == TNotePhase::Released && p.PitchReleaseOn == 1)
+        n += float(ReleaseTicks) >= p.PitchReleaseLength ? p.PitchReleaseEnd
+                                                         : p.PitchReleaseEnd * float(ReleaseTicks) * z.ReleaseRecip;
+    z.Note = n;
+    n += z.TuneOffset + p.Env1ToPitch * e1.Position + p.Env2ToPitch * e2.Output;
+
+    float step = std::exp2((n - float(z.RootKey)) / 12.0f) * z.BaseStep * c[smp::cp::kRateScale];
+    if (step >= float(z.Read.End) - kStepMargin) step = float(z.Read.End) - kStepMargin;
+    if (step < 0.0f) step = kMinStep;
+    z.Read.Step = step;
+
+    const float level = std::clamp(p.Volume * z.KeyVolumeFactor, 0.0f, 2.0f);
+    const float pan = std::clamp(p.Pan, 0.0f, 1.0f);
+    const float env = z.Env2On ? e1.Gain + e2.Gain * p.VolEnv2 : e1.Gain;
+    const float v = level * Gain * c[smp::cp::kChannelGain] * env;
+    if (IgnorePan) {
+        z.GainLeft = z.GainRight = v / 2.0f;
+    } else {
+        z.GainLeft = v * (1.0f - pan) * c[smp::cp::kLeftGain];
+        z.GainRight = v * pan * c[smp::cp::kRightGain];
+    }
+}
+
+void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
+{
+    const int32_t frames = std::min(RenderBlockLength(), int32_t(ScratchLeft.size()) - kWorkSpare);
+    if (frames <= 0) return;
+    float* l = ScratchLeft.data();
+    float* r = ScratchRight.data();
+    z.Reader(z.Read, z.Sample->Values(), l, r, frames);
+    if (z.Read.Ended) {
+        z.ZonePhase = 2;
+        z.Parts->Env1.Stop();
+        z.Parts->Env2.Stop();
+    }
+    const float gl = z.GainLeft * z.Read.VolumeScale, gr = z.GainRight * z.Read.VolumeScale;
+    float* out = WorkBuffer.data();
+    if (!z.Stereo) {
+        z.Parts->Env1.Tick(l);
+        z.Parts->Env2.Tick(l);
+        for (int32_t k = 0; k < frames; ++k) {
+            out[2 * k] += gl * l[k];
+            out[2 * k + 1] += gr * l[k];
+        }
+    } else {
+        z.Parts->Env1.TickStereo(l, r);
+        z.Parts->Env2.TickStereo(l, r);
+        for (int32_t k = 0; k < frames; ++k) {
+            out[2 * k] += gl * l[k];
+            out[2 * k + 1] += gr * r[k];
+        }
+    }
+}
+
+void TDSPSamplerInstr::RenderBlock()
+{
+    std::fill(WorkBuffer.begin(), WorkBuffer.end(), 0.0f);
+    if (!HasSource) {
+        NotePhase = TNotePhase::Finished;
+        return;
+    }
+    const float t = NoteRecord->TimeFactor;
+    const TChannelParamsRecord& c = *ChannelParams;
+    if (NotePhase == TNotePhase::Released && !ReleaseDone) {
+        const bool hold2 = ControllerState->Raw[kHold2Controller] >= 0.5f;
+        for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
+            TSamplerZoneState& z = ActiveZone(k);
+            if (z.ZonePhase != 0) continue;
+            z.ZonePhase = 1;
+            TEnvStages& e1 = z.Parts->Env1;
+            TEnvStages& e2 = z.Parts->Env2;
+            if (!IgnoreInstrEnv && z.Params->SustainOn == 1 && hold2) {
+                const int32_t ms = z.Params->Env1Release;
+                const float d = 1.0f + (ms < 1 ? 500.0f : 1000.0f / float(ms));
+                e1.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kReleaseScale] * t * d);
+                e2.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kModReleaseScale] * t * d);
+                e1.Update();
+                e2.Update();
+            }
+            e1.Release();
+            e2.Release();
+        }
+        ReleaseDone = 1;
+        ReleaseTicks = 0;
+    }
+    bool rendered = false;
+    for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
+        TSamplerZoneState& z = ActiveZone(k);
+        if (!z.InstrumentZone || !z.Sample || !z.Params) continue;
+        UpdateZone(z);
+        if (z.ZonePhase == 2) continue;
+        if (z.Parts->Env1.CurrentStage == 0 && !Idle(z.Parts->Env1)) z.Read.Position = float(z.Start);
+        RenderZone(z);
+        rendered = true;
+        if (z.ZonePhase == 2) continue;
+        if (Idle(z.Parts->Env1))
+            z.ZonePhase = 2;
+        else if (OffOrReleasing(z.Parts->Env1) && (!z.Env2On || OffOrReleasing(z.Parts->Env2)))
+            z.ZonePhase = 1;
+    }
+    ++Elapsed;
+    ++TickCount;
+    if (NotePhase == TNotePhase::Released) ++ReleaseTicks;
+    if (!rendered) {
+        NotePhase = TNotePhase::Finished;
+        Elapsed = 0;
+        ReleaseTicks = 0;
+    }
+}

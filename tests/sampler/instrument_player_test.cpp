@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "render_scope.h"
+#include "require_tools.h"
+#include "sampler/instrument_player.h"
+#include "sampler/sampler.h"
+#include "test_files.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int32_t kRate = 48000;
+constexpr int32_t kBlock = 48;
+
+using Wave = std::function<int16_t(int frame, int channel)>;
+
+struct ZoneSpec {
+    uint8_t keyLow = 0, keyHigh = 127;
+    int frames = 4000;
+    int channels = 1;
+    uint8_t loopMode = 0;
+    uint32_t loopStart = 0, loopEnd = 0;
+    Wave value = [](int k, int) { return int16_t(1000 + k % 1000); };
+    std::function<void(TSBZoneParams&)> edit = [](TSBZoneParams&) {};
+};
+
+// Bank 3 with one instrument whose zones are made from the specs, each with its own sample.
+struct Rig {
+    TSampler sampler;
+    TDSPSamplerInstr player;
+    TSamplerBank* bank = nullptr;
+    TSBInstrument* instrument = nullptr;
+
+    explicit Rig(const std::vector<ZoneSpec>& zones)
+    {
+        bank = sampler.Banks.NewBank(3, 0);
+        instrument = bank->Instruments.AddInstrument();
+        for (const ZoneSpec& z : zones) {
+            TSBSample* s = bank->Samples.AddSample();
+            const uint32_t values = uint32_t(z.frames * z.channels);
+            s->AllocData(values);
+            for (int k = 0; k < z.frames; ++k)
+                for (int c = 0; c < z.channels; ++c)
+                    s->Values()[k * z.channels + c] = z.value(k, c);
+            s->Header.Length = values;
+            s->Header.Scale = 1.0f;
+            s->Header.RootKey = 60;
+            s->Header.LoopMode = z.loopMode;
+            s->Header.LoopStart = z.loopStart;
+            s->Header.LoopEnd = z.loopEnd;
+            s->Wave.Header.Channels = uint16_t(z.channels);
+            s->Wave.Header.SampleRate = kRate;
+            TSBInstrumentZone* iz = instrument->AddZoneForSample(s);
+            FillInstrumentZoneDefaults(iz->Params);
+            iz->Params.KeyLow = z.keyLow;
+            iz->Params.KeyHigh = z.keyHigh;
+            z.edit(iz->Params);
+        }
+        player.Sampler = &sampler;
+        player.SetSampleRate(kRate, -1);
+        player.PresetMode = 0;
+        player.SetSource(3, 0, 0, -1);
+    }
+    void Start(int32_t key, int32_t velocity = 100)
+    {
+        player.SetKey(key);
+        player.SetVelocity(velocity);
+        player.SetPitch(float(key));
+        player.StartNote();
+    }
+    // Left and right of blocks rendered one after another.
+    void Render(int blocks, std::vector<float>* left = nullptr, std::vector<float>* right = nullptr)
+    {
+        for (int b = 0; b < blocks; ++b) {
+            {
+                tlv_test::RenderScope scope;
+                player.RenderBlock();
+            }
+            for (int32_t n = 0; n < player.WorkFrames(); ++n) {
+                if (left) left->push_back(player.WorkBuffer[size_t(2 * n)]);
+                if (right) right->push_back(player.WorkBuffer[size_t(2 * n + 1)]);
+            }
+        }
+    }
+    int32_t ActiveCount() const { return int32_t(player.Active.size()); }
+};
+
+double PeakFrequency(const std::vector<float>& signal)
+{
+    tlv_test::TempDir dir;
+    const std::string raw = dir.File("tone.f32");
+    tlv_test::WriteFileBytes(raw,
+                             std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(signal.data()),
+                                                  reinterpret_cast<const uint8_t*>(signal.data() + signal.size())));
+    std::string measured;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/peak_frequency.py"),
+                                    raw, std::to_string(kRate)},
+                                   &measured),
+              0)
+        << measured;
+    return measured.empty() ? 0.0 : std::stod(measured);
+}
+
+TEST(InstrumentPlayer, KeyRangesChooseTheZonesThatSound)
+{
+    ZoneSpec low, mid, one;
+    low.keyLow = 40, low.keyHigh = 59;
+    mid.keyLow = 60, mid.keyHigh = 72;
+    one.keyLow = 60, one.keyHigh = 60;
+    struct Case {
+        int32_t key;
+        int32_t zones;
+    };
+    for (const Case c : {Case{60, 2}, Case{61, 1}, Case{72, 1}, Case{59, 1}, Case{73, 0}, Case{39, 0}}) {
+        SCOPED_TRACE(c.key);
+        Rig rig({low, mid, one});
+        rig.Start(c.key);
+        EXPECT_EQ(rig.ActiveCount(), c.zones);
+        std::vector<float> left;
+        rig.Render(2, &left);
+        EXPECT_EQ(rig.player.NotePhase == TNotePhase::Finished, c.zones == 0);
+        if (c.zones == 2) EXPECT_GT(left.back(), 1.5f * 1000.0f * 0.5f); // two layers at half pan
+    }
+}
+
+TEST(InstrumentPlayer, APresetZoneWithoutRangeLetsTheInstrumentZoneDecide)
+{
+    ZoneSpec mid;
+    mid.keyLow = 60, mid.keyHigh = 72;
+    Rig rig({mid});
+    TSBPreset* preset = rig.bank->Presets.AddPreset();
+    ASSERT_TRUE(preset->AddInstrument(rig.instrument, true));
+    FillPresetZoneDefaults(preset->Get(0)->Params);
+    rig.player.PresetMode = 1;
+    rig.player.PresetByIndex = 1;
+    rig.player.SetSource(3, 0, 0, -1);
+    for (const auto& [key, sounds] : {std::pair{59, false}, {60, true}, {72, true}, {73, false}}) {
+        SCOPED_TRACE(key);
+        rig.Start(key);
+        EXPECT_EQ(rig.ActiveCount(), sounds ? 1 : 0);
+    }
+}
+
+TEST(InstrumentPlayer, AnOctaveAboveTheRootKeyDoublesTheFrequency)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    constexpr double kTone = 480.0; // a whole number of cycles in the loop
+    ZoneSpec z;
+    z.frames = 48000;
+    z.loopMode = 1;
+    z.loopEnd = 48000;
+    z.value = [](int k, int) { return int16_t(std::lround(16000.0 * std::sin(kTwoPi * kTone * k / kRate))); };
+    for (const auto& [key, expected] : {std::pair{60, kTone}, {72, 2 * kTone}, {53, kTone * std::exp2(-7.0 / 12)}}) {
+        SCOPED_TRACE(key);
+        Rig rig({z});
+        rig.Start(key);
+        std::vector<float> left;
+        rig.Render(1000, &left);
+        EXPECT_NEAR(PeakFrequency(left), expected, expected * 0.005);
+    }
+}
+
+TEST(InstrumentPlayer, TheFirstEnvelopesDelayHoldsTheSampleAtItsStart)
+{
+    ZoneSpec z;
+    z.edit = [](TSBZoneParams& p) { p.Env1Wait = 100; };
+    Rig rig({z});
+    rig.Start(60);
+    std::vector<float> left;
+    // Every delay block reads from the start again, so the position never passes one block.
+    for (int blocks : {50, 50}) {
+        rig.Render(blocks, &left);
+        EXPECT_EQ(rig.player.ActiveZone(0).Read.Position, float(kBlock));
+    }
+    for (float v : left)
+        ASSERT_EQ(v, 0.0f);
+    left.clear();
+    rig.Render(10, &left);
+    EXPECT_GT(left.back(), 0.0f);
+    EXPECT_GT(rig.player.ActiveZone(0).Read.Position, 0.0f);
+}
+
+TEST(InstrumentPlayer, AZoneWithoutLoopEndsAtItsLastFrame)
+{
+    ZoneSpec z;
+    z.frames = 100;
+    Rig rig({z});
+    rig.Start(60);
+    std::vector<float> left;
+    rig.Render(3, &left);
+    EXPECT_GT(left[99], 0.0f);
+    for (size_t n = 100; n < left.size(); ++n)
+        ASSERT_EQ(left[n], 0.0f) << n;
+    EXPECT_EQ(rig.player.ActiveZone(0).ZonePhase, 2);
+    EXPECT_EQ(rig.player.NotePhase, TNotePhase::Held);
+    rig.Render(1);
+    EXPECT_EQ(rig.player.NotePhase, TNotePhase::Finished);
+}
+
+TEST(InstrumentPlayer, LoopTypesTraceTheirPositions)
+{
+    // Step 1, loop 1000..2000 of 3000 frames; positions after whole blocks of 48 frames.
+    struct Case {
+        const char* what;
+        uint8_t loop;
+        int blocks;
+        float position;
+    };
+    const Case cases[] = {
+        {"forward before the loop end", 1, 41, 1968.0f},     {"forward wraps to the loop start", 1, 50, 1400.0f},
+        {"backward turns at the loop end", 2, 50, 1600.0f},  {"backward jumps back to the loop end", 2, 70, 1640.0f},
+        {"ping-pong turns at the loop end", 3, 50, 1599.0f}, {"ping-pong turns at the loop start", 3, 70, 1362.0f},
+        {"no loop runs to the end", 0, 50, 2400.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoneSpec z;
+        z.frames = 3000;
+        z.loopMode = c.loop;
+        z.loopStart = 1000;
+        z.loopEnd = 2000;
+        Rig rig({z});
+        rig.Start(60);
+        rig.Render(c.blocks);
+        EXPECT_FLOAT_EQ(rig.player.ActiveZone(0).Read.Position, c.position);
+    }
+}
+
+TEST(InstrumentPlayer, AStereoZoneEqualsEachChannelPlayedAlone)
+{
+    const Wave stereo = [](int k, int c) { return int16_t(c == 0 ? 3 * k : 5000 - 2 * k); };
+    ZoneSpec both;
+    both.channels = 2;
+    both.loopMode = 1;
+    both.loopStart = 100;
+    both.loopEnd = 900;
+    both.frames = 1000;
+    both.value = stereo;
+    Rig pair({both});
+    pair.Start(67);
+    std::vector<float> l2, r2;
+    pair.Render(30, &l2, &r2);
+    for (int channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        ZoneSpec mono = both;
+        mono.channels = 1;
+        mono.value = [&](int k, int) { return stereo(k, channel); };
+        Rig rig({mono});
+        rig.Start(67);
+        std::vector<float> l1, r1;
+        rig.Render(30, &l1, &r1);
+        const std::vector<float>& want = channel == 0 ? l1 : r1;
+        const std::vector<float>& got = channel == 0 ? l2 : r2;
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t n = 0; n < want.size(); ++n)
+            ASSERT_FLOAT_EQ(got[n], want[n]) << n;
+    }
+}
+
+TEST(InstrumentPlayer, GlideRisesFromHalfTheNoteNumber)
+{
+    ZoneSpec z;
+    z.loopMode = 1;
+    z.loopEnd = 4000;
+    z.edit = [](TSBZoneParams& p) {
+        p.PitchGlideOn = 1;
+        p.PitchGlideLength = 100.0f;
+    };
+    Rig rig({z});
+    rig.Start(60);
+    for (const auto& [blocks, note] : {std::pair{1, 30.0f}, {50, 45.0f}, {50, 60.0f}, {20, 60.0f}}) {
+        rig.Render(blocks);
+        EXPECT_FLOAT_EQ(rig.player.ActiveZone(0).Note, note) << rig.player.TickCount;
+    }
+}
+
+TEST(InstrumentPlayer, HoldTwoStretchesTheRelease)
+{
+    struct Case {
+        float hold2;
+        int32_t release;
+        float scale;
+        uint8_t phase; // a release of no length ends the zone at once
+    };
+    for (const Case c :
+         {Case{0.0f, 100, 1.0f, 1}, Case{1.0f, 100, 11.0f, 1}, Case{0.5f, 0, 501.0f, 2}, Case{1.0f, 500, 3.0f, 1}}) {
+        SCOPED_TRACE(c.scale);
+        ZoneSpec z;
+        z.loopMode = 1;
+        z.loopEnd = 4000;
+        z.edit = [&](TSBZoneParams& p) { p.Env1Release = c.release; };
+        Rig rig({z});
+        PluginStateRecord state;
+        state.Raw[69] = c.hold2;
+        rig.player.SetControllerState(state);
+        rig.Start(60);
+        rig.Render(5);
+        rig.player.NotePhase = TNotePhase::Released;
+        rig.Render(1);
+        EXPECT_FLOAT_EQ(rig.player.ActiveZone(0).Parts->Env1.Stage(9).TimeScale, c.scale);
+        EXPECT_EQ(rig.player.ActiveZone(0).ZonePhase, c.phase);
+    }
+}
+
+TEST(InstrumentPlayer, VelocityMovesTheFilterCutoff)
+{
+    for (const auto& [velocity, cents] : {std::pair{64, 0.0}, {127, 2000.0 * 63 / 64 / 8}, {1, -1968.75}}) {
+        SCOPED_TRACE(velocity);
+        EXPECT_NEAR(TDSPSamplerInstr::VelocityCutoffFactor(velocity), std::exp2(cents / 1200.0), 1e-5);
+    }
+    EXPECT_NEAR(1200.0 * std::log2(TDSPSamplerInstr::VelocityCutoffFactor(127)), 246.0, 0.5);
+}
+
+TEST(InstrumentPlayer, NoSourceRendersSilenceAndFinishes)
+{
+    ZoneSpec z;
+    Rig rig({z});
+    rig.player.SetSource(9, 0, 0, -1);
+    rig.Start(60);
+    std::vector<float> left;
+    rig.Render(2, &left);
+    EXPECT_EQ(rig.player.HasSource, 0);
+    EXPECT_EQ(rig.player.NotePhase, TNotePhase::Finished);
+    for (float v : left)
+        ASSERT_EQ(v, 0.0f);
+}
+
+} // namespace
