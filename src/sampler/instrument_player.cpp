@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/conversions.h"
 #include "sampler/sampler.h"
 
 namespace {
@@ -58,10 +59,25 @@ void TDSPSamplerInstr::ReallocScratch()
     const size_t n = size_t(std::max(Info->BlockLength, 0) + kWorkSpare);
     if (ScratchLeft.size() != n) ScratchLeft.assign(n, 0.0f);
     if (ScratchRight.size() != n) ScratchRight.assign(n, 0.0f);
-    for (auto& p : Parts) {
-        p->Env1.SetRateInfo(*Info);
-        p->Env2.SetRateInfo(*Info);
-    }
+    for (auto& p : Parts)
+        ApplyRate(*p);
+}
+
+void TDSPSamplerInstr::ApplyRate(TSamplerZoneParts& parts)
+{
+    parts.Env1.SetRateInfo(*Info);
+    parts.Env2.SetRateInfo(*Info);
+    for (TDSPMultiFilter* f : {&parts.Filter1L, &parts.Filter2L, &parts.Filter1R, &parts.Filter2R})
+        f->SetInfo(*Info);
+    // Stepped once per millisecond on the control rate, hence the tenfold frequencies.
+    for (TDSPOscillator& lfo : parts.LFO)
+        lfo.SetInfo(LFORateInfo);
+}
+
+void TDSPSamplerInstr::SetLFO1Frequency(TSamplerZoneState& z)
+{
+    const float rate = std::clamp(NoteToHz(z.Params->LFO1Freq) * (*ChannelParams)[smp::cp::kLfoRateScale], 0.001f, 100.0f);
+    z.Parts->LFO[0].SetFrequency(10.0f * rate);
 }
 
 void TDSPSamplerInstr::ClearSource()
@@ -170,11 +186,12 @@ void TDSPSamplerInstr::StartNote()
         if (Parts.size() <= slot) {
             // First use of this many layers: created once and reused by later notes.
             auto parts = std::make_unique<TSamplerZoneParts>();
-            for (TEnvStages* e : {&parts->Env1, &parts->Env2}) {
+            for (TEnvStages* e : {&parts->Env1, &parts->Env2})
                 dsp::SetupSamplerStages(*e, false);
-                e->SetRateInfo(*Info);
-            }
             parts->Env2.SetLongMode(true);
+            for (TDSPOscillator& lfo : parts->LFO)
+                lfo.SetAmplitude(1.0f);
+            ApplyRate(*parts);
             Parts.push_back(std::move(parts));
         }
         z.Parts = Parts[slot].get();
@@ -192,6 +209,43 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     const float t = NoteRecord->TimeFactor;
     TEnvStages& e1 = z.Parts->Env1;
     TEnvStages& e2 = z.Parts->Env2;
+
+    TSamplerZoneParts& parts = *z.Parts;
+    const int32_t typeOverride = int32_t(c[smp::cp::kFilterTypeOverride]);
+    const float type1 = typeOverride >= 1 ? float(typeOverride - 1) : float(p.Filter1Type);
+    for (TDSPMultiFilter* f : {&parts.Filter1L, &parts.Filter1R}) {
+        // Rebuilds only when the type differs from the last note's.
+        if (f->FilterTypeValue() != type1) f->SetFilterType(type1);
+        f->Filter().SetResonance(p.Filter1Q);
+        f->Filter().SetBandwidth(p.Filter1B);
+    }
+    for (TDSPMultiFilter* f : {&parts.Filter2L, &parts.Filter2R}) {
+        if (f->FilterTypeValue() != float(p.Filter2Type)) f->SetFilterType(float(p.Filter2Type));
+        f->Filter().SetResonance(p.Filter2Q);
+        f->Filter().SetBandwidth(p.Filter2B);
+    }
+    for (TDSPMultiFilter* f : {&parts.Filter1L, &parts.Filter2L, &parts.Filter1R, &parts.Filter2R})
+        f->ClearBuffers();
+    const float delayScale = c[smp::cp::kLfoDelayScale];
+    const float wait = delayScale == 1.0f ? p.LFO1Hold : delayScale * std::max(p.LFO1Hold, 1.0f);
+    z.LFO1Wait = int32_t(std::lround(std::min(wait, 1024000.0f)));
+    z.LastLFO1RateFactor = c[smp::cp::kLfoRateScale];
+    SetLFO1Frequency(z);
+    parts.LFO[1].SetFrequency(10.0f * NoteToHz(p.LFO2Freq));
+    parts.LFO[2].SetFrequency(10.0f * NoteToHz(p.LFO3Freq));
+    const uint8_t waves[3] = {p.LFO1Wave, p.LFO2Wave, p.LFO3Wave};
+    const float amps[3] = {p.LFO1Amp, p.LFO2Amp, p.LFO3Amp};
+    for (int k = 0; k < 3; ++k) {
+        if (parts.LFO[k].WaveformValue != float(waves[k])) parts.LFO[k].SetWaveform(float(waves[k]));
+        parts.LFO[k].SetAmplitude(amps[k]);
+    }
+    const float f1[3] = {p.Filter1CToLFO1, p.Filter1CToLFO2, p.Filter1CToLFO3};
+    const float f2[3] = {p.Filter2CToLFO1, p.Filter2CToLFO2, p.Filter2CToLFO3};
+    for (int k = 0; k < 3; ++k) {
+        z.Flt1LFOAmount[k] = f1[k] * (p.Flt1ModMode == 1 ? 100.0f : 1.0f);
+        z.Flt2LFOAmount[k] = f2[k] * (p.Flt2ModMode == 1 ? 100.0f : 1.0f);
+    }
+    z.Processing = p.Filter1On == 1 || p.Filter2On == 1;
 
     z.GlideRecip = Reciprocal(p.PitchGlideLength);
     z.ScaleFactor = float(p.ScaleTune) * 0.01f;
@@ -244,7 +298,7 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     }
 
     z.Stereo = s.Channels() == 2;
-    z.Reader = ChooseZoneReader(z.Stereo, z.LoopType, false);
+    z.Reader = ChooseZoneReader(z.Stereo, z.LoopType, z.Processing);
     z.Read.VolumeScale = p.OwnSampleScale == 1 ? p.SampleScale : s.Header.Scale;
     z.KeyVolumeFactor = 1.0f + float(KeyOffset) / 60.0f * p.KeyToVol;
     const float f = c[smp::cp::kStartOffset];
@@ -295,6 +349,9 @@ void TDSPSamplerInstr::Trigger()
         TSamplerZoneState& z = ActiveZone(k);
         z.ZonePhase = 0;
         z.Read.Direction = 1;
+        const uint8_t reset[3] = {z.Params->LFO1Reset, z.Params->LFO2Reset, z.Params->LFO3Reset};
+        for (int n = 0; n < 3; ++n)
+            if (reset[n] == 1) z.Parts->LFO[n].ResetPhase();
         if (IgnoreInstrEnv) continue; // held at full level since the zone's setup
         z.Parts->Env1.Trigger();
         if (z.Env2On)
@@ -323,13 +380,41 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
     z.Note = n;
     n += z.TuneOffset + p.Env1ToPitch * e1.Position + p.Env2ToPitch * e2.Output;
 
-    float step = std::exp2((n - float(z.RootKey)) / 12.0f) * z.BaseStep * c[smp::cp::kRateScale];
+    // LFOs: an LFO that is off or still waiting gives 0 and does not advance.
+    const uint8_t on[3] = {p.LFO1On, p.LFO2On, p.LFO3On};
+    const float waits[3] = {float(z.LFO1Wait), p.LFO2Hold, p.LFO3Hold};
+    const float env1[3] = {p.Env1LFO1, p.Env1LFO2, p.Env1LFO3}, env2[3] = {p.Env2LFO1, p.Env2LFO2, p.Env2LFO3};
+    const float toVol[3] = {p.VolToLFO1 + c[smp::cp::kVolumeLfoMod], p.VolToLFO2, p.VolToLFO3};
+    const float toPan[3] = {p.PanToLFO1 + c[smp::cp::kPanLfoMod], p.PanToLFO2, p.PanToLFO3};
+    const float toPitch[3] = {p.PitchToLFO1 + c[smp::cp::kPitchLfoMod], p.PitchToLFO2, p.PitchToLFO3};
+    const uint8_t pitchMode[3] = {p.LFO1PitchMode, p.LFO2PitchMode, p.LFO3PitchMode};
+    float lfo[3] = {};
+    float g = 1.0f, pan = p.Pan;
+    for (int k = 0; k < 3; ++k) {
+        if (on[k] != 1 || float(TickCount) < waits[k]) continue;
+        TDSPOscillator& osc = z.Parts->LFO[k];
+        if (k == 0 && c[smp::cp::kLfoRateScale] != z.LastLFO1RateFactor) {
+            z.LastLFO1RateFactor = c[smp::cp::kLfoRateScale];
+            SetLFO1Frequency(z);
+        }
+        osc.Process();
+        const float l = osc.OutputValue * osc.GetAmplitude();
+        lfo[k] = l - l * (1.0f - e1.Output) * env1[k] - l * (1.0f - e2.Output) * env2[k];
+        g += lfo[k] * toVol[k];
+        pan += lfo[k] * toPan[k];
+        if (pitchMode[k] == 0) n += lfo[k] * toPitch[k];
+    }
+
+    float step = std::exp2((n - float(z.RootKey)) / 12.0f) * z.BaseStep;
+    for (int k = 0; k < 3; ++k)
+        if (pitchMode[k] == 1) step += toPitch[k] * 0.1f * lfo[k];
+    step *= c[smp::cp::kRateScale];
     if (step >= float(z.Read.End) - kStepMargin) step = float(z.Read.End) - kStepMargin;
     if (step < 0.0f) step = kMinStep;
     z.Read.Step = step;
 
-    const float level = std::clamp(p.Volume * z.KeyVolumeFactor, 0.0f, 2.0f);
-    const float pan = std::clamp(p.Pan, 0.0f, 1.0f);
+    const float level = std::clamp(g * p.Volume * z.KeyVolumeFactor, 0.0f, 2.0f);
+    pan = std::clamp(pan, 0.0f, 1.0f);
     const float env = z.Env2On ? e1.Gain + e2.Gain * p.VolEnv2 : e1.Gain;
     const float v = level * Gain * c[smp::cp::kChannelGain] * env;
     if (IgnorePan) {
@@ -338,7 +423,54 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
         z.GainLeft = v * (1.0f - pan) * c[smp::cp::kLeftGain];
         z.GainRight = v * pan * c[smp::cp::kRightGain];
     }
+    if (z.ZonePhase == 2) return;
+
+    const float keyOffset = float(KeyOffset);
+    if (p.Filter1On == 1) {
+        float cutoff;
+        if (p.Flt1ModMode == 1) {
+            const float m = p.Filter1Cutoff + keyOffset * p.KeyToFlt1Cutoff +
+                            lfo[0] * (z.Flt1LFOAmount[0] + 100.0f * c[smp::cp::kCutoffLfoMod]) +
+                            lfo[1] * z.Flt1LFOAmount[1] + lfo[2] * z.Flt1LFOAmount[2];
+            cutoff = (m - 0.5f * (m * (1.0f - e1.Output) * 0.01f * p.Filter1CToEnv1 +
+                                  m * (1.0f - e2.Output) * 0.01f * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]))) *
+                     c[smp::cp::kCutoffScale];
+        } else {
+            const float m = HzToNote(p.Filter1Cutoff * z.VelocityCutoffFactor) + keyOffset / 60.0f * p.KeyToFlt1Cutoff +
+                            lfo[0] * (z.Flt1LFOAmount[0] + c[smp::cp::kCutoffLfoMod]) + lfo[1] * z.Flt1LFOAmount[1] +
+                            lfo[2] * z.Flt1LFOAmount[2] + e1.Position * p.Filter1CToEnv1 +
+                            e2.Position * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]);
+            cutoff = NoteToHz(m) * c[smp::cp::kCutoffScale];
+        }
+        for (TDSPMultiFilter* f : {&z.Parts->Filter1L, &z.Parts->Filter1R}) {
+            f->Filter().SetCutoff(cutoff);
+            f->Filter().SetResonance(p.Filter1Q + c[smp::cp::kQOffset]);
+        }
+    }
+    if (p.Filter2On == 1) {
+        float cutoff;
+        if (p.Flt2ModMode == 1) {
+            const float m = p.Filter2Cutoff + lfo[0] * z.Flt2LFOAmount[0] + lfo[1] * z.Flt2LFOAmount[1] +
+                            lfo[2] * z.Flt2LFOAmount[2];
+            cutoff = m - 0.5f * (m * (1.0f - e1.Output) * p.Filter2CToEnv1 + m * (1.0f - e2.Output) * p.Filter2CToEnv2);
+        } else {
+            const float m = HzToNote(p.Filter2Cutoff) + keyOffset / 60.0f * p.KeyToFlt2Cutoff +
+                            lfo[0] * z.Flt2LFOAmount[0] + lfo[1] * z.Flt2LFOAmount[1] + lfo[2] * z.Flt2LFOAmount[2] +
+                            e1.Position * p.Filter2CToEnv1 + e2.Position * p.Filter2CToEnv2;
+            cutoff = NoteToHz(m);
+        }
+        z.Parts->Filter2L.Filter().SetCutoff(cutoff);
+        z.Parts->Filter2R.Filter().SetCutoff(cutoff);
+    }
 }
+
+namespace {
+void RunChain(const TSBZoneParams& p, TDSPMultiFilter& f1, TDSPMultiFilter& f2, float* block)
+{
+    if (p.Filter1On == 1) f1.ProcessInPlace(block);
+    if (p.Filter2On == 1) f2.ProcessInPlace(block);
+}
+} // namespace
 
 void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
 {
@@ -352,9 +484,13 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
         z.Parts->Env1.Stop();
         z.Parts->Env2.Stop();
     }
-    const float gl = z.GainLeft * z.Read.VolumeScale, gr = z.GainRight * z.Read.VolumeScale;
+    // The scaled read already applied the sample's scale when the zone is processed.
+    const float scale = z.Processing ? 1.0f : z.Read.VolumeScale;
+    const float gl = z.GainLeft * scale, gr = z.GainRight * scale;
     float* out = WorkBuffer.data();
+    TSamplerZoneParts& parts = *z.Parts;
     if (!z.Stereo) {
+        if (z.Processing) RunChain(*z.Params, parts.Filter1L, parts.Filter2L, l);
         z.Parts->Env1.Tick(l);
         z.Parts->Env2.Tick(l);
         for (int32_t k = 0; k < frames; ++k) {
@@ -364,6 +500,10 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
     } else {
         z.Parts->Env1.TickStereo(l, r);
         z.Parts->Env2.TickStereo(l, r);
+        if (z.Processing) {
+            RunChain(*z.Params, parts.Filter1L, parts.Filter2L, l);
+            RunChain(*z.Params, parts.Filter1R, parts.Filter2R, r);
+        }
         for (int32_t k = 0; k < frames; ++k) {
             out[2 * k] += gl * l[k];
             out[2 * k + 1] += gr * r[k];

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dsp/env_stages.h"
+#include "dsp/multi_filter.h"
+#include "plugins/dsp_oscillator_node.h"
 #include "sampler/sampler_control.h"
 #include "sampler/zone_reader.h"
 
@@ -17,6 +19,8 @@ struct TSBZoneParams;
 
 // Words of the card's per-channel modulation record the player reads.
 namespace smp::cp {
+inline constexpr int kCutoffLfoMod = 0, kCutoffEnvMod = 4, kCutoffScale = 7, kQOffset = 8, kLfoDelayScale = 20,
+                     kLfoRateScale = 21, kFilterTypeOverride = 29;
 inline constexpr int kVolumeLfoMod = 2, kPanLfoMod = 3, kChannelGain = 5, kLeftGain = 9, kRightGain = 10,
                      kAttackScale = 11, kDecayScale = 12, kSustainOffset = 13, kReleaseScale = 14, kModAttackScale = 15,
                      kModDecayScale = 16, kModSustainOffset = 17, kModReleaseScale = 18, kStartOffset = 19,
@@ -25,6 +29,8 @@ inline constexpr int kVolumeLfoMod = 2, kPanLfoMod = 3, kChannelGain = 5, kLeftG
 
 struct TSamplerZoneParts {
     TEnvStages Env1, Env2;
+    TDSPMultiFilter Filter1L, Filter2L, Filter1R, Filter2R;
+    TDSPOscillator LFO[3];
 };
 
 struct TSamplerZoneState {
@@ -39,6 +45,10 @@ struct TSamplerZoneState {
     int32_t Start = 0;
     int32_t LoopType = 0;
     float VelocityCutoffFactor = 1.0f;
+    float Flt1LFOAmount[3] = {}, Flt2LFOAmount[3] = {};
+    int32_t LFO1Wait = 0;
+    float LastLFO1RateFactor = 1.0f;
+    bool Processing = false;
     int32_t RootKey = 60;
     float ScaleFactor = 1.0f, BaseStep = 1.0f, KeyVolumeFactor = 1.0f, TuneOffset = 0.0f;
     // The note number of the last update, before tuning by LFOs.
@@ -80,5 +90,7 @@ private:
     void Trigger();
     void UpdateZone(TSamplerZoneState& z);
     void RenderZone(TSamplerZoneState& z);
+    void ApplyRate(TSamplerZoneParts& parts);
+    void SetLFO1Frequency(TSamplerZoneState& z);
     void AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, int32_t index);
 };

@@ -331,3 +331,55 @@ TEST(InstrumentPlayer, NoSourceRendersSilenceAndFinishes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, FilterCutoffsFollowVelocityAndTheFirstLfo)
+{
+    ZoneSpec z;
+    z.loopMode = 1;
+    z.loopEnd = 4000;
+    z.edit = [](TSBZoneParams& p) {
+        p.Filter1On = p.Filter2On = 1;
+        p.Flt1ModMode = p.Flt2ModMode = 0;
+        p.Filter1Cutoff = 1000.0f;
+        p.Filter2Cutoff = 1000.0f;
+        p.Filter1CToEnv1 = p.Filter1CToEnv2 = p.Filter2CToEnv1 = p.Filter2CToEnv2 = 0.0f;
+        p.LFO1On = 1;
+        p.LFO1Wave = 5; // square: the cutoff sits at both extremes
+        p.LFO1Amp = 1.0f;
+        p.LFO1Hold = 0.0f;
+        p.LFO1Freq = 69.0f + 12.0f * std::log2(5.0f / 440.0f);
+        p.Env1LFO1 = p.Env2LFO1 = 0.0f;
+        p.Filter2CToLFO1 = 12.0f;
+    };
+    struct Case {
+        int32_t velocity;
+        double cents;
+    };
+    for (const Case c : {Case{64, 0.0}, Case{127, 246.09375}, Case{1, -1968.75}}) {
+        SCOPED_TRACE(c.velocity);
+        Rig rig({z});
+        // The card's channel record with an inert cutoff envelope amount.
+        TChannelParamsRecord channel{};
+        InitChannelParamsRecord(channel);
+        channel[smp::cp::kCutoffEnvMod] = 0.0f;
+        rig.player.ChannelParams = &channel;
+        rig.Start(60, c.velocity);
+        float low = 1e9f, high = 0.0f;
+        std::vector<float> left;
+        for (int b = 0; b < 400; ++b) {
+            rig.Render(1, &left);
+            const float f2 = rig.player.ActiveZone(0).Parts->Filter2L.Filter().Cutoff();
+            low = std::min(low, f2), high = std::max(high, f2);
+            EXPECT_NEAR(rig.player.ActiveZone(0).Parts->Filter1L.Filter().Cutoff(), 1000.0 * std::exp2(c.cents / 1200),
+                        0.5);
+        }
+        EXPECT_NEAR(high, 2000.0f, 2.0f);
+        EXPECT_NEAR(low, 500.0f, 0.5f);
+        for (float v : left)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
+} // namespace
