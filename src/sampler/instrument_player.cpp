@@ -48,6 +48,25 @@ float TDSPSamplerInstr::VelocityCutoffFactor(int32_t velocity)
     return std::exp2(cents / 1200.0f);
 }
 
+SampleReadRoutine TDSPSamplerInstr::ZoneKernel(const TSBZoneParams& p, bool stereo, int32_t loopType, int32_t q)
+{
+    if (stereo || q <= 2 || (loopType != 0 && loopType != 1)) return &ReadMonoLinear;
+    const bool filter1Only = !p.Filter2On && !p.Shape1On && !p.Shape2On && !p.DistOn;
+    const auto small = [](float v) { return std::fabs(v) < 0.001f; };
+    const bool simple = p.Env2On == 1 && p.Filter1On == 1 && filter1Only && !p.PitchAttackOn && !p.PitchReleaseOn &&
+                        !p.PitchGlideOn && p.LFO1On == 1 && p.LFO2On == 1 && !p.LFO3On && !p.LFO1PitchMode &&
+                        !p.LFO2PitchMode && !p.Flt1ModMode && !p.Flt2ModMode && small(p.VolEnv2) &&
+                        small(p.Filter1CToEnv1) && small(p.KeyToFlt1Cutoff) && small(p.Filter1CToLFO2) &&
+                        small(p.Env1ToPitch) && small(p.KeyToVol);
+    if (simple) {
+        if (q == 6) return &ReadMonoOsculating6;
+        if (q == 5 && loopType == 1) return &ReadMonoOsculating4;
+        return &ReadMonoCubic;
+    }
+    if (p.Env2On != 1 && filter1Only && loopType == 1) return &ReadMonoCubic;
+    return &ReadMonoLinear;
+}
+
 void TDSPSamplerInstr::SetInfo(TDSPRateInfo& record)
 {
     TDSPSamplerControl::SetInfo(record);
@@ -76,7 +95,8 @@ void TDSPSamplerInstr::ApplyRate(TSamplerZoneParts& parts)
 
 void TDSPSamplerInstr::SetLFO1Frequency(TSamplerZoneState& z)
 {
-    const float rate = std::clamp(NoteToHz(z.Params->LFO1Freq) * (*ChannelParams)[smp::cp::kLfoRateScale], 0.001f, 100.0f);
+    const float rate =
+        std::clamp(NoteToHz(z.Params->LFO1Freq) * (*ChannelParams)[smp::cp::kLfoRateScale], 0.001f, 100.0f);
     z.Parts->LFO[0].SetFrequency(10.0f * rate);
 }
 
@@ -298,7 +318,8 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     }
 
     z.Stereo = s.Channels() == 2;
-    z.Reader = ChooseZoneReader(z.Stereo, z.LoopType, z.Processing);
+    z.Reader = ChooseZoneReader(z.Stereo, z.LoopType, z.Processing,
+                                ZoneKernel(p, z.Stereo, z.LoopType, smp::EffectiveInterpolation(Interpolation)));
     z.Read.VolumeScale = p.OwnSampleScale == 1 ? p.SampleScale : s.Header.Scale;
     z.KeyVolumeFactor = 1.0f + float(KeyOffset) / 60.0f * p.KeyToVol;
     const float f = c[smp::cp::kStartOffset];

@@ -83,6 +83,9 @@ public:
 
     TSamplerZoneState& ActiveZone(int32_t k) { return Candidates[size_t(Active[size_t(k)])]; }
     static float VelocityCutoffFactor(int32_t velocity);
+    // The read kernel of a zone at a quality (1..6): higher orders only for the mono
+    // configurations whose looping and processing allow them, linear otherwise.
+    static SampleReadRoutine ZoneKernel(const TSBZoneParams& p, bool stereo, int32_t loopType, int32_t quality);
 
 private:
     void ReallocScratch();

@@ -383,3 +383,86 @@ TEST(InstrumentPlayer, FilterCutoffsFollowVelocityAndTheFirstLfo)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, QualityAndConfigurationChooseTheReadKernel)
+{
+    const auto simple = [](TSBZoneParams& p) {
+        FillInstrumentZoneDefaults(p);
+        p.Env2On = 1;
+        p.Filter1On = 1;
+        p.Filter2On = p.Shape1On = p.Shape2On = p.DistOn = 0;
+        p.PitchAttackOn = p.PitchReleaseOn = p.PitchGlideOn = 0;
+        p.LFO1On = p.LFO2On = 1;
+        p.LFO3On = 0;
+        p.LFO1PitchMode = p.LFO2PitchMode = p.Flt1ModMode = p.Flt2ModMode = 0;
+        p.VolEnv2 = p.Filter1CToEnv1 = p.KeyToFlt1Cutoff = p.Filter1CToLFO2 = p.Env1ToPitch = p.KeyToVol = 0.0f;
+    };
+    const auto plain = [](TSBZoneParams& p) {
+        FillInstrumentZoneDefaults(p);
+        p.Env2On = 0;
+        p.Filter1On = 1;
+        p.Filter2On = p.Shape1On = p.Shape2On = p.DistOn = 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TSBZoneParams&)> make;
+        bool stereo;
+        int32_t loop, quality;
+        SampleReadRoutine kernel;
+    };
+    const Case cases[] = {
+        {"simple looped, quality 5", simple, false, 1, 5, &ReadMonoOsculating4},
+        {"simple looped, quality 6", simple, false, 1, 6, &ReadMonoOsculating6},
+        {"simple one-shot, quality 5", simple, false, 0, 5, &ReadMonoCubic},
+        {"simple one-shot, quality 6", simple, false, 0, 6, &ReadMonoOsculating6},
+        {"simple looped, quality 2", simple, false, 1, 2, &ReadMonoLinear},
+        {"simple with filter 2", [&](TSBZoneParams& p) { simple(p), p.Filter2On = 1; }, false, 1, 5, &ReadMonoLinear},
+        {"simple with a key to volume", [&](TSBZoneParams& p) { simple(p), p.KeyToVol = 0.01f; }, false, 1, 5,
+         &ReadMonoLinear},
+        {"simple, stereo", simple, true, 1, 5, &ReadMonoLinear},
+        {"simple, ping-pong", simple, false, 3, 6, &ReadMonoLinear},
+        {"no second envelope, looped", plain, false, 1, 6, &ReadMonoCubic},
+        {"no second envelope, one-shot", plain, false, 0, 6, &ReadMonoLinear},
+        {"no second envelope with a shaper", [&](TSBZoneParams& p) { plain(p), p.Shape1On = 1; }, false, 1, 6,
+         &ReadMonoLinear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSBZoneParams p{};
+        c.make(p);
+        EXPECT_EQ(TDSPSamplerInstr::ZoneKernel(p, c.stereo, c.loop, c.quality), c.kernel);
+    }
+}
+
+TEST(InstrumentPlayer, TheBestQualityReadsASineCloserThanLinear)
+{
+    // Sixteen frames a cycle: linear reading errs by hundreds, a fifth-order kernel by little.
+    ZoneSpec z;
+    z.frames = 4000;
+    z.loopMode = 1;
+    z.loopEnd = 3200;
+    z.value = [](int k, int) { return int16_t(std::lround(16000.0 * std::sin(kTwoPi * k / 16.0))); };
+    z.edit = [](TSBZoneParams& p) { p.Env2On = 0; };
+    const float step = std::exp2(1.0f / 12.0f);
+    double error[2] = {};
+    for (uint8_t quality : {2, 6}) {
+        Rig rig({z});
+        rig.player.SetInterpolation(quality);
+        rig.Start(61);
+        std::vector<float> left;
+        rig.Render(60, &left);
+        float pos = 0.0f;
+        for (size_t n = 0; n < left.size(); ++n, pos += step) {
+            if (pos >= 3200.0f) pos -= 3200.0f;
+            // Half of the level at the middle pan; the attack is over after 20 blocks.
+            if (n >= 20 * kBlock)
+                error[quality == 6] += std::pow(left[n] / 0.5 - 16000.0 * std::sin(kTwoPi * pos / 16.0), 2);
+        }
+    }
+    EXPECT_GT(error[0], 0.0);
+    EXPECT_LT(error[1], 0.01 * error[0]);
+}
+
+} // namespace
