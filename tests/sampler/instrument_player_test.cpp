@@ -466,3 +466,77 @@ TEST(InstrumentPlayer, TheBestQualityReadsASineCloserThanLinear)
 }
 
 } // namespace
+
+namespace {
+
+// A bank file written by python: sines made with numpy as the sample data (480 Hz with root
+// 60 and 600 Hz with root 84, both looped whole), zones 0..72 and 73..127 and a second zone on
+// key 60. The zone block is the instrument default with its key range set.
+TEST(InstrumentPlayer, PlaysABankFileOfKnownSines)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    tlv_test::TempDir dir;
+    const std::string path = dir.File("sines.lb2");
+    TSBZoneParams block;
+    FillInstrumentZoneDefaults(block);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
+    std::string hex;
+    for (int32_t k = 0; k < kZoneParamsSize; ++k) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[bytes[k] >> 4];
+        hex += digits[bytes[k] & 15];
+    }
+    const std::string script = R"(
+import struct, sys
+import numpy as np
+def text(s): return struct.pack('<i', len(s)) + s.encode()
+base = bytes.fromhex(sys.argv[2])
+def zone(name, link, low, high):
+    blk = bytearray(base); blk[392] = low; blk[393] = high
+    return bytes([0]) + text(name) + struct.pack('<ii', link, len(blk)) + bytes(blk)
+def sample(name, hz, root):
+    rate, n = 48000, 48000
+    data = np.round(16000 * np.sin(2 * np.pi * hz * np.arange(n) / rate)).astype('<i2').tobytes()
+    hdr = struct.pack('<IIIifBBbHH', 0, n, n, 0, 1.0, root, 1, 0, 0, 0) + bytes([len(name)]) + name.encode().ljust(32, b'\0')
+    wav = b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVEfmt ' + struct.pack('<IHHIIHH', 16, 1, 1, rate, 2 * rate, 2, 16) + b'data' + struct.pack('<I', len(data))
+    return b'smPl' + struct.pack('<H', 1) + hdr + wav + data
+out = b'LB2X' + struct.pack('<HHHHHB', 1, 1, 0, 0, 0, 0)
+for t in ['Sines', '', '', '', '', '', '', '']: out += text(t)
+out += b'SmpS' + struct.pack('<Hi', 1, 2) + sample('low', 480, 60) + sample('high', 600, 84)
+out += b'IntS' + struct.pack('<Hi', 1, 1) + b'BiNS' + struct.pack('<H', 1) + text('sines') + struct.pack('<i', 3)
+out += zone('a', 0, 0, 72) + zone('b', 1, 73, 127) + zone('c', 1, 60, 60)
+out += b'PstS' + struct.pack('<Hi', 1, 0)
+open(sys.argv[1], 'wb').write(out)
+)";
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", script, path, hex}), 0);
+    struct Case {
+        int32_t key, zones;
+        double hz; // 0: two zones, no single peak
+    };
+    const Case cases[] = {
+        {60, 2, 0.0}, {72, 1, 960.0}, {48, 1, 240.0}, {84, 1, 600.0}, {73, 1, 600.0 * std::exp2(-11.0 / 12)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        TSampler sampler;
+        ASSERT_NE(sampler.Banks.OpenBank(path, 3), nullptr);
+        TDSPSamplerInstr player;
+        player.Sampler = &sampler;
+        player.SetSampleRate(kRate, -1);
+        player.PresetMode = 0;
+        player.SetSource(3, 0, 0, -1);
+        player.SetKey(c.key);
+        player.SetVelocity(100);
+        player.SetPitch(float(c.key));
+        player.StartNote();
+        EXPECT_EQ(int32_t(player.Active.size()), c.zones);
+        std::vector<float> left;
+        for (int b = 0; b < 1000; ++b) {
+            player.RenderBlock();
+            for (int32_t n = 0; n < player.WorkFrames(); ++n)
+                left.push_back(player.WorkBuffer[size_t(2 * n)]);
+        }
+        if (c.hz > 0.0) EXPECT_NEAR(PeakFrequency(left), c.hz, c.hz * 0.005);
+    }
+}
+
+} // namespace
