@@ -518,6 +518,7 @@ open(sys.argv[1], 'wb').write(out)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         TSampler sampler;
+        SamplerHistoryFile = dir.File("history.txt"); // not the working folder
         ASSERT_NE(sampler.Banks.OpenBank(path, 3), nullptr);
         TDSPSamplerInstr player;
         player.Sampler = &sampler;
