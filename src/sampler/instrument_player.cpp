@@ -86,8 +86,10 @@ void TDSPSamplerInstr::ApplyRate(TSamplerZoneParts& parts)
 {
     parts.Env1.SetRateInfo(*Info);
     parts.Env2.SetRateInfo(*Info);
-    for (TDSPMultiFilter* f : {&parts.Filter1L, &parts.Filter2L, &parts.Filter1R, &parts.Filter2R})
-        f->SetInfo(*Info);
+    for (TDSPControl* d : std::initializer_list<TDSPControl*>{
+             &parts.Filter1L, &parts.Filter2L, &parts.Filter1R, &parts.Filter2R, &parts.DistortionL, &parts.DistortionR,
+             &parts.Shaper1L, &parts.Shaper2L, &parts.Shaper1R, &parts.Shaper2R})
+        d->SetInfo(*Info);
     // Stepped once per millisecond on the control rate, hence the tenfold frequencies.
     for (TDSPOscillator& lfo : parts.LFO)
         lfo.SetInfo(LFORateInfo);
@@ -265,7 +267,22 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
         z.Flt1LFOAmount[k] = f1[k] * (p.Flt1ModMode == 1 ? 100.0f : 1.0f);
         z.Flt2LFOAmount[k] = f2[k] * (p.Flt2ModMode == 1 ? 100.0f : 1.0f);
     }
-    z.Processing = p.Filter1On == 1 || p.Filter2On == 1;
+    for (TDSPDistortion1* d : {&parts.DistortionL, &parts.DistortionR}) {
+        d->SetMix(p.DistAmount);
+        d->SetHighThreshold(p.DistPosThresh);
+        d->SetLowThreshold(p.DistNegThresh);
+        d->SetHighLevel(p.DistPosClamp);
+        d->SetLowLevel(p.DistNegClamp);
+    }
+    for (TDSPMultiShaper1* sh : {&parts.Shaper1L, &parts.Shaper1R}) {
+        sh->SetAmount(p.Shape1Amount);
+        if (sh->TypeValue != float(p.Shape1Type)) sh->SetType(float(p.Shape1Type));
+    }
+    for (TDSPMultiShaper1* sh : {&parts.Shaper2L, &parts.Shaper2R}) {
+        if (sh->TypeValue != float(p.Shape2Type)) sh->SetType(float(p.Shape2Type));
+        sh->SetAmount(p.Shape2Amount);
+    }
+    z.Processing = p.Filter1On == 1 || p.Filter2On == 1 || p.Shape1On == 1 || p.Shape2On == 1 || p.DistOn == 1;
 
     z.GlideRecip = Reciprocal(p.PitchGlideLength);
     z.ScaleFactor = float(p.ScaleTune) * 0.01f;
@@ -486,10 +503,15 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
 }
 
 namespace {
-void RunChain(const TSBZoneParams& p, TDSPMultiFilter& f1, TDSPMultiFilter& f2, float* block)
+// One channel's processing, in its fixed order.
+void RunChain(const TSBZoneParams& p, TDSPMultiFilter& f1, TDSPMultiShaper1& s1, TDSPDistortion1& d,
+              TDSPMultiFilter& f2, TDSPMultiShaper1& s2, float* block)
 {
     if (p.Filter1On == 1) f1.ProcessInPlace(block);
+    if (p.Shape1On == 1) s1.ProcessInPlace(block);
+    if (p.DistOn == 1) d.ProcessInPlace(block);
     if (p.Filter2On == 1) f2.ProcessInPlace(block);
+    if (p.Shape2On == 1) s2.ProcessInPlace(block);
 }
 } // namespace
 
@@ -511,7 +533,8 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
     float* out = WorkBuffer.data();
     TSamplerZoneParts& parts = *z.Parts;
     if (!z.Stereo) {
-        if (z.Processing) RunChain(*z.Params, parts.Filter1L, parts.Filter2L, l);
+        if (z.Processing)
+            RunChain(*z.Params, parts.Filter1L, parts.Shaper1L, parts.DistortionL, parts.Filter2L, parts.Shaper2L, l);
         z.Parts->Env1.Tick(l);
         z.Parts->Env2.Tick(l);
         for (int32_t k = 0; k < frames; ++k) {
@@ -522,8 +545,8 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
         z.Parts->Env1.TickStereo(l, r);
         z.Parts->Env2.TickStereo(l, r);
         if (z.Processing) {
-            RunChain(*z.Params, parts.Filter1L, parts.Filter2L, l);
-            RunChain(*z.Params, parts.Filter1R, parts.Filter2R, r);
+            RunChain(*z.Params, parts.Filter1L, parts.Shaper1L, parts.DistortionL, parts.Filter2L, parts.Shaper2L, l);
+            RunChain(*z.Params, parts.Filter1R, parts.Shaper1R, parts.DistortionR, parts.Filter2R, parts.Shaper2R, r);
         }
         for (int32_t k = 0; k < frames; ++k) {
             out[2 * k] += gl * l[k];

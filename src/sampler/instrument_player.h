@@ -9,6 +9,8 @@
 
 #include "dsp/env_stages.h"
 #include "dsp/multi_filter.h"
+#include "dsp/saturators.h"
+#include "dsp/shapers.h"
 #include "plugins/dsp_oscillator_node.h"
 #include "sampler/sampler_control.h"
 #include "sampler/zone_reader.h"
@@ -30,6 +32,8 @@ inline constexpr int kVolumeLfoMod = 2, kPanLfoMod = 3, kChannelGain = 5, kLeftG
 struct TSamplerZoneParts {
     TEnvStages Env1, Env2;
     TDSPMultiFilter Filter1L, Filter2L, Filter1R, Filter2R;
+    TDSPDistortion1 DistortionL, DistortionR;
+    TDSPMultiShaper1 Shaper1L, Shaper2L, Shaper1R, Shaper2R;
     TDSPOscillator LFO[3];
 };
 

@@ -541,3 +541,55 @@ open(sys.argv[1], 'wb').write(out)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, DistortionClipsMonoAndStereoZones)
+{
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        ZoneSpec z;
+        z.channels = channels;
+        z.loopMode = 1;
+        z.loopEnd = 3200;
+        z.value = [](int k, int) { return int16_t(std::lround(16000.0 * std::sin(kTwoPi * k / 64.0))); };
+        z.edit = [](TSBZoneParams& p) {
+            p.DistOn = 1;
+            p.DistAmount = 1.0f;
+            p.DistPosThresh = p.DistPosClamp = 4000.0f;
+            p.DistNegThresh = p.DistNegClamp = -4000.0f;
+        };
+        Rig rig({z});
+        rig.Start(60);
+        std::vector<float> left, right;
+        rig.Render(40, &left, &right);
+        float high = 0.0f;
+        for (size_t n = 20 * kBlock; n < left.size(); ++n)
+            high = std::max({high, std::fabs(left[n]), std::fabs(right[n])});
+        // Half of the clip level at the middle pan.
+        EXPECT_NEAR(high, 2000.0f, 1.0f);
+    }
+}
+
+TEST(InstrumentPlayer, IgnoringTheInstrumentEnvelopePlaysAtFullLevelAtOnce)
+{
+    ZoneSpec z;
+    z.value = [](int, int) { return int16_t(1000); };
+    z.edit = [](TSBZoneParams& p) {
+        p.Env1Wait = 100;
+        p.Env1Attack = 50;
+        p.Env1Sustain = 0.2f;
+    };
+    for (uint8_t ignore : {0, 1}) {
+        SCOPED_TRACE(int(ignore));
+        Rig rig({z});
+        rig.player.SetIgnoreInstrEnv(ignore);
+        rig.Start(60);
+        std::vector<float> left;
+        rig.Render(3, &left);
+        EXPECT_EQ(left[0], ignore ? 500.0f : 0.0f);
+        EXPECT_EQ(left.back(), ignore ? 500.0f : 0.0f);
+    }
+}
+
+} // namespace
