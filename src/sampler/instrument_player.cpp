@@ -150,6 +150,7 @@ void TDSPSamplerInstr::LoadSource(int32_t bank, int32_t program)
             if (TSBInstrumentZone* iz = instr->Get(j)) AddCandidate(nullptr, iz, j);
     }
     HasSource = Candidates.empty() ? 0 : 1;
+    Active.reserve(Candidates.size()); // note starts then add no room
     ReallocScratch();
 }
 

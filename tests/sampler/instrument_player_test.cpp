@@ -593,3 +593,40 @@ TEST(InstrumentPlayer, IgnoringTheInstrumentEnvelopePlaysAtFullLevelAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, StartPositionsStayWithinTheLoop)
+{
+    struct Case {
+        float fraction, position;
+    };
+    for (const Case c : {Case{0.0f, 0.0f}, Case{0.5f, 1000.0f}, Case{2.0f, 2000.0f}}) {
+        SCOPED_TRACE(c.fraction);
+        ZoneSpec z;
+        z.frames = 3000;
+        z.loopMode = 1;
+        z.loopStart = 1000;
+        z.loopEnd = 2000;
+        Rig rig({z});
+        rig.Start(60);
+        rig.player.SetStartPosition(c.fraction);
+        EXPECT_EQ(rig.player.ActiveZone(0).Read.Position, c.position);
+    }
+}
+
+TEST(InstrumentPlayer, AFastReleaseEndsAHeldNote)
+{
+    ZoneSpec z;
+    z.loopMode = 1;
+    z.loopEnd = 4000;
+    Rig rig({z});
+    rig.Start(60);
+    rig.Render(20);
+    rig.player.FastRelease();
+    rig.Render(60);
+    EXPECT_EQ(rig.player.ActiveZone(0).ZonePhase, 2);
+    EXPECT_EQ(rig.player.NotePhase, TNotePhase::Finished);
+}
+
+} // namespace
