@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "foundation/conversions.h"
+#include "foundation/global_section.h"
 #include "sampler/sampler.h"
 
 namespace {
@@ -157,6 +159,8 @@ void TDSPSamplerInstr::LoadSource(int32_t bank, int32_t program)
 void TDSPSamplerInstr::ApplyPendingSource()
 {
     if (!SourcePending) return;
+    // Bank edits hold this lock too, so a source is never read half edited.
+    std::lock_guard lock(GlobalSection);
     SourcePending = 0;
     LoadSource(int32_t(SourceBank), int32_t(SourceProgram));
 }

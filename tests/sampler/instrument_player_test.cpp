@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/global_section.h"
+#include "lock_scope.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "sampler/instrument_player.h"
@@ -627,6 +629,32 @@ TEST(InstrumentPlayer, AFastReleaseEndsAHeldNote)
     rig.Render(60);
     EXPECT_EQ(rig.player.ActiveZone(0).ZonePhase, 2);
     EXPECT_EQ(rig.player.NotePhase, TNotePhase::Finished);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, APendingSourceLoadsUnderTheGlobalLockAndRenderingTakesNone)
+{
+    ZoneSpec z;
+    z.loopMode = 1;
+    z.loopEnd = 4000;
+    Rig rig({z});
+    rig.Start(60); // the first note builds its parts, which may lock
+    for (const auto& [pending, locks] : {std::pair{true, 1u}, {false, 0u}}) {
+        SCOPED_TRACE(pending);
+        if (pending) rig.player.UpdateSource(3, 0, true, 0, -1);
+        {
+            tlv_test::LockScope scope({&GlobalSection});
+            rig.Start(60);
+            EXPECT_EQ(scope.Count(&GlobalSection), locks);
+            EXPECT_EQ(scope.Others(), 0u);
+        }
+        tlv_test::LockScope scope;
+        rig.Render(3);
+        EXPECT_EQ(scope.Others(), 0u);
+    }
 }
 
 } // namespace
