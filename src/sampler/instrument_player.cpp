@@ -366,6 +366,11 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
         e2.Stage(2).SetTimeScale(TrackingFactor(p.KeyToEnv2Hold, float(KeyOffset)));
         e2.Stage(3).SetTimeScale(TrackingFactor(p.KeyToEnv2Decay, float(KeyOffset)) * c[smp::cp::kModDecayScale]);
         e2.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kModReleaseScale]);
+    } else {
+        // The parts served another zone before: its scales (a held release among them) go.
+        for (TEnvStages* e : {&e1, &e2})
+            for (int k = 0; k < e->StageCount(); ++k)
+                e->Stage(k).SetTimeScale(1.0f);
     }
     e1.Update();
     e2.Update();

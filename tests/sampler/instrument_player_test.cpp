@@ -658,3 +658,33 @@ TEST(InstrumentPlayer, APendingSourceLoadsUnderTheGlobalLockAndRenderingTakesNon
 }
 
 } // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, AZoneWithoutSustainDoesNotInheritAStretchedRelease)
+{
+    ZoneSpec held, plain;
+    held.keyHigh = 59;
+    plain.keyLow = 60;
+    for (ZoneSpec* z : {&held, &plain}) {
+        z->loopMode = 1;
+        z->loopEnd = 4000;
+    }
+    plain.edit = [](TSBZoneParams& p) { p.SustainOn = 0; };
+    held.edit = [](TSBZoneParams& p) { p.Env1Release = 100; };
+    Rig rig({held, plain});
+    PluginStateRecord state;
+    state.Raw[69] = 1.0f;
+    rig.player.SetControllerState(state);
+    rig.Start(50);
+    rig.Render(2);
+    rig.player.NotePhase = TNotePhase::Released;
+    rig.Render(1);
+    ASSERT_FLOAT_EQ(rig.player.ActiveZone(0).Parts->Env1.Stage(9).TimeScale, 11.0f);
+    rig.player.ResetPlayState();
+    rig.player.ReleaseDone = 0;
+    rig.Start(70);
+    EXPECT_FLOAT_EQ(rig.player.ActiveZone(0).Parts->Env1.Stage(9).TimeScale, 1.0f);
+}
+
+} // namespace
