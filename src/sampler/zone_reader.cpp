@@ -14,7 +14,8 @@ namespace {
 
 enum Loop : int32_t { kNone = 0, kForward = 1, kBackward = 2, kPingPong = 3 };
 
-template <int Channels, int32_t L, bool Scaled>
+// Kernel 0 reads linearly; 1 cubic, 2 and 3 the four- and six-point osculating kernels.
+template <int Channels, int32_t L, bool Scaled, int Kernel = 0>
 int32_t ReadZone(TZoneReadState& z, const int16_t* data, float* left, float* right, int32_t frames)
 {
     float pos = z.Position;
@@ -25,9 +26,17 @@ int32_t ReadZone(TZoneReadState& z, const int16_t* data, float* left, float* rig
     for (; n < frames; ++n) {
         const int32_t i = int32_t(pos);
         const float x = pos - float(i);
-        for (int c = 0; c < Channels; ++c) {
-            const float y0 = data[i * Channels + c], y1 = data[(i + 1) * Channels + c];
-            (c == 0 ? left : right)[n] = (y0 + x * (y1 - y0)) * scale;
+        if constexpr (Kernel != 0) {
+            float v, unused;
+            if constexpr (Kernel == 1) ReadMonoCubic(v, unused, data, pos);
+            if constexpr (Kernel == 2) ReadMonoOsculating4(v, unused, data, pos);
+            if constexpr (Kernel == 3) ReadMonoOsculating6(v, unused, data, pos);
+            left[n] = v * scale;
+        } else {
+            for (int c = 0; c < Channels; ++c) {
+                const float y0 = data[i * Channels + c], y1 = data[(i + 1) * Channels + c];
+                (c == 0 ? left : right)[n] = (y0 + x * (y1 - y0)) * scale;
+            }
         }
         if constexpr (L == kForward) {
             pos += step;
@@ -76,10 +85,22 @@ template <int Channels, bool Scaled>
 constexpr ZoneReadRoutine kByLoop[] = {&ReadZone<Channels, kNone, Scaled>, &ReadZone<Channels, kForward, Scaled>,
                                        &ReadZone<Channels, kBackward, Scaled>, &ReadZone<Channels, kPingPong, Scaled>};
 
+template <int Kernel> ZoneReadRoutine MonoKernelReader(int32_t loopType, bool scaled)
+{
+    if (loopType == kForward)
+        return scaled ? &ReadZone<1, kForward, true, Kernel> : &ReadZone<1, kForward, false, Kernel>;
+    return scaled ? &ReadZone<1, kNone, true, Kernel> : &ReadZone<1, kNone, false, Kernel>;
+}
+
 } // namespace
 
-ZoneReadRoutine ChooseZoneReader(bool stereo, int32_t loopType, bool scaled)
+ZoneReadRoutine ChooseZoneReader(bool stereo, int32_t loopType, bool scaled, SampleReadRoutine kernel)
 {
+    if (!stereo && (loopType == kNone || loopType == kForward)) {
+        if (kernel == &ReadMonoCubic) return MonoKernelReader<1>(loopType, scaled);
+        if (kernel == &ReadMonoOsculating4) return MonoKernelReader<2>(loopType, scaled);
+        if (kernel == &ReadMonoOsculating6) return MonoKernelReader<3>(loopType, scaled);
+    }
     const int32_t l = loopType >= kNone && loopType <= kPingPong ? loopType : kNone;
     if (stereo) return scaled ? kByLoop<2, true>[l] : kByLoop<2, false>[l];
     return scaled ? kByLoop<1, true>[l] : kByLoop<1, false>[l];

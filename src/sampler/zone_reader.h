@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "sampler/sample_read.h"
+
 struct TZoneReadState {
     float Position = 0.0f;
     float Step = 1.0f;
@@ -19,8 +21,10 @@ struct TZoneReadState {
 // the frames read before the zone ended; the rest of the block is zero.
 using ZoneReadRoutine = int32_t (*)(TZoneReadState& z, const int16_t* data, float* left, float* right, int32_t frames);
 
-// Stereo for two channels, mono otherwise; loop types outside 0..3 play as no loop.
-ZoneReadRoutine ChooseZoneReader(bool stereo, int32_t loopType, bool scaled);
+// Stereo for two channels, mono otherwise; loop types outside 0..3 play as no loop. A mono
+// zone without loop or with a forward loop may read with a higher-order kernel (the cubic or
+// an osculating mono read routine); other kernels and layouts read linearly.
+ZoneReadRoutine ChooseZoneReader(bool stereo, int32_t loopType, bool scaled, SampleReadRoutine kernel = nullptr);
 
 namespace smp {
 // A position moved back into [start, end) after a step that left the loop; a step longer

@@ -1,0 +1,622 @@
+#include "sampler/instrument_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "foundation/conversions.h"
+#include "foundation/global_section.h"
+#include "sampler/sampler.h"
+
+namespace {
+
+// Frames the read routines look past their position.
+constexpr int32_t kReadTaps = 3;
+constexpr float kStepMargin = 8.0f;
+constexpr float kMinStep = 0.001f;
+constexpr int32_t kHold2Controller = 69;
+constexpr int32_t kReleaseStage = 9;
+
+float Reciprocal(float v) { return v == 0.0f ? 0.0f : 1.0f / v; }
+
+bool Idle(const TEnvStages& e) { return e.State == TEnvStages::kStopped || e.Routine == dsp::TEnvRoutine::Silent; }
+
+bool OffOrReleasing(const TEnvStages& e) { return Idle(e) || e.CurrentStage >= kReleaseStage; }
+
+// Frames of a sample the readers may use: its length bounded by the data it holds.
+int32_t PlayableFrames(const TSBSample& s)
+{
+    const int32_t channels = s.Channels();
+    const int64_t held = int64_t(s.Wave.Data.size()) / channels - kReadTaps;
+    return int32_t(std::clamp<int64_t>(std::min<int64_t>(int64_t(s.Header.Length) / channels, held), 0, INT32_MAX));
+}
+
+void SetStages(TEnvStages& e, const int32_t (&ms)[9], float level)
+{
+    static constexpr int kStage[9] = {0, 1, 2, 3, 4, 5, 6, 7, kReleaseStage};
+    for (int k = 0; k < 9; ++k)
+        e.Stage(kStage[k]).SetLength(ms[k]);
+    e.SetLevel(std::clamp(level, 0.0f, 1.0f));
+}
+
+} // namespace
+
+TDSPSamplerInstr::~TDSPSamplerInstr() { Active.clear(); }
+
+float TDSPSamplerInstr::VelocityCutoffFactor(int32_t velocity)
+{
+    float cents = float(velocity - 64) / 64.0f * 2000.0f;
+    if (cents > 0.0f) cents *= 0.125f;
+    return std::exp2(cents / 1200.0f);
+}
+
+SampleReadRoutine TDSPSamplerInstr::ZoneKernel(const TSBZoneParams& p, bool stereo, int32_t loopType, int32_t q)
+{
+    if (stereo || q <= 2 || (loopType != 0 && loopType != 1)) return &ReadMonoLinear;
+    const bool filter1Only = !p.Filter2On && !p.Shape1On && !p.Shape2On && !p.DistOn;
+    const auto small = [](float v) { return std::fabs(v) < 0.001f; };
+    const bool simple = p.Env2On == 1 && p.Filter1On == 1 && filter1Only && !p.PitchAttackOn && !p.PitchReleaseOn &&
+                        !p.PitchGlideOn && p.LFO1On == 1 && p.LFO2On == 1 && !p.LFO3On && !p.LFO1PitchMode &&
+                        !p.LFO2PitchMode && !p.Flt1ModMode && !p.Flt2ModMode && small(p.VolEnv2) &&
+                        small(p.Filter1CToEnv1) && small(p.KeyToFlt1Cutoff) && small(p.Filter1CToLFO2) &&
+                        small(p.Env1ToPitch) && small(p.KeyToVol);
+    if (simple) {
+        if (q == 6) return &ReadMonoOsculating6;
+        if (q == 5 && loopType == 1) return &ReadMonoOsculating4;
+        return &ReadMonoCubic;
+    }
+    if (p.Env2On != 1 && filter1Only && loopType == 1) return &ReadMonoCubic;
+    return &ReadMonoLinear;
+}
+
+void TDSPSamplerInstr::SetInfo(TDSPRateInfo& record)
+{
+    TDSPSamplerControl::SetInfo(record);
+    ReallocScratch();
+}
+
+void TDSPSamplerInstr::ReallocScratch()
+{
+    const size_t n = size_t(std::max(Info->BlockLength, 0) + kWorkSpare);
+    if (ScratchLeft.size() != n) ScratchLeft.assign(n, 0.0f);
+    if (ScratchRight.size() != n) ScratchRight.assign(n, 0.0f);
+    for (auto& p : Parts)
+        ApplyRate(*p);
+}
+
+void TDSPSamplerInstr::ApplyRate(TSamplerZoneParts& parts)
+{
+    parts.Env1.SetRateInfo(*Info);
+    parts.Env2.SetRateInfo(*Info);
+    for (TDSPControl* d : std::initializer_list<TDSPControl*>{
+             &parts.Filter1L, &parts.Filter2L, &parts.Filter1R, &parts.Filter2R, &parts.DistortionL, &parts.DistortionR,
+             &parts.Shaper1L, &parts.Shaper2L, &parts.Shaper1R, &parts.Shaper2R})
+        d->SetInfo(*Info);
+    // Stepped once per millisecond on the control rate, hence the tenfold frequencies.
+    for (TDSPOscillator& lfo : parts.LFO)
+        lfo.SetInfo(LFORateInfo);
+}
+
+void TDSPSamplerInstr::SetLFO1Frequency(TSamplerZoneState& z)
+{
+    const float rate =
+        std::clamp(NoteToHz(z.Params->LFO1Freq) * (*ChannelParams)[smp::cp::kLfoRateScale], 0.001f, 100.0f);
+    z.Parts->LFO[0].SetFrequency(10.0f * rate);
+}
+
+void TDSPSamplerInstr::ClearSource()
+{
+    Candidates.clear();
+    Active.clear();
+}
+
+void TDSPSamplerInstr::AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, int32_t index)
+{
+    TSBSample* s = iz->Sample();
+    if (!s || PlayableFrames(*s) < 1) return;
+    TSamplerZoneState z;
+    z.PresetZone = pz;
+    z.InstrumentZone = iz;
+    z.Sample = s;
+    z.ZoneIndex = index;
+    z.Params = pz ? nullptr : &iz->Params;
+    Candidates.push_back(z);
+}
+
+void TDSPSamplerInstr::LoadSource(int32_t bank, int32_t program)
+{
+    if (!Sampler) return;
+    Bank = bank;
+    Program = program;
+    HasSource = 0;
+    ClearSource();
+    const TSamplerBanks& banks = Sampler->Banks;
+    if (PresetMode == 1) {
+        TSBPreset* preset = BankNumber >= 0 ? banks.FindPreset(BankNumber, bank, program, Percussion != 0, true)
+                            : PresetByIndex ? banks.PresetAt(bank, program)
+                                            : banks.FindGlobalPreset(bank, program, Percussion != 0, true);
+        if (!preset || !preset->CanPlay()) return;
+        Preset = preset;
+        for (int32_t p = 0; p < preset->Count(); ++p) {
+            TSBPresetZone* pz = preset->Get(p);
+            TSBInstrument* instr = pz ? pz->Instrument() : nullptr;
+            if (!instr) continue;
+            for (int32_t j = 0; j < instr->Count(); ++j)
+                if (TSBInstrumentZone* iz = instr->Get(j)) AddCandidate(pz, iz, j);
+        }
+    } else {
+        TSBInstrument* instr = banks.InstrumentAt(bank, program);
+        if (!instr) return;
+        Preset = nullptr;
+        for (int32_t j = 0; j < instr->Count(); ++j)
+            if (TSBInstrumentZone* iz = instr->Get(j)) AddCandidate(nullptr, iz, j);
+    }
+    HasSource = Candidates.empty() ? 0 : 1;
+    Active.reserve(Candidates.size()); // note starts then add no room
+    ReallocScratch();
+}
+
+void TDSPSamplerInstr::ApplyPendingSource()
+{
+    if (!SourcePending) return;
+    // Bank edits hold this lock too, so a source is never read half edited.
+    std::lock_guard lock(GlobalSection);
+    SourcePending = 0;
+    LoadSource(int32_t(SourceBank), int32_t(SourceProgram));
+}
+
+void TDSPSamplerInstr::SetStartPosition(float fraction)
+{
+    for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
+        TSamplerZoneState& z = ActiveZone(k);
+        if (z.ZonePhase == 2) continue;
+        z.Read.Position =
+            std::clamp(float(z.Start) + fraction * float(z.Read.LoopEnd - z.Start), 0.0f, float(z.Read.LoopEnd));
+    }
+}
+
+void TDSPSamplerInstr::FastRelease()
+{
+    if (!Started || !HasSource || NotePhase == TNotePhase::Finished) return;
+    for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
+        TSamplerZoneState& z = ActiveZone(k);
+        if (z.ZonePhase != 2) z.Parts->Env1.FastRelease();
+    }
+}
+
+void TDSPSamplerInstr::StartNote()
+{
+    ApplyPendingSource();
+    TDSPSamplerControl::StartNote();
+    Active.clear();
+    for (int32_t i = 0; i < int32_t(Candidates.size()); ++i) {
+        TSamplerZoneState& z = Candidates[size_t(i)];
+        if (z.PresetZone) {
+            const TSBZoneParams& pp = z.PresetZone->Params;
+            const TSBZoneParams& unset = PresetZoneDefaults;
+            const int32_t kl = pp.KeyLow == unset.KeyLow ? 0 : pp.KeyLow;
+            const int32_t kh = pp.KeyHigh == unset.KeyHigh ? 127 : pp.KeyHigh;
+            const int32_t vl = pp.VelLow == unset.VelLow ? 0 : pp.VelLow;
+            const int32_t vh = pp.VelHigh == unset.VelHigh ? 127 : pp.VelHigh;
+            if (Key < kl || Key > kh || Velocity < vl || Velocity > vh) continue;
+            const TSBInstrument* instr = z.PresetZone->Instrument();
+            // A zone list that changed since the cache was sized: every block is rebuilt.
+            if (instr && z.PresetZone->Cache.size() != size_t(instr->Count())) z.PresetZone->Refresh();
+            z.PresetZone->CombinedParams(z.ZoneIndex);
+            const auto& cache = z.PresetZone->Cache;
+            z.Params = size_t(z.ZoneIndex) < cache.size() ? cache[size_t(z.ZoneIndex)].Block.get() : nullptr;
+        }
+        const TSBZoneParams* p = z.Params;
+        if (!p || !z.Sample || (PresetMode == 1 && !Preset)) continue;
+        if (Key < p->KeyLow || Key > p->KeyHigh || Velocity < p->VelLow || Velocity > p->VelHigh) continue;
+        const size_t slot = Active.size();
+        if (Parts.size() <= slot) {
+            // First use of this many layers: created once and reused by later notes.
+            auto parts = std::make_unique<TSamplerZoneParts>();
+            for (TEnvStages* e : {&parts->Env1, &parts->Env2})
+                dsp::SetupSamplerStages(*e, false);
+            parts->Env2.SetLongMode(true);
+            for (TDSPOscillator& lfo : parts->LFO)
+                lfo.SetAmplitude(1.0f);
+            ApplyRate(*parts);
+            Parts.push_back(std::move(parts));
+        }
+        z.Parts = Parts[slot].get();
+        SetupZone(z);
+        Active.push_back(i);
+    }
+    if (!Started) Trigger();
+}
+
+void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
+{
+    const TSBZoneParams& p = *z.Params;
+    const TSBSample& s = *z.Sample;
+    const TChannelParamsRecord& c = *ChannelParams;
+    const float t = NoteRecord->TimeFactor;
+    TEnvStages& e1 = z.Parts->Env1;
+    TEnvStages& e2 = z.Parts->Env2;
+
+    TSamplerZoneParts& parts = *z.Parts;
+    const int32_t typeOverride = int32_t(c[smp::cp::kFilterTypeOverride]);
+    const float type1 = typeOverride >= 1 ? float(typeOverride - 1) : float(p.Filter1Type);
+    for (TDSPMultiFilter* f : {&parts.Filter1L, &parts.Filter1R}) {
+        // Rebuilds only when the type differs from the last note's.
+        if (f->FilterTypeValue() != type1) f->SetFilterType(type1);
+        f->Filter().SetResonance(p.Filter1Q);
+        f->Filter().SetBandwidth(p.Filter1B);
+    }
+    for (TDSPMultiFilter* f : {&parts.Filter2L, &parts.Filter2R}) {
+        if (f->FilterTypeValue() != float(p.Filter2Type)) f->SetFilterType(float(p.Filter2Type));
+        f->Filter().SetResonance(p.Filter2Q);
+        f->Filter().SetBandwidth(p.Filter2B);
+    }
+    for (TDSPMultiFilter* f : {&parts.Filter1L, &parts.Filter2L, &parts.Filter1R, &parts.Filter2R})
+        f->ClearBuffers();
+    const float delayScale = c[smp::cp::kLfoDelayScale];
+    const float wait = delayScale == 1.0f ? p.LFO1Hold : delayScale * std::max(p.LFO1Hold, 1.0f);
+    z.LFO1Wait = int32_t(std::lround(std::min(wait, 1024000.0f)));
+    z.LastLFO1RateFactor = c[smp::cp::kLfoRateScale];
+    SetLFO1Frequency(z);
+    parts.LFO[1].SetFrequency(10.0f * NoteToHz(p.LFO2Freq));
+    parts.LFO[2].SetFrequency(10.0f * NoteToHz(p.LFO3Freq));
+    const uint8_t waves[3] = {p.LFO1Wave, p.LFO2Wave, p.LFO3Wave};
+    const float amps[3] = {p.LFO1Amp, p.LFO2Amp, p.LFO3Amp};
+    for (int k = 0; k < 3; ++k) {
+        if (parts.LFO[k].WaveformValue != float(waves[k])) parts.LFO[k].SetWaveform(float(waves[k]));
+        parts.LFO[k].SetAmplitude(amps[k]);
+    }
+    const float f1[3] = {p.Filter1CToLFO1, p.Filter1CToLFO2, p.Filter1CToLFO3};
+    const float f2[3] = {p.Filter2CToLFO1, p.Filter2CToLFO2, p.Filter2CToLFO3};
+    for (int k = 0; k < 3; ++k) {
+        z.Flt1LFOAmount[k] = f1[k] * (p.Flt1ModMode == 1 ? 100.0f : 1.0f);
+        z.Flt2LFOAmount[k] = f2[k] * (p.Flt2ModMode == 1 ? 100.0f : 1.0f);
+    }
+    for (TDSPDistortion1* d : {&parts.DistortionL, &parts.DistortionR}) {
+        d->SetMix(p.DistAmount);
+        d->SetHighThreshold(p.DistPosThresh);
+        d->SetLowThreshold(p.DistNegThresh);
+        d->SetHighLevel(p.DistPosClamp);
+        d->SetLowLevel(p.DistNegClamp);
+    }
+    for (TDSPMultiShaper1* sh : {&parts.Shaper1L, &parts.Shaper1R}) {
+        sh->SetAmount(p.Shape1Amount);
+        if (sh->TypeValue != float(p.Shape1Type)) sh->SetType(float(p.Shape1Type));
+    }
+    for (TDSPMultiShaper1* sh : {&parts.Shaper2L, &parts.Shaper2R}) {
+        if (sh->TypeValue != float(p.Shape2Type)) sh->SetType(float(p.Shape2Type));
+        sh->SetAmount(p.Shape2Amount);
+    }
+    z.Processing = p.Filter1On == 1 || p.Filter2On == 1 || p.Shape1On == 1 || p.Shape2On == 1 || p.DistOn == 1;
+
+    z.GlideRecip = Reciprocal(p.PitchGlideLength);
+    z.ScaleFactor = float(p.ScaleTune) * 0.01f;
+    z.AttackRecip = Reciprocal(p.PitchAttackLength);
+    z.TuneOffset = float(p.Tune) + p.FineTune + 0.01f * float(s.Header.FineTune);
+    z.VelocityCutoffFactor = VelocityCutoffFactor(Velocity);
+
+    if (!IgnoreInstrEnv) {
+        SetStages(e1,
+                  {p.Env1Wait, p.Env1Attack, p.Env1Hold0, p.Env1Decay, p.Env1Hold, p.Env1Attack2, p.Env1Decay2,
+                   p.Env1Hold2, p.Env1Release},
+                  p.Env1Sustain);
+        SetStages(e2,
+                  {p.Env2Wait, p.Env2Attack, p.Env2Hold0, p.Env2Decay, p.Env2Hold, p.Env2Attack2, p.Env2Decay2,
+                   p.Env2Hold2, p.Env2Release},
+                  p.Env2Sustain);
+        z.Env2On = p.Env2On == 1;
+        e1.Stage(8).SetEnabled(p.SustainOn == 1);
+        e2.Stage(8).SetEnabled(p.Env2SustainOn == 1);
+    } else {
+        SetStages(e1, {0, 1, 0, 1, 0, 0, 0, 0, 1024000}, 1.0f);
+        e2.Stage(0).SetLength(0);
+        e2.Stage(2).SetLength(0);
+        z.Env2On = false;
+    }
+
+    const int32_t frames = PlayableFrames(s);
+    z.LoopType = p.OwnLoopType == 1 ? p.LoopType : s.Header.LoopMode;
+    if (z.LoopType < 0 || z.LoopType > 3) z.LoopType = 0;
+    z.ReleaseRecip = Reciprocal(p.PitchReleaseLength);
+    z.RootKey = p.OwnRootKey == 1 ? p.RootKey : s.Header.RootKey;
+    const uint32_t rate = s.Wave.Header.SampleRate ? s.Wave.Header.SampleRate : uint32_t(Info->SampleRate);
+    z.BaseStep = float(double(rate) / double(Info->SampleRate));
+
+    int32_t start = p.OwnSampleRange == 1 ? std::clamp(p.SampleStartOffset, 0, frames - 1) : 0;
+    int32_t end = p.OwnSampleRange == 1 ? frames - p.SampleEndOffset : frames;
+    end = std::clamp(end, start + 1, frames);
+    z.Start = start;
+    z.Read.End = end;
+    if (z.LoopType != 0) {
+        int32_t ls = p.OwnLoopPoints == 1 ? p.LoopStart : int32_t(s.Header.LoopStart);
+        int32_t le = p.OwnLoopPoints == 1 ? p.LoopEnd : int32_t(s.Header.LoopEnd);
+        le = std::clamp(le, 0, frames);
+        ls = std::clamp(ls, 0, le);
+        z.Read.LoopStart = ls;
+        z.Read.LoopEnd = le;
+    } else {
+        z.Read.LoopStart = start;
+        z.Read.LoopEnd = end;
+    }
+
+    z.Stereo = s.Channels() == 2;
+    z.Reader = ChooseZoneReader(z.Stereo, z.LoopType, z.Processing,
+                                ZoneKernel(p, z.Stereo, z.LoopType, smp::EffectiveInterpolation(Interpolation)));
+    z.Read.VolumeScale = p.OwnSampleScale == 1 ? p.SampleScale : s.Header.Scale;
+    z.KeyVolumeFactor = 1.0f + float(KeyOffset) / 60.0f * p.KeyToVol;
+    const float f = c[smp::cp::kStartOffset];
+    z.Read.Position = f > 0.0f
+                          ? std::clamp(float(start) + float(z.Read.LoopEnd - start) * f, 0.0f, float(z.Read.LoopEnd))
+                          : float(start);
+    z.Read.Direction = 1;
+    z.Read.Ended = 0;
+    z.ZonePhase = 0;
+
+    if (!IgnoreInstrEnv && p.SustainOn == 1) {
+        e1.Stage(0).SetTimeScale(t);
+        e1.Stage(1).SetTimeScale(c[smp::cp::kAttackScale] * t);
+        e1.Stage(2).SetTimeScale(TrackingFactor(p.KeyToEnv1Hold, float(KeyOffset)));
+        e1.Stage(3).SetTimeScale(TrackingFactor(p.KeyToEnv1Decay, float(KeyOffset)) * c[smp::cp::kDecayScale] * t);
+        for (int k = 4; k <= 7; ++k)
+            e1.Stage(k).SetTimeScale(t);
+        e1.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kReleaseScale] * t);
+        e1.SetLevel(std::clamp(p.Env1Sustain + c[smp::cp::kSustainOffset], 0.0f, 1.0f));
+        e2.SetLevel(std::clamp(p.Env2Sustain + c[smp::cp::kModSustainOffset], 0.0f, 1.0f));
+        e2.Stage(1).SetTimeScale(c[smp::cp::kModAttackScale]);
+        e2.Stage(2).SetTimeScale(TrackingFactor(p.KeyToEnv2Hold, float(KeyOffset)));
+        e2.Stage(3).SetTimeScale(TrackingFactor(p.KeyToEnv2Decay, float(KeyOffset)) * c[smp::cp::kModDecayScale]);
+        e2.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kModReleaseScale]);
+    } else {
+        // The parts served another zone before: its scales (a held release among them) go.
+        for (TEnvStages* e : {&e1, &e2})
+            for (int k = 0; k < e->StageCount(); ++k)
+                e->Stage(k).SetTimeScale(1.0f);
+    }
+    e1.Update();
+    e2.Update();
+    e1.Trigger();
+    if (z.Env2On)
+        e2.Trigger();
+    else
+        e2.Stop();
+    if (Elapsed > 0) {
+        e1.JumpTo(Elapsed);
+        if (z.Env2On) e2.JumpTo(Elapsed);
+    }
+    if (IgnoreInstrEnv) {
+        e1.SetFull();
+        e2.SetFull();
+    }
+}
+
+void TDSPSamplerInstr::Trigger()
+{
+    Started = 1;
+    if (!HasSource) return;
+    for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
+        TSamplerZoneState& z = ActiveZone(k);
+        z.ZonePhase = 0;
+        z.Read.Direction = 1;
+        const uint8_t reset[3] = {z.Params->LFO1Reset, z.Params->LFO2Reset, z.Params->LFO3Reset};
+        for (int n = 0; n < 3; ++n)
+            if (reset[n] == 1) z.Parts->LFO[n].ResetPhase();
+        if (IgnoreInstrEnv) continue; // held at full level since the zone's setup
+        z.Parts->Env1.Trigger();
+        if (z.Env2On)
+            z.Parts->Env2.Trigger();
+        else
+            z.Parts->Env2.Stop();
+    }
+}
+
+void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
+{
+    const TSBZoneParams& p = *z.Params;
+    const TChannelParamsRecord& c = *ChannelParams;
+    const TEnvStages& e1 = z.Parts->Env1;
+    const TEnvStages& e2 = z.Parts->Env2;
+    float n = float(z.RootKey) + (Pitch - float(z.RootKey)) * z.ScaleFactor;
+    if (p.PitchGlideOn == 1 && float(TickCount) < p.PitchGlideLength)
+        n = n * (1.0f + float(TickCount) * z.GlideRecip) / 2.0f;
+    if (p.PitchAttackOn == 1)
+        n += float(TickCount) >= p.PitchAttackLength
+                 ? p.PitchAttackEnd
+                 : p.PitchAttackStart + float(TickCount) * z.AttackRecip * (p.PitchAttackEnd - p.PitchAttackStart);
+    if (NotePhase == TNotePhase::Released && p.PitchReleaseOn == 1)
+        n += float(ReleaseTicks) >= p.PitchReleaseLength ? p.PitchReleaseEnd
+                                                         : p.PitchReleaseEnd * float(ReleaseTicks) * z.ReleaseRecip;
+    z.Note = n;
+    n += z.TuneOffset + p.Env1ToPitch * e1.Position + p.Env2ToPitch * e2.Output;
+
+    // LFOs: an LFO that is off or still waiting gives 0 and does not advance.
+    const uint8_t on[3] = {p.LFO1On, p.LFO2On, p.LFO3On};
+    const float waits[3] = {float(z.LFO1Wait), p.LFO2Hold, p.LFO3Hold};
+    const float env1[3] = {p.Env1LFO1, p.Env1LFO2, p.Env1LFO3}, env2[3] = {p.Env2LFO1, p.Env2LFO2, p.Env2LFO3};
+    const float toVol[3] = {p.VolToLFO1 + c[smp::cp::kVolumeLfoMod], p.VolToLFO2, p.VolToLFO3};
+    const float toPan[3] = {p.PanToLFO1 + c[smp::cp::kPanLfoMod], p.PanToLFO2, p.PanToLFO3};
+    const float toPitch[3] = {p.PitchToLFO1 + c[smp::cp::kPitchLfoMod], p.PitchToLFO2, p.PitchToLFO3};
+    const uint8_t pitchMode[3] = {p.LFO1PitchMode, p.LFO2PitchMode, p.LFO3PitchMode};
+    float lfo[3] = {};
+    float g = 1.0f, pan = p.Pan;
+    for (int k = 0; k < 3; ++k) {
+        if (on[k] != 1 || float(TickCount) < waits[k]) continue;
+        TDSPOscillator& osc = z.Parts->LFO[k];
+        if (k == 0 && c[smp::cp::kLfoRateScale] != z.LastLFO1RateFactor) {
+            z.LastLFO1RateFactor = c[smp::cp::kLfoRateScale];
+            SetLFO1Frequency(z);
+        }
+        osc.Process();
+        const float l = osc.OutputValue * osc.GetAmplitude();
+        lfo[k] = l - l * (1.0f - e1.Output) * env1[k] - l * (1.0f - e2.Output) * env2[k];
+        g += lfo[k] * toVol[k];
+        pan += lfo[k] * toPan[k];
+        if (pitchMode[k] == 0) n += lfo[k] * toPitch[k];
+    }
+
+    float step = std::exp2((n - float(z.RootKey)) / 12.0f) * z.BaseStep;
+    for (int k = 0; k < 3; ++k)
+        if (pitchMode[k] == 1) step += toPitch[k] * 0.1f * lfo[k];
+    step *= c[smp::cp::kRateScale];
+    if (step >= float(z.Read.End) - kStepMargin) step = float(z.Read.End) - kStepMargin;
+    if (step < 0.0f) step = kMinStep;
+    z.Read.Step = step;
+
+    const float level = std::clamp(g * p.Volume * z.KeyVolumeFactor, 0.0f, 2.0f);
+    pan = std::clamp(pan, 0.0f, 1.0f);
+    const float env = z.Env2On ? e1.Gain + e2.Gain * p.VolEnv2 : e1.Gain;
+    const float v = level * Gain * c[smp::cp::kChannelGain] * env;
+    if (IgnorePan) {
+        z.GainLeft = z.GainRight = v / 2.0f;
+    } else {
+        z.GainLeft = v * (1.0f - pan) * c[smp::cp::kLeftGain];
+        z.GainRight = v * pan * c[smp::cp::kRightGain];
+    }
+    if (z.ZonePhase == 2) return;
+
+    const float keyOffset = float(KeyOffset);
+    if (p.Filter1On == 1) {
+        float cutoff;
+        if (p.Flt1ModMode == 1) {
+            const float m = p.Filter1Cutoff + keyOffset * p.KeyToFlt1Cutoff +
+                            lfo[0] * (z.Flt1LFOAmount[0] + 100.0f * c[smp::cp::kCutoffLfoMod]) +
+                            lfo[1] * z.Flt1LFOAmount[1] + lfo[2] * z.Flt1LFOAmount[2];
+            cutoff = (m - 0.5f * (m * (1.0f - e1.Output) * 0.01f * p.Filter1CToEnv1 +
+                                  m * (1.0f - e2.Output) * 0.01f * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]))) *
+                     c[smp::cp::kCutoffScale];
+        } else {
+            const float m = HzToNote(p.Filter1Cutoff * z.VelocityCutoffFactor) + keyOffset / 60.0f * p.KeyToFlt1Cutoff +
+                            lfo[0] * (z.Flt1LFOAmount[0] + c[smp::cp::kCutoffLfoMod]) + lfo[1] * z.Flt1LFOAmount[1] +
+                            lfo[2] * z.Flt1LFOAmount[2] + e1.Position * p.Filter1CToEnv1 +
+                            e2.Position * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]);
+            cutoff = NoteToHz(m) * c[smp::cp::kCutoffScale];
+        }
+        for (TDSPMultiFilter* f : {&z.Parts->Filter1L, &z.Parts->Filter1R}) {
+            f->Filter().SetCutoff(cutoff);
+            f->Filter().SetResonance(p.Filter1Q + c[smp::cp::kQOffset]);
+        }
+    }
+    if (p.Filter2On == 1) {
+        float cutoff;
+        if (p.Flt2ModMode == 1) {
+            const float m = p.Filter2Cutoff + lfo[0] * z.Flt2LFOAmount[0] + lfo[1] * z.Flt2LFOAmount[1] +
+                            lfo[2] * z.Flt2LFOAmount[2];
+            cutoff = m - 0.5f * (m * (1.0f - e1.Output) * p.Filter2CToEnv1 + m * (1.0f - e2.Output) * p.Filter2CToEnv2);
+        } else {
+            const float m = HzToNote(p.Filter2Cutoff) + keyOffset / 60.0f * p.KeyToFlt2Cutoff +
+                            lfo[0] * z.Flt2LFOAmount[0] + lfo[1] * z.Flt2LFOAmount[1] + lfo[2] * z.Flt2LFOAmount[2] +
+                            e1.Position * p.Filter2CToEnv1 + e2.Position * p.Filter2CToEnv2;
+            cutoff = NoteToHz(m);
+        }
+        z.Parts->Filter2L.Filter().SetCutoff(cutoff);
+        z.Parts->Filter2R.Filter().SetCutoff(cutoff);
+    }
+}
+
+namespace {
+// One channel's processing, in its fixed order.
+void RunChain(const TSBZoneParams& p, TDSPMultiFilter& f1, TDSPMultiShaper1& s1, TDSPDistortion1& d,
+              TDSPMultiFilter& f2, TDSPMultiShaper1& s2, float* block)
+{
+    if (p.Filter1On == 1) f1.ProcessInPlace(block);
+    if (p.Shape1On == 1) s1.ProcessInPlace(block);
+    if (p.DistOn == 1) d.ProcessInPlace(block);
+    if (p.Filter2On == 1) f2.ProcessInPlace(block);
+    if (p.Shape2On == 1) s2.ProcessInPlace(block);
+}
+} // namespace
+
+void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
+{
+    const int32_t frames = std::min(RenderBlockLength(), int32_t(ScratchLeft.size()) - kWorkSpare);
+    if (frames <= 0) return;
+    float* l = ScratchLeft.data();
+    float* r = ScratchRight.data();
+    z.Reader(z.Read, z.Sample->Values(), l, r, frames);
+    if (z.Read.Ended) {
+        z.ZonePhase = 2;
+        z.Parts->Env1.Stop();
+        z.Parts->Env2.Stop();
+    }
+    // The scaled read already applied the sample's scale when the zone is processed.
+    const float scale = z.Processing ? 1.0f : z.Read.VolumeScale;
+    const float gl = z.GainLeft * scale, gr = z.GainRight * scale;
+    float* out = WorkBuffer.data();
+    TSamplerZoneParts& parts = *z.Parts;
+    if (!z.Stereo) {
+        if (z.Processing)
+            RunChain(*z.Params, parts.Filter1L, parts.Shaper1L, parts.DistortionL, parts.Filter2L, parts.Shaper2L, l);
+        z.Parts->Env1.Tick(l);
+        z.Parts->Env2.Tick(l);
+        for (int32_t k = 0; k < frames; ++k) {
+            out[2 * k] += gl * l[k];
+            out[2 * k + 1] += gr * l[k];
+        }
+    } else {
+        z.Parts->Env1.TickStereo(l, r);
+        z.Parts->Env2.TickStereo(l, r);
+        if (z.Processing) {
+            RunChain(*z.Params, parts.Filter1L, parts.Shaper1L, parts.DistortionL, parts.Filter2L, parts.Shaper2L, l);
+            RunChain(*z.Params, parts.Filter1R, parts.Shaper1R, parts.DistortionR, parts.Filter2R, parts.Shaper2R, r);
+        }
+        for (int32_t k = 0; k < frames; ++k) {
+            out[2 * k] += gl * l[k];
+            out[2 * k + 1] += gr * r[k];
+        }
+    }
+}
+
+void TDSPSamplerInstr::RenderBlock()
+{
+    std::fill(WorkBuffer.begin(), WorkBuffer.end(), 0.0f);
+    if (!HasSource) {
+        NotePhase = TNotePhase::Finished;
+        return;
+    }
+    const float t = NoteRecord->TimeFactor;
+    const TChannelParamsRecord& c = *ChannelParams;
+    if (NotePhase == TNotePhase::Released && !ReleaseDone) {
+        const bool hold2 = ControllerState->Raw[kHold2Controller] >= 0.5f;
+        for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
+            TSamplerZoneState& z = ActiveZone(k);
+            if (z.ZonePhase != 0) continue;
+            z.ZonePhase = 1;
+            TEnvStages& e1 = z.Parts->Env1;
+            TEnvStages& e2 = z.Parts->Env2;
+            if (!IgnoreInstrEnv && z.Params->SustainOn == 1 && hold2) {
+                const int32_t ms = z.Params->Env1Release;
+                const float d = 1.0f + (ms < 1 ? 500.0f : 1000.0f / float(ms));
+                e1.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kReleaseScale] * t * d);
+                e2.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kModReleaseScale] * t * d);
+                e1.Update();
+                e2.Update();
+            }
+            e1.Release();
+            e2.Release();
+        }
+        ReleaseDone = 1;
+        ReleaseTicks = 0;
+    }
+    bool rendered = false;
+    for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
+        TSamplerZoneState& z = ActiveZone(k);
+        if (!z.InstrumentZone || !z.Sample || !z.Params) continue;
+        UpdateZone(z);
+        if (z.ZonePhase == 2) continue;
+        if (z.Parts->Env1.CurrentStage == 0 && !Idle(z.Parts->Env1)) z.Read.Position = float(z.Start);
+        RenderZone(z);
+        rendered = true;
+        if (z.ZonePhase == 2) continue;
+        if (Idle(z.Parts->Env1))
+            z.ZonePhase = 2;
+        else if (OffOrReleasing(z.Parts->Env1) && (!z.Env2On || OffOrReleasing(z.Parts->Env2)))
+            z.ZonePhase = 1;
+    }
+    ++Elapsed;
+    ++TickCount;
+    if (NotePhase == TNotePhase::Released) ++ReleaseTicks;
+    if (!rendered) {
+        NotePhase = TNotePhase::Finished;
+        Elapsed = 0;
+        ReleaseTicks = 0;
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// Plays one note of a bank instrument or preset: every zone whose key and velocity ranges hold
+// the note sounds with its own read position, envelopes and pitch, updated once per block.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dsp/env_stages.h"
+#include "dsp/multi_filter.h"
+#include "dsp/saturators.h"
+#include "dsp/shapers.h"
+#include "plugins/dsp_oscillator_node.h"
+#include "sampler/sampler_control.h"
+#include "sampler/zone_reader.h"
+
+class TSBPresetZone;
+class TSBInstrumentZone;
+struct TSBZoneParams;
+
+// Words of the card's per-channel modulation record the player reads.
+namespace smp::cp {
+inline constexpr int kCutoffLfoMod = 0, kCutoffEnvMod = 4, kCutoffScale = 7, kQOffset = 8, kLfoDelayScale = 20,
+                     kLfoRateScale = 21, kFilterTypeOverride = 29;
+inline constexpr int kVolumeLfoMod = 2, kPanLfoMod = 3, kChannelGain = 5, kLeftGain = 9, kRightGain = 10,
+                     kAttackScale = 11, kDecayScale = 12, kSustainOffset = 13, kReleaseScale = 14, kModAttackScale = 15,
+                     kModDecayScale = 16, kModSustainOffset = 17, kModReleaseScale = 18, kStartOffset = 19,
+                     kPitchLfoMod = 1, kRateScale = 28;
+} // namespace smp::cp
+
+struct TSamplerZoneParts {
+    TEnvStages Env1, Env2;
+    TDSPMultiFilter Filter1L, Filter2L, Filter1R, Filter2R;
+    TDSPDistortion1 DistortionL, DistortionR;
+    TDSPMultiShaper1 Shaper1L, Shaper2L, Shaper1R, Shaper2R;
+    TDSPOscillator LFO[3];
+};
+
+struct TSamplerZoneState {
+    TZoneReadState Read;
+    float GainLeft = 0.0f, GainRight = 0.0f;
+    TSBPresetZone* PresetZone = nullptr;
+    TSBInstrumentZone* InstrumentZone = nullptr;
+    const TSBZoneParams* Params = nullptr;
+    TSBSample* Sample = nullptr;
+    int32_t ZoneIndex = 0;
+    float GlideRecip = 0.0f, AttackRecip = 0.0f, ReleaseRecip = 0.0f;
+    int32_t Start = 0;
+    int32_t LoopType = 0;
+    float VelocityCutoffFactor = 1.0f;
+    float Flt1LFOAmount[3] = {}, Flt2LFOAmount[3] = {};
+    int32_t LFO1Wait = 0;
+    float LastLFO1RateFactor = 1.0f;
+    bool Processing = false;
+    int32_t RootKey = 60;
+    float ScaleFactor = 1.0f, BaseStep = 1.0f, KeyVolumeFactor = 1.0f, TuneOffset = 0.0f;
+    // The note number of the last update, before tuning by LFOs.
+    float Note = 60.0f;
+    bool Stereo = false;
+    bool Env2On = false;
+    ZoneReadRoutine Reader = nullptr;
+    TSamplerZoneParts* Parts = nullptr;
+    // 0 playing, 1 both envelopes releasing or off, 2 ended.
+    uint8_t ZonePhase = 0;
+};
+
+class TDSPSamplerInstr : public TDSPSamplerControl {
+public:
+    TDSPSamplerInstr() = default;
+    ~TDSPSamplerInstr() override;
+
+    std::vector<TSamplerZoneState> Candidates;
+    // Indexes into Candidates of the current note's zones, in selection order.
+    std::vector<int32_t> Active;
+    std::vector<std::unique_ptr<TSamplerZoneParts>> Parts;
+    std::vector<float> ScratchLeft, ScratchRight;
+
+    void SetInfo(TDSPRateInfo& record) override;
+    void ClearSource() override;
+    void SetStartPosition(float fraction) override;
+    void LoadSource(int32_t bank, int32_t program) override;
+    void RenderBlock() override;
+    void StartNote() override;
+    void ApplyPendingSource() override;
+    void FastRelease() override;
+
+    TSamplerZoneState& ActiveZone(int32_t k) { return Candidates[size_t(Active[size_t(k)])]; }
+    static float VelocityCutoffFactor(int32_t velocity);
+    // The read kernel of a zone at a quality (1..6): higher orders only for the mono
+    // configurations whose looping and processing allow them, linear otherwise.
+    static SampleReadRoutine ZoneKernel(const TSBZoneParams& p, bool stereo, int32_t loopType, int32_t quality);
+
+private:
+    void ReallocScratch();
+    void SetupZone(TSamplerZoneState& z);
+    void Trigger();
+    void UpdateZone(TSamplerZoneState& z);
+    void RenderZone(TSamplerZoneState& z);
+    void ApplyRate(TSamplerZoneParts& parts);
+    void SetLFO1Frequency(TSamplerZoneState& z);
+    void AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, int32_t index);
+};

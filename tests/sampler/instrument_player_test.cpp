@@ -1,0 +1,690 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/global_section.h"
+#include "lock_scope.h"
+#include "render_scope.h"
+#include "require_tools.h"
+#include "sampler/instrument_player.h"
+#include "sampler/sampler.h"
+#include "test_files.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int32_t kRate = 48000;
+constexpr int32_t kBlock = 48;
+
+using Wave = std::function<int16_t(int frame, int channel)>;
+
+struct ZoneSpec {
+    uint8_t keyLow = 0, keyHigh = 127;
+    int frames = 4000;
+    int channels = 1;
+    uint8_t loopMode = 0;
+    uint32_t loopStart = 0, loopEnd = 0;
+    Wave value = [](int k, int) { return int16_t(1000 + k % 1000); };
+    std::function<void(TSBZoneParams&)> edit = [](TSBZoneParams&) {};
+};
+
+// Bank 3 with one instrument whose zones are made from the specs, each with its own sample.
+struct Rig {
+    TSampler sampler;
+    TDSPSamplerInstr player;
+    TSamplerBank* bank = nullptr;
+    TSBInstrument* instrument = nullptr;
+
+    explicit Rig(const std::vector<ZoneSpec>& zones)
+    {
+        bank = sampler.Banks.NewBank(3, 0);
+        instrument = bank->Instruments.AddInstrument();
+        for (const ZoneSpec& z : zones) {
+            TSBSample* s = bank->Samples.AddSample();
+            const uint32_t values = uint32_t(z.frames * z.channels);
+            s->AllocData(values);
+            for (int k = 0; k < z.frames; ++k)
+                for (int c = 0; c < z.channels; ++c)
+                    s->Values()[k * z.channels + c] = z.value(k, c);
+            s->Header.Length = values;
+            s->Header.Scale = 1.0f;
+            s->Header.RootKey = 60;
+            s->Header.LoopMode = z.loopMode;
+            s->Header.LoopStart = z.loopStart;
+            s->Header.LoopEnd = z.loopEnd;
+            s->Wave.Header.Channels = uint16_t(z.channels);
+            s->Wave.Header.SampleRate = kRate;
+            TSBInstrumentZone* iz = instrument->AddZoneForSample(s);
+            FillInstrumentZoneDefaults(iz->Params);
+            iz->Params.KeyLow = z.keyLow;
+            iz->Params.KeyHigh = z.keyHigh;
+            z.edit(iz->Params);
+        }
+        player.Sampler = &sampler;
+        player.SetSampleRate(kRate, -1);
+        player.PresetMode = 0;
+        player.SetSource(3, 0, 0, -1);
+    }
+    void Start(int32_t key, int32_t velocity = 100)
+    {
+        player.SetKey(key);
+        player.SetVelocity(velocity);
+        player.SetPitch(float(key));
+        player.StartNote();
+    }
+    // Left and right of blocks rendered one after another.
+    void Render(int blocks, std::vector<float>* left = nullptr, std::vector<float>* right = nullptr)
+    {
+        for (int b = 0; b < blocks; ++b) {
+            {
+                tlv_test::RenderScope scope;
+                player.RenderBlock();
+            }
+            for (int32_t n = 0; n < player.WorkFrames(); ++n) {
+                if (left) left->push_back(player.WorkBuffer[size_t(2 * n)]);
+                if (right) right->push_back(player.WorkBuffer[size_t(2 * n + 1)]);
+            }
+        }
+    }
+    int32_t ActiveCount() const { return int32_t(player.Active.size()); }
+};
+
+double PeakFrequency(const std::vector<float>& signal)
+{
+    tlv_test::TempDir dir;
+    const std::string raw = dir.File("tone.f32");
+    tlv_test::WriteFileBytes(raw,
+                             std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(signal.data()),
+                                                  reinterpret_cast<const uint8_t*>(signal.data() + signal.size())));
+    std::string measured;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/peak_frequency.py"),
+                                    raw, std::to_string(kRate)},
+                                   &measured),
+              0)
+        << measured;
+    return measured.empty() ? 0.0 : std::stod(measured);
+}
+
+TEST(InstrumentPlayer, KeyRangesChooseTheZonesThatSound)
+{
+    ZoneSpec low, mid, one;
+    low.keyLow = 40, low.keyHigh = 59;
+    mid.keyLow = 60, mid.keyHigh = 72;
+    one.keyLow = 60, one.keyHigh = 60;
+    struct Case {
+        int32_t key;
+        int32_t zones;
+    };
+    for (const Case c : {Case{60, 2}, Case{61, 1}, Case{72, 1}, Case{59, 1}, Case{73, 0}, Case{39, 0}}) {
+        SCOPED_TRACE(c.key);
+        Rig rig({low, mid, one});
+        rig.Start(c.key);
+        EXPECT_EQ(rig.ActiveCount(), c.zones);
+        std::vector<float> left;
+        rig.Render(2, &left);
+        EXPECT_EQ(rig.player.NotePhase == TNotePhase::Finished, c.zones == 0);
+        if (c.zones == 2) EXPECT_GT(left.back(), 1.5f * 1000.0f * 0.5f); // two layers at half pan
+    }
+}
+
+TEST(InstrumentPlayer, APresetZoneWithoutRangeLetsTheInstrumentZoneDecide)
+{
+    ZoneSpec mid;
+    mid.keyLow = 60, mid.keyHigh = 72;
+    Rig rig({mid});
+    TSBPreset* preset = rig.bank->Presets.AddPreset();
+    ASSERT_TRUE(preset->AddInstrument(rig.instrument, true));
+    FillPresetZoneDefaults(preset->Get(0)->Params);
+    rig.player.PresetMode = 1;
+    rig.player.PresetByIndex = 1;
+    rig.player.SetSource(3, 0, 0, -1);
+    for (const auto& [key, sounds] : {std::pair{59, false}, {60, true}, {72, true}, {73, false}}) {
+        SCOPED_TRACE(key);
+        rig.Start(key);
+        EXPECT_EQ(rig.ActiveCount(), sounds ? 1 : 0);
+    }
+}
+
+TEST(InstrumentPlayer, AnOctaveAboveTheRootKeyDoublesTheFrequency)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    constexpr double kTone = 480.0; // a whole number of cycles in the loop
+    ZoneSpec z;
+    z.frames = 48000;
+    z.loopMode = 1;
+    z.loopEnd = 48000;
+    z.value = [](int k, int) { return int16_t(std::lround(16000.0 * std::sin(kTwoPi * kTone * k / kRate))); };
+    for (const auto& [key, expected] : {std::pair{60, kTone}, {72, 2 * kTone}, {53, kTone * std::exp2(-7.0 / 12)}}) {
+        SCOPED_TRACE(key);
+        Rig rig({z});
+        rig.Start(key);
+        std::vector<float> left;
+        rig.Render(1000, &left);
+        EXPECT_NEAR(PeakFrequency(left), expected, expected * 0.005);
+    }
+}
+
+TEST(InstrumentPlayer, TheFirstEnvelopesDelayHoldsTheSampleAtItsStart)
+{
+    ZoneSpec z;
+    z.edit = [](TSBZoneParams& p) { p.Env1Wait = 100; };
+    Rig rig({z});
+    rig.Start(60);
+    std::vector<float> left;
+    // Every delay block reads from the start again, so the position never passes one block.
+    for (int blocks : {50, 50}) {
+        rig.Render(blocks, &left);
+        EXPECT_EQ(rig.player.ActiveZone(0).Read.Position, float(kBlock));
+    }
+    for (float v : left)
+        ASSERT_EQ(v, 0.0f);
+    left.clear();
+    rig.Render(10, &left);
+    EXPECT_GT(left.back(), 0.0f);
+    EXPECT_GT(rig.player.ActiveZone(0).Read.Position, 0.0f);
+}
+
+TEST(InstrumentPlayer, AZoneWithoutLoopEndsAtItsLastFrame)
+{
+    ZoneSpec z;
+    z.frames = 100;
+    Rig rig({z});
+    rig.Start(60);
+    std::vector<float> left;
+    rig.Render(3, &left);
+    EXPECT_GT(left[99], 0.0f);
+    for (size_t n = 100; n < left.size(); ++n)
+        ASSERT_EQ(left[n], 0.0f) << n;
+    EXPECT_EQ(rig.player.ActiveZone(0).ZonePhase, 2);
+    EXPECT_EQ(rig.player.NotePhase, TNotePhase::Held);
+    rig.Render(1);
+    EXPECT_EQ(rig.player.NotePhase, TNotePhase::Finished);
+}
+
+TEST(InstrumentPlayer, LoopTypesTraceTheirPositions)
+{
+    // Step 1, loop 1000..2000 of 3000 frames; positions after whole blocks of 48 frames.
+    struct Case {
+        const char* what;
+        uint8_t loop;
+        int blocks;
+        float position;
+    };
+    const Case cases[] = {
+        {"forward before the loop end", 1, 41, 1968.0f},     {"forward wraps to the loop start", 1, 50, 1400.0f},
+        {"backward turns at the loop end", 2, 50, 1600.0f},  {"backward jumps back to the loop end", 2, 70, 1640.0f},
+        {"ping-pong turns at the loop end", 3, 50, 1599.0f}, {"ping-pong turns at the loop start", 3, 70, 1362.0f},
+        {"no loop runs to the end", 0, 50, 2400.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoneSpec z;
+        z.frames = 3000;
+        z.loopMode = c.loop;
+        z.loopStart = 1000;
+        z.loopEnd = 2000;
+        Rig rig({z});
+        rig.Start(60);
+        rig.Render(c.blocks);
+        EXPECT_FLOAT_EQ(rig.player.ActiveZone(0).Read.Position, c.position);
+    }
+}
+
+TEST(InstrumentPlayer, AStereoZoneEqualsEachChannelPlayedAlone)
+{
+    const Wave stereo = [](int k, int c) { return int16_t(c == 0 ? 3 * k : 5000 - 2 * k); };
+    ZoneSpec both;
+    both.channels = 2;
+    both.loopMode = 1;
+    both.loopStart = 100;
+    both.loopEnd = 900;
+    both.frames = 1000;
+    both.value = stereo;
+    Rig pair({both});
+    pair.Start(67);
+    std::vector<float> l2, r2;
+    pair.Render(30, &l2, &r2);
+    for (int channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        ZoneSpec mono = both;
+        mono.channels = 1;
+        mono.value = [&](int k, int) { return stereo(k, channel); };
+        Rig rig({mono});
+        rig.Start(67);
+        std::vector<float> l1, r1;
+        rig.Render(30, &l1, &r1);
+        const std::vector<float>& want = channel == 0 ? l1 : r1;
+        const std::vector<float>& got = channel == 0 ? l2 : r2;
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t n = 0; n < want.size(); ++n)
+            ASSERT_FLOAT_EQ(got[n], want[n]) << n;
+    }
+}
+
+TEST(InstrumentPlayer, GlideRisesFromHalfTheNoteNumber)
+{
+    ZoneSpec z;
+    z.loopMode = 1;
+    z.loopEnd = 4000;
+    z.edit = [](TSBZoneParams& p) {
+        p.PitchGlideOn = 1;
+        p.PitchGlideLength = 100.0f;
+    };
+    Rig rig({z});
+    rig.Start(60);
+    for (const auto& [blocks, note] : {std::pair{1, 30.0f}, {50, 45.0f}, {50, 60.0f}, {20, 60.0f}}) {
+        rig.Render(blocks);
+        EXPECT_FLOAT_EQ(rig.player.ActiveZone(0).Note, note) << rig.player.TickCount;
+    }
+}
+
+TEST(InstrumentPlayer, HoldTwoStretchesTheRelease)
+{
+    struct Case {
+        float hold2;
+        int32_t release;
+        float scale;
+        uint8_t phase; // a release of no length ends the zone at once
+    };
+    for (const Case c :
+         {Case{0.0f, 100, 1.0f, 1}, Case{1.0f, 100, 11.0f, 1}, Case{0.5f, 0, 501.0f, 2}, Case{1.0f, 500, 3.0f, 1}}) {
+        SCOPED_TRACE(c.scale);
+        ZoneSpec z;
+        z.loopMode = 1;
+        z.loopEnd = 4000;
+        z.edit = [&](TSBZoneParams& p) { p.Env1Release = c.release; };
+        Rig rig({z});
+        PluginStateRecord state;
+        state.Raw[69] = c.hold2;
+        rig.player.SetControllerState(state);
+        rig.Start(60);
+        rig.Render(5);
+        rig.player.NotePhase = TNotePhase::Released;
+        rig.Render(1);
+        EXPECT_FLOAT_EQ(rig.player.ActiveZone(0).Parts->Env1.Stage(9).TimeScale, c.scale);
+        EXPECT_EQ(rig.player.ActiveZone(0).ZonePhase, c.phase);
+    }
+}
+
+TEST(InstrumentPlayer, VelocityMovesTheFilterCutoff)
+{
+    for (const auto& [velocity, cents] : {std::pair{64, 0.0}, {127, 2000.0 * 63 / 64 / 8}, {1, -1968.75}}) {
+        SCOPED_TRACE(velocity);
+        EXPECT_NEAR(TDSPSamplerInstr::VelocityCutoffFactor(velocity), std::exp2(cents / 1200.0), 1e-5);
+    }
+    EXPECT_NEAR(1200.0 * std::log2(TDSPSamplerInstr::VelocityCutoffFactor(127)), 246.0, 0.5);
+}
+
+TEST(InstrumentPlayer, NoSourceRendersSilenceAndFinishes)
+{
+    ZoneSpec z;
+    Rig rig({z});
+    rig.player.SetSource(9, 0, 0, -1);
+    rig.Start(60);
+    std::vector<float> left;
+    rig.Render(2, &left);
+    EXPECT_EQ(rig.player.HasSource, 0);
+    EXPECT_EQ(rig.player.NotePhase, TNotePhase::Finished);
+    for (float v : left)
+        ASSERT_EQ(v, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, FilterCutoffsFollowVelocityAndTheFirstLfo)
+{
+    ZoneSpec z;
+    z.loopMode = 1;
+    z.loopEnd = 4000;
+    z.edit = [](TSBZoneParams& p) {
+        p.Filter1On = p.Filter2On = 1;
+        p.Flt1ModMode = p.Flt2ModMode = 0;
+        p.Filter1Cutoff = 1000.0f;
+        p.Filter2Cutoff = 1000.0f;
+        p.Filter1CToEnv1 = p.Filter1CToEnv2 = p.Filter2CToEnv1 = p.Filter2CToEnv2 = 0.0f;
+        p.LFO1On = 1;
+        p.LFO1Wave = 5; // square: the cutoff sits at both extremes
+        p.LFO1Amp = 1.0f;
+        p.LFO1Hold = 0.0f;
+        p.LFO1Freq = 69.0f + 12.0f * std::log2(5.0f / 440.0f);
+        p.Env1LFO1 = p.Env2LFO1 = 0.0f;
+        p.Filter2CToLFO1 = 12.0f;
+    };
+    struct Case {
+        int32_t velocity;
+        double cents;
+    };
+    for (const Case c : {Case{64, 0.0}, Case{127, 246.09375}, Case{1, -1968.75}}) {
+        SCOPED_TRACE(c.velocity);
+        Rig rig({z});
+        // The card's channel record with an inert cutoff envelope amount.
+        TChannelParamsRecord channel{};
+        InitChannelParamsRecord(channel);
+        channel[smp::cp::kCutoffEnvMod] = 0.0f;
+        rig.player.ChannelParams = &channel;
+        rig.Start(60, c.velocity);
+        float low = 1e9f, high = 0.0f;
+        std::vector<float> left;
+        for (int b = 0; b < 400; ++b) {
+            rig.Render(1, &left);
+            const float f2 = rig.player.ActiveZone(0).Parts->Filter2L.Filter().Cutoff();
+            low = std::min(low, f2), high = std::max(high, f2);
+            EXPECT_NEAR(rig.player.ActiveZone(0).Parts->Filter1L.Filter().Cutoff(), 1000.0 * std::exp2(c.cents / 1200),
+                        0.5);
+        }
+        EXPECT_NEAR(high, 2000.0f, 2.0f);
+        EXPECT_NEAR(low, 500.0f, 0.5f);
+        for (float v : left)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, QualityAndConfigurationChooseTheReadKernel)
+{
+    const auto simple = [](TSBZoneParams& p) {
+        FillInstrumentZoneDefaults(p);
+        p.Env2On = 1;
+        p.Filter1On = 1;
+        p.Filter2On = p.Shape1On = p.Shape2On = p.DistOn = 0;
+        p.PitchAttackOn = p.PitchReleaseOn = p.PitchGlideOn = 0;
+        p.LFO1On = p.LFO2On = 1;
+        p.LFO3On = 0;
+        p.LFO1PitchMode = p.LFO2PitchMode = p.Flt1ModMode = p.Flt2ModMode = 0;
+        p.VolEnv2 = p.Filter1CToEnv1 = p.KeyToFlt1Cutoff = p.Filter1CToLFO2 = p.Env1ToPitch = p.KeyToVol = 0.0f;
+    };
+    const auto plain = [](TSBZoneParams& p) {
+        FillInstrumentZoneDefaults(p);
+        p.Env2On = 0;
+        p.Filter1On = 1;
+        p.Filter2On = p.Shape1On = p.Shape2On = p.DistOn = 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TSBZoneParams&)> make;
+        bool stereo;
+        int32_t loop, quality;
+        SampleReadRoutine kernel;
+    };
+    const Case cases[] = {
+        {"simple looped, quality 5", simple, false, 1, 5, &ReadMonoOsculating4},
+        {"simple looped, quality 6", simple, false, 1, 6, &ReadMonoOsculating6},
+        {"simple one-shot, quality 5", simple, false, 0, 5, &ReadMonoCubic},
+        {"simple one-shot, quality 6", simple, false, 0, 6, &ReadMonoOsculating6},
+        {"simple looped, quality 2", simple, false, 1, 2, &ReadMonoLinear},
+        {"simple with filter 2", [&](TSBZoneParams& p) { simple(p), p.Filter2On = 1; }, false, 1, 5, &ReadMonoLinear},
+        {"simple with a key to volume", [&](TSBZoneParams& p) { simple(p), p.KeyToVol = 0.01f; }, false, 1, 5,
+         &ReadMonoLinear},
+        {"simple, stereo", simple, true, 1, 5, &ReadMonoLinear},
+        {"simple, ping-pong", simple, false, 3, 6, &ReadMonoLinear},
+        {"no second envelope, looped", plain, false, 1, 6, &ReadMonoCubic},
+        {"no second envelope, one-shot", plain, false, 0, 6, &ReadMonoLinear},
+        {"no second envelope with a shaper", [&](TSBZoneParams& p) { plain(p), p.Shape1On = 1; }, false, 1, 6,
+         &ReadMonoLinear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSBZoneParams p{};
+        c.make(p);
+        EXPECT_EQ(TDSPSamplerInstr::ZoneKernel(p, c.stereo, c.loop, c.quality), c.kernel);
+    }
+}
+
+TEST(InstrumentPlayer, TheBestQualityReadsASineCloserThanLinear)
+{
+    // Sixteen frames a cycle: linear reading errs by hundreds, a fifth-order kernel by little.
+    ZoneSpec z;
+    z.frames = 4000;
+    z.loopMode = 1;
+    z.loopEnd = 3200;
+    z.value = [](int k, int) { return int16_t(std::lround(16000.0 * std::sin(kTwoPi * k / 16.0))); };
+    z.edit = [](TSBZoneParams& p) { p.Env2On = 0; };
+    const float step = std::exp2(1.0f / 12.0f);
+    double error[2] = {};
+    for (uint8_t quality : {2, 6}) {
+        Rig rig({z});
+        rig.player.SetInterpolation(quality);
+        rig.Start(61);
+        std::vector<float> left;
+        rig.Render(60, &left);
+        float pos = 0.0f;
+        for (size_t n = 0; n < left.size(); ++n, pos += step) {
+            if (pos >= 3200.0f) pos -= 3200.0f;
+            // Half of the level at the middle pan; the attack is over after 20 blocks.
+            if (n >= 20 * kBlock)
+                error[quality == 6] += std::pow(left[n] / 0.5 - 16000.0 * std::sin(kTwoPi * pos / 16.0), 2);
+        }
+    }
+    EXPECT_GT(error[0], 0.0);
+    EXPECT_LT(error[1], 0.01 * error[0]);
+}
+
+} // namespace
+
+namespace {
+
+// A bank file written by python: sines made with numpy as the sample data (480 Hz with root
+// 60 and 600 Hz with root 84, both looped whole), zones 0..72 and 73..127 and a second zone on
+// key 60. The zone block is the instrument default with its key range set.
+TEST(InstrumentPlayer, PlaysABankFileOfKnownSines)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    tlv_test::TempDir dir;
+    const std::string path = dir.File("sines.lb2");
+    TSBZoneParams block;
+    FillInstrumentZoneDefaults(block);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
+    std::string hex;
+    for (int32_t k = 0; k < kZoneParamsSize; ++k) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[bytes[k] >> 4];
+        hex += digits[bytes[k] & 15];
+    }
+    const std::string script = R"(
+import struct, sys
+import numpy as np
+def text(s): return struct.pack('<i', len(s)) + s.encode()
+base = bytes.fromhex(sys.argv[2])
+def zone(name, link, low, high):
+    blk = bytearray(base); blk[392] = low; blk[393] = high
+    return bytes([0]) + text(name) + struct.pack('<ii', link, len(blk)) + bytes(blk)
+def sample(name, hz, root):
+    rate, n = 48000, 48000
+    data = np.round(16000 * np.sin(2 * np.pi * hz * np.arange(n) / rate)).astype('<i2').tobytes()
+    hdr = struct.pack('<IIIifBBbHH', 0, n, n, 0, 1.0, root, 1, 0, 0, 0) + bytes([len(name)]) + name.encode().ljust(32, b'\0')
+    wav = b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVEfmt ' + struct.pack('<IHHIIHH', 16, 1, 1, rate, 2 * rate, 2, 16) + b'data' + struct.pack('<I', len(data))
+    return b'smPl' + struct.pack('<H', 1) + hdr + wav + data
+out = b'LB2X' + struct.pack('<HHHHHB', 1, 1, 0, 0, 0, 0)
+for t in ['Sines', '', '', '', '', '', '', '']: out += text(t)
+out += b'SmpS' + struct.pack('<Hi', 1, 2) + sample('low', 480, 60) + sample('high', 600, 84)
+out += b'IntS' + struct.pack('<Hi', 1, 1) + b'BiNS' + struct.pack('<H', 1) + text('sines') + struct.pack('<i', 3)
+out += zone('a', 0, 0, 72) + zone('b', 1, 73, 127) + zone('c', 1, 60, 60)
+out += b'PstS' + struct.pack('<Hi', 1, 0)
+open(sys.argv[1], 'wb').write(out)
+)";
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", script, path, hex}), 0);
+    struct Case {
+        int32_t key, zones;
+        double hz; // 0: two zones, no single peak
+    };
+    const Case cases[] = {
+        {60, 2, 0.0}, {72, 1, 960.0}, {48, 1, 240.0}, {84, 1, 600.0}, {73, 1, 600.0 * std::exp2(-11.0 / 12)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        TSampler sampler;
+        SamplerHistoryFile = dir.File("history.txt"); // not the working folder
+        ASSERT_NE(sampler.Banks.OpenBank(path, 3), nullptr);
+        TDSPSamplerInstr player;
+        player.Sampler = &sampler;
+        player.SetSampleRate(kRate, -1);
+        player.PresetMode = 0;
+        player.SetSource(3, 0, 0, -1);
+        player.SetKey(c.key);
+        player.SetVelocity(100);
+        player.SetPitch(float(c.key));
+        player.StartNote();
+        EXPECT_EQ(int32_t(player.Active.size()), c.zones);
+        std::vector<float> left;
+        for (int b = 0; b < 1000; ++b) {
+            player.RenderBlock();
+            for (int32_t n = 0; n < player.WorkFrames(); ++n)
+                left.push_back(player.WorkBuffer[size_t(2 * n)]);
+        }
+        if (c.hz > 0.0) EXPECT_NEAR(PeakFrequency(left), c.hz, c.hz * 0.005);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, DistortionClipsMonoAndStereoZones)
+{
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        ZoneSpec z;
+        z.channels = channels;
+        z.loopMode = 1;
+        z.loopEnd = 3200;
+        z.value = [](int k, int) { return int16_t(std::lround(16000.0 * std::sin(kTwoPi * k / 64.0))); };
+        z.edit = [](TSBZoneParams& p) {
+            p.DistOn = 1;
+            p.DistAmount = 1.0f;
+            p.DistPosThresh = p.DistPosClamp = 4000.0f;
+            p.DistNegThresh = p.DistNegClamp = -4000.0f;
+        };
+        Rig rig({z});
+        rig.Start(60);
+        std::vector<float> left, right;
+        rig.Render(40, &left, &right);
+        float high = 0.0f;
+        for (size_t n = 20 * kBlock; n < left.size(); ++n)
+            high = std::max({high, std::fabs(left[n]), std::fabs(right[n])});
+        // Half of the clip level at the middle pan.
+        EXPECT_NEAR(high, 2000.0f, 1.0f);
+    }
+}
+
+TEST(InstrumentPlayer, IgnoringTheInstrumentEnvelopePlaysAtFullLevelAtOnce)
+{
+    ZoneSpec z;
+    z.value = [](int, int) { return int16_t(1000); };
+    z.edit = [](TSBZoneParams& p) {
+        p.Env1Wait = 100;
+        p.Env1Attack = 50;
+        p.Env1Sustain = 0.2f;
+    };
+    for (uint8_t ignore : {0, 1}) {
+        SCOPED_TRACE(int(ignore));
+        Rig rig({z});
+        rig.player.SetIgnoreInstrEnv(ignore);
+        rig.Start(60);
+        std::vector<float> left;
+        rig.Render(3, &left);
+        EXPECT_EQ(left[0], ignore ? 500.0f : 0.0f);
+        EXPECT_EQ(left.back(), ignore ? 500.0f : 0.0f);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, StartPositionsStayWithinTheLoop)
+{
+    struct Case {
+        float fraction, position;
+    };
+    for (const Case c : {Case{0.0f, 0.0f}, Case{0.5f, 1000.0f}, Case{2.0f, 2000.0f}}) {
+        SCOPED_TRACE(c.fraction);
+        ZoneSpec z;
+        z.frames = 3000;
+        z.loopMode = 1;
+        z.loopStart = 1000;
+        z.loopEnd = 2000;
+        Rig rig({z});
+        rig.Start(60);
+        rig.player.SetStartPosition(c.fraction);
+        EXPECT_EQ(rig.player.ActiveZone(0).Read.Position, c.position);
+    }
+}
+
+TEST(InstrumentPlayer, AFastReleaseEndsAHeldNote)
+{
+    ZoneSpec z;
+    z.loopMode = 1;
+    z.loopEnd = 4000;
+    Rig rig({z});
+    rig.Start(60);
+    rig.Render(20);
+    rig.player.FastRelease();
+    rig.Render(60);
+    EXPECT_EQ(rig.player.ActiveZone(0).ZonePhase, 2);
+    EXPECT_EQ(rig.player.NotePhase, TNotePhase::Finished);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, APendingSourceLoadsUnderTheGlobalLockAndRenderingTakesNone)
+{
+    ZoneSpec z;
+    z.loopMode = 1;
+    z.loopEnd = 4000;
+    Rig rig({z});
+    rig.Start(60); // the first note builds its parts, which may lock
+    for (const auto& [pending, locks] : {std::pair{true, 1u}, {false, 0u}}) {
+        SCOPED_TRACE(pending);
+        if (pending) rig.player.UpdateSource(3, 0, true, 0, -1);
+        {
+            tlv_test::LockScope scope({&GlobalSection});
+            rig.Start(60);
+            EXPECT_EQ(scope.Count(&GlobalSection), locks);
+            EXPECT_EQ(scope.Others(), 0u);
+        }
+        tlv_test::LockScope scope;
+        rig.Render(3);
+        EXPECT_EQ(scope.Others(), 0u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(InstrumentPlayer, AZoneWithoutSustainDoesNotInheritAStretchedRelease)
+{
+    ZoneSpec held, plain;
+    held.keyHigh = 59;
+    plain.keyLow = 60;
+    for (ZoneSpec* z : {&held, &plain}) {
+        z->loopMode = 1;
+        z->loopEnd = 4000;
+    }
+    plain.edit = [](TSBZoneParams& p) { p.SustainOn = 0; };
+    held.edit = [](TSBZoneParams& p) { p.Env1Release = 100; };
+    Rig rig({held, plain});
+    PluginStateRecord state;
+    state.Raw[69] = 1.0f;
+    rig.player.SetControllerState(state);
+    rig.Start(50);
+    rig.Render(2);
+    rig.player.NotePhase = TNotePhase::Released;
+    rig.Render(1);
+    ASSERT_FLOAT_EQ(rig.player.ActiveZone(0).Parts->Env1.Stage(9).TimeScale, 11.0f);
+    rig.player.ResetPlayState();
+    rig.player.ReleaseDone = 0;
+    rig.Start(70);
+    EXPECT_FLOAT_EQ(rig.player.ActiveZone(0).Parts->Env1.Stage(9).TimeScale, 1.0f);
+}
+
+} // namespace
