@@ -46,7 +46,8 @@ TSampler::TSampler() : Banks(this)
         std::filesystem::create_directories(folder, ec);
         SamplerHistoryFile = (folder / "samplerFiles.txt").string();
     } else {
-        SamplerHistoryFile = "samplerFiles.txt";
+        // No data folder: no history, rather than a file in whatever folder the program runs in.
+        SamplerHistoryFile.clear();
     }
     InitZoneDefaults();
 }

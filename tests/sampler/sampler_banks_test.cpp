@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "foundation/stream_helpers.h"
 #include "fuzz_files.h"
@@ -357,3 +358,22 @@ TEST_F(SamplerBanksTest, TheDefaultBankLoadsUnderNumberZeroAndAMissingOneDoesNot
 }
 
 } // namespace
+
+// The bank history lives under the data folder; without one there is none, and nothing is
+// written into the folder the program runs in.
+TEST(SamplerHistory, OnlyUnderTheDataFolder)
+{
+    const std::string saved = DataFolder;
+    tlv_test::TempDir data;
+    DataFolder = "";
+    {
+        TSampler sampler;
+        EXPECT_EQ(SamplerHistoryFile, "");
+    }
+    DataFolder = data.Path() + "/";
+    {
+        TSampler sampler;
+        EXPECT_EQ(SamplerHistoryFile, data.Path() + "/SamplerConfig/samplerFiles.txt");
+    }
+    DataFolder = saved;
+}
