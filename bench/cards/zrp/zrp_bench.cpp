@@ -1,0 +1,108 @@
+// The subtractive engine at 44.1 kHz: re-applying every role after a program change, and the
+// voice block loop with its output stage for 1, 16 and 64 voices of a sine per voice (the block
+// is 1 ms: a 64-voice time under 250 us is under 25 % of it; the real oscillator, envelope and
+// filter stages add to this).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "cards/zrp/zrp_changes.h"
+#include "cards/zrp/zrp_render.h"
+
+namespace {
+
+constexpr int32_t kS = 44;
+
+// Every role placed, at 10 + role, every group offered.
+zrp::RoleMap FullMap(std::vector<float>& Values)
+{
+    zrp::RoleMap m;
+    m.PlaceRun(0, zrp::kRoleCount, 10);
+    for (int32_t g = 0; g < int32_t(zrp::Group::Count); ++g)
+        m.SetGroup(zrp::Group(g), true);
+    m.SetOscEnvCount(zrp::kMaxOscEnvs);
+    m.SetVoiceEnvShown(zrp::kVoiceEnvCount);
+    m.Build(10 + zrp::kRoleCount);
+    Values.assign(size_t(10 + zrp::kRoleCount), 0.0f);
+    for (int32_t r = 0; r < zrp::kRoleCount; ++r)
+        Values[size_t(10 + r)] = float(zrp::RoleSpecOf(r).Default);
+    return m;
+}
+
+void ProgramChange(benchmark::State& state)
+{
+    std::vector<float> values;
+    const zrp::RoleMap map = FullMap(values);
+    zrp::EngineState s(map, [&](int32_t p) { return values[size_t(p)]; });
+    for (auto _ : state) {
+        s.ChangedForRoles(0, zrp::kRoleCount - 1);
+        benchmark::DoNotOptimize(s.Gain);
+    }
+}
+BENCHMARK(ProgramChange);
+
+struct BenchVoice {
+    uint8_t State = zrp::kVoiceHeld;
+    int32_t TickCounter = -1;
+    int32_t Age = 0;
+    double Phase = 0, Increment = 0;
+};
+
+struct Card {
+    std::vector<BenchVoice> Voices;
+    int32_t ActiveVoices = 0;
+    int32_t OldestVoiceIndex = -1;
+    std::array<float, kS> MixL{}, MixR{}, WorkL{}, WorkR{}, Gain{}, E1{}, E2{}, Gate{};
+
+    explicit Card(int32_t N) : Voices(size_t(N)), ActiveVoices(N)
+    {
+        for (int32_t i = 0; i < N; ++i)
+            Voices[size_t(i)].Increment = 2.0 * 3.141592653589793 * (110.0 + 7.0 * i) / 44100.0;
+        E1.fill(0.8f);
+        E2.fill(0.6f);
+        Gate.fill(1.0f);
+    }
+    int32_t VoiceSlots() const { return int32_t(Voices.size()); }
+    BenchVoice& Voice(int32_t i) { return Voices[size_t(i)]; }
+    void ControlTick(BenchVoice& V)
+    {
+        if (V.TickCounter != -1) V.Age += kS;
+        V.TickCounter = 0;
+    }
+    void RenderEnvelopes(BenchVoice&) {}
+    void OscillatorStage(BenchVoice& V)
+    {
+        for (int32_t i = 0; i < kS; ++i) {
+            WorkL[size_t(i)] = WorkR[size_t(i)] = float(std::sin(V.Phase));
+            V.Phase += V.Increment;
+        }
+        V.Phase = std::fmod(V.Phase, 2.0 * 3.141592653589793);
+    }
+    void ProcessFilters(BenchVoice&) {}
+    void WriteOutput(BenchVoice&, bool First, int32_t Offset)
+    {
+        zrp::VoiceGain(E1.data(), E2.data(), Gate.data(), 1.0f, 0.5f, kS, Gain.data());
+        zrp::WriteVoiceToOutput(First, WorkL.data(), WorkR.data(), Gain.data(), kS, MixL.data() + Offset,
+                                MixR.data() + Offset);
+    }
+    bool EnvelopesFinished(BenchVoice&) const { return false; }
+    void ClearMix()
+    {
+        MixL.fill(0.0f);
+        MixR.fill(0.0f);
+    }
+};
+
+void VoiceBlock(benchmark::State& state)
+{
+    Card card(int32_t(state.range(0)));
+    for (auto _ : state) {
+        zrp::RenderVoiceBlock(card, kS, kS);
+        benchmark::DoNotOptimize(card.MixL[0]);
+    }
+}
+BENCHMARK(VoiceBlock)->Arg(1)->Arg(16)->Arg(64);
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+// The test card of the family: the engine layer with the test placement (test_zrp_card.h).
+
+#include "cards/zrp/zrp_synth.h"
+#include "synthengine/voices.h"
+#include "support/test_zrp_card.h"
+
+namespace zrp_test {
+
+class ZrpTestCard : public TRizudUdivZRPSynth<TDSPPLuginX> {
+public:
+    explicit ZrpTestCard(int32_t OscEnvs = 1)
+    {
+        EffectName = "ZRP Test Card " + std::to_string(OscEnvs);
+        Kind = cards::kKindInstrument;
+        SetUniqueId('z', 'T', 'c', char('0' + OscEnvs));
+        zrp::RoleMap probe;
+        SetParameterCount(PlaceTestCard(probe, OscEnvs));
+        PlaceTestCard(Roles, OscEnvs);
+        BuildZRPParamMap();
+    }
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TDSPSynthVoice>(); }
+    void Process() override { std::fill(OutputBlock(0), OutputBlock(0) + 2 * Frames(), 0.0f); }
+};
+
+} // namespace zrp_test
