@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/stream_helpers.h"
+#include "foundation/streams.h"
+#include "spmodules/midi_sources.h"
+#include "spmodules/voice_modules.h"
+#include "structure/structure_files.h"
+#include "support/test_host.h"
+
+namespace {
+
+using namespace sct_test;
+
+std::vector<uint8_t> SaveDesign(TSPList& Level)
+{
+    TMemoryStream s;
+    sct::WriteDesignFileHeader(s);
+    sct::WriteDesignList(s, Level, false, false);
+    return s.Bytes();
+}
+
+bool LoadDesign(const std::vector<uint8_t>& Bytes, TSPList& Level, std::string& Version)
+{
+    TMemoryStream s;
+    s.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    s.SetPosition(0);
+    try {
+        if (!sct::ReadDesignFileHeader(s, Version)) return false;
+    } catch (const EStreamError&) {
+        return false;
+    }
+    return sct::ReadDesignList(s, Level, Version);
+}
+
+// Little-endian bytes of a hand-made list, independent of the writer.
+struct Bytes {
+    std::vector<uint8_t> B;
+    Bytes& I32(int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            B.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        return *this;
+    }
+    Bytes& U8(uint8_t v)
+    {
+        B.push_back(v);
+        return *this;
+    }
+    Bytes& Raw(const std::string& t)
+    {
+        B.insert(B.end(), t.begin(), t.end());
+        return *this;
+    }
+    Bytes& Str16(const std::string& t)
+    {
+        B.push_back(uint8_t(t.size() + 1));
+        B.push_back(0);
+        B.push_back(uint8_t(t.size()));
+        return Raw(t);
+    }
+    Bytes& Zeros(size_t n)
+    {
+        B.insert(B.end(), n, 0);
+        return *this;
+    }
+    Bytes& F32(float f)
+    {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return I32(int32_t(u));
+    }
+};
+
+TEST(StructureFiles, EmptyDesignLayoutAndRoundTrip)
+{
+    Design d;
+    TSPList& root = d.Master.Root();
+    root.FileFields.DesignerName = "Mara";
+    root.FileFields.InfoText = "line one\nline two";
+    root.SetPanelSize(640, 320);
+    const std::vector<uint8_t> a = SaveDesign(root);
+    ASSERT_GT(a.size(), 1012u);
+    EXPECT_EQ(std::string(a.begin(), a.begin() + 12), "ZQRVSCDM3.01");
+    EXPECT_TRUE(std::all_of(a.begin() + 12, a.begin() + 1012, [](uint8_t b) { return b == 0; }));
+    // 0 modules, 0 connections, then "SpPs", version 1, 0 presets close the file.
+    const std::string tail(a.end() - 18, a.end());
+    EXPECT_EQ(tail, std::string("\0\0\0\0\0\0\0\0SpPs\1\0\0\0\0\0", 18));
+    const std::string all(a.begin(), a.end());
+    EXPECT_NE(all.find("SCDINFO"), std::string::npos);
+    EXPECT_NE(all.find("SPLISTX"), std::string::npos);
+
+    Design e;
+    std::string version;
+    ASSERT_TRUE(LoadDesign(a, e.Master.Root(), version)) << e.Master.Root().LastError;
+    EXPECT_EQ(version, "3.01");
+    EXPECT_EQ(e.Master.Root().FileFields.DesignerName, "Mara");
+    EXPECT_EQ(e.Master.Root().FileFields.InfoText, "line one\nline two");
+    EXPECT_EQ(e.Master.Root().PanelWidth, 640);
+    const std::vector<uint8_t> b = SaveDesign(e.Master.Root());
+    ASSERT_EQ(b.size(), a.size());
+    EXPECT_EQ(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin(), ptrdiff_t(a.size()));
+}
+
+TEST(StructureFiles, ModulesConnectionsAndPresetsReSaveByteExact)
+{
+    Design d;
+    TSPBAse& c = d.Add(kGateType);
+    TSPBAse& m = d.Add(kVoiceCombinerType);
+    m.ConnectInput(0, 0, &c);
+    d.Master.Root().Presets().Add().Name = "First";
+    const std::vector<uint8_t> a = SaveDesign(d.Master.Root());
+    Design e;
+    std::string version;
+    ASSERT_TRUE(LoadDesign(a, e.Master.Root(), version)) << e.Master.Root().LastError;
+    ASSERT_EQ(e.Master.Root().ProcessorCount(), 2);
+    EXPECT_EQ(e.Master.Root().Presets().Count(), 1);
+    EXPECT_EQ(SaveDesign(e.Master.Root()), a);
+}
+
+// A root list of the given version with no modules, built by hand.
+std::vector<uint8_t> OldList(const std::string& Version, bool WithInfo, const Bytes& Presets)
+{
+    Bytes b;
+    b.Raw("ZQRVSCDM").Raw(Version).Zeros(1000);
+    b.I32(7).I32(9).I32(200).I32(400).I32(4).U8(0).Str16("Bank.pch").Raw(Version);
+    for (int i = 0; i < 8; ++i)
+        b.I32(100 + i);
+    b.U8(2).U8(0).Zeros(26);
+    if (WithInfo) {
+        Bytes info;
+        info.Raw("SCDINFO").Str16("Ann").Str16("a@b").Str16("web").Str16("Cap");
+        // The info text became a long string in 1.48.
+        if (Version >= "1.48")
+            info.I32(4).Raw("Info");
+        else
+            info.Str16("Info");
+        info.Str16("1.5");
+        b.I32(int32_t(info.B.size())).Raw(std::string(info.B.begin(), info.B.end()));
+    } else {
+        b.I32(5).Raw("XXXXX");
+    }
+    b.I32(0).I32(0);
+    b.B.insert(b.B.end(), Presets.B.begin(), Presets.B.end());
+    if (sct::NormalizeListVersion(Version) < "1.46") b.Zeros(80).I32(3).Zeros(3);
+    return b.B;
+}
+
+TEST(StructureFiles, OldVersionsReadAsTabled)
+{
+    Bytes noPresets;
+    noPresets.I32(0);
+    Bytes slot200;
+    slot200.I32(2).I32(200).Str16("Gone").I32(0).I32(3).Str16("Kept").I32(0);
+    struct Case {
+        std::string Stored, Read;
+        bool Info;
+        Bytes Presets;
+        int32_t PanelTop, WindowTop;
+        uint8_t State;
+        int32_t PresetCount;
+    } cases[] = {
+        {"1.00", "1.00", true, noPresets, 0, 155, 0, 0},  {"abcd", "1.04", false, noPresets, 0, 155, 0, 0},
+        {"1.47", "1.47", false, noPresets, 7, 104, 2, 0}, {"1.50", "1.50", true, noPresets, 7, 104, 2, 0},
+        {"1.63", "1.63", true, slot200, 7, 104, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        Design d;
+        std::string version;
+        ASSERT_TRUE(LoadDesign(OldList(c.Stored, c.Info, c.Presets), d.Master.Root(), version))
+            << d.Master.Root().LastError;
+        const TSPList& l = d.Master.Root();
+        EXPECT_EQ(version, c.Read);
+        EXPECT_EQ(l.GetPanelTop(), c.PanelTop);
+        EXPECT_EQ(l.FileFields.DesignWindow[0], c.WindowTop);
+        EXPECT_EQ(l.FileFields.DesignWindowState, c.State);
+        EXPECT_EQ(l.FileFields.DesignerName, c.Info ? "Ann" : "");
+        EXPECT_EQ(l.FileFields.InfoText, c.Info ? "Info" : "");
+        EXPECT_EQ(d.Master.Root().Presets().Count(), c.PresetCount);
+        if (c.PresetCount) EXPECT_EQ(d.Master.Root().Presets().Get(0).Name, "Kept");
+    }
+}
+
+TEST(StructureFiles, TruncatedAndInflatedFilesFailCleanly)
+{
+    Design d;
+    TSPBAse& c = d.Add(kGateType);
+    d.Add(kVoiceCombinerType).ConnectInput(0, 0, &c);
+    const std::vector<uint8_t> good = SaveDesign(d.Master.Root());
+    for (size_t n = 0; n < good.size(); ++n) {
+        Design e;
+        std::string version;
+        const std::vector<uint8_t> cut(good.begin(), good.begin() + ptrdiff_t(n));
+        const bool ok = LoadDesign(cut, e.Master.Root(), version);
+        // A cut inside the preset tag reads as a list without presets, as the format allows.
+        if (!ok)
+            EXPECT_EQ(e.Master.Root().ProcessorCount(), 0) << n;
+        else
+            EXPECT_GE(n, good.size() - 10) << n;
+    }
+    // A huge module count after an otherwise sound header.
+    Bytes none;
+    none.I32(0);
+    std::vector<uint8_t> huge = OldList("3.01", true, none);
+    Design e;
+    std::string version;
+    const size_t countAt = huge.size() - 4 - 4 - 4;
+    huge[countAt + 3] = 0x7f;
+    EXPECT_FALSE(LoadDesign(huge, e.Master.Root(), version));
+}
+
+TEST(StructureFiles, ModuleFileOpenedTwiceGivesTwoIds)
+{
+    Design d;
+    d.Add(kGateType);
+    const std::string file = (std::filesystem::temp_directory_path() / "tlv_module_test.sci").string();
+    ASSERT_TRUE(sct::SaveStructureFile(d.Master.Root(), file, 0)) << d.Master.Root().LastError;
+    Design e;
+    TSPBAse* first = nullptr;
+    TSPBAse* second = nullptr;
+    ASSERT_TRUE(sct::OpenStructureFile(e.Master.Root(), file, &first, 0)) << e.Master.Root().LastError;
+    ASSERT_TRUE(sct::OpenStructureFile(e.Master.Root(), file, &second, 0)) << e.Master.Root().LastError;
+    EXPECT_NE(first->ProcessorID, second->ProcessorID);
+    TSPBAse* none = nullptr;
+    EXPECT_FALSE(sct::OpenStructureFile(e.Master.Root(), file + ".missing", &none, 0));
+    std::filesystem::remove(file);
+}
+
+} // namespace
