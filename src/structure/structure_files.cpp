@@ -45,11 +45,6 @@ void Skip(TStream& S, int64_t N, const char* What)
     S.Seek(N, soCurrent);
 }
 
-std::string ReadText(TStream& S, const std::string& Version)
-{
-    return VersionAtLeast(Version, "1.48") ? ReadLongStr(S) : ReadStr16(S);
-}
-
 // Panel settings of lists before 1.63: read and dropped.
 void SkipOldPanelSettings(TStream& S)
 {
@@ -107,6 +102,11 @@ void EmptyLevel(TSPList& Level)
 } // namespace
 
 namespace sct {
+
+std::string ReadVersionedText(TStream& S, const std::string& Version)
+{
+    return VersionAtLeast(Version, "1.48") ? ReadLongStr(S) : ReadStr16(S);
+}
 
 std::string NormalizeListVersion(const std::string& Version)
 {
@@ -202,7 +202,7 @@ void ReadListHeader(TStream& S, TSPList& Level, std::string& Version)
     f.DesignerEmail = ReadStr16(S);
     f.DesignerWebSite = ReadStr16(S);
     f.Caption = ReadStr16(S);
-    f.InfoText = ReadText(S, Version);
+    f.InfoText = ReadVersionedText(S, Version);
     f.PluginVersion = ReadStr16(S);
     if (VersionAtLeast(Version, "1.64")) Level.SetUniqueId(ReadStr16(S));
     if (S.Position() - start > length) throw EReadError("Info block overruns its length");

@@ -26,6 +26,9 @@ bool ReadModuleFileHeader(TStream& S, std::string& Version);
 // The version a stored four-character field stands for.
 std::string NormalizeListVersion(const std::string& Version);
 
+// The long texts of lists: LongStr from 1.48 on, Str16 before.
+std::string ReadVersionedText(TStream& S, const std::string& Version);
+
 void WriteListHeader(TStream& S, TSPList& Level);
 void ReadListHeader(TStream& S, TSPList& Level, std::string& Version);
 void WriteDesignPresets(TStream& S, TSPList& Level);

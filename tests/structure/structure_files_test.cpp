@@ -9,7 +9,9 @@
 #include "foundation/streams.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/voice_modules.h"
+#include "structure/custom_processor.h"
 #include "structure/structure_files.h"
+#include "themes/theme.h"
 #include "support/test_host.h"
 
 namespace {
@@ -120,6 +122,49 @@ TEST(StructureFiles, ModulesConnectionsAndPresetsReSaveByteExact)
     ASSERT_EQ(e.Master.Root().ProcessorCount(), 2);
     EXPECT_EQ(e.Master.Root().Presets().Count(), 1);
     EXPECT_EQ(SaveDesign(e.Master.Root()), a);
+}
+
+TEST(StructureFiles, NestedProcessorsAndOwnSkinReSaveByteExact)
+{
+    themes::InitializeThemes();
+    {
+        Design d;
+        TSPList& root = d.Master.Root();
+        auto& outer = static_cast<TCustomSignalProcessor&>(d.Add(sct::kCustomProcessorType));
+        d.Add(sct::kCustomInputType, &outer.NestedLevel());
+        d.Add(sct::kCustomOutputType, &outer.NestedLevel());
+        auto& inner = static_cast<TCustomSignalProcessor&>(d.Add(sct::kCustomProcessorType, &outer.NestedLevel()));
+        d.Add(kGateType, &inner.NestedLevel());
+        outer.Input(0).Label = "Freq";
+        outer.NestedLevel().FileFields.Caption = "Nested";
+        root.Presets().Add().Name = "P";
+        // An own skin, taken in the way a design file brings one.
+        TMemoryStream skin;
+        root.SetThemeIndex(1);
+        root.WriteEmbeddedSkin(skin, true, false);
+        skin.SetPosition(0);
+        ASSERT_TRUE(root.ReadEmbeddedSkin(skin));
+
+        const std::vector<uint8_t> a = SaveDesign(root);
+        const std::string text(a.begin(), a.end());
+        EXPECT_NE(text.find("INLSPT"), std::string::npos);
+        // Three list headers: the root and two nested levels.
+        size_t lists = 0;
+        for (size_t at = text.find("SCDINFO"); at != std::string::npos; at = text.find("SCDINFO", at + 1))
+            ++lists;
+        EXPECT_EQ(lists, 3u);
+
+        Design e;
+        std::string version;
+        ASSERT_TRUE(LoadDesign(a, e.Master.Root(), version)) << e.Master.Root().LastError;
+        auto& readOuter = dynamic_cast<TCustomSignalProcessor&>(e.Master.Root().Processor(0));
+        ASSERT_EQ(readOuter.InputCount(), 1);
+        EXPECT_EQ(readOuter.Input(0).Label, "Freq");
+        EXPECT_EQ(readOuter.NestedLevel().FileFields.Caption, "Nested");
+        EXPECT_TRUE(e.Master.Root().UsesOwnTheme());
+        EXPECT_EQ(SaveDesign(e.Master.Root()), a);
+    }
+    themes::FinalizeThemes();
 }
 
 // A root list of the given version with no modules, built by hand.
