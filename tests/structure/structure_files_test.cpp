@@ -9,6 +9,7 @@
 #include "foundation/streams.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/voice_modules.h"
+#include "fuzz_files.h"
 #include "structure/custom_processor.h"
 #include "structure/structure_files.h"
 #include "themes/theme.h"
@@ -257,6 +258,23 @@ TEST(StructureFiles, TruncatedAndInflatedFilesFailCleanly)
     const size_t countAt = huge.size() - 4 - 4 - 4;
     huge[countAt + 3] = 0x7f;
     EXPECT_FALSE(LoadDesign(huge, e.Master.Root(), version));
+}
+
+TEST(StructureFiles, DamagedDesignFilesFailCleanly)
+{
+    Design d;
+    auto& outer = static_cast<TCustomSignalProcessor&>(d.Add(sct::kCustomProcessorType));
+    d.Add(sct::kCustomInputType, &outer.NestedLevel());
+    TSPBAse& gate = d.Add(kGateType);
+    d.Add(kVoiceCombinerType).ConnectInput(0, 0, &gate);
+    d.Master.Root().Presets().Add().Name = "P";
+    tlv_test::FuzzInChild(
+        SaveDesign(d.Master.Root()), 61, tlv_test::FuzzRounds(300), [](const std::vector<uint8_t>& bytes) {
+            Design e;
+            std::string version;
+            // A refused file leaves nothing behind in the level.
+            return LoadDesign(bytes, e.Master.Root(), version) || e.Master.Root().ProcessorCount() == 0;
+        });
 }
 
 TEST(StructureFiles, ModuleFileOpenedTwiceGivesTwoIds)
