@@ -17,6 +17,9 @@ constexpr size_t kPortTextLimit = 32;
 constexpr int64_t kMinModuleRecord = 60;
 constexpr int64_t kMinPortRecord = 60;
 constexpr int64_t kConnectionRecord = 16;
+constexpr int64_t kMinPropertyRecord = 22;
+
+bool FourByteKind(int16_t Kind) { return Kind == 2 || (Kind >= 5 && Kind <= 15); }
 
 void SkipExtension(TStream& S)
 {
@@ -108,6 +111,43 @@ void ReadPortRecord(TStream& S, TSPIOPort& Port, const std::string& Version)
     Port.ClearFlags();
 }
 
+void WritePropertyRecord(TStream& S, const TPropertyRecord& Property)
+{
+    WriteTrimmedStr16(S, Property.Name);
+    WriteTrimmedStr16(S, Property.Hint);
+    WriteInt16(S, Property.Kind);
+    if (Property.Kind == 1)
+        WriteByte(S, Property.Value != 0 ? 1 : 0);
+    else if (FourByteKind(Property.Kind))
+        WriteInt32(S, int32_t(Property.Value));
+    else if (Property.Kind == 3)
+        S.WriteBuffer(&Property.Value, 8);
+    else if (Property.Kind == 4)
+        WriteTrimmedStr16(S, Property.Text);
+    S.WriteBuffer(Property.Stored.data(), int64_t(Property.Stored.size()));
+    WriteInt32(S, 0);
+}
+
+void ReadPropertyRecord(TStream& S, TPropertyRecord& Property, const std::string& Version)
+{
+    (void)Version;
+    Property.Name = ReadStr16(S);
+    Property.Hint = ReadStr16(S);
+    Property.Kind = ReadInt16(S);
+    Property.Value = 0;
+    Property.Text.clear();
+    if (Property.Kind == 1)
+        Property.Value = ReadByte(S);
+    else if (FourByteKind(Property.Kind))
+        Property.Value = ReadInt32(S);
+    else if (Property.Kind == 3)
+        S.ReadBuffer(&Property.Value, 8);
+    else if (Property.Kind == 4)
+        Property.Text = ReadStr16(S);
+    S.ReadBuffer(Property.Stored.data(), int64_t(Property.Stored.size()));
+    SkipExtension(S);
+}
+
 void WriteModuleRecord(TStream& S, TSPBAse& Module)
 {
     TProcessorInfo info;
@@ -143,7 +183,16 @@ TSPBAse& ReadModuleRecord(TStream& S, TSPList& Level, const std::string& Version
     TSPBAse& m = *info.Processor;
     m.MultiVoice = ReadByte(S) != 0;
     m.Disabled = ReadByte(S) != 0;
-    if (!spm::VersionAtLeast(Version, "1.63")) throw EReadError("Module lists before version 1.63 are not read here");
+    if (!spm::VersionAtLeast(Version, "1.63")) {
+        const int32_t n = ReadCount(S, kMinPropertyRecord, "properties");
+        std::vector<TSPOldProperty> old;
+        for (int32_t i = 0; i < n; ++i) {
+            TPropertyRecord p;
+            ReadPropertyRecord(S, p, Version);
+            old.push_back({float(p.Value), p.Text});
+        }
+        if (!old.empty()) m.AssignOldProperties(old);
+    }
     auto* custom = dynamic_cast<TCustomSignalProcessor*>(&m);
     // A custom processor's ports come from the port modules of its nested level, so its
     // records wait until that level is read.

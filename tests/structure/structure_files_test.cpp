@@ -11,6 +11,7 @@
 #include "spmodules/voice_modules.h"
 #include "fuzz_files.h"
 #include "structure/custom_processor.h"
+#include "structure/design_lists.h"
 #include "structure/structure_files.h"
 #include "themes/theme.h"
 #include "support/test_host.h"
@@ -275,6 +276,39 @@ TEST(StructureFiles, DamagedDesignFilesFailCleanly)
             // A refused file leaves nothing behind in the level.
             return LoadDesign(bytes, e.Master.Root(), version) || e.Master.Root().ProcessorCount() == 0;
         });
+}
+
+TEST(StructureFiles, PropertyRecordsByKind)
+{
+    struct Case {
+        int16_t Kind;
+        double Value;
+        std::string Text;
+        int64_t ValueBytes;
+    } cases[] = {{1, 1, "", 1}, {2, -7, "", 4}, {9, 300, "", 4}, {3, 0.125, "", 8}, {4, 0, "Saw", 6}, {99, 0, "", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        sct::TPropertyRecord p;
+        p.Name = "Mode";
+        p.Hint = "h";
+        p.Kind = c.Kind;
+        p.Value = c.Value;
+        p.Text = c.Text;
+        p.Stored[11] = 5;
+        TMemoryStream s;
+        sct::WritePropertyRecord(s, p);
+        // Two Str16 texts, the kind, the value, 12 stored bytes and an empty extension.
+        EXPECT_EQ(s.Size(), 7 + 4 + 2 + c.ValueBytes + 12 + 4);
+        s.SetPosition(0);
+        sct::TPropertyRecord q;
+        sct::ReadPropertyRecord(s, q, "1.50");
+        EXPECT_EQ(s.Position(), s.Size());
+        EXPECT_EQ(q.Name, "Mode");
+        EXPECT_EQ(q.Kind, c.Kind);
+        EXPECT_EQ(q.Value, c.Value);
+        EXPECT_EQ(q.Text, c.Text);
+        EXPECT_EQ(q.Stored[11], 5);
+    }
 }
 
 TEST(StructureFiles, ModuleFileOpenedTwiceGivesTwoIds)
