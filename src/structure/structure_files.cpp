@@ -7,8 +7,10 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "platform/atomic_file.h"
+#include "structure/custom_processor.h"
 #include "structure/design_lists.h"
 #include "structure/sp_list.h"
+#include "structure/sp_master.h"
 
 namespace {
 
@@ -270,6 +272,15 @@ bool ReadDesignList(TStream& S, TSPList& Level, std::string& Version)
 bool SaveStructureFile(TSPList& Level, const std::string& FileName, int Kind)
 {
     TMemoryStream s;
+    TSPMaster* master = Level.Master();
+    if (master) master->BeginUpdate();
+    struct Unlock {
+        TSPMaster* M;
+        ~Unlock()
+        {
+            if (M) M->EndUpdate();
+        }
+    } unlock{master};
     try {
         if (Kind == 0) {
             if (Level.ProcessorCount() == 0) {
@@ -310,6 +321,10 @@ bool OpenStructureFile(TSPList& Level, const std::string& FileName, TSPBAse** Mo
             }
             TSPBAse& m = ReadModuleRecord(s, Level, version);
             m.ProcessorID = Level.Root().NewProcessorID();
+            if (auto* custom = dynamic_cast<TCustomSignalProcessor*>(&m)) {
+                custom->NestedLevel().FixDuplicateIDs();
+                custom->NestedLevel().AppendControlIndexes();
+            }
             if (ModuleOut) *ModuleOut = &m;
             return true;
         }
@@ -321,7 +336,15 @@ bool OpenStructureFile(TSPList& Level, const std::string& FileName, TSPBAse** Mo
         Level.LastError = e.what();
         return false;
     }
-    return ReadDesignList(s, Level, version);
+    TSPMaster* master = Level.Master();
+    if (master) master->BeginUpdate();
+    const bool read = ReadDesignList(s, Level, version);
+    if (read && master) {
+        master->RenumberControlsForVersion(version);
+        if (!VersionAtLeast(version, "2.03")) master->FirePresetsToPrograms();
+    }
+    if (master) master->EndUpdate();
+    return read;
 }
 
 } // namespace sct

@@ -10,6 +10,7 @@
 #include "spmodules/midi_sources.h"
 #include "spmodules/voice_modules.h"
 #include "fuzz_files.h"
+#include "platform/atomic_file.h"
 #include "structure/custom_processor.h"
 #include "structure/design_lists.h"
 #include "structure/structure_files.h"
@@ -187,6 +188,7 @@ std::vector<uint8_t> OldList(const std::string& Version, bool WithInfo, const By
         else
             info.Str16("Info");
         info.Str16("1.5");
+        if (Version >= "1.64") info.Str16("Abcd");
         b.I32(int32_t(info.B.size())).Raw(std::string(info.B.begin(), info.B.end()));
     } else {
         b.I32(5).Raw("XXXXX");
@@ -276,6 +278,44 @@ TEST(StructureFiles, DamagedDesignFilesFailCleanly)
             // A refused file leaves nothing behind in the level.
             return LoadDesign(bytes, e.Master.Root(), version) || e.Master.Root().ProcessorCount() == 0;
         });
+}
+
+TEST(StructureFiles, OpenedDesignFilesHandOldPresetsToTheHost)
+{
+    const std::string file = (std::filesystem::temp_directory_path() / "tlv_design_test.scd").string();
+    Bytes none;
+    none.I32(0);
+    struct Case {
+        std::string Name;
+        std::vector<uint8_t> Content;
+        bool Opens;
+        int Fired;
+    } cases[] = {
+        {"old", OldList("2.02", true, none), true, 1},
+        {"wrong magic", std::vector<uint8_t>(1100, 'x'), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(plat::WriteFileAtomically(file, std::string(c.Content.begin(), c.Content.end())));
+        Design d;
+        int fired = 0;
+        d.Master.OnPresetsToPrograms = [&] { ++fired; };
+        EXPECT_EQ(sct::OpenStructureFile(d.Master.Root(), file, nullptr, 1), c.Opens);
+        EXPECT_EQ(fired, c.Fired);
+        EXPECT_EQ(d.Host.LockDepth, 0);
+    }
+    // A current file saved and opened again fires nothing.
+    Design d;
+    d.Master.Root().FileFields.Caption = "Saved";
+    ASSERT_TRUE(sct::SaveStructureFile(d.Master.Root(), file, 1));
+    EXPECT_EQ(d.Host.LockDepth, 0);
+    Design e;
+    int fired = 0;
+    e.Master.OnPresetsToPrograms = [&] { ++fired; };
+    ASSERT_TRUE(sct::OpenStructureFile(e.Master.Root(), file, nullptr, 1));
+    EXPECT_EQ(e.Master.Root().FileFields.Caption, "Saved");
+    EXPECT_EQ(fired, 0);
+    std::filesystem::remove(file);
 }
 
 TEST(StructureFiles, PropertyRecordsByKind)
