@@ -16,6 +16,8 @@
 #include "structure/structure_files.h"
 #include "themes/theme.h"
 #include "support/test_host.h"
+#include "require_tools.h"
+#include "test_files.h"
 
 namespace {
 
@@ -316,6 +318,49 @@ TEST(StructureFiles, OpenedDesignFilesHandOldPresetsToTheHost)
     EXPECT_EQ(e.Master.Root().FileFields.Caption, "Saved");
     EXPECT_EQ(fired, 0);
     std::filesystem::remove(file);
+}
+
+TEST(StructureFiles, OldLayoutsFromPythonFixtures)
+{
+    TLV_NEED(tlv_test::HaveProgram(tlv_test::kSystemPython), tlv_test::kSystemPython);
+    const auto dir = std::filesystem::temp_directory_path() / "tlv_old_designs";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(tlv_test::RunProgram(
+                  {tlv_test::kSystemPython, tlv_test::SourcePath("tests/structure/old_design_files.py"), dir.string()}),
+              0);
+    struct Case {
+        std::string File, Version;
+        int32_t PanelTop, WindowTop;
+        uint8_t State, PlayMode;
+        std::string Designer;
+        std::vector<std::string> Presets;
+    } cases[] = {
+        {"v100.scd", "1.00", 0, 155, 0, 1, "Ann", {"First", "Second"}},
+        {"letters.scd", "1.04", 0, 155, 0, 1, "Ann", {}},
+        {"v147.scd", "1.47", 7, 104, 2, 0, "", {"Only"}},
+        {"v150.scd", "1.50", 7, 104, 2, 0, "Ann", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        Design d;
+        const std::vector<uint8_t> bytes = tlv_test::ReadFileBytes((dir / c.File).string());
+        std::string version;
+        ASSERT_TRUE(LoadDesign(bytes, d.Master.Root(), version)) << d.Master.Root().LastError;
+        const TSPList& l = d.Master.Root();
+        EXPECT_EQ(version, c.Version);
+        EXPECT_EQ(l.GetPanelTop(), c.PanelTop);
+        EXPECT_EQ(l.GetPanelLeft(), c.PanelTop == 0 ? 0 : 9);
+        EXPECT_EQ(l.FileFields.DesignWindow[0], c.WindowTop);
+        EXPECT_EQ(l.FileFields.DesignWindowState, c.State);
+        EXPECT_EQ(l.FileFields.PanelPlayMode, c.PlayMode);
+        EXPECT_EQ(l.FileFields.DesignerName, c.Designer);
+        EXPECT_EQ(l.FileFields.PresetBankName, "Bank.pch");
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < d.Master.Root().Presets().Count(); ++i)
+            names.push_back(d.Master.Root().Presets().Get(i).Name);
+        EXPECT_EQ(names, c.Presets);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(StructureFiles, PropertyRecordsByKind)
