@@ -13,10 +13,13 @@ namespace {
 
 class Knob : public TSPGuiController {};
 
-// The studio form: the card base's ten parameters come first.
+// The studio form puts the card base's ten parameters first; the plug-in core none.
 class StudioDesignCard : public sct::TPBPlugin<TRizududivFX> {
 public:
-    StudioDesignCard() : TPBPlugin(cards::kFirstOwnParameter), Rate(MakeRateInfo(44100, 64)) {}
+    explicit StudioDesignCard(uint8_t First = cards::kFirstOwnParameter)
+        : TPBPlugin(First), Rate(MakeRateInfo(44100, 64))
+    {
+    }
     TDSPRateInfo& RateInfo() override { return Rate; }
     TDSPRateInfo Rate;
 };
@@ -39,7 +42,7 @@ Knob& AddKnob(TSPList& Level, const std::string& Caption, int32_t Order)
 }
 
 struct Fixture {
-    Fixture()
+    explicit Fixture(uint8_t First = cards::kFirstOwnParameter) : Card(First)
     {
         InitSignalBlocks();
         for (int i = 0; i < 3; ++i)
@@ -52,27 +55,30 @@ struct Fixture {
 
 TEST(DesignHost, PanelControlsFollowTheCardsOwnParameters)
 {
-    Fixture f;
-    EXPECT_EQ(f.Card.ParameterCount, 13);
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(f.Knobs[size_t(i)]->ParameterIndex, 10 + i);
-        EXPECT_EQ(f.Card.ParamInfo(10 + i).Name, "K" + std::to_string(i));
-        const TParamCtrl* nrpn = f.Card.CtrlMap->GetMapping(cards::kKindNRPN, 16 + i, 0);
-        ASSERT_NE(nrpn, nullptr);
-        EXPECT_EQ(nrpn->Target, 10 + i);
+    for (const int32_t first : {10, 0}) {
+        SCOPED_TRACE(first);
+        Fixture f{uint8_t(first)};
+        EXPECT_EQ(f.Card.ParameterCount, first + 3);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(f.Knobs[size_t(i)]->ParameterIndex, first + i);
+            EXPECT_EQ(f.Card.ParamInfo(first + i).Name, "K" + std::to_string(i));
+            const TParamCtrl* nrpn = f.Card.CtrlMap->GetMapping(cards::kKindNRPN, 16 + i, 0);
+            ASSERT_NE(nrpn, nullptr);
+            EXPECT_EQ(nrpn->Target, first + i);
+        }
+        // Two controls on controller 7: the first one keeps it.
+        f.Knobs[0]->SetMidiNumber(7);
+        f.Knobs[2]->SetMidiNumber(7);
+        f.Card.RebuildParameters();
+        const TParamCtrl* cc = f.Card.CtrlMap->GetMapping(cards::kKindCC, 7, 0);
+        ASSERT_NE(cc, nullptr);
+        EXPECT_EQ(cc->Target, first);
+        EXPECT_EQ(f.Card.CtrlMap->GetMapping(cards::kKindCC, 7, 1), nullptr);
+        f.Card.SetParameterValue(first + 1, 7);
+        EXPECT_FLOAT_EQ(f.Card.GetParameter(first + 1), 7);
+        EXPECT_FLOAT_EQ(f.Knobs[1]->GetValue(-1), 7);
     }
-    // Two controls on controller 7: the first one keeps it.
-    f.Knobs[0]->SetMidiNumber(7);
-    f.Knobs[2]->SetMidiNumber(7);
-    f.Card.RebuildParameters();
-    const TParamCtrl* cc = f.Card.CtrlMap->GetMapping(cards::kKindCC, 7, 0);
-    ASSERT_NE(cc, nullptr);
-    EXPECT_EQ(cc->Target, 10);
-    EXPECT_EQ(f.Card.CtrlMap->GetMapping(cards::kKindCC, 7, 1), nullptr);
-    f.Card.SetParameterValue(11, 7);
-    EXPECT_FLOAT_EQ(f.Card.GetParameter(11), 7);
-    EXPECT_FLOAT_EQ(f.Knobs[1]->GetValue(-1), 7);
 }
 
 TEST(DesignHost, ProgramChunksCarryNamedProgramsOnly)
