@@ -164,6 +164,27 @@ public:
         return Stream.Position() - start;
     }
 
+    // Loads keep the design from compiling until their end.
+    void BeginUpdate(bool FullUpdate) override
+    {
+        Base::BeginUpdate(FullUpdate);
+        FMaster->BeginLoad();
+    }
+    void EndUpdate(bool FullUpdate) override
+    {
+        FMaster->EndLoad();
+        FMaster->CompileIfPending();
+        Base::EndUpdate(FullUpdate);
+    }
+    bool ReadBank(TStream& Stream, int32_t Version) override
+    {
+        return WhileLoading([&] { return Base::ReadBank(Stream, Version); });
+    }
+    bool ReadProgramFile(TStream& Stream) override
+    {
+        return WhileLoading([&] { return Base::ReadProgramFile(Stream); });
+    }
+
     // Named design presets become the programs of their number.
     void CapturePresets()
     {
@@ -186,6 +207,22 @@ public:
     }
 
 private:
+    template <class F> bool WhileLoading(F Read)
+    {
+        FMaster->BeginLoad();
+        struct End {
+            TSPMaster& M;
+            ~End() { M.EndLoad(); }
+        };
+        bool read = false;
+        {
+            End end{*FMaster};
+            read = Read();
+        }
+        FMaster->CompileIfPending();
+        return read;
+    }
+
     static std::string Trimmed(const std::string& Text)
     {
         const size_t a = Text.find_first_not_of(' ');

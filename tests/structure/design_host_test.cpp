@@ -133,4 +133,19 @@ TEST(DesignHost, NamedPresetsBecomeProgramsOfTheirNumber)
     EXPECT_EQ(f.Card.CurrentProgram(), 0);
 }
 
+TEST(DesignHost, CardUpdatesHoldTheDesignsLoad)
+{
+    Fixture f;
+    f.Card.BeginUpdate(true);
+    EXPECT_TRUE(f.Card.Master().IsLoading());
+    f.Card.EndUpdate(true);
+    EXPECT_FALSE(f.Card.Master().IsLoading());
+    // A refused bank still ends the load.
+    TMemoryStream junk;
+    WriteTag(junk, "junk");
+    junk.SetPosition(0);
+    EXPECT_FALSE(f.Card.ReadProgramFile(junk));
+    EXPECT_FALSE(f.Card.Master().IsLoading());
+}
+
 } // namespace
