@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/stream_helpers.h"
 #include "spmodules/signal_processor.h"
 #include "structure/sp_list.h"
 
@@ -125,6 +126,9 @@ public:
 
     bool IconTransparent = true;
     bool InParentPanelFlag = true;
+    // The icon on the module box, kept as its file's bytes.
+    TPictureFile Picture;
+    std::string PictureFileName;
 
 private:
     // Sources resolved through output N; the later enabled-source questions carry no output

@@ -4,7 +4,9 @@
 #include "foundation/streams.h"
 #include "spmodules/channel_modules.h"
 #include "spmodules/sp_base.h"
+#include "structure/custom_processor.h"
 #include "structure/module_factory.h"
+#include "structure/structure_files.h"
 #include "structure/sp_list.h"
 
 namespace {
@@ -15,6 +17,9 @@ constexpr size_t kPortTextLimit = 32;
 constexpr int64_t kMinModuleRecord = 60;
 constexpr int64_t kMinPortRecord = 60;
 constexpr int64_t kConnectionRecord = 16;
+constexpr int64_t kMinPropertyRecord = 22;
+
+bool FourByteKind(int16_t Kind) { return Kind == 2 || (Kind >= 5 && Kind <= 15); }
 
 void SkipExtension(TStream& S)
 {
@@ -22,9 +27,21 @@ void SkipExtension(TStream& S)
     S.Seek(n, soCurrent);
 }
 
-std::string ReadText(TStream& S, const std::string& Version)
+// The stored fields of a port record, laid over a port the module made itself.
+void CopyPortRecord(const TSPIOPort& From, TSPIOPort& To)
 {
-    return spm::VersionAtLeast(Version, "1.48") ? ReadLongStr(S) : ReadStr16(S);
+    To.Name = From.Name;
+    To.Label = From.Label;
+    To.Description = From.Description;
+    To.Disabled = From.Disabled;
+    To.Kind = From.Kind;
+    To.Visible = From.Visible;
+    To.Minimum = From.Minimum;
+    To.Maximum = From.Maximum;
+    To.Default = From.Default;
+    To.Step = From.Step;
+    To.ValueKind = From.ValueKind;
+    To.Stored = From.Stored;
 }
 
 } // namespace
@@ -53,7 +70,7 @@ void ReadProcessorInfo(TStream& S, TProcessorInfo& Info, const std::string& Vers
     Info.PanelX = ReadInt32(S);
     Info.PanelY = ReadInt32(S);
     Info.TypeId = ReadInt32(S);
-    Info.Description = ReadText(S, Version);
+    Info.Description = ReadVersionedText(S, Version);
     Info.Name = ReadStr16(S);
     Info.ID = ReadInt32(S);
     S.Seek(kReservedInfoBytes, soCurrent);
@@ -80,7 +97,7 @@ void ReadPortRecord(TStream& S, TSPIOPort& Port, const std::string& Version)
 {
     Port.Name = ReadStr16(S).substr(0, kPortTextLimit);
     Port.Label = ReadStr16(S).substr(0, kPortTextLimit);
-    Port.Description = ReadText(S, Version);
+    Port.Description = sct::ReadVersionedText(S, Version);
     Port.Disabled = ReadByte(S) != 0;
     Port.Kind = ReadByte(S);
     Port.Visible = ReadByte(S) != 0;
@@ -92,6 +109,43 @@ void ReadPortRecord(TStream& S, TSPIOPort& Port, const std::string& Version)
     S.ReadBuffer(Port.Stored.data(), int64_t(Port.Stored.size()));
     SkipExtension(S);
     Port.ClearFlags();
+}
+
+void WritePropertyRecord(TStream& S, const TPropertyRecord& Property)
+{
+    WriteTrimmedStr16(S, Property.Name);
+    WriteTrimmedStr16(S, Property.Hint);
+    WriteInt16(S, Property.Kind);
+    if (Property.Kind == 1)
+        WriteByte(S, Property.Value != 0 ? 1 : 0);
+    else if (FourByteKind(Property.Kind))
+        WriteInt32(S, int32_t(Property.Value));
+    else if (Property.Kind == 3)
+        S.WriteBuffer(&Property.Value, 8);
+    else if (Property.Kind == 4)
+        WriteTrimmedStr16(S, Property.Text);
+    S.WriteBuffer(Property.Stored.data(), int64_t(Property.Stored.size()));
+    WriteInt32(S, 0);
+}
+
+void ReadPropertyRecord(TStream& S, TPropertyRecord& Property, const std::string& Version)
+{
+    (void)Version;
+    Property.Name = ReadStr16(S);
+    Property.Hint = ReadStr16(S);
+    Property.Kind = ReadInt16(S);
+    Property.Value = 0;
+    Property.Text.clear();
+    if (Property.Kind == 1)
+        Property.Value = ReadByte(S);
+    else if (FourByteKind(Property.Kind))
+        Property.Value = ReadInt32(S);
+    else if (Property.Kind == 3)
+        S.ReadBuffer(&Property.Value, 8);
+    else if (Property.Kind == 4)
+        Property.Text = ReadStr16(S);
+    S.ReadBuffer(Property.Stored.data(), int64_t(Property.Stored.size()));
+    SkipExtension(S);
 }
 
 void WriteModuleRecord(TStream& S, TSPBAse& Module)
@@ -113,6 +167,10 @@ void WriteModuleRecord(TStream& S, TSPBAse& Module)
         for (const TSPIOPort& p : *ports)
             WritePortRecord(S, p);
     }
+    if (auto* custom = dynamic_cast<TCustomSignalProcessor*>(&Module)) {
+        WritePictureBlock(S, custom->Picture, custom->PictureFileName);
+        WriteDesignList(S, custom->NestedLevel(), false, false);
+    }
     Module.WriteDataToStream(S);
     WriteInt32(S, 0);
 }
@@ -125,13 +183,43 @@ TSPBAse& ReadModuleRecord(TStream& S, TSPList& Level, const std::string& Version
     TSPBAse& m = *info.Processor;
     m.MultiVoice = ReadByte(S) != 0;
     m.Disabled = ReadByte(S) != 0;
-    if (!spm::VersionAtLeast(Version, "1.63")) throw EReadError("Module lists before version 1.63 are not read here");
-    for (auto* ports : {&m.Inputs, &m.Outputs}) {
+    if (!spm::VersionAtLeast(Version, "1.63")) {
+        const int32_t n = ReadCount(S, kMinPropertyRecord, "properties");
+        std::vector<TSPOldProperty> old;
+        for (int32_t i = 0; i < n; ++i) {
+            TPropertyRecord p;
+            ReadPropertyRecord(S, p, Version);
+            old.push_back({float(p.Value), p.Text});
+        }
+        if (!old.empty()) m.AssignOldProperties(old);
+    }
+    auto* custom = dynamic_cast<TCustomSignalProcessor*>(&m);
+    // A custom processor's ports come from the port modules of its nested level, so its
+    // records wait until that level is read.
+    std::vector<TSPIOPort> held[2];
+    for (int side = 0; side < 2; ++side) {
+        std::vector<TSPIOPort>& ports = side == 0 ? m.Inputs : m.Outputs;
         const int32_t n = ReadCount(S, kMinPortRecord, "ports");
         // Records beyond the ports the module has are read and dropped.
         for (int32_t i = 0; i < n; ++i) {
             TSPIOPort spare;
-            ReadPortRecord(S, size_t(i) < ports->size() ? (*ports)[size_t(i)] : spare, Version);
+            if (custom) {
+                ReadPortRecord(S, held[side].emplace_back(), Version);
+                continue;
+            }
+            ReadPortRecord(S, size_t(i) < ports.size() ? ports[size_t(i)] : spare, Version);
+        }
+    }
+    if (custom) {
+        if (!ReadPictureBlock(S, custom->Picture, custom->PictureFileName))
+            throw EReadError("Custom processor picture is missing");
+        std::string nestedVersion;
+        if (!ReadDesignList(S, custom->NestedLevel(), nestedVersion)) throw EReadError(custom->NestedLevel().LastError);
+        custom->RebuildPorts();
+        for (int side = 0; side < 2; ++side) {
+            std::vector<TSPIOPort>& ports = side == 0 ? m.Inputs : m.Outputs;
+            for (size_t i = 0; i < held[side].size() && i < ports.size(); ++i)
+                CopyPortRecord(held[side][i], ports[i]);
         }
     }
     m.ReadDataFromStream(S, Version);

@@ -3,6 +3,8 @@
 // The processor list and the connection list of one design level, as design files and the
 // designer's clipboard store them. Readers throw EReadError on a damaged list.
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 class TStream;
@@ -14,6 +16,20 @@ struct TSPIOPort;
 namespace sct {
 
 inline constexpr const char* kDesignListVersion = "3.01";
+
+// One stored property: module records of old files and the rack's card properties.
+struct TPropertyRecord {
+    std::string Name;
+    std::string Hint;
+    int16_t Kind = 0;
+    // Kind 1 a boolean, 2 and 5..15 a 32-bit integer, 3 a double, 4 the text; others none.
+    double Value = 0;
+    std::string Text;
+    std::array<uint8_t, 12> Stored{};
+};
+
+void WritePropertyRecord(TStream& S, const TPropertyRecord& Property);
+void ReadPropertyRecord(TStream& S, TPropertyRecord& Property, const std::string& Version);
 
 void WriteProcessorInfo(TStream& S, const TProcessorInfo& Info);
 void ReadProcessorInfo(TStream& S, TProcessorInfo& Info, const std::string& Version);

@@ -14,6 +14,7 @@
 #include "platform/canvas.h"
 #include "spmodules/sp_base.h"
 #include "structure/design_presets.h"
+#include "structure/list_file_fields.h"
 
 class TSPMaster;
 class TSPList;
@@ -144,6 +145,8 @@ public:
     int32_t GetPanelLeft() const { return FPanelLeft; }
     int32_t GetPanelTop() const { return FPanelTop; }
     bool IsTransparent() const { return FTransparent; }
+    int32_t GetBackgroundIndex() const { return FBackgroundIndex; }
+    bool GetShowCaption() const { return FShowCaption; }
     bool BackgroundDirty() const { return FBackDirty; }
     // The root, and a nested level whose processor keeps it off the parent's panel.
     bool HasOwnSurface();
@@ -183,6 +186,9 @@ public:
     const std::string& GetWebAddress() { return Root().FWebAddress; }
     void MakeUniqueId();
     const std::string& UniqueId() const { return FUniqueId; }
+    void SetUniqueId(const std::string& Id) { FUniqueId = Id; }
+    // The list-header fields a design file carries for this level.
+    sct::TListFileFields FileFields;
     // The panels' repaint, until panels register with their level.
     std::function<void()> OnRepaintPanels;
 

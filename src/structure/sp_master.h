@@ -110,6 +110,12 @@ public:
     // Steady milliseconds for the voice-off timing; tests inject their own.
     std::function<int64_t()> MillisecondClock;
     std::function<void()> OnChanged;
+    // Designs from before the presets became programs: the hosting card takes them over.
+    std::function<void()> OnPresetsToPrograms;
+    void FirePresetsToPrograms()
+    {
+        if (OnPresetsToPrograms) OnPresetsToPrograms();
+    }
 
     std::string FileName = "Untitled.scd";
     bool Modified = false;

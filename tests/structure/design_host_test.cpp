@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/streams.h"
+#include "plugins/effect_bases.h"
+#include "spmodules/gui_control.h"
+#include "structure/design_host.h"
+#include "support/test_host.h"
+
+namespace {
+
+class Knob : public TSPGuiController {};
+
+// The studio form puts the card base's ten parameters first; the plug-in core none.
+class StudioDesignCard : public sct::TPBPlugin<TRizududivFX> {
+public:
+    explicit StudioDesignCard(uint8_t First = cards::kFirstOwnParameter)
+        : TPBPlugin(First), Rate(MakeRateInfo(44100, 64))
+    {
+    }
+    TDSPRateInfo& RateInfo() override { return Rate; }
+    TDSPRateInfo Rate;
+};
+
+Knob& AddKnob(TSPList& Level, const std::string& Caption, int32_t Order)
+{
+    TProcessorInfo info;
+    info.TypeId = 100;
+    info.NewProcessor = true;
+    auto m = std::make_unique<Knob>();
+    Knob& ref = *m;
+    EXPECT_TRUE(Level.AttachProcessor(std::move(m), info)) << Level.LastError;
+    ref.Caption = Caption;
+    ref.SetControlIndex(Order);
+    ref.SetInPresets(true);
+    ref.Minimum = 0;
+    ref.Maximum = 10;
+    ref.Step = 1;
+    return ref;
+}
+
+struct Fixture {
+    explicit Fixture(uint8_t First = cards::kFirstOwnParameter) : Card(First)
+    {
+        InitSignalBlocks();
+        for (int i = 0; i < 3; ++i)
+            Knobs.push_back(&AddKnob(Card.Master().Root(), "K" + std::to_string(i), i));
+        Card.RebuildParameters();
+    }
+    StudioDesignCard Card;
+    std::vector<Knob*> Knobs;
+};
+
+TEST(DesignHost, PanelControlsFollowTheCardsOwnParameters)
+{
+    for (const int32_t first : {10, 0}) {
+        SCOPED_TRACE(first);
+        Fixture f{uint8_t(first)};
+        EXPECT_EQ(f.Card.ParameterCount, first + 3);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(f.Knobs[size_t(i)]->ParameterIndex, first + i);
+            EXPECT_EQ(f.Card.ParamInfo(first + i).Name, "K" + std::to_string(i));
+            const TParamCtrl* nrpn = f.Card.CtrlMap->GetMapping(cards::kKindNRPN, 16 + i, 0);
+            ASSERT_NE(nrpn, nullptr);
+            EXPECT_EQ(nrpn->Target, first + i);
+        }
+        // Two controls on controller 7: the first one keeps it.
+        f.Knobs[0]->SetMidiNumber(7);
+        f.Knobs[2]->SetMidiNumber(7);
+        f.Card.RebuildParameters();
+        const TParamCtrl* cc = f.Card.CtrlMap->GetMapping(cards::kKindCC, 7, 0);
+        ASSERT_NE(cc, nullptr);
+        EXPECT_EQ(cc->Target, first);
+        EXPECT_EQ(f.Card.CtrlMap->GetMapping(cards::kKindCC, 7, 1), nullptr);
+        f.Card.SetParameterValue(first + 1, 7);
+        EXPECT_FLOAT_EQ(f.Card.GetParameter(first + 1), 7);
+        EXPECT_FLOAT_EQ(f.Knobs[1]->GetValue(-1), 7);
+    }
+}
+
+TEST(DesignHost, ProgramChunksCarryNamedProgramsOnly)
+{
+    Fixture f;
+    struct Case {
+        std::string Name;
+        bool Values;
+    } cases[] = {{"Warm", true}, {"  ", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        f.Card.SetProgramName(0, c.Name);
+        f.Card.SetParameterValue(10, 4);
+        TMemoryStream s;
+        const int64_t written = f.Card.WriteProgramChunk(0, s);
+        EXPECT_EQ(written, s.Size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Memory()), 4), "PgCn");
+        f.Card.SetParameterValue(10, 9);
+        s.SetPosition(0);
+        EXPECT_EQ(f.Card.ReadProgramChunk(0, s), written);
+        EXPECT_FLOAT_EQ(f.Card.GetParameter(10), c.Values ? 4 : 9);
+    }
+    TMemoryStream other;
+    WriteTag(other, "Else");
+    other.SetPosition(0);
+    EXPECT_EQ(f.Card.ReadProgramChunk(0, other), 0);
+    EXPECT_EQ(other.Position(), 0);
+}
+
+TEST(DesignHost, NamedPresetsBecomeProgramsOfTheirNumber)
+{
+    Fixture f;
+    TSPList& root = f.Card.Master().Root();
+    const char* names[] = {"A", "", "C"};
+    for (int i = 0; i < 3; ++i) {
+        f.Knobs[0]->SetValue(i, float(i + 1));
+        root.Presets().Add().Name = names[i];
+        root.WritePreset(root.Presets().Get(i), i, false);
+    }
+    for (int i = 0; i < 3; ++i)
+        f.Knobs[0]->SetValue(i, 0);
+    f.Knobs[0]->SetValue(1, 5);
+    f.Card.SetProgramName(1, "Own");
+    f.Card.Master().FirePresetsToPrograms();
+    EXPECT_TRUE(f.Card.PresetsCaptured);
+    const char* programs[] = {"A", "Own", "C"};
+    const float values[] = {1, 5, 3};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f.Card.GetProgramName(i), programs[i]);
+        EXPECT_FLOAT_EQ(f.Knobs[0]->GetValue(i), values[i]);
+    }
+    EXPECT_EQ(f.Card.CurrentProgram(), 0);
+}
+
+TEST(DesignHost, CardUpdatesHoldTheDesignsLoad)
+{
+    Fixture f;
+    f.Card.BeginUpdate(true);
+    EXPECT_TRUE(f.Card.Master().IsLoading());
+    f.Card.EndUpdate(true);
+    EXPECT_FALSE(f.Card.Master().IsLoading());
+    // A refused bank still ends the load.
+    TMemoryStream junk;
+    WriteTag(junk, "junk");
+    junk.SetPosition(0);
+    EXPECT_FALSE(f.Card.ReadProgramFile(junk));
+    EXPECT_FALSE(f.Card.Master().IsLoading());
+}
+
+} // namespace
