@@ -1,5 +1,6 @@
 #include "spmodules/math_modules.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "foundation/signal_blocks.h"
@@ -469,6 +470,9 @@ int32_t TSPConstant::GetOutputSample(TSPSampleRequest& Request)
 void TSPConstant::NonCriticalUpdate()
 {
     PushRecord.Value = Value;
+    // Readers connected by pointer see the value in the module's own block.
+    if (float* block = const_cast<float*>(OwnBlock(0)))
+        std::fill_n(block, std::min(Info->BlockLength, OwnBlockLength()), Value);
     PushValueAllVoices(PushRecord, 0);
 }
 

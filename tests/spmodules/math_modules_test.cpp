@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
+
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "spmodules/math_modules.h"
+#include "spmodules/voice_modules.h"
 #include "support/test_design.h"
 #include "support/test_modules.h"
+#include "require_tools.h"
+#include "test_files.h"
 
 namespace {
 
@@ -250,6 +256,190 @@ TEST(MathModules, EveryFunctionAndItsEdgesPushedAndLive)
         // Sample and hold depends on which constant pushes first; its rise is checked live.
         if (c.Type != 148) ExpectSame(c.Out, KindOf(c.Type).Evaluate(c, false), what + " pushed");
         ExpectSame(c.Out, KindOf(c.Type).Evaluate(c, true), what + " live");
+    }
+}
+
+// The smooth functions against numpy's float32 ones on random inputs of their domains.
+TEST(MathModules, SmoothFunctionsMatchNumpyFloat32)
+{
+    TLV_NEED(tlv_test::HaveProgram(tlv_test::kSystemPython), "python3");
+    struct Fn {
+        int32_t Type;
+        const char* Numpy;
+        float Low;
+        float High;
+    };
+    const Fn fns[] = {
+        {33, "sin", -6.0f, 6.0f},   {34, "cos", -6.0f, 6.0f},  {36, "tan", -1.4f, 1.4f},    {35, "arctan", -50.f, 50.f},
+        {44, "arcsin", -1.f, 1.f},  {45, "arccos", -1.f, 1.f}, {39, "sqrt", 0.0f, 1000.0f}, {47, "log2", 1e-6f, 1e6f},
+        {48, "log10", 1e-6f, 1e6f}, {130, "log", 1e-6f, 1e6f}, {129, "exp", -20.0f, 20.0f},
+    };
+    std::mt19937 rng(7);
+    std::ostringstream script;
+    script.precision(9);
+    script << "import numpy as np\n";
+    std::vector<std::vector<float>> got;
+    for (const Fn& f : fns) {
+        std::uniform_real_distribution<float> dist(f.Low, f.High);
+        std::vector<float> xs(40), ys;
+        for (float& x : xs)
+            x = dist(rng);
+        for (float x : xs)
+            ys.push_back(KindOf(f.Type).Evaluate({f.Type, x, 0.0f, 0.0f}, true));
+        got.push_back(ys);
+        script << "x=np.array([";
+        for (float x : xs)
+            script << x << ",";
+        script << "],dtype=np.float32)\nprint(' '.join(repr(float(v)) for v in np." << f.Numpy << "(x)))\n";
+    }
+    std::string out;
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", script.str()}, &out), 0) << out;
+    std::istringstream lines(out);
+    for (size_t k = 0; k < std::size(fns); ++k) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << fns[k].Numpy;
+        std::istringstream values(line);
+        for (float g : got[k]) {
+            double want = 0.0;
+            values >> want;
+            EXPECT_NEAR(g, want, 4e-7 * std::max(1.0, std::fabs(want))) << fns[k].Numpy;
+        }
+    }
+}
+
+// The engines of a multi-input module read what its ports are connected to.
+struct MultiDesign {
+    template <class T> T& Make(int16_t Inputs)
+    {
+        auto& m = d.Add<T>();
+        m.InputCount = Inputs;
+        m.PropertiesChanged();
+        return m;
+    }
+    float Run(TSPBAse& M)
+    {
+        out.ConnectInput(0, 0, &M);
+        d.Compile();
+        d.Render();
+        return out.StereoBlock()[0];
+    }
+    TestDesign d{44100, 8};
+    LiveValue& two = d.Add<LiveValue>(2.0f);
+    LiveValue& three = d.Add<LiveValue>(3.0f);
+    TOutPutChannelSum& out = d.Add<TOutPutChannelSum>();
+};
+
+TEST(MathModules, InputCountAddsAndRemovesInputs)
+{
+    MultiDesign m;
+    auto& add = m.Make<TSPMultiAdd>(2);
+    add.ConnectInput(0, 0, &m.two);
+    add.ConnectInput(1, 0, &m.three);
+    add.InputCount = 5;
+    add.PropertiesChanged();
+    ASSERT_EQ(add.Inputs.size(), 5u);
+    EXPECT_EQ(add.Input(4).Label, "X5");
+    EXPECT_EQ(add.Input(2).Description, "Input for a signal . Disconnected inputs are counted as zero .");
+    EXPECT_EQ(add.Input(2).Minimum, -32.0f);
+    EXPECT_EQ(add.Input(0).Connections.size(), 1u);
+    EXPECT_EQ(add.Input(1).Connections.size(), 1u);
+    add.InputCount = 1;
+    add.PropertiesChanged();
+    ASSERT_EQ(add.Inputs.size(), 1u);
+    EXPECT_EQ(add.Input(0).Label, "X1");
+    EXPECT_TRUE(m.three.Output(0).Connections.empty()) << "the removed input's connection is gone";
+    EXPECT_EQ(m.Run(add), 2.0f);
+}
+
+TEST(MathModules, SumAndProductOfConnectedInputs)
+{
+    struct Case {
+        bool Product;
+        int16_t Inputs;
+        float Want;
+    };
+    // An unconnected input adds 0 and multiplies by 1.
+    for (const Case c : {Case{false, 3, 5.0f}, Case{true, 3, 6.0f}, Case{false, 4, 5.0f}, Case{true, 2, 6.0f}}) {
+        MultiDesign m;
+        TSPMultiOp& op = c.Product ? static_cast<TSPMultiOp&>(m.Make<TSPMultiMultiply>(c.Inputs))
+                                   : static_cast<TSPMultiOp&>(m.Make<TSPMultiAdd>(c.Inputs));
+        op.ConnectInput(0, 0, &m.two);
+        op.ConnectInput(int16_t(c.Inputs - 1), 0, &m.three);
+        EXPECT_EQ(m.Run(op), c.Want) << op.Name << " " << c.Inputs;
+    }
+}
+
+TEST(MathModules, ConstantTextsBecomeTheValueOnEveryVoice)
+{
+    for (const auto& [text, want] : {std::pair{"abc", 0.0f}, {"2.5", 2.5f}, {" 2.5 ", 2.5f}, {"", 0.0f}}) {
+        TestDesign d(44100, 8);
+        d.VoiceCount = 4;
+        auto& c = d.Add<TSPConstant>();
+        auto& sq = d.Add<TSPSquare>();
+        auto& out = d.Add<TOutPutChannelSum>();
+        sq.ConnectInput(0, 0, &c);
+        out.ConnectInput(0, 0, &sq);
+        c.ValueText = text;
+        c.PropertiesChanged();
+        d.Compile();
+        c.NonCriticalUpdate();
+        for (int16_t v = 0; v < 4; ++v)
+            EXPECT_EQ(sq.Engines[size_t(v)]->OutputValue, want * want) << text << " voice " << v;
+    }
+}
+
+TEST(MathModules, ConstantFilesKeepValueAndText)
+{
+    struct Case {
+        const char* Version;
+        bool Text;
+        float Want;
+        const char* WantText;
+    };
+    for (const Case c :
+         {Case{"1.65", false, 2.5f, "2.5"}, Case{"1.72", true, 0.0f, "x1"}, Case{"1.60", false, 1.0f, "1"}}) {
+        TMemoryStream s;
+        if (c.Text)
+            WriteShortStr(s, c.WantText);
+        else
+            WriteFloat(s, c.Want);
+        s.Seek(0, soBeginning);
+        TSPConstant k;
+        k.ReadDataFromStream(s, c.Version);
+        EXPECT_EQ(k.Value, c.Want) << c.Version;
+        EXPECT_EQ(k.ValueText, c.WantText) << c.Version;
+    }
+    TSPConstant k;
+    k.ValueText = "0.125";
+    k.PropertiesChanged();
+    TMemoryStream s;
+    k.WriteDataToStream(s);
+    s.Seek(0, soBeginning);
+    TSPConstant back;
+    back.ReadDataFromStream(s, "1.72");
+    EXPECT_EQ(back.Value, 0.125f);
+}
+
+// NaN and infinities from the maths reach the output without stalling the design.
+TEST(MathModules, NotANumberAndInfinityPassThroughACombiner)
+{
+    for (const float x : {-1.0f, 0.0f}) {
+        TestDesign d(44100, 8);
+        auto& src = d.Add<LiveValue>(x);
+        auto& zero = d.Add<Constant>(-1.0f);
+        auto& pow = d.Add<TSPPower>();
+        auto& comb = d.Add<TSPVoiceCombiner>();
+        auto& out = d.Add<TOutPutChannelSum>();
+        pow.ConnectInput(0, 0, &src);
+        pow.ConnectInput(1, 0, &zero);
+        comb.ConnectInput(0, 0, &pow);
+        out.ConnectInput(0, 0, &comb);
+        d.Compile();
+        d.NoteOn(60);
+        for (int b = 0; b < 4; ++b)
+            d.Render();
+        const float r = pow.Engines[0]->OutputBlock[0];
+        EXPECT_TRUE(x < 0 ? std::isnan(r) : std::isinf(r)) << r;
     }
 }
 

@@ -1,0 +1,113 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "spmodules/math_modules.h"
+#include "structure/module_factory.h"
+
+namespace {
+
+std::string Labels(const std::vector<TSPIOPort>& Ports)
+{
+    std::string s;
+    for (const auto& p : Ports)
+        s += (s.empty() ? "" : ",") + p.Label;
+    return s;
+}
+
+// Every maths module as the factory makes it from a stored type id.
+TEST(MathModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
+{
+    struct Kind {
+        int32_t Type;
+        const char* Class;
+        const char* Name;
+        const char* Caption;
+        int32_t Help;
+        const char* Inputs;
+        const char* Output;
+    };
+    const Kind kinds[] = {
+        {127, "TSPAdd2", "Add2", "Add2", 1186, "X,Y", "O"},
+        {169, "TSPSubtract2", "Sub2", "Sub2", 1090, "X,Y", "O"},
+        {32, "TSPSubtract", "Sub2", "Sub2", 1087, "X,Y", "O"},
+        {27, "TSPMultiply2", "Mul2", "Mul2", 1089, "X,Y", "O"},
+        {31, "TSPDivide", "FDiv", "FDiv", 1088, "X,Y", "O"},
+        {112, "TSPMin", "Min", "Min", 1090, "X,Y", "O"},
+        {113, "TSPMax", "Max", "Max", 1090, "X,Y", "O"},
+        {38, "TSPPower", "Power", "X^Y", 1118, "B,E", "O"},
+        {131, "TSPLogN", "LogN", "LogN", 1189, "X,N", "O"},
+        {120, "TSPFMop", "FMOperator", "", 1090, "X,Y", "O"},
+        {162, "TSPFMSineop", "FMSinOperator", "FMSinOperator", 1090, "X,Y", "O"},
+        {121, "TSPFMop6ThOrder", "FMOp6thOrder", "FMOp6thOrder", 1090, "X,Y", "O"},
+        {148, "TSPSampleAndHold", "SampleAndHold", "SampleAndHold", 1090, "X,Y", "O"},
+        {39, "TSPSquareRoot", "SquareRoot", "Sqrt(X)", 1111, "X", "O"},
+        {40, "TSPSquare", "Square", "Sqr(X)", 1120, "X", "O"},
+        {46, "TSPAbs", "Abs", "Abs(X)", 1126, "X", "O"},
+        {49, "TSPSign", "Sign", "Sign(X)", 1117, "X", "O"},
+        {97, "TSPInvert", "Invert", "Invert", 1128, "X", "Inv"},
+        {41, "TSPFloor", "Floor", "Floor(X)", 1122, "X", "O"},
+        {42, "TSPCeil", "Ceil", "Ceil(X)", 1123, "X", "O"},
+        {43, "TSPRound", "Round", "round(X)", 1124, "X", "O"},
+        {132, "TSPFrac", "Frac", "Frac(X)", 1188, "X", "O"},
+        {114, "TSPWrap", "Wrap", "Wrap", 1090, "X", "O"},
+        {33, "TSPSine", "Sin", "Sin", 1112, "X", "O"},
+        {34, "TSPCosine", "Cosin", "Cos(X)", 1115, "X", "O"},
+        {36, "TSPTan", "Tan", "Tan(X)", 1116, "X", "O"},
+        {37, "TSPCotan", "Cotan", "Cotan", 1114, "X", "O"},
+        {35, "TSPArctan", "ArcTan", "ArcTan", 1119, "X", "O"},
+        {44, "TSPArcSine", "ArcSin", "Arcsine(X)", 1125, "X", "O"},
+        {45, "TSPArcCos", "ArcCos", "Arccos(X)", 1121, "X", "O"},
+        {47, "TSPLog2", "Log2", "Log2", 1113, "X", "O"},
+        {48, "TSPLog10", "Log10", "Log10(X)", 1127, "X", "O"},
+        {130, "TSPLn", "Ln", "Ln(X)", 1190, "X", "O"},
+        {129, "TSPExp", "Exp", "Exp(X)", 1191, "X", "O"},
+        {115, "TSPPhase", "Phase", "Phase", 1090, "X", "O"},
+        {116, "TSPParabolicSine", "ParabolicSine", "ParabolicSine", 1131, "X", "O"},
+        {117, "TSP4ThOrderSine", "Sin4th", "Sin4th", 1090, "X", "O"},
+        {118, "TSP6ThOrderSine", "Sin6th", "Sin6th", 1090, "X", "O"},
+        {119, "TSP8ThOrderSine", "Sin8th", "Sin8th", 1090, "X", "O"},
+        {133, "TSPCycleToRad", "CycleToRad", "CycleToRad", 1090, "X", "O"},
+        {134, "TSPDegToRad", "", "", 1090, "X", "O"},
+        {135, "TSPGradToRad", "GradToRad", "GradToRad", 1090, "X", "O"},
+        {136, "TSPRadToCycle", "RadToCycle", "RadToCycle", 1090, "X", "O"},
+        {137, "TSPRadToDeg", "RadToDeg", "RadToDeg", 1090, "X", "O"},
+        {138, "TSPRadToGrad", "RadToGrad", "RadToGrad", 1090, "X", "O"},
+        {139, "TSPUnDenormalize", "Undenormalize", "Undenormal(X)", 1200, "X", "O"},
+        {140, "TSPUnDenormalize2", "", "Undenormal2(X)", 1201, "X", "O"},
+        {30, "TSPMultiAdd", "MultiAdd", "+", 1086, "X1,X2", "O"},
+        {128, "TSPMultiMultiply", "MultiMultiply", "*", 1187, "X1,X2", "O"},
+        {28, "TSPConstant", "Constant", "1", 1108, "", "O"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.Type);
+        EXPECT_STREQ(sct::ModuleClassName(k.Type), k.Class);
+        std::string error;
+        auto m = sct::CreateModule(k.Type, error);
+        ASSERT_TRUE(m) << error;
+        EXPECT_EQ(m->ModuleType, k.Type);
+        EXPECT_EQ(m->Name, k.Name);
+        EXPECT_EQ(m->Caption, k.Caption);
+        EXPECT_EQ(m->HelpContext, k.Help);
+        EXPECT_EQ(Labels(m->Inputs), k.Inputs);
+        EXPECT_EQ(Labels(m->Outputs), k.Output);
+        EXPECT_FALSE(m->MultiVoice);
+        EXPECT_FALSE(m->MultiVoiceToggleAllowed);
+    }
+    std::string error;
+    auto add = sct::CreateModule(30, error);
+    EXPECT_EQ(static_cast<TSPMultiOp&>(*add).InputCount, 2);
+    auto c = sct::CreateModule(28, error);
+    EXPECT_EQ(static_cast<TSPConstant&>(*c).Value, 1.0f);
+    EXPECT_EQ(static_cast<TSPConstant&>(*c).ValueText, "1");
+    EXPECT_FALSE(c->OwnsEngines);
+    EXPECT_FALSE(c->ShowVoiceLamp);
+    auto div = sct::CreateModule(31, error);
+    EXPECT_EQ(div->Input(0).Description, "Denominator");
+    EXPECT_EQ(div->Output(0).Description, "Quotient");
+    auto sq = sct::CreateModule(40, error);
+    EXPECT_EQ(sq->Output(0).Name, "Square Of X");
+    EXPECT_EQ(sq->Output(0).Description, "X*X");
+}
+
+} // namespace
