@@ -6,6 +6,7 @@
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/one_sample_delay.h"
+#include "spmodules/oscillator_modules.h"
 #include "spmodules/voice_modules.h"
 #include "structure/custom_processor.h"
 
@@ -279,6 +280,14 @@ constexpr BuiltRow kBuilt[] = {
     {kMultiAddType, &Make<TSPMultiAdd>},
     {kMultiMultiplyType, &Make<TSPMultiMultiply>},
     {kConstantType, &Make<TSPConstant>},
+    {92, &Make<TSPSineOscillator>},
+    {163, &Make<TSPTriangleOscillator>},
+    {125, &Make<TSPParabolaOscillator>},
+    {108, &Make<TSPNoise2Oscillator>},
+    {126, &Make<TSPSawOscillator>},
+    {123, &Make<TSPSquarePulseOsc1>},
+    {124, &Make<TSPTrianglePulseOsc1>},
+    {93, &Make<TSPWhiteNoiseOscillator>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},
