@@ -1,8 +1,11 @@
 #include "spmodules/oscillator_modules.h"
 
+#include <charconv>
+
 #include "dsp/design_voices.h"
 #include "foundation/signal_blocks.h"
 #include "foundation/stream_helpers.h"
+#include "foundation/text_conversions.h"
 
 namespace {
 
@@ -24,6 +27,15 @@ constexpr OscRow kRows[] = {
      "Noise generation with frequency/pitch control . Great for hats,percussion and industrial sounds ."},
     {123, "Pulse", 1099, "Square waveform generator with adjustable pulsewidth ."},
     {124, "TrianglePW", 1100, "Triangle waveform generator with adjustable pulsewidth ."},
+    {106, "SineFM", 1096, "Sinewave generator with sync option and offset modulation option"},
+    {107, "TriangleFM", 1097, "Triangle wave generator with sync option and offset modulation option"},
+    {164, "SawtoothFM", 1090, "Sawtooth waveform generator with sync option and offset modulation option"},
+    {165, "PulseFM", 1090,
+     "Square pulse waveform generator with sync option and offset modulation option , as well as pulsewidth "
+     "modulation"},
+    {122, "SawtoothAA", 1098,
+     "Sawtooth wave generation by BLIT integration , the output is antialiased . Only use when you need clean "
+     "sawtooth waves at high frequencies , because this Oscillator uses lots of CPU time."},
     {93, "WhiteNoise", 1092, "White noise , random amplitudes between -1 , and 1"},
 };
 
@@ -53,6 +65,16 @@ TDSPBaseOscillator* Osc(TSignalProcessor& M, int16_t Voice)
 {
     return static_cast<TDSPBaseOscillator*>(M.EngineOf(Voice));
 }
+
+// The shortest text that reads back as the same float.
+std::string FloatText(float Value)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, Value);
+    return std::string(buf, r.ptr);
+}
+
+constexpr size_t kTextLimit = 35;
 
 void RunPWBlock(TDSPControl& Self) { static_cast<TDSPBaseOscillator&>(Self).ProcessPWInputs(); }
 void RunPWSample(TDSPControl& Self) { static_cast<TDSPBaseOscillator&>(Self).ProcessPWInputSample(); }
@@ -133,6 +155,181 @@ void TSPSawOscillator::CreateEngine(int16_t Voice)
     auto e = std::make_unique<TDSPTableOscillator>();
     e->SelectWave(0);
     Engines[size_t(Voice)] = std::move(e);
+}
+
+// ---- frequency modulation ----
+
+TCustomSPFMoscillator::TCustomSPFMoscillator()
+{
+    SetPortCounts(5, 1);
+    SetPort(Input(0), "P", "Pitch", "Pitch - (-128..127) xC4 = middle C", 25, 0.0f, 127.0f, 48.0f, 1.0f);
+    SetPort(Input(1), "Amp", "Amp", kAmplitudeText, 8, 0.0f, 2.0f, 1.0f, 0.01f);
+    SetPort(Input(2), "Mod", "Modulation", "The offset will be modulated by the signal at this input", 8, -128.0f,
+            127.0f, 0.01f, 0.2f);
+    SetPort(Input(3), "Sync", "Sync", "When the sync signal becomes positive . The wave offset is reset to phase .", 8,
+            -128.0f, 127.0f, 0.0f, 0.2f);
+    SetPort(Input(4), "Phase", "Phase", "The start value of the offset", 8, -1.0f, 1.0f, 0.0f, 0.001f);
+    OscillatorOutput(Output(0), "Oscillator Out", "Oscillator Output");
+    Name = "TCustomSPFMoscillator";
+    Caption = "FMOsc1";
+    Description = "FM oscillator";
+}
+
+TSPFMPWOscillator1::TSPFMPWOscillator1()
+{
+    Inputs.resize(6);
+    SetPortDefaults(Input(5), kPortKindInput);
+    SetPort(Input(5), "PW", "Pulsewidth", "Input for pulsewidth . Between 0 and 1", 8, 0.0f, 1.0f, 0.5f, 0.01f);
+    Name = "FMPWOscillator1";
+    Caption = "FMPWOsc1";
+    Description = "FMPW oscillator";
+}
+
+void TCustomSPFMoscillator::NonCriticalInputChanged(TSPPushRecord& Record)
+{
+    TSPBAse::NonCriticalInputChanged(Record);
+    TDSPBaseOscillator* e = Osc(*this, Record.Voice);
+    if (!e) return;
+    switch (Record.Input) {
+    case 0:
+        e->SetPitch(Record.Value);
+        break;
+    case 1:
+        e->SetAmplitude(Record.Value);
+        break;
+    case 2:
+        e->SetFMAmount(Record.Value);
+        break;
+    case 3:
+        e->SetSyncGate(Record.Value);
+        break;
+    case 4:
+        e->SetSyncPhase(Record.Value);
+        break;
+    case 5:
+        e->SetPulseWidth(Record.Value);
+        break;
+    default:
+        break;
+    }
+}
+
+template <class Base, class EngineT, int32_t Type> void TSPFMLeaf<Base, EngineT, Type>::CreateEngine(int16_t Voice)
+{
+    auto e = std::make_unique<EngineT>();
+    if constexpr (std::is_base_of_v<TSPFMPWOscillator1, Base>) {
+        e->BlockRoutine = {&TDSPBaseOscillator::PMSyncPWInputsBlock, e.get()};
+        e->SampleRoutine = {&TDSPBaseOscillator::PMSyncPWInputsSample, e.get()};
+        // An unconnected width plays a square, as the port's default says.
+        e->Inputs[5] = HalfBuffer;
+        e->EnablePulseBuffer();
+    } else {
+        e->BlockRoutine = {&TDSPBaseOscillator::PMSyncInputsBlock, e.get()};
+        e->SampleRoutine = {&TDSPBaseOscillator::PMSyncInputsSample, e.get()};
+    }
+    e->EnableFMBuffers();
+    this->Engines[size_t(Voice)] = std::move(e);
+}
+
+template class TSPFMLeaf<TCustomSPFMoscillator, TSineOsc1, 106>;
+template class TSPFMLeaf<TCustomSPFMoscillator, TTriangleOsc2, 107>;
+template class TSPFMLeaf<TCustomSPFMoscillator, TSawOsc1, 164>;
+template class TSPFMLeaf<TSPFMPWOscillator1, TSquareOsc1, 165>;
+
+// ---- band-limited sawtooth ----
+
+TSPAAOscillator::TSPAAOscillator()
+{
+    Name.clear();
+    Caption.clear();
+    Description.clear();
+}
+
+TSPSawAAOscillator::TSPSawAAOscillator() { spm::ApplyOscillatorTexts(*this, 122); }
+
+void TSPAAOscillator::EnginesCreated()
+{
+    TSPXOscillator::EnginesCreated();
+    for (int16_t v = 0; v < VoiceCount; ++v)
+        if (auto* e = dynamic_cast<TDSPBlitOscillator*>(Engine(v))) {
+            e->SetRollOff(NyquistAttenuation);
+            e->SetLeak(IntegratorCutoff);
+        }
+}
+
+void TSPAAOscillator::SetIntegratorCutoffText(const std::string& Text)
+{
+    IntegratorCutoffText = Text.substr(0, kTextLimit);
+    IntegratorCutoff = SafeStrToFloat(IntegratorCutoffText);
+}
+
+void TSPAAOscillator::SetNyquistAttenuationText(const std::string& Text)
+{
+    NyquistAttenuationText = Text.substr(0, kTextLimit);
+    NyquistAttenuation = SafeStrToFloat(NyquistAttenuationText);
+}
+
+void TSPAAOscillator::PropertiesChanged()
+{
+    TSPXOscillator::PropertiesChanged();
+    struct Limit {
+        float& Value;
+        std::string& Text;
+        float Low;
+        const char* LowText;
+        float High;
+        const char* HighText;
+    };
+    for (const Limit& l : {Limit{NyquistAttenuation, NyquistAttenuationText, 0.001f, "0.001", 0.5f, "0.5"},
+                           Limit{IntegratorCutoff, IntegratorCutoffText, 0.001f, "0.001", 0.999f, "0.999"}}) {
+        // A text that reads as nothing (NaN) counts as too low.
+        if (!(l.Value >= l.Low)) {
+            l.Value = l.Low;
+            l.Text = l.LowText;
+        } else if (l.Value > l.High) {
+            l.Value = l.High;
+            l.Text = l.HighText;
+        }
+    }
+    SetVoiceCount(VoiceCount);
+}
+
+void TSPAAOscillator::AssignOldProperties(const std::vector<TSPOldProperty>& P)
+{
+    if (P.size() > 0) {
+        NyquistAttenuation = P[0].Value;
+        NyquistAttenuationText = FloatText(P[0].Value);
+    }
+    if (P.size() > 1) {
+        IntegratorCutoff = P[1].Value;
+        IntegratorCutoffText = FloatText(P[1].Value);
+    }
+}
+
+void TSPAAOscillator::ReadDataFromStream(TStream& Stream, const std::string& Version)
+{
+    TSPXOscillator::ReadDataFromStream(Stream, Version);
+    if (!spm::VersionAtLeast(Version, "1.63")) return;
+    if (spm::VersionAtLeast(Version, "1.72")) {
+        std::string nyquist = ReadShortStr(Stream);
+        std::string cutoff = ReadShortStr(Stream);
+        SetNyquistAttenuationText(nyquist);
+        SetIntegratorCutoffText(cutoff);
+    } else {
+        const float nyquist = ReadFloat(Stream);
+        const float cutoff = ReadFloat(Stream);
+        NyquistAttenuation = nyquist;
+        NyquistAttenuationText = FloatText(nyquist);
+        IntegratorCutoff = cutoff;
+        IntegratorCutoffText = FloatText(cutoff);
+    }
+}
+
+void TSPAAOscillator::WriteDataToStream(TStream& Stream)
+{
+    TSPXOscillator::WriteDataToStream(Stream);
+    WriteShortStr(Stream, NyquistAttenuationText);
+    WriteShortStr(Stream, IntegratorCutoffText);
 }
 
 // ---- noise ----

@@ -84,5 +84,54 @@ public:
     void CreateEngine(int16_t Voice) override;
 };
 
+// Pitch, amplitude, offset modulation, sync and start phase.
+class TCustomSPFMoscillator : public TSPXOscillator {
+public:
+    TCustomSPFMoscillator();
+    void NonCriticalInputChanged(TSPPushRecord& Record) override;
+};
+
+// A sixth input: pulse width.
+class TSPFMPWOscillator1 : public TCustomSPFMoscillator {
+public:
+    TSPFMPWOscillator1();
+};
+
+// The FM leaves run the modulation and sync routines of the generator oscillators.
+template <class Base, class EngineT, int32_t Type> class TSPFMLeaf : public Base {
+public:
+    TSPFMLeaf() { spm::ApplyOscillatorTexts(*this, Type); }
+    void CreateEngine(int16_t Voice) override;
+};
+
+using TSPSineFMOscillator1 = TSPFMLeaf<TCustomSPFMoscillator, TSineOsc1, 106>;
+using TSPTriangleFMOscillator1 = TSPFMLeaf<TCustomSPFMoscillator, TTriangleOsc2, 107>;
+using TSPSawFMOscillator1 = TSPFMLeaf<TCustomSPFMoscillator, TSawOsc1, 164>;
+using TSPPulseFMOscillator1 = TSPFMLeaf<TSPFMPWOscillator1, TSquareOsc1, 165>;
+
+// The band-limited sawtooth's two filter settings, kept with their texts as typed.
+class TSPAAOscillator : public TSPXOscillator {
+public:
+    TSPAAOscillator();
+    void EnginesCreated() override;
+    void PropertiesChanged() override;
+    void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;
+    void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
+    void WriteDataToStream(TStream& Stream) override;
+    void SetIntegratorCutoffText(const std::string& Text);
+    void SetNyquistAttenuationText(const std::string& Text);
+
+    float IntegratorCutoff = 0.0001f;
+    float NyquistAttenuation = 0.5f;
+    std::string IntegratorCutoffText = "0.0001";
+    std::string NyquistAttenuationText = "0.5";
+};
+
+class TSPSawAAOscillator : public TSPAAOscillator {
+public:
+    TSPSawAAOscillator();
+    void CreateEngine(int16_t Voice) override { Engines[size_t(Voice)] = std::make_unique<TBlitSawOsc1>(); }
+};
+
 using TSPSquarePulseOsc1 = TSPPulseLeaf<TSquareOsc1, 123>;
 using TSPTrianglePulseOsc1 = TSPPulseLeaf<TTriangleOsc1, 124>;

@@ -13,6 +13,7 @@
 #include "spmodules/math_modules.h"
 #include "spmodules/voice_modules.h"
 #include "support/test_design.h"
+#include "support/live_value.h"
 #include "support/test_modules.h"
 #include "require_tools.h"
 #include "test_files.h"
@@ -23,21 +24,6 @@ using namespace spm_test;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-// A source whose value is computed in the audio path every block.
-class LiveValue : public Sine {
-public:
-    explicit LiveValue(float V) : FValue(V) {}
-    void CreateEngine(int16_t Voice) override
-    {
-        auto e = std::make_unique<ConstEngine>();
-        e->Value = FValue;
-        Engines[size_t(Voice)] = std::move(e);
-    }
-
-private:
-    float FValue;
-};
 
 void ExpectSame(float Want, float Got, const std::string& What)
 {

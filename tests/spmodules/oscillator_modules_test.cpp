@@ -9,6 +9,7 @@
 #include "spmodules/math_modules.h"
 #include "spmodules/oscillator_modules.h"
 #include "support/test_design.h"
+#include "support/live_value.h"
 #include "support/test_modules.h"
 #include "test_files.h"
 
@@ -68,11 +69,11 @@ TEST(OscillatorModules, Note69SoundsAt440Hz)
         const char* What;
         std::vector<float> (*Play)(float, float);
     };
-    const Case cases[] = {{"sine", &Play<TSPSineOscillator>},
-                          {"saw", &Play<TSPSawOscillator>},
-                          {"pulse", &Play<TSPSquarePulseOsc1>},
-                          {"triangle", &Play<TSPTriangleOscillator>},
-                          {"parabola", &Play<TSPParabolaOscillator>}};
+    const Case cases[] = {{"sine", &Play<TSPSineOscillator>},         {"saw", &Play<TSPSawOscillator>},
+                          {"pulse", &Play<TSPSquarePulseOsc1>},       {"triangle", &Play<TSPTriangleOscillator>},
+                          {"parabola", &Play<TSPParabolaOscillator>}, {"sine FM", &Play<TSPSineFMOscillator1>},
+                          {"saw FM", &Play<TSPSawFMOscillator1>},     {"pulse FM", &Play<TSPPulseFMOscillator1>},
+                          {"saw AA", &Play<TSPSawAAOscillator>}};
     for (const Case& c : cases) {
         const auto v = c.Play(69.0f, 1.0f);
         float peak = 0.0f;
@@ -117,6 +118,77 @@ TEST(OscillatorModules, WhiteNoiseRepeatsItsSeededTable)
             ASSERT_NEAR(v[size_t(i)], want, 1e-6f) << "entry " << i << " average " << c.Average;
             ASSERT_EQ(v[size_t(i)], v[size_t(i) + 16000]) << "the table repeats";
         }
+    }
+}
+
+// A sync input held above 0 restarts the wave once, on its rise, and not at every sample.
+TEST(OscillatorModules, ASyncHeldHighResetsOnce)
+{
+    struct Case {
+        const char* What;
+        bool Noise;
+    };
+    for (const Case c : {Case{"sine FM", false}, Case{"white noise", true}}) {
+        TestDesign d(44100, kBlock);
+        auto& high = d.Add<LiveValue>(1.0f);
+        auto& pitch = d.Add<LiveValue>(69.0f);
+        auto& out = d.Add<TOutPutChannelSum>();
+        if (c.Noise) {
+            auto& n = d.Add<TSPWhiteNoiseOscillator>();
+            n.PureRandom = 0;
+            n.ConnectInput(0, 0, &high);
+            out.ConnectInput(0, 0, &n);
+        } else {
+            auto& o = d.Add<TSPSineFMOscillator1>();
+            o.ConnectInput(0, 0, &pitch);
+            o.ConnectInput(3, 0, &high);
+            out.ConnectInput(0, 0, &o);
+        }
+        d.Compile();
+        std::vector<float> v;
+        for (int b = 0; b < 1000; ++b) {
+            d.Render();
+            for (int i = 0; i < kBlock; ++i)
+                v.push_back(out.StereoBlock()[2 * i]);
+        }
+        int changes = 0;
+        int crossings = 0;
+        for (size_t i = 1; i < v.size(); ++i) {
+            changes += v[i] != v[i - 1];
+            crossings += (v[i] >= 0.0f) != (v[i - 1] >= 0.0f);
+        }
+        EXPECT_GT(changes, 40000) << c.What << ": the wave runs on";
+        if (c.Noise)
+            EXPECT_EQ(v[100], v[16100]) << "the noise table still cycles";
+        else
+            EXPECT_NEAR(crossings, 880 * 44000 / 44100, 4) << c.What;
+    }
+}
+
+TEST(OscillatorModules, IntegratorCutoffIsRepairedWhenApplied)
+{
+    struct Case {
+        const char* Cutoff;
+        const char* Nyquist;
+        float WantCutoff;
+        const char* WantCutoffText;
+        float WantNyquist;
+        const char* WantNyquistText;
+    };
+    const Case cases[] = {{"0.0001", "0.5", 0.001f, "0.001", 0.5f, "0.5"},
+                          {"2", "0.0", 0.999f, "0.999", 0.001f, "0.001"},
+                          {"0.25", "0.75", 0.25f, "0.25", 0.5f, "0.5"},
+                          {"abc", "0.3", 0.001f, "0.001", 0.3f, "0.3"}};
+    for (const Case& c : cases) {
+        TSPSawAAOscillator m;
+        m.SetIntegratorCutoffText(c.Cutoff);
+        m.SetNyquistAttenuationText(c.Nyquist);
+        EXPECT_EQ(m.IntegratorCutoffText, c.Cutoff) << "kept as typed until applied";
+        m.PropertiesChanged();
+        EXPECT_FLOAT_EQ(m.IntegratorCutoff, c.WantCutoff) << c.Cutoff;
+        EXPECT_EQ(m.IntegratorCutoffText, c.WantCutoffText) << c.Cutoff;
+        EXPECT_FLOAT_EQ(m.NyquistAttenuation, c.WantNyquist) << c.Nyquist;
+        EXPECT_EQ(m.NyquistAttenuationText, c.WantNyquistText) << c.Nyquist;
     }
 }
 

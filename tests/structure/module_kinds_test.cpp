@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "spmodules/math_modules.h"
+#include "spmodules/oscillator_modules.h"
 #include "structure/module_factory.h"
 
 namespace {
@@ -16,7 +17,7 @@ std::string Labels(const std::vector<TSPIOPort>& Ports)
 }
 
 // Every maths module as the factory makes it from a stored type id.
-TEST(MathModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
+TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
 {
     struct Kind {
         int32_t Type;
@@ -26,6 +27,7 @@ TEST(MathModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         int32_t Help;
         const char* Inputs;
         const char* Output;
+        bool MultiVoice = false;
     };
     const Kind kinds[] = {
         {127, "TSPAdd2", "Add2", "Add2", 1186, "X,Y", "O"},
@@ -78,6 +80,19 @@ TEST(MathModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         {30, "TSPMultiAdd", "MultiAdd", "+", 1086, "X1,X2", "O"},
         {128, "TSPMultiMultiply", "MultiMultiply", "*", 1187, "X1,X2", "O"},
         {28, "TSPConstant", "Constant", "1", 1108, "", "O"},
+        {92, "TSPSineOscillator", "Sine", "Sine", 1094, "P,A", "Out", true},
+        {126, "TSPSawOscillator", "Sawtooth", "Sawtooth", 1185, "P,A", "Out", true},
+        {163, "TSPTriangleOscillator", "Triangle", "Triangle", 1090, "P,A", "Out", true},
+        {125, "TSPParabolaOscillator", "Parabola", "Parabola", 1184, "P,A", "Out", true},
+        {108, "TSPNoise2Oscillator", "Noise2", "Noise2", 1093, "P,A", "Out", true},
+        {123, "TSPSquarePulseOsc1", "Pulse", "Pulse", 1099, "P,A,PW", "Out", true},
+        {124, "TSPTrianglePulseOsc1", "TrianglePW", "TrianglePW", 1100, "P,A,PW", "Out", true},
+        {106, "TSPSineFMOscillator1", "SineFM", "SineFM", 1096, "P,Amp,Mod,Sync,Phase", "Out", true},
+        {107, "TSPTriangleFMOscillator1", "TriangleFM", "TriangleFM", 1097, "P,Amp,Mod,Sync,Phase", "Out", true},
+        {164, "TSPSawFMOscillator1", "SawtoothFM", "SawtoothFM", 1090, "P,Amp,Mod,Sync,Phase", "Out", true},
+        {165, "TSPPulseFMOscillator1", "PulseFM", "PulseFM", 1090, "P,Amp,Mod,Sync,Phase,PW", "Out", true},
+        {122, "TSPSawAAOscillator", "SawtoothAA", "SawtoothAA", 1098, "P,A", "Out", true},
+        {93, "TSPWhiteNoiseOscillator", "WhiteNoise", "WhiteNoise", 1092, "S", "Out", true},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.Type);
@@ -91,8 +106,8 @@ TEST(MathModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         EXPECT_EQ(m->HelpContext, k.Help);
         EXPECT_EQ(Labels(m->Inputs), k.Inputs);
         EXPECT_EQ(Labels(m->Outputs), k.Output);
-        EXPECT_FALSE(m->MultiVoice);
-        EXPECT_FALSE(m->MultiVoiceToggleAllowed);
+        EXPECT_EQ(m->MultiVoice, k.MultiVoice);
+        EXPECT_EQ(m->MultiVoiceToggleAllowed, k.MultiVoice);
     }
     std::string error;
     auto add = sct::CreateModule(30, error);
@@ -108,6 +123,23 @@ TEST(MathModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
     auto sq = sct::CreateModule(40, error);
     EXPECT_EQ(sq->Output(0).Name, "Square Of X");
     EXPECT_EQ(sq->Output(0).Description, "X*X");
+    auto noise = sct::CreateModule(93, error);
+    auto& n = static_cast<TSPWhiteNoiseOscillator&>(*noise);
+    EXPECT_EQ(n.RandomSeed, 1);
+    EXPECT_EQ(n.NoiseAverage, 1);
+    EXPECT_EQ(n.PureRandom, 1);
+    auto aa = sct::CreateModule(122, error);
+    auto& a = static_cast<TSPSawAAOscillator&>(*aa);
+    EXPECT_EQ(a.IntegratorCutoff, 0.0001f);
+    EXPECT_EQ(a.NyquistAttenuation, 0.5f);
+    EXPECT_EQ(a.IntegratorCutoffText, "0.0001");
+    EXPECT_EQ(a.NyquistAttenuationText, "0.5");
+    auto pulse = sct::CreateModule(123, error);
+    EXPECT_EQ(pulse->Input(2).Default, 0.5f);
+    EXPECT_EQ(pulse->Input(0).ValueKind, 25);
+    auto fm = sct::CreateModule(106, error);
+    EXPECT_EQ(fm->Input(2).Default, 0.01f);
+    EXPECT_EQ(fm->Input(3).Minimum, -128.0f);
 }
 
 } // namespace
