@@ -3,6 +3,7 @@
 #include <array>
 
 #include "spmodules/channel_modules.h"
+#include "spmodules/envelope_modules.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/one_sample_delay.h"
@@ -293,6 +294,14 @@ constexpr BuiltRow kBuilt[] = {
     {164, &Make<TSPSawFMOscillator1>},
     {165, &Make<TSPPulseFMOscillator1>},
     {122, &Make<TSPSawAAOscillator>},
+    {62, &Make<TSPAEnvelope>},
+    {63, &Make<TSPADEnvelope>},
+    {64, &Make<TSPADREnvelope>},
+    {65, &Make<TSPADSREnvelope>},
+    {74, &Make<TSPDSREnvelope>},
+    {75, &Make<TSPDREnvelope>},
+    {76, &Make<TSPDEnvelope>},
+    {166, &Make<TSPDBDREnvelope>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},

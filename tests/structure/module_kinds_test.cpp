@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "spmodules/envelope_modules.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/oscillator_modules.h"
 #include "structure/module_factory.h"
@@ -92,6 +93,14 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         {164, "TSPSawFMOscillator1", "SawtoothFM", "SawtoothFM", 1090, "P,Amp,Mod,Sync,Phase", "Out", true},
         {165, "TSPPulseFMOscillator1", "PulseFM", "PulseFM", 1090, "P,Amp,Mod,Sync,Phase,PW", "Out", true},
         {122, "TSPSawAAOscillator", "SawtoothAA", "SawtoothAA", 1098, "P,A", "Out", true},
+        {62, "TSPAEnvelope", "Attack Envelope", "A", 1104, "Gate,Attack", "A", true},
+        {63, "TSPADEnvelope", "AD Envelope", "AD", 1102, "Gate,Atk,Dcy", "A", true},
+        {64, "TSPADREnvelope", "ADR Envelope", "ADR", 1103, "Gate,Atk,Dcy,Rel", "A", true},
+        {65, "TSPADSREnvelope", "ADSR Envelope", "ADSR", 1101, "Gate,Atk,Dcy,Sus,Rel", "A", true},
+        {74, "TSPDSREnvelope", "DSR Envelope", "DSR", 1105, "Gate,Dcy,Sus,Rel", "A", true},
+        {75, "TSPDREnvelope", "DR Envelope", "DR", 1106, "Gate,Dcy,Rel", "A", true},
+        {76, "TSPDEnvelope", "Decay Envelope", "D", 1107, "Gate,Dcy", "A", true},
+        {166, "TSPDBDREnvelope", "DBDR Envelope", "DBDR", 1090, "G,D,B,D2,R", "A", true},
         {93, "TSPWhiteNoiseOscillator", "WhiteNoise", "WhiteNoise", 1092, "S", "Out", true},
     };
     for (const Kind& k : kinds) {
@@ -140,6 +149,30 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
     auto fm = sct::CreateModule(106, error);
     EXPECT_EQ(fm->Input(2).Default, 0.01f);
     EXPECT_EQ(fm->Input(3).Minimum, -128.0f);
+    struct PortCase {
+        int32_t Type;
+        int16_t Input;
+        float Min;
+        float Max;
+        float Default;
+        float Step;
+    };
+    const PortCase ports[] = {{65, 0, 0.0f, 1.0f, 0.0f, 1.0f},      {63, 0, 0.0f, 1.0f, 0.0f, 0.01f},
+                              {64, 0, -32.0f, 32.0f, 0.0f, 0.1f},   {65, 1, 0.0f, 1024.0f, 127.0f, 0.1f},
+                              {63, 1, 0.0f, 1024.0f, 64.0f, 0.1f},  {64, 2, 0.0f, 1024.0f, 128.0f, 0.1f},
+                              {64, 3, 0.0f, 1024.0f, 255.0f, 0.1f}, {65, 3, 0.0f, 1.0f, 1.0f, 0.0001f},
+                              {166, 2, 0.0f, 1.0f, 0.5f, 0.001f},   {166, 3, 0.0f, 1024.0f, 127.0f, 0.1f}};
+    for (const PortCase& p : ports) {
+        auto m = sct::CreateModule(p.Type, error);
+        const TSPIOPort& in = m->Input(p.Input);
+        EXPECT_EQ(in.Minimum, p.Min) << p.Type << "/" << p.Input;
+        EXPECT_EQ(in.Maximum, p.Max) << p.Type << "/" << p.Input;
+        EXPECT_EQ(in.Default, p.Default) << p.Type << "/" << p.Input;
+        EXPECT_EQ(in.Step, p.Step) << p.Type << "/" << p.Input;
+    }
+    auto ad = sct::CreateModule(63, error);
+    EXPECT_EQ(ad->Output(0).Description, "Level for the envelope . Between 0.0 and 1.0");
+    EXPECT_EQ(static_cast<TSPEnvelope&>(*ad).Logarithmic, 0);
 }
 
 } // namespace
