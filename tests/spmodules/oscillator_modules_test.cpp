@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/stream_helpers.h"
+#include "foundation/streams.h"
 #include "require_tools.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/oscillator_modules.h"
@@ -190,6 +192,47 @@ TEST(OscillatorModules, IntegratorCutoffIsRepairedWhenApplied)
         EXPECT_FLOAT_EQ(m.NyquistAttenuation, c.WantNyquist) << c.Nyquist;
         EXPECT_EQ(m.NyquistAttenuationText, c.WantNyquistText) << c.Nyquist;
     }
+}
+
+// Module data by file version: written as the newest form, read back; old forms and short
+// records keep the defaults.
+TEST(OscillatorModules, FileDataByVersion)
+{
+    TSPWhiteNoiseOscillator noise;
+    noise.NoiseAverage = 4;
+    noise.RandomSeed = 77;
+    noise.PureRandom = 0;
+    TMemoryStream s;
+    noise.WriteDataToStream(s);
+    for (const char* version : {"1.63", "1.72"}) {
+        s.Seek(0, soBeginning);
+        TSPWhiteNoiseOscillator back;
+        back.ReadDataFromStream(s, version);
+        EXPECT_EQ(back.NoiseAverage, 4) << version;
+        EXPECT_EQ(back.RandomSeed, 77) << version;
+        EXPECT_EQ(back.PureRandom, 0) << version;
+    }
+    s.Seek(0, soBeginning);
+    TSPWhiteNoiseOscillator old;
+    old.ReadDataFromStream(s, "1.60");
+    EXPECT_EQ(old.RandomSeed, 1) << "older files hold no data";
+
+    TMemoryStream raw;
+    WriteFloat(raw, 0.25f);
+    WriteFloat(raw, 0.01f);
+    raw.Seek(0, soBeginning);
+    TSPSawAAOscillator aa;
+    aa.ReadDataFromStream(raw, "1.65");
+    EXPECT_EQ(aa.NyquistAttenuation, 0.25f);
+    EXPECT_EQ(aa.NyquistAttenuationText, "0.25");
+    EXPECT_EQ(aa.IntegratorCutoffText, "0.01");
+    TMemoryStream texts;
+    aa.WriteDataToStream(texts);
+    texts.Seek(0, soBeginning);
+    TSPSawAAOscillator back;
+    back.ReadDataFromStream(texts, "1.72");
+    EXPECT_EQ(back.NyquistAttenuationText, "0.25");
+    EXPECT_EQ(back.IntegratorCutoff, 0.01f);
 }
 
 } // namespace
