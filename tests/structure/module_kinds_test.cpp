@@ -1,0 +1,178 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "spmodules/envelope_modules.h"
+#include "spmodules/math_modules.h"
+#include "spmodules/oscillator_modules.h"
+#include "structure/module_factory.h"
+
+namespace {
+
+std::string Labels(const std::vector<TSPIOPort>& Ports)
+{
+    std::string s;
+    for (const auto& p : Ports)
+        s += (s.empty() ? "" : ",") + p.Label;
+    return s;
+}
+
+// Every maths module as the factory makes it from a stored type id.
+TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
+{
+    struct Kind {
+        int32_t Type;
+        const char* Class;
+        const char* Name;
+        const char* Caption;
+        int32_t Help;
+        const char* Inputs;
+        const char* Output;
+        bool MultiVoice = false;
+    };
+    const Kind kinds[] = {
+        {127, "TSPAdd2", "Add2", "Add2", 1186, "X,Y", "O"},
+        {169, "TSPSubtract2", "Sub2", "Sub2", 1090, "X,Y", "O"},
+        {32, "TSPSubtract", "Sub2", "Sub2", 1087, "X,Y", "O"},
+        {27, "TSPMultiply2", "Mul2", "Mul2", 1089, "X,Y", "O"},
+        {31, "TSPDivide", "FDiv", "FDiv", 1088, "X,Y", "O"},
+        {112, "TSPMin", "Min", "Min", 1090, "X,Y", "O"},
+        {113, "TSPMax", "Max", "Max", 1090, "X,Y", "O"},
+        {38, "TSPPower", "Power", "X^Y", 1118, "B,E", "O"},
+        {131, "TSPLogN", "LogN", "LogN", 1189, "X,N", "O"},
+        {120, "TSPFMop", "FMOperator", "", 1090, "X,Y", "O"},
+        {162, "TSPFMSineop", "FMSinOperator", "FMSinOperator", 1090, "X,Y", "O"},
+        {121, "TSPFMop6ThOrder", "FMOp6thOrder", "FMOp6thOrder", 1090, "X,Y", "O"},
+        {148, "TSPSampleAndHold", "SampleAndHold", "SampleAndHold", 1090, "X,Y", "O"},
+        {39, "TSPSquareRoot", "SquareRoot", "Sqrt(X)", 1111, "X", "O"},
+        {40, "TSPSquare", "Square", "Sqr(X)", 1120, "X", "O"},
+        {46, "TSPAbs", "Abs", "Abs(X)", 1126, "X", "O"},
+        {49, "TSPSign", "Sign", "Sign(X)", 1117, "X", "O"},
+        {97, "TSPInvert", "Invert", "Invert", 1128, "X", "Inv"},
+        {41, "TSPFloor", "Floor", "Floor(X)", 1122, "X", "O"},
+        {42, "TSPCeil", "Ceil", "Ceil(X)", 1123, "X", "O"},
+        {43, "TSPRound", "Round", "round(X)", 1124, "X", "O"},
+        {132, "TSPFrac", "Frac", "Frac(X)", 1188, "X", "O"},
+        {114, "TSPWrap", "Wrap", "Wrap", 1090, "X", "O"},
+        {33, "TSPSine", "Sin", "Sin", 1112, "X", "O"},
+        {34, "TSPCosine", "Cosin", "Cos(X)", 1115, "X", "O"},
+        {36, "TSPTan", "Tan", "Tan(X)", 1116, "X", "O"},
+        {37, "TSPCotan", "Cotan", "Cotan", 1114, "X", "O"},
+        {35, "TSPArctan", "ArcTan", "ArcTan", 1119, "X", "O"},
+        {44, "TSPArcSine", "ArcSin", "Arcsine(X)", 1125, "X", "O"},
+        {45, "TSPArcCos", "ArcCos", "Arccos(X)", 1121, "X", "O"},
+        {47, "TSPLog2", "Log2", "Log2", 1113, "X", "O"},
+        {48, "TSPLog10", "Log10", "Log10(X)", 1127, "X", "O"},
+        {130, "TSPLn", "Ln", "Ln(X)", 1190, "X", "O"},
+        {129, "TSPExp", "Exp", "Exp(X)", 1191, "X", "O"},
+        {115, "TSPPhase", "Phase", "Phase", 1090, "X", "O"},
+        {116, "TSPParabolicSine", "ParabolicSine", "ParabolicSine", 1131, "X", "O"},
+        {117, "TSP4ThOrderSine", "Sin4th", "Sin4th", 1090, "X", "O"},
+        {118, "TSP6ThOrderSine", "Sin6th", "Sin6th", 1090, "X", "O"},
+        {119, "TSP8ThOrderSine", "Sin8th", "Sin8th", 1090, "X", "O"},
+        {133, "TSPCycleToRad", "CycleToRad", "CycleToRad", 1090, "X", "O"},
+        {134, "TSPDegToRad", "", "", 1090, "X", "O"},
+        {135, "TSPGradToRad", "GradToRad", "GradToRad", 1090, "X", "O"},
+        {136, "TSPRadToCycle", "RadToCycle", "RadToCycle", 1090, "X", "O"},
+        {137, "TSPRadToDeg", "RadToDeg", "RadToDeg", 1090, "X", "O"},
+        {138, "TSPRadToGrad", "RadToGrad", "RadToGrad", 1090, "X", "O"},
+        {139, "TSPUnDenormalize", "Undenormalize", "Undenormal(X)", 1200, "X", "O"},
+        {140, "TSPUnDenormalize2", "", "Undenormal2(X)", 1201, "X", "O"},
+        {30, "TSPMultiAdd", "MultiAdd", "+", 1086, "X1,X2", "O"},
+        {128, "TSPMultiMultiply", "MultiMultiply", "*", 1187, "X1,X2", "O"},
+        {28, "TSPConstant", "Constant", "1", 1108, "", "O"},
+        {92, "TSPSineOscillator", "Sine", "Sine", 1094, "P,A", "Out", true},
+        {126, "TSPSawOscillator", "Sawtooth", "Sawtooth", 1185, "P,A", "Out", true},
+        {163, "TSPTriangleOscillator", "Triangle", "Triangle", 1090, "P,A", "Out", true},
+        {125, "TSPParabolaOscillator", "Parabola", "Parabola", 1184, "P,A", "Out", true},
+        {108, "TSPNoise2Oscillator", "Noise2", "Noise2", 1093, "P,A", "Out", true},
+        {123, "TSPSquarePulseOsc1", "Pulse", "Pulse", 1099, "P,A,PW", "Out", true},
+        {124, "TSPTrianglePulseOsc1", "TrianglePW", "TrianglePW", 1100, "P,A,PW", "Out", true},
+        {106, "TSPSineFMOscillator1", "SineFM", "SineFM", 1096, "P,Amp,Mod,Sync,Phase", "Out", true},
+        {107, "TSPTriangleFMOscillator1", "TriangleFM", "TriangleFM", 1097, "P,Amp,Mod,Sync,Phase", "Out", true},
+        {164, "TSPSawFMOscillator1", "SawtoothFM", "SawtoothFM", 1090, "P,Amp,Mod,Sync,Phase", "Out", true},
+        {165, "TSPPulseFMOscillator1", "PulseFM", "PulseFM", 1090, "P,Amp,Mod,Sync,Phase,PW", "Out", true},
+        {122, "TSPSawAAOscillator", "SawtoothAA", "SawtoothAA", 1098, "P,A", "Out", true},
+        {62, "TSPAEnvelope", "Attack Envelope", "A", 1104, "Gate,Attack", "A", true},
+        {63, "TSPADEnvelope", "AD Envelope", "AD", 1102, "Gate,Atk,Dcy", "A", true},
+        {64, "TSPADREnvelope", "ADR Envelope", "ADR", 1103, "Gate,Atk,Dcy,Rel", "A", true},
+        {65, "TSPADSREnvelope", "ADSR Envelope", "ADSR", 1101, "Gate,Atk,Dcy,Sus,Rel", "A", true},
+        {74, "TSPDSREnvelope", "DSR Envelope", "DSR", 1105, "Gate,Dcy,Sus,Rel", "A", true},
+        {75, "TSPDREnvelope", "DR Envelope", "DR", 1106, "Gate,Dcy,Rel", "A", true},
+        {76, "TSPDEnvelope", "Decay Envelope", "D", 1107, "Gate,Dcy", "A", true},
+        {166, "TSPDBDREnvelope", "DBDR Envelope", "DBDR", 1090, "G,D,B,D2,R", "A", true},
+        {93, "TSPWhiteNoiseOscillator", "WhiteNoise", "WhiteNoise", 1092, "S", "Out", true},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.Type);
+        EXPECT_STREQ(sct::ModuleClassName(k.Type), k.Class);
+        std::string error;
+        auto m = sct::CreateModule(k.Type, error);
+        ASSERT_TRUE(m) << error;
+        EXPECT_EQ(m->ModuleType, k.Type);
+        EXPECT_EQ(m->Name, k.Name);
+        EXPECT_EQ(m->Caption, k.Caption);
+        EXPECT_EQ(m->HelpContext, k.Help);
+        EXPECT_EQ(Labels(m->Inputs), k.Inputs);
+        EXPECT_EQ(Labels(m->Outputs), k.Output);
+        EXPECT_EQ(m->MultiVoice, k.MultiVoice);
+        EXPECT_EQ(m->MultiVoiceToggleAllowed, k.MultiVoice);
+    }
+    std::string error;
+    auto add = sct::CreateModule(30, error);
+    EXPECT_EQ(static_cast<TSPMultiOp&>(*add).InputCount, 2);
+    auto c = sct::CreateModule(28, error);
+    EXPECT_EQ(static_cast<TSPConstant&>(*c).Value, 1.0f);
+    EXPECT_EQ(static_cast<TSPConstant&>(*c).ValueText, "1");
+    EXPECT_FALSE(c->OwnsEngines);
+    EXPECT_FALSE(c->ShowVoiceLamp);
+    auto div = sct::CreateModule(31, error);
+    EXPECT_EQ(div->Input(0).Description, "Denominator");
+    EXPECT_EQ(div->Output(0).Description, "Quotient");
+    auto sq = sct::CreateModule(40, error);
+    EXPECT_EQ(sq->Output(0).Name, "Square Of X");
+    EXPECT_EQ(sq->Output(0).Description, "X*X");
+    auto noise = sct::CreateModule(93, error);
+    auto& n = static_cast<TSPWhiteNoiseOscillator&>(*noise);
+    EXPECT_EQ(n.RandomSeed, 1);
+    EXPECT_EQ(n.NoiseAverage, 1);
+    EXPECT_EQ(n.PureRandom, 1);
+    auto aa = sct::CreateModule(122, error);
+    auto& a = static_cast<TSPSawAAOscillator&>(*aa);
+    EXPECT_EQ(a.IntegratorCutoff, 0.0001f);
+    EXPECT_EQ(a.NyquistAttenuation, 0.5f);
+    EXPECT_EQ(a.IntegratorCutoffText, "0.0001");
+    EXPECT_EQ(a.NyquistAttenuationText, "0.5");
+    auto pulse = sct::CreateModule(123, error);
+    EXPECT_EQ(pulse->Input(2).Default, 0.5f);
+    EXPECT_EQ(pulse->Input(0).ValueKind, 25);
+    auto fm = sct::CreateModule(106, error);
+    EXPECT_EQ(fm->Input(2).Default, 0.01f);
+    EXPECT_EQ(fm->Input(3).Minimum, -128.0f);
+    struct PortCase {
+        int32_t Type;
+        int16_t Input;
+        float Min;
+        float Max;
+        float Default;
+        float Step;
+    };
+    const PortCase ports[] = {{65, 0, 0.0f, 1.0f, 0.0f, 1.0f},      {63, 0, 0.0f, 1.0f, 0.0f, 0.01f},
+                              {64, 0, -32.0f, 32.0f, 0.0f, 0.1f},   {65, 1, 0.0f, 1024.0f, 127.0f, 0.1f},
+                              {63, 1, 0.0f, 1024.0f, 64.0f, 0.1f},  {64, 2, 0.0f, 1024.0f, 128.0f, 0.1f},
+                              {64, 3, 0.0f, 1024.0f, 255.0f, 0.1f}, {65, 3, 0.0f, 1.0f, 1.0f, 0.0001f},
+                              {166, 2, 0.0f, 1.0f, 0.5f, 0.001f},   {166, 3, 0.0f, 1024.0f, 127.0f, 0.1f}};
+    for (const PortCase& p : ports) {
+        auto m = sct::CreateModule(p.Type, error);
+        const TSPIOPort& in = m->Input(p.Input);
+        EXPECT_EQ(in.Minimum, p.Min) << p.Type << "/" << p.Input;
+        EXPECT_EQ(in.Maximum, p.Max) << p.Type << "/" << p.Input;
+        EXPECT_EQ(in.Default, p.Default) << p.Type << "/" << p.Input;
+        EXPECT_EQ(in.Step, p.Step) << p.Type << "/" << p.Input;
+    }
+    auto ad = sct::CreateModule(63, error);
+    EXPECT_EQ(ad->Output(0).Description, "Level for the envelope . Between 0.0 and 1.0");
+    EXPECT_EQ(static_cast<TSPEnvelope&>(*ad).Logarithmic, 0);
+}
+
+} // namespace
