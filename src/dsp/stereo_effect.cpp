@@ -117,14 +117,14 @@ void TDSPStereoEffect::SetEnabled(bool Value)
     Clear();
 }
 
-void TDSPStereoEffect::SetVolume(float Value)
+void TDSPStereoEffect::SetInputAmount(float Value)
 {
     if (Value == InputAmount) return;
     InputAmount = Value;
     InputLevel = Value * MasterInputAmount;
 }
 
-void TDSPStereoEffect::SetVolumeFactor(float Value)
+void TDSPStereoEffect::SetMasterInputAmount(float Value)
 {
     if (Value == MasterInputAmount) return;
     MasterInputAmount = Value;

@@ -33,9 +33,12 @@ public:
     void SetMix(float Value);
     void SetTempoSync(bool Value);
     void SetEnabled(bool Value);
-    // The input is scaled by the product of the two levels.
-    void SetVolume(float Value);
-    void SetVolumeFactor(float Value);
+    // The input is scaled by the product of the two levels. The card layers know them as the
+    // volume and its factor, the engines' own interface as the input and master input amounts.
+    void SetInputAmount(float Value);
+    void SetMasterInputAmount(float Value);
+    void SetVolume(float Value) { SetInputAmount(Value); }
+    void SetVolumeFactor(float Value) { SetMasterInputAmount(Value); }
     void SetSplitBuffers(bool Value) { SplitBuffers = Value; }
 
     // One engine block of interleaved frames; without split buffers the block passes unchanged.

@@ -76,7 +76,9 @@ public:
     bool AddSource(const spm::OutputChannelField* Field, const float* Gain);
     // Takes out the first entry that reads Field; false when none does.
     bool RemoveSource(const spm::OutputChannelField* Field);
+    // Zeroes the input block; the host's name for it is ClearInputBlock.
     void ClearBlock();
+    void ClearInputBlock() { ClearBlock(); }
     void MixSource(int32_t Index);
     void Deinterleave();
 

@@ -73,6 +73,12 @@ TEST(StereoEffect, SettersClampAndInputLevelHasTwoFactors)
     fx.SetVolume(0.5f);
     fx.SetVolumeFactor(0.25f);
     EXPECT_EQ(fx.InputLevel, 0.125f);
+    // The same two levels under the engines' own names.
+    fx.SetInputAmount(0.25f);
+    EXPECT_EQ(fx.InputAmount, 0.25f);
+    fx.SetMasterInputAmount(2.0f);
+    EXPECT_EQ(fx.MasterInputAmount, 2.0f);
+    EXPECT_EQ(fx.InputLevel, 0.5f);
 }
 
 TEST(StereoEffect, TempoUnits)

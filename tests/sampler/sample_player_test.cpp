@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-struct SampleSpec {
+struct SampleRecipe {
     uint32_t rate = 44100;
     uint8_t root = 60;
     int8_t fineTune = 0;
@@ -25,12 +25,12 @@ struct SampleSpec {
     int frames = 1000;
 };
 
-// A sampler whose bank 3 holds one mono sample made from the spec.
+// A sampler whose bank 3 holds one mono sample made from a recipe.
 struct OneSample {
     TSampler sampler;
     TDSPSamplerSample player;
 
-    explicit OneSample(const SampleSpec& spec, int32_t engineRate = 44100)
+    explicit OneSample(const SampleRecipe& spec, int32_t engineRate = 44100)
     {
         TSamplerBank* bank = sampler.Banks.NewBank(3, 0);
         TSBSample* s = bank->Samples.AddSample();
@@ -75,7 +75,7 @@ struct OneSample {
 
 TEST(SamplePlayer, AdvancesOneFramePerOutputSampleAnOctaveUpAtHalfTheRate)
 {
-    SampleSpec spec;
+    SampleRecipe spec;
     spec.rate = 22050;
     OneSample one(spec);
     one.Start(72.0f);
@@ -88,7 +88,7 @@ TEST(SamplePlayer, FiftyCentsLowSoundsAQuarterToneLow)
 {
     TLV_NEED_TOOLS(tlv_test::kSystemPython);
     constexpr double kTone = 441.0;
-    SampleSpec spec;
+    SampleRecipe spec;
     spec.fineTune = -50;
     spec.loopMode = 1;
     spec.frames = 44100;
@@ -131,7 +131,7 @@ TEST(SamplePlayer, EndsAndLoopsInsideTheSample)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SampleSpec spec;
+        SampleRecipe spec;
         spec.loopMode = c.loopMode;
         spec.loopStart = c.loopStart;
         spec.loopEnd = c.loopEnd;
@@ -159,7 +159,7 @@ TEST(SamplePlayer, EndsAndLoopsInsideTheSample)
 TEST(SamplePlayer, AMissingBankOrSampleRendersSilence)
 {
     for (int32_t bank : {3, 9}) {
-        SampleSpec spec;
+        SampleRecipe spec;
         OneSample one(spec);
         one.player.SetSource(bank, bank == 3 ? 5 : 0, 0, -1);
         one.Start(60.0f);
@@ -171,7 +171,7 @@ TEST(SamplePlayer, AMissingBankOrSampleRendersSilence)
 
 TEST(SamplePlayer, ALegatoNoteContinuesWhereTheLastOneWas)
 {
-    SampleSpec spec;
+    SampleRecipe spec;
     spec.loopMode = 1;
     spec.loopEnd = 900;
     OneSample one(spec);

@@ -75,6 +75,10 @@ TEST(ChannelModules, AnInputSumsItsSourcesAtTheirLevels)
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(in.InputBlock()[i], outA.StereoBlock()[i] + outB.StereoBlock()[i] * 0.5f) << i;
     EXPECT_NE(in.InputBlock()[3], 0.0f);
+    // The host's name for the clear empties the block the same way.
+    in.ClearInputBlock();
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(in.InputBlock()[i], 0.0f) << i;
 }
 
 // A card's wire: the input reads the field and the gain at every mix.

@@ -149,7 +149,7 @@ struct RoleSpec {
     float NormalisedDefault() const { return Max > Min ? float(Default - Min) / float(Max - Min) : 0.0f; }
 };
 
-// The vocabulary entry of a role; an empty spec outside 0..1268 and for the free roles.
+// The vocabulary entry of a role; an empty entry outside 0..1268 and for the free roles.
 const RoleSpec& RoleSpecOf(int32_t Role);
 
 } // namespace zrp
