@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
+#include <exception>
 
 #include "audiofiles/audio_file_info.h"
 #include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/stream_helpers.h"
+#include "foundation/unique_file.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 #include "rack/synth.h"
@@ -35,7 +37,14 @@ std::vector<int16_t> ReadClickSamples(const std::string& FileName, int32_t& Rate
     if (!source.Valid) return {};
     const std::string temp =
         plat::FolderExists(AudioTempFolder) ? AudioTempFolder : std::filesystem::temp_directory_path().string();
-    const std::string work = UniqueFileName("temp", temp, ".wav");
+    // The temp folder is shared with other programs and instances: the name is taken by creating
+    // the file, so two readers at once never decode into (and remove) the same work file.
+    std::string work;
+    try {
+        work = fnd::CreateUniqueFile(temp, "temp", ".wav", 1);
+    } catch (const std::exception&) {
+        return {};
+    }
     std::vector<int16_t> samples;
     // The work file holds the bare samples in the working format.
     const TWaveFormatEx& f = source.WaveFormat;
