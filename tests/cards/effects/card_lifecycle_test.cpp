@@ -122,3 +122,30 @@ TEST(EffectCardTimeout, ReverbTailIsHeardAfterTheInput)
 }
 
 } // namespace
+
+// Programs stored before chunk version 10 pass their tick lengths through the tick scaling,
+// which keeps them: an old chunk with every unit on ticks loads the values as stored.
+TEST(EffectCardChunks, ProgramsBeforeVersionTenLoadAsStored)
+{
+    QuietUserInterface quiet;
+    for (const efx::EffectCardRow& row : efx::kEffectCards) {
+        SCOPED_TRACE(std::string(row.LibraryName));
+        CardDriver card(row.Factory);
+        MoveParameters(*card);
+        for (int32_t i = 10; i < card->ParameterCount; ++i)
+            if (card->ParamInfo(i).Name.find("Unit") != std::string::npos) card->SetProgramParameter(0, i, 1);
+        card->SetProgram(0);
+        std::vector<uint8_t> chunk = Chunk(*card, true);
+        ASSERT_GE(chunk.size(), size_t(6));
+        ASSERT_EQ(std::string(chunk.begin(), chunk.begin() + 4), "PgCn");
+        TMemoryStream version;
+        WriteInt16(version, 9);
+        std::copy(version.Bytes().begin(), version.Bytes().end(), chunk.begin() + 4);
+
+        CardDriver old(row.Factory);
+        TMemoryStream in(chunk);
+        ASSERT_EQ(old->ReadChunk(in, in.Size(), true), int64_t(chunk.size()));
+        for (int32_t i = 10; i < card->ParameterCount; ++i)
+            EXPECT_EQ(old->GetProgramParameter(0, i), card->GetProgramParameter(0, i)) << card->ParamInfo(i).Name;
+    }
+}

@@ -87,6 +87,44 @@ TEST(XVerbCards, ModVerbWithoutTapModulationIsXVerb)
     }
 }
 
+// Tap modulation moves a tap back by (sin(phase) + 1) x amount samples. With the modulator held
+// (speed 0, phase 0.001) an amount of 5 samples is the unmodulated tap placed 5 samples earlier:
+// at a 441-sample ring, fraction 0.200 (sample 88) with amount 5 sounds as fraction 0.188
+// (sample 83), and fraction 0.001 (sample 0) wraps to fraction 0.989 (sample 436).
+TEST(XVerbCards, ModVerbTapModulationMovesTheTapBack)
+{
+    struct Case {
+        float Fraction, Amount, Equivalent;
+    };
+    for (const Case c : {Case{200, 500, 188}, Case{1, 500, 989}}) {
+        SCOPED_TRACE(c.Fraction);
+        std::vector<float> outs[2];
+        for (int k = 0; k < 2; ++k) {
+            CardDriver card(efx::ModVerbRizudUdivMain);
+            Millis(card, 10, 100);
+            for (int32_t t = 0; t < 4; ++t) {
+                card->SetParameter(20 + t, float(300 + 150 * t));
+                card->SetParameter(24 + t, 0);
+                card->SetParameter(28 + t, 0);
+            }
+            card->SetParameter(20, k == 0 ? c.Fraction : c.Equivalent);
+            card->SetParameter(28, k == 0 ? c.Amount : 0);
+            outs[k] = card.Run(efx_test::Noise(44 * 300, 8));
+        }
+        ASSERT_EQ(outs[0], outs[1]);
+    }
+    // A moving modulator is not a fixed tap.
+    std::vector<float> outs[2];
+    for (int k = 0; k < 2; ++k) {
+        CardDriver card(efx::ModVerbRizudUdivMain);
+        Millis(card, 10, 100);
+        card->SetParameter(24, k == 0 ? 0 : 212);
+        card->SetParameter(28, 500);
+        outs[k] = card.Run(efx_test::Noise(44 * 300, 8));
+    }
+    EXPECT_NE(outs[0], outs[1]);
+}
+
 // Ticks: 257 at 100 beats per minute (5 ms per tick) give 1285 ms; a tempo change resizes the
 // ring at the next block.
 TEST(XVerbCards, TickLengthFollowsTheTempoAtTheNextBlock)

@@ -1,0 +1,128 @@
+// Where each card's controls sit: parameter, control kind, label, top, left and the panel that
+// holds them, as the editor lays them out; and the sizes of the panels inside others.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/effect_card_driver.h"
+#include "plugins/param_info.h"
+#include "themes/gui_control.h"
+
+namespace {
+
+using efx_test::CardDriver;
+using efx_test::Factory;
+
+struct Place {
+    Factory Make;
+    int32_t Index, Kind;
+    const char* Label;
+    int32_t Top, Left;
+    const char* Panel;
+};
+
+constexpr Place kPlaces[] = {
+    {efx::SurroundRizudUdivMain, 12, 25, "Flt", 4, 70, "Surround"},
+    {efx::SurroundRizudUdivMain, 15, 1, "B", 36, 184, "Surround"},
+    {efx::ReverbRizudUdivMain, 10, 25, "Unit", 4, 70, "Reverb"},
+    {efx::ReverbRizudUdivMain, 13, 1, "Dry", 36, 140, "Reverb"},
+    {efx::ReverbRizudUdivMain, 20, 1, "Taps", 108, 30, "Reverb"},
+    {efx::ReverbRizudUdivMain, 16, 25, "Filter Type", 48, 66, "Filter"},
+    {efx::ReverbRizudUdivMain, 19, 1, "B", 26, 236, "Filter"},
+    {efx::Reverb2RizudUdivMain, 12, 25, "Unit", 4, 70, "Reverb2"},
+    {efx::Reverb2RizudUdivMain, 25, 1, "Pos6", 108, 260, "Reverb2"},
+    {efx::Reverb2RizudUdivMain, 15, 25, "Filter Power", 24, 66, "Filter"},
+    {efx::PRCRevRizudUdivMain, 10, 1, "Mix", 36, 52, "PRCRev"},
+    {efx::QVReverbRizudUdivMain, 11, 1, "Wet", 36, 52, "QVReverb"},
+    {efx::XVerbRizudUdivMain, 12, 25, "Unit", 4, 70, "XVerb"},
+    {efx::XVerbRizudUdivMain, 21, 1, "Pos4", 108, 168, "XVerb"},
+    {efx::XVerbRizudUdivMain, 23, 1, "Mod*", 108, 260, "XVerb"},
+    {efx::XVerbRizudUdivMain, 17, 1, "Q", 26, 190, "Filter"},
+    {efx::ModVerbRizudUdivMain, 12, 25, "Len Unit", 4, 70, "Basic"},
+    {efx::ModVerbRizudUdivMain, 15, 25, "Filter Type", 24, 66, "Filter"},
+    {efx::ModVerbRizudUdivMain, 18, 1, "Mod+", 36, 222, "Offsets And Modulation"},
+    {efx::ModVerbRizudUdivMain, 31, 1, "Pos4Amt", 98, 186, "Offsets And Modulation"},
+    {efx::ModVerbRizudUdivMain, 27, 1, "Pos4Spd", 98, 394, "Offsets And Modulation"},
+    {efx::DistortionRizudUdivMain, 11, 1, "Wet", 32, 32, "Distortion"},
+    {efx::DistortionRizudUdivMain, 16, 1, "-To", 32, 336, "Distortion"},
+    {efx::Distortion2RizudUdivMain, 21, 1, "-To", 32, 336, "Distortion"},
+    {efx::Distortion2RizudUdivMain, 14, 25, "Type", 54, 26, "Pre-Filter"},
+    {efx::Distortion2RizudUdivMain, 22, 25, "", 24, 26, "Post-Filter"},
+    {efx::CDistortionRizudUdivMain, 13, 25, "Invert", 54, 38, "CDistortion"},
+    {efx::CDistortionRizudUdivMain, 15, 1, "Release", 32, 424, "CDistortion"},
+    {efx::AmpModRizudUdivMain, 13, 25, "Wave", 4, 70, "AmpMod"},
+    {efx::AmpModRizudUdivMain, 12, 1, "Base", 36, 96, "AmpMod"},
+    {efx::PanModRizudUdivMain, 10, 25, "Wave", 4, 70, "PanMod"},
+    {efx::PanModRizudUdivMain, 12, 1, "Amt", 36, 52, "PanMod"},
+};
+
+TSPThemeGUIPanel* FindPanel(TDSPPLuginX& Card, const std::string& Caption)
+{
+    for (TSPThemeGUIPanel* p : Card.Panels)
+        if (p && p->Caption == Caption) return p;
+    return nullptr;
+}
+
+TEST(EffectCardPanels, ControlsSitWhereTheEditorPutsThem)
+{
+    for (const Place& c : kPlaces) {
+        CardDriver card(c.Make);
+        SCOPED_TRACE(card->EffectName + " " + std::to_string(c.Index));
+        const TParamInfo& info = card->ParamInfo(c.Index);
+        EXPECT_EQ(info.ControlKind, c.Kind);
+        EXPECT_EQ(info.ControlLabel, c.Label);
+        EXPECT_EQ(info.ControlTop, c.Top);
+        EXPECT_EQ(info.ControlLeft, c.Left);
+        ASSERT_GE(info.ControlPanel, 0);
+        ASSERT_LT(size_t(info.ControlPanel), card->Panels.size());
+        EXPECT_EQ(card->Panels[size_t(info.ControlPanel)]->Caption, c.Panel);
+    }
+}
+
+// A filter panel inside its card's panel keeps two pixels to the right edge and the top;
+// Distortion2's filter panels share the row below the clipper's panel half and half.
+TEST(EffectCardPanels, InnerPanelsFollowTheirOuterPanel)
+{
+    struct Inner {
+        Factory Make;
+        const char* Outer;
+        int32_t Width, Height;
+    };
+    for (const Inner& c :
+         {Inner{efx::ReverbRizudUdivMain, "Reverb", 288, 80}, Inner{efx::XVerbRizudUdivMain, "XVerb", 288, 80},
+          Inner{efx::ModVerbRizudUdivMain, "Basic", 246, 80}, Inner{efx::QVReverbRizudUdivMain, "QVReverb", 276, 76}}) {
+        CardDriver card(c.Make);
+        SCOPED_TRACE(card->EffectName);
+        TSPThemeGUIPanel* outer = FindPanel(*card, c.Outer);
+        TSPThemeGUIPanel* filter = FindPanel(*card, "Filter");
+        ASSERT_TRUE(outer && filter);
+        EXPECT_EQ(filter->Width, c.Width);
+        EXPECT_EQ(filter->Height, c.Height);
+        EXPECT_EQ(filter->GetRight(), outer->GetRight() - 2);
+        EXPECT_EQ(filter->AbsTop, outer->AbsTop + 2);
+    }
+
+    CardDriver card(efx::Distortion2RizudUdivMain);
+    TSPThemeGUIPanel* main = FindPanel(*card, "Distortion");
+    TSPThemeGUIPanel* pre = FindPanel(*card, "Pre-Filter");
+    TSPThemeGUIPanel* post = FindPanel(*card, "Post-Filter");
+    ASSERT_TRUE(main && pre && post);
+    EXPECT_EQ(pre->AbsLeft, main->AbsLeft);
+    EXPECT_EQ(pre->AbsTop, main->GetBottom() + 1);
+    EXPECT_EQ(pre->Width, main->Width / 2 - 2);
+    EXPECT_EQ(post->AbsLeft, pre->GetRight() + 2);
+    EXPECT_EQ(post->AbsTop, pre->AbsTop);
+    EXPECT_EQ(post->Width, pre->Width);
+    EXPECT_EQ(pre->Height, 80);
+
+    CardDriver mod(efx::ModVerbRizudUdivMain);
+    TSPThemeGUIPanel* basic = FindPanel(*mod, "Basic");
+    TSPThemeGUIPanel* offsets = FindPanel(*mod, "Offsets And Modulation");
+    ASSERT_TRUE(basic && offsets);
+    EXPECT_EQ(basic->Height, 92);
+    EXPECT_EQ(offsets->AbsTop, basic->GetBottom() + 1);
+    EXPECT_EQ(offsets->Width, basic->Width);
+    EXPECT_EQ(offsets->Height, 160);
+}
+
+} // namespace
