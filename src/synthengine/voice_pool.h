@@ -320,6 +320,8 @@ public:
     // ---- notes ----
     void NoteOn(const TCardMidiEvent& Event) override
     {
+        // A note can reach a new card before its first block: the waiting pool comes in now.
+        if (PoolSize < 1) ApplyPolyphony();
         if (ExtraVoices) {
             ExtraVoiceNoteOn(Event);
             return;
