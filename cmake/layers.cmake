@@ -30,7 +30,7 @@ set(TLV_LAYERS
                          cards/zrp sampler"
     "cards/physical    : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
                          cards/zrp sampler"
-    "cards/midi        : platform foundation widgets dsp plugins synthengine song"
+    "cards/midi        : platform foundation widgets dsp themes plugins synthengine song"
     "views             : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins song"
     "rack              : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
                          structure cards/effects cards/zrp cards/mono sampler cards/pam cards/instruments

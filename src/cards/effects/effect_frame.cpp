@@ -16,13 +16,6 @@ void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows)
         InitParamInfo(r.Kind, Card.ParamInfo(r.Index), r.Name, r.Flag, r.Default, r.Min, r.Max, r.Hint);
 }
 
-void PlaceControls(TDSPBasePlugin& Card, int32_t Panel, std::span<const ControlRow> Rows)
-{
-    if (Panel < 0 || Card.ParamInfos->Declared) return;
-    for (const ControlRow& c : Rows)
-        SetParamControl(Card.ParamInfo(c.Index), c.Kind, Panel, c.Left, c.Top, c.Size, c.Label, c.Flag);
-}
-
 int64_t LengthInSamples(const TDSPBasePlugin& Card, int32_t LengthIndex, int32_t UnitIndex)
 {
     const double ms = Card.GetParameterInt(UnitIndex) == 1 ? double(Card.GetParameter(LengthIndex)) * Card.MsPerTick

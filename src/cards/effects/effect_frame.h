@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "plugins/control_rows.h"
 #include "plugins/effect_bases.h"
 
 namespace efx {
@@ -21,18 +22,10 @@ struct ParamRow {
     const char* Hint;
 };
 
-struct ControlRow {
-    int32_t Index;
-    int32_t Kind;
-    int32_t Size;
-    const char* Label;
-    int32_t Top, Left;
-    int32_t Flag = 0;
-};
+using cards::ControlRow;
+using cards::PlaceControls;
 
 void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows);
-// Binds the rows' parameters to controls on the panel; no panel (no editor) binds nothing.
-void PlaceControls(TDSPBasePlugin& Card, int32_t Panel, std::span<const ControlRow> Rows);
 
 // A length parameter in samples: ParameterToSamples without its 32-bit limit.
 int64_t LengthInSamples(const TDSPBasePlugin& Card, int32_t LengthIndex, int32_t UnitIndex);

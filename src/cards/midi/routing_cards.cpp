@@ -7,9 +7,12 @@
 
 #include "cards/midi/midi_card_base.h"
 #include "cards/midi/midi_family.h"
+#include "plugins/control_rows.h"
+#include "themes/gui_control.h"
 
 namespace {
 
+using cards::ControlRow;
 using mcard::ParamRow;
 
 enum : int32_t { kGain = 10, kTune = 11 };
@@ -34,10 +37,27 @@ struct Identity {
     int32_t Help;                      // 0: the framework's
 };
 
+// The card's one captioned panel under the title and the controls on it.
+struct PanelSpec {
+    const char* Caption = nullptr; // none: no editor
+    int16_t Height = 0;
+    std::span<const ControlRow> Controls;
+};
+
+// Stepped selectors (23, 25) are 34 wide; the fader (1) keeps its own size and shows its value.
+constexpr ControlRow Fader(int32_t Index, const char* Label, int32_t Top, int32_t Left)
+{
+    return {Index, 1, 0, Label, Top, Left, 1};
+}
+constexpr ControlRow Selector(int32_t Index, int32_t Kind, const char* Label, int32_t Top, int32_t Left)
+{
+    return {Index, Kind, 34, Label, Top, Left, 0};
+}
+
 // What the four share: identity, no voices, "Gain" and "Tune".
 class RoutingCard : public TRizududivMidiBase {
 public:
-    explicit RoutingCard(const Identity& Id)
+    explicit RoutingCard(const Identity& Id, PanelSpec Panel = {}) : panel_(Panel)
     {
         EffectName = Id.Name;
         ProductString = Id.Product;
@@ -57,7 +77,27 @@ public:
     bool DeclareCardParameters() override
     {
         mcard::DeclareRows(*this, kGainTune);
+        cards::PlaceControls(*this, MainPanel, panel_.Controls);
         return true;
+    }
+    void CreatePanels() override
+    {
+        TRizududivMidiBase::CreatePanels();
+        if (!panel_.Caption || !HasEditor() || !Body) return;
+        MainPanel = AddCaptionedPanel(Body.get(), panel_.Caption);
+    }
+    void LayoutPanels() override
+    {
+        TRizududivMidiBase::LayoutPanels();
+        if (MainPanel < 0) return;
+        const TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
+        SetPanelBounds(MainPanel, int16_t(title->AbsLeft), int16_t(title->AbsTop + title->Height),
+                       int16_t(title->Width), panel_.Height);
+    }
+    void UpdatePanels() override
+    {
+        TRizududivMidiBase::UpdatePanels();
+        PlaceNameLabel(-1, 90);
     }
     void ApplyParameter(int32_t Index) override
     {
@@ -68,6 +108,14 @@ public:
     }
 
 protected:
+    int32_t AddCaptionedPanel(TSPThemeGUIControl* Parent, const char* Caption)
+    {
+        auto* panel = new TSPThemeGUIPanel(Parent, Caption);
+        panel->ShowCaption = true;
+        return AddPanel(panel);
+    }
+    int32_t MainPanel = -1;
+
     // A note with the velocity factor and semitones applied; other kinds unchanged.
     static TCardMidiEvent Shaped(const TCardMidiEvent& Event, float Factor, int32_t Semitones)
     {
@@ -77,6 +125,11 @@ protected:
     {
         return Event.Kind == cards::kKindCC && Event.Number == mcard::kProgramController;
     }
+
+private:
+    PanelSpec panel_;
+
+protected:
     // The framework's volume and pan parameters re-send when their flags are on.
     void ApplyVolumePan(int32_t Index)
     {
@@ -86,6 +139,8 @@ protected:
 };
 
 // ---- MIDIChanSplit ----
+
+constexpr ControlRow kChanSplitControls[] = {Fader(kGain, "Gain", 36, 22), Selector(kTune, 23, "Tune", 10, 150)};
 
 class TMIDIChanSplit : public RoutingCard {
 public:
@@ -98,7 +153,8 @@ public:
                        12,
                        480,
                        180,
-                       4132})
+                       4132},
+                      {"MIDI Split", 90, kChanSplitControls})
     {
         InternalVolumePan = false;
         NameMidiOutputs(kChannelOutputs);
@@ -157,6 +213,23 @@ constexpr ParamRow kRows[] = {
 };
 
 enum : int32_t { kLeft = 0, kRight = 1 };
+
+constexpr ControlRow kKeySplitControls[] = {
+    Fader(kGain, "Gain", 36, 22),
+    Selector(kTune, 23, "Tune", 10, 150),
+    Selector(kSplitKey, 23, "Split Key", 25, 150),
+    Selector(kSplitOn, 23, "Split On", 40, 150),
+    Selector(kUseVolume, 25, "Use Volume", 10, 280),
+    Selector(kUsePan, 25, "Use Pan", 25, 280),
+};
+// One side's panel: tune, gain and the two send switches from its first parameter on.
+constexpr std::array<ControlRow, 4> SideControls(int32_t First)
+{
+    return {Selector(First, 23, "Tune", 28, 100), Selector(First + 1, 23, "Gain", 43, 100),
+            Selector(First + 2, 25, "Send Notes", 58, 100), Selector(First + 3, 25, "Send CCS", 73, 100)};
+}
+constexpr auto kLeftControls = SideControls(kLeftTune);
+constexpr auto kRightControls = SideControls(kRightTune);
 struct Side {
     int32_t Tune = 0;
     float Gain = 1.0f;
@@ -173,7 +246,8 @@ public:
                        24,
                        480,
                        226,
-                       4133})
+                       4133},
+                      {"MIDI Split", 190, kKeySplitControls})
     {
         static constexpr const char* kNames[] = {"L", "R"};
         NameMidiOutputs(kNames);
@@ -183,7 +257,25 @@ public:
     {
         RoutingCard::DeclareCardParameters();
         mcard::DeclareRows(*this, kRows);
+        cards::PlaceControls(*this, sidePanels_[kLeft], kLeftControls);
+        cards::PlaceControls(*this, sidePanels_[kRight], kRightControls);
         return true;
+    }
+    void CreatePanels() override
+    {
+        RoutingCard::CreatePanels();
+        if (MainPanel < 0) return;
+        sidePanels_[kLeft] = AddCaptionedPanel(Panels[size_t(MainPanel)], "LEFT");
+        sidePanels_[kRight] = AddCaptionedPanel(Panels[size_t(MainPanel)], "RIGHT");
+    }
+    // The sides sit at a fixed top in the body, the left one 10 pixels into the split panel.
+    void LayoutPanels() override
+    {
+        RoutingCard::LayoutPanels();
+        if (MainPanel < 0) return;
+        const int32_t left = Panels[size_t(MainPanel)]->AbsLeft + 10;
+        SetPanelBounds(sidePanels_[kLeft], int16_t(left), kSideTop, kSideWidth, kSideHeight);
+        SetPanelBounds(sidePanels_[kRight], int16_t(left + kSideWidth + 4), kSideTop, kSideWidth, kSideHeight);
     }
     void ApplyParameter(int32_t Index) override
     {
@@ -259,6 +351,8 @@ private:
     }
 
     std::array<Side, 2> sides_{};
+    std::array<int32_t, 2> sidePanels_{-1, -1};
+    static constexpr int16_t kSideTop = 116, kSideWidth = 220, kSideHeight = 106;
     int32_t splitKey_ = 60;
     bool splitOn_ = true;
 };
@@ -267,6 +361,16 @@ private:
 // ---- MIDIRouter and MidiIn ----
 
 enum : int32_t { kOnlyNotes = 12, kUseTune = 13, kUseGain = 14, kRouterUseVolume = 15, kRouterUsePan = 16 };
+
+constexpr ControlRow kRouterControls[] = {
+    Fader(kGain, "Gain", 36, 22),
+    Selector(kTune, 23, "Tune", 10, 150),
+    Selector(kOnlyNotes, 25, "Only Notes", 25, 150),
+    Selector(kUseTune, 25, "Use Tune", 40, 150),
+    Selector(kUseGain, 25, "Use Gain", 55, 150),
+    Selector(kRouterUseVolume, 25, "Use Volume", 10, 280),
+    Selector(kRouterUsePan, 25, "Use Pan", 25, 280),
+};
 
 constexpr ParamRow kRouterRows[] = {
     {kOnlyNotes, "Only Notes", 11, 0, 1, 1, "Only notes"}, {kUseTune, "Use Tune", 11, 0, 1, 1, "Use Tune"},
@@ -302,7 +406,8 @@ public:
                         17,
                         380,
                         126,
-                        0})
+                        0},
+                       {"MIDI Router", 90, kRouterControls})
     {
     }
     bool DeclareCardParameters() override

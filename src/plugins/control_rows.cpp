@@ -1,0 +1,15 @@
+#include "plugins/control_rows.h"
+
+#include "plugins/dsp_base_plugin.h"
+#include "plugins/param_info.h"
+
+namespace cards {
+
+void PlaceControls(TDSPBasePlugin& Card, int32_t Panel, std::span<const ControlRow> Rows)
+{
+    if (Panel < 0 || Card.ParamInfos->Declared) return;
+    for (const ControlRow& c : Rows)
+        SetParamControl(Card.ParamInfo(c.Index), c.Kind, Panel, c.Left, c.Top, c.Size, c.Label, c.Flag);
+}
+
+} // namespace cards
