@@ -8,6 +8,7 @@
 #include "plugins/param_info.h"
 #include "support/midi_card_rig.h"
 #include "themes/gui_control.h"
+#include "themes/value_controls.h"
 
 namespace {
 
