@@ -21,6 +21,7 @@
 #include "foundation/post_back.h"
 #include "platform/user_interface.h"
 #include "plugins/dsp_plugin_x.h"
+#include "plugins/vst_abi.h"
 #include "dsp/wave_tables.h"
 #include "synthengine/block_swap.h"
 #include "synthengine/voices.h"
@@ -103,10 +104,12 @@ public:
         Record.Voice->Trigger(Record);
     }
 
-    // Audio thread, at the start of a block: swaps in a pool the GUI thread built, then
-    // re-applies every parameter so the new voices take the current settings.
+    // Audio thread, at the start of a block: the song's transport for the sequencers; swaps in
+    // a pool the GUI thread built, then re-applies every parameter so the new voices take the
+    // current settings.
     virtual void ApplyPolyphony()
     {
+        RefreshTransport();
         bool refresh = ApplyExtraPoolSize();
         // A request from a thread that could not build waits for the GUI; ask again if the
         // dispatcher dropped that.
@@ -120,6 +123,17 @@ public:
             this->UpdateAllParameters();
             this->EndUpdate(true);
         }
+    }
+    // The voices' sequencers count song ticks at the song's tempo and, while the song plays,
+    // follow its position (quarter notes).
+    void RefreshTransport()
+    {
+        const float ms = this->MsPerTick;
+        Transport.MsPerTick = ms;
+        Transport.TickRate = ms > 0 ? 1.0f / ms : 0.0f;
+        const VstTimeInfo* song = this->Sequencer && !this->FileProcessing ? this->Sequencer->SongTimeInfo() : nullptr;
+        Transport.Valid = song && this->Sequencer->Playing();
+        Transport.Position = Transport.Valid ? song->ppqPos : 0.0;
     }
     // Any thread: asks for a polyphony. On the GUI thread the pool is built here, elsewhere
     // the GUI thread is asked to build it; the next ApplyPolyphony after that swaps it in.

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "cards/midi/midi_card_base.h"
 #include "cards/midi/midi_family.h"
 #include "render_scope.h"
 #include "support/offline_song.h"
@@ -138,4 +139,33 @@ TEST(MidiCardRouting, TheArpeggiatorPlaysAHeldSongNoteAtTheSongsTempo)
             EXPECT_NEAR(offs[i]->Block - ons[i]->Block, 112.5, 1);
         }
     }
+}
+
+// The voices' sequencers read the song's transport: its tempo always, its position in quarter
+// notes while it plays; stopped, they count on by themselves.
+TEST(MidiCardRouting, SequencersReadTheSongsTransport)
+{
+    RoutedSong song("SPARPEGGIATORLIBXVX.DLL", 1);
+    auto& card = dynamic_cast<TRizududivMidiBase&>(*song.Card);
+    song.Rack->SetSequencer(&song.Sequencer, &song.Clock);
+    song.Clip(*song.Track(card), 0, 960, {{0, 180, 100}});
+    // 1200 ms at 100 beats per minute are two quarter notes.
+    static_cast<TCustomSynthMaster&>(*song.Rack).SetBlockCallback(&SongRig::OfflineBlock, &song.Clock);
+    song.Sequencer.Playing = true;
+    song.Clock.Locate(0);
+    std::vector<float> block(kFloats44);
+    song.Rack->RenderBlock(block.data(), kFloats44);
+    EXPECT_TRUE(card.Transport.Valid);
+    EXPECT_NEAR(card.Transport.Position, 0.0, 0.01);
+    for (int32_t b = 0; b < 1200; ++b)
+        song.Rack->RenderBlock(block.data(), kFloats44);
+    EXPECT_TRUE(card.Transport.Valid);
+    EXPECT_NEAR(card.Transport.Position, 2.0, 0.01);
+    EXPECT_FLOAT_EQ(card.Transport.MsPerTick, 5.0f);
+    EXPECT_FLOAT_EQ(card.Transport.TickRate, 0.2f);
+    song.Sequencer.Playing = false;
+    static_cast<TCustomSynthMaster&>(*song.Rack).ClearBlockCallback();
+    song.Rack->RenderBlock(block.data(), kFloats44);
+    EXPECT_FALSE(card.Transport.Valid);
+    EXPECT_FLOAT_EQ(card.Transport.TickRate, 0.2f);
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "plugins/vst_abi.h"
 #include "support/layer_test_card.h"
 
 namespace {
@@ -210,19 +211,32 @@ TEST(Seq64Layer, OldProgramsLoadTheDefaults)
 
 namespace {
 
+// The song as a card sees it: 120 BPM, playing, its position moved on by the test.
+struct PlayingSong : cards::SongLink {
+    int32_t BeatsPerMeasure() const override { return 4; }
+    int32_t BeatValue() const override { return 4; }
+    double Tempo() const override { return 120; }
+    double Tempo2() const override { return 120; }
+    int32_t Key() const override { return 0; }
+    bool Playing() const override { return true; }
+    double Position() const override { return Time.ppqPos * 120; }
+    void SetModified() override {}
+    const VstTimeInfo* SongTimeInfo() const override { return &Time; }
+    VstTimeInfo Time{};
+};
+
 // Sample offsets at which each voice's amplitude envelope opens, block by block, while a
 // chord is held through 64-step sequencer 1 with the song playing at 120 BPM.
 std::vector<std::vector<int32_t>> GatedChordOnsets()
 {
+    PlayingSong song;
     Card card(1, true, 4);
     card.Set(Seq64Role(0, kS64Power), 1);
     card.Set(Seq64Role(0, kS64Steps), 8);
     for (int32_t k = 0; k < 8; ++k)
         card.Set(Seq64StepRole(0, k, kS64StepLen), k % 2 == 0 && k < 6 ? 4.0f : 0.0f);
-    card.Transport.Valid = true;
-    card.Transport.MsPerTick = 60000.0f / 120.0f / 120.0f;
-    card.Transport.TickRate = 1.0f / card.Transport.MsPerTick;
-    card.Transport.Position = 0.0;
+    card.Sequencer = &song;
+    card.MsPerTick = 60000.0f / 120.0f / 120.0f;
     for (int16_t key : {60, 64, 67})
         card.ReceiveConnectedMidi({144, key, 100, 0});
     const int32_t n = card.Frames();
@@ -231,7 +245,7 @@ std::vector<std::vector<int32_t>> GatedChordOnsets()
     std::vector<bool> high(4, false);
     for (int32_t b = 0; b < 2100; ++b) {
         card.Render(1);
-        card.Transport.Position += quartersPerBlock;
+        song.Time.ppqPos += quartersPerBlock;
         for (int32_t v = 0; v < 4; ++v) {
             const bool now = card.V(v).State != kVoiceFree && card.V(v).GateSeq1.OutputBlock[0] > 0.5f;
             if (now && !high[size_t(v)]) onsets[size_t(v)].push_back(b * n);

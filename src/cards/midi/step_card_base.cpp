@@ -32,9 +32,6 @@ void TStepCardBase::Process()
 {
     ApplyPolyphony();
     if (!SequencerOn) return;
-    // The sequencers count song ticks per elapsed millisecond at the song's tempo.
-    Transport.MsPerTick = MsPerTick;
-    Transport.TickRate = MsPerTick > 0 ? 1.0f / MsPerTick : 0.0f;
     for (int32_t slot = 0; slot < PoolSize; ++slot) {
         auto* v = static_cast<TStepCardVoice*>(Voice(slot));
         if (!v || v->State == kVoiceFree) continue;
