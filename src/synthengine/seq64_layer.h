@@ -295,11 +295,24 @@ public:
         for (int32_t i = 0; i < RozuCount; ++i)
             anyHeld |= RozuVoices[size_t(i)]->State == kVoiceHeld;
         if (this->XNNMode == 7 || (this->XNNMode == 6 && !anyHeld)) this->OscResetArmed = true;
+        TDSPStepSequencerVoice* previous = FirstEnv ? YoungestSounding() : nullptr;
         TDSPStepSequencerVoice* v = ChooseRozuVoice(Key);
-        if (v->State == kVoiceHeld || v->State == kVoiceReleased) v->Reset();
+        const uint8_t prevState = v->State;
         v->State = kVoiceFree;
         v->Velocity = std::min(float(Velocity) / 127.0f, 1.0f);
         v->Channel = int16_t(Channel);
+        VoiceTriggerRecord r;
+        r.Source = previous;
+        r.Voice = v;
+        r.PrevState = prevState;
+        r.IsLegato = previous ? 1 : 0;
+        r.ResetMode = this->XNNMode;
+        r.Key = int16_t(Key);
+        r.Velocity = int16_t(std::clamp(Velocity, 0, 127));
+        r.PoolIndex = v->PoolIndex;
+        DecideTrigger(r, this->SequencePlayerMode, this->OscResetArmed);
+        r.PreviousVoice = r.Source;
+        v->Trigger(r);
         v->State = kVoiceHeld;
         v->Key = int16_t(Key);
         v->SoundingKey = int16_t(Key);
@@ -393,16 +406,25 @@ public:
 private:
     bool PageButtonsMade = false;
     static constexpr int32_t kMaxRozuVoices = 32;
+    // Modulator type 4 sets a parameter of every card on MIDI output 0.
+    static constexpr int32_t kModulateParameter = 4;
     static constexpr int32_t kPendingCapacity = 32;
     static constexpr int32_t kGeneratedCapacity = 2048;
     // A note waiting: a note-off until its hold has passed, or a strummed note-on until its delay.
+    // Step: the strum step whose measured length ends a strummed note; -1 ends at the gate end.
     struct Pending {
         float Start = 0.0f, Hold = 0.0f;
         TCardMidiEvent Event;
+        int32_t Step = -1;
     };
+    static constexpr int32_t kMeasuredSteps = 64;
     struct PlayerState {
         std::array<Pending, kPendingCapacity> Offs{}, Strum{};
         int32_t OffCount = 0, StrumCount = 0;
+        // The steps' start times and lengths as played, measured gate end to gate end.
+        int32_t StepPosition = 0;
+        std::array<float, kMeasuredSteps> StepStart{}, StepLength{};
+        std::array<bool, kMeasuredSteps> LengthKnown{};
         std::array<TCardMidiEvent, 3> LastSent{}; // controller, RPN, NRPN
         std::array<bool, 3> HasSent{};
         int32_t StrumPosition = 0;
@@ -419,24 +441,41 @@ private:
             Emit(P.Offs[size_t(i)].Event);
         P.OffCount = 0;
     }
-    // Sends the waiting note-offs whose hold has passed.
-    void SendDueOffs(PlayerState& P, float Now)
+    // Sends, in list order, the waiting note-offs Due picks.
+    template <class F> void SendOffsWhere(PlayerState& P, F&& Due)
     {
         int32_t kept = 0;
         for (int32_t i = 0; i < P.OffCount; ++i) {
             const Pending& d = P.Offs[size_t(i)];
-            if (Now - d.Start >= d.Hold)
+            if (Due(d))
                 Emit(d.Event);
             else
                 P.Offs[size_t(kept++)] = d;
         }
         P.OffCount = kept;
     }
-    void AddOff(PlayerState& P, float Start, float Hold, int32_t Key, int32_t Channel)
+    // Strummed notes end once their step's measured length has passed.
+    void SendMeasuredOffs(PlayerState& P, float Now)
+    {
+        SendOffsWhere(P, [&](const Pending& d) {
+            return d.Step >= 0 && P.LengthKnown[size_t(d.Step)] && Now - d.Start >= P.StepLength[size_t(d.Step)];
+        });
+    }
+    // A gate end measures the step and ends the plain notes, then the strummed ones that sounded.
+    void GateEnded(PlayerState& P, float Now)
+    {
+        const size_t at = size_t(P.StepPosition);
+        P.StepLength[at] = Now - P.StepStart[at];
+        P.LengthKnown[at] = true;
+        P.StepPosition = (P.StepPosition + 1) % kMeasuredSteps;
+        SendOffsWhere(P, [](const Pending& d) { return d.Step == -1; });
+        SendOffsWhere(P, [&](const Pending& d) { return Now - d.Start >= d.Hold; });
+    }
+    void AddOff(PlayerState& P, float Start, float Hold, int32_t Key, int32_t Channel, int32_t Step)
     {
         const TCardMidiEvent off{128, int16_t(Key), 0, int16_t(Channel)};
         if (P.OffCount < kPendingCapacity)
-            P.Offs[size_t(P.OffCount++)] = {Start, Hold, off};
+            P.Offs[size_t(P.OffCount++)] = {Start, Hold, off, Step};
         else
             Emit(off); // no room to wait: end it now rather than leave it hanging
     }
@@ -448,7 +487,7 @@ private:
             const Pending& d = P.Strum[size_t(i)];
             if (Now - d.Start >= d.Hold) {
                 Emit(d.Event);
-                AddOff(P, d.Start, d.Hold, d.Event.Number, d.Event.Channel);
+                AddOff(P, d.Start, d.Hold, d.Event.Number, d.Event.Channel, d.Step);
             } else {
                 P.Strum[size_t(kept++)] = d;
             }
@@ -459,7 +498,11 @@ private:
     {
         Value = std::clamp(Value, 0.0f, 1.0f);
         static constexpr int16_t kKinds[] = {176, 20, 21};
-        if (Type < 1 || Type > 3) return; // 4 sets parameters of connected cards, which this layer has none of
+        if (Type == kModulateParameter) {
+            this->SendParameterToOutput(Number, 0, Value);
+            return;
+        }
+        if (Type < 1 || Type > 3) return;
         const int32_t slot = Type - 1;
         const int32_t v = FastRound(Value * (Type == 1 ? 127.0f : 16383.0f));
         const TCardMidiEvent e{kKinds[slot], int16_t(Number), int16_t(v), int16_t(Channel)};
@@ -494,7 +537,7 @@ private:
         --q.ControllerCountdown;
         const bool strum = StrumChord > 0 && StrumChord < int32_t(ChordTable().size());
         if (strum) ReleaseStrum(P, now);
-        if (q.NoteOffOut >= 0) SendAllOffs(P);
+        SendMeasuredOffs(P, now);
         if (q.NoteStarted && q.NoteOut >= 0 && SendNotes && (V.State == kVoiceHeld || V.State == kVoiceReleased)) {
             const int32_t velocity =
                 std::clamp(FastRound((V.Velocity * 127.0f + float(q.LevelOut)) * RozuGain * env), 0, 127);
@@ -502,11 +545,13 @@ private:
             if (!strum) {
                 const int32_t key = std::clamp(FastRound(pitch + float(V.Key) + float(RozuTune)), 0, 127);
                 q.LastSentNote = int16_t(key);
-                SendAllOffs(P);
                 Emit({144, int16_t(key), int16_t(velocity), V.Channel});
-                AddOff(P, now, 0.0f, key, V.Channel);
+                // An overlapping step ends the notes before it only once the new one sounds.
+                if (q.LegatoOut >= 0) SendAllOffs(P);
+                AddOff(P, now, 0.0f, key, V.Channel, -1);
             } else {
-                SendAllOffs(P);
+                P.StepStart[size_t(P.StepPosition)] = now;
+                P.LengthKnown[size_t(P.StepPosition)] = false;
                 if (P.StrumPosition >= int32_t(StrumPattern.size())) P.StrumPosition = 0;
                 const bool down = StrumPattern[size_t(P.StrumPosition++)] < 0;
                 const int32_t count = synth::ChordLength(StrumChord);
@@ -520,11 +565,15 @@ private:
                         key = std::clamp(SnapUpToKey(q.KeySig < -7 ? this->SongKey : q.KeySig, key), 0, 127);
                     if (P.StrumCount < kPendingCapacity)
                         P.Strum[size_t(P.StrumCount++)] = {
-                            now, delay, {144, int16_t(key), int16_t(velocity), V.Channel}};
+                            now, delay, {144, int16_t(key), int16_t(velocity), V.Channel}, P.StepPosition};
                     delay += StrumSpacing;
                 }
                 ReleaseStrum(P, now);
             }
+        }
+        if (q.NoteOffOut >= 0) {
+            GateEnded(P, now);
+            if (V.Envelope1.Finished) SendAllOffs(P);
         }
         if (V.Envelope1.Finished && V.State == kVoiceReleased) {
             P.StrumCount = 0;
@@ -551,6 +600,19 @@ private:
         }
         Players.assign(size_t(kMaxRozuVoices), PlayerState{});
         Generated.assign(size_t(kGeneratedCapacity), TCardMidiEvent{});
+    }
+    // The envelope a new note carries over: the youngest held voice, unless a released one is
+    // at least as young.
+    TDSPStepSequencerVoice* YoungestSounding() const
+    {
+        TDSPStepSequencerVoice *held = nullptr, *released = nullptr;
+        for (int32_t i = 0; i < RozuCount; ++i) {
+            TDSPStepSequencerVoice* v = RozuVoices[size_t(i)].get();
+            auto& best = v->State == kVoiceHeld ? held : released;
+            if (v->State != kVoiceFree && (!best || v->Age < best->Age)) best = v;
+        }
+        if (held && released) return held->Age < released->Age ? held : released;
+        return held ? held : released;
     }
     TDSPStepSequencerVoice* ChooseRozuVoice(int32_t Key)
     {

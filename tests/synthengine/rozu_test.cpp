@@ -333,6 +333,65 @@ TEST(RozuPlayers, GeneratedEventsByCase)
     }
 }
 
+// Plain notes end at their step's gate end; an "Over" step holds its note until the next step
+// sounds, so the next note starts before the held one ends (a legato hand-over).
+TEST(RozuPlayers, AnOverStepEndsItsNoteAfterTheNextStarts)
+{
+    const auto all = Play(21, [](Card& c, int32_t b) {
+        if (b >= 0) return;
+        c.Set(RozuStepRole(0, kRozuLenPct), 99);
+        c.Set(RozuStepRole(1, kRozuPch), 7);
+    });
+    std::vector<Ev> notes;
+    for (const Ev& e : all)
+        if (e.Kind == 144 || e.Kind == 128) notes.push_back(e);
+    const std::vector<Ev> expected = {
+        {0, 144, 60, 127}, {10, 144, 67, 127}, {10, 128, 60, 0}, {17, 128, 67, 0}, {20, 144, 60, 127}};
+    EXPECT_EQ(notes, expected);
+}
+
+// With "RozuFirstEnv" a new key's player takes over the sounding player's pattern where it is;
+// without, it starts at step 0.
+TEST(RozuPlayers, FirstEnvCarriesThePatternOver)
+{
+    for (const auto [firstEnv, step] : {std::pair{0, 0}, std::pair{1, 1}}) {
+        Card card(2);
+        card.Set(kRozuOn, 1);
+        card.Set(kRozuUnit, 0);
+        card.Set(kRozuLen, 10);
+        card.Set(kRozuSteps, 4);
+        card.Set(kRozuFirstEnv, float(firstEnv));
+        card.ReceiveMidi({144, 60, 127, 2});
+        for (int32_t b = 0; b < 15; ++b)
+            card.ProcessBlock();
+        card.ReceiveMidi({144, 64, 127, 2});
+        card.ProcessBlock();
+        const int32_t player = card.PlayerOf(64);
+        ASSERT_GE(player, 0);
+        EXPECT_NE(player, card.PlayerOf(60));
+        EXPECT_EQ(card.RozuVoice(player)->Sequencer.CurrentStep, step) << firstEnv;
+    }
+}
+
+// Modulator type "Param" sets the modulator number's parameter of every card on MIDI output 0.
+TEST(RozuPlayers, ParamModulatorSetsTheConnectedCardsParameter)
+{
+    Card target;
+    const int32_t index = LayerTestCard::P64(kRozuGain);
+    const auto all = Play(6, [&](Card& c, int32_t b) {
+        if (b >= 0) return;
+        c.AddOutputConnection(0, 0, target.GetHandle(), 1.0f, true);
+        target.AddInputConnection(0, 0, c.GetHandle(), 1.0f, true);
+        c.Set(kRozuSendWhat, 2);
+        c.Set(kRozuCtrlPrec, 1);
+        c.Set(kRozuMod1Type, 4);
+        c.Set(kRozuMod1Number, float(index));
+        c.Set(RozuStepRole(0, kRozuSM1), 250);
+    });
+    EXPECT_TRUE(OfKind(all, 176).empty());
+    EXPECT_FLOAT_EQ(target.GetParameterNormalized(index), 0.25f);
+}
+
 TEST(RozuPlayers, SmartModOffRepeatsTheController)
 {
     const auto all = Play(10, [](Card& c, int32_t b) {
