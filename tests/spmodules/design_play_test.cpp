@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "spmodules/envelope_modules.h"
+#include "spmodules/fader_module.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/oscillator_modules.h"
 #include "spmodules/voice_modules.h"
@@ -16,14 +17,20 @@ using namespace spm_test;
 constexpr int32_t kBlock = 44;
 
 // Note pitch -> sine -> ADSR gated by the note, times velocity -> voice combiner -> output.
+// With a fader, the sustain comes from a fader as the host card's parameter.
 struct SynthDesign {
-    SynthDesign()
+    explicit SynthDesign(bool FaderSustain = false)
     {
         d.VoiceCount = 1;
         d.Voices().SetPolyphony(1);
         osc.ConnectInput(0, 0, &pitch);
         env.ConnectInput(0, 0, &gate);
         for (auto [input, text] : {std::pair{1, "5"}, {2, "20"}, {3, "0.5"}, {4, "10"}}) {
+            if (input == 3 && FaderSustain) {
+                fader = &d.Add<TSPFader>();
+                env.ConnectInput(3, 0, fader);
+                continue;
+            }
             auto& c = d.Add<TSPConstant>();
             c.ValueText = text;
             c.PropertiesChanged();
@@ -68,6 +75,7 @@ struct SynthDesign {
     TSPMultiply2& mul = d.Add<TSPMultiply2>();
     TSPVoiceCombiner& comb = d.Add<TSPVoiceCombiner>();
     TOutPutChannelSum& out = d.Add<TOutPutChannelSum>();
+    TSPFader* fader = nullptr;
 };
 
 float Peak(const std::vector<float>& V, size_t From, size_t To)
@@ -94,6 +102,21 @@ TEST(DesignPlay, AHeldNoteRisesSustainsAndReleasesToSilence)
     s.Note(false);
     const auto released = s.Run(30);
     EXPECT_EQ(Peak(released, 12 * kBlock, released.size()), 0.0f) << "silent after the release";
+}
+
+TEST(DesignPlay, AFaderOnTheSustainSetsTheHeldLevel)
+{
+    SynthDesign s(true);
+    ASSERT_NE(s.fader, nullptr);
+    s.fader->SetNormalized(-1, 0.5f);
+    s.Note(true);
+    const auto half = s.Run(200);
+    const float attack = Peak(half, 5 * kBlock, 7 * kBlock);
+    EXPECT_NEAR(Peak(half, 100 * kBlock, 200 * kBlock) / attack, 0.5f, 0.05f);
+    // The host card moves the parameter: the fader stores it and the envelope follows.
+    s.fader->SetNormalized(-1, 0.25f);
+    const auto quarter = s.Run(100);
+    EXPECT_NEAR(Peak(quarter, 50 * kBlock, 100 * kBlock) / attack, 0.25f, 0.05f);
 }
 
 } // namespace

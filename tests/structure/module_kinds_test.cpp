@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "spmodules/envelope_modules.h"
+#include "spmodules/fader_module.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/oscillator_modules.h"
+#include "spmodules/switch_modules.h"
 #include "structure/module_factory.h"
 
 namespace {
@@ -102,6 +104,9 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         {76, "TSPDEnvelope", "Decay Envelope", "D", 1107, "Gate,Dcy", "A", true},
         {166, "TSPDBDREnvelope", "DBDR Envelope", "DBDR", 1090, "G,D,B,D2,R", "A", true},
         {93, "TSPWhiteNoiseOscillator", "WhiteNoise", "WhiteNoise", 1092, "S", "Out", true},
+        {26, "TSPFader", "Fader Control", "Fader", 1165, "", "Out"},
+        {29, "TSPSwitch", "Switch Control", "Switch", 1164, "On,Off", "O"},
+        {89, "TSPMultiSwitch", "Multi-Switch", "MSwitch", 1162, "On,Off", "Out"},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.Type);
@@ -173,6 +178,55 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
     auto ad = sct::CreateModule(63, error);
     EXPECT_EQ(ad->Output(0).Description, "Level for the envelope . Between 0.0 and 1.0");
     EXPECT_EQ(static_cast<TSPEnvelope&>(*ad).Logarithmic, 0);
+}
+
+// The panel controls' settings as the factory makes them.
+TEST(ModuleKinds, PanelControlsStartWithTheirDefaults)
+{
+    struct Control {
+        int32_t Type;
+        const char *Min, *Max, *Step;
+        int32_t DataType;
+        uint8_t MidiType;
+        int32_t MidiNumber;
+        bool Engines;
+    };
+    const Control controls[] = {
+        {26, "0", "1", "0.001", 0, 0, 0, false},
+        {29, "0", "2", "0.01", 4, 21, -1, false},
+        {89, "0", "2", "1", 4, 20, -1, true},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.Type);
+        std::string error;
+        auto m = sct::CreateModule(c.Type, error);
+        ASSERT_TRUE(m) << error;
+        auto& g = static_cast<TSPGuiControl&>(*m);
+        EXPECT_TRUE(g.IsPanelControl());
+        EXPECT_EQ(g.MinText(), c.Min);
+        EXPECT_EQ(g.MaxText(), c.Max);
+        EXPECT_EQ(g.StepText(), c.Step);
+        EXPECT_EQ(g.DataType, c.DataType);
+        EXPECT_EQ(g.MidiType, c.MidiType);
+        EXPECT_EQ(g.MidiNumber, c.MidiNumber);
+        EXPECT_EQ(g.HasEngines, c.Engines);
+        EXPECT_TRUE(g.InPresets);
+        EXPECT_EQ(g.Layer, 2);
+        EXPECT_TRUE(g.ShowCaption);
+        EXPECT_TRUE(g.ShowValue);
+        EXPECT_FALSE(g.Slider);
+        EXPECT_FALSE(g.Horizontal);
+        EXPECT_EQ(g.ControlWidth, 32);
+        EXPECT_EQ(g.ControlHeight, 32);
+        EXPECT_EQ(g.Values(), std::vector<float>{0.0f});
+    }
+    std::string error;
+    auto sw = sct::CreateModule(29, error);
+    EXPECT_EQ(sw->Input(0).Name, "In");
+    EXPECT_EQ(sw->Output(0).Name, "Output");
+    EXPECT_EQ(static_cast<TSPSwitchBase&>(*sw).FastUpdate, 0);
+    auto fader = sct::CreateModule(26, error);
+    EXPECT_EQ(fader->Output(0).Description, "Controller out");
 }
 
 } // namespace
