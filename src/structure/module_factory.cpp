@@ -283,6 +283,8 @@ constexpr BuiltRow kBuilt[] = {
     {kMultiAddType, &Make<TSPMultiAdd>},
     {kMultiMultiplyType, &Make<TSPMultiMultiply>},
     {kConstantType, &Make<TSPConstant>},
+    {53, &Make<TSPMultiOscillator>},
+    {98, &Make<TSPMultiOscillator2>},
     {92, &Make<TSPSineOscillator>},
     {163, &Make<TSPTriangleOscillator>},
     {125, &Make<TSPParabolaOscillator>},

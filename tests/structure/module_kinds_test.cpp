@@ -83,6 +83,8 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         {30, "TSPMultiAdd", "MultiAdd", "+", 1086, "X1,X2", "O"},
         {128, "TSPMultiMultiply", "MultiMultiply", "*", 1187, "X1,X2", "O"},
         {28, "TSPConstant", "Constant", "1", 1108, "", "O"},
+        {53, "TSPMultiOscillator", "MultiOsc", "MultiOsc", 1090, "P,A,Wave,Shp,ShpT", "Out", true},
+        {98, "TSPMultiOscillator2", "MultiOsc", "MultiOsc", 1095, "P,A,Wave", "Out", true},
         {92, "TSPSineOscillator", "Sine", "Sine", 1094, "P,A", "Out", true},
         {126, "TSPSawOscillator", "Sawtooth", "Sawtooth", 1185, "P,A", "Out", true},
         {163, "TSPTriangleOscillator", "Triangle", "Triangle", 1090, "P,A", "Out", true},
@@ -175,6 +177,14 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         EXPECT_EQ(in.Default, p.Default) << p.Type << "/" << p.Input;
         EXPECT_EQ(in.Step, p.Step) << p.Type << "/" << p.Input;
     }
+    auto multi = sct::CreateModule(53, error);
+    EXPECT_EQ(multi->Input(2).Description, "Oscillator Waveform Type - Valid range is 0..127");
+    EXPECT_EQ(multi->Input(2).ValueKind, 12);
+    EXPECT_EQ(multi->Input(3).Default, (0.99999f - 0.00001f) / 2.0f);
+    EXPECT_EQ(multi->Input(4).ValueKind, 38);
+    auto multi2 = sct::CreateModule(98, error);
+    EXPECT_EQ(multi2->Input(2).Name, "Waveform");
+    EXPECT_EQ(multi2->Output(0).Name, "Oscillator Out");
     auto ad = sct::CreateModule(63, error);
     EXPECT_EQ(ad->Output(0).Description, "Level for the envelope . Between 0.0 and 1.0");
     EXPECT_EQ(static_cast<TSPEnvelope&>(*ad).Logarithmic, 0);
