@@ -135,6 +135,47 @@ TEST(OscillatorModules, TheShapeMethodInputChangesNothing)
     EXPECT_EQ(plain, driven);
 }
 
+// A live pitch that jumps from 57 to 69 at sample 20 of block 5.
+class PitchJumpEngine : public TDSPControl {
+public:
+    void ProcessInputBuffer() override
+    {
+        for (int32_t i = 0; i < RenderBlockLength(); ++i)
+            OutputBlock[i] = Block > 5 || (Block == 5 && i >= 20) ? 69.0f : 57.0f;
+        ++Block;
+    }
+    int Block = 0;
+};
+class PitchJump : public Sine {
+public:
+    void CreateEngine(int16_t Voice) override { Engines[size_t(Voice)] = std::make_unique<PitchJumpEngine>(); }
+};
+
+TEST(OscillatorModules, AnFMPitchChangedDuringABlockAppliesFromTheNext)
+{
+    TestDesign d(44100, kBlock);
+    auto& pitch = d.Add<PitchJump>();
+    auto& osc = d.Add<TSPSawFMOscillator1>();
+    auto& out = d.Add<TOutPutChannelSum>();
+    osc.ConnectInput(0, 0, &pitch);
+    out.ConnectInput(0, 0, &osc);
+    d.Compile();
+    // The rise of the saw per sample in each block, wraps left out.
+    std::vector<float> rise;
+    for (int b = 0; b < 8; ++b) {
+        d.Render();
+        float sum = 0.0f;
+        int n = 0;
+        for (int i = 1; i < kBlock; ++i) {
+            const float step = out.StereoBlock()[2 * i] - out.StereoBlock()[2 * i - 2];
+            if (step > 0.0f) sum += step, ++n;
+        }
+        rise.push_back(sum / float(n));
+    }
+    EXPECT_NEAR(rise[5] / rise[4], 1.0f, 0.01f) << "the block where the pitch jumps keeps the old pitch";
+    EXPECT_NEAR(rise[6] / rise[4], 2.0f, 0.02f) << "one octave up from the next block on";
+}
+
 TEST(OscillatorModules, WhiteNoiseRepeatsItsSeededTable)
 {
     struct Case {
