@@ -68,11 +68,18 @@ std::string TSPSwitchBase::PositionName(int32_t K)
     return Input(int16_t(input)).Name;
 }
 
+TSPIOPort* TSPSwitchBase::SelectedInput(int16_t Section)
+{
+    const int32_t k = Position() * Sections() + Section;
+    if (Section < 0 || k < 0 || k >= InputCount()) return nullptr;
+    return &Input(int16_t(k));
+}
+
 bool TSPSwitchBase::SelectedSource(bool LiveMark, TSPBAse*& Source, int16_t& Output, int16_t Count)
 {
-    const int32_t k = Position() * Sections() + Output;
-    if (k < 0 || k >= InputCount() || Output < 0) return false;
-    TSPIOPort& in = Input(int16_t(k));
+    TSPIOPort* selected = SelectedInput(Output);
+    if (!selected) return false;
+    TSPIOPort& in = *selected;
     if (in.Connections.empty() || in.Feedback || VoiceCount < Count) return false;
     const TSPConnection& c = in.Connections.front();
     TSPBAse* found = nullptr;
@@ -97,10 +104,38 @@ bool TSPSwitchBase::GetOutputSource(TSPBAse*& Source, int16_t& Output, int16_t C
     return SelectedSource(false, Source, Output, Count);
 }
 
+bool TSPSwitchBase::MarkFeedbackInputs(TSPBAse* Target, int16_t Output, int32_t& Counter)
+{
+    if (!RoutesAtCompile()) return TSPGuiController::MarkFeedbackInputs(Target, Output, Counter);
+    if (this == Target && Counter > 0) return true;
+    if (Visiting) return false;
+    ++Counter;
+    TSPIOPort* in = SelectedInput(Output);
+    if (!in || in->Connections.empty() || !in->Connections.front().Module) return false;
+    const TSPConnection& c = in->Connections.front();
+    Visiting = true;
+    const bool hit = c.Module->MarkFeedbackInputs(Target, c.Port, Counter);
+    Visiting = false;
+    if (hit) in->OnLoop = true;
+    return hit;
+}
+
+void TSPSwitchBase::PropagateLoopMark(TSPBAse* Module)
+{
+    if (!RoutesAtCompile()) return TSPGuiController::PropagateLoopMark(Module);
+    if (Module == this) return;
+    for (int16_t j = 0; j < Sections(); ++j) {
+        TSPIOPort* in = SelectedInput(j);
+        if (!in || in->Connections.empty() || !in->Connections.front().Module) continue;
+        in->Live = true;
+        in->Connections.front().Module->PropagateLoopMark(Module);
+    }
+}
+
 void TSPSwitchBase::ValueChanged()
 {
     TSPGuiControl::ValueChanged();
-    if (!FastUpdate && !FQuiet && Level) Level->Recompile(false);
+    if (RoutesAtCompile() && !FQuiet && Level) Level->Recompile(false);
 }
 
 void TSPSwitchBase::SetValueQuietly(float Value)
@@ -258,13 +293,13 @@ int16_t TSPMultiSwitch::Positions() const { return int16_t(std::max(RoundF(Maxim
 
 bool TSPMultiSwitch::GetLiveSource(TSPBAse*& Source, int16_t& Output, int16_t Count)
 {
-    if (FastUpdate) return TSPBAse::GetLiveSource(Source, Output, Count);
+    if (!RoutesAtCompile()) return TSPBAse::GetLiveSource(Source, Output, Count);
     return TSPSwitchBase::GetLiveSource(Source, Output, Count);
 }
 
 bool TSPMultiSwitch::GetOutputSource(TSPBAse*& Source, int16_t& Output, int16_t Count)
 {
-    if (FastUpdate) return TSPBAse::GetOutputSource(Source, Output, Count);
+    if (!RoutesAtCompile()) return TSPBAse::GetOutputSource(Source, Output, Count);
     return TSPSwitchBase::GetOutputSource(Source, Output, Count);
 }
 

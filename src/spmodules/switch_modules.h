@@ -22,6 +22,9 @@ public:
     // then take as the consumer's source.
     bool GetLiveSource(TSPBAse*& Source, int16_t& Output, int16_t VoiceCount) override;
     bool GetOutputSource(TSPBAse*& Source, int16_t& Output, int16_t VoiceCount) override;
+    // The loop searches follow only the selected input of a switch routed at compile time.
+    bool MarkFeedbackInputs(TSPBAse* Target, int16_t Output, int32_t& Counter) override;
+    void PropagateLoopMark(TSPBAse* Module) override;
     void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
     void WriteDataToStream(TStream& Stream) override;
     void ValueChanged() override;
@@ -31,6 +34,9 @@ public:
 
     // Inputs per position; 1 for the plain switch.
     virtual int16_t Sections() const { return 1; }
+    // True when the selection is resolved by compiling (always for the plain switch, which
+    // has no engine to switch live).
+    virtual bool RoutesAtCompile() const { return true; }
     int32_t Position() const;
     // The name of the first input of position K; "Unknown" without one.
     std::string PositionName(int32_t K);
@@ -47,6 +53,8 @@ protected:
     bool FQuiet = false;
 
 private:
+    // The input of section Section at the current position; none outside the inputs.
+    TSPIOPort* SelectedInput(int16_t Section);
     bool SelectedSource(bool LiveMark, TSPBAse*& Source, int16_t& Output, int16_t Count);
 };
 
@@ -65,6 +73,7 @@ public:
     TSPMultiSwitch();
 
     int16_t Sections() const override;
+    bool RoutesAtCompile() const override { return FastUpdate == 0; }
     int16_t Positions() const;
     bool GetLiveSource(TSPBAse*& Source, int16_t& Output, int16_t VoiceCount) override;
     bool GetOutputSource(TSPBAse*& Source, int16_t& Output, int16_t VoiceCount) override;

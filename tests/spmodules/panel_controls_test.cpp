@@ -10,6 +10,7 @@
 #include "spmodules/math_modules.h"
 #include "spmodules/switch_modules.h"
 #include "support/panel_level.h"
+#include "support/test_modules.h"
 #include "themes/gui_control.h"
 #include "themes/theme.h"
 
@@ -265,6 +266,65 @@ TEST(Fader, PropertiesRepairTheRangeAndStep)
     }
 }
 
+std::vector<TSPOldProperty> Records(std::initializer_list<float> Values)
+{
+    std::vector<TSPOldProperty> r;
+    for (float v : Values)
+        r.push_back({v, {}});
+    return r;
+}
+
+TEST(Fader, OldPropertyRecordsAndOldStyles)
+{
+    TSPFader f;
+    f.AssignOldProperties(Records({0.4f, -1, 2, 0.5f, 1, 1, 90, 7, 176, 3, 0, 1}));
+    EXPECT_FLOAT_EQ(f.GetNormalized(0), 0.4f);
+    EXPECT_EQ(f.MinText(), "-1");
+    EXPECT_EQ(f.MaxText(), "2");
+    EXPECT_EQ(f.StepText(), "0.5");
+    EXPECT_TRUE(f.Slider);
+    EXPECT_TRUE(f.Horizontal);
+    EXPECT_EQ(f.DataType, 90);
+    EXPECT_EQ(f.MidiNumber, 7);
+    EXPECT_EQ(f.MidiType, 176);
+    EXPECT_EQ(f.ControlOrder, 3);
+    EXPECT_FALSE(f.ShowCaption);
+    EXPECT_TRUE(f.ShowValue);
+    TSPFader knob;
+    knob.AssignOldProperties(Records({0, 0, 1, 0.1f, 5}));
+    EXPECT_FALSE(knob.Slider) << "any other look is a knob";
+
+    TMemoryStream s;
+    knob.WriteDataToStream(s);
+    for (const char* v : {"1.44", "1.63"}) {
+        s.Seek(0, soBeginning);
+        TSPFader back;
+        back.ReadDataFromStream(s, v);
+        EXPECT_EQ(back.StyleIndex, std::string(v) == "1.44" ? 1 : 0) << v;
+    }
+}
+
+TEST(Switch, OldPropertyRecords)
+{
+    PanelLevel level;
+    auto& s = level.Add<TSPSwitch>();
+    s.AssignOldProperties(Records({4, 4, 1, 12, 20, 2, 5, 0, 1}));
+    EXPECT_EQ(s.Maximum, 4.0f);
+    EXPECT_EQ(s.Position(), 2);
+    EXPECT_EQ(s.MidiNumber, 12);
+    EXPECT_EQ(s.MidiType, 20);
+    EXPECT_EQ(s.ControlOrder, 5);
+    EXPECT_FALSE(s.ShowCaption);
+    auto& m = level.Add<TSPMultiSwitch>();
+    m.AssignOldProperties(Records({3, 2, 4, 1, 9, 20, 1, 6, 1}));
+    EXPECT_EQ(m.Maximum, 3.0f);
+    EXPECT_EQ(m.Step, 2.0f);
+    EXPECT_EQ(m.Position(), 1);
+    EXPECT_EQ(m.FastUpdate, 1);
+    EXPECT_EQ(m.ControlOrder, 6);
+    EXPECT_TRUE(m.ShowCaption) << "records beyond the list are skipped";
+}
+
 class PanelPainting : public ::testing::Test {
 protected:
     void SetUp() override { themes::InitializeThemes(); }
@@ -405,6 +465,44 @@ TEST(Switch, MultiSwitchRoutesSectionsWithOrWithoutRecompiling)
         EXPECT_EQ(d.Played(), 13.0f) << "position 1, section 1: input 3";
         d.sw.SetValue(-1, 2.0f);
         EXPECT_EQ(d.Played(), 15.0f);
+    }
+}
+
+TEST(Switch, APlainSwitchRecompilesWhateverItsFastUpdateByte)
+{
+    PanelLevel level;
+    auto& s = level.Add<TSPSwitch>();
+    s.FastUpdate = 1; // as a file may carry it: the plain switch has no engine to switch live
+    s.SetValue(-1, 1.0f);
+    EXPECT_EQ(level.Recompiles, 1);
+}
+
+TEST(Switch, LoopSearchesFollowOnlyTheSelectedInput)
+{
+    PanelLevel level;
+    auto& s = level.Add<TSPSwitch>();
+    auto& back = level.Add<spm_test::Gain>();
+    auto& c = level.Add<TSPConstant>();
+    back.ConnectInput(0, 0, &s);
+    back.Input(0).ConnectedResolved = true;
+    s.ConnectInput(0, 0, &back);
+    s.ConnectInput(1, 0, &c);
+    struct Case {
+        float Position;
+        bool Loop;
+    };
+    for (const Case k : {Case{0, true}, Case{1, false}}) {
+        SCOPED_TRACE(k.Position);
+        s.SetValue(-1, k.Position);
+        for (int16_t i = 0; i < 2; ++i)
+            s.Input(i).OnLoop = s.Input(i).Live = false;
+        int32_t counter = 0;
+        EXPECT_EQ(s.MarkFeedbackInputs(&s, 0, counter), k.Loop);
+        EXPECT_EQ(s.Input(0).OnLoop, k.Loop);
+        EXPECT_FALSE(s.Input(1).OnLoop);
+        s.PropagateLoopMark(&c);
+        EXPECT_EQ(s.Input(0).Live, k.Position == 0);
+        EXPECT_EQ(s.Input(1).Live, k.Position == 1);
     }
 }
 
