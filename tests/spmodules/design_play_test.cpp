@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render_scope.h"
 #include "support/synth_design.h"
 
 namespace {
@@ -46,8 +47,13 @@ TEST(DesignPlay, AFaderOnTheSustainSetsTheHeldLevel)
     const auto half = s.Run(200);
     const float attack = Peak(half, 5 * kBlock, 7 * kBlock);
     EXPECT_NEAR(Peak(half, 100 * kBlock, 200 * kBlock) / attack, 0.5f, 0.05f);
-    // The host card moves the parameter: the fader stores it and the envelope follows.
-    s.fader->SetNormalized(-1, 0.25f);
+    // The host card moves the parameter (automation does it on the audio thread): the fader
+    // stores it and the envelope follows, with nothing allocated.
+    {
+        tlv_test::RenderScope scope;
+        s.fader->SetNormalized(-1, 0.25f);
+        s.d.Render();
+    }
     const auto quarter = s.Run(100);
     EXPECT_NEAR(Peak(quarter, 50 * kBlock, 100 * kBlock) / attack, 0.25f, 0.05f);
 }

@@ -6,6 +6,7 @@
 #include "../themes/support/recording_canvas.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
+#include "render_scope.h"
 #include "spmodules/fader_module.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/switch_modules.h"
@@ -460,7 +461,14 @@ TEST(Switch, MultiSwitchRoutesSectionsWithOrWithoutRecompiling)
         SCOPED_TRACE(fast ? "fast update" : "compile-time routing");
         MultiSwitchDesign d(fast);
         const int before = d.level.Recompiles;
-        d.sw.SetValue(-1, 1.0f);
+        if (fast) {
+            // Live switching happens on the audio thread too: nothing is allocated.
+            tlv_test::RenderScope scope;
+            d.sw.SetValue(-1, 1.0f);
+            d.level.Render();
+        } else {
+            d.sw.SetValue(-1, 1.0f);
+        }
         EXPECT_EQ(d.level.Recompiles - before, fast ? 0 : 1);
         EXPECT_EQ(d.Played(), 13.0f) << "position 1, section 1: input 3";
         d.sw.SetValue(-1, 2.0f);
