@@ -38,6 +38,18 @@ TEST(DesignPlay, AHeldNoteRisesSustainsAndReleasesToSilence)
     EXPECT_EQ(Peak(released, 12 * kBlock, released.size()), 0.0f) << "silent after the release";
 }
 
+// The gate carries the note's velocity into the envelope, so the envelope's level is already
+// the velocity's: a further multiplication by the velocity would square it.
+TEST(DesignPlay, TheVelocityScalesTheLevel)
+{
+    SynthDesign loud, soft;
+    loud.Note(true, 69, 127);
+    soft.Note(true, 69, 32);
+    const auto l = loud.Run(50);
+    const auto s = soft.Run(50);
+    EXPECT_NEAR(Peak(s, 0, s.size()) / Peak(l, 0, l.size()), 32.0f / 127.0f, 0.02f);
+}
+
 TEST(DesignPlay, AFaderOnTheSustainSetsTheHeldLevel)
 {
     SynthDesign s(true);

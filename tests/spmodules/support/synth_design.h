@@ -15,7 +15,8 @@
 
 namespace spm_test {
 
-// Note pitch -> sine -> ADSR gated by the note, times velocity -> voice combiner -> output.
+// Note pitch -> sine -> ADSR gated by the note (the gate carries the velocity) -> voice
+// combiner -> output.
 // With a fader, the sustain comes from a fader as the host card's parameter.
 struct SynthDesign {
     static constexpr int32_t kBlock = 44;
@@ -43,12 +44,12 @@ struct SynthDesign {
         out.ConnectInput(0, 0, &comb);
         d.Compile();
     }
-    void Note(bool On, int16_t Key = 69)
+    void Note(bool On, int16_t Key = 69, int16_t Velocity = 127)
     {
         TCardMidiEvent e;
         e.Kind = On ? 0x90 : 0x80;
         e.Number = Key;
-        e.Value = On ? 127 : 0;
+        e.Value = On ? Velocity : 0;
         if (On)
             d.Voices().NoteOn(e);
         else
