@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "dsp/dsp_oscillator_node.h"
 #include "dsp/wave_tables.h"
-#include "plugins/dsp_oscillator_node.h"
 #include "synthengine/gate_sequencer.h"
 #include "synthengine/midi_step_sequencer.h"
 #include "synthengine/step_sequencer64.h"

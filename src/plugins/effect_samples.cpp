@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "dsp/dsp_oscillator_node.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/folders.h"
 
@@ -36,8 +37,19 @@ std::string EffectBankFile()
 
 namespace cards {
 
+// The oscillator node's view of a bank sample.
+bool OscillatorSampleWave(int32_t Group, int32_t Index, dsp::SampleWave& Wave)
+{
+    const EffectSample* s = GetEffectSample(Group, Index);
+    if (!s || !s->Data) return false;
+    Wave = {s->Data->Pcm,  s->Data->Channels, s->Data->BitsPerSample, s->Data->SampleRate, s->Length,
+            s->LoopStart, s->LoopEnd,        s->Loop != 0,           s->RootKey,           s->PitchCorrection};
+    return true;
+}
+
 void SetEffectBankProvider(EffectBankProvider* Provider)
 {
+    dsp::SetSampleWaveLookup(&OscillatorSampleWave);
     gProvider = Provider;
     EffectBankNumbers.fill(-1);
     for (auto& group : EffectSamples)

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/dsp_oscillator_node.h"
 #include "dsp/env_stages.h"
 #include "dsp/multi_filter.h"
 #include "dsp/saturators.h"
 #include "dsp/shapers.h"
-#include "plugins/dsp_oscillator_node.h"
 #include "sampler/sampler_control.h"
 #include "sampler/zone_reader.h"
 

@@ -5,14 +5,18 @@
 // data kept in design files and presets, and the deferred repaint.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/post_back.h"
+#include "platform/geometry.h"
 #include "spmodules/signal_processor.h"
 
 class TSPTheme;
+class TSPThemeControl;
 class TCanvas;
+class TSPGuiControl;
 
 namespace spm {
 
@@ -37,6 +41,43 @@ int32_t LowestUnusedMidiNumber(const std::vector<int32_t>& Used);
 // The designer grid of the program's settings.
 int32_t DesignerGridSize();
 
+inline constexpr int32_t kHitBorder = 3;
+inline constexpr int32_t kMinControlSize = 8;
+inline constexpr uint8_t kZoneInside = 8;
+
+// The pointer looks the panel editor shows over a control's edges and body.
+enum class PanelCursor : uint8_t { Default, SizeNWSE, SizeNESW, SizeWE, SizeNS, Hand };
+
+// What a control asks of the panel window that forwards the mouse to it. Cursor positions
+// are on the screen; the panel owns the window, the cursor and the popup menu.
+class ControlPanel {
+public:
+    virtual ~ControlPanel() = default;
+    virtual TPoint CursorPos() = 0;
+    virtual void SetCursorPos(TPoint At) = 0;
+    virtual void ShowCursor(bool Visible) = 0;
+    // The screen position of the panel's client origin.
+    virtual TPoint ClientOrigin() = 0;
+    virtual void SetCursor(PanelCursor Shape) = 0;
+    // The control's editor menu at a screen position (the panel clears and fills it).
+    virtual void PopupControlMenu(TSPGuiControl& Control, TPoint At) {}
+    // A control moved in the editor: the design is modified and the panel's extent follows.
+    virtual void ControlMoved(TSPGuiControl& Control) {}
+    // The application's hint text.
+    virtual void SetHint(const std::string& Text) {}
+    // The designer grid that moved and resized controls snap to.
+    virtual int32_t GridSize() { return DesignerGridSize(); }
+};
+
+// Zone 0..8 of a point relative to a control's top-left corner.
+uint8_t HitZoneAt(int32_t X, int32_t Y, int32_t Width, int32_t Height);
+PanelCursor ZoneCursor(uint8_t Zone);
+// The control that takes the mouse at a panel point: the first of layer 1 or 2 in list
+// order, else the first of layer 0; none when no control contains the point.
+TSPGuiControl* PickControl(const std::vector<TSPGuiControl*>& Controls, int32_t X, int32_t Y);
+// Texts of a value display lose a trailing ".00" once longer than three characters.
+std::string TrimZeroDecimals(std::string Text);
+
 } // namespace spm
 
 struct TRect32 {
@@ -54,6 +95,11 @@ public:
     // ---- added operations ----
     virtual void NotifyHook() {}
     virtual const void* GetThemeControl(const TSPTheme& Theme) { return nullptr; }
+    // The themed style, or none (the placeholder is drawn).
+    TSPThemeControl* ThemeStyle(const TSPTheme& Theme)
+    {
+        return static_cast<TSPThemeControl*>(const_cast<void*>(GetThemeControl(Theme)));
+    }
     virtual void Paint(TCanvas& Canvas, const TSPTheme& Theme) {}
     virtual std::string FormatValue(float Value) { return {}; }
     // Value-bearing controls keep a value and its range in design files; controllers also
@@ -107,6 +153,15 @@ public:
     void AskWebLink();
     std::string OwnerCaption() const;
 
+    // ---- mouse, in panel coordinates; forwarded by the panel ----
+    bool HitTest(int32_t X, int32_t Y) const;
+    void MouseDown(spm::ControlPanel& Panel, int32_t Button, bool RunMode, int32_t X, int32_t Y, uint32_t Shift);
+    void MouseMove(spm::ControlPanel& Panel, uint32_t Shift, bool RunMode, int32_t X, int32_t Y);
+    void MouseUp(spm::ControlPanel& Panel, int32_t Button, bool RunMode, int32_t X, int32_t Y);
+    void ShowHint(spm::ControlPanel& Panel);
+    bool Captured() const { return FCaptured; }
+    void PaintOnPanels(bool Full);
+
     // Requests one deferred repaint; further requests wait until it has run.
     void Invalidate(bool Full);
     void HandlePostBack(const PostBackRequest& Request);
@@ -137,11 +192,31 @@ public:
     float Maximum = 1.0f;
     float Step = 0.01f;
 
+protected:
+    // A run-mode release of a press that is still in progress (switches select, faders step).
+    virtual void ReleasedInRunMode(int32_t Button, int32_t Y, bool Moved) {}
+    // Draws the placeholder without a style, else lets Draw paint the style into the control's
+    // rectangle (which the style may resize) and report what it painted; the control adopts
+    // both.
+    using StyleDraw = std::function<void(TSPThemeControl& Style, KRect& Rect, KRect& Painted)>;
+    void PaintThroughStyle(TCanvas& Canvas, TSPThemeControl* Style, const StyleDraw& Draw);
+    int32_t PressOffsetY() const { return FPressOffsetY; }
+
 private:
+    void EditDrag(spm::ControlPanel& Panel, int32_t X, int32_t Y);
+    void RunDrag(spm::ControlPanel& Panel, uint32_t Shift);
     int32_t ChooseSlot(int32_t Slot) const;
     TPostBackHandler RepaintHandler() { return TPostBackHandler::Of<&TSPGuiControl::HandlePostBack>(this); }
     void ReadOlderLayout(TStream& Stream);
 
+    bool FCaptured = false;
+    bool FMoved = false;
+    int32_t FPressOffsetX = 0;
+    int32_t FPressOffsetY = 0;
+    int32_t FPressWidth = 0;
+    int32_t FPressHeight = 0;
+    int32_t FPressLeft = 0;
+    int32_t FPressTop = 0;
     std::vector<float> FValues;
     std::string FMinText = "0";
     std::string FMaxText = "1";

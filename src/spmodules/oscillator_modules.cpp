@@ -99,6 +99,118 @@ TSPOscillator::TSPOscillator()
     MultiVoiceToggleAllowed = true;
 }
 
+// ---- multi-wave oscillators ----
+
+namespace {
+
+constexpr float kUnconnectedPitch = 48.0f;
+constexpr float kUnconnectedShape = 0.5f;
+constexpr float kShapeLow = 0.00001f;
+constexpr float kShapeHigh = 0.99999f;
+constexpr int16_t kShapeMethodInput = 4;
+
+void MultiWavePorts(TSPBAse& M, bool Named)
+{
+    SetPort(M.Input(0), "P", Named ? "Pitch" : "", "Pitch - (0..127) xC4 = middle C", 25, 0.0f, 127.0f, 48.0f, 1.0f);
+    SetPort(M.Input(1), "A", Named ? "Amp" : "", kAmplitudeText, 8, 0.0f, 1.0f, 1.0f, 0.01f);
+    const std::string wave = "Oscillator Waveform Type - Valid range is " + FloatText(0.0f) + ".." +
+                             FloatText(float(dsp::kLastWaveformIndex));
+    SetPort(M.Input(2), "Wave", Named ? "Waveform" : "", wave.c_str(), 12, 0.0f, float(dsp::kLastWaveformIndex), 0.0f,
+            1.0f);
+    M.Name = "MultiOsc";
+    M.Caption = "MultiOsc";
+    M.Description = "Multiple wave types";
+}
+
+} // namespace
+
+void TSPMultiOscillatorBase::ApplyUnconnected(TDSPOscillator& N, int16_t Input)
+{
+    switch (Input) {
+    case 0:
+        N.SetPitch(kUnconnectedPitch);
+        break;
+    case 1:
+        N.SetAmplitude(1.0f);
+        break;
+    case 2:
+        N.SetWaveform(DefaultWaveform);
+        break;
+    case 3:
+        N.SetShape(kUnconnectedShape);
+        break;
+    default:
+        break;
+    }
+}
+
+void TSPMultiOscillatorBase::ConfigureEngine(int16_t Voice)
+{
+    if (TDSPOscillator* n = Node(Voice))
+        for (int16_t i = 0; i < InputCount(); ++i)
+            ApplyUnconnected(*n, i);
+}
+
+void TSPMultiOscillatorBase::ResetInputValue(int16_t Input)
+{
+    for (int16_t v = 0; v < VoiceCount; ++v)
+        if (TDSPOscillator* n = Node(v)) ApplyUnconnected(*n, Input);
+}
+
+TSPMultiOscillator::TSPMultiOscillator()
+{
+    ModuleType = 53;
+    SetPortCounts(5, 1);
+    MultiWavePorts(*this, false);
+    SetPort(Input(3), "Shp", "", "Shape the waveform - (0.5 = no shape ", 37, kShapeLow, kShapeHigh,
+            (kShapeHigh - kShapeLow) / 2.0f, 0.001f);
+    SetPort(Input(kShapeMethodInput), "ShpT", "", "Select a wave shape method here", 38, 0.0f, 50.0f, 0.0f, 1.0f);
+    OscillatorOutput(Output(0), "", "Waveform");
+}
+
+void TSPMultiOscillator::NonCriticalInputChanged(TSPPushRecord& Record)
+{
+    TSPBAse::NonCriticalInputChanged(Record);
+    TDSPOscillator* n = Node(Record.Voice);
+    if (!n) return;
+    switch (Record.Input) {
+    case 0:
+        n->SetPitch(Record.Value);
+        break;
+    case 1:
+        n->SetAmplitude(Record.Value);
+        break;
+    case 2:
+        n->SetWaveform(Record.Value);
+        break;
+    case 3:
+        n->SetShape(Record.Value);
+        break;
+    default:
+        // The shape method has no effect on the sound.
+        break;
+    }
+}
+
+TSPMultiOscillator2::TSPMultiOscillator2()
+{
+    ModuleType = 98;
+    SetPortCounts(3, 1);
+    MultiWavePorts(*this, true);
+    HelpContext = 1095;
+    OscillatorOutput(Output(0), "Oscillator Out", "Oscillator Output - A shaped waveform");
+}
+
+void TSPMultiOscillator2::NonCriticalInputChanged(TSPPushRecord& Record)
+{
+    TSPBAse::NonCriticalInputChanged(Record);
+    TDSPOscillator* n = Node(Record.Voice);
+    if (!n) return;
+    if (Record.Input == 0) n->SetPitchBlock(Record.Value);
+    if (Record.Input == 1) n->SetAmplitudeBlock(Record.Value);
+    if (Record.Input == 2) n->SetWaveform(Record.Value);
+}
+
 TSPXOscillator::TSPXOscillator()
 {
     SetPortCounts(2, 1);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dsp/computed_oscillators.h"
+#include "dsp/dsp_oscillator_node.h"
 #include "dsp/noise_oscillators.h"
 #include "dsp/wavetable_oscillators.h"
 #include "spmodules/midi_sources.h"
@@ -17,6 +18,32 @@ public:
 
     // Waveform 6 of the wave-table list, "Sine".
     float DefaultWaveform = 6.0f;
+};
+
+// The waveform-choosing oscillators: pitch, amplitude and waveform inputs, one oscillator node
+// per voice; the first kind adds shape inputs that leave the sound as it is.
+class TSPMultiOscillatorBase : public TSPOscillator {
+public:
+    void CreateEngine(int16_t Voice) override { Engines[size_t(Voice)] = std::make_unique<TDSPOscillator>(); }
+    // New engines start with the unconnected inputs' values.
+    void ConfigureEngine(int16_t Voice) override;
+    void ResetInputValue(int16_t Input) override;
+
+protected:
+    TDSPOscillator* Node(int16_t Voice) { return static_cast<TDSPOscillator*>(Engine(Voice)); }
+    void ApplyUnconnected(TDSPOscillator& Node, int16_t Input);
+};
+
+class TSPMultiOscillator : public TSPMultiOscillatorBase {
+public:
+    TSPMultiOscillator();
+    void NonCriticalInputChanged(TSPPushRecord& Record) override;
+};
+
+class TSPMultiOscillator2 : public TSPMultiOscillatorBase {
+public:
+    TSPMultiOscillator2();
+    void NonCriticalInputChanged(TSPPushRecord& Record) override;
 };
 
 // Pitch and amplitude inputs.

@@ -1,6 +1,7 @@
 #include "spmodules/sp_base.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/signal_blocks.h"
@@ -19,6 +20,13 @@ void BlockGetterOf(TSPBAse& Self, TSPBlockRequest& Request) { Self.GetOutputBloc
 void EmptyGetterOf(TSPBAse& Self, TSPBlockRequest& Request) { Self.EmptyBlockGetter(Request); }
 
 } // namespace
+
+std::string spm::DesignLevel::FormatParameter(int32_t Kind, float Value, float Maximum, float Minimum)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", double(Value));
+    return buf;
+}
 
 void TSPIOPort::ClearFlags()
 {

@@ -44,6 +44,12 @@ public:
     virtual std::string OwnerCaption() { return {}; }
     // Repaints Control on every panel of the level (on the GUI thread).
     virtual void PaintControlOnPanels(TSPBAse& Control, bool Full) {}
+    // The host card's display of a parameter value of a kind code; without a host, the
+    // value with two decimals.
+    virtual std::string FormatParameter(int32_t Kind, float Value, float Maximum, float Minimum);
+    // Compiles the design under the master's update bracket; with PropertiesApplied also the
+    // master's change handling and the host card's design-changed notice.
+    virtual void Recompile(bool PropertiesApplied) {}
 };
 
 inline constexpr int kMaxVoices = 10;

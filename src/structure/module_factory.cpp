@@ -4,9 +4,11 @@
 
 #include "spmodules/channel_modules.h"
 #include "spmodules/envelope_modules.h"
+#include "spmodules/fader_module.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/one_sample_delay.h"
+#include "spmodules/switch_modules.h"
 #include "spmodules/oscillator_modules.h"
 #include "spmodules/voice_modules.h"
 #include "structure/custom_processor.h"
@@ -281,6 +283,8 @@ constexpr BuiltRow kBuilt[] = {
     {kMultiAddType, &Make<TSPMultiAdd>},
     {kMultiMultiplyType, &Make<TSPMultiMultiply>},
     {kConstantType, &Make<TSPConstant>},
+    {53, &Make<TSPMultiOscillator>},
+    {98, &Make<TSPMultiOscillator2>},
     {92, &Make<TSPSineOscillator>},
     {163, &Make<TSPTriangleOscillator>},
     {125, &Make<TSPParabolaOscillator>},
@@ -302,6 +306,9 @@ constexpr BuiltRow kBuilt[] = {
     {75, &Make<TSPDREnvelope>},
     {76, &Make<TSPDEnvelope>},
     {166, &Make<TSPDBDREnvelope>},
+    {kFaderType, &Make<TSPFader>},
+    {kSwitchType, &Make<TSPSwitch>},
+    {kMultiSwitchType, &Make<TSPMultiSwitch>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},

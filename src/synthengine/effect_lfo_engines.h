@@ -4,8 +4,8 @@
 // layer without knowing the node; this layer may use both.
 
 #include "dsp/chorus.h"
+#include "dsp/dsp_oscillator_node.h"
 #include "dsp/phaser.h"
-#include "plugins/dsp_oscillator_node.h"
 
 class TVORNChorus : public dsp::ChorusEngine<TDSPOscillator> {};
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dsp/dsp_oscillator_node.h"
 #include "dsp/param_name_tables.h"
 #include "dsp/wave_tables.h"
 #include "foundation/global_section.h"
-#include "plugins/dsp_oscillator_node.h"
 #include "plugins/effect_samples.h"
 #include "render_scope.h"
 

@@ -3,72 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "spmodules/envelope_modules.h"
-#include "spmodules/math_modules.h"
-#include "spmodules/oscillator_modules.h"
-#include "spmodules/voice_modules.h"
-#include "support/test_design.h"
+#include "render_scope.h"
+#include "support/synth_design.h"
 
 namespace {
 
 using namespace spm_test;
 
-constexpr int32_t kBlock = 44;
-
-// Note pitch -> sine -> ADSR gated by the note, times velocity -> voice combiner -> output.
-struct SynthDesign {
-    SynthDesign()
-    {
-        d.VoiceCount = 1;
-        d.Voices().SetPolyphony(1);
-        osc.ConnectInput(0, 0, &pitch);
-        env.ConnectInput(0, 0, &gate);
-        for (auto [input, text] : {std::pair{1, "5"}, {2, "20"}, {3, "0.5"}, {4, "10"}}) {
-            auto& c = d.Add<TSPConstant>();
-            c.ValueText = text;
-            c.PropertiesChanged();
-            env.ConnectInput(int16_t(input), 0, &c);
-        }
-        mul.ConnectInput(0, 0, &osc);
-        mul.ConnectInput(1, 0, &env);
-        comb.ConnectInput(0, 0, &mul);
-        out.ConnectInput(0, 0, &comb);
-        d.Compile();
-    }
-    void Note(bool On)
-    {
-        TCardMidiEvent e;
-        e.Kind = On ? 0x90 : 0x80;
-        e.Number = 69;
-        e.Value = On ? 127 : 0;
-        if (On)
-            d.Voices().NoteOn(e);
-        else
-            d.Voices().NoteOff(e);
-        for (TSPBAse* m : {static_cast<TSPBAse*>(&pitch), static_cast<TSPBAse*>(&gate)})
-            m->NonCriticalUpdate();
-    }
-    std::vector<float> Run(int Ms)
-    {
-        std::vector<float> v;
-        for (int b = 0; b < Ms; ++b) {
-            d.Render();
-            int32_t n = kBlock;
-            d.Voices().AdvanceAges(n);
-            for (int i = 0; i < kBlock; ++i)
-                v.push_back(out.StereoBlock()[2 * i]);
-        }
-        return v;
-    }
-    TestDesign d{44100, kBlock};
-    TSPNotePitch& pitch = d.Add<TSPNotePitch>();
-    TSPGate& gate = d.Add<TSPGate>();
-    TSPSineOscillator& osc = d.Add<TSPSineOscillator>();
-    TSPADSREnvelope& env = d.Add<TSPADSREnvelope>();
-    TSPMultiply2& mul = d.Add<TSPMultiply2>();
-    TSPVoiceCombiner& comb = d.Add<TSPVoiceCombiner>();
-    TOutPutChannelSum& out = d.Add<TOutPutChannelSum>();
-};
+constexpr int32_t kBlock = SynthDesign::kBlock;
 
 float Peak(const std::vector<float>& V, size_t From, size_t To)
 {
@@ -94,6 +36,38 @@ TEST(DesignPlay, AHeldNoteRisesSustainsAndReleasesToSilence)
     s.Note(false);
     const auto released = s.Run(30);
     EXPECT_EQ(Peak(released, 12 * kBlock, released.size()), 0.0f) << "silent after the release";
+}
+
+// The gate carries the note's velocity into the envelope, so the envelope's level is already
+// the velocity's: a further multiplication by the velocity would square it.
+TEST(DesignPlay, TheVelocityScalesTheLevel)
+{
+    SynthDesign loud, soft;
+    loud.Note(true, 69, 127);
+    soft.Note(true, 69, 32);
+    const auto l = loud.Run(50);
+    const auto s = soft.Run(50);
+    EXPECT_NEAR(Peak(s, 0, s.size()) / Peak(l, 0, l.size()), 32.0f / 127.0f, 0.02f);
+}
+
+TEST(DesignPlay, AFaderOnTheSustainSetsTheHeldLevel)
+{
+    SynthDesign s(true);
+    ASSERT_NE(s.fader, nullptr);
+    s.fader->SetNormalized(-1, 0.5f);
+    s.Note(true);
+    const auto half = s.Run(200);
+    const float attack = Peak(half, 5 * kBlock, 7 * kBlock);
+    EXPECT_NEAR(Peak(half, 100 * kBlock, 200 * kBlock) / attack, 0.5f, 0.05f);
+    // The host card moves the parameter (automation does it on the audio thread): the fader
+    // stores it and the envelope follows, with nothing allocated.
+    {
+        tlv_test::RenderScope scope;
+        s.fader->SetNormalized(-1, 0.25f);
+        s.d.Render();
+    }
+    const auto quarter = s.Run(100);
+    EXPECT_NEAR(Peak(quarter, 50 * kBlock, 100 * kBlock) / attack, 0.25f, 0.05f);
 }
 
 } // namespace

@@ -10,36 +10,14 @@
 #include "foundation/streams.h"
 #include "fuzz_files.h"
 #include "platform/dispatcher.h"
-#include "support/test_design.h"
+#include "support/panel_level.h"
 
 namespace {
 
 // A controller as faders and switches build on it: the base adds nothing that drives a value.
 class TestController : public TSPGuiController {};
 
-// The host side a control reaches through its level: the current program, the user's
-// parameter path and the panels' repaint.
-class PanelLevel : public spm_test::TestDesign {
-public:
-    int32_t CurrentProgram() override { return Program; }
-    void SetParameterFromPanel(TSPBAse& Control, int32_t Index, float Value) override
-    {
-        ParameterCalls.push_back(Index);
-        auto& c = static_cast<TSPGuiControl&>(Control);
-        c.SetNormalized(Program, Value);
-        c.ValueChanged();
-    }
-    void CollectControlMidiNumbers(std::vector<int32_t>& Numbers) override
-    {
-        Numbers.insert(Numbers.end(), Used.begin(), Used.end());
-    }
-    void PaintControlOnPanels(TSPBAse&, bool Full) override { Paints.push_back(Full); }
-
-    int32_t Program = 0;
-    std::vector<int32_t> Used;
-    std::vector<int32_t> ParameterCalls;
-    std::vector<bool> Paints;
-};
+using spm_test::PanelLevel;
 
 TEST(GuiControl, PresetSlotsFollowInPresets)
 {

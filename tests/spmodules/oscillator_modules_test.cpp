@@ -75,7 +75,8 @@ TEST(OscillatorModules, Note69SoundsAt440Hz)
                           {"pulse", &Play<TSPSquarePulseOsc1>},       {"triangle", &Play<TSPTriangleOscillator>},
                           {"parabola", &Play<TSPParabolaOscillator>}, {"sine FM", &Play<TSPSineFMOscillator1>},
                           {"saw FM", &Play<TSPSawFMOscillator1>},     {"pulse FM", &Play<TSPPulseFMOscillator1>},
-                          {"saw AA", &Play<TSPSawAAOscillator>}};
+                          {"saw AA", &Play<TSPSawAAOscillator>},      {"multi", &Play<TSPMultiOscillator>},
+                          {"multi 2", &Play<TSPMultiOscillator2>}};
     for (const Case& c : cases) {
         const auto v = c.Play(69.0f, 1.0f);
         float peak = 0.0f;
@@ -84,6 +85,95 @@ TEST(OscillatorModules, Note69SoundsAt440Hz)
         EXPECT_GT(peak, 0.3f) << c.What;
         EXPECT_NEAR(PeakHz(v), 440.0, 1.0) << c.What;
     }
+}
+
+// The multi oscillators with the given inputs held by constants.
+std::vector<float> PlayMulti(bool Second, std::vector<std::pair<int16_t, const char*>> Held, int Blocks = 200)
+{
+    TestDesign d(44100, kBlock);
+    TSPOscillator& osc = Second ? static_cast<TSPOscillator&>(d.Add<TSPMultiOscillator2>())
+                                : static_cast<TSPOscillator&>(d.Add<TSPMultiOscillator>());
+    auto& out = d.Add<TOutPutChannelSum>();
+    for (auto [input, text] : Held) {
+        auto& c = d.Add<TSPConstant>();
+        c.ValueText = text;
+        c.PropertiesChanged();
+        osc.ConnectInput(input, 0, &c);
+    }
+    out.ConnectInput(0, 0, &osc);
+    d.Compile();
+    d.Broadcast(26);
+    std::vector<float> v;
+    for (int b = 0; b < Blocks; ++b) {
+        d.Render();
+        for (int i = 0; i < kBlock; ++i)
+            v.push_back(out.StereoBlock()[2 * i]);
+    }
+    return v;
+}
+
+TEST(OscillatorModules, MultiOscillatorsPlayTheSineUnlessAWaveformIsConnected)
+{
+    const auto sine = Play<TSPSineOscillator>(69.0f, 0.2f);
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "MultiOsc 2" : "MultiOsc");
+        const auto MaxDifference = [&](const std::vector<float>& V) {
+            float d = 0.0f;
+            for (size_t i = 0; i < sine.size() && i < V.size(); ++i)
+                d = std::max(d, std::fabs(V[i] - sine[i]));
+            return d;
+        };
+        EXPECT_LT(MaxDifference(PlayMulti(second, {{0, "69"}})), 1e-3f) << "waveform 6, not the port's default 0";
+        EXPECT_GT(MaxDifference(PlayMulti(second, {{0, "69"}, {2, "0"}})), 0.1f);
+    }
+}
+
+TEST(OscillatorModules, TheShapeMethodInputChangesNothing)
+{
+    const auto plain = PlayMulti(false, {{0, "60"}, {2, "3"}});
+    const auto driven = PlayMulti(false, {{0, "60"}, {2, "3"}, {3, "0.2"}, {4, "7"}});
+    EXPECT_EQ(plain, driven);
+}
+
+// A live pitch that jumps from 57 to 69 at sample 20 of block 5.
+class PitchJumpEngine : public TDSPControl {
+public:
+    void ProcessInputBuffer() override
+    {
+        for (int32_t i = 0; i < RenderBlockLength(); ++i)
+            OutputBlock[i] = Block > 5 || (Block == 5 && i >= 20) ? 69.0f : 57.0f;
+        ++Block;
+    }
+    int Block = 0;
+};
+class PitchJump : public Sine {
+public:
+    void CreateEngine(int16_t Voice) override { Engines[size_t(Voice)] = std::make_unique<PitchJumpEngine>(); }
+};
+
+TEST(OscillatorModules, AnFMPitchChangedDuringABlockAppliesFromTheNext)
+{
+    TestDesign d(44100, kBlock);
+    auto& pitch = d.Add<PitchJump>();
+    auto& osc = d.Add<TSPSawFMOscillator1>();
+    auto& out = d.Add<TOutPutChannelSum>();
+    osc.ConnectInput(0, 0, &pitch);
+    out.ConnectInput(0, 0, &osc);
+    d.Compile();
+    // The rise of the saw per sample in each block, wraps left out.
+    std::vector<float> rise;
+    for (int b = 0; b < 8; ++b) {
+        d.Render();
+        float sum = 0.0f;
+        int n = 0;
+        for (int i = 1; i < kBlock; ++i) {
+            const float step = out.StereoBlock()[2 * i] - out.StereoBlock()[2 * i - 2];
+            if (step > 0.0f) sum += step, ++n;
+        }
+        rise.push_back(sum / float(n));
+    }
+    EXPECT_NEAR(rise[5] / rise[4], 1.0f, 0.01f) << "the block where the pitch jumps keeps the old pitch";
+    EXPECT_NEAR(rise[6] / rise[4], 2.0f, 0.02f) << "one octave up from the next block on";
 }
 
 TEST(OscillatorModules, WhiteNoiseRepeatsItsSeededTable)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "spmodules/envelope_modules.h"
+#include "spmodules/fader_module.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/oscillator_modules.h"
+#include "spmodules/switch_modules.h"
 #include "structure/module_factory.h"
 
 namespace {
@@ -81,6 +83,8 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         {30, "TSPMultiAdd", "MultiAdd", "+", 1086, "X1,X2", "O"},
         {128, "TSPMultiMultiply", "MultiMultiply", "*", 1187, "X1,X2", "O"},
         {28, "TSPConstant", "Constant", "1", 1108, "", "O"},
+        {53, "TSPMultiOscillator", "MultiOsc", "MultiOsc", 1090, "P,A,Wave,Shp,ShpT", "Out", true},
+        {98, "TSPMultiOscillator2", "MultiOsc", "MultiOsc", 1095, "P,A,Wave", "Out", true},
         {92, "TSPSineOscillator", "Sine", "Sine", 1094, "P,A", "Out", true},
         {126, "TSPSawOscillator", "Sawtooth", "Sawtooth", 1185, "P,A", "Out", true},
         {163, "TSPTriangleOscillator", "Triangle", "Triangle", 1090, "P,A", "Out", true},
@@ -102,6 +106,9 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         {76, "TSPDEnvelope", "Decay Envelope", "D", 1107, "Gate,Dcy", "A", true},
         {166, "TSPDBDREnvelope", "DBDR Envelope", "DBDR", 1090, "G,D,B,D2,R", "A", true},
         {93, "TSPWhiteNoiseOscillator", "WhiteNoise", "WhiteNoise", 1092, "S", "Out", true},
+        {26, "TSPFader", "Fader Control", "Fader", 1165, "", "Out"},
+        {29, "TSPSwitch", "Switch Control", "Switch", 1164, "On,Off", "O"},
+        {89, "TSPMultiSwitch", "Multi-Switch", "MSwitch", 1162, "On,Off", "Out"},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.Type);
@@ -170,9 +177,66 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         EXPECT_EQ(in.Default, p.Default) << p.Type << "/" << p.Input;
         EXPECT_EQ(in.Step, p.Step) << p.Type << "/" << p.Input;
     }
+    auto multi = sct::CreateModule(53, error);
+    EXPECT_EQ(multi->Input(2).Description, "Oscillator Waveform Type - Valid range is 0..127");
+    EXPECT_EQ(multi->Input(2).ValueKind, 12);
+    EXPECT_EQ(multi->Input(3).Default, (0.99999f - 0.00001f) / 2.0f);
+    EXPECT_EQ(multi->Input(4).ValueKind, 38);
+    auto multi2 = sct::CreateModule(98, error);
+    EXPECT_EQ(multi2->Input(2).Name, "Waveform");
+    EXPECT_EQ(multi2->Output(0).Name, "Oscillator Out");
     auto ad = sct::CreateModule(63, error);
     EXPECT_EQ(ad->Output(0).Description, "Level for the envelope . Between 0.0 and 1.0");
     EXPECT_EQ(static_cast<TSPEnvelope&>(*ad).Logarithmic, 0);
+}
+
+// The panel controls' settings as the factory makes them.
+TEST(ModuleKinds, PanelControlsStartWithTheirDefaults)
+{
+    struct Control {
+        int32_t Type;
+        const char *Min, *Max, *Step;
+        int32_t DataType;
+        uint8_t MidiType;
+        int32_t MidiNumber;
+        bool Engines;
+    };
+    const Control controls[] = {
+        {26, "0", "1", "0.001", 0, 0, 0, false},
+        {29, "0", "2", "0.01", 4, 21, -1, false},
+        {89, "0", "2", "1", 4, 20, -1, true},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.Type);
+        std::string error;
+        auto m = sct::CreateModule(c.Type, error);
+        ASSERT_TRUE(m) << error;
+        auto& g = static_cast<TSPGuiControl&>(*m);
+        EXPECT_TRUE(g.IsPanelControl());
+        EXPECT_EQ(g.MinText(), c.Min);
+        EXPECT_EQ(g.MaxText(), c.Max);
+        EXPECT_EQ(g.StepText(), c.Step);
+        EXPECT_EQ(g.DataType, c.DataType);
+        EXPECT_EQ(g.MidiType, c.MidiType);
+        EXPECT_EQ(g.MidiNumber, c.MidiNumber);
+        EXPECT_EQ(g.HasEngines, c.Engines);
+        EXPECT_TRUE(g.InPresets);
+        EXPECT_EQ(g.Layer, 2);
+        EXPECT_TRUE(g.ShowCaption);
+        EXPECT_TRUE(g.ShowValue);
+        EXPECT_FALSE(g.Slider);
+        EXPECT_FALSE(g.Horizontal);
+        EXPECT_EQ(g.ControlWidth, 32);
+        EXPECT_EQ(g.ControlHeight, 32);
+        EXPECT_EQ(g.Values(), std::vector<float>{0.0f});
+    }
+    std::string error;
+    auto sw = sct::CreateModule(29, error);
+    EXPECT_EQ(sw->Input(0).Name, "In");
+    EXPECT_EQ(sw->Output(0).Name, "Output");
+    EXPECT_EQ(static_cast<TSPSwitchBase&>(*sw).FastUpdate, 0);
+    auto fader = sct::CreateModule(26, error);
+    EXPECT_EQ(fader->Output(0).Description, "Controller out");
 }
 
 } // namespace

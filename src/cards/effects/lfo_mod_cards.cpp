@@ -8,9 +8,9 @@
 
 #include "cards/effects/effect_family.h"
 #include "cards/effects/single_panel_card.h"
+#include "dsp/dsp_oscillator_node.h"
 #include "dsp/rate_info.h"
 #include "foundation/conversions.h"
-#include "plugins/dsp_oscillator_node.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "plugins/dsp_oscillator_node.h"
+#include "dsp/dsp_oscillator_node.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "dsp/param_name_tables.h"
 #include "dsp/wave_tables.h"
-#include "plugins/effect_samples.h"
 
 namespace {
 
@@ -16,10 +16,11 @@ constexpr int32_t kLastDetune = 119;
 constexpr int32_t kFirstDetuneLite = 115;
 constexpr int32_t kLastDetuneLite = 117;
 
-bool Playable(const cards::EffectSample* S)
+std::atomic<dsp::SampleWaveLookup> gSampleWaveLookup{nullptr};
+
+bool Playable(const dsp::SampleWave& S)
 {
-    return S && S->Data && S->Data->Pcm && S->Data->Channels == 1 && S->Data->BitsPerSample == 16 &&
-           S->Length > kMinSampleFrames;
+    return S.Pcm && S.Channels == 1 && S.BitsPerSample == 16 && S.Length > kMinSampleFrames;
 }
 
 // One sample of a known class: qualified calls, no virtual dispatch inside.
@@ -32,23 +33,23 @@ template <class T> TDSPOscillator::TickRoutine TickOf(T&)
     };
 }
 
-template <class T> TDSPBaseOscillator& Make(cards::InnerOscillator& Slot) { return Slot.emplace<T>(); }
+template <class T> TDSPBaseOscillator& Make(dsp::InnerOscillator& Slot) { return Slot.emplace<T>(); }
 
-TDSPBaseOscillator& MakeTable(cards::InnerOscillator& Slot, int32_t Wave)
+TDSPBaseOscillator& MakeTable(dsp::InnerOscillator& Slot, int32_t Wave)
 {
     auto& osc = Slot.emplace<TDSPTableOscillator>();
     osc.SelectWave(Wave);
     return osc;
 }
 
-template <class T> TDSPBaseOscillator& MakeDetune(cards::InnerOscillator& Slot, int32_t Wave)
+template <class T> TDSPBaseOscillator& MakeDetune(dsp::InnerOscillator& Slot, int32_t Wave)
 {
     auto& osc = Slot.emplace<T>();
     osc.SelectWave(Wave);
     return osc;
 }
 
-TDSPBaseOscillator& MakeGenerated(cards::InnerOscillator& Slot, int32_t Index)
+TDSPBaseOscillator& MakeGenerated(dsp::InnerOscillator& Slot, int32_t Index)
 {
     switch (Index) {
     case 0:
@@ -85,22 +86,23 @@ TDSPBaseOscillator& MakeGenerated(cards::InnerOscillator& Slot, int32_t Index)
     return MakeTable(Slot, Index < kWaveTypeCount ? Index : kDefaultWaveType);
 }
 
-TDSPBaseOscillator& MakeSampleWave(cards::InnerOscillator& Slot, int32_t Source, int32_t Index,
-                                   const cards::EffectSample& S)
+TDSPBaseOscillator& MakeSampleWave(dsp::InnerOscillator& Slot, int32_t Source, int32_t Index, const dsp::SampleWave& S)
 {
     auto& osc = Slot.emplace<TDSPSamplerWaveOsc>();
     float tuning = 0.0f;
     bool loopAllowed = false;
     SampleWaveDefaults(Source, Index, tuning, loopAllowed);
     osc.RestartClass = static_cast<uint8_t>(SampleWaveRestartClass(Source, Index));
-    osc.SampleData = S.Data->Pcm;
-    osc.SampleRate = S.Data->SampleRate;
+    osc.SampleData = S.Pcm;
+    osc.SampleRate = S.SampleRate;
     osc.PitchOffset = static_cast<float>(S.PitchCorrection) + tuning - static_cast<float>(S.RootKey);
     osc.SetLoop(S.Length, S.LoopEnd, S.LoopStart, loopAllowed && S.Loop != 0);
     return osc;
 }
 
 } // namespace
+
+void dsp::SetSampleWaveLookup(SampleWaveLookup Lookup) { gSampleWaveLookup.store(Lookup, std::memory_order_release); }
 
 TDSPOscillator::TDSPOscillator()
 {
@@ -212,7 +214,7 @@ void TDSPOscillator::SetWaveform(float Value)
 {
     WaveformValue = Value;
     // Halves to even, as stored programs number their waveforms.
-    const float r = std::nearbyint(std::clamp(Value, 0.0f, static_cast<float>(cards::kLastWaveformIndex)));
+    const float r = std::nearbyint(std::clamp(Value, 0.0f, static_cast<float>(dsp::kLastWaveformIndex)));
     WaveformIndex = static_cast<int16_t>(std::isnan(r) ? 0.0f : r);
     Rebuild();
 }
@@ -224,11 +226,13 @@ void TDSPOscillator::SetWaveSource(int32_t Source)
     Rebuild();
 }
 
-TDSPBaseOscillator& TDSPOscillator::BuildInto(cards::InnerOscillator& Slot)
+TDSPBaseOscillator& TDSPOscillator::BuildInto(dsp::InnerOscillator& Slot)
 {
     if (WaveSource > 0) {
-        const cards::EffectSample* s = GetEffectSample(WaveSource - 1, WaveformIndex);
-        if (Playable(s)) return MakeSampleWave(Slot, WaveSource, WaveformIndex, *s);
+        dsp::SampleWave s;
+        const dsp::SampleWaveLookup lookup = gSampleWaveLookup.load(std::memory_order_acquire);
+        if (lookup && lookup(WaveSource - 1, WaveformIndex, s) && Playable(s))
+            return MakeSampleWave(Slot, WaveSource, WaveformIndex, s);
         return MakeTable(Slot, kDefaultWaveType);
     }
     return MakeGenerated(Slot, WaveformIndex);

@@ -13,7 +13,26 @@
 #include "dsp/oscillator_base.h"
 #include "dsp/wavetable_oscillators.h"
 
-namespace cards {
+namespace dsp {
+
+// A sample of the effects' sample bank as the node plays it.
+struct SampleWave {
+    const int16_t* Pcm = nullptr;
+    int16_t Channels = 0;
+    int16_t BitsPerSample = 0;
+    int32_t SampleRate = 0;
+    int32_t Length = 0; // frames
+    int32_t LoopStart = 0;
+    int32_t LoopEnd = 0;
+    bool Loop = false;
+    uint8_t RootKey = 60;
+    int8_t PitchCorrection = 0;
+};
+// Sample Index of wave-source group Group; false when there is none. The sample banks live
+// above this layer, which installs the lookup; without one, sample waves play the default
+// wave. Called on the audio thread: it must neither allocate nor wait.
+using SampleWaveLookup = bool (*)(int32_t Group, int32_t Index, SampleWave& Wave);
+void SetSampleWaveLookup(SampleWaveLookup Lookup);
 
 // Every class the node may hold, built in place: a switch of waveform, which a program
 // change runs on the audio thread, allocates nothing.
@@ -24,7 +43,7 @@ using InnerOscillator =
 
 inline constexpr int32_t kLastWaveformIndex = 127;
 
-} // namespace cards
+} // namespace dsp
 
 class TDSPOscillator : public TDSPControl {
 public:
@@ -71,12 +90,12 @@ public:
 
 private:
     void Rebuild();
-    TDSPBaseOscillator& BuildInto(cards::InnerOscillator& Slot);
+    TDSPBaseOscillator& BuildInto(dsp::InnerOscillator& Slot);
     void LendBlocks(TDSPBaseOscillator& Osc);
     void FillLent(float* Block, float Value);
 
     // Two slots: the replacement is complete before it takes over from the old one.
-    cards::InnerOscillator FSlots[2];
+    dsp::InnerOscillator FSlots[2];
     int FActive = 0;
     TickRoutine FTick = nullptr;
     // Blocks the node owns and lends to whichever oscillator it holds, so a replacement
