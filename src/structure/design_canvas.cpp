@@ -9,6 +9,7 @@
 #include "platform/user_interface.h"
 #include "spmodules/sp_base.h"
 #include "structure/custom_processor.h"
+#include "structure/designer_dialogs.h"
 #include "structure/module_palette.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
@@ -58,7 +59,13 @@ const TWireRecord* FindWireIn(const std::vector<TWireRecord>& Wires, int32_t X, 
 
 } // namespace sct
 
-TSPStructureEditor::TSPStructureEditor() { Color = sct::CurrentDesignerLook()[sct::kColourBkgnd]; }
+TSPStructureEditor::TSPStructureEditor()
+    : EditProcessor(&ShowProcessorProperties), EditPort([](TSPBAse& P, bool Input, int16_t Index) {
+          return ShowPortProperties(Input ? P.Input(Index) : P.Output(Index));
+      })
+{
+    Color = sct::CurrentDesignerLook()[sct::kColourBkgnd];
+}
 
 TSPStructureEditor::~TSPStructureEditor()
 {
