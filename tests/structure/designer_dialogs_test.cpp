@@ -4,6 +4,7 @@
 #include "spmodules/gui_control.h"
 #include "spmodules/midi_sources.h"
 #include "structure/designer_dialogs.h"
+#include "support/panel_controllers.h"
 #include "support/test_host.h"
 
 namespace {
@@ -14,28 +15,12 @@ struct WindowsScope {
     ~WindowsScope() { sct::DialogWindows() = Saved; }
 };
 
-// A panel controller of the given type, attached to the root as the factory attaches modules.
-TSPGuiControl& AddController(sct_test::Design& D, int32_t Type, int32_t Order)
-{
-    auto c = std::make_unique<TSPGuiController>();
-    c->ModuleType = Type;
-    c->PanelControl = true;
-    c->InPresets = true;
-    c->Caption = "c" + std::to_string(Order);
-    TSPGuiControl& ref = *c;
-    TProcessorInfo info;
-    info.TypeId = Type;
-    EXPECT_TRUE(D.Master.Root().AttachProcessor(std::move(c), info));
-    ref.SetControlIndex(Order);
-    return ref;
-}
-
 TEST(ProcessorPropertiesModel, ControllerSectionFollowsEachKindWhateverCameBefore)
 {
     sct_test::Design d;
-    TSPGuiControl& meter = AddController(d, 149, 0);
-    TSPGuiControl& multi = AddController(d, 89, 1);
-    TSPGuiControl& fader = AddController(d, 26, 2);
+    TSPGuiControl& meter = sct_test::AddController(d, 149, 0);
+    TSPGuiControl& multi = sct_test::AddController(d, 89, 1);
+    TSPGuiControl& fader = sct_test::AddController(d, 26, 2);
     sct::ProcessorProperties model;
 
     model.LoadFromProcessor(meter);
@@ -101,9 +86,9 @@ TEST(ProcessorPropertiesModel, ControlOrderClashShiftsTheOthersAfterOkAndAfterCa
     for (const bool ok : {true, false}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         sct_test::Design d;
-        TSPGuiControl& a = AddController(d, 26, 0);
-        TSPGuiControl& b = AddController(d, 26, 1);
-        TSPGuiControl& c = AddController(d, 29, 2);
+        TSPGuiControl& a = sct_test::AddController(d, 26, 0);
+        TSPGuiControl& b = sct_test::AddController(d, 26, 1);
+        TSPGuiControl& c = sct_test::AddController(d, 29, 2);
         WindowsScope scope;
         sct::DialogWindows().ProcessorProperties = [&](sct::ProcessorProperties& m) {
             m.ControlOrder = "0";
