@@ -502,17 +502,10 @@ TfrmCustomSamplerate::TfrmCustomSamplerate(CustomSampleRate& Model) : FModel(Mod
     }
     auto* bar = new QHBoxLayout;
     layout->addLayout(bar);
-    // Each button works on the typed text and shows the model's answer.
-    auto act = [this](void (CustomSampleRate::*Step)()) {
-        return [this, Step] {
-            FModel.Text = Text(FRate);
-            (FModel.*Step)();
-            FRate->setText(ToQString(FModel.Text));
-        };
-    };
-    connect(AddButton(*bar, "X 2", "btnX2"), &QPushButton::clicked, this, act(&CustomSampleRate::Times2));
-    connect(AddButton(*bar, "X 0.5", "btnX05"), &QPushButton::clicked, this, act(&CustomSampleRate::Half));
-    connect(AddButton(*bar, "X 1.5", "btnX15"), &QPushButton::clicked, this, act(&CustomSampleRate::TimesOneAndAHalf));
+    connect(AddButton(*bar, "X 2", "btnX2"), &QPushButton::clicked, this, [this] { Step(&CustomSampleRate::Times2); });
+    connect(AddButton(*bar, "X 0.5", "btnX05"), &QPushButton::clicked, this, [this] { Step(&CustomSampleRate::Half); });
+    connect(AddButton(*bar, "X 1.5", "btnX15"), &QPushButton::clicked, this,
+            [this] { Step(&CustomSampleRate::TimesOneAndAHalf); });
     connect(FRates, &QListWidget::currentRowChanged, this, [this](int Row) {
         FModel.ChooseRate(Row);
         FRate->setText(ToQString(FModel.Text));
@@ -522,6 +515,13 @@ TfrmCustomSamplerate::TfrmCustomSamplerate(CustomSampleRate& Model) : FModel(Mod
         if (FModel.Ok()) SetModalResult(mrOk);
     });
     connect(AddButton(*bar, "&Cancel", "btnCancel"), &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+}
+
+void TfrmCustomSamplerate::Step(void (CustomSampleRate::*Change)())
+{
+    FModel.Text = Text(FRate);
+    (FModel.*Change)();
+    FRate->setText(ToQString(FModel.Text));
 }
 
 // ---- about box ----

@@ -111,6 +111,8 @@ public:
     explicit TfrmCustomSamplerate(CustomSampleRate& Model);
 
 private:
+    // Each rate button works on the typed text and shows the model's answer.
+    void Step(void (CustomSampleRate::*Change)());
     CustomSampleRate& FModel;
     QLineEdit* FRate;
     QListWidget* FRates;
