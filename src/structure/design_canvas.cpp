@@ -415,7 +415,12 @@ void TSPStructureEditor::ReadModuleInto(const std::string& FileName)
 {
     if (FMaster) FMaster->BeginUpdate();
     TSPBAse* module = nullptr;
-    if (sct::OpenStructureFile(*FLevel, FileName, &module, 0) && module) {
+    const int32_t before = FLevel->ProcessorCount();
+    FLevel->LastError.clear();
+    const bool read = sct::OpenStructureFile(*FLevel, FileName, &module, 0) && module;
+    // A record that broke off half way leaves its module behind: it goes again.
+    if (!read && FLevel->ProcessorCount() > before) FLevel->DropProcessorsFrom(before);
+    if (read) {
         module->BoxLeft = PressPoint.X + ScrollX;
         module->BoxTop = PressPoint.Y + ScrollY;
         CreateMissingBoxes();

@@ -542,6 +542,7 @@ void TSignalProcessorControl::DuplicateCustomProcessor()
     // Written and read back in memory: the copy is a module file's record with a new ID.
     TMemoryStream s;
     TSPBAse* copy = nullptr;
+    const int32_t before = level->ProcessorCount();
     try {
         sct::WriteModuleFileHeader(s);
         sct::WriteModuleRecord(s, p);
@@ -550,6 +551,7 @@ void TSignalProcessorControl::DuplicateCustomProcessor()
         if (!sct::ReadModuleFileHeader(s, version)) return;
         copy = &sct::ReadModuleRecord(s, *level, version);
     } catch (const EStreamError& e) {
+        if (level->ProcessorCount() > before) level->DropProcessorsFrom(before);
         ShowErrorMessage(e.what());
         return;
     }
