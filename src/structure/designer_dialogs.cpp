@@ -9,6 +9,9 @@
 #include "spmodules/gui_control.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
+#include "spmodules/one_sample_delay.h"
+#include "spmodules/oscillator_modules.h"
+#include "spmodules/voice_modules.h"
 #include "structure/custom_processor.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
@@ -170,6 +173,31 @@ void ProcessorProperties::LoadFromProcessor(TSPBAse& M)
         NumberText = std::to_string(m->InputCount);
         return;
     }
+    if (auto* delay = dynamic_cast<TSPOneSampleDelay*>(&M)) {
+        Section = PropertySection::OneSampleDelay;
+        InitialValue = delay->InitialValueText;
+        ResetForNoteOn = delay->ResetForNoteOn;
+        FillUndenormalizeItems(UndenormalizeKinds);
+        Undenormalize = SelectUndenormalize(UndenormalizeKinds, delay->UndenormalizeMode);
+        return;
+    }
+    if (auto* noise = dynamic_cast<TSPWhiteNoiseOscillator*>(&M)) {
+        Section = PropertySection::WhiteNoise;
+        RandomSeed = std::to_string(noise->RandomSeed);
+        NoiseAverage = std::to_string(noise->NoiseAverage);
+        return;
+    }
+    if (auto* aa = dynamic_cast<TSPAAOscillator*>(&M)) {
+        Section = PropertySection::AAOscillator;
+        NyquistAttenuation = aa->NyquistAttenuationText;
+        IntegratorCutoff = aa->IntegratorCutoffText;
+        return;
+    }
+    if (auto* reduction = dynamic_cast<TSPVoiceReduction*>(&M)) {
+        Section = PropertySection::VoiceReduction;
+        VoiceTimeout = std::to_string(reduction->VoiceTimeout);
+        return;
+    }
     if (auto* custom = dynamic_cast<TCustomSignalProcessor*>(&M)) {
         Section = PropertySection::Custom;
         InParentPanel = custom->InParentPanelFlag;
@@ -239,6 +267,29 @@ void ProcessorProperties::SaveToProcessor(TSPBAse& M) const
         } else if (auto* m = dynamic_cast<TSPMultiOp*>(&M)) {
             m->InputCount = int16_t(SafeStrToInt(NumberText));
         }
+        break;
+    case PropertySection::OneSampleDelay: {
+        auto& delay = static_cast<TSPOneSampleDelay&>(M);
+        delay.SetInitialValueText(RangeField(InitialValue));
+        delay.SetResetForNoteOn(ResetForNoteOn);
+        // The list position is stored, as the list shows the kinds in code order.
+        delay.SetUndenormalizeMode(int16_t(std::max(0, Undenormalize)));
+        break;
+    }
+    case PropertySection::WhiteNoise: {
+        auto& noise = static_cast<TSPWhiteNoiseOscillator&>(M);
+        noise.RandomSeed = SafeStrToInt(RandomSeed);
+        noise.NoiseAverage = SafeStrToInt(NoiseAverage);
+        break;
+    }
+    case PropertySection::AAOscillator: {
+        auto& aa = static_cast<TSPAAOscillator&>(M);
+        aa.SetNyquistAttenuationText(RangeField(NyquistAttenuation));
+        aa.SetIntegratorCutoffText(RangeField(IntegratorCutoff));
+        break;
+    }
+    case PropertySection::VoiceReduction:
+        static_cast<TSPVoiceReduction&>(M).VoiceTimeout = SafeStrToInt(VoiceTimeout);
         break;
     case PropertySection::Custom: {
         auto& custom = static_cast<TCustomSignalProcessor&>(M);

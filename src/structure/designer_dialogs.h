@@ -29,6 +29,10 @@ enum class PropertySection : uint8_t {
     MidiController,
     Tempo,
     OneNumber,
+    OneSampleDelay,
+    WhiteNoise,
+    AAOscillator,
+    VoiceReduction,
     Custom,
 };
 
@@ -88,6 +92,17 @@ struct ProcessorProperties {
 
     // One number: its label and text.
     std::string NumberLabel, NumberText;
+
+    // One-sample delay: initial value, reset and the undenormalize kind (a list position).
+    std::string InitialValue;
+    bool ResetForNoteOn = false;
+    TNameList UndenormalizeKinds;
+    int32_t Undenormalize = 0;
+
+    // White noise; anti-aliased oscillators; voice reduction.
+    std::string RandomSeed, NoiseAverage;
+    std::string NyquistAttenuation, IntegratorCutoff;
+    std::string VoiceTimeout;
 
     // Custom processor.
     bool InParentPanel = false, IconTransparent = false;

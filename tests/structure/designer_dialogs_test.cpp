@@ -2,7 +2,11 @@
 
 #include "scripted_user_interface.h"
 #include "spmodules/gui_control.h"
+#include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
+#include "spmodules/one_sample_delay.h"
+#include "spmodules/oscillator_modules.h"
+#include "spmodules/voice_modules.h"
 #include "structure/designer_dialogs.h"
 #include "support/panel_controllers.h"
 #include "support/test_host.h"
@@ -224,6 +228,82 @@ TEST(CustomSampleRateModel, RatesAreEvenAndWithinTheLimits)
     EXPECT_EQ(ShowCustomSampleRateDialog(48000), 44102);
     sct::DialogWindows().CustomSampleRate = nullptr;
     EXPECT_EQ(ShowCustomSampleRateDialog(48000), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProcessorPropertiesModel, EachKindShowsItsSectionAndStoresWhatWasTyped)
+{
+    struct Case {
+        int32_t Type;
+        sct::PropertySection Section;
+        std::function<void(sct::ProcessorProperties&)> Type_;
+        std::function<void(TSPBAse&)> Check;
+    };
+    const Case cases[] = {
+        {28, sct::PropertySection::OneNumber, [](auto& m) { m.NumberText = "2.5"; },
+         [](TSPBAse& p) {
+             auto& k = dynamic_cast<TSPConstant&>(p);
+             EXPECT_EQ(k.ValueText, "2.5");
+             EXPECT_FLOAT_EQ(k.Value, 2.5f);
+         }},
+        {28, sct::PropertySection::OneNumber, [](auto& m) { m.NumberText = "lots"; },
+         [](TSPBAse& p) { EXPECT_EQ(dynamic_cast<TSPConstant&>(p).Value, 0.0f) << "a text that is no number"; }},
+        {170, sct::PropertySection::OneSampleDelay,
+         [](auto& m) {
+             m.InitialValue = "0.25";
+             m.ResetForNoteOn = true;
+             m.Undenormalize = 4;
+         },
+         [](TSPBAse& p) {
+             auto& d = dynamic_cast<TSPOneSampleDelay&>(p);
+             EXPECT_FLOAT_EQ(d.InitialValue, 0.25f);
+             EXPECT_TRUE(d.ResetForNoteOn);
+             EXPECT_EQ(d.UndenormalizeMode, 4);
+         }},
+        {93, sct::PropertySection::WhiteNoise,
+         [](auto& m) {
+             m.RandomSeed = "77";
+             m.NoiseAverage = "x";
+         },
+         [](TSPBAse& p) {
+             auto& n = dynamic_cast<TSPWhiteNoiseOscillator&>(p);
+             EXPECT_EQ(n.RandomSeed, 77);
+             EXPECT_EQ(n.NoiseAverage, 0);
+         }},
+        {122, sct::PropertySection::AAOscillator, [](auto& m) { m.IntegratorCutoff = "0.002"; },
+         [](TSPBAse& p) { EXPECT_EQ(dynamic_cast<TSPAAOscillator&>(p).IntegratorCutoffText, "0.002"); }},
+        {105, sct::PropertySection::VoiceReduction, [](auto& m) { m.VoiceTimeout = "40"; },
+         [](TSPBAse& p) { EXPECT_EQ(dynamic_cast<TSPVoiceReduction&>(p).VoiceTimeout, 40); }},
+        {54, sct::PropertySection::VoicedMidi,
+         [](auto& m) {
+             EXPECT_TRUE(m.IsGate);
+             m.MinimumKey = "10";
+             m.UseVelocity = false;
+         },
+         [](TSPBAse& p) {
+             auto& g = dynamic_cast<TSPGate&>(p);
+             EXPECT_EQ(g.MinimumKey, 10);
+             EXPECT_FALSE(g.UseVelocity);
+         }},
+        {70, sct::PropertySection::Tempo, [](auto& m) { m.IncludeTempoPercent = false; },
+         [](TSPBAse& p) { EXPECT_FALSE(dynamic_cast<TSPTempo&>(p).IncludeTempoPercent); }},
+        {92, sct::PropertySection::None, [](auto& m) { m.Caption = std::string(300, 'c'); },
+         [](TSPBAse& p) { EXPECT_EQ(p.Caption.size(), 255u) << "a short string"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Type);
+        sct_test::Design d;
+        TSPBAse& p = d.Add(c.Type);
+        sct::ProcessorProperties model;
+        model.LoadFromProcessor(p);
+        EXPECT_EQ(model.Section, c.Section);
+        c.Type_(model);
+        model.SaveToProcessor(p);
+        c.Check(p);
+    }
 }
 
 } // namespace

@@ -174,6 +174,29 @@ TAForm_SPProperties::TAForm_SPProperties()
     FNumber = AddEdit(*one, "", "edtNumber", nullptr, &FNumberLabel);
     FNumberLabel->setObjectName(QStringLiteral("lblNumber"));
 
+    FDelay = Section(*layout, "pnlSPOneSampleDelay");
+    auto* delay = new QFormLayout(FDelay);
+    FInitialValue = AddEdit(*delay, "Initial Value", "edtInitialValue", "Initial value of feedback.");
+    FResetForNoteOn = Named(new QCheckBox(QStringLiteral("Reset for note on")), "cbResetForNoteOn",
+                            "Each note on resets the feedback loop to start at the initial value. Good for modelling.");
+    delay->addRow(FResetForNoteOn);
+    FUndenormalize =
+        AddCombo(*delay, "Undenormalize", "cmbxUndenormalize", "Type of undenormalization function to use.");
+
+    FNoise = Section(*layout, "pnlSPWhiteNoiseOscillator");
+    auto* noise = new QFormLayout(FNoise);
+    FRandomSeed = AddEdit(*noise, "Random Seed", "edtRandomSeed");
+    FNoiseAverage = AddEdit(*noise, "Noise Average", "edtNoiseAverage");
+
+    FAA = Section(*layout, "pnlSPAAOscillator");
+    auto* aa = new QFormLayout(FAA);
+    FNyquist = AddEdit(*aa, "Nyquist Attenuation", "edtNyquistAttenuation");
+    FCutoff = AddEdit(*aa, "Integrator Cutoff", "edtIntegratorCutoff");
+
+    FReduction = Section(*layout, "pnlSPVoiceReduction");
+    auto* reduction = new QFormLayout(FReduction);
+    FVoiceTimeout = AddEdit(*reduction, "Voice Timeout", "edtVoiceTimeout");
+
     FCustom = Section(*layout, "pnlSPCustom");
     auto* custom = new QVBoxLayout(FCustom);
     FInParentPanel = AddCheck(*custom, "In Parent Panel", "cbInParentPanel", "Puts this panel int the parent. ");
@@ -208,6 +231,10 @@ void TAForm_SPProperties::ShowSection(PropertySection S)
     FMidiController->setVisible(S == PropertySection::MidiController);
     FTempo->setVisible(S == PropertySection::Tempo);
     FOneNumber->setVisible(S == PropertySection::OneNumber);
+    FDelay->setVisible(S == PropertySection::OneSampleDelay);
+    FNoise->setVisible(S == PropertySection::WhiteNoise);
+    FAA->setVisible(S == PropertySection::AAOscillator);
+    FReduction->setVisible(S == PropertySection::VoiceReduction);
     FCustom->setVisible(S == PropertySection::Custom);
     adjustSize();
 }
@@ -284,6 +311,22 @@ void TAForm_SPProperties::Load(const ProcessorProperties& M)
         FNumberLabel->setText(ToQString(M.NumberLabel));
         FNumber->setText(ToQString(M.NumberText));
         break;
+    case PropertySection::OneSampleDelay:
+        FInitialValue->setText(ToQString(M.InitialValue));
+        FResetForNoteOn->setChecked(M.ResetForNoteOn);
+        Fill(FUndenormalize, M.UndenormalizeKinds, M.Undenormalize);
+        break;
+    case PropertySection::WhiteNoise:
+        FRandomSeed->setText(ToQString(M.RandomSeed));
+        FNoiseAverage->setText(ToQString(M.NoiseAverage));
+        break;
+    case PropertySection::AAOscillator:
+        FNyquist->setText(ToQString(M.NyquistAttenuation));
+        FCutoff->setText(ToQString(M.IntegratorCutoff));
+        break;
+    case PropertySection::VoiceReduction:
+        FVoiceTimeout->setText(ToQString(M.VoiceTimeout));
+        break;
     case PropertySection::Custom:
         FInParentPanel->setChecked(M.InParentPanel);
         FIconTransparent->setChecked(M.IconTransparent);
@@ -328,6 +371,14 @@ void TAForm_SPProperties::Store(ProcessorProperties& M) const
     M.ControllerMax = Text(FControllerMax);
     M.IncludeTempoPercent = FIncludeTempo->isChecked();
     M.NumberText = Text(FNumber);
+    M.InitialValue = Text(FInitialValue);
+    M.ResetForNoteOn = FResetForNoteOn->isChecked();
+    M.Undenormalize = FUndenormalize->currentIndex();
+    M.RandomSeed = Text(FRandomSeed);
+    M.NoiseAverage = Text(FNoiseAverage);
+    M.NyquistAttenuation = Text(FNyquist);
+    M.IntegratorCutoff = Text(FCutoff);
+    M.VoiceTimeout = Text(FVoiceTimeout);
     M.InParentPanel = FInParentPanel->isChecked();
     M.IconTransparent = FIconTransparent->isChecked();
 }

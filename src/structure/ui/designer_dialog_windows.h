@@ -65,6 +65,16 @@ private:
     QWidget* FOneNumber;
     QLabel* FNumberLabel;
     QLineEdit* FNumber;
+    QWidget* FDelay;
+    QLineEdit* FInitialValue;
+    QCheckBox* FResetForNoteOn;
+    QComboBox* FUndenormalize;
+    QWidget* FNoise;
+    QLineEdit *FRandomSeed, *FNoiseAverage;
+    QWidget* FAA;
+    QLineEdit *FNyquist, *FCutoff;
+    QWidget* FReduction;
+    QLineEdit* FVoiceTimeout;
     QWidget* FCustom;
     QCheckBox *FInParentPanel, *FIconTransparent;
 };
