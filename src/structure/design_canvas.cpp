@@ -8,6 +8,7 @@
 #include "foundation/application.h"
 #include "platform/user_interface.h"
 #include "spmodules/sp_base.h"
+#include "widgets/colour_set.h"
 #include "structure/custom_processor.h"
 #include "structure/designer_dialogs.h"
 #include "structure/module_palette.h"
@@ -485,7 +486,8 @@ void TSPStructureEditor::ColorPresetClick(const TMenuItemModel& Item)
             break;
         }
     }
-    if (OnColoursChanged) OnColoursChanged();
+    // The views of the main window redraw in the new colours.
+    if (GlobalColors) GlobalColors->NotifyColorsChanged();
     Invalidate();
 }
 

@@ -119,12 +119,10 @@ public:
     bool DragLineShown = false;
     std::shared_ptr<TMenuItemModel> PopupMenu;
 
-    // The window's part: repaint, show a menu at the pointer, the notification before a menu,
-    // the designer colours dialog and the refresh of the views after a colour preset.
+    // The window's part: repaint, show a menu at the pointer and the notification before a menu.
     std::function<void()> OnInvalidate;
     std::function<void(const std::shared_ptr<TMenuItemModel>&)> OnPopup;
     std::function<void(TSPStructureEditor&)> OnNotify;
-    std::function<void()> OnColoursChanged;
     // The module properties and port properties dialogs (a level may run without them).
     std::function<bool(TSPBAse&)> EditProcessor;
     std::function<bool(TSPBAse&, bool Input, int16_t Index)> EditPort;

@@ -9,6 +9,7 @@
 #include "support/recording_canvas.h"
 #include "support/test_host.h"
 #include "test_files.h"
+#include "widgets/colour_set.h"
 
 namespace {
 
@@ -159,6 +160,20 @@ TEST_F(CanvasCommands, PortSizeIsStoredAndTheUserToldToReopen)
     TMenuItemModel big;
     big.Tag = 11;
     Editor.SetPortSizeClick(big);
+}
+
+TEST_F(CanvasCommands, AColourPresetTellsTheViews)
+{
+    CreateGlobalColors();
+    int told = 0;
+    GlobalColors->OnColorsChanged = [&](TMirelColors&) { ++told; };
+    Editor.MouseDown(sct::kButtonRight, 10, 10);
+    for (const auto& top : Editor.PopupMenu->Items)
+        if (top->Caption == "Options")
+            for (const auto& i : top->Items)
+                if (i->Caption == "Default Colors 4") i->OnClick(*i);
+    EXPECT_EQ(told, 1);
+    FreeGlobalColors();
 }
 
 } // namespace
