@@ -20,6 +20,8 @@ namespace sct {
 
 namespace {
 
+constexpr size_t kWireHintLength = 255;
+
 bool Within(int32_t V, int32_t A, int32_t B) { return std::min(A, B) <= V && V <= std::max(A, B); }
 
 // The stepped walk along a sloped wire: a point is on it when it lies within two pixels of
@@ -212,7 +214,7 @@ void TSPStructureEditor::DrawWires(TCanvas& Canvas, const sct::DesignerLook& Loo
                 w.SourceOutput = j;
                 w.DestinationProcessor = D;
                 w.DestinationInput = c.Port;
-                w.Hint = S.Caption + "-->>" + D->Caption;
+                w.Hint = (S.Caption + "-->>" + D->Caption).substr(0, sct::kWireHintLength);
                 // A port without a square: the wire ends at the middle of the box's edge.
                 if (!destBox->GetPortAnchor(c.Port, true, w.Destination)) {
                     w.Destination = {destBox->Left(), destBox->Top() + destBox->Height / 2};

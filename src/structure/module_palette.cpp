@@ -7,6 +7,7 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "platform/path_lookup.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ bool BuildLibraryMenu(TMenuItemModel& Menu, const std::string& Folder, const TMe
     return Menu.Items.size() > before;
 }
 
-std::string ModuleLibraryFolder() { return DataFolder + "Synth/Designs"; }
+std::string ModuleLibraryFolder() { return plat::FindPathNoCase(DataFolder + "Synth/Designs"); }
 
 void BuildPaletteMenu(TMenuItemModel& Menu, bool Root, const std::string& LibraryFolder, const PaletteHandlers& H)
 {
