@@ -111,8 +111,9 @@ void RenderFrozenTracks(song::PlayClock& clock, TSoloFilesData& request)
         if (!clip && !silent && !ended) {
             written = 0;
             lastLoud = floats;
-            // The block just rendered belongs to the tick before the one the song stands at.
-            clipStart = session.Tick() - 1;
+            // Play-back puts the first frame where the song stands now, so the frozen audio
+            // sounds at the very block it was rendered in.
+            clipStart = session.Tick();
             fnd::ForceFolders(OfflineFolder);
             clipName = FrozenFileName();
             clip = std::make_unique<ClipWriter>(clipName, format, source);

@@ -27,7 +27,7 @@ public:
         if (e.Kind == fnd::kKindNoteOn && e.Value > 0) {
             for (Voice& v : voices)
                 if (!v.on) {
-                    v = {true, e.Number, 0.0, 0.25f * float(e.Value) / 127.0f};
+                    v = {true, e.Number, 0.0, 0.25f * float(e.Value) / 127.0f, 0};
                     return;
                 }
         } else if (e.Kind == fnd::kKindNoteOff || e.Kind == fnd::kKindNoteOn) {
@@ -47,6 +47,11 @@ public:
     {
         for (Voice& v : voices) {
             if (!v.on) continue;
+            // A burst sounds for one block only.
+            if (burst && v.blocks++ > 0) {
+                v.on = false;
+                continue;
+            }
             const double step = 440.0 * std::pow(2.0, (v.key - 69) / 12.0) / rate;
             for (int32_t i = 0; i < frames; ++i) {
                 const float s = v.level * float(std::sin(2.0 * M_PI * v.phase));
@@ -63,8 +68,10 @@ public:
         int32_t key = 0;
         double phase = 0;
         float level = 0;
+        int32_t blocks = 0;
     };
     std::array<Voice, 8> voices{};
+    bool burst = false;
 
 private:
     int32_t number_;
