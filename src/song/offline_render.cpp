@@ -83,12 +83,13 @@ void OfflineRenderSession::Flush()
 {
     std::vector<float> block(static_cast<size_t>(Floats()));
     plat::ProgressStep step(0, "Flushing", "Flushing audio", "...");
-    int32_t balance = 0;
+    int32_t balance = 0, shown = -1;
     for (int32_t count = 1;; ++count) {
         RenderOnly(block.data());
         balance += IsSilentBlock(block) ? -1 : 1;
         if (balance < kFlushBalance || count > kFlushLimit) break;
-        plat::CurrentUserInterface().Progress(int32_t(std::lround(count * 100.0 / kFlushLimit)), "...");
+        const int32_t percent = int32_t(std::lround(count * 100.0 / kFlushLimit));
+        if (percent != shown) plat::CurrentUserInterface().Progress(shown = percent, "...");
     }
 }
 

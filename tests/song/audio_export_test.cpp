@@ -265,3 +265,81 @@ TEST(AudioExport, RangeTailLevelAndRefusalCases)
         EXPECT_TRUE(e.song.rack.conversion);
     }
 }
+
+namespace {
+
+// Records the instrument and zones a sample-selection export builds.
+struct RecordingBank : song::ExportSamplerBank {
+    void AddInstrument(const std::string& name) override { instruments.push_back(name); }
+    bool AddSampleZone(const std::string& fileName, int32_t low, int32_t high, int32_t root) override
+    {
+        zones.push_back({fileName, low, high, root});
+        loaded.push_back(std::filesystem::exists(fileName));
+        return true;
+    }
+    void MarkModified() override { ++modified; }
+    struct Zone {
+        std::string file;
+        int32_t low, high, root;
+        friend bool operator==(const Zone&, const Zone&) = default;
+    };
+    std::vector<std::string> instruments;
+    std::vector<Zone> zones;
+    std::vector<bool> loaded;
+    int32_t modified = 0;
+};
+
+} // namespace
+
+TEST(AudioExport, SampleSelectionWritesAFilePerKeyAndBuildsTheZones)
+{
+    Export e;
+    RecordingBank bank;
+    int32_t askedBank = -1;
+    song::ExportAudioHooks().SamplerBank = [&](TSequencer&, int32_t midiBank) {
+        askedBank = midiBank;
+        return &bank;
+    };
+    e.options.Format = PcmFormat(16);
+    e.options.SampleSelection = true;
+    e.options.SamplerBank = 3;
+    e.options.KeyMin = 48;
+    e.options.KeyMax = 60;
+    e.options.Spacing = 6;
+    e.options.StartTick = 960;
+    e.options.EndTick = 1100;
+    e.options.DeleteAfterImport = false;
+    ASSERT_TRUE(e.Run("sample.wav"));
+    song::ExportAudioHooks().SamplerBank = nullptr;
+
+    EXPECT_EQ(askedBank, 2);
+    EXPECT_EQ(bank.instruments, std::vector<std::string>{song::kExportInstrumentName});
+    const std::vector<RecordingBank::Zone> want = {
+        {e.dir.File("sample_C 4.wav"), 0, 51, 48},
+        {e.dir.File("sample_F#4.wav"), 52, 57, 54},
+        {e.dir.File("sample_C 5.wav"), 58, 127, 60},
+    };
+    EXPECT_EQ(bank.zones, want);
+    EXPECT_EQ(bank.loaded, std::vector<bool>(3, true));
+    // Each key plays transposed by its distance from the first: 440 Hz, a tritone, an octave.
+    const double tones[] = {440.0, 440.0 * std::pow(2.0, 6 / 12.0), 880.0};
+    for (size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(want[k].file);
+        WaveData w;
+        ASSERT_TRUE(ReadWave(want[k].file, w));
+        int32_t crossings = 0;
+        for (int64_t i = 1; i < w.Frames(); ++i)
+            crossings += (w.samples[size_t(2 * (i - 1))] < 0) != (w.samples[size_t(2 * i)] < 0);
+        const double seconds = double(w.Frames()) / 44100.0;
+        // The tone sounds over the whole range (tail and silent end included, a few percent).
+        EXPECT_NEAR(crossings / 2.0 / seconds, tones[k], tones[k] * 0.25);
+        // The unity note the sampler reads.
+        const std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(want[k].file);
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t at = text.rfind("SMPL");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(bytes[at + 8 + 12], uint8_t(want[k].root));
+    }
+    EXPECT_TRUE(e.song.seq.LoopEnabled);
+    EXPECT_EQ(e.song.seq.GlobalTranspose.load(), 0);
+}
