@@ -52,9 +52,9 @@ int32_t AudibleEndTick(TSequencer& sequencer)
 
 OfflineRenderSession::OfflineRenderSession(PlayClock& clock, OfflineRack& rack, int32_t rate, bool bypassMaster)
     : client_(clock.Sequencer().EngineClient), clock_(clock), rack_(rack), seq_(clock.Sequencer()),
-      master_(dynamic_cast<TTrackMaster*>(seq_.Master())), frames_(std::max(rate / 1000, 1)),
-      position_(seq_.PlayTick), transpose_(seq_.GlobalTranspose.load()), rate_(rack.OfflineSampleRate()),
-      loop_(seq_.LoopEnabled), conversion_(rack.RateConversion()), bypass_(rack.MasterBypass())
+      master_(dynamic_cast<TTrackMaster*>(seq_.Master())), frames_(std::max(rate / 1000, 1)), position_(seq_.PlayTick),
+      transpose_(seq_.GlobalTranspose.load()), rate_(rack.OfflineSampleRate()), loop_(seq_.LoopEnabled),
+      conversion_(rack.RateConversion()), bypass_(rack.MasterBypass())
 {
     seq_.SetLoopEnabled(false);
     rack_.SuspendCpuGuard(true);

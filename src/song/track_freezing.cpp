@@ -21,14 +21,13 @@ std::string FrozenFileName()
 {
     const double now = TSequencer::NowDays();
     const double whole = std::nearbyint(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     std::random_device seed;
     const uint32_t salt = 5000 + seed() % 50000;
     const std::string prefix = "freeze_offline" + std::to_string(uint32_t(ms)) + std::to_string(int64_t(whole)) +
-                               std::to_string(int64_t(std::nearbyint((now - whole) * 100000))) +
-                               std::to_string(salt);
+                               std::to_string(int64_t(std::nearbyint((now - whole) * 100000))) + std::to_string(salt);
     return UniqueFileName(prefix, OfflineFolder, ".wav");
 }
 
