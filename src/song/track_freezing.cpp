@@ -13,6 +13,8 @@
 #include "song/offline_render.h"
 #include "song/play_clock.h"
 #include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/track_master.h"
 
 namespace {
 
@@ -140,3 +142,88 @@ void RenderFrozenTracks(song::PlayClock& clock, TSoloFilesData& request)
         }
     }
 }
+
+namespace song {
+
+FreezeHooks& FreezingHooks()
+{
+    static FreezeHooks hooks;
+    return hooks;
+}
+
+bool FreezeTracks(PlayClock& clock, int32_t currentTrack)
+{
+    TSequencer& seq = clock.Sequencer();
+    if (seq.Playing) {
+        ShowInfoMessage("Cannot freeze tracks during playback. Stop playback.");
+        return false;
+    }
+    TFreezeTracksChoice choice;
+    if (!FreezingHooks().FreezeDialog || !FreezingHooks().FreezeDialog(seq, currentTrack, choice)) return false;
+    return FreezeChosenTracks(clock, choice);
+}
+
+bool FreezeChosenTracks(PlayClock& clock, const TFreezeTracksChoice& choice)
+{
+    TSequencer& seq = clock.Sequencer();
+    auto* master = dynamic_cast<TTrackMaster*>(seq.Master());
+    if (!master) return false;
+    TSequencerTracks& tracks = seq.Tracks();
+    std::vector<TSequencerTrack*> chosen;
+    for (const int32_t i : choice.Tracks) {
+        if (i < 0 || i >= tracks.Count()) continue;
+        TSequencerTrack* t = tracks.GetTrack(i);
+        if (!t->OfflineTrack() && t->Enabled && t->TrackType != ttMidi && t->Clips.Count() > 0) chosen.push_back(t);
+    }
+    if (chosen.empty()) {
+        ShowInfoMessage("All the tracks selected to be frozen were either empty, MIDI tracks or disabled. Choose "
+                        "tracks with events or audio and try again.");
+        return false;
+    }
+    auto undo = master->BeginUndo("Freeze Track/s", kUndoFreezeTracks);
+    TSoloFilesData request;
+    if (choice.Float)
+        MakeFloatWaveFormat(2, uint32_t(choice.SampleRate), request.Format);
+    else
+        MakePCMWaveFormat(2, uint32_t(choice.SampleRate), 16, request.Format);
+    {
+        // The chosen tracks sound alone for the render; every solo comes back afterwards.
+        std::vector<uint8_t> solos;
+        for (int32_t i = 0; i < tracks.Count(); ++i)
+            solos.push_back(tracks.GetTrack(i)->Solo);
+        const bool soloActive = seq.SoloActive;
+        struct Restore {
+            TSequencerTracks& tracks;
+            const std::vector<uint8_t>& solos;
+            TSequencer& seq;
+            bool active;
+            ~Restore()
+            {
+                for (int32_t i = 0; i < tracks.Count() && size_t(i) < solos.size(); ++i)
+                    tracks.GetTrack(i)->Solo = solos[size_t(i)];
+                seq.SoloActive = active;
+            }
+        } restore{tracks, solos, seq, soloActive};
+        for (int32_t i = 0; i < tracks.Count(); ++i)
+            tracks.GetTrack(i)->Solo = 0;
+        for (TSequencerTrack* t : chosen)
+            t->Solo = 1;
+        seq.SoloActive = true;
+        RenderFrozenTracks(clock, request);
+    }
+    bool made = false;
+    if (!request.Clips.empty()) {
+        TOfflineTrack* frozen = master->OfflineTracks()->AddTrack();
+        frozen->NewSinceSave = 1;
+        frozen->MadeThisRun = true;
+        for (const TOfflineClipItem& item : request.Clips)
+            frozen->AddClip(item);
+        for (TSequencerTrack* t : chosen)
+            if (t->IsAudible()) t->SetOfflineTrack(frozen);
+        made = true;
+    }
+    master->EndUndo(std::move(undo));
+    return made;
+}
+
+} // namespace song

@@ -3,7 +3,12 @@
 // Freezing: the audible tracks of the song rendered offline into one audio file, the frozen
 // clip that plays in their place.
 
+#include <functional>
+
+#include "song/freeze_choice.h"
 #include "song/offline_tracks.h"
+
+class TSequencer;
 
 namespace song {
 class PlayClock;
@@ -18,4 +23,17 @@ void RenderFrozenTracks(song::PlayClock& clock, TSoloFilesData& request);
 namespace song {
 // Quarters rendered after the last clip end, so that releases and effects ring out.
 inline constexpr int32_t kFreezeTailQuarters = 64;
+inline constexpr int16_t kUndoFreezeTracks = 65;
+
+// The "Freeze Tracks" dialog (current: the track to preselect, or -1); false on cancel.
+struct FreezeHooks {
+    std::function<bool(TSequencer&, int32_t current, TFreezeTracksChoice&)> FreezeDialog;
+};
+FreezeHooks& FreezingHooks();
+
+// The freeze command: asks which tracks, renders them alone and lets them play the frozen
+// audio from then on. False when refused, cancelled, silent or failed.
+bool FreezeTracks(PlayClock& clock, int32_t currentTrack);
+// The same with the dialog's answer given.
+bool FreezeChosenTracks(PlayClock& clock, const TFreezeTracksChoice& choice);
 } // namespace song

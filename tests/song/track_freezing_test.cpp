@@ -176,3 +176,62 @@ TEST(TrackFreezing, TheSongSoundsTheSameThroughTheFrozenTrackAsThroughTheCards)
         EXPECT_GT(Peak(b.samples), 0.4f);
     }
 }
+
+TEST(TrackFreezing, TheFreezeCommandFreezesOnlyTheChosenTracksThatCanSound)
+{
+    Freeze f;
+    f.song.MakeTwoTracks();
+    TSequencerTracks& tracks = f.song.seq.Tracks();
+    tracks.GetTrack(1)->Solo = 1;
+    f.song.seq.SoloActive = true;
+    TFreezeTracksChoice asked;
+    int32_t preselected = -2;
+    song::FreezingHooks().FreezeDialog = [&](TSequencer&, int32_t current, TFreezeTracksChoice& choice) {
+        preselected = current;
+        choice = {{0}, 44100, true};
+        return true;
+    };
+    ASSERT_TRUE(song::FreezeTracks(f.song.clock, 0));
+    song::FreezingHooks().FreezeDialog = nullptr;
+    EXPECT_EQ(preselected, 0);
+    ASSERT_EQ(f.song.master.OfflineTracks()->Count(), 1);
+    TOfflineTrack* frozen = f.song.master.OfflineTracks()->GetTrack(0);
+    EXPECT_EQ(frozen->NewSinceSave, 1);
+    ASSERT_EQ(frozen->Count(), 1);
+    EXPECT_EQ(tracks.GetTrack(0)->OfflineTrack(), frozen);
+    EXPECT_EQ(tracks.GetTrack(1)->OfflineTrack(), nullptr);
+    // Only track 0's 440 Hz sounded in the render, though track 1 was the soloed one.
+    WaveData w;
+    ASSERT_TRUE(ReadWave(frozen->GetClip(0)->FileName(), w));
+    EXPECT_NEAR(Peak(w.samples), 0.25f, 0.01f);
+    EXPECT_EQ(tracks.GetTrack(0)->Solo, 0);
+    EXPECT_EQ(tracks.GetTrack(1)->Solo, 1);
+    EXPECT_TRUE(f.song.seq.SoloActive);
+
+    struct Case {
+        const char* name;
+        std::vector<int32_t> tracks;
+        const char* message;
+    };
+    const Case refusals[] = {
+        {"already frozen", {0}, "All the tracks selected to be frozen were either empty, MIDI tracks or disabled."},
+        {"a MIDI track", {2}, "All the tracks selected to be frozen were either empty, MIDI tracks or disabled."},
+        {"an empty track", {3}, "All the tracks selected to be frozen were either empty, MIDI tracks or disabled."},
+    };
+    TSequencerTrack* midi = f.song.AddTrack(1);
+    midi->TrackType = ttMidi;
+    f.song.Note(midi, 0, 60, 120);
+    f.song.AddTrack(1);
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.name);
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(c.message, mrOk);
+        EXPECT_FALSE(song::FreezeChosenTracks(f.song.clock, {c.tracks, 44100, false}));
+    }
+    EXPECT_EQ(f.song.master.OfflineTracks()->Count(), 1);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Cannot freeze tracks during playback. Stop playback.", mrOk);
+    f.song.seq.Playing = true;
+    EXPECT_FALSE(song::FreezeTracks(f.song.clock, -1));
+    f.song.seq.Playing = false;
+}
