@@ -13,6 +13,7 @@
 #include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
 #include "foundation/music_theory.h"
+#include "foundation/settings.h"
 #include "foundation/wave_format.h"
 #include "platform/atomic_file.h"
 #include "platform/user_interface.h"
@@ -314,5 +315,6 @@ void ExportAudio(song::PlayClock& clock)
     ExportAudioOptions options;
     options.FileName = fnd::ExtractFilePath(seq.FileName) + FileNameNoExt(fnd::ExtractFileName(seq.FileName)) + ".wav";
     if (!hooks.ExportDialog(seq, options)) return;
+    IniWriteStr("EXPORTPROJ", "CURRENTDIR", fnd::ExtractFilePath(options.FileName));
     ExportAudioWithOptions(clock, options);
 }
