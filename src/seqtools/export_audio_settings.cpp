@@ -1,6 +1,7 @@
 #include "seqtools/export_audio_settings.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "audiofiles/wave_dialog_settings.h"
 #include "foundation/file_utils.h"
@@ -70,6 +71,16 @@ void SaveExportDialogState(const ExportDialogState& s)
 }
 
 std::string ExportFormatPath() { return fnd::ConfigPath(kExportFormatFile); }
+
+void LoadExportFormat(TAudioFormat& format)
+{
+    const std::string path = ExportFormatPath();
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) != kFormatsFileBytes || ec) return;
+    // The reader puts a damaged record's defaults in its place.
+    TAudioFormat stored;
+    if (stored.LoadFromFile(path)) format = stored;
+}
 
 int32_t TailSeconds(const std::string& text)
 {

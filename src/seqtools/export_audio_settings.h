@@ -49,6 +49,9 @@ ExportDialogState LoadExportDialogState();
 void SaveExportDialogState(const ExportDialogState& state);
 // "exportformat.fmt" in the user's configuration folder.
 std::string ExportFormatPath();
+// The stored export format. A missing, short or long file leaves the format as it is; a
+// damaged record in a file of the right size reads as that record's defaults.
+void LoadExportFormat(TAudioFormat& format);
 // The wave folder the browse button remembers, with "/" at its end; the program's wave
 // folder when none is stored.
 std::string ExportWaveFolder();

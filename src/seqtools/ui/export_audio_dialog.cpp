@@ -197,7 +197,7 @@ void TAForm_ExportToAudioFile::Open()
     }
     ShowState(tools::LoadExportDialogState());
     SetFileName();
-    options_.Format.LoadFromFile(tools::ExportFormatPath());
+    tools::LoadExportFormat(options_.Format);
     opening_ = false;
     Refresh();
 }
