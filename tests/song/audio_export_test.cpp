@@ -259,7 +259,8 @@ TEST(AudioExport, RangeTailLevelAndRefusalCases)
         tlv_test::ScriptedUserInterface ui;
         Export e;
         c.check(e, ui);
-        // The render put the song back as it found it.
+        // The render put the song back as it found it and left no work file behind.
+        EXPECT_TRUE(std::filesystem::is_empty(AudioTempFolder));
         EXPECT_TRUE(e.song.seq.LoopEnabled);
         EXPECT_EQ(e.song.seq.GlobalTranspose.load(), 0);
         EXPECT_TRUE(e.song.rack.conversion);
