@@ -4,6 +4,7 @@
 
 #include "audiofiles/play_buffer.h"
 #include "audiofiles/wave_document.h"
+#include "foundation/global_section.h"
 #include "song/offline_tracks.h"
 
 namespace song {
@@ -13,7 +14,7 @@ FrozenClipPlayer::~FrozenClipPlayer() = default;
 
 void FrozenClipPlayer::Prepare(TOfflineTracks& tracks)
 {
-    buffers_.clear();
+    std::unordered_map<const TOfflineClip*, std::unique_ptr<TWaveFilePlayBuf>> buffers;
     for (int32_t t = 0; t < tracks.Count(); ++t) {
         TOfflineTrack& track = *tracks.GetTrack(t);
         for (int32_t c = 0; c < track.Count(); ++c) {
@@ -22,9 +23,14 @@ void FrozenClipPlayer::Prepare(TOfflineTracks& tracks)
             auto buffer = std::make_unique<TWaveFilePlayBuf>(*clip->File);
             // A live block never waits for the disk; an offline render reads in place.
             buffer->EnableStreaming();
-            buffers_[clip] = std::move(buffer);
+            buffers[clip] = std::move(buffer);
         }
     }
+    {
+        std::lock_guard lock(GlobalSection);
+        buffers_.swap(buffers);
+    }
+    // The old buffers go here, outside the lock.
 }
 
 TWaveFilePlayBuf* FrozenClipPlayer::Find(const TOfflineClip& clip) const
@@ -56,6 +62,21 @@ void FrozenClipPlayer::RenderBlock(TOfflineClip& clip, float volume, AudioInputB
         buffer->RenderReplace(buffers.Left, buffers.Right, buffers.Frames);
     else
         buffer->RenderAdd(buffers.Left, buffers.Right, buffers.Frames);
+}
+
+namespace {
+std::unique_ptr<FrozenClipPlayer> gPlayer;
+} // namespace
+
+void InstallFrozenClipPlayer()
+{
+    if (!gPlayer) gPlayer = std::make_unique<FrozenClipPlayer>();
+    SetFrozenPlayer(gPlayer.get());
+}
+
+void PrepareFrozenClips(TOfflineTracks& tracks)
+{
+    if (gPlayer) gPlayer->Prepare(tracks);
 }
 
 } // namespace song

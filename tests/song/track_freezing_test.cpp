@@ -191,6 +191,7 @@ TEST(TrackFreezing, TheFreezeCommandFreezesOnlyTheChosenTracksThatCanSound)
         choice = {{0}, 44100, true};
         return true;
     };
+    song::InstallFrozenClipPlayer();
     ASSERT_TRUE(song::FreezeTracks(f.song.clock, 0));
     song::FreezingHooks().FreezeDialog = nullptr;
     EXPECT_EQ(preselected, 0);
@@ -207,6 +208,23 @@ TEST(TrackFreezing, TheFreezeCommandFreezesOnlyTheChosenTracksThatCanSound)
     EXPECT_EQ(tracks.GetTrack(0)->Solo, 0);
     EXPECT_EQ(tracks.GetTrack(1)->Solo, 1);
     EXPECT_TRUE(f.song.seq.SoloActive);
+    // The program's player has the new clip at hand: unsoloed, the song plays both tones
+    // again, the first from the frozen file.
+    f.song.seq.SoloActive = false;
+    tracks.GetTrack(1)->Solo = 0;
+    ExportAudioOptions o;
+    o.Format.SetStyle(STYLE_PCM);
+    MakeFloatWaveFormat(2, 44100, o.Format.PCMFormat);
+    o.EndTick = 1440;
+    o.TailMs = 0;
+    o.FileName = f.dir.File("after.wav");
+    ASSERT_TRUE(ExportAudioWithOptions(f.song.clock, o));
+    song::SetFrozenPlayer(nullptr);
+    WaveData after;
+    ASSERT_TRUE(ReadWave(o.FileName, after));
+    EXPECT_GT(Peak(after.samples), 0.4f);
+    tracks.GetTrack(1)->Solo = 1;
+    f.song.seq.SoloActive = true;
 
     struct Case {
         const char* name;
