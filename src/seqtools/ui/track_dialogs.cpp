@@ -16,6 +16,7 @@
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
+#include "song/track_freezing.h"
 #include "song/track_master.h"
 #include "widgets/ui/quick_buttons.h"
 
@@ -218,3 +219,5 @@ void tools::InstallNewPluginTrackDialog(TSequencerTracks& tracks, TTrackMaster& 
         return ExecuteNewPluginTrackDialog(master, choice);
     };
 }
+
+void tools::InstallFreezeTracksDialog() { song::FreezingHooks().FreezeDialog = &ExecuteFreezeTracksDialog; }

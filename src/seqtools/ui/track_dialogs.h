@@ -75,4 +75,6 @@ bool ExecuteNewPluginTrackDialog(TTrackMaster& master, song::NewPluginTrackChoic
 namespace tools {
 // The song's track list asks this dialog where a new plug-in's track goes.
 void InstallNewPluginTrackDialog(TSequencerTracks& tracks, TTrackMaster& master);
+// The freeze command asks this dialog which tracks to freeze.
+void InstallFreezeTracksDialog();
 } // namespace tools

@@ -10,14 +10,19 @@
 #include <QtWidgets/QSpinBox>
 #include <gtest/gtest.h>
 
+#include "foundation/audio_folder.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "seqtools/song_time_link.h"
 #include "seqtools/ui/export_audio_dialog.h"
+#include "song/offline_render.h"
+#include "song/play_clock.h"
+#include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "song/track_master.h"
 #include "test_files.h"
 #include "widgets/ui/time_edit.h"
 
@@ -170,4 +175,49 @@ TEST_F(ExportDialog, ABlankNameIsRefused)
     ui.ExpectMessage("Must have a filename ...", mrOk);
     form_->edtFileName->setText("  ");
     EXPECT_EQ(PressOk(), mrNone);
+}
+
+namespace {
+
+// A rack that renders silence, enough for the export to run.
+class SilentRack : public song::CardRack, public song::OfflineRack {
+public:
+    int32_t EntryCount() const override { return 0; }
+    song::PluginHandle* Entry(int32_t) override { return nullptr; }
+    void RenderOfflineBlock(float* buffer, int32_t floats) override { std::fill(buffer, buffer + floats, 0.0f); }
+    int32_t OfflineSampleRate() const override { return rate; }
+    void SetOfflineSampleRate(int32_t r) override { rate = r; }
+    int32_t rate = 44100;
+};
+
+} // namespace
+
+TEST(ExportCommand, TheDialogDecidesWhetherTheSongIsExported)
+{
+    tlv_test::TempDir dir;
+    OpenGlobalConfig(dir.File("settings.ini"));
+    const std::string savedConfig = ConfigFolder, savedTemp = AudioTempFolder;
+    ConfigFolder = dir.Path() + "/";
+    AudioTempFolder = dir.File("temp") + "/";
+    IniWriteStr("EXPORTAUDIODLG", "EXPORTFN", dir.File("song.wav"));
+    SilentRack rack;
+    TSequencer seq(&rack);
+    TTrackMaster master(seq);
+    seq.MeterKeys()->EnsureFirstBar();
+    song::PlayClock clock(seq);
+    tools::InstallExportAudioDialog();
+    for (const char* button : {"btnCancel", "btnOk"}) {
+        SCOPED_TRACE(button);
+        tlv_test::ModalAnswerer answers;
+        answers.Then([button](QWidget* modal) { ClickChild(modal, button); });
+        ExportAudio(clock);
+        EXPECT_EQ(answers.Answered(), 1);
+        EXPECT_EQ(std::filesystem::exists(dir.File("song.wav")), std::string(button) == "btnOk");
+    }
+    // The export remembers where it wrote.
+    EXPECT_EQ(IniReadStr("EXPORTPROJ", "CURRENTDIR", ""), dir.Path() + "/");
+    song::ExportAudioHooks().ExportDialog = nullptr;
+    ConfigFolder = savedConfig;
+    AudioTempFolder = savedTemp;
+    CloseGlobalConfig();
 }

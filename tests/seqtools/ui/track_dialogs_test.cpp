@@ -117,7 +117,7 @@ TEST_F(TrackDialogs, AnAlreadyFrozenTrackPassesTheDialogAndTheFreezeCommandRefus
     TSequencerTrack* lead = AddTrack("Lead", true);
     lead->SetOfflineTrack(master_.OfflineTracks()->AddTrack());
     song::PlayClock clock(seq_);
-    song::FreezingHooks().FreezeDialog = &ExecuteFreezeTracksDialog;
+    tools::InstallFreezeTracksDialog();
     tlv_test::ScriptedUserInterface ui;
     ui.ExpectMessage("All the tracks selected to be frozen were either empty, MIDI tracks or disabled. Choose tracks "
                      "with events or audio and try again.",
