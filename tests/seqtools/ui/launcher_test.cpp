@@ -314,7 +314,8 @@ TEST_F(Launcher, BankNumberGivesTheRoundedNumberOnOkAndTheDefaultOtherwise)
     };
     for (const auto& c : cases) {
         int32_t result = -7;
-        EXPECT_EQ(Answered(c.answer, [&] { return ExecuteBankNumberDialog("Enter New Bank Number", 5, result); }), c.ok)
+        EXPECT_EQ(Answered(c.answer, [&] { return ExecuteBankNumberDialog("Enter New Bank Number", 5, result); }),
+                  c.ok)
             << c.what;
         EXPECT_EQ(result, c.result) << c.what;
     }
