@@ -14,7 +14,7 @@ FrozenClipPlayer::~FrozenClipPlayer() = default;
 
 void FrozenClipPlayer::Prepare(TOfflineTracks& tracks)
 {
-    std::unordered_map<const TOfflineClip*, std::unique_ptr<TWaveFilePlayBuf>> buffers;
+    Table table;
     for (int32_t t = 0; t < tracks.Count(); ++t) {
         TOfflineTrack& track = *tracks.GetTrack(t);
         for (int32_t c = 0; c < track.Count(); ++c) {
@@ -23,20 +23,33 @@ void FrozenClipPlayer::Prepare(TOfflineTracks& tracks)
             auto buffer = std::make_unique<TWaveFilePlayBuf>(*clip->File);
             // A live block never waits for the disk; an offline render reads in place.
             buffer->EnableStreaming();
-            buffers[clip] = std::move(buffer);
+            table[clip] = {clip->File.get(), std::move(buffer)};
         }
     }
+    Swap(table);
+}
+
+void FrozenClipPlayer::Clear()
+{
+    Table none;
+    Swap(none);
+}
+
+void FrozenClipPlayer::Swap(Table& table)
+{
     {
         std::lock_guard lock(GlobalSection);
-        buffers_.swap(buffers);
+        buffers_.swap(table);
     }
-    // The old buffers go here, outside the lock.
+    // The old buffers go when table does, outside the lock.
 }
 
 TWaveFilePlayBuf* FrozenClipPlayer::Find(const TOfflineClip& clip) const
 {
     const auto at = buffers_.find(&clip);
-    return at == buffers_.end() ? nullptr : at->second.get();
+    // A clip made where a freed one stood is not the one the buffer plays.
+    if (at == buffers_.end() || at->second.Document != clip.File.get()) return nullptr;
+    return at->second.Buffer.get();
 }
 
 int32_t FrozenClipPlayer::FileRate(const TOfflineClip& clip)
@@ -62,21 +75,6 @@ void FrozenClipPlayer::RenderBlock(TOfflineClip& clip, float volume, AudioInputB
         buffer->RenderReplace(buffers.Left, buffers.Right, buffers.Frames);
     else
         buffer->RenderAdd(buffers.Left, buffers.Right, buffers.Frames);
-}
-
-namespace {
-std::unique_ptr<FrozenClipPlayer> gPlayer;
-} // namespace
-
-void InstallFrozenClipPlayer()
-{
-    if (!gPlayer) gPlayer = std::make_unique<FrozenClipPlayer>();
-    SetFrozenPlayer(gPlayer.get());
-}
-
-void PrepareFrozenClips(TOfflineTracks& tracks)
-{
-    if (gPlayer) gPlayer->Prepare(tracks);
 }
 
 } // namespace song

@@ -1,7 +1,9 @@
 #pragma once
 
 // Plays the documents of frozen clips into the master card's input. The play buffers are
-// made on the GUI thread (Prepare) so that the audio thread only looks them up.
+// made on the GUI thread (Prepare) so that the audio thread only looks them up. They read
+// their documents from the disk thread: whoever frees frozen clips calls Prepare (or Clear)
+// first, and the player goes before the song.
 
 #include <memory>
 #include <unordered_map>
@@ -9,6 +11,7 @@
 #include "song/wave_play_buffer.h"
 
 class TOfflineTracks;
+class TWaveFile;
 class TWaveFilePlayBuf;
 
 namespace song {
@@ -20,18 +23,20 @@ public:
     // GUI thread, after frozen tracks changed: the new buffers are made aside and swapped in
     // under the sequencer lock, so a block never sees a half-built table.
     void Prepare(TOfflineTracks& tracks);
+    void Clear();
     int32_t FileRate(const TOfflineClip& clip) override;
     void SetPosition(TOfflineClip& clip, int64_t sample) override;
     void RenderBlock(TOfflineClip& clip, float volume, AudioInputBuffers& buffers) override;
 
 private:
     TWaveFilePlayBuf* Find(const TOfflineClip& clip) const;
-    std::unordered_map<const TOfflineClip*, std::unique_ptr<TWaveFilePlayBuf>> buffers_;
+    struct Entry {
+        const TWaveFile* Document;
+        std::unique_ptr<TWaveFilePlayBuf> Buffer;
+    };
+    using Table = std::unordered_map<const TOfflineClip*, Entry>;
+    void Swap(Table& table);
+    Table buffers_;
 };
-
-// The program's player: installed once at start-up, then prepared whenever a freeze made or
-// removed frozen tracks. Prepare does nothing before the install.
-void InstallFrozenClipPlayer();
-void PrepareFrozenClips(TOfflineTracks& tracks);
 
 } // namespace song

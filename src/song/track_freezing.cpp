@@ -10,7 +10,6 @@
 #include "foundation/wave_format.h"
 #include "platform/atomic_file.h"
 #include "platform/user_interface.h"
-#include "song/frozen_clip_player.h"
 #include "song/offline_render.h"
 #include "song/play_clock.h"
 #include "song/sequencer.h"
@@ -221,7 +220,7 @@ bool FreezeChosenTracks(PlayClock& clock, const TFreezeTracksChoice& choice)
             frozen->AddClip(item);
         for (TSequencerTrack* t : chosen)
             if (t->IsAudible()) t->SetOfflineTrack(frozen);
-        PrepareFrozenClips(*master->OfflineTracks());
+        if (FreezingHooks().FrozenTracksChanged) FreezingHooks().FrozenTracksChanged(*master->OfflineTracks());
         made = true;
     }
     master->EndUndo(std::move(undo));

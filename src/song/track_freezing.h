@@ -26,8 +26,10 @@ inline constexpr int32_t kFreezeTailQuarters = 64;
 inline constexpr int16_t kUndoFreezeTracks = 65;
 
 // The "Freeze Tracks" dialog (current: the track to preselect, or -1); false on cancel.
+// FrozenTracksChanged: the frozen-clip player takes the new clips (FrozenClipPlayer::Prepare).
 struct FreezeHooks {
     std::function<bool(TSequencer&, int32_t current, TFreezeTracksChoice&)> FreezeDialog;
+    std::function<void(TOfflineTracks&)> FrozenTracksChanged;
 };
 FreezeHooks& FreezingHooks();
 

@@ -191,9 +191,12 @@ TEST(TrackFreezing, TheFreezeCommandFreezesOnlyTheChosenTracksThatCanSound)
         choice = {{0}, 44100, true};
         return true;
     };
-    song::InstallFrozenClipPlayer();
+    // The program's player, told of the new frozen track by the command.
+    song::FrozenClipPlayer player;
+    song::SetFrozenPlayer(&player);
+    song::FreezingHooks().FrozenTracksChanged = [&player](TOfflineTracks& t) { player.Prepare(t); };
     ASSERT_TRUE(song::FreezeTracks(f.song.clock, 0));
-    song::FreezingHooks().FreezeDialog = nullptr;
+    song::FreezingHooks() = {};
     EXPECT_EQ(preselected, 0);
     ASSERT_EQ(f.song.master.OfflineTracks()->Count(), 1);
     TOfflineTrack* frozen = f.song.master.OfflineTracks()->GetTrack(0);
@@ -220,6 +223,7 @@ TEST(TrackFreezing, TheFreezeCommandFreezesOnlyTheChosenTracksThatCanSound)
     o.FileName = f.dir.File("after.wav");
     ASSERT_TRUE(ExportAudioWithOptions(f.song.clock, o));
     song::SetFrozenPlayer(nullptr);
+    player.Clear();
     WaveData after;
     ASSERT_TRUE(ReadWave(o.FileName, after));
     EXPECT_GT(Peak(after.samples), 0.4f);
