@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "audiofiles/disk_streamer.h"
 #include "soundengine/engine_client_calls.h"
 
 class TSequencer;
@@ -77,6 +78,8 @@ public:
 
 private:
     engine::ClientSuspension client_;
+    // Cards and clips that stream from disk read in place on this thread, never an underrun.
+    files::OfflineRenderScope offline_;
     PlayClock& clock_;
     OfflineRack& rack_;
     TSequencer& seq_;
