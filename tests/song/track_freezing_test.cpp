@@ -76,7 +76,9 @@ TEST(TrackFreezing, TheClipStartsAtTheFirstSoundAndEndsSixtyFourQuartersAfterThe
     constexpr int32_t kBar5 = 4 * 4 * 120;
     TSequencerTrack* t = f.song.AddTrack(1);
     f.song.Note(t, kBar5, 69, 240);
+    f.song.rack.cards[0]->checkLock = true;
     f.Run();
+    EXPECT_EQ(f.song.rack.cards[0]->eventsWithoutLock, 0);
     ASSERT_EQ(f.request.Clips.size(), 1u);
     const TOfflineClipItem& item = f.request.Clips[0];
     EXPECT_EQ(item.StartTick, kBar5);

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/event_record.h"
+#include "foundation/global_section.h"
 #include "song/offline_render.h"
 #include "song/rack_interface.h"
 
@@ -24,6 +26,15 @@ public:
     std::string LibraryName() const override { return "ToneTest"; }
     void ReceiveConnectedMidi(const TCardMidiEvent& e) override
     {
+        if (checkLock) {
+            // Another thread cannot take the sequencer lock while the song hands out events.
+            bool free = false;
+            std::thread([&free] {
+                free = GlobalSection.TryEnter();
+                if (free) GlobalSection.Leave();
+            }).join();
+            eventsWithoutLock += free;
+        }
         if (e.Kind == fnd::kKindNoteOn && e.Value > 0) {
             for (Voice& v : voices)
                 if (!v.on) {
@@ -72,6 +83,8 @@ public:
     };
     std::array<Voice, 8> voices{};
     bool burst = false;
+    bool checkLock = false;
+    int32_t eventsWithoutLock = 0;
 
 private:
     int32_t number_;
