@@ -78,7 +78,7 @@ void PlaySong(benchmark::State& state, bool dense)
 void BM_PlayBlockDense(benchmark::State& state) { PlaySong(state, true); }
 void BM_PlayBlockNothingDue(benchmark::State& state) { PlaySong(state, false); }
 
-BENCHMARK(BM_PlayBlockDense)->Arg(16)->Arg(128);
+BENCHMARK(BM_PlayBlockDense)->Arg(16)->Arg(64)->Arg(128);
 BENCHMARK(BM_PlayBlockNothingDue)->Arg(16)->Arg(128);
 
 } // namespace

@@ -208,6 +208,8 @@ void TSequencerTrack::ResetAtPosition(int32_t position)
     TrackAllNotesOff();
     Clips.CollectAt(position, PlayingClips);
     NextClipIndex = Clips.CountStartedAt(position);
+    CuedClipIndex = NextClipIndex;
+    WaitingClips = 0;
     for (int32_t i = 0; i < PlayingClips.Count(); ++i)
         PlayingClips.GetClip(i)->Locate(position);
 }

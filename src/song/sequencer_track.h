@@ -148,6 +148,10 @@ public:
     TTrackClips Clips;
     TTrackClips PlayingClips;
     int32_t NextClipIndex = 0;
+    // Clips [CuedClipIndex, NextClipIndex) have started but join PlayingClips only once the
+    // window reaches them; WaitingClips counts those of them that wait.
+    int32_t CuedClipIndex = 0;
+    int32_t WaitingClips = 0;
     // The take being recorded; the play-back does not play it.
     TTrackClip* RecordClip = nullptr;
     uint8_t EventsChanged = 0;

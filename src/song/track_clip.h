@@ -109,6 +109,8 @@ public:
     bool Selected = false;
     bool NeedsRecalc = true;
     bool AudioLocate = false;
+    // Started and located, waiting to join its track's playing clips.
+    bool WaitingToPlay = false;
     bool MergeMark = false;
     bool CaptionVisible = true;
     bool HasSelectedEvents = false;

@@ -154,6 +154,7 @@ void TTrackMaster::PlayTrackBlock(TSequencerTrack& track)
     }
     const double windowEnd = synth ? PlayEnd : MidiEnd;
     const double adjust = synth ? 0.0 : double(FSequencer.MidiTimeAdjust);
+    JoinDueClips(track, windowEnd, adjust, synth);
     bool removed = false;
     for (int32_t i = 0; i < track.PlayingClips.Count(); ++i) {
         TTrackClip* clip = track.PlayingClips.GetClip(i);
@@ -200,16 +201,37 @@ void TTrackMaster::PlayTrackBlock(TSequencerTrack& track)
         }
     }
     if (removed) track.PlayingClips.Pack();
+    // Clips that start later are located now but wait outside the playing list, so a block
+    // walks only the clips that can sound in it.
     const int32_t now = synth ? FSequencer.PlayTick : FSequencer.MidiOutTick;
     while (track.NextClipIndex < track.Clips.Count()) {
         if (TTrackClip* c = track.Clips.GetClip(track.NextClipIndex)) {
             if (double(c->GetStart()) + track.TimeAdd + adjust < double(now)) return;
-            if (track.PlayingClips.Count() < track.PlayingClips.Capacity()) {
-                track.PlayingClips.Add(c);
+            c->WaitingToPlay = track.PlayingClips.Count() + track.WaitingClips < track.PlayingClips.Capacity();
+            if (c->WaitingToPlay) {
+                ++track.WaitingClips;
                 c->Locate(FSequencer.PlayTick);
             }
         }
         ++track.NextClipIndex;
+    }
+}
+
+// A waiting clip joins the playing list once an event of it can fall in the window (none lies
+// before its start) or its audio starts; until then playing it would do nothing.
+void TTrackMaster::JoinDueClips(TSequencerTrack& track, double windowEnd, double adjust, bool synth)
+{
+    while (track.CuedClipIndex < track.NextClipIndex) {
+        TTrackClip* c = track.Clips.GetClip(track.CuedClipIndex);
+        if (c && c->WaitingToPlay) {
+            const bool due = double(c->GetStart()) + track.TimeAdd + adjust <= windowEnd ||
+                             (synth && c->AudioEnd > 0 && FSequencer.PlayTick >= c->AudioStart);
+            if (!due) return;
+            c->WaitingToPlay = false;
+            --track.WaitingClips;
+            track.PlayingClips.Add(c);
+        }
+        ++track.CuedClipIndex;
     }
 }
 

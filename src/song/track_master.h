@@ -197,6 +197,7 @@ public:
 
 private:
     void PlayTrackBlock(TSequencerTrack& track);
+    void JoinDueClips(TSequencerTrack& track, double windowEnd, double adjust, bool synth);
     void PlayFrozen(TSequencerTrack& track, bool audible);
     void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip);
     // The sample of the clip's wave that plays at the tick.

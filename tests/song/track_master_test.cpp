@@ -943,3 +943,64 @@ TEST(TrackMaster, TheMasterCardsGrooveSwingsThePlayedNotes)
     EXPECT_EQ(arrived, want);
     EXPECT_NE(want, times);
 }
+
+// What a busy song sends, tick by tick, pinned: synth tracks played early, on time and late,
+// clips that start inside the first blocks, overlapping clips, a clip shorter than its
+// pattern, a locate in the middle, a MIDI track behind the output lag, and a swung stretch.
+// The order and timing of every event stay as they are whatever the dispatch does inside.
+TEST(TrackMaster, ABusySongSendsTheSameEventsAtTheSameTicks)
+{
+    MasterSong s;
+    ShortSink sink;
+    song::MasterGrooveLink<CardSongInterface> link(s.master);
+    struct Lane {
+        TTrackType Type;
+        int16_t Port, Channel;
+        int32_t TimeAdd;
+    };
+    for (const Lane& l :
+         {Lane{ttSynth, 1, 0, -7}, Lane{ttSynth, 1, 1, 0}, Lane{ttSynth, 1, 2, 13}, Lane{ttMidi, 2, 3, 10}}) {
+        TSequencerTrack* t = s.song.AddTrack(l.Type, l.Port, l.Channel);
+        t->TimeAdd = l.TimeAdd;
+        for (int32_t c = 0; c < 12; ++c) {
+            // Clips every 90 ticks from tick 3, each 120 long with notes past its end, the
+            // last of each lane short.
+            const int32_t at = 3 + 90 * c + l.Channel;
+            s.Clip(t, at, c == 11 ? 40 : 120,
+                   {Ev(fnd::kKindNoteOn, 0, 40 + c, 90, 30), Ev(fnd::kKindNoteOn, 25, 52 + c, 80, 70),
+                    Ev(fnd::kKindControl, 60, 7, 100 - c), Ev(fnd::kKindNoteOn, 100, 64 + c, 70, 50)});
+        }
+    }
+    std::ostringstream text;
+    const auto play = [&](int32_t from, int32_t to) {
+        std::vector<std::pair<int32_t, TCardMidiEvent>> got;
+        size_t seen = sink.sent.size();
+        for (int32_t tick = from; tick <= to; ++tick) {
+            got.clear();
+            s.PlayTo(tick, got, 5);
+            for (const auto& [at, e] : got)
+                text << at << ' ' << e.Kind << ' ' << e.Number << ' ' << e.Value << ' ' << e.Channel << '\n';
+            for (; seen < sink.sent.size(); ++seen)
+                text << tick << " out " << int(sink.sent[seen].status) << ' ' << int(sink.sent[seen].data1) << ' '
+                     << int(sink.sent[seen].data2) << '\n';
+        }
+    };
+    s.Locate(0);
+    play(1, 400);
+    s.Locate(350);
+    play(351, 700);
+    CardSongInterface& card = link;
+    card.SetGrooveMode(3);
+    card.SetGrooveOffset(2);
+    card.SetBeatAmount(0.2f);
+    card.SetGrooveValue(0, 0.25f);
+    card.SetGrooveValue(2, -0.3f);
+    s.Locate(690);
+    play(691, 1200);
+    const std::string all = text.str();
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char ch : all)
+        hash = (hash ^ ch) * 1099511628211ull;
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 305);
+    EXPECT_EQ(hash, 5749785896444580755ull) << all;
+}
