@@ -1,36 +1,14 @@
 #include "app/ui/single_project.h"
 
-#include <memory>
-
-#include "app/ui/main_window.h"
-#include "foundation/application.h"
-#include "foundation/settings.h"
-#include "app/startup.h"
-
-namespace {
-
-std::unique_ptr<app::EmptyMainWindow> gMainWindow;
-
-} // namespace
+#include "app/project_list.h"
+#include "app/ui/project_main_window.h"
 
 void StartSingleProject()
 {
-    app::BeginSingleProject();
-    IniReadInt("GLOBAL", "AUDIOCLIPBUFLEN", 0);
-    gMainWindow = std::make_unique<app::EmptyMainWindow>();
-    if (TheApplication) TheApplication->MainForm = gMainWindow.get();
-    gMainWindow->show();
+    app::InstallProjectWindowHooks();
+    StartProjects();
 }
 
-void StopSingleProject()
-{
-    if (TheApplication) TheApplication->MainForm = nullptr;
-    gMainWindow.reset();
-    app::EndSingleProject();
-}
+void StopSingleProject() { StopProjects(); }
 
-int32_t ProjectEngineNotify(TSoundEngineMessage* Message)
-{
-    (void)Message;
-    return 1;
-}
+int32_t ProjectEngineNotify(TSoundEngineMessage* Message) { return ProjectsEngineCallback(Message); }
