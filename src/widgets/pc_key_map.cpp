@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "platform/atomic_file.h"
 #include "platform/user_interface.h"
@@ -65,6 +67,14 @@ bool SaveKeyMap(const std::string& FileName, const TPCKeyMap& Map)
     return plat::WriteFileAtomically(FileName, bytes);
 }
 
+std::string KeyMapPresetFolder()
+{
+    // The program folder is read-only: the presets live in the user's data folder.
+    const std::string folder = fnd::DataPath("PCKeyboardMaps") + "/";
+    fnd::ForceFolders(folder);
+    return folder;
+}
+
 std::optional<int32_t> KeyToNoteIndex(const TPCKeyMap& Map, int32_t Code)
 {
     if (Code == 0 || IsStepKey(Code)) return std::nullopt;
@@ -74,6 +84,23 @@ std::optional<int32_t> KeyToNoteIndex(const TPCKeyMap& Map, int32_t Code)
 }
 
 std::optional<int32_t> KeyToNoteIndex(int32_t Code) { return KeyToNoteIndex(PCKeyMap(), Code); }
+
+std::string VirtualKeyCharacter(int32_t Code)
+{
+    if ((Code >= '0' && Code <= '9') || (Code >= 'A' && Code <= 'Z') || Code == VK_SPACE)
+        return std::string(1, char(Code));
+    if (Code >= VK_NUMPAD0 && Code <= VK_NUMPAD0 + 9) return std::string(1, char('0' + Code - VK_NUMPAD0));
+    static constexpr struct {
+        int32_t Code;
+        char Character;
+    } kPunctuation[] = {{VK_MULTIPLY, '*'},  {VK_ADD, '+'},        {VK_SUBTRACT, '-'}, {VK_DECIMAL, '.'},
+                        {VK_DIVIDE, '/'},    {VK_OEM_1, ';'},      {VK_OEM_PLUS, '='}, {VK_OEM_COMMA, ','},
+                        {VK_OEM_MINUS, '-'}, {VK_OEM_PERIOD, '.'}, {VK_OEM_2, '/'},    {VK_OEM_3, '`'},
+                        {VK_OEM_4, '['},     {VK_OEM_5, '\\'},     {VK_OEM_6, ']'},    {VK_OEM_7, '\''}};
+    for (const auto& p : kPunctuation)
+        if (p.Code == Code) return std::string(1, p.Character);
+    return {};
+}
 
 std::string TransposeNoteName(int32_t N)
 {

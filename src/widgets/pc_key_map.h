@@ -34,10 +34,16 @@ bool LoadKeyMap(const std::string& FileName, TPCKeyMap& Map);
 // The 84-byte file, written atomically; false (the old file kept) when the write failed.
 bool SaveKeyMap(const std::string& FileName, const TPCKeyMap& Map);
 
+// The folder of the key-map presets (*.kbd) in the data folder, created when missing.
+std::string KeyMapPresetFolder();
+
 // The note entry 0..35 of a key code in the live map (or the one given), first match from 0;
 // Backspace, Enter, Delete and backslash never play.
 std::optional<int32_t> KeyToNoteIndex(int32_t Code);
 std::optional<int32_t> KeyToNoteIndex(const TPCKeyMap& Map, int32_t Code);
+
+// The character a virtual-key code types on a US layout; empty for keys that type none.
+std::string VirtualKeyCharacter(int32_t Code);
 
 // Pitch-class name of a transpose or key offset -11..11 ("C" for anything else).
 std::string TransposeNoteName(int32_t N);

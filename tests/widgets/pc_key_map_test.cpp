@@ -202,6 +202,16 @@ TEST(KeyMapNames, TransposeNamesWrapAroundTheOctave)
         EXPECT_EQ(TransposeNoteName(c.N), c.Name) << c.N;
 }
 
+TEST(KeyMapNames, KeyCodesShowTheCharacterTheyType)
+{
+    const struct {
+        int32_t Code;
+        const char* Text;
+    } cases[] = {{'Q', "Q"}, {'7', "7"}, {VK_OEM_4, "["}, {VK_OEM_PLUS, "="}, {VK_OEM_7, "'"}, {VK_F1, ""}, {0, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VirtualKeyCharacter(c.Code), c.Text) << c.Code;
+}
+
 TEST(KeyMapRootKey, ResetGoesBackToC4AndSaysSo)
 {
     tlv_test::FakeHome home;
