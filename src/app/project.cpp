@@ -13,6 +13,7 @@
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
 #include "song/track_master.h"
+#include "song/transport.h"
 #include "soundengine/sound_engine_types.h"
 
 namespace {
@@ -80,6 +81,7 @@ TCustomMirelProject::TCustomMirelProject(TProjectList* List) : TProject(List)
     FSequencer = Make(app::Hooks().MakeSequencer);
     FTrackMaster = std::make_unique<TTrackMaster>(*FSequencer);
     FClock = std::make_unique<song::PlayClock>(*FSequencer);
+    FTransport = std::make_unique<song::Transport>(*FSequencer, *FClock, *FTrackMaster);
     FSynth = Make(app::Hooks().MakeSynth);
     FSampler = Make(app::Hooks().MakeSampler);
 
@@ -106,6 +108,7 @@ TCustomMirelProject::~TCustomMirelProject()
 {
     // Each link is cut before the object it names goes.
     FSynth->SetSequencer(nullptr, nullptr);
+    FTransport.reset();
     FClock.reset();
     FTrackMaster.reset();
     FSequencer.reset();

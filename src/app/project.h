@@ -19,7 +19,8 @@ struct TSoundEngineMessage;
 class TTrackMaster;
 namespace song {
 class PlayClock;
-}
+class Transport;
+} // namespace song
 
 // Codes of the sound-engine notices a project reacts to.
 inline constexpr int32_t kEngineMidiPortsChanged = 1538;
@@ -119,6 +120,7 @@ public:
     TSynth* Synth() const { return FSynth.get(); }
     song::PlayClock* Clock() const { return FClock.get(); }
     TTrackMaster* TrackMaster() const { return FTrackMaster.get(); }
+    song::Transport* Transport() const { return FTransport.get(); }
 
 private:
     std::unique_ptr<TSampler> FSampler;
@@ -128,6 +130,8 @@ private:
     std::unique_ptr<TSynth> FSynth;
     // The song's play clock, which the rack follows.
     std::unique_ptr<song::PlayClock> FClock;
+    // Play, stop and record of the song.
+    std::unique_ptr<song::Transport> FTransport;
     // The sampler's view of the rack.
     std::unique_ptr<TSamplerRack> FSamplerRack;
 };

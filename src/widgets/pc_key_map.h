@@ -45,6 +45,13 @@ std::optional<int32_t> KeyToNoteIndex(const TPCKeyMap& Map, int32_t Code);
 // The character a virtual-key code types on a US layout; empty for keys that type none.
 std::string VirtualKeyCharacter(int32_t Code);
 
+// True for the black keys' semitones 1, 3, 6, 8 and 10 of an octave.
+inline bool IsBlackKey(int32_t Semitone)
+{
+    const int32_t s = Semitone % 12;
+    return s == 1 || s == 3 || s == 6 || s == 8 || s == 10;
+}
+
 // Pitch-class name of a transpose or key offset -11..11 ("C" for anything else).
 std::string TransposeNoteName(int32_t N);
 

@@ -51,20 +51,6 @@ namespace {
 
 TfrmPCKeyMap* gForm = nullptr;
 
-bool IsBlackKey(int32_t Semitone)
-{
-    switch (Semitone % 12) {
-    case 1:
-    case 3:
-    case 6:
-    case 8:
-    case 10:
-        return true;
-    default:
-        return false;
-    }
-}
-
 TQuickLabel* AddLabel(QWidget* parent, const std::string& text, int x, int y, int w, int h, bool wrap = false)
 {
     auto* label = new TQuickLabel(parent);
