@@ -3,6 +3,7 @@
 // keeps the song history; closing stops at the first refusal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +14,13 @@
 #include "foundation/folders.h"
 #include "foundation/file_utils.h"
 #include "rack/synth.h"
+#include "sampler/sampler_hooks.h"
 #include "sampler/sampler.h"
 #include "song/play_clock.h"
 #include "song/sequencer.h"
 #include "platform/path_lookup.h"
 #include "soundengine/sound_engine_types.h"
+#include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 
@@ -247,6 +250,25 @@ TEST_F(Projects, OtherFilesAndWaveProjectsNeverLeaveAProject)
     EXPECT_EQ(wave.MainForm(), nullptr);
     TSoundEngineMessage m{nullptr, 1552, 0, 0, 0, nullptr};
     EXPECT_EQ(wave.HandleEngineMessage(m), 1);
+}
+
+TEST_F(Projects, ASamplerBankOpensIntoANewProjectAndShowsTheSamplerEditor)
+{
+    TLV_NEED(tlv_test::HaveProgram(tlv_test::kSystemPython), "/usr/bin/python3");
+    const std::string bank = home.File("Drums.WBF");
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tools/make_sampler_bank.py"), bank,
+                                    "--version", "1.70"}),
+              0);
+    int shown = 0;
+    smp::Hooks().ShowEditor = [&](TSampler&) { ++shown; };
+    ASSERT_TRUE(list->OpenFile(bank));
+    smp::Hooks().ShowEditor = nullptr;
+    ASSERT_EQ(list->Count(), 1);
+    TMirelProject& p = Project(0);
+    ASSERT_EQ(p.Sampler()->Banks.Count(), 1);
+    EXPECT_NE(p.Sampler()->Banks.BankByNumber(0), nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "refresh"), log.end());
 }
 
 TEST_F(Projects, ABadDesignLeavesNoCard)

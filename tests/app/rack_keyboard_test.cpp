@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../plugins/support/test_rack_cards.h"
+#include "app/keyboard_controller.h"
 #include "rack/synth.h"
 #include "synthengine/master_card.h"
 #include "widgets/pc_key_map.h"
@@ -107,6 +108,22 @@ TEST_F(RackKeys, NotesBeyondMidisRangeAreDroppedNotWrapped)
     ASSERT_TRUE(Down('Z')); // 0 + 108 + 12 = 120: still a MIDI note
     EXPECT_EQ(card->Notes[0].Key, 120);
     ASSERT_TRUE(Up('Z'));
+}
+
+TEST_F(RackKeys, TheKeyboardWindowsSynthDestinationPlaysTheActiveCardOnTheKeyboardChannel)
+{
+    app::KeyboardController keyboard({nullptr, nullptr, nullptr, rack.get(), nullptr});
+    keyboard.Velocity = 64;
+    KeyboardDestination() = app::kDestSynth;
+    keyboard.KeyDown('Z');
+    Render(1);
+    EXPECT_EQ(card->Notes[0].Key, 48);
+    EXPECT_NEAR(card->Notes[0].Level, 64.0f / 127.0f, 1e-6);
+    EXPECT_GT(Rms(50), 0.05);
+    keyboard.KeyUp('Z');
+    Render(1);
+    EXPECT_EQ(card->NoteOffs, (std::vector<int16_t>{48}));
+    KeyboardDestination() = app::kDestActiveTrack;
 }
 
 } // namespace

@@ -2,13 +2,34 @@
 
 #include "app/project_list.h"
 #include "app/ui/project_main_window.h"
+#include "plugins/ui/vst_editor_window.h"
+#include "rack/synth.h"
+#include "widgets/ui/pc_key_map_form.h"
+
+namespace {
+
+// The project's rack keyboard as the plug-in windows' menus reach it.
+cards::VstPCKeyboard gRackKeyboard{[] {
+                                       auto* project = MirelProjects
+                                                           ? dynamic_cast<TCustomMirelProject*>(MirelProjects->Items(0))
+                                                           : nullptr;
+                                       if (project) project->Synth()->Keyboard.ResetRootKey();
+                                   },
+                                   [] { ShowPCKeyMap(); }};
+
+} // namespace
 
 void StartSingleProject()
 {
     app::InstallProjectWindowHooks();
     StartProjects();
+    cards::RackPCKeyboard = &gRackKeyboard;
 }
 
-void StopSingleProject() { StopProjects(); }
+void StopSingleProject()
+{
+    cards::RackPCKeyboard = nullptr;
+    StopProjects();
+}
 
 int32_t ProjectEngineNotify(TSoundEngineMessage* Message) { return ProjectsEngineCallback(Message); }
