@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/keyboard_controller.h"
 #include "app/project.h"
 #include "app/project_list.h"
 #include "audiofiles/audio_files_history.h"
@@ -17,7 +18,11 @@
 #include "sampler/sampler_hooks.h"
 #include "sampler/sampler.h"
 #include "song/play_clock.h"
+#include "song/pattern.h"
 #include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/track_clip.h"
+#include "song/transport.h"
 #include "platform/path_lookup.h"
 #include "soundengine/sound_engine_types.h"
 #include "require_tools.h"
@@ -269,6 +274,42 @@ TEST_F(Projects, ASamplerBankOpensIntoANewProjectAndShowsTheSamplerEditor)
     EXPECT_NE(p.Sampler()->Banks.BankByNumber(0), nullptr);
     EXPECT_EQ(shown, 1);
     EXPECT_NE(std::find(log.begin(), log.end(), "refresh"), log.end());
+}
+
+TEST_F(Projects, TheKeyboardRecordsWhatItPlaysOnTheCurrentTrackOnlyWhileTheSongRecords)
+{
+    ASSERT_TRUE(list->NewProject());
+    TMirelProject& p = Project(0);
+    TSequencer& seq = *p.Sequencer();
+    auto* track = new TSequencerTrack(&seq.Tracks(), &seq);
+    track->SetParent(&seq.Root());
+    track->TrackType = ttMidi;
+    track->MIDIChannel = 2;
+    app::KeyboardController keys({&seq, p.TrackMaster(), p.Transport(), p.Synth(), p.Sampler()});
+    keys.KeyDown('Z');
+    keys.KeyUp('Z');
+    EXPECT_EQ(track->Clips.Count(), 0) << "played, not recorded";
+
+    seq.Playing = true;
+    seq.Recording = true;
+    seq.PlayTick = 480;
+    keys.KeyDown('Z');
+    seq.PlayTick = 600;
+    keys.KeyUp('Z');
+    p.Transport()->StopRecording();
+    seq.Playing = false;
+    ASSERT_EQ(track->Clips.Count(), 1);
+    const TTrackClip& clip = *track->Clips.GetClip(0);
+    EXPECT_EQ(clip.Position(), 480);
+    ASSERT_NE(clip.Pattern(), nullptr);
+    const TEventRecord* on = nullptr;
+    for (int32_t i = 0; i < clip.Pattern()->Count(); ++i)
+        if (clip.Pattern()->Event(i)->Kind == fnd::kKindNoteOn) on = clip.Pattern()->Event(i);
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(on->Time, 0);
+    EXPECT_EQ(on->Data1, 48);
+    EXPECT_EQ(on->Data2, 100);
+    EXPECT_EQ(on->Channel, 2);
 }
 
 TEST_F(Projects, ABadDesignLeavesNoCard)
