@@ -195,10 +195,9 @@ TAForm_Keyboard::TAForm_Keyboard(KeyboardTarget Target, QWidget* parent) : TQuic
 
 TAForm_Keyboard::~TAForm_Keyboard()
 {
-    if (gKeyboard == this) {
-        gKeyboard = nullptr;
-        KeyboardDestinationChanged() = nullptr;
-    }
+    // One keyboard window at a time: the destination listener is this window's.
+    KeyboardDestinationChanged() = nullptr;
+    if (gKeyboard == this) gKeyboard = nullptr;
 }
 
 void TAForm_Keyboard::BuildMenus()
@@ -362,12 +361,13 @@ void TAForm_Keyboard::closeEvent(QCloseEvent* event)
     IniWriteInt("KEYBOARD", "VELOCITY", tbVel->value());
     IniWriteInt("KEYBOARD", "CHANAFT", tbChanAft->value());
     if (OnKeyboardClosed) OnKeyboardClosed();
+    TQuickForm::closeEvent(event);
+    // The open window frees itself; one a caller made stays the caller's.
     if (gKeyboard == this) {
         gKeyboard = nullptr;
         KeyboardDestinationChanged() = nullptr;
+        deleteLater();
     }
-    TQuickForm::closeEvent(event);
-    deleteLater();
 }
 
 void TAForm_Keyboard::PaintForm(TCanvas& canvas)

@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtCore/QPointer>
 
 #include <memory>
 #include <vector>
@@ -177,6 +178,33 @@ TEST_F(KeyboardWindowTest, TheControllerMenuChoosesWhatAButtonsStripSends)
     EXPECT_EQ(IniReadInt("KBDX", "XCCNUMB", 10), 74);
     EXPECT_EQ(IniReadInt("KBDX", "XCCTYPE", -1), 0);
     EXPECT_EQ(window->Controller().X.Number, 74);
+}
+
+TEST_F(KeyboardWindowTest, TheOpenWindowStoresItsStripsAndTellsTheMainWindowWhenItCloses)
+{
+    window.reset();
+    TAForm_Keyboard* open = ShowKeyboardWindow({&seq, &master, nullptr, nullptr, nullptr});
+    ASSERT_EQ(KeyboardWindow(), open);
+    EXPECT_EQ(ShowKeyboardWindow({}), open) << "one window";
+    bool told = false;
+    open->OnKeyboardClosed = [&] { told = true; };
+    open->tbVel->setValue(77);
+    open->tbChanAft->setValue(12);
+    QPointer<TAForm_Keyboard> alive(open);
+    open->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(KeyboardWindow(), nullptr);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(IniReadInt("KEYBOARD", "VELOCITY", 0), 77);
+    EXPECT_EQ(IniReadInt("KEYBOARD", "CHANAFT", 0), 12);
+    SetAutoKeyboardDest(5); // no window listens any more
+    KeyboardDestination() = 1;
+
+    // A new window starts from what was stored.
+    window = std::make_unique<TAForm_Keyboard>(app::KeyboardTarget{&seq, &master, nullptr, nullptr, nullptr});
+    EXPECT_EQ(window->tbVel->value(), 77);
+    EXPECT_EQ(window->Controller().Velocity, 77);
 }
 
 struct SettingsDialogTest : testing::Test {
