@@ -12,7 +12,9 @@
 #include "app/project.h"
 #include "app/project_list.h"
 #include "audiofiles/audio_files_history.h"
+#include "foundation/application.h"
 #include "foundation/folders.h"
+#include "foundation/settings.h"
 #include "foundation/file_utils.h"
 #include "rack/synth.h"
 #include "sampler/sampler_hooks.h"
@@ -310,6 +312,63 @@ TEST_F(Projects, TheKeyboardRecordsWhatItPlaysOnTheCurrentTrackOnlyWhileTheSongR
     EXPECT_EQ(on->Data1, 48);
     EXPECT_EQ(on->Data2, 100);
     EXPECT_EQ(on->Channel, 2);
+}
+
+TEST_F(Projects, TheOpenDialogOpensTheChosenSongAndRemembersItsFolder)
+{
+    OpenGlobalConfig(home.File("KVSCONFIG.INI"));
+    const std::string song = SongFile("Dialog.cmc");
+    ui.ExpectOpenFile(true, song);
+    EXPECT_TRUE(list->OpenDialog());
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_EQ(IniReadStr("PATHS", "PROJECTS", ""), home.Path() + "/");
+    ui.ExpectOpenFile(false);
+    EXPECT_FALSE(list->OpenDialog());
+    EXPECT_EQ(list->Count(), 1);
+    CloseGlobalConfig();
+}
+
+TEST_F(Projects, SaveAllStopsAtTheFirstProjectThatRefuses)
+{
+    ASSERT_TRUE(list->NewProject());
+    ASSERT_TRUE(list->NewProject());
+    Project(0).Sampler()->Banks.NewBank(0, 0);
+    ui.ExpectMessage("Save changes to sampler bank 0", mrCancel);
+    EXPECT_FALSE(list->SaveAll()) << "the second is not asked for a name";
+    Project(0).Sampler()->Banks.Clear();
+    ui.ExpectSaveFile(true, home.File("A.cmc"));
+    ui.ExpectSaveFile(true, home.File("B.cmc"));
+    EXPECT_TRUE(list->SaveAll());
+    EXPECT_EQ(Project(1).Filename(), home.File("B.cmc"));
+}
+
+TEST_F(Projects, TheProjectSideStartsWithOneProjectAndEndsSavingTheHistory)
+{
+    list.reset();
+    StartProjects();
+    ASSERT_NE(MirelProjects, nullptr);
+    EXPECT_EQ(MirelProjects->Count(), 1);
+    EXPECT_EQ(AudioClipBufferLength, 1024);
+    EXPECT_EQ(log.back(), "commandline") << "the single project opens the command line's file";
+    TSoundEngineMessage m{nullptr, 1552, 0, 0, 0, nullptr};
+    EXPECT_EQ(ProjectsEngineCallback(&m), 1);
+    EXPECT_EQ(log.back(), "commandline") << "no application main form: nothing is passed on";
+    {
+        // The application's object only for its main-form field; the settings stay untouched.
+        TMirelApplication application;
+        application.MainForm = &m;
+        TheApplication = &application;
+        EXPECT_EQ(ProjectsEngineCallback(&m), 1);
+        TheApplication = nullptr;
+    }
+    EXPECT_EQ(log.back(), "engine 1552");
+    MirelProjects->History().AddItem(home.File("Kept.cmc"));
+    StopProjects();
+    EXPECT_EQ(MirelProjects, nullptr);
+    EXPECT_EQ(log.back(), "~sampler");
+    TAudioFilesHistory saved;
+    saved.LoadFromFile(TProjectList::SongHistoryFile());
+    EXPECT_EQ(saved.xFiles, (std::vector<std::string>{home.File("Kept.cmc")}));
 }
 
 TEST_F(Projects, ABadDesignLeavesNoCard)
