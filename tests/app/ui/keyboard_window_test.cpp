@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtCore/QPointer>
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/ui/keyboard_settings_dialog.h"
 #include "foundation/midi_utils.h"
 #include "foundation/settings.h"
+#include "plugins/dsp_plugin_x.h"
 #include "song/midi_output.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -178,6 +180,41 @@ TEST_F(KeyboardWindowTest, TheControllerMenuChoosesWhatAButtonsStripSends)
     EXPECT_EQ(IniReadInt("KBDX", "XCCNUMB", 10), 74);
     EXPECT_EQ(IniReadInt("KBDX", "XCCTYPE", -1), 0);
     EXPECT_EQ(window->Controller().X.Number, 74);
+}
+
+QAction* MenuItem(QMenuBar* bar, const QString& menu, const QString& item)
+{
+    for (QAction* m : bar->actions())
+        if (m->text() == menu)
+            for (QAction* a : m->menu()->actions())
+                if (a->text() == item) return a;
+    ADD_FAILURE() << menu.toStdString() << " / " << item.toStdString();
+    return nullptr;
+}
+
+TEST_F(KeyboardWindowTest, TheMenusSetChannelAndOutputAndSendAllOff)
+{
+    MenuItem(window->MainMenu, "&Channel", "10")->trigger();
+    EXPECT_EQ(IniReadInt("KEYBOARD", "CHANNEL", 0), 9);
+    EXPECT_EQ(cards::PCKeyboardChannel.load(), 9);
+    EXPECT_TRUE(MenuItem(window->MainMenu, "&Channel", "10")->isChecked());
+    EXPECT_FALSE(MenuItem(window->MainMenu, "&Channel", "1")->isChecked());
+    MenuItem(window->MainMenu, "&Channel", "1")->trigger();
+
+    MenuItem(window->MainMenu, "Controllers", "All Off")->trigger();
+    EXPECT_EQ(sink.Sent, (std::vector<uint32_t>{Msg(0xB3, 120, 0), Msg(0xB3, 121, 0)}));
+    sink.Sent.clear();
+
+    MenuItem(window->MainMenu, "Output", "Synth")->trigger();
+    EXPECT_EQ(IniReadInt("KEYBOARD", "OUTPUT", 0), 5);
+    EXPECT_EQ(window->lblDest->Caption(), "Dest: Active Plugin");
+    Key(QEvent::KeyPress, Qt::Key_Z, {}, "z"); // no rack here: nothing reaches the track
+    EXPECT_TRUE(sink.Sent.empty());
+    MenuItem(window->MainMenu, "Output", "Sampler")->trigger();
+    EXPECT_EQ(window->lblDest->Caption(), "Dest: Sampler Section");
+    MenuItem(window->MainMenu, "Output", "Active track")->trigger();
+    MenuItem(window->MainMenu, "&Edit", "Octave &Up                Up Arrow Key")->trigger();
+    EXPECT_EQ(window->lblB->Caption(), "Base Octave 5");
 }
 
 TEST_F(KeyboardWindowTest, TheOpenWindowStoresItsStripsAndTellsTheMainWindowWhenItCloses)
