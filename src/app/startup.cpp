@@ -22,11 +22,13 @@
 #include "foundation/signal_blocks.h"
 #include "foundation/system_utils.h"
 #include "platform/lock_file.h"
+#include "platform/log.h"
 #include "platform/user_interface.h"
 #include "seqtools/tool_presets.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine.h"
 #include "widgets/kit_look.h"
+#include "widgets/pc_key_map.h"
 
 TSoundEngineClient ApplicationEngineClient{};
 
@@ -96,6 +98,10 @@ void ConnectApplicationHooks()
     hooks.SuspendAudio = [] { SEBeginUpdate(&ApplicationEngineClient); };
     hooks.ResumeAudio = [] { SEEndUpdate(&ApplicationEngineClient); };
     hooks.SetPlainDrawing = [](bool on) { PlainDrawing = on; };
+    hooks.LoadPCKeyboardMap = [](const std::string& file) { LoadKeyMap(file, PCKeyMap()); };
+    hooks.SavePCKeyboardMap = [](const std::string& file) {
+        if (!SaveKeyMap(file, PCKeyMap())) plat::LogLine("The PC keyboard map was not saved: " + file);
+    };
 }
 
 } // namespace app

@@ -167,7 +167,8 @@ void TSynth::ReceiveMidiInput(const TEventRecord& Record)
 namespace {
 void KeyboardEvent(TSynth& Rack, int16_t Kind, int32_t Key, int32_t Velocity)
 {
-    if (Rack.Destroying) return;
+    // The PC keyboard reaches -24..167; a note outside MIDI's range is dropped, not wrapped.
+    if (Rack.Destroying || Key < 0 || Key > 127) return;
     std::lock_guard lock(GlobalSection);
     const plat::FpuStateGuard fpu(DefaultFPUControlWord);
     TCardMidiEvent event{Kind, int16_t(Key), int16_t(Velocity), int16_t(cards::PCKeyboardChannel.load())};

@@ -173,6 +173,8 @@ TSynth::TSynth()
     SetInfo(rate);
     ConfigureCPUGuard();
     AddRecordSourceProvider(&TSynth::FillRecordSources, this);
+    Keyboard.OnNoteOn = [this](int32_t Key, int32_t Velocity) { KeyboardNoteOn(Key, Velocity); };
+    Keyboard.OnNoteOff = [this](int32_t Key, int32_t) { KeyboardNoteOff(Key); };
 }
 
 TSynth::~TSynth()

@@ -21,6 +21,7 @@
 #include "rack/rack_file.h"
 #include "rack/song_link.h"
 #include "song/rack_interface.h"
+#include "widgets/pc_key_map.h"
 
 class TInPortBuffers;
 class TRizudUdivMaster;
@@ -355,6 +356,8 @@ public:
 
     TDSPPLuginX* ActiveCard = nullptr;
     int32_t ActiveId = -1;
+    // The PC keyboard, played into the active card through the keyboard note handlers.
+    TauMidiKeyboard Keyboard{&cards::PCKeyboardChannel};
     bool InstrumentsOnly = false;
     bool CreateTracks = true;
     int32_t NextTop = 0, NextLeft = 0;

@@ -171,6 +171,8 @@ public:
     TSequencerControls& Controls() { return FControls; }
 
     TCustomSynthMaster* Rack() const { return FRack; }
+    // The owner links the rack it made after the song.
+    void SetRack(TCustomSynthMaster* rack) { FRack = rack; }
     song::SongRoot& Root() { return *FRoot; }
     TSequencerTracks& Tracks() { return *FTracks; }
     TTempoList& TempoList() { return FTempoList; }

@@ -1,36 +1,35 @@
 #include "app/ui/single_project.h"
 
-#include <memory>
-
-#include "app/ui/main_window.h"
-#include "foundation/application.h"
-#include "foundation/settings.h"
-#include "app/startup.h"
+#include "app/project_list.h"
+#include "app/ui/project_main_window.h"
+#include "plugins/ui/vst_editor_window.h"
+#include "rack/synth.h"
+#include "widgets/ui/pc_key_map_form.h"
 
 namespace {
 
-std::unique_ptr<app::EmptyMainWindow> gMainWindow;
+// The project's rack keyboard as the plug-in windows' menus reach it.
+cards::VstPCKeyboard gRackKeyboard{[] {
+                                       auto* project = MirelProjects
+                                                           ? dynamic_cast<TCustomMirelProject*>(MirelProjects->Items(0))
+                                                           : nullptr;
+                                       if (project) project->Synth()->Keyboard.ResetRootKey();
+                                   },
+                                   [] { ShowPCKeyMap(); }};
 
 } // namespace
 
 void StartSingleProject()
 {
-    app::BeginSingleProject();
-    IniReadInt("GLOBAL", "AUDIOCLIPBUFLEN", 0);
-    gMainWindow = std::make_unique<app::EmptyMainWindow>();
-    if (TheApplication) TheApplication->MainForm = gMainWindow.get();
-    gMainWindow->show();
+    app::InstallProjectWindowHooks();
+    StartProjects();
+    cards::RackPCKeyboard = &gRackKeyboard;
 }
 
 void StopSingleProject()
 {
-    if (TheApplication) TheApplication->MainForm = nullptr;
-    gMainWindow.reset();
-    app::EndSingleProject();
+    cards::RackPCKeyboard = nullptr;
+    StopProjects();
 }
 
-int32_t ProjectEngineNotify(TSoundEngineMessage* Message)
-{
-    (void)Message;
-    return 1;
-}
+int32_t ProjectEngineNotify(TSoundEngineMessage* Message) { return ProjectsEngineCallback(Message); }

@@ -30,6 +30,7 @@
 #include "soundengine/ui/sound_setup_forms.h"
 #include "themes/theme.h"
 #include "widgets/colour_set.h"
+#include "widgets/ui/pc_key_map_form.h"
 #include "widgets/ui/splash_window.h"
 #include "widgets/ui/widget_kit.h"
 
@@ -49,6 +50,7 @@ app::StudioSteps WindowSteps()
     };
     steps.StartSingleProject = StartSingleProject;
     steps.StopSingleProject = StopSingleProject;
+    steps.CreatePCKeyMap = CreatePCKeyMapForm;
     // An end request during start-up came before the loop could be left.
     steps.RunMessageLoop = kit::RunEventLoop;
     steps.EngineNotify = ProjectEngineNotify;
@@ -110,6 +112,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
     }
+    FreePCKeyMapForm();
     app::SessionWindowsClosed();
     try {
         FinalizeModules();

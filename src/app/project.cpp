@@ -1,0 +1,233 @@
+#include "app/project.h"
+
+#include "app/project_list.h"
+#include "app/startup.h"
+#include "audiofiles/audio_files_history.h"
+#include "foundation/application.h"
+#include "plugins/dsp_plugin_x.h"
+#include "rack/synth.h"
+#include "sampler/sampler.h"
+#include "song/play_clock.h"
+#include "song/rack_interface.h"
+#include "song/seq_waves.h"
+#include "song/sequencer.h"
+#include "song/sequencer_tracks.h"
+#include "song/track_master.h"
+#include "song/transport.h"
+#include "soundengine/sound_engine_types.h"
+
+namespace {
+
+// The sampler reaches its project's rack through this.
+class SamplerRackLink : public TSamplerRack {
+public:
+    explicit SamplerRackLink(TSynth& Rack) : rack_(Rack) {}
+    void NotifyBanksChanged() override { rack_.BroadcastPerform(TSampler::kBanksChangedCode, nullptr, 0, 0, 0); }
+    void Lock() override { TSynth::Lock(); }
+    void Unlock() override { TSynth::Unlock(); }
+
+private:
+    TSynth& rack_;
+};
+
+template <class T> std::unique_ptr<T> Make(const std::function<std::unique_ptr<T>()>& Factory)
+{
+    return Factory ? Factory() : std::make_unique<T>();
+}
+
+// The engine's client, once the main block attached it; none in a headless run.
+TSoundEngineClient* AttachedEngineClient()
+{
+    return ApplicationEngineClient.Engine ? &ApplicationEngineClient : nullptr;
+}
+
+} // namespace
+
+namespace app {
+
+ProjectHooks& Hooks()
+{
+    static ProjectHooks hooks;
+    return hooks;
+}
+
+} // namespace app
+
+// ---- TProject ----
+
+TProject::TProject(TProjectList* List) : FProjects(List) {}
+
+TProject::~TProject() = default;
+
+void TProject::SetProjectHandle(int32_t Value)
+{
+    FProjectHandle = Value;
+    if (FMainForm) FMainForm->SetProjectHandle(Value);
+}
+
+void TProject::ShowProject()
+{
+    if (!FMainForm) return;
+    FMainForm->BringToFront();
+    FMainForm->ShowWindow();
+}
+
+int32_t TProject::HandleEngineMessage(TSoundEngineMessage&) { return 1; }
+
+// ---- TCustomMirelProject ----
+
+TCustomMirelProject::TCustomMirelProject(TProjectList* List) : TProject(List)
+{
+    FSequencer = Make(app::Hooks().MakeSequencer);
+    FTrackMaster = std::make_unique<TTrackMaster>(*FSequencer);
+    FClock = std::make_unique<song::PlayClock>(*FSequencer);
+    FTransport = std::make_unique<song::Transport>(*FSequencer, *FClock, *FTrackMaster);
+    FSynth = Make(app::Hooks().MakeSynth);
+    FSampler = Make(app::Hooks().MakeSampler);
+
+    // No song rate is known yet: the rack runs at the engine's output rate when there is one.
+    TSoundEngineClient* client = AttachedEngineClient();
+    const TSPPortTable* out = client && client->Ports ? client->Ports->AudioOut : nullptr;
+    if (out && out->Format && out->Format->nSamplesPerSec > 0)
+        FSynth->ApplySampleRate(0, int32_t(out->Format->nSamplesPerSec));
+    FSynth->EngineClient = client;
+    FSynth->SetSequencer(FSequencer.get(), FClock.get());
+    FSynth->Sampler = FSampler.get();
+
+    FSequencer->MidiTimeAdjust = TheApplication ? TheApplication->Settings.MidiAdjust : 0.0f;
+    FSequencer->EngineClient = client;
+    FSequencer->SetRack(FSynth.get());
+    FSequencer->LinkSamplerSection(&FSampler->Banks);
+
+    FSamplerRack = std::make_unique<SamplerRackLink>(*FSynth);
+    FSampler->Synth = FSamplerRack.get();
+    FSampler->EngineClient = client;
+}
+
+TCustomMirelProject::~TCustomMirelProject()
+{
+    // Each link is cut before the object it names goes.
+    FSynth->SetSequencer(nullptr, nullptr);
+    FTransport.reset();
+    FClock.reset();
+    FTrackMaster.reset();
+    FSequencer.reset();
+    FSampler->Synth = nullptr;
+    FSynth.reset();
+    FSamplerRack.reset();
+    FSampler.reset();
+}
+
+bool TCustomMirelProject::IsPlaying() const { return FSequencer->Playing; }
+
+std::string TCustomMirelProject::GetFileName() const { return FSequencer->FileName.substr(0, 255); }
+
+void TCustomMirelProject::CloseProject()
+{
+    // The list owns the project: it takes it out and frees it.
+    if (FProjects) FProjects->FreeProject(this);
+}
+
+void TCustomMirelProject::ExportAudio()
+{
+    if (app::Hooks().ExportAudio) app::Hooks().ExportAudio(*FSequencer);
+}
+
+int32_t TCustomMirelProject::HandleEngineMessage(TSoundEngineMessage& Message)
+{
+    switch (Message.Code) {
+    case kEngineMidiPortsChanged:
+    case kEngineInstrumentsChanged:
+        FSequencer->Tracks().ResolveOutputs();
+        break;
+    case kEngineAudioSettingsChanged:
+        FSynth->UpdateSampleRate(0);
+        break;
+    case kEngineOptionsChanged:
+        FSequencer->ApplySettings();
+        FSynth->RefreshActiveCard();
+        FSynth->ConfigureCPUGuard();
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+// ---- TMirelProject ----
+
+TMirelProject::TMirelProject(TProjectList* List) : TCustomMirelProject(List)
+{
+    if (app::Hooks().CreateMainWindow) FMainForm = app::Hooks().CreateMainWindow(*this, SingleProjectMode);
+    if (FMainForm) FMainForm->StartUp();
+}
+
+TMirelProject::~TMirelProject()
+{
+    Sequencer()->SaveMetronome();
+    FMainForm.reset();
+}
+
+bool TMirelProject::CanClose() { return CheckCanReplaceSong(*Sequencer()) && Sequencer()->QuerySave(); }
+
+bool TMirelProject::CheckSaveParts()
+{
+    if (!Sampler()->Banks.QuerySaveBanks()) return false;
+    TSeqWaves* pool = Sequencer()->AudioPool();
+    return !pool->AnyModified() || pool->SaveAll();
+}
+
+void TMirelProject::AddToHistory()
+{
+    if (!SongHistory) return;
+    SongHistory->AddItem(Sequencer()->FileName);
+    SongHistory->Changed();
+}
+
+bool TMirelProject::Save()
+{
+    const bool untitled = Sequencer()->Untitled;
+    if (!CheckSaveParts() || !Sequencer()->Save()) return false;
+    if (untitled) AddToHistory();
+    return true;
+}
+
+bool TMirelProject::SaveAs()
+{
+    if (!CheckSaveParts() || !Sequencer()->SaveProject(true)) return false;
+    AddToHistory();
+    return true;
+}
+
+int32_t TMirelProject::HandleEngineMessage(TSoundEngineMessage& Message)
+{
+    const int32_t result = TCustomMirelProject::HandleEngineMessage(Message);
+    if (FMainForm) FMainForm->HandleEngineMessage(Message);
+    return result;
+}
+
+void TMirelProject::ProjectShown()
+{
+    if (FMainForm) FMainForm->OpenCommandLine();
+}
+
+bool TMirelProject::OpenSamplerBank(const std::string& Name)
+{
+    if (Sampler()->Banks.LoadBank(Name, 0, false) < 0) return false;
+    if (FMainForm) FMainForm->RefreshSong(false, false);
+    Sampler()->ShowEditor();
+    return true;
+}
+
+bool TMirelProject::OpenDesign(const std::string& Name)
+{
+    TSynth& rack = *Synth();
+    const int32_t id = rack.NextFreeCardId();
+    if (!rack.CreateCard(Name, 0, true, id, 0)) return false;
+    if (app::Hooks().ShowRackWindow) app::Hooks().ShowRackWindow(rack);
+    TRizudUdivRecord* record = rack.GetCardRecordById(id);
+    TDSPPLuginX* card = record ? record->Card() : nullptr;
+    if (!card) return false;
+    card->Perform(kOpenCardEditorCommand, nullptr, 0, 0, 0);
+    return true;
+}

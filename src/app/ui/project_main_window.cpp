@@ -1,0 +1,36 @@
+#include "app/ui/project_main_window.h"
+
+#include "app/ui/main_window.h"
+#include "foundation/application.h"
+
+namespace app {
+
+EmptyProjectWindow::EmptyProjectWindow(bool ApplicationMainForm)
+    : window_(std::make_unique<EmptyMainWindow>()), applicationMainForm_(ApplicationMainForm)
+{
+    if (applicationMainForm_ && TheApplication) TheApplication->MainForm = window_.get();
+}
+
+EmptyProjectWindow::~EmptyProjectWindow()
+{
+    if (TheApplication && TheApplication->MainForm == window_.get()) TheApplication->MainForm = nullptr;
+}
+
+void EmptyProjectWindow::BringToFront()
+{
+    window_->raise();
+    window_->activateWindow();
+}
+
+void EmptyProjectWindow::ShowWindow() { window_->show(); }
+
+void* EmptyProjectWindow::Form() { return window_.get(); }
+
+void InstallProjectWindowHooks()
+{
+    Hooks().CreateMainWindow = [](TMirelProject&, bool ApplicationMainForm) -> std::unique_ptr<ProjectWindow> {
+        return std::make_unique<EmptyProjectWindow>(ApplicationMainForm);
+    };
+}
+
+} // namespace app
