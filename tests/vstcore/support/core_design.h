@@ -1,0 +1,92 @@
+#pragma once
+
+// Designs built in the studio's model and exported onto the plug-in core built beside the
+// tests, for loading through the project's own VST host.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/rate_info.h"
+#include "foundation/signal_blocks.h"
+#include "spmodules/channel_modules.h"
+#include "spmodules/math_modules.h"
+#include "spmodules/midi_sources.h"
+#include "spmodules/voice_modules.h"
+#include "structure/design_export.h"
+#include "structure/host_card.h"
+#include "structure/module_factory.h"
+#include "structure/sp_list.h"
+#include "structure/sp_master.h"
+#include "structure/structure_files.h"
+
+namespace vst_test {
+
+inline constexpr int32_t kSineType = 92;
+inline constexpr int32_t kAdsrType = 65;
+inline constexpr int32_t kMultiplyType = 27;
+
+// The studio side of a design: lock, rate and ports as the design card would hold them.
+class StudioHost : public sct::HostCard {
+public:
+    StudioHost() : Rate(MakeRateInfo(44100, 44)) { InitSignalBlocks(); }
+    void Lock() override {}
+    void Unlock() override {}
+    TDSPRateInfo& RateInfo() override { return Rate; }
+    int32_t OutputPortCount() const override { return 0; }
+    void AddOutputPort(TSPBAse&) override {}
+    void AddInputPort(TSPBAse&) override {}
+    void RemovePortOf(TSPBAse&) override {}
+    void Perform(int32_t) override {}
+    TDSPRateInfo Rate;
+};
+
+// Note pitch -> sine -> ADSR gated by the note -> voice combiner -> stereo output.
+struct SineDesign {
+    SineDesign()
+    {
+        TSPBAse& pitch = Add(kNotePitchType);
+        TSPBAse& gate = Add(kGateType);
+        TSPBAse& osc = Add(kSineType);
+        TSPBAse& env = Add(kAdsrType);
+        TSPBAse& mul = Add(kMultiplyType);
+        TSPBAse& comb = Add(kVoiceCombinerType);
+        TSPBAse& out = Add(kOutputChannelType);
+        osc.ConnectInput(0, 0, &pitch);
+        env.ConnectInput(0, 0, &gate);
+        // Attack, decay, sustain level and release, in milliseconds and as a level.
+        for (auto [input, text] : {std::pair{1, "5"}, {2, "20"}, {3, "0.5"}, {4, "10"}}) {
+            auto& c = static_cast<TSPConstant&>(Add(kConstantType));
+            c.ValueText = text;
+            c.PropertiesChanged();
+            env.ConnectInput(int16_t(input), 0, &c);
+        }
+        mul.ConnectInput(0, 0, &osc);
+        mul.ConnectInput(1, 0, &env);
+        comb.ConnectInput(0, 0, &mul);
+        out.ConnectInput(0, 0, &comb);
+    }
+    TSPBAse& Add(int32_t Type)
+    {
+        TProcessorInfo info;
+        info.TypeId = Type;
+        info.NewProcessor = true;
+        EXPECT_TRUE(Root().CreateProcessor(info)) << Root().LastError;
+        return *info.Processor;
+    }
+    TSPList& Root() { return Master.Root(); }
+    // Writes the library onto the core built with the tests.
+    void Export(const std::string& Path)
+    {
+        sct::SetCoreImageFile(TLV_VSTCORE_IMAGE);
+        ASSERT_TRUE(sct::SaveStructureFile(Root(), Path, 1)) << Root().LastError;
+        sct::SetCoreImageFile({});
+    }
+
+    StudioHost Host;
+    TSPMaster Master{&Host};
+};
+
+} // namespace vst_test
