@@ -34,6 +34,13 @@ inline constexpr int32_t kPitchBendTarget = 130;
 inline constexpr const char* kCardChunkTag = "DcHnK";
 inline constexpr int16_t kCardOptionsSince[4] = {15, 17, 18, 23};
 inline constexpr int64_t kMinDesignProgramChunk = 4 + 2 + 4;
+// The header of a program file in chunk form; the chunk's length ends it.
+inline constexpr int64_t kProgramFileHeader = 60;
+
+inline int32_t BigEndian32(const uint8_t* P)
+{
+    return int32_t(uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]));
+}
 
 // The integer range of a control parameter's descriptor.
 inline void ControlIntRange(const TSPGuiControl& Control, int32_t& Low, int32_t& High)
@@ -259,6 +266,16 @@ public:
         });
         if (ok) {
             Stream.SetPosition(start + read);
+            if constexpr (std::is_base_of_v<TDSPPLuginX, Base>) {
+                // The studio card's sub-presets follow inside the same size.
+                const int64_t left = Size > 0 ? std::min(Size - read, Stream.Remaining()) : Stream.Remaining();
+                if (left > 0) {
+                    TBoundedStream rest(Stream, left);
+                    Base::ReadSubPresetChunk(rest, true);
+                    read += rest.Position();
+                    Stream.SetPosition(start + read);
+                }
+            }
             return read;
         }
         before.SetPosition(0);
@@ -283,9 +300,41 @@ public:
     {
         return WhileLoading([&] { return Base::ReadBank(Stream, Version); });
     }
+    // A program file of the chunk form holds the design's own program chunk; the card base
+    // reads every other form. A damaged chunk leaves the program as it was.
     bool ReadProgramFile(TStream& Stream) override
     {
-        return WhileLoading([&] { return Base::ReadProgramFile(Stream); });
+        return WhileLoading([&] {
+            const int64_t start = Stream.Position();
+            uint8_t h[kProgramFileHeader];
+            if (Stream.Remaining() < kProgramFileHeader) return Base::ReadProgramFile(Stream);
+            Stream.ReadBuffer(h, kProgramFileHeader);
+            if (BigEndian32(h) != FourCC('C', 'c', 'n', 'K') || BigEndian32(h + 8) != FourCC('F', 'P', 'C', 'h')) {
+                Stream.SetPosition(start);
+                return Base::ReadProgramFile(Stream);
+            }
+            const int64_t size =
+                std::min<int64_t>(uint32_t(BigEndian32(h + kProgramFileHeader - 4)), Stream.Remaining());
+            const int32_t program = Base::CurrentProgram;
+            TMemoryStream before;
+            WriteProgramChunk(program, before);
+            int64_t read = 0;
+            try {
+                TBoundedStream chunk(Stream, size);
+                read = ReadProgramChunk(program, chunk);
+            } catch (const EStreamError&) {
+                read = 0;
+            }
+            if (read == 0) {
+                before.SetPosition(0);
+                ReadProgramChunk(program, before);
+                Stream.SetPosition(start);
+                return false;
+            }
+            Stream.SetPosition(start + kProgramFileHeader + size);
+            Base::ParametersDirty = true;
+            return true;
+        });
     }
 
     // Named design presets become the programs of their number.
