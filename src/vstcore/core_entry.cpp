@@ -9,18 +9,10 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "dsp/mp_envelope_data.h"
-#include "dsp/value_maps.h"
-#include "dsp/wave_tables.h"
-#include "foundation/midi_utils.h"
-#include "foundation/signal_blocks.h"
-#include "foundation/system_utils.h"
 #include "platform/fpu_state.h"
 #include "plugins/vst_abi.h"
-#include "themes/theme.h"
 #include "vstcore/modulith_vst_core.h"
 
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(VstHostCallback Master);
@@ -28,20 +20,6 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(VstHost
 extern "C" __attribute__((visibility("default"))) AEffect* ModulithMain(VstHostCallback Master) asm("main");
 
 namespace {
-
-std::once_flag gSetUp;
-
-void SetUpProcess()
-{
-    InitSystemGlobals();
-    InitSignalBlocks();
-    InitWaveTables();
-    InitCurveTables();
-    fnd::InitMidiUtils();
-    dsp::InitMPEnvelopeUnit();
-    dsp::InitValueMapUnit();
-    themes::InitializeThemes();
-}
 
 // This library's own file, which carries the design.
 std::string OwnLibraryPath()
@@ -57,7 +35,7 @@ AEffect* Enter(VstHostCallback Master)
     plat::FpuStateGuard fpu(plat::kMxcsrAllMasked);
     try {
         if (!Master || Master(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-        std::call_once(gSetUp, SetUpProcess);
+        vst::SetUpProcessOnce();
         auto core = std::make_unique<TModulithVSTCore>();
         core->OwnPath = OwnLibraryPath();
         core->LoadDesign(Master);

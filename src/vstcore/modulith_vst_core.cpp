@@ -9,7 +9,14 @@
 #include <mutex>
 #include <random>
 
+#include "dsp/mp_envelope_data.h"
+#include "dsp/value_maps.h"
+#include "dsp/wave_tables.h"
 #include "foundation/global_section.h"
+#include "foundation/midi_utils.h"
+#include "foundation/signal_blocks.h"
+#include "foundation/system_utils.h"
+#include "themes/theme.h"
 #include "foundation/streams.h"
 #include "spmodules/channel_modules.h"
 #include "structure/design_export.h"
@@ -46,6 +53,22 @@ void WriteRing(vst::Ring& R, const float* Source, int32_t Stride, int32_t Frames
 }
 
 } // namespace
+
+void vst::SetUpProcessOnce()
+{
+    // The studio's start-up order, without what needs its windows, folders or services.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        InitSystemGlobals();
+        InitSignalBlocks();
+        InitWaveTables();
+        InitCurveTables();
+        fnd::InitMidiUtils();
+        dsp::InitMPEnvelopeUnit();
+        dsp::InitValueMapUnit();
+        themes::InitializeThemes();
+    });
+}
 
 TModulithVSTCore::TModulithVSTCore() : TPBPlugin(0)
 {

@@ -19,6 +19,11 @@ inline constexpr int32_t kSilenceMs = 2048;
 inline constexpr float kAudibleLevel = 0.00001f;
 } // namespace vst
 
+namespace vst {
+// The process-wide tables the design modules read, made once on the first entry call.
+void SetUpProcessOnce();
+} // namespace vst
+
 class TModulithVSTCore : public sct::TPBPlugin<TDSPVSTPlugin> {
 public:
     TModulithVSTCore();
@@ -46,7 +51,8 @@ public:
 
     // ---- what the design asks of its card ----
     TDSPRateInfo& RateInfo() override { return Rate; }
-    int32_t OutputPortCount() const override { return int32_t(OutputModules.size()); }
+    // The plug-in takes any number of output modules, two host outputs each.
+    int32_t OutputPortCount() const override { return 0; }
     void AddOutputPort(TSPBAse& Channel) override;
     void AddInputPort(TSPBAse& Channel) override;
     void RemovePortOf(TSPBAse& Channel) override;

@@ -43,8 +43,30 @@ public:
     TDSPRateInfo Rate;
 };
 
+// A design in the studio's model, written as a plug-in library onto the core built with the tests.
+struct StudioDesign {
+    TSPBAse& Add(int32_t Type)
+    {
+        TProcessorInfo info;
+        info.TypeId = Type;
+        info.NewProcessor = true;
+        EXPECT_TRUE(Root().CreateProcessor(info)) << Root().LastError;
+        return *info.Processor;
+    }
+    TSPList& Root() { return Master.Root(); }
+    void Export(const std::string& Path)
+    {
+        sct::SetCoreImageFile(TLV_VSTCORE_IMAGE);
+        ASSERT_TRUE(sct::SaveStructureFile(Root(), Path, 1)) << Root().LastError;
+        sct::SetCoreImageFile({});
+    }
+
+    StudioHost Host;
+    TSPMaster Master{&Host};
+};
+
 // Note pitch -> sine -> ADSR gated by the note -> voice combiner -> stereo output.
-struct SineDesign {
+struct SineDesign : StudioDesign {
     SineDesign()
     {
         TSPBAse& pitch = Add(kNotePitchType);
@@ -68,25 +90,19 @@ struct SineDesign {
         comb.ConnectInput(0, 0, &mul);
         out.ConnectInput(0, 0, &comb);
     }
-    TSPBAse& Add(int32_t Type)
-    {
-        TProcessorInfo info;
-        info.TypeId = Type;
-        info.NewProcessor = true;
-        EXPECT_TRUE(Root().CreateProcessor(info)) << Root().LastError;
-        return *info.Processor;
-    }
-    TSPList& Root() { return Master.Root(); }
-    // Writes the library onto the core built with the tests.
-    void Export(const std::string& Path)
-    {
-        sct::SetCoreImageFile(TLV_VSTCORE_IMAGE);
-        ASSERT_TRUE(sct::SaveStructureFile(Root(), Path, 1)) << Root().LastError;
-        sct::SetCoreImageFile({});
-    }
+};
 
-    StudioHost Host;
-    TSPMaster Master{&Host};
+// Stereo input straight to one or more stereo outputs.
+struct PassDesign : StudioDesign {
+    explicit PassDesign(int Outputs = 1)
+    {
+        TSPBAse& in = Add(kInputChannelType);
+        for (int i = 0; i < Outputs; ++i) {
+            TSPBAse& out = Add(kOutputChannelType);
+            out.ConnectInput(0, 0, &in);
+            out.ConnectInput(1, 1, &in);
+        }
+    }
 };
 
 } // namespace vst_test
