@@ -48,19 +48,7 @@ struct Core {
     {
         return C->Effect()->dispatcher(C->Effect(), Opcode, Index, Value, Ptr, Opt);
     }
-    void Send(uint8_t Status, uint8_t Data1, uint8_t Data2)
-    {
-        VstMidiEvent e{};
-        e.type = kVstMidiType;
-        e.byteSize = sizeof(e);
-        e.midiData[0] = char(Status);
-        e.midiData[1] = char(Data1);
-        e.midiData[2] = char(Data2);
-        VstEvents list{};
-        list.numEvents = 1;
-        list.events[0] = reinterpret_cast<VstEvent*>(&e);
-        Dispatch(effProcessEvents, 0, 0, &list);
-    }
+    void Send(uint8_t Status, uint8_t Data1, uint8_t Data2) { vst_test::SendMidi(C->Effect(), Status, Data1, Data2); }
     // Channel 0 of Frames frames; Inputs, when given, feed every input.
     std::vector<float> Render(int32_t Frames, const std::vector<float>* Inputs = nullptr, int32_t Channel = 0)
     {

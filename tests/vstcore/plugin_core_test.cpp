@@ -43,17 +43,6 @@ float Peak(const std::vector<float>& V, size_t From, size_t To)
     return p;
 }
 
-VstMidiEvent Midi(uint8_t Status, uint8_t Key, uint8_t Velocity)
-{
-    VstMidiEvent e{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof(VstMidiEvent);
-    e.midiData[0] = char(Status);
-    e.midiData[1] = char(Key);
-    e.midiData[2] = char(Velocity);
-    return e;
-}
-
 // Calls straight into the effect record, in host blocks of any length.
 struct DirectHost {
     explicit DirectHost(AEffect* E) : Effect(E)
@@ -65,14 +54,7 @@ struct DirectHost {
     {
         return Effect->dispatcher(Effect, Opcode, Index, Value, Ptr, Opt);
     }
-    void Send(uint8_t Status, uint8_t Key, uint8_t Velocity)
-    {
-        VstMidiEvent e = Midi(Status, Key, Velocity);
-        VstEvents list{};
-        list.numEvents = 1;
-        list.events[0] = reinterpret_cast<VstEvent*>(&e);
-        Dispatch(effProcessEvents, 0, 0, &list);
-    }
+    void Send(uint8_t Status, uint8_t Key, uint8_t Velocity) { vst_test::SendMidi(Effect, Status, Key, Velocity); }
     // Frames frames of the left output in blocks of Block.
     std::vector<float> Render(int32_t Frames, int32_t Block)
     {

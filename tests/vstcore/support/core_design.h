@@ -11,6 +11,7 @@
 
 #include "dsp/rate_info.h"
 #include "foundation/signal_blocks.h"
+#include "plugins/vst_abi.h"
 #include "spmodules/channel_modules.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
@@ -104,5 +105,20 @@ struct PassDesign : StudioDesign {
         }
     }
 };
+
+// One MIDI message to the effect, as a host's event list carries it.
+inline void SendMidi(AEffect* Effect, uint8_t Status, uint8_t Data1, uint8_t Data2)
+{
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof(e);
+    e.midiData[0] = char(Status);
+    e.midiData[1] = char(Data1);
+    e.midiData[2] = char(Data2);
+    VstEvents list{};
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<VstEvent*>(&e);
+    Effect->dispatcher(Effect, effProcessEvents, 0, 0, &list, 0.0f);
+}
 
 } // namespace vst_test
