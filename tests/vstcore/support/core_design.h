@@ -1,11 +1,11 @@
 #pragma once
 
 // Designs built in the studio's model and exported onto the plug-in core built beside the
-// tests, for loading through the project's own VST host.
-
-#include <gtest/gtest.h>
+// tests, for loading through the project's own VST host. Failures throw: the benchmarks
+// use them too.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,15 +51,16 @@ struct StudioDesign {
         TProcessorInfo info;
         info.TypeId = Type;
         info.NewProcessor = true;
-        EXPECT_TRUE(Root().CreateProcessor(info)) << Root().LastError;
+        if (!Root().CreateProcessor(info)) throw std::runtime_error(Root().LastError);
         return *info.Processor;
     }
     TSPList& Root() { return Master.Root(); }
     void Export(const std::string& Path)
     {
         sct::SetCoreImageFile(TLV_VSTCORE_IMAGE);
-        ASSERT_TRUE(sct::SaveStructureFile(Root(), Path, 1)) << Root().LastError;
+        const bool saved = sct::SaveStructureFile(Root(), Path, 1);
         sct::SetCoreImageFile({});
+        if (!saved) throw std::runtime_error(Root().LastError);
     }
 
     StudioHost Host;
@@ -76,7 +77,8 @@ struct SineDesign : StudioDesign {
         TSPBAse& env = Add(kAdsrType);
         TSPBAse& mul = Add(kMultiplyType);
         TSPBAse& comb = Add(kVoiceCombinerType);
-        TSPBAse& out = Add(kOutputChannelType);
+        auto& out = static_cast<TOutPutChannelSum&>(Add(kOutputChannelType));
+        Out = &out;
         osc.ConnectInput(0, 0, &pitch);
         env.ConnectInput(0, 0, &gate);
         // Attack, decay, sustain level and release, in milliseconds and as a level.
@@ -91,6 +93,7 @@ struct SineDesign : StudioDesign {
         comb.ConnectInput(0, 0, &mul);
         out.ConnectInput(0, 0, &comb);
     }
+    TOutPutChannelSum* Out = nullptr;
 };
 
 // Stereo input straight to one or more stereo outputs.
