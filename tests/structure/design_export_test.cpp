@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "spmodules/midi_sources.h"
 #include "spmodules/voice_modules.h"
 #include "structure/custom_processor.h"
+#include "scripted_user_interface.h"
 #include "structure/design_export.h"
+#include "structure/structure_dialogs.h"
 #include "structure/structure_files.h"
 #include "support/test_host.h"
 #include "test_files.h"
@@ -197,6 +200,42 @@ TEST(DesignExport, DamagedTailsLeaveTheDesignEmpty)
         sct::ReadDesignPayload(payload, e.Master, version, error);
         return true;
     });
+}
+
+TEST(DesignExport, TheSaveDialogOffersTheLibraryUnlessADesignCardSaves)
+{
+    ImageFixture f;
+    std::string proposed;
+    struct Case {
+        bool SaveAs, NoExport;
+        std::string Title, Filter;
+    } cases[] = {
+        {true, false, "Save Plugin As", "Modulith Designs(*.scd)|*.scd|VST Plugins (*.so)|*.so"},
+        {false, false, "Save Plugin", "Modulith Designs(*.scd)|*.scd|VST Plugins (*.so)|*.so"},
+        {false, true, "Save Plugin", "Modulith Designs(*.scd)|*.scd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        std::optional<sct::NoExportScope> scope;
+        if (c.NoExport) scope.emplace();
+        const plat::FileDialogOptions o = sct::StructureSaveOptions(1, c.SaveAs, f.Dir.File("Pad.scd"), proposed);
+        EXPECT_EQ(o.title, c.Title);
+        EXPECT_EQ(o.filter, c.Filter);
+        EXPECT_EQ(o.initialDir, f.Dir.Path());
+        EXPECT_EQ(proposed, "Pad");
+        EXPECT_TRUE(o.overwritePrompt);
+    }
+
+    Design d;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectSaveFile(false).ExpectSaveFile(true, f.Dir.File("Chosen.so"));
+    std::string name = "Untitled.scd";
+    EXPECT_FALSE(sct::SaveStructureFile(d.Master.Root(), name, true, true, 1)) << "cancelled";
+    EXPECT_EQ(name, "Untitled.scd");
+    ASSERT_TRUE(sct::SaveStructureFile(d.Master.Root(), name, true, true, 1)) << d.Master.Root().LastError;
+    EXPECT_EQ(name, f.Dir.File("Chosen.so"));
+    const std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(name);
+    EXPECT_TRUE(std::equal(f.Image.begin(), f.Image.end(), bytes.begin())) << "the choice of a library exports";
 }
 
 } // namespace
