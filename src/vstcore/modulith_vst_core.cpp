@@ -211,6 +211,11 @@ void TModulithVSTCore::SetSampleRate(int32_t SampleRate)
 {
     std::lock_guard lock(GlobalSection);
     TDSPVSTPlugin::SetSampleRate(SampleRate);
+    // The channel modules are not signal processors: the design's rate message passes them by.
+    for (TOutPutChannelSum* o : OutputModules)
+        o->SetInfo(Rate);
+    for (TInputChannelSum* i : InputModules)
+        i->SetInfo(Rate);
     Master().SetInfo(Rate);
 }
 

@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/chunked_compression.h"
+#include "foundation/streams.h"
+#include "fuzz_files.h"
 #include "plugins/param_info.h"
+#include "platform/atomic_file.h"
+#include "structure/design_export.h"
 #include "plugins/vst_abi.h"
 #include "spmodules/gui_control.h"
 #include "support/core_design.h"
@@ -35,13 +40,13 @@ intptr_t FakeHost(AEffect*, int32_t Opcode, int32_t Index, intptr_t Value, void*
 
 // The effect object made in this process, as the entry makes it for a host.
 struct Core {
-    explicit Core(const std::string& Library)
+    explicit Core(const std::string& Library, int32_t Rate = kRate)
     {
         vst::SetUpProcessOnce();
         gCalls.clear();
         C->OwnPath = Library;
         C->LoadDesign(&FakeHost);
-        Dispatch(effSetSampleRate, 0, 0, nullptr, float(kRate));
+        Dispatch(effSetSampleRate, 0, 0, nullptr, float(Rate));
         Dispatch(effMainsChanged, 0, 1);
     }
     intptr_t Dispatch(int32_t Opcode, int32_t Index = 0, intptr_t Value = 0, void* Ptr = nullptr, float Opt = 0)
@@ -161,6 +166,135 @@ TEST(CoreGlue, MappedControllersReachTheDesignAndAllNotesOffReleases)
     core.Send(0x90, 69, 127);
     core.Send(0xB0, 7, 99);
     EXPECT_EQ(core.C->Master().State().Controllers[7], 99) << "a named controller passes on";
+}
+
+// The core image's bytes followed by Tail.
+void WriteLibrary(const std::string& Path, const std::vector<uint8_t>& Tail)
+{
+    std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(TLV_VSTCORE_IMAGE);
+    bytes.insert(bytes.end(), Tail.begin(), Tail.end());
+    ASSERT_TRUE(plat::WriteFileAtomically(Path, std::string(bytes.begin(), bytes.end())));
+}
+
+// A tail as the export writes it around Content.
+std::vector<uint8_t> TailOf(const std::string& Content)
+{
+    TMemoryStream in, out;
+    in.WriteBuffer(Content.data(), int64_t(Content.size()));
+    EXPECT_TRUE(CompressInChunks(&in, &out));
+    std::vector<uint8_t> tail = out.TakeBytes();
+    sct::Scramble(tail.data(), tail.size());
+    const uint32_t n = uint32_t(tail.size());
+    for (int i = 0; i < 4; ++i)
+        tail.push_back(uint8_t(n >> (8 * i)));
+    return tail;
+}
+
+TEST(CoreGlue, DamagedLibrariesOpenAsEmptyPlugins)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    const size_t image = tlv_test::ReadFileBytes(TLV_VSTCORE_IMAGE).size();
+    const std::vector<uint8_t> whole = tlv_test::ReadFileBytes(lib.Path);
+    const std::vector<uint8_t> good(whole.begin() + ptrdiff_t(image), whole.end());
+    std::vector<uint8_t> beyond = good, scrambled = good;
+    for (int i = 0; i < 4; ++i)
+        beyond[beyond.size() - 4 + size_t(i)] = 0xFF >> (i == 3 ? 1 : 0);
+    scrambled[8] ^= 0x55;
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Tail;
+    } cases[] = {
+        {"length beyond the file", beyond},
+        {"container damaged", scrambled},
+        {"not a design", TailOf(std::string(2000, 'x'))},
+        {"design header only", TailOf(std::string("ZQRVSCDM3.01"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = lib.Dir.File("damaged.so");
+        WriteLibrary(path, c.Tail);
+        Core core(path);
+        AEffect* e = core.C->Effect();
+        EXPECT_EQ(e->numInputs, 0);
+        EXPECT_EQ(e->numOutputs, 0);
+        EXPECT_EQ(e->numParams, 0);
+        EXPECT_EQ(e->numPrograms, 0);
+        EXPECT_EQ(core.C->EffectName, "Tolvane FX");
+        EXPECT_FALSE(core.C->LoadError.empty());
+        core.Send(0x90, 69, 127);
+        core.Render(kMs);
+    }
+    // Seeded damage of the appended part: the core opens or refuses, never crashes or hangs.
+    const std::string fuzzed = lib.Dir.File("fuzzed.so");
+    tlv_test::FuzzInChild(good, 15101, tlv_test::FuzzRounds(60), [&](const std::vector<uint8_t>& Tail) {
+        WriteLibrary(fuzzed, Tail);
+        Core core(fuzzed);
+        core.Send(0x90, 69, 127);
+        core.Render(3 * kMs);
+        return true;
+    });
+}
+
+TEST(CoreGlue, IdentityComesFromTheDesignsInformation)
+{
+    Library lib;
+    struct Case {
+        const char *Caption, *Designer, *Id, *Version;
+        std::string Name, Vendor;
+        int32_t UniqueId;
+        intptr_t VendorVersion;
+    } cases[] = {
+        {"   ", "", "ab", "", "Tolvane FX", "Tolvane", FourCC('J', 'x', '4', 'n'), 0},
+        {" Pad ", " Ann ", "Wxyzuv", "12", "Pad", "Ann", FourCC('W', 'x', 'y', 'z'), 12},
+        {"Pad", "Ann", "Abcd", "1.5", "Pad", "Ann", FourCC('A', 'b', 'c', 'd'), 1},
+        {"A very long design caption indeed", "Ann", "Abcd", "x", "A very long design capti", "Ann",
+         FourCC('A', 'b', 'c', 'd'), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        vst_test::SineDesign d;
+        d.Root().FileFields.Caption = c.Caption;
+        d.Root().FileFields.DesignerName = c.Designer;
+        d.Root().FileFields.PluginVersion = c.Version;
+        d.Root().SetUniqueId(c.Id);
+        d.Export(lib.Path);
+        Core core(lib.Path);
+        char text[64] = {};
+        for (const int32_t opcode : {effGetEffectName, effGetProductString}) {
+            EXPECT_EQ(core.Dispatch(opcode, 0, 0, text), 1);
+            EXPECT_EQ(std::string(text), c.Name);
+        }
+        EXPECT_EQ(core.Dispatch(effGetVendorString, 0, 0, text), 1);
+        EXPECT_EQ(std::string(text), c.Vendor);
+        EXPECT_EQ(core.C->Effect()->uniqueID, c.UniqueId);
+        EXPECT_EQ(core.Dispatch(effGetVendorVersion), c.VendorVersion);
+    }
+}
+
+TEST(CoreGlue, TheNotePlays440HzAtEveryRate)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        Core core(lib.Path, rate);
+        core.Send(0x90, 69, 127);
+        const std::vector<float> v = core.Render(rate / 2);
+        double first = -1, last = -1;
+        int crossings = 0;
+        for (size_t i = size_t(rate / 10); i < v.size(); ++i)
+            if (v[i - 1] < 0.0f && v[i] >= 0.0f) {
+                const double at = double(i - 1) + v[i - 1] / (v[i - 1] - v[i]);
+                if (first < 0) first = at;
+                last = at;
+                ++crossings;
+            }
+        ASSERT_GT(crossings, 10);
+        EXPECT_NEAR((crossings - 1) * rate / (last - first), 440.0, 0.5);
+    }
 }
 
 class Dial : public TSPGuiController {};
