@@ -14,9 +14,11 @@
 
 namespace {
 
-// Every call from the host runs with all floating-point exceptions masked.
+// Every call from the host runs with all floating-point exceptions masked; audio calls also
+// flush denormals, as every audio callback of ours does.
 using HostCallGuard = plat::FpuStateGuard;
 constexpr uint32_t kCoreControlWord = plat::kMxcsrAllMasked;
+constexpr uint32_t kAudioControlWord = kCoreControlWord | plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero;
 
 intptr_t DispatcherBridge(AEffect* Effect, int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt)
 {
@@ -38,7 +40,7 @@ intptr_t DispatcherBridge(AEffect* Effect, int32_t Opcode, int32_t Index, intptr
 
 void ProcessBridge(AEffect* Effect, float** Inputs, float** Outputs, int32_t Frames)
 {
-    HostCallGuard fpu(kCoreControlWord);
+    HostCallGuard fpu(kAudioControlWord);
     try {
         TDSPVSTBase::Of(Effect)->ProcessAudio(Inputs, Outputs, Frames, false);
     } catch (...) {
@@ -47,7 +49,7 @@ void ProcessBridge(AEffect* Effect, float** Inputs, float** Outputs, int32_t Fra
 
 void ProcessReplacingBridge(AEffect* Effect, float** Inputs, float** Outputs, int32_t Frames)
 {
-    HostCallGuard fpu(kCoreControlWord);
+    HostCallGuard fpu(kAudioControlWord);
     try {
         TDSPVSTBase::Of(Effect)->ProcessAudio(Inputs, Outputs, Frames, true);
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "structure/design_export.h"
 #include "plugins/vst_abi.h"
+#include "render_scope.h"
 #include "spmodules/gui_control.h"
 #include "support/core_design.h"
 #include "test_files.h"
@@ -32,9 +33,10 @@ VstTimeInfo gTime{};
 
 intptr_t FakeHost(AEffect*, int32_t Opcode, int32_t Index, intptr_t Value, void*, float Opt)
 {
+    // Asked at every audio call, which must not allocate.
+    if (Opcode == audioMasterGetTime) return reinterpret_cast<intptr_t>(&gTime);
     gCalls.push_back({Opcode, Index, Value, Opt});
     if (Opcode == audioMasterVersion) return 2400;
-    if (Opcode == audioMasterGetTime) return reinterpret_cast<intptr_t>(&gTime);
     return 0;
 }
 
@@ -237,6 +239,34 @@ TEST(CoreGlue, DamagedLibrariesOpenAsEmptyPlugins)
     });
 }
 
+TEST(CoreGlue, AudioAndMidiCallsAllocateNothing)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    gTime.flags = kVstTempoValid | kVstTimeSigValid;
+    gTime.tempo = 97;
+    gTime.timeSigNumerator = 3;
+    gTime.timeSigDenominator = 4;
+    // The first call compiles the design, as a host's first block does.
+    core.Render(kMs);
+    AEffect* e = core.C->Effect();
+    std::vector<float> left(4096), right(4096);
+    float* outs[2] = {left.data(), right.data()};
+    tlv_test::RenderScope scope;
+    for (const int32_t frames : {1, 37, 512, 4096}) {
+        vst_test::SendMidi(e, 0x90, 69, 127);
+        vst_test::SendMidi(e, 0xB0, 7, 64);
+        vst_test::SendMidi(e, 0xE0, 0, 80);
+        e->processReplacing(e, nullptr, outs, frames);
+        vst_test::SendMidi(e, 0x80, 69, 0);
+        e->processReplacing(e, nullptr, outs, frames);
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_FLOAT_EQ(core.C->Master().State().Tempo, 97.0f) << "the host's tempo reaches the design";
+}
+
 TEST(CoreGlue, IdentityComesFromTheDesignsInformation)
 {
     Library lib;
@@ -283,17 +313,7 @@ TEST(CoreGlue, TheNotePlays440HzAtEveryRate)
         Core core(lib.Path, rate);
         core.Send(0x90, 69, 127);
         const std::vector<float> v = core.Render(rate / 2);
-        double first = -1, last = -1;
-        int crossings = 0;
-        for (size_t i = size_t(rate / 10); i < v.size(); ++i)
-            if (v[i - 1] < 0.0f && v[i] >= 0.0f) {
-                const double at = double(i - 1) + v[i - 1] / (v[i - 1] - v[i]);
-                if (first < 0) first = at;
-                last = at;
-                ++crossings;
-            }
-        ASSERT_GT(crossings, 10);
-        EXPECT_NEAR((crossings - 1) * rate / (last - first), 440.0, 0.5);
+        EXPECT_NEAR(vst_test::MeasuredFrequency(v, size_t(rate / 10), v.size(), rate), 440.0, 0.5);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <filesystem>
 #include <cstring>
@@ -20,21 +22,6 @@ namespace {
 using vst_test::SineDesign;
 
 constexpr int32_t kRate = 44100;
-
-// The pitch of a signal from its rising zero crossings, interpolated between samples.
-double MeasuredFrequency(const std::vector<float>& V, size_t From, size_t To)
-{
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (size_t i = From + 1; i < To; ++i)
-        if (V[i - 1] < 0.0f && V[i] >= 0.0f) {
-            const double at = double(i - 1) + V[i - 1] / (V[i - 1] - V[i]);
-            if (first < 0) first = at;
-            last = at;
-            ++crossings;
-        }
-    return crossings > 1 ? (crossings - 1) * kRate / (last - first) : 0.0;
-}
 
 float Peak(const std::vector<float>& V, size_t From, size_t To)
 {
@@ -108,7 +95,7 @@ TEST(PluginCore, ExportedDesignLoadsInOurHostAndPlaysA440)
         }
     };
     play(500);
-    EXPECT_NEAR(MeasuredFrequency(left, kRate / 10, left.size()), 440.0, 0.5);
+    EXPECT_NEAR(vst_test::MeasuredFrequency(left, kRate / 10, left.size(), kRate), 440.0, 0.5);
     EXPECT_GT(Peak(left, kRate / 10, left.size()), 0.3f) << "the held note sounds at the sustain level";
     const size_t released = left.size();
     host.QueueMidi(0x80, 69, 0);
@@ -273,6 +260,46 @@ TEST(PluginCore, OurScannerListsTheExportedPlugin)
     EXPECT_TRUE(info.IsVST);
     EXPECT_TRUE(info.IsSynth);
     EXPECT_EQ(info.Name, "Tolvane FX");
+}
+
+intptr_t gHostVersion = 0;
+intptr_t VersionOnlyHost(AEffect*, int32_t Opcode, int32_t, intptr_t, void*, float)
+{
+    return Opcode == audioMasterVersion ? gHostVersion : 0;
+}
+
+// Closes a library opened for one test.
+struct OpenedLibrary {
+    explicit OpenedLibrary(const std::string& Path) : Handle(dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    ~OpenedLibrary()
+    {
+        if (Handle) dlclose(Handle);
+    }
+    void* Handle;
+};
+
+TEST(PluginCore, BothEntriesMakeAnEffectOnlyForAHostThatAnswersItsVersion)
+{
+    Exported x;
+    OpenedLibrary lib(x.Library);
+    ASSERT_NE(lib.Handle, nullptr) << dlerror();
+    for (const char* entry : {"VSTPluginMain", "main"}) {
+        SCOPED_TRACE(entry);
+        auto make = reinterpret_cast<VstEntryProc>(dlsym(lib.Handle, entry));
+        ASSERT_NE(make, nullptr);
+        gHostVersion = 0;
+        EXPECT_EQ(make(&VersionOnlyHost), nullptr);
+        EXPECT_EQ(make(nullptr), nullptr);
+        gHostVersion = 2400;
+        AEffect* e = make(&VersionOnlyHost);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->magic, kEffectMagic);
+        EXPECT_EQ(e->numOutputs, 2);
+        EXPECT_TRUE(e->flags & effFlagsIsSynth);
+        EXPECT_TRUE(e->flags & effFlagsCanReplacing);
+        EXPECT_TRUE(e->flags & effFlagsProgramChunks);
+        EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0), 1);
+    }
 }
 
 constexpr const char* kArdourScanner = "/usr/lib/ardour7/ardour-vst-scanner";

@@ -4,6 +4,7 @@
 // tests, for loading through the project's own VST host. Failures throw: the benchmarks
 // use them too.
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -108,6 +109,21 @@ struct PassDesign : StudioDesign {
         }
     }
 };
+
+// The pitch of a signal from its rising zero crossings, interpolated between samples.
+inline double MeasuredFrequency(const std::vector<float>& V, size_t From, size_t To, int32_t Rate)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = std::max<size_t>(From, 1); i < To && i < V.size(); ++i)
+        if (V[i - 1] < 0.0f && V[i] >= 0.0f) {
+            const double at = double(i - 1) + V[i - 1] / (V[i - 1] - V[i]);
+            if (first < 0) first = at;
+            last = at;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * Rate / (last - first) : 0.0;
+}
 
 // One MIDI message to the effect, as a host's event list carries it.
 inline void SendMidi(AEffect* Effect, uint8_t Status, uint8_t Data1, uint8_t Data2)
