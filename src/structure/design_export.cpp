@@ -7,6 +7,7 @@
 #include "foundation/chunked_compression.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
+#include "foundation/system_utils.h"
 #include "platform/atomic_file.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
@@ -28,16 +29,22 @@ std::string& ImageFile()
 namespace sct {
 
 void SetCoreImageFile(const std::string& Path) { ImageFile() = Path; }
-const std::string& CoreImageFile() { return ImageFile(); }
+
+std::string CoreImageFile()
+{
+    if (!ImageFile().empty()) return ImageFile();
+    return ProgramFolder.empty() ? std::string() : ProgramFolder + kCoreImageFileName;
+}
 
 bool LoadResourceStream(const std::string& Name, TStream& Out)
 {
-    if (Name != kCoreImageResource || ImageFile().empty()) return false;
+    const std::string file = CoreImageFile();
+    if (Name != kCoreImageResource || file.empty()) return false;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(ImageFile(), ec)) return false;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
     try {
         TMemoryStream image;
-        image.LoadFromFile(ImageFile());
+        image.LoadFromFile(file);
         if (image.Size() < 1) return false;
         image.SetPosition(0);
         Out.CopyFrom(image, image.Size());

@@ -31,9 +31,9 @@ inline constexpr int64_t kMaxPayloadBytes = int64_t(1) << 30;
 // Inflated designs beyond this are refused rather than allocated.
 inline constexpr int64_t kMaxDesignBytes = int64_t(1) << 30;
 
-// Where the studio keeps the core image; set at start-up from the program's folder.
+// Where the studio keeps the core image: the file set here, else the one beside the program.
 void SetCoreImageFile(const std::string& Path);
-const std::string& CoreImageFile();
+std::string CoreImageFile();
 // The named resource's bytes; false when it is missing or empty.
 bool LoadResourceStream(const std::string& Name, TStream& Out);
 

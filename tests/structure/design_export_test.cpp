@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/streams.h"
+#include "foundation/system_utils.h"
 #include "fuzz_files.h"
 #include "platform/atomic_file.h"
 #include "require_tools.h"
@@ -152,7 +153,8 @@ TEST(DesignExport, MissingImageFailsAndASecondExportReplacesTheFirst)
     EXPECT_NE(tlv_test::ReadFileBytes(library), first);
     EXPECT_FALSE(d.Master.Locked) << "the master is unlocked after the export";
 
-    for (const std::string& image : {std::string(), f.Dir.File("absent.so")}) {
+    tlv_test::WriteFileBytes(f.Dir.File("empty.so"), {});
+    for (const std::string& image : {f.Dir.File("empty.so"), f.Dir.File("absent.so")}) {
         SCOPED_TRACE(image);
         sct::SetCoreImageFile(image);
         const std::string target = f.Dir.File("none.so");
@@ -200,6 +202,18 @@ TEST(DesignExport, DamagedTailsLeaveTheDesignEmpty)
         sct::ReadDesignPayload(payload, e.Master, version, error);
         return true;
     });
+}
+
+TEST(DesignExport, WithoutASettingTheImageBesideTheProgramIsTaken)
+{
+    ImageFixture f;
+    const std::string saved = ProgramFolder;
+    ProgramFolder = f.Dir.Path() + "/";
+    sct::SetCoreImageFile({});
+    EXPECT_EQ(sct::CoreImageFile(), f.Dir.File(sct::kCoreImageFileName));
+    Design d;
+    EXPECT_TRUE(sct::SaveStructureFile(d.Master.Root(), f.Dir.File("beside.so"), 1)) << d.Master.Root().LastError;
+    ProgramFolder = saved;
 }
 
 TEST(DesignExport, TheSaveDialogOffersTheLibraryUnlessADesignCardSaves)
