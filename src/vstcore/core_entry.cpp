@@ -46,6 +46,9 @@ AEffect* Enter(VstHostCallback Master)
     }
 }
 
+// Hosts load and unload a plug-in many times while they scan: the tables go with the library.
+__attribute__((destructor)) void ReleaseProcessTables() { vst::TearDownProcess(); }
+
 } // namespace
 
 AEffect* VSTPluginMain(VstHostCallback Master) { return Enter(Master); }

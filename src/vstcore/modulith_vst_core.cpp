@@ -1,6 +1,7 @@
 #include "vstcore/modulith_vst_core.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -54,11 +55,17 @@ void WriteRing(vst::Ring& R, const float* Source, int32_t Stride, int32_t Frames
 
 } // namespace
 
+namespace {
+std::once_flag gSetUpOnce;
+std::atomic<bool> gSetUp{false};
+// Effect objects alive in the process: the tables outlive every one of them.
+std::atomic<int32_t> gLiveInstances{0};
+} // namespace
+
 void vst::SetUpProcessOnce()
 {
     // The studio's start-up order, without what needs its windows, folders or services.
-    static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(gSetUpOnce, [] {
         InitSystemGlobals();
         InitSignalBlocks();
         InitWaveTables();
@@ -67,7 +74,20 @@ void vst::SetUpProcessOnce()
         dsp::InitMPEnvelopeUnit();
         dsp::InitValueMapUnit();
         themes::InitializeThemes();
+        gSetUp = true;
     });
+}
+
+void vst::TearDownProcess()
+{
+    if (gLiveInstances.load() > 0 || !gSetUp.exchange(false)) return;
+    themes::FinalizeThemes();
+    dsp::FinalizeValueMapUnit();
+    dsp::FinalizeMPEnvelopeUnit();
+    FreeCurveTables();
+    FreeWaveTables();
+    FreeSignalBlocks();
+    FinalizeSystemGlobals();
 }
 
 TModulithVSTCore::TModulithVSTCore() : TPBPlugin(0)
@@ -79,10 +99,12 @@ TModulithVSTCore::TModulithVSTCore() : TPBPlugin(0)
     // Every instance owns its descriptors: its design is its own.
     DescriptorKey = InstanceName;
     FEffect.flags |= effFlagsCanReplacing;
+    ++gLiveInstances;
 }
 
 TModulithVSTCore::~TModulithVSTCore()
 {
+    --gLiveInstances;
     CloseEditor();
     OutputModules.clear();
     InputModules.clear();

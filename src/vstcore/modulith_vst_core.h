@@ -20,8 +20,10 @@ inline constexpr float kAudibleLevel = 0.00001f;
 } // namespace vst
 
 namespace vst {
-// The process-wide tables the design modules read, made once on the first entry call.
+// The process-wide tables the design modules read, made once on the first entry call and
+// freed when the host unloads the library.
 void SetUpProcessOnce();
+void TearDownProcess();
 } // namespace vst
 
 class TModulithVSTCore : public sct::TPBPlugin<TDSPVSTPlugin> {

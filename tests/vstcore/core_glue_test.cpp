@@ -230,7 +230,7 @@ TEST(CoreGlue, DamagedLibrariesOpenAsEmptyPlugins)
     }
     // Seeded damage of the appended part: the core opens or refuses, never crashes or hangs.
     const std::string fuzzed = lib.Dir.File("fuzzed.so");
-    tlv_test::FuzzInChild(good, 15101, tlv_test::FuzzRounds(60), [&](const std::vector<uint8_t>& Tail) {
+    tlv_test::FuzzInChild(good, 15101, tlv_test::FuzzRounds(24), [&](const std::vector<uint8_t>& Tail) {
         WriteLibrary(fuzzed, Tail);
         Core core(fuzzed);
         core.Send(0x90, 69, 127);

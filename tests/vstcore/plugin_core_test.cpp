@@ -316,6 +316,9 @@ std::vector<std::string> FilesBelow(const std::string& Folder)
 
 TEST(PluginCore, DebiansAudioWorkstationScansTheExportedPlugin)
 {
+#ifdef TLV_SANITIZED_CORE
+    GTEST_SKIP() << "the sanitizer build's library loads only into programs with the sanitizer's runtime";
+#endif
     TLV_NEED(tlv_test::HaveProgram(kArdourScanner), kArdourScanner);
     Exported x;
     tlv_test::FakeHome home;
