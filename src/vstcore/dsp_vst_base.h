@@ -16,8 +16,6 @@
 namespace vst {
 
 inline constexpr int32_t kRingLength = 8096;
-// From here on a copy checks every sample for the wrap.
-inline constexpr int32_t kRingThreshold = 8092;
 inline constexpr size_t kHostTextLength = 24;
 inline constexpr int32_t kVstVersion = 2400;
 inline constexpr int32_t effGetOutputProperties = 34;

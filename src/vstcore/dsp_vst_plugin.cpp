@@ -28,8 +28,6 @@ TDSPVSTPlugin::~TDSPVSTPlugin()
     InputModules.clear();
 }
 
-void TDSPVSTPlugin::SetAudioMaster(VstHostCallback Master) { TDSPVSTBase::SetAudioMaster(Master); }
-
 void TDSPVSTPlugin::ReceiveEvent(const TCardMidiEvent& Event)
 {
     switch (Event.Kind) {

@@ -24,7 +24,6 @@ public:
     TDSPVSTPlugin();
     ~TDSPVSTPlugin() override;
 
-    void SetAudioMaster(VstHostCallback Master) override;
     void ReceiveEvent(const TCardMidiEvent& Event) override;
     virtual void NoteOnEvent(const TCardMidiEvent& Event) {}
     virtual void NoteOffEvent(const TCardMidiEvent& Event) {}

@@ -42,15 +42,47 @@ int32_t VersionNumber(const std::string& Text)
     return error == std::errc() && end == t.data() + t.size() ? v : 1;
 }
 
+// Frames samples (every Stride-th of Source, or zeros) into the ring, in at most two runs
+// without a wrap check inside.
 void WriteRing(vst::Ring& R, const float* Source, int32_t Stride, int32_t Frames)
 {
-    int32_t w = R.Write;
     float* b = R.Buffer.data();
-    for (int32_t i = 0; i < Frames; ++i) {
-        b[w] = Source ? Source[i * Stride] : 0.0f;
-        if (++w == vst::kRingLength) w = 0;
+    int32_t w = R.Write;
+    for (int32_t done = 0; done < Frames;) {
+        const int32_t n = std::min(Frames - done, vst::kRingLength - w);
+        float* to = b + w;
+        if (Source) {
+            const float* from = Source + done * Stride;
+            for (int32_t i = 0; i < n; ++i)
+                to[i] = from[i * Stride];
+        } else {
+            std::fill(to, to + n, 0.0f);
+        }
+        done += n;
+        w = w + n == vst::kRingLength ? 0 : w + n;
     }
     R.Write = w;
+}
+
+// Frames samples from the ring into Out, replacing or adding; true when one is audible.
+bool ReadRing(vst::Ring& R, float* Out, int32_t Frames, bool Replacing)
+{
+    const float* b = R.Buffer.data();
+    int32_t r = R.Read;
+    float peak = 0.0f;
+    for (int32_t done = 0; done < Frames;) {
+        const int32_t n = std::min(Frames - done, vst::kRingLength - r);
+        const float* from = b + r;
+        float* to = Out + done;
+        for (int32_t i = 0; i < n; ++i) {
+            peak = std::max(peak, std::fabs(from[i]));
+            to[i] = Replacing ? from[i] : to[i] + from[i];
+        }
+        done += n;
+        r = r + n == vst::kRingLength ? 0 : r + n;
+    }
+    R.Read = r;
+    return peak > vst::kAudibleLevel;
 }
 
 } // namespace
@@ -381,18 +413,6 @@ void TModulithVSTCore::RenderBlock(bool Silent)
 
 void TModulithVSTCore::Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)
 {
-    for (int32_t i = 0; i < FEffect.numOutputs; ++i) {
-        vst::Ring& ring = OutputRings[size_t(i)];
-        float* out = Outputs[i] + Offset;
-        int32_t r = ring.Read;
-        bool audible = false;
-        for (int32_t s = 0; s < Frames; ++s) {
-            const float v = ring.Buffer[size_t(r)];
-            if (++r == vst::kRingLength) r = 0;
-            audible = audible || std::fabs(v) > vst::kAudibleLevel;
-            out[s] = Replacing ? v : out[s] + v;
-        }
-        ring.Read = r;
-        if (audible) SilentBlocks = 0;
-    }
+    for (int32_t i = 0; i < FEffect.numOutputs; ++i)
+        if (ReadRing(OutputRings[size_t(i)], Outputs[i] + Offset, Frames, Replacing)) SilentBlocks = 0;
 }
