@@ -319,26 +319,33 @@ TEST(CoreGlue, TheNotePlays440HzAtEveryRate)
 
 class Dial : public TSPGuiController {};
 
+// Panel controls added to the loaded design, then taken as parameters.
+void AddDials(Core& C, int Count)
+{
+    for (int i = 0; i < Count; ++i) {
+        TProcessorInfo info;
+        info.TypeId = 100;
+        info.NewProcessor = true;
+        auto m = std::make_unique<Dial>();
+        Dial& ref = *m;
+        ASSERT_TRUE(C.C->Master().Root().AttachProcessor(std::move(m), info));
+        ref.Caption = "Dial " + std::to_string(i);
+        ref.SetControlIndex(i);
+        ref.SetInPresets(true);
+        ref.Minimum = 0;
+        ref.Maximum = 10;
+        ref.Step = 1;
+    }
+    C.C->RebuildParameters();
+}
+
 TEST(CoreGlue, PanelControlsAreParametersFromZeroAndEditorChangesAutomate)
 {
     Library lib;
     vst_test::SineDesign d;
     d.Export(lib.Path);
     Core core(lib.Path);
-    for (int i = 0; i < 3; ++i) {
-        TProcessorInfo info;
-        info.TypeId = 100;
-        info.NewProcessor = true;
-        auto m = std::make_unique<Dial>();
-        Dial& ref = *m;
-        ASSERT_TRUE(core.C->Master().Root().AttachProcessor(std::move(m), info));
-        ref.Caption = "Dial " + std::to_string(i);
-        ref.SetControlIndex(i);
-        ref.Minimum = 0;
-        ref.Maximum = 10;
-        ref.Step = 1;
-    }
-    core.C->RebuildParameters();
+    AddDials(core, 3);
     AEffect* e = core.C->Effect();
     ASSERT_EQ(e->numParams, 3);
     for (int i = 0; i < 3; ++i) {
@@ -359,6 +366,34 @@ TEST(CoreGlue, PanelControlsAreParametersFromZeroAndEditorChangesAutomate)
     EXPECT_EQ(gCalls.back().Opcode, audioMasterAutomate);
     EXPECT_EQ(gCalls.back().Index, 2);
     EXPECT_FLOAT_EQ(gCalls.back().Opt, 0.3f);
+}
+
+TEST(CoreGlue, ProgramAndBankFilesComeBack)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    for (const char* name : {"Warm", "Bright"})
+        d.Root().Presets().Add().Name = name;
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    AddDials(core, 2);
+    core.C->RebuildPrograms();
+    ASSERT_EQ(core.C->Effect()->numPrograms, 2);
+    core.C->SetParameterValue(1, 7);
+    const std::string program = lib.Dir.File("one.fxp"), bank = lib.Dir.File("all.fxb");
+    ASSERT_TRUE(core.C->SaveProgramFile(program));
+    ASSERT_TRUE(core.C->SaveBankFile(bank));
+    core.C->SetParameterValue(1, 2);
+    core.C->SetProgramName(0, "Changed");
+    ASSERT_TRUE(core.C->LoadProgramFile(program));
+    EXPECT_FLOAT_EQ(core.C->GetParameter(1), 7);
+    EXPECT_EQ(core.C->GetProgramName(0), "Warm");
+    core.C->SetParameterValue(1, 3);
+    core.C->SetProgramName(1, "Changed");
+    ASSERT_TRUE(core.C->LoadBankFile(bank, false));
+    EXPECT_FLOAT_EQ(core.C->GetParameter(1), 7);
+    EXPECT_EQ(core.C->GetProgramName(1), "Bright");
+    EXPECT_FALSE(core.C->Master().IsLoading());
 }
 
 } // namespace
