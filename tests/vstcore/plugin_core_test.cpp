@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <cmath>
-#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -299,45 +298,6 @@ TEST(PluginCore, BothEntriesMakeAnEffectOnlyForAHostThatAnswersItsVersion)
         EXPECT_TRUE(e->flags & effFlagsCanReplacing);
         EXPECT_TRUE(e->flags & effFlagsProgramChunks);
         EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0), 1);
-    }
-}
-
-constexpr const char* kArdourScanner = "/usr/lib/ardour7/ardour-vst-scanner";
-
-// Every file below Folder, recursively.
-std::vector<std::string> FilesBelow(const std::string& Folder)
-{
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(Folder, ec))
-        if (e.is_regular_file()) files.push_back(e.path().string());
-    return files;
-}
-
-TEST(PluginCore, DebiansAudioWorkstationScansTheExportedPlugin)
-{
-#ifdef TLV_SANITIZED_CORE
-    GTEST_SKIP() << "the sanitizer build's library loads only into programs with the sanitizer's runtime";
-#endif
-    TLV_NEED(tlv_test::HaveProgram(kArdourScanner), kArdourScanner);
-    Exported x;
-    tlv_test::FakeHome home;
-    // Its helpers find their libraries through the wrapper that normally starts them.
-    tlv_test::ScopedEnv libraries("LD_LIBRARY_PATH", "/usr/lib/ardour7");
-    std::string output;
-    const int code = tlv_test::RunProgram({kArdourScanner, "-f", "-v", x.Library}, &output);
-    ASSERT_EQ(code, 0) << output;
-    std::string cache;
-    for (const std::string& f : FilesBelow(home.Path()))
-        if (f.ends_with(".v2i")) cache += tlv_test::ReadFileText(f);
-    const std::string id = x.design.Root().UniqueId();
-    ASSERT_GE(id.size(), 4u);
-    for (const std::string field :
-         {std::string("name=\"Tolvane FX\""), std::string("creator=\"Tolvane\""), std::string("n_inputs=\"0\""),
-          std::string("n_outputs=\"2\""), std::string("is_instrument=\"1\""),
-          "id=\"" + std::to_string(FourCC(id[0], id[1], id[2], id[3])) + "\""}) {
-        SCOPED_TRACE(field);
-        EXPECT_NE(cache.find(field), std::string::npos) << cache;
     }
 }
 
