@@ -9,9 +9,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
 
+#include "foundation/midi_utils.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
+#include "plugins/dsp_plugin_x.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
 #include "spmodules/gui_control.h"
@@ -23,6 +26,21 @@ namespace sct {
 
 inline constexpr int32_t kNrpnParameterOffset = 16;
 inline constexpr int16_t kProgramChunkVersion = 1;
+// Pass-on targets of the default map beyond the controllers.
+inline constexpr int32_t kChannelPressureTarget = 128;
+inline constexpr int32_t kKeyPressureTarget = 129;
+inline constexpr int32_t kPitchBendTarget = 130;
+// The card chunk's layout, as the card base writes it.
+inline constexpr const char* kCardChunkTag = "DcHnK";
+inline constexpr int16_t kCardOptionsSince[4] = {15, 17, 18, 23};
+inline constexpr int64_t kMinDesignProgramChunk = 4 + 2 + 4;
+// The header of a program file in chunk form; the chunk's length ends it.
+inline constexpr int64_t kProgramFileHeader = 60;
+
+inline int32_t BigEndian32(const uint8_t* P)
+{
+    return int32_t(uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]));
+}
 
 // The integer range of a control parameter's descriptor.
 inline void ControlIntRange(const TSPGuiControl& Control, int32_t& Low, int32_t& High)
@@ -135,11 +153,78 @@ public:
         Base::SetParamInfoCount(count);
         for (size_t i = 0; i < controls.size(); ++i)
             Describe(*controls[i], First() + int32_t(i));
+        if (Base::CtrlMap) {
+            // The controls' own numbers stay: the defaults only fill what is free.
+            FClearMapFirst = false;
+            struct Restore {
+                bool& Flag;
+                ~Restore() { Flag = true; }
+            } restore{FClearMapFirst};
+            DefaultControllerMap();
+        }
         if (Base::CtrlMap) Base::CtrlMap->EndUpdate();
+        Base::ResetValuesToDefaults();
         Base::InitPrograms(false);
+        Base::ControllerMapChanged();
         AfterRebuildParameters();
     }
     virtual void AfterRebuildParameters() {}
+
+    // Channel messages pass on to the design unless a control took their number.
+    void DefaultControllerMap() override
+    {
+        if (!Base::CtrlMap) return;
+        TParamCtrlMap& m = *Base::CtrlMap;
+        if (FClearMapFirst) m.Clear();
+        m.BeginUpdate();
+        struct End {
+            TParamCtrlMap& M;
+            ~End() { M.EndUpdate(); }
+        } end{m};
+        for (const int32_t c : {120, 123, 121})
+            if (!m.GetController(cards::kKindCC, c)) m.AddMapping(cards::kKindCC, cards::kTargetController, c, c);
+        std::string name;
+        for (int32_t c = 0; c < 128; ++c) {
+            if (c == 120 || c == 121 || c == 123 || m.GetController(cards::kKindCC, c)) continue;
+            ControllerName(c, name);
+            if (name.empty()) continue;
+            m.AddMapping(cards::kKindCC, cards::kTargetAlias, c, c);
+            if (TCCMapping* e = m.GetController(cards::kKindCC, c)) e->Label = name;
+        }
+        struct PassOn {
+            int32_t Kind, Target;
+            const char* Label;
+        };
+        for (const PassOn p : {PassOn{cards::kKindPitchBend, kPitchBendTarget, "Pitchbend"},
+                               PassOn{cards::kKindKeyPressure, kKeyPressureTarget, "KeyAft"},
+                               PassOn{cards::kKindChannelPressure, kChannelPressureTarget, "ChanAft"}}) {
+            if (m.GetController(p.Kind, 0)) continue;
+            m.AddMapping(p.Kind, cards::kTargetAlias, 0, p.Target);
+            if (TCCMapping* e = m.GetController(p.Kind, 0)) e->Label = p.Label;
+        }
+    }
+
+    // A change made in the card's own editor: set, then reported to whoever records it.
+    bool SetParameterAutomated(int32_t Index, float Value) override
+    {
+        if (Index < First()) {
+            Base::SetParameterNormalized(Index, Value);
+            return true;
+        }
+        cards::PluginLock lock(*this);
+        BeforeParameterChange();
+        SetParameterNormalized(Index, Value);
+        AnnounceAutomation(Index, Value);
+        return true;
+    }
+    // The studio marks the song modified here.
+    virtual void BeforeParameterChange() {}
+    virtual void AnnounceAutomation(int32_t Index, float Value)
+    {
+        if constexpr (std::is_base_of_v<TDSPPLuginX, Base>) {
+            if (Base::Host) Base::CallHost(cards::kHostParameter, float(Index));
+        }
+    }
 
     // ---- programs ----
     int64_t WriteProgramChunk(int32_t Program, TStream& Stream) override
@@ -164,6 +249,41 @@ public:
         return Stream.Position() - start;
     }
 
+    // A bank chunk whose programs are read back by the design's own program chunk. A damaged
+    // chunk leaves the card as it was.
+    int64_t ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram) override
+    {
+        if (SingleProgram) return Base::ReadChunk(Stream, Size, true);
+        const int64_t start = Stream.Position();
+        TMemoryStream before;
+        Base::WriteChunk(before, false);
+        int64_t read = 0;
+        const bool ok = WhileLoading([&] {
+            TBoundedStream s(Stream, Size > 0 ? std::min(Size, Stream.Remaining()) : Stream.Remaining());
+            if (!ReadBankChunk(s)) return false;
+            read = s.Position();
+            return true;
+        });
+        if (ok) {
+            Stream.SetPosition(start + read);
+            if constexpr (std::is_base_of_v<TDSPPLuginX, Base>) {
+                // The studio card's sub-presets follow inside the same size.
+                const int64_t left = Size > 0 ? std::min(Size - read, Stream.Remaining()) : Stream.Remaining();
+                if (left > 0) {
+                    TBoundedStream rest(Stream, left);
+                    Base::ReadSubPresetChunk(rest, true);
+                    read += rest.Position();
+                    Stream.SetPosition(start + read);
+                }
+            }
+            return read;
+        }
+        before.SetPosition(0);
+        WhileLoading([&] { return ReadBankChunk(before); });
+        Stream.SetPosition(start);
+        return 0;
+    }
+
     // Loads keep the design from compiling until their end.
     void BeginUpdate(bool FullUpdate) override
     {
@@ -180,9 +300,41 @@ public:
     {
         return WhileLoading([&] { return Base::ReadBank(Stream, Version); });
     }
+    // A program file of the chunk form holds the design's own program chunk; the card base
+    // reads every other form. A damaged chunk leaves the program as it was.
     bool ReadProgramFile(TStream& Stream) override
     {
-        return WhileLoading([&] { return Base::ReadProgramFile(Stream); });
+        return WhileLoading([&] {
+            const int64_t start = Stream.Position();
+            uint8_t h[kProgramFileHeader];
+            if (Stream.Remaining() < kProgramFileHeader) return Base::ReadProgramFile(Stream);
+            Stream.ReadBuffer(h, kProgramFileHeader);
+            if (BigEndian32(h) != FourCC('C', 'c', 'n', 'K') || BigEndian32(h + 8) != FourCC('F', 'P', 'C', 'h')) {
+                Stream.SetPosition(start);
+                return Base::ReadProgramFile(Stream);
+            }
+            const int64_t size =
+                std::min<int64_t>(uint32_t(BigEndian32(h + kProgramFileHeader - 4)), Stream.Remaining());
+            const int32_t program = Base::CurrentProgram;
+            TMemoryStream before;
+            WriteProgramChunk(program, before);
+            int64_t read = 0;
+            try {
+                TBoundedStream chunk(Stream, size);
+                read = ReadProgramChunk(program, chunk);
+            } catch (const EStreamError&) {
+                read = 0;
+            }
+            if (read == 0) {
+                before.SetPosition(0);
+                ReadProgramChunk(program, before);
+                Stream.SetPosition(start);
+                return false;
+            }
+            Stream.SetPosition(start + kProgramFileHeader + size);
+            Base::ParametersDirty = true;
+            return true;
+        });
     }
 
     // Named design presets become the programs of their number.
@@ -207,6 +359,37 @@ public:
     }
 
 private:
+    // The card chunk's options, controller map and programs; false on damage.
+    bool ReadBankChunk(TStream& S)
+    {
+        try {
+            if (!ReadTagIf(S, kCardChunkTag)) return false;
+            const int16_t version = ReadInt16(S);
+            int16_t options[4] = {int16_t(Base::ResetCCMode), Base::ThemeChoice, Base::TempoSyncMode,
+                                  Base::ModResolution};
+            for (int i = 0; i < 4; ++i)
+                if (version >= kCardOptionsSince[i]) options[i] = ReadInt16(S);
+            TParamCtrlMap map(nullptr);
+            const bool hasMap = map.Read(S) > 0;
+            const int32_t count = ReadCount(S, kMinDesignProgramChunk, "design chunk: program count");
+            cards::LoadBracket load(*this);
+            Base::ResetCCMode = options[0];
+            Base::ThemeChoice = uint8_t(options[1]);
+            Base::TempoSyncMode = uint8_t(options[2]);
+            Base::ModResolution = uint8_t(options[3]);
+            if (hasMap) {
+                Base::CtrlMap->BeginUpdate();
+                Base::CtrlMap->TakeFrom(map);
+                Base::CtrlMap->EndUpdate();
+            }
+            for (int32_t i = 0; i < count && Base::ValidProgram(i); ++i)
+                if (ReadProgramChunk(i, S) == 0) return false;
+        } catch (const EStreamError&) {
+            return false;
+        }
+        return true;
+    }
+
     template <class F> bool WhileLoading(F Read)
     {
         FMaster->BeginLoad();
@@ -256,6 +439,8 @@ private:
     }
 
     std::unique_ptr<TSPMaster> FMaster;
+    // False only while the parameters are rebuilt: the default map then adds to the controls' own.
+    bool FClearMapFirst = true;
 };
 
 } // namespace sct

@@ -8,6 +8,7 @@
 #include "foundation/streams.h"
 #include "platform/atomic_file.h"
 #include "structure/custom_processor.h"
+#include "structure/design_export.h"
 #include "structure/design_lists.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
@@ -243,6 +244,7 @@ void WriteDesignList(TStream& S, TSPList& Level, bool EmbedSystemSkin, bool Stri
     WriteConnections(S, Level);
     WriteDesignPresets(S, Level);
     if (Level.IsRoot()) Level.WriteEmbeddedSkin(S, EmbedSystemSkin, StripSkin);
+    WriteListTrailer(S);
 }
 
 bool ReadDesignList(TStream& S, TSPList& Level, std::string& Version)
@@ -261,6 +263,7 @@ bool ReadDesignList(TStream& S, TSPList& Level, std::string& Version)
                 Level.SetTransparent(true);
         }
         if (VersionAtLeast(Version, "1.63") && Level.IsRoot()) Level.ReadEmbeddedSkin(S);
+        SkipListTrailer(S);
     } catch (const EStreamError& e) {
         Level.LastError = e.what();
         EmptyLevel(Level);
@@ -271,6 +274,7 @@ bool ReadDesignList(TStream& S, TSPList& Level, std::string& Version)
 
 bool SaveStructureFile(TSPList& Level, const std::string& FileName, int Kind)
 {
+    if (Kind == 1 && IsLibraryFileName(FileName)) return ExportDesignLibrary(Level, FileName);
     TMemoryStream s;
     TSPMaster* master = Level.Master();
     if (master) master->BeginUpdate();

@@ -1,0 +1,57 @@
+// The library's entry points. Everything a host load could trigger waits for the first
+// entry call: no static initialiser does work, and nothing thrown leaves the library.
+// Only the plug-in library compiles this file's content: in the core's static library,
+// which programs and tests link, a symbol named "main" must not exist.
+#ifdef TLV_PLUGIN_CORE_ENTRY
+
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/fpu_state.h"
+#include "plugins/vst_abi.h"
+#include "vstcore/modulith_vst_core.h"
+
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(VstHostCallback Master);
+// Older hosts look for "main", which C++ cannot name directly.
+extern "C" __attribute__((visibility("default"))) AEffect* ModulithMain(VstHostCallback Master) asm("main");
+
+namespace {
+
+// This library's own file, which carries the design.
+std::string OwnLibraryPath()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&VSTPluginMain), &info) || !info.dli_fname) return {};
+    char resolved[PATH_MAX];
+    return realpath(info.dli_fname, resolved) ? std::string(resolved) : std::string(info.dli_fname);
+}
+
+AEffect* Enter(VstHostCallback Master)
+{
+    plat::FpuStateGuard fpu(plat::kMxcsrAllMasked);
+    try {
+        if (!Master || Master(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+        vst::SetUpProcessOnce();
+        auto core = std::make_unique<TModulithVSTCore>();
+        core->OwnPath = OwnLibraryPath();
+        core->LoadDesign(Master);
+        // From here the host owns it; effClose frees it.
+        return core.release()->Effect();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Hosts load and unload a plug-in many times while they scan: the tables go with the library.
+__attribute__((destructor)) void ReleaseProcessTables() { vst::TearDownProcess(); }
+
+} // namespace
+
+AEffect* VSTPluginMain(VstHostCallback Master) { return Enter(Master); }
+AEffect* ModulithMain(VstHostCallback Master) { return Enter(Master); }
+
+#endif

@@ -1,0 +1,109 @@
+#pragma once
+
+// The VST 2 side of the plug-in core: the AEffect record and its entry bridges, the answers
+// to the host's questions, per-channel rings that adapt the host's blocks to the design's
+// fixed block, and decoding of the host's MIDI. The design side comes from the classes above.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dsp/rate_info.h"
+#include "foundation/midi_message_handler.h"
+#include "plugins/dsp_base_plugin.h"
+#include "plugins/vst_abi.h"
+
+namespace vst {
+
+inline constexpr int32_t kRingLength = 8096;
+inline constexpr size_t kHostTextLength = 24;
+inline constexpr int32_t kVstVersion = 2400;
+inline constexpr int32_t effGetOutputProperties = 34;
+inline constexpr int32_t effGetInputProperties = 33;
+inline constexpr int32_t kPlugCategEffect = 1;
+inline constexpr int32_t kPlugCategSynth = 2;
+inline constexpr int32_t kVstPinIsActive = 1;
+inline constexpr int32_t kVstPinIsStereo = 2;
+// The time the render gate asks for: tempo and time signature.
+inline constexpr intptr_t kTimeRequest = kVstTempoValid | kVstTimeSigValid;
+
+struct VstPinProperties {
+    char label[64];
+    int32_t flags;
+    int32_t arrangementType;
+    char shortLabel[8];
+    char future[48];
+};
+static_assert(sizeof(VstPinProperties) == 128);
+static_assert(offsetof(VstPinProperties, flags) == 64);
+static_assert(offsetof(VstPinProperties, shortLabel) == 72);
+
+struct Ring {
+    std::vector<float> Buffer;
+    int32_t Write = 0;
+    int32_t Read = 0;
+};
+
+} // namespace vst
+
+class TDSPVSTBase : public TDSPBasePlugin {
+public:
+    TDSPVSTBase();
+    ~TDSPVSTBase() override;
+    TDSPVSTBase(const TDSPVSTBase&) = delete;
+    TDSPVSTBase& operator=(const TDSPVSTBase&) = delete;
+
+    AEffect* Effect() { return &FEffect; }
+    static TDSPVSTBase* Of(AEffect* Effect) { return static_cast<TDSPVSTBase*>(Effect->object); }
+
+    // ---- host ----
+    virtual void HandleMidiEvent(const TMidiDecodedEvent& Event);
+    virtual void SetAudioMaster(VstHostCallback Master);
+    intptr_t CallHost(int32_t Opcode, int32_t Index = 0, intptr_t Value = 0, void* Ptr = nullptr, float Opt = 0);
+    virtual intptr_t Dispatch(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt);
+    virtual void ProcessAudio(float** Inputs, float** Outputs, int32_t Frames, bool Replacing) = 0;
+    virtual intptr_t ProcessEvents(const VstEvents& Events);
+    // A decoded event as a card event, to the card's receive operation.
+    virtual void ReceiveEvent(const TCardMidiEvent& Event) {}
+    virtual void SetSampleRate(int32_t Rate);
+    virtual void SuspendAudio();
+    virtual void ResumeAudio();
+    // effClose: the editor goes first.
+    virtual void CloseEditor() {}
+    // The card requests that the studio's card base answers; the core has none.
+    virtual int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3) { return 0; }
+    void ReadTimeInfo();
+
+    // ---- rings ----
+    void SetNumInputs(int32_t N);
+    void SetNumOutputs(int32_t N);
+    void ResetRings();
+
+    std::string HelpFilePath() const;
+
+    std::string OwnPath;
+    TDSPRateInfo Rate;
+    int32_t HostBlockSize = 0;
+    std::vector<vst::Ring> InputRings, OutputRings;
+    // Rendered and not yet delivered (P), received and not yet delivered (R).
+    int32_t Processed = 0;
+    int32_t Received = 0;
+    bool Suspended = false;
+    bool Started = false;
+    TMidiMessageHandler MidiHandler;
+    double HostTempo = 120.0;
+    float HostTickMs = 0.0f;
+    float HostTempoPercent = 100.0f;
+    int32_t HostBeatsPerMeasure = 4;
+    int32_t HostBeatValue = 4;
+    bool TempoValid = false;
+    bool SignatureValid = false;
+
+protected:
+    AEffect FEffect{};
+
+private:
+    VstHostCallback FMaster = nullptr;
+    std::vector<uint8_t> FChunk;
+    intptr_t Text(void* Ptr, const std::string& Value);
+};

@@ -1,0 +1,418 @@
+#include "vstcore/modulith_vst_core.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <random>
+
+#include "dsp/mp_envelope_data.h"
+#include "dsp/value_maps.h"
+#include "dsp/wave_tables.h"
+#include "foundation/global_section.h"
+#include "foundation/midi_utils.h"
+#include "foundation/signal_blocks.h"
+#include "foundation/system_utils.h"
+#include "themes/theme.h"
+#include "foundation/streams.h"
+#include "spmodules/channel_modules.h"
+#include "structure/design_export.h"
+#include "structure/sp_list.h"
+
+namespace {
+
+std::string TrimSpaces(const std::string& Text)
+{
+    const size_t a = Text.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return Text.substr(a, Text.find_last_not_of(' ') - a + 1);
+}
+
+// The plug-in's version number from the design's version text.
+int32_t VersionNumber(const std::string& Text)
+{
+    const std::string t = TrimSpaces(Text);
+    if (t.empty()) return 0;
+    int32_t v = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), v);
+    return error == std::errc() && end == t.data() + t.size() ? v : 1;
+}
+
+// Frames samples (every Stride-th of Source, or zeros) into the ring, in at most two runs
+// without a wrap check inside.
+void WriteRing(vst::Ring& R, const float* Source, int32_t Stride, int32_t Frames)
+{
+    float* b = R.Buffer.data();
+    int32_t w = R.Write;
+    for (int32_t done = 0; done < Frames;) {
+        const int32_t n = std::min(Frames - done, vst::kRingLength - w);
+        float* to = b + w;
+        if (Source) {
+            const float* from = Source + done * Stride;
+            for (int32_t i = 0; i < n; ++i)
+                to[i] = from[i * Stride];
+        } else {
+            std::fill(to, to + n, 0.0f);
+        }
+        done += n;
+        w = w + n == vst::kRingLength ? 0 : w + n;
+    }
+    R.Write = w;
+}
+
+// Frames samples from the ring into Out, replacing or adding; true when one is audible.
+bool ReadRing(vst::Ring& R, float* Out, int32_t Frames, bool Replacing)
+{
+    const float* b = R.Buffer.data();
+    int32_t r = R.Read;
+    float peak = 0.0f;
+    for (int32_t done = 0; done < Frames;) {
+        const int32_t n = std::min(Frames - done, vst::kRingLength - r);
+        const float* from = b + r;
+        float* to = Out + done;
+        for (int32_t i = 0; i < n; ++i) {
+            peak = std::max(peak, std::fabs(from[i]));
+            to[i] = Replacing ? from[i] : to[i] + from[i];
+        }
+        done += n;
+        r = r + n == vst::kRingLength ? 0 : r + n;
+    }
+    R.Read = r;
+    return peak > vst::kAudibleLevel;
+}
+
+} // namespace
+
+namespace {
+std::once_flag gSetUpOnce;
+std::atomic<bool> gSetUp{false};
+// Effect objects alive in the process: the tables outlive every one of them.
+std::atomic<int32_t> gLiveInstances{0};
+} // namespace
+
+void vst::SetUpProcessOnce()
+{
+    // The studio's start-up order, without what needs its windows, folders or services.
+    std::call_once(gSetUpOnce, [] {
+        InitSystemGlobals();
+        InitSignalBlocks();
+        InitWaveTables();
+        InitCurveTables();
+        fnd::InitMidiUtils();
+        dsp::InitMPEnvelopeUnit();
+        dsp::InitValueMapUnit();
+        themes::InitializeThemes();
+        gSetUp = true;
+    });
+}
+
+void vst::TearDownProcess()
+{
+    if (gLiveInstances.load() > 0 || !gSetUp.exchange(false)) return;
+    themes::FinalizeThemes();
+    dsp::FinalizeValueMapUnit();
+    dsp::FinalizeMPEnvelopeUnit();
+    FreeCurveTables();
+    FreeWaveTables();
+    FreeSignalBlocks();
+    FinalizeSystemGlobals();
+}
+
+TModulithVSTCore::TModulithVSTCore() : TPBPlugin(0)
+{
+    std::minstd_rand random(uint32_t(reinterpret_cast<uintptr_t>(this)) ^
+                            uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    InstanceName = "scdx" + std::to_string(1000 + int32_t(random() % 1000)) +
+                   "::" + std::to_string(reinterpret_cast<uintptr_t>(this));
+    // Every instance owns its descriptors: its design is its own.
+    DescriptorKey = InstanceName;
+    FEffect.flags |= effFlagsCanReplacing;
+    ++gLiveInstances;
+}
+
+TModulithVSTCore::~TModulithVSTCore()
+{
+    --gLiveInstances;
+    CloseEditor();
+    OutputModules.clear();
+    InputModules.clear();
+}
+
+void TModulithVSTCore::LoadDesign(VstHostCallback HostMaster)
+{
+    TDSPVSTPlugin::SetAudioMaster(HostMaster);
+    ProgramsAreChunks = true;
+    FEffect.flags |= effFlagsProgramChunks;
+
+    OutputModules.clear();
+    InputModules.clear();
+    Master().ClearDesign();
+    Master().BeginLoad();
+    {
+        struct End {
+            TSPMaster& M;
+            ~End() { M.EndLoad(); }
+        } end{Master()};
+        TMemoryStream payload;
+        std::string version;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(OwnPath, ec)) {
+            LoadError = "cannot read its own file " + OwnPath;
+            std::fprintf(stderr, "Tolvane plug-in core: %s\n", LoadError.c_str());
+        } else if (sct::ExtractDesignPayload(OwnPath, payload, LoadError)) {
+            payload.SetPosition(0);
+            if (!sct::ReadDesignPayload(payload, Master(), version, LoadError)) {
+                // Whatever half a design announced goes with it.
+                OutputModules.clear();
+                InputModules.clear();
+                Master().ClearDesign();
+            }
+        }
+    }
+    SetNumOutputs(2 * int32_t(OutputModules.size()));
+    SetNumInputs(2 * int32_t(InputModules.size()));
+
+    ProgramCount = Master().Root().Presets().Count();
+    Master().AfterLoad();
+    Master().NumberParameters();
+    RebuildParameters();
+    RebuildPrograms();
+    TakeIdentity();
+    if (HostMaster) {
+        FEffect.flags |= effFlagsCanReplacing;
+        if (FEffect.numInputs == 0)
+            FEffect.flags |= effFlagsIsSynth;
+        else
+            FEffect.flags &= ~effFlagsIsSynth;
+        FEffect.uniqueID = UniqueID;
+        CallHost(audioMasterWantMidi, 0, 0);
+    }
+    Master().CompileIfPending();
+}
+
+void TModulithVSTCore::RebuildPrograms()
+{
+    ClearPrograms();
+    ProgramCount = Master().Root().Presets().Count();
+    InitPrograms(true);
+    CapturePresets();
+    FEffect.numPrograms = ProgramCount;
+}
+
+void TModulithVSTCore::TakeIdentity()
+{
+    const TSPList& root = Master().Root();
+    EffectName = TrimSpaces(root.FileFields.Caption);
+    if (EffectName.empty()) EffectName = vst::kDefaultEffectName;
+    ProductString = EffectName;
+    VendorString = TrimSpaces(root.FileFields.DesignerName);
+    if (VendorString.empty()) VendorString = vst::kDefaultVendor;
+    const std::string id = TrimSpaces(root.UniqueId());
+    const char* c = id.size() >= 4 ? id.c_str() : vst::kDefaultUniqueId;
+    SetUniqueId(c[0], c[1], c[2], c[3]);
+    Version = VersionNumber(root.FileFields.PluginVersion);
+}
+
+void TModulithVSTCore::AfterRebuildParameters() { FEffect.numParams = ParameterCount; }
+
+void TModulithVSTCore::AnnounceAutomation(int32_t Index, float Value)
+{
+    CallHost(audioMasterAutomate, Index, 0, nullptr, Value);
+}
+
+// ---- ports ----
+
+void TModulithVSTCore::AddOutputPort(TSPBAse& Channel)
+{
+    OutputModules.push_back(static_cast<TOutPutChannelSum*>(&Channel));
+}
+
+void TModulithVSTCore::AddInputPort(TSPBAse& Channel)
+{
+    InputModules.push_back(static_cast<TInputChannelSum*>(&Channel));
+}
+
+void TModulithVSTCore::RemovePortOf(TSPBAse& Channel)
+{
+    std::erase(OutputModules, static_cast<TOutPutChannelSum*>(&Channel));
+    std::erase(InputModules, static_cast<TInputChannelSum*>(&Channel));
+}
+
+// ---- updates ----
+
+void TModulithVSTCore::BeginUpdate(bool FullUpdate)
+{
+    Master().BeginLoad();
+    TPBPlugin::BeginUpdate(FullUpdate);
+}
+
+void TModulithVSTCore::EndUpdate(bool FullUpdate)
+{
+    TPBPlugin::EndUpdate(FullUpdate);
+    Master().EndLoad();
+    // The audio call compiles what the update changed.
+    RecompilePending = true;
+}
+
+void TModulithVSTCore::AllSoundOff(int32_t) { Master().AllNotesOff(true); }
+void TModulithVSTCore::AllNotesOff(int32_t) { Master().AllNotesOff(false); }
+
+void TModulithVSTCore::SetSampleRate(int32_t SampleRate)
+{
+    std::lock_guard lock(GlobalSection);
+    TDSPVSTPlugin::SetSampleRate(SampleRate);
+    // The channel modules are not signal processors: the design's rate message passes them by.
+    for (TOutPutChannelSum* o : OutputModules)
+        o->SetInfo(Rate);
+    for (TInputChannelSum* i : InputModules)
+        i->SetInfo(Rate);
+    Master().SetInfo(Rate);
+}
+
+// ---- MIDI ----
+
+intptr_t TModulithVSTCore::ProcessEvents(const VstEvents& Events)
+{
+    std::lock_guard lock(GlobalSection);
+    return TDSPVSTPlugin::ProcessEvents(Events);
+}
+
+void TModulithVSTCore::NoteOnEvent(const TCardMidiEvent& Event)
+{
+    std::lock_guard lock(GlobalSection);
+    SilentBlocks = 0;
+    Master().NoteOn(Event);
+}
+
+void TModulithVSTCore::NoteOffEvent(const TCardMidiEvent& Event)
+{
+    std::lock_guard lock(GlobalSection);
+    SilentBlocks = 0;
+    Master().NoteOff(Event);
+}
+
+// ---- audio ----
+
+bool TModulithVSTCore::PassGate()
+{
+    if (Master().Locked || UpdateCount > 0 || Suspended) return false;
+    if (!Started) {
+        Started = true;
+        RecompilePending = true;
+    }
+    auto passTime = [this] {
+        ReadTimeInfo();
+        if (TempoValid) {
+            Master().SetTempoPercent(HostTempoPercent);
+            Master().SetTempo(float(HostTempo));
+            Master().SetTickLength(HostTickMs);
+        }
+        if (SignatureValid) {
+            Master().SetBeatsPerMeasure(float(HostBeatsPerMeasure));
+            Master().SetBeatValue(float(HostBeatValue));
+        }
+    };
+    passTime();
+    if (RecompilePending) {
+        RecompilePending = false;
+        Master().Recompile();
+        passTime();
+    }
+    return true;
+}
+
+bool TModulithVSTCore::SilentNow() const
+{
+    // One design block is one millisecond.
+    return SilentBlocks >= vst::kSilenceMs;
+}
+
+void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
+{
+    if (Frames <= 0) return;
+    std::lock_guard lock(GlobalSection);
+    if (!PassGate()) {
+        if (Replacing)
+            for (int32_t i = 0; i < FEffect.numOutputs; ++i)
+                std::fill(Outputs[i], Outputs[i] + Frames, 0.0f);
+        return;
+    }
+    // Parts short enough that the rings never overrun, whatever the host's block.
+    const int32_t part = vst::kRingLength - 2 * Rate.SamplesPerMs;
+    for (int32_t done = 0; done < Frames;) {
+        const int32_t n = std::min(part, Frames - done);
+        RunPart(Inputs, Outputs, done, n, Replacing);
+        done += n;
+    }
+}
+
+void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)
+{
+    const int32_t b = Rate.SamplesPerMs;
+    const bool silent = SilentNow();
+    if (FEffect.numInputs == 0) {
+        while (Processed < Frames + b) {
+            RenderBlock(silent);
+            Processed += b;
+        }
+    } else {
+        for (int32_t i = 0; i < FEffect.numInputs; ++i) {
+            const float* in = Inputs[i] + Offset;
+            for (int32_t s = 0; s < Frames; ++s)
+                if (in[s] != 0.0f) {
+                    SilentBlocks = 0;
+                    break;
+                }
+            WriteRing(InputRings[size_t(i)], in, 1, Frames);
+        }
+        Received += Frames;
+        while (Received - b >= Processed) {
+            for (size_t j = 0; j < InputModules.size(); ++j) {
+                vst::Ring& left = InputRings[2 * j];
+                vst::Ring& right = InputRings[2 * j + 1];
+                int32_t r = left.Read;
+                float* block = InputModules[j]->InputBlock();
+                for (int32_t s = 0; s < b; ++s) {
+                    if (!silent) {
+                        block[2 * s] = left.Buffer[size_t(r)];
+                        block[2 * s + 1] = right.Buffer[size_t(r)];
+                    }
+                    if (++r == vst::kRingLength) r = 0;
+                }
+                left.Read = right.Read = r;
+            }
+            RenderBlock(silent);
+            Processed += b;
+        }
+        Received -= Frames;
+    }
+    Deliver(Outputs, Offset, Frames, Replacing);
+    Processed -= Frames;
+}
+
+void TModulithVSTCore::RenderBlock(bool Silent)
+{
+    const int32_t b = Rate.SamplesPerMs;
+    if (!Silent) {
+        for (TOutPutChannelSum* o : OutputModules)
+            o->RunProcessList();
+        Master().Tick(b);
+        Master().RunBlockCallbacks();
+    }
+    for (size_t k = 0; k < OutputModules.size(); ++k) {
+        const float* block = Silent ? nullptr : OutputModules[k]->StereoBlock();
+        WriteRing(OutputRings[2 * k], block, 2, b);
+        WriteRing(OutputRings[2 * k + 1], block ? block + 1 : nullptr, 2, b);
+    }
+    if (SilentBlocks < vst::kSilenceMs) ++SilentBlocks;
+}
+
+void TModulithVSTCore::Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)
+{
+    for (int32_t i = 0; i < FEffect.numOutputs; ++i)
+        if (ReadRing(OutputRings[size_t(i)], Outputs[i] + Offset, Frames, Replacing)) SilentBlocks = 0;
+}

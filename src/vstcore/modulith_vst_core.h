@@ -1,0 +1,76 @@
+#pragma once
+
+// The effect object of an exported design: finds the design at the end of its own library
+// file, takes the plug-in's identity, programs and flags from it, and renders it through
+// the rings of the VST side under the render gate.
+
+#include <cstdint>
+#include <string>
+
+#include "structure/design_host.h"
+#include "vstcore/dsp_vst_plugin.h"
+
+namespace vst {
+inline constexpr const char* kDefaultEffectName = "Tolvane FX";
+inline constexpr const char* kDefaultVendor = "Tolvane";
+inline constexpr char kDefaultUniqueId[5] = "Jx4n";
+// An idle design stops being rendered after this much silence.
+inline constexpr int32_t kSilenceMs = 2048;
+inline constexpr float kAudibleLevel = 0.00001f;
+} // namespace vst
+
+namespace vst {
+// The process-wide tables the design modules read, made once on the first entry call and
+// freed when the host unloads the library.
+void SetUpProcessOnce();
+void TearDownProcess();
+} // namespace vst
+
+class TModulithVSTCore : public sct::TPBPlugin<TDSPVSTPlugin> {
+public:
+    TModulithVSTCore();
+    ~TModulithVSTCore() override;
+
+    void SetAudioMaster(VstHostCallback Master) override { LoadDesign(Master); }
+    void LoadDesign(VstHostCallback Master);
+    // Empties the programs and takes one per design preset.
+    void RebuildPrograms();
+
+    // ---- VST side ----
+    void ProcessAudio(float** Inputs, float** Outputs, int32_t Frames, bool Replacing) override;
+    intptr_t ProcessEvents(const VstEvents& Events) override;
+    void NoteOnEvent(const TCardMidiEvent& Event) override;
+    void NoteOffEvent(const TCardMidiEvent& Event) override;
+    void SetSampleRate(int32_t Rate) override;
+    void AllSoundOff(int32_t Channel) override;
+    void AllNotesOff(int32_t Channel) override;
+    void BeginUpdate(bool FullUpdate) override;
+    void EndUpdate(bool FullUpdate) override;
+    void AfterRebuildParameters() override;
+    void AnnounceAutomation(int32_t Index, float Value) override;
+    // The instance name is the descriptor key; no other key replaces it.
+    void BuildDescriptorKey() override {}
+
+    // ---- what the design asks of its card ----
+    TDSPRateInfo& RateInfo() override { return Rate; }
+    // The plug-in takes any number of output modules, two host outputs each.
+    int32_t OutputPortCount() const override { return 0; }
+    void AddOutputPort(TSPBAse& Channel) override;
+    void AddInputPort(TSPBAse& Channel) override;
+    void RemovePortOf(TSPBAse& Channel) override;
+
+    std::string InstanceName;
+    bool RecompilePending = true;
+    // Blocks since the last note, input or audible output.
+    int32_t SilentBlocks = 0;
+    // Why the design could not be read, when it could not.
+    std::string LoadError;
+
+private:
+    bool PassGate();
+    void TakeIdentity();
+    void RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
+    void RenderBlock(bool Silent);
+    void Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
+    bool SilentNow() const;
+};

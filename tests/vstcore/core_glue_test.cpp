@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/chunked_compression.h"
+#include "foundation/streams.h"
+#include "fuzz_files.h"
+#include "plugins/param_info.h"
+#include "platform/atomic_file.h"
+#include "structure/design_export.h"
+#include "plugins/vst_abi.h"
+#include "render_scope.h"
+#include "spmodules/gui_control.h"
+#include "support/core_design.h"
+#include "test_files.h"
+#include "vstcore/modulith_vst_core.h"
+
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kMs = kRate / 1000;
+
+struct HostCall {
+    int32_t Opcode, Index;
+    intptr_t Value;
+    float Opt;
+};
+std::vector<HostCall> gCalls;
+VstTimeInfo gTime{};
+
+intptr_t FakeHost(AEffect*, int32_t Opcode, int32_t Index, intptr_t Value, void*, float Opt)
+{
+    // Asked at every audio call, which must not allocate.
+    if (Opcode == audioMasterGetTime) return reinterpret_cast<intptr_t>(&gTime);
+    gCalls.push_back({Opcode, Index, Value, Opt});
+    if (Opcode == audioMasterVersion) return 2400;
+    return 0;
+}
+
+// The effect object made in this process, as the entry makes it for a host.
+struct Core {
+    explicit Core(const std::string& Library, int32_t Rate = kRate)
+    {
+        vst::SetUpProcessOnce();
+        gCalls.clear();
+        C->OwnPath = Library;
+        C->LoadDesign(&FakeHost);
+        Dispatch(effSetSampleRate, 0, 0, nullptr, float(Rate));
+        Dispatch(effMainsChanged, 0, 1);
+    }
+    intptr_t Dispatch(int32_t Opcode, int32_t Index = 0, intptr_t Value = 0, void* Ptr = nullptr, float Opt = 0)
+    {
+        return C->Effect()->dispatcher(C->Effect(), Opcode, Index, Value, Ptr, Opt);
+    }
+    void Send(uint8_t Status, uint8_t Data1, uint8_t Data2) { vst_test::SendMidi(C->Effect(), Status, Data1, Data2); }
+    // Channel 0 of Frames frames; Inputs, when given, feed every input.
+    std::vector<float> Render(int32_t Frames, const std::vector<float>* Inputs = nullptr, int32_t Channel = 0)
+    {
+        AEffect* e = C->Effect();
+        std::vector<std::vector<float>> outs(size_t(e->numOutputs), std::vector<float>(size_t(Frames), 7.0f));
+        std::vector<float*> o, in;
+        for (auto& v : outs)
+            o.push_back(v.data());
+        std::vector<float> source = Inputs ? *Inputs : std::vector<float>(size_t(Frames));
+        for (int32_t i = 0; i < e->numInputs; ++i)
+            in.push_back(source.data());
+        e->processReplacing(e, in.data(), o.data(), Frames);
+        return outs.empty() ? std::vector<float>{} : outs[size_t(Channel)];
+    }
+    std::unique_ptr<TModulithVSTCore> C = std::make_unique<TModulithVSTCore>();
+};
+
+float Peak(const std::vector<float>& V)
+{
+    float p = 0;
+    for (float x : V)
+        p = std::max(p, std::fabs(x));
+    return p;
+}
+
+struct Library {
+    tlv_test::TempDir Dir;
+    std::string Path = Dir.File("design.so");
+};
+
+TEST(CoreGlue, AnEffectDesignTrailsItsInputByOneMillisecond)
+{
+    Library lib;
+    vst_test::PassDesign d;
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    AEffect* e = core.C->Effect();
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_FALSE(e->flags & effFlagsIsSynth);
+    std::vector<float> in;
+    for (int32_t i = 0; i < 3000; ++i)
+        in.push_back(std::sin(float(i) * 0.01f));
+    std::vector<float> out;
+    // Odd host blocks: the output is the input one design block later, whatever they are.
+    for (int32_t at = 0; at < 3000;) {
+        const int32_t n = std::min<int32_t>(at % 2 ? 37 : 250, 3000 - at);
+        std::vector<float> part(in.begin() + at, in.begin() + at + n);
+        const std::vector<float> o = core.Render(n, &part);
+        out.insert(out.end(), o.begin(), o.end());
+        at += n;
+    }
+    for (int32_t i = 0; i < kMs; ++i)
+        ASSERT_EQ(out[size_t(i)], 0.0f) << i;
+    for (size_t i = kMs; i < out.size(); ++i)
+        ASSERT_NEAR(out[i], in[i - kMs], 1e-6f) << i;
+}
+
+TEST(CoreGlue, EveryOutputModuleGetsTwoHostOutputs)
+{
+    Library lib;
+    vst_test::PassDesign d(2);
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    EXPECT_EQ(core.C->Effect()->numOutputs, 4);
+    std::vector<float> in(size_t(4 * kMs), 0.5f);
+    core.Render(4 * kMs, &in);
+    const std::vector<float> third = core.Render(4 * kMs, &in, 2);
+    EXPECT_FLOAT_EQ(third.back(), 0.5f) << "the second module feeds outputs 3 and 4";
+}
+
+TEST(CoreGlue, TheRenderGateWritesSilenceAndTheSilenceRuleStopsAnIdleDesign)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    core.Send(0x90, 69, 127);
+    EXPECT_GT(Peak(core.Render(20 * kMs)), 0.3f);
+    core.C->BeginUpdate(true);
+    EXPECT_EQ(Peak(core.Render(5 * kMs)), 0.0f) << "refused while the card updates";
+    core.C->EndUpdate(true);
+    EXPECT_GT(Peak(core.Render(5 * kMs)), 0.3f);
+    core.Dispatch(effMainsChanged, 0, 0);
+    EXPECT_EQ(Peak(core.Render(5 * kMs)), 0.0f) << "refused while suspended";
+    core.Dispatch(effMainsChanged, 0, 1);
+
+    core.Send(0x90, 69, 127);
+    core.Send(0x80, 69, 0);
+    core.Render(100 * kMs);
+    EXPECT_LT(core.C->SilentBlocks, vst::kSilenceMs);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(Peak(core.Render(100 * kMs)), 0.0f);
+    EXPECT_EQ(core.C->SilentBlocks, vst::kSilenceMs) << "not rendered after 2048 ms of silence";
+    core.Send(0x90, 69, 127);
+    EXPECT_GT(Peak(core.Render(20 * kMs)), 0.3f) << "a note wakes it";
+}
+
+TEST(CoreGlue, MappedControllersReachTheDesignAndAllNotesOffReleases)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    core.Send(0x90, 69, 127);
+    EXPECT_GT(Peak(core.Render(20 * kMs)), 0.3f);
+    core.Send(0xB0, 123, 0);
+    core.Render(60 * kMs);
+    EXPECT_EQ(Peak(core.Render(20 * kMs)), 0.0f);
+    core.Send(0x90, 69, 127);
+    core.Send(0xB0, 7, 99);
+    EXPECT_EQ(core.C->Master().State().Controllers[7], 99) << "a named controller passes on";
+}
+
+// The core image's bytes followed by Tail.
+void WriteLibrary(const std::string& Path, const std::vector<uint8_t>& Tail)
+{
+    std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(TLV_VSTCORE_IMAGE);
+    bytes.insert(bytes.end(), Tail.begin(), Tail.end());
+    ASSERT_TRUE(plat::WriteFileAtomically(Path, std::string(bytes.begin(), bytes.end())));
+}
+
+// A tail as the export writes it around Content.
+std::vector<uint8_t> TailOf(const std::string& Content)
+{
+    TMemoryStream in, out;
+    in.WriteBuffer(Content.data(), int64_t(Content.size()));
+    EXPECT_TRUE(CompressInChunks(&in, &out));
+    std::vector<uint8_t> tail = out.TakeBytes();
+    sct::Scramble(tail.data(), tail.size());
+    const uint32_t n = uint32_t(tail.size());
+    for (int i = 0; i < 4; ++i)
+        tail.push_back(uint8_t(n >> (8 * i)));
+    return tail;
+}
+
+TEST(CoreGlue, DamagedLibrariesOpenAsEmptyPlugins)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    const size_t image = tlv_test::ReadFileBytes(TLV_VSTCORE_IMAGE).size();
+    const std::vector<uint8_t> whole = tlv_test::ReadFileBytes(lib.Path);
+    const std::vector<uint8_t> good(whole.begin() + ptrdiff_t(image), whole.end());
+    std::vector<uint8_t> beyond = good, scrambled = good;
+    for (int i = 0; i < 4; ++i)
+        beyond[beyond.size() - 4 + size_t(i)] = 0xFF >> (i == 3 ? 1 : 0);
+    scrambled[8] ^= 0x55;
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Tail;
+    } cases[] = {
+        {"length beyond the file", beyond},
+        {"container damaged", scrambled},
+        {"not a design", TailOf(std::string(2000, 'x'))},
+        {"design header only", TailOf(std::string("ZQRVSCDM3.01"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = lib.Dir.File("damaged.so");
+        WriteLibrary(path, c.Tail);
+        Core core(path);
+        AEffect* e = core.C->Effect();
+        EXPECT_EQ(e->numInputs, 0);
+        EXPECT_EQ(e->numOutputs, 0);
+        EXPECT_EQ(e->numParams, 0);
+        EXPECT_EQ(e->numPrograms, 0);
+        EXPECT_EQ(core.C->EffectName, "Tolvane FX");
+        EXPECT_FALSE(core.C->LoadError.empty());
+        core.Send(0x90, 69, 127);
+        core.Render(kMs);
+    }
+    // Seeded damage of the appended part: the core opens or refuses, never crashes or hangs.
+    const std::string fuzzed = lib.Dir.File("fuzzed.so");
+    tlv_test::FuzzInChild(good, 15101, tlv_test::FuzzRounds(24), [&](const std::vector<uint8_t>& Tail) {
+        WriteLibrary(fuzzed, Tail);
+        Core core(fuzzed);
+        core.Send(0x90, 69, 127);
+        core.Render(3 * kMs);
+        return true;
+    });
+}
+
+TEST(CoreGlue, AudioAndMidiCallsAllocateNothing)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    gTime.flags = kVstTempoValid | kVstTimeSigValid;
+    gTime.tempo = 97;
+    gTime.timeSigNumerator = 3;
+    gTime.timeSigDenominator = 4;
+    // The first call compiles the design, as a host's first block does.
+    core.Render(kMs);
+    AEffect* e = core.C->Effect();
+    std::vector<float> left(4096), right(4096);
+    float* outs[2] = {left.data(), right.data()};
+    tlv_test::RenderScope scope;
+    for (const int32_t frames : {1, 37, 512, 4096}) {
+        vst_test::SendMidi(e, 0x90, 69, 127);
+        vst_test::SendMidi(e, 0xB0, 7, 64);
+        vst_test::SendMidi(e, 0xE0, 0, 80);
+        e->processReplacing(e, nullptr, outs, frames);
+        vst_test::SendMidi(e, 0x80, 69, 0);
+        e->processReplacing(e, nullptr, outs, frames);
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_FLOAT_EQ(core.C->Master().State().Tempo, 97.0f) << "the host's tempo reaches the design";
+}
+
+TEST(CoreGlue, IdentityComesFromTheDesignsInformation)
+{
+    Library lib;
+    struct Case {
+        const char *Caption, *Designer, *Id, *Version;
+        std::string Name, Vendor;
+        int32_t UniqueId;
+        intptr_t VendorVersion;
+    } cases[] = {
+        {"   ", "", "ab", "", "Tolvane FX", "Tolvane", FourCC('J', 'x', '4', 'n'), 0},
+        {" Pad ", " Ann ", "Wxyzuv", "12", "Pad", "Ann", FourCC('W', 'x', 'y', 'z'), 12},
+        {"Pad", "Ann", "Abcd", "1.5", "Pad", "Ann", FourCC('A', 'b', 'c', 'd'), 1},
+        {"A very long design caption indeed", "Ann", "Abcd", "x", "A very long design capti", "Ann",
+         FourCC('A', 'b', 'c', 'd'), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        vst_test::SineDesign d;
+        d.Root().FileFields.Caption = c.Caption;
+        d.Root().FileFields.DesignerName = c.Designer;
+        d.Root().FileFields.PluginVersion = c.Version;
+        d.Root().SetUniqueId(c.Id);
+        d.Export(lib.Path);
+        Core core(lib.Path);
+        char text[64] = {};
+        for (const int32_t opcode : {effGetEffectName, effGetProductString}) {
+            EXPECT_EQ(core.Dispatch(opcode, 0, 0, text), 1);
+            EXPECT_EQ(std::string(text), c.Name);
+        }
+        EXPECT_EQ(core.Dispatch(effGetVendorString, 0, 0, text), 1);
+        EXPECT_EQ(std::string(text), c.Vendor);
+        EXPECT_EQ(core.C->Effect()->uniqueID, c.UniqueId);
+        EXPECT_EQ(core.Dispatch(effGetVendorVersion), c.VendorVersion);
+    }
+}
+
+TEST(CoreGlue, TheNotePlays440HzAtEveryRate)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        Core core(lib.Path, rate);
+        core.Send(0x90, 69, 127);
+        const std::vector<float> v = core.Render(rate / 2);
+        EXPECT_NEAR(vst_test::MeasuredFrequency(v, size_t(rate / 10), v.size(), rate), 440.0, 0.5);
+    }
+}
+
+class Dial : public TSPGuiController {};
+
+// Panel controls added to the loaded design, then taken as parameters.
+void AddDials(Core& C, int Count)
+{
+    for (int i = 0; i < Count; ++i) {
+        TProcessorInfo info;
+        info.TypeId = 100;
+        info.NewProcessor = true;
+        auto m = std::make_unique<Dial>();
+        Dial& ref = *m;
+        ASSERT_TRUE(C.C->Master().Root().AttachProcessor(std::move(m), info));
+        ref.Caption = "Dial " + std::to_string(i);
+        ref.SetControlIndex(i);
+        ref.SetInPresets(true);
+        ref.Minimum = 0;
+        ref.Maximum = 10;
+        ref.Step = 1;
+    }
+    C.C->RebuildParameters();
+}
+
+TEST(CoreGlue, PanelControlsAreParametersFromZeroAndEditorChangesAutomate)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    AddDials(core, 3);
+    AEffect* e = core.C->Effect();
+    ASSERT_EQ(e->numParams, 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        char name[32] = {};
+        EXPECT_EQ(core.Dispatch(effGetParamName, i, 0, name), 1);
+        EXPECT_STREQ(name, ("Dial " + std::to_string(i)).c_str());
+        EXPECT_EQ(core.C->ParamStates[size_t(i)].NRPNNumber, 16 + i);
+    }
+    e->setParameter(e, 1, 0.5f);
+    EXPECT_FLOAT_EQ(e->getParameter(e, 1), 0.5f);
+    EXPECT_FLOAT_EQ(core.C->GetParameter(1), 5);
+
+    gCalls.clear();
+    EXPECT_TRUE(core.C->SetParameterAutomated(2, 0.3f));
+    EXPECT_FLOAT_EQ(core.C->GetParameter(2), 3);
+    ASSERT_FALSE(gCalls.empty());
+    EXPECT_EQ(gCalls.back().Opcode, audioMasterAutomate);
+    EXPECT_EQ(gCalls.back().Index, 2);
+    EXPECT_FLOAT_EQ(gCalls.back().Opt, 0.3f);
+}
+
+TEST(CoreGlue, ProgramAndBankFilesComeBack)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    for (const char* name : {"Warm", "Bright"})
+        d.Root().Presets().Add().Name = name;
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    AddDials(core, 2);
+    core.C->RebuildPrograms();
+    ASSERT_EQ(core.C->Effect()->numPrograms, 2);
+    core.C->SetParameterValue(1, 7);
+    const std::string program = lib.Dir.File("one.fxp"), bank = lib.Dir.File("all.fxb");
+    ASSERT_TRUE(core.C->SaveProgramFile(program));
+    ASSERT_TRUE(core.C->SaveBankFile(bank));
+    core.C->SetParameterValue(1, 2);
+    core.C->SetProgramName(0, "Changed");
+    ASSERT_TRUE(core.C->LoadProgramFile(program));
+    EXPECT_FLOAT_EQ(core.C->GetParameter(1), 7);
+    EXPECT_EQ(core.C->GetProgramName(0), "Warm");
+    core.C->SetParameterValue(1, 3);
+    core.C->SetProgramName(1, "Changed");
+    ASSERT_TRUE(core.C->LoadBankFile(bank, false));
+    EXPECT_FLOAT_EQ(core.C->GetParameter(1), 7);
+    EXPECT_EQ(core.C->GetProgramName(1), "Bright");
+    EXPECT_FALSE(core.C->Master().IsLoading());
+}
+
+} // namespace

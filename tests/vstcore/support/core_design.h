@@ -1,0 +1,143 @@
+#pragma once
+
+// Designs built in the studio's model and exported onto the plug-in core built beside the
+// tests, for loading through the project's own VST host. Failures throw: the benchmarks
+// use them too.
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dsp/rate_info.h"
+#include "foundation/signal_blocks.h"
+#include "plugins/vst_abi.h"
+#include "spmodules/channel_modules.h"
+#include "spmodules/math_modules.h"
+#include "spmodules/midi_sources.h"
+#include "spmodules/voice_modules.h"
+#include "structure/design_export.h"
+#include "structure/host_card.h"
+#include "structure/module_factory.h"
+#include "structure/sp_list.h"
+#include "structure/sp_master.h"
+#include "structure/structure_files.h"
+
+namespace vst_test {
+
+inline constexpr int32_t kSineType = 92;
+inline constexpr int32_t kAdsrType = 65;
+inline constexpr int32_t kMultiplyType = 27;
+
+// The studio side of a design: lock, rate and ports as the design card would hold them.
+class StudioHost : public sct::HostCard {
+public:
+    StudioHost() : Rate(MakeRateInfo(44100, 44)) { InitSignalBlocks(); }
+    void Lock() override {}
+    void Unlock() override {}
+    TDSPRateInfo& RateInfo() override { return Rate; }
+    int32_t OutputPortCount() const override { return 0; }
+    void AddOutputPort(TSPBAse&) override {}
+    void AddInputPort(TSPBAse&) override {}
+    void RemovePortOf(TSPBAse&) override {}
+    void Perform(int32_t) override {}
+    TDSPRateInfo Rate;
+};
+
+// A design in the studio's model, written as a plug-in library onto the core built with the tests.
+struct StudioDesign {
+    TSPBAse& Add(int32_t Type)
+    {
+        TProcessorInfo info;
+        info.TypeId = Type;
+        info.NewProcessor = true;
+        if (!Root().CreateProcessor(info)) throw std::runtime_error(Root().LastError);
+        return *info.Processor;
+    }
+    TSPList& Root() { return Master.Root(); }
+    void Export(const std::string& Path)
+    {
+        sct::SetCoreImageFile(TLV_VSTCORE_IMAGE);
+        const bool saved = sct::SaveStructureFile(Root(), Path, 1);
+        sct::SetCoreImageFile({});
+        if (!saved) throw std::runtime_error(Root().LastError);
+    }
+
+    StudioHost Host;
+    TSPMaster Master{&Host};
+};
+
+// Note pitch -> sine -> ADSR gated by the note -> voice combiner -> stereo output.
+struct SineDesign : StudioDesign {
+    SineDesign()
+    {
+        TSPBAse& pitch = Add(kNotePitchType);
+        TSPBAse& gate = Add(kGateType);
+        TSPBAse& osc = Add(kSineType);
+        TSPBAse& env = Add(kAdsrType);
+        TSPBAse& mul = Add(kMultiplyType);
+        TSPBAse& comb = Add(kVoiceCombinerType);
+        auto& out = static_cast<TOutPutChannelSum&>(Add(kOutputChannelType));
+        Out = &out;
+        osc.ConnectInput(0, 0, &pitch);
+        env.ConnectInput(0, 0, &gate);
+        // Attack, decay, sustain level and release, in milliseconds and as a level.
+        for (auto [input, text] : {std::pair{1, "5"}, {2, "20"}, {3, "0.5"}, {4, "10"}}) {
+            auto& c = static_cast<TSPConstant&>(Add(kConstantType));
+            c.ValueText = text;
+            c.PropertiesChanged();
+            env.ConnectInput(int16_t(input), 0, &c);
+        }
+        mul.ConnectInput(0, 0, &osc);
+        mul.ConnectInput(1, 0, &env);
+        comb.ConnectInput(0, 0, &mul);
+        out.ConnectInput(0, 0, &comb);
+    }
+    TOutPutChannelSum* Out = nullptr;
+};
+
+// Stereo input straight to one or more stereo outputs.
+struct PassDesign : StudioDesign {
+    explicit PassDesign(int Outputs = 1)
+    {
+        TSPBAse& in = Add(kInputChannelType);
+        for (int i = 0; i < Outputs; ++i) {
+            TSPBAse& out = Add(kOutputChannelType);
+            out.ConnectInput(0, 0, &in);
+            out.ConnectInput(1, 1, &in);
+        }
+    }
+};
+
+// The pitch of a signal from its rising zero crossings, interpolated between samples.
+inline double MeasuredFrequency(const std::vector<float>& V, size_t From, size_t To, int32_t Rate)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = std::max<size_t>(From, 1); i < To && i < V.size(); ++i)
+        if (V[i - 1] < 0.0f && V[i] >= 0.0f) {
+            const double at = double(i - 1) + V[i - 1] / (V[i - 1] - V[i]);
+            if (first < 0) first = at;
+            last = at;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * Rate / (last - first) : 0.0;
+}
+
+// One MIDI message to the effect, as a host's event list carries it.
+inline void SendMidi(AEffect* Effect, uint8_t Status, uint8_t Data1, uint8_t Data2)
+{
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof(e);
+    e.midiData[0] = char(Status);
+    e.midiData[1] = char(Data1);
+    e.midiData[2] = char(Data2);
+    VstEvents list{};
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<VstEvent*>(&e);
+    Effect->dispatcher(Effect, effProcessEvents, 0, 0, &list, 0.0f);
+}
+
+} // namespace vst_test
