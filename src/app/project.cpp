@@ -7,6 +7,7 @@
 #include "plugins/dsp_plugin_x.h"
 #include "rack/synth.h"
 #include "sampler/sampler.h"
+#include "song/audio_export.h"
 #include "song/play_clock.h"
 #include "song/rack_interface.h"
 #include "song/seq_waves.h"
@@ -128,10 +129,7 @@ void TCustomMirelProject::CloseProject()
     if (FProjects) FProjects->FreeProject(this);
 }
 
-void TCustomMirelProject::ExportAudio()
-{
-    if (app::Hooks().ExportAudio) app::Hooks().ExportAudio(*FSequencer);
-}
+void TCustomMirelProject::ExportAudio() { ::ExportAudio(*FClock); }
 
 int32_t TCustomMirelProject::HandleEngineMessage(TSoundEngineMessage& Message)
 {

@@ -57,7 +57,6 @@ struct ProjectHooks {
     std::function<std::unique_ptr<ProjectWindow>(TMirelProject& Project, bool ApplicationMainForm)> CreateMainWindow;
     std::function<void(TSynth& Rack)> ShowRackWindow;
     // The sequencer's audio export.
-    std::function<void(TSequencer& Song)> ExportAudio;
     // The "Import Midi File" dialog; empty: the song's own dialog.
     std::function<bool(TSequencer& Song)> ImportMidiDialog;
     std::function<std::unique_ptr<TSequencer>()> MakeSequencer;

@@ -1,5 +1,9 @@
 #include "app/project_list.h"
 
+#include "song/frozen_clip_player.h"
+#include "song/track_freezing.h"
+#include "song/wave_play_buffer.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -57,10 +61,15 @@ bool OpenSong(TSequencer& Song, const std::string& Name)
 
 } // namespace
 
-TProjectList::TProjectList() : FSongHistory(std::make_unique<TAudioFilesHistory>())
+TProjectList::TProjectList()
+    : FFrozenPlayer(std::make_unique<song::FrozenClipPlayer>()), FSongHistory(std::make_unique<TAudioFilesHistory>())
 {
     FSongHistory->LoadFromFile(SongHistoryFile());
     SongHistory = FSongHistory.get();
+    song::SetFrozenPlayer(FFrozenPlayer.get());
+    song::FreezeHooks& freezing = song::FreezingHooks();
+    freezing.FrozenTracksChanged = [this](TOfflineTracks& Tracks) { FFrozenPlayer->Prepare(Tracks); };
+    freezing.FrozenTracksReleasing = [this](TOfflineTracks& Tracks) { FFrozenPlayer->Release(Tracks); };
 }
 
 TProjectList::~TProjectList()
@@ -71,6 +80,9 @@ TProjectList::~TProjectList()
     // Last first, as the list frees its items.
     while (!items_.empty())
         items_.pop_back();
+    song::FreezingHooks().FrozenTracksChanged = nullptr;
+    song::FreezingHooks().FrozenTracksReleasing = nullptr;
+    song::SetFrozenPlayer(nullptr);
 }
 
 std::string TProjectList::SongHistoryFile() { return fnd::ConfigPath("Config/envSongHistory.env"); }

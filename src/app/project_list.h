@@ -28,6 +28,10 @@ struct TProjectMenuItem {
     std::function<void()> OnClick;
 };
 
+namespace song {
+class FrozenClipPlayer;
+}
+
 class TProjectList {
 public:
     using TNotifyEvent = std::function<void(TProjectList* Sender)>;
@@ -77,6 +81,8 @@ public:
     TNotifyEvent OnActiveChange;
 
 private:
+    // The studio's frozen-track player: the songs' frozen clips stream through it.
+    std::unique_ptr<song::FrozenClipPlayer> FFrozenPlayer;
     TProject* Append(std::unique_ptr<TProject> Project);
     // Remove and free the project that failed; false for the caller to return.
     bool Discard(TProject* Project);

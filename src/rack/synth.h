@@ -20,6 +20,7 @@
 #include "rack/master_insert.h"
 #include "rack/rack_file.h"
 #include "rack/song_link.h"
+#include "song/offline_render.h"
 #include "song/rack_interface.h"
 #include "widgets/pc_key_map.h"
 
@@ -150,7 +151,7 @@ private:
     std::vector<std::unique_ptr<TRizudUdivRecord>> items_;
 };
 
-class TSynth : public song::CardRack, public cards::CardHost, public cards::CardRack {
+class TSynth : public song::CardRack, public cards::CardHost, public cards::CardRack, public song::OfflineRack {
 public:
     TSynth();
     ~TSynth() override;
@@ -277,6 +278,16 @@ public:
     // With the engine's current output rate; false, with a message, when the engine has none.
     bool UpdateSampleRate(int32_t ProjectRate);
     void ApplyRateToCards();
+
+    // ---- offline renders (freezing, audio export) ----
+    void RenderOfflineBlock(float* Buffer, int32_t Floats) override { RenderBlock(Buffer, Floats); }
+    int32_t OfflineSampleRate() const override;
+    void SetOfflineSampleRate(int32_t Rate) override;
+    bool RateConversion() const override { return Resampling; }
+    void SetRateConversion(bool On) override { Resampling = On; }
+    bool MasterBypass() const override;
+    void SetMasterBypass(bool On) override;
+    void SuspendCpuGuard(bool On) override { CPUGuard.SetSuspended(On); }
 
     // ---- audio input ----
     void SetAudioInputEnabled(bool Enabled);

@@ -23,10 +23,31 @@ void FrozenClipPlayer::Prepare(TOfflineTracks& tracks)
             auto buffer = std::make_unique<TWaveFilePlayBuf>(*clip->File);
             // A live block never waits for the disk; an offline render reads in place.
             buffer->EnableStreaming();
-            table[clip] = {clip->File.get(), std::move(buffer)};
+            table[clip] = {&tracks, clip->File.get(), std::move(buffer)};
         }
     }
-    Swap(table);
+    SwapOwner(tracks, table);
+}
+
+void FrozenClipPlayer::Release(TOfflineTracks& tracks)
+{
+    Table none;
+    SwapOwner(tracks, none);
+}
+
+void FrozenClipPlayer::SwapOwner(const TOfflineTracks& Owner, Table& table)
+{
+    {
+        std::lock_guard lock(GlobalSection);
+        // Other songs' entries move over node by node.
+        for (auto it = buffers_.begin(); it != buffers_.end();) {
+            const auto next = std::next(it);
+            if (it->second.Owner != &Owner) table.insert(buffers_.extract(it));
+            it = next;
+        }
+        buffers_.swap(table);
+    }
+    // Owner's old buffers go when table does, outside the lock.
 }
 
 void FrozenClipPlayer::Clear()

@@ -1,5 +1,7 @@
 #include "song/project_file.h"
 
+#include "song/track_freezing.h"
+
 #include <zlib.h>
 
 #include <chrono>
@@ -423,10 +425,13 @@ void ReadSongSections(TSequencer& seq, TMemoryStream& s, const SectionRead& read
     }
     plat::CurrentUserInterface().Progress(45, "Got settings");
     if (version >= kV178) {
-        master.OfflineTracks()->Clear();
-        master.OfflineTracks()->Read(s);
-        // Frozen clips whose files are gone are dropped now, not at play time.
-        if (live) master.OfflineTracks()->RemoveMissing();
+        TOfflineTracks& frozen = *master.OfflineTracks();
+        song::ChangeFrozenTracks(frozen, [&] {
+            frozen.Clear();
+            frozen.Read(s);
+            // Frozen clips whose files are gone are dropped now, not at play time.
+            if (live) frozen.RemoveMissing();
+        });
     } else if (version <= kV173) {
         ReadLegacyAudioBlock(seq, s);
     }

@@ -151,6 +151,13 @@ FreezeHooks& FreezingHooks()
     return hooks;
 }
 
+void ChangeFrozenTracks(TOfflineTracks& tracks, const std::function<void()>& change)
+{
+    if (FreezingHooks().FrozenTracksReleasing) FreezingHooks().FrozenTracksReleasing(tracks);
+    change();
+    if (FreezingHooks().FrozenTracksChanged) FreezingHooks().FrozenTracksChanged(tracks);
+}
+
 bool FreezeTracks(PlayClock& clock, int32_t currentTrack)
 {
     TSequencer& seq = clock.Sequencer();

@@ -26,11 +26,15 @@ inline constexpr int32_t kFreezeTailQuarters = 64;
 inline constexpr int16_t kUndoFreezeTracks = 65;
 
 // The "Freeze Tracks" dialog (current: the track to preselect, or -1); false on cancel.
-// FrozenTracksChanged: the frozen-clip player takes the new clips (FrozenClipPlayer::Prepare).
+// FrozenTracksChanged: the frozen-clip player takes the new clips (FrozenClipPlayer::Prepare);
+// FrozenTracksReleasing: before any of them is freed, it lets go of them (Release).
 struct FreezeHooks {
     std::function<bool(TSequencer&, int32_t current, TFreezeTracksChoice&)> FreezeDialog;
     std::function<void(TOfflineTracks&)> FrozenTracksChanged;
+    std::function<void(TOfflineTracks&)> FrozenTracksReleasing;
 };
+// Changes the frozen tracks with the player let go of them before and given them after.
+void ChangeFrozenTracks(TOfflineTracks& tracks, const std::function<void()>& change);
 FreezeHooks& FreezingHooks();
 
 // The freeze command: asks which tracks, renders them alone and lets them play the frozen

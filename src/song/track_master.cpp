@@ -1,5 +1,7 @@
 #include "song/track_master.h"
 
+#include "song/track_freezing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -79,6 +81,7 @@ TTrackMaster::TTrackMaster(TSequencer& sequencer)
 TTrackMaster::~TTrackMaster()
 {
     CancelPostBacks(TPostBackHandler::Of<&TTrackMaster::HandlePostBack>(this));
+    if (song::FreezingHooks().FrozenTracksReleasing) song::FreezingHooks().FrozenTracksReleasing(FOfflineTracks);
     FSequencer.Root().OnProcessChanges = nullptr;
     // Clips talk to the master while they go, so the tree goes first.
     {
@@ -587,7 +590,7 @@ void TTrackMaster::PurgeOfflineTracks()
         for (int32_t j = 0; j < tracks.Count(); ++j)
             if (tracks.GetTrack(j)->OfflineTrackId == f->Id) tracks.GetTrack(j)->SetOfflineTrack(nullptr);
         if (f->OwnsFiles() && asked < 0) asked = ConfirmYesNo(song::kPurgeQuestion) ? 1 : 0;
-        FOfflineTracks.DeleteTrack(f->Id, asked == 1);
+        song::ChangeFrozenTracks(FOfflineTracks, [&] { FOfflineTracks.DeleteTrack(f->Id, asked == 1); });
     }
 }
 
@@ -600,7 +603,7 @@ void TTrackMaster::UnfreezeTrack()
     TSequencerTracks& tracks = FSequencer.Tracks();
     for (int32_t j = 0; j < tracks.Count(); ++j)
         if (tracks.GetTrack(j)->OfflineTrackId == id) tracks.GetTrack(j)->SetOfflineTrack(nullptr);
-    FOfflineTracks.DeleteTrack(id);
+    song::ChangeFrozenTracks(FOfflineTracks, [&] { FOfflineTracks.DeleteTrack(id); });
     FSequencer.Modified = true;
     RequestRepaint();
 }
@@ -610,7 +613,7 @@ void TTrackMaster::UnfreezeAllTracks()
     if (!ConfirmYesNo("No Undo. Continue?")) return;
     for (int32_t j = 0; j < FSequencer.Tracks().Count(); ++j)
         FSequencer.Tracks().GetTrack(j)->SetOfflineTrack(nullptr);
-    FOfflineTracks.DeleteAll();
+    song::ChangeFrozenTracks(FOfflineTracks, [&] { FOfflineTracks.DeleteAll(); });
     RequestRepaint();
 }
 

@@ -259,3 +259,50 @@ TEST(TrackFreezing, TheFreezeCommandFreezesOnlyTheChosenTracksThatCanSound)
     EXPECT_FALSE(song::FreezeTracks(f.song.clock, -1));
     f.song.seq.Playing = false;
 }
+
+// The program's player streams from the frozen files: unfreezing lets it go of them before
+// they are freed and gives it what is left after; the song then plays its cards again.
+TEST(TrackFreezing, UnfreezingLetsThePlayerGoOfTheFilesBeforeTheyAreFreed)
+{
+    Freeze f;
+    f.song.MakeTwoTracks();
+    song::FrozenClipPlayer player;
+    song::SetFrozenPlayer(&player);
+    std::vector<int32_t> countsReleased, countsChanged;
+    song::FreezingHooks().FreezeDialog = [](TSequencer&, int32_t, TFreezeTracksChoice& choice) {
+        choice = {{0}, 44100, true};
+        return true;
+    };
+    song::FreezingHooks().FrozenTracksChanged = [&](TOfflineTracks& t) {
+        countsChanged.push_back(t.Count());
+        player.Prepare(t);
+    };
+    song::FreezingHooks().FrozenTracksReleasing = [&](TOfflineTracks& t) {
+        countsReleased.push_back(t.Count());
+        player.Release(t);
+    };
+    ASSERT_TRUE(song::FreezeTracks(f.song.clock, 0));
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("No Undo. Continue?", mrYes);
+        f.song.master.UnfreezeAllTracks();
+        EXPECT_TRUE(ui.AllAnswered());
+    }
+    EXPECT_EQ(countsReleased, std::vector<int32_t>{1});
+    EXPECT_EQ(countsChanged, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(f.song.seq.Tracks().GetTrack(0)->OfflineTrack(), nullptr);
+    ExportAudioOptions o;
+    o.Format.SetStyle(STYLE_PCM);
+    MakeFloatWaveFormat(2, 44100, o.Format.PCMFormat);
+    o.EndTick = 1440;
+    o.TailMs = 0;
+    o.FileName = f.dir.File("unfrozen.wav");
+    const bool ok = ExportAudioWithOptions(f.song.clock, o);
+    song::SetFrozenPlayer(nullptr);
+    song::FreezingHooks() = {};
+    player.Clear();
+    ASSERT_TRUE(ok);
+    WaveData w;
+    ASSERT_TRUE(ReadWave(o.FileName, w));
+    EXPECT_GT(Peak(w.samples), 0.4f);
+}

@@ -2,6 +2,9 @@
 
 #include "app/ui/main_window.h"
 #include "foundation/application.h"
+#include "seqtools/ui/track_dialogs.h"
+#include "song/sequencer.h"
+#include "song/sequencer_tracks.h"
 
 namespace app {
 
@@ -28,7 +31,10 @@ void* EmptyProjectWindow::Form() { return window_.get(); }
 
 void InstallProjectWindowHooks()
 {
-    Hooks().CreateMainWindow = [](TMirelProject&, bool ApplicationMainForm) -> std::unique_ptr<ProjectWindow> {
+    Hooks().CreateMainWindow = [](TMirelProject& Project, bool ApplicationMainForm) -> std::unique_ptr<ProjectWindow> {
+        // The song's own tracks answer a new plug-in card with its track dialog.
+        if (Project.Sequencer() && Project.TrackMaster())
+            tools::InstallNewPluginTrackDialog(Project.Sequencer()->Tracks(), *Project.TrackMaster());
         return std::make_unique<EmptyProjectWindow>(ApplicationMainForm);
     };
 }

@@ -21,8 +21,11 @@
 #include "platform/log.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
+#include "seqtools/ui/export_audio_dialog.h"
 #include "seqtools/ui/launcher_entries.h"
+#include "seqtools/ui/track_dialogs.h"
 #include "song/clip_play_buffer.h"
+#include "structure/ui/designer_dialog_windows.h"
 #include "song/ui/seq_waves_form.h"
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/jack_audio_driver.h"
@@ -86,6 +89,9 @@ int main(int argc, char** argv)
     song::InstallPoolWindow();
     song::InstallClipPlayBuffers();
     tools::InstallDialogLauncher();
+    tools::InstallExportAudioDialog();
+    tools::InstallFreezeTracksDialog();
+    sct::InstallDesignerDialogs();
     ShowSplashWindow();
     app::CloseOnEndSignals(app);
     app::EndCleanlyOnLostDisplay();
