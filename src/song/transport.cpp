@@ -7,6 +7,9 @@
 #include <unordered_map>
 
 #include "platform/user_interface.h"
+#include "song/audio_recording.h"
+#include "soundengine/engine_client_calls.h"
+#include "song/rack_interface.h"
 #include "song/event_list.h"
 #include "song/midi_output.h"
 #include "song/play_clock.h"
@@ -138,7 +141,7 @@ constexpr int32_t kCardEventDuration = 30;
 } // namespace
 
 Transport::Transport(TSequencer& sequencer, PlayClock& clock, TTrackMaster& master)
-    : seq_(sequencer), clock_(clock), master_(master)
+    : seq_(sequencer), clock_(clock), master_(master), audio_(std::make_unique<AudioRecording>(sequencer, master))
 {
 }
 
@@ -191,8 +194,10 @@ bool Transport::StartRecording()
         takes_.clear();
         return false;
     }
+    RecordLatency = double(SEGetInputLatency(seq_.EngineClient)) + SEGetOutputLatency(seq_.EngineClient);
     seq_.Recording = true;
     RecordStartTick = seq_.PlayTick;
+    audio_->Start(RecordLatency);
     return true;
 }
 
@@ -203,7 +208,10 @@ void Transport::StopRecording()
     for (auto& [track, takes] : takes_)
         takes->StopRecording(true);
     takes_.clear();
-    seq_.PostToViews(kViewSongChanged);
+    // The input stops before the takes are saved.
+    audio_->Stop(true);
+    if (TCustomSynthMaster* rack = seq_.Rack()) rack->RecordingStopped();
+    NotifySongChanged(seq_);
     seq_.PostToViews(kViewTransport);
     if (recordUndo_) master_.EndUndo(std::move(recordUndo_));
 }
@@ -219,6 +227,26 @@ void Transport::RecordEvent(TSequencerTrack* track, const TEventRecord& event)
     TEventRecord* stored = CloneEventRecord(copy);
     stored->Time = TickSum(copy.Time, -int64_t(clip->Position()));
     AddRecordedEvent(*clip->Pattern(), stored);
+}
+
+void Transport::AudioInputBlock(const TSPAudioInputBlock& block) { audio_->AudioInputBlock(block); }
+
+void Transport::RecordPluginAudioBlock(TSequencerTrack& track, const TSPAudioInputBlock& block)
+{
+    audio_->RecordPluginAudioBlock(track, block);
+}
+
+bool Transport::AutoStop()
+{
+    if (seq_.Recording || seq_.LoopEnabled || !seq_.Playing) return false;
+    int32_t songEnd = 0;
+    for (int32_t i = 0; i < seq_.Tracks().Count(); ++i) {
+        const TTrackClips& clips = seq_.Tracks().GetTrack(i)->Clips;
+        for (int32_t c = 0; c < clips.Count(); ++c)
+            if (const TTrackClip* clip = clips.GetClip(c)) songEnd = std::max(songEnd, clip->End);
+    }
+    if (seq_.PlayTick <= TickSum(songEnd, int64_t(kAutoStopQuarters) * seq_.TicksPerQuarter())) return false;
+    return Stop();
 }
 
 void Transport::RecordCardEvent(int32_t trackId, uint8_t kind, int32_t data1, int32_t data2)

@@ -16,14 +16,19 @@ class TSequencer;
 class TSequencerTrack;
 class TTrackMaster;
 class TundoRedo;
+struct TSPAudioInputBlock;
 
 namespace song {
 
+class AudioRecording;
 class PlayClock;
 class TrackTakes;
 
 inline constexpr int32_t kMinCountInBeats = 2;
 inline constexpr int32_t kSeekQuarters = 8;
+
+// Beyond the song's end by this many quarters a playback that neither loops nor records stops.
+inline constexpr int32_t kAutoStopQuarters = 32;
 
 struct CountInPlan {
     int32_t NextMark = 0; // free-run tick of the next beat shown
@@ -94,6 +99,18 @@ public:
     void RecordCardEvent(int32_t trackId, uint8_t kind, int32_t data1, int32_t data2);
     TrackTakes* TakesOf(TSequencerTrack& track);
     int32_t RecordStartTick = 0;
+    // The engine's input plus output latency when recording started: the audio input that far
+    // into the take is dropped, as it was played before the take began.
+    double RecordLatency = 0;
+    // Engine input thread: a block of audio input while recording.
+    void AudioInputBlock(const TSPAudioInputBlock& block);
+    // The rack's render thread: a block of the card output an armed track records from.
+    void RecordPluginAudioBlock(TSequencerTrack& track, const TSPAudioInputBlock& block);
+    AudioRecording& Audio() { return *audio_; }
+
+    // Once per quarter note while playing: stops a playback that runs far past the song's end.
+    // True when it stopped.
+    bool AutoStop();
 
     // Lets the GUI process its messages during the count-in; false when the user cancelled.
     // The program pumps Qt's event loop; tests advance the clock.
@@ -106,6 +123,7 @@ private:
     TTrackMaster& master_;
     std::map<TSequencerTrack*, std::unique_ptr<TrackTakes>> takes_;
     std::unique_ptr<TundoRedo> recordUndo_;
+    std::unique_ptr<AudioRecording> audio_;
 };
 
 } // namespace song
