@@ -8,6 +8,7 @@
 
 #include "platform/user_interface.h"
 #include "song/audio_recording.h"
+#include "song/clip_merge.h"
 #include "soundengine/engine_client_calls.h"
 #include "song/rack_interface.h"
 #include "song/event_list.h"
@@ -205,9 +206,13 @@ void Transport::StopRecording()
 {
     if (!seq_.Recording) return;
     seq_.Recording = false;
-    for (auto& [track, takes] : takes_)
+    std::vector<TTrackClip*> recorded;
+    for (auto& [track, takes] : takes_) {
+        if (TTrackClip* clip = takes->CurrentClip()) recorded.push_back(clip);
         takes->StopRecording(true);
+    }
     takes_.clear();
+    MergeTakes(recorded);
     // The input stops before the takes are saved.
     audio_->Stop(true);
     if (TCustomSynthMaster* rack = seq_.Rack()) rack->RecordingStopped();
@@ -227,6 +232,21 @@ void Transport::RecordEvent(TSequencerTrack* track, const TEventRecord& event)
     TEventRecord* stored = CloneEventRecord(copy);
     stored->Time = TickSum(copy.Time, -int64_t(clip->Position()));
     AddRecordedEvent(*clip->Pattern(), stored);
+}
+
+void Transport::MergeTakes(const std::vector<TTrackClip*>& takes)
+{
+    if (takes.empty()) return;
+    for (TTrackClip* take : takes) {
+        take->MergeMark = true;
+        const TTrackClips& clips = take->Track()->Clips;
+        for (int32_t i = 0; i < clips.Count(); ++i)
+            if (TTrackClip* c = clips.GetClip(i); c && c->Start <= take->End && take->Start <= c->End)
+                c->MergeMark = true;
+    }
+    MergeClips(master_, false, true, true, nullptr);
+    for (int32_t i = 0; i < seq_.Tracks().Count(); ++i)
+        seq_.Tracks().GetTrack(i)->Clips.SetMergeMarks(false);
 }
 
 void Transport::AudioInputBlock(const TSPAudioInputBlock& block) { audio_->AudioInputBlock(block); }

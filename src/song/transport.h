@@ -14,6 +14,7 @@
 
 class TSequencer;
 class TSequencerTrack;
+class TTrackClip;
 class TTrackMaster;
 class TundoRedo;
 struct TSPAudioInputBlock;
@@ -118,6 +119,9 @@ public:
     bool StartingRecord = false;
 
 private:
+    // The takes of a recording merge with the clips they overlap on their tracks.
+    void MergeTakes(const std::vector<TTrackClip*>& takes);
+
     TSequencer& seq_;
     PlayClock& clock_;
     TTrackMaster& master_;

@@ -257,8 +257,10 @@ TEST(Transport, RecordedMidiLandsInATakeAtThePlayPositionAsOneUndoStep)
     s.transport.RecordEvent(&track, off);
     track.TrackNumber = 5;
     s.transport.RecordCardEvent(5, fnd::kKindControl, 7, 90);
+    EXPECT_EQ(s.song.rack.recordingsStopped, 0);
     EXPECT_TRUE(s.transport.Stop());
     EXPECT_FALSE(seq.Recording);
+    EXPECT_EQ(s.song.rack.recordingsStopped, 1) << "the rack hears that recording stopped";
 
     ASSERT_EQ(track.Clips.Count(), 1);
     const TTrackClip* clip = track.Clips.GetClip(0);
@@ -364,6 +366,32 @@ TEST(Transport, MidiSyncWaitsForTheMaster)
             EXPECT_FALSE(seq.Playing);
             EXPECT_TRUE(seq.Stopped);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Transport, PlaybackFarPastTheSongEndStopsUnlessItLoopsOrRecords)
+{
+    struct Case {
+        int32_t quartersPast;
+        bool loop, record, stops;
+    };
+    const Case cases[] = {
+        {32, false, false, false}, {33, false, false, true}, {33, true, false, false}, {33, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quartersPast);
+        TransportSong s;
+        TSequencer& seq = s.song.seq;
+        TTrackClip* clip = seq.Tracks().GetTrack(0)->AddClipAt(480, -1);
+        clip->SetDuration(960);
+        ASSERT_TRUE(c.record ? s.transport.StartRecording() : s.transport.Play());
+        seq.LoopEnabled = c.loop;
+        seq.PlayTick = clip->End + c.quartersPast * seq.TicksPerQuarter();
+        EXPECT_EQ(s.transport.AutoStop(), c.stops);
+        EXPECT_EQ(bool(seq.Playing), !c.stops);
     }
 }
 
