@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "foundation/settings.h"
 #include "platform/user_interface.h"
 #include "song/audio_recording.h"
 #include "song/clip_merge.h"
@@ -138,11 +139,19 @@ void RecordedForm(TEventRecord& event)
 
 namespace {
 constexpr int16_t kUndoRecording = 32;
+// Project settings: the MIDI thru mode and the manual echo.
+constexpr int kPsEchoPort = 38;
+constexpr int kPsEchoChannel = 41;
+constexpr int kPsEchoTranspose = 42;
+constexpr int kPsEchoVelocity = 43;
+constexpr uint8_t kThruManual = 1;
+constexpr uint8_t kThruTracks = 2;
 constexpr int32_t kCardEventDuration = 30;
 } // namespace
 
 Transport::Transport(TSequencer& sequencer, PlayClock& clock, TTrackMaster& master)
-    : seq_(sequencer), clock_(clock), master_(master), audio_(std::make_unique<AudioRecording>(sequencer, master))
+    : KeyRecordEnabled(IniReadBool("SEQ", "KEYRECORDENABLED", false)), seq_(sequencer), clock_(clock), master_(master),
+      audio_(std::make_unique<AudioRecording>(sequencer, master))
 {
 }
 
@@ -226,12 +235,54 @@ void Transport::RecordEvent(TSequencerTrack* track, const TEventRecord& event)
     if (seq_.CountingIn) return;
     TEventRecord copy = event;
     RecordedForm(copy);
-    if (!(seq_.Playing && seq_.Recording && !seq_.Paused && track)) return;
-    TTrackClip* clip = TakesOf(*track)->RecordClip(seq_.PlayTick);
-    if (!clip || !clip->Pattern()) return;
-    TEventRecord* stored = CloneEventRecord(copy);
-    stored->Time = TickSum(copy.Time, -int64_t(clip->Position()));
-    AddRecordedEvent(*clip->Pattern(), stored);
+    if (seq_.Playing && seq_.Recording && !seq_.Paused && track)
+        if (TTrackClip* clip = TakesOf(*track)->RecordClip(seq_.PlayTick); clip && clip->Pattern()) {
+            TEventRecord* stored = CloneEventRecord(copy);
+            stored->Time = TickSum(copy.Time, -int64_t(clip->Position()));
+            AddRecordedEvent(*clip->Pattern(), stored);
+        }
+    MidiThru(track, copy);
+}
+
+void Transport::MidiThru(TSequencerTrack* track, const TEventRecord& event)
+{
+    const TProjectSettings& ps = seq_.ProjectSettings;
+    switch (ps.Byte(kPsMidiThru)) {
+    case kThruManual: {
+        const int32_t echoChannel = ps.Byte(kPsEchoChannel);
+        const int32_t channel = echoChannel > 0 ? echoChannel - 1 : event.Channel;
+        const int32_t echoPort = ps.Int16(kPsEchoPort);
+        const int32_t port = echoPort != 0 ? echoPort : track ? track->Port : 0;
+        if (port <= 0) return;
+        if (event.Kind == fnd::kKindProgram) {
+            SendBankAndProgram(port, event.Data2, event.Data1, track ? track->BankSelectMethod : 0, channel);
+            return;
+        }
+        std::array<uint32_t, 4> messages{};
+        int32_t count = 0;
+        EventToShortMsgs(event, channel, int8_t(ps.Byte(kPsEchoTranspose)), count, messages,
+                         int8_t(ps.Byte(kPsEchoVelocity)));
+        for (int32_t i = 0; i < count; ++i)
+            SendShortMessage(port, uint8_t(messages[size_t(i)]), uint8_t(messages[size_t(i)] >> 8),
+                             uint8_t(messages[size_t(i)] >> 16));
+        return;
+    }
+    case kThruTracks:
+        if (track) PlayEvent(*track, event, seq_);
+        return;
+    default:
+        return;
+    }
+}
+
+void Transport::KeyboardEvent(const TEventRecord& event, bool fromKeyboard)
+{
+    TSequencerTrack* track = master_.GetCurrentTrack();
+    if (!track) return;
+    RecordEvent(track, event);
+    if (KeyRecordEnabled && fromKeyboard && !seq_.Playing && !seq_.Recording && event.Kind == fnd::kKindNoteOn &&
+        event.Data2 > 0 && StepInsert)
+        StepInsert(*track, event);
 }
 
 void Transport::MergeTakes(const std::vector<TTrackClip*>& takes)

@@ -94,8 +94,14 @@ public:
     bool ToggleRecord();
     bool StartRecording();
     void StopRecording();
-    // An incoming event, its time the play tick: stored in the track's take while recording.
+    // An incoming event, its time the play tick: stored in the track's take while recording,
+    // and echoed by the project's MIDI thru mode.
     void RecordEvent(TSequencerTrack* track, const TEventRecord& event);
+    // A note from the computer or on-screen keyboard for the current track. With key record
+    // on, a note-on typed while the song stands is also handed to StepInsert.
+    void KeyboardEvent(const TEventRecord& event, bool fromKeyboard);
+    bool KeyRecordEnabled = false;
+    std::function<void(TSequencerTrack& track, const TEventRecord& note)> StepInsert;
     // A card's or the on-screen keyboard's event for the track with that id.
     void RecordCardEvent(int32_t trackId, uint8_t kind, int32_t data1, int32_t data2);
     TrackTakes* TakesOf(TSequencerTrack& track);
@@ -121,6 +127,7 @@ public:
 private:
     // The takes of a recording merge with the clips they overlap on their tracks.
     void MergeTakes(const std::vector<TTrackClip*>& takes);
+    void MidiThru(TSequencerTrack* track, const TEventRecord& event);
 
     TSequencer& seq_;
     PlayClock& clock_;
