@@ -25,6 +25,7 @@
 #include "song/track_clip.h"
 #include "song/track_master.h"
 #include "song/track_recording.h"
+#include "soundengine/engine_hooks.h"
 #include "soundengine/sound_engine_types.h"
 
 namespace song {
@@ -208,21 +209,43 @@ void AudioRecording::Start(double latencyMs)
         auto take = std::make_unique<AudioTake>(settings_, source.Channel, AudioTempFolder);
         take->Skip.Reset(kind == kSourceSynth && !settings_.AdjustPluginLatency ? 0 : latencyMs);
         if (kind == kSourceAudioInput && source.Index >= 0) inputs = std::max<int32_t>(inputs, source.Index + 1);
-        entries_.push_back({&t, kind, source.Index, std::move(take)});
+        auto link = kind == kSourceSynth ? std::make_unique<ProviderLink>(ProviderLink{this, &t}) : nullptr;
+        entries_.push_back({&t, kind, source.Index, std::move(take), std::move(link)});
     }
     inputs_.assign(size_t(inputs), LatencySkip{});
     for (LatencySkip& s : inputs_)
         s.Reset(latencyMs);
+    active_.store(!entries_.empty(), std::memory_order_release);
+    // Started once the list is complete: the rack delivers from its render thread at once.
+    if (const auto& start = engine::Hooks().ProviderStartHandler)
+        for (Entry& e : entries_)
+            if (e.Link) {
+                e.Link->Id = start(e.Input, {ProviderBlock, e.Link.get()});
+                if (e.Link->Id <= 0) ShowErrorMessage("Could not start recording the output of the rack card.");
+            }
     if (inputs > 0 && seq_.EngineClient) {
         recorder_ = std::make_unique<TKVEAudioRecorder>(seq_.EngineClient);
         recorder_->SetDataProc(RecorderDelivery, this);
         recorder_->SetSource(kRecordAllInputs);
-        active_.store(!entries_.empty(), std::memory_order_release);
         recorder_->SetActive(true);
         if (!recorder_->Running()) ShowErrorMessage("Could not start recording the audio input.");
-        return;
     }
-    active_.store(!entries_.empty(), std::memory_order_release);
+}
+
+void AudioRecording::ProviderBlock(void* data, TSPAudioInputBlock* block)
+{
+    const auto* link = static_cast<const ProviderLink*>(data);
+    if (block) link->Owner->RecordPluginAudioBlock(*link->Track, *block);
+}
+
+void AudioRecording::StopProviders()
+{
+    const auto& stop = engine::Hooks().ProviderStopHandler;
+    for (Entry& e : entries_)
+        if (e.Link && e.Link->Id > 0) {
+            if (stop) stop(e.Input, {ProviderBlock, e.Link.get()});
+            e.Link->Id = 0;
+        }
 }
 
 bool AudioRecording::Delivering() const
@@ -260,6 +283,7 @@ void AudioRecording::Stop(bool keep)
 {
     if (!active_.exchange(false, std::memory_order_acq_rel) && entries_.empty()) return;
     recorder_.reset();
+    StopProviders();
     // A render block of the rack that is handing over a card's output ends first.
     {
         std::lock_guard lock(GlobalSection);

@@ -114,7 +114,8 @@ public:
     AudioRecording& operator=(const AudioRecording&) = delete;
 
     // GUI thread: a take for every armed audio channel track whose source is an engine input
-    // or a card output, and the engine recorder when any records an input; latency in ms.
+    // or a card output; the engine recorder when any records an input, and the rack's source
+    // (through the engine's provider hooks) for each card output; latency in ms.
     void Start(double latencyMs);
     // Engine input thread: one block of an input port.
     void AudioInputBlock(const TSPAudioInputBlock& block);
@@ -128,12 +129,21 @@ public:
     std::vector<std::string> SavedFiles;
 
 private:
+    // Where the rack hands the blocks of the card output a track records from.
+    struct ProviderLink {
+        AudioRecording* Owner;
+        TSequencerTrack* Track;
+        int32_t Id = 0; // the provider's callback id; 0 when the source did not start
+    };
     struct Entry {
         TSequencerTrack* Track;
         int16_t Kind;
         int16_t Input;
         std::unique_ptr<AudioTake> Take;
+        std::unique_ptr<ProviderLink> Link;
     };
+    static void ProviderBlock(void* data, TSPAudioInputBlock* block);
+    void StopProviders();
     void SaveTake(TSequencerTrack& track, AudioTake& take);
     std::string TakeFileName(const TSequencerTrack& track) const;
     bool Delivering() const;

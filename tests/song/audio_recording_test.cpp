@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "song/seq_waves.h"
 #include "song/track_master.h"
 #include "song/transport.h"
+#include "soundengine/engine_hooks.h"
 #include "soundengine/sound_engine_types.h"
 #include "render_scope.h"
+#include "restore_hooks.h"
 #include "require_tools.h"
 #include "support/audio_folders_scope.h"
 #include "support/project_song.h"
@@ -238,11 +241,24 @@ TEST(AudioRecording, ACardOutputIsRecordedWithTheLatencySkipOnlyWhenAsked)
     for (const bool adjust : {false, true}) {
         SCOPED_TRACE(adjust);
         RecordingSong s;
+        // The rack as the provider of card outputs: the sources started, and stopped again.
+        tlv_test::RestoreHooks restore(engine::Hooks());
+        std::map<int32_t, TRecordReceiver> started;
+        std::vector<int32_t> stopped;
+        engine::Hooks().ProviderStartHandler = [&](int32_t source, const TRecordReceiver& receiver) {
+            started[source] = receiver;
+            return 20 + source;
+        };
+        engine::Hooks().ProviderStopHandler = [&](int32_t source, const TRecordReceiver& receiver) {
+            EXPECT_EQ(receiver.Data, started[source].Data);
+            stopped.push_back(source);
+        };
         IniWriteBool("SEQRECORD", "ADJUSTPLUGINLATENCY", adjust);
         TSequencerTrack* pad = s.AddStripTrack("Pad", {3, "Sampler - Out1", 0, 2});
         TSequencerTrack* other = s.AddStripTrack("Other", {4, "Sampler - Out2", 0, 2});
         ASSERT_TRUE(s.transport.StartRecording());
         EXPECT_EQ(FakeEngine::proc, nullptr) << "no engine input is needed";
+        ASSERT_EQ(started.size(), 2u);
         TWaveFormatEx format;
         MakeWaveFormatEx(WAVE_FORMAT_IEEE_FLOAT, 2, ToneInput::kRate, format, 32);
         constexpr int32_t kFrames = 48;
@@ -254,12 +270,13 @@ TEST(AudioRecording, ACardOutputIsRecordedWithTheLatencySkipOnlyWhenAsked)
                 for (int32_t f = 0; f < kFrames; ++f, ++frame)
                     block[size_t(2 * f)] = block[size_t(2 * f + 1)] = float(frame) / 8192.0f;
                 TSPAudioInputBlock tap{block.data(), 2 * kFrames, 8 * kFrames, &format, 3};
-                s.transport.RecordPluginAudioBlock(*pad, tap);
+                started[3].Proc(started[3].Data, &tap);
                 s.transport.RecordPluginAudioBlock(*other, tap); // not the output it records
             }
             EXPECT_EQ(render.Allocations(), 0u);
         }
         EXPECT_TRUE(s.transport.Stop());
+        EXPECT_EQ(stopped, (std::vector<int32_t>{3, 4}));
         const int32_t skipped = adjust ? 240 : 0;
         EXPECT_EQ(CheckTake(s.records + "/Pad1.wav"),
                   "rate=48000 channels=2 type=float32 frames=" + std::to_string(frame - skipped) +
