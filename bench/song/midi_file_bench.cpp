@@ -1,0 +1,159 @@
+// Standard MIDI files of a million events: our import and export, with Debian's mido reading
+// the same file beside them (the aim: ten times faster than mido). And the input thread's cost
+// of handing one block of recorded audio to a take.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/wave_format.h"
+#include "song/audio_recording.h"
+#include "song/midi_song_file.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/track_master.h"
+#include "soundengine/sound_engine_types.h"
+#include "test_files.h"
+
+namespace {
+
+constexpr int32_t kTracks = 16;
+// Note-ons and their note-offs, with a controller every eighth note: a million events in all.
+constexpr int32_t kNotesPerTrack = 29412;
+
+std::string BenchFolder()
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("tlv-midi-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+void FillSong(TSequencer& seq, TTrackMaster& master)
+{
+    uint32_t random = 777;
+    const auto next = [&random](uint32_t range) {
+        random = random * 1664525u + 1013904223u;
+        return int32_t((random >> 8) % range);
+    };
+    for (int32_t i = 0; i < kTracks; ++i) {
+        auto* t = new TSequencerTrack(&seq.Tracks(), &seq);
+        t->SetParent(&seq.Root());
+        t->TrackType = ttMidi;
+        t->MIDIChannel = int16_t(i);
+        TPattern* p = master.Patterns().AddPattern(-1);
+        p->BeginUpdate(); // one sort at the end
+        int32_t time = 0;
+        for (int32_t n = 0; n < kNotesPerTrack; ++n) {
+            TEventRecord* e = NewEventRecord();
+            e->Kind = fnd::kKindNoteOn;
+            time += next(4) * 15;
+            e->Time = time;
+            e->Data1 = 36 + next(48);
+            e->Data2 = 40 + next(88);
+            e->Duration = 10 + next(110);
+            e->Channel = uint8_t(i);
+            p->Add(e);
+            if (n % 8 == 0) {
+                TEventRecord* c = NewEventRecord();
+                c->Kind = fnd::kKindControl;
+                c->Time = time;
+                c->Data1 = 7;
+                c->Data2 = next(128);
+                c->Channel = uint8_t(i);
+                p->Add(c);
+            }
+        }
+        p->EndUpdate();
+        TTrackClip* clip = t->AddClip();
+        clip->SetPattern(p);
+        clip->SetPosition(0);
+    }
+}
+
+// The file every benchmark reads, written once by our exporter.
+const std::string& MillionEventFile()
+{
+    static const std::string file = [] {
+        const std::string name = BenchFolder() + "/million.mid";
+        TSequencer seq;
+        TTrackMaster master{seq};
+        FillSong(seq, master);
+        std::string error;
+        if (!song::ExportMidiFile(seq, name, error)) return std::string();
+        return name;
+    }();
+    return file;
+}
+
+void BM_ImportMidiFile(benchmark::State& state)
+{
+    const std::string& file = MillionEventFile();
+    if (file.empty()) return state.SkipWithError("the file could not be made");
+    for (auto _ : state) {
+        TSequencer seq;
+        TTrackMaster master{seq};
+        std::string error;
+        if (!song::ImportMidiFile(seq, file, error)) return state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(seq.Tracks().Count());
+    }
+}
+BENCHMARK(BM_ImportMidiFile)->Unit(benchmark::kMillisecond);
+
+void BM_ExportMidiFile(benchmark::State& state)
+{
+    const std::string& file = MillionEventFile();
+    if (file.empty()) return state.SkipWithError("the file could not be made");
+    TSequencer seq;
+    TTrackMaster master{seq};
+    std::string error;
+    if (!song::ImportMidiFile(seq, file, error)) return state.SkipWithError(error.c_str());
+    const std::string out = BenchFolder() + "/export.mid";
+    for (auto _ : state)
+        if (!song::ExportMidiFile(seq, out, error)) return state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_ExportMidiFile)->Unit(benchmark::kMillisecond);
+
+// Wall time of a Python run; mido's reading is this less BM_PythonStartsAndImportsMido.
+void RunPython(benchmark::State& state, const std::vector<std::string>& args)
+{
+    if (!tlv_test::HaveProgram(tlv_test::kSystemPython)) return state.SkipWithError("no /usr/bin/python3");
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> argv{tlv_test::kSystemPython};
+        argv.insert(argv.end(), args.begin(), args.end());
+        if (tlv_test::RunProgram(argv) != 0) return state.SkipWithError("python3-mido is missing");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void BM_MidoReadsTheFile(benchmark::State& state)
+{
+    const std::string& file = MillionEventFile();
+    if (file.empty()) return state.SkipWithError("the file could not be made");
+    RunPython(state, {"-c", "import sys, mido; mido.MidiFile(sys.argv[1])", file});
+}
+BENCHMARK(BM_MidoReadsTheFile)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_PythonStartsAndImportsMido(benchmark::State& state) { RunPython(state, {"-c", "import mido"}); }
+BENCHMARK(BM_PythonStartsAndImportsMido)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One millisecond of 48 kHz 16-bit stereo input handed to a take, as the input thread does.
+void BM_AudioTakeBlock(benchmark::State& state)
+{
+    const std::string folder = BenchFolder();
+    song::AudioTake take(song::AudioRecordSettings{}, 0, folder);
+    TWaveFormatEx format;
+    MakePCMWaveFormat(2, 48000, 16, format);
+    std::vector<int16_t> samples(96, 1000);
+    TSPAudioInputBlock block{samples.data(), 96, 192, &format, 0};
+    // Most blocks find the ring full (nothing drains at this rate): both paths cost the same.
+    for (auto _ : state)
+        take.Write(block, 0, 0);
+}
+BENCHMARK(BM_AudioTakeBlock);
+
+} // namespace
