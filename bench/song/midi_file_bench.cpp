@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,50 +28,39 @@ constexpr int32_t kNotesPerTrack = 29412;
 
 std::string BenchFolder()
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("tlv-midi-bench-" + std::to_string(getpid()));
+    auto folder = std::filesystem::temp_directory_path();
+    folder /= "tlv-midi-bench-" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
     return folder.string();
 }
 
+// A played part per channel: notes of varied keys, velocities, lengths and gaps, and a volume
+// change every eighth note.
 void FillSong(TSequencer& seq, TTrackMaster& master)
 {
-    uint32_t random = 777;
-    const auto next = [&random](uint32_t range) {
-        random = random * 1664525u + 1013904223u;
-        return int32_t((random >> 8) % range);
+    std::minstd_rand random(777);
+    const auto pick = [&random](int32_t from, int32_t count) { return from + int32_t(random() % uint32_t(count)); };
+    const auto add = [](TPattern& p, uint8_t kind, int32_t time, int32_t d1, int32_t d2, int32_t length, int channel) {
+        TEventRecord* e = NewEventRecord();
+        e->Kind = kind, e->Time = time, e->Data1 = d1, e->Data2 = d2, e->Duration = length;
+        e->Channel = uint8_t(channel);
+        p.Add(e);
     };
-    for (int32_t i = 0; i < kTracks; ++i) {
-        auto* t = new TSequencerTrack(&seq.Tracks(), &seq);
-        t->SetParent(&seq.Root());
-        t->TrackType = ttMidi;
-        t->MIDIChannel = int16_t(i);
-        TPattern* p = master.Patterns().AddPattern(-1);
-        p->BeginUpdate(); // one sort at the end
-        int32_t time = 0;
-        for (int32_t n = 0; n < kNotesPerTrack; ++n) {
-            TEventRecord* e = NewEventRecord();
-            e->Kind = fnd::kKindNoteOn;
-            time += next(4) * 15;
-            e->Time = time;
-            e->Data1 = 36 + next(48);
-            e->Data2 = 40 + next(88);
-            e->Duration = 10 + next(110);
-            e->Channel = uint8_t(i);
-            p->Add(e);
-            if (n % 8 == 0) {
-                TEventRecord* c = NewEventRecord();
-                c->Kind = fnd::kKindControl;
-                c->Time = time;
-                c->Data1 = 7;
-                c->Data2 = next(128);
-                c->Channel = uint8_t(i);
-                p->Add(c);
-            }
+    for (int channel = 0; channel < kTracks; ++channel) {
+        auto* track = new TSequencerTrack(&seq.Tracks(), &seq);
+        track->SetParent(&seq.Root());
+        track->TrackType = ttMidi;
+        track->MIDIChannel = int16_t(channel);
+        TPattern& p = *master.Patterns().AddPattern(-1);
+        p.BeginUpdate(); // one sort at the end
+        for (int32_t n = 0, time = 0; n < kNotesPerTrack; ++n) {
+            time += 15 * pick(0, 4);
+            add(p, fnd::kKindNoteOn, time, pick(36, 48), pick(40, 88), pick(10, 110), channel);
+            if (n % 8 == 0) add(p, fnd::kKindControl, time, 7, pick(0, 128), 0, channel);
         }
-        p->EndUpdate();
-        TTrackClip* clip = t->AddClip();
-        clip->SetPattern(p);
-        clip->SetPosition(0);
+        p.RebuildNoteOffs();
+        p.EndUpdate();
+        track->AddClip()->SetPattern(&p);
     }
 }
 
