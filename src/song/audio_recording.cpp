@@ -200,13 +200,19 @@ void AudioRecording::Start(double latencyMs)
     settings_ = AudioRecordSettings::Load();
     SavedFiles.clear();
     int32_t inputs = 0;
+    // Takes are written beside where they will be kept when the work folder is not there.
+    const std::string work = plat::FolderExists(AudioTempFolder) ? AudioTempFolder : RecordFolder();
     TSequencerTracks& tracks = seq_.Tracks();
     for (int32_t i = 0; i < tracks.Count(); ++i) {
         TSequencerTrack& t = *tracks.GetTrack(i);
         const int16_t kind = t.RecordSourceSettings.Kind;
         if (!t.RecordArm || !t.IsAudioChannelTrack() || (kind != kSourceAudioInput && kind != kSourceSynth)) continue;
+        if (work.empty()) {
+            ShowErrorMessage("There is no audio folder to record into.");
+            break;
+        }
         const TXRecordSource source = DecodeRecordSource(t.RecordSourceSettings);
-        auto take = std::make_unique<AudioTake>(settings_, source.Channel, AudioTempFolder);
+        auto take = std::make_unique<AudioTake>(settings_, source.Channel, work);
         take->Skip.Reset(kind == kSourceSynth && !settings_.AdjustPluginLatency ? 0 : latencyMs);
         if (kind == kSourceAudioInput && source.Index >= 0) inputs = std::max<int32_t>(inputs, source.Index + 1);
         auto link = kind == kSourceSynth ? std::make_unique<ProviderLink>(ProviderLink{this, &t}) : nullptr;
@@ -295,10 +301,18 @@ void AudioRecording::Stop(bool keep)
     inputs_.clear();
 }
 
+std::string AudioRecording::RecordFolder() const
+{
+    const std::string folder = fnd::TrimBlanks(master_.AudioFolder);
+    if (!folder.empty() && plat::FolderExists(folder)) return folder;
+    if (plat::FolderExists(::AudioFolder)) return ::AudioFolder;
+    // Kept rather than lost, also where the folder is emptied at the next start.
+    return plat::FolderExists(AudioTempFolder) ? AudioTempFolder : std::string();
+}
+
 std::string AudioRecording::TakeFileName(const TSequencerTrack& track) const
 {
-    std::string folder = fnd::TrimBlanks(master_.AudioFolder);
-    if (folder.empty() || !plat::FolderExists(folder)) folder = ::AudioFolder;
+    const std::string folder = RecordFolder();
     std::string prefix;
     if (settings_.PrefixOption == 0) {
         prefix = fnd::ExtractFileName(seq_.FileName);

@@ -145,6 +145,9 @@ private:
     static void ProviderBlock(void* data, TSPAudioInputBlock* block);
     void StopProviders();
     void SaveTake(TSequencerTrack& track, AudioTake& take);
+    // The song's record folder, else the audio folder, else its work folder; empty when none
+    // exists.
+    std::string RecordFolder() const;
     std::string TakeFileName(const TSequencerTrack& track) const;
     bool Delivering() const;
 

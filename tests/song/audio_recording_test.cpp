@@ -235,6 +235,42 @@ TEST(AudioRecording, EngineInputBecomesATakeFromTheFrameTheLatencyEnds)
         EXPECT_EQ(pool.GetEntry(i)->Recorded, 1);
 }
 
+TEST(AudioRecording, TakesAreNamedByTheRecordOptionsInTheRecordFolder)
+{
+    struct Case {
+        int32_t prefixOption;
+        const char* trackName;
+        const char* genericPrefix;
+        bool recordFolder;
+        const char* expected; // below the record folder, or the audio folder without one
+    };
+    const Case cases[] = {
+        {0, "Lead", "Take", true, "My Song1.wav"}, {1, "  Lead  ", "Take", true, "Lead1.wav"},
+        {1, "", " Gtr ", true, "Gtr1.wav"},        {2, "Lead", "  ", true, "Take1.wav"},
+        {1, "Lead", "Take", false, "Lead1.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        RecordingSong s;
+        s.seq.FileName = "/songs/My Song.cmc";
+        IniWriteInt("SEQRECORD", "PREFIXOPTION", c.prefixOption);
+        IniWriteStr("SEQRECORD", "FILENAMEPREFIX", c.genericPrefix);
+        if (!c.recordFolder) s.records = s.dir.File("gone");
+        s.AddStripTrack(c.trackName, {0, "AUDIO IN: capture", 0, 1});
+        ASSERT_TRUE(s.transport.StartRecording());
+        TWaveFormatEx format;
+        MakePCMWaveFormat(1, 48000, 16, format);
+        std::vector<int16_t> samples(480, 100); // 10 ms: past the latency
+        TSPAudioInputBlock block{samples.data(), 480, 960, &format, 0};
+        TSPCallbackArg arg{FakeEngine::data, &block};
+        FakeEngine::proc(&arg);
+        EXPECT_TRUE(s.transport.Stop());
+        const std::string folder = c.recordFolder ? s.records : s.dir.File("audio");
+        EXPECT_EQ(s.transport.Audio().SavedFiles, std::vector<std::string>{folder + "/" + c.expected});
+        EXPECT_TRUE(plat::FileExists(folder + "/" + c.expected));
+    }
+}
+
 TEST(AudioRecording, ACardOutputIsRecordedWithTheLatencySkipOnlyWhenAsked)
 {
     TLV_NEED(plat::FileExists(tlv_test::kSystemPython), "python3 with scipy");
