@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "foundation/settings.h"
+#include "platform/dispatcher.h"
 #include "platform/user_interface.h"
 #include "song/audio_recording.h"
 #include "song/clip_merge.h"
@@ -149,9 +150,26 @@ constexpr uint8_t kThruTracks = 2;
 constexpr int32_t kCardEventDuration = 30;
 } // namespace
 
+class Transport::PositionWatch final : public SequencerView {
+public:
+    explicit PositionWatch(Transport& transport) : transport_(transport) { transport_.seq_.AttachView(this); }
+    ~PositionWatch() override
+    {
+        transport_.seq_.DetachView(this);
+        plat::Dispatcher::Instance().CancelOwner(this);
+    }
+    void ViewMessage(uint32_t message, intptr_t, intptr_t) override
+    {
+        if (message == kViewPosition) transport_.AutoStop();
+    }
+
+private:
+    Transport& transport_;
+};
+
 Transport::Transport(TSequencer& sequencer, PlayClock& clock, TTrackMaster& master)
     : KeyRecordEnabled(IniReadBool("SEQ", "KEYRECORDENABLED", false)), seq_(sequencer), clock_(clock), master_(master),
-      audio_(std::make_unique<AudioRecording>(sequencer, master))
+      audio_(std::make_unique<AudioRecording>(sequencer, master)), watch_(std::make_unique<PositionWatch>(*this))
 {
 }
 

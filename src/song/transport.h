@@ -115,8 +115,8 @@ public:
     void RecordPluginAudioBlock(TSequencerTrack& track, const TSPAudioInputBlock& block);
     AudioRecording& Audio() { return *audio_; }
 
-    // Once per quarter note while playing: stops a playback that runs far past the song's end.
-    // True when it stopped.
+    // Once per quarter note while playing (the clock's position notice): stops a playback that
+    // runs far past the song's end. True when it stopped.
     bool AutoStop();
 
     // Lets the GUI process its messages during the count-in; false when the user cancelled.
@@ -135,6 +135,9 @@ private:
     std::map<TSequencerTrack*, std::unique_ptr<TrackTakes>> takes_;
     std::unique_ptr<TundoRedo> recordUndo_;
     std::unique_ptr<AudioRecording> audio_;
+    // Hears the clock's quarter-note position notices on the GUI thread.
+    class PositionWatch;
+    std::unique_ptr<PositionWatch> watch_;
 };
 
 } // namespace song

@@ -390,8 +390,11 @@ TEST(Transport, PlaybackFarPastTheSongEndStopsUnlessItLoopsOrRecords)
         ASSERT_TRUE(c.record ? s.transport.StartRecording() : s.transport.Play());
         seq.LoopEnabled = c.loop;
         seq.PlayTick = clip->End + c.quartersPast * seq.TicksPerQuarter();
-        EXPECT_EQ(s.transport.AutoStop(), c.stops);
+        // The clock's notice of the quarter note, as the GUI thread receives it.
+        seq.PostToViews(song::kViewPosition);
+        plat::Dispatcher::Instance().Pump();
         EXPECT_EQ(bool(seq.Playing), !c.stops);
+        EXPECT_FALSE(s.transport.AutoStop()) << "stopped, or still not due";
     }
 }
 
