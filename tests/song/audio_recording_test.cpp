@@ -237,22 +237,25 @@ TEST(AudioRecording, EngineInputBecomesATakeFromTheFrameTheLatencyEnds)
 
 TEST(AudioRecording, TakesAreNamedByTheRecordOptionsInTheRecordFolder)
 {
+    TLV_NEED(plat::FileExists(tlv_test::kSystemPython), "python3 with scipy");
     struct Case {
         int32_t prefixOption;
         const char* trackName;
         const char* genericPrefix;
         bool recordFolder;
         const char* expected; // below the record folder, or the audio folder without one
+        bool normalize;
     };
     const Case cases[] = {
-        {0, "Lead", "Take", true, "My Song1.wav"}, {1, "  Lead  ", "Take", true, "Lead1.wav"},
-        {1, "", " Gtr ", true, "Gtr1.wav"},        {2, "Lead", "  ", true, "Take1.wav"},
-        {1, "Lead", "Take", false, "Lead1.wav"},
+        {0, "Lead", "Take", true, "My Song1.wav", false}, {1, "  Lead  ", "Take", true, "Lead1.wav", true},
+        {1, "", " Gtr ", true, "Gtr1.wav", false},        {2, "Lead", "  ", true, "Take1.wav", false},
+        {1, "Lead", "Take", false, "Lead1.wav", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         RecordingSong s;
         s.seq.FileName = "/songs/My Song.cmc";
+        IniWriteBool("SEQRECORD", "NORMALIZE", c.normalize);
         IniWriteInt("SEQRECORD", "PREFIXOPTION", c.prefixOption);
         IniWriteStr("SEQRECORD", "FILENAMEPREFIX", c.genericPrefix);
         if (!c.recordFolder) s.records = s.dir.File("gone");
@@ -267,7 +270,9 @@ TEST(AudioRecording, TakesAreNamedByTheRecordOptionsInTheRecordFolder)
         EXPECT_TRUE(s.transport.Stop());
         const std::string folder = c.recordFolder ? s.records : s.dir.File("audio");
         EXPECT_EQ(s.transport.Audio().SavedFiles, std::vector<std::string>{folder + "/" + c.expected});
-        EXPECT_TRUE(plat::FileExists(folder + "/" + c.expected));
+        // A constant 100, or raised to full scale.
+        const std::string check = CheckTake(folder + "/" + c.expected);
+        EXPECT_NE(check.find(c.normalize ? "first=32767 " : "first=100 "), std::string::npos) << check;
     }
 }
 
