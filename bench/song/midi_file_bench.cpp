@@ -26,12 +26,23 @@ constexpr int32_t kTracks = 16;
 // Note-ons and their note-offs, with a controller every eighth note: a million events in all.
 constexpr int32_t kNotesPerTrack = 29412;
 
+// Made once, removed when the program ends: the files are large.
 std::string BenchFolder()
 {
-    auto folder = std::filesystem::temp_directory_path();
-    folder /= "tlv-midi-bench-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder);
-    return folder.string();
+    struct Folder {
+        std::filesystem::path path;
+        Folder() : path(std::filesystem::temp_directory_path() / ("tlv-midi-bench-" + std::to_string(getpid())))
+        {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path.string();
 }
 
 // A played part per channel: notes of varied keys, velocities, lengths and gaps, and a volume
