@@ -172,19 +172,23 @@ bool AudioTake::Save(const std::string& name)
 {
     Drain();
     if (!file_ || file_->BytesWritten == 0) {
-        error_ = kNothingRecorded;
+        error_ = file_ && !file_->Error.empty() ? file_->Error : kNothingRecorded;
         return false;
     }
-    if (!file_->Error.empty()) {
-        error_ = file_->Error;
+    // What was written before a failed write is still kept: it is the start of the take.
+    file_->Finish(name);
+    const std::string writeError = file_->Error, where = file_->FileName;
+    file_.reset(); // from here on the file is the user's, never discarded
+    if (where != name) {
+        error_ = "Could not save the recording as " + name + "; it is kept as " + where + ".";
         return false;
     }
-    if (!file_->Finish(name) || !SyncFile(name) || !plat::SyncFolder(fnd::ExtractFilePath(name))) {
-        error_ = file_->Error.empty() ? "Could not save the recording as " + name + "." : file_->Error;
-        return false;
-    }
-    if (dropped_ > 0) error_ = "The disk could not keep up with the recording; parts of it are missing.";
-    file_.reset();
+    if (!writeError.empty())
+        error_ = writeError;
+    else if (dropped_ > 0)
+        error_ = "The disk could not keep up with the recording; parts of it are missing.";
+    else if (!SyncFile(name) || !plat::SyncFolder(fnd::ExtractFilePath(name)))
+        error_ = "The recording " + name + " may not be on the disk completely.";
     return true;
 }
 

@@ -80,8 +80,9 @@ public:
     void Write(const TSPAudioInputBlock& block, int32_t fromFrame, int32_t playTick);
     int32_t RecordStartTick() const { return startTick_.load(std::memory_order_acquire); }
     // GUI thread, once the deliveries stopped: writes what is queued, then finishes the file
-    // as name, synced to the disk. False (and Error says why) when nothing was recorded or a
-    // write failed; the file stays under its temporary name then.
+    // as name, synced to the disk. False (and Error says why) when nothing was recorded or the
+    // file could not be moved there (it is kept under its temporary name then). A write that
+    // failed midway still saves what came before; Error then says what went wrong.
     bool Save(const std::string& name);
     const std::string& Error() const { return error_; }
     // Blocks the queue had no room for.

@@ -276,6 +276,33 @@ TEST(AudioRecording, TakesAreNamedByTheRecordOptionsInTheRecordFolder)
     }
 }
 
+TEST(AudioRecording, ATakeThatCannotBeSavedWhereAskedIsKeptUnderItsWorkName)
+{
+    tlv_test::TempDir dir;
+    std::string kept;
+    {
+        song::AudioTake take(song::AudioRecordSettings{}, 0, dir.Path());
+        EXPECT_FALSE(take.Save(dir.File("x.wav"))) << "nothing recorded yet";
+        EXPECT_EQ(take.Error(), "Nothing was recorded.");
+    }
+    {
+        song::AudioTake take(song::AudioRecordSettings{}, 0, dir.Path());
+        TWaveFormatEx format;
+        MakePCMWaveFormat(1, 48000, 16, format);
+        std::vector<int16_t> samples(48, 7);
+        take.Write({samples.data(), 48, 96, &format, 0}, 0, 120);
+        EXPECT_EQ(take.RecordStartTick(), 120);
+        const std::string target = dir.File("no such folder/x.wav");
+        EXPECT_FALSE(take.Save(target));
+        const std::string& error = take.Error();
+        ASSERT_NE(error.find("it is kept as "), std::string::npos) << error;
+        kept = error.substr(error.find("it is kept as ") + 14);
+        kept.pop_back(); // the full stop
+    }
+    EXPECT_TRUE(plat::FileExists(kept)) << "the take outlives its writer: " << kept;
+    EXPECT_EQ(std::filesystem::file_size(kept), 44u + 96u);
+}
+
 TEST(AudioRecording, ACardOutputIsRecordedWithTheLatencySkipOnlyWhenAsked)
 {
     TLV_NEED(plat::FileExists(tlv_test::kSystemPython), "python3 with scipy");
