@@ -238,6 +238,10 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
     }
 
     ui.Progress(50, "Reading Events");
+    // Each pattern takes its events in one update: a change notice per event would walk the
+    // whole pattern every time.
+    for (int32_t t = 0; t < seq.Tracks().Count(); ++t)
+        if (TPattern* p = PatternOf(*seq.Tracks().GetTrack(t))) p->BeginUpdate();
     TMidiMessageHandler decoder;
     for (int t = first; format >= 0 && format <= 2 && t < data.TrackCount(); ++t) {
         const TMidiTrackStream& track = *data.GetTrack(t);
@@ -297,7 +301,10 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
     }
 
     for (int32_t t = 0; t < seq.Tracks().Count(); ++t)
-        if (TPattern* p = PatternOf(*seq.Tracks().GetTrack(t))) p->Sort();
+        if (TPattern* p = PatternOf(*seq.Tracks().GetTrack(t))) {
+            p->EndUpdate();
+            p->Sort();
+        }
     SetNoteDurationsFromNoteOffs(seq);
     for (int32_t t = 0; t < seq.Tracks().Count(); ++t) {
         TSequencerTrack* track = seq.Tracks().GetTrack(t);
@@ -547,6 +554,8 @@ void BuildMidiExport(TSequencer& seq, MidiExportMode mode, TMidiData& out)
         TMidiTrackStream& track = *out.GetTrack(out.TrackCount() - 1);
         const int channel = std::clamp(s.channel, 0, 15);
         TEventList list;
+        // One change notice for the whole list: each one walks every event.
+        list.BeginUpdate();
         for (TSequencerTrack* t : s.tracks) {
             const int32_t transpose = t->TransPose + (t->DrumTrack && seq.ExcludeDrums ? 0 : globalTranspose);
             for (int32_t c = 0; c < t->Clips.Count(); ++c) {
@@ -565,6 +574,7 @@ void BuildMidiExport(TSequencer& seq, MidiExportMode mode, TMidiData& out)
                 }
             }
         }
+        list.EndUpdate();
         list.Sort();
         list.RebuildNoteOffs();
         WriteEvents(list, track, channel);

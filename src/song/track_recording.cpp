@@ -9,6 +9,13 @@
 
 namespace song {
 
+std::string NextTakeName(TTrackMaster& master)
+{
+    std::string name = "Take " + std::to_string(master.TakeCounter);
+    master.TakeCounter = master.TakeCounter + 1 > kLastTakeNumber ? 0 : master.TakeCounter + 1;
+    return name;
+}
+
 TrackTakes::~TrackTakes() { StopRecording(true); }
 
 std::unique_ptr<TTrackClip> TrackTakes::NewTakeClip(int32_t playTick)
@@ -19,8 +26,8 @@ std::unique_ptr<TTrackClip> TrackTakes::NewTakeClip(int32_t playTick)
     track_.Clips.RemoveItem(clip);
     track_.EndUpdate();
     master_.EndRefreshLock();
-    if (TPattern* p = clip->Pattern()) p->SetName("Take " + std::to_string(master_.TakeCounter));
-    master_.TakeCounter = master_.TakeCounter + 1 > kLastTakeNumber ? 0 : master_.TakeCounter + 1;
+    const std::string name = NextTakeName(master_);
+    if (TPattern* p = clip->Pattern()) p->SetName(name);
     return std::unique_ptr<TTrackClip>(clip);
 }
 

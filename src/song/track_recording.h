@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class TSequencerTrack;
 class TTrackClip;
@@ -16,6 +17,9 @@ namespace song {
 inline constexpr int32_t kTakeSlots = 3;
 // The take counter restarts at 0 after the take named with this number.
 inline constexpr int32_t kLastTakeNumber = 32768;
+
+// "Take " and the master's take counter, which then moves on.
+std::string NextTakeName(TTrackMaster& master);
 
 class TrackTakes {
 public:

@@ -6,7 +6,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "foundation/settings.h"
+#include "platform/dispatcher.h"
 #include "platform/user_interface.h"
+#include "song/audio_recording.h"
+#include "song/clip_merge.h"
+#include "soundengine/engine_client_calls.h"
+#include "song/rack_interface.h"
 #include "song/event_list.h"
 #include "song/midi_output.h"
 #include "song/play_clock.h"
@@ -134,11 +140,36 @@ void RecordedForm(TEventRecord& event)
 
 namespace {
 constexpr int16_t kUndoRecording = 32;
+// Project settings: the MIDI thru mode and the manual echo.
+constexpr int kPsEchoPort = 38;
+constexpr int kPsEchoChannel = 41;
+constexpr int kPsEchoTranspose = 42;
+constexpr int kPsEchoVelocity = 43;
+constexpr uint8_t kThruManual = 1;
+constexpr uint8_t kThruTracks = 2;
 constexpr int32_t kCardEventDuration = 30;
 } // namespace
 
+class Transport::PositionWatch final : public SequencerView {
+public:
+    explicit PositionWatch(Transport& transport) : transport_(transport) { transport_.seq_.AttachView(this); }
+    ~PositionWatch() override
+    {
+        transport_.seq_.DetachView(this);
+        plat::Dispatcher::Instance().CancelOwner(this);
+    }
+    void ViewMessage(uint32_t message, intptr_t, intptr_t) override
+    {
+        if (message == kViewPosition) transport_.AutoStop();
+    }
+
+private:
+    Transport& transport_;
+};
+
 Transport::Transport(TSequencer& sequencer, PlayClock& clock, TTrackMaster& master)
-    : seq_(sequencer), clock_(clock), master_(master)
+    : KeyRecordEnabled(IniReadBool("SEQ", "KEYRECORDENABLED", false)), seq_(sequencer), clock_(clock), master_(master),
+      audio_(std::make_unique<AudioRecording>(sequencer, master)), watch_(std::make_unique<PositionWatch>(*this))
 {
 }
 
@@ -191,8 +222,10 @@ bool Transport::StartRecording()
         takes_.clear();
         return false;
     }
+    RecordLatency = double(SEGetInputLatency(seq_.EngineClient)) + SEGetOutputLatency(seq_.EngineClient);
     seq_.Recording = true;
     RecordStartTick = seq_.PlayTick;
+    audio_->Start(RecordLatency);
     return true;
 }
 
@@ -200,10 +233,17 @@ void Transport::StopRecording()
 {
     if (!seq_.Recording) return;
     seq_.Recording = false;
-    for (auto& [track, takes] : takes_)
+    std::vector<TTrackClip*> recorded;
+    for (auto& [track, takes] : takes_) {
+        if (TTrackClip* clip = takes->CurrentClip()) recorded.push_back(clip);
         takes->StopRecording(true);
+    }
     takes_.clear();
-    seq_.PostToViews(kViewSongChanged);
+    MergeTakes(recorded);
+    // The input stops before the takes are saved.
+    audio_->Stop(true);
+    if (TCustomSynthMaster* rack = seq_.Rack()) rack->RecordingStopped();
+    NotifySongChanged(seq_);
     seq_.PostToViews(kViewTransport);
     if (recordUndo_) master_.EndUndo(std::move(recordUndo_));
 }
@@ -213,12 +253,89 @@ void Transport::RecordEvent(TSequencerTrack* track, const TEventRecord& event)
     if (seq_.CountingIn) return;
     TEventRecord copy = event;
     RecordedForm(copy);
-    if (!(seq_.Playing && seq_.Recording && !seq_.Paused && track)) return;
-    TTrackClip* clip = TakesOf(*track)->RecordClip(seq_.PlayTick);
-    if (!clip || !clip->Pattern()) return;
-    TEventRecord* stored = CloneEventRecord(copy);
-    stored->Time = TickSum(copy.Time, -int64_t(clip->Position()));
-    AddRecordedEvent(*clip->Pattern(), stored);
+    if (seq_.Playing && seq_.Recording && !seq_.Paused && track)
+        if (TTrackClip* clip = TakesOf(*track)->RecordClip(seq_.PlayTick); clip && clip->Pattern()) {
+            TEventRecord* stored = CloneEventRecord(copy);
+            stored->Time = TickSum(copy.Time, -int64_t(clip->Position()));
+            AddRecordedEvent(*clip->Pattern(), stored);
+        }
+    MidiThru(track, copy);
+}
+
+void Transport::MidiThru(TSequencerTrack* track, const TEventRecord& event)
+{
+    const TProjectSettings& ps = seq_.ProjectSettings;
+    switch (ps.Byte(kPsMidiThru)) {
+    case kThruManual: {
+        const int32_t echoChannel = ps.Byte(kPsEchoChannel);
+        const int32_t channel = echoChannel > 0 ? echoChannel - 1 : event.Channel;
+        const int32_t echoPort = ps.Int16(kPsEchoPort);
+        const int32_t port = echoPort != 0 ? echoPort : track ? track->Port : 0;
+        if (port <= 0) return;
+        if (event.Kind == fnd::kKindProgram) {
+            SendBankAndProgram(port, event.Data2, event.Data1, track ? track->BankSelectMethod : 0, channel);
+            return;
+        }
+        std::array<uint32_t, 4> messages{};
+        int32_t count = 0;
+        EventToShortMsgs(event, channel, int8_t(ps.Byte(kPsEchoTranspose)), count, messages,
+                         int8_t(ps.Byte(kPsEchoVelocity)));
+        for (int32_t i = 0; i < count; ++i)
+            SendShortMessage(port, uint8_t(messages[size_t(i)]), uint8_t(messages[size_t(i)] >> 8),
+                             uint8_t(messages[size_t(i)] >> 16));
+        return;
+    }
+    case kThruTracks:
+        if (track) PlayEvent(*track, event, seq_);
+        return;
+    default:
+        return;
+    }
+}
+
+void Transport::KeyboardEvent(const TEventRecord& event, bool fromKeyboard)
+{
+    TSequencerTrack* track = master_.GetCurrentTrack();
+    if (!track) return;
+    RecordEvent(track, event);
+    if (KeyRecordEnabled && fromKeyboard && !seq_.Playing && !seq_.Recording && event.Kind == fnd::kKindNoteOn &&
+        event.Data2 > 0 && StepInsert)
+        StepInsert(*track, event);
+}
+
+void Transport::MergeTakes(const std::vector<TTrackClip*>& takes)
+{
+    if (takes.empty()) return;
+    for (TTrackClip* take : takes) {
+        take->MergeMark = true;
+        const TTrackClips& clips = take->Track()->Clips;
+        for (int32_t i = 0; i < clips.Count(); ++i)
+            if (TTrackClip* c = clips.GetClip(i); c && c->Start <= take->End && take->Start <= c->End)
+                c->MergeMark = true;
+    }
+    MergeClips(master_, false, true, true, nullptr);
+    for (int32_t i = 0; i < seq_.Tracks().Count(); ++i)
+        seq_.Tracks().GetTrack(i)->Clips.SetMergeMarks(false);
+}
+
+void Transport::AudioInputBlock(const TSPAudioInputBlock& block) { audio_->AudioInputBlock(block); }
+
+void Transport::RecordPluginAudioBlock(TSequencerTrack& track, const TSPAudioInputBlock& block)
+{
+    audio_->RecordPluginAudioBlock(track, block);
+}
+
+bool Transport::AutoStop()
+{
+    if (seq_.Recording || seq_.LoopEnabled || !seq_.Playing) return false;
+    int32_t songEnd = 0;
+    for (int32_t i = 0; i < seq_.Tracks().Count(); ++i) {
+        const TTrackClips& clips = seq_.Tracks().GetTrack(i)->Clips;
+        for (int32_t c = 0; c < clips.Count(); ++c)
+            if (const TTrackClip* clip = clips.GetClip(c)) songEnd = std::max(songEnd, clip->End);
+    }
+    if (seq_.PlayTick <= TickSum(songEnd, int64_t(kAutoStopQuarters) * seq_.TicksPerQuarter())) return false;
+    return Stop();
 }
 
 void Transport::RecordCardEvent(int32_t trackId, uint8_t kind, int32_t data1, int32_t data2)

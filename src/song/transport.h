@@ -14,16 +14,22 @@
 
 class TSequencer;
 class TSequencerTrack;
+class TTrackClip;
 class TTrackMaster;
 class TundoRedo;
+struct TSPAudioInputBlock;
 
 namespace song {
 
+class AudioRecording;
 class PlayClock;
 class TrackTakes;
 
 inline constexpr int32_t kMinCountInBeats = 2;
 inline constexpr int32_t kSeekQuarters = 8;
+
+// Beyond the song's end by this many quarters a playback that neither loops nor records stops.
+inline constexpr int32_t kAutoStopQuarters = 32;
 
 struct CountInPlan {
     int32_t NextMark = 0; // free-run tick of the next beat shown
@@ -88,12 +94,30 @@ public:
     bool ToggleRecord();
     bool StartRecording();
     void StopRecording();
-    // An incoming event, its time the play tick: stored in the track's take while recording.
+    // An incoming event, its time the play tick: stored in the track's take while recording,
+    // and echoed by the project's MIDI thru mode.
     void RecordEvent(TSequencerTrack* track, const TEventRecord& event);
+    // A note from the computer or on-screen keyboard for the current track. With key record
+    // on, a note-on typed while the song stands is also handed to StepInsert.
+    void KeyboardEvent(const TEventRecord& event, bool fromKeyboard);
+    bool KeyRecordEnabled = false;
+    std::function<void(TSequencerTrack& track, const TEventRecord& note)> StepInsert;
     // A card's or the on-screen keyboard's event for the track with that id.
     void RecordCardEvent(int32_t trackId, uint8_t kind, int32_t data1, int32_t data2);
     TrackTakes* TakesOf(TSequencerTrack& track);
     int32_t RecordStartTick = 0;
+    // The engine's input plus output latency when recording started: the audio input that far
+    // into the take is dropped, as it was played before the take began.
+    double RecordLatency = 0;
+    // Engine input thread: a block of audio input while recording.
+    void AudioInputBlock(const TSPAudioInputBlock& block);
+    // The rack's render thread: a block of the card output an armed track records from.
+    void RecordPluginAudioBlock(TSequencerTrack& track, const TSPAudioInputBlock& block);
+    AudioRecording& Audio() { return *audio_; }
+
+    // Once per quarter note while playing (the clock's position notice): stops a playback that
+    // runs far past the song's end. True when it stopped.
+    bool AutoStop();
 
     // Lets the GUI process its messages during the count-in; false when the user cancelled.
     // The program pumps Qt's event loop; tests advance the clock.
@@ -101,11 +125,19 @@ public:
     bool StartingRecord = false;
 
 private:
+    // The takes of a recording merge with the clips they overlap on their tracks.
+    void MergeTakes(const std::vector<TTrackClip*>& takes);
+    void MidiThru(TSequencerTrack* track, const TEventRecord& event);
+
     TSequencer& seq_;
     PlayClock& clock_;
     TTrackMaster& master_;
     std::map<TSequencerTrack*, std::unique_ptr<TrackTakes>> takes_;
     std::unique_ptr<TundoRedo> recordUndo_;
+    std::unique_ptr<AudioRecording> audio_;
+    // Hears the clock's quarter-note position notices on the GUI thread.
+    class PositionWatch;
+    std::unique_ptr<PositionWatch> watch_;
 };
 
 } // namespace song

@@ -257,8 +257,10 @@ TEST(Transport, RecordedMidiLandsInATakeAtThePlayPositionAsOneUndoStep)
     s.transport.RecordEvent(&track, off);
     track.TrackNumber = 5;
     s.transport.RecordCardEvent(5, fnd::kKindControl, 7, 90);
+    EXPECT_EQ(s.song.rack.recordingsStopped, 0);
     EXPECT_TRUE(s.transport.Stop());
     EXPECT_FALSE(seq.Recording);
+    EXPECT_EQ(s.song.rack.recordingsStopped, 1) << "the rack hears that recording stopped";
 
     ASSERT_EQ(track.Clips.Count(), 1);
     const TTrackClip* clip = track.Clips.GetClip(0);
@@ -365,6 +367,110 @@ TEST(Transport, MidiSyncWaitsForTheMaster)
             EXPECT_TRUE(seq.Stopped);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Transport, PlaybackFarPastTheSongEndStopsUnlessItLoopsOrRecords)
+{
+    struct Case {
+        int32_t quartersPast;
+        bool loop, record, stops;
+    };
+    const Case cases[] = {
+        {32, false, false, false}, {33, false, false, true}, {33, true, false, false}, {33, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quartersPast);
+        TransportSong s;
+        TSequencer& seq = s.song.seq;
+        TTrackClip* clip = seq.Tracks().GetTrack(0)->AddClipAt(480, -1);
+        clip->SetDuration(960);
+        ASSERT_TRUE(c.record ? s.transport.StartRecording() : s.transport.Play());
+        seq.LoopEnabled = c.loop;
+        seq.PlayTick = clip->End + c.quartersPast * seq.TicksPerQuarter();
+        // The clock's notice of the quarter note, as the GUI thread receives it.
+        seq.PostToViews(song::kViewPosition);
+        plat::Dispatcher::Instance().Pump();
+        EXPECT_EQ(bool(seq.Playing), !c.stops);
+        EXPECT_FALSE(s.transport.AutoStop()) << "stopped, or still not due";
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Transport, IncomingEventsEchoByTheMidiThruMode)
+{
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        int16_t echoPort;
+        uint8_t echoChannel;
+        int8_t transpose, velocity;
+        uint8_t kind;
+        std::vector<std::array<int, 4>> sent; // port, status, data 1, data 2
+    };
+    const Case cases[] = {
+        {"none", 0, 7, 0, 0, 0, fnd::kKindNoteOn, {}},
+        {"tracks", 2, 7, 0, 0, 0, fnd::kKindNoteOn, {{3, 0x95, 60, 100}}},
+        {"manual", 1, 7, 0, 2, -10, fnd::kKindNoteOn, {{7, 0x92, 62, 90}}},
+        {"manual channel", 1, 7, 16, 0, 0, fnd::kKindNoteOn, {{7, 0x9F, 60, 100}}},
+        {"manual track port", 1, 0, 1, 0, 0, fnd::kKindNoteOn, {{3, 0x90, 60, 100}}},
+        {"manual program", 1, 7, 1, 0, 0, fnd::kKindProgram, {{7, 0xB0, 0, 0}, {7, 0xB0, 32, 1}, {7, 0xC0, 9, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransportSong s;
+        TSequencer& seq = s.song.seq;
+        TSequencerTrack& track = *seq.Tracks().GetTrack(0);
+        track.Port = 3;
+        track.MIDIChannel = 5;
+        seq.ProjectSettings.SetByte(song::kPsMidiThru, c.mode);
+        seq.ProjectSettings.SetInt16(38, c.echoPort);
+        seq.ProjectSettings.SetByte(41, c.echoChannel);
+        seq.ProjectSettings.SetByte(42, uint8_t(c.transpose));
+        seq.ProjectSettings.SetByte(43, uint8_t(c.velocity));
+        TEventRecord e;
+        e.Kind = c.kind, e.Channel = 2, e.Data1 = c.kind == fnd::kKindProgram ? 1 : 60; // bank 1
+        e.Data2 = c.kind == fnd::kKindProgram ? 9 : 100;
+        song_test::ShortSink sink;
+        s.transport.RecordEvent(&track, e);
+        std::vector<std::array<int, 4>> sent;
+        for (const auto& m : sink.sent)
+            sent.push_back({m.port, m.status, m.data1, m.data2});
+        EXPECT_EQ(sent, c.sent);
+
+        seq.CountingIn = true;
+        sink.sent.clear();
+        s.transport.RecordEvent(&track, e);
+        EXPECT_TRUE(sink.sent.empty()) << "nothing passes while counting in";
+    }
+}
+
+TEST(Transport, KeyboardNotesGoToTheCurrentTrackAndKeyRecordWhileStopped)
+{
+    TransportSong s;
+    TSequencer& seq = s.song.seq;
+    seq.ProjectSettings.SetByte(song::kPsMidiThru, 2);
+    std::vector<int32_t> stepped;
+    s.transport.StepInsert = [&](TSequencerTrack&, const TEventRecord& note) { stepped.push_back(note.Data1); };
+    TEventRecord on;
+    on.Kind = fnd::kKindNoteOn, on.Data1 = 64, on.Data2 = 80;
+    song_test::ShortSink sink;
+    s.transport.KeyRecordEnabled = true;
+    s.transport.KeyboardEvent(on, true);
+    EXPECT_FALSE(sink.sent.empty()) << "the current track sounds";
+    EXPECT_EQ(stepped, std::vector<int32_t>{64});
+    s.transport.KeyboardEvent(on, false); // the on-screen keyboard does not step
+    s.transport.KeyRecordEnabled = false;
+    s.transport.KeyboardEvent(on, true);
+    ASSERT_TRUE(s.transport.Play());
+    s.transport.KeyRecordEnabled = true;
+    s.transport.KeyboardEvent(on, true); // not while the song plays
+    EXPECT_EQ(stepped, std::vector<int32_t>{64});
 }
 
 } // namespace

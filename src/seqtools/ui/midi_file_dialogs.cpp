@@ -7,6 +7,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
@@ -15,6 +16,9 @@
 #include <cmath>
 #include <memory>
 
+#include "audiofiles/audio_files_history.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "foundation/text_conversions.h"
 #include "platform/colour.h"
@@ -70,6 +74,8 @@ constexpr const char* kBankFilter = "Sampler Fonts(*.sf2,*.dls,*.lb2)|*.sf2;*.dl
 
 TfrmImportMidiFile::TfrmImportMidiFile(QWidget* parent) : TQuickForm(parent)
 {
+    // Where the sampler keeps it (its bank history), so that both list the same banks.
+    if (!DataFolder.empty()) RecentBanksFile = fnd::IncludeSlash(DataFolder) + "SamplerConfig/samplerFiles.txt";
     setWindowTitle("Convert Midi File");
     auto* layout = new QVBoxLayout(this);
     auto* modes = new QGroupBox("Import Mode", this);
@@ -93,6 +99,9 @@ TfrmImportMidiFile::TfrmImportMidiFile(QWidget* parent) : TQuickForm(parent)
     auto* browse = kit::MakeQuickButtonX(OptionsGroup, "btnBrowse", "...", 30);
     browse->OnClick = [this](kit::QuickButtonBase&) { ChooseBank(); };
     grid->addWidget(browse, 1, 1);
+    auto* recent = kit::MakeQuickButtonX(OptionsGroup, "btnRecent", "Choose Recent...", kButtonWidth);
+    recent->OnClick = [this, recent](kit::QuickButtonBase&) { ChooseRecent(recent); };
+    grid->addWidget(recent, 1, 2);
     grid->addWidget(new QLabel("Percussion channel", OptionsGroup), 2, 0);
     DrumChannel = new QSpinBox(OptionsGroup);
     DrumChannel->setObjectName("seDrumChannel");
@@ -175,8 +184,31 @@ void TfrmImportMidiFile::ChooseBank()
     o.mustExist = true;
     std::string file;
     if (!plat::CurrentUserInterface().ChooseOpenFile(o, file)) return;
+    if (!RecentBanksFile.empty()) AddFileToHistory(file, RecentBanksFile);
     IniWriteStr("PATHS", "SAMPLER", file.substr(0, file.find_last_of('/') + 1));
     BankEdit->setText(ToQString(file));
+}
+
+void TfrmImportMidiFile::ChooseRecent(QWidget* button)
+{
+    TAudioFilesHistory history;
+    if (!RecentBanksFile.empty() && plat::FileExists(RecentBanksFile)) history.LoadFromFile(RecentBanksFile);
+    const std::vector<files::HistoryMenuItem> items = history.BuildMenu();
+    if (items.empty()) {
+        ShowInfoMessage("No soundfonts used yet!");
+        return;
+    }
+    // Not modal: the form stays in charge; the menu goes when it closes.
+    auto* menu = new QMenu(this);
+    menu->setObjectName("pmRecentBanks");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const files::HistoryMenuItem& item : items) {
+        const QString path = ToQString(history.xFiles[size_t(item.Tag)]);
+        QAction* a = menu->addAction(path);
+        a->setToolTip(ToQString(item.Hint));
+        connect(a, &QAction::triggered, this, [this, path] { BankEdit->setText(path); });
+    }
+    menu->popup(button->mapToGlobal(QPoint(0, 0)));
 }
 
 song::MidiConvertOptions TfrmImportMidiFile::Options() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "song/midi_song_file.h"
 #include "widgets/ui/kit_form.h"
@@ -31,10 +32,13 @@ public:
     QSpinBox* DrumChannel = nullptr;
     QCheckBox *IncludeBlank = nullptr, *Connect = nullptr, *SearchPatches = nullptr, *NoClearSampler = nullptr,
               *ClearSynth = nullptr, *NoRecreate = nullptr, *RemoveSystemCC = nullptr;
+    // The sampler's list of recently used sound banks; empty without a data folder.
+    std::string RecentBanksFile;
 
 private:
     void UpdateEnabled();
     void ChooseBank();
+    void ChooseRecent(QWidget* button);
     void Accept();
     int32_t Mode() const;
     bool loading_ = false;

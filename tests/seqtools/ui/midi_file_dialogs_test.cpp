@@ -1,13 +1,16 @@
+#include <filesystem>
 #include <string>
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QRadioButton>
 #include <gtest/gtest.h>
 
+#include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
@@ -114,6 +117,47 @@ TEST_F(MidiDialogs, ConvertReadsItsStoredChoicesAndDefaults)
     EXPECT_EQ(options.Mode, song::MidiConvertMode::MultiChannelCard);
     EXPECT_TRUE(options.ReuseMultiChannelCard);
     EXPECT_TRUE(IniReadBool("IMPORTMIDI", "SearchPatches", false));
+}
+
+TEST_F(MidiDialogs, RecentBanksComeFromTheSamplersHistoryAndChosenBanksJoinIt)
+{
+    struct DataFolderScope {
+        std::string saved = DataFolder;
+        explicit DataFolderScope(const std::string& folder) { DataFolder = folder; }
+        ~DataFolderScope() { DataFolder = saved; }
+    } data(dir_.Path() + "/");
+    std::filesystem::create_directories(dir_.File("SamplerConfig"));
+    const std::string first = dir_.File("first.sf2"), second = dir_.File("second.sf2");
+    tlv_test::WriteFileText(first, "bank");
+    tlv_test::WriteFileText(second, "bank");
+    song::MidiConvertOptions options;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("No soundfonts used yet!", mrOk);
+        ui.ExpectOpenFile(true, first);
+        ui.ExpectOpenFile(true, second);
+        Convert(
+            [&](QWidget* m) {
+                Child<QRadioButton>(m, "rbMode1")->setChecked(true);
+                ClickChild(m, "btnRecent"); // nothing used yet
+                EXPECT_EQ(m->findChild<QMenu*>("pmRecentBanks"), nullptr);
+                ClickChild(m, "btnBrowse");
+                ClickChild(m, "btnBrowse");
+                ClickChild(m, "btnRecent");
+                QMenu* menu = m->findChild<QMenu*>("pmRecentBanks");
+                ASSERT_NE(menu, nullptr);
+                EXPECT_TRUE(menu->isVisible());
+                ASSERT_EQ(menu->actions().size(), 2);
+                EXPECT_EQ(menu->actions()[0]->text().toStdString(), second) << "newest first";
+                menu->actions()[1]->trigger();
+                menu->close();
+                EXPECT_EQ(Child<QLineEdit>(m, "edtSoundFont")->text().toStdString(), first);
+                ClickChild(m, "btnOk");
+            },
+            options);
+        EXPECT_TRUE(ui.AllAnswered());
+    }
+    EXPECT_EQ(options.BankFile, first);
 }
 
 TEST_F(MidiDialogs, ExportChoiceIsStored)

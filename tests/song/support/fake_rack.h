@@ -108,11 +108,13 @@ public:
     void ConnectToMaster(song::SongCard* card) override { connected.push_back(card); }
     void AllNotesOff() override { ++rackNotesOff; }
     void RefreshRack() override { events.push_back("refresh"); }
+    void RecordingStopped() override { ++recordingsStopped; }
 
     std::vector<std::unique_ptr<CaptureCard>> cards;
     std::vector<std::unique_ptr<song::PluginHandle>> handles;
     std::vector<float> clicks;
     int32_t clicksOff = 0;
+    int32_t recordingsStopped = 0;
     std::vector<std::pair<song::SongCard*, int32_t>> seeks;
     int32_t nextPort = 1;
     bool autoConnect = true;
