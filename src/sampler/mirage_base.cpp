@@ -202,8 +202,9 @@ void TMirageBase::SetSourceMode(uint8_t mode, int32_t bank, uint8_t auditionPres
     SourceMode = mode;
     SelectedBank = bank;
     SelectedProgram = item;
-    RequestPolyphony(GetVoiceCount(), mode == 2);
+    // The voices are made again for the new mode and selection.
     ForceRebuild = true;
+    RequestPolyphony(GetVoiceCount(), mode == 2);
     ApplyOnParameterChange = 1;
     SourcePending = 1;
     if (Processing) ApplyPendingSelection();
@@ -216,8 +217,8 @@ void TMirageBase::ReceiveMidi(const TCardMidiEvent& Event)
     if (e.Kind == kSourceModeEvent) {
         if (SourceMode != uint8_t(e.Number)) {
             SourceMode = uint8_t(e.Number);
-            RequestPolyphony(GetVoiceCount(), SourceMode == 2);
             ForceRebuild = true;
+            RequestPolyphony(GetVoiceCount(), SourceMode == 2);
         }
         return;
     }
