@@ -13,6 +13,7 @@
 
 #include "foundation/stream_helpers.h"
 #include "message_log.h"
+#include "peak_frequency.h"
 #include "plugins/param_info.h"
 #include "render_scope.h"
 #include "sampler/instrument_player.h"
@@ -67,21 +68,6 @@ struct GMSampler {
     int32_t loaded = -1;
 };
 
-double PeakFrequency(const std::vector<float>& signal, int32_t rate)
-{
-    tlv_test::TempDir dir;
-    const std::string raw = dir.File("tone.f32");
-    tlv_test::WriteFileBytes(raw,
-                             std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(signal.data()),
-                                                  reinterpret_cast<const uint8_t*>(signal.data() + signal.size())));
-    std::string measured;
-    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/peak_frequency.py"),
-                                    raw, std::to_string(rate)},
-                                   &measured),
-              0);
-    return measured.empty() ? 0.0 : std::stod(measured);
-}
-
 double Rms(const std::vector<float>& x, size_t from, size_t to)
 {
     double sum = 0;
@@ -109,7 +95,7 @@ TEST(MirageCard, PlaysAGeneralMidiPresetAtItsPitchAndReleasesIt)
         const double hz = 440.0 * std::exp2((c.key - 69) / 12.0);
         const size_t skip = out.size() / 4;
         const double measured =
-            PeakFrequency(std::vector<float>(out.begin() + int64_t(skip), out.end()), card.Info->SampleRate);
+            tlv_test::PeakFrequency(std::vector<float>(out.begin() + int64_t(skip), out.end()), card.Info->SampleRate);
         // The strongest partial of a low bass may be an overtone.
         const double ratio = measured / hz;
         EXPECT_NEAR(ratio, std::round(ratio), 0.01 * std::round(ratio)) << measured;
