@@ -2,6 +2,8 @@
 """A short General MIDI phrase for comparing the sampler card with fluidsynth.
 
 gm_phrase.py write OUT.mid    piano, a string patch, a bass note and two drum hits, one after another
+gm_phrase.py chord OUT.mid VOICES SECONDS
+                              VOICES string notes held together for SECONDS, for timing renders
 gm_phrase.py events IN.mid    prints the file's events as read back by mido, one a line:
                               milliseconds kind channel number value (kind: on, off, program)
 """
@@ -57,5 +59,24 @@ def events(path):
     print("%d end 0 0 0" % round(ms))
 
 
+def chord(path, voices, seconds):
+    """Strings, which sustain while held."""
+    track = mido.MidiTrack()
+    track.append(mido.MetaMessage("set_tempo", tempo=TEMPO, time=0))
+    for channel in range(16):
+        track.append(mido.Message("program_change", channel=channel, program=48, time=0))
+    for k in range(int(voices)):
+        # Beyond 128 notes a chord repeats keys on further channels.
+        track.append(mido.Message("note_on", channel=k // 128 % 16, note=k % 128, velocity=100, time=0))
+    ticks = int(float(seconds) * 2 * TICKS)
+    for k in range(int(voices)):
+        track.append(mido.Message("note_off", channel=k // 128 % 16, note=k % 128, velocity=0,
+                                  time=ticks if k == 0 else 0))
+    track.append(mido.MetaMessage("end_of_track", time=0))
+    song = mido.MidiFile(ticks_per_beat=TICKS)
+    song.tracks.append(track)
+    song.save(path)
+
+
 if __name__ == "__main__":
-    {"write": write, "events": events}[sys.argv[1]](sys.argv[2])
+    {"write": write, "events": events, "chord": chord}[sys.argv[1]](*sys.argv[2:])

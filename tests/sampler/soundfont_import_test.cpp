@@ -137,13 +137,13 @@ TEST_F(SoundFontImportTest, SamplesKeepTheirIdsNamesLinksAndTails)
     }
     const TSBSample& right = *bank.Samples.FindById(3);
     const TSBSample& left = *bank.Samples.FindById(4);
-    EXPECT_EQ(right.Header.LinkType, 2);
-    EXPECT_EQ(left.Header.LinkType, 4);
-    EXPECT_EQ(right.Header.LinkId, 4);
-    EXPECT_EQ(left.Header.LinkId, 3);
+    EXPECT_EQ(int64_t(right.Header.LinkType), 2);
+    EXPECT_EQ(int64_t(left.Header.LinkType), 4);
+    EXPECT_EQ(int64_t(right.Header.LinkId), 4);
+    EXPECT_EQ(int64_t(left.Header.LinkId), 3);
 
     const TSBSample& one = *bank.Samples.FindById(5);
-    EXPECT_EQ(one.Header.Length, 1u);
+    EXPECT_EQ(int64_t(one.Header.Length), 1);
     EXPECT_EQ(one.Values()[1], 0); // no tail
 
     const TSBSample& loop = *bank.Samples.FindById(2);
@@ -155,7 +155,7 @@ TEST_F(SoundFontImportTest, SamplesKeepTheirIdsNamesLinksAndTails)
     // The tail leaves the last value without a step and dies away.
     EXPECT_LT(std::abs(loop.Values()[n] - last), std::abs(last) / 2 + 200);
     EXPECT_EQ(loop.Values()[n + 15], 0);
-    EXPECT_FLOAT_EQ(loop.Header.Scale, 1.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(float(loop.Header.Scale), 1.0f / 32768.0f);
 }
 
 TEST(SoundFontImport, TimGM6mbImportsEveryPresetInstrumentAndSample)
