@@ -14,7 +14,11 @@
 #include "sampler/mirage_base.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_banks.h"
+#include "platform/dispatcher.h"
+#include "foundation/post_back.h"
 #include "scripted_user_interface.h"
+#include "soundfont_fixtures.h"
+#include "test_files.h"
 
 namespace {
 
@@ -127,6 +131,56 @@ TEST(SamplerCardBase, StateRoundTripsByteForByte)
     EXPECT_EQ(settings.Position(), settings.Size());
     const std::vector<uint8_t>& written = settings.Bytes();
     EXPECT_EQ(std::string(written.end() - 7, written.end()), std::string("smpB\x01\x00\x00", 7));
+}
+
+TEST(SamplerCardBase, AnOwnBankLoadsStoresItsNameReloadsLaterAndClears)
+{
+    InitPostBack();
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("Own Bank.sf2");
+    tlv_test::WriteFileBytes(file, tlv_test::SoundFontFixture("import"));
+    TSampler sampler;
+    sampler.Banks.NewBank(0, 0); // the default bank keeps root number 0
+    TestCard card(sampler, true);
+    card.LoadBankFile("  " + file + " ");
+    ASSERT_GT(card.OwnBankNumber, 0);
+    EXPECT_EQ(card.BankFileName, file);
+    EXPECT_EQ(card.BankNumberForVoices(), card.OwnBankNumber);
+    const std::vector<uint8_t> state = Chunk(card);
+    const std::string tail(state.end() - int64_t(file.size()) - 8, state.end());
+    EXPECT_EQ(tail.substr(0, 4), "Kstl");
+    EXPECT_EQ(tail.substr(8), file);
+
+    // A state read names the bank at once but loads it on the GUI thread afterwards.
+    TestCard later(sampler, true);
+    TMemoryStream s(state);
+    later.ReadChunk(s, int64_t(state.size()), false);
+    EXPECT_EQ(later.BankFileName, file);
+    EXPECT_EQ(later.OwnBankNumber, 0);
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(later.OwnBankNumber, card.OwnBankNumber); // one bank, two users
+
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Clear loaded bank?", mrYes);
+    later.ClearBank();
+    EXPECT_EQ(later.OwnBankNumber, 0);
+    EXPECT_TRUE(later.BankFileName.empty());
+    EXPECT_NE(sampler.Banks.BankByNumber(card.OwnBankNumber), nullptr); // still the first card's
+}
+
+TEST(SamplerCardBase, ABankThatCannotBeOpenedLeavesTheCardWithoutOne)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("broken.sf2");
+    tlv_test::WriteFileBytes(file, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 's', 'f', 'p', 'k'});
+    TSampler sampler;
+    TestCard card(sampler, true);
+    tlv_test::MessageLog messages;
+    card.LoadBankFile(file);
+    EXPECT_EQ(card.OwnBankNumber, 0);
+    EXPECT_TRUE(card.BankFileName.empty());
+    ASSERT_FALSE(messages.Texts.empty());
+    EXPECT_EQ(messages.Texts.back(), "There was some problem opening the sampler bank: " + file);
 }
 
 TEST(SamplerCardBase, ClearingWithoutAnOwnBankSaysSoAndChangesNothing)
