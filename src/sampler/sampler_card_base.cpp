@@ -4,11 +4,13 @@
 #include <filesystem>
 
 #include "dsp/param_name_tables.h"
+#include "audiofiles/audio_files_history.h"
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/post_back.h"
 #include "foundation/stream_helpers.h"
+#include "plugins/menu_items.h"
 #include "plugins/param_display.h"
 #include "plugins/param_info.h"
 #include "platform/user_interface.h"
@@ -203,6 +205,55 @@ void TSCSamplerBase::ClearBank()
         BankFileName.clear();
     }
     ReloadSource();
+}
+
+void TSCSamplerBase::LoadBankClick()
+{
+    const std::string name = TSamplerBanks::BrowseBankFile();
+    if (name.empty() || !std::filesystem::exists(name)) return;
+    if (!SamplerHistoryFile.empty()) AddFileToHistory(name, SamplerHistoryFile);
+    LoadBankFile(name);
+}
+
+void TSCSamplerBase::ReopenBankClick(const std::string& fileName)
+{
+    if (!SamplerHistoryFile.empty()) AddFileToHistory(fileName, SamplerHistoryFile);
+    LoadBankFile(fileName);
+}
+
+void TSCSamplerBase::ShowBankInfo()
+{
+    ShowInfoMessage(BankFileName.empty() ? "Currently using default built in bank. Click load bank to load a Tolvane "
+                                           "sampler bank into the plugin."
+                                         : BankFileName);
+}
+
+void TSCSamplerBase::ShowLoadWarning()
+{
+    ShowInfoMessage("Try load SoundFonts only when all instances of the plugin are not playing any notes. A large "
+                    "SoundFont being loaded while playing could cause unpredictable results.");
+}
+
+void TSCSamplerBase::FillOptionsMenu(TMenuItemModel& Menu)
+{
+    if (OwnBankMode) {
+        cards::AddItem(Menu, "Load Soundfont...", [this] { LoadBankClick(); });
+        const auto history = SamplerHistoryFile.empty() ? std::vector<files::HistoryMenuItem>()
+                                                        : FillFileHistoryMenu(SamplerHistoryFile);
+        if (!history.empty()) {
+            TMenuItemModel& reopen = *cards::AddItem(Menu, "Re-Open");
+            for (const auto& h : history)
+                cards::AddItem(reopen, h.Caption,
+                               [this, file = h.Hint.empty() ? h.Caption : h.Hint] { ReopenBankClick(file); });
+        }
+        cards::AddItem(Menu, "Clear SoundFont", [this] { ClearBank(); });
+        cards::AddItem(Menu,
+                       "Current Bank: " +
+                           (BankFileName.empty() ? std::string("Default Bank") : fnd::ExtractFileName(BankFileName)),
+                       [this] { ShowBankInfo(); });
+        cards::AddItem(Menu, "Load Soundfont - WARNING", [] { ShowLoadWarning(); });
+    }
+    Inherited::FillOptionsMenu(Menu);
 }
 
 void TSCSamplerBase::HandlePostBack(const PostBackRequest& request)

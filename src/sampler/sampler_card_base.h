@@ -78,6 +78,10 @@ public:
     std::string LocateBankFile(const std::string& name);
     void ClearBank();
     void HandlePostBack(const PostBackRequest& request);
+    void LoadBankClick();
+    void ReopenBankClick(const std::string& fileName);
+    void ShowBankInfo();
+    static void ShowLoadWarning();
 
     // ---- names ----
     std::string BankDisplayText(int32_t number) const;
@@ -86,6 +90,8 @@ public:
 
     // ---- card framework ----
     void Initialize() override;
+    // The own bank's items before the inherited ones, in own-bank mode only.
+    void FillOptionsMenu(TMenuItemModel& Menu) override;
     void ReceiveMidi(const TCardMidiEvent& Event) override;
     int64_t WriteChunk(TStream& Stream, bool SingleProgram) override;
     int64_t ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram) override;

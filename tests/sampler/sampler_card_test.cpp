@@ -2,11 +2,13 @@
 // names, notifications, the parameter table, program changes, glide and the modulation record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "dsp/param_name_tables.h"
+#include "foundation/application.h"
 #include "foundation/stream_helpers.h"
 #include "message_log.h"
 #include "plugins/param_info.h"
@@ -181,6 +183,29 @@ TEST(SamplerCardBase, ABankThatCannotBeOpenedLeavesTheCardWithoutOne)
     EXPECT_TRUE(card.BankFileName.empty());
     ASSERT_FALSE(messages.Texts.empty());
     EXPECT_EQ(messages.Texts.back(), "There was some problem opening the sampler bank: " + file);
+}
+
+TEST(SamplerCardBase, OwnBankCardsOfferTheBankItemsFirst)
+{
+    TSampler sampler;
+    TestCard owner(sampler, true), plain(sampler);
+    TMenuItemModel menu, other;
+    owner.FillOptionsMenu(menu);
+    plain.FillOptionsMenu(other);
+    std::vector<std::string> captions;
+    for (const auto& item : menu.Items)
+        captions.push_back(item->Caption);
+    const std::vector<std::string> first = {"Load Soundfont...", "Clear SoundFont", "Current Bank: Default Bank",
+                                            "Load Soundfont - WARNING"};
+    ASSERT_GT(captions.size(), first.size());
+    EXPECT_EQ(std::vector<std::string>(captions.begin(), captions.begin() + 4), first);
+    for (const auto& item : other.Items)
+        EXPECT_EQ(std::find(first.begin(), first.end(), item->Caption), first.end()) << item->Caption;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Currently using default built in bank. Click load bank to load a Tolvane sampler bank into the "
+                     "plugin.",
+                     mrOk);
+    menu.Items[2]->OnClick(*menu.Items[2]);
 }
 
 TEST(SamplerCardBase, ClearingWithoutAnOwnBankSaysSoAndChangesNothing)
