@@ -5,6 +5,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
 #include "sampler/instrument_player.h"
 #include "sampler/sample_player.h"
@@ -81,7 +82,8 @@ constexpr OwnParam kOwnParams[] = {
     {360, "KeyAdd", "", 8, -60, 60, 0, 0, 0, "Key+", 23, 74, 530},
 };
 
-// The controllers whose entries get the card's own names.
+// The controllers from 70 on whose entries get the card's own names.
+constexpr int32_t kFirstNamedController = 70;
 constexpr const char* kControllerNames[] = {"Variation", "FltEnvAmt", "Release", "Attack",      "Cutoff",
                                             "Decay",     "Sustain",   "Q",       "StartSample", "ResetSamplePos"};
 
@@ -405,6 +407,15 @@ void TMirageBase::UpgradeProgram(int32_t Program, int32_t Version)
 }
 
 // ---- controllers ----
+
+void TMirageBase::DefaultControllerMap()
+{
+    Inherited::DefaultControllerMap();
+    if (!CtrlMap) return;
+    for (int32_t k = 0; k < int32_t(std::size(kControllerNames)); ++k)
+        if (TCCMapping* entry = CtrlMap->GetController(cards::kKindCC, kFirstNamedController + k))
+            entry->Label = kControllerNames[k];
+}
 
 // 72-75: a gain that is 1 until the controller arrives.
 float TMirageBase::ControllerGain(int32_t controller) const

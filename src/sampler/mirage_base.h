@@ -73,6 +73,8 @@ public:
     void ReceiveMidi(const TCardMidiEvent& Event) override;
     void ParameterChanged(int32_t Index) override;
     void ControllerChanged(int32_t Channel, int32_t Controller) override;
+    // The inherited map, then the card's names for controllers 70-79.
+    void DefaultControllerMap() override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     void PrepareEditor() override;
     void Process() override;

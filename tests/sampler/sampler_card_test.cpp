@@ -11,6 +11,7 @@
 #include "foundation/application.h"
 #include "foundation/stream_helpers.h"
 #include "message_log.h"
+#include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
 #include "sampler/instrument_player.h"
 #include "sampler/mirage_base.h"
@@ -428,6 +429,21 @@ TEST(Sampler1, OlderProgramsGetTheirNewerParametersReset)
                         c.trackReset ? card.ParamInfo(TMirageBase::kDistVolTrackAmt).DefaultValue : 0.7f);
         EXPECT_FLOAT_EQ(values[TMirageBase::kDistVolTrackType],
                         c.trackReset ? card.ParamInfo(TMirageBase::kDistVolTrackType).DefaultValue : 0.7f);
+    }
+}
+
+TEST(Sampler1, ControllersSeventyToSeventyNineCarryTheCardsNames)
+{
+    TSampler sampler;
+    TestCard card(sampler);
+    card.DefaultControllerMap();
+    const char* names[] = {"Variation", "FltEnvAmt", "Release", "Attack",      "Cutoff",
+                           "Decay",     "Sustain",   "Q",       "StartSample", "ResetSamplePos"};
+    for (int32_t k = 0; k < 10; ++k) {
+        SCOPED_TRACE(70 + k);
+        const TCCMapping* entry = card.CtrlMap->GetController(cards::kKindCC, 70 + k);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->Label, names[k]);
     }
 }
 
