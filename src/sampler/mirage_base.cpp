@@ -293,13 +293,16 @@ void TMirageBase::ParameterChanged(int32_t Index)
         ChannelParams[smp::cp::kFilterTypeOverride] = v;
         break;
     case kKeyToVolume:
-        KeyToVolume = v * kMilli;
+        VoiceSettings.KeyLevelTracking = v * kMilli;
+        UpdateVoicesScaling();
         break;
     case kKeyToSpeed:
-        KeyToSpeed = v * kMilli;
+        VoiceSettings.KeyRateTracking = v * kMilli;
+        UpdateVoicesScaling();
         break;
     case kVelToSpeed:
-        VelToSpeed = v * kMilli;
+        VoiceSettings.VelocityRateTracking = v * kMilli;
+        UpdateVoicesScaling();
         break;
     case kAttack:
         AttackFactor = Gain(v);

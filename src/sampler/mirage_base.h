@@ -91,7 +91,6 @@ public:
     float OutputGain = 1.0f;
     uint8_t UseFirstEnvelope = 0;
     uint8_t Interpolation = 0;
-    float KeyToVolume = 0.0f, KeyToSpeed = 0.0f, VelToSpeed = 0.0f;
     // The fourteen adjustment values of parameters 340-343, 348-351 and 354-359.
     float AttackFactor = 1.0f, DecayFactor = 1.0f, SustainAdjust = 0.0f, ReleaseFactor = 1.0f;
     float CutoffFactor = 1.0f, QAdjust = 0.0f, FilterEnvAdjust = 0.0f, ModAmount = 0.0f;
