@@ -115,6 +115,32 @@ TEST(MirageCard, PlaysAGeneralMidiPresetAtItsPitchAndReleasesIt)
 
 namespace {
 
+TEST(MirageCard, NamesBanksAndProgramsForDisplaysAndHosts)
+{
+    TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
+    GMSampler gm;
+    ASSERT_EQ(gm.loaded, 0);
+    Card card(gm.sampler);
+    const std::string piano = gm.sampler.Banks.GlobalPresetName(0, 0, false);
+    ASSERT_FALSE(piano.empty());
+    std::string text;
+    card.GetParameterDisplay(2, TMirageBase::kInstrument, text, 0.0f);
+    EXPECT_EQ(text, piano.substr(0, 20));
+    card.GetParameterDisplay(2, TMirageBase::kBank, text, 0.0f);
+    EXPECT_EQ(text.rfind("0-", 0), 0u) << text;
+    constexpr int32_t kAskPresetName = 8043, kAskBankList = 8044;
+    text.clear();
+    EXPECT_EQ(card.Perform(kAskPresetName, &text, 0, 0, 0), 1);
+    EXPECT_EQ(text, piano);
+    std::vector<std::string> banks;
+    EXPECT_EQ(card.Perform(kAskBankList, &banks, 0, 0, 0), 1);
+    EXPECT_FALSE(banks.empty());
+}
+
+} // namespace
+
+namespace {
+
 struct PhraseEvent {
     int32_t ms;
     std::string kind;
