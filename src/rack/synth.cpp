@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "foundation/file_utils.h"
@@ -206,7 +207,8 @@ void TSynth::LinkMasterGroove()
     Master->Song = MasterGroove.get();
     // The song starts from the groove the card holds.
     if (Master->Song)
-        for (int32_t i = synth::kMasterGrvMode; i <= synth::kMasterLastGrooveValue; ++i) Master->ParameterChanged(i);
+        for (int32_t i = synth::kMasterGrvMode; i <= synth::kMasterLastGrooveValue; ++i)
+            Master->ParameterChanged(i);
 }
 
 void TSynth::RefreshRack()
@@ -218,7 +220,8 @@ void TSynth::AllNotesOff()
 {
     std::lock_guard lock(GlobalSection);
     ForEveryCard([](TDSPPLuginX& card) {
-        for (int32_t channel = 0; channel < 16; ++channel) card.AllNotesOff(channel);
+        for (int32_t channel = 0; channel < 16; ++channel)
+            card.AllNotesOff(channel);
     });
 }
 
@@ -385,7 +388,13 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
 
     if (!SamplerCardMode && rack::Hooks().CreatePanel) Record->Panel = rack::Hooks().CreatePanel(*Record, Top, Left);
     if (SamplerCardMode) {
-        SamplerRecord = std::move(Record);
+        // A sampler card made again replaces the one before, which is freed, not dropped.
+        std::unique_ptr<TRizudUdivRecord> before;
+        {
+            std::lock_guard lock(GlobalSection);
+            before = std::exchange(SamplerRecord, std::move(Record));
+        }
+        FreeCardRecord(std::move(before));
         return true;
     }
     TRizudUdivRecord* record = Record.get();
