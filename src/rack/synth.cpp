@@ -12,6 +12,7 @@
 #include "plugins/vst_files.h"
 #include "plugins/vst_host_card.h"
 #include "rack/rack_hooks.h"
+#include "sampler/mirage_base.h"
 #include "song/master_groove.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
@@ -56,6 +57,8 @@ std::unique_ptr<TRizudUdivRecord> FactoryRecord(rack::CardFactory Factory, const
 bool rack::SamplerInsert::ProcessForMaster()
 {
     TDSPPLuginX* card = sampler_ ? sampler_->Card() : nullptr;
+    // The sampler card plays for the master directly, whatever its own active and bypass state.
+    if (auto* direct = dynamic_cast<TMirageBase*>(card)) return direct->RenderDirect();
     return card && card->ProcessBlock();
 }
 

@@ -90,7 +90,8 @@ TEST(SamplerCardInTheRack, TheHiddenAuditionCardPlaysThroughTheMasterOutsideTheC
     EXPECT_FALSE(audition->RenderDirect());
     audition->ReceiveMidi({144, 60, 100, 0});
     EXPECT_TRUE(audition->RenderDirect());
-    // The master plays it while it sounds.
+    // The master plays it directly while it sounds, even bypassed as a card.
+    audition->Bypassed = true;
     const std::vector<float> out = rig.Render(50, kFloats44);
     float peak = 0;
     for (float v : out)
