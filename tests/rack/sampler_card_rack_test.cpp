@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../sampler/gm_phrase_check.h"
 #include "../sampler/peak_frequency.h"
 #include "rack/card_registry.h"
 #include "render_scope.h"
@@ -66,6 +67,27 @@ TEST(SamplerCardInTheRack, Sampler1PlaysTheGeneralMidiPianoByItsStoredName)
         sum += double(v) * v;
     EXPECT_GT(std::sqrt(sum / double(left.size())), 0.005);
     EXPECT_NEAR(tlv_test::PeakFrequency(left, card->Info->SampleRate), 440.0, 4.4);
+}
+
+TEST(SamplerCardInTheRack, AGeneralMidiPhraseThroughTheRackSoundsLikeFluidsynth)
+{
+    TLV_NEED(std::filesystem::exists(kTimGM6mb), "timgm6mb-soundfont");
+    TLV_NEED_TOOLS("fluidsynth");
+    GlobalSamplerScope global;
+    ASSERT_EQ(GlobalSampler()->Banks.LoadBank(kTimGM6mb, 0, false), 0);
+    RackFixture rig;
+    ASSERT_TRUE(rig.Rack->CreateCard("ZRPSAMPLERCARDLIB.DLL", 0, true, rig.Rack->NextFreeCardId(), 0));
+    auto* card = dynamic_cast<TMirageBase*>(rig.Rack->LastAdded->Card());
+    ASSERT_NE(card, nullptr);
+    rig.Wire(*card, *rig.Rack->Master);
+    tlv_test::GMPhrase phrase("rack_sampler_vs_fluidsynth");
+    std::vector<float> block(kFloats44);
+    const std::vector<float> left = phrase.Play(*card, [&](std::vector<float>& out) {
+        rig.Rack->RenderBlock(block.data(), kFloats44);
+        for (size_t i = 0; i < block.size(); i += 2)
+            out.push_back(block[i]);
+    });
+    phrase.ExpectLikeFluidsynth(left, card->Info->SampleRate);
 }
 
 TEST(SamplerCardInTheRack, TheHiddenAuditionCardPlaysThroughTheMasterOutsideTheCardList)
