@@ -10,6 +10,7 @@
 #include "dsp/param_name_tables.h"
 #include "foundation/application.h"
 #include "foundation/stream_helpers.h"
+#include "fuzz_files.h"
 #include "message_log.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
@@ -207,6 +208,25 @@ TEST(SamplerCardBase, OwnBankCardsOfferTheBankItemsFirst)
                      "plugin.",
                      mrOk);
     menu.Items[2]->OnClick(*menu.Items[2]);
+}
+
+TEST(SamplerCardBase, DamagedStatesNeverCrashOrAllocateWhatTheyClaim)
+{
+    TSampler sampler;
+    TestCard source(sampler, true);
+    source.BankFileName = "/nowhere/bank.sf2";
+    const std::vector<uint8_t> good = Chunk(source);
+    TestCard card(sampler, true);
+    tlv_test::FuzzInChild(good, 123, tlv_test::FuzzRounds(200), [&card](const std::vector<uint8_t>& bytes) {
+        tlv_test::MessageLog quiet;
+        TMemoryStream s(bytes);
+        try {
+            card.ReadChunk(s, int64_t(bytes.size()), false);
+        } catch (const EStreamError&) {
+            // refused as damaged
+        }
+        return card.BankFileName.size() <= bytes.size();
+    });
 }
 
 TEST(SamplerCardBase, ClearingWithoutAnOwnBankSaysSoAndChangesNothing)
