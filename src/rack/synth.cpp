@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 #include "foundation/file_utils.h"
 #include "foundation/settings.h"
@@ -210,8 +210,7 @@ void TSynth::LinkMasterGroove()
     Master->Song = MasterGroove.get();
     // The song starts from the groove the card holds.
     if (Master->Song)
-        for (int32_t i = synth::kMasterGrvMode; i <= synth::kMasterLastGrooveValue; ++i)
-            Master->ParameterChanged(i);
+        for (int32_t i = synth::kMasterGrvMode; i <= synth::kMasterLastGrooveValue; ++i) Master->ParameterChanged(i);
 }
 
 void TSynth::RefreshRack()
@@ -223,8 +222,7 @@ void TSynth::AllNotesOff()
 {
     std::lock_guard lock(GlobalSection);
     ForEveryCard([](TDSPPLuginX& card) {
-        for (int32_t channel = 0; channel < 16; ++channel)
-            card.AllNotesOff(channel);
+        for (int32_t channel = 0; channel < 16; ++channel) card.AllNotesOff(channel);
     });
 }
 
