@@ -8,6 +8,7 @@
 
 #include "cards/effects/effect_family.h"
 #include "cards/midi/midi_family.h"
+#include "sampler/sampler_family.h"
 
 class TDSPPLuginX;
 
@@ -30,7 +31,7 @@ inline constexpr std::string_view kOldMasterName = "master.dll";
 
 // Each row: the library name, its factory, and the factory and class the card family provides.
 inline constexpr auto kRegistry = std::to_array<RegistryRow>({
-    {"ZRPSAMPLERCARDLIB.DLL", nullptr},      // Sampler1RizudUdivMain: TMirageBase
+    {"ZRPSAMPLERCARDLIB.DLL", smp::Sampler1RizudUdivMain}, // Sampler1RizudUdivMain: TMirageBase
     {"VORNSPMELODRUM_X5002.DLL", nullptr},   // MelodrumRizudUdivMain: TMelodrum
     {"SPRX451_VER1XYZ.DLL", nullptr},        // RX451RizudUdivMain: TRX451
     {"SPEFM3_VER1XYZ.DLL", nullptr},         // EFM3RizudUdivMain: TEFM3

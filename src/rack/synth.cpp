@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "foundation/file_utils.h"
 #include "foundation/settings.h"
@@ -11,6 +12,7 @@
 #include "plugins/vst_files.h"
 #include "plugins/vst_host_card.h"
 #include "rack/rack_hooks.h"
+#include "sampler/mirage_base.h"
 #include "song/master_groove.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
@@ -55,6 +57,8 @@ std::unique_ptr<TRizudUdivRecord> FactoryRecord(rack::CardFactory Factory, const
 bool rack::SamplerInsert::ProcessForMaster()
 {
     TDSPPLuginX* card = sampler_ ? sampler_->Card() : nullptr;
+    // The sampler card plays for the master directly, whatever its own active and bypass state.
+    if (auto* direct = dynamic_cast<TMirageBase*>(card)) return direct->RenderDirect();
     return card && card->ProcessBlock();
 }
 
@@ -387,7 +391,13 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
 
     if (!SamplerCardMode && rack::Hooks().CreatePanel) Record->Panel = rack::Hooks().CreatePanel(*Record, Top, Left);
     if (SamplerCardMode) {
-        SamplerRecord = std::move(Record);
+        // A sampler card made again replaces the one before, which is freed, not dropped.
+        std::unique_ptr<TRizudUdivRecord> before;
+        {
+            std::lock_guard lock(GlobalSection);
+            before = std::exchange(SamplerRecord, std::move(Record));
+        }
+        FreeCardRecord(std::move(before));
         return true;
     }
     TRizudUdivRecord* record = Record.get();

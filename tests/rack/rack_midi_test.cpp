@@ -417,7 +417,9 @@ TEST_F(RackMidi, BroadcastReachesEveryCardThenTheSamplerCard)
 {
     const int32_t a = Add(0).PortNumber;
     const int32_t b = Add(0).PortNumber;
-    ASSERT_EQ(fx.Rack->SamplerRecord, nullptr);
+    // The rack's own Sampler1 gives way to a probe, and is freed as the rack frees cards.
+    const std::unique_ptr<TRizudUdivRecord> own = std::move(fx.Rack->SamplerRecord);
+    ASSERT_TRUE(own && own->Card());
     auto sampler = std::make_unique<TRizudUdivRecord>();
     sampler->PluginHandle = MakeProbe();
     (*sampler->PluginHandle)->PortNumber = 99;
@@ -429,6 +431,7 @@ TEST_F(RackMidi, BroadcastReachesEveryCardThenTheSamplerCard)
         order.push_back(id);
     // The master card is no probe.
     EXPECT_EQ(order, (std::vector<int32_t>{a, b, 99}));
+    delete own->Card();
 }
 
 TEST(RackMidiValues, AutomationValueRoundsToTheEvenNeighbourWithinTheRange)

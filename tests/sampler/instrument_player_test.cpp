@@ -7,6 +7,7 @@
 
 #include "foundation/global_section.h"
 #include "lock_scope.h"
+#include "peak_frequency.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "sampler/instrument_player.h"
@@ -92,21 +93,7 @@ struct Rig {
     int32_t ActiveCount() const { return int32_t(player.Active.size()); }
 };
 
-double PeakFrequency(const std::vector<float>& signal)
-{
-    tlv_test::TempDir dir;
-    const std::string raw = dir.File("tone.f32");
-    tlv_test::WriteFileBytes(raw,
-                             std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(signal.data()),
-                                                  reinterpret_cast<const uint8_t*>(signal.data() + signal.size())));
-    std::string measured;
-    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/peak_frequency.py"),
-                                    raw, std::to_string(kRate)},
-                                   &measured),
-              0)
-        << measured;
-    return measured.empty() ? 0.0 : std::stod(measured);
-}
+double PeakFrequency(const std::vector<float>& signal) { return tlv_test::PeakFrequency(signal, kRate); }
 
 TEST(InstrumentPlayer, KeyRangesChooseTheZonesThatSound)
 {

@@ -7,19 +7,12 @@
 #include "fuzz_files.h"
 #include "require_tools.h"
 #include "sampler/sampler_bank.h"
-#include "scripted_user_interface.h"
+#include "message_log.h"
 #include "test_files.h"
 
 namespace {
 
-struct AnyMessages : tlv_test::ScriptedUserInterface {
-    std::vector<std::string> Texts;
-    TModalResult MessageDialog(const std::string& text, TMsgDlgType, TMsgDlgButtons, int32_t) override
-    {
-        Texts.push_back(text);
-        return mrOk;
-    }
-};
+using AnyMessages = tlv_test::MessageLog;
 
 // A legacy file written by the bank generator.
 std::vector<uint8_t> Generated(const tlv_test::TempDir& dir, const std::string& version, bool oddities = false)

@@ -1,0 +1,112 @@
+// The General MIDI SoundFont: its import into a bank, and the Sampler1 card holding 32 and 128
+// string notes per 1 ms block beside fluidsynth's fast render of the same chord. Items are
+// voice-milliseconds, so items per second compare the two engines per voice.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/streams.h"
+#include "sampler/mirage_base.h"
+#include "sampler/sampler.h"
+#include "test_files.h"
+
+namespace {
+
+constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr int kFirstKey = 0, kKeys = 128; // the keys of gm_phrase.py chord
+constexpr int16_t kStrings = 48;
+
+void TimGM6mbImport(benchmark::State& state)
+{
+    if (!std::filesystem::exists(kTimGM6mb)) {
+        state.SkipWithError("timgm6mb-soundfont is not installed");
+        return;
+    }
+    TMemoryStream file;
+    file.LoadFromFile(kTimGM6mb);
+    for (auto _ : state) {
+        TSamplerBank bank;
+        file.SetPosition(0);
+        benchmark::DoNotOptimize(bank.LoadFromStream(file, kTimGM6mb));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * file.Size());
+}
+BENCHMARK(TimGM6mbImport)->Unit(benchmark::kMillisecond);
+
+// Held string notes, which sustain; the pool is sized beyond the card's own voices parameter.
+struct ChordCard : TMirageBase {
+    ChordCard(TSampler& s, int voices) : voices_(voices)
+    {
+        Sampler = &s;
+        Initialize();
+        RequestPolyphony(voices, false);
+        ProcessBlock();
+        ReceiveMidi({192, 0, kStrings, 0});
+        for (int k = 0; k < voices; ++k)
+            ReceiveMidi({144, int16_t(kFirstKey + k % kKeys), 100, 0});
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        if (Index != kVoices) TMirageBase::ParameterChanged(Index);
+    }
+    int voices_;
+};
+
+void Sampler1Voices(benchmark::State& state)
+{
+    if (!std::filesystem::exists(kTimGM6mb)) {
+        state.SkipWithError("timgm6mb-soundfont is not installed");
+        return;
+    }
+    const int voices = int(state.range(0));
+    TSampler sampler;
+    sampler.Banks.LoadBank(kTimGM6mb, 0, false);
+    ChordCard card(sampler, voices);
+    for (auto _ : state)
+        card.ProcessBlock();
+    state.SetItemsProcessed(int64_t(state.iterations()) * voices);
+    state.counters["sounding"] = double(card.SoundingCount);
+}
+BENCHMARK(Sampler1Voices)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+double FluidsynthSeconds(const tlv_test::TempDir& dir, int voices, int seconds)
+{
+    const std::string midi = dir.File("chord" + std::to_string(seconds) + ".mid");
+    tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/gm_phrase.py"), "chord", midi,
+                          std::to_string(voices), std::to_string(seconds)});
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = tlv_test::RunProgram(
+        {"fluidsynth", "-ni", "-R", "0", "-C", "0", "-r", "44100", "-F", dir.File("chord.wav"), kTimGM6mb, midi});
+    const auto t1 = std::chrono::steady_clock::now();
+    return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
+}
+
+// fluidsynth's time for one millisecond of the chord: the difference of a long and a short
+// render, so its start-up and SoundFont loading cancel out.
+void FluidsynthVoices(benchmark::State& state)
+{
+    if (!tlv_test::HaveProgram("fluidsynth") || !std::filesystem::exists(kTimGM6mb)) {
+        state.SkipWithError("fluidsynth or timgm6mb-soundfont is not installed");
+        return;
+    }
+    constexpr int kShort = 1, kLong = 9;
+    const int voices = int(state.range(0));
+    tlv_test::TempDir dir;
+    for (auto _ : state) {
+        const double shortRun = FluidsynthSeconds(dir, voices, kShort);
+        const double longRun = FluidsynthSeconds(dir, voices, kLong);
+        if (shortRun < 0 || longRun < 0) {
+            state.SkipWithError("fluidsynth failed");
+            return;
+        }
+        state.SetIterationTime((longRun - shortRun) / double((kLong - kShort) * 1000));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * voices);
+}
+BENCHMARK(FluidsynthVoices)->Arg(32)->Arg(128)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+
+} // namespace

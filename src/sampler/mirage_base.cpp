@@ -1,0 +1,581 @@
+#include "sampler/mirage_base.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/conversions.h"
+#include "foundation/global_section.h"
+#include "plugins/param_ctrl_map.h"
+#include "plugins/param_info.h"
+#include "sampler/instrument_player.h"
+#include "sampler/sample_player.h"
+#include "synthengine/fx_roles.h"
+
+std::atomic<int32_t> TMirageBase::DirectRenders{0};
+
+namespace {
+
+constexpr int16_t kProgramChange = 192;
+constexpr int32_t kHelpContext = 1273;
+constexpr int32_t kEditorWidth = 774, kEditorHeight = 368;
+constexpr int32_t kLastFXRole = 314;
+constexpr int32_t kChannelCount = 16;
+constexpr float kMilli = 0.001f;
+
+// One of the card's own parameters. A whole-number range other than the value range is
+// given by wholeMin..wholeMax (both 0: the value range itself).
+struct OwnParam {
+    int16_t index;
+    const char* name;
+    const char* hint;
+    int16_t kind;
+    int32_t min, max, def;
+    int32_t wholeMin, wholeMax;
+    const char* label;
+    int16_t control, top, left;
+};
+
+constexpr OwnParam kOwnParams[] = {
+    {10, "Bank", "Bank number", 42, 0, 127, 0, 0, 0, "Bank", 25, 6, 96},
+    {11, "Instrument", "Instrument in selected bank", 43, 0, 127, 0, 0, 0, "Patch", 25, 6, 202},
+    {12, "Voices", "Maximum Number of Voices", 8, 1, 36, 4, 1, 12, "Voices", 25, 6, 414},
+    {13, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, 0, 0, "Bend", 25, 6,
+     530},
+    {14, "Use 1st Env",
+     "If this is on , then a new note on will take the envelope parameters of the longest note on , otherwise the "
+     "default envelope for the note will be used . Nice for glide .",
+     11, 0, 1, 0, 0, 0, "Legato", 25, 23, 530},
+    {15, "Glide Time", "Pitch glide in milliseconds from start of note .", 72, -13160, 12000, -13160, 0, 800, "Glide",
+     1, 42, 158},
+    {16, "Tune", "Number of semi-tones by which to adjust the pitch .", 25, -36, 36, 0, 0, 0, "Tune", 1, 42, 58},
+    {17, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, 0, 0, "Fine", 1, 42,
+     108},
+    {18, "Gain", "Master Gain", 75, 0, 1502, 1000, 0, 1000, "Gain", 1, 42, 8},
+    {19, "Interp Quality", "Sets the interpolation method used when reading samples", 51, 0, 16, 0, 0, 0, "Interp", 25,
+     40, 530},
+    {335, "Percussion Banks", "", 11, 0, 1, 0, 0, 0, "Perc", 25, 6, 308},
+    {336, "FilterTypeOverride", "", 8, 0, 255, 0, 0, 0, "Filter?", 25, 57, 530},
+    {337, "KeyToVolume", "", 60, -1000, 1000, 20, 0, 0, "Key->Vol", 1, 42, 208},
+    {338, "KeyToSpeed", "", 60, -1000, 1000, 0, 0, 0, "Key->Spd", 1, 42, 258},
+    {339, "VelToSpeed", "", 60, -1000, 1000, 0, 0, 0, "Vel->Spd", 1, 42, 308},
+    {340, "Attack", "VolEnv Attack Scale", 75, 0, 2000, 1000, 0, 0, "Atk", 23, 96, 32},
+    {341, "Decay", "VolEnv Decay Scale", 75, 0, 2000, 1000, 0, 0, "Dcy", 23, 112, 32},
+    {342, "Sustain", "VolEnv Sustain Scale", 60, -1000, 1000, 0, 0, 0, "Sus", 23, 128, 32},
+    {343, "Release", "VolEnv Release Scale", 75, 0, 2000, 1000, 0, 0, "Rls", 23, 144, 32},
+    {344, "ModEAttack", "ModEnv Attack Scale", 75, 0, 2000, 1000, 0, 0, "MAtk", 23, 96, 132},
+    {345, "ModEDecay", "ModEnv Decay Scale", 75, 0, 2000, 1000, 0, 0, "MDcy", 23, 112, 132},
+    {346, "ModESustain", "ModEnv Sustain Scale", 60, -1000, 1000, 0, 0, 0, "MSus", 23, 128, 132},
+    {347, "ModERelease", "ModEnv Release Scale", 75, 0, 2000, 1000, 0, 0, "MRls", 23, 144, 132},
+    {348, "Cutoff", "Cutoff Adjust", 75, 0, 2000, 1000, 0, 0, "Frq", 23, 96, 232},
+    {349, "Q", "Q Adjust", 60, -1000, 1000, 0, 0, 0, "Q", 23, 112, 232},
+    {350, "FltEnv", "ModEnv->Filter Cutoff Adjust", 60, -1000, 1000, 0, 0, 0, "FltEnv", 23, 128, 232},
+    {351, "ModAmt", "Mod LFO Amt Adjust", 60, -1000, 1000, 0, 0, 0, "Mod+", 23, 96, 332},
+    {352, "ModFrq", "Mod LFO Frq Adjust", 75, 0, 1667, 1000, 0, 0, "ModFrq+", 23, 112, 332},
+    {353, "ModHold", "Mod LFO Hold Adjust", 75, 0, 2000, 1000, 0, 0, "ModHold", 23, 128, 332},
+    {354, "ModModDepth", "Depth of modulation wheel and modamt", 75, 0, 1667, 1000, 0, 0, "ModDepth", 23, 144, 332},
+    // The default is the level of gain 0.5 on the 60 dB scale.
+    {355, "ModModPitch", "Mod->Pitch", 75, -1667, 1667, 900, 0, 0, "ModPitch*", 23, 96, 442},
+    {356, "ModModPan", "Mod->Pan", 60, -1000, 1000, 0, 0, 0, "ModPan*", 23, 144, 442},
+    {357, "ModModVol", "Mod->Volume", 60, -1000, 1000, 0, 0, 0, "ModVol*", 23, 112, 442},
+    {358, "ModModCutoff", "Mod->Cutoff", 75, -1667, 1667, 0, 0, 0, "ModCutoff*", 23, 128, 442},
+    {359, "Sample+", "Sample Start Offset", 59, 0, 1000, 0, 0, 0, "Sample+", 23, 144, 232},
+    {360, "KeyAdd", "", 8, -60, 60, 0, 0, 0, "Key+", 23, 74, 530},
+};
+
+// The controllers from 70 on whose entries get the card's own names.
+constexpr int32_t kFirstNamedController = 70;
+constexpr const char* kControllerNames[] = {"Variation", "FltEnvAmt", "Release", "Attack",      "Cutoff",
+                                            "Decay",     "Sustain",   "Q",       "StartSample", "ResetSamplePos"};
+
+float Gain(float v) { return LevelToLin(v * kMilli); }
+
+} // namespace
+
+TMirageBase::TMirageBase()
+{
+    EffectName = "Sampler1";
+    VendorString = "Brenmoor";
+    Description = "Similar to a soundcard with SoundFont synth, but just one channel with more effects and options.";
+    SetUniqueId('S', 'M', 'P', 'C');
+    Version = kDataVersion;
+    HelpContext = kHelpContext;
+    Kind = cards::kKindInstrument;
+    HasEditorFlag = true;
+    EditorWidth = kEditorWidth;
+    EditorHeight = kEditorHeight;
+    SourceMode = 2;
+    ExtraVoices = true;
+    ProgramChangeSelectsPreset = 1;
+    ControllerUpdatesOff = 1;
+    SetParameterCount(kParameterCount);
+    VoicesParameter = kVoices;
+    PrepareEditor();
+}
+
+TDSPPLuginX** smp::Sampler1RizudUdivMain() { return (new TMirageBase)->GetHandle(); }
+
+void TMirageBase::PrepareEditor()
+{
+    if (FXRolesPlaced) return;
+    FXRolesPlaced = true;
+    for (int32_t r = 0; r <= kLastFXRole; ++r)
+        RoleParam[size_t(r)] = int16_t(kFirstFX + r);
+    RoleParam[size_t(synth::kFirstOptionalRole)] = kDistVolTrackAmt;
+    RoleParam[size_t(synth::kFirstOptionalRole) + 1] = kDistVolTrackType;
+    BuildFXParamMap();
+}
+
+void TMirageBase::DeclareParameters()
+{
+    const bool declared = ParamInfos && ParamInfos->Declared;
+    Inherited::DeclareParameters();
+    if (declared || !ParamInfos) return;
+    for (const OwnParam& p : kOwnParams) {
+        TParamInfo& d = ParamInfos->Items[size_t(p.index)];
+        if (p.wholeMin != p.wholeMax)
+            InitParamInfoReal(p.kind, d, p.name, 0, p.def, p.wholeMin, p.wholeMax, float(p.min), float(p.max), 1.0f, 0,
+                              p.hint);
+        else
+            InitParamInfo(p.kind, d, p.name, 0, p.def, p.min, p.max, p.hint);
+        SetParamControl(d, p.control, 0, p.left, p.top, 0, p.label, 0);
+    }
+}
+
+std::unique_ptr<TVORNVoice> TMirageBase::CreateVoice(int16_t)
+{
+    std::lock_guard lock(GlobalSection);
+    if (SourceMode != 1 && SourceMode != 2) SourceMode = 2;
+    std::unique_ptr<TDSPSamplerControl> player;
+    if (SourceMode == 1) {
+        player = std::make_unique<TDSPSamplerSample>();
+    } else {
+        auto instrument = std::make_unique<TDSPSamplerInstr>();
+        instrument->PresetMode = PresetMode;
+        player = std::move(instrument);
+    }
+    player->ChannelParams = &ChannelParams;
+    player->Sampler = Sampler;
+    player->PresetByIndex = PresetByIndexMode;
+    player->Interpolation = Interpolation;
+    player->SetSource(SelectedBank, SelectedProgram, Percussion, BankNumberForVoices());
+    return std::make_unique<TSamplerVoice>(std::move(player));
+}
+
+// ---- selection ----
+
+void TMirageBase::ApplyProgramSelection()
+{
+    if (!PresetByIndexMode) {
+        SelectedBank = RoundF(GetParameter(kBank));
+        Percussion = GetParameter(kPercussion) > 0 ? 1 : 0;
+        SelectedProgram = RoundF(GetParameter(kInstrument));
+    }
+    SourcePending = 1;
+    if (Processing) ApplyPendingSelection();
+}
+
+void TMirageBase::ApplyPendingSelection()
+{
+    if (SourcePending) {
+        const int32_t bank = SelectedBank, program = SelectedProgram;
+        ApplyPolyphony();
+        SelectedBank = bank;
+        SelectedProgram = program;
+    } else {
+        ApplyPolyphony();
+    }
+    ApplySource();
+}
+
+void TMirageBase::SourceApplied()
+{
+    RefreshParameter(kBank, false);
+    RefreshParameter(kInstrument, false);
+}
+
+void TMirageBase::SetSourceMode(uint8_t mode, int32_t bank, uint8_t auditionPreset, int32_t item)
+{
+    for (int32_t c = 0; c < kChannelCount; ++c)
+        ClearSustain(c);
+    AllVoicesOff();
+    ApplyOnParameterChange = 0;
+    PresetByIndexMode = 1;
+    PresetMode = auditionPreset;
+    SourceMode = mode;
+    SelectedBank = bank;
+    SelectedProgram = item;
+    // The voices are made again for the new mode and selection.
+    ForceRebuild = true;
+    RequestPolyphony(GetVoiceCount(), mode == 2);
+    ApplyOnParameterChange = 1;
+    SourcePending = 1;
+    if (Processing) ApplyPendingSelection();
+}
+
+void TMirageBase::ReceiveMidi(const TCardMidiEvent& Event)
+{
+    TCardMidiEvent e = Event;
+    e.Channel = 0;
+    if (e.Kind == kSourceModeEvent) {
+        if (SourceMode != uint8_t(e.Number)) {
+            SourceMode = uint8_t(e.Number);
+            ForceRebuild = true;
+            RequestPolyphony(GetVoiceCount(), SourceMode == 2);
+        }
+        return;
+    }
+    if (e.Kind == kProgramChange && !PresetByIndexMode && ProgramChangeSelectsPreset) {
+        if (e.Value < 0 || e.Number < 0) return;
+        {
+            cards::PluginLock lock(*this);
+            const int32_t bank = e.Number > 127 ? e.Number % 128 : e.Number;
+            const int32_t program = e.Value;
+            const bool apply =
+                SourceMode == 2 || bank != RoundF(GetParameter(kBank)) || program != RoundF(GetParameter(kInstrument));
+            if (apply) {
+                ApplyOnParameterChange = 0;
+                SetParameter(kBank, float(bank));
+                SetParameter(kInstrument, float(program));
+                SelectedProgram = program;
+                ApplyOnParameterChange = 1;
+                ApplyProgramSelection();
+            }
+        }
+        if (Host) {
+            if (!OwnBankMode) Host->HostCallback(this, kHostParameterChanged, float(kBank), 0, 0, nullptr);
+            Host->HostCallback(this, kHostParameterChanged, float(kInstrument), 0, 0, nullptr);
+        }
+        return;
+    }
+    TSCSamplerBase::ReceiveMidi(e);
+}
+
+// ---- parameters ----
+
+void TMirageBase::ParameterChanged(int32_t Index)
+{
+    Inherited::ParameterChanged(Index);
+    const float v = GetParameter(Index);
+    switch (Index) {
+    case kBank:
+    case kInstrument:
+    case kPercussion:
+        if (ApplyOnParameterChange) ApplyProgramSelection();
+        break;
+    case kVoices:
+        if (GetVoiceCount() != RequestedPolyphony) RequestPolyphony(GetVoiceCount(), ExtraVoices);
+        break;
+    case kBendRange:
+        PitchBendScale = v;
+        ApplyPitchBend();
+        break;
+    case kUseFirstEnv:
+        UseFirstEnvelope = v > 0 ? 1 : 0;
+        break;
+    case kGlideTime:
+        GlideMs = TimecentsToMsInt(v);
+        GlideRecip = GlideMs > 0 ? 1.0f / float(GlideMs) : 0.0f;
+        break;
+    case kTune:
+    case kFine:
+        BaseTune = GetParameter(kTune) + GetParameter(kFine) * 0.01f;
+        TuningChanged();
+        break;
+    case kGain:
+        OutputGain = Gain(v);
+        break;
+    case kInterpQuality:
+        Interpolation = uint8_t(RoundF(v));
+        for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+            if (TSamplerVoice* voice = SamplerVoice(i)) voice->Player->SetInterpolation(Interpolation);
+        break;
+    case kFilterTypeOverride:
+        ChannelParams[smp::cp::kFilterTypeOverride] = v;
+        break;
+    case kKeyToVolume:
+        VoiceSettings.KeyLevelTracking = v * kMilli;
+        UpdateVoicesScaling();
+        break;
+    case kKeyToSpeed:
+        VoiceSettings.KeyRateTracking = v * kMilli;
+        UpdateVoicesScaling();
+        break;
+    case kVelToSpeed:
+        VoiceSettings.VelocityRateTracking = v * kMilli;
+        UpdateVoicesScaling();
+        break;
+    case kAttack:
+        AttackFactor = Gain(v);
+        UpdateChannelParams(73);
+        break;
+    case kDecay:
+        DecayFactor = Gain(v);
+        UpdateChannelParams(75);
+        break;
+    case kRelease:
+        ReleaseFactor = Gain(v);
+        UpdateChannelParams(72);
+        break;
+    case kSustain:
+        SustainAdjust = v * kMilli;
+        UpdateChannelParams(76);
+        break;
+    case kModEAttack:
+        ChannelParams[smp::cp::kModAttackScale] = Gain(v);
+        break;
+    case kModEDecay:
+        ChannelParams[smp::cp::kModDecayScale] = Gain(v);
+        break;
+    case kModERelease:
+        ChannelParams[smp::cp::kModReleaseScale] = Gain(v);
+        break;
+    case kModESustain:
+        ChannelParams[smp::cp::kModSustainOffset] = v * kMilli;
+        break;
+    case kCutoff:
+        CutoffFactor = Gain(v);
+        UpdateChannelParams(74);
+        break;
+    case kQ:
+        QAdjust = v * kMilli;
+        UpdateChannelParams(77);
+        break;
+    case kFltEnv:
+        FilterEnvAdjust = v * kMilli;
+        UpdateChannelParams(71);
+        break;
+    case kModAmt:
+        ModAmount = v * kMilli;
+        UpdateChannelParams(1);
+        break;
+    case kModFrq:
+        ChannelParams[smp::cp::kLfoRateScale] = Gain(v);
+        UpdateChannelParams(1);
+        break;
+    case kModHold:
+        ChannelParams[smp::cp::kLfoDelayScale] = Gain(v);
+        UpdateChannelParams(1);
+        break;
+    case kModModDepth:
+        ModDepth = Gain(v);
+        UpdateChannelParams(1);
+        break;
+    case kModModPitch:
+        PitchAmount = Gain(v);
+        UpdateChannelParams(1);
+        break;
+    case kModModCutoff:
+        CutoffAmount = Gain(v);
+        UpdateChannelParams(1);
+        break;
+    case kModModPan:
+        PanAmount = v * kMilli;
+        UpdateChannelParams(1);
+        break;
+    case kModModVol:
+        VolumeAmount = v * kMilli;
+        UpdateChannelParams(1);
+        break;
+    case kSamplePlus:
+        StartAdjust = v * kMilli;
+        UpdateChannelParams(78);
+        break;
+    case kKeyAdd:
+        Transpose = int16_t(RoundF(v));
+        break;
+    default:
+        break;
+    }
+}
+
+void TMirageBase::ResetModulatorOffsets()
+{
+    for (int32_t i = kAttack; i <= kModModCutoff; ++i)
+        SetParameterNormalized(i, ParamInfo(i).DefaultValue);
+}
+
+void TMirageBase::UpgradeProgram(int32_t Program, int32_t Version)
+{
+    Inherited::UpgradeProgram(Program, Version);
+    if (!ValidProgram(Program)) return;
+    auto& values = Programs[size_t(Program)].Values;
+    const auto reset = [&](int32_t i, float normalized) {
+        if (size_t(i) < values.size()) values[size_t(i)] = normalized;
+    };
+    if (Version < 7) reset(kInterpQuality, 0.0f);
+    if (Version < 12) {
+        reset(kDistVolTrackAmt, ParamInfo(kDistVolTrackAmt).DefaultValue);
+        reset(kDistVolTrackType, ParamInfo(kDistVolTrackType).DefaultValue);
+    }
+}
+
+// ---- controllers ----
+
+void TMirageBase::DefaultControllerMap()
+{
+    Inherited::DefaultControllerMap();
+    if (!CtrlMap) return;
+    for (int32_t k = 0; k < int32_t(std::size(kControllerNames)); ++k)
+        if (TCCMapping* entry = CtrlMap->GetController(cards::kKindCC, kFirstNamedController + k))
+            entry->Label = kControllerNames[k];
+}
+
+// 72-75: a gain that is 1 until the controller arrives.
+float TMirageBase::ControllerGain(int32_t controller) const
+{
+    return arrived_[size_t(controller)] ? ControllerState.Converted[controller] : 1.0f;
+}
+
+// 70, 71, 76, 77: a value -1..1 that is 0 until the controller arrives.
+float TMirageBase::ControllerOffset(int32_t controller) const
+{
+    return arrived_[size_t(controller)] ? ControllerState.Converted[controller] : 0.0f;
+}
+
+void TMirageBase::ControllerChanged(int32_t Channel, int32_t Controller)
+{
+    Inherited::ControllerChanged(Channel, Controller);
+    if (Controller >= 0 && Controller < int32_t(arrived_.size())) arrived_[size_t(Controller)] = true;
+    UpdateChannelParams(Controller);
+}
+
+void TMirageBase::UpdateChannelParams(int32_t n)
+{
+    namespace cp = smp::cp;
+    const auto& raw = ControllerState.Raw;
+    auto& c = ChannelParams;
+    switch (n) {
+    case 1:
+    case 2:
+    case 33:
+    case 34:
+    case 92:
+    case 128: {
+        const float w = ChannelValues[cards::kModWheel], br = ChannelValues[cards::kBreath];
+        const float pressure = raw[128];
+        c[cp::kPanLfoMod] = PanAmount * ModDepth * (w + ModAmount);
+        c[cp::kCutoffLfoMod] = ModDepth * CutoffAmount * (w + ModAmount);
+        c[cp::kPitchLfoMod] = ModDepth * PitchAmount * (ModAmount + w + pressure + br);
+        c[cp::kVolumeLfoMod] = ModDepth * VolumeAmount * (w + ModAmount) + raw[92];
+        break;
+    }
+    case 70:
+    case 71:
+    case 74:
+    case 77:
+        c[cp::kCutoffEnvMod] = FilterEnvAdjust * 120.0f + ControllerOffset(70) * 30.0f + ControllerOffset(71) * 120.0f;
+        c[cp::kQOffset] = ControllerOffset(70) + QAdjust + ControllerOffset(77);
+        c[cp::kCutoffScale] = ControllerGain(74) * CutoffFactor;
+        break;
+    case 72:
+        c[cp::kReleaseScale] = ControllerGain(72) * ReleaseFactor;
+        break;
+    case 73:
+        c[cp::kAttackScale] = ControllerGain(73) * AttackFactor;
+        break;
+    case 75:
+        c[cp::kDecayScale] = ControllerGain(75) * DecayFactor;
+        break;
+    case 76:
+        c[cp::kSustainOffset] = ControllerOffset(76) + SustainAdjust;
+        break;
+    case 78:
+        c[cp::kStartOffset] = std::min(StartAdjust + raw[78], 1.0f);
+        break;
+    case 79:
+        SetStartPositionAll(raw[79]);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- rendering ----
+
+void TMirageBase::RenderVoices()
+{
+    float* l = MixL.Data();
+    float* r = MixR.Data();
+    const int32_t frames = Frames();
+    for (int32_t i = 0; i < int32_t(Voices.size()); ++i) {
+        TSamplerVoice* v = SamplerVoice(i);
+        if (!v || v->State == kVoiceFree) continue;
+        OutputSounding = true;
+        TDSPSamplerControl& p = *v->Player;
+        if (SourceMode == 2) {
+            const float k = float(v->SoundingKey), s = v->GlideFromKey;
+            const float t = float(p.Elapsed);
+            const float pitch = GlideMs <= 0 || t >= float(GlideMs) ? k : s + t * GlideRecip * (k - s);
+            v->GlidePitch = k;
+            p.SetPitch(pitch + TotalTune + PitchBendSemitones);
+        } else {
+            p.SetPitch(float(v->SoundingKey));
+        }
+        p.RenderBlock();
+        const float* w = p.WorkBuffer.data();
+        const int32_t n = std::min(frames, p.WorkFrames());
+        for (int32_t f = 0; f < n; ++f) {
+            l[f] += w[2 * f] * OutputGain;
+            r[f] += w[2 * f + 1] * OutputGain;
+        }
+        if (SourceMode == 1 && p.NotePhase == TNotePhase::Released && !p.ReleaseDone)
+            p.NotePhase = TNotePhase::Finished;
+        if (p.NotePhase == TNotePhase::Finished) {
+            v->State = kVoiceFree;
+            if (SoundingCount > 0) --SoundingCount;
+        }
+    }
+}
+
+void TMirageBase::Process()
+{
+    ApplyPendingSelection();
+    OutputSounding = false;
+    std::fill_n(MixL.Data(), Frames(), 0.0f);
+    std::fill_n(MixR.Data(), Frames(), 0.0f);
+    RenderVoices();
+    ProcessFXRack();
+    ProcessOutputStage();
+}
+
+bool TMirageBase::ProcessBlock()
+{
+    Resume();
+    bool sound = false;
+    if (Active && !Bypassed) {
+        Process();
+        sound = OutputSounding;
+    }
+    ProducedSignal = sound;
+    Suspend();
+    return sound;
+}
+
+bool TMirageBase::RenderDirect()
+{
+    struct Counted {
+        Counted() { ++DirectRenders; }
+        ~Counted() { --DirectRenders; }
+    } counted;
+    Resume();
+    Process();
+    const bool sound = OutputSounding;
+    ProducedSignal = sound;
+    Suspend();
+    return sound;
+}
+
+bool TMirageBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (!GetControllerTarget(index, value, X, Number, KindCode) || !ValidParameter(index)) {
+        Text = "---";
+        return true;
+    }
+    if (index == kFilterTypeOverride) {
+        Text = FilterTypeText(RoundF(value));
+        return true;
+    }
+    return TSCSamplerBase::GetParameterDisplay(KindCode, Number, Text, X);
+}

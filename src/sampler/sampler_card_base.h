@@ -1,0 +1,117 @@
+#pragma once
+
+// The base of the synth cards whose voices play sampler banks: the link to a sampler, the
+// bank and program all voices play, an optional bank the card owns (its file name stored as
+// "Kstl"), the per-channel modulation record the players read and the names shown for banks,
+// programs and samples. The subtractive engine layer sits in the chain; its voice section is
+// not used by these cards.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cards/zrp/zrp_synth.h"
+#include "foundation/midi_utils.h"
+#include "sampler/sampler_control.h"
+#include "synthengine/fx_rack.h"
+#include "synthengine/voices.h"
+
+class TSampler;
+struct PostBackRequest;
+
+using TSamplerChannelParams = TChannelParamsRecord;
+
+// A pool voice that owns one sample-playback engine.
+class TSamplerVoice : public TVORNVoice {
+public:
+    explicit TSamplerVoice(std::unique_ptr<TDSPSamplerControl> player);
+    void SetInfo(TDSPRateInfo& Record) override;
+    void Reset() override;
+    void Release() override;
+    void NoteStart() override;
+
+    std::unique_ptr<TDSPSamplerControl> Player;
+    TSamplerNoteRecord Note;
+};
+
+class TSCSamplerBase : public TRizudUdivZRPSynth<TRizududivGFXSynth> {
+public:
+    using Inherited = TRizudUdivZRPSynth<TRizududivGFXSynth>;
+    static constexpr int32_t kNotifyZoneChanged = 8021;
+    static constexpr int32_t kNotifyBanksChanged = 8022;
+    static constexpr int32_t kHostBankChanged = 8010;
+    static constexpr int32_t kLoadBankPostBack = 122210;
+    static constexpr int16_t kKindBank = 42, kKindProgram = 43, kKindSample = 58;
+
+    TSCSamplerBase();
+    ~TSCSamplerBase() override;
+
+    TSamplerChannelParams ChannelParams{};
+    uint8_t ControllerUpdatesOff = 0;
+    std::string BankFileName;
+    uint8_t SourceMode = 2;
+    int32_t OwnBankNumber = 0;
+    int32_t SelectedBank = 0, SelectedProgram = 0;
+    uint8_t Percussion = 0;
+    uint8_t SecondPercussion = 0;
+    uint8_t ApplyOnParameterChange = 1;
+    uint8_t SourcePending = 0;
+    uint8_t NamesFromOwnBank = 0;
+    uint8_t OwnBankMode = 0;
+    uint8_t PresetByIndexMode = 0;
+    uint8_t PresetMode = 1;
+    uint8_t ProgramChangeSelectsPreset = 0;
+    TSampler* Sampler = nullptr;
+
+    // ---- selection ----
+    virtual void ReloadSource();
+    virtual void SetStartPositionAll(float fraction);
+    virtual void NotifySource(int32_t bank, int32_t program, int32_t value);
+    virtual void ApplyProgramSelection() {}
+    virtual void SourceChanged() {}
+    virtual void ApplySource();
+    virtual void SourceApplied() {}
+    int32_t BankNumberForVoices() const { return OwnBankMode ? OwnBankNumber : -1; }
+
+    // ---- own bank ----
+    void LoadBankFile(const std::string& fileName);
+    std::string LocateBankFile(const std::string& name);
+    void ClearBank();
+    void HandlePostBack(const PostBackRequest& request);
+    void LoadBankClick();
+    void ReopenBankClick(const std::string& fileName);
+    void ShowBankInfo();
+    static void ShowLoadWarning();
+
+    // ---- names ----
+    std::string BankDisplayText(int32_t number) const;
+    std::string ProgramDisplayText(int32_t bank, int32_t program) const;
+    static std::string FilterTypeText(int32_t n);
+
+    // ---- card framework ----
+    void Initialize() override;
+    // The own bank's items before the inherited ones, in own-bank mode only.
+    void FillOptionsMenu(TMenuItemModel& Menu) override;
+    void ReceiveMidi(const TCardMidiEvent& Event) override;
+    int64_t WriteChunk(TStream& Stream, bool SingleProgram) override;
+    int64_t ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram) override;
+    int64_t WriteSettings(TStream& Stream) override;
+    bool ReadSettings(TStream& Stream) override;
+    void ControllerChanged(int32_t Channel, int32_t Controller) override;
+    virtual void ResetModulation();
+    bool UsesOwnPrograms() const { return OwnBankMode || !ProgramChangeSelectsPreset; }
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
+    int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3) override;
+
+protected:
+    // The sampler voices of the pool, in index order; null for an empty slot.
+    TSamplerVoice* SamplerVoice(int32_t Index) const { return static_cast<TSamplerVoice*>(this->Voice(Index)); }
+    // A parameter's display for the kinds this base names; false for any other kind.
+    bool SamplerParameterDisplay(int32_t Index, float Value, std::string& Text) const;
+};
+
+namespace smp {
+// The record tags the base appends to the card's settings and chunk streams.
+inline constexpr char kSettingsTag[] = "smpB";
+inline constexpr char kOwnBankTag[] = "Kstl";
+} // namespace smp

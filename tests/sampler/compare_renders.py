@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Compares the sampler card's render of the GM phrase with fluidsynth's, note by note, loosely.
+
+compare_renders.py CARD.f32 RATE FLUID.wav EVENTS.txt CARD.wav
+CARD.f32 is the card's left channel as raw little-endian float32 at RATE; it is also written to
+CARD.wav for listening. Pitched notes: fundamental within 1 %, onset within 5 ms, RMS envelopes
+(10 ms frames, each normalised) correlated at 0.8 or more, release to -40 dB within 30 %.
+Drum hits: onset within 5 ms and spectral centroid within 30 %. Exit 1 when a check fails.
+"""
+import sys
+
+import numpy as np
+from scipy import fft
+from scipy.io import wavfile
+
+FRAME_S = 0.010
+
+
+def load(card_path, rate, fluid_path):
+    card = np.fromfile(card_path, dtype="<f4").astype(np.float64)
+    fs_rate, fluid = wavfile.read(fluid_path)
+    if fluid.ndim > 1:
+        fluid = fluid[:, 0]
+    fluid = fluid.astype(np.float64) / 32768.0
+    assert fs_rate == rate, "fluidsynth rendered at %d, the card at %d" % (fs_rate, rate)
+    n = max(len(card), len(fluid))
+    return np.pad(card, (0, n - len(card))), np.pad(fluid, (0, n - len(fluid)))
+
+
+def notes(path):
+    on, result = {}, []
+    end = 0
+    for line in open(path):
+        ms, kind, channel, number, _ = line.split()
+        ms, channel, number = int(ms), int(channel), int(number)
+        if kind == "on":
+            on[(channel, number)] = ms
+        elif kind == "off":
+            result.append((channel, number, on.pop((channel, number)), ms))
+        elif kind == "end":
+            end = ms
+    result.sort(key=lambda n: n[2])
+    return result, end
+
+
+def envelope(x, rate, frame_s):
+    n = int(rate * frame_s)
+    frames = len(x) // n
+    return np.sqrt(np.mean(x[: frames * n].reshape(frames, n) ** 2, axis=1) + 1e-20)
+
+
+def onset_ms(x, rate):
+    env = envelope(x, rate, 0.001)
+    return float(np.argmax(env >= 0.1 * env.max()))
+
+
+def fundamental(x, rate, expected):
+    window = x * np.hanning(len(x))
+    size = 1 << 19
+    spectrum = np.abs(fft.rfft(window, size))
+    hz = np.arange(len(spectrum)) * rate / size
+    band = (hz > expected * 0.96) & (hz < expected * 1.04)
+    k = int(np.flatnonzero(band)[np.argmax(spectrum[band])])
+    a, b, c = np.log(spectrum[k - 1 : k + 2] + 1e-30)
+    return (k + 0.5 * (a - c) / (a - 2 * b + c)) * rate / size
+
+
+def centroid(x, rate):
+    spectrum = np.abs(fft.rfft(x * np.hanning(len(x))))
+    hz = np.arange(len(spectrum)) * rate / len(x)
+    return float(np.sum(hz * spectrum) / np.sum(spectrum))
+
+
+def release_ms(x, rate, off_s, peak):
+    env = envelope(x[int(off_s * rate) :], rate, FRAME_S)
+    below = np.flatnonzero(env < peak * 0.01)
+    return (below[0] if len(below) else len(env)) * FRAME_S * 1000.0
+
+
+def main():
+    card_path, rate, fluid_path, events_path, card_wav = sys.argv[1:6]
+    rate = int(rate)
+    card, fluid = load(card_path, rate, fluid_path)
+    wavfile.write(card_wav, rate, (np.clip(card, -1, 1) * 32767).astype(np.int16))
+    played, end = notes(events_path)
+    failures = []
+
+    def check(ok, what):
+        print(("ok   " if ok else "FAIL ") + what)
+        if not ok:
+            failures.append(what)
+
+    for i, (channel, key, on_ms, off_ms) in enumerate(played):
+        next_ms = played[i + 1][2] if i + 1 < len(played) else end + 2000
+        a, b = int(on_ms * rate / 1000), min(int(next_ms * rate / 1000), len(card))
+        c_seg, f_seg = card[a:b], fluid[a:b]
+        name = "channel %d key %d" % (channel, key)
+        c_on, f_on = onset_ms(c_seg, rate), onset_ms(f_seg, rate)
+        check(abs(c_on - f_on) <= 5.0, "%s onset %.0f ms vs %.0f ms" % (name, c_on, f_on))
+        held = slice(int(0.05 * rate), max(int(0.06 * rate), int((off_ms - on_ms) / 1000.0 * rate)))
+        if channel == 9:
+            c_c, f_c = centroid(c_seg[: int(0.2 * rate)], rate), centroid(f_seg[: int(0.2 * rate)], rate)
+            check(abs(c_c / f_c - 1) <= 0.3, "%s spectral centroid %.0f Hz vs %.0f Hz" % (name, c_c, f_c))
+            continue
+        expected = 440.0 * 2 ** ((key - 69) / 12.0)
+        c_f, f_f = fundamental(c_seg[held], rate, expected), fundamental(f_seg[held], rate, expected)
+        check(abs(c_f / f_f - 1) <= 0.01, "%s fundamental %.2f Hz vs %.2f Hz" % (name, c_f, f_f))
+        c_env, f_env = envelope(c_seg, rate, FRAME_S), envelope(f_seg, rate, FRAME_S)
+        r = float(np.corrcoef(c_env / c_env.max(), f_env / f_env.max())[0, 1])
+        check(r >= 0.8, "%s RMS envelope correlation %.2f" % (name, r))
+        off_s = (off_ms - on_ms) / 1000.0
+        c_rel = release_ms(c_seg, rate, off_s, c_env.max())
+        f_rel = release_ms(f_seg, rate, off_s, f_env.max())
+        check(abs(c_rel / max(f_rel, 1.0) - 1) <= 0.3, "%s release to -40 dB %.0f ms vs %.0f ms" % (name, c_rel, f_rel))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

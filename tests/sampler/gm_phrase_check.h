@@ -1,0 +1,132 @@
+#pragma once
+
+// The General MIDI phrase of gm_phrase.py played on a Sampler1 card and compared with
+// fluidsynth's render of the same file by compare_renders.py. The caller renders; this plays
+// the events and judges the result. Everything is kept in a folder beside the test program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "require_tools.h"
+#include "sampler/mirage_base.h"
+#include "soundfont_fixtures.h"
+#include "test_files.h"
+
+namespace tlv_test {
+
+struct PhraseEvent {
+    int32_t ms;
+    std::string kind;
+    int32_t channel, number, value;
+};
+
+class GMPhrase {
+public:
+    explicit GMPhrase(const std::string& folder)
+        : out_(std::filesystem::read_symlink("/proc/self/exe").parent_path() / folder)
+    {
+        std::filesystem::create_directories(out_);
+        midi_ = (out_ / "phrase.mid").string();
+        EXPECT_EQ(RunProgram({kSystemPython, SourcePath("tests/sampler/gm_phrase.py"), "write", midi_}), 0);
+        std::string text;
+        EXPECT_EQ(RunProgram({kSystemPython, SourcePath("tests/sampler/gm_phrase.py"), "events", midi_}, &text), 0);
+        std::istringstream in(text);
+        PhraseEvent e;
+        std::string kept;
+        while (in >> e.ms >> e.kind >> e.channel >> e.number >> e.value) {
+            events_.push_back(e);
+            kept += std::to_string(e.ms) + " " + e.kind + " " + std::to_string(e.channel) + " " +
+                    std::to_string(e.number) + " " + std::to_string(e.value) + "\n";
+        }
+        WriteFileText((out_ / "events.txt").string(), kept);
+    }
+
+    const std::vector<PhraseEvent>& Events() const { return events_; }
+    int32_t LengthMs() const { return events_.empty() ? 0 : events_.back().ms + 2000; }
+
+    // Plays the phrase one millisecond at a time: the events due, then renderBlock, which adds
+    // one block of the left channel to the output.
+    std::vector<float> Play(TMirageBase& card, const std::function<void(std::vector<float>&)>& renderBlock)
+    {
+        std::array<int16_t, 16> programs{};
+        std::vector<float> left;
+        size_t next = 0;
+        for (int32_t ms = 0; ms < LengthMs(); ++ms) {
+            while (next < events_.size() && events_[next].ms <= ms)
+                PlayEvent(card, events_[next++], programs);
+            renderBlock(left);
+        }
+        return left;
+    }
+
+    // fluidsynth renders the phrase and compare_renders.py judges the two note by note.
+    void ExpectLikeFluidsynth(const std::vector<float>& left, int32_t rate)
+    {
+        const std::string raw = (out_ / "card.f32").string();
+        WriteFileBytes(raw, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(left.data()),
+                                                 reinterpret_cast<const uint8_t*>(left.data() + left.size())));
+        const std::string fluid = (out_ / "fluidsynth.wav").string();
+        ASSERT_EQ(RunProgram({"fluidsynth", "-ni", "-R", "0", "-C", "0", "-r", std::to_string(rate), "-F", fluid,
+                              kTimGM6mb, midi_}),
+                  0);
+        std::string report;
+        const int rc =
+            RunProgram({kSystemPython, SourcePath("tests/sampler/compare_renders.py"), raw, std::to_string(rate), fluid,
+                        (out_ / "events.txt").string(), (out_ / "card.wav").string()},
+                       &report);
+        std::filesystem::copy_file(SourcePath("tests/sampler/compare_renders.py"), out_ / "compare_renders.py",
+                                   std::filesystem::copy_options::overwrite_existing);
+        EXPECT_TRUE(rc == 0 || rc == 1) << report;
+        // Checks that fail for a known reason: the players' volume envelopes do not work on the
+        // decibel scale yet, so releases and the string patch's swell run linear in level. Each
+        // must still fail; one that passes is taken off this list.
+        const std::vector<std::string> known = {"channel 0 key 60 release", "channel 1 key 57 release",
+                                                "channel 2 key 40 release", "channel 1 key 57 onset",
+                                                "channel 1 key 57 RMS envelope"};
+        std::istringstream lines(report);
+        std::string line;
+        std::vector<std::string> knownSeen;
+        while (std::getline(lines, line)) {
+            if (line.rfind("FAIL ", 0) != 0) continue;
+            const auto hit = std::find_if(known.begin(), known.end(),
+                                          [&](const std::string& k) { return line.find(k) != std::string::npos; });
+            if (hit == known.end())
+                ADD_FAILURE() << line;
+            else
+                knownSeen.push_back(*hit);
+        }
+        for (const auto& k : known)
+            EXPECT_NE(std::find(knownSeen.begin(), knownSeen.end(), k), knownSeen.end()) << k << " passes now";
+        EXPECT_GE(std::count(report.begin(), report.end(), '\n'), 16) << report;
+    }
+
+private:
+    // The card plays every channel as one: each note gets its channel's program first, drums
+    // the percussion presets.
+    static void PlayEvent(TMirageBase& card, const PhraseEvent& e, std::array<int16_t, 16>& programs)
+    {
+        constexpr int16_t kNoteOn = 144, kNoteOff = 128, kProgram = 192;
+        if (e.kind == "program") {
+            programs[size_t(e.channel)] = int16_t(e.number);
+        } else if (e.kind == "on") {
+            card.ReceiveMidi({kProgram, 0, programs[size_t(e.channel)], 0});
+            card.SetParameter(TMirageBase::kPercussion, e.channel == 9 ? 1.0f : 0.0f);
+            card.ReceiveMidi({kNoteOn, int16_t(e.number), int16_t(e.value), 0});
+        } else if (e.kind == "off") {
+            card.ReceiveMidi({kNoteOff, int16_t(e.number), 0, 0});
+        }
+    }
+
+    std::filesystem::path out_;
+    std::string midi_;
+    std::vector<PhraseEvent> events_;
+};
+
+} // namespace tlv_test

@@ -1,0 +1,158 @@
+// The one-channel sampler card over a General MIDI SoundFont: pitch and level of played notes,
+// its parameter table, program changes, glide, the modulation record and its stored state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/stream_helpers.h"
+#include "gm_phrase_check.h"
+#include "message_log.h"
+#include "peak_frequency.h"
+#include "plugins/param_info.h"
+#include "render_scope.h"
+#include "sampler/instrument_player.h"
+#include "sampler/mirage_base.h"
+#include "sampler/sampler.h"
+#include "soundfont_fixtures.h"
+
+namespace {
+
+constexpr int16_t kNoteOn = 144, kNoteOff = 128, kCC = 176, kProgram = 192;
+
+// Sampler1 on its own sampler; the GM SoundFont as root bank 0 when asked for.
+struct Card : TMirageBase {
+    explicit Card(TSampler& s)
+    {
+        Sampler = &s;
+        Initialize();
+        RequestPolyphony(GetVoiceCount(), ExtraVoices);
+        ProcessBlock();
+    }
+    // Renders blocks; the left channel of each is appended to out.
+    void Render(int blocks, std::vector<float>* out = nullptr)
+    {
+        for (int b = 0; b < blocks; ++b) {
+            {
+                tlv_test::RenderScope scope;
+                ProcessBlock();
+            }
+            if (out) {
+                const float* o = OutputBlock(0);
+                for (int32_t i = 0; i < Frames(); ++i)
+                    out->push_back(o[2 * i]);
+            }
+        }
+    }
+    TSamplerVoice* FirstSounding() const
+    {
+        for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+            if (TSamplerVoice* v = SamplerVoice(i); v && v->State != kVoiceFree) return v;
+        return nullptr;
+    }
+    using TSCSamplerBase::SamplerVoice;
+};
+
+struct GMSampler {
+    TSampler sampler;
+    GMSampler()
+    {
+        if (std::filesystem::exists(tlv_test::kTimGM6mb))
+            loaded = sampler.Banks.LoadBank(tlv_test::kTimGM6mb, 0, false);
+    }
+    int32_t loaded = -1;
+};
+
+double Rms(const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(x[i]) * x[i];
+    return std::sqrt(sum / double(std::max<size_t>(1, to - from)));
+}
+
+TEST(MirageCard, PlaysAGeneralMidiPresetAtItsPitchAndReleasesIt)
+{
+    TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
+    GMSampler gm;
+    ASSERT_EQ(gm.loaded, 0);
+    Card card(gm.sampler);
+    struct Case {
+        int16_t program;
+        int16_t key;
+    };
+    for (const Case c : {Case{0, 69}, Case{48, 57}, Case{33, 45}}) {
+        SCOPED_TRACE(c.program);
+        card.ReceiveMidi({kProgram, 0, c.program, 0});
+        card.ReceiveMidi({kNoteOn, c.key, 100, 0});
+        std::vector<float> out;
+        card.Render(400, &out);
+        const double hz = 440.0 * std::exp2((c.key - 69) / 12.0);
+        const size_t skip = out.size() / 4;
+        const double measured =
+            tlv_test::PeakFrequency(std::vector<float>(out.begin() + int64_t(skip), out.end()), card.Info->SampleRate);
+        // The strongest partial of a low bass may be an overtone.
+        const double ratio = measured / hz;
+        EXPECT_NEAR(ratio, std::round(ratio), 0.01 * std::round(ratio)) << measured;
+        EXPECT_GE(std::round(ratio), 1.0);
+        const double level = Rms(out, skip, out.size());
+        EXPECT_GT(level, 0.01);
+        EXPECT_LT(level, 1.0);
+        card.ReceiveMidi({kNoteOff, c.key, 0, 0});
+        std::vector<float> tail;
+        card.Render(4500, &tail); // strings release over three seconds
+        EXPECT_LT(Rms(tail, tail.size() - 500, tail.size()), level * 0.01);
+        EXPECT_EQ(card.FirstSounding(), nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MirageCard, NamesBanksAndProgramsForDisplaysAndHosts)
+{
+    TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
+    GMSampler gm;
+    ASSERT_EQ(gm.loaded, 0);
+    Card card(gm.sampler);
+    const std::string piano = gm.sampler.Banks.GlobalPresetName(0, 0, false);
+    ASSERT_FALSE(piano.empty());
+    std::string text;
+    card.GetParameterDisplay(2, TMirageBase::kInstrument, text, 0.0f);
+    EXPECT_EQ(text, piano.substr(0, 20));
+    card.GetParameterDisplay(2, TMirageBase::kBank, text, 0.0f);
+    EXPECT_EQ(text.rfind("0-", 0), 0u) << text;
+    constexpr int32_t kAskPresetName = 8043, kAskBankList = 8044;
+    text.clear();
+    EXPECT_EQ(card.Perform(kAskPresetName, &text, 0, 0, 0), 1);
+    EXPECT_EQ(text, piano);
+    std::vector<std::string> banks;
+    EXPECT_EQ(card.Perform(kAskBankList, &banks, 0, 0, 0), 1);
+    EXPECT_FALSE(banks.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MirageCard, AGeneralMidiPhraseSoundsLikeFluidsynthNoteByNote)
+{
+    TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
+    TLV_NEED_TOOLS("fluidsynth");
+    GMSampler gm;
+    ASSERT_EQ(gm.loaded, 0);
+    Card card(gm.sampler);
+    tlv_test::GMPhrase phrase("sampler_vs_fluidsynth");
+    ASSERT_GT(phrase.Events().size(), 10u);
+    const std::vector<float> left = phrase.Play(card, [&](std::vector<float>& out) { card.Render(1, &out); });
+    phrase.ExpectLikeFluidsynth(left, card.Info->SampleRate);
+}
+
+} // namespace
