@@ -5,9 +5,12 @@
 #include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
 #include "plugins/dsp_plugin_x.h"
+#include "rack/record_source_taps.h"
 #include "rack/synth.h"
 #include "sampler/sampler.h"
 #include "song/audio_export.h"
+#include "song/audio_recording.h"
+#include "song/sequencer_track.h"
 #include "song/play_clock.h"
 #include "song/rack_interface.h"
 #include "song/seq_waves.h"
@@ -15,6 +18,7 @@
 #include "song/sequencer_tracks.h"
 #include "song/track_master.h"
 #include "song/transport.h"
+#include "soundengine/recorders.h"
 #include "soundengine/sound_engine_types.h"
 
 namespace {
@@ -98,6 +102,7 @@ TCustomMirelProject::TCustomMirelProject(TProjectList* List) : TProject(List)
     FSequencer->MidiTimeAdjust = TheApplication ? TheApplication->Settings.MidiAdjust : 0.0f;
     FSequencer->EngineClient = client;
     FSequencer->SetRack(FSynth.get());
+    ConnectRecordSources();
     FSequencer->LinkSamplerSection(&FSampler->Banks);
 
     FSamplerRack = std::make_unique<SamplerRackLink>(*FSynth);
@@ -108,6 +113,7 @@ TCustomMirelProject::TCustomMirelProject(TProjectList* List) : TProject(List)
 TCustomMirelProject::~TCustomMirelProject()
 {
     // Each link is cut before the object it names goes.
+    rack::RemoveRecordSourceTaps(FSynth.get());
     FSynth->SetSequencer(nullptr, nullptr);
     FTransport.reset();
     FClock.reset();
@@ -127,6 +133,21 @@ void TCustomMirelProject::CloseProject()
 {
     // The list owns the project: it takes it out and frees it.
     if (FProjects) FProjects->FreeProject(this);
+}
+
+// Audio tracks record the engine's record sources (its inputs and this rack's card outputs)
+// by their number; the rack taps its outputs for them while the song is the one recording.
+void TCustomMirelProject::ConnectRecordSources()
+{
+    rack::InstallRecordSourceTaps(*FSynth);
+    TSequencerTracks& tracks = FSequencer->Tracks();
+    tracks.OnRecordSourceCount = [] { return int32_t(RecordSources.size()); };
+    tracks.OnRecordSource = [](int32_t Index) {
+        return Index >= 1 && size_t(Index) <= RecordSources.size()
+                   ? song::EncodeRecordSource(RecordSources[size_t(Index - 1)])
+                   : song::RecordSource{};
+    };
+    tracks.OnStartAudioInputs = [Synth = FSynth.get()] { Synth->SetAudioInputEnabled(true); };
 }
 
 void TCustomMirelProject::ExportAudio() { ::ExportAudio(*FClock); }

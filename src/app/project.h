@@ -122,6 +122,7 @@ public:
     song::Transport* Transport() const { return FTransport.get(); }
 
 private:
+    void ConnectRecordSources();
     std::unique_ptr<TSampler> FSampler;
     std::unique_ptr<TSequencer> FSequencer;
     // The song's tracks, clips and patterns.

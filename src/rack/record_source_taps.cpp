@@ -76,9 +76,10 @@ void InstallRecordSourceTaps(TSynth& rack)
     engine::Hooks().ProviderStopHandler = Stop;
 }
 
-void RemoveRecordSourceTaps()
+void RemoveRecordSourceTaps(const TSynth* rack)
 {
     Provider& p = TheProvider();
+    if (rack && p.Rack != rack) return;
     if (p.Rack)
         for (const auto& f : p.Running)
             EraseTap(*p.Rack, f.get());

@@ -9,8 +9,9 @@ class TSynth;
 namespace rack {
 
 // GUI thread. Fills the engine's provider hooks for this rack; Remove empties them and ends
-// every source still running. Remove before the rack goes.
+// every source still running. Remove before the rack goes; given a rack, only when the hooks
+// are that rack's (another song's rack may have taken them since).
 void InstallRecordSourceTaps(TSynth& rack);
-void RemoveRecordSourceTaps();
+void RemoveRecordSourceTaps(const TSynth* rack = nullptr);
 
 } // namespace rack
