@@ -35,7 +35,9 @@ void EngineState::ParameterChanged(int32_t Param)
 {
     if (!Map_.Built()) return;
     const int32_t role = Map_.RoleOf(Param);
-    if (role >= 0 && role < kRoleCount) ApplyRole(role);
+    if (role < 0 || role >= kRoleCount) return;
+    ApplyRole(role);
+    if (RoleApplied) RoleApplied(role);
 }
 
 void EngineState::ChangedForRoles(int32_t First, int32_t Last)

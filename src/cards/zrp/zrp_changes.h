@@ -122,6 +122,8 @@ public:
     float OscDelayAmount = 0, OscGlobalSpeed = 1, OscGlobalRelease = 0;
     int32_t OscDelayMode = 0;
     std::vector<float> ModAccumulator; // one per card parameter
+    // Called after every applied role, so the card can push the role's voice-object settings.
+    std::function<void(int32_t Role)> RoleApplied;
 
 private:
     float Real(int32_t Role) const;

@@ -3,25 +3,41 @@
 // The engine layer of the subtractive family, over the 64-step sequencer layer. It fixes no
 // parameter list: a concrete card places the roles it offers (Roles) in its constructor or
 // editor preparation, then calls BuildZRPParamMap; the layer declares and applies by role.
+// Settings that live in the voices' DSP objects (envelopes, filter and shaper types, LFO
+// waveforms, oscillator envelopes) are pushed into every voice when they change.
+//
+// The layer does not render by itself: a card's Process calls RenderZRPBlock, which steps the
+// voices through the card's control tick and oscillator stage (VoiceTick, VoiceOscillators).
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "cards/zrp/zrp_changes.h"
 #include "cards/zrp/zrp_declare.h"
+#include "cards/zrp/zrp_render.h"
 #include "cards/zrp/zrp_role_map.h"
+#include "cards/zrp/zrp_voice.h"
+#include "dsp/wave_tables.h"
+#include "synthengine/fx_rack.h"
 #include "synthengine/seq64_layer.h"
 
 template <class Base = TDSPPLuginX> class TRizudUdivZRPSynth : public TRizudUdivSeq64Synth<Base> {
 public:
     using Layer = TRizudUdivSeq64Synth<Base>;
+    static constexpr bool kHasFXRack = std::is_base_of_v<TRizududivGFXSynth, Base>;
 
     // Builds the reverse lookup and the role-driven engine state; changes apply from here on.
     void BuildZRPParamMap()
     {
         Roles.Build(this->ParameterCount);
         State = std::make_unique<zrp::EngineState>(Roles, [this](int32_t p) { return this->GetParameter(p); });
+        State->SamplesPerMs = float(this->Info->SamplesPerMs);
+        State->RoleApplied = [this](int32_t Role) { PushVoiceRole(Role); };
         if (Roles.Has(zrp::kRoleVoices)) this->VoicesParameter = Roles.ParamOf(zrp::kRoleVoices);
+        SizeZRPBuffers();
     }
 
     void DeclareParameters() override
@@ -34,7 +50,10 @@ public:
     void ParameterChanged(int32_t Index) override
     {
         Layer::ParameterChanged(Index);
-        if (State) State->ParameterChanged(Index);
+        if (!State) return;
+        State->ParameterChanged(Index);
+        if (Index >= 1 && Roles.RoleOf(Index) == zrp::kRoleVoices && this->GetVoiceCount() != this->RequestedPolyphony)
+            this->RequestPolyphony(this->GetVoiceCount(), this->ExtraVoices);
     }
 
     // Runs the parameter-changed operation for the parameter of every role First..Last.
@@ -48,6 +67,239 @@ public:
     void AddVoiceModDest(int16_t Param, const std::string& Name) { Roles.AddDest(Param, Name); }
     void AddVoiceModDest2(int16_t Param, const std::string& Name) { Roles.AddDest2(Param, Name); }
 
+    // Times in samples follow the rate.
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Layer::SetInfo(Record);
+        if (!State) return;
+        SizeZRPBuffers();
+        State->SamplesPerMs = float(this->Info->SamplesPerMs);
+        ParameterChangedForRoles(zrp::kRoleGlide, zrp::kRoleGlide);
+        ParameterChangedForRoles(zrp::kRoleLfo1Timing, zrp::kRoleOscXFade - 1);
+    }
+
+    // A new voice gets the card's oscillator envelopes (pool build, off the audio thread).
+    void InitVoice(TVORNVoice& Voice) override
+    {
+        Layer::InitVoice(Voice);
+        if (auto* v = dynamic_cast<TDSPEnvVoice*>(&Voice)) SetVoiceEnvelopeCount(*v, Roles.OscEnvCount());
+    }
+
+    // ---- settings pushed into the voices ----
+
+    // Carries a role's engine state into every voice's DSP objects (free voices too, so a
+    // voice started later already has it). Card-level values need nothing here.
+    void PushVoiceRole(int32_t R)
+    {
+        using namespace zrp;
+        const EngineState& s = *State;
+        if ((R >= kRoleEnv1 && R <= kRoleEnv2Delay) || R == kRoleEnv1Speed || R == kRoleEnv2Speed) {
+            if (R == kRoleEnv1 + kEnvCurve) this->SetEnv1Curve(int16_t(s.Envs[0].Curve));
+            if (R == kRoleEnv2 + kEnvCurve) this->SetEnv2Curve(int16_t(s.Envs[1].Curve));
+            const size_t e = (R < kRoleEnv2 || R == kRoleEnv1Speed) ? 0 : 1;
+            this->ForEachVoice([&](TDSPSynthVoice& v) { PushEnvelope(e == 0 ? v.Envelope1 : v.Envelope2, s.Envs[e]); });
+            return;
+        }
+        if (R >= kRoleFilter1 && R < kRoleLfo1) {
+            const int32_t f = R < kRoleFilter2 ? 0 : 1;
+            const int32_t off = (R - kRoleFilter1) % kFilterRoles;
+            if (off != kFltTypeL && off != kFltTypeR) return;
+            const FilterSettings& fs = s.Filters[size_t(f)];
+            this->ForEachVoice([&](TDSPSynthVoice& v) {
+                (f == 0 ? v.Filter1 : v.Filter3).SetFilterType(float(fs.Left.Type));
+                (f == 0 ? v.Filter2 : v.Filter4).SetFilterType(float(fs.Right.Type));
+            });
+            return;
+        }
+        if (R >= kRoleLfo1 && R < kRoleShaper) {
+            const size_t l = size_t((R - kRoleLfo1) / 4);
+            const int32_t k = (R - kRoleLfo1) % 4;
+            if (k == 1) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFO[l].SetWaveform(float(s.LfoWave[l])); });
+            if (k == 3) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFOKeySync[l] = s.LfoReset[l] ? 1 : 0; });
+            return;
+        }
+        if (R == kRoleShaper + 2 || R == kRoleShaper + 5) {
+            this->ForEachVoice([&](TDSPSynthVoice& v) {
+                if (R == kRoleShaper + 2 || s.Shaper.ChannelMode == 1) v.Shaper1.SetType(float(s.Shaper.TypeL));
+                v.Shaper2.SetType(float(s.Shaper.TypeR));
+            });
+            return;
+        }
+        if (R >= kRoleOscEnvGlobal && R < kRoleOscEnvs + kMaxOscEnvs * kOscEnvRoles) {
+            const int32_t only = R >= kRoleOscEnvs ? (R - kRoleOscEnvs) / kOscEnvRoles : -1;
+            if (only >= Roles.OscEnvCount()) return;
+            this->ForEachVoice([&](TDSPSynthVoice& v) {
+                for (int32_t n = 0; n < int32_t(v.ExtraEnvelopes.size()) && n < Roles.OscEnvCount(); ++n)
+                    if (only < 0 || n == only) PushOscEnvelope(*v.ExtraEnvelopes[size_t(n)], s.OscEnvs[size_t(n)]);
+            });
+        }
+    }
+
+    // ---- the block render ----
+
+    // The card's own work at a voice's control tick (pitch, amplitude, oscillators).
+    virtual void VoiceTick(TDSPSynthVoice& Voice) {}
+    // The card's oscillator stage: one voice's S samples into L and R.
+    virtual void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S)
+    {
+        std::fill(L, L + S, 0.0f);
+        std::fill(R, R + S, 0.0f);
+    }
+    // The filter stage, in place on the voice's work buffers.
+    virtual void ProcessVoiceFilters(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) {}
+
+    // One block of the card: pending polyphony, the sequence players, every sounding voice in
+    // sub-blocks of one millisecond, then the FX rack and the output stage, which run whether
+    // or not a voice sounded so effect tails go on. VoiceT is the card's voice class; every
+    // pool slot holds one. Returns whether a voice sounded.
+    template <class VoiceT> bool RenderZRPBlock()
+    {
+        this->RunSequencePlayers();
+        const int32_t n = this->Frames();
+        float* out = this->OutputBlock(0);
+        std::fill(out, out + 2 * n, 0.0f);
+        VoiceLoop<VoiceT> loop{*this, this->SoundingCount, OldestVoiceIndex};
+        const bool sounded = zrp::RenderVoiceBlock(loop, std::max(this->Info->SamplesPerMs, 1), n);
+        if constexpr (kHasFXRack) {
+            this->OutputSounding = sounded;
+            this->ProcessFXRack();
+            this->ProcessOutputStage();
+        } else {
+            for (int32_t i = 0; i < n; ++i) {
+                out[2 * i] = OwnMixL[size_t(i)];
+                out[2 * i + 1] = OwnMixR[size_t(i)];
+            }
+            this->OutputSounding = sounded;
+        }
+        return sounded;
+    }
+
+    float* ZRPMixLeft()
+    {
+        if constexpr (kHasFXRack)
+            return this->MixL.Data();
+        else
+            return OwnMixL.data();
+    }
+    float* ZRPMixRight()
+    {
+        if constexpr (kHasFXRack)
+            return this->MixR.Data();
+        else
+            return OwnMixR.data();
+    }
+
     zrp::RoleMap Roles;
     std::unique_ptr<zrp::EngineState> State;
+    int32_t OldestVoiceIndex = -1;
+    // Control ticks between two modulation updates of a voice.
+    uint8_t ModulationDivider = 1;
+
+protected:
+    static void PushEnvelope(TDSPEnvelope& E, const zrp::EnvelopeSettings& S)
+    {
+        E.SetAttack(S.Attack);
+        E.SetDecay(S.Decay);
+        E.SetSustain(S.Sustain);
+        E.SetRelease(S.Release);
+        E.SetSpeed(S.Speed);
+    }
+    void PushOscEnvelope(TDSPADHADSR& E, const zrp::OscEnvSettings& S)
+    {
+        E.SetDelay(S.DelayMs);
+        E.SetAttack(S.AttackMs);
+        E.SetHold(S.HoldMs);
+        E.SetDecay2(S.Decay2Ms);
+        E.SetAttack2(S.Attack2Ms);
+        E.SetDecay(S.DecayMs);
+        E.SetSustain(S.Sustain);
+        E.SetRelease(S.ReleaseMs);
+        E.SetSpeed(S.Speed);
+        E.SetLoopMode(int16_t(S.Loop));
+        E.SetOscDelayAmount(State->OscDelayAmount);
+        E.SetOscDelayMode(int16_t(State->OscDelayMode));
+        E.SetSpeedFactor(State->OscGlobalSpeed);
+        E.SetLinkedRelease(State->OscGlobalRelease);
+    }
+
+    // An amplitude envelope as the envelope stage steps it: plain levels, one millisecond a call.
+    struct EnvelopeBlock {
+        TDSPADSR& E;
+        void Render(float* Out, int32_t) { E.RenderLevels(Out); }
+        float Current() const { return E.OutputValue; }
+    };
+
+    // The card seen by the shared voice loop.
+    template <class VoiceT> struct VoiceLoop {
+        TRizudUdivZRPSynth& C;
+        int32_t& ActiveVoices;
+        int32_t& OldestVoiceIndex;
+        int32_t VoiceSlots() const { return C.HighestUsedVoice; }
+        VoiceT& Voice(int32_t i) { return static_cast<VoiceT&>(*C.Voices[size_t(i)]); }
+        void ControlTick(VoiceT& V) { C.ZRPControlTick(V, V.TickCounter, V.VoiceTickCount); }
+        void RenderEnvelopes(VoiceT& V)
+        {
+            EnvelopeBlock e1{V.Envelope1}, e2{V.Envelope2};
+            const int32_t S = C.Info->SamplesPerMs;
+            zrp::RenderVoiceEnvelopes(e1, e2, C.Env1Block.data(), C.Env2Block.data(), V.Age,
+                                      int32_t(C.State->Envs[1].DelayMs * float(S)), V.State, S);
+        }
+        void OscillatorStage(VoiceT& V)
+        {
+            C.VoiceOscillators(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs);
+        }
+        void ProcessFilters(VoiceT& V)
+        {
+            C.ProcessVoiceFilters(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs);
+        }
+        void WriteOutput(VoiceT& V, bool First, int32_t Offset) { C.WriteZRPVoice(V, First, Offset); }
+        bool EnvelopesFinished(VoiceT& V) { return V.Envelope1.Finished && V.Envelope2.Finished; }
+        void ClearMix()
+        {
+            std::fill_n(C.ZRPMixLeft(), C.Frames(), 0.0f);
+            std::fill_n(C.ZRPMixRight(), C.Frames(), 0.0f);
+        }
+    };
+
+    void ZRPControlTick(TDSPSynthVoice& V, int32_t& TickCounter, uint8_t& VoiceTickCount)
+    {
+        ++VoiceTickCount;
+        if (TickCounter != -1) V.Age += this->Info->SamplesPerMs;
+        for (int32_t m = 1; m <= 2; ++m)
+            if (State->Matrices[size_t(m - 1)].Rebuild) State->BuildMatrixRows(m);
+        VoiceTick(V);
+        TickCounter = 0;
+        if (VoiceTickCount >= ModulationDivider) VoiceTickCount = 0;
+    }
+
+    // The amplitude stage: both envelopes (through their curve tables) and the gate level.
+    void WriteZRPVoice(TDSPSynthVoice& V, bool First, int32_t Offset)
+    {
+        const int32_t S = this->Info->SamplesPerMs;
+        const zrp::EnvelopeSettings& e1 = State->Envs[0];
+        const zrp::EnvelopeSettings& e2 = State->Envs[1];
+        if (this->Env1CurveTable) ApplyCurveTable(Env1Block.data(), this->Env1CurveTable, S);
+        const bool env2 = !zrp::Env2Off(e2.Amount);
+        if (env2 && this->Env2CurveTable) ApplyCurveTable(Env2Block.data(), this->Env2CurveTable, S);
+        const float* gate = Ones.data();
+        if (this->VoiceGainRoutine != &Layer::GainEmpty) {
+            this->RunVoiceGain(V, 1.0f, 0.0f, S);
+            gate = V.GateSeq1.OutputBlock;
+        }
+        zrp::VoiceGain(Env1Block.data(), env2 ? Env2Block.data() : nullptr, gate, e1.Amount, e2.Amount, S,
+                       Gain.data());
+        zrp::WriteVoiceToOutput(First, WorkL.data(), WorkR.data(), Gain.data(), S, ZRPMixLeft() + Offset,
+                                ZRPMixRight() + Offset);
+    }
+
+    // Scratch of one sub-block each (the loop renders one voice at a time) and, without the FX
+    // rack, the card mix; sized off the audio thread whenever the rate changes.
+    void SizeZRPBuffers()
+    {
+        const size_t n = size_t(std::max(this->Info->SamplesPerMs, 1));
+        for (auto* b : {&Env1Block, &Env2Block, &WorkL, &WorkR, &Gain, &OwnMixL, &OwnMixR})
+            b->assign(n, 0.0f);
+        Ones.assign(n, 1.0f);
+    }
+    std::vector<float> Env1Block, Env2Block, WorkL, WorkR, Gain, Ones, OwnMixL, OwnMixR;
 };
