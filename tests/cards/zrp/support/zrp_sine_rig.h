@@ -14,7 +14,9 @@ struct SineRig {
         Card.Initialize();
         Card.RequestPolyphony(Voices, false);
         Set(zrp::kRoleVoices, float(Voices));
-        Card.ProcessBlock();
+        // Full volume, and past the card's output-gain ramp, so the output is the card mix.
+        Card.SetParameter(0, 127.0f);
+        Render(20);
     }
     int32_t P(int32_t Role) const { return Card.Roles.ParamOf(Role); }
     void Set(int32_t Role, float Value) { Card.SetParameter(P(Role), Value); }
