@@ -15,6 +15,75 @@ bool In(int32_t Role, int32_t First, int32_t Last) { return Role >= First && Rol
 
 } // namespace
 
+std::array<float, 4> PadWeights(float X, float Y)
+{
+    return {(1.0f - X) * Y, X * Y, (1.0f - X) * (1.0f - Y), X * (1.0f - Y)};
+}
+
+void EngineState::ApplyPad(int32_t R)
+{
+    if (R < kRoleAbcdPads) {
+        const int32_t n = (R - kRoleXyPads) / kXyPadRoles;
+        XyPadState& p = XyPads[size_t(n)];
+        switch ((R - kRoleXyPads) % kXyPadRoles) {
+        case 0:
+            p.Enabled = Int(R) > 0;
+            break;
+        case 1:
+            p.X = Real(R) * 0.001f;
+            break;
+        case 2:
+            p.XSource = Int(R);
+            return;
+        case 3:
+            p.XAmount = Level(Real(R));
+            return;
+        case 4:
+            p.Y = Real(R) * 0.001f;
+            break;
+        case 5:
+            p.YSource = Int(R);
+            return;
+        default:
+            p.YAmount = Level(Real(R));
+            return;
+        }
+        ++PadRepaints[size_t(n)];
+        return;
+    }
+    const int32_t n = (R - kRoleAbcdPads) / kAbcdPadRoles;
+    AbcdPadState& p = AbcdPads[size_t(n)];
+    switch ((R - kRoleAbcdPads) % kAbcdPadRoles) {
+    case 0:
+        p.Enabled = Int(R) > 0;
+        break;
+    case 1:
+        p.Mode = Int(R);
+        break;
+    case 2:
+        p.AcBd = Real(R) * 0.001f;
+        p.Weights = PadWeights(p.AcBd, p.AbCd);
+        break;
+    case 3:
+        p.AcBdSource = Int(R);
+        return;
+    case 4:
+        p.AcBdAmount = Level(Real(R));
+        return;
+    case 5:
+        p.AbCd = Real(R) * 0.001f;
+        p.Weights = PadWeights(p.AcBd, p.AbCd);
+        break;
+    case 6:
+        p.AbCdSource = Int(R);
+        return;
+    default:
+        p.AbCdAmount = Level(Real(R));
+        return;
+    }
+    ++PadRepaints[size_t(kPadCount + n)];
+}
+
 EngineState::EngineState(const RoleMap& Map, std::function<float(int32_t Param)> Value)
     : Map_(Map), Value_(std::move(Value))
 {
@@ -320,6 +389,11 @@ void EngineState::ApplyRole(int32_t R)
         }
         return;
     }
+    if (In(R, kRoleXyPads, kRoleXyPads + kPadCount * kXyPadRoles - 1) ||
+        In(R, kRoleAbcdPads, kRoleAbcdPads + kPadCount * kAbcdPadRoles - 1)) {
+        if (Map_.HasGroup(Group::ExtendedMod)) ApplyPad(R);
+        return;
+    }
     if (In(R, kRoleOscEnvs, kRoleOscEnvs + kMaxOscEnvs * kOscEnvRoles - 1)) {
         const int32_t n = (R - kRoleOscEnvs) / kOscEnvRoles;
         if (n < Map_.OscEnvCount()) ApplyOscEnv(n, (R - kRoleOscEnvs) % kOscEnvRoles, R);
@@ -390,7 +464,7 @@ void EngineState::ApplyRole(int32_t R)
         OscGlobalRelease = Real(R) * 0.001f;
         break;
     default:
-        break; // the pads come with the extended modulation editor
+        break;
     }
 }
 

@@ -79,6 +79,25 @@ struct OscEnvSettings {
     int32_t Loop = 0;
 };
 
+struct XyPadState {
+    bool Enabled = false;
+    float X = 0, Y = 0;
+    int32_t XSource = 0, YSource = 0;
+    float XAmount = 0, YAmount = 0;
+};
+
+struct AbcdPadState {
+    bool Enabled = false;
+    int32_t Mode = 0;
+    float AcBd = 0, AbCd = 0; // x and y
+    int32_t AcBdSource = 0, AbCdSource = 0;
+    float AcBdAmount = 0, AbCdAmount = 0;
+    std::array<float, 4> Weights{}; // A, B, C, D
+};
+
+// The corner weights of an ABCD pad at x (AC/BD) and y (AB/CD).
+std::array<float, 4> PadWeights(float X, float Y);
+
 class EngineState {
 public:
     // Value reads the current value of a parameter in its own units.
@@ -121,6 +140,10 @@ public:
     std::array<OscEnvSettings, kMaxOscEnvs> OscEnvs;
     float OscDelayAmount = 0, OscGlobalSpeed = 1, OscGlobalRelease = 0;
     int32_t OscDelayMode = 0;
+    std::array<XyPadState, kPadCount> XyPads;
+    std::array<AbcdPadState, kPadCount> AbcdPads;
+    // Bumped by every change a pad's controller shows (enabled, values, mode).
+    std::array<uint32_t, 2 * kPadCount> PadRepaints{};
     std::vector<float> ModAccumulator; // one per card parameter
     // Called after every applied role, so the card can push the role's voice-object settings.
     std::function<void(int32_t Role)> RoleApplied;
@@ -132,6 +155,7 @@ private:
     void ApplyFilter(int32_t F, int32_t Off);
     void ApplyModEnv(ModEnvState& E, int32_t Off, int32_t Role, bool Mod);
     void ApplyOscEnv(int32_t N, int32_t Off, int32_t Role);
+    void ApplyPad(int32_t Role);
 
     const RoleMap& Map_;
     std::function<float(int32_t)> Value_;
