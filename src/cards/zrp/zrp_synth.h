@@ -21,6 +21,7 @@
 #include "cards/zrp/zrp_role_map.h"
 #include "cards/zrp/zrp_voice.h"
 #include "dsp/wave_tables.h"
+#include "platform/user_interface.h"
 #include "synthengine/fx_rack.h"
 #include "synthengine/seq64_layer.h"
 
@@ -44,6 +45,9 @@ public:
     {
         Layer::DeclareParameters();
         if (!this->ParamInfos || this->ParamInfos->Declared) return;
+        // Old programs scale "Voices" by this maximum; a card that forgot it still declares.
+        if (Roles.HasGroup(zrp::Group::Master) && Roles.Has(zrp::kRoleVoices) && OldMaxVoices == -1)
+            ShowInfoMessage("Bad old max voices in " + this->EffectName);
         zrp::DeclareRoles(Roles, this->ParamInfos->Items);
     }
 
@@ -192,6 +196,8 @@ public:
     zrp::RoleMap Roles;
     std::unique_ptr<zrp::EngineState> State;
     int32_t OldestVoiceIndex = -1;
+    // The highest voice count of the card's old programs; -1 until the concrete card sets it.
+    int32_t OldMaxVoices = -1;
     // Control ticks between two modulation updates of a voice.
     uint8_t ModulationDivider = 1;
 

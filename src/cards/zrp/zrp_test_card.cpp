@@ -37,6 +37,7 @@ TZRPTestCard::TZRPTestCard()
     Kind = cards::kKindInstrument;
     SetUniqueId('z', 'T', 's', '1');
     Version = 12;
+    OldMaxVoices = 32;
     RoleMap probe;
     FirstFXParam = PlaceTestCardRoles(probe, 1);
     SetParameterCount(FirstFXParam + synth::kRoleCount);
