@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "cards/zrp/zrp_changes.h"
 #include "cards/zrp/zrp_declare.h"
+#include "cards/zrp/zrp_placement.h"
 #include "cards/zrp/zrp_render.h"
 #include "cards/zrp/zrp_role_map.h"
 #include "cards/zrp/zrp_voice.h"
@@ -48,7 +50,19 @@ public:
         // Old programs scale "Voices" by this maximum; a card that forgot it still declares.
         if (Roles.HasGroup(zrp::Group::Master) && Roles.Has(zrp::kRoleVoices) && OldMaxVoices == -1)
             ShowInfoMessage("Bad old max voices in " + this->EffectName);
-        zrp::DeclareRoles(Roles, this->ParamInfos->Items);
+        auto& items = this->ParamInfos->Items;
+        zrp::DeclareRoles(Roles, items);
+        // The envelope amounts sit on the FX output panel, next to "ModCC Amt".
+        std::optional<zrp::Anchor> modCc;
+        zrp::PanelIndexes panels = Panels;
+        if constexpr (kHasFXRack) {
+            const int32_t p = this->RoleIndex(synth::kRoleMIDIModCCAmt);
+            if (p >= 0 && size_t(p) < items.size() && items[size_t(p)].ControlPanel >= 0) {
+                modCc = zrp::Anchor{items[size_t(p)].ControlTop, items[size_t(p)].ControlLeft};
+                panels[size_t(zrp::Panel::FXOut)] = items[size_t(p)].ControlPanel;
+            }
+        }
+        zrp::PlaceControls(Roles, zrp::ControlPlacements(Roles, modCc), panels, items);
     }
 
     void ParameterChanged(int32_t Index) override
@@ -196,6 +210,12 @@ public:
     zrp::RoleMap Roles;
     std::unique_ptr<zrp::EngineState> State;
     int32_t OldestVoiceIndex = -1;
+    // The card's editor panels by engine panel; -1 where it has none.
+    zrp::PanelIndexes Panels = [] {
+        zrp::PanelIndexes p;
+        p.fill(-1);
+        return p;
+    }();
     // The highest voice count of the card's old programs; -1 until the concrete card sets it.
     int32_t OldMaxVoices = -1;
     // Control ticks between two modulation updates of a voice.
