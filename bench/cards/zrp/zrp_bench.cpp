@@ -4,12 +4,14 @@
 // filter stages add to this).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
 #include "cards/zrp/zrp_changes.h"
 #include "cards/zrp/zrp_render.h"
+#include "cards/zrp/zrp_test_card.h"
 
 namespace {
 
@@ -104,5 +106,30 @@ void VoiceBlock(benchmark::State& state)
     }
 }
 BENCHMARK(VoiceBlock)->Arg(1)->Arg(16)->Arg(64);
+
+// The whole test card: the voice loop with real envelopes and its output stage, then the FX
+// rack, for 1, 16 and 64 held notes ("Voices" stops at 32, so 64 notes steal down to 32).
+void TestCardBlock(benchmark::State& state)
+{
+    const int32_t n = int32_t(state.range(0));
+    zrp::TZRPTestCard card;
+    card.Initialize();
+    card.SetParameter(card.Roles.ParamOf(zrp::kRoleVoices), float(std::min(n, 32)));
+    card.RequestPolyphony(n, false);
+    card.ProcessBlock();
+    for (int16_t k = 0; k < n; ++k) {
+        TCardMidiEvent e;
+        e.Kind = 144;
+        e.Number = int16_t(24 + k);
+        e.Value = 100;
+        card.NoteOn(e);
+    }
+    for (auto _ : state) {
+        card.ProcessBlock();
+        benchmark::DoNotOptimize(card.OutputBlock(0)[0]);
+    }
+    state.counters["sounding"] = double(card.SoundingCount);
+}
+BENCHMARK(TestCardBlock)->Arg(1)->Arg(16)->Arg(64);
 
 } // namespace
