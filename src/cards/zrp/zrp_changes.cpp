@@ -481,8 +481,9 @@ void EngineState::BuildMatrixRows(int32_t Matrix)
         for (int32_t r = 0; r < rows; ++r) {
             const int32_t b = first + 3 * r;
             const int32_t src = Int(b), dst = Int(b + 1);
-            // Sources outside the table and destinations beyond the list modulate nothing.
-            if (!RoleMap::IsEngineSource(src) || Map_.DestParam(Matrix, dst) < 0) continue;
+            // Sources outside the matrix's list and destinations beyond it modulate nothing.
+            const bool known = Matrix == 2 ? RoleMap::IsEngineSource(src) : src >= 1 && src < kMatrix1Sources;
+            if (!known || Map_.DestParam(Matrix, dst) < 0) continue;
             const float amount = Level(Real(b + 2));
             if (amount != 0.0f) {
                 m.Active.push_back({amount, src, dst});

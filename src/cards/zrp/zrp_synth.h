@@ -18,6 +18,7 @@
 
 #include "cards/zrp/zrp_changes.h"
 #include "cards/zrp/zrp_declare.h"
+#include "cards/zrp/zrp_modulation.h"
 #include "cards/zrp/zrp_placement.h"
 #include "cards/zrp/zrp_render.h"
 #include "cards/zrp/zrp_role_map.h"
@@ -39,6 +40,7 @@ public:
         State = std::make_unique<zrp::EngineState>(Roles, [this](int32_t p) { return this->GetParameter(p); });
         State->SamplesPerMs = float(this->Info->SamplesPerMs);
         State->RoleApplied = [this](int32_t Role) { PushVoiceRole(Role); };
+        ModSources.Midi = &this->ControllerState;
         if (Roles.Has(zrp::kRoleVoices)) this->VoicesParameter = Roles.ParamOf(zrp::kRoleVoices);
         SizeZRPBuffers();
     }
@@ -153,6 +155,56 @@ public:
         }
     }
 
+    // ---- voice modulation ----
+
+    // One control tick of a voice's modulation: LFOs, pads, both matrices into the accumulator
+    // (on every ModulationDivider-th tick of the voice), then the accumulator applied to the
+    // voice's shapers, LFOs and envelopes. Cards call it first in their control tick.
+    void UpdateVoiceModSources(TDSPSynthVoice& V, bool FirstTick, uint8_t& VoiceTickCount)
+    {
+        using namespace zrp;
+        EngineState& s = *State;
+        std::vector<float>& acc = s.ModAccumulator;
+        SourceValues& out = ModSources.Values;
+        const int32_t S = this->Info->SamplesPerMs;
+        for (size_t l = 0; l < 3; ++l) {
+            if (!Roles.HasGroup(Group(int32_t(Group::Lfo1) + int32_t(l)))) {
+                out.Lfo[l] = 0.0f;
+                continue;
+            }
+            const auto& t = s.LfoTimes[l];
+            const LfoTiming timing{int32_t(t[0]), int32_t(t[1]), int32_t(t[2]), int32_t(t[3]), s.LfoCycles[l]};
+            out.Lfo[l] = LfoTick(V.LFOElapsed[l], V.LFOCycles[l], timing, S, [&] {
+                V.LFO[l].Process();
+                return V.LFO[l].OutputValue;
+            });
+        }
+        VoiceInput in = Input(V);
+        if (Roles.HasGroup(Group::ExtendedMod)) UpdatePads(in);
+        if (s.Matrices[0].Rebuild) {
+            s.BuildMatrixRows(1);
+            VoiceTickCount = ModulationDivider;
+        }
+        if (VoiceTickCount < ModulationDivider) return;
+        if (Roles.HasGroup(Group::Matrix1))
+            RunMatrix(s.Matrices[0], Roles, 1, acc, [&](int32_t n) { return ModSources.Matrix1Value(n, in); });
+        if (Roles.HasGroup(Group::Matrix2)) {
+            if (s.Matrices[1].Rebuild) s.BuildMatrixRows(2);
+            RunMatrix(s.Matrices[1], Roles, 2, acc, [&](int32_t n) { return ModSources.Value(n, in); });
+        }
+        ApplyAccumulator(V, FirstTick);
+    }
+
+    // (1 + the accumulator entry) of a role's parameter; 1 for an absent role.
+    float ModFactor(int32_t Role) const
+    {
+        const int32_t p = Roles.ParamOf(Role);
+        return p >= 1 && size_t(p) < State->ModAccumulator.size() ? 1.0f + State->ModAccumulator[size_t(p)] : 1.0f;
+    }
+
+    zrp::Sources ModSources;
+    std::array<float, 2> OscXFadeGains{1.0f, 1.0f};
+
     // ---- the block render ----
 
     // The card's own work at a voice's control tick (pitch, amplitude, oscillators).
@@ -165,6 +217,97 @@ public:
     }
     // The filter stage, in place on the voice's work buffers.
     virtual void ProcessVoiceFilters(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) {}
+
+    // The voice as the sources see it.
+    zrp::VoiceInput Input(const TDSPSynthVoice& V) const
+    {
+        zrp::VoiceInput in;
+        in.Key = V.SoundingKey;
+        in.Velocity = V.NoteInfo.MidiVelocity;
+        const float length = State->GlideSamples;
+        in.PortaKey = zrp::GlidingKey(V.GlideFromKey, float(V.SoundingKey), float(V.Age), length);
+        in.PortaVelocity = zrp::GlidingKey(float(V.NoteInfo.PrevVelocity), float(in.Velocity), float(V.Age), length);
+        in.Env1 = V.Envelope1.OutputValue;
+        in.Env2 = V.Envelope2.OutputValue;
+        return in;
+    }
+
+    // A pad coordinate: the value scaled by its accumulator entry and by its track source.
+    float PadCoordinate(int32_t Role, float Value, int32_t Source, const zrp::VoiceInput& In)
+    {
+        float x = ModFactor(Role) * Value;
+        if (Source > 0) x *= 1.0f + ModSources.Value(Source, In);
+        return std::clamp(x, 0.0f, 1.0f);
+    }
+    void UpdatePads(const zrp::VoiceInput& In)
+    {
+        using namespace zrp;
+        SourceValues& out = ModSources.Values;
+        for (int32_t n = 0; n < kPadCount; ++n) {
+            const XyPadState& xy = State->XyPads[size_t(n)];
+            const int32_t b = kRoleXyPads + kXyPadRoles * n;
+            out.Xy[size_t(2 * n)] = xy.Enabled ? PadCoordinate(b + 1, xy.X, xy.XSource, In) : 0.0f;
+            out.Xy[size_t(2 * n + 1)] = xy.Enabled ? PadCoordinate(b + 4, xy.Y, xy.YSource, In) : 0.0f;
+            const AbcdPadState& p = State->AbcdPads[size_t(n)];
+            const int32_t a = kRoleAbcdPads + kAbcdPadRoles * n;
+            std::array<float, 4> w{};
+            if (p.Enabled)
+                w = PadCorners(p.Mode, PadCoordinate(a + 2, p.AcBd, p.AcBdSource, In),
+                               PadCoordinate(a + 5, p.AbCd, p.AbCdSource, In));
+            std::copy(w.begin(), w.end(), out.Abcd.begin() + 4 * n);
+        }
+    }
+
+    static void SetScale(TDSPEnvelope& E, float& Field, float Value)
+    {
+        if (Field == Value) return;
+        Field = Value;
+        E.RecalcPending = true;
+    }
+
+    // The accumulator on the voice: shaper amounts, cross-fade, LFO amplitudes and rates,
+    // envelope factors (Variation, controller 70, adds to LFO1/LFO3 and to the speeds).
+    void ApplyAccumulator(TDSPSynthVoice& V, bool FirstTick)
+    {
+        using namespace zrp;
+        const EngineState& s = *State;
+        const float variation = this->ControllerState.Raw[70];
+        if (Roles.HasGroup(Group::Shaper)) {
+            const float l = std::clamp(ModFactor(kRoleShaper + 1) * s.Shaper.AmountL, 0.0f, 1.0f);
+            const float r = s.Shaper.ChannelMode == 1 ? l
+                                                      : std::clamp(ModFactor(kRoleShaper + 4) * s.Shaper.AmountR, 0.0f, 1.0f);
+            if (V.Shaper1.Amount != l) V.Shaper1.SetAmount(l);
+            if (V.Shaper2.Amount != r) V.Shaper2.SetAmount(r);
+        }
+        if (Roles.Has(kRoleOscXFade)) {
+            const int32_t p = Roles.ParamOf(kRoleOscXFade);
+            const float d = s.OscXFade + (size_t(p) < s.ModAccumulator.size() ? s.ModAccumulator[size_t(p)] : 0.0f);
+            OscXFadeGains = CrossFadeGains(d);
+        }
+        for (int32_t l = 0; l < 3; ++l) {
+            if (!Roles.HasGroup(Group(int32_t(Group::Lfo1) + l))) continue;
+            const int32_t b = kRoleLfo1 + 4 * l;
+            const float v = l == 1 ? 0.0f : variation;
+            V.LFO[size_t(l)].SetAmplitude(ModFactor(b + 2) * s.LfoAmp[size_t(l)] + v);
+            V.LFO[size_t(l)].SetFrequency((ModFactor(b) + (l == 0 ? variation : 0.0f)) * s.LfoRateHz[size_t(l)]);
+        }
+        const float hold = V.HoldMark ? 4.0f : 1.0f;
+        for (int32_t e = 0; e < 2; ++e) {
+            TDSPEnvelope& env = e == 0 ? V.Envelope1 : V.Envelope2;
+            const int32_t b = e == 0 ? kRoleEnv1 : kRoleEnv2;
+            SetScale(env, env.TimeScale, ModFactor(e == 0 ? kRoleEnv1Speed : kRoleEnv2Speed) + variation);
+            SetScale(env, env.AttackScale, ModFactor(b + kEnvAttack));
+            SetScale(env, env.DecayScale, ModFactor(b + kEnvDecay));
+            SetScale(env, env.SustainScale, ModFactor(b + kEnvSustain));
+            SetScale(env, env.ReleaseScale, ModFactor(b + kEnvRelease) * hold);
+            if (e == 1) SetScale(env, env.DelayScale, ModFactor(kRoleEnv2Delay));
+        }
+        if (V.HoldMark && !V.Hold2Applied) V.Hold2Applied = 1;
+        if (FirstTick) {
+            V.Envelope1.Recalculate();
+            V.Envelope2.Recalculate();
+        }
+    }
 
     // One block of the card: pending polyphony, the sequence players, every sounding voice in
     // sub-blocks of one millisecond, then the FX rack and the output stage, which run whether
@@ -291,8 +434,7 @@ protected:
     {
         ++VoiceTickCount;
         if (TickCounter != -1) V.Age += this->Info->SamplesPerMs;
-        for (int32_t m = 1; m <= 2; ++m)
-            if (State->Matrices[size_t(m - 1)].Rebuild) State->BuildMatrixRows(m);
+        UpdateVoiceModSources(V, TickCounter == -1, VoiceTickCount);
         VoiceTick(V);
         TickCounter = 0;
         if (VoiceTickCount >= ModulationDivider) VoiceTickCount = 0;
