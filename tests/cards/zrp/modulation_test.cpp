@@ -4,6 +4,7 @@
 
 #include "cards/zrp/zrp_modulation.h"
 #include "foundation/conversions.h"
+#include "foundation/midi_utils.h"
 #include "support/zrp_sine_rig.h"
 
 namespace {
@@ -69,6 +70,27 @@ TEST(ZrpModulation, PortaKeyHalfwayThroughTheGlide)
     EXPECT_NEAR(s.Value(6, in), 54.0f / 120.0f, 1e-6f);
     in.PortaKey = GlidingKey(48.0f, 60.0f, 1000.0f, 1000.0f);
     EXPECT_FLOAT_EQ(s.Value(5, in), 0.0f);
+}
+
+TEST(ZrpModulation, KeyAndVelocitySources)
+{
+    fnd::InitMidiUtils(); // the tables the program builds at start-up
+    Sources s;
+    VoiceInput in;
+    in.Key = 72;
+    in.Velocity = 96;
+    struct Case {
+        int32_t Source;
+        float Want;
+    };
+    for (Case k : {Case{1, 0.2f}, {2, 0.6f}, {3, 0.5f}, {4, 96.0f / 127}, {10, 0.0f}, {17, 0.0f}, {18, 0.0f},
+                   {19, 1.0f / 11}, {20, 6.0f / 11}, {0, 0.0f}, {162, 0.0f}, {2047, 0.0f}, {-1, 0.0f}}) {
+        EXPECT_NEAR(s.Value(k.Source, in), k.Want, 1e-6f) << k.Source;
+    }
+    const float r = s.Value(59, in);
+    EXPECT_GE(r, 0.0f);
+    EXPECT_LT(r, 1.0f);
+    EXPECT_NE(r, s.Value(59, in)); // a new number every call
 }
 
 TEST(ZrpModulation, CrossFadeGains)
