@@ -13,7 +13,9 @@ namespace {
 // octave, linear octave, four note cycles, their bipolar forms, key mod 12 and key mod 24.
 float Table(int32_t T, int32_t Index) { return MidiValueTables[size_t(T)][size_t(std::clamp(Index, 0, 127))]; }
 
-constexpr std::array<uint8_t, 11> kDerived = {1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 13};
+// The card base's derived entries: modulation wheel, breath, foot, portamento time, data entry,
+// volume, balance, pan, expression, effect 1 and effect 2.
+constexpr std::array<uint8_t, 11> kDerived = {135, 136, 137, 138, 139, 140, 141, 144, 145, 146, 147};
 constexpr std::array<uint8_t, 23> kPlain = {16, 17, 18, 19, 70, 71, 72, 73, 74, 75, 76, 77,
                                              78, 79, 80, 81, 82, 83, 91, 92, 93, 94, 95};
 constexpr int32_t kChannelPressure = 128, kPitchBend = 130;
@@ -76,7 +78,7 @@ float Sources::Value(int32_t N, const VoiceInput& V)
         if (N == 21) return Midi->Raw[kChannelPressure];
         if (N == 22) return Midi->KeyPressure[std::clamp<int32_t>(V.Key, 0, 127)];
         if (N == 23) return Midi->Raw[kPitchBend];
-        if (N <= 34) return Midi->Converted[kDerived[size_t(N - 24)]];
+        if (N <= 34) return Channel ? Channel[kDerived[size_t(N - 24)]] : 0.0f;
         return Midi->Raw[kPlain[size_t(N - 35)]];
     }
     if (N <= 89) return Values.MEnv[size_t(N - 60)];

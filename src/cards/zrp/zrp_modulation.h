@@ -78,6 +78,7 @@ public:
     float Random();
 
     const PluginStateRecord* Midi = nullptr;
+    const float* Channel = nullptr; // the card base's converted entries (modulation wheel ...)
     SourceValues Values;
     uint32_t Seed = 0x2545F491u;
 };

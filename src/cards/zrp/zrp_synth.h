@@ -18,6 +18,7 @@
 
 #include "cards/zrp/zrp_changes.h"
 #include "cards/zrp/zrp_declare.h"
+#include "cards/zrp/zrp_filters.h"
 #include "cards/zrp/zrp_modulation.h"
 #include "cards/zrp/zrp_placement.h"
 #include "cards/zrp/zrp_render.h"
@@ -41,6 +42,7 @@ public:
         State->SamplesPerMs = float(this->Info->SamplesPerMs);
         State->RoleApplied = [this](int32_t Role) { PushVoiceRole(Role); };
         ModSources.Midi = &this->ControllerState;
+        ModSources.Channel = this->ChannelValues;
         if (Roles.Has(zrp::kRoleVoices)) this->VoicesParameter = Roles.ParamOf(zrp::kRoleVoices);
         SizeZRPBuffers();
     }
@@ -126,8 +128,9 @@ public:
             if (off != kFltTypeL && off != kFltTypeR) return;
             const FilterSettings& fs = s.Filters[size_t(f)];
             this->ForEachVoice([&](TDSPSynthVoice& v) {
-                (f == 0 ? v.Filter1 : v.Filter3).SetFilterType(float(fs.Left.Type));
-                (f == 0 ? v.Filter2 : v.Filter4).SetFilterType(float(fs.Right.Type));
+                // Built aside, adopted by the voice's next block: a running render never waits.
+                (f == 0 ? v.Filter1 : v.Filter3).QueueFilterType(float(fs.Left.Type));
+                (f == 0 ? v.Filter2 : v.Filter4).QueueFilterType(float(fs.Right.Type));
             });
             return;
         }
@@ -215,8 +218,56 @@ public:
         std::fill(L, L + S, 0.0f);
         std::fill(R, R + S, 0.0f);
     }
-    // The filter stage, in place on the voice's work buffers.
-    virtual void ProcessVoiceFilters(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) {}
+    // The filter stage, in place on the voice's work buffers: shaper and filters in their chain.
+    virtual void ProcessVoiceFilters(TDSPSynthVoice& V, float* L, float* R, int32_t S)
+    {
+        std::array<zrp::Stage, 6> chain{};
+        const int32_t n = zrp::VoiceChain(State->Shaper, State->Filters[0].On, State->Filters[1].On, chain);
+        for (int32_t i = 0; i < n; ++i) {
+            switch (chain[size_t(i)]) {
+            case zrp::Stage::ShapeL:
+                V.Shaper1.ProcessInPlace(L);
+                break;
+            case zrp::Stage::ShapeR:
+                V.Shaper2.ProcessInPlace(R);
+                break;
+            case zrp::Stage::Filter1L:
+                V.Filter1.ProcessInPlace(L);
+                break;
+            case zrp::Stage::Filter1R:
+                V.Filter2.ProcessInPlace(R);
+                break;
+            case zrp::Stage::Filter2L:
+                V.Filter3.ProcessInPlace(L);
+                break;
+            case zrp::Stage::Filter2R:
+                V.Filter4.ProcessInPlace(R);
+                break;
+            }
+        }
+    }
+
+    // Cutoff, Q and bandwidth of one filter pair of a voice (Filter 0 or 1), on the ticks that
+    // run the modulation update.
+    void UpdateVoiceFilter(TDSPSynthVoice& V, int32_t Filter, uint8_t VoiceTickCount)
+    {
+        const zrp::FilterSettings& f = State->Filters[size_t(Filter)];
+        if (!f.On || VoiceTickCount < ModulationDivider) return;
+        zrp::FilterInputs in;
+        in.E1 = V.Envelope1.OutputValue;
+        in.E2 = V.Envelope2.OutputValue;
+        in.P1 = V.Envelope1.Level;
+        in.P2 = V.Envelope2.Level;
+        in.Lfo = ModSources.Values.Lfo;
+        if (Filter == 0) {
+            in.W1 = this->ChannelValues[cards::kFirstModDepth];
+            in.W2 = this->ChannelValues[cards::kFirstModDepth + 1];
+        }
+        const auto values = zrp::FilterPairValues(f, in, Filter == 0 ? zrp::kRoleFilter1 : zrp::kRoleFilter2,
+                                                  [this](int32_t Role) { return ModFactor(Role); });
+        SetFilterValues(Filter == 0 ? V.Filter1 : V.Filter3, values[0]);
+        SetFilterValues(Filter == 0 ? V.Filter2 : V.Filter4, values[1]);
+    }
 
     // The voice as the sources see it.
     zrp::VoiceInput Input(const TDSPSynthVoice& V) const
@@ -256,6 +307,17 @@ public:
                                PadCoordinate(a + 5, p.AbCd, p.AbCdSource, In));
             std::copy(w.begin(), w.end(), out.Abcd.begin() + 4 * n);
         }
+    }
+
+    // One recalculation for the three settings.
+    static void SetFilterValues(TDSPMultiFilter& F, const zrp::FilterValues& V)
+    {
+        TDSPFilter& f = F.Filter();
+        f.BeginUpdate();
+        f.SetCutoff(V.Cutoff);
+        f.SetResonance(V.Q);
+        f.SetBandwidth(V.Bandwidth);
+        f.EndUpdate();
     }
 
     static void SetScale(TDSPEnvelope& E, float& Field, float Value)
@@ -436,6 +498,8 @@ protected:
         if (TickCounter != -1) V.Age += this->Info->SamplesPerMs;
         UpdateVoiceModSources(V, TickCounter == -1, VoiceTickCount);
         VoiceTick(V);
+        UpdateVoiceFilter(V, 0, VoiceTickCount);
+        UpdateVoiceFilter(V, 1, VoiceTickCount);
         TickCounter = 0;
         if (VoiceTickCount >= ModulationDivider) VoiceTickCount = 0;
     }
