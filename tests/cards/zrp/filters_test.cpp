@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <sstream>
 #include <vector>
 
 #include "cards/zrp/zrp_filters.h"
+#include "require_tools.h"
+#include "support/zrp_sine_rig.h"
+#include "test_files.h"
 
 namespace {
 
@@ -113,6 +118,62 @@ TEST(ZrpFilters, ChainOrder)
         const int32_t n = VoiceChain(s, k.F1, k.F2, chain);
         EXPECT_EQ(std::vector<Stage>(chain.begin(), chain.begin() + n), k.Want);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Half a second of a 110 Hz and a 3520 Hz note, left channel, with filter 1 as given.
+std::vector<float> TwoNotes(bool Filtered)
+{
+    zrp_test::SineRig rig;
+    rig.Set(kRoleFilter1 + kFltOn, Filtered ? 1.0f : 0.0f);
+    rig.Set(kRoleFilter1 + kFltTypeL, 0); // Butterworth low-pass
+    rig.Set(kRoleFilter1 + kFltCutoffL, 400);
+    rig.On(45);
+    rig.On(105);
+    const std::vector<float> all = rig.Render(500);
+    std::vector<float> left;
+    for (size_t i = 200 * 44; i < all.size() / 2; ++i) // past the attack
+        left.push_back(all[2 * i]);
+    return left;
+}
+
+// The rendered low-pass keeps the low note and takes the high one down, by scipy's spectrum.
+TEST(ZrpFilters, RenderedLowPassSpectrum)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    std::string probe;
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import scipy.signal"}, &probe) == 0,
+             "scipy for the system Python");
+    std::ostringstream text;
+    for (bool filtered : {false, true}) {
+        for (float v : TwoNotes(filtered)) {
+            char s[32];
+            std::snprintf(s, sizeof s, "%.9g ", v);
+            text << s;
+        }
+        text << '\n';
+    }
+    tlv_test::TempDir dir;
+    tlv_test::WriteFileText(dir.File("renders.txt"), text.str());
+    const char* script = R"(
+import sys, numpy as np, scipy.signal as s
+rows = [np.array([float(v) for v in l.split()]) for l in open(sys.argv[1])]
+def level(x, hz):
+    f, p = s.welch(x, fs=44100, nperseg=8192)
+    return 10 * np.log10(p[np.argmin(np.abs(f - hz))])
+dry, wet = rows
+low = level(wet, 110) - level(dry, 110)
+high = level(wet, 3520) - level(dry, 3520)
+print('low', low, 'high', high)
+# two poles: about 12 dB an octave, over three octaves above the cutoff
+sys.exit(0 if abs(low) < 3 and -45 < high < -30 else 1)
+)";
+    std::string report;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", script, dir.File("renders.txt")}, &report), 0)
+        << report;
 }
 
 } // namespace
