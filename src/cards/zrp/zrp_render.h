@@ -8,9 +8,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "synthengine/voices.h"
+
 namespace zrp {
 
-enum VoiceState : uint8_t { kVoiceHeld = 0, kVoiceReleased = 1, kVoiceFree = 2 };
+// The voices' own states, so code using this namespace sees one name for each.
+using ::kVoiceFree;
+using ::kVoiceHeld;
+using ::kVoiceReleased;
 
 // An envelope-2 amount this small counts as off.
 inline bool Env2Off(float Amount2) { return std::fabs(Amount2) < 0.01f; }

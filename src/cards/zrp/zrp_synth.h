@@ -21,10 +21,13 @@
 #include "cards/zrp/zrp_filters.h"
 #include "cards/zrp/zrp_modulation.h"
 #include "cards/zrp/zrp_placement.h"
+#include "cards/zrp/zrp_program_data.h"
 #include "cards/zrp/zrp_render.h"
 #include "cards/zrp/zrp_role_map.h"
 #include "cards/zrp/zrp_voice.h"
 #include "dsp/wave_tables.h"
+#include "foundation/file_utils.h"
+#include "foundation/streams.h"
 #include "platform/user_interface.h"
 #include "synthengine/fx_rack.h"
 #include "synthengine/seq64_layer.h"
@@ -156,6 +159,81 @@ public:
                     if (only < 0 || n == only) PushOscEnvelope(*v.ExtraEnvelopes[size_t(n)], s.OscEnvs[size_t(n)]);
             });
         }
+    }
+
+    // ---- per-program modulation data ----
+
+    // Program P's shapes, maps and texts (created empty on first use; null for no such program).
+    zrp::ProgramData* ProgramExtras(int32_t P)
+    {
+        if (P < 0 || P >= this->ProgramCount) return nullptr;
+        if (Extras.size() < size_t(this->ProgramCount)) Extras.resize(size_t(this->ProgramCount));
+        auto& d = Extras[size_t(P)];
+        if (!d) d = std::make_unique<zrp::ProgramData>();
+        return d.get();
+    }
+    bool HasProgramBlock() const
+    {
+        return Roles.HasGroup(zrp::Group::ExtendedMod) || Roles.HasGroup(zrp::Group::VoiceEnvs);
+    }
+
+    // A program's chunk, then its "GZrP" block when the program has a name. Bank chunks carry no
+    // blocks: their reader would take a block for the next program.
+    int64_t WriteProgramChunk(int32_t P, TStream& S) override
+    {
+        const int64_t n = Layer::WriteProgramChunk(P, S);
+        if (WritingBank || !HasProgramBlock() || fnd::TrimBlanks(this->GetProgramName(P)).empty()) return n;
+        zrp::ProgramData* d = ProgramExtras(P);
+        if (!d) return n;
+        return n + zrp::WriteProgramBlock(S, *d, Roles.HasGroup(zrp::Group::ExtendedMod),
+                                          Roles.HasGroup(zrp::Group::VoiceEnvs));
+    }
+    // The program's chunk, then a "GZrP" block when one follows; a damaged block is left unread
+    // and changes nothing.
+    int64_t ReadProgramChunk(int32_t P, TStream& S) override
+    {
+        const int64_t n = Layer::ReadProgramChunk(P, S);
+        zrp::ProgramData* d = ProgramExtras(P);
+        if (n <= 0 || !d) return n;
+        try {
+            cards::PluginLock lock(*this);
+            return n + zrp::ReadProgramBlock(S, *d);
+        } catch (const EStreamError&) {
+            return n;
+        }
+    }
+    int64_t WriteChunk(TStream& S, bool SingleProgram) override
+    {
+        WritingBank = !SingleProgram;
+        try {
+            const int64_t n = Layer::WriteChunk(S, SingleProgram);
+            WritingBank = false;
+            return n;
+        } catch (...) {
+            WritingBank = false;
+            throw;
+        }
+    }
+    // Copies the current program to Destination (parameters by the framework, then deep copies of
+    // its shapes, maps and texts); Destination becomes current.
+    bool CopyProgramWithData(int32_t Destination)
+    {
+        const int32_t from = this->CurrentProgram;
+        if (!this->CopyProgram(Destination)) return false;
+        zrp::ProgramData* source = ProgramExtras(from);
+        zrp::ProgramData* to = ProgramExtras(this->CurrentProgram);
+        if (!source || !to || source == to) return true;
+        cards::PluginLock lock(*this);
+        to->CopyFrom(*source, Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
+        return true;
+    }
+    // Frees program P's shapes and maps and clears its texts.
+    void ClearProgramExtras(int32_t P)
+    {
+        zrp::ProgramData* d = ProgramExtras(P);
+        if (!d) return;
+        cards::PluginLock lock(*this);
+        d->Clear(Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
     }
 
     // ---- voice modulation ----
@@ -533,5 +611,7 @@ protected:
             b->assign(n, 0.0f);
         Ones.assign(n, 1.0f);
     }
+    std::vector<std::unique_ptr<zrp::ProgramData>> Extras;
+    bool WritingBank = false;
     std::vector<float> Env1Block, Env2Block, WorkL, WorkR, Gain, Ones, OwnMixL, OwnMixR;
 };

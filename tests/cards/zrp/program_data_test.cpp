@@ -196,3 +196,101 @@ TEST(ZrpProgramData, DamagedBlocksLeaveTheDataAsItWas)
 }
 
 } // namespace
+
+#include <algorithm>
+
+#include "cards/zrp/zrp_test_card.h"
+
+namespace {
+
+// The test placement with the extended modulation group behind it.
+class ExtendedCard : public TRizudUdivZRPSynth<TDSPPLuginX> {
+public:
+    ExtendedCard()
+    {
+        EffectName = "ZRP Extended Test";
+        Kind = cards::kKindInstrument;
+        SetUniqueId('z', 'E', 'x', '1');
+        OldMaxVoices = 32;
+        RoleMap probe;
+        SetParameterCount(Place(probe));
+        Place(Roles);
+        BuildZRPParamMap();
+    }
+    static int32_t Place(RoleMap& M)
+    {
+        int32_t p = PlaceTestCardRoles(M, 1);
+        p = M.PlaceRun(kRoleModEnvs, kModEnvCount * kEnvRoles + 2 * kValueMapCount, p);
+        M.SetGroup(Group::ExtendedMod, true);
+        M.Build(p);
+        return p;
+    }
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TZRPVoice<>>(); }
+};
+
+bool HasBlock(TMemoryStream& S)
+{
+    const std::string tag = kProgramBlockTag;
+    return std::search(S.Memory(), S.Memory() + S.Size(), tag.begin(), tag.end()) != S.Memory() + S.Size();
+}
+
+TEST(ZrpProgramData, ProgramChunksCarryTheBlockOfNamedPrograms)
+{
+    ExtendedCard a;
+    a.Initialize();
+    a.ProgramExtras(0)->ModEnv(4, true)->SetCaption("swell");
+    a.ProgramExtras(0)->Texts[2] = "notes";
+
+    TMemoryStream unnamed;
+    a.WriteChunk(unnamed, true);
+    EXPECT_FALSE(HasBlock(unnamed)); // no name, no block
+
+    a.SetProgramName(0, "  Pad  ");
+    TMemoryStream named;
+    a.WriteChunk(named, true);
+    EXPECT_TRUE(HasBlock(named));
+
+    ExtendedCard b;
+    b.Initialize();
+    b.ProgramExtras(0)->Texts[5] = "kept";
+    unnamed.SetPosition(0);
+    ASSERT_GT(b.ReadChunk(unnamed, unnamed.Size(), true), 0);
+    EXPECT_EQ(b.ProgramExtras(0)->ModEnv(4), nullptr);
+    named.SetPosition(0);
+    EXPECT_EQ(b.ReadChunk(named, named.Size(), true), named.Size());
+    ASSERT_NE(b.ProgramExtras(0)->ModEnv(4), nullptr);
+    EXPECT_EQ(b.ProgramExtras(0)->ModEnv(4)->Caption, "swell");
+    EXPECT_EQ(b.ProgramExtras(0)->Texts[2], "notes");
+    EXPECT_EQ(b.ProgramExtras(0)->Texts[5], "kept"); // not in the block: left as it was
+
+    // A bank carries no blocks, so its reader finds every program.
+    a.SetProgramName(1, "Second");
+    TMemoryStream bank;
+    a.WriteChunk(bank, false);
+    EXPECT_FALSE(HasBlock(bank));
+    bank.SetPosition(0);
+    ExtendedCard c;
+    c.Initialize();
+    EXPECT_GT(c.ReadChunk(bank, bank.Size(), false), 0);
+    EXPECT_EQ(c.GetProgramName(1), "Second");
+}
+
+TEST(ZrpProgramData, CardCopiesAProgramWithItsData)
+{
+    ExtendedCard card;
+    card.Initialize();
+    card.ProgramExtras(3)->Map(1, true)->Values[0] = 0.25f;
+    card.ProgramExtras(5)->ModEnv(9, true);
+    card.SetProgram(3);
+    ASSERT_TRUE(card.CopyProgramWithData(5));
+    EXPECT_EQ(card.CurrentProgram, 5);
+    ASSERT_NE(card.ProgramExtras(5)->Map(1), nullptr);
+    EXPECT_NE(card.ProgramExtras(5)->Map(1), card.ProgramExtras(3)->Map(1));
+    EXPECT_FLOAT_EQ(card.ProgramExtras(5)->Map(1)->Values[0], 0.25f);
+    EXPECT_EQ(card.ProgramExtras(5)->ModEnv(9), nullptr);
+    card.ClearProgramExtras(5);
+    EXPECT_EQ(card.ProgramExtras(5)->Map(1), nullptr);
+    EXPECT_EQ(card.ProgramExtras(200), nullptr);
+}
+
+} // namespace
