@@ -24,6 +24,7 @@
 #include "cards/zrp/zrp_program_data.h"
 #include "cards/zrp/zrp_render.h"
 #include "cards/zrp/zrp_role_map.h"
+#include "cards/zrp/zrp_services.h"
 #include "cards/zrp/zrp_voice.h"
 #include "dsp/wave_tables.h"
 #include "foundation/file_utils.h"
@@ -158,6 +159,64 @@ public:
                 for (int32_t n = 0; n < int32_t(v.ExtraEnvelopes.size()) && n < Roles.OscEnvCount(); ++n)
                     if (only < 0 || n == only) PushOscEnvelope(*v.ExtraEnvelopes[size_t(n)], s.OscEnvs[size_t(n)]);
             });
+        }
+    }
+
+    // ---- card services ----
+
+    // The engine's texts for its lists and modes; everything else as the layer below shows it.
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override
+    {
+        int32_t index = -1;
+        float value = 0;
+        if (!this->GetControllerTarget(index, value, X, Number, KindCode) || !this->ValidParameter(index)) {
+            Text = "---";
+            return true;
+        }
+        if (Roles.Built() && zrp::EngineDisplay(Roles, index, this->ParamInfo(index).Kind, value, Text)) return true;
+        return Layer::GetParameterDisplay(KindCode, Number, Text, X);
+    }
+
+    // Groups 1 envelopes, 2 filters, 3 oscillator envelopes, 5 LFOs, 6 oscillator envelopes with
+    // their amplitude routing at full.
+    void ResetParameterGroup(int32_t G) override
+    {
+        Layer::ResetParameterGroup(G);
+        for (int32_t r : zrp::GroupResetRoles(Roles, G))
+            this->ResetParameter(Roles.ParamOf(r));
+        for (int32_t r : zrp::FullAmpRoles(Roles, G))
+            this->SetParameter(Roles.ParamOf(r), float(LinToLevel(1.0f)));
+    }
+
+    // A pad controller moved (0..2 XY pads, 3..5 ABCD pads): both its parameters take the
+    // positions, and the host hears of each.
+    virtual void PadMoved(int32_t Pad, float X, float Y)
+    {
+        const auto [rx, ry] = zrp::PadRoles(Roles, Pad);
+        if (rx < 0) return;
+        const int32_t px = Roles.ParamOf(rx), py = Roles.ParamOf(ry);
+        this->SetParameterNormalized(px, X);
+        this->SetParameterNormalized(py, Y);
+        this->CallHost(zrp::kPadMovedOpcode, float(px));
+        this->CallHost(zrp::kPadMovedOpcode, float(py));
+    }
+
+    void DefaultControllerMap() override
+    {
+        Layer::DefaultControllerMap();
+        if (!Roles.Built()) return;
+        for (int32_t r : zrp::NrpnRoles(Roles))
+            this->MapParameterToNRPN(Roles.ParamOf(r));
+    }
+
+    void UpgradeProgram(int32_t Program, int32_t Version) override
+    {
+        Layer::UpgradeProgram(Program, Version);
+        if (Version >= 12 || !Roles.Built()) return;
+        for (const auto& [first, second] : zrp::OldFilterPairs()) {
+            if (!Roles.Has(first) || !Roles.Has(second)) continue;
+            const int32_t v = this->GetParameterInt(Roles.ParamOf(first));
+            if (v == 0 || v == 1) this->SetProgramParameter(Program, Roles.ParamOf(second), 1.0f);
         }
     }
 
