@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cards/zrp/zrp_family.h"
+#include "cards/zrp/zrp_test_card.h"
 #include "render_scope.h"
 #include "support/rack_fixture.h"
 
@@ -54,4 +55,30 @@ TEST(ZrpCardInTheRack, TestCardPlaysANoteTheSameTwice)
     EXPECT_GT(energy, 1.0);
     EXPECT_LT(peak, 4.0);
     EXPECT_EQ(a, PlayThroughRack(name));
+}
+
+// A card on the one-oscillator base, added by its factory: it sounds, centred, in the rack.
+TEST(ZrpCardInTheRack, OneOscillatorCardPlaysCentred)
+{
+    RackFixture rig;
+    TDSPPLuginX* card = rig.Add(rack::CardFactory(zrp::OneOscTestCardRizudUdivMain), false)->Card();
+    rig.Wire(*card, *rig.Rack->Master);
+    std::vector<float> out(size_t(kBlocks * kFloats44), 0.0f);
+    rig.Rack->RenderBlock(out.data(), kFloats44);
+    TCardMidiEvent on;
+    on.Kind = 144;
+    on.Number = 60;
+    on.Value = 100;
+    card->NoteOn(on);
+    tlv_test::RenderScope render;
+    for (int32_t b = 1; b < kBlocks; ++b)
+        rig.Rack->RenderBlock(out.data() + size_t(b * kFloats44), kFloats44);
+    EXPECT_EQ(render.Allocations(), 0u);
+    double energy = 0;
+    for (size_t i = 0; i < out.size(); i += 2) {
+        ASSERT_TRUE(std::isfinite(out[i]));
+        ASSERT_FLOAT_EQ(out[i], out[i + 1]) << i / 2;
+        energy += double(out[i]) * out[i];
+    }
+    EXPECT_GT(energy, 1.0);
 }

@@ -141,6 +141,8 @@ public:
         if (R >= kRoleLfo1 && R < kRoleShaper) {
             const size_t l = size_t((R - kRoleLfo1) / 4);
             const int32_t k = (R - kRoleLfo1) % 4;
+            if (k == 0) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFO[l].SetFrequency(s.LfoRateHz[l]); });
+            if (k == 2) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFO[l].SetAmplitude(s.LfoAmp[l]); });
             if (k == 1) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFO[l].SetWaveform(float(s.LfoWave[l])); });
             if (k == 3) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFOKeySync[l] = s.LfoReset[l] ? 1 : 0; });
             return;
@@ -393,8 +395,9 @@ public:
         zrp::FilterInputs in;
         in.E1 = V.Envelope1.OutputValue;
         in.E2 = V.Envelope2.OutputValue;
-        in.P1 = V.Envelope1.Level;
-        in.P2 = V.Envelope2.Level;
+        // The envelopes render plain levels here, so their full level is 1.
+        in.P1 = 1.0f;
+        in.P2 = 1.0f;
         in.Lfo = ModSources.Values.Lfo;
         if (Filter == 0) {
             in.W1 = this->ChannelValues[cards::kFirstModDepth];

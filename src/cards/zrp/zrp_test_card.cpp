@@ -75,20 +75,69 @@ void TZRPTestCard::VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, i
 
 void TZRPTestCard::Process() { RenderZRPBlock<TZRPTestVoice>(); }
 
-bool TZRPTestCard::ProcessBlock()
+namespace {
+
+// An instrument renders whether or not anything feeds its inputs.
+template <class Card> bool RenderInstrumentBlock(Card& C)
 {
-    Resume();
+    C.Resume();
     bool r = false;
-    if (Active) {
-        PullInputs();
-        Process();
-        r = OutputSounding;
-        if (r) ApplyOutputGain();
+    if (C.Active) {
+        C.PullInputs();
+        C.Process();
+        r = C.OutputSounding;
+        if (r) C.ApplyOutputGain();
     }
-    ProducedSignal = r;
-    Suspend();
+    C.ProducedSignal = r;
+    C.Suspend();
     return r;
 }
+
+} // namespace
+
+bool TZRPTestCard::ProcessBlock() { return RenderInstrumentBlock(*this); }
+
+bool TZRPOneOscTestCard::ProcessBlock() { return RenderInstrumentBlock(*this); }
+
+namespace {
+
+int32_t PlaceOneOscRoles(RoleMap& M)
+{
+    int32_t p = kOneOscParamCount;
+    p = M.PlaceRun(kRoleGain, 7, p);
+    M.Place(kRolePitchMethod, p++);
+    p = M.PlaceRun(kRoleEnv1, 8, p);
+    M.Place(kRoleEnv1Speed, p++);
+    p = M.PlaceRun(kRoleEnv2, 9, p);
+    M.Place(kRoleEnv2Speed, p++);
+    p = M.PlaceRun(kRoleFilter1, 2 * kFilterRoles, p);
+    p = M.PlaceRun(kRoleLfo1, 12, p);
+    p = M.PlaceRun(kRoleLfo1Timing, 15, p);
+    p = M.PlaceRun(kRoleShaper, 8, p);
+    for (Group g : {Group::Master, Group::Env1, Group::Env2, Group::Filter1, Group::Filter2, Group::Lfo1, Group::Lfo2,
+                    Group::Lfo3, Group::Shaper})
+        M.SetGroup(g, true);
+    return p;
+}
+
+} // namespace
+
+TZRPOneOscTestCard::TZRPOneOscTestCard()
+{
+    EffectName = "ZRP One Osc Test";
+    SetUniqueId('z', 'T', 'o', '1');
+    RoleMap probe;
+    FirstFXParam = PlaceOneOscRoles(probe);
+    SetParameterCount(FirstFXParam + synth::kRoleCount);
+    PlaceOneOscRoles(Roles);
+    FXRolesPlaced = true;
+    for (int32_t r = 0; r < synth::kRoleCount; ++r)
+        RoleParam[size_t(r)] = int16_t(FirstFXParam + r);
+    BuildFXParamMap();
+    BuildZRPParamMap();
+}
+
+TDSPPLuginX** OneOscTestCardRizudUdivMain() { return (new TZRPOneOscTestCard)->GetHandle(); }
 
 TDSPPLuginX** TestCardRizudUdivMain() { return (new TZRPTestCard)->GetHandle(); }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "cards/zrp/zrp_family.h"
+#include "cards/zrp/one_osc_base.h"
 #include "cards/zrp/zrp_synth.h"
 
 namespace zrp {
@@ -42,5 +43,16 @@ public:
     // A constant 1 instead of the sine, so the output is the amplitude stage alone.
     bool ConstantOscillator = false;
 };
+
+// A card on the one-oscillator base: its engine roles behind the base's own parameters, then
+// the FX rack's roles. Reachable through its factory only.
+class TZRPOneOscTestCard : public TSCInstr1Osc<TRizududivGFXSynth> {
+public:
+    TZRPOneOscTestCard();
+    bool ProcessBlock() override;
+    int32_t FirstFXParam = 0;
+};
+
+TDSPPLuginX** OneOscTestCardRizudUdivMain();
 
 } // namespace zrp
