@@ -67,8 +67,9 @@ public:
     {
         this->EffectName = this->ProductString = "SPSynth1";
         this->VendorString = "Brenmoor";
-        this->Description = "Subtractive Synthesis using one Oscillator , 2 Filters , Wave Shaping ,Pitch Glide and two "
-                            "Envelopes . Modulation and routing options are included . ";
+        this->Description =
+            "Subtractive Synthesis using one Oscillator , 2 Filters , Wave Shaping ,Pitch Glide and two "
+            "Envelopes . Modulation and routing options are included . ";
         this->Kind = cards::kKindInstrument;
         this->Version = 1;
         this->WantsTimeInfo = true;
@@ -140,7 +141,8 @@ public:
         default:
             break;
         }
-        if (I >= kOsc1PitchLfo1 && I < kOsc1PitchLfo1 + 3) PitchLfo[size_t(I - kOsc1PitchLfo1)] = LevelToLin(v * 0.001f);
+        if (I >= kOsc1PitchLfo1 && I < kOsc1PitchLfo1 + 3)
+            PitchLfo[size_t(I - kOsc1PitchLfo1)] = LevelToLin(v * 0.001f);
         if (I >= kOsc1AmpLfo1 && I < kOsc1AmpLfo1 + 3) AmpLfo[size_t(I - kOsc1AmpLfo1)] = LevelToLin(v * 0.001f);
         if (I == kOsc1PitchEnv1 || I == kOsc1PitchEnv1 + 1) PitchEnv[size_t(I - kOsc1PitchEnv1)] = float(iv) * 0.3f;
         if (I == kOsc1ToEnv1 || I == kOsc1ToEnv1 + 1) OscToEnv[size_t(I - kOsc1ToEnv1)] = LevelToLin(v * 0.001f);
@@ -230,8 +232,8 @@ public:
                     v->Envelope1.Process();
                     v->Envelope2.Process();
                     osc.Process();
-                    const float x =
-                        (OscToEnv[0] * v->Envelope1.OutputValue + OscToEnv[1] * v->Envelope2.OutputValue) * osc.OutputValue;
+                    const float x = (OscToEnv[0] * v->Envelope1.OutputValue + OscToEnv[1] * v->Envelope2.OutputValue) *
+                                    osc.OutputValue;
                     float left = x * Pan[0], right = x * Pan[1];
                     auto shape = [&] {
                         left = Step(v->Shaper1, left);

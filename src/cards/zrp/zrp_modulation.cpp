@@ -17,7 +17,7 @@ float Table(int32_t T, int32_t Index) { return MidiValueTables[size_t(T)][size_t
 // volume, balance, pan, expression, effect 1 and effect 2.
 constexpr std::array<uint8_t, 11> kDerived = {135, 136, 137, 138, 139, 140, 141, 144, 145, 146, 147};
 constexpr std::array<uint8_t, 23> kPlain = {16, 17, 18, 19, 70, 71, 72, 73, 74, 75, 76, 77,
-                                             78, 79, 80, 81, 82, 83, 91, 92, 93, 94, 95};
+                                            78, 79, 80, 81, 82, 83, 91, 92, 93, 94, 95};
 constexpr int32_t kChannelPressure = 128, kPitchBend = 130;
 
 } // namespace

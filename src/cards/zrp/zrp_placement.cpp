@@ -134,8 +134,8 @@ void OscEnvelopes(Placer& P)
     static constexpr struct {
         int32_t Offset;
         const char* Label;
-    } column[] = {{kOEDelay, "Dly"}, {kOEAttack, "A"},   {kOEHold, "H"},     {kOEDecay2, "D2"},
-                  {kOEAttack2, "A2"}, {kOEDecay, "D"},    {kOESustain, "S"},  {kOERelease, "R"},
+    } column[] = {{kOEDelay, "Dly"},  {kOEAttack, "A"},     {kOEHold, "H"},     {kOEDecay2, "D2"},
+                  {kOEAttack2, "A2"}, {kOEDecay, "D"},      {kOESustain, "S"},  {kOERelease, "R"},
                   {kOEToAmp, "2Amp"}, {kOEToPitch, "2Pch"}, {kOEToPan, "2Pan"}, {kOEAmp, "Amt"}};
     for (int32_t n = 1; n <= k; ++n) {
         const int32_t b = kRoleOscEnvs + kOscEnvRoles * (n - 1);

@@ -8,24 +8,73 @@ namespace zrp {
 
 namespace {
 
-constexpr std::string_view kFixedSources[] = {
-    "---", "Key", "KeyLinear", "Velocity", "Vel-Linear", "PortaKey", "PortaKey-Linr", "PortaVel", "PortaVel-Linr",
-    "Note6", "Note12", "Note18", "Note24", "Note6X", "Note12X", "Note18X", "Note24X", "Note-Lin12", "Note-Lin24",
-    "Octave", "Oct-Linear", "ChanAft", "Keyaft", "PitchBend", "ModWheel", "Breath", "FootPedal", "Portamento",
-    "DataEntry", "Volume", "Balance", "Pan", "Expression", "Effect1 - (CC12)", "Effect2 - (CC13)",
-    "Slider1 - (CC16)", "Slider2 - (CC17)", "Slider3 - (CC18)", "Slider4 - (CC19)", "Variation - (CC70)",
-    "Timbre - (CC71)", "Release - (CC72)", "Attack - (CC73)", "Brightness - (CC74)", "Control6 - (CC75)",
-    "Control7 - (CC76)", "Control8 - (CC77)", "Control9 - (CC78)", "Control10 - (CC79)", "Button1 - (CC80)",
-    "Button2 - (CC81)", "Button3 - (CC82)", "Button4 - (CC83)", "Effects/Reverb - (CC91)", "Tremelo - (CC92)",
-    "Chorus - (CC93)", "Celeste/Detune - (CC94)", "Phaser - (CC95)", "Random", "Random+"};
+constexpr std::string_view kFixedSources[] = {"---",
+                                              "Key",
+                                              "KeyLinear",
+                                              "Velocity",
+                                              "Vel-Linear",
+                                              "PortaKey",
+                                              "PortaKey-Linr",
+                                              "PortaVel",
+                                              "PortaVel-Linr",
+                                              "Note6",
+                                              "Note12",
+                                              "Note18",
+                                              "Note24",
+                                              "Note6X",
+                                              "Note12X",
+                                              "Note18X",
+                                              "Note24X",
+                                              "Note-Lin12",
+                                              "Note-Lin24",
+                                              "Octave",
+                                              "Oct-Linear",
+                                              "ChanAft",
+                                              "Keyaft",
+                                              "PitchBend",
+                                              "ModWheel",
+                                              "Breath",
+                                              "FootPedal",
+                                              "Portamento",
+                                              "DataEntry",
+                                              "Volume",
+                                              "Balance",
+                                              "Pan",
+                                              "Expression",
+                                              "Effect1 - (CC12)",
+                                              "Effect2 - (CC13)",
+                                              "Slider1 - (CC16)",
+                                              "Slider2 - (CC17)",
+                                              "Slider3 - (CC18)",
+                                              "Slider4 - (CC19)",
+                                              "Variation - (CC70)",
+                                              "Timbre - (CC71)",
+                                              "Release - (CC72)",
+                                              "Attack - (CC73)",
+                                              "Brightness - (CC74)",
+                                              "Control6 - (CC75)",
+                                              "Control7 - (CC76)",
+                                              "Control8 - (CC77)",
+                                              "Control9 - (CC78)",
+                                              "Control10 - (CC79)",
+                                              "Button1 - (CC80)",
+                                              "Button2 - (CC81)",
+                                              "Button3 - (CC82)",
+                                              "Button4 - (CC83)",
+                                              "Effects/Reverb - (CC91)",
+                                              "Tremelo - (CC92)",
+                                              "Chorus - (CC93)",
+                                              "Celeste/Detune - (CC94)",
+                                              "Phaser - (CC95)",
+                                              "Random",
+                                              "Random+"};
 
 constexpr std::array<std::string_view, kMatrix1Sources> kMatrix1Names = {
-    "---",          "LFO1",          "LFO2",          "LFO3",         "Seq1Lvl",      "Seq1Gate",
-    "Seq1Pitch",    "Seq1Env",       "Seq2Lvl",       "Seq2Gate",     "Seq2Pitch",    "Seq2Env",
-    "Env1",         "Env2",          "MIDI Pitch",    "RND",          "Seq64.1 Lvl",  "Seq64.1 Gate",
-    "Seq64.1 Pitch", "Seq64.1 Env",  "Seq64.2 Lvl",   "Seq64.2 Gate", "Seq64.2 Pitch", "Seq64.2 Env",
-    "Seq64.3 Lvl",  "Seq64.3 Gate",  "Seq64.3 Pitch", "Seq64.3 Env",  "Seq64.4 Lvl",  "Seq64.4 Gate",
-    "Seq64.4 Pitch", "Seq64.4 Env"};
+    "---",          "LFO1",          "LFO2",          "LFO3",         "Seq1Lvl",       "Seq1Gate",      "Seq1Pitch",
+    "Seq1Env",      "Seq2Lvl",       "Seq2Gate",      "Seq2Pitch",    "Seq2Env",       "Env1",          "Env2",
+    "MIDI Pitch",   "RND",           "Seq64.1 Lvl",   "Seq64.1 Gate", "Seq64.1 Pitch", "Seq64.1 Env",   "Seq64.2 Lvl",
+    "Seq64.2 Gate", "Seq64.2 Pitch", "Seq64.2 Env",   "Seq64.3 Lvl",  "Seq64.3 Gate",  "Seq64.3 Pitch", "Seq64.3 Env",
+    "Seq64.4 Lvl",  "Seq64.4 Gate",  "Seq64.4 Pitch", "Seq64.4 Env"};
 
 std::array<std::string, kEngineSourceCount + 1> BuildSourceNames()
 {
@@ -103,7 +152,8 @@ bool EngineDisplay(const RoleMap& Map, int32_t Param, int32_t Kind, float Value,
         (Map.HasGroup(Group::Filter2) && role == kRoleFilter2 + kFltChnMode))
         return Pick({"LR", "Left", "LR+", "Left+"}, c, Text);
     if (Map.HasGroup(Group::Shaper) && role == kRoleShaper + 7) return Pick({"LR", "Left"}, c, Text);
-    if (Map.OscEnvCount() > 0 && role == kRoleOscEnvGlobal + 1) return Pick({"None", "RstCnt", "Rst", "Always"}, c, Text);
+    if (Map.OscEnvCount() > 0 && role == kRoleOscEnvGlobal + 1)
+        return Pick({"None", "RstCnt", "Rst", "Always"}, c, Text);
     return false;
 }
 
@@ -149,7 +199,8 @@ std::pair<int32_t, int32_t> PadRoles(const RoleMap& Map, int32_t Pad)
     if (Pad >= 0 && Pad < kPadCount)
         r = {kRoleXyPads + kXyPadRoles * Pad + 1, kRoleXyPads + kXyPadRoles * Pad + 4};
     else if (Pad >= kPadCount && Pad < 2 * kPadCount)
-        r = {kRoleAbcdPads + kAbcdPadRoles * (Pad - kPadCount) + 2, kRoleAbcdPads + kAbcdPadRoles * (Pad - kPadCount) + 5};
+        r = {kRoleAbcdPads + kAbcdPadRoles * (Pad - kPadCount) + 2,
+             kRoleAbcdPads + kAbcdPadRoles * (Pad - kPadCount) + 5};
     if (r.first < 0 || !Map.Has(r.first) || !Map.Has(r.second)) return {-1, -1};
     return r;
 }

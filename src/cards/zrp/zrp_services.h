@@ -16,8 +16,7 @@
 namespace zrp {
 
 inline constexpr int32_t kPadMovedOpcode = 8046;
-inline constexpr int32_t kMatrix1SourceKind = 68, kMatrix1DestKind = 69, kMatrix2SourceKind = 84,
-                         kMatrix2DestKind = 85;
+inline constexpr int32_t kMatrix1SourceKind = 68, kMatrix1DestKind = 69, kMatrix2SourceKind = 84, kMatrix2DestKind = 85;
 
 // The 162 numbered sources (0 "---" .. 161) and matrix 1's own 32.
 const std::array<std::string, kEngineSourceCount + 1>& SourceNames();

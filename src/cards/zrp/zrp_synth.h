@@ -476,8 +476,8 @@ public:
         const float variation = this->ControllerState.Raw[70];
         if (Roles.HasGroup(Group::Shaper)) {
             const float l = std::clamp(ModFactor(kRoleShaper + 1) * s.Shaper.AmountL, 0.0f, 1.0f);
-            const float r = s.Shaper.ChannelMode == 1 ? l
-                                                      : std::clamp(ModFactor(kRoleShaper + 4) * s.Shaper.AmountR, 0.0f, 1.0f);
+            const float r =
+                s.Shaper.ChannelMode == 1 ? l : std::clamp(ModFactor(kRoleShaper + 4) * s.Shaper.AmountR, 0.0f, 1.0f);
             if (V.Shaper1.Amount != l) V.Shaper1.SetAmount(l);
             if (V.Shaper2.Amount != r) V.Shaper2.SetAmount(r);
         }
@@ -615,10 +615,7 @@ protected:
             zrp::RenderVoiceEnvelopes(e1, e2, C.Env1Block.data(), C.Env2Block.data(), V.Age,
                                       int32_t(C.State->Envs[1].DelayMs * float(S)), V.State, S);
         }
-        void OscillatorStage(VoiceT& V)
-        {
-            C.VoiceOscillators(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs);
-        }
+        void OscillatorStage(VoiceT& V) { C.VoiceOscillators(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs); }
         void ProcessFilters(VoiceT& V)
         {
             C.ProcessVoiceFilters(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs);
@@ -658,8 +655,7 @@ protected:
             this->RunVoiceGain(V, 1.0f, 0.0f, S);
             gate = V.GateSeq1.OutputBlock;
         }
-        zrp::VoiceGain(Env1Block.data(), env2 ? Env2Block.data() : nullptr, gate, e1.Amount, e2.Amount, S,
-                       Gain.data());
+        zrp::VoiceGain(Env1Block.data(), env2 ? Env2Block.data() : nullptr, gate, e1.Amount, e2.Amount, S, Gain.data());
         zrp::WriteVoiceToOutput(First, WorkL.data(), WorkR.data(), Gain.data(), S, ZRPMixLeft() + Offset,
                                 ZRPMixRight() + Offset);
     }

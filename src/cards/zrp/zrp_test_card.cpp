@@ -47,8 +47,9 @@ TZRPTestCard::TZRPTestCard()
         RoleParam[size_t(r)] = int16_t(FirstFXParam + r);
     BuildFXParamMap();
     BuildZRPParamMap();
-    for (auto [role, name] : {std::pair{kRoleFilter1 + kFltCutoffL, "Flt1 Cutoff"}, std::pair{kRoleLfo1 + 2, "LFO1 Amp"},
-                              std::pair{kRoleEnv1Speed, "Env1 Speed"}, std::pair{kRoleShaper + 1, "Shape Amt L"}})
+    for (auto [role, name] :
+         {std::pair{kRoleFilter1 + kFltCutoffL, "Flt1 Cutoff"}, std::pair{kRoleLfo1 + 2, "LFO1 Amp"},
+          std::pair{kRoleEnv1Speed, "Env1 Speed"}, std::pair{kRoleShaper + 1, "Shape Amt L"}})
         AddVoiceModDest(int16_t(Roles.ParamOf(role)), name);
 }
 

@@ -47,7 +47,12 @@ TEST(ZrpFilters, SideValues)
     const float lfo = 100.0f * 0.5f;
     const Case cases[] = {
         // Subtractive: C - (C (p1 - e1) kE1 + C (p2 - e2) kE2) / 2 + lfo; the right side its own.
-        {"LR", 0, {0.5f, 0.25f, 100, 0, 0}, 0, {1000 - 1000 * 0.4f * 0.5f * 0.5f + lfo, 0.3f, 0.2f}, {2000, 0.6f, 0.4f}},
+        {"LR",
+         0,
+         {0.5f, 0.25f, 100, 0, 0},
+         0,
+         {1000 - 1000 * 0.4f * 0.5f * 0.5f + lfo, 0.3f, 0.2f},
+         {2000, 0.6f, 0.4f}},
         // "Left": the right filter takes exactly the left values.
         {"Left", 1, {0.5f, 0.25f, 100, 0, 0}, 0, {1000 - 100 + lfo, 0.3f, 0.2f}, {1000 - 100 + lfo, 0.3f, 0.2f}},
         // Both envelope amounts 0: (1 + acc)(C + lfo), whatever the envelopes do.
@@ -97,12 +102,31 @@ TEST(ZrpFilters, ChainOrder)
         std::vector<Stage> Want;
     };
     const Case cases[] = {
-        {"shaper first", true, 0, 0, 0, true, true, {S::ShapeL, S::ShapeR, S::Filter1L, S::Filter1R, S::Filter2L, S::Filter2R}},
-        {"between the filters", true, 0, 1, 1, true, true,
+        {"shaper first",
+         true,
+         0,
+         0,
+         0,
+         true,
+         true,
+         {S::ShapeL, S::ShapeR, S::Filter1L, S::Filter1R, S::Filter2L, S::Filter2R}},
+        {"between the filters",
+         true,
+         0,
+         1,
+         1,
+         true,
+         true,
          {S::Filter1L, S::Filter1R, S::ShapeL, S::ShapeR, S::Filter2L, S::Filter2R}},
         {"route 1 with filter 1 off", true, 0, 1, 1, false, true, {S::ShapeL, S::ShapeR, S::Filter2L, S::Filter2R}},
         {"split routes", true, 0, 0, 1, true, false, {S::ShapeL, S::Filter1L, S::Filter1R, S::ShapeR}},
-        {"linked: both follow the left route", true, 1, 0, 1, true, false,
+        {"linked: both follow the left route",
+         true,
+         1,
+         0,
+         1,
+         true,
+         false,
          {S::ShapeL, S::ShapeR, S::Filter1L, S::Filter1R}},
         {"shaper off", false, 0, 0, 0, true, false, {S::Filter1L, S::Filter1R}},
         {"nothing on", false, 0, 0, 0, false, false, {}},

@@ -83,8 +83,19 @@ TEST(ZrpModulation, KeyAndVelocitySources)
         int32_t Source;
         float Want;
     };
-    for (Case k : {Case{1, 0.2f}, {2, 0.6f}, {3, 0.5f}, {4, 96.0f / 127}, {10, 0.0f}, {17, 0.0f}, {18, 0.0f},
-                   {19, 1.0f / 11}, {20, 6.0f / 11}, {0, 0.0f}, {162, 0.0f}, {2047, 0.0f}, {-1, 0.0f}}) {
+    for (Case k : {Case{1, 0.2f},
+                   {2, 0.6f},
+                   {3, 0.5f},
+                   {4, 96.0f / 127},
+                   {10, 0.0f},
+                   {17, 0.0f},
+                   {18, 0.0f},
+                   {19, 1.0f / 11},
+                   {20, 6.0f / 11},
+                   {0, 0.0f},
+                   {162, 0.0f},
+                   {2047, 0.0f},
+                   {-1, 0.0f}}) {
         EXPECT_NEAR(s.Value(k.Source, in), k.Want, 1e-6f) << k.Source;
     }
     const float r = s.Value(59, in);
@@ -141,9 +152,8 @@ struct MatrixCard {
         std::vector<float> acc(300, 7.0f); // stale entries of untouched parameters stay
         VoiceInput in;
         in.Key = 72;
-        RunMatrix(State.Matrices[size_t(Matrix - 1)], Map, Matrix, acc, [&](int32_t s) {
-            return Matrix == 1 ? Src.Matrix1Value(s, in) : Src.Value(s, in);
-        });
+        RunMatrix(State.Matrices[size_t(Matrix - 1)], Map, Matrix, acc,
+                  [&](int32_t s) { return Matrix == 1 ? Src.Matrix1Value(s, in) : Src.Value(s, in); });
         return acc;
     }
 };
@@ -158,20 +168,20 @@ TEST(ZrpModulation, MatrixRoutings)
     };
     const float full = LevelToLin(1.0f);
     const Case cases[] = {
-        {1, 1, 1, 1000, 200, 0.5f * full},  // LFO1
-        {1, 3, 3, 1000, 202, 1.0f * full},  // LFO3 to the third destination
+        {1, 1, 1, 1000, 200, 0.5f * full},                            // LFO1
+        {1, 3, 3, 1000, 202, 1.0f * full},                            // LFO3 to the third destination
         {1, 14, 2, 1000, 201, (72.0f / 127.0f - 0.5f) * 2.0f * full}, // MIDI Pitch
-        {1, 12, 1, 1000, 200, 0.0f},        // Env1 of a voice that has not started
-        {1, 1, 4, 1000, -1, 0.0f},          // beyond the list: writes nothing
-        {1, 1, 0, 1000, -1, 0.0f},          // "---"
-        {1, 0, 1, 1000, -1, 0.0f},          // no source
-        {1, 32, 1, 1000, -1, 0.0f},         // beyond matrix 1's list
-        {1, 1, 1, 0, -1, 0.0f},             // amount 0
-        {2, 64, 2, 1000, 201, 0.8f * full}, // MEnv5
-        {2, 117, 3, 1000, 202, 0.75f * full}, // B1
-        {2, 162, 1, 1000, -1, 0.0f},        // beyond the source table
+        {1, 12, 1, 1000, 200, 0.0f},                                  // Env1 of a voice that has not started
+        {1, 1, 4, 1000, -1, 0.0f},                                    // beyond the list: writes nothing
+        {1, 1, 0, 1000, -1, 0.0f},                                    // "---"
+        {1, 0, 1, 1000, -1, 0.0f},                                    // no source
+        {1, 32, 1, 1000, -1, 0.0f},                                   // beyond matrix 1's list
+        {1, 1, 1, 0, -1, 0.0f},                                       // amount 0
+        {2, 64, 2, 1000, 201, 0.8f * full},                           // MEnv5
+        {2, 117, 3, 1000, 202, 0.75f * full},                         // B1
+        {2, 162, 1, 1000, -1, 0.0f},                                  // beyond the source table
         {2, 2048, 1, 1000, -1, 0.0f},
-        {2, 1, 12000, 1000, -1, 0.0f},      // beyond list 2
+        {2, 1, 12000, 1000, -1, 0.0f}, // beyond list 2
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.Matrix << " " << k.Source << " " << k.Dest << " " << k.Amount);

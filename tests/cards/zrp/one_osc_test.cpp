@@ -56,10 +56,14 @@ TEST(ZrpOneOsc, DeclaresItsOwnParameters)
         const char* Name;
         float Default; // normalised
     };
-    for (Case k : {Case{kOsc1Amount, "OSC1 Amount", (1000.0f + 1502) / 3004}, {kOsc1Pan, "OSC1 Pan", 64.0f / 127},
-                   {kOsc1Diatonic, "Osc1 Tune Diatonic", 0}, {70, "OSC1 PITCH->LFO3", 0.5f},
-                   {72, "OSC1 PITCH->ENV2", 0}, {kOsc1PattTime, "OSC1.PATT TIME", -1},
-                   {kOsc1ToEnv1, "OSC1->ENV1", (1000.0f + 1502) / 3004}, {82, "OSC1->ENV2", 0.5f}}) {
+    for (Case k : {Case{kOsc1Amount, "OSC1 Amount", (1000.0f + 1502) / 3004},
+                   {kOsc1Pan, "OSC1 Pan", 64.0f / 127},
+                   {kOsc1Diatonic, "Osc1 Tune Diatonic", 0},
+                   {70, "OSC1 PITCH->LFO3", 0.5f},
+                   {72, "OSC1 PITCH->ENV2", 0},
+                   {kOsc1PattTime, "OSC1.PATT TIME", -1},
+                   {kOsc1ToEnv1, "OSC1->ENV1", (1000.0f + 1502) / 3004},
+                   {82, "OSC1->ENV2", 0.5f}}) {
         EXPECT_EQ(items[size_t(k.At)].Name, k.Name);
         if (k.Default >= 0) EXPECT_NEAR(items[size_t(k.At)].DefaultValue, k.Default, 1e-6f) << k.Name;
     }
@@ -126,7 +130,7 @@ TEST(ZrpOneOsc, FrequencyModulationIsHzPerUnit)
 {
     OneOscRig r;
     r.C.SetParameter(r.C.Roles.ParamOf(kRolePitchMethod), 0);
-    r.C.SetParameter(kOsc1PitchLfo1, 1000); // amount 1
+    r.C.SetParameter(kOsc1PitchLfo1, 1000);             // amount 1
     r.C.SetParameter(r.C.Roles.ParamOf(kRoleLfo1), 20); // fast enough to move between ticks
     r.On(81);
     int32_t moved = 0;
@@ -162,7 +166,7 @@ TEST(ZrpOneOsc, DiatonicTuningTakesANewKeyAtOnce)
     r.On(64); // E
     r.C.ProcessBlock();
     EXPECT_NEAR(r.Frequency(), Hz(67), 0.01); // two steps of C major: G
-    song.SongKey = 4; // E major, taken at the next block's time sync
+    song.SongKey = 4;                         // E major, taken at the next block's time sync
     r.C.ProcessBlock();
     EXPECT_NEAR(r.Frequency(), Hz(68), 0.01); // G sharp
     r.C.Sequencer = nullptr;

@@ -49,9 +49,9 @@ void ExpectAt(const std::vector<Placement>& List, std::initializer_list<At> Want
     }
 }
 
-const std::initializer_list<int32_t> kSingles = {kRoleOscXFade,      kRoleXnnMode,       kRoleEnvContAmt,
-                                                  kRoleVelToEnvCont,  kRoleKeyToEnvCont,  kRoleMdwToEnvCont,
-                                                  kRoleEnvContXFadeLen, kRoleLegatoPattern, kRoleLegatoMode};
+const std::initializer_list<int32_t> kSingles = {kRoleOscXFade,        kRoleXnnMode,       kRoleEnvContAmt,
+                                                 kRoleVelToEnvCont,    kRoleKeyToEnvCont,  kRoleMdwToEnvCont,
+                                                 kRoleEnvContXFadeLen, kRoleLegatoPattern, kRoleLegatoMode};
 
 TEST(ZrpPlacement, MasterPanelCursors)
 {
@@ -106,11 +106,11 @@ TEST(ZrpPlacement, MasterPanelCursors)
 TEST(ZrpPlacement, EnvelopeAmountsOnTheFXOutputPanel)
 {
     const Anchor modCc{124, 196};
-    RoleMap both = Card({kRoleEnv1 + kEnvAmp, kRoleEnv2 + kEnvAmp, kRolePitchMethod}, {Group::Master, Group::Env1,
-                                                                                       Group::Env2});
-    ExpectAt(ControlPlacements(both, modCc),
-             {{kRoleEnv1 + kEnvAmp, "Env1*", 74, 426}, {kRoleEnv2 + kEnvAmp, "Env2*", 89, 426},
-              {kRolePitchMethod, "PchM", 104, 426}});
+    RoleMap both =
+        Card({kRoleEnv1 + kEnvAmp, kRoleEnv2 + kEnvAmp, kRolePitchMethod}, {Group::Master, Group::Env1, Group::Env2});
+    ExpectAt(ControlPlacements(both, modCc), {{kRoleEnv1 + kEnvAmp, "Env1*", 74, 426},
+                                              {kRoleEnv2 + kEnvAmp, "Env2*", 89, 426},
+                                              {kRolePitchMethod, "PchM", 104, 426}});
     RoleMap two = Card({kRoleEnv2 + kEnvAmp, kRolePitchMethod}, {Group::Master, Group::Env2});
     ExpectAt(ControlPlacements(two, modCc),
              {{kRoleEnv2 + kEnvAmp, "Env2*", 74, 426}, {kRolePitchMethod, "PchM", 89, 426}});

@@ -18,9 +18,22 @@ TEST(ZrpServices, SourceNamesInNumberOrder)
         size_t At;
         const char* Name;
     };
-    for (Case k : {Case{0, "---"}, {5, "PortaKey"}, {23, "PitchBend"}, {57, "Phaser - (CC95)"}, {59, "Random+"},
-                   {60, "MEnv1"}, {89, "MEnv30"}, {90, "Map1"}, {109, "Map20"}, {110, "X1"}, {115, "Y3"},
-                   {116, "A1"}, {127, "D3"}, {128, "X1 +/-"}, {145, "D3 +/-"}, {146, "Seq64.1 Lvl"},
+    for (Case k : {Case{0, "---"},
+                   {5, "PortaKey"},
+                   {23, "PitchBend"},
+                   {57, "Phaser - (CC95)"},
+                   {59, "Random+"},
+                   {60, "MEnv1"},
+                   {89, "MEnv30"},
+                   {90, "Map1"},
+                   {109, "Map20"},
+                   {110, "X1"},
+                   {115, "Y3"},
+                   {116, "A1"},
+                   {127, "D3"},
+                   {128, "X1 +/-"},
+                   {145, "D3 +/-"},
+                   {146, "Seq64.1 Lvl"},
                    {161, "Seq64.4 Env"}})
         EXPECT_EQ(n[k.At], k.Name) << k.At;
     EXPECT_EQ(Matrix1SourceNames()[15], "RND");
@@ -37,12 +50,18 @@ TEST(ZrpServices, DisplayTexts)
         const char* Text;
     };
     const Case cases[] = {
-        {kRoleMatrix1Rows + 1, 0, "---"},         {kRoleMatrix1Rows + 1, 1, "Flt1 Cutoff"},
-        {kRoleMatrix1Rows + 1, 4, "Shape Amt L"}, {kRoleMatrix1Rows + 1, 5, ""}, // beyond the list
-        {kRoleMatrix1Rows + 1, 256, ""},          {kRoleMatrix1Rows, 14, "MIDI Pitch"},
-        {kRoleMatrix1Rows, 31, "Seq64.4 Env"},    {kRoleFilter1 + kFltChnMode, 0, "LR"},
-        {kRoleFilter1 + kFltChnMode, 3, "Left+"}, {kRoleFilter1 + kFltChnMode, 5, ""},
-        {kRoleShaper + 7, 1, "Left"},             {kRoleOscEnvGlobal + 1, 2, "Rst"},
+        {kRoleMatrix1Rows + 1, 0, "---"},
+        {kRoleMatrix1Rows + 1, 1, "Flt1 Cutoff"},
+        {kRoleMatrix1Rows + 1, 4, "Shape Amt L"},
+        {kRoleMatrix1Rows + 1, 5, ""}, // beyond the list
+        {kRoleMatrix1Rows + 1, 256, ""},
+        {kRoleMatrix1Rows, 14, "MIDI Pitch"},
+        {kRoleMatrix1Rows, 31, "Seq64.4 Env"},
+        {kRoleFilter1 + kFltChnMode, 0, "LR"},
+        {kRoleFilter1 + kFltChnMode, 3, "Left+"},
+        {kRoleFilter1 + kFltChnMode, 5, ""},
+        {kRoleShaper + 7, 1, "Left"},
+        {kRoleOscEnvGlobal + 1, 2, "Rst"},
     };
     for (const Case& k : cases) {
         std::string text = "unset";
@@ -142,7 +161,8 @@ TEST(ZrpServices, OldProgramUpgradeChecksTheListedPairs)
 TEST(ZrpServices, DefaultNrpnRoles)
 {
     zrp_test::SineRig rig;
-    const std::vector<int32_t> want = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 15, 16, 17, 18, 23, 24, 26, 27, 28, 29, 30, 64, 66, 76, 77};
+    const std::vector<int32_t> want = {0,  1,  2,  3,  4,  5,  7,  8,  9,  10, 15, 16, 17,
+                                       18, 23, 24, 26, 27, 28, 29, 30, 64, 66, 76, 77};
     EXPECT_EQ(NrpnRoles(rig.Card.Roles), want);
 }
 

@@ -83,7 +83,7 @@ TEST(ZrpSineCard, EnvelopeTwoWaitsForItsDelay)
     rig.Set(kRoleEnv2 + kEnvCurve, 0);
     rig.Set(kRoleEnv2 + kEnvSustain, 127);
     rig.Set(kRoleEnv2 + kEnvAttack, float(1200.0 * std::log2(0.002))); // 2 ms
-    rig.Set(kRoleEnv2Delay, float(1200.0 * std::log2(0.005)));          // 5 ms
+    rig.Set(kRoleEnv2Delay, float(1200.0 * std::log2(0.005)));         // 5 ms
     rig.On(60);
     const std::vector<float> out = rig.Render(12);
     for (size_t k = 0; k < 5 * 44; ++k)
