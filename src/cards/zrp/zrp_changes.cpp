@@ -165,11 +165,12 @@ void EngineState::ApplyFilter(int32_t F, int32_t Off)
         f.Right.CutoffMods[size_t(Off - kFltModR)] = Level(Real(role));
 }
 
-void EngineState::ApplyModEnv(ModEnvState& E, int32_t Off, int32_t Role, bool Mod)
+void EngineState::ApplyModEnv(ModEnvState& E, TMPEnvSettings& S, int32_t Off, int32_t Role, bool Mod)
 {
     switch (Off) {
     case kMEnvPower:
         E.Enabled = Int(Role) > 0;
+        S.Enabled = E.Enabled ? 1 : 0;
         if (Mod) {
             ModEnvsToRun = 0;
             for (int32_t i = 0; i < kModEnvCount; ++i)
@@ -179,9 +180,40 @@ void EngineState::ApplyModEnv(ModEnvState& E, int32_t Off, int32_t Role, bool Mo
     case kMEnvAmp:
         E.Amp = float(Int(Role)) * 0.01f;
         break;
+    case kMEnvSpeed:
+        S.RateFactor = float(Int(Role)) * 0.01f;
+        break;
+    case kMEnvAttack:
+        S.AttackTimeFactor = float(Int(Role)) * 0.01f;
+        break;
+    case kMEnvDecay:
+        S.DecayTimeFactor = float(Int(Role)) * 0.01f;
+        break;
+    case kMEnvSustain:
+        S.LevelOffset = Real(Role) * 0.001f;
+        break;
+    case kMEnvRelease:
+        S.ReleaseTimeFactor = float(Int(Role)) * 0.01f;
+        break;
     case kMEnvReset:
         E.Retrigger = Int(Role);
         E.Retrigger2 = E.Retrigger == 2;
+        S.TriggerMode = uint8_t(std::clamp(E.Retrigger, 0, 255));
+        break;
+    case kMEnvLfoSpeed:
+        S.LFOSpeedFactor = float(Int(Role)) * 0.01f;
+        break;
+    case kMEnvLfoPhase:
+        S.LFOPhaseOffset = Real(Role) * 0.001f;
+        break;
+    case kMEnvLfoPw:
+        S.LFOPulseWidthOffset = Real(Role) * 0.001f;
+        break;
+    case kMEnvLfoCurve:
+        S.LFOCurveOffset = Real(Role) * 0.001f;
+        break;
+    case kMEnvLfoSkew:
+        S.LFOSkewOffset = Real(Role) * 0.001f;
         break;
     case kMEnvTrackSpdSrc:
         E.TrackSpeedSource = Int(Role);
@@ -196,7 +228,7 @@ void EngineState::ApplyModEnv(ModEnvState& E, int32_t Off, int32_t Role, bool Mo
         E.TrackAmpAmount = Level(float(Int(Role)));
         break;
     default:
-        break; // the shape factors belong to the envelope's settings record
+        break;
     }
 }
 
@@ -369,12 +401,15 @@ void EngineState::ApplyRole(int32_t R)
     }
     if (In(R, kRoleModEnvs, kRoleValueMaps - 1)) {
         if (Map_.HasGroup(Group::ExtendedMod))
-            ApplyModEnv(ModEnvs[size_t((R - kRoleModEnvs) / kEnvRoles)], (R - kRoleModEnvs) % kEnvRoles, R, true);
+            ApplyModEnv(ModEnvs[size_t((R - kRoleModEnvs) / kEnvRoles)],
+                        ModEnvSettings[size_t((R - kRoleModEnvs) / kEnvRoles)], (R - kRoleModEnvs) % kEnvRoles, R,
+                        true);
         return;
     }
     if (In(R, kRoleVoiceEnvs, kRoleModEnvs - 1)) {
         if (Map_.HasGroup(Group::VoiceEnvs))
-            ApplyModEnv(VoiceEnvs[size_t((R - kRoleVoiceEnvs) / kEnvRoles)], (R - kRoleVoiceEnvs) % kEnvRoles, R,
+            ApplyModEnv(VoiceEnvs[size_t((R - kRoleVoiceEnvs) / kEnvRoles)],
+                        VoiceEnvSettings[size_t((R - kRoleVoiceEnvs) / kEnvRoles)], (R - kRoleVoiceEnvs) % kEnvRoles, R,
                         false);
         return;
     }

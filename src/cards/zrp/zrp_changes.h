@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cards/zrp/zrp_role_map.h"
+#include "dsp/mp_envelope_playback.h"
 
 namespace zrp {
 
@@ -133,6 +134,9 @@ public:
     std::array<MatrixState, 2> Matrices;
     std::array<ModEnvState, kModEnvCount> ModEnvs;
     std::array<ModEnvState, kVoiceEnvCount> VoiceEnvs;
+    // The settings records the envelopes' shapes and play states share, one per envelope.
+    std::array<TMPEnvSettings, kModEnvCount> ModEnvSettings;
+    std::array<TMPEnvSettings, kVoiceEnvCount> VoiceEnvSettings;
     int32_t ModEnvsToRun = 0;
     std::array<int32_t, kValueMapCount> MapSource{};
     std::array<float, kValueMapCount> MapAmp{};
@@ -153,7 +157,7 @@ private:
     int32_t Int(int32_t Role) const;
     void ApplyRole(int32_t Role);
     void ApplyFilter(int32_t F, int32_t Off);
-    void ApplyModEnv(ModEnvState& E, int32_t Off, int32_t Role, bool Mod);
+    void ApplyModEnv(ModEnvState& E, TMPEnvSettings& S, int32_t Off, int32_t Role, bool Mod);
     void ApplyOscEnv(int32_t N, int32_t Off, int32_t Role);
     void ApplyPad(int32_t Role);
 

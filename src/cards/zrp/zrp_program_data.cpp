@@ -66,6 +66,14 @@ ProgramData::~ProgramData() = default;
 TMPEnvelopeData* ProgramData::ModEnv(int32_t N, bool Create) { return Slot(ModEnvs_, N, Create); }
 TSignedValueMap* ProgramData::Map(int32_t N, bool Create) { return Slot(Maps_, N, Create); }
 TMPEnvelopeData* ProgramData::VoiceEnv(int32_t N, bool Create) { return Slot(VoiceEnvs_, N, Create); }
+template <class T, size_t N> T* Find(const std::array<std::unique_ptr<T>, N>& List, int32_t I)
+{
+    return I >= 0 && I < int32_t(N) ? List[size_t(I)].get() : nullptr;
+}
+
+TMPEnvelopeData* ProgramData::ModEnv(int32_t N) const { return Find(ModEnvs_, N); }
+TSignedValueMap* ProgramData::Map(int32_t N) const { return Find(Maps_, N); }
+TMPEnvelopeData* ProgramData::VoiceEnv(int32_t N) const { return Find(VoiceEnvs_, N); }
 void ProgramData::FreeModEnv(int32_t N) { Free(ModEnvs_, N); }
 void ProgramData::FreeMap(int32_t N) { Free(Maps_, N); }
 void ProgramData::FreeVoiceEnv(int32_t N) { Free(VoiceEnvs_, N); }

@@ -32,6 +32,10 @@ public:
     TMPEnvelopeData* ModEnv(int32_t N, bool Create = false);
     TSignedValueMap* Map(int32_t N, bool Create = false);
     TMPEnvelopeData* VoiceEnv(int32_t N, bool Create = false);
+    // The same without creating, for readers such as the render.
+    TMPEnvelopeData* ModEnv(int32_t N) const;
+    TSignedValueMap* Map(int32_t N) const;
+    TMPEnvelopeData* VoiceEnv(int32_t N) const;
     void FreeModEnv(int32_t N);
     void FreeMap(int32_t N);
     void FreeVoiceEnv(int32_t N);

@@ -26,6 +26,8 @@
 #include "cards/zrp/zrp_role_map.h"
 #include "cards/zrp/zrp_services.h"
 #include "cards/zrp/zrp_voice.h"
+#include "dsp/mp_envelope_data.h"
+#include "dsp/value_maps.h"
 #include "dsp/wave_tables.h"
 #include "foundation/file_utils.h"
 #include "foundation/streams.h"
@@ -105,10 +107,52 @@ public:
     }
 
     // A new voice gets the card's oscillator envelopes (pool build, off the audio thread).
+    // A new voice gets the card's oscillator envelopes and a play state for every modulation
+    // and voice envelope, playing the current program's shapes (pool build, off the audio thread).
     void InitVoice(TVORNVoice& Voice) override
     {
         Layer::InitVoice(Voice);
         if (auto* v = dynamic_cast<TDSPEnvVoice*>(&Voice)) SetVoiceEnvelopeCount(*v, Roles.OscEnvCount());
+        auto* v = dynamic_cast<TDSPSynthVoice*>(&Voice);
+        if (!v) return;
+        if (Roles.HasGroup(zrp::Group::ExtendedMod)) SetVoiceMPStatesA(*v, zrp::kModEnvCount);
+        if (Roles.HasGroup(zrp::Group::VoiceEnvs)) SetVoiceMPStatesB(*v, Roles.VoiceEnvShown());
+        const zrp::ProgramData* d = CurrentExtras();
+        for (int32_t i = 0; i < v->MPCountA; ++i)
+            v->MPStatesA[size_t(i)].Envelope = d ? d->ModEnv(i) : nullptr;
+        for (int32_t i = 0; i < v->MPCountB; ++i)
+            v->MPStatesB[size_t(i)].Envelope = d ? d->VoiceEnv(i) : nullptr;
+    }
+
+    // A new note that is not legato restarts, in every voice, each envelope whose new-note reset
+    // is 2.
+    void TriggerVoice(VoiceTriggerRecord& Record) override
+    {
+        Layer::TriggerVoice(Record);
+        if (Record.IsLegato || !State) return;
+        auto restart = [&](bool Voice, int32_t Count) {
+            for (int32_t i = 0; i < Count; ++i) {
+                if (!(Voice ? State->VoiceEnvs[size_t(i)] : State->ModEnvs[size_t(i)]).Retrigger2) continue;
+                cards::PluginLock lock(*this);
+                this->ForEachVoice([&](TDSPSynthVoice& v) {
+                    if (i >= (Voice ? v.MPCountB : v.MPCountA)) return;
+                    TMPEnvState& st = (Voice ? v.MPStatesB.data() : v.MPStatesA.data())[i];
+                    if (st.Envelope) st.Envelope->ResetState(st);
+                });
+            }
+        };
+        if (Roles.HasGroup(zrp::Group::ExtendedMod)) restart(false, zrp::kModEnvCount);
+        if (Roles.HasGroup(zrp::Group::VoiceEnvs)) restart(true, Roles.VoiceEnvShown());
+    }
+
+    // The end of a parameter update: a cleared accumulator, the shapes of the current program on
+    // their settings records and in every voice.
+    void EndUpdate(bool FullUpdate) override
+    {
+        Layer::EndUpdate(FullUpdate);
+        if (!State) return;
+        std::fill(State->ModAccumulator.begin(), State->ModAccumulator.end(), 0.0f);
+        PublishShapes(false); // the update's caller holds the card already
     }
 
     // ---- settings pushed into the voices ----
@@ -119,6 +163,7 @@ public:
     {
         using namespace zrp;
         const EngineState& s = *State;
+        if (SyncLayerSetting(R)) return;
         if ((R >= kRoleEnv1 && R <= kRoleEnv2Delay) || R == kRoleEnv1Speed || R == kRoleEnv2Speed) {
             if (R == kRoleEnv1 + kEnvCurve) this->SetEnv1Curve(int16_t(s.Envs[0].Curve));
             if (R == kRoleEnv2 + kEnvCurve) this->SetEnv2Curve(int16_t(s.Envs[1].Curve));
@@ -224,6 +269,27 @@ public:
 
     // ---- per-program modulation data ----
 
+    // The current program's shapes, maps and texts, or null before any exist (never creates:
+    // the render reads it).
+    const zrp::ProgramData* CurrentExtras() const
+    {
+        const int32_t p = this->CurrentProgram;
+        return p >= 0 && size_t(p) < Extras.size() ? Extras[size_t(p)].get() : nullptr;
+    }
+
+    // Shape N of the current program onto its settings record and into every voice's play state.
+    void ApplyModEnv(int32_t N) { ApplyShape(false, N, true); }
+    void ApplyVoiceEnv(int32_t N) { ApplyShape(true, N, true); }
+    void PublishShapes(bool Lock = true)
+    {
+        if (Roles.HasGroup(zrp::Group::ExtendedMod))
+            for (int32_t i = 0; i < zrp::kModEnvCount; ++i)
+                ApplyShape(false, i, Lock);
+        if (Roles.HasGroup(zrp::Group::VoiceEnvs))
+            for (int32_t i = 0; i < Roles.VoiceEnvShown(); ++i)
+                ApplyShape(true, i, Lock);
+    }
+
     // Program P's shapes, maps and texts (created empty on first use; null for no such program).
     zrp::ProgramData* ProgramExtras(int32_t P)
     {
@@ -232,6 +298,25 @@ public:
         auto& d = Extras[size_t(P)];
         if (!d) d = std::make_unique<zrp::ProgramData>();
         return d.get();
+    }
+    void ApplyShape(bool Voice, int32_t N, bool Lock)
+    {
+        const zrp::ProgramData* d = CurrentExtras();
+        TMPEnvelopeData* shape = d ? (Voice ? d->VoiceEnv(N) : d->ModEnv(N)) : nullptr;
+        if (Lock) this->Lock();
+        struct Unlock {
+            TRizudUdivZRPSynth* C;
+            ~Unlock()
+            {
+                if (C) C->Unlock();
+            }
+        } unlock{Lock ? this : nullptr};
+        if (shape)
+            shape->AttachSettings(Voice ? &State->VoiceEnvSettings[size_t(N)] : &State->ModEnvSettings[size_t(N)]);
+        this->ForEachVoice([&](TDSPSynthVoice& v) {
+            if (N < (Voice ? v.MPCountB : v.MPCountA))
+                (Voice ? v.MPStatesB.data() : v.MPStatesA.data())[N].Envelope = shape;
+        });
     }
     bool HasProgramBlock() const
     {
@@ -257,8 +342,13 @@ public:
         zrp::ProgramData* d = ProgramExtras(P);
         if (n <= 0 || !d) return n;
         try {
-            cards::PluginLock lock(*this);
-            return n + zrp::ReadProgramBlock(S, *d);
+            int64_t block = 0;
+            {
+                cards::PluginLock lock(*this);
+                block = zrp::ReadProgramBlock(S, *d);
+            }
+            if (P == this->CurrentProgram) PublishShapes();
+            return n + block;
         } catch (const EStreamError&) {
             return n;
         }
@@ -284,8 +374,11 @@ public:
         zrp::ProgramData* source = ProgramExtras(from);
         zrp::ProgramData* to = ProgramExtras(this->CurrentProgram);
         if (!source || !to || source == to) return true;
-        cards::PluginLock lock(*this);
-        to->CopyFrom(*source, Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
+        {
+            cards::PluginLock lock(*this);
+            to->CopyFrom(*source, Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
+        }
+        PublishShapes();
         return true;
     }
     // Frees program P's shapes and maps and clears its texts.
@@ -293,8 +386,11 @@ public:
     {
         zrp::ProgramData* d = ProgramExtras(P);
         if (!d) return;
-        cards::PluginLock lock(*this);
-        d->Clear(Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
+        {
+            cards::PluginLock lock(*this);
+            d->Clear(Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
+        }
+        if (P == this->CurrentProgram) PublishShapes();
     }
 
     // ---- voice modulation ----
@@ -322,7 +418,21 @@ public:
             });
         }
         VoiceInput in = Input(V);
-        if (Roles.HasGroup(Group::ExtendedMod)) UpdatePads(in);
+        if (Roles.HasGroup(Group::ExtendedMod)) {
+            for (int32_t i = 0; i < kModEnvCount; ++i)
+                out.MEnv[size_t(i)] = i < s.ModEnvsToRun && i < V.MPCountA
+                                          ? RunEnvelope(V.MPStatesA[size_t(i)], s.ModEnvs[size_t(i)],
+                                                        kRoleModEnvs + kEnvRoles * i, in, 0.0f)
+                                          : 0.0f;
+            UpdateMaps(V, in);
+            UpdatePads(in);
+        }
+        if (Roles.HasGroup(Group::VoiceEnvs))
+            for (int32_t i = 0; i < kVoiceEnvCount; ++i)
+                VoiceEnvOut[size_t(i)] = i < V.MPCountB
+                                             ? RunEnvelope(V.MPStatesB[size_t(i)], s.VoiceEnvs[size_t(i)],
+                                                           kRoleVoiceEnvs + kEnvRoles * i, in, VoiceEnvFallback)
+                                             : VoiceEnvFallback;
         if (s.Matrices[0].Rebuild) {
             s.BuildMatrixRows(1);
             VoiceTickCount = ModulationDivider;
@@ -346,6 +456,74 @@ public:
 
     zrp::Sources ModSources;
     std::array<float, 2> OscXFadeGains{1.0f, 1.0f};
+    std::array<float, zrp::kVoiceEnvCount> VoiceEnvOut{};
+    // Derived cards may set these: added to every envelope's speed, and a silent voice envelope's value.
+    float EnvTimeOffset = 0.0f;
+    float VoiceEnvFallback = 0.0f;
+
+    // The settings the voice pool and glide layers keep (legato, scaling, tuning, glide, bend
+    // range, envelope continuation) follow their roles. True when the role was one of them.
+    bool SyncLayerSetting(int32_t R)
+    {
+        using namespace zrp;
+        const EngineState& s = *State;
+        switch (R) {
+        case kRoleGain:
+            this->VoiceSettings.LevelFactor = s.Gain;
+            this->UpdateVoicesScaling();
+            return true;
+        case kRoleTune:
+        case kRoleFine:
+            this->BaseTune = s.TuneOffset;
+            this->TuningChanged();
+            return true;
+        case kRoleLegato:
+            this->Legato = s.Legato;
+            return true;
+        case kRoleGlide:
+            this->GlideTime = s.GlideSamples;
+            this->RecomputeGlide();
+            return true;
+        case kRoleBendRange:
+            this->ChannelValues[cards::kBendRange] = float(s.BendRange);
+            this->ApplyPitchBend();
+            return true;
+        case kRoleXnnMode:
+            this->XNNMode = uint8_t(std::clamp(s.WaveResetMode, 0, 255));
+            return true;
+        case kRoleEnvContAmt:
+            this->EnvContAmt = s.EnvCont[0];
+            return true;
+        case kRoleVelToEnvCont:
+            this->VelToEnvCont = s.EnvCont[1];
+            return true;
+        case kRoleKeyToEnvCont:
+            this->KeyToEnvCont = s.EnvCont[2];
+            return true;
+        case kRoleMdwToEnvCont:
+            this->MDWToEnvCont = s.EnvCont[3];
+            return true;
+        case kRoleEnvContXFadeLen:
+            this->EnvContXFadeLen = s.EnvCont[4];
+            return true;
+        case kRoleLegatoPattern:
+            this->LegatoPattern = uint8_t(std::clamp(s.LegatoPattern, 0, 255));
+            return true;
+        case kRoleLegatoMode:
+            this->LegatoMode = uint8_t(std::clamp(s.LegatoMode, 0, 255));
+            return true;
+        case kRoleKeyVol:
+        case kRoleKeySpd:
+        case kRoleVelSpd:
+            this->VoiceSettings.KeyLevelTracking = s.KeyVol;
+            this->VoiceSettings.KeyRateTracking = s.KeySpeed;
+            this->VoiceSettings.VelocityRateTracking = s.VelSpeed;
+            this->UpdateVoicesScaling();
+            return true;
+        default:
+            return false;
+        }
+    }
 
     // ---- the block render ----
 
@@ -421,6 +599,55 @@ public:
         in.Env1 = V.Envelope1.OutputValue;
         in.Env2 = V.Envelope2.OutputValue;
         return in;
+    }
+
+    // One play state at a tick: its speed from the accumulator and the track source, then its level
+    // scaled by the envelope's amplitude; Fallback when it is off, has no shape or the note lies
+    // outside the shape's ranges.
+    float RunEnvelope(TMPEnvState& St, const zrp::ModEnvState& E, int32_t PowerRole, const zrp::VoiceInput& In,
+                      float Fallback)
+    {
+        TMPEnvelopeData* shape = St.Envelope;
+        if (!E.Enabled || !shape || !shape->InKeyRange(In.Key, In.Velocity)) return Fallback;
+        float speed = ModFactor(PowerRole + zrp::kMEnvSpeed) - 1.0f;
+        if (E.TrackSpeedSource > 0) speed += ModSources.Value(E.TrackSpeedSource, In) * E.TrackSpeedAmount;
+        St.TimeModulation = speed + EnvTimeOffset;
+        shape->ComputeValue(St);
+        float amp = ModFactor(PowerRole + zrp::kMEnvAmp) - 1.0f;
+        if (E.TrackAmpSource > 0) amp += ModSources.Value(E.TrackAmpSource, In) * E.TrackAmpAmount;
+        return St.Level * E.Amp * (amp + 1.0f);
+    }
+
+    // The value maps of the current program, in order (a map reading a later one sees its last value).
+    void UpdateMaps(const TDSPSynthVoice& V, const zrp::VoiceInput& In)
+    {
+        using namespace zrp;
+        const ProgramData* d = CurrentExtras();
+        SourceValues& out = ModSources.Values;
+        for (int32_t i = 0; i < kValueMapCount; ++i) {
+            const int32_t s = State->MapSource[size_t(i)];
+            const TSignedValueMap* map = d ? d->Map(i) : nullptr;
+            if (!map || s <= 0 || !map->InKeyVelRange(In.Key, In.Velocity)) {
+                out.Map[size_t(i)] = 0.0f;
+                continue;
+            }
+            float x = 0.0f;
+            if (s <= 23) {
+                x = ModSources.Value(s, In);
+                if (s == 1 || s == 2) x = std::min(float(In.Key) / 127.0f, 1.0f);
+                if (s == 3 || s == 5 || s == 7 || (s >= 13 && s <= 16) || s == 23) x = (x + 1.0f) * 0.5f;
+                if (s == 19) x = std::min(float(In.Key % 12) / 11.0f, 1.0f);
+            } else if (s >= 60 && s <= 79) {
+                // The first twenty envelopes give their play state's raw value, not the scaled output.
+                const int32_t e = s - 60;
+                x = e < V.MPCountA && V.MPStatesA[size_t(e)].Envelope ? V.MPStatesA[size_t(e)].Output : 0.0f;
+            } else if (s >= 128 && s <= 145) {
+                x = (ModSources.Value(s, In) + 1.0f) * 0.5f;
+            } else {
+                x = ModSources.Value(s, In);
+            }
+            out.Map[size_t(i)] = map->ValueAtPosition(x) * State->MapAmp[size_t(i)];
+        }
     }
 
     // A pad coordinate: the value scaled by its accumulator entry and by its track source.
