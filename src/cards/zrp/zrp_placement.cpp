@@ -20,11 +20,12 @@ public:
         Items.push_back({int16_t(Role), false, P, Kind, Style, Flags, Top, Left, Label});
         return true;
     }
-    const Placement* Find(int32_t Role) const
+    // A copy: later additions move the list.
+    std::optional<Placement> Find(int32_t Role) const
     {
         for (const Placement& p : Items)
-            if (!p.Fx && p.Role == Role) return &p;
-        return nullptr;
+            if (!p.Fx && p.Role == Role) return p;
+        return std::nullopt;
     }
 
     const RoleMap& Map;
@@ -53,7 +54,7 @@ void Master(Placer& P)
 void Singles(Placer& P)
 {
     const Panel m = Panel::Master;
-    const Placement* legato = P.Find(kRoleLegato);
+    const std::optional<Placement> legato = P.Find(kRoleLegato);
     int32_t aTop = 0, aLeft = 80;
     if (legato) {
         aTop = legato->Top + 13;
@@ -73,12 +74,12 @@ void Singles(Placer& P)
         P.Add(m, kRoleXnnMode, 25, "NN?", legato->Top + 13, legato->Left);
     else
         P.Add(m, kRoleXnnMode, 25, "NN?", aTop, aLeft);
-    const Placement* nn = P.Find(kRoleXnnMode);
+    const std::optional<Placement> nn = P.Find(kRoleXnnMode);
     int32_t bTop = 0, bLeft = 0;
-    if (const Placement* glide = P.Find(kRoleGlide)) {
+    if (const auto glide = P.Find(kRoleGlide)) {
         bTop = glide->Top + 13;
         bLeft = glide->Left;
-    } else if (const Placement* fine = P.Find(kRoleFine)) {
+    } else if (const auto fine = P.Find(kRoleFine)) {
         bTop = fine->Top + 13;
         bLeft = fine->Left;
     } else if (nn) {
