@@ -20,6 +20,7 @@
 #include "cards/zrp/zrp_declare.h"
 #include "cards/zrp/zrp_filters.h"
 #include "cards/zrp/zrp_modulation.h"
+#include "cards/zrp/zrp_oe_menu.h"
 #include "cards/zrp/zrp_placement.h"
 #include "cards/zrp/zrp_program_data.h"
 #include "cards/zrp/zrp_render.h"
@@ -264,6 +265,24 @@ public:
             if (!Roles.Has(first) || !Roles.Has(second)) continue;
             const int32_t v = this->GetParameterInt(Roles.ParamOf(first));
             if (v == 0 || v == 1) this->SetProgramParameter(Program, Roles.ParamOf(second), 1.0f);
+        }
+    }
+
+    // The oscillator-envelope presets menu and its items' effect on every present envelope.
+    void FillOEMenu(TMenuItemModel& Menu)
+    {
+        zrp::FillOEMenu(Menu, [this](int32_t Tag) { OEMenuClick(Tag); });
+    }
+    void OEMenuClick(int32_t Tag)
+    {
+        const zrp::OEAction a = zrp::OEMenuAction(Tag, zrp::kMaxOscEnvs, [this] { return ModSources.Random(); });
+        for (int32_t n = 0; n < zrp::kMaxOscEnvs; ++n) {
+            const int32_t base = zrp::kRoleOscEnvs + zrp::kOscEnvRoles * n;
+            for (int32_t off : a.Reset)
+                if (Roles.Has(base + off)) this->ResetParameter(Roles.ParamOf(base + off));
+            if (a.Changes.empty()) continue;
+            for (const zrp::OEChange& c : a.Changes[a.Each ? size_t(n) : 0])
+                if (Roles.Has(base + c.Offset)) this->SetParameter(Roles.ParamOf(base + c.Offset), c.Value);
         }
     }
 
