@@ -116,7 +116,7 @@ TEST(ZrpOEMenu, LoopRandomPlacesItsPlusOne)
     ASSERT_EQ(each.Changes.size(), 6u);
     EXPECT_FLOAT_EQ(all.Changes[0][0].Value, 1.0f);
     EXPECT_FLOAT_EQ(each.Changes[0][1].Value, MsToTimecents(1.0f));
-    EXPECT_LE(all.Changes[0][1].Value, -13160.0f); // a zero time: the setter takes the range minimum
+    EXPECT_FLOAT_EQ(all.Changes[0][1].Value, MsToTimecents(0.0f) + 1);
     EXPECT_TRUE(OEMenuAction(99, 6, zero).Changes.empty());
 }
 
