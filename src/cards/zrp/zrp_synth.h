@@ -203,6 +203,9 @@ public:
         if (R >= kRoleOscEnvGlobal && R < kRoleOscEnvs + kMaxOscEnvs * kOscEnvRoles) {
             const int32_t only = R >= kRoleOscEnvs ? (R - kRoleOscEnvs) / kOscEnvRoles : -1;
             if (only >= Roles.OscEnvCount()) return;
+            // Types outside 1..32 give the identity routine.
+            if (only >= 0 && (R - kRoleOscEnvs) % kOscEnvRoles == kOEType)
+                GetCurveFunction(s.OscEnvs[size_t(only)].Curve, OscEnvCurves[size_t(only)]);
             this->ForEachVoice([&](TDSPSynthVoice& v) {
                 for (int32_t n = 0; n < int32_t(v.ExtraEnvelopes.size()) && n < Roles.OscEnvCount(); ++n)
                     if (only < 0 || n == only) PushOscEnvelope(*v.ExtraEnvelopes[size_t(n)], s.OscEnvs[size_t(n)]);
@@ -436,6 +439,7 @@ public:
                 return V.LFO[l].OutputValue;
             });
         }
+        StepOscEnvelopes(V);
         VoiceInput in = Input(V);
         if (Roles.HasGroup(Group::ExtendedMod)) {
             for (int32_t i = 0; i < kModEnvCount; ++i)
@@ -476,6 +480,12 @@ public:
     zrp::Sources ModSources;
     std::array<float, 2> OscXFadeGains{1.0f, 1.0f};
     std::array<float, zrp::kVoiceEnvCount> VoiceEnvOut{};
+    std::array<float, zrp::kMaxOscEnvs> OscEnvOut{};
+    std::array<TCurveRoutine, zrp::kMaxOscEnvs> OscEnvCurves = [] {
+        std::array<TCurveRoutine, zrp::kMaxOscEnvs> c;
+        c.fill(&synth::NoCurve);
+        return c;
+    }();
     // Derived cards may set these: added to every envelope's speed, and a silent voice envelope's value.
     float EnvTimeOffset = 0.0f;
     float VoiceEnvFallback = 0.0f;
@@ -618,6 +628,21 @@ public:
         in.Env1 = V.Envelope1.OutputValue;
         in.Env2 = V.Envelope2.OutputValue;
         return in;
+    }
+
+    // The oscillator envelopes at a tick: each follows envelope 1's release length, steps once
+    // and gives its curved level times its amplitude.
+    void StepOscEnvelopes(TDSPSynthVoice& V)
+    {
+        const int32_t n = std::min(Roles.OscEnvCount(), int32_t(V.ExtraEnvelopes.size()));
+        for (int32_t i = 0; i < n; ++i) {
+            TDSPADHADSR& e = *V.ExtraEnvelopes[size_t(i)];
+            e.SetReleaseLink(float(V.Envelope1.ReleaseLength));
+            e.Process();
+            float level = e.Level;
+            OscEnvCurves[size_t(i)](level);
+            OscEnvOut[size_t(i)] = level * State->OscEnvs[size_t(i)].Amp;
+        }
     }
 
     // One play state at a tick: its speed from the accumulator and the track source, then its level

@@ -201,3 +201,30 @@ TEST(ZrpSineCard, RendersWithoutAllocating)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ZrpSineCard, OscillatorEnvelopesStepAtTheControlTick)
+{
+    SineRig rig;
+    rig.Set(kRoleOscEnvs + kOEType, 0); // linear
+    rig.Set(kRoleOscEnvs + kOEAmp, 1000);
+    rig.Set(kRoleOscEnvs + kOEAttack, float(1200.0 * std::log2(0.02))); // 20 ms
+    rig.On(60);
+    rig.Render(10);
+    TDSPSynthVoice* playing = nullptr;
+    for (int32_t i = 0; i < rig.Card.HighestUsedVoice; ++i)
+        if (rig.Card.TestVoice(i)->State != ::kVoiceFree) playing = rig.Card.TestVoice(i);
+    ASSERT_NE(playing, nullptr);
+    ASSERT_EQ(playing->ExtraEnvelopes.size(), 1u);
+    const TDSPADHADSR& oe = *playing->ExtraEnvelopes[0];
+    EXPECT_GT(rig.Card.OscEnvOut[0], 0.0f);
+    EXPECT_LT(rig.Card.OscEnvOut[0], 1.0f); // still in its attack
+    EXPECT_FLOAT_EQ(rig.Card.OscEnvOut[0], oe.Level);
+    EXPECT_EQ(oe.ReleaseLink, float(playing->Envelope1.ReleaseLength));
+    rig.Set(kRoleOscEnvs + kOEAmp, 0); // level 0: nothing
+    rig.Render(1);
+    EXPECT_EQ(rig.Card.OscEnvOut[0], 0.0f);
+}
+
+} // namespace
