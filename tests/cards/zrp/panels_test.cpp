@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "cards/zrp/zrp_panels.h"
+
+namespace {
+
+using namespace zrp;
+
+TEST(ZrpPanels, LayoutAtTheEditorWidth)
+{
+    const PanelBounds p = LayoutPanels();
+    struct Case {
+        const char* Name;
+        Bounds Got, Want;
+    };
+    const Case cases[] = {
+        {"Master", p.Master, {1, 34, 388, 73}},
+        {"Env1", p.Env1, {390, 34, 174, 73}},
+        {"Env2", p.Env2, {565, 34, 215, 73}},
+        {"container", p.Container, {1, 108, 780, 500}},
+        {"LFO1", p.Lfo1, {1, 108, 260, 62}},
+        {"LFO2", p.Lfo2, {262, 108, 260, 62}},
+        {"LFO3", p.Lfo3, {523, 108, 258, 62}},
+        {"Osc1", p.Osc1, {1, 191, 780, 80}},
+        {"OE", p.OE, {1, 191, 780, 160}},
+        {"filters", p.Filters, {1, 372, 780, 150}},
+        {"AMod", p.AMod, {193, 213, 153, 56}},
+        {"PMod", p.PMod, {347, 213, 153, 56}},
+        {"Pitch Release", p.PitchRelease, {501, 213, 87, 56}},
+        {"Pitch Attack", p.PitchAttack, {589, 192, 82, 76}},
+        {"matrix", p.Matrix, {65, 374, 710, 200}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(k.Got, k.Want) << k.Name;
+    EXPECT_EQ(p.Lfo3.Right(), p.Title.Right()); // LFO3 ends at the title's right edge
+}
+
+std::vector<std::string> Captions(const Notebooks& N)
+{
+    std::vector<std::string> c;
+    for (const auto& b : N.Buttons)
+        c.push_back(b.Caption);
+    return c;
+}
+
+TEST(ZrpPanels, ButtonsAndFramesFollowTheCardsGroups)
+{
+    const PanelBounds p = LayoutPanels();
+    struct Case {
+        const char* What;
+        EditorFeatures F;
+        std::vector<std::string> Buttons;
+        std::vector<int32_t> Frames;
+    };
+    const Case cases[] = {
+        {"everything",
+         {true, true, true, true, true},
+         {"Osc", "OE", "Mod1", "Mod2", "Mod2+", "VFX", "VMod", "Instr", "Seq64", "VModX"},
+         {10, 11, 13245, 13246}},
+        {"no OE", {false, true, true, false, false}, {"Osc", "Mod1", "Mod2", "Mod2+", "VFX", "VMod"}, {10}},
+        {"only Mod1, no gate sequencers", {true, false, false, false, false}, {"Osc", "OE", "Mod1", "VFX"}, {10, 11}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.What);
+        const Notebooks n = EditorNotebooks(p, k.F);
+        EXPECT_EQ(Captions(n), k.Buttons);
+        EXPECT_EQ(n.FrameGroups, k.Frames);
+        EXPECT_EQ(n.OECommandButton, k.F.OscEnvelopes);
+    }
+    const Notebooks bare = EditorNotebooks(p, {});
+    EXPECT_EQ(bare.FXRowLeft, p.Title.Left);     // no "VMod": the FX buttons start at the title's left,
+    EXPECT_EQ(bare.FXRowTop, p.Title.Top + 200); // 200 below its top
+    const Notebooks full = EditorNotebooks(p, {true, true, true, true, true});
+    EXPECT_EQ(full.Buttons[1].Left - full.Buttons[0].Left, 64);
+    EXPECT_EQ(full.Buttons[0].Top, p.Lfo1.Bottom() - p.Container.Top + 2);
+}
+
+} // namespace
