@@ -189,6 +189,15 @@ TEST(ZrpSineCard, WithoutVoicesTheMixIsSilentButTheFXTailSounds)
 TEST(ZrpSineCard, RendersWithoutAllocating)
 {
     SineRig rig(16);
+    // Every stage the tick and the render run: the matrix, both filters' updates, the shaper.
+    rig.Set(kRoleMatrix1On, 1);
+    rig.Set(kRoleMatrix1Rows, 1); // LFO1
+    rig.Set(kRoleMatrix1Rows + 1, 1);
+    rig.Set(kRoleMatrix1Rows + 2, 500);
+    rig.Set(kRoleFilter1 + kFltOn, 1);
+    rig.Set(kRoleFilter1 + kFltTypeL, 7);
+    rig.Set(kRoleShaper, 1);
+    rig.Set(kRoleShaper + 2, 3);
     for (int16_t k = 0; k < 16; ++k)
         rig.On(int16_t(48 + k));
     rig.Render(2);
