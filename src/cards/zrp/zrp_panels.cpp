@@ -2,8 +2,8 @@
 
 namespace zrp {
 
-void LayoutOscSubPanels(const Bounds& Osc, int32_t X, Bounds& AMod, Bounds& PMod, Bounds& PitchRelease,
-                        Bounds& PitchAttack)
+void LayoutOscSubPanels(const PanelRect& Osc, int32_t X, PanelRect& AMod, PanelRect& PMod, PanelRect& PitchRelease,
+                        PanelRect& PitchAttack)
 {
     AMod = {Osc.Left + X + 192, Osc.Top + 22, 153, 56};
     PMod = {AMod.Right() + 1, AMod.Top, AMod.Width, AMod.Height};
@@ -15,7 +15,7 @@ PanelBounds LayoutPanels(int32_t W)
 {
     PanelBounds p;
     p.Title = {1, 1, W - 4, 32};
-    const Bounds& t = p.Title;
+    const PanelRect& t = p.Title;
     p.Master = {t.Left, t.Bottom() + 1, 388, 73};
     p.Env1 = {p.Master.Right() + 1, p.Master.Top, 174, p.Master.Height};
     p.Env2.Left = p.Env1.Right() + 1;
@@ -37,7 +37,7 @@ PanelBounds LayoutPanels(int32_t W)
 Notebooks EditorNotebooks(const PanelBounds& P, const EditorFeatures& F)
 {
     Notebooks n;
-    const Bounds& c = P.Container;
+    const PanelRect& c = P.Container;
     const int32_t oscTop = P.Lfo1.Bottom() - c.Top + 2, oscLeft = P.Lfo1.Left - c.Left;
     n.Buttons.push_back({"Osc", 11, 0, oscTop, oscLeft});
     if (F.OscEnvelopes) n.Buttons.push_back({"OE", 11, 1, oscTop, oscLeft + 64});

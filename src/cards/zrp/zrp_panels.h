@@ -9,15 +9,15 @@
 
 namespace zrp {
 
-struct Bounds {
+struct PanelRect {
     int32_t Left = 0, Top = 0, Width = 0, Height = 0;
     int32_t Right() const { return Left + Width; }
     int32_t Bottom() const { return Top + Height; }
-    bool operator==(const Bounds&) const = default;
+    bool operator==(const PanelRect&) const = default;
 };
 
 struct PanelBounds {
-    Bounds Title, Master, Env1, Env2, Container, Lfo1, Lfo2, Lfo3, Osc1, OE, AMod, PMod, PitchRelease, PitchAttack,
+    PanelRect Title, Master, Env1, Env2, Container, Lfo1, Lfo2, Lfo3, Osc1, OE, AMod, PMod, PitchRelease, PitchAttack,
         Filters, VMod, Matrix;
 };
 
@@ -27,8 +27,8 @@ inline constexpr int32_t kEditorWidth = 784;
 PanelBounds LayoutPanels(int32_t W = kEditorWidth);
 
 // The four sub-panels of an oscillator panel, X to the right of the first oscillator's.
-void LayoutOscSubPanels(const Bounds& Osc, int32_t X, Bounds& AMod, Bounds& PMod, Bounds& PitchRelease,
-                        Bounds& PitchAttack);
+void LayoutOscSubPanels(const PanelRect& Osc, int32_t X, PanelRect& AMod, PanelRect& PMod, PanelRect& PitchRelease,
+                        PanelRect& PitchAttack);
 
 // What the card has, as the buttons and frames depend on it.
 struct EditorFeatures {

@@ -21,6 +21,7 @@
 #include "cards/zrp/zrp_filters.h"
 #include "cards/zrp/zrp_modulation.h"
 #include "cards/zrp/zrp_oe_menu.h"
+#include "cards/zrp/zrp_panels.h"
 #include "cards/zrp/zrp_placement.h"
 #include "cards/zrp/zrp_program_data.h"
 #include "cards/zrp/zrp_render.h"
@@ -40,6 +41,115 @@ template <class Base = TDSPPLuginX> class TRizudUdivZRPSynth : public TRizudUdiv
 public:
     using Layer = TRizudUdivSeq64Synth<Base>;
     static constexpr bool kHasFXRack = std::is_base_of_v<TRizududivGFXSynth, Base>;
+
+    TRizudUdivZRPSynth() { this->EditorWidth = zrp::kEditorWidth; }
+
+    // ---- editor panels ----
+
+    // The engine's panels: master, both envelopes, and in the instrument container the LFOs, the
+    // oscillator area with its sub-panels and the oscillator envelopes, the filter panel and the
+    // matrices. The descriptors name them, so the framework puts every control in place.
+    void CreatePanels() override
+    {
+        Layer::CreatePanels();
+        if (!this->HasEditor() || !this->Body || !Roles.Built()) return;
+        auto add = [this](TSPThemeGUIControl* Under, const char* Caption) {
+            auto* panel = new TSPThemeGUIPanel(Under, Caption);
+            panel->ShowCaption = *Caption != 0;
+            return this->AddPanel(panel);
+        };
+        auto at = [this](int32_t I) -> TSPThemeGUIControl* { return this->Panels[size_t(I)]; };
+        TSPThemeGUIControl* body = this->Body.get();
+        Ui.Master = add(body, "Master");
+        Ui.Env1 = add(body, "Env1");
+        Ui.Env2 = add(body, "Env2");
+        Ui.Container = add(body, "");
+        for (int32_t l = 0; l < 3; ++l)
+            Ui.Lfo[size_t(l)] = add(at(Ui.Container), l == 0 ? "LFO1" : l == 1 ? "LFO2" : "LFO3");
+        Ui.Osc1 = add(at(Ui.Container), "Osc1");
+        Ui.PMod = add(at(Ui.Osc1), "PMod");
+        Ui.AMod = add(at(Ui.Osc1), "AMod");
+        Ui.PitchAttack = add(at(Ui.Osc1), "Pitch Attack");
+        Ui.PitchRelease = add(at(Ui.Osc1), "Pitch Release");
+        Ui.Filters = add(at(Ui.Container), "");
+        Ui.VMod = add(at(Ui.Container), "VMod");
+        Ui.Matrix1 = add(at(Ui.VMod), "Voice Mod Matrix 1");
+        Ui.OE = add(at(Ui.Container), "OE");
+        if (Roles.HasGroup(zrp::Group::Matrix2)) {
+            Ui.Matrix2 = add(at(Ui.VMod), "Voice Mod Matrix 2");
+            Ui.Matrix2Plus = add(at(Ui.VMod), "Voice Mod Matrix 2+");
+        }
+        PlacementPanels[size_t(zrp::Panel::Master)] = Ui.Master;
+        PlacementPanels[size_t(zrp::Panel::Env1)] = Ui.Env1;
+        PlacementPanels[size_t(zrp::Panel::Env2)] = Ui.Env2;
+        PlacementPanels[size_t(zrp::Panel::OscEnv)] = Ui.OE;
+    }
+
+    void LayoutPanels() override
+    {
+        Layer::LayoutPanels();
+        if (Ui.Master < 0) return;
+        const zrp::PanelBounds b = zrp::LayoutPanels(this->EditorWidth);
+        auto put = [this](int32_t I, const zrp::PanelRect& R) {
+            this->SetPanelBounds(I, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width), int16_t(R.Height));
+        };
+        put(Ui.Master, b.Master);
+        put(Ui.Env1, b.Env1);
+        put(Ui.Env2, b.Env2);
+        put(Ui.Container, b.Container);
+        put(Ui.Lfo[0], b.Lfo1);
+        put(Ui.Lfo[1], b.Lfo2);
+        put(Ui.Lfo[2], b.Lfo3);
+        put(Ui.Osc1, b.Osc1);
+        put(Ui.AMod, b.AMod);
+        put(Ui.PMod, b.PMod);
+        put(Ui.PitchRelease, b.PitchRelease);
+        put(Ui.PitchAttack, b.PitchAttack);
+        put(Ui.OE, b.OE);
+        put(Ui.Filters, b.Filters);
+        put(Ui.VMod, b.VMod);
+        for (int32_t m : {Ui.Matrix1, Ui.Matrix2, Ui.Matrix2Plus})
+            put(m, b.Matrix);
+    }
+
+    // Notebook buttons and pages, made once.
+    void UpdatePanels() override
+    {
+        Layer::UpdatePanels();
+        if (Ui.Master < 0 || !UiButtons.empty()) return;
+        const zrp::PanelBounds b = zrp::LayoutPanels(this->EditorWidth);
+        zrp::EditorFeatures f;
+        f.OscEnvelopes = Roles.OscEnvCount() > 0;
+        f.GateSequencers = this->Seq1Panel >= 0;
+        f.Matrix2 = Roles.HasGroup(zrp::Group::Matrix2);
+        f.ExtendedMod = Roles.HasGroup(zrp::Group::ExtendedMod);
+        const zrp::Notebooks n = zrp::EditorNotebooks(b, f);
+        for (const zrp::NotebookButton& k : n.Buttons) {
+            // The matrix buttons sit in the VMod panel, the others in the instrument container.
+            const bool matrix = k.Group == 20063;
+            const int32_t parent = matrix ? Ui.VMod : Ui.Container;
+            const int32_t left = matrix ? k.Left - b.VMod.Left : k.Left, top = matrix ? k.Top - b.VMod.Top : k.Top;
+            UiButtons.push_back(
+                this->AddNoteBookButton(k.Caption, k.Group, this->Panels[size_t(parent)], left, top, k.Page));
+        }
+        this->SetPanelPage(Ui.Osc1, 11, 0, 0);
+        this->SetPanelPage(Ui.OE, 11, f.OscEnvelopes ? 1 : 0, 0);
+        this->SetPanelPage(Ui.Filters, 10, 0, 0);
+        this->SetPanelPage(Ui.VMod, 10, 3, 0);
+        this->SetPanelPage(Ui.Matrix1, 20063, 0, 0);
+        this->SetPanelPage(Ui.Matrix2, 20063, 1, 0);
+        this->SetPanelPage(Ui.Matrix2Plus, 20063, 2, 0);
+        UiFrameGroups = n.FrameGroups;
+    }
+
+    // The engine's panel indexes (-1 when the card has no editor).
+    struct EnginePanels {
+        int32_t Master = -1, Env1 = -1, Env2 = -1, Container = -1, Osc1 = -1, PMod = -1, AMod = -1, PitchAttack = -1,
+                PitchRelease = -1, Filters = -1, VMod = -1, Matrix1 = -1, OE = -1, Matrix2 = -1, Matrix2Plus = -1;
+        std::array<int32_t, 3> Lfo{-1, -1, -1};
+    } Ui;
+    std::vector<TSPThemeGUINoteBookButton*> UiButtons;
+    std::vector<int32_t> UiFrameGroups;
 
     // Builds the reverse lookup and the role-driven engine state; changes apply from here on.
     void BuildZRPParamMap()
@@ -65,7 +175,7 @@ public:
         zrp::DeclareRoles(Roles, items);
         // The envelope amounts sit on the FX output panel, next to "ModCC Amt".
         std::optional<zrp::Anchor> modCc;
-        zrp::PanelIndexes panels = Panels;
+        zrp::PanelIndexes panels = PlacementPanels;
         if constexpr (kHasFXRack) {
             const int32_t p = this->RoleIndex(synth::kRoleMIDIModCCAmt);
             if (p >= 0 && size_t(p) < items.size() && items[size_t(p)].ControlPanel >= 0) {
@@ -827,7 +937,7 @@ public:
     std::unique_ptr<zrp::EngineState> State;
     int32_t OldestVoiceIndex = -1;
     // The card's editor panels by engine panel; -1 where it has none.
-    zrp::PanelIndexes Panels = [] {
+    zrp::PanelIndexes PlacementPanels = [] {
         zrp::PanelIndexes p;
         p.fill(-1);
         return p;

@@ -14,7 +14,7 @@ TEST(ZrpPanels, LayoutAtTheEditorWidth)
     const PanelBounds p = LayoutPanels();
     struct Case {
         const char* Name;
-        Bounds Got, Want;
+        PanelRect Got, Want;
     };
     const Case cases[] = {
         {"Master", p.Master, {1, 34, 388, 73}},
@@ -76,6 +76,41 @@ TEST(ZrpPanels, ButtonsAndFramesFollowTheCardsGroups)
     const Notebooks full = EditorNotebooks(p, {true, true, true, true, true});
     EXPECT_EQ(full.Buttons[1].Left - full.Buttons[0].Left, 64);
     EXPECT_EQ(full.Buttons[0].Top, p.Lfo1.Bottom() - p.Container.Top + 2);
+}
+
+} // namespace
+
+#include "cards/zrp/zrp_test_card.h"
+
+namespace {
+
+// The one-oscillator test card's editor, built headless.
+TEST(ZrpPanels, TheCardsEditorHasTheEnginePanels)
+{
+    TZRPOneOscTestCard card;
+    card.Initialize();
+    ASSERT_GE(card.Ui.Master, 0);
+    EXPECT_EQ(card.EditorWidth, kEditorWidth);
+    const TSPThemeGUIPanel* lfo3 = card.Panels[size_t(card.Ui.Lfo[2])];
+    EXPECT_EQ(lfo3->AbsLeft, 523);
+    EXPECT_EQ(lfo3->Width, 258);
+    EXPECT_EQ(lfo3->Caption, "LFO3");
+    EXPECT_EQ(card.Panels[size_t(card.Ui.PMod)]->Parent, card.Panels[size_t(card.Ui.Osc1)]);
+    EXPECT_EQ(card.Ui.Matrix2, -1); // no second matrix
+    std::vector<std::string> captions;
+    for (const auto* b : card.UiButtons)
+        captions.push_back(b->Caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Osc", "Mod1", "VFX"})); // no OE, no gate sequencers
+    EXPECT_EQ(card.Panels[size_t(card.Ui.VMod)]->PageIndex, 3);
+
+    // The descriptors name the engine's panels, so the framework places the controls there.
+    const TParamInfo& attack = card.ParamInfos->Items[size_t(card.Roles.ParamOf(kRoleEnv1 + kEnvAttack))];
+    EXPECT_EQ(attack.ControlPanel, card.Ui.Env1);
+    EXPECT_EQ(attack.ControlTop, 2);
+    EXPECT_EQ(attack.ControlLeft, 86);
+    const TParamInfo& poly = card.ParamInfos->Items[size_t(card.Roles.ParamOf(kRoleVoices))];
+    EXPECT_EQ(poly.ControlPanel, card.Ui.Master);
+    EXPECT_EQ(poly.ControlLabel, "Poly");
 }
 
 } // namespace
