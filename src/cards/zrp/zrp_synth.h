@@ -177,7 +177,7 @@ public:
         std::optional<zrp::Anchor> modCc;
         zrp::PanelIndexes panels = PlacementPanels;
         if constexpr (kHasFXRack) {
-            const int32_t p = this->RoleIndex(synth::kRoleMIDIModCCAmt);
+            const int32_t p = this->RoleParam[size_t(synth::kRoleMIDIModCCAmt)]; // the FX layer's role table
             if (p >= 0 && size_t(p) < items.size() && items[size_t(p)].ControlPanel >= 0) {
                 modCc = zrp::Anchor{items[size_t(p)].ControlTop, items[size_t(p)].ControlLeft};
                 panels[size_t(zrp::Panel::FXOut)] = items[size_t(p)].ControlPanel;

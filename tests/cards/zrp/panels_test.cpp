@@ -81,6 +81,7 @@ TEST(ZrpPanels, ButtonsAndFramesFollowTheCardsGroups)
 } // namespace
 
 #include "cards/zrp/zrp_test_card.h"
+#include "synthengine/fx_roles.h"
 
 namespace {
 
@@ -111,6 +112,17 @@ TEST(ZrpPanels, TheCardsEditorHasTheEnginePanels)
     const TParamInfo& poly = card.ParamInfos->Items[size_t(card.Roles.ParamOf(kRoleVoices))];
     EXPECT_EQ(poly.ControlPanel, card.Ui.Master);
     EXPECT_EQ(poly.ControlLabel, "Poly");
+
+    // The envelope amounts sit on the FX output panel, 230 right of "ModCC Amt" and rows above it.
+    const TParamInfo& modCc = card.ParamInfos->Items[size_t(card.FirstFXParam + synth::kRoleMIDIModCCAmt)];
+    ASSERT_GE(modCc.ControlPanel, 0);
+    const TParamInfo& env1 = card.ParamInfos->Items[size_t(card.Roles.ParamOf(kRoleEnv1 + kEnvAmp))];
+    EXPECT_EQ(env1.ControlPanel, modCc.ControlPanel);
+    EXPECT_EQ(env1.ControlLabel, "Env1*");
+    EXPECT_EQ(env1.ControlLeft, modCc.ControlLeft + 230);
+    EXPECT_EQ(env1.ControlTop, modCc.ControlTop - 50);
+    const TParamInfo& pm = card.ParamInfos->Items[size_t(card.Roles.ParamOf(kRolePitchMethod))];
+    EXPECT_EQ(pm.ControlTop, modCc.ControlTop - 20);
 }
 
 } // namespace
