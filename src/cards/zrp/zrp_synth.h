@@ -549,6 +549,7 @@ public:
                 return V.LFO[l].OutputValue;
             });
         }
+        StepSequencers(V);
         StepOscEnvelopes(V);
         VoiceInput in = Input(V);
         if (Roles.HasGroup(Group::ExtendedMod)) {
@@ -738,6 +739,40 @@ public:
         in.Env1 = V.Envelope1.OutputValue;
         in.Env2 = V.Envelope2.OutputValue;
         return in;
+    }
+
+    // The voice's gate sequencers (with the arpeggiator layer) and 64-step sequencers step once
+    // a tick; their level, gate, pitch and envelope outputs are sources. Absent ones read level 0,
+    // gate 1, pitch 0 and envelope 0.
+    void StepSequencers(TDSPSynthVoice& V)
+    {
+        zrp::SourceValues& out = ModSources.Values;
+        auto take = [](synth::ShapingSequencer& Q, float* To) {
+            Q.Process();
+            To[0] = Q.LevelOut;
+            To[1] = Q.GateOut;
+            To[2] = Q.PitchOut;
+            To[3] = Q.EnvOut;
+        };
+        auto idle = [](float* To) {
+            To[0] = 0.0f;
+            To[1] = 1.0f;
+            To[2] = 0.0f;
+            To[3] = 0.0f;
+        };
+        if (this->ArpLayerEnabled) {
+            take(V.GateSeq1, out.Seq.data());
+            take(V.GateSeq2, out.Seq.data() + 4);
+        } else {
+            idle(out.Seq.data());
+            idle(out.Seq.data() + 4);
+        }
+        for (int32_t q = 0; q < synth::kSeq64MaxSequencers; ++q) {
+            if (q < this->SequencerCount)
+                take(V.Seq64[size_t(q)], out.Seq64.data() + 4 * q);
+            else
+                idle(out.Seq64.data() + 4 * q);
+        }
     }
 
     // The oscillator envelopes at a tick: each follows envelope 1's release length, steps once

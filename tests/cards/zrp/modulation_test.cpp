@@ -5,6 +5,7 @@
 #include "cards/zrp/zrp_modulation.h"
 #include "foundation/conversions.h"
 #include "foundation/midi_utils.h"
+#include "cards/zrp/zrp_test_card.h"
 #include "support/zrp_sine_rig.h"
 
 namespace {
@@ -216,6 +217,75 @@ TEST(ZrpModulation, DividerRefreshesTheMatricesEveryNthTick)
             if (seen[i] != seen[i - 1]) ++changes;
         // The first tick always runs (the rows were rebuilt), then every divider-th: ticks 1, 5, 9.
         EXPECT_EQ(changes + 1, divider == 1 ? 12 : 3);
+    }
+}
+
+} // namespace
+
+#include "synthengine/arp_roles.h"
+#include "synthengine/seq64_roles.h"
+
+namespace {
+
+// The test placement with the gate sequencers and one 64-step sequencer behind it.
+class SequencerCard : public TRizudUdivZRPSynth<TDSPPLuginX> {
+public:
+    SequencerCard()
+    {
+        EffectName = "ZRP Sequencer Test";
+        Kind = cards::kKindInstrument;
+        SetUniqueId('z', 'S', 'q', '1');
+        OldMaxVoices = 32;
+        RoleMap probe;
+        const int32_t first = PlaceTestCardRoles(probe, 1);
+        SetParameterCount(first + synth::kArpRoleCount + synth::kSeq64RoleCount);
+        PlaceTestCardRoles(Roles, 1);
+        Roles.Build(ParameterCount);
+        ArpLayerEnabled = true;
+        for (int32_t r = 0; r < synth::kArpRoleCount; ++r)
+            ArpRoleIndex[size_t(r)] = int16_t(first + r);
+        BuildArpParamMap();
+        SequencerCount = 1;
+        AssignSeq64ParamIndexes(-1, first + synth::kArpRoleCount + synth::kPlayerRoleCount);
+        BuildSeq64ParamMap();
+        BuildZRPParamMap();
+    }
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TZRPVoice<>>(); }
+    bool ProcessBlock() override
+    {
+        Process();
+        return true;
+    }
+    void Process() override { RenderZRPBlock<TZRPVoice<>>(); }
+};
+
+TEST(ZrpModulation, SequencerOutputsAreSources)
+{
+    SequencerCard card;
+    card.Initialize();
+    card.RequestPolyphony(2, false);
+    card.ProcessBlock();
+    card.SetParameter(card.ArpRoleIndex[synth::kSeqPower], 1);
+    card.ProcessBlock(); // the pool the settings asked for
+    TCardMidiEvent e;
+    e.Kind = 144;
+    e.Number = 60;
+    e.Value = 100;
+    card.NoteOn(e);
+    TDSPSynthVoice* v = nullptr;
+    for (int32_t b = 0; b < 40; ++b) {
+        card.ProcessBlock();
+
+        for (auto& p : card.Voices)
+            if (p->State != ::kVoiceFree) v = static_cast<TDSPSynthVoice*>(p.get());
+        ASSERT_NE(v, nullptr);
+        const auto& out = card.ModSources.Values;
+        ASSERT_EQ(out.Seq[1], v->GateSeq1.GateOut) << b;
+        ASSERT_EQ(out.Seq[4], v->GateSeq2.LevelOut) << b;
+        ASSERT_EQ(out.Seq64[1], v->Seq64[0].GateOut) << b;
+        ASSERT_EQ(out.Seq64[5], 1.0f); // the second 64-step sequencer is not there: gate 1
+        VoiceInput in;
+        ASSERT_EQ(card.ModSources.Matrix1Value(5, in), out.Seq[1]); // "Seq1Gate"
     }
 }
 
