@@ -142,6 +142,16 @@ public:
         UiFrameGroups = n.FrameGroups;
     }
 
+    // For a card that draws its own editor instead: the engine's panels (and the gate-sequencer
+    // panels) stay hidden. Called after the inherited panel update.
+    void HideZRPPanels()
+    {
+        for (int32_t p :
+             {Ui.OE, this->Seq1Panel, this->Seq2Panel, Ui.Osc1, Ui.PMod, Ui.AMod, Ui.PitchAttack, Ui.PitchRelease,
+              Ui.Filters, Ui.VMod, Ui.Master, Ui.Env1, Ui.Env2, Ui.Lfo[0], Ui.Lfo[1], Ui.Lfo[2]})
+            if (p >= 0 && size_t(p) < this->Panels.size()) this->Panels[size_t(p)]->Visible = false;
+    }
+
     // The engine's panel indexes (-1 when the card has no editor).
     struct EnginePanels {
         int32_t Master = -1, Env1 = -1, Env2 = -1, Container = -1, Osc1 = -1, PMod = -1, AMod = -1, PitchAttack = -1,

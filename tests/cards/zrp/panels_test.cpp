@@ -125,4 +125,14 @@ TEST(ZrpPanels, TheCardsEditorHasTheEnginePanels)
     EXPECT_EQ(pm.ControlTop, modCc.ControlTop - 20);
 }
 
+TEST(ZrpPanels, ACardWithItsOwnEditorHidesTheEnginePanels)
+{
+    TZRPOneOscTestCard card;
+    card.Initialize();
+    card.HideZRPPanels();
+    for (int32_t p : {card.Ui.Master, card.Ui.Env1, card.Ui.Lfo[2], card.Ui.Osc1, card.Ui.Filters, card.Ui.OE})
+        EXPECT_FALSE(card.Panels[size_t(p)]->Visible) << p;
+    EXPECT_TRUE(card.Panels[size_t(card.Ui.Container)]->Visible);
+}
+
 } // namespace
