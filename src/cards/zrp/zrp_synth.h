@@ -273,7 +273,7 @@ public:
         Layer::EndUpdate(FullUpdate);
         if (!State) return;
         std::fill(State->ModAccumulator.begin(), State->ModAccumulator.end(), 0.0f);
-        PublishShapes(false); // the update's caller holds the card already
+        PublishShapes(); // the render reads the play states: under the card lock
     }
 
     // ---- settings pushed into the voices ----

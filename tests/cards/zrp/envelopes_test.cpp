@@ -36,7 +36,9 @@ public:
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TZRPVoice<>>(); }
     bool ProcessBlock() override
     {
+        Resume(); // a changed program applies here
         Process();
+        Suspend();
         return true;
     }
     void Process() override { RenderZRPBlock<TZRPVoice<>>(); }
@@ -146,6 +148,20 @@ TEST(ZrpEnvelopes, NewNoteResetTwoRestartsOnNotesThatAreNotLegato)
     r.C.Set(kRoleLegato, 1);
     r.C.Note(64); // legato: taken over by the youngest voice, no restart elsewhere
     EXPECT_GT(first.MPStatesA[0].Position, 0.0f);
+}
+
+TEST(ZrpEnvelopes, AProgramChangePublishesThatProgramsShapes)
+{
+    Rig r;
+    TMPEnvelopeData* mine = r.C.ProgramExtras(1)->ModEnv(2, true);
+    r.C.ProgramExtras(0)->ModEnv(2, true);
+    r.C.SetProgram(1);
+    r.C.ProcessBlock(); // the block start applies the new program
+    for (auto& v : r.C.Voices)
+        EXPECT_EQ(static_cast<TDSPSynthVoice&>(*v).MPStatesA[2].Envelope, mine);
+    r.C.SetProgram(2); // no shapes there
+    r.C.ProcessBlock();
+    EXPECT_EQ(r.C.V(0).MPStatesA[2].Envelope, nullptr);
 }
 
 } // namespace
