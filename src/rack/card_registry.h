@@ -8,6 +8,7 @@
 
 #include "cards/effects/effect_family.h"
 #include "cards/midi/midi_family.h"
+#include "cards/zrp/zrp_family.h"
 #include "sampler/sampler_family.h"
 
 class TDSPPLuginX;
@@ -167,6 +168,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPBANDEDWG1LIB.DLL", nullptr},         // BandedWGRizudUdivMain: TRizudUdivInstrument
     {"SPMESH2D1LIB.DLL", nullptr},           // Mesh2DRizudUdivMain: TRizudUdivInstrument
     {"SPSTKSHAKERS1LIB.DLL", nullptr},       // ShakersRizudUdivMain: TRizudUdivInstrument
+    {"ZRPTESTCARD1LIB.DLL", zrp::TestCardRizudUdivMain}, // the subtractive family's test card
 });
 
 // The file-name part of a name: after the last '/' (or '\' of names stored by older racks).

@@ -4,12 +4,14 @@
 // filter stages add to this).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
 #include "cards/zrp/zrp_changes.h"
 #include "cards/zrp/zrp_render.h"
+#include "cards/zrp/zrp_test_card.h"
 
 namespace {
 
@@ -104,5 +106,124 @@ void VoiceBlock(benchmark::State& state)
     }
 }
 BENCHMARK(VoiceBlock)->Arg(1)->Arg(16)->Arg(64);
+
+// The whole test card: the voice loop with real envelopes and its output stage, then the FX
+// rack, for 1, 16 and 64 held notes ("Voices" stops at 32, so 64 notes steal down to 32).
+void TestCardBlock(benchmark::State& state)
+{
+    const int32_t n = int32_t(state.range(0));
+    zrp::TZRPTestCard card;
+    card.Initialize();
+    card.SetParameter(card.Roles.ParamOf(zrp::kRoleVoices), float(std::min(n, 32)));
+    card.RequestPolyphony(n, false);
+    card.ProcessBlock();
+    for (int16_t k = 0; k < n; ++k) {
+        TCardMidiEvent e;
+        e.Kind = 144;
+        e.Number = int16_t(24 + k);
+        e.Value = 100;
+        card.NoteOn(e);
+    }
+    for (auto _ : state) {
+        card.ProcessBlock();
+        benchmark::DoNotOptimize(card.OutputBlock(0)[0]);
+    }
+    state.counters["sounding"] = double(card.SoundingCount);
+}
+BENCHMARK(TestCardBlock)->Arg(1)->Arg(16)->Arg(64);
+
+} // namespace
+
+namespace {
+
+// Every role placed at 10 + role and every group offered, both matrices full of live rows.
+class FullCard : public TRizudUdivZRPSynth<TDSPPLuginX> {
+public:
+    FullCard()
+    {
+        EffectName = "ZRP Bench Full";
+        Kind = cards::kKindInstrument;
+        SetUniqueId('z', 'B', 'f', '1');
+        OldMaxVoices = 32;
+        SetParameterCount(10 + zrp::kRoleCount);
+        Roles.PlaceRun(0, zrp::kRoleCount, 10);
+        for (int32_t g = 0; g < int32_t(zrp::Group::Count); ++g)
+            Roles.SetGroup(zrp::Group(g), true);
+        Roles.SetOscEnvCount(zrp::kMaxOscEnvs);
+        Roles.SetVoiceEnvShown(zrp::kVoiceEnvCount);
+        for (int32_t d = 0; d < 60; ++d) {
+            AddVoiceModDest(int16_t(10 + zrp::kRoleFilter1 + 2 + d % 17), "D");
+            AddVoiceModDest2(int16_t(10 + zrp::kRoleLfo1 + d % 30), "E");
+        }
+        BuildZRPParamMap();
+    }
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<zrp::TZRPVoice<>>(); }
+    bool ProcessBlock() override
+    {
+        Process();
+        return true;
+    }
+    void Process() override { RenderZRPBlock<zrp::TZRPVoice<>>(); }
+};
+
+// One voice's control tick: three LFOs, pads, both matrices (22 and 44 rows) into the
+// accumulator and the accumulator on the voice.
+void ControlTickFull(benchmark::State& state)
+{
+    FullCard card;
+    card.Initialize();
+    card.RequestPolyphony(1, false);
+    card.ProcessBlock();
+    auto set = [&](int32_t Role, float V) { card.SetParameter(card.Roles.ParamOf(Role), V); };
+    set(zrp::kRoleMatrix1On, 1);
+    set(zrp::kRoleMatrix2On, 1);
+    for (int32_t r = 0; r < zrp::kMatrix1RowCount; ++r) {
+        set(zrp::kRoleMatrix1Rows + 3 * r, float(1 + r % 15));
+        set(zrp::kRoleMatrix1Rows + 3 * r + 1, float(1 + r));
+        set(zrp::kRoleMatrix1Rows + 3 * r + 2, 500);
+    }
+    for (int32_t r = 0; r < zrp::kMatrix2RowCount; ++r) {
+        set(zrp::kRoleMatrix2Rows + 3 * r, float(1 + r * 3));
+        set(zrp::kRoleMatrix2Rows + 3 * r + 1, float(1 + r));
+        set(zrp::kRoleMatrix2Rows + 3 * r + 2, 500);
+    }
+    TCardMidiEvent e;
+    e.Kind = 144;
+    e.Number = 60;
+    e.Value = 100;
+    card.NoteOn(e);
+    card.ProcessBlock();
+    auto& v = static_cast<zrp::TZRPVoice<>&>(*card.Voices[0]);
+    for (auto _ : state) {
+        uint8_t ticks = 1;
+        card.UpdateVoiceModSources(v, false, ticks);
+        benchmark::DoNotOptimize(card.State->ModAccumulator[0]);
+    }
+    state.counters["rows"] = double(card.State->Matrices[0].Active.size() + card.State->Matrices[1].Active.size());
+}
+BENCHMARK(ControlTickFull);
+
+// 32 held notes of the one-oscillator test card (1 ms at 44.1 kHz: under 100 us is under 10 %).
+void OneOscBlock(benchmark::State& state)
+{
+    zrp::TZRPOneOscTestCard card;
+    card.Initialize();
+    card.SetParameter(card.Roles.ParamOf(zrp::kRoleVoices), 32);
+    card.RequestPolyphony(32, false);
+    card.ProcessBlock();
+    for (int16_t k = 0; k < 32; ++k) {
+        TCardMidiEvent e;
+        e.Kind = 144;
+        e.Number = int16_t(36 + k);
+        e.Value = 100;
+        card.NoteOn(e);
+    }
+    for (auto _ : state) {
+        card.ProcessBlock();
+        benchmark::DoNotOptimize(card.OutputBlock(0)[0]);
+    }
+    state.counters["sounding"] = double(card.SoundingCount);
+}
+BENCHMARK(OneOscBlock);
 
 } // namespace

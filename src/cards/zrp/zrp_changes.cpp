@@ -15,6 +15,75 @@ bool In(int32_t Role, int32_t First, int32_t Last) { return Role >= First && Rol
 
 } // namespace
 
+std::array<float, 4> PadWeights(float X, float Y)
+{
+    return {(1.0f - X) * Y, X * Y, (1.0f - X) * (1.0f - Y), X * (1.0f - Y)};
+}
+
+void EngineState::ApplyPad(int32_t R)
+{
+    if (R < kRoleAbcdPads) {
+        const int32_t n = (R - kRoleXyPads) / kXyPadRoles;
+        XyPadState& p = XyPads[size_t(n)];
+        switch ((R - kRoleXyPads) % kXyPadRoles) {
+        case 0:
+            p.Enabled = Int(R) > 0;
+            break;
+        case 1:
+            p.X = Real(R) * 0.001f;
+            break;
+        case 2:
+            p.XSource = Int(R);
+            return;
+        case 3:
+            p.XAmount = Level(Real(R));
+            return;
+        case 4:
+            p.Y = Real(R) * 0.001f;
+            break;
+        case 5:
+            p.YSource = Int(R);
+            return;
+        default:
+            p.YAmount = Level(Real(R));
+            return;
+        }
+        ++PadRepaints[size_t(n)];
+        return;
+    }
+    const int32_t n = (R - kRoleAbcdPads) / kAbcdPadRoles;
+    AbcdPadState& p = AbcdPads[size_t(n)];
+    switch ((R - kRoleAbcdPads) % kAbcdPadRoles) {
+    case 0:
+        p.Enabled = Int(R) > 0;
+        break;
+    case 1:
+        p.Mode = Int(R);
+        break;
+    case 2:
+        p.AcBd = Real(R) * 0.001f;
+        p.Weights = PadWeights(p.AcBd, p.AbCd);
+        break;
+    case 3:
+        p.AcBdSource = Int(R);
+        return;
+    case 4:
+        p.AcBdAmount = Level(Real(R));
+        return;
+    case 5:
+        p.AbCd = Real(R) * 0.001f;
+        p.Weights = PadWeights(p.AcBd, p.AbCd);
+        break;
+    case 6:
+        p.AbCdSource = Int(R);
+        return;
+    default:
+        p.AbCdAmount = Level(Real(R));
+        return;
+    }
+    ++PadRepaints[size_t(kPadCount + n)];
+}
+
 EngineState::EngineState(const RoleMap& Map, std::function<float(int32_t Param)> Value)
     : Map_(Map), Value_(std::move(Value))
 {
@@ -35,7 +104,9 @@ void EngineState::ParameterChanged(int32_t Param)
 {
     if (!Map_.Built()) return;
     const int32_t role = Map_.RoleOf(Param);
-    if (role >= 0 && role < kRoleCount) ApplyRole(role);
+    if (role < 0 || role >= kRoleCount) return;
+    ApplyRole(role);
+    if (RoleApplied) RoleApplied(role);
 }
 
 void EngineState::ChangedForRoles(int32_t First, int32_t Last)
@@ -94,11 +165,12 @@ void EngineState::ApplyFilter(int32_t F, int32_t Off)
         f.Right.CutoffMods[size_t(Off - kFltModR)] = Level(Real(role));
 }
 
-void EngineState::ApplyModEnv(ModEnvState& E, int32_t Off, int32_t Role, bool Mod)
+void EngineState::ApplyModEnv(ModEnvState& E, TMPEnvSettings& S, int32_t Off, int32_t Role, bool Mod)
 {
     switch (Off) {
     case kMEnvPower:
         E.Enabled = Int(Role) > 0;
+        S.Enabled = E.Enabled ? 1 : 0;
         if (Mod) {
             ModEnvsToRun = 0;
             for (int32_t i = 0; i < kModEnvCount; ++i)
@@ -108,9 +180,40 @@ void EngineState::ApplyModEnv(ModEnvState& E, int32_t Off, int32_t Role, bool Mo
     case kMEnvAmp:
         E.Amp = float(Int(Role)) * 0.01f;
         break;
+    case kMEnvSpeed:
+        S.RateFactor = float(Int(Role)) * 0.01f;
+        break;
+    case kMEnvAttack:
+        S.AttackTimeFactor = float(Int(Role)) * 0.01f;
+        break;
+    case kMEnvDecay:
+        S.DecayTimeFactor = float(Int(Role)) * 0.01f;
+        break;
+    case kMEnvSustain:
+        S.LevelOffset = Real(Role) * 0.001f;
+        break;
+    case kMEnvRelease:
+        S.ReleaseTimeFactor = float(Int(Role)) * 0.01f;
+        break;
     case kMEnvReset:
         E.Retrigger = Int(Role);
         E.Retrigger2 = E.Retrigger == 2;
+        S.TriggerMode = uint8_t(std::clamp(E.Retrigger, 0, 255));
+        break;
+    case kMEnvLfoSpeed:
+        S.LFOSpeedFactor = float(Int(Role)) * 0.01f;
+        break;
+    case kMEnvLfoPhase:
+        S.LFOPhaseOffset = Real(Role) * 0.001f;
+        break;
+    case kMEnvLfoPw:
+        S.LFOPulseWidthOffset = Real(Role) * 0.001f;
+        break;
+    case kMEnvLfoCurve:
+        S.LFOCurveOffset = Real(Role) * 0.001f;
+        break;
+    case kMEnvLfoSkew:
+        S.LFOSkewOffset = Real(Role) * 0.001f;
         break;
     case kMEnvTrackSpdSrc:
         E.TrackSpeedSource = Int(Role);
@@ -125,7 +228,7 @@ void EngineState::ApplyModEnv(ModEnvState& E, int32_t Off, int32_t Role, bool Mo
         E.TrackAmpAmount = Level(float(Int(Role)));
         break;
     default:
-        break; // the shape factors belong to the envelope's settings record
+        break;
     }
 }
 
@@ -298,12 +401,15 @@ void EngineState::ApplyRole(int32_t R)
     }
     if (In(R, kRoleModEnvs, kRoleValueMaps - 1)) {
         if (Map_.HasGroup(Group::ExtendedMod))
-            ApplyModEnv(ModEnvs[size_t((R - kRoleModEnvs) / kEnvRoles)], (R - kRoleModEnvs) % kEnvRoles, R, true);
+            ApplyModEnv(ModEnvs[size_t((R - kRoleModEnvs) / kEnvRoles)],
+                        ModEnvSettings[size_t((R - kRoleModEnvs) / kEnvRoles)], (R - kRoleModEnvs) % kEnvRoles, R,
+                        true);
         return;
     }
     if (In(R, kRoleVoiceEnvs, kRoleModEnvs - 1)) {
         if (Map_.HasGroup(Group::VoiceEnvs))
-            ApplyModEnv(VoiceEnvs[size_t((R - kRoleVoiceEnvs) / kEnvRoles)], (R - kRoleVoiceEnvs) % kEnvRoles, R,
+            ApplyModEnv(VoiceEnvs[size_t((R - kRoleVoiceEnvs) / kEnvRoles)],
+                        VoiceEnvSettings[size_t((R - kRoleVoiceEnvs) / kEnvRoles)], (R - kRoleVoiceEnvs) % kEnvRoles, R,
                         false);
         return;
     }
@@ -316,6 +422,11 @@ void EngineState::ApplyRole(int32_t R)
         } else {
             MapAmp[m] = Level(float(Int(R)));
         }
+        return;
+    }
+    if (In(R, kRoleXyPads, kRoleXyPads + kPadCount * kXyPadRoles - 1) ||
+        In(R, kRoleAbcdPads, kRoleAbcdPads + kPadCount * kAbcdPadRoles - 1)) {
+        if (Map_.HasGroup(Group::ExtendedMod)) ApplyPad(R);
         return;
     }
     if (In(R, kRoleOscEnvs, kRoleOscEnvs + kMaxOscEnvs * kOscEnvRoles - 1)) {
@@ -388,7 +499,7 @@ void EngineState::ApplyRole(int32_t R)
         OscGlobalRelease = Real(R) * 0.001f;
         break;
     default:
-        break; // the pads come with the extended modulation editor
+        break;
     }
 }
 
@@ -405,8 +516,9 @@ void EngineState::BuildMatrixRows(int32_t Matrix)
         for (int32_t r = 0; r < rows; ++r) {
             const int32_t b = first + 3 * r;
             const int32_t src = Int(b), dst = Int(b + 1);
-            // Sources outside the table and destinations beyond the list modulate nothing.
-            if (!RoleMap::IsEngineSource(src) || Map_.DestParam(Matrix, dst) < 0) continue;
+            // Sources outside the matrix's list and destinations beyond it modulate nothing.
+            const bool known = Matrix == 2 ? RoleMap::IsEngineSource(src) : src >= 1 && src < kMatrix1Sources;
+            if (!known || Map_.DestParam(Matrix, dst) < 0) continue;
             const float amount = Level(Real(b + 2));
             if (amount != 0.0f) {
                 m.Active.push_back({amount, src, dst});

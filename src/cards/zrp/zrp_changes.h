@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cards/zrp/zrp_role_map.h"
+#include "dsp/mp_envelope_playback.h"
 
 namespace zrp {
 
@@ -79,6 +80,25 @@ struct OscEnvSettings {
     int32_t Loop = 0;
 };
 
+struct XyPadState {
+    bool Enabled = false;
+    float X = 0, Y = 0;
+    int32_t XSource = 0, YSource = 0;
+    float XAmount = 0, YAmount = 0;
+};
+
+struct AbcdPadState {
+    bool Enabled = false;
+    int32_t Mode = 0;
+    float AcBd = 0, AbCd = 0; // x and y
+    int32_t AcBdSource = 0, AbCdSource = 0;
+    float AcBdAmount = 0, AbCdAmount = 0;
+    std::array<float, 4> Weights{}; // A, B, C, D
+};
+
+// The corner weights of an ABCD pad at x (AC/BD) and y (AB/CD).
+std::array<float, 4> PadWeights(float X, float Y);
+
 class EngineState {
 public:
     // Value reads the current value of a parameter in its own units.
@@ -114,6 +134,9 @@ public:
     std::array<MatrixState, 2> Matrices;
     std::array<ModEnvState, kModEnvCount> ModEnvs;
     std::array<ModEnvState, kVoiceEnvCount> VoiceEnvs;
+    // The settings records the envelopes' shapes and play states share, one per envelope.
+    std::array<TMPEnvSettings, kModEnvCount> ModEnvSettings;
+    std::array<TMPEnvSettings, kVoiceEnvCount> VoiceEnvSettings;
     int32_t ModEnvsToRun = 0;
     std::array<int32_t, kValueMapCount> MapSource{};
     std::array<float, kValueMapCount> MapAmp{};
@@ -121,15 +144,22 @@ public:
     std::array<OscEnvSettings, kMaxOscEnvs> OscEnvs;
     float OscDelayAmount = 0, OscGlobalSpeed = 1, OscGlobalRelease = 0;
     int32_t OscDelayMode = 0;
+    std::array<XyPadState, kPadCount> XyPads;
+    std::array<AbcdPadState, kPadCount> AbcdPads;
+    // Bumped by every change a pad's controller shows (enabled, values, mode).
+    std::array<uint32_t, 2 * kPadCount> PadRepaints{};
     std::vector<float> ModAccumulator; // one per card parameter
+    // Called after every applied role, so the card can push the role's voice-object settings.
+    std::function<void(int32_t Role)> RoleApplied;
 
 private:
     float Real(int32_t Role) const;
     int32_t Int(int32_t Role) const;
     void ApplyRole(int32_t Role);
     void ApplyFilter(int32_t F, int32_t Off);
-    void ApplyModEnv(ModEnvState& E, int32_t Off, int32_t Role, bool Mod);
+    void ApplyModEnv(ModEnvState& E, TMPEnvSettings& S, int32_t Off, int32_t Role, bool Mod);
     void ApplyOscEnv(int32_t N, int32_t Off, int32_t Role);
+    void ApplyPad(int32_t Role);
 
     const RoleMap& Map_;
     std::function<float(int32_t)> Value_;

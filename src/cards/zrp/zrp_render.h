@@ -8,9 +8,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "synthengine/voices.h"
+
 namespace zrp {
 
-enum VoiceState : uint8_t { kVoiceHeld = 0, kVoiceReleased = 1, kVoiceFree = 2 };
+// The voices' own states, so code using this namespace sees one name for each.
+using ::kVoiceFree;
+using ::kVoiceHeld;
+using ::kVoiceReleased;
 
 // An envelope-2 amount this small counts as off.
 inline bool Env2Off(float Amount2) { return std::fabs(Amount2) < 0.01f; }
@@ -56,6 +61,20 @@ inline void RenderVoiceEnvelopes(Env& E1, Env& E2, float* Block1, float* Block2,
     } else {
         std::fill(Block2, Block2 + S, E2.Current());
     }
+}
+
+// The same decisions for a card whose envelopes run sample by sample elsewhere: each envelope
+// only carries out a pending recalculation (Env provides RecalcIfMarked()), and a waiting
+// envelope 2 fills its block with its held value.
+template <class Env>
+inline void RefreshVoiceEnvelopes(Env& E1, Env& E2, float* Block2, int32_t Age, int32_t Env2DelaySamples, uint8_t State,
+                                  int32_t S)
+{
+    E1.RecalcIfMarked();
+    if (Age >= Env2DelaySamples || State != kVoiceHeld)
+        E2.RecalcIfMarked();
+    else
+        std::fill(Block2, Block2 + S, E2.Current());
 }
 
 // One block of a card's voices, in sub-blocks of S samples through B. The Card provides:

@@ -16,6 +16,7 @@ namespace zrp {
 
 inline constexpr int32_t kSourceCount = 2048;
 inline constexpr int32_t kEngineSourceCount = 161; // sources 1..161 are the engine's getters
+inline constexpr int32_t kMatrix1Sources = 32;     // matrix 1 reads its own list 0..31
 
 enum class Group : uint8_t {
     Master,

@@ -3,38 +3,206 @@
 // The engine layer of the subtractive family, over the 64-step sequencer layer. It fixes no
 // parameter list: a concrete card places the roles it offers (Roles) in its constructor or
 // editor preparation, then calls BuildZRPParamMap; the layer declares and applies by role.
+// Settings that live in the voices' DSP objects (envelopes, filter and shaper types, LFO
+// waveforms, oscillator envelopes) are pushed into every voice when they change.
+//
+// The layer does not render by itself: a card's Process calls RenderZRPBlock, which steps the
+// voices through the card's control tick and oscillator stage (VoiceTick, VoiceOscillators).
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "cards/zrp/zrp_changes.h"
 #include "cards/zrp/zrp_declare.h"
+#include "cards/zrp/zrp_filters.h"
+#include "cards/zrp/zrp_modulation.h"
+#include "cards/zrp/zrp_oe_menu.h"
+#include "cards/zrp/zrp_panels.h"
+#include "cards/zrp/zrp_placement.h"
+#include "cards/zrp/zrp_program_data.h"
+#include "cards/zrp/zrp_render.h"
 #include "cards/zrp/zrp_role_map.h"
+#include "cards/zrp/zrp_services.h"
+#include "cards/zrp/zrp_voice.h"
+#include "dsp/mp_envelope_data.h"
+#include "dsp/value_maps.h"
+#include "dsp/wave_tables.h"
+#include "foundation/file_utils.h"
+#include "foundation/streams.h"
+#include "platform/user_interface.h"
+#include "synthengine/fx_rack.h"
 #include "synthengine/seq64_layer.h"
 
 template <class Base = TDSPPLuginX> class TRizudUdivZRPSynth : public TRizudUdivSeq64Synth<Base> {
 public:
     using Layer = TRizudUdivSeq64Synth<Base>;
+    static constexpr bool kHasFXRack = std::is_base_of_v<TRizududivGFXSynth, Base>;
+
+    TRizudUdivZRPSynth() { this->EditorWidth = zrp::kEditorWidth; }
+
+    // ---- editor panels ----
+
+    // The engine's panels: master, both envelopes, and in the instrument container the LFOs, the
+    // oscillator area with its sub-panels and the oscillator envelopes, the filter panel and the
+    // matrices. The descriptors name them, so the framework puts every control in place.
+    void CreatePanels() override
+    {
+        Layer::CreatePanels();
+        if (!this->HasEditor() || !this->Body || !Roles.Built()) return;
+        auto add = [this](TSPThemeGUIControl* Under, const char* Caption) {
+            auto* panel = new TSPThemeGUIPanel(Under, Caption);
+            panel->ShowCaption = *Caption != 0;
+            return this->AddPanel(panel);
+        };
+        auto at = [this](int32_t I) -> TSPThemeGUIControl* { return this->Panels[size_t(I)]; };
+        TSPThemeGUIControl* body = this->Body.get();
+        Ui.Master = add(body, "Master");
+        Ui.Env1 = add(body, "Env1");
+        Ui.Env2 = add(body, "Env2");
+        Ui.Container = add(body, "");
+        for (int32_t l = 0; l < 3; ++l)
+            Ui.Lfo[size_t(l)] = add(at(Ui.Container), l == 0 ? "LFO1" : l == 1 ? "LFO2" : "LFO3");
+        Ui.Osc1 = add(at(Ui.Container), "Osc1");
+        Ui.PMod = add(at(Ui.Osc1), "PMod");
+        Ui.AMod = add(at(Ui.Osc1), "AMod");
+        Ui.PitchAttack = add(at(Ui.Osc1), "Pitch Attack");
+        Ui.PitchRelease = add(at(Ui.Osc1), "Pitch Release");
+        Ui.Filters = add(at(Ui.Container), "");
+        Ui.VMod = add(at(Ui.Container), "VMod");
+        Ui.Matrix1 = add(at(Ui.VMod), "Voice Mod Matrix 1");
+        Ui.OE = add(at(Ui.Container), "OE");
+        if (Roles.HasGroup(zrp::Group::Matrix2)) {
+            Ui.Matrix2 = add(at(Ui.VMod), "Voice Mod Matrix 2");
+            Ui.Matrix2Plus = add(at(Ui.VMod), "Voice Mod Matrix 2+");
+        }
+        PlacementPanels[size_t(zrp::Panel::Master)] = Ui.Master;
+        PlacementPanels[size_t(zrp::Panel::Env1)] = Ui.Env1;
+        PlacementPanels[size_t(zrp::Panel::Env2)] = Ui.Env2;
+        PlacementPanels[size_t(zrp::Panel::OscEnv)] = Ui.OE;
+    }
+
+    void LayoutPanels() override
+    {
+        Layer::LayoutPanels();
+        if (Ui.Master < 0) return;
+        const zrp::PanelBounds b = zrp::LayoutPanels(this->EditorWidth);
+        auto put = [this](int32_t I, const zrp::PanelRect& R) {
+            this->SetPanelBounds(I, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width), int16_t(R.Height));
+        };
+        put(Ui.Master, b.Master);
+        put(Ui.Env1, b.Env1);
+        put(Ui.Env2, b.Env2);
+        put(Ui.Container, b.Container);
+        put(Ui.Lfo[0], b.Lfo1);
+        put(Ui.Lfo[1], b.Lfo2);
+        put(Ui.Lfo[2], b.Lfo3);
+        put(Ui.Osc1, b.Osc1);
+        put(Ui.AMod, b.AMod);
+        put(Ui.PMod, b.PMod);
+        put(Ui.PitchRelease, b.PitchRelease);
+        put(Ui.PitchAttack, b.PitchAttack);
+        put(Ui.OE, b.OE);
+        put(Ui.Filters, b.Filters);
+        put(Ui.VMod, b.VMod);
+        for (int32_t m : {Ui.Matrix1, Ui.Matrix2, Ui.Matrix2Plus})
+            put(m, b.Matrix);
+    }
+
+    // Notebook buttons and pages, made once.
+    void UpdatePanels() override
+    {
+        Layer::UpdatePanels();
+        if (Ui.Master < 0 || !UiButtons.empty()) return;
+        const zrp::PanelBounds b = zrp::LayoutPanels(this->EditorWidth);
+        zrp::EditorFeatures f;
+        f.OscEnvelopes = Roles.OscEnvCount() > 0;
+        f.GateSequencers = this->Seq1Panel >= 0;
+        f.Matrix2 = Roles.HasGroup(zrp::Group::Matrix2);
+        f.ExtendedMod = Roles.HasGroup(zrp::Group::ExtendedMod);
+        const zrp::Notebooks n = zrp::EditorNotebooks(b, f);
+        for (const zrp::NotebookButton& k : n.Buttons) {
+            // The matrix buttons sit in the VMod panel, the others in the instrument container.
+            const bool matrix = k.Group == 20063;
+            const int32_t parent = matrix ? Ui.VMod : Ui.Container;
+            const int32_t left = matrix ? k.Left - b.VMod.Left : k.Left, top = matrix ? k.Top - b.VMod.Top : k.Top;
+            UiButtons.push_back(
+                this->AddNoteBookButton(k.Caption, k.Group, this->Panels[size_t(parent)], left, top, k.Page));
+        }
+        this->SetPanelPage(Ui.Osc1, 11, 0, 0);
+        this->SetPanelPage(Ui.OE, 11, f.OscEnvelopes ? 1 : 0, 0);
+        this->SetPanelPage(Ui.Filters, 10, 0, 0);
+        this->SetPanelPage(Ui.VMod, 10, 3, 0);
+        this->SetPanelPage(Ui.Matrix1, 20063, 0, 0);
+        this->SetPanelPage(Ui.Matrix2, 20063, 1, 0);
+        this->SetPanelPage(Ui.Matrix2Plus, 20063, 2, 0);
+        UiFrameGroups = n.FrameGroups;
+    }
+
+    // For a card that draws its own editor instead: the engine's panels (and the gate-sequencer
+    // panels) stay hidden. Called after the inherited panel update.
+    void HideZRPPanels()
+    {
+        for (int32_t p :
+             {Ui.OE, this->Seq1Panel, this->Seq2Panel, Ui.Osc1, Ui.PMod, Ui.AMod, Ui.PitchAttack, Ui.PitchRelease,
+              Ui.Filters, Ui.VMod, Ui.Master, Ui.Env1, Ui.Env2, Ui.Lfo[0], Ui.Lfo[1], Ui.Lfo[2]})
+            if (p >= 0 && size_t(p) < this->Panels.size()) this->Panels[size_t(p)]->Visible = false;
+    }
+
+    // The engine's panel indexes (-1 when the card has no editor).
+    struct EnginePanels {
+        int32_t Master = -1, Env1 = -1, Env2 = -1, Container = -1, Osc1 = -1, PMod = -1, AMod = -1, PitchAttack = -1,
+                PitchRelease = -1, Filters = -1, VMod = -1, Matrix1 = -1, OE = -1, Matrix2 = -1, Matrix2Plus = -1;
+        std::array<int32_t, 3> Lfo{-1, -1, -1};
+    } Ui;
+    std::vector<TSPThemeGUINoteBookButton*> UiButtons;
+    std::vector<int32_t> UiFrameGroups;
 
     // Builds the reverse lookup and the role-driven engine state; changes apply from here on.
     void BuildZRPParamMap()
     {
         Roles.Build(this->ParameterCount);
         State = std::make_unique<zrp::EngineState>(Roles, [this](int32_t p) { return this->GetParameter(p); });
+        State->SamplesPerMs = float(this->Info->SamplesPerMs);
+        State->RoleApplied = [this](int32_t Role) { PushVoiceRole(Role); };
+        ModSources.Midi = &this->ControllerState;
+        ModSources.Channel = this->ChannelValues;
         if (Roles.Has(zrp::kRoleVoices)) this->VoicesParameter = Roles.ParamOf(zrp::kRoleVoices);
+        SizeZRPBuffers();
     }
 
     void DeclareParameters() override
     {
         Layer::DeclareParameters();
         if (!this->ParamInfos || this->ParamInfos->Declared) return;
-        zrp::DeclareRoles(Roles, this->ParamInfos->Items);
+        // Old programs scale "Voices" by this maximum; a card that forgot it still declares.
+        if (Roles.HasGroup(zrp::Group::Master) && Roles.Has(zrp::kRoleVoices) && OldMaxVoices == -1)
+            ShowInfoMessage("Bad old max voices in " + this->EffectName);
+        auto& items = this->ParamInfos->Items;
+        zrp::DeclareRoles(Roles, items);
+        // The envelope amounts sit on the FX output panel, next to "ModCC Amt".
+        std::optional<zrp::Anchor> modCc;
+        zrp::PanelIndexes panels = PlacementPanels;
+        if constexpr (kHasFXRack) {
+            const int32_t p = this->RoleParam[size_t(synth::kRoleMIDIModCCAmt)]; // the FX layer's role table
+            if (p >= 0 && size_t(p) < items.size() && items[size_t(p)].ControlPanel >= 0) {
+                modCc = zrp::Anchor{items[size_t(p)].ControlTop, items[size_t(p)].ControlLeft};
+                panels[size_t(zrp::Panel::FXOut)] = items[size_t(p)].ControlPanel;
+            }
+        }
+        zrp::PlaceControls(Roles, zrp::ControlPlacements(Roles, modCc), panels, items);
     }
 
     void ParameterChanged(int32_t Index) override
     {
         Layer::ParameterChanged(Index);
-        if (State) State->ParameterChanged(Index);
+        if (!State) return;
+        State->ParameterChanged(Index);
+        if (Index >= 1 && Roles.RoleOf(Index) == zrp::kRoleVoices && this->GetVoiceCount() != this->RequestedPolyphony)
+            this->RequestPolyphony(this->GetVoiceCount(), this->ExtraVoices);
     }
 
     // Runs the parameter-changed operation for the parameter of every role First..Last.
@@ -48,6 +216,886 @@ public:
     void AddVoiceModDest(int16_t Param, const std::string& Name) { Roles.AddDest(Param, Name); }
     void AddVoiceModDest2(int16_t Param, const std::string& Name) { Roles.AddDest2(Param, Name); }
 
+    // Times in samples follow the rate.
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Layer::SetInfo(Record);
+        if (!State) return;
+        SizeZRPBuffers();
+        State->SamplesPerMs = float(this->Info->SamplesPerMs);
+        ParameterChangedForRoles(zrp::kRoleGlide, zrp::kRoleGlide);
+        ParameterChangedForRoles(zrp::kRoleLfo1Timing, zrp::kRoleOscXFade - 1);
+    }
+
+    // A new voice gets the card's oscillator envelopes (pool build, off the audio thread).
+    // A new voice gets the card's oscillator envelopes and a play state for every modulation
+    // and voice envelope, playing the current program's shapes (pool build, off the audio thread).
+    void InitVoice(TVORNVoice& Voice) override
+    {
+        Layer::InitVoice(Voice);
+        if (auto* v = dynamic_cast<TDSPEnvVoice*>(&Voice)) SetVoiceEnvelopeCount(*v, Roles.OscEnvCount());
+        auto* v = dynamic_cast<TDSPSynthVoice*>(&Voice);
+        if (!v) return;
+        if (Roles.HasGroup(zrp::Group::ExtendedMod)) SetVoiceMPStatesA(*v, zrp::kModEnvCount);
+        if (Roles.HasGroup(zrp::Group::VoiceEnvs)) SetVoiceMPStatesB(*v, Roles.VoiceEnvShown());
+        const zrp::ProgramData* d = CurrentExtras();
+        for (int32_t i = 0; i < v->MPCountA; ++i)
+            v->MPStatesA[size_t(i)].Envelope = d ? d->ModEnv(i) : nullptr;
+        for (int32_t i = 0; i < v->MPCountB; ++i)
+            v->MPStatesB[size_t(i)].Envelope = d ? d->VoiceEnv(i) : nullptr;
+    }
+
+    // A new note that is not legato restarts, in every voice, each envelope whose new-note reset
+    // is 2.
+    void TriggerVoice(VoiceTriggerRecord& Record) override
+    {
+        Layer::TriggerVoice(Record);
+        if (Record.IsLegato || !State) return;
+        auto restart = [&](bool Voice, int32_t Count) {
+            for (int32_t i = 0; i < Count; ++i) {
+                if (!(Voice ? State->VoiceEnvs[size_t(i)] : State->ModEnvs[size_t(i)]).Retrigger2) continue;
+                cards::PluginLock lock(*this);
+                this->ForEachVoice([&](TDSPSynthVoice& v) {
+                    if (i >= (Voice ? v.MPCountB : v.MPCountA)) return;
+                    TMPEnvState& st = (Voice ? v.MPStatesB.data() : v.MPStatesA.data())[i];
+                    if (st.Envelope) st.Envelope->ResetState(st);
+                });
+            }
+        };
+        if (Roles.HasGroup(zrp::Group::ExtendedMod)) restart(false, zrp::kModEnvCount);
+        if (Roles.HasGroup(zrp::Group::VoiceEnvs)) restart(true, Roles.VoiceEnvShown());
+    }
+
+    // The end of a parameter update: a cleared accumulator, the shapes of the current program on
+    // their settings records and in every voice.
+    void EndUpdate(bool FullUpdate) override
+    {
+        Layer::EndUpdate(FullUpdate);
+        if (!State) return;
+        std::fill(State->ModAccumulator.begin(), State->ModAccumulator.end(), 0.0f);
+        PublishShapes(); // the render reads the play states: under the card lock
+    }
+
+    // ---- settings pushed into the voices ----
+
+    // Carries a role's engine state into every voice's DSP objects (free voices too, so a
+    // voice started later already has it). Card-level values need nothing here.
+    void PushVoiceRole(int32_t R)
+    {
+        using namespace zrp;
+        const EngineState& s = *State;
+        if (SyncLayerSetting(R)) return;
+        if ((R >= kRoleEnv1 && R <= kRoleEnv2Delay) || R == kRoleEnv1Speed || R == kRoleEnv2Speed) {
+            if (R == kRoleEnv1 + kEnvCurve) this->SetEnv1Curve(int16_t(s.Envs[0].Curve));
+            if (R == kRoleEnv2 + kEnvCurve) this->SetEnv2Curve(int16_t(s.Envs[1].Curve));
+            const size_t e = (R < kRoleEnv2 || R == kRoleEnv1Speed) ? 0 : 1;
+            this->ForEachVoice([&](TDSPSynthVoice& v) { PushEnvelope(e == 0 ? v.Envelope1 : v.Envelope2, s.Envs[e]); });
+            return;
+        }
+        if (R >= kRoleFilter1 && R < kRoleLfo1) {
+            const int32_t f = R < kRoleFilter2 ? 0 : 1;
+            const int32_t off = (R - kRoleFilter1) % kFilterRoles;
+            if (off != kFltTypeL && off != kFltTypeR) return;
+            const FilterSettings& fs = s.Filters[size_t(f)];
+            this->ForEachVoice([&](TDSPSynthVoice& v) {
+                // Built aside, adopted by the voice's next block: a running render never waits.
+                (f == 0 ? v.Filter1 : v.Filter3).QueueFilterType(float(fs.Left.Type));
+                (f == 0 ? v.Filter2 : v.Filter4).QueueFilterType(float(fs.Right.Type));
+            });
+            return;
+        }
+        if (R >= kRoleLfo1 && R < kRoleShaper) {
+            const size_t l = size_t((R - kRoleLfo1) / 4);
+            const int32_t k = (R - kRoleLfo1) % 4;
+            if (k == 0) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFO[l].SetFrequency(s.LfoRateHz[l]); });
+            if (k == 2) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFO[l].SetAmplitude(s.LfoAmp[l]); });
+            if (k == 1) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFO[l].SetWaveform(float(s.LfoWave[l])); });
+            if (k == 3) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFOKeySync[l] = s.LfoReset[l] ? 1 : 0; });
+            return;
+        }
+        if (R == kRoleShaper + 2 || R == kRoleShaper + 5) {
+            this->ForEachVoice([&](TDSPSynthVoice& v) {
+                if (R == kRoleShaper + 2 || s.Shaper.ChannelMode == 1) v.Shaper1.SetType(float(s.Shaper.TypeL));
+                v.Shaper2.SetType(float(s.Shaper.TypeR));
+            });
+            return;
+        }
+        if (R >= kRoleOscEnvGlobal && R < kRoleOscEnvs + kMaxOscEnvs * kOscEnvRoles) {
+            const int32_t only = R >= kRoleOscEnvs ? (R - kRoleOscEnvs) / kOscEnvRoles : -1;
+            if (only >= Roles.OscEnvCount()) return;
+            // Types outside 1..32 give the identity routine.
+            if (only >= 0 && (R - kRoleOscEnvs) % kOscEnvRoles == kOEType)
+                GetCurveFunction(s.OscEnvs[size_t(only)].Curve, OscEnvCurves[size_t(only)]);
+            this->ForEachVoice([&](TDSPSynthVoice& v) {
+                for (int32_t n = 0; n < int32_t(v.ExtraEnvelopes.size()) && n < Roles.OscEnvCount(); ++n)
+                    if (only < 0 || n == only) PushOscEnvelope(*v.ExtraEnvelopes[size_t(n)], s.OscEnvs[size_t(n)]);
+            });
+        }
+    }
+
+    // ---- card services ----
+
+    // The engine's texts for its lists and modes; everything else as the layer below shows it.
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override
+    {
+        int32_t index = -1;
+        float value = 0;
+        if (!this->GetControllerTarget(index, value, X, Number, KindCode) || !this->ValidParameter(index)) {
+            Text = "---";
+            return true;
+        }
+        if (Roles.Built() && zrp::EngineDisplay(Roles, index, this->ParamInfo(index).Kind, value, Text)) return true;
+        return Layer::GetParameterDisplay(KindCode, Number, Text, X);
+    }
+
+    // Groups 1 envelopes, 2 filters, 3 oscillator envelopes, 5 LFOs, 6 oscillator envelopes with
+    // their amplitude routing at full.
+    void ResetParameterGroup(int32_t G) override
+    {
+        Layer::ResetParameterGroup(G);
+        for (int32_t r : zrp::GroupResetRoles(Roles, G))
+            this->ResetParameter(Roles.ParamOf(r));
+        for (int32_t r : zrp::FullAmpRoles(Roles, G))
+            this->SetParameter(Roles.ParamOf(r), float(LinToLevel(1.0f)));
+    }
+
+    // A pad controller moved (0..2 XY pads, 3..5 ABCD pads): both its parameters take the
+    // positions, and the host hears of each.
+    virtual void PadMoved(int32_t Pad, float X, float Y)
+    {
+        const auto [rx, ry] = zrp::PadRoles(Roles, Pad);
+        if (rx < 0) return;
+        const int32_t px = Roles.ParamOf(rx), py = Roles.ParamOf(ry);
+        this->SetParameterNormalized(px, X);
+        this->SetParameterNormalized(py, Y);
+        this->CallHost(zrp::kPadMovedOpcode, float(px));
+        this->CallHost(zrp::kPadMovedOpcode, float(py));
+    }
+
+    void DefaultControllerMap() override
+    {
+        Layer::DefaultControllerMap();
+        if (!Roles.Built()) return;
+        for (int32_t r : zrp::NrpnRoles(Roles))
+            this->MapParameterToNRPN(Roles.ParamOf(r));
+    }
+
+    void UpgradeProgram(int32_t Program, int32_t Version) override
+    {
+        Layer::UpgradeProgram(Program, Version);
+        if (Version >= 12 || !Roles.Built()) return;
+        for (const auto& [first, second] : zrp::OldFilterPairs()) {
+            if (!Roles.Has(first) || !Roles.Has(second)) continue;
+            const int32_t v = this->GetParameterInt(Roles.ParamOf(first));
+            if (v == 0 || v == 1) this->SetProgramParameter(Program, Roles.ParamOf(second), 1.0f);
+        }
+    }
+
+    // The oscillator-envelope presets menu and its items' effect on every present envelope.
+    void FillOEMenu(TMenuItemModel& Menu)
+    {
+        zrp::FillOEMenu(Menu, [this](int32_t Tag) { OEMenuClick(Tag); });
+    }
+    void OEMenuClick(int32_t Tag)
+    {
+        const zrp::OEAction a = zrp::OEMenuAction(Tag, zrp::kMaxOscEnvs, [this] { return ModSources.Random(); });
+        for (int32_t n = 0; n < zrp::kMaxOscEnvs; ++n) {
+            const int32_t base = zrp::kRoleOscEnvs + zrp::kOscEnvRoles * n;
+            for (int32_t off : a.Reset)
+                if (Roles.Has(base + off)) this->ResetParameter(Roles.ParamOf(base + off));
+            if (a.Changes.empty()) continue;
+            for (const zrp::OEChange& c : a.Changes[a.Each ? size_t(n) : 0])
+                if (Roles.Has(base + c.Offset)) this->SetParameter(Roles.ParamOf(base + c.Offset), c.Value);
+        }
+    }
+
+    // ---- per-program modulation data ----
+
+    // The current program's shapes, maps and texts, or null before any exist (never creates:
+    // the render reads it).
+    const zrp::ProgramData* CurrentExtras() const
+    {
+        const int32_t p = this->CurrentProgram;
+        return p >= 0 && size_t(p) < Extras.size() ? Extras[size_t(p)].get() : nullptr;
+    }
+
+    // Shape N of the current program onto its settings record and into every voice's play state.
+    void ApplyModEnv(int32_t N) { ApplyShape(false, N, true); }
+    void ApplyVoiceEnv(int32_t N) { ApplyShape(true, N, true); }
+    void PublishShapes(bool Lock = true)
+    {
+        if (Roles.HasGroup(zrp::Group::ExtendedMod))
+            for (int32_t i = 0; i < zrp::kModEnvCount; ++i)
+                ApplyShape(false, i, Lock);
+        if (Roles.HasGroup(zrp::Group::VoiceEnvs))
+            for (int32_t i = 0; i < Roles.VoiceEnvShown(); ++i)
+                ApplyShape(true, i, Lock);
+    }
+
+    // Program P's shapes, maps and texts (created empty on first use; null for no such program).
+    zrp::ProgramData* ProgramExtras(int32_t P)
+    {
+        if (P < 0 || P >= this->ProgramCount) return nullptr;
+        if (Extras.size() < size_t(this->ProgramCount)) Extras.resize(size_t(this->ProgramCount));
+        auto& d = Extras[size_t(P)];
+        if (!d) d = std::make_unique<zrp::ProgramData>();
+        return d.get();
+    }
+    void ApplyShape(bool Voice, int32_t N, bool Lock)
+    {
+        const zrp::ProgramData* d = CurrentExtras();
+        TMPEnvelopeData* shape = d ? (Voice ? d->VoiceEnv(N) : d->ModEnv(N)) : nullptr;
+        if (Lock) this->Lock();
+        struct Unlock {
+            TRizudUdivZRPSynth* C;
+            ~Unlock()
+            {
+                if (C) C->Unlock();
+            }
+        } unlock{Lock ? this : nullptr};
+        if (shape)
+            shape->AttachSettings(Voice ? &State->VoiceEnvSettings[size_t(N)] : &State->ModEnvSettings[size_t(N)]);
+        this->ForEachVoice([&](TDSPSynthVoice& v) {
+            if (N < (Voice ? v.MPCountB : v.MPCountA))
+                (Voice ? v.MPStatesB.data() : v.MPStatesA.data())[N].Envelope = shape;
+        });
+    }
+    bool HasProgramBlock() const
+    {
+        return Roles.HasGroup(zrp::Group::ExtendedMod) || Roles.HasGroup(zrp::Group::VoiceEnvs);
+    }
+
+    // A program's chunk, then its "GZrP" block when the program has a name. Bank chunks carry no
+    // blocks: their reader would take a block for the next program.
+    int64_t WriteProgramChunk(int32_t P, TStream& S) override
+    {
+        const int64_t n = Layer::WriteProgramChunk(P, S);
+        if (WritingBank || !HasProgramBlock() || fnd::TrimBlanks(this->GetProgramName(P)).empty()) return n;
+        zrp::ProgramData* d = ProgramExtras(P);
+        if (!d) return n;
+        return n + zrp::WriteProgramBlock(S, *d, Roles.HasGroup(zrp::Group::ExtendedMod),
+                                          Roles.HasGroup(zrp::Group::VoiceEnvs));
+    }
+    // The program's chunk, then a "GZrP" block when one follows; a damaged block is left unread
+    // and changes nothing.
+    int64_t ReadProgramChunk(int32_t P, TStream& S) override
+    {
+        const int64_t n = Layer::ReadProgramChunk(P, S);
+        zrp::ProgramData* d = ProgramExtras(P);
+        if (n <= 0 || !d) return n;
+        try {
+            int64_t block = 0;
+            {
+                cards::PluginLock lock(*this);
+                block = zrp::ReadProgramBlock(S, *d);
+            }
+            if (P == this->CurrentProgram) PublishShapes();
+            return n + block;
+        } catch (const EStreamError&) {
+            return n;
+        }
+    }
+    int64_t WriteChunk(TStream& S, bool SingleProgram) override
+    {
+        WritingBank = !SingleProgram;
+        try {
+            const int64_t n = Layer::WriteChunk(S, SingleProgram);
+            WritingBank = false;
+            return n;
+        } catch (...) {
+            WritingBank = false;
+            throw;
+        }
+    }
+    // Copies the current program to Destination (parameters by the framework, then deep copies of
+    // its shapes, maps and texts); Destination becomes current.
+    bool CopyProgramWithData(int32_t Destination)
+    {
+        const int32_t from = this->CurrentProgram;
+        if (!this->CopyProgram(Destination)) return false;
+        zrp::ProgramData* source = ProgramExtras(from);
+        zrp::ProgramData* to = ProgramExtras(this->CurrentProgram);
+        if (!source || !to || source == to) return true;
+        {
+            cards::PluginLock lock(*this);
+            to->CopyFrom(*source, Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
+        }
+        PublishShapes();
+        return true;
+    }
+    // Frees program P's shapes and maps and clears its texts.
+    void ClearProgramExtras(int32_t P)
+    {
+        zrp::ProgramData* d = ProgramExtras(P);
+        if (!d) return;
+        {
+            cards::PluginLock lock(*this);
+            d->Clear(Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
+        }
+        if (P == this->CurrentProgram) PublishShapes();
+    }
+
+    // ---- voice modulation ----
+
+    // One control tick of a voice's modulation: LFOs, pads, both matrices into the accumulator
+    // (on every ModulationDivider-th tick of the voice), then the accumulator applied to the
+    // voice's shapers, LFOs and envelopes. Cards call it first in their control tick.
+    void UpdateVoiceModSources(TDSPSynthVoice& V, bool FirstTick, uint8_t& VoiceTickCount)
+    {
+        using namespace zrp;
+        EngineState& s = *State;
+        std::vector<float>& acc = s.ModAccumulator;
+        SourceValues& out = ModSources.Values;
+        const int32_t S = this->Info->SamplesPerMs;
+        for (size_t l = 0; l < 3; ++l) {
+            if (!Roles.HasGroup(Group(int32_t(Group::Lfo1) + int32_t(l)))) {
+                out.Lfo[l] = 0.0f;
+                continue;
+            }
+            const auto& t = s.LfoTimes[l];
+            const LfoTiming timing{int32_t(t[0]), int32_t(t[1]), int32_t(t[2]), int32_t(t[3]), s.LfoCycles[l]};
+            out.Lfo[l] = LfoTick(V.LFOElapsed[l], V.LFOCycles[l], timing, S, [&] {
+                V.LFO[l].Process();
+                return V.LFO[l].OutputValue;
+            });
+        }
+        StepSequencers(V);
+        StepOscEnvelopes(V);
+        VoiceInput in = Input(V);
+        if (Roles.HasGroup(Group::ExtendedMod)) {
+            for (int32_t i = 0; i < kModEnvCount; ++i)
+                out.MEnv[size_t(i)] = i < s.ModEnvsToRun && i < V.MPCountA
+                                          ? RunEnvelope(V.MPStatesA[size_t(i)], s.ModEnvs[size_t(i)],
+                                                        kRoleModEnvs + kEnvRoles * i, in, 0.0f)
+                                          : 0.0f;
+            UpdateMaps(V, in);
+            UpdatePads(in);
+        }
+        if (Roles.HasGroup(Group::VoiceEnvs))
+            for (int32_t i = 0; i < kVoiceEnvCount; ++i)
+                VoiceEnvOut[size_t(i)] = i < V.MPCountB
+                                             ? RunEnvelope(V.MPStatesB[size_t(i)], s.VoiceEnvs[size_t(i)],
+                                                           kRoleVoiceEnvs + kEnvRoles * i, in, VoiceEnvFallback)
+                                             : VoiceEnvFallback;
+        if (s.Matrices[0].Rebuild) {
+            s.BuildMatrixRows(1);
+            VoiceTickCount = ModulationDivider;
+        }
+        if (VoiceTickCount < ModulationDivider) return;
+        if (Roles.HasGroup(Group::Matrix1))
+            RunMatrix(s.Matrices[0], Roles, 1, acc, [&](int32_t n) { return ModSources.Matrix1Value(n, in); });
+        if (Roles.HasGroup(Group::Matrix2)) {
+            if (s.Matrices[1].Rebuild) s.BuildMatrixRows(2);
+            RunMatrix(s.Matrices[1], Roles, 2, acc, [&](int32_t n) { return ModSources.Value(n, in); });
+        }
+        ApplyAccumulator(V, FirstTick);
+    }
+
+    // (1 + the accumulator entry) of a role's parameter; 1 for an absent role.
+    float ModFactor(int32_t Role) const
+    {
+        const int32_t p = Roles.ParamOf(Role);
+        return p >= 1 && size_t(p) < State->ModAccumulator.size() ? 1.0f + State->ModAccumulator[size_t(p)] : 1.0f;
+    }
+
+    zrp::Sources ModSources;
+    std::array<float, 2> OscXFadeGains{1.0f, 1.0f};
+    std::array<float, zrp::kVoiceEnvCount> VoiceEnvOut{};
+    std::array<float, zrp::kMaxOscEnvs> OscEnvOut{};
+    std::array<TCurveRoutine, zrp::kMaxOscEnvs> OscEnvCurves = [] {
+        std::array<TCurveRoutine, zrp::kMaxOscEnvs> c;
+        c.fill(&synth::NoCurve);
+        return c;
+    }();
+    // Derived cards may set these: added to every envelope's speed, and a silent voice envelope's value.
+    float EnvTimeOffset = 0.0f;
+    float VoiceEnvFallback = 0.0f;
+
+    // The settings the voice pool and glide layers keep (legato, scaling, tuning, glide, bend
+    // range, envelope continuation) follow their roles. True when the role was one of them.
+    bool SyncLayerSetting(int32_t R)
+    {
+        using namespace zrp;
+        const EngineState& s = *State;
+        switch (R) {
+        case kRoleGain:
+            this->VoiceSettings.LevelFactor = s.Gain;
+            this->UpdateVoicesScaling();
+            return true;
+        case kRoleTune:
+        case kRoleFine:
+            this->BaseTune = s.TuneOffset;
+            this->TuningChanged();
+            return true;
+        case kRoleLegato:
+            this->Legato = s.Legato;
+            return true;
+        case kRoleGlide:
+            this->GlideTime = s.GlideSamples;
+            this->RecomputeGlide();
+            return true;
+        case kRoleBendRange:
+            this->ChannelValues[cards::kBendRange] = float(s.BendRange);
+            this->ApplyPitchBend();
+            return true;
+        case kRoleXnnMode:
+            this->XNNMode = uint8_t(std::clamp(s.WaveResetMode, 0, 255));
+            return true;
+        case kRoleEnvContAmt:
+            this->EnvContAmt = s.EnvCont[0];
+            return true;
+        case kRoleVelToEnvCont:
+            this->VelToEnvCont = s.EnvCont[1];
+            return true;
+        case kRoleKeyToEnvCont:
+            this->KeyToEnvCont = s.EnvCont[2];
+            return true;
+        case kRoleMdwToEnvCont:
+            this->MDWToEnvCont = s.EnvCont[3];
+            return true;
+        case kRoleEnvContXFadeLen:
+            this->EnvContXFadeLen = s.EnvCont[4];
+            return true;
+        case kRoleLegatoPattern:
+            this->LegatoPattern = uint8_t(std::clamp(s.LegatoPattern, 0, 255));
+            return true;
+        case kRoleLegatoMode:
+            this->LegatoMode = uint8_t(std::clamp(s.LegatoMode, 0, 255));
+            return true;
+        case kRoleKeyVol:
+        case kRoleKeySpd:
+        case kRoleVelSpd:
+            this->VoiceSettings.KeyLevelTracking = s.KeyVol;
+            this->VoiceSettings.KeyRateTracking = s.KeySpeed;
+            this->VoiceSettings.VelocityRateTracking = s.VelSpeed;
+            this->UpdateVoicesScaling();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // ---- the block render ----
+
+    // The card's own work at a voice's control tick (pitch, amplitude, oscillators).
+    virtual void VoiceTick(TDSPSynthVoice& Voice) {}
+    // The card's oscillator stage: one voice's S samples into L and R.
+    virtual void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S)
+    {
+        std::fill(L, L + S, 0.0f);
+        std::fill(R, R + S, 0.0f);
+    }
+    // The filter stage, in place on the voice's work buffers: shaper and filters in their chain.
+    virtual void ProcessVoiceFilters(TDSPSynthVoice& V, float* L, float* R, int32_t S)
+    {
+        std::array<zrp::Stage, 6> chain{};
+        const int32_t n = zrp::VoiceChain(State->Shaper, State->Filters[0].On, State->Filters[1].On, chain);
+        for (int32_t i = 0; i < n; ++i) {
+            switch (chain[size_t(i)]) {
+            case zrp::Stage::ShapeL:
+                V.Shaper1.ProcessInPlace(L);
+                break;
+            case zrp::Stage::ShapeR:
+                V.Shaper2.ProcessInPlace(R);
+                break;
+            case zrp::Stage::Filter1L:
+                V.Filter1.ProcessInPlace(L);
+                break;
+            case zrp::Stage::Filter1R:
+                V.Filter2.ProcessInPlace(R);
+                break;
+            case zrp::Stage::Filter2L:
+                V.Filter3.ProcessInPlace(L);
+                break;
+            case zrp::Stage::Filter2R:
+                V.Filter4.ProcessInPlace(R);
+                break;
+            }
+        }
+    }
+
+    // Cutoff, Q and bandwidth of one filter pair of a voice (Filter 0 or 1), on the ticks that
+    // run the modulation update.
+    void UpdateVoiceFilter(TDSPSynthVoice& V, int32_t Filter, uint8_t VoiceTickCount)
+    {
+        const zrp::FilterSettings& f = State->Filters[size_t(Filter)];
+        if (!f.On || VoiceTickCount < ModulationDivider) return;
+        zrp::FilterInputs in;
+        in.E1 = V.Envelope1.OutputValue;
+        in.E2 = V.Envelope2.OutputValue;
+        // The envelopes render plain levels here, so their full level is 1.
+        in.P1 = 1.0f;
+        in.P2 = 1.0f;
+        in.Lfo = ModSources.Values.Lfo;
+        if (Filter == 0) {
+            in.W1 = this->ChannelValues[cards::kFirstModDepth];
+            in.W2 = this->ChannelValues[cards::kFirstModDepth + 1];
+        }
+        const auto values = zrp::FilterPairValues(f, in, Filter == 0 ? zrp::kRoleFilter1 : zrp::kRoleFilter2,
+                                                  [this](int32_t Role) { return ModFactor(Role); });
+        SetFilterValues(Filter == 0 ? V.Filter1 : V.Filter3, values[0]);
+        SetFilterValues(Filter == 0 ? V.Filter2 : V.Filter4, values[1]);
+    }
+
+    // The voice as the sources see it.
+    zrp::VoiceInput Input(const TDSPSynthVoice& V) const
+    {
+        zrp::VoiceInput in;
+        in.Key = V.SoundingKey;
+        in.Velocity = V.NoteInfo.MidiVelocity;
+        const float length = State->GlideSamples;
+        in.PortaKey = zrp::GlidingKey(V.GlideFromKey, float(V.SoundingKey), float(V.Age), length);
+        in.PortaVelocity = zrp::GlidingKey(float(V.NoteInfo.PrevVelocity), float(in.Velocity), float(V.Age), length);
+        in.Env1 = V.Envelope1.OutputValue;
+        in.Env2 = V.Envelope2.OutputValue;
+        return in;
+    }
+
+    // The voice's gate sequencers (with the arpeggiator layer) and 64-step sequencers step once
+    // a tick; their level, gate, pitch and envelope outputs are sources. Absent ones read level 0,
+    // gate 1, pitch 0 and envelope 0.
+    void StepSequencers(TDSPSynthVoice& V)
+    {
+        zrp::SourceValues& out = ModSources.Values;
+        auto take = [](synth::ShapingSequencer& Q, float* To) {
+            Q.Process();
+            To[0] = Q.LevelOut;
+            To[1] = Q.GateOut;
+            To[2] = Q.PitchOut;
+            To[3] = Q.EnvOut;
+        };
+        auto idle = [](float* To) {
+            To[0] = 0.0f;
+            To[1] = 1.0f;
+            To[2] = 0.0f;
+            To[3] = 0.0f;
+        };
+        if (this->ArpLayerEnabled) {
+            take(V.GateSeq1, out.Seq.data());
+            take(V.GateSeq2, out.Seq.data() + 4);
+        } else {
+            idle(out.Seq.data());
+            idle(out.Seq.data() + 4);
+        }
+        for (int32_t q = 0; q < synth::kSeq64MaxSequencers; ++q) {
+            if (q < this->SequencerCount)
+                take(V.Seq64[size_t(q)], out.Seq64.data() + 4 * q);
+            else
+                idle(out.Seq64.data() + 4 * q);
+        }
+    }
+
+    // The oscillator envelopes at a tick: each follows envelope 1's release length, steps once
+    // and gives its curved level times its amplitude.
+    void StepOscEnvelopes(TDSPSynthVoice& V)
+    {
+        const int32_t n = std::min(Roles.OscEnvCount(), int32_t(V.ExtraEnvelopes.size()));
+        for (int32_t i = 0; i < n; ++i) {
+            TDSPADHADSR& e = *V.ExtraEnvelopes[size_t(i)];
+            e.SetReleaseLink(float(V.Envelope1.ReleaseLength));
+            e.Process();
+            float level = e.Level;
+            OscEnvCurves[size_t(i)](level);
+            OscEnvOut[size_t(i)] = level * State->OscEnvs[size_t(i)].Amp;
+        }
+    }
+
+    // One play state at a tick: its speed from the accumulator and the track source, then its level
+    // scaled by the envelope's amplitude; Fallback when it is off, has no shape or the note lies
+    // outside the shape's ranges.
+    float RunEnvelope(TMPEnvState& St, const zrp::ModEnvState& E, int32_t PowerRole, const zrp::VoiceInput& In,
+                      float Fallback)
+    {
+        TMPEnvelopeData* shape = St.Envelope;
+        if (!E.Enabled || !shape || !shape->InKeyRange(In.Key, In.Velocity)) return Fallback;
+        float speed = ModFactor(PowerRole + zrp::kMEnvSpeed) - 1.0f;
+        if (E.TrackSpeedSource > 0) speed += ModSources.Value(E.TrackSpeedSource, In) * E.TrackSpeedAmount;
+        St.TimeModulation = speed + EnvTimeOffset;
+        shape->ComputeValue(St);
+        float amp = ModFactor(PowerRole + zrp::kMEnvAmp) - 1.0f;
+        if (E.TrackAmpSource > 0) amp += ModSources.Value(E.TrackAmpSource, In) * E.TrackAmpAmount;
+        return St.Level * E.Amp * (amp + 1.0f);
+    }
+
+    // The value maps of the current program, in order (a map reading a later one sees its last value).
+    void UpdateMaps(const TDSPSynthVoice& V, const zrp::VoiceInput& In)
+    {
+        using namespace zrp;
+        const ProgramData* d = CurrentExtras();
+        SourceValues& out = ModSources.Values;
+        for (int32_t i = 0; i < kValueMapCount; ++i) {
+            const int32_t s = State->MapSource[size_t(i)];
+            const TSignedValueMap* map = d ? d->Map(i) : nullptr;
+            if (!map || s <= 0 || !map->InKeyVelRange(In.Key, In.Velocity)) {
+                out.Map[size_t(i)] = 0.0f;
+                continue;
+            }
+            float x = 0.0f;
+            if (s <= 23) {
+                x = ModSources.Value(s, In);
+                if (s == 1 || s == 2) x = std::min(float(In.Key) / 127.0f, 1.0f);
+                if (s == 3 || s == 5 || s == 7 || (s >= 13 && s <= 16) || s == 23) x = (x + 1.0f) * 0.5f;
+                if (s == 19) x = std::min(float(In.Key % 12) / 11.0f, 1.0f);
+            } else if (s >= 60 && s <= 79) {
+                // The first twenty envelopes give their play state's raw value, not the scaled output.
+                const int32_t e = s - 60;
+                x = e < V.MPCountA && V.MPStatesA[size_t(e)].Envelope ? V.MPStatesA[size_t(e)].Output : 0.0f;
+            } else if (s >= 128 && s <= 145) {
+                x = (ModSources.Value(s, In) + 1.0f) * 0.5f;
+            } else {
+                x = ModSources.Value(s, In);
+            }
+            out.Map[size_t(i)] = map->ValueAtPosition(x) * State->MapAmp[size_t(i)];
+        }
+    }
+
+    // A pad coordinate: the value scaled by its accumulator entry and by its track source.
+    float PadCoordinate(int32_t Role, float Value, int32_t Source, const zrp::VoiceInput& In)
+    {
+        float x = ModFactor(Role) * Value;
+        if (Source > 0) x *= 1.0f + ModSources.Value(Source, In);
+        return std::clamp(x, 0.0f, 1.0f);
+    }
+    void UpdatePads(const zrp::VoiceInput& In)
+    {
+        using namespace zrp;
+        SourceValues& out = ModSources.Values;
+        for (int32_t n = 0; n < kPadCount; ++n) {
+            const XyPadState& xy = State->XyPads[size_t(n)];
+            const int32_t b = kRoleXyPads + kXyPadRoles * n;
+            out.Xy[size_t(2 * n)] = xy.Enabled ? PadCoordinate(b + 1, xy.X, xy.XSource, In) : 0.0f;
+            out.Xy[size_t(2 * n + 1)] = xy.Enabled ? PadCoordinate(b + 4, xy.Y, xy.YSource, In) : 0.0f;
+            const AbcdPadState& p = State->AbcdPads[size_t(n)];
+            const int32_t a = kRoleAbcdPads + kAbcdPadRoles * n;
+            std::array<float, 4> w{};
+            if (p.Enabled)
+                w = PadCorners(p.Mode, PadCoordinate(a + 2, p.AcBd, p.AcBdSource, In),
+                               PadCoordinate(a + 5, p.AbCd, p.AbCdSource, In));
+            std::copy(w.begin(), w.end(), out.Abcd.begin() + 4 * n);
+        }
+    }
+
+    // One recalculation for the three settings.
+    static void SetFilterValues(TDSPMultiFilter& F, const zrp::FilterValues& V)
+    {
+        TDSPFilter& f = F.Filter();
+        f.BeginUpdate();
+        f.SetCutoff(V.Cutoff);
+        f.SetResonance(V.Q);
+        f.SetBandwidth(V.Bandwidth);
+        f.EndUpdate();
+    }
+
+    static void SetScale(TDSPEnvelope& E, float& Field, float Value)
+    {
+        if (Field == Value) return;
+        Field = Value;
+        E.RecalcPending = true;
+    }
+
+    // The accumulator on the voice: shaper amounts, cross-fade, LFO amplitudes and rates,
+    // envelope factors (Variation, controller 70, adds to LFO1/LFO3 and to the speeds).
+    void ApplyAccumulator(TDSPSynthVoice& V, bool FirstTick)
+    {
+        using namespace zrp;
+        const EngineState& s = *State;
+        const float variation = this->ControllerState.Raw[70];
+        if (Roles.HasGroup(Group::Shaper)) {
+            const float l = std::clamp(ModFactor(kRoleShaper + 1) * s.Shaper.AmountL, 0.0f, 1.0f);
+            const float r =
+                s.Shaper.ChannelMode == 1 ? l : std::clamp(ModFactor(kRoleShaper + 4) * s.Shaper.AmountR, 0.0f, 1.0f);
+            if (V.Shaper1.Amount != l) V.Shaper1.SetAmount(l);
+            if (V.Shaper2.Amount != r) V.Shaper2.SetAmount(r);
+        }
+        if (Roles.Has(kRoleOscXFade)) {
+            const int32_t p = Roles.ParamOf(kRoleOscXFade);
+            const float d = s.OscXFade + (size_t(p) < s.ModAccumulator.size() ? s.ModAccumulator[size_t(p)] : 0.0f);
+            OscXFadeGains = CrossFadeGains(d);
+        }
+        for (int32_t l = 0; l < 3; ++l) {
+            if (!Roles.HasGroup(Group(int32_t(Group::Lfo1) + l))) continue;
+            const int32_t b = kRoleLfo1 + 4 * l;
+            const float v = l == 1 ? 0.0f : variation;
+            V.LFO[size_t(l)].SetAmplitude(ModFactor(b + 2) * s.LfoAmp[size_t(l)] + v);
+            V.LFO[size_t(l)].SetFrequency((ModFactor(b) + (l == 0 ? variation : 0.0f)) * s.LfoRateHz[size_t(l)]);
+        }
+        const float hold = V.HoldMark ? 4.0f : 1.0f;
+        for (int32_t e = 0; e < 2; ++e) {
+            TDSPEnvelope& env = e == 0 ? V.Envelope1 : V.Envelope2;
+            const int32_t b = e == 0 ? kRoleEnv1 : kRoleEnv2;
+            SetScale(env, env.TimeScale, ModFactor(e == 0 ? kRoleEnv1Speed : kRoleEnv2Speed) + variation);
+            SetScale(env, env.AttackScale, ModFactor(b + kEnvAttack));
+            SetScale(env, env.DecayScale, ModFactor(b + kEnvDecay));
+            SetScale(env, env.SustainScale, ModFactor(b + kEnvSustain));
+            SetScale(env, env.ReleaseScale, ModFactor(b + kEnvRelease) * hold);
+            if (e == 1) SetScale(env, env.DelayScale, ModFactor(kRoleEnv2Delay));
+        }
+        if (V.HoldMark && !V.Hold2Applied) V.Hold2Applied = 1;
+        if (FirstTick) {
+            V.Envelope1.Recalculate();
+            V.Envelope2.Recalculate();
+        }
+    }
+
+    // One block of the card: pending polyphony, the sequence players, every sounding voice in
+    // sub-blocks of one millisecond, then the FX rack and the output stage, which run whether
+    // or not a voice sounded so effect tails go on. VoiceT is the card's voice class; every
+    // pool slot holds one. Returns whether a voice sounded.
+    template <class VoiceT> bool RenderZRPBlock()
+    {
+        this->RunSequencePlayers();
+        const int32_t n = this->Frames();
+        float* out = this->OutputBlock(0);
+        std::fill(out, out + 2 * n, 0.0f);
+        VoiceLoop<VoiceT> loop{*this, this->SoundingCount, OldestVoiceIndex};
+        const bool sounded = zrp::RenderVoiceBlock(loop, std::max(this->Info->SamplesPerMs, 1), n);
+        if constexpr (kHasFXRack) {
+            this->OutputSounding = sounded;
+            this->ProcessFXRack();
+            this->ProcessOutputStage();
+        } else {
+            for (int32_t i = 0; i < n; ++i) {
+                out[2 * i] = OwnMixL[size_t(i)];
+                out[2 * i + 1] = OwnMixR[size_t(i)];
+            }
+            this->OutputSounding = sounded;
+        }
+        return sounded;
+    }
+
+    float* ZRPMixLeft()
+    {
+        if constexpr (kHasFXRack)
+            return this->MixL.Data();
+        else
+            return OwnMixL.data();
+    }
+    float* ZRPMixRight()
+    {
+        if constexpr (kHasFXRack)
+            return this->MixR.Data();
+        else
+            return OwnMixR.data();
+    }
+
     zrp::RoleMap Roles;
     std::unique_ptr<zrp::EngineState> State;
+    int32_t OldestVoiceIndex = -1;
+    // The card's editor panels by engine panel; -1 where it has none.
+    zrp::PanelIndexes PlacementPanels = [] {
+        zrp::PanelIndexes p;
+        p.fill(-1);
+        return p;
+    }();
+    // The highest voice count of the card's old programs; -1 until the concrete card sets it.
+    int32_t OldMaxVoices = -1;
+    // Control ticks between two modulation updates of a voice.
+    uint8_t ModulationDivider = 1;
+
+protected:
+    static void PushEnvelope(TDSPEnvelope& E, const zrp::EnvelopeSettings& S)
+    {
+        E.SetAttack(S.Attack);
+        E.SetDecay(S.Decay);
+        E.SetSustain(S.Sustain);
+        E.SetRelease(S.Release);
+        E.SetSpeed(S.Speed);
+    }
+    void PushOscEnvelope(TDSPADHADSR& E, const zrp::OscEnvSettings& S)
+    {
+        E.SetDelay(S.DelayMs);
+        E.SetAttack(S.AttackMs);
+        E.SetHold(S.HoldMs);
+        E.SetDecay2(S.Decay2Ms);
+        E.SetAttack2(S.Attack2Ms);
+        E.SetDecay(S.DecayMs);
+        E.SetSustain(S.Sustain);
+        E.SetRelease(S.ReleaseMs);
+        E.SetSpeed(S.Speed);
+        E.SetLoopMode(int16_t(S.Loop));
+        E.SetOscDelayAmount(State->OscDelayAmount);
+        E.SetOscDelayMode(int16_t(State->OscDelayMode));
+        E.SetSpeedFactor(State->OscGlobalSpeed);
+        E.SetLinkedRelease(State->OscGlobalRelease);
+    }
+
+    // An amplitude envelope as the envelope stage steps it: plain levels, one millisecond a call.
+    struct EnvelopeBlock {
+        TDSPADSR& E;
+        void Render(float* Out, int32_t) { E.RenderLevels(Out); }
+        float Current() const { return E.OutputValue; }
+    };
+
+    // The card seen by the shared voice loop.
+    template <class VoiceT> struct VoiceLoop {
+        TRizudUdivZRPSynth& C;
+        int32_t& ActiveVoices;
+        int32_t& OldestVoiceIndex;
+        int32_t VoiceSlots() const { return C.HighestUsedVoice; }
+        VoiceT& Voice(int32_t i) { return static_cast<VoiceT&>(*C.Voices[size_t(i)]); }
+        void ControlTick(VoiceT& V) { C.ZRPControlTick(V, V.TickCounter, V.VoiceTickCount); }
+        void RenderEnvelopes(VoiceT& V)
+        {
+            EnvelopeBlock e1{V.Envelope1}, e2{V.Envelope2};
+            const int32_t S = C.Info->SamplesPerMs;
+            zrp::RenderVoiceEnvelopes(e1, e2, C.Env1Block.data(), C.Env2Block.data(), V.Age,
+                                      int32_t(C.State->Envs[1].DelayMs * float(S)), V.State, S);
+        }
+        void OscillatorStage(VoiceT& V) { C.VoiceOscillators(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs); }
+        void ProcessFilters(VoiceT& V)
+        {
+            C.ProcessVoiceFilters(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs);
+        }
+        void WriteOutput(VoiceT& V, bool First, int32_t Offset) { C.WriteZRPVoice(V, First, Offset); }
+        bool EnvelopesFinished(VoiceT& V) { return V.Envelope1.Finished && V.Envelope2.Finished; }
+        void ClearMix()
+        {
+            std::fill_n(C.ZRPMixLeft(), C.Frames(), 0.0f);
+            std::fill_n(C.ZRPMixRight(), C.Frames(), 0.0f);
+        }
+    };
+
+    void ZRPControlTick(TDSPSynthVoice& V, int32_t& TickCounter, uint8_t& VoiceTickCount)
+    {
+        ++VoiceTickCount;
+        if (TickCounter != -1) V.Age += this->Info->SamplesPerMs;
+        UpdateVoiceModSources(V, TickCounter == -1, VoiceTickCount);
+        VoiceTick(V);
+        UpdateVoiceFilter(V, 0, VoiceTickCount);
+        UpdateVoiceFilter(V, 1, VoiceTickCount);
+        TickCounter = 0;
+        if (VoiceTickCount >= ModulationDivider) VoiceTickCount = 0;
+    }
+
+    // The amplitude stage: both envelopes (through their curve tables) and the gate level.
+    void WriteZRPVoice(TDSPSynthVoice& V, bool First, int32_t Offset)
+    {
+        const int32_t S = this->Info->SamplesPerMs;
+        const zrp::EnvelopeSettings& e1 = State->Envs[0];
+        const zrp::EnvelopeSettings& e2 = State->Envs[1];
+        if (this->Env1CurveTable) ApplyCurveTable(Env1Block.data(), this->Env1CurveTable, S);
+        const bool env2 = !zrp::Env2Off(e2.Amount);
+        if (env2 && this->Env2CurveTable) ApplyCurveTable(Env2Block.data(), this->Env2CurveTable, S);
+        const float* gate = Ones.data();
+        if (this->VoiceGainRoutine != &Layer::GainEmpty) {
+            this->RunVoiceGain(V, 1.0f, 0.0f, S);
+            gate = V.GateSeq1.OutputBlock;
+        }
+        zrp::VoiceGain(Env1Block.data(), env2 ? Env2Block.data() : nullptr, gate, e1.Amount, e2.Amount, S, Gain.data());
+        zrp::WriteVoiceToOutput(First, WorkL.data(), WorkR.data(), Gain.data(), S, ZRPMixLeft() + Offset,
+                                ZRPMixRight() + Offset);
+    }
+
+    // Scratch of one sub-block each (the loop renders one voice at a time) and, without the FX
+    // rack, the card mix; sized off the audio thread whenever the rate changes.
+    void SizeZRPBuffers()
+    {
+        const size_t n = size_t(std::max(this->Info->SamplesPerMs, 1));
+        for (auto* b : {&Env1Block, &Env2Block, &WorkL, &WorkR, &Gain, &OwnMixL, &OwnMixR})
+            b->assign(n, 0.0f);
+        Ones.assign(n, 1.0f);
+    }
+    std::vector<std::unique_ptr<zrp::ProgramData>> Extras;
+    bool WritingBank = false;
+    std::vector<float> Env1Block, Env2Block, WorkL, WorkR, Gain, Ones, OwnMixL, OwnMixR;
 };

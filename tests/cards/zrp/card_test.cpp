@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "scripted_user_interface.h"
 #include "support/zrp_test_card.h"
 
 namespace {
@@ -40,6 +41,20 @@ TEST(ZrpCard, ChangesForRolesSkipAbsentRoles)
     card.ParameterChangedForRoles(kRoleFilter2, kRoleLfo1 + 3); // filter 2 is absent
     EXPECT_EQ(card.State->LfoWave[0], 3);
     EXPECT_FALSE(card.State->Filters[1].On);
+}
+
+TEST(ZrpCard, UnsetOldMaximumVoicesIsReportedAndDeclarationGoesOn)
+{
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Bad old max voices in ZRP Test Card 1 Unset", mrOk);
+    ZrpTestCard card(1, -1);
+    card.Initialize();
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_EQ(card.ParamInfos->Items[size_t(card.Roles.ParamOf(kRoleVoices))].Name, "Voices");
+    EXPECT_EQ(card.ParamInfos->Items[size_t(card.Roles.ParamOf(kRoleEnv1))].Name, "ENV1 Attack");
+
+    ZrpTestCard set; // a set maximum says nothing (the script would fail on any message)
+    set.Initialize();
 }
 
 } // namespace

@@ -29,6 +29,8 @@ struct Card {
             M.SetGroup(Group::ExtendedMod, true);
             n = M.PlaceRun(kRoleMatrix2On, 1 + 3 * kMatrix2RowCount, n);
             M.SetGroup(Group::Matrix2, true);
+            n = M.PlaceRun(kRoleXyPads, kPadCount * kXyPadRoles, n);
+            n = M.PlaceRun(kRoleAbcdPads, kPadCount * kAbcdPadRoles, n);
             M.Build(n);
         }
         V.assign(size_t(n), 0.0f);
@@ -171,6 +173,40 @@ TEST(ZrpChanges, CardLevelValues)
     EXPECT_FALSE(c.State.Envs[1].AmountOff);
     c.Set(kRoleEnv1 + kEnvSustain, 127);
     EXPECT_FLOAT_EQ(c.State.Envs[0].Sustain, 1.0f);
+}
+
+TEST(ZrpChanges, PadsSetTheirValuesAndCornerWeights)
+{
+    Card c(true);
+    const int32_t abcd2 = kRoleAbcdPads + kAbcdPadRoles;
+    c.Set(abcd2 + 2, 250); // AC/BD
+    c.Set(abcd2 + 5, 800); // AB/CD
+    const auto& w = c.State.AbcdPads[1].Weights;
+    EXPECT_FLOAT_EQ(w[0], 0.75f * 0.8f); // A = (1 - x) y
+    EXPECT_FLOAT_EQ(w[1], 0.25f * 0.8f); // B = x y
+    EXPECT_FLOAT_EQ(w[2], 0.75f * 0.2f); // C = (1 - x)(1 - y)
+    EXPECT_FLOAT_EQ(w[3], 0.25f * 0.2f); // D = x (1 - y)
+    EXPECT_FLOAT_EQ(w[0] + w[1] + w[2] + w[3], 1.0f);
+
+    const int32_t xy3 = kRoleXyPads + 2 * kXyPadRoles;
+    const uint32_t before = c.State.PadRepaints[2];
+    c.Set(xy3 + 1, 400);
+    c.Set(xy3 + 3, 1000); // track amount: no repaint
+    EXPECT_FLOAT_EQ(c.State.XyPads[2].X, 0.4f);
+    EXPECT_FLOAT_EQ(c.State.XyPads[2].XAmount, 1.0f);
+    EXPECT_EQ(c.State.PadRepaints[2], before + 1);
+}
+
+TEST(ZrpChanges, PadsWithoutTheExtendedModulationGroupChangeNothing)
+{
+    RoleMap m;
+    const int32_t n = m.PlaceRun(kRoleAbcdPads, kAbcdPadRoles, 1);
+    m.Build(n);
+    std::vector<float> v(size_t(n), 500.0f);
+    EngineState s(m, [&](int32_t p) { return v[size_t(p)]; });
+    s.ChangedForRoles(kRoleAbcdPads, kRoleAbcdPads + kAbcdPadRoles - 1);
+    EXPECT_FLOAT_EQ(s.AbcdPads[0].AcBd, 0.0f);
+    EXPECT_EQ(s.PadRepaints[kPadCount], 0u);
 }
 
 } // namespace

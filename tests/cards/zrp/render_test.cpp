@@ -24,6 +24,8 @@ struct RampEnv {
         Rendered += S;
     }
     float Current() const { return Value; }
+    int32_t Recalcs = 0;
+    void RecalcIfMarked() { ++Recalcs; }
 };
 
 struct FakeVoice {
@@ -187,6 +189,19 @@ TEST(ZrpRender, GainFromBothEnvelopesAndTheGate)
         VoiceGain(e1.data(), e2.data(), g.data(), k.A1, k.A2, 4, gain.data());
         EXPECT_NEAR(gain[3], k.Gain, 1e-6f) << k.E1 << " " << k.E2 << " " << k.A1 << " " << k.A2;
     }
+}
+
+TEST(ZrpRender, RefreshKeepsTheDecisionsWithoutRendering)
+{
+    RampEnv e1{0.0f, 0.01f}, e2{0.3f, 0.001f};
+    std::array<float, kS> b2{};
+    RefreshVoiceEnvelopes(e1, e2, b2.data(), 0, 2 * kS, kVoiceHeld, kS);
+    EXPECT_EQ(e1.Recalcs, 1);
+    EXPECT_EQ(e2.Recalcs, 0); // still waiting: its block holds its value
+    EXPECT_FLOAT_EQ(b2[kS - 1], 0.3f);
+    EXPECT_EQ(e1.Rendered + e2.Rendered, 0);
+    RefreshVoiceEnvelopes(e1, e2, b2.data(), 0, 2 * kS, kVoiceReleased, kS);
+    EXPECT_EQ(e2.Recalcs, 1);
 }
 
 } // namespace

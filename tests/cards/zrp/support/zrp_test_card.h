@@ -10,11 +10,13 @@ namespace zrp_test {
 
 class ZrpTestCard : public TRizudUdivZRPSynth<TDSPPLuginX> {
 public:
-    explicit ZrpTestCard(int32_t OscEnvs = 1)
+    // MaxVoices -1 leaves the old maximum unset (the card then says so when it declares).
+    explicit ZrpTestCard(int32_t OscEnvs = 1, int32_t MaxVoices = 32)
     {
-        EffectName = "ZRP Test Card " + std::to_string(OscEnvs);
+        OldMaxVoices = MaxVoices;
+        EffectName = "ZRP Test Card " + std::to_string(OscEnvs) + (MaxVoices < 0 ? " Unset" : "");
         Kind = cards::kKindInstrument;
-        SetUniqueId('z', 'T', 'c', char('0' + OscEnvs));
+        SetUniqueId('z', MaxVoices < 0 ? 'U' : 'T', 'c', char('0' + OscEnvs));
         zrp::RoleMap probe;
         SetParameterCount(PlaceTestCard(probe, OscEnvs));
         PlaceTestCard(Roles, OscEnvs);

@@ -1,0 +1,16 @@
+#pragma once
+
+// The cards of the subtractive family by factory and library name; their classes stay in
+// their own headers, so the rack's registry includes only this.
+
+#include <string_view>
+
+class TDSPPLuginX;
+
+namespace zrp {
+
+// The family's test card: reachable by its library name only, never offered in a menu.
+inline constexpr std::string_view kTestCardLibraryName = "ZRPTESTCARD1LIB.DLL";
+TDSPPLuginX** TestCardRizudUdivMain();
+
+} // namespace zrp

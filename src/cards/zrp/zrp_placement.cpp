@@ -1,0 +1,184 @@
+#include "cards/zrp/zrp_placement.h"
+
+#include "cards/zrp/zrp_declare.h"
+#include "synthengine/fx_roles.h"
+
+namespace zrp {
+
+namespace {
+
+class Placer {
+public:
+    Placer(const RoleMap& M, std::vector<Placement>& Out) : Map(M), Items(Out) {}
+
+    bool Offered(int32_t Role) const { return RoleOffered(Map, Role); }
+    // Adds the control when the role is offered; returns whether it did.
+    bool Add(Panel P, int32_t Role, int32_t Kind, const std::string& Label, int32_t Top, int32_t Left,
+             int32_t Style = kDefaultStyle, int32_t Flags = 0)
+    {
+        if (!Offered(Role)) return false;
+        Items.push_back({int16_t(Role), false, P, Kind, Style, Flags, Top, Left, Label});
+        return true;
+    }
+    // A copy: later additions move the list.
+    std::optional<Placement> Find(int32_t Role) const
+    {
+        for (const Placement& p : Items)
+            if (!p.Fx && p.Role == Role) return p;
+        return std::nullopt;
+    }
+
+    const RoleMap& Map;
+    std::vector<Placement>& Items;
+};
+
+void Master(Placer& P)
+{
+    if (!P.Map.HasGroup(Group::Master)) return;
+    const Panel m = Panel::Master;
+    P.Add(m, kRoleGain, 1, "Pre", 15, 49, 0, kLabelLeft);
+    P.Add(m, kRoleTune, 23, "Tune", 2, 156);
+    P.Add(m, kRoleFine, 23, "Fine", 15, 156);
+    P.Add(m, kRoleBendRange, 25, "Bend+", 15, 240);
+    P.Add(m, kRoleLegato, 26, "Legato", 28, 240);
+    P.Add(m, kRoleGlide, 23, "Glide", 28, 156);
+    P.Add(m, kRoleVoices, 25, "Poly", 2, 240);
+    const int32_t x = 240 + 90;
+    P.Add(m, kRoleKeyVol, 23, "KB-Vol", 2, x);
+    P.Add(m, kRoleKeySpd, 23, "KB-Spd", 15, x);
+    P.Add(m, kRoleVelSpd, 23, "Vel-Spd", 28, x);
+    // The FX layer's output gain moves here.
+    P.Items.push_back({int16_t(synth::kRoleOutputGain), true, m, 1, 0, kLabelLeft, 15, 89, "Out"});
+}
+
+void Singles(Placer& P)
+{
+    const Panel m = Panel::Master;
+    const std::optional<Placement> legato = P.Find(kRoleLegato);
+    int32_t aTop = 0, aLeft = 80;
+    if (legato) {
+        aTop = legato->Top + 13;
+        aLeft = legato->Left + 90;
+    } else if (P.Find(kRoleKeyVol)) {
+        aTop = 28;
+        aLeft = 240 + 90 + 80;
+    } else if (P.Map.HasGroup(Group::Master)) {
+        aTop = 2;
+        aLeft = 402;
+    }
+    if (P.Add(m, kRoleLegatoMode, 25, "LGT*", aTop, aLeft)) aTop += 13;
+    if (P.Add(m, kRoleLegatoPattern, 25, "LGTP", aTop, aLeft)) aTop += 13;
+    P.Add(m, kRoleOscXFade, 23, "X-Fade", 36, 2, 8);
+    // Without "Legato" the wave reset mode takes cursor A's next free row.
+    if (legato)
+        P.Add(m, kRoleXnnMode, 25, "NN?", legato->Top + 13, legato->Left);
+    else
+        P.Add(m, kRoleXnnMode, 25, "NN?", aTop, aLeft);
+    const std::optional<Placement> nn = P.Find(kRoleXnnMode);
+    int32_t bTop = 0, bLeft = 0;
+    if (const auto glide = P.Find(kRoleGlide)) {
+        bTop = glide->Top + 13;
+        bLeft = glide->Left;
+    } else if (const auto fine = P.Find(kRoleFine)) {
+        bTop = fine->Top + 13;
+        bLeft = fine->Left;
+    } else if (nn) {
+        bTop = nn->Top;
+        bLeft = nn->Left;
+    } else if (legato) {
+        bTop = legato->Top;
+        bLeft = legato->Left;
+    }
+    const bool exf = P.Add(m, kRoleEnvContXFadeLen, 23, "EXF", bTop, bLeft);
+    int32_t x = 18;
+    if (P.Add(m, kRoleEnvContAmt, 23, "EC", 58, x)) x = 83;
+    if (P.Add(m, kRoleVelToEnvCont, 23, "VC", 58, x)) x += 74;
+    const int32_t kc = exf ? bLeft : x;
+    if (P.Add(m, kRoleKeyToEnvCont, 23, "KC", 58, kc)) x = kc + 68;
+    P.Add(m, kRoleMdwToEnvCont, 23, "MC", 58, nn ? nn->Left : x);
+}
+
+void Envelope(Placer& P, int32_t E)
+{
+    const Panel on = E == 1 ? Panel::Env1 : Panel::Env2;
+    const int32_t b = E == 1 ? kRoleEnv1 : kRoleEnv2;
+    P.Add(on, b + kEnvAttack, 23, "A", 2, 86);
+    P.Add(on, b + kEnvDecay, 23, "D", 17, 86);
+    P.Add(on, b + kEnvSustain, 23, "S", 32, 86);
+    P.Add(on, b + kEnvRelease, 23, "R", 47, 86);
+    const bool speed = P.Add(on, E == 1 ? kRoleEnv1Speed : kRoleEnv2Speed, 1, "Spd", 18, 136, 0, kLabelLeft);
+    if (E == 2) P.Add(on, kRoleEnv2Delay, 1, "Dly", 18, speed ? 176 : 126, 0, kLabelLeft);
+    P.Add(on, b + kEnvCurve, 25, "Crv", 19, 22);
+    P.Add(on, b + kEnvScaleBy, 25, "To", 33, 22);
+    P.Add(on, b + kEnvScaleTo, 23, "1", 47, 22);
+}
+
+void FXOutput(Placer& P, Anchor A)
+{
+    const int32_t left = A.Left + 230;
+    int32_t top = A.Top - 50;
+    if (P.Add(Panel::FXOut, kRoleEnv1 + kEnvAmp, 23, "Env1*", top, left)) top += 15;
+    if (P.Add(Panel::FXOut, kRoleEnv2 + kEnvAmp, 23, "Env2*", top, left)) top += 15;
+    P.Add(Panel::FXOut, kRolePitchMethod, 25, "PchM", top, left);
+}
+
+void OscEnvelopes(Placer& P)
+{
+    const int32_t k = P.Map.OscEnvCount();
+    if (k <= 0) return;
+    const Panel on = Panel::OscEnv;
+    const int32_t right = 82 * k;
+    P.Add(on, kRoleOscEnvGlobal + 2, 23, "GSpd", 2, right + 138);
+    P.Add(on, kRoleOscEnvGlobal + 3, 23, "GRls", 15, right + 138);
+    const bool dly = P.Add(on, kRoleOscEnvGlobal, 23, "Dly2Osc", 28, right + 238);
+    P.Add(on, kRoleOscEnvGlobal + 1, 25, "Dly2Osc+", dly ? 41 : 28, right + 238);
+    static constexpr struct {
+        int32_t Offset;
+        const char* Label;
+    } column[] = {{kOEDelay, "Dly"},  {kOEAttack, "A"},     {kOEHold, "H"},     {kOEDecay2, "D2"},
+                  {kOEAttack2, "A2"}, {kOEDecay, "D"},      {kOESustain, "S"},  {kOERelease, "R"},
+                  {kOEToAmp, "2Amp"}, {kOEToPitch, "2Pch"}, {kOEToPan, "2Pan"}, {kOEAmp, "Amt"}};
+    for (int32_t n = 1; n <= k; ++n) {
+        const int32_t b = kRoleOscEnvs + kOscEnvRoles * (n - 1);
+        const std::string num = std::to_string(n);
+        int32_t top = 2;
+        for (const auto& c : column) {
+            P.Add(on, b + c.Offset, 23, c.Offset == kOEDelay ? "Dly" + num : std::string(c.Label), top,
+                  52 + 82 * (n - 1));
+            top += 13;
+        }
+        const int32_t row = 13 * k + 3 + 13 * (n - 1);
+        P.Add(on, b + kOESpeed, 23, "Spd" + num, 2 + 13 * (n - 1), right + 56);
+        P.Add(on, b + kOEType, 25, "Type" + num, row, right + 56);
+        P.Add(on, b + kOELoop, 25, "Loop" + num, row + (k == 1 ? 14 : 0), right + 138);
+    }
+}
+
+} // namespace
+
+std::vector<Placement> ControlPlacements(const RoleMap& Map, std::optional<Anchor> ModCcAmt)
+{
+    std::vector<Placement> out;
+    Placer p(Map, out);
+    Master(p);
+    Singles(p);
+    Envelope(p, 1);
+    Envelope(p, 2);
+    if (ModCcAmt) FXOutput(p, *ModCcAmt);
+    OscEnvelopes(p);
+    return out;
+}
+
+void PlaceControls(const RoleMap& Map, const std::vector<Placement>& Placements, const PanelIndexes& Panels,
+                   std::vector<TParamInfo>& Items)
+{
+    for (const Placement& p : Placements) {
+        if (p.Fx) continue; // the FX layer places its own roles
+        const int32_t param = Map.ParamOf(p.Role);
+        const int32_t panel = Panels[size_t(p.On)];
+        if (param < 1 || param >= int32_t(Items.size()) || panel < 0) continue;
+        SetParamControl(Items[size_t(param)], p.Kind, panel, p.Left, p.Top, p.Style, p.Label, p.Flags);
+    }
+}
+
+} // namespace zrp

@@ -1,0 +1,51 @@
+#pragma once
+
+// Where the editor shows the controls of the roles a card offers: the master panel with its
+// two cursors, the envelope panels, the oscillator-envelope panel and the envelope amounts on
+// the FX layer's output panel. Cards store these in their parameter descriptors, so they are
+// part of what a card type declares.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cards/zrp/zrp_role_map.h"
+#include "plugins/param_info.h"
+
+namespace zrp {
+
+enum class Panel : uint8_t { Master, Env1, Env2, OscEnv, FXOut, Count };
+
+inline constexpr int32_t kDefaultStyle = 34;
+inline constexpr int32_t kLabelLeft = 1;
+
+struct Placement {
+    int16_t Role = -1; // an engine role, or an FX role when Fx is set
+    bool Fx = false;
+    Panel On = Panel::Master;
+    int32_t Kind = 0;
+    int32_t Style = kDefaultStyle;
+    int32_t Flags = 0;
+    int32_t Top = 0, Left = 0;
+    std::string Label;
+};
+
+// Top and left of the FX layer's "ModCC Amt" control, the anchor of the envelope amounts.
+struct Anchor {
+    int32_t Top = 0, Left = 0;
+};
+
+// One entry per control of an offered role (roles 100-108 whether or not the master group is
+// there); the envelope amounts and "PchM" only with an anchor.
+std::vector<Placement> ControlPlacements(const RoleMap& Map, std::optional<Anchor> ModCcAmt);
+
+// The card's panel index of each panel; -1 where the card has none (its roles get no control).
+using PanelIndexes = std::array<int32_t, size_t(Panel::Count)>;
+
+// Writes the control fields of every engine role's descriptor from the placements.
+void PlaceControls(const RoleMap& Map, const std::vector<Placement>& Placements, const PanelIndexes& Panels,
+                   std::vector<TParamInfo>& Items);
+
+} // namespace zrp

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "cards/zrp/zrp_test_card.h"
+#include "dsp/mp_envelope_data.h"
+#include "dsp/value_maps.h"
+
+namespace {
+
+using namespace zrp;
+
+// The test placement with the modulation envelopes and value maps.
+class EnvelopeCard : public TRizudUdivZRPSynth<TDSPPLuginX> {
+public:
+    EnvelopeCard()
+    {
+        EffectName = "ZRP Envelope Test";
+        Kind = cards::kKindInstrument;
+        SetUniqueId('z', 'E', 'v', '1');
+        OldMaxVoices = 32;
+        RoleMap probe;
+        SetParameterCount(Place(probe));
+        Place(Roles);
+        BuildZRPParamMap();
+    }
+    static int32_t Place(RoleMap& M)
+    {
+        int32_t p = PlaceTestCardRoles(M, 1);
+        p = M.PlaceRun(kRoleModEnvs, kModEnvCount * kEnvRoles + 2 * kValueMapCount, p);
+        M.SetGroup(Group::ExtendedMod, true);
+        M.Build(p);
+        return p;
+    }
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TZRPVoice<>>(); }
+    bool ProcessBlock() override
+    {
+        Resume(); // a changed program applies here
+        Process();
+        Suspend();
+        return true;
+    }
+    void Process() override { RenderZRPBlock<TZRPVoice<>>(); }
+
+    void Set(int32_t Role, float V) { SetParameter(Roles.ParamOf(Role), V); }
+    void Note(int16_t Key, bool On = true)
+    {
+        TCardMidiEvent e;
+        e.Kind = On ? 144 : 128;
+        e.Number = Key;
+        e.Value = 100;
+        On ? NoteOn(e) : NoteOff(e);
+    }
+    TZRPVoice<>& V(int32_t I) { return static_cast<TZRPVoice<>&>(*Voices[size_t(I)]); }
+    // The voice playing Key.
+    TZRPVoice<>& Playing(int16_t Key)
+    {
+        for (auto& v : Voices)
+            if (v->State != ::kVoiceFree && v->Key == Key) return static_cast<TZRPVoice<>&>(*v);
+        throw std::runtime_error("no voice plays the key");
+    }
+};
+
+// A slowly rising shape, so a play state's value grows with the note.
+void Rising(TMPEnvelopeData& E) { E.SetCaption("rise"); }
+
+struct Rig {
+    EnvelopeCard C;
+    Rig()
+    {
+        C.Initialize();
+        C.RequestPolyphony(4, false);
+        C.Set(kRoleVoices, 4);
+        C.ProcessBlock();
+    }
+};
+
+TEST(ZrpEnvelopes, ModulationEnvelopesPlayTheirShapeInEveryVoice)
+{
+    Rig r;
+    ProgramData& d = *r.C.ProgramExtras(r.C.CurrentProgram);
+    Rising(*d.ModEnv(4, true));
+    r.C.PublishShapes();
+    const int32_t e5 = kRoleModEnvs + 4 * kEnvRoles;
+    r.C.Set(e5 + kMEnvPower, 1);
+    r.C.Set(e5 + kMEnvAmp, 50);
+    EXPECT_EQ(r.C.State->ModEnvsToRun, 5);
+    EXPECT_EQ(r.C.V(0).MPStatesA[4].Envelope, d.ModEnv(4));
+    r.C.Note(60);
+    for (int32_t b = 0; b < 50; ++b)
+        r.C.ProcessBlock();
+    const TMPEnvState& st = r.C.Playing(60).MPStatesA[4];
+    EXPECT_FLOAT_EQ(r.C.ModSources.Values.MEnv[4], st.Level * 0.5f);
+    EXPECT_EQ(r.C.ModSources.Values.MEnv[3], 0.0f); // no shape
+    r.C.Set(e5 + kMEnvPower, 0);
+    EXPECT_EQ(r.C.State->ModEnvsToRun, 0);
+}
+
+TEST(ZrpEnvelopes, ValueMapsReadRawFirstEnvelopesAndScaledLaterOnes)
+{
+    Rig r;
+    ProgramData& d = *r.C.ProgramExtras(r.C.CurrentProgram);
+    for (int32_t e : {4, 24}) {
+        Rising(*d.ModEnv(e, true));
+        const int32_t b = kRoleModEnvs + e * kEnvRoles;
+        r.C.Set(b + kMEnvPower, 1);
+        r.C.Set(b + kMEnvAmp, 25);
+    }
+    for (int32_t m : {0, 1}) {
+        TSignedValueMap& map = *d.Map(m, true);
+        for (int32_t k = 0; k < 128; ++k)
+            map.Values[size_t(k)] = float(k) / 127.0f;
+        r.C.Set(kRoleValueMaps + 2 * m + 1, 1000); // amplitude 1
+    }
+    r.C.Set(kRoleValueMaps, 64);     // map 1 reads MEnv5
+    r.C.Set(kRoleValueMaps + 2, 84); // map 2 reads MEnv25
+    r.C.PublishShapes();
+    r.C.Note(60);
+    for (int32_t b = 0; b < 200; ++b)
+        r.C.ProcessBlock();
+    const auto& out = r.C.ModSources.Values;
+    const auto& v = r.C.Playing(60);
+    ASSERT_GT(v.MPStatesA[4].Output, 0.1f);
+    EXPECT_FLOAT_EQ(out.Map[0], d.Map(0)->ValueAtPosition(v.MPStatesA[4].Output)); // the raw value
+    EXPECT_FLOAT_EQ(out.Map[1], d.Map(1)->ValueAtPosition(out.MEnv[24]));          // the scaled output
+    EXPECT_NE(out.Map[0], out.Map[1]);
+}
+
+TEST(ZrpEnvelopes, NewNoteResetTwoRestartsOnNotesThatAreNotLegato)
+{
+    Rig r;
+    ProgramData& d = *r.C.ProgramExtras(r.C.CurrentProgram);
+    Rising(*d.ModEnv(0, true));
+    r.C.PublishShapes();
+    r.C.Set(kRoleModEnvs + kMEnvPower, 1);
+    r.C.Set(kRoleModEnvs + kMEnvReset, 2);
+    r.C.Note(60);
+    for (int32_t b = 0; b < 30; ++b)
+        r.C.ProcessBlock();
+    TZRPVoice<>& first = r.C.Playing(60);
+    ASSERT_GT(first.MPStatesA[0].Position, 0.0f);
+    r.C.Note(62); // another voice: the first one's state starts again
+    EXPECT_EQ(first.MPStatesA[0].Position, 0.0f);
+    for (int32_t b = 0; b < 30; ++b)
+        r.C.ProcessBlock();
+    ASSERT_GT(first.MPStatesA[0].Position, 0.0f);
+    r.C.Set(kRoleLegato, 1);
+    r.C.Note(64); // legato: taken over by the youngest voice, no restart elsewhere
+    EXPECT_GT(first.MPStatesA[0].Position, 0.0f);
+}
+
+TEST(ZrpEnvelopes, AProgramChangePublishesThatProgramsShapes)
+{
+    Rig r;
+    TMPEnvelopeData* mine = r.C.ProgramExtras(1)->ModEnv(2, true);
+    r.C.ProgramExtras(0)->ModEnv(2, true);
+    r.C.SetProgram(1);
+    r.C.ProcessBlock(); // the block start applies the new program
+    for (auto& v : r.C.Voices)
+        EXPECT_EQ(static_cast<TDSPSynthVoice&>(*v).MPStatesA[2].Envelope, mine);
+    r.C.SetProgram(2); // no shapes there
+    r.C.ProcessBlock();
+    EXPECT_EQ(r.C.V(0).MPStatesA[2].Envelope, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "cards/zrp/zrp_test_card.h"
+#include "foundation/conversions.h"
+
+namespace {
+
+using namespace zrp;
+using Card = TZRPOneOscTestCard;
+
+struct OneOscRig {
+    Card C;
+    OneOscRig()
+    {
+        C.Initialize();
+        C.RequestPolyphony(4, false);
+        C.SetParameter(C.Roles.ParamOf(kRoleVoices), 4);
+        C.SetParameter(C.Roles.ParamOf(kRoleEnv1 + kEnvAttack), -13160);
+        C.ProcessBlock();
+    }
+    void On(int16_t Key)
+    {
+        TCardMidiEvent e;
+        e.Kind = 144;
+        e.Number = Key;
+        e.Value = 127;
+        C.NoteOn(e);
+    }
+    void Off(int16_t Key)
+    {
+        TCardMidiEvent e;
+        e.Kind = 128;
+        e.Number = Key;
+        C.NoteOff(e);
+    }
+    Card::Voice1* Sounding()
+    {
+        for (int32_t i = 0; i < C.HighestUsedVoice; ++i)
+            if (auto* v = dynamic_cast<Card::Voice1*>(C.Voice(i)); v && v->State != ::kVoiceFree) return v;
+        return nullptr;
+    }
+    float Frequency() { return Sounding()->Level1.Oscs[0].Osc.GetFrequency(); }
+};
+
+double Hz(double Key) { return 440.0 * std::exp2((Key - 69.0) / 12.0); }
+
+TEST(ZrpOneOsc, DeclaresItsOwnParameters)
+{
+    OneOscRig r;
+    const auto& items = r.C.ParamInfos->Items;
+    struct Case {
+        int32_t At;
+        const char* Name;
+        float Default; // normalised
+    };
+    for (Case k : {Case{kOsc1Amount, "OSC1 Amount", (1000.0f + 1502) / 3004},
+                   {kOsc1Pan, "OSC1 Pan", 64.0f / 127},
+                   {kOsc1Diatonic, "Osc1 Tune Diatonic", 0},
+                   {70, "OSC1 PITCH->LFO3", 0.5f},
+                   {72, "OSC1 PITCH->ENV2", 0},
+                   {kOsc1PattTime, "OSC1.PATT TIME", -1},
+                   {kOsc1ToEnv1, "OSC1->ENV1", (1000.0f + 1502) / 3004},
+                   {82, "OSC1->ENV2", 0.5f}}) {
+        EXPECT_EQ(items[size_t(k.At)].Name, k.Name);
+        if (k.Default >= 0) EXPECT_NEAR(items[size_t(k.At)].DefaultValue, k.Default, 1e-6f) << k.Name;
+    }
+    EXPECT_EQ(items[kOsc1PattStart].Step, 0.1f);
+    EXPECT_EQ(r.C.OldMaxVoices, 12);
+    EXPECT_NEAR(r.C.GetParameter(kOsc1PattTime), float(MsToTimecentsInt(100)), 0.5f);
+}
+
+TEST(ZrpOneOsc, PitchAttackRisesAnOctaveOverItsTime)
+{
+    OneOscRig r;
+    r.C.SetParameter(kOsc1PattStart, -12);
+    r.C.SetParameter(kOsc1PattEnd, 0);
+    r.C.SetParameter(kOsc1PattTime, float(MsToTimecents(100)));
+    r.On(69);
+    std::vector<float> f;
+    for (int32_t b = 0; b < 130; ++b) {
+        r.C.ProcessBlock();
+        f.push_back(r.Frequency());
+    }
+    EXPECT_NEAR(f[0], Hz(57), 0.5); // the first tick: an octave low
+    EXPECT_NEAR(f[50], Hz(69 - 12.0 * 0.5), 1.0);
+    EXPECT_NEAR(f[100], Hz(69), 0.01);
+    EXPECT_NEAR(f[129], Hz(69), 0.01);
+    for (size_t i = 1; i < 100; ++i)
+        ASSERT_GT(f[i], f[i - 1]) << i;
+}
+
+TEST(ZrpOneOsc, PitchReleaseWithoutTimeJumpsAtOnce)
+{
+    OneOscRig r;
+    r.C.SetParameter(kOsc1PrelEnd, 12);
+    r.C.SetParameter(kOsc1PrelTime, -13160);
+    r.On(60);
+    for (int32_t b = 0; b < 5; ++b)
+        r.C.ProcessBlock();
+    EXPECT_NEAR(r.Frequency(), Hz(60), 0.01);
+    r.Off(60);
+    r.C.ProcessBlock();
+    EXPECT_NEAR(r.Frequency(), Hz(72), 0.01);
+}
+
+TEST(ZrpOneOsc, PitchFollowsEnvelopeOneAboveItsSustain)
+{
+    OneOscRig r;
+    r.C.SetParameter(kOsc1PitchEnv1, 100);
+    EXPECT_FLOAT_EQ(r.C.PitchEnv[0], 30.0f);
+    r.C.SetParameter(r.C.Roles.ParamOf(kRoleEnv1 + kEnvSustain), 64);
+    r.C.SetParameter(r.C.Roles.ParamOf(kRoleEnv1 + kEnvDecay), float(MsToTimecents(20)));
+    r.On(60);
+    r.C.ProcessBlock();
+    r.C.ProcessBlock();
+    auto* v = r.Sounding();
+    const float s = 64.0f / 127;
+    const float l = v->Envelope1.Level;
+    // At the tick the envelope was still near its peak: raised by 30 (level - sustain x level).
+    EXPECT_GT(r.Frequency(), Hz(60 + 30 * (l - s * l) * 0.5));
+    for (int32_t b = 0; b < 60; ++b)
+        r.C.ProcessBlock();
+    EXPECT_NEAR(r.Frequency(), Hz(60), 0.05); // at the sustain: the note itself
+}
+
+TEST(ZrpOneOsc, FrequencyModulationIsHzPerUnit)
+{
+    OneOscRig r;
+    r.C.SetParameter(r.C.Roles.ParamOf(kRolePitchMethod), 0);
+    r.C.SetParameter(kOsc1PitchLfo1, 1000);             // amount 1
+    r.C.SetParameter(r.C.Roles.ParamOf(kRoleLfo1), 20); // fast enough to move between ticks
+    r.On(81);
+    int32_t moved = 0;
+    for (int32_t b = 0; b < 40; ++b) {
+        r.C.ProcessBlock();
+        auto* v = r.Sounding();
+        const float m = v->LFO[0].OutputValue;
+        if (std::fabs(m) > 0.05f) ++moved;
+        ASSERT_NEAR(r.Frequency(), Hz(81) + m * kPmHzPerUnit, 0.05) << b; // Hz, whatever the note
+    }
+    EXPECT_GT(moved, 10);
+}
+
+struct Song : cards::SongLink {
+    int32_t SongKey = 0;
+    int32_t BeatsPerMeasure() const override { return 4; }
+    int32_t BeatValue() const override { return 4; }
+    double Tempo() const override { return 120; }
+    double Tempo2() const override { return 120; }
+    int32_t Key() const override { return SongKey; }
+    bool Playing() const override { return false; }
+    double Position() const override { return 0; }
+    void SetModified() override {}
+};
+
+TEST(ZrpOneOsc, DiatonicTuningTakesANewKeyAtOnce)
+{
+    OneOscRig r;
+    Song song;
+    r.C.Sequencer = &song;
+    r.C.SetParameter(kOsc1Tune, 2);
+    r.C.SetParameter(kOsc1Diatonic, 1);
+    r.On(64); // E
+    r.C.ProcessBlock();
+    EXPECT_NEAR(r.Frequency(), Hz(67), 0.01); // two steps of C major: G
+    song.SongKey = 4;                         // E major, taken at the next block's time sync
+    r.C.ProcessBlock();
+    EXPECT_NEAR(r.Frequency(), Hz(68), 0.01); // G sharp
+    r.C.Sequencer = nullptr;
+}
+
+TEST(ZrpOneOsc, PanGains)
+{
+    const auto c = PanGains(64);
+    EXPECT_FLOAT_EQ(c[0], c[1]);
+    EXPECT_NEAR(c[0] * c[0] + c[1] * c[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(PanGains(0)[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(PanGains(127)[0], 0.0f, 1e-6f);
+}
+
+} // namespace

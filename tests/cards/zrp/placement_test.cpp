@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "cards/zrp/zrp_placement.h"
+#include "support/test_zrp_card.h"
+
+namespace {
+
+using namespace zrp;
+
+// A card placing the given roles one after another, with the given groups.
+RoleMap Card(std::initializer_list<int32_t> Roles, std::initializer_list<Group> Groups, int32_t OscEnvs = 0)
+{
+    RoleMap m;
+    int32_t p = 1;
+    for (int32_t r : Roles)
+        m.Place(r, p++);
+    m.SetOscEnvCount(OscEnvs);
+    if (OscEnvs > 0) p = m.PlaceRun(kRoleOscEnvGlobal, 4 + kOscEnvRoles * OscEnvs, p);
+    for (Group g : Groups)
+        m.SetGroup(g, true);
+    m.Build(p);
+    return m;
+}
+
+struct At {
+    int32_t Role;
+    const char* Label;
+    int32_t Top, Left;
+};
+
+void ExpectAt(const std::vector<Placement>& List, std::initializer_list<At> Want)
+{
+    for (const At& w : Want) {
+        SCOPED_TRACE(w.Label);
+        const Placement* found = nullptr;
+        for (const Placement& p : List)
+            if (!p.Fx && p.Role == w.Role) found = &p;
+        if (w.Top < 0) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->Label, w.Label);
+        EXPECT_EQ(found->Top, w.Top);
+        EXPECT_EQ(found->Left, w.Left);
+    }
+}
+
+const std::initializer_list<int32_t> kSingles = {kRoleOscXFade,        kRoleXnnMode,       kRoleEnvContAmt,
+                                                 kRoleVelToEnvCont,    kRoleKeyToEnvCont,  kRoleMdwToEnvCont,
+                                                 kRoleEnvContXFadeLen, kRoleLegatoPattern, kRoleLegatoMode};
+
+TEST(ZrpPlacement, MasterPanelCursors)
+{
+    {
+        SCOPED_TRACE("master group with legato, glide and the key amounts");
+        RoleMap m = Card({0, 1, 2, 3, 4, 5, 6, kRoleKeyVol, kRoleKeySpd, kRoleVelSpd, kRoleOscXFade, kRoleXnnMode,
+                          kRoleEnvContAmt, kRoleVelToEnvCont, kRoleKeyToEnvCont, kRoleMdwToEnvCont,
+                          kRoleEnvContXFadeLen, kRoleLegatoPattern, kRoleLegatoMode},
+                         {Group::Master});
+        ExpectAt(ControlPlacements(m, {}), {{kRoleLegatoMode, "LGT*", 41, 330},
+                                            {kRoleLegatoPattern, "LGTP", 54, 330},
+                                            {kRoleXnnMode, "NN?", 41, 240},
+                                            {kRoleEnvContXFadeLen, "EXF", 41, 156},
+                                            {kRoleEnvContAmt, "EC", 58, 18},
+                                            {kRoleVelToEnvCont, "VC", 58, 83},
+                                            {kRoleKeyToEnvCont, "KC", 58, 156},
+                                            {kRoleMdwToEnvCont, "MC", 58, 240},
+                                            {kRoleKeyVol, "KB-Vol", 2, 330},
+                                            {kRoleOscXFade, "X-Fade", 36, 2}});
+    }
+    {
+        SCOPED_TRACE("no master group: cursor A from the top left, wave reset mode on its next row");
+        RoleMap m = Card(kSingles, {});
+        ExpectAt(ControlPlacements(m, {}), {{kRoleGain, "Pre", -1, 0},
+                                            {kRoleLegatoMode, "LGT*", 0, 80},
+                                            {kRoleLegatoPattern, "LGTP", 13, 80},
+                                            {kRoleXnnMode, "NN?", 26, 80},
+                                            {kRoleEnvContXFadeLen, "EXF", 26, 80},
+                                            {kRoleKeyToEnvCont, "KC", 58, 80},
+                                            {kRoleMdwToEnvCont, "MC", 58, 80}});
+    }
+    {
+        SCOPED_TRACE("master group with the key amounts but without legato");
+        RoleMap m = Card({0, 1, 4, kRoleKeyVol, kRoleKeySpd, kRoleVelSpd, kRoleLegatoMode}, {Group::Master});
+        ExpectAt(ControlPlacements(m, {}), {{kRoleLegatoMode, "LGT*", 28, 410}});
+    }
+    {
+        SCOPED_TRACE("master group alone; fine leads EXF without glide");
+        RoleMap m = Card({0, 2, kRoleLegatoMode, kRoleEnvContXFadeLen}, {Group::Master});
+        ExpectAt(ControlPlacements(m, {}), {{kRoleLegatoMode, "LGT*", 2, 402}, {kRoleEnvContXFadeLen, "EXF", 28, 156}});
+    }
+    {
+        SCOPED_TRACE("a running row: absent controls leave the position");
+        RoleMap m = Card({kRoleVelToEnvCont, kRoleKeyToEnvCont, kRoleMdwToEnvCont}, {});
+        ExpectAt(ControlPlacements(m, {}), {{kRoleEnvContXFadeLen, "EXF", -1, 0},
+                                            {kRoleVelToEnvCont, "VC", 58, 18},
+                                            {kRoleKeyToEnvCont, "KC", 58, 92},
+                                            {kRoleMdwToEnvCont, "MC", 58, 160}});
+    }
+}
+
+TEST(ZrpPlacement, EnvelopeAmountsOnTheFXOutputPanel)
+{
+    const Anchor modCc{124, 196};
+    RoleMap both =
+        Card({kRoleEnv1 + kEnvAmp, kRoleEnv2 + kEnvAmp, kRolePitchMethod}, {Group::Master, Group::Env1, Group::Env2});
+    ExpectAt(ControlPlacements(both, modCc), {{kRoleEnv1 + kEnvAmp, "Env1*", 74, 426},
+                                              {kRoleEnv2 + kEnvAmp, "Env2*", 89, 426},
+                                              {kRolePitchMethod, "PchM", 104, 426}});
+    RoleMap two = Card({kRoleEnv2 + kEnvAmp, kRolePitchMethod}, {Group::Master, Group::Env2});
+    ExpectAt(ControlPlacements(two, modCc),
+             {{kRoleEnv2 + kEnvAmp, "Env2*", 74, 426}, {kRolePitchMethod, "PchM", 89, 426}});
+    ExpectAt(ControlPlacements(two, {}), {{kRolePitchMethod, "PchM", -1, 0}});
+    RoleMap noSpeed = Card({kRoleEnv2Delay}, {Group::Env2});
+    ExpectAt(ControlPlacements(noSpeed, {}), {{kRoleEnv2Delay, "Dly", 18, 126}});
+}
+
+TEST(ZrpPlacement, OneOrSeveralOscillatorEnvelopes)
+{
+    RoleMap one = Card({}, {}, 1);
+    ExpectAt(ControlPlacements(one, {}), {{kRoleOscEnvs + kOEDelay, "Dly1", 2, 52},
+                                          {kRoleOscEnvs + kOEAmp, "Amt", 145, 52},
+                                          {kRoleOscEnvs + kOESpeed, "Spd1", 2, 138},
+                                          {kRoleOscEnvs + kOEType, "Type1", 16, 138},
+                                          {kRoleOscEnvs + kOELoop, "Loop1", 30, 220},
+                                          {kRoleOscEnvGlobal + 1, "Dly2Osc+", 41, 320}});
+    RoleMap three = Card({}, {}, 3);
+    const int32_t oe3 = kRoleOscEnvs + 2 * kOscEnvRoles;
+    ExpectAt(ControlPlacements(three, {}), {{oe3 + kOEDelay, "Dly3", 2, 216},
+                                            {oe3 + kOEToPan, "2Pan", 132, 216},
+                                            {oe3 + kOESpeed, "Spd3", 28, 302},
+                                            {oe3 + kOEType, "Type3", 68, 302},
+                                            {oe3 + kOELoop, "Loop3", 68, 384},
+                                            {kRoleOscEnvGlobal + 2, "GSpd", 2, 384}});
+}
+
+TEST(ZrpPlacement, ControlsLandOnlyOnPanelsTheCardHas)
+{
+    RoleMap m;
+    const int32_t n = zrp_test::PlaceTestCard(m);
+    std::vector<TParamInfo> items(static_cast<size_t>(n));
+    PanelIndexes panels;
+    panels.fill(-1);
+    panels[size_t(Panel::Env1)] = 4;
+    PlaceControls(m, ControlPlacements(m, Anchor{124, 196}), panels, items);
+    const TParamInfo& attack = items[size_t(m.ParamOf(kRoleEnv1 + kEnvAttack))];
+    EXPECT_EQ(attack.ControlPanel, 4);
+    EXPECT_EQ(attack.ControlLabel, "A");
+    EXPECT_EQ(attack.ControlTop, 2);
+    EXPECT_EQ(attack.ControlLeft, 86);
+    EXPECT_EQ(items[size_t(m.ParamOf(kRoleEnv2 + kEnvAttack))].ControlPanel, -1);
+    EXPECT_EQ(items[size_t(m.ParamOf(kRoleGain))].ControlPanel, -1);
+}
+
+} // namespace
