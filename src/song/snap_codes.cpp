@@ -274,25 +274,22 @@ bool AlignGrid(TTrackMaster& master, int32_t& value)
 }
 } // namespace
 
-bool AlignStart(TTrackMaster& master)
+namespace {
+// One loop end snapped to the chosen grid.
+bool AlignOneEnd(TTrackMaster& master, bool start)
 {
     int32_t value = 0;
     if (!AlignGrid(master, value)) return false;
     TSequencer& seq = master.Sequencer();
-    master.SetLoopRange(SnapTick(*seq.MeterKeys(), seq.TicksPerQuarter(), seq.LoopStart, value), seq.LoopEnd);
+    const auto snap = [&](int32_t t) { return SnapTick(*seq.MeterKeys(), seq.TicksPerQuarter(), t, value); };
+    master.SetLoopRange(start ? snap(seq.LoopStart) : seq.LoopStart, start ? seq.LoopEnd : snap(seq.LoopEnd));
     seq.PostToViews(kViewUpdate);
     return true;
 }
+} // namespace
 
-bool AlignEnd(TTrackMaster& master)
-{
-    int32_t value = 0;
-    if (!AlignGrid(master, value)) return false;
-    TSequencer& seq = master.Sequencer();
-    master.SetLoopRange(seq.LoopStart, SnapTick(*seq.MeterKeys(), seq.TicksPerQuarter(), seq.LoopEnd, value));
-    seq.PostToViews(kViewUpdate);
-    return true;
-}
+bool AlignStart(TTrackMaster& master) { return AlignOneEnd(master, true); }
+bool AlignEnd(TTrackMaster& master) { return AlignOneEnd(master, false); }
 
 bool AlignStartAndEnd(TTrackMaster& master)
 {

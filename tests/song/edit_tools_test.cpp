@@ -15,6 +15,7 @@
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
+#include "support/meter_segments.h"
 #include "support/song_fixtures.h"
 #include "support/song_setup.h"
 
@@ -42,16 +43,7 @@ struct ToolSong {
     {
         song.seq.SetTicksPerQuarter(120);
         TMeterKeys& keys = *song.seq.MeterKeys();
-        keys.BeginUpdate();
-        keys.Clear();
-        for (auto [bar, num] : {std::pair{1, 4}, {3, 3}}) {
-            auto* e = new TMeterKeyEntry;
-            e->Bar = bar;
-            e->Numerator = int8_t(num);
-            e->Denominator = 4;
-            keys.AddMeterKey(e);
-        }
-        keys.EndUpdate();
+        SetMeterSegments(keys, {{1, 4}, {3, 3}});
         a = song.AddTrack(ttMidi, 1, 0);
         b = song.AddTrack(ttMidi, 1, 1);
         clipA = Clip(a, 0);

@@ -7,6 +7,7 @@
 #include "song/meter_keys.h"
 #include "song/snap_codes.h"
 #include "song/track_master.h"
+#include "support/meter_segments.h"
 #include "support/song_fixtures.h"
 #include "support/song_setup.h"
 
@@ -23,16 +24,7 @@ struct Meter {
     {
         seq.tpq = tpqn;
         seq.map = &keys;
-        keys.BeginUpdate();
-        keys.Clear();
-        for (auto [bar, num] : {std::pair{1, 4}, {3, 3}}) {
-            auto* e = new TMeterKeyEntry;
-            e->Bar = bar;
-            e->Numerator = int8_t(num);
-            e->Denominator = 4;
-            keys.AddMeterKey(e);
-        }
-        keys.EndUpdate();
+        SetMeterSegments(keys, {{1, 4}, {3, 3}});
     }
 };
 
@@ -249,4 +241,28 @@ TEST(SnapCodes, SelectClipSelectsItAloneAndLoopsToIt)
     song::SelectClip(master, 123456, 0); // no such clip: nothing
     EXPECT_TRUE(clips[1]->Selected);
     song.seq.ClearSongData();
+}
+
+TEST(SnapCodes, AlignCommandsSnapTheLoopToTheChosenGridAndCancelKeepsIt)
+{
+    SongSetup song;
+    TTrackMaster master{song.seq};
+    song::Launcher().ExecuteSeqSnapDialog = &Answer;
+    gDialogAnswer = 120;
+    const struct {
+        bool (*command)(TTrackMaster&);
+        bool ok;
+        int32_t start, end;
+    } cases[] = {{song::AlignStart, true, 120, 1000},
+                 {song::AlignEnd, true, 130, 960},
+                 {song::AlignStartAndEnd, true, 120, 960},
+                 {song::AlignStartAndEnd, false, 130, 1000}};
+    for (const auto& c : cases) {
+        gDialogOk = c.ok;
+        master.SetLoopRange(130, 1000);
+        EXPECT_EQ(c.command(master), c.ok);
+        EXPECT_EQ(song.seq.LoopStart, c.start);
+        EXPECT_EQ(song.seq.LoopEnd, c.end);
+    }
+    song::Launcher().ExecuteSeqSnapDialog = nullptr;
 }
