@@ -10,6 +10,7 @@
 #include "platform/user_interface.h"
 #include "song/criteria_match.h"
 #include "song/dialog_launcher.h"
+#include "song/edit_dialogs.h"
 #include "song/markers.h"
 #include "song/pattern.h"
 #include "song/sequencer_track.h"
@@ -135,8 +136,7 @@ int32_t EditTools::KeyAt(int32_t tick)
     return segment ? segment->Key : 0;
 }
 
-bool EditTools::ForEachTakenEvent(int32_t rangeStart, int32_t rangeEnd, const LimiterCriteria* criteria,
-                                  const EventVisitor& visit)
+bool EditTools::ForEachSelectedPattern(const PatternVisitor& visit)
 {
     TSequencerTracks& tracks = FSequencer.Tracks();
     for (int32_t i = 0; i < tracks.Count(); ++i) {
@@ -146,20 +146,28 @@ bool EditTools::ForEachTakenEvent(int32_t rangeStart, int32_t rangeEnd, const Li
             if (!clip || !clip->Selected || !clip->Pattern()) continue;
             TPattern& pattern = *clip->Pattern();
             ListUpdate update(pattern);
-            bool go = true;
-            for (int32_t k = 0; go && k < pattern.Count(); ++k) {
-                TEventRecord* e = pattern.Event(k);
-                if (!e || e->Processed != 0) continue;
-                const int64_t t = int64_t(clip->Position()) + e->Time;
-                if (t < rangeStart || t >= rangeEnd) continue;
-                if (!EventInScope(*e, *clip) || !PassesEventCriteria(*e, criteria)) continue;
-                go = visit(*e, *clip, track);
-            }
+            const bool go = visit(pattern, *clip, track);
             pattern.NotesChanged();
             if (!go) return false;
         }
     }
     return true;
+}
+
+bool EditTools::ForEachTakenEvent(int32_t rangeStart, int32_t rangeEnd, const LimiterCriteria* criteria,
+                                  const EventVisitor& visit)
+{
+    return ForEachSelectedPattern([&](TPattern& pattern, TTrackClip& clip, TSequencerTrack& track) {
+        for (int32_t k = 0; k < pattern.Count(); ++k) {
+            TEventRecord* e = pattern.Event(k);
+            if (!e || e->Processed != 0) continue;
+            const int64_t t = int64_t(clip.Position()) + e->Time;
+            if (t < rangeStart || t >= rangeEnd) continue;
+            if (!EventInScope(*e, clip) || (criteria && !PassesEventCriteria(*e, criteria))) continue;
+            if (!visit(*e, clip, track)) return false;
+        }
+        return true;
+    });
 }
 
 void EditTools::RebuildGrooveCells(int32_t rangeStart, int32_t rangeEnd)
@@ -489,9 +497,7 @@ bool EditTools::RunEventTool(const std::string& caption, int16_t undoKind, bool 
     if (!FMaster.BeginEdit()) return false;
     SyncEditTarget();
     auto step = FMaster.BeginUndo(caption, undoKind);
-    TSequencerTracks& tracks = FSequencer.Tracks();
-    for (int32_t i = 0; i < tracks.Count(); ++i)
-        tracks.GetTrack(i)->Clips.ClearClipMarks();
+    ClearMarks();
     const bool changed = ApplyEventEdit(FSequencer.LoopStart, FSequencer.LoopEnd, inKey, criteria, value, operation);
     // A randomize that gave up promised to cancel its changes: the song goes back to its image.
     if (FGaveUp && step) FMaster.ApplyUndoImage(*step, true);
@@ -500,6 +506,13 @@ bool EditTools::RunEventTool(const std::string& caption, int16_t undoKind, bool 
     FMaster.EndEdit();
     if (step) FMaster.EndUndo(std::move(step));
     return changed;
+}
+
+void EditTools::ClearMarks()
+{
+    TSequencerTracks& tracks = FSequencer.Tracks();
+    for (int32_t i = 0; i < tracks.Count(); ++i)
+        tracks.GetTrack(i)->Clips.ClearClipMarks();
 }
 
 bool EditTools::RunCriteriaDialog(int32_t tool, LimiterCriteria& criteria)
@@ -517,29 +530,26 @@ bool EditTools::RunWithParams(int32_t operation, int32_t tool, const char* capti
 }
 
 namespace {
-bool AskParams(const EditTools& tools, int32_t operation, EditParams& params)
-{
-    return tools.OnParamsDialog && tools.OnParamsDialog(operation, params);
-}
+bool AskParams(int32_t operation, EditParams& params) { return Launch(EditDialogs().ToolParams, operation, params); }
 } // namespace
 
 bool EditTools::ScaleVelocities()
 {
-    if (!HasTracks() || !AskParams(*this, kEditScaleVelocities, FSequencer.EditParams)) return false;
+    if (!HasTracks() || !AskParams(kEditScaleVelocities, FSequencer.EditParams)) return false;
     return RunWithParams(kEditScaleVelocities, kToolVelocities, "Scale Velocities", 18, edit_param::kVelocityLimit, 0,
                          false);
 }
 
 bool EditTools::SetFixedNoteLengths()
 {
-    if (!HasTracks() || !AskParams(*this, kEditFixedLengths, FSequencer.EditParams)) return false;
+    if (!HasTracks() || !AskParams(kEditFixedLengths, FSequencer.EditParams)) return false;
     return RunWithParams(kEditFixedLengths, kToolFixedLengths, "Set Fixed Note Lengths", 21, edit_param::kFixedLimit,
                          EditParamInt(FSequencer.EditParams, edit_param::kFixedLength), false);
 }
 
 bool EditTools::ScaleLengths()
 {
-    if (!HasTracks() || !AskParams(*this, kEditScaleLengths, FSequencer.EditParams)) return false;
+    if (!HasTracks() || !AskParams(kEditScaleLengths, FSequencer.EditParams)) return false;
     return RunWithParams(kEditScaleLengths, kToolScaleLengths, "Scale Length's By Percentages", 22,
                          edit_param::kScaleLimit, EditParamInt(FSequencer.EditParams, edit_param::kScalePercent),
                          false);
@@ -547,14 +557,14 @@ bool EditTools::ScaleLengths()
 
 bool EditTools::Timeshift()
 {
-    if (!HasTracks() || !AskParams(*this, kEditTimeshift, FSequencer.EditParams)) return false;
+    if (!HasTracks() || !AskParams(kEditTimeshift, FSequencer.EditParams)) return false;
     return RunWithParams(kEditTimeshift, kToolTimeshift, "Timeshift", 20, edit_param::kShiftLimit,
                          EditParamInt(FSequencer.EditParams, edit_param::kShiftTicks), false);
 }
 
 bool EditTools::Transpose()
 {
-    if (!HasTracks() || !AskParams(*this, kEditTranspose, FSequencer.EditParams)) return false;
+    if (!HasTracks() || !AskParams(kEditTranspose, FSequencer.EditParams)) return false;
     return RunWithParams(kEditTranspose, kToolTranspose, "Transpose", 19, edit_param::kTransposeLimit,
                          EditParamInt(FSequencer.EditParams, edit_param::kTransposeSteps),
                          FSequencer.EditParams[edit_param::kTransposeInKey] != 0);
@@ -588,9 +598,7 @@ bool EditTools::Interpolate()
     if (!RunCriteriaDialog(kToolRandomize, Criteria)) return false;
     if (!FMaster.BeginEdit()) return false;
     auto step = FMaster.BeginUndo("Interpolate", 26);
-    TSequencerTracks& tracks = FSequencer.Tracks();
-    for (int32_t i = 0; i < tracks.Count(); ++i)
-        tracks.GetTrack(i)->Clips.ClearClipMarks();
+    ClearMarks();
     if (!ApplyEventEdit(FSequencer.LoopStart, FSequencer.LoopEnd, false, Criteria, 0, kEditInterpolate)) step.reset();
     FMaster.EndEdit();
     const bool changed = step != nullptr;

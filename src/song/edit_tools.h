@@ -13,6 +13,7 @@
 #include "foundation/limiter_criteria.h"
 #include "song/sequencer.h"
 
+class TPattern;
 class TTrackClip;
 class TTrackMaster;
 struct TEventRecord;
@@ -32,6 +33,18 @@ enum EditOperation : int32_t {
     kEditForceToKey = 12,
     kEditShiftX = 13,
 };
+
+// The octave modes of the MIDI delay, by number.
+inline constexpr const char* kDelayOctaveModes[] = {"No Change",
+                                                    "Up",
+                                                    "Down",
+                                                    "Random",
+                                                    "Alternate Up",
+                                                    "Alternate Down",
+                                                    "Alternate Up 2",
+                                                    "Alternate Down 2",
+                                                    "Alternate Both 1",
+                                                    "Alternate Both 2"};
 
 // EditClipId while no track editor's clip is the target.
 inline constexpr int32_t kNoEditClip = -1000;
@@ -72,6 +85,27 @@ public:
     bool ForceToKey();
     bool ShiftX(int32_t ticks);
 
+    // The generators: they delete or add events in passes of their own.
+    bool ThinControllerData();
+    bool ThinEvents(int32_t n, const LimiterCriteria& criteria);
+    bool Harmonize();
+    bool HarmonizeNotes();
+    bool MidiDelay();
+    bool MidiDelayNotes(int32_t startLevel, int32_t endLevel, int32_t octaveMode, int32_t repeats, int32_t length);
+    // The single-event commands on one clip (one clip undo step each).
+    bool InsertProgramChange(int32_t time, TTrackClip* clip);
+    bool InsertEvent(int32_t time, TTrackClip* clip);
+    void EditEvent(TEventRecord* event, TTrackClip* clip);
+    static bool AddProgramChangeEvent(int32_t time, int32_t bank, TTrackClip* clip, int32_t program);
+    static bool AddEvent(int32_t time, int32_t kind, TTrackClip* clip, int32_t duration, int32_t data2, int32_t data1);
+    static void ClampEventRecord(TEventRecord& event);
+    // Main-window commands with nothing to do yet: each returns false.
+    bool RandomSequence() { return false; }
+    bool ControllersForNotes() { return false; }
+    bool RhythmQuantize() { return false; }
+    bool FillBetweenTimes() { return false; }
+    bool RandomBetweenTimes() { return false; }
+
     bool HasTracks();
     void SyncEditTarget();
     TTrackClip* EditTargetClip() const;
@@ -87,11 +121,14 @@ public:
         return EventInScope(EditTarget, EditClipId, event, clip);
     }
     // The visit of every event taken: the events of the selected clips with a pattern, in
-    // the range, unmarked, in scope and passing the criteria. The visitor returns false to end
-    // the walk early; the walk then returns false too.
+    // the range, unmarked, in scope and passing the criteria (without criteria: no test). The visitor returns false to
+    // end the walk early; the walk then returns false too.
     using EventVisitor = std::function<bool(TEventRecord& event, TTrackClip& clip, TSequencerTrack& track)>;
     bool ForEachTakenEvent(int32_t rangeStart, int32_t rangeEnd, const LimiterCriteria* criteria,
                            const EventVisitor& visit);
+    // Every selected clip's pattern inside its update, which ends with the notes re-sorted.
+    using PatternVisitor = std::function<bool(TPattern& pattern, TTrackClip& clip, TSequencerTrack& track)>;
+    bool ForEachSelectedPattern(const PatternVisitor& visit);
 
     // The one random source of the tools (randomize, random delays).
     void SetSeed(uint32_t seed) { FRandom.seed(seed); }
@@ -107,9 +144,6 @@ public:
     // Whether the active window is a track editor, and its clip's id (kNoEditClip when it
     // has none).
     std::function<bool(int32_t& clipId)> OnActiveTrackEditor;
-    // The tools' parameter dialogs on the song edit parameters, by edit operation; empty or
-    // false: cancelled.
-    std::function<bool(int32_t operation, EditParams& params)> OnParamsDialog;
 
 private:
     bool RunWithParams(int32_t operation, int32_t tool, const char* caption, int16_t undoKind, size_t limitOffset,
@@ -119,6 +153,9 @@ private:
     bool QuantizeEvent(TEventRecord& e, int32_t clipPosition);
     bool RandomizeEvent(TEventRecord& e, int32_t t, bool inKey);
     void InterpolateEvent(TEventRecord& e);
+    void ClearMarks();
+    // The octave change of a delay repeat (1-based) by the dialog's mode.
+    int32_t DelayOctaveShift(int32_t mode, int32_t repeat);
     int32_t KeyAt(int32_t tick);
 
     TSequencer& FSequencer;

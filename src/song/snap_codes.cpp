@@ -303,16 +303,10 @@ bool AlignStartAndEnd(TTrackMaster& master)
     return true;
 }
 
-AlignDialogFn& AlignSelectionDialogEntry()
-{
-    static AlignDialogFn entry = nullptr;
-    return entry;
-}
-
 bool AlignSelectionDialog(TTrackMaster& master)
 {
     AlignChoice choice;
-    if (!AlignSelectionDialogEntry() || !AlignSelectionDialogEntry()(choice)) return false;
+    if (!Launch(EditDialogs().AlignSelection, choice)) return false;
     AlignLoop(master, choice.What, choice.StartToNearest, choice.EndToNearest);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/application.h"
+#include "song/edit_dialogs.h"
 
 class TMeterKeys;
 class TTrackMaster;
@@ -60,14 +61,5 @@ bool AlignSelectionDialog(TTrackMaster& master);
 void SelectClip(TTrackMaster& master, int32_t clipId, int32_t mode);
 // Selects one clip alone and sets the loop to its bars.
 void SelectClipLogical(TTrackMaster& master, int32_t clipId);
-
-// The align dialog's seam; empty: cancelled.
-struct AlignChoice {
-    int32_t What = 0;
-    bool StartToNearest = false;
-    bool EndToNearest = false;
-};
-using AlignDialogFn = bool (*)(AlignChoice& choice);
-AlignDialogFn& AlignSelectionDialogEntry();
 
 } // namespace song
