@@ -16,9 +16,9 @@
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
-#include "support/meter_segments.h"
-#include "support/song_fixtures.h"
-#include "support/song_setup.h"
+#include "meter_segments.h"
+#include "song_fixtures.h"
+#include "song_setup.h"
 
 namespace song_test {
 
