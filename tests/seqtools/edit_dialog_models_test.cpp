@@ -83,10 +83,7 @@ TEST(EditDialogModels, TimebaseAndNoteValues)
 
     ToolSong s;
     s.Add(s.clipB, {Note(0, 60, 100, 10, 9)});
-    TPattern& p = *s.clipB->Pattern();
-    TEventRecord* note = nullptr;
-    for (int32_t k = 0; k < p.Count(); ++k)
-        if (p.Event(k)->Kind == fnd::kKindNoteOn) note = p.Event(k);
+    TEventRecord* note = FirstOfKind(*s.clipB, fnd::kKindNoteOn);
     ASSERT_NE(note, nullptr);
     tools::NoteValues v = tools::LoadNoteValues(*s.clipB, *note);
     EXPECT_EQ(v.Time, 480);

@@ -185,13 +185,8 @@ TEST(EventGenerators, ProgramChangesAndEditedEvents)
     EXPECT_FALSE(song::EditTools::AddProgramChangeEvent(-1, 0, s.clipB, 0));
     ASSERT_TRUE(s.tools.InsertProgramChange(-1, s.clipB));
     s.Add(s.clipB, {Note(10, 60)});
-    TPattern& p = *s.clipB->Pattern();
-    TEventRecord* on = nullptr;
-    TEventRecord* off = nullptr;
-    for (int32_t k = 0; k < p.Count(); ++k) {
-        if (p.Event(k)->Kind == Kind::kKindNoteOff) off = p.Event(k);
-        if (p.Event(k)->Kind == Kind::kKindNoteOn) on = p.Event(k);
-    }
+    TEventRecord* on = FirstOfKind(*s.clipB, Kind::kKindNoteOn);
+    TEventRecord* off = FirstOfKind(*s.clipB, Kind::kKindNoteOff);
     ASSERT_TRUE(on && off);
     const std::vector<uint8_t> before = s.Patterns();
     s.tools.EditEvent(off, s.clipB);

@@ -117,4 +117,13 @@ inline Seen N(int32_t t, int32_t pitch, int32_t velocity = 100, int32_t duration
     return {Kind::kKindNoteOn, t, pitch, velocity, duration, channel};
 }
 
+// The first event of the kind in the clip's pattern; null when none.
+inline TEventRecord* FirstOfKind(TTrackClip& clip, uint8_t kind)
+{
+    TPattern* p = clip.Pattern();
+    for (int32_t k = 0; p && k < p->Count(); ++k)
+        if (p->Event(k)->Kind == kind) return p->Event(k);
+    return nullptr;
+}
+
 } // namespace song_test
