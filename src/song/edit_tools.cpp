@@ -525,7 +525,6 @@ bool EditTools::RunWithParams(int32_t operation, int32_t tool, const char* capti
 {
     InitLimiterCriteria(tool, Criteria);
     if (FSequencer.EditParams[limitOffset] != 0 && !RunCriteriaDialog(tool, Criteria)) return false;
-    (void)operation;
     return RunEventTool(caption, undoKind, inKey, Criteria, value, operation);
 }
 

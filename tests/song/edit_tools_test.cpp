@@ -374,3 +374,32 @@ TEST(EditTools, InterpolateMapsOntoTheTargetRangesAndEqualBoundsGiveTheLowBound)
     EXPECT_EQ(std::get<3>(z.Events()[0]), 20);
     song::Launcher().ExecuteEventLimiter = nullptr;
 }
+
+namespace {
+bool Grid60(int32_t tpqn, song::QuantizeBlock& block)
+{
+    EXPECT_EQ(tpqn, 120);
+    song::QuantizeParams q;
+    song::QuantizeFromBlock(block, q);
+    EXPECT_EQ(q.Grid, 30); // the session's settings go in
+    q.Grid = 60;
+    q.QuantizeLengths = false;
+    song::QuantizeToBlock(q, block);
+    return true;
+}
+} // namespace
+
+TEST(EditTools, QuantizeTakesItsSettingsFromTheDialogAndACancelChangesNothing)
+{
+    ToolSong s;
+    s.Add(s.clipA, {Note(50, 60)});
+    const std::vector<uint8_t> before = s.Patterns();
+    EXPECT_FALSE(s.tools.Quantize()); // no dialog: cancelled
+    EXPECT_EQ(s.Patterns(), before);
+    song::Launcher().ExecuteQuantizeDialog = &Grid60;
+    EXPECT_TRUE(s.tools.Quantize());
+    song::Launcher().ExecuteQuantizeDialog = nullptr;
+    EXPECT_EQ(s.song.seq.QuantizeSettings.Grid, 60);
+    EXPECT_FALSE(s.song.seq.QuantizeSettings.QuantizeLengths);
+    EXPECT_EQ(s.Events(), std::vector<Seen>{N(60, 60)});
+}
