@@ -16,7 +16,9 @@
 #include "seqtools/ui/dialog_parts.h"
 #include "song/edit_dialogs.h"
 #include "song/meter_keys.h"
+#include "song/track_master.h"
 #include "widgets/ui/quick_buttons.h"
+#include "widgets/ui/time_edit.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ AmountLook LookOf(AmountDialog d)
 }
 
 constexpr int32_t kHelpHarmony = 1021, kHelpMeterKey = 1068, kHelpMeterKeyList = 1069, kHelpTimebase = 1039,
-                  kHelpNoteValues = 1072;
+                  kHelpNoteValues = 1072, kHelpGetTime = 1063;
 constexpr int32_t kTransposeLow = -256, kTransposeHigh = 255, kVelocityHigh = 500, kMaxBeats = 99;
 
 QSpinBox* Spin(QWidget* parent, const char* name, int32_t low, int32_t high, int32_t value)
@@ -336,14 +338,29 @@ TAFormTimebase::TAFormTimebase(int32_t current, QWidget* parent) : TQuickForm(pa
 
 // ---- note values ----
 
-TAForm_NoteValues::TAForm_NoteValues(const tools::NoteValues& values, QWidget* parent)
-    : TQuickForm(parent), Values(values)
+namespace {
+// A time edit on the song at the tick.
+TTimeEdit* SongTimeEdit(QWidget* parent, tools::SongTimeLink& link, int32_t tick)
+{
+    auto* edit = new TTimeEdit(parent);
+    edit->setObjectName("edtTime");
+    edit->SetTimeEditType(tetNormal);
+    edit->SetSequencer(&link);
+    kit::TimePosition at;
+    link.TicksToBarBeat(tick, at);
+    edit->SetTimePosition(at);
+    return edit;
+}
+} // namespace
+
+TAForm_NoteValues::TAForm_NoteValues(TSequencer& sequencer, const tools::NoteValues& values, QWidget* parent)
+    : TQuickForm(parent), Values(values), Link(std::make_unique<tools::SongTimeLink>(sequencer))
 {
     setWindowTitle("Note Values");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     layout->addLayout(form);
-    edtTime = Spin(this, "edtTime", 0, std::numeric_limits<int32_t>::max(), values.Time);
+    edtTime = SongTimeEdit(this, *Link, values.Time);
     form->addRow("Time", edtTime);
     edtPitch = Spin(this, "edtPitch", -24, 127, int32_t(values.Pitch));
     form->addRow("Pitch", edtPitch);
@@ -354,11 +371,25 @@ TAForm_NoteValues::TAForm_NoteValues(const tools::NoteValues& values, QWidget* p
     edtChannel = Spin(this, "edtChannel", 1, 16, int32_t(values.Channel));
     form->addRow("Channel", edtChannel);
     tools::AddDialogButtons(this, layout, kHelpNoteValues, [this] {
-        Values = {edtTime->value(), double(edtPitch->value()), double(edtVelocity->value()),
+        Values = {edtTime->GetTicks(), double(edtPitch->value()), double(edtVelocity->value()),
                   double(edtDuration->value()), double(edtChannel->value())};
         SetModalResult(mrOk);
     });
 }
+
+TAForm_NoteValues::~TAForm_NoteValues() { edtTime->SetSequencer(nullptr); }
+
+TAForm_GetTicks::TAForm_GetTicks(TSequencer& sequencer, int32_t tick, QWidget* parent)
+    : TQuickForm(parent), Link(std::make_unique<tools::SongTimeLink>(sequencer))
+{
+    setWindowTitle("Get Time");
+    auto* layout = new QVBoxLayout(this);
+    edtTime = SongTimeEdit(this, *Link, tick);
+    layout->addWidget(edtTime);
+    tools::AddDialogButtons(this, layout, kHelpGetTime, [this] { SetModalResult(mrOk); });
+}
+
+TAForm_GetTicks::~TAForm_GetTicks() { edtTime->SetSequencer(nullptr); }
 
 // ---- launchers ----
 
@@ -405,9 +436,17 @@ bool ExecuteTimebaseDialog(int32_t current, int32_t& result)
 
 bool ExecuteNoteValuesDialog(TTrackMaster& master, TTrackClip& clip, TEventRecord& event)
 {
-    auto form = std::make_unique<TAForm_NoteValues>(LoadNoteValues(clip, event));
+    auto form = std::make_unique<TAForm_NoteValues>(master.Sequencer(), LoadNoteValues(clip, event));
     if (form->ShowModal() != mrOk) return false;
     return ApplyNoteValues(master, clip, event, form->Values);
+}
+
+bool ExecuteGetTimeDialog(TSequencer& sequencer, int32_t tick, int32_t& ticks)
+{
+    auto form = std::make_unique<TAForm_GetTicks>(sequencer, tick);
+    if (form->ShowModal() != mrOk) return false;
+    ticks = form->edtTime->GetTicks();
+    return true;
 }
 
 void InstallEditDialogs()

@@ -4,8 +4,10 @@
 // dialogs, the timebase chooser and the note values of one note.
 
 #include <cstdint>
+#include <memory>
 
 #include "seqtools/edit_dialog_models.h"
+#include "seqtools/song_time_link.h"
 #include "widgets/ui/kit_form.h"
 
 class QCheckBox;
@@ -14,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QSpinBox;
 class TSequencer;
+class TTimeEdit;
 class TTrackClip;
 class TTrackMaster;
 struct TEventRecord;
@@ -141,14 +144,28 @@ private:
 class TAForm_NoteValues : public TQuickForm {
     Q_OBJECT
 public:
-    explicit TAForm_NoteValues(const tools::NoteValues& values, QWidget* parent = nullptr);
+    TAForm_NoteValues(TSequencer& sequencer, const tools::NoteValues& values, QWidget* parent = nullptr);
+    ~TAForm_NoteValues() override;
 
     tools::NoteValues Values;
-    QSpinBox* edtTime = nullptr;
+    // Before the time edit: the edit forgets the link when the link goes.
+    std::unique_ptr<tools::SongTimeLink> Link;
+    TTimeEdit* edtTime = nullptr;
     QSpinBox* edtPitch = nullptr;
     QSpinBox* edtVelocity = nullptr;
     QSpinBox* edtDuration = nullptr;
     QSpinBox* edtChannel = nullptr;
+};
+
+// "Get Time": one song position as bar, beat and tick.
+class TAForm_GetTicks : public TQuickForm {
+    Q_OBJECT
+public:
+    TAForm_GetTicks(TSequencer& sequencer, int32_t tick, QWidget* parent = nullptr);
+    ~TAForm_GetTicks() override;
+
+    std::unique_ptr<tools::SongTimeLink> Link;
+    TTimeEdit* edtTime = nullptr;
 };
 
 namespace tools {
@@ -160,6 +177,8 @@ bool ExecuteMeterKeyDialog(TSequencer& sequencer, int32_t bar);
 bool ExecuteMeterKeyListDialog(TSequencer& sequencer);
 bool ExecuteTimebaseDialog(int32_t current, int32_t& result);
 bool ExecuteNoteValuesDialog(TTrackMaster& master, TTrackClip& clip, TEventRecord& event);
+// The position in ticks; false on cancel, ticks unchanged.
+bool ExecuteGetTimeDialog(TSequencer& sequencer, int32_t tick, int32_t& ticks);
 // Fills the song's edit-dialog table with these dialogs; the program calls it at start-up.
 void InstallEditDialogs();
 

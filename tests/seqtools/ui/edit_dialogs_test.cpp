@@ -21,6 +21,8 @@
 #include "song/edit_dialogs.h"
 #include "support/edit_song.h"
 #include "test_files.h"
+#include "widgets/ui/audio_edit.h"
+#include "widgets/ui/time_edit.h"
 
 namespace fs = std::filesystem;
 using namespace song_test;
@@ -249,11 +251,31 @@ TEST_F(EditDialogs, NoteValuesShowTheChannelFromOneAndStoreTheClipTime)
     ASSERT_NE(note, nullptr);
     ASSERT_TRUE(Answered({[](QWidget* m) {
                              EXPECT_EQ(Child<QSpinBox>(m, "edtChannel")->value(), 10);
-                             EXPECT_EQ(Child<QSpinBox>(m, "edtTime")->value(), 480);
-                             Child<QSpinBox>(m, "edtTime")->setValue(960);
+                             auto* time = Child<TTimeEdit>(m, "edtTime");
+                             EXPECT_EQ(time->BarEdit().Value(), 2); // tick 480 in 4/4
+                             EXPECT_EQ(time->GetTicks(), 480);
+                             time->BarEdit().SetValue(3);
                              Ok(m);
                          }},
                          [&] { return tools::ExecuteNoteValuesDialog(s.master, *s.clipB, *note); }));
     EXPECT_EQ(note->Time, 480);
     EXPECT_EQ(note->Channel, 9);
+}
+
+TEST_F(EditDialogs, GetTimeGivesThePositionInTicks)
+{
+    ToolSong s; // 3/4 from bar 3 (tick 960)
+    int32_t ticks = -1;
+    EXPECT_TRUE(Answered({[](QWidget* m) {
+                             EXPECT_EQ(m->windowTitle(), "Get Time");
+                             auto* time = Child<TTimeEdit>(m, "edtTime");
+                             EXPECT_EQ(time->BarEdit().Value(), 3);
+                             EXPECT_EQ(time->BeatEdit().Value(), 2);
+                             time->BeatEdit().SetValue(3);
+                             Ok(m);
+                         }},
+                         [&] { return tools::ExecuteGetTimeDialog(s.song.seq, 1080, ticks); }));
+    EXPECT_EQ(ticks, 1200);
+    EXPECT_FALSE(Answered({Cancel}, [&] { return tools::ExecuteGetTimeDialog(s.song.seq, 1080, ticks); }));
+    EXPECT_EQ(ticks, 1200);
 }
