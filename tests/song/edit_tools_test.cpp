@@ -12,6 +12,7 @@
 #include "song/dialog_launcher.h"
 #include "song/edit_dialogs.h"
 #include "song/edit_tools.h"
+#include "song/markers.h"
 #include "song/meter_keys.h"
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
@@ -402,4 +403,19 @@ TEST(EditTools, QuantizeTakesItsSettingsFromTheDialogAndACancelChangesNothing)
     EXPECT_EQ(s.song.seq.QuantizeSettings.Grid, 60);
     EXPECT_FALSE(s.song.seq.QuantizeSettings.QuantizeLengths);
     EXPECT_EQ(s.Events(), std::vector<Seen>{N(60, 60)});
+}
+
+TEST(EditTools, TimeshiftMovesMarkersAlsoWithoutEvents)
+{
+    ToolSong s;
+    AddMarker(100, "Verse", s.song.seq.Markers());
+    ExcludeAllButNotes(s.tools.Criteria);
+    s.tools.Criteria.IncludeNotes = 0;
+    s.tools.Criteria.IncludeMarkers = 1;
+    EXPECT_TRUE(s.Run(song::kEditTimeshift, 50));
+    EXPECT_EQ(s.song.seq.Markers().Marker(0)->Time, 150);
+    EXPECT_EQ(s.master.UndoManager().Count(), 1);
+    s.tools.Criteria.IncludeMarkers = 0; // nothing to shift, no kind on: no step
+    EXPECT_FALSE(s.Run(song::kEditTimeshift, 50));
+    EXPECT_EQ(s.master.UndoManager().Count(), 1);
 }
