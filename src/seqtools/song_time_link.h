@@ -1,6 +1,7 @@
 #pragma once
 
-// The song as the bar/beat/tick time edits see it.
+// The song as the time edit reads it: loop, position and the meter map, so that dialogs show
+// song positions as bar, beat and tick.
 
 #include "widgets/time_edit_model.h"
 
@@ -10,7 +11,8 @@ namespace tools {
 
 class SongTimeLink final : public kit::SequencerLink {
 public:
-    explicit SongTimeLink(TSequencer& sequencer) : seq_(sequencer) {}
+    explicit SongTimeLink(TSequencer& sequencer) : FSequencer(sequencer) {}
+
     int32_t LoopStart() const override;
     int32_t LoopEnd() const override;
     bool Playing() const override;
@@ -19,12 +21,11 @@ public:
     int32_t HighestBar() const override;
     void TicksToBarBeat(int32_t tick, kit::TimePosition& position) const override;
     void FindBarStart(int32_t bar, kit::BarInfo& info) const override;
-    // The dialogs only read the loop.
-    void SetLoopStart(int32_t) override {}
-    void SetLoopEnd(int32_t) override {}
+    void SetLoopStart(int32_t tick) override;
+    void SetLoopEnd(int32_t tick) override;
 
 private:
-    TSequencer& seq_;
+    TSequencer& FSequencer;
 };
 
 } // namespace tools
