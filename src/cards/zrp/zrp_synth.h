@@ -1081,8 +1081,9 @@ protected:
             this->RunVoiceGain(V, 1.0f, 0.0f, S);
             gate = V.GateSeq1.OutputBlock;
         }
-        zrp::VoiceGain(Env1Block.data(), env2 ? Env2Block.data() : nullptr, gate, e1.Amount, e2.Amount, S, Gain.data());
-        zrp::WriteVoiceToOutput(First, WorkL.data(), WorkR.data(), Gain.data(), S, ZRPMixLeft() + Offset,
+        zrp::VoiceGain(Env1Block.data(), env2 ? Env2Block.data() : nullptr, gate, e1.Amount, e2.Amount, S,
+                       GainBlock.data());
+        zrp::WriteVoiceToOutput(First, WorkL.data(), WorkR.data(), GainBlock.data(), S, ZRPMixLeft() + Offset,
                                 ZRPMixRight() + Offset);
     }
 
@@ -1091,11 +1092,11 @@ protected:
     void SizeZRPBuffers()
     {
         const size_t n = size_t(std::max(this->Info->SamplesPerMs, 1));
-        for (auto* b : {&Env1Block, &Env2Block, &WorkL, &WorkR, &Gain, &OwnMixL, &OwnMixR})
+        for (auto* b : {&Env1Block, &Env2Block, &WorkL, &WorkR, &GainBlock, &OwnMixL, &OwnMixR})
             b->assign(n, 0.0f);
         Ones.assign(n, 1.0f);
     }
     std::vector<std::unique_ptr<zrp::ProgramData>> Extras;
     bool WritingBank = false;
-    std::vector<float> Env1Block, Env2Block, WorkL, WorkR, Gain, Ones, OwnMixL, OwnMixR;
+    std::vector<float> Env1Block, Env2Block, WorkL, WorkR, GainBlock, Ones, OwnMixL, OwnMixR;
 };
