@@ -1,5 +1,6 @@
 #include "song/track_master.h"
 
+#include "song/snap_codes.h"
 #include "song/track_freezing.h"
 
 #include <algorithm>
@@ -95,8 +96,7 @@ TTrackMaster::~TTrackMaster()
 
 int32_t TTrackMaster::SnapTick(int32_t tick, int32_t snap)
 {
-    if (snap >= 2) return int32_t((int64_t(tick) + snap / 2) / snap * snap);
-    return tick;
+    return song::SnapTick(*FSequencer.MeterKeys(), FSequencer.TicksPerQuarter(), tick, snap);
 }
 
 bool TTrackMaster::CheckStoppedEditAllowed() { return ::CheckStoppedEditAllowed(FSequencer); }

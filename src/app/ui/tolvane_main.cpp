@@ -21,6 +21,7 @@
 #include "platform/log.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
+#include "seqtools/ui/edit_dialogs.h"
 #include "seqtools/ui/export_audio_dialog.h"
 #include "seqtools/ui/launcher_entries.h"
 #include "seqtools/ui/track_dialogs.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     song::InstallPoolWindow();
     song::InstallClipPlayBuffers();
     tools::InstallDialogLauncher();
+    tools::InstallEditDialogs();
     tools::InstallExportAudioDialog();
     tools::InstallFreezeTracksDialog();
     sct::InstallDesignerDialogs();
