@@ -20,6 +20,12 @@ inline float WrapInto(float Position, float Length)
 {
     if (Position >= 0.0f && Position < Length) return Position;
     if (Position >= Length && Position - Length < Length) return Position - Length;
+    // A read point just behind the ring start (taps behind the write position): one addition,
+    // the same value the remainder below gives.
+    if (Position < 0.0f && Position >= -Length) {
+        const float wrapped = Position + Length;
+        return wrapped < Length ? wrapped : 0.0f;
+    }
     if (!std::isfinite(Position)) return 0.0f;
     Position = std::fmod(Position, Length);
     if (Position < 0.0f) Position += Length;
