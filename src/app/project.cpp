@@ -97,7 +97,7 @@ TCustomMirelProject::TCustomMirelProject(TProjectList* List) : TProject(List)
         FSynth->ApplySampleRate(0, int32_t(out->Format->nSamplesPerSec));
     FSynth->EngineClient = client;
     FSynth->SetSequencer(FSequencer.get(), FClock.get());
-    FSynth->Sampler = FSampler.get();
+    FSynth->UseSampler(FSampler.get());
 
     FSequencer->MidiTimeAdjust = TheApplication ? TheApplication->Settings.MidiAdjust : 0.0f;
     FSequencer->EngineClient = client;

@@ -24,6 +24,7 @@
 #include "platform/lock_file.h"
 #include "platform/log.h"
 #include "platform/user_interface.h"
+#include "rack/midi_conversion.h"
 #include "seqtools/tool_presets.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine.h"
@@ -102,6 +103,8 @@ void ConnectApplicationHooks()
     hooks.SavePCKeyboardMap = [](const std::string& file) {
         if (!SaveKeyMap(file, PCKeyMap())) plat::LogLine("The PC keyboard map was not saved: " + file);
     };
+    // An imported MIDI file's tracks become cards of the song's own rack.
+    song::MidiHooks().ConvertTracks = &rack::ConvertMidiTracks;
 }
 
 } // namespace app

@@ -13,6 +13,8 @@
 #include "plugins/vst_host_card.h"
 #include "rack/rack_hooks.h"
 #include "sampler/mirage_base.h"
+#include "sampler/sampler.h"
+#include "sampler/sampler_card_base.h"
 #include "song/master_groove.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
@@ -212,7 +214,8 @@ void TSynth::LinkMasterGroove()
     Master->Song = MasterGroove.get();
     // The song starts from the groove the card holds.
     if (Master->Song)
-        for (int32_t i = synth::kMasterGrvMode; i <= synth::kMasterLastGrooveValue; ++i) Master->ParameterChanged(i);
+        for (int32_t i = synth::kMasterGrvMode; i <= synth::kMasterLastGrooveValue; ++i)
+            Master->ParameterChanged(i);
 }
 
 void TSynth::RefreshRack()
@@ -224,7 +227,8 @@ void TSynth::AllNotesOff()
 {
     std::lock_guard lock(GlobalSection);
     ForEveryCard([](TDSPPLuginX& card) {
-        for (int32_t channel = 0; channel < 16; ++channel) card.AllNotesOff(channel);
+        for (int32_t channel = 0; channel < 16; ++channel)
+            card.AllNotesOff(channel);
     });
 }
 
@@ -379,6 +383,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
         if (!Soloing) ToggleSolo(c.PortNumber);
     };
     card->PortNumber = Id;
+    GiveSampler(*card);
     card->SetInfo(*Info);
     card->OverloadLimit = RackSettings[8] | RackSettings[9] << 8;
     card->Perform(rack::kRestartTimeoutOpcode, nullptr, 0, 0, 0);
@@ -434,6 +439,22 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
 bool TSynth::CreateMasterCard()
 {
     return CreateCard(std::string(rack::kMasterLibraryName), 250, true, NextFreeCardId(), 350);
+}
+
+// A sampler card plays the project's sampler and the banks the song loads into it.
+void TSynth::GiveSampler(TDSPPLuginX& Card)
+{
+    auto* card = dynamic_cast<TSCSamplerBase*>(&Card);
+    auto* sampler = static_cast<TSampler*>(Sampler);
+    if (!card || !sampler) return;
+    cards::PluginLock lock(Card);
+    card->Sampler = sampler;
+}
+
+void TSynth::UseSampler(TSampler* ProjectSampler)
+{
+    Sampler = ProjectSampler;
+    ForEveryCard([this](TDSPPLuginX& card) { GiveSampler(card); });
 }
 
 bool TSynth::CreateSamplerCard()

@@ -176,6 +176,8 @@ public:
                         int32_t Left);
     bool CreateMasterCard();
     bool CreateSamplerCard();
+    // The project's sampler for this rack and every sampler card in it, now and later.
+    void UseSampler(class TSampler* ProjectSampler);
     bool RemoveCard(int32_t Id);
     void RemoveAllCards();
     void NewRack();
@@ -360,6 +362,7 @@ public:
     std::unique_ptr<rack::SongClockLink> SongTime;
     // The master card's groove reaches the linked song's track master through this.
     std::unique_ptr<synth::MasterSong> MasterGroove;
+    // The project's sampler; sampler cards play it. Set through UseSampler.
     void* Sampler = nullptr;
     void* PanelParent = nullptr;
     TSoundEngineClient* EngineClient = nullptr;
@@ -450,6 +453,7 @@ private:
             if (TDSPPLuginX* card = Cards.CardAt(i)) Call(*card);
         if (TDSPPLuginX* card = SamplerRecord ? SamplerRecord->Card() : nullptr) Call(*card);
     }
+    void GiveSampler(TDSPPLuginX& Card);
     bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,
                      int32_t Left);
     bool ProbeFile(TRizudUdivRecord& Record, const std::string& Name);
