@@ -214,6 +214,10 @@ TSPBAse* TSPList::FindProcessorMapped(int32_t Id)
 
 void TSPList::FreeProcessors()
 {
+    // The card's ports show the channel modules: they let go before the modules are freed.
+    if (sct::HostCard* host = FMaster ? FMaster->Host() : nullptr)
+        for (const auto& p : FProcessors)
+            if (p->ModuleType == kOutputChannelType || p->ModuleType == kInputChannelType) host->RemovePortOf(*p);
     FCustom.clear();
     FProcessors.clear();
 }

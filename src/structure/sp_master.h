@@ -116,6 +116,17 @@ public:
     {
         if (OnPresetsToPrograms) OnPresetsToPrograms();
     }
+    // The hosting card's programs become the design's presets.
+    std::function<void()> OnProgramsToPresets;
+    void FireProgramsToPresets()
+    {
+        if (OnProgramsToPresets) OnProgramsToPresets();
+    }
+    // A MIDI-controller module of the design listens to the controller Number.
+    bool ListensToController(int32_t Number) const
+    {
+        return Number >= 0 && Number < spm::kControllerCount && FControllerListened[size_t(Number)];
+    }
 
     std::string FileName = "Untitled.scd";
     bool Modified = false;
