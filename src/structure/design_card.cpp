@@ -538,6 +538,27 @@ void TRizudUdivDesignHost::StorePresets()
     root.PresetsChanged();
 }
 
+void TRizudUdivDesignHost::RebuildParameters()
+{
+    const size_t own = size_t(First());
+    std::vector<TParamState> states(ParamStates.begin(), ParamStates.begin() + long(std::min(own, ParamStates.size())));
+    std::vector<TParamInfo> infos;
+    for (size_t i = 0; ParamInfos && i < states.size() && i < ParamInfos->Items.size(); ++i)
+        infos.push_back(ParamInfo(int32_t(i)));
+    std::vector<std::vector<float>> values;
+    for (const auto& p : Programs)
+        values.emplace_back(p.Values.begin(), p.Values.begin() + long(std::min(own, p.Values.size())));
+    TPBPlugin::RebuildParameters();
+    for (size_t i = 0; i < states.size() && i < ParamStates.size(); ++i)
+        ParamStates[i] = states[i];
+    for (size_t i = 0; ParamInfos && i < infos.size() && i < ParamInfos->Items.size(); ++i)
+        ParamInfo(int32_t(i)) = infos[i];
+    for (size_t p = 0; p < Programs.size() && p < values.size(); ++p)
+        for (size_t i = 0; i < values[p].size() && i < Programs[p].Values.size(); ++i)
+            Programs[p].Values[i] = values[p][i];
+    ApplyAllParameters(true);
+}
+
 void TRizudUdivDesignHost::AfterRebuildParameters()
 {
     TSPMaster& m = Master();

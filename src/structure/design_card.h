@@ -86,6 +86,8 @@ public:
     // The rack's "Save Plugin In Song": false when the user cancelled an un-link.
     bool SetLinked(bool InSong);
     void StorePresets();
+    // Keeps the card's own parameters (values, descriptors, program values) across the rebuild.
+    void RebuildParameters() override;
     void AfterRebuildParameters() override;
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
 

@@ -151,8 +151,7 @@ TEST(DesignCard, NewCardIsAnEmptyModulithStoredInTheSong)
     EXPECT_EQ(b[6], 1) << "in song";
 }
 
-// Open: the held note of this design fades to silence instead of holding the fader's level.
-TEST(DesignCard, DISABLED_PlaysANoteAndTheFaderParameterSetsTheLevel)
+TEST(DesignCard, PlaysANoteAndTheFaderParameterSetsTheLevel)
 {
     Card c;
     BuildSynth(*c.C);
