@@ -10,6 +10,9 @@
 #include "foundation/signal_blocks.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
+#include "platform/user_interface.h"
+#include "fuzz_files.h"
+#include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "spmodules/channel_modules.h"
 #include "spmodules/fader_module.h"
@@ -328,6 +331,64 @@ TEST(DesignCard, LegacyCardWithTheDesignInTheSongLoads)
     EXPECT_EQ(b->Master().FileName, "Old.scd");
     EXPECT_EQ(b->Master().Root().ProcessorCount(), a->Master().Root().ProcessorCount());
     EXPECT_EQ(b->ParameterCount, 11);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DesignCard, SettingsLayoutReadByAnOutsideReader)
+{
+    TLV_NEED(tlv_test::HaveProgram(tlv_test::kSystemPython), tlv_test::kSystemPython);
+    ScriptedUserInterface ui;
+    TempDir dir;
+    Card c;
+    BuildSynth(*c.C);
+    c->SetParameterValue(0, 45);
+    struct Case {
+        bool Linked;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {false, {"version 4", "insong 1", "name Untitled.scd", "listversion "}},
+        {true, {"version 4", "insong 0", "name " + dir.File("out.scd"), "bounds 155 129 544 355"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Linked);
+        if (k.Linked) {
+            ui.ExpectMessage("un-link", mrOk).ExpectSaveFile(true, dir.File("out.scd")).ExpectMessage("only be", mrOk);
+            ASSERT_TRUE(c->SetLinked(false));
+        }
+        const std::vector<uint8_t> b = Settings(*c.C);
+        const std::string file = dir.File("settings.bin");
+        tlv_test::WriteFileBytes(file, b);
+        std::string out;
+        ASSERT_EQ(
+            tlv_test::RunProgram(
+                {tlv_test::kSystemPython, tlv_test::SourcePath("tests/structure/design_card_settings.py"), file}, &out),
+            0)
+            << out;
+        for (const std::string& line : k.Lines)
+            EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+        // The framework's ten values follow, the volume among them.
+        EXPECT_NE(out.find("backup 10 "), std::string::npos) << out;
+        EXPECT_NE(out.find("base FxPlUgIn"), std::string::npos) << out;
+    }
+}
+
+TEST(DesignCard, DamagedSettingsNeverCrashAndChangeNothing)
+{
+    Card a;
+    BuildSynth(*a.C);
+    const std::vector<uint8_t> good = Settings(*a.C);
+    tlv_test::FuzzInChild(good, 77, tlv_test::FuzzRounds(150), [](const std::vector<uint8_t>& bytes) {
+        // The errors are expected here: the headless service logs them.
+        static plat::HeadlessUserInterface quiet;
+        plat::InstallUserInterface(&quiet);
+        Card b;
+        const std::vector<uint8_t> before = Settings(*b.C);
+        TMemoryStream in(bytes);
+        return b->ReadSettings(in) || Settings(*b.C) == before;
+    });
 }
 
 } // namespace
