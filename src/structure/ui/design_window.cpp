@@ -1,5 +1,6 @@
 #include "structure/ui/design_window.h"
 
+#include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -61,7 +62,8 @@ TSPStructureDlgBase::TSPStructureDlgBase(TSPMaster& Master, TSPList& Level, TRiz
     FNavigate->setObjectName("pmNavigate");
     BuildMenu();
 
-    connect(menu, &QPushButton::clicked, this, [this, menu] { FMenu->popup(menu->mapToGlobal(QPoint(0, menu->height()))); });
+    connect(menu, &QPushButton::clicked, this,
+            [this, menu] { FMenu->popup(menu->mapToGlobal(QPoint(0, menu->height()))); });
     connect(navigate, &QPushButton::clicked, this, [this, navigate] {
         FNavigate->clear();
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -182,8 +184,8 @@ void TSPStructureDlgBase::BindLevel()
     setGeometry(b[2], b[0], b[3], b[1]);
     if (FLevel->FileFields.DesignWindowState == 1) setWindowState(Qt::WindowMinimized);
     if (FLevel->FileFields.DesignWindowState == 2) setWindowState(Qt::WindowMaximized);
-    setWindowTitle(QString::fromStdString(FRoot ? "Modulith :- " + FMaster.FileName
-                                                : "Design structure : " + FProcessorCaption));
+    setWindowTitle(
+        QString::fromStdString(FRoot ? "Modulith :- " + FMaster.FileName : "Design structure : " + FProcessorCaption));
     FReady = true;
 }
 
@@ -241,8 +243,21 @@ void TSPStructureDlgBase::StoreWindowBounds()
     if (!FReady || !isVisible()) return;
     sct::TListFileFields& f = FLevel->FileFields;
     const Qt::WindowStates s = windowState();
-    if (!(s & (Qt::WindowMinimized | Qt::WindowMaximized))) f.DesignWindow = {y(), height(), x(), width()};
+    if (!(s & (Qt::WindowMinimized | Qt::WindowMaximized))) {
+        const QRect g = geometry();
+        f.DesignWindow = {g.y(), g.height(), g.x(), g.width()};
+    }
     f.DesignWindowState = s & Qt::WindowMinimized ? 1 : s & Qt::WindowMaximized ? 2 : 0;
+}
+
+void TSPStructureDlgBase::closeEvent(QCloseEvent* Event)
+{
+    if (FRoot) {
+        for (auto& n : FNested)
+            if (n) n->close();
+        if (PanelWindow) PanelWindow->close();
+    }
+    QWidget::closeEvent(Event);
 }
 
 void TSPStructureDlgBase::moveEvent(QMoveEvent* Event)

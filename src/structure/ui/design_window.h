@@ -48,6 +48,7 @@ public:
     std::function<void()> OnClosed;
 
 protected:
+    void closeEvent(QCloseEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void changeEvent(QEvent* Event) override;

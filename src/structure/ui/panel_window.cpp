@@ -2,6 +2,7 @@
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QToolTip>
@@ -158,7 +159,8 @@ TAForm_SPPanelDlg::TAForm_SPPanelDlg(TSPList& Level, TSPMaster& Master, TRizudUd
     FPanelWidget->Panel().SetPlayMode(Card != nullptr);
     if (Card) {
         const auto& b = Card->PanelBounds;
-        move(b[1], b[0]);
+        // A place that no screen shows any more is not taken.
+        if (QGuiApplication::screenAt(QPoint(b[1], b[0]))) move(b[1], b[0]);
     }
     FReady = true;
 }
@@ -172,7 +174,8 @@ TAForm_SPPanelDlg::~TAForm_SPPanelDlg()
 void TAForm_SPPanelDlg::StoreBounds()
 {
     if (!FReady || !FCard || !isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
-    FCard->PanelBounds = {y(), x(), width(), height()};
+    const QRect g = geometry();
+    FCard->PanelBounds = {g.y(), g.x(), g.width(), g.height()};
 }
 
 void TAForm_SPPanelDlg::closeEvent(QCloseEvent* Event)

@@ -121,5 +121,4 @@ inline double Rms(const std::vector<float>& V, size_t From)
     return std::sqrt(s / double(V.size() - From));
 }
 
-
 } // namespace sct_test
