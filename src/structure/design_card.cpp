@@ -252,6 +252,15 @@ std::string TRizudUdivDesignHost::FindDesignFile(const std::string& FileName) co
     return std::filesystem::is_regular_file(found, ec) ? found : std::string();
 }
 
+void TRizudUdivDesignHost::ReadPanelBounds(TStream& Stream)
+{
+    // Stored as top, left, width, height; the level keeps top, height, left, width.
+    int32_t b[4];
+    for (int32_t& v : b)
+        v = ReadInt32(Stream);
+    Master().Root().FileFields.PanelWindow = {b[0], b[3], b[1], b[2]};
+}
+
 bool TRizudUdivDesignHost::SaveDesignFile()
 {
     TSPMaster& m = Master();
@@ -284,7 +293,8 @@ void TRizudUdivDesignHost::WriteDesignState(TStream& Stream)
     if (InSong) {
         sct::WriteDesignList(Stream, Master().Root(), false, false);
     } else {
-        for (const int32_t v : PanelBounds)
+        const sct::TStoredBounds& w = Master().Root().FileFields.PanelWindow;
+        for (const int32_t v : {w[0], w[2], w[3], w[1]})
             WriteInt32(Stream, v);
     }
     WriteParameterBackup(Stream, cards::kFrameworkParameterCount);
@@ -341,9 +351,7 @@ bool TRizudUdivDesignHost::ReadSettings(TStream& Stream)
             m.FileName = name;
             ReadDesignBody(Stream, inSong);
             InSong = inSong;
-            if (!inSong)
-                for (int32_t& v : PanelBounds)
-                    v = ReadInt32(Stream);
+            if (!inSong) ReadPanelBounds(Stream);
             m.AfterLoad();
             Restoring = false;
             RebuildParameters();
@@ -481,9 +489,7 @@ void TRizudUdivDesignHost::ReadLegacy(TStream& Stream)
             }
             m.Recompile();
         }
-        if (version >= 3)
-            for (int32_t& v : PanelBounds)
-                v = ReadInt32(Stream);
+        if (version >= 3) ReadPanelBounds(Stream);
     }
     InSong = inSong;
 }

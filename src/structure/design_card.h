@@ -48,9 +48,6 @@ struct DesignCardWindows {
 };
 DesignCardWindows& DesignCardWindowHooks();
 
-// Panel window bounds in the stored order: top, left, width, height.
-using TPanelBounds = std::array<int32_t, 4>;
-
 } // namespace sct
 
 class TRizudUdivDesignHost : public sct::TPBPlugin<TRizududivFX> {
@@ -111,7 +108,6 @@ public:
     bool Sounding = false;
     // Controllers 7, 10 and 11 that the design handles itself.
     bool DesignHandlesVolume = false, DesignHandlesPan = false, DesignHandlesExpression = false;
-    sct::TPanelBounds PanelBounds{155, 129, 544, 355};
     int32_t VendorVersion = 1;
 
 private:
@@ -124,6 +120,7 @@ private:
     // The linked file, or one of its name in the data folder; empty when neither exists.
     std::string FindDesignFile(const std::string& FileName) const;
     void ReadDesignBody(TStream& Stream, bool DesignInSong);
+    void ReadPanelBounds(TStream& Stream);
     void ReadLegacy(TStream& Stream);
     void WriteDesignState(TStream& Stream);
     void DropAudioPorts();

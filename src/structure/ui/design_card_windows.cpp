@@ -6,6 +6,7 @@
 
 #include "structure/design_card.h"
 #include "structure/ui/design_window.h"
+#include "structure/ui/panel_dialogs.h"
 #include "structure/ui/panel_window.h"
 
 namespace sct {
@@ -73,6 +74,7 @@ void FreeWindows(TRizudUdivDesignHost& Card)
 
 void InstallDesignCardWindows()
 {
+    InstallPanelDialogs();
     DesignCardWindows& h = DesignCardWindowHooks();
     h.ShowDesignWindow = &ShowDesign;
     h.ShowPanelWindow = &ShowPanel;

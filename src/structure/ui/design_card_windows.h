@@ -9,7 +9,7 @@ class TAForm_SPPanelDlg;
 
 namespace sct {
 
-// Fills the design card's window hooks; called once at start-up.
+// Fills the design card's window hooks and the panel's dialogs; called once at start-up.
 void InstallDesignCardWindows();
 // The card's open windows; null when none is open.
 TSPStructureDlgBase* DesignWindowOf(const TRizudUdivDesignHost& Card);

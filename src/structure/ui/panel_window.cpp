@@ -5,10 +5,16 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 #include "platform/qt/qt_canvas.h"
+#include "platform/user_interface.h"
+#include "foundation/global_section.h"
+#include "plugins/dsp_base_plugin.h"
 #include "structure/design_card.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
@@ -145,37 +151,236 @@ void PanelWidget::mouseReleaseEvent(QMouseEvent* E)
 
 } // namespace sct
 
+namespace {
+
+QPushButton* ToolButton(QWidget* Parent, QBoxLayout& Row, const char* Name, const char* Text)
+{
+    auto* b = new QPushButton(QString::fromUtf8(Text), Parent);
+    b->setObjectName(Name);
+    Row.addWidget(b);
+    return b;
+}
+
+QAction* AddItem(QMenu* Menu, const char* Text, std::function<void()> Do)
+{
+    QAction* a = Menu->addAction(QString::fromUtf8(Text));
+    QObject::connect(a, &QAction::triggered, Menu, [Do] { Do(); });
+    return a;
+}
+
+} // namespace
+
 TAForm_SPPanelDlg::TAForm_SPPanelDlg(TSPList& Level, TSPMaster& Master, TRizudUdivDesignHost* Card)
-    : QWidget(nullptr, Qt::Window), FLevel(Level), FCard(Card)
+    : QWidget(nullptr, Qt::Window), FLevel(Level), FMaster(Master), FCard(Card)
 {
     setObjectName("AForm_SPPanelDlg");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromStdString(Card ? Card->ProductString : Master.FileName));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QWidget(this);
+    bar->setObjectName("QuickPanel1");
+    auto* row = new QHBoxLayout(bar);
+    QPushButton* menu = ToolButton(bar, *row, "btnMenu", "Menu");
+    QPushButton* navigate = ToolButton(bar, *row, "btnNavigate", "Navigate");
+    QPushButton* structure = ToolButton(bar, *row, "btnStructure", "Structure");
+    FPresets = new QComboBox(bar);
+    FPresets->setObjectName("cmbxPresets");
+    FPresets->setPlaceholderText("Panel Preset...");
+    FPresets->setToolTip("Panel Presets.");
+    row->addWidget(FPresets);
+    FPrograms = new QComboBox(bar);
+    FPrograms->setObjectName("cmPatches");
+    FPrograms->setPlaceholderText("Plugin Program...");
+    FPrograms->setToolTip("Plugin Programs");
+    row->addWidget(FPrograms);
+    QPushButton* reset = ToolButton(bar, *row, "btnReset", "Reset");
+    row->addStretch(1);
+    layout->addWidget(bar);
     FPanelWidget = new sct::PanelWidget(Level, this);
     layout->addWidget(FPanelWidget);
-    // A card's panel window plays the design.
-    FPanelWidget->Panel().SetPlayMode(Card != nullptr);
-    if (Card) {
-        const auto& b = Card->PanelBounds;
-        // A place that no screen shows any more is not taken.
-        if (QGuiApplication::screenAt(QPoint(b[1], b[0]))) move(b[1], b[0]);
+    FForms = new QMenu(this);
+    FForms->setObjectName("pmForms");
+    FNavigate = new QMenu(this);
+    FNavigate->setObjectName("pmNavigate");
+    BuildMenu();
+
+    connect(menu, &QPushButton::clicked, this, [this, menu] { FForms->popup(menu->mapToGlobal(QPoint(5, 5))); });
+    connect(navigate, &QPushButton::clicked, this,
+            [this, navigate] { FNavigate->popup(navigate->mapToGlobal(QPoint(0, navigate->height()))); });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        FMaster.BeginUpdate();
+        FMaster.Compile();
+        FMaster.EndUpdate();
+    });
+    connect(FPresets, &QComboBox::activated, this, [this](int Index) {
+        FLevel.ApplyPreset(Index);
+        FPanelWidget->update();
+    });
+    connect(FPrograms, &QComboBox::activated, this, [this](int Index) {
+        TDSPBasePlugin* owner = FCard;
+        if (!owner) return;
+        LockGlobalSection();
+        owner->SetProgram(Index);
+        UnlockGlobalSection();
+        FPanelWidget->update();
+    });
+    FLevel.OnPresetsChanged = [this] { Refresh(); };
+
+    // Set-up: a card's panel always plays; a level's follows its panel mode.
+    if (FCard) {
+        navigate->hide();
+        structure->hide();
     }
+    const bool root = &FLevel == &FMaster.Root();
+    FPresets->setVisible(!root);
+    FPrograms->setVisible(root);
+    RestorePlacement();
+    setWindowTitle(QString::fromStdString("Modulith :- " + (FCard ? FCard->EffectName : FMaster.FileName)));
+    FillPresetCombo();
+    FillProgramCombo();
+    UpdateChecks();
+    SetUpDone = true;
     FReady = true;
 }
 
 TAForm_SPPanelDlg::~TAForm_SPPanelDlg()
 {
     FReady = false;
+    SetUpDone = false;
+    FLevel.OnPresetsChanged = nullptr;
     if (OnClosed) OnClosed();
+}
+
+void TAForm_SPPanelDlg::BuildMenu()
+{
+    TSPList& level = FLevel;
+    FDesignMode = AddItem(FForms, "Design Mode", [this] {
+        uint8_t& play = FLevel.FileFields.PanelPlayMode;
+        play = play ? 0 : 1;
+        UpdateChecks();
+    });
+    FDesignMode->setCheckable(true);
+    FDesignMode->setVisible(!FCard);
+    FForms->addSeparator();
+    QMenu* programs = FForms->addMenu("Plugin Programs");
+    programs->setEnabled(&FLevel == &FMaster.Root());
+    AddItem(programs, "Clear Plugin Programs", [this] {
+        if (FCard) FCard->ClearPresets();
+    });
+    AddItem(programs, "Rename Plugin Program", [this] {
+        if (FCard) FCard->RenameProgram(FCard->TRizududivFX::CurrentProgram);
+    });
+    AddItem(programs, "Set Current Plugin Programs As Default", [this] {
+        if (&FLevel != &FMaster.Root()) return ShowInfoMessage("Not the master panel");
+        FMaster.FireProgramsToPresets();
+        FillPresetCombo();
+    });
+    programs->addSeparator();
+    AddItem(programs, "Whats this?",
+            [] { ShowInfoMessage("The plugin programs are the presets for the whole plugin."); });
+    QMenu* presets = FForms->addMenu("Panel Presets");
+    AddItem(presets, "Save Panel Preset", [this, &level] { level.SavePresetDialog(FPresets->currentIndex()); });
+    AddItem(presets, "Save Panel Preset To Index", [&level] {
+        std::string text = "0";
+        if (!AskText("Save Preset", "Enter Index", text)) return;
+        int32_t index = -1;
+        try {
+            size_t used = 0;
+            index = std::stoi(text, &used);
+            if (used != text.size()) index = -1;
+        } catch (const std::exception&) {
+            index = -1;
+        }
+        if (index < 0 || index > 127) return ShowInfoMessage("Index must be between 0 and 127.");
+        level.SavePresetDialog(index);
+    });
+    AddItem(presets, "Re-save All Panel Presets", [&level] {
+        if (ConfirmYesNo("Re-save all presets? (This will include new defaults for parameters added after presets "
+                         "were made.)"))
+            level.ResaveAllPresets();
+    });
+    AddItem(presets, "Delete Panel Preset", [this, &level] { level.DeletePreset(FPresets->currentIndex()); });
+    AddItem(presets, "Clear Panel Presets", [&level] { level.ClearPresets(); });
+    AddItem(presets, "Set Panel Presets To Plugin Programs", [this] {
+        if (&FLevel != &FMaster.Root()) return ShowInfoMessage("Not the master panel");
+        FMaster.FirePresetsToPrograms();
+        FillProgramCombo();
+    });
+    presets->addSeparator();
+    AddItem(presets, "Whats this?", [] {
+        ShowInfoMessage("A panel preset is a preset or the whole panel. Every panel, like a synth, reverb or chorus "
+                        "panel, can have its own built in presets. Access panel presets by right clicking the panel.");
+    });
+    FForms->addSeparator();
+    FKeyboardPlays = AddItem(FForms, "PC Keyboard Plays Notes", [this] {
+        PCKeyboardPlaysNotes = !PCKeyboardPlaysNotes;
+        UpdateChecks();
+    });
+    FKeyboardPlays->setCheckable(true);
+    AddItem(FForms, "PC Keyboard Map", [] {});
+    AddItem(FForms, "Reset PC Keyboard", [] {});
+    AddItem(FForms, "Redraw Panel", [this] {
+        FLevel.InvalidatePanel(true, true);
+        FPanelWidget->update();
+    });
+    FForms->addSeparator();
+    AddItem(FForms, "Help", [] {});
+}
+
+void TAForm_SPPanelDlg::UpdateChecks()
+{
+    const bool play = FLevel.FileFields.PanelPlayMode != 0;
+    FDesignMode->setChecked(!play);
+    FKeyboardPlays->setChecked(PCKeyboardPlaysNotes);
+    FPanelWidget->Panel().SetPlayMode(FCard != nullptr || play);
+}
+
+void TAForm_SPPanelDlg::FillPresetCombo()
+{
+    std::vector<std::string> names;
+    FLevel.GetPresetNames(names);
+    FPresets->clear();
+    for (const std::string& n : names)
+        FPresets->addItem(QString::fromStdString(n));
+    if (FLevel.CurrentPreset >= 0 && FLevel.CurrentPreset < FPresets->count())
+        FPresets->setCurrentIndex(FLevel.CurrentPreset);
+}
+
+void TAForm_SPPanelDlg::FillProgramCombo()
+{
+    if (!FCard) return;
+    FPrograms->clear();
+    for (int32_t i = 0; i < FCard->ProgramCount; ++i)
+        FPrograms->addItem(QString::fromStdString(std::to_string(i) + "-" + FCard->GetProgramName(i)));
+    const int32_t current = FCard->TRizududivFX::CurrentProgram;
+    if (current >= 0 && current < FPrograms->count() && current != FPrograms->currentIndex())
+        FPrograms->setCurrentIndex(current);
+}
+
+void TAForm_SPPanelDlg::Refresh()
+{
+    FillPresetCombo();
+    update();
+    FillProgramCombo();
+}
+
+void TAForm_SPPanelDlg::RestorePlacement()
+{
+    const sct::TStoredBounds& b = FLevel.FileFields.PanelWindow;
+    int32_t top = b[0], height = b[1], left = b[2], width = b[3];
+    const QRect desktop =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->virtualGeometry() : QRect(0, 0, 800, 600);
+    // A window that would open out of reach comes back to the edge.
+    if (left + width < 0 || left > desktop.width()) left = 0;
+    if (top + height < 0 || top > desktop.height()) top = 0;
+    setGeometry(left, top, std::max(width, 1), std::max(height, 1));
 }
 
 void TAForm_SPPanelDlg::StoreBounds()
 {
-    if (!FReady || !FCard || !isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
+    if (!FReady || !isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
     const QRect g = geometry();
-    FCard->PanelBounds = {g.y(), g.x(), g.width(), g.height()};
+    FLevel.FileFields.PanelWindow = {g.y(), g.height(), g.x(), g.width()};
 }
 
 void TAForm_SPPanelDlg::closeEvent(QCloseEvent* Event)

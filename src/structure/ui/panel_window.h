@@ -3,9 +3,11 @@
 // The panel window of a design: the root level's front panel on its own, where the user plays
 // the design's controls or, in design mode, lays them out.
 
+#include <functional>
 #include <memory>
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
@@ -54,10 +56,19 @@ private:
 class TAForm_SPPanelDlg : public QWidget {
     Q_OBJECT
 public:
+    // Card mode when Card is set: the panel always plays.
     TAForm_SPPanelDlg(TSPList& Level, TSPMaster& Master, TRizudUdivDesignHost* Card);
     ~TAForm_SPPanelDlg() override;
 
     sct::PanelWidget& PanelView() { return *FPanelWidget; }
+    QMenu& Menu() { return *FForms; }
+    bool CardMode() const { return FCard != nullptr; }
+    void FillPresetCombo();
+    void FillProgramCombo();
+    void Refresh();
+    // Set while the window is set up: the studio plays PC-keyboard notes into the design.
+    bool SetUpDone = false;
+    bool PCKeyboardPlaysNotes = true;
     // Called when the window goes: the card forgets it.
     std::function<void()> OnClosed;
 
@@ -67,9 +78,19 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    void BuildMenu();
+    void UpdateChecks();
+    void RestorePlacement();
     void StoreBounds();
     TSPList& FLevel;
+    TSPMaster& FMaster;
     TRizudUdivDesignHost* FCard;
     sct::PanelWidget* FPanelWidget;
+    QMenu* FForms;
+    QMenu* FNavigate;
+    QComboBox* FPresets;
+    QComboBox* FPrograms;
+    QAction* FDesignMode = nullptr;
+    QAction* FKeyboardPlays = nullptr;
     bool FReady = false;
 };
