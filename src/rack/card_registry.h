@@ -8,7 +8,7 @@
 
 #include "cards/effects/effect_family.h"
 #include "cards/midi/midi_family.h"
-#include "structure/design_card.h"
+#include "structure/design_card_factory.h"
 
 class TDSPPLuginX;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plugins/effect_bases.h"
+#include "structure/design_card_factory.h"
 #include "structure/design_host.h"
 
 class TRizudUdivDesignHost;
@@ -127,5 +128,3 @@ private:
     void DesignParametersChanged();
     bool Restoring = false;
 };
-
-TDSPPLuginX** RizudUdivDesignMain();

@@ -144,4 +144,20 @@ TEST_F(DesignCardWindows, NestedWindowsAndStoredBoundsThatSurviveMinimiseAndMaxi
     EXPECT_TRUE(nested.isNull());
 }
 
+TEST_F(DesignCardWindows, EditCommandsActOnTheShownLevel)
+{
+    ASSERT_EQ(C->Perform(sct::kShowDesignWindow, nullptr, 0, 0, 0), 1);
+    TSPStructureDlgBase* d = sct::DesignWindowOf(*C.C);
+    TSPList& root = C->Master().Root();
+    const int32_t count = root.ProcessorCount();
+    // Edit > Delete without a chosen wire leaves the design alone.
+    d->findChild<QAction*>("miDelete")->trigger();
+    EXPECT_EQ(root.ProcessorCount(), count);
+    // The main window's Delete removes the selection and is handled here.
+    Fader->SetSelected(true);
+    EXPECT_TRUE(d->EditDelete());
+    EXPECT_EQ(root.ProcessorCount(), count - 1);
+    d->close();
+}
+
 } // namespace
