@@ -289,4 +289,82 @@ TEST(DesignCard, DamagedSettingsNeverCrashAndChangeNothing)
     });
 }
 
+TEST(DesignCard, ControllersTheDesignDoesNotUseGoToTheCard)
+{
+    Card c;
+    TSPFader& fader = BuildSynth(*c.C);
+    struct Case {
+        int32_t FaderNumber;
+        bool Volume;
+    } cases[] = {{-1, false}, {7, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.FaderNumber);
+        fader.MidiType = spm::kMidiTypeController;
+        fader.MidiNumber = k.FaderNumber;
+        c->RebuildParameters();
+        EXPECT_EQ(c->DesignHandlesVolume, k.Volume);
+        EXPECT_EQ(c->VolumeFollowsChannel, !k.Volume);
+        EXPECT_FALSE(c->DesignHandlesPan);
+        const TParamCtrl* seven = c->CtrlMap->GetMapping(cards::kKindCC, 7, 0);
+        ASSERT_NE(seven, nullptr);
+        EXPECT_EQ(seven->TargetKind, k.Volume ? cards::kTargetParameter : cards::kTargetController);
+        const TParamCtrl* eleven = c->CtrlMap->GetMapping(cards::kKindCC, 11, 0);
+        ASSERT_NE(eleven, nullptr);
+        EXPECT_EQ(eleven->TargetKind, cards::kTargetController);
+    }
+}
+
+TEST(DesignCard, ProgramsBecomePresetsAndFaderValuesReadAsText)
+{
+    Card c;
+    BuildSynth(*c.C);
+    c->SetProgramName(0, "Full");
+    c->SetParameterValue(10, 1.0f);
+    c->SetProgram(1);
+    c->SetProgramName(1, "  ");
+    c->SetProgram(2);
+    c->SetProgramName(2, "Soft");
+    c->SetParameterValue(10, 0.25f);
+    c->Master().FireProgramsToPresets();
+    std::vector<std::string> names;
+    c->Master().Root().GetPresetNames(names);
+    ASSERT_EQ(names.size(), 2u) << "unnamed programs make no preset";
+    EXPECT_NE(names[1].find("Soft"), std::string::npos);
+    // Choosing the current program again keeps the values the design holds.
+    c->SetParameterValue(10, 0.5f);
+    c->SetProgram(2);
+    EXPECT_FLOAT_EQ(c->GetParameter(10), 0.5f);
+    std::string text;
+    EXPECT_TRUE(c->GetParameterDisplay(0, 10, text, 0));
+    EXPECT_FALSE(text.empty());
+    EXPECT_LE(text.size(), 20u);
+}
+
+TEST(DesignCard, ADesignFileOpenedIntoTheRackFillsTheCard)
+{
+    TempDir dir;
+    const std::string file = dir.File("synth.scd");
+    {
+        Card a;
+        BuildSynth(*a.C);
+        a->Master().Root().FileFields.Caption = "Little Synth";
+        a->Master().Root().FileFields.PluginVersion = "7";
+        ASSERT_TRUE(sct::SaveStructureFile(a->Master().Root(), file, 1));
+    }
+    InitSignalBlocks();
+    auto* card = static_cast<TRizudUdivDesignHost*>(*RizudUdivDesignMain());
+    TDSPRateInfo rate = MakeRateInfo(kRate, kRate / 1000);
+    card->SetInfo(rate);
+    card->OpenFile(file);
+    card->Initialize();
+    EXPECT_EQ(card->ProductString, "Little Synth");
+    EXPECT_EQ(card->VendorVersion, 7);
+    EXPECT_EQ(card->ParameterCount, 11);
+    EXPECT_FALSE(card->Master().IsModified());
+    EXPECT_EQ(card->Perform(sct::kRequestUnmodified, nullptr, 0, 0, 0), 1);
+    Note(*card, true);
+    EXPECT_GT(Rms(Render(*card, 60), 0), 0.05);
+    delete card;
+}
+
 } // namespace
