@@ -12,6 +12,7 @@
 #include "foundation/streams.h"
 #include "platform/user_interface.h"
 #include "fuzz_files.h"
+#include "render_scope.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "spmodules/channel_modules.h"
@@ -82,7 +83,12 @@ TEST(DesignCard, InstrumentStopsAfterItsSilentLimitAndANoteWakesIt)
     EXPECT_FALSE(c->Sounding);
     Note(*c.C, true);
     EXPECT_EQ(c->SilentBlocks, 0);
-    EXPECT_GT(Rms(Render(*c.C, 20), 0), 0.0);
+    {
+        // The card's block allocates nothing.
+        tlv_test::RenderScope scope;
+        for (int b = 0; b < 20; ++b)
+            EXPECT_TRUE(c->ProcessBlock());
+    }
     EXPECT_TRUE(c->Sounding);
 }
 
