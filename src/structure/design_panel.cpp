@@ -49,6 +49,7 @@ TSPPanel::TSPPanel(TSPList& Level, sct::PanelView& View, TSPPanel* Parent)
 
 TSPPanel::~TSPPanel()
 {
+    FOwnChildren.clear();
     if (FParent) std::erase(FParent->Children, this);
     for (TSPPanel* c : Children)
         c->FParent = nullptr;
@@ -72,6 +73,48 @@ TSPGuiControl* TSPPanel::ControlAt(int32_t X, int32_t Y)
         if (c.Layer == 0 && !back) back = &c;
     });
     return front ? front : back;
+}
+
+void TSPPanel::CreatePanels()
+{
+    FOwnChildren.clear();
+    for (int32_t i = 0; i < FLevel.ProcessorCount(); ++i) {
+        auto* owner = dynamic_cast<sct::NestedOwner*>(&FLevel.Processor(i));
+        if (!owner || !owner->InParentPanel() || !owner->NestedLevel().HasVisibleControls()) continue;
+        auto child = std::make_unique<TSPPanel>(owner->NestedLevel(), FView, this);
+        child->SetPlayMode(FPlayMode);
+        child->CreatePanels();
+        FOwnChildren.push_back(std::move(child));
+    }
+    FitToContents();
+}
+
+TSPPanel* TSPPanel::PanelAt(int32_t& X, int32_t& Y)
+{
+    for (TSPPanel* c : Children)
+        if (X >= c->Left && X < c->Left + c->Width && Y >= c->Top && Y < c->Top + c->Height) {
+            X -= c->Left;
+            Y -= c->Top;
+            return c->PanelAt(X, Y);
+        }
+    return this;
+}
+
+TPoint TSPPanel::OffsetInOutermost() const
+{
+    TPoint at{0, 0};
+    for (const TSPPanel* p = this; p->FParent; p = p->FParent) {
+        at.X += p->Left;
+        at.Y += p->Top;
+    }
+    return at;
+}
+
+TPoint TSPPanel::ClientOrigin()
+{
+    const TPoint top = FView.PanelOrigin();
+    const TPoint at = OffsetInOutermost();
+    return {top.X + at.X, top.Y + at.Y};
 }
 
 void TSPPanel::SetPlayMode(bool Flag)
@@ -207,7 +250,7 @@ void TSPPanel::MouseMove(uint32_t Shift, int32_t X, int32_t Y)
 void TSPPanel::DragTo(int32_t X, int32_t Y)
 {
     const TPoint cursor = FView.CursorPos();
-    const TPoint origin = FView.ParentOrigin();
+    const TPoint origin = FParent ? FParent->ClientOrigin() : FView.ParentOrigin();
     const int32_t newLeft = cursor.X - FDownX - origin.X;
     const int32_t newTop = cursor.Y - FDownY - origin.Y;
     int32_t left = Left, top = Top, width = Width, height = Height;

@@ -30,8 +30,8 @@ public:
     virtual TPoint CursorPos() = 0;
     virtual void SetCursorPos(TPoint At) = 0;
     virtual void ShowCursor(bool Visible) = 0;
-    // The screen position of the client origin of the panel's parent (the window for the
-    // top panel).
+    // The screen position of the client origin of the top panel's parent, and of the top
+    // panel itself; child panels add their offsets.
     virtual TPoint ParentOrigin() = 0;
     virtual TPoint PanelOrigin() = 0;
     virtual void SetCursor(spm::PanelCursor Shape) = 0;
@@ -53,6 +53,10 @@ public:
     TSPList& TopLevel() { return Outermost().Level(); }
 
     TSPGuiControl* ControlAt(int32_t X, int32_t Y);
+    // Child panels for the nested levels shown inside this level's panel, recursively.
+    void CreatePanels();
+    // The innermost panel at a point of this panel; the point becomes that panel's.
+    TSPPanel* PanelAt(int32_t& X, int32_t& Y);
     void SetPlayMode(bool Flag);
     bool PlayMode() const { return FPlayMode; }
     void ApplyLevelBounds();
@@ -72,7 +76,7 @@ public:
     TPoint CursorPos() override { return FView.CursorPos(); }
     void SetCursorPos(TPoint At) override { FView.SetCursorPos(At); }
     void ShowCursor(bool Visible) override { FView.ShowCursor(Visible); }
-    TPoint ClientOrigin() override { return FView.PanelOrigin(); }
+    TPoint ClientOrigin() override;
     void SetCursor(spm::PanelCursor Shape) override;
     void PopupControlMenu(TSPGuiControl& Control, TPoint At) override;
     void ControlMoved(TSPGuiControl& Control) override;
@@ -89,6 +93,8 @@ public:
     spm::PanelCursor Cursor = spm::PanelCursor::Default;
 
 private:
+    // Where this panel's client origin lies in the top panel.
+    TPoint OffsetInOutermost() const;
     void DragTo(int32_t X, int32_t Y);
     void AddPanelControl(int32_t TypeId, const std::string& Name);
     void StoreBounds();
@@ -101,4 +107,5 @@ private:
     int32_t FDownX = 0, FDownY = 0;
     TSPGuiControl* FCaptured = nullptr;
     int32_t FCaptureCount = 0;
+    std::vector<std::unique_ptr<TSPPanel>> FOwnChildren;
 };

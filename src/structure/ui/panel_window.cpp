@@ -67,7 +67,7 @@ PanelWidget::PanelWidget(TSPList& Level, QWidget* Parent) : QWidget(Parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     FPanel = std::make_unique<TSPPanel>(Level, *this);
     Level.OnRepaintPanels = [this] { update(); };
-    FPanel->FitToContents();
+    FPanel->CreatePanels();
     setFixedSize(FPanel->Width, FPanel->Height);
 }
 
@@ -130,22 +130,40 @@ void PanelWidget::paintEvent(QPaintEvent*)
     FPanel->Level().PaintControls(canvas, 0, true, 0);
 }
 
+TSPPanel* PanelWidget::Target(QMouseEvent& E, int32_t& X, int32_t& Y)
+{
+    FCursor = {int32_t(E.globalPosition().x()), int32_t(E.globalPosition().y())};
+    X = int32_t(E.position().x());
+    Y = int32_t(E.position().y());
+    TSPPanel* p = FPanel->PanelAt(X, Y);
+    if (!FGrabbed) return p;
+    // The grabbed panel keeps the mouse: its own coordinates, also outside it.
+    const TPoint origin = FGrabbed->ClientOrigin();
+    X = FCursor.X - origin.X;
+    Y = FCursor.Y - origin.Y;
+    return FGrabbed;
+}
+
 void PanelWidget::mousePressEvent(QMouseEvent* E)
 {
-    FCursor = {int32_t(E->globalPosition().x()), int32_t(E->globalPosition().y())};
-    FPanel->MouseDown(ButtonOf(E->button()), ShiftOf(*E), int32_t(E->position().x()), int32_t(E->position().y()));
+    int32_t x = 0, y = 0;
+    TSPPanel* p = Target(*E, x, y);
+    FGrabbed = p;
+    p->MouseDown(ButtonOf(E->button()), ShiftOf(*E), x, y);
 }
 
 void PanelWidget::mouseMoveEvent(QMouseEvent* E)
 {
-    FCursor = {int32_t(E->globalPosition().x()), int32_t(E->globalPosition().y())};
-    FPanel->MouseMove(ShiftOf(*E), int32_t(E->position().x()), int32_t(E->position().y()));
+    int32_t x = 0, y = 0;
+    Target(*E, x, y)->MouseMove(ShiftOf(*E), x, y);
 }
 
 void PanelWidget::mouseReleaseEvent(QMouseEvent* E)
 {
-    FCursor = {int32_t(E->globalPosition().x()), int32_t(E->globalPosition().y())};
-    FPanel->MouseUp(ButtonOf(E->button()), ShiftOf(*E), int32_t(E->position().x()), int32_t(E->position().y()));
+    int32_t x = 0, y = 0;
+    TSPPanel* p = Target(*E, x, y);
+    FGrabbed = nullptr;
+    p->MouseUp(ButtonOf(E->button()), ShiftOf(*E), x, y);
     update();
 }
 

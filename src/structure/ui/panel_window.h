@@ -45,7 +45,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
+    // The panel under the mouse when a button went down: it takes the moves until release.
+    TSPPanel* Target(QMouseEvent& Event, int32_t& X, int32_t& Y);
     std::unique_ptr<TSPPanel> FPanel;
+    TSPPanel* FGrabbed = nullptr;
     QPointer<QMenu> FMenu;
     // Tests move the cursor through the events they send; the panel reads it here.
     TPoint FCursor{0, 0};

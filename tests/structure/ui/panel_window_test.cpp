@@ -1,3 +1,4 @@
+#include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "scripted_user_interface.h"
+#include "structure/custom_processor.h"
 #include "structure/ui/panel_dialogs.h"
 #include "structure/ui/panel_window.h"
 #include "support/design_card_fixture.h"
@@ -108,6 +110,39 @@ TEST_F(PanelWindow, SavePresetToIndexRefusesIndexesOutOfRange)
         Item(*presets, "Save Panel Preset To Index")->trigger();
     }
     EXPECT_EQ(C->Master().Root().Presets().Count(), 0);
+    delete w;
+}
+
+TEST_F(PanelWindow, ANestedPanelIsDraggedByItsTopEdgeInDesignMode)
+{
+    TSPList& root = C->Master().Root();
+    root.SetPanelSize(300, 200);
+    auto& owner = dynamic_cast<sct::NestedOwner&>(sct_test::Add(root, sct::kCustomProcessorType));
+    TSPList& inner = owner.NestedLevel();
+    sct_test::Add(inner, kFaderType);
+    inner.SetPanelSize(80, 60);
+    inner.SetPanelLeft(40);
+    inner.SetPanelTop(40);
+    root.FileFields.PanelPlayMode = 0;
+    auto* w = new TAForm_SPPanelDlg(root, C->Master(), nullptr);
+    w->show();
+    QWidget* panel = &w->PanelView();
+    ASSERT_EQ(w->PanelView().Panel().Children.size(), 1u);
+    TSPPanel& child = *w->PanelView().Panel().Children.front();
+    auto send = [&](QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held) {
+        QMouseEvent e(Type, QPointF(At), panel->mapToGlobal(QPointF(At)), Button, Held, Qt::NoModifier);
+        QApplication::sendEvent(panel, &e);
+    };
+    // Over the child's top edge, then down by 20 with the left button held.
+    send(QEvent::MouseMove, {110, 42}, Qt::NoButton, Qt::NoButton);
+    ASSERT_EQ(child.DragZone, sct::kZoneTop);
+    send(QEvent::MouseButtonPress, {110, 42}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {110, 62}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {110, 62}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(child.Top, 60);
+    EXPECT_EQ(child.Left, 40);
+    EXPECT_EQ(child.Height, 60);
+    EXPECT_EQ(inner.GetPanelTop(), 60);
     delete w;
 }
 
