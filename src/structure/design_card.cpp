@@ -230,17 +230,25 @@ void TRizudUdivDesignHost::TakeDesignTexts()
 bool TRizudUdivDesignHost::LoadDesignFile(const std::string& FileName)
 {
     TSPMaster& m = Master();
-    m.ClearDesign();
-    const bool read = sct::OpenStructureFile(m.Root(), FileName, nullptr, 1);
-    if (!read) {
+    if (!m.LoadDesignFile(FileName)) {
         ShowErrorMessage("Cannot read the design " + FileName + ": " + m.Root().LastError);
         m.ClearDesign();
         return false;
     }
-    m.FileName = FileName;
-    m.Untitled = false;
     TakeDesignTexts();
     return true;
+}
+
+void TRizudUdivDesignHost::KeepConnections()
+{
+    FKeptConnections.clear();
+    GetConnections(FKeptConnections);
+}
+
+void TRizudUdivDesignHost::RestoreConnections()
+{
+    SetConnections(FKeptConnections);
+    FKeptConnections.clear();
 }
 
 std::string TRizudUdivDesignHost::FindDesignFile(const std::string& FileName) const

@@ -70,6 +70,9 @@ public:
     void AddInputPort(TSPBAse& Channel) override;
     void RemovePortOf(TSPBAse& Channel) override;
     bool SetParameterAutomated(int32_t Index, float Value) override;
+    void KeepConnections() override;
+    void RestoreConnections() override;
+    void SetDisplayName(const std::string& Name) override { ProductString = Name; }
 
     // ---- host requests ----
     void Perform(int32_t Request) override;
@@ -127,4 +130,5 @@ private:
     void DropAudioPorts();
     void DesignParametersChanged();
     bool Restoring = false;
+    TRizudUdivConnections FKeptConnections;
 };

@@ -373,4 +373,42 @@ TEST(DesignCard, ADesignFileOpenedIntoTheRackFillsTheCard)
     delete card;
 }
 
+TEST(DesignCard, OpenAndSaveOfTheDesignFromItsWindow)
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    Card c;
+    BuildSynth(*c.C);
+    TSPMaster& m = c->Master();
+    m.Modified = true;
+    // Asked to save first; Cancel stops the open.
+    ui.ExpectMessage("Save changes to Plugin - \"Untitled.scd\" ?", mrCancel);
+    EXPECT_EQ(m.OpenDesign(), 0);
+    EXPECT_GT(m.Root().ProcessorCount(), 0);
+
+    const std::string file = dir.File("mine.scd");
+    ui.ExpectSaveFile(true, file);
+    EXPECT_EQ(m.SaveDesignAs(), 1);
+    EXPECT_EQ(m.FileName, file);
+    EXPECT_FALSE(m.IsModified());
+    // A module-file name keeps the design's own name.
+    m.Modified = true;
+    ui.ExpectSaveFile(true, dir.File("other.sci"));
+    EXPECT_EQ(m.SaveDesignAs(), 1);
+    EXPECT_EQ(m.FileName, file);
+    EXPECT_FALSE(m.Modified);
+
+    // A cancelled open leaves a new, untitled design.
+    ui.ExpectOpenFile(false);
+    EXPECT_EQ(m.OpenDesign(), 0);
+    EXPECT_EQ(m.Root().ProcessorCount(), 0);
+    EXPECT_TRUE(m.Untitled);
+    ui.ExpectOpenFile(true, file);
+    EXPECT_EQ(m.OpenDesign(), 1);
+    EXPECT_EQ(m.FileName, file);
+    EXPECT_EQ(c->ParameterCount, 11) << "the card follows the opened design";
+    Note(*c.C, true);
+    EXPECT_GT(Rms(Render(*c.C, 60), 0), 0.05);
+}
+
 } // namespace

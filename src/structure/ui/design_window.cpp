@@ -129,7 +129,15 @@ void TSPStructureDlgBase::BuildMenu()
     QMenu* file = FMenu->addMenu("File");
     QAction* newPlugin = add(file, "miNewPlugin", "New Plugin");
     QAction* openPlugin = add(file, "miOpenPlugin", "Open Plugin");
-    add(file, "miSavePlugin", "Save Plugin / Export To VST");
+    connect(add(file, "miSavePlugin", "Save Plugin / Export To VST"), &QAction::triggered, this, [this] {
+        FMaster.SaveDesignAs();
+        BindLevel();
+    });
+    connect(openPlugin, &QAction::triggered, this, [this] {
+        if (FMaster.OpenDesign() != 1) return;
+        FLevel = &FMaster.Root();
+        BindLevel();
+    });
     connect(newPlugin, &QAction::triggered, this, [this] {
         FMaster.NewDesign();
         FLevel = &FMaster.Root();
