@@ -411,4 +411,31 @@ TEST(DesignCard, OpenAndSaveOfTheDesignFromItsWindow)
     EXPECT_GT(Rms(Render(*c.C, 60), 0), 0.05);
 }
 
+TEST(DesignCard, LegacyLinkedCardTakesItsStoredValuesAndBounds)
+{
+    TempDir dir;
+    const std::string file = dir.File("old.scd");
+    {
+        Card a;
+        BuildSynth(*a.C);
+        ASSERT_TRUE(sct::SaveStructureFile(a->Master().Root(), file, 1));
+    }
+    TMemoryStream s;
+    s.WriteBuffer(sct::kLegacyDesignTag.data(), int64_t(sct::kLegacyDesignTag.size()));
+    WriteInt16(s, 4);
+    WriteByte(s, 0);
+    WriteLongStr(s, file);
+    WriteInt32(s, 1);
+    WriteFloat(s, 0.3f);
+    for (const int32_t v : {11, 22, 333, 144}) // top, left, width, height
+        WriteInt32(s, v);
+    s.SetPosition(0);
+    Card b;
+    ASSERT_TRUE(b->ReadSettings(s));
+    EXPECT_FALSE(b->InSong);
+    EXPECT_EQ(b->ParameterCount, 11);
+    EXPECT_NEAR(b->GetParameter(10), 0.3f, 1e-6);
+    EXPECT_EQ(b->Master().Root().FileFields.PanelWindow, (sct::TStoredBounds{11, 144, 22, 333}));
+}
+
 } // namespace
