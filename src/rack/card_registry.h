@@ -10,6 +10,7 @@
 #include "cards/midi/midi_family.h"
 #include "cards/zrp/zrp_family.h"
 #include "sampler/sampler_family.h"
+#include "structure/design_card_factory.h"
 
 class TDSPPLuginX;
 
@@ -71,7 +72,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPFLANGER2LIB.DLL", nullptr},          // Flanger2RizudUdivMain: TRizudUdivEffect
     {"SPFLANGER3LIB.DLL", nullptr},          // Flanger3RizudUdivMain: TRizudUdivEffect
     {"SPRKFILTER1LIB.DLL", nullptr},         // AnalogFilterRizudUdivMain: TRizudUdivEffect
-    {"SPSCDESIGN1LIB.DLL", nullptr},         // DesignHostRizudUdivMain: TRizudUdivDesignHost
+    {"SPSCDESIGN1LIB.DLL", RizudUdivDesignMain}, // RizudUdivDesignMain: TRizudUdivDesignHost
     {"SPSUPERFM1LIB.DLL", nullptr},          // FMSynthRizudUdivMain: TRizudUdivInstrument
     {"SPUNIVERSALLIBXCV.DLL", nullptr},      // UniversalRizudUdivMain: TPAMSynth
     {"SPHIHAT1LIB.DLL", nullptr},            // HiHatRizudUdivMain: TRizudUdivInstrument

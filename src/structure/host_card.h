@@ -4,6 +4,7 @@
 // card's audio ports and its requests. The design cards fill it; tests use a small host.
 
 #include <cstdint>
+#include <string>
 
 #include "dsp/rate_info.h"
 
@@ -32,6 +33,11 @@ public:
     // A parameter changed on the user's behalf (panel, MIDI learn): the card stores it
     // through the master and tells its own host. False when the card takes no such change.
     virtual bool SetParameterAutomated(int32_t Index, float Value) { return false; }
+    // Around a design replaced by a file: the card's rack wires are kept and put back.
+    virtual void KeepConnections() {}
+    virtual void RestoreConnections() {}
+    // The name the rack shows for the card.
+    virtual void SetDisplayName(const std::string& Name) {}
 };
 
 } // namespace sct

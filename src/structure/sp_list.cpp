@@ -1,5 +1,7 @@
 #include "structure/sp_list.h"
 
+#include "spmodules/gui_control.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -153,6 +155,11 @@ TSPBAse* TSPList::AddProcessor(int32_t TypeId, int32_t X, int32_t Y, const std::
     info.TypeId = TypeId;
     info.NewProcessor = true;
     const bool made = CreateProcessor(info);
+    // The palette offers one fader type under two names: the name picks its look.
+    if (auto* control = made ? dynamic_cast<TSPGuiControl*>(info.Processor) : nullptr) {
+        if (Name == "Knob") control->Slider = false;
+        if (Name == "Fader") control->Slider = true;
+    }
     if (made && FMaster) {
         FMaster->Changed();
         FMaster->NotifyParametersChanged();
@@ -214,6 +221,10 @@ TSPBAse* TSPList::FindProcessorMapped(int32_t Id)
 
 void TSPList::FreeProcessors()
 {
+    // The card's ports show the channel modules: they let go before the modules are freed.
+    if (sct::HostCard* host = FMaster ? FMaster->Host() : nullptr)
+        for (const auto& p : FProcessors)
+            if (p->ModuleType == kOutputChannelType || p->ModuleType == kInputChannelType) host->RemovePortOf(*p);
     FCustom.clear();
     FProcessors.clear();
 }

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
 
 #include "dsp/design_voices.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/voice_modules.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "platform/user_interface.h"
 #include "structure/sp_list.h"
+#include "structure/structure_files.h"
 
 namespace {
 
@@ -165,6 +170,125 @@ void TSPMaster::NewDesign()
     Untitled = true;
     Modified = false;
     FileName = "Untitled.scd";
+}
+
+namespace {
+
+std::string DesignFolder(const std::string& FileName)
+{
+    const std::string folder = fnd::ExtractFilePath(FileName);
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::is_directory(folder, ec) ? folder : DataFolder;
+}
+
+} // namespace
+
+bool TSPMaster::QuerySaveChanges()
+{
+    if (!Modified) return true;
+    const TModalResult r =
+        ShowMessageDialog("Save changes to Plugin - \"" + FileName + "\" ?", mtConfirmation, mbYesNoCancel);
+    if (r == mrYes) return (Untitled ? SaveDesignAs() : SaveDesign()) == 1;
+    return r == mrNo;
+}
+
+int32_t TSPMaster::OpenDesign()
+{
+    if (!QuerySaveChanges()) return 0;
+    plat::FileDialogOptions o;
+    o.title = "Open Modulith Design";
+    // The filter's pattern is the bare extension: a trailing ")" would match no file.
+    o.filter = "Modulith Designs(*.scd)|*.scd";
+    o.defaultExt = "scd";
+    o.mustExist = true;
+    o.initialDir = DesignFolder(FileName);
+    std::string name = "*.scd";
+    BeginUpdate();
+    ClearVoiceManagers();
+    if (FHost) FHost->KeepConnections();
+    EndUpdate();
+    if (!plat::CurrentUserInterface().ChooseOpenFile(o, name)) {
+        NewDesign();
+        return 0;
+    }
+    BeginUpdate();
+    ClearDesign();
+    EndUpdate();
+    if (!sct::OpenStructureFile(*FRoot, name, nullptr, 1)) {
+        ShowErrorMessage("Cannot open the design " + name + ": " + FRoot->LastError);
+        NewDesign();
+        return 0;
+    }
+    BeginUpdate();
+    FileName = name;
+    Untitled = false;
+    Modified = false;
+    if (FHost) {
+        FHost->RestoreConnections();
+        FHost->SetDisplayName(FileNameNoExt(fnd::ExtractFileName(name)));
+    }
+    AfterLoad();
+    EndUpdate();
+    return 1;
+}
+
+bool TSPMaster::LoadDesignFile(const std::string& Name)
+{
+    BeginUpdate();
+    if (FHost) FHost->KeepConnections();
+    EndUpdate();
+    BeginLoad();
+    ClearDesign();
+    const bool read = sct::OpenStructureFile(*FRoot, Name, nullptr, 1);
+    if (read) {
+        BeginUpdate();
+        FileName = Name;
+        Untitled = false;
+        Modified = false;
+        if (FHost) FHost->RestoreConnections();
+        EndUpdate();
+    }
+    EndLoad();
+    if (read) {
+        BeginUpdate();
+        AfterLoad();
+        EndUpdate();
+    }
+    return read;
+}
+
+int32_t TSPMaster::SaveDesign()
+{
+    if (Untitled) return SaveDesignAs();
+    if (!sct::SaveStructureFile(*FRoot, FileName, 1)) {
+        ShowErrorMessage(FRoot->LastError);
+        return 0;
+    }
+    Modified = false;
+    Untitled = false;
+    return 1;
+}
+
+int32_t TSPMaster::SaveDesignAs()
+{
+    plat::FileDialogOptions o;
+    o.title = "Save Plugin As";
+    o.filter = "Modulith Designs(*.scd)|*.scd";
+    o.defaultExt = "scd";
+    o.overwritePrompt = true;
+    o.initialDir = DesignFolder(FileName);
+    std::string name = FileNameNoExt(fnd::ExtractFileName(FileName));
+    if (name.empty()) name = "Untitled";
+    name += ".scd";
+    if (!plat::CurrentUserInterface().ChooseSaveFile(o, name)) return 0;
+    if (!sct::SaveStructureFile(*FRoot, name, 1)) {
+        ShowErrorMessage(FRoot->LastError);
+        return 0;
+    }
+    if (fnd::LowerCase(fnd::TrimBlanks(std::filesystem::path(name).extension().string())) == ".scd") FileName = name;
+    Modified = false;
+    Untitled = false;
+    return 1;
 }
 
 void TSPMaster::ClearDesign()

@@ -61,6 +61,14 @@ public:
     void NotifyHostPortsChanged();
     void NotifyThemeChanged();
     void NewDesign();
+    // ---- design files: 1 done, 0 not ----
+    // "Save changes to Plugin - ..." when modified; false when the user cancelled.
+    bool QuerySaveChanges();
+    int32_t OpenDesign();
+    // The design card's linked file, without a dialog; false when it could not be read.
+    bool LoadDesignFile(const std::string& Name);
+    int32_t SaveDesign();
+    int32_t SaveDesignAs();
     void ClearDesign();
     void AfterLoad();
     bool IsModified() const { return Modified || Untitled; }
@@ -115,6 +123,17 @@ public:
     void FirePresetsToPrograms()
     {
         if (OnPresetsToPrograms) OnPresetsToPrograms();
+    }
+    // The hosting card's programs become the design's presets.
+    std::function<void()> OnProgramsToPresets;
+    void FireProgramsToPresets()
+    {
+        if (OnProgramsToPresets) OnProgramsToPresets();
+    }
+    // A MIDI-controller module of the design listens to the controller Number.
+    bool ListensToController(int32_t Number) const
+    {
+        return Number >= 0 && Number < spm::kControllerCount && FControllerListened[size_t(Number)];
     }
 
     std::string FileName = "Untitled.scd";

@@ -1,0 +1,731 @@
+#include "structure/design_card.h"
+
+#include <charconv>
+#include <filesystem>
+#include <random>
+
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/stream_helpers.h"
+#include "foundation/streams.h"
+#include "plugins/param_ctrl_map.h"
+#include "platform/user_interface.h"
+#include "spmodules/channel_modules.h"
+#include "spmodules/gui_control.h"
+#include "structure/structure_files.h"
+
+namespace sct {
+
+DesignCardWindows& DesignCardWindowHooks()
+{
+    static DesignCardWindows hooks;
+    return hooks;
+}
+
+} // namespace sct
+
+namespace {
+
+constexpr int32_t kVolumeController = 7;
+constexpr int32_t kPanController = 10;
+constexpr int32_t kExpressionController = 11;
+constexpr int32_t kDisplayTextLength = 20;
+// The card base's bank chunk.
+constexpr char kCardChunkTag[] = "DcHnK";
+
+int32_t VersionNumber(const std::string& Text)
+{
+    int32_t v = 0;
+    const auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), v);
+    return ec == std::errc() && end == Text.data() + Text.size() ? v : 1;
+}
+
+std::string InstanceKey(const void* Address)
+{
+    std::random_device seed;
+    const int32_t n = 1000 + int32_t(seed() % 1000);
+    return "scdx" + std::to_string(n) + "::" + std::to_string(reinterpret_cast<uintptr_t>(Address));
+}
+
+} // namespace
+
+TRizudUdivDesignHost::TRizudUdivDesignHost() : TPBPlugin(uint8_t(cards::kFrameworkParameterCount))
+{
+    EffectName = "Modulith";
+    ProductString = "XPlugin";
+    VendorString = "Brenmoor";
+    Description = "Design and use custom plugins. For multi-voice instruments, you must remember the voice controller";
+    SetUniqueId('s', 'c', '1', 'd');
+    Version = sct::kDesignCardVersion;
+    Kind = cards::kKindInstrument;
+    HasEditorFlag = true;
+    DescriptorKey = InstanceKey(this);
+    Master().OnProgramsToPresets = [this] { StorePresets(); };
+}
+
+TRizudUdivDesignHost::~TRizudUdivDesignHost()
+{
+    if (auto& free = sct::DesignCardWindowHooks().FreeWindows) free(*this);
+    // The design owns the channel objects the ports show: the ports let go of them first.
+    DropAudioPorts();
+}
+
+void TRizudUdivDesignHost::DropAudioPorts()
+{
+    DisconnectAudio();
+    for (auto& p : AudioOutputs)
+        (void)p.OutputChannel.release();
+    for (auto& p : AudioInputs)
+        (void)p.InputChannel.release();
+    AudioOutputs.clear();
+    AudioInputs.clear();
+    AudioOutputCount = AudioInputCount = 0;
+}
+
+void TRizudUdivDesignHost::Initialize()
+{
+    TPBPlugin::Initialize();
+    // The ports the base made have channels of their own; the design brings its own.
+    DisconnectAudio();
+    AudioOutputs.clear();
+    AudioInputs.clear();
+    AudioOutputCount = AudioInputCount = 0;
+    const std::string file = FileList.empty() ? std::string() : FileList.front();
+    std::error_code ec;
+    if (!file.empty() && std::filesystem::is_regular_file(file, ec)) {
+        PresetsCaptured = false;
+        Master().FileName = file;
+        LoadDesignFile(file);
+        InSong = true;
+    }
+    Master().AfterLoad();
+    RebuildParameters();
+    if (!file.empty() && !PresetsCaptured) CapturePresets();
+    Master().Modified = false;
+}
+
+uint8_t TRizudUdivDesignHost::GetKind() const
+{
+    return HasInputModules() ? cards::kKindEffect : cards::kKindInstrument;
+}
+
+bool TRizudUdivDesignHost::ShowEditorIfAny()
+{
+    Perform(DesignWindowOpen ? sct::kShowDesignWindow : sct::kShowPanelWindow, nullptr, 0, 0, 0);
+    return true;
+}
+
+// ---- ports ----
+
+void TRizudUdivDesignHost::AddOutputPort(TSPBAse& Channel)
+{
+    // Wires read the port's field by address: the list may move, so they are dropped first.
+    DisconnectAudioOutputs();
+    TInputOutputs port;
+    port.OutputChannel.reset(static_cast<TOutPutChannelSum*>(&Channel));
+    AudioOutputs.push_back(std::move(port));
+    AudioOutputCount = int32_t(AudioOutputs.size());
+}
+
+void TRizudUdivDesignHost::AddInputPort(TSPBAse& Channel)
+{
+    DisconnectAudioInputs();
+    TInputOutputs port;
+    port.InputChannel.reset(static_cast<TInputChannelSum*>(&Channel));
+    AudioInputs.push_back(std::move(port));
+    AudioInputCount = int32_t(AudioInputs.size());
+}
+
+void TRizudUdivDesignHost::RemovePortOf(TSPBAse& Channel)
+{
+    for (auto* list : {&AudioOutputs, &AudioInputs}) {
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            const bool output = list == &AudioOutputs;
+            const TSPBAse* held =
+                output ? static_cast<TSPBAse*>(it->OutputChannel.get()) : static_cast<TSPBAse*>(it->InputChannel.get());
+            if (held != &Channel) continue;
+            if (output)
+                DisconnectAudioOutputs();
+            else
+                DisconnectAudioInputs();
+            (void)it->OutputChannel.release();
+            (void)it->InputChannel.release();
+            list->erase(it);
+            AudioOutputCount = int32_t(AudioOutputs.size());
+            AudioInputCount = int32_t(AudioInputs.size());
+            return;
+        }
+    }
+}
+
+bool TRizudUdivDesignHost::SetParameterAutomated(int32_t Index, float Value)
+{
+    if (Index < First() || Index >= ParameterCount) return false;
+    SetParameterValue(Index, Value);
+    ParameterChanged(Index);
+    CallHost(cards::kHostParameter, float(Index), Value);
+    return true;
+}
+
+// ---- requests ----
+
+void TRizudUdivDesignHost::Perform(int32_t Request) { Perform(Request, nullptr, 0, 0, 0); }
+
+int32_t TRizudUdivDesignHost::Perform(int32_t Opcode, void* Data, float V1, float V2, float V3)
+{
+    auto& hooks = sct::DesignCardWindowHooks();
+    switch (Opcode) {
+    case sct::kShowDesignWindow:
+        if (PanelWindowOpen) {
+            ShowErrorMessage(sct::kPanelOpenMessage);
+            return 0;
+        }
+        if (!hooks.ShowDesignWindow) return 0;
+        DesignWindowOpen = hooks.ShowDesignWindow(*this);
+        return DesignWindowOpen ? 1 : 0;
+    case sct::kShowPanelWindow:
+        if (DesignWindowOpen) {
+            ShowErrorMessage(sct::kDesignOpenMessage);
+            return 0;
+        }
+        if (!hooks.ShowPanelWindow) return 0;
+        PanelWindowOpen = hooks.ShowPanelWindow(*this);
+        return PanelWindowOpen ? 1 : 0;
+    case sct::kRequestIsDesignCard:
+        return 1;
+    case sct::kRequestParametersChanged:
+        DesignParametersChanged();
+        return 0;
+    case sct::kRequestPortsChanged:
+        CallHost(cards::kHostConnections);
+        return 0;
+    case sct::kRequestPitchBend:
+        Master().SetPitchBend(PitchBend);
+        return 0;
+    case sct::kRequestUnmodified:
+        return Master().IsModified() ? 0 : 1;
+    default:
+        return TPBPlugin::Perform(Opcode, Data, V1, V2, V3);
+    }
+}
+
+void TRizudUdivDesignHost::DesignParametersChanged()
+{
+    if (Restoring) return;
+    RebuildParameters();
+    CallHost(sct::kRackRefreshParameters);
+}
+
+// ---- stored state ----
+
+void TRizudUdivDesignHost::TakeDesignTexts()
+{
+    const sct::TListFileFields& f = Master().Root().FileFields;
+    if (!f.InfoText.empty()) Description = f.InfoText;
+    if (!f.Caption.empty()) ProductString = f.Caption;
+    if (!f.DesignerName.empty()) VendorString = f.DesignerName;
+    VendorVersion = VersionNumber(f.PluginVersion);
+}
+
+bool TRizudUdivDesignHost::LoadDesignFile(const std::string& FileName)
+{
+    TSPMaster& m = Master();
+    if (!m.LoadDesignFile(FileName)) {
+        ShowErrorMessage("Cannot read the design " + FileName + ": " + m.Root().LastError);
+        m.ClearDesign();
+        return false;
+    }
+    TakeDesignTexts();
+    return true;
+}
+
+void TRizudUdivDesignHost::KeepConnections()
+{
+    FKeptConnections.clear();
+    GetConnections(FKeptConnections);
+}
+
+void TRizudUdivDesignHost::RestoreConnections()
+{
+    SetConnections(FKeptConnections);
+    FKeptConnections.clear();
+}
+
+std::string TRizudUdivDesignHost::FindDesignFile(const std::string& FileName) const
+{
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(FileName, ec)) return FileName;
+    if (DataFolder.empty()) return {};
+    const std::string found = FindFileInFolders(FileName, DataFolder);
+    return std::filesystem::is_regular_file(found, ec) ? found : std::string();
+}
+
+void TRizudUdivDesignHost::ReadPanelBounds(TStream& Stream)
+{
+    // Stored as top, left, width, height; the level keeps top, height, left, width.
+    int32_t b[4];
+    for (int32_t& v : b)
+        v = ReadInt32(Stream);
+    Master().Root().FileFields.PanelWindow = {b[0], b[3], b[1], b[2]};
+}
+
+bool TRizudUdivDesignHost::SaveDesignFile()
+{
+    TSPMaster& m = Master();
+    if (m.Untitled) {
+        plat::FileDialogOptions o;
+        o.title = "Save Modulith";
+        o.filter = "Modulith Files|*.scd";
+        o.defaultExt = "scd";
+        o.overwritePrompt = true;
+        o.initialDir = DataFolder;
+        std::string name = fnd::ExtractFileName(m.FileName);
+        if (!plat::CurrentUserInterface().ChooseSaveFile(o, name)) return false;
+        m.FileName = name;
+    }
+    if (!sct::SaveStructureFile(m.Root(), m.FileName, 1)) {
+        ShowErrorMessage(m.Root().LastError);
+        return false;
+    }
+    m.Untitled = false;
+    m.Modified = false;
+    return true;
+}
+
+void TRizudUdivDesignHost::WriteDesignState(TStream& Stream)
+{
+    WriteTag(Stream, sct::kDesignSettingsTag);
+    WriteInt16(Stream, sct::kDesignSettingsVersion);
+    WriteByte(Stream, InSong ? 1 : 0);
+    WriteLongStr(Stream, fnd::TrimBlanks(Master().FileName));
+    if (InSong) {
+        sct::WriteDesignList(Stream, Master().Root(), false, false);
+    } else {
+        const sct::TStoredBounds& w = Master().Root().FileFields.PanelWindow;
+        for (const int32_t v : {w[0], w[2], w[3], w[1]})
+            WriteInt32(Stream, v);
+    }
+    WriteParameterBackup(Stream, cards::kFrameworkParameterCount);
+    TPBPlugin::WriteSettings(Stream);
+}
+
+int64_t TRizudUdivDesignHost::WriteSettings(TStream& Stream)
+{
+    const int64_t start = Stream.Position();
+    if (!InSong) SaveDesignFile();
+    WriteDesignState(Stream);
+    if (InSong) Master().Modified = false;
+    return Stream.Position() - start;
+}
+
+void TRizudUdivDesignHost::ReadDesignBody(TStream& Stream, bool DesignInSong)
+{
+    TSPMaster& m = Master();
+    if (DesignInSong) {
+        std::string version;
+        m.BeginLoad();
+        const bool read = sct::ReadDesignList(Stream, m.Root(), version);
+        m.EndLoad();
+        if (!read) throw EStreamError("The design in the project is damaged: " + m.Root().LastError);
+        m.Untitled = false;
+        return;
+    }
+    const std::string found = FindDesignFile(m.FileName);
+    if (found.empty()) {
+        ShowErrorMessage(std::string(sct::kMissingDesignMessage) + "\n" + m.FileName);
+        return;
+    }
+    if (LoadDesignFile(found)) m.FileName = found;
+}
+
+bool TRizudUdivDesignHost::ReadSettings(TStream& Stream)
+{
+    const int64_t start = Stream.Position();
+    // A damaged stream puts the card back as it was.
+    TMemoryStream before;
+    const bool wasInSong = InSong;
+    const std::string oldName = Master().FileName;
+    InSong = true;
+    WriteDesignState(before);
+    InSong = wasInSong;
+    Restoring = true;
+    try {
+        if (ReadTagIf(Stream, sct::kDesignSettingsTag)) {
+            ReadInt16(Stream);
+            const bool inSong = ReadByte(Stream) != 0;
+            const std::string name = ReadLongStr(Stream);
+            TSPMaster& m = Master();
+            m.ClearDesign();
+            m.FileName = name;
+            ReadDesignBody(Stream, inSong);
+            InSong = inSong;
+            if (!inSong) ReadPanelBounds(Stream);
+            m.AfterLoad();
+            Restoring = false;
+            RebuildParameters();
+            Restoring = true;
+            if (!ReadParameterBackup(Stream)) throw EStreamError("The design card's parameters are damaged");
+            if (!TPBPlugin::ReadSettings(Stream)) throw EStreamError("The design card's settings are damaged");
+        } else {
+            ReadLegacy(Stream);
+        }
+    } catch (const EStreamError& e) {
+        ShowErrorMessage(std::string("Cannot read the design card: ") + e.what());
+        before.SetPosition(0);
+        Master().ClearDesign();
+        try {
+            ReadTagIf(before, sct::kDesignSettingsTag);
+            ReadInt16(before);
+            ReadByte(before);
+            ReadLongStr(before);
+            ReadDesignBody(before, true);
+            Master().AfterLoad();
+            Restoring = false;
+            RebuildParameters();
+            Restoring = true;
+            ReadParameterBackup(before);
+            TPBPlugin::ReadSettings(before);
+        } catch (const EStreamError&) {
+        }
+        InSong = wasInSong;
+        Master().FileName = oldName;
+        Master().Modified = false;
+        Restoring = false;
+        Stream.SetPosition(start);
+        return false;
+    }
+    Restoring = false;
+    Master().Modified = false;
+    return true;
+}
+
+int64_t TRizudUdivDesignHost::ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram)
+{
+    if (SingleProgram) return TPBPlugin::ReadChunk(Stream, Size, true);
+    const int64_t start = Stream.Position();
+    TBoundedStream s(Stream, Size > 0 ? std::min(Size, Stream.Remaining()) : Stream.Remaining());
+    try {
+        if (!ReadTagIf(s, kCardChunkTag)) {
+            Stream.SetPosition(start);
+            return 0;
+        }
+        const int16_t version = ReadInt16(s);
+        int16_t options[4] = {int16_t(ResetCCMode), ThemeChoice, TempoSyncMode, ModResolution};
+        const int16_t since[4] = {15, 17, 18, 23};
+        for (int i = 0; i < 4; ++i)
+            if (version >= since[i]) options[i] = ReadInt16(s);
+        TParamCtrlMap map(nullptr);
+        const bool hasMap = map.Read(s) > 0;
+        const int32_t count = ReadCount(s, 6, "card chunk: program count beyond the data");
+        ResetCCMode = options[0];
+        ThemeChoice = uint8_t(options[1]);
+        TempoSyncMode = uint8_t(options[2]);
+        ModResolution = uint8_t(options[3]);
+        if (hasMap) {
+            CtrlMap->BeginUpdate();
+            CtrlMap->TakeFrom(map);
+            CtrlMap->EndUpdate();
+        }
+        for (int32_t i = 0; i < count && i < ProgramCount; ++i)
+            if (ReadProgramChunk(i, s) == 0) throw EStreamError("card chunk: a program is damaged");
+        if (s.Remaining() > 0) ReadSubPresetChunk(s, true);
+    } catch (const EStreamError&) {
+        Stream.SetPosition(start);
+        return 0;
+    }
+    Stream.SetPosition(start + s.Position());
+    return s.Position();
+}
+
+void TRizudUdivDesignHost::ReadLegacy(TStream& Stream)
+{
+    if (auto& free = sct::DesignCardWindowHooks().FreeWindows) free(*this);
+    DesignWindowOpen = PanelWindowOpen = false;
+    const int64_t start = Stream.Position();
+    TSPMaster& m = Master();
+    std::string tag(sct::kLegacyDesignTag.size(), '\0');
+    const bool tagged = Stream.Size() - start >= int64_t(tag.size()) &&
+                        (Stream.ReadBuffer(tag.data(), int64_t(tag.size())), tag == sct::kLegacyDesignTag);
+    int16_t version = 0;
+    bool inSong = true;
+    std::string name = "Untitled.scd";
+    if (tagged) {
+        version = ReadInt16(Stream);
+        inSong = ReadByte(Stream) != 0;
+        name = ReadLongStr(Stream);
+    } else {
+        Stream.SetPosition(start);
+    }
+    m.ClearDesign();
+    m.FileName = name;
+    if (inSong) {
+        std::string designVersion;
+        m.BeginLoad();
+        const bool read = sct::ReadDesignList(Stream, m.Root(), designVersion);
+        m.EndLoad();
+        if (!read) throw EStreamError("The design in the project is damaged: " + m.Root().LastError);
+        m.Untitled = !tagged;
+        m.RenumberControlsForVersion(designVersion);
+        m.AfterLoad();
+        Restoring = false;
+        RebuildParameters();
+        Restoring = true;
+        CapturePresets();
+    } else {
+        ReadDesignBody(Stream, false);
+        m.AfterLoad();
+        Restoring = false;
+        RebuildParameters();
+        Restoring = true;
+        CapturePresets();
+        if (version >= 2) {
+            if (version >= 4) {
+                const int32_t n = ReadCount(Stream, 4, "stored values");
+                for (int32_t i = 0; i < n; ++i) {
+                    const float v = ReadFloat(Stream);
+                    if (i < int32_t(m.Parameters().size())) m.SetParameterNormalized(-1, i, v);
+                }
+            } else {
+                const int32_t n = ReadCount(Stream, 8, "stored values");
+                m.Root().ApplyPreset(0);
+                for (int32_t i = 0; i < n; ++i) {
+                    const int32_t id = ReadInt32(Stream);
+                    const float v = ReadFloat(Stream);
+                    for (TSPGuiControl* c : m.Parameters())
+                        if (c->ProcessorID == id) c->SetValue(CurrentProgram(), v);
+                }
+            }
+            m.Recompile();
+        }
+        if (version >= 3) ReadPanelBounds(Stream);
+    }
+    InSong = inSong;
+}
+
+bool TRizudUdivDesignHost::SetLinked(bool Linked)
+{
+    if (InSong && !Linked) {
+        ShowMessageDialog(sct::kUnlinkMessage, mtInformation, mbOK);
+        plat::FileDialogOptions o;
+        o.title = "Filename for un-linked plugin";
+        o.filter = "Modulith Files|*.scd";
+        o.defaultExt = "scd";
+        o.overwritePrompt = true;
+        const std::string folder = fnd::ExtractFilePath(Master().FileName);
+        std::error_code ec;
+        o.initialDir = !folder.empty() && std::filesystem::is_directory(folder, ec) ? folder : DataFolder;
+        std::string name = fnd::ExtractFileName(Master().FileName);
+        if (!plat::CurrentUserInterface().ChooseSaveFile(o, name)) return false;
+        Master().FileName = name;
+        Master().Untitled = false;
+        ShowInfoMessage(sct::kUnlinkedSavedLaterMessage);
+        InSong = false;
+        return true;
+    }
+    InSong = Linked;
+    return true;
+}
+
+void TRizudUdivDesignHost::StorePresets()
+{
+    TSPMaster& m = Master();
+    m.BeginLoad();
+    struct End {
+        TRizudUdivDesignHost& C;
+        ~End()
+        {
+            C.Unlock();
+            C.Master().EndLoad();
+        }
+    };
+    Lock();
+    End end{*this};
+    TSPList& root = m.Root();
+    root.Presets().Clear();
+    for (int32_t p = 0; p < ProgramCount && ValidProgram(p); ++p) {
+        const std::string name = fnd::TrimBlanks(GetProgramName(p));
+        if (name.empty()) continue;
+        sct::TSPXPreset& preset = root.Presets().Add();
+        preset.Name = name;
+        root.WritePreset(preset, p, false);
+    }
+    root.PresetsChanged();
+}
+
+void TRizudUdivDesignHost::RebuildParameters()
+{
+    const size_t own = size_t(First());
+    std::vector<TParamState> states(ParamStates.begin(), ParamStates.begin() + long(std::min(own, ParamStates.size())));
+    std::vector<TParamInfo> infos;
+    for (size_t i = 0; ParamInfos && i < states.size() && i < ParamInfos->Items.size(); ++i)
+        infos.push_back(ParamInfo(int32_t(i)));
+    std::vector<std::vector<float>> values;
+    for (const auto& p : Programs)
+        values.emplace_back(p.Values.begin(), p.Values.begin() + long(std::min(own, p.Values.size())));
+    TPBPlugin::RebuildParameters();
+    for (size_t i = 0; i < states.size() && i < ParamStates.size(); ++i)
+        ParamStates[i] = states[i];
+    for (size_t i = 0; ParamInfos && i < infos.size() && i < ParamInfos->Items.size(); ++i)
+        ParamInfo(int32_t(i)) = infos[i];
+    for (size_t p = 0; p < Programs.size() && p < values.size(); ++p)
+        for (size_t i = 0; i < values[p].size() && i < Programs[p].Values.size(); ++i)
+            Programs[p].Values[i] = values[p][i];
+    ApplyAllParameters(true);
+}
+
+void TRizudUdivDesignHost::AfterRebuildParameters()
+{
+    TSPMaster& m = Master();
+    struct Row {
+        int32_t Controller;
+        bool* Handled;
+        bool ByParameter;
+    };
+    const Row rows[] = {{kVolumeController, &DesignHandlesVolume, true},
+                        {kPanController, &DesignHandlesPan, true},
+                        {kExpressionController, &DesignHandlesExpression, false}};
+    for (const Row& r : rows) {
+        bool used = m.ListensToController(r.Controller);
+        if (!used && r.ByParameter && CtrlMap) {
+            const TCCMapping* c = CtrlMap->GetController(cards::kKindCC, r.Controller);
+            if (c)
+                for (const auto& t : c->Targets)
+                    used = used || (t.TargetKind == cards::kTargetParameter && t.Target >= First());
+        }
+        *r.Handled = used;
+        if (r.Controller == kVolumeController) VolumeFollowsChannel = !used;
+        if (r.Controller == kPanController) PanFollowsChannel = !used;
+        if (used || !CtrlMap) continue;
+        CtrlMap->ClearController(cards::kKindCC, r.Controller);
+        if (TParamCtrl* c = CtrlMap->AddMapping(cards::kKindCC, cards::kTargetController, r.Controller, r.Controller))
+            c->Automatic = 1;
+    }
+}
+
+bool TRizudUdivDesignHost::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    if (Number < First()) return TPBPlugin::GetParameterDisplay(KindCode, Number, Text, X);
+    if (Number >= ParameterCount) return false;
+    TSPGuiControl* c = Master().Parameter(Number - First());
+    if (!c) return false;
+    Text = c->FormatValue(GetParameter(Number)).substr(0, kDisplayTextLength);
+    return !Text.empty();
+}
+
+// ---- processing ----
+
+bool TRizudUdivDesignHost::RenderOutputs()
+{
+    bool sound = false;
+    for (auto& port : AudioOutputs)
+        sound = port.OutputChannel->RunProcessList() || sound;
+    return sound;
+}
+
+bool TRizudUdivDesignHost::ProcessBlock()
+{
+    Resume();
+    TSPMaster& m = Master();
+    if (!Active || m.Locked) {
+        ZeroOutputs();
+        Sounding = ProducedSignal = false;
+        Suspend();
+        return false;
+    }
+    const bool effect = HasInputModules();
+    if (effect) PullInputs();
+    bool r = false;
+    if (SilentBlocks < Timeout) {
+        if (Bypassed) {
+            r = CopyInputToOutputs();
+        } else {
+            r = RenderOutputs();
+            m.Tick(Frames());
+            m.RunBlockCallbacks();
+            if (r) ApplyOutputGain();
+        }
+        Sounding = true;
+    } else {
+        ZeroOutputs();
+        Sounding = false;
+    }
+    if (!effect) SilentBlocks = r ? 0 : SilentBlocks + 1;
+    ProducedSignal = r;
+    Suspend();
+    return r;
+}
+
+void TRizudUdivDesignHost::NoteOn(const TCardMidiEvent& Event)
+{
+    Master().NoteOn(Event);
+    SilentBlocks = 0;
+}
+
+void TRizudUdivDesignHost::NoteOff(const TCardMidiEvent& Event)
+{
+    Master().NoteOff(Event);
+    SilentBlocks = 0;
+}
+
+void TRizudUdivDesignHost::AllSoundOff(int32_t Channel)
+{
+    TPBPlugin::AllSoundOff(Channel);
+    Master().AllNotesOff(true);
+}
+
+void TRizudUdivDesignHost::AllNotesOff(int32_t Channel)
+{
+    TPBPlugin::AllNotesOff(Channel);
+    Master().AllNotesOff(false);
+}
+
+void TRizudUdivDesignHost::SetInfo(TDSPRateInfo& Record)
+{
+    TPBPlugin::SetInfo(Record);
+    Master().SetInfo(Record);
+}
+
+void TRizudUdivDesignHost::TempoChanged()
+{
+    TPBPlugin::TempoChanged();
+    TSPMaster& m = Master();
+    if (SongTempo > 0) m.SetTempoPercent(float(SongTempo2 / SongTempo * 100.0));
+    m.SetTempo(float(SongTempo));
+    m.SetTickLength(TimeInfo.MsPerTick);
+}
+
+void TRizudUdivDesignHost::KeyChanged()
+{
+    TPBPlugin::KeyChanged();
+    Master().SetKey(float(SongKey));
+}
+
+void TRizudUdivDesignHost::MeterChanged()
+{
+    TPBPlugin::MeterChanged();
+    Master().SetBeatsPerMeasure(float(BeatsPerMeasure));
+    Master().SetBeatValue(float(BeatValue));
+}
+
+void TRizudUdivDesignHost::ProgramsChangedHook()
+{
+    TPBPlugin::ProgramsChangedHook();
+    Lock();
+    Master().Root().PresetsChanged();
+    Unlock();
+}
+
+void TRizudUdivDesignHost::SetProgram(int32_t P)
+{
+    // Choosing the current program again keeps the design's values.
+    if (P == TRizududivFX::CurrentProgram) {
+        ParametersDirty = false;
+        return;
+    }
+    TPBPlugin::SetProgram(P);
+    Lock();
+    Master().Root().PresetsChanged();
+    Unlock();
+}
+
+TDSPPLuginX** RizudUdivDesignMain() { return (new TRizudUdivDesignHost)->GetHandle(); }

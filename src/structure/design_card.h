@@ -1,0 +1,134 @@
+#pragma once
+
+// The rack card that plays a design: the design lives in the project ("plBd" settings) or in
+// its own design file, its output and input modules are the card's audio ports, and the
+// design and panel windows are opened through hooks the GUI fills at start-up.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "plugins/effect_bases.h"
+#include "structure/design_card_factory.h"
+#include "structure/design_host.h"
+
+class TRizudUdivDesignHost;
+
+namespace sct {
+
+inline constexpr int32_t kShowDesignWindow = 8013;
+inline constexpr int32_t kShowPanelWindow = 8014;
+inline constexpr int32_t kRequestPitchBend = 8027;
+inline constexpr int32_t kRequestIsDesignCard = 8030;
+inline constexpr int32_t kRequestUnmodified = 8032;
+// The rack's request to re-read a card's parameter list.
+inline constexpr int32_t kRackRefreshParameters = 8009;
+inline constexpr int16_t kDesignSettingsVersion = 4;
+inline constexpr const char* kDesignSettingsTag = "plBd";
+inline constexpr std::string_view kLegacyDesignTag = "FxModulithForge";
+inline constexpr int32_t kDesignCardVersion = 1205;
+
+inline constexpr const char* kPanelOpenMessage = "Not while panel is open . Close the panel first ...";
+inline constexpr const char* kDesignOpenMessage =
+    "Not while modulith is open! Use the view panel function in the modulith instead.";
+inline constexpr const char* kMissingDesignMessage =
+    "Error while loading! A linked Modulith plugin file was not found. The file was :";
+inline constexpr const char* kUnlinkMessage =
+    "When you un-link a plugin design like this, you must choose a filename where the plugin can be saved "
+    "each time the project is saved. Click OK to proceed.";
+inline constexpr const char* kUnlinkedSavedLaterMessage = "The file will only be saved when you save the project.";
+
+// The windows of a design card. The GUI sets these at start-up; without them (headless, the
+// plug-in core) a request to open a window is refused quietly.
+struct DesignCardWindows {
+    // Shows the window (making it when needed); false when none can be shown.
+    std::function<bool(TRizudUdivDesignHost& Card)> ShowDesignWindow;
+    std::function<bool(TRizudUdivDesignHost& Card)> ShowPanelWindow;
+    // The card is going: its windows are freed.
+    std::function<void(TRizudUdivDesignHost& Card)> FreeWindows;
+};
+DesignCardWindows& DesignCardWindowHooks();
+
+} // namespace sct
+
+class TRizudUdivDesignHost : public sct::TPBPlugin<TRizududivFX> {
+public:
+    TRizudUdivDesignHost();
+    ~TRizudUdivDesignHost() override;
+
+    void Initialize() override;
+    uint8_t GetKind() const override;
+    bool HasEditor() const override { return true; }
+    bool ShowEditorIfAny() override;
+    void BuildDescriptorKey() override {}
+    void DefaultControllerMap() override {}
+
+    // ---- the design's ports ----
+    TDSPRateInfo& RateInfo() override { return *Info; }
+    int32_t OutputPortCount() const override { return int32_t(AudioOutputs.size()); }
+    void AddOutputPort(TSPBAse& Channel) override;
+    void AddInputPort(TSPBAse& Channel) override;
+    void RemovePortOf(TSPBAse& Channel) override;
+    bool SetParameterAutomated(int32_t Index, float Value) override;
+    void KeepConnections() override;
+    void RestoreConnections() override;
+    void SetDisplayName(const std::string& Name) override { ProductString = Name; }
+
+    // ---- host requests ----
+    void Perform(int32_t Request) override;
+    int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3) override;
+
+    // ---- stored state ----
+    int64_t WriteSettings(TStream& Stream) override;
+    // False with the card as it was when the stream is damaged.
+    bool ReadSettings(TStream& Stream) override;
+    // Banks carry the design's program chunks: read back as they were written.
+    int64_t ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram) override;
+    // The rack's "Save Plugin In Song": false when the user cancelled an un-link.
+    bool SetLinked(bool InSong);
+    void StorePresets();
+    // Keeps the card's own parameters (values, descriptors, program values) across the rebuild.
+    void RebuildParameters() override;
+    void AfterRebuildParameters() override;
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
+
+    // ---- processing ----
+    bool ProcessBlock() override;
+    void NoteOn(const TCardMidiEvent& Event) override;
+    void NoteOff(const TCardMidiEvent& Event) override;
+    void AllSoundOff(int32_t Channel) override;
+    void AllNotesOff(int32_t Channel) override;
+    void SetInfo(TDSPRateInfo& Record) override;
+    void TempoChanged() override;
+    void KeyChanged() override;
+    void MeterChanged() override;
+    void ProgramsChangedHook() override;
+    void SetProgram(int32_t P) override;
+
+    bool InSong = true;
+    bool DesignWindowOpen = false;
+    bool PanelWindowOpen = false;
+    int32_t SilentBlocks = 0;
+    bool Sounding = false;
+    // Controllers 7, 10 and 11 that the design handles itself.
+    bool DesignHandlesVolume = false, DesignHandlesPan = false, DesignHandlesExpression = false;
+    int32_t VendorVersion = 1;
+
+private:
+    bool RenderOutputs();
+    bool HasInputModules() const { return !AudioInputs.empty(); }
+    // Loads an existing design file and takes its texts; false (empty design) when it fails.
+    bool LoadDesignFile(const std::string& FileName);
+    void TakeDesignTexts();
+    bool SaveDesignFile();
+    // The linked file, or one of its name in the data folder; empty when neither exists.
+    std::string FindDesignFile(const std::string& FileName) const;
+    void ReadDesignBody(TStream& Stream, bool DesignInSong);
+    void ReadPanelBounds(TStream& Stream);
+    void ReadLegacy(TStream& Stream);
+    void WriteDesignState(TStream& Stream);
+    void DropAudioPorts();
+    void DesignParametersChanged();
+    bool Restoring = false;
+    TRizudUdivConnections FKeptConnections;
+};

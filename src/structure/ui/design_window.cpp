@@ -1,0 +1,293 @@
+#include "structure/ui/design_window.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+#include "structure/design_card.h"
+#include "structure/designer_dialogs.h"
+#include "structure/sp_list.h"
+#include "structure/sp_master.h"
+#include "structure/ui/design_canvas_widget.h"
+#include "structure/ui/panel_window.h"
+
+namespace {
+
+QPushButton* Button(QWidget* Parent, const char* Name, const char* Text)
+{
+    auto* b = new QPushButton(QString::fromUtf8(Text), Parent);
+    b->setObjectName(Name);
+    return b;
+}
+
+} // namespace
+
+TSPStructureDlgBase::TSPStructureDlgBase(TSPMaster& Master, TSPList& Level, TRizudUdivDesignHost* Card,
+                                         const std::string& ProcessorCaption)
+    : QWidget(nullptr, Qt::Window), FMaster(Master), FLevel(&Level), FCard(Card), FRoot(&Level == &Master.Root()),
+      FProcessorCaption(ProcessorCaption)
+{
+    setObjectName("SPStructureDlgBase");
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QWidget(this);
+    bar->setObjectName("pnlToolbar");
+    auto* row = new QHBoxLayout(bar);
+    row->addWidget(new QLabel("Voices", bar));
+    FVoices = new QComboBox(bar);
+    FVoices->setObjectName("cmbxVoices");
+    row->addWidget(FVoices);
+    QPushButton* navigate = Button(bar, "btnNavigate", "Navigate");
+    QPushButton* reset = Button(bar, "btnReset", "Reset");
+    QPushButton* menu = Button(bar, "btnMenu", "Menu");
+    QPushButton* panel = Button(bar, "btnPanel", "Panel");
+    for (QPushButton* b : {navigate, reset, menu, panel})
+        row->addWidget(b);
+    FPresets = new QComboBox(bar);
+    FPresets->setObjectName("cmbxPresets");
+    FPresets->setPlaceholderText("Choose Preset...");
+    row->addWidget(FPresets);
+    row->addStretch(1);
+    column->addWidget(bar);
+    FCanvas = new sct::DesignCanvasWidget(this);
+    column->addWidget(FCanvas, 1);
+
+    FMenu = new QMenu(this);
+    FMenu->setObjectName("pmMenu");
+    FNavigate = new QMenu(this);
+    FNavigate->setObjectName("pmNavigate");
+    BuildMenu();
+
+    connect(menu, &QPushButton::clicked, this,
+            [this, menu] { FMenu->popup(menu->mapToGlobal(QPoint(0, menu->height()))); });
+    connect(navigate, &QPushButton::clicked, this, [this, navigate] {
+        FNavigate->clear();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<TSPStructureDlgBase*>(w);
+            if (!d || &d->FMaster != &FMaster) continue;
+            QAction* a = FNavigate->addAction(d->windowTitle());
+            connect(a, &QAction::triggered, d, [d] {
+                d->show();
+                d->raise();
+                d->activateWindow();
+            });
+        }
+        FNavigate->popup(navigate->mapToGlobal(QPoint(0, navigate->height())));
+    });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        FMaster.BeginUpdate();
+        FMaster.Compile();
+        FMaster.EndUpdate();
+    });
+    connect(panel, &QPushButton::clicked, this, [this] {
+        if (FCard) FCard->Perform(sct::kShowPanelWindow, nullptr, 0, 0, 0);
+    });
+    connect(FVoices, &QComboBox::activated, this, [this](int Index) { FLevel->VoicesComboChange(Index); });
+    connect(FPresets, &QComboBox::activated, this, [this](int Index) {
+        FLevel->ApplyPreset(Index);
+        RepaintEditor();
+    });
+    BindLevel();
+}
+
+TSPStructureDlgBase::~TSPStructureDlgBase()
+{
+    FReady = false;
+    FLevel->OnPresetsChanged = nullptr;
+    if (FRoot) {
+        for (auto& n : FNested)
+            if (n) n->close();
+        if (PanelWindow) PanelWindow->close();
+    }
+    if (OnClosed) OnClosed();
+}
+
+void TSPStructureDlgBase::BuildMenu()
+{
+    auto add = [](QMenu* m, const char* Name, const char* Text) {
+        QAction* a = m->addAction(QString::fromUtf8(Text));
+        a->setObjectName(Name);
+        return a;
+    };
+    connect(add(FMenu, "miSavePreset", "Save preset"), &QAction::triggered, this, [this] {
+        FLevel->SavePresetDialog(FPresets->currentIndex());
+        FillPresetList();
+    });
+    QMenu* presets = FMenu->addMenu("Presets");
+    connect(add(presets, "miDeletePreset", "Delete Preset"), &QAction::triggered, this, [this] {
+        FLevel->DeletePreset(FPresets->currentIndex());
+        FillPresetList();
+    });
+    connect(add(presets, "miClearPresets", "Clear Presets"), &QAction::triggered, this, [this] {
+        FLevel->ClearPresets();
+        FillPresetList();
+    });
+    QMenu* file = FMenu->addMenu("File");
+    QAction* newPlugin = add(file, "miNewPlugin", "New Plugin");
+    QAction* openPlugin = add(file, "miOpenPlugin", "Open Plugin");
+    connect(add(file, "miSavePlugin", "Save Plugin / Export To VST"), &QAction::triggered, this, [this] {
+        FMaster.SaveDesignAs();
+        BindLevel();
+    });
+    connect(openPlugin, &QAction::triggered, this, [this] {
+        if (FMaster.OpenDesign() != 1) return;
+        FLevel = &FMaster.Root();
+        BindLevel();
+    });
+    connect(newPlugin, &QAction::triggered, this, [this] {
+        FMaster.NewDesign();
+        FLevel = &FMaster.Root();
+        BindLevel();
+    });
+    QMenu* edit = FMenu->addMenu("Edit");
+    connect(add(edit, "miCut", "Cut"), &QAction::triggered, this, [this] { EditCut(); });
+    connect(add(edit, "miCopy", "Copy"), &QAction::triggered, this, [this] { FCanvas->Editor().CopyClick(); });
+    connect(add(edit, "miPaste", "Paste"), &QAction::triggered, this, [this] {
+        FCanvas->Editor().PasteClick();
+        RepaintEditor();
+    });
+    connect(add(edit, "miDelete", "Delete"), &QAction::triggered, this, [this] {
+        FCanvas->Editor().DeleteSelectedWire();
+        RepaintEditor();
+    });
+    QAction* info = add(FMenu, "miEditPluginInfo", "Plugin Info");
+    connect(info, &QAction::triggered, this, [this] { ShowDesignInfo(FMaster.Root()); });
+    connect(add(FMenu, "miParametersList", "Parameters List"), &QAction::triggered, this,
+            [this] { FMaster.Root().EditControlOrders(); });
+    FMenu->addSeparator();
+    add(FMenu, "miHelp", "Help");
+    add(FMenu, "miPCKeyboardMap", "PC Keyboard Map");
+    add(FMenu, "miResetPCKeyboard", "Reset PC Keyboard");
+    connect(add(FMenu, "miSettings", "Settings"), &QAction::triggered, this, [this] {
+        if (ShowDesignSettings(FMaster)) FMaster.Recompile();
+    });
+    if (!FRoot) {
+        info->setVisible(false);
+        newPlugin->setVisible(false);
+        openPlugin->setVisible(false);
+    }
+}
+
+void TSPStructureDlgBase::BindLevel()
+{
+    FReady = false;
+    FLevel->OnPresetsChanged = [this] { FillPresetList(); };
+    FCanvas->Editor().Bind(FLevel, &FMaster);
+    std::vector<std::string> items;
+    FLevel->FillVoiceItems(FRoot, items);
+    FVoices->clear();
+    for (const std::string& i : items)
+        FVoices->addItem(QString::fromStdString(i));
+    if (FRoot)
+        FVoices->setCurrentIndex(FLevel->GetVoiceCount() - 1);
+    else
+        FVoices->setCurrentIndex(FLevel->UsesParentVoices() ? 0 : FLevel->GetVoiceCount());
+    FillPresetList();
+    FCanvas->Editor().Rebuild();
+    const sct::TStoredBounds& b = FLevel->FileFields.DesignWindow;
+    setGeometry(b[2], b[0], b[3], b[1]);
+    if (FLevel->FileFields.DesignWindowState == 1) setWindowState(Qt::WindowMinimized);
+    if (FLevel->FileFields.DesignWindowState == 2) setWindowState(Qt::WindowMaximized);
+    setWindowTitle(
+        QString::fromStdString(FRoot ? "Modulith :- " + FMaster.FileName : "Design structure : " + FProcessorCaption));
+    FReady = true;
+}
+
+void TSPStructureDlgBase::FillPresetList()
+{
+    const int remembered = FLevel->CurrentPreset;
+    std::vector<std::string> names;
+    FLevel->GetPresetNames(names);
+    FPresets->clear();
+    for (const std::string& n : names)
+        FPresets->addItem(QString::fromStdString(n));
+    if (remembered >= 0 && remembered < FPresets->count()) FPresets->setCurrentIndex(remembered);
+}
+
+void TSPStructureDlgBase::RepaintEditor()
+{
+    FCanvas->Editor().RepaintBoxes();
+    FCanvas->viewport()->update();
+}
+
+bool TSPStructureDlgBase::EditCut()
+{
+    FLevel->CutSelection();
+    RepaintEditor();
+    return true;
+}
+
+bool TSPStructureDlgBase::EditCopy()
+{
+    FLevel->CopySelection();
+    RepaintEditor();
+    return true;
+}
+
+bool TSPStructureDlgBase::EditPaste()
+{
+    FLevel->Paste();
+    FCanvas->Editor().Rebuild();
+    RepaintEditor();
+    return true;
+}
+
+bool TSPStructureDlgBase::EditDelete()
+{
+    FLevel->DeleteSelected();
+    FCanvas->Editor().Rebuild();
+    RepaintEditor();
+    return true;
+}
+
+void TSPStructureDlgBase::AddNested(TSPStructureDlgBase* Window) { FNested.emplace_back(Window); }
+
+void TSPStructureDlgBase::StoreWindowBounds()
+{
+    if (!FReady || !isVisible()) return;
+    sct::TListFileFields& f = FLevel->FileFields;
+    const Qt::WindowStates s = windowState();
+    if (!(s & (Qt::WindowMinimized | Qt::WindowMaximized))) {
+        const QRect g = geometry();
+        f.DesignWindow = {g.y(), g.height(), g.x(), g.width()};
+    }
+    f.DesignWindowState = s & Qt::WindowMinimized ? 1 : s & Qt::WindowMaximized ? 2 : 0;
+}
+
+void TSPStructureDlgBase::closeEvent(QCloseEvent* Event)
+{
+    if (FRoot) {
+        for (auto& n : FNested)
+            if (n) n->close();
+        if (PanelWindow) PanelWindow->close();
+    }
+    QWidget::closeEvent(Event);
+}
+
+void TSPStructureDlgBase::moveEvent(QMoveEvent* Event)
+{
+    QWidget::moveEvent(Event);
+    StoreWindowBounds();
+}
+
+void TSPStructureDlgBase::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    StoreWindowBounds();
+}
+
+void TSPStructureDlgBase::changeEvent(QEvent* Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange) StoreWindowBounds();
+}
+
+namespace sct {
+
+TSPStructureDlgBase* ActiveDesignWindow() { return qobject_cast<TSPStructureDlgBase*>(QApplication::activeWindow()); }
+
+} // namespace sct

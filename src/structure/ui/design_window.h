@@ -1,0 +1,79 @@
+#pragma once
+
+// The design window: the canvas of one design level with the designer's toolbar. The design
+// card opens one for its root level, a custom processor one for its inner level.
+
+#include <functional>
+#include <vector>
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+class TSPList;
+class TSPMaster;
+class TRizudUdivDesignHost;
+class TAForm_SPPanelDlg;
+
+namespace sct {
+class DesignCanvasWidget;
+}
+
+class TSPStructureDlgBase : public QWidget {
+    Q_OBJECT
+public:
+    // A root window when Level is the master's root level.
+    TSPStructureDlgBase(TSPMaster& Master, TSPList& Level, TRizudUdivDesignHost* Card,
+                        const std::string& ProcessorCaption = {});
+    ~TSPStructureDlgBase() override;
+
+    bool IsRoot() const { return FRoot; }
+    TSPList& CurrentLevel() { return *FLevel; }
+    sct::DesignCanvasWidget& Canvas() { return *FCanvas; }
+    QMenu& Menu() { return *FMenu; }
+    void RepaintEditor();
+
+    // The main window's edit commands; each answers true (handled here).
+    bool EditCut();
+    bool EditCopy();
+    bool EditPaste();
+    bool EditDelete();
+
+    // A nested window the root closes with itself.
+    void AddNested(TSPStructureDlgBase* Window);
+    // The panel window of the design, closed with the root window.
+    QPointer<TAForm_SPPanelDlg> PanelWindow;
+    std::function<void()> OnClosed;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+
+private:
+    void BindLevel();
+    void FillPresetList();
+    void StoreWindowBounds();
+    void BuildMenu();
+
+    TSPMaster& FMaster;
+    TSPList* FLevel;
+    TRizudUdivDesignHost* FCard;
+    bool FRoot;
+    bool FReady = false;
+    std::string FProcessorCaption;
+    sct::DesignCanvasWidget* FCanvas;
+    QComboBox* FVoices;
+    QComboBox* FPresets;
+    QMenu* FMenu;
+    QMenu* FNavigate;
+    std::vector<QPointer<TSPStructureDlgBase>> FNested;
+};
+
+namespace sct {
+// The active design window, for the main window's Edit commands; null when none is active.
+TSPStructureDlgBase* ActiveDesignWindow();
+} // namespace sct

@@ -1,0 +1,124 @@
+#pragma once
+
+// A design card made as the rack makes it, with a small playable design wired the way a user
+// wires it, for the card's tests and its windows' tests.
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/signal_blocks.h"
+#include "spmodules/channel_modules.h"
+#include "spmodules/fader_module.h"
+#include "spmodules/math_modules.h"
+#include "structure/design_card.h"
+
+namespace sct_test {
+
+inline constexpr int32_t kRate = 44100;
+
+// The card as the rack makes it: by its factory, rate set, initialised.
+struct Card {
+    Card() : Rate(MakeRateInfo(kRate, kRate / 1000))
+    {
+        InitSignalBlocks();
+        C = static_cast<TRizudUdivDesignHost*>(*RizudUdivDesignMain());
+        C->SetInfo(Rate);
+        C->Initialize();
+        C->ApplyAllParameters(false);
+    }
+    ~Card() { delete C; }
+    TRizudUdivDesignHost* operator->() { return C; }
+    TDSPRateInfo Rate;
+    TRizudUdivDesignHost* C;
+};
+
+inline TSPBAse& Add(TSPList& L, int32_t Type)
+{
+    TProcessorInfo info;
+    info.TypeId = Type;
+    info.NewProcessor = true;
+    EXPECT_TRUE(L.CreateProcessor(info)) << L.LastError;
+    return *info.Processor;
+}
+
+// Note pitch -> sine -> ADSR by the gate, its sustain level from a fader -> voice combiner ->
+// output: what a user wires for a one-voice instrument.
+inline TSPFader& BuildSynth(TRizudUdivDesignHost& C)
+{
+    TSPMaster& m = C.Master();
+    TSPList& root = m.Root();
+    m.BeginUpdate();
+    TSPBAse& pitch = Add(root, 58);
+    TSPBAse& gate = Add(root, 54);
+    TSPBAse& osc = Add(root, 92);
+    TSPBAse& env = Add(root, 65);
+    TSPBAse& mul = Add(root, 27);
+    TSPBAse& comb = Add(root, 61);
+    TSPBAse& out = Add(root, kOutputChannelType);
+    auto& fader = static_cast<TSPFader&>(Add(root, kFaderType));
+    fader.Caption = "Sustain";
+    fader.Minimum = 0;
+    fader.Maximum = 1;
+    fader.Step = 0;
+    fader.SetInPresets(true);
+    fader.SetValue(0, 1.0f);
+    osc.ConnectInput(0, 0, &pitch);
+    env.ConnectInput(0, 0, &gate);
+    const char* times[] = {"5", "20", "", "10"};
+    for (int16_t i = 1; i <= 4; ++i) {
+        if (i == 3) {
+            env.ConnectInput(3, 0, &fader);
+            continue;
+        }
+        auto& k = static_cast<TSPConstant&>(Add(root, kConstantType));
+        k.ValueText = times[i - 1];
+        k.PropertiesChanged();
+        env.ConnectInput(i, 0, &k);
+    }
+    mul.ConnectInput(0, 0, &osc);
+    mul.ConnectInput(1, 0, &env);
+    comb.ConnectInput(0, 0, &mul);
+    out.ConnectInput(0, 0, &comb);
+    out.ConnectInput(1, 0, &comb);
+    m.EndUpdate();
+    m.AfterLoad();
+    C.Perform(sct::kRequestParametersChanged);
+    return fader;
+}
+
+inline void Note(TRizudUdivDesignHost& C, bool On)
+{
+    TCardMidiEvent e;
+    e.Kind = On ? 0x90 : 0x80;
+    e.Number = 69;
+    e.Value = On ? 100 : 0;
+    if (On)
+        C.NoteOn(e);
+    else
+        C.NoteOff(e);
+}
+
+// Left channel of Ms blocks.
+inline std::vector<float> Render(TRizudUdivDesignHost& C, int Ms)
+{
+    std::vector<float> v;
+    for (int b = 0; b < Ms; ++b) {
+        const bool sounded = C.ProcessBlock();
+        const float* p = C.AudioOutputs.empty() ? nullptr : C.OutputBlock(0);
+        for (int i = 0; i < C.Frames(); ++i)
+            v.push_back(sounded && p ? p[2 * i] : 0.0f);
+    }
+    return v;
+}
+
+inline double Rms(const std::vector<float>& V, size_t From)
+{
+    double s = 0;
+    for (size_t i = From; i < V.size(); ++i)
+        s += double(V[i]) * V[i];
+    return std::sqrt(s / double(V.size() - From));
+}
+
+} // namespace sct_test
