@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <utility>
 
@@ -23,6 +24,7 @@
 #include "soundengine/input_converters.h"
 #include "soundengine/recorders.h"
 #include "soundengine/sound_engine.h"
+#include "rack/design_probe.h"
 #include "synthengine/master_card.h"
 
 namespace {
@@ -325,7 +327,11 @@ bool TSynth::CreateCard(const std::string& Name, int32_t Top, bool New, int32_t 
     if (factory) return InstallCard(FactoryRecord(factory, Name), masterName, Top, New, Id, Left);
     auto record = std::make_unique<TRizudUdivRecord>();
     if (!ProbeFile(*record, Name)) return false;
-    return InstallCard(std::move(record), masterName, Top, New, Id, Left);
+    const bool design = record->LibraryName == rack::kDesignLibraryName;
+    if (!InstallCard(std::move(record), masterName, Top, New, Id, Left)) return false;
+    // A new design card is named after its file.
+    if (design && New && LastAdded) LastAdded->Caption = std::filesystem::path(Name).stem().string();
+    return true;
 }
 
 bool TSynth::CreateCardWith(rack::CardFactory Factory, const std::string& Name, int32_t Top, bool New, int32_t Id,
@@ -362,10 +368,23 @@ bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name)
         Record.PluginHandle = VSTHostRizudUdivMain();
         (*Record.PluginHandle)->OpenFile(Name);
         return true;
-    case 5:
-        // Designs need the design card, which this version does not have yet.
-        RefuseUnavailable(rack::kDesignLibraryName);
-        return false;
+    case 5: {
+        // A design file: the design card opens it when it starts.
+        const rack::RegistryRow* row = rack::FindRegistryRow(rack::kDesignLibraryName);
+        if (!row || !row->Factory) {
+            RefuseUnavailable(rack::kDesignLibraryName);
+            return false;
+        }
+        // A file that is no design leaves no card behind.
+        if (std::string error; !rack::ReadableDesign(Name, error)) {
+            ShowErrorMessage("Cannot read the design " + Name + ": " + error);
+            return false;
+        }
+        Record.LibraryName = std::string(rack::kDesignLibraryName);
+        Record.PluginHandle = row->Factory();
+        (*Record.PluginHandle)->OpenFile(Name);
+        return true;
+    }
     default:
         return false;
     }

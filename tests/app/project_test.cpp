@@ -233,8 +233,8 @@ TEST_F(Projects, OtherFilesAndWaveProjectsNeverLeaveAProject)
     tlv_test::WriteFileText(home.File("x.wav"), "RIFF");
     EXPECT_FALSE(list->OpenFile(home.File("x.wav")));
     EXPECT_FALSE(list->OpenFile(home.File("x.WAV")));
-    // No design card is registered in this build yet: the rack refuses the design's card type.
-    ui.ExpectMessage("Card type \"SPSCDESIGN1LIB.DLL\" is not available in this version.", mrOk);
+    // A file that is no design: the rack makes no card and the project goes.
+    ui.ExpectMessage("Cannot read the design " + home.File("bad.scd"), mrOk);
     EXPECT_FALSE(list->OpenFile(home.File("bad.scd")));
     ui.ExpectMessage("Samplerbank \"missing.wbf\" cannot be found.", mrNo);
     EXPECT_FALSE(list->OpenFile(home.File("missing.wbf")));
@@ -377,7 +377,7 @@ TEST_F(Projects, ABadDesignLeavesNoCard)
     TMirelProject& p = Project(0);
     tlv_test::WriteFileText(home.File("bad.scd"), "not a design");
     const int32_t cards = p.Synth()->Cards.Count();
-    ui.ExpectMessage("Card type \"SPSCDESIGN1LIB.DLL\" is not available in this version.", mrOk);
+    ui.ExpectMessage("Cannot read the design " + home.File("bad.scd"), mrOk);
     EXPECT_FALSE(p.OpenDesign(home.File("bad.scd")));
     EXPECT_EQ(p.Synth()->Cards.Count(), cards);
 }

@@ -26,6 +26,7 @@
 #include "seqtools/ui/launcher_entries.h"
 #include "seqtools/ui/track_dialogs.h"
 #include "song/clip_play_buffer.h"
+#include "structure/ui/design_card_windows.h"
 #include "structure/ui/designer_dialog_windows.h"
 #include "song/ui/seq_waves_form.h"
 #include "soundengine/alsa_drivers.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
     tools::InstallExportAudioDialog();
     tools::InstallFreezeTracksDialog();
     sct::InstallDesignerDialogs();
+    sct::InstallDesignCardWindows();
     ShowSplashWindow();
     app::CloseOnEndSignals(app);
     app::EndCleanlyOnLostDisplay();
