@@ -172,12 +172,6 @@ constexpr size_t kDesignsPerColumn = 26;
 constexpr const char* kDesignExtension = ".scd";
 constexpr TPoint kFactoryBankPlace{10, 10};
 
-std::string WithoutAmpersands(std::string Text)
-{
-    std::erase(Text, '&');
-    return Text;
-}
-
 // The group names of a path; "Chrs/Flange" is one group although it holds the separator.
 std::vector<std::string> PathGroups(std::string_view Path)
 {
@@ -235,6 +229,12 @@ template <class F> bool WalkLeaves(const TMenuItemModel& Item, F&& Visit)
 }
 
 } // namespace
+
+std::string WithoutAmpersands(std::string Text)
+{
+    std::erase(Text, '&');
+    return Text;
+}
 
 std::string NativeLibraryName(const std::string& Caption)
 {

@@ -26,6 +26,8 @@ inline constexpr const char* kNoVstText = "No VST plugins found. Click for info 
 inline constexpr const char* kVstPathsInfo =
     "Open Application \"Options\" and click to the paths tab to edit the VST paths.";
 
+// A menu caption as shown in lists: accelerator marks removed.
+std::string WithoutAmpersands(std::string Text);
 // The library name of a Native menu caption ("&" removed); empty when it names no card.
 std::string NativeLibraryName(const std::string& Caption);
 // True when the rack can make the built-in card of that caption.
