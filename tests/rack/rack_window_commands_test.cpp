@@ -12,6 +12,7 @@
 #include "rack/rack_window_commands.h"
 #include "soundengine/sound_engine_types.h"
 #include "support/rack_fixture.h"
+#include "support/sounding_instrument.h"
 #include "test_files.h"
 
 using namespace rack_test;
@@ -110,17 +111,8 @@ TEST(RackWindowCommands, DraggingAWireToTheMasterMakesTheSongPlayThroughIt)
     ASSERT_NE(synth, nullptr);
     auto& instrument = static_cast<cards_test::TestInstrument&>(*synth->Card());
     EXPECT_FALSE(Wired(instrument, *w.f.Rack->Master));
-    TCardMidiEvent on;
-    on.Kind = 144;
-    on.Number = 69;
-    on.Value = 127;
-    instrument.NoteOn(on);
-    const auto peak = [&] {
-        float p = 0;
-        for (float v : w.f.Render(20, 88))
-            p = std::max(p, std::abs(v));
-        return p;
-    };
+    HoldNote(instrument);
+    const auto peak = [&] { return RenderedPeak(w.f); };
     EXPECT_LT(peak(), 1e-4f);
     DragWire(w.PanelOf(*synth), w.PanelOf(*w.f.Rack->MasterRecord));
     EXPECT_TRUE(Wired(instrument, *w.f.Rack->Master));
