@@ -14,6 +14,8 @@
 #include "render_scope.h"
 #include "require_tools.h"
 #include "song/audio_repository.h"
+#include "soundengine/sound_engine_types.h"
+#include "support/offline_song.h"
 #include "support/rack_fixture.h"
 #include "test_files.h"
 
@@ -250,4 +252,82 @@ TEST(AudioCardFiles, ReadsPastTheEndAndUnsupportedFormatsGiveSilence)
     file.Channels = 3;
     rack::ReadAudioFrames(file, out.data(), raw.data(), 2, 0);
     EXPECT_EQ(out, std::vector<float>(8, 0.0f));
+}
+
+namespace {
+
+// An engine client with two capture ports and a song whose audio track routes them to the card.
+struct InputRig : SongRig {
+    InputRig()
+    {
+        Rack->EngineClient = &client;
+        Rack->SetSequencer(&Sequencer, &Clock);
+        MakeFloatWaveFormat(2, kRate, captureFormat);
+        Rack->SetAudioInputEnabled(true);
+        EXPECT_TRUE(Rack->CreateCard(std::string(rack::kAudioCardLibraryName), 0, false, Rack->NextFreeCardId(), 0));
+        card = Rack->LastAdded->Card();
+        Wire(*card, *Rack->Master);
+    }
+    ~InputRig() { Rack->SetSequencer(nullptr, nullptr); }
+    // The loudest sample of the master while port 2 carries a tone of 0.5 and port 1 silence.
+    float Peak(int32_t Ms)
+    {
+        std::vector<float> out(88);
+        float peak = 0;
+        for (int32_t b = 0; b < Ms; ++b) {
+            for (int32_t port = 0; port < 2; ++port) {
+                std::vector<float> block(88);
+                for (int32_t f = 0; port == 1 && f < 44; ++f)
+                    block[size_t(2 * f)] = block[size_t(2 * f + 1)] =
+                        0.5f * float(std::sin(2 * std::numbers::pi * 441.0 * double(b * 44 + f) / kRate));
+                Rack->FeedInputPorts({block.data(), 88, 88 * 4, &captureFormat, port});
+            }
+            tlv_test::RenderScope render;
+            Rack->RenderBlock(out.data(), 88);
+            EXPECT_EQ(render.Allocations(), 0u);
+            if (b > 10)
+                for (float v : out)
+                    peak = std::max(peak, std::abs(v));
+        }
+        return peak;
+    }
+
+    TWaveFormatEx outFormat{};
+    TSPPortInfo inPorts[2]{};
+    TSPPortTable in{2, inPorts, nullptr, 0, 0, 1};
+    TSPPortTable out{0, nullptr, &outFormat, 0, 0, 1};
+    TSPPortTable none{};
+    TSoundEnginePorts ports{&in, &out, &none, &none};
+    TSoundEngineClient client{1, nullptr, &ports, nullptr, nullptr};
+    TWaveFormatEx captureFormat{};
+    TDSPPLuginX* card = nullptr;
+};
+
+} // namespace
+
+TEST(AudioCardInput, InjectedInputRoutedByAnAudioTrackReachesTheMaster)
+{
+    struct Case {
+        const char* Name;
+        int32_t InPort; // -1: no track
+        bool Heard;
+    } cases[] = {{"no track", -1, false},
+                 {"track on input 1", 1, false},
+                 {"track on input 2", 2, true},
+                 {"track on every input", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        InputRig rig;
+        if (c.InPort >= 0) {
+            TSequencerTrack* track = rig.Track(*rig.card);
+            ASSERT_TRUE(track->IsAudioTrack());
+            track->InPort = c.InPort;
+            track->RecordArm = true;
+        }
+        const float peak = rig.Peak(100);
+        if (c.Heard)
+            EXPECT_GT(peak, 0.1f);
+        else
+            EXPECT_LT(peak, 1e-6f);
+    }
 }
