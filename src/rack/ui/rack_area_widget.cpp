@@ -30,7 +30,8 @@ constexpr int32_t kDesignInstrumentPaths = 3, kDesignEffectPaths = 4;
 } // namespace
 
 RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
-    : QAbstractScrollArea(parent), rack_(Rack), panels_(std::make_unique<CardPanels>(Rack)), commands_(Rack)
+    : QAbstractScrollArea(parent), rack_(Rack), panels_(std::make_unique<CardPanels>(Rack)), commands_(Rack),
+      cardMenu_(Rack, commands_)
 {
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -39,6 +40,10 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
     area.ScrollRange = [this] {
         const TPoint s = ScrollOffset();
         return KRect{s.X, s.Y, kExtent, kExtent};
+    };
+    area.ShowCardMenu = [this](TRizudUdivPanel& Panel, int32_t, int32_t) {
+        cardMenu_.PrepareFor(Panel.CardId());
+        ShowPopup(cardMenu_.Model());
     };
     area.ShowHint = [this](const std::string& Text, int32_t, int32_t) {
         viewport()->setToolTip(QString::fromStdString(Text));

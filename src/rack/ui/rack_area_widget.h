@@ -10,6 +10,7 @@
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QMenu>
 
+#include "rack/card_menu.h"
 #include "rack/card_panels.h"
 #include "rack/rack_window_commands.h"
 
@@ -27,6 +28,7 @@ public:
 
     CardPanels& Panels() { return *panels_; }
     RackWindowCommands& Commands() { return commands_; }
+    CardMenu& CardMenuModel() { return cardMenu_; }
     // The menu shown last, while it is open.
     QMenu* PopupMenu() const { return menu_; }
     void ScrollTo(int32_t X, int32_t Y);
@@ -51,6 +53,7 @@ private:
     TSynth& rack_;
     std::unique_ptr<CardPanels> panels_;
     RackWindowCommands commands_;
+    CardMenu cardMenu_;
     int32_t pressedId_ = -1;
     QPointer<QMenu> menu_;
 };

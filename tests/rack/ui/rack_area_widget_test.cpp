@@ -119,3 +119,19 @@ TEST_F(RackArea, ADraggedBoxMovesOnTheFourPixelGrid)
     EXPECT_EQ(panel.Left, 136); // 100 + 37 = 137, down to 136
     EXPECT_EQ(panel.Top, 124);  // 100 + 27 = 127, down to 124
 }
+
+TEST_F(RackArea, ARightClickOnABoxShowsItsCardMenu)
+{
+    TRizudUdivRecord* card = F.Add(MakeEffect, false, 100, 100);
+    ASSERT_NE(card, nullptr);
+    card->Card()->SetParameterNormalized(1, 1.0f);
+    W->viewport()->repaint();
+    Send(QEvent::MouseButtonPress, QPoint(110, 110), Qt::RightButton, Qt::RightButton);
+    ASSERT_NE(W->PopupMenu(), nullptr);
+    bool oscilloscope = false;
+    for (QAction* a : W->PopupMenu()->actions())
+        oscilloscope = oscilloscope || a->text() == "Oscilloscope";
+    EXPECT_FALSE(oscilloscope); // the master's only
+    ASSERT_TRUE(Choose({"Center Pan"}));
+    EXPECT_FLOAT_EQ(card->Card()->GetParameterNormalized(1), 0.5f);
+}
