@@ -10,6 +10,7 @@
 #include "platform/user_interface.h"
 #include "plugins/vst_files.h"
 #include "rack/card_registry.h"
+#include "song/rack_interface.h"
 
 namespace rack {
 
@@ -394,6 +395,13 @@ bool RackWindowCommands::AddDesignCard(const std::string& Caption, const std::ve
     return false;
 }
 
+bool RackWindowCommands::EditingAllowed() const
+{
+    if (EditAllowed) return EditAllowed();
+    // The linked song refuses, with its message, while it plays, syncs or records.
+    return !rack_.Sequencer || CheckStoppedEditAllowed(*rack_.Sequencer);
+}
+
 bool RackWindowCommands::DeleteCard(int32_t Id)
 {
     // The master cannot go: no question for it.
@@ -410,8 +418,7 @@ bool RackWindowCommands::DeleteCard(int32_t Id)
 
 bool RackWindowCommands::ClearPlugins()
 {
-    if (EditAllowed && !EditAllowed()) return false;
-    if (!ConfirmYesNo("Clear synth ?")) return false;
+    if (!EditingAllowed() || !ConfirmYesNo("Clear synth ?")) return false;
     {
         TSynth::EngineClientPause pause(rack_);
         for (int32_t i = rack_.Cards.Count() - 1; i >= 0; --i) {

@@ -71,8 +71,10 @@ public:
     // The sequencer's live-MIDI routing; empty while no sequencer is attached.
     std::function<int32_t()> GetRoutingMode;
     std::function<void(int32_t Mode)> SetRoutingMode;
-    // False while the song plays or records: edits of the whole rack wait.
+    // False while the song plays or records: edits of the whole rack wait. Empty: the rack's
+    // linked song decides.
     std::function<bool()> EditAllowed;
+    bool EditingAllowed() const;
     // The song changed.
     std::function<void()> MarkSongModified;
     // Writes the new card's factory bank; false on failure.

@@ -11,6 +11,7 @@
 #include "rack/card_panels.h"
 #include "rack/rack_window_commands.h"
 #include "soundengine/sound_engine_types.h"
+#include "support/offline_song.h"
 #include "support/rack_fixture.h"
 #include "support/sounding_instrument.h"
 #include "test_files.h"
@@ -347,4 +348,27 @@ TEST(RackWindowCommands, SavedAndReopenedRackKeepsCardsPositionsAndWires)
     }
     ASSERT_TRUE(echo && reverb);
     EXPECT_TRUE(Wired(*echo, *reverb));
+}
+
+TEST(RackWindowCommands, ClearPluginsWaitsForTheLinkedSongToStop)
+{
+    SongRig rig;
+    rig.Rack->SetSequencer(&rig.Sequencer, &rig.Clock);
+    rack::RackWindowCommands commands(*rig.Rack);
+    rig.Add(MakeEffect);
+    const int32_t full = rig.Rack->Cards.Count();
+    rig.Sequencer.Playing = true;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("That command is not available during playback", mrOk);
+        EXPECT_FALSE(commands.ClearPlugins());
+        EXPECT_EQ(ui.Prompts().size(), 1u);
+    }
+    EXPECT_EQ(rig.Rack->Cards.Count(), full);
+    rig.Sequencer.Playing = false;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Clear synth ?", mrYes, mtConfirmation);
+    EXPECT_TRUE(commands.ClearPlugins());
+    EXPECT_EQ(rig.Rack->Cards.Count(), 1);
+    rig.Rack->SetSequencer(nullptr, nullptr);
 }
