@@ -1,5 +1,7 @@
 #include "rack/ui/rack_area_widget.h"
 
+#include "rack/ui/plugin_explorer_dialog.h"
+
 #include <QtGui/QCursor>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -51,8 +53,12 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
     Hooks().RepaintPanelParent = [this] { viewport()->update(); };
     Hooks().ScrollLeft = [this] { return ScrollOffset().X; };
     Hooks().ScrollTop = [this] { return ScrollOffset().Y; };
+    Hooks().SelectPlugin = [this](TSynth& Rack, const DialogPlace&, const TSynth::PluginMenus& Menus) {
+        return RunPluginExplorer(Rack, Menus, commands_.Placement(), {kExtent, kExtent}, true);
+    };
     // Cards made before the window get their boxes with a fresh rack.
     if (Rack.Cards.Count() <= 1) Rack.NewRack();
+    BuildAddMenu();
     UpdateScrollRanges();
 }
 
@@ -61,6 +67,7 @@ RackAreaWidget::~RackAreaWidget()
     Hooks().RepaintPanelParent = nullptr;
     Hooks().ScrollLeft = nullptr;
     Hooks().ScrollTop = nullptr;
+    Hooks().SelectPlugin = nullptr;
     delete menu_.data();
 }
 
@@ -152,7 +159,17 @@ void RackAreaWidget::mouseReleaseEvent(QMouseEvent* Event)
 void RackAreaWidget::mouseDoubleClickEvent(QMouseEvent* Event)
 {
     const TPoint v = ViewPoint(Event), s = ScrollOffset();
-    if (TRizudUdivPanel* panel = panels_->PanelAt(v.X + s.X, v.Y + s.Y)) panel->DoubleClick();
+    if (TRizudUdivPanel* panel = panels_->PanelAt(v.X + s.X, v.Y + s.Y))
+        panel->DoubleClick();
+    else
+        OpenExplorer();
+}
+
+void RackAreaWidget::OpenExplorer()
+{
+    BuildAddMenu();
+    RunPluginExplorer(rack_, commands_.Menus, commands_.Placement(), {kExtent, kExtent}, false);
+    viewport()->update();
 }
 
 std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
@@ -179,7 +196,11 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
                         [this](const TMenuItemModel& Item) { commands_.AddCardByLibrary(Item.Hint); });
         custom->Add(std::move(sub));
     }
+    commands_.Menus = {native, custom, vst};
+    addMenu_ = root;
     add("-", "", nullptr);
+    add("Plugin Explorer", "Choose multiple plugins from a tree view",
+        [this](const TMenuItemModel&) { OpenExplorer(); });
     add("Clear Plugins", "Deletes all plugins except the Master", [this](const TMenuItemModel&) {
         commands_.ClearPlugins();
         viewport()->update();

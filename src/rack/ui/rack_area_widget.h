@@ -33,8 +33,11 @@ public:
     QMenu* PopupMenu() const { return menu_; }
     void ScrollTo(int32_t X, int32_t Y);
     TPoint ScrollOffset() const;
-    // The "Synths" add menu: Native, VST, Custom and the rack items.
+    // The "Synths" add menu: Native, VST, Custom and the rack items; the explorer and the
+    // card exchange offer its first three.
     std::shared_ptr<TMenuItemModel> BuildAddMenu();
+    // The plug-in explorer, modal, inserting at the kept placement.
+    void OpenExplorer();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -56,6 +59,7 @@ private:
     CardMenu cardMenu_;
     int32_t pressedId_ = -1;
     QPointer<QMenu> menu_;
+    std::shared_ptr<TMenuItemModel> addMenu_;
 };
 
 } // namespace rack

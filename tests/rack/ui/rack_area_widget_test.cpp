@@ -5,8 +5,10 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "modal_answerer.h"
 #include "rack/ui/rack_area_widget.h"
 #include "support/rack_fixture.h"
 #include "support/sounding_instrument.h"
@@ -134,4 +136,28 @@ TEST_F(RackArea, ARightClickOnABoxShowsItsCardMenu)
     EXPECT_FALSE(oscilloscope); // the master's only
     ASSERT_TRUE(Choose({"Center Pan"}));
     EXPECT_FLOAT_EQ(card->Card()->GetParameterNormalized(1), 0.5f);
+}
+
+TEST_F(RackArea, ADoubleClickOnEmptySpaceOpensTheExplorerThatInsertsAtTheKeptPoint)
+{
+    Send(QEvent::MouseButtonPress, QPoint(200, 160), Qt::RightButton, Qt::RightButton);
+    ASSERT_NE(W->PopupMenu(), nullptr);
+    W->PopupMenu()->close();
+    const int32_t before = F.Rack->Cards.Count();
+    tlv_test::ModalAnswerer answerer;
+    answerer.Then([](QWidget* Modal) {
+        auto* tree = Modal->findChild<QTreeWidget*>("tv");
+        ASSERT_NE(tree, nullptr);
+        const auto found = tree->findItems("Freeverb", Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(found.isEmpty());
+        tree->setCurrentItem(found.back());
+        tlv_test::ClickChild(Modal, "Insert");
+        tlv_test::ClickChild(Modal, "Insert");
+        tlv_test::ClickChild(Modal, "Close");
+    });
+    Send(QEvent::MouseButtonDblClick, QPoint(300, 300), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(answerer.Answered(), 1);
+    ASSERT_EQ(F.Rack->Cards.Count(), before + 2);
+    EXPECT_EQ(PanelOf(*F.Rack->LastAdded).Left, 232);
+    EXPECT_EQ(PanelOf(*F.Rack->LastAdded).Top, 192);
 }
