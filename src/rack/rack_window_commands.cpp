@@ -328,6 +328,36 @@ void BuildDesignMenu(TMenuItemModel& Menu, const std::vector<std::string>& Folde
     }
 }
 
+void BuildOptionsMenu(TMenuItemModel& Options, TSynth& Rack)
+{
+    struct Row {
+        const char* Caption;
+        const char* Section;
+        const char* Key;
+    };
+    constexpr Row kRows[] = {
+        {"Create Tracks For New Synths", kSynthSection, "MAINAUTOCREATETRACKS"},
+        {"Show Track Create Dialog Every Time", "NEWPLUGINTRACKSDLG", "SHOWEVERYTIME"},
+        {"Confirm When Deleting A Plugin", kSynthSection, "CONFIRMPLUGDELETE"},
+        {"Connect Synths To Master", "NEWPLUGINS", "AUTOCONNECT"},
+        {"Auto Number Plugin Captions", kSynthSection, "AUTONUMBERPLUGCAPS"},
+    };
+    Options.Clear();
+    Options.Caption = "Options";
+    for (const Row& row : kRows) {
+        auto item = std::make_unique<TMenuItemModel>();
+        item->Caption = row.Caption;
+        const bool tracks = row.Key == std::string_view("MAINAUTOCREATETRACKS");
+        item->Checked = tracks ? Rack.CreateTracks : IniReadBool(row.Section, row.Key, true);
+        item->OnClick = [&Rack, row, tracks](const TMenuItemModel& Item) {
+            // Each stores the inverse of the check it showed.
+            IniWriteBool(row.Section, row.Key, !Item.Checked);
+            if (tracks) Rack.SetCreateTracks(!Item.Checked);
+        };
+        Options.Add(std::move(item));
+    }
+}
+
 void BuildRoutingMenu(TMenuItemModel& Menu, int32_t Mode, bool ExcludeEffects)
 {
     Menu.Clear();

@@ -42,6 +42,10 @@ void BuildVstMenu(TMenuItemModel& Vst, const std::vector<std::string>& Folders, 
 void BuildDesignMenu(TMenuItemModel& Menu, const std::vector<std::string>& Folders, int32_t Tag,
                      const TMenuItemModel::TClick& Click);
 
+// "Options": each item checked from its setting and toggling it; the two the rack mirrors
+// ("Create Tracks For New Synths" and its create-track flag) follow.
+void BuildOptionsMenu(TMenuItemModel& Options, TSynth& Rack);
+
 // The live-MIDI routing menu with the mode's item and the exclude flag checked.
 void BuildRoutingMenu(TMenuItemModel& Menu, int32_t Mode, bool ExcludeEffects);
 

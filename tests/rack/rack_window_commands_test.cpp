@@ -372,3 +372,33 @@ TEST(RackWindowCommands, ClearPluginsWaitsForTheLinkedSongToStop)
     EXPECT_EQ(rig.Rack->Cards.Count(), 1);
     rig.Rack->SetSequencer(nullptr, nullptr);
 }
+
+TEST(RackWindowCommands, OptionItemsToggleTheirSettingsAndTheRacksTrackFlag)
+{
+    tlv_test::TempDir dir;
+    OpenGlobalConfig(dir.File("settings.ini"));
+    RackFixture f;
+    TMenuItemModel options;
+    struct Case {
+        const char* Caption;
+        const char* Section;
+        const char* Key;
+    } cases[] = {{"Create Tracks For New Synths", "SYNTH", "MAINAUTOCREATETRACKS"},
+                 {"Show Track Create Dialog Every Time", "NEWPLUGINTRACKSDLG", "SHOWEVERYTIME"},
+                 {"Confirm When Deleting A Plugin", "SYNTH", "CONFIRMPLUGDELETE"},
+                 {"Connect Synths To Master", "NEWPLUGINS", "AUTOCONNECT"},
+                 {"Auto Number Plugin Captions", "SYNTH", "AUTONUMBERPLUGCAPS"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        rack::BuildOptionsMenu(options, *f.Rack);
+        const TMenuItemModel* item = FindItem(options, c.Caption);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->Checked);
+        item->OnClick(*item);
+        EXPECT_FALSE(IniReadBool(c.Section, c.Key, true));
+        rack::BuildOptionsMenu(options, *f.Rack);
+        EXPECT_FALSE(FindItem(options, c.Caption)->Checked);
+    }
+    EXPECT_FALSE(f.Rack->CreateTracks);
+    CloseGlobalConfig();
+}

@@ -1,5 +1,6 @@
 #include "rack/ui/rack_area_widget.h"
 
+#include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/plugin_explorer_dialog.h"
 
 #include <QtGui/QCursor>
@@ -209,6 +210,21 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
     add("Mute All", "Mute all plugins", [this](const TMenuItemModel&) { rack_.SetAllMuted(true); });
     add("Mute All Instruments", "", [this](const TMenuItemModel&) { rack_.MuteAllInstruments(); });
     add("UnMute All", "Unmute all plugins", [this](const TMenuItemModel&) { rack_.SetAllMuted(false); });
+    add("Solo Random", "Solo a plugin at random - Useful to find a cool part to go to during breaks and bridges",
+        [this](const TMenuItemModel&) { rack_.SoloRandomInstrument(); });
+    add("-", "", nullptr);
+    add("Load plugins setup", "", [this](const TMenuItemModel&) {
+        if (commands_.EditingAllowed() && rack_.OpenRackDialog()) viewport()->update();
+    });
+    add("Save plugins setup", "Save the network of plugins for re-use",
+        [this](const TMenuItemModel&) { rack_.SaveRackDialog(); });
+    add("CPU Monitor", "", [this](const TMenuItemModel&) {
+        auto* window = new CpuUsageWindow(rack_, CpuSettingsFileName(), this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->Start();
+        window->show();
+    });
+    BuildOptionsMenu(*add("Options", "", nullptr), rack_);
     return root;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "modal_answerer.h"
+#include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/rack_area_widget.h"
 #include "support/rack_fixture.h"
 #include "support/sounding_instrument.h"
@@ -160,4 +161,16 @@ TEST_F(RackArea, ADoubleClickOnEmptySpaceOpensTheExplorerThatInsertsAtTheKeptPoi
     ASSERT_EQ(F.Rack->Cards.Count(), before + 2);
     EXPECT_EQ(PanelOf(*F.Rack->LastAdded).Left, 232);
     EXPECT_EQ(PanelOf(*F.Rack->LastAdded).Top, 192);
+}
+
+TEST_F(RackArea, TheAddMenuOpensTheCpuMonitor)
+{
+    Send(QEvent::MouseButtonPress, QPoint(300, 300), Qt::RightButton, Qt::RightButton);
+    ASSERT_TRUE(Choose({"CPU Monitor"}));
+    auto* window = W->findChild<rack::CpuUsageWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Timer().isActive());
+    window->Tick();
+    EXPECT_EQ(window->Grid()->rowCount(), F.Rack->Cards.Count() + 1);
+    window->close();
 }
