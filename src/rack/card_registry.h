@@ -9,6 +9,7 @@
 #include "cards/effects/effect_family.h"
 #include "cards/midi/midi_family.h"
 #include "cards/zrp/zrp_family.h"
+#include "rack/audio_card.h"
 #include "sampler/sampler_family.h"
 #include "structure/design_card_factory.h"
 
@@ -111,7 +112,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPREZFILTER2LIB.DLL", nullptr},        // RezFilter2RizudUdivMain: TRizudUdivEffect
     {"SPREZFILTER3LIB.DLL", nullptr},        // RezFilter3RizudUdivMain: TRizudUdivEffect
     {"SPCOMPRESSOR1LIB.DLL", efx::CDistortionRizudUdivMain}, // CDistortionRizudUdivMain: TRizudUdivEffect
-    {"SPAUDIOCARD1LIB.DLL", nullptr},        // AudioCardRizudUdivMain: TAudioCard
+    {"SPAUDIOCARD1LIB.DLL", rack::AudioCardRizudUdivMain}, // AudioCardRizudUdivMain: TAudioCard
     {"SPSOUNDINCARD1LIB.DLL", nullptr},      // SoundInRizudUdivMain: TSoundInCard
     {"SPDELAY4TAP1LIB.DLL", efx::FourTapDelayRizudUdivMain}, // FourTapDelayRizudUdivMain: TRizudUdivEffect
     {"TestingLib.Dll", nullptr},             // EFM3RizudUdivMain: TEFM3

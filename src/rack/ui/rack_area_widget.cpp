@@ -1,0 +1,242 @@
+#include "rack/ui/rack_area_widget.h"
+
+#include "rack/ui/cpu_usage_window.h"
+#include "rack/ui/plugin_explorer_dialog.h"
+
+#include <QtGui/QCursor>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QScrollBar>
+
+#include "foundation/paths.h"
+#include "platform/qt/qt_canvas.h"
+#include "themes/ui/theme_gui_window.h"
+#include "widgets/colour_set.h"
+
+namespace rack {
+
+namespace {
+
+PanelButton ButtonOf(Qt::MouseButton B) { return B == Qt::RightButton ? kRightButton : kLeftButton; }
+
+TPoint ViewPoint(const QMouseEvent* E) { return {int32_t(E->position().x()), int32_t(E->position().y())}; }
+
+std::vector<std::string> PathList(int32_t Kind)
+{
+    const TPaths* paths = GlobalPaths();
+    const std::vector<std::string>* list = paths ? paths->GetList(Kind) : nullptr;
+    return list ? *list : std::vector<std::string>{};
+}
+
+constexpr int32_t kDesignInstrumentPaths = 3, kDesignEffectPaths = 4;
+
+} // namespace
+
+RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
+    : QAbstractScrollArea(parent), rack_(Rack), panels_(std::make_unique<CardPanels>(Rack)), commands_(Rack),
+      cardMenu_(Rack, commands_)
+{
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    PanelArea& area = panels_->Area;
+    area.Invalidate = [this] { viewport()->update(); };
+    area.ScrollRange = [this] {
+        const TPoint s = ScrollOffset();
+        return KRect{s.X, s.Y, kExtent, kExtent};
+    };
+    area.ShowCardMenu = [this](TRizudUdivPanel& Panel, int32_t, int32_t) {
+        cardMenu_.PrepareFor(Panel.CardId());
+        ShowPopup(cardMenu_.Model());
+    };
+    area.ShowHint = [this](const std::string& Text, int32_t, int32_t) {
+        viewport()->setToolTip(QString::fromStdString(Text));
+    };
+    Hooks().RepaintPanelParent = [this] { viewport()->update(); };
+    Hooks().ScrollLeft = [this] { return ScrollOffset().X; };
+    Hooks().ScrollTop = [this] { return ScrollOffset().Y; };
+    Hooks().SelectPlugin = [this](TSynth& Rack, const DialogPlace&, const TSynth::PluginMenus& Menus) {
+        return RunPluginExplorer(Rack, Menus, commands_.Placement(), {kExtent, kExtent}, true);
+    };
+    // Cards made before the window get their boxes with a fresh rack.
+    if (Rack.Cards.Count() <= 1) Rack.NewRack();
+    BuildAddMenu();
+    UpdateScrollRanges();
+}
+
+RackAreaWidget::~RackAreaWidget()
+{
+    Hooks().RepaintPanelParent = nullptr;
+    Hooks().ScrollLeft = nullptr;
+    Hooks().ScrollTop = nullptr;
+    Hooks().SelectPlugin = nullptr;
+    delete menu_.data();
+}
+
+TPoint RackAreaWidget::ScrollOffset() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
+
+void RackAreaWidget::ScrollTo(int32_t X, int32_t Y)
+{
+    horizontalScrollBar()->setValue(X);
+    verticalScrollBar()->setValue(Y);
+    viewport()->update();
+}
+
+void RackAreaWidget::UpdateScrollRanges()
+{
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, kExtent - view.width()));
+    verticalScrollBar()->setRange(0, std::max(0, kExtent - view.height()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setPageStep(view.height());
+}
+
+void RackAreaWidget::resizeEvent(QResizeEvent* Event)
+{
+    QAbstractScrollArea::resizeEvent(Event);
+    UpdateScrollRanges();
+}
+
+void RackAreaWidget::scrollContentsBy(int, int) { viewport()->update(); }
+
+void RackAreaWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    const TPoint s = ScrollOffset();
+    const TColor back = CardPanelColors.RackBackground;
+    painter.fillRect(viewport()->rect(), QColor(int(back & 0xFF), int(back >> 8 & 0xFF), int(back >> 16 & 0xFF)));
+    painter.translate(-s.X, -s.Y);
+    plat::qt::QtCanvas canvas(painter);
+    panels_->PaintArea(canvas);
+}
+
+TRizudUdivPanel* RackAreaWidget::PressedPanel() const
+{
+    return pressedId_ >= 0 ? panels_->PanelOf(pressedId_) : nullptr;
+}
+
+void RackAreaWidget::mousePressEvent(QMouseEvent* Event)
+{
+    const TPoint v = ViewPoint(Event), s = ScrollOffset();
+    const TPoint p{v.X + s.X, v.Y + s.Y};
+    if (TRizudUdivPanel* panel = panels_->PanelAt(p.X, p.Y)) {
+        pressedId_ = panel->CardId();
+        if (ButtonOf(Event->button()) == kRightButton) {
+            panel->MouseDown(kRightButton, p.X - panel->Left, p.Y - panel->Top);
+            pressedId_ = -1;
+            return;
+        }
+        panel->MouseDown(kLeftButton, p.X - panel->Left, p.Y - panel->Top);
+        return;
+    }
+    pressedId_ = -1;
+    rack_.HideWireLevel();
+    if (Event->button() == Qt::RightButton) {
+        commands_.RememberPlacement(v.X, v.Y, s.X, s.Y);
+        ShowPopup(BuildAddMenu());
+    }
+}
+
+void RackAreaWidget::mouseMoveEvent(QMouseEvent* Event)
+{
+    const TPoint v = ViewPoint(Event), s = ScrollOffset();
+    const TPoint p{v.X + s.X, v.Y + s.Y};
+    TRizudUdivPanel* panel = Event->buttons() != Qt::NoButton ? PressedPanel() : panels_->PanelAt(p.X, p.Y);
+    if (!panel) return;
+    panel->MouseMove(p.X - panel->Left, p.Y - panel->Top);
+    viewport()->setToolTip(QString::fromStdString(panel->Hint));
+}
+
+void RackAreaWidget::mouseReleaseEvent(QMouseEvent* Event)
+{
+    const TPoint v = ViewPoint(Event), s = ScrollOffset();
+    if (TRizudUdivPanel* panel = PressedPanel()) {
+        const TPoint p{v.X + s.X, v.Y + s.Y};
+        panel->MouseUp(ButtonOf(Event->button()), p.X - panel->Left, p.Y - panel->Top);
+    }
+    pressedId_ = -1;
+    viewport()->update();
+}
+
+void RackAreaWidget::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+    const TPoint v = ViewPoint(Event), s = ScrollOffset();
+    if (TRizudUdivPanel* panel = panels_->PanelAt(v.X + s.X, v.Y + s.Y))
+        panel->DoubleClick();
+    else
+        OpenExplorer();
+}
+
+void RackAreaWidget::OpenExplorer()
+{
+    BuildAddMenu();
+    RunPluginExplorer(rack_, commands_.Menus, commands_.Placement(), {kExtent, kExtent}, false);
+    viewport()->update();
+}
+
+std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
+{
+    auto root = std::make_shared<TMenuItemModel>();
+    const auto add = [&](const std::string& Caption, const std::string& Hint, TMenuItemModel::TClick Click) {
+        auto item = std::make_unique<TMenuItemModel>();
+        item->Caption = Caption;
+        item->Hint = Hint;
+        item->OnClick = std::move(Click);
+        return root->Add(std::move(item));
+    };
+    TMenuItemModel* native = add("Native", "", nullptr);
+    BuildNativeMenu(*native, [this](const TMenuItemModel& Item) { commands_.AddNativeCard(Item.Caption); });
+    TMenuItemModel* vst = add("VST", "VST", nullptr);
+    BuildVstMenu(*vst, PathList(TPaths::kVstKind),
+                 [this](const TMenuItemModel& Item) { commands_.AddCardByLibrary(Item.Hint); });
+    TMenuItemModel* custom = add("Custom", "", nullptr);
+    for (const auto& [caption, kind, tag] : {std::tuple{"Synths", kDesignInstrumentPaths, kDesignSynthTag},
+                                             std::tuple{"Effects", kDesignEffectPaths, kDesignEffectTag}}) {
+        auto sub = std::make_unique<TMenuItemModel>();
+        sub->Caption = caption;
+        BuildDesignMenu(*sub, PathList(kind), tag,
+                        [this](const TMenuItemModel& Item) { commands_.AddCardByLibrary(Item.Hint); });
+        custom->Add(std::move(sub));
+    }
+    commands_.Menus = {native, custom, vst};
+    addMenu_ = root;
+    add("-", "", nullptr);
+    add("Plugin Explorer", "Choose multiple plugins from a tree view",
+        [this](const TMenuItemModel&) { OpenExplorer(); });
+    add("Clear Plugins", "Deletes all plugins except the Master", [this](const TMenuItemModel&) {
+        commands_.ClearPlugins();
+        viewport()->update();
+    });
+    add("-", "", nullptr);
+    add("Mute All", "Mute all plugins", [this](const TMenuItemModel&) { rack_.SetAllMuted(true); });
+    add("Mute All Instruments", "", [this](const TMenuItemModel&) { rack_.MuteAllInstruments(); });
+    add("UnMute All", "Unmute all plugins", [this](const TMenuItemModel&) { rack_.SetAllMuted(false); });
+    add("Solo Random", "Solo a plugin at random - Useful to find a cool part to go to during breaks and bridges",
+        [this](const TMenuItemModel&) { rack_.SoloRandomInstrument(); });
+    add("-", "", nullptr);
+    add("Load plugins setup", "", [this](const TMenuItemModel&) {
+        if (commands_.EditingAllowed() && rack_.OpenRackDialog()) viewport()->update();
+    });
+    add("Save plugins setup", "Save the network of plugins for re-use",
+        [this](const TMenuItemModel&) { rack_.SaveRackDialog(); });
+    add("CPU Monitor", "", [this](const TMenuItemModel&) {
+        auto* window = new CpuUsageWindow(rack_, CpuSettingsFileName(), this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->Start();
+        window->show();
+    });
+    BuildOptionsMenu(*add("Options", "", nullptr), rack_);
+    return root;
+}
+
+void RackAreaWidget::ShowPopup(const std::shared_ptr<TMenuItemModel>& Menu)
+{
+    delete menu_.data();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setToolTipsVisible(true);
+    themes::FillQMenu(*menu, Menu, *Menu);
+    menu_ = menu;
+    menu->popup(QCursor::pos());
+}
+
+} // namespace rack

@@ -1,0 +1,176 @@
+// The rack window's scroll area driven as a user does: a card added from the right-click menu
+// appears at the clicked point, a wire dragged between two boxes connects them and the song
+// plays through it, a box dragged moves on the grid.
+#include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "modal_answerer.h"
+#include "rack/ui/cpu_usage_window.h"
+#include "rack/ui/rack_area_widget.h"
+#include "support/rack_fixture.h"
+#include "support/sounding_instrument.h"
+
+using namespace rack_test;
+
+namespace {
+
+class RackArea : public ::testing::Test {
+protected:
+    RackFixture F;
+    std::unique_ptr<rack::RackAreaWidget> W;
+
+    void SetUp() override
+    {
+        W = std::make_unique<rack::RackAreaWidget>(*F.Rack);
+        W->resize(700, 500);
+        W->show();
+    }
+    void TearDown() override { W.reset(); }
+
+    void Send(QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held)
+    {
+        QMouseEvent e(Type, QPointF(At), W->viewport()->mapToGlobal(QPointF(At)), Button, Held, Qt::NoModifier);
+        QApplication::sendEvent(W->viewport(), &e);
+    }
+    void Drag(QPoint From, QPoint To)
+    {
+        Send(QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseMove, (From + To) / 2, Qt::NoButton, Qt::LeftButton);
+        Send(QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+    }
+    // The menu path under the right-click menu, triggered.
+    bool Choose(const std::vector<QString>& Path)
+    {
+        QMenu* menu = W->PopupMenu();
+        for (size_t i = 0; menu && i < Path.size(); ++i) {
+            QAction* found = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == Path[i]) found = a;
+            if (!found) return false;
+            if (i + 1 == Path.size()) {
+                found->trigger();
+                return true;
+            }
+            menu = found->menu();
+        }
+        return false;
+    }
+    // A connector's middle in view coordinates.
+    QPoint ConnectorPoint(TRizudUdivPanel& Panel, uint8_t Side)
+    {
+        QApplication::processEvents();
+        W->viewport()->repaint(); // lays the boxes out
+        for (const auto& c : Panel.Connectors())
+            if (c.Side == Side && c.Kind == rack::kAudioConnector && c.Port == 0) {
+                const TPoint s = W->ScrollOffset();
+                return {Panel.Left + c.Rect.Left + 3 - s.X, Panel.Top + c.Rect.Top + 3 - s.Y};
+            }
+        ADD_FAILURE() << "no connector";
+        return {};
+    }
+    TRizudUdivPanel& PanelOf(const TRizudUdivRecord& Record) { return *static_cast<TRizudUdivPanel*>(Record.Panel); }
+};
+
+} // namespace
+
+TEST_F(RackArea, ACardChosenFromTheRightClickMenuAppearsAtTheClickedPoint)
+{
+    W->ScrollTo(100, 50);
+    const QPoint click(140, 90);
+    Send(QEvent::MouseButtonPress, click, Qt::RightButton, Qt::RightButton);
+    const int32_t before = F.Rack->Cards.Count();
+    ASSERT_TRUE(Choose({"Native", "Effects", "Reverb", "Freeverb"}));
+    ASSERT_EQ(F.Rack->Cards.Count(), before + 1);
+    TRizudUdivPanel& panel = PanelOf(*F.Rack->LastAdded);
+    EXPECT_EQ(panel.Left, 240);
+    EXPECT_EQ(panel.Top, 140);
+    EXPECT_EQ(F.Rack->LastAdded->LibraryName, "SPFREEVERB1LIB.DLL");
+
+    // It is painted there: the box's face is not the rack's background.
+    const QImage image = W->viewport()->grab().toImage();
+    const QColor face = image.pixelColor(click + QPoint(panel.Width / 2, panel.Height / 2));
+    const QColor background = image.pixelColor(10, 450);
+    EXPECT_NE(face, background);
+}
+
+TEST_F(RackArea, AWireDraggedToTheMasterConnectsAndTheSongPlaysThroughIt)
+{
+    TRizudUdivRecord* synth = F.Add(MakeInstrument, false, 60, 40);
+    ASSERT_NE(synth, nullptr);
+    auto& instrument = static_cast<cards_test::TestInstrument&>(*synth->Card());
+    HoldNote(instrument);
+    const auto peak = [&] { return RenderedPeak(F); };
+    EXPECT_LT(peak(), 1e-4f);
+    TRizudUdivPanel& master = PanelOf(*F.Rack->MasterRecord);
+    Drag(ConnectorPoint(PanelOf(*synth), rack::kOutputSide), ConnectorPoint(master, rack::kInputSide));
+    EXPECT_TRUE(instrument.HasOutputConnectionTo(F.Rack->Master, 0, int16_t(F.Rack->Master->PortNumber), false));
+    EXPECT_GT(peak(), 0.1f);
+}
+
+TEST_F(RackArea, ADraggedBoxMovesOnTheFourPixelGrid)
+{
+    TRizudUdivRecord* card = F.Add(MakeEffect, false, 100, 100);
+    ASSERT_NE(card, nullptr);
+    TRizudUdivPanel& panel = PanelOf(*card);
+    W->viewport()->repaint();
+    Drag(QPoint(110, 103), QPoint(147, 130));
+    EXPECT_EQ(panel.Left, 136); // 100 + 37 = 137, down to 136
+    EXPECT_EQ(panel.Top, 124);  // 100 + 27 = 127, down to 124
+}
+
+TEST_F(RackArea, ARightClickOnABoxShowsItsCardMenu)
+{
+    TRizudUdivRecord* card = F.Add(MakeEffect, false, 100, 100);
+    ASSERT_NE(card, nullptr);
+    card->Card()->SetParameterNormalized(1, 1.0f);
+    W->viewport()->repaint();
+    Send(QEvent::MouseButtonPress, QPoint(110, 110), Qt::RightButton, Qt::RightButton);
+    ASSERT_NE(W->PopupMenu(), nullptr);
+    bool oscilloscope = false;
+    for (QAction* a : W->PopupMenu()->actions())
+        oscilloscope = oscilloscope || a->text() == "Oscilloscope";
+    EXPECT_FALSE(oscilloscope); // the master's only
+    ASSERT_TRUE(Choose({"Center Pan"}));
+    EXPECT_FLOAT_EQ(card->Card()->GetParameterNormalized(1), 0.5f);
+}
+
+TEST_F(RackArea, ADoubleClickOnEmptySpaceOpensTheExplorerThatInsertsAtTheKeptPoint)
+{
+    Send(QEvent::MouseButtonPress, QPoint(200, 160), Qt::RightButton, Qt::RightButton);
+    ASSERT_NE(W->PopupMenu(), nullptr);
+    W->PopupMenu()->close();
+    const int32_t before = F.Rack->Cards.Count();
+    tlv_test::ModalAnswerer answerer;
+    answerer.Then([](QWidget* Modal) {
+        auto* tree = Modal->findChild<QTreeWidget*>("tv");
+        ASSERT_NE(tree, nullptr);
+        const auto found = tree->findItems("Freeverb", Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(found.isEmpty());
+        tree->setCurrentItem(found.back());
+        tlv_test::ClickChild(Modal, "Insert");
+        tlv_test::ClickChild(Modal, "Insert");
+        tlv_test::ClickChild(Modal, "Close");
+    });
+    Send(QEvent::MouseButtonDblClick, QPoint(300, 300), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(answerer.Answered(), 1);
+    ASSERT_EQ(F.Rack->Cards.Count(), before + 2);
+    EXPECT_EQ(PanelOf(*F.Rack->LastAdded).Left, 232);
+    EXPECT_EQ(PanelOf(*F.Rack->LastAdded).Top, 192);
+}
+
+TEST_F(RackArea, TheAddMenuOpensTheCpuMonitor)
+{
+    Send(QEvent::MouseButtonPress, QPoint(300, 300), Qt::RightButton, Qt::RightButton);
+    ASSERT_TRUE(Choose({"CPU Monitor"}));
+    auto* window = W->findChild<rack::CpuUsageWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Timer().isActive());
+    window->Tick();
+    EXPECT_EQ(window->Grid()->rowCount(), F.Rack->Cards.Count() + 1);
+    window->close();
+}
