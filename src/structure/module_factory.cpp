@@ -6,6 +6,7 @@
 #include "spmodules/delay_modules.h"
 #include "spmodules/envelope_modules.h"
 #include "spmodules/fader_module.h"
+#include "spmodules/glide_modules.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/one_sample_delay.h"
@@ -328,6 +329,8 @@ constexpr BuiltRow kBuilt[] = {
     {104, &Make<TSPWaveGuideDelayFM2>},
     {12, &Make<TSPSchroederReverb>},
     {13, &Make<TSPMultiFilter>},
+    {kSmootherType, &Make<TSPSmoother>},
+    {kSlideType, &Make<TSPSlide>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},

@@ -15,6 +15,7 @@
 #include "render_scope.h"
 #include "require_tools.h"
 #include "spmodules/delay_modules.h"
+#include "spmodules/glide_modules.h"
 #include "spmodules/math_modules.h"
 #include "support/live_value.h"
 #include "support/test_design.h"

@@ -5,6 +5,7 @@
 #include "spmodules/delay_modules.h"
 #include "spmodules/envelope_modules.h"
 #include "spmodules/fader_module.h"
+#include "spmodules/glide_modules.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/oscillator_modules.h"
 #include "spmodules/switch_modules.h"
@@ -127,6 +128,8 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
          "In,Delay1,Feedback1,Delay2,Feedback2,Delay3,Feedback3,Delay4,Feedback4,Delay5,Feedback5,Delay6,Feedback6",
          "O", true},
         {13, "TSPMultiFilter", "MultiFilter", "MultiFilter", 1090, "In,Type,FC,Q,B", "Out", true},
+        {77, "TSPSmoother", "EventSmoother", "Smoother", 1090, "In,Time", "O", true},
+        {78, "TSPSlide", "Slider", "Slider", 1161, "Gate,Time,Start,End", "O", true},
         {26, "TSPFader", "Fader Control", "Fader", 1165, "", "Out"},
         {29, "TSPSwitch", "Switch Control", "Switch", 1164, "On,Off", "O"},
         {89, "TSPMultiSwitch", "Multi-Switch", "MSwitch", 1162, "On,Off", "Out"},
@@ -197,7 +200,9 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
                               {102, 5, 0.0f, 1.0f, 0.75f, 0.01f},     {12, 1, 1.0f, 1024.0f, 12.0f, 1.0f},
                               {12, 12, 0.0f, 0.9999f, 0.26f, 0.01f},  {12, 9, 1.0f, 1024.0f, 89.0f, 1.0f},
                               {13, 0, -255.0f, 255.0f, 0.0f, 1.0f},   {13, 1, 0.0f, 50.0f, 0.0f, 1.0f},
-                              {13, 2, 0.0f, 22000.0f, 4000.0f, 1.0f}, {13, 4, 0.0f, 1.0f, 0.5f, 0.01f}};
+                              {13, 2, 0.0f, 22000.0f, 4000.0f, 1.0f}, {13, 4, 0.0f, 1.0f, 0.5f, 0.01f},
+                              {77, 0, -255.0f, 255.0f, 0.0f, 1.0f},   {77, 1, 1.0f, 1024.0f, 50.0f, 0.1f},
+                              {78, 0, 0.0f, 1.0f, 0.0f, 1.0f},        {78, 3, 0.0f, 1024.0f, 127.0f, 0.1f}};
     for (const PortCase& p : ports) {
         auto m = sct::CreateModule(p.Type, error);
         const TSPIOPort& in = m->Input(p.Input);
