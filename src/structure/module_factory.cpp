@@ -12,6 +12,7 @@
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/switch_modules.h"
 #include "spmodules/oscillator_modules.h"
+#include "spmodules/signal_mode_modules.h"
 #include "spmodules/voice_modules.h"
 #include "structure/custom_processor.h"
 
@@ -331,6 +332,10 @@ constexpr BuiltRow kBuilt[] = {
     {13, &Make<TSPMultiFilter>},
     {kSmootherType, &Make<TSPSmoother>},
     {kSlideType, &Make<TSPSlide>},
+    {kCrossfadeType, &Make<TSPCrossfade>},
+    {kSetDelayOneType, &Make<TSPSetDelayOne>},
+    {kSampleSignalType, &Make<TSPSampleSignal>},
+    {kBufferSignalType, &Make<TSPBufferSignal>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},

@@ -8,6 +8,7 @@
 #include "spmodules/glide_modules.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/oscillator_modules.h"
+#include "spmodules/signal_mode_modules.h"
 #include "spmodules/switch_modules.h"
 #include "structure/module_factory.h"
 
@@ -130,6 +131,10 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         {13, "TSPMultiFilter", "MultiFilter", "MultiFilter", 1090, "In,Type,FC,Q,B", "Out", true},
         {77, "TSPSmoother", "EventSmoother", "Smoother", 1090, "In,Time", "O", true},
         {78, "TSPSlide", "Slider", "Slider", 1161, "Gate,Time,Start,End", "O", true},
+        {99, "TSPCrossfade", "Cross Fader", "XFade", 1159, "Amt,X,Y", "Out"},
+        {91, "TSPSetDelayOne", "Set DelayOne", "Dly1Smp", 1148, "In", "Out"},
+        {167, "TSPSampleSignal", "SampleSignal", "SmpSig", 1090, "I", "O"},
+        {168, "TSPBufferSignal", "BufferSignal", "BufSig", 1090, "I", "O"},
         {26, "TSPFader", "Fader Control", "Fader", 1165, "", "Out"},
         {29, "TSPSwitch", "Switch Control", "Switch", 1164, "On,Off", "O"},
         {89, "TSPMultiSwitch", "Multi-Switch", "MSwitch", 1162, "On,Off", "Out"},
