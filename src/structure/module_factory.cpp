@@ -9,6 +9,7 @@
 #include "spmodules/glide_modules.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
+#include "spmodules/mixer_module.h"
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/switch_modules.h"
 #include "spmodules/oscillator_modules.h"
@@ -336,6 +337,7 @@ constexpr BuiltRow kBuilt[] = {
     {kSetDelayOneType, &Make<TSPSetDelayOne>},
     {kSampleSignalType, &Make<TSPSampleSignal>},
     {kBufferSignalType, &Make<TSPBufferSignal>},
+    {kMixerType, &Make<TSPMixer>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},

@@ -16,6 +16,8 @@
 #include "require_tools.h"
 #include "spmodules/delay_modules.h"
 #include "spmodules/glide_modules.h"
+#include "spmodules/mixer_module.h"
+#include "spmodules/signal_mode_modules.h"
 #include "spmodules/math_modules.h"
 #include "support/live_value.h"
 #include "support/test_design.h"
@@ -581,7 +583,7 @@ TEST(DelayModules, DataReadsBackByteExactAndClamped)
     EXPECT_EQ(sr.TimeUnit, 1);
 }
 
-// Every module of the family in one chain, with live and pushed controls: rendering
+// Every module of this catalogue in one chain, with live and pushed controls: rendering
 // allocates nothing.
 TEST(DelayModules, RenderingAllocatesNothing)
 {

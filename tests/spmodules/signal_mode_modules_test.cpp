@@ -7,6 +7,7 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "spmodules/math_modules.h"
+#include "spmodules/mixer_module.h"
 #include "spmodules/signal_mode_modules.h"
 #include "support/live_value.h"
 #include "support/test_design.h"
@@ -71,6 +72,74 @@ TEST(SignalModeModules, CrossfadeBlendsAndExtrapolates)
             if (live) EXPECT_EQ(out.StereoBlock()[2 * 10], c.Out);
         }
     }
+}
+
+TEST(SignalModeModules, MixerSumsSignalsByTheirLevels)
+{
+    struct Case {
+        const char* What;
+        std::vector<std::pair<int16_t, float>> Inputs;
+        float Out;
+    };
+    const Case cases[] = {
+        {"0.5 x 2 + 1 x -1", {{0, 0.5f}, {1, 2.0f}, {2, 1.0f}, {3, -1.0f}}, 0.0f},
+        {"only In1: the rest read 1", {{0, 0.25f}}, 1.25f},
+        {"levels only", {{1, 3.0f}, {3, 0.5f}}, 3.5f},
+    };
+    for (const Case& c : cases) {
+        for (bool live : {false, true}) {
+            SCOPED_TRACE(std::string(c.What) + (live ? " live" : " pushed"));
+            TestDesign d(44100, kBlock);
+            auto& mixer = d.Add<TSPMixer>();
+            for (const auto& [input, value] : c.Inputs)
+                mixer.ConnectInput(input, 0,
+                                   live ? static_cast<TSPBAse*>(&d.Add<LiveValue>(value)) : &Pushed(d, value));
+            auto& out = d.Add<TOutPutChannelSum>();
+            out.ConnectInput(0, 0, &mixer);
+            d.Compile();
+            d.Render();
+            EXPECT_EQ(mixer.MixerEngine(0)->OutputValue, c.Out);
+            if (live) EXPECT_EQ(out.StereoBlock()[2 * 5], c.Out);
+        }
+    }
+    // Pulled by a reader, block and sample: the pulled level meets the held ones.
+    TestDesign d(44100, kBlock);
+    auto& mixer = d.Add<TSPMixer>();
+    auto& level = d.Add<LiveValue>(4.0f);
+    mixer.ConnectInput(1, 0, &level);
+    mixer.ConnectInput(0, 0, &Pushed(d, 0.5f));
+    auto& out = d.Add<TOutPutChannelSum>();
+    out.ConnectInput(0, 0, &mixer);
+    d.Compile();
+    mixer.MarkCriticalInputs(0);
+    d.Broadcast(31, 0, 0, 1);
+    TSPSampleRequest r{0, 0.0f, 0};
+    mixer.GetOutputSample(r);
+    EXPECT_EQ(r.Value, 0.5f * 4.0f + 1.0f);
+}
+
+TEST(SignalModeModules, MixerChannelsInTheDesignFile)
+{
+    TSPMixer a;
+    a.Channels = 7;
+    TMemoryStream first;
+    a.WriteDataToStream(first);
+    TSPMixer b;
+    first.Seek(0, soBeginning);
+    b.ReadDataFromStream(first, "2.00");
+    EXPECT_EQ(b.Channels, 7);
+    for (int16_t stored : {int16_t(0), int16_t(-4), int16_t(30000)}) {
+        TMemoryStream s;
+        WriteInt16(s, stored);
+        s.Seek(0, soBeginning);
+        TSPMixer m;
+        m.ReadDataFromStream(s, "1.63");
+        EXPECT_EQ(m.Channels, stored > 2 ? TSPMixer::kMaxChannels : 2) << stored;
+    }
+    TSPMixer old;
+    TMemoryStream none;
+    old.ReadDataFromStream(none, "1.50");
+    EXPECT_EQ(old.Channels, 2);
 }
 
 // Set delay, buffer signal and sample signal pass their input through: sample k out is

@@ -7,6 +7,7 @@
 #include "spmodules/fader_module.h"
 #include "spmodules/glide_modules.h"
 #include "spmodules/math_modules.h"
+#include "spmodules/mixer_module.h"
 #include "spmodules/oscillator_modules.h"
 #include "spmodules/signal_mode_modules.h"
 #include "spmodules/switch_modules.h"
@@ -135,6 +136,7 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         {91, "TSPSetDelayOne", "Set DelayOne", "Dly1Smp", 1148, "In", "Out"},
         {167, "TSPSampleSignal", "SampleSignal", "SmpSig", 1090, "I", "O"},
         {168, "TSPBufferSignal", "BufferSignal", "BufSig", 1090, "I", "O"},
+        {100, "TSPMixer", "Audio Mixer", "Mixer", 1160, "In1,Amt1,In2,Amt2", "Out"},
         {26, "TSPFader", "Fader Control", "Fader", 1165, "", "Out"},
         {29, "TSPSwitch", "Switch Control", "Switch", 1164, "On,Off", "O"},
         {89, "TSPMultiSwitch", "Multi-Switch", "MSwitch", 1162, "On,Off", "Out"},
@@ -263,6 +265,36 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
     auto ad = sct::CreateModule(63, error);
     EXPECT_EQ(ad->Output(0).Description, "Level for the envelope . Between 0.0 and 1.0");
     EXPECT_EQ(static_cast<TSPEnvelope&>(*ad).Logarithmic, 0);
+}
+
+// A mixer that grows keeps its connections by position and appends pairs with the later
+// texts; one below two channels gives two.
+TEST(ModuleKinds, MixerChannelsKeepConnectionsByPosition)
+{
+    std::string error;
+    auto mixer = sct::CreateModule(100, error);
+    auto source = sct::CreateModule(28, error);
+    ASSERT_TRUE(mixer->ConnectInput(3, 0, source.get()));
+    auto& m = static_cast<TSPMixer&>(*mixer);
+    m.Channels = 4;
+    m.PropertiesChanged();
+    ASSERT_EQ(m.InputCount(), 8);
+    EXPECT_EQ(m.Input(3).Connections.size(), 1u);
+    EXPECT_EQ(m.Input(3).Name, "Level");
+    EXPECT_EQ(m.Input(4).Label, "In3");
+    EXPECT_EQ(m.Input(4).Name, "Input3");
+    EXPECT_EQ(m.Input(4).Step, 0.1f);
+    EXPECT_EQ(m.Input(7).Label, "Amt4");
+    EXPECT_EQ(m.Input(7).Name, "Amount4");
+    EXPECT_EQ(m.Input(7).ValueKind, 27);
+    EXPECT_EQ(m.Input(7).Maximum, 2.0f);
+    EXPECT_EQ(m.Input(7).Default, 0.75f);
+    EXPECT_EQ(m.Input(7).Description, "Amount of input signal to mix");
+    m.Channels = 1;
+    m.PropertiesChanged();
+    EXPECT_EQ(m.Channels, 2);
+    EXPECT_EQ(m.InputCount(), 4);
+    EXPECT_EQ(m.Input(3).Connections.size(), 1u);
 }
 
 // The panel controls' settings as the factory makes them.
