@@ -4,6 +4,7 @@
 
 #include "spmodules/channel_modules.h"
 #include "spmodules/delay_modules.h"
+#include "spmodules/env_gen_module.h"
 #include "spmodules/envelope_modules.h"
 #include "spmodules/fader_module.h"
 #include "spmodules/glide_modules.h"
@@ -338,6 +339,7 @@ constexpr BuiltRow kBuilt[] = {
     {kSampleSignalType, &Make<TSPSampleSignal>},
     {kBufferSignalType, &Make<TSPBufferSignal>},
     {kMixerType, &Make<TSPMixer>},
+    {kEnvGenType, &Make<TSPEnvGen>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},

@@ -15,6 +15,7 @@
 #include "render_scope.h"
 #include "require_tools.h"
 #include "spmodules/delay_modules.h"
+#include "spmodules/env_gen_module.h"
 #include "spmodules/glide_modules.h"
 #include "spmodules/mixer_module.h"
 #include "spmodules/signal_mode_modules.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "spmodules/delay_modules.h"
+#include "spmodules/env_gen_module.h"
 #include "spmodules/envelope_modules.h"
 #include "spmodules/fader_module.h"
 #include "spmodules/glide_modules.h"
@@ -137,6 +138,7 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         {167, "TSPSampleSignal", "SampleSignal", "SmpSig", 1090, "I", "O"},
         {168, "TSPBufferSignal", "BufferSignal", "BufSig", 1090, "I", "O"},
         {100, "TSPMixer", "Audio Mixer", "Mixer", 1160, "In1,Amt1,In2,Amt2", "Out"},
+        {173, "TSPEnvGen", "Envelope", "Envelope", 1314, "G,Spd,AClk,A0,B0,T0,A1,B1,T1,AR0,BR0,TR0", "O", true},
         {26, "TSPFader", "Fader Control", "Fader", 1165, "", "Out"},
         {29, "TSPSwitch", "Switch Control", "Switch", 1164, "On,Off", "O"},
         {89, "TSPMultiSwitch", "Multi-Switch", "MSwitch", 1162, "On,Off", "Out"},
