@@ -14,6 +14,7 @@
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/switch_modules.h"
 #include "spmodules/oscillator_modules.h"
+#include "spmodules/ramp_osc_module.h"
 #include "spmodules/signal_mode_modules.h"
 #include "spmodules/voice_modules.h"
 #include "structure/custom_processor.h"
@@ -340,6 +341,7 @@ constexpr BuiltRow kBuilt[] = {
     {kBufferSignalType, &Make<TSPBufferSignal>},
     {kMixerType, &Make<TSPMixer>},
     {kEnvGenType, &Make<TSPEnvGen>},
+    {kRampOscType, &Make<TSPRampOsc>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},

@@ -18,6 +18,7 @@
 #include "spmodules/env_gen_module.h"
 #include "spmodules/glide_modules.h"
 #include "spmodules/mixer_module.h"
+#include "spmodules/ramp_osc_module.h"
 #include "spmodules/signal_mode_modules.h"
 #include "spmodules/math_modules.h"
 #include "support/live_value.h"

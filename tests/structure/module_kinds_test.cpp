@@ -10,6 +10,7 @@
 #include "spmodules/math_modules.h"
 #include "spmodules/mixer_module.h"
 #include "spmodules/oscillator_modules.h"
+#include "spmodules/ramp_osc_module.h"
 #include "spmodules/signal_mode_modules.h"
 #include "spmodules/switch_modules.h"
 #include "structure/module_factory.h"
@@ -139,6 +140,7 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         {168, "TSPBufferSignal", "BufferSignal", "BufSig", 1090, "I", "O"},
         {100, "TSPMixer", "Audio Mixer", "Mixer", 1160, "In1,Amt1,In2,Amt2", "Out"},
         {173, "TSPEnvGen", "Envelope", "Envelope", 1314, "G,Spd,AClk,A0,B0,T0,A1,B1,T1,AR0,BR0,TR0", "O", true},
+        {174, "TSPRampOsc", "Ramp", "Ramp", 1313, "F,FM,Sync,SyncT,Phase,A0,B0,T0", "O", true},
         {26, "TSPFader", "Fader Control", "Fader", 1165, "", "Out"},
         {29, "TSPSwitch", "Switch Control", "Switch", 1164, "On,Off", "O"},
         {89, "TSPMultiSwitch", "Multi-Switch", "MSwitch", 1162, "On,Off", "Out"},
