@@ -185,7 +185,11 @@ template <bool Blend> void TDSPRampOsc::StepBandLimited(int32_t Index)
         Output = 0.0f;
         return;
     }
-    const NoteEntry& e = NoteMap[size_t(std::clamp(RoundF(FastHzToNote(hz)) + 128, 0, 255))];
+    if (hz != FEntryHz || !FEntry) {
+        FEntryHz = hz;
+        FEntry = &NoteMap[size_t(std::clamp(RoundF(FastHzToNote(hz)) + 128, 0, 255))];
+    }
+    const NoteEntry& e = *FEntry;
     if constexpr (Blend)
         Output = e.LowWeight * ReadTable(e.Low, x) + e.HighWeight * ReadTable(e.High, x);
     else

@@ -76,6 +76,9 @@ private:
     std::vector<float> FSpectrumRe;
     std::vector<float> FSpectrumIm;
     std::vector<float> FDiscard;
+    // The note map entry of the last frequency: a steady pitch skips the logarithm.
+    float FEntryHz = -1.0f;
+    const NoteEntry* FEntry = nullptr;
 };
 
 class TSPRampOsc : public TSPAlwaysCritical {
