@@ -6,6 +6,7 @@
 #include "dsp/comb_allpass.h"
 #include "dsp/waveguide_delays.h"
 #include "foundation/stream_helpers.h"
+#include "spmodules/module_ports.h"
 
 namespace {
 
@@ -17,14 +18,7 @@ constexpr int32_t kMultiFilterType = 13;
 void SetPort(TSPIOPort& P, const char* Label, const char* Description, int16_t Kind, float Min, float Max,
              float Default, float Step, const char* Name = "")
 {
-    P.Label = Label;
-    P.Name = Name;
-    P.Description = Description;
-    P.ValueKind = Kind;
-    P.Minimum = Min;
-    P.Maximum = Max;
-    P.Default = Default;
-    P.Step = Step;
+    spm::SetPortTexts(P, Label, Name, Description, Kind, Min, Max, Default, Step);
 }
 
 // A delay routine of the engine as a cached routine.

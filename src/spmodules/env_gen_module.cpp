@@ -5,6 +5,7 @@
 
 #include "foundation/signal_blocks.h"
 #include "foundation/stream_helpers.h"
+#include "spmodules/module_ports.h"
 
 namespace {
 
@@ -12,17 +13,9 @@ int32_t ClampSections(int32_t N) { return std::clamp(N, 1, TSPEnvGen::kMaxSectio
 
 float Sign(float V) { return V > 0.0f ? 1.0f : -1.0f; }
 
-void SetPort(TSPIOPort& P, const std::string& Label, const char* Description, float Min, float Max, float Default,
-             float Step)
+void SetPort(TSPIOPort& P, const char* Label, const char* Description, float Min, float Max, float Default, float Step)
 {
-    P.Label = Label;
-    P.Name.clear();
-    P.Description = Description;
-    P.ValueKind = 8;
-    P.Minimum = Min;
-    P.Maximum = Max;
-    P.Default = Default;
-    P.Step = Step;
+    spm::SetPortTexts(P, Label, "", Description, 8, Min, Max, Default, Step);
 }
 
 } // namespace
@@ -197,32 +190,9 @@ void TSPEnvGen::RebuildPorts()
 {
     OnSections = ClampSections(OnSections);
     ReleaseSections = ClampSections(ReleaseSections);
-    const int32_t target = 3 + 3 * (OnSections + ReleaseSections);
-    while (InputCount() > target) {
-        const auto last = int16_t(InputCount() - 1);
-        DisconnectInput(last);
-        RemoveInputPort(last);
-    }
-    while (InputCount() < target) {
-        TSPIOPort p;
-        SetPortDefaults(p, kPortKindInput);
-        Inputs.push_back(std::move(p));
-    }
     // Names follow positions: a longer on-chain moves the release inputs along.
-    static constexpr const char* kField[] = {"A", "B", "T"};
-    static constexpr float kDefault[] = {0.0f, 1.0f, 0.0f};
-    for (int32_t i = 0; i < 3 * (OnSections + ReleaseSections); ++i) {
-        const int32_t section = i / 3;
-        const bool release = section >= OnSections;
-        const int32_t k = release ? section - OnSections : section;
-        const int32_t f = i % 3;
-        const std::string label = std::string(kField[f]) + (release ? "R" : "") + std::to_string(k);
-        const bool time = f == 2;
-        SetPort(Input(int16_t(3 + i)), label,
-                release && k == 0 && f == 0 ? "Leave disconnected for natural release start" : "", 0.0f,
-                time ? 8192.0f : 1.0f, kDefault[f], time ? 2.0f : 0.001f);
-        if (time) Input(int16_t(3 + i)).Minimum = 2.0f;
-    }
+    spm::FitInputCount(*this, int16_t(3 + 3 * (OnSections + ReleaseSections)));
+    spm::NameSectionPorts(*this, 3, OnSections + ReleaseSections, OnSections);
 }
 
 void TSPEnvGen::EnginesCreated()

@@ -2,19 +2,14 @@
 
 #include <memory>
 
+#include "spmodules/module_ports.h"
+
 namespace {
 
 void SetPort(TSPIOPort& P, const char* Label, const char* Name, const char* Description, float Min, float Max,
              float Default, float Step)
 {
-    P.Label = Label;
-    P.Name = Name;
-    P.Description = Description;
-    P.ValueKind = 8;
-    P.Minimum = Min;
-    P.Maximum = Max;
-    P.Default = Default;
-    P.Step = Step;
+    spm::SetPortTexts(P, Label, Name, Description, 8, Min, Max, Default, Step);
 }
 
 constexpr bool Has(TGlideReads Bits, int Input) { return (Bits & (1u << Input)) != 0; }

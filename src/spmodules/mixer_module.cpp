@@ -5,21 +5,11 @@
 
 #include "foundation/signal_blocks.h"
 #include "foundation/stream_helpers.h"
+#include "spmodules/module_ports.h"
 
 namespace {
 
-void SetPort(TSPIOPort& P, const std::string& Label, const std::string& Name, const char* Description, int16_t Kind,
-             float Min, float Max, float Default, float Step)
-{
-    P.Label = Label;
-    P.Name = Name;
-    P.Description = Description;
-    P.ValueKind = Kind;
-    P.Minimum = Min;
-    P.Maximum = Max;
-    P.Default = Default;
-    P.Step = Step;
-}
+using spm::SetPortTexts;
 
 constexpr const char* kSignalText = "Input signal to be mixed";
 
@@ -27,18 +17,18 @@ constexpr const char* kSignalText = "Input signal to be mixed";
 void FirstPair(TSPMixer& M, int16_t K)
 {
     const std::string n = std::to_string(K + 1);
-    SetPort(M.Input(int16_t(2 * K)), "In" + n, "Input", kSignalText, 8, -128.0f, 127.0f, 0.0f, 0.01f);
-    SetPort(M.Input(int16_t(2 * K + 1)), "Amt" + n, "Level",
-            "Resolution to which the input signal will be Mixerd - Value must be greater than zero", 8, -128.0f, 127.0f,
-            0.5f, 0.01f);
+    SetPortTexts(M.Input(int16_t(2 * K)), "In" + n, "Input", kSignalText, 8, -128.0f, 127.0f, 0.0f, 0.01f);
+    SetPortTexts(M.Input(int16_t(2 * K + 1)), "Amt" + n, "Level",
+                 "Resolution to which the input signal will be Mixerd - Value must be greater than zero", 8, -128.0f,
+                 127.0f, 0.5f, 0.01f);
 }
 
 // A pair appended when the channel count grows.
 void LaterPair(TSPIOPort& Signal, TSPIOPort& Level, int16_t K)
 {
     const std::string n = std::to_string(K + 1);
-    SetPort(Signal, "In" + n, "Input" + n, kSignalText, 8, -128.0f, 127.0f, 0.0f, 0.1f);
-    SetPort(Level, "Amt" + n, "Amount" + n, "Amount of input signal to mix", 27, 0.0f, 2.0f, 0.75f, 0.01f);
+    SetPortTexts(Signal, "In" + n, "Input" + n, kSignalText, 8, -128.0f, 127.0f, 0.0f, 0.1f);
+    SetPortTexts(Level, "Amt" + n, "Amount" + n, "Amount of input signal to mix", 27, 0.0f, 2.0f, 0.75f, 0.01f);
 }
 
 int16_t ClampChannels(int32_t N)
@@ -228,11 +218,7 @@ void TSPMixer::FitPorts()
         Inputs.push_back(std::move(signal));
         Inputs.push_back(std::move(level));
     }
-    while (InputCount() > target) {
-        const auto last = int16_t(InputCount() - 1);
-        DisconnectInput(last);
-        RemoveInputPort(last);
-    }
+    if (InputCount() > target) spm::FitInputCount(*this, target);
 }
 
 void TSPMixer::PropertiesChanged()

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 
 #include "dsp/fft.h"
@@ -11,6 +10,7 @@
 #include "foundation/signal_blocks.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/text_conversions.h"
+#include "spmodules/module_ports.h"
 
 namespace {
 
@@ -21,24 +21,9 @@ bool PowerOfTwo(int32_t N) { return N >= 2 && (N & (N - 1)) == 0; }
 
 float Fraction(float P) { return P - float(RoundF(P - 0.5f)); }
 
-std::string GeneralText(double Value)
+void SetPort(TSPIOPort& P, const char* Label, const char* Description, float Min, float Max, float Default, float Step)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", Value);
-    return buf;
-}
-
-void SetPort(TSPIOPort& P, const std::string& Label, const char* Description, float Min, float Max, float Default,
-             float Step)
-{
-    P.Label = Label;
-    P.Name.clear();
-    P.Description = Description;
-    P.ValueKind = 8;
-    P.Minimum = Min;
-    P.Maximum = Max;
-    P.Default = Default;
-    P.Step = Step;
+    spm::SetPortTexts(P, Label, "", Description, 8, Min, Max, Default, Step);
 }
 
 int32_t ClampRamps(int32_t N) { return std::clamp(N, 1, TSPRampOsc::kMaxRamps); }
@@ -284,26 +269,8 @@ void TSPRampOsc::ValidateSettings()
 void TSPRampOsc::RebuildPorts()
 {
     RampCount = ClampRamps(RampCount);
-    const int32_t target = 5 + 3 * RampCount;
-    while (InputCount() > target) {
-        const auto last = int16_t(InputCount() - 1);
-        DisconnectInput(last);
-        RemoveInputPort(last);
-    }
-    while (InputCount() < target) {
-        TSPIOPort p;
-        SetPortDefaults(p, kPortKindInput);
-        Inputs.push_back(std::move(p));
-    }
-    static constexpr const char* kField[] = {"A", "B", "T"};
-    static constexpr float kDefault[] = {0.0f, 1.0f, 0.0f};
-    for (int32_t i = 0; i < 3 * RampCount; ++i) {
-        const int32_t f = i % 3;
-        const bool share = f == 2;
-        TSPIOPort& p = Input(int16_t(5 + i));
-        SetPort(p, kField[f] + std::to_string(i / 3), "", share ? 2.0f : 0.0f, share ? 8192.0f : 1.0f, kDefault[f],
-                share ? 2.0f : 0.001f);
-    }
+    spm::FitInputCount(*this, int16_t(5 + 3 * RampCount));
+    spm::NameSectionPorts(*this, 5, RampCount, RampCount);
 }
 
 void TSPRampOsc::EnginesCreated()
@@ -369,7 +336,7 @@ void TSPRampOsc::AssignOldProperties(const std::vector<TSPOldProperty>& P)
     if (P.size() > 3) Blend = P[3].Value != 0.0f;
     if (P.size() > 4) {
         Oversample = P[4].Value;
-        OversampleText = GeneralText(P[4].Value);
+        OversampleText = spm::GeneralFloatText(P[4].Value);
     }
     ValidateSettings();
 }
@@ -390,7 +357,7 @@ void TSPRampOsc::ReadDataFromStream(TStream& Stream, const std::string& Version)
         oversample = SafeStrToFloat(text);
     } else {
         oversample = ReadFloat(Stream);
-        text = GeneralText(oversample);
+        text = spm::GeneralFloatText(oversample);
     }
     RampCount = ramps;
     Bandlimited = bandLimited;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "foundation/stream_helpers.h"
 #include "foundation/text_conversions.h"
+#include "spmodules/module_ports.h"
 
 namespace {
 
@@ -15,22 +15,7 @@ constexpr size_t kInitialTextLength = 36;
 void SetPort(TSPIOPort& P, const char* Label, const char* Name, const char* Description, float Min, float Max,
              float Default, float Step)
 {
-    P.Label = Label;
-    P.Name = Name;
-    P.Description = Description;
-    P.ValueKind = 8;
-    P.Minimum = Min;
-    P.Maximum = Max;
-    P.Default = Default;
-    P.Step = Step;
-}
-
-// The general decimal form with up to 15 significant digits, as old files' numbers show.
-std::string GeneralText(double Value)
-{
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", Value);
-    return buf;
+    spm::SetPortTexts(P, Label, Name, Description, 8, Min, Max, Default, Step);
 }
 
 // One input "I" and one output "O" that pass the signal through.
@@ -141,7 +126,7 @@ void TSPSetDelay::ReadDataFromStream(TStream& Stream, const std::string& Version
     }
     const float value = ReadFloat(Stream);
     InitialValue = value;
-    InitialValueText = GeneralText(value);
+    InitialValueText = spm::GeneralFloatText(value);
 }
 
 void TSPSetDelay::WriteDataToStream(TStream& Stream)
