@@ -22,6 +22,7 @@
 #include "spmodules/signal_mode_modules.h"
 #include "spmodules/math_modules.h"
 #include "support/live_value.h"
+#include "support/module_rig.h"
 #include "support/test_design.h"
 #include "support/test_modules.h"
 #include "test_files.h"
@@ -72,29 +73,12 @@ struct Rig {
         TSPBAse& signal = WithNoise ? static_cast<TSPBAse&>(d.Add<Noise>()) : d.Add<Impulse>();
         m.ConnectInput(0, 0, &signal);
         for (const In& i : Inputs) {
-            if (i.Live) {
-                m.ConnectInput(i.Index, 0, &d.Add<LiveValue>(i.Value));
-                continue;
-            }
-            auto& c = d.Add<TSPConstant>();
-            c.ValueText = std::to_string(i.Value);
-            c.PropertiesChanged();
-            m.ConnectInput(i.Index, 0, &c);
+            m.ConnectInput(i.Index, 0, &ValueSource(d, i.Value, i.Live));
         }
         out.ConnectInput(0, 0, &m);
         d.Compile();
     }
-    std::vector<float> Run(int32_t Samples)
-    {
-        std::vector<float> v;
-        while (int32_t(v.size()) < Samples) {
-            d.Render();
-            for (int i = 0; i < kBlock; ++i)
-                v.push_back(out.StereoBlock()[2 * i]);
-        }
-        v.resize(size_t(Samples));
-        return v;
-    }
+    std::vector<float> Run(int32_t Samples) { return RenderLeft(d, out, Samples); }
     TestDesign d{kRate, kBlock};
     TSPBAse& m;
     TOutPutChannelSum& out = d.Add<TOutPutChannelSum>();
@@ -511,15 +495,6 @@ TEST(MultiFilter, TypesAndUnconnectedSettings)
 
 // ---- design-file data ----
 
-std::vector<uint8_t> Bytes(TMemoryStream& S)
-{
-    std::vector<uint8_t> v(size_t(S.Size()));
-    S.Seek(0, soBeginning);
-    S.Read(v.data(), int64_t(v.size()));
-    S.Seek(0, soBeginning);
-    return v;
-}
-
 TEST(DelayModules, DataReadsBackByteExactAndClamped)
 {
     TSPCombFilter2 a;
@@ -533,7 +508,7 @@ TEST(DelayModules, DataReadsBackByteExactAndClamped)
     for (TSPBAse* m : {static_cast<TSPBAse*>(&a), static_cast<TSPBAse*>(&ra)}) {
         TMemoryStream first;
         m->WriteDataToStream(first);
-        const auto bytes = Bytes(first);
+        const auto bytes = StreamBytes(first);
         std::unique_ptr<TSPBAse> b;
         if (m == &a)
             b = std::make_unique<TSPCombFilter2>();
@@ -543,7 +518,7 @@ TEST(DelayModules, DataReadsBackByteExactAndClamped)
         EXPECT_EQ(first.Position(), first.Size());
         TMemoryStream second;
         b->WriteDataToStream(second);
-        EXPECT_EQ(Bytes(second), bytes) << m->Name;
+        EXPECT_EQ(StreamBytes(second), bytes) << m->Name;
     }
     // Files before 1.63 hold no record.
     TSPIntegerDelay old;

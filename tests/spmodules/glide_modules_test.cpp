@@ -8,6 +8,7 @@
 #include "spmodules/glide_modules.h"
 #include "spmodules/math_modules.h"
 #include "support/live_value.h"
+#include "support/module_rig.h"
 #include "support/test_design.h"
 
 namespace {
@@ -28,15 +29,9 @@ template <class T> struct Rig {
     explicit Rig(const std::vector<In>& Inputs)
     {
         for (const In& i : Inputs) {
-            if (i.Live) {
-                m.ConnectInput(i.Index, 0, &d.Add<LiveValue>(i.Value));
-                continue;
-            }
-            auto& c = d.Add<TSPConstant>();
-            c.ValueText = std::to_string(i.Value);
-            c.PropertiesChanged();
-            m.ConnectInput(i.Index, 0, &c);
-            constants.push_back(&c);
+            TSPBAse& source = ValueSource(d, i.Value, i.Live);
+            m.ConnectInput(i.Index, 0, &source);
+            if (!i.Live) constants.push_back(static_cast<TSPConstant*>(&source));
         }
         out.ConnectInput(0, 0, &m);
         d.Compile();
@@ -47,17 +42,7 @@ template <class T> struct Rig {
         constants[Constant]->PropertiesChanged();
         constants[Constant]->NonCriticalUpdate();
     }
-    std::vector<float> Run(int32_t Samples)
-    {
-        std::vector<float> v;
-        while (int32_t(v.size()) < Samples) {
-            d.Render();
-            for (int i = 0; i < kBlock; ++i)
-                v.push_back(out.StereoBlock()[2 * i]);
-        }
-        v.resize(size_t(Samples));
-        return v;
-    }
+    std::vector<float> Run(int32_t Samples) { return RenderLeft(d, out, Samples); }
     TestDesign d{44100, kBlock};
     T& m = d.Add<T>();
     TOutPutChannelSum& out = d.Add<TOutPutChannelSum>();

@@ -10,6 +10,7 @@
 #include "spmodules/mixer_module.h"
 #include "spmodules/signal_mode_modules.h"
 #include "support/live_value.h"
+#include "support/module_rig.h"
 #include "support/test_design.h"
 #include "support/test_modules.h"
 
@@ -37,14 +38,6 @@ public:
     void CreateEngine(int16_t Voice) override { Engines[size_t(Voice)] = std::make_unique<CountEngine>(); }
 };
 
-TSPConstant& Pushed(TestDesign& D, float Value)
-{
-    auto& c = D.Add<TSPConstant>();
-    c.ValueText = std::to_string(Value);
-    c.PropertiesChanged();
-    return c;
-}
-
 TEST(SignalModeModules, CrossfadeBlendsAndExtrapolates)
 {
     struct Case {
@@ -62,8 +55,7 @@ TEST(SignalModeModules, CrossfadeBlendsAndExtrapolates)
             auto& fade = d.Add<TSPCrossfade>();
             const float values[] = {c.Amount, c.X, c.Y};
             for (int16_t i = 0; i < 3; ++i)
-                fade.ConnectInput(i, 0,
-                                  live ? static_cast<TSPBAse*>(&d.Add<LiveValue>(values[i])) : &Pushed(d, values[i]));
+                fade.ConnectInput(i, 0, &ValueSource(d, values[i], live));
             auto& out = d.Add<TOutPutChannelSum>();
             out.ConnectInput(0, 0, &fade);
             d.Compile();
@@ -92,8 +84,7 @@ TEST(SignalModeModules, MixerSumsSignalsByTheirLevels)
             TestDesign d(44100, kBlock);
             auto& mixer = d.Add<TSPMixer>();
             for (const auto& [input, value] : c.Inputs)
-                mixer.ConnectInput(input, 0,
-                                   live ? static_cast<TSPBAse*>(&d.Add<LiveValue>(value)) : &Pushed(d, value));
+                mixer.ConnectInput(input, 0, &ValueSource(d, value, live));
             auto& out = d.Add<TOutPutChannelSum>();
             out.ConnectInput(0, 0, &mixer);
             d.Compile();
@@ -107,7 +98,7 @@ TEST(SignalModeModules, MixerSumsSignalsByTheirLevels)
     auto& mixer = d.Add<TSPMixer>();
     auto& level = d.Add<LiveValue>(4.0f);
     mixer.ConnectInput(1, 0, &level);
-    mixer.ConnectInput(0, 0, &Pushed(d, 0.5f));
+    mixer.ConnectInput(0, 0, &PushedValue(d, 0.5f));
     auto& out = d.Add<TOutPutChannelSum>();
     out.ConnectInput(0, 0, &mixer);
     d.Compile();
@@ -217,7 +208,7 @@ TEST(SignalModeModules, SampleSignalWithoutASourceHandsOutItsBlock)
 TEST(SignalModeModules, SetDelayPushesItsInput)
 {
     TestDesign d(44100, kBlock);
-    auto& c = Pushed(d, 0.25f);
+    auto& c = PushedValue(d, 0.25f);
     auto& m = d.Add<TSPSetDelayOne>();
     m.ConnectInput(0, 0, &c);
     auto& out = d.Add<TOutPutChannelSum>();
@@ -229,29 +220,20 @@ TEST(SignalModeModules, SetDelayPushesItsInput)
     EXPECT_EQ(m.EngineOf(0)->OutputValue, -0.5f);
 }
 
-std::vector<uint8_t> Bytes(TMemoryStream& S)
-{
-    std::vector<uint8_t> v(size_t(S.Size()));
-    S.Seek(0, soBeginning);
-    S.Read(v.data(), int64_t(v.size()));
-    S.Seek(0, soBeginning);
-    return v;
-}
-
 TEST(SignalModeModules, SetDelayDataByVersion)
 {
     TSPSetDelayOne a;
     a.SetInitialValueText("-0.125");
     TMemoryStream first;
     a.WriteDataToStream(first);
-    const auto bytes = Bytes(first);
+    const auto bytes = StreamBytes(first);
     TSPSetDelayOne b;
     b.ReadDataFromStream(first, "2.00");
     b.PropertiesChanged();
     EXPECT_EQ(b.InitialValue, -0.125f);
     TMemoryStream second;
     b.WriteDataToStream(second);
-    EXPECT_EQ(Bytes(second), bytes);
+    EXPECT_EQ(StreamBytes(second), bytes);
 
     TSPSetDelayOne old;
     TMemoryStream none;
