@@ -171,18 +171,7 @@ void TSPMixer::GetOutputBlock(TSPBlockRequest& Request)
     FinishBlockPull(*e, Request);
 }
 
-void TSPMixer::NonCriticalUpdate()
-{
-    if (!CriticalInputs().empty()) return;
-    for (int16_t v = 0; v < VoiceCount; ++v)
-        if (TDSPMixer* e = MixerEngine(v)) {
-            e->Process();
-            if (e->OutputBlock) e->FillBlock(e->OutputBlock, e->OutputValue);
-            PushRecord.Voice = v;
-            PushRecord.Value = e->OutputValue;
-            PushValue(PushRecord, 0);
-        }
-}
+void TSPMixer::NonCriticalUpdate() { spm::PushComputedValues(*this); }
 
 void TSPMixer::NonCriticalInputChanged(TSPPushRecord& Record)
 {

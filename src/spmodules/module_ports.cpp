@@ -48,3 +48,16 @@ std::string spm::GeneralFloatText(double Value)
     std::snprintf(buf, sizeof buf, "%.15g", Value);
     return buf;
 }
+
+void spm::PushComputedValues(TSignalProcessor& Module)
+{
+    if (!Module.CriticalInputs().empty()) return;
+    for (int16_t v = 0; v < Module.VoiceCount; ++v)
+        if (TDSPControl* e = Module.EngineOf(v)) {
+            e->Process();
+            if (e->OutputBlock) e->FillBlock(e->OutputBlock, e->OutputValue);
+            Module.PushRecord.Voice = v;
+            Module.PushRecord.Value = e->OutputValue;
+            Module.PushValue(Module.PushRecord, 0);
+        }
+}

@@ -1,12 +1,13 @@
 #pragma once
 
-// Port set-up the module catalogue shares: one call for a port's texts and range, and the
-// level/level/length section inputs of the wired envelope and ramp oscillator.
+// What the module catalogue shares: one call for a port's texts and range, the
+// level/level/length section inputs of the wired envelope and ramp oscillator, and the push
+// of values computed without critical inputs.
 
 #include <cstdint>
 #include <string>
 
-#include "spmodules/sp_base.h"
+#include "spmodules/signal_processor.h"
 
 namespace spm {
 
@@ -20,6 +21,10 @@ void FitInputCount(TSPBAse& Module, int16_t Count);
 // with "R" before the number from section ReleaseFrom on (numbered again from 0); start and
 // end levels 0..1, lengths 2..8192. Connections stay where they are.
 void NameSectionPorts(TSPBAse& Module, int16_t First, int32_t Sections, int32_t ReleaseFrom);
+
+// For a module without critical inputs: every voice engine computes its value (Process),
+// fills its output block with it, and the value goes to the listeners.
+void PushComputedValues(TSignalProcessor& Module);
 
 // A number in the general decimal form with up to 15 significant digits, as older design
 // files' numbers are shown.

@@ -187,20 +187,25 @@ void TDSPRampOsc::Process()
     ProcessInputSample();
 }
 
+void TDSPRampOsc::StepWithPlayer(int32_t Index)
+{
+    switch (Mode) {
+    case Player::Plain:
+        Step(Index);
+        break;
+    case Player::Single:
+        StepBandLimited<false>(Index);
+        break;
+    case Player::Blended:
+        StepBandLimited<true>(Index);
+        break;
+    }
+}
+
 void TDSPRampOsc::ProcessInputSample()
 {
     const int32_t i = CurrentSampleIndex;
-    switch (Mode) {
-    case Player::Plain:
-        Step(i);
-        break;
-    case Player::Single:
-        StepBandLimited<false>(i);
-        break;
-    case Player::Blended:
-        StepBandLimited<true>(i);
-        break;
-    }
+    StepWithPlayer(i);
     OutputValue = Output;
     if (OutputBlock) OutputBlock[i] = Output;
 }
@@ -209,17 +214,7 @@ void TDSPRampOsc::ProcessInputBuffer()
 {
     const int32_t n = RenderBlockLength();
     for (int32_t i = 0; i < n; ++i) {
-        switch (Mode) {
-        case Player::Plain:
-            Step(i);
-            break;
-        case Player::Single:
-            StepBandLimited<false>(i);
-            break;
-        case Player::Blended:
-            StepBandLimited<true>(i);
-            break;
-        }
+        StepWithPlayer(i);
         OutputBlock[i] = Output;
     }
     OutputValue = Output;

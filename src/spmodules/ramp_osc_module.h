@@ -68,6 +68,7 @@ public:
 private:
     void Step(int32_t Index);
     template <bool Blend> void StepBandLimited(int32_t Index);
+    void StepWithPlayer(int32_t Index);
     float ReadTable(int32_t Table, float X) const;
     void BuildNoteMap();
 

@@ -72,17 +72,7 @@ TSPSetDelay::TSPSetDelay()
     Description = "Delays a signal by a set number of samples";
 }
 
-void TSPSetDelay::NonCriticalUpdate()
-{
-    if (!CriticalInputs().empty()) return;
-    for (int16_t v = 0; v < VoiceCount; ++v)
-        if (TDSPControl* e = Engine(v)) {
-            e->Process();
-            PushRecord.Voice = v;
-            PushRecord.Value = e->OutputValue;
-            PushValue(PushRecord, 0);
-        }
-}
+void TSPSetDelay::NonCriticalUpdate() { spm::PushComputedValues(*this); }
 
 void TSPSetDelay::NonCriticalInputChanged(TSPPushRecord& Record)
 {
@@ -219,18 +209,7 @@ TSPCrossfade::TSPCrossfade()
     ModuleType = kCrossfadeType;
 }
 
-void TSPCrossfade::NonCriticalUpdate()
-{
-    if (!CriticalInputs().empty()) return;
-    for (int16_t v = 0; v < VoiceCount; ++v)
-        if (TVORNFade* e = FadeEngine(v)) {
-            e->Process();
-            if (e->OutputBlock) e->FillBlock(e->OutputBlock, e->OutputValue);
-            PushRecord.Voice = v;
-            PushRecord.Value = e->OutputValue;
-            PushValue(PushRecord, 0);
-        }
-}
+void TSPCrossfade::NonCriticalUpdate() { spm::PushComputedValues(*this); }
 
 void TSPCrossfade::NonCriticalInputChanged(TSPPushRecord& Record)
 {
