@@ -3,13 +3,19 @@
 #include <array>
 
 #include "spmodules/channel_modules.h"
+#include "spmodules/delay_modules.h"
+#include "spmodules/env_gen_module.h"
 #include "spmodules/envelope_modules.h"
 #include "spmodules/fader_module.h"
+#include "spmodules/glide_modules.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
+#include "spmodules/mixer_module.h"
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/switch_modules.h"
 #include "spmodules/oscillator_modules.h"
+#include "spmodules/ramp_osc_module.h"
+#include "spmodules/signal_mode_modules.h"
 #include "spmodules/voice_modules.h"
 #include "structure/custom_processor.h"
 
@@ -309,6 +315,33 @@ constexpr BuiltRow kBuilt[] = {
     {kFaderType, &Make<TSPFader>},
     {kSwitchType, &Make<TSPSwitch>},
     {kMultiSwitchType, &Make<TSPMultiSwitch>},
+    {95, &Make<TSPIntegerDelay>},
+    {171, &Make<TSPLoopDelay>},
+    {96, &Make<TSPFractionalDelay>},
+    {172, &Make<TSPFractionalLoopDelay>},
+    {10, &Make<TSPCombFilter>},
+    {72, &Make<TSPCombFilterFrac>},
+    {159, &Make<TSPCombFilter2>},
+    {161, &Make<TSPCombFilter2Frac>},
+    {11, &Make<TSPAllPassFilter>},
+    {73, &Make<TSPAllPassFilterFrac>},
+    {158, &Make<TSPAllPassFilter2>},
+    {160, &Make<TSPAllPassFilter2Frac>},
+    {101, &Make<TSPWaveGuideDelay>},
+    {103, &Make<TSPWaveGuideDelayFM1>},
+    {102, &Make<TSPWaveGuideDelay2>},
+    {104, &Make<TSPWaveGuideDelayFM2>},
+    {12, &Make<TSPSchroederReverb>},
+    {13, &Make<TSPMultiFilter>},
+    {kSmootherType, &Make<TSPSmoother>},
+    {kSlideType, &Make<TSPSlide>},
+    {kCrossfadeType, &Make<TSPCrossfade>},
+    {kSetDelayOneType, &Make<TSPSetDelayOne>},
+    {kSampleSignalType, &Make<TSPSampleSignal>},
+    {kBufferSignalType, &Make<TSPBufferSignal>},
+    {kMixerType, &Make<TSPMixer>},
+    {kEnvGenType, &Make<TSPEnvGen>},
+    {kRampOscType, &Make<TSPRampOsc>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},

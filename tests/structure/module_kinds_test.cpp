@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "spmodules/delay_modules.h"
+#include "spmodules/env_gen_module.h"
 #include "spmodules/envelope_modules.h"
 #include "spmodules/fader_module.h"
+#include "spmodules/glide_modules.h"
 #include "spmodules/math_modules.h"
+#include "spmodules/mixer_module.h"
 #include "spmodules/oscillator_modules.h"
+#include "spmodules/ramp_osc_module.h"
+#include "spmodules/signal_mode_modules.h"
 #include "spmodules/switch_modules.h"
 #include "structure/module_factory.h"
 
@@ -106,6 +112,35 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         {76, "TSPDEnvelope", "Decay Envelope", "D", 1107, "Gate,Dcy", "A", true},
         {166, "TSPDBDREnvelope", "DBDR Envelope", "DBDR", 1090, "G,D,B,D2,R", "A", true},
         {93, "TSPWhiteNoiseOscillator", "WhiteNoise", "WhiteNoise", 1092, "S", "Out", true},
+        {95, "TSPIntegerDelay", "Delay", "Delay", 1137, "I,Dly", "O", true},
+        {171, "TSPLoopDelay", "LoopDelay", "LoopDelay", 1137, "I,Dly", "O", true},
+        {96, "TSPFractionalDelay", "DelayFrac", "DelayFrac", 1143, "I,T", "O", true},
+        {172, "TSPFractionalLoopDelay", "LoopDelayFrac", "LoopDelayFrac", 1137, "I,Dly", "O", true},
+        {10, "TSPCombFilter", "Comb", "Comb", 1138, "I,T,F", "O", true},
+        {72, "TSPCombFilterFrac", "CombFrac", "CombFrac", 1139, "I,T,F", "O", true},
+        {159, "TSPCombFilter2", "Comb2", "Comb2", 1274, "I,T,F,Damp", "O", true},
+        {161, "TSPCombFilter2Frac", "CombFrac2", "CombFrac2", 1277, "I,T,F,Damp", "O", true},
+        {11, "TSPAllPassFilter", "Allpass", "Allpass", 1140, "I,T,F", "O", true},
+        {73, "TSPAllPassFilterFrac", "AllpassFrac", "AllpassFrac", 1141, "I,T,F", "O", true},
+        {158, "TSPAllPassFilter2", "Allpass2", "Allpass2", 1275, "I,T,F", "O", true},
+        {160, "TSPAllPassFilter2Frac", "AllpassFrac2", "AllpassFrac2", 1276, "I,T,F", "O", true},
+        {101, "TSPWaveGuideDelay", "Waveguide", "Waveguide", 1144, "I,Dly,Fbk,P", "O", true},
+        {103, "TSPWaveGuideDelayFM1", "FMWaveguide", "FMWaveguide", 1145, "I,Dly,Fbk,P,Mod", "O", true},
+        {102, "TSPWaveGuideDelay2", "Waveguide2", "Waveguide2", 1146, "I,Dly,Fbk,P,N/A,R<P", "O", true},
+        {104, "TSPWaveGuideDelayFM2", "FMWaveguide2", "FMWaveguide2", 1147, "I,Dly,Fbk,Pitch,Mod,R>P", "O", true},
+        {12, "TSPSchroederReverb", "SchroederReverb", "SchroederReverb", 1142,
+         "In,Delay1,Feedback1,Delay2,Feedback2,Delay3,Feedback3,Delay4,Feedback4,Delay5,Feedback5,Delay6,Feedback6",
+         "O", true},
+        {13, "TSPMultiFilter", "MultiFilter", "MultiFilter", 1090, "In,Type,FC,Q,B", "Out", true},
+        {77, "TSPSmoother", "EventSmoother", "Smoother", 1090, "In,Time", "O", true},
+        {78, "TSPSlide", "Slider", "Slider", 1161, "Gate,Time,Start,End", "O", true},
+        {99, "TSPCrossfade", "Cross Fader", "XFade", 1159, "Amt,X,Y", "Out"},
+        {91, "TSPSetDelayOne", "Set DelayOne", "Dly1Smp", 1148, "In", "Out"},
+        {167, "TSPSampleSignal", "SampleSignal", "SmpSig", 1090, "I", "O"},
+        {168, "TSPBufferSignal", "BufferSignal", "BufSig", 1090, "I", "O"},
+        {100, "TSPMixer", "Audio Mixer", "Mixer", 1160, "In1,Amt1,In2,Amt2", "Out"},
+        {173, "TSPEnvGen", "Envelope", "Envelope", 1314, "G,Spd,AClk,A0,B0,T0,A1,B1,T1,AR0,BR0,TR0", "O", true},
+        {174, "TSPRampOsc", "Ramp", "Ramp", 1313, "F,FM,Sync,SyncT,Phase,A0,B0,T0", "O", true},
         {26, "TSPFader", "Fader Control", "Fader", 1165, "", "Out"},
         {29, "TSPSwitch", "Switch Control", "Switch", 1164, "On,Off", "O"},
         {89, "TSPMultiSwitch", "Multi-Switch", "MSwitch", 1162, "On,Off", "Out"},
@@ -164,11 +199,21 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
         float Default;
         float Step;
     };
-    const PortCase ports[] = {{65, 0, 0.0f, 1.0f, 0.0f, 1.0f},      {63, 0, 0.0f, 1.0f, 0.0f, 0.01f},
-                              {64, 0, -32.0f, 32.0f, 0.0f, 0.1f},   {65, 1, 0.0f, 1024.0f, 127.0f, 0.1f},
-                              {63, 1, 0.0f, 1024.0f, 64.0f, 0.1f},  {64, 2, 0.0f, 1024.0f, 128.0f, 0.1f},
-                              {64, 3, 0.0f, 1024.0f, 255.0f, 0.1f}, {65, 3, 0.0f, 1.0f, 1.0f, 0.0001f},
-                              {166, 2, 0.0f, 1.0f, 0.5f, 0.001f},   {166, 3, 0.0f, 1024.0f, 127.0f, 0.1f}};
+    const PortCase ports[] = {{65, 0, 0.0f, 1.0f, 0.0f, 1.0f},        {63, 0, 0.0f, 1.0f, 0.0f, 0.01f},
+                              {64, 0, -32.0f, 32.0f, 0.0f, 0.1f},     {65, 1, 0.0f, 1024.0f, 127.0f, 0.1f},
+                              {63, 1, 0.0f, 1024.0f, 64.0f, 0.1f},    {64, 2, 0.0f, 1024.0f, 128.0f, 0.1f},
+                              {64, 3, 0.0f, 1024.0f, 255.0f, 0.1f},   {65, 3, 0.0f, 1.0f, 1.0f, 0.0001f},
+                              {166, 2, 0.0f, 1.0f, 0.5f, 0.001f},     {166, 3, 0.0f, 1024.0f, 127.0f, 0.1f},
+                              {95, 1, 1.0f, 1024.0f, 512.0f, 1.0f},   {10, 2, 0.0f, 1.0f, 0.75f, 0.01f},
+                              {159, 3, 0.0f, 1.0f, 0.75f, 0.01f},     {101, 0, -128.0f, 127.0f, 0.0f, 0.5f},
+                              {101, 1, 1.0f, 2048.0f, 128.0f, 1.0f},  {101, 2, -1.0f, 1.0f, 0.75f, 0.01f},
+                              {101, 3, -128.0f, 127.0f, 48.0f, 1.0f}, {103, 4, -128.0f, 127.0f, 0.0f, 0.2f},
+                              {102, 5, 0.0f, 1.0f, 0.75f, 0.01f},     {12, 1, 1.0f, 1024.0f, 12.0f, 1.0f},
+                              {12, 12, 0.0f, 0.9999f, 0.26f, 0.01f},  {12, 9, 1.0f, 1024.0f, 89.0f, 1.0f},
+                              {13, 0, -255.0f, 255.0f, 0.0f, 1.0f},   {13, 1, 0.0f, 50.0f, 0.0f, 1.0f},
+                              {13, 2, 0.0f, 22000.0f, 4000.0f, 1.0f}, {13, 4, 0.0f, 1.0f, 0.5f, 0.01f},
+                              {77, 0, -255.0f, 255.0f, 0.0f, 1.0f},   {77, 1, 1.0f, 1024.0f, 50.0f, 0.1f},
+                              {78, 0, 0.0f, 1.0f, 0.0f, 1.0f},        {78, 3, 0.0f, 1024.0f, 127.0f, 0.1f}};
     for (const PortCase& p : ports) {
         auto m = sct::CreateModule(p.Type, error);
         const TSPIOPort& in = m->Input(p.Input);
@@ -185,9 +230,75 @@ TEST(ModuleKinds, TheFactoryMakesEachClassWithItsPortsAndTexts)
     auto multi2 = sct::CreateModule(98, error);
     EXPECT_EQ(multi2->Input(2).Name, "Waveform");
     EXPECT_EQ(multi2->Output(0).Name, "Oscillator Out");
+    struct KindCase {
+        int32_t Type;
+        int16_t Input;
+        int16_t Kind;
+        const char* Name;
+        const char* Description;
+    };
+    const KindCase texts[] = {
+        {95, 1, 40, "", "Delay of signal in milliseconds"},
+        {10, 2, 8, "", "Feedback"},
+        {104, 3, 29, "P", "Pitch of the waveguide delay"},
+        {102, 5, 8, "Probability", "Probability that delay position gets filtered"},
+        {12, 3, 40, "", "Delay of signal for comb2 in milliseconds"},
+        {13, 1, 39, "Filter Type", "Valid range is 0 thru 50"},
+    };
+    for (const KindCase& k : texts) {
+        auto m = sct::CreateModule(k.Type, error);
+        const TSPIOPort& in = m->Input(k.Input);
+        EXPECT_EQ(in.ValueKind, k.Kind) << k.Type;
+        EXPECT_EQ(in.Name, k.Name) << k.Type;
+        EXPECT_EQ(in.Description, k.Description) << k.Type;
+    }
+    for (int32_t type : {95, 171, 96, 172, 10, 72, 159, 161, 11, 73, 158, 160, 101, 103, 102, 104}) {
+        auto m = sct::CreateModule(type, error);
+        auto& d = static_cast<TSPDelay&>(*m);
+        EXPECT_EQ(d.MaxDelay, 2048) << type;
+        EXPECT_EQ(d.TimeUnit, 0) << type;
+        EXPECT_EQ(d.Interpolate, 0) << type;
+        EXPECT_EQ(d.Loop, 0) << type;
+    }
+    auto reverb = sct::CreateModule(12, error);
+    EXPECT_EQ(static_cast<TSPSchroederReverb&>(*reverb).MaxDelay, 2048);
+    EXPECT_EQ(reverb->Description, "Four comb filters in parallel onto two allpass filters in series");
+    auto fm2 = sct::CreateModule(104, error);
+    EXPECT_EQ(fm2->Description, "A delay for waveguides with adjustable pitch . \r\nThe length is useful for creating "
+                                "differnet tones . \r\nUse the modulation input to modulate the offset position .");
     auto ad = sct::CreateModule(63, error);
     EXPECT_EQ(ad->Output(0).Description, "Level for the envelope . Between 0.0 and 1.0");
     EXPECT_EQ(static_cast<TSPEnvelope&>(*ad).Logarithmic, 0);
+}
+
+// A mixer that grows keeps its connections by position and appends pairs with the later
+// texts; one below two channels gives two.
+TEST(ModuleKinds, MixerChannelsKeepConnectionsByPosition)
+{
+    std::string error;
+    auto mixer = sct::CreateModule(100, error);
+    auto source = sct::CreateModule(28, error);
+    ASSERT_TRUE(mixer->ConnectInput(3, 0, source.get()));
+    auto& m = static_cast<TSPMixer&>(*mixer);
+    m.Channels = 4;
+    m.PropertiesChanged();
+    ASSERT_EQ(m.InputCount(), 8);
+    EXPECT_EQ(m.Input(3).Connections.size(), 1u);
+    EXPECT_EQ(m.Input(3).Name, "Level");
+    EXPECT_EQ(m.Input(4).Label, "In3");
+    EXPECT_EQ(m.Input(4).Name, "Input3");
+    EXPECT_EQ(m.Input(4).Step, 0.1f);
+    EXPECT_EQ(m.Input(7).Label, "Amt4");
+    EXPECT_EQ(m.Input(7).Name, "Amount4");
+    EXPECT_EQ(m.Input(7).ValueKind, 27);
+    EXPECT_EQ(m.Input(7).Maximum, 2.0f);
+    EXPECT_EQ(m.Input(7).Default, 0.75f);
+    EXPECT_EQ(m.Input(7).Description, "Amount of input signal to mix");
+    m.Channels = 1;
+    m.PropertiesChanged();
+    EXPECT_EQ(m.Channels, 2);
+    EXPECT_EQ(m.InputCount(), 4);
+    EXPECT_EQ(m.Input(3).Connections.size(), 1u);
 }
 
 // The panel controls' settings as the factory makes them.
