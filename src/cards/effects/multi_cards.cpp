@@ -193,6 +193,9 @@ private:
         if (!p) return;
         std::swap(left_.Inner, p->Left);
         std::swap(right_.Inner, p->Right);
+        // The amount may have changed since the pair was built.
+        left_.Inner->SetAmount(left_.Amount);
+        right_.Inner->SetAmount(right_.Amount);
         retired_.store(p);
     }
 
