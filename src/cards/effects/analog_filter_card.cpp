@@ -136,24 +136,32 @@ public:
         const float target = bounceTarget_ / 12.0f;
         for (int32_t i = 0; i < n; ++i) {
             if (d_ != target) d_ += d_ < target ? 0.0005f : -0.0005f;
-            out[2 * i] = Frame(left_, in[2 * i], gain);
-            out[2 * i + 1] = Frame(right_, in[2 * i + 1], gain);
+            Frame(in + 2 * i, out + 2 * i, gain);
         }
     }
 
 private:
-    float Frame(Channel& C, float X, float Gain) const
+    // Both channels side by side: each chain of stages is one long dependency, so the two
+    // channels' chains interleave.
+    void Frame(const float* In, float* Out, float Gain)
     {
-        const float g = std::clamp(X, -clip_, clip_);
-        const float f = Gain * C.S4 / (a_ * std::exp(-C.S4 * t1_ * s_) + 1.0f);
-        C.S1 = Step(w_, g, C.S1, -f, h_);
-        C.S2 = Step(w_, C.S1, C.S2, 0.0f, h_);
-        const float e = C.S4 * -0.1f * d_;
-        const float e2 = e * e;
-        const float p = (e2 * e2 * e + C.S2) * t3_ * b_;
-        C.S3 = Step(w_, C.S2, C.S3, p, h_);
-        C.S4 = Step(w_, C.S3, C.S4, 0.0f, h_);
-        return WetLevel * C.S4 + g * DryLevel;
+        float g[2], f[2];
+        Channel* ch[2] = {&left_, &right_};
+        for (int c = 0; c < 2; ++c)
+            f[c] = a_ * std::exp(-ch[c]->S4 * t1_ * s_) + 1.0f;
+        for (int c = 0; c < 2; ++c) {
+            Channel& C = *ch[c];
+            g[c] = std::clamp(In[c], -clip_, clip_);
+            f[c] = Gain * C.S4 / f[c];
+            C.S1 = Step(w_, g[c], C.S1, -f[c], h_);
+            C.S2 = Step(w_, C.S1, C.S2, 0.0f, h_);
+            const float e = C.S4 * -0.1f * d_;
+            const float e2 = e * e;
+            const float p = (e2 * e2 * e + C.S2) * t3_ * b_;
+            C.S3 = Step(w_, C.S2, C.S3, p, h_);
+            C.S4 = Step(w_, C.S3, C.S4, 0.0f, h_);
+            Out[c] = WetLevel * C.S4 + g[c] * DryLevel;
+        }
     }
     void Recompute()
     {

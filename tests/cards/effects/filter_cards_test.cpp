@@ -47,14 +47,19 @@ void Append(std::ostringstream& Text, const std::vector<float>& Values, const ch
     Text << End;
 }
 
-// The left channel's impulse response with wet 100 and dry 0, after Setup.
-template <class Setup> std::vector<float> ImpulseResponse(Factory Make, size_t Frames, Setup S)
+template <class Setup> std::vector<float> Wet(Factory Make, const std::vector<float>& In, Setup S)
 {
     CardDriver card(Make);
     card->SetParameter(10, 0);
     card->SetParameter(11, 100);
     S(*card);
-    return efx_test::Channel(card.Run(efx_test::Impulse(Frames)), 0);
+    return card.Run(In);
+}
+
+// The left channel's impulse response with wet 100 and dry 0, after Setup.
+template <class Setup> std::vector<float> ImpulseResponse(Factory Make, size_t Frames, Setup S)
+{
+    return efx_test::Channel(Wet(Make, efx_test::Impulse(Frames), S), 0);
 }
 
 // Each line: a reference kind and its numbers, "|", the card's impulse response. The script
@@ -205,6 +210,75 @@ TEST(FilterCards, BWFilterMatchesTheTwoPolePrototype)
                }));
     }
     CheckWithPython(text.str(), kResponseScript);
+}
+
+// The sweep: the cutoff follows Cutoff + sin(phase) x 3 x ModAmt, the phase growing by
+// NoteToHz(ModSpd - 128) x 0.0001 each millisecond, the coefficients a millisecond behind.
+// A plain double-precision transcription of that schedule must give the card's output.
+constexpr const char* kSweepScript = R"(
+import sys, math
+lines = open(sys.argv[1]).read().split('\n')
+kind, cutoff, q, amt, spd = [float(v) for v in lines[0].split()]
+x = [float(v) for v in lines[1].split()]
+want = [float(v) for v in lines[2].split()]
+fs, half, per_ms = 44100.0, 22050.0, 44
+r = 1.3 - q * 0.001
+depth = amt * 3
+inc = 6.875 * 2 ** ((spd - 125) / 12) * 0.0001
+st = dict(phase=0.001, offset=0.0, inuse=cutoff, c=None)
+def coef():
+    c = st['inuse']
+    if kind == 0:
+        K = math.tan(math.pi * min(max(half - c, 50), half - 20 * per_ms) / fs)
+        b0 = 1 / (1 + r * K + K * K); st['c'] = (b0, 2 * b0, b0, (1 - K * K) * 2 * b0, (1 - r * K + K * K) * b0)
+    else:
+        K = math.tan(math.pi * min(max(c, 25), half) / fs)
+        b0 = 1 / (1 + r * K + K * K); st['c'] = (b0, -2 * b0, b0, (K * K - 1) * 2 * b0, (1 - r * K + K * K) * b0)
+def step():
+    nxt = math.sin(st['phase']) * depth
+    st['phase'] += inc
+    if st['phase'] > 100: st['phase'] -= 100
+    coef()
+    st['offset'] = nxt
+    st['inuse'] = cutoff + st['offset']
+x1 = x2 = y1 = y2 = 0.0
+bad = 0
+for m in range(len(x) // per_ms):
+    step()
+    if m == 0: coef()
+    b0, b1, b2, a1, a2 = st['c']
+    for i in range(m * per_ms, (m + 1) * per_ms):
+        y = b0 * x[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2
+        x2, x1, y2, y1 = x1, x[i], y1, y
+        if abs(y - want[i]) > 2e-3 * (1 + abs(y)):
+            print('sample', i, 'got', want[i], 'want', y); sys.exit(1)
+)";
+
+TEST(FilterCards, BWFilterSweepFollowsItsSchedule)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    struct Case {
+        int32_t Type;
+        float Cutoff, Q, Amount, Speed;
+    };
+    const Case cases[] = {{0, 3000, 500, 500, 190}, {1, 2000, 900, -300, 212}, {0, 6000, 1, 1000, 176}};
+    for (const Case& c : cases) {
+        const std::vector<float> in = efx_test::Noise(44 * 1000, 21, 0.5f);
+        const std::vector<float> out = efx_test::Channel(Wet(efx::BWFilterRizudUdivMain, in,
+                                                             [&](TDSPPLuginX& card) {
+                                                                 card.SetParameter(12, float(c.Type));
+                                                                 card.SetParameter(13, c.Cutoff);
+                                                                 card.SetParameter(14, c.Q);
+                                                                 card.SetParameter(15, c.Amount);
+                                                                 card.SetParameter(16, c.Speed);
+                                                             }),
+                                                         0);
+        std::ostringstream text;
+        text << c.Type << ' ' << c.Cutoff << ' ' << c.Q << ' ' << c.Amount << ' ' << c.Speed << '\n';
+        Append(text, efx_test::Channel(in, 0));
+        Append(text, out);
+        CheckWithPython(text.str(), kSweepScript);
+    }
 }
 
 } // namespace
