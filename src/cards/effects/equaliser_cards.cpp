@@ -19,22 +19,6 @@ constexpr float kFlush = 1e-7f;
 
 inline float Flushed(float X) { return std::fabs(X) < kFlush ? 0.0f : X; }
 
-template <class Card>
-void SetIdentity(Card& C, const char* Name, const char* Text, int32_t Help, int16_t Height, char A, char B, char Cc,
-                 char D)
-{
-    C.EffectName = C.ProductString = Name;
-    C.Description = Text;
-    C.VendorString = "Brenmoor";
-    C.Version = 1;
-    C.HelpContext = Help;
-    C.HasEditorFlag = true;
-    C.EditorWidth = 467;
-    C.EditorHeight = Height;
-    C.SetUniqueId(A, B, Cc, D);
-    C.SetParameterCount(17);
-}
-
 namespace threeband {
 
 enum : int32_t { kDry = 10, kWet, kLow, kMid, kHigh, kFrequency, kQ };

@@ -15,22 +15,6 @@ namespace {
 constexpr const char* kDryHint = "Amount of input signal to mix into the output";
 constexpr const char* kWetHint = "Amount of processed signal to mix into the output";
 
-template <class Card>
-void SetIdentity(Card& C, const char* Name, const char* Text, int32_t Help, char A, char B, char Cc, char D,
-                 int32_t Count)
-{
-    C.EffectName = C.ProductString = Name;
-    C.Description = Text;
-    C.VendorString = "Brenmoor";
-    C.Version = 1;
-    C.HelpContext = Help;
-    C.HasEditorFlag = true;
-    C.EditorWidth = 467;
-    C.EditorHeight = 116;
-    C.SetUniqueId(A, B, Cc, D);
-    C.SetParameterCount(Count);
-}
-
 namespace multifilter {
 
 enum : int32_t { kDry = 10, kWet, kType, kCutoff, kQ, kBandwidth };

@@ -11,6 +11,7 @@
 
 #include "support/effect_card_driver.h"
 #include "support/seeded_noise.h"
+#include "support/wet_run.h"
 #include "dsp/shapers.h"
 #include "plugins/effect_bases.h"
 #include "require_tools.h"
@@ -20,20 +21,11 @@ namespace {
 
 using efx_test::CardDriver;
 using efx_test::Factory;
+using efx_test::Wet;
 
 bool AllZero(const std::vector<float>& V)
 {
     return std::all_of(V.begin(), V.end(), [](float v) { return v == 0.0f; });
-}
-
-// Pure wet output from Make after Setup, for In.
-template <class Setup> std::vector<float> Wet(Factory Make, const std::vector<float>& In, Setup S)
-{
-    CardDriver card(Make);
-    card->SetParameter(10, 0);
-    card->SetParameter(11, 100);
-    S(*card);
-    return card.Run(In);
 }
 
 // The card's step transcribed from its description, every value float32. Reads "params" then

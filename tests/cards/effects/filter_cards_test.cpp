@@ -10,6 +10,7 @@
 
 #include "support/effect_card_driver.h"
 #include "support/seeded_noise.h"
+#include "support/wet_run.h"
 #include "dsp/multi_filter.h"
 #include "plugins/effect_bases.h"
 #include "require_tools.h"
@@ -19,6 +20,7 @@ namespace {
 
 using efx_test::CardDriver;
 using efx_test::Factory;
+using efx_test::Wet;
 
 void NeedScipy()
 {
@@ -45,15 +47,6 @@ void Append(std::ostringstream& Text, const std::vector<float>& Values, const ch
         Text << c;
     }
     Text << End;
-}
-
-template <class Setup> std::vector<float> Wet(Factory Make, const std::vector<float>& In, Setup S)
-{
-    CardDriver card(Make);
-    card->SetParameter(10, 0);
-    card->SetParameter(11, 100);
-    S(*card);
-    return card.Run(In);
 }
 
 // The left channel's impulse response with wet 100 and dry 0, after Setup.
