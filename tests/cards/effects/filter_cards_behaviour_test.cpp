@@ -123,19 +123,34 @@ TEST(AnalogFilterCard, MatchesTheTranscribedIntegration)
 
 // Loud input with the resonance high rings on by itself, yet stays bounded; falling silent
 // clears the output once and the filter starts again from rest.
+// Driven by a 100 Hz sine (a period of 441 samples), a filter that settles repeats itself
+// every period; with the resonance high the card rings at its own pitch instead, and stays
+// bounded. Falling silent then clears the output once and restarts the filter from rest.
 TEST(AnalogFilterCard, SelfOscillatesBoundedAndSilenceClearsOnce)
 {
-    CardDriver card(efx::AnalogFilterRizudUdivMain);
-    card->SetParameter(10, 0);
-    card->SetParameter(11, 100);
-    card->SetParameter(12, 2048);
-    card->SetParameter(13, 4096);
-    const std::vector<float> loud = card.Run(efx_test::Sine(44 * 2000, 110, 44100, 1.0f));
+    // How far the last ten periods of the left channel stray from the period before each.
+    auto run = [](CardDriver& Card, float Q, float& Peak) {
+        Card->SetParameter(10, 0);
+        Card->SetParameter(11, 100);
+        Card->SetParameter(12, 2048);
+        Card->SetParameter(13, Q);
+        const std::vector<float> out = efx_test::Channel(Card.Run(efx_test::Sine(44 * 2000, 100, 44100, 1.0f)), 0);
+        double stray = 0, energy = 0;
+        Peak = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (!std::isfinite(out[i])) return 1e9;
+            Peak = std::max(Peak, std::fabs(out[i]));
+            if (i >= out.size() - 4410) {
+                stray += std::pow(double(out[i]) - out[i - 441], 2);
+                energy += double(out[i]) * out[i];
+            }
+        }
+        return stray / energy;
+    };
     float peak = 0;
-    for (float v : loud) {
-        ASSERT_TRUE(std::isfinite(v));
-        peak = std::max(peak, std::fabs(v));
-    }
+    CardDriver settled(efx::AnalogFilterRizudUdivMain);
+    CardDriver card(efx::AnalogFilterRizudUdivMain);
+    EXPECT_GT(run(card, 4096, peak), 1e-2);
     EXPECT_GT(peak, 0.5f);
     EXPECT_LT(peak, 50.0f);
 
