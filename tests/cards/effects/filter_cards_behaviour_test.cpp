@@ -149,6 +149,7 @@ TEST(AnalogFilterCard, SelfOscillatesBoundedAndSilenceClearsOnce)
     };
     float peak = 0;
     CardDriver settled(efx::AnalogFilterRizudUdivMain);
+    EXPECT_LT(run(settled, 1, peak), 1e-6);
     CardDriver card(efx::AnalogFilterRizudUdivMain);
     EXPECT_GT(run(card, 4096, peak), 1e-2);
     EXPECT_GT(peak, 0.5f);
