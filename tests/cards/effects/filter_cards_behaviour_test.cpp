@@ -270,6 +270,9 @@ TEST(MultiPlexerCard, OutputIsTheSumAndZerosReportNothing)
 {
     CardDriver card(efx::MultiplexerRizudUdivMain);
     efx_test::Source a(*card, card.Rate), b(*card, card.Rate);
+    // Told apart by their port numbers when they disconnect.
+    a.PortNumber = 1;
+    b.PortNumber = 2;
     const std::vector<float> x = efx_test::Noise(44, 1), y = efx_test::Noise(44, 2);
     a.Block = x.data();
     b.Block = y.data();
