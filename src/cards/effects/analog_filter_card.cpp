@@ -134,33 +134,43 @@ public:
         const float l = std::min(level_, 1.0f);
         const float gain = std::max(r_ * (l * 0.99f + 0.01f), rMin_);
         const float target = bounceTarget_ / 12.0f;
+        // Everything the frames use in locals: the output cannot alias it, so nothing is
+        // reloaded after each store.
+        const Constants k{w_, h_, a_, t1_, s_, t3_, b_, clip_, WetLevel, DryLevel};
+        Channel st[2] = {left_, right_};
+        float d = d_;
         for (int32_t i = 0; i < n; ++i) {
-            if (d_ != target) d_ += d_ < target ? 0.0005f : -0.0005f;
-            Frame(in + 2 * i, out + 2 * i, gain);
+            if (d != target) d += d < target ? 0.0005f : -0.0005f;
+            Frame(k, st, d, gain, in + 2 * i, out + 2 * i);
         }
+        d_ = d;
+        left_ = st[0];
+        right_ = st[1];
     }
 
 private:
+    struct Constants {
+        float W, H, A, T1, S, T3, B, Clip, Wet, Dry;
+    };
     // Both channels side by side: each chain of stages is one long dependency, so the two
     // channels' chains interleave.
-    void Frame(const float* In, float* Out, float Gain)
+    static void Frame(const Constants& K, Channel* St, float D, float Gain, const float* In, float* Out)
     {
         float g[2], f[2];
-        Channel* ch[2] = {&left_, &right_};
         for (int c = 0; c < 2; ++c)
-            f[c] = a_ * std::exp(-ch[c]->S4 * t1_ * s_) + 1.0f;
+            f[c] = K.A * std::exp(-St[c].S4 * K.T1 * K.S) + 1.0f;
         for (int c = 0; c < 2; ++c) {
-            Channel& C = *ch[c];
-            g[c] = std::clamp(In[c], -clip_, clip_);
+            Channel& C = St[c];
+            g[c] = std::clamp(In[c], -K.Clip, K.Clip);
             f[c] = Gain * C.S4 / f[c];
-            C.S1 = Step(w_, g[c], C.S1, -f[c], h_);
-            C.S2 = Step(w_, C.S1, C.S2, 0.0f, h_);
-            const float e = C.S4 * -0.1f * d_;
+            C.S1 = Step(K.W, g[c], C.S1, -f[c], K.H);
+            C.S2 = Step(K.W, C.S1, C.S2, 0.0f, K.H);
+            const float e = C.S4 * -0.1f * D;
             const float e2 = e * e;
-            const float p = (e2 * e2 * e + C.S2) * t3_ * b_;
-            C.S3 = Step(w_, C.S2, C.S3, p, h_);
-            C.S4 = Step(w_, C.S3, C.S4, 0.0f, h_);
-            Out[c] = WetLevel * C.S4 + g[c] * DryLevel;
+            const float p = (e2 * e2 * e + C.S2) * K.T3 * K.B;
+            C.S3 = Step(K.W, C.S2, C.S3, p, K.H);
+            C.S4 = Step(K.W, C.S3, C.S4, 0.0f, K.H);
+            Out[c] = K.Wet * C.S4 + g[c] * K.Dry;
         }
     }
     void Recompute()
