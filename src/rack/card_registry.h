@@ -60,8 +60,8 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"PHASERX_VER1GFX.DLL", efx::PhaserXRizudUdivMain}, // PhaserXRizudUdivMain: TPhaserX
     {"SPECHODELAY1LIB.DLL", nullptr},        // EchoDelayRizudUdivMain: TRizudUdivEffect
     {"SPMULTIDELAY1LIB.DLL", nullptr},       // MultiDelayRizudUdivMain: TRizudUdivEffect
-    {"SPMULTIFILTER1LIB.DLL", nullptr},      // MultiFilterRizudUdivMain: TRizudUdivEffect
-    {"SPMULTISHAPER1LIB.DLL", nullptr},      // MultiShaperRizudUdivMain: TRizudUdivEffect
+    {"SPMULTIFILTER1LIB.DLL", efx::MultiFilterRizudUdivMain},      // MultiFilterRizudUdivMain: TRizudUdivEffect
+    {"SPMULTISHAPER1LIB.DLL", efx::MultiShaperRizudUdivMain},      // MultiShaperRizudUdivMain: TRizudUdivEffect
     {"SPDELAY1LIB.DLL", efx::UniversalDelayRizudUdivMain}, // UniversalDelayRizudUdivMain: TUniversalDelay
     {"SPREVERB2LIB.DLL", efx::Reverb2RizudUdivMain}, // Reverb2RizudUdivMain: TSCReverb2
     {"SPXVERB1LIB.DLL", efx::XVerbRizudUdivMain}, // XVerbRizudUdivMain: TSCReverb3
@@ -72,15 +72,15 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPFLANGER1LIB.DLL", nullptr},          // FlangerRizudUdivMain: TRizudUdivEffect
     {"SPFLANGER2LIB.DLL", nullptr},          // Flanger2RizudUdivMain: TRizudUdivEffect
     {"SPFLANGER3LIB.DLL", nullptr},          // Flanger3RizudUdivMain: TRizudUdivEffect
-    {"SPRKFILTER1LIB.DLL", nullptr},         // AnalogFilterRizudUdivMain: TRizudUdivEffect
+    {"SPRKFILTER1LIB.DLL", efx::AnalogFilterRizudUdivMain}, // AnalogFilterRizudUdivMain: TRizudUdivEffect
     {"SPSCDESIGN1LIB.DLL", RizudUdivDesignMain}, // RizudUdivDesignMain: TRizudUdivDesignHost
     {"SPSUPERFM1LIB.DLL", nullptr},          // FMSynthRizudUdivMain: TRizudUdivInstrument
     {"SPUNIVERSALLIBXCV.DLL", nullptr},      // UniversalRizudUdivMain: TPAMSynth
     {"SPHIHAT1LIB.DLL", nullptr},            // HiHatRizudUdivMain: TRizudUdivInstrument
     {"SPPULSEDRUMSYNTH1LIB.DLL", nullptr},   // DUrezAvidaRizudUdivMain: TDUrezAvida
-    {"SP3BANDEQ1LIB.DLL", nullptr},          // ThreeBandEQRizudUdivMain: TRizudUdivEffect
-    {"SP5BANDEQ1LIB.DLL", nullptr},          // FiveBandEQRizudUdivMain: TRizudUdivEffect
-    {"SPMULTIPLEXER1LIB.DLL", nullptr},      // MultiplexerRizudUdivMain: TRizudUdivEffect
+    {"SP3BANDEQ1LIB.DLL", efx::ThreeBandEQRizudUdivMain},          // ThreeBandEQRizudUdivMain: TRizudUdivEffect
+    {"SP5BANDEQ1LIB.DLL", efx::FiveBandEQRizudUdivMain},          // FiveBandEQRizudUdivMain: TRizudUdivEffect
+    {"SPMULTIPLEXER1LIB.DLL", efx::MultiplexerRizudUdivMain},      // MultiplexerRizudUdivMain: TRizudUdivEffect
     {"SPPANMOD1LIB.DLL", efx::PanModRizudUdivMain}, // PanModRizudUdivMain: TRizudUdivEffect
     {"SPAMPMOD1LIB.DLL", efx::AmpModRizudUdivMain}, // AmpModRizudUdivMain: TRizudUdivEffect
     {"SPDISTORSION2LIB.DLL", efx::Distortion2RizudUdivMain}, // Distortion2RizudUdivMain: TRizudUdivEffect
@@ -107,10 +107,10 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPMONONOISE1LIB.DLL", nullptr},       // MonoNoiseRizudUdivMain: TMonoSynth1
     {"ZRPMONONOISE2LIB.DLL", nullptr},       // MonoNoise2RizudUdivMain: TMonoSynth1
     {"ZRPSYNTH1LIB.DLL", nullptr},           // Solano1RizudUdivMain: TSolano1
-    {"SPREZFILTER1LIB.DLL", nullptr},        // RezFilter1RizudUdivMain: TRizudUdivEffect
-    {"SPBWFILTER1LIB.DLL", nullptr},         // BWFilterRizudUdivMain: TSCReverb3
-    {"SPREZFILTER2LIB.DLL", nullptr},        // RezFilter2RizudUdivMain: TRizudUdivEffect
-    {"SPREZFILTER3LIB.DLL", nullptr},        // RezFilter3RizudUdivMain: TRizudUdivEffect
+    {"SPREZFILTER1LIB.DLL", efx::RezFilter1RizudUdivMain},        // RezFilter1RizudUdivMain: TRizudUdivEffect
+    {"SPBWFILTER1LIB.DLL", efx::BWFilterRizudUdivMain},         // BWFilterRizudUdivMain: TSCReverb3
+    {"SPREZFILTER2LIB.DLL", efx::RezFilter2RizudUdivMain},        // RezFilter2RizudUdivMain: TRizudUdivEffect
+    {"SPREZFILTER3LIB.DLL", efx::RezFilter3RizudUdivMain},        // RezFilter3RizudUdivMain: TRizudUdivEffect
     {"SPCOMPRESSOR1LIB.DLL", efx::CDistortionRizudUdivMain}, // CDistortionRizudUdivMain: TRizudUdivEffect
     {"SPAUDIOCARD1LIB.DLL", rack::AudioCardRizudUdivMain}, // AudioCardRizudUdivMain: TAudioCard
     {"SPSOUNDINCARD1LIB.DLL", nullptr},      // SoundInRizudUdivMain: TSoundInCard

@@ -55,7 +55,8 @@ TEST(EffectCardsInTheRack, EachCardPlaysAToneBoundedAndTheSameTwice)
             peak = std::max(peak, double(std::fabs(v)));
         }
         EXPECT_GT(energy, 1.0);
-        EXPECT_LT(peak, 64.0);
+        // The scream filter screams up to its clamp of 500 by design.
+        EXPECT_LT(peak, name.find("sprezfilter3") != std::string::npos ? 500.0 : 64.0);
         EXPECT_EQ(a, RenderThrough(name));
     }
 }

@@ -33,6 +33,16 @@ TDSPPLuginX** PRCRevRizudUdivMain();
 TDSPPLuginX** QVReverbRizudUdivMain();
 TDSPPLuginX** XVerbRizudUdivMain();
 TDSPPLuginX** ModVerbRizudUdivMain();
+TDSPPLuginX** MultiFilterRizudUdivMain();
+TDSPPLuginX** MultiShaperRizudUdivMain();
+TDSPPLuginX** AnalogFilterRizudUdivMain();
+TDSPPLuginX** ThreeBandEQRizudUdivMain();
+TDSPPLuginX** FiveBandEQRizudUdivMain();
+TDSPPLuginX** MultiplexerRizudUdivMain();
+TDSPPLuginX** BWFilterRizudUdivMain();
+TDSPPLuginX** RezFilter1RizudUdivMain();
+TDSPPLuginX** RezFilter2RizudUdivMain();
+TDSPPLuginX** RezFilter3RizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -61,6 +71,16 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"SPQVREVERB1VX14.DLL", QVReverbRizudUdivMain, true},
     {"SPXVERB1LIB.DLL", XVerbRizudUdivMain, true},
     {"SPMODVERB1LIB.DLL", ModVerbRizudUdivMain, true},
+    {"SPMULTIFILTER1LIB.DLL", MultiFilterRizudUdivMain, true},
+    {"SPMULTISHAPER1LIB.DLL", MultiShaperRizudUdivMain, true},
+    {"SPRKFILTER1LIB.DLL", AnalogFilterRizudUdivMain, true},
+    {"SP3BANDEQ1LIB.DLL", ThreeBandEQRizudUdivMain, true},
+    {"SP5BANDEQ1LIB.DLL", FiveBandEQRizudUdivMain, true},
+    {"SPMULTIPLEXER1LIB.DLL", MultiplexerRizudUdivMain, false},
+    {"SPBWFILTER1LIB.DLL", BWFilterRizudUdivMain, true},
+    {"SPREZFILTER1LIB.DLL", RezFilter1RizudUdivMain, false},
+    {"SPREZFILTER2LIB.DLL", RezFilter2RizudUdivMain, false},
+    {"SPREZFILTER3LIB.DLL", RezFilter3RizudUdivMain, false},
 });
 
 } // namespace efx

@@ -75,10 +75,13 @@ TEST(EffectCardChunks, RoundTripByteExactAndDamagedChunksChangeNothing)
 // then it stops, and starts again with the next signal.
 TEST(EffectCardTimeout, SilentInputStopsAfterTheTimeoutTailFirst)
 {
-    const efx_test::Factory cards[] = {efx::SurroundRizudUdivMain,   efx::ReverbRizudUdivMain,
-                                       efx::AmpModRizudUdivMain,     efx::PanModRizudUdivMain,
-                                       efx::DistortionRizudUdivMain, efx::Distortion2RizudUdivMain,
-                                       efx::CDistortionRizudUdivMain};
+    const efx_test::Factory cards[] = {
+        efx::SurroundRizudUdivMain,     efx::ReverbRizudUdivMain,      efx::AmpModRizudUdivMain,
+        efx::PanModRizudUdivMain,       efx::DistortionRizudUdivMain,  efx::Distortion2RizudUdivMain,
+        efx::CDistortionRizudUdivMain,  efx::MultiFilterRizudUdivMain, efx::MultiShaperRizudUdivMain,
+        efx::AnalogFilterRizudUdivMain, efx::ThreeBandEQRizudUdivMain, efx::FiveBandEQRizudUdivMain,
+        efx::BWFilterRizudUdivMain,     efx::RezFilter1RizudUdivMain,  efx::RezFilter2RizudUdivMain,
+        efx::RezFilter3RizudUdivMain};
     for (efx_test::Factory make : cards) {
         CardDriver card(make);
         SCOPED_TRACE(card->EffectName);

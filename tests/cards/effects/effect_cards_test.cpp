@@ -53,6 +53,16 @@ TEST(EffectCards, IdentityByLibraryName)
         {"SPQVREVERB1VX14.DLL", "QVReverb", "Brenmoor", "qvRv", 1, 21, 12000, true},
         {"SPXVERB1LIB.DLL", "XVerb", "Brenmoor", "xvbr", 1, 24, 12000, true},
         {"SPMODVERB1LIB.DLL", "ModVerb", "Brenmoor", "MVBR", 1, 32, 12000, true},
+        {"SPMULTIFILTER1LIB.DLL", "MultiFilter", "Brenmoor", "MflT", 1, 16, 8192, true},
+        {"SPMULTISHAPER1LIB.DLL", "MultiShaper", "Brenmoor", "MshP", 1, 14, 8192, true},
+        {"SPRKFILTER1LIB.DLL", "AnalogFilter", "Brenmoor", "rkfl", 2, 22, 8192, true},
+        {"SP3BANDEQ1LIB.DLL", "3BandEQ", "Brenmoor", "Eqlz", 1, 17, 8192, true},
+        {"SP5BANDEQ1LIB.DLL", "5BandEQ", "Brenmoor", "5bEq", 1, 17, 8192, true},
+        {"SPMULTIPLEXER1LIB.DLL", "MultiPlexer", "Brenmoor", "MplX", 1, 10, 8192, false},
+        {"SPBWFILTER1LIB.DLL", "BWFilter", "Brenmoor", "BwfL", 1, 17, 8192, true},
+        {"SPREZFILTER1LIB.DLL", "RezFilter", "Brenmoor", "rzFL", 1, 16, 8192, false},
+        {"SPREZFILTER2LIB.DLL", "RezFilter2", "Brenmoor", "rzFL", 1, 20, 8192, false},
+        {"SPREZFILTER3LIB.DLL", "TSCScreamFilter1", "Brenmoor", "\0\0\0\0", 1, 16, 8192, false},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -80,12 +90,16 @@ TEST(EffectCards, HelpTopicsAndEditorSizes)
         int32_t Help, Width, Height;
     };
     const Case cases[] = {
-        {"SPREVERB1LIB.DLL", 1246, 510, 200},     {"SPREVERB2LIB.DLL", 1245, 510, 200},
-        {"SPSTKPRCREV1LIB.DLL", 1330, 467, 116},  {"SPQVREVERB1VX14.DLL", 1240, 540, 116},
-        {"SPXVERB1LIB.DLL", 1244, 510, 200},      {"SPMODVERB1LIB.DLL", 1259, 540, 294},
-        {"SPDISTORSION1LIB.DLL", 1258, 467, 116}, {"SPDISTORSION2LIB.DLL", 1251, 467, 196},
-        {"SPCOMPRESSOR1LIB.DLL", 1255, 487, 116}, {"SPAMPMOD1LIB.DLL", 1213, 467, 116},
-        {"SPPANMOD1LIB.DLL", 1214, 467, 116},     {"SPSURROUND1LIB.DLL", -1, 467, 116},
+        {"SPREVERB1LIB.DLL", 1246, 510, 200},      {"SPREVERB2LIB.DLL", 1245, 510, 200},
+        {"SPSTKPRCREV1LIB.DLL", 1330, 467, 116},   {"SPQVREVERB1VX14.DLL", 1240, 540, 116},
+        {"SPXVERB1LIB.DLL", 1244, 510, 200},       {"SPMODVERB1LIB.DLL", 1259, 540, 294},
+        {"SPDISTORSION1LIB.DLL", 1258, 467, 116},  {"SPDISTORSION2LIB.DLL", 1251, 467, 196},
+        {"SPCOMPRESSOR1LIB.DLL", 1255, 487, 116},  {"SPAMPMOD1LIB.DLL", 1213, 467, 116},
+        {"SPPANMOD1LIB.DLL", 1214, 467, 116},      {"SPSURROUND1LIB.DLL", -1, 467, 116},
+        {"SPMULTIFILTER1LIB.DLL", 1243, 467, 116}, {"SPMULTISHAPER1LIB.DLL", 1250, 467, 116},
+        {"SPRKFILTER1LIB.DLL", -1, 577, 116},      {"SP3BANDEQ1LIB.DLL", 1216, 467, 126},
+        {"SP5BANDEQ1LIB.DLL", 1247, 467, 116},     {"SPMULTIPLEXER1LIB.DLL", 1217, 467, 116},
+        {"SPBWFILTER1LIB.DLL", 1237, 467, 116},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Library);
@@ -195,6 +209,36 @@ TEST(EffectCards, OwnParametersByIndex)
         {"SPMODVERB1LIB.DLL", 20, "Offset1", 1, 999, 200, 59},
         {"SPMODVERB1LIB.DLL", 27, "Pos4Spd", 0, 212, 106, 59},
         {"SPMODVERB1LIB.DLL", 31, "Pos4Amt", 0, 1000, 120, 83},
+        {"SPMULTIFILTER1LIB.DLL", 10, "Dry Out", 0, 200, 35, 46},
+        {"SPMULTIFILTER1LIB.DLL", 12, "Filter Type", 0, 50, 0, 39},
+        {"SPMULTIFILTER1LIB.DLL", 13, "Cutoff", 10, 16384, 4096, 49},
+        {"SPMULTIFILTER1LIB.DLL", 15, "Bandwidth", 1, 1000, 1, 59},
+        {"SPMULTISHAPER1LIB.DLL", 12, "Shape Type", 0, 50, 0, 38},
+        {"SPMULTISHAPER1LIB.DLL", 13, "Shape", 0, 1024, 512, 59},
+        {"SPRKFILTER1LIB.DLL", 11, "Wet Out", 0, 200, 65, 46},
+        {"SPRKFILTER1LIB.DLL", 12, "Cutoff", 1, 4096, 4096, 59},
+        {"SPRKFILTER1LIB.DLL", 17, "Assymmetry Separation", 1, 127, 1, 59},
+        {"SPRKFILTER1LIB.DLL", 19, "Tone2", 275, 3000, 600, 46},
+        {"SPRKFILTER1LIB.DLL", 21, "Clip", 1, 2000, 990, 46},
+        {"SP3BANDEQ1LIB.DLL", 12, "Low", -1024, 1024, 0, 60},
+        {"SP3BANDEQ1LIB.DLL", 15, "Frequency", 1, 32767, 1000, 49},
+        {"SP3BANDEQ1LIB.DLL", 16, "Q", 1, 1000, 100, 59},
+        {"SP5BANDEQ1LIB.DLL", 12, "100hz", 0, 512, 256, 59},
+        {"SP5BANDEQ1LIB.DLL", 16, "10Khz", 0, 512, 256, 59},
+        {"SPBWFILTER1LIB.DLL", 10, "Dry Out", 0, 200, 65, 46},
+        {"SPBWFILTER1LIB.DLL", 12, "Filter Type", 0, 1, 0, 39},
+        {"SPBWFILTER1LIB.DLL", 13, "Cutoff", 10, 16384, 522, 49},
+        {"SPBWFILTER1LIB.DLL", 14, "Q", 1, 1300, 100, 59},
+        {"SPBWFILTER1LIB.DLL", 15, "ModAmt", -1000, 1000, 0, 83},
+        {"SPBWFILTER1LIB.DLL", 16, "ModSpd", 0, 212, 176, 59},
+        {"SPREZFILTER1LIB.DLL", 10, "Dry Out", 0, 200, 35, 53},
+        {"SPREZFILTER1LIB.DLL", 12, "BASS", 237, 300, 0, 34},
+        {"SPREZFILTER1LIB.DLL", 13, "SCREAM", 160, 1024, 0, 34},
+        {"SPREZFILTER1LIB.DLL", 15, "FINE", 304, 360, 310, 34},
+        {"SPREZFILTER2LIB.DLL", 14, "BASS2", 518, 691, 655, 34},
+        {"SPREZFILTER2LIB.DLL", 19, "TONE3", 0, 640, 463, 34},
+        {"SPREZFILTER3LIB.DLL", 12, "xFactor", 0, 32767, 4077, 34},
+        {"SPREZFILTER3LIB.DLL", 15, "xFactor", 0, 32767, 10000, 34},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Library) + " " + std::to_string(c.Index));
@@ -253,8 +297,9 @@ TEST(EffectCards, EveryCardRendersASine)
             peak = std::max(peak, std::fabs(v));
         }
         EXPECT_GT(energy / double(outs[0].size()), 1e-3);
-        // Bounded: FreeVerb's combs take their input unscaled and ring well above it.
-        EXPECT_LT(peak, 64.0f);
+        // Bounded: FreeVerb's combs take their input unscaled and ring well above it; the scream
+        // filter screams up to its clamp of 500.
+        EXPECT_LT(peak, row.LibraryName == "SPREZFILTER3LIB.DLL" ? 500.0f : 64.0f);
 
         // The offline path equals the rack's block path with the same input.
         fnd::RandSeed(7);

@@ -54,6 +54,15 @@ constexpr Place kPlaces[] = {
     {efx::AmpModRizudUdivMain, 12, 1, "Base", 36, 96, "AmpMod"},
     {efx::PanModRizudUdivMain, 10, 25, "Wave", 4, 70, "PanMod"},
     {efx::PanModRizudUdivMain, 12, 1, "Amt", 36, 52, "PanMod"},
+    {efx::MultiFilterRizudUdivMain, 12, 25, "Filter Type", 24, 66, "Multi-Filter"},
+    {efx::MultiFilterRizudUdivMain, 10, 1, "Dry", 26, 348, "Multi-Filter"},
+    {efx::MultiShaperRizudUdivMain, 12, 25, "Type", 34, 168, "Multi-Shaper"},
+    {efx::AnalogFilterRizudUdivMain, 11, 1, "Wet", 34, 8, "AnalogFilter"},
+    {efx::AnalogFilterRizudUdivMain, 21, 1, "Clip", 34, 536, "AnalogFilter"},
+    {efx::ThreeBandEQRizudUdivMain, 16, 1, "Q", 36, 312, "EQ"},
+    {efx::FiveBandEQRizudUdivMain, 16, 1, "Band5", 36, 302, "EQ-5Band"},
+    {efx::BWFilterRizudUdivMain, 12, 25, "Filter Type", 24, 66, "Butterworth Filter"},
+    {efx::BWFilterRizudUdivMain, 16, 1, "Mod*", 26, 394, "Butterworth Filter"},
 };
 
 TSPThemeGUIPanel* FindPanel(TDSPPLuginX& Card, const std::string& Caption)

@@ -1,0 +1,207 @@
+// The AnalogFilter card: an unstable four-stage low-pass per channel, integrated sample by
+// sample with fourth-order Runge-Kutta, with a level-dependent asymmetric resonance feedback.
+// Every intermediate stays in single precision; the sound depends on it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "cards/effects/effect_family.h"
+#include "cards/effects/single_panel_card.h"
+
+namespace {
+namespace analogfilter {
+
+constexpr efx::ParamRow Rows[] = {
+    {10, "Dry Out", 46, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {11, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {12, "Cutoff", 59, 1, 4096, 4096, 0, "Cutoff amount"},
+    {13, "Q", 59, 1, 4096, 1, 0, "Q or Resonance"},
+    {14, "Bounce Frequency", 59, 1, 127, 48, 0, "Bounce Frequency - Don't go to low with this !"},
+    {15, "Bounce Amount", 59, 1, 127, 19, 0, "Bounce Amount - High for smoother sound"},
+    {16, "Assymmetry Amount", 59, 1, 127, 1, 0, "Assymmetry - How much assymetry to use"},
+    {17, "Assymmetry Separation", 59, 1, 127, 1, 0,
+     "Assymmetry Separation - Makes the sound of the resonance smoother"},
+    {18, "Tone1", 46, 1, 600, 300, 0, "Tone1"},
+    {19, "Tone2", 46, 275, 3000, 600, 0, "Tone2"},
+    {20, "Tone3", 46, 1, 2000, 1000, 0, "Tone3"},
+    {21, "Clip", 46, 1, 2000, 990, 0, "Clip"},
+};
+constexpr efx::ControlRow Controls[] = {
+    {11, 1, 0, "Wet", 34, 8},       {10, 1, 0, "Dry", 34, 56},     {12, 1, 0, "C", 34, 104},
+    {13, 1, 0, "Q", 34, 152},       {14, 1, 0, "Bounce", 34, 200}, {15, 1, 0, "Bounce*", 34, 248},
+    {16, 1, 0, "Q-Assym", 34, 296}, {17, 1, 0, "Q-Sep", 34, 344},  {18, 1, 0, "Tone1", 34, 392},
+    {19, 1, 0, "Tone2", 34, 440},   {20, 1, 0, "Tone3", 34, 488},  {21, 1, 0, "Clip", 34, 536},
+};
+
+struct Channel {
+    float S1 = 0, S2 = 0, S3 = 0, S4 = 0;
+};
+
+// One Runge-Kutta step of dy/dt = (W (In - y) + Drive) x 0.001 with the step H.
+inline float Step(float W, float In, float Y, float Drive, float H)
+{
+    const float k1 = (W * (In - Y) + Drive) * 0.001f;
+    const float k2 = (W * (In - (Y + 0.5f * k1)) + Drive) * 0.001f;
+    const float k3 = (W * (In - (Y + 0.5f * k2)) + Drive) * 0.001f;
+    const float k4 = (W * (In - (Y + k3)) + Drive) * 0.001f;
+    return Y + (k1 + 2.0f * k2 + 2.0f * k3 + k4) * H;
+}
+
+class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
+    using Base = efx::SinglePanelCard<TRizududivFX>;
+
+public:
+    TRizudUdivEffect() : Base({"AnalogFilter", 80, Rows, Controls})
+    {
+        ResetState();
+        EffectName = ProductString = "AnalogFilter";
+        Description = "Unstable Analog Filter for distortion. Best with synth bass.";
+        VendorString = "Brenmoor";
+        Version = 2;
+        HasEditorFlag = true;
+        EditorWidth = 577;
+        EditorHeight = 116;
+        SetUniqueId('r', 'k', 'f', 'l');
+        SetParameterCount(22);
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        ResetState();
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        const float v = GetParameter(Index);
+        switch (Index) {
+        case 12:
+            c_ = v / 256.0f;
+            break;
+        case 13:
+            q_ = v / 2048.0f;
+            break;
+        case 14:
+            bounceTarget_ = v;
+            break;
+        case 15:
+            b_ = v / 8.0f;
+            break;
+        case 16:
+            a_ = v / 64.0f;
+            break;
+        case 17:
+            s_ = v / 64.0f;
+            break;
+        case 18:
+            t1_ = v * 0.01f;
+            break;
+        case 19:
+            h_ = 1.0f / (v * 0.01f);
+            break;
+        case 20:
+            t3_ = v;
+            break;
+        case 21:
+            clip_ = v * 0.001f;
+            break;
+        default:
+            return;
+        }
+        if (Index <= 17) valid_ = false;
+    }
+    void Process() override
+    {
+        OutputSounding = true;
+        if (!valid_) Recompute();
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        const int32_t n = Frames();
+        float sum = 0;
+        for (int32_t i = 0; i < 2 * n; i += 2)
+            sum += (std::fabs(in[i]) + std::fabs(in[i + 1])) * 0.5f;
+        level_ = n > 0 ? (level_ + sum) / float(n) : 0.0f;
+        if (level_ < 0.00001f) {
+            if (!silent_) {
+                ResetState();
+                std::fill_n(out, 2 * n, 0.0f);
+            }
+            silent_ = true;
+            return;
+        }
+        silent_ = false;
+        const float l = std::min(level_, 1.0f);
+        const float gain = std::max(r_ * (l * 0.99f + 0.01f), rMin_);
+        const float target = bounceTarget_ / 12.0f;
+        // Everything the frames use in locals: the output cannot alias it, so nothing is
+        // reloaded after each store.
+        const Constants k{w_, h_, a_, t1_, s_, t3_, b_, clip_, WetLevel, DryLevel};
+        Channel st[2] = {left_, right_};
+        float d = d_;
+        for (int32_t i = 0; i < n; ++i) {
+            if (d != target) d += d < target ? 0.0005f : -0.0005f;
+            Frame(k, st, d, gain, in + 2 * i, out + 2 * i);
+        }
+        d_ = d;
+        left_ = st[0];
+        right_ = st[1];
+    }
+
+private:
+    struct Constants {
+        float W, H, A, T1, S, T3, B, Clip, Wet, Dry;
+    };
+    // Both channels side by side: each chain of stages is one long dependency, so the two
+    // channels' chains interleave.
+    static void Frame(const Constants& K, Channel* St, float D, float Gain, const float* In, float* Out)
+    {
+        float g[2], f[2];
+        for (int c = 0; c < 2; ++c)
+            f[c] = K.A * std::exp(-St[c].S4 * K.T1 * K.S) + 1.0f;
+        for (int c = 0; c < 2; ++c) {
+            Channel& C = St[c];
+            g[c] = std::clamp(In[c], -K.Clip, K.Clip);
+            f[c] = Gain * C.S4 / f[c];
+            C.S1 = Step(K.W, g[c], C.S1, -f[c], K.H);
+            C.S2 = Step(K.W, C.S1, C.S2, 0.0f, K.H);
+            const float e = C.S4 * -0.1f * D;
+            const float e2 = e * e;
+            const float p = (e2 * e2 * e + C.S2) * K.T3 * K.B;
+            C.S3 = Step(K.W, C.S2, C.S3, p, K.H);
+            C.S4 = Step(K.W, C.S3, C.S4, 0.0f, K.H);
+            Out[c] = K.Wet * C.S4 + g[c] * K.Dry;
+        }
+    }
+    void Recompute()
+    {
+        const float k = 12.0f * c_;
+        const float kp = std::pow(k, 1.2f);
+        r_ = kp * q_ * 0.1f;
+        rMin_ = kp * 0.1f * 0.00048828125f;
+        w_ = k / 8.0f / float(Info->SampleRate) * 44100.0f;
+        valid_ = true;
+    }
+    void ResetState()
+    {
+        level_ = 0;
+        silent_ = true;
+        left_ = right_ = {};
+    }
+
+    float c_ = 12.0f, q_ = 0.001f, bounceTarget_ = 48, b_ = 12.0f, a_ = 0.001f, s_ = 0.001f, t1_ = 3.0f,
+          h_ = 1.0f / 6.0f, t3_ = 1000, clip_ = 0.99f;
+    float r_ = 0, rMin_ = 0, w_ = 0;
+    bool valid_ = false;
+    float d_ = 12.0f;
+    float level_ = 0;
+    bool silent_ = true;
+    Channel left_, right_;
+};
+
+} // namespace analogfilter
+} // namespace
+
+namespace efx {
+TDSPPLuginX** AnalogFilterRizudUdivMain() { return (new analogfilter::TRizudUdivEffect)->GetHandle(); }
+} // namespace efx

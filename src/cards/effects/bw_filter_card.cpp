@@ -1,0 +1,147 @@
+// The BWFilter card: a two-pole Butterworth low-pass or high-pass with resonance, its cutoff
+// swept by a sine once per millisecond.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "cards/effects/biquad_section.h"
+#include "cards/effects/card_identity.h"
+#include "cards/effects/effect_family.h"
+#include "cards/effects/single_panel_card.h"
+#include "foundation/conversions.h"
+
+namespace {
+namespace bwfilter {
+
+enum : int32_t { kDry = 10, kWet, kType, kCutoff, kQ, kModAmount, kModSpeed };
+
+constexpr efx::ParamRow Rows[] = {
+    {kDry, "Dry Out", 46, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kType, "Filter Type", 39, 0, 1, 0, 0, "Filtertype"},
+    {kCutoff, "Cutoff", 49, 10, 16384, 522, 0,
+     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {kQ, "Q", 59, 1, 1300, 100, 0, "Resonance"},
+    {kModAmount, "ModAmt", 83, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
+    {kModSpeed, "ModSpd", 59, 0, 212, 176, 0, "Cutoff Modulation Speed"},
+};
+constexpr efx::ControlRow Controls[] = {
+    {kType, 25, 34, "Filter Type", 24, 66}, {kCutoff, 1, 0, "C", 26, 144}, {kQ, 1, 0, "Q", 26, 190},
+    {kWet, 1, 0, "Wet", 26, 246},           {kDry, 1, 0, "Dry", 26, 292},  {kModAmount, 1, 0, "Mod+", 26, 348},
+    {kModSpeed, 1, 0, "Mod*", 26, 394},
+};
+
+class TSCReverb3 : public efx::SinglePanelCard<TRizududivFX> {
+    using Base = efx::SinglePanelCard<TRizududivFX>;
+
+public:
+    TSCReverb3() : Base({"Butterworth Filter", 80, Rows, Controls})
+    {
+        efx::SetIdentity(*this, {"BWFilter",
+                                 "Butterworth filter with lowpass or highpass output and modulated cutoff level .",
+                                 1237,
+                                 467,
+                                 116,
+                                 {'B', 'w', 'f', 'L'},
+                                 17});
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        counter_ = -1;
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        const float v = GetParameter(Index);
+        switch (Index) {
+        case kType:
+            type_ = int32_t(v);
+            pending_ = true;
+            break;
+        case kCutoff:
+            cutoff_ = v;
+            inUse_ = cutoff_ + offset_;
+            pending_ = true;
+            break;
+        case kQ:
+            r_ = 1.3f - v * 0.001f;
+            pending_ = true;
+            break;
+        case kModAmount:
+            depth_ = v * 3.0f;
+            modOn_ = depth_ != 0;
+            break;
+        case kModSpeed:
+            increment_ = NoteToHz(v - 128.0f) * 0.0001f;
+            break;
+        default:
+            break;
+        }
+    }
+    void Process() override
+    {
+        if (counter_ == -1) MillisecondStep();
+        if (pending_) Recompute();
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        const int32_t perMs = Info->SamplesPerMs;
+        for (int32_t i = 0, n = Frames(); i < n; ++i) {
+            if (counter_ >= perMs) MillisecondStep();
+            ++counter_;
+            for (size_t c = 0; c < 2; ++c) {
+                const float x = in[2 * i + c];
+                out[2 * i + c] = state_[c].Run(c_, x) * WetLevel + x * DryLevel;
+            }
+        }
+    }
+
+private:
+    void MillisecondStep()
+    {
+        if (modOn_) {
+            const float next = std::sin(phase_) * depth_;
+            phase_ += increment_;
+            if (phase_ > 100) phase_ -= 100;
+            // The coefficients trail the sweep by one millisecond.
+            Recompute();
+            offset_ = next;
+        } else {
+            offset_ = 0;
+        }
+        inUse_ = cutoff_ + offset_;
+        counter_ = 0;
+    }
+    void Recompute()
+    {
+        const float rate = float(Info->SampleRate), half = float(Info->HalfRate);
+        const float pi = std::numbers::pi_v<float>;
+        float k;
+        if (type_ == 0) {
+            const float f = std::clamp(half - inUse_, 50.0f, half - 20.0f * float(Info->SamplesPerMs));
+            k = TanF(pi * f / rate);
+        } else {
+            k = TanF(pi * std::clamp(inUse_, 25.0f, half) / rate);
+        }
+        const float b0 = 1.0f / (1.0f + r_ * k + k * k);
+        const float sign = type_ == 0 ? 1.0f : -1.0f;
+        c_ = {b0, 2.0f * sign * b0, b0, sign * (1.0f - k * k) * 2.0f * b0, (1.0f - r_ * k + k * k) * b0};
+        pending_ = false;
+    }
+
+    int32_t type_ = 0;
+    float cutoff_ = 522, r_ = 1.2f, depth_ = 0, phase_ = 0.001f, increment_ = 0, offset_ = 0, inUse_ = 522;
+    bool modOn_ = false, pending_ = true;
+    int32_t counter_ = -1;
+    efx::BiquadCoefficients c_;
+    efx::StereoBiquadState state_;
+};
+
+} // namespace bwfilter
+} // namespace
+
+namespace efx {
+TDSPPLuginX** BWFilterRizudUdivMain() { return (new bwfilter::TSCReverb3)->GetHandle(); }
+} // namespace efx

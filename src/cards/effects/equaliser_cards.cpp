@@ -1,0 +1,197 @@
+// The equaliser cards: 3BandEQ weighs the low-pass, band-pass and high-pass parts of one
+// second-order section around a centre frequency; 5BandEQ sums five fixed band-pass sections.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "cards/effects/biquad_section.h"
+#include "cards/effects/card_identity.h"
+#include "cards/effects/effect_family.h"
+#include "cards/effects/single_panel_card.h"
+#include "foundation/conversions.h"
+
+namespace {
+
+constexpr const char* kDryHint = "Amount of input signal to mix into the output";
+constexpr const char* kWetHint = "Amount of processed signal to mix into the output";
+constexpr float kFlush = 1e-7f;
+
+inline float Flushed(float X) { return std::fabs(X) < kFlush ? 0.0f : X; }
+
+namespace threeband {
+
+enum : int32_t { kDry = 10, kWet, kLow, kMid, kHigh, kFrequency, kQ };
+
+constexpr efx::ParamRow Rows[] = {
+    {kDry, "Dry Out", 46, 0, 200, 35, 0, kDryHint},
+    {kWet, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
+    {kLow, "Low", 60, -1024, 1024, 0, 1, "Level for low frequencies"},
+    {kMid, "Mid", 60, -1024, 1024, 0, 1, "Level for middle frequencies"},
+    {kHigh, "High", 60, -1024, 1024, 0, 1, "Level for high frequencies"},
+    {kFrequency, "Frequency", 49, 1, 32767, 1000, 0, "Center Frequency of the equalizer"},
+    {kQ, "Q", 59, 1, 1000, 100, 0, "Filter Resonance or Q"},
+};
+constexpr efx::ControlRow Controls[] = {
+    {kWet, 1, 0, "Wet", 36, 16},  {kDry, 1, 0, "Dry", 36, 62},  {kLow, 1, 0, "Lo", 36, 118},
+    {kMid, 1, 0, "Mid", 36, 164}, {kHigh, 1, 0, "Hi", 36, 210}, {kFrequency, 1, 0, "Frq", 36, 266},
+    {kQ, 1, 0, "Q", 36, 312},
+};
+
+// "Q" 1000 would give a damping of 0 and a division by zero; it sounds as "Q" 999 instead.
+constexpr float kMinDamping = 0.001f;
+
+class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
+    using Base = efx::SinglePanelCard<TRizududivFX>;
+
+public:
+    TRizudUdivEffect() : Base({"EQ", 90, Rows, Controls})
+    {
+        efx::SetIdentity(*this, {"3BandEQ",
+                                 "Equalize Low,Mid and High frequencies in a signal.",
+                                 1216,
+                                 467,
+                                 126,
+                                 {'E', 'q', 'l', 'z'},
+                                 17});
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        Recompute();
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        const float v = GetParameter(Index);
+        if (Index >= kLow && Index <= kHigh)
+            levels_[size_t(Index - kLow)] = v / 68.0f;
+        else if (Index == kFrequency)
+            frequency_ = v;
+        else if (Index == kQ)
+            damping_ = std::max(1.0f - v * 0.001f, kMinDamping);
+        else
+            return;
+        Recompute();
+    }
+    void Process() override
+    {
+        if (!efx::StartBlockWithSignal(*this)) return;
+        float* out = OutputBlock(0);
+        const int32_t n = Frames();
+        const float* in = InputBlock(0);
+        for (int32_t i = 0; i < 2 * n; ++i) {
+            const float x = in[i];
+            out[i] = Flushed(state_[size_t(i & 1)].Run(c_, x, kFlush) * WetLevel + x * DryLevel);
+        }
+    }
+
+private:
+    void Recompute()
+    {
+        if (!Info) return;
+        const float rate = float(Info->SampleRate);
+        float g[3];
+        for (size_t i = 0; i < 3; ++i)
+            g[i] = std::exp(levels_[i] * 0.115524530093324f);
+        const float fc = std::min(frequency_, rate / 2.01f);
+        const float w = 6.2831855f * fc / rate;
+        const float k = 1.0f / TanF(w / 2.0f);
+        const float k2 = k * k;
+        const float kq = k / damping_;
+        const float f = 1.0f / (1.0f + kq + k2);
+        c_.A1 = (2.0f - 2.0f * k2) * f;
+        c_.A2 = (1.0f - kq + k2) * f;
+        c_.B0 = (g[0] + g[1] * kq + g[2] * k2) * f;
+        c_.B1 = (2.0f * g[0] - 2.0f * g[2] * k2) * f;
+        c_.B2 = (g[0] - g[1] * kq + g[2] * k2) * f;
+    }
+
+    float levels_[3] = {0, 0, 0};
+    float frequency_ = 2000, damping_ = 0.7f;
+    efx::BiquadCoefficients c_;
+    efx::StereoBiquadState state_;
+};
+
+} // namespace threeband
+
+namespace fiveband {
+
+enum : int32_t { kDry = 10, kWet, kFirstBand };
+constexpr float kCentres[5] = {100, 300, 1000, 3000, 10000};
+
+constexpr efx::ParamRow Rows[] = {
+    {kDry, "Dry Out", 46, 0, 200, 35, 0, kDryHint},        {kWet, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
+    {12, "100hz", 59, 0, 512, 256, 1, "100 hz Bandwidth"}, {13, "300hz", 59, 0, 512, 256, 1, "300 hz Bandwidth"},
+    {14, "1Khz", 59, 0, 512, 256, 1, "1 Khz Bandwidth"},   {15, "3Khz", 59, 0, 512, 256, 1, "3 Khz Bandwidth"},
+    {16, "10Khz", 59, 0, 512, 256, 1, "10 Khz Bandwidth"},
+};
+constexpr efx::ControlRow Controls[] = {
+    {kWet, 1, 0, "Wet", 36, 16},  {kDry, 1, 0, "Dry", 36, 62},  {12, 1, 0, "Band1", 36, 118},
+    {13, 1, 0, "Band2", 36, 164}, {14, 1, 0, "Band3", 36, 210}, {15, 1, 0, "Band4", 36, 256},
+    {16, 1, 0, "Band5", 36, 302},
+};
+
+class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
+    using Base = efx::SinglePanelCard<TRizududivFX>;
+
+public:
+    TRizudUdivEffect() : Base({"EQ-5Band", 90, Rows, Controls})
+    {
+        efx::SetIdentity(*this, {"5BandEQ", "5 Band Graphic Equaliser", 1247, 467, 116, {'5', 'b', 'E', 'q'}, 17});
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (Index == kWet) {
+            WetLevel = GetParameter(Index) * 0.01f * 0.2f;
+            return;
+        }
+        if (ApplyLevel(Index)) return;
+        if (Index >= kFirstBand && Index < kFirstBand + 5) SetBand(size_t(Index - kFirstBand), GetParameter(Index));
+    }
+    void Process() override
+    {
+        if (!efx::StartBlockWithSignal(*this)) return;
+        float* out = OutputBlock(0);
+        const int32_t n = Frames();
+        const float wet = WetLevel, dry = DryLevel;
+        float* in = InputBlock(0);
+        for (int32_t i = 0; i < 2 * n; ++i) {
+            const float x = in[i] = Flushed(in[i]);
+            float sum = 0;
+            for (size_t b = 0; b < 5; ++b)
+                sum += state_[b][size_t(i & 1)].Run(c_[b], x, kFlush);
+            out[i] = x * dry + Flushed(sum) * wet;
+        }
+    }
+
+private:
+    void SetBand(size_t Band, float Value)
+    {
+        efx::BiquadCoefficients& c = c_[Band];
+        const float bw = Value / 512.0f;
+        const float w0 = 2.0f * std::numbers::pi_v<float> * kCentres[Band] / float(Info->SampleRate);
+        const float sn = std::sin(w0), cs = std::cos(w0);
+        // A centre at or above half the rate has no band; it stays silent.
+        const float alpha = sn > 0 ? sn * SinhF(std::numbers::ln2_v<float> / 2.0f * bw * w0 / sn) : 0.0f;
+        const float a0 = 1.0f + alpha;
+        c = {12.0f * alpha, 0.0f, -12.0f * alpha, -2.0f * cs, 1.0f - alpha};
+        if (a0 != 0) c = {c.B0 / a0, c.B1 / a0, c.B2 / a0, c.A1 / a0, c.A2 / a0};
+        // A zeroed band is an undamped recursion; cleared, it is silent at once.
+        if (Value == 0) state_[Band] = {};
+    }
+
+    efx::BiquadCoefficients c_[5];
+    efx::StereoBiquadState state_[5];
+};
+
+} // namespace fiveband
+
+} // namespace
+
+namespace efx {
+TDSPPLuginX** ThreeBandEQRizudUdivMain() { return (new threeband::TRizudUdivEffect)->GetHandle(); }
+TDSPPLuginX** FiveBandEQRizudUdivMain() { return (new fiveband::TRizudUdivEffect)->GetHandle(); }
+} // namespace efx

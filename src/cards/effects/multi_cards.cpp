@@ -1,0 +1,198 @@
+// The MultiFilter and MultiShaper cards: one user-chosen filter or shaper per channel, mixed
+// with the dry input.
+
+#include <atomic>
+#include <memory>
+
+#include "cards/effects/card_identity.h"
+#include "cards/effects/effect_family.h"
+#include "cards/effects/filter_pair.h"
+#include "cards/effects/single_panel_card.h"
+#include "dsp/shapers.h"
+
+namespace {
+
+constexpr const char* kDryHint = "Amount of input signal to mix into the output";
+constexpr const char* kWetHint = "Amount of processed signal to mix into the output";
+
+namespace multifilter {
+
+enum : int32_t { kDry = 10, kWet, kType, kCutoff, kQ, kBandwidth };
+
+constexpr efx::ParamRow Rows[] = {
+    {kDry, "Dry Out", 46, 0, 200, 35, 0, kDryHint},
+    {kWet, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
+    {kType, "Filter Type", 39, 0, 50, 0, 1, "Filter type"},
+    {kCutoff, "Cutoff", 49, 10, 16384, 4096, 1,
+     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {kQ, "Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {kBandwidth, "Bandwidth", 59, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
+};
+constexpr efx::ControlRow Controls[] = {
+    {kType, 25, 34, "Filter Type", 24, 66}, {kCutoff, 1, 0, "C", 26, 144}, {kQ, 1, 0, "Q", 26, 190},
+    {kBandwidth, 1, 0, "B", 26, 236},       {kWet, 1, 0, "Wet", 26, 302},  {kDry, 1, 0, "Dry", 26, 348},
+};
+
+class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
+    using Base = efx::SinglePanelCard<TRizududivFX>;
+
+public:
+    TRizudUdivEffect() : Base({"Multi-Filter", 80, Rows, Controls})
+    {
+        efx::SetIdentity(*this, {"MultiFilter",
+                                 "Different types of filters . The bandwidth and Q controls do not work for all "
+                                 "filter types .",
+                                 1243,
+                                 467,
+                                 116,
+                                 {'M', 'f', 'l', 'T'},
+                                 16});
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        filters_.SetInfo(Record);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        filters_.Apply(Index, kType, GetParameter(Index));
+    }
+    void Process() override
+    {
+        OutputSounding = true;
+        filters_.AdoptPending();
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        for (int32_t i = 0, n = Frames(); i < n; ++i) {
+            float l = in[2 * i], r = in[2 * i + 1];
+            filters_.Left.ProcessValue(l);
+            filters_.Right.ProcessValue(r);
+            out[2 * i] = l * WetLevel + in[2 * i] * DryLevel;
+            out[2 * i + 1] = r * WetLevel + in[2 * i + 1] * DryLevel;
+        }
+    }
+
+private:
+    efx::FilterPair filters_;
+};
+
+} // namespace multifilter
+
+namespace multishaper {
+
+enum : int32_t { kDry = 10, kWet, kType, kShape };
+
+constexpr efx::ParamRow Rows[] = {
+    {kDry, "Dry Out", 46, 0, 200, 35, 0, kDryHint},
+    {kWet, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
+    {kType, "Shape Type", 38, 0, 50, 0, 0, "Determines the shape function that will be used to shape the signal."},
+    {kShape, "Shape", 59, 0, 1024, 512, 1,
+     "Shape factor between 0 and 1 , the meaning of this is variable depending upon the shape type"},
+};
+constexpr efx::ControlRow Controls[] = {
+    {kWet, 1, 0, "Wet", 34, 16},
+    {kDry, 1, 0, "Dry", 34, 60},
+    {kShape, 1, 0, "Amt", 34, 104},
+    {kType, 25, 0, "Type", 34, 168},
+};
+
+// A new shape type is built on the parameter's thread and adopted at the next block start, so
+// rendering never builds or frees a shaper; the replaced pair is freed at the next change.
+struct PendingShapers {
+    std::unique_ptr<TDSPShaper> Left, Right;
+};
+
+class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
+    using Base = efx::SinglePanelCard<TRizududivFX>;
+
+public:
+    TRizudUdivEffect() : Base({"Multi-Shaper", 80, Rows, Controls})
+    {
+        efx::SetIdentity(
+            *this, {"MultiShaper", "Different types of wave shaping ...", 1250, 467, 116, {'M', 's', 'h', 'P'}, 14});
+    }
+    ~TRizudUdivEffect() override
+    {
+        delete pending_.exchange(nullptr);
+        delete retired_.exchange(nullptr);
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        left_.SetInfo(Record);
+        right_.SetInfo(Record);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        const float v = GetParameter(Index);
+        if (Index == kShape) {
+            amount_ = v / 1024.0f;
+            left_.SetAmount(amount_);
+            right_.SetAmount(amount_);
+        } else if (Index == kType) {
+            QueueType(v);
+        }
+    }
+    void Process() override
+    {
+        AdoptPending();
+        OutputSounding = false;
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        for (int32_t i = 0, n = Frames(); i < n; ++i) {
+            float l = in[2 * i], r = in[2 * i + 1];
+            left_.ProcessValue(l);
+            right_.ProcessValue(r);
+            out[2 * i] = l * WetLevel + in[2 * i] * DryLevel;
+            out[2 * i + 1] = r * WetLevel + in[2 * i + 1] * DryLevel;
+        }
+        DetectSignal(out);
+    }
+
+private:
+    void QueueType(float Value)
+    {
+        delete retired_.exchange(nullptr);
+        left_.TDSPShaper::SetType(Value);
+        right_.TDSPShaper::SetType(Value);
+        auto* p = new PendingShapers;
+        for (auto [s, owner] : {std::pair{&p->Left, &left_}, std::pair{&p->Right, &right_}}) {
+            *s = dsp::MakeShaper(owner->Type);
+            (*s)->Info = owner->Info;
+            (*s)->SetAmount(amount_);
+        }
+        delete pending_.exchange(p);
+        delete retired_.exchange(nullptr);
+    }
+    // Audio thread, at a block start.
+    void AdoptPending()
+    {
+        // The replaced pair waits in the retired slot for the parameter's thread to free it.
+        if (retired_.load()) return;
+        PendingShapers* p = pending_.exchange(nullptr);
+        if (!p) return;
+        std::swap(left_.Inner, p->Left);
+        std::swap(right_.Inner, p->Right);
+        // The amount may have changed since the pair was built.
+        left_.Inner->SetAmount(left_.Amount);
+        right_.Inner->SetAmount(right_.Amount);
+        retired_.store(p);
+    }
+
+    TDSPMultiShaper1 left_, right_;
+    float amount_ = 0.5f;
+    std::atomic<PendingShapers*> pending_{nullptr}, retired_{nullptr};
+};
+
+} // namespace multishaper
+
+} // namespace
+
+namespace efx {
+TDSPPLuginX** MultiFilterRizudUdivMain() { return (new multifilter::TRizudUdivEffect)->GetHandle(); }
+TDSPPLuginX** MultiShaperRizudUdivMain() { return (new multishaper::TRizudUdivEffect)->GetHandle(); }
+} // namespace efx

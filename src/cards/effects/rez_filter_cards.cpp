@@ -1,0 +1,209 @@
+// The resonant custom-filter cards: fixed recursive formulas over the input and the last few
+// outputs, with raw coefficients as parameters. They have no editor panel.
+
+#include <algorithm>
+#include <array>
+
+#include "cards/effects/effect_family.h"
+#include "cards/effects/effect_frame.h"
+
+namespace {
+
+constexpr const char* kDryHint = "Dry Out";
+constexpr const char* kWetHint = "Wet Out";
+
+// The taps per channel (most recent first) and the block rule the three cards share.
+template <class Value, size_t Taps> class RezCard : public efx::EffectCard<TRizududivFX> {
+    using Base = efx::EffectCard<TRizududivFX>;
+
+public:
+    RezCard(const char* Name, const char* Product, const char* Text, std::span<const efx::ParamRow> Rows) : rows_(Rows)
+    {
+        EffectName = Name;
+        ProductString = Product;
+        Description = Text;
+        VendorString = "Brenmoor";
+        Version = 1;
+        HasEditorFlag = false;
+        SetParameterCount(int32_t(10 + Rows.size()));
+    }
+    void DeclareParameters() override
+    {
+        Base::DeclareParameters();
+        efx::DeclareRows(*this, rows_);
+    }
+
+protected:
+    using History = std::array<float, Taps>;
+    // Runs Formula(x, taps) over the block, holding y within +-Clamp.
+    template <class Formula> void RunBlock(float Clamp, Formula F)
+    {
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        for (int32_t i = 0, n = 2 * Frames(); i < n; ++i) {
+            History& s = taps_[size_t(i & 1)];
+            const Value x = in[i];
+            const Value y = std::clamp<Value>(F(x, s), -Clamp, Clamp);
+            std::copy_backward(s.begin(), s.end() - 1, s.end());
+            s[0] = float(y);
+            out[i] = float(y * Value(WetLevel) + x * Value(DryLevel));
+        }
+    }
+    void ClearOutput() { std::fill_n(OutputBlock(0), 2 * Frames(), 0.0f); }
+
+    std::array<History, 2> taps_{};
+    std::array<float, Taps> c_{};
+
+private:
+    std::span<const efx::ParamRow> rows_;
+};
+
+namespace rez1 {
+
+constexpr efx::ParamRow Rows[] = {
+    {10, "Dry Out", 53, 0, 200, 35, 0, kDryHint},    {11, "Wet Out", 53, 0, 200, 65, 0, kWetHint},
+    {12, "BASS", 34, 237, 300, 0, 0, "BASS"},        {13, "SCREAM", 34, 160, 1024, 0, 0, "SCREAM"},
+    {14, "SCREAM", 34, 870, 1300, 900, 0, "SCREAM"}, {15, "FINE", 34, 304, 360, 310, 0, "FINE"},
+};
+constexpr float kScale[4] = {300, 144, 10000, 1808};
+
+class TRizudUdivEffect : public RezCard<float, 4> {
+public:
+    TRizudUdivEffect()
+        : RezCard("RezFilter", "RezFilter",
+                  "Create subtle tone changes or cool distortion . For distortion , it is best used with a single "
+                  "voice instrument with little amplitude envelope applied . ",
+                  Rows)
+    {
+        SetUniqueId('r', 'z', 'F', 'L');
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        RezCard::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        if (Index >= 12 && Index <= 15) c_[size_t(Index - 12)] = GetParameter(Index) / kScale[Index - 12];
+    }
+    void Process() override
+    {
+        OutputSounding = true;
+        ClearOutput();
+        if (!ProducedSignal) return;
+        const auto [c1, c2, c3, c4] = c_;
+        RunBlock(100.0f, [&](float x, const History& s) {
+            return x + (s[0] + x) * c1 - (s[1] - s[0]) * c2 + (s[2] + s[1]) * c3 - (s[3] - s[2]) * c4;
+        });
+    }
+};
+
+} // namespace rez1
+
+namespace rez2 {
+
+constexpr efx::ParamRow Rows[] = {
+    {10, "Dry Out", 53, 0, 200, 35, 0, kDryHint},  {11, "Wet Out", 53, 0, 200, 65, 0, kWetHint},
+    {12, "BASS1", 34, 0, 38, 34, 0, "BASS1"},      {13, "WIDTH", 34, 220, 400, 350, 0, "WIDTH"},
+    {14, "BASS2", 34, 518, 691, 655, 0, "SCREAM"}, {15, "SCREAM", 34, 204, 4096, 222, 0, "SCREAM"},
+    {16, "BASS3", 34, 170, 430, 399, 0, "BASS3"},  {17, "TONE1", 34, 77, 205, 185, 0, "TONE1"},
+    {18, "TONE2", 34, 58, 90, 69, 0, "TONE2"},     {19, "TONE3", 34, 0, 640, 463, 0, "TONE3"},
+};
+constexpr float kScale[8] = {300, 288, 3628, 249, 2500, 208, 755, 800};
+constexpr float kFloor[8] = {-1e30f, -1e30f, -1e30f, 0.309f, -1e30f, 0.15f, -1e30f, -1e30f};
+
+class TRizudUdivEffect : public RezCard<double, 8> {
+public:
+    TRizudUdivEffect()
+        : RezCard("RezFilter2", "RezFilter2",
+                  "Custom filter with eight adjustable parameters - great for subtle tone changes and also cool bass "
+                  "boost FX .",
+                  Rows)
+    {
+        SetUniqueId('r', 'z', 'F', 'L');
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        RezCard::ParameterChanged(Index);
+        if (Index == 10 || Index == 11) {
+            (Index == 10 ? DryLevel : WetLevel) = GetParameter(Index) / 127.0f;
+            return;
+        }
+        if (Index >= 12 && Index <= 19) {
+            const size_t k = size_t(Index - 12);
+            c_[k] = std::max(GetParameter(Index) / kScale[k], kFloor[k]);
+        }
+    }
+    void Process() override
+    {
+        OutputSounding = true;
+        if (!ProducedSignal) {
+            ClearOutput();
+            return;
+        }
+        const std::array<float, 8> c = c_;
+        RunBlock(100.0f, [&](double x, const History& s) {
+            double y = x;
+            for (size_t k = 0; k < 8; k += 2) {
+                y += (double(s[k]) + (k == 0 ? x : double(s[k - 1]))) * c[k];
+                y -= (double(s[k + 1]) - s[k]) * c[k + 1];
+            }
+            return y;
+        });
+        DetectSignal(OutputBlock(0));
+    }
+};
+
+} // namespace rez2
+
+namespace scream {
+
+constexpr efx::ParamRow Rows[] = {
+    {10, "Dry Out", 53, 0, 200, 35, 0, kDryHint},      {11, "Wet Out", 53, 0, 200, 65, 0, kWetHint},
+    {12, "xFactor", 34, 0, 32767, 4077, 0, "xFactor"}, {13, "xFactor", 34, 0, 32767, 13592, 0, "xFactor"},
+    {14, "xFactor", 34, 0, 32767, 7503, 0, "xFactor"}, {15, "xFactor", 34, 0, 32767, 10000, 0, "xFactor"},
+};
+
+class TRizudUdivEffect : public RezCard<float, 4> {
+public:
+    TRizudUdivEffect()
+        : RezCard("TSCScreamFilter1", "Scream1", "Adds a resonant scream to a signal . Useful for distortion effects .",
+                  Rows)
+    {
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        RezCard::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        if (Index >= 12 && Index <= 15) c_[size_t(Index - 12)] = GetParameter(Index) / 32767.0f;
+    }
+    void Process() override
+    {
+        if (!ProducedSignal) {
+            taps_ = {};
+            ClearOutput();
+            return;
+        }
+        OutputSounding = true;
+        const auto [k1, k2, k3, k4] = c_;
+        RunBlock(500.0f, [&](float x, const History& s) {
+            const float s1 = s[0], s2 = s[1], s3 = s[2], s4 = s[3];
+            float y = x + (s1 + x - s4 + s3) * k1;
+            y -= (s2 - s1) * k2;
+            y += (s3 + s2 - x - s1) * k3;
+            y -= (s4 - s3 + s2 - s1) * k4;
+            y += (s1 + s2 - (0.001f + s3) * 0.5f) * k1;
+            y -= (s4 - s1) * k2;
+            y += (s4 + s3) * k3;
+            y -= (s4 - s2) * k4;
+            return y;
+        });
+    }
+};
+
+} // namespace scream
+
+} // namespace
+
+namespace efx {
+TDSPPLuginX** RezFilter1RizudUdivMain() { return (new rez1::TRizudUdivEffect)->GetHandle(); }
+TDSPPLuginX** RezFilter2RizudUdivMain() { return (new rez2::TRizudUdivEffect)->GetHandle(); }
+TDSPPLuginX** RezFilter3RizudUdivMain() { return (new scream::TRizudUdivEffect)->GetHandle(); }
+} // namespace efx
