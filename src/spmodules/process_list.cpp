@@ -123,8 +123,12 @@ void TSPBAse::BuildProcessList()
         TDSPRoutine r;
         if (GetProcessMethod(r, kVoice)) list.push_back({r, this, false});
     }
-    RemoveLaterDuplicates(list);
+    FinishProcessList(list, kVoice);
+}
 
+void TSPBAse::FinishProcessList(TRTProcsList& list, int16_t Voice)
+{
+    RemoveLaterDuplicates(list);
     std::vector<TSPBAse*> marked;
     for (;;) {
         TSPOneSampleDelay* delay = nullptr;
@@ -135,10 +139,10 @@ void TSPBAse::BuildProcessList()
         }
         if (!delay) break;
         marked.push_back(delay);
-        TDSPOneSampleDelay* engine = delay->DelayEngine(kVoice);
+        TDSPOneSampleDelay* engine = delay->DelayEngine(Voice);
         if (!engine) continue;
         TRTProcsList loop;
-        if (!delay->FindLoopPath(delay, 0, loop, kVoice)) {
+        if (!delay->FindLoopPath(delay, 0, loop, Voice)) {
             engine->UsePlainDelay();
             continue;
         }
@@ -152,10 +156,10 @@ void TSPBAse::BuildProcessList()
         for (size_t k = 0; k < loop.size(); ++k)
             loop[k].Module->LoopPosition = int32_t(k);
         MoveLoopDelay(list, loop, delay);
-        FuseProcessList(loop, kVoice, false);
+        FuseProcessList(loop, Voice, false);
         engine->SetLoop(loop);
     }
-    FuseProcessList(list, kVoice, true);
+    FuseProcessList(list, Voice, true);
 }
 
 void TSPBAse::FuseProcessList(TRTProcsList& List, int16_t Voice, bool MainList)

@@ -324,6 +324,9 @@ public:
     virtual void BuildInputGetterLists();
     virtual void ResetRuntimeHook() {}
     virtual void FuseProcessList(TRTProcsList& List, int16_t Voice, bool MainList);
+    // A collected list made ready to run for the voice: duplicates out, the loops through
+    // one-sample delays into their delays' loop lists, then fusion.
+    void FinishProcessList(TRTProcsList& List, int16_t Voice);
     virtual void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) {}
     virtual void ReadDataFromStream(TStream& Stream, const std::string& Version) {}
     virtual void WriteDataToStream(TStream& Stream) {}

@@ -135,11 +135,7 @@ bool TSPVoiceCombiner::CollectProcessors(TSPBAse* Requester, int16_t Output, int
             visit = FCollectVisits.At(Output, Voice);
             visit->Visiting = false;
             if (!hit && e->List.empty()) continue;
-            // Each module once, at its first place.
-            for (size_t i = 0; i < e->List.size(); ++i)
-                for (size_t k = e->List.size(); k-- > i + 1;)
-                    if (e->List[k].Module == e->List[i].Module) e->List.erase(e->List.begin() + std::ptrdiff_t(k));
-            FuseProcessList(e->List, v, true);
+            FinishProcessList(e->List, v);
             result = true;
         }
     }

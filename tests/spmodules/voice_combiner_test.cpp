@@ -89,3 +89,44 @@ TEST(VoiceCombiner, ASourceOutsideAVoiceIsSummedOncePerSoundingVoice)
 }
 
 } // namespace
+
+namespace {
+
+// A one-sample feedback loop (impulse + 0.5 x the loop's last sample) inside the voices: each
+// voice's list runs the loop sample by sample as an output channel's list does, so a sounding
+// voice gives 1, 0.5, 0.25, ... and not the loop's block-late echo.
+TEST(VoiceCombiner, AOneSampleLoopInsideTheVoicesRunsSampleBySample)
+{
+    TestDesign d(44100, 6);
+    d.VoiceCount = 2;
+    d.Voices().SetPolyphony(2);
+    auto& imp = d.Add<Impulse>();
+    auto& sum = d.Add<Sum>();
+    auto& delay = d.Add<TSPOneSampleDelay>();
+    auto& gain = d.Add<Gain>();
+    auto& half = d.Add<Constant>(0.5f);
+    auto& combiner = d.Add<TSPVoiceCombiner>();
+    auto& out = d.Add<TOutPutChannelSum>();
+    sum.ConnectInput(0, 0, &imp);
+    sum.ConnectInput(1, 0, &gain);
+    delay.ConnectInput(0, 0, &sum);
+    gain.ConnectInput(0, 0, &delay);
+    gain.ConnectInput(1, 0, &half);
+    combiner.ConnectInput(0, 0, &sum);
+    out.ConnectInput(0, 0, &combiner);
+    d.Compile();
+    ASSERT_FALSE(delay.DelayEngine(0)->LoopList.empty());
+    ASSERT_FALSE(delay.DelayEngine(1)->LoopList.empty());
+    d.NoteOn(60);
+    std::vector<float> got;
+    for (int b = 0; b < 3; ++b) {
+        d.Render();
+        for (int i = 0; i < 6; ++i)
+            got.push_back(out.LeftInput()[i]);
+    }
+    float want = 1.0f;
+    for (size_t i = 0; i < got.size(); ++i, want *= 0.5f)
+        EXPECT_FLOAT_EQ(got[i], want) << i;
+}
+
+} // namespace
