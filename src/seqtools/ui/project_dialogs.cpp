@@ -15,8 +15,8 @@
 #include "platform/user_interface.h"
 #include "seqtools/song_dialog_rows.h"
 #include "seqtools/ui/dialog_parts.h"
+#include "seqtools/ui/tool_button_row.h"
 #include "song/sequencer.h"
-#include "widgets/ui/quick_buttons.h"
 
 using plat::qt::ToQString;
 using namespace tools;
@@ -25,7 +25,6 @@ namespace {
 
 constexpr int32_t kProjectSettingsHelp = 1040;
 constexpr int32_t kNewSongHelp = 1070;
-constexpr int32_t kToolButtonWidth = 100;
 constexpr size_t kRowsPerHalf = (psCount + 1) / 2;
 
 struct ControlLook {
@@ -118,34 +117,25 @@ TAForm_ProjSettings::TAForm_ProjSettings(TProjectSettings& record, std::string d
     grid->addWidget(rpn, int(kRowsPerHalf), 3);
     layout->addLayout(grid);
 
-    auto* row = new QHBoxLayout;
-    const struct {
-        const char* name;
-        const char* caption;
-        std::function<void()> run;
-    } buttons[] = {
-        {"btnSetDefault", "Set As Default",
-         [this] {
-             ReadValues();
-             if (!Model.SetAsDefault()) ShowErrorMessage("Could not save the default project settings.");
-         }},
-        {"btnLoadDefault", "Load Default",
-         [this] {
-             Model.LoadDefault();
-             ShowValues();
-         }},
-        {"btnOriginal", "Original",
-         [this] {
-             Model.Original();
-             ShowValues();
-         }},
-    };
-    for (const auto& b : buttons) {
-        auto* button = kit::MakeQuickButtonX(this, b.name, b.caption, kToolButtonWidth);
-        button->OnClick = [run = b.run](kit::QuickButtonBase&) { run(); };
-        row->addWidget(button);
-    }
-    layout->addLayout(row);
+    AddToolButtonRow(this, layout,
+                     {
+                         {"btnSetDefault", "Set As Default",
+                          [this] {
+                              ReadValues();
+                              if (!Model.SetAsDefault())
+                                  ShowErrorMessage("Could not save the default project settings.");
+                          }},
+                         {"btnLoadDefault", "Load Default",
+                          [this] {
+                              Model.LoadDefault();
+                              ShowValues();
+                          }},
+                         {"btnOriginal", "Original",
+                          [this] {
+                              Model.Original();
+                              ShowValues();
+                          }},
+                     });
     AddDialogButtons(this, layout, kProjectSettingsHelp, [this] {
         ReadValues();
         Model.Ok();
