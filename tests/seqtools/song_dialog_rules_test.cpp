@@ -1,3 +1,4 @@
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "require_tools.h"
 #include "seqtools/project_settings_fields.h"
 #include "seqtools/song_dialog_rows.h"
+#include "seqtools/soundfont_presets.h"
 #include "seqtools/sysx_text.h"
 #include "song/sequencer.h"
 #include "song/soundfont_list.h"
@@ -303,5 +305,41 @@ TEST(SysXTextRules, FilesWithoutACompleteMessageAreRefusedAndDamageIsSafe)
         std::string why;
         if (!LoadSysXFile(file, out, why)) return !why.empty();
         return out.size() >= 2 && out.front() == 0xF0 && out.back() == 0xF7;
+    });
+}
+
+TEST(SoundFontRules, PresetFileReadsItsPresetsAndDamageLeavesTheListEmpty)
+{
+    TMemoryStream good;
+    WriteInt32(good, 2);
+    for (const char* name : {"Strings", "Brass"}) {
+        std::string field(65, '\0');
+        field[0] = char(std::strlen(name));
+        std::memcpy(field.data() + 1, name, std::strlen(name));
+        good.WriteBuffer(field.data(), 65);
+        WriteInt16(good, 2);
+        WriteInt32(good, 7);
+        WriteInt32(good, -1);
+    }
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("envSoundfont.env");
+    std::vector<uint8_t> bytes(size_t(good.Size()));
+    good.SetPosition(0);
+    good.ReadBuffer(bytes.data(), int64_t(bytes.size()));
+    tlv_test::WriteFileBytes(file, bytes);
+    TSoundFontPresetFile presets;
+    ASSERT_TRUE(presets.Load(file));
+    ASSERT_EQ(presets.Presets.size(), 2u);
+    EXPECT_EQ(presets.Presets[1].Name, "Brass");
+    EXPECT_EQ(presets.Presets[1].Values, (std::vector<int32_t>{7, -1}));
+    EXPECT_FALSE(presets.Delete("brass"));
+    EXPECT_TRUE(presets.Delete("Brass"));
+    EXPECT_TRUE(presets.Load(dir.File("missing.env"))) << "a missing file keeps the list";
+    EXPECT_EQ(presets.Presets.size(), 1u);
+
+    tlv_test::FuzzInChild(bytes, 120, tlv_test::FuzzRounds(200), [&](const Bytes& damaged) {
+        tlv_test::WriteFileBytes(file, damaged);
+        TSoundFontPresetFile read;
+        return read.Load(file) || read.Presets.empty();
     });
 }
