@@ -96,3 +96,7 @@ inline bool ExecuteNoteTableDialog(TLimiterNoteTable& table)
 {
     return song::Launch(song::Launcher().ExecuteNoteTableDialog, table);
 }
+inline bool ExecuteMetronomeDialog(TMetronome& metronome)
+{
+    return song::Launch(song::Launcher().ExecuteMetronomeDialog, metronome);
+}

@@ -6,6 +6,7 @@
 #include "seqtools/ui/chord_dialogs.h"
 #include "seqtools/ui/limiter_dialog.h"
 #include "seqtools/ui/marker_dialogs.h"
+#include "seqtools/ui/metronome_dialog.h"
 #include "seqtools/ui/midi_file_dialogs.h"
 #include "seqtools/ui/quantize_dialog.h"
 #include "seqtools/ui/snap_dialogs.h"
@@ -92,6 +93,7 @@ void InstallDialogLauncher()
     InstallMidiFileDialogs();
     InstallSysXDialogs();
     InstallMarkersWindow();
+    InstallMetronomeDialog();
     song::DialogLauncher& l = song::Launcher();
     l.ExecuteSnapDialog = SnapDialog;
     l.ExecuteSeqSnapDialog = SeqSnapDialog;
