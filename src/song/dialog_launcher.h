@@ -14,7 +14,7 @@
 class TMarkers;
 class TMetronome;
 class TSequencer;
-class TSequencerTrack;
+class TTrackObject;
 class TSysXBanks;
 
 namespace song {
@@ -38,7 +38,7 @@ struct DialogLauncher {
     bool (*ExecuteSysXBanksDialog)(TSysXBanks& banks, TSequencer& sequencer, int32_t* selected) = nullptr;
     bool (*ExecuteMarkersWindow)(TMarkers& markers, TSequencer& sequencer) = nullptr;
     bool (*ExecuteMetronomeDialog)(TMetronome& metronome) = nullptr;
-    bool (*ExecuteTrackParamsDialog)(TSequencerTrack& track) = nullptr;
+    bool (*ExecuteTrackParamsDialog)(TTrackObject& node) = nullptr;
 };
 
 // The one table; a plain aggregate, so nothing runs before the dialogs' library fills it.
@@ -95,6 +95,10 @@ inline bool ExecuteChordDialog(int32_t& count, TLimiterChords& chords)
 inline bool ExecuteNoteTableDialog(TLimiterNoteTable& table)
 {
     return song::Launch(song::Launcher().ExecuteNoteTableDialog, table);
+}
+inline bool ExecuteTrackParamsDialog(TTrackObject& node)
+{
+    return song::Launch(song::Launcher().ExecuteTrackParamsDialog, node);
 }
 inline bool ExecuteMetronomeDialog(TMetronome& metronome)
 {

@@ -13,6 +13,7 @@
 #include "seqtools/song_dialog_rows.h"
 #include "seqtools/soundfont_presets.h"
 #include "seqtools/sysx_text.h"
+#include "seqtools/track_params.h"
 #include "song/sequencer.h"
 #include "song/soundfont_list.h"
 #include "test_files.h"
@@ -342,4 +343,28 @@ TEST(SoundFontRules, PresetFileReadsItsPresetsAndDamageLeavesTheListEmpty)
         TSoundFontPresetFile read;
         return read.Load(file) || read.Presets.empty();
     });
+}
+
+// ---- track parameters ----
+
+TEST(TrackParamsRules, ChannelBankPatchAndTimeTexts)
+{
+    EXPECT_EQ(tools::ChannelFromItem("16"), 15);
+    EXPECT_EQ(tools::ChannelFromItem("1"), 0);
+    struct Case {
+        const char* text;
+        int16_t bank, patch, patchOneBased;
+    };
+    for (const Case& c : {Case{"  ---  ", -1, -1, -1}, Case{"---", -1, -1, -1}, Case{"5 - Strings", 5, 5, 4},
+                          Case{"12", 12, 12, 11}, Case{"Piano", 0, 0, -1}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(tools::BankFromText(c.text), c.bank);
+        EXPECT_EQ(tools::PatchFromText(c.text, false), c.patch);
+        EXPECT_EQ(tools::PatchFromText(c.text, true), c.patchOneBased);
+    }
+    EXPECT_EQ(tools::BankText(-1), "  ---  ");
+    EXPECT_EQ(tools::BankText(3), "3");
+    EXPECT_EQ(tools::TimeAddFromText("Time+"), 0);
+    EXPECT_EQ(tools::TimeAddFromText(" -24 "), -24);
+    EXPECT_EQ(tools::GainText(1.0f), "1.000");
 }

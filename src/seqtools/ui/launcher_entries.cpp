@@ -11,6 +11,7 @@
 #include "seqtools/ui/quantize_dialog.h"
 #include "seqtools/ui/snap_dialogs.h"
 #include "seqtools/ui/sysx_dialogs.h"
+#include "seqtools/ui/track_params_dialog.h"
 #include "seqtools/ui/value_dialog.h"
 #include "song/dialog_launcher.h"
 #include "widgets/ui/message_dialog.h"
@@ -94,6 +95,7 @@ void InstallDialogLauncher()
     InstallSysXDialogs();
     InstallMarkersWindow();
     InstallMetronomeDialog();
+    InstallTrackParamsDialog();
     song::DialogLauncher& l = song::Launcher();
     l.ExecuteSnapDialog = SnapDialog;
     l.ExecuteSeqSnapDialog = SeqSnapDialog;
