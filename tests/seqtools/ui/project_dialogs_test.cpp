@@ -12,6 +12,7 @@
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "seqtools/ui/project_dialogs.h"
+#include "seqtools/ui/song_dialog_hooks.h"
 #include "song/markers.h"
 
 using tlv_test::ClickChild;
@@ -167,4 +168,15 @@ TEST_F(ProjectDialogs, ASongFromATemplateWithEditedSettingsReopensTheSame)
     EXPECT_EQ(reopened.seq.ProjectSettings.Byte(13), 0);
     ASSERT_EQ(reopened.seq.Markers().Count(), 1);
     EXPECT_EQ(reopened.seq.Markers().Marker(0)->Name, "Verse");
+}
+
+TEST(SongDialogHooks, EverySongHookIsFilled)
+{
+    song_test::DataFolderScope folders;
+    song_test::ProjectSong song;
+    tools::InstallSongDialogs(song.seq, song.master);
+    EXPECT_TRUE(song.seq.OnProjectSettingsDialog);
+    EXPECT_TRUE(song.seq.OnNewProjectDialog);
+    EXPECT_TRUE(song.master.OnRecordOptions);
+    EXPECT_TRUE(song.seq.SoundFonts().OnCreateWindow);
 }
