@@ -104,6 +104,12 @@ TEST_F(SoundFontWindow, SlotsAreAssignedThroughTheirRowsAndAUsedSlotKeepsItsBank
     ASSERT_NE(fonts.GetBank(255), nullptr);
     EXPECT_EQ(fonts.GetBank(255)->FileName, sf2);
 
+    // Yes, then no file: the slot keeps its bank.
+    ui.ExpectMessage("Bank 255 in use", mrYes).ExpectOpenFile(false);
+    ClickChild(w, "btnAssign");
+    ASSERT_NE(fonts.GetBank(255), nullptr);
+    EXPECT_EQ(Cell(w, 256, 1), "Grand Piano.sf2");
+
     ClickChild(w, "btnClear");
     EXPECT_EQ(fonts.GetBank(255), nullptr);
     EXPECT_EQ(Cell(w, 256, 1), "...");
