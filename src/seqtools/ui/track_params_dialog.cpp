@@ -12,6 +12,7 @@
 
 #include "foundation/file_utils.h"
 #include "platform/qt/qt_strings.h"
+#include "seqtools/record_options.h"
 #include "seqtools/track_params.h"
 #include "seqtools/ui/dialog_parts.h"
 #include "seqtools/ui/tool_button_row.h"
@@ -19,6 +20,7 @@
 #include "song/midi_output.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "song/sequencer_tracks.h"
 #include "song/track_master.h"
 #include "song/track_tree.h"
 
@@ -132,6 +134,9 @@ void TfrmTrackOptions::BuildTrackPanel()
     form->addRow("Bank Select Method", cmbBankSelect);
     form->addRow("MIDI Input Port", cmbInPort);
     form->addRow("MIDI Input Channel", cmbInChannel);
+    cmbRecordSource = Combo(p, "cmbRecordSource");
+    lblRecordSource = new QLabel("Audio Record Source", p);
+    form->addRow(lblRecordSource, cmbRecordSource);
 }
 
 void TfrmTrackOptions::Connect()
@@ -186,6 +191,9 @@ void TfrmTrackOptions::Connect()
     on(cmbInChannel, &QComboBox::currentIndexChanged,
        [](TSequencerTrack& t, int index) { t.SetInChannel(int16_t(index)); });
     on(cmbInPort, &QComboBox::currentIndexChanged, [](TSequencerTrack& t, int index) { t.SetInPortIndex(index); });
+    on(cmbRecordSource, &QComboBox::currentIndexChanged, [](TSequencerTrack& t, int index) {
+        if (t.Tracks()) t.Tracks()->SetRecordSourceIndex(t, int16_t(index));
+    });
 }
 
 void TfrmTrackOptions::Prepare()
@@ -228,6 +236,7 @@ void TfrmTrackOptions::Prepare()
     Select(cmbBankSelect, t.BankSelectMethod);
     LoadPatches();
     cmbBank->setEditText(ToQString(BankText(t.Bank)));
+    LoadRecordSource();
     --loading_;
     UpdateLabels();
 }
@@ -245,6 +254,23 @@ void TfrmTrackOptions::LoadPatches()
     else
         cmbPatch->setEditText(patch < 0 ? QString(kNoPatchText) : QString::number(patch));
     --loading_;
+}
+
+void TfrmTrackOptions::LoadRecordSource()
+{
+    const bool shown = track_->IsAudioChannelTrack();
+    cmbRecordSource->setVisible(shown);
+    lblRecordSource->setVisible(shown);
+    if (!shown) return;
+    RebuildRecordSources();
+    std::vector<std::string> items{"Use Default Audio Source"};
+    for (const TXRecordSource& source : RecordSources)
+        items.push_back(source.Name);
+    Fill(cmbRecordSource, items);
+    // A source list that shrank since leaves the track on the default source.
+    const int16_t index = int16_t(ChooserStart(track_->InputSource, RecordSources));
+    if (track_->Tracks()) track_->Tracks()->SetRecordSourceIndex(*track_, index);
+    cmbRecordSource->setCurrentIndex(index);
 }
 
 void TfrmTrackOptions::UpdateLabels()

@@ -41,12 +41,15 @@ public:
     QComboBox* cmbBankSelect = nullptr;
     QComboBox* cmbInPort = nullptr;
     QComboBox* cmbInChannel = nullptr;
+    QComboBox* cmbRecordSource = nullptr;
+    QLabel* lblRecordSource = nullptr;
     QLineEdit* edtFolderName = nullptr;
 
 private:
     void BuildTrackPanel();
     void Connect();
     void LoadPatches();
+    void LoadRecordSource();
     void UpdateLabels();
     void Defaults();
     void Accept();

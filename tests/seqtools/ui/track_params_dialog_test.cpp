@@ -9,6 +9,7 @@
 
 #include "../song/support/project_song.h"
 #include "modal_answerer.h"
+#include "seqtools/record_options.h"
 #include "seqtools/ui/track_params_dialog.h"
 #include "song/dialog_launcher.h"
 #include "song/track_tree.h"
@@ -17,6 +18,14 @@ using tlv_test::ClickChild;
 using tlv_test::ModalAnswerer;
 
 namespace {
+
+class ChannelStripCard : public song_test::CaptureCard {
+public:
+    using CaptureCard::CaptureCard;
+    bool IsAudioChannelCard() const override { return true; }
+};
+
+void OneSource(TXRecordSources* list, void*) { list->push_back({0, "Line In", 0, 1}); }
 
 struct TrackParamsDialog : ::testing::Test {
     song_test::DataFolderScope folders;
@@ -107,4 +116,28 @@ TEST_F(TrackParamsDialog, AFolderEditsItsName)
     });
     ASSERT_TRUE(ExecuteTrackParamsDialog(*folder));
     EXPECT_EQ(folder->Name, "Percussion");
+}
+
+TEST_F(TrackParamsDialog, ARecordSourceBeyondTheListIsResetToTheDefault)
+{
+    ChannelStripCard strip(5, "Strip");
+    synth->Plugin = &strip;
+    synth->InputSource = 4;
+    ClearRecordSourceProviders();
+    AddRecordSourceProvider(OneSource, nullptr);
+    ModalAnswerer answers;
+    answers.Then([this](QWidget* modal) {
+        auto* source = Child<QComboBox>(modal, "cmbRecordSource");
+        EXPECT_FALSE(source->isHidden());
+        ASSERT_EQ(source->count(), 2);
+        EXPECT_EQ(source->currentIndex(), 0);
+        EXPECT_EQ(synth->InputSource, 0);
+        source->setCurrentIndex(1);
+        ClickChild(modal, "btnCancel");
+    });
+    EXPECT_FALSE(ExecuteTrackParamsDialog(*synth));
+    EXPECT_EQ(synth->InputSource, 1);
+    ClearRecordSourceProviders();
+    RebuildRecordSources();
+    synth->Plugin = nullptr;
 }
