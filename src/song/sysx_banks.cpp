@@ -91,7 +91,13 @@ bool TSysXBanks::Edit()
     if (!seq) return false;
     TTrackMaster* master = dynamic_cast<TTrackMaster*>(seq->Master());
     auto step = master ? master->BeginUndo("Edit SysX Banks", song::kUndoSysXBanks) : nullptr;
+    TMemoryStream before;
+    SaveToStream(before);
     if (!song::Launch(song::Launcher().ExecuteSysXBanksDialog, *this, *seq, nullptr)) return false;
+    TMemoryStream after;
+    SaveToStream(after);
+    // Ok without a change leaves no step behind.
+    if (after.Bytes() == before.Bytes()) return true;
     if (master) master->EndUndo(std::move(step));
     seq->Modified = true;
     return true;

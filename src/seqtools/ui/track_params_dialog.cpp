@@ -11,6 +11,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "foundation/file_utils.h"
+#include "foundation/streams.h"
 #include "platform/qt/qt_strings.h"
 #include "seqtools/record_options.h"
 #include "seqtools/track_params.h"
@@ -313,10 +314,15 @@ bool tools::RunTrackParamsDialog(TTrackObject& node)
     auto* seq = dynamic_cast<TSequencer*>(node.Sequencer());
     TTrackMaster* master = seq ? dynamic_cast<TTrackMaster*>(seq->Master()) : nullptr;
     auto step = master ? master->BeginUndo("Edit Track Settings", kUndoTrackSettings) : nullptr;
+    TMemoryStream before;
+    node.SaveToStream(before);
     auto form = std::make_unique<TfrmTrackOptions>(node);
     form->Prepare();
     if (form->ShowModal() != mrOk) return false;
-    if (master) master->EndUndo(std::move(step));
+    TMemoryStream after;
+    node.SaveToStream(after);
+    // Ok without a change leaves no step behind.
+    if (master && after.Bytes() != before.Bytes()) master->EndUndo(std::move(step));
     return true;
 }
 

@@ -116,6 +116,15 @@ TEST_F(SysXDialogs, NewBankAndEditedBytesAreOneUndoStep)
     EXPECT_EQ(banks.Count(), 0);
 }
 
+TEST_F(SysXDialogs, OkWithoutAChangeLeavesNoStep)
+{
+    AddBank(1, "One", {0xF0, 1, 0xF7});
+    ModalAnswerer answers;
+    answers.Then([](QWidget* modal) { ClickChild(modal, "btnOk"); });
+    EXPECT_TRUE(banks.Edit());
+    EXPECT_EQ(song.master.UndoManager().Count(), 0);
+}
+
 TEST_F(SysXDialogs, CancelAfterClearAllBringsEveryBankBackAndLeavesNoStep)
 {
     AddBank(1, "One", {0xF0, 1, 0xF7});

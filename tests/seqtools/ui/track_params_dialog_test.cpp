@@ -101,6 +101,14 @@ TEST_F(TrackParamsDialog, OkTakesNameEnabledAndTimeAsOneStep)
     EXPECT_EQ(song.master.UndoManager().Items(0)->Caption, "Edit Track Settings");
 }
 
+TEST_F(TrackParamsDialog, OkWithoutAChangeLeavesNoStep)
+{
+    ModalAnswerer answers;
+    answers.Then([](QWidget* modal) { ClickChild(modal, "btnOk"); });
+    EXPECT_TRUE(ExecuteTrackParamsDialog(*midi));
+    EXPECT_EQ(song.master.UndoManager().Count(), 0);
+}
+
 TEST_F(TrackParamsDialog, AFolderEditsItsName)
 {
     auto* folder = new TTrackFolder(&song.seq.Tracks(), &song.seq);
