@@ -12,6 +12,7 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/music_theory.h"
 #include "foundation/settings.h"
 #include "foundation/wave_format.h"
 #include "platform/qt/qt_strings.h"
@@ -61,6 +62,22 @@ constexpr NumberRow kNumbers[] = {
 };
 
 constexpr int kSpeedMax = 400;
+
+// The note shown and typed by name.
+class NoteSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int value) const override
+    {
+        std::string text;
+        NoteName(value, text);
+        return ToQString(text);
+    }
+    int valueFromText(const QString& text) const override { return NoteNameToNumber(text.toStdString()); }
+    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+};
 constexpr int kVolumeMax = 200;
 
 } // namespace
@@ -77,7 +94,7 @@ TAForm_Metronome::TAForm_Metronome(TMetronome& metronome, QWidget* parent) : TQu
         grid->addWidget(box, row++, 0);
     }
     for (const NumberRow& n : kNumbers) {
-        auto* spin = new QSpinBox(this);
+        auto* spin = n.Narrow == &TMetronome::Note ? new NoteSpinBox(this) : new QSpinBox(this);
         spin->setObjectName(n.Name);
         spin->setRange(n.Min, n.Max);
         grid->addWidget(new QLabel(n.Caption, this), row, 1);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../song/support/project_song.h"
+#include "foundation/music_theory.h"
 #include "foundation/settings.h"
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
@@ -63,6 +64,14 @@ TEST_F(MetronomeDialog, OkStoresTheControlsTrimsTheFileAndReloads)
         modal->findChild<QCheckBox*>("chkPlayback")->setChecked(true);
         modal->findChild<QSpinBox*>("edtChannel")->setValue(16);
         modal->findChild<QSpinBox*>("edtAccent")->setValue(3);
+        auto* note = modal->findChild<QSpinBox*>("edtNote");
+        EXPECT_EQ(note->text().trimmed(), QString::fromStdString([] {
+                                              std::string name;
+                                              NoteName(42, name);
+                                              return name;
+                                          }())
+                                              .trimmed());
+        note->setValue(36);
         tlv_test::ScriptedUserInterface ui;
         ui.ExpectOpenFile(true, wave);
         ClickChild(modal, "btnCustomWave");
@@ -77,6 +86,7 @@ TEST_F(MetronomeDialog, OkStoresTheControlsTrimsTheFileAndReloads)
     EXPECT_EQ(metronome.OnForPlayback, 1);
     EXPECT_EQ(metronome.Channel, 16);
     EXPECT_EQ(metronome.AccentEvery, 3);
+    EXPECT_EQ(metronome.Note, 36);
     EXPECT_EQ(rack.reloads, std::vector<std::string>{wave});
     EXPECT_EQ(IniReadStr("PATHS", "WAVE", ""), folders.home.File("clicks/"));
 }
