@@ -11,7 +11,11 @@
 
 #include "foundation/limiter_criteria.h"
 
+class TMarkers;
+class TMetronome;
 class TSequencer;
+class TTrackObject;
+class TSysXBanks;
 
 namespace song {
 
@@ -30,6 +34,11 @@ struct DialogLauncher {
     bool (*ExecuteQuantizeDialog)(int32_t tpqn, QuantizeBlock& block) = nullptr;
     bool (*ExecuteChordDialog)(int32_t& count, TLimiterChords& chords) = nullptr;
     bool (*ExecuteNoteTableDialog)(TLimiterNoteTable& table) = nullptr;
+    // The song's list windows; selected (may be null) receives the current row's bank or -1.
+    bool (*ExecuteSysXBanksDialog)(TSysXBanks& banks, TSequencer& sequencer, int32_t* selected) = nullptr;
+    bool (*ExecuteMarkersWindow)(TMarkers& markers, TSequencer& sequencer) = nullptr;
+    bool (*ExecuteMetronomeDialog)(TMetronome& metronome) = nullptr;
+    bool (*ExecuteTrackParamsDialog)(TTrackObject& node) = nullptr;
 };
 
 // The one table; a plain aggregate, so nothing runs before the dialogs' library fills it.
@@ -86,4 +95,12 @@ inline bool ExecuteChordDialog(int32_t& count, TLimiterChords& chords)
 inline bool ExecuteNoteTableDialog(TLimiterNoteTable& table)
 {
     return song::Launch(song::Launcher().ExecuteNoteTableDialog, table);
+}
+inline bool ExecuteTrackParamsDialog(TTrackObject& node)
+{
+    return song::Launch(song::Launcher().ExecuteTrackParamsDialog, node);
+}
+inline bool ExecuteMetronomeDialog(TMetronome& metronome)
+{
+    return song::Launch(song::Launcher().ExecuteMetronomeDialog, metronome);
 }

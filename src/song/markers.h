@@ -21,6 +21,10 @@ public:
     void Clear() override;
     TMarkerRecord* Marker(int32_t index) const { return static_cast<TMarkerRecord*>(Get(index)); }
 
+    // The markers window as the undoable step "Edit Markers", kept only on Ok; false while no
+    // window is installed.
+    bool Edit();
+
     virtual int64_t LoadFromStream(TStream& s);
     virtual int64_t SaveToStream(TStream& s, int32_t from = -1, int32_t to = -1);
 };

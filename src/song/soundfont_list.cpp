@@ -96,17 +96,23 @@ TSoundFonts::~TSoundFonts()
     if (FWindow) FWindow->CloseWindow();
 }
 
+namespace {
+bool ConfirmInUse(int32_t slot) { return ConfirmYesNo("Bank " + std::to_string(slot) + " in use . Continue anyway ?"); }
+} // namespace
+
 bool TSoundFonts::ConfirmReplace(int32_t slot)
 {
     if (!GetBank(slot)) return true;
-    if (!ConfirmYesNo("Bank " + std::to_string(slot) + " in use . Continue anyway ?")) return false;
+    if (!ConfirmInUse(slot)) return false;
     RemoveBank(slot);
     return true;
 }
 
 bool TSoundFonts::ChooseAndLoad(int32_t slot)
 {
-    if (!ValidSlot(slot) || !ConfirmReplace(slot)) return false;
+    // The bank in use stays until another has loaded: a cancelled chooser or a bad file
+    // leaves the slot as it was.
+    if (!ValidSlot(slot) || (GetBank(slot) && !ConfirmInUse(slot))) return false;
     plat::FileDialogOptions options;
     options.title = "Select Soundfont";
     options.filter = "Soundfonts|*.sf2";

@@ -5,6 +5,9 @@
 
 #include "foundation/stream_helpers.h"
 #include "song/chunk_fields.h"
+#include "song/dialog_launcher.h"
+#include "song/sequencer.h"
+#include "song/track_master.h"
 #include "soundengine/media_errors.h"
 #include "soundengine/midi_driver.h"
 #include "soundengine/sound_engine_types.h"
@@ -80,6 +83,33 @@ void TSysXBanks::SendBank(int32_t id)
     const int32_t port = bank->Port % ports;
     if (const int32_t error = out->SendLong(port, bank->Bytes.data(), uint32_t(bank->Bytes.size())))
         ReportMMError("MidiOutLongMsg", uint32_t(error));
+}
+
+bool TSysXBanks::Edit()
+{
+    auto* seq = dynamic_cast<TSequencer*>(Sequencer());
+    if (!seq) return false;
+    TTrackMaster* master = dynamic_cast<TTrackMaster*>(seq->Master());
+    auto step = master ? master->BeginUndo("Edit SysX Banks", song::kUndoSysXBanks) : nullptr;
+    TMemoryStream before;
+    SaveToStream(before);
+    if (!song::Launch(song::Launcher().ExecuteSysXBanksDialog, *this, *seq, nullptr)) return false;
+    TMemoryStream after;
+    SaveToStream(after);
+    // Ok without a change leaves no step behind.
+    if (after.Bytes() == before.Bytes()) return true;
+    if (master) master->EndUndo(std::move(step));
+    seq->Modified = true;
+    return true;
+}
+
+int32_t TSysXBanks::SelectBank()
+{
+    auto* seq = dynamic_cast<TSequencer*>(Sequencer());
+    int32_t selected = -1;
+    if (!seq || !song::Launch(song::Launcher().ExecuteSysXBanksDialog, *this, *seq, &selected)) return -1;
+    seq->Modified = true;
+    return selected;
 }
 
 void TSysXBanks::SendAll()

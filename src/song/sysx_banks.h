@@ -35,6 +35,11 @@ public:
     void Sort();
     void SendBank(int32_t id);
     void SendAll();
+    // The bank dialog as the undoable step "Edit SysX Banks", kept and the song marked
+    // modified on Ok; false while no dialog is installed.
+    bool Edit();
+    // The bank chosen in the dialog, or -1.
+    int32_t SelectBank();
 
     int64_t LoadFromStream(TStream& s);
     int64_t SaveToStream(TStream& s);

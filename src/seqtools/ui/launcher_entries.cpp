@@ -5,9 +5,13 @@
 #include "foundation/text_conversions.h"
 #include "seqtools/ui/chord_dialogs.h"
 #include "seqtools/ui/limiter_dialog.h"
+#include "seqtools/ui/marker_dialogs.h"
+#include "seqtools/ui/metronome_dialog.h"
 #include "seqtools/ui/midi_file_dialogs.h"
 #include "seqtools/ui/quantize_dialog.h"
 #include "seqtools/ui/snap_dialogs.h"
+#include "seqtools/ui/sysx_dialogs.h"
+#include "seqtools/ui/track_params_dialog.h"
 #include "seqtools/ui/value_dialog.h"
 #include "song/dialog_launcher.h"
 #include "widgets/ui/message_dialog.h"
@@ -88,6 +92,10 @@ bool EventLimiter(int32_t tool, LimiterCriteria& criteria, TSequencer*)
 void InstallDialogLauncher()
 {
     InstallMidiFileDialogs();
+    InstallSysXDialogs();
+    InstallMarkersWindow();
+    InstallMetronomeDialog();
+    InstallTrackParamsDialog();
     song::DialogLauncher& l = song::Launcher();
     l.ExecuteSnapDialog = SnapDialog;
     l.ExecuteSeqSnapDialog = SeqSnapDialog;

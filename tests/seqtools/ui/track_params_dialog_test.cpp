@@ -1,0 +1,151 @@
+#include <string>
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSlider>
+#include <gtest/gtest.h>
+
+#include "../song/support/project_song.h"
+#include "modal_answerer.h"
+#include "seqtools/record_options.h"
+#include "seqtools/ui/track_params_dialog.h"
+#include "song/dialog_launcher.h"
+#include "song/track_tree.h"
+
+using tlv_test::ClickChild;
+using tlv_test::ModalAnswerer;
+
+namespace {
+
+class ChannelStripCard : public song_test::CaptureCard {
+public:
+    using CaptureCard::CaptureCard;
+    bool IsAudioChannelCard() const override { return true; }
+};
+
+void OneSource(TXRecordSources* list, void*) { list->push_back({0, "Line In", 0, 1}); }
+
+struct TrackParamsDialog : ::testing::Test {
+    song_test::DataFolderScope folders;
+    song_test::ProjectSong song;
+    song_test::ShortSink sink;
+    TSequencerTrack* midi = nullptr;
+    TSequencerTrack* synth = nullptr;
+    void SetUp() override
+    {
+        tools::InstallTrackParamsDialog();
+        midi = song.AddTrack("Lead", ttMidi, 0, {});
+        midi->Port = 2;
+        synth = song.AddTrack("Pad", ttSynth, 0, {});
+    }
+    void TearDown() override { song::Launcher().ExecuteTrackParamsDialog = nullptr; }
+    template <typename W> static W* Child(QWidget* modal, const char* name)
+    {
+        auto* w = modal->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+};
+
+} // namespace
+
+TEST_F(TrackParamsDialog, VolSendsAtOnceAndCancelKeepsItWithoutAStep)
+{
+    ModalAnswerer answers;
+    answers.Then([this](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), "Track");
+        EXPECT_TRUE(Child<QWidget>(modal, "pnlFolder")->isHidden());
+        sink.sent.clear();
+        Child<QSlider>(modal, "tbVolume")->setValue(90);
+        ASSERT_EQ(sink.sent.size(), 1u);
+        EXPECT_EQ(sink.sent[0], (song_test::SentShort{2, 0xB0, 7, 90}));
+        Child<QComboBox>(modal, "cmbChannel")->setCurrentIndex(15);
+        Child<QComboBox>(modal, "cmbBank")->setEditText("7 - Strings");
+        Child<QComboBox>(modal, "cmbBank")->setEditText("  ---  ");
+        Child<QLineEdit>(modal, "edtName")->setText("Renamed");
+        ClickChild(modal, "btnCancel");
+    });
+    EXPECT_FALSE(ExecuteTrackParamsDialog(*midi));
+    EXPECT_EQ(midi->Volume, 90);
+    EXPECT_EQ(midi->MIDIChannel, 15);
+    EXPECT_EQ(midi->Bank, -1);
+    EXPECT_EQ(midi->Name, "Lead") << "the name is taken only on Ok";
+    EXPECT_EQ(song.master.UndoManager().Count(), 0);
+}
+
+TEST_F(TrackParamsDialog, OkTakesNameEnabledAndTimeAsOneStep)
+{
+    synth->Patch = -1;
+    synth->TimeAdd = 12;
+    ModalAnswerer answers;
+    answers.Then([this](QWidget* modal) {
+        EXPECT_EQ(Child<QComboBox>(modal, "cmbPatch")->currentText(), "    ---    ");
+        EXPECT_EQ(Child<QComboBox>(modal, "cmbBank")->currentText(), "  ---  ");
+        EXPECT_EQ(Child<QLabel>(modal, "lblGain")->text(), "1.000");
+        Child<QSlider>(modal, "tbPan")->setValue(20);
+        ClickChild(modal, "btnDefaults");
+        EXPECT_EQ(Child<QSlider>(modal, "tbPan")->value(), 64);
+        Child<QLineEdit>(modal, "edtName")->setText("  Strings  ");
+        Child<QLineEdit>(modal, "edtTimeAdd")->setText("Time+");
+        Child<QCheckBox>(modal, "chkEnabled")->setChecked(false);
+        ClickChild(modal, "btnOk");
+    });
+    ASSERT_TRUE(ExecuteTrackParamsDialog(*synth));
+    EXPECT_EQ(synth->Name, "Strings");
+    EXPECT_EQ(synth->Enabled, 0);
+    EXPECT_EQ(synth->TimeAdd, 0);
+    EXPECT_EQ(synth->Pan, 64);
+    ASSERT_EQ(song.master.UndoManager().Count(), 1);
+    EXPECT_EQ(song.master.UndoManager().Items(0)->Caption, "Edit Track Settings");
+}
+
+TEST_F(TrackParamsDialog, OkWithoutAChangeLeavesNoStep)
+{
+    ModalAnswerer answers;
+    answers.Then([](QWidget* modal) { ClickChild(modal, "btnOk"); });
+    EXPECT_TRUE(ExecuteTrackParamsDialog(*midi));
+    EXPECT_EQ(song.master.UndoManager().Count(), 0);
+}
+
+TEST_F(TrackParamsDialog, AFolderEditsItsName)
+{
+    auto* folder = new TTrackFolder(&song.seq.Tracks(), &song.seq);
+    folder->SetParent(&song.seq.Root());
+    folder->SetName("Drums");
+    ModalAnswerer answers;
+    answers.Then([](QWidget* modal) {
+        EXPECT_TRUE(Child<QWidget>(modal, "pnlTrack")->isHidden());
+        auto* name = Child<QLineEdit>(modal, "edtFolderName");
+        EXPECT_EQ(name->text(), "Drums");
+        name->setText(" Percussion ");
+        ClickChild(modal, "btnOk");
+    });
+    ASSERT_TRUE(ExecuteTrackParamsDialog(*folder));
+    EXPECT_EQ(folder->Name, "Percussion");
+}
+
+TEST_F(TrackParamsDialog, ARecordSourceBeyondTheListIsResetToTheDefault)
+{
+    ChannelStripCard strip(5, "Strip");
+    synth->Plugin = &strip;
+    synth->InputSource = 4;
+    ClearRecordSourceProviders();
+    AddRecordSourceProvider(OneSource, nullptr);
+    ModalAnswerer answers;
+    answers.Then([this](QWidget* modal) {
+        auto* source = Child<QComboBox>(modal, "cmbRecordSource");
+        EXPECT_FALSE(source->isHidden());
+        ASSERT_EQ(source->count(), 2);
+        EXPECT_EQ(source->currentIndex(), 0);
+        EXPECT_EQ(synth->InputSource, 0);
+        source->setCurrentIndex(1);
+        ClickChild(modal, "btnCancel");
+    });
+    EXPECT_FALSE(ExecuteTrackParamsDialog(*synth));
+    EXPECT_EQ(synth->InputSource, 1);
+    ClearRecordSourceProviders();
+    RebuildRecordSources();
+    synth->Plugin = nullptr;
+}
