@@ -88,7 +88,7 @@ void TDSPMonoSynthVoice::StartEnvelope(TEnvStages& Envelope, TEnvStages& Previou
 void TDSPMonoSynthVoice::Trigger(VoiceTriggerRecord& Record)
 {
     TVORNVoice::Trigger(Record);
-    if (Record.PrevState == kVoiceFree) PreDistState = PostDistState = 0.0f;
+    if (Record.PrevState == kVoiceFree) PreDistState = PostDistState = PreviousGain = 0.0f;
     if (Record.Action(kFilterAction) == 0) Filter.ClearBuffers();
     switch (Record.Action(kLFOAction)) {
     case 0:
@@ -127,6 +127,11 @@ void TDSPMonoSynthVoice::RestartEnvelope(TEnvStages& Envelope, float Speed)
 void TDSPMonoSynthVoice::NoteStart()
 {
     TVORNVoice::NoteStart();
+    // The pool has set the key the glide starts from.
+    GlideStartPitch = GlideFromKey;
+    SamplesSinceStart = 0;
+    SamplesSinceRelease = 0;
+    Gain = LevelTarget;
     RestartEnvelope(VolumeEnvelope, VolEnvSpeed);
     RestartEnvelope(ModEnvelope, ModEnvSpeed);
 }
