@@ -6,6 +6,7 @@
 
 #include "cards/mono/mono_family.h"
 #include "cards/mono/rx451_card.h"
+#include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 #include "foundation/streams.h"
 #include "render_scope.h"
@@ -290,6 +291,57 @@ TEST(RX451, RenderAllocatesNothing)
     for (int b = 0; b < 50; ++b)
         rig.Card->ProcessBlock();
     EXPECT_EQ(scope.Allocations(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RX451, WaveNamesFollowTheBank)
+{
+    Rig rig;
+    EXPECT_EQ(rig.Card->GetWaveParameterDisplay(mono::kRX451Wave, 49), "HarmSaw1");
+    EXPECT_EQ(rig.Card->GetWaveParameterDisplay(58, 1), "Undefined!");
+    rig.Card->SetParameter(mono::kRX451Bank, 2.0f);
+    EXPECT_EQ(rig.Card->GetParameterInt(mono::kRX451Wave), 49);
+    EXPECT_EQ(rig.Card->GetWaveParameterDisplay(mono::kRX451Wave, 3),
+              std::string(WaveListItemName(2, 3)).substr(0, 20));
+    EXPECT_TRUE(rig.Card->WaveControlsPending.load());
+    rig.Render(1);
+    EXPECT_FALSE(rig.Card->WaveControlsPending.load());
+}
+
+// A card on the volume-envelope base: its own envelope parameters, and ModEnvRelease
+// leaves its volume release alone.
+class VECard : public TMonoSynthVEBase {
+public:
+    VECard()
+    {
+        EffectName = ProductString = "VE Test";
+        SetUniqueId('m', 'V', 'E', 't');
+        SetParameterCount(mono::kFirstVECardParam);
+    }
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TDSPMonoSynthVoice1Osc>(); }
+};
+
+TEST(MonoVEBase, VolumeEnvelopeParameters)
+{
+    VECard card;
+    card.Initialize();
+    card.RequestPolyphony(2, false);
+    card.SetParameter(14, 2.0f);
+    card.ApplyPolyphony();
+    ASSERT_FALSE(card.Voices.empty());
+    auto& v = static_cast<TDSPMonoSynthVoice&>(*card.Voices[0]);
+    EXPECT_EQ(card.ParamInfo(58).Name, "VolEnvRelease");
+    card.SetParameter(58, float(MsToTimecentsInt(300)));
+    card.SetParameter(25, float(MsToTimecentsInt(50)));
+    EXPECT_NEAR(v.VolumeEnvelope.Stage(5).Length, 300, 2);
+    EXPECT_NEAR(v.ModEnvelope.Stage(5).Length, 50, 2);
+    card.SetParameter(54, float(MsToTimecentsInt(20)));
+    EXPECT_NEAR(v.VolumeEnvelope.Stage(1).Length, 20, 1);
+    card.SetParameter(57, 127.0f);
+    EXPECT_FLOAT_EQ(v.VolumeEnvelope.Level, 1.0f);
 }
 
 } // namespace
