@@ -271,7 +271,7 @@ void TMonoSynthModBase::ParameterChanged(int32_t Index)
         r.LFOToCutoff = GetParameter(39) / 1000.0f * (GetParameter(41) * 0.1f);
         break;
     case 40:
-        r.LFOToVolume = std::copysign(LevelToLin(std::fabs(v) / 1000.0f), v);
+        r.LFOToVolume = LevelToLin(v / 1000.0f); // keeps the sign
         break;
     case 43:
         ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.SetFilterType(v); });
