@@ -105,6 +105,12 @@ void TMonoSynthBase::DeclareParameters()
     DeclareRows(*this, mono::kBaseRows, std::size(mono::kBaseRows));
 }
 
+void TMonoSynthBase::DefaultControllerMap()
+{
+    TRizudUdivSynthBase<>::DefaultControllerMap();
+    MapParameterToNRPN(15);
+}
+
 bool TMonoSynthBase::ProcessBlock()
 {
     // An instrument renders whether or not anything feeds its inputs.
@@ -208,6 +214,13 @@ void TMonoSynthModBase::DeclareParameters()
 {
     TMonoSynthBase::DeclareParameters();
     DeclareRows(*this, mono::kModRows, std::size(mono::kModRows));
+}
+
+void TMonoSynthModBase::DefaultControllerMap()
+{
+    TMonoSynthBase::DefaultControllerMap();
+    for (int32_t i : {21, 23, 24, 25, 29, 35, 36, 38, 39, 40, 44, 45, 46})
+        MapParameterToNRPN(i);
 }
 
 void TMonoSynthModBase::ParameterChanged(int32_t Index)

@@ -44,6 +44,7 @@ public:
     void ParameterChanged(int32_t Index) override;
     void ApplyModulation(int32_t Controller);
     void DeclareParameters() override;
+    void DefaultControllerMap() override;
     void ControllerChanged(int32_t Channel, int32_t Controller) override;
     bool ProcessBlock() override;
 
@@ -68,6 +69,7 @@ public:
 
     void ParameterChanged(int32_t Index) override;
     void DeclareParameters() override;
+    void DefaultControllerMap() override;
 
     virtual void UpdateVoiceModulation(TDSPMonoSynthVoice& Voice) { Render.UpdateVoiceModulation(Voice, Inputs()); }
     // One voice block into the card's stereo output; the card counts the voice off when it ends.

@@ -345,3 +345,18 @@ TEST(MonoVEBase, VolumeEnvelopeParameters)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RX451, ControllersMapTheBaseParametersToNrpnsInOrder)
+{
+    Rig rig;
+    rig.Card->ResetControllerMapToDefaults();
+    const int32_t order[] = {15, 21, 23, 24, 25, 29, 35, 36, 38, 39, 40, 44, 45, 46};
+    std::vector<int32_t> mapped;
+    for (int32_t n = 0; n < 32; ++n)
+        if (TParamCtrl* m = rig.Card->CtrlMap->GetMapping(cards::kKindNRPN, n, 0)) mapped.push_back(m->Target);
+    EXPECT_EQ(mapped, std::vector<int32_t>(std::begin(order), std::end(order)));
+}
+
+} // namespace
