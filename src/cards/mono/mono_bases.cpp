@@ -223,6 +223,29 @@ void TMonoSynthModBase::DefaultControllerMap()
         MapParameterToNRPN(i);
 }
 
+bool TMonoSynthModBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (GetControllerTarget(index, value, X, Number, KindCode)) {
+        switch (index) {
+        case 27:
+            Text = mono::GetEnvCurveText(value);
+            return true;
+        case 37:
+            Text = mono::GetLFOSignText(value);
+            return true;
+        case 48:
+        case 50:
+            Text = mono::GetDistortionModeText(value);
+            return true;
+        default:
+            break;
+        }
+    }
+    return TMonoSynthBase::GetParameterDisplay(KindCode, Number, Text, X);
+}
+
 void TMonoSynthModBase::ParameterChanged(int32_t Index)
 {
     TMonoSynthBase::ParameterChanged(Index);
@@ -346,6 +369,17 @@ void TMonoSynthVEBase::DeclareParameters()
 {
     TMonoSynthModBase::DeclareParameters();
     DeclareRows(*this, mono::kVERows, std::size(mono::kVERows));
+}
+
+bool TMonoSynthVEBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (GetControllerTarget(index, value, X, Number, KindCode) && index == 60) {
+        Text = mono::GetEnvCurveText(value);
+        return true;
+    }
+    return TMonoSynthModBase::GetParameterDisplay(KindCode, Number, Text, X);
 }
 
 void TMonoSynthVEBase::ParameterChanged(int32_t Index)

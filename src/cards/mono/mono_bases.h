@@ -70,6 +70,7 @@ public:
     void ParameterChanged(int32_t Index) override;
     void DeclareParameters() override;
     void DefaultControllerMap() override;
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
 
     virtual void UpdateVoiceModulation(TDSPMonoSynthVoice& Voice) { Render.UpdateVoiceModulation(Voice, Inputs()); }
     // One voice block into the card's stereo output; the card counts the voice off when it ends.
@@ -86,4 +87,5 @@ public:
 
     void ParameterChanged(int32_t Index) override;
     void DeclareParameters() override;
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
 };

@@ -154,6 +154,18 @@ std::string TRX451::GetWaveParameterDisplay(int32_t Index, int32_t Value) const
     return std::string(WaveListItemName(GetParameterInt(kRX451Bank), Value)).substr(0, 20);
 }
 
+bool TRX451::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (GetControllerTarget(index, value, X, Number, KindCode) && index >= 0 && index < ParameterCount &&
+        ParamInfo(index).Kind == 108) {
+        Text = GetWaveParameterDisplay(index, RoundF(value));
+        return true;
+    }
+    return TMonoSynthModBase::GetParameterDisplay(KindCode, Number, Text, X);
+}
+
 void TRX451::Process()
 {
     ApplyPolyphony();

@@ -360,3 +360,23 @@ TEST(RX451, ControllersMapTheBaseParametersToNrpnsInOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RX451, DisplayTexts)
+{
+    Rig rig;
+    const struct {
+        int32_t Index;
+        float Value;
+        const char* Text;
+    } cases[] = {{27, 1, "DBScale"}, {27, 4, "x4"}, {37, 0, "+/-"},   {37, 1, "Abs"},      {37, 5, ""},
+                 {48, 5, "X?"},      {50, 12, ""},  {50, 3, "XClip"}, {57, 49, "HarmSaw1"}};
+    for (const auto& c : cases) {
+        std::string text = "?";
+        EXPECT_TRUE(rig.Card->GetParameterDisplay(2, c.Index, text, c.Value));
+        EXPECT_EQ(text, c.Text) << c.Index << " " << c.Value;
+    }
+}
+
+} // namespace
