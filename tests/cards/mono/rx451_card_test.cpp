@@ -380,3 +380,30 @@ TEST(RX451, DisplayTexts)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RX451, FirstSoundingVoiceOverwritesTheBlock)
+{
+    Rig rig(2);
+    rig.On(60);
+    rig.On(64);
+    rig.Render(10);
+    // Release the note of slot 0, so the only sounding voice stands above a free one.
+    rig.Off(rig.Card->Voices[0]->Key);
+    rig.Render(600);
+    ASSERT_EQ(rig.Card->Voices[0]->State, kVoiceFree);
+    ASSERT_EQ(rig.Card->Voices[1]->State, kVoiceHeld);
+    float peak = 0;
+    for (int b = 0; b < 20; ++b) {
+        float* out = rig.Card->OutputBlock(0);
+        std::fill(out, out + 2 * rig.Card->Frames(), 100.0f);
+        rig.Card->ProcessBlock();
+        for (int i = 0; i < 2 * rig.Card->Frames(); ++i)
+            peak = std::max(peak, std::fabs(out[i]));
+    }
+    EXPECT_GT(peak, 0.0f);
+    EXPECT_LT(peak, 2.0f);
+}
+
+} // namespace
