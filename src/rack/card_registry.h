@@ -8,6 +8,7 @@
 
 #include "cards/effects/effect_family.h"
 #include "cards/midi/midi_family.h"
+#include "cards/mono/mono_family.h"
 #include "cards/zrp/zrp_family.h"
 #include "rack/audio_card.h"
 #include "sampler/sampler_family.h"
@@ -36,7 +37,7 @@ inline constexpr std::string_view kOldMasterName = "master.dll";
 inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPSAMPLERCARDLIB.DLL", smp::Sampler1RizudUdivMain}, // Sampler1RizudUdivMain: TMirageBase
     {"VORNSPMELODRUM_X5002.DLL", nullptr},   // MelodrumRizudUdivMain: TMelodrum
-    {"SPRX451_VER1XYZ.DLL", nullptr},        // RX451RizudUdivMain: TRX451
+    {"SPRX451_VER1XYZ.DLL", mono::RX451RizudUdivMain}, // RX451RizudUdivMain: TRX451
     {"SPEFM3_VER1XYZ.DLL", nullptr},         // EFM3RizudUdivMain: TEFM3
     {"SPEFM2_VER1XYZ.DLL", nullptr},         // EFM2RizudUdivMain: TEFM2
     {"SPEFM1_VER1XYZ.DLL", nullptr},         // EFM1RizudUdivMain: TEFM1

@@ -1,0 +1,101 @@
+// Mono-synth engines at 44.1 kHz: RX451 with 32 sounding voices per 1 ms block (a block time
+// under 10 us per voice is under 1 % of a core), the plucked-string loop over 10 s beside
+// sox's pluck on a buffer of the same length, and the FM engine's matrix mode (items are samples).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "cards/mono/fmx_engine.h"
+#include "cards/mono/mono_family.h"
+#include "cards/mono/plucked_string.h"
+#include "cards/mono/rx451_card.h"
+#include "dsp/rate_info.h"
+#include "platform/user_interface.h"
+#include "sox_bench.h"
+
+namespace {
+
+constexpr int32_t kBlock = 44;
+constexpr size_t kFrames = 44100 * 10;
+TDSPRateInfo Rate44 = MakeRateInfo(44100, kBlock);
+
+void RX451Voices(benchmark::State& state)
+{
+    const int32_t voices = int32_t(state.range(0));
+    std::unique_ptr<TDSPPLuginX> card(*mono::RX451RizudUdivMain());
+    auto& rx = static_cast<mono::TRX451&>(*card);
+    rx.SetInfo(Rate44);
+    rx.Initialize();
+    rx.SetParameter(14, float(voices));
+    rx.PreparePool();
+    rx.ProcessBlock();
+    for (int32_t k = 0; k < voices; ++k) {
+        TCardMidiEvent e;
+        e.Kind = 144;
+        e.Number = int16_t(36 + k);
+        e.Value = 100;
+        rx.NoteOn(e);
+    }
+    rx.ProcessBlock();
+    if (rx.SoundingCount != voices) {
+        state.SkipWithError("the voice pool was not built");
+        return;
+    }
+    for (auto _ : state) {
+        rx.ProcessBlock();
+        benchmark::DoNotOptimize(rx.OutputBlock(0)[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.counters["voices"] = voices;
+}
+
+void PluckedString(benchmark::State& state)
+{
+    TDSPPluckedString s;
+    s.SetInfo(Rate44);
+    s.RequestedLength = 400;
+    s.OutputGain = 0.5f;
+    s.SetPitch(57.0f, 0.1f);
+    s.Pluck();
+    for (auto _ : state) {
+        for (size_t n = 0; n < kFrames; n += kBlock)
+            s.ProcessInPlace(s.OutputBlock);
+        benchmark::DoNotOptimize(s.OutputBlock[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+}
+
+void SoxPluck(benchmark::State& state)
+{
+    static const std::vector<float> silence(kFrames, 0.0f);
+    tlv_test::SoxBenchmark(state, silence, 1, {"synth", "pluck", "220"});
+}
+
+void FmxMatrix(benchmark::State& state)
+{
+    TDSPFMX e;
+    e.SetInfo(Rate44);
+    e.SetMode(6);
+    e.SetPitch(57.0f);
+    e.SetOperator1Pitch(64.0f);
+    e.SetOperator2Pitch(45.0f);
+    e.SetOperator3Pitch(69.0f);
+    e.Depth = 0.3f;
+    for (float& m : e.Matrix)
+        m = 0.2f;
+    for (float& l : e.OpLevel)
+        l = 0.5f;
+    for (auto _ : state) {
+        e.ProcessInPlace(e.OutputBlock);
+        benchmark::DoNotOptimize(e.OutputBlock[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+} // namespace
+
+BENCHMARK(RX451Voices)->Arg(1)->Arg(32);
+BENCHMARK(PluckedString)->Unit(benchmark::kMillisecond);
+BENCHMARK(SoxPluck)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FmxMatrix);

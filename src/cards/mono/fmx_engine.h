@@ -1,0 +1,137 @@
+#pragma once
+
+// The FM generator of the mono FM cards: a carrier sine modulated by up to three operators,
+// each with its own stage envelope. One engine per voice; the card sets pitches, levels,
+// ModOffset and Depth once per block and then runs the engine over its own output block.
+
+#include <cstdint>
+
+#include "dsp/dsp_control.h"
+#include "dsp/dsp_oscillator_node.h"
+#include "dsp/env_stages.h"
+
+namespace mono {
+
+// One period of the shared sine table; phases are counted in table samples.
+inline constexpr int32_t kFMXTableSize = 65536;
+inline constexpr float kFMXPeriod = float(kFMXTableSize);
+// Forces the next block to compute an operator increment.
+inline constexpr float kFMXPitchUnset = -200000.0f;
+
+// The sine table every engine shares (65536 samples and 100 zeros, 16-byte aligned), built
+// on first use. Free only at unit end, when no engine is left.
+const float* GetFMXSineTable();
+void FreeFMXSineTable();
+
+// Phase increment per sample of a pitch in note units, limited to 0..120 first.
+float FMXIncrement(const TDSPRateInfo& Info, float Pitch);
+
+} // namespace mono
+
+struct FMXRender;
+
+class TDSPFMXBAse : public TDSPControl {
+    friend struct FMXRender;
+
+public:
+    using RenderRoutine = void (*)(TDSPFMXBAse& Self, float* Buffer, int32_t Count);
+
+    TDSPFMXBAse();
+    ~TDSPFMXBAse() override;
+
+    void SetInfo(TDSPRateInfo& Record) override;
+    void ProcessBlock() override { ProcessInPlace(OutputBlock); }
+
+    virtual void Reset() {}
+    virtual void SelectAlgorithm() {}
+    virtual void SetMode(int32_t Value);
+
+    void SetPitch(float Note);
+    void SetOperator1Pitch(float Note) { SetOperatorPitch(0, Note); }
+    void SetOperator2Pitch(float Note) { SetOperatorPitch(1, Note); }
+    void SetOperator3Pitch(float Note) { SetOperatorPitch(2, Note); }
+
+    // Seven stages, long-stage mode, as the voice envelopes.
+    static void SetupEnvelopeStages(TEnvStages& Envelope);
+
+    float CachedOpPitch[3] = {mono::kFMXPitchUnset, mono::kFMXPitchUnset, mono::kFMXPitchUnset};
+    float OpPitch[3] = {};
+    float BlockRecip = 1.0f / 44.0f;
+    float CarrierPhase = 0.0f;
+    float CarrierIncrement = 0.0f;
+    float LastOutput = 0.0f;
+    float Feedback = 0.0f;
+    const float* SineTable = nullptr;
+    int32_t Mode = 0;
+    uint8_t Multiplicative = 0;
+    RenderRoutine Render = nullptr;
+    float CarrierPitch = 0.0f;
+    uint8_t PitchDirty = 1;
+    TEnvStages OperatorEnvelope[3];
+    float OpEnvToLevel[3] = {};
+    float OpEnvToPitch[3] = {};
+    float ModOffset = 0.0f;
+    float Depth = 0.0f;
+    float OutputLevel = 1.0f;
+    float OpLevel[3] = {};
+
+protected:
+    void SetOperatorPitch(int32_t Index, float Note);
+    // Depth operator k reaches at the end of this block, for the mode's scale.
+    float TargetDepth(int32_t Index, float Scale) const;
+    float Read(float Phase) const;
+    // Samples this engine may render into Buffer now.
+    int32_t Count(const float* Buffer) const;
+};
+
+class TDSPFMX : public TDSPFMXBAse {
+public:
+    TDSPFMX();
+
+    void ProcessInPlace(float* Buffer) override;
+    void Reset() override;
+    void SelectAlgorithm() override;
+
+    void ClearPhases();
+    // Legato: continue another engine's phases and depths; increments stay this engine's own.
+    void CopyPhases(const TDSPFMX& Other);
+
+    float OpOutput[3] = {};
+    float OpPhase[3] = {};
+    float OpIncrement[3] = {};
+    float OpDepth[3] = {};
+    float Matrix[16] = {};
+};
+
+class TDSPFMX1 : public TDSPFMXBAse {
+    friend struct FMXRender;
+
+public:
+    TDSPFMX1();
+
+    void SetInfo(TDSPRateInfo& Record) override;
+    void ProcessInPlace(float* Buffer) override;
+    void Reset() override;
+    void SelectAlgorithm() override;
+
+    float ModDepth1 = 0.0f;
+    TDSPOscillator Modulator1;
+
+protected:
+    virtual int32_t ModulatorCount() const { return 1; }
+    TDSPOscillator* Modulators[2] = {&Modulator1, nullptr};
+    float* ModDepths[2] = {&ModDepth1, nullptr};
+};
+
+class TDSPFMX2 : public TDSPFMX1 {
+public:
+    TDSPFMX2();
+
+    void Reset() override;
+
+    float ModDepth2 = 0.0f;
+    TDSPOscillator Modulator2;
+
+protected:
+    int32_t ModulatorCount() const override { return 2; }
+};

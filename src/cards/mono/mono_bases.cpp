@@ -1,0 +1,412 @@
+#include "cards/mono/mono_bases.h"
+
+#include <cmath>
+
+#include "foundation/conversions.h"
+#include "plugins/param_info.h"
+
+namespace mono {
+
+void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count)
+{
+    for (size_t i = 0; i < Count; ++i) {
+        const ParamRow& r = Rows[i];
+        TParamInfo& info = Card.ParamInfo(r.Index);
+        const int32_t def = r.Kind == kTimeKind ? MsToTimecentsInt(r.Default) : int32_t(std::lround(r.Default));
+        InitParamInfo(r.Kind, info, r.Name, 1, def, r.Min, r.Max, r.Hint);
+        SetParamControl(info, r.ControlKind, -1, -1, -1, 0, r.Label, 0);
+    }
+}
+
+namespace {
+
+// clang-format off
+constexpr ParamRow kBaseRows[] = {
+    {10, "Gain", "Master Gain, final gain of each voice", 75, 0, 1502, 1000, 1, "Gain"},
+    {11, "Tune Coarse", "Number of semi-tones by which to adjust the pitch .", 25, -36, 36, 0, 1, "Tune"},
+    {12, "Tune Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, 1, "Fine"},
+    {13, "Legato", "If ON, then envelope level and stage of previous note still on is given to a new note on.", 11, 0, 1, 0, 26, "Legato"},
+    {14, "NumVoices", "Number of voices", 8, 1, 32, 6, 25, "Poly"},
+    {15, "Glide Time", "Pitch glide in milliseconds from start of note .", 72, -13160, 12000, 0, 1, "Glide"},
+    {16, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, 25, "Bend+"},
+    {17, "Key-Vol", "Key to volume", 60, -1000, 1000, 120, 23, "Key->Vol"},
+    {18, "Key-Spd", "Key to envelope speed", 60, -1000, 1000, 0, 23, "Key->Spd"},
+    {19, "Vel-Spd", "Vel to envelope speed", 60, -1000, 1000, 0, 23, "Vel->Spd"},
+};
+
+constexpr ParamRow kModRows[] = {
+    {20, "ModEnvDelay", "", 72, -13160, 12000, 0, 1, "Dly"},
+    {21, "ModEnvAttack", "", 72, -13160, 12000, 16, 1, "A"},
+    {22, "ModEnvHold", "", 72, -13160, 12000, 32, 1, "H"},
+    {23, "ModEnvDecay", "", 72, -13160, 12000, 256, 1, "D"},
+    {24, "ModEnvSustain", "", 59, 0, 127, 0, 1, "S"},
+    {25, "ModEnvRelease", "", 72, -13160, 12000, 256, 1, "R"},
+    {26, "ModEnvSpeed", "", 75, 0, 1502, 1000, 1, "Spd"},
+    {27, "ModEnvCurve", "Selects envelope curve amount - linear is no curve", 8, 0, 10, 1, 25, "Crv"},
+    {28, "ModEnvToPitch", "", 60, -1000, 1000, 0, 23, "To Pitch"},
+    {29, "ModEnvToCutoff", "", 60, -1000, 1000, 0, 23, "To Cutoff"},
+    {30, "ModEnvToCutoffRange", "", 88, -1400, 1400, 1200, 23, "Cutoff Rng"},
+    {31, "ModEnvToPitchRange", "", 88, -1200, 1200, 10, 23, "Pitch Rng"},
+    {32, "ModLFODelay", "", 72, -13160, 12000, 0, 23, "Dly"},
+    {33, "ModLFOWave", "", 12, 0, 255, 6, 25, ""},
+    {34, "ModLFONNRst", "Reset phase of LFO for new note", 11, 0, 1, 1, 25, "RST"},
+    {35, "ModLFOFrq", "", 75, 0, 1502, 1098, 1, "FRQ"},
+    {36, "ModLFOAmp", "", 83, -2000, 2000, 1000, 23, "Amp"},
+    {37, "ModLFOAbs", "Makes LFO Output absolute", 8, 0, 7, 0, 25, "Abs"},
+    {38, "ModLFOToPitch", "", 60, -1000, 1000, 0, 23, "To Pitch"},
+    {39, "ModLFOToCutoff", "", 60, -1000, 1000, 0, 23, "To Cutoff"},
+    {40, "ModLFOToVolume", "", 75, -1000, 1000, 0, 23, "To Volume"},
+    {41, "ModLFOToCutoffRange", "", 88, -1400, 1400, 240, 23, "Cutoff Rng"},
+    {42, "ModLFOToPitchRange", "", 88, -1200, 1200, 10, 23, "Pitch Rng"},
+    {43, "FilterType", "Filter type", 39, 0, 256, 0, 25, ""},
+    {44, "Cutoff", "", 59, 0, 1000, 1000, 1, "Cutoff"},
+    {45, "CutoffFine", "", 59, 0, 1000, 0, 1, "Fine"},
+    {46, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 1, "Q"},
+    {47, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 1, "BW"},
+    {48, "DistModePreFlt", "", 8, 0, 16, 0, 25, ""},
+    {49, "PreFltDrive", "", 75, 0, 1502, 1000, 1, "PreDrv"},
+    {50, "DistModePostFlt", "", 8, 0, 16, 0, 25, ""},
+    {51, "PostFltDrive", "", 75, 0, 1502, 1000, 1, "PostDrv"},
+    {52, "Clip", "", 75, 0, 1502, 1000, 1, "Clip"},
+    {53, "ClipScale", "", 75, 0, 1502, 1000, 1, "Clip*"},
+};
+
+constexpr ParamRow kVERows[] = {
+    {54, "VolEnvAttack", "", 72, -13160, 12000, 3, 1, "A"},
+    {55, "VolEnvHold", "", 72, -13160, 12000, 0, 1, "H"},
+    {56, "VolEnvDecay", "", 72, -13160, 12000, 1000, 1, "D"},
+    {57, "VolEnvSustain", "", 59, 0, 127, 127, 1, "S"},
+    {58, "VolEnvRelease", "", 72, -13160, 12000, 256, 1, "R"},
+    {59, "VolEnvSpeed", "", 75, 0, 1502, 1000, 1, "Spd"},
+    {60, "VolEnvCrv", "Selects envelope curve amount - linear is no curve", 8, 0, 10, 1, 25, "Crv"},
+};
+// clang-format on
+
+} // namespace
+
+} // namespace mono
+
+using mono::DeclareRows;
+
+// ---- TMonoSynthBase ----
+
+TMonoSynthBase::TMonoSynthBase()
+{
+    ExtraVoices = false;
+    VoicesParameter = 14;
+    VendorString = "Brenmoor";
+    Kind = cards::kKindInstrument;
+    Version = 1;
+}
+
+void TMonoSynthBase::DeclareParameters()
+{
+    TRizudUdivSynthBase<>::DeclareParameters();
+    DeclareRows(*this, mono::kBaseRows, std::size(mono::kBaseRows));
+}
+
+void TMonoSynthBase::DefaultControllerMap()
+{
+    TRizudUdivSynthBase<>::DefaultControllerMap();
+    MapParameterToNRPN(15);
+}
+
+bool TMonoSynthBase::ProcessBlock()
+{
+    // An instrument renders whether or not anything feeds its inputs.
+    Resume();
+    bool sounding = false;
+    if (Active) {
+        PullInputs();
+        Process();
+        sounding = OutputSounding;
+        if (sounding) ApplyOutputGain();
+    }
+    ProducedSignal = sounding;
+    Suspend();
+    return sounding;
+}
+
+void TMonoSynthBase::ParameterChanged(int32_t Index)
+{
+    TRizudUdivSynthBase<>::ParameterChanged(Index);
+    const float v = GetParameter(Index);
+    switch (Index) {
+    case 10:
+        VoiceSettings.LevelFactor = LevelToLin(v / 1000.0f);
+        UpdateVoicesScaling();
+        break;
+    case 11:
+    case 12:
+        BaseTune = GetParameter(11) + GetParameter(12) * 0.01f;
+        TuningChanged();
+        break;
+    case 13:
+        Legato = v > 0;
+        break;
+    case 14:
+        RequestPolyphony(GetVoiceCount(), false);
+        break;
+    case 15:
+        Render.GlideTimeSamples = float(TimecentsToMsInt(v) * Info->SamplesPerMs);
+        UpdateGlideTime();
+        break;
+    case 16:
+        ChannelValues[cards::kBendRange] = v;
+        ApplyPitchBend();
+        break;
+    case 17:
+        VoiceSettings.KeyLevelTracking = v * 0.001f;
+        UpdateVoicesScaling();
+        break;
+    case 18:
+        VoiceSettings.KeyRateTracking = v * 0.001f;
+        UpdateVoicesScaling();
+        break;
+    case 19:
+        VoiceSettings.VelocityRateTracking = v * 0.001f;
+        UpdateVoicesScaling();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMonoSynthBase::UpdateGlideTime()
+{
+    Render.UpdateGlideTime(ControllerState.Raw[mono::kPortamentoCC], ChannelValues[cards::kPortamentoTime]);
+}
+
+void TMonoSynthBase::ApplyModulation(int32_t Controller)
+{
+    if (Controller == mono::kPortamentoTimeCC || Controller == mono::kPortamentoFineCC ||
+        Controller == mono::kPortamentoCC)
+        UpdateGlideTime();
+}
+
+void TMonoSynthBase::ControllerChanged(int32_t Channel, int32_t Controller)
+{
+    TRizudUdivSynthBase<>::ControllerChanged(Channel, Controller);
+    ApplyModulation(Controller);
+}
+
+mono::ControllerInputs TMonoSynthBase::Inputs() const
+{
+    mono::ControllerInputs in;
+    in.PitchBendOffset = PitchBendSemitones;
+    in.C70 = ControllerState.Raw[70];
+    in.C71 = ControllerState.Raw[71];
+    in.C74 = ControllerState.Raw[74];
+    in.C92 = ControllerState.Raw[92];
+    in.TotalTune = TotalTune;
+    return in;
+}
+
+// ---- TMonoSynthModBase ----
+
+TMonoSynthModBase::TMonoSynthModBase()
+{
+    EditorWidth = 692;
+    EditorHeight = 325;
+}
+
+void TMonoSynthModBase::DeclareParameters()
+{
+    TMonoSynthBase::DeclareParameters();
+    DeclareRows(*this, mono::kModRows, std::size(mono::kModRows));
+}
+
+void TMonoSynthModBase::DefaultControllerMap()
+{
+    TMonoSynthBase::DefaultControllerMap();
+    for (int32_t i : {21, 23, 24, 25, 29, 35, 36, 38, 39, 40, 44, 45, 46})
+        MapParameterToNRPN(i);
+}
+
+bool TMonoSynthModBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (GetControllerTarget(index, value, X, Number, KindCode)) {
+        switch (index) {
+        case 27:
+            Text = mono::GetEnvCurveText(value);
+            return true;
+        case 37:
+            Text = mono::GetLFOSignText(value);
+            return true;
+        case 48:
+        case 50:
+            Text = mono::GetDistortionModeText(value);
+            return true;
+        default:
+            break;
+        }
+    }
+    return TMonoSynthBase::GetParameterDisplay(KindCode, Number, Text, X);
+}
+
+void TMonoSynthModBase::ParameterChanged(int32_t Index)
+{
+    TMonoSynthBase::ParameterChanged(Index);
+    if (Index < mono::kFirstModParam || Index >= mono::kFirstModCardParam) return;
+    const float v = GetParameter(Index);
+    mono::MonoSynthRender& r = Render;
+    const int32_t ms = TimecentsToMsInt(v);
+    switch (Index) {
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.Stage(Index - 20).SetLength(ms); });
+        break;
+    case 24:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.SetLevel(v / 127.0f); });
+        break;
+    case 25:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { r.SetModEnvRelease(x, ms); });
+        break;
+    case 26:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvSpeed = LevelToLin(v / 1000.0f); });
+        break;
+    case 27:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.SetCurve(int32_t(std::lround(v))); });
+        break;
+    case 28:
+    case 31:
+        r.EnvToPitch = GetParameter(28) / 1000.0f * (GetParameter(31) * 0.1f);
+        break;
+    case 29:
+    case 30:
+        r.EnvToCutoff = GetParameter(29) / 1000.0f * (GetParameter(30) * 0.1f);
+        break;
+    case 32:
+        r.LFODelaySamples = float(ms * Info->SamplesPerMs);
+        break;
+    case 33:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetWaveform(v); });
+        break;
+    case 34:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ResetLFOOnNote = v > 0; });
+        break;
+    case 35:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetFrequency(LevelToLin(v / 1000.0f) * 4.0f * 10.0f); });
+        break;
+    case 36:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetAmplitude(v * 0.001f); });
+        break;
+    case 37:
+        r.LFOAbs = uint8_t(std::clamp(v, 0.0f, 255.0f));
+        break;
+    case 38:
+    case 42:
+        r.LFOToPitch = GetParameter(38) / 1000.0f * (GetParameter(42) * 0.1f);
+        break;
+    case 39:
+    case 41:
+        r.LFOToCutoff = GetParameter(39) / 1000.0f * (GetParameter(41) * 0.1f);
+        break;
+    case 40:
+        r.LFOToVolume = LevelToLin(v / 1000.0f); // keeps the sign
+        break;
+    case 43:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.SetFilterType(v); });
+        break;
+    case 44:
+    case 45:
+        r.SetCutoff(GetParameter(44), GetParameter(45));
+        break;
+    case 46:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.Filter().SetResonance(v * 0.001f); });
+        break;
+    case 47:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.Filter().SetBandwidth(v * 0.001f); });
+        break;
+    case 48:
+        r.PreDistMode = int32_t(std::lround(v));
+        r.SelectPreFilterDistortion();
+        break;
+    case 50:
+        r.PostDistMode = int32_t(std::lround(v));
+        r.SelectPostFilterDistortion();
+        break;
+    case 49:
+        r.PreDrive = LevelToLin(v / 1000.0f);
+        break;
+    case 51:
+        r.PostDrive = LevelToLin(v / 1000.0f);
+        break;
+    case 52:
+    case 53:
+        r.ClipThreshold = LevelToLin(GetParameter(52) / 1000.0f);
+        r.ClipLevel = LevelToLin(GetParameter(53) / 1000.0f) * r.ClipThreshold;
+        break;
+    default:
+        break;
+    }
+}
+
+void TMonoSynthModBase::VoiceEnded(bool Ended)
+{
+    if (Ended && SoundingCount > 0) --SoundingCount;
+}
+
+void TMonoSynthModBase::CopyVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output)
+{
+    VoiceEnded(Render.CopyVoiceToOutput(Voice, Block, Output, Inputs()));
+}
+
+void TMonoSynthModBase::MixVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output)
+{
+    VoiceEnded(Render.MixVoiceToOutput(Voice, Block, Output, Inputs()));
+}
+
+// ---- TMonoSynthVEBase ----
+
+TMonoSynthVEBase::TMonoSynthVEBase() { Render.HasVolumeEnvelope = 1; }
+
+void TMonoSynthVEBase::DeclareParameters()
+{
+    TMonoSynthModBase::DeclareParameters();
+    DeclareRows(*this, mono::kVERows, std::size(mono::kVERows));
+}
+
+bool TMonoSynthVEBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (GetControllerTarget(index, value, X, Number, KindCode) && index == 60) {
+        Text = mono::GetEnvCurveText(value);
+        return true;
+    }
+    return TMonoSynthModBase::GetParameterDisplay(KindCode, Number, Text, X);
+}
+
+void TMonoSynthVEBase::ParameterChanged(int32_t Index)
+{
+    TMonoSynthModBase::ParameterChanged(Index);
+    if (Index < 54 || Index > 60) return;
+    const float v = GetParameter(Index);
+    const int32_t ms = TimecentsToMsInt(v);
+    switch (Index) {
+    case 54:
+    case 55:
+    case 56:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.Stage(Index - 53).SetLength(ms); });
+        break;
+    case 57:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.SetLevel(v / 127.0f); });
+        break;
+    case 58:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.Stage(5).SetLength(ms); });
+        break;
+    case 59:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolEnvSpeed = LevelToLin(v / 1000.0f); });
+        break;
+    case 60:
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.SetCurve(int32_t(std::lround(v))); });
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,230 @@
+#include "cards/mono/mono_render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/conversions.h"
+
+namespace mono {
+
+namespace {
+
+int32_t Rounded(float Value) { return int32_t(std::lround(Value)); }
+
+} // namespace
+
+std::string GetEnvCurveText(float Value)
+{
+    const int32_t v = Rounded(Value);
+    if (v == 1) return "DBScale";
+    if (v >= 2 && v <= 10) return "x" + std::to_string(v);
+    return "Linear";
+}
+
+std::string GetLFOSignText(float Value)
+{
+    switch (Rounded(Value)) {
+    case 0:
+        return "+/-";
+    case 1:
+        return "Abs";
+    default:
+        return "";
+    }
+}
+
+std::string GetDistortionModeText(float Value)
+{
+    static const char* const kNames[] = {"None", "Clip", "Sym", "XClip", "CCX", "X?"};
+    const int32_t v = Rounded(Value);
+    return v >= 0 && v <= 5 ? kNames[v] : "";
+}
+
+MonoSynthRender::MonoSynthRender()
+{
+    SelectPreFilterDistortion();
+    SelectPostFilterDistortion();
+}
+
+DistortRoutine MonoSynthRender::RoutineFor(int32_t Mode)
+{
+    switch (Mode) {
+    case kDistNone:
+        return DistortNone;
+    case kDistSym:
+        return DistortSym;
+    case kDistXClip:
+        return DistortXClip;
+    case kDistCCX:
+        return DistortCCX;
+    case kDistNormalized:
+        return DistortNormalized;
+    default:
+        return DistortClip;
+    }
+}
+
+void MonoSynthRender::DistortNone(MonoSynthRender&, float*, int32_t, float) {}
+
+void MonoSynthRender::DistortClip(MonoSynthRender& Self, float* Block, int32_t Count, float Drive)
+{
+    for (int32_t i = 0; i < Count; ++i) {
+        const float y = Block[i] * Drive;
+        Block[i] = y < -Self.ClipThreshold ? -Self.ClipLevel : y > Self.ClipThreshold ? Self.ClipLevel : y;
+    }
+}
+
+void MonoSynthRender::DistortSym(MonoSynthRender&, float* Block, int32_t Count, float Drive)
+{
+    const float a = 32.0f * Drive * Drive + 0.0001f;
+    const float b = a >= 1.0f ? 1.1f : std::sin(a) + 0.1f;
+    const float g = 1.0f / b;
+    for (int32_t i = 0; i < Count; ++i) {
+        const float s = Block[i];
+        Block[i] = std::sin(s * (a + 0.1f - a * s)) * g;
+    }
+}
+
+void MonoSynthRender::DistortXClip(MonoSynthRender&, float* Block, int32_t Count, float Drive)
+{
+    const float a = std::pow(5.0f, Drive * Drive) - 1.0f;
+    for (int32_t i = 0; i < Count; ++i) {
+        const float t = (a + 0.5f) * Block[i] * 0.9999f;
+        Block[i] = (t - std::floor(t + 0.5f)) * 1.6f;
+    }
+}
+
+void MonoSynthRender::DistortCCX(MonoSynthRender&, float* Block, int32_t Count, float Drive)
+{
+    const float a = 32.0f * Drive * Drive * Drive + 0.0001f;
+    const float b = a >= 1.0f ? 1.0f : std::sin(a);
+    const float g = 1.0f / b;
+    for (int32_t i = 0; i < Count; ++i)
+        Block[i] = std::asin(std::sin(a * Block[i])) * g;
+}
+
+void MonoSynthRender::DistortNormalized(MonoSynthRender& Self, float* Block, int32_t Count, float Drive)
+{
+    float sum = 0.0f;
+    for (int32_t i = 0; i < Count; ++i)
+        sum += std::fabs(Block[i]);
+    const float m = (Self.DistortionRunning + sum) / float(Count + 1);
+    Self.DistortionRunning = m;
+    const float d = std::max(std::fabs(m), 0.001f);
+    const float k = Drive * 100.0f / d;
+    for (int32_t i = 0; i < Count; ++i)
+        Block[i] = std::clamp(Block[i] * k, -1.0f, 1.0f);
+}
+
+void MonoSynthRender::UpdateGlideTime(float PortamentoSwitch, float PortamentoTime)
+{
+    GlideSamples = GlideTimeSamples;
+    if (PortamentoSwitch >= 0.5f) GlideSamples *= PortamentoTime;
+    GlideRecip = ReciprocalF(GlideSamples);
+}
+
+void MonoSynthRender::SetCutoff(float Coarse, float Fine)
+{
+    const float c = std::min(Coarse / 1000.0f + Fine / 1000.0f * 0.25f, 1.0f);
+    CutoffBase = FastHzToNote(22050.0f * c * c);
+}
+
+void MonoSynthRender::SetModEnvRelease(TDSPMonoSynthVoice& Voice, int32_t Ms) const
+{
+    Voice.ModEnvelope.Stage(5).SetLength(Ms);
+    if (!HasVolumeEnvelope) Voice.VolumeEnvelope.Stage(5).SetLength(RoundF(float(Ms) * VolumeReleaseScale));
+}
+
+void MonoSynthRender::UpdateVoiceModulation(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs)
+{
+    if (float(Voice.SamplesSinceStart) < LFODelaySamples) {
+        ModLFOValue = 0.0f;
+    } else {
+        Voice.ModLFO.Process();
+        const float out = Voice.ModLFO.OutputValue;
+        ModLFOValue = out;
+        if (LFOAbs) ModLFOValue = Voice.ModLFO.GetAmplitude() < 0.0f ? -std::fabs(out) : std::fabs(out);
+    }
+    Voice.ModEnvelope.Tick(nullptr);
+    ModEnvLevel = Voice.ModEnvelope.Output;
+    const float key = float(Voice.SoundingKey);
+    const float since = float(Voice.SamplesSinceStart);
+    const float p =
+        since < GlideSamples ? Voice.GlideStartPitch + since * GlideRecip * (key - Voice.GlideStartPitch) : key;
+    Voice.LastPitch = key;
+    ModPitch = (LFOToPitch + Inputs.Vibrato) * ModLFOValue + Inputs.PitchBendOffset + ModEnvLevel * EnvToPitch + p +
+               Inputs.TotalTune;
+    const float note = (Inputs.CutoffModAmount + Inputs.C70 + LFOToCutoff) * ModLFOValue + CutoffBase +
+                       (Inputs.C71 * 60.0f + EnvToCutoff) * ModEnvLevel + Inputs.C74 * 60.0f;
+    float hz = FastNoteToHz(note);
+    hz = std::isfinite(hz) ? std::clamp(hz, 0.001f, 22050.0f) : 22050.0f;
+    CutoffHz = hz;
+    Voice.Filter.Filter().SetCutoff(hz);
+}
+
+float MonoSynthRender::NextGain(float Previous, float Target, bool& Constant)
+{
+    const float d = Target - Previous;
+    const float ad = std::fabs(d);
+    Constant = Target == Previous || ad < 0.001f;
+    if (Constant) return Target;
+    if (ad < 0.01f) return Target;
+    if (ad <= 0.8f) return Previous + d * (1.0f - ad);
+    return Previous + 0.2f * d;
+}
+
+bool MonoSynthRender::CopyVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output,
+                                        const ControllerInputs& Inputs)
+{
+    return RenderVoice(Voice, Block, Output, Inputs, false);
+}
+
+bool MonoSynthRender::MixVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output,
+                                       const ControllerInputs& Inputs)
+{
+    return RenderVoice(Voice, Block, Output, Inputs, true);
+}
+
+bool MonoSynthRender::RenderVoice(TDSPMonoSynthVoice& Voice, float* Block, float* Output,
+                                  const ControllerInputs& Inputs, bool Mix)
+{
+    const int32_t n = Voice.Info->SamplesPerMs;
+    if (Mix) DistortionRunning = Voice.PreDistState;
+    PreRoutine(*this, Block, n, PreDrive);
+    if (Mix) Voice.PreDistState = DistortionRunning;
+    Voice.Filter.ProcessInPlace(Block);
+    if (Mix) DistortionRunning = Voice.PostDistState;
+    PostRoutine(*this, Block, n, PostDrive);
+    if (Mix) Voice.PostDistState = DistortionRunning;
+
+    Voice.VolumeEnvelope.Tick(nullptr);
+    const float level = Voice.VolumeEnvelope.Output;
+    const float target = std::max(((LFOToVolume + Inputs.C92) * ModLFOValue + 1.0f) * Voice.Gain * level, 0.0f);
+    bool constant = false;
+    const float from = Voice.PreviousGain;
+    const float to = NextGain(from, target, constant);
+    const float step = constant || n == 0 ? 0.0f : (to - from) / float(n);
+    float g = constant ? to : from;
+    for (int32_t i = 0; i < n; ++i) {
+        const float y = Block[i] * g;
+        if (Mix) {
+            Output[2 * i] += y;
+            Output[2 * i + 1] += y;
+        } else {
+            Output[2 * i] = y;
+            Output[2 * i + 1] = y;
+        }
+        g += step;
+    }
+    Voice.PreviousGain = to;
+
+    Voice.SamplesSinceStart += n;
+    if (Voice.State == kVoiceReleased) Voice.SamplesSinceRelease += n;
+    if (Voice.VolumeEnvelope.State == TEnvStages::kStopped) {
+        Voice.State = kVoiceFree;
+        return true;
+    }
+    return false;
+}
+
+} // namespace mono

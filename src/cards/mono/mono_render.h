@@ -1,0 +1,92 @@
+#pragma once
+
+// What the mono-synth card bases share at render time: the five distortion routines, the
+// glide and cutoff arithmetic, the per-voice modulation update and the two operations that put
+// one voice into the card's stereo output. The card bases hold one and set its fields from
+// their parameters; everything here runs on the audio thread and allocates nothing.
+
+#include <cstdint>
+#include <string>
+
+#include "cards/mono/mono_voices.h"
+
+namespace mono {
+
+inline constexpr int32_t kDistNone = 0, kDistClip = 1, kDistSym = 2, kDistXClip = 3, kDistCCX = 4, kDistNormalized = 5;
+
+// Display texts of the family, value rounded to the nearest integer first.
+std::string GetEnvCurveText(float Value);
+std::string GetLFOSignText(float Value);
+std::string GetDistortionModeText(float Value);
+
+// The controller-derived values the modulation update reads, as the card keeps them.
+struct ControllerInputs {
+    float Vibrato = 0.0f;         // vibrato amount
+    float PitchBendOffset = 0.0f; // semitones
+    float CutoffModAmount = 0.0f; // cutoff-modulation amount
+    float C70 = 0.0f, C71 = 0.0f, C74 = 0.0f, C92 = 0.0f;
+    float TotalTune = 0.0f; // semitones
+};
+
+class MonoSynthRender;
+using DistortRoutine = void (*)(MonoSynthRender& Self, float* Block, int32_t Count, float Drive);
+
+class MonoSynthRender {
+public:
+    MonoSynthRender();
+
+    void SelectPreFilterDistortion() { PreRoutine = RoutineFor(PreDistMode); }
+    void SelectPostFilterDistortion() { PostRoutine = RoutineFor(PostDistMode); }
+    static DistortRoutine RoutineFor(int32_t Mode);
+
+    static void DistortNone(MonoSynthRender& Self, float* Block, int32_t Count, float Drive);
+    static void DistortClip(MonoSynthRender& Self, float* Block, int32_t Count, float Drive);
+    static void DistortSym(MonoSynthRender& Self, float* Block, int32_t Count, float Drive);
+    static void DistortXClip(MonoSynthRender& Self, float* Block, int32_t Count, float Drive);
+    static void DistortCCX(MonoSynthRender& Self, float* Block, int32_t Count, float Drive);
+    static void DistortNormalized(MonoSynthRender& Self, float* Block, int32_t Count, float Drive);
+
+    // Glide in samples from the Glide Time parameter and the portamento controllers 65 and 5/37.
+    void UpdateGlideTime(float PortamentoSwitch, float PortamentoTime);
+    // Cutoff and CutoffFine (0..1000 each) to the base cutoff note.
+    void SetCutoff(float Coarse, float Fine);
+    // ModEnvRelease reaches the volume envelope too on cards without one of their own.
+    void SetModEnvRelease(TDSPMonoSynthVoice& Voice, int32_t Ms) const;
+
+    // Per active voice, once per block, before its generators run.
+    void UpdateVoiceModulation(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs);
+    // Block holds the voice's one-millisecond mono block; Output is interleaved stereo. Copy
+    // overwrites, Mix adds. True when the voice has ended and is now free.
+    bool CopyVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output, const ControllerInputs& Inputs);
+    bool MixVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output, const ControllerInputs& Inputs);
+
+    // Gain a block ends at when it moves from Previous toward Target; Constant when no ramp.
+    static float NextGain(float Previous, float Target, bool& Constant);
+
+    float PreDrive = 1.0f, PostDrive = 1.0f;
+    float ClipLevel = 1.0f, ClipThreshold = 1.0f;
+    float GlideSamples = 0.0f, GlideRecip = 0.0f;
+    float CutoffBase = 0.0f;
+    float LFODelaySamples = 0.0f;
+    float LFOToPitch = 0.0f, LFOToCutoff = 0.0f, LFOToVolume = 0.0f;
+    float EnvToPitch = 0.0f, EnvToCutoff = 0.0f;
+    float VolumeReleaseScale = 1.0f;
+    float GlideTimeSamples = 0.0f;
+    DistortRoutine PreRoutine = DistortNone;
+    DistortRoutine PostRoutine = DistortNone;
+    int32_t PreDistMode = 0, PostDistMode = 0;
+    float DistortionRunning = 0.0f;
+    uint8_t LFOAbs = 0;
+    uint8_t HasVolumeEnvelope = 0;
+
+    float ModPitch = 0.0f;
+    float ModEnvLevel = 0.0f;
+    float ModLFOValue = 0.0f;
+    // The frequency last handed to a voice filter.
+    float CutoffHz = 0.0f;
+
+private:
+    bool RenderVoice(TDSPMonoSynthVoice& Voice, float* Block, float* Output, const ControllerInputs& Inputs, bool Mix);
+};
+
+} // namespace mono

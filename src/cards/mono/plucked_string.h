@@ -1,0 +1,52 @@
+#pragma once
+
+// A plucked string: a fixed loop filled from an excitation oscillator at each pluck, read by
+// a forward head at the note's pitch and a backward head at pitch plus detune, while a
+// sweeping write position averages neighbours at random so the tone dulls and decays.
+
+#include <cstdint>
+
+#include "dsp/card_random.h"
+#include "dsp/dsp_control.h"
+#include "dsp/dsp_oscillator_node.h"
+
+namespace mono {
+inline constexpr int32_t kStringMinLength = 4;
+inline constexpr int32_t kStringMaxLength = 6000;
+} // namespace mono
+
+class TDSPPluckedString : public TDSPControl {
+public:
+    TDSPPluckedString();
+    ~TDSPPluckedString() override;
+
+    void SetInfo(TDSPRateInfo& Record) override;
+    void ProcessInPlace(float* Buffer) override;
+    void ProcessBlock() override { ProcessInPlace(OutputBlock); }
+
+    void SetPitch(float Pitch, float DetuneValue);
+    void Pluck();
+    void CopyFrom(const TDSPPluckedString* Other);
+    void UpdateLength();
+    // The string's own random source; seeding it makes a render repeatable.
+    void SetSeed(uint64_t Seed) { Random.SetSeed(Seed); }
+
+    float Pitch = -1.0f;
+    TDSPOscillator Exciter;
+    float OutputGain = 0.0f;
+    float DampingChance = 0.5f;
+    int32_t WriteIndex = 0;
+    int32_t LoopLength = 256;
+    double ForwardPosition = 0.0;
+    double BackwardPosition = 0.0;
+    double ForwardIncrement = 0.0;
+    double BackwardIncrement = 0.0;
+    float Detune = 0.0f;
+    int32_t AppliedLength = 0;
+    int32_t RequestedLength = 1;
+    float LastAverage = 0.0f;
+    float Loop[mono::kStringMaxLength + 1] = {};
+
+private:
+    dsp::CardRandom Random;
+};

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "cards/mono/plucked_string.h"
+#include "foundation/conversions.h"
+#include "render_scope.h"
+#include "support/mono_checks.h"
+
+namespace {
+
+using mono_test::kRate;
+using mono_test::Rate;
+using mono_test::RenderBlocks;
+
+// A string on the test's rate record, plucked with one cosine period filling the loop, so
+// both heads read the same tone.
+std::unique_ptr<TDSPPluckedString> CosineString(TDSPRateInfo& Info, int32_t Length, float Chance)
+{
+    auto s = std::make_unique<TDSPPluckedString>();
+    s->SetInfo(Info);
+    s->SetSeed(7);
+    s->RequestedLength = Length;
+    s->DampingChance = Chance;
+    s->OutputGain = 0.5f;
+    s->Pluck();
+    for (int32_t i = 0; i < s->LoopLength; ++i)
+        s->Loop[i] = float(std::cos(6.283185307179586 * i / s->LoopLength));
+    return s;
+}
+
+TEST(PluckedString, LengthIsLimited)
+{
+    const struct {
+        int32_t Requested, Length;
+    } cases[] = {{2, 4}, {4, 4}, {6000, 6000}, {7000, 6000}, {-5, 4}};
+    for (const auto& c : cases) {
+        TDSPPluckedString s;
+        s.RequestedLength = c.Requested;
+        s.SetPitch(60.0f, 0.0f);
+        EXPECT_EQ(s.LoopLength, c.Length) << c.Requested;
+    }
+}
+
+TEST(PluckedString, ForwardHeadPlaysTheNote)
+{
+    MONO_NEED_SCIPY();
+    Rate rate;
+    for (float note : {45.0f, 69.0f, 81.0f}) {
+        auto s = CosineString(rate.Info, 1000, 0.0f);
+        s->SetPitch(note, 0.0f);
+        std::string report;
+        EXPECT_TRUE(mono_test::SpectrumCheck(RenderBlocks(*s, 200),
+                                             {"pitch", std::to_string(kRate), std::to_string(NoteToHz(note))}, report))
+            << note << ": " << report;
+    }
+}
+
+TEST(PluckedString, HeadSpeeds)
+{
+    Rate rate;
+    TDSPPluckedString s, top;
+    s.SetInfo(rate.Info);
+    top.SetInfo(rate.Info);
+    s.RequestedLength = top.RequestedLength = 500;
+    s.SetPitch(64.0f, 0.0f);
+    EXPECT_GT(s.ForwardIncrement, 0.0);
+    EXPECT_EQ(s.BackwardIncrement, -s.ForwardIncrement);
+    // The backward head stops at note 120.
+    s.SetPitch(110.0f, 30.0f);
+    top.SetPitch(120.0f, 0.0f);
+    EXPECT_EQ(s.BackwardIncrement, -top.ForwardIncrement);
+    EXPECT_LT(s.ForwardIncrement, top.ForwardIncrement);
+}
+
+int ChangedSamples(const TDSPPluckedString& S, const float* Before)
+{
+    int changed = 0;
+    for (int32_t i = 0; i < S.LoopLength; ++i)
+        changed += S.Loop[i] != Before[i];
+    return changed;
+}
+
+TEST(PluckedString, DampingChance)
+{
+    Rate rate;
+    auto never = CosineString(rate.Info, 1000, 0.0f);
+    auto always = CosineString(rate.Info, 1000, 1.0f);
+    never->SetPitch(60.0f, 0.0f);
+    always->SetPitch(60.0f, 0.0f);
+    const std::vector<float> start(never->Loop, never->Loop + 1000);
+    // One sweep: chance 1 averages every sample, chance 0 hardly any.
+    RenderBlocks(*always, 1000 / mono_test::kBlock + 1);
+    RenderBlocks(*never, 1000 / mono_test::kBlock + 1);
+    EXPECT_EQ(ChangedSamples(*always, start.data()), 1000);
+    EXPECT_LE(ChangedSamples(*never, start.data()), 2);
+    // Chance 0 still dulls the string, slowly.
+    RenderBlocks(*never, 10000);
+    EXPECT_GT(ChangedSamples(*never, start.data()), 5);
+}
+
+TEST(PluckedString, ShorterRefillNeverReadsBeyondTheLength)
+{
+    Rate rate;
+    auto s = CosineString(rate.Info, 6000, 0.5f);
+    s->RequestedLength = 100;
+    s->Pluck();
+    EXPECT_EQ(s->LoopLength, 100);
+    for (int32_t i = 100; i <= 6000; ++i)
+        s->Loop[i] = 1e9f;
+    for (float note : {20.0f, 90.0f, 127.0f}) {
+        s->SetPitch(note, 11.0f);
+        for (float v : RenderBlocks(*s, 300))
+            ASSERT_LT(std::fabs(v), 10.0f) << note;
+    }
+}
+
+TEST(PluckedString, CopyFromKeepsOwnLengthAndSpeed)
+{
+    Rate rate;
+    auto longer = CosineString(rate.Info, 3000, 0.5f);
+    auto shorter = CosineString(rate.Info, 200, 0.5f);
+    longer->SetPitch(40.0f, 0.5f);
+    shorter->SetPitch(70.0f, 0.0f);
+    RenderBlocks(*longer, 50);
+    const double speed = shorter->ForwardIncrement;
+    shorter->CopyFrom(longer.get());
+    EXPECT_EQ(shorter->LoopLength, 200);
+    EXPECT_EQ(shorter->ForwardIncrement, speed);
+    EXPECT_EQ(shorter->Loop[2500], longer->Loop[2500]);
+    for (float v : RenderBlocks(*shorter, 20))
+        ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 10.0f);
+    shorter->CopyFrom(shorter.get());
+    shorter->CopyFrom(nullptr);
+}
+
+TEST(PluckedString, SeededRendersRepeatAndAllocateNothing)
+{
+    Rate rate;
+    auto a = CosineString(rate.Info, 700, 0.3f);
+    auto b = CosineString(rate.Info, 700, 0.3f);
+    a->SetPitch(57.0f, 0.2f);
+    b->SetPitch(57.0f, 0.2f);
+    tlv_test::RenderScope scope;
+    for (int n = 0; n < 50; ++n) {
+        a->ProcessInPlace(a->OutputBlock);
+        b->ProcessInPlace(b->OutputBlock);
+        ASSERT_EQ(std::memcmp(a->OutputBlock, b->OutputBlock, sizeof(float) * mono_test::kBlock), 0);
+    }
+    a->Pluck();
+    EXPECT_EQ(scope.Allocations(), 0u);
+}
+
+} // namespace

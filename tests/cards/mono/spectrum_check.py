@@ -1,0 +1,48 @@
+#!/usr/bin/python3
+"""Checks a rendered float32 file against a reference, independent of the engine.
+
+pm RAW RATE FC FM BETA LEVEL SKIP: the amplitudes at fc + n fm (n = -2..2) equal
+    LEVEL |J_n(BETA)|, the sidebands of phase modulation with one sine operator.
+pitch RAW RATE F: the fundamental estimated from the zero crossings equals F within 0.5 %.
+Prints the measured values; exits 1 when a check fails.
+"""
+import sys
+
+import numpy as np
+from scipy import special
+
+
+def tone_amplitude(x, rate, f):
+    n = np.arange(len(x))
+    w = np.hanning(len(x))
+    return 2.0 * abs(np.sum(x * w * np.exp(-2j * np.pi * f * n / rate))) / np.sum(w)
+
+
+def pm(args):
+    raw, rate, fc, fm, beta, level, skip = args
+    x = np.fromfile(raw, dtype=np.float32).astype(np.float64)[int(skip):]
+    ok = True
+    for n in range(-2, 3):
+        f = float(fc) + n * float(fm)
+        got = tone_amplitude(x, float(rate), f)
+        want = float(level) * abs(special.jv(n, float(beta)))
+        print(f"n={n} f={f:.2f} got={got:.4f} want={want:.4f}")
+        ok &= abs(got - want) < 0.01
+    return ok
+
+
+def pitch(args):
+    raw, rate, f = args
+    x = np.fromfile(raw, dtype=np.float32).astype(np.float64)
+    x = x - np.mean(x)
+    up = np.where((x[:-1] <= 0) & (x[1:] > 0))[0]
+    # Upward crossings, refined linearly between the two samples.
+    t = up + (-x[up]) / (x[up + 1] - x[up])
+    got = float(rate) * (len(t) - 1) / (t[-1] - t[0])
+    print(f"got={got:.3f} want={float(f):.3f}")
+    return abs(got - float(f)) / float(f) < 0.005
+
+
+if __name__ == "__main__":
+    kind, rest = sys.argv[1], sys.argv[2:]
+    sys.exit(0 if {"pm": pm, "pitch": pitch}[kind](rest) else 1)
