@@ -2,6 +2,7 @@
 
 #include "app/ui/main_window.h"
 #include "foundation/application.h"
+#include "seqtools/ui/song_dialog_hooks.h"
 #include "seqtools/ui/track_dialogs.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
@@ -32,9 +33,12 @@ void* EmptyProjectWindow::Form() { return window_.get(); }
 void InstallProjectWindowHooks()
 {
     Hooks().CreateMainWindow = [](TMirelProject& Project, bool ApplicationMainForm) -> std::unique_ptr<ProjectWindow> {
-        // The song's own tracks answer a new plug-in card with its track dialog.
-        if (Project.Sequencer() && Project.TrackMaster())
+        // The song's own dialogs: its tracks' new plug-in card, settings, new project, record
+        // options and SoundFont window.
+        if (Project.Sequencer() && Project.TrackMaster()) {
             tools::InstallNewPluginTrackDialog(Project.Sequencer()->Tracks(), *Project.TrackMaster());
+            tools::InstallSongDialogs(*Project.Sequencer(), *Project.TrackMaster());
+        }
         return std::make_unique<EmptyProjectWindow>(ApplicationMainForm);
     };
 }
