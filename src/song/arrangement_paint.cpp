@@ -481,7 +481,31 @@ void ArrangementPainter::PaintRuler(TCanvas& c, const ThemeFields& t)
 void PaintEvents(TCanvas& c, const KRect& r, const ArrangementLayout& layout, const TPattern& pattern, int32_t offset)
 {
     const int32_t h = r.Height();
+    const int32_t mid = r.Top + h / 2;
     auto x = [&](int64_t t) { return layout.TickToX(int32_t(std::clamp<int64_t>(t + offset, INT32_MIN, INT32_MAX))); };
+    // Vertical marks that land in one pixel column are drawn as one line over their joint
+    // extent: zoomed out, thousands of events share a column.
+    int32_t columnX = INT32_MIN, columnTop = 0, columnBottom = 0;
+    bool bendPoint = false;
+    auto flush = [&] {
+        if (columnX == INT32_MIN) return;
+        if (columnTop < columnBottom) VLine(c, columnX, columnBottom, columnTop);
+        if (bendPoint) c.SetPixel(columnX, columnTop, c.Pen.Color);
+        columnX = INT32_MIN;
+        bendPoint = false;
+    };
+    auto mark = [&](int32_t ex, int32_t from, int32_t to) {
+        const int32_t top = std::min(from, to), bottom = std::max(from, to);
+        if (ex != columnX) {
+            flush();
+            columnX = ex;
+            columnTop = top;
+            columnBottom = bottom;
+            return;
+        }
+        columnTop = std::min(columnTop, top);
+        columnBottom = std::max(columnBottom, bottom);
+    };
     for (int32_t i = 0; i < pattern.Count(); ++i) {
         const TEventRecord& e = *pattern.Event(i);
         switch (e.Kind) {
@@ -490,18 +514,20 @@ void PaintEvents(TCanvas& c, const KRect& r, const ArrangementLayout& layout, co
             const int32_t ex = x(e.Time);
             if (ex < r.Left || ex >= r.Right) break;
             const int32_t v = std::clamp(e.Data2, 0, 16383);
-            VLine(c, ex, r.Bottom, r.Bottom - int32_t(int64_t(h) * v / 16383));
+            mark(ex, r.Bottom, r.Bottom - int32_t(int64_t(h) * v / 16383));
             break;
         }
         case fnd::kKindNoteOn: {
-            const int32_t k = std::clamp(e.Data1, -24, 127);
-            const int32_t y = RoundF((1.0f - float(k + 24) / 151.0f) * float(h - 1) + float(r.Top + 1));
             const int32_t x0 = x(e.Time), x1 = x(int64_t(e.Time) + e.Duration);
             const bool show =
                 (x0 >= r.Left && x0 < r.Right) || (x1 >= r.Left && x1 < r.Right) || (x0 < r.Left && x1 >= r.Right);
-            if (!show) break;
-            c.MoveTo(std::max(x0, r.Left), y);
-            c.LineTo(std::min(x1, r.Right), y);
+            const int32_t from = std::max(x0, r.Left), to = std::min(x1, r.Right);
+            // A line leaves out its end point, so a note shorter than a pixel draws nothing.
+            if (!show || from >= to) break;
+            const int32_t k = std::clamp(e.Data1, -24, 127);
+            const int32_t y = RoundF((1.0f - float(k + 24) / 151.0f) * float(h - 1) + float(r.Top + 1));
+            c.MoveTo(from, y);
+            c.LineTo(to, y);
             break;
         }
         case fnd::kKindKeyPressure:
@@ -509,23 +535,23 @@ void PaintEvents(TCanvas& c, const KRect& r, const ArrangementLayout& layout, co
         case fnd::kKindProgram:
         case fnd::kKindChannelPressure: {
             const int32_t v = std::clamp(e.Data2, 0, 127);
-            VLine(c, x(e.Time), r.Bottom, r.Bottom - h * v / 127);
+            mark(x(e.Time), r.Bottom, r.Bottom - h * v / 127);
             break;
         }
         case fnd::kKindPitchBend: {
             const int32_t v = std::clamp(e.Data2, -8192, 8191);
-            const int32_t mid = r.Top + h / 2;
             const int32_t to = RoundF(float(r.Top) + float(h) / 2.0f - float(h) / 2.0f * float(v) / 8192.0f);
             const int32_t ex = x(e.Time);
-            VLine(c, ex, mid, to);
-            // The end point too, so that a centred bend still shows.
-            c.SetPixel(ex, to, c.Pen.Color);
+            mark(ex, mid, to);
+            // A centred bend still shows as a point.
+            if (to == mid && columnTop == columnBottom) bendPoint = true;
             break;
         }
         default:
             break;
         }
     }
+    flush();
 }
 
 void PaintClips(TCanvas& c, TSequencerTrack& track, const RowLayout& row, const ArrangementLayout& layout,

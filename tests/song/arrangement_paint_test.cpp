@@ -11,6 +11,12 @@ using tlv_test::RecordingCanvas;
 
 namespace {
 
+// Keeps single pixels too.
+struct PixelCanvas : RecordingCanvas {
+    std::vector<std::pair<TPoint, TColor>> pixels;
+    void SetPixel(int32_t x, int32_t y, TColor colour) override { pixels.push_back({{x, y}, colour}); }
+};
+
 bool HasFill(const RecordingCanvas& c, const KRect& r, TColor colour)
 {
     return std::any_of(c.fills.begin(), c.fills.end(),
@@ -35,7 +41,7 @@ TEST(ArrangementPaint, ClipsAndTheirEventsSitWhereTheTicksSay)
         s.layout.SetHorzZoom(zoom);
         s.layout.SetBounds({0, 0, 1200, 500});
         s.layout.UpdateLayout();
-        RecordingCanvas c;
+        PixelCanvas c;
         s.painter.Paint(c);
         const song::RowLayout& row = *s.layout.RowOf(s.tracks[0]);
         const KRect clip{s.layout.TickToX(4 * s.tpqn), row.RowRect.Top + 1, s.layout.TickToX(12 * s.tpqn),
@@ -63,9 +69,11 @@ TEST(ArrangementPaint, ClipsAndTheirEventsSitWhereTheTicksSay)
             return l.from == TPoint{ccX, bottom} && l.to == TPoint{ccX, top};
         })) << zoom;
         const int32_t mid = top + (bottom - top) / 2;
-        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const auto& l) {
-            return l.from == TPoint{bendX, mid} && l.to == TPoint{bendX, mid};
-        })) << zoom;
+        EXPECT_NE(std::find(c.pixels.begin(), c.pixels.end(), std::pair{TPoint{bendX, mid}, RGB(255, 255, 0)}),
+                  c.pixels.end())
+            << zoom;
+        EXPECT_FALSE(std::any_of(events.begin(), events.end(), [&](const auto& l) { return l.from.X == bendX; }))
+            << "no line for a centred bend, zoom " << zoom;
     }
 }
 
