@@ -13,6 +13,7 @@
 #include "foundation/streams.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
+#include "widgets/kit_look.h"
 
 namespace song {
 namespace {
@@ -163,6 +164,12 @@ uint8_t Channel(float v) { return uint8_t(std::clamp(RoundF(v), 0, 255)); }
 
 } // namespace
 
+bool IsAppFontField(int32_t field)
+{
+    const int32_t i = field - kFirstAppField;
+    return i >= 0 && size_t(i) < kAppV2.size() && kAppV2[size_t(i)] == 'f';
+}
+
 TColor LightenColor(TColor colour, int32_t amount)
 {
     const TColor c = ColorToRGB(colour);
@@ -207,7 +214,8 @@ void TSeqTheme::Changed()
     smallFont_.Size = 8;
     smallFont_.Style |= fsItalic;
     ++ChangeCount;
-    if (OnApply) OnApply(fields_);
+    ApplyToKit(fields_, KitLook());
+    if (OnApply) OnApply();
     if (OnChange) OnChange();
 }
 
@@ -220,13 +228,10 @@ void TSeqTheme::Assign(const ThemeFields& fields)
 void TSeqTheme::ResetDefaults()
 {
     BeginUpdate();
-    const ThemeFields defaults;
-    const auto app = fields_.AppValues;
-    const auto appFonts = fields_.AppFonts;
-    fields_ = defaults;
-    // The application-control fields belong to the kit; the kit's side fills them on apply.
-    fields_.AppValues = app;
-    fields_.AppFonts = appFonts;
+    fields_ = ThemeFields{};
+    // The application-control defaults are the kit's own, as they are now.
+    KitLook() = TKitLook();
+    TakeFromKit(fields_, KitLook());
     EndUpdate();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/colour.h"
 
 class TStream;
+struct TKitLook;
 
 namespace song {
 
@@ -109,6 +110,13 @@ struct ThemeFields {
     friend bool operator==(const ThemeFields&, const ThemeFields&) = default;
 };
 
+// Application-control fields are numbered from 75 on, as the chunk lists them.
+inline constexpr int32_t kFirstAppField = 75;
+bool IsAppFontField(int32_t field);
+// The application-control fields into the kit's look and back, each into the setting of its role.
+void ApplyToKit(const ThemeFields& fields, TKitLook& kit);
+void TakeFromKit(ThemeFields& fields, TKitLook& kit);
+
 // Each channel plus the amount, limited to 0..255.
 TColor LightenColor(TColor colour, int32_t amount);
 
@@ -152,8 +160,8 @@ public:
 
     // After every change outside an update: the arrangement repaints on it.
     std::function<void()> OnChange;
-    // Pushes the application-control fields into the widget kit.
-    std::function<void(const ThemeFields&)> OnApply;
+    // After the kit's look took the application-control fields: the kit's controls repaint.
+    std::function<void()> OnApply;
     int32_t ChangeCount = 0;
 
 private:

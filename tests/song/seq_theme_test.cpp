@@ -6,6 +6,7 @@
 #include "require_tools.h"
 #include "song/seq_theme.h"
 #include "test_files.h"
+#include "widgets/kit_look.h"
 
 using song::ThemeFields;
 using song::TSeqTheme;
@@ -34,9 +35,15 @@ ThemeFields Altered()
     return f;
 }
 
+// The theme writes the process's kit look; every test leaves it as it found it.
+class SeqThemeTest : public ::testing::Test {
+protected:
+    void TearDown() override { KitLook() = TKitLook(); }
+};
+
 } // namespace
 
-TEST(SeqTheme, ChunkRoundTripsByteExact)
+TEST_F(SeqThemeTest, ChunkRoundTripsByteExact)
 {
     TSeqTheme a;
     a.Assign(Altered());
@@ -51,16 +58,16 @@ TEST(SeqTheme, ChunkRoundTripsByteExact)
     EXPECT_EQ(Bytes(b), first);
 }
 
-TEST(SeqTheme, ForeignTagUsesNothing)
+TEST_F(SeqThemeTest, ForeignTagUsesNothing)
 {
     TSeqTheme theme;
     TMemoryStream s(std::vector<uint8_t>{'S', 'q', 'T', 'x', 6, 0, 1, 2, 3});
     EXPECT_EQ(theme.ReadFromStream(s), 0);
     EXPECT_EQ(s.Position(), 0);
-    EXPECT_EQ(theme.Fields(), ThemeFields{});
+    EXPECT_EQ(theme.Fields(), TSeqTheme().Fields());
 }
 
-TEST(SeqTheme, TruncatedChunkLeavesTheThemeUnchanged)
+TEST_F(SeqThemeTest, TruncatedChunkLeavesTheThemeUnchanged)
 {
     TSeqTheme source;
     source.Assign(Altered());
@@ -77,7 +84,7 @@ TEST(SeqTheme, TruncatedChunkLeavesTheThemeUnchanged)
     EXPECT_EQ(theme.ChangeCount, changes);
 }
 
-TEST(SeqTheme, VersionOneChunkKeepsTheApplicationFields)
+TEST_F(SeqThemeTest, VersionOneChunkKeepsTheApplicationFields)
 {
     TLV_NEED_TOOLS(tlv_test::kSystemPython);
     tlv_test::TempDir dir;
@@ -105,7 +112,7 @@ TEST(SeqTheme, VersionOneChunkKeepsTheApplicationFields)
     EXPECT_EQ(f.UseFontBackground, start.UseFontBackground);
 }
 
-TEST(SeqTheme, BrightnessAndLighten)
+TEST_F(SeqThemeTest, BrightnessAndLighten)
 {
     TSeqTheme theme;
     theme.Set(&ThemeFields::TrackBackground, RGB(250, 10, 0));
@@ -119,7 +126,7 @@ TEST(SeqTheme, BrightnessAndLighten)
     EXPECT_EQ(song::LightenColor(RGB(250, 10, 5), -10), RGB(240, 0, 0));
 }
 
-TEST(SeqTheme, UpdateBracketFiresOneChange)
+TEST_F(SeqThemeTest, UpdateBracketFiresOneChange)
 {
     TSeqTheme theme;
     int32_t changes = 0;
@@ -137,7 +144,7 @@ TEST(SeqTheme, UpdateBracketFiresOneChange)
     EXPECT_EQ(changes, 2);
 }
 
-TEST(SeqTheme, StateFileFollowsTheTheme)
+TEST_F(SeqThemeTest, StateFileFollowsTheTheme)
 {
     tlv_test::TempDir dir;
     const std::string folder = dir.File("SeqTheme");
@@ -154,7 +161,7 @@ TEST(SeqTheme, StateFileFollowsTheTheme)
     EXPECT_EQ(damaged.PresetFile("Dark"), folder + "/Dark.sqt");
 }
 
-TEST(SeqTheme, DamagedChunksReadCleanly)
+TEST_F(SeqThemeTest, DamagedChunksReadCleanly)
 {
     TSeqTheme source;
     source.Assign(Altered());
@@ -164,8 +171,30 @@ TEST(SeqTheme, DamagedChunksReadCleanly)
         try {
             theme.ReadFromStream(s);
         } catch (const EReadError&) {
-            return theme.Fields() == ThemeFields{};
+            return theme.Fields() == TSeqTheme().Fields();
         }
         return true;
     });
+}
+
+TEST_F(SeqThemeTest, ApplicationFieldsReachTheKitAndComeFromIt)
+{
+    TSeqTheme theme;
+    ThemeFields f = theme.Fields();
+    EXPECT_EQ(TColor(f.AppValues[size_t(song::kThemeAppFields - 1)]), TColor(TKitLook().SpinBorderShade))
+        << "the last field is the up-down border option";
+    // Field 86, the button colour: the 10th application value (fonts apart).
+    f.AppValues[9] = int32_t(RGB(12, 34, 56));
+    f.AppFonts[0] = FontSpec{"Serif", 11, fsBold, RGB(1, 2, 3)}; // field 80, the panels' font
+    int32_t applied = 0;
+    theme.OnApply = [&] { ++applied; };
+    theme.Assign(f);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(KitLook().Button.Color, RGB(12, 34, 56));
+    EXPECT_EQ(KitLook().PanelFont, f.AppFonts[0]);
+
+    // A reset takes the kit's defaults back.
+    theme.ResetDefaults();
+    EXPECT_EQ(KitLook().Button.Color, TKitLook().Button.Color);
+    EXPECT_EQ(TColor(theme.Fields().AppValues[9]), TKitLook().Button.Color);
 }

@@ -70,7 +70,7 @@ struct ArrangementSong {
     // A flat theme with one colour per area, so that areas are told apart by colour.
     void FlatTheme()
     {
-        song::ThemeFields f;
+        song::ThemeFields f = theme.Fields();
         f.GradientsOn = 0;
         f.TrackBackground = RGB(200, 200, 200);
         f.AlternateBy = -40;
