@@ -122,6 +122,78 @@ TPen HighlightPen(uint8_t code, TColor colour)
     return pen;
 }
 
+// The program's own toolbar pictures, drawn in a 22 x 22 box in one colour: track controls,
+// clip mode, auto-select, snap, copy/cut, paste, extended delete, event editing, undo, redo,
+// audio files, help.
+void DrawToolbarPicture(TCanvas& c, int32_t index, const KRect& b, TColor colour)
+{
+    const int32_t l = b.Left, t = b.Top, r = b.Right, m = (b.Top + b.Bottom) / 2, cx = (b.Left + b.Right) / 2;
+    c.Pen = TPen{colour, 2};
+    c.Brush = TBrush{colour, bsClear};
+    auto line = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        c.MoveTo(x0, y0);
+        c.LineTo(x1, y1);
+    };
+    auto frame = [&](const KRect& f) { c.Rectangle(f); };
+    switch (index) {
+    case 0:
+        for (int32_t y : {t + 5, m, b.Bottom - 5})
+            line(l + 4, y, r - 4, y);
+        break;
+    case 1:
+        frame({l + 4, t + 6, r - 4, b.Bottom - 6});
+        break;
+    case 2:
+        frame({l + 3, t + 6, r - 8, b.Bottom - 6});
+        line(r - 6, m, r - 2, m);
+        break;
+    case 3:
+        line(l + 5, t + 4, l + 5, m + 3);
+        line(r - 5, t + 4, r - 5, m + 3);
+        line(l + 5, m + 3, cx, b.Bottom - 4);
+        line(cx, b.Bottom - 4, r - 5, m + 3);
+        break;
+    case 4:
+        frame({l + 3, t + 3, l + 14, t + 14});
+        frame({l + 8, t + 8, r - 3, b.Bottom - 3});
+        break;
+    case 5:
+        frame({l + 4, t + 5, r - 4, b.Bottom - 3});
+        line(cx - 3, t + 3, cx + 3, t + 3);
+        break;
+    case 6:
+        line(l + 5, t + 5, r - 5, b.Bottom - 5);
+        line(r - 5, t + 5, l + 5, b.Bottom - 5);
+        break;
+    case 7:
+        line(l + 4, b.Bottom - 4, r - 5, t + 5);
+        line(l + 4, b.Bottom - 4, l + 8, b.Bottom - 4);
+        break;
+    case 8:
+    case 9: {
+        const int32_t dir = index == 8 ? -1 : 1;
+        line(cx - 6 * dir, m, cx + 6 * dir, m);
+        line(cx + 6 * dir, m, cx + 2 * dir, m - 4);
+        line(cx + 6 * dir, m, cx + 2 * dir, m + 4);
+        break;
+    }
+    case 10: {
+        const std::array<TPoint, 6> wave = {TPoint{l + 3, m}, {l + 7, t + 5}, {cx, b.Bottom - 5},
+                                            {r - 7, t + 7},   {r - 4, m},     {r - 2, m}};
+        c.Polyline(wave);
+        break;
+    }
+    case 11:
+        c.Font = FontSpec{"Arial", 12, fsBold, colour};
+        CentredText(c, b, "?");
+        break;
+    default:
+        break;
+    }
+    c.Pen.Width = 1;
+    c.Brush.Style = bsSolid;
+}
+
 } // namespace
 
 void ArrangementPainter::Fill(TCanvas& c, const KRect& r, TColor colour, bool gradient, float amount, uint8_t direction)
@@ -212,6 +284,8 @@ void ArrangementPainter::PaintToolbar(TCanvas& c, const ThemeFields& t)
         Fill(c, b, on ? t.ActiveBackground : t.ButtonBackground, gradient, 0.3f, 0);
         DrawFrame3DCanvas(c, b, on ? t.ActiveTopLeft : t.ButtonTopLeft, on ? t.ActiveBottomRight : t.ButtonBottomRight,
                           1);
+        DrawToolbarPicture(c, i, {b.Left + 2, b.Top + 2, b.Left + 24, b.Top + 24},
+                           on ? t.ActiveForeground : t.ButtonForeground);
     }
     DrawFrame3DCanvas(c, layout_.Toolbar, t.ToolbarTopLeft, t.ToolbarBottomRight, 1);
 }

@@ -49,3 +49,29 @@ TEST(ArrangementImage, ClipsLanesAndCursorOnTheImageAtThreeZooms)
         EXPECT_EQ(cursor, RGB(255 - GetRValue(lane), 255 - GetGValue(lane), 255 - GetBValue(lane))) << zoom;
     }
 }
+
+TEST(ArrangementImage, ToolbarShowsItsPicturesAndActiveButtons)
+{
+    ArrangementSong s;
+    s.layout.SetBounds({0, 0, 1200, 500});
+    Image image;
+    image.Paint(s);
+    const song::ThemeFields& t = s.theme.Fields();
+    auto count = [&](const KRect& b, TColor colour) {
+        int32_t n = 0;
+        for (int32_t y = b.Top + 2; y < b.Bottom - 2; ++y)
+            for (int32_t x = b.Left + 2; x < b.Right - 2; ++x)
+                n += image.At(x, y) == colour;
+        return n;
+    };
+    // Clip mode and auto-select are on: their buttons show the active face; the others the normal one.
+    for (int32_t i = 0; i < song::kToolbarButtons; ++i) {
+        const KRect& b = s.layout.ToolbarButtons[i];
+        const bool active = i == 1 || i == 2;
+        EXPECT_GT(count(b, active ? t.ActiveForeground : t.ButtonForeground), 6) << "picture of button " << i;
+    }
+    s.theme.Set(&song::ThemeFields::GradientsOn, uint8_t(0));
+    image.Paint(s);
+    EXPECT_EQ(image.At(s.layout.ToolbarButtons[1].Left + 1, s.layout.ToolbarButtons[1].Top + 1), t.ActiveBackground);
+    EXPECT_EQ(image.At(s.layout.ToolbarButtons[0].Left + 1, s.layout.ToolbarButtons[0].Top + 1), t.ButtonBackground);
+}
