@@ -14,6 +14,7 @@
 #include "platform/atomic_file.h"
 #include "soundengine/engine_client_calls.h"
 #include "sampler/legacy_bank_format.h"
+#include "sampler/dls_import.h"
 #include "sampler/soundfont_import.h"
 #include "platform/user_interface.h"
 
@@ -109,7 +110,7 @@ uint32_t TSamplerBank::LoadFromStream(TStream& s, const std::string& fileName)
     } else if (whole && m == "RIFF" && LowerExtension(fileName) == ".sf2") {
         if (!SoundFontImport(*this, s)) s.SetPosition(p0);
     } else if (whole && m == "RIFF" && LowerExtension(fileName) == ".dls") {
-        ShowErrorMessage("This kind of sound bank cannot be loaded yet: " + fileName);
+        if (!DLSImport(*this, s)) s.SetPosition(p0);
     }
     const int64_t consumed = s.Position() - p0;
     if (consumed > 0) Refresh();
