@@ -15,6 +15,7 @@
 #include "soundengine/engine_client_calls.h"
 #include "sampler/legacy_bank_format.h"
 #include "sampler/dls_import.h"
+#include "sampler/soundfont_export.h"
 #include "sampler/soundfont_import.h"
 #include "platform/user_interface.h"
 
@@ -127,12 +128,13 @@ bool TSamplerBank::SaveToStream(TStream& s, const std::string& fileName)
         WriteOwnBank(*this, s);
         return true;
     }
-    if (e == ".sf2") ShowErrorMessage("Saving SoundFont files is not available yet.");
+    if (e == ".sf2") return SoundFontExport(*this, s, fileName);
     return false;
 }
 
 bool TSamplerBank::SaveToFile(const std::string& fileName)
 {
+    if (LowerExtension(fileName) == ".sf2") PrepareForSoundFont();
     TMemoryStream m;
     if (!SaveToStream(m, fileName)) return false;
     const auto& b = m.Bytes();
