@@ -15,6 +15,7 @@
 #include "soundengine/engine_client_calls.h"
 #include "sampler/legacy_bank_format.h"
 #include "sampler/dls_import.h"
+#include "sampler/sample_io.h"
 #include "sampler/soundfont_export.h"
 #include "sampler/soundfont_import.h"
 #include "platform/user_interface.h"
@@ -134,7 +135,10 @@ bool TSamplerBank::SaveToStream(TStream& s, const std::string& fileName)
 
 bool TSamplerBank::SaveToFile(const std::string& fileName)
 {
-    if (LowerExtension(fileName) == ".sf2") PrepareForSoundFont();
+    if (LowerExtension(fileName) == ".sf2") {
+        if (Samples.HasStereo()) smp::SplitAllStereo(*this, true);
+        PrepareForSoundFont();
+    }
     TMemoryStream m;
     if (!SaveToStream(m, fileName)) return false;
     const auto& b = m.Bytes();

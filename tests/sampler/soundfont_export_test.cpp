@@ -213,6 +213,26 @@ TEST_F(SoundFontExportTest, AStreamThatFailsMakesTheExportAnswerFalse)
     }
 }
 
+TEST_F(SoundFontExportTest, SavingSplitsStereoSamplesIntoLinkedMonoOnes)
+{
+    TSBSample* s = AddSample("Pad", 200, 0);
+    s->Wave.Header.Channels = 2;
+    TSBInstrument* instrument = bank.Instruments.AddInstrument();
+    instrument->SetName("Pad");
+    instrument->AddZoneForSample(s)->Params = SoundFontZoneDefaults;
+    instrument->Get(0)->SetSample(s);
+    tlv_test::TempDir dir;
+    const std::string path = dir.File("pad.sf2");
+    ASSERT_TRUE(bank.SaveToFile(path));
+    const auto lines = Dump(tlv_test::ReadFileBytes(path));
+    const auto samples = Starting(lines, "shdr ");
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_EQ(samples[0], "Pad(L) 46 146 46 46 44100 60 0 1 4");
+    EXPECT_EQ(samples[1], "Pad(R) 192 292 192 192 44100 60 0 0 2");
+    using G = std::vector<std::string>;
+    EXPECT_EQ(Zones(lines, "i"), std::vector<G>({{"17 -500", "53 0"}, {"17 500", "53 1"}}));
+}
+
 TEST_F(SoundFontExportTest, ExportImportExportIsByteExact)
 {
     TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
