@@ -182,10 +182,11 @@ TEST_F(SampleIO, StereoSplitsIntoLinkedSamplesWithRightZones)
     EXPECT_EQ(Values(*s), std::vector<int>({1, 2, 3}));
     EXPECT_EQ(Values(*r), std::vector<int>({-1, -2, -3}));
     EXPECT_EQ(s->Channels(), 1);
-    EXPECT_EQ(s->Header.LinkType, 4);
-    EXPECT_EQ(s->Header.LinkId, uint16_t(r->Header.Id));
-    EXPECT_EQ(r->Header.LinkType, 2);
-    EXPECT_EQ(r->Header.LinkId, uint16_t(leftId));
+    // Copies: the packed header's 16-bit fields sit at odd offsets.
+    EXPECT_EQ(int(s->Header.LinkType), 4);
+    EXPECT_EQ(int(s->Header.LinkId), int(uint16_t(r->Header.Id)));
+    EXPECT_EQ(int(r->Header.LinkType), 2);
+    EXPECT_EQ(int(r->Header.LinkId), int(uint16_t(leftId)));
     ASSERT_EQ(instrument->Count(), 5);
     EXPECT_EQ(instrument->Get(0), a);
     EXPECT_EQ(instrument->Get(1)->Sample(), r);
