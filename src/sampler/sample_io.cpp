@@ -18,6 +18,7 @@
 #include "platform/user_interface.h"
 #include "sampler/bank_model.h"
 #include "sampler/sampler_bank.h"
+#include "soundengine/engine_client_calls.h"
 
 namespace smp {
 
@@ -299,6 +300,63 @@ void SplitAllStereo(TSamplerBank& bank, bool makeZones)
         TSBSample* s = bank.Samples.Get(i);
         if (s && s->Channels() > 1) SplitStereo(bank, s, makeZones);
     }
+}
+
+namespace {
+
+// The audio file the user picks, from the wave folder setting; empty when cancelled.
+std::string ChooseAudioFile(const std::string& title)
+{
+    plat::FileDialogOptions o;
+    o.title = title;
+    o.filter = "Audio files|*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3|All|*.*";
+    o.mustExist = true;
+    o.initialDir = IniReadStr("PATHS", "WAVE", WavesFolder);
+    std::string chosen;
+    if (!plat::CurrentUserInterface().ChooseOpenFile(o, chosen)) return {};
+    IniWriteStr("PATHS", "WAVE", std::filesystem::path(chosen).parent_path().string());
+    return chosen;
+}
+
+} // namespace
+
+bool ImportSamples(TSamplerBank& bank, const std::function<void()>& banksChanged)
+{
+    const std::string file = ChooseAudioFile("Select a wave file ...");
+    if (file.empty()) return false;
+    const bool normalise =
+        ShowMessageDialog("Normalize sample/s on import?\nThis makes the sample/s have maximum amplitude "
+                          "(preferred).\nIt will not affect the original sample/s ...",
+                          mtConfirmation, mbYesNo) == mrYes;
+    bool any = false;
+    {
+        engine::ClientSuspension hold(bank.EngineClient);
+        TSBSample* s = bank.Samples.AddSample();
+        if (ImportWave(*s, bank.Samples, file, true, normalise, 0) < 0)
+            bank.Samples.DeleteSample(s);
+        else
+            any = true;
+        if (any && bank.FileKind() == 1) SplitAllStereo(bank, false);
+    }
+    bank.Refresh();
+    if (any && banksChanged) banksChanged();
+    return any;
+}
+
+bool ReplaceSample(TSamplerBank& bank, TSBSample& sample, const std::function<void()>& banksChanged)
+{
+    const std::string file = ChooseAudioFile("Replacing Sample...");
+    if (file.empty()) return false;
+    const bool normalise = ShowMessageDialog("Normalize sample?\n", mtConfirmation, mbYesNo) == mrYes;
+    bool ok = false;
+    {
+        engine::ClientSuspension hold(bank.EngineClient);
+        ok = ImportWave(sample, bank.Samples, file, false, normalise, sample.Header.Id) >= 0;
+        if (ok && bank.FileKind() == 1) SplitAllStereo(bank, false);
+    }
+    bank.Refresh();
+    if (ok && banksChanged) banksChanged();
+    return ok;
 }
 
 } // namespace smp

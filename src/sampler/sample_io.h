@@ -5,6 +5,7 @@
 // linked left and right samples (with right-channel zones when asked).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/streams.h"
@@ -38,5 +39,11 @@ void SetScaleForAll(TSBSamples& samples);
 bool SplitStereo(TSamplerBank& bank, TSBSample* sample, bool makeZones);
 void SplitAllStereo(TSamplerBank& bank, bool makeZones);
 void SplitStereoZone(TSBInstrument& instrument, TSBSample* left, TSBSample* right);
+
+// The window's "Import" command: a file the user picks becomes a new sample (normalised when
+// the user says so). banksChanged runs when a sample came in. True when one did.
+bool ImportSamples(TSamplerBank& bank, const std::function<void()>& banksChanged);
+// A file the user picks replaces the sample's data, keeping its Id; false when it did not.
+bool ReplaceSample(TSamplerBank& bank, TSBSample& sample, const std::function<void()>& banksChanged);
 
 } // namespace smp

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/audio_folder.h"
 #include "message_log.h"
 #include "require_tools.h"
 #include "sampler/sample_io.h"
@@ -215,6 +216,60 @@ TEST_F(SampleIO, SetScaleForAllTakesValuesFromOneThousandBelow32768)
         smp::SetScaleForAll(bank.Samples);
         EXPECT_FLOAT_EQ(bank.Samples.Get(0)->Header.Scale, c.scale);
     }
+}
+
+// The work folder the decoder writes into, empty again after each command.
+struct WorkFolder {
+    WorkFolder() : kept(AudioTempFolder) { AudioTempFolder = dir.Path(); }
+    ~WorkFolder() { AudioTempFolder = kept; }
+    bool Empty() const { return std::filesystem::is_empty(dir.Path()); }
+    tlv_test::TempDir dir;
+    std::string kept;
+};
+
+TEST_F(SampleIO, ImportAndReplaceCommandsFollowTheAnswersAndLeaveNoWorkFile)
+{
+    WorkFolder work;
+    const std::string quiet = WriteWaveFile(dir, "Quiet.wav", 1, {100, -50, 25});
+    const std::string other = WriteWaveFile(dir, "Other.wav", 1, {7, 7});
+    int changed = 0;
+    const auto banksChanged = [&] { ++changed; };
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectOpenFile(true, quiet).ExpectMessage("Normalize sample/s on import?", mrYes);
+        EXPECT_TRUE(smp::ImportSamples(bank, banksChanged));
+        EXPECT_TRUE(ui.AllAnswered());
+    }
+    ASSERT_EQ(bank.Samples.Count(), 1);
+    TSBSample& s = *bank.Samples.Get(0);
+    EXPECT_EQ(s.Name(), "Quiet");
+    EXPECT_EQ(Values(s), std::vector<int>({32767, -16384, 8192}));
+    EXPECT_TRUE(work.Empty());
+    const int32_t id = s.Header.Id;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectOpenFile(true, other).ExpectMessage("Normalize sample?", mrNo);
+        EXPECT_TRUE(smp::ReplaceSample(bank, s, banksChanged));
+    }
+    EXPECT_EQ(Values(s), std::vector<int>({7, 7}));
+    EXPECT_EQ(s.Header.Id, id);
+    {
+        // A file that cannot come in leaves the sample as it was.
+        tlv_test::MessageLog ui; // every message answered OK, so no normalising
+        const std::string broken = dir.File("broken.wav");
+        tlv_test::WriteFileText(broken, "RIFF nonsense");
+        ui.ExpectOpenFile(true, broken);
+        EXPECT_FALSE(smp::ReplaceSample(bank, s, banksChanged));
+        EXPECT_EQ(Values(s), std::vector<int>({7, 7}));
+        EXPECT_EQ(ui.Texts.back(),
+                  "The file cannot be imported. The program did not understand the format of the file.");
+        // A cancelled dialog changes nothing.
+        ui.ExpectOpenFile(false);
+        EXPECT_FALSE(smp::ImportSamples(bank, banksChanged));
+    }
+    EXPECT_EQ(bank.Samples.Count(), 1);
+    EXPECT_EQ(changed, 2);
+    EXPECT_TRUE(work.Empty());
 }
 
 } // namespace
