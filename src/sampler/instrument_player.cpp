@@ -39,7 +39,27 @@ void SetStages(TEnvStages& e, const int32_t (&ms)[9], float level)
     e.SetLevel(std::clamp(level, 0.0f, 1.0f));
 }
 
+// The zone's curve: the 60 dB scale when DbLog is set, then squared LogAmount times (0..8).
+void SetCurveShape(TEnvStages& e, uint8_t dbLog, uint8_t logAmount)
+{
+    const bool decibel = dbLog != 0;
+    const int32_t squarings = std::min<int32_t>(logAmount, dsp::kStageCurveSquarings - 1);
+    if (e.CurveTable && e.CurveFlag == decibel && e.CurveSquarings == squarings) return;
+    e.CurveFlag = decibel;
+    e.CurveSquarings = squarings;
+    e.CurveTable = nullptr;
+    e.RecalcPending = true;
+}
+
 } // namespace
+
+TDSPSamplerInstr::TDSPSamplerInstr()
+{
+    // Zones pick their curve at note start, on the audio thread: every table is built now.
+    for (const bool decibel : {false, true})
+        for (int32_t k = 0; k < dsp::kStageCurveSquarings; ++k)
+            dsp::StageCurve(decibel, k);
+}
 
 TDSPSamplerInstr::~TDSPSamplerInstr() { Active.clear(); }
 
@@ -351,6 +371,8 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     z.Read.Direction = 1;
     z.Read.Ended = 0;
     z.ZonePhase = 0;
+    SetCurveShape(e1, p.Env1dBLog, p.Env1Log);
+    SetCurveShape(e2, p.Env2dBLog, p.Env2Log);
 
     if (!IgnoreInstrEnv && p.SustainOn == 1) {
         e1.Stage(0).SetTimeScale(t);

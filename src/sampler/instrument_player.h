@@ -67,7 +67,7 @@ struct TSamplerZoneState {
 
 class TDSPSamplerInstr : public TDSPSamplerControl {
 public:
-    TDSPSamplerInstr() = default;
+    TDSPSamplerInstr();
     ~TDSPSamplerInstr() override;
 
     std::vector<TSamplerZoneState> Candidates;

@@ -14,6 +14,9 @@
 #include "platform/atomic_file.h"
 #include "soundengine/engine_client_calls.h"
 #include "sampler/legacy_bank_format.h"
+#include "sampler/dls_import.h"
+#include "sampler/sample_io.h"
+#include "sampler/soundfont_export.h"
 #include "sampler/soundfont_import.h"
 #include "platform/user_interface.h"
 
@@ -109,7 +112,7 @@ uint32_t TSamplerBank::LoadFromStream(TStream& s, const std::string& fileName)
     } else if (whole && m == "RIFF" && LowerExtension(fileName) == ".sf2") {
         if (!SoundFontImport(*this, s)) s.SetPosition(p0);
     } else if (whole && m == "RIFF" && LowerExtension(fileName) == ".dls") {
-        ShowErrorMessage("This kind of sound bank cannot be loaded yet: " + fileName);
+        if (!DLSImport(*this, s)) s.SetPosition(p0);
     }
     const int64_t consumed = s.Position() - p0;
     if (consumed > 0) Refresh();
@@ -126,12 +129,16 @@ bool TSamplerBank::SaveToStream(TStream& s, const std::string& fileName)
         WriteOwnBank(*this, s);
         return true;
     }
-    if (e == ".sf2") ShowErrorMessage("Saving SoundFont files is not available yet.");
+    if (e == ".sf2") return SoundFontExport(*this, s, fileName);
     return false;
 }
 
 bool TSamplerBank::SaveToFile(const std::string& fileName)
 {
+    if (LowerExtension(fileName) == ".sf2") {
+        if (Samples.HasStereo()) smp::SplitAllStereo(*this, true);
+        PrepareForSoundFont();
+    }
     TMemoryStream m;
     if (!SaveToStream(m, fileName)) return false;
     const auto& b = m.Bytes();

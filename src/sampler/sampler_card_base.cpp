@@ -51,13 +51,13 @@ void TSamplerVoice::SetInfo(TDSPRateInfo& Record)
 void TSamplerVoice::Reset()
 {
     TVORNVoice::Reset();
-    Player->NotePhase = TNotePhase::Finished;
+    Player->EndNote();
 }
 
 void TSamplerVoice::Release()
 {
     TVORNVoice::Release();
-    if (Player->NotePhase == TNotePhase::Held) Player->NotePhase = TNotePhase::Released;
+    Player->NoteOff();
 }
 
 void TSamplerVoice::NoteStart()
@@ -66,7 +66,6 @@ void TSamplerVoice::NoteStart()
     Note.Key = NoteInfo.Key;
     Note.Velocity = NoteInfo.MidiVelocity;
     Player->ResetPlayState();
-    Player->ReleaseDone = 0; // each note releases once
     Player->SetKey(NoteInfo.Key);
     Player->SetVelocity(NoteInfo.MidiVelocity);
     Player->SetPitch(float(NoteInfo.Key));

@@ -71,6 +71,20 @@ void TDSPSamplerControl::ResetPlayState()
     NotePhase = TNotePhase::Held;
 }
 
+void TDSPSamplerControl::NoteOff()
+{
+    // A finished note stays finished; a voice reused after an earlier release releases again.
+    if (NotePhase == TNotePhase::Held) NotePhase = TNotePhase::Released;
+    ReleaseTicks = 0;
+    ReleaseDone = 0;
+}
+
+void TDSPSamplerControl::EndNote()
+{
+    NotePhase = TNotePhase::Finished;
+    Elapsed = 0;
+}
+
 void TDSPSamplerControl::StartNote()
 {
     TickCount = 0;

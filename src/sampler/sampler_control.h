@@ -71,6 +71,10 @@ public:
     virtual void RenderBlock() {}
     virtual void TakeOver(const TDSPSamplerControl& other);
     virtual void ResetPlayState();
+    // Note-off: the next block hands the release to the envelopes, once per note.
+    void NoteOff();
+    // Voice reset: the note is over.
+    void EndNote();
     virtual void StartNote();
     virtual void SourceNotify(int32_t /*value*/) {}
     virtual void ApplyPendingSource() {}

@@ -344,6 +344,16 @@ void Report(const TSoundFontFile& file)
 
 namespace smp {
 
+bool SoundFontGeneratorRange(uint16_t generator, int32_t& lo, int32_t& hi)
+{
+    const auto row = std::find_if(std::begin(kGenerators), std::end(kGenerators),
+                                  [&](const GenRow& r) { return r.gen == generator; });
+    if (row == std::end(kGenerators) || row->lo == row->hi) return false;
+    lo = row->lo;
+    hi = row->hi;
+    return true;
+}
+
 void ApplySoundFontGenerator(TSBZoneParams& p, uint16_t generator, uint16_t amount, bool preset)
 {
     const auto row = std::find_if(std::begin(kGenerators), std::end(kGenerators),

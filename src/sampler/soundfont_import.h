@@ -19,4 +19,6 @@ namespace smp {
 // generator's legal range are first brought inside it. Address offsets, sampleID and
 // instrument are handled by the import itself and ignored here.
 void ApplySoundFontGenerator(TSBZoneParams& p, uint16_t generator, uint16_t amount, bool preset);
+// The legal range of a generator's amount; false for one the import has no range for.
+bool SoundFontGeneratorRange(uint16_t generator, int32_t& lo, int32_t& hi);
 } // namespace smp

@@ -18,7 +18,11 @@ protected:
     }
     void TearDown() override
     {
-        smp::SetRandomSource([](int32_t lo, int32_t) { return lo; });
+        // Later tests draw many new ids: a constant source would never find a free one.
+        smp::SetRandomSource([](int32_t lo, int32_t hi) {
+            static std::mt19937 engine{7};
+            return std::uniform_int_distribution<int32_t>(lo, hi)(engine);
+        });
     }
 
     static TSBSample* AddSample(TSamplerBank& bank, const std::string& name, int16_t first)

@@ -84,12 +84,12 @@ public:
         std::filesystem::copy_file(SourcePath("tests/sampler/compare_renders.py"), out_ / "compare_renders.py",
                                    std::filesystem::copy_options::overwrite_existing);
         EXPECT_TRUE(rc == 0 || rc == 1) << report;
-        // Checks that fail for a known reason: the players' volume envelopes do not work on the
-        // decibel scale yet, so releases and the string patch's swell run linear in level. Each
-        // must still fail; one that passes is taken off this list.
+        // Checks that fail for a known reason: a release falls over the 60 dB scale in the
+        // zone's whole release time from wherever the note is, where fluidsynth falls 96 dB per
+        // release time, so our releases reach -40 dB 1.3 to 1.9 times later. Each must still
+        // fail; one that passes is taken off this list.
         const std::vector<std::string> known = {"channel 0 key 60 release", "channel 1 key 57 release",
-                                                "channel 2 key 40 release", "channel 1 key 57 onset",
-                                                "channel 1 key 57 RMS envelope"};
+                                                "channel 2 key 40 release"};
         std::istringstream lines(report);
         std::string line;
         std::vector<std::string> knownSeen;

@@ -60,6 +60,8 @@ struct Rig {
             s->Wave.Header.SampleRate = kRate;
             TSBInstrumentZone* iz = instrument->AddZoneForSample(s);
             FillInstrumentZoneDefaults(iz->Params);
+            // Linear envelopes keep the expected levels plain; the decibel curve has its own test.
+            iz->Params.Env1dBLog = 0;
             iz->Params.KeyLow = z.keyLow;
             iz->Params.KeyHigh = z.keyHigh;
             z.edit(iz->Params);
@@ -665,13 +667,80 @@ TEST(InstrumentPlayer, AZoneWithoutSustainDoesNotInheritAStretchedRelease)
     rig.player.SetControllerState(state);
     rig.Start(50);
     rig.Render(2);
-    rig.player.NotePhase = TNotePhase::Released;
+    rig.player.NoteOff();
     rig.Render(1);
     ASSERT_FLOAT_EQ(rig.player.ActiveZone(0).Parts->Env1.Stage(9).TimeScale, 11.0f);
     rig.player.ResetPlayState();
-    rig.player.ReleaseDone = 0;
     rig.Start(70);
     EXPECT_FLOAT_EQ(rig.player.ActiveZone(0).Parts->Env1.Stage(9).TimeScale, 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The level of a held, looped zone of constant value through its release, one value a block.
+std::vector<float> ReleaseLevels(uint8_t dbLog, uint8_t logAmount, int32_t release)
+{
+    ZoneSpec z;
+    z.loopMode = 1;
+    z.loopEnd = 4000;
+    z.value = [](int, int) { return int16_t(16000); };
+    z.edit = [&](TSBZoneParams& p) {
+        p.Env2On = 0;
+        p.Env1Attack = 0;
+        p.Env1Decay = 0;
+        p.Env1Sustain = 1.0f;
+        p.Env1Release = release;
+        p.Env1dBLog = dbLog;
+        p.Env1Log = logAmount;
+    };
+    Rig rig({z});
+    rig.Start(60);
+    rig.Render(20);
+    rig.player.NoteOff();
+    std::vector<float> left, levels;
+    rig.Render(release + 2, &left);
+    for (size_t b = 0; b < left.size(); b += kBlock)
+        levels.push_back(std::fabs(left[b + kBlock - 1]) / 8000.0f); // half of it at the middle pan
+    return levels;
+}
+
+TEST(InstrumentPlayer, EnvelopesFollowTheirDecibelScaleAndCurveAmount)
+{
+    struct Case {
+        const char* what;
+        uint8_t dbLog, logAmount;
+        float half; // the level halfway through the release from full level
+    };
+    const float db30 = std::pow(10.0f, -30.0f / 20.0f);
+    for (const Case& c : {Case{"linear", 0, 0, 0.5f}, Case{"one squaring", 0, 1, 0.25f},
+                          Case{"two squarings", 0, 2, 0.0625f}, Case{"decibels", 1, 0, db30},
+                          Case{"decibels squared", 1, 1, db30 * db30}, Case{"amount past eight", 0, 20, 0.0f}}) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> levels = ReleaseLevels(c.dbLog, c.logAmount, 400);
+        EXPECT_NEAR(levels[199], c.half, 0.02f * c.half + 1e-4f);
+        EXPECT_EQ(levels.back(), 0.0f);
+    }
+}
+
+TEST(InstrumentPlayer, EveryNoteOffReleasesAgainOnAReusedPlayer)
+{
+    ZoneSpec z;
+    z.loopMode = 1;
+    z.loopEnd = 4000;
+    z.edit = [](TSBZoneParams& p) { p.Env1Release = 20; };
+    Rig rig({z});
+    for (int note = 0; note < 2; ++note) {
+        SCOPED_TRACE(note);
+        rig.player.ResetPlayState();
+        rig.Start(60);
+        rig.Render(10);
+        rig.player.NoteOff();
+        EXPECT_EQ(rig.player.ReleaseDone, 0);
+        rig.Render(40);
+        EXPECT_EQ(rig.player.NotePhase, TNotePhase::Finished);
+    }
 }
 
 } // namespace

@@ -19,7 +19,7 @@ TEST(SamplerBank, LoadsByTheFirstFourBytes)
         {"RIFF\x10\0\0\0WAVEfmt "s, "take.wav", ""},
         {"JUNKJUNKJUNK"s, "bank.lb2", ""},
         {"LB"s, "bank.lb2", ""},
-        {"RIFF\x10\0\0\0DLS LIST"s, "piano.dls", "cannot be loaded yet"},
+        {"RIFF\x10\0\0\0WAVELIST"s, "piano.dls", "Invalid DLS file. Cannot open."},
         {"RIFF\x10\0\0\0sfpkLIST"s, "piano.sf2", "Not a SoundFont 2 bank"},
         {"ZQRV1.70"s, "Drums.wbf", "Invalid sampler bank found. Corrupt file."},
         {"LB2X\x01"s, "bank.lb2", "damaged"},

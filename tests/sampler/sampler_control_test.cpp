@@ -167,6 +167,18 @@ TEST(SamplerControl, NoteStateAndWorkBuffer)
     b.ResetPlayState();
     EXPECT_EQ(b.Elapsed, 0);
     EXPECT_EQ(b.Started, 0);
+    b.ReleaseDone = 1;
+    b.ReleaseTicks = 7;
+    b.NoteOff();
+    EXPECT_EQ(b.NotePhase, TNotePhase::Released);
+    EXPECT_EQ(b.ReleaseDone, 0);
+    EXPECT_EQ(b.ReleaseTicks, 0);
+    b.Elapsed = 12;
+    b.EndNote();
+    EXPECT_EQ(b.NotePhase, TNotePhase::Finished);
+    EXPECT_EQ(b.Elapsed, 0);
+    b.NoteOff(); // a finished note stays finished
+    EXPECT_EQ(b.NotePhase, TNotePhase::Finished);
     b.SetKey(0x10000 + 72);
     b.TickCount = 5;
     b.StartNote();

@@ -1,0 +1,49 @@
+#pragma once
+
+// Samples in and out of a bank: audio files decoded into 16-bit samples, samples written as
+// wave files with a "smpl" chunk, the scale of all samples, and stereo samples split into
+// linked left and right samples (with right-channel zones when asked).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/streams.h"
+
+class TSBSample;
+class TSBSamples;
+class TSBInstrument;
+class TSamplerBank;
+
+namespace smp {
+
+// Decodes fileName into sample and answers its Id, -1 on failure (with the message of the
+// failure, none when the decode itself gives nothing). With newId the Id is a new one of
+// samples, else id. The sample keeps its previous data when the import fails.
+int32_t ImportWave(TSBSample& sample, const TSBSamples& samples, const std::string& fileName, bool newId,
+                   bool normalise, int32_t id);
+// Every value scaled so that the largest magnitude becomes 32767; silence stays.
+void NormaliseValues(int16_t* values, uint32_t count);
+// The sample as a RIFF/WAVE file with a "smpl" chunk from the stream's position; the bytes
+// written.
+int64_t WriteWave(const TSBSample& sample, TStream& s);
+// WriteWave into a file through the durable writer; 0 when nothing was written.
+int64_t SaveWave(const TSBSample& sample, const std::string& path);
+// With dialog the user picks the path (starting from path's folder), else path is used; true
+// when bytes were written.
+bool ExportWave(const TSBSample& sample, bool dialog, const std::string& path);
+// Asks for a value 1000..32767 and sets every sample's scale to its reciprocal.
+void SetScaleForAll(TSBSamples& samples);
+// Splits a sample of two channels into itself (left) and a new right sample; with makeZones
+// every zone that plays it gets a right-channel zone. False for nil or a mono sample.
+bool SplitStereo(TSamplerBank& bank, TSBSample* sample, bool makeZones);
+void SplitAllStereo(TSamplerBank& bank, bool makeZones);
+void SplitStereoZone(TSBInstrument& instrument, TSBSample* left, TSBSample* right);
+
+// The window's "Import" command: a file the user picks becomes a new sample (normalised when
+// the user says so). banksChanged runs when a sample came in. True when one did.
+bool ImportSamples(TSamplerBank& bank, const std::function<void()>& banksChanged);
+// A file the user picks replaces the sample's data, keeping its Id; false when it did not.
+bool ReplaceSample(TSamplerBank& bank, TSBSample& sample, const std::function<void()>& banksChanged);
+
+} // namespace smp
