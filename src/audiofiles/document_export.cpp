@@ -19,6 +19,7 @@
 #include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
 #include "foundation/wave_format.h"
+#include "foundation/unique_file.h"
 #include "platform/atomic_file.h"
 #include "platform/user_interface.h"
 
@@ -28,15 +29,6 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// Removes a file on every way out unless kept.
-struct TempFile {
-    std::string Name;
-    ~TempFile()
-    {
-        if (!Name.empty()) std::remove(Name.c_str());
-    }
-};
 
 int16_t To16(float x) { return int16_t(std::clamp(std::lround(double(x) * 32768.0), -32768L, 32767L)); }
 
@@ -432,13 +424,17 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
     // Written beside the target and renamed over it: a failed or cancelled export leaves an
     // existing file as it was.
     plat::AtomicFileWriter output(target);
-    TempFile raw{UniqueFileName("exporter", AudioTempFolder, ".raw")};
-    FilePtr rawFile(std::fopen(raw.Name.c_str(), "w+b"));
+    fnd::WorkFile raw(AudioTempFolder, "exporter", ".raw");
+    std::FILE* rawFile = raw.File();
     FilePtr outFile(UsesOwnFile(request.Format.Style) || output.Failed()
                         ? nullptr
                         : std::fopen(output.TemporaryName().c_str(), "wb"));
     if (!rawFile || output.Failed() || (!UsesOwnFile(request.Format.Style) && !outFile)) {
-        ShowErrorMessage("Cannot create " + (rawFile ? target : raw.Name) + ".");
+        ShowErrorMessage("Cannot create " +
+                         (rawFile              ? target
+                          : raw.Name().empty() ? AudioTempFolder
+                                               : raw.Name()) +
+                         ".");
         return false;
     }
     std::unique_ptr<Encoder> encoder = MakeEncoder(request, tags, out, output.TemporaryName(), outFile.get());
@@ -470,8 +466,8 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
             player.RenderInterleaved(block.data(), frames * 2);
             for (int32_t i = 0; i < frames * 2; ++i)
                 peak = std::max(peak, std::fabs(block[size_t(i)]));
-            if (std::fwrite(block.data(), sizeof(float) * 2, size_t(frames), rawFile.get()) != size_t(frames)) {
-                ShowErrorMessage("Could not write " + raw.Name + ".");
+            if (std::fwrite(block.data(), sizeof(float) * 2, size_t(frames), rawFile) != size_t(frames)) {
+                ShowErrorMessage("Could not write " + raw.Name() + ".");
                 return false;
             }
             done += frames;
@@ -483,12 +479,12 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
 
     plat::ProgressStep step(0, "", "Saving to specified format", "Working...");
     shown = -1;
-    std::rewind(rawFile.get());
+    std::rewind(rawFile);
     std::vector<float> folded(static_cast<size_t>(n));
     for (int64_t done = 0; done < total;) {
         const int32_t frames = int32_t(std::min<int64_t>(n, total - done));
-        if (std::fread(block.data(), sizeof(float) * 2, size_t(frames), rawFile.get()) != size_t(frames)) {
-            ShowErrorMessage("Could not read " + raw.Name + ".");
+        if (std::fread(block.data(), sizeof(float) * 2, size_t(frames), rawFile) != size_t(frames)) {
+            ShowErrorMessage("Could not read " + raw.Name() + ".");
             return false;
         }
         for (int32_t i = 0; i < frames * 2; ++i)

@@ -24,4 +24,26 @@ std::string CreateUniqueFile(const std::string& folder, const std::string& prefi
     }
 }
 
+WorkFile::WorkFile(const std::string& folder, const std::string& prefix, const std::string& suffix)
+{
+    try {
+        name_ = CreateUniqueFile(folder, prefix, suffix, 1);
+    } catch (const EFOpenError&) {
+        return;
+    }
+    file_ = std::fopen(name_.c_str(), "w+b");
+}
+
+void WorkFile::Close()
+{
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+WorkFile::~WorkFile()
+{
+    Close();
+    if (!name_.empty()) std::remove(name_.c_str());
+}
+
 } // namespace fnd

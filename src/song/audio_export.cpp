@@ -15,6 +15,7 @@
 #include "foundation/music_theory.h"
 #include "foundation/settings.h"
 #include "foundation/wave_format.h"
+#include "foundation/unique_file.h"
 #include "platform/atomic_file.h"
 #include "platform/user_interface.h"
 #include "song/offline_render.h"
@@ -32,20 +33,6 @@ constexpr float kEndLevel = 0.00025f;
 constexpr int32_t kStopPollBlocks = 1000;
 constexpr int32_t kAllNotesOff = 123;
 constexpr int32_t kAllSoundOff = 120;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// Removed on every way out.
-struct TempFile {
-    std::string Name;
-    ~TempFile()
-    {
-        if (!Name.empty()) std::remove(Name.c_str());
-    }
-};
 
 bool Above(const std::vector<float>& block, float level)
 {
@@ -263,19 +250,18 @@ bool ExportAudioWithOptions(song::PlayClock& clock, const ExportAudioOptions& o)
                 seq.SetGlobalTranspose(session.SavedTranspose() + o.Transpose + key - keyMin);
             }
             fnd::ForceFolders(AudioTempFolder);
-            TempFile work{UniqueFileName("exporter", AudioTempFolder, ".wav")};
-            FilePtr file(std::fopen(work.Name.c_str(), "w+b"));
-            if (!file) {
-                ShowErrorMessage("Cannot create " + work.Name + ".");
+            fnd::WorkFile work(AudioTempFolder, "exporter", ".wav");
+            if (!work.File()) {
+                ShowErrorMessage("Cannot create " + (work.Name().empty() ? AudioTempFolder : work.Name()) + ".");
                 return false;
             }
             RangeRender render(session, o, rate);
-            if (!render.Run(file.get())) {
-                ShowErrorMessage("Could not write " + work.Name + ".");
+            if (!render.Run(work.File())) {
+                ShowErrorMessage("Could not write " + work.Name() + ".");
                 return false;
             }
-            file.reset();
-            ok = Encode(work.Name, target, o);
+            work.Close();
+            ok = Encode(work.Name(), target, o);
             const bool waveStyle = o.Format.Style == STYLE_PCM || o.Format.Style == STYLE_ACM;
             if (ok && selection && waveStyle) ok = AppendSampleChunk(target, key);
             if (ok && bank) {

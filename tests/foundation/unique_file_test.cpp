@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "foundation/streams.h"
 #include "foundation/unique_file.h"
 #include "test_files.h"
@@ -36,3 +39,27 @@ TEST(UniqueFile, AFolderThatRefusesItIsAnOpenError)
 }
 
 } // namespace
+
+// Work files: two at once never share a name, each is removed when it goes, and a folder that
+// refuses files gives none.
+TEST(WorkFile, ReservedOpenAndRemoved)
+{
+    tlv_test::TempDir dir;
+    std::string first, second;
+    {
+        fnd::WorkFile a(dir.Path(), "exporter", ".raw");
+        fnd::WorkFile b(dir.Path(), "exporter", ".raw");
+        ASSERT_NE(a.File(), nullptr);
+        ASSERT_NE(b.File(), nullptr);
+        EXPECT_NE(a.Name(), b.Name());
+        EXPECT_EQ(std::fputs("x", a.File()), 1);
+        first = a.Name();
+        second = b.Name();
+        a.Close();
+        EXPECT_TRUE(std::filesystem::exists(first)) << "closed, kept for readers until it goes";
+    }
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    fnd::WorkFile none(dir.File("missing/folder"), "exporter", ".raw");
+    EXPECT_EQ(none.File(), nullptr);
+}
