@@ -108,14 +108,7 @@ bool WriteDesignPayload(TStream& S, TSPList& Level)
 bool ExportDesignLibrary(TSPList& Level, const std::string& FileName)
 {
     TSPMaster* master = Level.Master();
-    if (master) master->BeginUpdate();
-    struct Unlock {
-        TSPMaster* M;
-        ~Unlock()
-        {
-            if (M) M->EndUpdate();
-        }
-    } unlock{master};
+    TSPMasterUpdate update(master);
 
     TMemoryStream payload;
     if (!WriteDesignPayload(payload, Level)) return false;

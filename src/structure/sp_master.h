@@ -170,3 +170,21 @@ private:
     bool FMeterRefresh = true;
     std::vector<TSPGuiControl*> FParameters;
 };
+
+// Holds a master's processing off for a scope (BeginUpdate/EndUpdate); no master, nothing.
+class TSPMasterUpdate {
+public:
+    explicit TSPMasterUpdate(TSPMaster* Master) : master_(Master)
+    {
+        if (master_) master_->BeginUpdate();
+    }
+    ~TSPMasterUpdate()
+    {
+        if (master_) master_->EndUpdate();
+    }
+    TSPMasterUpdate(const TSPMasterUpdate&) = delete;
+    TSPMasterUpdate& operator=(const TSPMasterUpdate&) = delete;
+
+private:
+    TSPMaster* master_;
+};

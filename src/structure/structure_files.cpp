@@ -277,14 +277,7 @@ bool SaveStructureFile(TSPList& Level, const std::string& FileName, int Kind)
     if (Kind == 1 && IsLibraryFileName(FileName)) return ExportDesignLibrary(Level, FileName);
     TMemoryStream s;
     TSPMaster* master = Level.Master();
-    if (master) master->BeginUpdate();
-    struct Unlock {
-        TSPMaster* M;
-        ~Unlock()
-        {
-            if (M) M->EndUpdate();
-        }
-    } unlock{master};
+    TSPMasterUpdate update(master);
     try {
         if (Kind == 0) {
             if (Level.ProcessorCount() == 0) {
