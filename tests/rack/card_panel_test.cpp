@@ -9,7 +9,7 @@ using namespace rack_test;
 
 namespace {
 
-// Text 6 pixels a character and 12 high, so sizes follow from the spec's arithmetic alone.
+// Text 6 pixels a character and 12 high, so sizes follow from the layout's arithmetic alone.
 using FixedCanvas = tlv_test::RecordingCanvas;
 constexpr int32_t kTitle = 12;
 
