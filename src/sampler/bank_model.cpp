@@ -156,10 +156,16 @@ TSBSample* TSBSamples::FindByName(const std::string& name) const
 
 int32_t TSBSamples::NewId() const
 {
-    for (;;) {
+    // Drawn at random as before; a bank so full that the draws keep hitting used ids (or a
+    // source that never offers a free one) takes the first free id instead of drawing forever.
+    constexpr int32_t kDraws = 1000;
+    for (int32_t k = 0; k < kDraws; ++k) {
         const int32_t id = smp::Source()(1, kMaxSampleId);
         if (IndexOfId(id) < 0) return id;
     }
+    for (int32_t id = 1; id <= kMaxSampleId; ++id)
+        if (IndexOfId(id) < 0) return id;
+    return 0;
 }
 
 bool TSBSamples::DeleteSample(TSBSample* s)

@@ -138,6 +138,7 @@ public:
     TSBSample* FindById(int32_t id) const;
     int32_t IndexOfId(int32_t id) const;
     TSBSample* FindByName(const std::string& name) const;
+    // A free id 1..32000 drawn at random; 0 when every id is taken.
     int32_t NewId() const;
     bool DeleteSample(TSBSample* s);
     bool PurgeUnused();

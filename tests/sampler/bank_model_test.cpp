@@ -217,6 +217,9 @@ TEST_F(BankModel, NewIdsAreUniqueAndPurgeKeepsPlayedSamples)
     bank.Samples.AddSample()->Header.Id = bank.Samples.NewId();
     EXPECT_EQ(bank.Samples.Get(0)->Header.Id, 1);
     EXPECT_EQ(bank.Samples.NewId(), 2); // 1 is taken, drawn again
+    // A source that only offers a used id: the first free id, not an endless draw.
+    smp::SetRandomSource([](int32_t, int32_t) { return 1; });
+    EXPECT_EQ(bank.Samples.NewId(), 2);
     SetUp();
     TSBSample* used = AddSample(bank, "Used", 0);
     AddSample(bank, "spare", 0);
