@@ -1,0 +1,112 @@
+#pragma once
+
+// What the look-back cards (flangers, chorus, shift, phaser, echo) share: a main panel with an
+// inner one at the right, an LFO on the shared control-rate record and the fractional read of a
+// line at some distance behind its write position.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "cards/effects/effect_frame.h"
+#include "dsp/delay_lines.h"
+#include "dsp/dsp_oscillator_node.h"
+#include "dsp/rate_info.h"
+#include "themes/gui_control.h"
+
+namespace efx {
+
+struct PanelPair {
+    const char* Caption;
+    int16_t Height;
+    std::span<const ParamRow> Rows;
+    std::span<const ControlRow> Controls;
+    // Empty when the card has one panel only.
+    const char* InnerCaption;
+    int16_t InnerTop;
+    std::span<const ControlRow> InnerControls;
+};
+
+// A line of Length samples read Distance samples behind Position, between samples.
+inline float ReadBehind(const float* Line, int32_t Length, int32_t Position, float Distance)
+{
+    const float t = dsp::WrapInto(float(Position) - Distance, float(Length));
+    return dsp::ReadLoop(Line, t, Length);
+}
+
+// A whole-sample index Offset away from Position, inside a line of Length samples.
+inline int32_t WrapIndex(int64_t Index, int32_t Length)
+{
+    Index %= Length;
+    return int32_t(Index < 0 ? Index + Length : Index);
+}
+
+// Programs stored before tick lengths were rescaled: the tick-counted lengths pass ScaleTicks.
+inline void UpgradeTickLengths(TDSPBasePlugin& Card, int32_t Program, int32_t StoredVersion, int32_t UnitIndex,
+                               std::span<const int32_t> Lengths)
+{
+    if (StoredVersion >= 10 || Card.GetProgramParameter(Program, UnitIndex) == 0) return;
+    for (int32_t i : Lengths)
+        Card.SetProgramParameter(Program, i, TDSPPLuginX::ScaleTicks(float(Card.GetProgramParameter(Program, i))));
+}
+
+template <class Base = TRizudUdivDelay> class PanelPairCard : public EffectCard<Base> {
+public:
+    explicit PanelPairCard(const PanelPair& Panels) : panels_(Panels) {}
+    void CreatePanels() override
+    {
+        EffectCard<Base>::CreatePanels();
+        this->AddMainPanel(panels_.Caption);
+        if (panels_.InnerCaption) inner_ = this->AddInnerPanel(panels_.InnerCaption);
+    }
+    void LayoutPanels() override
+    {
+        EffectCard<Base>::LayoutPanels();
+        this->PlaceMainPanel(panels_.Height);
+        if (inner_ >= 0) {
+            const auto* main = this->Panels[size_t(this->MainPanel)];
+            this->SetPanelBounds(inner_, 186, int16_t(main->AbsTop + panels_.InnerTop), 276, 76);
+        }
+    }
+    void DeclareParameters() override
+    {
+        EffectCard<Base>::DeclareParameters();
+        DeclareRows(*this, panels_.Rows);
+        PlaceControls(*this, this->MainPanel, panels_.Controls);
+        if (inner_ >= 0) PlaceControls(*this, inner_, panels_.InnerControls);
+    }
+
+private:
+    PanelPair panels_;
+    int32_t inner_ = -1;
+};
+
+// A card with one LFO stepped on the shared 10 000 Hz record: once per engine millisecond it
+// runs at a tenth of the frequency it is given.
+class LfoDelayCard : public PanelPairCard<TRizudUdivDelay> {
+public:
+    explicit LfoDelayCard(const PanelPair& Panels) : PanelPairCard(Panels) { Lfo.SetInfo(LFORateInfo); }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        PanelPairCard::SetInfo(Record);
+        Lfo.SetInfo(LFORateInfo);
+        Counter = -1;
+    }
+
+protected:
+    // Steps the LFO when its millisecond is due (or nothing ran yet), then counts the frame.
+    bool CountFrame()
+    {
+        const bool due = Counter < 0 || Counter >= Info->SamplesPerMs;
+        if (due) {
+            Lfo.Process();
+            Counter = 0;
+        }
+        ++Counter;
+        return due;
+    }
+    TDSPOscillator Lfo;
+    int32_t Counter = -1;
+};
+
+} // namespace efx
