@@ -75,42 +75,26 @@ constexpr efx::ControlRow LfoControls[] = {
     {kMinDelay, 1, 0, "MinDly", 26, 236},
 };
 
-class TRizudUdivEffect : public efx::LfoDelayCard {
+class TRizudUdivEffect : public efx::SweptLineCard {
 public:
-    TRizudUdivEffect() : LfoDelayCard({"Chorus", 170, Rows, Controls, "LFO", 2, LfoControls})
+    TRizudUdivEffect()
+        : SweptLineCard({"Chorus", 170, Rows, Controls, "LFO", 2, LfoControls}, kWave, kFreq,
+                        {kUnit, kLength, kMinDelay, kFeedback, kMaxLengthMs})
     {
         efx::SetIdentity(*this, {"Chorus", "Chorus - Chorus FX ...", 1311, 467, 200, {'C', 'H', 'r', 'S'}, 28});
         Lfo.SetAmplitude(1.0f);
     }
-    void SetInfo(TDSPRateInfo& Record) override
-    {
-        LfoDelayCard::SetInfo(Record);
-        efx::ReserveStore(*this, kMaxLengthMs);
-    }
     void ParameterChanged(int32_t Index) override
     {
-        LfoDelayCard::ParameterChanged(Index);
+        SweptLineCard::ParameterChanged(Index);
         if (ApplyLevel(Index)) return;
         const float v = GetParameter(Index);
         switch (Index) {
-        case kUnit:
-        case kLength:
-        case kMinDelay:
-            EffectTempoChanged();
-            break;
-        case kFeedback:
-            ExtraLevel = v / 127.0f;
-            break;
-        case kWave:
-            Lfo.SetWaveform(v);
-            break;
-        case kFreq:
-            Lfo.SetFrequency(NoteToHz(v) * 10.0f);
-            break;
         case kAmount:
             amount_ = v * 2.0f;
             break;
-        // "Invert Dry" turns the wet part over and "Invert Wet" the dry part, as songs expect.
+        // "Invert Dry" turns the wet part over and "Invert Wet" the dry part, as their panel
+        // labels "-Wet" and "-Dry" say.
         case kInvertDry:
             wetSign_ = v == 1 ? -1.0f : 1.0f;
             break;
@@ -126,12 +110,6 @@ public:
                 offsets_[size_t(Index - kShift)] = FastRound(v * float(Info->SampleRate) / 44100.0f);
             break;
         }
-    }
-    void EffectTempoChanged() override
-    {
-        DelayRequestedSize = efx::BoundedLength(*this, kLength, kUnit, kMaxLengthMs);
-        minDelay_ = efx::BoundedLength(*this, kMinDelay, kUnit, kMaxLengthMs);
-        DelayReallocPending = true;
     }
     void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
     {
@@ -159,7 +137,7 @@ private:
         // The LFO holds its value for the whole block while input arrives.
         const int32_t d = FastRound((Lfo.OutputValue + 1.0f) * 0.5f * amount_);
         for (int32_t i = 0, frames = Frames(); i < frames; ++i) {
-            const int64_t base = int64_t(DelayPosition) - d - minDelay_;
+            const int64_t base = int64_t(DelayPosition) - d - MinDelay;
             for (int c = 0; c < 2; ++c) {
                 const int32_t shift = c == 0 ? 0 : offsets_[0];
                 const float* line = lines[c];
@@ -202,7 +180,6 @@ private:
 
     float amount_ = 16, drySign_ = 1, wetSign_ = 1;
     bool keep_ = false;
-    int32_t minDelay_ = 0;
     // The right channel's shift, then the offsets of voices 2 to 6.
     std::array<int32_t, kVoices> offsets_{};
 };

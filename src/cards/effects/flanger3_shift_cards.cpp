@@ -41,9 +41,11 @@ constexpr efx::ControlRow LfoControls[] = {
     {kMinDelay, 1, 0, "MinDly", 26, 236},
 };
 
-class TRizudUdivEffect : public efx::LfoDelayCard {
+class TRizudUdivEffect : public efx::SweptLineCard {
 public:
-    TRizudUdivEffect() : LfoDelayCard({"Flanger/Chorus", 80, Rows, Controls, "LFO", 2, LfoControls})
+    TRizudUdivEffect()
+        : SweptLineCard({"Flanger/Chorus", 80, Rows, Controls, "LFO", 2, LfoControls}, kWave, kFreq,
+                        {kUnit, kLength, kMinDelay, kFeedback, kMaxLengthMs})
     {
         efx::SetIdentity(*this, {"Flanger3",
                                  "Flanger/Chorus effect. Use short delay length for flanger.",
@@ -54,43 +56,11 @@ public:
                                  19});
         Lfo.SetAmplitude(1.0f);
     }
-    void SetInfo(TDSPRateInfo& Record) override
-    {
-        LfoDelayCard::SetInfo(Record);
-        efx::ReserveStore(*this, kMaxLengthMs);
-    }
     void ParameterChanged(int32_t Index) override
     {
-        LfoDelayCard::ParameterChanged(Index);
+        SweptLineCard::ParameterChanged(Index);
         if (ApplyLevel(Index)) return;
-        const float v = GetParameter(Index);
-        switch (Index) {
-        case kUnit:
-        case kLength:
-        case kMinDelay:
-            EffectTempoChanged();
-            break;
-        case kFeedback:
-            ExtraLevel = v / 127.0f;
-            break;
-        case kFreq:
-            Lfo.SetFrequency(NoteToHz(v) * 10.0f);
-            break;
-        case kAmp:
-            depth_ = v * 2.0f;
-            break;
-        case kWave:
-            Lfo.SetWaveform(v);
-            break;
-        default:
-            break;
-        }
-    }
-    void EffectTempoChanged() override
-    {
-        DelayRequestedSize = efx::BoundedLength(*this, kLength, kUnit, kMaxLengthMs);
-        minDelay_ = efx::BoundedLength(*this, kMinDelay, kUnit, kMaxLengthMs);
-        DelayReallocPending = true;
+        if (Index == kAmp) depth_ = GetParameter(Index) * 2.0f;
     }
     void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
     {
@@ -104,8 +74,8 @@ public:
         Counter = 0;
         const float k = std::fabs(Lfo.OutputValue) * 0.5f * depth_;
         // Tap A never reads ahead of the write position; at 0 it reads the oldest sample.
-        const int32_t offsetA = std::min(FastRound(k) - minDelay_, 0);
-        const int32_t offsetB = FastRound(-k) - minDelay_;
+        const int32_t offsetA = std::min(FastRound(k) - MinDelay, 0);
+        const int32_t offsetB = FastRound(-k) - MinDelay;
         const int32_t n = DelaySize;
         int32_t a = efx::WrapIndex(int64_t(DelayPosition) + offsetA, n);
         int32_t b = efx::WrapIndex(int64_t(DelayPosition) + offsetB, n);
@@ -128,7 +98,6 @@ public:
 
 private:
     float depth_ = 20;
-    int32_t minDelay_ = 0;
 };
 
 } // namespace flanger3

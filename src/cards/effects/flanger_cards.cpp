@@ -22,6 +22,11 @@ constexpr const char* kWetHint = "Amount of processed signal to mix into the out
 class FlangerBase : public efx::LfoDelayCard {
 public:
     using LfoDelayCard::LfoDelayCard;
+    void ParameterChanged(int32_t Index) override
+    {
+        LfoDelayCard::ParameterChanged(Index);
+        if (Index == kMinDelay) EffectTempoChanged();
+    }
     void SetInfo(TDSPRateInfo& Record) override
     {
         LfoDelayCard::SetInfo(Record);
@@ -70,7 +75,7 @@ constexpr efx::ControlRow LfoControls[] = {
 
 class TRizudUdivEffect : public FlangerBase {
 public:
-    TRizudUdivEffect() : FlangerBase({"Flanger", 80, Rows, Controls, "LFO", 2, LfoControls})
+    TRizudUdivEffect() : FlangerBase({"Flanger", 80, Rows, Controls, "LFO", 2, LfoControls}, kWave, kFreq)
     {
         Lfo.SetAmplitude(1.0f);
         efx::SetIdentity(*this, {"Flanger",
@@ -88,17 +93,8 @@ public:
         if (ApplyLevel(Index)) return;
         const float v = GetParameter(Index);
         switch (Index) {
-        case kMinDelay:
-            EffectTempoChanged();
-            break;
         case kFeedback:
             ExtraLevel = v / 127.0f;
-            break;
-        case kWave:
-            Lfo.SetWaveform(v);
-            break;
-        case kFreq:
-            Lfo.SetFrequency(FastNoteToHz(v) * 10.0f);
             break;
         case kAmount:
             Depth = v * 2.0f;
@@ -203,7 +199,7 @@ constexpr float kLineLimit = 88.0f;
 
 class TRizudUdivEffect : public FlangerBase {
 public:
-    TRizudUdivEffect() : FlangerBase({"Flanger2", 170, Rows, Controls, "LFO", 2, LfoControls})
+    TRizudUdivEffect() : FlangerBase({"Flanger2", 170, Rows, Controls, "LFO", 2, LfoControls}, kWave, kFreq)
     {
         efx::SetIdentity(*this, {"Flanger2",
                                  "Stereo Flanger with inversion, right channel shifting and regeneration.",
@@ -228,19 +224,10 @@ public:
             DryLevel = GetParameter(10) * 0.01f * float(drySign_);
             WetLevel = GetParameter(11) * 0.01f * float(wetSign_);
             break;
-        case kMinDelay:
-            EffectTempoChanged();
-            break;
         case kFeedback:
         case kRegen:
             ExtraLevel = GetParameter(kFeedback) / 127.0f;
             regen_ = GetParameter(kRegen) / 127.0f;
-            break;
-        case kWave:
-            Lfo.SetWaveform(v);
-            break;
-        case kFreq:
-            Lfo.SetFrequency(FastNoteToHz(v) * 10.0f);
             break;
         case kLfoAmp:
             Lfo.SetAmplitude(v * 0.01f);

@@ -12,6 +12,7 @@
 #include "dsp/delay_lines.h"
 #include "dsp/dsp_oscillator_node.h"
 #include "dsp/rate_info.h"
+#include "foundation/conversions.h"
 #include "themes/gui_control.h"
 
 namespace efx {
@@ -82,15 +83,25 @@ private:
 };
 
 // A card with one LFO stepped on the shared 10 000 Hz record: once per engine millisecond it
-// runs at a tenth of the frequency it is given.
+// runs at a tenth of the frequency it is given, so "Freq" is given ten times over.
 class LfoDelayCard : public PanelPairCard<TRizudUdivDelay> {
 public:
-    explicit LfoDelayCard(const PanelPair& Panels) : PanelPairCard(Panels) { Lfo.SetInfo(LFORateInfo); }
+    LfoDelayCard(const PanelPair& Panels, int32_t WaveIndex, int32_t FreqIndex)
+        : PanelPairCard(Panels), waveIndex_(WaveIndex), freqIndex_(FreqIndex)
+    {
+        Lfo.SetInfo(LFORateInfo);
+    }
     void SetInfo(TDSPRateInfo& Record) override
     {
         PanelPairCard::SetInfo(Record);
         Lfo.SetInfo(LFORateInfo);
         Counter = -1;
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        PanelPairCard::ParameterChanged(Index);
+        if (Index == waveIndex_) Lfo.SetWaveform(GetParameter(Index));
+        if (Index == freqIndex_) Lfo.SetFrequency(NoteToHz(GetParameter(Index)) * 10.0f);
     }
 
 protected:
@@ -107,6 +118,48 @@ protected:
     }
     TDSPOscillator Lfo;
     int32_t Counter = -1;
+
+private:
+    int32_t waveIndex_, freqIndex_;
+};
+
+// The indexes of a swept line's length, its unit (ms or ticks), the minimum delay and feedback.
+struct SweptLine {
+    int32_t Unit, Length, MinDelay, Feedback;
+    // Neither the line nor the minimum delay grows beyond this, in any unit or tempo.
+    int32_t MaxMs;
+};
+
+// An LFO card whose store length and minimum delay follow parameters in ms or ticks.
+class SweptLineCard : public LfoDelayCard {
+public:
+    SweptLineCard(const PanelPair& Panels, int32_t WaveIndex, int32_t FreqIndex, const SweptLine& Line)
+        : LfoDelayCard(Panels, WaveIndex, FreqIndex), line_(Line)
+    {
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        LfoDelayCard::SetInfo(Record);
+        ReserveStore(*this, line_.MaxMs);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        LfoDelayCard::ParameterChanged(Index);
+        if (Index == line_.Unit || Index == line_.Length || Index == line_.MinDelay) EffectTempoChanged();
+        if (Index == line_.Feedback) ExtraLevel = GetParameter(Index) / 127.0f;
+    }
+    void EffectTempoChanged() override
+    {
+        DelayRequestedSize = BoundedLength(*this, line_.Length, line_.Unit, line_.MaxMs);
+        MinDelay = BoundedLength(*this, line_.MinDelay, line_.Unit, line_.MaxMs);
+        DelayReallocPending = true;
+    }
+
+protected:
+    int32_t MinDelay = 0;
+
+private:
+    SweptLine line_;
 };
 
 } // namespace efx
