@@ -60,7 +60,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"CHORUSX_VER1GFX.DLL", efx::ChorusXRizudUdivMain}, // ChorusXRizudUdivMain: TChorusX
     {"PHASERX_VER1GFX.DLL", efx::PhaserXRizudUdivMain}, // PhaserXRizudUdivMain: TPhaserX
     {"SPECHODELAY1LIB.DLL", efx::EchoDelayRizudUdivMain},        // EchoDelayRizudUdivMain: TRizudUdivEffect
-    {"SPMULTIDELAY1LIB.DLL", nullptr},       // MultiDelayRizudUdivMain: TRizudUdivEffect
+    {"SPMULTIDELAY1LIB.DLL", efx::MultiDelayRizudUdivMain},       // MultiDelayRizudUdivMain: TRizudUdivEffect
     {"SPMULTIFILTER1LIB.DLL", efx::MultiFilterRizudUdivMain},      // MultiFilterRizudUdivMain: TRizudUdivEffect
     {"SPMULTISHAPER1LIB.DLL", efx::MultiShaperRizudUdivMain},      // MultiShaperRizudUdivMain: TRizudUdivEffect
     {"SPDELAY1LIB.DLL", efx::UniversalDelayRizudUdivMain}, // UniversalDelayRizudUdivMain: TUniversalDelay

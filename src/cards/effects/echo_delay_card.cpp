@@ -27,7 +27,6 @@ enum : int32_t {
 };
 // No line grows beyond this many milliseconds, whatever the length, unit, tempo and scale ask.
 constexpr int32_t kMaxLineMs = 4096;
-constexpr float kLineLimit = 88.0f;
 constexpr const char* kFeedbackHint = "Feedback amount";
 
 constexpr efx::ParamRow Rows[] = {
@@ -173,11 +172,10 @@ public:
                     a = d - x + 0.25f * a;
                 }
                 out[2 * i + c] = y + x * DryLevel;
-                // The three cross-fed lines can run away at high feedbacks; what they keep is held
-                // within the limit so the echo saturates instead of overflowing.
-                a = std::clamp(a * ExtraLevel, -kLineLimit, kLineLimit);
-                b = std::clamp(b * feedback_[1], -kLineLimit, kLineLimit);
-                d = std::clamp(-d * feedback_[2], -kLineLimit, kLineLimit);
+                // The three cross-fed lines can run away at high feedbacks.
+                a = std::clamp(a * ExtraLevel, -efx::kLineLimit, efx::kLineLimit);
+                b = std::clamp(b * feedback_[1], -efx::kLineLimit, efx::kLineLimit);
+                d = std::clamp(-d * feedback_[2], -efx::kLineLimit, efx::kLineLimit);
                 if (filterOn_) (c == 0 ? filters_.Left : filters_.Right).ProcessValue(a);
             }
             for (int32_t k = 0; k < kLines; ++k)

@@ -50,6 +50,7 @@ TDSPPLuginX** ShiftRizudUdivMain();
 TDSPPLuginX** ChorusRizudUdivMain();
 TDSPPLuginX** EchoDelayRizudUdivMain();
 TDSPPLuginX** PhaserRizudUdivMain();
+TDSPPLuginX** MultiDelayRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -95,6 +96,7 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"SPCHORUS1LIB.DLL", ChorusRizudUdivMain, true},
     {"SPECHODELAY1LIB.DLL", EchoDelayRizudUdivMain, true},
     {"SPPHASER1LIB.DLL", PhaserRizudUdivMain, false},
+    {"SPMULTIDELAY1LIB.DLL", MultiDelayRizudUdivMain, true},
 });
 
 } // namespace efx

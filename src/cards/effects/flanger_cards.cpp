@@ -194,9 +194,6 @@ constexpr efx::ControlRow LfoControls[] = {
     {kLfoAmp, 1, 0, "Amp", 26, 236}, {kMinDelay, 1, 0, "MinDly", 26, 282},
 };
 
-// Written samples stay within this, however high feedback and regeneration are set.
-constexpr float kLineLimit = 88.0f;
-
 class TRizudUdivEffect : public FlangerBase {
 public:
     TRizudUdivEffect() : FlangerBase({"Flanger2", 170, Rows, Controls, "LFO", 2, LfoControls}, kWave, kFreq)
@@ -268,7 +265,8 @@ public:
                 if (addInverse_) v = (efx::ReadBehind(lines[c], DelaySize, DelayPosition, dB - shift) + v) * 0.5f;
                 const float y = DryLevel * x + WetLevel * v;
                 out[2 * i + c] = y;
-                lines[c][DelayPosition] = std::clamp(v * ExtraLevel + x + y * regen_, -kLineLimit, kLineLimit);
+                lines[c][DelayPosition] =
+                    std::clamp(v * ExtraLevel + x + y * regen_, -efx::kLineLimit, efx::kLineLimit);
             }
             if (++DelayPosition >= DelaySize) DelayPosition = 0;
         }

@@ -17,6 +17,10 @@
 
 namespace efx {
 
+// Feedback lines keep their samples within this, however high the feedbacks are set, so a
+// runaway loop saturates instead of overflowing.
+inline constexpr float kLineLimit = 88.0f;
+
 struct PanelPair {
     const char* Caption;
     int16_t Height;

@@ -70,6 +70,7 @@ TEST(EffectCards, IdentityByLibraryName)
         {"SPCHORUS1LIB.DLL", "Chorus", "Brenmoor", "CHrS", 1, 28, 14000, true},
         {"SPECHODELAY1LIB.DLL", "EchoDelay", "Brenmoor", "eCDl", 1, 24, 14000, true},
         {"SPPHASER1LIB.DLL", "Phaser", "Brenmoor", "pHsr", 1, 29, 14000, false},
+        {"SPMULTIDELAY1LIB.DLL", "MultiDelay", "Brenmoor", "MdYl", 1, 65, 14000, true},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -110,6 +111,7 @@ TEST(EffectCards, HelpTopicsAndEditorSizes)
         {"SPFLANGER2LIB.DLL", 1242, 467, 200},     {"SPFLANGER3LIB.DLL", 1257, 467, 116},
         {"SPSHIFT1LIB.DLL", 1046, 467, 116},       {"SPCHORUS1LIB.DLL", 1311, 467, 200},
         {"SPECHODELAY1LIB.DLL", 1269, 467, 186},   {"SPPHASER1LIB.DLL", 1253, 467, 186},
+        {"SPMULTIDELAY1LIB.DLL", 1268, 667, 416},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Library);

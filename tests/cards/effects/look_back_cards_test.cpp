@@ -8,6 +8,7 @@
 #include "support/effect_card_driver.h"
 #include "support/seeded_noise.h"
 #include "plugins/param_info.h"
+#include "render_scope.h"
 #include "require_tools.h"
 #include "test_files.h"
 
@@ -368,6 +369,9 @@ TEST(LookBackCards, BoundedAtMaximumFeedback)
         {efx::ChorusRizudUdivMain, {{14, 127}, {12, 0}, {13, 100}}, 200},
         {efx::EchoDelayRizudUdivMain, {{16, 127}, {17, 127}, {18, 127}, {12, 0}, {13, 20}}, 200},
         {efx::PhaserRizudUdivMain, {{14, 127}, {19, 4}}, 20},
+        {efx::MultiDelayRizudUdivMain,
+         {{17, 127}, {18, 127}, {19, 127}, {20, 127}, {12, 0}, {36, 1000}, {40, 1000}},
+         300},
     };
     const std::vector<float> in = efx_test::Noise(44100 * 10, 11);
     for (const Case& c : cases) {
@@ -383,6 +387,112 @@ TEST(LookBackCards, BoundedAtMaximumFeedback)
         }
         EXPECT_LT(peak, c.Bound);
     }
+}
+
+// MultiDelay: lines 1 to 4 at "Length1".."Length4" (13-16), feedbacks 17-20, pans 21-24, pan LFO
+// depth 25-28 and rate 29-32; "DlyXToY" adds line Y's cell into line X.
+enum : int32_t { kMdUnit = 12, kMdLength = 13, kMdFeedback = 17, kMdPan = 21, kMdModAmt = 25, kMdModFrq = 29 };
+constexpr int32_t kDly2To1 = 36;
+
+// Only the lines given sound: the others get feedback 0, which clears what they take in.
+void Lines(CardDriver& Card, std::initializer_list<std::tuple<int, float, float, float>> LengthFeedbackPan)
+{
+    Set(Card, {{10, 0}, {11, 100}, {kMdUnit, 0}});
+    for (int k = 0; k < 4; ++k)
+        Card->SetParameter(kMdFeedback + k, 0);
+    for (auto [k, length, feedback, pan] : LengthFeedbackPan)
+        Set(Card, {{kMdLength + k, length}, {kMdFeedback + k, feedback}, {kMdPan + k, pan}});
+}
+
+TEST(MultiDelay, SelfFeedbackRepeatsAtTheLineLength)
+{
+    CardDriver card(efx::MultiDelayRizudUdivMain);
+    Lines(card, {{0, 10, 127, 0}});
+    const std::vector<float> out = card.Run(efx_test::Impulse(44 * 50));
+    EXPECT_EQ(Taps(out, 0), (std::vector<size_t>{440, 880, 1320, 1760}));
+    for (size_t i : {440u, 880u, 1320u, 1760u})
+        EXPECT_FLOAT_EQ(out[2 * i], 1.0f);
+    EXPECT_TRUE(Taps(out, 1).empty());
+}
+
+TEST(MultiDelay, PanZeroIsLeftAndFullPanIsRight)
+{
+    for (float pan : {0.0f, 127.0f}) {
+        CardDriver card(efx::MultiDelayRizudUdivMain);
+        Lines(card, {{0, 2, 64, pan}});
+        const std::vector<float> out = card.Run(efx_test::Impulse(44 * 10));
+        EXPECT_EQ(Taps(out, pan > 0 ? 0 : 1).size(), 0u);
+        EXPECT_EQ(Taps(out, pan > 0 ? 1 : 0).front(), 88u);
+    }
+}
+
+// Line 1 (left only) feeds line 2 (right only) by "Dly2To1": line 2's second repeat carries
+// line 1's first pass.
+TEST(MultiDelay, RoutingFeedsOneLineIntoAnother)
+{
+    struct Case {
+        float Amount;
+        float Right220, Right660;
+    };
+    const float f2 = 64.0f / 127.0f;
+    const Case cases[] = {{0, f2, f2 * f2 * f2}, {500, 1.5f * f2, (1.5f * f2 * f2 + 0.5f) * f2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Amount);
+        CardDriver card(efx::MultiDelayRizudUdivMain);
+        Lines(card, {{0, 10, 127, 0}, {1, 5, 64, 127}});
+        card->SetParameter(kDly2To1, c.Amount);
+        const std::vector<float> out = card.Run(efx_test::Impulse(44 * 20));
+        EXPECT_NEAR(out[2 * 220 + 1], c.Right220, 1e-6f);
+        EXPECT_NEAR(out[2 * 660 + 1], c.Right660, 1e-6f);
+        EXPECT_FLOAT_EQ(out[2 * 440], 1.0f);
+    }
+}
+
+// In ticks at 100 BPM (5 ms per tick) the default 90 is 450 ms.
+TEST(MultiDelay, TickLengthsFollowTheTempo)
+{
+    CardDriver card(efx::MultiDelayRizudUdivMain);
+    Lines(card, {{0, 90, 64, 0}});
+    card->MsPerTick = 5;
+    card->SetParameter(kMdUnit, 1);
+    const std::vector<float> out = card.Run(efx_test::Impulse(44 * 500));
+    EXPECT_EQ(Taps(out, 0).front(), 450u * 44);
+}
+
+// A pan LFO moves the left/right split of each repeat while the two gains still sum to 1.
+TEST(MultiDelay, PanLfoMovesTheEchoBetweenTheSides)
+{
+    CardDriver card(efx::MultiDelayRizudUdivMain);
+    Lines(card, {{0, 1, 127, 64}});
+    Set(card, {{kMdModAmt, 1000}, {kMdModFrq, 212}});
+    const std::vector<float> out = card.Run(efx_test::Impulse(44 * 40));
+    float lo = 1, hi = 0;
+    for (size_t i = 44; i < out.size() / 2; i += 44) {
+        EXPECT_NEAR(out[2 * i] + out[2 * i + 1], 1.0f, 1e-6f) << i;
+        lo = std::min(lo, out[2 * i]);
+        hi = std::max(hi, out[2 * i]);
+    }
+    EXPECT_GT(hi - lo, 0.5f);
+}
+
+// A new "Length2" empties line 2 alone; line 1 rings on, and the change allocates nothing on
+// the rendering side.
+TEST(MultiDelay, LengthChangeEmptiesOnlyThatLine)
+{
+    CardDriver card(efx::MultiDelayRizudUdivMain);
+    Lines(card, {{0, 3, 127, 0}, {1, 2, 127, 127}});
+    card.Run(efx_test::Impulse(44 * 20));
+    card->SetParameter(kMdLength + 1, 4);
+    const std::vector<float> silent(2 * 44 * 20, 0.0f);
+    std::vector<float> out(silent.size());
+    {
+        tlv_test::RenderScope scope;
+        for (size_t b = 0; b < silent.size(); b += 88)
+            card.Block(silent.data() + b, out.data() + b);
+        EXPECT_EQ(scope.Allocations(), 0u);
+    }
+    EXPECT_FALSE(Taps(out, 0).empty());
+    EXPECT_TRUE(Taps(out, 1).empty());
 }
 
 } // namespace
