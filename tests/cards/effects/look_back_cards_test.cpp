@@ -353,6 +353,64 @@ sys.exit(bad)
         << report;
 }
 
+// With the LFO on, the look-back measured from a sine's instantaneous phase (scipy's hilbert)
+// sweeps over 2 x "Amount" samples at NoteToHz("Freq") hertz.
+TEST(LookBackCards, LfoSweepFollowsRateAndDepth)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    std::string probe;
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import scipy.signal"}, &probe) == 0,
+             "scipy for the system Python");
+    struct Case {
+        Factory Make;
+        std::vector<std::pair<int32_t, float>> Settings;
+        float Depth, Hz;
+    };
+    // Note -24 is 2.04 Hz, -12 4.09 Hz.
+    const Case cases[] = {
+        {efx::FlangerRizudUdivMain, {{10, 0}, {11, 100}, {13, 0}, {12, 2}, {15, -24}, {16, 50}}, 100, 2.0436f},
+        {efx::FlangerRizudUdivMain, {{10, 0}, {11, 100}, {13, 0}, {12, 1}, {15, -12}, {16, 20}}, 40, 4.0871f},
+        {efx::Flanger2RizudUdivMain,
+         {{10, 0}, {11, 100}, {13, 0}, {12, 2}, {16, -24}, {17, 100}, {18, 50}},
+         100,
+         2.0436f},
+    };
+    const size_t frames = 44100 * 4;
+    const std::vector<float> in = efx_test::Sine(frames, 300.0f, 44100, 0.5f);
+    std::ostringstream text;
+    for (const Case& c : cases) {
+        CardDriver card(c.Make);
+        for (auto [i, v] : c.Settings)
+            card->SetParameter(i, v);
+        const std::vector<float> out = efx_test::Channel(card.Run(in), 0);
+        text << c.Depth << ' ' << c.Hz;
+        for (float v : out)
+            text << ' ' << v;
+        text << '\n';
+    }
+    tlv_test::TempDir dir;
+    tlv_test::WriteFileText(dir.File("sweeps.txt"), text.str());
+    const char* script = R"(
+import sys, numpy as np, scipy.signal as s
+bad = 0
+for line in open(sys.argv[1]):
+    f = line.split(); depth, hz = float(f[0]), float(f[1])
+    y = np.array([float(v) for v in f[2:]]); n = np.arange(len(y))
+    x = 0.5 * np.sin(2 * np.pi * 300 * n / 44100)
+    lag = (np.unwrap(np.angle(s.hilbert(x))) - np.unwrap(np.angle(s.hilbert(y)))) * 44100 / (2 * np.pi * 300)
+    lag = lag[8820:-8820]
+    swing = lag.max() - lag.min()
+    spec = np.abs(np.fft.rfft(lag - lag.mean(), 1 << 22))
+    rate = np.argmax(spec) * 44100 / (1 << 22)
+    if abs(swing - depth) > 0.05 * depth or abs(rate - hz) > 0.05 * hz:
+        print('depth', depth, 'swing', swing, 'hz', hz, 'rate', rate); bad = 1
+sys.exit(bad)
+)";
+    std::string report;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", script, dir.File("sweeps.txt")}, &report), 0)
+        << report;
+}
+
 // 10 s of seeded noise at the highest feedbacks: every card stays bounded.
 TEST(LookBackCards, BoundedAtMaximumFeedback)
 {
