@@ -92,12 +92,13 @@ TEST(LookBackCards, ParametersByIndex)
 TEST(Flanger2, AmountZeroReadsAtTheBaseDelayAndShiftsTheRight)
 {
     struct Case {
-        float MinDelay, Shift;
+        float MinDelay, Shift, AddInverse;
     };
-    for (const Case& c : {Case{6, 0}, Case{1, 20}, Case{150, 1024}}) {
+    // With both offsets 0 the mirrored read coincides with the first and changes nothing.
+    for (const Case& c : {Case{6, 0, 0}, Case{1, 20, 0}, Case{150, 1024, 0}, Case{6, 30, 1}}) {
         SCOPED_TRACE(c.MinDelay);
         CardDriver card(efx::Flanger2RizudUdivMain);
-        Set(card, {{10, 0}, {11, 100}, {12, c.MinDelay}, {13, 0}, {18, 0}, {19, c.Shift}});
+        Set(card, {{10, 0}, {11, 100}, {12, c.MinDelay}, {13, 0}, {18, 0}, {19, c.Shift}, {20, c.AddInverse}});
         const std::vector<float> out = card.Run(efx_test::Impulse(44 * 200));
         const size_t base = size_t(c.MinDelay) * 44;
         EXPECT_EQ(Taps(out, 0), std::vector<size_t>{base});
@@ -286,6 +287,26 @@ TEST(EchoDelay, EqualInputsGiveDifferentChannels)
     for (size_t i = 0; i < out.size() / 2; ++i)
         differ |= out[2 * i] != out[2 * i + 1];
     EXPECT_TRUE(differ);
+}
+
+// Lines 2 and 3 are "Scale2" and "Scale3" hundredths of line 1: line 3 first sounds at n1 + n3,
+// the first echo off line 1's multiples; with both scales 100 every echo is a multiple of n1.
+TEST(EchoDelay, LinesAreScaledCopiesOfTheFirst)
+{
+    struct Case {
+        float Scale2, Scale3;
+        size_t FirstOffMultiple;
+    };
+    for (const Case& c : {Case{300, 150, 88 + 132}, Case{300, 250, 88 + 220}, Case{100, 100, 0}}) {
+        SCOPED_TRACE(c.Scale3);
+        CardDriver card(efx::EchoDelayRizudUdivMain);
+        Set(card, {{10, 0}, {12, 0}, {13, 2}, {14, c.Scale2}, {15, c.Scale3}, {16, 127}, {17, 127}, {18, 127}});
+        const std::vector<size_t> taps = Taps(card.Run(efx_test::Impulse(44 * 30)), 0);
+        ASSERT_FALSE(taps.empty());
+        EXPECT_EQ(taps.front(), 88u);
+        const auto off = std::find_if(taps.begin(), taps.end(), [](size_t i) { return i % 88 != 0; });
+        EXPECT_EQ(off == taps.end() ? 0 : *off, c.FirstOffMultiple);
+    }
 }
 
 TEST(EchoDelay, FeedbacksZeroLeaveTheDryPart)
