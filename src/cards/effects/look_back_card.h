@@ -145,6 +145,8 @@ public:
     {
         LfoDelayCard::SetInfo(Record);
         ReserveStore(*this, line_.MaxMs);
+        // The line follows its parameters at the new rate, not the store's base length.
+        EffectTempoChanged();
     }
     void ParameterChanged(int32_t Index) override
     {
