@@ -59,8 +59,8 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"REVERBX_VER1GFX.DLL", efx::ReverbXRizudUdivMain}, // ReverbXRizudUdivMain: TReverbX
     {"CHORUSX_VER1GFX.DLL", efx::ChorusXRizudUdivMain}, // ChorusXRizudUdivMain: TChorusX
     {"PHASERX_VER1GFX.DLL", efx::PhaserXRizudUdivMain}, // PhaserXRizudUdivMain: TPhaserX
-    {"SPECHODELAY1LIB.DLL", nullptr},        // EchoDelayRizudUdivMain: TRizudUdivEffect
-    {"SPMULTIDELAY1LIB.DLL", nullptr},       // MultiDelayRizudUdivMain: TRizudUdivEffect
+    {"SPECHODELAY1LIB.DLL", efx::EchoDelayRizudUdivMain},        // EchoDelayRizudUdivMain: TRizudUdivEffect
+    {"SPMULTIDELAY1LIB.DLL", efx::MultiDelayRizudUdivMain},       // MultiDelayRizudUdivMain: TRizudUdivEffect
     {"SPMULTIFILTER1LIB.DLL", efx::MultiFilterRizudUdivMain},      // MultiFilterRizudUdivMain: TRizudUdivEffect
     {"SPMULTISHAPER1LIB.DLL", efx::MultiShaperRizudUdivMain},      // MultiShaperRizudUdivMain: TRizudUdivEffect
     {"SPDELAY1LIB.DLL", efx::UniversalDelayRizudUdivMain}, // UniversalDelayRizudUdivMain: TUniversalDelay
@@ -70,9 +70,9 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPSURROUND1LIB.DLL", efx::SurroundRizudUdivMain}, // SurroundRizudUdivMain: TRizudUdivEffect
     {"SPDELAY2LIB.DLL", efx::DelayRizudUdivMain}, // DelayRizudUdivMain: TRizudUdivEffect
     {"SPDISTORSION1LIB.DLL", efx::DistortionRizudUdivMain}, // DistortionRizudUdivMain: TRizudUdivEffect
-    {"SPFLANGER1LIB.DLL", nullptr},          // FlangerRizudUdivMain: TRizudUdivEffect
-    {"SPFLANGER2LIB.DLL", nullptr},          // Flanger2RizudUdivMain: TRizudUdivEffect
-    {"SPFLANGER3LIB.DLL", nullptr},          // Flanger3RizudUdivMain: TRizudUdivEffect
+    {"SPFLANGER1LIB.DLL", efx::FlangerRizudUdivMain},          // FlangerRizudUdivMain: TRizudUdivEffect
+    {"SPFLANGER2LIB.DLL", efx::Flanger2RizudUdivMain},          // Flanger2RizudUdivMain: TRizudUdivEffect
+    {"SPFLANGER3LIB.DLL", efx::Flanger3RizudUdivMain},          // Flanger3RizudUdivMain: TRizudUdivEffect
     {"SPRKFILTER1LIB.DLL", efx::AnalogFilterRizudUdivMain}, // AnalogFilterRizudUdivMain: TRizudUdivEffect
     {"SPSCDESIGN1LIB.DLL", RizudUdivDesignMain}, // RizudUdivDesignMain: TRizudUdivDesignHost
     {"SPSUPERFM1LIB.DLL", nullptr},          // FMSynthRizudUdivMain: TRizudUdivInstrument
@@ -147,12 +147,12 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"MIDISPLIT_VER1XYZ.DLL", mcard::MIDIKeySplitRizudUdivMain}, // MIDIKeySplitRizudUdivMain: TMIDIKeySplit
     {"MIDICHANSPLIT_VER1XYZ.DLL", mcard::MIDIChanSplitRizudUdivMain}, // MIDIChanSplitRizudUdivMain: TMIDIChanSplit
     {"SPMULTISTRING1LIB.DLL", nullptr},      // MultistringRizudUdivMain: TRizudUdivInstrument
-    {"SPPHASER1LIB.DLL", nullptr},           // PhaserRizudUdivMain: TRizudUdivEffect
+    {"SPPHASER1LIB.DLL", efx::PhaserRizudUdivMain},           // PhaserRizudUdivMain: TRizudUdivEffect
     {"SPPITCHSHIFT1LIB.DLL", nullptr},       // PitchShiftRizudUdivMain: TRizudUdivEffect
     {"SPPITCHSHIFT2LIB.DLL", nullptr},       // PitchShift2RizudUdivMain: TRizudUdivEffect
     {"SPFFTPITCHSCALE1LIB.DLL", nullptr},    // PitchscaleRizudUdivMain: TRizudUdivEffect
-    {"SPCHORUS1LIB.DLL", nullptr},           // ChorusRizudUdivMain: TRizudUdivEffect
-    {"SPSHIFT1LIB.DLL", nullptr},            // ShiftRizudUdivMain: TRizudUdivEffect
+    {"SPCHORUS1LIB.DLL", efx::ChorusRizudUdivMain},           // ChorusRizudUdivMain: TRizudUdivEffect
+    {"SPSHIFT1LIB.DLL", efx::ShiftRizudUdivMain},            // ShiftRizudUdivMain: TRizudUdivEffect
     {"SPCHORUS2LIB.DLL", nullptr},           // Chorus2RizudUdivMain: TRizudUdivEffect
     {"SPCHORUS3LIB.DLL", nullptr},           // Chorus3RizudUdivMain: TRizudUdivEffect
     {"SPWURLITZER1LIB.DLL", nullptr},        // WurlitzerRizudUdivMain: TRizudUdivInstrument

@@ -43,6 +43,14 @@ TDSPPLuginX** BWFilterRizudUdivMain();
 TDSPPLuginX** RezFilter1RizudUdivMain();
 TDSPPLuginX** RezFilter2RizudUdivMain();
 TDSPPLuginX** RezFilter3RizudUdivMain();
+TDSPPLuginX** FlangerRizudUdivMain();
+TDSPPLuginX** Flanger2RizudUdivMain();
+TDSPPLuginX** Flanger3RizudUdivMain();
+TDSPPLuginX** ShiftRizudUdivMain();
+TDSPPLuginX** ChorusRizudUdivMain();
+TDSPPLuginX** EchoDelayRizudUdivMain();
+TDSPPLuginX** PhaserRizudUdivMain();
+TDSPPLuginX** MultiDelayRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -81,6 +89,14 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"SPREZFILTER1LIB.DLL", RezFilter1RizudUdivMain, false},
     {"SPREZFILTER2LIB.DLL", RezFilter2RizudUdivMain, false},
     {"SPREZFILTER3LIB.DLL", RezFilter3RizudUdivMain, false},
+    {"SPFLANGER1LIB.DLL", FlangerRizudUdivMain, true},
+    {"SPFLANGER2LIB.DLL", Flanger2RizudUdivMain, true},
+    {"SPFLANGER3LIB.DLL", Flanger3RizudUdivMain, true},
+    {"SPSHIFT1LIB.DLL", ShiftRizudUdivMain, true},
+    {"SPCHORUS1LIB.DLL", ChorusRizudUdivMain, true},
+    {"SPECHODELAY1LIB.DLL", EchoDelayRizudUdivMain, true},
+    {"SPPHASER1LIB.DLL", PhaserRizudUdivMain, false},
+    {"SPMULTIDELAY1LIB.DLL", MultiDelayRizudUdivMain, true},
 });
 
 } // namespace efx

@@ -63,6 +63,14 @@ TEST(EffectCards, IdentityByLibraryName)
         {"SPREZFILTER1LIB.DLL", "RezFilter", "Brenmoor", "rzFL", 1, 16, 8192, false},
         {"SPREZFILTER2LIB.DLL", "RezFilter2", "Brenmoor", "rzFL", 1, 20, 8192, false},
         {"SPREZFILTER3LIB.DLL", "TSCScreamFilter1", "Brenmoor", "\0\0\0\0", 1, 16, 8192, false},
+        {"SPFLANGER1LIB.DLL", "Flanger", "Brenmoor", "flnG", 1, 19, 14000, true},
+        {"SPFLANGER2LIB.DLL", "Flanger2", "Brenmoor", "fln2", 1, 23, 14000, true},
+        {"SPFLANGER3LIB.DLL", "Flanger3", "Brenmoor", "ChlN", 1, 19, 14000, true},
+        {"SPSHIFT1LIB.DLL", "Shift", "Brenmoor", "sHFt", 1, 14, 14000, true},
+        {"SPCHORUS1LIB.DLL", "Chorus", "Brenmoor", "CHrS", 1, 28, 14000, true},
+        {"SPECHODELAY1LIB.DLL", "EchoDelay", "Brenmoor", "eCDl", 1, 24, 14000, true},
+        {"SPPHASER1LIB.DLL", "Phaser", "Brenmoor", "pHsr", 1, 29, 14000, false},
+        {"SPMULTIDELAY1LIB.DLL", "MultiDelay", "Brenmoor", "MdYl", 1, 65, 14000, true},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -99,7 +107,11 @@ TEST(EffectCards, HelpTopicsAndEditorSizes)
         {"SPMULTIFILTER1LIB.DLL", 1243, 467, 116}, {"SPMULTISHAPER1LIB.DLL", 1250, 467, 116},
         {"SPRKFILTER1LIB.DLL", -1, 577, 116},      {"SP3BANDEQ1LIB.DLL", 1216, 467, 126},
         {"SP5BANDEQ1LIB.DLL", 1247, 467, 116},     {"SPMULTIPLEXER1LIB.DLL", 1217, 467, 116},
-        {"SPBWFILTER1LIB.DLL", 1237, 467, 116},
+        {"SPBWFILTER1LIB.DLL", 1237, 467, 116},    {"SPFLANGER1LIB.DLL", 1241, 467, 116},
+        {"SPFLANGER2LIB.DLL", 1242, 467, 200},     {"SPFLANGER3LIB.DLL", 1257, 467, 116},
+        {"SPSHIFT1LIB.DLL", 1046, 467, 116},       {"SPCHORUS1LIB.DLL", 1311, 467, 200},
+        {"SPECHODELAY1LIB.DLL", 1269, 467, 186},   {"SPPHASER1LIB.DLL", 1253, 467, 186},
+        {"SPMULTIDELAY1LIB.DLL", 1268, 667, 416},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Library);

@@ -63,6 +63,27 @@ constexpr Place kPlaces[] = {
     {efx::FiveBandEQRizudUdivMain, 16, 1, "Band5", 36, 302, "EQ-5Band"},
     {efx::BWFilterRizudUdivMain, 12, 25, "Filter Type", 24, 66, "Butterworth Filter"},
     {efx::BWFilterRizudUdivMain, 16, 1, "Mod*", 26, 394, "Butterworth Filter"},
+    {efx::FlangerRizudUdivMain, 17, 25, "Auto", 4, 70, "Flanger"},
+    {efx::FlangerRizudUdivMain, 18, 1, "Pos", 36, 146, "Flanger"},
+    {efx::FlangerRizudUdivMain, 12, 1, "MinDly", 26, 236, "LFO"},
+    {efx::Flanger2RizudUdivMain, 19, 1, "Shift+", 106, 66, "Flanger2"},
+    {efx::Flanger2RizudUdivMain, 20, 25, "Add-", 124, 340, "Flanger2"},
+    {efx::Flanger2RizudUdivMain, 17, 1, "Amp", 26, 236, "LFO"},
+    {efx::Flanger3RizudUdivMain, 12, 25, "Unit", 4, 100, "Flanger/Chorus"},
+    {efx::Flanger3RizudUdivMain, 14, 1, "MinDly", 26, 236, "LFO"},
+    {efx::ShiftRizudUdivMain, 13, 1, "Amt", 36, 152, "Shift"},
+    {efx::ChorusRizudUdivMain, 20, 25, "-Dry", 84, 340, "Chorus"},
+    {efx::ChorusRizudUdivMain, 22, 1, "Shift+", 106, 250, "Chorus"},
+    {efx::ChorusRizudUdivMain, 15, 1, "MinDly", 26, 236, "LFO"},
+    {efx::EchoDelayRizudUdivMain, 18, 1, "Fbk3", 102, 140, "EchoDelay"},
+    {efx::EchoDelayRizudUdivMain, 23, 1, "B", 26, 236, "Feedback Filter"},
+    {efx::PhaserRizudUdivMain, 18, 25, "Invert", 120, 332, "Phaser"},
+    {efx::PhaserRizudUdivMain, 23, 1, "Pos4", 102, 284, "Phaser"},
+    {efx::PhaserRizudUdivMain, 24, 25, "Filter Power", 24, 66, "Feedback Filter"},
+    {efx::MultiDelayRizudUdivMain, 12, 25, "Unit", 36, 36, "Multi-Delay"},
+    {efx::MultiDelayRizudUdivMain, 35, 1, "1>4", 98, 142, "Delay1"},
+    {efx::MultiDelayRizudUdivMain, 42, 1, "4>1", 98, 54, "Delay4"},
+    {efx::MultiDelayRizudUdivMain, 59, 1, "Q", 92, 22, "Flt"},
 };
 
 TSPThemeGUIPanel* FindPanel(TDSPPLuginX& Card, const std::string& Caption)
@@ -123,6 +144,21 @@ TEST(EffectCardPanels, InnerPanelsFollowTheirOuterPanel)
     EXPECT_EQ(post->AbsTop, pre->AbsTop);
     EXPECT_EQ(post->Width, pre->Width);
     EXPECT_EQ(pre->Height, 80);
+
+    // MultiDelay: two rows of two line panels under the main one, each with its filter panel.
+    CardDriver multi(efx::MultiDelayRizudUdivMain);
+    TSPThemeGUIPanel* top = FindPanel(*multi, "Multi-Delay");
+    TSPThemeGUIPanel* lines[4] = {FindPanel(*multi, "Delay1"), FindPanel(*multi, "Delay2"), FindPanel(*multi, "Delay3"),
+                                  FindPanel(*multi, "Delay4")};
+    ASSERT_TRUE(top && lines[0] && lines[1] && lines[2] && lines[3]);
+    EXPECT_EQ(lines[0]->AbsLeft, top->AbsLeft);
+    EXPECT_EQ(lines[0]->Width, top->Width / 2 - 2);
+    EXPECT_EQ(lines[0]->Height, 150);
+    EXPECT_EQ(lines[1]->AbsLeft, lines[0]->GetRight() + 2);
+    EXPECT_EQ(lines[1]->AbsTop, lines[0]->AbsTop);
+    EXPECT_EQ(lines[2]->AbsLeft, lines[0]->AbsLeft);
+    EXPECT_GT(lines[2]->AbsTop, lines[0]->GetBottom() - 1);
+    EXPECT_EQ(lines[3]->AbsLeft, lines[1]->AbsLeft);
 
     CardDriver mod(efx::ModVerbRizudUdivMain);
     TSPThemeGUIPanel* basic = FindPanel(*mod, "Basic");

@@ -1,0 +1,70 @@
+// The look-back and multi-line delay cards over 10 s of stereo noise at 44.1 kHz beside their
+// sox peers on the same buffer (items are frames): flanger, phaser, echos with three and four
+// taps, and a six-voice chorus.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "cards/effects/effect_family.h"
+#include "dsp/rate_info.h"
+#include "noise.h"
+#include "plugins/dsp_plugin_x.h"
+#include "sox_bench.h"
+
+namespace {
+
+constexpr size_t kFrames = 44 * 10000;
+TDSPRateInfo Rate44 = MakeRateInfo(44100, 44);
+
+const std::vector<float>& Noise()
+{
+    static const std::vector<float> v = tlv_test::UniformNoise(2 * kFrames, 0.5f, 3);
+    return v;
+}
+
+void CardBuffer(benchmark::State& state, TDSPPLuginX** (*Make)())
+{
+    TDSPPLuginX* card = *Make();
+    card->SetInfo(Rate44);
+    card->Initialize();
+    card->ApplyAllParameters(false);
+    const std::vector<float>& in = Noise();
+    for (auto _ : state)
+        for (size_t b = 0; b < in.size(); b += 88) {
+            std::copy_n(in.data() + b, 88, card->InputBlock(0));
+            card->ProducedSignal = true;
+            card->Process();
+            benchmark::DoNotOptimize(card->OutputBlock(0)[0]);
+        }
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+    delete card;
+}
+
+void Sox(benchmark::State& state, std::vector<std::string> Effect)
+{
+    tlv_test::SoxBenchmark(state, Noise(), 2, Effect);
+}
+
+#define CARD(Name, Make) BENCHMARK_CAPTURE(CardBuffer, Name, Make)->Iterations(1)->Unit(benchmark::kMillisecond)
+#define SOX(Name, ...)                                                                                                 \
+    BENCHMARK_CAPTURE(Sox, Name, std::vector<std::string>{__VA_ARGS__})                                                \
+        ->UseManualTime()                                                                                              \
+        ->Iterations(1)                                                                                                \
+        ->Unit(benchmark::kMillisecond)
+
+CARD(Flanger, efx::FlangerRizudUdivMain);
+CARD(Flanger3, efx::Flanger3RizudUdivMain);
+SOX(SoxFlanger, "flanger");
+CARD(Phaser, efx::PhaserRizudUdivMain);
+SOX(SoxPhaser, "phaser");
+CARD(EchoDelay, efx::EchoDelayRizudUdivMain);
+SOX(SoxEchos3, "echos", "0.8", "0.7", "100", "0.25", "200", "0.25", "400", "0.25");
+CARD(MultiDelay, efx::MultiDelayRizudUdivMain);
+SOX(SoxEchos4, "echos", "0.8", "0.7", "100", "0.25", "200", "0.25", "300", "0.25", "400", "0.25");
+CARD(Chorus, efx::ChorusRizudUdivMain);
+SOX(SoxChorus6, "chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t", "60", "0.3", "0.3", "1", "-s", "45", "0.3",
+    "0.2", "1.5", "-t", "50", "0.3", "0.35", "2.5", "-s", "40", "0.3", "0.3", "1.2", "-t", "65", "0.3", "0.25", "1.8",
+    "-s");
+
+} // namespace

@@ -1,0 +1,296 @@
+// Flanger (one LFO or a hand-set look-back) and Flanger2 (stereo: regeneration, a shifted right
+// read, an optional mirrored second read and inverted outputs), both on the delay base's store
+// at its default length; only the read position follows the parameters.
+
+#include <algorithm>
+
+#include "cards/effects/card_identity.h"
+#include "cards/effects/effect_family.h"
+#include "cards/effects/look_back_card.h"
+#include "foundation/conversions.h"
+
+namespace {
+
+constexpr int32_t kMinDelay = 12;
+constexpr float kPi = 3.1415927f;
+constexpr const char* kMinDelayHint =
+    "This is the offset from the delay position that is used as the base position for modulation .";
+constexpr const char* kDryHint = "Amount of input signal to mix into the output";
+constexpr const char* kWetHint = "Amount of processed signal to mix into the output";
+
+// What both flangers share: the store reserved at its base length and the base delay in samples.
+class FlangerBase : public efx::LfoDelayCard {
+public:
+    using LfoDelayCard::LfoDelayCard;
+    void ParameterChanged(int32_t Index) override
+    {
+        LfoDelayCard::ParameterChanged(Index);
+        if (Index == kMinDelay) EffectTempoChanged();
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        LfoDelayCard::SetInfo(Record);
+        efx::ReserveStore(*this, DelayBaseLength);
+    }
+    void EffectTempoChanged() override
+    {
+        // Whole milliseconds, though the display shows a hundredth of the value.
+        BaseDelay = GetParameterInt(kMinDelay) * Info->SamplesPerMs;
+        DelayReallocPending = true;
+    }
+
+protected:
+    int32_t BaseDelay = 0;
+    float Depth = 0;
+};
+
+namespace flanger {
+
+enum : int32_t { kFeedback = 13, kWave = 14, kFreq = 15, kAmount = 16, kAuto = 17, kPosition = 18 };
+
+constexpr efx::ParamRow Rows[] = {
+    {10, "Dry Out", 46, 0, 200, 35, 0, kDryHint},
+    {11, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
+    {kMinDelay, "Min Delay", 40, 1, 256, 5, 0, kMinDelayHint},
+    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
+    {kWave, "Waveform", 12, 0, 127, 6, 0, "Waveform of flange modulator"},
+    {kFreq, "Freq", 28, -128, 60, -14, 0, "Frequency of flange modulator"},
+    {kAmount, "Amount", 59, 1, 256, 8, 0,
+     "Once the modulated position has been calculated , it is amplified by amount * 2"},
+    {kAuto, "Auto", 11, 0, 1, 1, 0,
+     "Self modulates when this is on , otherwise uses the position parameter to flange ."},
+    {kPosition, "Position", 8, 1, 256, 256, 0,
+     "When auto is off , the value of position is used to flange . Use it with controllers"},
+};
+constexpr efx::ControlRow Controls[] = {
+    {kAuto, 25, 36, "Auto", 4, 70}, {kFeedback, 1, 0, "Fbk", 36, 8},   {11, 1, 0, "Wet", 36, 54},
+    {10, 1, 0, "Dry", 36, 100},     {kPosition, 1, 0, "Pos", 36, 146},
+};
+constexpr efx::ControlRow LfoControls[] = {
+    {kWave, 25, 34, "Wave", 24, 66},
+    {kFreq, 1, 0, "Frq", 26, 144},
+    {kAmount, 1, 0, "Amp", 26, 190},
+    {kMinDelay, 1, 0, "MinDly", 26, 236},
+};
+
+class TRizudUdivEffect : public FlangerBase {
+public:
+    TRizudUdivEffect() : FlangerBase({"Flanger", 80, Rows, Controls, "LFO", 2, LfoControls}, kWave, kFreq)
+    {
+        Lfo.SetAmplitude(1.0f);
+        efx::SetIdentity(*this, {"Flanger",
+                                 "Flanger effect using a short delay line and modulating the position \"look-back\" "
+                                 "in the delay line .",
+                                 1241,
+                                 467,
+                                 116,
+                                 {'f', 'l', 'n', 'G'},
+                                 19});
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        FlangerBase::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        const float v = GetParameter(Index);
+        switch (Index) {
+        case kFeedback:
+            ExtraLevel = v / 127.0f;
+            break;
+        case kAmount:
+            Depth = v * 2.0f;
+            break;
+        case kAuto:
+            auto_ = v > 0;
+            break;
+        case kPosition:
+            target_ = v;
+            break;
+        default:
+            break;
+        }
+    }
+    void Process() override
+    {
+        AllocateDelayBuffers();
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        float* lines[2] = {DelayLeft.data(), DelayRight.data()};
+        for (int32_t i = 0, n = Frames(); i < n; ++i) {
+            if (CountFrame()) ControlStep();
+            const float d = float(BaseDelay) + offset_;
+            for (int c = 0; c < 2; ++c) {
+                const float x = in[2 * i + c];
+                const float v = efx::ReadBehind(lines[c], DelaySize, DelayPosition, d);
+                out[2 * i + c] = DryLevel * x + WetLevel * v;
+                lines[c][DelayPosition] = v * ExtraLevel + x;
+            }
+            if (++DelayPosition >= DelaySize) DelayPosition = 0;
+        }
+        OutputSounding = true;
+    }
+
+private:
+    void ControlStep()
+    {
+        if (auto_) {
+            // The sweep never reaches the base delay: it runs about 1.07 to 2.07 depths above it.
+            offset_ = (Lfo.OutputValue + kPi) * 0.5f * Depth;
+            return;
+        }
+        if (manual_ < target_)
+            manual_ += 0.01f;
+        else if (manual_ > target_)
+            manual_ -= 0.01f;
+        offset_ = manual_;
+    }
+    bool auto_ = true;
+    float manual_ = 0, target_ = 256, offset_ = 0;
+};
+
+} // namespace flanger
+
+namespace flanger2 {
+
+enum : int32_t {
+    kFeedback = 13,
+    kRegen = 14,
+    kWave = 15,
+    kFreq = 16,
+    kLfoAmp = 17,
+    kAmount = 18,
+    kShift = 19,
+    kAddInverse = 20,
+    kInvertWet = 21,
+    kInvertDry = 22
+};
+
+constexpr efx::ParamRow Rows[] = {
+    {10, "Dry Out", 46, 0, 200, 35, 0, kDryHint},
+    {11, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
+    {kMinDelay, "Min Delay", 40, 1, 150, 6, 0, kMinDelayHint},
+    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
+    {kRegen, "Regeneration", 59, 0, 127, 0, 0, "Mixes the output back into the input"},
+    {kWave, "Waveform", 12, 0, 127, 6, 0, "Waveform of flange modulator"},
+    {kFreq, "Freq", 28, -128, 60, -14, 0, "Frequency of the LFO"},
+    {kLfoAmp, "LFO Amp", 59, 0, 1000, 50, 0, "Amplitude of the LFO waveform at synthesis"},
+    {kAmount, "Amount", 59, 0, 256, 10, 0, "Amount to increase LFO->POSITION by"},
+    {kShift, "Shift", 8, 0, 1024, 0, 0, "Shift right channel modulation position"},
+    {kAddInverse, "Add Inverse", 11, 0, 1, 0, 0, "Adds the sample at the inverse position of the modulation position"},
+    {kInvertWet, "Invert Wet", 11, 0, 1, 0, 0, "Inverts the wet signal at output"},
+    {kInvertDry, "Invert Dry", 11, 0, 1, 0, 0, "Inverts the dry signal at output"},
+};
+constexpr efx::ControlRow Controls[] = {
+    {kFeedback, 1, 0, "Fbk", 36, 8},
+    {11, 1, 0, "Wet", 36, 52},
+    {10, 1, 0, "Dry", 36, 96},
+    {kRegen, 1, 0, "Regen", 106, 20},
+    {kShift, 1, 0, "Shift+", 106, 66},
+    {kInvertDry, 25, 34, "-Dry", 84, 340},
+    {kInvertWet, 25, 34, "-Wet", 104, 340},
+    {kAddInverse, 25, 34, "Add-", 124, 340},
+};
+constexpr efx::ControlRow LfoControls[] = {
+    {kWave, 25, 34, "Wave", 24, 66}, {kFreq, 1, 0, "Frq", 26, 144},        {kAmount, 1, 0, "Amt", 26, 190},
+    {kLfoAmp, 1, 0, "Amp", 26, 236}, {kMinDelay, 1, 0, "MinDly", 26, 282},
+};
+
+class TRizudUdivEffect : public FlangerBase {
+public:
+    TRizudUdivEffect() : FlangerBase({"Flanger2", 170, Rows, Controls, "LFO", 2, LfoControls}, kWave, kFreq)
+    {
+        efx::SetIdentity(*this, {"Flanger2",
+                                 "Stereo Flanger with inversion, right channel shifting and regeneration.",
+                                 1242,
+                                 467,
+                                 200,
+                                 {'f', 'l', 'n', '2'},
+                                 23});
+        Lfo.SetAmplitude(0.5f);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        FlangerBase::ParameterChanged(Index);
+        const float v = GetParameter(Index);
+        switch (Index) {
+        case 10:
+        case 11:
+        case kInvertWet:
+        case kInvertDry:
+            drySign_ = Sign(kInvertDry, drySign_);
+            wetSign_ = Sign(kInvertWet, wetSign_);
+            DryLevel = GetParameter(10) * 0.01f * float(drySign_);
+            WetLevel = GetParameter(11) * 0.01f * float(wetSign_);
+            break;
+        case kFeedback:
+        case kRegen:
+            ExtraLevel = GetParameter(kFeedback) / 127.0f;
+            regen_ = GetParameter(kRegen) / 127.0f;
+            break;
+        case kLfoAmp:
+            Lfo.SetAmplitude(v * 0.01f);
+            break;
+        case kAmount:
+            Depth = v * 2.0f;
+            break;
+        case kShift:
+            shift_ = int16_t(GetParameterInt(Index));
+            break;
+        case kAddInverse:
+            if (GetParameterInt(Index) == 1) addInverse_ = true;
+            if (GetParameterInt(Index) == 0) addInverse_ = false;
+            break;
+        default:
+            break;
+        }
+    }
+    void Process() override
+    {
+        AllocateDelayBuffers();
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        float* lines[2] = {DelayLeft.data(), DelayRight.data()};
+        for (int32_t i = 0, n = Frames(); i < n; ++i) {
+            if (CountFrame()) {
+                const float m = Lfo.OutputValue;
+                offsetA_ = (m + 1.0f) * 0.5f * Depth;
+                offsetB_ = (1.0f - m) * 0.5f * Depth;
+            }
+            const float dA = float(BaseDelay) + offsetA_;
+            const float dB = float(BaseDelay) + offsetB_;
+            for (int c = 0; c < 2; ++c) {
+                // The right channel reads Shift samples later than the left.
+                const float shift = c == 0 ? 0.0f : float(shift_);
+                const float x = in[2 * i + c];
+                float v = efx::ReadBehind(lines[c], DelaySize, DelayPosition, dA - shift);
+                if (addInverse_) v = (efx::ReadBehind(lines[c], DelaySize, DelayPosition, dB - shift) + v) * 0.5f;
+                const float y = DryLevel * x + WetLevel * v;
+                out[2 * i + c] = y;
+                lines[c][DelayPosition] =
+                    std::clamp(v * ExtraLevel + x + y * regen_, -efx::kLineLimit, efx::kLineLimit);
+            }
+            if (++DelayPosition >= DelaySize) DelayPosition = 0;
+        }
+        OutputSounding = true;
+    }
+
+private:
+    // 1 when the switch is off, -1 when on; other values keep the sign.
+    int8_t Sign(int32_t Index, int8_t Now) const
+    {
+        const int32_t v = GetParameterInt(Index);
+        return v == 0 ? int8_t(1) : v == 1 ? int8_t(-1) : Now;
+    }
+    float regen_ = 0, offsetA_ = 0, offsetB_ = 0;
+    int16_t shift_ = 0;
+    bool addInverse_ = false;
+    int8_t drySign_ = 1, wetSign_ = 1;
+};
+
+} // namespace flanger2
+
+} // namespace
+
+namespace efx {
+TDSPPLuginX** FlangerRizudUdivMain() { return (new flanger::TRizudUdivEffect)->GetHandle(); }
+TDSPPLuginX** Flanger2RizudUdivMain() { return (new flanger2::TRizudUdivEffect)->GetHandle(); }
+} // namespace efx

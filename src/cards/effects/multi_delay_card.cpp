@@ -1,0 +1,313 @@
+// MultiDelay: four stereo lines, each feeding back into itself and, by a routing matrix, into the
+// other three; each has its own length, feedback, pan with a pan LFO and a filter in its loop.
+// The lines keep their own buffers. A line's new buffers are made on the thread that changes its
+// length and taken over at the next block start, so the audio thread never allocates or frees.
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "cards/effects/card_identity.h"
+#include "cards/effects/effect_family.h"
+#include "cards/effects/filter_pair.h"
+#include "cards/effects/look_back_card.h"
+#include "foundation/conversions.h"
+
+namespace {
+
+constexpr int32_t kLines = 4;
+enum : int32_t {
+    kDry = 10,
+    kWet = 11,
+    kUnit = 12,
+    kLength = 13,
+    kFeedback = 17,
+    kPan = 21,
+    kModAmount = 25,
+    kModFreq = 29,
+    kCross = 33,
+    kFilterOn = 45,
+    kFilterType = 49,
+    kLast = 64
+};
+// The largest "Length" in milliseconds; no unit or tempo makes a line longer.
+constexpr int32_t kMaxLengthMs = 4096;
+
+// The parameter of "DlyXToY": the amount of line Y's cell added into line X (both from 0).
+constexpr int32_t CrossIndex(int32_t X, int32_t Y) { return kCross + 3 * X + (Y < X ? Y : Y - 1); }
+
+struct Tables {
+    std::vector<std::string> Names;
+    std::vector<efx::ParamRow> Rows;
+    std::vector<std::string> Labels;
+    std::array<std::vector<efx::ControlRow>, kLines> Line, Filter;
+};
+
+const Tables& MakeTables()
+{
+    static const Tables t = [] {
+        Tables r;
+        r.Names.reserve(80);
+        r.Labels.reserve(16);
+        auto name = [&r](std::string Text) { return r.Names.emplace_back(std::move(Text)).c_str(); };
+        r.Rows = {
+            {kDry, "Dry Out", 60, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
+            {kWet, "Wet Out", 60, -200, 200, 65, 0, "Amount of processed signal to mix into the output"},
+            {kUnit, "Length Unit", 16, 0, 1, 1, 0,
+             "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
+        };
+        for (int32_t k = 0; k < kLines; ++k) {
+            const std::string n = std::to_string(k + 1);
+            r.Rows.push_back({kLength + k, name("Length" + n), 8, 1, 4096, 90, 0,
+                              "Length of delay buffer . Meaning is variable depending on length unit selection ."});
+            r.Rows.push_back({kFeedback + k, name("Feedback" + n), 60, -127, 127, 64, 0, "Feedback amount"});
+            r.Rows.push_back({kPan + k, name("Pan" + n), 30, 0, 127, 64, 0, ""});
+            r.Rows.push_back({kModAmount + k, name("Pan" + n + "ModAmt"), 59, -1000, 1000, 0, 0, "ModAmt"});
+            r.Rows.push_back({kModFreq + k, name("Pan" + n + "ModFrq"), 59, 0, 212, 176, 0, "ModFrq"});
+            r.Rows.push_back({kFilterOn + k, name("Filter" + n), 11, 0, 1, 0, 0, ""});
+            r.Rows.push_back({kFilterType + k, name("Filter Type" + n), 39, 0, 50, 0, 1, "Filter type"});
+            r.Rows.push_back(
+                {kFilterType + 4 + k, name("Cutoff" + n), 49, 10, 16384, 4096, 1,
+                 "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"});
+            r.Rows.push_back({kFilterType + 8 + k, name("Q" + n), 59, 1, 1000, 1, 1, "Filter Resonance or Q"});
+            r.Rows.push_back({kFilterType + 12 + k, name("Bandwidth" + n), 59, 1, 1000, 1, 1,
+                              "Filter Bandwidth - for bandpass and notch filters"});
+            auto& line = r.Line[size_t(k)];
+            line = {{kLength + k, 1, 0, "Len", 36, 10, 1},
+                    {kFeedback + k, 1, 0, "Fbk", 36, 54, 1},
+                    {kModAmount + k, 1, 0, "ModAmt", 36, 98, 1},
+                    {kModFreq + k, 1, 0, "ModFrq", 36, 142, 1},
+                    {kPan + k, 1, 0, "Pan", 98, 10, 1}};
+            int32_t left = 54;
+            for (int32_t y = 0; y < kLines; ++y) {
+                if (y == k) continue;
+                const std::string to = std::to_string(y + 1);
+                r.Rows.push_back({CrossIndex(k, y), name("Dly" + n + "To" + to), 60, -1000, 1000, 0, 0, ""});
+                const char* label = r.Labels.emplace_back(n + ">" + to).c_str();
+                line.push_back({CrossIndex(k, y), 1, 0, label, 98, left, 1});
+                left += 44;
+            }
+            r.Filter[size_t(k)] = {{kFilterOn + k, 25, 0, "", 24, 6, 1},
+                                   {kFilterType + k, 25, 0, "Type", 54, 6, 1},
+                                   {kFilterType + 4 + k, 1, 0, "C", 26, 80, 1},
+                                   {kFilterType + 8 + k, 1, 0, "Q", 92, 22, 1},
+                                   {kFilterType + 12 + k, 1, 0, "B", 92, 68, 1}};
+        }
+        return r;
+    }();
+    return t;
+}
+
+constexpr efx::ControlRow MainControls[] = {
+    {kUnit, 25, 34, "Unit", 36, 36, 1},
+    {kWet, 1, 0, "Wet", 36, 146, 1},
+    {kDry, 1, 0, "Dry", 36, 190, 1},
+};
+
+struct Line {
+    std::vector<float> Left, Right;
+    // Made off the audio thread; swapped in at the next block start when Ready.
+    std::vector<float> NextLeft, NextRight;
+    bool Ready = false;
+    int32_t Position = 0;
+    float Feedback = 0.5f, PanBase = 64.0f / 127.0f, Phase = 0.001f, Rate = 0, Depth = 0;
+    float GainLeft = 0.5f, GainRight = 0.5f;
+    bool FilterOn = false;
+    efx::FilterPair Filters;
+};
+
+class TRizudUdivEffect : public efx::EffectCard<TRizudUdivDelay> {
+    using Base = efx::EffectCard<TRizudUdivDelay>;
+
+public:
+    TRizudUdivEffect()
+    {
+        WantsTimeInfo = true;
+        efx::SetIdentity(*this, {"MultiDelay",
+                                 "Four delay lines where the outputs of each can be routed into the others .",
+                                 1268,
+                                 667,
+                                 416,
+                                 {'M', 'd', 'Y', 'l'},
+                                 kLast + 1});
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        for (Line& l : lines_)
+            l.Filters.SetInfo(Record);
+        counter_ = -1;
+        // The lengths follow the parameters at the new rate.
+        EffectTempoChanged();
+    }
+    void CreatePanels() override
+    {
+        Base::CreatePanels();
+        AddMainPanel("Multi-Delay");
+        if (MainPanel < 0) return;
+        for (int32_t k = 0; k < kLines; ++k) {
+            auto* panel = new TSPThemeGUIPanel(Body.get(), "Delay" + std::to_string(k + 1));
+            panel->ShowCaption = true;
+            linePanels_[size_t(k)] = AddPanel(panel);
+            auto* filter = new TSPThemeGUIPanel(panel, "Flt");
+            filter->ShowCaption = true;
+            filterPanels_[size_t(k)] = AddPanel(filter);
+        }
+    }
+    void LayoutPanels() override
+    {
+        Base::LayoutPanels();
+        PlaceMainPanel(80);
+        if (MainPanel < 0) return;
+        const TSPThemeGUIPanel* main = Panels[size_t(MainPanel)];
+        const auto width = int16_t(main->Width / 2 - 2);
+        for (int32_t k = 0; k < kLines; ++k) {
+            const TSPThemeGUIPanel* above = k < 2 ? main : Panels[size_t(linePanels_[size_t(k - 2)])];
+            const int32_t left =
+                k % 2 == 0 ? main->AbsLeft : Panels[size_t(linePanels_[size_t(k - 1)])]->GetRight() + 2;
+            SetPanelBounds(linePanels_[size_t(k)], int16_t(left), int16_t(above->GetBottom() + 1), width, 150);
+            const TSPThemeGUIPanel* line = Panels[size_t(linePanels_[size_t(k)])];
+            SetPanelBounds(filterPanels_[size_t(k)], int16_t(line->GetRight() - 2 - 130), int16_t(line->AbsTop + 2),
+                           130, 146);
+        }
+    }
+    void DeclareParameters() override
+    {
+        Base::DeclareParameters();
+        const Tables& t = MakeTables();
+        efx::DeclareRows(*this, t.Rows);
+        PlaceControls(*this, MainPanel, MainControls);
+        for (int32_t k = 0; k < kLines; ++k) {
+            if (MainPanel < 0) break;
+            PlaceControls(*this, linePanels_[size_t(k)], t.Line[size_t(k)]);
+            PlaceControls(*this, filterPanels_[size_t(k)], t.Filter[size_t(k)]);
+        }
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        const float v = GetParameter(Index);
+        if (Index == kDry || Index == kWet) {
+            (Index == kDry ? DryLevel : WetLevel) = v * 0.01f;
+        } else if (Index == kUnit) {
+            EffectTempoChanged();
+        } else if (Index >= kLength && Index < kLength + kLines) {
+            Resize(Index - kLength);
+        } else if (Index >= kFeedback && Index < kFeedback + kLines) {
+            lines_[size_t(Index - kFeedback)].Feedback = v / 127.0f;
+        } else if (Index >= kPan && Index < kPan + kLines) {
+            lines_[size_t(Index - kPan)].PanBase = v / 127.0f;
+        } else if (Index >= kModAmount && Index < kModAmount + kLines) {
+            lines_[size_t(Index - kModAmount)].Depth = v * 0.001f;
+        } else if (Index >= kModFreq && Index < kModFreq + kLines) {
+            lines_[size_t(Index - kModFreq)].Rate = ScaledNoteToHz(v - 104.0f, 0.0001f);
+        } else if (Index >= kCross && Index < kFilterOn) {
+            const int32_t x = (Index - kCross) / 3, slot = (Index - kCross) % 3;
+            cross_[size_t(x)][size_t(slot < x ? slot : slot + 1)] = v * 0.001f;
+        } else if (Index >= kFilterOn && Index < kFilterType) {
+            lines_[size_t(Index - kFilterOn)].FilterOn = v > 0;
+        } else if (Index >= kFilterType && Index <= kLast) {
+            // Type, cutoff, Q and bandwidth stand in groups of four, one per line.
+            const int32_t k = (Index - kFilterType) % kLines, what = (Index - kFilterType) / kLines;
+            lines_[size_t(k)].Filters.Apply(kFilterType + what, kFilterType, v);
+        }
+    }
+    void EffectTempoChanged() override
+    {
+        for (int32_t k = 0; k < kLines; ++k)
+            Resize(k);
+    }
+    void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
+    {
+        static constexpr int32_t kLengths[] = {kLength, kLength + 1, kLength + 2, kLength + 3};
+        efx::UpgradeTickLengths(*this, Program, StoredVersion, kUnit, kLengths);
+    }
+    void Process() override
+    {
+        for (Line& l : lines_) {
+            l.Filters.AdoptPending();
+            if (!l.Ready) continue;
+            l.Ready = false;
+            // The old buffers go back to the changing thread, which frees them on its next change.
+            l.Left.swap(l.NextLeft);
+            l.Right.swap(l.NextRight);
+            if (l.Position >= int32_t(l.Left.size())) l.Position = 0;
+        }
+        if (counter_ < 0) UpdatePans();
+        const float* in = InputBlock(0);
+        float* out = OutputBlock(0);
+        for (int32_t i = 0, n = Frames(); i < n; ++i) {
+            if (counter_ >= Info->SamplesPerMs) UpdatePans();
+            ++counter_;
+            for (int c = 0; c < 2; ++c) {
+                std::array<float*, kLines> d;
+                float y = 0;
+                for (int32_t k = 0; k < kLines; ++k) {
+                    Line& l = lines_[size_t(k)];
+                    d[size_t(k)] = (c == 0 ? l.Left : l.Right).data() + l.Position;
+                    y += *d[size_t(k)] * (c == 0 ? l.GainLeft : l.GainRight);
+                }
+                const float x = in[2 * i + c];
+                // In line order: a later line hears an earlier line's new cell.
+                for (int32_t k = 0; k < kLines; ++k) {
+                    float add = x;
+                    for (int32_t j = 0; j < kLines; ++j)
+                        if (j != k) add += cross_[size_t(k)][size_t(j)] * *d[size_t(j)];
+                    *d[size_t(k)] += add;
+                }
+                out[2 * i + c] = y * WetLevel + x * DryLevel;
+                for (int32_t k = 0; k < kLines; ++k) {
+                    Line& l = lines_[size_t(k)];
+                    // Cross feeds at high amounts can run away.
+                    *d[size_t(k)] = std::clamp(*d[size_t(k)] * l.Feedback, -efx::kLineLimit, efx::kLineLimit);
+                    if (l.FilterOn) (c == 0 ? l.Filters.Left : l.Filters.Right).ProcessValue(*d[size_t(k)]);
+                }
+            }
+            for (Line& l : lines_)
+                if (++l.Position >= int32_t(l.Left.size())) l.Position = 0;
+        }
+        OutputSounding = true;
+    }
+
+private:
+    // Builds line K's buffers for its new length; the next block takes them over.
+    void Resize(int32_t K)
+    {
+        if (!Info) return;
+        Line& l = lines_[size_t(K)];
+        const size_t n = size_t(std::max(efx::BoundedLength(*this, kLength + K, kUnit, kMaxLengthMs), 1));
+        // The same length keeps the line's echoes (and drops a change not yet taken over).
+        if (l.Left.size() == n) {
+            l.Ready = false;
+            return;
+        }
+        l.NextLeft.assign(n, 0.0f);
+        l.NextRight.assign(n, 0.0f);
+        l.Ready = true;
+    }
+    // A parabolic sine over phases -2..2 moves each line's pan around its base.
+    void UpdatePans()
+    {
+        for (Line& l : lines_) {
+            const float m = l.Phase * (2.0f - std::fabs(l.Phase)) * l.Depth;
+            l.Phase += l.Rate;
+            if (l.Phase > 2.0f) l.Phase -= 4.0f;
+            const float pan = std::clamp(l.PanBase + m, 0.0f, 1.0f);
+            l.GainLeft = 1.0f - pan;
+            l.GainRight = pan;
+        }
+        counter_ = 0;
+    }
+
+    std::array<Line, kLines> lines_;
+    std::array<std::array<float, kLines>, kLines> cross_{};
+    std::array<int32_t, kLines> linePanels_{-1, -1, -1, -1}, filterPanels_{-1, -1, -1, -1};
+    int32_t counter_ = -1;
+};
+
+} // namespace
+
+namespace efx {
+TDSPPLuginX** MultiDelayRizudUdivMain() { return (new TRizudUdivEffect)->GetHandle(); }
+} // namespace efx

@@ -1,0 +1,237 @@
+// Phaser: the input mixed with copies of itself read a short, slowly sweeping distance back
+// (a comb sweep), optionally inverted, with up to four more taps at fixed extra distances and a
+// filter on the delayed sum. The lines take the input alone: "Feedback" is kept and shown but
+// feeds nothing, so songs made with it keep their sound.
+
+#include <algorithm>
+
+#include "cards/effects/card_identity.h"
+#include "cards/effects/effect_family.h"
+#include "cards/effects/filter_pair.h"
+#include "cards/effects/look_back_card.h"
+#include "foundation/conversions.h"
+
+namespace {
+
+enum : int32_t {
+    kUnit = 12,
+    kLength = 13,
+    kFeedback = 14,
+    kMode = 15,
+    kMin = 16,
+    kMax = 17,
+    kInvert = 18,
+    kRepeat = 19,
+    kPos1 = 20,
+    kFilterOn = 24,
+    kFilterType = 25
+};
+constexpr int32_t kStoreMs = 4096;
+constexpr int32_t kExtraTaps = 4;
+
+constexpr efx::ParamRow Rows[] = {
+    {10, "Dry Out", 46, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+    {11, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kUnit, "Length Unit", 16, 0, 1, 1, 0,
+     "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
+    {kLength, "Length", 8, 1, 4096, 90, 0,
+     "Length of delay buffer . Meaning is variable depending on length unit selection ."},
+    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
+    {kMode, "Mode", 18, 1, 2, 2, 0,
+     "When the phaser mode is manual, you can use the controllers to modulate the phase position. Gives it more "
+     "synchronicity with tempo."},
+    {kMin, "Min or Amt", 8, 1, 1024, 64, 0, "Min Phase or Manual"},
+    {kMax, "Max phase", 8, 1, 1024, 64, 0, "Max phase . Highest offset that can be taken from the phase position ."},
+    {kInvert, "Invert", 11, 0, 1, 1, 0, "Inverts the phased samples ."},
+    {kRepeat, "Repeat Phaser", 8, 0, 4, 0, 0, "Adds Multiple phase offsets to the phase position."},
+    {20, "Pos1", 8, 1, 1024, 166, 0, "Offset from phase position for extra phase 1"},
+    {21, "Pos2", 8, 1, 1024, 332, 0, "Offset from phase position for extra phase 2"},
+    {22, "Pos3", 8, 1, 1024, 664, 0, "Offset from phase position for extra phase 3"},
+    {23, "Pos4", 8, 1, 1024, 88, 0, "Offset from phase position for extra phase 4"},
+    {kFilterOn, "Filter On/Off", 11, 0, 1, 0, 0, "Turns the filter on or off"},
+    {kFilterType, "Filter Type", 39, 0, 50, 0, 0, "Filter type"},
+    {26, "Cutoff", 49, 10, 16384, 4096, 0,
+     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {27, "Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {28, "Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+};
+constexpr efx::ControlRow Controls[] = {
+    {kUnit, 25, 36, "Len Unit", 4, 70},
+    {kLength, 1, 0, "Len", 36, 8},
+    {kFeedback, 1, 0, "Fbk", 36, 52},
+    {11, 1, 0, "Wet", 36, 96},
+    {10, 1, 0, "Dry", 36, 140},
+    {kMode, 25, 36, "Mode", 100, 332},
+    {kInvert, 25, 36, "Invert", 120, 332},
+    {kRepeat, 1, 0, "Repeat", 102, 8},
+    {kMin, 1, 0, "Min", 102, 54},
+    {kMax, 1, 0, "Max", 102, 100},
+    {20, 1, 0, "Pos1", 102, 146},
+    {21, 1, 0, "Pos2", 102, 192},
+    {22, 1, 0, "Pos3", 102, 238},
+    {23, 1, 0, "Pos4", 102, 284},
+};
+constexpr efx::ControlRow FilterControls[] = {
+    {kFilterOn, 25, 34, "Filter Power", 24, 66},
+    {kFilterType, 25, 34, "Filter Type", 48, 66},
+    {26, 1, 0, "C", 26, 144},
+    {27, 1, 0, "Q", 26, 190},
+    {28, 1, 0, "B", 26, 236},
+};
+
+// An odd distance made even upward.
+int32_t EvenUp(int32_t D) { return D + (D & 1); }
+
+class TRizudUdivEffect : public efx::PanelPairCard<TRizudUdivDelay> {
+    using Base = efx::PanelPairCard<TRizudUdivDelay>;
+
+public:
+    TRizudUdivEffect() : Base({"Phaser", 182, Rows, Controls, "Feedback Filter", 8, FilterControls})
+    {
+        efx::SetIdentity(*this, {"Phaser",
+                                 "Creates a modulated phase signal from the input signal",
+                                 1253,
+                                 467,
+                                 186,
+                                 {'p', 'H', 's', 'r'},
+                                 29});
+        DelayBaseLength = kStoreMs;
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        efx::ReserveStore(*this, kStoreMs);
+        filters_.SetInfo(Record);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (ApplyLevel(Index)) return;
+        const float v = GetParameter(Index);
+        switch (Index) {
+        case kUnit:
+        case kLength:
+            period_ = std::max(efx::BoundedLength(*this, kLength, kUnit, kStoreMs), 1);
+            DelayReallocPending = true;
+            break;
+        case kFeedback:
+            ExtraLevel = v / 127.0f;
+            break;
+        case kMode:
+            auto_ = GetParameterInt(Index) == 2;
+            break;
+        case kMin:
+            min_ = GetParameterInt(Index);
+            break;
+        case kMax:
+            max_ = GetParameterInt(Index);
+            break;
+        case kInvert:
+            invert_ = v > 0 ? -1.0f : 1.0f;
+            break;
+        case kRepeat:
+            repeat_ = std::clamp(GetParameterInt(Index), 0, kExtraTaps);
+            break;
+        case kFilterOn:
+            filterOn_ = v > 0;
+            break;
+        default:
+            filters_.Apply(Index, kFilterType, v);
+            break;
+        }
+    }
+    void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
+    {
+        static constexpr int32_t kLengths[] = {kLength};
+        efx::UpgradeTickLengths(*this, Program, StoredVersion, kUnit, kLengths);
+    }
+    void AllocateDelayBuffers() override
+    {
+        Base::AllocateDelayBuffers();
+        period_ = std::min(period_, std::max(DelaySize, 1));
+        if (float(period_) <= counter_) counter_ = 0;
+    }
+    void Process() override
+    {
+        OutputSounding = true;
+        AllocateDelayBuffers();
+        filters_.AdoptPending();
+        float* out = OutputBlock(0);
+        const int32_t frames = Frames();
+        float* l = DelayLeft.data();
+        float* r = DelayRight.data();
+        const int32_t n = DelaySize;
+        if (!ProducedSignal) {
+            std::fill_n(l, std::min(frames, n), 0.0f);
+            std::fill_n(r, std::min(frames, n), 0.0f);
+            std::fill_n(out, 2 * frames, 0.0f);
+            return;
+        }
+        const float* in = InputBlock(0);
+        int32_t extra[kExtraTaps];
+        for (int32_t k = 0; k < repeat_; ++k)
+            extra[k] = EvenUp(GetParameterInt(kPos1 + k));
+        for (int32_t i = 0; i < frames; ++i) {
+            const int32_t d = NextDistance();
+            const int32_t p = DelayPosition;
+            float sl = l[efx::WrapIndex(int64_t(p) - d, n)];
+            float sr = r[efx::WrapIndex(int64_t(p) - d, n)];
+            for (int32_t k = 0; k < repeat_; ++k) {
+                const int32_t at = efx::WrapIndex(int64_t(p) - d - extra[k], n);
+                sl += l[at];
+                sr += r[at];
+            }
+            if (filterOn_) {
+                filters_.Left.ProcessValue(sl);
+                filters_.Right.ProcessValue(sr);
+            }
+            const float a = in[2 * i], b = in[2 * i + 1];
+            out[2 * i] = a * DryLevel + invert_ * sl * WetLevel;
+            out[2 * i + 1] = b * DryLevel + invert_ * sr * WetLevel;
+            l[p] = a;
+            r[p] = b;
+            if (++DelayPosition >= n) DelayPosition = 0;
+        }
+    }
+
+private:
+    // One frame of the sweep, then the tap distance it gives; even except in auto mode with
+    // both bounds equal.
+    int32_t NextDistance()
+    {
+        if (!auto_) return EvenUp(min_);
+        if (rising_) {
+            counter_ += 0.01f;
+            if (float(period_) <= counter_) {
+                rising_ = false;
+                position_ = float(std::max(min_, max_));
+            }
+        } else {
+            counter_ -= 0.01f;
+            if (counter_ < 0) {
+                rising_ = true;
+                position_ = float(std::min(min_, max_));
+            }
+        }
+        if (min_ == max_) return min_;
+        const float step = float(std::abs(max_ - min_)) / float(period_) / float(Info->SamplesPerMs);
+        if (rising_) {
+            position_ += step;
+            return EvenUp(FastRound(position_));
+        }
+        position_ -= step;
+        const int32_t d = FastRound(position_);
+        const int32_t even = d - (d & 1);
+        return even < 1 ? 2 : even;
+    }
+    efx::FilterPair filters_;
+    int32_t period_ = 4096, min_ = 64, max_ = 64, repeat_ = 0;
+    float counter_ = 1.0f, position_ = 1.0f, invert_ = -1.0f;
+    bool rising_ = false, auto_ = true, filterOn_ = false;
+};
+
+} // namespace
+
+namespace efx {
+TDSPPLuginX** PhaserRizudUdivMain() { return (new TRizudUdivEffect)->GetHandle(); }
+} // namespace efx
