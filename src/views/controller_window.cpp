@@ -327,7 +327,11 @@ void TControllerWindow::MouseMove(const MouseEvent& e)
             }
             list->Changed();
         } else {
-            DeleteFromDownToMove(*list, *clip);
+            // A move within one tick replaces its event rather than adding a twin.
+            if (MoveTick == DownTick)
+                DeleteLane(*list, *clip, MoveTick, MoveTick);
+            else
+                DeleteFromDownToMove(*list, *clip);
             InsertEventAtMouse(true);
         }
         SetDownTick(MoveTickF);

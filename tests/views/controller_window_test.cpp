@@ -115,8 +115,10 @@ TEST(ControllerLane, GesturesEditTheClipAsOneUndoStepEach)
          {{150, 176, 1, 9, 0, 0}},
          [&](Lane& l) {
              l.Down(at + 100, l.Y(50));
-             for (int32_t t = 110; t <= 200; t += 10)
+             for (int32_t t = 110; t <= 200; t += 10) {
                  l.Move(at + t, l.Y(50));
+                 l.Move(at + t, l.Y(50)); // a second move within the tick replaces
+             }
              l.Up(at + 200, l.Y(50));
          },
          [] {
