@@ -147,6 +147,29 @@ void TCustomControllerWindow::MouseUp(const MouseEvent& e)
     FSnapshotTaken = false;
 }
 
+MouseEvent TCustomControllerWindow::ClampedToClient(const MouseEvent& e) const
+{
+    MouseEvent m = e;
+    m.X = std::clamp(m.X, 0, std::max(0, FWidth - 1));
+    m.Y = std::clamp(m.Y, 0, FHeight);
+    return m;
+}
+
+void TCustomControllerWindow::StartLinePreview(const MouseEvent& e)
+{
+    LineStartX = LineEndX = e.X;
+    LineStartY = LineEndY = e.Y;
+    LineActive = true;
+    SnapshotLane();
+}
+
+void TCustomControllerWindow::StartFreehandPreview(const MouseEvent& e)
+{
+    FreehandActive = true;
+    Trail.assign(1, TPoint{e.X, e.Y});
+    SnapshotLane();
+}
+
 void TCustomControllerWindow::PaintLinePreview(TCanvas& canvas)
 {
     canvas.Pen.Color = kPreviewLine;
@@ -278,9 +301,7 @@ void TControllerWindow::MouseDown(const MouseEvent& e)
     list->BeginUpdate();
     switch (GestureMode) {
     case 0:
-        FreehandActive = true;
-        Trail.assign(1, TPoint{e.X, e.Y});
-        SnapshotLane();
+        StartFreehandPreview(e);
         UndoStep = master->BeginClipUndo(velocity ? "Draw Note Velocity" : "Draw Controller Events", 5, clip);
         if (!velocity) {
             DeleteLane(*list, *clip, DownTick, DownTick);
@@ -293,10 +314,7 @@ void TControllerWindow::MouseDown(const MouseEvent& e)
         break;
     default:
         UndoStep = master->BeginClipUndo(velocity ? "Draw Velocity Line" : "Draw Controller Lines", 5, clip);
-        LineStartX = LineEndX = e.X;
-        LineStartY = LineEndY = e.Y;
-        LineActive = true;
-        SnapshotLane();
+        StartLinePreview(e);
         break;
     }
     Invalidate();
@@ -304,9 +322,7 @@ void TControllerWindow::MouseDown(const MouseEvent& e)
 
 void TControllerWindow::MouseMove(const MouseEvent& e)
 {
-    MouseEvent m = e;
-    m.X = std::clamp(m.X, 0, std::max(0, FWidth - 1));
-    m.Y = std::clamp(m.Y, 0, FHeight);
+    const MouseEvent m = ClampedToClient(e);
     TCustomControllerWindow::MouseMove(m);
     TTrackClip* clip = GestureClip ? GestureClip : GetClip();
     UpdateMouseInfo(true);

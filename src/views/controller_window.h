@@ -38,6 +38,9 @@ public:
     // The y of a value: the inverse of ValueAtY.
     double YOfValue(double value) const;
     void SnapshotLane() { FSnapshotTaken = true; }
+    views::MouseEvent ClampedToClient(const views::MouseEvent& e) const;
+    void StartLinePreview(const views::MouseEvent& e);
+    void StartFreehandPreview(const views::MouseEvent& e);
     void PaintLinePreview(TCanvas& canvas);
     void PaintFreehandPreview(TCanvas& canvas);
 

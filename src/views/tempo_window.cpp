@@ -88,9 +88,7 @@ void TTempoWindow::MouseDown(const MouseEvent& e)
     switch (GestureMode) {
     case 0: {
         UndoStep = master->BeginUndo("Draw Tempos", 6);
-        FreehandActive = true;
-        Trail.assign(1, TPoint{e.X, e.Y});
-        SnapshotLane();
+        StartFreehandPreview(e);
         song::ListUpdate u(*list);
         DeleteTempos(MoveTick, MoveTick);
         InsertTempoAtMouse();
@@ -103,10 +101,7 @@ void TTempoWindow::MouseDown(const MouseEvent& e)
         break;
     default:
         UndoStep = master->BeginUndo("Draw Line Of Tempos", 6);
-        LineStartX = LineEndX = e.X;
-        LineStartY = LineEndY = e.Y;
-        LineActive = true;
-        SnapshotLane();
+        StartLinePreview(e);
         break;
     }
     Invalidate();
@@ -114,9 +109,7 @@ void TTempoWindow::MouseDown(const MouseEvent& e)
 
 void TTempoWindow::MouseMove(const MouseEvent& e)
 {
-    MouseEvent m = e;
-    m.X = std::clamp(m.X, 0, std::max(0, FWidth - 1));
-    m.Y = std::clamp(m.Y, 0, FHeight);
+    const MouseEvent m = ClampedToClient(e);
     TCustomTempoWindow::MouseMove(m);
     if (FInfoBar) {
         char text[32];
