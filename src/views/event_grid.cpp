@@ -100,32 +100,31 @@ void TSeqEventGrid::PaintCell(TCanvas& canvas, const KRect& r, int32_t row, int3
     canvas.FillRect(KRect{r.Left, r.Bottom - 1, r.Right, r.Bottom});
 }
 
-void TSeqEventGrid::InsertNewEvent()
+void TSeqEventGrid::RunCommand(const std::function<void(song::EditTools&, TTrackClip&)>& command)
 {
     TTrackClip* clip = FSequencer ? GetClip() : nullptr;
     TTrackMaster* master = MasterOf(FSequencer);
     if (!clip || !clip->Pattern() || !master) return;
-    song::EditTools(*FSequencer, *master).InsertEvent(InsertionTime(), clip);
+    song::EditTools tools(*FSequencer, *master);
+    command(tools, *clip);
     Refresh();
+}
+
+void TSeqEventGrid::InsertNewEvent()
+{
+    RunCommand([this](song::EditTools& t, TTrackClip& clip) { t.InsertEvent(InsertionTime(), &clip); });
 }
 
 void TSeqEventGrid::InsertProgramChange()
 {
-    TTrackClip* clip = FSequencer ? GetClip() : nullptr;
-    TTrackMaster* master = MasterOf(FSequencer);
-    if (!clip || !clip->Pattern() || !master) return;
-    song::EditTools(*FSequencer, *master).InsertProgramChange(InsertionTime(), clip);
-    Refresh();
+    RunCommand([this](song::EditTools& t, TTrackClip& clip) { t.InsertProgramChange(InsertionTime(), &clip); });
 }
 
 void TSeqEventGrid::EditCurrentEvent()
 {
-    TTrackClip* clip = FSequencer ? GetClip() : nullptr;
-    TTrackMaster* master = MasterOf(FSequencer);
     TEventRecord* e = CurrentEvent();
-    if (!clip || !e || !master) return;
-    song::EditTools(*FSequencer, *master).EditEvent(e, clip);
-    Refresh();
+    if (!e) return;
+    RunCommand([e](song::EditTools& t, TTrackClip& clip) { t.EditEvent(e, &clip); });
 }
 
 void TSeqEventGrid::DeleteCurrentEvent()

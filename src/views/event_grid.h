@@ -5,10 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "song/track_names.h"
 #include "views/bar_view.h"
+
+namespace song {
+class EditTools;
+}
 
 namespace views {
 inline constexpr int32_t kEventGridColumns = 8;
@@ -51,5 +56,6 @@ public:
     song::NameSources Names;
 
 private:
+    void RunCommand(const std::function<void(song::EditTools&, TTrackClip&)>& command);
     int32_t FRowCount = 1;
 };
