@@ -1,6 +1,7 @@
 #include "views/controller_window.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "foundation/event_record.h"
@@ -505,18 +506,35 @@ void TControllerWindow::PaintContent(TCanvas& canvas)
         if (i >= list->Count()) i = list->Count() - 1;
         const bool bend = ControllerKind == kKindBend;
         const int32_t y0 = RoundEven(bend ? Baseline - PixelsPerValue * kBendCentre : Baseline);
+        const int32_t position = clip->Position();
+        // Zoomed out, many events share a pixel column: a bar inside one already drawn there
+        // adds no pixel, so only longer bars are drawn.
+        int32_t columnX = INT32_MIN, reachUp = y0, reachDown = y0;
+        bool squareDrawn = false;
         for (; i >= 0; --i) {
             const TEventRecord& e = *list->Event(i);
-            const int32_t tick = ClipToSongTick(e.Time);
+            const int32_t tick = e.Time + position;
             if (tick < FirstTick) break;
             if (!Shows(e)) continue;
             const int32_t x = RoundEven((tick - FirstTick) * PixelsPerTick);
+            if (x != columnX) {
+                columnX = x;
+                reachUp = reachDown = y0;
+                squareDrawn = false;
+            }
             if (e.Data2 == 0) {
-                canvas.FillRect(KRect{x - 2, y0 - 2, x + 2, y0 + 2});
+                if (!squareDrawn) canvas.FillRect(KRect{x - 2, y0 - 2, x + 2, y0 + 2});
+                squareDrawn = true;
                 continue;
             }
+            const int32_t y = RoundEven(y0 - PixelsPerValue * e.Data2);
+            if (y < y0 ? y >= reachUp : y <= reachDown) continue;
             canvas.MoveTo(x, y0);
-            canvas.LineTo(x, RoundEven(y0 - PixelsPerValue * e.Data2));
+            canvas.LineTo(x, y);
+            if (y < y0)
+                reachUp = y;
+            else
+                reachDown = y;
         }
     }
     PaintLoop(canvas);

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../themes/support/recording_canvas.h"
 #include "scripted_user_interface.h"
 #include "support/roll_song.h"
 #include "views/controller_window.h"
@@ -267,6 +268,49 @@ TEST(ControllerLane, ValueAxisAndLegendFollowTheKind)
         EXPECT_EQ(l.lane.ValueAtY(10000), c.min);
         EXPECT_STREQ(views::LegendLabels(c.kind)[0], c.top);
         EXPECT_STREQ(views::LegendLabels(c.kind)[4], c.bottom);
+    }
+}
+
+TEST(ControllerLane, BarsRiseFromTheBaselineAndBendFromItsCentre)
+{
+    struct Case {
+        int32_t kind, number;
+        std::vector<Ev> events;
+        std::vector<std::pair<TPoint, TPoint>> bars;
+        std::vector<KRect> squares;
+    };
+    const Case cases[] = {
+        {176,
+         7,
+         {{100, 176, 7, 64, 0, 0}, {100, 176, 7, 20, 0, 0}, {200, 176, 7, 0, 0, 0}, {300, 176, 8, 90, 0, 0}},
+         {{{100, 128}, {100, 64}}}, // the shorter bar of the same column adds nothing
+         {{198, 126, 202, 130}}},
+        {224,
+         0,
+         {{50, 224, 0, 8192, 0, 0}, {60, 224, 0, -8192, 0, 0}, {70, 224, 0, 0, 0, 0}},
+         {{{60, 64}, {60, 128}}, {{50, 64}, {50, 0}}},
+         {{68, 62, 72, 66}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Lane l(c.kind, c.number);
+        l.clip->BeginUpdate();
+        l.clip->SetPosition(0);
+        l.clip->EndUpdate();
+        for (const auto& [t, k, d1, d2, dur, ch] : c.events)
+            l.list().Add(song_test::Ev(uint8_t(k), t, d1, d2, dur, int16_t(ch)));
+        tlv_test::RecordingCanvas canvas;
+        l.lane.Paint(canvas);
+        std::vector<std::pair<TPoint, TPoint>> bars;
+        for (const auto& line : canvas.lines)
+            bars.emplace_back(line.from, line.to);
+        EXPECT_EQ(bars, c.bars);
+        for (const KRect& square : c.squares) {
+            bool found = false;
+            for (const auto& f : canvas.fills)
+                found |= f.rect == square;
+            EXPECT_TRUE(found);
+        }
     }
 }
 
