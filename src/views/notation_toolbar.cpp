@@ -257,3 +257,59 @@ std::unique_ptr<TMenuItemModel> TNotationToolBar::BuildClipMenu()
     }
     return menu;
 }
+
+namespace {
+constexpr TColor kKeyRecordHover = RGB(245, 30, 0);
+constexpr TColor kToolHover = RGB(0, 120, 215);
+constexpr int32_t kLengthPercents[] = {100, 90, 75, 50, 25};
+constexpr const char* kWhatsKeyRecord =
+    "If Key Record is enabled you can enter notes into the piano roll using the PC Keyboard or external MIDI "
+    "keyboard. TAB and ENTER step forward, BACKSPACE steps back. See PC Key Map for note keys...";
+} // namespace
+
+void TNotationToolBar::ShowEditMode()
+{
+    TBarViewToolbar::ShowEditMode();
+    // The select button is the key-record switch here.
+    const bool on = KeyRecord().Enabled;
+    Buttons[3].Flat = on;
+    KeyRecordHover = on ? kKeyRecordHover : kToolHover;
+    Invalidate();
+}
+
+std::unique_ptr<TMenuItemModel> TNotationToolBar::BuildKeyRecordMenu()
+{
+    auto menu = std::make_unique<TMenuItemModel>();
+    auto add = [&](const std::string& caption, bool checked, std::function<void(song::StepRecordSettings&)> act) {
+        auto item = std::make_unique<TMenuItemModel>();
+        item->Caption = caption;
+        item->Checked = checked;
+        if (act)
+            item->OnClick = [this, act](const TMenuItemModel&) {
+                act(KeyRecord());
+                song::SaveStepRecordSettings(KeyRecord());
+                ShowEditMode();
+            };
+        menu->Add(std::move(item));
+    };
+    const song::StepRecordSettings& k = KeyRecord();
+    add("Key Record Enabled", k.Enabled, [](song::StepRecordSettings& s) { s.Enabled = !s.Enabled; });
+    add("Key Record Auto Advance", k.AutoStep, [](song::StepRecordSettings& s) { s.AutoStep = !s.AutoStep; });
+    add("Key Record MIDI Control Keys...", false, [this](song::StepRecordSettings&) {
+        if (OnKeyRecordKeys) OnKeyRecordKeys();
+    });
+    add("-", false, nullptr);
+    add("Use The Current Draw Length", k.UseDrawLength, [](song::StepRecordSettings& s) { s.UseDrawLength = true; });
+    add("Use The Snap To Length", !k.UseDrawLength, [](song::StepRecordSettings& s) { s.UseDrawLength = false; });
+    add("-", false, nullptr);
+    for (int32_t percent : kLengthPercents)
+        add("Make Length " + std::to_string(percent) + "% Of Used Length", k.AdjustLength == percent,
+            [percent](song::StepRecordSettings& s) { s.AdjustLength = percent; });
+    add("-", false, nullptr);
+    add("Reset PC Keyboard Transpose", false, [this](song::StepRecordSettings&) {
+        TTrackClip* clip = FSequencer ? GetClip() : nullptr;
+        if (clip && clip->Track() && OnResetPcKeyboard) OnResetPcKeyboard();
+    });
+    add("Whats Key Record?", false, [](song::StepRecordSettings&) { ShowInfoMessage(kWhatsKeyRecord); });
+    return menu;
+}

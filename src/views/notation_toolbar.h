@@ -12,6 +12,7 @@
 
 #include "foundation/application.h"
 #include "song/sequencer_track.h"
+#include "song/step_recording.h"
 #include "song/track_names.h"
 #include "views/time_bar.h"
 
@@ -71,6 +72,16 @@ public:
     // The clip chooser: tracks with their clips; a click makes that clip current.
     std::unique_ptr<TMenuItemModel> BuildClipMenu();
     void ShowSnapMenu(int32_t x, int32_t y);
+    // The key-record menu; every item refreshes the key-record button.
+    std::unique_ptr<TMenuItemModel> BuildKeyRecordMenu();
+    void ShowEditMode() override;
+    // The step-entry settings the sequencer uses; the toolbar's own copy when unset.
+    song::StepRecordSettings& KeyRecord() { return KeyRecordLink ? *KeyRecordLink : FKeyRecord; }
+    song::StepRecordSettings* KeyRecordLink = nullptr;
+    TColor KeyRecordHover = clNone;
+    // Seams: the control-keys dialog and the PC keyboard's reset.
+    std::function<void()> OnKeyRecordKeys, OnResetPcKeyboard;
+
     // The caption of the window that hosts the note window.
     std::string WindowCaption();
 
@@ -100,5 +111,6 @@ private:
         friend bool operator==(const OutputState&, const OutputState&) = default;
     };
     OutputState FCached;
+    song::StepRecordSettings FKeyRecord = song::LoadStepRecordSettings();
     void PassToLanes();
 };

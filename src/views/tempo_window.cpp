@@ -34,7 +34,9 @@ TCustomTempoWindow::TCustomTempoWindow()
     ControllerNumber = 0;
 }
 
-int32_t TCustomTempoWindow::YOfTempo(double tempo) const { return RoundEven(Baseline - tempo * PixelsPerValue); }
+// On the mouse's value axis, so that a tempo drawn on a line reads as that line's tempo (measured
+// from the baseline it would read one BPM lower).
+int32_t TCustomTempoWindow::YOfTempo(double tempo) const { return RoundEven(YOfValue(tempo)); }
 
 // ---- TTempoWindow ----
 

@@ -129,4 +129,39 @@ TEST_F(ClipEditorToolbar, TheClipMenuListsTracksWithTheirClipsAndChoosesOne)
     EXPECT_EQ(bar->WindowCaption().rfind("Clip Editor: Verse [ TRACK- ", 0), 0u);
 }
 
+TEST_F(ClipEditorToolbar, TheKeyRecordMenuSwitchesStepEntryAndItsButton)
+{
+    struct Case {
+        const char* item;
+        bool enabled, autoStep, drawLength;
+        int32_t percent;
+    };
+    const Case cases[] = {
+        {"Key Record Enabled", true, false, false, 100},
+        {"Key Record Auto Advance", true, true, false, 100},
+        {"Use The Current Draw Length", true, true, true, 100},
+        {"Make Length 75% Of Used Length", true, true, true, 75},
+        {"Key Record Enabled", false, true, true, 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto menu = bar->BuildKeyRecordMenu();
+        const TMenuItemModel* chosen = nullptr;
+        for (const auto& item : menu->Items)
+            if (item->Caption == c.item) chosen = item.get();
+        ASSERT_NE(chosen, nullptr);
+        chosen->OnClick(*chosen);
+        const song::StepRecordSettings saved = song::LoadStepRecordSettings();
+        EXPECT_EQ(saved.Enabled, c.enabled);
+        EXPECT_EQ(saved.AutoStep, c.autoStep);
+        EXPECT_EQ(saved.UseDrawLength, c.drawLength);
+        EXPECT_EQ(saved.AdjustLength, c.percent);
+        EXPECT_EQ(bar->Buttons[3].Flat, c.enabled);
+        EXPECT_EQ(bar->KeyRecordHover, c.enabled ? RGB(245, 30, 0) : RGB(0, 120, 215));
+    }
+    auto menu = bar->BuildKeyRecordMenu();
+    for (const auto& item : menu->Items)
+        if (item->Caption == "Make Length 75% Of Used Length") EXPECT_TRUE(item->Checked);
+}
+
 } // namespace

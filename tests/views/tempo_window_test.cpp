@@ -167,4 +167,14 @@ TEST(TempoLane, TheLegendsLabelLiesOnTheLineOfItsTempo)
     EXPECT_EQ(lineY, labelCentre);
 }
 
+TEST(TempoLane, ATempoDrawnOnALineReadsAsThatLinesTempo)
+{
+    TempoLane l;
+    for (int32_t bpm : {40, 120, 200}) {
+        SCOPED_TRACE(bpm);
+        const int32_t y = l.lane.YOfTempo(bpm * 100);
+        EXPECT_EQ(l.lane.ValueAtY(y), bpm * 100);
+    }
+}
+
 } // namespace
