@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 
 #include "foundation/settings.h"
+#include "platform/user_interface.h"
 #include "song/event_list.h"
 #include "song/track_clip.h"
 
@@ -14,14 +14,15 @@ using namespace views;
 bool views::LayoutMemory = true;
 
 namespace {
+// A damaged setting is reported and its default used: the editor still opens.
 double ReadDecimal(const char* key, const char* def)
 {
     const std::string text = IniReadStr(kTrackEditorSection, key, def);
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == text.c_str() || *end != '\0' || !(v > 0))
-        throw std::invalid_argument("'" + text + "' is not a valid floating point value");
-    return v;
+    if (!text.empty() && end != text.c_str() && *end == '\0' && v > 0) return v;
+    ShowErrorMessage("'" + text + "' is not a valid floating point value");
+    return std::strtod(def, nullptr);
 }
 std::string DecimalText(double v)
 {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/settings.h"
+#include "scripted_user_interface.h"
 #include "support/roll_song.h"
 #include "test_files.h"
 #include "views/track_editor.h"
@@ -117,10 +118,14 @@ TEST_F(TrackEditor, TheLayoutIsWrittenAtCloseAndReadByTheNextEditor)
     EXPECT_DOUBLE_EQ(editor->Controllers().HorzZoom, zoom);
 }
 
-TEST_F(TrackEditor, AnUnreadableZoomIsAConversionError)
+TEST_F(TrackEditor, AnUnreadableZoomIsReportedAndItsDefaultUsed)
 {
     IniWriteStr(views::kTrackEditorSection, "XZOOM", "wide");
-    EXPECT_THROW(editor->Refresh(), std::invalid_argument);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("'wide' is not a valid floating point value", 1);
+    editor->Refresh();
+    EXPECT_DOUBLE_EQ(editor->Roll().HorzZoom, 1.0);
+    EXPECT_EQ(editor->ClipToolbar().ClipId(), song.clip->Id);
 }
 
 } // namespace
