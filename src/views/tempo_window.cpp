@@ -272,6 +272,18 @@ void TTempoWindow::PaintContent(TCanvas& canvas)
     PaintLoop(canvas);
 }
 
+// ---- TTempoView ----
+
+TTempoView::TTempoView()
+{
+    MakeLane = [] { return std::unique_ptr<TBarViewWindow>(new TTempoWindow); };
+    MakeLegend = [] { return std::unique_ptr<TBarViewWindow>(new TTempoLegend); };
+    CreateParts();
+    VertZoom = 1.0;
+    FToolbar->Hint = "Commands for adjusting edit mode of tempos. Use SHIFT key for selecting.";
+    FInfoBar->Hint = "Shows information for the tempo position and value at the mouse position .";
+}
+
 // ---- TTempoLegend ----
 
 void TTempoLegend::PaintContent(TCanvas& canvas)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "views/controller_window.h"
+#include "views/view_port.h"
 
 class TTempoList;
 
@@ -39,4 +40,12 @@ private:
 class TTempoLegend : public TCustomTempoWindow {
 public:
     void PaintContent(TCanvas& canvas) override;
+};
+
+// The tempo lane's view port: no clip, song ticks throughout.
+class TTempoView : public TSequencerViewPort {
+public:
+    TTempoView();
+    TTempoWindow* TempoLane() const { return static_cast<TTempoWindow*>(FLane.get()); }
+    TTempoLegend* TempoLegend() const { return static_cast<TTempoLegend*>(FLegend.get()); }
 };

@@ -177,4 +177,23 @@ TEST(TempoLane, ATempoDrawnOnALineReadsAsThatLinesTempo)
     }
 }
 
+TEST(TempoLane, TheTempoViewDrawsTheSongsTemposWithoutAClip)
+{
+    ClipSong song;
+    song.seq.TempoList().Normalize();
+    TTempoView view;
+    view.SetSequencer(&song.seq);
+    view.SetClipNumber(-1);
+    TTempoWindow& lane = *view.TempoLane();
+    lane.SetBounds(1000, 300);
+    lane.SetVertPos(0);
+    EXPECT_EQ(lane.ControllerKind, views::kKindTempo);
+    EXPECT_EQ(view.TempoLegend()->ControllerKind, views::kKindTempo);
+    lane.SetEditMode(0);
+    lane.MouseDown({48, lane.YOfTempo(14100), views::kLeft, 0});
+    lane.MouseUp({48, lane.YOfTempo(14100), views::kLeft, 0});
+    ASSERT_EQ(song.seq.TempoList().Count(), 2);
+    EXPECT_EQ(song.seq.TempoList().Event(1)->Data1, 14100); // 200 hundredths a pixel at this zoom
+}
+
 } // namespace
