@@ -4,6 +4,7 @@
 
 #include "platform/dispatcher.h"
 #include "song/track_clip.h"
+#include "views/notation_legend.h"
 
 using namespace views;
 
@@ -237,12 +238,6 @@ void TSequencerViewPort::SetClipNumber(int32_t number)
 }
 
 // ---- the piano roll ----
-
-void TNotationLegend::PaintContent(TCanvas& canvas)
-{
-    canvas.Brush = TBrush{RGB(240, 240, 240)};
-    canvas.FillRect(KRect{0, 0, FWidth, FHeight});
-}
 
 TNotationView::TNotationView()
 {

@@ -102,12 +102,6 @@ protected:
     std::unique_ptr<TBarViewTimeBar> FTimeBar;
 };
 
-// The piano-roll legend's slot; the key legend itself comes later.
-class TNotationLegend : public TCustomNotationWindow {
-public:
-    void PaintContent(TCanvas& canvas) override;
-};
-
 class TNotationView : public TSequencerViewPort {
 public:
     TNotationView();
