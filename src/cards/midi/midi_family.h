@@ -15,6 +15,7 @@ TDSPPLuginX** MIDIKeySplitRizudUdivMain();
 TDSPPLuginX** MIDIRouterRizudUdivMain();
 TDSPPLuginX** MIDIInRizudUdivMain();
 TDSPPLuginX** ArpeggiatorRizudUdivMain();
+TDSPPLuginX** MIDIArpRizudUdivMain();
 
 struct MidiCardRow {
     std::string_view LibraryName;
@@ -29,6 +30,7 @@ inline constexpr auto kMidiCards = std::to_array<MidiCardRow>({
     {"SPMIDIROUTERLIBXVX.DLL", MIDIRouterRizudUdivMain, "MIDI Router"},
     {"SPMIDIINLIBXVX.DLL", MIDIInRizudUdivMain, "MIDI In"},
     {"SPARPEGGIATORLIBXVX.DLL", ArpeggiatorRizudUdivMain, "Arpeggiator"},
+    {"MIDIARPGEN_VER1XYZ.DLL", MIDIArpRizudUdivMain, "MIDI Arp"},
 });
 
 } // namespace mcard

@@ -52,6 +52,8 @@ template <size_t N> struct TRecordList {
 class TStepCardVoice : public TDSPStepSequencerVoice {
 public:
     void Trigger(VoiceTriggerRecord& Record) override;
+    // The song's key; the card's own key signature parameter stays the sequencer's KeySig.
+    void SetKey(int32_t KeySignature) override { Sequencer.SetKey(KeySignature); }
     // The sequencer's clock in ticks (or ms) as the gate ring and the releases count it.
     float Clock() const { return float(Sequencer.Clock.Ticks) + Sequencer.Clock.Fraction; }
 

@@ -81,6 +81,7 @@ TEST(MidiCards, IdentityPortsAndEditorByLibraryName)
          1046,
          true,
          "Arpeggiator"},
+        {"MIDIARPGEN_VER1XYZ.DLL", "MIDIArp", "MIDI Arp", "MdgA", 41, {"MIDI"}, 444, 258, 4131, true, "MIDI Arp"},
     };
     ASSERT_EQ(std::size(cases), mcard::kMidiCards.size());
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -40,4 +40,18 @@ std::vector<Out> MidiRig::Feed(std::initializer_list<TCardMidiEvent> Events)
     return {Log.begin() + std::ptrdiff_t(before), Log.end()};
 }
 
+void RunBlocks(MidiRig& Rig, int32_t Blocks, const std::vector<TCardMidiEvent>& First, std::vector<Timed>& Events,
+               int32_t& Now)
+{
+    for (int32_t b = 0; b < Blocks; ++b, ++Now) {
+        if (b == 0)
+            for (const TCardMidiEvent& e : First)
+                Rig->ReceiveConnectedMidi(e);
+        Rig->ProcessBlock();
+        for (const Out& o : Rig.Log)
+            Events.push_back({Now, o});
+        Rig.Log.clear();
+    }
+}
+
 } // namespace mcard_test

@@ -60,6 +60,16 @@ private:
     std::vector<std::unique_ptr<Capture>> captures_;
 };
 
+// An event that left in block Block.
+struct Timed {
+    int32_t Block;
+    Out Event;
+};
+// Runs Blocks blocks of Rig, First delivered before the first; what left (also between blocks, as
+// a parameter change sends) is appended to Events with its block, counted on from Now.
+void RunBlocks(MidiRig& Rig, int32_t Blocks, const std::vector<TCardMidiEvent>& First, std::vector<Timed>& Events,
+               int32_t& Now);
+
 inline TCardMidiEvent On(int16_t Key, int16_t Velocity, int16_t Channel = 0) { return {144, Key, Velocity, Channel}; }
 inline TCardMidiEvent Off(int16_t Key, int16_t Channel = 0) { return {128, Key, 0, Channel}; }
 inline TCardMidiEvent CC(int16_t Number, int16_t Value, int16_t Channel = 0) { return {176, Number, Value, Channel}; }
