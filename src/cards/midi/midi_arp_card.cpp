@@ -1,19 +1,7 @@
 #include "cards/midi/midi_arp_card.h"
 
-#include <cmath>
-
 #include "cards/midi/midi_family.h"
 #include "plugins/param_info.h"
-
-namespace mcard {
-
-float TimecentsToMs(float Timecents)
-{
-    const float ms = 1000.0f * std::exp2(Timecents / 1200.0f);
-    return ms < 1.0f ? 0.0f : ms;
-}
-
-} // namespace mcard
 
 namespace {
 
@@ -56,102 +44,43 @@ constexpr ParamRow kRows[] = {
     {A::kEnvRelease, "EnvRelease", 72, -13160, 12000, -13160, "Env release"},
 };
 constexpr int32_t kIndependent[] = {A::kUsePan, A::kUseVol, A::kSeq1, A::kCtrlPrecision, A::kSmartMod};
-constexpr float kLengthStep = 0.1f;
 
-// Which setter of a voice's sequencer a parameter drives and by what factor its value is scaled.
-using SeqSetter = void (*)(TDSPMIDIStepSequencer&, float);
-struct SeqRow {
-    int32_t Index;
-    SeqSetter Set;
-    float Scale;
+constexpr mcard::SeqRow kSeqRows[] = {
+    {A::kSteps, mcard::seq::Steps, 1},
+    {A::kLength, mcard::seq::Length, 1},
+    {A::kLengthFactor, mcard::seq::Gate, 0.01f},
+    {A::kSwing, mcard::seq::Swing, 0.01f},
+    {A::kOctave, mcard::seq::Octaves, 1},
+    {A::kUnit, mcard::seq::Unit, 1},
+    {A::kOctaveMode, mcard::seq::OctaveMode, 1},
+    {A::kPitchMode, mcard::seq::PitchMode, 1},
+    {A::kArpChord, mcard::seq::ArpChord, 1},
+    {A::kArpMode, mcard::seq::ArpMode, 1},
+    {A::kArpChance, mcard::seq::ArpChance, 0.01f},
+    {A::kDiatonic, mcard::seq::Diatonic, 1},
+    {A::kDiatonicChance, mcard::seq::DiatonicChance, 0.01f},
+    {A::kKeySig, mcard::seq::KeySig, 1},
+    {A::kArpOffset, mcard::seq::ArpOffset, 1},
+    {A::kDiatonicMode, mcard::seq::DiatonicMode, 1},
+    {A::kOverlap, mcard::seq::Overlap, 1},
 };
-constexpr SeqRow kSeqRows[] = {
-    {A::kSteps, [](TDSPMIDIStepSequencer& s, float v) { s.SetSteps(int32_t(v)); }, 1},
-    {A::kLength, [](TDSPMIDIStepSequencer& s, float v) { s.SetStepLength(v); }, 1},
-    {A::kLengthFactor, [](TDSPMIDIStepSequencer& s, float v) { s.SetGateLength(v); }, 0.01f},
-    {A::kSwing, [](TDSPMIDIStepSequencer& s, float v) { s.SetSwing(v); }, 0.01f},
-    {A::kOctave, [](TDSPMIDIStepSequencer& s, float v) { s.SetOctaveRange(int32_t(v)); }, 1},
-    {A::kUnit, [](TDSPMIDIStepSequencer& s, float v) { s.SetUnit(int32_t(v)); }, 1},
-    {A::kOctaveMode, [](TDSPMIDIStepSequencer& s, float v) { s.SetOctaveMode(int32_t(v)); }, 1},
-    {A::kPitchMode, [](TDSPMIDIStepSequencer& s, float v) { s.SetPitchSource(int32_t(v)); }, 1},
-    {A::kArpChord, [](TDSPMIDIStepSequencer& s, float v) { s.SetArpChord(int32_t(v)); }, 1},
-    {A::kArpMode, [](TDSPMIDIStepSequencer& s, float v) { s.SetArpMode(int32_t(v)); }, 1},
-    {A::kArpChance, [](TDSPMIDIStepSequencer& s, float v) { s.SetArpChance(v); }, 0.01f},
-    {A::kDiatonic, [](TDSPMIDIStepSequencer& s, float v) { s.SetDiatonic(v == 1.0f); }, 1},
-    {A::kDiatonicChance, [](TDSPMIDIStepSequencer& s, float v) { s.SetDiatonicChance(v); }, 0.01f},
-    {A::kKeySig, [](TDSPMIDIStepSequencer& s, float v) { s.SetKeySig(int32_t(v)); }, 1},
-    {A::kArpOffset, [](TDSPMIDIStepSequencer& s, float v) { s.SetArpOffset(int32_t(v)); }, 1},
-    {A::kDiatonicMode, [](TDSPMIDIStepSequencer& s, float v) { s.SetDiatonicMode(int32_t(v)); }, 1},
-    {A::kOverlap, [](TDSPMIDIStepSequencer& s, float v) { s.SetOverlapMode(int32_t(v)); }, 1},
-};
+const auto kEnvRows = mcard::EnvelopeRows(A::kEnvAttack);
+const mcard::StepCardRows kTables{
+    {A::kTune, A::kVoices, A::kLegato, A::kCtrlPrecision, A::kEnvMix}, kSeqRows, {}, kEnvRows};
 
-using EnvSetter = void (*)(TDSPEnvelope&, float);
-struct EnvRow {
-    int32_t Index;
-    EnvSetter Set;
-};
-constexpr EnvRow kEnvRows[] = {
-    {A::kEnvAttack, [](TDSPEnvelope& e, float v) { e.SetAttack(mcard::TimecentsToMs(v)); }},
-    {A::kEnvDecay, [](TDSPEnvelope& e, float v) { e.SetDecay(mcard::TimecentsToMs(v)); }},
-    {A::kEnvSustain, [](TDSPEnvelope& e, float v) { e.SetSustain(v / 127.0f); }},
-    {A::kEnvRelease, [](TDSPEnvelope& e, float v) { e.SetRelease(mcard::TimecentsToMs(v)); }},
-};
+constexpr mcard::StepCardIdentity kIdentity{"MIDIArp",  "MIDI Arp", "Simple Arpeggio generator", 4131,
+                                            258,        444,        {'M', 'd', 'g', 'A'},        A::kParameterCount,
+                                            A::kVoices, false};
 
 } // namespace
 
-TMIDIArpGen::TMIDIArpGen()
-{
-    EffectName = "MIDIArp";
-    ProductString = "MIDI Arp";
-    VendorString = "Brenmoor";
-    Description = "Simple Arpeggio generator";
-    DefaultTheme = 1;
-    Version = 1;
-    HelpContext = 4131;
-    HasEditorFlag = true;
-    EditorHeight = 258;
-    EditorWidth = 444;
-    SetUniqueId('M', 'd', 'g', 'A');
-    SetParameterCount(kParameterCount);
-    VoicesParameter = kVoices;
-    InternalPitchBend = false;
-    AutoMapNRPN = false;
-}
+TMIDIArpGen::TMIDIArpGen() : TStepCardRows(kIdentity, kTables) {}
 
 bool TMIDIArpGen::DeclareCardParameters()
 {
     if (ParamInfos->Declared) return true;
-    mcard::DeclareRows(*this, kRows);
-    InitParamInfoStep(8, ParamInfo(kLength), "Seq1Len", 0, 30, 0, 1024, kLengthStep,
-                      "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths");
-    for (int32_t i : kIndependent)
-        ParamInfo(i).ProgramIndependent = 1;
+    DeclareStepRows(kRows, kLength, kIndependent);
     return true;
-}
-
-bool TMIDIArpGen::ApplyToVoice(TStepCardVoice& Voice, int32_t Index) const
-{
-    for (const SeqRow& r : kSeqRows)
-        if (r.Index == Index) {
-            r.Set(Voice.Sequencer, GetParameter(Index) * r.Scale);
-            return true;
-        }
-    for (const EnvRow& r : kEnvRows)
-        if (r.Index == Index) {
-            r.Set(Voice.Envelope1, GetParameter(Index));
-            return true;
-        }
-    return false;
-}
-
-void TMIDIArpGen::InitVoice(TVORNVoice& Voice)
-{
-    auto& v = static_cast<TStepCardVoice&>(Voice);
-    v.Sequencer.SetPower(SequencerOn);
-    for (const SeqRow& r : kSeqRows)
-        ApplyToVoice(v, r.Index);
-    for (const EnvRow& r : kEnvRows)
-        ApplyToVoice(v, r.Index);
 }
 
 void TMIDIArpGen::ApplyParameter(int32_t Index)
@@ -167,15 +96,6 @@ void TMIDIArpGen::ApplyParameter(int32_t Index)
         VelocityFactor = GetParameter(kGain) / 100.0f;
         UpdateVoicesScaling();
         return;
-    case kTune:
-        Transpose = int16_t(GetParameterInt(kTune));
-        return;
-    case kVoices:
-        RequestPolyphony(GetVoiceCount(), false);
-        return;
-    case kLegato:
-        Legato = GetParameter(kLegato) > 0;
-        return;
     case kUsePan:
         SetSendPan(GetParameter(kUsePan) != 0);
         return;
@@ -185,17 +105,11 @@ void TMIDIArpGen::ApplyParameter(int32_t Index)
     case kSeq1:
         SetSequencerOn(GetParameter(kSeq1) == 1);
         return;
-    case kCtrlPrecision:
-        ControllerInterval = GetParameterInt(kCtrlPrecision);
-        return;
     case kSmartMod:
         SmartFlag = GetParameter(kSmartMod) == 1;
         return;
-    case kEnvMix:
-        EnvelopeMix = GetParameter(kEnvMix) * 0.001f;
-        return;
     default:
-        ForEachVoice([&](TVORNVoice& v) { ApplyToVoice(static_cast<TStepCardVoice&>(v), Index); });
+        TStepCardRows::ApplyParameter(Index);
         return;
     }
 }
@@ -203,8 +117,7 @@ void TMIDIArpGen::ApplyParameter(int32_t Index)
 void TMIDIArpGen::UpgradeProgram(int32_t Program, int32_t Version)
 {
     if (Version >= kEnvelopeVersion) return;
-    for (int32_t i = kOverlap; i <= kEnvRelease; ++i)
-        ResetParameterInProgram(Program, i);
+    ResetProgramRange(Program, kOverlap, kEnvRelease);
 }
 
 bool TMIDIArpGen::SetBeatLength(int32_t Tag)

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cards/midi/step_card_base.h"
+#include "cards/midi/step_card_rows.h"
 
 namespace mcard {
 
@@ -29,12 +29,9 @@ inline constexpr auto kBeatMenu = std::to_array<BeatRow>({
     {39, "Thirty Second Triplet", 10},
 });
 
-// An envelope time parameter in timecents as milliseconds; below 1 ms counts as none.
-float TimecentsToMs(float Timecents);
-
 } // namespace mcard
 
-class TMIDIArpGen : public TStepCardBase {
+class TMIDIArpGen : public TStepCardRows {
 public:
     enum : int32_t {
         kGain = 10,
@@ -75,15 +72,10 @@ public:
 
     TMIDIArpGen();
     bool DeclareCardParameters() override;
-    void InitVoice(TVORNVoice& Voice) override;
     void ApplyParameter(int32_t Index) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     // The "Beat" menu's item Tag: time unit "Tick" and the note value's length; false for another tag.
     bool SetBeatLength(int32_t Tag);
 
     bool SmartFlag = true;
-
-private:
-    // Index's value on one voice's sequencer or envelope; false when Index sets neither.
-    bool ApplyToVoice(TStepCardVoice& Voice, int32_t Index) const;
 };

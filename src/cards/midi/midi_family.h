@@ -16,6 +16,7 @@ TDSPPLuginX** MIDIRouterRizudUdivMain();
 TDSPPLuginX** MIDIInRizudUdivMain();
 TDSPPLuginX** ArpeggiatorRizudUdivMain();
 TDSPPLuginX** MIDIArpRizudUdivMain();
+TDSPPLuginX** MIDIRiffRizudUdivMain();
 
 struct MidiCardRow {
     std::string_view LibraryName;
@@ -31,6 +32,7 @@ inline constexpr auto kMidiCards = std::to_array<MidiCardRow>({
     {"SPMIDIINLIBXVX.DLL", MIDIInRizudUdivMain, "MIDI In"},
     {"SPARPEGGIATORLIBXVX.DLL", ArpeggiatorRizudUdivMain, "Arpeggiator"},
     {"MIDIARPGEN_VER1XYZ.DLL", MIDIArpRizudUdivMain, "MIDI Arp"},
+    {"MIDIARPX_VER1XYZ.DLL", MIDIRiffRizudUdivMain, "MIDI Riff"},
 });
 
 } // namespace mcard
