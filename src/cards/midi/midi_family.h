@@ -17,6 +17,7 @@ TDSPPLuginX** MIDIInRizudUdivMain();
 TDSPPLuginX** ArpeggiatorRizudUdivMain();
 TDSPPLuginX** MIDIArpRizudUdivMain();
 TDSPPLuginX** MIDIRiffRizudUdivMain();
+TDSPPLuginX** MIDIModRizudUdivMain();
 
 struct MidiCardRow {
     std::string_view LibraryName;
@@ -33,6 +34,7 @@ inline constexpr auto kMidiCards = std::to_array<MidiCardRow>({
     {"SPARPEGGIATORLIBXVX.DLL", ArpeggiatorRizudUdivMain, "Arpeggiator"},
     {"MIDIARPGEN_VER1XYZ.DLL", MIDIArpRizudUdivMain, "MIDI Arp"},
     {"MIDIARPX_VER1XYZ.DLL", MIDIRiffRizudUdivMain, "MIDI Riff"},
+    {"SPSTEPSEQUENCERCVV3LIB.DLL", MIDIModRizudUdivMain, "MIDI Mod"},
 });
 
 } // namespace mcard

@@ -1,8 +1,6 @@
 #include "cards/midi/midi_riff_card.h"
 
 #include <algorithm>
-#include <cmath>
-#include <string>
 
 #include "cards/midi/midi_family.h"
 #include "plugins/param_info.h"
@@ -63,23 +61,6 @@ constexpr ParamRow kRows[] = {
 };
 constexpr int32_t kIndependent[] = {R::kCtrlPrecision, R::kComposeEnabled};
 
-// The step rows: first parameter, name and hint stems, kind, range, default.
-struct StepRowSpec {
-    int32_t First;
-    const char* Name;
-    const char* Hint;
-    int16_t Kind;
-    int32_t Min, Max, Default;
-};
-constexpr StepRowSpec kStepRowSpecs[] = {
-    {R::kLevelRow, "LevelMod-", "Velocity ", 8, -64, 64, 0},
-    {R::kPitchRow, "PitchMod-", "Pitch - ", 8, -64, 63, 0},
-    {R::kLengthRow, "Len%-", "Len scale - ", 110, -100, 100, 0},
-    {R::kGlideRow, "Glide%-", "Glide scale % - ", 60, -100, 100, 0},
-    {R::kBendRow, "PitchBend-", "Step Pitchbend - ", 60, -100, 100, 0},
-    {R::kPanRow, "Pan-", "Pan - ", 109, -1, 1000, -1},
-};
-
 constexpr mcard::SeqRow kSeqRows[] = {
     {R::kSteps, mcard::seq::Steps, 1},
     {R::kLength, mcard::seq::Length, 1},
@@ -95,12 +76,12 @@ constexpr mcard::SeqRow kSeqRows[] = {
 // A bend step of 100 % is a full 8192.
 constexpr float kBendStepScale = 0.01f * 8192.0f;
 constexpr mcard::StepRow kStepRows[] = {
-    {R::kLevelRow, R::kRowSteps, mcard::step::Level, 1},
-    {R::kPitchRow, R::kRowSteps, mcard::step::Pitch, 1},
-    {R::kLengthRow, R::kRowSteps, mcard::step::Length, 1},
-    {R::kGlideRow, R::kRowSteps, mcard::step::Glide, 1},
-    {R::kBendRow, R::kRowSteps, mcard::step::Bend, kBendStepScale},
-    {R::kPanRow, R::kRowSteps, mcard::step::Mod1, 1},
+    {R::kLevelRow, R::kRowSteps, mcard::step::Level, 1, "LevelMod-", "Velocity ", 8, -64, 64, 0},
+    {R::kPitchRow, R::kRowSteps, mcard::step::Pitch, 1, "PitchMod-", "Pitch - ", 8, -64, 63, 0},
+    {R::kLengthRow, R::kRowSteps, mcard::step::Length, 1, "Len%-", "Len scale - ", 110, -100, 100, 0},
+    {R::kGlideRow, R::kRowSteps, mcard::step::Glide, 1, "Glide%-", "Glide scale % - ", 60, -100, 100, 0},
+    {R::kBendRow, R::kRowSteps, mcard::step::Bend, kBendStepScale, "PitchBend-", "Step Pitchbend - ", 60, -100, 100, 0},
+    {R::kPanRow, R::kRowSteps, mcard::step::Mod1, 1, "Pan-", "Pan - ", 109, -1, 1000, -1},
 };
 const auto kEnvRows = mcard::EnvelopeRows(R::kEnvAttack);
 const mcard::StepCardRows kTables{
@@ -124,12 +105,6 @@ bool TMIDIRiff::DeclareCardParameters()
 {
     if (ParamInfos->Declared) return true;
     DeclareStepRows(kRows, kLength, kIndependent);
-    for (const StepRowSpec& r : kStepRowSpecs)
-        for (int32_t n = 1; n <= kRowSteps; ++n) {
-            const std::string number = std::to_string(n);
-            InitParamInfo(r.Kind, ParamInfo(r.First + n - 1), r.Name + number, 0, r.Default, r.Min, r.Max,
-                          r.Hint + number);
-        }
     return true;
 }
 
@@ -165,15 +140,7 @@ void TMIDIRiff::Process()
 void TMIDIRiff::SendControllers(TStepCardVoice& Voice)
 {
     const TDSPMIDIStepSequencer& s = Voice.Sequencer;
-    // The received bend, whole; the reset centre is stored half a step low and counts as 0.
-    const float cardBend = std::floor(PitchBend + 0.5f);
-    if (SendBendOn) {
-        SendBend(Voice.Channel, float(s.BendOut) + cardBend);
-        BendChanged = true;
-    } else if (BendChanged) {
-        BendChanged = false;
-        SendBend(Voice.Channel, cardBend);
-    }
+    SendBendStream(Voice, SendBendOn);
     if (SendPanOn) {
         const float p = std::clamp(EffectivePan + (s.Mod1Out - 0.5f) * kPanReach, 0.0f, 1.0f);
         SendStepController(Voice, kControllerKind, kPanController, Voice.Channel, p, true);

@@ -83,6 +83,9 @@ public:
     void SendStepController(TStepCardVoice& Voice, int32_t Kind, int32_t Number, int32_t Channel, float Value,
                             bool Compare);
     void SendBend(int32_t Channel, float Value);
+    // The controller tick's bend: with On the step's bend plus the received one, raising the
+    // bend-changed flag; without it the received bend once after it changed.
+    void SendBendStream(TStepCardVoice& Voice, bool On);
 
     bool SequencerOn = true;
     float VelocityFactor = 1.0f;

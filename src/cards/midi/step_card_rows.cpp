@@ -1,5 +1,7 @@
 #include "cards/midi/step_card_rows.h"
 
+#include <string>
+
 #include "plugins/param_info.h"
 
 namespace mcard {
@@ -45,6 +47,12 @@ void TStepCardRows::DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32
                                     std::span<const int32_t> Independent)
 {
     mcard::DeclareRows(*this, Rows);
+    for (const mcard::StepRow& r : rows_.Steps)
+        for (int32_t n = 1; n <= r.Count; ++n) {
+            const std::string number = std::to_string(n);
+            InitParamInfo(r.Kind, ParamInfo(r.First + n - 1), r.Name + number, 0, r.Default, r.Min, r.Max,
+                          r.Hint + number);
+        }
     InitParamInfoStep(8, ParamInfo(LengthIndex), "Seq1Len", 0, 30, 0, 1024, 0.1f,
                       "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths");
     for (int32_t i : Independent)

@@ -22,12 +22,17 @@ struct SeqRow {
     SeqSetter Set;
     float Scale;
 };
-// Count steps from parameter First on: step n (0-based) is parameter First + n.
+// A row of Count steps from parameter First on (step n, 0-based, is parameter First + n), named
+// Name and hinted Hint with the step number 1..Count appended.
 struct StepRow {
     int32_t First;
     int32_t Count;
     StepSetter Set;
     float Scale;
+    const char* Name;
+    const char* Hint;
+    int16_t Kind;
+    int32_t Min, Max, Default;
 };
 struct EnvRow {
     int32_t Index;
@@ -112,7 +117,8 @@ public:
     void ApplyParameter(int32_t Index) override;
 
 protected:
-    // Declares Rows, the step length at LengthIndex in tenths and the program-independent ones.
+    // Declares Rows, the step rows of the tables, the step length at LengthIndex in tenths and
+    // the program-independent ones.
     void DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32_t LengthIndex,
                          std::span<const int32_t> Independent);
     // Resets parameters First..Last of Program to their defaults (older programs lack them).

@@ -25,24 +25,9 @@ public:
 };
 TDSPPLuginX** MakeProbe() { return (new ArpProbe)->GetHandle(); }
 
-// The card with a capture on its output, run block by block.
-struct Arp {
-    Arp() { Rig.Block(); }
+struct Arp : mcard_test::CardRun {
+    Arp() : CardRun(MakeProbe) {}
     ArpProbe& Card() { return static_cast<ArpProbe&>(*Rig); }
-    void Run(int32_t Blocks, std::vector<TCardMidiEvent> First = {})
-    {
-        mcard_test::RunBlocks(Rig, Blocks, First, Events, Now);
-    }
-    std::vector<Timed> OfKind(int16_t Kind) const
-    {
-        std::vector<Timed> r;
-        for (const Timed& t : Events)
-            if (t.Event.Kind == Kind) r.push_back(t);
-        return r;
-    }
-    MidiRig Rig{MakeProbe};
-    std::vector<Timed> Events;
-    int32_t Now = 0;
 };
 
 // A stopped song at 120 BPM in a chosen key.
@@ -60,14 +45,7 @@ struct KeyedSong : cards::SongLink {
 
 TEST(MidiArp, ParameterTableIsPinned)
 {
-    struct Row {
-        int32_t Index;
-        const char* Name;
-        int16_t Kind;
-        float Min, Max, Default;
-        bool Independent;
-    };
-    const Row rows[] = {
+    const mcard_test::ParamExpect rows[] = {
         {10, "Gain", 46, 0, 1000, 100, false},
         {11, "Tune", 25, -36, 36, 0, false},
         {12, "Voices", 8, 1, 8, 1, false},
@@ -103,16 +81,7 @@ TEST(MidiArp, ParameterTableIsPinned)
     MidiRig card(mcard::MIDIArpRizudUdivMain);
     ASSERT_EQ(card->ParameterCount, 41);
     ASSERT_EQ(std::size(rows), size_t(41 - 10));
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.Name);
-        const TParamInfo& p = card->ParamInfo(r.Index);
-        EXPECT_EQ(p.Name, r.Name);
-        EXPECT_EQ(p.Kind, r.Kind);
-        EXPECT_EQ(float(p.IntMin), r.Min);
-        EXPECT_EQ(float(p.IntMax), r.Max);
-        EXPECT_FLOAT_EQ(card->GetParameter(r.Index), r.Default);
-        EXPECT_EQ(p.ProgramIndependent != 0, r.Independent);
-    }
+    mcard_test::ExpectParams(*card, rows);
     EXPECT_FLOAT_EQ(card->ParamInfo(A::kLength).Step, 0.1f);
     EXPECT_FALSE(static_cast<A&>(*card).InternalPitchBend);
     EXPECT_EQ(card->EditorHeight, 258);
@@ -124,7 +93,7 @@ TEST(MidiArp, DefaultsRepeatTheHeldNoteEverySixteenthWithAThreeQuarterGate)
 {
     Arp a;
     a.Run(1000, {On(60, 100)});
-    const auto ons = a.OfKind(144), offs = a.OfKind(128);
+    const auto ons = a.Of(144), offs = a.Of(128);
     ASSERT_GE(ons.size(), 4u);
     ASSERT_GE(offs.size(), 3u);
     const float msPerTick = a.Card().MsPerTick;
@@ -136,7 +105,7 @@ TEST(MidiArp, DefaultsRepeatTheHeldNoteEverySixteenthWithAThreeQuarterGate)
         EXPECT_EQ(offs[i].Event, (Out{0, 128, 60, 0, 0}));
         EXPECT_NEAR(float(offs[i].Block - ons[i].Block), gate, 1.5f) << i;
     }
-    EXPECT_EQ(a.OfKind(176).size(), 0u) << "no controllers at the controller tick";
+    EXPECT_EQ(a.Of(176).size(), 0u) << "no controllers at the controller tick";
 }
 
 TEST(MidiArp, GainTuneAndThePassThroughWhenTheSequencerIsOff)
@@ -158,7 +127,7 @@ TEST(MidiArp, GainTuneAndThePassThroughWhenTheSequencerIsOff)
         a.Rig.Set(A::kTune, c.Tune);
         a.Rig.Set(A::kSeq1, c.Seq);
         a.Run(200, {On(60, 100)});
-        const auto ons = a.OfKind(144);
+        const auto ons = a.Of(144);
         ASSERT_FALSE(ons.empty());
         EXPECT_EQ(ons[0].Event, c.First);
         if (c.Seq == 0) {
@@ -236,7 +205,7 @@ TEST(MidiArp, DefaultKeySignatureShowsDefaultAndFollowsTheSongsKey)
         a.Rig.Set(A::kDiatonicMode, 1);
         a.Rig.Set(A::kKeySig, KeySig);
         a.Run(5, {On(61, 100)});
-        const auto ons = a.OfKind(144);
+        const auto ons = a.Of(144);
         a.Card().Sequencer = nullptr;
         return ons.empty() ? -1 : int32_t(ons[0].Event.Number);
     };

@@ -17,22 +17,8 @@ using mcard_test::Out;
 using mcard_test::Timed;
 using R = TMIDIRiff;
 
-struct Riff {
-    Riff() { Rig.Block(); }
-    void Run(int32_t Blocks, std::vector<TCardMidiEvent> First = {})
-    {
-        mcard_test::RunBlocks(Rig, Blocks, First, Events, Now);
-    }
-    std::vector<Timed> Of(int16_t Kind, int16_t Number = -1) const
-    {
-        std::vector<Timed> r;
-        for (const Timed& t : Events)
-            if (t.Event.Kind == Kind && (Number < 0 || t.Event.Number == Number)) r.push_back(t);
-        return r;
-    }
-    MidiRig Rig{mcard::MIDIRiffRizudUdivMain};
-    std::vector<Timed> Events;
-    int32_t Now = 0;
+struct Riff : mcard_test::CardRun {
+    Riff() : CardRun(mcard::MIDIRiffRizudUdivMain) {}
 };
 
 // Notes of the first 300 blocks as block, kind and key.
@@ -45,15 +31,7 @@ std::ostream& operator<<(std::ostream& s, const NoteAt& n) { return s << n.Block
 
 TEST(MidiRiff, ParameterTableAndStepRowsArePinned)
 {
-    struct Row {
-        int32_t Index;
-        const char* Name;
-        int16_t Kind;
-        int32_t Min, Max;
-        float Default;
-        bool Independent;
-    };
-    const Row rows[] = {
+    const mcard_test::ParamExpect rows[] = {
         {10, "Tune", 25, -36, 36, 0, false},
         {11, "Voices", 8, 1, 8, 1, false},
         {14, "Seq1Len", 8, 0, 1024, 30, false},
@@ -74,16 +52,7 @@ TEST(MidiRiff, ParameterTableAndStepRowsArePinned)
     MidiRig card(mcard::MIDIRiffRizudUdivMain);
     ASSERT_EQ(card->ParameterCount, 248);
     EXPECT_TRUE(static_cast<R&>(*card).InternalPitchBend);
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.Name);
-        const TParamInfo& p = card->ParamInfo(r.Index);
-        EXPECT_EQ(p.Name, r.Name);
-        EXPECT_EQ(p.Kind, r.Kind);
-        EXPECT_EQ(p.IntMin, r.Min);
-        EXPECT_EQ(p.IntMax, r.Max);
-        EXPECT_FLOAT_EQ(card->GetParameter(r.Index), r.Default);
-        EXPECT_EQ(p.ProgramIndependent != 0, r.Independent);
-    }
+    mcard_test::ExpectParams(*card, rows);
     struct StepRow {
         int32_t Start;
         const char* Name;
