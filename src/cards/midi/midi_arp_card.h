@@ -3,33 +3,9 @@
 // MIDIArp: every held key starts a step sequencer that arpeggiates it through octave patterns,
 // an arpeggio chord and key forcing; the step loop sends the notes to MIDI output 0.
 
-#include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "cards/midi/step_card_rows.h"
-
-namespace mcard {
-
-// The "Beat" menu: tag, item, "Seq1Len" in ticks at 120 per quarter note.
-struct BeatRow {
-    int32_t Tag;
-    std::string_view Item;
-    int32_t Ticks;
-};
-inline constexpr auto kBeatMenu = std::to_array<BeatRow>({
-    {31, "Whole", 480},
-    {32, "Half", 240},
-    {33, "Quarter", 120},
-    {34, "Eighth", 60},
-    {35, "Eighth Triplet", 40},
-    {36, "Sixteenth", 30},
-    {37, "Sixteenth Triplet", 20},
-    {38, "Thirty Second", 15},
-    {39, "Thirty Second Triplet", 10},
-});
-
-} // namespace mcard
 
 class TMIDIArpGen : public TStepCardRows {
 public:

@@ -147,12 +147,37 @@ constexpr mcard::StepCardIdentity kIdentity{
     M::kVoices,
     false};
 
+constexpr mcard::ComposerRow kComposerRows[] = {
+    {mcard::RowRole::Level, M::kLevelRow, 49, 66, 67},   {mcard::RowRole::Pitch, M::kPitchRow, 50, 68, 69},
+    {mcard::RowRole::Length, M::kLengthRow, 51, 57, 58}, {mcard::RowRole::Glide, M::kGlideRow, 52, 57, 58},
+    {mcard::RowRole::Bend, M::kBendRow, 53, 70, 71},     {mcard::RowRole::Mod1, M::kMod1Row, 54, 57, 58},
+    {mcard::RowRole::Mod2, M::kMod2Row, 55, 57, 58},     {mcard::RowRole::Mod3, M::kMod3Row, 56, 57, 58},
+};
+constexpr int32_t kRangeMins[] = {57, 66, 68, 70};
+constexpr mcard::ComposerLayout kComposer{
+    kComposerRows,
+    kRangeMins,
+    59,
+    60,
+    M::kComposeChord,
+    62,
+    63,
+    64,
+    M::kComposeEnabled,
+    M::kSteps,
+    M::kUnit,
+    M::kLength,
+    M::kVoices,
+    mcard::ChordSearch::FromRoot,
+    "Compose function creates sequences. Chance determines if the step gets composed. Chord composes to a chord. "
+    "Use step mod to modulate controllers in other plugins."};
+
 constexpr float kStrumSpacingScale = 0.1f;
 bool IsComposeFlag(int32_t Index) { return (Index >= 49 && Index <= 56) || Index == M::kComposeEnabled; }
 
 } // namespace
 
-TMidiMod::TMidiMod() : TStepCardRows(kIdentity, kTables) {}
+TMidiMod::TMidiMod() : TStepCardRows(kIdentity, kTables), Composer(*this, kComposer) {}
 
 bool TMidiMod::DeclareCardParameters()
 {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cards/midi/step_card_rows.h"
+#include "cards/midi/step_composer.h"
 
 namespace mcard {
 
@@ -106,6 +107,8 @@ public:
     float StrumSpacing = 0;
     mcard::StrumPattern Strum = mcard::StrumPatternOf(0);
     std::array<float, kComposeLast - kComposeFirst + 1> Compose{};
+    // The "Compose" panel's buttons and menus.
+    mcard::TStepComposer Composer;
 
 protected:
     void SendControllers(TStepCardVoice& Voice) override;

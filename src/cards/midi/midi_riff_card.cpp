@@ -92,6 +92,29 @@ constexpr int32_t kControllerKind = 1;
 // How far the pan row moves the card's pan: a step of 1000 by a quarter to the right.
 constexpr float kPanReach = 0.5f;
 
+constexpr mcard::ComposerRow kComposerRows[] = {
+    {mcard::RowRole::Level, R::kLevelRow, 25, 40, 41},   {mcard::RowRole::Pitch, R::kPitchRow, 26, 42, 43},
+    {mcard::RowRole::Length, R::kLengthRow, 27, 31, 32}, {mcard::RowRole::Glide, R::kGlideRow, 28, 46, 47},
+    {mcard::RowRole::Bend, R::kBendRow, 29, 44, 45},     {mcard::RowRole::Mod1, R::kPanRow, 30, 48, 49},
+};
+constexpr int32_t kRangeMins[] = {31, 40, 42, 44, 46, 48};
+constexpr mcard::ComposerLayout kComposer{
+    kComposerRows,
+    kRangeMins,
+    33,
+    34,
+    R::kComposeChord,
+    36,
+    37,
+    38,
+    R::kComposeEnabled,
+    R::kSteps,
+    R::kUnit,
+    R::kLength,
+    R::kVoices,
+    mcard::ChordSearch::UpThenDown,
+    "Compose function creates sequences. Chance determines if the step gets composed."};
+
 bool IsSwitch(int32_t Index) { return Index >= 25 && Index <= 30; }
 
 constexpr mcard::StepCardIdentity kIdentity{"MIDIRiff", "MIDI Riff",          "MIDI Riff Generator", 4134,       500,
@@ -99,7 +122,7 @@ constexpr mcard::StepCardIdentity kIdentity{"MIDIRiff", "MIDI Riff",          "M
 
 } // namespace
 
-TMIDIRiff::TMIDIRiff() : TStepCardRows(kIdentity, kTables) {}
+TMIDIRiff::TMIDIRiff() : TStepCardRows(kIdentity, kTables), Composer(*this, kComposer) {}
 
 bool TMIDIRiff::DeclareCardParameters()
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cards/midi/step_card_rows.h"
+#include "cards/midi/step_composer.h"
 
 class TMIDIRiff : public TStepCardRows {
 public:
@@ -60,6 +61,8 @@ public:
     // The composer's values of parameters 25..49: switches 0/1, chances and ranges as fractions,
     // the chord as its number.
     std::array<float, kComposeLast - kComposeFirst + 1> Compose{};
+    // The "Compose" panel's buttons and menus.
+    mcard::TStepComposer Composer;
 
 protected:
     void SendControllers(TStepCardVoice& Voice) override;

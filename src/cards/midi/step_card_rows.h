@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "cards/midi/step_card_base.h"
 
@@ -105,6 +106,24 @@ struct StepCardRows {
     std::span<const StepRow> Steps;
     std::span<const EnvRow> Env;
 };
+
+// The "Beat" menu: tag, item, "Seq1Len" in ticks at 120 per quarter note.
+struct BeatRow {
+    int32_t Tag;
+    std::string_view Item;
+    int32_t Ticks;
+};
+inline constexpr auto kBeatMenu = std::to_array<BeatRow>({
+    {31, "Whole", 480},
+    {32, "Half", 240},
+    {33, "Quarter", 120},
+    {34, "Eighth", 60},
+    {35, "Eighth Triplet", 40},
+    {36, "Sixteenth", 30},
+    {37, "Sixteenth Triplet", 20},
+    {38, "Thirty Second", 15},
+    {39, "Thirty Second Triplet", 10},
+});
 
 } // namespace mcard
 
