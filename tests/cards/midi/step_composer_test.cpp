@@ -8,6 +8,7 @@
 #include "cards/midi/midi_mod_card.h"
 #include "cards/midi/midi_riff_card.h"
 #include "foundation/music_theory.h"
+#include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
 #include "support/midi_card_rig.h"
 
@@ -259,6 +260,39 @@ TEST(StepComposer, TheSameSeedComposesTheSameRowsAndTheNextRenderPlaysThem)
         for (const auto& o : out)
             played |= o.Kind == 144 && o.Number == std::clamp(60 + pitch, 0, 127);
         EXPECT_TRUE(played) << pitch;
+    }
+}
+
+std::vector<uint8_t> Chunk(TDSPPLuginX& Card)
+{
+    TMemoryStream s;
+    Card.WriteChunk(s, false);
+    return s.Bytes();
+}
+
+TEST(StepComposer, ComposedProgramsRoundTripAndDamagedChunksChangeNothing)
+{
+    Messages quiet;
+    for (auto make : {mcard::MIDIRiffRizudUdivMain, mcard::MIDIModRizudUdivMain}) {
+        MidiRig card(make);
+        card->SetProgramName(card->CurrentProgram, "Composed");
+        auto& composer = card->ParameterCount == R::kParameterCount ? Riff(card).Composer : Mod(card).Composer;
+        composer.Seed(11);
+        ASSERT_TRUE(composer.MenuItem(23));
+        const std::vector<uint8_t> chunk = Chunk(*card);
+        MidiRig other(make);
+        TMemoryStream in(chunk);
+        EXPECT_EQ(other->ReadChunk(in, in.Size(), false), int64_t(chunk.size()));
+        EXPECT_EQ(Chunk(*other), chunk);
+        EXPECT_EQ(AllValues(*other), AllValues(*card));
+
+        MidiRig fresh(make);
+        const std::vector<uint8_t> before = Chunk(*fresh);
+        for (size_t cut : {size_t(0), size_t(3), size_t(20), chunk.size() / 2}) {
+            TMemoryStream s(std::vector<uint8_t>(chunk.begin(), chunk.begin() + std::ptrdiff_t(cut)));
+            EXPECT_LE(fresh->ReadChunk(s, s.Size(), false), 0) << cut;
+            ASSERT_EQ(Chunk(*fresh), before) << cut;
+        }
     }
 }
 
