@@ -197,6 +197,32 @@ TEST(StepComposer, RangeButtonsSwitchesTransposeAndReset)
     EXPECT_FALSE(c.MenuItem(99));
 }
 
+TEST(StepComposer, AlterScalesSwitchedRowsByTheAlterAmount)
+{
+    struct Case {
+        double Draw;
+        float Factor;
+    };
+    // Alter 10 %: v x ((2 r - 1) x 0.1 + 1).
+    const Case cases[] = {{1.0, 1.1f}, {0.0, 0.9f}, {0.5, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Draw);
+        MidiRig card(mcard::MIDIRiffRizudUdivMain);
+        card.Set(R::kLevelRow, 32);
+        card.Set(R::kPitchRow, 20);
+        card->SetParameter(26, 0);
+        const float level = card->GetParameterNormalized(R::kLevelRow);
+        const float pitch = card->GetParameterNormalized(R::kPitchRow);
+        Riff(card).Composer.Draw = [flip = false, d = c.Draw]() mutable {
+            flip = !flip;
+            return flip ? 0.0 : d;
+        };
+        ASSERT_TRUE(Riff(card).Composer.Button(20));
+        EXPECT_NEAR(card->GetParameterNormalized(R::kLevelRow), std::min(level * c.Factor, 1.0f), 1e-3f);
+        EXPECT_FLOAT_EQ(card->GetParameterNormalized(R::kPitchRow), pitch) << "switched off";
+    }
+}
+
 TEST(StepComposer, SwapAndShiftStayWithinTheSteps)
 {
     MidiRig card(mcard::MIDIModRizudUdivMain);
