@@ -50,9 +50,9 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPUNIVERSALFX1CVVLIB.DLL", nullptr},   // UniversalFXRizudUdivMain: TUniversalFX
     {"SPAUDIOCHANNEL1CVVLIB.DLL", nullptr},  // AudioChannelRizudUdivMain: TAudioChannelX
     {"SPWAVEDRUM1CVVLIB.DLL", nullptr},      // WavedrumRizudUdivMain: TWavedrum
-    {"SPSTEPSEQUENCERCVV3LIB.DLL", nullptr}, // MIDIModRizudUdivMain: TMidiMod
-    {"MIDIARPX_VER1XYZ.DLL", nullptr},       // MIDIRiffRizudUdivMain: TMIDIRiff
-    {"MIDIARPGEN_VER1XYZ.DLL", nullptr},     // MIDIArpRizudUdivMain: TMIDIArpGen
+    {"SPSTEPSEQUENCERCVV3LIB.DLL", mcard::MIDIModRizudUdivMain}, // MIDIModRizudUdivMain: TMidiMod
+    {"MIDIARPX_VER1XYZ.DLL", mcard::MIDIRiffRizudUdivMain}, // MIDIRiffRizudUdivMain: TMIDIRiff
+    {"MIDIARPGEN_VER1XYZ.DLL", mcard::MIDIArpRizudUdivMain}, // MIDIArpRizudUdivMain: TMIDIArpGen
     {"SPKESTREL2CVV1LIB.DLL", nullptr},      // Kestrel2RizudUdivMain: TKestrel2
     {"SPMIRAGECVV1LIB.DLL", nullptr},        // MirageRizudUdivMain: TMirage
     {"SPLAUREL1LIB_XVXCC.DLL", nullptr},     // RX862RizudUdivMain: TRX862

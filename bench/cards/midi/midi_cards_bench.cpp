@@ -1,10 +1,13 @@
 // MIDI cards at 44.1 kHz, one 1 ms block each (a block time under 5 us is under 0.5 % of it):
-// the Arpeggiator with 12 held keys playing four-note steps, and a step card with 8 voices.
+// the Arpeggiator with 12 held keys playing four-note steps, a step card with 8 voices, and
+// MIDIMod with 8 voices strumming, three modulators and controllers every block (aim: under
+// 1 % of the block, 10 us).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "cards/midi/midi_family.h"
+#include "cards/midi/midi_mod_card.h"
 #include "cards/midi/step_card_base.h"
 #include "dsp/rate_info.h"
 #include "plugins/param_info.h"
@@ -96,5 +99,25 @@ void StepCardBlock(benchmark::State& state)
     state.counters["events"] = benchmark::Counter(double(rig.sink.Received), benchmark::Counter::kIsRate);
 }
 BENCHMARK(StepCardBlock);
+
+void MidiModBlock(benchmark::State& state)
+{
+    Rig rig(mcard::MIDIModRizudUdivMain, TMidiMod::kVoices, 8, 8);
+    TDSPPLuginX& c = *rig.card;
+    c.SetParameter(TMidiMod::kStrumChord, 1);
+    c.SetParameter(TMidiMod::kStrumSpacing, 20);
+    c.SetParameter(TMidiMod::kCtrlPrecision, 1);
+    c.SetParameter(TMidiMod::kSmartMod, 0);
+    for (int32_t j = 0; j < TMidiMod::kModulators; ++j) {
+        c.SetParameter(TMidiMod::kMod1Type + 2 * j, float(1 + j));
+        c.SetParameter(TMidiMod::kMod1Number + 2 * j, float(20 + j));
+        for (int32_t n = 0; n < 8; ++n)
+            c.SetParameter(TMidiMod::kMod1Row + 32 * j + n, float(100 * n));
+    }
+    for (auto _ : state)
+        c.ProcessBlock();
+    state.counters["events"] = benchmark::Counter(double(rig.sink.Received), benchmark::Counter::kIsRate);
+}
+BENCHMARK(MidiModBlock);
 
 } // namespace

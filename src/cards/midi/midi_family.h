@@ -15,6 +15,9 @@ TDSPPLuginX** MIDIKeySplitRizudUdivMain();
 TDSPPLuginX** MIDIRouterRizudUdivMain();
 TDSPPLuginX** MIDIInRizudUdivMain();
 TDSPPLuginX** ArpeggiatorRizudUdivMain();
+TDSPPLuginX** MIDIArpRizudUdivMain();
+TDSPPLuginX** MIDIRiffRizudUdivMain();
+TDSPPLuginX** MIDIModRizudUdivMain();
 
 struct MidiCardRow {
     std::string_view LibraryName;
@@ -29,6 +32,9 @@ inline constexpr auto kMidiCards = std::to_array<MidiCardRow>({
     {"SPMIDIROUTERLIBXVX.DLL", MIDIRouterRizudUdivMain, "MIDI Router"},
     {"SPMIDIINLIBXVX.DLL", MIDIInRizudUdivMain, "MIDI In"},
     {"SPARPEGGIATORLIBXVX.DLL", ArpeggiatorRizudUdivMain, "Arpeggiator"},
+    {"MIDIARPGEN_VER1XYZ.DLL", MIDIArpRizudUdivMain, "MIDI Arp"},
+    {"MIDIARPX_VER1XYZ.DLL", MIDIRiffRizudUdivMain, "MIDI Riff"},
+    {"SPSTEPSEQUENCERCVV3LIB.DLL", MIDIModRizudUdivMain, "MIDI Mod"},
 });
 
 } // namespace mcard

@@ -188,3 +188,16 @@ void TStepCardBase::SendBend(int32_t Channel, float Value)
     const auto v = int16_t(std::clamp<long>(std::lround(Value), kBendMin, kBendMax));
     Send({cards::kKindPitchBend, 0, v, int16_t(Channel)});
 }
+
+void TStepCardBase::SendBendStream(TStepCardVoice& Voice, bool On)
+{
+    // The received bend, whole; the reset centre is stored half a step low and counts as 0.
+    const float received = std::floor(PitchBend + 0.5f);
+    if (On) {
+        SendBend(Voice.Channel, float(Voice.Sequencer.BendOut) + received);
+        BendChanged = true;
+    } else if (BendChanged) {
+        BendChanged = false;
+        SendBend(Voice.Channel, received);
+    }
+}

@@ -52,6 +52,8 @@ template <size_t N> struct TRecordList {
 class TStepCardVoice : public TDSPStepSequencerVoice {
 public:
     void Trigger(VoiceTriggerRecord& Record) override;
+    // The song's key; the card's own key signature parameter stays the sequencer's KeySig.
+    void SetKey(int32_t KeySignature) override { Sequencer.SetKey(KeySignature); }
     // The sequencer's clock in ticks (or ms) as the gate ring and the releases count it.
     float Clock() const { return float(Sequencer.Clock.Ticks) + Sequencer.Clock.Fraction; }
 
@@ -81,6 +83,9 @@ public:
     void SendStepController(TStepCardVoice& Voice, int32_t Kind, int32_t Number, int32_t Channel, float Value,
                             bool Compare);
     void SendBend(int32_t Channel, float Value);
+    // The controller tick's bend: with On the step's bend plus the received one, raising the
+    // bend-changed flag; without it the received bend once after it changed.
+    void SendBendStream(TStepCardVoice& Voice, bool On);
 
     bool SequencerOn = true;
     float VelocityFactor = 1.0f;

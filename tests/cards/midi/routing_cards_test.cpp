@@ -81,6 +81,9 @@ TEST(MidiCards, IdentityPortsAndEditorByLibraryName)
          1046,
          true,
          "Arpeggiator"},
+        {"MIDIARPGEN_VER1XYZ.DLL", "MIDIArp", "MIDI Arp", "MdgA", 41, {"MIDI"}, 444, 258, 4131, true, "MIDI Arp"},
+        {"MIDIARPX_VER1XYZ.DLL", "MIDIRiff", "MIDI Riff", "MdfR", 248, {"MIDI"}, 790, 500, 4134, true, "MIDI Riff"},
+        {"SPSTEPSEQUENCERCVV3LIB.DLL", "MIDIMod", "MIDI Mod", "MddM", 335, {"MIDI"}, 790, 540, 4101, true, "MIDI Mod"},
     };
     ASSERT_EQ(std::size(cases), mcard::kMidiCards.size());
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -15,6 +15,7 @@ using mcard_test::MidiRig;
 using mcard_test::Off;
 using mcard_test::On;
 using mcard_test::Out;
+using mcard_test::Timed;
 
 // A step card for the loop alone: four steps of a sixteenth, offsets from a table.
 class TestStepCard : public TStepCardBase {
@@ -83,11 +84,6 @@ public:
 };
 TDSPPLuginX** MakeStepCard() { return (new TestStepCard)->GetHandle(); }
 
-struct Timed {
-    int32_t Block;
-    Out Event;
-};
-
 struct Loop {
     explicit Loop(int32_t Voices = 1)
     {
@@ -97,16 +93,7 @@ struct Loop {
     TestStepCard& Card() { return static_cast<TestStepCard&>(*Rig); }
     void Run(int32_t Blocks, std::vector<TCardMidiEvent> First = {})
     {
-        for (int32_t b = 0; b < Blocks; ++b, ++Now) {
-            if (b == 0)
-                for (const TCardMidiEvent& e : First)
-                    Rig->ReceiveConnectedMidi(e);
-            Rig->ProcessBlock();
-            // What left between blocks (a parameter change) counts for this one.
-            for (const Out& o : Rig.Log)
-                Events.push_back({Now, o});
-            Rig.Log.clear();
-        }
+        mcard_test::RunBlocks(Rig, Blocks, First, Events, Now);
     }
     // Note-ons minus note-offs per key; all zero when every note ended exactly once.
     std::map<int16_t, int32_t> Open() const

@@ -1,0 +1,179 @@
+#include "cards/midi/midi_riff_card.h"
+
+#include <algorithm>
+
+#include "cards/midi/midi_family.h"
+#include "plugins/param_info.h"
+
+namespace {
+
+using R = TMIDIRiff;
+using mcard::ParamRow;
+
+constexpr ParamRow kRows[] = {
+    {R::kTune, "Tune", 25, -36, 36, 0, "Number of semi-tones by which to adjust the pitch ."},
+    {R::kVoices, "Voices", 8, 1, 8, 1, "Number of voices"},
+    {R::kLegato, "Use note first envelope", 11, 0, 1, 1, "Envelope is maintained over glided notes"},
+    {R::kSteps, "Seq1Steps", 8, 1, 32, 8, "Number of stages for sequencer"},
+    {R::kLength, "Seq1Len", 8, 0, 1024, 30, "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths"},
+    {R::kLengthFactor, "Seq1LenF", 59, 1, 100, 75, "Length of step item."},
+    {R::kSwing, "Seq1Swing", 59, 1, 99, 50, "Swing"},
+    {R::kGlide, "Seq1Glide", 59, 0, 100, 0, "Glide as a factor of the step length"},
+    {R::kOctave, "Seq1Oct", 8, 0, 6, 0, "Octave Range"},
+    {R::kUnit, "Seq1Unit", 16, 0, 1, 1, "Time unit"},
+    {R::kOctaveMode, "Seq1Mode", 62, 0, 128, 0, "Mode"},
+    {R::kPitchMode, "Seq1PitchMode", 64, 0, 3, 0,
+     "How to use the level output of the sequencer when applying it to pitch. Arp is only used with oct options."},
+    {R::kCtrlPrecision, "CtrlPrecision", 8, 1, 500, 30, "Precision timing for controllers in milliseconds"},
+    {R::kSendBend, "SendBend", 11, 0, 1, 1, "SendBend"},
+    {R::kSendPan, "SendPan", 11, 0, 1, 1, "SendPan"},
+    {25, "ComposeLevel", 11, 0, 1, 1, ""},
+    {26, "ComposePitch", 11, 0, 1, 1, ""},
+    {27, "ComposeLenScale", 11, 0, 1, 0, ""},
+    {28, "ComposeGlideScale", 11, 0, 1, 0, ""},
+    {29, "ComposePitchbend", 11, 0, 1, 1, ""},
+    {30, "ComposeStepMod1", 11, 0, 1, 0, ""},
+    {31, "ComposeLenMin", 46, -100, 100, 0, ""},
+    {32, "ComposeLenMax", 46, -100, 100, 25, ""},
+    {33, "ComposeOffChance", 46, 0, 100, 0, ""},
+    {34, "ComposeTieChance", 46, 0, 100, 0, ""},
+    {35, "ComposeChord", 76, 0, 256, 0, ""},
+    {36, "ComposeChordChance", 46, 0, 100, 100, "Probability step is forced to chord"},
+    {37, "ComposeChance", 46, 0, 100, 100, "Probability step is composed"},
+    {38, "ComposeAlter", 46, 0, 100, 10, "Probability of alter command"},
+    {39, "ComposeEnabled", 11, 0, 1, 1, ""},
+    {40, "ComposeLvlMin", 46, -100, 100, 0, ""},
+    {41, "ComposeLvlMax", 46, -100, 100, 25, ""},
+    {42, "ComposePitchMin", 46, -100, 100, 0, ""},
+    {43, "ComposePitchMax", 46, -100, 100, 15, ""},
+    {44, "ComposeBendMin", 46, -100, 100, -25, ""},
+    {45, "ComposeBendMax", 46, -100, 100, 25, ""},
+    {46, "ComposeGlideMin", 46, -100, 100, 0, ""},
+    {47, "ComposeGlideMax", 46, -100, 100, 25, ""},
+    {48, "ComposePanMin", 46, -100, 100, -25, ""},
+    {49, "ComposePanMax", 46, -100, 100, 25, ""},
+    {R::kOverlap, "OverlapMode", 111, 0, 256, 0, "Overlap mode"},
+    {R::kEnvMix, "EnvMix", 59, 0, 1000, 0, "Env to arp level."},
+    {R::kEnvAttack, "EnvAttack", 72, -13160, 12000, -13160, "Env attack"},
+    {R::kEnvDecay, "EnvDecay", 72, -13160, 12000, -2359, "Env decay"},
+    {R::kEnvSustain, "EnvSustain", 59, 0, 127, 127, "Env sustain"},
+    {R::kEnvRelease, "EnvRelease", 72, -13160, 12000, -13160, "Env release"},
+};
+constexpr int32_t kIndependent[] = {R::kCtrlPrecision, R::kComposeEnabled};
+
+constexpr mcard::SeqRow kSeqRows[] = {
+    {R::kSteps, mcard::seq::Steps, 1},
+    {R::kLength, mcard::seq::Length, 1},
+    {R::kLengthFactor, mcard::seq::Gate, 0.01f},
+    {R::kSwing, mcard::seq::Swing, 0.01f},
+    {R::kGlide, mcard::seq::Glide, 0.01f},
+    {R::kOctave, mcard::seq::Octaves, 1},
+    {R::kUnit, mcard::seq::Unit, 1},
+    {R::kOctaveMode, mcard::seq::OctaveMode, 1},
+    {R::kPitchMode, mcard::seq::PitchMode, 1},
+    {R::kOverlap, mcard::seq::Overlap, 1},
+};
+// A bend step of 100 % is a full 8192.
+constexpr float kBendStepScale = 0.01f * 8192.0f;
+constexpr mcard::StepRow kStepRows[] = {
+    {R::kLevelRow, R::kRowSteps, mcard::step::Level, 1, "LevelMod-", "Velocity ", 8, -64, 64, 0},
+    {R::kPitchRow, R::kRowSteps, mcard::step::Pitch, 1, "PitchMod-", "Pitch - ", 8, -64, 63, 0},
+    {R::kLengthRow, R::kRowSteps, mcard::step::Length, 1, "Len%-", "Len scale - ", 110, -100, 100, 0},
+    {R::kGlideRow, R::kRowSteps, mcard::step::Glide, 1, "Glide%-", "Glide scale % - ", 60, -100, 100, 0},
+    {R::kBendRow, R::kRowSteps, mcard::step::Bend, kBendStepScale, "PitchBend-", "Step Pitchbend - ", 60, -100, 100, 0},
+    {R::kPanRow, R::kRowSteps, mcard::step::Mod1, 1, "Pan-", "Pan - ", 109, -1, 1000, -1},
+};
+const auto kEnvRows = mcard::EnvelopeRows(R::kEnvAttack);
+const mcard::StepCardRows kTables{
+    {R::kTune, R::kVoices, R::kLegato, R::kCtrlPrecision, R::kEnvMix}, kSeqRows, kStepRows, kEnvRows};
+
+constexpr int16_t kPanController = 10;
+constexpr int32_t kControllerKind = 1;
+// How far the pan row moves the card's pan: a step of 1000 by a quarter to the right.
+constexpr float kPanReach = 0.5f;
+
+constexpr mcard::ComposerRow kComposerRows[] = {
+    {mcard::RowRole::Level, R::kLevelRow, 25, 40, 41},   {mcard::RowRole::Pitch, R::kPitchRow, 26, 42, 43},
+    {mcard::RowRole::Length, R::kLengthRow, 27, 31, 32}, {mcard::RowRole::Glide, R::kGlideRow, 28, 46, 47},
+    {mcard::RowRole::Bend, R::kBendRow, 29, 44, 45},     {mcard::RowRole::Mod1, R::kPanRow, 30, 48, 49},
+};
+constexpr int32_t kRangeMins[] = {31, 40, 42, 44, 46, 48};
+constexpr mcard::ComposerLayout kComposer{
+    kComposerRows,
+    kRangeMins,
+    33,
+    34,
+    R::kComposeChord,
+    36,
+    37,
+    38,
+    R::kComposeEnabled,
+    R::kSteps,
+    R::kUnit,
+    R::kLength,
+    R::kVoices,
+    mcard::ChordSearch::UpThenDown,
+    "Compose function creates sequences. Chance determines if the step gets composed."};
+
+bool IsSwitch(int32_t Index) { return Index >= 25 && Index <= 30; }
+
+constexpr mcard::StepCardIdentity kIdentity{"MIDIRiff", "MIDI Riff",          "MIDI Riff Generator", 4134,       500,
+                                            790,        {'M', 'd', 'f', 'R'}, R::kParameterCount,    R::kVoices, true};
+
+} // namespace
+
+TMIDIRiff::TMIDIRiff() : TStepCardRows(kIdentity, kTables), Composer(*this, kComposer) {}
+
+bool TMIDIRiff::DeclareCardParameters()
+{
+    if (ParamInfos->Declared) return true;
+    DeclareStepRows(kRows, kLength, kIndependent);
+    return true;
+}
+
+void TMIDIRiff::ApplyParameter(int32_t Index)
+{
+    if (Index == kSendBend) {
+        SendBendOn = GetParameter(Index) > 0;
+    } else if (Index == kSendPan) {
+        SendPanOn = GetParameter(Index) > 0;
+    } else if (Index >= kComposeFirst && Index <= kComposeLast) {
+        const float v = GetParameter(Index);
+        const bool flag = IsSwitch(Index) || Index == kComposeEnabled;
+        Compose[size_t(Index - kComposeFirst)] = flag ? float(v == 1.0f) : Index == kComposeChord ? v : v * 0.01f;
+    } else {
+        TStepCardRows::ApplyParameter(Index);
+    }
+}
+
+void TMIDIRiff::UpgradeProgram(int32_t Program, int32_t Version)
+{
+    if (Version >= kEnvelopeVersion) return;
+    ResetProgramRange(Program, kOverlap, kEnvRelease);
+    UpgradeStepTable(Program, Version, kSteps, kLengthRow, kLevelRow + kRowSteps - 1, kLevelRow);
+}
+
+void TMIDIRiff::Process()
+{
+    // The card's volume is the notes' velocity factor.
+    VelocityFactor = EffectiveVolume;
+    TStepCardRows::Process();
+}
+
+void TMIDIRiff::SendControllers(TStepCardVoice& Voice)
+{
+    const TDSPMIDIStepSequencer& s = Voice.Sequencer;
+    SendBendStream(Voice, SendBendOn);
+    if (SendPanOn) {
+        const float p = std::clamp(EffectivePan + (s.Mod1Out - 0.5f) * kPanReach, 0.0f, 1.0f);
+        SendStepController(Voice, kControllerKind, kPanController, Voice.Channel, p, true);
+        PanSent = true;
+    } else if (PanSent) {
+        SendStepController(Voice, kControllerKind, kPanController, Voice.Channel, 0.5f, true);
+        PanSent = false;
+    }
+}
+
+namespace mcard {
+TDSPPLuginX** MIDIRiffRizudUdivMain() { return (new TMIDIRiff)->GetHandle(); }
+} // namespace mcard

@@ -1,0 +1,117 @@
+#include "cards/midi/step_card_rows.h"
+
+#include <string>
+
+#include "plugins/param_info.h"
+
+namespace mcard {
+
+float TimecentsToMs(float Timecents)
+{
+    const float ms = 1000.0f * std::exp2(Timecents / 1200.0f);
+    return ms < 1.0f ? 0.0f : ms;
+}
+
+std::array<EnvRow, 4> EnvelopeRows(int32_t Attack)
+{
+    return {{
+        {Attack, [](TDSPEnvelope& e, float v) { e.SetAttack(TimecentsToMs(v)); }},
+        {Attack + 1, [](TDSPEnvelope& e, float v) { e.SetDecay(TimecentsToMs(v)); }},
+        {Attack + 2, [](TDSPEnvelope& e, float v) { e.SetSustain(v / 127.0f); }},
+        {Attack + 3, [](TDSPEnvelope& e, float v) { e.SetRelease(TimecentsToMs(v)); }},
+    }};
+}
+
+} // namespace mcard
+
+TStepCardRows::TStepCardRows(const mcard::StepCardIdentity& Id, const mcard::StepCardRows& Rows) : rows_(Rows)
+{
+    EffectName = Id.Name;
+    ProductString = Id.Product;
+    VendorString = "Brenmoor";
+    Description = Id.Text;
+    DefaultTheme = 1;
+    Version = 1;
+    HelpContext = Id.Help;
+    HasEditorFlag = true;
+    EditorHeight = Id.EditorHeight;
+    EditorWidth = Id.EditorWidth;
+    SetUniqueId(Id.Id[0], Id.Id[1], Id.Id[2], Id.Id[3]);
+    SetParameterCount(Id.Count);
+    VoicesParameter = Id.Voices;
+    InternalPitchBend = Id.InternalBend;
+    AutoMapNRPN = false;
+}
+
+void TStepCardRows::DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32_t LengthIndex,
+                                    std::span<const int32_t> Independent)
+{
+    mcard::DeclareRows(*this, Rows);
+    for (const mcard::StepRow& r : rows_.Steps)
+        for (int32_t n = 1; n <= r.Count; ++n) {
+            const std::string number = std::to_string(n);
+            InitParamInfo(r.Kind, ParamInfo(r.First + n - 1), r.Name + number, 0, r.Default, r.Min, r.Max,
+                          r.Hint + number);
+        }
+    InitParamInfoStep(8, ParamInfo(LengthIndex), "Seq1Len", 0, 30, 0, 1024, 0.1f,
+                      "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths");
+    for (int32_t i : Independent)
+        ParamInfo(i).ProgramIndependent = 1;
+}
+
+bool TStepCardRows::ApplyToVoice(TStepCardVoice& Voice, int32_t Index) const
+{
+    for (const mcard::SeqRow& r : rows_.Seq)
+        if (r.Index == Index) {
+            r.Set(Voice.Sequencer, GetParameter(Index) * r.Scale);
+            return true;
+        }
+    for (const mcard::StepRow& r : rows_.Steps)
+        if (Index >= r.First && Index < r.First + r.Count) {
+            r.Set(Voice.Sequencer, Index - r.First, GetParameter(Index) * r.Scale);
+            return true;
+        }
+    for (const mcard::EnvRow& r : rows_.Env)
+        if (r.Index == Index) {
+            r.Set(Voice.Envelope1, GetParameter(Index));
+            return true;
+        }
+    return false;
+}
+
+void TStepCardRows::InitVoice(TVORNVoice& Voice)
+{
+    auto& v = static_cast<TStepCardVoice&>(Voice);
+    v.Sequencer.SetPower(SequencerOn);
+    for (const mcard::SeqRow& r : rows_.Seq)
+        ApplyToVoice(v, r.Index);
+    for (const mcard::StepRow& r : rows_.Steps)
+        for (int32_t i = r.First; i < r.First + r.Count; ++i)
+            ApplyToVoice(v, i);
+    for (const mcard::EnvRow& r : rows_.Env)
+        ApplyToVoice(v, r.Index);
+}
+
+void TStepCardRows::ApplyParameter(int32_t Index)
+{
+    const mcard::CommonIndexes& c = rows_.Common;
+    if (Index == c.Tune) {
+        Transpose = int16_t(GetParameterInt(Index));
+    } else if (Index == c.Voices) {
+        RequestPolyphony(GetVoiceCount(), false);
+    } else if (Index == c.Legato) {
+        Legato = GetParameter(Index) > 0;
+    } else if (Index == c.CtrlPrecision) {
+        ControllerInterval = GetParameterInt(Index);
+    } else if (Index == c.EnvMix) {
+        EnvelopeMix = GetParameter(Index) * 0.001f;
+    } else {
+        ForEachVoice([&](TVORNVoice& v) { ApplyToVoice(static_cast<TStepCardVoice&>(v), Index); });
+    }
+}
+
+void TStepCardRows::ResetProgramRange(int32_t Program, int32_t First, int32_t Last)
+{
+    for (int32_t i = First; i <= Last; ++i)
+        ResetParameterInProgram(Program, i);
+}

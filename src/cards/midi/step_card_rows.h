@@ -1,0 +1,149 @@
+#pragma once
+
+// The step cards' parameters as tables: which setter of every voice's step sequencer or envelope
+// a parameter drives and by what factor its value is scaled, so one table serves declaration,
+// new voices and changes alike.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "cards/midi/step_card_base.h"
+
+namespace mcard {
+
+using SeqSetter = void (*)(TDSPMIDIStepSequencer&, float);
+using StepSetter = void (*)(TDSPMIDIStepSequencer&, int32_t, float);
+using EnvSetter = void (*)(TDSPEnvelope&, float);
+
+struct SeqRow {
+    int32_t Index;
+    SeqSetter Set;
+    float Scale;
+};
+// A row of Count steps from parameter First on (step n, 0-based, is parameter First + n), named
+// Name and hinted Hint with the step number 1..Count appended.
+struct StepRow {
+    int32_t First;
+    int32_t Count;
+    StepSetter Set;
+    float Scale;
+    const char* Name;
+    const char* Hint;
+    int16_t Kind;
+    int32_t Min, Max, Default;
+};
+struct EnvRow {
+    int32_t Index;
+    EnvSetter Set;
+};
+
+// An envelope time parameter in timecents as milliseconds; below 1 ms counts as none.
+float TimecentsToMs(float Timecents);
+
+namespace seq {
+inline constexpr SeqSetter Steps = [](TDSPMIDIStepSequencer& s, float v) { s.SetSteps(int32_t(v)); };
+inline constexpr SeqSetter Length = [](TDSPMIDIStepSequencer& s, float v) { s.SetStepLength(v); };
+inline constexpr SeqSetter Gate = [](TDSPMIDIStepSequencer& s, float v) { s.SetGateLength(v); };
+inline constexpr SeqSetter Swing = [](TDSPMIDIStepSequencer& s, float v) { s.SetSwing(v); };
+inline constexpr SeqSetter Glide = [](TDSPMIDIStepSequencer& s, float v) { s.SetGlide(v); };
+inline constexpr SeqSetter Octaves = [](TDSPMIDIStepSequencer& s, float v) { s.SetOctaveRange(int32_t(v)); };
+inline constexpr SeqSetter Unit = [](TDSPMIDIStepSequencer& s, float v) { s.SetUnit(int32_t(v)); };
+inline constexpr SeqSetter OctaveMode = [](TDSPMIDIStepSequencer& s, float v) { s.SetOctaveMode(int32_t(v)); };
+inline constexpr SeqSetter PitchMode = [](TDSPMIDIStepSequencer& s, float v) { s.SetPitchSource(int32_t(v)); };
+inline constexpr SeqSetter ArpChord = [](TDSPMIDIStepSequencer& s, float v) { s.SetArpChord(int32_t(v)); };
+inline constexpr SeqSetter ArpMode = [](TDSPMIDIStepSequencer& s, float v) { s.SetArpMode(int32_t(v)); };
+inline constexpr SeqSetter ArpChance = [](TDSPMIDIStepSequencer& s, float v) { s.SetArpChance(v); };
+inline constexpr SeqSetter Diatonic = [](TDSPMIDIStepSequencer& s, float v) { s.SetDiatonic(v == 1.0f); };
+inline constexpr SeqSetter DiatonicChance = [](TDSPMIDIStepSequencer& s, float v) { s.SetDiatonicChance(v); };
+inline constexpr SeqSetter KeySig = [](TDSPMIDIStepSequencer& s, float v) { s.SetKeySig(int32_t(v)); };
+inline constexpr SeqSetter ArpOffset = [](TDSPMIDIStepSequencer& s, float v) { s.SetArpOffset(int32_t(v)); };
+inline constexpr SeqSetter DiatonicMode = [](TDSPMIDIStepSequencer& s, float v) { s.SetDiatonicMode(int32_t(v)); };
+inline constexpr SeqSetter Overlap = [](TDSPMIDIStepSequencer& s, float v) { s.SetOverlapMode(int32_t(v)); };
+} // namespace seq
+
+namespace step {
+inline int32_t Rounded(float V) { return int32_t(std::lround(V)); }
+inline constexpr StepSetter Level = [](TDSPMIDIStepSequencer& s, int32_t n, float v) { s.SetStepLevel(n, Rounded(v)); };
+inline constexpr StepSetter Pitch = [](TDSPMIDIStepSequencer& s, int32_t n, float v) { s.SetStepPitch(n, Rounded(v)); };
+inline constexpr StepSetter Length = [](TDSPMIDIStepSequencer& s, int32_t n, float v) {
+    s.SetStepLengthScale(n, Rounded(v));
+};
+inline constexpr StepSetter Glide = [](TDSPMIDIStepSequencer& s, int32_t n, float v) { s.SetStepGlide(n, Rounded(v)); };
+inline constexpr StepSetter Bend = [](TDSPMIDIStepSequencer& s, int32_t n, float v) { s.SetStepBend(n, Rounded(v)); };
+inline constexpr StepSetter Mod1 = [](TDSPMIDIStepSequencer& s, int32_t n, float v) { s.SetStepMod1(n, Rounded(v)); };
+inline constexpr StepSetter Mod2 = [](TDSPMIDIStepSequencer& s, int32_t n, float v) { s.SetStepMod2(n, Rounded(v)); };
+inline constexpr StepSetter Mod3 = [](TDSPMIDIStepSequencer& s, int32_t n, float v) { s.SetStepMod3(n, Rounded(v)); };
+} // namespace step
+
+// The envelope's attack, decay, sustain and release, in this order from parameter Attack on.
+std::array<EnvRow, 4> EnvelopeRows(int32_t Attack);
+
+// Parameters every step card has, by index.
+struct CommonIndexes {
+    int32_t Tune, Voices, Legato, CtrlPrecision, EnvMix;
+};
+
+// What sets a step card apart in the rack: names, help topic, editor size, id, parameter count,
+// its voices parameter and whether received pitch bend stays inside the card.
+struct StepCardIdentity {
+    const char* Name;
+    const char* Product;
+    const char* Text;
+    int32_t Help;
+    int16_t EditorHeight, EditorWidth;
+    char Id[4];
+    int32_t Count;
+    int32_t Voices;
+    bool InternalBend;
+};
+
+struct StepCardRows {
+    CommonIndexes Common;
+    std::span<const SeqRow> Seq;
+    std::span<const StepRow> Steps;
+    std::span<const EnvRow> Env;
+};
+
+// The "Beat" menu: tag, item, "Seq1Len" in ticks at 120 per quarter note.
+struct BeatRow {
+    int32_t Tag;
+    std::string_view Item;
+    int32_t Ticks;
+};
+inline constexpr auto kBeatMenu = std::to_array<BeatRow>({
+    {31, "Whole", 480},
+    {32, "Half", 240},
+    {33, "Quarter", 120},
+    {34, "Eighth", 60},
+    {35, "Eighth Triplet", 40},
+    {36, "Sixteenth", 30},
+    {37, "Sixteenth Triplet", 20},
+    {38, "Thirty Second", 15},
+    {39, "Thirty Second Triplet", 10},
+});
+
+} // namespace mcard
+
+// A step card whose parameters reach its voices through its tables.
+class TStepCardRows : public TStepCardBase {
+public:
+    TStepCardRows(const mcard::StepCardIdentity& Id, const mcard::StepCardRows& Rows);
+    void InitVoice(TVORNVoice& Voice) override;
+    // The common parameters and the table rows; a card handles its own indexes first.
+    void ApplyParameter(int32_t Index) override;
+
+protected:
+    // Declares Rows, the step rows of the tables, the step length at LengthIndex in tenths and
+    // the program-independent ones.
+    void DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32_t LengthIndex,
+                         std::span<const int32_t> Independent);
+    // Resets parameters First..Last of Program to their defaults (older programs lack them).
+    void ResetProgramRange(int32_t Program, int32_t First, int32_t Last);
+
+private:
+    bool ApplyToVoice(TStepCardVoice& Voice, int32_t Index) const;
+    mcard::StepCardRows rows_;
+};
