@@ -113,6 +113,30 @@ bool SplitClip(TTrackMaster& master, TTrackClip& clip, int32_t tick)
     return true;
 }
 
+void CutPatternToClip(TTrackClip& clip)
+{
+    TPattern& p = *clip.Pattern();
+    ListUpdate u(p);
+    const int32_t offset = clip.StartOffset();
+    if (clip.Duration() >= 0) {
+        const int32_t c = offset + (clip.End - clip.Start);
+        const int32_t d = p.EndTime();
+        p.DeleteEventsInRange(std::min(c, d), std::max(c, d));
+    }
+    // The event at the offset itself is the first one heard: it stays.
+    if (offset > 0) p.DeleteEventsInRange(0, offset - 1);
+    p.ShiftAllEvents(-offset);
+}
+
+void ResetClipPlacement(TTrackClip& clip)
+{
+    const int32_t start = clip.Start;
+    ListUpdate u(clip);
+    clip.SetPosition(start);
+    clip.SetStartOffset(0);
+    clip.SetDuration(-1);
+}
+
 bool RemoveOffsets(TTrackMaster& master)
 {
     UndoScope undo(master);
@@ -125,25 +149,11 @@ bool RemoveOffsets(TTrackMaster& master)
                 TTrackClip& clip = *track.Clips.GetClip(i);
                 if (!clip.Selected || !IsMidiClip(clip) || (clip.StartOffset() == 0 && clip.Duration() < 0)) continue;
                 undo.Open("Remove Offsets", kUndoRemoveOffsets);
-                const int32_t start = clip.Start;
-                ListUpdate clipUpdate(clip);
                 if (std::find(handled.begin(), handled.end(), clip.PatternId) == handled.end()) {
                     handled.push_back(clip.PatternId);
-                    TPattern& p = *clip.Pattern();
-                    ListUpdate patternUpdate(p);
-                    const int32_t offset = clip.StartOffset();
-                    if (clip.Duration() >= 0) {
-                        const int32_t c = offset + (clip.End - clip.Start);
-                        const int32_t d = p.EndTime();
-                        p.DeleteEventsInRange(std::min(c, d), std::max(c, d));
-                    }
-                    // The event at the offset itself is the first one heard: it stays.
-                    if (offset > 0) p.DeleteEventsInRange(0, offset - 1);
-                    p.ShiftAllEvents(-offset);
+                    CutPatternToClip(clip);
                 }
-                clip.SetPosition(start);
-                clip.SetStartOffset(0);
-                clip.SetDuration(-1);
+                ResetClipPlacement(clip);
             }
         });
     }

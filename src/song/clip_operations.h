@@ -47,6 +47,11 @@ bool SplitClip(TTrackMaster& master, TTrackClip& clip, int32_t tick);
 // at pattern time 0; the clips play the whole pattern from where they started.
 bool RemoveOffsets(TTrackMaster& master);
 
+// The two halves of that for one clip: the pattern loses what lies outside the clip's visible
+// part (the event at the offset stays), and the clip then plays the whole pattern from its start.
+void CutPatternToClip(TTrackClip& clip);
+void ResetClipPlacement(TTrackClip& clip);
+
 void LinkToThisClip(TTrackMaster& master);
 // Without a link clip the target clip becomes it; otherwise the selected clips show its pattern.
 bool LinkClips(TTrackMaster& master);

@@ -7,29 +7,13 @@
 #include "platform/dispatcher.h"
 #include "song/clip_operations.h"
 #include "scripted_user_interface.h"
+#include "support/heard_notes.h"
 #include "support/project_song.h"
 
 namespace {
 
-using Notes = std::vector<std::pair<int32_t, int32_t>>;
-
-// What the track plays: song time and key of every note-on inside a clip's visible part.
-Notes Heard(const TSequencerTrack& track)
-{
-    Notes notes;
-    for (int32_t c = 0; c < track.Clips.Count(); ++c) {
-        const TTrackClip& clip = *track.Clips.GetClip(c);
-        const TPattern& p = *clip.Pattern();
-        for (int32_t i = 0; i < p.Count(); ++i) {
-            const TEventRecord* e = p.Event(i);
-            const int32_t t = clip.Position() + e->Time;
-            if (e->Kind == fnd::kKindNoteOn && e->Data2 > 0 && t >= clip.Start && t < clip.End)
-                notes.push_back({t, e->Data1});
-        }
-    }
-    std::sort(notes.begin(), notes.end());
-    return notes;
-}
+using Notes = song_test::HeardNotes;
+using song_test::Heard;
 
 struct Song : song_test::ProjectSong {
 
