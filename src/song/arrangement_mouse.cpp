@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "foundation/undo_manager.h"
+#include "foundation/application.h"
+#include "song/arrangement_header.h"
 #include "song/arrangement_layout.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -112,6 +114,8 @@ void ArrangementMouse::ResetMouseState()
     hoveredTrack_ = nullptr;
     hoveredObject_ = nullptr;
     pressTrack_ = nullptr;
+    pressObject_ = nullptr;
+    headerElement_ = kHeaderOutside;
     mode_ = MouseMode::None;
     pendingEdge_ = MouseMode::None;
     pressShift_ = 0;
@@ -152,7 +156,16 @@ void ArrangementMouse::UpdateHover(int32_t x, int32_t y)
                 break;
             }
         }
-        if (row.Depth == 0 && &row == &layout_.Rows.front())
+        const bool isMaster = &row == &layout_.Rows.front();
+        if (const int32_t element = HitTestHeader(row, x, y); element != kHeaderOutside && !isMaster) {
+            if (const std::string hint = HeaderHint(element); !hint.empty())
+                SetHint(hint, CursorKind::Hand);
+            else
+                SetHint("Drag track - hold mouse down and drag the track onto another track or folder to move it.",
+                        CursorKind::Drag);
+            return;
+        }
+        if (isMaster)
             SetHint(layout_.Lanes.Contains(x, y) ? "Timeline - drag to select loop and all clips in new loop. Drag "
                                                    "with SHIFT key down to select only clips starting after new loop "
                                                    "start."
@@ -172,6 +185,8 @@ void ArrangementMouse::MouseDown(const MouseRecord& m)
     if (m.Button == MouseButton::Middle || pressed_ != MouseButton::None) return;
     UpdateHover(m.X, m.Y);
     pressTrack_ = hoveredTrack_;
+    pressObject_ = hoveredObject_;
+    headerElement_ = kHeaderOutside;
     moved_ = false;
     pressX_ = lastX_ = m.X;
     pressY_ = lastY_ = m.Y;
@@ -210,8 +225,24 @@ void ArrangementMouse::MouseDown(const MouseRecord& m)
     } else if (inMaster) {
         mode_ = MouseMode::TimelineSelection;
         UpdateRangeSelection(m.X);
-    } else if (hoveredObject_) {
-        mode_ = MouseMode::DragTrack;
+    } else if (const RowLayout* row = HeaderRow()) {
+        headerElement_ = HitTestHeader(*row, m.X, m.Y);
+        switch (headerElement_) {
+        case kHeaderEmpty:
+            mode_ = MouseMode::DragTrack;
+            break;
+        case kHeaderVolume:
+            mode_ = MouseMode::Volume;
+            break;
+        case kHeaderPan:
+            mode_ = MouseMode::Pan;
+            break;
+        case kHeaderAmp:
+            mode_ = MouseMode::Amp;
+            break;
+        default:
+            break;
+        }
     }
     timerRunning_ = true;
     timerStart_ = kit::TickCount();
@@ -240,6 +271,11 @@ void ArrangementMouse::MouseMove(const MouseRecord& m)
     case MouseMode::DragStartOffset:
     case MouseMode::DragDuration:
         UpdateEdgeDrag(m.X);
+        break;
+    case MouseMode::Volume:
+    case MouseMode::Pan:
+    case MouseMode::Amp:
+        if (pressTrack_ && HeaderRow()) DragFader(*pressTrack_, *HeaderRow(), headerElement_, m.X);
         break;
     case MouseMode::DragTrack: {
         const bool over = TrackAtY(m.Y) && layout_.TrackArea.Contains(m.X, m.Y);
@@ -361,6 +397,39 @@ void ArrangementMouse::DropEdge(int32_t x)
     master_.EndUndo(std::move(undo));
 }
 
+const RowLayout* ArrangementMouse::HeaderRow() const { return pressObject_ ? layout_.RowOf(pressObject_) : nullptr; }
+
+void ArrangementMouse::DropTrack()
+{
+    if (!master_.BeginEdit()) return;
+    auto undo = master_.BeginUndo("Drag Track", kUndoDragTrack);
+    UpdateCurrentTrack();
+    UpdateHover(lastX_, lastY_);
+    TTrackObject* target = hoveredObject_;
+    try {
+        if (target && pressObject_ && target != pressObject_) target->AddTrackObject(pressObject_);
+    } catch (...) {
+        master_.EndEdit();
+        master_.EndUndo(std::move(undo));
+        throw;
+    }
+    master_.EndEdit();
+    master_.EndUndo(std::move(undo));
+}
+
+// A click counts only where it was pressed: on the same control of the same row.
+void ArrangementMouse::HeaderRelease(const MouseRecord& m)
+{
+    const RowLayout* row = HeaderRow();
+    if (!row || !row->RowRect.Contains(m.X, m.Y) || HitTestHeader(*row, m.X, m.Y) != headerElement_) return;
+    UpdateCurrentTrack();
+    std::unique_ptr<TMenuItemModel> menu;
+    HeaderClick(master_, *pressObject_, headerElement_, menu);
+    if (!menu) return;
+    Menu = std::move(menu);
+    if (ShowMenu) ShowMenu(*Menu);
+}
+
 void ArrangementMouse::SelectRange(bool lanes)
 {
     const int32_t code = (pressShift_ & kCtrlKey) ? 2 : (pressShift_ & kShiftKey) ? 1 : 0;
@@ -401,10 +470,16 @@ void ArrangementMouse::MouseUp(const MouseRecord& m)
         case MouseMode::DragDuration:
             DropEdge(m.X);
             break;
-        case MouseMode::None:
-            if (HeaderClick) HeaderClick(m, hoveredObject_);
+        case MouseMode::DragTrack:
+            DropTrack();
+            break;
+        case MouseMode::Volume:
+        case MouseMode::Pan:
+        case MouseMode::Amp:
+            if (pressTrack_ && HeaderRow()) DragFader(*pressTrack_, *HeaderRow(), headerElement_, m.X);
             break;
         default:
+            HeaderRelease(m);
             break;
         }
     } else {
@@ -423,7 +498,7 @@ void ArrangementMouse::MouseUp(const MouseRecord& m)
             break;
         }
         default:
-            if (HeaderClick) HeaderClick(m, hoveredObject_);
+            HeaderRelease(m);
             break;
         }
     }

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "foundation/application.h"
 
 class TSequencerTrack;
 class TTrackClip;
@@ -16,9 +19,11 @@ class TTrackObject;
 namespace song {
 
 class ArrangementLayout;
+struct RowLayout;
 
 inline constexpr short kUndoMoveClips = 34;
 inline constexpr short kUndoCopyClips = 64;
+inline constexpr short kUndoDragTrack = 35;
 inline constexpr short kUndoAdjustStartOffset = 54;
 inline constexpr short kUndoAdjustDuration = 55;
 
@@ -73,8 +78,9 @@ public:
     // The host's side: a repaint now, and the song located (with wait).
     std::function<void()> Repaint;
     std::function<void(int32_t tick)> Locate;
-    // The header of the row (mode 0 click); handled by the header controls.
-    std::function<void(const MouseRecord&, TTrackObject*)> HeaderClick;
+    // A header control's pop-up menu, kept until the next one.
+    std::function<void(const TMenuItemModel&)> ShowMenu;
+    std::unique_ptr<TMenuItemModel> Menu;
 
 private:
     void UpdateHover(int32_t x, int32_t y);
@@ -82,6 +88,9 @@ private:
     void UpdateRangeSelection(int32_t x, bool widen = false);
     void UpdateEdgeDrag(int32_t x);
     void DropClips();
+    void DropTrack();
+    void HeaderRelease(const MouseRecord& m);
+    const RowLayout* HeaderRow() const;
     void DropEdge(int32_t x);
     void SelectRange(bool lanes);
     void UpdateCurrentTrack();
@@ -102,6 +111,8 @@ private:
     TSequencerTrack* hoveredTrack_ = nullptr;
     TSequencerTrack* pressTrack_ = nullptr;
     TTrackObject* hoveredObject_ = nullptr;
+    TTrackObject* pressObject_ = nullptr;
+    int32_t headerElement_ = 0;
     TTrackClip* hoveredClip_ = nullptr;
     bool clipWasSelected_ = false;
     MouseMode pendingEdge_ = MouseMode::None;
