@@ -13,6 +13,7 @@
 #include "song/sequencer_tracks.h"
 #include "song/snap_codes.h"
 #include "song/track_clip.h"
+#include "foundation/conversions.h"
 #include "song/track_master.h"
 #include "widgets/tick_source.h"
 
@@ -116,6 +117,7 @@ void ArrangementMouse::ResetMouseState()
     pressTrack_ = nullptr;
     pressObject_ = nullptr;
     headerElement_ = kHeaderOutside;
+    element_ = -1;
     mode_ = MouseMode::None;
     pendingEdge_ = MouseMode::None;
     pressShift_ = 0;
@@ -193,6 +195,11 @@ void ArrangementMouse::MouseDown(const MouseRecord& m)
     pressed_ = m.Button;
     pressTick_ = layout_.XToTick(m.X);
     pressShift_ = m.Shift;
+    element_ = layout_.HitControl(m.X, m.Y);
+    if (element_ >= 0) {
+        PressControl(m);
+        return;
+    }
     if (m.Button != MouseButton::Left) {
         // The context menu belongs to the arrangement's commands.
         ResetMouseState();
@@ -257,8 +264,12 @@ void ArrangementMouse::MouseMove(const MouseRecord& m)
         UpdateHover(m.X, m.Y);
         return;
     }
-    if (pressed_ != MouseButton::Left) return;
     moved_ = true;
+    if (element_ >= 0) {
+        StepControl(pressed_, m.X, m.Y);
+        return;
+    }
+    if (pressed_ != MouseButton::Left) return;
     SetHint(ModeHint(mode_), ModeCursor(mode_));
     switch (mode_) {
     case MouseMode::DragClips:
@@ -397,6 +408,120 @@ void ArrangementMouse::DropEdge(int32_t x)
     master_.EndUndo(std::move(undo));
 }
 
+void ArrangementMouse::PressControl(const MouseRecord& m)
+{
+    switch (element_) {
+    case kHorzTrack:
+    case kVertTrack:
+        StepControl(m.Button, m.X, m.Y);
+        break;
+    case kEventEditButton:
+    case kSnapButton:
+    case kHelpButton:
+    case kZoomScrollMenu:
+    case kHorzMenu:
+    case kVertMenu:
+        // These open their menus at once; the arrangement's commands build them.
+        if (OpenMenu) OpenMenu(element_);
+        ResetMouseState();
+        return;
+    default:
+        break;
+    }
+    timerRunning_ = true;
+    timerStart_ = kit::TickCount();
+    RequestRepaint();
+}
+
+void ArrangementMouse::ReleaseControl(const MouseRecord& m)
+{
+    switch (element_) {
+    case kClipModeButton:
+        SetSelectionMode(master_.View.SelectionMode == 1 ? 0 : 1);
+        break;
+    case kTrackControlsButton:
+        master_.SetShowTrackControls(master_.View.ShowTrackControls == 0);
+        break;
+    case kAutoSelectButton:
+        master_.SetAutoSelectClips(master_.View.AutoSelectClips == 0);
+        break;
+    case kCopyButton:
+    case kPasteButton:
+    case kDeleteButton:
+    case kUndoButton:
+    case kRedoButton:
+    case kAudioFilesButton:
+        if (Command) Command(element_);
+        break;
+    case kHelpButton:
+        break;
+    default:
+        StepControl(m.Button, m.X, m.Y);
+        break;
+    }
+}
+
+void ArrangementMouse::SetSelectionMode(uint8_t mode)
+{
+    if (master_.View.SelectionMode == mode) return;
+    master_.View.SelectionMode = mode;
+    if (mode != 1) {
+        master_.Sequencer().Root().SelectAllClips(false);
+        master_.CollectSelectedClips(*master_.SelectedClips());
+    }
+    RequestRepaint();
+}
+
+void ArrangementMouse::StepControl(MouseButton button, int32_t x, int32_t y)
+{
+    if (button != MouseButton::Left && button != MouseButton::Right) return;
+    const bool coarse = button == MouseButton::Right;
+    const float f = coarse ? 10.0f : 1.0f;
+    const ArrangementSettings& v = master_.View;
+    switch (element_) {
+    case kVertZoomIn:
+        layout_.SetVertZoom(v.VertZoom + (coarse ? 40 : 10));
+        break;
+    case kVertZoomOut:
+        layout_.SetVertZoom(v.VertZoom - (coarse ? 40 : 10));
+        break;
+    case kHorzZoomIn:
+        layout_.SetHorzZoom(v.HorzZoom - (coarse ? 320 : 40));
+        break;
+    case kHorzZoomOut:
+        layout_.SetHorzZoom(v.HorzZoom + (coarse ? 320 : 40));
+        break;
+    case kScrollDown:
+        layout_.ScrollDown(f);
+        break;
+    case kScrollUp:
+        layout_.ScrollUp(f);
+        break;
+    case kScrollRight:
+        layout_.ScrollRight(f);
+        break;
+    case kScrollLeft:
+        layout_.ScrollLeft(f);
+        break;
+    case kHorzTrack: {
+        if (coarse) break;
+        const KRect& t = layout_.HorzTrack;
+        const float share = t.Width() > 0 ? float(std::clamp(x, t.Left, t.Right) - t.Left) / float(t.Width()) : 0.0f;
+        layout_.SetScrollTick(RoundF(float(layout_.ScrollTickRange) * share));
+        break;
+    }
+    case kVertTrack: {
+        if (coarse) break;
+        const KRect& t = layout_.VertTrack;
+        const float share = t.Height() > 0 ? float(std::clamp(y, t.Top, t.Bottom) - t.Top) / float(t.Height()) : 0.0f;
+        layout_.SetScrollY(RoundF(float(layout_.ScrollYRange) * share));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 const RowLayout* ArrangementMouse::HeaderRow() const { return pressObject_ ? layout_.RowOf(pressObject_) : nullptr; }
 
 void ArrangementMouse::DropTrack()
@@ -456,7 +581,9 @@ void ArrangementMouse::MouseUp(const MouseRecord& m)
     timerRunning_ = false;
     lastX_ = m.X;
     lastY_ = m.Y;
-    if (moved_) {
+    if (element_ >= 0) {
+        ReleaseControl(m);
+    } else if (moved_) {
         switch (mode_) {
         case MouseMode::DragClips:
             DropClips();
@@ -508,9 +635,15 @@ void ArrangementMouse::MouseUp(const MouseRecord& m)
 
 void ArrangementMouse::AutoScrollTick()
 {
-    if (!timerRunning_ || pressed_ != MouseButton::Left) return;
+    if (!timerRunning_) return;
     const uint32_t elapsed = kit::TickCount() - timerStart_;
     if (elapsed < kRepeatDelayMs) return;
+    if (element_ >= 0) {
+        // A held zoom or scroll button repeats; the scroll tracks follow the pointer instead.
+        if (element_ != kHorzTrack && element_ != kVertTrack) StepControl(pressed_, lastX_, lastY_);
+        return;
+    }
+    if (pressed_ != MouseButton::Left) return;
     float a = float(elapsed) / 2000.0f;
     if (a < 1.0f) a *= a;
     a = std::min(a, 2.0f);

@@ -46,6 +46,35 @@ enum class MouseMode : int32_t {
     Amp
 };
 
+// The control elements of the toolbar and the strips, in the layout's hit order.
+enum ControlElement : int32_t {
+    kVertZoomIn,
+    kVertZoomOut,
+    kHorzZoomIn,
+    kHorzZoomOut,
+    kScrollDown,
+    kScrollUp,
+    kScrollRight,
+    kScrollLeft,
+    kHorzTrack,
+    kVertTrack,
+    kClipModeButton,
+    kEventEditButton,
+    kTrackControlsButton,
+    kSnapButton = 14,
+    kCopyButton,
+    kPasteButton,
+    kDeleteButton,
+    kUndoButton,
+    kRedoButton,
+    kAudioFilesButton,
+    kHelpButton,
+    kAutoSelectButton,
+    kZoomScrollMenu,
+    kHorzMenu,
+    kVertMenu
+};
+
 struct MouseRecord {
     MouseButton Button = MouseButton::Left;
     uint8_t Shift = 0;
@@ -60,6 +89,11 @@ public:
     void MouseMove(const MouseRecord& m);
     void MouseUp(const MouseRecord& m);
     void ResetMouseState();
+    // One step of the pressed zoom or scroll control; the right button steps coarse.
+    void StepControl(MouseButton button, int32_t x, int32_t y);
+    // Leaving clip mode deselects every clip.
+    void SetSelectionMode(uint8_t mode);
+    int32_t PressedElement() const { return element_; }
     // The press timer's step; the host calls it every millisecond or so while a button is down.
     void AutoScrollTick();
     bool AutoScrolling() const { return timerRunning_; }
@@ -78,6 +112,10 @@ public:
     // The host's side: a repaint now, and the song located (with wait).
     std::function<void()> Repaint;
     std::function<void(int32_t tick)> Locate;
+    // The toolbar's menus (opened at the press) and commands (run at the release) belong to the
+    // arrangement's commands.
+    std::function<void(int32_t element)> OpenMenu;
+    std::function<void(int32_t element)> Command;
     // A header control's pop-up menu, kept until the next one.
     std::function<void(const TMenuItemModel&)> ShowMenu;
     std::unique_ptr<TMenuItemModel> Menu;
@@ -87,6 +125,8 @@ private:
     void UpdateClipDrag(int32_t x, int32_t y);
     void UpdateRangeSelection(int32_t x, bool widen = false);
     void UpdateEdgeDrag(int32_t x);
+    void PressControl(const MouseRecord& m);
+    void ReleaseControl(const MouseRecord& m);
     void DropClips();
     void DropTrack();
     void HeaderRelease(const MouseRecord& m);
@@ -113,6 +153,7 @@ private:
     TTrackObject* hoveredObject_ = nullptr;
     TTrackObject* pressObject_ = nullptr;
     int32_t headerElement_ = 0;
+    int32_t element_ = -1;
     TTrackClip* hoveredClip_ = nullptr;
     bool clipWasSelected_ = false;
     MouseMode pendingEdge_ = MouseMode::None;

@@ -7,6 +7,7 @@
 #include "foundation/conversions.h"
 #include "foundation/streams.h"
 #include "platform/dispatcher.h"
+#include "song/arrangement_header.h"
 #include "song/arrangement_mouse.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -239,6 +240,61 @@ TEST(ArrangementMouse, HoverHints)
     EXPECT_EQ(s.mouse.Hint(), "Track : Lead");
     s.mouse.MouseMove({MouseButton::None, 0, s.layout.Bounds().Right - 1, s.layout.Bounds().Bottom - 1});
     EXPECT_EQ(s.mouse.Hint(), "Sequencer : Current Selection Mode Is 'Select And Drag Clips'");
+}
+
+TEST(ArrangementMouse, ZoomButtonsStepOnceAClickAndRepeatWhenHeld)
+{
+    MouseSong s;
+    const KRect& b = s.layout.VertZoomInButton;
+    const int32_t x = (b.Left + b.Right) / 2, y = (b.Top + b.Bottom) / 2;
+    kit::ManualTickSource clock;
+    const int32_t zoom = s.master.View.VertZoom;
+    s.Press(x, y);
+    clock.Advance(100);
+    s.mouse.AutoScrollTick();
+    EXPECT_EQ(s.master.View.VertZoom, zoom) << "a short press does not repeat";
+    s.Release(x, y);
+    EXPECT_EQ(s.master.View.VertZoom, zoom + 10);
+
+    s.Press(x, y);
+    clock.Advance(200);
+    s.mouse.AutoScrollTick();
+    s.mouse.AutoScrollTick();
+    s.Release(x, y);
+    EXPECT_EQ(s.master.View.VertZoom, zoom + 10 + 3 * 10);
+
+    s.mouse.MouseDown({MouseButton::Right, 0, x, y});
+    s.mouse.MouseUp({MouseButton::Right, 0, x, y});
+    EXPECT_EQ(s.master.View.VertZoom, zoom + 40 + 40) << "the right button steps coarse";
+}
+
+TEST(ArrangementMouse, LeavingClipModeDeselects)
+{
+    MouseSong s;
+    s.noteClip->Selected = true;
+    const KRect& b = s.layout.ControlElement(song::kClipModeButton);
+    const int32_t x = (b.Left + b.Right) / 2, y = (b.Top + b.Bottom) / 2;
+    s.Press(x, y);
+    s.Release(x, y);
+    EXPECT_EQ(s.master.View.SelectionMode, 0);
+    EXPECT_FALSE(s.noteClip->Selected);
+    s.Press(x, y);
+    s.Release(x, y);
+    EXPECT_EQ(s.master.View.SelectionMode, 1);
+}
+
+TEST(ArrangementMouse, TrackDraggedOntoTheFolderMovesIntoItInOneStep)
+{
+    MouseSong s;
+    const song::RowLayout& row = s.Row(s.tracks[0]);
+    const int32_t x = row.HeaderRect.Right - 2, y = row.HeaderRect.Bottom - 2;
+    ASSERT_EQ(song::HitTestHeader(row, x, y), song::kHeaderEmpty);
+    const song::RowLayout& folder = s.Row(s.folder);
+    const int32_t steps = s.Steps();
+    s.Drag({x, y}, {folder.HeaderRect.Right - 2, (folder.RowRect.Top + folder.RowRect.Bottom) / 2});
+    EXPECT_EQ(s.tracks[0]->Parent(), s.folder);
+    EXPECT_EQ(s.Steps(), steps + 1);
+    EXPECT_EQ(s.LastStep()->Caption, "Drag Track");
 }
 
 } // namespace
