@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dispatcher.h"
+#include "song/clip_merge.h"
 #include "song/clip_operations.h"
 #include "scripted_user_interface.h"
 #include "support/heard_notes.h"
@@ -253,6 +254,27 @@ TEST(ClipOperations, NewClipGoesOnTheCurrentTrackOnlyWhenStopped)
     EXPECT_EQ(made.Start, 3840);
     EXPECT_EQ(made.Pattern()->Count(), 0);
     EXPECT_EQ(made.Pattern()->Name, "");
+}
+
+TEST(ClipOperations, MergeKeepsTheSoundAndRemovesEmptyCandidates)
+{
+    Song s;
+    s.Clip().SetDuration(1200); // hides the note at 1440
+    TTrackClip* second = s.Track().AddClipAt(1920, -1);
+    for (auto [time, key] : {std::pair{0, 67}, std::pair{480, 69}}) {
+        TEventRecord* e = NewEventRecord();
+        e->Kind = fnd::kKindNoteOn, e->Time = time, e->Data1 = key, e->Data2 = 100, e->Duration = 60;
+        second->Pattern()->Add(e);
+    }
+    second->Pattern()->Sort();
+    TTrackClip* empty = s.Track().AddClipAt(4800, -1); // a candidate without events
+    for (TTrackClip* c : {&s.Clip(), second, empty})
+        s.Select(*c);
+    const Notes heard = Heard(s.Track());
+    ExpectOneUndoStep(s, [&] { return song::MergeClips(s.master, true, false, true, nullptr); });
+    ASSERT_TRUE(song::MergeClips(s.master, true, false, true, nullptr));
+    ASSERT_EQ(s.Track().Clips.Count(), 1);
+    EXPECT_EQ(Heard(s.Track()), heard);
 }
 
 } // namespace
