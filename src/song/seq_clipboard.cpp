@@ -19,6 +19,7 @@
 #include "song/clip_operations.h"
 #include "song/event_record.h"
 #include "song/markers.h"
+#include "song/meter_keys.h"
 #include "song/pattern.h"
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
@@ -218,6 +219,7 @@ struct Clipboard {
     std::vector<PatternRecord> Patterns;
     std::vector<ClipRecord> Clips;
     std::unique_ptr<TEventList> Tempo;
+    std::unique_ptr<TMeterKeys> MeterKeys;
     std::unique_ptr<TMarkers> Markers;
     int64_t PassBytes = 0;
 };
@@ -298,6 +300,10 @@ Clipboard ReadClipboard(TStream& s, TSequencer& seq, const ClipboardFilter* filt
     if (ReadTagIf(s, "Tmpo")) {
         c.Tempo = std::make_unique<TEventList>();
         c.Tempo->ReadEvents(s);
+    }
+    if (ReadTagIf(s, "MtKy")) {
+        c.MeterKeys = std::make_unique<TMeterKeys>();
+        c.MeterKeys->LoadFromStream(s);
     }
     if (ReadTagIf(s, "MrKr")) {
         c.Markers = std::make_unique<TMarkers>();
@@ -424,6 +430,10 @@ int64_t CopyRange(TTrackMaster& master, TStream& s, const CopyOptions& o)
             seq.RebuildTempoMap();
         }
     }
+    if (o.CopyExtras || (filtered && o.Filter->MeterKeys)) {
+        WriteTag(s, "MtKy");
+        seq.MeterKeys()->SaveToStream(s, o.Start, o.End);
+    }
     if (o.CopyExtras || (filtered && o.Filter->Markers)) {
         WriteTag(s, "MrKr");
         seq.Markers().SaveToStream(s, o.Start, o.End);
@@ -545,6 +555,18 @@ int64_t PasteRange(TTrackMaster& master, TStream& s, const PasteOptions& options
             }
             tempo.Sort();
             seq.RebuildTempoMap();
+        }
+        if (c.MeterKeys && (!o.Filter || o.Filter->MeterKeys)) {
+            if (o.Overwrite && once) keys.DeleteMeterKeysInTickRange(first, overwriteEnd, nullptr, &seq);
+            const int32_t bars = keys.FindBar(position).Bar - keys.FindBar(start).Bar;
+            for (int32_t i = 0; i < c.MeterKeys->Count(); ++i) {
+                auto* e = new TMeterKeyEntry(*c.MeterKeys->GetMeterKey(i));
+                e->Bar = std::max<int32_t>(1, TickSum(e->Bar, bars));
+                keys.AddMeterKey(e);
+            }
+            keys.Sort();
+            keys.RemoveDuplicateBars();
+            keys.Changed();
         }
         if (c.Markers && (!o.Filter || o.Filter->Markers)) {
             if (o.Overwrite && once) DeleteMarkersInRange(seq.Markers(), first, overwriteEnd);

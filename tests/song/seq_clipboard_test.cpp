@@ -61,6 +61,13 @@ void FourCases(Song& s)
 
 constexpr int32_t kFrom = 1920, kTo = 3840;
 
+TEventRecord* NewTempo(int32_t time, int32_t value)
+{
+    TEventRecord* e = NewEventRecord();
+    e->Kind = fnd::kKindTempo, e->Time = time, e->Data1 = value;
+    return e;
+}
+
 std::vector<uint8_t> Copy(Song& s, song::CopyOptions o = {kFrom, kTo})
 {
     TMemoryStream m;
@@ -283,6 +290,39 @@ TEST(SeqClipboard, TheClipboardFileIsSharedAndAFailedReadSaysSo)
     const std::vector<uint8_t> before = b.Image();
     EXPECT_FALSE(song::PasteFromClipboard(b.master, o));
     EXPECT_EQ(b.Image(), before);
+}
+
+TEST(SeqClipboard, ExtraSectionsPasteWhenPresent)
+{
+    for (const bool meter : {true, false}) {
+        SCOPED_TRACE(meter);
+        Song a;
+        a.AddTrack("Keys", ttMidi, 1920, {{0, 60}});
+        a.SelectAll();
+        auto* threeFour = new TMeterKeyEntry;
+        threeFour->Bar = 6, threeFour->Numerator = 3; // a bar into the range
+        a.seq.MeterKeys()->AddMeterKey(threeFour);
+        a.seq.MeterKeys()->Sort();
+        a.seq.MeterKeys()->Changed();
+        a.seq.TempoList().Add(NewTempo(2400, 9000));
+        AddMarker(3000, "Bridge", a.seq.Markers());
+        song::ClipboardFilter filter;
+        filter.MeterKeys = meter;
+        song::CopyOptions co{kFrom, kTo};
+        co.Filter = &filter;
+        const std::vector<uint8_t> clipboard = Copy(a, co);
+
+        Song b;
+        b.EmptyTrack();
+        song::PasteOptions o;
+        o.Position = 4 * kFrom; // bar 17, twelve bars after the range's
+        ASSERT_GT(Paste(b, clipboard, o), 0);
+        ASSERT_EQ(b.seq.Markers().Count(), 1);
+        EXPECT_EQ(b.seq.Markers().Marker(0)->Time, 4 * kFrom + 1080);
+        EXPECT_EQ(b.seq.TempoList().Event(b.seq.TempoList().Count() - 1)->Time, 4 * kFrom + 480);
+        EXPECT_EQ(b.seq.MeterKeys()->FindBar(4 * kFrom + 10).Numerator, 4);
+        EXPECT_EQ(b.seq.MeterKeys()->FindBar(4 * kFrom + 490).Numerator, meter ? 3 : 4);
+    }
 }
 
 } // namespace
