@@ -1,6 +1,7 @@
 #include "song/seq_clipboard.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -590,14 +591,15 @@ int64_t PasteRange(TTrackMaster& master, TStream& s, const PasteOptions& options
     return c.PassBytes;
 }
 
-std::string ClipboardPath() { return DataFolder + kClipboardFileName; }
-
 bool CopyToClipboard(TTrackMaster& master, const CopyOptions& options)
 {
+    if (master.ClipboardFile.empty()) return false;
     TMemoryStream m;
     CopyRange(master, m, options);
     const auto& bytes = m.Bytes();
-    return plat::WriteFileAtomically(ClipboardPath(),
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(master.ClipboardFile).parent_path(), ignored);
+    return plat::WriteFileAtomically(master.ClipboardFile,
                                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
@@ -605,7 +607,8 @@ bool PasteFromClipboard(TTrackMaster& master, const PasteOptions& options)
 {
     std::unique_ptr<TFileStream> file;
     try {
-        file = std::make_unique<TFileStream>(ClipboardPath(), fmOpenRead);
+        if (master.ClipboardFile.empty()) throw EFOpenError("no data folder");
+        file = std::make_unique<TFileStream>(master.ClipboardFile, fmOpenRead);
     } catch (const std::exception&) {
         ShowInfoMessage("The clipboard is empty.");
         return false;

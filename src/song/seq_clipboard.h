@@ -16,8 +16,6 @@ class TTrackMaster;
 namespace song {
 
 inline constexpr short kUndoCut = 9;
-inline constexpr const char* kClipboardFileName = "seqClipboard3.01";
-inline constexpr const char* kDeleteScratchFileName = "deltmp3.01";
 
 // None passes everything; with a filter the list switches decide about the extra sections.
 struct ClipboardFilter {
@@ -61,8 +59,8 @@ int64_t CopyRange(TTrackMaster& master, TStream& s, const CopyOptions& options);
 // in which case the song is as it was.
 int64_t PasteRange(TTrackMaster& master, TStream& s, const PasteOptions& options);
 
-// The clipboard file in the user's data folder, written whole or not at all.
-std::string ClipboardPath();
+// The master's clipboard file in the user's data folder, shared by the user's projects and
+// written whole or not at all.
 bool CopyToClipboard(TTrackMaster& master, const CopyOptions& options);
 // False with a message when there is no clipboard or it is damaged.
 bool PasteFromClipboard(TTrackMaster& master, const PasteOptions& options);

@@ -272,7 +272,6 @@ TEST(SeqClipboard, DamagedClipboardsChangeNothing)
 TEST(SeqClipboard, TheClipboardFileIsSharedAndAFailedReadSaysSo)
 {
     song_test::DataFolderScope folder;
-    std::filesystem::create_directories(DataFolder);
     Song a;
     FourCases(a);
     ASSERT_TRUE(song::CopyToClipboard(a.master, song::CopyOptions{kFrom, kTo}));
@@ -284,7 +283,8 @@ TEST(SeqClipboard, TheClipboardFileIsSharedAndAFailedReadSaysSo)
     ASSERT_TRUE(song::PasteFromClipboard(b.master, o));
     EXPECT_EQ(Heard(b.Track(3)), Heard(a.Track(3), kFrom, kTo));
 
-    tlv_test::WriteFileBytes(song::ClipboardPath(), {1, 2, 3});
+    EXPECT_EQ(b.master.ClipboardFile, a.master.ClipboardFile);
+    tlv_test::WriteFileBytes(b.master.ClipboardFile, {1, 2, 3});
     tlv_test::ScriptedUserInterface ui;
     ui.ExpectMessage("The clipboard is damaged; nothing was pasted.", mrOk);
     const std::vector<uint8_t> before = b.Image();
