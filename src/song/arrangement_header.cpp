@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
@@ -193,12 +195,70 @@ void HeaderClick(TTrackMaster& master, TTrackObject& object, int32_t element, st
     case kHeaderInChannel:
         if (track) menu = InChannelMenu(master, *track);
         break;
+    case kHeaderPort:
+        if (track) menu = OutputMenu(master, *track);
+        break;
+    case kHeaderInPort:
+        if (track) menu = InputPortMenu(master, *track);
+        break;
     case kHeaderRecordSource:
         if (track && !track->IsAudioChannelTrack()) ShowInfoMessage(kRecordSourceMessage);
         break;
     default:
         break;
     }
+}
+
+namespace {
+
+std::unique_ptr<TMenuItemModel> ListMenu(TTrackMaster& master, TSequencerTrack& track,
+                                         const std::vector<std::string>& names, int32_t current,
+                                         void (*click)(TTrackMaster&, const TMenuItemModel&))
+{
+    auto menu = std::make_unique<TMenuItemModel>();
+    const int32_t tag = master.Sequencer().Tracks().IndexOf(&track);
+    for (int32_t i = 0; i < int32_t(names.size()); ++i) {
+        auto item = std::make_unique<TMenuItemModel>();
+        item->Caption = names[size_t(i)];
+        item->Tag = tag;
+        item->Hint = std::to_string(i);
+        item->Checked = i == current;
+        item->OnClick = [&master, click](const TMenuItemModel& it) { click(master, it); };
+        menu->Add(std::move(item));
+    }
+    return menu;
+}
+
+} // namespace
+
+std::unique_ptr<TMenuItemModel> OutputMenu(TTrackMaster& master, TSequencerTrack& track)
+{
+    std::vector<std::string> names;
+    track.GetOutputNames(names);
+    return ListMenu(master, track, names, track.GetOutputIndex(), OutputClick);
+}
+
+std::unique_ptr<TMenuItemModel> InputPortMenu(TTrackMaster& master, TSequencerTrack& track)
+{
+    std::vector<std::string> names;
+    track.GetInPortNames(names);
+    return ListMenu(master, track, names, track.GetInPortIndex(), InputPortClick);
+}
+
+void OutputClick(TTrackMaster& master, const TMenuItemModel& item)
+{
+    TSequencerTrack* track = TrackOfItem(master, item);
+    if (!track) return;
+    track->SetOutputIndex(ItemNumber(item));
+    master.Sequencer().Modified = true;
+}
+
+void InputPortClick(TTrackMaster& master, const TMenuItemModel& item)
+{
+    TSequencerTrack* track = TrackOfItem(master, item);
+    if (!track) return;
+    track->SetInPortIndex(ItemNumber(item));
+    master.Sequencer().Modified = true;
 }
 
 std::unique_ptr<TMenuItemModel> OutChannelMenu(TTrackMaster& master, TSequencerTrack& track)

@@ -54,6 +54,12 @@ void HeaderClick(TTrackMaster& master, TTrackObject& object, int32_t element, st
 // Tags carry the track's index in the track list, hints the chosen number.
 std::unique_ptr<TMenuItemModel> OutChannelMenu(TTrackMaster& master, TSequencerTrack& track);
 std::unique_ptr<TMenuItemModel> InChannelMenu(TTrackMaster& master, TSequencerTrack& track);
+// One item per output (16 MIDI ports, then the rack's cards) or MIDI input port, the current
+// one ticked; the arrangement's context menu uses them for its track submenus too.
+std::unique_ptr<TMenuItemModel> OutputMenu(TTrackMaster& master, TSequencerTrack& track);
+std::unique_ptr<TMenuItemModel> InputPortMenu(TTrackMaster& master, TSequencerTrack& track);
+void OutputClick(TTrackMaster& master, const TMenuItemModel& item);
+void InputPortClick(TTrackMaster& master, const TMenuItemModel& item);
 void OutChannelClick(TTrackMaster& master, const TMenuItemModel& item);
 void InChannelClick(TTrackMaster& master, const TMenuItemModel& item);
 

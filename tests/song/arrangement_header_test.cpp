@@ -147,4 +147,18 @@ TEST(ArrangementHeader, HoverHintsOfTheControls)
     }
 }
 
+TEST(ArrangementHeader, OutputMenuTicksTheCurrentPortAndSetsTheChosenOne)
+{
+    HeaderSong s;
+    s.tracks[1]->TrackType = ttMidi;
+    s.tracks[1]->SetOutputIndex(2);
+    auto menu = song::OutputMenu(s.master, *s.tracks[1]);
+    ASSERT_GE(menu->Items.size(), 16u);
+    EXPECT_TRUE(menu->Items[2]->Checked);
+    s.song.seq.Modified = false;
+    menu->Items[5]->OnClick(*menu->Items[5]);
+    EXPECT_EQ(s.tracks[1]->GetOutputIndex(), 5);
+    EXPECT_TRUE(s.song.seq.Modified);
+}
+
 } // namespace
