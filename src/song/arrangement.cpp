@@ -8,8 +8,10 @@
 namespace song {
 
 Arrangement::Arrangement(TTrackMaster& master, std::string themeFolder)
-    : master_(master), theme_(std::move(themeFolder)), layout_(master), painter_(layout_, theme_)
+    : master_(master), theme_(std::move(themeFolder)), layout_(master), painter_(layout_, theme_),
+      mouse_(master, layout_)
 {
+    mouse_.Repaint = [this] { RefreshNow(); };
     layout_.SetFonts({theme_.Fields().TrackFont, theme_.Fields().FolderFont});
     theme_.OnChange = [this] { ThemeChanged(); };
     layout_.OnInvalidate = [this] { Refresh(false); };

@@ -3,13 +3,14 @@
 // The arrangement view's controller, without a window: it owns the theme, the layout and the
 // painter over the song's track master, gathers repaint requests into one deferred layout and
 // tells its host when to repaint. The window that shows it hands in its size, canvas and
-// (later) its mouse.
+// its mouse.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "song/arrangement_layout.h"
+#include "song/arrangement_mouse.h"
 #include "song/arrangement_paint.h"
 #include "song/seq_theme.h"
 #include "song/sequencer_list.h"
@@ -29,6 +30,8 @@ public:
     TSeqTheme& Theme() { return theme_; }
     ArrangementLayout& Layout() { return layout_; }
     ArrangementPainter& Painter() { return painter_; }
+    // The window forwards its mouse here and shows the hint and cursor it leaves.
+    ArrangementMouse& Mouse() { return mouse_; }
 
     void SetBounds(const KRect& client);
     // Deferred unless now: many requests in one GUI step give one layout and one repaint.
@@ -52,6 +55,7 @@ private:
     TSeqTheme theme_;
     ArrangementLayout layout_;
     ArrangementPainter painter_;
+    ArrangementMouse mouse_;
     bool pending_ = false;
 };
 
