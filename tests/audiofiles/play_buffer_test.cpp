@@ -234,13 +234,13 @@ TEST_F(Streamed, AStoppedBufferReadsWhereItLastStartedSoThatItsNextStartPlaysAtO
 
 TEST_F(Streamed, ARenderAllocatesNothingAndReadsNoFile)
 {
-    TWaveFilePlayBuf streamed(doc);
-    streamed.EnableStreaming();
-    streamed.SetTargetRate(48000);
-    ASSERT_TRUE(streamed.WaitForStream());
     std::vector<float> l(48), r(48);
     const uint64_t reads = files::PlayReadsOnThisThread();
     {
+        TWaveFilePlayBuf streamed(doc);
+        streamed.EnableStreaming();
+        streamed.SetTargetRate(48000);
+        ASSERT_TRUE(streamed.WaitForStream());
         RenderScope scope;
         for (int q = 0; q < 3; ++q) {
             AudioClipInterpolation = q;
@@ -253,7 +253,8 @@ TEST_F(Streamed, ARenderAllocatesNothingAndReadsNoFile)
         EXPECT_EQ(scope.Allocations(), 0u);
     }
     EXPECT_EQ(files::PlayReadsOnThisThread(), reads);
-    // The direct path does read here: the count sees it.
+    // The direct path does read here: the count sees it. The streamed buffer is gone first, so
+    // its disk thread never holds the document while the direct read tries it.
     TWaveFilePlayBuf direct(doc);
     direct.SetTargetRate(48000);
     direct.RenderAdd(l.data(), r.data(), 48);
