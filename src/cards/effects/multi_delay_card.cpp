@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -106,10 +107,10 @@ constexpr efx::ControlRow MainControls[] = {
 };
 
 struct Line {
+    // Memory for the longest line is set aside with the rate; a new length only records the
+    // request, and the next block start empties the line to it within that memory.
     std::vector<float> Left, Right;
-    // Made off the audio thread; swapped in at the next block start when Ready.
-    std::vector<float> NextLeft, NextRight;
-    bool Ready = false;
+    std::atomic<int32_t> Requested{0};
     int32_t Position = 0;
     float Feedback = 0.5f, PanBase = 64.0f / 127.0f, Phase = 0.001f, Rate = 0, Depth = 0;
     float GainLeft = 0.5f, GainRight = 0.5f;
@@ -135,8 +136,12 @@ public:
     void SetInfo(TDSPRateInfo& Record) override
     {
         Base::SetInfo(Record);
-        for (Line& l : lines_)
+        const size_t most = size_t(kMaxLengthMs) * size_t(std::max(Record.SamplesPerMs, 1));
+        for (Line& l : lines_) {
             l.Filters.SetInfo(Record);
+            l.Left.reserve(most);
+            l.Right.reserve(most);
+        }
         counter_ = -1;
         // The lengths follow the parameters at the new rate.
         EffectTempoChanged();
@@ -227,12 +232,11 @@ public:
     {
         for (Line& l : lines_) {
             l.Filters.AdoptPending();
-            if (!l.Ready) continue;
-            l.Ready = false;
-            // The old buffers go back to the changing thread, which frees them on its next change.
-            l.Left.swap(l.NextLeft);
-            l.Right.swap(l.NextRight);
-            if (l.Position >= int32_t(l.Left.size())) l.Position = 0;
+            const size_t n = size_t(std::max(l.Requested.load(std::memory_order_relaxed), 1));
+            if (n == l.Left.size()) continue;
+            l.Left.assign(n, 0.0f);
+            l.Right.assign(n, 0.0f);
+            if (l.Position >= int32_t(n)) l.Position = 0;
         }
         if (counter_ < 0) UpdatePans();
         const float* in = InputBlock(0);
@@ -271,20 +275,11 @@ public:
     }
 
 private:
-    // Builds line K's buffers for its new length; the next block takes them over.
+    // Line K's new length, taken over at the next block start; the same length keeps its echoes.
     void Resize(int32_t K)
     {
         if (!Info) return;
-        Line& l = lines_[size_t(K)];
-        const size_t n = size_t(std::max(efx::BoundedLength(*this, kLength + K, kUnit, kMaxLengthMs), 1));
-        // The same length keeps the line's echoes (and drops a change not yet taken over).
-        if (l.Left.size() == n) {
-            l.Ready = false;
-            return;
-        }
-        l.NextLeft.assign(n, 0.0f);
-        l.NextRight.assign(n, 0.0f);
-        l.Ready = true;
+        lines_[size_t(K)].Requested = std::max(efx::BoundedLength(*this, kLength + K, kUnit, kMaxLengthMs), 1);
     }
     // A parabolic sine over phases -2..2 moves each line's pan around its base.
     void UpdatePans()
