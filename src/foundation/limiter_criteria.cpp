@@ -162,31 +162,36 @@ void InitDefaultChords(int32_t& count, TLimiterChords& chords)
     count = kDefaultChordCount;
 }
 
+std::vector<uint8_t*> NonNoteEventFlags(LimiterCriteria& c)
+{
+    return {&c.IncludeKeyAftertouch,
+            &c.AftertouchKeyFilter,
+            &c.PressureFilter,
+            &c.IncludeControllers,
+            &c.ControllerNumberFilter,
+            &c.ControllerValueFilter,
+            &c.IncludePrograms,
+            &c.BankFilter,
+            &c.PatchFilter,
+            &c.IncludeChannelAftertouch,
+            &c.ChannelAmountFilter,
+            &c.IncludeRPN,
+            &c.RPNNumberFilter,
+            &c.RPNValueFilter,
+            &c.IncludeNRPN,
+            &c.NRPNNumberFilter,
+            &c.NRPNValueFilter,
+            &c.IncludePitchBend,
+            &c.BendFilter,
+            &c.IncludeText,
+            &c.IncludeLyrics,
+            &c.IncludeSysEx,
+            &c.IncludeMCI};
+}
+
 void ExcludeAllButNotes(LimiterCriteria& c)
 {
-    for (uint8_t* flag : {&c.IncludeKeyAftertouch,
-                          &c.AftertouchKeyFilter,
-                          &c.PressureFilter,
-                          &c.IncludeControllers,
-                          &c.ControllerNumberFilter,
-                          &c.ControllerValueFilter,
-                          &c.IncludePrograms,
-                          &c.BankFilter,
-                          &c.PatchFilter,
-                          &c.IncludeChannelAftertouch,
-                          &c.ChannelAmountFilter,
-                          &c.IncludeRPN,
-                          &c.RPNNumberFilter,
-                          &c.RPNValueFilter,
-                          &c.IncludeNRPN,
-                          &c.NRPNNumberFilter,
-                          &c.NRPNValueFilter,
-                          &c.IncludePitchBend,
-                          &c.BendFilter,
-                          &c.IncludeText,
-                          &c.IncludeLyrics,
-                          &c.IncludeSysEx,
-                          &c.IncludeMCI})
+    for (uint8_t* flag : NonNoteEventFlags(c))
         *flag = 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 #include <span>
 #include <string>
 
@@ -106,6 +107,9 @@ using TLimiterChords = std::array<TLimiterChord, LimiterCriteria::kMaxChords>;
 // The defaults of the table, then the tool's own choices; the tool number, preset name,
 // key-signature flag and unlisted bytes are kept.
 void InitLimiterCriteria(int32_t tool, LimiterCriteria& criteria);
+// The include and range flags of every event group but notes and the song-wide kinds
+// (tempo, meter/key, markers).
+std::vector<uint8_t*> NonNoteEventFlags(LimiterCriteria& criteria);
 void ExcludeAllButNotes(LimiterCriteria& criteria);
 bool AnyEventKindIncluded(const LimiterCriteria& criteria);
 void InitDefaultChords(int32_t& count, TLimiterChords& chords);

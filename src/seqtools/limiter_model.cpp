@@ -30,35 +30,13 @@ constexpr const char* kTitles[] = {"Randomize",
                                    "Add Controllers For Notes",
                                    "Force To Key"};
 
-// The flags of the groups the notes-only tools switch off.
+// The flags of the groups the notes-only tools switch off: the other events and the song-wide
+// kinds.
 std::vector<uint8_t*> OtherGroupFlags(LimiterCriteria& c)
 {
-    return {&c.IncludeKeyAftertouch,
-            &c.AftertouchKeyFilter,
-            &c.PressureFilter,
-            &c.IncludeControllers,
-            &c.ControllerNumberFilter,
-            &c.ControllerValueFilter,
-            &c.IncludePrograms,
-            &c.BankFilter,
-            &c.PatchFilter,
-            &c.IncludeChannelAftertouch,
-            &c.ChannelAmountFilter,
-            &c.IncludeRPN,
-            &c.RPNNumberFilter,
-            &c.RPNValueFilter,
-            &c.IncludeNRPN,
-            &c.NRPNNumberFilter,
-            &c.NRPNValueFilter,
-            &c.IncludePitchBend,
-            &c.BendFilter,
-            &c.IncludeText,
-            &c.IncludeLyrics,
-            &c.IncludeSysEx,
-            &c.IncludeMCI,
-            &c.IncludeTempo,
-            &c.IncludeMeterKey,
-            &c.IncludeMarkers};
+    std::vector<uint8_t*> flags = NonNoteEventFlags(c);
+    flags.insert(flags.end(), {&c.IncludeTempo, &c.IncludeMeterKey, &c.IncludeMarkers});
+    return flags;
 }
 
 std::vector<uint8_t*> NoteFlags(LimiterCriteria& c)
