@@ -10,6 +10,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
+#include "foundation/unique_file.h"
 #include "platform/user_interface.h"
 
 namespace {
@@ -714,8 +715,8 @@ bool ConvertWaveFile(const std::string& srcFile, const std::string& dstFile, int
             if (!noHeader) WriteWaveHeader(*job.out, cur, uint32_t(std::min<int64_t>(written, UINT32_MAX - 36)));
             job.out.reset();
             job.in.reset();
-            const std::string inter = UniqueFileName("ConvUtil", folder, ".wav");
-            std::filesystem::remove(inter);
+            // Reserved by creating it, so a conversion running beside this one never takes the name.
+            const std::string inter = fnd::CreateUniqueFile(folder, "ConvUtil", ".wav", 1);
             std::filesystem::rename(dstFile, inter);
             if (current != srcFile) std::filesystem::remove(current);
             current = inter;

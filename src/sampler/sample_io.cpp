@@ -13,6 +13,7 @@
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "foundation/text_conversions.h"
+#include "foundation/unique_file.h"
 #include "foundation/wave_format.h"
 #include "platform/atomic_file.h"
 #include "platform/user_interface.h"
@@ -92,23 +93,24 @@ int32_t ImportWave(TSBSample& sample, const TSBSamples& samples, const std::stri
         ShowInfoMessage("Only MONO or STEREO Files can be imported into the sampler!");
         return -1;
     }
-    const std::string work = UniqueFileName(
-        "temp", AudioTempFolder.empty() ? std::filesystem::temp_directory_path().string() : AudioTempFolder, ".wav");
+    // Reserved by creating it: another import (or instance) sharing the folder never gets the same name.
+    fnd::WorkFile reserved(
+        AudioTempFolder.empty() ? std::filesystem::temp_directory_path().string() : AudioTempFolder, "temp", ".wav");
+    reserved.Close();
+    const std::string& work = reserved.Name();
+    if (work.empty()) {
+        ShowErrorMessage("Cannot create a work file for the import.");
+        return -1;
+    }
     const bool decoded = info.DecodeToFile(work, 16);
     // A scratch sample takes the data, so a failed import leaves the sample as it was.
     TSBSample scratch;
     std::error_code ec;
-    if (!decoded || !std::filesystem::exists(work, ec)) {
-        std::filesystem::remove(work, ec);
-        return -1;
-    }
+    if (!decoded || !std::filesystem::exists(work, ec)) return -1;
     const uint16_t channels = std::max<uint16_t>(info.GetWaveFormat().nChannels, 1);
     SetWaveHeader(scratch, channels, info.GetWaveFormat().nSamplesPerSec);
     const uintmax_t bytes = std::filesystem::file_size(work, ec);
-    if (ec || bytes / 2 > UINT32_MAX - 1024) {
-        std::filesystem::remove(work, ec);
-        return -1;
-    }
+    if (ec || bytes / 2 > UINT32_MAX - 1024) return -1;
     scratch.Wave.Header.DataSize = uint32_t(bytes);
     scratch.Header.Length = uint32_t(bytes / 2);
     scratch.AllocData(scratch.Header.Length);
@@ -122,7 +124,6 @@ int32_t ImportWave(TSBSample& sample, const TSBSamples& samples, const std::stri
             at += got;
         }
     }
-    std::filesystem::remove(work, ec);
     if (normalise) NormaliseValues(scratch.Values(), scratch.Header.Length);
     auto& h = scratch.Header;
     h.LinkType = 1;

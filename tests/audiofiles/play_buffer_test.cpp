@@ -187,7 +187,9 @@ TEST_F(Streamed, PlaysTheDirectPathsSamplesAndASeekIsSilentUntilTheRingHasIt)
                 streamed.SetPosition(c.jumpTo);
             }
             // Far less than half the ring plays between two waits.
-            if (block % 50 == 0) ASSERT_TRUE(streamed.WaitForStream());
+            if (block % 50 == 0) {
+                ASSERT_TRUE(streamed.WaitForStream());
+            }
             const uint64_t underruns = streamed.Underruns();
             p.RenderDirect();
             streamed.RenderReplace(sl.data(), sr.data(), frames);
@@ -218,7 +220,9 @@ TEST_F(Streamed, AStoppedBufferReadsWhereItLastStartedSoThatItsNextStartPlaysAtO
     }
     streamed.RenderReplace(sl.data(), sr.data(), 44); // the first start seeks
     for (int block = 0; block < 400; ++block) {
-        if (block % 50 == 0) ASSERT_TRUE(streamed.WaitForStream());
+        if (block % 50 == 0) {
+            ASSERT_TRUE(streamed.WaitForStream());
+        }
         streamed.RenderReplace(sl.data(), sr.data(), 44);
     }
     streamed.Release();
@@ -289,7 +293,9 @@ TEST_F(Streamed, AJumpIntoTheCuePlaysAtOnceAndPlayGoesOnPastItWithoutAGap)
             }
             if (block == 21) streamed.SetCue(c.cue - 20000);
             if (block == 22) streamed.SetCue(c.cue - 9000);
-            if (block == 398) ASSERT_TRUE(streamed.WaitForStream());
+            if (block == 398) {
+                ASSERT_TRUE(streamed.WaitForStream());
+            }
             p.RenderDirect();
             {
                 RenderScope scope;
@@ -397,7 +403,9 @@ TEST_F(Streamed, TheEditorsPlayBackPlaysTheFileBothWaysWithoutReadingOnTheRender
             for (int b = 0; b < 700; ++b) {
                 // The disk thread reads far faster than the engine plays: between two waits
                 // here the test plays ahead of real time by less than the rings hold.
-                if (!offline && b % 5 == 0) EXPECT_TRUE(doc.WaitForPlayStream());
+                if (!offline && b % 5 == 0) {
+                    EXPECT_TRUE(doc.WaitForPlayStream());
+                }
                 const uint64_t reads = files::PlayReadsOnThisThread();
                 if (offline) {
                     files::OfflineRenderScope scope;
@@ -405,7 +413,9 @@ TEST_F(Streamed, TheEditorsPlayBackPlaysTheFileBothWaysWithoutReadingOnTheRender
                 } else {
                     doc.RenderPlayback(block.data(), 88, 44100);
                     EXPECT_EQ(files::PlayReadsOnThisThread(), reads) << b;
-                    if (waited(size_t(b), block)) EXPECT_TRUE(doc.WaitForPlayStream());
+                    if (waited(size_t(b), block)) {
+                        EXPECT_TRUE(doc.WaitForPlayStream());
+                    }
                 }
                 blocks.push_back(block);
             }
@@ -419,7 +429,9 @@ TEST_F(Streamed, TheEditorsPlayBackPlaysTheFileBothWaysWithoutReadingOnTheRender
         int32_t gaps = 0;
         for (size_t b = 0; b < got.size(); ++b) {
             for (size_t i = 0; i < got[b].size(); ++i)
-                if (got[b][i] != 0.0f) ASSERT_EQ(got[b][i], want[b][i]) << b << " " << i;
+                if (got[b][i] != 0.0f) {
+                    ASSERT_EQ(got[b][i], want[b][i]) << b << " " << i;
+                }
             gaps += waited(b, got[b]) ? 1 : 0;
         }
         EXPECT_LE(gaps, c.jumps);
