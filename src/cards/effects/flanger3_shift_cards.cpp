@@ -141,6 +141,8 @@ public:
     {
         Base::SetInfo(Record);
         efx::ReserveStore(*this, kStoreMs);
+        // The shift is set in milliseconds: kept as such at a new rate.
+        UpdateDelays();
     }
     void ParameterChanged(int32_t Index) override
     {

@@ -575,3 +575,112 @@ TEST(MultiDelay, LengthChangeEmptiesOnlyThatLine)
 }
 
 } // namespace
+
+// The auto sweep starts falling from counter 1 (distance 2), turns to rising at the lower bound
+// after about 100 frames, overshoots the upper bound by 100 / (samples per ms) of the span, and
+// turns back at the upper bound once the counter reaches the period. Read off a ramp input:
+// with only the wet copy, frame t holds the input of frame t - d.
+TEST(Phaser, AutoSweepTurnsAtTheBoundsOfMinAndMax)
+{
+    constexpr float kStep = 1e-4f;
+    CardDriver card(efx::PhaserRizudUdivMain);
+    Set(card, {{10, 0}, {11, 100}, {12, 0}, {13, 1}, {15, 2}, {16, 100}, {17, 10}, {18, 0}, {19, 0}});
+    const size_t frames = 44 * 220;
+    std::vector<float> in(2 * frames);
+    for (size_t t = 0; t < frames; ++t)
+        in[2 * t] = in[2 * t + 1] = float(t + 1) * kStep;
+    const std::vector<float> out = card.Run(in);
+    std::vector<int64_t> d(frames);
+    for (size_t t = 0; t < frames; ++t)
+        d[t] = int64_t(t + 1) - std::lround(out[2 * t] / kStep);
+    // Turning points: where the distance jumps.
+    std::vector<size_t> turns;
+    for (size_t t = 1; t < frames; ++t)
+        if (std::abs(d[t] - d[t - 1]) > 2) turns.push_back(t);
+    ASSERT_EQ(turns.size(), 3u);
+    for (size_t t = 2; t < turns[0]; ++t)
+        ASSERT_EQ(d[t], 2) << t;
+    EXPECT_NEAR(double(turns[0]), 100.0, 2.0);
+    EXPECT_EQ(d[turns[0]], 10);
+    // Rising: even, never falling, over 100 x period frames.
+    for (size_t t = turns[0]; t < turns[1]; ++t) {
+        ASSERT_EQ(d[t] % 2, 0) << t;
+        if (t > turns[0]) ASSERT_GE(d[t], d[t - 1]) << t;
+    }
+    EXPECT_NEAR(double(turns[1] - turns[0]), 4400.0, 5.0);
+    EXPECT_NEAR(double(d[turns[1] - 1]), 10 + 90 * 100 / 44.0, 3.0);
+    // Falling from the upper bound, made even downwards, held at 2 below 1, rising again.
+    EXPECT_EQ(d[turns[1]], 100);
+    for (size_t t = turns[1] + 1; t < turns[2]; ++t) {
+        ASSERT_EQ(d[t] % 2, 0) << t;
+        ASSERT_LE(d[t], d[t - 1]) << t;
+        ASSERT_GE(d[t], 2) << t;
+    }
+    EXPECT_NEAR(double(turns[2] - turns[1]), 4400.0, 5.0);
+    EXPECT_EQ(d[turns[2] - 1], 2);
+    EXPECT_EQ(d[turns[2]], 10);
+}
+
+// Scale2 10 of a 1 ms line at 8 kHz asks 0.8 frames: line 2 rounds to one frame, the same line
+// as 12.5; 19 rounds to two frames, as 25 does.
+TEST(EchoDelay, ScaledLinesRoundToWholeFramesOfAtLeastOne)
+{
+    auto render = [](float Scale2) {
+        CardDriver card(efx::EchoDelayRizudUdivMain, 8000);
+        Set(card, {{10, 0}, {12, 0}, {13, 1}, {14, Scale2}, {15, 300}, {16, 100}, {17, 127}, {18, 100}});
+        return card.Run(efx_test::Noise(8 * 50, 7));
+    };
+    struct Case {
+        float Scale2, SameAs;
+    };
+    for (const Case& c : {Case{10, 12.5f}, Case{6, 12.5f}, Case{18, 12.5f}, Case{19, 25}})
+        EXPECT_EQ(render(c.Scale2), render(c.SameAs)) << c.Scale2;
+    EXPECT_NE(render(12.5f), render(25));
+}
+
+// New rate information (the engine moved to 48 kHz): lengths set in milliseconds are taken again
+// at the new rate, from the next block on.
+TEST(LookBackCards, RateChangeRecomputesTheLengths)
+{
+    struct Case {
+        const char* Name;
+        Factory Make;
+        std::vector<std::pair<int32_t, float>> Settings;
+        int Channel;
+        size_t At48k;
+    };
+    const Case cases[] = {
+        {"Flanger3",
+         efx::Flanger3RizudUdivMain,
+         {{10, 0}, {11, 100}, {12, 0}, {13, 100}, {15, 0}, {17, 0}, {14, 5}},
+         0,
+         5 * 48},
+        {"Shift", efx::ShiftRizudUdivMain, {{10, 100}, {11, 0}, {12, 0}, {13, 100}}, 0, 64 * 48},
+        {"EchoDelay", efx::EchoDelayRizudUdivMain, {{10, 0}, {12, 0}, {13, 2}, {16, 127}, {17, 0}, {18, 0}}, 0, 2 * 48},
+        {"MultiDelay",
+         efx::MultiDelayRizudUdivMain,
+         {{10, 0},
+          {11, 100},
+          {kMdUnit, 0},
+          {kMdLength, 10},
+          {kMdFeedback, 127},
+          {kMdFeedback + 1, 0},
+          {kMdFeedback + 2, 0},
+          {kMdFeedback + 3, 0},
+          {kMdPan, 0}},
+         0,
+         10 * 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CardDriver card(c.Make);
+        for (auto [i, v] : c.Settings)
+            card->SetParameter(i, v);
+        card.Run(efx_test::Noise(44 * 20, 3));
+        card.Run(std::vector<float>(2 * 44 * 200, 0.0f)); // the lines empty
+        card.SetRate(48000);
+        const std::vector<size_t> taps = Taps(card.Run(efx_test::Impulse(c.At48k + 48 * 20)), c.Channel);
+        ASSERT_FALSE(taps.empty());
+        EXPECT_EQ(taps.front(), c.At48k);
+    }
+}

@@ -5,14 +5,26 @@
 
 namespace efx_test {
 
-CardDriver::CardDriver(Factory Make, int32_t Rate_) : Rate(MakeRateInfo(Rate_, Rate_ / 1000)), card_(*Make())
+CardDriver::CardDriver(Factory Make, int32_t Rate_)
+    : Rate(MakeRateInfo(Rate_, Rate_ / 1000)), savedRate_(DefaultRateInfo.SampleRate), card_(*Make())
 {
-    card_->SetInfo(Rate);
+    SetRate(Rate_);
     card_->Initialize();
     card_->ApplyAllParameters(false);
 }
 
-CardDriver::~CardDriver() { delete card_; }
+CardDriver::~CardDriver()
+{
+    delete card_;
+    SetGlobalSampleRate(savedRate_, -1);
+}
+
+void CardDriver::SetRate(int32_t SampleRate)
+{
+    SetGlobalSampleRate(SampleRate, -1);
+    Rate = PluginRateInfo;
+    card_->SetInfo(Rate);
+}
 
 void CardDriver::Block(const float* In, float* Out)
 {

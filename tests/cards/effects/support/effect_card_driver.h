@@ -24,6 +24,9 @@ public:
     TDSPPLuginX& operator*() { return *card_; }
     TDSPPLuginX* operator->() { return card_; }
     int32_t Frames() const { return Rate.SamplesPerMs; }
+    // Moves the engine to another rate as the rack does: the process-wide rate records first
+    // (cards read them by reference), then the card's information. The driver's end restores them.
+    void SetRate(int32_t SampleRate);
     // Interleaved stereo in, whole blocks, through Process alone (no gain, no timeout).
     std::vector<float> Run(const std::vector<float>& In);
     // One block through the card's Process.
@@ -32,6 +35,7 @@ public:
     TDSPRateInfo Rate;
 
 private:
+    int32_t savedRate_;
     TDSPPLuginX* card_;
 };
 
