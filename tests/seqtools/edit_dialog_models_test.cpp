@@ -38,10 +38,14 @@ TEST(EditDialogModels, AmountOkRulesAndWhatIsStored)
         TSequencer::DefaultEditParams(params);
         params[26] = 0;
         EXPECT_EQ(tools::AmountOk(c.dialog, c.answer), c.ok);
-        if (c.ok) EXPECT_EQ(tools::StoreAmounts(c.dialog, c.answer, params), c.run);
+        if (c.ok) {
+            EXPECT_EQ(tools::StoreAmounts(c.dialog, c.answer, params), c.run);
+        }
         EXPECT_EQ(song::EditParamInt(params, c.offset), c.stored);
         // A percentage below 1 keeps the old flags.
-        if (c.dialog == AmountDialog::LengthPercent) EXPECT_EQ(params[25], c.run ? c.answer.Durations : 1);
+        if (c.dialog == AmountDialog::LengthPercent) {
+            EXPECT_EQ(params[25], c.run ? c.answer.Durations : 1);
+        }
     }
     song::EditParams params{};
     TSequencer::DefaultEditParams(params);

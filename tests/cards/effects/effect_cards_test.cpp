@@ -116,7 +116,9 @@ TEST(EffectCards, HelpTopicsAndEditorSizes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Library);
         CardDriver card(Row(c.Library).Factory);
-        if (c.Help >= 0) EXPECT_EQ(card->HelpContext, c.Help);
+        if (c.Help >= 0) {
+            EXPECT_EQ(card->HelpContext, c.Help);
+        }
         EXPECT_TRUE(card->HasEditorFlag);
         EXPECT_EQ(card->EditorWidth, c.Width);
         EXPECT_EQ(card->EditorHeight, c.Height);

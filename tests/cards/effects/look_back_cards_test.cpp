@@ -605,7 +605,9 @@ TEST(Phaser, AutoSweepTurnsAtTheBoundsOfMinAndMax)
     // Rising: even, never falling, over 100 x period frames.
     for (size_t t = turns[0]; t < turns[1]; ++t) {
         ASSERT_EQ(d[t] % 2, 0) << t;
-        if (t > turns[0]) ASSERT_GE(d[t], d[t - 1]) << t;
+        if (t > turns[0]) {
+            ASSERT_GE(d[t], d[t - 1]) << t;
+        }
     }
     EXPECT_NEAR(double(turns[1] - turns[0]), 4400.0, 5.0);
     EXPECT_NEAR(double(d[turns[1] - 1]), 10 + 90 * 100 / 44.0, 3.0);
