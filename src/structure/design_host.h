@@ -17,7 +17,9 @@
 #include "plugins/dsp_plugin_x.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
+#include "spmodules/fader_module.h"
 #include "spmodules/gui_control.h"
+#include "spmodules/switch_modules.h"
 #include "structure/host_card.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
@@ -42,13 +44,42 @@ inline int32_t BigEndian32(const uint8_t* P)
     return int32_t(uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]));
 }
 
-// The integer range of a control parameter's descriptor.
-inline void ControlIntRange(const TSPGuiControl& Control, int32_t& Low, int32_t& High)
+// The kind and integer range of a control's parameter. Old racks store integer values in this
+// range, so it follows each control type's own rule: a fader's its data type, a switch's its
+// positions.
+inline void ControlIntRange(const TSPGuiControl& Control, int16_t& Kind, int32_t& Low, int32_t& High)
 {
+    Kind = 8;
+    Low = 0;
+    if (dynamic_cast<const TSPMultiSwitch*>(&Control)) {
+        High = int32_t(std::lround(Control.Maximum));
+        return;
+    }
+    if (dynamic_cast<const TSPSwitch*>(&Control)) {
+        High = std::max(int32_t(std::ceil(Control.Maximum)), 1) - 1;
+        return;
+    }
+    const bool fader = dynamic_cast<const TSPFader*>(&Control) != nullptr;
+    if (fader && Control.DataType > 0) Kind = int16_t(Control.DataType);
     const float r = Control.Step;
     const float s = r != 1.0f && r != 0.0f ? (Control.Maximum - Control.Minimum) / r : 1.0f;
-    Low = int32_t(std::lround(Control.Minimum * s));
-    High = int32_t(std::lround(Control.Maximum * s));
+    switch (fader ? Kind : 8) {
+    case 8:
+    case 25:
+        Low = int32_t(std::lround(Control.Minimum * s));
+        High = int32_t(std::lround(Control.Maximum * s));
+        break;
+    case 12:
+        High = 127;
+        break;
+    case 26:
+        Low = int32_t(std::lround(Control.Minimum * 100.0f));
+        High = int32_t(std::lround(Control.Maximum * 100.0f));
+        break;
+    default:
+        High = 1;
+        break;
+    }
 }
 
 template <class Base> class TPBPlugin : public Base, public HostCard {
@@ -421,8 +452,7 @@ private:
         d.Min = Control.Minimum;
         d.Max = Control.Maximum;
         d.Step = 1.0f;
-        d.Kind = 8;
-        ControlIntRange(Control, d.IntMin, d.IntMax);
+        ControlIntRange(Control, d.Kind, d.IntMin, d.IntMax);
         d.Name = Control.Caption.substr(0, cards::kParamNameLength);
         d.Hint = Control.Description.substr(0, cards::kParamHintLength);
         if (!Base::CtrlMap) return;

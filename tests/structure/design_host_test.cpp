@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/streams.h"
 #include "plugins/effect_bases.h"
+#include "spmodules/fader_module.h"
 #include "spmodules/gui_control.h"
+#include "spmodules/switch_modules.h"
 #include "structure/design_host.h"
 #include "support/test_host.h"
 
@@ -149,3 +152,43 @@ TEST(DesignHost, CardUpdatesHoldTheDesignsLoad)
 }
 
 } // namespace
+
+// Old racks store design parameters as integers in these ranges: each control type keeps its own.
+TEST(DesignHost, IntegerRangesFollowTheControlType)
+{
+    struct Case {
+        const char* What;
+        std::unique_ptr<TSPGuiControl> Control;
+        int32_t DataType;
+        float Minimum, Maximum, Step;
+        int16_t Kind;
+        int32_t Low, High;
+    };
+    std::vector<Case> cases;
+    const auto add = [&](const char* what, std::unique_ptr<TSPGuiControl> c, int32_t type, float min, float max,
+                         float step, int16_t kind, int32_t low, int32_t high) {
+        cases.push_back({what, std::move(c), type, min, max, step, kind, low, high});
+    };
+    add("fader range, resolution 1", std::make_unique<TSPFader>(), 8, 0, 1, 1, 8, 0, 1);
+    add("fader range scaled", std::make_unique<TSPFader>(), 8, -2, 2, 0.5f, 8, -16, 16);
+    add("fader coarse", std::make_unique<TSPFader>(), 25, -24, 24, 48, 25, -24, 24);
+    add("fader waveform", std::make_unique<TSPFader>(), 12, 0, 3, 1, 12, 0, 127);
+    add("fader finetune", std::make_unique<TSPFader>(), 26, -0.5f, 0.5f, 0.01f, 26, -50, 50);
+    add("fader curve", std::make_unique<TSPFader>(), 90, 20, 20000, 1, 90, 0, 1);
+    add("switch", std::make_unique<TSPSwitch>(), 0, 0, 4, 1, 8, 0, 3);
+    add("multi-switch", std::make_unique<TSPMultiSwitch>(), 0, 0, 6, 2, 8, 0, 6);
+    add("other control", std::make_unique<Knob>(), 0, 0, 10, 1, 8, 0, 10);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Control->DataType = c.DataType;
+        c.Control->Minimum = c.Minimum;
+        c.Control->Maximum = c.Maximum;
+        c.Control->Step = c.Step;
+        int16_t kind = 0;
+        int32_t low = -99, high = -99;
+        sct::ControlIntRange(*c.Control, kind, low, high);
+        EXPECT_EQ(kind, c.Kind);
+        EXPECT_EQ(low, c.Low);
+        EXPECT_EQ(high, c.High);
+    }
+}
