@@ -72,12 +72,16 @@ bool ReadRing(vst::Ring& R, float* Out, int32_t Frames, bool Replacing)
     float peak = 0.0f;
     for (int32_t done = 0; done < Frames;) {
         const int32_t n = std::min(Frames - done, vst::kRingLength - r);
-        const float* from = b + r;
-        float* to = Out + done;
-        for (int32_t i = 0; i < n; ++i) {
+        const float* __restrict from = b + r;
+        float* __restrict to = Out + done;
+        // Separate loops, so each vectorises.
+        for (int32_t i = 0; i < n; ++i)
             peak = std::max(peak, std::fabs(from[i]));
-            to[i] = Replacing ? from[i] : to[i] + from[i];
-        }
+        if (Replacing)
+            std::copy_n(from, n, to);
+        else
+            for (int32_t i = 0; i < n; ++i)
+                to[i] += from[i];
         done += n;
         r = r + n == vst::kRingLength ? 0 : r + n;
     }
