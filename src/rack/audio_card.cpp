@@ -167,6 +167,19 @@ void TAudioCard::ParameterChanged(int32_t Index)
     case kUseNotePitch:
         useNotePitch_ = GetParameterInt(kUseNotePitch) > 0;
         break;
+    case kBendRange:
+        ChannelValues[cards::kBendRange] = GetParameter(kBendRange);
+        ApplyPitchBend();
+        break;
+    case kPitchShift:
+        pitchShift_ = GetParameter(kPitchShift) > 0;
+        break;
+    case kGranFreq:
+        granFreq_ = GetParameter(kGranFreq);
+        for (auto& v : voices_)
+            for (TDSPPitchBend1& s : v->Shifters)
+                s.SetWindowRate(granFreq_);
+        break;
     default:
         break;
     }
@@ -187,8 +200,11 @@ void TAudioCard::BuildVoices(int32_t Count)
     Count = std::clamp(Count, 1, kMaxVoices);
     if (Count == int32_t(voices_.size())) return;
     std::vector<std::unique_ptr<AudioVoice>> built;
-    for (int32_t i = 0; i < Count; ++i)
+    for (int32_t i = 0; i < Count; ++i) {
         built.push_back(std::make_unique<AudioVoice>());
+        for (TDSPPitchBend1& s : built.back()->Shifters)
+            s.SetWindowRate(granFreq_);
+    }
     std::lock_guard lock(GlobalSection);
     voices_.swap(built);
     lastStarted_ = nullptr;
@@ -273,6 +289,10 @@ void TAudioCard::StartVoice(AudioVoice& Voice, const TCardMidiEvent& Event)
     Voice.EndReached = false;
     Voice.Position = 0;
     Voice.Refill();
+    // A reused voice's shifters would replay the last file's audio.
+    if (pitchShift_)
+        for (TDSPPitchBend1& s : Voice.Shifters)
+            s.ClearBuffers();
 }
 
 void TAudioCard::NoteOff(const TCardMidiEvent& Event)
@@ -301,10 +321,21 @@ void TAudioCard::SetStartOffset(int32_t Ms)
     }
 }
 
-double TAudioCard::StepFor(const AudioVoice& Voice) const
+double TAudioCard::StepFor(AudioVoice& Voice)
 {
-    const float pitch =
-        float(useNotePitch_ ? Voice.Key : kRootOfUnpitched) + tune_ + Voice.File->PitchOffset + PitchBendSemitones;
+    // The wheel's formula leaves a centred wheel 1/16383 of the range up: files would drift off
+    // their sample-exact length, so a centred wheel bends nothing.
+    const float bend = PitchBend == 0 ? 0.0f : PitchBendSemitones;
+    float pitch = float(useNotePitch_ ? Voice.Key : kRootOfUnpitched) + tune_ + Voice.File->PitchOffset + bend;
+    if (pitchShift_) {
+        const float shift = pitch - float(kRootOfUnpitched);
+        if (shift != Voice.ShiftedBy) {
+            Voice.ShiftedBy = shift;
+            for (TDSPPitchBend1& s : Voice.Shifters)
+                s.SetBendAmount(shift);
+        }
+        pitch = float(kRootOfUnpitched);
+    }
     const double rate = Info && Info->SampleRate > 0 ? double(Info->SampleRate) : 44100.0;
     return double(Voice.File->Rate) / rate * std::exp2(double(pitch - float(Voice.File->RootKey)) / 12.0) *
            double(speed_);
@@ -376,6 +407,15 @@ void TAudioCard::RenderVoice(AudioVoice& Voice, float* Out, int32_t Frames)
         Voice.FadeOut = 0;
         Voice.EndReached = false;
     }
+    if (pitchShift_)
+        for (int32_t c = 0; c < 2; ++c) {
+            TDSPPitchBend1& s = Voice.Shifters[c];
+            for (int32_t k = 0; k < Frames; ++k) {
+                s.InputValue = Out[2 * k + c];
+                s.Process();
+                Out[2 * k + c] = s.OutputValue;
+            }
+        }
 }
 
 void TAudioCard::Process()

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/pitch_bend.h"
 #include "plugins/dsp_plugin_x.h"
 
 class TAudioFileItem;
@@ -57,6 +58,9 @@ struct AudioVoice {
     bool EndReached = false;
     std::vector<float> Frames;
     std::vector<uint8_t> Raw;
+    // Left and right: with pitch shift on the file plays at its own speed and these move the pitch.
+    TDSPPitchBend1 Shifters[2];
+    float ShiftedBy = 0;
 
     void Refill();
     void Stop();
@@ -110,7 +114,8 @@ public:
 private:
     void BuildVoices(int32_t Count);
     void StartVoice(rack::AudioVoice& Voice, const TCardMidiEvent& Event);
-    double StepFor(const rack::AudioVoice& Voice) const;
+    // The read step of the block; with pitch shift on it sets the voice's shifters.
+    double StepFor(rack::AudioVoice& Voice);
     void RenderVoice(rack::AudioVoice& Voice, float* Out, int32_t Frames);
 
     std::vector<std::unique_ptr<rack::AudioVoice>> voices_;
@@ -120,5 +125,6 @@ private:
     TSynth* rack_ = nullptr;
     float gain_ = 1, fileGain_ = 1, tune_ = 0, speed_ = 1;
     int32_t interpolation_ = 1, fadeMs_ = 5;
-    bool useNotePitch_ = false;
+    bool useNotePitch_ = false, pitchShift_ = false;
+    float granFreq_ = 10;
 };

@@ -158,6 +158,46 @@ TEST_F(AudioCardRender, UseNotePitchPlaysKey48AtTheFilesPitchAndKey60AnOctaveUp)
     EXPECT_NEAR(PeakFrequency(Blocks(200), 2000, 4096), 441, 12.0);
 }
 
+// "Pitch Shift" keeps the file's length and moves only its pitch; the bend range scales the
+// pitch wheel.
+TEST_F(AudioCardRender, PitchShiftKeepsTheLengthAndTheBendRangeScalesTheWheel)
+{
+    TLV_NEED_TOOLS("sox");
+    const size_t frames = MakeFile({"synth", "0.5", "sine", "441", "vol", "0.5"}).size() / 2;
+    Set(TAudioCard::kUseNotePitch, 1);
+    Set(TAudioCard::kFadeMs, 0);
+    struct Case {
+        const char* What;
+        int32_t Shift, Range, Bend;
+        int16_t Key;
+        double Hz;
+        size_t Length;
+    } cases[] = {
+        {"read faster", 0, 2, 0, 60, 882, frames / 2},
+        {"shifted", 1, 2, 0, 60, 882, frames},
+        {"shifted down", 1, 2, 0, 43, 441 * std::exp2(-5.0 / 12.0), frames},
+        {"wheel up, range 12", 0, 12, 8191, 48, 882, frames / 2},
+        {"wheel up, range 2", 0, 2, 8191, 48, 441 * std::exp2(2.0 / 12.0), 0},
+        {"wheel down, range 12, shifted", 1, 12, -8192, 60, 441, frames},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Set(TAudioCard::kPitchShift, c.Shift);
+        Set(TAudioCard::kBendRange, c.Range);
+        Card->PitchBend = float(c.Bend);
+        Card->ApplyPitchBend();
+        Card->AllSoundOff(0);
+        Note(c.Key);
+        const std::vector<float> out = Blocks(800);
+        EXPECT_NEAR(PeakFrequency(out, 4000, 4096), c.Hz, 12.0);
+        if (c.Length == 0) continue;
+        size_t last = 0;
+        for (size_t i = 0; i < out.size() / 2; ++i)
+            if (std::abs(out[2 * i]) > 0.01f) last = i;
+        EXPECT_NEAR(double(last), double(c.Length), 0.02 * double(frames));
+    }
+}
+
 TEST_F(AudioCardRender, AFadeReleasesSoThatItEndsAtTheFilesEnd)
 {
     TLV_NEED_TOOLS("sox");
