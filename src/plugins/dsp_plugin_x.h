@@ -539,6 +539,8 @@ public:
     uint8_t PickKind = cards::kPickController;
     // The card offers the PC-keyboard channel in its options menu.
     bool KeyboardChannelFlag = false;
+    // MIDI processor cards: the rack draws them in their own colours.
+    bool MidiProcessorCard = false;
     TInputOutPutArray AudioInputs, AudioOutputs, MidiInputs, MidiOutputs;
     int32_t AudioInputCount = 1, AudioOutputCount = 1, MidiInputCount = 1, MidiOutputCount = 1;
     bool ProducedSignal = false;

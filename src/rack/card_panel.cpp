@@ -32,10 +32,13 @@ template <class F> void ForEachEnabledPort(const TDSPPLuginX& Card, bool Input, 
 
 } // namespace
 
-std::string PortLabel(bool Input, bool Midi, int32_t Port)
+std::string PortLabel(const TDSPPLuginX& Card, bool Input, bool Midi, int32_t Port)
 {
-    (void)Input;
-    return (Midi ? "M" : "A") + std::to_string(Port + 1);
+    const TInputOutPutArray& ports = Card.Ports(Input, Midi);
+    if (Port < 0 || size_t(Port) >= ports.size()) return {};
+    const TInputOutputs& p = ports[size_t(Port)];
+    if (Input) return p.InputChannel ? p.InputChannel->Caption : std::string();
+    return p.OutputChannel ? p.OutputChannel->Caption : std::string();
 }
 
 } // namespace rack
@@ -60,7 +63,8 @@ bool TRizudUdivPanel::Inactive() const { return Card() && !Card()->Active; }
 void TRizudUdivPanel::ChooseColours()
 {
     const TDSPPLuginX* card = Card();
-    const TCardKindColors& set = CardPanelColors.ForCard(card ? card->GetKind() : 0, false);
+    // In the box the MIDI set wins over the kind.
+    const TCardKindColors& set = CardPanelColors.ForCard(card ? card->GetKind() : 0, card && card->MidiProcessorCard);
     box_ = set.Face;
     text_ = set.Text;
     shade_ = set.FaceShade;
@@ -90,7 +94,7 @@ void TRizudUdivPanel::Layout(TCanvas& Canvas)
     int32_t widest[2] = {0, 0}, counts[2] = {0, 0};
     for (bool input : {true, false})
         ForEachEnabledPort(*card, input, [&](bool midi, int32_t port) {
-            widest[input] = std::max(widest[input], Canvas.TextWidth(PortLabel(input, midi, port)));
+            widest[input] = std::max(widest[input], Canvas.TextWidth(PortLabel(*card, input, midi, port)));
             ++counts[input];
         });
     constexpr int32_t kMinSide = 14, kMiddle = 38, kMinWidth = 45, kCaptionMargin = 16;
@@ -145,7 +149,7 @@ void TRizudUdivPanel::Paint(TCanvas& Canvas)
         Canvas.MoveTo(c.Rect.Left, middle);
         Canvas.LineTo(c.Rect.Right, middle);
         Canvas.Brush.Style = bsClear;
-        const std::string name = PortLabel(c.Side == kInputSide, c.Kind == kMidiConnector, c.Port);
+        const std::string name = PortLabel(*card, c.Side == kInputSide, c.Kind == kMidiConnector, c.Port);
         const int32_t y = middle - Canvas.TextHeight(name) / 2;
         Canvas.TextOut(c.Side == kInputSide ? 8 : Width - Canvas.TextWidth(name) - 10, y, name);
     }
@@ -168,7 +172,10 @@ void TRizudUdivPanel::Paint(TCanvas& Canvas)
 void TRizudUdivPanel::PaintBar(TCanvas& Canvas, int32_t Bar)
 {
     const TDSPPLuginX* card = Card();
-    const TCardKindColors& set = CardPanelColors.ForCard(card->GetKind(), false);
+    // In the bars only for a MIDI processor card that is not an effect.
+    constexpr int32_t kEffectKind = 2;
+    const TCardKindColors& set =
+        CardPanelColors.ForCard(card->GetKind(), card->MidiProcessorCard && card->GetKind() != kEffectKind);
     const int32_t top = Height - (Bar == kBarVolume ? kVolumeRowsFromBottom + 1 : kPanRowsFromBottom + 1);
     const KRect r{1, top, Width - 1, top + 8};
     Canvas.Brush.Style = bsSolid;
@@ -263,7 +270,7 @@ void TRizudUdivPanel::MouseMove(int32_t X, int32_t Y)
     if (!card) return;
     if (!buttonDown_) {
         const PanelConnector* c = ConnectorAt(X, Y);
-        Hint = c ? PortLabel(c->Side == kInputSide, c->Kind == kMidiConnector, c->Port)
+        Hint = c ? PortLabel(*card, c->Side == kInputSide, c->Kind == kMidiConnector, c->Port)
                  : "TYPE : " + card->EffectName + " -- NAME : " + record_.Caption;
         return;
     }

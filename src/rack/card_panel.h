@@ -44,9 +44,8 @@ struct PanelArea {
     std::function<void(TDSPPLuginX& Card)> ShowParametersWindow;
 };
 
-// The port name a box shows beside a connector; the cards name no ports, so ports are
-// numbered by kind.
-std::string PortLabel(bool Input, bool Midi, int32_t Port);
+// The port name a box shows beside a connector: the name the card gave the port's channel.
+std::string PortLabel(const TDSPPLuginX& Card, bool Input, bool Midi, int32_t Port);
 
 // Values a round up to a multiple of 4 and floor to one.
 constexpr int32_t RoundUpTo4(int32_t V) { return (V + 3) & ~3; }

@@ -3,6 +3,7 @@
 
 #include "../themes/support/recording_canvas.h"
 #include "rack/card_panels.h"
+#include "widgets/colour_set.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -98,8 +99,9 @@ TEST(CardPanel, SizeFollowsCaptionAndPortsOnAFourPixelGrid)
         {{0, 0, 0, 0}, "Fx", 68, rack::RoundUpTo4(kTitle + 25)},
         // A caption wider than the ports' part: 20 characters of 6 pixels + 16.
         {{0, 0, 0, 0}, std::string(20, 'x'), 136, rack::RoundUpTo4(kTitle + 25)},
-        // Three inputs ("A1" "A2" "M1", 12 wide each): 21 + 17 + 38 = 76; rows 5 + 36.
-        {{2, 1, 1, 0}, "Fx", 76, rack::RoundUpTo4(kTitle + 5 + 36 + 17)},
+        // The ports' own names: inputs "In" "In" "MIDI" (widest 24) and output "Out" (18):
+        // 33 + 23 + 38 = 94, up to 96; rows 5 + 36.
+        {{2, 1, 1, 0}, "Fx", 96, rack::RoundUpTo4(kTitle + 5 + 36 + 17)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Caption);
@@ -225,8 +227,8 @@ TEST(CardPanel, PaintsCaptionPortNamesLampAndMarksAnInactiveCard)
     FixedCanvas c;
     p.Paint(c);
     EXPECT_TRUE(c.HasText("Delay"));
-    EXPECT_TRUE(c.HasText("A1"));
-    EXPECT_TRUE(c.HasText("M1"));
+    for (const char* port : {"In", "MIDI", "Out"})
+        EXPECT_TRUE(c.HasText(port)) << port;
     const auto lamp = KRect{p.Width - 11, 3, p.Width - 3, 11};
     const auto lampFill = [&](const FixedCanvas& Canvas) {
         TColor colour = clNone;
@@ -246,6 +248,24 @@ TEST(CardPanel, PaintsCaptionPortNamesLampAndMarksAnInactiveCard)
     p.Paint(muted);
     EXPECT_EQ(lampFill(muted), clRed);
     EXPECT_EQ(redLines(muted), 2 * int64_t(p.Connectors().size()));
+}
+
+// The box takes the colour set of its card's kind; a MIDI processor card's set wins over it.
+TEST(CardPanel, MidiProcessorCardsHaveTheirOwnColours)
+{
+    PanelRack r;
+    TRizudUdivPanel& p = r.Add({1, 1, 1, 0}, 0, 0);
+    const auto boxFill = [&] {
+        p.MarkLayoutDirty();
+        FixedCanvas c;
+        p.Paint(c);
+        for (const auto& f : c.fills)
+            if (f.rect == KRect{0, 0, p.Width, p.Height}) return f.colour;
+        return TColor(clNone);
+    };
+    EXPECT_NE(boxFill(), CardPanelColors.Kinds[3].Face);
+    p.Card()->MidiProcessorCard = true;
+    EXPECT_EQ(boxFill(), CardPanelColors.Kinds[3].Face);
 }
 
 TEST(CardPanel, FreedWithItsCard)

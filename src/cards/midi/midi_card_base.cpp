@@ -52,6 +52,7 @@ TRizududivMidiBase::TRizududivMidiBase()
     Kind = cards::kKindInstrument;
     WantsTimeInfo = true;
     KeyboardChannelFlag = true;
+    MidiProcessorCard = true;
 }
 
 void TRizududivMidiBase::Initialize()
