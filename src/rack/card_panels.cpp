@@ -1,6 +1,7 @@
 #include "rack/card_panels.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "rack/offset_canvas.h"
 
@@ -66,6 +67,28 @@ void CardPanels::LayoutAll(TCanvas& Canvas)
 {
     for (const auto& p : panels_)
         p->Layout(Canvas);
+}
+
+void PaintRackBackground(TCanvas& Canvas, const KRect& Area, TColor Colour, int32_t Gradient)
+{
+    Canvas.Brush.Style = bsSolid;
+    Canvas.Brush.Color = Colour;
+    const int32_t height = Area.Bottom - Area.Top;
+    if (Gradient == 0 || height <= 0) {
+        Canvas.FillRect(Area);
+        return;
+    }
+    const double amount = double(std::abs(Gradient)) / 100.0;
+    const double step = (Gradient > 0 ? -amount : amount) / double(height);
+    double f = Gradient > 0 ? 1.0 : 1.0 - amount;
+    const auto scaled = [&](int32_t Shift) {
+        return std::clamp(int32_t(std::lround(double(Colour >> Shift & 0xFF) * f)), 0, 255);
+    };
+    for (int32_t y = Area.Top; y < Area.Bottom; ++y, f += step) {
+        Canvas.Pen = TPen{TColor(RGB(scaled(0), scaled(8), scaled(16))), 1, psSolid, pmCopy};
+        Canvas.MoveTo(Area.Left, y);
+        Canvas.LineTo(Area.Right, y);
+    }
 }
 
 void CardPanels::PaintArea(TCanvas& Canvas)

@@ -11,6 +11,11 @@
 
 namespace rack {
 
+// The rack area's background over Area: flat in Colour when Gradient (percent, -100..100) is 0,
+// else row by row, each row's colour scaled by a factor that falls from 1 at the top (positive)
+// or rises from 1 - |Gradient| / 100 (negative) by |Gradient| / 100 over the height.
+void PaintRackBackground(TCanvas& Canvas, const KRect& Area, TColor Colour, int32_t Gradient);
+
 class CardPanels {
 public:
     // Installs the panel hooks of the rack; they are emptied again on destruction.

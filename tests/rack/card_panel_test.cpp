@@ -268,6 +268,33 @@ TEST(CardPanel, MidiProcessorCardsHaveTheirOwnColours)
     EXPECT_EQ(boxFill(), CardPanelColors.Kinds[3].Face);
 }
 
+// The rack area's background: flat at 0, else one line per row whose colour is scaled from 1 at
+// the top downwards (positive) or from 1 - |g| / 100 upwards (negative).
+TEST(CardPanel, RackBackgroundGradientScalesEachRow)
+{
+    struct Case {
+        int32_t Gradient;
+        std::vector<int32_t> Greys; // the rows' red = green = blue
+    } cases[] = {{50, {200, 175, 150, 125}}, {-100, {0, 50, 100, 150}}, {25, {200, 188, 175, 163}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Gradient);
+        FixedCanvas canvas;
+        rack::PaintRackBackground(canvas, KRect{0, 10, 30, 14}, RGB(200, 200, 200), c.Gradient);
+        EXPECT_TRUE(canvas.fills.empty());
+        ASSERT_EQ(canvas.lines.size(), c.Greys.size());
+        for (size_t i = 0; i < c.Greys.size(); ++i) {
+            const int32_t g = c.Greys[i];
+            EXPECT_EQ(canvas.lines[i].colour, TColor(RGB(g, g, g))) << i;
+            EXPECT_EQ(canvas.lines[i].from.Y, 10 + int32_t(i));
+            EXPECT_EQ(canvas.lines[i].to.X, 30);
+        }
+    }
+    FixedCanvas flat;
+    rack::PaintRackBackground(flat, KRect{0, 0, 30, 14}, clRed, 0);
+    ASSERT_EQ(flat.fills.size(), 1u);
+    EXPECT_EQ(flat.fills[0].colour, TColor(clRed));
+}
+
 TEST(CardPanel, FreedWithItsCard)
 {
     PanelRack r;

@@ -102,10 +102,11 @@ void RackAreaWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     const TPoint s = ScrollOffset();
-    const TColor back = CardPanelColors.RackBackground;
-    painter.fillRect(viewport()->rect(), QColor(int(back & 0xFF), int(back >> 8 & 0xFF), int(back >> 16 & 0xFF)));
-    painter.translate(-s.X, -s.Y);
     plat::qt::QtCanvas canvas(painter);
+    const QRect area = viewport()->rect();
+    rack::PaintRackBackground(canvas, KRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                              CardPanelColors.RackBackground, CardPanelColors.RackBackgroundShade);
+    painter.translate(-s.X, -s.Y);
     panels_->PaintArea(canvas);
 }
 
