@@ -5,6 +5,9 @@
 #include <mutex>
 #include <string_view>
 
+#include "audiofiles/audio_files_history.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
 #include "foundation/global_section.h"
 #include "foundation/settings.h"
 #include "platform/user_interface.h"
@@ -328,6 +331,21 @@ void BuildDesignMenu(TMenuItemModel& Menu, const std::vector<std::string>& Folde
     }
 }
 
+bool BuildRecentPluginMenu(TMenuItemModel& Recent, const std::string& HistoryFile, const TMenuItemModel::TClick& Click)
+{
+    Recent.Clear();
+    if (!HistoryFile.empty())
+        for (const files::HistoryMenuItem& entry : FillFileHistoryMenu(HistoryFile)) {
+            auto item = std::make_unique<TMenuItemModel>();
+            item->Caption = entry.Caption;
+            item->Hint = entry.Hint;
+            item->Tag = entry.Tag;
+            item->OnClick = Click;
+            Recent.Add(std::move(item));
+        }
+    return !Recent.Items.empty();
+}
+
 void BuildOptionsMenu(TMenuItemModel& Options, TSynth& Rack)
 {
     struct Row {
@@ -408,6 +426,27 @@ bool RackWindowCommands::AddCardByLibrary(const std::string& LibraryName)
     if (made) Modified();
     rack_.PostRackRefresh();
     return made;
+}
+
+bool RackWindowCommands::AddPluginFile(const std::string& Path)
+{
+    if (Path.empty()) return false;
+    if (!VSTHistoryFile.empty()) AddFileToHistory(Path, VSTHistoryFile);
+    return AddCardByLibrary(Path);
+}
+
+bool RackWindowCommands::BrowsePlugin()
+{
+    plat::FileDialogOptions o;
+    o.title = "Open Plugin...";
+    o.defaultExt = "so";
+    o.filter = "VST Plugin Files(*.so)|*.so|Modulith Plugins(*.scd)|*.scd";
+    o.mustExist = true;
+    o.initialDir = IniReadStr("PATHS", "BROWSEVSTPLUGINPATH", PluginsFolder);
+    std::string file;
+    if (!plat::CurrentUserInterface().ChooseOpenFile(o, file)) return false;
+    IniWriteStr("PATHS", "BROWSEVSTPLUGINPATH", fnd::ExtractFilePath(file));
+    return AddPluginFile(file);
 }
 
 bool RackWindowCommands::AddNativeCard(const std::string& Caption)

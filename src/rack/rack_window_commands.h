@@ -45,6 +45,9 @@ void BuildDesignMenu(TMenuItemModel& Menu, const std::vector<std::string>& Folde
 // "Options": each item checked from its setting and toggling it; the two the rack mirrors
 // ("Create Tracks For New Synths" and its create-track flag) follow.
 void BuildOptionsMenu(TMenuItemModel& Options, TSynth& Rack);
+// "Recent Plugin": the history's entries whose files still exist (hint: the path); false when
+// there is none, and the menu is then left out.
+bool BuildRecentPluginMenu(TMenuItemModel& Recent, const std::string& HistoryFile, const TMenuItemModel::TClick& Click);
 
 // The live-MIDI routing menu with the mode's item and the exclude flag checked.
 void BuildRoutingMenu(TMenuItemModel& Menu, int32_t Mode, bool ExcludeEffects);
@@ -61,6 +64,10 @@ public:
     // Creates the card at the kept placement; false when none was made.
     bool AddCardByLibrary(const std::string& LibraryName);
     bool AddNativeCard(const std::string& Caption);
+    // A plug-in library or design file by path: remembered in the plug-in history first.
+    bool AddPluginFile(const std::string& Path);
+    // "Open VST...": asks for a plug-in library or design in the remembered folder.
+    bool BrowsePlugin();
     // The design named by the caption (".scd" added), searched in the folders in order.
     bool AddDesignCard(const std::string& Caption, const std::vector<std::string>& Folders);
 

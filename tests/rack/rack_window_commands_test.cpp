@@ -5,15 +5,20 @@
 #include <filesystem>
 
 #include "../themes/support/recording_canvas.h"
+#include "../plugins/support/vst_fixtures.h"
+#include "audiofiles/audio_files_history.h"
+#include "foundation/folders.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/streams.h"
+#include "plugins/vst_info_cache.h"
 #include "rack/card_panels.h"
 #include "rack/rack_window_commands.h"
 #include "soundengine/sound_engine_types.h"
 #include "support/offline_song.h"
 #include "support/rack_fixture.h"
 #include "support/sounding_instrument.h"
+#include "require_tools.h"
 #include "test_files.h"
 
 using namespace rack_test;
@@ -400,5 +405,47 @@ TEST(RackWindowCommands, OptionItemsToggleTheirSettingsAndTheRacksTrackFlag)
         EXPECT_FALSE(FindItem(options, c.Caption)->Checked);
     }
     EXPECT_FALSE(f.Rack->CreateTracks);
+    CloseGlobalConfig();
+}
+
+// "Open VST..." remembers the chosen plug-in and its folder; "Recent Plugin" lists the history's
+// files that still exist and is left out when none does.
+TEST(RackWindowCommands, OpenedPluginsAreRememberedForTheRecentMenu)
+{
+    const std::string plugin = cards_test::kFreeverb;
+    TLV_NEED(std::filesystem::exists(plugin), plugin + " (dpf-plugins-vst)");
+    tlv_test::TempDir dir;
+    OpenGlobalConfig(dir.File("settings.ini"));
+    const std::string saved = VSTHistoryFile;
+    VSTHistoryFile = dir.File("vstHistory.txt");
+    cards::SetVstInfoFolder(dir.File("info"));
+    cards::SetVstProbeProgram(TLV_VST_PROBE);
+    const auto none = [](const TMenuItemModel&) {};
+    TMenuItemModel recent;
+    EXPECT_FALSE(rack::BuildRecentPluginMenu(recent, VSTHistoryFile, none));
+
+    WindowRack w;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectOpenFile(false);
+    const int32_t before = w.CardCount();
+    EXPECT_FALSE(w.commands.BrowsePlugin());
+    EXPECT_FALSE(std::filesystem::exists(VSTHistoryFile));
+    ui.ExpectOpenFile(true, plugin);
+    EXPECT_TRUE(w.commands.BrowsePlugin());
+    EXPECT_EQ(w.CardCount(), before + 1);
+    EXPECT_EQ(IniReadStr("PATHS", "BROWSEVSTPLUGINPATH", ""), "/usr/lib/vst/");
+    EXPECT_TRUE(ui.AllAnswered());
+
+    AddFileToHistory(dir.File("gone.so"), VSTHistoryFile);
+    std::string clicked;
+    ASSERT_TRUE(
+        rack::BuildRecentPluginMenu(recent, VSTHistoryFile, [&](const TMenuItemModel& Item) { clicked = Item.Hint; }));
+    ASSERT_EQ(recent.Items.size(), 1u);
+    EXPECT_EQ(recent.Items[0]->Caption, "MaFreeverb-vst.so");
+    recent.Items[0]->OnClick(*recent.Items[0]);
+    EXPECT_EQ(clicked, plugin);
+    VSTHistoryFile = saved;
+    cards::SetVstInfoFolder("");
+    cards::SetVstProbeProgram("");
     CloseGlobalConfig();
 }

@@ -1,5 +1,7 @@
 #include "rack/ui/rack_area_widget.h"
 
+#include "foundation/folders.h"
+
 #include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/plugin_explorer_dialog.h"
 
@@ -188,7 +190,7 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
     BuildNativeMenu(*native, [this](const TMenuItemModel& Item) { commands_.AddNativeCard(Item.Caption); });
     TMenuItemModel* vst = add("VST", "VST", nullptr);
     BuildVstMenu(*vst, PathList(TPaths::kVstKind),
-                 [this](const TMenuItemModel& Item) { commands_.AddCardByLibrary(Item.Hint); });
+                 [this](const TMenuItemModel& Item) { commands_.AddPluginFile(Item.Hint); });
     TMenuItemModel* custom = add("Custom", "", nullptr);
     for (const auto& [caption, kind, tag] : {std::tuple{"Synths", kDesignInstrumentPaths, kDesignSynthTag},
                                              std::tuple{"Effects", kDesignEffectPaths, kDesignEffectTag}}) {
@@ -203,6 +205,17 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
     add("-", "", nullptr);
     add("Plugin Explorer", "Choose multiple plugins from a tree view",
         [this](const TMenuItemModel&) { OpenExplorer(); });
+    add("Open VST...", "Load a VST or custom plugin from disk", [this](const TMenuItemModel&) {
+        commands_.BrowsePlugin();
+        viewport()->update();
+    });
+    auto recent = std::make_unique<TMenuItemModel>();
+    recent->Caption = "Recent Plugin";
+    if (BuildRecentPluginMenu(*recent, VSTHistoryFile, [this](const TMenuItemModel& Item) {
+            commands_.AddPluginFile(Item.Hint);
+            viewport()->update();
+        }))
+        root->Add(std::move(recent));
     add("Clear Plugins", "Deletes all plugins except the Master", [this](const TMenuItemModel&) {
         commands_.ClearPlugins();
         viewport()->update();
