@@ -502,6 +502,7 @@ void TMirageBase::RenderVoices()
         if (!v || v->State == kVoiceFree) continue;
         OutputSounding = true;
         TDSPSamplerControl& p = *v->Player;
+        p.Gain = v->VelocityLevel;
         if (SourceMode == 2) {
             const float k = float(v->SoundingKey), s = v->GlideFromKey;
             const float t = float(p.Elapsed);

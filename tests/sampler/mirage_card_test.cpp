@@ -156,3 +156,34 @@ TEST(MirageCard, AGeneralMidiPhraseSoundsLikeFluidsynthNoteByNote)
 }
 
 } // namespace
+
+namespace {
+
+// A note's level follows its velocity through the voice's velocity level, v x (v + 1) / 2 with
+// v = velocity / 127; the key-to-volume amount scales it further.
+TEST(MirageCard, VelocityScalesTheLevel)
+{
+    TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
+    GMSampler gm;
+    ASSERT_EQ(gm.loaded, 0);
+    Card card(gm.sampler);
+    card.ReceiveMidi({kProgram, 0, 0, 0});
+    const auto level = [&](int16_t Velocity) {
+        card.AllSoundOff(0);
+        card.Render(10);
+        card.ReceiveMidi({kNoteOn, 60, Velocity, 0});
+        std::vector<float> out;
+        card.Render(300, &out);
+        card.ReceiveMidi({kNoteOff, 60, 0, 0});
+        return Rms(out, 2000, out.size());
+    };
+    const double full = level(127);
+    ASSERT_GT(full, 0.01);
+    for (const int16_t velocity : {100, 64, 20}) {
+        SCOPED_TRACE(velocity);
+        const double v = velocity / 127.0;
+        EXPECT_NEAR(level(velocity) / full, v * (v * 0.5 + 0.5), 0.02);
+    }
+}
+
+} // namespace
