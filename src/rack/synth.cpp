@@ -192,7 +192,7 @@ TSynth::~TSynth()
     SetAudioCallbackActive(false);
     Unlock();
     CancelPostBacks(RefreshHandler());
-    ClearRecordSourceProviders();
+    RemoveRecordSourceProvider(&TSynth::FillRecordSources, this);
     RemoveAllCards();
     FreeClick();
     Taps.clear();

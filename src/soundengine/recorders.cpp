@@ -37,6 +37,12 @@ void UpdateRecordSources()
 
 void AddRecordSourceProvider(TRecordSourceProvider Proc, void* Data) { gProviders.push_back({Proc, Data}); }
 
+void RemoveRecordSourceProvider(TRecordSourceProvider Proc, void* Data)
+{
+    std::erase_if(gProviders, [&](const Provider& p) { return p.Proc == Proc && p.Data == Data; });
+    RecordSourcesOutOfDate = true;
+}
+
 void ClearRecordSourceProviders() { gProviders.clear(); }
 
 void FinalizeRecordSources()

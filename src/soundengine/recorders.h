@@ -34,6 +34,8 @@ extern TXRecordSources RecordSources;
 void RebuildRecordSources();
 void UpdateRecordSources();
 void AddRecordSourceProvider(TRecordSourceProvider Proc, void* Data);
+// Only that provider: other racks (other projects) keep theirs.
+void RemoveRecordSourceProvider(TRecordSourceProvider Proc, void* Data);
 void ClearRecordSourceProviders();
 // Empties the list and the providers (the program's end).
 void FinalizeRecordSources();

@@ -239,6 +239,32 @@ TEST(RackAudioInput, EveryCardOutputIsARecordSourceAndSidesAreOfferedWhenAsked)
     CloseGlobalConfig();
 }
 
+// Each rack offers its own outputs; a rack that goes (a closed project) takes only its own away.
+TEST(RackAudioInput, ARackThatGoesLeavesTheOtherRacksSources)
+{
+    tlv_test::TempDir dir;
+    OpenGlobalConfig(dir.File("settings.ini"));
+    IniWriteBool(rack::kAudioRecordSection, "SHOWLEFTRIGHT", false);
+    CaptureRig first;
+    first.Run(1);
+    const auto names = [] {
+        RebuildRecordSources();
+        std::vector<std::string> seen;
+        for (const TXRecordSource& s : RecordSources)
+            seen.push_back(s.Name);
+        return seen;
+    };
+    const std::vector<std::string> alone = names();
+    ASSERT_FALSE(alone.empty());
+    {
+        CaptureRig second;
+        second.Run(1);
+        EXPECT_EQ(names().size(), 2 * alone.size());
+    }
+    EXPECT_EQ(names(), alone);
+    CloseGlobalConfig();
+}
+
 TEST(RackAudioInput, TheRackTakesTheEnginesRateAndRefusesWithoutAFormat)
 {
     CaptureRig rig;
