@@ -45,7 +45,9 @@ void TMetronome::Tick(int32_t t)
             if (++BeatCounter >= AccentEvery) BeatCounter = 0;
             if (UseMidiNote) {
                 const float v = std::clamp(float(Velocity) * gain, 0.0f, float(kMaxVelocity));
-                song::SendShortMessage(Port, uint8_t(fnd::kKindNoteOn + channel), Note, uint8_t(RoundF(v)));
+                if (Note >= 0)
+                    song::SendShortMessage(Port, uint8_t(fnd::kKindNoteOn + channel), uint8_t(Note),
+                                           uint8_t(RoundF(v)));
             } else if (rack) {
                 rack->MetronomeClick(gain);
             }
@@ -53,10 +55,11 @@ void TMetronome::Tick(int32_t t)
     }
     if (t > ClickEnd) {
         if (active) {
-            if (UseMidiNote)
-                song::SendShortMessage(Port, uint8_t(fnd::kKindNoteOff + channel), Note, 0);
-            else if (rack)
+            if (UseMidiNote) {
+                if (Note >= 0) song::SendShortMessage(Port, uint8_t(fnd::kKindNoteOff + channel), uint8_t(Note), 0);
+            } else if (rack) {
                 rack->MetronomeClickOff();
+            }
         }
         ClickEnd = NextClick;
     }
@@ -73,7 +76,8 @@ void TMetronome::WriteChunk(TStream& s) const
     WriteInt16(s, CountInRecordBeats);
     WriteInt16(s, CountInPlayBeats);
     WriteInt16(s, AccentEvery);
-    for (uint8_t b : {Note, Channel, Port, Velocity})
+    WriteByte(s, uint8_t(Note));
+    for (uint8_t b : {Channel, Port, Velocity})
         WriteByte(s, b);
     WriteInt16(s, Duration);
     WriteInt16(s, WaveSpeed);
@@ -96,7 +100,8 @@ int64_t TMetronome::ReadChunk(TStream& s)
         m.CountInRecordBeats = ReadInt16(s);
         m.CountInPlayBeats = ReadInt16(s);
         m.AccentEvery = ReadInt16(s);
-        for (uint8_t* b : {&m.Note, &m.Channel, &m.Port, &m.Velocity})
+        m.Note = int8_t(ReadByte(s));
+        for (uint8_t* b : {&m.Channel, &m.Port, &m.Velocity})
             *b = ReadByte(s);
         m.Duration = ReadInt16(s);
         if (version >= 2) {

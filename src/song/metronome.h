@@ -37,7 +37,8 @@ public:
     int16_t Duration = 10;
     int16_t WaveSpeed = 100;
     int16_t WaveVolume = 25;
-    uint8_t Note = 42;
+    // -24..127 by note name; a note below 0 sends nothing.
+    int8_t Note = 42;
     uint8_t Channel = 10;
     uint8_t Port = 1;
     uint8_t Velocity = 100;

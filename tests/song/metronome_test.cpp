@@ -75,6 +75,26 @@ TEST(Metronome, AccentedVelocityIsClamped)
     EXPECT_EQ(c[2].message.data2, 110);
 }
 
+// The note is signed, -24..127 by name: stored as its byte and read back signed; a note below 0
+// sends nothing (a byte above 127 is no MIDI data).
+TEST(Metronome, ANoteBelowZeroIsKeptAndSendsNothing)
+{
+    SongSetup song;
+    TMetronome& m = MidiMetronome(song);
+    m.Note = -24;
+    EXPECT_TRUE(RunMidi(m, 300).empty());
+    TMemoryStream s;
+    m.WriteChunk(s);
+    s.SetPosition(0);
+    TMetronome back;
+    back.ReadChunk(s);
+    EXPECT_EQ(back.Note, -24);
+    m.Note = 0;
+    const std::vector<Click> c = RunMidi(m, 300);
+    ASSERT_FALSE(c.empty());
+    EXPECT_EQ(c[0].message.data1, 0);
+}
+
 TEST(Metronome, RackClicksCarryAccentGains)
 {
     SongSetup song;

@@ -49,12 +49,13 @@ struct NumberRow {
     int Min, Max;
     int16_t TMetronome::*Wide;
     uint8_t TMetronome::*Narrow;
+    int8_t TMetronome::*Signed = nullptr;
 };
 constexpr NumberRow kNumbers[] = {
     {"edtAccent", "", 0, 1024, &TMetronome::AccentEvery, nullptr},
     {"edtCountInPlay", "", 0, 1024, &TMetronome::CountInPlayBeats, nullptr},
     {"edtCountInRecord", "", 0, 1024, &TMetronome::CountInRecordBeats, nullptr},
-    {"edtNote", "Note", 0, 127, nullptr, &TMetronome::Note},
+    {"edtNote", "Note", -24, 127, nullptr, nullptr, &TMetronome::Note},
     {"edtVelocity", "Velocity", 0, 127, nullptr, &TMetronome::Velocity},
     {"edtDuration", "Duration", 1, 500, &TMetronome::Duration, nullptr},
     {"edtPort", "Port", 1, 16, nullptr, &TMetronome::Port},
@@ -94,7 +95,7 @@ TAForm_Metronome::TAForm_Metronome(TMetronome& metronome, QWidget* parent) : TQu
         grid->addWidget(box, row++, 0);
     }
     for (const NumberRow& n : kNumbers) {
-        auto* spin = n.Narrow == &TMetronome::Note ? new NoteSpinBox(this) : new QSpinBox(this);
+        auto* spin = n.Signed ? new NoteSpinBox(this) : new QSpinBox(this);
         spin->setObjectName(n.Name);
         spin->setRange(n.Min, n.Max);
         grid->addWidget(new QLabel(n.Caption, this), row, 1);
@@ -149,7 +150,7 @@ void TAForm_Metronome::ShowControls()
     for (const FlagRow& f : kFlags)
         findChild<QCheckBox*>(f.Name)->setChecked(m.*f.Field != 0);
     for (const NumberRow& n : kNumbers)
-        findChild<QSpinBox*>(n.Name)->setValue(n.Wide ? m.*n.Wide : m.*n.Narrow);
+        findChild<QSpinBox*>(n.Name)->setValue(n.Wide ? m.*n.Wide : n.Signed ? m.*n.Signed : m.*n.Narrow);
     edtWaveFile->setText(ToQString(m.WaveFile));
     tbSpeed->setValue(m.WaveSpeed);
     tbVolume->setValue(m.WaveVolume);
@@ -166,6 +167,8 @@ void TAForm_Metronome::ReadControls()
         const int v = findChild<QSpinBox*>(n.Name)->value();
         if (n.Wide)
             m.*n.Wide = int16_t(v);
+        else if (n.Signed)
+            m.*n.Signed = int8_t(v);
         else
             m.*n.Narrow = uint8_t(v);
     }

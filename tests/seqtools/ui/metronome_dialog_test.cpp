@@ -71,6 +71,7 @@ TEST_F(MetronomeDialog, OkStoresTheControlsTrimsTheFileAndReloads)
                                               return name;
                                           }())
                                               .trimmed());
+        EXPECT_EQ(note->minimum(), -24); // notes below 0 are named too
         note->setValue(36);
         tlv_test::ScriptedUserInterface ui;
         ui.ExpectOpenFile(true, wave);
