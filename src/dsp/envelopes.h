@@ -18,6 +18,11 @@ public:
     void SetDelay(float Value) { Store(DelayTime, Value); }
     void SetSpeed(float Value);
     void SetOscDelayMode(int16_t Value) { OscDelayMode = Value < 0 ? 0 : Value > 3 ? 3 : Value; }
+    // The scale type and scale-to value a voice's envelope takes from its card, and the scale-to
+    // factor the card's modulation gives it at every control tick (never below 0).
+    void SetScaleType(uint8_t Value) { ScaleType = Value; }
+    void SetScaleTo(float Value) { ScaleTo = Value; }
+    void SetScaleToFactor(float Value) { ScaleToFactor = Value > 0.0f ? Value : 0.0f; }
 
     void SetGate(float Value);
     void SetGateValue(float Value);
@@ -91,6 +96,9 @@ public:
     float CrossfadeStart = 0.0f;
     float AttackOffset = 0.0f;
     int16_t OscDelayMode = 0;
+    uint8_t ScaleType = 0;
+    float ScaleTo = 1.0f;
+    float ScaleToFactor = 1.0f;
     bool UseFixedLevel = false;
     bool RecalcPending = true;
     bool Crossfading = false;

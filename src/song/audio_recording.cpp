@@ -15,6 +15,7 @@
 #include "foundation/global_section.h"
 #include "foundation/settings.h"
 #include "platform/atomic_file.h"
+#include "platform/dispatcher.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 #include "song/pattern.h"
@@ -40,6 +41,9 @@ static_assert(kKindOffset + 2 == kRecordSourceBytes);
 // Seconds of input the writer thread may fall behind: 8 MB hold 20 s of 48 kHz float stereo.
 constexpr size_t kTakeRingBytes = size_t(8) << 20;
 
+// Names another program took between the look-up and the creation, tried again.
+constexpr int32_t kReserveTries = 100;
+
 const char* const kSection = "SEQRECORD";
 const char* const kNothingRecorded = "Nothing was recorded.";
 
@@ -58,6 +62,23 @@ bool SyncFile(const std::string& name)
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
+}
+
+// The writer threads of several takes name their work files at about the same time: a name is
+// only a take's once its file exists. Empty when the folder takes no file.
+std::string ReserveWorkFile(const std::string& folder)
+{
+    for (int32_t tries = 0; tries < kReserveTries; ++tries) {
+        TQVDiskWaveFile probe;
+        probe.MakeTakeName(folder);
+        const int fd = ::open(probe.FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return probe.FileName;
+        }
+        if (errno != EEXIST) break;
+    }
+    return {};
 }
 
 void RecorderDelivery(void* data, void* record)
@@ -122,7 +143,8 @@ int32_t LatencySkip::Dropped(int32_t frames, uint32_t rate)
 // ---- one take ----
 
 AudioTake::AudioTake(const AudioRecordSettings& settings, uint8_t inputChannel, std::string workFolder)
-    : settings_(settings), inputChannel_(inputChannel), workFolder_(std::move(workFolder))
+    : settings_(settings), inputChannel_(inputChannel), workFolder_(std::move(workFolder)),
+      workName_(ReserveWorkFile(workFolder_))
 {
     queue_ = std::make_unique<files::TakeQueue>(kTakeRingBytes,
                                                 [this](const TSPAudioInputBlock& block) { WriteQueued(block); });
@@ -130,8 +152,11 @@ AudioTake::AudioTake(const AudioRecordSettings& settings, uint8_t inputChannel, 
 
 AudioTake::~AudioTake()
 {
-    Drain();
-    if (file_ && !file_->FileName.empty()) file_->Discard();
+    EndWriting();
+    if (file_ && !file_->FileName.empty())
+        file_->Discard();
+    else if (!file_ && !fileMade_ && !workName_.empty())
+        ::unlink(workName_.c_str());
 }
 
 void AudioTake::Write(const TSPAudioInputBlock& block, int32_t fromFrame, int32_t playTick)
@@ -152,14 +177,18 @@ void AudioTake::WriteQueued(const TSPAudioInputBlock& block)
     if (!file_) {
         auto file = std::make_unique<TQVDiskWaveFile>();
         file->SetFormat(settings_.Channels, inputChannel_, *block.Format, settings_.Bits);
-        file->MakeTakeName(workFolder_);
+        if (workName_.empty())
+            file->MakeTakeName(workFolder_);
+        else
+            file->FileName = workName_;
+        fileMade_ = true;
         file->BeginWrite();
         file_ = std::move(file);
     }
     file_->WriteBlock(block);
 }
 
-void AudioTake::Drain()
+void AudioTake::EndWriting()
 {
     if (!queue_) return;
     dropped_ = queue_->Dropped();
@@ -170,7 +199,7 @@ uint64_t AudioTake::Dropped() const { return queue_ ? queue_->Dropped() : droppe
 
 bool AudioTake::Save(const std::string& name)
 {
-    Drain();
+    EndWriting();
     if (!file_ || file_->BytesWritten == 0) {
         error_ = file_ && !file_->Error.empty() ? file_->Error : kNothingRecorded;
         return false;
@@ -205,22 +234,30 @@ void AudioRecording::Start(double latencyMs)
     SavedFiles.clear();
     int32_t inputs = 0;
     // Takes are written beside where they will be kept when the work folder is not there.
-    const std::string work = plat::FolderExists(AudioTempFolder) ? AudioTempFolder : RecordFolder();
+    workFolder_ = plat::FolderExists(AudioTempFolder) ? AudioTempFolder : RecordFolder();
     TSequencerTracks& tracks = seq_.Tracks();
     for (int32_t i = 0; i < tracks.Count(); ++i) {
         TSequencerTrack& t = *tracks.GetTrack(i);
         const int16_t kind = t.RecordSourceSettings.Kind;
         if (!t.RecordArm || !t.IsAudioChannelTrack() || (kind != kSourceAudioInput && kind != kSourceSynth)) continue;
-        if (work.empty()) {
+        if (workFolder_.empty()) {
             ShowErrorMessage("There is no audio folder to record into.");
             break;
         }
         const TXRecordSource source = DecodeRecordSource(t.RecordSourceSettings);
-        auto take = std::make_unique<AudioTake>(settings_, source.Channel, work);
-        take->Skip.Reset(kind == kSourceSynth && !settings_.AdjustPluginLatency ? 0 : latencyMs);
+        auto e = std::make_unique<Entry>();
+        e->Track = &t;
+        e->Kind = kind;
+        e->Input = source.Index;
+        e->Channel = source.Channel;
+        e->Skip.Reset(kind == kSourceSynth && !settings_.AdjustPluginLatency ? 0 : latencyMs);
         if (kind == kSourceAudioInput && source.Index >= 0) inputs = std::max<int32_t>(inputs, source.Index + 1);
-        auto link = kind == kSourceSynth ? std::make_unique<ProviderLink>(ProviderLink{this, &t}) : nullptr;
-        entries_.push_back({&t, kind, source.Index, std::move(take), std::move(link)});
+        if (kind == kSourceSynth) e->Link = std::make_unique<ProviderLink>(ProviderLink{this, &t});
+        // The first pass's take and the next one's.
+        AddTake(*e);
+        e->Current.store(e->Spare.exchange(nullptr), std::memory_order_release);
+        AddTake(*e);
+        entries_.push_back(std::move(e));
     }
     inputs_.assign(size_t(inputs), LatencySkip{});
     for (LatencySkip& s : inputs_)
@@ -228,10 +265,10 @@ void AudioRecording::Start(double latencyMs)
     active_.store(!entries_.empty(), std::memory_order_release);
     // Started once the list is complete: the rack delivers from its render thread at once.
     if (const auto& start = engine::Hooks().ProviderStartHandler)
-        for (Entry& e : entries_)
-            if (e.Link) {
-                e.Link->Id = start(e.Input, {ProviderBlock, e.Link.get()});
-                if (e.Link->Id <= 0) ShowErrorMessage("Could not start recording the output of the rack card.");
+        for (auto& e : entries_)
+            if (e->Link) {
+                e->Link->Id = start(e->Input, {ProviderBlock, e->Link.get()});
+                if (e->Link->Id <= 0) ShowErrorMessage("Could not start recording the output of the rack card.");
             }
     if (inputs > 0 && seq_.EngineClient) {
         recorder_ = std::make_unique<TKVEAudioRecorder>(seq_.EngineClient);
@@ -239,6 +276,47 @@ void AudioRecording::Start(double latencyMs)
         recorder_->SetSource(kRecordAllInputs);
         recorder_->SetActive(true);
         if (!recorder_->Running()) ShowErrorMessage("Could not start recording the audio input.");
+    }
+}
+
+void AudioRecording::AddTake(Entry& entry)
+{
+    entry.Takes.push_back(std::make_unique<AudioTake>(settings_, entry.Channel, workFolder_));
+    entry.Spare.store(entry.Takes.back().get(), std::memory_order_release);
+}
+
+void AudioRecording::EndRecordPass(bool flag)
+{
+    if (flag) passRequests_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+AudioTake& AudioRecording::PassTake(Entry& entry, int32_t tick)
+{
+    AudioTake* current = entry.Current.load(std::memory_order_relaxed);
+    const uint32_t requests = passRequests_.load(std::memory_order_acquire);
+    const bool wrapped = entry.LastTick >= 0 && tick < entry.LastTick;
+    entry.LastTick = tick;
+    if (!wrapped && requests == entry.PassesSeen) return *current;
+    entry.PassesSeen = requests;
+    // Without a spare yet (the GUI thread is late) the pass goes on in the same take: nothing is lost.
+    AudioTake* next = entry.Spare.exchange(nullptr, std::memory_order_acq_rel);
+    if (!next) return *current;
+    // From here on this thread never touches the ended take again.
+    entry.Current.store(next, std::memory_order_release);
+    plat::Dispatcher::Instance().PostValue<&AudioRecording::PassEnded>({this}, this);
+    return *next;
+}
+
+void AudioRecording::PassEnded(AudioRecording* const& self) { self->CollectPasses(); }
+
+void AudioRecording::CollectPasses()
+{
+    for (auto& e : entries_) {
+        const AudioTake* current = e->Current.load(std::memory_order_acquire);
+        // The takes before the current one are done with: their writer threads may end.
+        while (e->Ended < e->Takes.size() && e->Takes[e->Ended].get() != current)
+            e->Takes[e->Ended++]->EndWriting();
+        if (!e->Spare.load(std::memory_order_acquire) && active_.load(std::memory_order_acquire)) AddTake(*e);
     }
 }
 
@@ -251,10 +329,10 @@ void AudioRecording::ProviderBlock(void* data, TSPAudioInputBlock* block)
 void AudioRecording::StopProviders()
 {
     const auto& stop = engine::Hooks().ProviderStopHandler;
-    for (Entry& e : entries_)
-        if (e.Link && e.Link->Id > 0) {
-            if (stop) stop(e.Input, {ProviderBlock, e.Link.get()});
-            e.Link->Id = 0;
+    for (auto& e : entries_)
+        if (e->Link && e->Link->Id > 0) {
+            if (stop) stop(e->Input, {ProviderBlock, e->Link.get()});
+            e->Link->Id = 0;
         }
 }
 
@@ -268,24 +346,25 @@ void AudioRecording::AudioInputBlock(const TSPAudioInputBlock& block)
     if (!Delivering() || block.PortIndex < 0 || size_t(block.PortIndex) >= inputs_.size()) return;
     const int32_t drop = inputs_[size_t(block.PortIndex)].Dropped(FramesOf(block), RateOf(block));
     const int32_t tick = std::atomic_ref<int32_t>(seq_.PlayTick).load(std::memory_order_relaxed);
-    for (const Entry& e : entries_)
-        if (e.Kind == kSourceAudioInput && e.Input == block.PortIndex) e.Take->Write(block, drop, tick);
+    for (auto& e : entries_)
+        if (e->Kind == kSourceAudioInput && e->Input == block.PortIndex) PassTake(*e, tick).Write(block, drop, tick);
 }
 
 void AudioRecording::RecordPluginAudioBlock(TSequencerTrack& track, const TSPAudioInputBlock& block)
 {
     if (!Delivering()) return;
-    for (const Entry& e : entries_) {
-        if (e.Track != &track || e.Kind != kSourceSynth || e.Input != block.PortIndex) continue;
-        const int32_t drop = e.Take->Skip.Dropped(FramesOf(block), RateOf(block));
-        e.Take->Write(block, drop, std::atomic_ref<int32_t>(seq_.PlayTick).load(std::memory_order_relaxed));
+    const int32_t tick = std::atomic_ref<int32_t>(seq_.PlayTick).load(std::memory_order_relaxed);
+    for (auto& e : entries_) {
+        if (e->Track != &track || e->Kind != kSourceSynth || e->Input != block.PortIndex) continue;
+        const int32_t drop = e->Skip.Dropped(FramesOf(block), RateOf(block));
+        PassTake(*e, tick).Write(block, drop, tick);
     }
 }
 
 AudioTake* AudioRecording::TakeOf(const TSequencerTrack& track) const
 {
-    for (const Entry& e : entries_)
-        if (e.Track == &track) return e.Take.get();
+    for (const auto& e : entries_)
+        if (e->Track == &track) return e->Current.load(std::memory_order_acquire);
     return nullptr;
 }
 
@@ -298,9 +377,12 @@ void AudioRecording::Stop(bool keep)
     {
         std::lock_guard lock(GlobalSection);
     }
+    plat::Dispatcher::Instance().CancelOwner(this);
+    // Every pass in order; the spare nobody recorded into saves nothing.
     if (keep)
-        for (Entry& e : entries_)
-            SaveTake(*e.Track, *e.Take);
+        for (auto& e : entries_)
+            for (auto& take : e->Takes)
+                SaveTake(*e->Track, *take);
     entries_.clear();
     inputs_.clear();
 }

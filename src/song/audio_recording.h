@@ -2,8 +2,9 @@
 
 // Audio takes of armed tracks. Input blocks arrive on the engine's input thread (or the rack's
 // render thread for a card's output), skip the round-trip latency and go through a queue to a
-// writer thread that makes the record file. When recording stops each file is saved under its
-// take name, joins the audio pool and becomes an audio clip where its take started.
+// writer thread that makes the record file. Each recording pass (a loop that starts over) gets
+// a take of its own. When recording stops each file is saved under its take name, joins the
+// audio pool and becomes an audio clip where its take started.
 
 #include <atomic>
 #include <cstdint>
@@ -84,20 +85,21 @@ public:
     // file could not be moved there (it is kept under its temporary name then). A write that
     // failed midway still saves what came before; Error then says what went wrong.
     bool Save(const std::string& name);
+    // GUI thread, once the deliveries into this take stopped: writes what is queued and ends
+    // the writer thread; the file stays open for Save.
+    void EndWriting();
     const std::string& Error() const { return error_; }
     // Blocks the queue had no room for.
     uint64_t Dropped() const;
 
-    // The per-track skip of a card source.
-    LatencySkip Skip;
-
 private:
     void WriteQueued(const TSPAudioInputBlock& block);
-    void Drain();
 
     AudioRecordSettings settings_;
     uint8_t inputChannel_;
     std::string workFolder_;
+    std::string workName_;  // the work file made for this take; empty when none could be
+    bool fileMade_ = false; // the writer thread took the work file over
     std::atomic<int32_t> startTick_{-1};
     std::unique_ptr<TQVDiskWaveFile> file_; // the writer thread's until the queue is drained
     std::unique_ptr<files::TakeQueue> queue_;
@@ -122,9 +124,14 @@ public:
     void AudioInputBlock(const TSPAudioInputBlock& block);
     // The rack's render thread: a block of the card output the track records from.
     void RecordPluginAudioBlock(TSequencerTrack& track, const TSPAudioInputBlock& block);
-    // GUI thread: stops the deliveries; with keep, saves every take and places its clip.
+    // Any thread, with flag set: every take ends its pass; the delivering threads go on in a
+    // new take of each track from their next block. A play position that moves back (the loop
+    // starting over) ends the pass the same way.
+    void EndRecordPass(bool flag);
+    // GUI thread: stops the deliveries; with keep, saves every pass's take and places its clip.
     void Stop(bool keep);
     bool Active() const { return active_.load(std::memory_order_acquire); }
+    // The take of the track's current pass.
     AudioTake* TakeOf(const TSequencerTrack& track) const;
     // The files saved by the last Stop, in track order.
     std::vector<std::string> SavedFiles;
@@ -136,14 +143,32 @@ private:
         TSequencerTrack* Track;
         int32_t Id = 0; // the provider's callback id; 0 when the source did not start
     };
+    // A take per pass. The GUI thread owns them all and makes each next one ahead; the delivering
+    // thread only switches from the current to the spare, so no take is made or freed there and
+    // a take's writer thread ends only once nothing delivers into it.
     struct Entry {
-        TSequencerTrack* Track;
-        int16_t Kind;
-        int16_t Input;
-        std::unique_ptr<AudioTake> Take;
+        TSequencerTrack* Track = nullptr;
+        int16_t Kind = 0;
+        int16_t Input = 0;
+        uint8_t Channel = 0;
+        std::vector<std::unique_ptr<AudioTake>> Takes; // in pass order, the spare last
+        std::atomic<AudioTake*> Current{nullptr};
+        std::atomic<AudioTake*> Spare{nullptr};
+        size_t Ended = 0; // GUI thread: takes whose writing ended
+        // Delivering thread only.
+        LatencySkip Skip; // of a card source; counts across passes, so a seam drops nothing
+        int32_t LastTick = -1;
+        uint32_t PassesSeen = 0;
         std::unique_ptr<ProviderLink> Link;
     };
     static void ProviderBlock(void* data, TSPAudioInputBlock* block);
+    static void PassEnded(AudioRecording* const& self);
+    // Delivering thread: the take this block goes into, after switching to the spare when a
+    // pass ended.
+    AudioTake& PassTake(Entry& entry, int32_t tick);
+    // GUI thread: ends the writing of the takes of ended passes and makes the next spares.
+    void CollectPasses();
+    void AddTake(Entry& entry);
     void StopProviders();
     void SaveTake(TSequencerTrack& track, AudioTake& take);
     // The song's record folder, else the audio folder, else its work folder; empty when none
@@ -155,8 +180,10 @@ private:
     TSequencer& seq_;
     TTrackMaster& master_;
     AudioRecordSettings settings_;
-    std::vector<Entry> entries_; // fixed while recording: the delivering threads read it
+    std::vector<std::unique_ptr<Entry>> entries_; // fixed while recording: the delivering threads read it
     std::vector<LatencySkip> inputs_;
+    std::string workFolder_;
+    std::atomic<uint32_t> passRequests_{0};
     std::unique_ptr<TKVEAudioRecorder> recorder_;
     std::atomic<bool> active_{false};
 };

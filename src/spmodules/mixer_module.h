@@ -1,38 +1,21 @@
 #pragma once
 
-// The audio mixer: any number of signal/level pairs summed into one output. Its input count
-// may pass the node's input pointers, so its engine keeps its own per-input values, blocks
-// and pointers.
+// The audio mixer module: any number of signal/level pairs summed into one output, the pair
+// count kept in the design file.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "dsp/math_nodes.h"
+#include "dsp/mixer.h"
 #include "spmodules/signal_processor.h"
 
 inline constexpr int32_t kMixerType = 100;
 
-// Inputs 2k (signal) and 2k + 1 (level): out = sum of signal x level.
-class TDSPMixer : public TDSPMultiOp {
-public:
-    // Set-up only: allocates. Two slots per channel, at least four.
-    void Configure(int32_t Channels);
-    // A held value for Slot, also filling its own block (a pushed or unconnected input).
-    void SetSlotValue(int32_t Slot, float Value);
-
-    void Process() override;
-    void ProcessBlock() override;
-    void ProcessInputBuffer() override;
-    void ProcessInputSample() override;
-
-    int32_t SlotCount() const { return InputCount; }
-};
-
 class TSPMixer : public TSignalProcessor {
 public:
     static constexpr int16_t kMinChannels = 2;
-    static constexpr int16_t kMaxChannels = 1024;
+    static constexpr int16_t kMaxChannels = int16_t(TDSPMixer::kMaxChannels);
 
     TSPMixer();
 

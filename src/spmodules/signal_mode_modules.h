@@ -9,45 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "dsp/crossfade.h"
+#include "dsp/pass_through.h"
 #include "spmodules/signal_processor.h"
 
 inline constexpr int32_t kCrossfadeType = 99;
 inline constexpr int32_t kSetDelayOneType = 91;
 inline constexpr int32_t kSampleSignalType = 167;
 inline constexpr int32_t kBufferSignalType = 168;
-
-// A node whose output is its input.
-class TDSPPassThrough : public TDSPControl {
-public:
-    void Process() override { OutputValue = InputValue; }
-};
-
-class TDSPSetDelay : public TDSPPassThrough {};
-class TDSPSetDelayOne : public TDSPSetDelay {};
-
-// Holds one block of its input and hands it out a sample at a time.
-class TDSPBufSig : public TDSPPassThrough {
-public:
-    void SetInfo(TDSPRateInfo& Record) override;
-
-    std::vector<float> Buffer;
-    int16_t ReadPosition = 0;
-};
-
-// (1 - amount) X + amount Y; inputs 0 amount, 1 X, 2 Y.
-class TVORNFade : public TDSPControl {
-public:
-    void Process() override { OutputValue = (1.0f - Amount) * X + Amount * Y; }
-    void ProcessInputBuffer() override;
-    void ProcessInputSample() override;
-    void SetAmount(float Value) { Amount = Value; }
-    void SetX(float Value) { X = Value; }
-    void SetY(float Value) { Y = Value; }
-
-    float Amount = 0.0f;
-    float X = 0.0f;
-    float Y = 0.0f;
-};
 
 class TSPSetDelay : public TSignalProcessor {
 public:

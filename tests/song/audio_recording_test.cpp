@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,117 @@ TEST(AudioRecording, ACardOutputIsRecordedWithTheLatencySkipOnlyWhenAsked)
         EXPECT_EQ(other->Clips.Count(), 0) << "nothing recorded, no take";
         EXPECT_EQ(pad->Clips.Count(), 1);
     }
+}
+
+// A loop recorded three times over: every pass is a take of its own, each starting where the
+// one before stopped, so the seams lose no frame. The input counts its frames (in floats, exact
+// up to 2^24), so a take's audio tells which frames it holds.
+TEST(AudioRecording, EveryPassOfALoopBecomesATakeWithNoFrameLostAtTheSeams)
+{
+    TLV_NEED(plat::FileExists(tlv_test::kSystemPython), "python3 with scipy");
+    struct Case {
+        bool pump; // the GUI thread makes the next pass's take in time
+        size_t takes;
+    };
+    for (const Case c : {Case{true, 3}, Case{false, 2}}) {
+        SCOPED_TRACE(c.pump);
+        RecordingSong s;
+        TSequencerTrack* lead = s.AddStripTrack("Lead", {0, "AUDIO IN: capture", 0, 1});
+        s.seq.LoopStart = 960;
+        s.seq.LoopEnd = 1440;
+        s.seq.LoopEnabled = true;
+        s.transport.Locate(false, 960);
+        ASSERT_TRUE(s.transport.StartRecording());
+        ASSERT_NE(FakeEngine::proc, nullptr);
+        TWaveFormatEx format;
+        MakeWaveFormatEx(WAVE_FORMAT_IEEE_FLOAT, 2, ToneInput::kRate, format, 32);
+        constexpr int32_t kFrames = 48; // 1 ms, one block of the clock
+        std::vector<float> samples(2 * kFrames);
+        // The fake rack's lists of metronome clicks and all-notes-off calls are the test's, not render code.
+        s.song.rack.clicks.reserve(64);
+        static_cast<StripCard*>(s.song.rack.cards.back().get())->notesOff.reserve(64);
+        int32_t frame = 0, wraps = 0, last = s.seq.PlayTick;
+        // Where each pass's audio starts: after the 5 ms of latency of the recording's start, then
+        // at the first frame after each wrap of the loop.
+        std::vector<int32_t> seams{240};
+        const size_t before = tlv_test::AllocationsInRenderScopes();
+        while (wraps < 2 || s.seq.PlayTick < 1200) {
+            for (int32_t f = 0; f < kFrames; ++f, ++frame)
+                samples[size_t(2 * f)] = samples[size_t(2 * f + 1)] = float(frame);
+            TSPAudioInputBlock block{samples.data(), 2 * kFrames, 8 * kFrames, &format, 0};
+            TSPCallbackArg arg{FakeEngine::data, &block};
+            tlv_test::BeginRenderScope();
+            FakeEngine::proc(&arg);
+            s.clock.ProcessBlock(1.0f);
+            tlv_test::EndRenderScope();
+            if (s.seq.PlayTick < last) ++wraps, seams.push_back(frame);
+            last = s.seq.PlayTick;
+            // A GUI thread too late for the next pass: its call has not run yet.
+            if (!c.pump) plat::Dispatcher::Instance().CancelOwner(&s.transport.Audio());
+            plat::Dispatcher::Instance().Pump();
+            ASSERT_LT(frame, 48000 * 10) << "the loop never wrapped twice";
+        }
+        EXPECT_EQ(tlv_test::AllocationsInRenderScopes(), before);
+        EXPECT_TRUE(s.transport.Stop());
+
+        const std::vector<std::string>& files = s.transport.Audio().SavedFiles;
+        ASSERT_EQ(files.size(), c.takes);
+        // Frames, first and last value of each take, and whether every frame follows the one before.
+        const std::string script = R"(
+import sys
+import numpy as np
+from scipy.io import wavfile
+for name in sys.argv[1:]:
+    rate, data = wavfile.read(name)
+    left = data[:, 0].astype(np.float64)
+    steps = np.all(np.diff(left) == 1.0) and np.all(data[:, 1] == data[:, 0])
+    print(len(left), int(left[0]), int(left[-1]), bool(steps))
+)";
+        std::vector<std::string> args{tlv_test::kSystemPython, "-c", script};
+        args.insert(args.end(), files.begin(), files.end());
+        std::string out;
+        ASSERT_EQ(tlv_test::RunProgram(args, &out), 0) << out;
+        std::istringstream lines(out);
+        int32_t next = seams[0];
+        for (size_t i = 0; i < c.takes; ++i) {
+            SCOPED_TRACE(files[i]);
+            EXPECT_EQ(files[i], s.records + "/Lead" + std::to_string(i + 1) + ".wav");
+            int32_t frames = 0, first = 0, final = 0;
+            std::string steps;
+            lines >> frames >> first >> final >> steps;
+            EXPECT_EQ(first, next);
+            // A late GUI thread: the third pass goes on in the second's take.
+            EXPECT_EQ(first, seams[i]);
+            EXPECT_EQ(final, first + frames - 1);
+            EXPECT_EQ(steps, "True");
+            next = final + 1;
+        }
+        EXPECT_EQ(next, frame) << "every frame after the latency is in a take";
+        // Each pass's clip starts where its pass did, at the loop start.
+        ASSERT_EQ(lead->Clips.Count(), int32_t(c.takes));
+        for (int32_t i = 0; i < lead->Clips.Count(); ++i)
+            EXPECT_EQ(lead->Clips.GetClip(i)->Position(), 960);
+    }
+}
+
+TEST(AudioRecording, AnEndedPassIsOnlyAskedWithItsFlag)
+{
+    RecordingSong s;
+    s.AddStripTrack("Lead", {0, "AUDIO IN: capture", 0, 1});
+    ASSERT_TRUE(s.transport.StartRecording());
+    TWaveFormatEx format;
+    MakePCMWaveFormat(1, 48000, 16, format);
+    std::vector<int16_t> samples(480, 100);
+    TSPAudioInputBlock block{samples.data(), 480, 960, &format, 0};
+    TSPCallbackArg arg{FakeEngine::data, &block};
+    for (const bool flag : {false, true, false}) {
+        s.transport.Audio().EndRecordPass(flag);
+        FakeEngine::proc(&arg);
+        plat::Dispatcher::Instance().Pump();
+    }
+    EXPECT_TRUE(s.transport.Stop());
+    EXPECT_EQ(s.transport.Audio().SavedFiles,
+              (std::vector<std::string>{s.records + "/Lead1.wav", s.records + "/Lead2.wav"}));
 }
 
 } // namespace

@@ -48,7 +48,7 @@ void EngineState::ApplyPad(int32_t R)
             p.YAmount = Level(Real(R));
             return;
         }
-        ++PadRepaints[size_t(n)];
+        RepaintPad(n);
         return;
     }
     const int32_t n = (R - kRoleAbcdPads) / kAbcdPadRoles;
@@ -81,8 +81,16 @@ void EngineState::ApplyPad(int32_t R)
         p.AbCdAmount = Level(Real(R));
         return;
     }
-    ++PadRepaints[size_t(kPadCount + n)];
+    RepaintPad(kPadCount + n);
 }
+
+void EngineState::RepaintPad(int32_t Pad)
+{
+    ++PadRepaints[size_t(Pad)];
+    if (PadChanged) PadChanged(Pad);
+}
+
+float ControllerTimeFactor(float Value) { return std::pow(10.0f, (Value * 80.0f - 60.0f) / 20.0f); }
 
 EngineState::EngineState(const RoleMap& Map, std::function<float(int32_t Param)> Value)
     : Map_(Map), Value_(std::move(Value))

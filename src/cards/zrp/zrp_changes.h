@@ -99,6 +99,10 @@ struct AbcdPadState {
 // The corner weights of an ABCD pad at x (AC/BD) and y (AB/CD).
 std::array<float, 4> PadWeights(float X, float Y);
 
+// The envelope-time factor of a received attack-time (73) or release-time (72) controller
+// value 0..1: 0.001 at 0, 1 at 0.75, 10 at 1.
+float ControllerTimeFactor(float Value);
+
 class EngineState {
 public:
     // Value reads the current value of a parameter in its own units.
@@ -148,6 +152,8 @@ public:
     std::array<AbcdPadState, kPadCount> AbcdPads;
     // Bumped by every change a pad's controller shows (enabled, values, mode).
     std::array<uint32_t, 2 * kPadCount> PadRepaints{};
+    // Told the pad (0..2 XY pads, 3..5 ABCD pads) whose controller must show such a change.
+    std::function<void(int32_t Pad)> PadChanged;
     std::vector<float> ModAccumulator; // one per card parameter
     // Called after every applied role, so the card can push the role's voice-object settings.
     std::function<void(int32_t Role)> RoleApplied;
@@ -160,6 +166,7 @@ private:
     void ApplyModEnv(ModEnvState& E, TMPEnvSettings& S, int32_t Off, int32_t Role, bool Mod);
     void ApplyOscEnv(int32_t N, int32_t Off, int32_t Role);
     void ApplyPad(int32_t Role);
+    void RepaintPad(int32_t Pad);
 
     const RoleMap& Map_;
     std::function<float(int32_t)> Value_;

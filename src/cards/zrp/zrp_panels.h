@@ -23,6 +23,13 @@ struct PanelBounds {
 
 inline constexpr int32_t kEditorWidth = 784;
 
+// The pad controllers on their pad panels: their place and size, and the values they move.
+inline constexpr int32_t kPadControllerTop = 8;
+inline constexpr int32_t kPadControllerLeft = 8;
+inline constexpr int32_t kPadControllerSize = 200;
+inline constexpr int32_t kXyPadValues = 2;
+inline constexpr int32_t kAbcdPadValues = 4;
+
 // Every panel's bounds for an editor of width W (the title panel spans 1, 1, W - 4, 32).
 PanelBounds LayoutPanels(int32_t W = kEditorWidth);
 

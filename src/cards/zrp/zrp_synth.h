@@ -10,6 +10,7 @@
 // voices through the card's control tick and oscillator stage (VoiceTick, VoiceOscillators).
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,12 +35,16 @@
 #include "foundation/file_utils.h"
 #include "foundation/streams.h"
 #include "platform/user_interface.h"
+#include "plugins/controller_state.h"
 #include "synthengine/fx_rack.h"
 #include "synthengine/seq64_layer.h"
+#include "themes/button_controls.h"
 
 template <class Base = TDSPPLuginX> class TRizudUdivZRPSynth : public TRizudUdivSeq64Synth<Base> {
 public:
     using Layer = TRizudUdivSeq64Synth<Base>;
+    static constexpr int32_t kReleaseTimeCC = 72;
+    static constexpr int32_t kAttackTimeCC = 73;
     static constexpr bool kHasFXRack = std::is_base_of_v<TRizududivGFXSynth, Base>;
 
     TRizudUdivZRPSynth() { this->EditorWidth = zrp::kEditorWidth; }
@@ -51,6 +56,7 @@ public:
     // matrices. The descriptors name them, so the framework puts every control in place.
     void CreatePanels() override
     {
+        PadControllers.fill(nullptr); // a new editor body frees the old controls
         Layer::CreatePanels();
         if (!this->HasEditor() || !this->Body || !Roles.Built()) return;
         auto add = [this](TSPThemeGUIControl* Under, const char* Caption) {
@@ -168,6 +174,7 @@ public:
         State = std::make_unique<zrp::EngineState>(Roles, [this](int32_t p) { return this->GetParameter(p); });
         State->SamplesPerMs = float(this->Info->SamplesPerMs);
         State->RoleApplied = [this](int32_t Role) { PushVoiceRole(Role); };
+        State->PadChanged = [this](int32_t Pad) { RepaintPad(Pad); };
         ModSources.Midi = &this->ControllerState;
         ModSources.Channel = this->ChannelValues;
         if (Roles.Has(zrp::kRoleVoices)) this->VoicesParameter = Roles.ParamOf(zrp::kRoleVoices);
@@ -371,6 +378,56 @@ public:
         this->CallHost(zrp::kPadMovedOpcode, float(px));
         this->CallHost(zrp::kPadMovedOpcode, float(py));
     }
+
+    // The drawing callback of pad controller Pad: XY pads show their X and Y parameters, ABCD
+    // pads their two values and the pad's mode.
+    void GetPadPosition(int32_t Pad, float& X, float& Y, uint8_t& Mode) const
+    {
+        const auto [rx, ry] = zrp::PadRoles(Roles, Pad);
+        if (rx < 0) return;
+        X = this->GetParameterNormalized(Roles.ParamOf(rx));
+        Y = this->GetParameterNormalized(Roles.ParamOf(ry));
+        if (Pad >= zrp::kPadCount && State) Mode = uint8_t(State->AbcdPads[size_t(Pad - zrp::kPadCount)].Mode);
+    }
+
+    // Pad controller Pad (0..2 XY pads with two values, 3..5 ABCD pads with four) on a panel of
+    // the editor: drawn from the pad's parameters, its moves reported to PadMoved. Null without
+    // the pad or the editor.
+    TSPThemeGUIMultiController* AddPadController(int32_t Pad, int32_t PanelIndex)
+    {
+        if constexpr (kHasFXRack) {
+            if (Pad < 0 || Pad >= 2 * zrp::kPadCount || zrp::PadRoles(Roles, Pad).first < 0) return nullptr;
+            auto* c = this->AddMultiController(
+                PanelIndex, Pad, "", zrp::kPadControllerTop, zrp::kPadControllerLeft, zrp::kPadControllerSize,
+                zrp::kPadControllerSize,
+                [this, Pad](TSPThemeGUIControl* Sender) {
+                    const auto& v = static_cast<TSPThemeGUIMultiController*>(Sender)->Values;
+                    PadMoved(Pad, v[0], v[1]);
+                },
+                [this, Pad](TSPThemeGUIControl* Sender, void*&, int32_t) {
+                    auto* m = static_cast<TSPThemeGUIMultiController*>(Sender);
+                    GetPadPosition(Pad, m->Values[0], m->Values[1], m->Mode);
+                },
+                uint8_t(Pad < zrp::kPadCount ? zrp::kXyPadValues : zrp::kAbcdPadValues));
+            PadControllers[size_t(Pad)] = c;
+            return c;
+        } else {
+            return nullptr;
+        }
+    }
+
+    // Controllers 72 and 73 scale envelope 1's release and attack; until they arrive, and after
+    // a reset of the controllers, by 1.
+    void ControllerChanged(int32_t Channel, int32_t Controller) override
+    {
+        Layer::ControllerChanged(Channel, Controller);
+        if (Controller != kReleaseTimeCC && Controller != kAttackTimeCC) return;
+        const bool received = ControllerConversionOn.load(std::memory_order_relaxed);
+        const float f = received ? zrp::ControllerTimeFactor(this->ControllerState.Raw[Controller]) : 1.0f;
+        (Controller == kAttackTimeCC ? EnvAttackFactor : EnvReleaseFactor) = f;
+    }
+    float EnvAttackFactor = 1.0f;
+    float EnvReleaseFactor = 1.0f;
 
     void DefaultControllerMap() override
     {
@@ -607,6 +664,15 @@ public:
         c.fill(&synth::NoCurve);
         return c;
     }();
+    // The pad controllers of the editor, by pad; null where none was made.
+    std::array<TSPThemeGUIMultiController*, 2 * zrp::kPadCount> PadControllers{};
+    // A pad's controller shows a changed enabled flag, value or mode at the next paint; from any
+    // thread, as parameters change from the audio path too.
+    void RepaintPad(int32_t Pad)
+    {
+        if (TSPThemeGUIMultiController* c = PadControllers[size_t(Pad)]) c->PostRepaint(false);
+    }
+
     // Derived cards may set these: added to every envelope's speed, and a silent voice envelope's value.
     float EnvTimeOffset = 0.0f;
     float VoiceEnvFallback = 0.0f;
@@ -920,14 +986,20 @@ public:
             V.LFO[size_t(l)].SetFrequency((ModFactor(b) + (l == 0 ? variation : 0.0f)) * s.LfoRateHz[size_t(l)]);
         }
         const float hold = V.HoldMark ? 4.0f : 1.0f;
+        // Envelope 1 follows the attack- and release-time controllers, envelope 2 the time offset
+        // in its attack; both take the offset in their release, envelope 1 also in its decay.
+        const float offset = EnvTimeOffset;
         for (int32_t e = 0; e < 2; ++e) {
             TDSPEnvelope& env = e == 0 ? V.Envelope1 : V.Envelope2;
             const int32_t b = e == 0 ? kRoleEnv1 : kRoleEnv2;
+            env.SetScaleToFactor(ModFactor(b + kEnvScaleTo));
             SetScale(env, env.TimeScale, ModFactor(e == 0 ? kRoleEnv1Speed : kRoleEnv2Speed) + variation);
-            SetScale(env, env.AttackScale, ModFactor(b + kEnvAttack));
-            SetScale(env, env.DecayScale, ModFactor(b + kEnvDecay));
+            SetScale(env, env.AttackScale,
+                     e == 0 ? ModFactor(b + kEnvAttack) * EnvAttackFactor : ModFactor(b + kEnvAttack) + offset);
+            SetScale(env, env.DecayScale, ModFactor(b + kEnvDecay) + (e == 0 ? offset : 0.0f));
             SetScale(env, env.SustainScale, ModFactor(b + kEnvSustain));
-            SetScale(env, env.ReleaseScale, ModFactor(b + kEnvRelease) * hold);
+            const float release = ModFactor(b + kEnvRelease) * (e == 0 ? EnvReleaseFactor : 1.0f) + offset;
+            SetScale(env, env.ReleaseScale, release * hold);
             if (e == 1) SetScale(env, env.DelayScale, ModFactor(kRoleEnv2Delay));
         }
         if (V.HoldMark && !V.Hold2Applied) V.Hold2Applied = 1;
@@ -1000,6 +1072,8 @@ protected:
         E.SetSustain(S.Sustain);
         E.SetRelease(S.Release);
         E.SetSpeed(S.Speed);
+        E.SetScaleType(uint8_t(S.ScaleBy));
+        E.SetScaleTo(S.ScaleTo);
     }
     void PushOscEnvelope(TDSPADHADSR& E, const zrp::OscEnvSettings& S)
     {
