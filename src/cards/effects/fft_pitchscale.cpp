@@ -10,6 +10,7 @@
 namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kHannOverlapGain = 1.5f;
 
 float Hann(int32_t K, int32_t N) { return 0.5f - 0.5f * std::cos(kTwoPi * float(K) / float(N)); }
 } // namespace
@@ -33,7 +34,9 @@ void TDSP_FFT_Pitchscale::SetFrameSize(int32_t N)
     Hop = Oversampling > 0 ? N / Oversampling : N;
     ExpectedAdvance = kTwoPi * float(Hop) / float(N);
     InputLatency = N - Hop;
-    OutputScale = Oversampling > 0 ? 1.0f / (float(HalfN) * float(Oversampling)) : 0.0f;
+    // Twice the Hann window on the analysis and synthesis sides: frames a hop apart add up to
+    // 1.5 times the input at 1 / ((N/2) x oversampling) alone, so that is divided out.
+    OutputScale = Oversampling > 0 ? 1.0f / (float(HalfN) * float(Oversampling) * kHannOverlapGain) : 0.0f;
     Log2N = std::log(float(N)) / std::log(2.0f);
     BinSpacing = float(Info->SampleRate) * InvN;
     InvBinSpacing = 1.0f / BinSpacing;
@@ -129,7 +132,8 @@ void TDSP_FFT_Pitchscale::ProcessFrame()
     for (int32_t k = 0; k <= half; ++k) {
         float d = (SynthesisFreq[size_t(k)] - float(k) * BinSpacing) * InvBinSpacing;
         d = kTwoPi * d * InvOversampling + float(k) * ExpectedAdvance;
-        PhaseSum[size_t(k)] += d;
+        // Kept within one turn: a float sum growing for ever would lose the phase's fraction.
+        PhaseSum[size_t(k)] = std::remainder(PhaseSum[size_t(k)] + d, kTwoPi);
         WorkRe[size_t(k)] = SynthesisMag[size_t(k)] * std::cos(PhaseSum[size_t(k)]);
         WorkIm[size_t(k)] = SynthesisMag[size_t(k)] * std::sin(PhaseSum[size_t(k)]);
     }
