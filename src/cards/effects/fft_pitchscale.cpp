@@ -10,9 +10,9 @@
 namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kInvTwoPi = 1.0f / kTwoPi;
 constexpr float kHannOverlapGain = 1.5f;
 
-float Hann(int32_t K, int32_t N) { return 0.5f - 0.5f * std::cos(kTwoPi * float(K) / float(N)); }
 } // namespace
 
 TDSP_FFT_Pitchscale::TDSP_FFT_Pitchscale()
@@ -38,6 +38,8 @@ void TDSP_FFT_Pitchscale::SetFrameSize(int32_t N)
     // 1.5 times the input at 1 / ((N/2) x oversampling) alone, so that is divided out.
     OutputScale = Oversampling > 0 ? 1.0f / (float(HalfN) * float(Oversampling) * kHannOverlapGain) : 0.0f;
     Log2N = std::log(float(N)) / std::log(2.0f);
+    for (int32_t k = 0; k < N; ++k)
+        Window[size_t(k)] = 0.5f - 0.5f * std::cos(kTwoPi * float(k) / float(N));
     BinSpacing = float(Info->SampleRate) * InvN;
     InvBinSpacing = 1.0f / BinSpacing;
 }
@@ -96,7 +98,7 @@ void TDSP_FFT_Pitchscale::ProcessFrame()
 {
     const int32_t n = FrameN, half = HalfN;
     for (int32_t k = 0; k < n; ++k) {
-        WorkRe[size_t(k)] = InputQueue[size_t(k)] * Hann(k, n);
+        WorkRe[size_t(k)] = InputQueue[size_t(k)] * Window[size_t(k)];
         WorkIm[size_t(k)] = 0.0f;
     }
     FFT(-1);
@@ -133,7 +135,8 @@ void TDSP_FFT_Pitchscale::ProcessFrame()
         float d = (SynthesisFreq[size_t(k)] - float(k) * BinSpacing) * InvBinSpacing;
         d = kTwoPi * d * InvOversampling + float(k) * ExpectedAdvance;
         // Kept within one turn: a float sum growing for ever would lose the phase's fraction.
-        PhaseSum[size_t(k)] = std::remainder(PhaseSum[size_t(k)] + d, kTwoPi);
+        const float sum = PhaseSum[size_t(k)] + d;
+        PhaseSum[size_t(k)] = sum - kTwoPi * std::nearbyint(sum * kInvTwoPi);
         WorkRe[size_t(k)] = SynthesisMag[size_t(k)] * std::cos(PhaseSum[size_t(k)]);
         WorkIm[size_t(k)] = SynthesisMag[size_t(k)] * std::sin(PhaseSum[size_t(k)]);
     }
@@ -141,7 +144,7 @@ void TDSP_FFT_Pitchscale::ProcessFrame()
     std::fill(WorkIm.begin() + half + 1, WorkIm.begin() + n, 0.0f);
     FFT(1);
     for (int32_t k = 0; k < n; ++k)
-        Accumulator[size_t(k)] += 2.0f * Hann(k, n) * WorkRe[size_t(k)] * OutputScale;
+        Accumulator[size_t(k)] += 2.0f * Window[size_t(k)] * WorkRe[size_t(k)] * OutputScale;
     std::copy_n(Accumulator.begin(), Hop, OutputQueue.begin());
     std::copy_n(Accumulator.begin() + Hop, n, Accumulator.begin());
     std::copy_n(InputQueue.begin() + Hop, InputLatency, InputQueue.begin());

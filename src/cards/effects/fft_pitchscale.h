@@ -38,5 +38,6 @@ private:
     std::array<float, kMaxFrame + 1> WorkRe{}, WorkIm{}, Scratch{}, ScratchIm{};
     std::array<float, kMaxFrame / 2 + 1> LastPhase{}, PhaseSum{};
     std::array<float, 2 * kMaxFrame + 1> Accumulator{};
+    std::array<float, kMaxFrame> Window{};
     std::array<float, kMaxFrame + 1> AnalysisFreq{}, AnalysisMag{}, SynthesisFreq{}, SynthesisMag{};
 };

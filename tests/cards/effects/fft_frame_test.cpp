@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cards/effects/fft_effect_frame.h"
+#include "dsp/fft.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "support/effect_card_driver.h"
@@ -102,6 +103,29 @@ sys.exit(0 if err < 2e-5 else 1)
 )";
         std::string output;
         EXPECT_TRUE(efx_test::RunNumpy(script, {dir.Path()}, output)) << output;
+    }
+}
+
+// The frame's transform walks its groups in memory order; its values are the library's.
+TEST(FFTFrame, TransformEqualsTheLibraryBitForBit)
+{
+    for (int32_t sizeValue : {3, 7, 10, 13}) {
+        SCOPED_TRACE(sizeValue);
+        CardDriver card(MakePlainFrame);
+        card->SetParameter(TFX_FFTEffectBase::kFFTSize, float(sizeValue));
+        const std::vector<float> noise = efx_test::Noise(8192, 12);
+        std::vector<float> z(size_t(2 * card.Frames())), out(z.size());
+        card.Block(z.data(), out.data());
+        auto& frame = static_cast<PlainFrame&>(*card);
+        const int32_t n = 1 << sizeValue;
+        for (float angle : {kFFTForwardAngle, kFFTInverseAngle}) {
+            const size_t len = size_t(n);
+            std::vector<float> re(len), im(len), wantRe(len), wantIm(len);
+            frame.FFT(noise.data(), noise.data() + n, re.data(), im.data(), angle);
+            FourierBits(n, sizeValue, noise.data(), noise.data() + n, wantRe.data(), wantIm.data(), angle);
+            EXPECT_EQ(re, wantRe);
+            EXPECT_EQ(im, wantIm);
+        }
     }
 }
 
