@@ -61,6 +61,23 @@ template <const Variant& V> struct Rows {
     };
 };
 
+// The settings that are a parameter value times a scale, or a modulation speed.
+struct Scaled {
+    int32_t Index;
+    float TFFTBinSelection::*Field;
+    float Scale;
+    bool Speed;
+};
+constexpr Scaled kScaled[] = {
+    {kFrq, &TFFTBinSelection::Frequency, 0.001f, false},
+    {kFrqModAmt, &TFFTBinSelection::FrequencyModAmount, 0.001f, false},
+    {kFrqModSpd, &TFFTBinSelection::FrequencyModSpeed, 0, true},
+    {kAmt, &TFFTBinSelection::Amount, 0.01f, false},
+    {kAmtModAmt, &TFFTBinSelection::AmountModAmount, 0.01f, false},
+    {kAmtModSpd, &TFFTBinSelection::AmountModSpeed, 0, true},
+    {kWidth, &TFFTBinSelection::Width, 0.001f, false},
+};
+
 // Shared by both cards: the settings from parameters 21 to 30, the modulation step and the
 // choice of bins. Treat is given bin i and writes its four new values.
 class BinSelector {
@@ -69,21 +86,20 @@ public:
     {
         TFFTBinSelection& b = Card.Bins;
         const float v = Card.GetParameter(Index);
-        switch (Index) {
-        case kFrq: b.Frequency = v * 0.001f; break;
-        case kFrqModAmt: b.FrequencyModAmount = v * 0.001f; break;
-        case kFrqModSpd: b.FrequencyModSpeed = ModSpeed(v); break;
-        case kAmt: b.Amount = v * 0.01f; break;
-        case kAmtModAmt: b.AmountModAmount = v * 0.01f; break;
-        case kAmtModSpd: b.AmountModSpeed = ModSpeed(v); break;
-        case kSwapReIm:
+        for (const Scaled& r : kScaled)
+            if (r.Index == Index) {
+                b.*r.Field = r.Speed ? ModSpeed(v) : v * r.Scale;
+                return true;
+            }
+        if (Index == kSwapReIm) {
             Card.Swap = Card.GetParameterInt(Index) == 1;
             Card.SwapRequest = true;
-            break;
-        case kMode: b.Mode = uint8_t(std::clamp(Card.GetParameterInt(Index), 0, 255)); break;
-        case kWidth: b.Width = v * 0.001f; break;
-        case kZero: b.Zero = Card.GetParameterInt(Index) == 1; break;
-        default: return false;
+        } else if (Index == kMode) {
+            b.Mode = uint8_t(std::clamp(Card.GetParameterInt(Index), 0, 255));
+        } else if (Index == kZero) {
+            b.Zero = Card.GetParameterInt(Index) == 1;
+        } else {
+            return false;
         }
         return true;
     }
@@ -98,8 +114,7 @@ public:
         if (b.AmountModPhase > kPhaseWrap) b.AmountModPhase -= kPhaseWrap;
     }
 
-    template <class TreatFn>
-    static void Select(TFX_FFTEffectBase& Card, dsp::CardRandom& Random, TreatFn Treat)
+    template <class TreatFn> static void Select(TFX_FFTEffectBase& Card, dsp::CardRandom& Random, TreatFn Treat)
     {
         const TFFTBinSelection& s = Card.Bins;
         const int32_t n = Card.FrameSize(), h = n / 2;
@@ -159,10 +174,14 @@ public:
 // ---- UniversalFFT ----
 
 constexpr efx::ControlRow kFilterControls[] = {
-    {kMode, 25, 34, "Mode", 6, 128},   {TFX_FFTEffectBase::kFFTSize, 25, 34, "Size", 6, 232},
-    {kSwapReIm, 25, 34, "Swap", 6, 336}, {kZero, 25, 34, "Zero", 6, 440},
-    {TFX_FFTEffectBase::kDryOut, 1, 0, "Dry", 46, 8}, {TFX_FFTEffectBase::kWetOut, 1, 0, "Wet", 46, 54},
-    {kFrq, 1, 0, "Frq", 46, 100},      {kWidth, 1, 0, "Width", 46, 146},
+    {kMode, 25, 34, "Mode", 6, 128},
+    {TFX_FFTEffectBase::kFFTSize, 25, 34, "Size", 6, 232},
+    {kSwapReIm, 25, 34, "Swap", 6, 336},
+    {kZero, 25, 34, "Zero", 6, 440},
+    {TFX_FFTEffectBase::kDryOut, 1, 0, "Dry", 46, 8},
+    {TFX_FFTEffectBase::kWetOut, 1, 0, "Wet", 46, 54},
+    {kFrq, 1, 0, "Frq", 46, 100},
+    {kWidth, 1, 0, "Width", 46, 146},
     {kAmt, 1, 0, "Amt", 46, 192},
 };
 constexpr efx::ControlRow kSmoothingControls[] = {
@@ -180,7 +199,11 @@ public:
         efx::SetIdentity(*this, {"UniversalFFT",
                                  "The input is transformed to the frequency domain and filtered according to mode, "
                                  "then re-synthesised and passed to the output.",
-                                 1267, 522, 229, {'F', 'F', 'T', 'L'}, kParameterCount});
+                                 1267,
+                                 522,
+                                 229,
+                                 {'F', 'F', 'T', 'L'},
+                                 kParameterCount});
         ProductString = "Universal FFT";
     }
 
@@ -257,9 +280,9 @@ private:
 // ---- FFT vocoder ----
 
 constexpr efx::ControlRow kVocodeControls[] = {
-    {kSwapReIm, 25, 34, "Swap", 4, 120},  {kMode, 25, 34, "Mode", 4, 240},     {kZero, 25, 34, "Zero", 4, 360},
-    {kFrq, 1, 0, "Frq", 36, 8},           {kFrqModAmt, 1, 0, "FrqMod+", 36, 56}, {kFrqModSpd, 1, 0, "FrqMod*", 36, 104},
-    {kAmt, 1, 0, "Amt", 36, 152},         {kAmtModAmt, 1, 0, "AmtMod+", 36, 200}, {kAmtModSpd, 1, 0, "AmtMod*", 36, 248},
+    {kSwapReIm, 25, 34, "Swap", 4, 120}, {kMode, 25, 34, "Mode", 4, 240},        {kZero, 25, 34, "Zero", 4, 360},
+    {kFrq, 1, 0, "Frq", 36, 8},          {kFrqModAmt, 1, 0, "FrqMod+", 36, 56},  {kFrqModSpd, 1, 0, "FrqMod*", 36, 104},
+    {kAmt, 1, 0, "Amt", 36, 152},        {kAmtModAmt, 1, 0, "AmtMod+", 36, 200}, {kAmtModSpd, 1, 0, "AmtMod*", 36, 248},
     {kWidth, 1, 0, "Width", 36, 296},
 };
 
@@ -270,7 +293,11 @@ public:
         efx::SetIdentity(*this, {"Vocoder",
                                  "The signals are vocoded in the frequency domain by a method set by mode. Use the "
                                  "filter to \"clean\" the output.",
-                                 1266, 467, 198, {'F', 'f', 'V', 'c'}, kParameterCount});
+                                 1266,
+                                 467,
+                                 198,
+                                 {'F', 'f', 'V', 'c'},
+                                 kParameterCount});
     }
 
     void ParameterChanged(int32_t Index) override

@@ -32,8 +32,10 @@ constexpr efx::ControlRow kEQControls[] = {
 };
 
 constexpr efx::ControlRow kFilterControls[] = {
-    {Base::kFilter, 25, 34, "Filter Power", 24, 66}, {Base::kFilterType, 25, 34, "Filter Type", 48, 66},
-    {Base::kCutoff, 1, 0, "C", 26, 144},             {Base::kQ, 1, 0, "Q", 26, 190},
+    {Base::kFilter, 25, 34, "Filter Power", 24, 66},
+    {Base::kFilterType, 25, 34, "Filter Type", 48, 66},
+    {Base::kCutoff, 1, 0, "C", 26, 144},
+    {Base::kQ, 1, 0, "Q", 26, 190},
     {Base::kBandwidth, 1, 0, "B", 26, 236},
 };
 
@@ -265,8 +267,7 @@ void TFX_FFTEffectBase::RunPairs(const float* In, const float* Carrier, float* O
                     kFFTForwardAngle);
         ProcessSpectrum();
         for (TFFTChannel* ch : {&Left, &Right}) {
-            FFT(ch->SpectrumRe.data(), ch->SpectrumIm.data(), ch->FrameRe.data(), ch->FrameIm.data(),
-                kFFTInverseAngle);
+            FFT(ch->SpectrumRe.data(), ch->SpectrumIm.data(), ch->FrameRe.data(), ch->FrameIm.data(), kFFTInverseAngle);
             for (int32_t j = 0; j < FrameN; ++j) {
                 ch->FrameRe[size_t(j)] *= InvN;
                 ch->FrameIm[size_t(j)] *= InvN;

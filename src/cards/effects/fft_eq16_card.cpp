@@ -14,14 +14,7 @@ namespace {
 namespace eq16 {
 
 constexpr int32_t kBands = 16;
-enum : int32_t {
-    kBand1 = 21,
-    kAllowMod = 37,
-    kBandCount = 38,
-    kModAmt1 = 39,
-    kModFrq1 = 55,
-    kParameterCount = 71
-};
+enum : int32_t { kBand1 = 21, kAllowMod = 37, kBandCount = 38, kModAmt1 = 39, kModFrq1 = 55, kParameterCount = 71 };
 
 constexpr const char* kBandNames[kBands] = {"Band1",  "Band2",  "Band3",  "Band4",  "Band5",  "Band6",
                                             "Band7",  "Band8",  "Band9",  "Band10", "Band11", "Band12",
@@ -75,7 +68,11 @@ public:
         efx::SetIdentity(*this, {"16BandEQ",
                                  "Equalizer with 16 adjustable frequency bands including optional individual band "
                                  "modulation .",
-                                 1267, 726, 370, {'1', '6', 'E', 'q'}, kParameterCount});
+                                 1267,
+                                 726,
+                                 370,
+                                 {'1', '6', 'E', 'q'},
+                                 kParameterCount});
         phases_.fill(0.001f);
     }
 

@@ -66,8 +66,8 @@ void TDSP_FFT_Pitchscale::SetInfo(TDSPRateInfo& Record)
 void TDSP_FFT_Pitchscale::FFT(int32_t Sign)
 {
     const float angle = Sign < 0 ? kFFTInverseAngle : kFFTForwardAngle;
-    FourierBits(FrameN, LowestSetBit(uint16_t(FrameN)), WorkRe.data(), WorkIm.data(), Scratch.data(),
-                ScratchIm.data(), angle);
+    FourierBits(FrameN, LowestSetBit(uint16_t(FrameN)), WorkRe.data(), WorkIm.data(), Scratch.data(), ScratchIm.data(),
+                angle);
     std::copy_n(Scratch.begin(), FrameN, WorkRe.begin());
     std::copy_n(ScratchIm.begin(), FrameN, WorkIm.begin());
 }

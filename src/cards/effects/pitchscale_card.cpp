@@ -20,8 +20,8 @@ public:
     TRizudUdivEffect()
     {
         // The help topic stays the framework's own.
-        efx::SetIdentity(*this, {"Pitchscale", "Phase vocoder pitch scaler.", HelpContext, 400, 400,
-                                 {'p', 'c', 'h', '3'}, 11});
+        efx::SetIdentity(
+            *this, {"Pitchscale", "Phase vocoder pitch scaler.", HelpContext, 400, 400, {'p', 'c', 'h', '3'}, 11});
         HasEditorFlag = false;
         for (auto& s : scalers_) {
             s = std::make_unique<TDSP_FFT_Pitchscale>();

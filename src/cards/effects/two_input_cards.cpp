@@ -135,6 +135,17 @@ constexpr auto kEQVocoderRows = [] {
     return r;
 }();
 
+// Parameters 13 to 27 in groups of three sections: frequency, width, low, mid, high.
+constexpr int32_t kFirstSection = 13;
+struct SectionSetter {
+    void (TDSP3BandEQ::*Set)(float);
+    float Scale;
+};
+constexpr SectionSetter kSectionSetters[] = {
+    {&TDSP3BandEQ::SetFrequency, 1.0f}, {&TDSP3BandEQ::SetWidth, 0.001f},   {&TDSP3BandEQ::SetLowGain, 0.01f},
+    {&TDSP3BandEQ::SetMidGain, 0.01f},  {&TDSP3BandEQ::SetHighGain, 0.01f},
+};
+
 class EQVocoder : public TwoInputCard {
 public:
     EQVocoder() : TwoInputCard("Modulator", "Input signal for modulator", "Carrier", "Input signal for carrier")
@@ -160,20 +171,12 @@ public:
     void ParameterChanged(int32_t Index) override
     {
         TwoInputCard::ParameterChanged(Index);
-        if (Index < 13 || Index > 27) return;
+        if (Index < kFirstSection || Index >= kFirstSection + 15) return;
         const float v = GetParameter(Index);
-        const int32_t group = (Index - 13) / 3;
-        const size_t section = size_t((Index - 13) % 3);
-        for (auto& chain : chains_) {
-            TDSP3BandEQ& s = chain[section];
-            switch (group) {
-            case 0: s.SetFrequency(v); break;
-            case 1: s.SetWidth(v * 0.001f); break;
-            case 2: s.SetLowGain(v * 0.01f); break;
-            case 3: s.SetMidGain(v * 0.01f); break;
-            default: s.SetHighGain(v * 0.01f); break;
-            }
-        }
+        const SectionSetter& set = kSectionSetters[size_t((Index - kFirstSection) / 3)];
+        const size_t section = size_t((Index - kFirstSection) % 3);
+        for (auto& chain : chains_)
+            (chain[section].*set.Set)(v * set.Scale);
     }
     void Process() override
     {
@@ -219,7 +222,11 @@ public:
         efx::SetIdentity(*this, {"Convolution",
                                  "An inpulse response of adjustable length is taken from the IR input and convolved "
                                  "with the input signal. Try vocal samples with instruments.",
-                                 1252, 467, 116, {'C', 'o', 'n', 'V'}, 14});
+                                 1252,
+                                 467,
+                                 116,
+                                 {'C', 'o', 'n', 'V'},
+                                 14});
     }
     void CreatePanels() override
     {

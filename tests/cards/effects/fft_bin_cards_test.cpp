@@ -15,7 +15,16 @@ namespace {
 using efx_test::CardDriver;
 using Range = std::pair<int32_t, int32_t>;
 
-enum : int32_t { kFrq = 21, kFrqModAmt = 22, kAmt = 24, kAmtModAmt = 25, kSwap = 27, kMode = 28, kWidth = 29, kZero = 30 };
+enum : int32_t {
+    kFrq = 21,
+    kFrqModAmt = 22,
+    kAmt = 24,
+    kAmtModAmt = 25,
+    kSwap = 27,
+    kMode = 28,
+    kWidth = 29,
+    kZero = 30
+};
 
 // Runs one silent block so the frame size and the views are taken.
 TFX_FFTEffectBase& Primed(CardDriver& Card)

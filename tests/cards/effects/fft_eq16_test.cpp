@@ -59,8 +59,7 @@ TEST(SixteenBandEQ, BinsGoToTheirBandsAtEveryFrameSize)
         const TFFTArray before = f.Right.SpectrumIm;
         f.ProcessSpectrum();
         for (int32_t i = 0; i < size; ++i) {
-            const float expect =
-                i < h ? before[size_t(i)] * (float(10 * (c.Band(i) + 1)) * 0.01f) : 0.0f;
+            const float expect = i < h ? before[size_t(i)] * (float(10 * (c.Band(i) + 1)) * 0.01f) : 0.0f;
             ASSERT_EQ(f.Right.SpectrumIm[size_t(i)], expect) << "bin " << i;
         }
     }

@@ -42,8 +42,8 @@ TEST(FFTFrame, DryAndWetPathsAtEveryFrameSize)
         int32_t SizeValue, Osamp;
     };
     const Case cases[] = {
-        {100, 0, 13, 2},  {-100, 0, 6, 2},   {0, 100, 3, 2},  {0, 100, 6, 2},  {0, 100, 10, 2},
-        {0, 100, 13, 2}, {0, 100, 10, 1},   {0, 100, 10, 64}, {0, -100, 8, 2},
+        {100, 0, 13, 2}, {-100, 0, 6, 2}, {0, 100, 3, 2},   {0, 100, 6, 2},  {0, 100, 10, 2},
+        {0, 100, 13, 2}, {0, 100, 10, 1}, {0, 100, 10, 64}, {0, -100, 8, 2},
     };
     const std::vector<float> in = efx_test::Noise(22000, 11);
     for (const Case& c : cases) {

@@ -47,8 +47,7 @@ print('peak', peak, 'expected', want)
 sys.exit(0 if abs(peak / want - 1) < 0.005 else 1)
 )";
         std::string output;
-        EXPECT_TRUE(efx_test::RunNumpy(script, {dir.File("out.f32"), std::to_string(c.Expected)}, output))
-            << output;
+        EXPECT_TRUE(efx_test::RunNumpy(script, {dir.File("out.f32"), std::to_string(c.Expected)}, output)) << output;
     }
 }
 

@@ -41,8 +41,7 @@ TEST(TwoInputCards, InputsAreNamed)
         {efx::FFTVocoderRizudUdivMain, "M", "Input signal for modulator", "C", "Input signal for carrier"},
         {efx::SixteenBandVocoderRizudUdivMain, "Modulator", "Input signal for modulator", "Carrier",
          "Input signal for carrier"},
-        {efx::EQVocoderRizudUdivMain, "Modulator", "Input signal for modulator", "Carrier",
-         "Input signal for carrier"},
+        {efx::EQVocoderRizudUdivMain, "Modulator", "Input signal for modulator", "Carrier", "Input signal for carrier"},
         {efx::ConvolutionRizudUdivMain, "In", "Input signal", "IR", "Impulse response input"},
     };
     for (const Case& c : cases) {
@@ -98,8 +97,7 @@ print('error', err)
 sys.exit(0 if err < 1e-4 else 1)
 )";
         std::string output;
-        EXPECT_TRUE(efx_test::RunNumpy(
-            script, {dir.Path(), std::to_string(c.Length), std::to_string(c.Gain)}, output))
+        EXPECT_TRUE(efx_test::RunNumpy(script, {dir.Path(), std::to_string(c.Length), std::to_string(c.Gain)}, output))
             << output;
     }
 }
@@ -133,8 +131,8 @@ TEST(Vocoder16, OutputIsTheProductOfBothInputsTimesFourAndTheGain)
 TEST(EQVocoder, RectifiedCarrierTimesModulatorThroughTheFirstSections)
 {
     CardDriver card(efx::EQVocoderRizudUdivMain);
-    const std::pair<int32_t, float> settings[] = {{13, 2500}, {16, 300}, {19, 500}, {22, -300}, {25, 200},
-                                                  {14, 90},   {20, 900}, {12, 80}};
+    const std::pair<int32_t, float> settings[] = {{13, 2500}, {16, 300}, {19, 500}, {22, -300},
+                                                  {25, 200},  {14, 90},  {20, 900}, {12, 80}};
     for (auto [index, value] : settings)
         card->SetParameter(index, value);
     const std::vector<float> m = efx_test::Noise(2000, 7), c = efx_test::Noise(2000, 8);
