@@ -49,10 +49,6 @@ TFX_FFTEffectBase::TFX_FFTEffectBase()
     VendorString = "Brenmoor";
     Version = 1;
     SetParameterCount(kFrameParameterCount);
-    Left = {};
-    Right = {};
-    Window = {};
-    InputRingL = InputRingR = OutputRingL = OutputRingR = {};
 }
 
 void TFX_FFTEffectBase::SetInfo(TDSPRateInfo& Record)
@@ -286,9 +282,6 @@ void TFX_FFTEffectBase::RunPairs(const float* In, const float* Carrier, float* O
 
 TFX_FFTEffect2In::TFX_FFTEffect2In()
 {
-    CarrierLeft = {};
-    CarrierRight = {};
-    CarrierRingL = CarrierRingR = {};
     CarrierRings[0] = CarrierRingL.data();
     CarrierRings[1] = CarrierRingR.data();
     CarrierChannels[0] = &CarrierLeft;

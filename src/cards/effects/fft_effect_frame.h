@@ -31,7 +31,7 @@ struct TFFTBinSelection {
 
 // One frame channel: its time-domain samples and their transform.
 struct TFFTChannel {
-    TFFTArray FrameRe, FrameIm, SpectrumRe, SpectrumIm;
+    TFFTArray FrameRe{}, FrameIm{}, SpectrumRe{}, SpectrumIm{};
 };
 
 class TFX_FFTEffectBase : public efx::EffectCard<TRizududivFX> {
@@ -86,11 +86,11 @@ protected:
     void BuildWindow();
 
     efx::FilterPair PostFilters;
-    TFFTArray Window;
+    TFFTArray Window{};
     std::array<uint16_t, kFFTMaxFrame> Reversal{};
     // One stage's twiddle factors, as the recurrence gives them.
     std::array<float, kFFTMaxFrame / 2> TwiddleRe{}, TwiddleIm{};
-    TFFTArray InputRingL, InputRingR, OutputRingL, OutputRingR;
+    TFFTArray InputRingL{}, InputRingR{}, OutputRingL{}, OutputRingR{};
     int32_t Oversampling = 2;
     int32_t OversamplingInUse = 2;
     int32_t Hop = 0;
@@ -130,7 +130,7 @@ public:
     TFFTChannel CarrierLeft, CarrierRight;
 
 protected:
-    TFFTArray CarrierRingL, CarrierRingR;
+    TFFTArray CarrierRingL{}, CarrierRingR{};
 };
 
 namespace efx {
