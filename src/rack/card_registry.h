@@ -119,13 +119,13 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"TestingLib.Dll", nullptr},             // EFM3RizudUdivMain: TEFM3
     {"ZRPSAMPLERCARD2LIB.DLL", nullptr},     // Sampler2RizudUdivMain: TRizudUdivInstrument
     {"ZRPSAMPLERCARD3LIB.DLL", nullptr},     // WaveSynthRizudUdivMain: TRizudUdivInstrument
-    {"FFTTest1.Dll", nullptr},               // FFTVocoderRizudUdivMain: TFX_FFTVocoder1
-    {"SPVOCODER1LIB.DLL", nullptr},          // FFTVocoderRizudUdivMain: TFX_FFTVocoder1
-    {"SPFFT16BANDEQ1LIB.DLL", nullptr},      // SixteenBandEQRizudUdivMain: TRizudUdivEffect
-    {"SPFFTFILTER1LIB.DLL", nullptr},        // UniversalFFTRizudUdivMain: TUniversalFFT
-    {"SP16BANDVOCODER1.DLL", nullptr},       // SixteenBandVocoderRizudUdivMain: TRizudUdivEffect
-    {"SPEQVOCODER1XLIB.DLL", nullptr},       // EQVocoderRizudUdivMain: TRizudUdivEffect
-    {"SPCONVOLUTION1LIB.DLL", nullptr},      // ConvolutionRizudUdivMain: TRizudUdivEffect
+    {"FFTTest1.Dll", efx::FFTVocoderRizudUdivMain}, // FFTVocoderRizudUdivMain: TFX_FFTVocoder1
+    {"SPVOCODER1LIB.DLL", efx::FFTVocoderRizudUdivMain}, // FFTVocoderRizudUdivMain: TFX_FFTVocoder1
+    {"SPFFT16BANDEQ1LIB.DLL", efx::SixteenBandEQRizudUdivMain}, // SixteenBandEQRizudUdivMain: TRizudUdivEffect
+    {"SPFFTFILTER1LIB.DLL", efx::UniversalFFTRizudUdivMain}, // UniversalFFTRizudUdivMain: TUniversalFFT
+    {"SP16BANDVOCODER1.DLL", efx::SixteenBandVocoderRizudUdivMain}, // SixteenBandVocoderRizudUdivMain: TRizudUdivEffect
+    {"SPEQVOCODER1XLIB.DLL", efx::EQVocoderRizudUdivMain}, // EQVocoderRizudUdivMain: TRizudUdivEffect
+    {"SPCONVOLUTION1LIB.DLL", efx::ConvolutionRizudUdivMain}, // ConvolutionRizudUdivMain: TRizudUdivEffect
     {"UCFMSYNTH1LIB.DLL", nullptr},          // VURorarRizudUdivMain: TZRPSynth3
     {"SPQVFMSYNTH1LIBXVX.DLL", nullptr},     // QVFMSynthRizudUdivMain: TRizudUdivInstrument
     {"SPQVFMSYNTH2LIBXVX.DLL", nullptr},     // QVFMSynth2RizudUdivMain: TRizudUdivInstrument
@@ -150,7 +150,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPPHASER1LIB.DLL", efx::PhaserRizudUdivMain},           // PhaserRizudUdivMain: TRizudUdivEffect
     {"SPPITCHSHIFT1LIB.DLL", nullptr},       // PitchShiftRizudUdivMain: TRizudUdivEffect
     {"SPPITCHSHIFT2LIB.DLL", nullptr},       // PitchShift2RizudUdivMain: TRizudUdivEffect
-    {"SPFFTPITCHSCALE1LIB.DLL", nullptr},    // PitchscaleRizudUdivMain: TRizudUdivEffect
+    {"SPFFTPITCHSCALE1LIB.DLL", efx::PitchscaleRizudUdivMain}, // PitchscaleRizudUdivMain: TRizudUdivEffect
     {"SPCHORUS1LIB.DLL", efx::ChorusRizudUdivMain},           // ChorusRizudUdivMain: TRizudUdivEffect
     {"SPSHIFT1LIB.DLL", efx::ShiftRizudUdivMain},            // ShiftRizudUdivMain: TRizudUdivEffect
     {"SPCHORUS2LIB.DLL", nullptr},           // Chorus2RizudUdivMain: TRizudUdivEffect

@@ -22,6 +22,11 @@ std::vector<float> RenderThrough(std::string_view Name)
     EXPECT_TRUE(rig.Rack->CreateCard(std::string(Name), 0, true, rig.Rack->NextFreeCardId(), 0));
     TDSPPLuginX* effect = rig.Rack->LastAdded->Card();
     rig.Wire(*synth, *effect);
+    // A card with a second input (carrier, impulse response) hears the tone there too.
+    for (int16_t k = 1; k < effect->AudioInputCount; ++k) {
+        synth->AddOutputConnection(0, k, effect->GetHandle(), 1.0f, false);
+        effect->AddInputConnection(k, 0, synth->GetHandle(), 1.0f, false);
+    }
     rig.Wire(*effect, *rig.Rack->Master);
     TCardMidiEvent on;
     on.Kind = 144;

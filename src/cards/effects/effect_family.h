@@ -51,6 +51,13 @@ TDSPPLuginX** ChorusRizudUdivMain();
 TDSPPLuginX** EchoDelayRizudUdivMain();
 TDSPPLuginX** PhaserRizudUdivMain();
 TDSPPLuginX** MultiDelayRizudUdivMain();
+TDSPPLuginX** UniversalFFTRizudUdivMain();
+TDSPPLuginX** FFTVocoderRizudUdivMain();
+TDSPPLuginX** SixteenBandEQRizudUdivMain();
+TDSPPLuginX** PitchscaleRizudUdivMain();
+TDSPPLuginX** SixteenBandVocoderRizudUdivMain();
+TDSPPLuginX** EQVocoderRizudUdivMain();
+TDSPPLuginX** ConvolutionRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -97,6 +104,14 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"SPECHODELAY1LIB.DLL", EchoDelayRizudUdivMain, true},
     {"SPPHASER1LIB.DLL", PhaserRizudUdivMain, false},
     {"SPMULTIDELAY1LIB.DLL", MultiDelayRizudUdivMain, true},
+    {"SPFFTFILTER1LIB.DLL", UniversalFFTRizudUdivMain, true},
+    {"FFTTest1.Dll", FFTVocoderRizudUdivMain, false},
+    {"SPVOCODER1LIB.DLL", FFTVocoderRizudUdivMain, false},
+    {"SPFFT16BANDEQ1LIB.DLL", SixteenBandEQRizudUdivMain, true},
+    {"SPFFTPITCHSCALE1LIB.DLL", PitchscaleRizudUdivMain, false},
+    {"SP16BANDVOCODER1.DLL", SixteenBandVocoderRizudUdivMain, false},
+    {"SPEQVOCODER1XLIB.DLL", EQVocoderRizudUdivMain, false},
+    {"SPCONVOLUTION1LIB.DLL", ConvolutionRizudUdivMain, false},
 });
 
 } // namespace efx

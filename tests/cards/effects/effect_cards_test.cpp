@@ -71,6 +71,14 @@ TEST(EffectCards, IdentityByLibraryName)
         {"SPECHODELAY1LIB.DLL", "EchoDelay", "Brenmoor", "eCDl", 1, 24, 14000, true},
         {"SPPHASER1LIB.DLL", "Phaser", "Brenmoor", "pHsr", 1, 29, 14000, false},
         {"SPMULTIDELAY1LIB.DLL", "MultiDelay", "Brenmoor", "MdYl", 1, 65, 14000, true},
+        {"SPFFTFILTER1LIB.DLL", "UniversalFFT", "Brenmoor", "FFTL", 1, 31, 8192, true},
+        {"FFTTest1.Dll", "Vocoder", "Brenmoor", "FfVc", 1, 31, 8192, false},
+        {"SPVOCODER1LIB.DLL", "Vocoder", "Brenmoor", "FfVc", 1, 31, 8192, false},
+        {"SPFFT16BANDEQ1LIB.DLL", "16BandEQ", "Brenmoor", "16Eq", 1, 71, 8192, true},
+        {"SPFFTPITCHSCALE1LIB.DLL", "Pitchscale", "Brenmoor", "pch3", 1, 11, 8192, false},
+        {"SP16BANDVOCODER1.DLL", "Vocoder16", "Brenmoor", "16BE", 1, 33, 8192, false},
+        {"SPEQVOCODER1XLIB.DLL", "Vocoder", "Brenmoor", "Voco", 1, 28, 8192, false},
+        {"SPCONVOLUTION1LIB.DLL", "Convolution", "Brenmoor", "ConV", 1, 14, 8192, false},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -111,7 +119,9 @@ TEST(EffectCards, HelpTopicsAndEditorSizes)
         {"SPFLANGER2LIB.DLL", 1242, 467, 200},     {"SPFLANGER3LIB.DLL", 1257, 467, 116},
         {"SPSHIFT1LIB.DLL", 1046, 467, 116},       {"SPCHORUS1LIB.DLL", 1311, 467, 200},
         {"SPECHODELAY1LIB.DLL", 1269, 467, 186},   {"SPPHASER1LIB.DLL", 1253, 467, 186},
-        {"SPMULTIDELAY1LIB.DLL", 1268, 667, 416},
+        {"SPMULTIDELAY1LIB.DLL", 1268, 667, 416},  {"SPFFTFILTER1LIB.DLL", 1267, 522, 229},
+        {"SPVOCODER1LIB.DLL", 1266, 467, 198},     {"SPFFT16BANDEQ1LIB.DLL", 1267, 726, 370},
+        {"SPCONVOLUTION1LIB.DLL", 1252, 467, 116},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Library);
@@ -310,7 +320,8 @@ TEST(EffectCards, EveryCardRendersASine)
             energy += double(v) * v;
             peak = std::max(peak, std::fabs(v));
         }
-        EXPECT_GT(energy / double(outs[0].size()), 1e-3);
+        // UniversalFFT's default amount keeps a tenth of the treated bins, at half amplitude.
+        EXPECT_GT(energy / double(outs[0].size()), row.LibraryName == "SPFFTFILTER1LIB.DLL" ? 1e-4 : 1e-3);
         // Bounded: FreeVerb's combs take their input unscaled and ring well above it; the scream
         // filter screams up to its clamp of 500.
         EXPECT_LT(peak, row.LibraryName == "SPREZFILTER3LIB.DLL" ? 500.0f : 64.0f);

@@ -84,6 +84,24 @@ constexpr Place kPlaces[] = {
     {efx::MultiDelayRizudUdivMain, 35, 1, "1>4", 98, 142, "Delay1"},
     {efx::MultiDelayRizudUdivMain, 42, 1, "4>1", 98, 54, "Delay4"},
     {efx::MultiDelayRizudUdivMain, 59, 1, "Q", 92, 22, "Flt"},
+    {efx::UniversalFFTRizudUdivMain, 28, 25, "Mode", 6, 128, "FFT Filter"},
+    {efx::UniversalFFTRizudUdivMain, 29, 1, "Width", 46, 146, "FFT Filter"},
+    {efx::UniversalFFTRizudUdivMain, 17, 25, "Type", 44, 46, "Smoothing Filter"},
+    {efx::UniversalFFTRizudUdivMain, 20, 1, "B", 36, 206, "Smoothing Filter"},
+    {efx::UniversalFFTRizudUdivMain, 23, 1, "Spd", 36, 50, "Frq Mod"},
+    {efx::UniversalFFTRizudUdivMain, 25, 1, "Amt", 36, 8, "Amp Mod"},
+    {efx::FFTVocoderRizudUdivMain, 12, 25, "Size", 36, 100, "EQ"},
+    {efx::FFTVocoderRizudUdivMain, 16, 25, "Filter Power", 24, 66, "Filter"},
+    {efx::FFTVocoderRizudUdivMain, 27, 25, "Swap", 4, 120, "Vocode"},
+    {efx::FFTVocoderRizudUdivMain, 26, 1, "AmtMod*", 36, 248, "Vocode"},
+    {efx::SixteenBandEQRizudUdivMain, 11, 1, "Wet", 36, 8, "EQ"},
+    {efx::SixteenBandEQRizudUdivMain, 21, 1, "1", 40, 8, "Bands"},
+    {efx::SixteenBandEQRizudUdivMain, 36, 1, "16", 40, 668, "Bands"},
+    {efx::SixteenBandEQRizudUdivMain, 38, 25, "Bands", 4, 100, "Bands"},
+    {efx::SixteenBandEQRizudUdivMain, 39, 1, "1", 40, 8, "Band Modulation"},
+    {efx::SixteenBandEQRizudUdivMain, 70, 1, "16", 104, 668, "Band Modulation"},
+    {efx::SixteenBandEQRizudUdivMain, 37, 25, "Mod On", 4, 170, "Band Modulation"},
+    {efx::ConvolutionRizudUdivMain, 13, 1, "IRLen", 36, 140, "Convolve"},
 };
 
 TSPThemeGUIPanel* FindPanel(TDSPPLuginX& Card, const std::string& Caption)
@@ -159,6 +177,51 @@ TEST(EffectCardPanels, InnerPanelsFollowTheirOuterPanel)
     EXPECT_EQ(lines[2]->AbsLeft, lines[0]->AbsLeft);
     EXPECT_GT(lines[2]->AbsTop, lines[0]->GetBottom() - 1);
     EXPECT_EQ(lines[3]->AbsLeft, lines[1]->AbsLeft);
+
+    // The spectral cards' panels stack under the title, one pixel apart.
+    CardDriver eq16(efx::SixteenBandEQRizudUdivMain);
+    TSPThemeGUIPanel* eq = FindPanel(*eq16, "EQ");
+    TSPThemeGUIPanel* frameFilter = FindPanel(*eq16, "Filter");
+    TSPThemeGUIPanel* bands = FindPanel(*eq16, "Bands");
+    TSPThemeGUIPanel* bandMod = FindPanel(*eq16, "Band Modulation");
+    ASSERT_TRUE(eq && frameFilter && bands && bandMod);
+    EXPECT_EQ(eq->Height, 80);
+    EXPECT_EQ(frameFilter->AbsLeft, eq->AbsLeft + 186);
+    EXPECT_EQ(frameFilter->AbsTop, eq->AbsTop + 2);
+    EXPECT_EQ(frameFilter->Width, 276);
+    EXPECT_EQ(frameFilter->Height, 76);
+    EXPECT_EQ(bands->AbsLeft, eq->AbsLeft);
+    EXPECT_EQ(bands->AbsTop, eq->GetBottom() + 1);
+    EXPECT_EQ(bands->Width, eq->Width - 2);
+    EXPECT_EQ(bands->Height, 90);
+    EXPECT_EQ(bandMod->AbsTop, bands->GetBottom() + 1);
+    EXPECT_EQ(bandMod->Height, 158);
+
+    CardDriver vocoder(efx::FFTVocoderRizudUdivMain);
+    TSPThemeGUIPanel* vocEq = FindPanel(*vocoder, "EQ");
+    TSPThemeGUIPanel* vocode = FindPanel(*vocoder, "Vocode");
+    ASSERT_TRUE(vocEq && vocode);
+    EXPECT_EQ(vocode->AbsLeft, vocEq->AbsLeft);
+    EXPECT_EQ(vocode->AbsTop, vocEq->GetBottom() + 1);
+    EXPECT_EQ(vocode->Width, vocEq->Width);
+    EXPECT_EQ(vocode->Height, 80);
+
+    CardDriver fftFilter(efx::UniversalFFTRizudUdivMain);
+    TSPThemeGUIPanel* fftMain = FindPanel(*fftFilter, "FFT Filter");
+    TSPThemeGUIPanel* smoothing = FindPanel(*fftFilter, "Smoothing Filter");
+    TSPThemeGUIPanel* frqMod = FindPanel(*fftFilter, "Frq Mod");
+    TSPThemeGUIPanel* ampMod = FindPanel(*fftFilter, "Amp Mod");
+    ASSERT_TRUE(fftMain && smoothing && frqMod && ampMod);
+    EXPECT_EQ(FindPanel(*fftFilter, "EQ"), nullptr);
+    EXPECT_EQ(fftMain->Height, 192);
+    EXPECT_EQ(smoothing->AbsLeft, fftMain->AbsLeft + 8);
+    EXPECT_EQ(smoothing->AbsTop, fftMain->AbsTop + 132);
+    EXPECT_EQ(smoothing->Width, 254);
+    EXPECT_EQ(smoothing->Height, 86);
+    EXPECT_EQ(frqMod->AbsLeft, smoothing->GetRight() + 2);
+    EXPECT_EQ(ampMod->AbsLeft, frqMod->GetRight() + 2);
+    EXPECT_EQ(ampMod->AbsTop, smoothing->AbsTop);
+    EXPECT_EQ(ampMod->Width, 94);
 
     CardDriver mod(efx::ModVerbRizudUdivMain);
     TSPThemeGUIPanel* basic = FindPanel(*mod, "Basic");

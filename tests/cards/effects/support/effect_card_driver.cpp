@@ -29,7 +29,9 @@ void CardDriver::SetRate(int32_t SampleRate)
 void CardDriver::Block(const float* In, float* Out)
 {
     const int32_t n = 2 * Frames();
-    std::copy_n(In, n, card_->InputBlock(0));
+    // Cards with a second input (carrier, impulse response) hear the same signal there.
+    for (int32_t k = 0; k < card_->AudioInputCount; ++k)
+        std::copy_n(In, n, card_->InputBlock(k));
     // As after the rack's input pull that found signal.
     card_->ProducedSignal = true;
     card_->Process();

@@ -1,0 +1,328 @@
+#include "cards/effects/fft_effect_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/fft.h"
+#include "themes/gui_control.h"
+
+namespace {
+
+using Base = TFX_FFTEffectBase;
+
+constexpr efx::ParamRow kFrameRows[] = {
+    {Base::kDryOut, "Dry Out", 83, -1000, 1000, 0, 0, ""},
+    {Base::kWetOut, "Wet Out", 83, -1000, 1000, 100, 0, ""},
+    {Base::kFFTSize, "FFTSize", 56, 3, 13, 13, 0, "FFT Frame Size . Use smaller sizes if playback is jittery"},
+    {Base::kOsamp, "Osamp", 8, 1, 64, 2, 0, "Only supports 2 at present"},
+    {14, "Reserved", 54, 0, 1, 0, 0, "Do not use"},
+    {15, "Reserved", 54, 0, 1, 0, 0, "Do not use"},
+    {Base::kFilter, "Filter", 11, 0, 1, 0, 0, ""},
+    {Base::kFilterType, "Filter Type", 39, 0, 50, 0, 0, "Filter type"},
+    {Base::kCutoff, "Cutoff", 49, 10, 16384, 4096, 0,
+     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {Base::kQ, "Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {Base::kBandwidth, "Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+};
+
+constexpr efx::ControlRow kEQControls[] = {
+    {Base::kWetOut, 1, 0, "Wet", 36, 8},
+    {Base::kDryOut, 1, 0, "Dry", 36, 54},
+    {Base::kFFTSize, 25, 0, "Size", 36, 100},
+};
+
+constexpr efx::ControlRow kFilterControls[] = {
+    {Base::kFilter, 25, 34, "Filter Power", 24, 66},
+    {Base::kFilterType, 25, 34, "Filter Type", 48, 66},
+    {Base::kCutoff, 1, 0, "C", 26, 144},
+    {Base::kQ, 1, 0, "Q", 26, 190},
+    {Base::kBandwidth, 1, 0, "B", 26, 236},
+};
+
+constexpr float kSoundingLevel = 0.00001f;
+
+} // namespace
+
+TFX_FFTEffectBase::TFX_FFTEffectBase()
+{
+    EffectName = ProductString = Description = "";
+    VendorString = "Brenmoor";
+    Version = 1;
+    SetParameterCount(kFrameParameterCount);
+}
+
+void TFX_FFTEffectBase::SetInfo(TDSPRateInfo& Record)
+{
+    EffectCard::SetInfo(Record);
+    PostFilters.SetInfo(Record);
+    ModulationCounter = -1;
+}
+
+void TFX_FFTEffectBase::ParameterChanged(int32_t Index)
+{
+    EffectCard::ParameterChanged(Index);
+    if (ApplyLevel(Index)) return;
+    cards::PluginLock lock(*this);
+    const float v = GetParameter(Index);
+    if (Index == kFFTSize || Index == kOsamp) {
+        // The size parameter's range is 3..13; a stored value outside it must not index past
+        // the arrays.
+        const int32_t bits = std::clamp(GetParameterInt(kFFTSize), 1, 13);
+        RequestedFrameSize = 1 << bits;
+        Oversampling = 2;
+        ReinitRequest = true;
+    } else if (Index == kFilter) {
+        PostFilterOn = GetParameterInt(kFilter) == 1;
+    } else {
+        PostFilters.Apply(Index, kFilterType, v);
+    }
+}
+
+void TFX_FFTEffectBase::DeclareParameters()
+{
+    EffectCard::DeclareParameters();
+    efx::DeclareRows(*this, kFrameRows);
+    efx::PlaceControls(*this, EQPanel, kEQControls);
+    efx::PlaceControls(*this, FilterPanel, kFilterControls);
+}
+
+void TFX_FFTEffectBase::CreatePanels()
+{
+    EffectCard::CreatePanels();
+    AddMainPanel("EQ");
+    EQPanel = MainPanel;
+    if (EQPanel < 0) return;
+    auto* panel = new TSPThemeGUIPanel(Panels[size_t(EQPanel)], "Filter");
+    panel->ShowCaption = true;
+    FilterPanel = AddPanel(panel);
+}
+
+void TFX_FFTEffectBase::LayoutPanels()
+{
+    EffectCard::LayoutPanels();
+    PlaceMainPanel(80);
+    if (FilterPanel < 0) return;
+    const TSPThemeGUIPanel* eq = Panels[size_t(EQPanel)];
+    SetPanelBounds(FilterPanel, int16_t(eq->AbsLeft + 186), int16_t(eq->AbsTop + 2), 276, 76);
+}
+
+// The library's radix-2 transform, bit for bit, in a cache-friendly order: each stage runs its
+// twiddle recurrence once into a scratch row, then every group of the stage reads that row
+// over neighbouring values instead of striding across a large frame.
+void TFX_FFTEffectBase::FFT(const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut, float Angle)
+{
+    const int32_t n = FrameN;
+    for (int32_t c = 0; c < n; ++c) {
+        const int32_t r = Reversal[size_t(c)];
+        RealOut[r] = RealIn[c];
+        ImagOut[r] = ImagIn[c];
+    }
+    float* twr = TwiddleRe.data();
+    float* twi = TwiddleIm.data();
+    for (int32_t span = 2; span <= n; span *= 2) {
+        const int32_t half = span / 2;
+        const double theta = double(Angle) / span;
+        const double s = std::sin(0.5 * theta);
+        const float alpha = float(2.0 * s * s);
+        const float beta = float(std::sin(theta));
+        float wr = 1.0f, wi = 0.0f;
+        for (int32_t k = 0; k < half; ++k) {
+            twr[k] = wr;
+            twi[k] = wi;
+            const float r = wr;
+            wr = wr - (wr * alpha + wi * beta);
+            wi = wi - (wi * alpha - r * beta);
+        }
+        for (int32_t g = 0; g < n; g += span) {
+            float* __restrict lre = RealOut + g;
+            float* __restrict lim = ImagOut + g;
+            float* __restrict hre = RealOut + g + half;
+            float* __restrict him = ImagOut + g + half;
+            for (int32_t k = 0; k < half; ++k) {
+                const float tr = twr[k] * hre[k] - twi[k] * him[k];
+                const float ti = twr[k] * him[k] + twi[k] * hre[k];
+                hre[k] = lre[k] - tr;
+                him[k] = lim[k] - ti;
+                lre[k] += tr;
+                lim[k] += ti;
+            }
+        }
+    }
+}
+
+void TFX_FFTEffectBase::SelectSpectrumViews()
+{
+    if (!SwapRequest) return;
+    SwapRequest = false;
+    FirstLeft = Swap ? Left.SpectrumIm.data() : Left.SpectrumRe.data();
+    FirstRight = Swap ? Right.SpectrumIm.data() : Right.SpectrumRe.data();
+    SecondLeft = Swap ? Left.SpectrumRe.data() : Left.SpectrumIm.data();
+    SecondRight = Swap ? Right.SpectrumRe.data() : Right.SpectrumIm.data();
+}
+
+void TFX_FFTEffectBase::ApplyFrameSize()
+{
+    ReinitRequest = false;
+    FrameN = std::min(RequestedFrameSize, kFFTMaxFrame);
+    FrameMask = FrameN - 1;
+    HalfN = FrameN / 2;
+    HalfMask = HalfN - 1;
+    InvN = 1.0f / float(FrameN);
+    Log2N = int16_t(LowestSetBit(uint16_t(FrameN)));
+    for (int32_t c = 0; c < FrameN; ++c)
+        Reversal[size_t(c)] = uint16_t(BitReverse(c, Log2N));
+    InputWritePos = OutputReadPos = FrameReadPos = OverlapAddPos = HopCounter = 0;
+    OversamplingInUse = Oversampling;
+    Hop = FrameN / OversamplingInUse;
+    Overlap = FrameN - Hop;
+    BuildWindow();
+}
+
+void TFX_FFTEffectBase::BuildWindow()
+{
+    const float half = float(HalfN);
+    for (int32_t i = 0; i < FrameN; ++i) {
+        if (Overlap == 0)
+            Window[size_t(i)] = 1.0f;
+        else
+            Window[size_t(i)] = i < HalfN ? float(i) / half : 1.0f - float(i - HalfN) / half;
+    }
+}
+
+void TFX_FFTEffectBase::StartBlock()
+{
+    PostFilters.AdoptPending();
+    if (ReinitRequest) ApplyFrameSize();
+    SelectSpectrumViews();
+}
+
+void TFX_FFTEffectBase::Process()
+{
+    StartBlock();
+    OutputSounding = false;
+    RunPairs(InputBlock(0), nullptr, OutputBlock(0));
+}
+
+void TFX_FFTEffectBase::RunPairs(const float* In, const float* Carrier, float* Out)
+{
+    if (FrameN == 0) return;
+    const int32_t frames = Frames();
+    const float wet = WetLevel, dry = DryLevel;
+    for (int32_t s = 0; s < frames; ++s) {
+        const float l = In[2 * s], r = In[2 * s + 1];
+        InputRingL[size_t(InputWritePos)] = l;
+        InputRingR[size_t(InputWritePos)] = r;
+        if (Carrier) {
+            CarrierRings[0][InputWritePos] = Carrier[2 * s];
+            CarrierRings[1][InputWritePos] = Carrier[2 * s + 1];
+        }
+        float yl = OutputRingL[size_t(OutputReadPos)], yr = OutputRingR[size_t(OutputReadPos)];
+        if (PostFilterOn) {
+            PostFilters.Left.ProcessValue(yl);
+            PostFilters.Right.ProcessValue(yr);
+        }
+        if (Carrier) {
+            Out[2 * s] = yl;
+            Out[2 * s + 1] = yr;
+        } else {
+            const float ol = yl * wet + l * dry, or_ = yr * wet + r * dry;
+            if (std::fabs(ol) > kSoundingLevel || std::fabs(or_) > kSoundingLevel) OutputSounding = true;
+            Out[2 * s] = ol;
+            Out[2 * s + 1] = or_;
+        }
+        OutputRingL[size_t(OutputReadPos)] = OutputRingR[size_t(OutputReadPos)] = 0.0f;
+        OutputReadPos = (OutputReadPos + 1) & kFFTRingMask;
+        InputWritePos = (InputWritePos + 1) & kFFTRingMask;
+        if (++HopCounter < FrameN) continue;
+
+        HopCounter = Overlap;
+        const int32_t start = FrameReadPos;
+        for (int32_t j = 0, p = start; j < FrameN; ++j, p = (p + 1) & kFFTRingMask) {
+            Left.FrameRe[size_t(j)] = InputRingL[size_t(p)];
+            Right.FrameRe[size_t(j)] = InputRingR[size_t(p)];
+            Left.FrameIm[size_t(j)] = Right.FrameIm[size_t(j)] = 0.0f;
+        }
+        if (Carrier)
+            for (int32_t c = 0; c < 2; ++c) {
+                TFFTChannel& ch = *CarrierChannels[c];
+                for (int32_t j = 0, p = start; j < FrameN; ++j, p = (p + 1) & kFFTRingMask) {
+                    ch.FrameRe[size_t(j)] = CarrierRings[c][p];
+                    ch.FrameIm[size_t(j)] = 0.0f;
+                }
+            }
+        // The next frame starts one hop after this one.
+        const bool moveBack = !Carrier || Overlap != 0;
+        FrameReadPos = (start + FrameN - (moveBack ? Hop : 0)) & kFFTRingMask;
+
+        FFT(Left.FrameRe.data(), Left.FrameIm.data(), Left.SpectrumRe.data(), Left.SpectrumIm.data(), kFFTForwardAngle);
+        FFT(Right.FrameRe.data(), Right.FrameIm.data(), Right.SpectrumRe.data(), Right.SpectrumIm.data(),
+            kFFTForwardAngle);
+        if (Carrier)
+            for (TFFTChannel* ch : CarrierChannels)
+                FFT(ch->FrameRe.data(), ch->FrameIm.data(), ch->SpectrumRe.data(), ch->SpectrumIm.data(),
+                    kFFTForwardAngle);
+        ProcessSpectrum();
+        for (TFFTChannel* ch : {&Left, &Right}) {
+            FFT(ch->SpectrumRe.data(), ch->SpectrumIm.data(), ch->FrameRe.data(), ch->FrameIm.data(), kFFTInverseAngle);
+            for (int32_t j = 0; j < FrameN; ++j) {
+                ch->FrameRe[size_t(j)] *= InvN;
+                ch->FrameIm[size_t(j)] *= InvN;
+            }
+        }
+        for (int32_t j = 0, p = OverlapAddPos; j < FrameN; ++j, p = (p + 1) & kFFTRingMask) {
+            OutputRingL[size_t(p)] += Left.FrameRe[size_t(j)] * Window[size_t(j)];
+            OutputRingR[size_t(p)] += Right.FrameRe[size_t(j)] * Window[size_t(j)];
+        }
+        OverlapAddPos = (OverlapAddPos + FrameN - (moveBack ? Hop : 0)) & kFFTRingMask;
+
+        if (ModulationCounter < INT32_MAX) ++ModulationCounter;
+        if (ModulationCounter >= Frames()) ModulationTick();
+    }
+}
+
+TFX_FFTEffect2In::TFX_FFTEffect2In()
+{
+    CarrierRings[0] = CarrierRingL.data();
+    CarrierRings[1] = CarrierRingR.data();
+    CarrierChannels[0] = &CarrierLeft;
+    CarrierChannels[1] = &CarrierRight;
+}
+
+void TFX_FFTEffect2In::Initialize()
+{
+    TFX_FFTEffectBase::Initialize();
+    efx::MakeTwoInputs(*this, "M", "Input signal for modulator", "C", "Input signal for carrier");
+}
+
+void TFX_FFTEffect2In::Process()
+{
+    StartBlock();
+    RunPairs(InputBlock(0), InputBlock(1), OutputBlock(0));
+}
+
+void TFX_FFTEffect2In::SelectSpectrumViews()
+{
+    if (!SwapRequest) return;
+    TFX_FFTEffectBase::SelectSpectrumViews();
+    CarrierFirstLeft = Swap ? CarrierLeft.SpectrumIm.data() : CarrierLeft.SpectrumRe.data();
+    CarrierFirstRight = Swap ? CarrierRight.SpectrumIm.data() : CarrierRight.SpectrumRe.data();
+    CarrierSecondLeft = Swap ? CarrierLeft.SpectrumRe.data() : CarrierLeft.SpectrumIm.data();
+    CarrierSecondRight = Swap ? CarrierRight.SpectrumRe.data() : CarrierRight.SpectrumIm.data();
+}
+
+namespace efx {
+
+void MakeTwoInputs(TDSPPLuginX& Card, const char* First, const char* FirstHint, const char* Second,
+                   const char* SecondHint)
+{
+    Card.AudioInputCount = 2;
+    Card.AudioOutputCount = 1;
+    Card.AllocateAudioPorts();
+    const char* names[2][2] = {{First, FirstHint}, {Second, SecondHint}};
+    for (size_t k = 0; k < 2; ++k) {
+        Card.AudioInputs[k].InputChannel->Caption = names[k][0];
+        Card.AudioInputs[k].InputChannel->Description = names[k][1];
+    }
+}
+
+} // namespace efx

@@ -1,0 +1,291 @@
+// Cards that combine two stereo inputs sample by sample: Vocoder16 and the equaliser vocoder
+// multiply an equalised modulator by an equalised carrier; Convolution multiplies its input by
+// a running sum of the last samples of an impulse-response input. Dry and wet are stored but
+// not heard: the output is the product alone.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "cards/effects/card_identity.h"
+#include "cards/effects/effect_family.h"
+#include "cards/effects/fft_effect_frame.h"
+#include "dsp/equalisers.h"
+
+namespace {
+namespace twoin {
+
+enum : int32_t { kDry = 10, kWet = 11, kGain = 12 };
+
+constexpr const char* kDryHint = "Amount of input signal to mix into the output";
+constexpr const char* kWetHint = "Amount of processed signal to mix into the output";
+
+// A two-input card on the effect frame: names its inputs and keeps the gain of parameter 12.
+class TwoInputCard : public efx::EffectCard<TRizududivFX> {
+public:
+    TwoInputCard(const char* First, const char* FirstHint, const char* Second, const char* SecondHint)
+        : names_{First, FirstHint, Second, SecondHint}
+    {
+        WantsTimeInfo = true;
+    }
+    void Initialize() override
+    {
+        EffectCard::Initialize();
+        efx::MakeTwoInputs(*this, names_[0], names_[1], names_[2], names_[3]);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        EffectCard::ParameterChanged(Index);
+        if (Index == kGain) Gain = GetParameter(Index) * 0.01f;
+    }
+
+protected:
+    float Gain = 1.0f;
+
+private:
+    const char* names_[4];
+};
+
+// One sample through a section: input set, processed, output taken.
+float Run(TDSP3BandEQ& S, float X)
+{
+    S.InputValue = X;
+    S.Process();
+    return S.OutputValue;
+}
+
+// ---- Vocoder16 ----
+
+constexpr auto kVocoder16Rows = [] {
+    constexpr const char* kBandNames[16] = {"Band1",  "Band2",  "Band3",  "Band4",  "Band5",  "Band6",
+                                            "Band7",  "Band8",  "Band9",  "Band10", "Band11", "Band12",
+                                            "Band13", "Band14", "Band15", "Band16"};
+    std::array<efx::ParamRow, 23> r{};
+    r[0] = {kDry, "Dry Out", 27, -200, 200, 35, 0, kDryHint};
+    r[1] = {kWet, "Wet Out", 27, -200, 200, 65, 0, kWetHint};
+    r[2] = {kGain, "Gain", 53, -1000, 1000, 100, 0, "Gain"};
+    r[3] = {13, "ModulatorQ", 34, 100, 1000, 200, 0, "Modulator resonance"};
+    r[4] = {14, "CarrierQ", 34, 100, 1000, 200, 0, "Carrier resonance"};
+    r[5] = {15, "Hardness", 8, 0, 20000, 100, 0, "Hardness"};
+    for (int32_t n = 0; n < 16; ++n)
+        r[size_t(6 + n)] = {16 + n, kBandNames[n], 53, -300, 300, 75, 1, "Amount of band"};
+    r[22] = {32, "Bands", 8, 4, 16, 8, 0, "Number of bands"};
+    return r;
+}();
+
+class Vocoder16 : public TwoInputCard {
+public:
+    Vocoder16() : TwoInputCard("Modulator", "Input signal for modulator", "Carrier", "Input signal for carrier")
+    {
+        efx::SetIdentity(*this, {"Vocoder16", "16 Band Phase Vocoder", 1046, 400, 400, {'1', '6', 'B', 'E'}, 33});
+        HasEditorFlag = false;
+        for (TDSP3BandEQ& s : sections_)
+            s.FollowSharedInfo();
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        TwoInputCard::SetInfo(Record);
+        for (TDSP3BandEQ& s : sections_) {
+            s.SetInfo(Record);
+            s.SetFrequency(4000);
+            s.SetWidth(0.1f);
+            s.SetLowGain(6);
+            s.SetMidGain(6);
+            s.SetHighGain(6);
+        }
+    }
+    void DeclareParameters() override
+    {
+        TwoInputCard::DeclareParameters();
+        efx::DeclareRows(*this, kVocoder16Rows);
+    }
+    void Process() override
+    {
+        const float* m = InputBlock(0);
+        const float* c = InputBlock(1);
+        float* out = OutputBlock(0);
+        for (int32_t i = 0, n = Frames(); i < n; ++i)
+            for (size_t ch = 0; ch < 2; ++ch)
+                out[2 * i + ch] = Run(sections_[ch], m[2 * i + ch]) * Run(sections_[2 + ch], c[2 * i + ch]) * Gain;
+    }
+
+private:
+    // Modulator left and right, then carrier left and right.
+    std::array<TDSP3BandEQ, 4> sections_;
+};
+
+// ---- the equaliser vocoder ----
+
+constexpr auto kEQVocoderRows = [] {
+    constexpr const char* kNames[5][3] = {{"FRQ1", "FRQ2", "FRQ3"},
+                                          {"Q1", "Q2", "Q3"},
+                                          {"Low1", "Low2", "Low3"},
+                                          {"MID1", "MID2", "MID3"},
+                                          {"HIGH1", "HIGH2", "HIGH3"}};
+    constexpr int32_t kMin[5] = {1, 1, -1024, -1024, -1024};
+    constexpr int32_t kMax[5] = {32767, 1000, 1024, 1024, 1024};
+    constexpr int32_t kDefault[5] = {1000, 100, 124, 124, 124};
+    std::array<efx::ParamRow, 18> r{};
+    r[0] = {kDry, "Dry Out", 27, -200, 200, 35, 0, kDryHint};
+    r[1] = {kWet, "Wet Out", 27, -200, 200, 65, 0, kWetHint};
+    r[2] = {kGain, "Gain", 53, -1000, 1000, 100, 0, "Gain"};
+    for (int32_t g = 0; g < 5; ++g)
+        for (int32_t s = 0; s < 3; ++s)
+            r[size_t(3 + 3 * g + s)] = {13 + 3 * g + s, kNames[g][s], 8, kMin[g], kMax[g], kDefault[g], 1, ""};
+    return r;
+}();
+
+// Parameters 13 to 27 in groups of three sections: frequency, width, low, mid, high.
+constexpr int32_t kFirstSection = 13;
+struct SectionSetter {
+    void (TDSP3BandEQ::*Set)(float);
+    float Scale;
+};
+constexpr SectionSetter kSectionSetters[] = {
+    {&TDSP3BandEQ::SetFrequency, 1.0f}, {&TDSP3BandEQ::SetWidth, 0.001f},   {&TDSP3BandEQ::SetLowGain, 0.01f},
+    {&TDSP3BandEQ::SetMidGain, 0.01f},  {&TDSP3BandEQ::SetHighGain, 0.01f},
+};
+
+class EQVocoder : public TwoInputCard {
+public:
+    EQVocoder() : TwoInputCard("Modulator", "Input signal for modulator", "Carrier", "Input signal for carrier")
+    {
+        efx::SetIdentity(*this, {"Vocoder", "16 Band Phase Vocoder", 1046, 400, 400, {'V', 'o', 'c', 'o'}, 28});
+        HasEditorFlag = false;
+        for (auto& chain : chains_)
+            for (TDSP3BandEQ& s : chain)
+                s.FollowSharedInfo();
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        TwoInputCard::SetInfo(Record);
+        for (auto& chain : chains_)
+            for (TDSP3BandEQ& s : chain)
+                s.SetInfo(Record);
+    }
+    void DeclareParameters() override
+    {
+        TwoInputCard::DeclareParameters();
+        efx::DeclareRows(*this, kEQVocoderRows);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        TwoInputCard::ParameterChanged(Index);
+        if (Index < kFirstSection || Index >= kFirstSection + 15) return;
+        const float v = GetParameter(Index);
+        const SectionSetter& set = kSectionSetters[size_t((Index - kFirstSection) / 3)];
+        const size_t section = size_t((Index - kFirstSection) % 3);
+        for (auto& chain : chains_)
+            (chain[section].*set.Set)(v * set.Scale);
+    }
+    void Process() override
+    {
+        const float* m = InputBlock(0);
+        const float* c = InputBlock(1);
+        float* out = OutputBlock(0);
+        const int32_t n = Frames();
+        std::fill_n(out, 2 * n, 0.0f);
+        // Only the first section of each chain is in the path; the carrier is rectified.
+        for (int32_t i = 0; i < n; ++i)
+            for (size_t ch = 0; ch < 2; ++ch)
+                out[2 * i + ch] =
+                    std::fabs(Run(chains_[2 + ch][0], c[2 * i + ch])) * Run(chains_[ch][0], m[2 * i + ch]) * Gain;
+    }
+
+private:
+    // Modulator left and right, carrier left and right; three sections each.
+    std::array<std::array<TDSP3BandEQ, 3>, 4> chains_;
+};
+
+// ---- Convolution ----
+
+constexpr int32_t kRingLength = 500;
+enum : int32_t { kIRLen = 13 };
+
+constexpr efx::ParamRow kConvolutionRows[] = {
+    {kDry, "Dry Out", 60, -200, 200, 35, 0, kDryHint},
+    {kWet, "Wet Out", 60, -200, 200, 65, 0, kWetHint},
+    {kGain, "Gain", 83, -1000, 1000, 100, 0, "Gain"},
+    {kIRLen, "IRLen", 8, 1, 256, 4, 0, "Length of the impulse response"},
+};
+constexpr efx::ControlRow kConvolutionControls[] = {
+    {kWet, 1, 0, "Wet", 36, 8},
+    {kDry, 1, 0, "Dry", 36, 52},
+    {kGain, 1, 0, "Gain", 36, 96},
+    {kIRLen, 1, 0, "IRLen", 36, 140},
+};
+
+class Convolution : public TwoInputCard {
+public:
+    Convolution() : TwoInputCard("In", "Input signal", "IR", "Impulse response input")
+    {
+        efx::SetIdentity(*this, {"Convolution",
+                                 "An inpulse response of adjustable length is taken from the IR input and convolved "
+                                 "with the input signal. Try vocal samples with instruments.",
+                                 1252,
+                                 467,
+                                 116,
+                                 {'C', 'o', 'n', 'V'},
+                                 14});
+    }
+    void CreatePanels() override
+    {
+        TwoInputCard::CreatePanels();
+        AddMainPanel("Convolve");
+    }
+    void LayoutPanels() override
+    {
+        TwoInputCard::LayoutPanels();
+        PlaceMainPanel(80);
+    }
+    void DeclareParameters() override
+    {
+        TwoInputCard::DeclareParameters();
+        efx::DeclareRows(*this, kConvolutionRows);
+        efx::PlaceControls(*this, MainPanel, kConvolutionControls);
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        TwoInputCard::ParameterChanged(Index);
+        // The rings hold 500 samples; a stored length past the range must not read beyond them.
+        if (Index == kIRLen) length_ = std::clamp(GetParameterInt(Index), 1, 256);
+    }
+    void Process() override
+    {
+        const float* x = InputBlock(0);
+        const float* h = InputBlock(1);
+        float* out = OutputBlock(0);
+        const int32_t n = Frames(), len = length_;
+        for (int32_t i = 0; i < n; ++i) {
+            ringL_[size_t(pos_)] = h[2 * i];
+            ringR_[size_t(pos_)] = h[2 * i + 1];
+            // The impulse response of the previous len samples, not the one just stored.
+            int32_t k = pos_ - len;
+            if (k < 0) k += kRingLength;
+            float yl = 0, yr = 0;
+            const float xl = x[2 * i], xr = x[2 * i + 1];
+            for (int32_t t = 0; t < len; ++t) {
+                yl += xl * ringL_[size_t(k)];
+                yr += xr * ringR_[size_t(k)];
+                if (++k == kRingLength) k = 0;
+            }
+            if (++pos_ == kRingLength) pos_ = 0;
+            out[2 * i] = yl * Gain;
+            out[2 * i + 1] = yr * Gain;
+        }
+    }
+
+private:
+    std::array<float, kRingLength> ringL_{}, ringR_{};
+    int32_t length_ = 4;
+    int32_t pos_ = 0;
+};
+
+} // namespace twoin
+} // namespace
+
+namespace efx {
+TDSPPLuginX** SixteenBandVocoderRizudUdivMain() { return (new twoin::Vocoder16)->GetHandle(); }
+TDSPPLuginX** EQVocoderRizudUdivMain() { return (new twoin::EQVocoder)->GetHandle(); }
+TDSPPLuginX** ConvolutionRizudUdivMain() { return (new twoin::Convolution)->GetHandle(); }
+} // namespace efx
