@@ -165,7 +165,9 @@ TEST_F(DocumentServices, ASaveThatCannotBeWrittenFailsAndKeepsTheOldFile)
         // Only the save's own files are counted below.
         doc.SetPeakCacheEnabled(false);
         ASSERT_TRUE(doc.OpenFile(src));
-        if (trouble == ReadOnly) ASSERT_TRUE(fs.ReadOnly());
+        if (trouble == ReadOnly) {
+            ASSERT_TRUE(fs.ReadOnly());
+        }
         {
             ScriptedUserInterface ui;
             ui.ExpectMessage("Cannot save " + src, mrOk);

@@ -181,7 +181,9 @@ TEST_F(DocumentUndo, EveryKindUndoesToTheBytesBeforeAndRedoesToTheBytesAfter)
         EXPECT_EQ(ReadFileBytes(doc.WorkFileName()), before);
         EXPECT_EQ(doc.FrameCount(), 3000);
         ASSERT_TRUE(doc.Undo().Redo());
-        if (c.redoRepeats) EXPECT_EQ(ReadFileBytes(doc.WorkFileName()), after);
+        if (c.redoRepeats) {
+            EXPECT_EQ(ReadFileBytes(doc.WorkFileName()), after);
+        }
     }
 }
 

@@ -63,7 +63,9 @@ TEST(DiatonicTune, EveryKeyStepLandsInTheKeyAndAnOctaveIsSevenSteps)
         for (int note = 48; note < 72; ++note) {
             const bool noteInKey = NoteInKey(note, key);
             EXPECT_EQ(noteInKey, NoteInKey(note + 12, key));
-            if (noteInKey) EXPECT_EQ(ScaleStepOffset(key, 7, note), 12) << key << " " << note;
+            if (noteInKey) {
+                EXPECT_EQ(ScaleStepOffset(key, 7, note), 12) << key << " " << note;
+            }
             EXPECT_EQ(NoteInKey(tonic + 60, key), true) << key;
             for (int s : {-3, -1, 1, 2, 5}) {
                 const int off = ScaleStepOffset(key, s, note);

@@ -138,7 +138,9 @@ TEST(Envelopes, CrossfadeLengthsByNoteStart)
         e->SetGate(1);
         std::vector<float> v = Levels(*e, c.Samples + 1);
         EXPECT_FLOAT_EQ(v[0], c.Samples > 0 ? 0.8f : 0.5f) << c.Name;
-        if (c.Samples > 0) EXPECT_GT(v[size_t(c.Samples - 1)], 0.5f) << c.Name;
+        if (c.Samples > 0) {
+            EXPECT_GT(v[size_t(c.Samples - 1)], 0.5f) << c.Name;
+        }
         EXPECT_EQ(v[size_t(c.Samples)], 0.5f) << c.Name;
     }
 }

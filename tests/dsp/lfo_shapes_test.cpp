@@ -54,11 +54,16 @@ TEST(WaveShapeValue, EveryShapeIsFiniteAndThePhaseShapesRepeat)
         for (float x = 0.0f; x < 3.0f; x += 0.0137f) {
             const float v = WaveShapeValue(int8_t(shape), x);
             EXPECT_TRUE(std::isfinite(v)) << shape << " at " << x;
-            if (shape == 28 || shape == 29 || shape == 31) EXPECT_TRUE(v >= -1.0f && v < 1.0f) << shape;
+            if (shape == 28 || shape == 29 || shape == 31) {
+                EXPECT_TRUE(v >= -1.0f && v < 1.0f) << shape;
+            }
             const bool phaseOnly = shape <= 14 || shape == 30 || shape > 31;
-            if (phaseOnly && shape != 6 && shape < 30 && shape >= 0)
+            if (phaseOnly && shape != 6 && shape < 30 && shape >= 0) {
                 EXPECT_NEAR(WaveShapeValue(int8_t(shape), x + 1.0f), v, 2e-5f) << shape << " at " << x;
-            if (phaseOnly && shape != 1 && shape != 13) EXPECT_LE(std::fabs(v), 1.0f + 1e-5f) << shape;
+            }
+            if (phaseOnly && shape != 1 && shape != 13) {
+                EXPECT_LE(std::fabs(v), 1.0f + 1e-5f) << shape;
+            }
         }
     }
     // Negative phases stay finite too.
@@ -139,7 +144,9 @@ TEST(TimedEnvelope, AttackOfNineRisesATenthPerTickAndDecaysInTheSameTick)
     while (e.State == TEnvelope::kAttack && tick < 20) {
         const float v = e.Next();
         ++tick;
-        if (e.State == TEnvelope::kAttack) EXPECT_NEAR(v - last, 0.1f, 1e-5f) << tick;
+        if (e.State == TEnvelope::kAttack) {
+            EXPECT_NEAR(v - last, 0.1f, 1e-5f) << tick;
+        }
         last = v;
     }
     EXPECT_EQ(tick, 10);
@@ -188,7 +195,9 @@ TEST(TimedEnvelope, ReleaseRetriggerAndIdle)
     while (e.State == TEnvelope::kFade && ticks < 40) {
         const float v = e.Next();
         ++ticks;
-        if (e.State == TEnvelope::kFade) EXPECT_NEAR(last - v, 0.5f / 32.0f, 1e-6f);
+        if (e.State == TEnvelope::kFade) {
+            EXPECT_NEAR(last - v, 0.5f / 32.0f, 1e-6f);
+        }
         last = v;
     }
     EXPECT_GE(ticks, 32);

@@ -428,7 +428,9 @@ TEST(MPEnvelopeData, RandomComposeFillsTheViewWithLevelsInRange)
         for (int32_t i = 0; i < e.Count(); ++i) {
             EXPECT_GE(e.GetPoint(i)->Level, 0.0f);
             EXPECT_LE(e.GetPoint(i)->Level, 1.0f);
-            if (i > 0) EXPECT_GE(e.GetPoint(i)->Time, e.GetPoint(i - 1)->Time);
+            if (i > 0) {
+                EXPECT_GE(e.GetPoint(i)->Time, e.GetPoint(i - 1)->Time);
+            }
             EXPECT_LT(e.GetPoint(i)->Time, e.Zoom * 16);
         }
         EXPECT_LE(e.LFOSpeed, 0.5f);

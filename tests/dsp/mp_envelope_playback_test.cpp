@@ -113,7 +113,9 @@ TEST(MPEnvelopePlayback, ReleaseModesJumpToTheSustainPointAndScale)
         v.env.ReleaseState(v.state);
         EXPECT_EQ(v.state.ReleaseFlags, 2);
         EXPECT_EQ(v.state.Index, 1);
-        if (c.mode > 1) EXPECT_FLOAT_EQ(v.state.ReleaseScale, 0.625f);
+        if (c.mode > 1) {
+            EXPECT_FLOAT_EQ(v.state.ReleaseScale, 0.625f);
+        }
         EXPECT_NEAR(v.Run(1), c.first, 1e-6f);
         EXPECT_NEAR(v.Run(50), c.halfway, 1e-6f);
     }

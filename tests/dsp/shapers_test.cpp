@@ -54,7 +54,9 @@ TEST(Shapers, TypeNumbersRoundAndClamp)
         auto s = Shaper(c.Value, 0.3f);
         EXPECT_EQ(s->Type, c.Type) << c.Value;
         EXPECT_EQ(dynamic_cast<TDSPNullShaper*>(s->Inner.get()) != nullptr, c.Null) << c.Value;
-        if (c.Null) EXPECT_EQ(Shape(*s, 0.37f), 0.37f) << c.Value;
+        if (c.Null) {
+            EXPECT_EQ(Shape(*s, 0.37f), 0.37f) << c.Value;
+        }
     }
     auto test = Shaper(70, 0.3f);
     EXPECT_EQ(Shape(*test, 0.8f), 0.0f);
@@ -141,7 +143,9 @@ TEST(Shapers, EveryTypeOverASweep)
         for (float amount : {0.0f, 0.2f, 0.5f, 0.8f, 1.0f}) {
             auto s = Shaper(float(type), amount);
             const float a = s->Amount;
-            if (!zeroNotZero.count(type)) EXPECT_EQ(Shape(*s, 0.0f), 0.0f) << type << " " << amount;
+            if (!zeroNotZero.count(type)) {
+                EXPECT_EQ(Shape(*s, 0.0f), 0.0f) << type << " " << amount;
+            }
             for (float x = -4.0f; x <= 4.0f; x += 0.01f) {
                 const float y = Shape(*s, x);
                 const float m = std::fabs(x);
@@ -168,7 +172,9 @@ TEST(Shapers, EveryTypeOverASweep)
                     EXPECT_LE(std::fabs(y), std::sqrt(m) * a + 1e-6f) << x;
                     break;
                 case 33:
-                    if (x > 1.0f / a) EXPECT_EQ(y, 1.0f) << x;
+                    if (x > 1.0f / a) {
+                        EXPECT_EQ(y, 1.0f) << x;
+                    }
                     break;
                 case 50:
                     EXPECT_EQ(y, 0.0f);

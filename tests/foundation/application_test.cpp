@@ -222,7 +222,9 @@ TEST_F(AppTest, UndoFolderIsEmptiedOnlyWithoutAnotherInstance)
         WriteFileText(data + "Work/UndoRedo/keep.txt", "x");
         EndApplication();
         plat::NamedMutex instance(InstanceMutexName);
-        if (another) ASSERT_TRUE(instance.Create());
+        if (another) {
+            ASSERT_TRUE(instance.Create());
+        }
         StartApplication();
         instance.Close();
         EXPECT_EQ(plat::FileExists(data + "Work/UndoRedo/u1.tmp"), another);

@@ -172,7 +172,9 @@ TEST_F(LocateFileTest, TheRootIsNeverSearchedAndTheUserCanStopTheWalk)
     // Named at the root, searched in the given folder only: each folder walked is reported.
     EXPECT_EQ(LocateFile("/take.wav", {"/", "/take.wav", f}, false), f + "deep/er/take.wav");
     for (const std::string& line : ui.StepLog())
-        if (line.rfind("progress 50 ", 0) == 0) EXPECT_TRUE(fnd::IsInsideFolder(line.substr(12) + "x", f)) << line;
+        if (line.rfind("progress 50 ", 0) == 0) {
+            EXPECT_TRUE(fnd::IsInsideFolder(line.substr(12) + "x", f)) << line;
+        }
     EXPECT_EQ(LocateFile("/take.wav", {"/"}, false), "");
     // Cancelled inside an outer step, the walk stops before it reaches the file.
     const plat::ProgressStep outer(0, "Opening", "Opening");

@@ -80,7 +80,9 @@ TEST_F(UndoFixture, FileAndMemoryStepsGiveTheirDataBackAtPositionZeroEachTime)
         EXPECT_EQ(calls,
                   (std::vector<std::pair<int32_t, bool>>{
                       {8, true}, {7, true}, {7, false}, {8, false}, {8, true}, {7, true}, {7, false}, {8, false}}));
-        if (memory) EXPECT_TRUE(FilesIn(dir.Path()).empty());
+        if (memory) {
+            EXPECT_TRUE(FilesIn(dir.Path()).empty());
+        }
     }
 }
 

@@ -192,7 +192,9 @@ TEST_F(DispatcherTest, SeveralProducersACancellerAndThePumpAgree)
     d.Pump();
     EXPECT_EQ(gRunAfterCancel.load(), 0);
     for (int p = 0; p < kProducers; ++p) {
-        if (p > 0) EXPECT_EQ(seen[size_t(p)].size(), size_t(kPerProducer));
+        if (p > 0) {
+            EXPECT_EQ(seen[size_t(p)].size(), size_t(kPerProducer));
+        }
         EXPECT_TRUE(std::is_sorted(seen[size_t(p)].begin(), seen[size_t(p)].end())) << p;
     }
 }

@@ -139,7 +139,9 @@ TEST(CardBase, ActiveFollowsMuteSoloAndFileProcessing)
         card.SetParameter(cards::kMuteParameter, float(c.Mute));
         card.SetParameter(cards::kSoloParameter, float(c.Solo));
         EXPECT_EQ(card.UpdateActive(), c.Active) << c.Mute << c.Solo << c.OtherSolo << c.File;
-        if (c.File) EXPECT_EQ(card.GetParameterInt(cards::kMuteParameter), 0);
+        if (c.File) {
+            EXPECT_EQ(card.GetParameterInt(cards::kMuteParameter), 0);
+        }
     }
 }
 

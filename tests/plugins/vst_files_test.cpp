@@ -108,7 +108,9 @@ TEST_F(VstScan, AProbeThatGaveNoAnswerIsReportedAndNeverCached)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         cards::SetVstProbeProgram(c.probe);
-        if (c.probe.empty()) ASSERT_FALSE(std::filesystem::exists(cards::VstProbeProgram()));
+        if (c.probe.empty()) {
+            ASSERT_FALSE(std::filesystem::exists(cards::VstProbeProgram()));
+        }
         const std::string path = Fixture(c.fixture);
         for (int attempt = 0; attempt < 2; ++attempt) {
             tlv_test::ScriptedUserInterface ui;

@@ -150,7 +150,9 @@ TEST(RackAudioInput, TheSoundInputCardPlaysTheCapturePortItNames)
         EXPECT_EQ(levels[0] < kSilent, !c.first) << levels[0];
         EXPECT_EQ(levels[1] < kSilent, !c.second) << levels[1];
         for (double level : levels)
-            if (level > kHeard) EXPECT_NEAR(level, reference > 0 ? reference : (reference = level), 0.02);
+            if (level > kHeard) {
+                EXPECT_NEAR(level, reference > 0 ? reference : (reference = level), 0.02);
+            }
     }
 }
 
@@ -191,7 +193,9 @@ TEST(RackAudioInput, TheAudioCardPlaysTheInputsOfItsArmedAudioTracks)
         EXPECT_EQ(levels[1] > kHeard, c.second) << levels[1];
         // Every tone at one level through the card's gain: two tracks on one input bring it once.
         for (double level : levels)
-            if (level > kHeard) EXPECT_NEAR(level, reference > 0 ? reference : (reference = level), 0.02);
+            if (level > kHeard) {
+                EXPECT_NEAR(level, reference > 0 ? reference : (reference = level), 0.02);
+            }
         EXPECT_EQ(levels[0] < kSilent, !c.first) << levels[0];
         EXPECT_EQ(levels[1] < kSilent, !c.second) << levels[1];
     }

@@ -151,7 +151,9 @@ TEST(CardPanel, BottomRowsSetVolumeAndPanFromTheClickedX)
         p.MouseUp(rack::kLeftButton, x, c.Row);
         for (int32_t bar : {0, 1})
             EXPECT_NEAR(card.GetParameterNormalized(bar), bar == c.Bar ? 0.25f : 1.0f, 0.01f) << bar;
-        if (c.Bar < 0) EXPECT_EQ(r.f.Rack->ActiveCard, &card);
+        if (c.Bar < 0) {
+            EXPECT_EQ(r.f.Rack->ActiveCard, &card);
+        }
     }
 }
 

@@ -132,7 +132,9 @@ TEST(MidiCardRouting, TheArpeggiatorPlaysAHeldSongNoteAtTheSongsTempo)
         EXPECT_EQ(ons[i]->Number, i % 2 == 0 ? 69 : 72);
         EXPECT_EQ(ons[i]->Value, 127);
         EXPECT_EQ(ons[i]->Channel, 0);
-        if (i > 0) EXPECT_NEAR(ons[i]->Block - ons[i - 1]->Block, 150, 1);
+        if (i > 0) {
+            EXPECT_NEAR(ons[i]->Block - ons[i - 1]->Block, 150, 1);
+        }
         if (i < offs.size()) {
             EXPECT_EQ(offs[i]->Kind, 128);
             EXPECT_EQ(offs[i]->Number, ons[i]->Number);

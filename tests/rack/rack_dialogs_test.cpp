@@ -123,7 +123,9 @@ TEST(CardProperties, HeightFollowsTheRowsUpToTwoHundredAndThenScrolls)
         EXPECT_EQ(model.Scrolls(), c.Scrolls);
         EXPECT_EQ(model.DialogHeight(120, 30), 150 + c.Height);
         ASSERT_EQ(model.Rows().size(), c.Count);
-        if (c.Count > 1) EXPECT_EQ(model.Rows()[1].Editor, Bounds(100, 30, 120, 21));
+        if (c.Count > 1) {
+            EXPECT_EQ(model.Rows()[1].Editor, Bounds(100, 30, 120, 21));
+        }
     }
 }
 

@@ -115,7 +115,9 @@ TEST(InstrumentPlayer, KeyRangesChooseTheZonesThatSound)
         std::vector<float> left;
         rig.Render(2, &left);
         EXPECT_EQ(rig.player.NotePhase == TNotePhase::Finished, c.zones == 0);
-        if (c.zones == 2) EXPECT_GT(left.back(), 1.5f * 1000.0f * 0.5f); // two layers at half pan
+        if (c.zones == 2) {
+            EXPECT_GT(left.back(), 1.5f * 1000.0f * 0.5f); // two layers at half pan
+        }
     }
 }
 
@@ -527,7 +529,9 @@ open(sys.argv[1], 'wb').write(out)
             for (int32_t n = 0; n < player.WorkFrames(); ++n)
                 left.push_back(player.WorkBuffer[size_t(2 * n)]);
         }
-        if (c.hz > 0.0) EXPECT_NEAR(PeakFrequency(left), c.hz, c.hz * 0.005);
+        if (c.hz > 0.0) {
+            EXPECT_NEAR(PeakFrequency(left), c.hz, c.hz * 0.005);
+        }
     }
 }
 

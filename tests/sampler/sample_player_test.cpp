@@ -151,7 +151,9 @@ TEST(SamplePlayer, EndsAndLoopsInsideTheSample)
                 ASSERT_GE(v, 1000.0f);
                 ASSERT_LE(v, float(1000 + c.frames - 1));
             }
-            if (c.loopEnd > uint32_t(c.frames)) EXPECT_EQ(one.player.LoopEnd, c.frames - 1);
+            if (c.loopEnd > uint32_t(c.frames)) {
+                EXPECT_EQ(one.player.LoopEnd, c.frames - 1);
+            }
         }
     }
 }

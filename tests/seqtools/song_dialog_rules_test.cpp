@@ -139,7 +139,7 @@ TEST(ProjectSettingsRules, AnOlderRecordShowsInputModeAuto)
 TEST(NewProjectRules, WithoutTemplatesOnlyTheBlankProjectIsOffered)
 {
     tlv_test::TempDir dir;
-    for (const std::string folder : {dir.File("Templates"), dir.Path()}) {
+    for (const std::string& folder : {dir.File("Templates"), dir.Path()}) {
         SCOPED_TRACE(folder);
         const auto templates = ListTemplates(folder);
         EXPECT_TRUE(templates.empty());
@@ -242,7 +242,9 @@ TEST(SysXTextRules, TextChecksAndParsing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(CheckSysXText(c.text), c.refusal ? c.refusal : "");
-        if (!c.refusal) EXPECT_EQ(ParseSysXText(c.text), c.bytes);
+        if (!c.refusal) {
+            EXPECT_EQ(ParseSysXText(c.text), c.bytes);
+        }
     }
     EXPECT_EQ(ParseSysXText("F01F7"), (Bytes{0xF0, 0x1F})) << "a lone digit at the end is dropped";
     EXPECT_EQ(SysXBytesToText({0xF0, 0x01, 0xAB, 0xF7}), "F0 01 AB F7");

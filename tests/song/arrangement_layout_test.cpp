@@ -123,7 +123,9 @@ TEST(ArrangementLayout, RowHeightsAndHeaderElementsFollowTheVerticalZoom)
         EXPECT_EQ(song::Shown(row->PanRect), c.pan) << c.vertZoom;
         EXPECT_EQ(song::Shown(row->PortRect), c.port) << c.vertZoom;
         EXPECT_EQ(song::Shown(row->RecordSourceRect), c.port) << c.vertZoom;
-        if (song::Shown(row->PanRect)) EXPECT_TRUE(song::Shown(row->VolumeRect));
+        if (song::Shown(row->PanRect)) {
+            EXPECT_TRUE(song::Shown(row->VolumeRect));
+        }
         EXPECT_EQ(row->RecordRect, (KRect{row->HeaderRect.Right - 16, row->RowRect.Top + 1, row->HeaderRect.Right - 1,
                                           row->RowRect.Top + 16}));
         EXPECT_EQ(row->SelectRect.Right, row->MuteRect.Left - 1);
@@ -222,11 +224,13 @@ TEST(ArrangementLayout, TicksAndPixelsConvertBothWays)
         s.layout.UpdateLayout();
         const int32_t tolerance = std::max(1, RoundF(s.layout.TicksPerPixel() / 2.0f) + 1);
         for (int32_t t : {0, 1, 95, 960, 12345, 1000000}) {
-            if (zoom <= 50)
+            if (zoom <= 50) {
                 EXPECT_LE(std::abs(s.layout.XToTick(s.layout.TickToX(t)) - t), tolerance) << zoom << " " << t;
-            if (zoom >= 50)
+            }
+            if (zoom >= 50) {
                 EXPECT_EQ(s.layout.TickToX(s.layout.XToTick(s.layout.Lanes.Left + 10)), s.layout.Lanes.Left + 10)
                     << zoom;
+            }
         }
     }
     // Halves round to even: at 50 ticks a pixel (zoom 2500), tick 25 is x 0.5 and 75 is x 1.5.

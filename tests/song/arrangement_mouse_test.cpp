@@ -117,7 +117,9 @@ TEST(ArrangementMouse, DragsMoveOrCopyInOneUndoStep)
             ASSERT_EQ(s.tracks[0]->Clips.Count(), 1);
             EXPECT_NEAR(s.ClipOn(0)->Start, moved, int32_t(s.layout.TicksPerPixel()) + 1);
         }
-        if (c.both) EXPECT_NEAR(s.ClipOn(1)->Start, 8 * tpqn + 8 * tpqn, int32_t(s.layout.TicksPerPixel()) + 1);
+        if (c.both) {
+            EXPECT_NEAR(s.ClipOn(1)->Start, 8 * tpqn + 8 * tpqn, int32_t(s.layout.TicksPerPixel()) + 1);
+        }
         ASSERT_TRUE(s.master.UndoStep());
         EXPECT_EQ(s.Image(), s.pressed);
     }

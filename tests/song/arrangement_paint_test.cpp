@@ -135,7 +135,9 @@ TEST(ArrangementPaint, RulerMarkersAndCursor)
     tickXs.erase(std::unique(tickXs.begin(), tickXs.end()), tickXs.end());
     ASSERT_GT(tickXs.size(), 10u);
     for (size_t i = 1; i < tickXs.size(); ++i)
-        if (tickXs[i] - tickXs[i - 1] > 1) EXPECT_GT(tickXs[i] - tickXs[i - 1], 8) << i;
+        if (tickXs[i] - tickXs[i - 1] > 1) {
+            EXPECT_GT(tickXs[i] - tickXs[i - 1], 8) << i;
+        }
 
     // A marker left of the lanes keeps its label's visible part, without its line.
     s.layout.SetHorzZoom(50);

@@ -99,7 +99,9 @@ void PlayLiveAsOffline(const Case& c, const std::string& wave)
         }
         // Every block of the clip plays it: none is silent, neither after a wrap nor at its start.
         const int32_t tick = ticks[size_t(b)];
-        if (tick >= s.clip->AudioStart && tick < s.clip->AudioEnd) ASSERT_GT(level, 0.0f) << "block " << b;
+        if (tick >= s.clip->AudioStart && tick < s.clip->AudioEnd) {
+            ASSERT_GT(level, 0.0f) << "block " << b;
+        }
         wraps += b > 0 && tick < ticks[size_t(b) - 1];
     }
     EXPECT_EQ(wraps >= 3, c.loopStart != c.loopEnd) << wraps;

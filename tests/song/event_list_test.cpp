@@ -283,7 +283,9 @@ TEST(EventList, QueriesOnEmptyOneEventAndOpenNoteLists)
         EXPECT_EQ(list.LastEventTime(), c.last);
         TEventRecord* open = FindOpenNoteOn(list, c.openKey, c.openTick);
         EXPECT_EQ(open ? open->Time : -1, c.openTime);
-        if (open) EXPECT_EQ(open->Kind, 144);
+        if (open) {
+            EXPECT_EQ(open->Kind, 144);
+        }
     }
     EXPECT_TRUE(IsListEmpty(nullptr));
 }

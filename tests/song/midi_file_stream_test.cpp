@@ -98,7 +98,9 @@ TEST(MidiFileStream, MidoFilesSurviveLoadAndSave)
         SCOPED_TRACE(std::to_string(c.format) + "/" + std::to_string(c.division) + (c.rmid ? " rmid" : ""));
         const std::string smf = dir.File("in.mid"), rmid = dir.File("in.RMI"), out = dir.File("out.mid");
         ASSERT_EQ(RunMidiTool({"make", smf, std::to_string(c.format), std::to_string(c.division)}), 0);
-        if (c.rmid) ASSERT_EQ(RunMidiTool({"rmid", smf, rmid}), 0);
+        if (c.rmid) {
+            ASSERT_EQ(RunMidiTool({"rmid", smf, rmid}), 0);
+        }
         TMidiData data;
         data.FileName = c.rmid ? rmid : smf;
         data.SetActive(true);

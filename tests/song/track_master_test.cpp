@@ -812,7 +812,9 @@ TEST(TrackMaster, AssignFromCopiesEventsOnlyWhenAsked)
         EXPECT_EQ(copy.Volume, 90);
         EXPECT_EQ(copy.MIDIChannel, 5);
         ASSERT_EQ(copy.Events.Count(), copyEvents ? 1 : 0);
-        if (copyEvents) EXPECT_NE(copy.Events.Event(0), source->Events.Event(0));
+        if (copyEvents) {
+            EXPECT_NE(copy.Events.Event(0), source->Events.Event(0));
+        }
     }
 }
 

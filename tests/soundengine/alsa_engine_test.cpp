@@ -299,7 +299,9 @@ TEST_F(AlsaEngineTest, MissingDevicesFollowWhatOpens)
     for (const Case& c : {Case{"", 0, nullptr},
                           Case{"pcm.other { type null }\n", kMissingOutput | kMissingInput, "No sound input device"}}) {
         SCOPED_TRACE(c.config);
-        if (*c.config) ASSERT_TRUE(engine::SetAlsaConfiguration(c.config));
+        if (*c.config) {
+            ASSERT_TRUE(engine::SetAlsaConfiguration(c.config));
+        }
         WriteFileBytes(InFile(), std::vector<uint8_t>(44100 * 4));
         ScriptedUserInterface ui;
         if (c.message) ui.ExpectMessage(c.message, mrOk);

@@ -77,7 +77,9 @@ TEST(GlideModules, SmootherGlidesOneStepShort)
         Rig<TSPSmoother> r(c.Inputs);
         const auto v = r.Run(c.Steps + 200);
         ExpectGlide(v, 0.0f, 1.0f, c.Steps);
-        if (c.Steps == kPerMs) EXPECT_NEAR(v[44], 43.0f / 44.0f, 1e-6f);
+        if (c.Steps == kPerMs) {
+            EXPECT_NEAR(v[44], 43.0f / 44.0f, 1e-6f);
+        }
     }
 }
 

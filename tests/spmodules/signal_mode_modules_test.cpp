@@ -61,7 +61,9 @@ TEST(SignalModeModules, CrossfadeBlendsAndExtrapolates)
             d.Compile();
             d.Render();
             EXPECT_EQ(fade.FadeEngine(0)->OutputValue, c.Out);
-            if (live) EXPECT_EQ(out.StereoBlock()[2 * 10], c.Out);
+            if (live) {
+                EXPECT_EQ(out.StereoBlock()[2 * 10], c.Out);
+            }
         }
     }
 }
@@ -90,7 +92,9 @@ TEST(SignalModeModules, MixerSumsSignalsByTheirLevels)
             d.Compile();
             d.Render();
             EXPECT_EQ(mixer.MixerEngine(0)->OutputValue, c.Out);
-            if (live) EXPECT_EQ(out.StereoBlock()[2 * 5], c.Out);
+            if (live) {
+                EXPECT_EQ(out.StereoBlock()[2 * 5], c.Out);
+            }
         }
     }
     // Pulled by a reader, block and sample: the pulled level meets the held ones.

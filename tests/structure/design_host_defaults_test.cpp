@@ -81,7 +81,9 @@ TEST(DesignHostDefaults, ChannelMessagesPassOnUnlessAControlTookThem)
         ASSERT_EQ(e->Targets.size(), 1u);
         EXPECT_EQ(e->Targets[0].TargetKind, c.TargetKind);
         EXPECT_EQ(e->Targets[0].Target, c.Target);
-        if (c.Label) EXPECT_EQ(e->Label, c.Label);
+        if (c.Label) {
+            EXPECT_EQ(e->Label, c.Label);
+        }
     }
     std::string name;
     ControllerName(3, name);

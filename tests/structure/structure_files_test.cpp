@@ -233,7 +233,9 @@ TEST(StructureFiles, OldVersionsReadAsTabled)
         EXPECT_EQ(l.FileFields.DesignerName, c.Info ? "Ann" : "");
         EXPECT_EQ(l.FileFields.InfoText, c.Info ? "Info" : "");
         EXPECT_EQ(d.Master.Root().Presets().Count(), c.PresetCount);
-        if (c.PresetCount) EXPECT_EQ(d.Master.Root().Presets().Get(0).Name, "Kept");
+        if (c.PresetCount) {
+            EXPECT_EQ(d.Master.Root().Presets().Get(0).Name, "Kept");
+        }
     }
 }
 

@@ -332,7 +332,9 @@ TEST(ArpLayer, TransposeStopsAtTieAndOff)
         card.OpenComposeMenu(0);
         card.ComposeMenuAction(r.Code);
         EXPECT_EQ(card.Step(0, 0), r.To) << r.From << " code " << r.Code;
-        if (r.To == 64.0f) EXPECT_EQ(card.Display(kSeqFirstStep, card.Step(0, 0)), "Tie");
+        if (r.To == 64.0f) {
+            EXPECT_EQ(card.Display(kSeqFirstStep, card.Step(0, 0)), "Tie");
+        }
     }
 }
 

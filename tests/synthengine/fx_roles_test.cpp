@@ -237,7 +237,9 @@ TEST(FXRoles, EveryRoleLeftToTheEnginesHasATarget)
             own = own || (r >= first && r <= last);
         const synth::FXTarget* t = synth::TargetOfRole(r);
         EXPECT_EQ(t == nullptr, own) << r;
-        if (t) EXPECT_TRUE(r >= t->First && r <= t->Last) << r;
+        if (t) {
+            EXPECT_TRUE(r >= t->First && r <= t->Last) << r;
+        }
     }
 }
 

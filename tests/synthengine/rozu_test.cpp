@@ -329,7 +329,9 @@ TEST(RozuPlayers, GeneratedEventsByCase)
     for (const auto& r : rows) {
         const auto all = Play(r.Blocks, r.Setup);
         EXPECT_EQ(OfKind(all, r.Kind), r.Expected) << r.Case << ": " << ::testing::PrintToString(all);
-        if (std::string(r.Case).starts_with("bend only")) EXPECT_TRUE(OfKind(all, 144).empty()) << r.Case;
+        if (std::string(r.Case).starts_with("bend only")) {
+            EXPECT_TRUE(OfKind(all, 144).empty()) << r.Case;
+        }
     }
 }
 
@@ -354,7 +356,7 @@ TEST(RozuPlayers, AnOverStepEndsItsNoteAfterTheNextStarts)
 // without, it starts at step 0.
 TEST(RozuPlayers, FirstEnvCarriesThePatternOver)
 {
-    for (const auto [firstEnv, step] : {std::pair{0, 0}, std::pair{1, 1}}) {
+    for (const auto& [firstEnv, step] : {std::pair{0, 0}, std::pair{1, 1}}) {
         Card card(2);
         card.Set(kRozuOn, 1);
         card.Set(kRozuUnit, 0);

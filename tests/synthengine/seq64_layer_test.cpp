@@ -121,7 +121,9 @@ TEST(Seq64Layer, ChangesReachEngineSOfEveryVoice)
             EXPECT_NEAR(r.Read(card.V(v).Seq64[size_t(r.Seq)]), r.Expected, 1e-5f) << r.Seq << "/" << r.R;
             // The other engines keep the declared default.
             const int32_t other = (r.Seq + 1) % kSeq64MaxSequencers;
-            if (r.R == kS64Steps) EXPECT_EQ(card.V(v).Seq64[size_t(other)].Steps, 4);
+            if (r.R == kS64Steps) {
+                EXPECT_EQ(card.V(v).Seq64[size_t(other)].Steps, 4);
+            }
         }
     }
     card.Set(Seq64Role(2, kS64ToPitch), 250);

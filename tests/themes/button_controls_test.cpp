@@ -29,7 +29,9 @@ protected:
     static void ExpectPage(TSPThemeGUIPanel& panel, int page)
     {
         for (int i = 0; i < panel.Children.Count(); ++i)
-            if (panel.Children[i]->GroupKey == 5) EXPECT_EQ(panel.Children[i]->ActivePage, page) << i;
+            if (panel.Children[i]->GroupKey == 5) {
+                EXPECT_EQ(panel.Children[i]->ActivePage, page) << i;
+            }
     }
 };
 

@@ -161,7 +161,9 @@ TEST_F(ClipEditorToolbar, TheKeyRecordMenuSwitchesStepEntryAndItsButton)
     }
     auto menu = bar->BuildKeyRecordMenu();
     for (const auto& item : menu->Items)
-        if (item->Caption == "Make Length 75% Of Used Length") EXPECT_TRUE(item->Checked);
+        if (item->Caption == "Make Length 75% Of Used Length") {
+            EXPECT_TRUE(item->Checked);
+        }
 }
 
 } // namespace

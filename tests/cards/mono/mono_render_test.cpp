@@ -54,7 +54,9 @@ TEST(MonoRender, DistortionModes)
         r.ClipLevel = 0.4f;
         float block[4] = {0.9f, -0.9f, 0.1f, 0.0f};
         r.PreRoutine(r, block, 4, 1.0f);
-        if (c.Mode == 0) EXPECT_EQ(block[0], 0.9f);
+        if (c.Mode == 0) {
+            EXPECT_EQ(block[0], 0.9f);
+        }
         if (c.Mode == 1 || c.Mode >= 6) {
             // Above the threshold the clip level, below it the driven sample.
             EXPECT_EQ(block[0], 0.4f) << c.Mode;

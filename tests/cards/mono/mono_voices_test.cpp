@@ -90,9 +90,15 @@ TEST(MonoVoices, LfoActions)
         v->Trigger(r);
         const float phase = v->ModLFO.Oscillator->Phase;
         const std::string expect = c.Expect;
-        if (expect == "start") EXPECT_EQ(phase, v->ModLFO.Oscillator->StartPhase);
-        if (expect == "other") EXPECT_EQ(phase, other->ModLFO.Oscillator->Phase);
-        if (expect == "own") EXPECT_EQ(phase, own) << int(c.Action);
+        if (expect == "start") {
+            EXPECT_EQ(phase, v->ModLFO.Oscillator->StartPhase);
+        }
+        if (expect == "other") {
+            EXPECT_EQ(phase, other->ModLFO.Oscillator->Phase);
+        }
+        if (expect == "own") {
+            EXPECT_EQ(phase, own) << int(c.Action);
+        }
     }
     // Without the key sync the LFO runs on across notes.
     auto v = MakeVoice<TDSPMonoSynthVoice>(rate.Info);

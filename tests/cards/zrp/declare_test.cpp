@@ -69,7 +69,9 @@ TEST(ZrpDeclare, DescriptorsOfTheOfferedRoles)
         SCOPED_TRACE(c.Name);
         const TParamInfo& p = d.Of(c.Role);
         EXPECT_EQ(p.Name, c.Name);
-        if (c.Hint) EXPECT_EQ(p.Hint, c.Hint);
+        if (c.Hint) {
+            EXPECT_EQ(p.Hint, c.Hint);
+        }
         EXPECT_EQ(p.Kind, c.Kind);
         EXPECT_EQ(p.Min, c.Min);
         EXPECT_EQ(p.Max, c.Max);

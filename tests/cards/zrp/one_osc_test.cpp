@@ -65,7 +65,9 @@ TEST(ZrpOneOsc, DeclaresItsOwnParameters)
                    {kOsc1ToEnv1, "OSC1->ENV1", (1000.0f + 1502) / 3004},
                    {82, "OSC1->ENV2", 0.5f}}) {
         EXPECT_EQ(items[size_t(k.At)].Name, k.Name);
-        if (k.Default >= 0) EXPECT_NEAR(items[size_t(k.At)].DefaultValue, k.Default, 1e-6f) << k.Name;
+        if (k.Default >= 0) {
+            EXPECT_NEAR(items[size_t(k.At)].DefaultValue, k.Default, 1e-6f) << k.Name;
+        }
     }
     EXPECT_EQ(items[kOsc1PattStart].Step, 0.1f);
     EXPECT_EQ(r.C.OldMaxVoices, 12);

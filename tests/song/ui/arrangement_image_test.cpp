@@ -37,7 +37,9 @@ TEST(ArrangementImage, ClipsLanesAndCursorOnTheImageAtThreeZooms)
             EXPECT_EQ(image.At(x0 + 2, y), RGB(0, 0, 200)) << "clip fill, zoom " << zoom;
             EXPECT_EQ(image.At(x0, y), RGB(1, 1, 1)) << "clip frame, zoom " << zoom;
         }
-        if (x1 + 2 < row.LaneRect.Right) EXPECT_EQ(image.At(x1 + 2, y), RGB(200, 200, 200)) << "lane, zoom " << zoom;
+        if (x1 + 2 < row.LaneRect.Right) {
+            EXPECT_EQ(image.At(x1 + 2, y), RGB(200, 200, 200)) << "lane, zoom " << zoom;
+        }
         EXPECT_EQ(image.At(s.layout.Lanes.Left - 1, 0), clBlack) << "view background";
 
         // The play cursor is an inverted column in the lanes.

@@ -217,8 +217,12 @@ TEST(ThemeDrawing, EachRoutinePaintsWhereItShould)
         target.Canvas().FillRect({0, 0, 320, 220});
         Outcome out{c.rect, {}};
         c.draw(target.Canvas(), out);
-        if (c.rect_after) EXPECT_EQ(out.rect, *c.rect_after);
-        if (c.thumb) EXPECT_EQ(out.thumb, *c.thumb);
+        if (c.rect_after) {
+            EXPECT_EQ(out.rect, *c.rect_after);
+        }
+        if (c.thumb) {
+            EXPECT_EQ(out.thumb, *c.thumb);
+        }
         for (const Probe& p : c.probes) {
             bool anyMatch = false, allMatch = true;
             for (int y = p.area.Top; y < p.area.Bottom; ++y)
@@ -230,9 +234,10 @@ TEST(ThemeDrawing, EachRoutinePaintsWhereItShould)
                         ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << target.Pixel(x, y)
                                       << ", not " << p.colour;
                 }
-            if (p.any)
+            if (p.any) {
                 EXPECT_TRUE(anyMatch) << "no pixel of " << std::hex << p.colour << " near " << std::dec
                                       << p.area.Left + 1 << "," << p.area.Top + 1;
+            }
             if (!allMatch && !p.any) break;
         }
     }
