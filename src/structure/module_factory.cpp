@@ -11,7 +11,9 @@
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/mixer_module.h"
+#include "spmodules/multi_relay_module.h"
 #include "spmodules/one_sample_delay.h"
+#include "spmodules/pitch_relay_modules.h"
 #include "spmodules/switch_modules.h"
 #include "spmodules/oscillator_modules.h"
 #include "spmodules/ramp_osc_module.h"
@@ -342,6 +344,15 @@ constexpr BuiltRow kBuilt[] = {
     {kMixerType, &Make<TSPMixer>},
     {kEnvGenType, &Make<TSPEnvGen>},
     {kRampOscType, &Make<TSPRampOsc>},
+    {kPitchToFrequencyType, &Make<TSPPitchToFrequency>},
+    {kFrequencyToPitchType, &Make<TSPFrequencyToPitch>},
+    {kClipperType, &Make<TSPClipper>},
+    {kQuantizeType, &Make<TSPQuantize>},
+    {kRelay1Type, &Make<TSPRelay1>},
+    {kRelay2Type, &Make<TSPRelay2>},
+    {kDiatonicTuneType, &Make<TSPDiatonicTune1>},
+    {kMultiRelayType, &Make<TSPMultiRelay>},
+    {kSyncRelayType, &Make<TSPSyncRelay>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},
