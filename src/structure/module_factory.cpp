@@ -7,6 +7,7 @@
 #include "spmodules/env_gen_module.h"
 #include "spmodules/envelope_modules.h"
 #include "spmodules/fader_module.h"
+#include "spmodules/filter_modules.h"
 #include "spmodules/glide_modules.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
@@ -17,6 +18,7 @@
 #include "spmodules/switch_modules.h"
 #include "spmodules/oscillator_modules.h"
 #include "spmodules/ramp_osc_module.h"
+#include "spmodules/shaper_modules.h"
 #include "spmodules/signal_mode_modules.h"
 #include "spmodules/voice_modules.h"
 #include "structure/custom_processor.h"
@@ -353,6 +355,25 @@ constexpr BuiltRow kBuilt[] = {
     {kDiatonicTuneType, &Make<TSPDiatonicTune1>},
     {kMultiRelayType, &Make<TSPMultiRelay>},
     {kSyncRelayType, &Make<TSPSyncRelay>},
+    {109, &Make<TSPLPFilter1>},
+    {110, &Make<TSPHPFilter1>},
+    {111, &Make<TSPBPFilter1>},
+    {142, &Make<TSPButterworthFilter1LP>},
+    {143, &Make<TSPButterworthFilter1HP>},
+    {144, &Make<TSPButterworthFilter2LP>},
+    {145, &Make<TSPButterworthFilter2HP>},
+    {146, &Make<TSPButterworthFilter2BP>},
+    {147, &Make<TSPButterworthFilter2BR>},
+    {151, &Make<TSPOnePoleFilter1LP>},
+    {152, &Make<TSPOnePoleFilter1HP>},
+    {153, &Make<TSPOnePoleFilter1LP4>},
+    {154, &Make<TSPOnePoleFilter1BP>},
+    {155, &Make<TSPOnePoleFilter1BR>},
+    {kThreeBandEQType, &Make<TSP3BandEQ>},
+    {kMultiShaperType, &Make<TSPMultiShaper1>},
+    {kDistortionType, &Make<TSPDistortion1>},
+    {kReedTableType, &Make<TSPReedTable>},
+    {kJetTableType, &Make<TSPJetTable>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},

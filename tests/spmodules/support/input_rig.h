@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "module_rig.h"
 
 namespace spm_test {
@@ -38,12 +40,15 @@ template <class T> struct InputRig {
         out.ConnectInput(0, Left, &m);
         if (Right >= 0) out.ConnectInput(1, Right, &m);
         d.Compile();
-        d.Broadcast(26);
     }
-    // A new value from the pushed constant of the listed input at Position.
+    // A new value from the constant of the listed input at Position, which must be pushed.
     void Push(size_t Position, float Value)
     {
         TSPConstant* c = pushed.at(Position);
+        if (!c) {
+            ADD_FAILURE() << "the source at " << Position << " is live";
+            return;
+        }
         c->ValueText = std::to_string(Value);
         c->PropertiesChanged();
         c->NonCriticalUpdate();
