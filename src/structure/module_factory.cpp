@@ -21,6 +21,7 @@
 #include "spmodules/shaper_modules.h"
 #include "spmodules/signal_mode_modules.h"
 #include "spmodules/voice_modules.h"
+#include "spmodules/vu_meter_module.h"
 #include "structure/custom_processor.h"
 
 namespace {
@@ -374,6 +375,7 @@ constexpr BuiltRow kBuilt[] = {
     {kDistortionType, &Make<TSPDistortion1>},
     {kReedTableType, &Make<TSPReedTable>},
     {kJetTableType, &Make<TSPJetTable>},
+    {kVUMeterType, &Make<TSPVUMeter>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},
