@@ -3,6 +3,7 @@
 #include <array>
 
 #include "spmodules/channel_modules.h"
+#include "spmodules/decoration_modules.h"
 #include "spmodules/delay_modules.h"
 #include "spmodules/env_gen_module.h"
 #include "spmodules/envelope_modules.h"
@@ -376,6 +377,10 @@ constexpr BuiltRow kBuilt[] = {
     {kReedTableType, &Make<TSPReedTable>},
     {kJetTableType, &Make<TSPJetTable>},
     {kVUMeterType, &Make<TSPVUMeter>},
+    {kLabelType, &Make<TSPLabel>},
+    {kOutlineType, &Make<TSPOutline>},
+    {kShapeType, &Make<TSPShape>},
+    {kPictureType, &Make<TSPPicture>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},
