@@ -51,6 +51,27 @@ void Texts(TSPBAse& M, int32_t Type, const char* Name, const char* Caption, cons
 
 // ---- engines ----
 
+spm::MultiShaperNode::MultiShaperNode()
+{
+    for (int32_t t = 0; t <= dsp::kMaxShaperType; ++t)
+        FPool[size_t(t)] = dsp::MakeShaper(t);
+    // The base starts with the plain shaper of type 0 as its inner one.
+    FPool[0].reset();
+}
+
+spm::MultiShaperNode::~MultiShaperNode() = default;
+
+void spm::MultiShaperNode::CreateShaper()
+{
+    if (Type != FInnerType) {
+        FPool[size_t(FInnerType)] = std::move(Inner);
+        Inner = std::move(FPool[size_t(Type)]);
+        FInnerType = Type;
+    }
+    Inner->Info = Info;
+    Inner->SetAmount(Amount);
+}
+
 void spm::DistortionNode::Step(int32_t i)
 {
     auto at = [&](int k, float Set) { return (Reads & (1u << k)) != 0 ? Inputs[k][i] : Set; };

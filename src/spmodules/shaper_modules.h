@@ -4,6 +4,7 @@
 // distortion and the reed and jet tables of the physical models. Pushed values go to the
 // engines' setters; unconnected inputs get their working values, not the port defaults.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -28,13 +29,21 @@ template <class EngineT> struct InputSetter {
     float Unconnected;
 };
 
-// A shaper that builds a new inner shaper only when the type really changes.
+// A shaper whose inner shapers of every type are made with it, so a type pushed while the
+// design plays (a controller on the type input) swaps one in instead of allocating.
 class MultiShaperNode : public TDSPMultiShaper1 {
 public:
+    MultiShaperNode();
+    ~MultiShaperNode() override;
     void SelectType(float Value)
     {
         if (Value != TypeValue) SetType(Value);
     }
+    void CreateShaper() override;
+
+private:
+    std::array<std::unique_ptr<TDSPShaper>, dsp::kMaxShaperType + 1> FPool;
+    int16_t FInnerType = 0;
 };
 
 // The distortion reading its connected inputs through their pointers and the others from

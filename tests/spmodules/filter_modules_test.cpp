@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render_scope.h"
 #include "require_tools.h"
 #include "spmodules/filter_modules.h"
 #include "support/input_rig.h"
@@ -228,6 +229,21 @@ TEST(FilterModules, EqualiserBandsMeasuredByScipy)
         EXPECT_NEAR(resp.Centre, c.Mid * scale, 0.25);
         EXPECT_NEAR(resp.Nyquist, c.High * scale, 0.05);
     }
+}
+
+// Rendering with every input live, and pushing new settings meanwhile, allocates nothing.
+TEST(FilterModules, RenderingAndPushesAllocateNothing)
+{
+    FilterRig<TSP3BandEQ> eq({{1, 900.0f, true}, {2, 0.3f}, {3, 6.0f, true}});
+    FilterRig<TSPLPFilter1> lp({{1, 900.0f, true}, {2, 0.3f}});
+    tlv_test::RenderScope scope;
+    for (int b = 0; b < 8; ++b) {
+        eq.Push(0, 0.1f * float(b + 1));
+        lp.Push(0, 0.1f * float(b + 1));
+        eq.d.Render();
+        lp.d.Render();
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
 }
 
 TEST(FilterModules, EqualiserQOverItsWholeRangeStaysFinite)

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "render_scope.h"
 #include "spmodules/shaper_modules.h"
 #include "support/input_rig.h"
 
@@ -99,6 +101,18 @@ TEST(ShaperModules, PushedValuesReachTheEngines)
     EXPECT_FLOAT_EQ(inner->Amount, 0.3f);
     for (float s : shaper.Run(256))
         ASSERT_TRUE(std::isfinite(s));
+    // A new type while playing swaps a shaper made beforehand in.
+    {
+        tlv_test::RenderScope scope;
+        for (float type : {7.0f, 50.0f, 0.0f, 12.0f}) {
+            shaper.m.Typed(0)->SelectType(type);
+            EXPECT_EQ(shaper.m.Typed(0)->Type, int16_t(type));
+            shaper.d.Render();
+        }
+        EXPECT_EQ(scope.Allocations(), 0u);
+    }
+    EXPECT_EQ(typeid(*shaper.m.Typed(0)->Inner), typeid(*dsp::MakeShaper(12)));
+    EXPECT_FLOAT_EQ(shaper.m.Typed(0)->Inner->Amount, 0.3f);
 }
 
 } // namespace
