@@ -57,6 +57,12 @@ void TSPMultiRelay::EnginesCreated()
 void TSPMultiRelay::PropertiesChanged()
 {
     TSignalProcessor::PropertiesChanged();
+    FitPorts();
+    if (Level) Level->Recompile(true);
+}
+
+void TSPMultiRelay::FitPorts()
+{
     SectionCount = ClampSections(SectionCount);
     const auto inputs = int16_t(kFirstSectionInput + 2 * SectionCount);
     const int16_t had = InputCount();
@@ -73,7 +79,6 @@ void TSPMultiRelay::PropertiesChanged()
         spm::SetPortTexts(o, "Out" + std::to_string(OutputCount()), "Relay Out", "", 8, kAddedMin, kAddedMax, 0.0f,
                           0.1f);
     }
-    if (Level) Level->Recompile(true);
 }
 
 bool TSPMultiRelay::GetOutputPointer(const float*& Pointer, int16_t Output, int16_t Voice)
@@ -141,8 +146,9 @@ void TSPMultiRelay::NonCriticalUpdate()
 
 void TSPMultiRelay::AssignOldProperties(const std::vector<TSPOldProperty>& P)
 {
-    if (P.size() > 0) SectionCount = ClampSections(int32_t(P[0].Value));
+    if (P.size() > 0) SectionCount = ClampSections(int32_t(std::clamp(P[0].Value, -1e6f, 1e6f)));
     if (P.size() > 1) Sync = P[1].Value != 0.0f ? 1 : 0;
+    FitPorts();
 }
 
 void TSPMultiRelay::ReadDataFromStream(TStream& Stream, const std::string& Version)
@@ -151,6 +157,7 @@ void TSPMultiRelay::ReadDataFromStream(TStream& Stream, const std::string& Versi
     if (!spm::VersionAtLeast(Version, "1.63")) return;
     SectionCount = ClampSections(ReadInt16(Stream));
     Sync = ReadByte(Stream);
+    FitPorts();
 }
 
 void TSPMultiRelay::WriteDataToStream(TStream& Stream)

@@ -39,6 +39,9 @@ public:
     int16_t SectionCount = 1;
 
 private:
+    // The ports for SectionCount (kept to 1..kMaxSections). Reading a design does it at once,
+    // so the connections read after the module find every section's ports.
+    void FitPorts();
     // Voice's engine over the block, then every section's first value to its listeners.
     void StepAndPush(TDSPMultiRelayLevel& Engine, int16_t Voice);
 };

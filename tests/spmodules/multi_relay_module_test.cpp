@@ -146,6 +146,8 @@ TEST(MultiRelayModule, DesignDataRoundTripsAndOldFilesRead)
     back.ReadDataFromStream(s, "1.63");
     EXPECT_EQ(back.SectionCount, 5);
     EXPECT_EQ(back.Sync, 1);
+    EXPECT_EQ(back.InputCount(), 12) << "the ports exist for the connections read next";
+    EXPECT_EQ(back.OutputCount(), 5);
     TMemoryStream again;
     back.WriteDataToStream(again);
     EXPECT_EQ(StreamBytes(again), bytes);
@@ -158,6 +160,7 @@ TEST(MultiRelayModule, DesignDataRoundTripsAndOldFilesRead)
     old.AssignOldProperties({{4.0f, ""}, {1.0f, ""}});
     EXPECT_EQ(old.SectionCount, 4);
     EXPECT_EQ(old.Sync, 1);
+    EXPECT_EQ(old.OutputCount(), 4);
 
     // A damaged count is limited before any port is made.
     TMemoryStream damaged;
