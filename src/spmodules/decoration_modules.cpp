@@ -1,5 +1,6 @@
 #include "spmodules/decoration_modules.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "foundation/settings.h"
@@ -176,10 +177,15 @@ void TSPPicture::Paint(TCanvas& Canvas, const TSPTheme&)
         Canvas.StretchDraw(rect, shown);
     } else if (DrawStyle == kTile) {
         const KRect clip = Canvas.ClipRect();
+        // Only the tiles that can show: a control of a damaged design may claim any size.
+        const KRect area{std::max(rect.Left, clip.Left), std::max(rect.Top, clip.Top), std::min(rect.Right, clip.Right),
+                         std::min(rect.Bottom, clip.Bottom)};
         Canvas.SetClipRect(rect);
-        for (int32_t y = rect.Top; y < rect.Bottom; y += shown.Height())
-            for (int32_t x = rect.Left; x < rect.Right; x += shown.Width())
-                Canvas.Draw(x, y, shown);
+        const int32_t w = shown.Width(), h = shown.Height();
+        if (!area.IsEmpty())
+            for (int32_t y = rect.Top + (area.Top - rect.Top) / h * h; y < area.Bottom; y += h)
+                for (int32_t x = rect.Left + (area.Left - rect.Left) / w * w; x < area.Right; x += w)
+                    Canvas.Draw(x, y, shown);
         if (clip.IsEmpty())
             Canvas.NoClip();
         else

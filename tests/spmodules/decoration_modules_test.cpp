@@ -136,6 +136,13 @@ TEST(DecorationModules, DrawStylesPlaceThePicture)
             EXPECT_EQ(canvas.draws[i].Clip, (KRect{10, 0, 130, 120})) << "the outer copies are clipped";
         }
         EXPECT_EQ(p.ControlWidth, 120) << "tiling keeps the control's size";
+        // A huge control draws only the tiles inside what the canvas shows.
+        p.ControlWidth = p.ControlHeight = 2000000000;
+        DrawCanvas clipped;
+        clipped.SetClipRect({0, 0, 120, 101});
+        p.Paint(clipped, theme);
+        EXPECT_EQ(clipped.draws.size(), 9u);
+        EXPECT_EQ(clipped.ClipRect(), (KRect{0, 0, 120, 101})) << "the clip is given back";
     }
     {
         auto owned = WithPicture(50, 50, TSPPicture::kStretch);
