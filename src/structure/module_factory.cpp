@@ -3,20 +3,26 @@
 #include <array>
 
 #include "spmodules/channel_modules.h"
+#include "spmodules/decoration_modules.h"
 #include "spmodules/delay_modules.h"
 #include "spmodules/env_gen_module.h"
 #include "spmodules/envelope_modules.h"
 #include "spmodules/fader_module.h"
+#include "spmodules/filter_modules.h"
 #include "spmodules/glide_modules.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/mixer_module.h"
+#include "spmodules/multi_relay_module.h"
 #include "spmodules/one_sample_delay.h"
+#include "spmodules/pitch_relay_modules.h"
 #include "spmodules/switch_modules.h"
 #include "spmodules/oscillator_modules.h"
 #include "spmodules/ramp_osc_module.h"
+#include "spmodules/shaper_modules.h"
 #include "spmodules/signal_mode_modules.h"
 #include "spmodules/voice_modules.h"
+#include "spmodules/vu_meter_module.h"
 #include "structure/custom_processor.h"
 
 namespace {
@@ -342,6 +348,39 @@ constexpr BuiltRow kBuilt[] = {
     {kMixerType, &Make<TSPMixer>},
     {kEnvGenType, &Make<TSPEnvGen>},
     {kRampOscType, &Make<TSPRampOsc>},
+    {kPitchToFrequencyType, &Make<TSPPitchToFrequency>},
+    {kFrequencyToPitchType, &Make<TSPFrequencyToPitch>},
+    {kClipperType, &Make<TSPClipper>},
+    {kQuantizeType, &Make<TSPQuantize>},
+    {kRelay1Type, &Make<TSPRelay1>},
+    {kRelay2Type, &Make<TSPRelay2>},
+    {kDiatonicTuneType, &Make<TSPDiatonicTune1>},
+    {kMultiRelayType, &Make<TSPMultiRelay>},
+    {kSyncRelayType, &Make<TSPSyncRelay>},
+    {109, &Make<TSPLPFilter1>},
+    {110, &Make<TSPHPFilter1>},
+    {111, &Make<TSPBPFilter1>},
+    {142, &Make<TSPButterworthFilter1LP>},
+    {143, &Make<TSPButterworthFilter1HP>},
+    {144, &Make<TSPButterworthFilter2LP>},
+    {145, &Make<TSPButterworthFilter2HP>},
+    {146, &Make<TSPButterworthFilter2BP>},
+    {147, &Make<TSPButterworthFilter2BR>},
+    {151, &Make<TSPOnePoleFilter1LP>},
+    {152, &Make<TSPOnePoleFilter1HP>},
+    {153, &Make<TSPOnePoleFilter1LP4>},
+    {154, &Make<TSPOnePoleFilter1BP>},
+    {155, &Make<TSPOnePoleFilter1BR>},
+    {kThreeBandEQType, &Make<TSP3BandEQ>},
+    {kMultiShaperType, &Make<TSPMultiShaper1>},
+    {kDistortionType, &Make<TSPDistortion1>},
+    {kReedTableType, &Make<TSPReedTable>},
+    {kJetTableType, &Make<TSPJetTable>},
+    {kVUMeterType, &Make<TSPVUMeter>},
+    {kLabelType, &Make<TSPLabel>},
+    {kOutlineType, &Make<TSPOutline>},
+    {kShapeType, &Make<TSPShape>},
+    {kPictureType, &Make<TSPPicture>},
     {sct::kCustomOutputType, &Make<TSPCustomOutput>},
     {sct::kCustomInputType, &Make<TSPCustomInput>},
     {sct::kCustomProcessorType, &Make<TCustomSignalProcessor>},

@@ -108,7 +108,7 @@ TEST(Clipboard, AnUnbuiltModuleTypeFailsTheReadNamingItAndLeavesTheLevel)
     Design src;
     TSPBAse& gate = src.Add(kGateType);
     sct::WriteModuleRecord(s, gate);
-    gate.ModuleType = 149; // a class this build lacks
+    gate.ModuleType = 83; // a type no class has
     sct::WriteModuleRecord(s, gate);
     WriteInt32(s, 0);
     const std::string file = here.Dir.File("bad.tmp");
@@ -117,7 +117,7 @@ TEST(Clipboard, AnUnbuiltModuleTypeFailsTheReadNamingItAndLeavesTheLevel)
     Design d;
     d.Add(kTempoType);
     EXPECT_FALSE(d.Master.Root().ReadFromFile(file));
-    EXPECT_NE(d.Master.Root().LastError.find("149"), std::string::npos) << d.Master.Root().LastError;
+    EXPECT_NE(d.Master.Root().LastError.find("83"), std::string::npos) << d.Master.Root().LastError;
     EXPECT_EQ(d.Master.Root().ProcessorCount(), 1);
 }
 

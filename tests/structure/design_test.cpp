@@ -218,7 +218,7 @@ TEST(ModuleFactory, BuiltIdsCreateTheirClassAndOthersAreRefusedByName)
     const Case cases[] = {{1, true},   {2, true},   {54, true},   {55, true},  {56, true}, {57, true},
                           {58, true},  {59, true},  {60, true},   {66, true},  {67, true}, {68, true},
                           {69, true},  {70, true},  {105, true},  {170, true}, {0, false}, {5, false},
-                          {71, false}, {83, false}, {175, false}, {149, false}, {33, true}, {-3, false}};
+                          {71, false}, {83, false}, {175, false}, {149, true},  {33, true}, {-3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Id);
         std::string error;
@@ -286,7 +286,7 @@ TEST(DesignGraph, AddFindDeleteAndAnEmptiedLevelStaysUsable)
     EXPECT_EQ(a->ProcessorID, 7);
     TSPBAse* b = root.AddProcessor(kGateType, 0, 0, "");
     EXPECT_EQ(b->ProcessorID, 8) << "a clashing draw is redrawn";
-    EXPECT_EQ(root.AddProcessor(149, 0, 0, ""), nullptr) << "unbuilt class";
+    EXPECT_EQ(root.AddProcessor(83, 0, 0, ""), nullptr) << "no class";
     EXPECT_EQ(root.FindProcessor(8), b);
     EXPECT_EQ(root.FindProcessor(9), nullptr);
     EXPECT_TRUE(d.Master.IsModified());

@@ -1,0 +1,209 @@
+#include "spmodules/ui/designer_colours_dialog.h"
+
+#include <memory>
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFontDialog>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtGui/QScreen>
+#include <QtWidgets/QVBoxLayout>
+
+#include "spmodules/module_hooks.h"
+#include "widgets/ui/colour_combos.h"
+#include "widgets/ui/quick_buttons.h"
+#include "widgets/ui/quick_controls.h"
+
+namespace {
+
+constexpr int kClientWidth = 394;
+constexpr int kClientHeight = 326;
+
+TQuickButton* AddButton(QWidget* Parent, QLayout* Layout, const char* Name, const char* Caption)
+{
+    auto* b = new TQuickButton(Parent);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->SetCaption(Caption);
+    Layout->addWidget(b);
+    return b;
+}
+
+// The designer font as the font dialog shows it (in points), and back; the colour stays the
+// stored one.
+QFont ToDialogFont(const FontSpec& F)
+{
+    QFont q(QString::fromStdString(F.Name));
+    if (F.Size > 0) q.setPointSize(F.Size);
+    q.setBold((F.Style & fsBold) != 0);
+    q.setItalic((F.Style & fsItalic) != 0);
+    q.setUnderline((F.Style & fsUnderline) != 0);
+    q.setStrikeOut((F.Style & fsStrikeOut) != 0);
+    return q;
+}
+
+FontSpec FromDialogFont(const QFont& Q, TColor Colour)
+{
+    FontSpec f;
+    f.Name = Q.family().toStdString();
+    f.Size = Q.pointSize() > 0 ? Q.pointSize() : f.Size;
+    f.Style = uint8_t((Q.bold() ? fsBold : 0) | (Q.italic() ? fsItalic : 0) | (Q.underline() ? fsUnderline : 0) |
+                      (Q.strikeOut() ? fsStrikeOut : 0));
+    f.Color = Colour;
+    return f;
+}
+
+} // namespace
+
+TfrmSCDColors::TfrmSCDColors(TCustomMirelApplication& Application, QWidget* Parent)
+    : TQuickForm(Parent), FApplication(Application)
+{
+    setObjectName(QStringLiteral("frmSCDColors"));
+    setWindowTitle(QStringLiteral("Modulith Colors"));
+    setWindowFlag(Qt::Tool);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    auto* layout = new QHBoxLayout(this);
+    gb1 = new QGroupBox(QStringLiteral("Colors"), this);
+    gb1->setObjectName(QStringLiteral("gb1"));
+    auto* grid = new QGridLayout(gb1);
+    grid->setVerticalSpacing(2);
+    for (int i = 0; i < spm::kDesignerColourCount; ++i) {
+        const spm::DesignerColourRow& row = spm::kDesignerColours[i];
+        auto* label = new TQuickLabel(gb1);
+        label->SetCaption(row.Label);
+        auto* picker = new TQVColorCombo(gb1);
+        picker->setObjectName(QString::fromLatin1(row.Picker));
+        picker->SetMode(cmDefault);
+        picker->OnChange = [this](TSelectColorComboBox&) { Apply(); };
+        FPickers[size_t(i)] = picker;
+        grid->addWidget(label, i, 0);
+        grid->addWidget(picker, i, 1, 1, 2);
+    }
+    auto* fontLabel = new TQuickLabel(gb1);
+    fontLabel->SetCaption("Font");
+    edtFont = new TQuickEdit(gb1);
+    edtFont->setObjectName(QStringLiteral("edtFont"));
+    edtFont->setReadOnly(true);
+    auto* fontButton = new TQuickButton(gb1);
+    fontButton->setObjectName(QStringLiteral("btnFont"));
+    fontButton->SetCaption("...");
+    fontButton->OnClick = [this](auto&) { ChooseFont(); };
+    grid->addWidget(fontLabel, spm::kDesignerColourCount, 0);
+    grid->addWidget(edtFont, spm::kDesignerColourCount, 1);
+    grid->addWidget(fontButton, spm::kDesignerColourCount, 2);
+    layout->addWidget(gb1, 1);
+
+    auto* buttons = new QVBoxLayout;
+    AddButton(this, buttons, "btnOk", "&Ok")->OnClick = [this](auto&) { Ok(); };
+    AddButton(this, buttons, "btnCancel", "&Cancel")->OnClick = [this](auto&) { Cancel(); };
+    AddButton(this, buttons, "btnHelp", "&Help")->OnClick = [this](auto&) { Help(); };
+    for (int p = 1; p <= spm::kDesignerPresetCount; ++p) {
+        const std::string n = std::to_string(p);
+        auto* b = new TQuickButton(this);
+        b->setObjectName(QString::fromStdString("btnDefaults" + n));
+        b->SetCaption("Defaults " + n);
+        b->OnClick = [this, p](auto&) { ApplyDefaults(p); };
+        buttons->addWidget(b);
+    }
+    cbxSCDUseWindowsColors = new TQuickCheckBox(this);
+    cbxSCDUseWindowsColors->setObjectName(QStringLiteral("cbxSCDUseWindowsColors"));
+    cbxSCDUseWindowsColors->setText(QStringLiteral("Use windows colors"));
+    connect(cbxSCDUseWindowsColors, &QCheckBox::clicked, this, [this] { UseWindowsColorsClicked(); });
+    buttons->addWidget(cbxSCDUseWindowsColors);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+TfrmSCDColors::~TfrmSCDColors() = default;
+
+void TfrmSCDColors::Prepare()
+{
+    FSaved = spm::DesignerScheme::Of(FApplication.Settings);
+    Refill();
+    cbxSCDUseWindowsColors->setChecked(FApplication.Settings.SCDUseWindowsColors);
+    Refresh();
+    FLivePreview = true;
+}
+
+void TfrmSCDColors::Refill()
+{
+    const TSCDColors colours = spm::StoredDesignerColours(FApplication.Settings);
+    for (int i : kFillOrder)
+        FPickers[size_t(i)]->SetColor(colours[size_t(i)]);
+    Refresh();
+}
+
+void TfrmSCDColors::Refresh()
+{
+    gb1->setEnabled(!cbxSCDUseWindowsColors->isChecked());
+    edtFont->setText(QString::fromStdString(FApplication.Settings.SCDFontName));
+}
+
+void TfrmSCDColors::Apply()
+{
+    if (!FLivePreview) return;
+    TSCDColors colours{};
+    for (int i = 0; i < spm::kDesignerColourCount; ++i)
+        colours[size_t(i)] = FPickers[size_t(i)]->GetColor();
+    spm::StoreDesignerColours(FApplication.Settings, colours);
+    FApplication.SetSCDUseWindowsColors(cbxSCDUseWindowsColors->isChecked());
+    spm::SendSettingsChanged();
+}
+
+void TfrmSCDColors::UseWindowsColorsClicked()
+{
+    FApplication.SetSCDUseWindowsColors(cbxSCDUseWindowsColors->isChecked());
+    Refresh();
+    spm::SendSettingsChanged();
+}
+
+void TfrmSCDColors::ChooseFont()
+{
+    const FontSpec current = spm::DesignerFont(FApplication.Settings);
+    QFontDialog fDlg1(ToDialogFont(current), this);
+    fDlg1.setObjectName(QStringLiteral("fDlg1"));
+    fDlg1.setOption(QFontDialog::DontUseNativeDialog);
+    if (fDlg1.exec() != QDialog::Accepted) return;
+    spm::SetDesignerFont(FApplication.Settings, FromDialogFont(fDlg1.selectedFont(), current.Color));
+    Refresh();
+}
+
+void TfrmSCDColors::ApplyDefaults(int Preset)
+{
+    spm::ApplyDesignerPreset(FApplication, Preset);
+    FLivePreview = false;
+    // The preset turned the system colours off.
+    cbxSCDUseWindowsColors->setChecked(FApplication.Settings.SCDUseWindowsColors);
+    Refill();
+    FLivePreview = true;
+    spm::SendSettingsChanged();
+}
+
+void TfrmSCDColors::Ok()
+{
+    spm::SendSettingsChanged();
+    SetModalResult(mrOk);
+}
+
+void TfrmSCDColors::Cancel()
+{
+    FSaved.RestoreTo(FApplication.Settings);
+    SetModalResult(mrCancel);
+}
+
+namespace spm::ui {
+
+void ShowDesignerColoursDialog()
+{
+    if (!TheApplication) return;
+    auto form = std::make_unique<TfrmSCDColors>(*TheApplication, QApplication::activeWindow());
+    if (const QScreen* screen = form->screen())
+        form->move(screen->availableGeometry().center() - form->rect().center());
+    form->Prepare();
+    form->ShowModal();
+}
+
+void InstallDesignerColoursDialog() { fnd::Hooks().ShowSCDColorsDialog = &ShowDesignerColoursDialog; }
+
+} // namespace spm::ui
