@@ -4,15 +4,17 @@
 
 #include <filesystem>
 
+#include "../song/support/project_song.h"
 #include "foundation/folders.h"
+#include "song/track_names.h"
 #include "fuzz_files.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
+using song_test::ProjectSong;
 using tools::InstrumentsModel;
 using tools::Strings;
-using What = tlv_test::ScriptedUserInterface::What;
 
 namespace {
 
@@ -202,6 +204,17 @@ TEST_F(Instruments, HandWrittenDefinitionsImportEveryNameAndReachTheLookups)
     EXPECT_EQ(text, "127-Last Patch");
     f.GetNoteNameList("Nimbus Module", "5", "10", list, false);
     EXPECT_EQ(list, "Nimbus Drums");
+    // A MIDI track on that instrument names its programs and notes from the import.
+    ProjectSong song;
+    TSequencerTrack* track = song.AddTrack("Module", ttMidi, 0, {});
+    const song::NameSources names{&f, "Nimbus Module", nullptr};
+    EXPECT_NE(song::GetPatchName(*track, 5, 1, names).find("Glass Bell"), std::string::npos);
+    song::TrackInfoData info;
+    song::RefreshNameLists(info, *track, names);
+    EXPECT_EQ(info.InstrumentName, "Nimbus Module");
+    EXPECT_NE(std::find(info.ControllerNames.begin(), info.ControllerNames.end(), "74=Cutoff"),
+              info.ControllerNames.end());
+
     struct Case {
         const char* section;
         const char* list;

@@ -22,6 +22,7 @@
 #include "seqtools/ui/dialog_parts.h"
 #include "seqtools/ui/environment_dialogs.h"
 #include "seqtools/ui/tool_button_row.h"
+#include "widgets/colour_set.h"
 #include "widgets/ui/quick_buttons.h"
 
 using plat::qt::ToQString;
@@ -163,10 +164,7 @@ TAForm_Options::TAForm_Options(TCustomMirelApplication& app, QWidget* parent) : 
 
     auto* graphicsButtons = new QVBoxLayout;
     tools::AddToolButtonRow(Page(tools::kGraphicsPage), graphicsButtons,
-                            {{"btnColors", "Colors",
-                              [&app] {
-                                  if (TheApplication == &app) app.ShowSCDColorsDialog();
-                              }},
+                            {{"btnColors", "Colors", [] { TMirelColors::Edit(); }},
                              {"btnPictures", "Pictures", [this, &app] {
                                   if (OnPictures ? OnPictures() : tools::ExecuteImagesDialog()) app.Images.Load();
                               }}});
