@@ -563,8 +563,9 @@ bool InstrumentsModel::Import(const std::string& fileName)
         return false;
     }
     MergeInsDocument(File, doc);
-    const std::string keep = instrument_;
-    SelectInstrument(File.FindInstrument(keep) >= 0 ? keep : Instruments().front());
+    const Strings names = Instruments();
+    const bool keep = File.FindInstrument(instrument_) >= 0;
+    SelectInstrument(keep || names.empty() ? instrument_ : names.front());
     Names.Refill();
     Names.LoadList();
     if (doc.Skipped > 0)
