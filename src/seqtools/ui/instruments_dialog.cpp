@@ -5,6 +5,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -33,6 +34,8 @@ constexpr const char* kBankSelMethods[] = {"DEFAULT ( Global Setting )", "BANK S
                                            "PROGCHANGE 100..127"};
 constexpr int kMapPenWidth = 3;
 constexpr int kArrowSize = 5;
+constexpr int kNameRowHeight = 18;
+constexpr int kNumberColumnWidth = 60;
 
 // Fills a combo box or list without firing its handlers, then selects the text.
 void Fill(QComboBox* box, const tools::Strings& items, const std::string& selected)
@@ -165,7 +168,9 @@ QWidget* TAForm_Instr::BuildDefinitionsPage()
         cbBankSelMethod->addItem(m);
     int row = 0;
     const auto add = [&](const char* caption, QWidget* w) {
-        grid->addWidget(new QLabel(caption, page), row, 0);
+        auto* label = new QLabel(caption, page);
+        label->setBuddy(w);
+        grid->addWidget(label, row, 0);
         grid->addWidget(w, row++, 1);
     };
     add("Instrument", cbInstrument);
@@ -185,23 +190,27 @@ QWidget* TAForm_Instr::BuildDefinitionsPage()
             FillDefinitions();
         };
     };
-    tools::AddToolButtonRow(page, buttons,
-                            {{"btnNewInstrument", "New", run(&tools::InstrumentsModel::NewInstrument)},
-                             {"btnCopyInstrument", "Copy", run(&tools::InstrumentsModel::CopyInstrument)},
-                             {"btnRenameInstrument", "Rename", run(&tools::InstrumentsModel::RenameInstrument)},
-                             {"btnDeleteInstrument", "Delete", run(&tools::InstrumentsModel::DeleteInstrument)}});
-    tools::AddToolButtonRow(page, buttons,
-                            {{"btnNewBank", "New", run(&tools::InstrumentsModel::NewBank)},
-                             {"btnDeleteBank", "Delete", run(&tools::InstrumentsModel::DeleteBank)},
-                             {"btnCopyBank", "Copy", run(&tools::InstrumentsModel::CopyBank)},
-                             {"btnRenumberBank", "Re-Number", run(&tools::InstrumentsModel::RenumberBank)}});
-    tools::AddToolButtonRow(page, buttons,
-                            {{"btnImport", "Import",
-                              [this] {
-                                  Model.ImportWithDialog();
-                                  FillDefinitions();
-                              }},
-                             {"btnExport", "Export", [this] { Model.ExportWithDialog(); }}});
+    const auto group = [page, buttons](const char* caption, const std::vector<tools::ToolButton>& row) {
+        auto* box = new QGroupBox(caption, page);
+        auto* inside = new QVBoxLayout(box);
+        tools::AddToolButtonRow(box, inside, row);
+        buttons->addWidget(box);
+    };
+    group("Instrument", {{"btnNewInstrument", "New", run(&tools::InstrumentsModel::NewInstrument)},
+                         {"btnCopyInstrument", "Copy", run(&tools::InstrumentsModel::CopyInstrument)},
+                         {"btnRenameInstrument", "Rename", run(&tools::InstrumentsModel::RenameInstrument)},
+                         {"btnDeleteInstrument", "Delete", run(&tools::InstrumentsModel::DeleteInstrument)}});
+    group("Bank", {{"btnNewBank", "New", run(&tools::InstrumentsModel::NewBank)},
+                   {"btnDeleteBank", "Delete", run(&tools::InstrumentsModel::DeleteBank)},
+                   {"btnCopyBank", "Copy", run(&tools::InstrumentsModel::CopyBank)},
+                   {"btnRenumberBank", "Re-Number", run(&tools::InstrumentsModel::RenumberBank)}});
+    group("Definition File", {{"btnImport", "Import",
+                               [this] {
+                                   Model.ImportWithDialog();
+                                   FillDefinitions();
+                               }},
+                              {"btnExport", "Export", [this] { Model.ExportWithDialog(); }}});
+    buttons->addStretch();
 
     connect(cbInstrument, &QComboBox::currentTextChanged, this, [this](const QString& name) {
         Model.SelectInstrument(FromQString(name));
@@ -245,7 +254,11 @@ QWidget* TAForm_Instr::BuildNamesPage()
     grdNames = new QTableWidget(0, 2, page);
     grdNames->setObjectName("grdNames");
     grdNames->horizontalHeader()->hide();
+    grdNames->horizontalHeader()->setStretchLastSection(true);
     grdNames->verticalHeader()->hide();
+    grdNames->verticalHeader()->setDefaultSectionSize(kNameRowHeight);
+    grdNames->setColumnWidth(0, kNumberColumnWidth);
+    grdNames->setWordWrap(false);
     grdNames->setContextMenuPolicy(Qt::CustomContextMenu);
     row->addWidget(lstNameLists, 1);
     row->addWidget(grdNames, 2);
