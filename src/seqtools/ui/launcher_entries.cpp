@@ -7,6 +7,7 @@
 #include "seqtools/ui/limiter_dialog.h"
 #include "seqtools/ui/marker_dialogs.h"
 #include "seqtools/ui/metronome_dialog.h"
+#include "seqtools/ui/option_windows.h"
 #include "seqtools/ui/midi_file_dialogs.h"
 #include "seqtools/ui/quantize_dialog.h"
 #include "seqtools/ui/snap_dialogs.h"
@@ -107,6 +108,8 @@ void InstallDialogLauncher()
     l.ExecuteNoteTableDialog = NoteTableDialog;
     l.ExecuteEventLimiter = EventLimiter;
     l.ExecuteBankNumberDialog = BankNumberDialog;
+    // The song's program-change entry.
+    ui::InstallOptionWindows();
 }
 
 } // namespace tools
