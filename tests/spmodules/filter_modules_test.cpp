@@ -66,7 +66,9 @@ TEST(FilterModules, PortsFollowTheBase)
         SCOPED_TRACE(m->Name);
         EXPECT_EQ(PortLabels(m->Inputs), c.Inputs);
         EXPECT_EQ(m->BandwidthMode, c.Bandwidth);
-        if (m->InputCount() > 2) EXPECT_EQ(m->Input(2).Step, c.Bandwidth ? 0.001f : 0.01f);
+        if (m->InputCount() > 2) {
+            EXPECT_EQ(m->Input(2).Step, c.Bandwidth ? 0.001f : 0.01f);
+        }
         EXPECT_EQ(m->Input(1).Default, 4000.0f) << "the properties show the port default";
     }
 }
