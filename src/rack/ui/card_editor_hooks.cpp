@@ -1,0 +1,25 @@
+#include "rack/ui/card_editor_hooks.h"
+
+#include "plugins/card_hooks.h"
+#include "plugins/ui/dsp_editor_window.h"
+#include "rack/card_editor_commands.h"
+#include "rack/synth.h"
+
+namespace rack::ui {
+
+namespace {
+TSynth* RackOf(TDSPPLuginX& Card) { return dynamic_cast<TSynth*>(Card.Rack); }
+} // namespace
+
+void InstallCardEditorCommands()
+{
+    cards::Hooks().ChangePluginPort = [](TDSPPLuginX& Card) {
+        TSynth* rack = RackOf(Card);
+        return rack && ChangeCardPort(*rack, Card);
+    };
+    cards::EditorHooks().Activated = [](TDSPPLuginX& Card) {
+        if (TSynth* rack = RackOf(Card); rack && rack->ContainsCard(&Card)) rack->SelectActiveCard(Card.PortNumber);
+    };
+}
+
+} // namespace rack::ui
