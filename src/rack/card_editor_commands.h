@@ -9,6 +9,7 @@
 #include <vector>
 
 class TDSPPLuginX;
+class TSequencer;
 class TSynth;
 
 namespace rack {
@@ -16,8 +17,8 @@ namespace rack {
 // Asks for the card's new port number; false when nothing changed (cancel, same number, taken).
 bool ChangeCardPort(TSynth& Rack, TDSPPLuginX& Card);
 
-// The chooser of a track among several: index into Lines, -1 for OK without a selection, and
-// nullopt-like -2 for cancel.
+// The chooser of a track among several: the index of the line chosen, kNoTrackSelected for
+// OK without a selection, kTrackChoiceCancelled for cancel.
 inline constexpr int32_t kNoTrackSelected = -1;
 inline constexpr int32_t kTrackChoiceCancelled = -2;
 using TrackChooser = std::function<int32_t(const std::vector<std::string>& Lines)>;
@@ -31,5 +32,8 @@ struct WriteTrackDialogs {
 inline constexpr int16_t kUndoWriteControllers = 33;
 // Writes the card's current parameter values into the track that plays it; true when written.
 bool WriteControllersToTrack(TSynth& Rack, TDSPPLuginX& Card, const WriteTrackDialogs& Dialogs);
+// The time question as text, "bar:beat", prefilled with Tick; false on cancel or a time the
+// song does not have.
+bool AskTimeAsBarBeat(TSequencer& Song, int32_t& Tick);
 
 } // namespace rack

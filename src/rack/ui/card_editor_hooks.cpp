@@ -4,6 +4,7 @@
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/card_editor_commands.h"
 #include "rack/synth.h"
+#include "rack/ui/write_track_dialog.h"
 
 namespace rack::ui {
 
@@ -16,6 +17,15 @@ void InstallCardEditorCommands()
     cards::Hooks().ChangePluginPort = [](TDSPPLuginX& Card) {
         TSynth* rack = RackOf(Card);
         return rack && ChangeCardPort(*rack, Card);
+    };
+    cards::Hooks().WriteControllersToTrack = [](TDSPPLuginX& Card) {
+        TSynth* rack = RackOf(Card);
+        if (!rack || !rack->Sequencer) return false;
+        TSequencer& song = *rack->Sequencer;
+        WriteTrackDialogs dialogs;
+        dialogs.ChooseTrack = ChooseTrackToWrite;
+        dialogs.AskTime = [&song](int32_t& Tick) { return AskTimeAsBarBeat(song, Tick); };
+        return WriteControllersToTrack(*rack, Card, dialogs);
     };
     cards::EditorHooks().Activated = [](TDSPPLuginX& Card) {
         if (TSynth* rack = RackOf(Card); rack && rack->ContainsCard(&Card)) rack->SelectActiveCard(Card.PortNumber);

@@ -15,6 +15,7 @@
 #include "plugins/card_hooks.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/ui/card_editor_hooks.h"
+#include "support/offline_song.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -262,4 +263,24 @@ TEST_F(CardEditorWindow, AnOfflineEffectOpensTheSameWindowWithoutTheRackItems)
     }
     EXPECT_NE(Tool(*window, "Load Preset"), nullptr);
     EXPECT_NE(Tool(*window, "Close"), nullptr);
+}
+
+TEST_F(CardEditorWindow, WriteControllersToTheOnlyTrackAsksTheTimeAndTheVolumeQuestion)
+{
+    tlv_test::FakeHome home;
+    SongRig rig;
+    rig.Rack->SetSequencer(&rig.Sequencer, &rig.Clock);
+    TDSPPLuginX* card = AddCard(rig, kDelayLibrary);
+    TSequencerTrack* track = rig.Track(*card);
+    card->ShowEditor();
+    TDSPEditorWindow* window = Editor(*card);
+    ASSERT_NE(window, nullptr);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectAskText("Enter time ...", true, "2:1").ExpectMessage("Write Volume,Pan,Mute And Solo ?", mrNo);
+    QAction* write = Tool(*window, "Write Controllers To Track");
+    ASSERT_NE(write, nullptr);
+    write->trigger();
+    ASSERT_EQ(track->Events.Count(), card->ParameterCount - cards::kFrameworkParameterCount);
+    // Bar 2 of the song's 4/4.
+    EXPECT_EQ(track->Events.Event(0)->Time, 4 * rig.Sequencer.TicksPerQuarter());
 }
