@@ -1,0 +1,298 @@
+#include "rack/ui/card_parameters_window.h"
+
+#include <map>
+
+#include <QtGui/QCloseEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+
+#include "foundation/settings.h"
+#include "platform/qt/qt_strings.h"
+#include "platform/user_interface.h"
+#include "plugins/card_hooks.h"
+#include "plugins/menu_items.h"
+#include "rack/synth.h"
+#include "themes/ui/theme_gui_window.h"
+
+using plat::qt::ToQString;
+using rack::CardParameterList;
+
+namespace {
+
+bool PlayKeyboardSetting() { return IniReadBool("SYNTH", "PARAMSPCKEYBOARD", true); }
+
+// The rows, painted from the list model; the mouse goes to the model in list coordinates.
+class ParameterRows : public QWidget {
+public:
+    ParameterRows(CardParameterList& List, QWidget* Parent) : QWidget(Parent), list_(List)
+    {
+        setObjectName(QStringLiteral("sbControllers"));
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override
+    {
+        QPainter p(this);
+        const int h = CardParameterList::kRowHeight;
+        const int first = std::max(Event->rect().top() / h, 0);
+        const int last = std::min(Event->rect().bottom() / h + 1, list_.RowCount());
+        QFont small(QStringLiteral("Arial"));
+        small.setPixelSize(11);
+        p.setFont(small);
+        for (int i = first; i < last; ++i) {
+            const CardParameterList::Row row = list_.RowAt(i);
+            const int y = i * h;
+            p.setPen(row.Connection ? QColor(0, 0, 128) : Qt::black);
+            p.drawText(QRect(0, y, CardParameterList::kStepDownLeft - 4, h), Qt::AlignRight | Qt::AlignVCenter,
+                       ToQString(row.Name));
+            p.setPen(Qt::black);
+            const QRect down(CardParameterList::kStepDownLeft, y + 3, 19, h - 6);
+            const QRect up(CardParameterList::kStepUpLeft, y + 3, 19, h - 6);
+            p.fillRect(down, QColor(192, 192, 192));
+            p.fillRect(up, QColor(192, 192, 192));
+            p.drawText(down, Qt::AlignCenter, QStringLiteral("<<"));
+            p.drawText(up, Qt::AlignCenter, QStringLiteral(">>"));
+            const QRect bar(CardParameterList::kBarLeft, y + 6, CardParameterList::kBarWidth + 1, h - 12);
+            p.fillRect(bar, QColor(64, 64, 64));
+            p.fillRect(QRect(CardParameterList::ThumbLeft(row.BarValue), y + 3, CardParameterList::kThumbWidth, h - 6),
+                       QColor(255, 200, 0));
+            p.drawText(QRect(CardParameterList::kValueLeft, y, width() - CardParameterList::kValueLeft, h),
+                       Qt::AlignLeft | Qt::AlignVCenter, ToQString(row.ValueText));
+        }
+    }
+    void mousePressEvent(QMouseEvent* Event) override
+    {
+        const QPoint p = Event->position().toPoint();
+        list_.MouseDown(Event->button() == Qt::LeftButton, p.x(), p.y());
+        update();
+    }
+    void mouseMoveEvent(QMouseEvent* Event) override
+    {
+        const QPoint p = Event->position().toPoint();
+        if (Event->buttons() & Qt::LeftButton) list_.MouseMove(p.x(), p.y());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { list_.MouseUp(); }
+
+private:
+    CardParameterList& list_;
+};
+
+std::map<TSynth*, TAForm_RizudUdiv*>& Windows()
+{
+    static std::map<TSynth*, TAForm_RizudUdiv*> windows;
+    return windows;
+}
+
+} // namespace
+
+TAForm_RizudUdiv::TAForm_RizudUdiv(TSynth& Rack) : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), rack_(Rack)
+{
+    setWindowTitle(QStringLiteral("Plugin Parameters"));
+    resize(420, 400);
+    auto* tools = new QWidget(this);
+    tools->setObjectName(QStringLiteral("pnlTools"));
+    tools->setGeometry(0, 0, 420, kToolsHeight);
+    struct Button {
+        const char* Name;
+        const char* Caption;
+        const char* Hint;
+        int Left, Width;
+        std::function<void()> Click;
+    };
+    tools_ = new QMenu(this);
+    tools_->setObjectName(QStringLiteral("pmTools"));
+    const Button buttons[] = {
+        {"btnSetDefault", "Default", "Reset to default values", 2, 50, [] {}},
+        {"btnRandom", "Random", "Create random values for preset randomizable parameters .", 54, 54,
+         [this] { list_.Randomize(false); }},
+        {"Button1", "All", "Randomize all controllers", 110, 30, [this] { list_.Randomize(true); }},
+        {"SpeedButton1", "Reset KB", "Reset keyboard root octave and transpose .", 142, 58,
+         [this] { rack_.Keyboard.ResetRootKey(); }},
+        {"SpeedButton2", "MENU", "", 202, 46, {}},
+    };
+    for (const Button& b : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(b.Caption), tools);
+        button->setObjectName(QString::fromUtf8(b.Name));
+        button->setToolTip(QString::fromUtf8(b.Hint));
+        button->setGeometry(b.Left, 4, b.Width, 20);
+        if (std::string_view(b.Name) == "SpeedButton2") {
+            connect(button, &QPushButton::clicked, this,
+                    [this, button] { tools_->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+            continue;
+        }
+        connect(button, &QPushButton::clicked, this, b.Click);
+    }
+    playKeyboard_ = new QCheckBox(QStringLiteral("Play PC Keyboard"), tools);
+    playKeyboard_->setObjectName(QStringLiteral("cbxPCKeyboard"));
+    playKeyboard_->setToolTip(
+        QStringLiteral("If the plugin is an instrument , you can play it with your PC keyboard , "
+                       "otherwise you can fine-tune the parameters using the keyboard arrow keys ."));
+    playKeyboard_->setGeometry(252, 4, 130, 20);
+    playKeyboard_->setChecked(PlayKeyboardSetting());
+    connect(playKeyboard_, &QCheckBox::clicked, this, [](bool On) { IniWriteBool("SYNTH", "PARAMSPCKEYBOARD", On); });
+    programs_ = new QComboBox(this);
+    programs_->setObjectName(QStringLiteral("cmbxPatches"));
+    programs_->setPlaceholderText(QStringLiteral("Choose Program..."));
+    programs_->setToolTip(QStringLiteral("Program/Patch/Preset . A list of the programs in the selected bank."));
+    for (int i = 0; i < 128; ++i)
+        programs_->addItem(QString::number(i) + QStringLiteral("-empty"));
+    connect(programs_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        TDSPPLuginX* card = list_.Card();
+        if (suppress_ || !card || i < 0) return;
+        {
+            cards::PluginLock lock(*card);
+            card->SetProgram(i);
+        }
+        card->MarkModified();
+        rows_->update();
+    });
+    connect(tools_, &QMenu::aboutToShow, this, [this] {
+        tools_->clear();
+        toolsModel_ = BuildToolsMenu();
+        themes::FillQMenu(*tools_, toolsModel_, *toolsModel_);
+    });
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    rows_ = new ParameterRows(list_, nullptr);
+    scroll_->setWidget(rows_);
+    list_.OnChanged = [this] { rows_->update(); };
+    rack_.ParameterWindow.Refresh = [this] {
+        if (rack_.ParameterWindow.Card) Attach(*rack_.ParameterWindow.Card);
+    };
+}
+
+TAForm_RizudUdiv::~TAForm_RizudUdiv()
+{
+    rack_.ParameterWindow.Visible = false;
+    rack_.ParameterWindow.Refresh = nullptr;
+    Windows().erase(&rack_);
+}
+
+void TAForm_RizudUdiv::Attach(TDSPPLuginX& Card)
+{
+    list_.Attach(&rack_, &Card);
+    rack_.ParameterWindow.Card = &Card;
+    std::string caption;
+    {
+        std::lock_guard lock(GlobalSection);
+        caption = Card.EffectName + " : " + Card.ProductString;
+    }
+    setWindowTitle(ToQString(caption));
+    FillPrograms();
+    RefreshRows();
+}
+
+void TAForm_RizudUdiv::RefreshRows()
+{
+    list_.Recount();
+    rows_->resize(std::max(scroll_->viewport()->width(), CardParameterList::kValueLeft + 120), list_.ScrollRange());
+    rows_->update();
+}
+
+void TAForm_RizudUdiv::FillPrograms()
+{
+    TDSPPLuginX* card = list_.Card();
+    if (!card) return;
+    std::vector<std::string> names;
+    card->FillProgramList(names);
+    suppress_ = true;
+    programs_->clear();
+    for (const std::string& n : names)
+        programs_->addItem(ToQString(n));
+    if (card->CurrentProgram >= 0 && card->CurrentProgram < programs_->count())
+        programs_->setCurrentIndex(card->CurrentProgram);
+    suppress_ = false;
+}
+
+std::shared_ptr<TMenuItemModel> TAForm_RizudUdiv::BuildToolsMenu()
+{
+    using cards::AddItem;
+    using cards::AddSeparator;
+    auto model = std::make_shared<TMenuItemModel>();
+    TMenuItemModel& m = *model;
+    TDSPPLuginX* card = list_.Card();
+    if (!card) return model;
+    auto modified = [card](bool Changed) {
+        if (Changed) card->MarkModified();
+    };
+    AddItem(m, "Rename Preset", [this, card, modified] {
+        modified(card->RenameProgram(card->CurrentProgram));
+        FillPrograms();
+    });
+    AddItem(m, "Copy Preset", [this, card, modified] {
+        modified(card->CopyProgram(-1));
+        FillPrograms();
+    });
+    AddSeparator(m);
+    AddItem(m, "Load Preset", [card, modified] { modified(card->OpenPresetDialog()); });
+    AddItem(m, "Load Bank", [card, modified] { modified(card->OpenBankDialog()); });
+    AddItem(m, "Save Preset", [card, modified] { modified(card->SavePresetDialog()); });
+    AddItem(m, "Save Bank", [card, modified] { modified(card->SaveBankDialog()); });
+    AddItem(m, "Load Default Bank", [card, modified] {
+        if (!ConfirmYesNo("Load default bank?")) return;
+        cards::PluginLock lock(*card);
+        modified(card->LoadBankFile(card->GetFactoryBankPath(), false));
+    });
+    AddSeparator(m);
+    AddItem(m, "PC Keyboard Map");
+    AddSeparator(m);
+    if (cards::Hooks().ChangePluginPort)
+        AddItem(m, "Change Plugin Port", [this, card] {
+            if (cards::Hooks().ChangePluginPort(*card)) Attach(*card);
+        })->Hint = "Select your own port number for the plugin ...";
+    return model;
+}
+
+void TAForm_RizudUdiv::closeEvent(QCloseEvent* Event)
+{
+    // Closing only hides: the rack keeps its one window.
+    Event->ignore();
+    list_.MouseUp();
+    rack_.ParameterWindow.Visible = false;
+    hide();
+}
+
+void TAForm_RizudUdiv::changeEvent(QEvent* Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow() && list_.Card() &&
+        rack_.ContainsCard(list_.Card()))
+        rack_.SelectActiveCard(list_.Card()->PortNumber);
+}
+
+void TAForm_RizudUdiv::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    programs_->setGeometry(2, kToolsHeight + 2, std::min(width() - 4, 250), 22);
+    scroll_->setGeometry(0, kToolsHeight + 28, width(), height() - kToolsHeight - 28);
+    RefreshRows();
+}
+
+namespace rack::ui {
+TAForm_RizudUdiv& ShowCardParameters(TSynth& Rack, TDSPPLuginX& Card)
+{
+    TAForm_RizudUdiv*& window = Windows()[&Rack];
+    if (!window) {
+        window = new TAForm_RizudUdiv(Rack);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    window->Attach(Card);
+    Rack.ParameterWindow.Visible = true;
+    window->show();
+    window->raise();
+    return *window;
+}
+
+void FreeCardParameters(TSynth& Rack)
+{
+    const auto it = Windows().find(&Rack);
+    if (it != Windows().end()) delete it->second;
+}
+} // namespace rack::ui
