@@ -1,6 +1,8 @@
 #include "rack/stream_to_disk.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <unistd.h>
@@ -8,7 +10,12 @@
 #include "audiofiles/wave_view_math.h"
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
+#include "foundation/audio_folder.h"
+#include "foundation/folders.h"
 #include "foundation/global_section.h"
+#include "foundation/settings.h"
+#include "foundation/system_utils.h"
+#include "platform/atomic_file.h"
 #include "platform/user_interface.h"
 #include "rack/synth.h"
 #include "song/tempo_list.h"
@@ -20,7 +27,119 @@ namespace {
 constexpr float kSampleScale = 32768.0f;
 constexpr int32_t kSampleMax = 32767, kSampleMin = -32768;
 constexpr int32_t kChannels = 2;
+constexpr char kSettingsMagic[] = "ZQRVSTDS";
+constexpr size_t kMagicBytes = 8;
+// Far more than the record needs: anything bigger is not this file.
+constexpr size_t kSettingsFileLimit = 4096;
+constexpr uint8_t kLongestName = 255;
+
+// Reads little-endian fields from the file's bytes; false once a read would pass the end.
+class Cursor {
+public:
+    explicit Cursor(const std::string& Bytes) : bytes_(Bytes) {}
+    bool Take(size_t N, const char*& At)
+    {
+        if (bytes_.size() - pos_ < N) return false;
+        At = bytes_.data() + pos_;
+        pos_ += N;
+        return true;
+    }
+    bool U8(uint8_t& V)
+    {
+        const char* p = nullptr;
+        if (!Take(1, p)) return false;
+        V = uint8_t(*p);
+        return true;
+    }
+    bool U16(uint16_t& V)
+    {
+        const char* p = nullptr;
+        if (!Take(2, p)) return false;
+        V = uint16_t(uint8_t(p[0]) | uint8_t(p[1]) << 8);
+        return true;
+    }
+    bool I32(int32_t& V)
+    {
+        const char* p = nullptr;
+        if (!Take(4, p)) return false;
+        V = int32_t(uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 | uint32_t(uint8_t(p[2])) << 16 |
+                    uint32_t(uint8_t(p[3])) << 24);
+        return true;
+    }
+
+private:
+    const std::string& bytes_;
+    size_t pos_ = 0;
+};
 } // namespace
+
+std::string StreamSettingsPath() { return fnd::ConfigPath("Config/envStreamToDisk.env"); }
+
+bool ReadStreamSettings(const std::string& Path, StreamSettings& Settings)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(Path, ec);
+    std::string bytes;
+    if (ec || size > kSettingsFileLimit || !fnd::ReadWholeFile(Path, bytes)) return false;
+    Cursor in(bytes);
+    const char* magic = nullptr;
+    StreamSettings s = Settings;
+    uint8_t overwrite = 0, silent = 0, ram = 0, length = 0, vu = 0;
+    uint16_t count = 0;
+    const char* name = nullptr;
+    if (!in.Take(kMagicBytes, magic) || std::memcmp(magic, kSettingsMagic, kMagicBytes) != 0 || !in.I32(s.BufferSize) ||
+        !in.U8(overwrite) || !in.U8(silent) || !in.U8(ram) || !in.U16(count) || !in.U8(length) ||
+        count != uint16_t(length + 1) || !in.Take(length, name) || !in.U8(vu))
+        return false;
+    // A size no buffer can have keeps the default.
+    if (s.BufferSize < 1 || s.BufferSize > (1 << 24)) s.BufferSize = Settings.BufferSize;
+    s.Overwrite = overwrite != 0;
+    s.Silent = silent != 0;
+    s.RamStream = ram != 0;
+    s.FileName.assign(name, length);
+    s.VUOn = vu != 0;
+    Settings = s;
+    return true;
+}
+
+bool WriteStreamSettings(const std::string& Path, const StreamSettings& Settings)
+{
+    std::string out(kSettingsMagic, kMagicBytes);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char(uint32_t(Settings.BufferSize) >> (8 * i)));
+    out.push_back(char(Settings.Overwrite));
+    out.push_back(char(Settings.Silent));
+    out.push_back(char(Settings.RamStream));
+    // The name's length is one byte: a longer name is not kept, and the next window makes one.
+    const std::string name = Settings.FileName.size() <= kLongestName ? Settings.FileName : std::string();
+    const auto count = uint16_t(name.size() + 1);
+    out.push_back(char(count & 0xFF));
+    out.push_back(char(count >> 8));
+    out.push_back(char(name.size()));
+    out += name;
+    out.push_back(char(Settings.VUOn));
+    return plat::WriteFileAtomically(Path, out);
+}
+
+StreamSettings LoadStreamSettings()
+{
+    StreamSettings s;
+    if (!ReadStreamSettings(StreamSettingsPath(), s) || fnd::TrimBlanks(s.FileName).empty())
+        s.FileName = fnd::IncludeSlash(AudioFolder) + "xSynthStream" + std::to_string(fnd::RandomInt(20000)) +
+                     std::to_string(fnd::RandomInt(1000)) + ".wav";
+    s.AutoImport = IniReadBool("STREAMER", "AUTOIMPORT", false);
+    s.AutoEdit = IniReadBool("STREAMER", "AUTOEDIT", false);
+    return s;
+}
+
+void SaveStreamSettings(const StreamSettings& Settings)
+{
+    IniWriteBool("STREAMER", "AUTOIMPORT", Settings.AutoImport);
+    IniWriteBool("STREAMER", "AUTOEDIT", Settings.AutoEdit);
+    const std::string path = StreamSettingsPath();
+    if (!path.empty() && !WriteStreamSettings(path, Settings))
+        ShowErrorMessage("The stream settings could not be saved to \"" + path + "\".");
+}
 
 StreamToDisk::StreamToDisk() : streamer_(std::make_unique<TAudioDiskStreamer>())
 {

@@ -32,6 +32,16 @@ struct StreamSettings {
     std::string FileName;
 };
 
+// The window's settings file: "ZQRVSTDS", the buffer size, the three options, the file name and
+// the meter switch. False, leaving Settings alone, for a missing or damaged file.
+std::string StreamSettingsPath();
+bool ReadStreamSettings(const std::string& Path, StreamSettings& Settings);
+bool WriteStreamSettings(const std::string& Path, const StreamSettings& Settings);
+// The settings as a new window starts: the file's, else the defaults with a fresh file name in
+// the audio folder; the import choices from the global configuration.
+StreamSettings LoadStreamSettings();
+void SaveStreamSettings(const StreamSettings& Settings);
+
 class StreamToDisk {
 public:
     // Seconds of audio the ring holds between two pumps.

@@ -359,3 +359,46 @@ TEST(DiskStreamer, DamagedFilesToAppendToAreRefusedCleanly)
         return !error.empty();
     });
 }
+
+TEST(StreamSettingsFile, RoundTripsAndDamagedFilesLeaveTheSettingsAlone)
+{
+    tlv_test::TempDir dir;
+    const std::string path = dir.File("envStreamToDisk.env");
+    rack::StreamSettings s;
+    s.BufferSize = 2048;
+    s.Overwrite = false;
+    s.Silent = true;
+    s.RamStream = true;
+    s.VUOn = false;
+    s.FileName = "/music/take one.wav";
+    ASSERT_TRUE(rack::WriteStreamSettings(path, s));
+    const std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(path);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "ZQRVSTDS");
+    rack::StreamSettings back;
+    ASSERT_TRUE(rack::ReadStreamSettings(path, back));
+    EXPECT_EQ(back.BufferSize, 2048);
+    EXPECT_FALSE(back.Overwrite);
+    EXPECT_TRUE(back.Silent);
+    EXPECT_TRUE(back.RamStream);
+    EXPECT_FALSE(back.VUOn);
+    EXPECT_EQ(back.FileName, s.FileName);
+
+    // A name the record cannot hold is not cut short: none is kept.
+    s.FileName = "/" + std::string(300, 'a') + ".wav";
+    ASSERT_TRUE(rack::WriteStreamSettings(path, s));
+    ASSERT_TRUE(rack::ReadStreamSettings(path, back));
+    EXPECT_EQ(back.FileName, "");
+
+    s.FileName = "/music/take two.wav";
+    ASSERT_TRUE(rack::WriteStreamSettings(path, s));
+    tlv_test::FuzzInChild(tlv_test::ReadFileBytes(path), 91, tlv_test::FuzzRounds(400),
+                          [&](const std::vector<uint8_t>& damaged) {
+                              tlv_test::WriteFileBytes(path, damaged);
+                              rack::StreamSettings d;
+                              d.FileName = "kept";
+                              if (!rack::ReadStreamSettings(path, d))
+                                  return d.FileName == "kept" && d.BufferSize == 512;
+                              return d.BufferSize >= 1 && d.FileName.size() <= 255;
+                          });
+}
