@@ -6,6 +6,9 @@
 
 #include "dsp/fft.h"
 #include "foundation/conversions.h"
+#include "foundation/folders.h"
+#include "platform/ini_file.h"
+#include "platform/user_interface.h"
 
 namespace rack {
 
@@ -13,7 +16,56 @@ namespace {
 constexpr int32_t kDefaultFPS = 5;
 constexpr int32_t kMaxFPS = 10;
 constexpr float kBandScale = 0.4f;
+constexpr int32_t kMaxFFTSizeSetting = 8192;
+constexpr const char* kSection = "SCOPE";
+std::string ScopeSettingsPath() { return fnd::ConfigPath("Config/envScopeSettings.env"); }
 } // namespace
+
+ScopeSettings LoadScopeSettings(int32_t ScreenWidth, int32_t ScreenHeight)
+{
+    ScopeSettings s;
+    s.Left = ScreenWidth / 4;
+    s.Top = ScreenHeight / 4;
+    s.Width = ScreenWidth / 2;
+    s.Height = ScreenHeight / 2;
+    const std::string path = ScopeSettingsPath();
+    if (path.empty()) return s;
+    const plat::IniFile ini(path);
+    s.Scale = std::clamp(ini.ReadInteger(kSection, "SCALE", s.Scale), 1, 1000);
+    s.FFTSize = ini.ReadInteger(kSection, "FFTSIZE", s.FFTSize);
+    if (!IsFFTSize(s.FFTSize) || s.FFTSize < 128 || s.FFTSize > kMaxFFTSizeSetting) s.FFTSize = 512;
+    s.FPS = ini.ReadInteger(kSection, "FPS", s.FPS);
+    s.Type = std::clamp(ini.ReadInteger(kSection, "TYPE", s.Type), 0, 2);
+    s.FrqScale = std::clamp(ini.ReadInteger(kSection, "FRQSCALE", s.FrqScale), 10, 100);
+    s.EQBands = std::clamp(ini.ReadInteger(kSection, "EQBANDS", s.EQBands), 4, 64);
+    s.DoFading = ini.ReadBool(kSection, "DOFADING", s.DoFading);
+    s.Left = ini.ReadInteger(kSection, "LEFT", s.Left);
+    s.Top = ini.ReadInteger(kSection, "TOP", s.Top);
+    s.Width = ini.ReadInteger(kSection, "WIDTH", s.Width);
+    s.Height = ini.ReadInteger(kSection, "HEIGHT", s.Height);
+    ScopeAnalysis::Place(s.Left, s.Top, ScreenWidth, ScreenHeight);
+    return s;
+}
+
+void SaveScopeSettings(const ScopeSettings& Settings)
+{
+    const std::string path = ScopeSettingsPath();
+    if (path.empty()) return;
+    plat::IniFile ini(path);
+    plat::IniFile::Batch batch(ini);
+    ini.WriteInteger(kSection, "SCALE", Settings.Scale);
+    ini.WriteInteger(kSection, "FFTSIZE", Settings.FFTSize);
+    ini.WriteInteger(kSection, "FPS", Settings.FPS);
+    ini.WriteInteger(kSection, "TYPE", Settings.Type);
+    ini.WriteInteger(kSection, "FRQSCALE", Settings.FrqScale);
+    ini.WriteInteger(kSection, "EQBANDS", Settings.EQBands);
+    ini.WriteBool(kSection, "DOFADING", Settings.DoFading);
+    ini.WriteInteger(kSection, "LEFT", Settings.Left);
+    ini.WriteInteger(kSection, "TOP", Settings.Top);
+    ini.WriteInteger(kSection, "WIDTH", Settings.Width);
+    ini.WriteInteger(kSection, "HEIGHT", Settings.Height);
+    if (!batch.End()) ShowErrorMessage("The oscilloscope settings could not be saved to \"" + path + "\".");
+}
 
 ScopeAnalysis::ScopeAnalysis() : ring_(kCaptureFloats), held_(kCaptureFloats), drawn_(kCaptureFloats)
 {

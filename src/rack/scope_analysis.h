@@ -24,6 +24,11 @@ struct ScopeSettings {
     int32_t Left = -1, Top = -1, Width = -1, Height = -1; // -1: from the screen
 };
 
+// The window's settings in "Config/envScopeSettings.env", section "SCOPE"; the place and
+// size default to the screen's middle quarter.
+ScopeSettings LoadScopeSettings(int32_t ScreenWidth, int32_t ScreenHeight);
+void SaveScopeSettings(const ScopeSettings& Settings);
+
 class ScopeAnalysis {
 public:
     static constexpr size_t kCaptureFloats = 200000;

@@ -267,13 +267,24 @@ void StreamToDisk::StopStreaming(bool Import, bool Drain)
 void StreamToDisk::Feed(bool SequencerPlaying)
 {
     if (!card_ || !rack_) return;
-    const uint8_t kind = card_->GetKind();
-    if (kind == cards::kKindMaster && rack_->Master == card_) {
-        Capture(rack_->Master->SliceBuffer.data(), card_->Info->StereoMsSamples, SequencerPlaying);
-    } else if ((kind == cards::kKindInstrument || kind == cards::kKindEffect) && channel_ >= 0 &&
-               size_t(channel_) < card_->AudioOutputs.size()) {
-        Capture(card_->OutputBlock(channel_), 2 * card_->Frames(), SequencerPlaying);
+    int32_t floats = 0;
+    if (const float* block = CardOutputBlock(*rack_, *card_, channel_, floats))
+        Capture(block, floats, SequencerPlaying);
+}
+
+const float* CardOutputBlock(const TSynth& Rack, TDSPPLuginX& Card, int32_t Channel, int32_t& Floats)
+{
+    const uint8_t kind = Card.GetKind();
+    if (kind == cards::kKindMaster && Rack.Master == &Card) {
+        Floats = Card.Info->StereoMsSamples;
+        return Rack.Master->SliceBuffer.data();
     }
+    if ((kind == cards::kKindInstrument || kind == cards::kKindEffect) && Channel >= 0 &&
+        size_t(Channel) < Card.AudioOutputs.size()) {
+        Floats = 2 * Card.Frames();
+        return Card.OutputBlock(Channel);
+    }
+    return nullptr;
 }
 
 size_t StreamToDisk::Available() const { return writeAt_.load() - readAt_.load(); }

@@ -32,6 +32,10 @@ struct StreamSettings {
     std::string FileName;
 };
 
+// The block a card output holds after the rack's last block: the master card's final output,
+// or an output channel of an instrument or effect; null for other cards. Audio thread.
+const float* CardOutputBlock(const TSynth& Rack, TDSPPLuginX& Card, int32_t Channel, int32_t& Floats);
+
 // The window's settings file: "ZQRVSTDS", the buffer size, the three options, the file name and
 // the meter switch. False, leaving Settings alone, for a missing or damaged file.
 std::string StreamSettingsPath();

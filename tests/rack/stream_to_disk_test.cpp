@@ -12,6 +12,7 @@
 #include "require_tools.h"
 #include "rack/stream_to_disk.h"
 #include "support/rack_fixture.h"
+#include "support/sounding_instrument.h"
 #include "test_files.h"
 
 using namespace rack_test;
@@ -130,11 +131,7 @@ TEST_F(Streaming, TheFileHoldsTheMasterOutputRoundedTo16Bits)
 {
     auto* synth = static_cast<cards_test::TestInstrument*>(rig.Add(MakeInstrument, false)->Card());
     rig.Wire(*synth, *rig.Rack->Master);
-    TCardMidiEvent on;
-    on.Kind = 144;
-    on.Number = 69;
-    on.Value = 100;
-    synth->NoteOn(on);
+    HoldNote(*synth);
     stream.Settings.FileName = File("master.wav");
     ASSERT_TRUE(stream.Start());
     EXPECT_EQ(stream.ButtonCaption(), "Stop Streaming");

@@ -17,6 +17,7 @@
 #include "rack/ui/card_editor_hooks.h"
 #include "support/offline_song.h"
 #include "support/rack_fixture.h"
+#include "support/sounding_instrument.h"
 
 using namespace rack_test;
 
@@ -95,11 +96,7 @@ std::vector<float> RenderThroughDelay(float Wet)
     delay->SetParameterNormalized(kWetParameter, Wet);
     rig.Wire(*synth, *delay);
     rig.Wire(*delay, *rig.Rack->Master);
-    TCardMidiEvent on;
-    on.Kind = 144;
-    on.Number = 69;
-    on.Value = 64;
-    synth->NoteOn(on);
+    HoldNote(*synth);
     return rig.Render(1000, kFloats44);
 }
 
