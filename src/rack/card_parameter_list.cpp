@@ -13,7 +13,8 @@ namespace {
 // Wire levels run 0..2; the bar and the steps see them in 1/128 units as the rack's level bar.
 constexpr float kLevelMaximum = 2.0f;
 constexpr int32_t kLevelSteps = 128;
-constexpr int32_t kLevelStepLimit = 254;
+// Steps move in 1/255 of the bar's 0..2, so both ends can be left and none is passed.
+constexpr int32_t kLevelStepLimit = 255;
 constexpr float kLevelStepScale = 255.0f;
 } // namespace
 
@@ -121,7 +122,7 @@ void CardParameterList::Step(int32_t Index, int32_t Direction)
             if (!r) return;
             level = r->Gain;
         }
-        const int32_t v = RoundF(level * float(kLevelSteps) + float(Direction));
+        const int32_t v = RoundF(level / kLevelMaximum * kLevelStepScale + float(Direction));
         if (v < 0 || v > kLevelStepLimit) return;
         SetValue(Index, float(v) / kLevelStepScale);
         return;

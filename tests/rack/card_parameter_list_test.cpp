@@ -63,8 +63,8 @@ TEST(CardParameterList, StepsMoveLevelsInsideTheirRangeAndParametersByHalfASteps
     };
     const Case cases[] = {
         {">> at level 2 does nothing", 1, CardParameterList::kStepUpLeft + 2, 2.0f},
-        {"<< at level 2 leaves the range too", 1, CardParameterList::kStepDownLeft + 2, 2.0f},
-        {"<< at level 1", 0, CardParameterList::kStepDownLeft + 2, 127.0f / 255.0f * 2.0f},
+        {"<< at level 2", 1, CardParameterList::kStepDownLeft + 2, 254.0f / 255.0f * 2.0f},
+        {"<< at level 1", 0, CardParameterList::kStepDownLeft + 2, 126.0f / 255.0f * 2.0f},
         {">> on the gain", gainRow, CardParameterList::kStepUpRight, 1.005f},
     };
     for (const Case& c : cases) {
