@@ -1,5 +1,6 @@
 #include "plugins/ui/dsp_editor_window.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -62,8 +63,13 @@ int32_t OpenEditorWindows() { return openEditors.load(); }
 
 void CloseEditorWindows()
 {
+    // Taken first: freeing a window frees its menus, which are top-level widgets too.
+    std::vector<QPointer<TDSPEditorWindow>> editors;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* editor = qobject_cast<TDSPEditorWindow*>(w)) editor->close();
+        if (auto* editor = qobject_cast<TDSPEditorWindow*>(w)) editors.emplace_back(editor);
+    for (const QPointer<TDSPEditorWindow>& editor : editors)
+        // Gone when this returns: the rack frees the cards next.
+        if (editor && editor->close()) delete editor.data();
 }
 } // namespace cards
 

@@ -33,7 +33,7 @@ EditorWindowHooks& EditorHooks();
 void InstallEditorWindows();
 // Card editor windows open in the process; the rack waits for it to reach 0.
 int32_t OpenEditorWindows();
-// Closes every card editor window at once.
+// Closes every card editor window and frees it at once; never from an editor's own handler.
 void CloseEditorWindows();
 
 } // namespace cards

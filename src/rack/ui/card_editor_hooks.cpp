@@ -3,6 +3,7 @@
 #include "plugins/card_hooks.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/card_editor_commands.h"
+#include "rack/rack_hooks.h"
 #include "rack/synth.h"
 #include "rack/ui/write_track_dialog.h"
 
@@ -27,6 +28,7 @@ void InstallCardEditorCommands()
         dialogs.AskTime = [&song](int32_t& Tick) { return AskTimeAsBarBeat(song, Tick); };
         return WriteControllersToTrack(*rack, Card, dialogs);
     };
+    Hooks().CloseCardEditors = cards::CloseEditorWindows;
     cards::EditorHooks().Activated = [](TDSPPLuginX& Card) {
         if (TSynth* rack = RackOf(Card); rack && rack->ContainsCard(&Card)) rack->SelectActiveCard(Card.PortNumber);
     };

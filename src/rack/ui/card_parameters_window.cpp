@@ -3,6 +3,7 @@
 #include <map>
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QCheckBox>
@@ -18,6 +19,7 @@
 #include "plugins/menu_items.h"
 #include "rack/synth.h"
 #include "themes/ui/theme_gui_window.h"
+#include "widgets/ui/virtual_key.h"
 
 using plat::qt::ToQString;
 using rack::CardParameterList;
@@ -273,6 +275,25 @@ void TAForm_RizudUdiv::resizeEvent(QResizeEvent* Event)
     programs_->setGeometry(2, kToolsHeight + 2, std::min(width() - 4, 250), 22);
     scroll_->setGeometry(0, kToolsHeight + 28, width(), height() - kToolsHeight - 28);
     RefreshRows();
+}
+
+bool TAForm_RizudUdiv::PlayKey(QKeyEvent& Event, bool Down)
+{
+    if (!playKeyboard_->isChecked() || Event.isAutoRepeat()) return false;
+    const Qt::KeyboardModifiers m = Event.modifiers();
+    const TKeyMessage key{vkFromKeyEvent(Event), bool(m & Qt::ShiftModifier), bool(m & Qt::ControlModifier),
+                          bool(m & Qt::AltModifier)};
+    return Down ? rack_.Keyboard.KeyDown(key) : rack_.Keyboard.KeyUp(key);
+}
+
+void TAForm_RizudUdiv::keyPressEvent(QKeyEvent* Event)
+{
+    if (!PlayKey(*Event, true)) QWidget::keyPressEvent(Event);
+}
+
+void TAForm_RizudUdiv::keyReleaseEvent(QKeyEvent* Event)
+{
+    if (!PlayKey(*Event, false)) QWidget::keyReleaseEvent(Event);
 }
 
 namespace rack::ui {

@@ -39,9 +39,13 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
 
 private:
     void FillPrograms();
+    // The PC keyboard plays the card while "Play PC Keyboard" is on; true when it took the key.
+    bool PlayKey(QKeyEvent& Event, bool Down);
 
     TSynth& rack_;
     rack::CardParameterList list_;

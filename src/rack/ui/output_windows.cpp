@@ -7,6 +7,7 @@
 #include "rack/synth.h"
 #include "rack/ui/oscilloscope_window.h"
 #include "rack/ui/stream_to_disk_window.h"
+#include "song/seq_waves.h"
 #include "song/sequencer.h"
 
 namespace rack::ui {
@@ -19,6 +20,17 @@ TAForm_StreamToDisk* stream = nullptr;
 int32_t scopeRaises = 0;
 
 TSynth* RackOf(TDSPPLuginX& Card) { return dynamic_cast<TSynth*>(Card.Rack); }
+
+// The stopped stream goes into the project's audio files, and into the wave editor when asked.
+bool ImportStream(TSynth& Rack, const std::string& Name, bool Edit)
+{
+    TSeqWaves* pool = Rack.Sequencer ? Rack.Sequencer->AudioPool() : nullptr;
+    if (!pool || !pool->AddFile(Name, true, false)) return false;
+    if (Edit) {
+        if (const int32_t id = pool->FindIdByFileName(Name); id > 0) pool->EditWave(id);
+    }
+    return true;
+}
 
 bool ShowScope(TDSPPLuginX& Card, int32_t Port)
 {
@@ -52,6 +64,9 @@ bool ShowStream(TDSPPLuginX& Card, int32_t Port)
     if (!stream) {
         auto* window = new TAForm_StreamToDisk(*rack);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        window->Model().ImportFile = [rack](const std::string& Name, bool Edit) {
+            return ImportStream(*rack, Name, Edit);
+        };
         QObject::connect(window, &QObject::destroyed, [rack] {
             std::lock_guard lock(GlobalSection);
             stream = nullptr;

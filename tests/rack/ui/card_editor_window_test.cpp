@@ -84,6 +84,7 @@ protected:
 
     tlv_test::RestoreHooks<cards::CardHooks> restoreCards_{cards::Hooks()};
     tlv_test::RestoreHooks<cards::EditorWindowHooks> restoreEditors_{cards::EditorHooks()};
+    tlv_test::RestoreHooks<rack::RackHooks> restoreRack_{rack::Hooks()};
 };
 
 // One second of a tone through the delay card into the master.
@@ -194,6 +195,13 @@ TEST_F(CardEditorWindow, PositionOffTheDesktopReopensCentredOnThatAxis)
 
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(card->Editor, nullptr);
+    EXPECT_EQ(cards::OpenEditorWindows(), 0);
+
+    // The rack closes every editor before it lets cards go: they are gone when it returns.
+    card->ShowEditor();
+    ASSERT_EQ(cards::OpenEditorWindows(), 1);
+    rack::Hooks().CloseCardEditors();
     EXPECT_EQ(card->Editor, nullptr);
     EXPECT_EQ(cards::OpenEditorWindows(), 0);
 }

@@ -3,6 +3,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
@@ -59,5 +60,23 @@ TEST(CardParametersWindow, RowsTakeTheMouseAndAllKeepsTheFramework)
     EXPECT_FALSE(rig.Rack->ParameterWindow.Visible);
     EXPECT_EQ(&rack::ui::ShowCardParameters(*rig.Rack, *a), &window);
     EXPECT_EQ(window.List().ConnectionRows(), 0);
+    rack::ui::FreeCardParameters(*rig.Rack);
+}
+
+TEST(CardParametersWindow, ThePCKeyboardPlaysOnlyWhileChecked)
+{
+    RackFixture rig;
+    TDSPPLuginX* card = rig.Add(MakeInstrument, false)->Card();
+    TAForm_RizudUdiv& window = rack::ui::ShowCardParameters(*rig.Rack, *card);
+    auto* play = window.findChild<QCheckBox*>("cbxPCKeyboard");
+    ASSERT_NE(play, nullptr);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        play->setChecked(on);
+        QTest::keyPress(&window, Qt::Key_Z);
+        EXPECT_EQ(rig.Rack->Keyboard.Held(0), on);
+        QTest::keyRelease(&window, Qt::Key_Z);
+        EXPECT_FALSE(rig.Rack->Keyboard.Held(0));
+    }
     rack::ui::FreeCardParameters(*rig.Rack);
 }
