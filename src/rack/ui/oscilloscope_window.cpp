@@ -48,9 +48,10 @@ TfrmOscilloscope1::TfrmOscilloscope1(TSynth& Rack)
         QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
     analysis_.Settings = rack::LoadScopeSettings(screen.width(), screen.height());
     menu_ = new QMenuBar(this);
-    auto* panel = new QWidget(this);
+    panel_ = new QWidget(this);
+    QWidget* panel = panel_;
     panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setGeometry(0, menu_->sizeHint().height(), 400, kPanelHeight);
+    panel->setAutoFillBackground(true);
     auto* amp = new QLabel(QStringLiteral("Amp"), panel);
     amp->setToolTip(QStringLiteral("Sample values are multiplied by this amount just before being drawn to compensate "
                                    "for very loud to very soft signals"));
@@ -185,12 +186,13 @@ void TfrmOscilloscope1::resizeEvent(QResizeEvent* Event)
 {
     QWidget::resizeEvent(Event);
     menu_->setGeometry(0, 0, width(), menu_->sizeHint().height());
+    panel_->setGeometry(0, menu_->height(), width(), kPanelHeight);
     if (analysis_.Running) RenderFrame();
 }
 
 void TfrmOscilloscope1::RenderFrame()
 {
-    const int top = menu_->sizeHint().height() + kPanelHeight;
+    const int top = DisplayTop();
     const int w = std::max(width(), 1), h = std::max(height() - top, 1);
     display_ = QImage(w, h, QImage::Format_RGB32);
     const Colours c = ScopeColours();
@@ -276,6 +278,8 @@ void TfrmOscilloscope1::RenderFrame()
     }
 }
 
+int TfrmOscilloscope1::DisplayTop() const { return menu_->height() + kPanelHeight; }
+
 bool TfrmOscilloscope1::SaveDisplay(const std::string& FileName) const
 {
     return !display_.isNull() && display_.save(ToQString(FileName), "BMP");
@@ -286,9 +290,8 @@ void TfrmOscilloscope1::paintEvent(QPaintEvent*)
     // Paused, the held frame stays as it was.
     if (display_.isNull()) RenderFrame();
     QPainter p(this);
-    const int top = menu_->sizeHint().height() + kPanelHeight;
     p.fillRect(rect(), ScopeColours().Background);
-    p.drawImage(0, top, display_);
+    p.drawImage(0, DisplayTop(), display_);
 }
 
 void TfrmOscilloscope1::closeEvent(QCloseEvent* Event)

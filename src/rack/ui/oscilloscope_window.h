@@ -48,12 +48,15 @@ protected:
 private:
     void BuildMenus();
     void RenderFrame();
+    // The display starts below the menu and the "Amp" panel.
+    int DisplayTop() const;
 
     TSynth& rack_;
     TDSPPLuginX* card_ = nullptr;
     int32_t channel_ = 0;
     rack::ScopeAnalysis analysis_;
     QMenuBar* menu_ = nullptr;
+    QWidget* panel_ = nullptr;
     QSlider* tbScale_ = nullptr;
     QAction* saveAs_ = nullptr;
     QAction* pause_ = nullptr;
