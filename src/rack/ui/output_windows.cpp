@@ -36,7 +36,11 @@ bool ShowScope(TDSPPLuginX& Card, int32_t Port)
 {
     TSynth* rack = RackOf(Card);
     if (!rack) return false;
-    if (scope && &scope->Rack() != rack) scope->close();
+    // A window of another rack goes first; the destroyed handler forgets it.
+    if (scope && &scope->Rack() != rack) {
+        scope->close();
+        delete scope;
+    }
     if (!scope) {
         auto* window = new TfrmOscilloscope1(*rack);
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -60,7 +64,10 @@ bool ShowStream(TDSPPLuginX& Card, int32_t Port)
 {
     TSynth* rack = RackOf(Card);
     if (!rack) return false;
-    if (stream && &stream->Rack() != rack && !stream->close()) return false;
+    if (stream && &stream->Rack() != rack) {
+        if (!stream->close()) return false;
+        delete stream;
+    }
     if (!stream) {
         auto* window = new TAForm_StreamToDisk(*rack);
         window->setAttribute(Qt::WA_DeleteOnClose);
