@@ -17,6 +17,7 @@
 #include "platform/user_interface.h"
 #include "plugins/dsp_plugin_x.h"
 #include "rack/synth.h"
+#include "rack/ui/output_windows.h"
 #include "widgets/colour_set.h"
 
 using plat::qt::ToQColor;
@@ -74,7 +75,7 @@ TfrmOscilloscope1::TfrmOscilloscope1(TSynth& Rack)
     timer_->start(kTimerMs);
 }
 
-TfrmOscilloscope1::~TfrmOscilloscope1() = default;
+TfrmOscilloscope1::~TfrmOscilloscope1() { rack::ui::ForgetOutputWindow(this); }
 
 void TfrmOscilloscope1::Attach(TDSPPLuginX& Card, int32_t Channel)
 {

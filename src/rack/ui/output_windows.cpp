@@ -36,7 +36,7 @@ bool ShowScope(TDSPPLuginX& Card, int32_t Port)
 {
     TSynth* rack = RackOf(Card);
     if (!rack) return false;
-    // A window of another rack goes first; the destroyed handler forgets it.
+    // A window of another rack goes first; its destructor forgets it.
     if (scope && &scope->Rack() != rack) {
         scope->close();
         delete scope;
@@ -44,12 +44,6 @@ bool ShowScope(TDSPPLuginX& Card, int32_t Port)
     if (!scope) {
         auto* window = new TfrmOscilloscope1(*rack);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(window, &QObject::destroyed, [rack] {
-            std::lock_guard lock(GlobalSection);
-            scope = nullptr;
-            rack->ScopeListeners -= scopeRaises;
-            scopeRaises = 0;
-        });
         std::lock_guard lock(GlobalSection);
         scope = window;
     }
@@ -74,11 +68,6 @@ bool ShowStream(TDSPPLuginX& Card, int32_t Port)
         window->Model().ImportFile = [rack](const std::string& Name, bool Edit) {
             return ImportStream(*rack, Name, Edit);
         };
-        QObject::connect(window, &QObject::destroyed, [rack] {
-            std::lock_guard lock(GlobalSection);
-            stream = nullptr;
-            --rack->ScopeListeners;
-        });
         std::lock_guard lock(GlobalSection);
         stream = window;
         ++rack->ScopeListeners;
@@ -114,6 +103,20 @@ bool FeedWindows(uint32_t)
     return fed;
 }
 } // namespace
+
+void ForgetOutputWindow(const QWidget* Window)
+{
+    std::lock_guard lock(GlobalSection);
+    if (Window == scope) {
+        scope->Rack().ScopeListeners -= scopeRaises;
+        scopeRaises = 0;
+        scope = nullptr;
+    }
+    if (Window == stream) {
+        --stream->Rack().ScopeListeners;
+        stream = nullptr;
+    }
+}
 
 void InstallOutputWindows()
 {

@@ -4,6 +4,7 @@
 // request, re-targeted by the next, fed after every rack block. The studio calls the install
 // at start-up; CloseOutputWindows before a rack goes.
 
+class QWidget;
 class TfrmOscilloscope1;
 class TAForm_StreamToDisk;
 
@@ -12,4 +13,6 @@ void InstallOutputWindows();
 void CloseOutputWindows();
 TfrmOscilloscope1* ScopeWindow();
 TAForm_StreamToDisk* StreamWindow();
+// A window's destructor, first thing: the audio thread feeds it no more.
+void ForgetOutputWindow(const QWidget* Window);
 } // namespace rack::ui

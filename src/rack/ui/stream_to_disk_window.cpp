@@ -15,6 +15,7 @@
 #include "platform/user_interface.h"
 #include "plugins/dsp_plugin_x.h"
 #include "rack/synth.h"
+#include "rack/ui/output_windows.h"
 
 using plat::qt::FromQString;
 using plat::qt::ToQString;
@@ -160,7 +161,7 @@ TAForm_StreamToDisk::TAForm_StreamToDisk(TSynth& Rack)
     RefreshLabels();
 }
 
-TAForm_StreamToDisk::~TAForm_StreamToDisk() = default;
+TAForm_StreamToDisk::~TAForm_StreamToDisk() { rack::ui::ForgetOutputWindow(this); }
 
 void TAForm_StreamToDisk::Attach(TDSPPLuginX& Card, int32_t Channel)
 {
