@@ -265,6 +265,26 @@ TEST_F(Streaming, CueToProjectRecordsWhileTheSongPlaysAndContinuesOnTheNextPlay)
     EXPECT_EQ(Data("cue.wav"), Bytes(expected));
 }
 
+TEST_F(Streaming, StoppingImportsTheFileWhenAsked)
+{
+    std::vector<std::pair<std::string, bool>> imported;
+    stream.ImportFile = [&](const std::string& Name, bool Edit) {
+        imported.emplace_back(Name, Edit);
+        return true;
+    };
+    stream.Settings.FileName = File("import.wav");
+    stream.NameChosen = true;
+    for (bool import : {false, true}) {
+        stream.Settings.AutoImport = import;
+        stream.Settings.AutoEdit = true;
+        ASSERT_TRUE(stream.Start());
+        stream.Stop();
+    }
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported[0].first, File("import.wav"));
+    EXPECT_TRUE(imported[0].second);
+}
+
 TEST_F(Streaming, ClosingIsRefusedWhileStreaming)
 {
     stream.Settings.FileName = File("busy.wav");
