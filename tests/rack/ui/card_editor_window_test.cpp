@@ -192,6 +192,11 @@ TEST_F(CardEditorWindow, PositionOffTheDesktopReopensCentredOnThatAxis)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->x(), (screen.width() - window->width()) / 2);
     EXPECT_EQ(window->y(), 30);
+    // Moved by the user, the card keeps the place for the next time.
+    window->move(50, 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->EditorLeft, 50);
+    EXPECT_EQ(card->EditorTop, 60);
 
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
