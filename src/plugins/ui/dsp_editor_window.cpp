@@ -21,6 +21,7 @@
 #include "platform/user_interface.h"
 #include "plugins/card_hooks.h"
 #include "plugins/menu_items.h"
+#include "plugins/ui/card_window_parts.h"
 #include "plugins/ui/vst_editor_window.h"
 #include "themes/ui/theme_gui_window.h"
 #include "widgets/ui/popup_chooser.h"
@@ -234,36 +235,20 @@ TDSPEditorWindow::TDSPEditorWindow(TDSPPLuginX& Card, const std::string& Caption
 
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("pnlToolbar"));
-    struct Button {
-        const char* Name;
-        const char* Caption;
-        const char* Hint;
-        int Left, Width;
-        std::function<void()> Click;
-    };
     tools_ = new QMenu(this);
     tools_->setObjectName(QStringLiteral("pmTools"));
-    const Button buttons[] = {
-        {"btnMenu", "Menu", "", 2, 44,
-         [this] { tools_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); }},
+    const cards::ToolButton buttons[] = {
+        {"btnMenu", "Menu", "", 2, 44, {}},
         {"QuickButton2", "<", "", 48, 20, [this] { StepProgram(-1); }},
         {"QuickButton3", ">", "", 70, 20, [this] { StepProgram(1); }},
         {"QuickButton1", "?", "Select a random preset off disk", 94, 20, [this] { StepPresetFile(0); }},
         {"QuickButton4", "-", "Select prev preset off disk", 116, 20, [this] { StepPresetFile(-1); }},
         {"QuickButton5", "+", "Select next preet off disk", 138, 20, [this] { StepPresetFile(1); }},
     };
-    for (const Button& b : buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(b.Caption), toolbar_);
-        button->setObjectName(QString::fromUtf8(b.Name));
-        button->setToolTip(QString::fromUtf8(b.Hint));
-        button->setGeometry(b.Left, 3, b.Width, 20);
-        connect(button, &QPushButton::clicked, this, b.Click);
-        if (std::string_view(b.Name) == "btnMenu") menuButton_ = button;
-    }
-    programs_ = new QComboBox(toolbar_);
-    programs_->setObjectName(QStringLiteral("cmbxPatches"));
-    programs_->setPlaceholderText(QStringLiteral("Choose Program..."));
-    programs_->setToolTip(QStringLiteral("Program/Patch/Preset . A list of the programs in the selected bank."));
+    menuButton_ = cards::AddToolButtons(*toolbar_, buttons, 3).front();
+    connect(menuButton_, &QPushButton::clicked, this,
+            [this] { tools_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); });
+    programs_ = cards::AddProgramBox(*toolbar_);
     programs_->setGeometry(162, 3, 200, 20);
     connect(programs_, &QComboBox::currentIndexChanged, this, [this](int i) { ChooseProgram(i); });
     connect(tools_, &QMenu::aboutToShow, this, [this] {
@@ -332,27 +317,11 @@ void TDSPEditorWindow::RefreshProgramList()
     if (!closing_) FillPrograms();
 }
 
-void TDSPEditorWindow::FillPrograms()
-{
-    std::vector<std::string> names;
-    card_.FillProgramList(names);
-    suppress_ = true;
-    programs_->clear();
-    for (const std::string& n : names)
-        programs_->addItem(ToQString(n));
-    if (card_.CurrentProgram >= 0 && card_.CurrentProgram < programs_->count())
-        programs_->setCurrentIndex(card_.CurrentProgram);
-    suppress_ = false;
-}
+void TDSPEditorWindow::FillPrograms() { cards::FillProgramBox(*programs_, card_); }
 
 void TDSPEditorWindow::ChooseProgram(int Index)
 {
-    if (suppress_ || closing_ || Index < 0) return;
-    {
-        cards::PluginLock lock(card_);
-        card_.SetProgram(Index);
-    }
-    card_.MarkModified();
+    if (!closing_) cards::ChooseProgram(card_, Index);
 }
 
 void TDSPEditorWindow::StepProgram(int Delta)
@@ -386,34 +355,8 @@ std::shared_ptr<TMenuItemModel> TDSPEditorWindow::BuildToolsMenu()
         if (changed) card.MarkModified();
     };
     // After a copy the list shows the new names, the current program still chosen.
-    auto refill = [this] { FillPrograms(); };
-
-    AddItem(m, "Rename Preset", [&card, modified, refill] {
-        modified(card.RenameProgram(card.CurrentProgram));
-        refill();
-    });
-    AddItem(m, "Copy Preset To Index", [&card, modified, refill] {
-        modified(card.CopyProgram(-1));
-        refill();
-    });
-    AddItem(m, "Copy Preset To Empty Slot", [&card, modified, refill] {
-        modified(card.CopyProgram(-2));
-        refill();
-    });
-    AddItem(m, "Clear Presets", [&card, modified, refill] {
-        modified(card.ClearPresets());
-        refill();
-    });
-    AddSeparator(m);
-    AddItem(m, "Load Preset", [&card, modified] { modified(card.OpenPresetDialog()); });
-    AddItem(m, "Load Bank", [&card, modified] { modified(card.OpenBankDialog()); });
-    AddItem(m, "Save Preset", [&card, modified] { modified(card.SavePresetDialog()); });
-    AddItem(m, "Save Bank", [&card, modified] { modified(card.SaveBankDialog()); });
-    AddItem(m, "Load Default Bank", [&card, modified] {
-        if (!ConfirmYesNo("Load default bank?")) return;
-        cards::PluginLock lock(card);
-        modified(card.LoadBankFile(card.GetFactoryBankPath(), false));
-    });
+    cards::AddPresetItems(
+        m, card, [this] { FillPrograms(); }, "Copy Preset To Index", true);
     AddSeparator(m);
     if (keyboard) {
         AddItem(

@@ -116,7 +116,6 @@ private:
     QPushButton* menuButton_ = nullptr;
     std::shared_ptr<TMenuItemModel> toolsModel_;
     bool playKeyboard_ = true;
-    bool suppress_ = false;
     bool ready_ = false;
     bool closing_ = false;
 };

@@ -17,6 +17,7 @@
 #include "platform/user_interface.h"
 #include "plugins/card_hooks.h"
 #include "plugins/menu_items.h"
+#include "plugins/ui/card_window_parts.h"
 #include "rack/synth.h"
 #include "themes/ui/theme_gui_window.h"
 #include "widgets/ui/virtual_key.h"
@@ -100,16 +101,9 @@ TAForm_RizudUdiv::TAForm_RizudUdiv(TSynth& Rack) : QWidget(nullptr, Qt::Tool | Q
     auto* tools = new QWidget(this);
     tools->setObjectName(QStringLiteral("pnlTools"));
     tools->setGeometry(0, 0, 420, kToolsHeight);
-    struct Button {
-        const char* Name;
-        const char* Caption;
-        const char* Hint;
-        int Left, Width;
-        std::function<void()> Click;
-    };
     tools_ = new QMenu(this);
     tools_->setObjectName(QStringLiteral("pmTools"));
-    const Button buttons[] = {
+    const cards::ToolButton buttons[] = {
         {"btnSetDefault", "Default", "Reset to default values", 2, 50, [] {}},
         {"btnRandom", "Random", "Create random values for preset randomizable parameters .", 54, 54,
          [this] { list_.Randomize(false); }},
@@ -118,18 +112,9 @@ TAForm_RizudUdiv::TAForm_RizudUdiv(TSynth& Rack) : QWidget(nullptr, Qt::Tool | Q
          [this] { rack_.Keyboard.ResetRootKey(); }},
         {"SpeedButton2", "MENU", "", 202, 46, {}},
     };
-    for (const Button& b : buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(b.Caption), tools);
-        button->setObjectName(QString::fromUtf8(b.Name));
-        button->setToolTip(QString::fromUtf8(b.Hint));
-        button->setGeometry(b.Left, 4, b.Width, 20);
-        if (std::string_view(b.Name) == "SpeedButton2") {
-            connect(button, &QPushButton::clicked, this,
-                    [this, button] { tools_->popup(button->mapToGlobal(QPoint(0, button->height()))); });
-            continue;
-        }
-        connect(button, &QPushButton::clicked, this, b.Click);
-    }
+    QPushButton* menuButton = cards::AddToolButtons(*tools, buttons, 4).back();
+    connect(menuButton, &QPushButton::clicked, this,
+            [this, menuButton] { tools_->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
     playKeyboard_ = new QCheckBox(QStringLiteral("Play PC Keyboard"), tools);
     playKeyboard_->setObjectName(QStringLiteral("cbxPCKeyboard"));
     playKeyboard_->setToolTip(
@@ -138,20 +123,12 @@ TAForm_RizudUdiv::TAForm_RizudUdiv(TSynth& Rack) : QWidget(nullptr, Qt::Tool | Q
     playKeyboard_->setGeometry(252, 4, 130, 20);
     playKeyboard_->setChecked(PlayKeyboardSetting());
     connect(playKeyboard_, &QCheckBox::clicked, this, [](bool On) { IniWriteBool("SYNTH", "PARAMSPCKEYBOARD", On); });
-    programs_ = new QComboBox(this);
-    programs_->setObjectName(QStringLiteral("cmbxPatches"));
-    programs_->setPlaceholderText(QStringLiteral("Choose Program..."));
-    programs_->setToolTip(QStringLiteral("Program/Patch/Preset . A list of the programs in the selected bank."));
-    for (int i = 0; i < 128; ++i)
+    programs_ = cards::AddProgramBox(*this);
+    for (int i = 0; i < cards::kProgramCount; ++i)
         programs_->addItem(QString::number(i) + QStringLiteral("-empty"));
     connect(programs_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        TDSPPLuginX* card = list_.Card();
-        if (suppress_ || !card || i < 0) return;
-        {
-            cards::PluginLock lock(*card);
-            card->SetProgram(i);
-        }
-        card->MarkModified();
+        if (!list_.Card()) return;
+        cards::ChooseProgram(*list_.Card(), i);
         rows_->update();
     });
     connect(tools_, &QMenu::aboutToShow, this, [this] {
@@ -200,17 +177,7 @@ void TAForm_RizudUdiv::RefreshRows()
 
 void TAForm_RizudUdiv::FillPrograms()
 {
-    TDSPPLuginX* card = list_.Card();
-    if (!card) return;
-    std::vector<std::string> names;
-    card->FillProgramList(names);
-    suppress_ = true;
-    programs_->clear();
-    for (const std::string& n : names)
-        programs_->addItem(ToQString(n));
-    if (card->CurrentProgram >= 0 && card->CurrentProgram < programs_->count())
-        programs_->setCurrentIndex(card->CurrentProgram);
-    suppress_ = false;
+    if (TDSPPLuginX* card = list_.Card()) cards::FillProgramBox(*programs_, *card);
 }
 
 std::shared_ptr<TMenuItemModel> TAForm_RizudUdiv::BuildToolsMenu()
@@ -221,27 +188,8 @@ std::shared_ptr<TMenuItemModel> TAForm_RizudUdiv::BuildToolsMenu()
     TMenuItemModel& m = *model;
     TDSPPLuginX* card = list_.Card();
     if (!card) return model;
-    auto modified = [card](bool Changed) {
-        if (Changed) card->MarkModified();
-    };
-    AddItem(m, "Rename Preset", [this, card, modified] {
-        modified(card->RenameProgram(card->CurrentProgram));
-        FillPrograms();
-    });
-    AddItem(m, "Copy Preset", [this, card, modified] {
-        modified(card->CopyProgram(-1));
-        FillPrograms();
-    });
-    AddSeparator(m);
-    AddItem(m, "Load Preset", [card, modified] { modified(card->OpenPresetDialog()); });
-    AddItem(m, "Load Bank", [card, modified] { modified(card->OpenBankDialog()); });
-    AddItem(m, "Save Preset", [card, modified] { modified(card->SavePresetDialog()); });
-    AddItem(m, "Save Bank", [card, modified] { modified(card->SaveBankDialog()); });
-    AddItem(m, "Load Default Bank", [card, modified] {
-        if (!ConfirmYesNo("Load default bank?")) return;
-        cards::PluginLock lock(*card);
-        modified(card->LoadBankFile(card->GetFactoryBankPath(), false));
-    });
+    cards::AddPresetItems(
+        m, *card, [this] { FillPrograms(); }, "Copy Preset", false);
     AddSeparator(m);
     AddItem(m, "PC Keyboard Map");
     AddSeparator(m);

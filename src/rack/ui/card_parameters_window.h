@@ -55,7 +55,6 @@ private:
     QCheckBox* playKeyboard_ = nullptr;
     QMenu* tools_ = nullptr;
     std::shared_ptr<TMenuItemModel> toolsModel_;
-    bool suppress_ = false;
 };
 
 namespace rack::ui {
