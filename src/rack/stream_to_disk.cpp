@@ -124,7 +124,9 @@ bool WriteStreamSettings(const std::string& Path, const StreamSettings& Settings
 StreamSettings LoadStreamSettings()
 {
     StreamSettings s;
-    if (!ReadStreamSettings(StreamSettingsPath(), s) || fnd::TrimBlanks(s.FileName).empty())
+    // Without an audio folder no name is made up: the user browses for one.
+    const bool named = ReadStreamSettings(StreamSettingsPath(), s) && !fnd::TrimBlanks(s.FileName).empty();
+    if (!named && !AudioFolder.empty())
         s.FileName = fnd::IncludeSlash(AudioFolder) + "xSynthStream" + std::to_string(fnd::RandomInt(20000)) +
                      std::to_string(fnd::RandomInt(1000)) + ".wav";
     s.AutoImport = IniReadBool("STREAMER", "AUTOIMPORT", false);
