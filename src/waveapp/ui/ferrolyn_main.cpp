@@ -11,6 +11,7 @@
 #include "audiofiles/wave_files_manager.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
+#include "plugins/ui/dsp_editor_window.h"
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/jack_audio_driver.h"
 #include "soundengine/ui/sound_setup_forms.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     engine::InstallSetupDialogs();
     wave::ShowEditorSplash();
     wave::InstallEditorWindows();
+    cards::InstallEditorWindows();
     // Closing every window closes the main one as the user would, so that the documents, the
     // engine and the folders are let go in order.
     kit::CloseOnEndSignals(app);

@@ -1,0 +1,82 @@
+// The card parameters window driven with the mouse: wire-level rows first, a bar drag that
+// keeps its row, "All" leaving the framework parameters, and closing that only hides.
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+#include "rack/ui/card_parameters_window.h"
+#include "support/rack_fixture.h"
+
+using namespace rack_test;
+using rack::CardParameterList;
+
+namespace {
+void Mouse(QWidget& Widget, QEvent::Type Type, QPoint At, Qt::MouseButtons Held)
+{
+    QMouseEvent e(Type, QPointF(At), Widget.mapToGlobal(QPointF(At)),
+                  Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held, Qt::NoModifier);
+    QApplication::sendEvent(&Widget, &e);
+}
+} // namespace
+
+TEST(CardParametersWindow, RowsTakeTheMouseAndAllKeepsTheFramework)
+{
+    RackFixture rig;
+    TDSPPLuginX* a = rig.Add(MakeInstrument, false)->Card();
+    TDSPPLuginX* b = rig.Add(MakeInstrument, false)->Card();
+    TDSPPLuginX* effect = rig.Add(MakeEffect, false)->Card();
+    rig.Wire(*a, *effect);
+    rig.Wire(*b, *effect);
+    effect->ProductString = "Gainer";
+    TAForm_RizudUdiv& window = rack::ui::ShowCardParameters(*rig.Rack, *effect);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(rig.Rack->ParameterWindow.Visible);
+    EXPECT_EQ(window.windowTitle(), "Test Effect : Gainer");
+    EXPECT_EQ(window.List().ConnectionRows(), 2);
+    EXPECT_EQ(window.Programs()->count(), int(effect->Programs.size()));
+
+    const int gainRow = 2 + cards_test::kEffectGain;
+    const int y = gainRow * CardParameterList::kRowHeight + 8;
+    QWidget& rows = *window.Rows();
+    Mouse(rows, QEvent::MouseButtonPress, {CardParameterList::kBarLeft, y}, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(effect->GetParameterNormalized(cards_test::kEffectGain), 0.0f);
+    Mouse(rows, QEvent::MouseMove, {CardParameterList::kBarRight, 3}, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(effect->GetParameterNormalized(cards_test::kEffectGain), 1.0f);
+    Mouse(rows, QEvent::MouseButtonRelease, {CardParameterList::kBarRight, 3}, Qt::NoButton);
+
+    std::vector<float> framework;
+    for (int i = 0; i < cards::kFrameworkParameterCount; ++i)
+        framework.push_back(effect->GetParameterNormalized(i));
+    QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    for (int i = 0; i < cards::kFrameworkParameterCount; ++i)
+        EXPECT_EQ(effect->GetParameterNormalized(i), framework[size_t(i)]) << i;
+
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(rig.Rack->ParameterWindow.Visible);
+    EXPECT_EQ(&rack::ui::ShowCardParameters(*rig.Rack, *a), &window);
+    EXPECT_EQ(window.List().ConnectionRows(), 0);
+    rack::ui::FreeCardParameters(*rig.Rack);
+}
+
+TEST(CardParametersWindow, ThePCKeyboardPlaysOnlyWhileChecked)
+{
+    RackFixture rig;
+    TDSPPLuginX* card = rig.Add(MakeInstrument, false)->Card();
+    TAForm_RizudUdiv& window = rack::ui::ShowCardParameters(*rig.Rack, *card);
+    auto* play = window.findChild<QCheckBox*>("cbxPCKeyboard");
+    ASSERT_NE(play, nullptr);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        play->setChecked(on);
+        QTest::keyPress(&window, Qt::Key_Z);
+        EXPECT_EQ(rig.Rack->Keyboard.Held(0), on);
+        QTest::keyRelease(&window, Qt::Key_Z);
+        EXPECT_FALSE(rig.Rack->Keyboard.Held(0));
+    }
+    rack::ui::FreeCardParameters(*rig.Rack);
+}
