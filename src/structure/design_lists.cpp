@@ -1,5 +1,7 @@
 #include "structure/design_lists.h"
 
+#include "spmodules/decoration_modules.h"
+
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "spmodules/channel_modules.h"
@@ -170,6 +172,8 @@ void WriteModuleRecord(TStream& S, TSPBAse& Module)
     if (auto* custom = dynamic_cast<TCustomSignalProcessor*>(&Module)) {
         WritePictureBlock(S, custom->Picture, custom->PictureFileName);
         WriteDesignList(S, custom->NestedLevel(), false, false);
+    } else if (auto* picture = dynamic_cast<TSPPicture*>(&Module)) {
+        WritePictureBlock(S, picture->Picture, picture->PictureFileName);
     }
     Module.WriteDataToStream(S);
     WriteInt32(S, 0);
@@ -221,6 +225,9 @@ TSPBAse& ReadModuleRecord(TStream& S, TSPList& Level, const std::string& Version
             for (size_t i = 0; i < held[side].size() && i < ports.size(); ++i)
                 CopyPortRecord(held[side][i], ports[i]);
         }
+    } else if (auto* picture = dynamic_cast<TSPPicture*>(&m)) {
+        if (!ReadPictureBlock(S, picture->Picture, picture->PictureFileName))
+            throw EReadError("Picture module picture is missing");
     }
     m.ReadDataFromStream(S, Version);
     SkipExtension(S);

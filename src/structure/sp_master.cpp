@@ -9,8 +9,10 @@
 #include "spmodules/midi_sources.h"
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/voice_modules.h"
+#include "spmodules/vu_meter_module.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/post_back.h"
 #include "platform/user_interface.h"
 #include "structure/sp_list.h"
 #include "structure/structure_files.h"
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr int64_t kVoiceReductionPeriodMs = 40;
+constexpr int64_t kMeterPeriodMs = 160;
+constexpr int32_t kMeterRequest = 1000;
 
 // The lists the master runs and the event that runs each.
 constexpr int32_t kRunListTypes[] = {kGateType,
@@ -57,6 +61,9 @@ TSPMaster::TSPMaster(sct::HostCard* Host) : FHost(Host)
 
 TSPMaster::~TSPMaster()
 {
+    FDestroying = true;
+    CancelPostBacks(TPostBackHandler::Of<&TSPMaster::HandlePostBack>(this));
+    FMeters.clear();
     FVoiceReductions.clear();
     FRoot.reset();
 }
@@ -380,7 +387,39 @@ void TSPMaster::BuildMeterLists()
     FVoiceReductionCallback = FVoiceReductions.empty() ? &TSPMaster::EmptyCallback : &TSPMaster::VoiceReductionTick;
     // Timed from the clock in use now: a clock injected after creation starts afresh.
     FLastVoiceReductionTick = NowMs();
-    FMeterCallback = &TSPMaster::EmptyCallback;
+    FMeters.clear();
+    found.clear();
+    FRoot->CollectByType(kVUMeterType, found);
+    for (TSPBAse* m : found) {
+        auto& meter = static_cast<TSPVUMeter&>(*m);
+        if (meter.AttachSource()) FMeters.push_back(&meter);
+    }
+    FMeterCallback = FMeters.empty() ? &TSPMaster::EmptyCallback : &TSPMaster::MeterTick;
+    FLastMeterTick = NowMs();
+}
+
+void TSPMaster::MeterTick()
+{
+    if (FDestroying) return;
+    const int64_t now = NowMs();
+    if (now - FLastMeterTick <= kMeterPeriodMs) return;
+    FLastMeterTick = now;
+    if (FMeterRefresh.exchange(false) &&
+        !PostBack(kMeterRequest, nullptr, 0.0f, 0.0f, TPostBackHandler::Of<&TSPMaster::HandlePostBack>(this)))
+        FMeterRefresh = true;
+}
+
+void TSPMaster::HandlePostBack(const PostBackRequest& Request)
+{
+    if (FDestroying || Request.Code != kMeterRequest) return;
+    UpdateMeters();
+    FMeterRefresh = true;
+}
+
+void TSPMaster::UpdateMeters()
+{
+    for (TSPVUMeter* m : FMeters)
+        m->UpdateLevel();
 }
 
 void TSPMaster::RunList(const std::vector<TSPBAse*>& List)

@@ -5,6 +5,7 @@
 // the source modules.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,8 @@
 
 class TSPBAse;
 class TSPGuiControl;
+class TSPVUMeter;
+struct PostBackRequest;
 class TSPList;
 class TSPVoices;
 class TSPVoiceReduction;
@@ -37,7 +40,13 @@ public:
     virtual void SetKey(float Value);
     virtual void SetPitchBend(float Value);
     virtual void VoiceReductionTick();
-    virtual void MeterTick() {}
+    // Each block: at most every 160 ms, one meter refresh posted to the GUI thread while none is
+    // pending.
+    virtual void MeterTick();
+    // GUI thread: request 1000 measures and repaints every kept meter, then allows the next.
+    void HandlePostBack(const PostBackRequest& Request);
+    void UpdateMeters();
+    bool MetersInstalled() const { return FMeterCallback != &TSPMaster::EmptyCallback; }
     void SetInfo(TDSPRateInfo& Record) override;
 
     TSPList& Root() { return *FRoot; }
@@ -167,7 +176,11 @@ private:
     Callback FVoiceReductionCallback = &TSPMaster::EmptyCallback;
     Callback FMeterCallback = &TSPMaster::EmptyCallback;
     int64_t FLastVoiceReductionTick = 0;
-    bool FMeterRefresh = true;
+    int64_t FLastMeterTick = 0;
+    std::vector<TSPVUMeter*> FMeters;
+    // Cleared by the audio thread when it posts, set again by the GUI thread's refresh.
+    std::atomic<bool> FMeterRefresh{true};
+    std::atomic<bool> FDestroying{false};
     std::vector<TSPGuiControl*> FParameters;
 };
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #include "spmodules/channel_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/voice_modules.h"
+#include "spmodules/vu_meter_module.h"
+#include "foundation/post_back.h"
+#include "platform/dispatcher.h"
 #include "dsp/design_voices.h"
 #include "structure/module_factory.h"
 #include "render_scope.h"
@@ -218,7 +222,7 @@ TEST(ModuleFactory, BuiltIdsCreateTheirClassAndOthersAreRefusedByName)
     const Case cases[] = {{1, true},   {2, true},   {54, true},   {55, true},  {56, true}, {57, true},
                           {58, true},  {59, true},  {60, true},   {66, true},  {67, true}, {68, true},
                           {69, true},  {70, true},  {105, true},  {170, true}, {0, false}, {5, false},
-                          {71, false}, {83, false}, {175, false}, {149, true},  {33, true}, {-3, false}};
+                          {71, false}, {83, false}, {175, false}, {149, true}, {33, true}, {-3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Id);
         std::string error;
@@ -535,3 +539,64 @@ TEST(DesignEndToEnd, HeldVelocitiesAreSummedAndASilentGateFreesItsVoice)
 }
 
 } // namespace
+
+namespace {
+
+class MeterRefresh : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::Dispatcher::Instance().Clear();
+        InitPostBack();
+    }
+    void TearDown() override
+    {
+        FinalizePostBack();
+        plat::Dispatcher::Instance().Clear();
+    }
+};
+
+} // namespace
+
+// Meters refresh on the GUI thread at most every 160 ms, one request pending at a time.
+TEST_F(MeterRefresh, AMeterIsMeasuredAtMostEvery160MsWithOneRequestPending)
+{
+    auto d = std::make_unique<Design>();
+    auto& velocity = d->Add(kNoteVelocityType);
+    auto& combiner = d->Add(kVoiceCombinerType);
+    auto& out = static_cast<TOutPutChannelSum&>(d->Add(kOutputChannelType));
+    auto& meter = static_cast<TSPVUMeter&>(d->Add(kVUMeterType));
+    combiner.ConnectInput(0, 0, &velocity);
+    out.ConnectInput(0, 0, &combiner);
+    meter.ConnectInput(0, 0, &combiner);
+    d->Master.Compile();
+    ASSERT_TRUE(d->Master.MetersInstalled());
+    d->Master.NoteOn({0x90, 60, 127, 0});
+    auto& pending = plat::Dispatcher::Instance();
+    const int64_t start = d->Now; // the compile's time
+    const auto blockAt = [&](int64_t Ms) {
+        d->Now = start + Ms;
+        out.RunProcessList();
+        d->Master.RunBlockCallbacks();
+    };
+    blockAt(100);
+    EXPECT_EQ(pending.PendingCount(), 0u);
+    blockAt(161);
+    EXPECT_EQ(pending.PendingCount(), 1u);
+    blockAt(400);
+    EXPECT_EQ(pending.PendingCount(), 1u) << "one request at a time";
+    pending.Pump();
+    EXPECT_GT(meter.LevelValue, 0.0f);
+    blockAt(500);
+    EXPECT_EQ(pending.PendingCount(), 0u) << "160 ms not yet passed since the last post";
+    blockAt(600);
+    EXPECT_EQ(pending.PendingCount(), 1u);
+    // A master that goes takes its request with it.
+    d.reset();
+    EXPECT_EQ(pending.PendingCount(), 0u);
+
+    Design none;
+    none.Add(kVUMeterType);
+    none.Master.Compile();
+    EXPECT_FALSE(none.Master.MetersInstalled()) << "an unconnected meter is not kept";
+}

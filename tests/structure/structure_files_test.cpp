@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,6 +20,7 @@
 #include "support/test_host.h"
 #include "require_tools.h"
 #include "test_files.h"
+#include "spmodules/decoration_modules.h"
 
 namespace {
 
@@ -126,6 +129,31 @@ TEST(StructureFiles, ModulesConnectionsAndPresetsReSaveByteExact)
     ASSERT_TRUE(LoadDesign(a, e.Master.Root(), version)) << e.Master.Root().LastError;
     ASSERT_EQ(e.Master.Root().ProcessorCount(), 2);
     EXPECT_EQ(e.Master.Root().Presets().Count(), 1);
+    EXPECT_EQ(SaveDesign(e.Master.Root()), a);
+}
+
+constexpr int32_t kPictureModuleType = 141;
+
+// A picture module carries its picture as a block in front of its own data.
+TEST(StructureFiles, PictureModulesKeepTheirPicture)
+{
+    Design d;
+    auto& picture = static_cast<TSPPicture&>(d.Add(kPictureModuleType));
+    picture.Picture.Bytes = {'P', 'N', 'G', 0, 1, 2, 3};
+    picture.PictureFileName = "logo.png";
+    picture.DrawStyle = TSPPicture::kTile;
+    const std::vector<uint8_t> a = SaveDesign(d.Master.Root());
+    const std::string tag = "ZRPPICTX";
+    EXPECT_NE(std::search(a.begin(), a.end(), tag.begin(), tag.end()), a.end());
+    Design e;
+    std::string version;
+    ASSERT_TRUE(LoadDesign(a, e.Master.Root(), version)) << e.Master.Root().LastError;
+    ASSERT_EQ(e.Master.Root().ProcessorCount(), 1);
+    auto* back = dynamic_cast<TSPPicture*>(&e.Master.Root().Processor(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Picture.Bytes, picture.Picture.Bytes);
+    EXPECT_EQ(back->PictureFileName, "logo.png");
+    EXPECT_EQ(back->DrawStyle, TSPPicture::kTile);
     EXPECT_EQ(SaveDesign(e.Master.Root()), a);
 }
 
@@ -325,8 +353,8 @@ TEST(StructureFiles, OpenedDesignFilesHandOldPresetsToTheHost)
 TEST(StructureFiles, OldLayoutsFromPythonFixtures)
 {
     TLV_NEED(tlv_test::HaveProgram(tlv_test::kSystemPython), tlv_test::kSystemPython);
-    const auto dir = std::filesystem::temp_directory_path() / "tlv_old_designs";
-    std::filesystem::create_directories(dir);
+    tlv_test::TempDir temp;
+    const std::filesystem::path dir = temp.Path();
     ASSERT_EQ(tlv_test::RunProgram(
                   {tlv_test::kSystemPython, tlv_test::SourcePath("tests/structure/old_design_files.py"), dir.string()}),
               0);
@@ -362,7 +390,6 @@ TEST(StructureFiles, OldLayoutsFromPythonFixtures)
             names.push_back(d.Master.Root().Presets().Get(i).Name);
         EXPECT_EQ(names, c.Presets);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(StructureFiles, PropertyRecordsByKind)
