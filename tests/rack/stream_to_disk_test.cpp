@@ -232,8 +232,11 @@ TEST_F(Streaming, AppendingRefusesAnotherFormatAndAsksBeforeOverwriting)
     TWaveFormatEx mono{};
     MakePCMWaveFormat(1, 44100, 16, mono);
     const TWaveHeader header = WaveHeaderFor(mono, 4);
-    std::vector<uint8_t> file(header.begin(), header.end());
-    file.insert(file.end(), {1, 0, 2, 0});
+    std::vector<uint8_t> file;
+    file.reserve(header.size() + 4);
+    file.assign(header.begin(), header.end());
+    for (const uint8_t b : {1, 0, 2, 0})
+        file.push_back(b);
     tlv_test::WriteFileBytes(File("mono.wav"), file);
 
     tlv_test::ScriptedUserInterface ui;
