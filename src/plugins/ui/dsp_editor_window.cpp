@@ -77,24 +77,8 @@ void CloseEditorWindows()
 // ---- the panel ----
 
 namespace {
-int32_t ButtonOf(Qt::MouseButton Button)
-{
-    switch (Button) {
-    case Qt::RightButton:
-        return mbRight;
-    case Qt::MiddleButton:
-        return mbMiddle;
-    default:
-        return mbLeft;
-    }
-}
-
-uint32_t ShiftOf(const QMouseEvent& Event)
-{
-    const Qt::KeyboardModifiers m = Event.modifiers();
-    return (m & Qt::ShiftModifier ? ssShift : 0u) | (m & Qt::AltModifier ? ssAlt : 0u) |
-           (m & Qt::ControlModifier ? ssCtrl : 0u);
-}
+int32_t ButtonOf(Qt::MouseButton Button) { return themes::MouseButtonOf(Button); }
+uint32_t ShiftOf(const QMouseEvent& Event) { return themes::ShiftStateOf(Event); }
 } // namespace
 
 TDSPEditorPanel::TDSPEditorPanel(QWidget* Parent) : QWidget(Parent)

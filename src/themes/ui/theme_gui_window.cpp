@@ -43,9 +43,9 @@ void FillQMenu(QMenu& menu, const std::shared_ptr<TMenuItemModel>& model, const 
 
 } // namespace themes
 
-namespace {
+namespace themes {
 
-int32_t ButtonOf(Qt::MouseButton button)
+int32_t MouseButtonOf(Qt::MouseButton button)
 {
     switch (button) {
     case Qt::RightButton:
@@ -57,13 +57,20 @@ int32_t ButtonOf(Qt::MouseButton button)
     }
 }
 
-uint32_t ShiftOf(const QMouseEvent& event)
+uint32_t ShiftStateOf(const QMouseEvent& event)
 {
     const Qt::KeyboardModifiers m = event.modifiers();
     return (m & Qt::ShiftModifier ? ssShift : 0u) | (m & Qt::AltModifier ? ssAlt : 0u) |
            (m & Qt::ControlModifier ? ssCtrl : 0u);
 }
 
+} // namespace themes
+
+namespace {
+using themes::MouseButtonOf;
+using themes::ShiftStateOf;
+int32_t ButtonOf(Qt::MouseButton button) { return MouseButtonOf(button); }
+uint32_t ShiftOf(const QMouseEvent& event) { return ShiftStateOf(event); }
 } // namespace
 
 TSPThemeGUIWindow::TSPThemeGUIWindow(QWidget* owner) : QWidget(owner)

@@ -9,9 +9,14 @@
 
 class QMenu;
 
+class QMouseEvent;
+
 namespace themes {
 // Fills a Qt menu from a menu model; the actions keep the model alive.
 void FillQMenu(QMenu& menu, const std::shared_ptr<TMenuItemModel>& model, const TMenuItemModel& items);
+// A Qt mouse button and the held modifier keys as the drawn controls take them.
+int32_t MouseButtonOf(Qt::MouseButton button);
+uint32_t ShiftStateOf(const QMouseEvent& event);
 } // namespace themes
 
 // A real window for a body of drawn controls: shows its composed image, passes the mouse to
