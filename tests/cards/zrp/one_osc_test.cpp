@@ -5,6 +5,7 @@
 
 #include "cards/zrp/zrp_test_card.h"
 #include "foundation/conversions.h"
+#include "support/key_song.h"
 
 namespace {
 
@@ -144,22 +145,10 @@ TEST(ZrpOneOsc, FrequencyModulationIsHzPerUnit)
     EXPECT_GT(moved, 10);
 }
 
-struct Song : cards::SongLink {
-    int32_t SongKey = 0;
-    int32_t BeatsPerMeasure() const override { return 4; }
-    int32_t BeatValue() const override { return 4; }
-    double Tempo() const override { return 120; }
-    double Tempo2() const override { return 120; }
-    int32_t Key() const override { return SongKey; }
-    bool Playing() const override { return false; }
-    double Position() const override { return 0; }
-    void SetModified() override {}
-};
-
 TEST(ZrpOneOsc, DiatonicTuningTakesANewKeyAtOnce)
 {
     OneOscRig r;
-    Song song;
+    zrp_test::KeySong song;
     r.C.Sequencer = &song;
     r.C.SetParameter(kOsc1Tune, 2);
     r.C.SetParameter(kOsc1Diatonic, 1);
