@@ -386,7 +386,9 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
             const float r = Route[6 * s + d];
             V.Q[6 * d + s] = H * (absRoutes ? std::fabs(r) : r);
         }
-    std::array<float, 6>& y = V.Y;
+    // Locals, so the loop keeps them in registers whatever the oscillators write.
+    const std::array<float, 36> Q = V.Q;
+    std::array<float, 6> y = V.Y;
     for (int32_t i = 0; i < S; ++i) {
         std::array<float, 6> in = y;
         if (absInputs)
@@ -394,7 +396,7 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
                 x = std::fabs(x);
         std::array<float, 6> m{};
         for (size_t d = 0; d < 6; ++d) {
-            const float* q = &V.Q[6 * d];
+            const float* q = &Q[6 * d];
             m[d] = in[0] * q[0] + in[1] * q[1] + in[2] * q[2] + in[3] * q[3] + in[4] * q[4] + in[5] * q[5];
         }
         for (size_t d = 0; d < 6; ++d) {
@@ -415,6 +417,7 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
         Left[i] = l;
         Right[i] = r;
     }
+    V.Y = y;
 }
 
 // The output stage: both envelope factors always, the gate level, added into the card mix.
