@@ -114,6 +114,38 @@ constexpr OwnRow kOwnRows[] = {
     {kCobaltVModX, 6, 1, "Osc", "VModX", "Base of VMod apply for osc amp.", 46, -200, 200, 100, 0},
 };
 
+// The route patterns of randomizing, as (source, destination) from 1, in the order they are set.
+// None routes an oscillator into itself or a higher one, and each ends in oscillator 1.
+using RoutePattern = std::array<std::array<int8_t, 2>, 15>; // {0, 0} ends a pattern
+constexpr std::array<RoutePattern, 12> kRoutePatterns{{
+    {{{6, 1},
+      {6, 2},
+      {6, 3},
+      {6, 4},
+      {6, 5},
+      {5, 1},
+      {5, 2},
+      {5, 3},
+      {5, 4},
+      {4, 1},
+      {4, 2},
+      {4, 3},
+      {3, 1},
+      {3, 2},
+      {2, 1}}},
+    {{{6, 5}, {5, 2}, {4, 3}, {3, 1}, {2, 1}}},
+    {{{6, 4}, {5, 4}, {4, 1}, {3, 1}, {2, 1}}},
+    {{{6, 5}, {6, 4}, {6, 3}, {5, 2}, {4, 3}, {3, 1}, {2, 1}}},
+    {{{6, 5}, {5, 4}, {4, 3}, {3, 2}, {2, 1}}},
+    {{{6, 5}, {5, 4}, {4, 3}, {4, 1}, {3, 2}, {2, 1}}},
+    {{{6, 1}, {5, 1}, {4, 1}, {3, 1}, {2, 1}}},
+    {{{6, 2}, {5, 2}, {4, 2}, {3, 2}, {2, 1}}},
+    {{{6, 5}, {6, 4}, {6, 3}, {6, 2}, {6, 1}, {5, 4}, {5, 3}, {4, 1}, {3, 2}, {2, 1}}},
+    {{{6, 3}, {5, 3}, {4, 2}, {3, 2}, {2, 1}}},
+    {{{6, 2}, {5, 2}, {4, 1}, {3, 1}, {2, 1}}},
+    {{{6, 4}, {5, 4}, {4, 3}, {4, 2}, {4, 1}, {3, 1}, {2, 1}}},
+}};
+
 // Values 0..3 of "FMMode" and "FMOuts"; anything else acts as 0.
 int16_t Mode(int32_t V) { return V >= 0 && V <= 3 ? int16_t(V) : int16_t(0); }
 
@@ -271,6 +303,20 @@ void TSPFMSynth6::ResetParameterGroup(int32_t G)
     } else if (G == 4) {
         reset(kCobaltRoutes, kCobaltRoutes + 35);
     }
+}
+
+void TSPFMSynth6::Randomize(const TRandomizeSettings& Settings)
+{
+    // Envelopes, oscillators and oscillator envelopes take the framework's randomize routines
+    // once it has them; the routes are the card's own.
+    if (Settings.FMMode == -1) return;
+    for (int32_t r = 0; r < 36; ++r)
+        SetParameter(kCobaltRoutes + r, 0.0f);
+    const float w = Settings.FMMode == 1 ? -2.0f : -1.25f;
+    const RoutePattern& p = kRoutePatterns[std::uniform_int_distribution<size_t>(0, kRoutePatterns.size() - 1)(Random)];
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (const auto& [s, d] : p)
+        if (s > 0) SetParameter(CobaltRoute(s - 1, d - 1), float(LinToLevel(w + (-2.0f * w) * unit(Random))));
 }
 
 std::string TSPFMSynth6::GetCustomParameterText(int32_t Index, float Value)

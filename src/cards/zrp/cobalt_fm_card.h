@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "cards/zrp/multi_osc_base.h"
@@ -67,6 +68,9 @@ public:
     void ParameterChanged(int32_t Index) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     void ResetParameterGroup(int32_t G) override;
+    // The routing part of randomizing: one of the card's route patterns with random amounts.
+    void Randomize(const TRandomizeSettings& Settings) override;
+    void SetSeed(uint32_t Seed) { Random.seed(Seed); }
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TCobaltVoice>(); }
     void Process() override;
@@ -84,6 +88,7 @@ public:
     float FMLevel = 1.0f, KeyToFM = 0.0f;
     int16_t FMMode = 0, FMOuts = 0;
     bool WaveformRefreshPending = false;
+    std::mt19937 Random{1};
 
 private:
     float Mod(int32_t P) const;

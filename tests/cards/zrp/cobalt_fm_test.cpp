@@ -390,3 +390,49 @@ TEST(CobaltFM, WaveformTextsComeFromTheOscillatorsBank)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CobaltFM, RandomizeSetsOneRoutePatternDownwards)
+{
+    CobaltRig r;
+    TSPFMSynth6& c = *r.C;
+    TRandomizeSettings none;
+    none.FMMode = -1;
+    c.SetParameter(CobaltRoute(0, 0), 500);
+    c.Randomize(none);
+    EXPECT_NEAR(c.GetParameter(CobaltRoute(0, 0)), 500, 0.5); // routing mode -1 leaves the routes
+    auto routes = [&] {
+        std::vector<std::pair<int32_t, int32_t>> set;
+        for (int32_t s = 0; s < 6; ++s)
+            for (int32_t d = 0; d < 6; ++d)
+                if (c.GetParameterInt(CobaltRoute(s, d)) != 0) set.emplace_back(s, d);
+        return set;
+    };
+    for (int32_t mode : {0, 1}) {
+        TRandomizeSettings s;
+        s.FMMode = mode;
+        const float limit = float(LinToLevel(mode == 1 ? 2.0f : 1.25f));
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> seen;
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            c.SetSeed(seed);
+            c.Randomize(s);
+            const auto set = routes();
+            ASSERT_GE(set.size(), 5u);
+            bool intoOne = false;
+            for (auto [from, to] : set) {
+                EXPECT_GT(from, to); // never into itself or a higher oscillator
+                EXPECT_LE(std::fabs(c.GetParameter(CobaltRoute(from, to))), limit + 0.5f);
+                intoOne |= to == 0;
+            }
+            EXPECT_TRUE(intoOne);
+            if (std::find(seen.begin(), seen.end(), set) == seen.end()) seen.push_back(set);
+            c.SetSeed(seed);
+            c.Randomize(s);
+            EXPECT_EQ(routes(), set); // seeded: the same again
+        }
+        EXPECT_GE(seen.size(), 6u);
+    }
+}
+
+} // namespace
