@@ -91,8 +91,9 @@ constexpr Dest kDests[] = {
     {22, "Env2Decay"},    {23, "Env2Sustain"},  {24, "Env2Release"},    {829, "XFade"},       {840, "FM-Amt"},
 };
 
-// The card's own parameters: {first index, count, stride, name prefix, suffix, hint, kind, min, max, default,
-// legacy code}; names carry the oscillator's digit (the routes: source and destination).
+// The card's own parameters: {first index, count, stride, name prefix, suffix, hint, kind, min, max, default},
+// then the control {kind, label, top, left} on oscillator n's panel (Count 6) or on "Mod"; names
+// carry the oscillator's digit.
 struct OwnRow {
     int32_t First, Count, Stride;
     const char* Prefix;
@@ -100,19 +101,24 @@ struct OwnRow {
     const char* Hint;
     int16_t Kind;
     int32_t Min, Max, Default;
-    uint8_t LegacyCode;
+    int16_t ControlKind;
+    const char* Label;
+    int16_t Top, Left;
 };
 
 constexpr OwnRow kOwnRows[] = {
-    {kCobaltScaleTune, 6, 2, "OSC", "ScaleTune", "Scaletune in cents", 8, -1200, 1200, 100, 0},
-    {kCobaltScaleTune + 1, 6, 2, "OSC", "RootKey", "", 8, 0, 127, 60, 0},
-    {kCobaltWaveBank, 6, 1, "Osc", "WaveBank", "Osc wavebank select.", 107, 0, 256, 0, 0},
-    {kCobaltKeyToFM, 1, 1, "KeyToFM", "", "", 83, -1000, 1000, -250, 0},
-    {kCobaltFMAmt, 1, 1, "FMAmt", "", "", 75, -1502, 1502, 1000, 0},
-    {kCobaltFMMode, 1, 1, "FMMode", "", "", 114, 0, 64, 0, 0},
-    {kCobaltFMOuts, 1, 1, "FMOuts", "", "", 115, 0, 16, 0, 0},
-    {kCobaltVModX, 6, 1, "Osc", "VModX", "Base of VMod apply for osc amp.", 46, -200, 200, 100, 0},
+    {kCobaltScaleTune, 6, 2, "OSC", "ScaleTune", "Scaletune in cents", 8, -1200, 1200, 100, 23, "Scale", 42, 130},
+    {kCobaltScaleTune + 1, 6, 2, "OSC", "RootKey", "", 8, 0, 127, 60, 23, "RootKey", 56, 130},
+    {kCobaltWaveBank, 6, 1, "Osc", "WaveBank", "Osc wavebank select.", 107, 0, 256, 0, 25, "Bank", 2, 218},
+    {kCobaltKeyToFM, 1, 1, "KeyToFM", "", "", 83, -1000, 1000, -250, 23, "Key->FM", 15, 724},
+    {kCobaltFMAmt, 1, 1, "FMAmt", "", "", 75, -1502, 1502, 1000, 23, "FM-Amt", 2, 724},
+    {kCobaltFMMode, 1, 1, "FMMode", "", "", 114, 0, 64, 0, 25, "FM-Mode", 28, 724},
+    {kCobaltFMOuts, 1, 1, "FMOuts", "", "", 115, 0, 16, 0, 25, "FM-Outs", 41, 724},
+    {kCobaltVModX, 6, 1, "Osc", "VModX", "Base of VMod apply for osc amp.", 46, -200, 200, 100, 23, "VMod+", 2, 306},
 };
+
+constexpr int16_t kControlStyle = 34;
+constexpr int16_t kModPanelHeight = 162;
 
 // The route patterns of randomizing, as (source, destination) from 1, in the order they are set.
 // None routes an oscillator into itself or a higher one, and each ends in oscillator 1.
@@ -205,23 +211,35 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
     Base6::DeclareInstrumentParameters();
     auto& items = ParamInfos->Items;
     auto put = [&](int32_t I, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
-                   const std::string& Hint, uint8_t Legacy) {
+                   const std::string& Hint) -> TParamInfo& {
         TParamInfo& d = items[size_t(I)];
         ClearParamInfoControl(d);
         InitParamInfo(Kind, d, Name, 0, Default, Min, Max, Hint);
-        d.LegacyConversion = Legacy;
+        return d;
     };
+    auto control = [](TParamInfo& D, int32_t Kind, int32_t Panel, int32_t Left, int32_t Top, int32_t Style,
+                      const std::string& Label, int32_t Flags) {
+        if (Panel >= 0) SetParamControl(D, Kind, Panel, Left, Top, Style, Label, Flags);
+    };
+    constexpr uint8_t kRouteLegacy = 5;
     for (int32_t s = 0; s < 6; ++s)
-        for (int32_t d = 0; d < 6; ++d)
-            put(CobaltRoute(s, d), 75, "OSC" + std::to_string(s + 1) + "->OSC" + std::to_string(d + 1), -1502, 1502, 0,
-                "Oscillator routing", 5);
+        for (int32_t d = 0; d < 6; ++d) {
+            const std::string from = std::to_string(s + 1), to = std::to_string(d + 1);
+            TParamInfo& p =
+                put(CobaltRoute(s, d), 75, "OSC" + from + "->OSC" + to, -1502, 1502, 0, "Oscillator routing");
+            p.LegacyConversion = kRouteLegacy;
+            // Two rows of routes per pair of sources, the pairs side by side.
+            control(p, 1, ModPanel, 4 + 230 * (s / 2) + 34 * d, s % 2 == 0 ? 36 : 106, 0, from + "-" + to, 1);
+        }
     for (const OwnRow& r : kOwnRows)
         for (int32_t n = 0; n < r.Count; ++n) {
             const std::string digit = r.Count > 1 ? std::to_string(n + 1) : "";
             std::string hint = r.Hint;
             if (r.First == kCobaltScaleTune + 1) hint = "Osc" + digit + " Root Key";
-            put(r.First + r.Stride * n, r.Kind, r.Prefix + digit + r.Suffix, r.Min, r.Max, r.Default, hint,
-                r.LegacyCode);
+            TParamInfo& p =
+                put(r.First + r.Stride * n, r.Kind, r.Prefix + digit + r.Suffix, r.Min, r.Max, r.Default, hint);
+            control(p, r.ControlKind, r.Count > 1 ? OscUi[size_t(n)].Osc : ModPanel, r.Left, r.Top, kControlStyle,
+                    r.Label, 0);
         }
     // Only the chain routes stay under the random action.
     for (TParamInfo& d : items)
@@ -229,6 +247,37 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
     for (int32_t p : kChainRoutes)
         items[size_t(p)].Randomizable = 1;
     return 1;
+}
+
+// The routing panel beside the oscillators and LFOs, on its own oscillator-notebook page.
+void TSPFMSynth6::CreatePanels()
+{
+    Base6::CreatePanels();
+    if (!HasEditor() || Ui.Container < 0) return;
+    ModPanel = AddPanel(new TSPThemeGUIPanel(Panels[size_t(Ui.Container)], "Mod"));
+}
+
+void TSPFMSynth6::LayoutPanels()
+{
+    Base6::LayoutPanels();
+    if (ModPanel < 0) return;
+    const PanelBounds b = zrp::LayoutPanels(EditorWidth);
+    SetPanelBounds(ModPanel, int16_t(b.Master.Left), int16_t(b.Lfo1.Bottom() + 21), int16_t(b.Title.Width),
+                   kModPanelHeight);
+}
+
+void TSPFMSynth6::UpdatePanels()
+{
+    Base6::UpdatePanels();
+    if (ModPanel < 0 || ModButton) return;
+    constexpr int32_t kGroup = 11, kPage = 4, kStep = 64;
+    TSPThemeGUINoteBookButton* oe = nullptr;
+    for (auto* b : UiButtons)
+        if (b && b->Caption == "OE") oe = b;
+    if (!oe) return;
+    ModButton = AddNoteBookButton("Mod", kGroup, oe->Parent, oe->Left + kStep, oe->Top, kPage);
+    SetPanelPage(ModPanel, kGroup, kPage, 0);
+    CreatePresetButtons();
 }
 
 void TSPFMSynth6::ParameterChanged(int32_t I)

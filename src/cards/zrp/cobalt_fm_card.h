@@ -64,6 +64,9 @@ public:
     TSPFMSynth6();
 
     void PrepareEditor() override;
+    void CreatePanels() override;
+    void LayoutPanels() override;
+    void UpdatePanels() override;
     int32_t DeclareInstrumentParameters() override;
     void ParameterChanged(int32_t Index) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
@@ -88,6 +91,9 @@ public:
     float FMLevel = 1.0f, KeyToFM = 0.0f;
     int16_t FMMode = 0, FMOuts = 0;
     bool WaveformRefreshPending = false;
+    // The routing panel and its notebook button (-1, null without an editor).
+    int32_t ModPanel = -1;
+    TSPThemeGUINoteBookButton* ModButton = nullptr;
     std::mt19937 Random{1};
 
 private:

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cards/zrp/multi_osc_layout.h"
+#include "cards/zrp/multi_osc_panels.h"
 #include "cards/zrp/one_osc_base.h"
 
 namespace zrp {
@@ -111,10 +113,90 @@ public:
                     InitParamInfoStep(row.Kind, d, zrp::OscParamName(row, n, k), row.Randomizable, def, row.Min,
                                       row.Max, row.Step, row.Hint);
                     d.LegacyConversion = row.LegacyCode;
+                    PlaceOscControl(d, row.Field, n, k);
                 }
         }
         return 1;
     }
+
+    // ---- editor panels ----
+
+    // After the engine's panels: "Osc2".."OscN" in the oscillator area, each with its four
+    // sub-panels; oscillator 1 keeps the engine's.
+    void CreatePanels() override
+    {
+        Parent::CreatePanels();
+        const auto& u = this->Ui;
+        OscUi[0] = {u.Osc1, u.PMod, u.AMod, u.PitchAttack, u.PitchRelease};
+        if (u.Master < 0 || u.Container < 0) return;
+        auto add = [this](int32_t Under, const std::string& Caption) {
+            auto* panel = new TSPThemeGUIPanel(this->Panels[size_t(Under)], Caption);
+            panel->ShowCaption = true;
+            return this->AddPanel(panel);
+        };
+        for (int32_t n = 1; n < N; ++n) {
+            zrp::OscPanelSet& p = OscUi[size_t(n)];
+            p.Osc = add(u.Container, "Osc" + std::to_string(n + 1));
+            p.PMod = add(p.Osc, "PMod");
+            p.AMod = add(p.Osc, "AMod");
+            p.PitchAttack = add(p.Osc, "Pitch Attack");
+            p.PitchRelease = add(p.Osc, "Pitch Release");
+        }
+    }
+
+    // Two oscillator panels per notebook page, one above the other; the master row widened.
+    void LayoutPanels() override
+    {
+        Parent::LayoutPanels();
+        if (this->Ui.Master < 0) return;
+        const zrp::PanelRects r = zrp::OscLayerLayout(N, this->EditorWidth);
+        auto put = [this](int32_t I, const zrp::PanelRect& R) {
+            if (I >= 0) this->SetPanelBounds(I, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width), int16_t(R.Height));
+        };
+        put(this->Ui.Master, r.Master);
+        put(this->Ui.Env1, r.Env1);
+        put(this->Ui.Env2, r.Env2);
+        put(this->Ui.Filters, r.Filters);
+        put(this->Ui.VMod, r.VMod);
+        for (int32_t m : {this->Ui.Matrix1, this->Ui.Matrix2, this->Ui.Matrix2Plus})
+            put(m, r.Matrix);
+        for (int32_t n = 0; n < N; ++n) {
+            const zrp::OscPanelSet& p = OscUi[size_t(n)];
+            const zrp::PanelRect osc = r.Osc[size_t(n)];
+            zrp::PanelRect amod, pmod, release, attack;
+            zrp::LayoutOscSubPanels(osc, 0, amod, pmod, release, attack);
+            put(p.Osc, osc);
+            put(p.AMod, amod);
+            put(p.PMod, pmod);
+            put(p.PitchRelease, release);
+            put(p.PitchAttack, attack);
+        }
+    }
+
+    // The oscillator notebook: "Osc 1+2", then a button per further page, "OE" after them.
+    void UpdatePanels() override
+    {
+        Parent::UpdatePanels();
+        if (this->Ui.Master < 0 || this->UiButtons.empty() || !OscButtons.empty()) return;
+        TSPThemeGUINoteBookButton* osc = this->UiButtons[0];
+        TSPThemeGUINoteBookButton* oe = nullptr;
+        for (auto* b : this->UiButtons)
+            if (b && b->Caption == "OE") oe = b;
+        if (!osc) return;
+        osc->Caption = "Osc 1+2";
+        constexpr int32_t kStep = 64, kGroup = 11;
+        const int32_t pages = (N + 1) / 2;
+        for (int32_t page = 1; page < pages; ++page)
+            OscButtons.push_back(this->AddNoteBookButton(zrp::OscPageCaption(N, page), kGroup, osc->Parent,
+                                                         osc->Left + kStep * page, osc->Top, page));
+        if (oe) this->PlaceNoteBookButton(oe, kGroup, osc->Left + kStep * pages, osc->Top, pages);
+        for (int32_t n = 0; n < N; ++n)
+            this->SetPanelPage(OscUi[size_t(n)].Osc, kGroup, int16_t(n / 2), 0);
+        this->SetPanelPage(this->Ui.OE, kGroup, int16_t(pages), 0);
+    }
+
+    std::array<zrp::OscPanelSet, N> OscUi{};
+    std::vector<TSPThemeGUINoteBookButton*> OscButtons;
 
     // Only the two-oscillator hook holds the global lock; the larger layers take none.
     void InstrumentParameterChanged(int32_t I) override
@@ -201,6 +283,20 @@ public:
     std::array<zrp::OscSettings, N> Osc{};
 
 protected:
+    // The control of field F of oscillator Osc (LFO Lfo) on its panel, when the card has one.
+    void PlaceOscControl(TParamInfo& D, zrp::OscField F, int32_t Osc, int32_t Lfo)
+    {
+        const zrp::OscControlRow& c = zrp::OscControlOf(F);
+        const zrp::OscPanelSet& p = OscUi[size_t(Osc)];
+        const std::array<int32_t, 5> panels{p.Osc, p.PMod, p.AMod, p.PitchAttack, p.PitchRelease};
+        const int32_t panel = panels[size_t(c.Panel)];
+        if (panel < 0) return;
+        const bool perLfo = F == zrp::OscField::PitchLfo || F == zrp::OscField::AmpLfo;
+        const std::string label = perLfo ? c.Label + std::to_string(Lfo + 1) : std::string(c.Label);
+        constexpr int32_t kLfoRow = 18;
+        SetParamControl(D, c.Kind, panel, c.Left, c.Top + (perLfo ? kLfoRow * Lfo : 0), c.Style, label, c.LabelFlag);
+    }
+
     template <class F> void EachVoiceN(F&& Fn)
     {
         for (auto& p : this->Voices)

@@ -119,6 +119,46 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
     {OscField::ToEnv2, "OSC", "->ENV2", 75, -1502, 1502, 0, 1, 3, 0, "Oscillator amplitude to envelope level"},
 }};
 
+// Where a field's control sits: in the oscillator's panel or one of its sub-panels.
+enum class OscPanel : uint8_t { Osc, PMod, AMod, PitchAttack, PitchRelease };
+
+struct OscControlRow {
+    OscField Field;
+    OscPanel Panel;
+    int16_t Kind;
+    const char* Label; // the per-LFO fields add the LFO's digit and sit 18 lower per LFO
+    int16_t Top, Left;
+    int16_t Style;
+    uint8_t LabelFlag;
+};
+
+inline constexpr std::array<OscControlRow, 17> kOscControlRows{{
+    {OscField::Amount, OscPanel::Osc, 1, "AMT", 36, 8, 0, 1},
+    {OscField::Pan, OscPanel::Osc, 1, "PAN", 36, 47, 0, 1},
+    {OscField::Waveform, OscPanel::Osc, 25, "", 4, 36, 0, 1},
+    {OscField::Diatonic, OscPanel::Osc, 24, "Diat", 2, 130, 34, 0},
+    {OscField::Tune, OscPanel::Osc, 23, "Tune", 15, 130, 34, 0},
+    {OscField::Fine, OscPanel::Osc, 23, "Fine", 28, 130, 34, 0},
+    {OscField::PitchEnv1, OscPanel::PMod, 23, "Env1", 22, 30, 34, 0},
+    {OscField::PitchEnv2, OscPanel::PMod, 23, "Env2", 40, 30, 34, 0},
+    {OscField::PitchLfo, OscPanel::PMod, 23, "Lfo", 4, 104, 34, 0},
+    {OscField::ToEnv1, OscPanel::AMod, 23, "Env1", 22, 30, 34, 0},
+    {OscField::ToEnv2, OscPanel::AMod, 23, "Env2", 40, 30, 34, 0},
+    {OscField::AmpLfo, OscPanel::AMod, 23, "Lfo", 4, 104, 34, 0},
+    {OscField::PattStart, OscPanel::PitchAttack, 23, "From", 22, 30, 34, 0},
+    {OscField::PattEnd, OscPanel::PitchAttack, 23, "To", 40, 30, 34, 0},
+    {OscField::PattTime, OscPanel::PitchAttack, 23, "Time", 58, 30, 34, 0},
+    {OscField::PrelTime, OscPanel::PitchRelease, 23, "Time", 22, 30, 34, 0},
+    {OscField::PrelEnd, OscPanel::PitchRelease, 23, "To", 40, 30, 34, 0},
+}};
+
+constexpr const OscControlRow& OscControlOf(OscField F)
+{
+    for (const OscControlRow& r : kOscControlRows)
+        if (r.Field == F) return r;
+    return kOscControlRows[0];
+}
+
 inline std::string OscParamName(const OscParamRow& R, int32_t Osc, int32_t Lfo)
 {
     std::string s = R.Prefix + std::to_string(Osc + 1) + R.Suffix;

@@ -11,6 +11,7 @@
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "support/control_places.h"
 #include "foundation/streams.h"
 #include "render_scope.h"
 #include "scripted_user_interface.h"
@@ -433,6 +434,35 @@ TEST(CobaltFM, RandomizeSetsOneRoutePatternDownwards)
         }
         EXPECT_GE(seen.size(), 6u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CobaltFM, RoutesSitOnTheirOwnNotebookPage)
+{
+    CobaltRig r;
+    TSPFMSynth6& c = *r.C;
+    ASSERT_GE(c.ModPanel, 0);
+    const TSPThemeGUIPanel* mod = c.Panels[size_t(c.ModPanel)];
+    EXPECT_EQ(mod->Caption, "Mod");
+    EXPECT_EQ(mod->Height, 162);
+    EXPECT_EQ(mod->PageIndex, 4);
+    ASSERT_NE(c.ModButton, nullptr);
+    EXPECT_EQ(c.ModButton->PageIndex, 4);
+    EXPECT_EQ(c.OscButtons.size(), 2u);
+    zrp_test::ExpectControls(c, {
+                                    {CobaltRoute(0, 0), c.ModPanel, 36, 4, "1-1"},
+                                    {CobaltRoute(1, 0), c.ModPanel, 106, 4, "2-1"},
+                                    {CobaltRoute(2, 3), c.ModPanel, 36, 336, "3-4"},
+                                    {CobaltRoute(5, 5), c.ModPanel, 106, 634, "6-6"},
+                                    {kCobaltFMAmt, c.ModPanel, 2, 724, "FM-Amt"},
+                                    {kCobaltFMOuts, c.ModPanel, 41, 724, "FM-Outs"},
+                                    {kCobaltScaleTune + 4, c.OscUi[2].Osc, 42, 130, "Scale"},
+                                    {kCobaltWaveBank + 5, c.OscUi[5].Osc, 2, 218, "Bank"},
+                                    {kCobaltVModX, c.OscUi[0].Osc, 2, 306, "VMod+"},
+                                });
 }
 
 } // namespace

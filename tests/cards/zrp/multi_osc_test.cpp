@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/conversions.h"
+#include "support/control_places.h"
 #include "support/key_song.h"
 #include "lock_scope.h"
 #include "support/osc_base_card.h"
@@ -265,6 +266,52 @@ TEST(ZrpOscBases, OnlyTheTwoOscillatorHookTakesTheGlobalLock)
     r6.C.InstrumentParameterChanged(r6.C.Param(OscField::Pan, 5));
     EXPECT_EQ(locks.Others(), 0u);
     EXPECT_FLOAT_EQ(r6.C.Osc[5].PanPosition, 64.0f / 127.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZrpOscBases, OscillatorPanelsShareNotebookPagesInPairs)
+{
+    OscBaseRig<6> r6;
+    OscBaseRig<3> r3;
+    OscBaseRig<2> r2;
+    auto& c = r6.C;
+    auto panel = [&](int32_t I) { return c.Panels[size_t(I)]; };
+    for (int32_t n = 0; n < 6; ++n) {
+        SCOPED_TRACE(n);
+        const zrp::OscPanelSet& p = c.OscUi[size_t(n)];
+        ASSERT_GE(p.Osc, 0);
+        EXPECT_EQ(panel(p.Osc)->Caption, "Osc" + std::to_string(n + 1));
+        EXPECT_EQ(panel(p.PitchAttack)->Parent, panel(p.Osc));
+        EXPECT_EQ(panel(p.Osc)->PageIndex, n / 2);
+        EXPECT_EQ(panel(p.Osc)->AbsTop, panel(c.OscUi[size_t(n % 2)].Osc)->AbsTop); // in the place of 1 or 2
+    }
+    EXPECT_EQ(panel(c.OscUi[1].Osc)->AbsTop, panel(c.OscUi[0].Osc)->AbsTop + 81);
+    // Six oscillators push the effect pages one pixel lower than two or three do.
+    EXPECT_EQ(panel(c.Ui.Filters)->AbsTop, r2.C.Panels[size_t(r2.C.Ui.Filters)]->AbsTop + 1);
+    EXPECT_EQ(panel(c.Ui.Filters)->AbsTop, r3.C.Panels[size_t(r3.C.Ui.Filters)]->AbsTop + 1);
+    EXPECT_EQ(panel(c.Ui.Master)->Width, 390);
+
+    std::vector<std::string> captions;
+    for (auto* b : c.OscButtons)
+        captions.push_back(b->Caption);
+    EXPECT_EQ(c.UiButtons[0]->Caption, "Osc 1+2");
+    EXPECT_EQ(captions, (std::vector<std::string>{"Osc 3+4", "Osc 5+6"}));
+    EXPECT_EQ(c.OscButtons[1]->Left - c.UiButtons[0]->Left, 128);
+    EXPECT_EQ(c.OscButtons[1]->PageIndex, 2);
+    ASSERT_EQ(r3.C.OscButtons.size(), 1u);
+    EXPECT_EQ(r3.C.OscButtons[0]->Caption, "Osc3");
+    EXPECT_TRUE(r2.C.OscButtons.empty());
+
+    zrp_test::ExpectControls(c, {
+                                    {c.Param(OscField::PattTime, 4), c.OscUi[4].PitchAttack, 58, 30, "Time"},
+                                    {c.Param(OscField::PitchLfo, 1, 2), c.OscUi[1].PMod, 40, 104, "Lfo3"},
+                                    {c.Param(OscField::AmpLfo, 5, 1), c.OscUi[5].AMod, 22, 104, "Lfo2"},
+                                    {c.Param(OscField::Amount, 2), c.OscUi[2].Osc, 36, 8, "AMT"},
+                                    {c.Param(OscField::PrelEnd, 0), c.OscUi[0].PitchRelease, 40, 30, "To"},
+                                });
 }
 
 } // namespace
