@@ -4,6 +4,8 @@
 // the aim is at most half the peer's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -25,6 +27,16 @@ TCardMidiEvent NoteOn(int16_t Key)
     return e;
 }
 
+// The loudest sample of the last block: both sides really play.
+double Peak(TDSPPLuginX& Card)
+{
+    double peak = 0;
+    const float* o = Card.OutputBlock(0);
+    for (int32_t i = 0; i < 2 * Card.Frames(); ++i)
+        peak = std::max(peak, double(std::fabs(o[i])));
+    return peak;
+}
+
 void CobaltFM16Voices(benchmark::State& State)
 {
     std::unique_ptr<zrp::TSPFMSynth6> c(static_cast<zrp::TSPFMSynth6*>(*zrp::CobaltFMRizudUdivMain()));
@@ -42,6 +54,7 @@ void CobaltFM16Voices(benchmark::State& State)
     for (auto _ : State)
         benchmark::DoNotOptimize(c->ProcessBlock());
     State.SetItemsProcessed(State.iterations() * kVoices);
+    State.counters["peak"] = Peak(*c);
 }
 BENCHMARK(CobaltFM16Voices)->Unit(benchmark::kMicrosecond);
 
@@ -60,6 +73,7 @@ void HostedPeer16Voices(benchmark::State& State)
     for (auto _ : State)
         benchmark::DoNotOptimize(card.ProcessBlock());
     State.SetItemsProcessed(State.iterations() * kVoices);
+    State.counters["peak"] = Peak(card);
 }
 BENCHMARK(HostedPeer16Voices)->Unit(benchmark::kMicrosecond);
 

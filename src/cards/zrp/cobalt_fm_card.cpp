@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
@@ -456,6 +457,7 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
     const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
     std::array<float, 6> g{}, gInc{}, units{};
     std::array<TDSPOscillator*, 6> osc{};
+    std::array<TSineOsc1*, 6> sine{}; // the default wave, stepped without a call
     for (size_t n = 0; n < 6; ++n) {
         const OscSettings& o = Osc[n];
         const float target = (e1 * o.EnvWeight[0] + e2 * o.EnvWeight[1]) * V.Amp[n];
@@ -463,6 +465,7 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
         g[n] = V.Gain[n].Start;
         osc[n] = &VoiceOsc(V, int32_t(n)).Osc;
         units[n] = osc[n]->Oscillator->PhaseUnitsPerCycle(false);
+        sine[n] = InlineSine ? dynamic_cast<TSineOsc1*>(osc[n]->Oscillator) : nullptr;
     }
     const size_t heard = 1 + size_t(Mode(FMOuts));
     std::array<float, 4> pl{}, pr{}, plInc{}, prInc{};
@@ -484,33 +487,62 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
     // Locals, so the loop keeps them in registers whatever the oscillators write.
     const std::array<float, 36> Q = V.Q;
     std::array<float, 6> y = V.Y;
-    for (int32_t i = 0; i < S; ++i) {
-        std::array<float, 6> in = y;
-        if (absInputs)
-            for (float& x : in)
-                x = std::fabs(x);
-        std::array<float, 6> m{};
-        for (size_t d = 0; d < 6; ++d) {
-            const float* q = &Q[6 * d];
-            m[d] = in[0] * q[0] + in[1] * q[1] + in[2] * q[2] + in[3] * q[3] + in[4] * q[4] + in[5] * q[5];
+    // The sines' phase state in locals for the sub-block, written back after it.
+    std::array<float, 6> phase{}, inc{}, amp{}, bound{}, wrap{};
+    for (size_t n = 0; n < 6; ++n)
+        if (sine[n]) {
+            phase[n] = sine[n]->Phase;
+            inc[n] = sine[n]->Increment;
+            amp[n] = sine[n]->Amplitude;
+            bound[n] = sine[n]->PhaseBound;
+            wrap[n] = sine[n]->WrapAmount;
         }
-        for (size_t d = 0; d < 6; ++d) {
-            TDSPOscillator& o = *osc[d];
-            o.PhaseOffset = m[d] * units[d];
-            o.ProcessPhaseModulated();
-            y[d] = o.OutputValue * g[d];
-            o.OutputValue = y[d];
-            g[d] += gInc[d];
+    auto run = [&](auto AbsInputs) {
+        for (int32_t i = 0; i < S; ++i) {
+            std::array<float, 6> in = y;
+            if constexpr (decltype(AbsInputs)::value)
+                for (float& x : in)
+                    x = std::fabs(x);
+            std::array<float, 6> m{};
+            for (size_t d = 0; d < 6; ++d) {
+                const float* q = &Q[6 * d];
+                m[d] = in[0] * q[0] + in[1] * q[1] + in[2] * q[2] + in[3] * q[3] + in[4] * q[4] + in[5] * q[5];
+            }
+            for (size_t d = 0; d < 6; ++d) {
+                float out;
+                if (sine[d]) {
+                    // The node's phase-modulated step: amplitude x sin(phase + m cycles), then advance.
+                    out = dsp::SinCycles(phase[d] + m[d]) * amp[d];
+                    phase[d] += inc[d];
+                    if (phase[d] > bound[d]) phase[d] -= wrap[d];
+                } else {
+                    TDSPOscillator& o = *osc[d];
+                    o.PhaseOffset = m[d] * units[d];
+                    o.ProcessPhaseModulated();
+                    out = o.OutputValue;
+                }
+                y[d] = out * g[d];
+                g[d] += gInc[d];
+            }
+            float l = 0.0f, r = 0.0f;
+            for (size_t n = 0; n < heard; ++n) {
+                l += y[n] * pl[n];
+                r += y[n] * pr[n];
+                pl[n] += plInc[n];
+                pr[n] += prInc[n];
+            }
+            Left[i] = l;
+            Right[i] = r;
         }
-        float l = 0.0f, r = 0.0f;
-        for (size_t n = 0; n < heard; ++n) {
-            l += y[n] * pl[n];
-            r += y[n] * pr[n];
-            pl[n] += plInc[n];
-            pr[n] += prInc[n];
-        }
-        Left[i] = l;
-        Right[i] = r;
+    };
+    if (absInputs)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
+    for (size_t n = 0; n < 6; ++n) {
+        if (sine[n]) sine[n]->Phase = phase[n];
+        osc[n]->OutputValue = y[n];
+        osc[n]->Oscillator->OutputValue = y[n];
     }
     V.Y = y;
 }

@@ -95,6 +95,9 @@ public:
     int32_t ModPanel = -1;
     TSPThemeGUINoteBookButton* ModButton = nullptr;
     std::mt19937 Random{1};
+    // Sines step inline in the FM stage; off, every wave takes the node's own step (the twin
+    // tests compare).
+    bool InlineSine = true;
 
 private:
     float Mod(int32_t P) const;

@@ -217,6 +217,21 @@ TEST(CobaltFM, PlaysANoteTheSameTwiceWithoutAllocating)
     EXPECT_EQ(a, play());
 }
 
+TEST(CobaltFM, InlineSinesStepAsTheOscillatorNodeDoes)
+{
+    auto play = [](bool Inline) {
+        CobaltRig r;
+        r.C->InlineSine = Inline;
+        for (int32_t s = 0; s < 6; ++s)
+            r.C->SetParameter(CobaltRoute(s, (s + 1) % 6), float(400 + 100 * s));
+        r.C->SetParameter(kCobaltFMOuts, 3);
+        return r.Play(45, 200);
+    };
+    const std::vector<float> a = play(true);
+    EXPECT_GT(Energy(a), 1.0);
+    EXPECT_EQ(a, play(false));
+}
+
 TEST(CobaltFM, WithoutRoutesOnlyOscillatorOneIsHeard)
 {
     CobaltRig a, b;
