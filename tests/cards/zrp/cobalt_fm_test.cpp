@@ -13,6 +13,7 @@
 #include "foundation/conversions.h"
 #include "support/control_places.h"
 #include "foundation/streams.h"
+#include "lock_scope.h"
 #include "render_scope.h"
 #include "scripted_user_interface.h"
 #include "require_tools.h"
@@ -478,6 +479,68 @@ TEST(CobaltFM, RoutesSitOnTheirOwnNotebookPage)
                                     {kCobaltWaveBank + 5, c.OscUi[5].Osc, 2, 218, "Bank"},
                                     {kCobaltVModX, c.OscUi[0].Osc, 2, 306, "VMod+"},
                                 });
+}
+
+} // namespace
+
+namespace {
+
+TEST(CobaltFM, OldProgramsAreUpgradedStepByStep)
+{
+    struct Case {
+        int32_t Version;
+        int32_t RootKey1, RootKey6, KeyToFM, VModX1;
+        bool Env2Cont; // 847 kept
+    };
+    // Root keys before version 5 drop by 4 (clamped at 0); "KeyToFM" before 12 is 0; the
+    // amplitude bases before 26 and 847 before 27 take their defaults.
+    for (Case k : {Case{4, 60, 0, 0, 100, false}, Case{11, 64, 2, 0, 100, false}, Case{25, 64, 2, 500, 100, false},
+                   Case{26, 64, 2, 500, 150, false}, Case{27, 64, 2, 500, 150, true}}) {
+        SCOPED_TRACE(k.Version);
+        CobaltRig r;
+        TSPFMSynth6& c = *r.C;
+        c.SetProgramParameter(0, kCobaltScaleTune + 1, 64);
+        c.SetProgramParameter(0, kCobaltScaleTune + 11, 2);
+        c.SetProgramParameter(0, kCobaltKeyToFM, 500);
+        c.SetProgramParameter(0, kCobaltVModX, 150);
+        const TParamInfo& cont = c.ParamInfo(847);
+        c.SetProgramParameter(0, 847, cont.Min + 0.75f * (cont.Max - cont.Min));
+        c.UpgradeProgram(0, k.Version);
+        EXPECT_EQ(c.GetProgramParameter(0, kCobaltScaleTune + 1), k.RootKey1);
+        EXPECT_EQ(c.GetProgramParameter(0, kCobaltScaleTune + 11), k.RootKey6);
+        EXPECT_EQ(c.GetProgramParameter(0, kCobaltKeyToFM), k.KeyToFM);
+        EXPECT_EQ(c.GetProgramParameter(0, kCobaltVModX), k.VModX1);
+        EXPECT_EQ(std::fabs(c.GetProgramParameterNormalized(0, 847) - 0.75f) < 1e-4f, k.Env2Cont);
+    }
+}
+
+TEST(CobaltFM, GroupResetsTakeTheOscillatorsAndTheRoutes)
+{
+    CobaltRig r;
+    TSPFMSynth6& c = *r.C;
+    for (int32_t p : {26, 45, 120, 236, 852, 831, CobaltRoute(3, 1)})
+        c.SetParameterNormalized(p, 0.9f);
+    c.ResetParameterGroup(4);
+    EXPECT_EQ(c.GetParameterInt(CobaltRoute(3, 1)), 0);
+    EXPECT_NE(c.GetParameterNormalized(26), c.ParamInfo(26).DefaultValue);
+    c.ResetParameterGroup(0);
+    for (int32_t p : {26, 45, 120, 236, 852, 831})
+        EXPECT_EQ(c.GetParameterNormalized(p), c.ParamInfo(p).DefaultValue) << p;
+}
+
+TEST(CobaltFM, OnlyAWaveBankChangeTakesTheCardLock)
+{
+    CobaltRig r;
+    {
+        tlv_test::LockScope locks;
+        r.C->ParameterChanged(CobaltRoute(2, 0));
+        r.C->ParameterChanged(kCobaltFMAmt);
+        r.C->ParameterChanged(kCobaltScaleTune);
+        EXPECT_EQ(locks.Others(), 0u);
+    }
+    tlv_test::LockScope locks;
+    r.C->ParameterChanged(kCobaltWaveBank + 3);
+    EXPECT_GT(locks.Others(), 0u);
 }
 
 } // namespace
