@@ -172,7 +172,8 @@ public:
         V.GlidePitch = tune.InputValue;
         tune.Process();
         const float* depth = this->ChannelValues + cards::kFirstModDepth;
-        const float m = l[0] * (PitchLfo[0] + depth[0]) + l[1] * (PitchLfo[1] + depth[1]) + l[2] * PitchLfo[2];
+        // Vibrato depth 1 (D1) on LFO 1, vibrato depth 2 (D0) on LFO 2.
+        const float m = l[0] * (PitchLfo[0] + depth[1]) + l[1] * (PitchLfo[1] + depth[0]) + l[2] * PitchLfo[2];
         float pitch = tune.OutputValue + this->PitchBendSemitones + d1 * PitchEnv[0] + d2 * PitchEnv[1];
         if (this->State->PitchMethod == 1) {
             osc.SetPitch(pitch + m);

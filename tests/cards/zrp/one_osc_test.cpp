@@ -145,6 +145,24 @@ TEST(ZrpOneOsc, FrequencyModulationIsHzPerUnit)
     EXPECT_GT(moved, 10);
 }
 
+TEST(ZrpOneOsc, WheelDepthsOneAndZeroReachLfoOneAndTwo)
+{
+    OneOscRig r;
+    r.C.SetParameter(r.C.Roles.ParamOf(kRolePitchMethod), 1);
+    r.C.SetParameter(r.C.Roles.ParamOf(kRoleLfo1), 20);
+    r.C.SetParameter(r.C.Roles.ParamOf(kRoleLfo1 + 4), 13);
+    r.C.ModulationDepthsEnabled = false; // the test sets the depths itself
+    float* d = r.C.ChannelValues + cards::kFirstModDepth;
+    d[0] = 0.3f; // D0, vibrato depth 2
+    d[1] = 0.7f; // D1, vibrato depth 1
+    r.On(60);
+    for (int32_t b = 0; b < 20; ++b) {
+        r.C.ProcessBlock();
+        const float l1 = r.Sounding()->LFO[0].OutputValue, l2 = r.Sounding()->LFO[1].OutputValue;
+        ASSERT_NEAR(r.Frequency(), Hz(60 + l1 * 0.7 + l2 * 0.3), 0.01) << b;
+    }
+}
+
 TEST(ZrpOneOsc, DiatonicTuningTakesANewKeyAtOnce)
 {
     OneOscRig r;
