@@ -17,6 +17,7 @@ namespace {
 constexpr int32_t kHelpContext = 1310;
 constexpr int16_t kEditorHeight = 591;
 constexpr uint8_t kDefaultTheme = 2;
+constexpr uint32_t kRandomizeMenu = 63; // instrument, envelope, oscillator, oscillator-envelope and routing items
 
 // Where the card's engine, arpeggiator and FX roles sit: {first role, count, first index}.
 struct RoleRun {
@@ -170,6 +171,7 @@ TSPFMSynth6::TSPFMSynth6()
     DefaultTheme = kDefaultTheme;
     HasEditorFlag = true;
     SequencerCount = 1;
+    RandomizeMenuFlags = kRandomizeMenu;
     for (const Dest& d : kDests)
         AddVoiceModDest(d.Param, d.Name);
 }

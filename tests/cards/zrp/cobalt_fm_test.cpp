@@ -426,6 +426,12 @@ TEST(CobaltFM, RandomizeSetsOneRoutePatternDownwards)
                 if (c.GetParameterInt(CobaltRoute(s, d)) != 0) set.emplace_back(s, d);
         return set;
     };
+    // The card menu's "FM-M2" item: the wide range.
+    c.SetSeed(5);
+    c.SelectRandomizeEntry(39);
+    for (auto [from, to] : routes())
+        EXPECT_GT(from, to);
+    EXPECT_GE(routes().size(), 5u);
     for (int32_t mode : {0, 1}) {
         TRandomizeSettings s;
         s.FMMode = mode;
