@@ -8,7 +8,6 @@
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
-#include "synthengine/fx_roles.h"
 
 namespace zrp {
 

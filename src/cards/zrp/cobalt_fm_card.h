@@ -52,11 +52,8 @@ public:
 inline constexpr std::array<int32_t, 5> kChainRoutes{CobaltRoute(1, 0), CobaltRoute(2, 1), CobaltRoute(3, 2),
                                                      CobaltRoute(4, 3), CobaltRoute(5, 4)};
 
-} // namespace zrp
-
-// The one of this family; the light oscillator cards have an unrelated class of the same name.
-namespace zrp {
-
+// The one of this family (in its namespace): the light oscillator cards have an unrelated class
+// of the same name.
 class TSPFMSynth6 : public TSCInstr6Osc<TRizududivGFXSynth> {
 public:
     using Base6 = TSCInstr6Osc<TRizududivGFXSynth>;
