@@ -103,7 +103,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPMONOFMSYNTH1LIB.DLL", nullptr},     // MonoFMRizudUdivMain: TMonoSynth1
     {"SPSABLETLIBXVXABC.DLL", nullptr},      // SabletRizudUdivMain: TRizudUdivInstrument
     {"SPGRENDELLIBXVXABC.DLL", nullptr},     // GrendelRizudUdivMain: TRizudUdivInstrument
-    {"SPCOBALTFM6LIBXVXABC.DLL", nullptr},   // CobaltFM6RizudUdivMain: TSPFMSynth6
+    {"SPCOBALTFM6LIBXVXABC.DLL", zrp::CobaltFMRizudUdivMain}, // CobaltFMRizudUdivMain: TSPFMSynth6
     {"ZRPMONOKICK1LIB.DLL", nullptr},        // MonoKickRizudUdivMain: TMonoSynth1
     {"ZRPMONONOISE1LIB.DLL", nullptr},       // MonoNoiseRizudUdivMain: TMonoSynth1
     {"ZRPMONONOISE2LIB.DLL", nullptr},       // MonoNoise2RizudUdivMain: TMonoSynth1

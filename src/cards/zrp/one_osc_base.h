@@ -154,12 +154,7 @@ public:
     {
         using namespace zrp;
         const int32_t S = this->Info->SamplesPerMs;
-        if (V.TickCounter != -1) V.Age += S;
-        std::array<float, 3> l{};
-        for (size_t k = 0; k < 3; ++k) {
-            V.LFO[k].Process();
-            l[k] = V.LFO[k].OutputValue;
-        }
+        const std::array<float, 3> l = this->StartTick(V);
         TDSPOscillator& osc = V.Level1.Oscs[0].Osc;
         osc.SetAmplitude(OscAmount + AmpLfo[0] * l[0] + AmpLfo[1] * l[1] + AmpLfo[2] * l[2]);
         // An envelope's deviation from its sustain, at the note's level (its velocity).
@@ -177,7 +172,8 @@ public:
         V.GlidePitch = tune.InputValue;
         tune.Process();
         const float* depth = this->ChannelValues + cards::kFirstModDepth;
-        const float m = l[0] * (PitchLfo[0] + depth[0]) + l[1] * (PitchLfo[1] + depth[1]) + l[2] * PitchLfo[2];
+        // Vibrato depth 1 (D1) on LFO 1, vibrato depth 2 (D0) on LFO 2.
+        const float m = l[0] * (PitchLfo[0] + depth[1]) + l[1] * (PitchLfo[1] + depth[0]) + l[2] * PitchLfo[2];
         float pitch = tune.OutputValue + this->PitchBendSemitones + d1 * PitchEnv[0] + d2 * PitchEnv[1];
         if (this->State->PitchMethod == 1) {
             osc.SetPitch(pitch + m);
@@ -185,6 +181,50 @@ public:
             osc.SetPitch(pitch);
             osc.SetFrequency(osc.GetFrequency() + m * kPmHzPerUnit);
         }
+        TickFilterCutoffs(V, l);
+        Pan = PanGains(this->GetParameterInt(kOsc1Pan));
+        V.TickCounter = 0;
+    }
+
+    // One block, sample by sample, straight into the card output.
+    void Process() override
+    {
+        RenderSampleBySample([](TVORNVoice& V) { return dynamic_cast<Voice1*>(&V); },
+                             [this](Voice1& V) { ControlTick(V); },
+                             [this](Voice1& V, float E1, float E2, float& L, float& R) {
+                                 TDSPOscillator& osc = V.Level1.Oscs[0].Osc;
+                                 osc.Process();
+                                 const float x = (OscToEnv[0] * E1 + OscToEnv[1] * E2) * osc.OutputValue;
+                                 L = x * Pan[0];
+                                 R = x * Pan[1];
+                             });
+    }
+
+    float OscAmount = 1.0f, PanValue = 64.0f / 127.0f;
+    std::array<float, 3> AmpLfo{}, PitchLfo{};
+    std::array<float, 2> PitchEnv{}, OscToEnv{1.0f, 0.0f};
+    float PattStart = 0, PattEnd = 0, PrelEnd = 0;
+    int32_t PattLength = 0, PrelLength = 0;
+    std::array<float, 2> Pan{1.0f, 1.0f};
+
+protected:
+    // The start of a control tick: the voice's age (not on its first tick) and one step of its
+    // three LFOs, whose outputs it returns.
+    template <class V> std::array<float, 3> StartTick(V& Voice)
+    {
+        if (Voice.TickCounter != -1) Voice.Age += this->Info->SamplesPerMs;
+        std::array<float, 3> l{};
+        for (size_t k = 0; k < 3; ++k) {
+            Voice.LFO[k].Process();
+            l[k] = Voice.LFO[k].OutputValue;
+        }
+        return l;
+    }
+
+    // Both filters' cutoffs from their left settings, the envelopes and the LFO outputs L.
+    void TickFilterCutoffs(TDSPSynthVoice& V, const std::array<float, 3>& L)
+    {
+        using namespace zrp;
         for (int32_t f = 0; f < 2; ++f) {
             const FilterSettings& fs = this->State->Filters[size_t(f)];
             if (!fs.On) continue;
@@ -194,16 +234,18 @@ public:
                                  (C * (V.Envelope1.Velocity - V.Envelope1.OutputValue) * s.CutoffMods[0] +
                                   C * (V.Envelope2.Velocity - V.Envelope2.OutputValue) * s.CutoffMods[1]) *
                                      0.5f +
-                                 s.CutoffMods[2] * l[0] + s.CutoffMods[3] * l[1] + s.CutoffMods[4] * l[2];
+                                 s.CutoffMods[2] * L[0] + s.CutoffMods[3] * L[1] + s.CutoffMods[4] * L[2];
             (f == 0 ? V.Filter1 : V.Filter3).Filter().SetCutoff(cutoff);
             (f == 0 ? V.Filter2 : V.Filter4).Filter().SetCutoff(cutoff);
         }
-        Pan = PanGains(this->GetParameterInt(kOsc1Pan));
-        V.TickCounter = 0;
     }
 
-    // One block, sample by sample, straight into the card output.
-    void Process() override
+    // The sample-by-sample block render shared by the oscillator layers. Cast gives the voice
+    // of the card's class (null to skip), Tick runs its control tick, and Mix steps its
+    // oscillators for one sample with the envelope values E1, E2 into L and R; shaper and
+    // filters follow as the engine chains them.
+    template <class CastFn, class TickFn, class MixFn>
+    void RenderSampleBySample(CastFn&& Cast, TickFn&& Tick, MixFn&& Mix)
     {
         using namespace zrp;
         this->ApplyPolyphony();
@@ -219,22 +261,20 @@ public:
             const int32_t S = this->Info->SamplesPerMs;
             int32_t bestAge = 0;
             for (int32_t i = 0; i < this->HighestUsedVoice; ++i) {
-                auto* v = dynamic_cast<Voice1*>(this->Voice(i));
+                TVORNVoice* raw = this->Voice(i);
+                auto* v = raw ? Cast(*raw) : nullptr;
                 if (!v || v->State == kVoiceFree) continue;
                 sounded = true;
-                if (v->TickCounter == -1) ControlTick(*v);
+                if (v->TickCounter == -1) Tick(*v);
                 for (TDSPMultiFilter* f : {&v->Filter1, &v->Filter2, &v->Filter3, &v->Filter4})
                     f->ApplyPendingType();
-                TDSPOscillator& osc = v->Level1.Oscs[0].Osc;
                 for (int32_t k = 0; k < n; ++k) {
-                    if (v->TickCounter >= S) ControlTick(*v);
+                    if (v->TickCounter >= S) Tick(*v);
                     ++v->TickCounter;
                     v->Envelope1.Process();
                     v->Envelope2.Process();
-                    osc.Process();
-                    const float x = (OscToEnv[0] * v->Envelope1.OutputValue + OscToEnv[1] * v->Envelope2.OutputValue) *
-                                    osc.OutputValue;
-                    float left = x * Pan[0], right = x * Pan[1];
+                    float left = 0.0f, right = 0.0f;
+                    Mix(*v, v->Envelope1.OutputValue, v->Envelope2.OutputValue, left, right);
                     auto shape = [&] {
                         left = Step(v->Shaper1, left);
                         right = Step(v->Shaper2, right);
@@ -265,14 +305,6 @@ public:
         this->OutputSounding = sounded;
     }
 
-    float OscAmount = 1.0f, PanValue = 64.0f / 127.0f;
-    std::array<float, 3> AmpLfo{}, PitchLfo{};
-    std::array<float, 2> PitchEnv{}, OscToEnv{1.0f, 0.0f};
-    float PattStart = 0, PattEnd = 0, PrelEnd = 0;
-    int32_t PattLength = 0, PrelLength = 0;
-    std::array<float, 2> Pan{1.0f, 1.0f};
-
-protected:
     template <class F> void EachVoice(F&& Fn)
     {
         for (auto& p : this->Voices)

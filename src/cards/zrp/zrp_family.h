@@ -13,4 +13,8 @@ namespace zrp {
 inline constexpr std::string_view kTestCardLibraryName = "ZRPTESTCARD1LIB.DLL";
 TDSPPLuginX** TestCardRizudUdivMain();
 
+// CobaltFM, the six-operator FM card.
+inline constexpr std::string_view kCobaltFMLibraryName = "SPCOBALTFM6LIBXVXABC.DLL";
+TDSPPLuginX** CobaltFMRizudUdivMain();
+
 } // namespace zrp

@@ -76,26 +76,6 @@ void TZRPTestCard::VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, i
 
 void TZRPTestCard::Process() { RenderZRPBlock<TZRPTestVoice>(); }
 
-namespace {
-
-// An instrument renders whether or not anything feeds its inputs.
-template <class Card> bool RenderInstrumentBlock(Card& C)
-{
-    C.Resume();
-    bool r = false;
-    if (C.Active) {
-        C.PullInputs();
-        C.Process();
-        r = C.OutputSounding;
-        if (r) C.ApplyOutputGain();
-    }
-    C.ProducedSignal = r;
-    C.Suspend();
-    return r;
-}
-
-} // namespace
-
 bool TZRPTestCard::ProcessBlock() { return RenderInstrumentBlock(*this); }
 
 bool TZRPOneOscTestCard::ProcessBlock() { return RenderInstrumentBlock(*this); }

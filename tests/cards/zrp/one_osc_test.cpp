@@ -5,6 +5,7 @@
 
 #include "cards/zrp/zrp_test_card.h"
 #include "foundation/conversions.h"
+#include "support/key_song.h"
 
 namespace {
 
@@ -146,22 +147,28 @@ TEST(ZrpOneOsc, FrequencyModulationIsHzPerUnit)
     EXPECT_GT(moved, 10);
 }
 
-struct Song : cards::SongLink {
-    int32_t SongKey = 0;
-    int32_t BeatsPerMeasure() const override { return 4; }
-    int32_t BeatValue() const override { return 4; }
-    double Tempo() const override { return 120; }
-    double Tempo2() const override { return 120; }
-    int32_t Key() const override { return SongKey; }
-    bool Playing() const override { return false; }
-    double Position() const override { return 0; }
-    void SetModified() override {}
-};
+TEST(ZrpOneOsc, WheelDepthsOneAndZeroReachLfoOneAndTwo)
+{
+    OneOscRig r;
+    r.C.SetParameter(r.C.Roles.ParamOf(kRolePitchMethod), 1);
+    r.C.SetParameter(r.C.Roles.ParamOf(kRoleLfo1), 20);
+    r.C.SetParameter(r.C.Roles.ParamOf(kRoleLfo1 + 4), 13);
+    r.C.ModulationDepthsEnabled = false; // the test sets the depths itself
+    float* d = r.C.ChannelValues + cards::kFirstModDepth;
+    d[0] = 0.3f; // D0, vibrato depth 2
+    d[1] = 0.7f; // D1, vibrato depth 1
+    r.On(60);
+    for (int32_t b = 0; b < 20; ++b) {
+        r.C.ProcessBlock();
+        const float l1 = r.Sounding()->LFO[0].OutputValue, l2 = r.Sounding()->LFO[1].OutputValue;
+        ASSERT_NEAR(r.Frequency(), Hz(60 + l1 * 0.7 + l2 * 0.3), 0.01) << b;
+    }
+}
 
 TEST(ZrpOneOsc, DiatonicTuningTakesANewKeyAtOnce)
 {
     OneOscRig r;
-    Song song;
+    zrp_test::KeySong song;
     r.C.Sequencer = &song;
     r.C.SetParameter(kOsc1Tune, 2);
     r.C.SetParameter(kOsc1Diatonic, 1);

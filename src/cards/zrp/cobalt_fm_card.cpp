@@ -1,0 +1,601 @@
+#include "cards/zrp/cobalt_fm_card.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <type_traits>
+
+#include "cards/zrp/zrp_family.h"
+#include "dsp/param_name_tables.h"
+#include "foundation/conversions.h"
+
+namespace zrp {
+
+namespace {
+
+constexpr int32_t kHelpContext = 1310;
+constexpr int16_t kEditorHeight = 591;
+constexpr uint8_t kDefaultTheme = 2;
+constexpr uint32_t kRandomizeMenu = 63; // instrument, envelope, oscillator, oscillator-envelope and routing items
+
+// Where the card's engine, arpeggiator and FX roles sit: {first role, count, first index}.
+struct RoleRun {
+    int32_t Role, Count, Param;
+};
+struct GroupRuns {
+    Group G;
+    std::array<RoleRun, 7> Runs; // Count 0 ends the list
+};
+
+constexpr std::array<GroupRuns, 11> kGroupRuns{{
+    {Group::Master,
+     {{{kRoleGain, 7, 10},
+       {kRolePitchMethod, 1, 97},
+       {kRoleKeyVol, 3, 826},
+       {kRoleOscXFade, 1, 829},
+       {kRoleXnnMode, 1, 836},
+       {kRoleEnvContAmt, 7, 843}}}},
+    {Group::Env1,
+     {{{kRoleEnv1, 4, 17},
+       {kRoleEnv1 + kEnvAmp, 1, 188},
+       {kRoleEnv1 + kEnvCurve, 1, 226},
+       {kRoleEnv1 + kEnvScaleBy, 1, 228},
+       {kRoleEnv1 + kEnvScaleTo, 1, 231},
+       {kRoleEnv1Speed, 1, 781}}}},
+    {Group::Env2,
+     {{{kRoleEnv2, 4, 21},
+       {kRoleEnv2 + kEnvAmp, 1, 189},
+       {kRoleEnv2 + kEnvCurve, 1, 227},
+       {kRoleEnv2 + kEnvScaleBy, 1, 229},
+       {kRoleEnv2Delay, 1, 230},
+       {kRoleEnv2 + kEnvScaleTo, 1, 232},
+       {kRoleEnv2Speed, 1, 782}}}},
+    {Group::Filter1, {{{kRoleFilter1, 10, 61}, {kRoleFilter1 + 10, 10, 260}}}},
+    {Group::Filter2, {{{kRoleFilter2, 10, 71}, {kRoleFilter2 + 10, 10, 270}}}},
+    {Group::Lfo1, {{{kRoleLfo1, 4, 81}, {kRoleLfo1Timing, 5, 245}}}},
+    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 85}, {kRoleLfo1Timing + 5, 5, 250}}}},
+    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 89}, {kRoleLfo1Timing + 10, 5, 255}}}},
+    {Group::Shaper, {{{kRoleShaper, 4, 93}, {kRoleShaper + 4, 4, 280}}}},
+    {Group::Matrix1, {{{kRoleMatrix1On, 1, 284}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 285}}}},
+}};
+// Roles 1176..1267: the oscillator-envelope release and speed roles, then six envelopes.
+constexpr RoleRun kOscEnvRun{kRoleOscEnvGlobal + 2, 2 + kMaxOscEnvs* kOscEnvRoles, 883};
+constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 489}, {292, 23, 803}, {315, 2, 837}}};
+constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 351}, {138, 20, 783}}};
+
+struct Dest {
+    int16_t Param;
+    const char* Name;
+};
+
+// The voice-modulation destinations in list order (after entry 0).
+constexpr Dest kDests[] = {
+    {11, "Tune"},         {43, "Osc1Pitch"},    {31, "Osc1Pan"},        {25, "Osc1Amt"},      {233, "Osc1Scale"},
+    {44, "Osc2Pitch"},    {32, "Osc2Pan"},      {26, "Osc2Amt"},        {235, "Osc2Scale"},   {45, "Osc3Pitch"},
+    {33, "Osc3Pan"},      {27, "Osc3Amt"},      {237, "Osc3Scale"},     {46, "Osc4Pitch"},    {34, "Osc4Pan"},
+    {28, "Osc4Amt"},      {239, "Osc4Scale"},   {47, "Osc5Pitch"},      {35, "Osc5Pan"},      {29, "Osc5Amt"},
+    {241, "Osc5Scale"},   {48, "Osc6Pitch"},    {36, "Osc6Pan"},        {30, "Osc6Amt"},      {243, "Osc6Scale"},
+    {63, "Flt1-C"},       {64, "Flt1-Q"},       {65, "F1t1-B"},         {66, "Flt1-Env1"},    {67, "Flt1-Env2"},
+    {68, "Flt1-LFO1"},    {69, "Flt1-LFO2"},    {70, "Flt1-LFO3"},      {261, "RFlt1-C"},     {262, "RFlt1-Q"},
+    {263, "RF1t1-B"},     {264, "RFlt1-Env1"},  {265, "RFlt1-Env2"},    {266, "RFlt1-LFO1"},  {267, "RFlt1-LFO2"},
+    {268, "RFlt1-LFO3"},  {73, "Flt2-C"},       {74, "Flt2-Q"},         {75, "Flt2-B"},       {76, "Flt2-Env1"},
+    {77, "Flt2-Env2"},    {78, "Flt2-LFO1"},    {79, "Flt2-LFO2"},      {80, "Flt2-LFO3"},    {271, "RFlt2-C"},
+    {272, "RFlt2-Q"},     {273, "RFlt2-B"},     {274, "RFlt2-Env1"},    {275, "RFlt2-Env2"},  {276, "RFlt2-LFO1"},
+    {277, "RFlt2-LFO2"},  {278, "RFlt2-LFO3"},  {94, "ShapeA"},         {280, "RShapeA"},     {81, "LFO1-FRQ"},
+    {83, "LFO1-Amp"},     {85, "LFO2-Frq"},     {87, "LFO2-Amp"},       {89, "LFO3-Frq"},     {91, "LFO3-Amp"},
+    {356, "Seq1Gate"},    {357, "Seq1Lvl"},     {359, "Seq1Pitch"},     {425, "Seq2Gate"},    {426, "Seq2Lvl"},
+    {428, "Seq2Pitch"},   {353, "Seq1Len"},     {354, "Seq1LenF"},      {355, "Seq1Swing"},   {360, "Seq1Glide"},
+    {373, "Seq1GateOn"},  {371, "Seq1GateOff"}, {370, "Seq1StepLevel"}, {422, "Seq2Len"},     {423, "Seq2LenF"},
+    {424, "Seq2Swing"},   {429, "Seq2Glide"},   {442, "Seq2GateOn"},    {440, "Seq2GateOff"}, {439, "Seq2StepLevel"},
+    {231, "Env1ScaleTo"}, {781, "Env1Speed"},   {17, "Env1Attack"},     {18, "Env1Decay"},    {19, "Env1Sustain"},
+    {20, "Env1Release"},  {232, "Env2ScaleTo"}, {782, "Env2Speed"},     {230, "Env2Delay"},   {21, "Env2Attack"},
+    {22, "Env2Decay"},    {23, "Env2Sustain"},  {24, "Env2Release"},    {829, "XFade"},       {840, "FM-Amt"},
+};
+
+// The card's own parameters: {first index, count, stride, name prefix, suffix, hint, kind, min, max, default},
+// then the control {kind, label, top, left} on oscillator n's panel (Count 6) or on "Mod"; names
+// carry the oscillator's digit.
+struct OwnRow {
+    int32_t First, Count, Stride;
+    const char* Prefix;
+    const char* Suffix;
+    const char* Hint;
+    int16_t Kind;
+    int32_t Min, Max, Default;
+    int16_t ControlKind;
+    const char* Label;
+    int16_t Top, Left;
+};
+
+constexpr OwnRow kOwnRows[] = {
+    {kCobaltScaleTune, 6, 2, "OSC", "ScaleTune", "Scaletune in cents", 8, -1200, 1200, 100, 23, "Scale", 42, 130},
+    {kCobaltScaleTune + 1, 6, 2, "OSC", "RootKey", "", 8, 0, 127, 60, 23, "RootKey", 56, 130},
+    {kCobaltWaveBank, 6, 1, "Osc", "WaveBank", "Osc wavebank select.", 107, 0, 256, 0, 25, "Bank", 2, 218},
+    {kCobaltKeyToFM, 1, 1, "KeyToFM", "", "", 83, -1000, 1000, -250, 23, "Key->FM", 15, 724},
+    {kCobaltFMAmt, 1, 1, "FMAmt", "", "", 75, -1502, 1502, 1000, 23, "FM-Amt", 2, 724},
+    {kCobaltFMMode, 1, 1, "FMMode", "", "", 114, 0, 64, 0, 25, "FM-Mode", 28, 724},
+    {kCobaltFMOuts, 1, 1, "FMOuts", "", "", 115, 0, 16, 0, 25, "FM-Outs", 41, 724},
+    {kCobaltVModX, 6, 1, "Osc", "VModX", "Base of VMod apply for osc amp.", 46, -200, 200, 100, 23, "VMod+", 2, 306},
+};
+
+constexpr int16_t kControlStyle = 34;
+constexpr int16_t kModPanelHeight = 162;
+
+// The route patterns of randomizing, as (source, destination) from 1, in the order they are set.
+// None routes an oscillator into itself or a higher one, and each ends in oscillator 1.
+using RoutePattern = std::array<std::array<int8_t, 2>, 15>; // {0, 0} ends a pattern
+constexpr std::array<RoutePattern, 12> kRoutePatterns{{
+    {{{6, 1},
+      {6, 2},
+      {6, 3},
+      {6, 4},
+      {6, 5},
+      {5, 1},
+      {5, 2},
+      {5, 3},
+      {5, 4},
+      {4, 1},
+      {4, 2},
+      {4, 3},
+      {3, 1},
+      {3, 2},
+      {2, 1}}},
+    {{{6, 5}, {5, 2}, {4, 3}, {3, 1}, {2, 1}}},
+    {{{6, 4}, {5, 4}, {4, 1}, {3, 1}, {2, 1}}},
+    {{{6, 5}, {6, 4}, {6, 3}, {5, 2}, {4, 3}, {3, 1}, {2, 1}}},
+    {{{6, 5}, {5, 4}, {4, 3}, {3, 2}, {2, 1}}},
+    {{{6, 5}, {5, 4}, {4, 3}, {4, 1}, {3, 2}, {2, 1}}},
+    {{{6, 1}, {5, 1}, {4, 1}, {3, 1}, {2, 1}}},
+    {{{6, 2}, {5, 2}, {4, 2}, {3, 2}, {2, 1}}},
+    {{{6, 5}, {6, 4}, {6, 3}, {6, 2}, {6, 1}, {5, 4}, {5, 3}, {4, 1}, {3, 2}, {2, 1}}},
+    {{{6, 3}, {5, 3}, {4, 2}, {3, 2}, {2, 1}}},
+    {{{6, 2}, {5, 2}, {4, 1}, {3, 1}, {2, 1}}},
+    {{{6, 4}, {5, 4}, {4, 3}, {4, 2}, {4, 1}, {3, 1}, {2, 1}}},
+}};
+
+// Values 0..3 of "FMMode" and "FMOuts"; anything else acts as 0.
+int16_t Mode(int32_t V) { return V >= 0 && V <= 3 ? int16_t(V) : int16_t(0); }
+
+} // namespace
+
+TSPFMSynth6::TSPFMSynth6()
+{
+    EffectName = ProductString = "CobaltFM";
+    Description = "Six oscillators that are routable as modulators into each other, with all standard synth stuff as "
+                  "well. This synth is perfect for big FM bass sounds. Only Osc1 is heard.";
+    HelpContext = kHelpContext;
+    SetUniqueId('C', 'b', 'M', 'x');
+    SetParameterCount(kCobaltParamCount);
+    EditorHeight = kEditorHeight;
+    DefaultTheme = kDefaultTheme;
+    HasEditorFlag = true;
+    SequencerCount = 1;
+    RandomizeMenuFlags = kRandomizeMenu;
+    for (const Dest& d : kDests)
+        AddVoiceModDest(d.Param, d.Name);
+}
+
+// Places the roles of every group not placed yet, so a second editor build keeps the numbering.
+void TSPFMSynth6::PrepareEditor()
+{
+    Base6::PrepareEditor();
+    for (const GroupRuns& g : kGroupRuns) {
+        if (Roles.HasGroup(g.G)) continue;
+        for (const RoleRun& r : g.Runs)
+            if (r.Count > 0) Roles.PlaceRun(r.Role, r.Count, r.Param);
+        Roles.SetGroup(g.G, true);
+    }
+    if (Roles.OscEnvCount() == 0) {
+        Roles.SetOscEnvCount(kMaxOscEnvs);
+        Roles.PlaceRun(kOscEnvRun.Role, kOscEnvRun.Count, kOscEnvRun.Param);
+    }
+    if (!FXRolesPlaced) {
+        for (const RoleRun& r : kFXRuns)
+            for (int32_t i = 0; i < r.Count; ++i)
+                RoleParam[size_t(r.Role + i)] = int16_t(r.Param + i);
+        FXRolesPlaced = true;
+    }
+    if (!ArpLayerEnabled) {
+        for (const RoleRun& r : kArpRuns)
+            for (int32_t i = 0; i < r.Count; ++i)
+                ArpRoleIndex[size_t(r.Role + i)] = int16_t(r.Param + i);
+        ArpLayerEnabled = true;
+        AssignSeq64ParamIndexes(kCobaltFirstSeq64Player, kCobaltFirstSeq64);
+    }
+    BuildFXParamMap();
+    BuildArpParamMap();
+    BuildSeq64ParamMap();
+    BuildZRPParamMap();
+}
+
+int32_t TSPFMSynth6::DeclareInstrumentParameters()
+{
+    Base6::DeclareInstrumentParameters();
+    auto& items = ParamInfos->Items;
+    auto put = [&](int32_t I, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
+                   const std::string& Hint) -> TParamInfo& {
+        TParamInfo& d = items[size_t(I)];
+        ClearParamInfoControl(d);
+        InitParamInfo(Kind, d, Name, 0, Default, Min, Max, Hint);
+        return d;
+    };
+    auto control = [](TParamInfo& D, int32_t Kind, int32_t Panel, int32_t Left, int32_t Top, int32_t Style,
+                      const std::string& Label, int32_t Flags) {
+        if (Panel >= 0) SetParamControl(D, Kind, Panel, Left, Top, Style, Label, Flags);
+    };
+    constexpr uint8_t kRouteLegacy = 5;
+    for (int32_t s = 0; s < 6; ++s)
+        for (int32_t d = 0; d < 6; ++d) {
+            const std::string from = std::to_string(s + 1), to = std::to_string(d + 1);
+            TParamInfo& p =
+                put(CobaltRoute(s, d), 75, "OSC" + from + "->OSC" + to, -1502, 1502, 0, "Oscillator routing");
+            p.LegacyConversion = kRouteLegacy;
+            // Two rows of routes per pair of sources, the pairs side by side.
+            control(p, 1, ModPanel, 4 + 230 * (s / 2) + 34 * d, s % 2 == 0 ? 36 : 106, 0, from + "-" + to, 1);
+        }
+    for (const OwnRow& r : kOwnRows)
+        for (int32_t n = 0; n < r.Count; ++n) {
+            const std::string digit = r.Count > 1 ? std::to_string(n + 1) : "";
+            std::string hint = r.Hint;
+            if (r.First == kCobaltScaleTune + 1) hint = "Osc" + digit + " Root Key";
+            TParamInfo& p =
+                put(r.First + r.Stride * n, r.Kind, r.Prefix + digit + r.Suffix, r.Min, r.Max, r.Default, hint);
+            control(p, r.ControlKind, r.Count > 1 ? OscUi[size_t(n)].Osc : ModPanel, r.Left, r.Top, kControlStyle,
+                    r.Label, 0);
+        }
+    // Only the chain routes stay under the random action.
+    for (TParamInfo& d : items)
+        d.Randomizable = 0;
+    for (int32_t p : kChainRoutes)
+        items[size_t(p)].Randomizable = 1;
+    return 1;
+}
+
+// The routing panel beside the oscillators and LFOs, on its own oscillator-notebook page.
+void TSPFMSynth6::CreatePanels()
+{
+    Base6::CreatePanels();
+    if (!HasEditor() || Ui.Container < 0) return;
+    ModPanel = AddPanel(new TSPThemeGUIPanel(Panels[size_t(Ui.Container)], "Mod"));
+}
+
+void TSPFMSynth6::LayoutPanels()
+{
+    Base6::LayoutPanels();
+    if (ModPanel < 0) return;
+    const PanelBounds b = zrp::LayoutPanels(EditorWidth);
+    SetPanelBounds(ModPanel, int16_t(b.Master.Left), int16_t(b.Lfo1.Bottom() + 21), int16_t(b.Title.Width),
+                   kModPanelHeight);
+}
+
+void TSPFMSynth6::UpdatePanels()
+{
+    Base6::UpdatePanels();
+    if (ModPanel < 0 || ModButton) return;
+    constexpr int32_t kGroup = 11, kPage = 4, kStep = 64;
+    TSPThemeGUINoteBookButton* oe = nullptr;
+    for (auto* b : UiButtons)
+        if (b && b->Caption == "OE") oe = b;
+    if (!oe) return;
+    ModButton = AddNoteBookButton("Mod", kGroup, oe->Parent, oe->Left + kStep, oe->Top, kPage);
+    SetPanelPage(ModPanel, kGroup, kPage, 0);
+    CreatePresetButtons();
+}
+
+void TSPFMSynth6::ParameterChanged(int32_t I)
+{
+    Base6::ParameterChanged(I);
+    if (!ValidParameter(I)) return;
+    if (I >= kCobaltRoutes && I < kCobaltRoutes + 36) {
+        Route[size_t(I - kCobaltRoutes)] = LevelToLin(GetParameter(I) * 0.001f);
+    } else if (I >= kCobaltScaleTune && I < kCobaltScaleTune + 12) {
+        const size_t n = size_t(I - kCobaltScaleTune) / 2;
+        if ((I - kCobaltScaleTune) % 2 == 0)
+            ScaleTune[n] = GetParameter(I) * 0.01f;
+        else
+            RootKey[n] = GetParameter(I);
+    } else if (I >= kCobaltWaveBank && I < kCobaltWaveBank + 6) {
+        // Rebuilds the wave source of every voice: under the card lock.
+        const int32_t n = I - kCobaltWaveBank, bank = GetParameterInt(I);
+        {
+            cards::PluginLock lock(*this);
+            EachVoiceN([&](VoiceN& v) { VoiceOsc(v, n).Osc.SetWaveSource(bank); });
+        }
+        WaveformRefreshPending = true;
+    } else if (I == kCobaltKeyToFM) {
+        KeyToFM = float(GetParameterInt(I)) * 0.001f;
+    } else if (I == kCobaltFMAmt) {
+        FMLevel = LevelToLin(GetParameter(I) * 0.001f);
+    } else if (I == kCobaltFMMode) {
+        FMMode = Mode(GetParameterInt(I));
+    } else if (I == kCobaltFMOuts) {
+        FMOuts = Mode(GetParameterInt(I));
+    } else if (I >= kCobaltVModX && I < kCobaltVModX + 6) {
+        AmpBase[size_t(I - kCobaltVModX)] = float(GetParameterInt(I)) * 0.01f;
+    }
+}
+
+void TSPFMSynth6::UpgradeProgram(int32_t Program, int32_t V)
+{
+    constexpr int32_t kOldBlock = 843, kNewBlock = 883;
+    if (V < 19) CopyProgramParameters(Program, kOldBlock, ParameterCount - kNewBlock, kNewBlock);
+    Base6::UpgradeProgram(Program, V);
+    auto reset = [&](std::initializer_list<std::pair<int32_t, int32_t>> Ranges) {
+        for (auto [first, last] : Ranges)
+            for (int32_t p = first; p <= last; ++p)
+                ResetParameterInProgram(Program, p);
+    };
+    if (V < 5)
+        for (int32_t n = 0; n < 6; ++n)
+            IncProgramParameter(Program, kCobaltScaleTune + 1 + 2 * n, -4);
+    if (V < 12) {
+        reset({{836, 836}, {840, 842}, {829, 835}, {883, 884}, {837, 838}, {885, 974}});
+        SetProgramParameter(Program, kCobaltKeyToFM, 0.0f);
+    }
+    if (V < 19) reset({{847, 847}, {846, 846}, {843, 845}, {848, 849}, {856, 882}});
+    if (V < 26) reset({{850, 855}});
+    if (V < 27) reset({{847, 847}});
+}
+
+// Group 0 also resets the oscillators, their key scaling and amplitude bases, group 4 the routes.
+void TSPFMSynth6::ResetParameterGroup(int32_t G)
+{
+    Base6::ResetParameterGroup(G);
+    auto reset = [&](int32_t First, int32_t Last) {
+        for (int32_t p = First; p <= Last; ++p)
+            ResetParameter(p);
+    };
+    if (G == 0) {
+        reset(829, 835);
+        reset(25, 60);
+        reset(98, 187);
+        reset(233, 244);
+        reset(850, 855);
+    } else if (G == 4) {
+        reset(kCobaltRoutes, kCobaltRoutes + 35);
+    }
+}
+
+void TSPFMSynth6::Randomize(const TRandomizeSettings& Settings)
+{
+    // Envelopes, oscillators and oscillator envelopes take the framework's randomize routines
+    // once it has them; the routes are the card's own.
+    if (Settings.FMMode == -1) return;
+    for (int32_t r = 0; r < 36; ++r)
+        SetParameter(kCobaltRoutes + r, 0.0f);
+    const float w = Settings.FMMode == 1 ? -2.0f : -1.25f;
+    const RoutePattern& p = kRoutePatterns[std::uniform_int_distribution<size_t>(0, kRoutePatterns.size() - 1)(Random)];
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (const auto& [s, d] : p)
+        if (s > 0) SetParameter(CobaltRoute(s - 1, d - 1), float(LinToLevel(w + (-2.0f * w) * unit(Random))));
+}
+
+std::string TSPFMSynth6::GetCustomParameterText(int32_t Index, float Value)
+{
+    constexpr int32_t kFirstWaveform = 37;
+    if (Index < kFirstWaveform || Index >= kFirstWaveform + 6) return "Undefined!";
+    const int32_t bank = GetParameterInt(kCobaltWaveBank + Index - kFirstWaveform);
+    return std::string(WaveListItemName(bank, RoundF(Value)).substr(0, kCaptionMaxLength));
+}
+
+bool TSPFMSynth6::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (GetControllerTarget(index, value, X, Number, KindCode) && ValidParameter(index) &&
+        ParamInfo(index).Kind == 108) {
+        Text = GetCustomParameterText(index, value);
+        return true;
+    }
+    return Base6::GetParameterDisplay(KindCode, Number, Text, X);
+}
+
+float TSPFMSynth6::Mod(int32_t P) const
+{
+    const auto& m = State->ModAccumulator;
+    return P >= 0 && size_t(P) < m.size() ? m[size_t(P)] : 0.0f;
+}
+
+// The card's pitch, amplitude and pan work at a voice's control tick.
+void TSPFMSynth6::VoiceTick(TDSPSynthVoice& Voice)
+{
+    auto& V = static_cast<TCobaltVoice&>(Voice);
+    const std::array<float, 3>& L = ModSources.Values.Lfo;
+    const int32_t oes = Roles.OscEnvCount();
+    for (int32_t n = 0; n < 6; ++n) {
+        const OscSettings& o = Osc[size_t(n)];
+        const OscEnvSettings& oe = State->OscEnvs[size_t(n)];
+        const float e = n < oes ? OscEnvOut[size_t(n)] : 0.0f;
+        const float ampLfo = o.AmpLfo[0] * L[0] + o.AmpLfo[1] * L[1] + o.AmpLfo[2] * L[2];
+        VoiceOsc(V, n).Osc.SetAmplitude(o.Amount);
+        const float x = n == 0 ? 1.0f : n < 3 ? OscXFadeGains[0] : OscXFadeGains[1];
+        V.Amp[size_t(n)] =
+            (1.0f + ampLfo) * (AmpBase[size_t(n)] + Mod(25 + n)) * x * (1.0f - oe.AmpClamped + e * oe.AmpRaw);
+        V.PanRight[size_t(n)] = std::clamp((e * oe.Pan + o.PanPosition) * (1.0f + Mod(31 + n)), 0.0f, 1.0f);
+    }
+    const float key = float(V.SoundingKey);
+    const float P = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(State->GlideSamples));
+    const bool released = V.State == kVoiceReleased;
+    for (int32_t n = 0; n < 6; ++n)
+        VoiceOsc(V, n).Tune.InputValue = P + Mod(43 + n) + Mod(11) +
+                                         PitchRampOffset(Osc[size_t(n)], V.Age, released, V.ReleaseAge) +
+                                         float(Transpose);
+    if (released) V.ReleaseAge += Info->SamplesPerMs;
+    V.GlidePitch = key;
+    for (int32_t n = 0; n < 6; ++n)
+        VoiceOsc(V, n).Tune.Process();
+    const float E1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain * V.Envelope1.Velocity;
+    const float E2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain * V.Envelope2.Velocity;
+    // Wheel depths D0..D5 on the LFO 1 and LFO 2 vibrato of each oscillator (-1 none).
+    static constexpr WheelDepths kCobaltWheel{{{1, 0}, {5, 0}, {1, 4}, {1, 0}, {-1, 2}, {-1, 4}}};
+    const float* depth = ChannelValues + cards::kFirstModDepth;
+    for (int32_t n = 0; n < 6; ++n) {
+        OscSettings& o = Osc[size_t(n)];
+        TVoiceOscillator& vo = VoiceOsc(V, n);
+        const float e = n < oes ? OscEnvOut[size_t(n)] : 0.0f;
+        float w = vo.Tune.OutputValue + PitchBendSemitones + E1 * o.PitchEnv[0] + E2 * o.PitchEnv[1] +
+                  e * State->OscEnvs[size_t(n)].Pitch;
+        w = (1.0f + Mod(233 + 2 * n)) * ScaleTune[size_t(n)] * (w - 60.0f) + RootKey[size_t(n)];
+        auto wheel = [&](size_t k) {
+            return kCobaltWheel[size_t(n)][k] < 0 ? 0.0f : depth[kCobaltWheel[size_t(n)][k]];
+        };
+        const float v = (o.PitchLfo[0] + wheel(0)) * L[0] + (o.PitchLfo[1] + wheel(1)) * L[1] + o.PitchLfo[2] * L[2];
+        o.LastPitch = w;
+        if (State->PitchMethod == 1) {
+            vo.Osc.SetPitch(w + v);
+        } else {
+            vo.Osc.SetPitch(w);
+            vo.Osc.SetFrequency(vo.Osc.GetFrequency() + v * kPmHzPerUnit);
+        }
+    }
+}
+
+// The FM stage of one sub-block: ramped gains and pans, the matrix premultiplied by the FM
+// depth, and every oscillator stepped with the inputs all six outputs of the last sample form.
+void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
+{
+    auto& V = static_cast<TCobaltVoice&>(Voice);
+    const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
+    std::array<float, 6> g{}, gInc{}, units{};
+    std::array<TDSPOscillator*, 6> osc{};
+    std::array<TSineOsc1*, 6> sine{}; // the default wave, stepped without a call
+    for (size_t n = 0; n < 6; ++n) {
+        const OscSettings& o = Osc[n];
+        const float target = (e1 * o.EnvWeight[0] + e2 * o.EnvWeight[1]) * V.Amp[n];
+        gInc[n] = V.SmoothValue(V.Gain[n].Stored, V.Gain[n].Start, target);
+        g[n] = V.Gain[n].Start;
+        osc[n] = &VoiceOsc(V, int32_t(n)).Osc;
+        units[n] = osc[n]->Oscillator->PhaseUnitsPerCycle(false);
+        sine[n] = InlineSine ? dynamic_cast<TSineOsc1*>(osc[n]->Oscillator) : nullptr;
+    }
+    const size_t heard = 1 + size_t(Mode(FMOuts));
+    std::array<float, 4> pl{}, pr{}, plInc{}, prInc{};
+    for (size_t n = 0; n < heard; ++n) {
+        plInc[n] = V.SmoothValue(V.PanL[n].Stored, V.PanL[n].Start, 1.0f - V.PanRight[n]);
+        prInc[n] = V.SmoothValue(V.PanR[n].Stored, V.PanR[n].Start, V.PanRight[n]);
+        pl[n] = V.PanL[n].Start;
+        pr[n] = V.PanR[n].Start;
+    }
+    const float keyPosition = (float(V.SoundingKey) - 60.0f) / 60.0f;
+    const float H = (1.0f + Mod(kCobaltFMAmt)) * FMLevel * (1.0f + keyPosition * KeyToFM);
+    const int16_t mode = Mode(FMMode);
+    const bool absRoutes = mode >= 2, absInputs = mode == 1 || mode == 3;
+    for (size_t d = 0; d < 6; ++d)
+        for (size_t s = 0; s < 6; ++s) {
+            const float r = Route[6 * s + d];
+            V.Q[6 * d + s] = H * (absRoutes ? std::fabs(r) : r);
+        }
+    // Locals, so the loop keeps them in registers whatever the oscillators write.
+    const std::array<float, 36> Q = V.Q;
+    std::array<float, 6> y = V.Y;
+    // The sines' phase state in locals for the sub-block, written back after it.
+    std::array<float, 6> phase{}, inc{}, amp{}, bound{}, wrap{};
+    for (size_t n = 0; n < 6; ++n)
+        if (sine[n]) {
+            phase[n] = sine[n]->Phase;
+            inc[n] = sine[n]->Increment;
+            amp[n] = sine[n]->Amplitude;
+            bound[n] = sine[n]->PhaseBound;
+            wrap[n] = sine[n]->WrapAmount;
+        }
+    auto run = [&](auto AbsInputs) {
+        for (int32_t i = 0; i < S; ++i) {
+            std::array<float, 6> in = y;
+            if constexpr (decltype(AbsInputs)::value)
+                for (float& x : in)
+                    x = std::fabs(x);
+            std::array<float, 6> m{};
+            for (size_t d = 0; d < 6; ++d) {
+                const float* q = &Q[6 * d];
+                m[d] = in[0] * q[0] + in[1] * q[1] + in[2] * q[2] + in[3] * q[3] + in[4] * q[4] + in[5] * q[5];
+            }
+            for (size_t d = 0; d < 6; ++d) {
+                float out;
+                if (sine[d]) {
+                    // The node's phase-modulated step: amplitude x sin(phase + m cycles), then advance.
+                    out = dsp::SinCycles(phase[d] + m[d]) * amp[d];
+                    phase[d] += inc[d];
+                    if (phase[d] > bound[d]) phase[d] -= wrap[d];
+                } else {
+                    TDSPOscillator& o = *osc[d];
+                    o.PhaseOffset = m[d] * units[d];
+                    o.ProcessPhaseModulated();
+                    out = o.OutputValue;
+                }
+                y[d] = out * g[d];
+                g[d] += gInc[d];
+            }
+            float l = 0.0f, r = 0.0f;
+            for (size_t n = 0; n < heard; ++n) {
+                l += y[n] * pl[n];
+                r += y[n] * pr[n];
+                pl[n] += plInc[n];
+                pr[n] += prInc[n];
+            }
+            Left[i] = l;
+            Right[i] = r;
+        }
+    };
+    if (absInputs)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
+    for (size_t n = 0; n < 6; ++n) {
+        if (sine[n]) sine[n]->Phase = phase[n];
+        osc[n]->OutputValue = y[n];
+        osc[n]->Oscillator->OutputValue = y[n];
+    }
+    V.Y = y;
+}
+
+// The output stage: both envelope factors always, the gate level, added into the card mix.
+void TSPFMSynth6::WriteVoice(TCobaltVoice& V, int32_t Offset)
+{
+    const int32_t S = Info->SamplesPerMs;
+    if (Env1CurveTable) ApplyCurveTable(Env1Block.data(), Env1CurveTable, S);
+    if (Env2CurveTable) ApplyCurveTable(Env2Block.data(), Env2CurveTable, S);
+    const float* gate = Ones.data();
+    if (VoiceGainRoutine != &Base6::Engine::Layer::GainEmpty) {
+        RunVoiceGain(V, 1.0f, 0.0f, S);
+        gate = V.GateSeq1.OutputBlock;
+    }
+    const float a1 = State->Envs[0].Amount, a2 = State->Envs[1].Amount;
+    const float* e1 = Env1Block.data();
+    const float* e2 = Env2Block.data();
+    float* mixL = MixL.Data() + Offset;
+    float* mixR = MixR.Data() + Offset;
+    for (int32_t i = 0; i < S; ++i) {
+        const float gain = (1.0f - (1.0f - e1[i]) * a1) * (1.0f - (1.0f - e2[i]) * a2) * gate[i];
+        mixL[i] += WorkL[i] * gain;
+        mixR[i] += WorkR[i] * gain;
+    }
+}
+
+struct TSPFMSynth6::Loop : VoiceLoop<TCobaltVoice> {
+    void WriteOutput(TCobaltVoice& V, bool, int32_t Offset) { static_cast<TSPFMSynth6&>(C).WriteVoice(V, Offset); }
+};
+
+void TSPFMSynth6::Process()
+{
+    if (WaveformRefreshPending) {
+        WaveformRefreshPending = false;
+        UpdateParameterControls(37, 38, 39);
+        UpdateParameterControls(40, 41, 42);
+    }
+    RunSequencePlayers();
+    const int32_t n = Frames();
+    float* out = OutputBlock(0);
+    std::fill(out, out + 2 * n, 0.0f);
+    std::fill_n(MixL.Data(), n, 0.0f);
+    std::fill_n(MixR.Data(), n, 0.0f);
+    Loop loop{{*this, SoundingCount, OldestVoiceIndex}};
+    OutputSounding = RenderVoiceBlock(loop, std::max(Info->SamplesPerMs, 1), n);
+    ProcessFXRack();
+    ProcessOutputStage();
+}
+
+bool TSPFMSynth6::ProcessBlock() { return RenderInstrumentBlock(*this); }
+
+TDSPPLuginX** CobaltFMRizudUdivMain() { return (new TSPFMSynth6)->GetHandle(); }
+
+} // namespace zrp

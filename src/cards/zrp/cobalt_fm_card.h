@@ -1,0 +1,105 @@
+#pragma once
+
+// CobaltFM: the six-oscillator base with its oscillators modulating each other's phase through
+// a 6 x 6 routing matrix (feedback included). Oscillator 1 is always heard, 2..4 when "FMOuts"
+// asks for them, 5 and 6 only as modulators. The card keeps every engine role (matrices,
+// LFOs, filters, shaper, envelopes, oscillator envelopes, arpeggiator, FX rack, one 64-step
+// sequencer) at the indexes its programs store, and renders through the engine's voice loop
+// with its own control tick and FM stage.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "cards/zrp/multi_osc_base.h"
+
+namespace zrp {
+
+inline constexpr int32_t kCobaltParamCount = 1831;
+inline constexpr int32_t kCobaltRoutes = 190;    // source s, destination d at 190 + 6(s-1) + (d-1)
+inline constexpr int32_t kCobaltScaleTune = 233; // scale tune 233 + 2(n-1), root key 234 + 2(n-1)
+inline constexpr int32_t kCobaltWaveBank = 830;  // 830..835
+inline constexpr int32_t kCobaltKeyToFM = 839;
+inline constexpr int32_t kCobaltFMAmt = 840;
+inline constexpr int32_t kCobaltFMMode = 841;
+inline constexpr int32_t kCobaltFMOuts = 842;
+inline constexpr int32_t kCobaltVModX = 850; // 850..855
+inline constexpr int32_t kCobaltFirstSeq64Player = 975;
+inline constexpr int32_t kCobaltFirstSeq64 = 1462;
+
+constexpr int32_t CobaltRoute(int32_t Source, int32_t Dest) { return kCobaltRoutes + 6 * Source + Dest; } // 0-based
+
+// A float that ramps once per sub-block toward its target: the sub-block starts at Start and
+// adds the increment after every sample.
+struct GainRamp {
+    float Stored = 0.0f, Start = 0.0f;
+};
+
+// The six-oscillator voice with its FM state, which carries over from note to note of a slot.
+class TCobaltVoice : public TZRPVoice<TDSPSynthVoice6> {
+public:
+    std::array<float, 6> Amp{};      // the tick's amplitude factors
+    std::array<float, 6> PanRight{}; // right gain targets; left = 1 - right
+    std::array<float, 6> Y{};        // each oscillator's last output
+    std::array<GainRamp, 6> Gain{};
+    std::array<GainRamp, 4> PanL{}, PanR{};
+    std::array<float, 36> Q{}; // the matrix of the sub-block, destination-major
+};
+
+// The card's own routes of the random action: each oscillator into the one below it.
+inline constexpr std::array<int32_t, 5> kChainRoutes{CobaltRoute(1, 0), CobaltRoute(2, 1), CobaltRoute(3, 2),
+                                                     CobaltRoute(4, 3), CobaltRoute(5, 4)};
+
+// The one of this family (in its namespace): the light oscillator cards have an unrelated class
+// of the same name.
+class TSPFMSynth6 : public TSCInstr6Osc<TRizududivGFXSynth> {
+public:
+    using Base6 = TSCInstr6Osc<TRizududivGFXSynth>;
+
+    TSPFMSynth6();
+
+    void PrepareEditor() override;
+    void CreatePanels() override;
+    void LayoutPanels() override;
+    void UpdatePanels() override;
+    int32_t DeclareInstrumentParameters() override;
+    void ParameterChanged(int32_t Index) override;
+    void UpgradeProgram(int32_t Program, int32_t Version) override;
+    void ResetParameterGroup(int32_t G) override;
+    // The routing part of randomizing: one of the card's route patterns with random amounts.
+    void Randomize(const TRandomizeSettings& Settings) override;
+    void SetSeed(uint32_t Seed) { Random.seed(Seed); }
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TCobaltVoice>(); }
+    void Process() override;
+    bool ProcessBlock() override;
+
+    // The value text of the waveform parameters 37..42 in their oscillator's wave bank.
+    std::string GetCustomParameterText(int32_t Index, float Value);
+
+    void VoiceTick(TDSPSynthVoice& Voice) override;
+    void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
+
+    // Card values of the FM layer.
+    std::array<float, 36> Route{}; // R(s, d) at 6s + d, 0-based
+    std::array<float, 6> ScaleTune{}, RootKey{}, AmpBase{};
+    float FMLevel = 1.0f, KeyToFM = 0.0f;
+    int16_t FMMode = 0, FMOuts = 0;
+    bool WaveformRefreshPending = false;
+    // The routing panel and its notebook button (-1, null without an editor).
+    int32_t ModPanel = -1;
+    TSPThemeGUINoteBookButton* ModButton = nullptr;
+    std::mt19937 Random{1};
+    // Sines step inline in the FM stage; off, every wave takes the node's own step (the twin
+    // tests compare).
+    bool InlineSine = true;
+
+private:
+    float Mod(int32_t P) const;
+    void WriteVoice(TCobaltVoice& V, int32_t Offset);
+    struct Loop;
+};
+
+} // namespace zrp

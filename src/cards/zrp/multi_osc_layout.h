@@ -1,0 +1,179 @@
+#pragma once
+
+// Where the oscillator parameters of an instrument base with N oscillators sit. Two runs, one
+// entry per oscillator in each: Amount .. Tune Diatonic from 25, then, after 37 indexes left to
+// the card's roles, the modulation run from 62 + 6N. The pitch LFO depths are grouped by LFO,
+// the amplitude LFO gains by oscillator. Programs store values by these indexes.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zrp {
+
+enum class OscField : uint8_t {
+    Amount,
+    Pan,
+    Waveform,
+    Tune,
+    Fine,
+    Diatonic,
+    PitchLfo, // per LFO
+    PitchEnv1,
+    PitchEnv2,
+    PattStart,
+    PattEnd,
+    PattTime,
+    PrelEnd,
+    PrelTime,
+    AmpLfo, // per LFO
+    ToEnv1,
+    ToEnv2,
+    None,
+};
+
+inline constexpr int32_t kFirstOscParam = 25;
+inline constexpr int32_t kOscModRunStart = 62; // plus 6N
+
+constexpr int32_t OscParamCount(int32_t N) { return kOscModRunStart + 21 * N; }
+
+// Index of a field of oscillator Osc (0-based); Lfo (0-based) for the per-LFO fields.
+constexpr int32_t OscParamIndex(int32_t N, OscField F, int32_t Osc, int32_t Lfo = 0)
+{
+    const int32_t f = int32_t(F);
+    if (F <= OscField::Diatonic) return kFirstOscParam + f * N + Osc;
+    const int32_t m = kOscModRunStart + 6 * N;
+    switch (F) {
+    case OscField::PitchLfo:
+        return m + Lfo * N + Osc;
+    case OscField::AmpLfo:
+        return m + 10 * N + 3 * Osc + Lfo;
+    case OscField::ToEnv1:
+    case OscField::ToEnv2:
+        return m + (13 + f - int32_t(OscField::ToEnv1)) * N + Osc;
+    default: // PitchEnv1 .. PrelTime follow the three pitch LFO runs
+        return m + (3 + f - int32_t(OscField::PitchEnv1)) * N + Osc;
+    }
+}
+
+struct OscParam {
+    OscField Field = OscField::None;
+    int32_t Osc = 0;
+    int32_t Lfo = 0;
+};
+
+// What an index holds in the layout for N oscillators; None outside the two runs.
+constexpr OscParam DecodeOscParam(int32_t N, int32_t I)
+{
+    if (I >= kFirstOscParam && I < kFirstOscParam + 6 * N)
+        return {OscField((I - kFirstOscParam) / N), (I - kFirstOscParam) % N, 0};
+    const int32_t m = kOscModRunStart + 6 * N;
+    if (I < m || I >= OscParamCount(N)) return {};
+    const int32_t r = (I - m) / N, o = (I - m) % N;
+    if (r < 3) return {OscField::PitchLfo, o, r};
+    if (r < 10) return {OscField(int32_t(OscField::PitchEnv1) + r - 3), o, 0};
+    if (r < 13) return {OscField::AmpLfo, (I - m - 10 * N) / 3, (I - m - 10 * N) % 3};
+    return {OscField(int32_t(OscField::ToEnv1) + r - 13), o, 0};
+}
+
+// The descriptor of one field, the same for every oscillator but for the name.
+struct OscParamRow {
+    OscField Field;
+    const char* Prefix; // before the oscillator's digit
+    const char* Suffix; // after it; the per-LFO fields add the LFO's digit
+    int16_t Kind;
+    int32_t Min, Max;
+    int32_t Default; // kDefault100Ms: 100 ms in timecents
+    float Step;
+    uint8_t LegacyCode;
+    uint8_t Randomizable;
+    const char* Hint;
+};
+
+inline constexpr int32_t kDefault100Ms = INT32_MIN;
+
+inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
+    {OscField::Amount, "OSC", " Amount", 75, -1502, 1502, 1000, 1, 3, 1, "Oscillator output amplitude"},
+    {OscField::Pan, "OSC", " Pan", 30, 0, 127, 64, 1, 0, 1, "Oscillator Panning"},
+    {OscField::Waveform, "OSC", " Waveform", 108, 0, 127, 6, 1, 0, 1, "Selects which waveform to generate."},
+    {OscField::Tune, "OSC", " Tune", 25, -36, 36, 0, 1, 0, 0, "Number of semi-tones by which to adjust the pitch ."},
+    {OscField::Fine, "OSC", " Finetune", 26, -100, 100, 0, 1, 0, 0,
+     "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
+    {OscField::Diatonic, "Osc", " Tune Diatonic", 11, 0, 1, 0, 1, 0, 0,
+     "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
+     "can stay in key ."},
+    {OscField::PitchLfo, "OSC", " PITCH->LFO", 75, -1502, 1502, 0, 1, 3, 0, "Modulate pitch with LFO"},
+    {OscField::PitchEnv1, "OSC", " PITCH->ENV1", 59, 0, 200, 0, 1, 0, 0,
+     "Pitch to Envelope - Midi note pitch will arrive at sustain"},
+    {OscField::PitchEnv2, "OSC", " PITCH->ENV2", 59, 0, 200, 0, 1, 0, 0,
+     "Pitch to Envelope - Midi note pitch will arrive at sustain"},
+    {OscField::PattStart, "OSC", ".PATT START", 25, -36, 36, 0, 0.1f, 0, 0, "Pitch adjustment at start of note ."},
+    {OscField::PattEnd, "OSC", ".PATT END", 25, -36, 36, 0, 0.1f, 0, 0, "Pitch Adjustment at end of pitch attack"},
+    {OscField::PattTime, "OSC", ".PATT TIME", 72, -13160, 12000, kDefault100Ms, 1, 1, 0,
+     "Length of Pitch Attack in milliseconds"},
+    {OscField::PrelEnd, "OSC", ".PREL END", 25, -36, 36, 0, 0.1f, 0, 0, "Adjust pitch by this amount at note release."},
+    {OscField::PrelTime, "OSC", ".PREL TIME", 72, -13160, 12000, kDefault100Ms, 1, 1, 0,
+     "Length of Pitch Release in milliseconds"},
+    {OscField::AmpLfo, "OSC", ".AMP->LFO", 75, -1502, 1502, 0, 1, 3, 0, "Amount of LFO to modulate amplitude with."},
+    {OscField::ToEnv1, "OSC", "->ENV1", 75, -1502, 1502, 1000, 1, 3, 0, "Oscillator amplitude to envelope level"},
+    {OscField::ToEnv2, "OSC", "->ENV2", 75, -1502, 1502, 0, 1, 3, 0, "Oscillator amplitude to envelope level"},
+}};
+
+// Where a field's control sits: in the oscillator's panel or one of its sub-panels.
+enum class OscPanel : uint8_t { Osc, PMod, AMod, PitchAttack, PitchRelease };
+
+struct OscControlRow {
+    OscField Field;
+    OscPanel Panel;
+    int16_t Kind;
+    const char* Label; // the per-LFO fields add the LFO's digit and sit 18 lower per LFO
+    int16_t Top, Left;
+    int16_t Style;
+    uint8_t LabelFlag;
+};
+
+inline constexpr std::array<OscControlRow, 17> kOscControlRows{{
+    {OscField::Amount, OscPanel::Osc, 1, "AMT", 36, 8, 0, 1},
+    {OscField::Pan, OscPanel::Osc, 1, "PAN", 36, 47, 0, 1},
+    {OscField::Waveform, OscPanel::Osc, 25, "", 4, 36, 0, 1},
+    {OscField::Diatonic, OscPanel::Osc, 24, "Diat", 2, 130, 34, 0},
+    {OscField::Tune, OscPanel::Osc, 23, "Tune", 15, 130, 34, 0},
+    {OscField::Fine, OscPanel::Osc, 23, "Fine", 28, 130, 34, 0},
+    {OscField::PitchEnv1, OscPanel::PMod, 23, "Env1", 22, 30, 34, 0},
+    {OscField::PitchEnv2, OscPanel::PMod, 23, "Env2", 40, 30, 34, 0},
+    {OscField::PitchLfo, OscPanel::PMod, 23, "Lfo", 4, 104, 34, 0},
+    {OscField::ToEnv1, OscPanel::AMod, 23, "Env1", 22, 30, 34, 0},
+    {OscField::ToEnv2, OscPanel::AMod, 23, "Env2", 40, 30, 34, 0},
+    {OscField::AmpLfo, OscPanel::AMod, 23, "Lfo", 4, 104, 34, 0},
+    {OscField::PattStart, OscPanel::PitchAttack, 23, "From", 22, 30, 34, 0},
+    {OscField::PattEnd, OscPanel::PitchAttack, 23, "To", 40, 30, 34, 0},
+    {OscField::PattTime, OscPanel::PitchAttack, 23, "Time", 58, 30, 34, 0},
+    {OscField::PrelTime, OscPanel::PitchRelease, 23, "Time", 22, 30, 34, 0},
+    {OscField::PrelEnd, OscPanel::PitchRelease, 23, "To", 40, 30, 34, 0},
+}};
+
+constexpr const OscControlRow& OscControlOf(OscField F)
+{
+    for (const OscControlRow& r : kOscControlRows)
+        if (r.Field == F) return r;
+    return kOscControlRows[0];
+}
+
+inline std::string OscParamName(const OscParamRow& R, int32_t Osc, int32_t Lfo)
+{
+    std::string s = R.Prefix + std::to_string(Osc + 1) + R.Suffix;
+    if (R.Field == OscField::PitchLfo || R.Field == OscField::AmpLfo) s += std::to_string(Lfo + 1);
+    return s;
+}
+
+// The modulation-wheel depth (D0..D5, -1 none) added to the pitch LFO 1 and LFO 2 depths of
+// each oscillator; LFO 3 never gets one.
+using WheelDepths = std::array<std::array<int8_t, 2>, 6>;
+constexpr WheelDepths WheelDepthsFor(int32_t N)
+{
+    if (N == 2) return {{{-1, 0}, {-1, 0}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}};
+    if (N == 3) return {{{1, 0}, {3, 0}, {5, 2}, {-1, -1}, {-1, -1}, {-1, -1}}};
+    return {{{1, 0}, {3, 2}, {5, 4}, {-1, -1}, {-1, -1}, {-1, -1}}};
+}
+
+} // namespace zrp
