@@ -269,6 +269,7 @@ void TfrmXEvent::KindChanged()
     edtValue->setVisible(l.ValueShown);
     lblDuration->setVisible(l.DurationShown);
     edtDuration->setVisible(l.DurationShown);
+    adjustSize();
 }
 
 // ---- new clip ----
@@ -299,6 +300,7 @@ TfrmNewClip::TfrmNewClip(TSequencer& sequencer, QWidget* parent)
             return;
         }
         cbAudio->setVisible(on);
+        adjustSize();
     });
     layout->addLayout(form);
     tools::AddDialogButtons(this, layout, kHelpClips, [this] { SetModalResult(mrOk); });
@@ -505,6 +507,7 @@ void TfrmPaste::UpdateVisibility()
     gbSpacing->setVisible(v.SpacingGroup);
     edtSnap->setVisible(v.SnapEdit);
     edtFixed->setVisible(v.FixedEdit);
+    adjustSize();
 }
 
 // ---- delete and cut/copy ----
@@ -574,6 +577,7 @@ void TfrmSeqRange::Clicked(tools::RangeBox box)
     chkLimited->setChecked(b.Limited);
     chkEmptySpace->setChecked(b.EmptySpace);
     chkOther->setVisible(tools::OtherBoxShown(b));
+    adjustSize();
     nesting_ = false;
 }
 
