@@ -20,12 +20,14 @@
 #include "song/clip_operations.h"
 #include "song/dialog_launcher.h"
 #include "song/edit_dialogs.h"
+#include "support/dialog_answers.h"
 #include "support/edit_song.h"
 #include "test_files.h"
 
 using namespace song_test;
 using tlv_test::ClickChild;
 using tlv_test::ModalAnswerer;
+using namespace seqtools_test;
 
 namespace {
 
@@ -47,31 +49,12 @@ protected:
         song::EditDialogs() = savedEdit_;
         song::ClipOperations() = savedClip_;
     }
-    static bool Answered(std::initializer_list<ModalAnswerer::Answer> answers, const std::function<bool()>& call)
-    {
-        ModalAnswerer answerer;
-        for (const auto& a : answers)
-            answerer.Then(a);
-        const bool result = call();
-        EXPECT_EQ(answerer.Answered(), int(answers.size()));
-        return result;
-    }
-
     tlv_test::TempDir dir_;
     song::DialogLauncher saved_;
     song::EditDialogLauncher savedEdit_;
     song::ClipOperationHooks savedClip_;
 };
 
-template <typename T> T* Child(QWidget* modal, const char* name)
-{
-    auto* w = modal->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-void Ok(QWidget* m) { ClickChild(m, "btnOk"); }
-void Cancel(QWidget* m) { ClickChild(m, "btnCancel"); }
 
 void TriggerBeat(QWidget* m, const char* entry)
 {
