@@ -40,9 +40,12 @@ struct PasteBox {
     bool PasteFields::*field;
     const char* key;
 };
-constexpr PasteBox kPasteBoxes[] = {{&PasteFields::Logical, "LOGICAL"},     {&PasteFields::LogicalToNext, "LOGICALTONEXT"},
-                                    {&PasteFields::Overwrite, "OVERWRITE"}, {&PasteFields::Limited, "LIMITED"},
-                                    {&PasteFields::Unlink, "UNLINK"},       {&PasteFields::OneTrack, "TOONETRACK"},
+constexpr PasteBox kPasteBoxes[] = {{&PasteFields::Logical, "LOGICAL"},
+                                    {&PasteFields::LogicalToNext, "LOGICALTONEXT"},
+                                    {&PasteFields::Overwrite, "OVERWRITE"},
+                                    {&PasteFields::Limited, "LIMITED"},
+                                    {&PasteFields::Unlink, "UNLINK"},
+                                    {&PasteFields::OneTrack, "TOONETRACK"},
                                     {&PasteFields::RemoveOffsets, "REMOVEOFFSETS"}};
 
 } // namespace

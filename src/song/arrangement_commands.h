@@ -141,7 +141,8 @@ private:
     void ViewCommand(int32_t code);
     void EditCommand(int32_t code);
     void InsertTracks();
-    bool DeleteRange(const struct RangeDialogChoice& choice, int32_t tool, const std::string& caption, bool toClipboard);
+    bool DeleteRange(const struct RangeDialogChoice& choice, int32_t tool, const std::string& caption,
+                     bool toClipboard);
     void OpenClipWindow(int32_t clipId);
 
     TTrackMaster& master_;

@@ -34,15 +34,15 @@ struct TagCaption {
     const char* caption;
     int32_t tag;
 };
-constexpr TagCaption kVertZooms[] = {{"Zoom Fullest", 2000}, {"Zoom Bigger", 508}, {"Zoom Big", 289},
+constexpr TagCaption kVertZooms[] = {{"Zoom Fullest", 2000}, {"Zoom Bigger", 508},  {"Zoom Big", 289},
                                      {"Zoom Medium", 129},   {"Zoom Smaller", 110}, {"Zoom Smallest", 10}};
 constexpr TagCaption kHorzZooms[] = {{"Zoom Out Full", 100000}, {"Zoom 80 units", 16000}, {"Zoom 30 units", 6000},
                                      {"Zoom 10 units", 2000},   {"Zoom 5 units", 1000},   {"Zoom 2.5 units", 500},
                                      {"Zoom 1 units", 250},     {"Zoom 0.5 units", 100},  {"Zoom In Full", 1}};
 constexpr TagCaption kLocates[] = {
     {"Locate selection end", 2}, {"Locate selection start", 1}, {"Locate play position", 0}};
-constexpr TagCaption kHelpTopics[] = {{"Sequencer", 1002},       {"-", -1},
-                                      {"Arranging", 4137},       {"Clip Composer", 4136},
+constexpr TagCaption kHelpTopics[] = {{"Sequencer", 1002},          {"-", -1},
+                                      {"Arranging", 4137},          {"Clip Composer", 4136},
                                       {"Mouse And Keyboard", 4030}, {"Sequencer Functions", 1016},
                                       {"Track Freeze", 4116}};
 constexpr TagCaption kClipEditorLocates[] = {{"Locate left event time", 0},
@@ -108,8 +108,7 @@ std::vector<std::filesystem::path> SortedEntries(const std::filesystem::path& fo
 
 ArrangementMenus::ArrangementMenus(ArrangementCommands& commands) : commands_(commands), master_(commands.Master()) {}
 
-TMenuItemModel& ArrangementMenus::Add(TMenuItemModel& parent, const std::string& caption, int32_t command,
-                                      bool enabled)
+TMenuItemModel& ArrangementMenus::Add(TMenuItemModel& parent, const std::string& caption, int32_t command, bool enabled)
 {
     auto item = std::make_unique<TMenuItemModel>();
     item->Caption = caption;

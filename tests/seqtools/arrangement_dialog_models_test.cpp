@@ -47,10 +47,10 @@ TEST(ArrangementDialogModels, EventKindsLabelsAndRememberedInsert)
         const char* velocity;
         bool valueShown, durationShown;
     };
-    const Case cases[] = {{144, "Key", "Velocity", true, true},    {160, "Key", "Value", true, false},
-                          {192, "Bank", "Program", true, false},   {208, "Value", "Amount", false, false},
-                          {224, "Value", "Amount", false, false},  {176, "Number", "Value", true, false},
-                          {20, "Number", "Value", true, false},    {21, "Number", "Value", true, false}};
+    const Case cases[] = {{144, "Key", "Velocity", true, true},   {160, "Key", "Value", true, false},
+                          {192, "Bank", "Program", true, false},  {208, "Value", "Amount", false, false},
+                          {224, "Value", "Amount", false, false}, {176, "Number", "Value", true, false},
+                          {20, "Number", "Value", true, false},   {21, "Number", "Value", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         const tools::EventLabels l = tools::EventLabelsOf(c.kind);
@@ -90,17 +90,35 @@ TEST(ArrangementDialogModels, RangeBoxRules)
         tools::RangeBoxes after;
     };
     const Case cases[] = {
-        {"empty space on", RangeDialog::Delete, {false, true, true, true, false}, RangeBox::EmptySpace,
+        {"empty space on",
+         RangeDialog::Delete,
+         {false, true, true, true, false},
+         RangeBox::EmptySpace,
          {true, false, false, true, false}},
-        {"clip sections on", RangeDialog::CutCopy, {true, true, false, true, false}, RangeBox::ClipSections,
+        {"clip sections on",
+         RangeDialog::CutCopy,
+         {true, true, false, true, false},
+         RangeBox::ClipSections,
          {true, true, false, false, false}},
-        {"limiter on", RangeDialog::CutCopy, {true, false, true, true, false}, RangeBox::Limited,
+        {"limiter on",
+         RangeDialog::CutCopy,
+         {true, false, true, true, false},
+         RangeBox::Limited,
          {true, false, true, false, false}},
-        {"events off", RangeDialog::Delete, {false, false, false, true, true}, RangeBox::Events,
+        {"events off",
+         RangeDialog::Delete,
+         {false, false, false, true, true},
+         RangeBox::Events,
          {false, false, false, false, true}},
-        {"delete's extra box tests the limiter", RangeDialog::Delete, {true, false, true, true, true}, RangeBox::Other,
+        {"delete's extra box tests the limiter",
+         RangeDialog::Delete,
+         {true, false, true, true, true},
+         RangeBox::Other,
          {true, false, true, false, true}},
-        {"cut/copy's extra box has no rule", RangeDialog::CutCopy, {true, false, true, true, true}, RangeBox::Other,
+        {"cut/copy's extra box has no rule",
+         RangeDialog::CutCopy,
+         {true, false, true, true, true},
+         RangeBox::Other,
          {true, false, true, true, true}},
     };
     for (const Case& c : cases) {

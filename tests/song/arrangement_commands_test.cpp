@@ -428,7 +428,8 @@ TEST(ArrangementCommands, ClipFilesThatDoNotLoadLeaveNoTrace)
     std::vector<uint8_t> zero = bytes;
     std::fill_n(zero.begin() + 6, 4, 0);
     const std::string damaged = s.dir.File("damaged.xclip");
-    std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(zero.data()), std::streamsize(zero.size()));
+    std::ofstream(damaged, std::ios::binary)
+        .write(reinterpret_cast<const char*>(zero.data()), std::streamsize(zero.size()));
     for (const std::string& name : {s.dir.File("missing.xclip"), empty, foreign, damaged}) {
         SCOPED_TRACE(name);
         tlv_test::ScriptedUserInterface ui;

@@ -134,14 +134,14 @@ TEST(ArrangementMenus, ContextMenuItemsFollowWhatThePointerIsOver)
             EXPECT_EQ(bool(item->OnClick), r.tag != 0);
         }
         for (const auto& path : c.absent)
-            EXPECT_EQ(Find(*menu, path), nullptr)
-                << path.back();
+            EXPECT_EQ(Find(*menu, path), nullptr) << path.back();
     }
     Song s;
     auto menu = s.menus.BuildContextMenu(s.OverClip(0), song::kContextMenuLanes);
     EXPECT_EQ(s.master.TargetClip, &s.Clip(0));
     EXPECT_EQ(s.master.TargetTrack, &s.Track(0));
-    EXPECT_EQ(Find(*menu, {"Adjust Clip Offsets Mode"})->Hint, "Check to enable clip duration and start offset adjustment");
+    EXPECT_EQ(Find(*menu, {"Adjust Clip Offsets Mode"})->Hint,
+              "Check to enable clip duration and start offset adjustment");
     EXPECT_EQ(Find(*menu, {"Align Selection", "End"})->Hint, "Aligns the selection end");
     EXPECT_EQ(Find(*menu, {"Select Clip", "Aligned"})->Tag, s.Clip(0).Id);
 }
@@ -231,15 +231,14 @@ TEST(ArrangementMenus, ToolbarMenusCarryTheirTags)
     EXPECT_EQ(vert->Items.back()->Tag, 10);
     auto help = s.menus.NewHelpPopup();
     EXPECT_EQ(Captions(*help), (std::vector<std::string>{"Sequencer", "-", "Arranging", "Clip Composer",
-                                                          "Mouse And Keyboard", "Sequencer Functions",
-                                                          "Track Freeze"}));
+                                                         "Mouse And Keyboard", "Sequencer Functions", "Track Freeze"}));
     EXPECT_EQ(help->Items.back()->Tag, 4116);
     auto edit = s.menus.NewEditPopup();
     EXPECT_EQ(Find(*edit, {"Shift Left", "Eighth"})->Tag, 3);
     EXPECT_EQ(Find(*edit, {"Unlink Clips"})->Tag, song::kCmdUnlinkClips);
     auto locate = s.menus.NewLocatePopup();
-    EXPECT_EQ(Captions(*locate), (std::vector<std::string>{"Locate selection end", "Locate selection start",
-                                                            "Locate play position"}));
+    EXPECT_EQ(Captions(*locate),
+              (std::vector<std::string>{"Locate selection end", "Locate selection start", "Locate play position"}));
 }
 
 TEST(ArrangementMenus, ClipEditorMenuTargetsItsClip)

@@ -135,10 +135,7 @@ TfrmAutoChop::TfrmAutoChop(TSequencer& sequencer, const song::ChopOptions& optio
     tools::AddDialogButtons(this, layout, 0, [this] { SetModalResult(mrOk); });
 }
 
-song::ChopOptions TfrmAutoChop::Result() const
-{
-    return {edtStep->value(), Ticks(edtFrom), Ticks(edtTo)};
-}
+song::ChopOptions TfrmAutoChop::Result() const { return {edtStep->value(), Ticks(edtFrom), Ticks(edtTo)}; }
 
 // ---- MIDI delay ----
 
@@ -167,15 +164,13 @@ TfrmMIDIDelay::TfrmMIDIDelay(int32_t tpqn, QWidget* parent) : TQuickForm(parent)
     BeatMenu->setObjectName("BeatMenu");
     for (int32_t n = 1; n <= tools::kBeatFactors; ++n)
         connect(BeatMenu->addAction(QString::number(n)), &QAction::triggered, this, [this, n] { BeatClick(n); });
-    auto* beat = Button(this, "btnBeat", "Beat", 2 * kSmallButton, [this] {
-        BeatMenu->popup(mapToGlobal(QPoint(0, height())));
-    });
+    auto* beat = Button(this, "btnBeat", "Beat", 2 * kSmallButton,
+                        [this] { BeatMenu->popup(mapToGlobal(QPoint(0, height()))); });
     beat->setToolTip("Pick s standard beat factor for the delay length. 3 is default.");
     lengthRow->addWidget(beat);
     form->addRow("Length", lengthRow);
     edtMaxEvents = Spin(this, "edtMaxEvents", 1, tools::kMaxDelayEvents, 8);
-    edtMaxEvents->setToolTip(
-        "The velocity levels are decayed for this number of new notes for each existing note.");
+    edtMaxEvents->setToolTip("The velocity levels are decayed for this number of new notes for each existing note.");
     form->addRow("Max Delay Events", edtMaxEvents);
     cbOctaveMode = new QComboBox(this);
     cbOctaveMode->setObjectName("cbOctaveMode");
@@ -442,8 +437,8 @@ TfrmPaste::TfrmPaste(TTrackMaster& master, const song::PasteDialogChoice& choice
     lblOriginal = new QLabel(ToQString(tools::PasteOriginalText(length_, tpqn)), gbSpacing);
     lblOriginal->setObjectName("lblOriginal");
     spacing->addRow(lblOriginal);
-    spacing->addRow(Button(gbSpacing, "btnSpacingHelp", "?", kSmallButton,
-                           [] { ShowInfoMessage(tools::kPasteSpacingHelp); }));
+    spacing->addRow(
+        Button(gbSpacing, "btnSpacingHelp", "?", kSmallButton, [] { ShowInfoMessage(tools::kPasteSpacingHelp); }));
     layout->addWidget(gbSpacing);
 
     chkLogical = Check(this, "chkLogical", "Logical Paste ( Align as was to nearest)", f.Logical);
@@ -453,8 +448,7 @@ TfrmPaste::TfrmPaste(TTrackMaster& master, const song::PasteDialogChoice& choice
     chkUnlink = Check(this, "chkUnlink", "Unlink pasted data", f.Unlink);
     chkOneTrack = Check(this, "chkOneTrack", "Paste all to one track", f.OneTrack);
     chkRemoveOffsets = Check(this, "chkRemoveOffsets", "Remove clip offsets(hidden parts)", f.RemoveOffsets);
-    for (auto* box : {chkLogical, chkLogicalToNext, chkOverwrite, chkLimited, chkUnlink, chkOneTrack,
-                      chkRemoveOffsets})
+    for (auto* box : {chkLogical, chkLogicalToNext, chkOverwrite, chkLimited, chkUnlink, chkOneTrack, chkRemoveOffsets})
         layout->addWidget(box);
     if (choice.IntoEditorClip) {
         lblStartTrack->setVisible(false);

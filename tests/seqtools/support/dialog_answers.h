@@ -14,8 +14,7 @@
 namespace seqtools_test {
 
 // Runs call while the answers handle the dialogs it opens, in order.
-inline bool Answered(std::initializer_list<tlv_test::ModalAnswerer::Answer> answers,
-                     const std::function<bool()>& call)
+inline bool Answered(std::initializer_list<tlv_test::ModalAnswerer::Answer> answers, const std::function<bool()>& call)
 {
     tlv_test::ModalAnswerer answerer;
     for (const auto& a : answers)

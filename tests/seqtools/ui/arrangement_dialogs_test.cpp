@@ -55,7 +55,6 @@ protected:
     song::ClipOperationHooks savedClip_;
 };
 
-
 void TriggerBeat(QWidget* m, const char* entry)
 {
     for (QAction* a : Child<QMenu>(m, "BeatMenu")->actions())

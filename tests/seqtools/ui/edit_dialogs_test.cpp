@@ -57,7 +57,6 @@ protected:
     std::string savedData_;
 };
 
-
 } // namespace
 
 TEST_F(EditDialogs, AmountDialogsCloseWithOkOnlyWhenTheAnswerDoesSomething)
