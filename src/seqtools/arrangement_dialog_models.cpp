@@ -18,6 +18,7 @@ constexpr const char* kDeleteSection = "SEQDELDLG";
 constexpr const char* kCopySection = "SEQCOPYDLG";
 constexpr const char* kAlignSection = "ALIGNSELDLG";
 constexpr const char* kLinkSection = "LINKCLIPSDLG";
+constexpr const char* kInsertAudioSection = "INSERTAUDIOCLIPDLG";
 constexpr int32_t kSpacingFixed = 1;
 constexpr int32_t kLogical = 4, kLogicalToNext = 5;
 
@@ -391,6 +392,27 @@ std::string LinkingToText(const TTrackClip& linkClip)
 {
     std::string name = linkClip.Pattern() ? fnd::TrimBlanks(linkClip.Pattern()->GetName()) : std::string();
     return "Linking to clip:- " + (name.empty() ? std::string("Untitled Clip") : name);
+}
+
+InsertAudioClipFields LoadInsertAudioClip()
+{
+    InsertAudioClipFields f;
+    f.Snap = std::to_string(IniReadInt(kInsertAudioSection, "SNAPTO", 1));
+    f.Advance = IniReadBool(kInsertAudioSection, "ADVANCEPOSITION", true);
+    return f;
+}
+
+void StoreInsertAudioClip(const InsertAudioClipFields& f, song::InsertAudioClipChoice& c)
+{
+    c.Snap = SafeStrToInt(f.Snap);
+    c.Advance = f.Advance;
+    IniWriteInt(kInsertAudioSection, "SNAPTO", c.Snap);
+    IniWriteBool(kInsertAudioSection, "ADVANCEPOSITION", c.Advance);
+}
+
+int32_t InsertAudioClipTrack(int32_t currentTrackId, int32_t trackCount)
+{
+    return std::max(1, std::min(currentTrackId, trackCount));
 }
 
 } // namespace tools

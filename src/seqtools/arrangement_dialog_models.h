@@ -164,4 +164,14 @@ song::LinkOptions LoadLinkOptions();
 void StoreLinkOptions(const song::LinkOptions& options);
 std::string LinkingToText(const TTrackClip& linkClip);
 
+// "Snap To" (text) and "Advance Position" of the wave-section dialog.
+struct InsertAudioClipFields {
+    std::string Snap = "1";
+    bool Advance = true;
+};
+InsertAudioClipFields LoadInsertAudioClip();
+void StoreInsertAudioClip(const InsertAudioClipFields& fields, song::InsertAudioClipChoice& choice);
+// The 1-based track preselected: the arrangement's current track id within the tracks.
+int32_t InsertAudioClipTrack(int32_t currentTrackId, int32_t trackCount);
+
 } // namespace tools

@@ -51,4 +51,13 @@ struct NewClipChoice {
     int32_t AudioId = -1;
 };
 
+// "Insert Wave Section As Clip...": where the pool entry goes, and whether the play position
+// moves on past it, snapped to the given ticks.
+struct InsertAudioClipChoice {
+    int32_t Time = 0;
+    int32_t Track = 1; // 1-based
+    bool Advance = true;
+    int32_t Snap = 1;
+};
+
 } // namespace song

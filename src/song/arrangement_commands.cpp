@@ -80,6 +80,22 @@ void DropUnusedPatternsFrom(TPatternList& patterns, int32_t first)
     patterns.Pack();
 }
 
+// The clipboard is on disk before anything is cut, so a write that fails loses nothing.
+bool CopyThenCut(TTrackMaster& master, const CopyOptions& o)
+{
+    CopyOptions copy = o;
+    copy.DeleteEvents = copy.DeleteClipSections = copy.DeleteSpace = false;
+    if (!CopyToClipboard(master, copy)) {
+        ShowErrorMessage("The clipboard could not be written; nothing was copied or cut.");
+        return false;
+    }
+    if (o.DeleteEvents || o.DeleteClipSections || o.DeleteSpace) {
+        TMemoryStream scratch;
+        CopyRange(master, scratch, o);
+    }
+    return true;
+}
+
 void WritePoolAndTree(TTrackMaster& master, TStream& s)
 {
     if (const TSeqWaves* pool = master.Sequencer().AudioPool()) pool->WriteIdList(s);
@@ -87,16 +103,6 @@ void WritePoolAndTree(TTrackMaster& master, TStream& s)
 }
 
 } // namespace
-
-EngineClientPause::EngineClientPause(TSoundEngineClient* client)
-    : client_(client), paused_(client && SEDisableClient(client))
-{
-}
-
-EngineClientPause::~EngineClientPause()
-{
-    if (paused_) SEEnableClient(client_);
-}
 
 ArrangementCommands::ArrangementCommands(TTrackMaster& master, PlayClock* clock)
     : master_(master), clock_(clock), tools_(master.Sequencer(), master)
@@ -469,9 +475,12 @@ bool ArrangementCommands::LoadClip(const std::string& fileName, int32_t tick)
         TPatternList& patterns = master_.Patterns();
         const int32_t patternCount = patterns.Count();
         int64_t read = 0;
-        std::string why = "it is empty";
-        if (!std::filesystem::is_regular_file(name)) {
+        std::string why = "it is not a clip file";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(name, ec)) {
             why = "it does not exist";
+        } else if (std::filesystem::file_size(name, ec) == 0) {
+            why = "it is empty";
         } else {
             try {
                 read = clip->LoadFromFile(name, tick);
@@ -501,7 +510,7 @@ bool ArrangementCommands::CutCopyDialog(bool cut)
     if (!tools_.HasTracks()) return false;
     tools_.SyncEditTarget();
     if (tools_.EditTargetHasSelection()) return CopyLoopRange(0, cut);
-    EngineClientPause pause(seq.EngineClient);
+    engine::ClientSuspension pause(seq.EngineClient);
     RangeDialogChoice c;
     c.From = seq.LoopStart;
     c.To = seq.LoopEnd;
@@ -517,7 +526,7 @@ bool ArrangementCommands::DeleteDialog()
     if (!tools_.HasTracks()) return false;
     tools_.SyncEditTarget();
     if (tools_.EditTargetHasSelection()) return DeleteLoopRange(2);
-    EngineClientPause pause(seq.EngineClient);
+    engine::ClientSuspension pause(seq.EngineClient);
     RangeDialogChoice c;
     c.From = seq.LoopStart;
     c.To = seq.LoopEnd;
@@ -546,7 +555,7 @@ bool ArrangementCommands::DeleteRange(const RangeDialogChoice& c, int32_t tool, 
     o.DeleteEvents = c.DeleteEvents;
     EditScope edit(master_);
     if (!edit) return false;
-    if (toClipboard) return CopyToClipboard(master_, o);
+    if (toClipboard) return CopyThenCut(master_, o);
     TMemoryStream scratch;
     CopyRange(master_, scratch, o);
     return true;
@@ -564,8 +573,7 @@ bool ArrangementCommands::CopyLoopRange(int32_t mode, bool cut)
     const ClipboardFilter filter = FilterOf(seq, criteria);
     if (mode == 2 || mode == 3) o.Filter = &filter;
     o.DeleteEvents = cut;
-    CopyToClipboard(master_, o);
-    return true;
+    return CopyThenCut(master_, o);
 }
 
 bool ArrangementCommands::DeleteLoopRange(int32_t mode)
@@ -627,7 +635,7 @@ bool ArrangementCommands::PasteDialog()
     }
     c.IntoEditorClip = tools_.EditTarget;
     c.To = seq.PlayTick;
-    EngineClientPause pause(seq.EngineClient);
+    engine::ClientSuspension pause(seq.EngineClient);
     if (!ExecutePasteDialog(master_, c)) return false;
     LimiterCriteria criteria{};
     if (c.Limited && !AskCriteria(seq, kToolCopyRange, criteria)) return false;
@@ -701,4 +709,36 @@ bool ArrangementCommands::ShiftSelection(bool left, int32_t tag)
     return tools_.ShiftX(left ? -step : step);
 }
 
+bool InsertAudioClip(TTrackMaster& master, TSeqWave& wave)
+{
+    TSequencer& seq = master.Sequencer();
+    if (seq.Tracks().Count() == 0) {
+        ShowInfoMessage("No tracks! Add an Audio Channel plugin in the synth first...");
+        return false;
+    }
+    InsertAudioClipChoice c;
+    c.Time = seq.PlayTick;
+    if (!ExecuteInsertAudioClipDialog(master, c)) return false;
+    if (c.Track < 1 || c.Track > seq.Tracks().Count()) return false;
+    UndoScope undo(master);
+    EditScope edit(master);
+    if (!edit) return false;
+    undo.Open("Insert Audio Clip", kUndoInsertAudioClip);
+    TTrackClip* clip = seq.Tracks().GetTrack(c.Track - 1)->AddClipAt(c.Time, int32_t(wave.Id));
+    if (TAudioPattern* audio = clip->AudioPattern(); audio && wave.File) {
+        audio->SetRegion(int32_t(wave.File->FSelStart.load()), int32_t(wave.File->FSelEnd.load()));
+        audio->SetUseRegion(true);
+    }
+    clip->Recalculate();
+    if (c.Advance) {
+        const int32_t snap = std::max(c.Snap, 1);
+        const int64_t next = int64_t(seq.PlayTick) + (clip->End - clip->Start);
+        seq.PlayTick = int32_t(std::clamp<int64_t>((next + snap / 2) / snap * snap, 0, seq.MaxTick()));
+        seq.PostToViews(kViewPosition);
+    }
+    return true;
+}
+
 } // namespace song
+
+void TTrackMaster::InsertAudioClip(TSeqWave& wave) { song::InsertAudioClip(*this, wave); }

@@ -12,8 +12,8 @@
 #include "foundation/application.h"
 #include "song/edit_tools.h"
 
+class TSeqWave;
 class TTrackMaster;
-struct TSoundEngineClient;
 
 namespace song {
 
@@ -87,23 +87,10 @@ inline constexpr int16_t kUndoInsertFolder = 40;
 inline constexpr int16_t kUndoInsertTracks = 41;
 inline constexpr int16_t kUndoResetOffsets = 51;
 inline constexpr int16_t kUndoUnlinkClip = 52;
+inline constexpr int16_t kUndoInsertAudioClip = 59;
 
 // The limiter tools whose criteria filter the range commands.
 inline constexpr int32_t kToolNotesOnly = 4, kToolDeleteRange = 5, kToolCopyRange = 6;
-
-// The program's sound-engine client held off while a range dialog is open, back on every
-// way out. Null: nothing to hold.
-class EngineClientPause {
-public:
-    explicit EngineClientPause(TSoundEngineClient* client);
-    ~EngineClientPause();
-    EngineClientPause(const EngineClientPause&) = delete;
-    EngineClientPause& operator=(const EngineClientPause&) = delete;
-
-private:
-    TSoundEngineClient* client_;
-    bool paused_;
-};
 
 class ArrangementCommands {
 public:
@@ -149,5 +136,9 @@ private:
     PlayClock* clock_;
     EditTools tools_;
 };
+
+// The pool entry's selection as a clip on a chosen track, one undo step; with "advance", the
+// play position moves past it. False when refused or cancelled.
+bool InsertAudioClip(TTrackMaster& master, TSeqWave& wave);
 
 } // namespace song

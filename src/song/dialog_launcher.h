@@ -21,6 +21,7 @@ class TTrackMaster;
 
 namespace song {
 
+struct InsertAudioClipChoice;
 struct NewClipChoice;
 struct PasteDialogChoice;
 struct RangeDialogChoice;
@@ -52,6 +53,7 @@ struct DialogLauncher {
     bool (*ExecuteNewClipDialog)(TSequencer& sequencer, NewClipChoice& choice) = nullptr;
     bool (*ExecuteClipPropertiesDialog)(TTrackClip& clip) = nullptr;
     bool (*ExecuteMeterKeyList)(TSequencer& sequencer) = nullptr;
+    bool (*ExecuteInsertAudioClipDialog)(TTrackMaster& master, InsertAudioClipChoice& choice) = nullptr;
 };
 
 // The one table; a plain aggregate, so nothing runs before the dialogs' library fills it.
@@ -136,4 +138,8 @@ inline bool ExecuteNewClipDialog(TSequencer& sequencer, song::NewClipChoice& cho
 inline bool ExecuteClipPropertiesDialog(TTrackClip& clip)
 {
     return song::Launch(song::Launcher().ExecuteClipPropertiesDialog, clip);
+}
+inline bool ExecuteInsertAudioClipDialog(TTrackMaster& master, song::InsertAudioClipChoice& choice)
+{
+    return song::Launch(song::Launcher().ExecuteInsertAudioClipDialog, master, choice);
 }

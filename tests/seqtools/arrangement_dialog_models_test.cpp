@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "foundation/settings.h"
 #include "seqtools/arrangement_dialog_models.h"
@@ -224,6 +225,24 @@ TEST(ArrangementDialogModels, AlignAndLinkSettingsAreRemembered)
     o.IgnoreLinked = false;
     tools::StoreLinkOptions(o);
     EXPECT_FALSE(tools::LoadLinkOptions().IgnoreLinked);
+}
+
+TEST(ArrangementDialogModels, WaveSectionSettingsAreRemembered)
+{
+    SettingsScope settings;
+    tools::InsertAudioClipFields f = tools::LoadInsertAudioClip();
+    EXPECT_EQ(f.Snap, "1");
+    EXPECT_TRUE(f.Advance);
+    f.Advance = false;
+    f.Snap = "x";
+    song::InsertAudioClipChoice c;
+    tools::StoreInsertAudioClip(f, c);
+    EXPECT_FALSE(c.Advance);
+    EXPECT_EQ(c.Snap, 0);
+    EXPECT_FALSE(tools::LoadInsertAudioClip().Advance);
+    EXPECT_EQ(tools::LoadInsertAudioClip().Snap, "0");
+    for (const auto& [current, count, expected] : {std::tuple{0, 3, 1}, std::tuple{2, 3, 2}, std::tuple{9, 3, 3}})
+        EXPECT_EQ(tools::InsertAudioClipTrack(current, count), expected);
 }
 
 TEST(ArrangementDialogModels, NewClipIsMidiUnlessTheAudioBoxIsChecked)

@@ -7,12 +7,21 @@
 
 #include "platform/dispatcher.h"
 #include "scripted_user_interface.h"
+#include "soundengine/engine_client_calls.h"
+#include "audiofiles/wave_document.h"
 #include "song/arrangement_choices.h"
 #include "song/arrangement_commands.h"
+#include "song/audio_pattern.h"
+#include "song/seq_waves.h"
+#include "song/play_clock.h"
+#include "song/song_hooks.h"
+#include "song/track_freezing.h"
 #include "song/dialog_launcher.h"
 #include "song/snap_codes.h"
+#include "support/clip_song.h"
 #include "support/meter_segments.h"
 #include "support/project_song.h"
+#include "fuzz_files.h"
 #include "test_files.h"
 
 namespace {
@@ -27,14 +36,26 @@ struct Answers {
     song::PasteDialogChoice paste;
     song::PasteDialogChoice pasteShown;
     song::NewClipChoice newClip;
+    song::InsertAudioClipChoice audioClip;
     int32_t propertiesPosition = 0;
     int32_t dialogs = 0;
+    int32_t suspendedInDialog = -1;
 };
 Answers gAnswers;
+
+// A sound-engine client that counts how deep it is held off.
+int32_t gSuspended = 0;
+int32_t ClientRequest(TSoundEngineMessage* m)
+{
+    if (m->Code == SE_DISABLECLIENT) ++gSuspended;
+    if (m->Code == SE_ENABLECLIENT) --gSuspended;
+    return 0;
+}
 
 bool RangeDialog(TSequencer&, song::RangeDialogChoice& c)
 {
     ++gAnswers.dialogs;
+    gAnswers.suspendedInDialog = gSuspended;
     gAnswers.rangeShown = c;
     if (gAnswers.ok) c = gAnswers.range;
     return gAnswers.ok;
@@ -42,6 +63,7 @@ bool RangeDialog(TSequencer&, song::RangeDialogChoice& c)
 bool PasteDialog(TTrackMaster&, song::PasteDialogChoice& c)
 {
     ++gAnswers.dialogs;
+    gAnswers.suspendedInDialog = gSuspended;
     gAnswers.pasteShown = c;
     if (!gAnswers.ok) return false;
     const song::PasteDialogChoice in = c;
@@ -53,6 +75,12 @@ bool NewClipDialog(TSequencer&, song::NewClipChoice& c)
 {
     ++gAnswers.dialogs;
     if (gAnswers.ok) c = gAnswers.newClip;
+    return gAnswers.ok;
+}
+bool AudioClipDialog(TTrackMaster&, song::InsertAudioClipChoice& c)
+{
+    ++gAnswers.dialogs;
+    if (gAnswers.ok) c = gAnswers.audioClip;
     return gAnswers.ok;
 }
 bool PropertiesDialog(TTrackClip& clip)
@@ -78,6 +106,7 @@ struct Song : song_test::ProjectSong {
         l.ExecutePasteDialog = PasteDialog;
         l.ExecuteNewClipDialog = NewClipDialog;
         l.ExecuteClipPropertiesDialog = PropertiesDialog;
+        l.ExecuteInsertAudioClipDialog = AudioClipDialog;
         master.ClipboardFile = dir.File("clipboard.seqclip");
         AddTrack("Keys", ttSynth, 0, {{0, 60}, {240, 62}, {480, 64}, {960, 65}, {1440, 67}});
         AddTrack("Bass", ttSynth, 1920, {{0, 36}, {480, 38}});
@@ -331,6 +360,48 @@ TEST(ArrangementCommands, CutCopyPresetsAndCancelledDialogs)
     EXPECT_EQ(t.Steps(), 0);
 }
 
+TEST(ArrangementCommands, ACutWhoseClipboardCannotBeWrittenCutsNothing)
+{
+    Song s;
+    s.SelectAllClips();
+    std::ofstream(s.dir.File("file")) << "x";
+    s.master.ClipboardFile = s.dir.File("file/clipboard"); // below a file: never writable
+    const std::vector<uint8_t> before = s.Image();
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("The clipboard could not be written", mrOk);
+    EXPECT_FALSE(s.commands.CopyLoopRange(0, true));
+    EXPECT_EQ(s.Image(), before);
+    EXPECT_EQ(s.Steps(), 0);
+}
+
+TEST(ArrangementCommands, TheEngineClientIsHeldOffWhileARangeDialogIsOpen)
+{
+    TSoundEngineClient client{};
+    client.Request = ClientRequest;
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        Song s;
+        s.seq.EngineClient = &client;
+        s.SelectAllClips();
+        gAnswers.ok = ok;
+        gAnswers.range.Command = 0;
+        s.commands.CutCopyDialog(false);
+        EXPECT_EQ(gAnswers.suspendedInDialog, 1);
+        EXPECT_EQ(gSuspended, 0);
+        gAnswers.suspendedInDialog = -1;
+        s.commands.DeleteDialog();
+        EXPECT_EQ(gAnswers.suspendedInDialog, 1);
+        EXPECT_EQ(gSuspended, 0);
+        gAnswers.suspendedInDialog = -1;
+        if (ok) {
+            s.commands.PasteDialog();
+            EXPECT_EQ(gAnswers.suspendedInDialog, 1);
+            EXPECT_EQ(gSuspended, 0);
+        }
+        s.seq.EngineClient = nullptr;
+    }
+}
+
 TEST(ArrangementCommands, PasteShowsTheClipboardRangeInTheSongsTicks)
 {
     Song s;
@@ -445,6 +516,95 @@ TEST(ArrangementCommands, ClipFilesThatDoNotLoadLeaveNoTrace)
     EXPECT_EQ(s.Clip(1).Position(), 2880);
     ASSERT_EQ(s.Steps(), 1);
     ASSERT_TRUE(s.master.UndoStep());
+    EXPECT_EQ(s.Image(), before);
+}
+
+TEST(ArrangementCommands, DamagedClipFilesLoadWholeOrLeaveNoTrace)
+{
+    Song s;
+    s.Target(0, 0);
+    const std::string good = s.dir.File("good.xclip");
+    ASSERT_GT(s.Clip().SaveToFile(good), 0);
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream f(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    const std::vector<uint8_t> before = s.Image();
+    const std::string damaged = s.dir.File("damaged.xclip");
+    tlv_test::FuzzInChild(bytes, 84, tlv_test::FuzzRounds(150), [&](const std::vector<uint8_t>& file) {
+        plat::InstallUserInterface(nullptr); // the reasons are logged, not scripted
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        const bool loaded = s.commands.LoadClip(damaged, 960);
+        if (loaded != (s.Steps() == 1)) return false;
+        if (loaded && !s.master.UndoStep()) return false;
+        s.master.UndoManager().Clear();
+        return s.Image() == before;
+    });
+}
+
+TEST(ArrangementCommands, AWaveSectionBecomesAClipAndThePlayPositionMovesOn)
+{
+    song::InstallAudioPatterns();
+    Song s;
+    song_test::WriteSilentWav(s.dir.File("one.wav"), 48000, 48000);
+    const int32_t id = s.seq.AudioPool()->AddFileByName(s.dir.File("one.wav"));
+    TSeqWave* wave = s.seq.AudioPool()->FindById(id);
+    ASSERT_NE(wave, nullptr);
+    wave->File->SetSelection(12000, 36000);
+    gAnswers.audioClip = {960, 2, true, 60};
+    s.seq.PlayTick = 100;
+    const std::vector<uint8_t> before = s.Image();
+    static_cast<song::ClipMaster&>(s.master).InsertAudioClip(*wave);
+    ASSERT_EQ(s.Track(1).Clips.Count(), 2);
+    const TTrackClip& clip = *s.Track(1).Clips.GetClip(0); // before the MIDI clip at 1920
+    EXPECT_EQ(clip.Position(), 960);
+    const TAudioPattern* audio = clip.AudioPattern();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->WaveId, id);
+    EXPECT_EQ(audio->RegionStart, 12000);
+    EXPECT_EQ(audio->RegionEnd, 36000);
+    EXPECT_EQ(audio->UseRegion, 1);
+    const int32_t length = clip.End - clip.Start;
+    EXPECT_GT(length, 0);
+    EXPECT_EQ(s.seq.PlayTick % 60, 0);
+    EXPECT_LE(std::abs(s.seq.PlayTick - (100 + length)), 30);
+    ASSERT_EQ(s.Steps(), 1);
+    ASSERT_TRUE(s.master.UndoStep());
+    EXPECT_EQ(s.Image(), before);
+
+    // Cancelled: nothing; a song without tracks is refused before the dialog.
+    gAnswers.ok = false;
+    s.master.InsertAudioClip(*wave);
+    EXPECT_EQ(s.Track(1).Clips.Count(), 1);
+    song::Hooks().CreateAudioPattern = nullptr;
+}
+
+TEST(ArrangementCommands, FreezingOnlyMidiTracksRendersNothingAndRestoresTheSolos)
+{
+    Song s;
+    s.Track(0).TrackType = ttMidi;
+    s.Track(1).Solo = 1;
+    song::PlayClock clock{s.seq};
+    ArrangementCommands commands{s.master, &clock};
+    int32_t preselected = -2;
+    song::FreezingHooks().FreezeDialog = [&](TSequencer&, int32_t current, TFreezeTracksChoice& choice) {
+        preselected = current;
+        choice = {{0}, 44100, false};
+        return true;
+    };
+    s.Target(0);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("All the tracks selected to be frozen were either empty, MIDI tracks or disabled.", mrOk);
+    const std::vector<uint8_t> before = s.Image();
+    commands.ExecuteCommand(song::kCmdFreeze);
+    song::FreezingHooks() = {};
+    EXPECT_EQ(preselected, 0);
+    EXPECT_EQ(s.Steps(), 0);
+    EXPECT_EQ(s.master.OfflineTracks()->Count(), 0);
+    EXPECT_EQ(s.Track(0).Solo, 0);
+    EXPECT_EQ(s.Track(1).Solo, 1);
     EXPECT_EQ(s.Image(), before);
 }
 

@@ -240,7 +240,6 @@ TfrmXEvent::TfrmXEvent(bool insert, TSequencer& sequencer, TTrackClip& clip, con
     form->addRow(lblDuration, edtDuration);
     layout->addLayout(form);
     cbKind->setCurrentIndex(f.KindIndex);
-    KindChanged();
     connect(cbKind, &QComboBox::currentIndexChanged, this, [this] { KindChanged(); });
     tools::AddDialogButtons(this, layout, 0, [this] {
         tools::EventFields out;
@@ -252,6 +251,7 @@ TfrmXEvent::TfrmXEvent(bool insert, TSequencer& sequencer, TTrackClip& clip, con
         Choice.Time = Ticks(edtTime);
         SetModalResult(mrOk);
     });
+    KindChanged();
 }
 
 void TfrmXEvent::KindChanged()
@@ -380,6 +380,53 @@ TfrmLinkClips::TfrmLinkClips(const TTrackClip& linkClip, QWidget* parent)
         tools::StoreLinkOptions(Options);
         SetModalResult(mrOk);
     });
+}
+
+// ---- wave section ----
+
+TfrmInsertAudioClip::TfrmInsertAudioClip(TTrackMaster& master, QWidget* parent)
+    : TSongTimeForm(master.Sequencer(), parent)
+{
+    setWindowTitle("Insert Wave Section As Clip...");
+    const tools::InsertAudioClipFields f = tools::LoadInsertAudioClip();
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    edtTime = TimeEdit("edtTime", FSequencer.PlayTick);
+    form->addRow("To Time", edtTime);
+    cbTrack = new QComboBox(this);
+    cbTrack->setObjectName("cbTrack");
+    FillTracks(cbTrack, FSequencer);
+    cbTrack->setCurrentIndex(
+        tools::InsertAudioClipTrack(master.View.CurrentTrackId, FSequencer.Tracks().Count()) - 1);
+    form->addRow("To Track", cbTrack);
+    chkAdvance = Check(this, "chkAdvance", "Advance Position", f.Advance);
+    form->addRow(chkAdvance);
+    auto* snapRow = new QHBoxLayout;
+    edtSnap = Edit(this, "edtSnap", f.Snap);
+    snapRow->addWidget(edtSnap);
+    auto* pick = Button(this, "btnSnapPick", "...", kSmallButton, [this] {
+        int32_t value = SafeStrToInt(FromQString(edtSnap->text()));
+        if (ExecuteSnapDialog(value, FSequencer.TicksPerQuarter())) edtSnap->setText(QString::number(value));
+    });
+    snapRow->addWidget(pick);
+    auto* snapLabel = new QLabel("Snap To", this);
+    form->addRow(snapLabel, snapRow);
+    const auto shown = [this, snapLabel, pick] {
+        const bool on = chkAdvance->isChecked();
+        snapLabel->setVisible(on);
+        edtSnap->setVisible(on);
+        pick->setVisible(on);
+        adjustSize();
+    };
+    connect(chkAdvance, &QCheckBox::toggled, this, shown);
+    layout->addLayout(form);
+    tools::AddDialogButtons(this, layout, kHelpClips, [this] {
+        tools::StoreInsertAudioClip({FromQString(edtSnap->text()), chkAdvance->isChecked()}, Choice);
+        Choice.Time = Ticks(edtTime);
+        Choice.Track = cbTrack->currentIndex() + 1;
+        SetModalResult(mrOk);
+    });
+    shown();
 }
 
 // ---- paste ----
@@ -653,6 +700,14 @@ bool ClipPropertiesDialog(TTrackClip& clip)
     return form->ShowModal() == mrOk;
 }
 
+bool InsertAudioClipDialog(TTrackMaster& master, song::InsertAudioClipChoice& choice)
+{
+    auto form = std::make_unique<TfrmInsertAudioClip>(master);
+    if (form->ShowModal() != mrOk) return false;
+    choice = form->Choice;
+    return true;
+}
+
 bool MidiDelayDialog(int32_t tpqn, song::MidiDelayChoice& choice)
 {
     auto form = std::make_unique<TfrmMIDIDelay>(tpqn);
@@ -688,6 +743,7 @@ void InstallArrangementDialogs()
     l.ExecuteNewClipDialog = NewClipDialog;
     l.ExecuteClipPropertiesDialog = ClipPropertiesDialog;
     l.ExecuteMeterKeyList = tools::ExecuteMeterKeyListDialog;
+    l.ExecuteInsertAudioClipDialog = InsertAudioClipDialog;
     song::EditDialogs().MidiDelay = MidiDelayDialog;
     song::EditDialogs().Event = EventDialog;
     song::EditDialogs().AlignSelection = AlignDialog;

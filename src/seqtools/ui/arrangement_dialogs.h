@@ -134,6 +134,18 @@ public:
     QCheckBox* chkIgnoreLinked = nullptr;
 };
 
+class TfrmInsertAudioClip : public TSongTimeForm {
+    Q_OBJECT
+public:
+    explicit TfrmInsertAudioClip(TTrackMaster& master, QWidget* parent = nullptr);
+
+    song::InsertAudioClipChoice Choice;
+    TTimeEdit* edtTime = nullptr;
+    QComboBox* cbTrack = nullptr;
+    QCheckBox* chkAdvance = nullptr;
+    QLineEdit* edtSnap = nullptr;
+};
+
 class TfrmPaste : public TSongTimeForm {
     Q_OBJECT
 public:

@@ -288,6 +288,30 @@ TEST_F(ArrangementDialogs, DeleteBoxesFollowTheEmptySpaceRules)
     EXPECT_EQ(choice.Command, 1);
 }
 
+TEST_F(ArrangementDialogs, WaveSectionRemembersAdvancePosition)
+{
+    ToolSong s;
+    s.master.View.CurrentTrackId = 2;
+    song::InsertAudioClipChoice choice;
+    ASSERT_TRUE(Answered({[](QWidget* m) {
+                             EXPECT_EQ(m->windowTitle(), "Insert Wave Section As Clip...");
+                             EXPECT_EQ(Child<QComboBox>(m, "cbTrack")->currentIndex(), 1);
+                             EXPECT_EQ(Child<QComboBox>(m, "cbTrack")->itemText(0).left(2), "1-");
+                             EXPECT_FALSE(Child<QLineEdit>(m, "edtSnap")->isHidden());
+                             Child<QCheckBox>(m, "chkAdvance")->setChecked(false);
+                             EXPECT_TRUE(Child<QLineEdit>(m, "edtSnap")->isHidden());
+                             Ok(m);
+                         }},
+                         [&] { return ExecuteInsertAudioClipDialog(s.master, choice); }));
+    EXPECT_FALSE(choice.Advance);
+    EXPECT_EQ(choice.Track, 2);
+    Answered({[](QWidget* m) {
+                 EXPECT_FALSE(Child<QCheckBox>(m, "chkAdvance")->isChecked());
+                 Cancel(m);
+             }},
+             [&] { return ExecuteInsertAudioClipDialog(s.master, choice); });
+}
+
 TEST_F(ArrangementDialogs, AlignSelectionRemembersItsBoxes)
 {
     song::AlignChoice choice;
