@@ -307,7 +307,7 @@ void ArrangementCommands::ClipCommand(int32_t code)
         // Completed whatever the dialog answers: the dialog edits inside the clip's update.
         UndoScope undo(m);
         undo.Open("Edit Clip Properties", kUndoClipProperties);
-        ExecuteClipPropertiesDialog(*clip);
+        clip->EditProperties();
         break;
     }
     case kCmdResetOffsets: {
@@ -741,4 +741,5 @@ bool InsertAudioClip(TTrackMaster& master, TSeqWave& wave)
 
 } // namespace song
 
+bool TTrackMaster::EditClipProperties(TTrackClip& clip) { return ExecuteClipPropertiesDialog(clip); }
 void TTrackMaster::InsertAudioClip(TSeqWave& wave) { song::InsertAudioClip(*this, wave); }
