@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -364,7 +363,7 @@ TEST(ArrangementCommands, ACutWhoseClipboardCannotBeWrittenCutsNothing)
 {
     Song s;
     s.SelectAllClips();
-    std::ofstream(s.dir.File("file")) << "x";
+    tlv_test::WriteFileText(s.dir.File("file"), "x");
     s.master.ClipboardFile = s.dir.File("file/clipboard"); // below a file: never writable
     const std::vector<uint8_t> before = s.Image();
     tlv_test::ScriptedUserInterface ui;
@@ -412,8 +411,7 @@ TEST(ArrangementCommands, PasteShowsTheClipboardRangeInTheSongsTicks)
         WriteInt32(m, 192);
         WriteInt32(m, 96);
         WriteInt32(m, 2);
-        std::ofstream f(s.master.ClipboardFile, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(m.Bytes().data()), std::streamsize(m.Bytes().size()));
+        tlv_test::WriteFileBytes(s.master.ClipboardFile, m.Bytes());
     }
     s.seq.SetTicksPerQuarter(480);
     s.seq.PlayTick = 777;
@@ -486,21 +484,16 @@ TEST(ArrangementCommands, ClipFilesThatDoNotLoadLeaveNoTrace)
     s.Target(0, 0);
     const std::string good = s.dir.File("good.xclip");
     ASSERT_GT(s.Clip().SaveToFile(good), 0);
-    std::vector<uint8_t> bytes;
-    {
-        std::ifstream f(good, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(f), {});
-    }
+    const std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(good);
     const std::string empty = s.dir.File("empty.xclip");
-    std::ofstream(empty).close();
+    tlv_test::WriteFileBytes(empty, {});
     // A foreign file, and a clip file whose resolution is 0.
     const std::string foreign = s.dir.File("foreign.xclip");
-    std::ofstream(foreign) << "RIFF....WAVE";
+    tlv_test::WriteFileText(foreign, "RIFF....WAVE");
     std::vector<uint8_t> zero = bytes;
     std::fill_n(zero.begin() + 6, 4, 0);
     const std::string damaged = s.dir.File("damaged.xclip");
-    std::ofstream(damaged, std::ios::binary)
-        .write(reinterpret_cast<const char*>(zero.data()), std::streamsize(zero.size()));
+    tlv_test::WriteFileBytes(damaged, zero);
     for (const std::string& name : {s.dir.File("missing.xclip"), empty, foreign, damaged}) {
         SCOPED_TRACE(name);
         tlv_test::ScriptedUserInterface ui;
@@ -525,17 +518,12 @@ TEST(ArrangementCommands, DamagedClipFilesLoadWholeOrLeaveNoTrace)
     s.Target(0, 0);
     const std::string good = s.dir.File("good.xclip");
     ASSERT_GT(s.Clip().SaveToFile(good), 0);
-    std::vector<uint8_t> bytes;
-    {
-        std::ifstream f(good, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(f), {});
-    }
+    const std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(good);
     const std::vector<uint8_t> before = s.Image();
     const std::string damaged = s.dir.File("damaged.xclip");
     tlv_test::FuzzInChild(bytes, 84, tlv_test::FuzzRounds(150), [&](const std::vector<uint8_t>& file) {
         plat::InstallUserInterface(nullptr); // the reasons are logged, not scripted
-        std::ofstream(damaged, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        tlv_test::WriteFileBytes(damaged, file);
         const bool loaded = s.commands.LoadClip(damaged, 960);
         if (loaded != (s.Steps() == 1)) return false;
         if (loaded && !s.master.UndoStep()) return false;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -204,9 +203,9 @@ TEST(ArrangementMenus, ClipLibraryListsClipFilesOfFoldersThatHoldThem)
     namespace fs = std::filesystem;
     fs::create_directories(dir.File("lib/Empty/Deeper"));
     fs::create_directories(dir.File("lib/Drums"));
-    std::ofstream(dir.File("lib/Drums/Fill.XCLIP")) << "x";
-    std::ofstream(dir.File("lib/Bass.xclip")) << "x";
-    std::ofstream(dir.File("lib/notes.txt")) << "x";
+    tlv_test::WriteFileText(dir.File("lib/Drums/Fill.XCLIP"), "x");
+    tlv_test::WriteFileText(dir.File("lib/Bass.xclip"), "x");
+    tlv_test::WriteFileText(dir.File("lib/notes.txt"), "x");
     Song s;
     TMenuItemModel root;
     s.menus.BuildClipLibraryMenu(root, dir.File("lib"));

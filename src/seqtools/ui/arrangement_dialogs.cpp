@@ -396,8 +396,7 @@ TfrmInsertAudioClip::TfrmInsertAudioClip(TTrackMaster& master, QWidget* parent)
     cbTrack = new QComboBox(this);
     cbTrack->setObjectName("cbTrack");
     FillTracks(cbTrack, FSequencer);
-    cbTrack->setCurrentIndex(
-        tools::InsertAudioClipTrack(master.View.CurrentTrackId, FSequencer.Tracks().Count()) - 1);
+    cbTrack->setCurrentIndex(tools::InsertAudioClipTrack(master.View.CurrentTrackId, FSequencer.Tracks().Count()) - 1);
     form->addRow("To Track", cbTrack);
     chkAdvance = Check(this, "chkAdvance", "Advance Position", f.Advance);
     form->addRow(chkAdvance);
