@@ -307,6 +307,25 @@ TEST(ArrangementCommands, NothingHappensWithoutTargetOrWhileRecording)
     }
 }
 
+TEST(ArrangementCommands, TargetsFreedByAnUndoAreForgotten)
+{
+    Song s;
+    TTrackClip* clip = &s.Clip(0, 0);
+    s.Target(0);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectAskText("Enter number of tracks", true, "1");
+    s.commands.ExecuteCommand(song::kCmdInsertTrack);
+    s.master.TargetTrack = &s.Track(0);
+    s.master.TargetClip = clip;
+    ASSERT_TRUE(s.master.UndoStep()); // the tree is read again: both targets are gone
+    const std::vector<uint8_t> before = s.Image();
+    s.commands.ExecuteCommand(song::kCmdDeleteTrack);
+    s.commands.ExecuteCommand(song::kCmdDeleteClip);
+    EXPECT_EQ(s.master.TargetTrack, nullptr);
+    EXPECT_EQ(s.master.TargetClip, nullptr);
+    EXPECT_EQ(s.Image(), before);
+}
+
 TEST(ArrangementCommands, InsertTrackCountsAreReadAsTheBoxSays)
 {
     struct Case {
@@ -524,6 +543,7 @@ TEST(ArrangementCommands, DamagedClipFilesLoadWholeOrLeaveNoTrace)
     tlv_test::FuzzInChild(bytes, 84, tlv_test::FuzzRounds(150), [&](const std::vector<uint8_t>& file) {
         plat::InstallUserInterface(nullptr); // the reasons are logged, not scripted
         tlv_test::WriteFileBytes(damaged, file);
+        s.Target(0, 0); // an undo reads the tree again
         const bool loaded = s.commands.LoadClip(damaged, 960);
         if (loaded != (s.Steps() == 1)) return false;
         if (loaded && !s.master.UndoStep()) return false;
