@@ -114,20 +114,8 @@ TMenuItemModel::TClick ArrangementCommands::ClickHandler()
     return [this](const TMenuItemModel& item) { CommandClick(item); };
 }
 
-void ArrangementCommands::ForgetStaleTargets()
-{
-    // Pointers are compared, never followed, until found in the song.
-    TSequencerTracks& tracks = master_.Sequencer().Tracks();
-    if (master_.TargetTrack && tracks.IndexOf(master_.TargetTrack) < 0) master_.TargetTrack = nullptr;
-    bool clipFound = false;
-    for (int32_t i = 0; master_.TargetClip && !clipFound && i < tracks.Count(); ++i)
-        clipFound = tracks.GetTrack(i)->Clips.IndexOf(master_.TargetClip) >= 0;
-    if (!clipFound) master_.TargetClip = nullptr;
-}
-
 void ArrangementCommands::ExecuteCommand(int32_t code)
 {
-    ForgetStaleTargets();
     enum class Group { Track, Clip, View, Edit };
     static constexpr struct {
         int32_t code;
@@ -471,7 +459,6 @@ void ArrangementCommands::EditCommand(int32_t code)
 
 bool ArrangementCommands::LoadClip(const std::string& fileName, int32_t tick)
 {
-    ForgetStaleTargets();
     TSequencerTrack* track = master_.TargetTrack;
     if (!track) return false;
     std::unique_ptr<TundoRedo> undo;
@@ -676,7 +663,6 @@ bool ArrangementCommands::PasteDialog()
 
 bool ArrangementCommands::NewClipDialog()
 {
-    ForgetStaleTargets();
     TSequencerTrack* track = master_.TargetTrack;
     if (!track) return false;
     TSequencer& seq = master_.Sequencer();
@@ -706,7 +692,6 @@ bool ArrangementCommands::NewClipDialog()
 
 bool ArrangementCommands::FreezeTracks()
 {
-    ForgetStaleTargets();
     if (!clock_) return false;
     const int32_t current = master_.TargetTrack ? master_.Sequencer().Tracks().IndexOf(master_.TargetTrack) : -1;
     return song::FreezeTracks(*clock_, current);
@@ -757,4 +742,8 @@ bool InsertAudioClip(TTrackMaster& master, TSeqWave& wave)
 } // namespace song
 
 bool TTrackMaster::EditClipProperties(TTrackClip& clip) { return ExecuteClipPropertiesDialog(clip); }
+void TTrackMaster::ForgetClip(TTrackClip& clip)
+{
+    if (&clip == TargetClip) TargetClip = nullptr;
+}
 void TTrackMaster::InsertAudioClip(TSeqWave& wave) { song::InsertAudioClip(*this, wave); }

@@ -123,8 +123,6 @@ public:
     bool ComposerVisible = false;
 
 private:
-    // Targets an undo or another edit freed since the menu set them.
-    void ForgetStaleTargets();
     void TrackCommand(int32_t code);
     void ClipCommand(int32_t code);
     void ViewCommand(int32_t code);

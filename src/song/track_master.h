@@ -81,6 +81,8 @@ public:
     // The clip dialogs of the arrangement's commands: properties, and the wave editor's
     // selection placed as a clip.
     bool EditClipProperties(TTrackClip& clip) override;
+    // A clip that goes is no longer a command's target.
+    void ForgetClip(TTrackClip& clip) override;
     void InsertAudioClip(TSeqWave& wave) override;
 
     // Play-back of one block; the clock's block routine calls it after moving the positions.
