@@ -7,6 +7,7 @@
 
 #include "foundation/undo_manager.h"
 #include "platform/user_interface.h"
+#include "song/edit_scope.h"
 #include "song/pattern.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -23,43 +24,6 @@ ClipOperationHooks& ClipOperations()
 }
 
 namespace {
-
-// The edit bracket, left on every return.
-class EditScope {
-public:
-    explicit EditScope(TTrackMaster& master) : master_(master), ok_(master.BeginEdit()) {}
-    ~EditScope()
-    {
-        if (ok_) master_.EndEdit();
-    }
-    EditScope(const EditScope&) = delete;
-    EditScope& operator=(const EditScope&) = delete;
-    explicit operator bool() const { return ok_; }
-
-private:
-    TTrackMaster& master_;
-    bool ok_;
-};
-
-// An undo record completed when the scope ends, unless dropped. Declared before the edit scope,
-// so the edit ends first and the record's after image sees the finished song.
-class UndoScope {
-public:
-    explicit UndoScope(TTrackMaster& master) : master_(master) {}
-    ~UndoScope() { master_.EndUndo(std::move(step_)); }
-    UndoScope(const UndoScope&) = delete;
-    UndoScope& operator=(const UndoScope&) = delete;
-    void Open(const std::string& caption, short kind)
-    {
-        if (!step_) step_ = master_.BeginUndo(caption, kind);
-    }
-    void Drop() { step_.reset(); }
-    bool IsOpen() const { return step_ != nullptr; }
-
-private:
-    TTrackMaster& master_;
-    std::unique_ptr<TundoRedo> step_;
-};
 
 bool IsMidiClip(const TTrackClip& clip)
 {

@@ -16,8 +16,15 @@ class TMetronome;
 class TSequencer;
 class TTrackObject;
 class TSysXBanks;
+class TTrackClip;
+class TTrackMaster;
 
 namespace song {
+
+struct InsertAudioClipChoice;
+struct NewClipChoice;
+struct PasteDialogChoice;
+struct RangeDialogChoice;
 
 // The 30 bytes of the quantize settings the quantize dialog edits.
 using QuantizeBlock = std::array<uint8_t, 30>;
@@ -39,6 +46,14 @@ struct DialogLauncher {
     bool (*ExecuteMarkersWindow)(TMarkers& markers, TSequencer& sequencer) = nullptr;
     bool (*ExecuteMetronomeDialog)(TMetronome& metronome) = nullptr;
     bool (*ExecuteTrackParamsDialog)(TTrackObject& node) = nullptr;
+    // The arrangement's dialogs; clip properties are applied by the dialog's Ok.
+    bool (*ExecuteCutCopyDialog)(TSequencer& sequencer, RangeDialogChoice& choice) = nullptr;
+    bool (*ExecuteSeqDeleteDialog)(TSequencer& sequencer, RangeDialogChoice& choice) = nullptr;
+    bool (*ExecutePasteDialog)(TTrackMaster& master, PasteDialogChoice& choice) = nullptr;
+    bool (*ExecuteNewClipDialog)(TSequencer& sequencer, NewClipChoice& choice) = nullptr;
+    bool (*ExecuteClipPropertiesDialog)(TTrackClip& clip) = nullptr;
+    bool (*ExecuteMeterKeyList)(TSequencer& sequencer) = nullptr;
+    bool (*ExecuteInsertAudioClipDialog)(TTrackMaster& master, InsertAudioClipChoice& choice) = nullptr;
 };
 
 // The one table; a plain aggregate, so nothing runs before the dialogs' library fills it.
@@ -103,4 +118,28 @@ inline bool ExecuteTrackParamsDialog(TTrackObject& node)
 inline bool ExecuteMetronomeDialog(TMetronome& metronome)
 {
     return song::Launch(song::Launcher().ExecuteMetronomeDialog, metronome);
+}
+inline bool ExecuteCutCopyDialog(TSequencer& sequencer, song::RangeDialogChoice& choice)
+{
+    return song::Launch(song::Launcher().ExecuteCutCopyDialog, sequencer, choice);
+}
+inline bool ExecuteSeqDeleteDialog(TSequencer& sequencer, song::RangeDialogChoice& choice)
+{
+    return song::Launch(song::Launcher().ExecuteSeqDeleteDialog, sequencer, choice);
+}
+inline bool ExecutePasteDialog(TTrackMaster& master, song::PasteDialogChoice& choice)
+{
+    return song::Launch(song::Launcher().ExecutePasteDialog, master, choice);
+}
+inline bool ExecuteNewClipDialog(TSequencer& sequencer, song::NewClipChoice& choice)
+{
+    return song::Launch(song::Launcher().ExecuteNewClipDialog, sequencer, choice);
+}
+inline bool ExecuteClipPropertiesDialog(TTrackClip& clip)
+{
+    return song::Launch(song::Launcher().ExecuteClipPropertiesDialog, clip);
+}
+inline bool ExecuteInsertAudioClipDialog(TTrackMaster& master, song::InsertAudioClipChoice& choice)
+{
+    return song::Launch(song::Launcher().ExecuteInsertAudioClipDialog, master, choice);
 }

@@ -342,6 +342,13 @@ int32_t NextPosition(TTrackMaster& master, const PasteOptions& o, int32_t positi
     return TickSum(position, length);
 }
 
+// A selected clip outside the range is neither copied nor cut: a range command leaves the
+// rest of the selection as it is.
+bool Taken(const TTrackClip* clip, const CopyOptions& o)
+{
+    return clip && clip->Selected && clip->Pattern() && TTrackClips::Overlaps(*clip, o.Start, o.End);
+}
+
 } // namespace
 
 int64_t CopyRange(TTrackMaster& master, TStream& s, const CopyOptions& o)
@@ -369,7 +376,7 @@ int64_t CopyRange(TTrackMaster& master, TStream& s, const CopyOptions& o)
         TSequencerTrack& track = *tracks.GetTrack(t);
         for (int32_t i = 0; i < track.Clips.Count(); ++i) {
             const TTrackClip* clip = track.Clips.GetClip(i);
-            if (!clip || !clip->Selected || !clip->Pattern()) continue;
+            if (!Taken(clip, o)) continue;
             if (std::find(written.begin(), written.end(), clip->PatternId) != written.end()) continue;
             written.push_back(clip->PatternId);
             WritePatternRecord(s, master, *clip, o, undo);
@@ -386,7 +393,7 @@ int64_t CopyRange(TTrackMaster& master, TStream& s, const CopyOptions& o)
         ListUpdate cu(track.Clips);
         for (int32_t i = 0; i < track.Clips.Count(); ++i) {
             TTrackClip* clip = track.Clips.GetClip(i);
-            if (!clip || !clip->Selected || !clip->Pattern()) continue;
+            if (!Taken(clip, o)) continue;
             if (firstTrack < 0) firstTrack = t + 1;
             WriteInt32(s, t + 1 - firstTrack);
             WriteInt32(s, clip->PatternId);

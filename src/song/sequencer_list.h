@@ -30,7 +30,14 @@ public:
     virtual void CloseWindow() {}
 };
 
-enum class SongWindowKind { Sequencer, Globals, BeatCalculator, TrackEditor };
+enum class SongWindowKind {
+    Sequencer,
+    Globals,
+    BeatCalculator,
+    TrackEditor,
+    // A clip's event list (a ClipEditor).
+    EventList
+};
 } // namespace song
 
 class TSequencerList : public TQVList {

@@ -349,6 +349,8 @@ int32_t TTrackMaster::GetAudibleEnd() const
 
 void TTrackMaster::ClearTrackObject()
 {
+    TargetTrack = nullptr;
+    TargetClip = nullptr;
     {
         song::ListUpdate u(FSequencer.Root().Children);
         FSequencer.Root().FreeChildren();
@@ -449,6 +451,7 @@ TSequencerTrack* TTrackMaster::DuplicateTrack(TSequencerTrack& track, bool withC
 void TTrackMaster::DeleteTrack(TTrackObject* track)
 {
     if (!track) return;
+    if (track == TargetTrack || track->Contains(TargetTrack)) TargetTrack = nullptr;
     std::lock_guard lock(GlobalSection);
     delete track;
 }

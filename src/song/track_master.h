@@ -78,6 +78,12 @@ public:
     void WriteUndoImage(TStream& s) override { SaveToStream(s); }
     void AddUndoStep(const std::string& caption, int16_t kind, std::unique_ptr<TMemoryStream> before,
                      std::unique_ptr<TMemoryStream> after) override;
+    // The clip dialogs of the arrangement's commands: properties, and the wave editor's
+    // selection placed as a clip.
+    bool EditClipProperties(TTrackClip& clip) override;
+    // A clip that goes is no longer a command's target.
+    void ForgetClip(TTrackClip& clip) override;
+    void InsertAudioClip(TSeqWave& wave) override;
 
     // Play-back of one block; the clock's block routine calls it after moving the positions.
     void PlayBlock();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/text_conversions.h"
+#include "seqtools/ui/arrangement_dialogs.h"
 #include "seqtools/ui/chord_dialogs.h"
 #include "seqtools/ui/limiter_dialog.h"
 #include "seqtools/ui/marker_dialogs.h"
@@ -97,6 +98,7 @@ void InstallDialogLauncher()
     InstallMarkersWindow();
     InstallMetronomeDialog();
     InstallTrackParamsDialog();
+    InstallArrangementDialogs();
     song::DialogLauncher& l = song::Launcher();
     l.ExecuteSnapDialog = SnapDialog;
     l.ExecuteSeqSnapDialog = SeqSnapDialog;

@@ -19,6 +19,7 @@
 #include "seqtools/ui/launcher_entries.h"
 #include "song/dialog_launcher.h"
 #include "song/edit_dialogs.h"
+#include "support/dialog_answers.h"
 #include "support/edit_song.h"
 #include "test_files.h"
 #include "widgets/ui/audio_edit.h"
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using namespace song_test;
 using tlv_test::ClickChild;
 using tlv_test::ModalAnswerer;
+using namespace seqtools_test;
 
 namespace {
 
@@ -49,32 +51,11 @@ protected:
         song::EditDialogs() = savedEdit_;
         DataFolder = savedData_;
     }
-    // Runs call while the answers handle the dialogs it opens, in order.
-    static bool Answered(std::initializer_list<ModalAnswerer::Answer> answers, const std::function<bool()>& call)
-    {
-        ModalAnswerer answerer;
-        for (const auto& a : answers)
-            answerer.Then(a);
-        const bool result = call();
-        EXPECT_EQ(answerer.Answered(), int(answers.size()));
-        return result;
-    }
-
     tlv_test::TempDir dir_;
     song::DialogLauncher saved_;
     song::EditDialogLauncher savedEdit_;
     std::string savedData_;
 };
-
-template <typename T> T* Child(QWidget* modal, const char* name)
-{
-    auto* w = modal->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-void Ok(QWidget* m) { ClickChild(m, "btnOk"); }
-void Cancel(QWidget* m) { ClickChild(m, "btnCancel"); }
 
 } // namespace
 
