@@ -131,8 +131,9 @@ TEST(AudioExport, EveryFormatIsReadBackByAnIndependentDecoder)
             EXPECT_NE(info.find(c.sndInfo), std::string::npos) << info;
             EXPECT_NE(info.find("Sample Rate : 44100"), std::string::npos) << info;
             EXPECT_NE(info.find("Channels    : 2"), std::string::npos) << info;
-            if (c.check == Check::Exact)
+            if (c.check == Check::Exact) {
                 EXPECT_NE(info.find("Frames      : " + std::to_string(ref.Frames())), std::string::npos) << info;
+            }
             ASSERT_EQ(tlv_test::RunProgram({"sox", "-V1", file, "-e", "floating-point", "-b", "32", decoded}), 0);
         } else if (c.format.Style == STYLE_LAME) {
             ASSERT_EQ(tlv_test::RunProgram({"mpg123", "-q", "-w", decoded, file}), 0);

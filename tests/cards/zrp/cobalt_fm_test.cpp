@@ -330,8 +330,9 @@ TEST(CobaltFM, OnlyTheChainRoutesAreUnderTheRandomAction)
     for (int32_t i : flagged)
         c.SetParameterNormalized(i, std::uniform_real_distribution<float>(0, 1)(random));
     for (int32_t i = 0; i < c.ParameterCount; ++i)
-        if (std::find(flagged.begin(), flagged.end(), i) == flagged.end())
+        if (std::find(flagged.begin(), flagged.end(), i) == flagged.end()) {
             ASSERT_EQ(c.GetParameterNormalized(i), before[size_t(i)]) << i;
+        }
 }
 
 std::vector<uint8_t> ProgramChunk(TSPFMSynth6& C, int32_t P)
