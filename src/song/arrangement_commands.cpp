@@ -21,6 +21,7 @@
 #include "song/dialog_launcher.h"
 #include "song/edit_scope.h"
 #include "song/rack_interface.h"
+#include "song/song_hooks.h"
 #include "song/seq_clipboard.h"
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
@@ -349,9 +350,13 @@ void ArrangementCommands::ClipCommand(int32_t code)
 void ArrangementCommands::OpenClipWindow(int32_t clipId)
 {
     TSequencer& seq = master_.Sequencer();
-    if (!seq.OnCreateWindow) return;
-    auto* window = dynamic_cast<ClipEditor*>(seq.OnCreateWindow(SongWindowKind::EventList, seq));
-    if (!window) return;
+    auto* window =
+        seq.OnCreateWindow ? dynamic_cast<ClipEditor*>(seq.OnCreateWindow(SongWindowKind::EventList, seq)) : nullptr;
+    if (!window) {
+        // No event-list window kind: the clip's own event window.
+        if (TTrackClip* clip = seq.Root().GetClipById(clipId)) clip->ShowEventList();
+        return;
+    }
     window->SetClipId(clipId);
     window->RefreshWindow();
     window->ShowWindow();
@@ -747,3 +752,11 @@ void TTrackMaster::ForgetClip(TTrackClip& clip)
     if (&clip == TargetClip) TargetClip = nullptr;
 }
 void TTrackMaster::InsertAudioClip(TSeqWave& wave) { song::InsertAudioClip(*this, wave); }
+bool TTrackMaster::ShowClipEventList(TTrackClip& clip)
+{
+    return song::Hooks().ShowClipEventList && song::Hooks().ShowClipEventList(Sequencer(), clip);
+}
+void TTrackMaster::CloseClipEventWindow(TTrackClip& clip)
+{
+    if (song::Hooks().CloseClipEventList) song::Hooks().CloseClipEventList(clip);
+}

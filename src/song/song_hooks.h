@@ -10,6 +10,9 @@ class TSequencerTracks;
 class TTrackObject;
 class TWaveFile;
 
+class TSequencer;
+class TTrackClip;
+
 namespace song {
 
 class PoolWindow;
@@ -30,6 +33,10 @@ struct SongHooks {
     std::function<std::unique_ptr<WavePlayBuffer>(TWaveFile& document)> CreatePlayBuffer;
     // The sampler reloads its view of the song; while empty there is no sampler to ask.
     std::function<void()> SamplerRefresh;
+    // A clip's own event list window: shown (true when it is open) and closed. While empty no
+    // clip has one.
+    std::function<bool(TSequencer& sequencer, TTrackClip& clip)> ShowClipEventList;
+    std::function<void(TTrackClip& clip)> CloseClipEventList;
 };
 SongHooks& Hooks();
 

@@ -84,6 +84,9 @@ public:
     // A clip that goes is no longer a command's target.
     void ForgetClip(TTrackClip& clip) override;
     void InsertAudioClip(TSeqWave& wave) override;
+    // The clip's event list window, through the song's hooks.
+    bool ShowClipEventList(TTrackClip& clip) override;
+    void CloseClipEventWindow(TTrackClip& clip) override;
 
     // Play-back of one block; the clock's block routine calls it after moving the positions.
     void PlayBlock();

@@ -4,6 +4,7 @@
 #include "seqtools/ui/song_info_dialogs.h"
 #include "song/edit_dialogs.h"
 #include "song/sequencer.h"
+#include "song/song_hooks.h"
 
 namespace tools::ui {
 namespace {
@@ -15,7 +16,14 @@ bool ProgramChange(TSequencer& sequencer, TTrackClip& clip, song::ProgramChoice&
 
 } // namespace
 
-void InstallOptionWindows() { song::EditDialogs().ProgramChange = &ProgramChange; }
+void InstallOptionWindows()
+{
+    song::EditDialogs().ProgramChange = &ProgramChange;
+    song::Hooks().ShowClipEventList = [](TSequencer& sequencer, TTrackClip& clip) {
+        return ShowEventTable(sequencer, clip) != nullptr;
+    };
+    song::Hooks().CloseClipEventList = [](TTrackClip& clip) { CloseEventTable(clip); };
+}
 
 void InstallSequencerWindows(TSequencer& sequencer)
 {

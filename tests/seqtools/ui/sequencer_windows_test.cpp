@@ -1,6 +1,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDoubleSpinBox>
@@ -19,7 +20,10 @@
 #include "seqtools/ui/option_windows.h"
 #include "seqtools/ui/sequencer_windows.h"
 #include "seqtools/ui/song_info_dialogs.h"
+#include "song/arrangement_commands.h"
 #include "song/edit_dialogs.h"
+#include "song/song_hooks.h"
+#include "song/track_master.h"
 #include "views/ui/event_grid_widget.h"
 #include "views/ui/view_widgets.h"
 
@@ -137,6 +141,37 @@ TEST_F(SequencerWindows, OneEventWindowPerClip)
     EXPECT_NE(second, nullptr);
     second->close();
     DeleteClosedWindows();
+}
+
+// A clip opens its events window through the song's hooks once they are installed; the
+// arrangement's "Events List..." reaches it too when no other event-list window is made.
+TEST_F(SequencerWindows, AClipsEventListOpensItsEventWindowOnce)
+{
+    ProjectSong song;
+    TSequencerTrack* t = song.AddTrack("Lead", ttMidi, 0, {{0, 60}, {120, 62}});
+    TTrackClip& clip = *t->Clips.GetClip(0);
+    const auto open = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<TAForm_EventTable*>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    tools::ui::InstallOptionWindows();
+    EXPECT_TRUE(clip.ShowEventList());
+    EXPECT_TRUE(clip.ShowEventList());
+    EXPECT_EQ(open(), 1);
+    clip.CloseEventWindow();
+    DeleteClosedWindows();
+    EXPECT_EQ(open(), 0);
+    auto& master = *dynamic_cast<TTrackMaster*>(song.seq.Master());
+    song::ArrangementCommands commands(master);
+    master.TargetClip = &clip;
+    commands.ExecuteCommand(song::kCmdEventList);
+    EXPECT_EQ(open(), 1);
+    clip.CloseEventWindow();
+    DeleteClosedWindows();
+    song::Hooks().ShowClipEventList = nullptr;
+    song::Hooks().CloseClipEventList = nullptr;
 }
 
 TEST_F(SequencerWindows, ProgramChangeTextsAreLimitedAndInsertedAsOneStep)
