@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/user_interface.h"
 #include "structure/sp_list.h"
+#include "themes/theme.h"
 #include "themes/gui_control.h"
 #include "structure/sp_master.h"
 
@@ -50,6 +52,7 @@ TSPPanel::TSPPanel(TSPList& Level, sct::PanelView& View, TSPPanel* Parent)
 TSPPanel::~TSPPanel()
 {
     FOwnChildren.clear();
+    if (!FLevelGone) FLevel.RemovePanel(*this);
     if (FParent) std::erase(FParent->Children, this);
     for (TSPPanel* c : Children)
         c->FParent = nullptr;
@@ -75,18 +78,20 @@ TSPGuiControl* TSPPanel::ControlAt(int32_t X, int32_t Y)
     return front ? front : back;
 }
 
-void TSPPanel::CreatePanels()
+void TSPPanel::CreatePanels() { FLevel.CreatePanels(*this, true); }
+
+TSPPanel& TSPPanel::AddChildPanel(TSPList& Level)
+{
+    auto child = std::make_unique<TSPPanel>(Level, FView, this);
+    child->SetPlayMode(FPlayMode);
+    FOwnChildren.push_back(std::move(child));
+    return *FOwnChildren.back();
+}
+
+void TSPPanel::ClearChildPanels()
 {
     FOwnChildren.clear();
-    for (int32_t i = 0; i < FLevel.ProcessorCount(); ++i) {
-        auto* owner = dynamic_cast<sct::NestedOwner*>(&FLevel.Processor(i));
-        if (!owner || !owner->InParentPanel() || !owner->NestedLevel().HasVisibleControls()) continue;
-        auto child = std::make_unique<TSPPanel>(owner->NestedLevel(), FView, this);
-        child->SetPlayMode(FPlayMode);
-        child->CreatePanels();
-        FOwnChildren.push_back(std::move(child));
-    }
-    FitToContents();
+    LastClicked = nullptr;
 }
 
 TSPPanel* TSPPanel::PanelAt(int32_t& X, int32_t& Y)
@@ -299,7 +304,9 @@ void TSPPanel::StoreBounds()
         FLevel.SetPanelLeft(Left);
     }
     FLevel.SetPanelSize(Width, Height);
+    FLevel.SyncOtherPanels(*this);
     FitToContents();
+    FLevel.FitPanels();
     FLevel.RepaintPanels();
     FView.PanelChanged();
 }
@@ -331,6 +338,43 @@ void TSPPanel::AddPanelControl(int32_t TypeId, const std::string& Name)
     FitToContents();
     FLevel.InvalidatePanel(true, true);
     FView.PanelChanged();
+}
+
+void TSPPanel::AddSkinMenu(const std::function<void()>& Done)
+{
+    TSPList& root = FLevel.Root();
+    auto skin = Item("Skin", nullptr);
+    root.FillSkinMenu(*skin, [this, &root, Done](const TMenuItemModel& m) {
+        root.SetThemeIndex(m.Tag);
+        root.InvalidatePanel(true, true);
+        FView.PanelChanged();
+        Done();
+    });
+    const bool own = root.UsesOwnTheme();
+    if (own) skin->Add(Item("Custom Skin", nullptr, true));
+    skin->Add(Item("-", nullptr));
+    skin->Add(Item("Load Custom Skin", [this, &root, Done](const TMenuItemModel&) {
+        root.LoadSkin();
+        FView.PanelChanged();
+        Done();
+    }));
+    if (own)
+        skin->Add(Item("Clear Custom Skin", [this, &root, Done](const TMenuItemModel&) {
+            if (ShowMessageDialog("Clear custom skin? No undo...", mtConfirmation, mbYesNo, 0) == mrYes) {
+                root.DropOwnTheme();
+                FView.PanelChanged();
+            }
+            Done();
+        }));
+    skin->Add(Item("Save Current Skin To Disk", [&root, Done](const TMenuItemModel&) {
+        root.SaveSkin();
+        Done();
+    }));
+    skin->Add(Item("Edit Skin", [this, &root, Done](const TMenuItemModel&) {
+        if (root.EditSkin()) FView.PanelChanged();
+        Done();
+    }));
+    FMenu.Add(std::move(skin));
 }
 
 void TSPPanel::BuildPopupMenu()
@@ -388,7 +432,20 @@ void TSPPanel::BuildPopupMenu()
             });
         webItem->Hint = "Set web address for web enabled labels";
         FMenu.Add(std::move(webItem));
-        FMenu.Add(Item("Send to back", [done](const TMenuItemModel&) { done(); }));
+        FMenu.Add(Item("Send to back", [this, done](const TMenuItemModel&) {
+            FView.SendToBack();
+            done();
+        }));
+        AddSkinMenu(done);
+        auto surface = Item("Panel Surface", nullptr);
+        if (TSPTheme* theme = level.GetTheme())
+            theme->Surfaces.FillMenu(*surface, level.GetBackgroundIndex(),
+                                     [this, &level, done](const TMenuItemModel& m) {
+                                         level.SetBackgroundIndex(m.Tag);
+                                         FView.PanelChanged();
+                                         done();
+                                     });
+        FMenu.Add(std::move(surface));
     }
     auto presets = Item("Panel Presets", nullptr);
     presets->Hint = "Presets for this panel";

@@ -5,6 +5,7 @@
 // popup menu. The window that shows it supplies the screen side through PanelView.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     virtual void ShowMenu(TMenuItemModel& Menu, TPoint At) = 0;
     virtual void PanelChanged() = 0;
     virtual void SetHint(const std::string& Text) {}
+    // Behind its sibling windows.
+    virtual void SendToBack() {}
 };
 
 } // namespace sct
@@ -55,6 +58,11 @@ public:
     TSPGuiControl* ControlAt(int32_t X, int32_t Y);
     // Child panels for the nested levels shown inside this level's panel, recursively.
     void CreatePanels();
+    TSPPanel& AddChildPanel(TSPList& Level);
+    void ClearChildPanels();
+    void Repaint() { FView.PanelChanged(); }
+    // The level is freed before its panel: the panel no longer signs off from it.
+    void LevelGone() { FLevelGone = true; }
     // The innermost panel at a point of this panel; the point becomes that panel's.
     TSPPanel* PanelAt(int32_t& X, int32_t& Y);
     void SetPlayMode(bool Flag);
@@ -97,6 +105,7 @@ private:
     TPoint OffsetInOutermost() const;
     void DragTo(int32_t X, int32_t Y);
     void AddPanelControl(int32_t TypeId, const std::string& Name);
+    void AddSkinMenu(const std::function<void()>& Done);
     void StoreBounds();
 
     TSPList& FLevel;
@@ -104,6 +113,7 @@ private:
     TSPPanel* FParent;
     TMenuItemModel FMenu;
     bool FPlayMode = false;
+    bool FLevelGone = false;
     int32_t FDownX = 0, FDownY = 0;
     TSPGuiControl* FCaptured = nullptr;
     int32_t FCaptureCount = 0;

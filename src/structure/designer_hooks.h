@@ -7,6 +7,7 @@
 #include <string>
 
 class TSPList;
+class TSPTheme;
 
 namespace sct {
 
@@ -16,6 +17,8 @@ struct DesignerDialogs {
     bool (*SavePreset)(TSPList& Level, std::string& Name, int32_t& Index, bool& AsNew) = nullptr;
     // "Plugin Parameters List" for the level, modal.
     bool (*EditControlOrders)(TSPList& Level) = nullptr;
+    // "Plugin Skin Editor" over a copy of the design's theme; true on OK.
+    bool (*EditSkin)(TSPTheme& Theme) = nullptr;
 };
 
 inline DesignerDialogs& DesignerHooks()

@@ -1,12 +1,15 @@
 // The panel side of a design level: geometry, the surface that shows it, the cached
 // background bitmaps, the design's skin and its root texts.
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
 #include "spmodules/gui_control.h"
+#include "structure/design_panel.h"
+#include "structure/designer_hooks.h"
 #include "structure/level_walks.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
@@ -178,8 +181,47 @@ void TSPList::InvalidatePanel(bool Repaint, bool Dirty)
 void TSPList::RepaintPanels()
 {
     if (OnRepaintPanels) OnRepaintPanels();
+    for (TSPPanel* Panel : FPanels)
+        if (!Panel->Parent()) Panel->Repaint();
     for (auto& p : FProcessors)
         if (TSPList* Nested = NestedOf(*p)) Nested->RepaintPanels();
+}
+
+// ---- panels ----
+
+void TSPList::CreatePanels(TSPPanel& Panel, bool Reuse)
+{
+    TSPPanel* Shown = &Panel;
+    if (Reuse) {
+        Panel.ClearChildPanels();
+        Panel.Width = PanelWidth;
+        Panel.Height = PanelHeight;
+    } else {
+        if (!OwnerModule || !PanelNestedOf(*OwnerModule) || !HasVisibleControls()) return;
+        Shown = &Panel.AddChildPanel(*this);
+    }
+    Shown->FitToContents();
+    Shown->Repaint();
+    if (std::find(FPanels.begin(), FPanels.end(), Shown) == FPanels.end()) FPanels.push_back(Shown);
+    for (auto& p : FProcessors)
+        if (TSPList* Nested = NestedOf(*p)) Nested->CreatePanels(*Shown, false);
+    Shown->FitToContents();
+}
+
+void TSPList::RemovePanel(TSPPanel& Panel) { std::erase(FPanels, &Panel); }
+
+void TSPList::FitPanels()
+{
+    for (TSPPanel* Panel : FPanels)
+        Panel->FitToContents();
+    for (auto& p : FProcessors)
+        if (TSPList* Nested = NestedOf(*p)) Nested->FitPanels();
+}
+
+void TSPList::SyncOtherPanels(TSPPanel& Panel)
+{
+    for (TSPPanel* Other : FPanels)
+        if (Other != &Panel) Other->ApplyLevelBounds();
 }
 
 TPoint TSPList::GetPanelOrigin()
@@ -318,6 +360,36 @@ bool TSPList::UsesOwnTheme()
 {
     TSPList& R = Root();
     return R.FThemeIndex == -1 && R.FMaster && R.FMaster->OwnThemes.Count() > 0;
+}
+
+bool TSPList::EditSkin()
+{
+    TSPList& R = Root();
+    if (&R != this) return R.EditSkin();
+    auto* Edit = sct::DesignerHooks().EditSkin;
+    TSPTheme* Current = GetTheme();
+    if (!Edit || !Current || !FMaster) return false;
+    auto Copy = std::make_unique<TSPTheme>();
+    Copy->CopyFrom(*Current);
+    if (!Edit(*Copy)) return false;
+    FMaster->OwnThemes.Clear();
+    FMaster->OwnThemes.Add(std::move(Copy));
+    if (FThemeIndex == -1) {
+        // Already on its own skin: the new one still has to be shown.
+        FMaster->NotifyThemeChanged();
+        InvalidatePanel(true, true);
+    } else {
+        SetThemeIndex(-1);
+    }
+    return true;
+}
+
+void TSPList::FillSkinMenu(TMenuItemModel& Parent, const std::function<void(const TMenuItemModel&)>& OnChoose)
+{
+    auto System = std::make_unique<TMenuItemModel>();
+    System->Caption = "System Skin";
+    if (GlobalThemes) GlobalThemes->FillMenu(*System, 0, GetThemeIndex(), OnChoose);
+    Parent.Add(std::move(System));
 }
 
 void TSPList::DropOwnTheme()

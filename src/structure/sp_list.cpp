@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "spmodules/channel_modules.h"
 #include "structure/design_lists.h"
+#include "structure/design_panel.h"
 #include "structure/module_factory.h"
 #include "structure/sp_master.h"
 
@@ -48,7 +49,12 @@ TSPList::TSPList(TSPMaster* Master, TSPList* Parent)
     FPresets.OnChange = [this] { PresetsChanged(); };
 }
 
-TSPList::~TSPList() { FreeProcessors(); }
+TSPList::~TSPList()
+{
+    for (TSPPanel* Panel : FPanels)
+        Panel->LevelGone();
+    FreeProcessors();
+}
 
 void TSPList::SetOwners(TSPMaster* Master, TSPList* Parent)
 {

@@ -20,6 +20,7 @@ class TSPMaster;
 class TSPList;
 class TStream;
 class TSPGuiControl;
+class TSPPanel;
 class TSPTheme;
 class TSPThemeControl;
 struct TMenuItemModel;
@@ -176,6 +177,11 @@ public:
     bool LoadSkin();
     bool LoadSkinFile(const std::string& FileName);
     bool SaveSkin();
+    // Edits a copy of the current theme; on OK the copy becomes the design's own skin.
+    bool EditSkin();
+    // Appends "System Skin" with one item per system theme, the current one checked; OnChoose
+    // gets the item, whose tag is the theme index.
+    void FillSkinMenu(TMenuItemModel& Parent, const std::function<void(const TMenuItemModel&)>& OnChoose);
     void SetSkinFileName(const std::string& Name) { Root().FSkinFileName = Name; }
     const std::string& GetSkinFileName() { return Root().FSkinFileName; }
     void StripTheme(TSPTheme& Theme, bool Remove);
@@ -189,8 +195,18 @@ public:
     void SetUniqueId(const std::string& Id) { FUniqueId = Id; }
     // The list-header fields a design file carries for this level.
     sct::TListFileFields FileFields;
-    // The panels' repaint, until panels register with their level.
+    // Told of every repaint of the level's panels, beside the panels themselves.
     std::function<void()> OnRepaintPanels;
+
+    // ---- panels ----
+    // Reuse: Panel is the top panel and shows this (root) level; otherwise a child panel is
+    // made inside Panel when this nested level shows on its parent's panel.
+    void CreatePanels(TSPPanel& Panel, bool Reuse);
+    void RemovePanel(TSPPanel& Panel);
+    void FitPanels();
+    // The level's other panels take its bounds (while Panel is moved or sized).
+    void SyncOtherPanels(TSPPanel& Panel);
+    const std::vector<TSPPanel*>& Panels() const { return FPanels; }
 
     // The design window's voice choice: an index into FillVoiceItems' list.
     void VoicesComboChange(int32_t ItemIndex);
@@ -265,6 +281,7 @@ private:
     std::vector<TSPBAse*> FCustom;
     TSPMaster* FMaster;
     TSPList* FParent;
+    std::vector<TSPPanel*> FPanels;
     bool FRoot = false;
     std::unique_ptr<TSPVoices> FVoices;
     TSPVoices* FEffectiveVoices = nullptr;

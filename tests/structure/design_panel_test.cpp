@@ -8,7 +8,11 @@
 #include "structure/design_panel.h"
 #include "support/panel_controllers.h"
 #include "support/test_host.h"
+#include "restore_hooks.h"
+#include "scripted_user_interface.h"
+#include "structure/designer_hooks.h"
 #include "themes/gui_control.h"
+#include "themes/theme.h"
 
 namespace {
 
@@ -154,6 +158,167 @@ TEST(DesignPanel, KnobFromTheMenuLandsAtThePressPoint)
         EXPECT_EQ(made.PanelLeft, 120);
         EXPECT_EQ(made.PanelTop, 40);
     }
+}
+
+// A panel control on a nested level, so that the level shows on its parent's panel.
+void AddControlTo(TSPList& Level)
+{
+    auto c = std::make_unique<TSPGuiController>();
+    c->ModuleType = 26;
+    c->PanelControl = true;
+    // Clear of the top edge the tests drag.
+    c->PanelLeft = 2;
+    c->PanelTop = 12;
+    c->ControlWidth = c->ControlHeight = 10;
+    TProcessorInfo info;
+    info.TypeId = 26;
+    EXPECT_TRUE(Level.AttachProcessor(std::move(c), info));
+}
+
+TMenuItemModel* Find(TMenuItemModel& Menu, const std::string& Caption)
+{
+    for (auto& i : Menu.Items)
+        if (i->Caption == Caption) return i.get();
+    return nullptr;
+}
+
+void Click(TMenuItemModel& Menu, const std::string& Caption)
+{
+    TMenuItemModel* item = Find(Menu, Caption);
+    ASSERT_NE(item, nullptr) << Caption;
+    item->OnClick(*item);
+}
+
+// Two windows on one design: both are told of every repaint, a child panel moved in one moves in
+// the other, and the window that stays keeps being told after the other closed.
+TEST(DesignPanel, EveryPanelOfALevelRepaintsAndFollowsItsBounds)
+{
+    sct_test::Design d;
+    auto& nest = d.AddNest();
+    nest.InPanel = true;
+    TSPList& inner = *nest.Inner;
+    AddControlTo(inner);
+    TSPList& root = d.Master.Root();
+    root.SetPanelSize(200, 150);
+    inner.SetPanelSize(40, 30);
+    inner.SetPanelLeft(20);
+    inner.SetPanelTop(20);
+    View v1, v2;
+    auto first = std::make_unique<TSPPanel>(root, v1);
+    TSPPanel second(root, v2);
+    first->CreatePanels();
+    second.CreatePanels();
+    ASSERT_EQ(first->Children.size(), 1u);
+    ASSERT_EQ(second.Children.size(), 1u);
+    EXPECT_EQ(root.Panels().size(), 2u);
+    EXPECT_EQ(inner.Panels().size(), 2u);
+
+    const int seen1 = v1.Changes, seen2 = v2.Changes;
+    root.RepaintPanels();
+    EXPECT_GT(v1.Changes, seen1);
+    EXPECT_GT(v2.Changes, seen2);
+
+    TSPPanel& child = *first->Children[0];
+    child.MouseMove(0, 20, 2);
+    ASSERT_EQ(child.DragZone, sct::kZoneTop);
+    child.MouseDown(mbLeft, 0, 20, 2);
+    v1.Cursor = {100 + 20 + 20, 200 + 36 + 2};
+    child.MouseMove(sct::kLeftButtonHeld, 20, 17);
+    child.MouseUp(mbLeft, 0, 20, 17);
+    ASSERT_EQ(child.Top, 36);
+    EXPECT_EQ(second.Children[0]->Top, 36);
+
+    first.reset();
+    EXPECT_EQ(root.Panels().size(), 1u);
+    EXPECT_EQ(inner.Panels().size(), 1u);
+    const int seen = v2.Changes;
+    inner.InvalidatePanel(true, true);
+    EXPECT_GT(v2.Changes, seen);
+}
+
+TEST(DesignPanel, APanelThatOutlivesItsDesignLetsGoQuietly)
+{
+    View v;
+    std::unique_ptr<TSPPanel> p;
+    {
+        sct_test::Design d;
+        auto& nest = d.AddNest();
+        nest.InPanel = true;
+        AddControlTo(*nest.Inner);
+        p = std::make_unique<TSPPanel>(d.Master.Root(), v);
+        p->CreatePanels();
+        ASSERT_EQ(p->Children.size(), 1u);
+    }
+    p.reset();
+}
+
+TEST(DesignPanel, SkinMenuChoosesSystemSkinsAndEditsACopy)
+{
+    themes::InitializeThemes();
+    tlv_test::RestoreHooks<sct::DesignerDialogs> restore(sct::DesignerHooks());
+    {
+        sct_test::Design d;
+        TSPList& root = d.Master.Root();
+        View v;
+        TSPPanel p(root, v);
+        p.CreatePanels();
+        auto menu = [&]() -> TMenuItemModel& {
+            p.MouseDown(mbRight, 0, 50, 50);
+            p.MouseUp(mbRight, 0, 50, 50);
+            TMenuItemModel* skin = Find(p.GetPopupMenu(), "Skin");
+            EXPECT_NE(skin, nullptr);
+            return *skin;
+        };
+        TMenuItemModel& skin = menu();
+        EXPECT_EQ(Captions(skin), (std::vector<std::string>{"System Skin", "-", "Load Custom Skin",
+                                                            "Save Current Skin To Disk", "Edit Skin"}));
+        TMenuItemModel& system = *skin.Items[0];
+        ASSERT_EQ(int32_t(system.Items.size()), GlobalThemes->Count());
+        ASSERT_GT(system.Items.size(), 1u);
+        EXPECT_TRUE(system.Items[0]->Checked);
+        system.Items[1]->OnClick(*system.Items[1]);
+        EXPECT_EQ(root.GetThemeIndex(), 1);
+        EXPECT_EQ(root.GetTheme(), GlobalThemes->Items(1));
+
+        // Without an editor nothing changes; with one, the edited copy becomes the design's own.
+        Click(menu(), "Edit Skin");
+        EXPECT_FALSE(root.UsesOwnTheme());
+        const std::string systemName = GlobalThemes->Items(1)->Name;
+        sct::DesignerHooks().EditSkin = [](TSPTheme& Theme) {
+            Theme.Name = "Mine";
+            return true;
+        };
+        Click(menu(), "Edit Skin");
+        EXPECT_TRUE(root.UsesOwnTheme());
+        EXPECT_EQ(root.GetThemeIndex(), -1);
+        ASSERT_NE(root.GetTheme(), nullptr);
+        EXPECT_EQ(root.GetTheme()->Name, "Mine");
+        EXPECT_EQ(GlobalThemes->Items(1)->Name, systemName);
+
+        TMenuItemModel& own = menu();
+        ASSERT_NE(Find(own, "Custom Skin"), nullptr);
+        EXPECT_TRUE(Find(own, "Custom Skin")->Checked);
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Clear custom skin? No undo...", mrNo);
+        Click(own, "Clear Custom Skin");
+        EXPECT_TRUE(root.UsesOwnTheme());
+        ui.ExpectMessage("Clear custom skin? No undo...", mrYes);
+        Click(menu(), "Clear Custom Skin");
+        EXPECT_FALSE(root.UsesOwnTheme());
+        EXPECT_EQ(root.GetThemeIndex(), 0);
+
+        // The surface styles of the theme, the level's own marked.
+        TMenuItemModel* surface = Find(p.GetPopupMenu(), "Panel Surface");
+        p.MouseDown(mbRight, 0, 50, 50);
+        p.MouseUp(mbRight, 0, 50, 50);
+        surface = Find(p.GetPopupMenu(), "Panel Surface");
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(int32_t(surface->Items.size()), root.GetTheme()->Surfaces.Count());
+        ASSERT_GT(surface->Items.size(), 1u);
+        surface->Items[1]->OnClick(*surface->Items[1]);
+        EXPECT_EQ(root.GetBackgroundIndex(), 1);
+    }
+    themes::FinalizeThemes();
 }
 
 } // namespace

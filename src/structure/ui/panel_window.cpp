@@ -66,14 +66,14 @@ PanelWidget::PanelWidget(TSPList& Level, QWidget* Parent) : QWidget(Parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     FPanel = std::make_unique<TSPPanel>(Level, *this);
-    Level.OnRepaintPanels = [this] { update(); };
     FPanel->CreatePanels();
     setFixedSize(FPanel->Width, FPanel->Height);
 }
 
 PanelWidget::~PanelWidget()
 {
-    FPanel->Level().OnRepaintPanels = nullptr;
+    // The panel signs off from its level while this window can still answer it.
+    FPanel.reset();
     delete FMenu;
 }
 
