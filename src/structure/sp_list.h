@@ -195,6 +195,19 @@ public:
     void SetUniqueId(const std::string& Id) { FUniqueId = Id; }
     // The list-header fields a design file carries for this level.
     sct::TListFileFields FileFields;
+    // The windows' places kept with the level (bounds stored as top, height, left, width).
+    void SetPanelWindowTop(int32_t Value) { FileFields.PanelWindow[0] = Value; }
+    void SetPanelWindowHeight(int32_t Value) { FileFields.PanelWindow[1] = Value; }
+    void SetPanelWindowLeft(int32_t Value) { FileFields.PanelWindow[2] = Value; }
+    void SetPanelWindowWidth(int32_t Value) { FileFields.PanelWindow[3] = Value; }
+    void SetDesignWindowTop(int32_t Value) { FileFields.DesignWindow[0] = Value; }
+    void SetDesignWindowHeight(int32_t Value) { FileFields.DesignWindow[1] = Value; }
+    void SetDesignWindowLeft(int32_t Value) { FileFields.DesignWindow[2] = Value; }
+    void SetDesignWindowWidth(int32_t Value) { FileFields.DesignWindow[3] = Value; }
+    // 0 normal, 1 minimised, 2 maximised.
+    void SetDesignWindowState(uint8_t Value) { FileFields.DesignWindowState = Value; }
+    // The panel window's mode: set means play mode.
+    void SetDesignMode(bool Play) { FileFields.PanelPlayMode = Play ? 1 : 0; }
     // Told of every repaint of the level's panels, beside the panels themselves.
     std::function<void()> OnRepaintPanels;
 

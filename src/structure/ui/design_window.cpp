@@ -249,13 +249,15 @@ void TSPStructureDlgBase::AddNested(TSPStructureDlgBase* Window) { FNested.empla
 void TSPStructureDlgBase::StoreWindowBounds()
 {
     if (!FReady || !isVisible()) return;
-    sct::TListFileFields& f = FLevel->FileFields;
     const Qt::WindowStates s = windowState();
     if (!(s & (Qt::WindowMinimized | Qt::WindowMaximized))) {
         const QRect g = geometry();
-        f.DesignWindow = {g.y(), g.height(), g.x(), g.width()};
+        FLevel->SetDesignWindowHeight(g.height());
+        FLevel->SetDesignWindowWidth(g.width());
+        FLevel->SetDesignWindowTop(g.y());
+        FLevel->SetDesignWindowLeft(g.x());
     }
-    f.DesignWindowState = s & Qt::WindowMinimized ? 1 : s & Qt::WindowMaximized ? 2 : 0;
+    FLevel->SetDesignWindowState(s & Qt::WindowMinimized ? 1 : s & Qt::WindowMaximized ? 2 : 0);
 }
 
 void TSPStructureDlgBase::closeEvent(QCloseEvent* Event)

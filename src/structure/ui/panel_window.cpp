@@ -273,8 +273,7 @@ void TAForm_SPPanelDlg::BuildMenu()
 {
     TSPList& level = FLevel;
     FDesignMode = AddItem(FForms, "Design Mode", [this] {
-        uint8_t& play = FLevel.FileFields.PanelPlayMode;
-        play = play ? 0 : 1;
+        FLevel.SetDesignMode(FLevel.FileFields.PanelPlayMode == 0);
         UpdateChecks();
     });
     FDesignMode->setCheckable(true);
@@ -398,7 +397,10 @@ void TAForm_SPPanelDlg::StoreBounds()
 {
     if (!FReady || !isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
     const QRect g = geometry();
-    FLevel.FileFields.PanelWindow = {g.y(), g.height(), g.x(), g.width()};
+    FLevel.SetPanelWindowHeight(g.height());
+    FLevel.SetPanelWindowWidth(g.width());
+    FLevel.SetPanelWindowTop(g.y());
+    FLevel.SetPanelWindowLeft(g.x());
 }
 
 void TAForm_SPPanelDlg::closeEvent(QCloseEvent* Event)
