@@ -39,14 +39,6 @@ void Decoration(TSPGuiControl& M, int32_t Type, const char* Name, const char* Ca
     M.ControlHeight = Size;
 }
 
-std::string PictureFolder() { return IniReadStr("PATHS", "PICTUREFILES", ""); }
-
-void KeepPictureFolder(const std::string& FileName)
-{
-    const std::string folder = std::filesystem::path(FileName).parent_path().string();
-    IniWriteStr("PATHS", "PICTUREFILES", folder.empty() ? folder : folder + "/");
-}
-
 } // namespace
 
 // ---- label, outline, shape ----
@@ -58,7 +50,7 @@ TSPLabel::TSPLabel()
     HelpContext = 1163;
 }
 
-const void* TSPLabel::GetThemeControl(const TSPTheme& Theme) { return Theme.Labels.GetControl(StyleIndex); }
+const TSPThemeControlList* TSPLabel::ThemeList(const TSPTheme& Theme) { return &Theme.Labels; }
 
 void TSPLabel::Paint(TCanvas& Canvas, const TSPTheme& Theme)
 {
@@ -113,20 +105,9 @@ int32_t TSPPicture::Notify(spm::DesignLevel* DesignLevel, int32_t Code, int32_t 
     return result;
 }
 
-void TSPPicture::LoadPicture()
-{
-    std::string fileName = PictureFileName;
-    if (!OpenPictureFile(Picture, fileName, PictureFolder())) return;
-    PictureFileName = fileName;
-    KeepPictureFolder(fileName);
-}
+void TSPPicture::LoadPicture() { LoadPictureCommand(Picture, PictureFileName); }
 
-void TSPPicture::SavePicture()
-{
-    if (PictureFileName.empty()) return;
-    std::string fileName = PictureFileName;
-    if (SavePictureFile(Picture, fileName, PictureFolder())) KeepPictureFolder(fileName);
-}
+void TSPPicture::SavePicture() { SavePictureCommand(Picture, PictureFileName); }
 
 void TSPPicture::ClearPicture()
 {

@@ -21,21 +21,12 @@ inline constexpr int32_t kPictureType = 141;
 
 namespace spm {
 
-// A module command of the panel editor's popup menu, sent back as notification 16 with its tag.
-struct ModuleCommand {
-    int32_t Tag;
-    const char* Caption;
-    const char* Hint;
-};
-
-inline constexpr int32_t kNotifyModuleCommand = 16;
-
 } // namespace spm
 
 class TSPLabel : public TSPGuiControl {
 public:
     TSPLabel();
-    const void* GetThemeControl(const TSPTheme& Theme) override;
+    const TSPThemeControlList* ThemeList(const TSPTheme& Theme) override;
     void Paint(TCanvas& Canvas, const TSPTheme& Theme) override;
 };
 
@@ -61,6 +52,7 @@ public:
     ~TSPPicture() override;
 
     static std::span<const spm::ModuleCommand> Commands();
+    std::span<const spm::ModuleCommand> ModuleCommands() const override { return Commands(); }
 
     int32_t Notify(spm::DesignLevel* Level, int32_t Code, int32_t A1, int32_t A2, int32_t A3) override;
     void Paint(TCanvas& Canvas, const TSPTheme& Theme) override;

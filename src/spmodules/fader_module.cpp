@@ -177,13 +177,12 @@ std::string TSPFader::FormatValue(float Value)
     return Level ? Level->FormatParameter(DataType, Value, Maximum, Minimum) : Fixed(2);
 }
 
-const void* TSPFader::GetThemeControl(const TSPTheme& Theme)
+const TSPThemeControlList* TSPFader::ThemeList(const TSPTheme& Theme)
 {
-    const TSPThemeControlList& list = ValueEdit              ? Theme.ValueEdits
-                                      : Slider && Horizontal ? Theme.HorizontalSliders
-                                      : Slider               ? Theme.VerticalSliders
-                                                             : Theme.Knobs;
-    return list.GetControl(StyleIndex);
+    return ValueEdit              ? &Theme.ValueEdits
+           : Slider && Horizontal ? &Theme.HorizontalSliders
+           : Slider               ? &Theme.VerticalSliders
+                                  : &Theme.Knobs;
 }
 
 void TSPFader::Paint(TCanvas& Canvas, const TSPTheme& Theme)

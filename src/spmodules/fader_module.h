@@ -37,7 +37,7 @@ public:
     int32_t GetOutputSample(TSPSampleRequest& Request) override;
     void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;
     void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
-    const void* GetThemeControl(const TSPTheme& Theme) override;
+    const TSPThemeControlList* ThemeList(const TSPTheme& Theme) override;
     void Paint(TCanvas& Canvas, const TSPTheme& Theme) override;
     std::string FormatValue(float Value) override;
 

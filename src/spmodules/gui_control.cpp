@@ -8,6 +8,7 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/text_conversions.h"
 #include "platform/user_interface.h"
+#include "themes/theme.h"
 
 namespace {
 
@@ -53,6 +54,12 @@ TSPGuiControl::TSPGuiControl()
 }
 
 TSPGuiControl::~TSPGuiControl() { CancelPostBacks(RepaintHandler()); }
+
+const void* TSPGuiControl::GetThemeControl(const TSPTheme& Theme)
+{
+    const TSPThemeControlList* list = ThemeList(Theme);
+    return list ? list->GetControl(StyleIndex) : nullptr;
+}
 
 bool TSPGuiControl::GetOutputPointer(const float*& Pointer, int16_t Output, int16_t Voice)
 {

@@ -15,6 +15,7 @@
 
 class TSPTheme;
 class TSPThemeControl;
+class TSPThemeControlList;
 class TCanvas;
 class TSPGuiControl;
 
@@ -94,7 +95,10 @@ public:
 
     // ---- added operations ----
     virtual void NotifyHook() {}
-    virtual const void* GetThemeControl(const TSPTheme& Theme) { return nullptr; }
+    // The style at StyleIndex of the control's theme list.
+    virtual const void* GetThemeControl(const TSPTheme& Theme);
+    // The theme's list of styles that suit this control, or none.
+    virtual const TSPThemeControlList* ThemeList(const TSPTheme& Theme) { return nullptr; }
     // The themed style, or none (the placeholder is drawn).
     TSPThemeControl* ThemeStyle(const TSPTheme& Theme)
     {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/settings.h"
 #include "platform/atomic_file.h"
 #include "platform/canvas.h"
 #include "platform/resources.h"
@@ -165,5 +166,35 @@ bool SavePictureFile(const TPictureFile& Picture, std::string& FileName, const s
         return false;
     }
     FileName = chosen;
+    return true;
+}
+
+namespace {
+
+std::string PictureFolder() { return IniReadStr("PATHS", "PICTUREFILES", ""); }
+
+void KeepPictureFolder(const std::string& FileName)
+{
+    const std::string folder = std::filesystem::path(FileName).parent_path().string();
+    IniWriteStr("PATHS", "PICTUREFILES", folder.empty() ? folder : folder + "/");
+}
+
+} // namespace
+
+bool LoadPictureCommand(TPictureFile& Picture, std::string& FileName)
+{
+    std::string chosen = FileName;
+    if (!OpenPictureFile(Picture, chosen, PictureFolder())) return false;
+    FileName = chosen;
+    KeepPictureFolder(chosen);
+    return true;
+}
+
+bool SavePictureCommand(const TPictureFile& Picture, const std::string& FileName)
+{
+    if (FileName.empty()) return false;
+    std::string chosen = FileName;
+    if (!SavePictureFile(Picture, chosen, PictureFolder())) return false;
+    KeepPictureFolder(chosen);
     return true;
 }

@@ -50,3 +50,7 @@ void DrawRaisedFrame(TCanvas& Canvas, const KRect& Rect);
 bool OpenPictureFile(TPictureFile& Picture, std::string& FileName, const std::string& InitialDir);
 // The chooser "Save Picture As ..."; on OK the picture's bytes are written to the chosen file.
 bool SavePictureFile(const TPictureFile& Picture, std::string& FileName, const std::string& InitialDir);
+// The Load and Save Picture commands of modules with a picture: the chooser opens in the folder
+// kept under PATHS/PICTUREFILES, which takes the chosen file's folder. Saving needs a file name.
+bool LoadPictureCommand(TPictureFile& Picture, std::string& FileName);
+bool SavePictureCommand(const TPictureFile& Picture, const std::string& FileName);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ class TStream;
 
 namespace spm {
 struct DesignState;
+
+// A command a module adds to its box and panel menus, sent back as notification 16 with its tag.
+struct ModuleCommand {
+    int32_t Tag;
+    const char* Caption;
+    const char* Hint;
+};
+
+inline constexpr int32_t kNotifyModuleCommand = 16;
 
 // What a module needs of the design level that owns it. The structure model implements it;
 // tests use a small level of their own.
@@ -243,6 +253,8 @@ public:
     virtual bool GetLoopProcessMethod(TDSPRoutine& Method, int16_t Voice) { return false; }
     virtual void RateChanged() {}
     virtual int32_t Notify(spm::DesignLevel* Level, int32_t Code, int32_t A1, int32_t A2, int32_t A3);
+    // The module's own menu commands, shown on its box and panel menus.
+    virtual std::span<const spm::ModuleCommand> ModuleCommands() const { return {}; }
     virtual void NonCriticalUpdate() {}
     virtual void PushValue(TSPPushRecord& Record, int16_t Output);
     virtual void PushValueAllVoices(TSPPushRecord& Record, int16_t Output);

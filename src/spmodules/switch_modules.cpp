@@ -147,9 +147,9 @@ void TSPSwitchBase::SetValueQuietly(float Value)
 
 std::string TSPSwitchBase::FormatValue(float Value) { return PositionName(RoundF(Value)); }
 
-const void* TSPSwitchBase::GetThemeControl(const TSPTheme& Theme)
+const TSPThemeControlList* TSPSwitchBase::ThemeList(const TSPTheme& Theme)
 {
-    return (ValueEdit ? Theme.ValueEdits : Theme.Switches).GetControl(StyleIndex);
+    return ValueEdit ? &Theme.ValueEdits : &Theme.Switches;
 }
 
 void TSPSwitchBase::Paint(TCanvas& Canvas, const TSPTheme& Theme)

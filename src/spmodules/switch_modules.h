@@ -28,7 +28,7 @@ public:
     void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
     void WriteDataToStream(TStream& Stream) override;
     void ValueChanged() override;
-    const void* GetThemeControl(const TSPTheme& Theme) override;
+    const TSPThemeControlList* ThemeList(const TSPTheme& Theme) override;
     void Paint(TCanvas& Canvas, const TSPTheme& Theme) override;
     std::string FormatValue(float Value) override;
 

@@ -91,10 +91,9 @@ void TSPVUMeter::PropertiesChanged()
     AveragedLevel = 0.0f;
 }
 
-const void* TSPVUMeter::GetThemeControl(const TSPTheme& Theme)
+const TSPThemeControlList* TSPVUMeter::ThemeList(const TSPTheme& Theme)
 {
-    const TSPThemeControlList& list = !Slider ? Theme.Leds : Horizontal ? Theme.HorizontalMeters : Theme.VerticalMeters;
-    return list.GetControl(StyleIndex);
+    return !Slider ? &Theme.Leds : Horizontal ? &Theme.HorizontalMeters : &Theme.VerticalMeters;
 }
 
 void TSPVUMeter::Paint(TCanvas& Canvas, const TSPTheme& Theme)

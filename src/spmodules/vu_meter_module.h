@@ -22,7 +22,7 @@ public:
     void UpdateLevel();
 
     void PropertiesChanged() override;
-    const void* GetThemeControl(const TSPTheme& Theme) override;
+    const TSPThemeControlList* ThemeList(const TSPTheme& Theme) override;
     void Paint(TCanvas& Canvas, const TSPTheme& Theme) override;
     void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
     void WriteDataToStream(TStream& Stream) override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "foundation/stream_helpers.h"
+#include "spmodules/module_pictures.h"
+#include "structure/designer_hooks.h"
 #include "structure/module_factory.h"
 
 namespace {
@@ -179,14 +181,59 @@ TCustomSignalProcessor::TCustomSignalProcessor() : FNested(std::make_unique<TSPL
 
 TCustomSignalProcessor::~TCustomSignalProcessor()
 {
+    if (auto* close = sct::DesignerHooks().CloseStructureWindow) close(*this);
     FInputModules.clear();
     FOutputModules.clear();
     FNested.reset();
 }
 
+namespace {
+
+constexpr spm::ModuleCommand kCustomCommands[] = {
+    {TCustomSignalProcessor::kShowStructure, "Structure", "View the design structure of this custom processor"},
+    {TCustomSignalProcessor::kShowPanel, "Panel", "View the Controllers Panel of this custom processor"},
+    {TCustomSignalProcessor::kLoadPicture, "Load Picture", "Load a picture for the custom processor"},
+    {TCustomSignalProcessor::kSavePicture, "Save Picture", "Save the picture for the custom processor"},
+    {TCustomSignalProcessor::kClearPicture, "Clear Picture",
+     "Clear the picture for the custom processor , the default will be used instead"},
+};
+
+} // namespace
+
+std::span<const spm::ModuleCommand> TCustomSignalProcessor::ModuleCommands() const { return kCustomCommands; }
+
+bool TCustomSignalProcessor::ShowStructureWindow()
+{
+    auto* show = sct::DesignerHooks().ShowStructureWindow;
+    return show && show(*this);
+}
+
 int32_t TCustomSignalProcessor::Notify(spm::DesignLevel* DesignLevel, int32_t Code, int32_t A1, int32_t A2, int32_t A3)
 {
     const int32_t Result = TSignalProcessor::Notify(DesignLevel, Code, A1, A2, A3);
+    if (Code == spm::kNotifyModuleCommand) {
+        switch (A1) {
+        case kShowStructure:
+            ShowStructureWindow();
+            break;
+        case kShowPanel:
+            FNested->ShowPanelDialog();
+            break;
+        case kLoadPicture:
+            LoadPictureCommand(Picture, PictureFileName);
+            break;
+        case kSavePicture:
+            SavePictureCommand(Picture, PictureFileName);
+            break;
+        case kClearPicture:
+            Picture = TPictureFile{};
+            PictureFileName.clear();
+            break;
+        default:
+            break;
+        }
+        return Result;
+    }
     switch (Code) {
     case sct::kNotifyInputModuleAdded:
     case sct::kNotifyOutputModuleAdded:

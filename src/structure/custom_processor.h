@@ -95,7 +95,15 @@ public:
     void ModuleDetaching(TSPBAse& Module) override;
     void ModuleDetached() override;
 
+    static constexpr int32_t kShowStructure = 3001;
+    static constexpr int32_t kShowPanel = 3002;
+    static constexpr int32_t kLoadPicture = 3003;
+    static constexpr int32_t kSavePicture = 3004;
+    static constexpr int32_t kClearPicture = 3005;
+    std::span<const spm::ModuleCommand> ModuleCommands() const override;
     int32_t Notify(spm::DesignLevel* Level, int32_t Code, int32_t A1, int32_t A2, int32_t A3) override;
+    // The nested level's design window and panel window, through the designer's hooks.
+    bool ShowStructureWindow();
     void RebuildPorts();
     TSPCustomInput* FindInputModule(int32_t Index);
     TSPCustomOutput* FindOutputModule(int32_t Index);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <random>
 
+#include "foundation/file_utils.h"
 #include "platform/user_interface.h"
+#include "structure/designer_dialogs.h"
+#include "structure/value_names.h"
 #include "structure/sp_list.h"
 #include "themes/theme.h"
 #include "themes/gui_control.h"
@@ -86,6 +89,14 @@ TSPPanel& TSPPanel::AddChildPanel(TSPList& Level)
     child->SetPlayMode(FPlayMode);
     FOwnChildren.push_back(std::move(child));
     return *FOwnChildren.back();
+}
+
+void TSPPanel::DropChildPanel(TSPPanel& Child)
+{
+    if (LastClicked == &Child) LastClicked = nullptr;
+    std::erase(Children, &Child);
+    Child.FParent = nullptr;
+    std::erase_if(FOwnChildren, [&](const std::unique_ptr<TSPPanel>& c) { return c.get() == &Child; });
 }
 
 void TSPPanel::ClearChildPanels()
@@ -180,6 +191,67 @@ void TSPPanel::SetCursor(spm::PanelCursor Shape)
 void TSPPanel::PopupControlMenu(TSPGuiControl& Control, TPoint At)
 {
     FMenu.Clear();
+    TSPGuiControl* control = &Control;
+    // Whatever runs, no panel of the design holds on to the control any longer.
+    auto release = [this, control] { FLevel.Root().ForgetControl(*control); };
+    auto changed = [this] {
+        if (TSPMaster* master = FLevel.Master()) master->Modified = true;
+        FView.PanelChanged();
+    };
+    auto properties = Item("Properties", [this, control, release, changed](const TMenuItemModel&) {
+        release();
+        if (!ShowProcessorProperties(*control)) return;
+        TSPMaster* master = FLevel.Master();
+        if (master) master->BeginUpdate();
+        control->PropertiesChanged();
+        if (master) master->Compile();
+        if (master) master->EndUpdate();
+        control->Invalidate(true);
+        changed();
+    });
+    properties->Hint = "View the properties of this control";
+    FMenu.Add(std::move(properties));
+    auto skin = Item("Skin Control", nullptr);
+    skin->Hint = "Choose Skin Control";
+    const TSPTheme* theme = FLevel.GetTheme();
+    if (const TSPThemeControlList* styles = theme ? control->ThemeList(*theme) : nullptr)
+        styles->FillMenu(*skin, control->StyleIndex, [this, control, release](const TMenuItemModel& m) {
+            release();
+            control->SetStyleIndex(m.Tag);
+            FView.PanelChanged();
+        });
+    FMenu.Add(std::move(skin));
+    for (const spm::ModuleCommand& c : control->ModuleCommands()) {
+        auto command = Item(c.Caption, [this, control, release, changed](const TMenuItemModel& m) {
+            release();
+            control->Notify(&FLevel, spm::kNotifyModuleCommand, m.Tag, 0, 0);
+            changed();
+        });
+        command->Tag = c.Tag;
+        command->Hint = c.Hint;
+        FMenu.Add(std::move(command));
+    }
+    BuildAutoCaptionMenu(FMenu, [control, release, changed](const TMenuItemModel& m) {
+        release();
+        const std::string caption = fnd::TrimBlanks(m.Caption);
+        if (caption.empty()) return;
+        control->Caption = caption;
+        control->Invalidate(true);
+        changed();
+    });
+    auto remove = Item("Delete", [this, control, release, changed](const TMenuItemModel&) {
+        release();
+        TSPList* owner = FLevel.LevelOf(*control);
+        if (!owner) return;
+        TProcessorInfo info;
+        info.ID = control->ProcessorID;
+        owner->DeleteProcessor(info, true);
+        FitToContents();
+        FLevel.InvalidatePanel(true, true);
+        changed();
+    });
+    remove->Hint = "Delete this SignalProcessor";
+    FMenu.Add(std::move(remove));
     FView.ShowMenu(FMenu, At);
 }
 

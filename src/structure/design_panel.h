@@ -60,6 +60,8 @@ public:
     void CreatePanels();
     TSPPanel& AddChildPanel(TSPList& Level);
     void ClearChildPanels();
+    // Child is no longer shown here (freed when this panel made it).
+    void DropChildPanel(TSPPanel& Child);
     void Repaint() { FView.PanelChanged(); }
     // The level is freed before its panel: the panel no longer signs off from it.
     void LevelGone() { FLevelGone = true; }

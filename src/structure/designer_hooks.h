@@ -8,6 +8,7 @@
 
 class TSPList;
 class TSPTheme;
+class TCustomSignalProcessor;
 
 namespace sct {
 
@@ -19,6 +20,12 @@ struct DesignerDialogs {
     bool (*EditControlOrders)(TSPList& Level) = nullptr;
     // "Plugin Skin Editor" over a copy of the design's theme; true on OK.
     bool (*EditSkin)(TSPTheme& Theme) = nullptr;
+    // The design window of a custom processor's nested level, made on first use; and its
+    // windows closed as the processor goes.
+    bool (*ShowStructureWindow)(TCustomSignalProcessor& Processor) = nullptr;
+    void (*CloseStructureWindow)(TCustomSignalProcessor& Processor) = nullptr;
+    // The panel window of a level.
+    bool (*ShowPanelDialog)(TSPList& Level) = nullptr;
 };
 
 inline DesignerDialogs& DesignerHooks()

@@ -210,6 +210,30 @@ void TSPList::CreatePanels(TSPPanel& Panel, bool Reuse)
 
 void TSPList::RemovePanel(TSPPanel& Panel) { std::erase(FPanels, &Panel); }
 
+bool TSPList::ShowPanelDialog()
+{
+    auto* show = sct::DesignerHooks().ShowPanelDialog;
+    return show && show(*this);
+}
+
+void TSPList::ForgetControl(TSPGuiControl& Control)
+{
+    for (TSPPanel* Panel : FPanels)
+        Panel->ControlRemoved(Control);
+    for (auto& p : FProcessors)
+        if (TSPList* Nested = NestedOf(*p)) Nested->ForgetControl(Control);
+}
+
+TSPList* TSPList::LevelOf(const TSPBAse& Module)
+{
+    for (auto& p : FProcessors) {
+        if (p.get() == &Module) return this;
+        if (TSPList* Nested = NestedOf(*p))
+            if (TSPList* Found = Nested->LevelOf(Module)) return Found;
+    }
+    return nullptr;
+}
+
 void TSPList::FitPanels()
 {
     for (TSPPanel* Panel : FPanels)

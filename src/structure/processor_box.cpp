@@ -19,7 +19,6 @@ namespace {
 constexpr int32_t kPictureBox = 1;
 constexpr int32_t kCompactBox = 2;
 constexpr int32_t kPictureFirstRow = 22;
-constexpr int32_t kNotifyModuleCommand = 16;
 constexpr int32_t kNotifyInputChanged = 8;
 constexpr int32_t kNotifyOutputChanged = 9;
 constexpr TColor kMuteCross = 0x0000FF; // red
@@ -358,6 +357,8 @@ std::unique_ptr<TMenuItemModel> TSignalProcessorControl::BuildBoxMenu()
     auto menu = std::make_unique<TMenuItemModel>();
     const TMenuItemModel::TClick click = [this](const TMenuItemModel& i) { MenuItemClick(i); };
     menu->Add(Item("Properties", sct::kCmdProperties, "View the properties of this SignalProcessor", click));
+    for (const spm::ModuleCommand& c : p.ModuleCommands())
+        menu->Add(Item(c.Caption, c.Tag, c.Hint, click));
     menu->Add(Separator());
     menu->Add(Item("Duplicate", sct::kCmdDuplicate, "Duplicate this SignalProcessor", click));
     menu->Add(Item("Delete", sct::kCmdDelete, "Delete this SignalProcessor", click));
@@ -486,7 +487,7 @@ void TSignalProcessorControl::MenuItemClick(const TMenuItemModel& Item)
         }
         break;
     default:
-        p.Notify(level, kNotifyModuleCommand, Item.Tag, 0, 0);
+        p.Notify(level, spm::kNotifyModuleCommand, Item.Tag, 0, 0);
         break;
     }
     FCanvas->Invalidate();

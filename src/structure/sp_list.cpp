@@ -51,8 +51,11 @@ TSPList::TSPList(TSPMaster* Master, TSPList* Parent)
 
 TSPList::~TSPList()
 {
-    for (TSPPanel* Panel : FPanels)
+    // Child panels showing this level go with it; a top panel only stops signing off.
+    for (TSPPanel* Panel : std::vector<TSPPanel*>(FPanels)) {
         Panel->LevelGone();
+        if (TSPPanel* Parent = Panel->Parent()) Parent->DropChildPanel(*Panel);
+    }
     FreeProcessors();
 }
 
@@ -190,6 +193,7 @@ bool TSPList::DeleteProcessor(const TProcessorInfo& Info, bool Lock)
     auto* owner = dynamic_cast<sct::NestedOwner*>(OwnerModule);
     if (owner) owner->ModuleDetaching(p);
     p.Notify(this, 4, 0, 0, 0);
+    if (auto* Control = dynamic_cast<TSPGuiControl*>(&p)) Root().ForgetControl(*Control);
     std::erase(FCustom, &p);
     FProcessors.erase(it);
     if (owner) owner->ModuleDetached();

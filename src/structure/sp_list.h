@@ -220,6 +220,12 @@ public:
     // The level's other panels take its bounds (while Panel is moved or sized).
     void SyncOtherPanels(TSPPanel& Panel);
     const std::vector<TSPPanel*>& Panels() const { return FPanels; }
+    // The level's panel window, through the designer's hooks.
+    bool ShowPanelDialog();
+    // Every panel of this level and its nested levels lets go of Control.
+    void ForgetControl(TSPGuiControl& Control);
+    // The level of this tree that holds Module itself, or none.
+    TSPList* LevelOf(const TSPBAse& Module);
 
     // The design window's voice choice: an index into FillVoiceItems' list.
     void VoicesComboChange(int32_t ItemIndex);

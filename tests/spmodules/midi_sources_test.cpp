@@ -80,8 +80,9 @@ TEST(MidiSources, PropertiesKeepAUsableRangeAndAValidNumber)
         m.Notify(&d, 14, 0, 0, 0);
         EXPECT_FLOAT_EQ(m.Maximum, c.ExpectedMax);
         EXPECT_EQ(m.ControllerNumber, c.ExpectedNumber);
-        if (c.ExpectedMax != c.Max)
+        if (c.ExpectedMax != c.Max) {
             EXPECT_FLOAT_EQ(std::strtof(m.MaximumText.c_str(), nullptr), c.ExpectedMax) << "the text follows";
+        }
     }
 }
 

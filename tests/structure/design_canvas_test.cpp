@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "spmodules/decoration_modules.h"
+
 #include <filesystem>
 
 #include "scripted_user_interface.h"
@@ -436,6 +438,22 @@ TEST_F(CanvasTest, BoxMenuFollowsTheModule)
     for (const auto& i : menu->Items)
         if (i->Caption == "Auto-caption") i->Items[4]->OnClick(*i->Items[4]);
     EXPECT_EQ(sine.Caption, "Cutoff");
+}
+
+// A module's own commands follow Properties on its box menu and reach the module.
+TEST_F(CanvasTest, BoxMenuOffersTheModulesOwnCommands)
+{
+    auto& picture = static_cast<TSPPicture&>(Add(kPictureType, 10, 10));
+    picture.PictureFileName = "/pictures/logo.png";
+    Paint();
+    auto menu = Box(picture).BuildBoxMenu();
+    ASSERT_GE(menu->Items.size(), 4u);
+    EXPECT_EQ(menu->Items[1]->Caption, "Load Picture");
+    EXPECT_EQ(menu->Items[2]->Caption, "Save Picture");
+    EXPECT_EQ(menu->Items[3]->Caption, "Clear Picture");
+    EXPECT_EQ(menu->Items[3]->Tag, TSPPicture::kClearPicture);
+    menu->Items[3]->OnClick(*menu->Items[3]);
+    EXPECT_TRUE(picture.PictureFileName.empty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/application.h"
+#include "spmodules/decoration_modules.h"
 #include "spmodules/fader_module.h"
 #include "structure/design_panel.h"
 #include "support/panel_controllers.h"
@@ -319,6 +320,85 @@ TEST(DesignPanel, SkinMenuChoosesSystemSkinsAndEditsACopy)
         EXPECT_EQ(root.GetBackgroundIndex(), 1);
     }
     themes::FinalizeThemes();
+}
+
+// The panel editor's menu over a control: its styles, its own commands, a ready-made caption, and
+// Delete, after which no panel holds the control any more.
+TEST(DesignPanel, ControlMenuRestylesRenamesRunsCommandsAndDeletes)
+{
+    themes::InitializeThemes();
+    {
+        sct_test::Design d;
+        TSPList& root = d.Master.Root();
+        root.SetPanelSize(300, 200);
+        auto& knob = static_cast<TSPFader&>(d.Add(26));
+        knob.PanelLeft = 10;
+        knob.PanelTop = 10;
+        auto& picture = static_cast<TSPPicture&>(d.Add(kPictureType));
+        picture.PanelLeft = 150;
+        picture.PanelTop = 10;
+        picture.PictureFileName = "/pictures/logo.png";
+        View v;
+        TSPPanel p(root, v);
+        p.CreatePanels();
+        auto menuOver = [&](int32_t X, int32_t Y) -> TMenuItemModel& {
+            v.Shown = nullptr;
+            p.MouseDown(mbRight, 0, X, Y);
+            EXPECT_NE(v.Shown, nullptr);
+            return *v.Shown;
+        };
+
+        TMenuItemModel& menu = menuOver(20, 20);
+        EXPECT_EQ(Captions(menu), (std::vector<std::string>{"Properties", "Skin Control", "Auto-caption", "Delete"}));
+        TMenuItemModel& styles = *Find(menu, "Skin Control");
+        ASSERT_EQ(int32_t(styles.Items.size()), root.GetTheme()->Knobs.Count());
+        ASSERT_GT(styles.Items.size(), 1u);
+        EXPECT_TRUE(styles.Items[0]->Checked);
+        styles.Items[1]->OnClick(*styles.Items[1]);
+        EXPECT_EQ(knob.StyleIndex, 1);
+        EXPECT_EQ(p.CapturedControl(), nullptr) << "a menu choice releases the control";
+        p.MouseUp(mbRight, 0, 20, 20);
+
+        TMenuItemModel& captions = *Find(menuOver(20, 20), "Auto-caption");
+        captions.Items[4]->OnClick(*captions.Items[4]);
+        EXPECT_EQ(knob.Caption, "Cutoff");
+        p.MouseUp(mbRight, 0, 20, 20);
+
+        TMenuItemModel& pictureMenu = menuOver(160, 20);
+        EXPECT_EQ(Captions(pictureMenu),
+                  (std::vector<std::string>{"Properties", "Skin Control", "Load Picture", "Save Picture",
+                                            "Clear Picture", "Auto-caption", "Delete"}));
+        Click(pictureMenu, "Clear Picture");
+        EXPECT_TRUE(picture.PictureFileName.empty());
+        p.MouseUp(mbRight, 0, 160, 20);
+
+        const int32_t count = root.ProcessorCount();
+        Click(menuOver(20, 20), "Delete");
+        EXPECT_EQ(root.ProcessorCount(), count - 1);
+        EXPECT_EQ(p.CapturedControl(), nullptr);
+        EXPECT_EQ(p.ControlAt(20, 20), nullptr);
+        p.MouseUp(mbRight, 0, 20, 20);
+    }
+    themes::FinalizeThemes();
+}
+
+// A nested level shown on its parent's panel that goes takes its child panel with it.
+TEST(DesignPanel, ANestedLevelThatGoesTakesItsChildPanel)
+{
+    sct_test::Design d;
+    auto& nest = d.AddNest();
+    nest.InPanel = true;
+    AddControlTo(*nest.Inner);
+    View v;
+    TSPPanel p(d.Master.Root(), v);
+    p.CreatePanels();
+    ASSERT_EQ(p.Children.size(), 1u);
+    TProcessorInfo info;
+    info.ID = nest.ProcessorID;
+    ASSERT_TRUE(d.Master.Root().DeleteProcessor(info, true));
+    EXPECT_TRUE(p.Children.empty());
+    int32_t x = 25, y = 25;
+    EXPECT_EQ(p.PanelAt(x, y), &p);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <QtCore/QPointer>
 
+#include "structure/custom_processor.h"
 #include "structure/design_card.h"
+#include "structure/designer_hooks.h"
+#include "structure/sp_master.h"
 #include "structure/ui/design_window.h"
 #include "structure/ui/panel_dialogs.h"
 #include "structure/ui/panel_window.h"
@@ -54,6 +57,59 @@ bool ShowPanel(TRizudUdivDesignHost& Card)
     return true;
 }
 
+// The windows of nested levels, opened from their custom processors.
+std::map<const TSPList*, CardWindows>& NestedWindows()
+{
+    static std::map<const TSPList*, CardWindows> w;
+    return w;
+}
+
+TRizudUdivDesignHost* CardOf(TSPMaster& Master) { return dynamic_cast<TRizudUdivDesignHost*>(Master.Host()); }
+
+bool ShowNestedDesign(TCustomSignalProcessor& Processor)
+{
+    TSPList& level = Processor.NestedLevel();
+    TSPMaster* master = level.Master();
+    if (!master) return false;
+    CardWindows& w = NestedWindows()[&level];
+    if (!w.Design) {
+        TRizudUdivDesignHost* card = CardOf(*master);
+        w.Design = new TSPStructureDlgBase(*master, level, card, Processor.Caption);
+        if (w.Panel) w.Design->PanelWindow = w.Panel;
+        // The design's own window closes it with itself.
+        if (card)
+            if (TSPStructureDlgBase* root = DesignWindowOf(*card)) root->AddNested(w.Design);
+    }
+    w.Design->show();
+    w.Design->RepaintEditor();
+    return true;
+}
+
+void CloseNested(TCustomSignalProcessor& Processor)
+{
+    auto it = NestedWindows().find(&Processor.NestedLevel());
+    if (it == NestedWindows().end()) return;
+    delete it->second.Design.data();
+    delete it->second.Panel.data();
+    NestedWindows().erase(it);
+}
+
+bool ShowLevelPanel(TSPList& Level)
+{
+    TSPMaster* master = Level.Master();
+    if (!master) return false;
+    TRizudUdivDesignHost* card = CardOf(*master);
+    if (&Level == &master->Root()) return card && ShowPanel(*card);
+    CardWindows& w = NestedWindows()[&Level];
+    if (!w.Panel) {
+        w.Panel = new TAForm_SPPanelDlg(Level, *master, card);
+        if (w.Design) w.Design->PanelWindow = w.Panel;
+    }
+    w.Panel->show();
+    w.Panel->PanelView().update();
+    return true;
+}
+
 void FreeWindows(TRizudUdivDesignHost& Card)
 {
     auto it = Windows().find(&Card);
@@ -79,6 +135,10 @@ void InstallDesignCardWindows()
     h.ShowDesignWindow = &ShowDesign;
     h.ShowPanelWindow = &ShowPanel;
     h.FreeWindows = &FreeWindows;
+    DesignerDialogs& d = DesignerHooks();
+    d.ShowStructureWindow = &ShowNestedDesign;
+    d.CloseStructureWindow = &CloseNested;
+    d.ShowPanelDialog = &ShowLevelPanel;
 }
 
 TSPStructureDlgBase* DesignWindowOf(const TRizudUdivDesignHost& Card)

@@ -144,6 +144,57 @@ TEST_F(DesignCardWindows, NestedWindowsAndStoredBoundsThatSurviveMinimiseAndMaxi
     EXPECT_TRUE(nested.isNull());
 }
 
+// A custom processor's Structure and Panel commands open its level's windows once each; the
+// design's own window closes them with itself, and the processor takes them when it goes.
+TEST_F(DesignCardWindows, CustomProcessorCommandsOpenItsLevelsWindows)
+{
+    TSPList& root = C->Master().Root();
+    auto& custom = dynamic_cast<TCustomSignalProcessor&>(sct_test::Add(root, sct::kCustomProcessorType));
+    custom.Caption = "Inner";
+    std::vector<std::string> captions;
+    for (const spm::ModuleCommand& c : custom.ModuleCommands())
+        captions.push_back(c.Caption);
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"Structure", "Panel", "Load Picture", "Save Picture", "Clear Picture"}));
+    custom.PictureFileName = "/pictures/box.png";
+    custom.Notify(&root, spm::kNotifyModuleCommand, TCustomSignalProcessor::kClearPicture, 0, 0);
+    EXPECT_TRUE(custom.PictureFileName.empty());
+    ASSERT_EQ(C->Perform(sct::kShowDesignWindow, nullptr, 0, 0, 0), 1);
+    custom.Notify(&root, spm::kNotifyModuleCommand, TCustomSignalProcessor::kShowStructure, 0, 0);
+    custom.Notify(&root, spm::kNotifyModuleCommand, TCustomSignalProcessor::kShowPanel, 0, 0);
+    QPointer<TSPStructureDlgBase> nested;
+    QPointer<TAForm_SPPanelDlg> panel;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<TSPStructureDlgBase*>(w); d && !d->IsRoot()) nested = d;
+        if (auto* p = qobject_cast<TAForm_SPPanelDlg*>(w)) panel = p;
+    }
+    ASSERT_FALSE(nested.isNull());
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_EQ(nested->windowTitle().toStdString(), "Design structure : Inner");
+    EXPECT_TRUE(nested->isVisible());
+    custom.Notify(&root, spm::kNotifyModuleCommand, TCustomSignalProcessor::kShowStructure, 0, 0);
+    int designs = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TSPStructureDlgBase*>(w); d && !d->IsRoot()) ++designs;
+    EXPECT_EQ(designs, 1) << "the second command shows the same window";
+
+    sct::DesignWindowOf(*C.C)->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(nested.isNull());
+    custom.Notify(&root, spm::kNotifyModuleCommand, TCustomSignalProcessor::kShowStructure, 0, 0);
+    ASSERT_FALSE(panel.isNull());
+    TProcessorInfo info;
+    info.ID = custom.ProcessorID;
+    ASSERT_TRUE(root.DeleteProcessor(info, true));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<TSPStructureDlgBase*>(w)) {
+            EXPECT_TRUE(d->IsRoot());
+        }
+    }
+}
+
 TEST_F(DesignCardWindows, EditCommandsActOnTheShownLevel)
 {
     ASSERT_EQ(C->Perform(sct::kShowDesignWindow, nullptr, 0, 0, 0), 1);
