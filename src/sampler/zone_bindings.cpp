@@ -16,11 +16,16 @@ namespace {
 
 template <class T> constexpr ZoneFieldType FieldTypeOf()
 {
-    if constexpr (std::is_same_v<T, float>) return ZoneFieldType::Real;
-    else if constexpr (std::is_same_v<T, int32_t>) return ZoneFieldType::Int32;
-    else if constexpr (std::is_same_v<T, int16_t>) return ZoneFieldType::Int16;
-    else if constexpr (std::is_same_v<T, uint8_t>) return ZoneFieldType::Byte;
-    else return ZoneFieldType::SignedByte;
+    if constexpr (std::is_same_v<T, float>)
+        return ZoneFieldType::Real;
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return ZoneFieldType::Int32;
+    else if constexpr (std::is_same_v<T, int16_t>)
+        return ZoneFieldType::Int16;
+    else if constexpr (std::is_same_v<T, uint8_t>)
+        return ZoneFieldType::Byte;
+    else
+        return ZoneFieldType::SignedByte;
 }
 
 #define FLD(f) FieldTypeOf<decltype(TSBZoneParams::f)>(), uint16_t(offsetof(TSBZoneParams, f))
@@ -199,11 +204,11 @@ static_assert(kBindings.size() == 137);
 #undef NOFLD
 #undef MODE
 
-constexpr std::array<const char*, kZonePageCount> kPageCaptions = {
-    "Main", "Env1", "Env2", "Flt1", "Flt2", "LFO1", "LFO2", "LFO3", "Shape", "Dist", "Pitch"};
-constexpr std::array<const char*, kZonePageCount> kPageNames = {
-    "TabSheet5", "PG_ADSR", "PG_ENV2", "PG_Filter1", "PG_Filter2", "PG_LFO1",
-    "PG_LFO2",   "PG_LFO3", "PG_Fuzz1And2", "PG_Dist", "PG_Pitch"};
+constexpr std::array<const char*, kZonePageCount> kPageCaptions = {"Main", "Env1", "Env2",  "Flt1", "Flt2", "LFO1",
+                                                                   "LFO2", "LFO3", "Shape", "Dist", "Pitch"};
+constexpr std::array<const char*, kZonePageCount> kPageNames = {"TabSheet5",    "PG_ADSR", "PG_ENV2", "PG_Filter1",
+                                                                "PG_Filter2",   "PG_LFO1", "PG_LFO2", "PG_LFO3",
+                                                                "PG_Fuzz1And2", "PG_Dist", "PG_Pitch"};
 
 // Timecents shown for a time of 0 ms or less.
 constexpr int32_t kZeroTimeCents = -13160;
@@ -238,11 +243,15 @@ size_t FieldSize(ZoneFieldType t)
 {
     switch (t) {
     case ZoneFieldType::Real:
-    case ZoneFieldType::Int32: return 4;
-    case ZoneFieldType::Int16: return 2;
+    case ZoneFieldType::Int32:
+        return 4;
+    case ZoneFieldType::Int16:
+        return 2;
     case ZoneFieldType::Byte:
-    case ZoneFieldType::SignedByte: return 1;
-    case ZoneFieldType::None: break;
+    case ZoneFieldType::SignedByte:
+        return 1;
+    case ZoneFieldType::None:
+        break;
     }
     return 0;
 }
@@ -252,17 +261,25 @@ int32_t PositionOf(const ZoneBinding& b, double v, bool preset)
 {
     const double max = b.Max;
     switch (b.Rule) {
-    case R::Level: return preset ? RoundEven(v * 500 + 500) : RoundEven(v * 1000);
-    case R::Amount: return RoundEven(v * (preset ? 500 : 1000));
-    case R::Semitones: return RoundEven(v * (preset ? 50 : 100));
-    case R::Centred: return preset ? RoundEven(v * 500 + max / 2) : RoundEven(v * 1000);
-    case R::Time: return v <= 0 ? kZeroTimeCents : RoundEven(1200 * std::log2(v / 1000));
-    case R::Cutoff: return preset ? RoundEven((v / kCutoffCents + 1) / 2 * max) : RoundEven(v);
+    case R::Level:
+        return preset ? RoundEven(v * 500 + 500) : RoundEven(v * 1000);
+    case R::Amount:
+        return RoundEven(v * (preset ? 500 : 1000));
+    case R::Semitones:
+        return RoundEven(v * (preset ? 50 : 100));
+    case R::Centred:
+        return preset ? RoundEven(v * 500 + max / 2) : RoundEven(v * 1000);
+    case R::Time:
+        return v <= 0 ? kZeroTimeCents : RoundEven(1200 * std::log2(v / 1000));
+    case R::Cutoff:
+        return preset ? RoundEven((v / kCutoffCents + 1) / 2 * max) : RoundEven(v);
     case R::LFORate:
         return RoundEven(std::sqrt(double(NoteToHz(float(v))) / (preset ? kLFOPresetHz : kLFOHz)) * 1000);
-    case R::Plain: return RoundEven(v * b.Scale);
+    case R::Plain:
+        return RoundEven(v * b.Scale);
     case R::Number:
-    case R::Text: break;
+    case R::Text:
+        break;
     }
     return RoundEven(v);
 }
@@ -305,12 +322,18 @@ const ZoneBinding* FindZoneBinding(int32_t tag)
 double ZoneFieldValue(const ZoneBinding& b, const TSBZoneParams& p)
 {
     switch (b.Type) {
-    case ZoneFieldType::Real: return ReadAs<float>(p, b.Offset);
-    case ZoneFieldType::Int32: return ReadAs<int32_t>(p, b.Offset);
-    case ZoneFieldType::Int16: return ReadAs<int16_t>(p, b.Offset);
-    case ZoneFieldType::Byte: return ReadAs<uint8_t>(p, b.Offset);
-    case ZoneFieldType::SignedByte: return ReadAs<int8_t>(p, b.Offset);
-    case ZoneFieldType::None: break;
+    case ZoneFieldType::Real:
+        return ReadAs<float>(p, b.Offset);
+    case ZoneFieldType::Int32:
+        return ReadAs<int32_t>(p, b.Offset);
+    case ZoneFieldType::Int16:
+        return ReadAs<int16_t>(p, b.Offset);
+    case ZoneFieldType::Byte:
+        return ReadAs<uint8_t>(p, b.Offset);
+    case ZoneFieldType::SignedByte:
+        return ReadAs<int8_t>(p, b.Offset);
+    case ZoneFieldType::None:
+        break;
     }
     return 0;
 }
@@ -327,19 +350,27 @@ double ZoneStoredValue(const ZoneBinding& b, double pos, bool preset)
 {
     const double max = b.Max;
     switch (b.Rule) {
-    case R::Level: return preset ? (pos - 500) / 500 : pos / 1000;
-    case R::Amount: return pos / (preset ? 500 : 1000);
-    case R::Semitones: return pos / (preset ? 50 : 100);
-    case R::Centred: return preset ? (pos - max / 2) / 500 : pos / 1000;
-    case R::Time: return RoundEven(1000 * std::exp2(pos / 1200));
-    case R::Cutoff: return preset ? (pos / max * 2 - 1) * kCutoffCents : pos;
+    case R::Level:
+        return preset ? (pos - 500) / 500 : pos / 1000;
+    case R::Amount:
+        return pos / (preset ? 500 : 1000);
+    case R::Semitones:
+        return pos / (preset ? 50 : 100);
+    case R::Centred:
+        return preset ? (pos - max / 2) / 500 : pos / 1000;
+    case R::Time:
+        return RoundEven(1000 * std::exp2(pos / 1200));
+    case R::Cutoff:
+        return preset ? (pos / max * 2 - 1) * kCutoffCents : pos;
     case R::LFORate: {
         const double r = pos / 1000;
         return HzToNote(float(r * r * (preset ? kLFOPresetHz : kLFOHz)));
     }
-    case R::Plain: return pos / b.Scale;
+    case R::Plain:
+        return pos / b.Scale;
     case R::Number:
-    case R::Text: break;
+    case R::Text:
+        break;
     }
     return pos;
 }
@@ -348,12 +379,23 @@ void StoreZoneControl(const ZoneBinding& b, TSBZoneParams& p, double position, b
 {
     const double v = ZoneStoredValue(b, position, preset);
     switch (b.Type) {
-    case ZoneFieldType::Real: WriteAs<float>(p, b.Offset, v); break;
-    case ZoneFieldType::Int32: WriteAs<int32_t>(p, b.Offset, v); break;
-    case ZoneFieldType::Int16: WriteAs<int16_t>(p, b.Offset, v); break;
-    case ZoneFieldType::Byte: WriteAs<uint8_t>(p, b.Offset, v); break;
-    case ZoneFieldType::SignedByte: WriteAs<int8_t>(p, b.Offset, v); break;
-    case ZoneFieldType::None: break;
+    case ZoneFieldType::Real:
+        WriteAs<float>(p, b.Offset, v);
+        break;
+    case ZoneFieldType::Int32:
+        WriteAs<int32_t>(p, b.Offset, v);
+        break;
+    case ZoneFieldType::Int16:
+        WriteAs<int16_t>(p, b.Offset, v);
+        break;
+    case ZoneFieldType::Byte:
+        WriteAs<uint8_t>(p, b.Offset, v);
+        break;
+    case ZoneFieldType::SignedByte:
+        WriteAs<int8_t>(p, b.Offset, v);
+        break;
+    case ZoneFieldType::None:
+        break;
     }
 }
 
@@ -361,10 +403,14 @@ ZoneShown ShowZoneControl(const ZoneBinding& b, const TSBZoneParams& p, bool pre
 {
     if (preset && ZoneFieldNotSet(b, p)) {
         switch (b.NotSet) {
-        case N::Fixed: return {b.NotSetPosition, true};
-        case N::Default: return {PositionOf(b, ZoneFieldValue(b, SoundFontZoneDefaults), false), true};
-        case N::DefaultPreset: return {PositionOf(b, ZoneFieldValue(b, SoundFontZoneDefaults), true), true};
-        case N::Never: break;
+        case N::Fixed:
+            return {b.NotSetPosition, true};
+        case N::Default:
+            return {PositionOf(b, ZoneFieldValue(b, SoundFontZoneDefaults), false), true};
+        case N::DefaultPreset:
+            return {PositionOf(b, ZoneFieldValue(b, SoundFontZoneDefaults), true), true};
+        case N::Never:
+            break;
         }
     }
     return {PositionOf(b, ZoneFieldValue(b, p), preset), false};
@@ -375,32 +421,52 @@ std::string ZoneLabelText(const ZoneBinding& b, const TSBZoneParams& p, bool pre
     if (preset && ZoneFieldNotSet(b, p)) return "...";
     const double v = ZoneFieldValue(b, p);
     switch (b.LabelKind) {
-    case L::None: return {};
-    case L::Volume: return preset ? (v > 0 ? "+" : "") + P2(v * 100) + "%" : LevelText(v);
-    case L::Pan: return P3(preset ? v : v * 2 - 1);
-    case L::Percent: return P2(v * 100) + " %";
-    case L::PercentTight: return P2(v * 100) + "%";
-    case L::Hundredths: return P2(v * 100);
-    case L::Thousandths: return P2(v * 1000);
-    case L::Integer: return std::to_string(RoundEven(v));
-    case L::Time: return P3(v * 0.001) + (preset ? " X" : " sec");
-    case L::Sustain: return preset ? P3(v * 100) + "%" : LevelText(v);
-    case L::Cents: return std::to_string(RoundEven(v * 100)) + " cents";
-    case L::TimecentsPerKey: return std::to_string(RoundEven(v * 100)) + " timecents/key";
-    case L::Cutoff: return preset ? P2(std::exp2(v / 1200)) + " X" : P2(v) + " hz";
-    case L::FilterType: return std::string(FilterTypeShortName(RoundEven(v)));
-    case L::CutoffDepth: return ScaleMode(b, p) ? P2(v) + " %" : P2(v * 100) + " cents";
+    case L::None:
+        return {};
+    case L::Volume:
+        return preset ? (v > 0 ? "+" : "") + P2(v * 100) + "%" : LevelText(v);
+    case L::Pan:
+        return P3(preset ? v : v * 2 - 1);
+    case L::Percent:
+        return P2(v * 100) + " %";
+    case L::PercentTight:
+        return P2(v * 100) + "%";
+    case L::Hundredths:
+        return P2(v * 100);
+    case L::Thousandths:
+        return P2(v * 1000);
+    case L::Integer:
+        return std::to_string(RoundEven(v));
+    case L::Time:
+        return P3(v * 0.001) + (preset ? " X" : " sec");
+    case L::Sustain:
+        return preset ? P3(v * 100) + "%" : LevelText(v);
+    case L::Cents:
+        return std::to_string(RoundEven(v * 100)) + " cents";
+    case L::TimecentsPerKey:
+        return std::to_string(RoundEven(v * 100)) + " timecents/key";
+    case L::Cutoff:
+        return preset ? P2(std::exp2(v / 1200)) + " X" : P2(v) + " hz";
+    case L::FilterType:
+        return std::string(FilterTypeShortName(RoundEven(v)));
+    case L::CutoffDepth:
+        return ScaleMode(b, p) ? P2(v) + " %" : P2(v * 100) + " cents";
     case L::LFOFreq3:
     case L::LFOFreq2: {
         const double hz = NoteToHz(float(v));
         if (preset) return P3(hz / kLFOBaseHz) + " X";
         return (b.LabelKind == L::LFOFreq3 ? P3(hz) : P2(hz)) + " Hz";
     }
-    case L::PitchDepth: return ScaleMode(b, p) ? P2(v / 120) : P2(v * 100) + " cents";
-    case L::Plain2: return P2(v);
-    case L::WholePercent: return std::to_string(RoundEven(v * 100)) + "%";
-    case L::ShaperType: return std::string(ShaperTypeName(RoundEven(v)));
-    case L::Wave: return std::string(WaveListItemName(0, RoundEven(v)));
+    case L::PitchDepth:
+        return ScaleMode(b, p) ? P2(v / 120) : P2(v * 100) + " cents";
+    case L::Plain2:
+        return P2(v);
+    case L::WholePercent:
+        return std::to_string(RoundEven(v * 100)) + "%";
+    case L::ShaperType:
+        return std::string(ShaperTypeName(RoundEven(v)));
+    case L::Wave:
+        return std::string(WaveListItemName(0, RoundEven(v)));
     }
     return {};
 }

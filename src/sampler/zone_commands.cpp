@@ -32,8 +32,10 @@ bool AskNumber(const std::string& caption, const std::string& prompt, const std:
 
 void Run(const ModelEdit& edit, const std::function<void()>& change)
 {
-    if (edit) edit(change);
-    else change();
+    if (edit)
+        edit(change);
+    else
+        change();
 }
 
 template <class Owner> bool DuplicateIn(Owner& o, const std::vector<int32_t>& selected)
@@ -77,8 +79,10 @@ void ApplyZoneControl(const ZoneChange& change, const ZoneBinding& b, double pos
         if (b.Tag == kTagPresetBank || b.Tag == kTagPresetProgram) {
             if (!preset) continue;
             const auto value = int16_t(std::clamp(std::nearbyint(position), double(b.Min), double(b.Max)));
-            if (b.Tag == kTagPresetBank) change.Preset->SetBank(value);
-            else change.Preset->SetProgram(value);
+            if (b.Tag == kTagPresetBank)
+                change.Preset->SetBank(value);
+            else
+                change.Preset->SetProgram(value);
             refresh = true;
         } else if (b.Tag == kTagZoneName) {
             zone->SetName(text.substr(0, kMaxBankItemName));
@@ -203,8 +207,7 @@ bool AddInstrumentZones(TSBPreset& preset, const std::vector<int32_t>& instrumen
     return added;
 }
 
-bool AskNumberZonesSequentially(TSBInstrument& instrument, const std::vector<int32_t>& selected,
-                                const ModelEdit& edit)
+bool AskNumberZonesSequentially(TSBInstrument& instrument, const std::vector<int32_t>& selected, const ModelEdit& edit)
 {
     int32_t start = 0, increment = 0;
     if (!AskNumber("Start Pitch/Key", "60 = C5", "60", start)) return false;
@@ -314,8 +317,10 @@ bool RenameInstrumentOrPreset(TSamplerBank& bank, ZoneLevel level, int32_t index
         name.empty())
         return false;
     Run(edit, [&] {
-        if (i) i->SetName(name);
-        else p->SetName(name);
+        if (i)
+            i->SetName(name);
+        else
+            p->SetName(name);
     });
     return true;
 }

@@ -45,8 +45,7 @@ void ApplyZoneControl(const ZoneChange& change, const ZoneBinding& b, double pos
 
 // KeyLow = k, k += increment, KeyHigh = the next start minus one (plus one for a negative
 // increment); byte arithmetic. Each range is stored low to high so no zone gets an empty one.
-void NumberSequence(TSBInstrument& instrument, const std::vector<int32_t>& selected, int32_t start,
-                    int32_t increment);
+void NumberSequence(TSBInstrument& instrument, const std::vector<int32_t>& selected, int32_t start, int32_t increment);
 void TuneSequence(TSBInstrument& instrument, const std::vector<int32_t>& selected, int32_t start, int32_t increment);
 void TuneBy(TSBInstrument& instrument, const std::vector<int32_t>& selected, int32_t semitones);
 // Volume x percent / 100, kept within 0..1 for a SoundFont bank, 0..2 otherwise.
@@ -67,8 +66,7 @@ bool AddSampleZones(TSBInstrument& instrument, const std::vector<int32_t>& sampl
 bool AddInstrumentZones(TSBPreset& preset, const std::vector<int32_t>& instrumentIndexes);
 
 // ---- the same with their questions; true when the model changed ----
-bool AskNumberZonesSequentially(TSBInstrument& instrument, const std::vector<int32_t>& selected,
-                                const ModelEdit& edit);
+bool AskNumberZonesSequentially(TSBInstrument& instrument, const std::vector<int32_t>& selected, const ModelEdit& edit);
 bool AskTuneZonesSequentially(TSBInstrument& instrument, const std::vector<int32_t>& selected, const ModelEdit& edit);
 bool AskTuneZones(TSBInstrument& instrument, const std::vector<int32_t>& selected, const ModelEdit& edit);
 bool AskScaleZoneVolumes(TSBInstrument& instrument, const std::vector<int32_t>& selected, bool soundFont,

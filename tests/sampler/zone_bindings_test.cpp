@@ -29,7 +29,8 @@ TEST_F(ZoneBindings_, EveryTagIsOneControlOverOneField)
         EXPECT_TRUE(names.insert(b.Control).second);
         EXPECT_LT(b.Min, b.Max);
         EXPECT_LT(b.Offset, kZoneParamsSize);
-        const bool fieldless = b.Tag == smp::kTagZoneName || b.Tag == smp::kTagPresetBank || b.Tag == smp::kTagPresetProgram;
+        const bool fieldless =
+            b.Tag == smp::kTagZoneName || b.Tag == smp::kTagPresetBank || b.Tag == smp::kTagPresetProgram;
         EXPECT_EQ(b.Type == smp::ZoneFieldType::None, fieldless);
     }
     EXPECT_EQ(tags.size(), 137u);
@@ -45,25 +46,25 @@ TEST_F(ZoneBindings_, PositionsStoreAndShowAgainByTheRule)
         int32_t shown;
     };
     const Case cases[] = {
-        {51, false, 750, 0.75, 750},     // level
-        {51, true, 750, 0.5, 750},       // relative level
-        {54, false, 0, 1000, 0},         // time: 0 timecents is one second
-        {54, false, -13160, 0, -13160},  // 0.5 ms rounds to 0 ms, which shows as the minimum
-        {54, true, 1200, 2000, 1200},    // a preset time is a factor x 1000
-        {90, false, 5000, 5000, 5000},   // cutoff in Hz
-        {90, true, 22050, 7973, 22050},  // a preset's cutoff in cents
-        {213, true, 1500, 1, 1500},      // centred
+        {51, false, 750, 0.75, 750},    // level
+        {51, true, 750, 0.5, 750},      // relative level
+        {54, false, 0, 1000, 0},        // time: 0 timecents is one second
+        {54, false, -13160, 0, -13160}, // 0.5 ms rounds to 0 ms, which shows as the minimum
+        {54, true, 1200, 2000, 1200},   // a preset time is a factor x 1000
+        {90, false, 5000, 5000, 5000},  // cutoff in Hz
+        {90, true, 22050, 7973, 22050}, // a preset's cutoff in cents
+        {213, true, 1500, 1, 1500},     // centred
         {213, false, 1500, 1.5, 1500},
-        {112, true, -500, -1, -500},     // amount
-        {114, false, 1200, 12, 1200},    // semitones
+        {112, true, -500, -1, -500},  // amount
+        {114, false, 1200, 12, 1200}, // semitones
         {114, true, 1200, 24, 1200},
-        {53, false, 50, 0.5, 50},        // fine tune
-        {242, true, -250, -0.25, -250},  // key to volume
-        {160, false, -100, -100, -100},  // tune, signed byte
+        {53, false, 50, 0.5, 50},       // fine tune
+        {242, true, -250, -0.25, -250}, // key to volume
+        {160, false, -100, -100, -100}, // tune, signed byte
         {161, false, 100, 100, 100},
-        {161, false, -24, 0, 0},         // a byte is clamped, not cut to its low bits
+        {161, false, -24, 0, 0}, // a byte is clamped, not cut to its low bits
         {253, false, 2147483647, 2147483647, 2147483647},
-        {58, false, 1, 1, 1},            // check box
+        {58, false, 1, 1, 1}, // check box
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << (c.preset ? " preset" : " instrument") << " at "

@@ -184,8 +184,9 @@ TEST_F(ZoneCommands, QuestionsRefusedOrCancelledChangeNothing)
     }
     {
         tlv_test::ScriptedUserInterface ui;
-        ui.ExpectAskText("60 = C5", true, "40").ExpectAskText("Default=1", true, "x").ExpectMessage(
-            "Increment invalid", mrOk);
+        ui.ExpectAskText("60 = C5", true, "40")
+            .ExpectAskText("Default=1", true, "x")
+            .ExpectMessage("Increment invalid", mrOk);
         EXPECT_FALSE(smp::AskNumberZonesSequentially(*instrument, {0, 1}, edit));
     }
     {
