@@ -836,29 +836,19 @@ std::vector<int32_t> TAForm_Sampler::SelectedZones() const
 
 void TAForm_Sampler::cbBanksChange() { RefreshAll(); }
 
-void TAForm_Sampler::cbInstrChange()
+void TAForm_Sampler::cbInstrChange() { ListChoiceChanged(true); }
+
+void TAForm_Sampler::cbZoneLevelChange() { ListChoiceChanged(false); }
+
+void TAForm_Sampler::ListChoiceChanged(bool Remember)
 {
     BeginModelEdit(true);
-    if (TSamplerBank* bank = CurrentBank(); bank && cbInstr->currentIndex() >= 0) {
+    if (TSamplerBank* bank = CurrentBank(); Remember && bank && cbInstr->currentIndex() >= 0) {
         if (Level() == ZoneLevel::Presets)
             bank->SelectedPreset = cbInstr->currentIndex();
         else
             bank->SelectedInstrument = cbInstr->currentIndex();
     }
-    RefreshBank();
-    if (lbISamples->count() > 0) {
-        if (lbISamples->currentRow() < 0) {
-            const Updating updating(FUpdating);
-            lbISamples->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
-        }
-        ShowZone();
-    }
-    EndModelEdit(true);
-}
-
-void TAForm_Sampler::cbZoneLevelChange()
-{
-    BeginModelEdit(true);
     RefreshBank();
     if (lbISamples->count() > 0) {
         if (lbISamples->currentRow() < 0) {

@@ -134,6 +134,8 @@ private:
     void BuildZoneEditor(QWidget* parent);
     QAction* AddMenuEntry(QMenu* menu, const char* text, std::function<void()> handler);
     bool EditAllowed();
+    // The instrument or preset list or the level changed; Remember stores the choice in the bank.
+    void ListChoiceChanged(bool Remember);
     void SaveBank(bool SaveAs);
     void NotifyZoneEdit(int32_t Tag);
     // Runs a change inside the edit bracket and refreshes; false when nothing changed.
