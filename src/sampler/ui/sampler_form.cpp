@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include "sampler/sample_io.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_hooks.h"
+#include "sampler/ui/envelope_graph_view.h"
 #include "sampler/ui/select_samples_form.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
@@ -512,6 +514,13 @@ void TAForm_Sampler::BuildZoneEditor(QWidget* notebook)
         }
         FControlIndex[c.Control] = FZoneControls.size();
         FZoneControls.push_back(c);
+    }
+    for (auto [view, page, name] :
+         {std::tuple{&env1Graph, ZonePage::Env1, "env1Graph"}, std::tuple{&env2Graph, ZonePage::Env2, "env2Graph"}}) {
+        QGridLayout* grid = grids[size_t(page)];
+        *view = new TSamplerEnvelopeView(FPages[size_t(page)]);
+        (*view)->setObjectName(name);
+        grid->addWidget(*view, grid->rowCount(), 0, 1, 3);
     }
     for (QGridLayout* grid : grids)
         grid->setRowStretch(grid->rowCount(), 1);
@@ -1165,6 +1174,29 @@ void TAForm_Sampler::ShowZoneLabels()
         if (page != int32_t(ZonePage::Main) && page != showing) continue;
         c.Value->setText(Q(smp::ZoneLabelText(*c.Binding, zone->Params, preset != nullptr)));
     }
+    for (auto [view, page] : {std::pair{env1Graph, ZonePage::Env1}, std::pair{env2Graph, ZonePage::Env2}}) {
+        if (int32_t(page) != showing) continue;
+        view->setVisible(!preset);
+        if (!preset) ShowEnvelope(*view, zone->Params, page == ZonePage::Env2);
+    }
+}
+
+void TAForm_Sampler::ShowEnvelope(TSamplerEnvelopeView& view, const TSBZoneParams& p, bool second)
+{
+    TSamplerInstrEnvGraph& g = view.Graph;
+    g.SetWait(second ? p.Env2Wait : p.Env1Wait);
+    g.SetAttack(second ? p.Env2Attack : p.Env1Attack);
+    g.SetHold0(second ? p.Env2Hold0 : p.Env1Hold0);
+    g.SetDecay(second ? p.Env2Decay : p.Env1Decay);
+    g.SetHold(second ? p.Env2Hold : p.Env1Hold);
+    g.SetAttack2(second ? p.Env2Attack2 : p.Env1Attack2);
+    g.SetDecay2(second ? p.Env2Decay2 : p.Env1Decay2);
+    g.SetHold2(second ? p.Env2Hold2 : p.Env1Hold2);
+    g.SetSustainLevel(second ? p.Env2Sustain : p.Env1Sustain);
+    g.SetLogCount(second ? p.Env2Log : p.Env1Log);
+    g.SetRelease(second ? p.Env2Release : p.Env1Release);
+    g.SetShowSustain((second ? p.Env2SustainOn : p.SustainOn) == 1);
+    g.SetDBScale((second ? p.Env2dBLog : p.Env1dBLog) == 1);
 }
 
 void TAForm_Sampler::EnableZoneControls(bool Enable)
@@ -1185,6 +1217,8 @@ void TAForm_Sampler::EnableZoneControls(bool Enable)
             if (cleared != kClearedControls.end()) ShowControl(c, cleared->Position, false);
             if (onPage && c.Value) c.Value->clear();
         }
+        if (showing == int32_t(ZonePage::Env1)) env1Graph->Graph.Reset();
+        if (showing == int32_t(ZonePage::Env2)) env2Graph->Graph.Reset();
     }
     const bool soundFont = bank && bank->FileKind() == 1;
     EnableExtendedZoneControls(!soundFont);

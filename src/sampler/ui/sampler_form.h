@@ -30,6 +30,7 @@ class QToolButton;
 class TAudioEdit;
 class TSampler;
 class TSamplerBank;
+class TSamplerEnvelopeView;
 class TSBInstrument;
 class TSBPreset;
 class TSBSample;
@@ -140,6 +141,7 @@ private:
     void NotifyZoneEdit(int32_t Tag);
     // Runs a change inside the edit bracket and refreshes; false when nothing changed.
     smp::ModelEdit Bracket();
+    void ShowEnvelope(TSamplerEnvelopeView& view, const TSBZoneParams& p, bool second);
     void ShowControl(const ZoneControl& c, int32_t Position, bool Indeterminate);
     double ControlPosition(const ZoneControl& c) const;
     void SetSampleCommandEnabled(QPushButton* button, QAction* entry, bool enable,
@@ -215,6 +217,8 @@ private:
     QLabel* lblUsingSample = nullptr;
     QTabWidget* PG_InstrSample = nullptr;
     std::array<QWidget*, smp::kZonePageCount> FPages{};
+    TSamplerEnvelopeView* env1Graph = nullptr;
+    TSamplerEnvelopeView* env2Graph = nullptr;
     std::vector<ZoneControl> FZoneControls;
     std::unordered_map<QWidget*, size_t> FControlIndex;
 };

@@ -22,6 +22,7 @@
 #include "platform/dispatcher.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_hooks.h"
+#include "sampler/ui/envelope_graph_view.h"
 #include "sampler/ui/sampler_form.h"
 #include "sampler/zone_commands.h"
 #include "scripted_user_interface.h"
@@ -345,6 +346,14 @@ TEST_F(SamplerWindow, ZoneEditsReachTheSelectionAndTellTheCards)
     EXPECT_EQ(probe.zoneNotices[0], (std::vector<float>{51, 0, 0}));
     EXPECT_TRUE(bank->HasUnsavedChanges());
 
+    Find<QTabWidget>("PG_InstrSample")->setCurrentIndex(int(smp::ZonePage::Env1));
+    Find<QSlider>("tbIAttack")->setValue(1200);
+    EXPECT_EQ(instrument->Get(2)->Params.Env1Attack, 2000);
+    EXPECT_EQ(Find<QLabel>("lblAttack")->text(), "2.000 sec");
+    auto* graph = Find<TSamplerEnvelopeView>("env1Graph");
+    EXPECT_FALSE(graph->isHidden());
+    EXPECT_EQ(graph->Graph.Attack, 2000);
+
     auto* name = Find<QLineEdit>("edtISampleName");
     name->selectAll();
     QTest::keyClicks(name, "Lead");
@@ -404,6 +413,9 @@ TEST_F(SamplerWindow, PresetZonesShowWhatIsNotSetAndDefaultValuesBringItBack)
     EXPECT_FLOAT_EQ(preset->Get(0)->Params.Filter1Cutoff, 7973.0f);
     EXPECT_FALSE(cutoff->Indeterminate());
     EXPECT_EQ(Find<QLabel>("lblFilter1Cutoff")->text(), "100.02 X");
+    Find<QTabWidget>("PG_InstrSample")->setCurrentIndex(int(smp::ZonePage::Env1));
+    EXPECT_TRUE(Find<QWidget>("env1Graph")->isHidden());
+    EXPECT_EQ(Find<QLabel>("lblAttack")->text(), "...");
 }
 
 TEST_F(SamplerWindow, AddZonesTakesTheChosenSamples)
