@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPushButton>
@@ -144,6 +145,20 @@ protected:
         T* w = window->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
         return w;
+    }
+    // Picks a menu entry as the user does.
+    void Choose(const char* menu, const char* entry) const
+    {
+        auto* m = window->findChild<QMenu*>(menu);
+        ASSERT_NE(m, nullptr) << menu;
+        for (QAction* a : m->actions()) {
+            if (a->text() == entry) {
+                ASSERT_TRUE(a->isEnabled()) << entry;
+                a->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << entry << " in " << menu;
     }
     QListWidget* Samples() const { return Find<QListWidget>("lbSamples"); }
     QListWidget* Zones() const { return Find<QListWidget>("lbISamples"); }
@@ -315,9 +330,9 @@ TEST_F(SamplerWindow, QuestionsAnsweredNoChangeNothing)
     ui.ExpectMessage("Delete zone/s?", mrNo);
     Find<QPushButton>("btnRemoveSample")->click();
     ui.ExpectMessage("Clear Bank, continue?", mrNo);
-    window->btnDeleteBankClick();
+    Choose("pmSampler", "Clear Bank");
     ui.ExpectMessage("Delete instrument?", mrNo);
-    window->DeleteInstrumentOrPreset();
+    Choose("pmCommand", "Delete");
     EXPECT_EQ(bank->Instruments.Get(0)->Count(), 2);
     EXPECT_EQ(sampler.Banks.Count(), 1);
     EXPECT_EQ(bank->Instruments.Count(), 1);
@@ -325,7 +340,7 @@ TEST_F(SamplerWindow, QuestionsAnsweredNoChangeNothing)
 
     bank->SetModified(true);
     ui.ExpectMessage("The bank has been edited. Changes will be lost. Continue?", mrYes);
-    window->btnDeleteBankClick();
+    Choose("pmSampler", "Clear Bank");
     EXPECT_EQ(sampler.Banks.Count(), 0);
     EXPECT_FALSE(Find<QWidget>("pnlSampler")->isHidden());
 }
@@ -391,7 +406,7 @@ TEST_F(SamplerWindow, PresetZonesShowWhatIsNotSetAndDefaultValuesBringItBack)
     EXPECT_FALSE(Find<QWidget>("aeiPresetBank")->isHidden());
     EXPECT_TRUE(Find<QWidget>("aeILoopStart")->isHidden());
 
-    window->SetZoneDefaults();
+    Choose("pmInstr", "Default Values");
     for (const auto& b : smp::ZoneBindings()) {
         if (b.Type == smp::ZoneFieldType::None) continue;
         QWidget* w = Find<QWidget>(b.Control);
@@ -460,13 +475,13 @@ TEST_F(SamplerWindow, EveryModelChangeLocksTheSequencerThenTheClientThenTheCards
         EXPECT_TRUE(sawClient && sawCard);
     };
     tlv_test::ScriptedUserInterface ui;
-    check("new bank", [&] { window->btnNewBankClick(0); });
+    check("new bank", [&] { Choose("miNewBank", "Lyrabank (.lb2)"); });
     Banks()->setCurrentIndex(0);
     SelectZones({0, 1});
     check("duplicate", [&] { window->btnDuplicateISampleClick(); });
     ui.ExpectAskText("semi-tones", true, "3");
-    check("tune", [&] { window->TuneZones(); });
-    check("defaults", [&] { window->SetZoneDefaults(); });
+    check("tune", [&] { Choose("pmInstr", "Tune"); });
+    check("defaults", [&] { Choose("pmInstr", "Default Values"); });
     ui.ExpectMessage("Delete Sample?", mrYes);
     check("delete sample", [&] { window->btnDeleteSampleClick(); });
     EXPECT_EQ(bank->Samples.Count(), 2);
