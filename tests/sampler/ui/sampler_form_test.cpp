@@ -21,6 +21,7 @@
 #include "lock_scope.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "sampler/mirage_base.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_hooks.h"
 #include "sampler/ui/envelope_graph_view.h"
@@ -130,6 +131,10 @@ protected:
             s->SetName("S" + std::to_string(i));
             s->Header.Id = i + 1;
             s->Header.Length = 100;
+            s->Header.Scale = 1.0f;
+            s->Header.RootKey = 60;
+            s->Wave.Header.Channels = 1;
+            s->Wave.Header.SampleRate = 44100;
             s->AllocData(100);
         }
         for (int32_t i = 0; i < instruments; ++i) {
@@ -487,28 +492,59 @@ TEST_F(SamplerWindow, EveryModelChangeLocksTheSequencerThenTheClientThenTheCards
     EXPECT_EQ(bank->Samples.Count(), 2);
 }
 
-TEST_F(SamplerWindow, ARenderingThreadNeverSeesAZoneHalfWritten)
+// Sampler1 on the window's sampler, rendered as the rack renders it: one block at a time under
+// the process-wide lock.
+struct RenderedCard : TMirageBase {
+    explicit RenderedCard(TSampler& s)
+    {
+        Sampler = &s;
+        Initialize();
+        RequestPolyphony(GetVoiceCount(), ExtraVoices);
+        ProcessBlock();
+    }
+};
+
+TEST_F(SamplerWindow, ACardRenderingMeanwhileNeverSeesAZoneHalfWritten)
 {
     TSamplerBank* bank = AddBank(0, 2, 1);
-    Open();
     TSBInstrument* instrument = bank->Instruments.Get(0);
+    for (int32_t i = 0; i < bank->Samples.Count(); ++i) {
+        TSBSample* s = bank->Samples.Get(i);
+        for (uint32_t k = 0; k < s->Header.Length; ++k)
+            s->Values()[k] = int16_t(k % 2 ? 8000 : -8000);
+        s->Header.LoopEnd = s->Header.Length - 1;
+        s->Header.LoopMode = 1;
+    }
+    TSBPreset* preset = bank->Presets.AddPreset();
+    preset->AddInstrument(instrument, false);
+    bank->Refresh();
+    sampler.Banks.RebuildGlobalMap();
+    Open();
+    RenderedCard card(sampler);
+    constexpr int16_t kProgram = 192, kNoteOn = 144;
+    card.ReceiveMidi({kProgram, 0, 0, 0});
+    card.ReceiveMidi({kNoteOn, 60, 100, 0});
     SelectZones({0, 1});
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0}, blocks{0};
-    // As the rack's audio callback: one block at a time under the process-wide lock.
+    std::atomic<bool> sounding{false};
     std::thread render([&] {
         while (!stop) {
             std::lock_guard lock(GlobalSection);
-            const float a = instrument->Get(0)->Params.Volume, b = instrument->Get(1)->Params.Volume;
-            if (a != b) ++torn;
+            card.ProcessBlock();
+            for (int32_t k = 0; k < card.Frames(); ++k)
+                if (card.OutputBlock(0)[2 * k] != 0) sounding = true;
+            if (instrument->Get(0)->Params.Volume != instrument->Get(1)->Params.Volume) ++torn;
             ++blocks;
         }
     });
     while (blocks == 0)
         std::this_thread::yield();
     auto* volume = Find<QSlider>("tbiVol");
+    auto* cutoff = Find<QSlider>("tbiFilter1C");
     for (int i = 0; i < 200; ++i) {
         volume->setValue(i % 2 ? 300 + i : 900 - i);
+        cutoff->setValue(1000 + 50 * i);
         std::this_thread::yield();
     }
     const int rendered = blocks;
@@ -516,6 +552,7 @@ TEST_F(SamplerWindow, ARenderingThreadNeverSeesAZoneHalfWritten)
     render.join();
     EXPECT_EQ(torn, 0);
     EXPECT_GT(rendered, 1);
+    EXPECT_TRUE(sounding) << "the card plays the zones being edited";
 }
 
 TEST_F(SamplerWindow, TheSamplersHookOpensOneWindowPerSampler)
