@@ -65,21 +65,11 @@ constexpr const char* kReadOnlyNotice =
 struct ClearedControl {
     int32_t Tag, Position;
 };
-constexpr std::array<ClearedControl, 15> kClearedControls = {{{160, 0},
-                                                              {161, 0},
-                                                              {162, 127},
-                                                              {263, 0},
-                                                              {264, 127},
-                                                              {smp::kTagPresetBank, 0},
-                                                              {smp::kTagPresetProgram, 0},
-                                                              {52, 500},
-                                                              {51, 500},
-                                                              {53, 0},
-                                                              {54, 0},
-                                                              {55, 0},
-                                                              {57, 0},
-                                                              {56, 0},
-                                                              {58, 0}}};
+// clang-format off
+constexpr std::array<ClearedControl, 15> kClearedControls = {{
+    {160, 0}, {161, 0}, {162, 127}, {263, 0}, {264, 127}, {smp::kTagPresetBank, 0}, {smp::kTagPresetProgram, 0},
+    {52, 500}, {51, 500}, {53, 0}, {54, 0}, {55, 0}, {57, 0}, {56, 0}, {58, 0}}};
+// clang-format on
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text = {})
 {
@@ -1409,7 +1399,12 @@ void InstallSamplerWindow(SamplerWindowHost host)
         if (!window) {
             QWidget* owner = host.MdiOwner ? host.MdiOwner(sampler) : nullptr;
             if (!owner) return;
-            window = new TAForm_Sampler(owner, sampler);
+            try {
+                window = new TAForm_Sampler(owner, sampler);
+            } catch (const EInvalidOperation& e) {
+                ShowErrorMessage(e.what());
+                return;
+            }
             window->SetSequencer(host.SequencerOf ? host.SequencerOf(sampler) : nullptr);
         }
         window->ShowWindow();

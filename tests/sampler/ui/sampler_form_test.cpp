@@ -558,6 +558,15 @@ TEST_F(SamplerWindow, ACardRenderingMeanwhileNeverSeesAZoneHalfWritten)
 TEST_F(SamplerWindow, TheSamplersHookOpensOneWindowPerSampler)
 {
     smp::SamplerHooks saved = smp::Hooks();
+    QWidget noArea;
+    smpui::InstallSamplerWindow({[&](TSampler&) -> QWidget* { return &noArea; }, nullptr});
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Cannot create form. No MDI forms are currently active", mrOk);
+        sampler.ShowEditor();
+    }
+    EXPECT_EQ(smpui::SamplerWindowOf(sampler), nullptr);
+
     smpui::InstallSamplerWindow({[this](TSampler&) -> QWidget* { return &owner; }, nullptr});
     AddBank(0, 1, 1);
     sampler.ShowEditor();
