@@ -78,6 +78,15 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text = {})
     return l;
 }
 
+// Empty labels, one a line, each stored in its field.
+void AddLabels(QBoxLayout& layout, QWidget* parent, std::initializer_list<std::pair<QLabel**, const char*>> labels)
+{
+    for (auto [field, name] : labels) {
+        *field = MakeLabel(parent, name);
+        layout.addWidget(*field);
+    }
+}
+
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const char* hint = nullptr)
 {
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -219,16 +228,14 @@ QWidget* TAForm_Sampler::BuildInfoPage()
     page->setObjectName("PG_BankInfo");
     auto* l = new QVBoxLayout(page);
     l->addWidget(MakeLabel(page, "lblFontDetails", "Sampler Font Details"));
-    for (auto [field, name] : {std::pair{&lblSoundFontAuthor, "lblSoundFontAuthor"},
-                               {&lblSoundFontName, "lblSoundFontName"},
-                               {&lblCopyright, "lblCopyright"},
-                               {&lblFileVersion, "lblFileVersion"},
-                               {&lblSoundEngine, "lblSoundEngine"},
-                               {&lblDateCreated, "lblDateCreated"},
-                               {&lblEditor, "lblEditor"}}) {
-        *field = MakeLabel(page, name);
-        l->addWidget(*field);
-    }
+    AddLabels(*l, page,
+              {{&lblSoundFontAuthor, "lblSoundFontAuthor"},
+               {&lblSoundFontName, "lblSoundFontName"},
+               {&lblCopyright, "lblCopyright"},
+               {&lblFileVersion, "lblFileVersion"},
+               {&lblSoundEngine, "lblSoundEngine"},
+               {&lblDateCreated, "lblDateCreated"},
+               {&lblEditor, "lblEditor"}});
     l->addWidget(MakeLabel(page, "lblComments", "Comments"));
     moComments = new QPlainTextEdit(page);
     moComments->setObjectName("moComments");
@@ -300,15 +307,13 @@ QWidget* TAForm_Sampler::BuildSamplesPage()
     edtSampleName->setReadOnly(true);
     edtSampleName->setMaxLength(int(smp::kMaxBankItemName));
     props->addWidget(edtSampleName);
-    for (auto [field, name] : {std::pair{&lblSamplerate, "lblSamplerate"},
-                               {&lblBitSize, "lblBitSize"},
-                               {&lblChannels, "lblChannels"},
-                               {&lblAlign, "lblAlign"},
-                               {&lblSize, "lblSize"},
-                               {&lblLength, "lblLength"}}) {
-        *field = MakeLabel(Panel10, name);
-        props->addWidget(*field);
-    }
+    AddLabels(*props, Panel10,
+              {{&lblSamplerate, "lblSamplerate"},
+               {&lblBitSize, "lblBitSize"},
+               {&lblChannels, "lblChannels"},
+               {&lblAlign, "lblAlign"},
+               {&lblSize, "lblSize"},
+               {&lblLength, "lblLength"}});
     props->addWidget(MakeLabel(Panel10, "lblLoop", "Loop"));
     cbxLoopType = new QComboBox(Panel10);
     cbxLoopType->setObjectName("cbxLoopType");
