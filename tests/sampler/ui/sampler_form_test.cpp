@@ -209,6 +209,9 @@ TEST_F(SamplerWindow, WithoutABankOnlyTheNoticeShowsAndOpeningOneSelectsItsFirst
     EXPECT_EQ(Zones()->count(), 2);
     EXPECT_EQ(Find<QLabel>("lblSoundFontAuthor")->text(), "Author - me");
     EXPECT_EQ(Find<QLineEdit>("edtSampleName")->text(), "S0");
+    EXPECT_EQ(Find<QLabel>("lblSamplerate")->text(), "Samplerate: 44100Hz");
+    EXPECT_EQ(Find<QLabel>("lblSize")->text(), "Size: 200 bytes");
+    EXPECT_EQ(Find<QLabel>("lblLength")->text(), "Length: 100 samples");
     EXPECT_FALSE(sampler.Banks.Get(0)->HasUnsavedChanges());
 }
 
@@ -233,6 +236,25 @@ TEST_F(SamplerWindow, BanksKeepTheSamplePositionAndTheirOwnInstrument)
     Banks()->setCurrentIndex(0);
     EXPECT_EQ(Instruments()->currentIndex(), 2);
     EXPECT_EQ(Instruments()->currentText(), "2-I2");
+}
+
+TEST_F(SamplerWindow, LoopPointsOfAStereoSampleCountFrames)
+{
+    TSamplerBank* bank = AddBank(0, 2, 0);
+    TSBSample* stereo = bank->Samples.Get(1);
+    stereo->Wave.Header.Channels = 2;
+    stereo->Header.Length = 200;
+    stereo->Header.LoopStart = 10;
+    stereo->Header.LoopEnd = 90;
+    stereo->AllocData(200);
+    Open();
+    Samples()->setCurrentRow(1);
+    auto* end = Find<TAudioEdit>("aeLoopEnd");
+    EXPECT_EQ(end->MaxValue(), 100);
+    EXPECT_EQ(end->Value(), 90);
+    EXPECT_EQ(Find<TAudioEdit>("aeLoopStart")->Value(), 10);
+    Samples()->setCurrentRow(0);
+    EXPECT_EQ(end->MaxValue(), 100); // mono: every value is a frame
 }
 
 TEST_F(SamplerWindow, DeletingTheLastSampleSelectsTheNewLast)
