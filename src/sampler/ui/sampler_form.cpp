@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -867,8 +868,12 @@ void TAForm_Sampler::ListChoiceChanged(bool Remember)
 void TAForm_Sampler::lbSamplesClick()
 {
     if (CurrentSample()) {
+        // The list keeps its scroll position through the refresh.
+        QScrollBar* scroll = lbSamples->verticalScrollBar();
+        const int top = scroll->value();
         RefreshBank();
         if (isVisible()) lbSamples->setFocus();
+        scroll->setValue(top);
     }
     lbSamples->update();
 }
@@ -1133,6 +1138,8 @@ void TAForm_Sampler::ShowZone()
     TSBPreset* preset = CurrentPreset();
     const TSBZone* zone = ZoneAt(instrument, preset, lbISamples->currentRow());
     if (!CurrentBank() || !zone) return;
+    QScrollBar* scroll = lbISamples->verticalScrollBar();
+    const int top = scroll->value();
     const bool presetZone = preset != nullptr;
     for (const ZoneControl& c : FZoneControls) {
         const smp::ZoneBinding& b = *c.Binding;
@@ -1154,6 +1161,7 @@ void TAForm_Sampler::ShowZone()
                                        : QString("Global Zone (No Sample)"));
     }
     ShowZoneLabels();
+    if (PC_Banks->currentWidget() && PC_Banks->currentWidget()->objectName() == "PG_Instruments") scroll->setValue(top);
 }
 
 void TAForm_Sampler::ShowZoneLabels()

@@ -460,6 +460,24 @@ TEST_F(SamplerWindow, PresetZonesShowWhatIsNotSetAndDefaultValuesBringItBack)
     EXPECT_EQ(Find<QLabel>("lblAttack")->text(), "...");
 }
 
+TEST_F(SamplerWindow, ANewPresetIsChosenOnceMade)
+{
+    TSamplerBank* bank = AddBank(0, 1, 1);
+    bank->Presets.AddPreset()->SetName("First");
+    Open();
+    Find<QComboBox>("cbZoneLevel")->setCurrentIndex(1);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectAskText("Enter name for new preset...", true, "Strings");
+    Choose("pmCommand", "New");
+    EXPECT_EQ(Instruments()->count(), 2);
+    EXPECT_EQ(Instruments()->currentText(), "000-000 Strings");
+    EXPECT_EQ(bank->SelectedPreset, 1);
+    EXPECT_TRUE(bank->HasUnsavedChanges());
+    ui.ExpectAskText("Enter new name for preset...", true, "Pads");
+    Choose("pmCommand", "Rename");
+    EXPECT_EQ(Instruments()->currentText(), "000-000 Pads");
+}
+
 TEST_F(SamplerWindow, AddZonesTakesTheChosenSamples)
 {
     TSamplerBank* bank = AddBank(0, 3, 1);
