@@ -416,6 +416,29 @@ TEST_F(SamplerWindow, ZoneEditsReachTheSelectionAndTellTheCards)
     EXPECT_TRUE(told);
 }
 
+TEST_F(SamplerWindow, TheGlobalZoneAloneReachesEveryZoneAndADragShowsTheRoundTripOnRelease)
+{
+    TSamplerBank* bank = AddBank(0, 3, 1);
+    TSBInstrument* instrument = bank->Instruments.Get(0);
+    instrument->Get(0)->SetGlobal(true);
+    Open();
+    SelectZones({0});
+    Find<QSlider>("tbiPan")->setValue(250);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(instrument->Get(i)->Params.Pan, 0.25f) << i;
+
+    // One timecent stores 1001 ms, which shows as two timecents again.
+    auto* attack = Find<QSlider>("tbIAttack");
+    attack->setSliderDown(true);
+    attack->setValue(1);
+    EXPECT_EQ(instrument->Get(1)->Params.Env1Attack, 1001);
+    EXPECT_EQ(attack->value(), 1);
+    attack->setSliderDown(false);
+    EXPECT_EQ(attack->value(), 2);
+    attack->setValue(1);
+    EXPECT_EQ(attack->value(), 2);
+}
+
 TEST_F(SamplerWindow, PresetZonesShowWhatIsNotSetAndDefaultValuesBringItBack)
 {
     TSamplerBank* bank = AddBank(0, 1, 1);
