@@ -28,6 +28,7 @@ class SamplerRackLink : public TSamplerRack {
 public:
     explicit SamplerRackLink(TSynth& Rack) : rack_(Rack) {}
     void NotifyBanksChanged() override { rack_.BroadcastPerform(TSampler::kBanksChangedCode, nullptr, 0, 0, 0); }
+    void NotifyCards(int32_t Code, float B, float C, float D) override { rack_.BroadcastPerform(Code, nullptr, B, C, D); }
     void Lock() override { TSynth::Lock(); }
     void Unlock() override { TSynth::Unlock(); }
 

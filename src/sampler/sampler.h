@@ -16,6 +16,11 @@ public:
     virtual ~TSamplerRack() = default;
     // Passes the banks-changed code to every card.
     virtual void NotifyBanksChanged() = 0;
+    // Passes a code with three values to every card (the window's zone edits: 8021).
+    virtual void NotifyCards(int32_t Code, float B, float C, float D)
+    {
+        (void)Code, (void)B, (void)C, (void)D;
+    }
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
 };

@@ -1,0 +1,648 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+#include "foundation/global_section.h"
+#include "lock_scope.h"
+#include "modal_answerer.h"
+#include "platform/dispatcher.h"
+#include "sampler/mirage_base.h"
+#include "sampler/sampler.h"
+#include "sampler/sampler_hooks.h"
+#include "sampler/ui/envelope_graph_view.h"
+#include "sampler/ui/sampler_form.h"
+#include "sampler/zone_commands.h"
+#include "scripted_user_interface.h"
+#include "song/sequencer.h"
+#include "soundengine/sound_engine_types.h"
+#include "test_files.h"
+#include "widgets/ui/audio_edit.h"
+#include "widgets/ui/quick_controls.h"
+
+namespace {
+
+// True when another thread holds the process-wide lock (the sequencer lock).
+bool SequencerLockHeld()
+{
+    bool got = false;
+    std::thread([&] {
+        got = GlobalSection.TryEnter();
+        if (got) GlobalSection.Leave();
+    }).join();
+    return !got;
+}
+
+// What the cards and the engine client see of the window's edits.
+struct Probe {
+    struct Event {
+        std::string what;
+        bool sequencerLocked;
+        bool clientHeld;
+    };
+    std::vector<Event> events;
+    std::vector<std::vector<float>> zoneNotices;
+    int held = 0;
+    void Note(const std::string& what) { events.push_back({what, SequencerLockHeld(), held > 0}); }
+};
+Probe* gProbe = nullptr;
+
+int32_t ProbeClientRequest(TSoundEngineMessage* m)
+{
+    if (!gProbe) return 0;
+    if (m->Code == SE_DISABLECLIENT) {
+        gProbe->Note("client");
+        ++gProbe->held;
+    } else if (m->Code == SE_ENABLECLIENT) {
+        --gProbe->held;
+    }
+    return 0;
+}
+
+class ProbeRack : public TSamplerRack {
+public:
+    void NotifyBanksChanged() override
+    {
+        if (gProbe) gProbe->Note("8022");
+    }
+    void NotifyCards(int32_t code, float b, float c, float d) override
+    {
+        if (gProbe && code == smp::kZoneChangedCode) gProbe->zoneNotices.push_back({b, c, d});
+    }
+    void Lock() override
+    {
+        GlobalSection.Enter();
+        if (gProbe) gProbe->Note("card lock");
+    }
+    void Unlock() override { GlobalSection.Leave(); }
+};
+
+class SamplerWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitZoneDefaults();
+        plat::Dispatcher::Instance().Clear();
+        owner.setCentralWidget(new QMdiArea(&owner));
+        owner.resize(1000, 700);
+        owner.show();
+        gProbe = &probe;
+        client.Request = &ProbeClientRequest;
+        sampler.EngineClient = &client;
+        sampler.Synth = &rack;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        gProbe = nullptr;
+    }
+    TAForm_Sampler& Open()
+    {
+        window = std::make_unique<TAForm_Sampler>(&owner, sampler);
+        window->ShowWindow();
+        return *window;
+    }
+    // A bank of the kind (0 own format, 1 SoundFont, 2 DLS) with named samples and instruments,
+    // each instrument with a zone per sample.
+    TSamplerBank* AddBank(int32_t kind, int32_t samples, int32_t instruments)
+    {
+        TSamplerBank* bank = sampler.Banks.NewBank(sampler.Banks.FirstFreeNumber(0), kind);
+        FillBank(*bank, samples, instruments);
+        return bank;
+    }
+    static void FillBank(TSamplerBank& bank, int32_t samples, int32_t instruments)
+    {
+        for (int32_t i = 0; i < samples; ++i) {
+            TSBSample* s = bank.Samples.AddSample();
+            s->SetName("S" + std::to_string(i));
+            s->Header.Id = i + 1;
+            s->Header.Length = 100;
+            s->Header.Scale = 1.0f;
+            s->Header.RootKey = 60;
+            s->Wave.Header.Channels = 1;
+            s->Wave.Header.SampleRate = 44100;
+            s->AllocData(100);
+        }
+        for (int32_t i = 0; i < instruments; ++i) {
+            TSBInstrument* instrument = bank.Instruments.AddInstrument();
+            instrument->SetName("I" + std::to_string(i));
+            for (int32_t k = 0; k < samples; ++k)
+                instrument->AddZoneForSample(bank.Samples.Get(k));
+        }
+        bank.Refresh();
+    }
+    template <class T> T* Find(const char* name) const
+    {
+        T* w = window->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // Picks a menu entry as the user does.
+    void Choose(const char* menu, const char* entry) const
+    {
+        auto* m = window->findChild<QMenu*>(menu);
+        ASSERT_NE(m, nullptr) << menu;
+        for (QAction* a : m->actions()) {
+            if (a->text() == entry) {
+                ASSERT_TRUE(a->isEnabled()) << entry;
+                a->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << entry << " in " << menu;
+    }
+    QListWidget* Samples() const { return Find<QListWidget>("lbSamples"); }
+    QListWidget* Zones() const { return Find<QListWidget>("lbISamples"); }
+    QComboBox* Banks() const { return Find<QComboBox>("cbBanks"); }
+    QComboBox* Instruments() const { return Find<QComboBox>("cbInstr"); }
+    void SelectZones(std::initializer_list<int> rows)
+    {
+        QListWidget* list = Zones();
+        list->clearSelection();
+        list->setCurrentRow(*rows.begin(), QItemSelectionModel::ClearAndSelect);
+        for (int r : rows)
+            list->item(r)->setSelected(true);
+    }
+
+    QMainWindow owner;
+    TSampler sampler;
+    ProbeRack rack;
+    TSoundEngineClient client{};
+    Probe probe;
+    std::unique_ptr<TAForm_Sampler> window;
+};
+
+TEST_F(SamplerWindow, WithoutABankOnlyTheNoticeShowsAndOpeningOneSelectsItsFirstSampleAndInstrument)
+{
+    Open();
+    EXPECT_FALSE(Find<QWidget>("pnlSampler")->isHidden());
+    EXPECT_TRUE(Find<QWidget>("PC_Banks")->isHidden());
+    EXPECT_TRUE(Find<QWidget>("Panel13")->isHidden());
+
+    tlv_test::TempDir dir;
+    {
+        TSamplerBank made;
+        FillBank(made, 2, 2);
+        made.Author = "me";
+        ASSERT_TRUE(made.SaveToFile(dir.File("Strings.lb2")));
+    }
+    ASSERT_TRUE(window->OpenBankFile(dir.File("Strings.lb2"), 2));
+    EXPECT_TRUE(Find<QWidget>("pnlSampler")->isHidden());
+    EXPECT_FALSE(Find<QWidget>("PC_Banks")->isHidden());
+    EXPECT_EQ(Banks()->currentText(), "2-Strings");
+    EXPECT_EQ(Samples()->currentRow(), 0);
+    EXPECT_EQ(Instruments()->currentText(), "0-I0");
+    EXPECT_EQ(Zones()->count(), 2);
+    EXPECT_EQ(Find<QLabel>("lblSoundFontAuthor")->text(), "Author - me");
+    EXPECT_EQ(Find<QLineEdit>("edtSampleName")->text(), "S0");
+    EXPECT_EQ(Find<QLabel>("lblSamplerate")->text(), "Samplerate: 44100Hz");
+    EXPECT_EQ(Find<QLabel>("lblSize")->text(), "Size: 200 bytes");
+    EXPECT_EQ(Find<QLabel>("lblLength")->text(), "Length: 100 samples");
+    EXPECT_FALSE(sampler.Banks.Get(0)->HasUnsavedChanges());
+}
+
+TEST_F(SamplerWindow, BanksKeepTheSamplePositionAndTheirOwnInstrument)
+{
+    AddBank(0, 3, 3);
+    AddBank(0, 4, 1);
+    AddBank(0, 1, 1);
+    Open();
+    Samples()->setCurrentRow(2);
+    Instruments()->setCurrentIndex(2);
+    EXPECT_EQ(sampler.Banks.Get(0)->SelectedInstrument, 2);
+
+    Banks()->setCurrentIndex(1);
+    EXPECT_EQ(Samples()->count(), 4);
+    EXPECT_EQ(Samples()->currentRow(), 2);
+    EXPECT_EQ(Instruments()->currentIndex(), 0);
+
+    Banks()->setCurrentIndex(2);
+    EXPECT_EQ(Samples()->currentRow(), 0); // fewer samples: the last one
+
+    Banks()->setCurrentIndex(0);
+    EXPECT_EQ(Instruments()->currentIndex(), 2);
+    EXPECT_EQ(Instruments()->currentText(), "2-I2");
+}
+
+TEST_F(SamplerWindow, LoopPointsOfAStereoSampleCountFrames)
+{
+    TSamplerBank* bank = AddBank(0, 2, 0);
+    TSBSample* stereo = bank->Samples.Get(1);
+    stereo->Wave.Header.Channels = 2;
+    stereo->Header.Length = 200;
+    stereo->Header.LoopStart = 10;
+    stereo->Header.LoopEnd = 90;
+    stereo->AllocData(200);
+    Open();
+    Samples()->setCurrentRow(1);
+    auto* end = Find<TAudioEdit>("aeLoopEnd");
+    EXPECT_EQ(end->MaxValue(), 100);
+    EXPECT_EQ(end->Value(), 90);
+    EXPECT_EQ(Find<TAudioEdit>("aeLoopStart")->Value(), 10);
+    Samples()->setCurrentRow(0);
+    EXPECT_EQ(end->MaxValue(), 100); // mono: every value is a frame
+}
+
+TEST_F(SamplerWindow, DeletingTheLastSampleSelectsTheNewLast)
+{
+    AddBank(0, 3, 1);
+    Open();
+    Samples()->setCurrentRow(2);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Delete Sample?", mrNo);
+    Find<QPushButton>("btnDeleteSample")->click();
+    EXPECT_EQ(Samples()->count(), 3);
+    ui.ExpectMessage("Delete Sample?", mrYes);
+    Find<QPushButton>("btnDeleteSample")->click();
+    ASSERT_EQ(Samples()->count(), 2);
+    EXPECT_EQ(Samples()->currentRow(), 1);
+    EXPECT_EQ(Zones()->count(), 2); // the zones that played it went with it
+}
+
+TEST_F(SamplerWindow, AReadOnlyBankOffersOnlyExportAndShowsTheNotice)
+{
+    AddBank(2, 2, 1);
+    Open();
+    window->Commands.Export = [](TAForm_Sampler&) {};
+    window->FullRefresh();
+    EXPECT_TRUE(Banks()->currentText().endsWith(" [Read Only]"));
+    EXPECT_TRUE(Find<QPushButton>("btnExportSample")->isEnabled());
+    for (const char* name : {"btnOpenSample", "btnDeleteSample", "btnPurgeSamples", "btnEditSample", "btnNewSample"})
+        EXPECT_FALSE(Find<QPushButton>(name)->isEnabled()) << name;
+    EXPECT_FALSE(Find<QWidget>("Panel10")->isEnabled());
+    EXPECT_FALSE(Find<QWidget>("lblDLSEdit")->isHidden());
+    EXPECT_TRUE(Find<QWidget>("PG_InstrSample")->isHidden());
+    EXPECT_FALSE(Find<QWidget>("btnAddSample")->isEnabled());
+}
+
+TEST_F(SamplerWindow, ASoundFontBankHidesAndDisablesWhatItsZonesCannotHold)
+{
+    AddBank(1, 1, 1);
+    Open();
+    auto* notebook = Find<QTabWidget>("PG_InstrSample");
+    EXPECT_FALSE(notebook->isHidden());
+    for (const auto& b : smp::ZoneBindings()) {
+        QWidget* control = Find<QWidget>(b.Control);
+        const bool hiddenPage = b.Page == smp::ZonePage::Flt2 || b.Page == smp::ZonePage::LFO3 ||
+                                b.Page == smp::ZonePage::Shape || b.Page == smp::ZonePage::Dist ||
+                                b.Page == smp::ZonePage::Pitch;
+        if (hiddenPage) {
+            EXPECT_TRUE(control->isHidden()) << b.Control;
+        } else if (b.Flags & smp::kZoneSf2Off) {
+            EXPECT_FALSE(control->isEnabled()) << b.Control;
+        }
+    }
+    EXPECT_TRUE(Find<QWidget>("tbIAttack")->isEnabled());
+    EXPECT_TRUE(Find<QWidget>("tbiFilter1C")->isEnabled());
+
+    AddBank(0, 1, 1);
+    window->FullRefresh();
+    Banks()->setCurrentIndex(1);
+    EXPECT_TRUE(Find<QWidget>("tbiHold")->isEnabled());
+    EXPECT_FALSE(Find<QWidget>("tbiPAttStart")->isHidden());
+}
+
+TEST_F(SamplerWindow, AnOwnBankWithoutSamplesCannotAddZones)
+{
+    TSamplerBank* bank = AddBank(0, 0, 1);
+    bank->Instruments.Get(0)->AddZone()->SetName("empty");
+    Open();
+    for (const char* name : {"btnAddSample", "btnRemoveSample", "btnDuplicateISample"})
+        EXPECT_FALSE(Find<QPushButton>(name)->isEnabled()) << name;
+    window->btnAddSampleClick(); // no dialog
+    EXPECT_EQ(bank->Instruments.Get(0)->Count(), 1);
+}
+
+TEST_F(SamplerWindow, CommandsAreRefusedWhileTheTransportPlays)
+{
+    TSamplerBank* bank = AddBank(0, 3, 1);
+    TSequencer seq;
+    Open();
+    window->SetSequencer(&seq);
+    seq.Playing = true;
+    tlv_test::ScriptedUserInterface ui;
+    for (int i = 0; i < 3; ++i)
+        ui.ExpectMessage("That command is not available during playback, sync or recording", mrOk);
+    Find<QPushButton>("btnDeleteSample")->click();
+    SelectZones({0, 1});
+    Find<QPushButton>("btnRemoveSample")->click();
+    window->btnDeleteBankClick();
+    EXPECT_EQ(bank->Samples.Count(), 3);
+    EXPECT_EQ(bank->Instruments.Get(0)->Count(), 3);
+    EXPECT_EQ(sampler.Banks.Count(), 1);
+    seq.Playing = false;
+    window->SetSequencer(nullptr);
+}
+
+TEST_F(SamplerWindow, QuestionsAnsweredNoChangeNothing)
+{
+    TSamplerBank* bank = AddBank(0, 2, 1);
+    Open();
+    tlv_test::ScriptedUserInterface ui;
+    SelectZones({0});
+    ui.ExpectMessage("Delete zone/s?", mrNo);
+    Find<QPushButton>("btnRemoveSample")->click();
+    ui.ExpectMessage("Clear Bank, continue?", mrNo);
+    Choose("pmSampler", "Clear Bank");
+    ui.ExpectMessage("Delete instrument?", mrNo);
+    Choose("pmCommand", "Delete");
+    EXPECT_EQ(bank->Instruments.Get(0)->Count(), 2);
+    EXPECT_EQ(sampler.Banks.Count(), 1);
+    EXPECT_EQ(bank->Instruments.Count(), 1);
+    EXPECT_FALSE(bank->HasUnsavedChanges());
+
+    bank->SetModified(true);
+    ui.ExpectMessage("The bank has been edited. Changes will be lost. Continue?", mrYes);
+    Choose("pmSampler", "Clear Bank");
+    EXPECT_EQ(sampler.Banks.Count(), 0);
+    EXPECT_FALSE(Find<QWidget>("pnlSampler")->isHidden());
+}
+
+TEST_F(SamplerWindow, ZoneEditsReachTheSelectionAndTellTheCards)
+{
+    TSamplerBank* bank = AddBank(0, 3, 1);
+    Open();
+    TSBInstrument* instrument = bank->Instruments.Get(0);
+    SelectZones({0, 2});
+    auto* volume = Find<QSlider>("tbiVol");
+    volume->setValue(750);
+    EXPECT_FLOAT_EQ(instrument->Get(0)->Params.Volume, 0.75f);
+    EXPECT_FLOAT_EQ(instrument->Get(1)->Params.Volume, InstrumentZoneDefaults.Volume);
+    EXPECT_FLOAT_EQ(instrument->Get(2)->Params.Volume, 0.75f);
+    EXPECT_EQ(Find<QLabel>("lblISVol")->text(), "75.00% (-2.50 db)");
+    ASSERT_EQ(probe.zoneNotices.size(), 1u);
+    EXPECT_EQ(probe.zoneNotices[0], (std::vector<float>{51, 0, 0}));
+    EXPECT_TRUE(bank->HasUnsavedChanges());
+
+    Find<QTabWidget>("PG_InstrSample")->setCurrentIndex(int(smp::ZonePage::Env1));
+    Find<QSlider>("tbIAttack")->setValue(1200);
+    EXPECT_EQ(instrument->Get(2)->Params.Env1Attack, 2000);
+    EXPECT_EQ(Find<QLabel>("lblAttack")->text(), "2.000 sec");
+    auto* graph = Find<TSamplerEnvelopeView>("env1Graph");
+    EXPECT_FALSE(graph->isHidden());
+    EXPECT_EQ(graph->Graph.Attack, 2000);
+
+    auto* name = Find<QLineEdit>("edtISampleName");
+    name->selectAll();
+    QTest::keyClicks(name, "Lead");
+    EXPECT_EQ(Zones()->item(0)->text(), "Lead");
+    EXPECT_EQ(instrument->Get(0)->Name, "Lead");
+    EXPECT_EQ(instrument->Get(2)->Name, "Lead");
+
+    probe.events.clear();
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Delete zone/s?", mrYes);
+    SelectZones({1});
+    Find<QPushButton>("btnRemoveSample")->click();
+    EXPECT_EQ(instrument->Count(), 2);
+    EXPECT_EQ(Zones()->count(), 2);
+    bool told = false;
+    for (const auto& e : probe.events)
+        told = told || e.what == "8022";
+    EXPECT_TRUE(told);
+}
+
+TEST_F(SamplerWindow, TheGlobalZoneAloneReachesEveryZoneAndADragShowsTheRoundTripOnRelease)
+{
+    TSamplerBank* bank = AddBank(0, 3, 1);
+    TSBInstrument* instrument = bank->Instruments.Get(0);
+    instrument->Get(0)->SetGlobal(true);
+    Open();
+    SelectZones({0});
+    Find<QSlider>("tbiPan")->setValue(250);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(instrument->Get(i)->Params.Pan, 0.25f) << i;
+
+    // One timecent stores 1001 ms, which shows as two timecents again.
+    auto* attack = Find<QSlider>("tbIAttack");
+    attack->setSliderDown(true);
+    attack->setValue(1);
+    EXPECT_EQ(instrument->Get(1)->Params.Env1Attack, 1001);
+    EXPECT_EQ(attack->value(), 1);
+    attack->setSliderDown(false);
+    EXPECT_EQ(attack->value(), 2);
+    attack->setValue(1);
+    EXPECT_EQ(attack->value(), 2);
+}
+
+TEST_F(SamplerWindow, PresetZonesShowWhatIsNotSetAndDefaultValuesBringItBack)
+{
+    TSamplerBank* bank = AddBank(0, 1, 1);
+    TSBPreset* preset = bank->Presets.AddPreset();
+    preset->SetName("Piano");
+    preset->SetProgram(5);
+    preset->AddInstrument(bank->Instruments.Get(0), false);
+    preset->Get(0)->Params.Filter1Cutoff = 0;
+    Open();
+    Find<QComboBox>("cbZoneLevel")->setCurrentIndex(1);
+    EXPECT_EQ(Instruments()->currentText(), "000-005 Piano");
+    ASSERT_EQ(Zones()->count(), 1);
+    auto* cutoff = Find<TQuickTrackBar>("tbiFilter1C");
+    EXPECT_FALSE(cutoff->Indeterminate());
+    EXPECT_FALSE(Find<QWidget>("aeiPresetBank")->isHidden());
+    EXPECT_TRUE(Find<QWidget>("aeILoopStart")->isHidden());
+
+    Choose("pmInstr", "Default Values");
+    for (const auto& b : smp::ZoneBindings()) {
+        if (b.Type == smp::ZoneFieldType::None) continue;
+        QWidget* w = Find<QWidget>(b.Control);
+        bool indeterminate = false;
+        if (auto* bar = qobject_cast<TQuickTrackBar*>(w))
+            indeterminate = bar->Indeterminate();
+        else if (auto* box = qobject_cast<TQuickCheckBox*>(w))
+            indeterminate = box->Indeterminate();
+        else if (auto* combo = qobject_cast<TQuickComboBox*>(w))
+            indeterminate = combo->Indeterminate();
+        else if (auto* edit = qobject_cast<TAudioEdit*>(w))
+            indeterminate = edit->Indeterminate();
+        EXPECT_TRUE(indeterminate) << b.Control;
+    }
+    EXPECT_EQ(cutoff->value(), 11025);
+    Find<QTabWidget>("PG_InstrSample")->setCurrentIndex(int(smp::ZonePage::Flt1));
+    EXPECT_EQ(Find<QLabel>("lblFilter1Cutoff")->text(), "...");
+    cutoff->setValue(22050);
+    EXPECT_FLOAT_EQ(preset->Get(0)->Params.Filter1Cutoff, 7973.0f);
+    EXPECT_FALSE(cutoff->Indeterminate());
+    EXPECT_EQ(Find<QLabel>("lblFilter1Cutoff")->text(), "100.02 X");
+    Find<QTabWidget>("PG_InstrSample")->setCurrentIndex(int(smp::ZonePage::Env1));
+    EXPECT_TRUE(Find<QWidget>("env1Graph")->isHidden());
+    EXPECT_EQ(Find<QLabel>("lblAttack")->text(), "...");
+}
+
+TEST_F(SamplerWindow, ANewPresetIsChosenOnceMade)
+{
+    TSamplerBank* bank = AddBank(0, 1, 1);
+    bank->Presets.AddPreset()->SetName("First");
+    Open();
+    Find<QComboBox>("cbZoneLevel")->setCurrentIndex(1);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectAskText("Enter name for new preset...", true, "Strings");
+    Choose("pmCommand", "New");
+    EXPECT_EQ(Instruments()->count(), 2);
+    EXPECT_EQ(Instruments()->currentText(), "000-000 Strings");
+    EXPECT_EQ(bank->SelectedPreset, 1);
+    EXPECT_TRUE(bank->HasUnsavedChanges());
+    ui.ExpectAskText("Enter new name for preset...", true, "Pads");
+    Choose("pmCommand", "Rename");
+    EXPECT_EQ(Instruments()->currentText(), "000-000 Pads");
+}
+
+TEST_F(SamplerWindow, AddZonesTakesTheChosenSamples)
+{
+    TSamplerBank* bank = AddBank(0, 3, 1);
+    bank->Instruments.Get(0)->Clear();
+    bank->Refresh();
+    Open();
+    tlv_test::ModalAnswerer answer;
+    answer.Then([](QWidget* modal) {
+        auto* list = modal->findChild<QListWidget*>("lbSamples");
+        list->item(2)->setSelected(true);
+        tlv_test::ClickChild(modal, "OkBtn");
+    });
+    window->btnAddSampleClick();
+    EXPECT_EQ(answer.Answered(), 1);
+    ASSERT_EQ(bank->Instruments.Get(0)->Count(), 2);
+    EXPECT_EQ(bank->Instruments.Get(0)->Get(1)->Name, "S2");
+    EXPECT_EQ(Zones()->count(), 2);
+}
+
+TEST_F(SamplerWindow, EveryModelChangeLocksTheSequencerThenTheClientThenTheCards)
+{
+    TSamplerBank* bank = AddBank(0, 3, 1);
+    Open();
+    const auto check = [&](const char* what, const std::function<void()>& command) {
+        SCOPED_TRACE(what);
+        probe.events.clear();
+        tlv_test::LockScope scope({&GlobalSection});
+        command();
+        EXPECT_GT(scope.Count(&GlobalSection), 0u);
+        bool sawClient = false, sawCard = false;
+        for (const auto& e : probe.events) {
+            EXPECT_TRUE(e.sequencerLocked) << e.what;
+            if (e.what == "client")
+                sawClient = true;
+            else {
+                sawCard = true;
+                EXPECT_TRUE(sawClient && e.clientHeld) << e.what << " before the client was held";
+            }
+        }
+        EXPECT_TRUE(sawClient && sawCard);
+    };
+    tlv_test::ScriptedUserInterface ui;
+    check("new bank", [&] { Choose("miNewBank", "Lyrabank (.lb2)"); });
+    Banks()->setCurrentIndex(0);
+    SelectZones({0, 1});
+    check("duplicate", [&] { window->btnDuplicateISampleClick(); });
+    ui.ExpectAskText("semi-tones", true, "3");
+    check("tune", [&] { Choose("pmInstr", "Tune"); });
+    check("defaults", [&] { Choose("pmInstr", "Default Values"); });
+    ui.ExpectMessage("Delete Sample?", mrYes);
+    check("delete sample", [&] { window->btnDeleteSampleClick(); });
+    EXPECT_EQ(bank->Samples.Count(), 2);
+}
+
+// Sampler1 on the window's sampler, rendered as the rack renders it: one block at a time under
+// the process-wide lock.
+struct RenderedCard : TMirageBase {
+    explicit RenderedCard(TSampler& s)
+    {
+        Sampler = &s;
+        Initialize();
+        RequestPolyphony(GetVoiceCount(), ExtraVoices);
+        ProcessBlock();
+    }
+};
+
+TEST_F(SamplerWindow, ACardRenderingMeanwhileNeverSeesAZoneHalfWritten)
+{
+    TSamplerBank* bank = AddBank(0, 2, 1);
+    TSBInstrument* instrument = bank->Instruments.Get(0);
+    for (int32_t i = 0; i < bank->Samples.Count(); ++i) {
+        TSBSample* s = bank->Samples.Get(i);
+        for (uint32_t k = 0; k < s->Header.Length; ++k)
+            s->Values()[k] = int16_t(k % 2 ? 8000 : -8000);
+        s->Header.LoopEnd = s->Header.Length - 1;
+        s->Header.LoopMode = 1;
+    }
+    TSBPreset* preset = bank->Presets.AddPreset();
+    preset->AddInstrument(instrument, false);
+    bank->Refresh();
+    sampler.Banks.RebuildGlobalMap();
+    Open();
+    RenderedCard card(sampler);
+    constexpr int16_t kProgram = 192, kNoteOn = 144;
+    card.ReceiveMidi({kProgram, 0, 0, 0});
+    card.ReceiveMidi({kNoteOn, 60, 100, 0});
+    SelectZones({0, 1});
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0}, blocks{0};
+    std::atomic<bool> sounding{false};
+    std::thread render([&] {
+        while (!stop) {
+            std::lock_guard lock(GlobalSection);
+            card.ProcessBlock();
+            for (int32_t k = 0; k < card.Frames(); ++k)
+                if (card.OutputBlock(0)[2 * k] != 0) sounding = true;
+            if (instrument->Get(0)->Params.Volume != instrument->Get(1)->Params.Volume) ++torn;
+            ++blocks;
+        }
+    });
+    while (blocks == 0)
+        std::this_thread::yield();
+    auto* volume = Find<QSlider>("tbiVol");
+    auto* cutoff = Find<QSlider>("tbiFilter1C");
+    for (int i = 0; i < 200; ++i) {
+        volume->setValue(i % 2 ? 300 + i : 900 - i);
+        cutoff->setValue(1000 + 50 * i);
+        std::this_thread::yield();
+    }
+    const int rendered = blocks;
+    stop = true;
+    render.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_GT(rendered, 1);
+    EXPECT_TRUE(sounding) << "the card plays the zones being edited";
+}
+
+TEST_F(SamplerWindow, TheSamplersHookOpensOneWindowPerSampler)
+{
+    smp::SamplerHooks saved = smp::Hooks();
+    QWidget noArea;
+    smpui::InstallSamplerWindow({[&](TSampler&) -> QWidget* { return &noArea; }, nullptr});
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Cannot create form. No MDI forms are currently active", mrOk);
+        sampler.ShowEditor();
+    }
+    EXPECT_EQ(smpui::SamplerWindowOf(sampler), nullptr);
+
+    smpui::InstallSamplerWindow({[this](TSampler&) -> QWidget* { return &owner; }, nullptr});
+    AddBank(0, 1, 1);
+    sampler.ShowEditor();
+    TAForm_Sampler* shown = smpui::SamplerWindowOf(sampler);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(sampler.EditorShown, 1);
+    sampler.ShowEditor();
+    EXPECT_EQ(smpui::SamplerWindowOf(sampler), shown);
+    EXPECT_EQ(shown->windowTitle(), "Sampler");
+    delete shown;
+    EXPECT_EQ(smpui::SamplerWindowOf(sampler), nullptr);
+    EXPECT_EQ(sampler.EditorShown, 0);
+    smp::Hooks() = saved;
+}
+
+} // namespace
