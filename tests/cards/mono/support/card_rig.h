@@ -31,7 +31,9 @@ template <class CardT = TMonoSynthBase> struct CardRig {
             delete made;
             return;
         }
-        if (SampleRate != 44100) Card->SetInfo(Rate);
+        // Every rig sets its rate: a card follows the engine's shared record otherwise, which
+        // an earlier rig may have moved.
+        Card->SetInfo(Rate);
         Card->Initialize();
         Card->RequestPolyphony(Voices, false);
         Card->SetParameter(14, float(Voices));
