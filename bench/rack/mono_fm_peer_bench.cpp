@@ -56,7 +56,8 @@ void Voices(benchmark::State& State, std::string_view Library, F VoicesParam, in
 
 void EFM3Algo16Voices(benchmark::State& State)
 {
-    Voices(State, "SPEFM3_VER1XYZ.DLL", [](TDSPPLuginX&) { return 14; }, 65, 6.0f);
+    Voices(
+        State, "SPEFM3_VER1XYZ.DLL", [](TDSPPLuginX&) { return 14; }, 65, 6.0f);
 }
 
 void CobaltFMPeer16Voices(benchmark::State& State)

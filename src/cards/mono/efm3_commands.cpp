@@ -123,8 +123,8 @@ void TEFM3::RunEditCommand(int32_t Tag)
         break;
     case kCmdAlterLevels:
         for (int32_t i : kAlgorithmLevels)
-            SetParameterNormalized(i, std::clamp(GetParameterNormalized(i) + (2.0f * Random01() - 1.0f) * 0.25f,
-                                                 0.0f, 1.0f));
+            SetParameterNormalized(
+                i, std::clamp(GetParameterNormalized(i) + (2.0f * Random01() - 1.0f) * 0.25f, 0.0f, 1.0f));
         break;
     case kCmdRandomizeModulatorsFine:
         RandomizeModulatorsFine();

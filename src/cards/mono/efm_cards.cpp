@@ -16,12 +16,21 @@ constexpr uint32_t kRandomizeEntries = 47;
 constexpr int32_t kRandomizeFMM = 38;
 
 // clang-format off
+constexpr int16_t kEFM3Nrpns[] = {61, 62, 64, 69, 70, 71, 72, 73, 74, 75, 80, 81, 82, 87, 88, 89,
+    97, 99, 100, 101, 102, 103, 104, 107, 109, 110, 111, 112, 113, 114, 117, 119, 120, 121, 122, 123, 124};
+constexpr int16_t kEFM2Nrpns[] = {61, 62, 64, 66, 67, 68, 70, 71, 72, 74, 75, 76, 79, 81, 82, 83, 84, 85, 86,
+    89, 91, 92, 93, 94, 95, 96};
+constexpr int16_t kEFM1Nrpns[] = {61, 62, 63, 64, 66, 67, 68, 70, 71, 72, 75, 77, 78, 79, 80, 81, 82};
+
 constexpr EFMLayout kEFM3 = {133, 48, 3,
-    {73, 80, 87}, {74, 81, 88}, {75, 82, 89}, {-1, -1, -1}, {-1, -1, -1}, {95, 105, 115}, 125, true, 12};
+    {73, 80, 87}, {74, 81, 88}, {75, 82, 89}, {-1, -1, -1}, {-1, -1, -1}, {95, 105, 115}, 125, true, 12,
+    {"EFM3", "Small FM synth", "EfM3", 4130, 670, 514}, {kEFM3Nrpns, int32_t(std::size(kEFM3Nrpns))}};
 constexpr EFMLayout kEFM2 = {107, 32, 2,
-    {70, 74, -1}, {71, 75, -1}, {72, 76, -1}, {69, 73, -1}, {97, 98, -1}, {77, 87, -1}, 99, false, 6};
+    {70, 74, -1}, {71, 75, -1}, {72, 76, -1}, {69, 73, -1}, {97, 98, -1}, {77, 87, -1}, 99, false, 6,
+    {"EFM2", "FM Synth with 2 modulators", "EfM2", 4129, 670, 438}, {kEFM2Nrpns, int32_t(std::size(kEFM2Nrpns))}};
 constexpr EFMLayout kEFM1 = {92, 32, 1,
-    {70, -1, -1}, {71, -1, -1}, {72, -1, -1}, {69, -1, -1}, {83, -1, -1}, {73, -1, -1}, 84, false, 6};
+    {70, -1, -1}, {71, -1, -1}, {72, -1, -1}, {69, -1, -1}, {83, -1, -1}, {73, -1, -1}, 84, false, 6,
+    {"EFM1", "FM Synth with 1 modulators", "EfM1", 4128, 670, 444}, {kEFM1Nrpns, int32_t(std::size(kEFM1Nrpns))}};
 // clang-format on
 
 constexpr const char* kEFM3Modes[] = {"Fixed1+", "Fixed1*", "Fixed2+", "Fixed2*", "Fixed3+", "Fixed3*",
@@ -40,8 +49,14 @@ float Between(TMonoSynthBase& Card, float Low, float High) { return Low + Card.R
 TEFMCard::TEFMCard(const EFMLayout& L) : Layout(L)
 {
     RandomizeMenuFlags = kRandomizeEntries;
+    SetIdentity(Layout.Identity);
     SetParameterCount(Layout.ParamCount);
-    EditorWidth = 670;
+}
+
+void TEFMCard::DefaultControllerMap()
+{
+    TMonoSynthVEBase::DefaultControllerMap();
+    MapNrpns(Layout.Nrpns);
 }
 
 int32_t TEFMCard::RouteEntry(int32_t Index)
@@ -82,8 +97,7 @@ void TEFMCard::DeclareParameters()
         const std::string mod = "Mod" + std::to_string(m + 1);
         if (Layout.Wave[k] >= 0) {
             row(Layout.Wave[k], mod + "Wave", "Selects which waveform to generate.", 108, 0, 255, 6, 25, "");
-            row(Layout.Bank[k], "Osc" + std::to_string(m + 2) + "Bank", "Osc wavebank select.", 107, 0, 256, 0, 25,
-                "");
+            row(Layout.Bank[k], "Osc" + std::to_string(m + 2) + "Bank", "Osc wavebank select.", 107, 0, 256, 0, 25, "");
         }
         row(Layout.Coarse[k], mod + "Coarse", coarseHint, 8, -60, 60, 0, 1, "Crs");
         row(Layout.Fine[k], mod + "Fine", fineHint, 8, -100, 100, 0, 1, "Fine");
@@ -156,7 +170,8 @@ void TEFMCard::ParameterChanged(int32_t Index)
     for (int32_t m = 0; m < Layout.Modulators; ++m) {
         const size_t k = size_t(m);
         if (Index == Layout.Coarse[k] || Index == Layout.Fine[k]) {
-            ModulatorOffset[k] = float(GetParameterInt(Layout.Coarse[k])) + float(GetParameterInt(Layout.Fine[k])) * 0.01f;
+            ModulatorOffset[k] =
+                float(GetParameterInt(Layout.Coarse[k])) + float(GetParameterInt(Layout.Fine[k])) * 0.01f;
             return;
         }
         if (Index == Layout.Amp[k]) {
@@ -216,8 +231,8 @@ void TEFMCard::Process()
         if (Layout.Modulators > 1) e.SetOperator2Pitch(r.ModPitch + ModulatorOffset[1]);
         if (Layout.Modulators > 2) e.SetOperator3Pitch(r.ModPitch + ModulatorOffset[2]);
         // The volume envelope's level of the previous block: the output stage advances it later.
-        e.ModOffset = r.ModLFOValue * ModLFOToModFM + r.ModEnvLevel * ModEnvToModFM +
-                      v.VolumeEnvelope.Output * VolEnvToModFM;
+        e.ModOffset =
+            r.ModLFOValue * ModLFOToModFM + r.ModEnvLevel * ModEnvToModFM + v.VolumeEnvelope.Output * VolEnvToModFM;
         e.Depth = MasterModFM;
         e.ProcessInPlace(e.OutputBlock);
         return e.OutputBlock;
@@ -335,41 +350,9 @@ void TEFMCard::Randomize(const TRandomizeSettings& Settings)
 
 // ---- the three cards ----
 
-TEFM3::TEFM3() : TEFMCardOf(kEFM3)
-{
-    EffectName = ProductString = "EFM3";
-    Description = "Small FM synth";
-    SetUniqueId('E', 'f', 'M', '3');
-    HelpContext = 4130;
-    EditorHeight = 514;
-}
+TEFM3::TEFM3() : TEFMCardOf(kEFM3) {}
 
-void TEFM3::DefaultControllerMap()
-{
-    TEFMCard::DefaultControllerMap();
-    for (int32_t i : {61, 62, 64, 69, 70, 71, 72, 73, 74, 75, 80, 81, 82, 87, 88, 89})
-        MapParameterToNRPN(i);
-    for (int32_t e : kEFM3.Env)
-        for (int32_t part : {kEnvAttack, kEnvDecay, kEnvSustain, kEnvRelease, kEnvSpeed, kEnvToModFM, kEnvToPitch})
-            MapParameterToNRPN(e + part);
-}
-
-TEFM2::TEFM2() : TEFMCardOf(kEFM2)
-{
-    EffectName = ProductString = "EFM2";
-    Description = "FM Synth with 2 modulators";
-    SetUniqueId('E', 'f', 'M', '2');
-    HelpContext = 4129;
-    EditorHeight = 438;
-}
-
-void TEFM2::DefaultControllerMap()
-{
-    TEFMCard::DefaultControllerMap();
-    for (int32_t i : {61, 62, 64, 66, 67, 68, 70, 71, 72, 74, 75, 76, 79, 81, 82, 83, 84, 85, 86, 89, 91, 92, 93, 94,
-                      95, 96})
-        MapParameterToNRPN(i);
-}
+TEFM2::TEFM2() : TEFMCardOf(kEFM2) {}
 
 TDSPOscillator* TEFM2::Modulator(TVORNVoice& Voice, int32_t M)
 {
@@ -377,23 +360,12 @@ TDSPOscillator* TEFM2::Modulator(TVORNVoice& Voice, int32_t M)
     return M == 0 ? &e.Modulator1 : &e.Modulator2;
 }
 
-TEFM1::TEFM1() : TEFMCardOf(kEFM1)
-{
-    EffectName = ProductString = "EFM1";
-    Description = "FM Synth with 1 modulators";
-    SetUniqueId('E', 'f', 'M', '1');
-    HelpContext = 4128;
-    EditorHeight = 444;
-}
+TEFM1::TEFM1() : TEFMCardOf(kEFM1) {}
 
-void TEFM1::DefaultControllerMap()
+TDSPOscillator* TEFM1::Modulator(TVORNVoice& Voice, int32_t)
 {
-    TEFMCard::DefaultControllerMap();
-    for (int32_t i : {61, 62, 63, 64, 66, 67, 68, 70, 71, 72, 75, 77, 78, 79, 80, 81, 82})
-        MapParameterToNRPN(i);
+    return &static_cast<TDSPMonoVoiceFM1&>(Voice).FMX.Modulator1;
 }
-
-TDSPOscillator* TEFM1::Modulator(TVORNVoice& Voice, int32_t) { return &static_cast<TDSPMonoVoiceFM1&>(Voice).FMX.Modulator1; }
 
 TDSPPLuginX** EFM3RizudUdivMain() { return (new TEFM3)->GetHandle(); }
 TDSPPLuginX** EFM2RizudUdivMain() { return (new TEFM2)->GetHandle(); }

@@ -12,12 +12,11 @@
 
 namespace mono {
 
-inline constexpr int32_t kEFMModEnvToModFM = 61, kEFMModLFOToModFM = 62, kEFMVolEnvToModFM = 63,
-                         kEFMMasterModFM = 64, kEFMMode = 65, kEFMCarrierCoarse = 66, kEFMCarrierFine = 67,
-                         kEFMCarrierAmp = 68;
+inline constexpr int32_t kEFMModEnvToModFM = 61, kEFMModLFOToModFM = 62, kEFMVolEnvToModFM = 63, kEFMMasterModFM = 64,
+                         kEFMMode = 65, kEFMCarrierCoarse = 66, kEFMCarrierFine = 67, kEFMCarrierAmp = 68;
 // Offsets within a modulator's envelope group.
-inline constexpr int32_t kEnvCurve = 0, kEnvDelay = 1, kEnvAttack = 2, kEnvHold = 3, kEnvDecay = 4,
-                         kEnvSustain = 5, kEnvRelease = 6, kEnvSpeed = 7, kEnvToModFM = 8, kEnvToPitch = 9;
+inline constexpr int32_t kEnvCurve = 0, kEnvDelay = 1, kEnvAttack = 2, kEnvHold = 3, kEnvDecay = 4, kEnvSustain = 5,
+                         kEnvRelease = 6, kEnvSpeed = 7, kEnvToModFM = 8, kEnvToPitch = 9;
 
 // Where a card keeps its modulator parameters (-1: the card has none).
 struct EFMLayout {
@@ -26,8 +25,10 @@ struct EFMLayout {
     int32_t Modulators;
     std::array<int32_t, 3> Coarse, Fine, Amp, Wave, Bank, Env;
     int32_t FirstContinue;
-    bool Routing; // the 4 x 4 matrix of EFM3
+    bool Routing;  // the 4 x 4 matrix of EFM3
     int32_t Modes; // named modes
+    CardIdentity Identity;
+    NrpnList Nrpns;
 };
 
 class TEFMCard : public TMonoSynthVEBase {
@@ -41,6 +42,7 @@ public:
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     std::string GetWaveParameterDisplay(int32_t Index, int32_t Value) const override;
     void Randomize(const TRandomizeSettings& Settings) override;
+    void DefaultControllerMap() override;
 
     // The display text of an FM Mode value.
     std::string ModeText(int32_t Mode) const;
@@ -85,7 +87,6 @@ inline constexpr int32_t kCmdResetModulators = 0, kCmdResetModulatorEnvelopes = 
 class TEFM3 : public TEFMCardOf<TDSPMonoVoiceFM3> {
 public:
     TEFM3();
-    void DefaultControllerMap() override;
 
     // The "Cmd" menu: twelve commands and two separators.
     void FillEditMenu(TMenuItemModel& Menu);
@@ -107,7 +108,6 @@ private:
 class TEFM2 : public TEFMCardOf<TDSPMonoVoiceFM2> {
 public:
     TEFM2();
-    void DefaultControllerMap() override;
 
 protected:
     TDSPOscillator* Modulator(TVORNVoice& Voice, int32_t M) override;
@@ -116,7 +116,6 @@ protected:
 class TEFM1 : public TEFMCardOf<TDSPMonoVoiceFM1> {
 public:
     TEFM1();
-    void DefaultControllerMap() override;
 
 protected:
     TDSPOscillator* Modulator(TVORNVoice& Voice, int32_t M) override;

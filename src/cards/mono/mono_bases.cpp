@@ -259,6 +259,22 @@ void TMonoSynthBase::ResetOlderProgram(int32_t Program, int32_t Version, int32_t
     if (Version < 27) ResetParameterInProgram(Program, FirstContinue + 4);
 }
 
+void TMonoSynthBase::SetIdentity(const mono::CardIdentity& Identity)
+{
+    EffectName = ProductString = Identity.Name;
+    Description = Identity.Description;
+    SetUniqueId(Identity.Id[0], Identity.Id[1], Identity.Id[2], Identity.Id[3]);
+    HelpContext = Identity.Help;
+    if (Identity.Width) EditorWidth = Identity.Width;
+    if (Identity.Height) EditorHeight = Identity.Height;
+}
+
+void TMonoSynthBase::MapNrpns(const mono::NrpnList& List)
+{
+    for (int32_t i = 0; i < List.Count; ++i)
+        MapParameterToNRPN(List.Params[i]);
+}
+
 void TMonoSynthBase::SeedRandomFromClock()
 {
     Random.SetSeed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));

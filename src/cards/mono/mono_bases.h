@@ -39,6 +39,22 @@ inline constexpr int32_t kPortamentoTimeCC = 5, kPortamentoFineCC = 37, kPortame
 // Declares Rows on Card (names, hints, kinds, ranges, defaults, control kinds and labels).
 void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count);
 
+// Who a card is: its name (also the product name), description, unique id, help topic and
+// editor size (0 keeps the base's).
+struct CardIdentity {
+    const char* Name;
+    const char* Description;
+    const char* Id;
+    int32_t Help;
+    int16_t Width, Height;
+};
+
+// A card's own parameters the controller map puts on the next free NRPNs, in order.
+struct NrpnList {
+    const int16_t* Params;
+    int32_t Count;
+};
+
 // The envelope-continue and legato settings every card of the family carries: eight
 // parameters from First ("EnvContAmt" .. "XNNMode").
 inline constexpr int32_t kContinueCount = 8;
@@ -67,6 +83,8 @@ public:
     // banks (Banks of them from FirstBank) below format 12, the continue and legato group from
     // FirstContinue below 19 (the wave-reset mode first), its crossfade length below 27.
     void ResetOlderProgram(int32_t Program, int32_t Version, int32_t FirstContinue, int32_t FirstBank, int32_t Banks);
+    void SetIdentity(const mono::CardIdentity& Identity);
+    void MapNrpns(const mono::NrpnList& List);
     // Setting Which (0..7) of the continue and legato group took the value V.
     void ApplyContinueParameter(int32_t Which, float V);
 

@@ -10,9 +10,6 @@ namespace mono {
 
 namespace {
 
-constexpr TimbrelLayout kTimbrel = {1, 80, {63, -1}, {71, -1}, 61, 62, -1, -1, -1, 72};
-constexpr TimbrelLayout kTimbrel2 = {2, 92, {66, 74}, {82, 83}, 64, 65, 61, 62, 63, 84};
-
 // clang-format off
 #define TLV_STRING_ROWS(First, Osc)                                                                                    \
     {First + 0, Osc "Coarse", "Coarse tuning in semitones", 8, -60, 60, 0, 1, "Crs"},                                 \
@@ -45,6 +42,38 @@ constexpr ParamRow kTimbrel2Rows[] = {
 #undef TLV_STRING_ROWS
 // clang-format on
 
+constexpr int16_t kTimbrelNrpns[] = {61, 62, 67, 68, 69, 70};
+constexpr int16_t kTimbrel2Nrpns[] = {61, 62, 63, 64, 65, 70, 71, 72, 73, 78, 79, 80, 81};
+constexpr TimbrelLayout kTimbrel = {1,
+                                    80,
+                                    {63, -1},
+                                    {71, -1},
+                                    61,
+                                    62,
+                                    -1,
+                                    -1,
+                                    -1,
+                                    72,
+                                    {"Timbrel", "Easy pluck string synth", "TmbL", 4126, 0, 0},
+                                    {kTimbrelNrpns, int32_t(std::size(kTimbrelNrpns))},
+                                    kTimbrelRows,
+                                    int32_t(std::size(kTimbrelRows))};
+constexpr TimbrelLayout kTimbrel2 = {
+    2,
+    92,
+    {66, 74},
+    {82, 83},
+    64,
+    65,
+    61,
+    62,
+    63,
+    84,
+    {"Timbrel2", "Easy pluck string synth with two plucks and mix control between the two", "Tb2L", 4127, 670, 444},
+    {kTimbrel2Nrpns, int32_t(std::size(kTimbrel2Nrpns))},
+    kTimbrel2Rows,
+    int32_t(std::size(kTimbrel2Rows))};
+
 TDSPPluckedString& StringOfVoice(TDSPMonoSynthVoice& Voice, int32_t S)
 {
     return S == 0 ? static_cast<TDSPMonoPluckVoice&>(Voice).String1 : static_cast<TDSPMonoPluckVoice2&>(Voice).String2;
@@ -54,7 +83,14 @@ TDSPPluckedString& StringOfVoice(TDSPMonoSynthVoice& Voice, int32_t S)
 
 TTimbrelBase::TTimbrelBase(const TimbrelLayout& L) : Layout(L)
 {
+    SetIdentity(Layout.Identity);
     SetParameterCount(Layout.ParamCount);
+}
+
+void TTimbrelBase::DefaultControllerMap()
+{
+    TMonoSynthVEBase::DefaultControllerMap();
+    MapNrpns(Layout.Nrpns);
 }
 
 std::unique_ptr<TVORNVoice> TTimbrelBase::CreateVoice(int16_t)
@@ -183,53 +219,17 @@ void TTimbrelBase::UpgradeProgram(int32_t Program, int32_t Version)
     ResetOlderProgram(Program, Version, Layout.FirstContinue, Layout.Bank[0], Layout.Strings);
 }
 
+void TTimbrelBase::DeclareParameters()
+{
+    TMonoSynthVEBase::DeclareParameters();
+    DeclareRows(*this, Layout.Rows, size_t(Layout.RowCount));
+    DeclareContinueRows(*this, int16_t(Layout.FirstContinue));
+}
+
 // ---- the two cards ----
 
-TTimbrel::TTimbrel() : TTimbrelBase(kTimbrel)
-{
-    EffectName = ProductString = "Timbrel";
-    Description = "Easy pluck string synth";
-    SetUniqueId('T', 'm', 'b', 'L');
-    HelpContext = 4126;
-}
-
-void TTimbrel::DeclareParameters()
-{
-    TTimbrelBase::DeclareParameters();
-    DeclareRows(*this, kTimbrelRows, std::size(kTimbrelRows));
-    DeclareContinueRows(*this, int16_t(Layout.FirstContinue));
-}
-
-void TTimbrel::DefaultControllerMap()
-{
-    TTimbrelBase::DefaultControllerMap();
-    for (int32_t i : {61, 62, 67, 68, 69, 70})
-        MapParameterToNRPN(i);
-}
-
-TTimbrel2::TTimbrel2() : TTimbrelBase(kTimbrel2)
-{
-    EffectName = ProductString = "Timbrel2";
-    Description = "Easy pluck string synth with two plucks and mix control between the two";
-    SetUniqueId('T', 'b', '2', 'L');
-    HelpContext = 4127;
-    EditorWidth = 670;
-    EditorHeight = 444;
-}
-
-void TTimbrel2::DeclareParameters()
-{
-    TTimbrelBase::DeclareParameters();
-    DeclareRows(*this, kTimbrel2Rows, std::size(kTimbrel2Rows));
-    DeclareContinueRows(*this, int16_t(Layout.FirstContinue));
-}
-
-void TTimbrel2::DefaultControllerMap()
-{
-    TTimbrelBase::DefaultControllerMap();
-    for (int32_t i : {61, 62, 63, 64, 65, 70, 71, 72, 73, 78, 79, 80, 81})
-        MapParameterToNRPN(i);
-}
+TTimbrel::TTimbrel() : TTimbrelBase(kTimbrel) {}
+TTimbrel2::TTimbrel2() : TTimbrelBase(kTimbrel2) {}
 
 TDSPPLuginX** TimbrelRizudUdivMain() { return (new TTimbrel)->GetHandle(); }
 TDSPPLuginX** Timbrel2RizudUdivMain() { return (new TTimbrel2)->GetHandle(); }

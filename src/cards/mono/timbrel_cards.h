@@ -22,6 +22,10 @@ struct TimbrelLayout {
     int32_t EnvToDetune, LFOToDetune;
     int32_t Mix, EnvToMix, LFOToMix; // -1 on Timbrel
     int32_t FirstContinue;
+    CardIdentity Identity;
+    NrpnList Nrpns;
+    const ParamRow* Rows; // the card's own before the continue group
+    int32_t RowCount;
 };
 
 class TTimbrelBase : public TMonoSynthVEBase {
@@ -31,6 +35,8 @@ public:
     void ParameterChanged(int32_t Index) override;
     void Process() override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
+    void DefaultControllerMap() override;
+    void DeclareParameters() override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
     std::string GetWaveParameterDisplay(int32_t Index, int32_t Value) const override;
 
@@ -48,15 +54,11 @@ protected:
 class TTimbrel : public TTimbrelBase {
 public:
     TTimbrel();
-    void DeclareParameters() override;
-    void DefaultControllerMap() override;
 };
 
 class TTimbrel2 : public TTimbrelBase {
 public:
     TTimbrel2();
-    void DeclareParameters() override;
-    void DefaultControllerMap() override;
 };
 
 } // namespace mono

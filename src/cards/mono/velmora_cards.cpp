@@ -53,9 +53,7 @@ std::string Trim(std::string_view Text)
 TVelmoraBase::TVelmoraBase(int32_t N) : Layout{N}
 {
     RandomizeMenuFlags = kRandomizeEntries;
-    HelpContext = kHelpTopic;
     SetParameterCount(Layout.Count());
-    EditorWidth = 708;
 }
 
 void TVelmoraBase::DeclareParameters()
@@ -94,9 +92,8 @@ void TVelmoraBase::ParameterChanged(int32_t Index)
     if (Index < VelmoraLayout::kFirstOsc || Index >= Layout.Count()) return;
     const float v = float(GetParameterInt(Index));
     auto osc = [&](int32_t n, auto&& Fn) {
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) {
-            Fn(*static_cast<TDSPMonoSynthVoiceXOsc&>(x).Oscillators[size_t(n - 1)]);
-        });
+        ForEachMonoVoice(
+            [&](TDSPMonoSynthVoice& x) { Fn(*static_cast<TDSPMonoSynthVoiceXOsc&>(x).Oscillators[size_t(n - 1)]); });
     };
     if (Index < Layout.FirstBank()) {
         const int32_t n = (Index - VelmoraLayout::kFirstOsc) / 4 + 1;
@@ -165,16 +162,13 @@ void TVelmoraBase::FillCommandMenu(TMenuItemModel& Menu)
     const std::pair<const char*, int32_t> levels[] = {
         {"Reset Osc Amplitudes - 0.2", 200}, {"Reset Osc Amplitudes - 0.5", 500}, {"Reset Osc Amplitudes - 1.0", 1000}};
     for (const auto& [caption, level] : levels)
-        cards::AddItem(Menu, caption, [this, level = level] { ResetOscAmplitudes(level); }, false, level);
+        cards::AddItem(
+            Menu, caption, [this, level = level] { ResetOscAmplitudes(level); }, false, level);
     cards::AddSeparator(Menu);
-    const char* tunings[] = {"Reset Osc Tuning",
-                             "Classic Tuning",
-                             "Classic2 Tuning",
-                             "Alternative Tuning",
-                             "Random Fine Tuning - Fine",
-                             "Random Fine Tuning - Coarse",
-                             "Random Tuning - Fine",
-                             "Random Tuning - Coarse",
+    const char* tunings[] = {"Reset Osc Tuning",          "Classic Tuning",
+                             "Classic2 Tuning",           "Alternative Tuning",
+                             "Random Fine Tuning - Fine", "Random Fine Tuning - Coarse",
+                             "Random Tuning - Fine",      "Random Tuning - Coarse",
                              "Logical Random Tuning"};
     for (int32_t tag = 0; tag < int32_t(std::size(tunings)); ++tag)
         cards::AddItem(
@@ -191,7 +185,8 @@ void TVelmoraBase::FillCommandMenu(TMenuItemModel& Menu)
         for (int32_t i = 0; i <= w.Last; ++i) {
             const std::string name = Trim(WaveListItemName(w.List, i));
             if (name.empty()) continue;
-            TMenuItemModel* item = cards::AddItem(*sub, name, [this, bank, i] { SetAllWaves(bank, i); }, false, i);
+            TMenuItemModel* item = cards::AddItem(
+                *sub, name, [this, bank, i] { SetAllWaves(bank, i); }, false, i);
             item->Break = i > 0 && i % 27 == 0;
         }
     }
@@ -261,10 +256,7 @@ void TVelmoraBase::ApplyTuning(int32_t Tag)
 
 TVelmora::TVelmora() : TVelmoraBase(10)
 {
-    EffectName = ProductString = "Velmora";
-    Description = "Multi osc synth for Organ type instruments";
-    SetUniqueId('V', 'm', 'o', 'R');
-    EditorHeight = 505;
+    SetIdentity({"Velmora", "Multi osc synth for Organ type instruments", "VmoR", kHelpTopic, 708, 505});
 }
 
 void TVelmora::UpgradeProgram(int32_t Program, int32_t Version)
@@ -275,10 +267,7 @@ void TVelmora::UpgradeProgram(int32_t Program, int32_t Version)
 
 TVelmora20::TVelmora20() : TVelmoraBase(20)
 {
-    EffectName = ProductString = "Velmora20";
-    Description = "20 osc synth for Organ and pad type instruments";
-    SetUniqueId('V', 'M', '2', 'R');
-    EditorHeight = 700;
+    SetIdentity({"Velmora20", "20 osc synth for Organ and pad type instruments", "VM2R", kHelpTopic, 708, 700});
 }
 
 void TVelmora20::UpgradeProgram(int32_t Program, int32_t Version)

@@ -27,8 +27,8 @@ struct VelmoraLayout {
 
 // Tags of the tuning commands of the "Cmd" menu.
 inline constexpr int32_t kTuningReset = 0, kTuningClassic = 1, kTuningClassic2 = 2, kTuningAlternative = 3,
-                         kTuningFineFine = 4, kTuningFineCoarse = 5, kTuningRandomFine = 6,
-                         kTuningRandomCoarse = 7, kTuningLogical = 8;
+                         kTuningFineFine = 4, kTuningFineCoarse = 5, kTuningRandomFine = 6, kTuningRandomCoarse = 7,
+                         kTuningLogical = 8;
 
 class TVelmoraBase : public TMonoSynthVEBase {
 public:

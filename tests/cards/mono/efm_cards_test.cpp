@@ -230,9 +230,9 @@ TEST(EFMCards, DisplayTexts)
         float Value;
         const char* Text;
     } cases[] = {
-        {kEFM3, 65, 0, "Fixed1+"}, {kEFM3, 65, 6, "Algo1+"},    {kEFM3, 65, 11, "Algo3*"},  {kEFM3, 65, 12, ""},
-        {kEFM3, 65, 48, ""},       {kEFM2, 65, 0, "Mode1+"},    {kEFM2, 65, 5, "Mode3*"},   {kEFM1, 65, 6, ""},
-        {kEFM3, 95, 1, "DBScale"}, {kEFM2, 87, 4, "x4"},        {kEFM1, 73, 0, "Linear"},   {kEFM2, 69, 6, "Sine"},
+        {kEFM3, 65, 0, "Fixed1+"}, {kEFM3, 65, 6, "Algo1+"}, {kEFM3, 65, 11, "Algo3*"}, {kEFM3, 65, 12, ""},
+        {kEFM3, 65, 48, ""},       {kEFM2, 65, 0, "Mode1+"}, {kEFM2, 65, 5, "Mode3*"},  {kEFM1, 65, 6, ""},
+        {kEFM3, 95, 1, "DBScale"}, {kEFM2, 87, 4, "x4"},     {kEFM1, 73, 0, "Linear"},  {kEFM2, 69, 6, "Sine"},
         {kEFM1, 69, 28, "Noise"},
     };
     for (const auto& c : cases) {
@@ -280,20 +280,8 @@ TEST(EFMCards, OlderProgramsGetLaterSettingsAtTheirDefaults)
         {kEFM1, 11, {83, 84, 91}, {82}},
         {kEFM1, 26, {88}, {83, 84}},
     };
-    for (const auto& c : cases) {
-        CardRig<TEFMCard> rig(c.Library), fresh(c.Library);
-        TEFMCard& card = *rig.Card;
-        for (int32_t i = 61; i < card.ParameterCount; ++i)
-            card.SetParameterNormalized(i, 0.9f);
-        card.UpgradeProgram(card.CurrentProgram, c.Version);
-        for (int32_t i : c.Reset)
-            EXPECT_NEAR(card.GetProgramParameterNormalized(card.CurrentProgram, i),
-                        fresh.Card->GetParameterNormalized(i), 1e-3)
-                << c.Library << " v" << c.Version << " " << i;
-        for (int32_t i : c.Kept)
-            EXPECT_NEAR(card.GetProgramParameterNormalized(card.CurrentProgram, i), 0.9f, 1e-3)
-                << c.Library << " v" << c.Version << " " << i;
-    }
+    for (const auto& c : cases)
+        mono_test::ExpectUpgrade(c.Library, c.Version, c.Reset, c.Kept);
 }
 
 TEST(EFMCards, ControllersMapInOrder)
@@ -303,9 +291,8 @@ TEST(EFMCards, ControllersMapInOrder)
         std::vector<int32_t> Own;
     } cases[] = {
         {kEFM1, {61, 62, 63, 64, 66, 67, 68, 70, 71, 72, 75, 77, 78, 79, 80, 81, 82}},
-        {kEFM3, {61,  62,  64,  69,  70,  71,  72,  73,  74,  75,  80,  81,  82,  87,  88,  89,  97,
-                 99,  100, 101, 102, 103, 104, 107, 109, 110, 111, 112, 113, 114, 117, 119, 120, 121,
-                 122, 123, 124}},
+        {kEFM3, {61,  62,  64,  69,  70,  71,  72,  73,  74,  75,  80,  81,  82,  87,  88,  89,  97,  99, 100,
+                 101, 102, 103, 104, 107, 109, 110, 111, 112, 113, 114, 117, 119, 120, 121, 122, 123, 124}},
     };
     const std::vector<int32_t> base = {15, 21, 23, 24, 25, 29, 35, 36, 38, 39, 40, 44, 45, 46};
     for (const auto& c : cases) {

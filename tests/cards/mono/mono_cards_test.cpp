@@ -97,30 +97,28 @@ std::vector<Layout> Layouts()
 {
     std::vector<Layout> out;
     out.push_back({"SPEFM3_VER1XYZ.DLL", "EFM3", "EfM3", 133,
-                   Join(Join(Join(Join(Join(EFMCommon(48, "Mode"),
-                                            {{69, "CToC", "", 75, -1000, 1000, 0, 1, "C->C"},
-                                             {72, "3ToC", "", 75, -1000, 1000, 1000, 1, "3->C"},
-                                             {73, "Mod1Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"},
-                                             {75, "Mod1Amp", "", 75, -1502, 1502, 0, 1, "Lev"},
-                                             {76, "CTo1", "", 75, -1000, 1000, 0, 1, "C->1"},
-                                             {79, "3To1", "", 75, -1000, 1000, 0, 1, "3->1"},
-                                             {81, "Mod2Fine", kFine, 8, -100, 100, 0, 1, "Fine"},
-                                             {85, "2To2", "", 75, -1000, 1000, 0, 1, "2->2"},
-                                             {89, "Mod3Amp", "", 75, -1502, 1502, 0, 1, "Lev"},
-                                             {93, "3To3", "", 75, -1000, 1000, 0, 1, "3->3"}}),
+                   Join(Join(Join(Join(Join(EFMCommon(48, "Mode"), {{69, "CToC", "", 75, -1000, 1000, 0, 1, "C->C"},
+                                                                    {72, "3ToC", "", 75, -1000, 1000, 1000, 1, "3->C"},
+                                                                    {73, "Mod1Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"},
+                                                                    {75, "Mod1Amp", "", 75, -1502, 1502, 0, 1, "Lev"},
+                                                                    {76, "CTo1", "", 75, -1000, 1000, 0, 1, "C->1"},
+                                                                    {79, "3To1", "", 75, -1000, 1000, 0, 1, "3->1"},
+                                                                    {81, "Mod2Fine", kFine, 8, -100, 100, 0, 1, "Fine"},
+                                                                    {85, "2To2", "", 75, -1000, 1000, 0, 1, "2->2"},
+                                                                    {89, "Mod3Amp", "", 75, -1502, 1502, 0, 1, "Lev"},
+                                                                    {93, "3To3", "", 75, -1000, 1000, 0, 1, "3->3"}}),
                                        Envelope(95, "Mod1", "2ModFM")),
                                   Envelope(105, "Mod2", "2ModFM")),
                              Envelope(115, "Mod3", "2ModFM")),
                         Continue(125))});
     out.push_back({"SPEFM2_VER1XYZ.DLL", "EFM2", "EfM2", 107,
-                   Join(Join(Join(Join(EFMCommon(32, ""),
-                                       {{69, "Mod1Wave", kWave, 108, 0, 255, 6, 25, ""},
-                                        {70, "Mod1Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"},
-                                        {72, "Mod1Amp", "", 75, -1502, 1502, 1000, 1, "Lev"},
-                                        {73, "Mod2Wave", kWave, 108, 0, 255, 6, 25, ""},
-                                        {75, "Mod2Fine", kFine, 8, -100, 100, 0, 1, "Fine"},
-                                        {97, "Osc2Bank", kBank, 107, 0, 256, 0, 25, ""},
-                                        {98, "Osc3Bank", kBank, 107, 0, 256, 0, 25, ""}}),
+                   Join(Join(Join(Join(EFMCommon(32, ""), {{69, "Mod1Wave", kWave, 108, 0, 255, 6, 25, ""},
+                                                           {70, "Mod1Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"},
+                                                           {72, "Mod1Amp", "", 75, -1502, 1502, 1000, 1, "Lev"},
+                                                           {73, "Mod2Wave", kWave, 108, 0, 255, 6, 25, ""},
+                                                           {75, "Mod2Fine", kFine, 8, -100, 100, 0, 1, "Fine"},
+                                                           {97, "Osc2Bank", kBank, 107, 0, 256, 0, 25, ""},
+                                                           {98, "Osc3Bank", kBank, 107, 0, 256, 0, 25, ""}}),
                                   Envelope(77, "Mod1", "2ModFm")),
                              Envelope(87, "Mod2", "2ModFM")),
                         Continue(99))});
@@ -131,14 +129,11 @@ std::vector<Layout> Layouts()
                                                       {83, "Osc2Bank", kBank, 107, 0, 256, 0, 25, ""}}),
                              Envelope(73, "Mod1", "2ModFm")),
                         Continue(84))});
-    const std::vector<Row> velmora = {{61, "Osc1Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"},
-                                      {62, "Osc1Fine", kFine, 8, -100, 100, 0, 1, "Fine"},
-                                      {63, "Osc1Wave", "", 108, 0, 255, 6, 25, ""},
-                                      {64, "Osc1Amp", "", 83, -2000, 2000, 200, 1, "Amp"},
-                                      {97, "Osc10Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"},
-                                      {100, "Osc10Amp", "", 83, -2000, 2000, 200, 1, "Amp"},
-                                      {101, "Osc1Bank", kBank, 107, 0, 256, 0, 25, ""},
-                                      {110, "Osc10Bank", kBank, 107, 0, 256, 0, 25, ""}};
+    const std::vector<Row> velmora = {
+        {61, "Osc1Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"},  {62, "Osc1Fine", kFine, 8, -100, 100, 0, 1, "Fine"},
+        {63, "Osc1Wave", "", 108, 0, 255, 6, 25, ""},       {64, "Osc1Amp", "", 83, -2000, 2000, 200, 1, "Amp"},
+        {97, "Osc10Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"}, {100, "Osc10Amp", "", 83, -2000, 2000, 200, 1, "Amp"},
+        {101, "Osc1Bank", kBank, 107, 0, 256, 0, 25, ""},   {110, "Osc10Bank", kBank, 107, 0, 256, 0, 25, ""}};
     out.push_back({"SPVELMORA_VER1XYZ.DLL", "Velmora", "VmoR", 119, Join(velmora, Continue(111))});
     out.push_back({"SPVELMORA20_VER1XYZ.DLL", "Velmora20", "VM2R", 169,
                    Join({velmora[0],
@@ -150,14 +145,11 @@ std::vector<Layout> Layouts()
                         Continue(161))});
     const auto string = [](int32_t F, const char* Coarse, const char* Fine, const char* Wave, const char* Amp,
                            const char* Detune, const char* Chance, const char* Len, const char* Frq) {
-        return std::vector<Row>{{F, Coarse, kCrs, 8, -60, 60, 0, 1, "Crs"},
-                                {F + 1, Fine, kFine, 8, -100, 100, 0, 1, "Fine"},
-                                {F + 2, Wave, kWave, 108, 0, 255, 28, 25, ""},
-                                {F + 3, Amp, "", 83, -2000, 2000, 1000, 1, "Amp"},
-                                {F + 4, Detune, "", 83, -1000, 1000, 0, 1, "DTune"},
-                                {F + 5, Chance, "", 83, 0, 1000, 990, 1, "Chance"},
-                                {F + 6, Len, "", 8, 8, 1500, 256, 1, "Len"},
-                                {F + 7, Frq, "", 8, -330, 1280, 120, 1, "Frq*"}};
+        return std::vector<Row>{
+            {F, Coarse, kCrs, 8, -60, 60, 0, 1, "Crs"},          {F + 1, Fine, kFine, 8, -100, 100, 0, 1, "Fine"},
+            {F + 2, Wave, kWave, 108, 0, 255, 28, 25, ""},       {F + 3, Amp, "", 83, -2000, 2000, 1000, 1, "Amp"},
+            {F + 4, Detune, "", 83, -1000, 1000, 0, 1, "DTune"}, {F + 5, Chance, "", 83, 0, 1000, 990, 1, "Chance"},
+            {F + 6, Len, "", 8, 8, 1500, 256, 1, "Len"},         {F + 7, Frq, "", 8, -330, 1280, 120, 1, "Frq*"}};
     };
     const auto osc1 = string(63, "Osc1Coarse", "Osc1Fine", "Osc1Wave", "Osc1Amp", "Osc1Detune", "Osc1Chance",
                              "Osc1WaveLen", "Osc1Frq");
@@ -220,9 +212,9 @@ TEST(MonoCards, EFM3LeavesIndex94Undeclared)
     EXPECT_EQ(std::vector<float>(std::begin(v.FMX.Matrix), std::end(v.FMX.Matrix)), before);
 }
 
-const char* kLibraries[] = {"SPEFM3_VER1XYZ.DLL",      "TestingLib.Dll",        "SPEFM2_VER1XYZ.DLL",
-                            "SPEFM1_VER1XYZ.DLL",      "SPVELMORA_VER1XYZ.DLL", "SPVELMORA20_VER1XYZ.DLL",
-                            "SPTIMBREL_VER1XYZ.DLL",   "SPTIMBREL2_VER1XYZ.DLL"};
+const char* kLibraries[] = {"SPEFM3_VER1XYZ.DLL",    "TestingLib.Dll",        "SPEFM2_VER1XYZ.DLL",
+                            "SPEFM1_VER1XYZ.DLL",    "SPVELMORA_VER1XYZ.DLL", "SPVELMORA20_VER1XYZ.DLL",
+                            "SPTIMBREL_VER1XYZ.DLL", "SPTIMBREL2_VER1XYZ.DLL"};
 
 // The same note twice from fresh cards; strings draw from their seeded generators.
 std::vector<float> PlayNote(const char* Library)

@@ -144,20 +144,8 @@ TEST(Timbrel, OlderProgramsAndControllers)
         {kTimbrel2, 18, {84, 88, 91}, {82, 83}},
         {kTimbrel2, 11, {82, 83, 84}, {81}},
     };
-    for (const auto& c : cases) {
-        CardRig<TTimbrelBase> rig(c.Library), fresh(c.Library);
-        TTimbrelBase& card = *rig.Card;
-        for (int32_t i = 61; i < card.ParameterCount; ++i)
-            card.SetParameterNormalized(i, 0.9f);
-        card.UpgradeProgram(card.CurrentProgram, c.Version);
-        for (int32_t i : c.Reset)
-            EXPECT_NEAR(card.GetProgramParameterNormalized(card.CurrentProgram, i),
-                        fresh.Card->GetParameterNormalized(i), 1e-3)
-                << c.Library << " v" << c.Version << " " << i;
-        for (int32_t i : c.Kept)
-            EXPECT_NEAR(card.GetProgramParameterNormalized(card.CurrentProgram, i), 0.9f, 1e-3)
-                << c.Library << " v" << c.Version << " " << i;
-    }
+    for (const auto& c : cases)
+        mono_test::ExpectUpgrade(c.Library, c.Version, c.Reset, c.Kept);
     CardRig<TTimbrelBase> rig(kTimbrel2);
     rig.Card->ResetControllerMapToDefaults();
     std::vector<int32_t> mapped;

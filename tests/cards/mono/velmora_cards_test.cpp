@@ -89,20 +89,8 @@ TEST(Velmora, OlderProgramsDifferBetweenTheTwoCards)
         {kVelmora, {111, 112, 113, 114, 115, 116, 117, 118}, {101, 110, 61}},
         {kVelmora20, {165}, {141, 160, 161, 162, 166, 167, 168}},
     };
-    for (const auto& c : cases) {
-        CardRig<TVelmoraBase> rig(c.Library), fresh(c.Library);
-        TVelmoraBase& card = *rig.Card;
-        for (int32_t i = 61; i < card.ParameterCount; ++i)
-            card.SetParameterNormalized(i, 0.9f);
-        card.UpgradeProgram(card.CurrentProgram, 15);
-        for (int32_t i : c.Reset)
-            EXPECT_NEAR(card.GetProgramParameterNormalized(card.CurrentProgram, i),
-                        fresh.Card->GetParameterNormalized(i), 1e-3)
-                << c.Library << " " << i;
-        for (int32_t i : c.Kept)
-            EXPECT_NEAR(card.GetProgramParameterNormalized(card.CurrentProgram, i), 0.9f, 1e-3)
-                << c.Library << " " << i;
-    }
+    for (const auto& c : cases)
+        mono_test::ExpectUpgrade(c.Library, 15, c.Reset, c.Kept);
     // Below 12 Velmora's banks go back too.
     CardRig<TVelmoraBase> rig(kVelmora);
     rig.Card->SetParameter(105, 3.0f);

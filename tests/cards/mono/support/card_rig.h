@@ -78,6 +78,25 @@ template <class CardT = TMonoSynthBase> struct CardRig {
     std::unique_ptr<CardT> Card;
 };
 
+// A program of format Version read into a card whose own parameters stand at 0.9: Reset go
+// back to their defaults, Kept stay.
+inline void ExpectUpgrade(std::string_view Library, int32_t Version, const std::vector<int32_t>& Reset,
+                          const std::vector<int32_t>& Kept)
+{
+    CardRig<> rig(Library), fresh(Library);
+    TMonoSynthBase& card = *rig.Card;
+    for (int32_t i = 61; i < card.ParameterCount; ++i)
+        card.SetParameterNormalized(i, 0.9f);
+    card.UpgradeProgram(card.CurrentProgram, Version);
+    for (int32_t i : Reset)
+        EXPECT_NEAR(card.GetProgramParameterNormalized(card.CurrentProgram, i), fresh.Card->GetParameterNormalized(i),
+                    1e-3)
+            << Library << " v" << Version << " " << i;
+    for (int32_t i : Kept)
+        EXPECT_NEAR(card.GetProgramParameterNormalized(card.CurrentProgram, i), 0.9f, 1e-3)
+            << Library << " v" << Version << " " << i;
+}
+
 inline double Energy(const std::vector<float>& X)
 {
     double e = 0;
