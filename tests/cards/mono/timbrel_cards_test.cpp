@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "cards/mono/timbrel_cards.h"
 #include "foundation/conversions.h"
 #include "support/card_rig.h"
+#include "support/mono_checks.h"
 
 namespace {
 
@@ -66,6 +68,28 @@ TEST(Timbrel, EnvelopeDetunesTheBackwardHeadAnOctave)
     EXPECT_NEAR(s.Detune, 12.0f, 0.05f);
     // The backward head reads the loop twice as fast: twelve semitones above the forward one.
     EXPECT_NEAR(-s.BackwardIncrement / s.ForwardIncrement, 2.0, 0.01);
+}
+
+TEST(Timbrel, BackwardHeadSoundsTheDetunedTone)
+{
+    MONO_NEED_SCIPY();
+    // A loop of one sine cycle (163.5 Hz excitation, 270 samples): the forward head sounds the
+    // note, 220 Hz; the backward head the note plus the envelope's detune, an octave at its peak.
+    CardRig<TTimbrelBase> rig(kTimbrel, 1);
+    rig.Card->SetParameter(24, 127.0f);
+    rig.Card->SetParameter(61, 1000.0f);
+    rig.Card->SetParameter(65, 6.0f); // sine
+    rig.Card->SetParameter(68, 0.0f);
+    rig.Card->SetParameter(69, 270.0f);
+    rig.On(57);
+    const auto left = mono_test::Left(rig.Render(1200));
+    const float detune = rig.Sounding<TDSPMonoPluckVoice>().String1.Detune;
+    EXPECT_NEAR(detune, 12.0f, 0.05f);
+    std::string report;
+    EXPECT_TRUE(mono_test::SpectrumCheck(
+        left, {"tones", "44100", "8820", "0.05", "220", std::to_string(220.0 * std::pow(2.0, detune / 12.0)), "!330"},
+        report))
+        << report;
 }
 
 TEST(Timbrel, MixEndsPlayOneString)
