@@ -38,13 +38,13 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPSAMPLERCARDLIB.DLL", smp::Sampler1RizudUdivMain}, // Sampler1RizudUdivMain: TMirageBase
     {"VORNSPMELODRUM_X5002.DLL", nullptr},   // MelodrumRizudUdivMain: TMelodrum
     {"SPRX451_VER1XYZ.DLL", mono::RX451RizudUdivMain}, // RX451RizudUdivMain: TRX451
-    {"SPEFM3_VER1XYZ.DLL", nullptr},         // EFM3RizudUdivMain: TEFM3
-    {"SPEFM2_VER1XYZ.DLL", nullptr},         // EFM2RizudUdivMain: TEFM2
-    {"SPEFM1_VER1XYZ.DLL", nullptr},         // EFM1RizudUdivMain: TEFM1
-    {"SPVELMORA_VER1XYZ.DLL", nullptr},      // VelmoraRizudUdivMain: TVelmora
-    {"SPVELMORA20_VER1XYZ.DLL", nullptr},    // Velmora20RizudUdivMain: TVelmora20
-    {"SPTIMBREL_VER1XYZ.DLL", nullptr},      // TimbrelRizudUdivMain: TTimbrel
-    {"SPTIMBREL2_VER1XYZ.DLL", nullptr},     // Timbrel2RizudUdivMain: TTimbrel2
+    {"SPEFM3_VER1XYZ.DLL", mono::EFM3RizudUdivMain}, // EFM3RizudUdivMain: TEFM3
+    {"SPEFM2_VER1XYZ.DLL", mono::EFM2RizudUdivMain}, // EFM2RizudUdivMain: TEFM2
+    {"SPEFM1_VER1XYZ.DLL", mono::EFM1RizudUdivMain}, // EFM1RizudUdivMain: TEFM1
+    {"SPVELMORA_VER1XYZ.DLL", mono::VelmoraRizudUdivMain}, // VelmoraRizudUdivMain: TVelmora
+    {"SPVELMORA20_VER1XYZ.DLL", mono::Velmora20RizudUdivMain}, // Velmora20RizudUdivMain: TVelmora20
+    {"SPTIMBREL_VER1XYZ.DLL", mono::TimbrelRizudUdivMain}, // TimbrelRizudUdivMain: TTimbrel
+    {"SPTIMBREL2_VER1XYZ.DLL", mono::Timbrel2RizudUdivMain}, // Timbrel2RizudUdivMain: TTimbrel2
     {"SPREVERB1LIB.DLL", efx::ReverbRizudUdivMain}, // ReverbRizudUdivMain: TRizudUdivEffect
     {"SPFREEVERB1LIB.DLL", efx::FreeverbRizudUdivMain}, // FreeverbRizudUdivMain: TSCReverb3
     {"SPUNIVERSALFX1CVVLIB.DLL", nullptr},   // UniversalFXRizudUdivMain: TUniversalFX
@@ -116,7 +116,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPAUDIOCARD1LIB.DLL", rack::AudioCardRizudUdivMain}, // AudioCardRizudUdivMain: TAudioCard
     {"SPSOUNDINCARD1LIB.DLL", nullptr},      // SoundInRizudUdivMain: TSoundInCard
     {"SPDELAY4TAP1LIB.DLL", efx::FourTapDelayRizudUdivMain}, // FourTapDelayRizudUdivMain: TRizudUdivEffect
-    {"TestingLib.Dll", nullptr},             // EFM3RizudUdivMain: TEFM3
+    {"TestingLib.Dll", mono::EFM3RizudUdivMain}, // EFM3RizudUdivMain: TEFM3
     {"ZRPSAMPLERCARD2LIB.DLL", nullptr},     // Sampler2RizudUdivMain: TRizudUdivInstrument
     {"ZRPSAMPLERCARD3LIB.DLL", nullptr},     // WaveSynthRizudUdivMain: TRizudUdivInstrument
     {"FFTTest1.Dll", efx::FFTVocoderRizudUdivMain}, // FFTVocoderRizudUdivMain: TFX_FFTVocoder1

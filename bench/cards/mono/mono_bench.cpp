@@ -1,6 +1,9 @@
 // Mono-synth engines at 44.1 kHz: RX451 with 32 sounding voices per 1 ms block (a block time
 // under 10 us per voice is under 1 % of a core), the plucked-string loop over 10 s beside
 // sox's pluck on a buffer of the same length, and the FM engine's matrix mode (items are samples).
+// The cards' voices per core: items are voice blocks (oscillator-voice blocks for Velmora20),
+// so items per second / 1000 is the number of voices one core renders in real time; Timbrel2
+// plays 10 s of one voice beside sox's pluck over the same length.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +13,7 @@
 #include "cards/mono/mono_family.h"
 #include "cards/mono/plucked_string.h"
 #include "cards/mono/rx451_card.h"
+#include "cards/mono/velmora_cards.h"
 #include "dsp/rate_info.h"
 #include "platform/user_interface.h"
 #include "sox_bench.h"
@@ -93,8 +97,59 @@ void FmxMatrix(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
+// A card by its library name with Voices held notes, ready to render.
+std::unique_ptr<TMonoSynthBase> PlayingCard(std::string_view Library, int32_t Voices, int32_t Mode = -1)
+{
+    for (const auto& row : mono::kMonoCards)
+        if (row.LibraryName == Library) {
+            std::unique_ptr<TMonoSynthBase> c(static_cast<TMonoSynthBase*>(*row.Factory()));
+            c->SetInfo(Rate44);
+            c->Initialize();
+            c->SetParameter(14, float(Voices));
+            if (Mode >= 0) c->SetParameter(65, float(Mode));
+            c->PreparePool();
+            c->ProcessBlock();
+            for (int32_t k = 0; k < Voices; ++k) {
+                TCardMidiEvent e;
+                e.Kind = 144;
+                e.Number = int16_t(36 + k);
+                e.Value = 100;
+                c->NoteOn(e);
+            }
+            c->ProcessBlock();
+            return c;
+        }
+    return nullptr;
+}
+
+void CardVoices(benchmark::State& state, std::string_view Library, int32_t Mode, int32_t PerVoice)
+{
+    const int32_t voices = int32_t(state.range(0));
+    auto c = PlayingCard(Library, voices, Mode);
+    if (!c || c->SoundingCount != voices) return state.SkipWithError("not every voice sounds");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c->ProcessBlock());
+    state.SetItemsProcessed(state.iterations() * voices * PerVoice);
+}
+
+void EFM3AlgoVoices(benchmark::State& state) { CardVoices(state, "SPEFM3_VER1XYZ.DLL", 6, 1); }
+void Velmora20OscVoices(benchmark::State& state) { CardVoices(state, "SPVELMORA20_VER1XYZ.DLL", -1, 20); }
+
+void Timbrel2Pluck(benchmark::State& state)
+{
+    auto c = PlayingCard("SPTIMBREL2_VER1XYZ.DLL", 1);
+    if (!c) return state.SkipWithError("no card");
+    for (auto _ : state)
+        for (size_t n = 0; n < kFrames; n += kBlock)
+            benchmark::DoNotOptimize(c->ProcessBlock());
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+}
+
 } // namespace
 
+BENCHMARK(EFM3AlgoVoices)->Arg(16);
+BENCHMARK(Velmora20OscVoices)->Arg(16);
+BENCHMARK(Timbrel2Pluck)->Unit(benchmark::kMillisecond);
 BENCHMARK(RX451Voices)->Arg(1)->Arg(32);
 BENCHMARK(PluckedString)->Unit(benchmark::kMillisecond);
 BENCHMARK(SoxPluck)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

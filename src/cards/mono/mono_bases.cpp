@@ -1,7 +1,9 @@
 #include "cards/mono/mono_bases.h"
 
+#include <chrono>
 #include <cmath>
 
+#include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
 
@@ -21,6 +23,17 @@ void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count)
 namespace {
 
 // clang-format off
+constexpr ParamRow kContinueRows[] = {
+    {0, "EnvContAmt", "Envelope continue factor", 75, 0, 1502, 0, 23, "EC"},
+    {1, "VelToEnvCont", "Velocity to Env continue", 75, -1502, 1502, 0, 23, "VC"},
+    {2, "KeyToEnvCont", "MIDI Key to Env continue", 75, -1502, 1502, 0, 23, "KC"},
+    {3, "MDWToEnvCont", "MOD Wheel to Env continue", 75, -1502, 1502, 0, 23, "MC"},
+    {4, "EnvContXFadeLen", "Env continue xfade length", 75, 0, 1502, 328, 23, "EXF"},
+    {5, "LegatoPattern", "Legato pattern", 124, 0, 127, 0, 25, "LGTP"},
+    {6, "LegatoMode", "Legato mode", 125, 0, 127, 1, 25, "LGT*"},
+    {7, "XNNMode", "Oscillator wave reset mode", 118, 0, 64, 0, 25, "NN?"},
+};
+
 constexpr ParamRow kBaseRows[] = {
     {10, "Gain", "Master Gain, final gain of each voice", 75, 0, 1502, 1000, 1, "Gain"},
     {11, "Tune Coarse", "Number of semi-tones by which to adjust the pitch .", 25, -36, 36, 0, 1, "Tune"},
@@ -83,6 +96,16 @@ constexpr ParamRow kVERows[] = {
 // clang-format on
 
 } // namespace
+
+void DeclareContinueRows(TDSPBasePlugin& Card, int16_t First)
+{
+    ParamRow rows[kContinueCount];
+    for (int32_t i = 0; i < kContinueCount; ++i) {
+        rows[i] = kContinueRows[i];
+        rows[i].Index = int16_t(First + i);
+    }
+    DeclareRows(Card, rows, kContinueCount);
+}
 
 } // namespace mono
 
@@ -190,6 +213,73 @@ void TMonoSynthBase::ControllerChanged(int32_t Channel, int32_t Controller)
     ApplyModulation(Controller);
 }
 
+void TMonoSynthBase::ApplyContinueParameter(int32_t Which, float V)
+{
+    switch (Which) {
+    case 0:
+        EnvContAmt = LevelToLin(V / 1000.0f);
+        break;
+    case 1:
+        VelToEnvCont = LevelToLin(V / 1000.0f);
+        break;
+    case 2:
+        KeyToEnvCont = LevelToLin(V / 1000.0f);
+        break;
+    case 3:
+        MDWToEnvCont = LevelToLin(V / 1000.0f);
+        break;
+    case 4:
+        EnvContXFadeLen = LevelToLin(V / 1000.0f);
+        break;
+    case 5:
+        LegatoPattern = uint8_t(V);
+        break;
+    case 6:
+        LegatoMode = uint8_t(V);
+        break;
+    case 7:
+        XNNMode = uint8_t(V);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMonoSynthBase::ResetOlderProgram(int32_t Program, int32_t Version, int32_t FirstContinue, int32_t FirstBank,
+                                       int32_t Banks)
+{
+    if (Version < 12)
+        for (int32_t i = 0; i < Banks; ++i)
+            ResetParameterInProgram(Program, FirstBank + i);
+    if (Version < 19) {
+        ResetParameterInProgram(Program, FirstContinue + 7);
+        for (int32_t i = 0; i < 7; ++i)
+            ResetParameterInProgram(Program, FirstContinue + i);
+    }
+    if (Version < 27) ResetParameterInProgram(Program, FirstContinue + 4);
+}
+
+void TMonoSynthBase::SetIdentity(const mono::CardIdentity& Identity)
+{
+    EffectName = ProductString = Identity.Name;
+    Description = Identity.Description;
+    SetUniqueId(Identity.Id[0], Identity.Id[1], Identity.Id[2], Identity.Id[3]);
+    HelpContext = Identity.Help;
+    if (Identity.Width) EditorWidth = Identity.Width;
+    if (Identity.Height) EditorHeight = Identity.Height;
+}
+
+void TMonoSynthBase::MapNrpns(const mono::NrpnList& List)
+{
+    for (int32_t i = 0; i < List.Count; ++i)
+        MapParameterToNRPN(List.Params[i]);
+}
+
+void TMonoSynthBase::SeedRandomFromClock()
+{
+    Random.SetSeed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+}
+
 mono::ControllerInputs TMonoSynthBase::Inputs() const
 {
     mono::ControllerInputs in;
@@ -228,6 +318,10 @@ bool TMonoSynthModBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, st
     int32_t index = -1;
     float value = 0;
     if (GetControllerTarget(index, value, X, Number, KindCode)) {
+        if (index >= 0 && index < ParameterCount && ParamInfo(index).Kind == 108) {
+            Text = GetWaveParameterDisplay(index, RoundF(value));
+            return true;
+        }
         switch (index) {
         case 27:
             Text = mono::GetEnvCurveText(value);
@@ -344,6 +438,11 @@ void TMonoSynthModBase::ParameterChanged(int32_t Index)
     default:
         break;
     }
+}
+
+std::string TMonoSynthModBase::WaveName(int32_t List, int32_t Wave)
+{
+    return std::string(WaveListItemName(List, Wave)).substr(0, 20);
 }
 
 void TMonoSynthModBase::VoiceEnded(bool Ended)

@@ -5,11 +5,15 @@
 // filter, distortion, the voice render) and TMonoSynthVEBase (a volume envelope of its own).
 // They declare no effect-rack parameters and create no effect panels.
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "cards/mono/mono_render.h"
 #include "cards/mono/mono_voices.h"
+#include "dsp/card_random.h"
 #include "synthengine/voice_pool.h"
 
 namespace mono {
@@ -35,6 +39,30 @@ inline constexpr int32_t kPortamentoTimeCC = 5, kPortamentoFineCC = 37, kPortame
 // Declares Rows on Card (names, hints, kinds, ranges, defaults, control kinds and labels).
 void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count);
 
+// Who a card is: its name (also the product name), description, unique id, help topic and
+// editor size (0 keeps the base's).
+struct CardIdentity {
+    const char* Name;
+    const char* Description;
+    const char* Id;
+    int32_t Help;
+    int16_t Width, Height;
+};
+
+// A card's own parameters the controller map puts on the next free NRPNs, in order.
+struct NrpnList {
+    const int16_t* Params;
+    int32_t Count;
+};
+
+// The envelope-continue and legato settings every card of the family carries: eight
+// parameters from First ("EnvContAmt" .. "XNNMode").
+inline constexpr int32_t kContinueCount = 8;
+void DeclareContinueRows(TDSPBasePlugin& Card, int16_t First);
+
+// A generator pitch in note units: below 0 or not a number gives 0, above 120 gives 120.
+inline float LimitPitch(float Pitch) { return std::isnan(Pitch) || Pitch < 0.0f ? 0.0f : std::min(Pitch, 120.0f); }
+
 } // namespace mono
 
 class TMonoSynthBase : public TRizudUdivSynthBase<> {
@@ -51,6 +79,21 @@ public:
     void UpdateGlideTime();
     // The controller-derived values the modulation update reads this block.
     mono::ControllerInputs Inputs() const;
+    // A program of an older format gets back at their defaults what it could not hold: the
+    // banks (Banks of them from FirstBank) below format 12, the continue and legato group from
+    // FirstContinue below 19 (the wave-reset mode first), its crossfade length below 27.
+    void ResetOlderProgram(int32_t Program, int32_t Version, int32_t FirstContinue, int32_t FirstBank, int32_t Banks);
+    void SetIdentity(const mono::CardIdentity& Identity);
+    void MapNrpns(const mono::NrpnList& List);
+    // Setting Which (0..7) of the continue and legato group took the value V.
+    void ApplyContinueParameter(int32_t Which, float V);
+
+    // Draws of the randomize and edit commands; a fixed seed makes them repeat.
+    void SetRandomSeed(uint64_t Seed) { Random.SetSeed(Seed); }
+    void SeedRandomFromClock();
+    float Random01() { return Random.NextFloat(); }
+    // 0 .. Below - 1.
+    int32_t RandomInt(int32_t Below) { return std::min(int32_t(Random01() * float(Below)), Below - 1); }
 
     // Fields and operations shared by the family's render.
     mono::MonoSynthRender Render;
@@ -61,6 +104,23 @@ protected:
     {
         ForEachVoice([&](TVORNVoice& v) { Fn(static_cast<TDSPMonoSynthVoice&>(v)); });
     }
+    // A bank change: Fn switches the wave source of every voice under the card lock, which the
+    // oscillator rebuild needs; the next block refreshes the wave selectors.
+    template <class F> void SwitchWaveSources(F&& Fn)
+    {
+        {
+            cards::PluginLock lock(*this);
+            ForEachMonoVoice(Fn);
+        }
+        WaveControlsPending = true;
+    }
+
+public:
+    // Set by a bank change, read and cleared by the next block.
+    std::atomic<bool> WaveControlsPending{false};
+
+protected:
+    dsp::CardRandom Random;
 };
 
 class TMonoSynthModBase : public TMonoSynthBase {
@@ -76,6 +136,35 @@ public:
     // One voice block into the card's stereo output; the card counts the voice off when it ends.
     void CopyVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output);
     void MixVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output);
+
+    // One block of every sounding voice into the card's output: Generate(voice) renders the
+    // voice's generators after its modulation update and returns their mono block. The first
+    // voice overwrites the output, later ones add; with none the output is zeros.
+    template <class V, class F> void RenderVoices(F&& Generate)
+    {
+        OutputSounding = false;
+        float* out = OutputBlock(0);
+        const int32_t slots = std::min<int32_t>(HighestUsedVoice, int32_t(Voices.size()));
+        bool first = true;
+        for (int32_t i = 0; i < slots; ++i) {
+            TVORNVoice* base = Voices[size_t(i)].get();
+            if (!base || base->State == kVoiceFree) continue;
+            auto& v = static_cast<V&>(*base);
+            OutputSounding = true;
+            UpdateVoiceModulation(v);
+            float* block = Generate(v);
+            if (first)
+                CopyVoiceToOutput(v, block, out);
+            else
+                MixVoiceToOutput(v, block, out);
+            first = false;
+        }
+        if (first) std::fill(out, out + 2 * Frames(), 0.0f);
+    }
+    // The wave selector's text of Wave in bank List, as the family shows it.
+    static std::string WaveName(int32_t List, int32_t Wave);
+    // Text of a wave parameter (kind 108) at Value; "Undefined!" for any other index.
+    virtual std::string GetWaveParameterDisplay(int32_t Index, int32_t Value) const { return "Undefined!"; }
 
 private:
     void VoiceEnded(bool Ended);

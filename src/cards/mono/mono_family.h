@@ -11,6 +11,13 @@ class TDSPPLuginX;
 namespace mono {
 
 TDSPPLuginX** RX451RizudUdivMain();
+TDSPPLuginX** EFM3RizudUdivMain();
+TDSPPLuginX** EFM2RizudUdivMain();
+TDSPPLuginX** EFM1RizudUdivMain();
+TDSPPLuginX** VelmoraRizudUdivMain();
+TDSPPLuginX** Velmora20RizudUdivMain();
+TDSPPLuginX** TimbrelRizudUdivMain();
+TDSPPLuginX** Timbrel2RizudUdivMain();
 
 struct MonoCardRow {
     std::string_view LibraryName;
@@ -21,6 +28,14 @@ struct MonoCardRow {
 
 inline constexpr auto kMonoCards = std::to_array<MonoCardRow>({
     {"SPRX451_VER1XYZ.DLL", RX451RizudUdivMain, "RX451"},
+    {"SPEFM3_VER1XYZ.DLL", EFM3RizudUdivMain, "EFM3"},
+    {"TestingLib.Dll", EFM3RizudUdivMain, "EFM3"},
+    {"SPEFM2_VER1XYZ.DLL", EFM2RizudUdivMain, "EFM2"},
+    {"SPEFM1_VER1XYZ.DLL", EFM1RizudUdivMain, "EFM1"},
+    {"SPVELMORA_VER1XYZ.DLL", VelmoraRizudUdivMain, "Velmora"},
+    {"SPVELMORA20_VER1XYZ.DLL", Velmora20RizudUdivMain, "Velmora20"},
+    {"SPTIMBREL_VER1XYZ.DLL", TimbrelRizudUdivMain, "Timbrel"},
+    {"SPTIMBREL2_VER1XYZ.DLL", Timbrel2RizudUdivMain, "Timbrel2"},
 });
 
 } // namespace mono

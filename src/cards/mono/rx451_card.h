@@ -20,12 +20,9 @@ public:
     void DeclareParameters() override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
     // The text of the wave selector: names of the selected bank's list.
-    std::string GetWaveParameterDisplay(int32_t Index, int32_t Value) const;
-    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
+    std::string GetWaveParameterDisplay(int32_t Index, int32_t Value) const override;
 
     float Osc1PitchOffset = 0.0f;
-    // Set by a bank change, read and cleared by the next block.
-    std::atomic<bool> WaveControlsPending{false};
 };
 
 } // namespace mono

@@ -11,63 +11,19 @@
 #include "foundation/streams.h"
 #include "render_scope.h"
 #include "scripted_user_interface.h"
+#include "support/card_rig.h"
 
 namespace {
 
 using mono::TRX451;
 
 // The card made by its library name, played offline: notes in, interleaved blocks out.
-struct Rig {
-    explicit Rig(int32_t Voices = 6)
-    {
-        const mono::MonoCardRow* row = nullptr;
-        for (const auto& r : mono::kMonoCards)
-            if (r.LibraryName == "SPRX451_VER1XYZ.DLL") row = &r;
-        EXPECT_NE(row, nullptr);
-        Card.reset(static_cast<TRX451*>(*row->Factory()));
-        Card->Initialize();
-        Card->RequestPolyphony(Voices, false);
-        Card->SetParameter(14, float(Voices));
-        Card->SetParameter(0, 127.0f);
-        Render(20);
-    }
-    void On(int16_t Key, int16_t Velocity = 127)
-    {
-        TCardMidiEvent e;
-        e.Kind = 144;
-        e.Number = Key;
-        e.Value = Velocity;
-        Card->NoteOn(e);
-    }
-    void Off(int16_t Key)
-    {
-        TCardMidiEvent e;
-        e.Kind = 128;
-        e.Number = Key;
-        Card->NoteOff(e);
-    }
-    std::vector<float> Render(int32_t Blocks)
-    {
-        std::vector<float> out;
-        for (int32_t b = 0; b < Blocks; ++b) {
-            Card->ProcessBlock();
-            const float* o = Card->OutputBlock(0);
-            out.insert(out.end(), o, o + 2 * Card->Frames());
-        }
-        return out;
-    }
+struct Rig : mono_test::CardRig<TRX451> {
+    explicit Rig(int32_t Voices = 6) : CardRig("SPRX451_VER1XYZ.DLL", Voices) {}
     TDSPMonoSynthVoice1Osc& Voice(int32_t I) { return static_cast<TDSPMonoSynthVoice1Osc&>(*Card->Voices[size_t(I)]); }
-
-    std::unique_ptr<TRX451> Card;
 };
 
-double Energy(const std::vector<float>& X)
-{
-    double e = 0;
-    for (float v : X)
-        e += double(v) * v;
-    return e;
-}
+using mono_test::Energy;
 
 struct PinnedParam {
     int32_t Index;

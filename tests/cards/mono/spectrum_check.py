@@ -4,6 +4,8 @@
 pm RAW RATE FC FM BETA LEVEL SKIP: the amplitudes at fc + n fm (n = -2..2) equal
     LEVEL |J_n(BETA)|, the sidebands of phase modulation with one sine operator.
 pitch RAW RATE F: the fundamental estimated from the zero crossings equals F within 0.5 %.
+tones RAW RATE SKIP LEVEL F...: after SKIP samples each tone F has at least amplitude LEVEL; a
+    tone written !F stays below LEVEL / 10.
 Prints the measured values; exits 1 when a check fails.
 """
 import sys
@@ -43,6 +45,18 @@ def pitch(args):
     return abs(got - float(f)) / float(f) < 0.005
 
 
+def tones(args):
+    raw, rate, skip, level = args[:4]
+    x = np.fromfile(raw, dtype=np.float32).astype(np.float64)[int(skip):]
+    ok = True
+    for f in args[4:]:
+        absent = f.startswith("!")
+        got = tone_amplitude(x, float(rate), float(f.lstrip("!")))
+        print(f"f={f} got={got:.5f}")
+        ok &= got < float(level) / 10 if absent else got >= float(level)
+    return ok
+
+
 if __name__ == "__main__":
     kind, rest = sys.argv[1], sys.argv[2:]
-    sys.exit(0 if {"pm": pm, "pitch": pitch}[kind](rest) else 1)
+    sys.exit(0 if {"pm": pm, "pitch": pitch, "tones": tones}[kind](rest) else 1)

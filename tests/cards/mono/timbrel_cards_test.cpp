@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cards/mono/timbrel_cards.h"
+#include "foundation/conversions.h"
+#include "support/card_rig.h"
+#include "support/mono_checks.h"
+
+namespace {
+
+using mono::TTimbrelBase;
+using mono_test::CardRig;
+using mono_test::Energy;
+
+constexpr const char* kTimbrel = "SPTIMBREL_VER1XYZ.DLL";
+constexpr const char* kTimbrel2 = "SPTIMBREL2_VER1XYZ.DLL";
+
+TEST(Timbrel, LoopLengthFollowsTheEngineRate)
+{
+    const struct {
+        int32_t Rate, Value, Requested, Loop;
+    } cases[] = {{44100, 1500, 1500, 1500}, {192000, 1500, 6531, 6000}, {44100, 8, 8, 8}, {96000, 256, 557, 557}};
+    for (const auto& c : cases) {
+        CardRig<TTimbrelBase> rig(kTimbrel, 2, c.Rate);
+        rig.Card->SetParameter(69, float(c.Value));
+        rig.On(50);
+        rig.Render(2);
+        auto& s = rig.Sounding<TDSPMonoPluckVoice>().String1;
+        EXPECT_EQ(s.RequestedLength, c.Requested) << c.Rate << " " << c.Value;
+        EXPECT_EQ(s.LoopLength, c.Loop) << c.Rate << " " << c.Value;
+    }
+}
+
+TEST(Timbrel, ExcitationFrequencyIsTenTimesTheNote)
+{
+    CardRig<TTimbrelBase> rig(kTimbrel);
+    auto& s = static_cast<TDSPMonoPluckVoice&>(*rig.Card->Voices[0]).String1;
+    for (int32_t v : {-330, 120, 1280}) {
+        rig.Card->SetParameter(70, float(v));
+        EXPECT_NEAR(s.Exciter.GetFrequency(), 10.0f * NoteToHz(float(v) * 0.1f), 0.01f) << v;
+    }
+}
+
+TEST(Timbrel, NoChanceStillDampsTheLoop)
+{
+    CardRig<TTimbrelBase> rig(kTimbrel, 1);
+    rig.Card->SetParameter(68, 0.0f);
+    rig.On(45);
+    rig.Render(1);
+    auto& s = rig.Sounding<TDSPMonoPluckVoice>().String1;
+    EXPECT_EQ(s.DampingChance, 0.0f);
+    const std::vector<float> loop(s.Loop, s.Loop + s.LoopLength);
+    rig.Render(3000);
+    EXPECT_NE(std::vector<float>(s.Loop, s.Loop + s.LoopLength), loop);
+}
+
+TEST(Timbrel, EnvelopeDetunesTheBackwardHeadAnOctave)
+{
+    CardRig<TTimbrelBase> rig(kTimbrel, 1);
+    rig.Card->SetParameter(24, 127.0f); // the modulation envelope holds at its peak
+    rig.Card->SetParameter(61, 1000.0f);
+    rig.On(45);
+    rig.Render(200);
+    auto& s = rig.Sounding<TDSPMonoPluckVoice>().String1;
+    EXPECT_NEAR(s.Detune, 12.0f, 0.05f);
+    // The backward head reads the loop twice as fast: twelve semitones above the forward one.
+    EXPECT_NEAR(-s.BackwardIncrement / s.ForwardIncrement, 2.0, 0.01);
+}
+
+TEST(Timbrel, BackwardHeadSoundsTheDetunedTone)
+{
+    MONO_NEED_SCIPY();
+    // A loop of one sine cycle (163.5 Hz excitation, 270 samples): the forward head sounds the
+    // note, 220 Hz; the backward head the note plus the envelope's detune, an octave at its peak.
+    CardRig<TTimbrelBase> rig(kTimbrel, 1);
+    rig.Card->SetParameter(24, 127.0f);
+    rig.Card->SetParameter(61, 1000.0f);
+    rig.Card->SetParameter(65, 6.0f); // sine
+    rig.Card->SetParameter(68, 0.0f);
+    rig.Card->SetParameter(69, 270.0f);
+    rig.On(57);
+    const auto left = mono_test::Left(rig.Render(1200));
+    const float detune = rig.Sounding<TDSPMonoPluckVoice>().String1.Detune;
+    EXPECT_NEAR(detune, 12.0f, 0.05f);
+    std::string report;
+    EXPECT_TRUE(mono_test::SpectrumCheck(
+        left, {"tones", "44100", "8820", "0.05", "220", std::to_string(220.0 * std::pow(2.0, detune / 12.0)), "!330"},
+        report))
+        << report;
+}
+
+TEST(Timbrel, MixEndsPlayOneString)
+{
+    const struct {
+        float Mix;
+        int32_t Silent; // the string whose level is 0
+        bool Sound;
+    } cases[] = {{0, 2, true}, {1000, 2, false}, {0, 1, false}, {1000, 1, true}};
+    for (const auto& c : cases) {
+        CardRig<TTimbrelBase> rig(kTimbrel2, 1);
+        rig.Card->SetParameter(61, c.Mix);
+        rig.Card->SetParameter(c.Silent == 1 ? 69 : 77, 0.0f);
+        rig.On(50);
+        const double e = Energy(rig.Render(50));
+        EXPECT_EQ(e > 0.01, c.Sound) << c.Mix << " " << c.Silent << " " << e;
+        if (!c.Sound) {
+            EXPECT_EQ(e, 0.0);
+        }
+    }
+}
+
+TEST(Timbrel, ControllerSeventyWidensTheLFOOnTheMix)
+{
+    // String 2 silent, the mix in the middle and no LFO depth of its own: controller 70 alone
+    // makes the LFO swing the mix between the strings, which holds at the ends; the output's
+    // level then varies and its energy grows.
+    double energy[2] = {};
+    for (int c70 = 0; c70 < 2; ++c70) {
+        CardRig<TTimbrelBase> rig(kTimbrel2, 1);
+        rig.Card->SetParameter(77, 0.0f);
+        rig.Card->ControllerState.Raw[70] = float(c70);
+        rig.On(50);
+        energy[c70] = Energy(rig.Render(400));
+    }
+    EXPECT_GT(energy[1], 1.2 * energy[0]);
+}
+
+TEST(Timbrel, RunningNoteKeepsItsExcitation)
+{
+    CardRig<TTimbrelBase> a(kTimbrel, 1), b(kTimbrel, 1);
+    a.On(50);
+    b.On(50);
+    a.Render(10);
+    b.Render(10);
+    b.Card->SetParameter(65, 6.0f);   // sine instead of noise
+    b.Card->SetParameter(70, 600.0f); // another frequency
+    EXPECT_EQ(a.Render(50), b.Render(50));
+    a.Off(50);
+    b.Off(50);
+    a.Render(2000);
+    b.Render(2000);
+    // The next pluck takes them.
+    a.On(50);
+    b.On(50);
+    EXPECT_NE(a.Render(10), b.Render(10));
+}
+
+TEST(Timbrel, NoRandomizeEntries)
+{
+    for (const char* lib : {kTimbrel, kTimbrel2}) {
+        CardRig<TTimbrelBase> rig(lib);
+        EXPECT_EQ(rig.Card->RandomizeMenuFlags, 0u) << lib;
+    }
+}
+
+TEST(Timbrel, OlderProgramsAndControllers)
+{
+    const struct {
+        const char* Library;
+        int32_t Version;
+        std::vector<int32_t> Reset, Kept;
+    } cases[] = {
+        {kTimbrel, 11, {71, 72, 76, 79}, {70}},
+        {kTimbrel, 26, {76}, {71, 72, 79}},
+        {kTimbrel2, 18, {84, 88, 91}, {82, 83}},
+        {kTimbrel2, 11, {82, 83, 84}, {81}},
+    };
+    for (const auto& c : cases)
+        mono_test::ExpectUpgrade(c.Library, c.Version, c.Reset, c.Kept);
+    CardRig<TTimbrelBase> rig(kTimbrel2);
+    rig.Card->ResetControllerMapToDefaults();
+    std::vector<int32_t> mapped;
+    for (int32_t n = 0; n < 64; ++n)
+        if (TParamCtrl* m = rig.Card->CtrlMap->GetMapping(cards::kKindNRPN, n, 0)) mapped.push_back(m->Target);
+    const std::vector<int32_t> want = {15, 21, 23, 24, 25, 29, 35, 36, 38, 39, 40, 44, 45, 46,
+                                       61, 62, 63, 64, 65, 70, 71, 72, 73, 78, 79, 80, 81};
+    EXPECT_EQ(mapped, want);
+}
+
+} // namespace
