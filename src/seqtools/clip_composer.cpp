@@ -280,9 +280,11 @@ void BuildFileTreeMenu(TMenuItemModel& parent, const std::string& folder, const 
 // ---- TComposeParts ----
 
 TComposeParts::TComposeParts(std::string composerFolder)
-    : FFolder(fnd::IncludeSlash(std::move(composerFolder))), FRandom(std::make_unique<tools::ClockComposeRandom>())
+    : FFolder(composerFolder.empty() ? std::string() : fnd::IncludeSlash(composerFolder)),
+      FRandom(std::make_unique<tools::ClockComposeRandom>())
 {
-    FLastGroove.LoadFromFile(FFolder + tools::kLastGrooveFile);
+    // Without a folder (no data folder) the last groove lives for this run only.
+    if (!FFolder.empty()) FLastGroove.LoadFromFile(FFolder + tools::kLastGrooveFile);
     SetDefaultGlobals();
     LoadGlobals();
 }
@@ -290,7 +292,7 @@ TComposeParts::TComposeParts(std::string composerFolder)
 TComposeParts::~TComposeParts()
 {
     SaveGlobals();
-    FLastGroove.SaveToFile(FFolder + tools::kLastGrooveFile);
+    if (!FFolder.empty()) FLastGroove.SaveToFile(FFolder + tools::kLastGrooveFile);
 }
 
 TComposePart* TComposeParts::GetPart(int32_t index) const

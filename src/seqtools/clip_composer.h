@@ -23,8 +23,8 @@ struct TMenuItemModel;
 // One controller slot of a part ("CC1" .. "CC6"); percentages are of the controller's half range.
 struct TComposeController {
     uint8_t Chance = 100;
-    uint8_t Kind = 0; // 0 None, 1 PitchBend, 2 ChanAft, 3 Controller, 4 NRPN, 5 RPN
-    uint8_t Mode = 0; // 0 Any, 1 Fixed, 2 Curves, 3 +Curves, 4 -Curves, 5 Double Curves
+    uint8_t Kind = 0;     // 0 None, 1 PitchBend, 2 ChanAft, 3 Controller, 4 NRPN, 5 RPN
+    uint8_t Mode = 0;     // 0 Any, 1 Fixed, 2 Curves, 3 +Curves, 4 -Curves, 5 Double Curves
     uint8_t StepMode = 1; // 0 Each Step, 1 Whole Note
     int16_t Number = 0;
     int16_t Center = 0;
@@ -47,9 +47,15 @@ inline constexpr int32_t kComposeControllers = 6;
 inline constexpr int16_t kComposePartVersion = 10;
 
 // The names of the step lengths, index = StepLength (8 and above: the last).
-inline constexpr std::array<const char*, 9> kComposeStepLengthNames = {
-    "Whole", "Half", "Quarter", "Eighth", "Eight Triplet", "Sixteenth", "Sixteenth Triplet", "Thirty Second",
-    "Thirty Second Triplet"};
+inline constexpr std::array<const char*, 9> kComposeStepLengthNames = {"Whole",
+                                                                       "Half",
+                                                                       "Quarter",
+                                                                       "Eighth",
+                                                                       "Eight Triplet",
+                                                                       "Sixteenth",
+                                                                       "Sixteenth Triplet",
+                                                                       "Thirty Second",
+                                                                       "Thirty Second Triplet"};
 // Ticks of one step of that length index at the song's ticks per quarter note.
 int32_t ComposeStepTicks(uint8_t stepLength, int32_t tpqn);
 

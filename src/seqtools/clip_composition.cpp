@@ -191,7 +191,9 @@ void Composer::ComposeStep(const TComposePart& part, int32_t j)
                                 : (meterKeys_ ? meterKeys_->FindBar(clip_.Position() + start).Key : 0);
     int32_t h = std::max(stepStart_ + len - start, 2);
 
-    const auto drawLength = [&] { return RoundD(Rand() * part.LengthRange / 100.0 * h + h * part.LengthPercent / 100.0); };
+    const auto drawLength = [&] {
+        return RoundD(Rand() * part.LengthRange / 100.0 * h + h * part.LengthPercent / 100.0);
+    };
     int32_t m = grooveDraw() ? RoundD(double(groove_->Entry(g).LengthRatio) * h) : drawLength();
 
     bool off, tie;
@@ -204,9 +206,15 @@ void Composer::ComposeStep(const TComposePart& part, int32_t j)
         tie = Rand() < Chance(part.TieChance);
         if (off && tie) {
             if (part.TieChance > part.OffChance) {
-                if (Rand() >= 0.75) tie = false; else off = false;
+                if (Rand() >= 0.75)
+                    tie = false;
+                else
+                    off = false;
             } else {
-                if (Rand() > 0.75) off = false; else tie = false;
+                if (Rand() > 0.75)
+                    off = false;
+                else
+                    tie = false;
             }
         }
         velocity = Rand() * part.VelocityRange + part.Velocity;
@@ -361,8 +369,8 @@ void Composer::ControllerPass(uint8_t mode, int32_t from, int32_t to, bool offSt
         }
         if (curve == 5) curve = 3;
 
-        static constexpr uint8_t kKinds[] = {0, fnd::kKindPitchBend, fnd::kKindChannelPressure, fnd::kKindControl,
-                                             fnd::kKindNRPN, fnd::kKindRPN};
+        static constexpr uint8_t kKinds[] = {
+            0, fnd::kKindPitchBend, fnd::kKindChannelPressure, fnd::kKindControl, fnd::kKindNRPN, fnd::kKindRPN};
         const uint8_t kind = kKinds[c.Kind];
         const int32_t number = std::clamp<int32_t>(c.Number, 0, 16383);
         const int32_t data1Number = c.Kind == 3 ? std::min(number, 127) : c.Kind >= 4 ? number : 0;
@@ -444,8 +452,7 @@ bool TComposeParts::Compose(TTrackClip& clip, const TComposeGroove* groove)
 {
     TPattern* pattern = clip.Pattern();
     if (!pattern || pattern->IsAudioPattern()) return false;
-    FRandom->Seed(SeedSource ? SeedSource()
-                             : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    FRandom->Seed(SeedSource ? SeedSource() : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
     Bracket<TTrackObject> trackUpdate(clip.Track());
     Bracket<TTrackClip> clipUpdate(&clip);
     Bracket<TPattern> patternUpdate(pattern);
