@@ -17,7 +17,9 @@
 #include "foundation/streams.h"
 
 class TComposeParts;
+class TSequencer;
 class TTrackClip;
+class TTrackMaster;
 struct TMenuItemModel;
 
 // One controller slot of a part ("CC1" .. "CC6"); percentages are of the controller's half range.
@@ -198,6 +200,15 @@ inline constexpr int32_t kPresetMenuColumn = 24;
 // new column. A click on a file item calls open with its path.
 void BuildFileTreeMenu(TMenuItemModel& parent, const std::string& folder, const std::string& extension,
                        const std::function<void(const std::string& path)>& open);
+
+// The window's compose command: one song edit and one undo step "Compose Clip" around the
+// composition; argument empty (a new groove), "last" (the last groove) or a groove file's
+// path. False, with the song and its history unchanged, when nothing was composed.
+bool ComposeClipCommand(TTrackMaster& master, TComposeParts& parts, TTrackClip* clip, const std::string& argument);
+// "Compose Clip - " and what the window composes.
+std::string ComposeCaption(TSequencer& sequencer, const TTrackClip* clip);
+// A line of the part list: "PART1: C 5, 16 step".
+std::string ComposePartLine(int32_t index, const TComposePart& part);
 
 } // namespace tools
 

@@ -9,14 +9,18 @@
 
 #include "foundation/conversions.h"
 #include "foundation/event_record.h"
+#include "foundation/file_utils.h"
 #include "foundation/music_theory.h"
 #include "platform/user_interface.h"
 #include "seqtools/clip_composer.h"
 #include "song/meter_keys.h"
 #include "song/pattern.h"
+#include "song/edit_scope.h"
+#include "song/sequencer.h"
 #include "song/sequencer_link.h"
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
+#include "song/track_master.h"
 
 namespace {
 
@@ -340,7 +344,7 @@ void Composer::ControllerPass(uint8_t mode, int32_t from, int32_t to, bool offSt
             const int32_t kind = rv.CCKind[size_t(i)];
             if (kind != -1) {
                 eligible = false;
-                const int32_t shift = rec.StepStart - rv.StepStart;
+                const int32_t shift = stepStart_ - rv.StepStart;
                 std::vector<TEventRecord*> clones;
                 for (int32_t k = 0; k < pattern_.Count(); ++k) {
                     const TEventRecord* e = pattern_.Event(k);
@@ -485,3 +489,51 @@ bool TComposeParts::ComposeWithGrooveFile(TTrackClip& clip, const std::string& p
     }
     return Compose(clip, &groove);
 }
+
+namespace tools {
+
+bool ComposeClipCommand(TTrackMaster& master, TComposeParts& parts, TTrackClip* clip, const std::string& argument)
+{
+    if (!clip) {
+        ShowInfoMessage("The clip is not assigned. Select some clip for composing by right clicking the clip and "
+                        "choosing the compose clip command.");
+        return false;
+    }
+    // Declared first so that it closes last: the edit ends before its undo step is stored.
+    song::UndoScope undo(master);
+    song::EditScope edit(master);
+    if (!edit) return false;
+    undo.Open("Compose Clip", kUndoComposeClip);
+    bool done;
+    if (argument.empty())
+        done = parts.Compose(*clip, nullptr);
+    else if (argument == "last")
+        done = parts.ComposeWithLastGroove(*clip);
+    else
+        done = parts.ComposeWithGrooveFile(*clip, argument);
+    if (!done) undo.Drop();
+    return done;
+}
+
+std::string ComposeCaption(TSequencer& sequencer, const TTrackClip* clip)
+{
+    if (!clip) return "Compose Clip - No Clip Selected For Composing";
+    std::string name = clip->Pattern() ? fnd::TrimBlanks(clip->Pattern()->Name) : std::string();
+    if (name.empty()) name = "Untitled Clip";
+    std::string trackName = "Unknown Track";
+    int32_t number = 1;
+    if (TSequencerTrack* track = clip->Track()) {
+        track->GetName(trackName);
+        number = sequencer.Tracks().IndexOf(track) + 1;
+    }
+    return "Compose Clip - " + name + " [ TRACK#" + std::to_string(number) + ":" + trackName + " ]";
+}
+
+std::string ComposePartLine(int32_t index, const TComposePart& part)
+{
+    std::string note;
+    NoteName(part.RootKey, note);
+    return "PART" + std::to_string(index + 1) + ": " + note + ", " + std::to_string(part.StepCount) + " step";
+}
+
+} // namespace tools
