@@ -75,6 +75,14 @@ TQuickPopupCombo* MakeChooser(QWidget* parent, const std::string& name, std::vec
     return box;
 }
 
+// A titled group of label and control pairs, added to the column.
+QGridLayout* Group(QWidget* page, QBoxLayout* column, const char* title)
+{
+    auto* group = new QGroupBox(title, page);
+    column->addWidget(group);
+    return new QGridLayout(group);
+}
+
 std::unique_ptr<TMenuItemModel> Item(const std::string& caption, std::function<void()> click, bool enabled = true)
 {
     auto item = std::make_unique<TMenuItemModel>();
@@ -238,15 +246,19 @@ void TfrmComposeClip::BuildControls()
     auto* right = new QVBoxLayout;
     nbPages = new TQuickNotebook(this);
     nbPages->setObjectName("nbPages");
-    nbPages->setMinimumSize(560, 300);
+    nbPages->setMinimumSize(640, 380);
     nbPages->Pages().Put(0, "Basic");
     for (int32_t i = 1; i <= kComposeControllers; ++i)
         nbPages->Pages().Add("CC" + std::to_string(i));
     nbPages->Pages().Add("Strum");
     nbPages->SetPageIndex(0);
 
-    // Basic: pitch, steps, follow and humanize in four column pairs.
-    auto* basic = new QGridLayout(nbPages->GetPage(0));
+    // Basic: pitch and humanize, steps, follow, in three columns.
+    QWidget* basicPage = nbPages->GetPage(0);
+    auto* basicColumns = new QHBoxLayout(basicPage);
+    auto* firstColumn = new QVBoxLayout;
+    basicColumns->addLayout(firstColumn);
+    QGridLayout* basic = Group(basicPage, firstColumn, "Step Pitch");
     int r = 0;
     AddEdit(
         basic, r++, 0, "edtKey", "Key", -24, 127, PartGet(&TComposePart::RootKey),
@@ -261,39 +273,43 @@ void TfrmComposeClip::BuildControls()
              PartSet(&TComposePart::Diatonic));
     AddEdit(basic, r++, 0, "edtDiatonicChance", "Diatonic%", 0, kPercent, PartGet(&TComposePart::DiatonicChance),
             [](TComposePart& p, int32_t v) { p.SetDiatonicChance(uint8_t(std::clamp(v, 0, 255))); });
+    basic = Group(basicPage, firstColumn, "Humanize");
+    r = 0;
     AddEdit(basic, r++, 0, "edtHumanizeChance", "%", 0, kPercent, PartGet(&TComposePart::HumanizeChance),
             PartSet(&TComposePart::HumanizeChance));
     AddEdit(basic, r++, 0, "edtHumanizeAmount", "Amt", 0, kPercent, PartGet(&TComposePart::HumanizeAmount),
             PartSet(&TComposePart::HumanizeAmount));
     AddChooser(basic, r++, 0, "cmbHumanizeMode", "Mode", {"Dual", "Before", "After"},
                PartGet(&TComposePart::HumanizeMode), PartSet(&TComposePart::HumanizeMode));
+    basic = Group(basicPage, basicColumns, "Steps");
     r = 0;
-    AddEdit(basic, r++, 2, "edtCount", "Count", 0, 4096, PartGet(&TComposePart::StepCount),
+    AddEdit(basic, r++, 0, "edtCount", "Count", 0, 4096, PartGet(&TComposePart::StepCount),
             [](TComposePart& p, int32_t v) { p.SetStepCount(v); });
-    AddChooser(basic, r++, 2, "cmbLength", "Length", {kComposeStepLengthNames.begin(), kComposeStepLengthNames.end()},
+    AddChooser(basic, r++, 0, "cmbLength", "Length", {kComposeStepLengthNames.begin(), kComposeStepLengthNames.end()},
                PartGet(&TComposePart::StepLength), PartSet(&TComposePart::StepLength));
-    AddEdit(basic, r++, 2, "edtLenPercent", "Len%", 0, kPercent, PartGet(&TComposePart::LengthPercent),
+    AddEdit(basic, r++, 0, "edtLenPercent", "Len%", 0, kPercent, PartGet(&TComposePart::LengthPercent),
             [](TComposePart& p, int32_t v) { p.SetLengthPercent(uint8_t(std::clamp(v, 0, 255))); });
-    AddEdit(basic, r++, 2, "edtLenRange", "Len Range", 0, kPercent, PartGet(&TComposePart::LengthRange),
+    AddEdit(basic, r++, 0, "edtLenRange", "Len Range", 0, kPercent, PartGet(&TComposePart::LengthRange),
             [](TComposePart& p, int32_t v) { p.SetLengthRange(uint8_t(std::clamp(v, 0, 255))); });
-    AddCheck(basic, r++, 2, "chkAllowOverlap", "Allow Overlap", PartGet(&TComposePart::AllowOverlap),
+    AddCheck(basic, r++, 0, "chkAllowOverlap", "Allow Overlap", PartGet(&TComposePart::AllowOverlap),
              PartSet(&TComposePart::AllowOverlap));
-    AddEdit(basic, r++, 2, "edtOffChance", "Off%", 0, kPercent, PartGet(&TComposePart::OffChance),
+    AddEdit(basic, r++, 0, "edtOffChance", "Off%", 0, kPercent, PartGet(&TComposePart::OffChance),
             [](TComposePart& p, int32_t v) { p.SetOffChance(uint8_t(std::clamp(v, 0, 255))); });
-    AddEdit(basic, r++, 2, "edtTieChance", "Tie%", 0, kPercent, PartGet(&TComposePart::TieChance),
+    AddEdit(basic, r++, 0, "edtTieChance", "Tie%", 0, kPercent, PartGet(&TComposePart::TieChance),
             [](TComposePart& p, int32_t v) { p.SetTieChance(uint8_t(std::clamp(v, 0, 255))); });
-    AddEdit(basic, r++, 2, "edtVelocity", "Vel", 0, 127, PartGet(&TComposePart::Velocity),
+    AddEdit(basic, r++, 0, "edtVelocity", "Vel", 0, 127, PartGet(&TComposePart::Velocity),
             [](TComposePart& p, int32_t v) { p.SetVelocity(int8_t(std::clamp(v, -128, 127))); });
-    AddEdit(basic, r++, 2, "edtVelocityRange", "Range", 0, 127, PartGet(&TComposePart::VelocityRange),
+    AddEdit(basic, r++, 0, "edtVelocityRange", "Range", 0, 127, PartGet(&TComposePart::VelocityRange),
             [](TComposePart& p, int32_t v) { p.SetVelocityRange(int8_t(std::clamp(v, -128, 127))); });
+    basic = Group(basicPage, basicColumns, "Follow");
     r = 0;
-    AddEdit(basic, r++, 4, "edtFromStep", "From Step", 0, 1024, PartGet(&TComposePart::FollowFromStep),
+    AddEdit(basic, r++, 0, "edtFromStep", "From Step", 0, 1024, PartGet(&TComposePart::FollowFromStep),
             PartSet(&TComposePart::FollowFromStep));
-    AddEdit(basic, r++, 4, "edtForSteps", "For Steps", 0, 1024, PartGet(&TComposePart::FollowForSteps),
+    AddEdit(basic, r++, 0, "edtForSteps", "For Steps", 0, 1024, PartGet(&TComposePart::FollowForSteps),
             PartSet(&TComposePart::FollowForSteps));
-    AddEdit(basic, r++, 4, "edtSkip", "Skip", 0, 1024, PartGet(&TComposePart::FollowSkip),
+    AddEdit(basic, r++, 0, "edtSkip", "Skip", 0, 1024, PartGet(&TComposePart::FollowSkip),
             PartSet(&TComposePart::FollowSkip));
-    AddCheck(basic, r++, 4, "chkFollowAll", "Follow All", PartGet(&TComposePart::FollowAll),
+    AddCheck(basic, r++, 0, "chkFollowAll", "Follow All", PartGet(&TComposePart::FollowAll),
              PartSet(&TComposePart::FollowAll));
     const struct {
         const char* name;
@@ -310,7 +326,7 @@ void TfrmComposeClip::BuildControls()
         {"edtFollowStrum", "Strum%", &TComposePart::FollowStrumChance},
     };
     for (const auto& f : follow)
-        AddEdit(basic, r++, 4, f.name, f.caption, 0, kPercent, PartGet(f.field), PartSet(f.field));
+        AddEdit(basic, r++, 0, f.name, f.caption, 0, kPercent, PartGet(f.field), PartSet(f.field));
 
     // CC1..CC6: one controller slot each.
     for (int32_t slot = 0; slot < kComposeControllers; ++slot) {
@@ -358,6 +374,9 @@ void TfrmComposeClip::BuildControls()
         AddEdit(modGrid, m++, 0, name("edtSpdRange"), "Spd Range", 0, 200, SlotGet(slot, &C::ModSpeedRange),
                 SlotSet(slot, &C::ModSpeedRange));
         grid->addWidget(mod, 0, 4, row, 1);
+        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(3, 1);
+        mod->setMinimumWidth(200);
     }
 
     auto* strum = new QGridLayout(nbPages->GetPage(kComposeControllers + 1));
@@ -382,7 +401,7 @@ void TfrmComposeClip::BuildControls()
             PartSet(&TComposePart::StrumDownChance));
     AddEdit(strum, r++, 2, "edtStrumDiatonic", "Diatonic%", 0, kPercent, PartGet(&TComposePart::StrumDiatonicChance),
             PartSet(&TComposePart::StrumDiatonicChance));
-    right->addWidget(nbPages);
+    right->addWidget(nbPages, 1);
 
     auto* globals = new QGroupBox("Globals", this);
     globals->setObjectName("grpGlobals");

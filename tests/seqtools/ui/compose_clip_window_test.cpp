@@ -221,3 +221,4 @@ TEST_F(ComposeWindow, TheArrangementsCommandsOpenOneWindowThatGoesWithItsMaster)
     song::Hooks().ReleaseComposer(song.master);
     EXPECT_EQ(tools::ComposeClipWindowOf(song.master), nullptr);
 }
+
