@@ -12,6 +12,7 @@
 #include "foundation/stream_helpers.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
+#include "song/snap_codes.h"
 
 namespace {
 
@@ -97,21 +98,31 @@ bool ReadPartList(TStream& s, TComposeParts& owner, std::vector<std::unique_ptr<
     return true;
 }
 
-std::string StartFolder(const std::string& composerFolder)
+// The composer's file choosers start in the folder of the last file chosen and remember it.
+bool ChooseComposerFile(bool save, const char* title, const char* ext, const char* filter,
+                        const std::string& composerFolder, std::string& fileName)
 {
-    return IniReadStr("SEQUENCER", tools::kComposeFolderKey, composerFolder);
-}
-void RememberFolder(const std::string& fileName)
-{
+    plat::FileDialogOptions o;
+    o.title = title;
+    o.defaultExt = ext;
+    o.filter = filter;
+    o.mustExist = !save;
+    o.overwritePrompt = save;
+    o.initialDir = IniReadStr("SEQUENCER", tools::kComposeFolderKey, composerFolder);
+    plat::UserInterface& ui = plat::CurrentUserInterface();
+    if (!(save ? ui.ChooseSaveFile(o, fileName) : ui.ChooseOpenFile(o, fileName))) return false;
     IniWriteStr("SEQUENCER", tools::kComposeFolderKey, fnd::ExtractFilePath(fileName));
+    return true;
 }
+constexpr const char* kPresetFilter = "Clip Compose Files(*.ccm)|*.ccm";
 
 } // namespace
 
 int32_t ComposeStepTicks(uint8_t stepLength, int32_t tpqn)
 {
-    static constexpr int32_t kDivisors[] = {1, 2, 4, 8, 12, 16, 24, 32, 48};
-    return 4 * tpqn / kDivisors[std::min<size_t>(stepLength, std::size(kDivisors) - 1)];
+    // The step lengths are the note values of the snap codes, whole to thirty-second triplet.
+    const int32_t row = std::min<int32_t>(stepLength, song::kSnapWhole - song::kSnapThirtySecondTriplet);
+    return song::SnapNoteLength(song::kSnapWhole - row, tpqn);
 }
 
 // ---- TComposePart ----
@@ -223,15 +234,10 @@ bool TComposeGroove::SaveToFile(const std::string& fileName) const
 
 bool TComposeGroove::SaveAs(const std::string& composerFolder) const
 {
-    plat::FileDialogOptions o;
-    o.title = "Save Compose Groove";
-    o.defaultExt = "cgv";
-    o.filter = "Clip Composer Groove Files(*.cgv)|*.cgv";
-    o.overwritePrompt = true;
-    o.initialDir = StartFolder(composerFolder);
     std::string fileName;
-    if (!plat::CurrentUserInterface().ChooseSaveFile(o, fileName)) return false;
-    RememberFolder(fileName);
+    if (!ChooseComposerFile(true, "Save Compose Groove", "cgv", "Clip Composer Groove Files(*.cgv)|*.cgv",
+                            composerFolder, fileName))
+        return false;
     if (SaveToFile(fileName)) return true;
     ShowErrorMessage("Could not write " + fileName);
     return false;
@@ -398,30 +404,16 @@ bool TComposeParts::SaveToFile(const std::string& fileName) const
 
 bool TComposeParts::OpenPreset()
 {
-    plat::FileDialogOptions o;
-    o.title = "Open Preset";
-    o.defaultExt = "ccm";
-    o.filter = "Clip Compose Files(*.ccm)|*.ccm";
-    o.mustExist = true;
-    o.initialDir = StartFolder(FFolder);
     std::string fileName;
-    if (!plat::CurrentUserInterface().ChooseOpenFile(o, fileName)) return false;
-    RememberFolder(fileName);
+    if (!ChooseComposerFile(false, "Open Preset", "ccm", kPresetFilter, FFolder, fileName)) return false;
     if (!LoadFromFile(fileName)) ShowErrorMessage(fileName + " is not a clip compose preset.");
     return true;
 }
 
 bool TComposeParts::SavePreset() const
 {
-    plat::FileDialogOptions o;
-    o.title = "Save Preset";
-    o.defaultExt = "ccm";
-    o.filter = "Clip Compose Files(*.ccm)|*.ccm";
-    o.overwritePrompt = true;
-    o.initialDir = StartFolder(FFolder);
     std::string fileName;
-    if (!plat::CurrentUserInterface().ChooseSaveFile(o, fileName)) return false;
-    RememberFolder(fileName);
+    if (!ChooseComposerFile(true, "Save Preset", "ccm", kPresetFilter, FFolder, fileName)) return false;
     if (!SaveToFile(fileName)) ShowErrorMessage("Could not write " + fileName);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "fuzz_files.h"
 #include "platform/ini_file.h"
 #include "require_tools.h"
+#include "scripted_user_interface.h"
 #include "seqtools/clip_composer.h"
 #include "test_files.h"
 
@@ -344,4 +345,36 @@ TEST_F(ComposerFiles, PresetMenuShowsFoldersFirstAndStartsAColumnEvery24Files)
     TMenuItemModel none;
     tools::BuildFileTreeMenu(none, dir.File("nowhere"), ".ccm", [](const std::string&) {});
     EXPECT_TRUE(none.Items.empty());
+}
+
+TEST_F(ComposerFiles, PresetDialogsSaveAndOpenWhereTheUserChoseAndRememberTheFolder)
+{
+    fs::create_directories(dir.File("mine"));
+    const std::string path = dir.File("mine/bass.ccm");
+    TComposeParts parts(dir.Path());
+    parts.AddPart()->SetStepCount(7);
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectSaveFile(false);
+        EXPECT_FALSE(parts.SavePreset());
+        ui.ExpectSaveFile(true, path);
+        EXPECT_TRUE(parts.SavePreset());
+        ui.ExpectSaveFile(true, dir.File("mine/groove.cgv"));
+        parts.LastGroove().SetCount(3);
+        EXPECT_TRUE(parts.LastGroove().SaveAs(parts.ComposerFolder()));
+    }
+    EXPECT_EQ(IniReadStr("SEQUENCER", "CLIPCOMPOSEXDIR", ""), dir.File("mine/"));
+    TComposeGroove groove;
+    ASSERT_TRUE(groove.LoadFromFile(dir.File("mine/groove.cgv")));
+    EXPECT_EQ(groove.Count(), 3);
+
+    parts.Clear();
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectOpenFile(false);
+    EXPECT_FALSE(parts.OpenPreset());
+    EXPECT_EQ(parts.Count(), 0);
+    ui.ExpectOpenFile(true, path);
+    EXPECT_TRUE(parts.OpenPreset());
+    ASSERT_EQ(parts.Count(), 1);
+    EXPECT_EQ(parts.GetPart(0)->StepCount, 7);
 }

@@ -135,7 +135,11 @@ TfrmComposeClip::TfrmComposeClip(TTrackMaster& master, QWidget* parent) : TQuick
     folder_ = DataFolder.empty() ? std::string() : fnd::IncludeSlash(fnd::DataPath("SeqPresets/compose"));
     if (!folder_.empty()) fnd::ForceFolders(folder_);
     parts_ = std::make_unique<TComposeParts>(folder_);
-    parts_->OnChange = [this] { Refresh(); };
+    // A preset may hold no part; the list is never left empty.
+    parts_->OnChange = [this] {
+        if (parts_->Count() == 0) parts_->AddPart();
+        Refresh();
+    };
     if (folder_.empty() || !parts_->LoadFromFile(folder_ + tools::kComposeStateFile) || parts_->Count() == 0) {
         if (parts_->Count() == 0) parts_->AddPart();
     }
