@@ -13,6 +13,7 @@
 #include "platform/ini_file.h"
 #include "modal_answerer.h"
 #include "restore_hooks.h"
+#include "scripted_user_interface.h"
 #include "seqtools/ui/compose_clip_window.h"
 #include "song/arrangement_commands.h"
 #include "song/song_hooks.h"
@@ -222,3 +223,36 @@ TEST_F(ComposeWindow, TheArrangementsCommandsOpenOneWindowThatGoesWithItsMaster)
     EXPECT_EQ(tools::ComposeClipWindowOf(song.master), nullptr);
 }
 
+TEST_F(ComposeWindow, ResetsAskFirstAndAnEmptyPresetLeavesOnePart)
+{
+    auto w = Make();
+    ClickChild(w.get(), "btnAdd");
+    w->Parts().GetPart(1)->SetStepCount(3);
+    w->Parts().SetRepeat(4);
+    auto menu = w->BuildMainMenu();
+    TMenuItemModel* resetEach = Find(*menu, "Reset Each Part");
+    TMenuItemModel* defaults = Find(*menu, "Set Defaults");
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Reset Each Part?", mrNo);
+        resetEach->OnClick(*resetEach);
+        EXPECT_EQ(w->Parts().GetPart(1)->StepCount, 3);
+        ui.ExpectMessage("Reset Each Part?", mrYes);
+        resetEach->OnClick(*resetEach);
+        EXPECT_EQ(w->Parts().GetPart(1)->StepCount, 16);
+        EXPECT_EQ(w->Parts().Repeat, 4);
+        ui.ExpectMessage("Set Defaults?", mrYes);
+        defaults->OnClick(*defaults);
+    }
+    EXPECT_EQ(w->Parts().Count(), 1);
+    EXPECT_EQ(w->Parts().Repeat, 1);
+    EXPECT_EQ(w->PartList()->count(), 1);
+
+    TComposeParts none("");
+    ASSERT_TRUE(none.SaveToFile(Folder() + "none.ccm"));
+    auto presets = w->BuildPresetsMenu();
+    TMenuItemModel* item = Find(*presets, "none");
+    item->OnClick(*item);
+    EXPECT_EQ(w->Parts().Count(), 1);
+    EXPECT_EQ(w->PartList()->count(), 1);
+}
