@@ -432,3 +432,66 @@ TEST(ClipComposition, CaptionsAndPartLinesNameWhatTheWindowComposes)
     p.SetStepCount(8);
     EXPECT_EQ(tools::ComposePartLine(2, p), "PART3: C 5, 8 step");
 }
+
+TEST(ClipComposition, ValuesNoDialogCanSetComposeSafely)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TComposeParts&, TComposePart&)> setup;
+        std::vector<Seen> expected;
+    };
+    const Case cases[] = {
+        {"a chord and a strum chord past the table count as none",
+         [](TComposeParts&, TComposePart& p) {
+             p.Chord = 999;
+             p.ChordChance = 100;
+             p.StrumChord = 250;
+         },
+         {On(0, 60, 100, 15), On(30, 60, 100, 15)}},
+        {"a negative first followed step follows nothing",
+         [](TComposeParts& parts, TComposePart& p) {
+             p.FollowFromStep = -5;
+             p.FollowAll = false;
+             p.FollowForSteps = 2;
+             p.FollowChance = 100;
+             p.FollowVelocityChance = 100;
+             parts.SetRepeat(2);
+             p.Velocity = 90;
+         },
+         {On(0, 60, 90, 15), On(30, 60, 90, 15), On(60, 60, 90, 15), On(90, 60, 90, 15)}},
+        {"strum notes past the MIDI range come back down by octaves",
+         [](TComposeParts&, TComposePart& p) {
+             p.StepCount = 1;
+             p.RootKey = 118;
+             p.StrumChord = 2;
+             p.StrumItems = 7;
+             p.StrumSpacingRange = 0;
+             p.StrumSpacing = 1;
+             p.StrumDiatonicChance = 0;
+         },
+         // 118 with a major chord over it: 122, 125, then 130, 134, 137 and 142 an octave or two down.
+         {On(0, 118, 100, 15), On(1, 122, 100, 15), On(2, 125, 100, 15), On(3, 118, 100, 15), On(4, 122, 100, 15),
+          On(5, 125, 100, 15), On(6, 118, 100, 15), On(7, 122, 100, 15)}},
+        {"no step count past 4096", [](TComposeParts&, TComposePart& p) { p.StepCount = 1 << 30; }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Composing k;
+        TComposePart& p = ExactPart(k.parts);
+        p.StepCount = 2;
+        c.setup(k.parts, p);
+        const auto events = k.Compose();
+        if (p.StepCount > 4096)
+            EXPECT_EQ(k.s.clipA->Pattern()->Count(), 2 * 4096);
+        else
+            EXPECT_EQ(events, c.expected);
+    }
+
+    // A clip without a pattern has nothing to compose into.
+    Composing k;
+    ExactPart(k.parts);
+    TTrackClip* bare = k.s.a->AddClip();
+    EXPECT_FALSE(k.parts.Compose(*bare, nullptr));
+    EXPECT_FALSE(tools::ComposeClipCommand(k.s.master, k.parts, bare, ""));
+    EXPECT_EQ(k.s.master.UndoManager().Count(), 0);
+}
