@@ -256,3 +256,16 @@ TEST_F(ComposeWindow, ResetsAskFirstAndAnEmptyPresetLeavesOnePart)
     EXPECT_EQ(w->Parts().Count(), 1);
     EXPECT_EQ(w->PartList()->count(), 1);
 }
+
+TEST_F(ComposeWindow, AClipThatGoesIsNoLongerComposed)
+{
+    auto w = Make();
+    w->SetClip(song.clipB);
+    song.b->RemoveClip(song.clipB);
+    song.clipB = nullptr;
+    EXPECT_EQ(w->Clip(), nullptr);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("The clip is not assigned.", mrOk);
+    EXPECT_FALSE(w->ComposeCommand(""));
+    EXPECT_EQ(w->windowTitle().toStdString(), "Compose Clip - No Clip Selected For Composing");
+}
