@@ -341,10 +341,39 @@ void ArrangementCommands::ClipCommand(int32_t code)
     case kCmdAutoChop:
         AutoChop(m, *clip);
         break;
+    case kCmdSelectInComposer:
+        ComposeClip(*clip, nullptr);
+        break;
+    case kCmdComposeNewGroove:
+        if (ComposerVisible()) ComposeClip(*clip, "");
+        break;
+    case kCmdComposePreviousGroove:
+        if (ComposerVisible()) ComposeClip(*clip, "last");
+        break;
     default:
-        // The clip composer's commands wait for the composer.
         break;
     }
+}
+
+bool ArrangementCommands::ComposerVisible() const
+{
+    return Hooks().ComposerShown && Hooks().ComposerShown(master_);
+}
+
+void ArrangementCommands::ComposeClip(TTrackClip& clip, const char* groove)
+{
+    if (!Hooks().ComposeClip) return;
+    if (!groove) {
+        if (clip.AudioPattern()) {
+            ShowInfoMessage("Cannot compose for audio clips");
+            return;
+        }
+        // The clips of the track in the loop are what the composer works on.
+        TSequencer& seq = master_.Sequencer();
+        seq.Root().SelectAllClips(false);
+        if (clip.Track()) clip.Track()->SelectClipsInRange(master_.GetLoopStart(), master_.GetLoopEnd(), 0, true);
+    }
+    Hooks().ComposeClip(master_, clip, groove);
 }
 
 void ArrangementCommands::OpenClipWindow(int32_t clipId)

@@ -119,8 +119,8 @@ public:
 
     EditTools& Tools() { return tools_; }
     TTrackMaster& Master() { return master_; }
-    // Whether the clip composer's window is shown (its compose commands need it).
-    bool ComposerVisible = false;
+    // Whether the clip composer's window is shown (its compose-again commands need it).
+    bool ComposerVisible() const;
 
 private:
     void TrackCommand(int32_t code);
@@ -131,6 +131,8 @@ private:
     bool DeleteRange(const struct RangeDialogChoice& choice, int32_t tool, const std::string& caption,
                      bool toClipboard);
     void OpenClipWindow(int32_t clipId);
+    // Null groove: only shown (refused for audio clips); "" or "last": composed at once.
+    void ComposeClip(TTrackClip& clip, const char* groove);
 
     TTrackMaster& master_;
     PlayClock* clock_;

@@ -163,7 +163,7 @@ void ArrangementMenus::BuildContextMenu(TMenuItemModel& root, const ContextTarge
             Add(root, "Events List...", kCmdEventList);
             Add(root, "Clip Properties...", kCmdClipProperties);
             Add(root, "Select In Composer", kCmdSelectInComposer, !audioClip);
-            if (!audioClip && commands_.ComposerVisible) {
+            if (!audioClip && commands_.ComposerVisible()) {
                 Add(root, "Compose With New Groove", kCmdComposeNewGroove);
                 Add(root, "Compose With Previous Groove", kCmdComposePreviousGroove);
             }

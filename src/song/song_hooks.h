@@ -12,6 +12,7 @@ class TWaveFile;
 
 class TSequencer;
 class TTrackClip;
+class TTrackMaster;
 
 namespace song {
 
@@ -37,6 +38,13 @@ struct SongHooks {
     // clip has one.
     std::function<bool(TSequencer& sequencer, TTrackClip& clip)> ShowClipEventList;
     std::function<void(TTrackClip& clip)> CloseClipEventList;
+    // The clip composer's window of a track master, made on first use: given the clip and
+    // shown, then composing at once with argument "" (a new groove) or "last" unless the
+    // argument is null. ComposerShown tells whether the window is up; ReleaseComposer lets
+    // it go with its master. While empty the compose commands do nothing.
+    std::function<void(TTrackMaster& master, TTrackClip& clip, const char* compose)> ComposeClip;
+    std::function<bool(TTrackMaster& master)> ComposerShown;
+    std::function<void(TTrackMaster& master)> ReleaseComposer;
 };
 SongHooks& Hooks();
 

@@ -22,6 +22,7 @@
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "song/song_hooks.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ TTrackMaster::TTrackMaster(TSequencer& sequencer)
 TTrackMaster::~TTrackMaster()
 {
     CancelPostBacks(TPostBackHandler::Of<&TTrackMaster::HandlePostBack>(this));
+    if (song::Hooks().ReleaseComposer) song::Hooks().ReleaseComposer(*this);
     if (song::FreezingHooks().FrozenTracksReleasing) song::FreezingHooks().FrozenTracksReleasing(FOfflineTracks);
     FSequencer.Root().OnProcessChanges = nullptr;
     // Clips talk to the master while they go, so the tree goes first.
