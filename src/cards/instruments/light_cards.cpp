@@ -184,8 +184,9 @@ void TSCInstr1Osc::ApplyLightParam(const LightParam& P, int32_t Index, TVORNVoic
         o.LeftGain = 1.0f - o.RightGain;
         break;
     case F::OscWaveform:
+        // A rebuild restarts the wave: only a new waveform rebuilds.
         ForEachLightVoice(Only, [&](TDSPSynthVoice&, TVoiceOscillator* const* s) {
-            if (s[k]->Osc.WaveformValue != v || !s[k]->Osc.Oscillator) s[k]->Osc.SetWaveform(v);
+            if (s[k]->Osc.WaveformIndex != int16_t(v)) s[k]->Osc.SetWaveform(v);
         });
         break;
     case F::OscTune:
@@ -243,7 +244,7 @@ void TSCInstr1Osc::ApplyLightParam(const LightParam& P, int32_t Index, TVORNVoic
     case F::LfoWaveform:
         ForEachLightVoice(Only, [&](TDSPSynthVoice& x, TVoiceOscillator* const*) {
             TDSPOscillator& l = x.LFO[size_t(j)];
-            if (l.WaveformValue != v || !l.Oscillator) l.SetWaveform(v);
+            if (l.WaveformIndex != int16_t(v)) l.SetWaveform(v);
         });
         break;
     case F::LfoAmp:

@@ -117,6 +117,13 @@ TEST(LightRouting, VoicesRebuildThePoolAtTheNextBlock)
 
     Rig<> one("SPSYNTH1LIB.DLL", 5); // its "Voices" is index 8
     EXPECT_EQ(one.C->Polyphony, 5);
+    // A new pool takes the declared waveforms: sines for oscillators and LFOs.
+    for (auto& v : one.C->Voices) {
+        auto& x = static_cast<inst::light::TLightVoice1&>(*v);
+        EXPECT_EQ(x.Oscs[0]->Osc.WaveformIndex, 6);
+        for (auto& l : x.LFO)
+            EXPECT_EQ(l.WaveformIndex, 6);
+    }
 }
 
 TEST(LightRouting, AKeyChangeRetunesOnlyDiatonicOscillators)
