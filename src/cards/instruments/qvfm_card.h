@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "cards/instruments/light_cards.h"
+#include "dsp/computed_oscillators.h"
 
 namespace inst::qvfm {
 
@@ -40,13 +41,12 @@ public:
     float PhaseWrap = 1.0f;
 };
 
-// The three warp stages of one oscillator's phase.
+// The three warp stages of one oscillator's phase: sin 2 pi p times the stage amplitude, times p.
 inline float WarpPhase(float Phase, const std::array<float, 3>& Amp, bool Abs)
 {
-    constexpr float kTwoPi = 6.28318530717958647692f;
     float p = Phase;
     for (size_t s = 0; s < 3; ++s) {
-        const float w = std::sin(kTwoPi * p) * Amp[s];
+        const float w = dsp::SinCycles(p) * Amp[s];
         p = (Abs ? std::fabs(w) : w) * p;
     }
     return p;
