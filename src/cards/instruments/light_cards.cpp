@@ -314,6 +314,18 @@ void TSCInstr1Osc::ApplyLightParam(const LightParam& P, int32_t Index, TVORNVoic
     }
 }
 
+// Times kept in samples follow a new sample rate, as the milliseconds the user set.
+void TSCInstr1Osc::SetInfo(TDSPRateInfo& Record)
+{
+    LightBase::SetInfo(Record);
+    if (!Initialized) return;
+    cards::PluginLock lock(*this);
+    ApplyLightParam(Layout.Decode(Layout.B + 5), Layout.B + 5, nullptr);
+    for (int32_t k = 0; k < Layout.N; ++k)
+        for (int32_t i : {Layout.AttackTime(k), Layout.ReleaseTime(k)})
+            ApplyLightParam(Layout.Decode(i), i, nullptr);
+}
+
 // The voices take the new key, then every Tune Diatonic switch of the level is applied again.
 void TSCInstr1Osc::KeyChanged()
 {

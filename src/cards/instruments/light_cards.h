@@ -99,6 +99,7 @@ public:
 
     void KeyChanged() override;
     void ParameterChanged(int32_t Index) override;
+    void SetInfo(TDSPRateInfo& Record) override;
     void Process() override;
     bool ProcessBlock() override;
     void DeclareParameters() override;

@@ -102,6 +102,22 @@ TEST(LightRouting, ParametersReachTheCardAndEveryVoice)
     EXPECT_EQ(c.OutputGain, gain);
 }
 
+TEST(LightRouting, TimesInSamplesFollowANewSampleRate)
+{
+    Rig<> r("SPSYNTH2LIB.DLL", 2);
+    auto& c = *r.C;
+    c.SetParameter(c.Layout.B + 5, 10);
+    c.SetParameter(c.Layout.AttackTime(1), 20);
+    c.SetParameter(c.Layout.ReleaseTime(0), 5);
+    c.SetSampleRate(48000, -1);
+    ASSERT_EQ(c.Info->SamplesPerMs, 48);
+    EXPECT_FLOAT_EQ(c.EffectiveGlideTime, 480.0f);
+    EXPECT_FLOAT_EQ(c.Osc[1].AttackTime, 960.0f);
+    EXPECT_FLOAT_EQ(c.Osc[0].ReleaseRecip, 1.0f / 240.0f);
+    c.SetSampleRate(44100, -1);
+    EXPECT_FLOAT_EQ(c.EffectiveGlideTime, 440.0f);
+}
+
 TEST(LightRouting, VoicesRebuildThePoolAtTheNextBlock)
 {
     Rig<> three("SPSYNTH3LIB.DLL", 3);
