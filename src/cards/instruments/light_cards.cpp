@@ -62,6 +62,8 @@ TSCInstr1Osc::TSCInstr1Osc()
 void TSCInstr1Osc::DeclareParameters()
 {
     LightBase::DeclareParameters();
+    // Every card of the type reads its voice count there, also one that finds the table declared.
+    if (Variant != TableVariant::Synth1) VoicesParameter = Layout.Voices();
     if (!ParamInfos || ParamInfos->Declared) return;
     DeclareInstrumentParameters();
 }

@@ -226,7 +226,7 @@ TEST(LightRender, ShapeRouteOnePutsTheShaperAfterFilterOne)
 
 TEST(LightRender, NothingIsAllocatedWhileNotesPlay)
 {
-    for (std::string_view lib : {"SPSYNTH6LIB.DLL", "SPSYNTH1LIB.DLL"}) {
+    for (std::string_view lib : {"SPSYNTH6LIB.DLL", "SPSYNTH1LIB.DLL", "SPQVFMSYNTH2LIBXVX.DLL"}) {
         Rig<> r(lib, 6);
         auto& c = *r.C;
         c.SetParameter(c.Layout.Filter(0, 0), 1);

@@ -131,6 +131,9 @@ TEST(LightRouting, VoicesRebuildThePoolAtTheNextBlock)
     ASSERT_EQ(three.C->Voices.size(), 2u);
     EXPECT_EQ(static_cast<TLightVoice3&>(*three.C->Voices[1]).Level3.Oscs[0].Osc.WaveformIndex, 5);
 
+    Rig<> second("SPSYNTH3LIB.DLL", 5); // a card that finds its type's table declared
+    EXPECT_EQ(second.C->Polyphony, 5);
+
     Rig<> one("SPSYNTH1LIB.DLL", 5); // its "Voices" is index 8
     EXPECT_EQ(one.C->Polyphony, 5);
     // A new pool takes the declared waveforms: sines for oscillators and LFOs.
