@@ -17,6 +17,20 @@ constexpr const char* kModEnvHint = "Amount of envelope to apply to modulator";
 constexpr const char* kModLfoHint = "Amount of LFO to apply to modulator";
 constexpr const char* kModAmtHint = "Amplitude to apply to modulation waveform";
 
+// Frames whose phases are warped together.
+constexpr int32_t kRun = 64;
+
+// The warp stages over a run of phases in place; the frames do not depend on each other.
+void WarpRun(float* Phases, int32_t N, const std::array<float, 3>& Amp, bool Abs)
+{
+    if (Abs)
+        for (int32_t i = 0; i < N; ++i)
+            Phases[i] = WarpPhase(Phases[i], Amp, true);
+    else
+        for (int32_t i = 0; i < N; ++i)
+            Phases[i] = WarpPhase(Phases[i], Amp, false);
+}
+
 // Controller-driven modulation values the warp card adds to LFO amounts.
 constexpr int32_t kAmpLfoMod = 159, kPitchLfo2Mod1 = 152, kPitchLfo1Mod2 = 155, kPitchLfo2Mod2 = 156;
 
@@ -164,32 +178,45 @@ void TRizudUdivInstrument::Process()
         if (v.CardCounter == -1) UpdateFMControls(v);
         TDSPOscillator& o1 = v.Oscs[0]->Osc;
         TDSPOscillator& o2 = v.Oscs[1]->Osc;
-        for (int32_t f = 0; f < frames; ++f) {
+        for (int32_t f = 0; f < frames;) {
             if (v.CardCounter >= S) UpdateFMControls(v);
-            ++v.CardCounter;
-            v.Envelope1.Process();
-            v.Envelope2.Process();
-            float e1 = v.Envelope1.Level, e2 = v.Envelope2.Level;
-            const float m1 = Osc[0].OscEnv[0] * e1 + Osc[0].OscEnv[1] * e2;
-            const float m2 = Osc[1].OscEnv[0] * e1 + Osc[1].OscEnv[1] * e2;
-            // The oscillators read their waveform at the warped phase, whatever its size and sign.
-            o1.Oscillator->Phase = WarpPhase(v.FMPhase[0], v.WarpAmp[0], warpAbs[0] != 0);
-            o1.Process();
-            o2.Oscillator->Phase = WarpPhase(v.FMPhase[1], v.WarpAmp[1], warpAbs[1] != 0);
-            o2.Process();
-            const float s1 = o1.OutputValue * m1, s2 = o2.OutputValue * m2;
+            // Up to the next control update the warp amplitudes hold: the phases of that run
+            // are warped first, each frame apart from the others, then the frames run.
+            const int32_t n = std::min({frames - f, S - int32_t(v.CardCounter), kRun});
+            std::array<std::array<float, kRun>, 2> warped;
             for (size_t k = 0; k < 2; ++k) {
-                v.FMPhase[k] += v.FMInc[k];
-                if (v.FMPhase[k] > limit) v.FMPhase[k] -= wrap;
+                float p = v.FMPhase[k];
+                const float inc = v.FMInc[k];
+                for (int32_t i = 0; i < n; ++i) {
+                    warped[k][size_t(i)] = p;
+                    p += inc;
+                    if (p > limit) p -= wrap;
+                }
+                v.FMPhase[k] = p;
+                WarpRun(warped[k].data(), n, v.WarpAmp[k], warpAbs[k] != 0);
             }
-            float l = s1 * Osc[0].LeftGain + s2 * Osc[1].LeftGain;
-            float r = s1 * Osc[0].RightGain + s2 * Osc[1].RightGain;
-            chain.Run(v, l, r);
-            Env1CurveFunc(e1);
-            Env2CurveFunc(e2);
-            const float gain = EnvAmountGain(e1, ampEnv[0]) * EnvAmountGain(e2, ampEnv[1]) * v.LevelTarget;
-            out[2 * f] += l * gain;
-            out[2 * f + 1] += r * gain;
+            for (int32_t i = 0; i < n; ++i, ++f) {
+                ++v.CardCounter;
+                v.Envelope1.Process();
+                v.Envelope2.Process();
+                float e1 = v.Envelope1.Level, e2 = v.Envelope2.Level;
+                const float m1 = Osc[0].OscEnv[0] * e1 + Osc[0].OscEnv[1] * e2;
+                const float m2 = Osc[1].OscEnv[0] * e1 + Osc[1].OscEnv[1] * e2;
+                // The oscillators read their waveform at the warped phase, whatever its size and sign.
+                o1.Oscillator->Phase = warped[0][size_t(i)];
+                o1.Process();
+                o2.Oscillator->Phase = warped[1][size_t(i)];
+                o2.Process();
+                const float s1 = o1.OutputValue * m1, s2 = o2.OutputValue * m2;
+                float l = s1 * Osc[0].LeftGain + s2 * Osc[1].LeftGain;
+                float r = s1 * Osc[0].RightGain + s2 * Osc[1].RightGain;
+                chain.Run(v, l, r);
+                Env1CurveFunc(e1);
+                Env2CurveFunc(e2);
+                const float gain = EnvAmountGain(e1, ampEnv[0]) * EnvAmountGain(e2, ampEnv[1]) * v.LevelTarget;
+                out[2 * f] += l * gain;
+                out[2 * f + 1] += r * gain;
+            }
         }
         EndVoiceBlock(v);
     }
