@@ -223,7 +223,8 @@ void TSCInstr1Osc::ApplyLightParam(const LightParam& P, int32_t Index, TVORNVoic
     case F::FilterQ:
     case F::FilterBandwidth:
         ForEachLightVoice(Only, [&](TDSPSynthVoice& x, TVoiceOscillator* const*) {
-            for (TDSPMultiFilter* m : {P.Filter == 0 ? &x.Filter1 : &x.Filter3, P.Filter == 0 ? &x.Filter2 : &x.Filter4}) {
+            for (TDSPMultiFilter* m :
+                 {P.Filter == 0 ? &x.Filter1 : &x.Filter3, P.Filter == 0 ? &x.Filter2 : &x.Filter4}) {
                 if (P.Field == F::FilterQ)
                     m->Filter().SetResonance(v * 0.001f);
                 else
@@ -250,13 +251,12 @@ void TSCInstr1Osc::ApplyLightParam(const LightParam& P, int32_t Index, TVORNVoic
         });
         break;
     case F::LfoAmp:
-        ForEachLightVoice(Only, [&](TDSPSynthVoice& x, TVoiceOscillator* const*) {
-            x.LFO[size_t(j)].SetAmplitude(v * 0.01f);
-        });
+        ForEachLightVoice(
+            Only, [&](TDSPSynthVoice& x, TVoiceOscillator* const*) { x.LFO[size_t(j)].SetAmplitude(v * 0.01f); });
         break;
     case F::LfoReset:
-        ForEachLightVoice(Only,
-                          [&](TDSPSynthVoice& x, TVoiceOscillator* const*) { x.LFOKeySync[size_t(j)] = v > 0 ? 1 : 0; });
+        ForEachLightVoice(
+            Only, [&](TDSPSynthVoice& x, TVoiceOscillator* const*) { x.LFOKeySync[size_t(j)] = v > 0 ? 1 : 0; });
         break;
     case F::ShapeOn:
         if (card) ShaperOn = v > 0 ? 1 : 0;
@@ -361,7 +361,8 @@ void TSCInstr1Osc::UpdateVoiceControls(TDSPSynthVoice& V, TVoiceOscillator* cons
     const float releaseAge = float(V.ReleaseCount);
     for (int32_t k = 0; k < n; ++k) {
         TLightOscSettings& o = Osc[size_t(k)];
-        float a = age >= o.AttackTime ? o.AttackEnd : o.AttackStart + age * o.AttackRecip * (o.AttackEnd - o.AttackStart);
+        float a =
+            age >= o.AttackTime ? o.AttackEnd : o.AttackStart + age * o.AttackRecip * (o.AttackEnd - o.AttackStart);
         if (released) a += releaseAge >= o.ReleaseTime ? o.ReleaseEnd : o.ReleaseEnd * releaseAge * o.ReleaseRecip;
         TDSPDiatonicTune1& t = Oscs[k]->Tune;
         t.InputValue = g + a + TotalTune;
@@ -385,8 +386,8 @@ void TSCInstr1Osc::UpdateVoiceControls(TDSPSynthVoice& V, TVoiceOscillator* cons
         const TLightFilterSettings& s = Filters[size_t(f)];
         if (!s.On) continue;
         const float c = s.Cutoff;
-        const float cut = c - 0.5f * (c * u1 * s.Env[0] + c * u2 * s.Env[1]) + l[0] * s.Lfo[0] + l[1] * s.Lfo[1] +
-                          l[2] * s.Lfo[2];
+        const float cut =
+            c - 0.5f * (c * u1 * s.Env[0] + c * u2 * s.Env[1]) + l[0] * s.Lfo[0] + l[1] * s.Lfo[1] + l[2] * s.Lfo[2];
         (f == 0 ? V.Filter1 : V.Filter3).Filter().SetCutoff(cut);
         (f == 0 ? V.Filter2 : V.Filter4).Filter().SetCutoff(cut);
     }

@@ -3,8 +3,9 @@
 // The light oscillator cards: polyphonic subtractive instruments of one, two, three and six
 // oscillators per voice straight on the glide layer, with no effect rack, sequencers or editor.
 // A chain TSCInstr1Osc > 2Osc > 3Osc > 6Osc whose levels each declare and handle their whole
-// table (the layout and the table variant each constructor sets); the subtractive family has classes of the same names, so this chain keeps to its own
-// namespace (two global classes of one name in two libraries would break silently at link).
+// table (the layout and the table variant each constructor sets); the subtractive family has classes of the same names,
+// so this chain keeps to its own namespace (two global classes of one name in two libraries would break silently at
+// link).
 //
 // Parameter handlers reconfigure voice objects under the card lock, which the audio thread holds
 // for a whole block, so a block never sees a half-changed voice.

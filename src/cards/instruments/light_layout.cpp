@@ -18,9 +18,9 @@ LightParam LightLayout::Decode(int32_t Index) const
         p.Filter = Flt;
         return p;
     };
-    static constexpr LightField kGlobals[] = {LightField::Gain,   LightField::Tune,      LightField::Fine,
-                                              LightField::FirstNoteEnvelope, LightField::Voices,
-                                              LightField::GlideTime, LightField::BendRange};
+    static constexpr LightField kGlobals[] = {
+        LightField::Gain,   LightField::Tune,      LightField::Fine,     LightField::FirstNoteEnvelope,
+        LightField::Voices, LightField::GlideTime, LightField::BendRange};
     if (r < 7) return set(kGlobals[r]);
     if (r < 15) {
         static constexpr LightField kStages[] = {LightField::EnvAttack, LightField::EnvDecay, LightField::EnvSustain,
@@ -34,11 +34,10 @@ LightParam LightLayout::Decode(int32_t Index) const
     }
     const int32_t f = r - 15 - 6 * N; // 0 .. 36: the filters, LFOs, shaper and modulation type
     if (f < 20) {
-        static constexpr LightField kFilter[] = {LightField::FilterOn,        LightField::FilterType,
-                                                 LightField::FilterCutoff,    LightField::FilterQ,
-                                                 LightField::FilterBandwidth, LightField::FilterEnv,
-                                                 LightField::FilterEnv,       LightField::FilterLfo,
-                                                 LightField::FilterLfo,       LightField::FilterLfo};
+        static constexpr LightField kFilter[] = {
+            LightField::FilterOn,        LightField::FilterType, LightField::FilterCutoff, LightField::FilterQ,
+            LightField::FilterBandwidth, LightField::FilterEnv,  LightField::FilterEnv,    LightField::FilterLfo,
+            LightField::FilterLfo,       LightField::FilterLfo};
         const int32_t o = f % 10;
         return set(kFilter[o], 0, o < 5 ? 0 : o < 7 ? o - 5 : o - 7, f / 10);
     }
@@ -103,8 +102,7 @@ void DeclareLightTable(std::vector<TParamInfo>& Items, TableVariant V)
         decl(B + 3, 11, "Use note first envelope", 0, 1, 0, "");
         break;
     }
-    decl(B + 4, 8, "Voices", 1, 12, 3,
-         V == TableVariant::Synth2 ? "Number of voices to allocate" : "Number of voices");
+    decl(B + 4, 8, "Voices", 1, 12, 3, V == TableVariant::Synth2 ? "Number of voices to allocate" : "Number of voices");
     decl(B + 5, 40, "Glide Time", 0, 800, 100, "Pitch glide in milliseconds from start of note .");
     decl(B + 6, 29, "Pitchbend range", 1, 36, 2, "Pitchbend range in semi-tones . Half up, half down");
 
@@ -143,7 +141,8 @@ void DeclareLightTable(std::vector<TParamInfo>& Items, TableVariant V)
             decl(L.Filter(f, 5 + e), 27, Digit("Cutoff->Env", e + 1), 0, 200, 0,
                  "Amount of envelope level to apply to cutoff");
         for (int32_t j = 0; j < 3; ++j)
-            decl(L.Filter(f, 7 + j), 27, Digit("Cutoff->LFO", j + 1), 0, 200, 0, "Amount of LFO level to add to cutoff");
+            decl(L.Filter(f, 7 + j), 27, Digit("Cutoff->LFO", j + 1), 0, 200, 0,
+                 "Amount of LFO level to add to cutoff");
     }
 
     for (int32_t j = 0; j < 3; ++j) {
@@ -156,8 +155,7 @@ void DeclareLightTable(std::vector<TParamInfo>& Items, TableVariant V)
 
     const int32_t s = L.Shape();
     decl(s, 11, "Shape", 0, 1, 0, "Voice independent shaping");
-    decl(s + 1, 34, "Shape Amt", 0, 1000, 500,
-         "Shape factor . Meaning is variable between different shape functions");
+    decl(s + 1, 34, "Shape Amt", 0, 1000, 500, "Shape factor . Meaning is variable between different shape functions");
     decl(s + 2, 38, "Shape Type", 0, 50, 0, "Determines the shape function that will be used to shape the signal.");
     decl(s + 3, 55, "Shape Route", 0, 1, 0, "Apply wave shaping before or after filters");
     decl(L.ModType(), 50, "MODTYPE", 0, 1, 1, "Modulates either pitch or frequency (not linear)");

@@ -55,7 +55,9 @@ int32_t TRizudUdivInstrument::DeclareInstrumentParameters()
     TSCInstr2Osc::DeclareInstrumentParameters();
     auto& p = ParamInfos->Items;
     auto decl = [&](int32_t Index, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
-                    const std::string& Hint) { InitParamInfo(Kind, p[size_t(Index)], Name, 0, Default, Min, Max, Hint); };
+                    const std::string& Hint) {
+        InitParamInfo(Kind, p[size_t(Index)], Name, 0, Default, Min, Max, Hint);
+    };
     for (int32_t j = 0; j < 3; ++j) {
         p[size_t(Layout.Lfo(j, 3))].Hint = "Reset phase of LFO on new note";
         const int32_t i = Layout.PitchLfo(0, j);

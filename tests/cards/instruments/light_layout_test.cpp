@@ -31,7 +31,9 @@ std::vector<Row> Expected(int32_t N, std::string_view Card)
     const int16_t mod = one ? 34 : 59;
     std::vector<Row> r;
     auto add = [&](int32_t I, std::string Name, int16_t K, int32_t Lo, int32_t Hi, int32_t Def, std::string Hint,
-                   bool Random = false) { r.push_back({I, std::move(Name), K, Lo, Hi, Def, Random, std::move(Hint)}); };
+                   bool Random = false) {
+        r.push_back({I, std::move(Name), K, Lo, Hi, Def, Random, std::move(Hint)});
+    };
     auto d = [](int32_t n) { return std::to_string(n); };
     add(B, "Gain", 8, 0, 1000, one ? 100 : 36, "Master Gain");
     add(B + 1, "Tune", 25, -36, 36, 0, kSemi);
@@ -140,10 +142,14 @@ struct Level {
 };
 
 const Level kLevels[] = {
-    {"SPSYNTH1LIB.DLL", "SPSynth1", 1, 77, {19, 20, 21, 22, 23, 24, 25, 35, 45, 49, 53, 57, 61, 62, 65, 66, 67, 68, 69, 70, 71, 72, 75, 76}},
-    {"SPSYNTH2LIB.DLL", "SPSynth2", 2, 104, {25, 27, 29, 31, 33, 35, 37, 47, 57, 61, 65, 69, 73, 74, 80, 82, 84, 86, 88, 90, 92, 94, 100, 102}},
-    {"SPSYNTH3LIB.DLL", "SPSynth3", 3, 125, {25, 28, 31, 34, 37, 40, 43, 53, 63, 67, 71, 75, 79, 80, 89, 92, 95, 98, 101, 104, 107, 110, 119, 122}},
-    {"SPSYNTH6LIB.DLL", "TSPSynth6", 6, 188, {25, 31, 37, 43, 49, 55, 61, 71, 81, 85, 89, 93, 97, 98, 116, 122, 128, 134, 140, 146, 152, 158, 176, 182}},
+    {"SPSYNTH1LIB.DLL", "SPSynth1", 1, 77, {19, 20, 21, 22, 23, 24, 25, 35, 45, 49, 53, 57,
+                                            61, 62, 65, 66, 67, 68, 69, 70, 71, 72, 75, 76}},
+    {"SPSYNTH2LIB.DLL", "SPSynth2", 2, 104, {25, 27, 29, 31, 33, 35, 37, 47, 57, 61, 65,  69,
+                                             73, 74, 80, 82, 84, 86, 88, 90, 92, 94, 100, 102}},
+    {"SPSYNTH3LIB.DLL", "SPSynth3", 3, 125, {25, 28, 31, 34, 37, 40, 43,  53,  63,  67,  71,  75,
+                                             79, 80, 89, 92, 95, 98, 101, 104, 107, 110, 119, 122}},
+    {"SPSYNTH6LIB.DLL", "TSPSynth6", 6, 188, {25, 31, 37,  43,  49,  55,  61,  71,  81,  85,  89,  93,
+                                              97, 98, 116, 122, 128, 134, 140, 146, 152, 158, 176, 182}},
 };
 
 TEST(LightCards, EveryLevelDeclaresItsWholeTable)
@@ -165,10 +171,10 @@ TEST(LightCards, EveryLevelDeclaresItsWholeTable)
         // The resulting indexes of the main blocks, by oscillator 1 / LFO 1 of each.
         const auto& L = c.Layout;
         const std::vector<int32_t> got = {
-            L.Amount(0), L.Pan(0), L.Waveform(0), L.OscTune(0), L.OscFine(0), L.Diatonic(0), L.Filter(0, 0),
-            L.Filter(1, 0), L.Lfo(0, 0), L.Lfo(1, 0), L.Lfo(2, 0), L.Shape(), L.ModType(), L.PitchLfo(0, 0),
-            L.PitchEnv(0, 0), L.PitchEnv(0, 1), L.AttackStart(0), L.AttackEnd(0), L.AttackTime(0), L.ReleaseEnd(0),
-            L.ReleaseTime(0), L.AmpLfo(0, 0), L.OscEnv(0, 0), L.OscEnv(0, 1)};
+            L.Amount(0),     L.Pan(0),         L.Waveform(0),    L.OscTune(0),     L.OscFine(0),     L.Diatonic(0),
+            L.Filter(0, 0),  L.Filter(1, 0),   L.Lfo(0, 0),      L.Lfo(1, 0),      L.Lfo(2, 0),      L.Shape(),
+            L.ModType(),     L.PitchLfo(0, 0), L.PitchEnv(0, 0), L.PitchEnv(0, 1), L.AttackStart(0), L.AttackEnd(0),
+            L.AttackTime(0), L.ReleaseEnd(0),  L.ReleaseTime(0), L.AmpLfo(0, 0),   L.OscEnv(0, 0),   L.OscEnv(0, 1)};
         EXPECT_EQ(got, l.Blocks);
         // Framework descriptors: 4 is Bypass except on the one-oscillator card, whose 4..9 stay
         // program-independent.

@@ -42,7 +42,8 @@ const RoutingCase kRouting[] = {
      }},
     {"sustain", [](auto& L) { return L.Env(1, 2); }, 127,
      [](auto&, auto& v) { EXPECT_FLOAT_EQ(v.Envelope2.SustainLevel, 1.0f); }},
-    {"attack", [](auto& L) { return L.Env(0, 0); }, 300, [](auto&, auto& v) { EXPECT_FLOAT_EQ(v.Envelope1.AttackTime, 300); }},
+    {"attack", [](auto& L) { return L.Env(0, 0); }, 300,
+     [](auto&, auto& v) { EXPECT_FLOAT_EQ(v.Envelope1.AttackTime, 300); }},
     {"amount", [](auto& L) { return L.Amount(2); }, 150,
      [](auto& c, auto& v) {
          EXPECT_FLOAT_EQ(c.Osc[2].Amount, 1.5f);
@@ -53,7 +54,8 @@ const RoutingCase kRouting[] = {
          EXPECT_FLOAT_EQ(c.Osc[1].RightGain, 1.0f);
          EXPECT_FLOAT_EQ(c.Osc[1].LeftGain, 0.0f);
      }},
-    {"waveform", [](auto& L) { return L.Waveform(1); }, 3, [](auto&, auto& v) { EXPECT_EQ(v.Level2.Oscs[0].Osc.WaveformIndex, 3); }},
+    {"waveform", [](auto& L) { return L.Waveform(1); }, 3,
+     [](auto&, auto& v) { EXPECT_EQ(v.Level2.Oscs[0].Osc.WaveformIndex, 3); }},
     {"oscillator fine", [](auto& L) { return L.OscFine(0); }, 30,
      [](auto&, auto& v) {
          EXPECT_FLOAT_EQ(v.Level1.Oscs[0].Tune.Fine, 0.3f);
@@ -65,22 +67,30 @@ const RoutingCase kRouting[] = {
          EXPECT_FLOAT_EQ(v.Filter4.Filter().Resonance(), 0.5f);
          EXPECT_NE(v.Filter1.Filter().Resonance(), 0.5f);
      }},
-    {"cutoff LFO", [](auto& L) { return L.Filter(0, 8); }, 50, [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Filters[0].Lfo[1], 100.0f); }},
-    {"cutoff envelope", [](auto& L) { return L.Filter(1, 6); }, 50, [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Filters[1].Env[1], 0.5f); }},
+    {"cutoff LFO", [](auto& L) { return L.Filter(0, 8); }, 50,
+     [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Filters[0].Lfo[1], 100.0f); }},
+    {"cutoff envelope", [](auto& L) { return L.Filter(1, 6); }, 50,
+     [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Filters[1].Env[1], 0.5f); }},
     {"LFO rate", [](auto& L) { return L.Lfo(2, 0); }, 57,
      [](auto&, auto& v) { EXPECT_NEAR(v.LFO[2].GetFrequency(), 2200.0f, 0.05f); }}, // ten times A3
     {"LFO reset", [](auto& L) { return L.Lfo(1, 3); }, 1, [](auto&, auto& v) { EXPECT_EQ(v.LFOKeySync[1], 1); }},
-    {"shaper amount", [](auto& L) { return L.Shape() + 1; }, 250, [](auto&, auto& v) { EXPECT_FLOAT_EQ(v.Shaper2.Amount, 0.25f); }},
-    {"pitch LFO", [](auto& L) { return L.PitchLfo(2, 1); }, 40, [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Osc[2].PitchLfo[1], 0.4f); }},
-    {"pitch envelope", [](auto& L) { return L.PitchEnv(1, 0); }, 10, [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Osc[1].PitchEnv[0], 3.0f); }},
+    {"shaper amount", [](auto& L) { return L.Shape() + 1; }, 250,
+     [](auto&, auto& v) { EXPECT_FLOAT_EQ(v.Shaper2.Amount, 0.25f); }},
+    {"pitch LFO", [](auto& L) { return L.PitchLfo(2, 1); }, 40,
+     [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Osc[2].PitchLfo[1], 0.4f); }},
+    {"pitch envelope", [](auto& L) { return L.PitchEnv(1, 0); }, 10,
+     [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Osc[1].PitchEnv[0], 3.0f); }},
     {"attack time", [](auto& L) { return L.AttackTime(0); }, 10,
      [](auto& c, auto&) {
          EXPECT_FLOAT_EQ(c.Osc[0].AttackTime, 440.0f);
          EXPECT_FLOAT_EQ(c.Osc[0].AttackRecip, 1.0f / 440.0f);
      }},
-    {"release time", [](auto& L) { return L.ReleaseTime(2); }, 5, [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Osc[2].ReleaseTime, 220.0f); }},
-    {"amplitude LFO", [](auto& L) { return L.AmpLfo(1, 2); }, 30, [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Osc[1].AmpLfo[2], 0.3f); }},
-    {"oscillator envelope", [](auto& L) { return L.OscEnv(2, 1); }, 70, [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Osc[2].OscEnv[1], 0.7f); }},
+    {"release time", [](auto& L) { return L.ReleaseTime(2); }, 5,
+     [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Osc[2].ReleaseTime, 220.0f); }},
+    {"amplitude LFO", [](auto& L) { return L.AmpLfo(1, 2); }, 30,
+     [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Osc[1].AmpLfo[2], 0.3f); }},
+    {"oscillator envelope", [](auto& L) { return L.OscEnv(2, 1); }, 70,
+     [](auto& c, auto&) { EXPECT_FLOAT_EQ(c.Osc[2].OscEnv[1], 0.7f); }},
 };
 
 TEST(LightRouting, ParametersReachTheCardAndEveryVoice)

@@ -228,8 +228,8 @@ TEST(QVFMSynth2, OneBlockMatchesAModelOfTheWarps)
     std::memcpy(bytes.data(), out.data(), bytes.size());
     tlv_test::WriteFileBytes(raw, bytes);
     std::string report;
-    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/cards/instruments/warp_model.py"),
-                                    raw, args.str()},
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython,
+                                    tlv_test::SourcePath("tests/cards/instruments/warp_model.py"), raw, args.str()},
                                    &report),
               0)
         << report;
