@@ -186,6 +186,33 @@ TEST(LightRender, TheOneOscillatorCardPlaysToo)
     EXPECT_TRUE(r.Blocks(1));
 }
 
+TEST(LightRender, TheSameToneTwiceAndAt48kHz)
+{
+    for (std::string_view lib : {"SPSYNTH3LIB.DLL", "SPQVFMSYNTH2LIBXVX.DLL"}) {
+        SCOPED_TRACE(lib);
+        auto play = [&](int32_t Rate) {
+            Rig<> r(lib, 2);
+            r.C->SetSampleRate(Rate, -1);
+            PlainTone(*r.C);
+            r.C->SetParameter(r.C->Layout.Env(0, 2), 127);
+            r.Render(1);
+            r.On(69);
+            std::vector<float> out = r.Render(300);
+            r.C->SetSampleRate(44100, -1);
+            return out;
+        };
+        const std::vector<float> a = play(44100), b = play(44100), c = play(48000);
+        EXPECT_EQ(a, b);
+        EXPECT_GT(Energy(a), 0.0);
+        EXPECT_EQ(c.size(), a.size() * 48 / 44);
+        // QVFMSynth2's warp bends the sine; the light card's is plain.
+        if (lib == "SPSYNTH3LIB.DLL") {
+            EXPECT_NEAR(ZeroCrossingHz(a, 0), 440.0, 0.5);
+            EXPECT_NEAR(ZeroCrossingHz(c, 0, 48000.0), 440.0, 0.5);
+        }
+    }
+}
+
 TEST(LightRender, ShapeRouteOnePutsTheShaperAfterFilterOne)
 {
     // The same note through a low-pass filter 1 and a hard shaper: route 1 with filter 2 off
