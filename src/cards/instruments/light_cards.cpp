@@ -92,8 +92,14 @@ void TSCInstr1Osc::ParameterChanged(int32_t Index)
 
 void TSCInstr1Osc::InstrumentParameterChanged(int32_t Index)
 {
+    const LightParam p = Layout.Decode(Index);
+    // A new pool is built aside without the card lock, so blocks go on meanwhile.
+    if (p.Field == LightField::Voices) {
+        ApplyLightParam(p, Index, nullptr);
+        return;
+    }
     cards::PluginLock lock(*this);
-    ApplyLightParam(Layout.Decode(Index), Index, nullptr);
+    ApplyLightParam(p, Index, nullptr);
 }
 
 // A voice built aside (GUI thread) takes every setting that lives in voice objects, so the

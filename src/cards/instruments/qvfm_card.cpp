@@ -89,8 +89,9 @@ int32_t TRizudUdivInstrument::DeclareInstrumentParameters()
 
 void TRizudUdivInstrument::InstrumentParameterChanged(int32_t Index)
 {
-    cards::PluginLock lock(*this);
     const light::LightParam lp = Layout.Decode(Index);
+    if (lp.Field == light::LightField::Voices) return TSCInstr2Osc::InstrumentParameterChanged(Index);
+    cards::PluginLock lock(*this);
     if (Index < kFirstOwn) {
         // The oscillators take their amounts at the next control update.
         if (lp.Field == light::LightField::OscAmount)
