@@ -115,6 +115,7 @@ public:
 
     // Card settings written by the handlers, read by the control update and the render.
     float OutputGain = 1.0f;
+    // Kept for note-on; this voice pool's note-on has no first-note mode to hand it to yet.
     uint8_t FirstNoteEnvelope = 0;
     std::array<TLightFilterSettings, 2> Filters{};
     uint8_t ShaperOn = 0;

@@ -34,6 +34,8 @@ const RoutingCase kRouting[] = {
          EXPECT_FLOAT_EQ(c.BaseTune, 2.5f); // Tune 2 set before
          EXPECT_FLOAT_EQ(c.TotalTune, 2.5f);
      }},
+    {"first-note envelope", [](auto& L) { return L.B + 3; }, 1,
+     [](auto& c, auto&) { EXPECT_EQ(c.FirstNoteEnvelope, 1); }},
     {"glide", [](auto& L) { return L.B + 5; }, 10,
      [](auto& c, auto&) {
          EXPECT_FLOAT_EQ(c.EffectiveGlideTime, 440.0f);
