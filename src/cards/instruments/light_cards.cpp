@@ -432,6 +432,11 @@ void TSCInstr1Osc::EndVoiceBlock(TDSPSynthVoice& Voice)
     if (SoundingCount > 0) --SoundingCount;
 }
 
+namespace {
+// The longest run the block path takes: 1 ms up to 192 kHz.
+constexpr int32_t kMaxRun = 192;
+} // namespace
+
 template <class V, int N> void TSCInstr1Osc::RenderLevel()
 {
     float* out = nullptr;
@@ -440,6 +445,7 @@ template <class V, int N> void TSCInstr1Osc::RenderLevel()
     const int32_t S = Info->SamplesPerMs;
     const float gain = OutputGain;
     const LightChain chain = Chain();
+    const bool blocks = BlockPath && S <= kMaxRun;
     std::array<float, N> left{}, right{}, env1{}, env2{};
     for (size_t k = 0; k < size_t(N); ++k) {
         left[k] = Osc[k].LeftGain;
@@ -453,23 +459,54 @@ template <class V, int N> void TSCInstr1Osc::RenderLevel()
         OutputSounding = true;
         BeginVoiceBlock(v);
         if (v.CardCounter == -1) UpdateVoiceControls(v, v.Oscs.data());
-        for (int32_t f = 0; f < frames; ++f) {
+        for (int32_t f = 0; f < frames;) {
             if (v.CardCounter >= S) UpdateVoiceControls(v, v.Oscs.data());
-            ++v.CardCounter;
-            v.Envelope1.Process();
-            v.Envelope2.Process();
-            const float e1 = v.Envelope1.OutputValue, e2 = v.Envelope2.OutputValue;
-            float l = 0.0f, r = 0.0f;
-            for (size_t k = 0; k < size_t(N); ++k) {
-                TDSPOscillator& o = v.Oscs[k]->Osc;
-                o.Process();
-                const float s = (e1 * env1[k] + e2 * env2[k]) * o.OutputValue;
-                l += s * left[k];
-                r += s * right[k];
+            const int32_t n = std::min(frames - f, S - int32_t(v.CardCounter));
+            if (blocks && n == S) {
+                // A whole millisecond with the same controls: one block routine per object.
+                std::array<std::array<float, kMaxRun>, N> wave;
+                std::array<float, kMaxRun> l, r;
+                for (size_t k = 0; k < size_t(N); ++k)
+                    v.Oscs[k]->Osc.ProcessInPlace(wave[k].data());
+                for (int32_t i = 0; i < n; ++i) {
+                    v.Envelope1.Process();
+                    v.Envelope2.Process();
+                    const float e1 = v.Envelope1.OutputValue, e2 = v.Envelope2.OutputValue;
+                    float sl = 0.0f, sr = 0.0f;
+                    for (size_t k = 0; k < size_t(N); ++k) {
+                        const float s = (e1 * env1[k] + e2 * env2[k]) * wave[k][size_t(i)];
+                        sl += s * left[k];
+                        sr += s * right[k];
+                    }
+                    l[size_t(i)] = sl;
+                    r[size_t(i)] = sr;
+                }
+                chain.RunBlock(v, l.data(), r.data());
+                for (int32_t i = 0; i < n; ++i) {
+                    out[2 * (f + i)] += l[size_t(i)] * gain;
+                    out[2 * (f + i) + 1] += r[size_t(i)] * gain;
+                }
+                v.CardCounter = int16_t(v.CardCounter + n);
+                f += n;
+                continue;
             }
-            chain.Run(v, l, r);
-            out[2 * f] += l * gain;
-            out[2 * f + 1] += r * gain;
+            for (int32_t i = 0; i < n; ++i, ++f) {
+                ++v.CardCounter;
+                v.Envelope1.Process();
+                v.Envelope2.Process();
+                const float e1 = v.Envelope1.OutputValue, e2 = v.Envelope2.OutputValue;
+                float l = 0.0f, r = 0.0f;
+                for (size_t k = 0; k < size_t(N); ++k) {
+                    TDSPOscillator& o = v.Oscs[k]->Osc;
+                    o.Process();
+                    const float s = (e1 * env1[k] + e2 * env2[k]) * o.OutputValue;
+                    l += s * left[k];
+                    r += s * right[k];
+                }
+                chain.Run(v, l, r);
+                out[2 * f] += l * gain;
+                out[2 * f + 1] += r * gain;
+            }
         }
         EndVoiceBlock(v);
     }

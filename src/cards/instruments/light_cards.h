@@ -53,6 +53,26 @@ struct LightChain {
         C.Process();
         X = C.OutputValue;
     }
+    // The same chain over a whole 1 ms block of each side, in place.
+    void RunBlock(TDSPSynthVoice& V, float* L, float* R) const
+    {
+        if (ShapeBefore) {
+            V.Shaper1.ProcessInPlace(L);
+            V.Shaper2.ProcessInPlace(R);
+        }
+        if (Filter1) {
+            V.Filter1.ProcessInPlace(L);
+            V.Filter2.ProcessInPlace(R);
+        }
+        if (ShapeBetween) {
+            V.Shaper1.ProcessInPlace(L);
+            V.Shaper2.ProcessInPlace(R);
+        }
+        if (Filter2) {
+            V.Filter3.ProcessInPlace(L);
+            V.Filter4.ProcessInPlace(R);
+        }
+    }
     void Run(TDSPSynthVoice& V, float& L, float& R) const
     {
         if (ShapeBefore) {
@@ -125,6 +145,10 @@ public:
     // Controller-driven additions to the amplitude- and pitch-LFO amounts of each oscillator
     // (0 on the light cards; cards derived from them fill them before a block).
     std::array<std::array<float, 3>, kMaxLightOscs> AmpLfoOffset{}, PitchLfoOffset{};
+
+    // Whole 1 ms runs between control updates go through the oscillators' and the chain's
+    // block routines; off, every frame steps them one by one (the same samples, slower).
+    bool BlockPath = true;
 
     // One control update of a voice (the counter at -1 asks for one before the first frame).
     void UpdateVoiceControls(TDSPSynthVoice& Voice, TVoiceOscillator* const* Oscs);

@@ -213,6 +213,53 @@ TEST(LightRender, TheSameToneTwiceAndAt48kHz)
     }
 }
 
+TEST(LightRender, TheBlockPathGivesTheSamplesOfTheFramePath)
+{
+    struct Setting {
+        const char* What;
+        int32_t Waveform, FilterType;
+        bool Shape;
+    };
+    const Setting settings[] = {{"sines, no chain", 6, 0, false},
+                                {"saws through both filters", 0, 1, false},
+                                {"table waves, shaper and filters", 10, 3, true},
+                                {"squares and noise", 5, 2, true}};
+    for (std::string_view lib : kMulti)
+        for (const Setting& s : settings) {
+            SCOPED_TRACE(std::string(lib) + ": " + s.What);
+            auto play = [&](bool Blocks) {
+                Rig<> r(lib, 3);
+                auto& c = *r.C;
+                c.BlockPath = Blocks;
+                for (int32_t k = 0; k < c.Layout.N; ++k)
+                    c.SetParameter(c.Layout.Waveform(k), float(k == 1 && s.Shape ? 28 : s.Waveform));
+                for (int32_t f = 0; f < 2; ++f) {
+                    c.SetParameter(c.Layout.Filter(f, 0), s.FilterType > 0 ? 1 : 0);
+                    c.SetParameter(c.Layout.Filter(f, 1), float(s.FilterType));
+                    c.SetParameter(c.Layout.Filter(f, 5), 60);
+                }
+                c.SetParameter(c.Layout.Shape(), s.Shape ? 1 : 0);
+                c.SetParameter(c.Layout.Shape() + 2, 2);
+                c.SetParameter(c.Layout.AmpLfo(0, 0), 80);
+                c.SetParameter(c.Layout.PitchLfo(1, 0), 50);
+                r.Render(1);
+                r.On(50);
+                r.On(57, 90);
+                std::vector<float> out = r.Render(40);
+                r.Off(50);
+                const std::vector<float> tail = r.Render(40);
+                out.insert(out.end(), tail.begin(), tail.end());
+                return out;
+            };
+            const std::vector<float> block = play(true), frame = play(false);
+            EXPECT_GT(Energy(frame), 0.0);
+            double worst = 0;
+            for (size_t i = 0; i < block.size(); ++i)
+                worst = std::max(worst, double(std::fabs(block[i] - frame[i])));
+            EXPECT_LT(worst, 1e-6);
+        }
+}
+
 TEST(LightRender, ShapeRouteOnePutsTheShaperAfterFilterOne)
 {
     // The same note through a low-pass filter 1 and a hard shaper: route 1 with filter 2 off
