@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cards/effects/effect_family.h"
+#include "cards/instruments/instruments_family.h"
 #include "cards/midi/midi_family.h"
 #include "cards/mono/mono_family.h"
 #include "cards/zrp/zrp_family.h"
@@ -85,19 +86,19 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPPANMOD1LIB.DLL", efx::PanModRizudUdivMain}, // PanModRizudUdivMain: TRizudUdivEffect
     {"SPAMPMOD1LIB.DLL", efx::AmpModRizudUdivMain}, // AmpModRizudUdivMain: TRizudUdivEffect
     {"SPDISTORSION2LIB.DLL", efx::Distortion2RizudUdivMain}, // Distortion2RizudUdivMain: TRizudUdivEffect
-    {"SPSYNTH6LIB.DLL", nullptr},            // SPSynth6RizudUdivMain: TSCInstr6Osc
+    {"SPSYNTH6LIB.DLL", inst::SPSynth6RizudUdivMain}, // SPSynth6RizudUdivMain: TSCInstr6Osc
     {"ZRPSYNTH6LIB.DLL", nullptr},           // ZRPSynth6RizudUdivMain: TZRPSynth6
     {"SPFMSYNTH6LIB.DLL", nullptr},          // SPFMSynth6RizudUdivMain: TSPFMSynth6
-    {"SPSYNTH3LIB.DLL", nullptr},            // SPSynth3RizudUdivMain: TSCInstr3Osc
+    {"SPSYNTH3LIB.DLL", inst::SPSynth3RizudUdivMain}, // SPSynth3RizudUdivMain: TSCInstr3Osc
     {"ZRPSYNTH3LIB.DLL", nullptr},           // ZRPSynth3RizudUdivMain: TZRPSynth3
-    {"SPSYNTH2LIB.DLL", nullptr},            // SPSynth2RizudUdivMain: TSCInstr2Osc
+    {"SPSYNTH2LIB.DLL", inst::SPSynth2RizudUdivMain}, // SPSynth2RizudUdivMain: TSCInstr2Osc
     {"SPSOLANO1FXVXDAZW.DLL", nullptr},      // Solano1RizudUdivMain: TSolano1
     {"SPSOLANO2FXVXDAZW.DLL", nullptr},      // Solano2RizudUdivMain: TSolano2
     {"SPSOLANO3FXVXDAZW.DLL", nullptr},      // Solano3RizudUdivMain: TSolano3
     {"SPSOLANO6FXVXDAZW.DLL", nullptr},      // Solano6RizudUdivMain: TSolano6
     {"ZRPSYNTH2LIB.DLL", nullptr},           // ZRPSynth2RizudUdivMain: TZRPSynth2
     {"ZRPSYNTHDIST1LIB.DLL", nullptr},       // VadeDadivRizudUdivMain: TZRPSynth1
-    {"SPSYNTH1LIB.DLL", nullptr},            // SPSynth1RizudUdivMain: TSCInstr1Osc
+    {"SPSYNTH1LIB.DLL", inst::SPSynth1RizudUdivMain}, // SPSynth1RizudUdivMain: TSCInstr1Osc
     {"ZRPLITESYNTH1LIB.DLL", nullptr},       // BSynthRizudUdivMain: TRizudUdivInstrument
     {"ZRPMONOSYNTH1LIB.DLL", nullptr},       // MonoSynthRizudUdivMain: TMonoSynth1
     {"ZRPMONOFMSYNTH1LIB.DLL", nullptr},     // MonoFMRizudUdivMain: TMonoSynth1
@@ -128,7 +129,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPCONVOLUTION1LIB.DLL", efx::ConvolutionRizudUdivMain}, // ConvolutionRizudUdivMain: TRizudUdivEffect
     {"UCFMSYNTH1LIB.DLL", nullptr},          // VURorarRizudUdivMain: TZRPSynth3
     {"SPQVFMSYNTH1LIBXVX.DLL", nullptr},     // QVFMSynthRizudUdivMain: TRizudUdivInstrument
-    {"SPQVFMSYNTH2LIBXVX.DLL", nullptr},     // QVFMSynth2RizudUdivMain: TRizudUdivInstrument
+    {"SPQVFMSYNTH2LIBXVX.DLL", inst::QVFMSynth2RizudUdivMain}, // QVFMSynth2RizudUdivMain: TRizudUdivInstrument
     {"SPSTKPRCREV1LIB.DLL", efx::PRCRevRizudUdivMain}, // PRCRevRizudUdivMain: TRizudUdivEffect
     {"SPSTKNREV1LIB.DLL", nullptr},          // NRevRizudUdivMain: TRizudUdivEffect
     {"SPQVREVERB1VX14.DLL", efx::QVReverbRizudUdivMain}, // QVReverbRizudUdivMain: TRizudUdivEffect

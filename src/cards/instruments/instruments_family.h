@@ -1,0 +1,34 @@
+#pragma once
+
+// The oscillator instrument cards by factory and library name; their classes stay in their own
+// headers, so the rack's registry includes only this.
+
+#include <array>
+#include <string_view>
+
+class TDSPPLuginX;
+
+namespace inst {
+
+TDSPPLuginX** SPSynth1RizudUdivMain();
+TDSPPLuginX** SPSynth2RizudUdivMain();
+TDSPPLuginX** SPSynth3RizudUdivMain();
+TDSPPLuginX** SPSynth6RizudUdivMain();
+TDSPPLuginX** QVFMSynth2RizudUdivMain();
+
+struct InstrumentCardRow {
+    std::string_view LibraryName;
+    TDSPPLuginX** (*Factory)();
+    // The card's name in the rack's menu.
+    std::string_view MenuName;
+};
+
+inline constexpr auto kInstrumentCards = std::to_array<InstrumentCardRow>({
+    {"SPSYNTH1LIB.DLL", SPSynth1RizudUdivMain, "SPSynth1"},
+    {"SPSYNTH2LIB.DLL", SPSynth2RizudUdivMain, "SPSynth2"},
+    {"SPSYNTH3LIB.DLL", SPSynth3RizudUdivMain, "SPSynth3"},
+    {"SPSYNTH6LIB.DLL", SPSynth6RizudUdivMain, "TSPSynth6"},
+    {"SPQVFMSYNTH2LIBXVX.DLL", QVFMSynth2RizudUdivMain, "QVFMSynth2"},
+});
+
+} // namespace inst
