@@ -67,7 +67,7 @@ std::vector<JackPeer::MidiEvent> JackPeer::ReceivedMidi()
 
 int JackPeer::Process(jack_nframes_t Frames, void* Arg)
 {
-    const engine::JackCycleScope cycle;
+    [[maybe_unused]] const engine::JackCycleScope cycle;
     auto* self = static_cast<JackPeer*>(Arg);
     for (AudioIn& in : self->audioIn_) {
         const auto* s = static_cast<const float*>(jack_port_get_buffer(in.Port, Frames));

@@ -50,7 +50,9 @@ TEST(LightCardState, TheRandomButtonChangesOnlyAmountPanAndWaveform)
             for (int32_t k = 0; k < L.N; ++k)
                 own = own || i == L.Amount(k) || i == L.Pan(k) || i == L.Waveform(k);
             EXPECT_EQ(c.ParamInfo(i).Randomizable != 0, own) << i;
-            if (!own) EXPECT_EQ(after[size_t(i)], before[size_t(i)]) << i;
+            if (!own) {
+                EXPECT_EQ(after[size_t(i)], before[size_t(i)]) << i;
+            }
             changed += after[size_t(i)] != before[size_t(i)];
         }
         EXPECT_GT(changed, L.N);
