@@ -130,7 +130,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPQVFMSYNTH1LIBXVX.DLL", nullptr},     // QVFMSynthRizudUdivMain: TRizudUdivInstrument
     {"SPQVFMSYNTH2LIBXVX.DLL", nullptr},     // QVFMSynth2RizudUdivMain: TRizudUdivInstrument
     {"SPSTKPRCREV1LIB.DLL", efx::PRCRevRizudUdivMain}, // PRCRevRizudUdivMain: TRizudUdivEffect
-    {"SPSTKNREV1LIB.DLL", nullptr},          // NRevRizudUdivMain: TRizudUdivEffect
+    {"SPSTKNREV1LIB.DLL", efx::NRevRizudUdivMain}, // NRevRizudUdivMain: TRizudUdivEffect
     {"SPQVREVERB1VX14.DLL", efx::QVReverbRizudUdivMain}, // QVReverbRizudUdivMain: TRizudUdivEffect
     {"SPWOODWIND1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
     {"SPCLARINET1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
@@ -148,13 +148,13 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"MIDICHANSPLIT_VER1XYZ.DLL", mcard::MIDIChanSplitRizudUdivMain}, // MIDIChanSplitRizudUdivMain: TMIDIChanSplit
     {"SPMULTISTRING1LIB.DLL", nullptr},      // MultistringRizudUdivMain: TRizudUdivInstrument
     {"SPPHASER1LIB.DLL", efx::PhaserRizudUdivMain},           // PhaserRizudUdivMain: TRizudUdivEffect
-    {"SPPITCHSHIFT1LIB.DLL", nullptr},       // PitchShiftRizudUdivMain: TRizudUdivEffect
-    {"SPPITCHSHIFT2LIB.DLL", nullptr},       // PitchShift2RizudUdivMain: TRizudUdivEffect
+    {"SPPITCHSHIFT1LIB.DLL", efx::PitchShiftRizudUdivMain}, // PitchShiftRizudUdivMain: TRizudUdivEffect
+    {"SPPITCHSHIFT2LIB.DLL", efx::PitchShift2RizudUdivMain}, // PitchShift2RizudUdivMain: TRizudUdivEffect
     {"SPFFTPITCHSCALE1LIB.DLL", efx::PitchscaleRizudUdivMain}, // PitchscaleRizudUdivMain: TRizudUdivEffect
     {"SPCHORUS1LIB.DLL", efx::ChorusRizudUdivMain},           // ChorusRizudUdivMain: TRizudUdivEffect
     {"SPSHIFT1LIB.DLL", efx::ShiftRizudUdivMain},            // ShiftRizudUdivMain: TRizudUdivEffect
-    {"SPCHORUS2LIB.DLL", nullptr},           // Chorus2RizudUdivMain: TRizudUdivEffect
-    {"SPCHORUS3LIB.DLL", nullptr},           // Chorus3RizudUdivMain: TRizudUdivEffect
+    {"SPCHORUS2LIB.DLL", efx::Chorus2RizudUdivMain}, // Chorus2RizudUdivMain: TRizudUdivEffect
+    {"SPCHORUS3LIB.DLL", efx::Chorus3RizudUdivMain}, // Chorus3RizudUdivMain: TRizudUdivEffect
     {"SPWURLITZER1LIB.DLL", nullptr},        // WurlitzerRizudUdivMain: TRizudUdivInstrument
     {"SPRHODES1LIB.DLL", nullptr},           // RhodesFMRizudUdivMain: TRizudUdivInstrument
     {"SPFMVOICES1LIB.DLL", nullptr},         // FMVoicesRizudUdivMain: TRizudUdivInstrument
