@@ -100,11 +100,16 @@ public:
     virtual const VstTimeInfo* SongTimeInfo() const { return nullptr; }
 };
 
-// The rack a card lives in: theme changes for every card.
+// The rack a card lives in: theme changes for every card, and the rack's audio input.
 class CardRack {
 public:
     virtual ~CardRack() = default;
     virtual void ReapplyThemes() = 0;
+    // Audio thread: Floats interleaved samples of the audio input; Port 0 sums every input
+    // port, n reads port n (wrapping at the port count). Zeros while the input is off.
+    virtual void ReadAudioInput(float* Buffer, int32_t Floats, int32_t Port) { std::fill_n(Buffer, Floats, 0.0f); }
+    // The name an input port shows in a card's port selector.
+    virtual std::string AudioInputPortName(int32_t Port) const { return std::to_string(Port) + ":  No Audio Port"; }
 };
 
 // Milliseconds of a steady clock; cards take it through a pointer so tests can move time.

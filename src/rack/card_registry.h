@@ -114,7 +114,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPREZFILTER3LIB.DLL", efx::RezFilter3RizudUdivMain},        // RezFilter3RizudUdivMain: TRizudUdivEffect
     {"SPCOMPRESSOR1LIB.DLL", efx::CDistortionRizudUdivMain}, // CDistortionRizudUdivMain: TRizudUdivEffect
     {"SPAUDIOCARD1LIB.DLL", rack::AudioCardRizudUdivMain}, // AudioCardRizudUdivMain: TAudioCard
-    {"SPSOUNDINCARD1LIB.DLL", nullptr},      // SoundInRizudUdivMain: TSoundInCard
+    {"SPSOUNDINCARD1LIB.DLL", efx::SoundInRizudUdivMain}, // SoundInRizudUdivMain: TSoundInCard
     {"SPDELAY4TAP1LIB.DLL", efx::FourTapDelayRizudUdivMain}, // FourTapDelayRizudUdivMain: TRizudUdivEffect
     {"TestingLib.Dll", nullptr},             // EFM3RizudUdivMain: TEFM3
     {"ZRPSAMPLERCARD2LIB.DLL", nullptr},     // Sampler2RizudUdivMain: TRizudUdivInstrument

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The card that plays the audio input through the rack.
+constexpr std::string_view kSoundInLibrary = "SPSOUNDINCARD1LIB.DLL";
+
 // The scratch for summing ports; far above any card block.
 constexpr int32_t kInputScratchFloats = 16384;
 
@@ -99,6 +102,15 @@ void TSynth::FillSoundInput(const rack::InputRequest& Request)
     }
     for (int32_t p = 0; p < ports; ++p)
         AddInputPort(Request, p, p == 0);
+}
+
+std::string TSynth::AudioInputPortName(int32_t Port) const { return AudioInPortName(EngineClient, Port); }
+
+bool TSynth::HasSoundInputCard()
+{
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (SameName(Cards.RecordAt(i)->LibraryName, kSoundInLibrary)) return true;
+    return false;
 }
 
 void TSynth::FillAudioTrackInput(const rack::InputRequest& Request, const TDSPPLuginX& Card)

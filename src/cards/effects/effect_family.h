@@ -63,6 +63,7 @@ TDSPPLuginX** Chorus2RizudUdivMain();
 TDSPPLuginX** PitchShiftRizudUdivMain();
 TDSPPLuginX** PitchShift2RizudUdivMain();
 TDSPPLuginX** NRevRizudUdivMain();
+TDSPPLuginX** SoundInRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
