@@ -360,6 +360,20 @@ public:
     virtual void UpdateModulationDepths(int32_t Channel);
     virtual void ApplyPitchBend();
     virtual void ResetAllLFOs() {}
+
+    // ---- audio tracks into channel strips ----
+    // A card whose input is the audio the sequencer writes for the tracks that play through it.
+    virtual bool IsAudioChannelCard() const { return false; }
+    // Audio thread: the block's left and right buffers of a MIDI channel's strip (null on a
+    // card without strips); true on the first request of the block, when the caller
+    // overwrites instead of adding.
+    virtual bool GetTrackAudioBuffers(int32_t Block, int32_t Channel, float*& Left, float*& Right)
+    {
+        Left = Right = nullptr;
+        return false;
+    }
+    // The gains the sequencer scales a channel's clips by.
+    virtual void ChannelStripGains(int32_t Channel, float& Left, float& Right) const { Left = Right = 1.0f; }
     void DefaultControllerMap() override;
     void ControllerMapChanged() override;
     void AutoMapAllParameters() override;

@@ -47,9 +47,9 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPTIMBREL2_VER1XYZ.DLL", nullptr},     // Timbrel2RizudUdivMain: TTimbrel2
     {"SPREVERB1LIB.DLL", efx::ReverbRizudUdivMain}, // ReverbRizudUdivMain: TRizudUdivEffect
     {"SPFREEVERB1LIB.DLL", efx::FreeverbRizudUdivMain}, // FreeverbRizudUdivMain: TSCReverb3
-    {"SPUNIVERSALFX1CVVLIB.DLL", nullptr},   // UniversalFXRizudUdivMain: TUniversalFX
-    {"SPAUDIOCHANNEL1CVVLIB.DLL", nullptr},  // AudioChannelRizudUdivMain: TAudioChannelX
-    {"SPWAVEDRUM1CVVLIB.DLL", nullptr},      // WavedrumRizudUdivMain: TWavedrum
+    {"SPUNIVERSALFX1CVVLIB.DLL", efx::UniversalFXRizudUdivMain}, // UniversalFXRizudUdivMain: TUniversalFX
+    {"SPAUDIOCHANNEL1CVVLIB.DLL", efx::AudioChannelRizudUdivMain}, // AudioChannelRizudUdivMain: TAudioChannelX
+    {"SPWAVEDRUM1CVVLIB.DLL", efx::WavedrumRizudUdivMain}, // WavedrumRizudUdivMain: TWavedrum
     {"SPSTEPSEQUENCERCVV3LIB.DLL", mcard::MIDIModRizudUdivMain}, // MIDIModRizudUdivMain: TMidiMod
     {"MIDIARPX_VER1XYZ.DLL", mcard::MIDIRiffRizudUdivMain}, // MIDIRiffRizudUdivMain: TMIDIRiff
     {"MIDIARPGEN_VER1XYZ.DLL", mcard::MIDIArpRizudUdivMain}, // MIDIArpRizudUdivMain: TMIDIArpGen

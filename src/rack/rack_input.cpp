@@ -49,6 +49,27 @@ bool SameName(std::string_view a, std::string_view b)
 
 bool rack::CardView::IsAudioPlayingCard() const { return SameName(record_.LibraryName, rack::kAudioCardLibraryName); }
 
+bool rack::CardView::IsAudioChannelCard() const
+{
+    const TDSPPLuginX* card = record_.Card();
+    return card && card->IsAudioChannelCard();
+}
+
+bool rack::CardView::GetAudioInputBuffers(int32_t Block, int32_t Channel, song::AudioInputBuffers& Buffers)
+{
+    TDSPPLuginX* card = record_.Card();
+    if (!card || !card->IsAudioChannelCard()) return false;
+    Buffers.First = card->GetTrackAudioBuffers(Block, Channel, Buffers.Left, Buffers.Right);
+    Buffers.Frames = card->Frames();
+    return Buffers.Left && Buffers.Right;
+}
+
+void rack::CardView::ChannelStripGains(int32_t Channel, float& Left, float& Right) const
+{
+    Left = Right = 1.0f;
+    if (const TDSPPLuginX* card = record_.Card()) card->ChannelStripGains(Channel, Left, Right);
+}
+
 void TSynth::SetAudioInputEnabled(bool Enabled)
 {
     if (Enabled == AudioInputEnabled) return;

@@ -52,6 +52,9 @@ public:
     void LockCard() override;
     void UnlockCard() override;
     bool IsAudioPlayingCard() const override;
+    bool IsAudioChannelCard() const override;
+    bool GetAudioInputBuffers(int32_t Block, int32_t Channel, song::AudioInputBuffers& Buffers) override;
+    void ChannelStripGains(int32_t Channel, float& Left, float& Right) const override;
 
 private:
     TRizudUdivRecord& record_;

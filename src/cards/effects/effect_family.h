@@ -64,6 +64,9 @@ TDSPPLuginX** PitchShiftRizudUdivMain();
 TDSPPLuginX** PitchShift2RizudUdivMain();
 TDSPPLuginX** NRevRizudUdivMain();
 TDSPPLuginX** SoundInRizudUdivMain();
+TDSPPLuginX** UniversalFXRizudUdivMain();
+TDSPPLuginX** AudioChannelRizudUdivMain();
+TDSPPLuginX** WavedrumRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -123,6 +126,7 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"SPPITCHSHIFT1LIB.DLL", PitchShiftRizudUdivMain, true},
     {"SPPITCHSHIFT2LIB.DLL", PitchShift2RizudUdivMain, true},
     {"SPSTKNREV1LIB.DLL", NRevRizudUdivMain, true},
+    {"SPUNIVERSALFX1CVVLIB.DLL", UniversalFXRizudUdivMain, true},
 });
 
 } // namespace efx

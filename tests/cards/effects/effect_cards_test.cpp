@@ -8,6 +8,7 @@
 #include "foundation/system_utils.h"
 #include "plugins/effect_bases.h"
 #include "plugins/param_info.h"
+#include "synthengine/fx_rack.h"
 #include "render_scope.h"
 #include "test_files.h"
 
@@ -84,6 +85,8 @@ TEST(EffectCards, IdentityByLibraryName)
         {"SPPITCHSHIFT1LIB.DLL", "PitchShift", "Brenmoor", "pCHs", 1, 15, 8192, true},
         {"SPPITCHSHIFT2LIB.DLL", "PitchShift2", "Brenmoor", "stKP", 1, 13, 8192, true},
         {"SPSTKNREV1LIB.DLL", "NRev", kStkCredit, "stKR", 1, 12, 8192, true},
+        // The FX rack's tail decides when UniversalFX stops: it has no "Timeout" property.
+        {"SPUNIVERSALFX1CVVLIB.DLL", "UniversalFX", "Brenmoor", "UVXF", 1, 327, -1, true},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -97,9 +100,14 @@ TEST(EffectCards, IdentityByLibraryName)
         EXPECT_EQ(card->ParameterCount, c.Count);
         EXPECT_EQ(card->GetKind(), cards::kKindEffect);
         TDSPPLuginX::Property timeout;
-        ASSERT_TRUE(card->FindProperty("Timeout", timeout));
-        EXPECT_EQ(timeout.Value, c.Timeout);
-        EXPECT_EQ(card->Timeout, c.Timeout);
+        if (c.Timeout < 0) {
+            EXPECT_FALSE(card->FindProperty("Timeout", timeout));
+            EXPECT_GE(card->Timeout, synth::kMinTailBlocks);
+        } else {
+            ASSERT_TRUE(card->FindProperty("Timeout", timeout));
+            EXPECT_EQ(timeout.Value, c.Timeout);
+            EXPECT_EQ(card->Timeout, c.Timeout);
+        }
         EXPECT_EQ(row.WaveEditor, c.WaveEditor);
     }
 }
