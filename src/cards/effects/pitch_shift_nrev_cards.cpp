@@ -1,17 +1,15 @@
 // PitchShift, PitchShift2 and NRev: one DSP object per channel, the cards only convert their
-// parameters and mix. NRev's decay time rebuilds its lines, so a new pair is built off the
-// audio thread and swapped in at the next block start.
+// parameters and mix.
 
 #include <atomic>
 #include <cmath>
-#include <memory>
 
 #include "cards/effects/card_identity.h"
 #include "cards/effects/effect_family.h"
+#include "cards/effects/reverb_pair_card.h"
 #include "cards/effects/single_panel_card.h"
 #include "dsp/pitch_bend.h"
 #include "dsp/stk_effects.h"
-#include "synthengine/block_swap.h"
 
 namespace {
 
@@ -156,23 +154,17 @@ private:
 
 namespace nrev {
 
-enum : int32_t { kMix = 10, kTime = 11 };
+using Card = efx::ReverbPairCard<TRizududivFX, TDSPSTK_NRev>;
 
 constexpr efx::ParamRow Rows[] = {
-    {kMix, "Mix", 59, 0, 127, 64, 0, "Dry/Wet Mix"},
-    {kTime, "RTime", 40, 5, 5124, 512, 0, "Reverb time in milliseconds"},
+    {Card::kMix, "Mix", 59, 0, 127, 64, 0, "Dry/Wet Mix"},
+    {Card::kTime, "RTime", 40, 5, 5124, 512, 0, "Reverb time in milliseconds"},
 };
-constexpr efx::ControlRow Controls[] = {{kTime, 1, 0, "Time", 36, 8}, {kMix, 1, 0, "Mix", 36, 52}};
+constexpr efx::ControlRow Controls[] = {{Card::kTime, 1, 0, "Time", 36, 8}, {Card::kMix, 1, 0, "Mix", 36, 52}};
 
-struct Pair {
-    TDSPSTK_NRev Left, Right;
-};
-
-class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
-    using Base = efx::SinglePanelCard<TRizududivFX>;
-
+class TRizudUdivEffect : public Card {
 public:
-    TRizudUdivEffect() : Base({"NRev", 80, Rows, Controls})
+    TRizudUdivEffect() : Card({"NRev", 80, Rows, Controls})
     {
         efx::SetIdentity(*this,
                          {"NRev",
@@ -184,52 +176,6 @@ public:
                           12});
         VendorString = "Concept: Synthesis ToolKit (STK), by its two authors, 1995-2002.";
     }
-    // A rate change happens while no block runs: the pair is rebuilt in place.
-    void SetInfo(TDSPRateInfo& Record) override
-    {
-        Base::SetInfo(Record);
-        swap_.Withdraw();
-        active_ = Build();
-    }
-    void ParameterChanged(int32_t Index) override
-    {
-        Base::ParameterChanged(Index);
-        if (Index == kMix) mix_.store(float(GetParameterInt(Index)) / 127.0f, std::memory_order_relaxed);
-        if (Index == kTime) EffectTempoChanged();
-    }
-    // The decay time does not follow the tempo, but every tempo change applies it afresh,
-    // which clears the tail.
-    void EffectTempoChanged() override
-    {
-        if (!Info) return;
-        swap_.Offer(Build());
-    }
-    void Process() override
-    {
-        swap_.Take([this](std::unique_ptr<Pair>& Next) { active_.swap(Next); });
-        const float mix = mix_.load(std::memory_order_relaxed);
-        active_->Left.SetEffectMix(mix);
-        active_->Right.SetEffectMix(mix);
-        RunPair(*this, active_->Left, active_->Right, OutputBlock(0));
-    }
-
-    float DecayTime() const { return active_->Left.T60; }
-
-private:
-    std::unique_ptr<Pair> Build()
-    {
-        auto p = std::make_unique<Pair>();
-        const float seconds = float(GetParameterInt(kTime)) * 0.001f;
-        for (TDSPSTK_NRev* r : {&p->Left, &p->Right}) {
-            r->SetInfo(*Info);
-            r->SetT60(seconds);
-        }
-        return p;
-    }
-
-    std::unique_ptr<Pair> active_ = std::make_unique<Pair>();
-    synth::BlockSwap<std::unique_ptr<Pair>> swap_;
-    std::atomic<float> mix_{64.0f / 127.0f};
 };
 
 } // namespace nrev

@@ -321,27 +321,6 @@ public:
         IdleBlocks = 0;
         return true;
     }
-    bool ProcessBlock() override
-    {
-        Resume();
-        bool r = false;
-        if (Active) {
-            if (IdleBlocks < Timeout && MixL.Data()) {
-                if (Bypassed)
-                    CopyDry();
-                else
-                    Process();
-                r = true;
-            } else {
-                ZeroOutputs();
-            }
-            if (!Bypassed) ApplyOutputGain();
-        }
-        ProducedSignal = r;
-        ClearInputs();
-        Suspend();
-        return r;
-    }
     void Process() override
     {
         const int32_t n = Frames();
