@@ -123,7 +123,7 @@ void TAudioChannelBase::ResetStrips()
         StripChannel& s = Strips[size_t(c)];
         std::copy(std::begin(ChannelValues), std::end(ChannelValues), s.Conv.begin());
         std::copy_n(ControllerState.Raw, s.Raw.size(), s.Raw.begin());
-        s.Seen.fill(false);
+        std::copy_n(ControllerState.Converted, s.Mod.size(), s.Mod.begin());
         UpdateGains(c);
     }
 }
@@ -198,8 +198,7 @@ void TAudioChannelBase::ControllerChanged(int32_t Channel, int32_t Controller)
     StripChannel& s = Strips[size_t(c)];
     if (Controller >= 0 && Controller < 128) {
         s.Raw[size_t(Controller)] = ControllerState.Raw[Controller];
-        // A reset re-announces every controller with conversion off: nothing arrived then.
-        if (ControllerConversionOn) s.Seen[size_t(Controller)] = true;
+        s.Mod[size_t(Controller)] = ControllerState.Converted[Controller];
     }
     const int32_t msb = Controller >= 32 && Controller < 64 ? Controller - 32 : Controller;
     for (const ConvertedOf& k : kConverted)

@@ -22,9 +22,9 @@ struct StripChannel {
     // The Wavedrum's filter settings for the channel, after its limits.
     float Cutoff = 0.0f, Q = 0.0f;
     std::array<float, cards::kConvertedCount> Conv{};
-    std::array<float, 128> Raw{};
-    // A controller arrived on the channel since the last reset.
-    std::array<bool, 128> Seen{};
+    // The channel's raw controller values and their modulation values (the framework's
+    // conversion: controller 74 reads 1.0 and 77 reads 0 until one arrives).
+    std::array<float, 128> Raw{}, Mod{};
 };
 
 // The strip's channel for a track's MIDI channel: any channel outside 0..15 plays on the first.

@@ -536,17 +536,11 @@ private:
             break;
         }
     }
-    // A controller's value on a channel once one arrived there; Before until then.
-    float ChannelController(int32_t Channel, int32_t Controller, float Before) const
-    {
-        const efx::StripChannel& s = Strips[size_t(Channel)];
-        return s.Seen[size_t(Controller)] ? s.Raw[size_t(Controller)] : Before;
-    }
     void UpdateCutoff(int32_t Channel)
     {
         DrumChannel& c = channels_[size_t(Channel)];
         float& cutoff = Strips[size_t(Channel)].Cutoff;
-        cutoff = std::clamp(ChannelController(Channel, 74, 1.0f) * c.CutoffBase * globalCutoff_, 1.0f, kMaxCutoff);
+        cutoff = std::clamp(Strips[size_t(Channel)].Mod[74] * c.CutoffBase * globalCutoff_, 1.0f, kMaxCutoff);
         c.Filter.Left.Filter().SetCutoff(cutoff);
         c.Filter.Right.Filter().SetCutoff(cutoff);
     }
@@ -554,14 +548,14 @@ private:
     {
         DrumChannel& c = channels_[size_t(Channel)];
         float& q = Strips[size_t(Channel)].Q;
-        q = std::clamp(c.QBase + globalQ_ + ChannelController(Channel, 77, 0.0f), 0.0f, 1.0f);
+        q = std::clamp(c.QBase + globalQ_ + Strips[size_t(Channel)].Mod[77], 0.0f, 1.0f);
         c.Filter.Left.Filter().SetResonance(q);
         c.Filter.Right.Filter().SetResonance(q);
     }
     void UpdateSend(int32_t Channel, int32_t Send)
     {
         DrumChannel& c = channels_[size_t(Channel)];
-        const float level = c.Amount[size_t(Send)] + ChannelController(Channel, kSendController[Send], 0.0f) +
+        const float level = c.Amount[size_t(Send)] + Strips[size_t(Channel)].Raw[size_t(kSendController[Send])] +
                             globalSend_[size_t(Send)];
         c.Level[size_t(Send)] = std::clamp(level, 0.0f, 1.0f);
         c.Sends[size_t(Send)] = c.Level[size_t(Send)] != 0.0f;

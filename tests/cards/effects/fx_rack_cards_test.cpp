@@ -367,10 +367,13 @@ TEST(WavedrumCard, OwnOutputBypassesTheMix)
         EXPECT_TRUE(Silent(Out(*d.card, port))) << port;
 }
 
-// A channel's cutoff is (controller 74 once it arrived) x its base x the global factor, held to
-// 1..22000 Hz; its Q is base + global offset + controller 77, held to 0..1.
+// A channel's cutoff is controller 74's modulation value (1 until one arrives) x its base x the
+// global factor, held to 1..22000 Hz; its Q is base + global offset + controller 77's
+// modulation value (0 until one arrives), held to 0..1.
 TEST(WavedrumCard, CutoffAndQLimits)
 {
+    // Controller 74 scales by -60..+20 dB.
+    auto cc74 = [](int32_t V) { return float(std::pow(10.0, (80.0 * V / 127.0 - 60.0) / 20.0)); };
     struct Case {
         float C, Global;
         int32_t CC74;
@@ -382,9 +385,9 @@ TEST(WavedrumCard, CutoffAndQLimits)
         {1000, 2000, -1, 22000},
         {0, 1000, -1, 1},
         {500, 0, -1, 1},
-        {1000, 1000, 0, 1},
         {1000, 1000, 127, 22000},
-        {500, 1000, 64, 5500 * 64 / 127.0f},
+        {1000, 1000, 0, 22},
+        {500, 1000, 64, 5500 * cc74(64)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.C) + " " + std::to_string(c.Global) + " " + std::to_string(c.CC74));
@@ -397,15 +400,20 @@ TEST(WavedrumCard, CutoffAndQLimits)
     CardDriver card(efx::WavedrumRizudUdivMain);
     auto& strip = static_cast<efx::TAudioChannelBase&>(*card).Strips[0];
     card->SetParameter(348 + 5, 800);
+    card->SetParameter(348 + 18 + 5, 800);
     card->SetParameter(340, 600);
     EXPECT_NEAR(strip.Q, 1.0f, 1e-6f);
     card->SetParameter(340, -1000);
     EXPECT_NEAR(strip.Q, 0.0f, 1e-6f);
     card->SetParameter(340, -300);
+    EXPECT_NEAR(strip.Q, 0.5f, 1e-3f);
     Controller(*card, 0, 77, 127);
     EXPECT_NEAR(strip.Q, 1.0f, 1e-6f);
     Controller(*card, 0, 77, 0);
-    EXPECT_NEAR(strip.Q, 0.5f, 1e-3f);
+    EXPECT_NEAR(strip.Q, 0.0f, 1e-6f);
+    Controller(*card, 0, 77, 64);
+    EXPECT_NEAR(strip.Q, 0.5f + (2.0f * 64 / 127 - 1), 1e-3f);
+    EXPECT_NEAR(static_cast<efx::TAudioChannelBase&>(*card).Strips[1].Q, 0.5f, 1e-3f) << "only its channel";
 }
 
 // In FX mode 2 a channel with no reverb amount sends once controller 91 on its channel, or the
@@ -432,6 +440,33 @@ TEST(WavedrumCard, SendsRaisedByControllerOrGlobalLevel)
     EXPECT_NE(render([](TDSPPLuginX& C) { Controller(C, 0, 91, 100); }), dry);
     EXPECT_NE(render([](TDSPPLuginX& C) { C.SetParameter(342, 600); }), dry);
     EXPECT_EQ(render([](TDSPPLuginX& C) { Controller(C, 3, 91, 100); }), dry) << "another channel's controller";
+}
+
+// The strips' controller maps: AudioChannel's 50 drives "Flt1 On"; Wavedrum names 74 and 88 to
+// 90 for its filters and sends and drops 72 and 73.
+TEST(FXRackCards, ControllerMaps)
+{
+    CardDriver strip(efx::AudioChannelRizudUdivMain);
+    Controller(*strip, 0, 50, 127);
+    EXPECT_EQ(strip->GetParameterInt(10), 1);
+    Controller(*strip, 0, 57, 0);
+    EXPECT_EQ(strip->GetParameterInt(23), 0);
+
+    CardDriver drum(efx::WavedrumRizudUdivMain);
+    TParamCtrlMap& map = *drum->CtrlMap;
+    EXPECT_EQ(map.GetController(cards::kKindCC, 72), nullptr);
+    EXPECT_EQ(map.GetController(cards::kKindCC, 73), nullptr);
+    const std::pair<int32_t, const char*> named[] = {
+        {74, "Cutoff"}, {77, "Q"}, {88, "DelayLevel"}, {89, "DistLevel"}, {90, "XFilterLevel"}};
+    for (auto [cc, label] : named) {
+        const TCCMapping* e = map.GetController(cards::kKindCC, cc);
+        ASSERT_NE(e, nullptr) << cc;
+        EXPECT_EQ(e->Label, label);
+    }
+    // Controller 88 on a channel reaches that channel's delay send.
+    Controller(*drum, 4, 88, 127);
+    EXPECT_EQ(static_cast<efx::TAudioChannelBase&>(*drum).Strips[4].Raw[88], 1.0f);
+    EXPECT_EQ(static_cast<efx::TAudioChannelBase&>(*drum).Strips[5].Raw[88], 0.0f);
 }
 
 // Two renders are identical, nothing is allocated after the first block, and a damaged chunk
