@@ -40,6 +40,12 @@ public:
         SetParameterCount(12);
         AutoMapNRPN = true;
     }
+    // A source: nothing connects to its input.
+    void Initialize() override
+    {
+        TDSPPLuginX::Initialize();
+        if (!AudioInputs.empty()) AudioInputs[0].PortEnabled = false;
+    }
     void ParameterChanged(int32_t Index) override
     {
         TDSPPLuginX::ParameterChanged(Index);

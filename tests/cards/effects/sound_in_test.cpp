@@ -55,6 +55,8 @@ TEST(SoundInCard, IdentityAndParameters)
     EXPECT_NEAR(card->GetParameter(10), 1000, 1e-3f);
     EXPECT_EQ(card->ParamInfo(11).Name, "Port");
     EXPECT_EQ(card->ParamInfo(11).Max, 64);
+    ASSERT_EQ(card->AudioInputs.size(), 1u);
+    EXPECT_FALSE(card->AudioInputs[0].PortEnabled);
 }
 
 TEST(SoundInCard, GainAndPorts)
