@@ -65,8 +65,12 @@ float TDSPPitchBend1::Read(float Delay) const
 {
     const int32_t d = FloorF(Delay);
     const float f = Delay - float(d);
-    int64_t i = (int64_t(WritePos) - d) % kRingLength;
-    if (i < 0) i += kRingLength;
+    int64_t i = int64_t(WritePos) - d;
+    // Most reads land inside the ring: the division only for those that do not.
+    if (i < 0 || i >= kRingLength) {
+        i %= kRingLength;
+        if (i < 0) i += kRingLength;
+    }
     const int64_t before = i == 0 ? kRingLength - 1 : i - 1;
     const float at = Ring[size_t(i)];
     return at + f * (Ring[size_t(before)] - at);

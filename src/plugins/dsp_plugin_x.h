@@ -100,11 +100,16 @@ public:
     virtual const VstTimeInfo* SongTimeInfo() const { return nullptr; }
 };
 
-// The rack a card lives in: theme changes for every card.
+// The rack a card lives in: theme changes for every card, and the rack's audio input.
 class CardRack {
 public:
     virtual ~CardRack() = default;
     virtual void ReapplyThemes() = 0;
+    // Audio thread: Floats interleaved samples of the audio input; Port 0 sums every input
+    // port, n reads port n (wrapping at the port count). Zeros while the input is off.
+    virtual void ReadAudioInput(float* Buffer, int32_t Floats, int32_t Port) { std::fill_n(Buffer, Floats, 0.0f); }
+    // The name an input port shows in a card's port selector.
+    virtual std::string AudioInputPortName(int32_t Port) const { return std::to_string(Port) + ":  No Audio Port"; }
 };
 
 // Milliseconds of a steady clock; cards take it through a pointer so tests can move time.
@@ -355,6 +360,20 @@ public:
     virtual void UpdateModulationDepths(int32_t Channel);
     virtual void ApplyPitchBend();
     virtual void ResetAllLFOs() {}
+
+    // ---- audio tracks into channel strips ----
+    // A card whose input is the audio the sequencer writes for the tracks that play through it.
+    virtual bool IsAudioChannelCard() const { return false; }
+    // Audio thread: the block's left and right buffers of a MIDI channel's strip (null on a
+    // card without strips); true on the first request of the block, when the caller
+    // overwrites instead of adding.
+    virtual bool GetTrackAudioBuffers(int32_t Block, int32_t Channel, float*& Left, float*& Right)
+    {
+        Left = Right = nullptr;
+        return false;
+    }
+    // The gains the sequencer scales a channel's clips by.
+    virtual void ChannelStripGains(int32_t Channel, float& Left, float& Right) const { Left = Right = 1.0f; }
     void DefaultControllerMap() override;
     void ControllerMapChanged() override;
     void AutoMapAllParameters() override;

@@ -48,9 +48,9 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPTIMBREL2_VER1XYZ.DLL", mono::Timbrel2RizudUdivMain}, // Timbrel2RizudUdivMain: TTimbrel2
     {"SPREVERB1LIB.DLL", efx::ReverbRizudUdivMain}, // ReverbRizudUdivMain: TRizudUdivEffect
     {"SPFREEVERB1LIB.DLL", efx::FreeverbRizudUdivMain}, // FreeverbRizudUdivMain: TSCReverb3
-    {"SPUNIVERSALFX1CVVLIB.DLL", nullptr},   // UniversalFXRizudUdivMain: TUniversalFX
-    {"SPAUDIOCHANNEL1CVVLIB.DLL", nullptr},  // AudioChannelRizudUdivMain: TAudioChannelX
-    {"SPWAVEDRUM1CVVLIB.DLL", nullptr},      // WavedrumRizudUdivMain: TWavedrum
+    {"SPUNIVERSALFX1CVVLIB.DLL", efx::UniversalFXRizudUdivMain}, // UniversalFXRizudUdivMain: TUniversalFX
+    {"SPAUDIOCHANNEL1CVVLIB.DLL", efx::AudioChannelRizudUdivMain}, // AudioChannelRizudUdivMain: TAudioChannelX
+    {"SPWAVEDRUM1CVVLIB.DLL", efx::WavedrumRizudUdivMain}, // WavedrumRizudUdivMain: TWavedrum
     {"SPSTEPSEQUENCERCVV3LIB.DLL", mcard::MIDIModRizudUdivMain}, // MIDIModRizudUdivMain: TMidiMod
     {"MIDIARPX_VER1XYZ.DLL", mcard::MIDIRiffRizudUdivMain}, // MIDIRiffRizudUdivMain: TMIDIRiff
     {"MIDIARPGEN_VER1XYZ.DLL", mcard::MIDIArpRizudUdivMain}, // MIDIArpRizudUdivMain: TMIDIArpGen
@@ -115,7 +115,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPREZFILTER3LIB.DLL", efx::RezFilter3RizudUdivMain},        // RezFilter3RizudUdivMain: TRizudUdivEffect
     {"SPCOMPRESSOR1LIB.DLL", efx::CDistortionRizudUdivMain}, // CDistortionRizudUdivMain: TRizudUdivEffect
     {"SPAUDIOCARD1LIB.DLL", rack::AudioCardRizudUdivMain}, // AudioCardRizudUdivMain: TAudioCard
-    {"SPSOUNDINCARD1LIB.DLL", nullptr},      // SoundInRizudUdivMain: TSoundInCard
+    {"SPSOUNDINCARD1LIB.DLL", efx::SoundInRizudUdivMain}, // SoundInRizudUdivMain: TSoundInCard
     {"SPDELAY4TAP1LIB.DLL", efx::FourTapDelayRizudUdivMain}, // FourTapDelayRizudUdivMain: TRizudUdivEffect
     {"TestingLib.Dll", mono::EFM3RizudUdivMain}, // EFM3RizudUdivMain: TEFM3
     {"ZRPSAMPLERCARD2LIB.DLL", nullptr},     // Sampler2RizudUdivMain: TRizudUdivInstrument
@@ -131,7 +131,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPQVFMSYNTH1LIBXVX.DLL", nullptr},     // QVFMSynthRizudUdivMain: TRizudUdivInstrument
     {"SPQVFMSYNTH2LIBXVX.DLL", inst::QVFMSynth2RizudUdivMain}, // QVFMSynth2RizudUdivMain: TRizudUdivInstrument
     {"SPSTKPRCREV1LIB.DLL", efx::PRCRevRizudUdivMain}, // PRCRevRizudUdivMain: TRizudUdivEffect
-    {"SPSTKNREV1LIB.DLL", nullptr},          // NRevRizudUdivMain: TRizudUdivEffect
+    {"SPSTKNREV1LIB.DLL", efx::NRevRizudUdivMain}, // NRevRizudUdivMain: TRizudUdivEffect
     {"SPQVREVERB1VX14.DLL", efx::QVReverbRizudUdivMain}, // QVReverbRizudUdivMain: TRizudUdivEffect
     {"SPWOODWIND1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
     {"SPCLARINET1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
@@ -149,13 +149,13 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"MIDICHANSPLIT_VER1XYZ.DLL", mcard::MIDIChanSplitRizudUdivMain}, // MIDIChanSplitRizudUdivMain: TMIDIChanSplit
     {"SPMULTISTRING1LIB.DLL", nullptr},      // MultistringRizudUdivMain: TRizudUdivInstrument
     {"SPPHASER1LIB.DLL", efx::PhaserRizudUdivMain},           // PhaserRizudUdivMain: TRizudUdivEffect
-    {"SPPITCHSHIFT1LIB.DLL", nullptr},       // PitchShiftRizudUdivMain: TRizudUdivEffect
-    {"SPPITCHSHIFT2LIB.DLL", nullptr},       // PitchShift2RizudUdivMain: TRizudUdivEffect
+    {"SPPITCHSHIFT1LIB.DLL", efx::PitchShiftRizudUdivMain}, // PitchShiftRizudUdivMain: TRizudUdivEffect
+    {"SPPITCHSHIFT2LIB.DLL", efx::PitchShift2RizudUdivMain}, // PitchShift2RizudUdivMain: TRizudUdivEffect
     {"SPFFTPITCHSCALE1LIB.DLL", efx::PitchscaleRizudUdivMain}, // PitchscaleRizudUdivMain: TRizudUdivEffect
     {"SPCHORUS1LIB.DLL", efx::ChorusRizudUdivMain},           // ChorusRizudUdivMain: TRizudUdivEffect
     {"SPSHIFT1LIB.DLL", efx::ShiftRizudUdivMain},            // ShiftRizudUdivMain: TRizudUdivEffect
-    {"SPCHORUS2LIB.DLL", nullptr},           // Chorus2RizudUdivMain: TRizudUdivEffect
-    {"SPCHORUS3LIB.DLL", nullptr},           // Chorus3RizudUdivMain: TRizudUdivEffect
+    {"SPCHORUS2LIB.DLL", efx::Chorus2RizudUdivMain}, // Chorus2RizudUdivMain: TRizudUdivEffect
+    {"SPCHORUS3LIB.DLL", efx::Chorus3RizudUdivMain}, // Chorus3RizudUdivMain: TRizudUdivEffect
     {"SPWURLITZER1LIB.DLL", nullptr},        // WurlitzerRizudUdivMain: TRizudUdivInstrument
     {"SPRHODES1LIB.DLL", nullptr},           // RhodesFMRizudUdivMain: TRizudUdivInstrument
     {"SPFMVOICES1LIB.DLL", nullptr},         // FMVoicesRizudUdivMain: TRizudUdivInstrument

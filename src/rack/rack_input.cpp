@@ -19,6 +19,9 @@
 
 namespace {
 
+// The card that plays the audio input through the rack.
+constexpr std::string_view kSoundInLibrary = "SPSOUNDINCARD1LIB.DLL";
+
 // The scratch for summing ports; far above any card block.
 constexpr int32_t kInputScratchFloats = 16384;
 
@@ -45,6 +48,27 @@ bool SameName(std::string_view a, std::string_view b)
 } // namespace
 
 bool rack::CardView::IsAudioPlayingCard() const { return SameName(record_.LibraryName, rack::kAudioCardLibraryName); }
+
+bool rack::CardView::IsAudioChannelCard() const
+{
+    const TDSPPLuginX* card = record_.Card();
+    return card && card->IsAudioChannelCard();
+}
+
+bool rack::CardView::GetAudioInputBuffers(int32_t Block, int32_t Channel, song::AudioInputBuffers& Buffers)
+{
+    TDSPPLuginX* card = record_.Card();
+    if (!card || !card->IsAudioChannelCard()) return false;
+    Buffers.First = card->GetTrackAudioBuffers(Block, Channel, Buffers.Left, Buffers.Right);
+    Buffers.Frames = card->Frames();
+    return Buffers.Left && Buffers.Right;
+}
+
+void rack::CardView::ChannelStripGains(int32_t Channel, float& Left, float& Right) const
+{
+    Left = Right = 1.0f;
+    if (const TDSPPLuginX* card = record_.Card()) card->ChannelStripGains(Channel, Left, Right);
+}
 
 void TSynth::SetAudioInputEnabled(bool Enabled)
 {
@@ -99,6 +123,15 @@ void TSynth::FillSoundInput(const rack::InputRequest& Request)
     }
     for (int32_t p = 0; p < ports; ++p)
         AddInputPort(Request, p, p == 0);
+}
+
+std::string TSynth::AudioInputPortName(int32_t Port) const { return AudioInPortName(EngineClient, Port); }
+
+bool TSynth::HasSoundInputCard()
+{
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (SameName(Cards.RecordAt(i)->LibraryName, kSoundInLibrary)) return true;
+    return false;
 }
 
 void TSynth::FillAudioTrackInput(const rack::InputRequest& Request, const TDSPPLuginX& Card)

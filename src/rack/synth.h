@@ -52,6 +52,9 @@ public:
     void LockCard() override;
     void UnlockCard() override;
     bool IsAudioPlayingCard() const override;
+    bool IsAudioChannelCard() const override;
+    bool GetAudioInputBuffers(int32_t Block, int32_t Channel, song::AudioInputBuffers& Buffers) override;
+    void ChannelStripGains(int32_t Channel, float& Left, float& Right) const override;
 
 private:
     TRizudUdivRecord& record_;
@@ -350,6 +353,13 @@ public:
     // ---- cards::CardHost and cards::CardRack ----
     void HostCallback(TDSPPLuginX* Sender, int32_t Opcode, float V1, float V2, float V3, void* Data) override;
     void ReapplyThemes() override {}
+    void ReadAudioInput(float* Buffer, int32_t Floats, int32_t Port) override
+    {
+        FillSoundInput(rack::InputRequest{Buffer, Floats, Port});
+    }
+    std::string AudioInputPortName(int32_t Port) const override;
+    // A sound-input card in the rack takes the audio input.
+    bool HasSoundInputCard() override;
 
     TRizudUdivList Cards;
     TRizudUdivRecord* MasterRecord = nullptr;

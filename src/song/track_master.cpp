@@ -253,7 +253,9 @@ void TTrackMaster::PlayClipAudio(TSequencerTrack& track, TTrackClip& clip)
     song::AudioInputBuffers in;
     if (!track.Plugin->GetAudioInputBuffers(BlockCounter, track.MIDIChannel, in)) return;
     float left = 1, right = 1;
-    track.Plugin->ChannelStripGains(std::clamp<int32_t>(track.MIDIChannel, 0, 15), left, right);
+    // The card maps the channel to its strip as it did for the buffers (any channel outside
+    // 0..15 plays on the first), so the gains come from the strip that plays the clip.
+    track.Plugin->ChannelStripGains(track.MIDIChannel, left, right);
     buffer->SetGains(track.AmpFactor, left, right);
     buffer->RenderBlock(in);
 }

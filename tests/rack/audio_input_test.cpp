@@ -291,3 +291,37 @@ TEST(RackAudioInput, TheRackTakesTheEnginesRateAndRefusesWithoutAFormat)
     EXPECT_EQ(rig.Rack->Info->SampleRate, 44100);
     EXPECT_TRUE(rig.Rack->Resampling);
 }
+
+// The SoundIn card plays the capture port its "Port" names, at its "Gain"; the rack knows it
+// holds a sound-input card.
+TEST(RackAudioInput, TheSoundInCardPlaysItsPortAtItsGain)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    struct Case {
+        const char* name;
+        int32_t port, gain;
+        bool first, second;
+    };
+    const Case cases[] = {
+        {"port 3 of two is port 1", 3, 1000, true, false},
+        {"port 0 sums both", 0, 1000, true, true},
+        {"gain 0", 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureRig rig;
+        rig.Rack->SetAudioInputEnabled(true);
+        EXPECT_FALSE(rig.Rack->HasSoundInputCard());
+        ASSERT_TRUE(rig.Rack->CreateCard("SPSOUNDINCARD1LIB.DLL", 0, true, rig.Rack->NextFreeCardId(), 0));
+        TDSPPLuginX& card = *rig.Rack->LastAdded->Card();
+        rig.Wire(card, *rig.Rack->Master);
+        EXPECT_TRUE(rig.Rack->HasSoundInputCard());
+        card.SetParameter(11, float(c.port));
+        card.SetParameter(10, float(c.gain));
+        const std::vector<double> levels = ToneLevels(rig.Run(kRunMs));
+        EXPECT_EQ(levels[0] > kHeard, c.first) << levels[0];
+        EXPECT_EQ(levels[1] > kHeard, c.second) << levels[1];
+        EXPECT_EQ(levels[0] < kSilent, !c.first) << levels[0];
+        EXPECT_EQ(levels[1] < kSilent, !c.second) << levels[1];
+    }
+}

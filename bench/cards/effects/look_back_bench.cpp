@@ -1,6 +1,6 @@
 // The look-back and multi-line delay cards over 10 s of stereo noise at 44.1 kHz beside their
 // sox peers on the same buffer (items are frames): flanger, phaser, echos with three and four
-// taps, and a six-voice chorus.
+// taps, a six-voice chorus and a three-tap one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,5 +66,8 @@ CARD(Chorus, efx::ChorusRizudUdivMain);
 SOX(SoxChorus6, "chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t", "60", "0.3", "0.3", "1", "-s", "45", "0.3",
     "0.2", "1.5", "-t", "50", "0.3", "0.35", "2.5", "-s", "40", "0.3", "0.3", "1.2", "-t", "65", "0.3", "0.25", "1.8",
     "-s");
+CARD(Chorus3, efx::Chorus3RizudUdivMain);
+SOX(SoxChorus3, "chorus", "0.7", "0.9", "25", "0.4", "2.08", "0.5", "-s", "25", "0.4", "2.08", "0.5", "-s", "25", "0.4",
+    "2.08", "0.5", "-s");
 
 } // namespace

@@ -58,6 +58,15 @@ TDSPPLuginX** PitchscaleRizudUdivMain();
 TDSPPLuginX** SixteenBandVocoderRizudUdivMain();
 TDSPPLuginX** EQVocoderRizudUdivMain();
 TDSPPLuginX** ConvolutionRizudUdivMain();
+TDSPPLuginX** Chorus3RizudUdivMain();
+TDSPPLuginX** Chorus2RizudUdivMain();
+TDSPPLuginX** PitchShiftRizudUdivMain();
+TDSPPLuginX** PitchShift2RizudUdivMain();
+TDSPPLuginX** NRevRizudUdivMain();
+TDSPPLuginX** SoundInRizudUdivMain();
+TDSPPLuginX** UniversalFXRizudUdivMain();
+TDSPPLuginX** AudioChannelRizudUdivMain();
+TDSPPLuginX** WavedrumRizudUdivMain();
 
 struct EffectCardRow {
     std::string_view LibraryName;
@@ -112,6 +121,12 @@ inline constexpr auto kEffectCards = std::to_array<EffectCardRow>({
     {"SP16BANDVOCODER1.DLL", SixteenBandVocoderRizudUdivMain, false},
     {"SPEQVOCODER1XLIB.DLL", EQVocoderRizudUdivMain, false},
     {"SPCONVOLUTION1LIB.DLL", ConvolutionRizudUdivMain, false},
+    {"SPCHORUS3LIB.DLL", Chorus3RizudUdivMain, true},
+    {"SPCHORUS2LIB.DLL", Chorus2RizudUdivMain, true},
+    {"SPPITCHSHIFT1LIB.DLL", PitchShiftRizudUdivMain, true},
+    {"SPPITCHSHIFT2LIB.DLL", PitchShift2RizudUdivMain, true},
+    {"SPSTKNREV1LIB.DLL", NRevRizudUdivMain, true},
+    {"SPUNIVERSALFX1CVVLIB.DLL", UniversalFXRizudUdivMain, true},
 });
 
 } // namespace efx

@@ -148,7 +148,14 @@ TEST(EffectCardChunks, ProgramsBeforeVersionTenLoadAsStored)
         CardDriver old(row.Factory);
         TMemoryStream in(chunk);
         ASSERT_EQ(old->ReadChunk(in, in.Size(), true), int64_t(chunk.size()));
-        for (int32_t i = 10; i < card->ParameterCount; ++i)
-            EXPECT_EQ(old->GetProgramParameter(0, i), card->GetProgramParameter(0, i)) << card->ParamInfo(i).Name;
+        for (int32_t i = 10; i < card->ParameterCount; ++i) {
+            const std::string& name = card->ParamInfo(i).Name;
+            // The FX rack's two roles added in version 12 start from their defaults in older programs.
+            if (name == "DistVolTrackAmt" || name == "DistVolTrackType") {
+                EXPECT_EQ(old->GetProgramParameter(0, i), CardDriver(row.Factory)->GetProgramParameter(0, i)) << name;
+                continue;
+            }
+            EXPECT_EQ(old->GetProgramParameter(0, i), card->GetProgramParameter(0, i)) << name;
+        }
     }
 }

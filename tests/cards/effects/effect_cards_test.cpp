@@ -8,6 +8,7 @@
 #include "foundation/system_utils.h"
 #include "plugins/effect_bases.h"
 #include "plugins/param_info.h"
+#include "synthengine/fx_rack.h"
 #include "render_scope.h"
 #include "test_files.h"
 
@@ -79,6 +80,13 @@ TEST(EffectCards, IdentityByLibraryName)
         {"SP16BANDVOCODER1.DLL", "Vocoder16", "Brenmoor", "16BE", 1, 33, 8192, false},
         {"SPEQVOCODER1XLIB.DLL", "Vocoder", "Brenmoor", "Voco", 1, 28, 8192, false},
         {"SPCONVOLUTION1LIB.DLL", "Convolution", "Brenmoor", "ConV", 1, 14, 8192, false},
+        {"SPCHORUS3LIB.DLL", "Chorus3", "Brenmoor", "Chr3", 1, 19, 14000, true},
+        {"SPCHORUS2LIB.DLL", "Chorus2", "Brenmoor", "stKC", 1, 13, 8192, true},
+        {"SPPITCHSHIFT1LIB.DLL", "PitchShift", "Brenmoor", "pCHs", 1, 15, 8192, true},
+        {"SPPITCHSHIFT2LIB.DLL", "PitchShift2", "Brenmoor", "stKP", 1, 13, 8192, true},
+        {"SPSTKNREV1LIB.DLL", "NRev", kStkCredit, "stKR", 1, 12, 8192, true},
+        // The FX rack's tail decides when UniversalFX stops: it has no "Timeout" property.
+        {"SPUNIVERSALFX1CVVLIB.DLL", "UniversalFX", "Brenmoor", "UVXF", 1, 327, -1, true},
     };
     ASSERT_EQ(std::size(cases), efx::kEffectCards.size());
     for (const Case& c : cases) {
@@ -92,9 +100,14 @@ TEST(EffectCards, IdentityByLibraryName)
         EXPECT_EQ(card->ParameterCount, c.Count);
         EXPECT_EQ(card->GetKind(), cards::kKindEffect);
         TDSPPLuginX::Property timeout;
-        ASSERT_TRUE(card->FindProperty("Timeout", timeout));
-        EXPECT_EQ(timeout.Value, c.Timeout);
-        EXPECT_EQ(card->Timeout, c.Timeout);
+        if (c.Timeout < 0) {
+            EXPECT_FALSE(card->FindProperty("Timeout", timeout));
+            EXPECT_GE(card->Timeout, synth::kMinTailBlocks);
+        } else {
+            ASSERT_TRUE(card->FindProperty("Timeout", timeout));
+            EXPECT_EQ(timeout.Value, c.Timeout);
+            EXPECT_EQ(card->Timeout, c.Timeout);
+        }
         EXPECT_EQ(row.WaveEditor, c.WaveEditor);
     }
 }
@@ -121,7 +134,9 @@ TEST(EffectCards, HelpTopicsAndEditorSizes)
         {"SPECHODELAY1LIB.DLL", 1269, 467, 186},   {"SPPHASER1LIB.DLL", 1253, 467, 186},
         {"SPMULTIDELAY1LIB.DLL", 1268, 667, 416},  {"SPFFTFILTER1LIB.DLL", 1267, 522, 229},
         {"SPVOCODER1LIB.DLL", 1266, 467, 198},     {"SPFFT16BANDEQ1LIB.DLL", 1267, 726, 370},
-        {"SPCONVOLUTION1LIB.DLL", 1252, 467, 116},
+        {"SPCONVOLUTION1LIB.DLL", 1252, 467, 116}, {"SPCHORUS3LIB.DLL", 1256, 467, 116},
+        {"SPCHORUS2LIB.DLL", 1248, 467, 116},      {"SPPITCHSHIFT1LIB.DLL", 1312, 467, 116},
+        {"SPPITCHSHIFT2LIB.DLL", 1249, 467, 116},  {"SPSTKNREV1LIB.DLL", 1212, 467, 116},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Library);

@@ -1,0 +1,357 @@
+#include "cards/effects/audio_channel_base.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "cards/effects/effect_frame.h"
+#include "plugins/param_ctrl_map.h"
+#include "themes/gui_control.h"
+
+namespace {
+
+using Base = efx::TAudioChannelBase;
+
+constexpr const char* kCutoffHint =
+    "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type";
+constexpr const char* kBandwidthHint = "Filter Bandwidth - for bandpass and notch filters";
+
+constexpr efx::ParamRow Rows[] = {
+    {10, "Flt1 On", 11, 0, 1, 0, 0, ""},
+    {11, "Flt1 Type", 39, 0, 50, 0, 1, "Filter type"},
+    {12, "Flt1 C", 49, 10, 16384, 4096, 1, kCutoffHint},
+    {13, "Flt1 Q", 34, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {14, "Flt1 B", 34, 1, 1000, 1, 1, kBandwidthHint},
+    {15, "Flt2", 11, 0, 1, 0, 0, ""},
+    {16, "Flt2 Type", 39, 0, 50, 0, 1, "Filter type"},
+    {17, "Flt2 C", 49, 10, 16384, 4096, 1, kCutoffHint},
+    {18, "Flt2 Q", 34, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {19, "Flt2 B", 34, 1, 1000, 1, 1, kBandwidthHint},
+    {20, "PitchShift Mode", 11, 0, 16, 0, 0, ""},
+    {21, "PitchShift Coarse", 8, -48, 48, 0, 0, ""},
+    {22, "PitchShift Fine", 83, -1000, 1000, 0, 0, ""},
+    {23, "PitchShift ShiftFrq", 83, 0, 1000, 400, 0, ""},
+};
+constexpr efx::ControlRow Filter1Controls[] = {{10, 25, 0, "", 4, 66},
+                                               {11, 25, 0, "Type", 4, 166},
+                                               {12, 1, 0, "C", 46, 48},
+                                               {13, 1, 0, "Q", 46, 94},
+                                               {14, 1, 0, "B", 46, 140}};
+constexpr efx::ControlRow Filter2Controls[] = {{15, 25, 0, "", 4, 66},
+                                               {16, 25, 0, "Type", 4, 166},
+                                               {17, 1, 0, "C", 46, 48},
+                                               {18, 1, 0, "Q", 46, 94},
+                                               {19, 1, 0, "B", 46, 140}};
+constexpr efx::ControlRow ShiftControls[] = {{20, 25, 0, "Mode", 4, 156},
+                                             {21, 1, 0, "Coarse", 40, 30},
+                                             {22, 1, 0, "Fine", 40, 94},
+                                             {23, 1, 0, "ShiftSpd", 40, 158}};
+
+// Converted entries a controller's arrival changes, by the controller's coarse number.
+struct ConvertedOf {
+    int32_t Msb;
+    int32_t Entries[3];
+};
+constexpr ConvertedOf kConverted[] = {
+    {1, {cards::kModWheel, -1, -1}},      {2, {cards::kBreath, -1, -1}},
+    {4, {cards::kFoot, -1, -1}},          {5, {cards::kPortamentoTime, -1, -1}},
+    {7, {cards::kChannelVolume, -1, -1}}, {8, {cards::kBalance, cards::kBalanceLeft, cards::kBalanceRight}},
+    {10, {cards::kChannelPan, -1, -1}},   {11, {cards::kExpression, -1, -1}},
+    {12, {cards::kEffect1, -1, -1}},      {13, {cards::kEffect2, -1, -1}},
+};
+
+constexpr int16_t kStripHeight = 204;
+constexpr int16_t kInnerWidth = 242, kInnerHeight = 90;
+constexpr int16_t kMainFXHeight = 106;
+constexpr int32_t kNoBlock = INT_MIN;
+
+bool GainController(int32_t Controller)
+{
+    switch (Controller) {
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 39:
+    case 40:
+    case 42:
+    case 43:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+namespace efx {
+
+TAudioChannelBase::TAudioChannelBase(RolePlacement Roles) : FXRackCard(Roles)
+{
+    VendorString = "Brenmoor";
+    Kind = cards::kKindInstrument;
+    Version = 1;
+    HasEditorFlag = true;
+    // Controllers act per channel: the card-wide gain stage follows only Volume and Pan.
+    MultiChannel = true;
+    ChannelControllersToCard = true;
+    VolumeFollowsChannel = PanFollowsChannel = false;
+    Timeout = synth::kMinTailBlocks;
+    lastBlock_ = kNoBlock;
+    ResetStrips();
+}
+
+void TAudioChannelBase::Initialize()
+{
+    FXRackCard::Initialize();
+    // Its input is only what the sequencer writes.
+    if (!AudioInputs.empty()) AudioInputs[0].PortEnabled = false;
+}
+
+void TAudioChannelBase::SetInfo(TDSPRateInfo& Record)
+{
+    FXRackCard::SetInfo(Record);
+    filter1_.SetInfo(*Info);
+    filter2_.SetInfo(*Info);
+    shiftLeft_.SetInfo(*Info);
+    shiftRight_.SetInfo(*Info);
+}
+
+void TAudioChannelBase::ResetStrips()
+{
+    for (int32_t c = 0; c < kStripChannels; ++c) {
+        StripChannel& s = Strips[size_t(c)];
+        std::copy(std::begin(ChannelValues), std::end(ChannelValues), s.Conv.begin());
+        std::copy_n(ControllerState.Raw, s.Raw.size(), s.Raw.begin());
+        std::copy_n(ControllerState.Converted, s.Mod.size(), s.Mod.begin());
+        UpdateGains(c);
+    }
+}
+
+void TAudioChannelBase::ParameterChanged(int32_t Index)
+{
+    FXRackCard::ParameterChanged(Index);
+    const float v = GetParameter(Index);
+    if (filter1_.Apply(Index, kFilter1Type, v) || filter2_.Apply(Index, kFilter2Type, v)) return;
+    switch (Index) {
+    case kFilter1On:
+        filter1On_ = v > 0.5f;
+        break;
+    case kFilter2On:
+        filter2On_ = v > 0.5f;
+        break;
+    case kShiftMode:
+        shiftMode_ = GetParameterInt(Index);
+        break;
+    case kShiftCoarse:
+    case kShiftFine:
+    case kShiftRate: {
+        const float semitones = float(GetParameterInt(kShiftCoarse)) + float(GetParameterInt(kShiftFine)) * 0.001f;
+        const float rate = float(GetParameterInt(kShiftRate)) * 0.001f;
+        shiftLeft_.SetBend(semitones, rate);
+        shiftRight_.SetBend(semitones, rate);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool TAudioChannelBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    if (Number == kShiftMode) {
+        const int32_t mode = std::lround(X);
+        Text = mode == 0 ? "Off" : mode == 1 ? "On" : "";
+        return true;
+    }
+    if (FXRackCard::GetParameterDisplay(KindCode, Number, Text, X)) return true;
+    Text = "---";
+    return true;
+}
+
+void TAudioChannelBase::DeclareParameters()
+{
+    FXRackCard::DeclareParameters();
+    DeclareRows(*this, Rows);
+    PlaceControls(*this, Filter1Panel, Filter1Controls);
+    PlaceControls(*this, Filter2Panel, Filter2Controls);
+    PlaceControls(*this, ShiftPanel, ShiftControls);
+}
+
+void TAudioChannelBase::DefaultControllerMap()
+{
+    FXRackCard::DefaultControllerMap();
+    CtrlMap->BeginUpdate();
+    const std::pair<int32_t, int32_t> ccs[] = {{50, 10}, {51, 12}, {52, 13}, {53, 14},
+                                               {54, 20}, {55, 21}, {56, 22}, {57, 23}};
+    for (auto [cc, parameter] : ccs)
+        CtrlMap->AddMapping(cards::kKindCC, cards::kTargetParameter, cc, parameter);
+    for (int32_t p : {10, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23})
+        MapParameterToNRPN(p);
+    CtrlMap->EndUpdate();
+}
+
+void TAudioChannelBase::ControllerChanged(int32_t Channel, int32_t Controller)
+{
+    FXRackCard::ControllerChanged(Channel, Controller);
+    const int32_t c = StripOf(Channel);
+    StripChannel& s = Strips[size_t(c)];
+    if (Controller >= 0 && Controller < 128) {
+        s.Raw[size_t(Controller)] = ControllerState.Raw[Controller];
+        s.Mod[size_t(Controller)] = ControllerState.Converted[Controller];
+    }
+    const int32_t msb = Controller >= 32 && Controller < 64 ? Controller - 32 : Controller;
+    for (const ConvertedOf& k : kConverted)
+        if (k.Msb == msb)
+            for (int32_t e : k.Entries)
+                if (e >= 0) s.Conv[size_t(e)] = ChannelValues[e];
+    if (Controller >= cards::kPitchBendRangeController && Controller <= cards::kCoarseTuneController) {
+        s.Conv[cards::kBendRange] = ChannelValues[cards::kBendRange];
+        s.Conv[cards::kTuningOffset] = ChannelValues[cards::kTuningOffset];
+    }
+    ApplyChannelController(c, Controller);
+}
+
+void TAudioChannelBase::ResetModulation(int32_t Channel)
+{
+    FXRackCard::ResetModulation(Channel);
+    ResetStrips();
+}
+
+void TAudioChannelBase::ApplyChannelController(int32_t Channel, int32_t Controller)
+{
+    if (GainController(Controller) && ChannelControllersToCard) UpdateGains(Channel);
+}
+
+void TAudioChannelBase::UpdateGains(int32_t Channel)
+{
+    StripChannel& s = Strips[size_t(StripOf(Channel))];
+    const float common = s.Volume * s.Conv[cards::kChannelVolume] * s.Conv[cards::kExpression];
+    const float ccPan = s.Conv[cards::kChannelPan];
+    s.GainLeft = 2.0f * (1.0f - s.Pan) * 2.0f * (1.0f - ccPan) * s.Conv[cards::kBalanceLeft] * common;
+    s.GainRight = 2.0f * s.Pan * 2.0f * ccPan * s.Conv[cards::kBalanceRight] * common;
+}
+
+void TAudioChannelBase::ChannelStripGains(int32_t Channel, float& Left, float& Right) const
+{
+    const StripChannel& s = Strips[size_t(StripOf(Channel))];
+    Left = s.GainLeft;
+    Right = s.GainRight;
+}
+
+bool TAudioChannelBase::GetTrackAudioBuffers(int32_t Block, int32_t Channel, float*& Left, float*& Right)
+{
+    Left = MixL.Data();
+    Right = MixR.Data();
+    if (Block == lastBlock_) return false;
+    lastBlock_ = Block;
+    IdleBlocks = 0;
+    return true;
+}
+
+void TAudioChannelBase::ClearInputs()
+{
+    if (!MixL.Data() || !MixR.Data()) return;
+    std::fill_n(MixL.Data(), Frames(), 0.0f);
+    std::fill_n(MixR.Data(), Frames(), 0.0f);
+}
+
+void TAudioChannelBase::CopyDry()
+{
+    float* out = OutputBlock(0);
+    const float* l = MixL.Data();
+    const float* r = MixR.Data();
+    for (int32_t i = 0, n = Frames(); i < n; ++i) {
+        out[2 * i] = l[i];
+        out[2 * i + 1] = r[i];
+    }
+}
+
+// No rack input is pulled: the sequencer wrote the block before the rack renders it. The
+// card runs until the rack's tail has passed without a clip, and a clip wakes it again.
+bool TAudioChannelBase::ProcessBlock()
+{
+    Resume();
+    bool r = false;
+    if (Active) {
+        ZeroOutputs();
+        if (IdleBlocks < Timeout && MixL.Data()) {
+            if (Bypassed)
+                CopyDry();
+            else
+                Process();
+            r = true;
+        }
+        if (!Bypassed) ApplyOutputGain();
+    }
+    ProducedSignal = r;
+    ClearInputs();
+    Suspend();
+    return r;
+}
+
+void TAudioChannelBase::Process()
+{
+    float* l = MixL.Data();
+    float* r = MixR.Data();
+    bool sound = false;
+    for (int32_t i = 0, n = Frames(); i < n && !sound; ++i)
+        sound = std::fabs(l[i]) > synth::kSoundLevel || std::fabs(r[i]) > synth::kSoundLevel;
+    OutputSounding = sound;
+    RunMixChain(l, r);
+    ProcessFXRack();
+    ProcessOutputStage();
+}
+
+void TAudioChannelBase::RunMixChain(float* Left, float* Right)
+{
+    filter1_.AdoptPending();
+    filter2_.AdoptPending();
+    if (filter1On_) {
+        filter1_.Left.ProcessInPlace(Left);
+        filter1_.Right.ProcessInPlace(Right);
+    }
+    if (shiftMode_ > 0) {
+        shiftLeft_.ProcessInPlace(Left);
+        shiftRight_.ProcessInPlace(Right);
+    }
+    if (filter2On_) {
+        filter2_.Left.ProcessInPlace(Left);
+        filter2_.Right.ProcessInPlace(Right);
+    }
+}
+
+void TAudioChannelBase::CreateStripPanels()
+{
+    if (!HasEditor() || !Body) return;
+    auto add = [this](TSPThemeGUIControl* Under, const char* Caption, bool Shown) {
+        auto* panel = new TSPThemeGUIPanel(Under, Caption);
+        panel->ShowCaption = Shown;
+        return AddPanel(panel);
+    };
+    StripPanel = add(Body.get(), "Audio Channel", true);
+    TSPThemeGUIPanel* strip = Panels[size_t(StripPanel)];
+    Filter1Panel = add(strip, "Filter1", true);
+    ShiftPanel = add(strip, "PitchShift", true);
+    Filter2Panel = add(strip, "Filter2", true);
+    MainFXPanel = add(strip, "FX Main", false);
+}
+
+void TAudioChannelBase::LayoutStripPanels(int16_t Offset)
+{
+    if (StripPanel < 0) return;
+    const TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
+    SetPanelBounds(StripPanel, int16_t(title->AbsLeft), int16_t(title->AbsTop + title->Height + Offset),
+                   int16_t(title->Width), kStripHeight);
+    const TSPThemeGUIPanel* strip = Panels[size_t(StripPanel)];
+    int16_t left = int16_t(strip->AbsLeft + 2);
+    for (int32_t p : {Filter1Panel, ShiftPanel, Filter2Panel}) {
+        SetPanelBounds(p, left, int16_t(strip->AbsTop + 2), kInnerWidth, kInnerHeight);
+        left = int16_t(left + kInnerWidth + 2);
+    }
+    SetPanelBounds(MainFXPanel, int16_t(strip->AbsLeft + 2), int16_t(strip->AbsTop + 2 + kInnerHeight + 2),
+                   int16_t(strip->Width - 4), kMainFXHeight);
+    LayoutPagesBelow(StripPanel, 20);
+}
+
+} // namespace efx

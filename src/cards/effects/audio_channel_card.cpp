@@ -1,0 +1,43 @@
+// AudioChannel: the plain channel strip for the audio tracks of the sequencer.
+
+#include "cards/effects/audio_channel_base.h"
+#include "cards/effects/effect_family.h"
+
+namespace {
+
+class TAudioChannelX : public efx::TAudioChannelBase {
+public:
+    TAudioChannelX() : TAudioChannelBase({24, 339, 340})
+    {
+        EffectName = "AudioChannel";
+        ProductString = "AudioChan";
+        Description = "Audio Channel - for audio tracks in the sequencer. Supports volume and pan for all 16 MIDI "
+                      "channels when using many tracks.";
+        HelpContext = 4114;
+        EditorWidth = 772;
+        EditorHeight = 420;
+        SetUniqueId('A', 'c', 'N', 'h');
+        SetParameterCount(341);
+    }
+    void CreatePanels() override
+    {
+        TAudioChannelBase::CreatePanels();
+        CreateStripPanels();
+    }
+    void LayoutPanels() override
+    {
+        TAudioChannelBase::LayoutPanels();
+        LayoutStripPanels(0);
+    }
+    void DeclareParameters() override
+    {
+        TAudioChannelBase::DeclareParameters();
+        PlaceMainControls(MainFXPanel);
+    }
+};
+
+} // namespace
+
+namespace efx {
+TDSPPLuginX** AudioChannelRizudUdivMain() { return (new TAudioChannelX)->GetHandle(); }
+} // namespace efx

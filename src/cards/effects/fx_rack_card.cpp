@@ -1,0 +1,92 @@
+#include "cards/effects/fx_rack_card.h"
+
+#include <vector>
+
+#include "plugins/control_rows.h"
+#include "themes/button_controls.h"
+#include "themes/gui_control.h"
+
+namespace {
+
+constexpr int16_t kPagesGroup = 10;
+constexpr int32_t kPageButtonStep = 64;
+constexpr int16_t kPagesHeight = 150;
+
+// The main controls by role: control kind, size, label, top, left, flag.
+constexpr cards::ControlRow kMainRoles[] = {
+    {0, 22, 36, "FX Enabled", 2, 148},   {10, 1, 0, "Pre-Gain", 40, 8, 2},
+    {11, 1, 0, "Post-Gain", 40, 68},     {1, 1, 0, "Pre-Shift", 40, 128},
+    {2, 1, 0, "Post-Shift", 40, 188},    {synth::kRoleOutputGain, 1, 0, "Out-Gain", 40, 248},
+    {12, 22, 34, "Reverb", 10, 365},     {3, 25, 0, "", 10, 395},
+    {124, 22, 34, "Chorus", 10, 505},    {7, 25, 0, "", 10, 535},
+    {35, 22, 34, "Distortion", 35, 365}, {4, 25, 0, "", 35, 395},
+    {153, 22, 34, "XFilter", 35, 505},   {8, 25, 0, "", 35, 535},
+    {99, 22, 34, "Delay", 60, 365},      {6, 25, 0, "", 60, 395},
+    {74, 22, 34, "Phaser", 60, 505},     {5, 25, 0, "", 60, 535},
+    {205, 22, 34, "EQ", 85, 365},        {9, 25, 0, "", 85, 395},
+};
+
+} // namespace
+
+namespace efx {
+
+int32_t FXRackCard::RoleParameter(int32_t Role) const
+{
+    if (Role == synth::kFirstOptionalRole) return roles_.Role315;
+    if (Role == synth::kFirstOptionalRole + 1) return roles_.Role316;
+    return roles_.First + Role;
+}
+
+void FXRackCard::PrepareEditor()
+{
+    if (FXRolesPlaced) return;
+    FXRolesPlaced = true;
+    for (int32_t r = 0; r < synth::kRoleCount; ++r)
+        RoleParam[size_t(r)] = int16_t(RoleParameter(r));
+    BuildFXParamMap();
+}
+
+void FXRackCard::UpgradeProgram(int32_t Program, int32_t Version)
+{
+    TRizududivGFXSynth::UpgradeProgram(Program, Version);
+    if (Version >= 12) return;
+    ResetParameterInProgram(Program, roles_.Role315);
+    ResetParameterInProgram(Program, roles_.Role316);
+}
+
+void FXRackCard::PlaceMainControls(int32_t Panel)
+{
+    std::vector<cards::ControlRow> rows(std::begin(kMainRoles), std::end(kMainRoles));
+    for (cards::ControlRow& r : rows)
+        r.Index = RoleParameter(r.Index);
+    cards::PlaceControls(*this, Panel, rows);
+}
+
+void FXRackCard::LayoutPagesBelow(int32_t Above, int16_t Gap)
+{
+    PagesAbove = Above;
+    if (Above < 0 || ReverbPanel < 0) return;
+    const TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
+    const TSPThemeGUIPanel* above = Panels[size_t(Above)];
+    LayoutFXPages(int16_t(title->AbsLeft), int16_t(above->AbsTop + above->Height + Gap), int16_t(title->Width),
+                  kPagesHeight);
+}
+
+void FXRackCard::UpdatePanels()
+{
+    TRizududivGFXSynth::UpdatePanels();
+    if (!HasEditor() || !Body || PagesAbove < 0 || ReverbPanel < 0 || !FXNoteBookButtons[0]) return;
+    const TSPThemeGUIPanel* above = Panels[size_t(PagesAbove)];
+    const int32_t pages[] = {ReverbPanel, ChorusPanel, DistPanel, XFilterPanel,
+                             DelayPanel,  PhaserPanel, EQPanel,   FXPagePanel};
+    for (int32_t k = 0; k < 8; ++k) {
+        PlaceNoteBookButton(FXNoteBookButtons[size_t(k)], kPagesGroup, above->AbsLeft + kPageButtonStep * k,
+                            above->AbsTop + above->Height + 2, k);
+        SetPanelPage(pages[k], kPagesGroup, int16_t(k), 0);
+    }
+    const TSPThemeGUIPanel* area = Panels[size_t(FXPagePanel)];
+    Body->SetGroupFrame(kPagesGroup, area->AbsLeft, area->AbsTop, area->AbsLeft + area->Width,
+                        area->AbsTop + area->Height);
+}
+
+} // namespace efx

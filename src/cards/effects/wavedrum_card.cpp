@@ -1,0 +1,576 @@
+// Wavedrum: sixteen channel strips in one card. A track's MIDI channel picks the strip, with
+// its own volume, pan, filter, pitch shifter, output pair and effect sends; the strips are
+// mixed (or go to separate outputs) before the card-wide filters, shifter and FX rack.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "cards/effects/audio_channel_base.h"
+#include "cards/effects/effect_family.h"
+#include "cards/effects/effect_frame.h"
+#include "foundation/conversions.h"
+#include "plugins/param_ctrl_map.h"
+#include "plugins/param_info.h"
+#include "themes/gui_control.h"
+
+namespace {
+
+using efx::kStripChannels;
+using synth::kSendCount;
+
+enum : int32_t {
+    kGlobalCutoff = 339,
+    kGlobalQ = 340,
+    kFXMode = 341,
+    kFirstGlobalSend = 342,
+    kFirstChannelParameter = 348,
+    kChannelParameters = 18,
+};
+enum ChannelParameter : int32_t {
+    kChVol,
+    kChPan,
+    kChFilterOn,
+    kChFilterType,
+    kChCutoff,
+    kChQ,
+    kChBandwidth,
+    kChShiftMode,
+    kChShiftRate,
+    kChShiftCoarse,
+    kChShiftFine,
+    kChOutput,
+    kChFirstSend, // reverb, chorus, delay, distortion, phaser, X-filter: the rack's send order
+};
+constexpr int32_t kOutputs = 6;
+constexpr float kMaxCutoff = 22000.0f;
+
+// The global adjustments 342..347 are reverb, chorus, phaser, delay, distortion, X-filter.
+constexpr int32_t kGlobalSendOf[kSendCount] = {synth::kSendReverb, synth::kSendChorus,     synth::kSendPhaser,
+                                               synth::kSendDelay,  synth::kSendDistortion, synth::kSendXFilter};
+// The controller that raises each send, in the rack's send order.
+constexpr int32_t kSendController[kSendCount] = {91, 93, 88, 89, 95, 90};
+
+constexpr const char* kBandwidthHint = "Filter Bandwidth - for bandpass and notch filters";
+
+struct ChannelRow {
+    const char* Suffix;
+    int16_t Kind;
+    int32_t Min, Max, Default;
+    uint8_t Flag;
+    const char* Hint;
+};
+constexpr ChannelRow kChannelRows[kChannelParameters] = {
+    {"Vol", 75, -1502, 1502, 1000, 0, ""},
+    {"Pan", 8, 0, 1000, 500, 0, ""},
+    {"Flt1 On", 11, 0, 1, 0, 0, ""},
+    {"Flt1 Type", 39, 0, 50, 0, 1, "Filter type"},
+    {"Flt1 C", 59, 0, 1000, 900, 1, ""},
+    {"Flt1 Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {"Flt1 B", 59, 1, 1000, 1, 1, kBandwidthHint},
+    {"PitchShift Mode", 11, 0, 16, 0, 0, ""},
+    {"PitchShift ShiftFrq", 83, 0, 1000, 400, 0, ""},
+    {"PitchShift Coarse", 8, -48, 48, 0, 0, ""},
+    {"PitchShift Fine", 83, -1000, 1000, 0, 0, ""},
+    {"OutputIndex", 8, 0, 15, 0, 0, ""},
+    {"ReverbAmt", 59, 0, 1000, 0, 0, ""},
+    {"ChorusAmt", 59, 0, 1000, 0, 0, ""},
+    {"DelayAmt", 59, 0, 1000, 0, 0, ""},
+    {"DistAmt", 59, 0, 1000, 0, 0, ""},
+    {"PhaserAmt", 59, 0, 1000, 0, 0, ""},
+    {"XFilterAmt", 59, 0, 1000, 0, 0, ""},
+};
+
+constexpr efx::ParamRow kGlobalRows[] = {
+    {kGlobalCutoff, "GlobalCutoff", 75, 0, 2000, 1000, 0, "Adjust cutoff for all channels"},
+    {kGlobalQ, "GlobalQ", 60, -1000, 1000, 0, 0, "Adjust Q for all channels"},
+    {kFXMode, "ChanFXMode", 8, 0, 16, 0, 0, ""},
+    {342, "ReverbLevel", 60, -1000, 1000, 0, 0, "Global Reverb adjustment"},
+    {343, "ChorusLevel", 60, -1000, 1000, 0, 0, "Global Chorus adjustment"},
+    {344, "PhaserLevel", 60, -1000, 1000, 0, 0, "Global Phaser adjustment"},
+    {345, "DelayLevel", 60, -1000, 1000, 0, 0, "Global Delay adjustment"},
+    {346, "DistLevel", 60, -1000, 1000, 0, 0, "Global Distortion adjustment"},
+    {347, "XFilterLevel", 60, -1000, 1000, 0, 0, "Global XFilter adjustment"},
+};
+constexpr efx::ControlRow kFXMainRows[] = {
+    {kFXMode, 25, 0, "Chan FX Mode", 6, 74}, {kGlobalCutoff, 23, 0, "Global Cutoff", 21, 74},
+    {kGlobalQ, 23, 0, "Global Q", 36, 74},   {342, 23, 0, "Reverb++", 6, 202},
+    {343, 23, 0, "Chorus++", 21, 202},       {344, 23, 0, "Phaser++", 36, 202},
+    {345, 23, 0, "Delay++", 51, 202},        {346, 23, 0, "Dist++", 66, 202},
+    {347, 23, 0, "XFilter++", 81, 202},
+};
+
+// Controls of a channel by parameter k: control kind, label, top, left.
+struct ChannelControl {
+    int32_t K, Kind;
+    const char* Label;
+    int32_t Top, Left;
+};
+constexpr ChannelControl kChannelPanelControls[] = {
+    {kChOutput, 25, "Output", 4, 100}, {kChVol, 1, "Vol", 46, 8},    {kChPan, 1, "Pan", 46, 54},
+    {12, 23, "Reverb+", 24, 150},      {13, 23, "Chorus+", 39, 150}, {16, 23, "Phaser+", 54, 150},
+    {14, 23, "Delay+", 24, 240},       {15, 23, "Dist+", 39, 240},   {17, 23, "XFilter+", 54, 240},
+};
+constexpr ChannelControl kFilterControls[] = {{kChFilterOn, 25, "", 4, 54},
+                                              {kChFilterType, 25, "Type", 4, 154},
+                                              {kChCutoff, 1, "C", 46, 22},
+                                              {kChQ, 1, "Q", 46, 68},
+                                              {kChBandwidth, 1, "B", 46, 114}};
+constexpr ChannelControl kShiftControls[] = {{kChShiftMode, 25, "Mode", 4, 126},
+                                             {kChShiftCoarse, 1, "Coarse", 40, 14},
+                                             {kChShiftFine, 1, "Fine", 40, 68},
+                                             {kChShiftRate, 1, "ShiftSpd", 40, 122}};
+
+constexpr int16_t kNotebookGroup = 11;
+constexpr int16_t kNotebookOffset = 24;
+constexpr int32_t kPages = kStripChannels / 2;
+
+int32_t ChannelParameter(int32_t Channel, int32_t K)
+{
+    return kFirstChannelParameter + kChannelParameters * Channel + K;
+}
+
+// One strip's own state besides its record in the base.
+struct DrumChannel {
+    dsp::OwnedBlock Left, Right;
+    efx::FilterPair Filter;
+    TDSPPitchBend1 ShiftLeft, ShiftRight;
+    bool Written = false;
+    bool FilterOn = false;
+    int32_t ShiftMode = 0;
+    int32_t Output = 0;
+    float CutoffBase = 0.81f * kMaxCutoff, QBase = 0.001f;
+    std::array<float, kSendCount> Amount{}, Level{};
+    std::array<bool, kSendCount> Sends{};
+    int32_t LastBlock = INT32_MIN;
+    int32_t Panel = -1, FilterPanel = -1, ShiftPanel = -1;
+};
+
+class TWavedrum : public efx::TAudioChannelBase {
+    using Base = efx::TAudioChannelBase;
+
+public:
+    TWavedrum() : Base({24, 636, 637})
+    {
+        EffectName = "Wavedrum";
+        ProductString = "WDrum";
+        Description = "Wavedrum - 16 Audio Channels. MIDI Channel in sequencer track selects audio channel.";
+        HelpContext = 4135;
+        EditorWidth = 772;
+        EditorHeight = 434;
+        SetUniqueId('W', 'd', 'R', 'm');
+        SetParameterCount(638);
+        AudioOutputCount = kOutputs;
+        AllocateAudioPorts();
+    }
+
+    // ---- buffers and rate ----
+    // The channel buffers live with the rack's buffers: made and freed off the audio thread.
+    void BuffersChanged() override
+    {
+        Base::BuffersChanged();
+        const int32_t n = dsp::OwnBlockSamples(*Info);
+        for (DrumChannel& c : channels_)
+            for (dsp::OwnedBlock* b : {&c.Left, &c.Right}) {
+                float* d = b->Allocate(n);
+                std::memset(d, 0, size_t(b->Samples()) * sizeof(float));
+            }
+    }
+    void ReleaseBuffers() override
+    {
+        for (DrumChannel& c : channels_) {
+            c.Left.Free();
+            c.Right.Free();
+            c.Written = false;
+        }
+        Base::ReleaseBuffers();
+    }
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        for (DrumChannel& c : channels_) {
+            c.Filter.SetInfo(*Info);
+            c.ShiftLeft.SetInfo(*Info);
+            c.ShiftRight.SetInfo(*Info);
+        }
+    }
+
+    // ---- parameters ----
+    void DeclareParameters() override
+    {
+        Base::DeclareParameters();
+        if (ParamInfos->Declared) return;
+        efx::DeclareRows(*this, kGlobalRows);
+        auto& items = ParamInfos->Items;
+        for (int32_t c = 0; c < kStripChannels; ++c)
+            for (int32_t k = 0; k < kChannelParameters; ++k) {
+                const ChannelRow& r = kChannelRows[k];
+                InitParamInfo(r.Kind, items[size_t(ChannelParameter(c, k))], "Ch" + std::to_string(c + 1) + r.Suffix,
+                              r.Flag, r.Default, r.Min, r.Max, r.Hint);
+            }
+        PlaceMainControls(MainFXPanel);
+        efx::PlaceControls(*this, MainFXPanel, kFXMainRows);
+        for (int32_t c = 0; c < kStripChannels; ++c) {
+            const DrumChannel& d = channels_[size_t(c)];
+            auto place = [&](std::span<const ChannelControl> Rows, int32_t Panel) {
+                if (Panel < 0) return;
+                for (const ChannelControl& x : Rows)
+                    SetParamControl(items[size_t(ChannelParameter(c, x.K))], x.Kind, Panel, x.Left, x.Top, 0, x.Label,
+                                    0);
+            };
+            place(kChannelPanelControls, d.Panel);
+            place(kFilterControls, d.FilterPanel);
+            place(kShiftControls, d.ShiftPanel);
+        }
+    }
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (Index >= kFirstChannelParameter && Index < kFirstChannelParameter + kStripChannels * kChannelParameters) {
+            const int32_t c = (Index - kFirstChannelParameter) / kChannelParameters;
+            ChannelChanged(c, (Index - kFirstChannelParameter) % kChannelParameters, GetParameter(Index));
+            return;
+        }
+        const float v = GetParameter(Index);
+        switch (Index) {
+        case kGlobalCutoff:
+            globalCutoff_ = LevelToLin(float(GetParameterInt(Index)) / 1000.0f);
+            for (int32_t c = 0; c < kStripChannels; ++c)
+                UpdateCutoff(c);
+            break;
+        case kGlobalQ:
+            globalQ_ = float(GetParameterInt(Index)) * 0.001f;
+            for (int32_t c = 0; c < kStripChannels; ++c)
+                UpdateQ(c);
+            break;
+        case kFXMode:
+            fxMode_ = GetParameterInt(Index);
+            break;
+        default:
+            if (Index >= kFirstGlobalSend && Index < kFirstGlobalSend + kSendCount) {
+                const int32_t s = kGlobalSendOf[Index - kFirstGlobalSend];
+                globalSend_[size_t(s)] = std::round(v) * 0.001f;
+                for (int32_t c = 0; c < kStripChannels; ++c)
+                    UpdateSend(c, s);
+            }
+            break;
+        }
+    }
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override
+    {
+        const int32_t v = std::lround(X);
+        if (Number == kFXMode) {
+            static constexpr const char* kModes[] = {"None", "Global", "PerChan"};
+            if (v >= 0 && v <= 2) {
+                Text = kModes[v];
+                return true;
+            }
+        }
+        if (Number >= kFirstChannelParameter && Number < kFirstChannelParameter + kStripChannels * kChannelParameters) {
+            const int32_t k = (Number - kFirstChannelParameter) % kChannelParameters;
+            if (k == kChOutput && v >= 0 && v < kOutputs) {
+                Text = std::to_string(2 * v + 1) + "+" + std::to_string(2 * v + 2);
+                return true;
+            }
+            if (k == kChShiftMode && (v == 0 || v == 1)) {
+                Text = v == 0 ? "Off" : "On";
+                return true;
+            }
+        }
+        return Base::GetParameterDisplay(KindCode, Number, Text, X);
+    }
+
+    // ---- controllers ----
+    void DefaultControllerMap() override
+    {
+        Base::DefaultControllerMap();
+        TParamCtrlMap& m = *CtrlMap;
+        m.BeginUpdate();
+        for (int32_t cc : {88, 89, 90})
+            m.AddMapping(cards::kKindCC, cards::kTargetController, cc, cc);
+        m.ClearController(cards::kKindCC, 72);
+        m.ClearController(cards::kKindCC, 73);
+        const std::pair<int32_t, const char*> labels[] = {
+            {74, "Cutoff"}, {77, "Q"}, {88, "DelayLevel"}, {89, "DistLevel"}, {90, "XFilterLevel"}};
+        for (auto [cc, label] : labels)
+            if (TCCMapping* e = m.GetController(cards::kKindCC, cc)) e->Label = label;
+        for (int32_t c = 0; c < kStripChannels; ++c)
+            for (int32_t k : {2, 4, 5, 6, 7, 8, 9, 10, 11})
+                MapParameterToNRPN(ChannelParameter(c, k));
+        m.EndUpdate();
+    }
+    void ApplyChannelController(int32_t Channel, int32_t Controller) override
+    {
+        Base::ApplyChannelController(Channel, Controller);
+        if (Controller == 74) UpdateCutoff(Channel);
+        if (Controller == 77) UpdateQ(Channel);
+        for (int32_t s = 0; s < kSendCount; ++s)
+            if (Controller == kSendController[s]) UpdateSend(Channel, s);
+    }
+
+    // ---- audio ----
+    bool GetTrackAudioBuffers(int32_t Block, int32_t Channel, float*& Left, float*& Right) override
+    {
+        DrumChannel& c = channels_[size_t(efx::StripOf(Channel))];
+        Left = c.Left.Data();
+        Right = c.Right.Data();
+        c.Written = true;
+        if (Block == c.LastBlock) return false;
+        c.LastBlock = Block;
+        IdleBlocks = 0;
+        return true;
+    }
+    void Process() override
+    {
+        const int32_t n = Frames();
+        float* mixL = MixL.Data();
+        float* mixR = MixR.Data();
+        used_.fill(false);
+        for (int32_t o = 1; o < kOutputs; ++o)
+            if (OutputConnected(o)) std::fill_n(OutputBlock(o), 2 * n, 0.0f);
+        const bool sends = fxMode_ >= 2;
+        if (sends) ClearFXSends();
+        std::fill_n(mixL, n, 0.0f);
+        std::fill_n(mixR, n, 0.0f);
+        OutputSounding = false;
+        TDSPStereoEffect* const engines[kSendCount] = {Reverb, Chorus, Delay, Distortion, Phaser, XFilter};
+        for (DrumChannel& c : channels_) {
+            if (!c.Written) continue;
+            float* l = c.Left.Data();
+            float* r = c.Right.Data();
+            if (c.ShiftMode > 0) {
+                c.ShiftLeft.ProcessInPlace(l);
+                c.ShiftRight.ProcessInPlace(r);
+            }
+            c.Filter.AdoptPending();
+            if (c.FilterOn) {
+                c.Filter.Left.ProcessInPlace(l);
+                c.Filter.Right.ProcessInPlace(r);
+            }
+            if (c.Output != 0) {
+                float* out = OutputBlock(c.Output);
+                for (int32_t i = 0; i < n; ++i) {
+                    out[2 * i] += l[i];
+                    out[2 * i + 1] += r[i];
+                }
+                used_[size_t(c.Output)] = true;
+                continue;
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                mixL[i] += l[i];
+                mixR[i] += r[i];
+            }
+            if (!sends) continue;
+            for (int32_t s = 0; s < kSendCount; ++s) {
+                if (!engines[s]->Enabled || !c.Sends[size_t(s)]) continue;
+                const float g = c.Level[size_t(s)];
+                float* sl = SendL[size_t(s)].Data();
+                float* sr = SendR[size_t(s)].Data();
+                for (int32_t i = 0; i < n; ++i) {
+                    sl[i] += l[i] * g;
+                    sr[i] += r[i] * g;
+                }
+            }
+        }
+        for (int32_t i = 0; i < n && !OutputSounding; ++i)
+            OutputSounding = std::fabs(mixL[i]) > synth::kSoundLevel || std::fabs(mixR[i]) > synth::kSoundLevel;
+        RunMixChain(mixL, mixR);
+        ProcessFXRack();
+        ProcessOutputStage();
+        for (int32_t o = 1; o < kOutputs; ++o)
+            if (used_[size_t(o)]) ScaleOutputAndDetectSound(o);
+    }
+    // Mode 0 runs no effect, 1 the rack's chain on the mix, 2 and more the per-channel sends.
+    void RunFXChain() override
+    {
+        if (fxMode_ == 1)
+            Base::RunFXChain();
+        else if (fxMode_ >= 2)
+            ProcessFXSends();
+    }
+
+    // ---- panels ----
+    void CreatePanels() override
+    {
+        Base::CreatePanels();
+        CreateStripPanels();
+        if (!HasEditor() || !Body) return;
+        auto add = [this](TSPThemeGUIControl* Under, const std::string& Caption) {
+            auto* panel = new TSPThemeGUIPanel(Under, Caption);
+            panel->ShowCaption = !Caption.empty();
+            return AddPanel(panel);
+        };
+        for (int32_t p = 0; p < kPages; ++p) {
+            pages_[size_t(p)] = add(Body.get(), "");
+            for (int32_t k = 0; k < 2; ++k) {
+                DrumChannel& c = channels_[size_t(2 * p + k)];
+                c.Panel = add(Panels[size_t(pages_[size_t(p)])], "Channel" + std::to_string(2 * p + k + 1));
+                c.FilterPanel = add(Panels[size_t(c.Panel)], "Filter");
+                c.ShiftPanel = add(Panels[size_t(c.Panel)], "PitchShift");
+            }
+        }
+    }
+    void LayoutPanels() override
+    {
+        Base::LayoutPanels();
+        LayoutStripPanels(kNotebookOffset);
+        if (pages_[0] < 0) return;
+        const TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
+        for (int32_t p = 0; p < kPages; ++p) {
+            SetPanelBounds(pages_[size_t(p)], int16_t(title->AbsLeft + 2),
+                           int16_t(title->AbsTop + title->Height + kNotebookOffset), int16_t(title->Width - 4), 204);
+            const TSPThemeGUIPanel* page = Panels[size_t(pages_[size_t(p)])];
+            for (int32_t k = 0; k < 2; ++k) {
+                const DrumChannel& c = channels_[size_t(2 * p + k)];
+                SetPanelBounds(c.Panel, int16_t(page->AbsLeft + 2), int16_t(page->AbsTop + 2 + 100 * k),
+                               int16_t(page->Width - 4), 98);
+                const TSPThemeGUIPanel* ch = Panels[size_t(c.Panel)];
+                SetPanelBounds(c.FilterPanel, int16_t(ch->AbsLeft + 308), int16_t(ch->AbsTop + 2), 234, 94);
+                SetPanelBounds(c.ShiftPanel, int16_t(ch->AbsLeft + 308 + 234 + 2), int16_t(ch->AbsTop + 2), 200, 94);
+            }
+        }
+    }
+    void UpdatePanels() override
+    {
+        Base::UpdatePanels();
+        if (!HasEditor() || !Body || pages_[0] < 0) return;
+        TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
+        if (!notebook_[0]) {
+            notebook_[0] = AddNoteBookButton("Main", kNotebookGroup, title, 2, 4, 0);
+            for (int32_t i = 0; i < kPages; ++i)
+                notebook_[size_t(i + 1)] =
+                    AddNoteBookButton("Ch" + std::to_string(2 * i + 1) + "+" + std::to_string(2 * i + 2),
+                                      kNotebookGroup, title, 61 + 59 * i, 4, i + 1);
+        }
+        SetPanelPage(StripPanel, kNotebookGroup, 0, 0);
+        for (int32_t p = 0; p < kPages; ++p)
+            SetPanelPage(pages_[size_t(p)], kNotebookGroup, int16_t(p + 1), 0);
+        const TSPThemeGUIPanel* strip = Panels[size_t(StripPanel)];
+        Body->SetGroupFrame(kNotebookGroup, strip->AbsLeft, title->AbsTop, strip->AbsLeft + strip->Width,
+                            strip->AbsTop + strip->Height);
+    }
+
+    std::array<DrumChannel, kStripChannels> channels_;
+
+protected:
+    void ClearInputs() override
+    {
+        for (DrumChannel& c : channels_) {
+            if (!c.Written) continue;
+            std::fill_n(c.Left.Data(), Frames(), 0.0f);
+            std::fill_n(c.Right.Data(), Frames(), 0.0f);
+            c.Written = false;
+        }
+    }
+    void CopyDry() override
+    {
+        float* out = OutputBlock(0);
+        std::fill_n(out, 2 * Frames(), 0.0f);
+        for (const DrumChannel& c : channels_) {
+            if (!c.Written) continue;
+            for (int32_t i = 0, n = Frames(); i < n; ++i) {
+                out[2 * i] += c.Left.Data()[i];
+                out[2 * i + 1] += c.Right.Data()[i];
+            }
+        }
+    }
+
+private:
+    bool OutputConnected(int32_t Output) const
+    {
+        return size_t(Output) < AudioOutputs.size() && !AudioOutputs[size_t(Output)].Connections.empty();
+    }
+    void ChannelChanged(int32_t Channel, int32_t K, float V)
+    {
+        DrumChannel& c = channels_[size_t(Channel)];
+        efx::StripChannel& s = Strips[size_t(Channel)];
+        const int32_t iv = RoundF(V);
+        switch (K) {
+        case kChVol:
+            s.Volume = LevelToLin(float(iv) / 1000.0f);
+            UpdateGains(Channel);
+            break;
+        case kChPan:
+            s.Pan = float(iv) * 0.001f;
+            UpdateGains(Channel);
+            break;
+        case kChFilterOn:
+            c.FilterOn = iv > 0;
+            break;
+        case kChFilterType:
+            c.Filter.Apply(0, 0, float(iv));
+            break;
+        case kChCutoff: {
+            const float x = float(iv) * 0.001f;
+            c.CutoffBase = x * x * kMaxCutoff;
+            UpdateCutoff(Channel);
+            break;
+        }
+        case kChQ:
+            c.QBase = float(iv) * 0.001f;
+            UpdateQ(Channel);
+            break;
+        case kChBandwidth:
+            c.Filter.Apply(3, 0, float(iv));
+            break;
+        case kChShiftMode:
+            c.ShiftMode = iv;
+            break;
+        case kChShiftRate:
+        case kChShiftCoarse:
+        case kChShiftFine: {
+            const float semitones = float(GetParameterInt(ChannelParameter(Channel, kChShiftCoarse))) +
+                                    float(GetParameterInt(ChannelParameter(Channel, kChShiftFine))) * 0.001f;
+            const float rate = float(GetParameterInt(ChannelParameter(Channel, kChShiftRate))) * 0.001f;
+            c.ShiftLeft.SetBend(semitones, rate);
+            c.ShiftRight.SetBend(semitones, rate);
+            break;
+        }
+        case kChOutput:
+            c.Output = iv >= 0 && iv < kOutputs ? iv : 0;
+            break;
+        default:
+            c.Amount[size_t(K - kChFirstSend)] = float(iv) * 0.001f;
+            UpdateSend(Channel, K - kChFirstSend);
+            break;
+        }
+    }
+    void UpdateCutoff(int32_t Channel)
+    {
+        DrumChannel& c = channels_[size_t(Channel)];
+        float& cutoff = Strips[size_t(Channel)].Cutoff;
+        cutoff = std::clamp(Strips[size_t(Channel)].Mod[74] * c.CutoffBase * globalCutoff_, 1.0f, kMaxCutoff);
+        c.Filter.Left.Filter().SetCutoff(cutoff);
+        c.Filter.Right.Filter().SetCutoff(cutoff);
+    }
+    void UpdateQ(int32_t Channel)
+    {
+        DrumChannel& c = channels_[size_t(Channel)];
+        float& q = Strips[size_t(Channel)].Q;
+        q = std::clamp(c.QBase + globalQ_ + Strips[size_t(Channel)].Mod[77], 0.0f, 1.0f);
+        c.Filter.Left.Filter().SetResonance(q);
+        c.Filter.Right.Filter().SetResonance(q);
+    }
+    void UpdateSend(int32_t Channel, int32_t Send)
+    {
+        DrumChannel& c = channels_[size_t(Channel)];
+        const float level = c.Amount[size_t(Send)] + Strips[size_t(Channel)].Raw[size_t(kSendController[Send])] +
+                            globalSend_[size_t(Send)];
+        c.Level[size_t(Send)] = std::clamp(level, 0.0f, 1.0f);
+        c.Sends[size_t(Send)] = c.Level[size_t(Send)] != 0.0f;
+    }
+
+    int32_t fxMode_ = 0;
+    float globalCutoff_ = 1.0f, globalQ_ = 0.0f;
+    std::array<float, kSendCount> globalSend_{};
+    std::array<bool, kOutputs> used_{};
+    std::array<int32_t, kPages> pages_{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<TSPThemeGUINoteBookButton*, kPages + 1> notebook_{};
+};
+
+} // namespace
+
+namespace efx {
+TDSPPLuginX** WavedrumRizudUdivMain() { return (new TWavedrum)->GetHandle(); }
+} // namespace efx
