@@ -117,8 +117,8 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPSOUNDINCARD1LIB.DLL", nullptr},      // SoundInRizudUdivMain: TSoundInCard
     {"SPDELAY4TAP1LIB.DLL", efx::FourTapDelayRizudUdivMain}, // FourTapDelayRizudUdivMain: TRizudUdivEffect
     {"TestingLib.Dll", nullptr},             // EFM3RizudUdivMain: TEFM3
-    {"ZRPSAMPLERCARD2LIB.DLL", nullptr},     // Sampler2RizudUdivMain: TRizudUdivInstrument
-    {"ZRPSAMPLERCARD3LIB.DLL", nullptr},     // WaveSynthRizudUdivMain: TRizudUdivInstrument
+    {"ZRPSAMPLERCARD2LIB.DLL", smp::Sampler2RizudUdivMain}, // Sampler2RizudUdivMain: TRizudUdivInstrument
+    {"ZRPSAMPLERCARD3LIB.DLL", smp::WaveSynthRizudUdivMain}, // WaveSynthRizudUdivMain: TRizudUdivInstrument
     {"FFTTest1.Dll", efx::FFTVocoderRizudUdivMain}, // FFTVocoderRizudUdivMain: TFX_FFTVocoder1
     {"SPVOCODER1LIB.DLL", efx::FFTVocoderRizudUdivMain}, // FFTVocoderRizudUdivMain: TFX_FFTVocoder1
     {"SPFFT16BANDEQ1LIB.DLL", efx::SixteenBandEQRizudUdivMain}, // SixteenBandEQRizudUdivMain: TRizudUdivEffect
