@@ -36,7 +36,7 @@ inline constexpr std::string_view kOldMasterName = "master.dll";
 // Each row: the library name, its factory, and the factory and class the card family provides.
 inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPSAMPLERCARDLIB.DLL", smp::Sampler1RizudUdivMain}, // Sampler1RizudUdivMain: TMirageBase
-    {"VORNSPMELODRUM_X5002.DLL", nullptr},   // MelodrumRizudUdivMain: TMelodrum
+    {"VORNSPMELODRUM_X5002.DLL", smp::MelodrumRizudUdivMain}, // MelodrumRizudUdivMain: TMelodrum
     {"SPRX451_VER1XYZ.DLL", mono::RX451RizudUdivMain}, // RX451RizudUdivMain: TRX451
     {"SPEFM3_VER1XYZ.DLL", nullptr},         // EFM3RizudUdivMain: TEFM3
     {"SPEFM2_VER1XYZ.DLL", nullptr},         // EFM2RizudUdivMain: TEFM2

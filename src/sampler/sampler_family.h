@@ -11,4 +11,6 @@ TDSPPLuginX** Sampler1RizudUdivMain();
 TDSPPLuginX** Sampler2RizudUdivMain();
 // "ZRPSAMPLERCARD3LIB.DLL": one sample of a bank as that oscillator.
 TDSPPLuginX** WaveSynthRizudUdivMain();
+// "VORNSPMELODRUM_X5002.DLL": the sixteen-channel sound-module card.
+TDSPPLuginX** MelodrumRizudUdivMain();
 } // namespace smp
