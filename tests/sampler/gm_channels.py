@@ -5,6 +5,9 @@ gm_channels.py write OUT.mid   one note after another on every channel: each mel
                                program, volume (CC 7) and pan (CC 10); drums on channel 10; the piano
                                held by the sustain pedal (CC 64) past its note-off; one channel bent
                                up by half a semitone
+gm_channels.py chord OUT.mid VOICES SECONDS
+                               VOICES notes held together for SECONDS, spread over the sixteen
+                               channels with their programs of the file above, for timing renders
 gm_channels.py events IN.mid   the file's events as read back by mido, one a line:
                                milliseconds kind channel number value
                                (kind: on, off, program, cc, bend; the last line is "end")
@@ -62,6 +65,24 @@ def write(path):
     song.save(path)
 
 
+def chord(path, voices, seconds):
+    programs = {channel: program for channel, program, _ in NOTES if program is not None}
+    track = mido.MidiTrack()
+    track.append(mido.MetaMessage("set_tempo", tempo=TEMPO, time=0))
+    for channel, program in sorted(programs.items()):
+        track.append(mido.Message("program_change", channel=channel, program=program, time=0))
+    notes = [(k % 16, 40 + 3 * (k // 16) + k % 5) for k in range(int(voices))]
+    for channel, key in notes:
+        track.append(mido.Message("note_on", channel=channel, note=key, velocity=100, time=0))
+    ticks = int(float(seconds) * 2 * TICKS)
+    for i, (channel, key) in enumerate(notes):
+        track.append(mido.Message("note_off", channel=channel, note=key, velocity=0, time=ticks if i == 0 else 0))
+    track.append(mido.MetaMessage("end_of_track", time=0))
+    song = mido.MidiFile(ticks_per_beat=TICKS)
+    song.tracks.append(track)
+    song.save(path)
+
+
 def events(path):
     ms = 0.0
     for message in mido.MidiFile(path):
@@ -81,4 +102,4 @@ def events(path):
 
 
 if __name__ == "__main__":
-    {"write": write, "events": events}[sys.argv[1]](*sys.argv[2:])
+    {"write": write, "chord": chord, "events": events}[sys.argv[1]](*sys.argv[2:])
