@@ -4,43 +4,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 
 #include "sampler/sampler.h"
 #include "sampler/sampler_family.h"
 #include "sampler/sampler_osc_cards.h"
-#include "sampler/zone_params.h"
+#include "../sampler/sine_bank.h"
 
 namespace {
-
-void SineBank(TSampler& sampler)
-{
-    TSamplerBank* bank = sampler.Banks.NewBank(3, 0);
-    TSBSample* s = bank->Samples.AddSample();
-    s->AllocData(4410);
-    for (int k = 0; k < 4410; ++k)
-        s->Values()[k] = int16_t(8000.0 * std::sin(k * 2 * 3.14159265358979 / 100.0));
-    s->Header.Length = 4410;
-    s->Header.Scale = 1.0f / 32768.0f;
-    s->Header.RootKey = 60;
-    s->Header.LoopMode = 1;
-    s->Header.LoopEnd = 4400;
-    s->Wave.Header.SampleRate = 44100;
-    TSBInstrument* instrument = bank->Instruments.AddInstrument();
-    FillInstrumentZoneDefaults(instrument->AddZoneForSample(s)->Params);
-    TSBPresetZone* zone = bank->Presets.AddPreset()->AddZone();
-    zone->SetInstrument(instrument);
-    FillPresetZoneDefaults(zone->Params);
-    bank->Refresh();
-    sampler.Banks.RebuildGlobalMap();
-}
 
 void OscCardVoices(benchmark::State& state)
 {
     const int voices = 16;
     TSampler sampler;
-    SineBank(sampler);
+    tlv_test::AddSineBank(sampler);
     std::unique_ptr<TSCSamplerCard2Base> card(dynamic_cast<TSCSamplerCard2Base*>(
         *(state.range(0) == 0 ? smp::Sampler2RizudUdivMain() : smp::WaveSynthRizudUdivMain())));
     card->Sampler = &sampler;

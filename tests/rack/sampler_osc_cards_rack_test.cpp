@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "../sampler/peak_frequency.h"
+#include "../sampler/sine_bank.h"
 #include "rack/card_registry.h"
 #include "render_scope.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_osc_cards.h"
-#include "sampler/zone_params.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -26,29 +26,6 @@ struct GlobalSamplerScope {
     ~GlobalSamplerScope() { FreeGlobalSampler(); }
 };
 
-// Bank 3 of the process-wide sampler: a looping sine of 441 Hz at key 60, as sample 0 and as
-// preset 0 of MIDI bank 0.
-void SineBank()
-{
-    TSamplerBank* bank = GlobalSampler()->Banks.NewBank(3, 0);
-    TSBSample* s = bank->Samples.AddSample();
-    s->AllocData(4410);
-    for (int k = 0; k < 4410; ++k)
-        s->Values()[k] = int16_t(8000.0 * std::sin(k * 2 * 3.14159265358979 / 100.0));
-    s->Header.Length = 4410;
-    s->Header.Scale = 1.0f / 32768.0f;
-    s->Header.RootKey = 60;
-    s->Header.LoopMode = 1;
-    s->Header.LoopEnd = 4400;
-    s->Wave.Header.SampleRate = 44100;
-    TSBInstrument* instrument = bank->Instruments.AddInstrument();
-    FillInstrumentZoneDefaults(instrument->AddZoneForSample(s)->Params);
-    TSBPresetZone* zone = bank->Presets.AddPreset()->AddZone();
-    zone->SetInstrument(instrument);
-    FillPresetZoneDefaults(zone->Params);
-    bank->Refresh();
-    GlobalSampler()->Banks.RebuildGlobalMap();
-}
 
 TEST(SamplerOscCardsInTheRack, TheRegistryRowsMakeTheCards)
 {
@@ -75,7 +52,7 @@ TEST(SamplerOscCardsInTheRack, TheRegistryRowsMakeTheCards)
 TEST(SamplerOscCardsInTheRack, ANoteOfTheSineBankSoundsAtItsPitchWithoutAllocating)
 {
     GlobalSamplerScope global;
-    SineBank();
+    tlv_test::AddSineBank(*GlobalSampler());
     for (const char* library : {"C:/Old Songs/plugs/zrpsamplercard2lib.dll", "ZRPSAMPLERCARD3LIB.DLL"}) {
         SCOPED_TRACE(library);
         RackFixture rig;

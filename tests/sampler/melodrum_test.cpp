@@ -17,37 +17,15 @@
 #include "sampler/melodrum.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_family.h"
-#include "sampler/zone_params.h"
+#include "sine_bank.h"
 
 namespace {
 
 using namespace smp;
 
 constexpr int16_t kNoteOn = 144, kNoteOff = 128, kCC = 176, kProgram = 192;
-constexpr int32_t kSineBank = 3;
+constexpr int32_t kSineBank = tlv_test::kSineBankNumber;
 
-// Bank 3: a looping sine (441 Hz at key 60) as preset 0 of MIDI bank 0.
-void SineBank(TSampler& sampler)
-{
-    TSamplerBank* bank = sampler.Banks.NewBank(kSineBank, 0);
-    TSBSample* s = bank->Samples.AddSample();
-    s->AllocData(4410);
-    for (int k = 0; k < 4410; ++k)
-        s->Values()[k] = int16_t(8000.0 * std::sin(k * 2 * 3.14159265358979 / 100.0));
-    s->Header.Length = 4410;
-    s->Header.Scale = 1.0f / 32768.0f;
-    s->Header.RootKey = 60;
-    s->Header.LoopMode = 1;
-    s->Header.LoopEnd = 4400;
-    s->Wave.Header.SampleRate = 44100;
-    TSBInstrument* instrument = bank->Instruments.AddInstrument();
-    FillInstrumentZoneDefaults(instrument->AddZoneForSample(s)->Params);
-    TSBPresetZone* zone = bank->Presets.AddPreset()->AddZone();
-    zone->SetInstrument(instrument);
-    FillPresetZoneDefaults(zone->Params);
-    bank->Refresh();
-    sampler.Banks.RebuildGlobalMap();
-}
 
 // The card by its factory on its own sampler, every channel on the sine bank, a small pool.
 struct Rig {
@@ -169,7 +147,7 @@ TEST(Melodrum, ParameterLayoutIsStored)
 TEST(Melodrum, VoicesAreAllocatedPerChannel)
 {
     TSampler sampler;
-    SineBank(sampler);
+    tlv_test::AddSineBank(sampler);
     struct Case {
         const char* what;
         int32_t maxPoly;
@@ -209,7 +187,7 @@ TEST(Melodrum, VoicesAreAllocatedPerChannel)
 TEST(Melodrum, KeysAreTransposedPerChannelAndClamped)
 {
     TSampler sampler;
-    SineBank(sampler);
+    tlv_test::AddSineBank(sampler);
     Rig rig(sampler);
     rig.C->SetParameter(KeyAddParam(4), 12);
     rig.On(4, 120);
@@ -326,7 +304,7 @@ TEST(Melodrum, ResetChannelTouchesNothingElse)
 TEST(Melodrum, RoutingToPortsAndEffects)
 {
     TSampler sampler;
-    SineBank(sampler);
+    tlv_test::AddSineBank(sampler);
     struct Case {
         const char* what;
         int32_t port;
@@ -370,7 +348,7 @@ TEST(Melodrum, RoutingToPortsAndEffects)
 TEST(Melodrum, ASineNoteSoundsAtItsPitchOnItsChannel)
 {
     TSampler sampler;
-    SineBank(sampler);
+    tlv_test::AddSineBank(sampler);
     Rig rig(sampler);
     rig.C->SetParameter(ChannelParam(6, kOffCrs), 12);
     rig.On(6, 57);
@@ -418,7 +396,7 @@ TEST(Melodrum, ChunksRoundTripAndDamagedOnesChangeNothing)
 TEST(Melodrum, RenderingNeverAllocatesAlsoAfterAVoicesChange)
 {
     TSampler sampler;
-    SineBank(sampler);
+    tlv_test::AddSineBank(sampler);
     Rig rig(sampler);
     for (int16_t ch : {0, 3, 9})
         rig.On(ch, 60);

@@ -18,7 +18,7 @@
 #include "sampler/sampler.h"
 #include "sampler/sampler_family.h"
 #include "sampler/sampler_osc_cards.h"
-#include "sampler/zone_params.h"
+#include "sine_bank.h"
 
 namespace {
 
@@ -27,33 +27,8 @@ using Factory = TDSPPLuginX** (*)();
 
 constexpr int16_t kNoteOn = 144, kNoteOff = 128, kProgram = 192;
 constexpr int32_t kVoicesParam = 14, kEnv1Attack = 20;
-constexpr int32_t kSineBank = 3;
-constexpr int32_t kSinePeriod = 100; // frames: 441 Hz at the root key 60
+constexpr int32_t kSineBank = tlv_test::kSineBankNumber;
 
-// Bank 3: one sine sample, an instrument over every key playing it and preset 0 of MIDI bank 0.
-void SineBank(TSampler& sampler, bool loop)
-{
-    TSamplerBank* bank = sampler.Banks.NewBank(kSineBank, 0);
-    TSBSample* s = bank->Samples.AddSample();
-    const int frames = 4410;
-    s->AllocData(frames);
-    for (int k = 0; k < frames; ++k)
-        s->Values()[k] = int16_t(8000.0 * std::sin(k * 2 * 3.14159265358979 / kSinePeriod));
-    s->Header.Length = uint32_t(frames);
-    s->Header.Scale = 1.0f / 32768.0f;
-    s->Header.RootKey = 60;
-    s->Header.LoopMode = loop ? 1 : 0;
-    s->Header.LoopEnd = 4400;
-    s->Wave.Header.SampleRate = 44100;
-    TSBInstrument* instrument = bank->Instruments.AddInstrument();
-    FillInstrumentZoneDefaults(instrument->AddZoneForSample(s)->Params);
-    TSBPreset* preset = bank->Presets.AddPreset();
-    TSBPresetZone* zone = preset->AddZone();
-    zone->SetInstrument(instrument);
-    FillPresetZoneDefaults(zone->Params);
-    bank->Refresh();
-    sampler.Banks.RebuildGlobalMap();
-}
 
 struct HostLog : cards::CardHost {
     std::vector<std::pair<int32_t, float>> Calls;
@@ -194,7 +169,7 @@ TEST(SamplerOscCards, ParameterLayoutIsStored)
 TEST(SamplerOscCards, TheControlTickTurnsTheControlsIntoGainsAndPitch)
 {
     TSampler sampler;
-    SineBank(sampler, true);
+    tlv_test::AddSineBank(sampler, true);
     struct Case {
         const char* what;
         std::vector<std::pair<int32_t, float>> params;
@@ -252,7 +227,7 @@ TEST(SamplerOscCards, PitchFollowsEnvelopeOneUntilItsSustain)
 TEST(SamplerOscCards, PitchAttackRisesEveryMillisecondToItsEnd)
 {
     TSampler sampler;
-    SineBank(sampler, true);
+    tlv_test::AddSineBank(sampler, true);
     Rig rig(Sampler2RizudUdivMain, sampler);
     rig.C->SetParameter(kOcPattStart, -12);
     rig.C->SetParameter(kOcPattEnd, 0);
@@ -356,7 +331,7 @@ TEST(SamplerOscCards, AFailedProgramChangeLeavesParameterChangesApplying)
 TEST(SamplerOscCards, TuneReachesSoundingVoicesAtTheirNextTick)
 {
     TSampler sampler;
-    SineBank(sampler, true);
+    tlv_test::AddSineBank(sampler, true);
     Rig rig(Sampler2RizudUdivMain, sampler);
     rig.On(60);
     rig.Render(3);
@@ -372,7 +347,7 @@ TEST(SamplerOscCards, TuneReachesSoundingVoicesAtTheirNextTick)
 TEST(SamplerOscCards, ASilentPlayerKeepsItsVoiceUntilTheEnvelopesEnd)
 {
     TSampler sampler;
-    SineBank(sampler, false); // 100 ms, no loop
+    tlv_test::AddSineBank(sampler, false); // 100 ms, no loop
     struct Case {
         const char* what;
         int32_t sample;
@@ -467,7 +442,7 @@ TEST(SamplerOscCards, ChunksRoundTripAndDamagedOnesChangeNothing)
 TEST(SamplerOscCards, RenderingNeverAllocatesAlsoAfterAVoicesChange)
 {
     TSampler sampler;
-    SineBank(sampler, true);
+    tlv_test::AddSineBank(sampler, true);
     for (const CardKind& k : kCards) {
         SCOPED_TRACE(k.name);
         Rig rig(k.make, sampler);
@@ -489,7 +464,7 @@ TEST(SamplerOscCards, RenderingNeverAllocatesAlsoAfterAVoicesChange)
 TEST(SamplerOscCards, ASineBankSoundsAtTheNotesPitch)
 {
     TSampler sampler;
-    SineBank(sampler, true);
+    tlv_test::AddSineBank(sampler, true);
     for (const CardKind& k : kCards)
         for (const int16_t key : {57, 69}) {
             SCOPED_TRACE(std::string(k.name) + " " + std::to_string(key));
