@@ -8,6 +8,8 @@
 
 #include "sampler/multi_channel_synth.h"
 
+struct TMenuItemModel;
+
 namespace smp {
 
 inline constexpr int32_t kMelodrumParamCount = 1075;
@@ -50,6 +52,8 @@ constexpr int32_t GainExParam(int32_t Channel) { return kFirstExtraParam + 2 * k
 void ResetMelodrumChannel(TMIDIMultiChannelSynth& Card, int32_t Channel);
 // "Reset Globals": the global parameters back to their defaults.
 void ResetMelodrumGlobals(TMIDIMultiChannelSynth& Card);
+// The items of the "Cmd" menu: "Reset All Channels", "Reset Channel" with "1".."16", "Reset Globals".
+void FillMelodrumCommands(TMIDIMultiChannelSynth& Card, TMenuItemModel& Menu);
 // The cached instrument name of a channel, as sequencer tracks show it; empty for no channel.
 std::string MelodrumInstrumentName(TMIDIMultiChannelSynth& Card, int32_t Channel);
 

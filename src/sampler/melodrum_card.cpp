@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/application.h"
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/global_section.h"
@@ -16,6 +17,7 @@
 #include "sampler/sampler.h"
 #include "sampler/sampler_family.h"
 #include "synthengine/fx_roles.h"
+#include "themes/button_controls.h"
 
 using namespace smp;
 
@@ -26,6 +28,11 @@ constexpr float kMilli = 0.001f;
 constexpr size_t kNameLength = 24, kDisplayLength = 20;
 constexpr int32_t kLastFXRole = 314;
 constexpr int32_t kVersionWithDistTrack = 12;
+constexpr int32_t kPageGroup = 11;
+constexpr int32_t kFXPageIndex = kMidiChannels;
+constexpr int16_t kPageButtonStep = 59, kPageButtonTop1 = 100, kPageButtonTop2 = 118;
+constexpr int16_t kPagesTop = 138, kCmdLeft = 580, kCmdTop = 100;
+constexpr int16_t kSubPanelsTop = 96;
 
 float Gain(float v) { return LevelToLin(v * kMilli); }
 
@@ -136,6 +143,9 @@ public:
         EditorWidth = 774;
         EditorHeight = 383;
         SetParameterCount(kMelodrumParamCount);
+        PagePanels.fill(-1);
+        ModWheelPanels.fill(-1);
+        ModEnvPanels.fill(-1);
     }
 
     // ---- parameters ----
@@ -160,6 +170,8 @@ public:
             TParamInfo& d = ParamInfos->Items[size_t(Index)];
             ClearParamInfoControl(d);
             InitParamInfo(Row.Kind, d, ChannelName(Channel, Row.Suffix), 0, Default, Row.Min, Row.Max, "");
+            const int32_t panel = PanelOf(Channel, Row.Panel);
+            if (panel >= 0) SetParamControl(d, Row.Control, panel, Row.Left, Row.Top, 0, Row.Label, 0);
         };
         for (int32_t c = 0; c < kMidiChannels; ++c) {
             for (int32_t g = 0; g < kChannelParams; ++g) {
@@ -590,6 +602,107 @@ public:
         return TMIDIMultiChannelSynth::GetParameterDisplay(KindCode, Number, Text, X);
     }
 
+
+    // ---- editor ----
+    int32_t PanelOf(int32_t Channel, Where W) const
+    {
+        switch (W) {
+        case Where::Page:
+            return PagePanels[size_t(Channel)];
+        case Where::ModEnv:
+            return ModEnvPanels[size_t(Channel)];
+        case Where::ModWheel:
+            return ModWheelPanels[size_t(Channel)];
+        default:
+            return -1;
+        }
+    }
+
+    // The main panel with a page per channel (each with its "Mod Wheel" and "Modulation Envelope"
+    // panels) and the FX page, which holds the FX rack's panels.
+    void CreatePanels() override
+    {
+        // A new editor body frees the old controls.
+        MainPanel = FXPage = FXHostPanel = -1;
+        PagePanels.fill(-1);
+        ModWheelPanels.fill(-1);
+        ModEnvPanels.fill(-1);
+        PageButtons.clear();
+        CmdButton = nullptr;
+        TMIDIMultiChannelSynth::CreatePanels();
+        if (!HasEditor() || !Body) return;
+        auto add = [this](TSPThemeGUIControl* Under, const std::string& Caption) {
+            auto* panel = new TSPThemeGUIPanel(Under, Caption);
+            panel->ShowCaption = !Caption.empty();
+            return AddPanel(panel);
+        };
+        MainPanel = add(Body.get(), "Melodrum");
+        for (int32_t c = 0; c < kMidiChannels; ++c) {
+            PagePanels[size_t(c)] = add(Panels[size_t(MainPanel)], "MIDI Channel " + std::to_string(c + 1));
+            ModWheelPanels[size_t(c)] = add(Panels[size_t(PagePanels[size_t(c)])], "Mod Wheel");
+            ModEnvPanels[size_t(c)] = add(Panels[size_t(PagePanels[size_t(c)])], "Modulation Envelope");
+        }
+        FXPage = add(Panels[size_t(MainPanel)], "FX");
+        FXHostPanel = FXPage;
+        TMIDIMultiChannelSynth::CreateFXPanels(Panels[size_t(FXPage)]);
+    }
+
+    // The FX rack's panels live on the FX page, never on the editor body.
+    void CreateFXPanels(TSPThemeGUIControl* Parent) override
+    {
+        if (!Parent || Parent == Body.get()) return;
+        TMIDIMultiChannelSynth::CreateFXPanels(Parent);
+    }
+
+    void LayoutPanels() override
+    {
+        TMIDIMultiChannelSynth::LayoutPanels();
+        if (MainPanel < 0) return;
+        const TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
+        const int32_t top = title->AbsTop + title->Height + 2;
+        SetPanelBounds(MainPanel, int16_t(title->AbsLeft), int16_t(top), int16_t(EditorWidth - 2 * title->AbsLeft),
+                       int16_t(std::max(EditorHeight - top - 2, 40)));
+        const TSPThemeGUIPanel* main = Panels[size_t(MainPanel)];
+        const int16_t left = int16_t(main->AbsLeft + 2), pageTop = int16_t(main->AbsTop + kPagesTop);
+        const int16_t width = int16_t(main->Width - 4), height = int16_t(std::max(main->Height - kPagesTop - 2, 20));
+        for (int32_t c = 0; c < kMidiChannels; ++c) {
+            SetPanelBounds(PagePanels[size_t(c)], left, pageTop, width, height);
+            const int16_t subTop = int16_t(pageTop + kSubPanelsTop), half = int16_t(width / 2 - 3);
+            const int16_t subHeight = int16_t(std::max(height - kSubPanelsTop - 2, 10));
+            SetPanelBounds(ModWheelPanels[size_t(c)], int16_t(left + 2), subTop, half, subHeight);
+            SetPanelBounds(ModEnvPanels[size_t(c)], int16_t(left + half + 4), subTop, half, subHeight);
+        }
+        SetPanelBounds(FXPage, left, pageTop, width, height);
+        LayoutFXPages(int16_t(left + 2), int16_t(pageTop + 40), int16_t(width - 4), int16_t(std::max(height - 42, 10)));
+    }
+
+    // Page buttons "Chan1".."Chan16" and "FX" in two rows, and the "Cmd" menu; made once.
+    void UpdatePanels() override
+    {
+        TMIDIMultiChannelSynth::UpdatePanels();
+        if (MainPanel < 0 || !PageButtons.empty()) return;
+        for (int32_t k = 0; k <= kFXPageIndex; ++k) {
+            const std::string caption = k < kMidiChannels ? "Chan" + std::to_string(k + 1) : "FX";
+            const int32_t row = k < 8 ? 0 : 1, column = k < 8 ? k : k - 8;
+            PageButtons.push_back(AddNoteBookButton(caption, kPageGroup, Panels[size_t(MainPanel)],
+                                                    2 + kPageButtonStep * column, row ? kPageButtonTop2 : kPageButtonTop1,
+                                                    k));
+        }
+        for (int32_t c = 0; c < kMidiChannels; ++c)
+            SetPanelPage(PagePanels[size_t(c)], kPageGroup, int16_t(c), 0);
+        SetPanelPage(FXPage, kPageGroup, kFXPageIndex, 0);
+        CmdButton = AddPopupButton("Cmd", MainPanel, kCmdLeft, kCmdTop, 0,
+                                   [this](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
+                                       FillMelodrumCommands(*this, Items);
+                                   });
+        CreatePresetButtons();
+    }
+
+    std::array<int32_t, kMidiChannels> PagePanels{}, ModWheelPanels{}, ModEnvPanels{};
+    int32_t FXPage = -1;
+    std::vector<TSPThemeGUINoteBookButton*> PageButtons;
+    TSPThemeGUIPopupButton* CmdButton = nullptr;
+
     mutable std::mutex NamesLock;
     std::array<std::string, kMidiChannels> InstrumentNames;
 };
@@ -597,6 +710,25 @@ public:
 } // namespace
 
 // ---- commands of the "Cmd" menu ----
+
+void smp::FillMelodrumCommands(TMIDIMultiChannelSynth& Card, TMenuItemModel& Menu)
+{
+    auto add = [](TMenuItemModel& Into, const std::string& Caption, TMenuItemModel::TClick Click) {
+        auto item = std::make_unique<TMenuItemModel>();
+        item->Caption = Caption;
+        item->OnClick = std::move(Click);
+        return Into.Add(std::move(item));
+    };
+    TMIDIMultiChannelSynth* card = &Card;
+    add(Menu, "Reset All Channels", [card](const TMenuItemModel&) {
+        for (int32_t c = 0; c < kMidiChannels; ++c)
+            ResetMelodrumChannel(*card, c);
+    });
+    TMenuItemModel* channels = add(Menu, "Reset Channel", nullptr);
+    for (int32_t c = 0; c < kMidiChannels; ++c)
+        add(*channels, std::to_string(c + 1), [card, c](const TMenuItemModel&) { ResetMelodrumChannel(*card, c); });
+    add(Menu, "Reset Globals", [card](const TMenuItemModel&) { ResetMelodrumGlobals(*card); });
+}
 
 void smp::ResetMelodrumChannel(TMIDIMultiChannelSynth& Card, int32_t Channel)
 {

@@ -3,14 +3,18 @@
 // and the output ports, stored chunks, and rendering without allocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/application.h"
+#include "foundation/file_utils.h"
 #include "foundation/streams.h"
 #include "fuzz_files.h"
 #include "message_log.h"
+#include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
 #include "render_scope.h"
 #include "sampler/instrument_player.h"
@@ -299,6 +303,88 @@ TEST(Melodrum, ResetChannelTouchesNothingElse)
         const bool channel5 = own(p) && p >= kFirstChannelParam && c.GetParameterChannel(p) == 4;
         EXPECT_FLOAT_EQ(c.GetParameterNormalized(p), channel5 ? c.ParamInfo(p).DefaultValue : was[size_t(p)]) << p;
     }
+}
+
+TEST(Melodrum, TheEditorHasAPagePerChannelAndTheCmdMenuResets)
+{
+    TSampler sampler;
+    Rig rig(sampler);
+    TMIDIMultiChannelSynth& c = *rig.C;
+    ASSERT_GE(c.MainPanel, 0);
+    EXPECT_EQ(c.Panels[size_t(c.MainPanel)]->Caption, "Melodrum");
+    // Every channel's controls sit on that channel's page or its two sub-panels.
+    for (int32_t ch : {0, 15}) {
+        const TParamInfo& volume = c.ParamInfo(ChannelParam(ch, kOffVol));
+        ASSERT_GE(volume.ControlPanel, 0);
+        EXPECT_EQ(c.Panels[size_t(volume.ControlPanel)]->Caption, "MIDI Channel " + std::to_string(ch + 1));
+        EXPECT_EQ(volume.ControlLabel, "Volume");
+        const TParamInfo& modFrq = c.ParamInfo(ChannelParam(ch, kOffModFrq));
+        EXPECT_EQ(c.Panels[size_t(modFrq.ControlPanel)]->Caption, "Mod Wheel");
+        const TParamInfo& fltEnv = c.ParamInfo(ChannelParam(ch, kOffModFltEnv));
+        EXPECT_EQ(c.Panels[size_t(fltEnv.ControlPanel)]->Caption, "Modulation Envelope");
+    }
+    EXPECT_EQ(c.ParamInfo(TMIDIMultiChannelSynth::kMaxPoly).ControlPanel, c.MainPanel);
+    TMenuItemModel menu;
+    FillMelodrumCommands(c, menu);
+    ASSERT_EQ(menu.Items.size(), 3u);
+    EXPECT_EQ(menu.Items[0]->Caption, "Reset All Channels");
+    EXPECT_EQ(menu.Items[2]->Caption, "Reset Globals");
+    ASSERT_EQ(menu.Items[1]->Items.size(), 16u);
+    c.SetParameter(KeyAddParam(4), 7);
+    c.SetParameter(KeyAddParam(5), 7);
+    c.SetParameter(TMIDIMultiChannelSynth::kMaxPoly, 3);
+    const TMenuItemModel& five = *menu.Items[1]->Items[4];
+    EXPECT_EQ(five.Caption, "5");
+    five.OnClick(five);
+    EXPECT_EQ(c.GetParameterInt(KeyAddParam(4)), 0);
+    EXPECT_EQ(c.GetParameterInt(KeyAddParam(5)), 7);
+    EXPECT_EQ(c.GetParameterInt(TMIDIMultiChannelSynth::kMaxPoly), 3);
+    menu.Items[2]->OnClick(*menu.Items[2]);
+    EXPECT_EQ(c.GetParameterInt(TMIDIMultiChannelSynth::kMaxPoly), 8);
+    EXPECT_EQ(c.GetParameterInt(KeyAddParam(5)), 7);
+}
+
+TEST(Melodrum, ControllersAndNamesOfTheCard)
+{
+    TSampler sampler;
+    Rig rig(sampler);
+    TMIDIMultiChannelSynth& c = *rig.C;
+    c.ResetControllerMapToDefaults();
+    const std::pair<int32_t, const char*> names[] = {{70, "Variation"}, {74, "Cutoff"}, {79, "ResetSamplePos"},
+                                                     {88, "DelayLevel"}, {90, "XFilterLevel"}};
+    for (auto [cc, name] : names) {
+        const TCCMapping* entry = c.CtrlMap->GetController(cards::kKindCC, cc);
+        ASSERT_NE(entry, nullptr) << cc;
+        EXPECT_EQ(entry->Label, name);
+    }
+    // Each channel's " ModFrq" and " ModModDepth" answer an NRPN of their own.
+    std::vector<int32_t> nrpnTargets;
+    for (int32_t n = 0; n < 4096; ++n)
+        if (const TCCMapping* entry = c.CtrlMap->GetController(cards::kKindNRPN, n))
+            for (const TParamCtrl& t : entry->Targets)
+                if (t.TargetKind == cards::kTargetParameter) nrpnTargets.push_back(t.Target);
+    for (int32_t ch = 0; ch < kMidiChannels; ++ch)
+        for (int32_t g : {kOffModFrq, kOffModModDepth})
+            EXPECT_EQ(std::count(nrpnTargets.begin(), nrpnTargets.end(), ChannelParam(ch, g)), 1) << ch << " " << g;
+    // A channel's instrument name follows its bank and program; "empty" shows blank.
+    TSamplerBank* bank = sampler.Banks.NewBank(5, 0);
+    for (const char* name : {"Warm Pad  ", "EMPTY"}) {
+        TSBPreset* p = bank->Presets.AddPreset();
+        p->SetName(name);
+        p->SetProgram(int16_t(bank->Presets.Count() - 1));
+    }
+    bank->Refresh();
+    sampler.Banks.RebuildGlobalMap();
+    c.SetParameter(ChannelParam(3, kOffBank), 5);
+    c.SetParameter(ChannelParam(3, kOffPatch), 0);
+    EXPECT_EQ(MelodrumInstrumentName(c, 3), "Warm Pad");
+    c.SetParameter(ChannelParam(3, kOffPatch), 1);
+    EXPECT_EQ(MelodrumInstrumentName(c, 3), "");
+    EXPECT_EQ(MelodrumInstrumentName(c, 16), "");
+    std::string text;
+    EXPECT_EQ(c.Perform(TMIDIMultiChannelSynth::kAskProgramName, &text, 3, 0, 5), 1);
+    EXPECT_EQ(fnd::TrimBlanks(text), "Warm Pad");
+    EXPECT_EQ(c.Perform(TMIDIMultiChannelSynth::kAskProgramName, nullptr, 3, 0, 5), 0);
 }
 
 TEST(Melodrum, RoutingToPortsAndEffects)

@@ -144,6 +144,13 @@ TEST(SamplerOscCards, ParameterLayoutIsStored)
             EXPECT_NEAR(c.GetParameter(x.index), x.natural, 0.01f);
         }
         EXPECT_EQ(c.ParamInfo(637).ProgramIndependent, 1);
+        // Controls on the engine's panels; the instrument-envelope switches on Sampler2's only.
+        ASSERT_GE(c.Ui.Osc1, 0);
+        EXPECT_EQ(c.ParamInfo(kOcAmount).ControlPanel, c.Ui.Osc1);
+        EXPECT_EQ(c.ParamInfo(kOcAmount).ControlLabel, "AMT");
+        EXPECT_EQ(c.ParamInfo(kOcPattTime).ControlPanel, c.Ui.PitchAttack);
+        EXPECT_EQ(c.ParamInfo(kOcUseInstrEnv).ControlPanel >= 0, k.envControls);
+        EXPECT_EQ(c.ParamInfo(kOcProgram).ControlLabel, k.envControls ? "Patch" : "Wave");
         // Engine roles where the card's programs keep them.
         const std::pair<int32_t, int32_t> roles[] = {
             {zrp::kRoleGain, 10},        {zrp::kRoleVoices, 14},        {zrp::kRoleEnv1, 20},
