@@ -108,6 +108,17 @@ void TMIDIMultiChannelSynth::Initialize()
     if (!Sampler) Sampler = GlobalSampler();
 }
 
+void TMIDIMultiChannelSynth::SetSampler(TSampler* NewSampler)
+{
+    cards::PluginLock lock(*this);
+    Sampler = NewSampler;
+    for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+        if (TMultiChannelVoice* v = ChannelVoice(i)) {
+            v->Player->Sampler = NewSampler;
+            v->Player->SourcePending = 1;
+        }
+}
+
 void TMIDIMultiChannelSynth::SetStartPositionAll(float Fraction)
 {
     for (int32_t i = 0; i < int32_t(Voices.size()); ++i)

@@ -134,6 +134,8 @@ public:
     void UpdateChannelTune(int32_t Channel);
 
     void ResetChannels();
+    // The sampler whose banks the channels play (the project's); every voice's player follows.
+    void SetSampler(TSampler* NewSampler);
     void SetStartPositionAll(float Fraction);
     void MarkVoicesForReselect();
     // Channel's scaled value of a controller: its converted value once it arrived, else Neutral.

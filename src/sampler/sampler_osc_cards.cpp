@@ -320,6 +320,7 @@ std::unique_ptr<TVORNVoice> TSCSamplerCard2Base::MakeVoice(std::unique_ptr<TDSPS
     // Resolved here, on the thread that builds the pool: a note start then finds its zones
     // without allocating on the audio thread.
     Player->ApplyPendingSource();
+    PlayersSampler = Sampler;
     return std::make_unique<TSamplerOscVoice>(std::move(Player));
 }
 
@@ -511,7 +512,9 @@ void TSCSamplerCard2Base::ApplySource()
     if (!SourcePending) return;
     SourcePending = 0;
     const int32_t n = BankNumberForVoices();
+    PlayersSampler = Sampler;
     EachOscVoice([&](TSamplerOscVoice& v) {
+        v.Player->Sampler = Sampler;
         v.Player->TickCount = -1;
         v.Player->SetSource(SelectedBank, SelectedProgram, Percussion, n);
     });
@@ -628,6 +631,7 @@ void TSCSamplerCard2Base::VoiceOscillators(TDSPSynthVoice& Voice, float* L, floa
 void TSCSamplerCard2Base::Process()
 {
     ApplyPolyphony();
+    if (PlayersSampler != Sampler) SourcePending = 1;
     ApplySource();
     RenderZRPBlock<TSamplerOscVoice>();
 }

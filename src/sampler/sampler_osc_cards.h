@@ -128,5 +128,6 @@ protected:
     // The engine's push of a role into the voices; a shaper type only where a voice differs.
     void ApplyRole(int32_t Role);
     void PushShaperTypes(TDSPSynthVoice& V, bool Left);
-    bool RolesPlaced = false;
+    // The sampler the players were last given; the rack may hand the card the project's later.
+    TSampler* PlayersSampler = nullptr;
 };

@@ -468,6 +468,25 @@ TEST(SamplerOscCards, RenderingNeverAllocatesAlsoAfterAVoicesChange)
     }
 }
 
+TEST(SamplerOscCards, ThePlayersFollowTheSamplerTheCardIsGiven)
+{
+    TSampler empty, project;
+    tlv_test::AddSineBank(project, true);
+    for (const CardKind& k : kCards) {
+        SCOPED_TRACE(k.name);
+        Rig rig(k.make, empty);
+        rig.On(60);
+        EXPECT_EQ(Rms(rig.Render(50), 0, 50 * size_t(rig.C->Frames())), 0.0);
+        rig.C->ReceiveMidi({kNoteOff, 60, 0, 0});
+        rig.Render(2000);
+        rig.C->Sampler = &project;
+        rig.Render(1);
+        rig.On(60);
+        const std::vector<float> out = rig.Render(50);
+        EXPECT_GT(Rms(out, 0, out.size()), 0.01);
+    }
+}
+
 TEST(SamplerOscCards, ASineBankSoundsAtTheNotesPitch)
 {
     TSampler sampler;
