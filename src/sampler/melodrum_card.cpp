@@ -109,15 +109,16 @@ struct SendRow {
     int32_t Controller;
 };
 constexpr SendRow kSendRows[] = {
-    {kOffReverbAmt, synth::kSendReverb, 91},        {kOffReverbAmt + 1, synth::kSendChorus, 93},
-    {kOffReverbAmt + 2, synth::kSendDelay, 88},     {kOffReverbAmt + 3, synth::kSendDistortion, 89},
-    {kOffReverbAmt + 4, synth::kSendPhaser, 95},    {kOffReverbAmt + 5, synth::kSendXFilter, 90},
+    {kOffReverbAmt, synth::kSendReverb, 91},     {kOffReverbAmt + 1, synth::kSendChorus, 93},
+    {kOffReverbAmt + 2, synth::kSendDelay, 88},  {kOffReverbAmt + 3, synth::kSendDistortion, 89},
+    {kOffReverbAmt + 4, synth::kSendPhaser, 95}, {kOffReverbAmt + 5, synth::kSendXFilter, 90},
 };
 
 constexpr std::pair<int32_t, const char*> kControllerNames[] = {
-    {70, "Variation"}, {71, "FltEnvAmt"},   {72, "Release"},       {73, "Attack"},     {74, "Cutoff"},
-    {75, "Decay"},     {76, "Sustain"},     {77, "Q"},             {78, "StartSample"}, {79, "ResetSamplePos"},
-    {88, "DelayLevel"}, {89, "DistLevel"}, {90, "XFilterLevel"},
+    {70, "Variation"},    {71, "FltEnvAmt"},      {72, "Release"},    {73, "Attack"},
+    {74, "Cutoff"},       {75, "Decay"},          {76, "Sustain"},    {77, "Q"},
+    {78, "StartSample"},  {79, "ResetSamplePos"}, {88, "DelayLevel"}, {89, "DistLevel"},
+    {90, "XFilterLevel"},
 };
 
 std::string ChannelName(int32_t Channel, const char* Suffix)
@@ -579,8 +580,8 @@ public:
         }
         if (kind == TSCSamplerBase::kKindProgram) {
             const TMIDIChannelSettings& S = Channels[size_t(c)].Settings;
-            std::string name = Sampler ? fnd::TrimBlanks(Sampler->Banks.GlobalPresetName(S.Bank, n, S.IsPerc != 0))
-                                       : std::string();
+            std::string name =
+                Sampler ? fnd::TrimBlanks(Sampler->Banks.GlobalPresetName(S.Bank, n, S.IsPerc != 0)) : std::string();
             Text = ReadsEmpty(name) ? std::string() : name.substr(0, kDisplayLength);
             return true;
         }
@@ -601,7 +602,6 @@ public:
         }
         return TMIDIMultiChannelSynth::GetParameterDisplay(KindCode, Number, Text, X);
     }
-
 
     // ---- editor ----
     int32_t PanelOf(int32_t Channel, Where W) const
@@ -685,16 +685,15 @@ public:
             const std::string caption = k < kMidiChannels ? "Chan" + std::to_string(k + 1) : "FX";
             const int32_t row = k < 8 ? 0 : 1, column = k < 8 ? k : k - 8;
             PageButtons.push_back(AddNoteBookButton(caption, kPageGroup, Panels[size_t(MainPanel)],
-                                                    2 + kPageButtonStep * column, row ? kPageButtonTop2 : kPageButtonTop1,
-                                                    k));
+                                                    2 + kPageButtonStep * column,
+                                                    row ? kPageButtonTop2 : kPageButtonTop1, k));
         }
         for (int32_t c = 0; c < kMidiChannels; ++c)
             SetPanelPage(PagePanels[size_t(c)], kPageGroup, int16_t(c), 0);
         SetPanelPage(FXPage, kPageGroup, kFXPageIndex, 0);
-        CmdButton = AddPopupButton("Cmd", MainPanel, kCmdLeft, kCmdTop, 0,
-                                   [this](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
-                                       FillMelodrumCommands(*this, Items);
-                                   });
+        CmdButton = AddPopupButton(
+            "Cmd", MainPanel, kCmdLeft, kCmdTop, 0,
+            [this](TSPThemeGUIControl*, TMenuItemModel& Items, bool) { FillMelodrumCommands(*this, Items); });
         CreatePresetButtons();
     }
 

@@ -33,8 +33,8 @@ constexpr GlobalRow kGlobals[] = {
     {10, "Gain", "", 75, 0, 1502, 1100, "Gain", 1, kMainPanelTop, 16},
     {11, "Tune", "Pitch coarse tune for all channels", 8, -48, 48, 0, "Tune", 1, kMainPanelTop, 62},
     {12, "Fine", "Pitch fine tune for all channels", 8, -100, 100, 0, "Fine", 1, kMainPanelTop, 108},
-    {13, "Voices", "Number of voices - the number of voices created for all the channels", 8, 0, 10, 7, "Voices", 25,
-     4, 140},
+    {13, "Voices", "Number of voices - the number of voices created for all the channels", 8, 0, 10, 7, "Voices", 25, 4,
+     140},
     {14, "MaxPoly", "Max Poly Per Channel - the most voices used per channel", 8, 1, 120, 8, "Max Poly Per Chan", 25, 4,
      288},
     {15, "KeyToVolume", "", 60, -1000, 1000, 64, "Key2Vol", 1, kMainPanelTop, 164},
@@ -55,8 +55,8 @@ constexpr GlobalRow kGlobals[] = {
     {30, "GlobalModSpd", "", 75, 0, 2000, 1000, "Global Mod Spd", 23, 59, 556},
     {31, "GlobalFrqMod", "", 75, 0, 1502, 1000, "Note Frq*", 23, 4, 556},
     {32, "GlobalFrqModOn", "", 11, 0, 1, 0, "Note Frq* On", 25, 19, 556},
-    {33, "Interp Quality", "Interpolation quality - higher quality uses more CPU time.", 51, 0, 16, 0,
-     "Interp Quality", 25, 64, 416},
+    {33, "Interp Quality", "Interpolation quality - higher quality uses more CPU time.", 51, 0, 16, 0, "Interp Quality",
+     25, 64, 416},
 };
 
 // The global send adjustments by parameter, with the controller each recomputes.
@@ -66,8 +66,8 @@ struct SendParam {
     int32_t Controller;
 };
 constexpr SendParam kSendParams[] = {
-    {19, synth::kSendReverb, 91},     {20, synth::kSendChorus, 93}, {21, synth::kSendPhaser, 95},
-    {22, synth::kSendDelay, 88},      {23, synth::kSendDistortion, 89}, {24, synth::kSendXFilter, 90},
+    {19, synth::kSendReverb, 91}, {20, synth::kSendChorus, 93},     {21, synth::kSendPhaser, 95},
+    {22, synth::kSendDelay, 88},  {23, synth::kSendDistortion, 89}, {24, synth::kSendXFilter, 90},
 };
 
 // The controllers whose fine part (n + 32) travels with them.
@@ -588,8 +588,7 @@ void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V)
             const TDSPStereoEffect* sends[synth::kSendCount] = {Reverb, Chorus, Delay, Distortion, Phaser, XFilter};
             for (int32_t e = 0; e < synth::kSendCount; ++e)
                 if (sends[e] && sends[e]->Enabled && S.SendOn[size_t(e)])
-                    add(SendL[size_t(e)].Data(), SendR[size_t(e)].Data(),
-                        b.Params[size_t(kFirstSendWord + e)]);
+                    add(SendL[size_t(e)].Data(), SendR[size_t(e)].Data(), b.Params[size_t(kFirstSendWord + e)]);
         }
     }
     if (p.NotePhase == TNotePhase::Finished) {

@@ -77,8 +77,7 @@ public:
     using Inherited = TRizudUdivSynthBase<TRizududivGFXSynth>;
     static constexpr int32_t kHostBankChanged = 8010;
     static constexpr int32_t kNotifyBanksChanged = 8022;
-    static constexpr int32_t kAskBankName = 8042, kAskProgramName = 8043, kAskBankList = 8044,
-                             kAskProgramList = 8045;
+    static constexpr int32_t kAskBankName = 8042, kAskProgramName = 8043, kAskBankList = 8044, kAskProgramList = 8045;
     enum GlobalParam : int32_t {
         kGain = 10,
         kTune = 11,

@@ -31,8 +31,8 @@ enum OscCardParam : int32_t {
     kOcTune = 34,
     kOcFine = 35,
     kOcDiatonic = 36,
-    kOcToEnv1 = 37, // 37, 38
-    kOcAmpLfo1 = 39, // 39..41
+    kOcToEnv1 = 37,    // 37, 38
+    kOcAmpLfo1 = 39,   // 39..41
     kOcPitchLfo1 = 79, // 79..81
     kOcPitchEnv1 = 82, // 82, 83
     kOcPattStart = 84,
@@ -110,10 +110,7 @@ public:
     void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
 
     // The voice of pool slot Index, or null.
-    TSamplerOscVoice* OscVoice(int32_t Index) const
-    {
-        return dynamic_cast<TSamplerOscVoice*>(this->Voice(Index));
-    }
+    TSamplerOscVoice* OscVoice(int32_t Index) const { return dynamic_cast<TSamplerOscVoice*>(this->Voice(Index)); }
 
 protected:
     // A voice of the card's class playing through Player, attached to the card's records.

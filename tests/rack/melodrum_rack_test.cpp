@@ -107,11 +107,10 @@ TEST(MelodrumInTheRack, ASixteenChannelFileSoundsLikeFluidsynth)
                                     kTimGM6mb, midi}),
               0);
     std::string report;
-    const int rc = tlv_test::RunProgram({tlv_test::kSystemPython,
-                                         tlv_test::SourcePath("tests/sampler/compare_renders.py"), raw,
-                                         std::to_string(rate), fluid, (out / "events.txt").string(),
-                                         (out / "card.wav").string()},
-                                        &report);
+    const int rc =
+        tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/compare_renders.py"), raw,
+                              std::to_string(rate), fluid, (out / "events.txt").string(), (out / "card.wav").string()},
+                             &report);
     EXPECT_TRUE(rc == 0 || rc == 1) << report;
     // Judged: onset, fundamental, RMS envelope and the drums' spectra. Releases are not: ours
     // fall over the 60 dB scale where fluidsynth's fall 96 dB in the same time. A known fault of

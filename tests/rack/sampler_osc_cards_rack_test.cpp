@@ -26,7 +26,6 @@ struct GlobalSamplerScope {
     ~GlobalSamplerScope() { FreeGlobalSampler(); }
 };
 
-
 TEST(SamplerOscCardsInTheRack, TheRegistryRowsMakeTheCards)
 {
     struct Case {
@@ -34,8 +33,8 @@ TEST(SamplerOscCardsInTheRack, TheRegistryRowsMakeTheCards)
         const char* name;
         const char* id;
     };
-    for (const Case c : {Case{"ZRPSAMPLERCARD2LIB.DLL", "Sampler2", "Sm2P"},
-                         Case{"ZRPSAMPLERCARD3LIB.DLL", "WaveSynth", "SmWP"}}) {
+    for (const Case c :
+         {Case{"ZRPSAMPLERCARD2LIB.DLL", "Sampler2", "Sm2P"}, Case{"ZRPSAMPLERCARD3LIB.DLL", "WaveSynth", "SmWP"}}) {
         SCOPED_TRACE(c.library);
         const rack::RegistryRow* row = rack::FindRegistryRow(c.library);
         ASSERT_NE(row, nullptr);

@@ -30,7 +30,6 @@ using namespace smp;
 constexpr int16_t kNoteOn = 144, kNoteOff = 128, kCC = 176, kProgram = 192;
 constexpr int32_t kSineBank = tlv_test::kSineBankNumber;
 
-
 // The card by its factory on its own sampler, every channel on the sine bank, a small pool.
 struct Rig {
     explicit Rig(TSampler& sampler, int32_t voicesPower = 4)
@@ -61,8 +60,7 @@ struct Rig {
     {
         int32_t n = 0;
         for (int32_t i = 0; i < int32_t(C->Voices.size()); ++i)
-            if (TVORNVoice* v = C->Voice(i); v && v->State != kVoiceFree && !v->StealMark && v->Channel == Channel)
-                ++n;
+            if (TVORNVoice* v = C->Voice(i); v && v->State != kVoiceFree && !v->StealMark && v->Channel == Channel) ++n;
         return n;
     }
     TMultiChannelVoice* Playing(int16_t Channel, int16_t Key) const
@@ -118,7 +116,8 @@ TEST(Melodrum, ParameterLayoutIsStored)
         {KeyAddParam(4), "Chn5 KeyAdd", 8, -60, 60, 0},
         {GainExParam(15), "Chn16 GainEx", 75, 0, 1502, 1000},
     };
-    auto card = std::unique_ptr<TMIDIMultiChannelSynth>(dynamic_cast<TMIDIMultiChannelSynth*>(*MelodrumRizudUdivMain()));
+    auto card =
+        std::unique_ptr<TMIDIMultiChannelSynth>(dynamic_cast<TMIDIMultiChannelSynth*>(*MelodrumRizudUdivMain()));
     card->Sampler = &sampler;
     card->Initialize();
     card->ProcessBlock();
@@ -249,8 +248,8 @@ TEST(Melodrum, ParametersAndControllersFillTheChannelBlocks)
         float amount, controller, global;
         bool on;
     };
-    for (const Send s : {Send{0, 0, 0, false}, Send{300, 0, -500, false}, Send{300, 40, -500, true},
-                         Send{0, 0, 200, true}}) {
+    for (const Send s :
+         {Send{0, 0, 0, false}, Send{300, 0, -500, false}, Send{300, 40, -500, true}, Send{0, 0, 200, true}}) {
         c.SetParameter(ChannelParam(7, kOffReverbAmt), s.amount);
         c.ReceiveMidi({kCC, 91, int16_t(s.controller), 7});
         c.SetParameter(TMIDIMultiChannelSynth::kReverbLevel, s.global);
@@ -290,7 +289,8 @@ TEST(Melodrum, ResetChannelTouchesNothingElse)
     Rig rig(sampler);
     TMIDIMultiChannelSynth& c = *rig.C;
     auto own = [](int32_t p) {
-        return (p >= TMIDIMultiChannelSynth::kGain && p < kFirstFXParam) || (p >= kFirstExtraParam && p < kDistVolTrackAmt);
+        return (p >= TMIDIMultiChannelSynth::kGain && p < kFirstFXParam) ||
+               (p >= kFirstExtraParam && p < kDistVolTrackAmt);
     };
     std::vector<float> was(static_cast<size_t>(kMelodrumParamCount));
     for (int32_t p = 0; p < kMelodrumParamCount; ++p) {
@@ -350,8 +350,8 @@ TEST(Melodrum, ControllersAndNamesOfTheCard)
     Rig rig(sampler);
     TMIDIMultiChannelSynth& c = *rig.C;
     c.ResetControllerMapToDefaults();
-    const std::pair<int32_t, const char*> names[] = {{70, "Variation"}, {74, "Cutoff"}, {79, "ResetSamplePos"},
-                                                     {88, "DelayLevel"}, {90, "XFilterLevel"}};
+    const std::pair<int32_t, const char*> names[] = {
+        {70, "Variation"}, {74, "Cutoff"}, {79, "ResetSamplePos"}, {88, "DelayLevel"}, {90, "XFilterLevel"}};
     for (auto [cc, name] : names) {
         const TCCMapping* entry = c.CtrlMap->GetController(cards::kKindCC, cc);
         ASSERT_NE(entry, nullptr) << cc;

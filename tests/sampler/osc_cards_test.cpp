@@ -29,7 +29,6 @@ constexpr int16_t kNoteOn = 144, kNoteOff = 128, kProgram = 192;
 constexpr int32_t kVoicesParam = 14, kEnv1Attack = 20;
 constexpr int32_t kSineBank = tlv_test::kSineBankNumber;
 
-
 struct HostLog : cards::CardHost {
     std::vector<std::pair<int32_t, float>> Calls;
     void HostCallback(TDSPPLuginX*, int32_t Opcode, float V1, float, float, void*) override
@@ -153,15 +152,15 @@ TEST(SamplerOscCards, ParameterLayoutIsStored)
         EXPECT_EQ(c.ParamInfo(kOcProgram).ControlLabel, k.envControls ? "Patch" : "Wave");
         // Engine roles where the card's programs keep them.
         const std::pair<int32_t, int32_t> roles[] = {
-            {zrp::kRoleGain, 10},        {zrp::kRoleVoices, 14},        {zrp::kRoleEnv1, 20},
-            {zrp::kRoleEnv2 + 3, 27},    {zrp::kRoleFilter1, 42},       {zrp::kRoleFilter1 + 10, 113},
-            {zrp::kRolePitchMethod, 78}, {zrp::kRoleEnv2Delay, 91},     {zrp::kRoleMatrix1On, 137},
-            {zrp::kRoleEnv1Speed, 634},  {zrp::kRoleKeyVol, 682},       {zrp::kRoleEnvContAmt, 687},
-            {zrp::kRoleXnnMode, 694},    {zrp::kRoleShaper + 4, 133},   {zrp::kRoleLfo1Timing + 10, 108},
+            {zrp::kRoleGain, 10},        {zrp::kRoleVoices, 14},      {zrp::kRoleEnv1, 20},
+            {zrp::kRoleEnv2 + 3, 27},    {zrp::kRoleFilter1, 42},     {zrp::kRoleFilter1 + 10, 113},
+            {zrp::kRolePitchMethod, 78}, {zrp::kRoleEnv2Delay, 91},   {zrp::kRoleMatrix1On, 137},
+            {zrp::kRoleEnv1Speed, 634},  {zrp::kRoleKeyVol, 682},     {zrp::kRoleEnvContAmt, 687},
+            {zrp::kRoleXnnMode, 694},    {zrp::kRoleShaper + 4, 133}, {zrp::kRoleLfo1Timing + 10, 108},
         };
         for (auto [role, param] : roles)
             EXPECT_EQ(c.Roles.ParamOf(role), param) << role;
-        EXPECT_EQ(c.RoleParam[0], 342);   // FX rack
+        EXPECT_EQ(c.RoleParam[0], 342); // FX rack
         EXPECT_EQ(c.RoleParam[315], 685);
         EXPECT_EQ(c.ArpRoleIndex[0], 204); // arpeggiator
         EXPECT_EQ(c.ArpRoleIndex[157], 657);
@@ -289,8 +288,8 @@ TEST(SamplerOscCards, ProgramChangesSelectBankAndProgramAndTellTheHost)
         int32_t wantBank, wantProgram;
         bool told;
     };
-    for (const Case c : {Case{130, 5, 2, 5, true}, Case{-1, 9, 2, 5, false}, Case{4, -1, 2, 5, false},
-                         Case{127, 0, 127, 0, true}}) {
+    for (const Case c :
+         {Case{130, 5, 2, 5, true}, Case{-1, 9, 2, 5, false}, Case{4, -1, 2, 5, false}, Case{127, 0, 127, 0, true}}) {
         SCOPED_TRACE(c.bank);
         host.Calls.clear();
         rig.C->ReceiveMidi({kProgram, c.bank, c.program, 0});
