@@ -387,6 +387,33 @@ TEST(Melodrum, ControllersAndNamesOfTheCard)
     EXPECT_EQ(c.Perform(TMIDIMultiChannelSynth::kAskProgramName, nullptr, 3, 0, 5), 0);
 }
 
+struct HostLog : cards::CardHost {
+    std::vector<int32_t> Opcodes;
+    void HostCallback(TDSPPLuginX*, int32_t Opcode, float, float, float, void*) override { Opcodes.push_back(Opcode); }
+};
+
+TEST(Melodrum, ChangedBanksStopTheNotesAndReselectAtTheNextNote)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    Rig rig(sampler);
+    HostLog host;
+    rig.C->Host = &host;
+    rig.On(1, 60);
+    rig.Render(2);
+    EXPECT_EQ(rig.C->Perform(TMIDIMultiChannelSynth::kNotifyBanksChanged, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(rig.Playing(1, 60), nullptr);
+    EXPECT_NE(std::find(host.Opcodes.begin(), host.Opcodes.end(), TMIDIMultiChannelSynth::kHostBankChanged),
+              host.Opcodes.end());
+    for (int32_t i = 0; i < int32_t(rig.C->Voices.size()); ++i)
+        EXPECT_EQ(rig.C->ChannelVoice(i)->Player->SourcePending, 1) << i;
+    rig.C->Host = nullptr;
+    // Interpolation quality reaches every voice's player.
+    rig.C->SetParameter(TMIDIMultiChannelSynth::kInterpQuality, 3);
+    for (int32_t i = 0; i < int32_t(rig.C->Voices.size()); ++i)
+        EXPECT_EQ(rig.C->ChannelVoice(i)->Player->Interpolation, 3) << i;
+}
+
 TEST(Melodrum, RoutingToPortsAndEffects)
 {
     TSampler sampler;
