@@ -462,6 +462,13 @@ void TSCSamplerCard2Base::ParameterChanged(int32_t I)
     }
 }
 
+void TSCSamplerCard2Base::SetInfo(TDSPRateInfo& Record)
+{
+    TSCSamplerBase::SetInfo(Record);
+    ParameterChanged(kOcPattTime);
+    ParameterChanged(kOcPrelTime);
+}
+
 void TSCSamplerCard2Base::KeyChanged()
 {
     TSCSamplerBase::KeyChanged();

@@ -88,6 +88,8 @@ public:
     uint8_t ShowInstrEnvControls = 1;
 
     void ReceiveMidi(const TCardMidiEvent& Event) override;
+    // The pitch attack and release lengths are samples: they follow the rate.
+    void SetInfo(TDSPRateInfo& Record) override;
     void KeyChanged() override;
     void ParameterChanged(int32_t Index) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;

@@ -257,6 +257,22 @@ TEST(SamplerOscCards, PitchAttackRisesEveryMillisecondToItsEnd)
     EXPECT_NEAR(hz, 441.0, 441.0 * 0.01);
 }
 
+TEST(SamplerOscCards, PitchAttackAndReleaseLengthsFollowTheRate)
+{
+    TSampler sampler;
+    Rig rig(Sampler2RizudUdivMain, sampler);
+    rig.C->SetParameter(kOcPattTime, -3986); // 100 ms
+    rig.C->SetParameter(kOcPrelTime, 0);     // 1000 ms
+    for (const int32_t rate : {44100, 48000}) {
+        rig.C->SetSampleRate(rate, -1);
+        EXPECT_EQ(rig.C->PitchAttackLength, float(100 * (rate / 1000))) << rate;
+        EXPECT_EQ(rig.C->PitchReleaseLength, float(1000 * (rate / 1000))) << rate;
+        EXPECT_FLOAT_EQ(rig.C->PitchAttackRecip, 1.0f / rig.C->PitchAttackLength);
+    }
+    rig.C->SetParameter(kOcPattTime, -13160); // 0 ms: the end value from the first tick
+    EXPECT_EQ(rig.C->PitchAttackRecip, 0.0f);
+}
+
 TEST(SamplerOscCards, InstrumentEnvelopesFollowBothSwitches)
 {
     TSampler sampler;
@@ -490,14 +506,20 @@ TEST(SamplerOscCards, ASineBankSoundsAtTheNotesPitch)
 {
     TSampler sampler;
     tlv_test::AddSineBank(sampler, true);
+    struct Case {
+        int16_t key;
+        int32_t rate;
+    };
     for (const CardKind& k : kCards)
-        for (const int16_t key : {57, 69}) {
-            SCOPED_TRACE(std::string(k.name) + " " + std::to_string(key));
+        for (const Case c : {Case{57, 44100}, Case{69, 44100}, Case{69, 48000}}) {
+            SCOPED_TRACE(std::string(k.name) + " " + std::to_string(c.key) + " at " + std::to_string(c.rate));
             Rig rig(k.make, sampler);
-            rig.On(key);
+            rig.C->SetSampleRate(c.rate, -1);
+            rig.Render(2);
+            rig.On(c.key);
             std::vector<float> out = rig.Render(400);
             out.erase(out.begin(), out.begin() + int64_t(out.size() / 4));
-            const double want = 441.0 * std::exp2((key - 60) / 12.0);
+            const double want = tlv_test::kSineBankHz * std::exp2((c.key - 60) / 12.0);
             EXPECT_NEAR(tlv_test::PeakFrequency(out, rig.C->Info->SampleRate), want, want * 0.01);
             EXPECT_GT(Rms(out, 0, out.size()), 0.01);
         }
