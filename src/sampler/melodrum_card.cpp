@@ -355,11 +355,9 @@ public:
         }
     }
 
-    void ProgramChanged(int32_t c)
-    {
-        ChannelProgramChanged(c);
-        CacheChannelInstrumentName(c);
-    }
+    // A program change may come on the audio thread: only the controls are refreshed there; the
+    // channel's instrument name is looked up when it is asked for.
+    void ProgramChanged(int32_t c) { ChannelProgramChanged(c); }
 
     // ---- channel updates ----
     void ChannelControllerChanged(int32_t c, int32_t n) override
@@ -488,21 +486,27 @@ public:
         RefreshParameter(ChannelParam(c, kOffPatch), false);
     }
 
-    void CacheChannelInstrumentName(int32_t c)
-    {
-        const TMIDIChannelSettings& S = Channels[size_t(c)].Settings;
-        std::string name;
-        if (Sampler) name = fnd::TrimBlanks(Sampler->Banks.GlobalPresetName(S.Bank, S.Program, S.IsPerc != 0));
-        if (ReadsEmpty(name)) name.clear();
-        std::lock_guard lock(NamesLock);
-        InstrumentNames[size_t(c)] = name.substr(0, kNameLength);
-    }
-
+    // The name of channel c's program in its bank (percussion presets when it plays them), blank
+    // when it reads "empty"; an empty text for no channel.
     std::string GetChannelInstrumentName(int32_t c) const
     {
-        if (c < 0 || c >= kMidiChannels) return {};
-        std::lock_guard lock(NamesLock);
-        return fnd::TrimBlanks(InstrumentNames[size_t(c)]);
+        if (c < 0 || c >= kMidiChannels || !Sampler) return {};
+        const TMIDIChannelSettings& S = Channels[size_t(c)].Settings;
+        const std::string name = fnd::TrimBlanks(Sampler->Banks.GlobalPresetName(S.Bank, S.Program, S.IsPerc != 0));
+        return ReadsEmpty(name) ? std::string() : fnd::TrimBlanks(name.substr(0, kNameLength));
+    }
+
+    // A reset of the controllers leaves the channel blocks derived from the parameters and the
+    // neutral controllers, not from the records' defaults.
+    void ResetModulation(int32_t Channel) override
+    {
+        TMIDIMultiChannelSynth::ResetModulation(Channel);
+        if (!ParamInfos || !ParamInfos->Declared) return;
+        for (int32_t c = 0; c < kMidiChannels; ++c)
+            for (int32_t g = 0; g < kChannelParams; ++g)
+                if (g != kOffBank && g != kOffIsPerc && g != kOffPatch) ChannelParameterChanged(c, g);
+        for (int32_t p = kFirstExtraParam; p < kDistVolTrackAmt; ++p)
+            ParameterChanged(p);
     }
 
     int32_t GetParameterChannel(int32_t p) override
@@ -701,9 +705,6 @@ public:
     int32_t FXPage = -1;
     std::vector<TSPThemeGUINoteBookButton*> PageButtons;
     TSPThemeGUIPopupButton* CmdButton = nullptr;
-
-    mutable std::mutex NamesLock;
-    std::array<std::string, kMidiChannels> InstrumentNames;
 };
 
 } // namespace

@@ -272,6 +272,17 @@ TEST(Melodrum, ParametersAndControllersFillTheChannelBlocks)
     c.ReceiveMidi({kProgram, 4, -1, 2});
     EXPECT_EQ(c.Channels[2].Settings.Program, 17);
     EXPECT_EQ(c.Channels[3].Settings.Bank, kSineBank);
+    // A reset of all controllers keeps what the channels' parameters say.
+    c.SetParameter(ChannelParam(4, 11), 2000); // " ModEnvAtk"
+    c.SetParameter(ChannelParam(4, 15), 500);  // " FltC"
+    const float attack = R(4, cp::kModAttackScale), cutoff = R(4, cp::kCutoffScale);
+    EXPECT_GT(attack, 1.0f);
+    c.ReceiveMidi({kCC, 74, 20, 4});
+    EXPECT_NE(R(4, cp::kCutoffScale), cutoff);
+    c.ReceiveMidi({kCC, 121, 0, 4});
+    EXPECT_FLOAT_EQ(R(4, cp::kModAttackScale), attack);
+    EXPECT_FLOAT_EQ(R(4, cp::kCutoffScale), cutoff);
+    EXPECT_NEAR(R(2, cp::kCutoffEnvMod), 120.0f, 0.01f) << "controllers 70 and 71 back at their centre";
     // Volume and pan of a channel through its own controllers.
     c.ReceiveMidi({kCC, 10, 127, 1});
     EXPECT_NEAR(R(1, cp::kLeftGain), 0.0f, 1e-5f);
