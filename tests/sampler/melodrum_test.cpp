@@ -502,6 +502,27 @@ TEST(Melodrum, ChunksRoundTripAndDamagedOnesChangeNothing)
         EXPECT_EQ(again.Bytes(), bytes);
     }
     EXPECT_EQ(b.C->GetParameterInt(KeyAddParam(7)), -5);
+    // Cut short: refused, and the card keeps what it had.
+    for (const bool single : {true, false}) {
+        TMemoryStream before, cut;
+        b.C->WriteChunk(before, single);
+        a.C->SetParameter(KeyAddParam(7), 9);
+        a.C->WriteChunk(cut, single);
+        std::vector<uint8_t> bytes = cut.Bytes();
+        bytes.resize(bytes.size() / 2);
+        {
+            tlv_test::MessageLog quiet;
+            TMemoryStream in(bytes);
+            try {
+                b.C->ReadChunk(in, int64_t(bytes.size()), single);
+            } catch (const EStreamError&) {
+                // refused as damaged
+            }
+        }
+        TMemoryStream after;
+        b.C->WriteChunk(after, single);
+        EXPECT_EQ(after.Bytes(), before.Bytes()) << single;
+    }
     TMemoryStream good;
     a.C->WriteChunk(good, false);
     TMIDIMultiChannelSynth& card = *b.C;
