@@ -54,7 +54,9 @@ void ResetMelodrumChannel(TMIDIMultiChannelSynth& Card, int32_t Channel);
 void ResetMelodrumGlobals(TMIDIMultiChannelSynth& Card);
 // The items of the "Cmd" menu: "Reset All Channels", "Reset Channel" with "1".."16", "Reset Globals".
 void FillMelodrumCommands(TMIDIMultiChannelSynth& Card, TMenuItemModel& Menu);
-// The cached instrument name of a channel, as sequencer tracks show it; empty for no channel.
+// Shows the card's editor with the page of a channel (0-15) open.
+void ShowMelodrumChannel(TMIDIMultiChannelSynth& Card, int32_t Channel);
+// The instrument name of a channel, as sequencer tracks show it; empty for no channel.
 std::string MelodrumInstrumentName(TMIDIMultiChannelSynth& Card, int32_t Channel);
 
 } // namespace smp

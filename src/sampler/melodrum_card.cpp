@@ -701,6 +701,14 @@ public:
         CreatePresetButtons();
     }
 
+    // Shows the editor with the page of channel c (0-15) open.
+    void ShowEditorForChannel(int32_t c)
+    {
+        ShowEditor();
+        if (c >= 0 && c < kMidiChannels && size_t(c) < PageButtons.size() && PageButtons[size_t(c)])
+            PageButtons[size_t(c)]->Click(0, 0);
+    }
+
     std::array<int32_t, kMidiChannels> PagePanels{}, ModWheelPanels{}, ModEnvPanels{};
     int32_t FXPage = -1;
     std::vector<TSPThemeGUINoteBookButton*> PageButtons;
@@ -749,6 +757,11 @@ std::string smp::MelodrumInstrumentName(TMIDIMultiChannelSynth& Card, int32_t Ch
 {
     auto* m = dynamic_cast<TMelodrum*>(&Card);
     return m ? m->GetChannelInstrumentName(Channel) : std::string();
+}
+
+void smp::ShowMelodrumChannel(TMIDIMultiChannelSynth& Card, int32_t Channel)
+{
+    if (auto* m = dynamic_cast<TMelodrum*>(&Card)) m->ShowEditorForChannel(Channel);
 }
 
 TDSPPLuginX** smp::MelodrumRizudUdivMain() { return (new TMelodrum)->GetHandle(); }

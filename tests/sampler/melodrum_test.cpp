@@ -335,6 +335,16 @@ TEST(Melodrum, TheEditorHasAPagePerChannelAndTheCmdMenuResets)
         EXPECT_EQ(c.Panels[size_t(fltEnv.ControlPanel)]->Caption, "Modulation Envelope");
     }
     EXPECT_EQ(c.ParamInfo(TMIDIMultiChannelSynth::kMaxPoly).ControlPanel, c.MainPanel);
+    // Opening the editor for a channel shows that channel's page.
+    ShowMelodrumChannel(c, 4);
+    const int32_t page5 = c.ParamInfo(ChannelParam(4, kOffVol)).ControlPanel;
+    const int32_t page1 = c.ParamInfo(ChannelParam(0, kOffVol)).ControlPanel;
+    auto shown = [&](int32_t p) { return c.Panels[size_t(p)]->ActivePage == c.Panels[size_t(p)]->PageIndex; };
+    EXPECT_TRUE(shown(page5));
+    EXPECT_FALSE(shown(page1));
+    ShowMelodrumChannel(c, 0);
+    EXPECT_TRUE(shown(page1));
+    EXPECT_FALSE(shown(page5));
     TMenuItemModel menu;
     FillMelodrumCommands(c, menu);
     ASSERT_EQ(menu.Items.size(), 3u);
