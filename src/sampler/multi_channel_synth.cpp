@@ -225,7 +225,7 @@ void TMIDIMultiChannelSynth::ParameterChanged(int32_t I)
         GlobalTune = float(GetParameterInt(kTune)) + float(GetParameterInt(kFine)) * 0.01f;
         return;
     case kVoices: {
-        const int32_t voices = 1 << std::clamp(iv, 0, 10);
+        const int32_t voices = std::min(1 << std::clamp(iv, 0, 10), kMaxPoolVoices);
         if (voices == RequestedVoices && PoolSize >= 0) return;
         RequestedVoices = voices;
         {
