@@ -37,7 +37,7 @@ inline constexpr std::string_view kOldMasterName = "master.dll";
 // Each row: the library name, its factory, and the factory and class the card family provides.
 inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPSAMPLERCARDLIB.DLL", smp::Sampler1RizudUdivMain}, // Sampler1RizudUdivMain: TMirageBase
-    {"VORNSPMELODRUM_X5002.DLL", nullptr},   // MelodrumRizudUdivMain: TMelodrum
+    {"VORNSPMELODRUM_X5002.DLL", smp::MelodrumRizudUdivMain}, // MelodrumRizudUdivMain: TMelodrum
     {"SPRX451_VER1XYZ.DLL", mono::RX451RizudUdivMain}, // RX451RizudUdivMain: TRX451
     {"SPEFM3_VER1XYZ.DLL", mono::EFM3RizudUdivMain}, // EFM3RizudUdivMain: TEFM3
     {"SPEFM2_VER1XYZ.DLL", mono::EFM2RizudUdivMain}, // EFM2RizudUdivMain: TEFM2
@@ -118,8 +118,8 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPSOUNDINCARD1LIB.DLL", efx::SoundInRizudUdivMain}, // SoundInRizudUdivMain: TSoundInCard
     {"SPDELAY4TAP1LIB.DLL", efx::FourTapDelayRizudUdivMain}, // FourTapDelayRizudUdivMain: TRizudUdivEffect
     {"TestingLib.Dll", mono::EFM3RizudUdivMain}, // EFM3RizudUdivMain: TEFM3
-    {"ZRPSAMPLERCARD2LIB.DLL", nullptr},     // Sampler2RizudUdivMain: TRizudUdivInstrument
-    {"ZRPSAMPLERCARD3LIB.DLL", nullptr},     // WaveSynthRizudUdivMain: TRizudUdivInstrument
+    {"ZRPSAMPLERCARD2LIB.DLL", smp::Sampler2RizudUdivMain}, // Sampler2RizudUdivMain: TRizudUdivInstrument
+    {"ZRPSAMPLERCARD3LIB.DLL", smp::WaveSynthRizudUdivMain}, // WaveSynthRizudUdivMain: TRizudUdivInstrument
     {"FFTTest1.Dll", efx::FFTVocoderRizudUdivMain}, // FFTVocoderRizudUdivMain: TFX_FFTVocoder1
     {"SPVOCODER1LIB.DLL", efx::FFTVocoderRizudUdivMain}, // FFTVocoderRizudUdivMain: TFX_FFTVocoder1
     {"SPFFT16BANDEQ1LIB.DLL", efx::SixteenBandEQRizudUdivMain}, // SixteenBandEQRizudUdivMain: TRizudUdivEffect

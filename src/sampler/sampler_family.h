@@ -7,4 +7,10 @@ class TDSPPLuginX;
 namespace smp {
 // "ZRPSAMPLERCARDLIB.DLL": the one-channel sampler card, also the rack's audition card.
 TDSPPLuginX** Sampler1RizudUdivMain();
+// "ZRPSAMPLERCARD2LIB.DLL": a bank's instrument or preset as the oscillator of the subtractive engine.
+TDSPPLuginX** Sampler2RizudUdivMain();
+// "ZRPSAMPLERCARD3LIB.DLL": one sample of a bank as that oscillator.
+TDSPPLuginX** WaveSynthRizudUdivMain();
+// "VORNSPMELODRUM_X5002.DLL": the sixteen-channel sound-module card.
+TDSPPLuginX** MelodrumRizudUdivMain();
 } // namespace smp

@@ -8,6 +8,7 @@
 
 #include "rack/midi_conversion.h"
 #include "require_tools.h"
+#include "sampler/multi_channel_synth.h"
 #include "sampler/sampler.h"
 #include "scripted_user_interface.h"
 #include "song/pattern.h"
@@ -85,18 +86,36 @@ TEST(MidiConversion, EachTrackGetsASamplerCardPlayingTheGeneralMidiBank)
     EXPECT_GT(std::sqrt(sum / (44100 * 2)), 0.005) << "the song sounds through the new cards";
 }
 
-// A card that this version lacks is refused with its message; the tracks stay as they were.
-TEST(MidiConversion, AMissingMultiChannelCardLeavesTheTracks)
+// The multi-channel mode: one Melodrum card for every track, on the tracks' own channels.
+TEST(MidiConversion, AllTracksPlayThroughOneMultiChannelCard)
 {
+    TLV_NEED(std::filesystem::exists(kTimGM6mb), "timgm6mb-soundfont");
     ImportedSong song;
     song::MidiConvertOptions options;
     options.Mode = song::MidiConvertMode::MultiChannelCard;
     options.RemoveSystemControllers = true;
-    tlv_test::ScriptedUserInterface ui;
-    ui.ExpectMessage("Card type \"VORNSPMELODRUM_X5002.DLL\" is not available in this version.", mrOk);
+    options.BankFile = kTimGM6mb;
+    const int32_t before = song.Rack->NextFreeCardId();
     rack::ConvertMidiTracks(song.Sequencer, options);
-    EXPECT_TRUE(ui.AllAnswered());
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(song.Tracks[i]->TrackType, ttMidi);
-    EXPECT_EQ(Controllers(*song.Tracks[0], 121), 1);
+    EXPECT_EQ(song.Rack->NextFreeCardId(), before + 1) << "one card for all tracks";
+    TDSPPLuginX* card = song.Rack->GetCardById(song.Tracks[0]->Port);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->EffectName, "Melodrum");
+    EXPECT_TRUE(card->HasOutputConnectionTo(song.Rack->Master, 0, int16_t(song.Rack->Master->PortNumber), false));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(song.Tracks[i]->TrackType, ttSynth) << i;
+        EXPECT_EQ(song.Tracks[i]->Port, song.Tracks[0]->Port) << i;
+    }
+    EXPECT_EQ(song.Tracks[3]->TrackType, ttMidi);
+    EXPECT_EQ(Controllers(*song.Tracks[0], 121), 0);
+
+    // The project's sampler, as the rack is to hand it to the multi-channel card.
+    auto* multi = dynamic_cast<TMIDIMultiChannelSynth*>(card);
+    ASSERT_NE(multi, nullptr);
+    multi->SetSampler(&song.Sampler);
+    const std::vector<float> out = song.RenderSong();
+    double sum = 0;
+    for (size_t i = 0; i < 44100 * 2; ++i)
+        sum += double(out[i]) * out[i];
+    EXPECT_GT(std::sqrt(sum / (44100 * 2)), 0.005) << "the song sounds through the card";
 }

@@ -1,0 +1,99 @@
+// Melodrum holding 64 notes spread over all sixteen channels (each with its General MIDI
+// program, drums on channel 10) per 1 ms block, beside fluidsynth's fast render of the same
+// file. Items are voice-milliseconds, so items per second compare the two engines per voice.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "sampler/melodrum.h"
+#include "sampler/sampler.h"
+#include "sampler/sampler_family.h"
+#include "test_files.h"
+
+namespace {
+
+constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+std::string ChordFile(const tlv_test::TempDir& dir, int voices, int seconds)
+{
+    const std::string midi = dir.File("channels" + std::to_string(seconds) + ".mid");
+    tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/gm_channels.py"), "chord", midi,
+                          std::to_string(voices), std::to_string(seconds)});
+    return midi;
+}
+
+void MelodrumVoices(benchmark::State& state)
+{
+    if (!std::filesystem::exists(kTimGM6mb)) {
+        state.SkipWithError("timgm6mb-soundfont is not installed");
+        return;
+    }
+    const int voices = int(state.range(0));
+    TSampler sampler;
+    sampler.Banks.LoadBank(kTimGM6mb, 0, false);
+    std::unique_ptr<TMIDIMultiChannelSynth> card(dynamic_cast<TMIDIMultiChannelSynth*>(*smp::MelodrumRizudUdivMain()));
+    card->Sampler = &sampler;
+    card->Initialize();
+    card->SetParameter(TMIDIMultiChannelSynth::kVoices, 7); // 128 voices
+    card->SetParameter(TMIDIMultiChannelSynth::kMaxPoly, 16);
+    card->ProcessBlock();
+    // The file's program changes and note-ons, as the card receives them.
+    tlv_test::TempDir dir;
+    std::string text;
+    tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/gm_channels.py"), "events",
+                          ChordFile(dir, voices, 2)},
+                         &text);
+    std::istringstream in(text);
+    int ms = 0, channel = 0, number = 0, value = 0;
+    std::string kind;
+    while (in >> ms >> kind >> channel >> number >> value) {
+        if (kind == "program") card->ReceiveMidi({192, 0, int16_t(number), int16_t(channel)});
+        if (kind == "on") card->ReceiveMidi({144, int16_t(number), int16_t(value), int16_t(channel)});
+    }
+    for (auto _ : state)
+        card->ProcessBlock();
+    state.SetItemsProcessed(int64_t(state.iterations()) * voices);
+    state.counters["sounding"] = double(card->SoundingCount);
+}
+BENCHMARK(MelodrumVoices)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+double FluidsynthSeconds(const tlv_test::TempDir& dir, int voices, int seconds)
+{
+    const std::string midi = ChordFile(dir, voices, seconds);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = tlv_test::RunProgram(
+        {"fluidsynth", "-ni", "-R", "0", "-C", "0", "-r", "44100", "-F", dir.File("chord.wav"), kTimGM6mb, midi});
+    const auto t1 = std::chrono::steady_clock::now();
+    return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
+}
+
+// fluidsynth's time for one millisecond of the same notes: the difference of a long and a short
+// render, so its start-up and SoundFont loading cancel out.
+void FluidsynthChannelVoices(benchmark::State& state)
+{
+    if (!tlv_test::HaveProgram("fluidsynth") || !std::filesystem::exists(kTimGM6mb)) {
+        state.SkipWithError("fluidsynth or timgm6mb-soundfont is not installed");
+        return;
+    }
+    constexpr int kShort = 1, kLong = 9;
+    const int voices = int(state.range(0));
+    tlv_test::TempDir dir;
+    for (auto _ : state) {
+        const double shortRun = FluidsynthSeconds(dir, voices, kShort);
+        const double longRun = FluidsynthSeconds(dir, voices, kLong);
+        if (shortRun < 0 || longRun < 0) {
+            state.SkipWithError("fluidsynth failed");
+            return;
+        }
+        state.SetIterationTime((longRun - shortRun) / double((kLong - kShort) * 1000));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * voices);
+}
+BENCHMARK(FluidsynthChannelVoices)->Arg(64)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+
+} // namespace

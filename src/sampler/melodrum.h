@@ -1,0 +1,62 @@
+#pragma once
+
+// Where the Melodrum card keeps its parameters, and the commands of its "Cmd" menu. The card
+// class itself stays in its source file; the rack makes it through MelodrumRizudUdivMain.
+
+#include <cstdint>
+#include <string>
+
+#include "sampler/multi_channel_synth.h"
+
+struct TMenuItemModel;
+
+namespace smp {
+
+inline constexpr int32_t kMelodrumParamCount = 1075;
+inline constexpr int32_t kFirstChannelParam = 38;
+inline constexpr int32_t kChannelParams = 42;
+inline constexpr int32_t kFirstFXParam = 710;
+// "OutIdx" of channels 1-16 from here, then "KeyAdd", then "GainEx".
+inline constexpr int32_t kFirstExtraParam = 1025;
+inline constexpr int32_t kDistVolTrackAmt = 1073;
+inline constexpr int32_t kDrumChannel = 9;
+
+// Offsets in a channel's group of parameters.
+enum ChannelOffset : int32_t {
+    kOffVol = 0,
+    kOffPan = 1,
+    kOffBank = 2,
+    kOffIsPerc = 3,
+    kOffPatch = 4,
+    kOffCrs = 5,
+    kOffFn = 6,
+    kOffModFltEnv = 17,
+    kOffModFrq = 18,
+    kOffModModDepth = 21,
+    kOffMaxVoices = 28,
+    kOffLegato = 29,
+    kOffReverbAmt = 33,
+    kOffFilterType = 39,
+    kOffBendCrs = 40,
+};
+
+constexpr int32_t ChannelParam(int32_t Channel, int32_t Offset)
+{
+    return kFirstChannelParam + kChannelParams * Channel + Offset;
+}
+constexpr int32_t OutputPortParam(int32_t Channel) { return kFirstExtraParam + Channel; }
+constexpr int32_t KeyAddParam(int32_t Channel) { return kFirstExtraParam + kMidiChannels + Channel; }
+constexpr int32_t GainExParam(int32_t Channel) { return kFirstExtraParam + 2 * kMidiChannels + Channel; }
+
+// "Reset Channel" n: the channel's group and its three extra parameters back to their defaults.
+void ResetMelodrumChannel(TMIDIMultiChannelSynth& Card, int32_t Channel);
+// "Reset Globals": the global parameters back to their defaults.
+void ResetMelodrumGlobals(TMIDIMultiChannelSynth& Card);
+// The items of the "Cmd" menu: "Reset All Channels", "Reset Channel" with "1".."16", "Reset Globals".
+void FillMelodrumCommands(TMIDIMultiChannelSynth& Card, TMenuItemModel& Menu);
+// Shows the card's editor with the page of a channel (0-15) open.
+void ShowMelodrumChannel(TMIDIMultiChannelSynth& Card, int32_t Channel);
+// The instrument name of a channel, as sequencer tracks show it; empty for no channel.
+std::string MelodrumInstrumentName(TMIDIMultiChannelSynth& Card, int32_t Channel);
+
+} // namespace smp

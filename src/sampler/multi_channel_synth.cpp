@@ -1,0 +1,682 @@
+#include "sampler/multi_channel_synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "foundation/conversions.h"
+#include "plugins/param_info.h"
+#include "sampler/instrument_player.h"
+#include "sampler/sampler.h"
+
+using namespace smp;
+
+namespace {
+
+constexpr float kMilli = 0.001f;
+
+constexpr int16_t kMainPanelTop = 40;
+
+float Gain(float v) { return LevelToLin(v * kMilli); }
+
+struct GlobalRow {
+    int16_t Index;
+    const char* Name;
+    const char* Hint;
+    int16_t Kind;
+    int32_t Min, Max, Default;
+    const char* Label;
+    int16_t Control, Top, Left;
+};
+
+constexpr GlobalRow kGlobals[] = {
+    {10, "Gain", "", 75, 0, 1502, 1100, "Gain", 1, kMainPanelTop, 16},
+    {11, "Tune", "Pitch coarse tune for all channels", 8, -48, 48, 0, "Tune", 1, kMainPanelTop, 62},
+    {12, "Fine", "Pitch fine tune for all channels", 8, -100, 100, 0, "Fine", 1, kMainPanelTop, 108},
+    {13, "Voices", "Number of voices - the number of voices created for all the channels", 8, 0, 10, 7, "Voices", 25, 4,
+     140},
+    {14, "MaxPoly", "Max Poly Per Channel - the most voices used per channel", 8, 1, 120, 8, "Max Poly Per Chan", 25, 4,
+     288},
+    {15, "KeyToVolume", "", 60, -1000, 1000, 64, "Key2Vol", 1, kMainPanelTop, 164},
+    {16, "KeyToSpeed", "", 60, -1000, 1000, 0, "Key2Spd", 1, kMainPanelTop, 210},
+    {17, "VelToSpeed", "", 60, -1000, 1000, 0, "Vel2Spd", 1, kMainPanelTop, 256},
+    {18, "ChanFXMode", "", 8, 0, 16, 0, "Chan FX Mode", 25, 4, 416},
+    {19, "ReverbLevel", "Global Reverb adjustment", 60, -1000, 1000, 0, "Reverb++", 23, 4, 684},
+    {20, "ChorusLevel", "Global Chorus adjustment", 60, -1000, 1000, 0, "Chorus++", 23, 19, 684},
+    {21, "PhaserLevel", "Global Phaser adjustment", 60, -1000, 1000, 0, "Phaser++", 23, 34, 684},
+    {22, "DelayLevel", "Global Delay adjustment", 60, -1000, 1000, 0, "Delay++", 23, 49, 684},
+    {23, "DistLevel", "Global Distortion adjustment", 60, -1000, 1000, 0, "Dist++", 23, 64, 684},
+    {24, "XFilterLevel", "Global XFilter adjustment", 60, -1000, 1000, 0, "XFilter++", 23, 79, 684},
+    {25, "FilterType", "Overriding Filter Type for all channels", 8, 0, 255, 0, "Filter Override", 25, 19, 416},
+    {26, "GlobalCutoff", "Adjust cutoff for all channels", 75, 0, 2000, 1000, "Global Cutoff*", 23, 34, 416},
+    {27, "GlobalQ", "Adjust Q for all channels", 60, -1000, 1000, 0, "Global Q+", 23, 49, 416},
+    {28, "GlobalModAmt", "", 75, 0, 1667, 1000, "Global Mod*", 23, 44, 556},
+    {29, "GlobalModDepth", "", 75, 0, 1667, 0, "Global Mod Depth", 23, 74, 556},
+    {30, "GlobalModSpd", "", 75, 0, 2000, 1000, "Global Mod Spd", 23, 59, 556},
+    {31, "GlobalFrqMod", "", 75, 0, 1502, 1000, "Note Frq*", 23, 4, 556},
+    {32, "GlobalFrqModOn", "", 11, 0, 1, 0, "Note Frq* On", 25, 19, 556},
+    {33, "Interp Quality", "Interpolation quality - higher quality uses more CPU time.", 51, 0, 16, 0, "Interp Quality",
+     25, 64, 416},
+};
+
+// The global send adjustments by parameter, with the controller each recomputes.
+struct SendParam {
+    int32_t Param;
+    synth::SendIndex Send;
+    int32_t Controller;
+};
+constexpr SendParam kSendParams[] = {
+    {19, synth::kSendReverb, 91}, {20, synth::kSendChorus, 93},     {21, synth::kSendPhaser, 95},
+    {22, synth::kSendDelay, 88},  {23, synth::kSendDistortion, 89}, {24, synth::kSendXFilter, 90},
+};
+
+// The controllers whose fine part (n + 32) travels with them.
+constexpr int32_t kPairedControllers[] = {1, 2, 4, 5, 7, 8, 10, 11, 12, 13};
+
+} // namespace
+
+TMIDIMultiChannelSynth::TMIDIMultiChannelSynth()
+{
+    GlobalFilterType = 0;
+    KeyPressureBypass = true;
+    // Channel controllers reach the card; volume and pan never drive its own parameters.
+    MultiChannel = true;
+    AudioInputCount = 1;
+    AudioOutputCount = kOutputPorts;
+    AllocateAudioPorts();
+    Sampler = GlobalSampler();
+    ResetChannels();
+}
+
+void TMIDIMultiChannelSynth::ResetChannels()
+{
+    for (TMIDIChannelBlock& b : Channels) {
+        b.Settings = TMIDIChannelSettings{};
+        b.Settings.LastKey = synth::kNoNote;
+        b.Settings.PolyLimit = 8;
+        b.Settings.Gain = 1.0f;
+        InitChannelParamsRecord(b.Params);
+        InitPluginStateRecord(b.Controllers);
+        b.Arrived.fill(false);
+        b.Scaling = TVoiceScaling{};
+    }
+}
+
+void TMIDIMultiChannelSynth::Initialize()
+{
+    Inherited::Initialize();
+    if (!Sampler) Sampler = GlobalSampler();
+}
+
+void TMIDIMultiChannelSynth::SetSampler(TSampler* NewSampler)
+{
+    cards::PluginLock lock(*this);
+    Sampler = NewSampler;
+    for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+        if (TMultiChannelVoice* v = ChannelVoice(i)) {
+            v->Player->Sampler = NewSampler;
+            v->Player->SourcePending = 1;
+        }
+}
+
+void TMIDIMultiChannelSynth::SetStartPositionAll(float Fraction)
+{
+    for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+        if (TMultiChannelVoice* v = ChannelVoice(i)) v->Player->SetStartPosition(Fraction);
+}
+
+void TMIDIMultiChannelSynth::MarkVoicesForReselect()
+{
+    for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+        if (TMultiChannelVoice* v = ChannelVoice(i)) v->Player->SourcePending = 1;
+}
+
+float TMIDIMultiChannelSynth::ChannelController(int32_t Channel, int32_t Controller, float Neutral) const
+{
+    const TMIDIChannelBlock& b = Channels[size_t(Channel)];
+    return b.Arrived[size_t(Controller)] ? b.Controllers.Converted[Controller] : Neutral;
+}
+
+// ---- channel updates ----
+
+void TMIDIMultiChannelSynth::UpdateChannelScaling(int32_t c)
+{
+    TMIDIChannelBlock& b = Channels[size_t(c)];
+    TMIDIChannelSettings& S = b.Settings;
+    S.Gain = VoiceSettings.LevelFactor;
+    S.KeyToVolume = VoiceSettings.KeyLevelTracking + S.ChanKeyToVolume;
+    S.KeyToSpeed = VoiceSettings.KeyRateTracking + S.ChanKeyToSpeed;
+    S.VelToSpeed = VoiceSettings.VelocityRateTracking + S.ChanVelToSpeed;
+    b.Scaling.LevelFactor = S.Gain;
+    b.Scaling.KeyLevelTracking = S.KeyToVolume;
+    b.Scaling.KeyRateTracking = S.KeyToSpeed;
+    b.Scaling.VelocityRateTracking = S.VelToSpeed;
+    ForEachVoice([&](TVORNVoice& v) {
+        if (v.Channel == c && v.Scaling == &b.Scaling) v.UpdateScaling();
+    });
+}
+
+void TMIDIMultiChannelSynth::UpdateChannelBend(int32_t c)
+{
+    TMIDIChannelBlock& b = Channels[size_t(c)];
+    const float* raw = b.Controllers.Raw;
+    // The bend range of RPN 0: semitones and cents, 2 semitones until it arrives.
+    const int32_t r = RoundF(raw[cards::kPitchBendRangeController] * 16384.0f);
+    const float sensitivity = float(r / 128) + float(r % 128) / 127.0f;
+    b.Settings.BendOffset =
+        b.Settings.BendRange * 0.5f * sensitivity * (2.0f * raw[cards::kPitchBendController] - 1.0f);
+}
+
+void TMIDIMultiChannelSynth::UpdateChannelFilterType(int32_t c)
+{
+    TMIDIChannelBlock& b = Channels[size_t(c)];
+    b.Params[size_t(cp::kFilterTypeOverride)] =
+        float(b.Settings.FilterType > 0 ? b.Settings.FilterType : GlobalFilterType);
+}
+
+void TMIDIMultiChannelSynth::UpdateChannelModSpeed(int32_t c)
+{
+    TMIDIChannelBlock& b = Channels[size_t(c)];
+    b.Params[size_t(cp::kLfoRateScale)] = b.Settings.ModFrqFactor * GlobalModSpeed;
+}
+
+void TMIDIMultiChannelSynth::UpdateChannelTune(int32_t c)
+{
+    TMIDIChannelBlock& b = Channels[size_t(c)];
+    const float* raw = b.Controllers.Raw;
+    // RPN 2 (coarse, semitones) and RPN 1 (fine, a semitone either way), centred at 8192.
+    const float coarse = float(RoundF(raw[cards::kCoarseTuneController] * 16384.0f) / 128 - 64);
+    const float fine = (raw[cards::kFineTuneController] * 16384.0f - 8192.0f) / 8192.0f;
+    b.Settings.PitchOffset = b.Settings.Tune + coarse + fine;
+}
+
+// ---- parameters ----
+
+void TMIDIMultiChannelSynth::DeclareParameters()
+{
+    const bool declared = ParamInfos && ParamInfos->Declared;
+    Inherited::DeclareParameters();
+    if (declared || !ParamInfos) return;
+    for (const GlobalRow& g : kGlobals) {
+        TParamInfo& d = ParamInfos->Items[size_t(g.Index)];
+        ClearParamInfoControl(d);
+        InitParamInfo(g.Kind, d, g.Name, 0, g.Default, g.Min, g.Max, g.Hint);
+        if (MainPanel >= 0) SetParamControl(d, g.Control, MainPanel, g.Left, g.Top, 0, g.Label, 0);
+    }
+}
+
+void TMIDIMultiChannelSynth::ParameterChanged(int32_t I)
+{
+    Inherited::ParameterChanged(I);
+    if (I < kGain || I > kInterpQuality || !ValidParameter(I)) return;
+    const float v = GetParameter(I);
+    const int32_t iv = GetParameterInt(I);
+    auto each = [](auto&& Fn) {
+        for (int32_t c = 0; c < kMidiChannels; ++c)
+            Fn(c);
+    };
+    switch (I) {
+    case kGain:
+        VoiceSettings.LevelFactor = Gain(v);
+        each([&](int32_t c) { UpdateChannelScaling(c); });
+        return;
+    case kTune:
+    case kFine:
+        GlobalTune = float(GetParameterInt(kTune)) + float(GetParameterInt(kFine)) * 0.01f;
+        return;
+    case kVoices: {
+        const int32_t voices = std::min(1 << std::clamp(iv, 0, 10), kMaxPoolVoices);
+        if (voices == RequestedVoices && PoolSize >= 0) return;
+        RequestedVoices = voices;
+        {
+            cards::PluginLock lock(*this);
+            ForceRebuild = true;
+        }
+        RequestPolyphony(std::min(voices, synth::kMaxPolyphony), false);
+        return;
+    }
+    case kMaxPoly:
+        PolyLimit = iv;
+        each([&](int32_t c) { UpdateChannelPolyphony(c); });
+        return;
+    case kKeyToVolume:
+    case kKeyToSpeed:
+    case kVelToSpeed:
+        VoiceSettings.KeyLevelTracking = float(GetParameterInt(kKeyToVolume)) * kMilli;
+        VoiceSettings.KeyRateTracking = float(GetParameterInt(kKeyToSpeed)) * kMilli;
+        VoiceSettings.VelocityRateTracking = float(GetParameterInt(kVelToSpeed)) * kMilli;
+        UpdateVoicesScaling();
+        return;
+    case kChanFXMode:
+        ChanFXMode = uint8_t(std::clamp(iv, 0, 255));
+        return;
+    case kFilterType:
+        GlobalFilterType = iv;
+        each([&](int32_t c) { UpdateChannelFilterType(c); });
+        return;
+    case kGlobalCutoff:
+        GlobalCutoff = Gain(v);
+        each([&](int32_t c) { ChannelControllerChanged(c, 74); });
+        return;
+    case kGlobalQ:
+        GlobalQ = v * kMilli;
+        each([&](int32_t c) { ChannelControllerChanged(c, 77); });
+        return;
+    case kGlobalModAmt:
+    case kGlobalModDepth:
+        GlobalModAmt = Gain(GetParameter(kGlobalModAmt));
+        GlobalModDepth = Gain(GetParameter(kGlobalModDepth));
+        each([&](int32_t c) { ChannelControllerChanged(c, 1); });
+        return;
+    case kGlobalModSpd:
+        GlobalModSpeed = Gain(v);
+        each([&](int32_t c) { UpdateChannelModSpeed(c); });
+        return;
+    case kGlobalFrqMod:
+    case kGlobalFrqModOn: {
+        const float scale = GetParameterInt(kGlobalFrqModOn) > 0 ? Gain(GetParameter(kGlobalFrqMod)) : 1.0f;
+        for (TMIDIChannelBlock& b : Channels)
+            b.Params[size_t(cp::kRateScale)] = scale;
+        return;
+    }
+    case kInterpQuality: {
+        const uint8_t q = uint8_t(std::clamp(iv, 0, 255));
+        for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+            if (TMultiChannelVoice* x = ChannelVoice(i)) x->Player->SetInterpolation(q);
+        return;
+    }
+    default:
+        break;
+    }
+    for (const SendParam& s : kSendParams)
+        if (s.Param == I) {
+            GlobalSend[size_t(s.Send)] = v * kMilli;
+            each([&](int32_t c) { ChannelControllerChanged(c, s.Controller); });
+        }
+}
+
+void TMIDIMultiChannelSynth::UpgradeProgram(int32_t Program, int32_t Version)
+{
+    Inherited::UpgradeProgram(Program, Version);
+    if (Version < 8) SetProgramParameter(Program, kInterpQuality, 0.0f);
+}
+
+bool TMIDIMultiChannelSynth::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (!GetControllerTarget(index, value, X, Number, KindCode) || !ValidParameter(index)) {
+        Text = "---";
+        return true;
+    }
+    const int32_t n = RoundF(value);
+    switch (index) {
+    case kVoices:
+        Text = std::to_string(1 << std::clamp(n, 0, 10));
+        return true;
+    case kMaxPoly:
+        Text = std::to_string(n);
+        return true;
+    case kChanFXMode:
+        Text = n == 0 ? "None" : n == 1 ? "Global" : n == 2 ? "PerChan" : "";
+        return true;
+    case kFilterType:
+        Text = TSCSamplerBase::FilterTypeText(n);
+        return true;
+    default:
+        return Inherited::GetParameterDisplay(KindCode, Number, Text, X);
+    }
+}
+
+// ---- controllers ----
+
+void TMIDIMultiChannelSynth::ControllerChanged(int32_t Channel, int32_t Controller)
+{
+    Inherited::ControllerChanged(Channel, Controller);
+    if (Channel < 0 || Channel >= kMidiChannels || Controller < 0 || Controller >= kControllerNameCount) return;
+    TMIDIChannelBlock& b = Channels[size_t(Channel)];
+    auto copy = [&](int32_t n) {
+        b.Controllers.Raw[n] = ControllerState.Raw[n];
+        b.Controllers.Converted[n] = ControllerState.Converted[n];
+        b.Controllers.ConversionKind[n] = ControllerState.ConversionKind[n];
+    };
+    copy(Controller);
+    const int32_t msb = Controller >= 32 && Controller < 64 ? Controller - 32 : Controller;
+    for (int32_t n : kPairedControllers)
+        if (n == msb) {
+            copy(n);
+            copy(n + 32);
+        }
+    // A reset copies the neutral values without making them count as received.
+    if (ControllerConversionOn.load(std::memory_order_relaxed)) b.Arrived[size_t(Controller)] = true;
+    if (Controller == cards::kFineTuneController || Controller == cards::kCoarseTuneController)
+        UpdateChannelTune(Channel);
+    ChannelControllerChanged(Channel, Controller);
+}
+
+void TMIDIMultiChannelSynth::KeyPressureChanged(int32_t Channel, int32_t Key)
+{
+    Inherited::KeyPressureChanged(Channel, Key);
+    if (Channel < 0 || Channel >= kMidiChannels) return;
+    TMIDIChannelBlock& b = Channels[size_t(Channel)];
+    const int32_t k = std::clamp(Key + b.Settings.KeyAdd, 0, 127);
+    b.Controllers.KeyPressure[k] = ControllerState.KeyPressure[std::clamp(Key, 0, 127)];
+    cards::PluginLock lock(*this);
+    ForEachVoice([&](TVORNVoice& v) {
+        if (v.Channel == Channel && v.Key == Key && v.State != kVoiceFree) v.KeyPressureChanged(k);
+    });
+}
+
+void TMIDIMultiChannelSynth::ResetModulation(int32_t Channel)
+{
+    for (TMIDIChannelBlock& b : Channels) {
+        InitPluginStateRecord(b.Controllers);
+        InitChannelParamsRecord(b.Params);
+        b.Arrived.fill(false);
+    }
+    Inherited::ResetModulation(Channel);
+    for (int32_t c = 0; c < kMidiChannels; ++c) {
+        UpdateChannelFilterType(c);
+        UpdateChannelModSpeed(c);
+        UpdateChannelBend(c);
+        UpdateChannelTune(c);
+        for (int32_t n : {1, 7, 70, 72, 73, 75, 76, 78, 88, 89, 90, 91, 93, 95})
+            ChannelControllerChanged(c, n);
+    }
+    const float scale = GetParameterInt(kGlobalFrqModOn) > 0 ? Gain(GetParameter(kGlobalFrqMod)) : 1.0f;
+    for (TMIDIChannelBlock& b : Channels)
+        b.Params[size_t(cp::kRateScale)] = scale;
+}
+
+// ---- voices ----
+
+synth::VoiceList TMIDIMultiChannelSynth::BuildVoicePool(int32_t ForPolyphony, int32_t)
+{
+    synth::VoiceList pool = Inherited::BuildVoicePool(ForPolyphony, RequestedVoices);
+    for (TMIDIChannelBlock& b : Channels)
+        b.Settings.LastKey = synth::kNoNote;
+    return pool;
+}
+
+void TMIDIMultiChannelSynth::UpdateVoicesScaling()
+{
+    Inherited::UpdateVoicesScaling();
+    for (int32_t c = 0; c < kMidiChannels; ++c)
+        UpdateChannelScaling(c);
+}
+
+void TMIDIMultiChannelSynth::NoteOn(const TCardMidiEvent& Event)
+{
+    if (PoolSize < 1) ApplyPolyphony();
+    cards::PluginLock lock(*this);
+    if (PoolSize < 1 || Rebuilding) return;
+    const int32_t c = std::clamp<int32_t>(Event.Channel, 0, kMidiChannels - 1);
+    TMIDIChannelBlock& b = Channels[size_t(c)];
+    const TMIDIChannelSettings& S = b.Settings;
+    const int32_t key = std::clamp<int32_t>(Event.Number, 0, 127);
+    const int32_t k = std::clamp(key + S.KeyAdd, 0, 127);
+    // One pass: free voices by preference, this channel's busy voices, and the oldest of all.
+    TMultiChannelVoice *q = nullptr, *p2 = nullptr, *p3 = nullptr, *p4 = nullptr, *r = nullptr, *s = nullptr,
+                       *y = nullptr, *o = nullptr, *o1 = nullptr;
+    int32_t n = 0;
+    for (int32_t i = 0; i < int32_t(Voices.size()); ++i) {
+        TMultiChannelVoice* v = ChannelVoice(i);
+        if (!v) continue;
+        if (v->State == kVoiceFree) {
+            if (!q && v->Used && v->Channel == c) q = v;
+            if (!p2 && v->Used) p2 = v;
+            if (!p3 && !v->Used) p3 = v;
+            continue;
+        }
+        if (!o || v->Age >= o->Age) {
+            o = v;
+            if (v->State == kVoiceReleased) o1 = v;
+        }
+        if (v->Channel != c) continue;
+        ++n;
+        if (!p4 && v->SoundingKey == k) p4 = v;
+        if (!r || v->Age >= r->Age) {
+            r = v;
+            if (v->State == kVoiceReleased) s = v;
+        }
+        if (v->State == kVoiceHeld && (!y || v->Age < y->Age)) y = v;
+    }
+    const bool legato = (S.LegatoOn || b.Controllers.Raw[kLegatoCC] >= 0.5f) && n > 0;
+    // A voice that has played fades out; one started in this very block is taken at once.
+    auto steal = [](TMultiChannelVoice* v) {
+        v->Release();
+        v->MarkSteal();
+        v->Player->FastRelease();
+    };
+    auto freeOrOldest = [&]() -> TMultiChannelVoice* {
+        if (q) return q;
+        if (p3) return p3;
+        if (p2) return p2;
+        return o1 ? o1 : o;
+    };
+    TMultiChannelVoice *h = nullptr, *g = nullptr;
+    if (n >= S.PolyLimit) {
+        if (legato) {
+            h = s ? s : r;
+            if (h) g = y;
+        } else {
+            TMultiChannelVoice* candidate = p4 ? p4 : s ? s : r;
+            if (candidate && candidate->Age > 0)
+                steal(candidate);
+            else
+                h = candidate;
+            if (!h) h = freeOrOldest();
+        }
+    }
+    if (!h && p4 && (!legato || S.PolyLimit > 1)) {
+        if (p4->Age == 0)
+            h = p4;
+        else
+            steal(p4);
+    }
+    if (!h) {
+        h = q ? q : p3 ? p3 : p2;
+        if (h && legato && y && !y->StealMark) g = y;
+        if (!h) h = o1 ? o1 : o;
+    }
+    if (!h) return;
+    h->Player->ChannelParams = &b.Params;
+    h->Player->SetControllerState(b.Controllers);
+    h->SetSharedData(&b.Controllers);
+    h->Scaling = &b.Scaling;
+    h->Used = true;
+    TCardMidiEvent e = Event;
+    e.Channel = int16_t(c);
+    TriggerChosen(*h, e, key, k, g ? 1 : 0, g);
+}
+
+void TMIDIMultiChannelSynth::StartVoice(int16_t Index)
+{
+    auto* v = ChannelVoice(Index);
+    if (!v) return;
+    const int32_t c = std::clamp<int32_t>(v->Channel, 0, kMidiChannels - 1);
+    TMIDIChannelBlock& b = Channels[size_t(c)];
+    TMIDIChannelSettings& S = b.Settings;
+    const auto on = [&](int32_t Controller) { return b.Controllers.Raw[Controller] >= 0.5f; };
+    // The pedals of this channel, not of whichever channel moved them last.
+    v->Velocity = std::min(float(LastVelocity) / 127.0f * (on(kSoftCC) ? SoftPedalFactor : 1.0f), 1.0f);
+    v->SustainMark = on(kSustainCC) ? 1 : 0;
+    v->ReleasePending = 0;
+    v->HoldMark = on(kHold2CC) ? 1 : 0;
+    v->GlideFromKey = float(S.LastKey == synth::kNoNote ? v->SoundingKey : S.LastKey);
+    S.LastKey = v->SoundingKey;
+    v->Player->UpdateSource(S.Bank, S.Program, false, S.IsPerc, -1);
+    Inherited::StartVoice(Index);
+}
+
+void TMIDIMultiChannelSynth::NoteOff(const TCardMidiEvent& Event)
+{
+    cards::PluginLock lock(*this);
+    for (int32_t i = 0; i < int32_t(Voices.size()); ++i) {
+        TVORNVoice* v = Voice(i);
+        if (!v || v->State != kVoiceHeld || v->Channel != Event.Channel || v->Key != Event.Number || v->StealMark)
+            continue;
+        if (v->SustainMark)
+            v->ReleasePending = 1;
+        else
+            v->Release();
+        return;
+    }
+}
+
+void TMIDIMultiChannelSynth::SustainOn(int32_t Channel)
+{
+    ForEachVoice([&](TVORNVoice& v) {
+        if (v.Channel != Channel || v.State != kVoiceHeld) return;
+        v.SustainMark = 1;
+        v.ReleasePending = 0;
+    });
+}
+
+void TMIDIMultiChannelSynth::SustainOff(int32_t Channel)
+{
+    ForEachVoice([&](TVORNVoice& v) {
+        if (v.Channel != Channel || !v.SustainMark) return;
+        if (v.ReleasePending) v.Release();
+        v.SustainMark = 0;
+        v.ReleasePending = 0;
+    });
+}
+
+void TMIDIMultiChannelSynth::ClearSustain(int32_t Channel)
+{
+    ForEachVoice([&](TVORNVoice& v) {
+        if (v.Channel != Channel) return;
+        v.SustainMark = 0;
+        v.ReleasePending = 0;
+    });
+}
+
+// ---- rendering ----
+
+void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V)
+{
+    const int32_t c = std::clamp<int32_t>(V.Channel, 0, kMidiChannels - 1);
+    TMIDIChannelBlock& b = Channels[size_t(c)];
+    const TMIDIChannelSettings& S = b.Settings;
+    TDSPSamplerControl& p = *V.Player;
+    p.Gain = V.LevelTarget;
+    const float K = float(V.SoundingKey), t = float(p.Elapsed);
+    const float pitch = t >= S.GlideTime ? K : V.GlideFromKey + t * S.GlideInverse * (K - V.GlideFromKey);
+    V.GlidePitch = K;
+    p.SetPitch(pitch + GlobalTune + S.BendOffset + S.PitchOffset);
+    p.RenderBlock();
+    V.Age += Frames();
+    const float* w = p.WorkBuffer.data();
+    const int32_t frames = std::min(Frames(), p.WorkFrames());
+    auto add = [&](float* L, float* R, float Gain) {
+        for (int32_t f = 0; f < frames; ++f) {
+            L[f] += w[2 * f] * Gain;
+            R[f] += w[2 * f + 1] * Gain;
+        }
+    };
+    if (S.OutputPort > 0) {
+        float* out = OutputBlock(S.OutputPort);
+        for (int32_t f = 0; f < frames; ++f) {
+            out[2 * f] += w[2 * f];
+            out[2 * f + 1] += w[2 * f + 1];
+        }
+        PortUsed[size_t(S.OutputPort)] = true;
+    } else {
+        add(MixL.Data(), MixR.Data(), 1.0f);
+        if (ChanFXMode > 1) {
+            const TDSPStereoEffect* sends[synth::kSendCount] = {Reverb, Chorus, Delay, Distortion, Phaser, XFilter};
+            for (int32_t e = 0; e < synth::kSendCount; ++e)
+                if (sends[e] && sends[e]->Enabled && S.SendOn[size_t(e)])
+                    add(SendL[size_t(e)].Data(), SendR[size_t(e)].Data(), b.Params[size_t(kFirstSendWord + e)]);
+        }
+    }
+    if (p.NotePhase == TNotePhase::Finished) {
+        V.State = kVoiceFree;
+        if (SoundingCount > 0) --SoundingCount;
+    }
+}
+
+void TMIDIMultiChannelSynth::Process()
+{
+    ApplyPolyphony();
+    OutputSounding = false;
+    PortUsed.fill(false);
+    const int32_t n = Frames();
+    // Every port every block, connected or not: a port's sound detection never reads old samples.
+    for (int32_t port = 0; port < kOutputPorts && port < int32_t(AudioOutputs.size()); ++port)
+        std::fill_n(OutputBlock(port), 2 * n, 0.0f);
+    std::fill_n(MixL.Data(), n, 0.0f);
+    std::fill_n(MixR.Data(), n, 0.0f);
+    if (ChanFXMode > 1) ClearFXSends();
+    const int32_t last = std::min(HighestUsedVoice, int32_t(Voices.size()));
+    for (int32_t i = 0; i < last; ++i) {
+        TMultiChannelVoice* v = ChannelVoice(i);
+        if (!v || v->State == kVoiceFree) continue;
+        OutputSounding = true;
+        RenderVoice(*v);
+    }
+    const bool sounded = OutputSounding;
+    ProcessFXRack();
+    ProcessOutputStage();
+    for (int32_t port = 1; port < kOutputPorts && port < int32_t(AudioOutputs.size()); ++port)
+        if (PortUsed[size_t(port)]) ScaleOutputAndDetectSound(port);
+    OutputSounding = OutputSounding || sounded;
+}
+
+bool TMIDIMultiChannelSynth::ProcessBlock()
+{
+    Resume();
+    bool sound = false;
+    if (Active && !Bypassed) {
+        Process();
+        sound = OutputSounding;
+    }
+    ProducedSignal = sound;
+    Suspend();
+    return sound;
+}
+
+void TMIDIMultiChannelSynth::RunFXChain()
+{
+    if (ChanFXMode == 0) return;
+    if (ChanFXMode == 1)
+        Inherited::RunFXChain();
+    else
+        ProcessFXSends();
+}
+
+int32_t TMIDIMultiChannelSynth::Perform(int32_t Opcode, void* Data, float V1, float V2, float V3)
+{
+    if (Opcode == kNotifyBanksChanged) {
+        AllNotesOff(0);
+        MarkVoicesForReselect();
+        CallHost(kHostBankChanged);
+        for (int32_t c = 0; c < kMidiChannels; ++c)
+            ChannelProgramChanged(c);
+        return 0;
+    }
+    if (Opcode >= kAskBankName && Opcode <= kAskProgramList) {
+        if (!Data || !Sampler) return 0;
+        const int32_t c = std::clamp(RoundF(V1), 0, kMidiChannels - 1);
+        const bool drums = Channels[size_t(c)].Settings.IsPerc != 0;
+        auto* text = static_cast<std::string*>(Data);
+        auto* lines = static_cast<std::vector<std::string>*>(Data);
+        switch (Opcode) {
+        case kAskBankName:
+            *text = Sampler->Banks.GlobalMapName(RoundF(V3));
+            break;
+        case kAskProgramName:
+            *text = Sampler->Banks.GlobalPresetName(RoundF(V3), RoundF(V2), drums);
+            break;
+        case kAskBankList:
+            Sampler->ListMidiBanks(*lines);
+            break;
+        default:
+            Sampler->ListPrograms(RoundF(V3), *lines, drums);
+            break;
+        }
+        return 1;
+    }
+    return Inherited::Perform(Opcode, Data, V1, V2, V3);
+}

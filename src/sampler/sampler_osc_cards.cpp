@@ -1,0 +1,703 @@
+#include "sampler/sampler_osc_cards.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+#include "cards/zrp/one_osc_base.h"
+#include "foundation/conversions.h"
+#include "foundation/global_section.h"
+#include "plugins/param_info.h"
+#include "sampler/instrument_player.h"
+#include "sampler/sample_player.h"
+#include "sampler/sampler_family.h"
+
+using namespace smp;
+
+namespace {
+
+constexpr int16_t kProgramChange = 192;
+constexpr int16_t kEditorHeight = 591;
+constexpr int32_t kSubPanelShift = 100;
+// The controller values the framework derives from the modulation wheels.
+constexpr int32_t kW152 = 152, kW153 = 153, kW158 = 158, kW159 = 159;
+
+// Where the engine's roles sit: {first role, count, first parameter}.
+struct RoleRun {
+    int32_t Role, Count, Param;
+};
+struct GroupRuns {
+    zrp::Group G;
+    std::array<RoleRun, 7> Runs; // Count 0 ends the list
+};
+
+using namespace zrp;
+
+constexpr std::array<GroupRuns, 10> kGroupRuns{{
+    {Group::Master, {{{kRoleGain, 7, 10}, {kRolePitchMethod, 1, 78}, {kRoleKeyVol, 3, 682}}}},
+    {Group::Env1,
+     {{{kRoleEnv1, 4, 20},
+       {kRoleEnv1 + kEnvAmp, 1, 28},
+       {kRoleEnv1 + kEnvCurve, 1, 96},
+       {kRoleEnv1 + kEnvScaleBy, 1, 89},
+       {kRoleEnv1 + kEnvScaleTo, 1, 92},
+       {kRoleEnv1Speed, 1, 634}}}},
+    {Group::Env2,
+     {{{kRoleEnv2, 4, 24},
+       {kRoleEnv2 + kEnvAmp, 1, 29},
+       {kRoleEnv2 + kEnvCurve, 1, 97},
+       {kRoleEnv2 + kEnvScaleBy, 1, 90},
+       {kRoleEnv2Delay, 1, 91},
+       {kRoleEnv2 + kEnvScaleTo, 1, 93},
+       {kRoleEnv2Speed, 1, 635}}}},
+    {Group::Filter1, {{{kRoleFilter1, 10, 42}, {kRoleFilter1 + 10, 10, 113}}}},
+    {Group::Filter2, {{{kRoleFilter2, 10, 52}, {kRoleFilter2 + 10, 10, 123}}}},
+    {Group::Lfo1, {{{kRoleLfo1, 4, 62}, {kRoleLfo1Timing, 5, 98}}}},
+    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 66}, {kRoleLfo1Timing + 5, 5, 103}}}},
+    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 70}, {kRoleLfo1Timing + 10, 5, 108}}}},
+    {Group::Shaper, {{{kRoleShaper, 4, 74}, {kRoleShaper + 4, 4, 133}}}},
+    {Group::Matrix1, {{{kRoleMatrix1On, 1, 137}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 138}}}},
+}};
+// Placed again at every preparation: the envelope-continuation and legato roles.
+constexpr std::array<RoleRun, 2> kRepeatedRuns{{{kRoleEnvContAmt, 7, 687}, {kRoleXnnMode, 1, 694}}};
+constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 342}, {292, 23, 658}, {315, 2, 685}}};
+constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 204}, {138, 20, 638}}};
+
+struct Dest {
+    int16_t Param;
+    const char* Name;
+};
+// The voice-modulation destinations in list order; stored "VMod Dst" values index this list.
+constexpr Dest kDests[] = {
+    {11, "Tune"},        {34, "Osc1Pitch"},    {31, "Osc1Pan"},        {30, "Osc1Amt"},      {94, "Osc1Scale"},
+    {44, "Flt1-C"},      {45, "Flt1-Q"},       {46, "F1t1-B"},         {47, "Flt1-Env1"},    {48, "Flt1-Env2"},
+    {49, "Flt1-LFO1"},   {50, "Flt1-LFO2"},    {51, "Flt1-LFO3"},      {114, "RFlt1-C"},     {115, "RFlt1-Q"},
+    {116, "RF1t1-B"},    {117, "RFlt1-Env1"},  {118, "RFlt1-Env2"},    {119, "RFlt1-LFO1"},  {120, "RFlt1-LFO2"},
+    {121, "RFlt1-LFO3"}, {54, "Flt2-C"},       {55, "Flt2-Q"},         {56, "Flt2-B"},       {57, "Flt2-Env1"},
+    {58, "Flt2-Env2"},   {59, "Flt2-LFO1"},    {60, "Flt2-LFO2"},      {61, "Flt2-LFO3"},    {124, "RFlt2-C"},
+    {125, "RFlt2-Q"},    {126, "RFlt2-B"},     {127, "RFlt2-Env1"},    {128, "RFlt2-Env2"},  {129, "RFlt2-LFO1"},
+    {130, "RFlt2-LFO2"}, {131, "RFlt2-LFO3"},  {75, "ShapeA"},         {133, "RShapeA"},     {62, "LFO1-FRQ"},
+    {64, "LFO1-Amp"},    {66, "LFO2-Frq"},     {68, "LFO2-Amp"},       {70, "LFO3-Frq"},     {72, "LFO3-Amp"},
+    {209, "Seq1Gate"},   {210, "Seq1Lvl"},     {212, "Seq1Pitch"},     {278, "Seq2Gate"},    {279, "Seq2Lvl"},
+    {281, "Seq2Pitch"},  {206, "Seq1Len"},     {207, "Seq1LenF"},      {208, "Seq1Swing"},   {213, "Seq1Glide"},
+    {226, "Seq1GateOn"}, {224, "Seq1GateOff"}, {223, "Seq1StepLevel"}, {275, "Seq2Len"},     {276, "Seq2LenF"},
+    {277, "Seq2Swing"},  {282, "Seq2Glide"},   {295, "Seq2GateOn"},    {293, "Seq2GateOff"}, {292, "Seq2StepLevel"},
+    {92, "Env1ScaleTo"}, {634, "Env1Speed"},   {20, "Env1Attack"},     {21, "Env1Decay"},    {22, "Env1Sustain"},
+    {23, "Env1Release"}, {93, "Env2ScaleTo"},  {635, "Env2Speed"},     {91, "Env2Delay"},    {24, "Env2Attack"},
+    {25, "Env2Decay"},   {26, "Env2Sustain"},  {27, "Env2Release"},
+};
+
+enum class PanelId : uint8_t { None, Osc1, AMod, PMod, PitchAttack, PitchRelease };
+
+// One of the base's own parameters. WholeMin..WholeMax is the control's whole-number range
+// when it differs from the value range (both 0: the value range itself).
+struct OwnParam {
+    int16_t Index;
+    const char* Name;
+    const char* Hint;
+    int16_t Kind;
+    int32_t Min, Max, Default;
+    int32_t WholeMin, WholeMax;
+    float Step;
+    const char* Label;
+    int16_t Control;
+    PanelId Panel;
+    int16_t Top, Left;
+};
+
+constexpr const char* kAmpLfoHint = "Amount of LFO to modulate amplitude with.";
+constexpr const char* kPitchEnvHint = "Pitch to Envelope - Midi note pitch will arrive at sustain";
+constexpr const char* kToEnvHint = "Oscillator amplitude to envelope level";
+
+constexpr OwnParam kOwnParams[] = {
+    {17, "Interp Quality", "Sets the interpolation method used when reading samples", 51, 0, 16, 0, 0, 0, 1, "Interp",
+     25, PanelId::Osc1, 56, 202},
+    {18, "Reserved", "Do not use", 54, 0, 1, 0, 0, 0, 1, "", 0, PanelId::None, 0, 0},
+    {19, "Reserved", "Do not use", 54, 0, 1, 0, 0, 0, 1, "", 0, PanelId::None, 0, 0},
+    {30, "OSC1 Amount", "Oscillator output amplitude", 75, -1502, 1502, 1000, 0, 200, 1, "AMT", 1, PanelId::Osc1, 36,
+     8},
+    {31, "OSC1 Pan", "Oscillator Panning", 30, 0, 127, 64, 0, 0, 1, "PAN", 1, PanelId::Osc1, 36, 47},
+    {32, "OSC1 Bank", "", 42, 0, 127, 0, 0, 0, 1, "Bank", 25, PanelId::Osc1, 4, 36},
+    {33, "OSC1 Patch", "", 43, 0, 127, 0, 0, 0, 1, "Patch", 25, PanelId::Osc1, 4, 130},
+    {34, "OSC1 Tune", "Number of semi-tones by which to adjust the pitch .", 25, -36, 36, 0, 0, 0, 1, "Tune", 23,
+     PanelId::Osc1, 41, 118},
+    {35, "OSC1 Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, 0, 0, 1,
+     "Fine", 23, PanelId::Osc1, 56, 118},
+    {36, "Osc1 Tune Diatonic",
+     "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
+     "can stay in key .",
+     11, 0, 1, 0, 0, 0, 1, "Diatonic", 24, PanelId::Osc1, 26, 118},
+    {37, "OSC1->ENV1", kToEnvHint, 75, -1502, 1502, 1000, 0, 200, 1, "Env1", 23, PanelId::AMod, 22, 30},
+    {38, "OSC1->ENV2", kToEnvHint, 75, -1502, 1502, 0, 0, 200, 1, "Env2", 23, PanelId::AMod, 40, 30},
+    {39, "OSC1.AMP->LFO1", kAmpLfoHint, 75, -1502, 1502, 0, 0, 200, 1, "Lfo1", 23, PanelId::AMod, 4, 104},
+    {40, "OSC1.AMP->LFO2", kAmpLfoHint, 75, -1502, 1502, 0, 0, 200, 1, "Lfo2", 23, PanelId::AMod, 22, 104},
+    {41, "OSC1.AMP->LFO3", kAmpLfoHint, 75, -1502, 1502, 0, 0, 200, 1, "Lfo3", 23, PanelId::AMod, 40, 104},
+    {79, "OSC1 PITCH->LFO1", "Modulate pitch with LFO", 75, -1502, 1502, 0, 0, 100, 1, "Lfo1", 23, PanelId::PMod, 4,
+     104},
+    {80, "OSC1 PITCH->LFO2", "Modulate pitch with LFO", 75, -1502, 1502, 0, 0, 100, 1, "Lfo2", 23, PanelId::PMod, 22,
+     104},
+    {81, "OSC1 PITCH->LFO3", "Modulate pitch with LFO", 75, -1502, 1502, 0, 0, 100, 1, "Lfo3", 23, PanelId::PMod, 40,
+     104},
+    {82, "OSC1 PITCH->ENV1", kPitchEnvHint, 59, 0, 200, 0, 0, 0, 1, "Env1", 23, PanelId::PMod, 22, 30},
+    {83, "OSC1 PITCH->ENV2", kPitchEnvHint, 59, 0, 200, 0, 0, 0, 1, "Env2", 23, PanelId::PMod, 40, 30},
+    {84, "OSC1.PATT START", "Pitch adjustment at start of note .", 25, -36, 36, 0, 0, 0, 0.1f, "From", 23,
+     PanelId::PitchAttack, 22, 30},
+    {85, "OSC1.PATT END", "Pitch Adjustment at end of pitch attack", 25, -36, 36, 0, 0, 0, 0.1f, "To", 23,
+     PanelId::PitchAttack, 40, 30},
+    {86, "OSC1.PATT TIME", "Length of Pitch Attack in milliseconds", 72, -13160, 12000, -3986, 1, 8192, 1, "Time", 23,
+     PanelId::PitchAttack, 58, 30},
+    {87, "OSC1.PREL END", "Adjust pitch by this amount at note release.", 25, -36, 36, 0, 0, 0, 0.1f, "To", 23,
+     PanelId::PitchRelease, 40, 30},
+    {88, "OSC1.PREL TIME", "Length of Pitch Release in milliseconds", 72, -13160, 12000, -3986, 1, 1024, 1, "Time", 23,
+     PanelId::PitchRelease, 22, 30},
+    {94, "Osc1ScaleTune", "Scaletune in cents", 8, -1200, 1200, 100, 0, 0, 1, "Scale", 23, PanelId::Osc1, 26, 202},
+    {95, "Osc1RootKey", "Osc1 Root Key", 8, 0, 127, 60, 0, 0, 1, "Key", 23, PanelId::Osc1, 41, 202},
+    {636, "UseInstrEnv", "Specifies to disable the sampler instruments envelope for sustained patches.", 5, 0, 1, 1, 0,
+     0, 1, "Use Instr Env", 25, PanelId::Osc1, 4, 325},
+    {637, "NeverUseInsEnv", "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.",
+     11, 0, 1, 0, 0, 0, 1, "Never Instr Env", 25, PanelId::Osc1, 4, 450},
+    {681, "Percussion Banks", "", 11, 0, 1, 0, 0, 0, 1, "Perc?", 25, PanelId::Osc1, 4, 224},
+    {695, "Osc1VModX", "Base of VMod apply for osc amp.", 46, -200, 200, 100, 0, 0, 1, "VMod+", 23, PanelId::Osc1, 2,
+     636},
+};
+
+float Gain(float v) { return LevelToLin(v * 0.001f); }
+
+} // namespace
+
+// ---- voice ----
+
+TSamplerOscVoice::TSamplerOscVoice(std::unique_ptr<TDSPSamplerControl> player) : Player(std::move(player))
+{
+    Player->NoteRecord = &Note;
+}
+
+void TSamplerOscVoice::SetInfo(TDSPRateInfo& Record)
+{
+    TZRPVoice::SetInfo(Record);
+    Player->SetInfo(Record);
+    Tune.SetInfo(Record);
+}
+
+void TSamplerOscVoice::Reset()
+{
+    TZRPVoice::Reset();
+    Player->EndNote();
+}
+
+void TSamplerOscVoice::Release()
+{
+    TZRPVoice::Release();
+    Player->NoteOff();
+}
+
+void TSamplerOscVoice::NoteStart()
+{
+    TZRPVoice::NoteStart();
+    Note.Key = NoteInfo.Key;
+    Note.Velocity = NoteInfo.MidiVelocity;
+    Player->ResetPlayState();
+    Player->SetKey(NoteInfo.Key);
+    Player->SetVelocity(NoteInfo.MidiVelocity);
+    Player->SetPitch(float(NoteInfo.Key));
+    Player->StartNote();
+}
+
+// ---- card ----
+
+TSCSamplerCard2Base::TSCSamplerCard2Base()
+{
+    EffectName = ProductString = "Sampler2";
+    VendorString = "Brenmoor";
+    Description = "Uses an instrument from the Sampler as an oscillator, with adjustable Filter, LFO and Envelope "
+                  "controls.";
+    Version = 1;
+    HelpContext = 1278;
+    Kind = cards::kKindInstrument;
+    HasEditorFlag = true;
+    WantsTimeInfo = true;
+    SetParameterCount(kOscCardParamCount);
+    EditorHeight = kEditorHeight;
+    OldMaxVoices = 16;
+    ProgramChangeSelectsPreset = 1;
+    SourcePending = 0;
+    SequencerCount = 1;
+    for (const Dest& d : kDests)
+        AddVoiceModDest(d.Param, d.Name);
+}
+
+void TSCSamplerCard2Base::PrepareEditor()
+{
+    TSCSamplerBase::PrepareEditor();
+    for (const GroupRuns& g : kGroupRuns) {
+        if (Roles.HasGroup(g.G)) continue;
+        for (const RoleRun& r : g.Runs)
+            if (r.Count > 0) Roles.PlaceRun(r.Role, r.Count, r.Param);
+        Roles.SetGroup(g.G, true);
+    }
+    for (const RoleRun& r : kRepeatedRuns)
+        Roles.PlaceRun(r.Role, r.Count, r.Param);
+    if (!FXRolesPlaced) {
+        for (const RoleRun& r : kFXRuns)
+            for (int32_t i = 0; i < r.Count; ++i)
+                RoleParam[size_t(r.Role + i)] = int16_t(r.Param + i);
+        FXRolesPlaced = true;
+    }
+    if (!ArpLayerEnabled) {
+        for (const RoleRun& r : kArpRuns)
+            for (int32_t i = 0; i < r.Count; ++i)
+                ArpRoleIndex[size_t(r.Role + i)] = int16_t(r.Param + i);
+        ArpLayerEnabled = true;
+    }
+    BuildZRPParamMap();
+    State->RoleApplied = [this](int32_t Role) { ApplyRole(Role); };
+    BuildFXParamMap();
+    BuildArpParamMap();
+    SequencerCount = 1;
+    AssignSeq64ParamIndexes(kOscCardFirstSeq64Player, kOscCardFirstSeq64);
+    BuildSeq64ParamMap();
+}
+
+void TSCSamplerCard2Base::DeclareParameters()
+{
+    const bool declared = ParamInfos && ParamInfos->Declared;
+    TSCSamplerBase::DeclareParameters();
+    if (declared || !ParamInfos) return;
+    auto panel = [this](PanelId P) {
+        switch (P) {
+        case PanelId::Osc1:
+            return Ui.Osc1;
+        case PanelId::AMod:
+            return Ui.AMod;
+        case PanelId::PMod:
+            return Ui.PMod;
+        case PanelId::PitchAttack:
+            return Ui.PitchAttack;
+        case PanelId::PitchRelease:
+            return Ui.PitchRelease;
+        default:
+            return -1;
+        }
+    };
+    for (const OwnParam& p : kOwnParams) {
+        TParamInfo& d = ParamInfos->Items[size_t(p.Index)];
+        ClearParamInfoControl(d);
+        if (p.WholeMin != p.WholeMax)
+            InitParamInfoReal(p.Kind, d, p.Name, 0, p.Default, p.WholeMin, p.WholeMax, float(p.Min), float(p.Max),
+                              p.Step, 0, p.Hint);
+        else
+            InitParamInfoStep(p.Kind, d, p.Name, 0, p.Default, p.Min, p.Max, p.Step, p.Hint);
+        if (p.Index == kOcNeverInstrEnv) d.ProgramIndependent = 1;
+        const bool envControl = p.Index == kOcUseInstrEnv || p.Index == kOcNeverInstrEnv;
+        const int32_t at = panel(p.Panel);
+        if (at >= 0 && (!envControl || ShowInstrEnvControls))
+            SetParamControl(d, p.Control, at, p.Left, p.Top, 0, p.Label, 0);
+    }
+}
+
+void TSCSamplerCard2Base::LayoutPanels()
+{
+    TSCSamplerBase::LayoutPanels();
+    if (!HasEditor() || Ui.Master < 0) return;
+    const zrp::PanelBounds b = zrp::LayoutPanels(EditorWidth);
+    auto shift = [this](int32_t I, const zrp::PanelRect& R) {
+        SetPanelBounds(I, int16_t(R.Left + kSubPanelShift), int16_t(R.Top), int16_t(R.Width), int16_t(R.Height));
+    };
+    shift(Ui.AMod, b.AMod);
+    shift(Ui.PMod, b.PMod);
+    shift(Ui.PitchAttack, b.PitchAttack);
+    shift(Ui.PitchRelease, b.PitchRelease);
+}
+
+std::unique_ptr<TVORNVoice> TSCSamplerCard2Base::MakeVoice(std::unique_ptr<TDSPSamplerControl> Player)
+{
+    std::lock_guard lock(GlobalSection);
+    Player->ChannelParams = &ChannelParams;
+    Player->Sampler = Sampler;
+    Player->PresetByIndex = PresetByIndexMode;
+    Player->SetSource(SelectedBank, SelectedProgram, Percussion, BankNumberForVoices());
+    // Resolved here, on the thread that builds the pool: a note start then finds its zones
+    // without allocating on the audio thread.
+    Player->ApplyPendingSource();
+    PlayersSampler = Sampler;
+    return std::make_unique<TSamplerOscVoice>(std::move(Player));
+}
+
+// ---- parameters ----
+
+void TSCSamplerCard2Base::PushShaperTypes(TDSPSynthVoice& V, bool Left)
+{
+    // Making a shaper allocates: only a type that differs is made again.
+    auto put = [](TDSPMultiShaper1& Shaper, int32_t Type) {
+        if (Shaper.Type != std::clamp(Type, 0, dsp::kMaxShaperType)) Shaper.SetType(float(Type));
+    };
+    const zrp::ShaperSettings& s = State->Shaper;
+    if (Left || s.ChannelMode == 1) put(V.Shaper1, s.TypeL);
+    put(V.Shaper2, s.TypeR);
+}
+
+void TSCSamplerCard2Base::ApplyRole(int32_t Role)
+{
+    if (Role != zrp::kRoleShaper + 2 && Role != zrp::kRoleShaper + 5) {
+        PushVoiceRole(Role);
+        return;
+    }
+    ForEachVoice([&](TDSPSynthVoice& v) { PushShaperTypes(v, Role == zrp::kRoleShaper + 2); });
+}
+
+void TSCSamplerCard2Base::InitVoice(TVORNVoice& Voice)
+{
+    TSCSamplerBase::InitVoice(Voice);
+    if (auto* v = dynamic_cast<TDSPSynthVoice*>(&Voice); v && State) PushShaperTypes(*v, true);
+}
+
+void TSCSamplerCard2Base::Retune(TSamplerOscVoice& V)
+{
+    V.Tune.SetTranspose(float(GetParameterInt(kOcTune)));
+    V.Tune.SetFine(float(GetParameterInt(kOcFine)) * 0.01f);
+    V.Tune.SetKey(float(SongKey));
+    V.Tune.SetDiatonic(GetParameterInt(kOcDiatonic) > 0 ? 1.0f : 0.0f);
+    V.Tune.InputValue = float(V.SoundingKey);
+    V.Tune.Process();
+}
+
+void TSCSamplerCard2Base::ApplyInstrEnvSwitch()
+{
+    const uint8_t ignore = GetParameterInt(kOcNeverInstrEnv) == 1 || GetParameterInt(kOcUseInstrEnv) == 0 ? 1 : 0;
+    EachOscVoice([&](TSamplerOscVoice& v) { v.Player->SetIgnoreInstrEnv(ignore); });
+}
+
+void TSCSamplerCard2Base::ParameterChanged(int32_t I)
+{
+    TSCSamplerBase::ParameterChanged(I);
+    if (!ValidParameter(I)) return;
+    const float v = GetParameter(I);
+    const float S = float(std::max(Info->SamplesPerMs, 0));
+    auto length = [&](float& Length, float& Recip) {
+        Length = float(TimecentsToMsInt(v)) * S;
+        Recip = ReciprocalF(Length);
+    };
+    switch (I) {
+    case kOcInterpQuality: {
+        const uint8_t q = uint8_t(std::clamp(GetParameterInt(I), 0, 255));
+        EachOscVoice([&](TSamplerOscVoice& x) { x.Player->SetInterpolation(q); });
+        break;
+    }
+    case kOcAmount:
+        OscAmount = Gain(v);
+        break;
+    case kOcPan:
+        PanValue = float(GetParameterInt(I)) * (1.0f / 127.0f);
+        break;
+    case kOcBank:
+    case kOcProgram:
+    case kOcPercussion:
+        if (ApplyOnParameterChange) ApplyProgramSelection();
+        break;
+    case kOcTune:
+    case kOcFine:
+    case kOcDiatonic:
+        EachOscVoice([&](TSamplerOscVoice& x) { Retune(x); });
+        break;
+    case kOcToEnv1:
+        OscToEnv1 = Gain(v);
+        break;
+    case kOcToEnv1 + 1:
+        OscToEnv2 = Gain(v);
+        break;
+    case kOcAmpLfo1:
+        AmpLfo1 = Gain(v);
+        break;
+    case kOcAmpLfo1 + 1:
+        AmpLfo2 = Gain(v);
+        break;
+    case kOcAmpLfo1 + 2:
+        AmpLfo3 = Gain(v);
+        break;
+    case kOcPitchLfo1:
+        PitchLfo1 = Gain(v);
+        break;
+    case kOcPitchLfo1 + 1:
+        PitchLfo2 = Gain(v);
+        break;
+    case kOcPitchLfo1 + 2:
+        PitchLfo3 = Gain(v);
+        break;
+    case kOcPitchEnv1:
+        PitchEnv1 = float(GetParameterInt(I)) * 0.3f;
+        break;
+    case kOcPitchEnv1 + 1:
+        PitchEnv2 = float(GetParameterInt(I)) * 0.3f;
+        break;
+    case kOcPattStart:
+        PitchAttackStart = v;
+        break;
+    case kOcPattEnd:
+        PitchAttackEnd = v;
+        break;
+    case kOcPattTime:
+        length(PitchAttackLength, PitchAttackRecip);
+        break;
+    case kOcPrelEnd:
+        PitchReleaseEnd = v;
+        break;
+    case kOcPrelTime:
+        length(PitchReleaseLength, PitchReleaseRecip);
+        break;
+    case kOcScaleTune:
+        OscScaleFactor = v * 0.01f;
+        break;
+    case kOcRootKey:
+        OscRootKey = v;
+        break;
+    case kOcUseInstrEnv:
+    case kOcNeverInstrEnv:
+        ApplyInstrEnvSwitch();
+        break;
+    case kOcVModX:
+        VModBase = float(GetParameterInt(I)) * 0.01f;
+        break;
+    default:
+        break;
+    }
+}
+
+void TSCSamplerCard2Base::SetInfo(TDSPRateInfo& Record)
+{
+    TSCSamplerBase::SetInfo(Record);
+    ParameterChanged(kOcPattTime);
+    ParameterChanged(kOcPrelTime);
+}
+
+void TSCSamplerCard2Base::KeyChanged()
+{
+    TSCSamplerBase::KeyChanged();
+    ParameterChanged(kOcDiatonic);
+}
+
+void TSCSamplerCard2Base::UpgradeProgram(int32_t Program, int32_t V)
+{
+    // Copied from the end, so the overlapping runs are safe.
+    if (V < 19)
+        CopyProgramParameters(Program, kOscCardOldSeq64, kOscCardParamCount - kOscCardFirstSeq64Player,
+                              kOscCardFirstSeq64Player);
+    TSCSamplerBase::UpgradeProgram(Program, V);
+    auto reset = [&](int32_t First, int32_t Last) {
+        for (int32_t p = First; p <= Last; ++p)
+            ResetParameterInProgram(Program, p);
+    };
+    if (V < 5) IncProgramParameter(Program, kOcRootKey, -4);
+    if (V < 7) SetProgramParameter(Program, kOcInterpQuality, 0.0f);
+    if (V < 12) reset(685, 686);
+    if (V < 19) {
+        reset(687, 693);
+        reset(696, 726);
+    }
+    if (V < 24) reset(694, 694);
+    if (V < 26) reset(kOcVModX, kOcVModX);
+    if (V < 27) reset(691, 691);
+}
+
+// ---- selection ----
+
+void TSCSamplerCard2Base::ApplyProgramSelection()
+{
+    SelectedProgram = GetParameterInt(kOcProgram);
+    SelectedBank = GetParameterInt(kOcBank);
+    Percussion = GetParameterInt(kOcPercussion) > 0 ? 1 : 0;
+    SourcePending = 1;
+    // Outside rendering the selection waits for the next block: a sound never changes mid-block.
+    if (Processing) {
+        ApplyPolyphony();
+        ApplySource();
+    }
+}
+
+void TSCSamplerCard2Base::ApplySource()
+{
+    if (!SourcePending) return;
+    SourcePending = 0;
+    const int32_t n = BankNumberForVoices();
+    PlayersSampler = Sampler;
+    EachOscVoice([&](TSamplerOscVoice& v) {
+        v.Player->Sampler = Sampler;
+        v.Player->TickCount = -1;
+        v.Player->SetSource(SelectedBank, SelectedProgram, Percussion, n);
+    });
+    SourceApplied();
+}
+
+void TSCSamplerCard2Base::SourceApplied()
+{
+    TSCSamplerBase::SourceApplied();
+    RefreshParameter(kOcBank, false);
+    RefreshParameter(kOcProgram, false);
+}
+
+void TSCSamplerCard2Base::SetStartPositionAll(float fraction)
+{
+    EachOscVoice([&](TSamplerOscVoice& v) { v.Player->SetStartPosition(fraction); });
+}
+
+void TSCSamplerCard2Base::NotifySource(int32_t bank, int32_t program, int32_t value)
+{
+    if (bank != SelectedBank || program != SelectedProgram) return;
+    EachOscVoice([&](TSamplerOscVoice& v) { v.Player->SourceNotify(value); });
+}
+
+void TSCSamplerCard2Base::ReceiveMidi(const TCardMidiEvent& Event)
+{
+    if (Event.Kind != kProgramChange || !ProgramChangeSelectsPreset) {
+        TSCSamplerBase::ReceiveMidi(Event);
+        return;
+    }
+    if (Event.Value < 0 || Event.Number < 0) return;
+    {
+        cards::PluginLock lock(*this);
+        // Whatever fails below, parameter changes apply again afterwards.
+        struct Restore {
+            uint8_t& Flag;
+            ~Restore() { Flag = 1; }
+        } restore{ApplyOnParameterChange};
+        ApplyOnParameterChange = 0;
+        AllNotesOff(0);
+        SelectedBank = Event.Number >= 128 ? Event.Number % 128 : Event.Number;
+        SelectedProgram = Event.Value;
+        SetParameter(kOcBank, float(SelectedBank));
+        SetParameter(kOcProgram, float(SelectedProgram));
+        ApplyProgramSelection();
+    }
+    CallHost(kHostParameterChanged, float(kOcBank));
+    CallHost(kHostParameterChanged, float(kOcProgram));
+}
+
+// ---- rendering ----
+
+void TSCSamplerCard2Base::VoiceTick(TDSPSynthVoice& Voice)
+{
+    auto& V = static_cast<TSamplerOscVoice&>(Voice);
+    const auto& acc = State->ModAccumulator;
+    auto mod = [&](int32_t P) { return size_t(P) < acc.size() ? acc[size_t(P)] : 0.0f; };
+    const std::array<float, 3>& L = ModSources.Values.Lfo;
+    const float* W = ChannelValues;
+    const float p = std::clamp((1.0f + mod(kOcPan)) * PanValue, 0.0f, 1.0f);
+    const float c = (OscAmount + (AmpLfo1 + W[kW159]) * L[0] + (AmpLfo2 + W[kW158]) * L[1] + AmpLfo3 * L[2]) *
+                    (VModBase + mod(kOcAmount));
+    V.RightGain = p * c;
+    V.LeftGain = (1.0f - p) * c;
+    const float key = float(V.SoundingKey);
+    const float g = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(State->GlideSamples));
+    float a = V.Age >= PitchAttackLength
+                  ? PitchAttackEnd
+                  : PitchAttackStart + float(V.Age) * PitchAttackRecip * (PitchAttackEnd - PitchAttackStart);
+    if (V.State == kVoiceReleased) {
+        const float r = float(V.ReleaseAge);
+        a += r >= PitchReleaseLength ? PitchReleaseEnd : PitchReleaseEnd * r * PitchReleaseRecip;
+        V.ReleaseAge += Info->SamplesPerMs;
+    }
+    V.Tune.InputValue = g + mod(kOcTune) + mod(11) + a + TotalTune;
+    V.Tune.Process();
+    V.GlidePitch = key;
+    // The envelopes render plain levels: their level factor is 1.
+    const float d1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain;
+    const float d2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain;
+    const float n1 = V.Tune.OutputValue + PitchBendSemitones + d1 * PitchEnv1 + d2 * PitchEnv2;
+    const float n2 = (1.0f + mod(kOcScaleTune)) * OscScaleFactor * (n1 - 60.0f) + OscRootKey;
+    const float m = (PitchLfo1 + W[kW153]) * L[0] + (PitchLfo2 + W[kW152]) * L[1] + PitchLfo3 * L[2];
+    float pitch = n2 + m;
+    if (State->PitchMethod != 1) {
+        // A frequency swept below zero would have no note; the lowest audible one stands in.
+        const float hz = std::max(FastNoteToHz(n2) + zrp::kPmHzPerUnit * m, 1.0f);
+        pitch = FastHzToNote(hz);
+    }
+    V.Player->SetPitch(pitch);
+}
+
+void TSCSamplerCard2Base::VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S)
+{
+    auto& V = static_cast<TSamplerOscVoice&>(Voice);
+    TDSPSamplerControl& p = *V.Player;
+    // The player renders the whole block at the first sub-block, at the pitch of the last tick.
+    if (V.BlockRead == 0) p.RenderBlock();
+    const float k = V.Envelope1.OutputValue * OscToEnv1 + V.Envelope2.OutputValue * OscToEnv2;
+    const float gl = V.LeftGain * k, gr = V.RightGain * k;
+    const float* w = p.WorkBuffer.data();
+    const int32_t available = std::clamp(p.WorkFrames() - V.BlockRead, 0, S);
+    for (int32_t j = 0; j < available; ++j) {
+        const int32_t f = V.BlockRead + j;
+        L[j] = gl * w[2 * f];
+        R[j] = gr * w[2 * f + 1];
+    }
+    std::fill(L + available, L + S, 0.0f);
+    std::fill(R + available, R + S, 0.0f);
+    V.BlockRead += S;
+    if (V.BlockRead >= Frames()) V.BlockRead = 0;
+}
+
+void TSCSamplerCard2Base::Process()
+{
+    ApplyPolyphony();
+    if (PlayersSampler != Sampler) SourcePending = 1;
+    ApplySource();
+    RenderZRPBlock<TSamplerOscVoice>();
+}
+
+bool TSCSamplerCard2Base::ProcessBlock() { return zrp::RenderInstrumentBlock(*this); }
+
+// ---- the two cards ----
+
+namespace {
+
+class TRizudUdivInstrument final : public TSCSamplerCard2Base {
+public:
+    TRizudUdivInstrument()
+    {
+        SetUniqueId('S', 'm', '2', 'P');
+        HelpContext = 4100;
+    }
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
+    {
+        auto player = std::make_unique<TDSPSamplerInstr>();
+        player->PresetMode = PresetMode;
+        return MakeVoice(std::move(player));
+    }
+};
+
+} // namespace
+
+namespace wavesynth {
+namespace {
+
+class TRizudUdivInstrument final : public TSCSamplerCard2Base {
+public:
+    TRizudUdivInstrument()
+    {
+        ShowInstrEnvControls = 0;
+        EffectName = ProductString = "WaveSynth";
+        Description = "Uses a sample from a bank loaded in the sampler as an oscillator, then adds adjustable Filter, "
+                      "LFO and Envelope controls.";
+        Version = 1;
+        HelpContext = 1279;
+        SetUniqueId('S', 'm', 'W', 'P');
+    }
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
+    {
+        return MakeVoice(std::make_unique<TDSPSamplerSample>());
+    }
+    void DeclareParameters() override
+    {
+        const bool declared = ParamInfos && ParamInfos->Declared;
+        TSCSamplerCard2Base::DeclareParameters();
+        if (declared || !ParamInfos) return;
+        TParamInfo& d = ParamInfos->Items[size_t(kOcProgram)];
+        ClearParamInfoControl(d);
+        InitParamInfo(kKindSample, d, "OSC1 Sample", 0, 0, 0, 512, "Sample from bank samples table.");
+        if (Ui.Osc1 >= 0) SetParamControl(d, 27, Ui.Osc1, 140, 4, 0, "Wave", 0);
+    }
+};
+
+} // namespace
+} // namespace wavesynth
+
+TDSPPLuginX** smp::Sampler2RizudUdivMain() { return (new TRizudUdivInstrument)->GetHandle(); }
+TDSPPLuginX** smp::WaveSynthRizudUdivMain() { return (new wavesynth::TRizudUdivInstrument)->GetHandle(); }
