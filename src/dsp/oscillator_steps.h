@@ -16,6 +16,16 @@ public:
     using Base::Base;
 
     void Process() override { this->OutputValue = Self().Value(); }
+    // One phase unit a cycle: read without a further call.
+    float ReadRawAtPhase(float Cycles) override
+    {
+        if constexpr (ValueScaled) return Base::ReadRawAtPhase(Cycles);
+        const float kept = this->Phase;
+        this->Phase = Cycles;
+        const float v = Self().Value();
+        this->Phase = kept;
+        return v;
+    }
 
     void ProcessInPlace(float* Buffer) override
     {
