@@ -16,12 +16,14 @@ public:
     using Base::Base;
 
     void Process() override { this->OutputValue = Self().Value(); }
-    // One phase unit a cycle: read without a further call.
+    // One phase unit a cycle, read without a further call. The waves are written for the phase
+    // their own steps keep (0 up to the wrap), so a phase outside one cycle is folded into it.
     float ReadRawAtPhase(float Cycles) override
     {
         if constexpr (ValueScaled) return Base::ReadRawAtPhase(Cycles);
         const float kept = this->Phase;
-        this->Phase = Cycles;
+        const float t = float(int32_t(Cycles));
+        this->Phase = Cycles - (t > Cycles ? t - 1.0f : t);
         const float v = Self().Value();
         this->Phase = kept;
         return v;

@@ -80,6 +80,18 @@ void TTwoOscFMCard::ParameterChanged(int32_t I)
     }
 }
 
+void TTwoOscFMCard::InstrumentParameterChanged(int32_t I)
+{
+    const OscField f = DecodeOscParam(2, I).Field;
+    if (f == OscField::Amount || f == OscField::Waveform || f == OscField::Tune || f == OscField::Fine ||
+        f == OscField::Diatonic) {
+        cards::PluginLock lock(*this);
+        ApplyOscParameter(I);
+    } else {
+        ApplyOscParameter(I);
+    }
+}
+
 float TTwoOscFMCard::Mod(int32_t P) const
 {
     const auto& m = State->ModAccumulator;

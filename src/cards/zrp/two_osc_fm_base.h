@@ -66,6 +66,9 @@ public:
     void LayoutPanels() override;
     void UpdatePanels() override;
     void ParameterChanged(int32_t Index) override;
+    // The oscillator settings as the base applies them; only those written into every voice
+    // take the card lock.
+    void InstrumentParameterChanged(int32_t Index) override;
 
     void SetSeed(uint32_t Seed) { Random.seed(Seed); }
 
