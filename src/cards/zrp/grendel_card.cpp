@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "cards/zrp/zrp_family.h"
+#include "dsp/computed_oscillators.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 
@@ -282,27 +283,28 @@ void TGrendelCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* R
     }
     TDSPBaseOscillator& carrier = *VoiceOsc(V, 0).Osc.Oscillator;
     TDSPBaseOscillator& modulator = *VoiceOsc(V, 1).Osc.Oscillator;
+    const float amplitude = carrier.Amplitude;
     float phi = V.Phase;
     const float inc = V.Inc;
-    // One loop per route, so the sample loop tests nothing.
-    auto run = [&](auto Route) {
+    // One loop per route and reader, so the sample loop tests nothing; a sine (the default
+    // wave) is read without a call, exactly as its own read computes it.
+    auto run = [&](auto Route, auto ReadM, auto ReadC) {
         constexpr int32_t route = decltype(Route)::value;
         for (int32_t i = 0; i < S; ++i) {
-            auto m = [&](float X) { return modulator.ReadRawAtPhase(X); };
             const float d1 = r[0], d2 = r[1], d3 = r[2];
             float z = phi;
             if constexpr (route == 0) {
-                z = phi + d1 * m(phi + d2 * m(phi + d3 * m(phi)));
+                z = phi + d1 * ReadM(phi + d2 * ReadM(phi + d3 * ReadM(phi)));
             } else if constexpr (route == 1) {
-                const float m0 = m(phi);
-                z = phi + d1 * m(phi + d3 * m0 + d2 * m0);
+                const float m0 = ReadM(phi);
+                z = phi + d1 * ReadM(phi + d3 * m0 + d2 * m0);
             } else if constexpr (route == 2) {
-                z = phi + (d3 + d2 + d1) * m(phi);
+                z = phi + (d3 + d2 + d1) * ReadM(phi);
             } else if constexpr (route == 3) {
-                const float m0 = m(phi);
-                z = phi + d2 * m(phi + d3 * m0) + d1 * m0;
+                const float m0 = ReadM(phi);
+                z = phi + d2 * ReadM(phi + d3 * m0) + d1 * m0;
             }
-            const float y = carrier.ReadAtPhase(z);
+            const float y = ReadC(z) * amplitude;
             phi += inc;
             while (phi >= 1.0f)
                 phi -= 1.0f;
@@ -312,21 +314,36 @@ void TGrendelCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* R
                 r[k] += rInc[k];
         }
     };
+    auto sine = [](float X) { return dsp::SinCycles(dsp::FoldCycle(X)); };
+    auto anyM = [&modulator](float X) { return modulator.ReadRawAtPhase(X); };
+    auto anyC = [&carrier](float X) { return carrier.ReadRawAtPhase(X); };
+    const bool sineM = InlineSine && dynamic_cast<TSineOsc1*>(&modulator);
+    const bool sineC = InlineSine && dynamic_cast<TSineOsc1*>(&carrier);
+    auto readers = [&](auto Route) {
+        if (sineM && sineC)
+            run(Route, sine, sine);
+        else if (sineM)
+            run(Route, sine, anyC);
+        else if (sineC)
+            run(Route, anyM, sine);
+        else
+            run(Route, anyM, anyC);
+    };
     switch (Route) {
     case 0:
-        run(std::integral_constant<int32_t, 0>{});
+        readers(std::integral_constant<int32_t, 0>{});
         break;
     case 1:
-        run(std::integral_constant<int32_t, 1>{});
+        readers(std::integral_constant<int32_t, 1>{});
         break;
     case 2:
-        run(std::integral_constant<int32_t, 2>{});
+        readers(std::integral_constant<int32_t, 2>{});
         break;
     case 3:
-        run(std::integral_constant<int32_t, 3>{});
+        readers(std::integral_constant<int32_t, 3>{});
         break;
     default:
-        run(std::integral_constant<int32_t, kGrendelRoutes>{});
+        readers(std::integral_constant<int32_t, kGrendelRoutes>{});
         break;
     }
     V.Phase = phi;

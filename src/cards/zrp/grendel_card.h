@@ -59,6 +59,9 @@ public:
     uint8_t Route = 0;
     std::array<float, 3> Depth{}, EnvAmount1{}, EnvAmount2{};
     bool WaveformRefreshPending = false;
+    // Sines are read inline in the stage; off, every read takes the oscillator's own (the twin
+    // test compares).
+    bool InlineSine = true;
 };
 
 } // namespace zrp

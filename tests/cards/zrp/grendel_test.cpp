@@ -279,6 +279,22 @@ TEST(Grendel, RoutesAgreeWithAModelOfTheirFormulas)
     }
 }
 
+TEST(Grendel, InlineSinesReadAsTheOscillatorDoes)
+{
+    for (int32_t route = 0; route <= 4; ++route) {
+        SCOPED_TRACE(route);
+        auto play = [route](bool Inline) {
+            Rig r(GrendelRizudUdivMain);
+            r.C->InlineSine = Inline;
+            r.C->SetParameter(kGrendelRoute, float(route));
+            return r.Play(45, 100);
+        };
+        const std::vector<float> a = play(true);
+        EXPECT_GT(Energy(a), 1.0);
+        EXPECT_EQ(a, play(false));
+    }
+}
+
 TEST(Grendel, OnlyOscillatorTwosPanAndWaveReachTheOutput)
 {
     auto play = [](std::initializer_list<std::pair<int32_t, float>> Settings, int32_t Channel) {
