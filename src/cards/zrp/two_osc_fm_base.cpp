@@ -168,8 +168,8 @@ void TTwoOscFMCard::TickPitch(TTwoOscFMVoice& V, float Compensation, int32_t Pit
         o.LastPitch = w;
         if (n >= Pitched) continue;
         const auto& wheel = kWheel[size_t(n)];
-        const float v = (o.PitchLfo[0] + depth[wheel[0]]) * l[0] + (o.PitchLfo[1] + depth[wheel[1]]) * l[1] +
-                        o.PitchLfo[2] * l[2];
+        const float v =
+            (o.PitchLfo[0] + depth[wheel[0]]) * l[0] + (o.PitchLfo[1] + depth[wheel[1]]) * l[1] + o.PitchLfo[2] * l[2];
         if (State->PitchMethod == 1) {
             o.LastPitch = w + v;
             vo.Osc.SetPitch(w + v);

@@ -9,6 +9,7 @@
 #include "cards/zrp/grendel_card.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "fuzz_files.h"
 #include "lock_scope.h"
 #include "render_scope.h"
 #include "scripted_user_interface.h"
@@ -158,25 +159,30 @@ TEST(Grendel, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
     EXPECT_EQ(c.Roles.ParamOf(kRoleOscEnvs + 74), 835);
 
     const std::vector<std::pair<int32_t, std::string>> dests = {
-        {11, "Tune"},         {31, "Osc1Pitch"},     {27, "Osc1Pan"},     {25, "Osc1Amt"},     {123, "Osc1Scale"},
-        {32, "Osc2Pitch"},    {28, "Osc2Pan"},       {26, "Osc2Amt"},     {125, "Osc2Scale"},  {39, "Flt1-C"},
-        {40, "Flt1-Q"},       {41, "F1t1-B"},        {42, "Flt1-Env1"},   {43, "Flt1-Env2"},   {44, "Flt1-LFO1"},
-        {45, "Flt1-LFO2"},    {46, "Flt1-LFO3"},     {143, "RFlt1-C"},    {144, "RFlt1-Q"},    {145, "RF1t1-B"},
-        {146, "RFlt1-Env1"},  {147, "RFlt1-Env2"},   {148, "RFlt1-LFO1"}, {149, "RFlt1-LFO2"}, {150, "RFlt1-LFO3"},
-        {49, "Flt2-C"},       {50, "Flt2-Q"},        {51, "Flt2-B"},      {52, "Flt2-Env1"},   {53, "Flt2-Env2"},
-        {54, "Flt2-LFO1"},    {55, "Flt2-LFO2"},     {56, "Flt2-LFO3"},   {153, "RFlt2-C"},    {154, "RFlt2-Q"},
-        {155, "RFlt2-B"},     {156, "RFlt2-Env1"},   {157, "RFlt2-Env2"}, {158, "RFlt2-LFO1"}, {159, "RFlt2-LFO2"},
-        {160, "RFlt2-LFO3"},  {70, "ShapeA"},        {162, "RShapeA"},    {57, "LFO1-FRQ"},    {59, "LFO1-Amp"},
-        {61, "LFO2-Frq"},     {63, "LFO2-Amp"},      {65, "LFO3-Frq"},    {67, "LFO3-Amp"},    {238, "Seq1Gate"},
-        {239, "Seq1Lvl"},     {241, "Seq1Pitch"},    {307, "Seq2Gate"},   {308, "Seq2Lvl"},    {310, "Seq2Pitch"},
-        {105, "M1D"},         {106, "M2D"},          {107, "M3D"},        {108, "M1E1"},       {109, "M2E1"},
-        {110, "M3E1"},        {111, "M1E2"},         {112, "M2E2"},       {113, "M3E2"},       {235, "Seq1Len"},
-        {236, "Seq1LenF"},    {237, "Seq1Swing"},    {242, "Seq1Glide"},  {255, "Seq1GateOn"}, {253, "Seq1GateOff"},
-        {252, "Seq1StepLevel"}, {304, "Seq2Len"},    {305, "Seq2LenF"},   {306, "Seq2Swing"},  {311, "Seq2Glide"},
-        {324, "Seq2GateOn"},  {322, "Seq2GateOff"},  {321, "Seq2StepLevel"}, {121, "Env1ScaleTo"}, {663, "Env1Speed"},
-        {17, "Env1Attack"},   {18, "Env1Decay"},     {19, "Env1Sustain"}, {20, "Env1Release"}, {122, "Env2ScaleTo"},
-        {664, "Env2Speed"},   {120, "Env2Delay"},    {21, "Env2Attack"},  {22, "Env2Decay"},   {23, "Env2Sustain"},
-        {24, "Env2Release"},  {711, "XFade"},        {718, "FM-Amt"},
+        {11, "Tune"},         {31, "Osc1Pitch"},      {27, "Osc1Pan"},        {25, "Osc1Amt"},
+        {123, "Osc1Scale"},   {32, "Osc2Pitch"},      {28, "Osc2Pan"},        {26, "Osc2Amt"},
+        {125, "Osc2Scale"},   {39, "Flt1-C"},         {40, "Flt1-Q"},         {41, "F1t1-B"},
+        {42, "Flt1-Env1"},    {43, "Flt1-Env2"},      {44, "Flt1-LFO1"},      {45, "Flt1-LFO2"},
+        {46, "Flt1-LFO3"},    {143, "RFlt1-C"},       {144, "RFlt1-Q"},       {145, "RF1t1-B"},
+        {146, "RFlt1-Env1"},  {147, "RFlt1-Env2"},    {148, "RFlt1-LFO1"},    {149, "RFlt1-LFO2"},
+        {150, "RFlt1-LFO3"},  {49, "Flt2-C"},         {50, "Flt2-Q"},         {51, "Flt2-B"},
+        {52, "Flt2-Env1"},    {53, "Flt2-Env2"},      {54, "Flt2-LFO1"},      {55, "Flt2-LFO2"},
+        {56, "Flt2-LFO3"},    {153, "RFlt2-C"},       {154, "RFlt2-Q"},       {155, "RFlt2-B"},
+        {156, "RFlt2-Env1"},  {157, "RFlt2-Env2"},    {158, "RFlt2-LFO1"},    {159, "RFlt2-LFO2"},
+        {160, "RFlt2-LFO3"},  {70, "ShapeA"},         {162, "RShapeA"},       {57, "LFO1-FRQ"},
+        {59, "LFO1-Amp"},     {61, "LFO2-Frq"},       {63, "LFO2-Amp"},       {65, "LFO3-Frq"},
+        {67, "LFO3-Amp"},     {238, "Seq1Gate"},      {239, "Seq1Lvl"},       {241, "Seq1Pitch"},
+        {307, "Seq2Gate"},    {308, "Seq2Lvl"},       {310, "Seq2Pitch"},     {105, "M1D"},
+        {106, "M2D"},         {107, "M3D"},           {108, "M1E1"},          {109, "M2E1"},
+        {110, "M3E1"},        {111, "M1E2"},          {112, "M2E2"},          {113, "M3E2"},
+        {235, "Seq1Len"},     {236, "Seq1LenF"},      {237, "Seq1Swing"},     {242, "Seq1Glide"},
+        {255, "Seq1GateOn"},  {253, "Seq1GateOff"},   {252, "Seq1StepLevel"}, {304, "Seq2Len"},
+        {305, "Seq2LenF"},    {306, "Seq2Swing"},     {311, "Seq2Glide"},     {324, "Seq2GateOn"},
+        {322, "Seq2GateOff"}, {321, "Seq2StepLevel"}, {121, "Env1ScaleTo"},   {663, "Env1Speed"},
+        {17, "Env1Attack"},   {18, "Env1Decay"},      {19, "Env1Sustain"},    {20, "Env1Release"},
+        {122, "Env2ScaleTo"}, {664, "Env2Speed"},     {120, "Env2Delay"},     {21, "Env2Attack"},
+        {22, "Env2Decay"},    {23, "Env2Sustain"},    {24, "Env2Release"},    {711, "XFade"},
+        {718, "FM-Amt"},
     };
     const auto& list = c.Roles.Dests(1);
     ASSERT_EQ(list.size(), dests.size() + 1);
@@ -259,8 +265,7 @@ TEST(Grendel, RoutesAgreeWithAModelOfTheirFormulas)
         {"route 2", with({{kGrendelRoute, 2}})},
         {"route 3", with({{kGrendelRoute, 3}})},
         {"route 4", with({{kGrendelRoute, 4}})},
-        {"no depth",
-         with({{105, 0}, {106, 0}, {107, 0}, {108, 0}, {109, 0}, {110, 0}, {111, 0}, {112, 0}, {113, 0}})},
+        {"no depth", with({{105, 0}, {106, 0}, {107, 0}, {108, 0}, {109, 0}, {110, 0}, {111, 0}, {112, 0}, {113, 0}})},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -305,8 +310,8 @@ TEST(Grendel, OnlyOscillatorTwosPanAndWaveReachTheOutput)
     };
     const std::vector<float> left = play({}, 0), right = play({}, 1);
     EXPECT_GT(Energy(left), 1.0);
-    EXPECT_EQ(play({{32, 7}, {34, 40}}, 0), left);    // oscillator 2's tune and finetune
-    EXPECT_EQ(play({{27, 0}}, 0), left);              // oscillator 1's pan
+    EXPECT_EQ(play({{32, 7}, {34, 40}}, 0), left);          // oscillator 2's tune and finetune
+    EXPECT_EQ(play({{27, 0}}, 0), left);                    // oscillator 1's pan
     const std::vector<float> panned = play({{28, 127}}, 0); // oscillator 2 hard right
     EXPECT_LT(Energy(panned), 0.01 * Energy(left));
     EXPECT_GT(Energy(play({{28, 127}}, 1)), Energy(right));
@@ -394,6 +399,19 @@ TEST(Grendel, ChunksRoundTripOldOnesMoveTheLateBlockAndDamageChangesNothing)
         }
         EXPECT_EQ(c.ProgramChunk(1), before);
     }
+    tlv_test::FuzzInChild(chunk, 72, tlv_test::FuzzRounds(200), [](const std::vector<uint8_t>& Bytes) {
+        static Rig card(GrendelRizudUdivMain);
+        zrp_test::QuietUserInterface ui;
+        TMemoryStream s(Bytes);
+        try {
+            card.C->ReadProgramChunk(1, s);
+        } catch (const EStreamError&) {
+        }
+        for (int32_t i = 0; i < card.C->ParameterCount; ++i)
+            if (!std::isfinite(card.C->GetProgramParameterNormalized(1, i))) return false;
+        card.Play(57, 3);
+        return true;
+    });
 }
 
 TEST(Grendel, WaveBanksTakeTheLockAndTheWaveformTextsFollow)

@@ -8,6 +8,7 @@
 
 #include "cards/zrp/sablet_card.h"
 #include "foundation/conversions.h"
+#include "fuzz_files.h"
 #include "render_scope.h"
 #include "scripted_user_interface.h"
 #include "support/control_places.h"
@@ -57,8 +58,8 @@ TEST(Sablet, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
             static std::vector<std::string> names; // owns the texts for the table
             names.reserve(64);
             auto keep = [](std::string X) { return names.emplace_back(std::move(X)).c_str(); };
-            rows.push_back({106 + 2 * j + o, keep("Mod" + n + "." + s + "Amt"), 75, -1502, 1502, -1000, 1000, 3, 1000, 1,
-                            o == 0 ? 36 : 98, 8 + 39 * j, 0, 1, keep("M" + n + "-" + s), 0});
+            rows.push_back({106 + 2 * j + o, keep("Mod" + n + "." + s + "Amt"), 75, -1502, 1502, -1000, 1000, 3, 1000,
+                            1, o == 0 ? 36 : 98, 8 + 39 * j, 0, 1, keep("M" + n + "-" + s), 0});
             rows.push_back({(o == 0 ? 112 : 118) + j, keep("Mod" + n + "." + s + "Env1"), 75, -1502, 1502, -128, 127, 4,
                             1000, 23, o == 0 ? 34 : 98, 144 + 54 * j, 0, 0, keep(n + "-" + s + " Env1"), 0});
             rows.push_back({(o == 0 ? 115 : 121) + j, keep("Mod" + n + "." + s + "Env2"), 75, -1502, 1502, -128, 127, 4,
@@ -124,35 +125,16 @@ TEST(Sablet, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
     struct RoleAt {
         int32_t Role, Param;
     };
-    for (RoleAt k : {RoleAt{kRoleGain, 10},
-                     {kRoleBendRange, 16},
-                     {kRoleEnv2 + kEnvRelease, 24},
-                     {kRoleFilter1, 37},
-                     {kRoleFilter2 + 9, 56},
-                     {kRoleLfo1 + 11, 68},
-                     {kRolePitchMethod, 73},
-                     {kRoleEnv1 + kEnvAmp, 104},
-                     {kRoleEnv2 + kEnvAmp, 105},
-                     {kRoleEnv1 + kEnvCurve, 136},
-                     {kRoleEnv2Delay, 140},
-                     {kRoleEnv2 + kEnvScaleTo, 142},
-                     {kRoleLfo1Timing, 147},
-                     {kRoleLfo1Timing + 14, 161},
-                     {kRoleFilter1 + 10, 162},
-                     {kRoleFilter2 + 19, 181},
-                     {kRoleShaper + 7, 185},
-                     {kRoleMatrix1On, 186},
-                     {kRoleMatrix1Rows + 65, 252},
-                     {kRoleEnv1Speed, 683},
-                     {kRoleKeyVol, 728},
-                     {kRoleVelSpd, 730},
-                     {kRoleXnnMode, 731},
-                     {kRoleOscXFade, 734},
-                     {kRoleEnvContAmt, 737},
-                     {kRoleLegatoMode, 743},
-                     {kRoleOscEnvGlobal + 2, 777},
-                     {kRoleOscEnvs, 779},
-                     {kRoleOscEnvs + 29, 808}})
+    for (RoleAt k : {RoleAt{kRoleGain, 10},        {kRoleBendRange, 16},        {kRoleEnv2 + kEnvRelease, 24},
+                     {kRoleFilter1, 37},           {kRoleFilter2 + 9, 56},      {kRoleLfo1 + 11, 68},
+                     {kRolePitchMethod, 73},       {kRoleEnv1 + kEnvAmp, 104},  {kRoleEnv2 + kEnvAmp, 105},
+                     {kRoleEnv1 + kEnvCurve, 136}, {kRoleEnv2Delay, 140},       {kRoleEnv2 + kEnvScaleTo, 142},
+                     {kRoleLfo1Timing, 147},       {kRoleLfo1Timing + 14, 161}, {kRoleFilter1 + 10, 162},
+                     {kRoleFilter2 + 19, 181},     {kRoleShaper + 7, 185},      {kRoleMatrix1On, 186},
+                     {kRoleMatrix1Rows + 65, 252}, {kRoleEnv1Speed, 683},       {kRoleKeyVol, 728},
+                     {kRoleVelSpd, 730},           {kRoleXnnMode, 731},         {kRoleOscXFade, 734},
+                     {kRoleEnvContAmt, 737},       {kRoleLegatoMode, 743},      {kRoleOscEnvGlobal + 2, 777},
+                     {kRoleOscEnvs, 779},          {kRoleOscEnvs + 29, 808}})
         EXPECT_EQ(c.Roles.ParamOf(k.Role), k.Param) << k.Role;
     EXPECT_EQ(c.Roles.ParamOf(kRoleOscEnvs + 30), -1);
     EXPECT_EQ(c.Roles.OscEnvCount(), 2);
@@ -169,28 +151,34 @@ TEST(Sablet, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
     EXPECT_EQ(c.Roles.OscEnvCount(), 2);
 
     const std::vector<std::pair<int32_t, std::string>> dests = {
-        {11, "Tune"},         {31, "Osc1Pitch"},     {27, "Osc1Pan"},     {25, "Osc1Amt"},     {143, "Osc1Scale"},
-        {32, "Osc2Pitch"},    {28, "Osc2Pan"},       {26, "Osc2Amt"},     {145, "Osc2Scale"},  {39, "Flt1-C"},
-        {40, "Flt1-Q"},       {41, "F1t1-B"},        {42, "Flt1-Env1"},   {43, "Flt1-Env2"},   {44, "Flt1-LFO1"},
-        {45, "Flt1-LFO2"},    {46, "Flt1-LFO3"},     {163, "RFlt1-C"},    {164, "RFlt1-Q"},    {165, "RF1t1-B"},
-        {166, "RFlt1-Env1"},  {167, "RFlt1-Env2"},   {168, "RFlt1-LFO1"}, {169, "RFlt1-LFO2"}, {170, "RFlt1-LFO3"},
-        {49, "Flt2-C"},       {50, "Flt2-Q"},        {51, "Flt2-B"},      {52, "Flt2-Env1"},   {53, "Flt2-Env2"},
-        {54, "Flt2-LFO1"},    {55, "Flt2-LFO2"},     {56, "Flt2-LFO3"},   {173, "RFlt2-C"},    {174, "RFlt2-Q"},
-        {175, "RFlt2-B"},     {176, "RFlt2-Env1"},   {177, "RFlt2-Env2"}, {178, "RFlt2-LFO1"}, {179, "RFlt2-LFO2"},
-        {180, "RFlt2-LFO3"},  {70, "ShapeA"},        {182, "RShapeA"},    {57, "LFO1-FRQ"},    {59, "LFO1-Amp"},
-        {61, "LFO2-Frq"},     {63, "LFO2-Amp"},      {65, "LFO3-Frq"},    {67, "LFO3-Amp"},    {258, "Seq1Gate"},
-        {259, "Seq1Lvl"},     {261, "Seq1Pitch"},    {327, "Seq2Gate"},   {328, "Seq2Lvl"},    {330, "Seq2Pitch"},
-        {106, "M1-1"},        {108, "M1-2"},         {110, "M1-3"},       {107, "M2-1"},       {109, "M2-2"},
-        {111, "M2-3"},        {112, "M1ENV1"},       {115, "M1ENV2"},     {113, "M2ENV1"},     {116, "M2ENV2"},
-        {114, "M3ENV1"},      {117, "M3ENV2"},       {118, "2M1ENV1"},    {121, "2M1ENV2"},    {119, "2M2ENV1"},
-        {122, "2M2ENV2"},     {120, "2M3ENV1"},      {123, "2M3ENV2"},    {124, "1MLFO1"},     {126, "1MLFO2"},
-        {128, "1MLFO3"},      {125, "2MLFO1"},       {127, "2MLFO2"},     {129, "2MLFO3"},     {134, "MAXPHASE"},
-        {135, "PHASEDIFF"},   {255, "Seq1Len"},      {256, "Seq1LenF"},   {257, "Seq1Swing"},  {262, "Seq1Glide"},
-        {275, "Seq1GateOn"},  {273, "Seq1GateOff"},  {272, "Seq1StepLevel"}, {324, "Seq2Len"}, {325, "Seq2LenF"},
-        {326, "Seq2Swing"},   {331, "Seq2Glide"},    {344, "Seq2GateOn"}, {342, "Seq2GateOff"}, {341, "Seq2StepLevel"},
-        {141, "Env1ScaleTo"}, {683, "Env1Speed"},    {17, "Env1Attack"},  {18, "Env1Decay"},   {19, "Env1Sustain"},
-        {20, "Env1Release"},  {142, "Env2ScaleTo"},  {684, "Env2Speed"},  {140, "Env2Delay"},  {21, "Env2Attack"},
-        {22, "Env2Decay"},    {23, "Env2Sustain"},   {24, "Env2Release"}, {734, "XFade"},      {736, "FM-Amt"},
+        {11, "Tune"},        {31, "Osc1Pitch"},    {27, "Osc1Pan"},        {25, "Osc1Amt"},
+        {143, "Osc1Scale"},  {32, "Osc2Pitch"},    {28, "Osc2Pan"},        {26, "Osc2Amt"},
+        {145, "Osc2Scale"},  {39, "Flt1-C"},       {40, "Flt1-Q"},         {41, "F1t1-B"},
+        {42, "Flt1-Env1"},   {43, "Flt1-Env2"},    {44, "Flt1-LFO1"},      {45, "Flt1-LFO2"},
+        {46, "Flt1-LFO3"},   {163, "RFlt1-C"},     {164, "RFlt1-Q"},       {165, "RF1t1-B"},
+        {166, "RFlt1-Env1"}, {167, "RFlt1-Env2"},  {168, "RFlt1-LFO1"},    {169, "RFlt1-LFO2"},
+        {170, "RFlt1-LFO3"}, {49, "Flt2-C"},       {50, "Flt2-Q"},         {51, "Flt2-B"},
+        {52, "Flt2-Env1"},   {53, "Flt2-Env2"},    {54, "Flt2-LFO1"},      {55, "Flt2-LFO2"},
+        {56, "Flt2-LFO3"},   {173, "RFlt2-C"},     {174, "RFlt2-Q"},       {175, "RFlt2-B"},
+        {176, "RFlt2-Env1"}, {177, "RFlt2-Env2"},  {178, "RFlt2-LFO1"},    {179, "RFlt2-LFO2"},
+        {180, "RFlt2-LFO3"}, {70, "ShapeA"},       {182, "RShapeA"},       {57, "LFO1-FRQ"},
+        {59, "LFO1-Amp"},    {61, "LFO2-Frq"},     {63, "LFO2-Amp"},       {65, "LFO3-Frq"},
+        {67, "LFO3-Amp"},    {258, "Seq1Gate"},    {259, "Seq1Lvl"},       {261, "Seq1Pitch"},
+        {327, "Seq2Gate"},   {328, "Seq2Lvl"},     {330, "Seq2Pitch"},     {106, "M1-1"},
+        {108, "M1-2"},       {110, "M1-3"},        {107, "M2-1"},          {109, "M2-2"},
+        {111, "M2-3"},       {112, "M1ENV1"},      {115, "M1ENV2"},        {113, "M2ENV1"},
+        {116, "M2ENV2"},     {114, "M3ENV1"},      {117, "M3ENV2"},        {118, "2M1ENV1"},
+        {121, "2M1ENV2"},    {119, "2M2ENV1"},     {122, "2M2ENV2"},       {120, "2M3ENV1"},
+        {123, "2M3ENV2"},    {124, "1MLFO1"},      {126, "1MLFO2"},        {128, "1MLFO3"},
+        {125, "2MLFO1"},     {127, "2MLFO2"},      {129, "2MLFO3"},        {134, "MAXPHASE"},
+        {135, "PHASEDIFF"},  {255, "Seq1Len"},     {256, "Seq1LenF"},      {257, "Seq1Swing"},
+        {262, "Seq1Glide"},  {275, "Seq1GateOn"},  {273, "Seq1GateOff"},   {272, "Seq1StepLevel"},
+        {324, "Seq2Len"},    {325, "Seq2LenF"},    {326, "Seq2Swing"},     {331, "Seq2Glide"},
+        {344, "Seq2GateOn"}, {342, "Seq2GateOff"}, {341, "Seq2StepLevel"}, {141, "Env1ScaleTo"},
+        {683, "Env1Speed"},  {17, "Env1Attack"},   {18, "Env1Decay"},      {19, "Env1Sustain"},
+        {20, "Env1Release"}, {142, "Env2ScaleTo"}, {684, "Env2Speed"},     {140, "Env2Delay"},
+        {21, "Env2Attack"},  {22, "Env2Decay"},    {23, "Env2Sustain"},    {24, "Env2Release"},
+        {734, "XFade"},      {736, "FM-Amt"},
     };
     const auto& list = c.Roles.Dests(1);
     ASSERT_EQ(list.size(), dests.size() + 1);
@@ -398,6 +386,19 @@ TEST(Sablet, ChunksRoundTripOldOnesMoveTheLateBlockAndDamageChangesNothing)
         }
         EXPECT_EQ(c.ProgramChunk(1), before);
     }
+    tlv_test::FuzzInChild(chunk, 71, tlv_test::FuzzRounds(200), [](const std::vector<uint8_t>& Bytes) {
+        static Rig card(SabletRizudUdivMain);
+        zrp_test::QuietUserInterface ui;
+        TMemoryStream s(Bytes);
+        try {
+            card.C->ReadProgramChunk(1, s);
+        } catch (const EStreamError&) {
+        }
+        for (int32_t i = 0; i < card.C->ParameterCount; ++i)
+            if (!std::isfinite(card.C->GetProgramParameterNormalized(1, i))) return false;
+        card.Play(57, 3);
+        return true;
+    });
 }
 
 TEST(Sablet, RandomizeWithASeedIsPinnedAndResetsTakeTheirGroups)
@@ -433,8 +434,9 @@ TEST(Sablet, RandomizeWithASeedIsPinnedAndResetsTakeTheirGroups)
     EXPECT_NE(runs[0], runs[1]);
     c.SetSeed(7);
     c.Randomize(s);
-    EXPECT_EQ(values(), (std::vector<int32_t>{-850, 854, -791, -635, 932, 822, 952, -820, 587, -850, 75, -931, -936, -694,
-                                               -847, -954, 0, 540, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 100, 100}));
+    EXPECT_EQ(values(),
+              (std::vector<int32_t>{-850, 854, -791, -635, 932, 822, 952, -820, 587, -850, 75, -931, -936, -694, -847,
+                                    -954, 0,   540,  0,    0,   0,   0,   0,    0,   1,    1,  1,    1,    100,  100}));
 
     for (int32_t p : {25, 80, 144, 734, 110, 135})
         c.SetParameterNormalized(p, 0.9f);

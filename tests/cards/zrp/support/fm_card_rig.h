@@ -13,6 +13,7 @@
 #include "cards/zrp/zrp_family.h"
 #include "foundation/streams.h"
 #include "require_tools.h"
+#include "scripted_user_interface.h"
 #include "test_files.h"
 
 namespace zrp_test {
@@ -75,6 +76,11 @@ template <class Card> struct FMCardRig {
         return std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().end());
     }
     std::unique_ptr<Card> C;
+};
+
+// Answers every message with OK: a reader fed damaged files may report any of them.
+struct QuietUserInterface : tlv_test::ScriptedUserInterface {
+    TModalResult MessageDialog(const std::string&, TMsgDlgType, TMsgDlgButtons, int32_t) override { return mrOk; }
 };
 
 inline double Energy(const std::vector<float>& X)
