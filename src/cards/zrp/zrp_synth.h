@@ -1016,38 +1016,29 @@ public:
     // pool slot holds one. Returns whether a voice sounded.
     template <class VoiceT> bool RenderZRPBlock()
     {
-        this->RunSequencePlayers();
-        const int32_t n = this->Frames();
-        float* out = this->OutputBlock(0);
-        std::fill(out, out + 2 * n, 0.0f);
         VoiceLoop<VoiceT> loop{*this, this->SoundingCount, OldestVoiceIndex};
-        const bool sounded = zrp::RenderVoiceBlock(loop, std::max(this->Info->SamplesPerMs, 1), n);
-        if constexpr (kHasFXRack) {
-            this->OutputSounding = sounded;
-            this->ProcessFXRack();
-            this->ProcessOutputStage();
-        } else {
-            for (int32_t i = 0; i < n; ++i) {
-                out[2 * i] = OwnMixL[size_t(i)];
-                out[2 * i + 1] = OwnMixR[size_t(i)];
-            }
-            this->OutputSounding = sounded;
-        }
-        return sounded;
+        return RenderZRPBlockWith(loop, false);
     }
 
     // The render of the cards whose voices all add into the card mix, cleared at every block,
     // and whose output stage always applies both envelope factors.
     template <class VoiceT> bool RenderZRPBlockAdding()
     {
+        AddingVoiceLoop<VoiceT> loop{{*this, this->SoundingCount, OldestVoiceIndex}};
+        return RenderZRPBlockWith(loop, true);
+    }
+
+    template <class Loop> bool RenderZRPBlockWith(Loop& L, bool ClearMix)
+    {
         this->RunSequencePlayers();
         const int32_t n = this->Frames();
         float* out = this->OutputBlock(0);
         std::fill(out, out + 2 * n, 0.0f);
-        std::fill_n(ZRPMixLeft(), n, 0.0f);
-        std::fill_n(ZRPMixRight(), n, 0.0f);
-        AddingVoiceLoop<VoiceT> loop{{*this, this->SoundingCount, OldestVoiceIndex}};
-        const bool sounded = zrp::RenderVoiceBlock(loop, std::max(this->Info->SamplesPerMs, 1), n);
+        if (ClearMix) {
+            std::fill_n(ZRPMixLeft(), n, 0.0f);
+            std::fill_n(ZRPMixRight(), n, 0.0f);
+        }
+        const bool sounded = zrp::RenderVoiceBlock(L, std::max(this->Info->SamplesPerMs, 1), n);
         this->OutputSounding = sounded;
         if constexpr (kHasFXRack) {
             this->ProcessFXRack();

@@ -8,8 +8,6 @@
 
 #include "cards/zrp/sablet_card.h"
 #include "foundation/conversions.h"
-#include "fuzz_files.h"
-#include "render_scope.h"
 #include "scripted_user_interface.h"
 #include "support/control_places.h"
 #include "support/fm_card_rig.h"
@@ -199,30 +197,7 @@ TEST(Sablet, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
 
 TEST(Sablet, PlaysANoteTheSameTwiceWithoutAllocating)
 {
-    auto play = [] {
-        Rig r(SabletRizudUdivMain);
-        r.On(57);
-        std::vector<float> out;
-        out.reserve(300 * 88);
-        {
-            tlv_test::RenderScope scope;
-            for (int32_t b = 0; b < 300; ++b) {
-                r.C->ProcessBlock();
-                const float* o = r.C->OutputBlock(0);
-                out.insert(out.end(), o, o + 2 * r.C->Frames());
-            }
-        }
-        return out;
-    };
-    const std::vector<float> a = play();
-    float peak = 0;
-    for (float v : a) {
-        ASSERT_TRUE(std::isfinite(v));
-        peak = std::max(peak, std::fabs(v));
-    }
-    EXPECT_GT(Energy(a), 1.0);
-    EXPECT_LT(peak, 16.0f);
-    EXPECT_EQ(a, play());
+    zrp_test::ExpectPlaysTheSameTwice<TSabletCard>(SabletRizudUdivMain);
 }
 
 // A note held past its attack, oscillator 2 silent, both waves sines.
@@ -323,82 +298,12 @@ TEST(Sablet, ANoteRestartsBothPhasesAlsoOnAStolenVoice)
 
 TEST(Sablet, OldProgramsAreUpgradedStepByStep)
 {
-    struct Case {
-        int32_t Version;
-        int32_t RootKey1, KeyToFM, VModX2;
-        bool Kept741;
-    };
-    for (Case k : {Case{4, 60, 0, 100, false}, Case{11, 64, 0, 100, false}, Case{25, 64, 500, 100, false},
-                   Case{26, 64, 500, 150, false}, Case{27, 64, 500, 150, true}}) {
-        SCOPED_TRACE(k.Version);
-        Rig r(SabletRizudUdivMain);
-        TSabletCard& c = *r.C;
-        c.SetProgramParameter(0, 144, 64);
-        c.SetProgramParameter(0, kSabletKeyToFM, 500);
-        c.SetProgramParameter(0, kSabletVModX + 1, 150);
-        const TParamInfo& d = c.ParamInfo(741);
-        c.SetProgramParameter(0, 741, d.Min + 0.75f * (d.Max - d.Min));
-        c.UpgradeProgram(0, k.Version);
-        EXPECT_EQ(c.GetProgramParameter(0, 144), k.RootKey1);
-        EXPECT_EQ(c.GetProgramParameter(0, kSabletKeyToFM), k.KeyToFM);
-        EXPECT_EQ(c.GetProgramParameter(0, kSabletVModX + 1), k.VModX2);
-        EXPECT_EQ(std::fabs(c.GetProgramParameterNormalized(0, 741) - 0.75f) < 1e-4f, k.Kept741);
-    }
+    zrp_test::ExpectUpgrades<TSabletCard>(SabletRizudUdivMain, 144, kSabletKeyToFM, kSabletVModX + 1, 741);
 }
 
 TEST(Sablet, ChunksRoundTripOldOnesMoveTheLateBlockAndDamageChangesNothing)
 {
-    Rig a(SabletRizudUdivMain), b(SabletRizudUdivMain);
-    a.C->SetProgramName(0, "Grit");
-    std::mt19937 random(3);
-    for (int32_t i = 10; i < a.C->ParameterCount; i += 7)
-        a.C->SetParameterNormalized(i, std::uniform_real_distribution<float>(0, 1)(random));
-    const std::vector<uint8_t> chunk = a.ProgramChunk(0);
-    {
-        TMemoryStream s(chunk);
-        EXPECT_GT(b.C->ReadProgramChunk(0, s), 0);
-    }
-    EXPECT_EQ(b.ProgramChunk(0), chunk);
-
-    // Version 18: everything from 737 on moves up by 40 before the rest of the upgrade.
-    std::vector<uint8_t> old = chunk;
-    ASSERT_EQ(old[4] | old[5] << 8, 28);
-    old[4] = 18;
-    Rig c(SabletRizudUdivMain);
-    {
-        TMemoryStream s(old);
-        c.C->ReadProgramChunk(0, s);
-    }
-    for (int32_t i : {809, 900, 1296, 1664})
-        EXPECT_EQ(c.C->GetProgramParameterNormalized(0, i), a.C->GetProgramParameterNormalized(0, i - 40)) << i;
-    EXPECT_EQ(c.C->GetProgramParameterNormalized(0, 737), c.C->ParamInfo(737).DefaultValue);
-
-    const std::vector<uint8_t> before = c.ProgramChunk(1);
-    for (size_t cut : {size_t(3), size_t(10), chunk.size() / 2, chunk.size() - 1}) {
-        SCOPED_TRACE(cut);
-        tlv_test::ScriptedUserInterface ui;
-        if (cut < 4) ui.ExpectMessage("Invalid program for Sablet", mrOk);
-        std::vector<uint8_t> damaged(chunk.begin(), chunk.begin() + ptrdiff_t(cut));
-        TMemoryStream s(damaged);
-        try {
-            c.C->ReadProgramChunk(1, s);
-        } catch (const EStreamError&) {
-        }
-        EXPECT_EQ(c.ProgramChunk(1), before);
-    }
-    tlv_test::FuzzInChild(chunk, 71, tlv_test::FuzzRounds(200), [](const std::vector<uint8_t>& Bytes) {
-        static Rig card(SabletRizudUdivMain);
-        zrp_test::QuietUserInterface ui;
-        TMemoryStream s(Bytes);
-        try {
-            card.C->ReadProgramChunk(1, s);
-        } catch (const EStreamError&) {
-        }
-        for (int32_t i = 0; i < card.C->ParameterCount; ++i)
-            if (!std::isfinite(card.C->GetProgramParameterNormalized(1, i))) return false;
-        card.Play(57, 3);
-        return true;
-    });
+    zrp_test::ExpectProgramChunks<TSabletCard>(SabletRizudUdivMain, "Sablet", 737, {809, 900, 1296, 1664}, 71);
 }
 
 TEST(Sablet, RandomizeWithASeedIsPinnedAndResetsTakeTheirGroups)
