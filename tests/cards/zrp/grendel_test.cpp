@@ -18,13 +18,8 @@ namespace {
 using namespace zrp;
 using Rig = zrp_test::FMCardRig<TGrendelCard>;
 using zrp_test::Energy;
-
-std::string Num(double X)
-{
-    char b[40];
-    std::snprintf(b, sizeof b, "%.9g", X);
-    return b;
-}
+using zrp_test::Num;
+using Row = zrp_test::OwnRow;
 
 TEST(Grendel, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
 {
@@ -38,61 +33,31 @@ TEST(Grendel, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
     EXPECT_EQ(c.ResetGroupFlags, 63u);
     EXPECT_EQ(c.HelpContext, 1322);
 
-    struct Row {
-        int32_t Index;
-        const char* Name;
-        int16_t Kind;
-        float Min, Max;
-        int32_t LegacyMin, LegacyMax, Code;
-        float Default;
-        int32_t Flag, ControlKind, Top, Left, Style, LabelFlag;
-        const char* Label;
-        int32_t Panel; // 0 "Modulator Parameters", 1, 2 the oscillators
-    };
     const Row rows[] = {
-        {104, "FM Route", 52, 0, 4, 0, 4, 0, 0, 1, 25, 4, 186, 34, 1, "Route", 0},
-        {105, "Mod1 Depth", 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, 46, 8, 0, 2, "M1", 0},
-        {106, "Mod2 Depth", 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, 46, 70, 0, 2, "M2", 0},
-        {107, "Mod3 Depth", 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, 46, 132, 0, 2, "M3", 0},
-        {108, "Mod1->Env1", 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, 46, 216, 0, 2, "M1-E1", 0},
-        {109, "Mod2->Env1", 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, 46, 340, 0, 2, "M2-E1", 0},
-        {110, "Mod3->Env1", 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, 46, 464, 0, 2, "M3-E1", 0},
-        {111, "Mod1->Env2", 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, 46, 278, 0, 2, "M1-E2", 0},
-        {112, "Mod2->Env2", 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, 46, 402, 0, 2, "M2-E2", 0},
-        {113, "Mod3->Env2", 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, 46, 526, 0, 2, "M3-E2", 0},
-        {123, "Osc1ScaleTune", 8, -1200, 1200, -1200, 1200, 0, 100, 0, 23, 42, 130, 34, 0, "Scale", 1},
-        {124, "Osc1RootKey", 8, 0, 127, 0, 127, 0, 60, 0, 23, 56, 130, 34, 0, "RootKey", 1},
-        {125, "Osc2ScaleTune", 8, -1200, 1200, -1200, 1200, 0, 100, 0, 23, 42, 130, 34, 0, "Scale", 2},
-        {126, "Osc2RootKey", 8, 0, 127, 0, 127, 0, 60, 0, 23, 56, 130, 34, 0, "RootKey", 2},
-        {712, "Osc1WaveBank", 107, 0, 256, 0, 256, 0, 0, 0, 25, 2, 218, 34, 0, "Bank", 1},
-        {713, "Osc2WaveBank", 107, 0, 256, 0, 256, 0, 0, 0, 25, 2, 218, 34, 0, "Bank", 2},
-        {717, "KeyToFM", 83, -1000, 1000, -1000, 1000, 0, -250, 0, 23, 2, 400, 34, 0, "Key->FM", 0},
-        {718, "FMAmt", 75, -1502, 1502, -1502, 1502, 0, 1000, 0, 23, 2, 300, 34, 0, "FM-Amt", 0},
-        {726, "Osc1VModX", 46, -200, 200, -200, 200, 0, 100, 0, 23, 2, 306, 34, 0, "VMod+", 1},
-        {727, "Osc2VModX", 46, -200, 200, -200, 200, 0, 100, 0, 23, 2, 306, 34, 0, "VMod+", 2},
+        {104, "FM Route", 52, 0, 4, 0, 4, 0, 0, 25, 4, 186, 34, 1, "Route", 0, 1},
+        {105, "Mod1 Depth", 75, -1502, 1502, -127, 127, 6, 1000, 1, 46, 8, 0, 2, "M1", 0, 1},
+        {106, "Mod2 Depth", 75, -1502, 1502, -127, 127, 6, 1000, 1, 46, 70, 0, 2, "M2", 0, 1},
+        {107, "Mod3 Depth", 75, -1502, 1502, -127, 127, 6, 1000, 1, 46, 132, 0, 2, "M3", 0, 1},
+        {108, "Mod1->Env1", 75, -1502, 1502, -127, 127, 6, 1000, 1, 46, 216, 0, 2, "M1-E1", 0, 1},
+        {109, "Mod2->Env1", 75, -1502, 1502, -127, 127, 6, 1000, 1, 46, 340, 0, 2, "M2-E1", 0, 1},
+        {110, "Mod3->Env1", 75, -1502, 1502, -127, 127, 6, 1000, 1, 46, 464, 0, 2, "M3-E1", 0, 1},
+        {111, "Mod1->Env2", 75, -1502, 1502, -127, 127, 6, 1000, 1, 46, 278, 0, 2, "M1-E2", 0, 1},
+        {112, "Mod2->Env2", 75, -1502, 1502, -127, 127, 6, 1000, 1, 46, 402, 0, 2, "M2-E2", 0, 1},
+        {113, "Mod3->Env2", 75, -1502, 1502, -127, 127, 6, 1000, 1, 46, 526, 0, 2, "M3-E2", 0, 1},
+        {123, "Osc1ScaleTune", 8, -1200, 1200, -1200, 1200, 0, 100, 23, 42, 130, 34, 0, "Scale", 1, 0},
+        {124, "Osc1RootKey", 8, 0, 127, 0, 127, 0, 60, 23, 56, 130, 34, 0, "RootKey", 1, 0},
+        {125, "Osc2ScaleTune", 8, -1200, 1200, -1200, 1200, 0, 100, 23, 42, 130, 34, 0, "Scale", 2, 0},
+        {126, "Osc2RootKey", 8, 0, 127, 0, 127, 0, 60, 23, 56, 130, 34, 0, "RootKey", 2, 0},
+        {712, "Osc1WaveBank", 107, 0, 256, 0, 256, 0, 0, 25, 2, 218, 34, 0, "Bank", 1, 0},
+        {713, "Osc2WaveBank", 107, 0, 256, 0, 256, 0, 0, 25, 2, 218, 34, 0, "Bank", 2, 0},
+        {717, "KeyToFM", 83, -1000, 1000, -1000, 1000, 0, -250, 23, 2, 400, 34, 0, "Key->FM", 0, 0},
+        {718, "FMAmt", 75, -1502, 1502, -1502, 1502, 0, 1000, 23, 2, 300, 34, 0, "FM-Amt", 0, 0},
+        {726, "Osc1VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 306, 34, 0, "VMod+", 1, 0},
+        {727, "Osc2VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 306, 34, 0, "VMod+", 2, 0},
     };
-    const int32_t panels[] = {c.ModPanel, c.OscUi[0].Osc, c.OscUi[1].Osc};
     ASSERT_GE(c.ModPanel, 0);
-    for (const Row& k : rows) {
-        const TParamInfo& d = c.ParamInfo(k.Index);
-        SCOPED_TRACE(k.Index);
-        EXPECT_EQ(d.Name, k.Name);
-        EXPECT_EQ(d.Kind, k.Kind);
-        EXPECT_EQ(d.Min, k.Min);
-        EXPECT_EQ(d.Max, k.Max);
-        EXPECT_EQ(d.IntMin, k.LegacyMin);
-        EXPECT_EQ(d.IntMax, k.LegacyMax);
-        EXPECT_EQ(d.LegacyConversion, k.Code);
-        EXPECT_NEAR(c.GetParameter(k.Index), k.Default, 0.01);
-        EXPECT_EQ(d.Randomizable, k.Flag);
-        EXPECT_EQ(d.ControlKind, k.ControlKind);
-        EXPECT_EQ(d.ControlPanel, panels[k.Panel]);
-        EXPECT_EQ(d.ControlTop, k.Top);
-        EXPECT_EQ(d.ControlLeft, k.Left);
-        EXPECT_EQ(d.ControlStyle, k.Style);
-        EXPECT_EQ(d.ControlFlags, uint32_t(k.LabelFlag));
-        EXPECT_EQ(d.ControlLabel, k.Label);
-    }
+    zrp_test::ExpectOwnRows(c, std::vector<Row>(std::begin(rows), std::end(rows)),
+                            {c.ModPanel, c.OscUi[0].Osc, c.OscUi[1].Osc});
     EXPECT_EQ(c.ParamInfo(104).Hint, "States the order in which the modulators are applied");
     EXPECT_EQ(c.ParamInfo(106).Hint, "Modulator depth");
     EXPECT_EQ(c.ParamInfo(112).Hint, "Amount of envelope to apply to modulator");

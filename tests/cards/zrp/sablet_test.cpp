@@ -17,13 +17,8 @@ namespace {
 using namespace zrp;
 using Rig = zrp_test::FMCardRig<TSabletCard>;
 using zrp_test::Energy;
-
-std::string Num(double X)
-{
-    char b[40];
-    std::snprintf(b, sizeof b, "%.9g", X);
-    return b;
-}
+using zrp_test::Num;
+using Row = zrp_test::OwnRow;
 
 TEST(Sablet, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
 {
@@ -37,17 +32,6 @@ TEST(Sablet, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
     EXPECT_EQ(c.ResetGroupFlags, 63u);
     EXPECT_EQ(c.HelpContext, 4107);
 
-    struct Row {
-        int32_t Index;
-        const char* Name;
-        int16_t Kind;
-        float Min, Max;
-        int32_t LegacyMin, LegacyMax, Code;
-        float Default;
-        int32_t ControlKind, Top, Left, Style, LabelFlag;
-        const char* Label;
-        int32_t Panel; // 0 "Modulator Parameters", 1, 2 the oscillators
-    };
     std::vector<Row> rows;
     for (int32_t o = 0; o < 2; ++o) {
         const std::string n = std::to_string(o + 1);
@@ -83,28 +67,9 @@ TEST(Sablet, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
         {745, "Osc2VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 218, 34, 0, "VMod+", 2},
     };
     rows.insert(rows.end(), fixed.begin(), fixed.end());
-    const int32_t panels[] = {c.ModPanel, c.OscUi[0].Osc, c.OscUi[1].Osc};
     ASSERT_GE(c.ModPanel, 0);
-    for (const Row& k : rows) {
-        const TParamInfo& d = c.ParamInfo(k.Index);
-        SCOPED_TRACE(k.Index);
-        EXPECT_EQ(d.Name, k.Name);
-        EXPECT_EQ(d.Kind, k.Kind);
-        EXPECT_EQ(d.Min, k.Min);
-        EXPECT_EQ(d.Max, k.Max);
-        EXPECT_EQ(d.IntMin, k.LegacyMin);
-        EXPECT_EQ(d.IntMax, k.LegacyMax);
-        EXPECT_EQ(d.LegacyConversion, k.Code);
-        EXPECT_NEAR(c.GetParameter(k.Index), k.Default, 0.01);
-        EXPECT_EQ(d.Randomizable, 0);
-        EXPECT_EQ(d.ControlKind, k.ControlKind);
-        EXPECT_EQ(d.ControlPanel, panels[k.Panel]);
-        EXPECT_EQ(d.ControlTop, k.Top);
-        EXPECT_EQ(d.ControlLeft, k.Left);
-        EXPECT_EQ(d.ControlStyle, k.Style);
-        EXPECT_EQ(d.ControlFlags, uint32_t(k.LabelFlag));
-        EXPECT_EQ(d.ControlLabel, k.Label);
-    }
+    zrp_test::ExpectOwnRows(c, std::vector<Row>(std::begin(rows), std::end(rows)),
+                            {c.ModPanel, c.OscUi[0].Osc, c.OscUi[1].Osc});
     EXPECT_EQ(c.ParamInfo(106).Hint, "Amplitude to apply to modulation waveform");
     EXPECT_EQ(c.ParamInfo(121).Hint, "Amount of envelope to apply to modulator");
     EXPECT_EQ(c.ParamInfo(129).Hint, "Amount of LFO to apply to modulator");

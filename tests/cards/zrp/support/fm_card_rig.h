@@ -7,7 +7,9 @@
 
 #include <cstring>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -82,6 +84,51 @@ template <class Card> struct FMCardRig {
     }
     std::unique_ptr<Card> C;
 };
+
+inline std::string Num(double X)
+{
+    char b[40];
+    std::snprintf(b, sizeof b, "%.9g", X);
+    return b;
+}
+
+// A card's own parameter as declared: descriptor and control.
+struct OwnRow {
+    int32_t Index;
+    const char* Name;
+    int16_t Kind;
+    float Min, Max;
+    int32_t LegacyMin, LegacyMax, Code;
+    float Default;
+    int32_t ControlKind, Top, Left, Style, LabelFlag;
+    const char* Label;
+    int32_t Panel; // into Panels
+    int32_t Flag = 0;
+};
+
+inline void ExpectOwnRows(const TDSPPLuginX& C, const std::vector<OwnRow>& Rows, std::array<int32_t, 3> Panels)
+{
+    for (const OwnRow& k : Rows) {
+        const TParamInfo& d = C.ParamInfo(k.Index);
+        SCOPED_TRACE(k.Index);
+        EXPECT_EQ(d.Name, k.Name);
+        EXPECT_EQ(d.Kind, k.Kind);
+        EXPECT_EQ(d.Min, k.Min);
+        EXPECT_EQ(d.Max, k.Max);
+        EXPECT_EQ(d.IntMin, k.LegacyMin);
+        EXPECT_EQ(d.IntMax, k.LegacyMax);
+        EXPECT_EQ(d.LegacyConversion, k.Code);
+        EXPECT_NEAR(d.Min + C.GetParameterNormalized(k.Index) * (d.Max - d.Min), k.Default, 0.01);
+        EXPECT_EQ(d.Randomizable, k.Flag);
+        EXPECT_EQ(d.ControlKind, k.ControlKind);
+        EXPECT_EQ(d.ControlPanel, Panels[size_t(k.Panel)]);
+        EXPECT_EQ(d.ControlTop, k.Top);
+        EXPECT_EQ(d.ControlLeft, k.Left);
+        EXPECT_EQ(d.ControlStyle, k.Style);
+        EXPECT_EQ(d.ControlFlags, uint32_t(k.LabelFlag));
+        EXPECT_EQ(d.ControlLabel, k.Label);
+    }
+}
 
 // Answers every message with OK: a reader fed damaged files may report any of them.
 struct QuietUserInterface : tlv_test::ScriptedUserInterface {
