@@ -218,6 +218,23 @@ TEST(Sablet, WarpAndWrapCases)
         }
         EXPECT_LT(diff, 0.1 * energy);
     }
+    // Modulation driving both limits to -1 or below leaves them at 0.01: a high note whose
+    // increment exceeds that still wraps below the limit at every sample.
+    {
+        Rig r(SabletRizudUdivMain);
+        r.Play(120, 20);
+        auto* v = r.Sounding<TSabletVoice>(120);
+        ASSERT_NE(v, nullptr);
+        ASSERT_GT(v->Inc[0], 0.05f);
+        r.C->State->ModAccumulator[kSabletMaxPhase] = -3.0f;
+        r.C->State->ModAccumulator[kSabletPhaseDiff] = -3.0f;
+        for (int32_t b = 0; b < 50; ++b) {
+            for (float x : r.Stage(*v))
+                ASSERT_TRUE(std::isfinite(x));
+            ASSERT_LT(v->Phase[0], 0.01f);
+            ASSERT_GE(v->Phase[0], 0.0f);
+        }
+    }
     // Out-of-range wrap limits are clamped to pi and 2 pi.
     {
         Rig r(SabletRizudUdivMain);
