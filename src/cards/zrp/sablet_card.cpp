@@ -352,10 +352,13 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
         }
         return T;
     };
-    auto run = [&](auto Abs1, auto Abs2) {
+    // One loop per pair of flags and reader, so the sample loop tests nothing; sines (the
+    // default wave) are read without a call, exactly as their own read computes them.
+    const std::array<float, 2> amp{osc[0]->Amplitude, osc[1]->Amplitude};
+    auto run = [&](auto Abs1, auto Abs2, auto Read) {
         for (int32_t i = 0; i < S; ++i) {
-            const float y1 = osc[0]->ReadAtPhase(warp(0, phase[0], Abs1));
-            const float y2 = osc[1]->ReadAtPhase(warp(1, phase[1], Abs2));
+            const float y1 = Read(0, warp(0, phase[0], Abs1)) * amp[0];
+            const float y2 = Read(1, warp(1, phase[1], Abs2)) * amp[1];
             Left[i] = y1 * g[0] + y2 * g[2];
             Right[i] = y1 * g[1] + y2 * g[3];
             for (size_t o = 0; o < 2; ++o)
@@ -364,16 +367,22 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
                 g[k] += gInc[k];
         }
     };
-    using On = std::true_type;
-    using Off = std::false_type;
-    if (StageAbs[0] && StageAbs[1])
-        run(On{}, On{});
-    else if (StageAbs[0])
-        run(On{}, Off{});
-    else if (StageAbs[1])
-        run(Off{}, On{});
+    auto flags = [&](auto Read) {
+        using On = std::true_type;
+        using Off = std::false_type;
+        if (StageAbs[0] && StageAbs[1])
+            run(On{}, On{}, Read);
+        else if (StageAbs[0])
+            run(On{}, Off{}, Read);
+        else if (StageAbs[1])
+            run(Off{}, On{}, Read);
+        else
+            run(Off{}, Off{}, Read);
+    };
+    if (InlineSine && dynamic_cast<TSineOsc1*>(osc[0]) && dynamic_cast<TSineOsc1*>(osc[1]))
+        flags([](size_t, float T) { return dsp::SinCycles(dsp::FoldCycle(T)); });
     else
-        run(Off{}, Off{});
+        flags([&osc](size_t O, float T) { return osc[O]->ReadRawAtPhase(T); });
     V.Phase = phase;
 }
 

@@ -55,6 +55,9 @@ public:
     std::array<std::array<float, 3>, 2> WarpAmount{}, EnvWeight1{}, EnvWeight2{}, LfoWeight{};
     std::array<bool, 2> StageAbs{true, true}, LfoAbs{true, true};
     float MaxPhase = 1.0f, PhaseDiff = 1.0f;
+    // Sines are read inline in the stage; off, every read takes the oscillator's own (the twin
+    // test compares).
+    bool InlineSine = true;
 };
 
 } // namespace zrp

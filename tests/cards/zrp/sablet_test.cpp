@@ -165,6 +165,22 @@ TEST(Sablet, PlaysANoteTheSameTwiceWithoutAllocating)
     zrp_test::ExpectPlaysTheSameTwice<TSabletCard>(SabletRizudUdivMain);
 }
 
+TEST(Sablet, InlineSinesReadAsTheOscillatorDoes)
+{
+    for (float abs : {0.0f, 1.0f}) {
+        auto play = [abs](bool Inline) {
+            Rig r(SabletRizudUdivMain);
+            r.C->InlineSine = Inline;
+            r.C->SetParameter(130, abs);
+            r.C->SetParameter(kSabletPhaseDiff, 180);
+            return r.Play(45, 100);
+        };
+        const std::vector<float> a = play(true);
+        EXPECT_GT(Energy(a), 1.0);
+        EXPECT_EQ(a, play(false));
+    }
+}
+
 // A note held past its attack, oscillator 2 silent, both waves sines.
 struct HeldNote {
     explicit HeldNote(std::initializer_list<std::pair<int32_t, float>> Settings)
