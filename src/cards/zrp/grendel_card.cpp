@@ -141,7 +141,7 @@ void TGrendelVoice::Trigger(VoiceTriggerRecord& Record)
 TGrendelCard::TGrendelCard() : TTwoOscFMCard(kLayout)
 {
     EffectName = ProductString = "Grendel";
-    Description = "Experimental FM type synthesis. Three modulators nest on one carrier in the order the route picks.";
+    Description = "Experimental FM type synthesis. Built on the subtractive family's engine.";
     VendorString = "Brenmoor";
     HelpContext = kHelpContext;
     SetUniqueId('G', 'r', 'D', 'l');
