@@ -98,6 +98,14 @@ void TDSPBaseOscillator::ValueAt(float P)
     Process();
 }
 
+float TDSPBaseOscillator::ReadRawAtPhase(float Cycles)
+{
+    const float kept = Phase;
+    ValueAt(Cycles * PhaseUnitsPerCycle(false));
+    Phase = kept;
+    return OutputValue;
+}
+
 void TDSPBaseOscillator::AmpValueAt(float P)
 {
     ValueAt(P);

@@ -48,6 +48,11 @@ public:
     virtual float WaveLength() { return 1.0f; }
     virtual float LoopLength() { return 1.0f; }
     virtual void CopyPhaseFrom(const TDSPBaseOscillator* Other);
+    // The wave value at Cycles cycles, without the amplitude; the running phase stays where it
+    // is, so a caller may keep a phase of its own and read the wave at any point of it.
+    virtual float ReadRawAtPhase(float Cycles);
+    // The same times the amplitude.
+    float ReadAtPhase(float Cycles) { return ReadRawAtPhase(Cycles) * Amplitude; }
 
     void SetPulseWidth(float Value) { PulseWidth = Value; }
     void SetFMAmount(float Value) { FMAmount = Value; }

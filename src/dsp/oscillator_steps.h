@@ -6,6 +6,13 @@
 
 namespace dsp {
 
+// A phase in cycles folded into the first cycle, 0 up to 1.
+inline float FoldCycle(float Cycles)
+{
+    const float t = float(int32_t(Cycles));
+    return Cycles - (t > Cycles ? t - 1.0f : t);
+}
+
 // Gives an oscillator class the base's block, input and one-millisecond routines from one
 // inline Value(), so block loops make no virtual call per sample. Value() reads Phase (and
 // may move it) and returns the sample before amplitude, unless ValueScaled says it
@@ -16,6 +23,17 @@ public:
     using Base::Base;
 
     void Process() override { this->OutputValue = Self().Value(); }
+    // One phase unit a cycle, read without a further call. The waves are written for the phase
+    // their own steps keep (0 up to the wrap), so a phase outside one cycle is folded into it.
+    float ReadRawAtPhase(float Cycles) override
+    {
+        if constexpr (ValueScaled) return Base::ReadRawAtPhase(Cycles);
+        const float kept = this->Phase;
+        this->Phase = FoldCycle(Cycles);
+        const float v = Self().Value();
+        this->Phase = kept;
+        return v;
+    }
 
     void ProcessInPlace(float* Buffer) override
     {

@@ -131,6 +131,11 @@ void TDSPTableOscillator::ValueAt(float P)
     OutputValue = InterpolateTable(Table, TableLength, WrapPhase(static_cast<float>(CycleLength) * P));
 }
 
+float TDSPTableOscillator::ReadRawAtPhase(float Cycles)
+{
+    return InterpolateTable(Table, TableLength, WrapPhase(static_cast<float>(CycleLength) * Cycles));
+}
+
 void TDSPTableOscillator::AmpValueAt(float P)
 {
     TDSPTableOscillator::ValueAt(P);
@@ -437,6 +442,11 @@ void TDSPSamplerWaveOsc::Tick()
 void TDSPSamplerWaveOsc::ValueAt(float P)
 {
     OutputValue = Silent() ? 0.0f : ValueAtPhase(static_cast<float>(CycleLength) * P);
+}
+
+float TDSPSamplerWaveOsc::ReadRawAtPhase(float Cycles)
+{
+    return Silent() ? 0.0f : ValueAtPhase(static_cast<float>(CycleLength) * Cycles);
 }
 
 void TDSPSamplerWaveOsc::AmpValueAt(float P)

@@ -21,6 +21,7 @@ public:
     void Tick() override;
     void ValueAt(float P) override;
     void AmpValueAt(float P) override;
+    float ReadRawAtPhase(float Cycles) override;
     void TickWithPhaseOffset(float Offset) override;
     float PhaseUnitsPerCycle(bool Flag) override { return Flag ? 1.0f : static_cast<float>(CycleLength); }
     float WaveLength() override { return static_cast<float>(TableLength); }
@@ -107,6 +108,7 @@ public:
     void Tick() override;
     void ValueAt(float P) override;
     void AmpValueAt(float P) override;
+    float ReadRawAtPhase(float Cycles) override;
     void TickWithPhaseOffset(float Offset) override;
     float PhaseUnitsPerCycle(bool Flag) override { return static_cast<float>(CycleLength); }
     float WaveLength() override { return static_cast<float>(LoopEnd); }

@@ -102,8 +102,8 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPLITESYNTH1LIB.DLL", nullptr},       // BSynthRizudUdivMain: TRizudUdivInstrument
     {"ZRPMONOSYNTH1LIB.DLL", nullptr},       // MonoSynthRizudUdivMain: TMonoSynth1
     {"ZRPMONOFMSYNTH1LIB.DLL", nullptr},     // MonoFMRizudUdivMain: TMonoSynth1
-    {"SPSABLETLIBXVXABC.DLL", nullptr},      // SabletRizudUdivMain: TRizudUdivInstrument
-    {"SPGRENDELLIBXVXABC.DLL", nullptr},     // GrendelRizudUdivMain: TRizudUdivInstrument
+    {"SPSABLETLIBXVXABC.DLL", zrp::SabletRizudUdivMain}, // SabletRizudUdivMain: TRizudUdivInstrument
+    {"SPGRENDELLIBXVXABC.DLL", zrp::GrendelRizudUdivMain}, // GrendelRizudUdivMain: TRizudUdivInstrument
     {"SPCOBALTFM6LIBXVXABC.DLL", zrp::CobaltFMRizudUdivMain}, // CobaltFMRizudUdivMain: TSPFMSynth6
     {"ZRPMONOKICK1LIB.DLL", nullptr},        // MonoKickRizudUdivMain: TMonoSynth1
     {"ZRPMONONOISE1LIB.DLL", nullptr},       // MonoNoiseRizudUdivMain: TMonoSynth1

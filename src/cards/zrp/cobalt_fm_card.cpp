@@ -18,15 +18,7 @@ constexpr int16_t kEditorHeight = 591;
 constexpr uint8_t kDefaultTheme = 2;
 constexpr uint32_t kRandomizeMenu = 63; // instrument, envelope, oscillator, oscillator-envelope and routing items
 
-// Where the card's engine, arpeggiator and FX roles sit: {first role, count, first index}.
-struct RoleRun {
-    int32_t Role, Count, Param;
-};
-struct GroupRuns {
-    Group G;
-    std::array<RoleRun, 7> Runs; // Count 0 ends the list
-};
-
+// Where the card's engine, arpeggiator and FX roles sit.
 constexpr std::array<GroupRuns, 11> kGroupRuns{{
     {Group::Master,
      {{{kRoleGain, 7, 10},
@@ -175,37 +167,10 @@ TSPFMSynth6::TSPFMSynth6()
         AddVoiceModDest(d.Param, d.Name);
 }
 
-// Places the roles of every group not placed yet, so a second editor build keeps the numbering.
 void TSPFMSynth6::PrepareEditor()
 {
     Base6::PrepareEditor();
-    for (const GroupRuns& g : kGroupRuns) {
-        if (Roles.HasGroup(g.G)) continue;
-        for (const RoleRun& r : g.Runs)
-            if (r.Count > 0) Roles.PlaceRun(r.Role, r.Count, r.Param);
-        Roles.SetGroup(g.G, true);
-    }
-    if (Roles.OscEnvCount() == 0) {
-        Roles.SetOscEnvCount(kMaxOscEnvs);
-        Roles.PlaceRun(kOscEnvRun.Role, kOscEnvRun.Count, kOscEnvRun.Param);
-    }
-    if (!FXRolesPlaced) {
-        for (const RoleRun& r : kFXRuns)
-            for (int32_t i = 0; i < r.Count; ++i)
-                RoleParam[size_t(r.Role + i)] = int16_t(r.Param + i);
-        FXRolesPlaced = true;
-    }
-    if (!ArpLayerEnabled) {
-        for (const RoleRun& r : kArpRuns)
-            for (int32_t i = 0; i < r.Count; ++i)
-                ArpRoleIndex[size_t(r.Role + i)] = int16_t(r.Param + i);
-        ArpLayerEnabled = true;
-        AssignSeq64ParamIndexes(kCobaltFirstSeq64Player, kCobaltFirstSeq64);
-    }
-    BuildFXParamMap();
-    BuildArpParamMap();
-    BuildSeq64ParamMap();
-    BuildZRPParamMap();
+    PlaceCardRoles(kGroupRuns, kOscEnvRun, kMaxOscEnvs, kFXRuns, kArpRuns, kCobaltFirstSeq64Player, kCobaltFirstSeq64);
 }
 
 int32_t TSPFMSynth6::DeclareInstrumentParameters()
@@ -548,33 +513,6 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
     V.Y = y;
 }
 
-// The output stage: both envelope factors always, the gate level, added into the card mix.
-void TSPFMSynth6::WriteVoice(TCobaltVoice& V, int32_t Offset)
-{
-    const int32_t S = Info->SamplesPerMs;
-    if (Env1CurveTable) ApplyCurveTable(Env1Block.data(), Env1CurveTable, S);
-    if (Env2CurveTable) ApplyCurveTable(Env2Block.data(), Env2CurveTable, S);
-    const float* gate = Ones.data();
-    if (VoiceGainRoutine != &Base6::Engine::Layer::GainEmpty) {
-        RunVoiceGain(V, 1.0f, 0.0f, S);
-        gate = V.GateSeq1.OutputBlock;
-    }
-    const float a1 = State->Envs[0].Amount, a2 = State->Envs[1].Amount;
-    const float* e1 = Env1Block.data();
-    const float* e2 = Env2Block.data();
-    float* mixL = MixL.Data() + Offset;
-    float* mixR = MixR.Data() + Offset;
-    for (int32_t i = 0; i < S; ++i) {
-        const float gain = (1.0f - (1.0f - e1[i]) * a1) * (1.0f - (1.0f - e2[i]) * a2) * gate[i];
-        mixL[i] += WorkL[i] * gain;
-        mixR[i] += WorkR[i] * gain;
-    }
-}
-
-struct TSPFMSynth6::Loop : VoiceLoop<TCobaltVoice> {
-    void WriteOutput(TCobaltVoice& V, bool, int32_t Offset) { static_cast<TSPFMSynth6&>(C).WriteVoice(V, Offset); }
-};
-
 void TSPFMSynth6::Process()
 {
     if (WaveformRefreshPending) {
@@ -582,16 +520,7 @@ void TSPFMSynth6::Process()
         UpdateParameterControls(37, 38, 39);
         UpdateParameterControls(40, 41, 42);
     }
-    RunSequencePlayers();
-    const int32_t n = Frames();
-    float* out = OutputBlock(0);
-    std::fill(out, out + 2 * n, 0.0f);
-    std::fill_n(MixL.Data(), n, 0.0f);
-    std::fill_n(MixR.Data(), n, 0.0f);
-    Loop loop{{*this, SoundingCount, OldestVoiceIndex}};
-    OutputSounding = RenderVoiceBlock(loop, std::max(Info->SamplesPerMs, 1), n);
-    ProcessFXRack();
-    ProcessOutputStage();
+    RenderZRPBlockAdding<TCobaltVoice>();
 }
 
 bool TSPFMSynth6::ProcessBlock() { return RenderInstrumentBlock(*this); }

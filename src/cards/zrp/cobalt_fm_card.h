@@ -31,12 +31,6 @@ inline constexpr int32_t kCobaltFirstSeq64 = 1462;
 
 constexpr int32_t CobaltRoute(int32_t Source, int32_t Dest) { return kCobaltRoutes + 6 * Source + Dest; } // 0-based
 
-// A float that ramps once per sub-block toward its target: the sub-block starts at Start and
-// adds the increment after every sample.
-struct GainRamp {
-    float Stored = 0.0f, Start = 0.0f;
-};
-
 // The six-oscillator voice with its FM state, which carries over from note to note of a slot.
 class TCobaltVoice : public TZRPVoice<TDSPSynthVoice6> {
 public:
@@ -98,8 +92,6 @@ public:
 
 private:
     float Mod(int32_t P) const;
-    void WriteVoice(TCobaltVoice& V, int32_t Offset);
-    struct Loop;
 };
 
 } // namespace zrp

@@ -17,4 +17,10 @@ TDSPPLuginX** TestCardRizudUdivMain();
 inline constexpr std::string_view kCobaltFMLibraryName = "SPCOBALTFM6LIBXVXABC.DLL";
 TDSPPLuginX** CobaltFMRizudUdivMain();
 
+// Sablet, the phase-warp FM card, and Grendel, the routed phase-modulation card.
+inline constexpr std::string_view kSabletLibraryName = "SPSABLETLIBXVXABC.DLL";
+TDSPPLuginX** SabletRizudUdivMain();
+inline constexpr std::string_view kGrendelLibraryName = "SPGRENDELLIBXVXABC.DLL";
+TDSPPLuginX** GrendelRizudUdivMain();
+
 } // namespace zrp

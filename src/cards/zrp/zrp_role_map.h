@@ -35,6 +35,16 @@ enum class Group : uint8_t {
     Count,
 };
 
+// A run of a card's roles at consecutive parameter indexes: {first role, count, first index}.
+struct RoleRun {
+    int32_t Role, Count, Param;
+};
+// The runs of one group, placed together; Count 0 ends the list.
+struct GroupRuns {
+    Group G;
+    std::array<RoleRun, 7> Runs;
+};
+
 struct ModDest {
     int16_t Param = -1;
     std::string Name; // at most 24 characters

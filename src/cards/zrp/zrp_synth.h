@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -1015,14 +1016,31 @@ public:
     // pool slot holds one. Returns whether a voice sounded.
     template <class VoiceT> bool RenderZRPBlock()
     {
+        VoiceLoop<VoiceT> loop{*this, this->SoundingCount, OldestVoiceIndex};
+        return RenderZRPBlockWith(loop, false);
+    }
+
+    // The render of the cards whose voices all add into the card mix, cleared at every block,
+    // and whose output stage always applies both envelope factors.
+    template <class VoiceT> bool RenderZRPBlockAdding()
+    {
+        AddingVoiceLoop<VoiceT> loop{{*this, this->SoundingCount, OldestVoiceIndex}};
+        return RenderZRPBlockWith(loop, true);
+    }
+
+    template <class Loop> bool RenderZRPBlockWith(Loop& L, bool ClearMix)
+    {
         this->RunSequencePlayers();
         const int32_t n = this->Frames();
         float* out = this->OutputBlock(0);
         std::fill(out, out + 2 * n, 0.0f);
-        VoiceLoop<VoiceT> loop{*this, this->SoundingCount, OldestVoiceIndex};
-        const bool sounded = zrp::RenderVoiceBlock(loop, std::max(this->Info->SamplesPerMs, 1), n);
+        if (ClearMix) {
+            std::fill_n(ZRPMixLeft(), n, 0.0f);
+            std::fill_n(ZRPMixRight(), n, 0.0f);
+        }
+        const bool sounded = zrp::RenderVoiceBlock(L, std::max(this->Info->SamplesPerMs, 1), n);
+        this->OutputSounding = sounded;
         if constexpr (kHasFXRack) {
-            this->OutputSounding = sounded;
             this->ProcessFXRack();
             this->ProcessOutputStage();
         } else {
@@ -1030,9 +1048,46 @@ public:
                 out[2 * i] = OwnMixL[size_t(i)];
                 out[2 * i + 1] = OwnMixR[size_t(i)];
             }
-            this->OutputSounding = sounded;
         }
         return sounded;
+    }
+
+    // Places the card's roles group by group, only the groups not placed yet (so a second
+    // editor build keeps the numbering), the oscillator envelopes while none are, the FX,
+    // arpeggiator and 64-step sequencer roles once; then builds every map.
+    void PlaceCardRoles(std::span<const zrp::GroupRuns> Groups, zrp::RoleRun OscEnvRun, int32_t OscEnvCount,
+                        std::span<const zrp::RoleRun> FXRuns, std::span<const zrp::RoleRun> ArpRuns,
+                        int32_t FirstSeq64Player, int32_t FirstSeq64)
+    {
+        for (const zrp::GroupRuns& g : Groups) {
+            if (Roles.HasGroup(g.G)) continue;
+            for (const zrp::RoleRun& r : g.Runs)
+                if (r.Count > 0) Roles.PlaceRun(r.Role, r.Count, r.Param);
+            Roles.SetGroup(g.G, true);
+        }
+        if (Roles.OscEnvCount() == 0) {
+            Roles.SetOscEnvCount(OscEnvCount);
+            Roles.PlaceRun(OscEnvRun.Role, OscEnvRun.Count, OscEnvRun.Param);
+        }
+        if constexpr (kHasFXRack) {
+            if (!this->FXRolesPlaced) {
+                for (const zrp::RoleRun& r : FXRuns)
+                    for (int32_t i = 0; i < r.Count; ++i)
+                        this->RoleParam[size_t(r.Role + i)] = int16_t(r.Param + i);
+                this->FXRolesPlaced = true;
+            }
+        }
+        if (!this->ArpLayerEnabled) {
+            for (const zrp::RoleRun& r : ArpRuns)
+                for (int32_t i = 0; i < r.Count; ++i)
+                    this->ArpRoleIndex[size_t(r.Role + i)] = int16_t(r.Param + i);
+            this->ArpLayerEnabled = true;
+            this->AssignSeq64ParamIndexes(FirstSeq64Player, FirstSeq64);
+        }
+        if constexpr (kHasFXRack) this->BuildFXParamMap();
+        this->BuildArpParamMap();
+        this->BuildSeq64ParamMap();
+        BuildZRPParamMap();
     }
 
     float* ZRPMixLeft()
@@ -1128,6 +1183,34 @@ protected:
             std::fill_n(C.ZRPMixRight(), C.Frames(), 0.0f);
         }
     };
+
+    template <class VoiceT> struct AddingVoiceLoop : VoiceLoop<VoiceT> {
+        void WriteOutput(VoiceT& V, bool, int32_t Offset) { this->C.AddZRPVoice(V, Offset); }
+    };
+
+    // The output stage of the adding render: both envelopes through their curve tables, the
+    // gate level, the voice added into the card mix at its sub-block offset.
+    void AddZRPVoice(TDSPSynthVoice& V, int32_t Offset)
+    {
+        const int32_t S = this->Info->SamplesPerMs;
+        if (this->Env1CurveTable) ApplyCurveTable(Env1Block.data(), this->Env1CurveTable, S);
+        if (this->Env2CurveTable) ApplyCurveTable(Env2Block.data(), this->Env2CurveTable, S);
+        const float* gate = Ones.data();
+        if (this->VoiceGainRoutine != &Layer::GainEmpty) {
+            this->RunVoiceGain(V, 1.0f, 0.0f, S);
+            gate = V.GateSeq1.OutputBlock;
+        }
+        const float a1 = State->Envs[0].Amount, a2 = State->Envs[1].Amount;
+        const float* e1 = Env1Block.data();
+        const float* e2 = Env2Block.data();
+        float* mixL = ZRPMixLeft() + Offset;
+        float* mixR = ZRPMixRight() + Offset;
+        for (int32_t i = 0; i < S; ++i) {
+            const float gain = (1.0f - (1.0f - e1[i]) * a1) * (1.0f - (1.0f - e2[i]) * a2) * gate[i];
+            mixL[i] += WorkL[i] * gain;
+            mixR[i] += WorkR[i] * gain;
+        }
+    }
 
     void ZRPControlTick(TDSPSynthVoice& V, int32_t& TickCounter, uint8_t& VoiceTickCount)
     {

@@ -9,6 +9,12 @@
 
 namespace zrp {
 
+// A float that ramps once per sub-block toward its target: the sub-block starts at Start and
+// adds the increment after every sample.
+struct GainRamp {
+    float Stored = 0.0f, Start = 0.0f;
+};
+
 template <class V = TDSPSynthVoice> class TZRPVoice : public V {
 public:
     void Trigger(VoiceTriggerRecord& Record) override

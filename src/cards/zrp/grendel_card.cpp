@@ -1,0 +1,365 @@
+#include "cards/zrp/grendel_card.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "cards/zrp/zrp_family.h"
+#include "dsp/computed_oscillators.h"
+#include "dsp/param_name_tables.h"
+#include "foundation/conversions.h"
+
+namespace zrp {
+
+namespace {
+
+constexpr int32_t kHelpContext = 1322;
+constexpr uint32_t kRandomizeMenu = 63;
+
+constexpr std::array<GroupRuns, 11> kGroupRuns{{
+    {Group::Master,
+     {{{kRoleGain, 7, 10},
+       {kRolePitchMethod, 1, 73},
+       {kRoleKeyVol, 3, 708},
+       {kRoleOscXFade, 1, 711},
+       {kRoleXnnMode, 1, 714},
+       {kRoleEnvContAmt, 7, 719}}}},
+    {Group::Env1,
+     {{{kRoleEnv1, 4, 17},
+       {kRoleEnv1 + kEnvAmp, 1, 114},
+       {kRoleEnv1 + kEnvCurve, 1, 116},
+       {kRoleEnv1 + kEnvScaleBy, 1, 118},
+       {kRoleEnv1 + kEnvScaleTo, 1, 121},
+       {kRoleEnv1Speed, 1, 663}}}},
+    {Group::Env2,
+     {{{kRoleEnv2, 4, 21},
+       {kRoleEnv2 + kEnvAmp, 1, 115},
+       {kRoleEnv2 + kEnvCurve, 1, 117},
+       {kRoleEnv2 + kEnvScaleBy, 1, 119},
+       {kRoleEnv2Delay, 1, 120},
+       {kRoleEnv2 + kEnvScaleTo, 1, 122},
+       {kRoleEnv2Speed, 1, 664}}}},
+    {Group::Filter1, {{{kRoleFilter1, 10, 37}, {kRoleFilter1 + 10, 10, 142}}}},
+    {Group::Filter2, {{{kRoleFilter2, 10, 47}, {kRoleFilter2 + 10, 10, 152}}}},
+    {Group::Lfo1, {{{kRoleLfo1, 4, 57}, {kRoleLfo1Timing, 5, 127}}}},
+    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 61}, {kRoleLfo1Timing + 5, 5, 132}}}},
+    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 65}, {kRoleLfo1Timing + 10, 5, 137}}}},
+    {Group::Shaper, {{{kRoleShaper, 4, 69}, {kRoleShaper + 4, 4, 162}}}},
+    {Group::Matrix1, {{{kRoleMatrix1On, 1, 166}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 167}}}},
+}};
+constexpr int32_t kOscEnvs = 5;
+constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 371}, {292, 23, 685}, {315, 2, 715}}};
+constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 233}, {138, 20, 665}}};
+
+const TwoOscFMLayout kLayout{kGrendelParamCount,
+                             kGroupRuns,
+                             {kRoleOscEnvGlobal + 2, 2 + kOscEnvs* kOscEnvRoles, 759},
+                             kOscEnvs,
+                             kFXRuns,
+                             kArpRuns,
+                             836,
+                             1323,
+                             kGrendelScaleTune,
+                             kGrendelKeyToFM,
+                             kGrendelFMAmt,
+                             kGrendelVModX};
+
+struct Dest {
+    int16_t Param;
+    const char* Name;
+};
+
+constexpr Dest kDests[] = {
+    {11, "Tune"},           {31, "Osc1Pitch"},    {27, "Osc1Pan"},        {25, "Osc1Amt"},      {123, "Osc1Scale"},
+    {32, "Osc2Pitch"},      {28, "Osc2Pan"},      {26, "Osc2Amt"},        {125, "Osc2Scale"},   {39, "Flt1-C"},
+    {40, "Flt1-Q"},         {41, "F1t1-B"},       {42, "Flt1-Env1"},      {43, "Flt1-Env2"},    {44, "Flt1-LFO1"},
+    {45, "Flt1-LFO2"},      {46, "Flt1-LFO3"},    {143, "RFlt1-C"},       {144, "RFlt1-Q"},     {145, "RF1t1-B"},
+    {146, "RFlt1-Env1"},    {147, "RFlt1-Env2"},  {148, "RFlt1-LFO1"},    {149, "RFlt1-LFO2"},  {150, "RFlt1-LFO3"},
+    {49, "Flt2-C"},         {50, "Flt2-Q"},       {51, "Flt2-B"},         {52, "Flt2-Env1"},    {53, "Flt2-Env2"},
+    {54, "Flt2-LFO1"},      {55, "Flt2-LFO2"},    {56, "Flt2-LFO3"},      {153, "RFlt2-C"},     {154, "RFlt2-Q"},
+    {155, "RFlt2-B"},       {156, "RFlt2-Env1"},  {157, "RFlt2-Env2"},    {158, "RFlt2-LFO1"},  {159, "RFlt2-LFO2"},
+    {160, "RFlt2-LFO3"},    {70, "ShapeA"},       {162, "RShapeA"},       {57, "LFO1-FRQ"},     {59, "LFO1-Amp"},
+    {61, "LFO2-Frq"},       {63, "LFO2-Amp"},     {65, "LFO3-Frq"},       {67, "LFO3-Amp"},     {238, "Seq1Gate"},
+    {239, "Seq1Lvl"},       {241, "Seq1Pitch"},   {307, "Seq2Gate"},      {308, "Seq2Lvl"},     {310, "Seq2Pitch"},
+    {105, "M1D"},           {106, "M2D"},         {107, "M3D"},           {108, "M1E1"},        {109, "M2E1"},
+    {110, "M3E1"},          {111, "M1E2"},        {112, "M2E2"},          {113, "M3E2"},        {235, "Seq1Len"},
+    {236, "Seq1LenF"},      {237, "Seq1Swing"},   {242, "Seq1Glide"},     {255, "Seq1GateOn"},  {253, "Seq1GateOff"},
+    {252, "Seq1StepLevel"}, {304, "Seq2Len"},     {305, "Seq2LenF"},      {306, "Seq2Swing"},   {311, "Seq2Glide"},
+    {324, "Seq2GateOn"},    {322, "Seq2GateOff"}, {321, "Seq2StepLevel"}, {121, "Env1ScaleTo"}, {663, "Env1Speed"},
+    {17, "Env1Attack"},     {18, "Env1Decay"},    {19, "Env1Sustain"},    {20, "Env1Release"},  {122, "Env2ScaleTo"},
+    {664, "Env2Speed"},     {120, "Env2Delay"},   {21, "Env2Attack"},     {22, "Env2Decay"},    {23, "Env2Sustain"},
+    {24, "Env2Release"},    {711, "XFade"},       {718, "FM-Amt"},
+};
+
+constexpr const char* kVModHint = "Base of VMod apply for osc amp.";
+constexpr const char* kDepthHint = "Modulator depth";
+constexpr const char* kEnvHint = "Amount of envelope to apply to modulator";
+constexpr OwnPanel M = OwnPanel::Mod;
+
+// Declared in this order: the amplitude bases come before the two-oscillator set.
+constexpr OwnParam kVModRows[] = {
+    {726, "Osc1VModX", kVModHint, 46, -200, 200, -200, 200, 0, 100, 0, 23, "VMod+", OwnPanel::Osc1, 34, 2, 306, 0},
+    {727, "Osc2VModX", kVModHint, 46, -200, 200, -200, 200, 0, 100, 0, 23, "VMod+", OwnPanel::Osc2, 34, 2, 306, 0},
+};
+constexpr OwnParam kOwn[] = {
+    {123, "Osc1ScaleTune", "Scaletune in cents", 8, -1200, 1200, -1200, 1200, 0, 100, 0, 23, "Scale", OwnPanel::Osc1,
+     34, 42, 130, 0},
+    {124, "Osc1RootKey", "Osc1 Root Key", 8, 0, 127, 0, 127, 0, 60, 0, 23, "RootKey", OwnPanel::Osc1, 34, 56, 130, 0},
+    {125, "Osc2ScaleTune", "Scaletune in cents", 8, -1200, 1200, -1200, 1200, 0, 100, 0, 23, "Scale", OwnPanel::Osc2,
+     34, 42, 130, 0},
+    {126, "Osc2RootKey", "Osc2 Root Key", 8, 0, 127, 0, 127, 0, 60, 0, 23, "RootKey", OwnPanel::Osc2, 34, 56, 130, 0},
+    {712, "Osc1WaveBank", "Osc wavebank select.", 107, 0, 256, 0, 256, 0, 0, 0, 25, "Bank", OwnPanel::Osc1, 34, 2, 218,
+     0},
+    {713, "Osc2WaveBank", "Osc wavebank select.", 107, 0, 256, 0, 256, 0, 0, 0, 25, "Bank", OwnPanel::Osc2, 34, 2, 218,
+     0},
+    {104, "FM Route", "States the order in which the modulators are applied", 52, 0, 4, 0, 4, 0, 0, 1, 25, "Route", M,
+     34, 4, 186, 1},
+    {105, "Mod1 Depth", kDepthHint, 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M1", M, 0, 46, 8, 2},
+    {106, "Mod2 Depth", kDepthHint, 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M2", M, 0, 46, 70, 2},
+    {107, "Mod3 Depth", kDepthHint, 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M3", M, 0, 46, 132, 2},
+    {108, "Mod1->Env1", kEnvHint, 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M1-E1", M, 0, 46, 216, 2},
+    {109, "Mod2->Env1", kEnvHint, 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M2-E1", M, 0, 46, 340, 2},
+    {110, "Mod3->Env1", kEnvHint, 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M3-E1", M, 0, 46, 464, 2},
+    {111, "Mod1->Env2", kEnvHint, 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M1-E2", M, 0, 46, 278, 2},
+    {112, "Mod2->Env2", kEnvHint, 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M2-E2", M, 0, 46, 402, 2},
+    {113, "Mod3->Env2", kEnvHint, 75, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M3-E2", M, 0, 46, 526, 2},
+    {718, "FMAmt", "", 75, -1502, 1502, -1502, 1502, 0, 1000, 0, 23, "FM-Amt", M, 34, 2, 300, 0},
+    {717, "KeyToFM", "", 83, -1000, 1000, -1000, 1000, 0, -250, 0, 23, "Key->FM", M, 34, 2, 400, 0},
+};
+
+// The oscillator envelope of modulator k (0-based): envelopes 3, 4 and 5.
+constexpr int32_t kFirstModulatorEnvelope = 2;
+
+} // namespace
+
+void TGrendelVoice::Trigger(VoiceTriggerRecord& Record)
+{
+    TTwoOscFMVoice::Trigger(Record);
+    if (!Record.IsLegato) Phase = 0.0f;
+}
+
+TGrendelCard::TGrendelCard() : TTwoOscFMCard(kLayout)
+{
+    EffectName = ProductString = "Grendel";
+    Description = "Experimental FM type synthesis. Built on the subtractive family's engine.";
+    VendorString = "Brenmoor";
+    HelpContext = kHelpContext;
+    SetUniqueId('G', 'r', 'D', 'l');
+    RandomizeMenuFlags = kRandomizeMenu;
+    for (const Dest& d : kDests)
+        AddVoiceModDest(d.Param, d.Name);
+}
+
+int32_t TGrendelCard::DeclareInstrumentParameters()
+{
+    DeclareOwn(kVModRows);
+    Base2::DeclareInstrumentParameters();
+    DeclareOwn(kOwn);
+    return 1;
+}
+
+void TGrendelCard::ParameterChanged(int32_t I)
+{
+    TTwoOscFMCard::ParameterChanged(I);
+    if (!ValidParameter(I)) return;
+    if (I == kGrendelRoute) {
+        Route = uint8_t(std::clamp(GetParameterInt(I), 0, 255));
+    } else if (I >= kGrendelDepth && I < kGrendelDepth + 9) {
+        const float v = LevelToLin(GetParameter(I) * 0.001f);
+        const size_t k = size_t(I - kGrendelDepth) % 3;
+        (I < kGrendelEnv1Amount ? Depth : I < kGrendelEnv1Amount + 3 ? EnvAmount1 : EnvAmount2)[k] = v;
+    } else if (I == kGrendelWaveBank || I == kGrendelWaveBank + 1) {
+        // Rebuilds the wave source of every voice: under the card lock.
+        const int32_t n = I - kGrendelWaveBank, bank = GetParameterInt(I);
+        {
+            cards::PluginLock lock(*this);
+            EachVoiceN([&](VoiceN& v) { VoiceOsc(v, n).Osc.SetWaveSource(bank); });
+        }
+        WaveformRefreshPending = true;
+    }
+}
+
+void TGrendelCard::UpgradeProgram(int32_t Program, int32_t V)
+{
+    constexpr int32_t kOldBlock = 719, kNewBlock = 759;
+    if (V < 19) CopyProgramParameters(Program, kOldBlock, ParameterCount - kNewBlock, kNewBlock);
+    Base2::UpgradeProgram(Program, V);
+    auto reset = [&](std::initializer_list<std::pair<int32_t, int32_t>> Ranges) {
+        for (auto [first, last] : Ranges)
+            for (int32_t p = first; p <= last; ++p)
+                ResetParameterInProgram(Program, p);
+    };
+    if (V < 5) {
+        IncProgramParameter(Program, kGrendelScaleTune + 1, -4);
+        IncProgramParameter(Program, kGrendelScaleTune + 3, -4);
+    }
+    if (V < 12) {
+        reset({{714, 714}});
+        SetProgramParameter(Program, kGrendelKeyToFM, 0.0f);
+        reset({{718, 718}, {711, 713}, {759, 760}, {715, 716}, {761, 835}});
+    }
+    if (V < 19) reset({{723, 723}, {722, 722}, {719, 721}, {724, 725}, {728, 758}});
+    if (V < 26) reset({{726, 727}});
+    if (V < 27) reset({{723, 723}});
+}
+
+// Group 0 also resets the oscillators, their key scaling, cross-fade and wave banks; group 4
+// the route and the modulators.
+void TGrendelCard::ResetParameterGroup(int32_t G)
+{
+    Base2::ResetParameterGroup(G);
+    if (G == 0) {
+        ResetRange(25, 36);
+        ResetRange(74, 103);
+        ResetRange(123, 126);
+        ResetRange(711, 713);
+    } else if (G == 4) {
+        ResetRange(kGrendelRoute, kGrendelEnv1Amount + 5);
+    }
+}
+
+// The modulator part of randomizing: perhaps a new route, and new depths and amounts.
+void TGrendelCard::Randomize(const TRandomizeSettings& Settings)
+{
+    if (Settings.FMMode == -1) return;
+    const int32_t pick = std::uniform_int_distribution<int32_t>(0, 5)(Random);
+    if (pick >= 2) SetParameter(kGrendelRoute, float(pick - 2));
+    for (int32_t p = kGrendelDepth; p <= kGrendelEnv1Amount + 5; ++p)
+        SetParameter(p, float(LinToLevel(3.0f * Draw() - 1.5f)));
+}
+
+std::string TGrendelCard::GetCustomParameterText(int32_t Index, float Value)
+{
+    constexpr int32_t kFirstWaveform = 29;
+    if (Index != kFirstWaveform && Index != kFirstWaveform + 1) return "Undefined!";
+    const int32_t bank = GetParameterInt(kGrendelWaveBank + Index - kFirstWaveform);
+    return std::string(WaveListItemName(bank, RoundF(Value)).substr(0, kCaptionMaxLength));
+}
+
+bool TGrendelCard::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (GetControllerTarget(index, value, X, Number, KindCode) && ValidParameter(index) &&
+        ParamInfo(index).Kind == 108) {
+        Text = GetCustomParameterText(index, value);
+        return true;
+    }
+    return Base2::GetParameterDisplay(KindCode, Number, Text, X);
+}
+
+void TGrendelCard::VoiceTick(TDSPSynthVoice& Voice)
+{
+    auto& V = static_cast<TGrendelVoice&>(Voice);
+    TickAmpPan(V);
+    TickPitch(V, 0.0f, 1);
+    V.Inc = CycleIncrement(V, 0);
+}
+
+void TGrendelCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
+{
+    auto& V = static_cast<TGrendelVoice&>(Voice);
+    const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
+    const float A1 = V.Amp[0], A2 = V.Amp[1];
+    const float H = FMDepth(V);
+    const int32_t oes = Roles.OscEnvCount();
+    std::array<float, 5> target{};
+    for (int32_t k = 0; k < 3; ++k) {
+        const size_t sk = size_t(k);
+        const float B = (1.0f + Mod(kGrendelDepth + k)) * Depth[sk] * A2;
+        const int32_t n = kFirstModulatorEnvelope + k;
+        const OscEnvSettings& oe = State->OscEnvs[size_t(n)];
+        const float e = n < oes ? OscEnvOut[size_t(n)] : 0.0f;
+        target[sk] = (e1 * (1.0f + Mod(kGrendelEnv1Amount + k)) * EnvAmount1[sk] +
+                      e2 * (1.0f + Mod(kGrendelEnv1Amount + 3 + k)) * EnvAmount2[sk] + B) *
+                     (1.0f - oe.AmpClamped + e * oe.AmpRaw) * H;
+    }
+    target[3] = (1.0f - V.PanRight[1]) * A1;
+    target[4] = V.PanRight[1] * A1;
+    std::array<float, 5> r{}, rInc{};
+    for (size_t k = 0; k < 5; ++k) {
+        rInc[k] = V.SmoothValue(V.Ramp[k].Stored, V.Ramp[k].Start, target[k]);
+        r[k] = V.Ramp[k].Start;
+    }
+    TDSPBaseOscillator& carrier = *VoiceOsc(V, 0).Osc.Oscillator;
+    TDSPBaseOscillator& modulator = *VoiceOsc(V, 1).Osc.Oscillator;
+    const float amplitude = carrier.Amplitude;
+    float phi = V.Phase;
+    const float inc = V.Inc;
+    // One loop per route and reader, so the sample loop tests nothing; a sine (the default
+    // wave) is read without a call, exactly as its own read computes it.
+    auto run = [&](auto Route, auto ReadM, auto ReadC) {
+        constexpr int32_t route = decltype(Route)::value;
+        for (int32_t i = 0; i < S; ++i) {
+            const float d1 = r[0], d2 = r[1], d3 = r[2];
+            float z = phi;
+            if constexpr (route == 0) {
+                z = phi + d1 * ReadM(phi + d2 * ReadM(phi + d3 * ReadM(phi)));
+            } else if constexpr (route == 1) {
+                const float m0 = ReadM(phi);
+                z = phi + d1 * ReadM(phi + d3 * m0 + d2 * m0);
+            } else if constexpr (route == 2) {
+                z = phi + (d3 + d2 + d1) * ReadM(phi);
+            } else if constexpr (route == 3) {
+                const float m0 = ReadM(phi);
+                z = phi + d2 * ReadM(phi + d3 * m0) + d1 * m0;
+            }
+            const float y = ReadC(z) * amplitude;
+            phi += inc;
+            while (phi >= 1.0f)
+                phi -= 1.0f;
+            Left[i] = y * r[3];
+            Right[i] = y * r[4];
+            for (size_t k = 0; k < 5; ++k)
+                r[k] += rInc[k];
+        }
+    };
+    auto sine = [](float X) { return dsp::SinCycles(dsp::FoldCycle(X)); };
+    auto anyM = [&modulator](float X) { return modulator.ReadRawAtPhase(X); };
+    auto anyC = [&carrier](float X) { return carrier.ReadRawAtPhase(X); };
+    const bool sineM = InlineSine && dynamic_cast<TSineOsc1*>(&modulator);
+    const bool sineC = InlineSine && dynamic_cast<TSineOsc1*>(&carrier);
+    auto readers = [&](auto Route) {
+        if (sineM && sineC)
+            run(Route, sine, sine);
+        else if (sineM)
+            run(Route, sine, anyC);
+        else if (sineC)
+            run(Route, anyM, sine);
+        else
+            run(Route, anyM, anyC);
+    };
+    switch (Route) {
+    case 0:
+        readers(std::integral_constant<int32_t, 0>{});
+        break;
+    case 1:
+        readers(std::integral_constant<int32_t, 1>{});
+        break;
+    case 2:
+        readers(std::integral_constant<int32_t, 2>{});
+        break;
+    case 3:
+        readers(std::integral_constant<int32_t, 3>{});
+        break;
+    default:
+        readers(std::integral_constant<int32_t, kGrendelRoutes>{});
+        break;
+    }
+    V.Phase = phi;
+}
+
+void TGrendelCard::Process()
+{
+    if (WaveformRefreshPending) {
+        WaveformRefreshPending = false;
+        UpdateParameterControls(29, 30, -1);
+    }
+    RenderZRPBlockAdding<TGrendelVoice>();
+}
+
+bool TGrendelCard::ProcessBlock() { return RenderInstrumentBlock(*this); }
+
+TDSPPLuginX** GrendelRizudUdivMain() { return (new TGrendelCard)->GetHandle(); }
+
+} // namespace zrp

@@ -1,0 +1,395 @@
+#include "cards/zrp/sablet_card.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "cards/zrp/zrp_family.h"
+#include "dsp/computed_oscillators.h"
+#include "foundation/conversions.h"
+
+namespace zrp {
+
+namespace {
+
+constexpr int32_t kHelpContext = 4107;
+constexpr uint32_t kRandomizeMenu = 127; // as 63, and no waveform-family items
+
+constexpr std::array<GroupRuns, 11> kGroupRuns{{
+    {Group::Master,
+     {{{kRoleGain, 7, 10},
+       {kRolePitchMethod, 1, 73},
+       {kRoleKeyVol, 3, 728},
+       {kRoleOscXFade, 1, 734},
+       {kRoleXnnMode, 1, 731},
+       {kRoleEnvContAmt, 7, 737}}}},
+    {Group::Env1,
+     {{{kRoleEnv1, 4, 17},
+       {kRoleEnv1 + kEnvAmp, 1, 104},
+       {kRoleEnv1 + kEnvCurve, 1, 136},
+       {kRoleEnv1 + kEnvScaleBy, 1, 138},
+       {kRoleEnv1 + kEnvScaleTo, 1, 141},
+       {kRoleEnv1Speed, 1, 683}}}},
+    {Group::Env2,
+     {{{kRoleEnv2, 4, 21},
+       {kRoleEnv2 + kEnvAmp, 1, 105},
+       {kRoleEnv2 + kEnvCurve, 1, 137},
+       {kRoleEnv2 + kEnvScaleBy, 1, 139},
+       {kRoleEnv2Delay, 1, 140},
+       {kRoleEnv2 + kEnvScaleTo, 1, 142},
+       {kRoleEnv2Speed, 1, 684}}}},
+    {Group::Filter1, {{{kRoleFilter1, 10, 37}, {kRoleFilter1 + 10, 10, 162}}}},
+    {Group::Filter2, {{{kRoleFilter2, 10, 47}, {kRoleFilter2 + 10, 10, 172}}}},
+    {Group::Lfo1, {{{kRoleLfo1, 4, 57}, {kRoleLfo1Timing, 5, 147}}}},
+    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 61}, {kRoleLfo1Timing + 5, 5, 152}}}},
+    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 65}, {kRoleLfo1Timing + 10, 5, 157}}}},
+    {Group::Shaper, {{{kRoleShaper, 4, 69}, {kRoleShaper + 4, 4, 182}}}},
+    {Group::Matrix1, {{{kRoleMatrix1On, 1, 186}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 187}}}},
+}};
+constexpr int32_t kOscEnvs = 2;
+constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 391}, {292, 23, 705}, {315, 2, 732}}};
+constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 253}, {138, 20, 685}}};
+
+const TwoOscFMLayout kLayout{kSabletParamCount,
+                             kGroupRuns,
+                             {kRoleOscEnvGlobal + 2, 2 + kOscEnvs* kOscEnvRoles, 777},
+                             kOscEnvs,
+                             kFXRuns,
+                             kArpRuns,
+                             809,
+                             1296,
+                             kSabletScaleTune,
+                             kSabletKeyToFM,
+                             kSabletFMAmt,
+                             kSabletVModX};
+
+struct Dest {
+    int16_t Param;
+    const char* Name;
+};
+
+constexpr Dest kDests[] = {
+    {11, "Tune"},         {31, "Osc1Pitch"},    {27, "Osc1Pan"},        {25, "Osc1Amt"},      {143, "Osc1Scale"},
+    {32, "Osc2Pitch"},    {28, "Osc2Pan"},      {26, "Osc2Amt"},        {145, "Osc2Scale"},   {39, "Flt1-C"},
+    {40, "Flt1-Q"},       {41, "F1t1-B"},       {42, "Flt1-Env1"},      {43, "Flt1-Env2"},    {44, "Flt1-LFO1"},
+    {45, "Flt1-LFO2"},    {46, "Flt1-LFO3"},    {163, "RFlt1-C"},       {164, "RFlt1-Q"},     {165, "RF1t1-B"},
+    {166, "RFlt1-Env1"},  {167, "RFlt1-Env2"},  {168, "RFlt1-LFO1"},    {169, "RFlt1-LFO2"},  {170, "RFlt1-LFO3"},
+    {49, "Flt2-C"},       {50, "Flt2-Q"},       {51, "Flt2-B"},         {52, "Flt2-Env1"},    {53, "Flt2-Env2"},
+    {54, "Flt2-LFO1"},    {55, "Flt2-LFO2"},    {56, "Flt2-LFO3"},      {173, "RFlt2-C"},     {174, "RFlt2-Q"},
+    {175, "RFlt2-B"},     {176, "RFlt2-Env1"},  {177, "RFlt2-Env2"},    {178, "RFlt2-LFO1"},  {179, "RFlt2-LFO2"},
+    {180, "RFlt2-LFO3"},  {70, "ShapeA"},       {182, "RShapeA"},       {57, "LFO1-FRQ"},     {59, "LFO1-Amp"},
+    {61, "LFO2-Frq"},     {63, "LFO2-Amp"},     {65, "LFO3-Frq"},       {67, "LFO3-Amp"},     {258, "Seq1Gate"},
+    {259, "Seq1Lvl"},     {261, "Seq1Pitch"},   {327, "Seq2Gate"},      {328, "Seq2Lvl"},     {330, "Seq2Pitch"},
+    {106, "M1-1"},        {108, "M1-2"},        {110, "M1-3"},          {107, "M2-1"},        {109, "M2-2"},
+    {111, "M2-3"},        {112, "M1ENV1"},      {115, "M1ENV2"},        {113, "M2ENV1"},      {116, "M2ENV2"},
+    {114, "M3ENV1"},      {117, "M3ENV2"},      {118, "2M1ENV1"},       {121, "2M1ENV2"},     {119, "2M2ENV1"},
+    {122, "2M2ENV2"},     {120, "2M3ENV1"},     {123, "2M3ENV2"},       {124, "1MLFO1"},      {126, "1MLFO2"},
+    {128, "1MLFO3"},      {125, "2MLFO1"},      {127, "2MLFO2"},        {129, "2MLFO3"},      {134, "MAXPHASE"},
+    {135, "PHASEDIFF"},   {255, "Seq1Len"},     {256, "Seq1LenF"},      {257, "Seq1Swing"},   {262, "Seq1Glide"},
+    {275, "Seq1GateOn"},  {273, "Seq1GateOff"}, {272, "Seq1StepLevel"}, {324, "Seq2Len"},     {325, "Seq2LenF"},
+    {326, "Seq2Swing"},   {331, "Seq2Glide"},   {344, "Seq2GateOn"},    {342, "Seq2GateOff"}, {341, "Seq2StepLevel"},
+    {141, "Env1ScaleTo"}, {683, "Env1Speed"},   {17, "Env1Attack"},     {18, "Env1Decay"},    {19, "Env1Sustain"},
+    {20, "Env1Release"},  {142, "Env2ScaleTo"}, {684, "Env2Speed"},     {140, "Env2Delay"},   {21, "Env2Attack"},
+    {22, "Env2Decay"},    {23, "Env2Sustain"},  {24, "Env2Release"},    {734, "XFade"},       {736, "FM-Amt"},
+};
+
+constexpr const char* kAmtHint = "Amplitude to apply to modulation waveform";
+constexpr const char* kEnvHint = "Amount of envelope to apply to modulator";
+constexpr const char* kLfoHint = "Amount of LFO to apply to modulator";
+constexpr const char* kAbsHint = "Use only absolute values of modulator amplitudes";
+constexpr const char* kLfoAbsHint = "Use only absolute values of LFO output";
+constexpr OwnPanel M = OwnPanel::Mod;
+
+constexpr OwnParam kOwn[] = {
+    {143, "Osc1ScaleTune", "Scaletune in cents", 8, -1200, 1200, -1200, 1200, 0, 100, 0, 23, "Scale", OwnPanel::Osc1,
+     34, 43, 130, 0},
+    {144, "Osc1RootKey", "Osc1 Root Key", 8, 0, 127, 0, 127, 0, 60, 0, 23, "RootKey", OwnPanel::Osc1, 34, 58, 130, 0},
+    {145, "Osc2ScaleTune", "Scaletune in cents", 8, -1200, 1200, -1200, 1200, 0, 100, 0, 23, "Scale", OwnPanel::Osc2,
+     34, 43, 130, 0},
+    {146, "Osc2RootKey", "Osc2 Root Key", 8, 0, 127, 0, 127, 0, 60, 0, 23, "RootKey", OwnPanel::Osc2, 34, 58, 130, 0},
+    {106, "Mod1.1Amt", kAmtHint, 75, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M1-1", M, 0, 36, 8, 1},
+    {108, "Mod1.2Amt", kAmtHint, 75, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M1-2", M, 0, 36, 47, 1},
+    {110, "Mod1.3Amt", kAmtHint, 75, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M1-3", M, 0, 36, 86, 1},
+    {107, "Mod2.1Amt", kAmtHint, 75, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M2-1", M, 0, 98, 8, 1},
+    {109, "Mod2.2Amt", kAmtHint, 75, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M2-2", M, 0, 98, 47, 1},
+    {111, "Mod2.3Amt", kAmtHint, 75, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M2-3", M, 0, 98, 86, 1},
+    {112, "Mod1.1Env1", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-1 Env1", M, 0, 34, 144, 0},
+    {113, "Mod1.2Env1", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-2 Env1", M, 0, 34, 198, 0},
+    {114, "Mod1.3Env1", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-3 Env1", M, 0, 34, 252, 0},
+    {115, "Mod1.1Env2", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-1 Env2", M, 0, 34, 306, 0},
+    {116, "Mod1.2Env2", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-2 Env2", M, 0, 34, 360, 0},
+    {117, "Mod1.3Env2", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-3 Env2", M, 0, 34, 414, 0},
+    {118, "Mod2.1Env1", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-1 Env1", M, 0, 98, 144, 0},
+    {119, "Mod2.2Env1", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-2 Env1", M, 0, 98, 198, 0},
+    {120, "Mod2.3Env1", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-3 Env1", M, 0, 98, 252, 0},
+    {121, "Mod2.1Env2", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-1 Env2", M, 0, 98, 306, 0},
+    {122, "Mod2.2Env2", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-2 Env2", M, 0, 98, 360, 0},
+    {123, "Mod2.3Env2", kEnvHint, 75, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-3 Env2", M, 0, 98, 414, 0},
+    {124, "Mod1LFO1", kLfoHint, 75, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M1-LFO1", M, 0, 34, 468, 0},
+    {126, "Mod1LFO2", kLfoHint, 75, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M1-LFO2", M, 0, 34, 522, 0},
+    {128, "Mod1LFO3", kLfoHint, 75, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M1-LFO3", M, 0, 34, 576, 0},
+    {125, "Mod2LFO1", kLfoHint, 75, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M2-LFO1", M, 0, 98, 468, 0},
+    {127, "Mod2LFO2", kLfoHint, 75, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M2-LFO2", M, 0, 98, 522, 0},
+    {129, "Mod2LFO3", kLfoHint, 75, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M2-LFO3", M, 0, 98, 576, 0},
+    {130, "Mod1.*Abs", kAbsHint, 11, 0, 1, 0, 1, 0, 1, 0, 25, "M1-Abs", M, 0, 62, 144, 0},
+    {131, "Mod2.*Abs", kAbsHint, 11, 0, 1, 0, 1, 0, 1, 0, 25, "M2-Abs", M, 0, 126, 144, 0},
+    {132, "Mod1.*LFOAbs", kLfoAbsHint, 11, 0, 1, 0, 1, 0, 1, 0, 25, "M1-LFOAbs", M, 0, 62, 198, 0},
+    {133, "Mod2.*LFOAbs", kLfoAbsHint, 11, 0, 1, 0, 1, 0, 1, 0, 25, "M2-LFOAbs", M, 0, 126, 198, 0},
+    {134, "MaxPhase", "Maximum phase - sort of sync adjustment", 46, 100, 320, 100, 320, 0, 100, 0, 1, "MaxPhs", M, 0,
+     36, 636, 1},
+    {135, "PhaseDiff", "Phase Difference - sort of sync adjustment", 46, 100, 640, 100, 640, 0, 100, 0, 1, "PhsDiff", M,
+     0, 98, 636, 1},
+    {736, "FMAmt", "", 75, -1502, 1502, -1502, 1502, 0, 1000, 0, 23, "FM-Amt", M, 34, 2, 256, 0},
+    {735, "KeyToFM", "", 83, -1000, 1000, -1000, 1000, 0, -250, 0, 23, "Key->FM", M, 34, 2, 356, 0},
+    {744, "Osc1VModX", "Base of VMod apply for osc amp.", 46, -200, 200, -200, 200, 0, 100, 0, 23, "VMod+",
+     OwnPanel::Osc1, 34, 2, 218, 0},
+    {745, "Osc2VModX", "Base of VMod apply for osc amp.", 46, -200, 200, -200, 200, 0, 100, 0, 23, "VMod+",
+     OwnPanel::Osc2, 34, 2, 218, 0},
+};
+
+// Parameter indexes of oscillator o's stage j (0-based).
+constexpr int32_t AmtParam(int32_t O, int32_t J) { return kSabletWarpAmt + 2 * J + O; }
+constexpr int32_t Env1Param(int32_t O, int32_t J) { return (O == 0 ? kSabletEnv1 : kSabletEnv2Osc2) + J; }
+constexpr int32_t Env2Param(int32_t O, int32_t J) { return Env1Param(O, J) + 3; }
+constexpr int32_t LfoParam(int32_t O, int32_t K) { return kSabletLfo + 2 * K + O; }
+
+// The wrap: at P' or beyond the phase goes back by Q'. A phase that still lies beyond after
+// one step (a limit smaller than the increment) goes back by as many steps as reach below P',
+// so the phase never grows without bound.
+inline float Wrap(float Phase, float P, float Q)
+{
+    if (Phase < P) return Phase;
+    Phase -= Q;
+    if (Phase >= P) Phase -= Q * (dsp::FloorPhase((Phase - P) / Q) + 1.0f);
+    return Phase;
+}
+
+constexpr float kMinWrapLimit = 0.01f;
+
+} // namespace
+
+TSabletCard::TSabletCard() : TTwoOscFMCard(kLayout)
+{
+    EffectName = ProductString = "Sablet";
+    Description = "Alternative FM algorithm - use the random button on the parameters editor to create distorted "
+                  "instruments with this.";
+    VendorString = "Brenmoor";
+    HelpContext = kHelpContext;
+    SetUniqueId('S', 'b', 'L', 't');
+    RandomizeMenuFlags = kRandomizeMenu;
+    for (const Dest& d : kDests)
+        AddVoiceModDest(d.Param, d.Name);
+}
+
+int32_t TSabletCard::DeclareInstrumentParameters()
+{
+    Base2::DeclareInstrumentParameters();
+    DeclareOwn(kOwn);
+    return 1;
+}
+
+void TSabletCard::ParameterChanged(int32_t I)
+{
+    TTwoOscFMCard::ParameterChanged(I);
+    if (!ValidParameter(I)) return;
+    if (I >= kSabletWarpAmt && I < kSabletAbs) {
+        const float v = LevelToLin(GetParameter(I) * 0.001f);
+        for (int32_t o = 0; o < 2; ++o)
+            for (int32_t j = 0; j < 3; ++j) {
+                if (I == AmtParam(o, j)) WarpAmount[size_t(o)][size_t(j)] = v;
+                if (I == Env1Param(o, j)) EnvWeight1[size_t(o)][size_t(j)] = v;
+                if (I == Env2Param(o, j)) EnvWeight2[size_t(o)][size_t(j)] = v;
+                if (I == LfoParam(o, j)) LfoWeight[size_t(o)][size_t(j)] = v;
+            }
+    } else if (I >= kSabletAbs && I < kSabletAbs + 4) {
+        const bool on = GetParameterInt(I) > 0;
+        const size_t o = size_t(I - kSabletAbs) % 2;
+        (I < kSabletAbs + 2 ? StageAbs : LfoAbs)[o] = on;
+    } else if (I == kSabletMaxPhase) {
+        MaxPhase = float(GetParameterInt(I)) * 0.01f;
+        ClampF(MaxPhase, 1.0f, kPiF);
+    } else if (I == kSabletPhaseDiff) {
+        PhaseDiff = float(GetParameterInt(I)) * 0.01f;
+        ClampF(PhaseDiff, 1.0f, kTwoPiF);
+    }
+}
+
+void TSabletCard::UpgradeProgram(int32_t Program, int32_t V)
+{
+    constexpr int32_t kOldBlock = 737, kNewBlock = 777;
+    if (V < 19) CopyProgramParameters(Program, kOldBlock, ParameterCount - kNewBlock, kNewBlock);
+    Base2::UpgradeProgram(Program, V);
+    auto reset = [&](std::initializer_list<std::pair<int32_t, int32_t>> Ranges) {
+        for (auto [first, last] : Ranges)
+            for (int32_t p = first; p <= last; ++p)
+                ResetParameterInProgram(Program, p);
+    };
+    if (V < 5) {
+        IncProgramParameter(Program, kSabletScaleTune + 1, -4);
+        IncProgramParameter(Program, kSabletScaleTune + 3, -4);
+    }
+    if (V < 12) {
+        reset({{731, 731}, {736, 736}, {734, 734}, {777, 778}, {732, 733}, {779, 808}});
+        SetProgramParameter(Program, kSabletKeyToFM, 0.0f);
+    }
+    if (V < 19) reset({{741, 741}, {740, 740}, {737, 739}, {742, 743}, {746, 776}});
+    if (V < 26) reset({{744, 745}});
+    if (V < 27) reset({{741, 741}});
+}
+
+void TSabletCard::ResetParameterGroup(int32_t G)
+{
+    Base2::ResetParameterGroup(G);
+    if (G == 0) {
+        ResetRange(25, 36);
+        ResetRange(74, 103);
+        ResetRange(143, 146);
+        ResetRange(734, 734);
+    } else if (G == 4) {
+        ResetRange(kSabletWarpAmt, kSabletPhaseDiff);
+    }
+}
+
+// The warp part of randomizing: amounts, weights, flags and the wrap, by chance.
+void TSabletCard::Randomize(const TRandomizeSettings& Settings)
+{
+    if (Settings.FMMode == -1) return;
+    auto level = [](float Gain) { return float(LinToLevel(Gain)); };
+    const float a = 2.0f * Draw() + 0.5f;
+    for (int32_t p = kSabletWarpAmt; p <= kSabletWarpAmt + 5; ++p)
+        SetParameter(p, level(-a + 2.0f * a * Draw()));
+    if (Draw() < 0.6f) {
+        for (int32_t p = kSabletEnv1; p <= kSabletEnv1 + 11; ++p)
+            SetParameter(p, level(1.5f * Draw() - 0.75f));
+    } else {
+        ResetRange(kSabletEnv1, kSabletEnv1 + 11);
+    }
+    if (Draw() < 0.1f) {
+        const float r1 = Draw();
+        for (int32_t p = kSabletLfo; p <= kSabletLfo + 5; ++p)
+            SetParameter(p, level(-r1 + 2.0f * r1 * Draw()));
+    } else {
+        ResetRange(kSabletLfo, kSabletLfo + 5);
+    }
+    if (Draw() < 0.4f) {
+        for (int32_t p = kSabletAbs; p <= kSabletAbs + 3; ++p)
+            SetParameter(p, Draw() < 0.5f ? 0.0f : 1.0f);
+    } else {
+        ResetRange(kSabletAbs, kSabletPhaseDiff);
+    }
+    if (Draw() < 0.2f)
+        SetParameterNormalized(kSabletPhaseDiff, 0.3f * Draw());
+    else
+        ResetParameter(kSabletPhaseDiff);
+}
+
+void TSabletCard::StartVoice(int16_t Index)
+{
+    Base2::StartVoice(Index);
+    if (auto* v = dynamic_cast<TSabletVoice*>(Voices[size_t(Index)].get())) v->Phase = {0.0f, 0.0f};
+}
+
+void TSabletCard::VoiceTick(TDSPSynthVoice& Voice)
+{
+    auto& V = static_cast<TSabletVoice&>(Voice);
+    TickAmpPan(V);
+    const std::array<float, 3>& l = ModSources.Values.Lfo;
+    std::array<float, 2> lfoSum{};
+    for (int32_t o = 0; o < 2; ++o) {
+        float s = 0.0f;
+        for (int32_t k = 0; k < 3; ++k)
+            s += (1.0f + Mod(LfoParam(o, k))) * LfoWeight[size_t(o)][size_t(k)] * l[size_t(k)];
+        lfoSum[size_t(o)] = LfoAbs[size_t(o)] ? std::fabs(s) : s;
+    }
+    // The wrap by PhaseDiff lengthens the period Q times: the pitch goes up to match.
+    const float compensation = FastHzToNote(FastNoteToHz(60.0f) * PhaseDiff) - 60.0f;
+    TickPitch(V, compensation, 2);
+    for (int32_t o = 0; o < 2; ++o)
+        V.Inc[size_t(o)] = CycleIncrement(V, o);
+    const float l1 = V.Envelope1.Level, l2 = V.Envelope2.Level;
+    for (int32_t o = 0; o < 2; ++o)
+        for (int32_t j = 0; j < 3; ++j) {
+            const size_t so = size_t(o), sj = size_t(j);
+            V.Warp[so][sj] = (1.0f + Mod(AmtParam(o, j))) * WarpAmount[so][sj] *
+                             ((1.0f + Mod(Env1Param(o, j))) * EnvWeight1[so][sj] * l1 +
+                              (1.0f + Mod(Env2Param(o, j))) * EnvWeight2[so][sj] * l2 + lfoSum[so]);
+        }
+}
+
+void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
+{
+    auto& V = static_cast<TSabletVoice&>(Voice);
+    const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
+    std::array<float, 4> g{}, gInc{};
+    std::array<TDSPBaseOscillator*, 2> osc{};
+    for (size_t o = 0; o < 2; ++o) {
+        const OscSettings& s = Osc[o];
+        const float gain = (e1 * s.EnvWeight[0] + e2 * s.EnvWeight[1]) * V.Amp[o];
+        const std::array<float, 2> target{gain * (1.0f - V.PanRight[o]), gain * V.PanRight[o]};
+        for (size_t c = 0; c < 2; ++c) {
+            GainRamp& r = V.Gain[2 * o + c];
+            gInc[2 * o + c] = V.SmoothValue(r.Stored, r.Start, target[c]);
+            g[2 * o + c] = r.Start;
+        }
+        osc[o] = VoiceOsc(V, int32_t(o)).Osc.Oscillator;
+    }
+    const float H = FMDepth(V);
+    std::array<std::array<float, 3>, 2> d{};
+    for (size_t o = 0; o < 2; ++o)
+        for (size_t j = 0; j < 3; ++j)
+            d[o][j] = H * V.Warp[o][j];
+    const float P = std::max((1.0f + Mod(kSabletMaxPhase)) * MaxPhase, kMinWrapLimit);
+    const float Q = std::max((1.0f + Mod(kSabletPhaseDiff)) * PhaseDiff, kMinWrapLimit);
+    std::array<float, 2> phase = V.Phase;
+    const std::array<float, 2> inc = V.Inc;
+    auto warp = [&d](size_t O, float T, auto Abs) {
+        for (size_t j = 0; j < 3; ++j) {
+            const float s = dsp::SinCycles(T) * d[O][j];
+            if constexpr (decltype(Abs)::value)
+                T = std::fabs(s) * T;
+            else
+                T = s * T;
+        }
+        return T;
+    };
+    // One loop per pair of flags and reader, so the sample loop tests nothing; sines (the
+    // default wave) are read without a call, exactly as their own read computes them.
+    const std::array<float, 2> amp{osc[0]->Amplitude, osc[1]->Amplitude};
+    auto run = [&](auto Abs1, auto Abs2, auto Read) {
+        for (int32_t i = 0; i < S; ++i) {
+            const float y1 = Read(0, warp(0, phase[0], Abs1)) * amp[0];
+            const float y2 = Read(1, warp(1, phase[1], Abs2)) * amp[1];
+            Left[i] = y1 * g[0] + y2 * g[2];
+            Right[i] = y1 * g[1] + y2 * g[3];
+            for (size_t o = 0; o < 2; ++o)
+                phase[o] = Wrap(phase[o] + inc[o], P, Q);
+            for (size_t k = 0; k < 4; ++k)
+                g[k] += gInc[k];
+        }
+    };
+    auto flags = [&](auto Read) {
+        using On = std::true_type;
+        using Off = std::false_type;
+        if (StageAbs[0] && StageAbs[1])
+            run(On{}, On{}, Read);
+        else if (StageAbs[0])
+            run(On{}, Off{}, Read);
+        else if (StageAbs[1])
+            run(Off{}, On{}, Read);
+        else
+            run(Off{}, Off{}, Read);
+    };
+    if (InlineSine && dynamic_cast<TSineOsc1*>(osc[0]) && dynamic_cast<TSineOsc1*>(osc[1]))
+        flags([](size_t, float T) { return dsp::SinCycles(dsp::FoldCycle(T)); });
+    else
+        flags([&osc](size_t O, float T) { return osc[O]->ReadRawAtPhase(T); });
+    V.Phase = phase;
+}
+
+void TSabletCard::Process() { RenderZRPBlock<TSabletVoice>(); }
+
+bool TSabletCard::ProcessBlock() { return RenderInstrumentBlock(*this); }
+
+TDSPPLuginX** SabletRizudUdivMain() { return (new TSabletCard)->GetHandle(); }
+
+} // namespace zrp
