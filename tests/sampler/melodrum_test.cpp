@@ -179,7 +179,9 @@ TEST(Melodrum, VoicesAreAllocatedPerChannel)
         TMultiChannelVoice* second = rig.Playing(2, c.second);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(second == first, c.sameVoice);
-        if (!c.sameVoice) EXPECT_EQ(first->StealMark == 1, c.firstStolen);
+        if (!c.sameVoice) {
+            EXPECT_EQ(first->StealMark == 1, c.firstStolen);
+        }
         EXPECT_EQ(rig.Busy(2), c.firstStolen || c.sameVoice ? 1 : 2);
         // Other channels are not limited by channel 3's notes.
         rig.On(5, 60);

@@ -248,7 +248,7 @@ public:
             fxMode_ = GetParameterInt(Index);
             break;
         default:
-            if (Index >= kFirstGlobalSend && Index < kFirstGlobalSend + kSendCount) {
+            if (Index >= kFirstGlobalSend && Index < int32_t(kFirstGlobalSend) + int32_t(kSendCount)) {
                 const int32_t s = kGlobalSendOf[Index - kFirstGlobalSend];
                 globalSend_[size_t(s)] = std::round(v) * 0.001f;
                 for (int32_t c = 0; c < kStripChannels; ++c)

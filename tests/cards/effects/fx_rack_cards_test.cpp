@@ -224,7 +224,9 @@ TEST(UniversalFXCard, DelayEchoesAndTail)
         const size_t at = size_t(44 * 400 * k);
         echoes.push_back(left[at]);
         for (size_t i = at - 44 * 200; i < at + 44 * 200; ++i) {
-            if (i != at) ASSERT_EQ(left[i], 0.0f) << "between echoes " << i;
+            if (i != at) {
+                ASSERT_EQ(left[i], 0.0f) << "between echoes " << i;
+            }
         }
     }
     EXPECT_GT(std::fabs(echoes[0]), 0.01f);
