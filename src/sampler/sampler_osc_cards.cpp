@@ -22,15 +22,7 @@ constexpr int32_t kSubPanelShift = 100;
 // The controller values the framework derives from the modulation wheels.
 constexpr int32_t kW152 = 152, kW153 = 153, kW158 = 158, kW159 = 159;
 
-// Where the engine's roles sit: {first role, count, first parameter}.
-struct RoleRun {
-    int32_t Role, Count, Param;
-};
-struct GroupRuns {
-    zrp::Group G;
-    std::array<RoleRun, 7> Runs; // Count 0 ends the list
-};
-
+// Where the engine's roles sit: zrp::RoleRun {first role, count, first parameter}.
 using namespace zrp;
 
 constexpr std::array<GroupRuns, 10> kGroupRuns{{
