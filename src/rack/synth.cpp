@@ -14,6 +14,7 @@
 #include "plugins/vst_host_card.h"
 #include "rack/rack_hooks.h"
 #include "sampler/mirage_base.h"
+#include "sampler/multi_channel_synth.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_card_base.h"
 #include "song/master_groove.h"
@@ -463,9 +464,14 @@ bool TSynth::CreateMasterCard()
 // A sampler card plays the project's sampler and the banks the song loads into it.
 void TSynth::GiveSampler(TDSPPLuginX& Card)
 {
-    auto* card = dynamic_cast<TSCSamplerBase*>(&Card);
     auto* sampler = static_cast<TSampler*>(Sampler);
-    if (!card || !sampler) return;
+    if (!sampler) return;
+    if (auto* multi = dynamic_cast<TMIDIMultiChannelSynth*>(&Card)) {
+        multi->SetSampler(sampler);
+        return;
+    }
+    auto* card = dynamic_cast<TSCSamplerBase*>(&Card);
+    if (!card) return;
     cards::PluginLock lock(Card);
     card->Sampler = sampler;
 }

@@ -109,10 +109,10 @@ TEST(MidiConversion, AllTracksPlayThroughOneMultiChannelCard)
     EXPECT_EQ(song.Tracks[3]->TrackType, ttMidi);
     EXPECT_EQ(Controllers(*song.Tracks[0], 121), 0);
 
-    // The project's sampler, as the rack is to hand it to the multi-channel card.
+    // The rack hands the multi-channel card the project's sampler, as it does its sampler cards.
     auto* multi = dynamic_cast<TMIDIMultiChannelSynth*>(card);
     ASSERT_NE(multi, nullptr);
-    multi->SetSampler(&song.Sampler);
+    EXPECT_EQ(multi->Sampler, &song.Sampler);
     const std::vector<float> out = song.RenderSong();
     double sum = 0;
     for (size_t i = 0; i < 44100 * 2; ++i)
