@@ -522,7 +522,9 @@ void TInstrFile::AddEntry(const std::string& section, const std::string& name)
 {
     const int32_t start = LocateSection(section);
     if (start >= int32_t(lines_.size())) return;
-    const int32_t at = std::max(start + 1, SectionEnd(start) - 1);
+    // Before the blank line that closes the section, never between an entry and its last line.
+    int32_t at = SectionEnd(start);
+    if (at - 1 > start && fnd::TrimBlanks(lines_[size_t(at - 1)]).empty()) --at;
     lines_.insert(lines_.begin() + at, {"", "[" + name + "]", ""});
 }
 

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "foundation/application.h"
 #include "foundation/file_utils.h"
+#include "foundation/instrument_definitions.h"
 #include "foundation/text_conversions.h"
+#include "song/sequencer_track.h"
 
 namespace tools {
 namespace {
@@ -32,6 +35,56 @@ std::string GainText(float factor)
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", double(factor));
     return text;
+}
+
+song::NameSources TrackNameSources(const TSequencerTrack& track)
+{
+    song::NameSources names;
+    if (!TheApplication) return names;
+    names.Definitions = &TheApplication->Instruments;
+    names.Instrument = TheApplication->PortMap.Map(track.Port, track.MIDIChannel + 1).InstrumentName;
+    return names;
+}
+
+std::vector<std::string> TrackBankChoices(const TSequencerTrack& track, const song::NameSources& from)
+{
+    std::vector<std::string> items;
+    if (track.TrackType == ttMidi && from.Definitions && !from.Instrument.empty()) {
+        from.Definitions->GetBankList(from.Instrument, items);
+    } else if (track.TrackType == ttSynth && from.Card) {
+        items.push_back(kNoPatchText);
+        for (int32_t bank = 0; bank < 128; ++bank) {
+            const std::string name = fnd::TrimBlanks(from.Card->BankText(bank));
+            if (!name.empty()) items.push_back(std::to_string(bank) + " - " + name);
+        }
+    }
+    return items;
+}
+
+PatchChoices TrackPatchChoices(const TSequencerTrack& track, const song::NameSources& from)
+{
+    PatchChoices c;
+    if (track.TrackType == ttSynth) {
+        c.Items.push_back(kNoPatchText);
+        if (from.Card)
+            for (int32_t p = 0; p < 128; ++p) {
+                std::string name = fnd::TrimBlanks(from.Card->PatchText(track.MIDIChannel, p, track.Bank));
+                c.Items.push_back(std::to_string(p) + " - " + (name.empty() ? std::to_string(p) : name));
+            }
+        if (track.Patch >= -1 && track.Patch + 1 < int32_t(c.Items.size())) c.Selected = track.Patch + 1;
+        return c;
+    }
+    if (track.TrackType != ttMidi || !from.Definitions) return c;
+    const std::string set = song::GetBankName(track, track.Bank, from);
+    from.Definitions->GetValueList(set, c.Items);
+    c.OneBased = set == "1..128";
+    const int32_t wanted = c.OneBased ? track.Patch + 1 : track.Patch;
+    for (size_t i = 0; i < c.Items.size(); ++i)
+        if (LeadingInt(c.Items[i], "-") == wanted) {
+            c.Selected = int32_t(i);
+            break;
+        }
+    return c;
 }
 
 } // namespace tools

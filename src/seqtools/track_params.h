@@ -4,6 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "song/track_names.h"
+
+class TSequencerTrack;
 
 namespace tools {
 
@@ -23,5 +28,20 @@ std::string BankText(int16_t bank);
 int32_t TimeAddFromText(const std::string& text);
 // Vel* as the track's gain factor, "0.000".
 std::string GainText(float factor);
+
+// Where a track's names come from: the program's instrument definitions and the instrument its
+// port and channel are mapped to.
+song::NameSources TrackNameSources(const TSequencerTrack& track);
+// The "Bank" chooser's items: the instrument definition's banks for a MIDI track, the card's
+// banks under "---" for a synth track.
+std::vector<std::string> TrackBankChoices(const TSequencerTrack& track, const song::NameSources& from);
+// The "Program/Patch" chooser's items, the one showing the track's patch (-1 for none) and
+// whether the names count from 1.
+struct PatchChoices {
+    std::vector<std::string> Items;
+    int32_t Selected = -1;
+    bool OneBased = false;
+};
+PatchChoices TrackPatchChoices(const TSequencerTrack& track, const song::NameSources& from);
 
 } // namespace tools

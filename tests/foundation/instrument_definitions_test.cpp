@@ -104,6 +104,21 @@ TEST_F(InstrFileTest, GeneralMidiInAnotherCaseIsNotAddedTwice)
     EXPECT_EQ(out, std::vector<std::string>{"GENERAL MIDI"});
 }
 
+// General MIDI added to a section whose last line is an entry's own line (no blank line before
+// the next section or the end) leaves that line with its entry.
+TEST_F(InstrFileTest, AddedGeneralMidiNeverTakesAnotherEntrysLastLine)
+{
+    tlv_test::WriteFileText(path, ".Patch Names\n\n[Mine]\n0=Piano One\n.Instrument Definitions\n\n"
+                                  "[Synth X]\nPatch[*]=Mine\nPatch[5]=1..128\n");
+    ASSERT_TRUE(ins.LoadFromFile(path));
+    ins.GetBankList("Synth X", out);
+    EXPECT_EQ(out, (std::vector<std::string>{"ALL - Mine", "5 - 1..128"}));
+    ins.GetValueList("Mine", out);
+    EXPECT_EQ(out, std::vector<std::string>{"0-Piano One"});
+    ins.GetBankList("General Midi", out);
+    EXPECT_EQ(out, std::vector<std::string>{"ALL - General Midi"});
+}
+
 TEST_F(InstrFileTest, BuiltInListsAndNumbers)
 {
     ASSERT_TRUE(ins.LoadFromFile(path));

@@ -1,5 +1,7 @@
 #include "seqtools/ui/song_info_dialogs.h"
 
+#include "seqtools/track_params.h"
+
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
@@ -244,12 +246,8 @@ namespace tools {
 
 song::NameSources ProgramNameSources(const TTrackClip& clip)
 {
-    song::NameSources names;
     const TSequencerTrack* track = clip.Track();
-    if (!TheApplication || !track) return names;
-    names.Definitions = &TheApplication->Instruments;
-    names.Instrument = TheApplication->PortMap.Map(track->Port, track->MIDIChannel + 1).InstrumentName;
-    return names;
+    return track ? TrackNameSources(*track) : song::NameSources{};
 }
 
 bool RunProgramChangeDialog(TSequencer& sequencer, TTrackClip& clip, int32_t& time, int32_t& bank, int32_t& patch)

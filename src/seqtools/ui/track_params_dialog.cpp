@@ -170,8 +170,8 @@ void TfrmTrackOptions::Connect()
         t.SendProgramChange();
         LoadPatches();
     });
-    on(cmbPatch, &QComboBox::currentTextChanged, [](TSequencerTrack& t, const QString& text) {
-        t.SetPatch(PatchFromText(text.toStdString(), false));
+    on(cmbPatch, &QComboBox::currentTextChanged, [this](TSequencerTrack& t, const QString& text) {
+        t.SetPatch(PatchFromText(text.toStdString(), oneBasedPatches_));
         t.SendProgramChange();
     });
     on(cmbBankSelect, &QComboBox::currentIndexChanged, [this](TSequencerTrack& t, int index) {
@@ -182,11 +182,13 @@ void TfrmTrackOptions::Connect()
     on(cmbChannel, &QComboBox::currentIndexChanged, [this](TSequencerTrack& t, int) {
         t.SetMIDIChannel(ChannelFromItem(cmbChannel->currentText().toStdString()));
         t.SendProgramChange();
+        LoadBanks();
         LoadPatches();
     });
     on(cmbPort, &QComboBox::currentIndexChanged, [this](TSequencerTrack& t, int index) {
         t.SetOutputIndex(index);
         t.SendProgramChange();
+        LoadBanks();
         LoadPatches();
     });
     on(cmbInChannel, &QComboBox::currentIndexChanged,
@@ -236,22 +238,35 @@ void TfrmTrackOptions::Prepare()
     chkEnabled->setChecked(t.Enabled != 0);
     Select(cmbBankSelect, t.BankSelectMethod);
     LoadPatches();
-    cmbBank->setEditText(ToQString(BankText(t.Bank)));
+    LoadBanks();
     LoadRecordSource();
     --loading_;
     UpdateLabels();
+}
+
+void TfrmTrackOptions::LoadBanks()
+{
+    if (!track_) return;
+    ++loading_;
+    cmbBank->clear();
+    for (const std::string& item : TrackBankChoices(*track_, TrackNameSources(*track_)))
+        cmbBank->addItem(ToQString(item));
+    cmbBank->setEditText(ToQString(BankText(track_->Bank)));
+    --loading_;
 }
 
 void TfrmTrackOptions::LoadPatches()
 {
     if (!track_) return;
     ++loading_;
-    // Program names come with the instrument definitions; a synth track offers "no program".
+    const PatchChoices choices = TrackPatchChoices(*track_, TrackNameSources(*track_));
+    oneBasedPatches_ = choices.OneBased;
     cmbPatch->clear();
-    if (track_->TrackType == ttSynth) cmbPatch->addItem(kNoPatchText);
+    for (const std::string& item : choices.Items)
+        cmbPatch->addItem(ToQString(item));
     const int16_t patch = track_->Patch;
-    if (track_->TrackType == ttSynth && patch >= -1 && patch + 1 < cmbPatch->count())
-        cmbPatch->setCurrentIndex(patch + 1);
+    if (choices.Selected >= 0)
+        cmbPatch->setCurrentIndex(choices.Selected);
     else
         cmbPatch->setEditText(patch < 0 ? QString(kNoPatchText) : QString::number(patch));
     --loading_;

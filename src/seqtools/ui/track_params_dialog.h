@@ -49,6 +49,7 @@ private:
     void BuildTrackPanel();
     void Connect();
     void LoadPatches();
+    void LoadBanks();
     void LoadRecordSource();
     void UpdateLabels();
     void Defaults();
@@ -57,6 +58,7 @@ private:
     TTrackObject& node_;
     TSequencerTrack* track_ = nullptr;
     int loading_ = 0;
+    bool oneBasedPatches_ = false;
 };
 
 namespace tools {

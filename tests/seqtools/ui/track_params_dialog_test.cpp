@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "../song/support/project_song.h"
+#include "foundation/application.h"
 #include "modal_answerer.h"
+#include "test_files.h"
 #include "seqtools/record_options.h"
 #include "seqtools/ui/track_params_dialog.h"
 #include "song/dialog_launcher.h"
@@ -148,4 +150,40 @@ TEST_F(TrackParamsDialog, ARecordSourceBeyondTheListIsResetToTheDefault)
     ClearRecordSourceProviders();
     RebuildRecordSources();
     synth->Plugin = nullptr;
+}
+
+// A MIDI track lists its instrument's banks and the patch names of its bank; a bank whose names
+// count from 1 stores the patch one lower.
+TEST_F(TrackParamsDialog, BanksAndPatchesComeFromTheTracksInstrument)
+{
+    TCustomMirelApplication app;
+    TCustomMirelApplication* saved = TheApplication;
+    TheApplication = &app;
+    const std::string file = folders.home.Path() + "/mine.ins";
+    tlv_test::WriteFileText(file, ".Patch Names\n\n[Mine]\n0=Piano One\n1=Bright Two\n\n"
+                                  ".Instrument Definitions\n\n[Synth X]\nPatch[*]=Mine\nPatch[5]=1..128\n");
+    ASSERT_TRUE(app.Instruments.LoadFromFile(file));
+    app.PortMap.Map(2, 1).InstrumentName = "Synth X";
+    midi->Bank = -1;
+    midi->Patch = 1;
+    ModalAnswerer answers;
+    answers.Then([this](QWidget* modal) {
+        auto* bank = Child<QComboBox>(modal, "cmbBank");
+        auto* patch = Child<QComboBox>(modal, "cmbPatch");
+        ASSERT_EQ(bank->count(), 2);
+        EXPECT_EQ(bank->itemText(0).toStdString(), "ALL - Mine");
+        EXPECT_EQ(bank->itemText(1).toStdString(), "5 - 1..128");
+        ASSERT_EQ(patch->count(), 2);
+        EXPECT_EQ(patch->itemText(0).toStdString(), "0-Piano One");
+        EXPECT_EQ(patch->currentText().toStdString(), "1-Bright Two");
+        bank->setCurrentIndex(1);
+        ASSERT_EQ(patch->count(), 128);
+        EXPECT_EQ(patch->itemText(0).toStdString(), "1");
+        patch->setCurrentIndex(2);
+        ClickChild(modal, "btnOk");
+    });
+    EXPECT_TRUE(ExecuteTrackParamsDialog(*midi));
+    EXPECT_EQ(midi->Bank, 5);
+    EXPECT_EQ(midi->Patch, 2) << "item \"3\" of a set counted from 1";
+    TheApplication = saved;
 }
