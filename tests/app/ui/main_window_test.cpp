@@ -1,0 +1,244 @@
+// The studio's main window driven offscreen as a user does: start-up with the arrangement,
+// the rack window by its key, tracks and clips from the menus with undo, the status tick's
+// autosave, the close query, the file hand-over and the edit commands a clip editor answers.
+#include "app/ui/main_window.h"
+
+#include <gtest/gtest.h>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/project_list.h"
+#include "app/ui/project_main_window.h"
+#include "foundation/application.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/settings.h"
+#include "platform/dispatcher.h"
+#include "rack/synth.h"
+#include "rack/ui/synth_form.h"
+#include "song/dialog_launcher.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/track_master.h"
+#include "views/ui/sequencer_window.h"
+#include "widgets/tick_source.h"
+#include "modal_answerer.h"
+#include "scripted_user_interface.h"
+#include "test_files.h"
+
+namespace {
+
+int gDeleteDialogs = 0;
+bool CountDeleteDialog(TSequencer&, song::RangeDialogChoice&) { return ++gDeleteDialogs, false; }
+
+// A clip editor that carries out "Delete" itself.
+class AnsweringChild : public QWidget {
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == app::EditMessageEvent::Type()) {
+            static_cast<app::EditMessageEvent*>(e)->Answer = 1;
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+// One project in its main window, in a temporary data folder.
+struct MainWindow : testing::Test {
+    MainWindow()
+    {
+        saved = TheApplication;
+        TheApplication = &application;
+        DataFolder = home.Path() + "/data/";
+        ConfigFolder = DataFolder;
+        WavesFolder = DataFolder + "Waves/";
+        fnd::ForceFolders(DataFolder + "Config/");
+        OpenGlobalConfig(DataFolder + "KVSCONFIG.INI");
+        app::InstallProjectWindowHooks();
+        list = std::make_unique<TMirelProjects>();
+        EXPECT_TRUE(list->NewProject());
+        main = static_cast<TAForm_Main*>(project().MainForm());
+        main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+    }
+    ~MainWindow() override
+    {
+        list.reset();
+        plat::Dispatcher::Instance().Pump();
+        app::Hooks() = {};
+        TheApplication = saved;
+        DataFolder = savedData;
+        ConfigFolder = savedConfig;
+        WavesFolder = savedWaves;
+    }
+    TMirelProject& project() { return *static_cast<TMirelProject*>(list->Items(0)); }
+    TSequencer& seq() { return *project().Sequencer(); }
+    TAForm_Sequencer* arrangement()
+    {
+        return dynamic_cast<TAForm_Sequencer*>(seq().Window(song::SongWindowKind::Sequencer));
+    }
+    void Key(int key, Qt::KeyboardModifiers mods)
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main, Qt::Key(key), mods);
+    }
+
+    tlv_test::FakeHome home;
+    std::string savedData = DataFolder, savedConfig = ConfigFolder, savedWaves = WavesFolder;
+    TCustomMirelApplication application;
+    TCustomMirelApplication* saved = nullptr;
+    tlv_test::ScriptedUserInterface ui;
+    std::unique_ptr<TMirelProjects> list;
+    TAForm_Main* main = nullptr;
+};
+
+TEST_F(MainWindow, StartsWithTheUntitledSongInAMaximisedArrangementThatCannotBeClosed)
+{
+    EXPECT_TRUE(main->windowTitle().startsWith("Untitled")) << main->windowTitle().toStdString();
+    ASSERT_NE(arrangement(), nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(arrangement()->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(sub->mdiArea(), main->MdiArea());
+    sub->close();
+    EXPECT_TRUE(arrangement()->isVisible()) << "the close box keeps it open";
+    EXPECT_EQ(main->findChild<QLabel*>("PosPanel")->text(), "001:01:000");
+    EXPECT_EQ(main->Action("Undo1")->text(), "Nothing to undo");
+}
+
+TEST_F(MainWindow, CtrlThreeShowsTheRackWindowInTheArea)
+{
+    Key(Qt::Key_3, Qt::ControlModifier);
+    ASSERT_NE(main->RackWindow(), nullptr);
+    EXPECT_TRUE(main->RackWindow()->isVisible());
+    EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget(), main->RackWindow());
+    Key(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget(), arrangement());
+}
+
+TEST_F(MainWindow, InstrumentItemsWithoutACardAreHidden)
+{
+    struct Case {
+        const char* item;
+        bool visible;
+    };
+    const Case cases[] = {{"Put_RX451", true}, {"Put_Sampler1", true}, {"Put_Timbrel", false}, {"Put_EFM1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_NE(main->Action(c.item), nullptr);
+        EXPECT_EQ(main->Action(c.item)->isVisible(), c.visible);
+    }
+}
+
+TEST_F(MainWindow, TrackMenuMakesATrackOnACardAndCtrlQPutsAClipUndoneByCtrlZ)
+{
+    main->Action("Put_RX451")->trigger();
+    ASSERT_EQ(seq().Tracks().Count(), 1);
+    TSequencerTrack* track = seq().Tracks().GetTrack(0);
+    ASSERT_NE(track->Plugin, nullptr);
+    EXPECT_EQ(track->Plugin->LibraryName(), "SPRX451_VER1XYZ.DLL");
+    EXPECT_EQ(main->Action("Undo1")->text(), "Undo Put Plugins/Tracks");
+
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(track->Clips.Count(), 1);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(seq().Tracks().GetTrack(0)->Clips.Count(), 0);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(seq().Tracks().GetTrack(0)->Clips.Count(), 1);
+}
+
+TEST_F(MainWindow, AutosaveAfterTheSetTimeWaitsForTheStop)
+{
+    kit::ManualTickSource ticks;
+    application.Settings.Autosave = true;
+    application.Settings.AutoSaveTime = 1;
+    application.Settings.AutoSavePrompt = false;
+    main->Autosave().Reset(ticks.Now());
+    const std::string file = DataFolder + "Autosave/autosave.cmc";
+    ticks.Advance(61000);
+    seq().Playing = true;
+    main->StatusTick();
+    EXPECT_FALSE(std::filesystem::exists(file)) << "not while playing";
+    seq().Playing = false;
+    ticks.Advance(500);
+    main->StatusTick();
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    application.Settings.AutoSavePrompt = true;
+    std::filesystem::remove(file);
+    ticks.Advance(61000);
+    ui.ExpectMessage("Autosave timeout . Proceed ?", mrNo);
+    main->StatusTick();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(main->Autosave().Elapsed(), 0u) << "No restarts the count";
+}
+
+TEST_F(MainWindow, CloseIsRefusedWhileTheAudioInputIsOn)
+{
+    project().Synth()->SetAudioInputEnabled(true);
+    ui.ExpectMessage("Please stop the audio input. Press the Audio in button.", mrOk);
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    project().Synth()->SetAudioInputEnabled(false);
+}
+
+TEST_F(MainWindow, AMidiFileHandedOverWhilePlayingIsRefused)
+{
+    seq().Playing = true;
+    ui.ExpectMessage("That command is not available during playback, sync or recording ...", mrOk);
+    main->DdeExecute("[open(\"" + home.File("x.mid") + "\")]");
+    seq().Playing = false;
+    EXPECT_EQ(seq().Tracks().Count(), 0);
+}
+
+TEST_F(MainWindow, DeleteAnsweredByTheActiveClipEditorSkipsTheRangeDelete)
+{
+    main->Action("Put_RX451")->trigger();
+    main->Action("PutBlankMIDIClip1")->trigger();
+    auto* previous = song::Launcher().ExecuteSeqDeleteDialog;
+    song::Launcher().ExecuteSeqDeleteDialog = &CountDeleteDialog;
+    gDeleteDialogs = 0;
+    main->Action("Delete1")->trigger();
+    EXPECT_EQ(gDeleteDialogs, 1);
+
+    auto* child = new AnsweringChild;
+    QMdiSubWindow* sub = main->MdiArea()->addSubWindow(child);
+    sub->show();
+    main->MdiArea()->setActiveSubWindow(sub);
+    main->Action("Delete1")->trigger();
+    EXPECT_EQ(gDeleteDialogs, 1);
+    song::Launcher().ExecuteSeqDeleteDialog = previous;
+    delete sub;
+}
+
+TEST_F(MainWindow, ModeAndClockItemsAreCheckedWhenTheProjectMenuOpens)
+{
+    seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiToSelectedCard);
+    QMenu* menu = main->findChild<QMenu*>("Project3");
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(main->Action("Toselectedplugininsynth1")->isChecked());
+    EXPECT_FALSE(main->Action("Auto1")->isChecked());
+    EXPECT_TRUE(main->Action("SystemClock1")->isChecked());
+    main->Action("MIDISync1")->trigger();
+    EXPECT_EQ(seq().ProjectSettings.Byte(song::kPsClockSource), app::kMidiSyncClock);
+}
+
+TEST_F(MainWindow, LoopSwitchedOnBeforeItsStartSilencesFirst)
+{
+    seq().LoopStart = 480;
+    seq().PlayTick = 0;
+    main->ToggleLoop();
+    EXPECT_TRUE(seq().LoopEnabled);
+    EXPECT_EQ(main->findChild<QWidget*>("btnLoopOn")->toolTip(), "TURN LOOP OFF");
+}
+
+} // namespace
