@@ -23,6 +23,7 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include "app/project_list.h"
 #include "app/startup.h"
@@ -701,11 +702,21 @@ void TAForm_Main::BuildTransportBar()
         FSeq.RebuildTempoMap();
         if (!FStarting) RefreshStatus();
     });
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             FRecord,  FPlay, fullRewind,    rewind,   ff,        FStop,     FPause, FAudioLamp, FMidiLamp,    FLevels,
-             FLoop,    reset, extreme,       FAudioIn, viewSeq,   viewSynth, FClips, tempos,     FLoopStart,   FLoopEnd,
-             FSongPos, FCpu,  FMasterVolume, FRate,    FMeterKey, FPosition, FTime,  FTempo,     FTempoPercent})
-        bar->addWidget(w);
+    // Three rows, so that every control stays on a small screen.
+    auto* panel = new QWidget(bar);
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(1);
+    const auto row = [rows](std::initializer_list<QWidget*> widgets) {
+        auto* line = new QHBoxLayout;
+        for (QWidget* w : widgets) line->addWidget(w);
+        line->addStretch(1);
+        rows->addLayout(line);
+    };
+    row({FRecord, FPlay, fullRewind, rewind, ff, FStop, FPause, FAudioLamp, FMidiLamp, FLevels, FLoop});
+    row({reset, extreme, FAudioIn, viewSeq, viewSynth, FClips, tempos, FLoopStart, FLoopEnd, FSongPos});
+    row({FCpu, FMasterVolume, FRate, FMeterKey, FPosition, FTime, FTempo, FTempoPercent});
+    bar->addWidget(panel);
     for (QToolButton* b : bar->findChildren<QToolButton*>())
         b->setContextMenuPolicy(Qt::CustomContextMenu);
     for (QToolButton* b : bar->findChildren<QToolButton*>())

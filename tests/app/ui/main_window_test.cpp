@@ -11,6 +11,8 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
 
 #include <filesystem>
 #include <memory>
@@ -24,11 +26,14 @@
 #include "platform/dispatcher.h"
 #include "rack/synth.h"
 #include "rack/ui/synth_form.h"
+#include "app/ui/key_record_keys_dialog.h"
 #include "song/dialog_launcher.h"
+#include "song/midi_output.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
 #include "views/ui/sequencer_window.h"
+#include "widgets/pc_key_map.h"
 #include "widgets/tick_source.h"
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
@@ -36,7 +41,17 @@
 
 namespace {
 
+using tlv_test::ModalAnswerer;
+
 int gDeleteDialogs = 0;
+
+struct NoteSink : song::MidiOutput {
+    void SendShort(int32_t, uint32_t message) override
+    {
+        if ((message & 0xF0) == 0x90 && (message >> 16 & 0x7F) > 0) Notes.push_back(int(message >> 8 & 0x7F));
+    }
+    std::vector<int> Notes;
+};
 bool CountDeleteDialog(TSequencer&, song::RangeDialogChoice&) { return ++gDeleteDialogs, false; }
 
 // A clip editor that carries out "Delete" itself.
@@ -239,6 +254,82 @@ TEST_F(MainWindow, LoopSwitchedOnBeforeItsStartSilencesFirst)
     main->ToggleLoop();
     EXPECT_TRUE(seq().LoopEnabled);
     EXPECT_EQ(main->findChild<QWidget*>("btnLoopOn")->toolTip(), "TURN LOOP OFF");
+}
+
+// The computer keyboard plays the current MIDI track, echoed to its port.
+struct MainWindowKeys : MainWindow {
+    MainWindowKeys()
+    {
+        SetDefaultKeyMap(PCKeyMap());
+        song::SetMidiOutput(&sink);
+        seq().ProjectSettings.SetByte(kPsThruMode, kThruTracks);
+        auto* t = new TSequencerTrack(&seq().Tracks(), &seq());
+        t->SetParent(&seq().Root());
+        t->TrackType = ttMidi;
+        t->Port = 11;
+        main->Action("Sequencer1")->trigger();
+        main->activateWindow();
+        QApplication::setActiveWindow(main);
+    }
+    ~MainWindowKeys() override { song::SetMidiOutput(nullptr); }
+    static constexpr int kPsThruMode = 40;
+    static constexpr uint8_t kThruTracks = 2;
+    NoteSink sink;
+};
+
+TEST_F(MainWindowKeys, ShiftedLettersInTheArrangementPlayNothing)
+{
+    QTest::keyClick(arrangement(), Qt::Key_Z, Qt::ShiftModifier);
+    EXPECT_TRUE(sink.Notes.empty());
+    QTest::keyClick(arrangement(), Qt::Key_Z);
+    EXPECT_EQ(sink.Notes.size(), 1u);
+}
+
+TEST_F(MainWindowKeys, DigitsStayWithTheTempoEditAndALetterLeavesItAndPlays)
+{
+    auto* tempo = main->findChild<QWidget*>("aeTempo");
+    ASSERT_NE(tempo, nullptr);
+    tempo->setFocus();
+    ASSERT_TRUE(tempo->hasFocus());
+    QTest::keyClick(tempo, Qt::Key_2);
+    EXPECT_TRUE(sink.Notes.empty()) << "the digit went to the edit";
+    EXPECT_TRUE(tempo->hasFocus());
+    QTest::keyClick(tempo, Qt::Key_Z);
+    EXPECT_EQ(sink.Notes.size(), 1u);
+    EXPECT_FALSE(tempo->hasFocus());
+}
+
+TEST_F(MainWindow, KeyRecordKeysAreLearnedOnlyWhileTheButtonIsHeld)
+{
+    app::KeyRecordState() = {48, 47, false, false};
+    IniWriteInt("SEQ", "KEYRECORDSTEPKEY", 48);
+    int learned = -1, unheld = -1;
+    ModalAnswerer answer;
+    answer.Then([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<TfrmKeyRecordMIDIKeys*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        main->MidiReceived(0x90 | 70 << 8 | 100 << 16, 0);
+        unheld = dialog->aeForwardKey->value();
+        QTest::mousePress(dialog->QuickButton3, Qt::LeftButton);
+        main->MidiReceived(0x90 | 72 << 8 | 100 << 16, 0);
+        QTest::mouseRelease(dialog->QuickButton3, Qt::LeftButton);
+        learned = dialog->aeForwardKey->value();
+        tlv_test::ClickChild(dialog, "QuickButton2");
+    });
+    main->Action("KeyRecordKeys1")->trigger();
+    EXPECT_EQ(unheld, 48);
+    EXPECT_EQ(learned, 72);
+    EXPECT_EQ(app::KeyRecordState().Forward, 72) << "kept in the process after Cancel";
+    EXPECT_EQ(IniReadInt("SEQ", "KEYRECORDSTEPKEY", 0), 48) << "the file keeps the old key";
+
+    answer.Then([](QWidget* modal) {
+        auto* dialog = static_cast<TfrmKeyRecordMIDIKeys*>(modal);
+        dialog->aeBackwardKey->setValue(36);
+        tlv_test::ClickChild(dialog, "QuickButton1");
+    });
+    main->Action("KeyRecordKeys1")->trigger();
+    EXPECT_EQ(IniReadInt("SEQ", "KEYRECORDPREVKEY", 0), 36);
+    EXPECT_EQ(IniReadInt("SEQ", "KEYRECORDSTEPKEY", 0), 72);
 }
 
 } // namespace
