@@ -709,7 +709,8 @@ void TAForm_Main::BuildTransportBar()
     rows->setSpacing(1);
     const auto row = [rows](std::initializer_list<QWidget*> widgets) {
         auto* line = new QHBoxLayout;
-        for (QWidget* w : widgets) line->addWidget(w);
+        for (QWidget* w : widgets)
+            line->addWidget(w);
         line->addStretch(1);
         rows->addLayout(line);
     };
