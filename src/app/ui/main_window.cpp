@@ -1298,7 +1298,8 @@ void TAForm_Main::ResetAudioMidi()
     const bool on = FRack.AudioInputEnabled;
     SwitchAudioInput(false);
     if (on) SwitchAudioInput(true);
-    FRack.UpdateSampleRate(0);
+    // Without an engine there is no output rate to apply.
+    if (FRack.EngineClient) FRack.UpdateSampleRate(0);
     FSeq.Tracks().ResolveOutputs();
     FSeq.SendControllerToTracks(kAllSoundOff);
     FSeq.SendControllerToTracks(kResetControllers);

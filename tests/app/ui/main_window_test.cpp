@@ -256,6 +256,36 @@ TEST_F(MainWindow, LoopSwitchedOnBeforeItsStartSilencesFirst)
     EXPECT_EQ(main->findChild<QWidget*>("btnLoopOn")->toolTip(), "TURN LOOP OFF");
 }
 
+TEST_F(MainWindow, SaveAsNewAndReopenBringTheTrackCardAndClipBack)
+{
+    main->Action("Put_RX451")->trigger();
+    main->Action("PutBlankMIDIClip1")->trigger();
+    const std::string file = home.File("my song.cmc");
+    ui.ExpectSaveFile(true, file);
+    main->Action("SaveAs1")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(main->windowTitle().contains("my song")) << main->windowTitle().toStdString();
+
+    ModalAnswerer answer;
+    answer.Then([](QWidget* modal) { tlv_test::ClickChild(modal, "btnOk"); });
+    main->Action("New1")->trigger();
+    EXPECT_EQ(seq().Tracks().Count(), 0);
+    EXPECT_TRUE(main->windowTitle().startsWith("Untitled"));
+
+    QMenu* file1 = main->findChild<QMenu*>("miFile1");
+    emit file1->aboutToShow();
+    QMenu* reopen = main->findChild<QMenu*>("Reopen1");
+    ASSERT_EQ(reopen->actions().size(), 1);
+    EXPECT_EQ(reopen->actions()[0]->toolTip(), "Re-open this project");
+    reopen->actions()[0]->trigger();
+    ASSERT_EQ(seq().Tracks().Count(), 1);
+    TSequencerTrack* track = seq().Tracks().GetTrack(0);
+    ASSERT_NE(track->Plugin, nullptr);
+    EXPECT_EQ(track->Plugin->LibraryName(), "SPRX451_VER1XYZ.DLL");
+    EXPECT_EQ(track->Clips.Count(), 1);
+    EXPECT_TRUE(main->windowTitle().contains("my song"));
+}
+
 // The computer keyboard plays the current MIDI track, echoed to its port.
 struct MainWindowKeys : MainWindow {
     MainWindowKeys()
