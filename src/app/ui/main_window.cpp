@@ -54,6 +54,8 @@
 #include "song/arrangement.h"
 #include "song/arrangement_commands.h"
 #include "song/clip_operations.h"
+#include "song/dialog_launcher.h"
+#include "song/seq_waves.h"
 #include "song/midi_song_file.h"
 #include "song/play_clock.h"
 #include "song/rack_interface.h"
@@ -425,6 +427,19 @@ void TAForm_Main::BuildMenus()
     AddItem(view, "Synth1", "Synth", QKeySequence(QStringLiteral("Ctrl+3")), [this] { ShowRackWindow(); });
     AddItem(view, "Tempos1", "Tempos", QKeySequence(QStringLiteral("Ctrl+Alt+T")),
             [this] { tools::ShowTemposWindow(FSeq, this); });
+    AddItem(view, "Markers1", "Markers", {}, [this] {
+        if (!EditCheck()) return;
+        FCommands->ExecuteCommand(song::kCmdMarkers);
+        RefreshRangeAndUndo();
+    });
+    AddItem(view, "MeterKey1", "Meter Key", {}, [this] {
+        if (!EditCheck()) return;
+        FCommands->ExecuteCommand(song::kCmdMeterKeys);
+        RefreshStatus();
+    });
+    AddItem(view, "AudioFiles1", "Audio Files", {}, [this] {
+        if (EditCheck() && FSeq.AudioPool()) FSeq.AudioPool()->ShowWindow();
+    });
     AddItem(view, "CPUMonitor1", "CPU Monitor", {}, [this] {
         auto* window = new rack::CpuUsageWindow(FRack, rack::CpuSettingsFileName(), this);
         window->setWindowFlag(Qt::Window);
@@ -433,6 +448,9 @@ void TAForm_Main::BuildMenus()
         window->show();
     });
     AddItem(view, "Globals1", "Globals", {}, [this] { FSeq.ShowGlobalsWindow(); });
+    AddItem(view, "Metronome1", "Metronome", QKeySequence(QStringLiteral("Ctrl+Alt+M")), [this] {
+        if (EditCheck()) ExecuteMetronomeDialog(FSeq.Metronome());
+    });
 
     // ---- Transport ----
     QMenu* transport = bar->addMenu(QStringLiteral("Transport"));
@@ -480,6 +498,10 @@ void TAForm_Main::BuildMenus()
     FProjectMenu->setObjectName(QStringLiteral("Project3"));
     AddItem(FProjectMenu, "ProjectOptions1", "Options", {}, [this] {
         if (StoppedCheck() && FSeq.EditProjectSettings()) RefreshStatus();
+    });
+    AddItem(FProjectMenu, "Timebase1", "Timebase", {}, [this] {
+        // The resolution change runs the stopped check itself.
+        if (FMaster.ChangeTicksPerQuarter()) RefreshRangeAndUndo();
     });
     AddItem(FProjectMenu, "ProjectInfo1", "Project Info", {}, [this] {
         if (FSeq.EditProjectInfo()) FSeq.Modified = true;

@@ -286,6 +286,29 @@ TEST_F(MainWindow, SaveAsNewAndReopenBringTheTrackCardAndClipBack)
     EXPECT_TRUE(main->windowTitle().contains("my song"));
 }
 
+TEST_F(MainWindow, LiveMidiInModeZeroPlaysTheTracksCardInTheRender)
+{
+    main->Action("Put_RX451")->trigger();
+    seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiToTracks);
+    constexpr int kPsThruMode = 40, kThruTracks = 2;
+    seq().ProjectSettings.SetByte(kPsThruMode, kThruTracks);
+    TSynth& rack = *project().Synth();
+    constexpr int32_t kFloats = 88; // one 1 ms stereo block at 44.1 kHz
+    std::vector<float> block(kFloats);
+    const auto energy = [&] {
+        double sum = 0;
+        for (int b = 0; b < 200; ++b) {
+            rack.RenderBlock(block.data(), kFloats);
+            for (float v : block)
+                sum += double(v) * v;
+        }
+        return sum;
+    };
+    EXPECT_EQ(energy(), 0.0);
+    main->MidiReceived(0x90 | 60 << 8 | 100 << 16, 3);
+    EXPECT_GT(energy(), 1e-3);
+}
+
 // The computer keyboard plays the current MIDI track, echoed to its port.
 struct MainWindowKeys : MainWindow {
     MainWindowKeys()
