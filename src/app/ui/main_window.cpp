@@ -34,6 +34,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
+#include "platform/dispatcher.h"
 #include "platform/log.h"
 #include "platform/user_interface.h"
 #include "rack/rack_window_commands.h"
@@ -234,9 +235,12 @@ TAForm_Main::~TAForm_Main()
         FRouter->Destroying = true;
     }
     qApp->removeEventFilter(this);
+    FProject.Clock()->UnregisterClock();
     FStatusTimer.stop();
     FLevelTimer.stop();
     FSeq.DetachView(this);
+    // View messages already on their way name this window.
+    plat::Dispatcher::Instance().CancelOwner(static_cast<song::SequencerView*>(this));
     SwitchAudioInput(false);
     FMidiRecorder.reset();
     if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
@@ -772,6 +776,8 @@ void TAForm_Main::StartUp()
     FClosing = false;
     InstallSongWindows();
     FSeq.ShowSequencerWindow(this);
+    // The song's clock runs inside the rack's audio callback, block by block.
+    FProject.Clock()->RegisterClock(true);
     if (TheApplication) TheApplication->ApplyFPUSettings();
     if (TheApplication) {
         FMaster.UndoManager().SetLimit(TheApplication->Settings.NumUndos);
@@ -905,6 +911,7 @@ void TAForm_Main::ShowWindow()
 void TAForm_Main::RefreshSong(bool AddToHistory, bool ResetMidi)
 {
     if (TheApplication) TheApplication->ApplyFPUSettings();
+    FRack.RegisterAudioCallback();
     const std::string name = FSeq.FileName;
     setWindowTitle(QString::fromStdString(name.empty() ? std::string("Untitled") : name));
     if (FTempoPercent->value() != FSeq.TempoPercent) FTempoPercent->setValue(FSeq.TempoPercent);

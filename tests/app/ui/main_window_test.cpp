@@ -13,6 +13,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QToolButton>
 
 #include <filesystem>
 #include <memory>
@@ -307,6 +308,26 @@ TEST_F(MainWindow, LiveMidiInModeZeroPlaysTheTracksCardInTheRender)
     EXPECT_EQ(energy(), 0.0);
     main->MidiReceived(0x90 | 60 << 8 | 100 << 16, 3);
     EXPECT_GT(energy(), 1e-3);
+}
+
+TEST_F(MainWindow, PlayMovesThePositionLabelAsTheRackRendersAndStopStops)
+{
+    main->Action("Put_RX451")->trigger();
+    auto* position = main->findChild<QLabel*>("PosPanel");
+    const QString start = position->text();
+    main->Action("Play1")->trigger();
+    ASSERT_TRUE(seq().Playing);
+    EXPECT_TRUE(main->findChild<QToolButton*>("btnPlay")->isChecked());
+    std::vector<float> block(88);
+    for (int b = 0; b < 2000; ++b)
+        project().Synth()->RenderBlock(block.data(), int32_t(block.size()));
+    plat::Dispatcher::Instance().Pump();
+    QCoreApplication::processEvents();
+    EXPECT_NE(position->text(), start);
+    EXPECT_GT(seq().PlayTick, 0);
+    main->Action("Stop1")->trigger();
+    EXPECT_FALSE(seq().Playing);
+    EXPECT_FALSE(main->findChild<QToolButton*>("btnPlay")->isChecked());
 }
 
 // The computer keyboard plays the current MIDI track, echoed to its port.
