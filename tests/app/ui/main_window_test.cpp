@@ -16,6 +16,7 @@
 #include <QtWidgets/QToolButton>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/project_list.h"
@@ -204,6 +205,30 @@ TEST_F(MainWindow, CloseIsRefusedWhileTheAudioInputIsOn)
     EXPECT_FALSE(main->close());
     EXPECT_TRUE(main->isVisible());
     project().Synth()->SetAudioInputEnabled(false);
+}
+
+TEST_F(MainWindow, ExitAsksToSaveAChangedSongAndCancelKeepsTheWindow)
+{
+    main->Action("Put_RX451")->trigger();
+    seq().Modified = true;
+    ui.ExpectMessage("Save changes to project", mrCancel);
+    main->Action("Exit1")->trigger();
+    EXPECT_TRUE(main->isVisible());
+    ui.ExpectMessage("Save changes to project", mrNo);
+    main->Action("Exit1")->trigger();
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(MainWindow, FilesOfOtherKindsAreIgnoredAndADamagedSongKeepsTheCurrentOne)
+{
+    main->Action("Put_RX451")->trigger();
+    main->DdeExecute("[open(\"" + home.File("notes.txt") + "\")]");
+    const std::string damaged = home.File("damaged.cmc");
+    std::ofstream(damaged) << "not a song";
+    ui.ExpectMessage("", mrOk);
+    main->OpenFileByExt(damaged);
+    EXPECT_EQ(seq().Tracks().Count(), 1);
+    EXPECT_TRUE(main->windowTitle().startsWith("Untitled"));
 }
 
 TEST_F(MainWindow, AMidiFileHandedOverWhilePlayingIsRefused)
