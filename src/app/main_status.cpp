@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/settings.h"
+#include "platform/atomic_file.h"
 #include "platform/path_lookup.h"
 
 namespace app {
@@ -112,6 +114,24 @@ int32_t LevelBarTop(float Level, int32_t H)
 bool ShowProjectInfoAfterLoad(bool Imported, bool Untitled, bool SongAsks, bool NeverShow)
 {
     return !Imported && !Untitled && SongAsks && !NeverShow;
+}
+
+// ---- window layout value ----
+
+int16_t ReadLayoutValue(const std::string& FileName)
+{
+    std::ifstream in(FileName, std::ios::binary);
+    std::array<uint8_t, 2> b{};
+    if (!in.read(reinterpret_cast<char*>(b.data()), b.size())) return kDefaultLayoutValue;
+    return int16_t(b[0] | b[1] << 8);
+}
+
+bool WriteLayoutValue(const std::string& FileName, int16_t Value)
+{
+    plat::AtomicFileWriter out(FileName);
+    const std::array<uint8_t, 2> b{uint8_t(Value), uint8_t(uint16_t(Value) >> 8)};
+    out.Write(b.data(), int64_t(b.size()));
+    return out.Commit();
 }
 
 // ---- files handed over ----

@@ -82,6 +82,14 @@ private:
 // settings ask for it, unless the user switched it off for good.
 bool ShowProjectInfoAfterLoad(bool Imported, bool Untitled, bool SongAsks, bool NeverShow);
 
+// ---- window layout value ----
+
+// The main window's layout value ("Config/envLayout.env", 2 bytes): read and written back
+// unchanged. A missing or short file gives the default.
+inline constexpr int16_t kDefaultLayoutValue = 250;
+int16_t ReadLayoutValue(const std::string& FileName);
+bool WriteLayoutValue(const std::string& FileName, int16_t Value);
+
 // ---- files handed over ----
 
 // The program's parameters from the first on, joined with one blank and trimmed: a path the

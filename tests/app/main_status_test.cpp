@@ -2,6 +2,7 @@
 // transport bar's texts, the level meter, the engine restart reset and the files handed over.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -145,6 +146,23 @@ TEST(MainStatus, ReopenSkipsDeletedFilesAndNonSongs)
     for (const std::string& f : {song, old, midi})
         std::ofstream(f) << "x";
     EXPECT_EQ(app::ReopenEntries({song, gone, midi, old}), (std::vector<std::string>{song, old}));
+}
+
+TEST(MainStatus, LayoutValueRoundTripsAndDamagedFilesGiveTheDefault)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("envLayout.env");
+    EXPECT_EQ(app::ReadLayoutValue(file), app::kDefaultLayoutValue) << "missing";
+    ASSERT_TRUE(app::WriteLayoutValue(file, -2));
+    EXPECT_EQ(std::filesystem::file_size(file), 2u);
+    EXPECT_EQ(app::ReadLayoutValue(file), -2);
+    for (const std::string& bytes : {std::string(), std::string("\x07")}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_EQ(app::ReadLayoutValue(file), app::kDefaultLayoutValue) << bytes.size() << " bytes";
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string("\x10\x00 and more", 11);
+    EXPECT_EQ(app::ReadLayoutValue(file), 16) << "the first two bytes count";
+    EXPECT_FALSE(app::WriteLayoutValue(dir.File("no/such/folder/envLayout.env"), 1));
 }
 
 TEST(MainStatus, ThemeMenuStartsASecondColumnAtTheTwentyFifthItem)

@@ -82,7 +82,6 @@ namespace {
 constexpr int kStatusTickMs = 500;
 constexpr int kLevelTickMs = 200;
 constexpr int kInitialWidth = 1024, kInitialHeight = 700;
-constexpr int16_t kDefaultLayout = 250;
 constexpr int kMasterVolumeMax = 100;
 constexpr int32_t kDefaultMasterAmp = 20;
 constexpr int32_t kSongPositionPageQuarters = 8;
@@ -104,23 +103,6 @@ TAForm_Main* gActiveMain = nullptr;
 const char* const kNoAudioInput = "No Audio-Input active, go to Audio And MIDI setup and enable some audio input.";
 
 std::string LayoutFile() { return fnd::DataPath("Config/envLayout.env"); }
-
-int16_t ReadLayoutValue()
-{
-    std::ifstream in(LayoutFile(), std::ios::binary);
-    uint8_t b[2];
-    if (!in.read(reinterpret_cast<char*>(b), 2)) return kDefaultLayout;
-    return int16_t(b[0] | b[1] << 8);
-}
-
-void WriteLayoutValue(int16_t value)
-{
-    const std::string name = LayoutFile();
-    if (name.empty()) return;
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    const uint8_t b[2] = {uint8_t(value), uint8_t(uint16_t(value) >> 8)};
-    out.write(reinterpret_cast<const char*>(b), 2);
-}
 
 // The level meter: two bars of the master output's peaks.
 class LevelMeter : public QWidget {
@@ -249,7 +231,7 @@ TAForm_Main::~TAForm_Main()
     rack::ui::CloseOutputWindows();
     rack::ui::FreeCardParameters(FRack);
     FClosing = true;
-    WriteLayoutValue(FLayoutValue);
+    if (!LayoutFile().empty()) app::WriteLayoutValue(LayoutFile(), FLayoutValue);
     delete FRackWindow.data();
     // The arrangement and the clip editors go while their song is still there.
     for (QMdiSubWindow* w : FMdi->subWindowList())
@@ -790,7 +772,7 @@ void TAForm_Main::StartUp()
     FLoopStart->SetLoopEndEdit(FLoopEnd);
     FLoopEnd->SetLoopStartEdit(FLoopStart);
     FRouter->MidiLampLit = true;
-    FLayoutValue = ReadLayoutValue();
+    FLayoutValue = app::ReadLayoutValue(LayoutFile());
     RefreshUndoCaptions();
     FStarting = false;
     FStatusTimer.start();

@@ -144,7 +144,7 @@ private:
     bool FFastForwardHeld = false;
     bool FRewindHeld = false;
     bool FMasterVolumeEvents = false;
-    int16_t FLayoutValue = 250;
+    int16_t FLayoutValue = app::kDefaultLayoutValue;
     std::string FCommandLine;
     app::AutosaveClock FAutosave;
     app::EngineRestartWatch FEngineWatch;
