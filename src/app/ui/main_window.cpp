@@ -833,9 +833,17 @@ void TAForm_Main::StartUp()
 
 void TAForm_Main::InstallSongWindows()
 {
-    FSeq.OnCreateWindow = [](song::SongWindowKind kind, TSequencer& owner) -> song::SongWindow* {
+    FSeq.OnCreateWindow = [this](song::SongWindowKind kind, TSequencer& owner) -> song::SongWindow* {
         if (song::SongWindow* w = views::CreateArrangementWindow(kind, owner)) return w;
-        return views::CreateEditorWindow(kind, owner);
+        song::SongWindow* editor = views::CreateEditorWindow(kind, owner);
+        // Clip editors are children of the main window's area.
+        if (auto* widget = dynamic_cast<QWidget*>(editor)) {
+            QMdiSubWindow* sub = FMdi->addSubWindow(widget);
+            // An editor that closes itself takes its frame along.
+            connect(widget, &QObject::destroyed, sub, &QObject::deleteLater);
+            sub->show();
+        }
+        return editor;
     };
     // The Globals and Beat Calculator windows and the project information dialog.
     tools::ui::InstallSequencerWindows(FSeq);
@@ -1069,14 +1077,21 @@ void TAForm_Main::BuildClipEditorMenu()
     delete FClipMenu;
     FClipMenu = new QMenu(this);
     FClipMenu->setObjectName(QStringLiteral("pmClipEditors"));
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* editor = dynamic_cast<TAForm_TrackEditor*>(w);
+    for (QMdiSubWindow* sub : FMdi->subWindowList()) {
+        auto* editor = dynamic_cast<TAForm_TrackEditor*>(sub->widget());
         if (!editor || editor->ClipId() < 0) continue;
         QString caption = editor->windowTitle().trimmed();
         if (caption.isEmpty()) caption = QStringLiteral("Untitled");
         QAction* a = FClipMenu->addAction(caption);
         a->setData(editor->ClipId());
-        connect(a, &QAction::triggered, this, [this, id = editor->ClipId()] { FSeq.Tracks().OpenClipEditor(id); });
+        connect(a, &QAction::triggered, this, [this, id = editor->ClipId()] {
+            FSeq.Tracks().OpenClipEditor(id);
+            for (QMdiSubWindow* sub : FMdi->subWindowList())
+                if (auto* e = dynamic_cast<TAForm_TrackEditor*>(sub->widget()); e && e->ClipId() == id) {
+                    sub->showNormal();
+                    FMdi->setActiveSubWindow(sub);
+                }
+        });
     }
     if (FClipMenu->actions().isEmpty())
         FClipMenu->addAction(QStringLiteral("No Clip Editors - Right Click Sequencer And Clips For Commands"));

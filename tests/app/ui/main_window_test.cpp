@@ -33,6 +33,7 @@
 #include "song/midi_output.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "song/track_clip.h"
 #include "song/track_master.h"
 #include "views/ui/sequencer_window.h"
 #include "widgets/pc_key_map.h"
@@ -170,6 +171,33 @@ TEST_F(MainWindow, TrackMenuMakesATrackOnACardAndCtrlQPutsAClipUndoneByCtrlZ)
     EXPECT_EQ(seq().Tracks().GetTrack(0)->Clips.Count(), 0);
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(seq().Tracks().GetTrack(0)->Clips.Count(), 1);
+}
+
+TEST_F(MainWindow, TheClipsButtonListsTheOpenClipEditors)
+{
+    auto* clips = main->findChild<QToolButton*>("btnEditTrack");
+    QTest::mouseClick(clips, Qt::LeftButton);
+    ASSERT_NE(main->ClipEditorMenu(), nullptr);
+    ASSERT_EQ(main->ClipEditorMenu()->actions().size(), 1);
+    EXPECT_EQ(main->ClipEditorMenu()->actions()[0]->text(),
+              "No Clip Editors - Right Click Sequencer And Clips For Commands");
+    main->ClipEditorMenu()->close();
+
+    main->Action("Put_RX451")->trigger();
+    main->Action("PutBlankMIDIClip1")->trigger();
+    TTrackClip* clip = seq().Tracks().GetTrack(0)->Clips.GetClip(0);
+    seq().Tracks().OpenClipEditor(clip->Id);
+    QMdiSubWindow* editor = main->MdiArea()->activeSubWindow();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->widget()->windowTitle(), "Track Editor");
+    QTest::mouseClick(clips, Qt::LeftButton);
+    ASSERT_EQ(main->ClipEditorMenu()->actions().size(), 1);
+    QAction* item = main->ClipEditorMenu()->actions()[0];
+    EXPECT_EQ(item->data().toInt(), clip->Id);
+    main->ClipEditorMenu()->close();
+    main->Action("Sequencer1")->trigger();
+    item->trigger();
+    EXPECT_EQ(main->MdiArea()->activeSubWindow(), editor);
 }
 
 TEST_F(MainWindow, AutosaveAfterTheSetTimeWaitsForTheStop)
