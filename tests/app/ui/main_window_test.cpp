@@ -36,6 +36,9 @@
 #include "song/track_clip.h"
 #include "song/track_master.h"
 #include "views/ui/sequencer_window.h"
+#include "views/ui/track_editor_window.h"
+#include "views/ui/view_widgets.h"
+#include "song/pattern.h"
 #include "widgets/pc_key_map.h"
 #include "widgets/tick_source.h"
 #include "modal_answerer.h"
@@ -198,6 +201,28 @@ TEST_F(MainWindow, TheClipsButtonListsTheOpenClipEditors)
     main->Action("Sequencer1")->trigger();
     item->trigger();
     EXPECT_EQ(main->MdiArea()->activeSubWindow(), editor);
+}
+
+TEST_F(MainWindow, ClicksInThePianoRollEnterNotesThatCtrlZAndCtrlATakeBackAndRedo)
+{
+    main->Action("Put_RX451")->trigger();
+    main->Action("PutBlankMIDIClip1")->trigger();
+    TTrackClip* clip = seq().Tracks().GetTrack(0)->Clips.GetClip(0);
+    seq().Tracks().OpenClipEditor(clip->Id);
+    auto* editor = dynamic_cast<TAForm_TrackEditor*>(main->MdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(editor, nullptr);
+    QWidget& roll = editor->RollLaneWidget();
+    ASSERT_GT(roll.width(), 200);
+    // Four keys, one above the other, so that no click lands on a note already there.
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(&roll, Qt::LeftButton, {}, QPoint(30, 15 + i * 30));
+    const auto notes = [&] { return seq().Tracks().GetTrack(0)->Clips.GetClip(0)->Pattern()->Count(); };
+    EXPECT_EQ(notes(), 4);
+    const int32_t entered = notes();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_LT(notes(), entered);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(notes(), entered);
 }
 
 TEST_F(MainWindow, AutosaveAfterTheSetTimeWaitsForTheStop)
