@@ -216,7 +216,13 @@ TEST_F(MainWindow, ClicksInThePianoRollEnterNotesThatCtrlZAndCtrlATakeBackAndRed
     // Four keys, one above the other, so that no click lands on a note already there.
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(&roll, Qt::LeftButton, {}, QPoint(30, 15 + i * 30));
-    const auto notes = [&] { return seq().Tracks().GetTrack(0)->Clips.GetClip(0)->Pattern()->Count(); };
+    const auto notes = [&] {
+        const TPattern& p = *seq().Tracks().GetTrack(0)->Clips.GetClip(0)->Pattern();
+        int n = 0;
+        for (int32_t i = 0; i < p.Count(); ++i)
+            n += p.Event(i)->Kind == fnd::kKindNoteOn ? 1 : 0;
+        return n;
+    };
     EXPECT_EQ(notes(), 4);
     const int32_t entered = notes();
     Key(Qt::Key_Z, Qt::ControlModifier);
