@@ -28,6 +28,7 @@
 #include "app/project_list.h"
 #include "app/startup.h"
 #include "app/ui/key_record_keys_dialog.h"
+#include "app/ui/keyboard_window.h"
 #include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
@@ -74,6 +75,7 @@
 #include "widgets/keyboard_destination.h"
 #include "widgets/pc_key_map.h"
 #include "widgets/tick_source.h"
+#include "widgets/ui/pc_key_map_form.h"
 #include "widgets/ui/time_edit.h"
 #include "widgets/ui/virtual_key.h"
 
@@ -233,6 +235,7 @@ TAForm_Main::~TAForm_Main()
     FClosing = true;
     if (!LayoutFile().empty()) app::WriteLayoutValue(LayoutFile(), FLayoutValue);
     delete FRackWindow.data();
+    delete FKeyboard.data();
     // The arrangement and the clip editors go while their song is still there.
     for (QMdiSubWindow* w : FMdi->subWindowList())
         delete w;
@@ -570,6 +573,8 @@ void TAForm_Main::BuildMenus()
     // ---- Tools ----
     QMenu* toolsMenu = bar->addMenu(QStringLiteral("Tools"));
     toolsMenu->setObjectName(QStringLiteral("Tools1"));
+    AddItem(toolsMenu, "VirtualMIDIKeyboard1", "Virtual MIDI Keyboard", QKeySequence(QStringLiteral("Ctrl+Alt+D")),
+            [this] { ShowKeyboardWindow(); });
     AddItem(toolsMenu, "ResetPCKeyboardTranspose1", "Reset PC Keyboard Transpose",
             QKeySequence(QStringLiteral("Ctrl+Alt+Up")), [this] { FRack.Keyboard.ResetRootKey(); });
     AddItem(toolsMenu, "BeatCalculator1", "Beat Calculator", {}, [this] { FSeq.ShowBeatCalculator(); });
@@ -580,6 +585,7 @@ void TAForm_Main::BuildMenus()
     // ---- Help ----
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
+    AddItem(help, "PCKeyboardMap1", "PC Keyboard Map", {}, [] { ShowPCKeyMap(); });
     AddItem(help, "About1", "About...", {}, [] { tools::ExecuteAboutDialog(); });
 }
 
@@ -1195,6 +1201,18 @@ void TAForm_Main::ShowArrangement()
     window->show();
 }
 
+void TAForm_Main::ShowKeyboardWindow()
+{
+    if (!FKeyboard) {
+        FSeq.Tracks().ResolveOutputs();
+        FKeyboard = new TAForm_Keyboard(
+            app::KeyboardTarget{&FSeq, &FMaster, FProject.Transport(), &FRack, FProject.Sampler()}, this);
+        FKeyboard->setWindowFlag(Qt::Window);
+    }
+    FKeyboard->show();
+    FKeyboard->raise();
+}
+
 void TAForm_Main::ShowKeyRecordKeys()
 {
     auto dialog = std::make_unique<TfrmKeyRecordMIDIKeys>(this);
@@ -1481,5 +1499,6 @@ void TAForm_Main::closeEvent(QCloseEvent* Event)
         }
     }
     Event->accept();
+    if (FKeyboard) FKeyboard->hide();
     QMainWindow::closeEvent(Event);
 }

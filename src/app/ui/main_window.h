@@ -15,6 +15,7 @@
 #include "app/main_status.h"
 #include "app/midi_routing.h"
 #include "app/project.h"
+#include "app/ui/keyboard_window.h"
 #include "rack/ui/synth_form.h"
 #include "song/sequencer_list.h"
 
@@ -33,6 +34,7 @@ class TKVEMidiRecorder;
 class TKVEAudioRecorder;
 class TTimeEdit;
 class TfrmKeyRecordMIDIKeys;
+class TAForm_Keyboard;
 namespace song {
 class ArrangementCommands;
 }
@@ -126,6 +128,7 @@ private:
     bool StoppedCheck();
     void OpenReopenEntry(const std::string& Name);
     void ShowKeyRecordKeys();
+    void ShowKeyboardWindow();
     app::ActiveWindowKind ActiveKind() const;
     bool HandlePCKey(QKeyEvent& Event, bool Down);
     void UpdateLevels();
@@ -156,6 +159,7 @@ private:
     QMdiArea* FMdi = nullptr;
     QPointer<TAForm_Synth> FRackWindow;
     QPointer<TfrmKeyRecordMIDIKeys> FKeyRecordDialog;
+    QPointer<TAForm_Keyboard> FKeyboard;
     QMenu* FClipMenu = nullptr;
     QMenu* FFileMenu = nullptr;
     QMenu* FReopenMenu = nullptr;

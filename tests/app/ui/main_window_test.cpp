@@ -29,6 +29,7 @@
 #include "rack/synth.h"
 #include "rack/ui/synth_form.h"
 #include "app/ui/key_record_keys_dialog.h"
+#include "app/ui/keyboard_window.h"
 #include "song/dialog_launcher.h"
 #include "song/midi_output.h"
 #include "song/sequencer.h"
@@ -143,6 +144,19 @@ TEST_F(MainWindow, CtrlThreeShowsTheRackWindowInTheArea)
     EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget(), main->RackWindow());
     Key(Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget(), arrangement());
+}
+
+TEST_F(MainWindow, ToolsAndHelpOpenTheKeyboardWindowsOnce)
+{
+    Key(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    auto* keyboard = main->findChild<TAForm_Keyboard*>();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_TRUE(keyboard->isVisible());
+    keyboard->hide();
+    main->Action("VirtualMIDIKeyboard1")->trigger();
+    EXPECT_EQ(main->findChildren<TAForm_Keyboard*>().size(), 1);
+    EXPECT_TRUE(keyboard->isVisible());
+    EXPECT_TRUE(main->Action("PCKeyboardMap1")->isEnabled());
 }
 
 TEST_F(MainWindow, InstrumentItemsWithoutACardAreHidden)
