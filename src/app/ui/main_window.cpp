@@ -426,6 +426,9 @@ void TAForm_Main::BuildMenus()
         FCommands->ExecuteCommand(song::kCmdMeterKeys);
         RefreshStatus();
     });
+    AddItem(view, "SysX1", "SysX", {}, [this] {
+        if (EditCheck() && FSeq.SysXBanks().Edit()) RefreshUndoCaptions();
+    });
     AddItem(view, "AudioFiles1", "Audio Files", {}, [this] {
         if (EditCheck() && FSeq.AudioPool()) FSeq.AudioPool()->ShowWindow();
     });
