@@ -12,6 +12,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QToolButton>
 
@@ -40,6 +41,8 @@
 #include "views/ui/track_editor_window.h"
 #include "views/ui/view_widgets.h"
 #include "song/pattern.h"
+#include "song/tempo_list.h"
+#include "soundengine/sound_engine_types.h"
 #include "widgets/pc_key_map.h"
 #include "widgets/tick_source.h"
 #include "modal_answerer.h"
@@ -56,8 +59,9 @@ struct NoteSink : song::MidiOutput {
     void SendShort(int32_t, uint32_t message) override
     {
         if ((message & 0xF0) == 0x90 && (message >> 16 & 0x7F) > 0) Notes.push_back(int(message >> 8 & 0x7F));
+        if ((message & 0xF0) == 0xB0) Controllers.push_back(int(message >> 8 & 0x7F));
     }
-    std::vector<int> Notes;
+    std::vector<int> Notes, Controllers;
 };
 bool CountDeleteDialog(TSequencer&, song::RangeDialogChoice&) { return ++gDeleteDialogs, false; }
 
@@ -346,7 +350,7 @@ TEST_F(MainWindow, ModeAndClockItemsAreCheckedWhenTheProjectMenuOpens)
     EXPECT_EQ(seq().ProjectSettings.Byte(song::kPsClockSource), app::kMidiSyncClock);
 }
 
-TEST_F(MainWindow, LoopSwitchedOnBeforeItsStartSilencesFirst)
+TEST_F(MainWindow, TheLoopButtonTellsWhatItWillDo)
 {
     seq().LoopStart = 480;
     seq().PlayTick = 0;
@@ -469,6 +473,47 @@ TEST_F(MainWindowKeys, DigitsStayWithTheTempoEditAndALetterLeavesItAndPlays)
     QTest::keyClick(tempo, Qt::Key_Z);
     EXPECT_EQ(sink.Notes.size(), 1u);
     EXPECT_FALSE(tempo->hasFocus());
+}
+
+TEST_F(MainWindowKeys, LoopSwitchedOnBeforeItsStartSilencesTheTracksFirst)
+{
+    constexpr int kAllSoundOff = 120;
+    seq().LoopStart = 480;
+    seq().PlayTick = 960;
+    main->Action("LoopOn1")->trigger();
+    EXPECT_TRUE(seq().LoopEnabled);
+    EXPECT_TRUE(sink.Controllers.empty()) << "after the loop's start nothing is silenced";
+    main->Action("LoopOn1")->trigger();
+    seq().PlayTick = 0;
+    main->Action("LoopOn1")->trigger();
+    EXPECT_EQ(sink.Controllers, std::vector<int>{kAllSoundOff});
+}
+
+TEST_F(MainWindowKeys, AnEngineRestartResetsOnlyWhenNoStopCameBetweenItAndTheLoad)
+{
+    const auto notice = [&](int32_t code) {
+        TSoundEngineMessage m{};
+        m.Code = code;
+        main->HandleEngineMessage(m);
+    };
+    seq().OnLoaded(&seq());
+    sink.Controllers.clear();
+    notice(1551);
+    notice(1552);
+    EXPECT_TRUE(sink.Controllers.empty()) << "stop, then restart";
+    seq().OnLoaded(&seq());
+    sink.Controllers.clear();
+    notice(1552);
+    EXPECT_EQ(sink.Controllers, (std::vector<int>{120, 121})) << "a restart alone after a load";
+}
+
+TEST_F(MainWindow, ATypedTempoIsStoredInHundredths)
+{
+    auto* tempo = main->findChild<QDoubleSpinBox*>("aeTempo");
+    ASSERT_NE(tempo, nullptr);
+    tempo->setValue(120.5);
+    emit tempo->editingFinished();
+    EXPECT_EQ(seq().TempoList().Event(0)->Data1, 12050);
 }
 
 TEST_F(MainWindow, KeyRecordKeysAreLearnedOnlyWhileTheButtonIsHeld)
