@@ -68,6 +68,7 @@
 #include "song/tempo_list.h"
 #include "song/track_master.h"
 #include "song/transport.h"
+#include "soundengine/engine_client_calls.h"
 #include "soundengine/midi_devices.h"
 #include "soundengine/recorders.h"
 #include "views/ui/sequencer_window.h"
@@ -295,8 +296,13 @@ void TAForm_Main::BuildMenus()
     });
     AddItem(FFileMenu, "ImportMIDI1", "Import MIDI...", {}, [this] {
         if (!EditCheck()) return;
-        if (app::Hooks().ImportMidiDialog ? app::Hooks().ImportMidiDialog(FSeq) : ImportMidiDialog(FSeq))
-            RefreshSong(false, true);
+        bool imported = false;
+        {
+            // The song is not rendered while it is replaced.
+            engine::ClientSuspension pause(FSeq.EngineClient);
+            imported = app::Hooks().ImportMidiDialog ? app::Hooks().ImportMidiDialog(FSeq) : ImportMidiDialog(FSeq);
+        }
+        if (imported) RefreshSong(false, true);
     });
     AddItem(FFileMenu, "ExportMIDI1", "Export MIDI...", {}, [this] {
         if (EditCheck()) ExportMidiDialog(FSeq);
@@ -775,6 +781,7 @@ void TAForm_Main::StartUp()
         FSeq.KeepEditParams = TheApplication->Settings.RememberEditParams;
     }
     ConnectSequencerEvents();
+    FRack.SetBlockPeriod(IniReadInt("SYNTH", "MIDITIMERLEN", 1));
     ShowRackWindow();
     FLoopStart->SetSequencer(FTimeLink.get());
     FLoopEnd->SetSequencer(FTimeLink.get());
