@@ -154,23 +154,24 @@ void MidiRouter::RouteByActiveWindow(const TEventRecord& Record, int32_t)
     }
 }
 
-bool MidiRouter::StepKeyMove(const TEventRecord& Record)
+bool MidiRouter::StepMove(int32_t Direction)
 {
-    if (Record.Kind != fnd::kKindNoteOn || !StepRecording || !StepRecording() || seq_.Playing || seq_.Recording)
-        return false;
-    const KeyRecordKeys& keys = KeyRecordState();
-    int32_t direction = 0;
-    if (Record.Data1 == keys.Forward)
-        direction = 1;
-    else if (Record.Data1 == keys.Backward)
-        direction = -1;
-    if (direction == 0) return false;
+    if (!StepRecording || !StepRecording() || seq_.Playing || seq_.Recording) return false;
     // One step is the snap grid, at least one tick.
     const int32_t step = std::max(seq_.SnapTicks, 1);
-    const int32_t tick = std::max(0, seq_.PlayTick + direction * step);
+    const int32_t tick = std::max(0, seq_.PlayTick + Direction * step);
     transport_.Locate(true, tick);
     if (ShowStepTick) ShowStepTick(tick);
     return true;
+}
+
+bool MidiRouter::StepKeyMove(const TEventRecord& Record)
+{
+    if (Record.Kind != fnd::kKindNoteOn) return false;
+    const KeyRecordKeys& keys = KeyRecordState();
+    if (Record.Data1 == keys.Forward) return StepMove(1);
+    if (Record.Data1 == keys.Backward) return StepMove(-1);
+    return false;
 }
 
 void MidiRouter::ToTrackEditor(const TEventRecord& Record)

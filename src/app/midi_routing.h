@@ -52,6 +52,9 @@ public:
     void Receive(uint32_t Message, int32_t Port);
     void RouteMidiEvent(TEventRecord Record, int32_t Port);
     void RouteByActiveWindow(const TEventRecord& Record, int32_t Port);
+    // Step recording moves one step forwards (1) or back (-1) while the song stands; false
+    // when step recording is off or the song moves.
+    bool StepMove(int32_t Direction);
     // Resets the decoder's bank, RPN and NRPN state of all 16 channels.
     void ResetChannels();
 

@@ -1427,7 +1427,6 @@ void TAForm_Main::MidiReceived(uint32_t Message, int32_t Port)
 bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
 {
     if (Event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
-    if (Event.isAutoRepeat()) return true;
     QWidget* active = QApplication::activeWindow();
     if (active == this) {
         QWidget* focus = QApplication::focusWidget();
@@ -1443,6 +1442,15 @@ bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
         }
     }
     const app::ActiveWindowKind kind = ActiveKind();
+    const bool notes = kind == app::ActiveWindowKind::Rack || kind == app::ActiveWindowKind::Arrangement ||
+                       kind == app::ActiveWindowKind::TrackEditor;
+    // A held key is one note: its repeats are swallowed.
+    if (notes && Event.isAutoRepeat()) return true;
+    if (kind == app::ActiveWindowKind::TrackEditor && Down) {
+        const int key = Event.key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter) && FRouter->StepMove(1)) return true;
+        if (key == Qt::Key_Backspace && FRouter->StepMove(-1)) return true;
+    }
     TKeyMessage message;
     message.CharCode = vkFromKeyEvent(Event);
     switch (kind) {

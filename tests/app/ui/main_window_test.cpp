@@ -475,6 +475,25 @@ TEST_F(MainWindowKeys, DigitsStayWithTheTempoEditAndALetterLeavesItAndPlays)
     EXPECT_FALSE(tempo->hasFocus());
 }
 
+TEST_F(MainWindowKeys, TabAndBackspaceMoveStepRecordingInTheTrackEditor)
+{
+    main->Action("PutBlankMIDIClip1")->trigger();
+    seq().Tracks().OpenClipEditor(seq().Tracks().GetTrack(0)->Clips.GetClip(0)->Id);
+    QWidget* editor = main->MdiArea()->activeSubWindow()->widget();
+    ASSERT_NE(dynamic_cast<TAForm_TrackEditor*>(editor), nullptr);
+    seq().SnapTicks = 30;
+    IniWriteBool("SEQ", "KEYRECORDENABLED", false);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(seq().PlayTick, 0) << "step recording off";
+    IniWriteBool("SEQ", "KEYRECORDENABLED", true);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(seq().PlayTick, 60);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_EQ(seq().PlayTick, 30);
+    EXPECT_TRUE(sink.Notes.empty());
+}
+
 TEST_F(MainWindowKeys, LoopSwitchedOnBeforeItsStartSilencesTheTracksFirst)
 {
     constexpr int kAllSoundOff = 120;
