@@ -290,6 +290,12 @@ void TAForm_Main::BuildMenus()
         if (EditCheck()) FProject.SaveAs();
     });
     FFileMenu->addSeparator();
+    AddItem(FFileMenu, "NewAudioFile1", "New Audio File...", {}, [this] {
+        if (EditCheck() && FSeq.AudioPool()) FSeq.AudioPool()->NewWave();
+    });
+    AddItem(FFileMenu, "ImportAudio1", "Import Audio...", {}, [this] {
+        if (EditCheck() && FSeq.AudioPool() && FSeq.AudioPool()->ImportDialog()) FSeq.AudioPool()->ShowWindow();
+    });
     AddItem(FFileMenu, "ExportAudio1", "Export Audio...", {}, [this] {
         if (!EditCheck()) return;
         FProject.ExportAudio();
@@ -1022,6 +1028,12 @@ void TAForm_Main::OpenFileByExt(const std::string& Name)
         }
         break;
     }
+    case app::HandedFileKind::Audio:
+        if (TSeqWaves* pool = FSeq.AudioPool(); pool && pool->AddFile(Name, true, false)) {
+            if (const int32_t id = pool->FindIdByFileName(Name); id >= 0) pool->EditWave(id);
+            FSeq.Modified = true;
+        }
+        break;
     case app::HandedFileKind::SamplerBank:
         if (FProject.OpenSamplerBank(Name)) FSeq.Modified = true;
         break;

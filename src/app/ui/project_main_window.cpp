@@ -3,6 +3,7 @@
 #include <QtCore/QMetaObject>
 
 #include "app/ui/main_window.h"
+#include "audiofiles/ui/wave_editor_form.h"
 #include "foundation/application.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/ui/card_editor_hooks.h"
@@ -20,6 +21,8 @@ namespace app {
 
 void InstallProjectWindowHooks()
 {
+    // The song's audio files open in the built-in wave editor window.
+    files::InstallWaveEditorForms();
     tools::InstallArrangementDialogs();
     tools::ui::InstallOptionWindows();
     cards::InstallEditorWindows();

@@ -41,11 +41,14 @@
 #include "views/ui/track_editor_window.h"
 #include "views/ui/view_widgets.h"
 #include "song/pattern.h"
+#include "song/seq_waves.h"
 #include "song/tempo_list.h"
 #include "soundengine/sound_engine_types.h"
 #include "widgets/pc_key_map.h"
 #include "widgets/tick_source.h"
 #include "modal_answerer.h"
+#include "program_process.h"
+#include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 
@@ -306,6 +309,21 @@ TEST_F(MainWindow, FilesOfOtherKindsAreIgnoredAndADamagedSongKeepsTheCurrentOne)
     main->OpenFileByExt(damaged);
     EXPECT_EQ(seq().Tracks().Count(), 1);
     EXPECT_TRUE(main->windowTitle().startsWith("Untitled"));
+}
+
+TEST_F(MainWindow, AnAudioFileHandedOverJoinsThePoolAndOpensInTheWaveEditor)
+{
+    TLV_NEED_TOOLS("sox");
+    const std::string wav = home.File("tone.wav");
+    ASSERT_EQ(tlv_test::RunProgram({"sox", "-n", "-r", "44100", "-b", "16", wav, "synth", "0.1", "sine", "440"}), 0);
+    main->OpenFileByExt(wav);
+    ASSERT_EQ(seq().AudioPool()->Count(), 1);
+    EXPECT_TRUE(seq().Modified);
+    QWidget* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmWaveEditor" && w->isVisible()) editor = w;
+    EXPECT_NE(editor, nullptr);
+    seq().AudioPool()->Clear();
 }
 
 TEST_F(MainWindow, AMidiFileHandedOverWhilePlayingIsRefused)
