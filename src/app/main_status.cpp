@@ -11,6 +11,8 @@
 #include "foundation/settings.h"
 #include "platform/atomic_file.h"
 #include "platform/path_lookup.h"
+#include "platform/process.h"
+#include "platform/user_interface.h"
 
 namespace app {
 
@@ -132,6 +134,18 @@ bool WriteLayoutValue(const std::string& FileName, int16_t Value)
     const std::array<uint8_t, 2> b{uint8_t(Value), uint8_t(uint16_t(Value) >> 8)};
     out.Write(b.data(), int64_t(b.size()));
     return out.Commit();
+}
+
+// ---- wave editor ----
+
+bool LaunchWaveEditor(const std::string& ProgramFolder)
+{
+    const std::string path = fnd::IncludeSlash(ProgramFolder) + "ferrolyn";
+    if (!plat::FileExists(path)) {
+        ShowInfoMessage(kWaveEditorMissing);
+        return false;
+    }
+    return plat::SpawnDetached({path}) > 0;
 }
 
 // ---- files handed over ----

@@ -90,6 +90,13 @@ inline constexpr int16_t kDefaultLayoutValue = 250;
 int16_t ReadLayoutValue(const std::string& FileName);
 bool WriteLayoutValue(const std::string& FileName, int16_t Value);
 
+// ---- wave editor ----
+
+inline constexpr const char* kWaveEditorMissing = "Ferrolyn.exe must be in the same folder as this program.";
+// Starts the wave editor of the program's folder without waiting for it; its files reach it
+// later through its file service. A missing editor is reported. True when it started.
+bool LaunchWaveEditor(const std::string& ProgramFolder);
+
 // ---- files handed over ----
 
 // The program's parameters from the first on, joined with one blank and trimmed: a path the

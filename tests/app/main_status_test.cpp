@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "app/main_status.h"
 #include "foundation/settings.h"
+#include "scripted_user_interface.h"
 #include "test_files.h"
 
 namespace {
@@ -163,6 +165,23 @@ TEST(MainStatus, LayoutValueRoundTripsAndDamagedFilesGiveTheDefault)
     std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string("\x10\x00 and more", 11);
     EXPECT_EQ(app::ReadLayoutValue(file), 16) << "the first two bytes count";
     EXPECT_FALSE(app::WriteLayoutValue(dir.File("no/such/folder/envLayout.env"), 1));
+}
+
+TEST(MainStatus, TheWaveEditorStartsFromTheProgramsFolderOrIsReportedMissing)
+{
+    tlv_test::TempDir dir;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage(app::kWaveEditorMissing, mrOk);
+    EXPECT_FALSE(app::LaunchWaveEditor(dir.Path()));
+
+    const std::string marker = dir.File("started");
+    const std::string editor = dir.File("ferrolyn");
+    std::ofstream(editor) << "#!/bin/sh\ntouch '" << marker << "'\n";
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    EXPECT_TRUE(app::LaunchWaveEditor(dir.Path() + "/"));
+    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(marker));
 }
 
 TEST(MainStatus, ThemeMenuStartsASecondColumnAtTheTwentyFifthItem)

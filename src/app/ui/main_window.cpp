@@ -35,6 +35,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
+#include "foundation/system_utils.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
 #include "platform/user_interface.h"
@@ -593,6 +594,7 @@ void TAForm_Main::BuildMenus()
     AddItem(toolsMenu, "ResetPCKeyboardTranspose1", "Reset PC Keyboard Transpose",
             QKeySequence(QStringLiteral("Ctrl+Alt+Up")), [this] { FRack.Keyboard.ResetRootKey(); });
     AddItem(toolsMenu, "BeatCalculator1", "Beat Calculator", {}, [this] { FSeq.ShowBeatCalculator(); });
+    AddItem(toolsMenu, "Ferrolyn1", "Ferrolyn", {}, [] { app::LaunchWaveEditor(ProgramFolder); });
     AddItem(toolsMenu, "KeyRecordKeys1", "Key Record MIDI Control Keys", {}, [this] { ShowKeyRecordKeys(); });
     AddItem(toolsMenu, "EnvironmentTools1", "Environment Tools", {}, [] { tools::ExecuteToolsDialog(); });
     AddItem(toolsMenu, "Images1", "Images", {}, [] { tools::ExecuteImagesDialog(); });
