@@ -34,6 +34,7 @@
 #include "foundation/dde_server.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/help_topics.h"
 #include "foundation/settings.h"
 #include "foundation/system_utils.h"
 #include "platform/dispatcher.h"
@@ -602,6 +603,20 @@ void TAForm_Main::BuildMenus()
     // ---- Help ----
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
+    AddItem(help, "Contents1", "Contents", {}, [] { ApplicationHelpCommand(kHelpCommandContents, 0); });
+    struct Topic {
+        const char* Name;
+        const char* Caption;
+        int32_t Context;
+    };
+    static constexpr Topic kTopics[] = {{"HelpSampler1", "Sampler", 1082},
+                                        {"HelpSequencer1", "Sequencer", 1002},
+                                        {"HelpSynth1", "Synth", 1003},
+                                        {"MouseAndKeyboard1", "Mouse And Keyboard", 4030}};
+    for (const Topic& t : kTopics)
+        AddItem(help, t.Name, t.Caption, {}, [context = t.Context] {
+            ApplicationHelpCommand(kHelpCommandContext, context);
+        })->setData(t.Context);
     AddItem(help, "PCKeyboardMap1", "PC Keyboard Map", {}, [] { ShowPCKeyMap(); });
     AddItem(help, "About1", "About...", {}, [] { tools::ExecuteAboutDialog(); });
 }
