@@ -368,6 +368,29 @@ TEST_F(MainWindow, ModeAndClockItemsAreCheckedWhenTheProjectMenuOpens)
     EXPECT_EQ(seq().ProjectSettings.Byte(song::kPsClockSource), app::kMidiSyncClock);
 }
 
+TEST_F(MainWindow, ThirtyThemesFillTwoColumnsAndFoldersWithoutThemesAreLeftOut)
+{
+    const std::string folder = DataFolder + "SeqPresets/SeqTheme/";
+    std::filesystem::create_directories(folder + "Empty");
+    std::filesystem::create_directories(folder + "Dark");
+    std::ofstream(folder + "Dark/Night.sqt") << "x";
+    std::ofstream(folder + "notes.txt") << "x";
+    for (int i = 0; i < 30; ++i)
+        std::ofstream(folder + "Theme" + std::to_string(100 + i) + ".SQT") << "x";
+    QMenu* options = main->findChild<QMenu*>("Options1");
+    emit options->aboutToShow();
+    QMenu* themes = main->findChild<QMenu*>("Theme1");
+    const QList<QAction*> items = themes->actions();
+    ASSERT_EQ(items.size(), 31);
+    EXPECT_EQ(items[0]->text(), "Dark");
+    ASSERT_NE(items[0]->menu(), nullptr);
+    EXPECT_EQ(items[0]->menu()->actions()[0]->text(), "Night");
+    EXPECT_EQ(items[1]->text(), "Theme100");
+    EXPECT_EQ(items[1]->toolTip().toStdString(), folder + "Theme100.SQT");
+    for (int i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i]->property("StartsColumn").toBool(), i == 24) << i;
+}
+
 TEST_F(MainWindow, TheLoopButtonTellsWhatItWillDo)
 {
     seq().LoopStart = 480;
