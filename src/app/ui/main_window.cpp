@@ -240,8 +240,11 @@ TAForm_Main::~TAForm_Main()
     delete FRackWindow.data();
     delete FKeyboard.data();
     // The arrangement and the clip editors go while their song is still there.
-    for (QMdiSubWindow* w : FMdi->subWindowList())
+    // Each child first: a frame must not be half gone while its child still talks to it.
+    for (QMdiSubWindow* w : FMdi->subWindowList()) {
+        delete w->widget();
         delete w;
+    }
     FSeq.OnCreateWindow = nullptr;
     FSeq.OnSaved = nullptr;
     FSeq.OnNewSong = nullptr;
