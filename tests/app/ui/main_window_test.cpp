@@ -391,6 +391,18 @@ TEST_F(MainWindow, ThirtyThemesFillTwoColumnsAndFoldersWithoutThemesAreLeftOut)
         EXPECT_EQ(items[i]->property("StartsColumn").toBool(), i == 24) << i;
 }
 
+TEST_F(MainWindow, TheMidiLampLightsOnInputAndGoesOutAtTheNextTick)
+{
+    auto* lamp = main->findChild<QLabel*>("imgMidiIn");
+    main->StatusTick();
+    EXPECT_TRUE(lamp->styleSheet().isEmpty());
+    main->MidiReceived(0xB0 | 7 << 8 | 100 << 16, 0);
+    EXPECT_FALSE(lamp->styleSheet().isEmpty());
+    main->StatusTick();
+    EXPECT_TRUE(lamp->styleSheet().isEmpty());
+    EXPECT_EQ(main->findChild<QLabel*>("pnlCPU")->text(), "0.0%");
+}
+
 TEST_F(MainWindow, TheLoopButtonTellsWhatItWillDo)
 {
     seq().LoopStart = 480;
