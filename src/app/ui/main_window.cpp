@@ -497,7 +497,7 @@ void TAForm_Main::BuildMenus()
         RefreshTransport();
     })->setCheckable(true);
     AddItem(transport, "Reset1", "Reset", {}, [this] {
-        if (CheckNotSyncOrRecording(FSeq)) ResetAudioMidi();
+        if (EditCheck()) ResetAudioMidi();
     });
     AddItem(transport, "EnableAudioIn1", "Enable Audio In", {}, [this] { ToggleAudioInput(); });
     AddItem(transport, "LoopOn1", "Loop On", QKeySequence(QStringLiteral("Ctrl+L")), [this] { ToggleLoop(); });
@@ -529,7 +529,7 @@ void TAForm_Main::BuildMenus()
         {"Toselectedplugininsynth1", "To selected plugin in synth (Active Plugin)", app::kMidiToSelectedCard}};
     for (const Choice& c : kModes) {
         QAction* a = AddItem(mode, c.Name, c.Caption, {}, [this, tag = c.Tag] {
-            if (CheckNotSyncOrRecording(FSeq)) FSeq.ProjectSettings.SetByte(app::kPsMidiInMode, uint8_t(tag));
+            if (EditCheck()) FSeq.ProjectSettings.SetByte(app::kPsMidiInMode, uint8_t(tag));
         });
         a->setCheckable(true);
         a->setData(c.Tag);
@@ -540,7 +540,7 @@ void TAForm_Main::BuildMenus()
                                          {"MIDISync1", "MIDI Sync", app::kMidiSyncClock}};
     for (const Choice& c : kClocks) {
         QAction* a = AddItem(clock, c.Name, c.Caption, {}, [this, tag = c.Tag] {
-            if (CheckNotSyncOrRecording(FSeq)) FSeq.ProjectSettings.SetByte(song::kPsClockSource, uint8_t(tag));
+            if (EditCheck()) FSeq.ProjectSettings.SetByte(song::kPsClockSource, uint8_t(tag));
         });
         a->setCheckable(true);
         a->setData(c.Tag);
@@ -1394,7 +1394,7 @@ void TAForm_Main::ResetAudioMidi()
 
 bool TAForm_Main::ToggleAudioInput()
 {
-    if (!CheckNotSyncOrRecording(FSeq)) return false;
+    if (!EditCheck()) return false;
     const bool available = AudioInputAvailable
                                ? AudioInputAvailable()
                                : ApplicationEngineClient.Ports && ApplicationEngineClient.Ports->AudioIn &&

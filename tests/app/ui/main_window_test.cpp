@@ -366,6 +366,11 @@ TEST_F(MainWindow, ModeAndClockItemsAreCheckedWhenTheProjectMenuOpens)
     EXPECT_TRUE(main->Action("SystemClock1")->isChecked());
     main->Action("MIDISync1")->trigger();
     EXPECT_EQ(seq().ProjectSettings.Byte(song::kPsClockSource), app::kMidiSyncClock);
+    seq().Recording = true;
+    ui.ExpectMessage("That command is not available during sync or recording ...", mrOk);
+    main->Action("Totracks1")->trigger();
+    seq().Recording = false;
+    EXPECT_EQ(seq().ProjectSettings.Byte(app::kPsMidiInMode), app::kMidiToSelectedCard);
 }
 
 TEST_F(MainWindow, ThirtyThemesFillTwoColumnsAndFoldersWithoutThemesAreLeftOut)
