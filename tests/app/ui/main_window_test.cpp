@@ -16,6 +16,7 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -421,6 +422,25 @@ TEST_F(MainWindow, SaveAsNewAndReopenBringTheTrackCardAndClipBack)
 {
     main->Action("Put_RX451")->trigger();
     main->Action("PutBlankMIDIClip1")->trigger();
+    {
+        TPattern& p = *seq().Tracks().GetTrack(0)->Clips.GetClip(0)->Pattern();
+        song::ListUpdate update(p);
+        TEventRecord* note = NewEventRecord();
+        note->Kind = fnd::kKindNoteOn, note->Time = 0, note->Data1 = 64, note->Data2 = 100, note->Duration = 120;
+        p.Add(note);
+        p.NotesChanged();
+    }
+    // The song played from its start, one second of the master output.
+    const auto render = [&] {
+        main->Action("RewindToStart1")->trigger();
+        main->Action("Play1")->trigger();
+        std::vector<float> out(88 * 1000);
+        for (size_t b = 0; b < 1000; ++b)
+            project().Synth()->RenderBlock(out.data() + b * 88, 88);
+        main->Action("Stop1")->trigger();
+        return out;
+    };
+    const std::vector<float> before = render();
     const std::string file = home.File("my song.cmc");
     ui.ExpectSaveFile(true, file);
     main->Action("SaveAs1")->trigger();
@@ -445,6 +465,13 @@ TEST_F(MainWindow, SaveAsNewAndReopenBringTheTrackCardAndClipBack)
     EXPECT_EQ(track->Plugin->LibraryName(), "SPRX451_VER1XYZ.DLL");
     EXPECT_EQ(track->Clips.Count(), 1);
     EXPECT_TRUE(main->windowTitle().contains("my song"));
+    const std::vector<float> after = render();
+    EXPECT_GT(*std::max_element(before.begin(), before.end()), 0.01f) << "the note sounds";
+    // Up to the note's end (120 ticks at 100 BPM: 600 ms) the reopened song sounds the same, sample for
+    // sample.
+    constexpr size_t kNoteFloats = 600 * 88;
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + kNoteFloats, after.begin()));
 }
 
 TEST_F(MainWindow, LiveMidiInModeZeroPlaysTheTracksCardInTheRender)
