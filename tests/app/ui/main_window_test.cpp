@@ -517,6 +517,35 @@ TEST_F(MainWindow, PlayMovesThePositionLabelAsTheRackRendersAndStopStops)
     EXPECT_FALSE(main->findChild<QToolButton*>("btnPlay")->isChecked());
 }
 
+TEST_F(MainWindow, LiveMidiToTheSelectedCardAndByChannelSoundsWithoutATrack)
+{
+    main->Action("Put_RX451")->trigger();
+    TSynth& rack = *project().Synth();
+    const int32_t id = seq().Tracks().GetTrack(0)->Plugin->RackNumber();
+    rack.SelectActiveCard(id);
+    std::vector<float> block(88);
+    const auto energy = [&] {
+        double sum = 0;
+        for (int b = 0; b < 200; ++b) {
+            rack.RenderBlock(block.data(), int32_t(block.size()));
+            for (float v : block)
+                sum += double(v) * v;
+        }
+        return sum;
+    };
+    for (uint8_t mode : {app::kMidiToSelectedCard, app::kMidiToChannelCards}) {
+        SCOPED_TRACE(int(mode));
+        seq().ProjectSettings.SetByte(app::kPsMidiInMode, mode);
+        EXPECT_LT(energy(), 1e-6) << "silent before the note";
+        main->MidiReceived(0x90 | 60 << 8 | 100 << 16, 0);
+        EXPECT_GT(energy(), 1e-3);
+        main->MidiReceived(0x80 | 60 << 8, 0);
+        rack.AllNotesOff();
+        for (int b = 0; b < 2000; ++b)
+            rack.RenderBlock(block.data(), int32_t(block.size()));
+    }
+}
+
 // The computer keyboard plays the current MIDI track, echoed to its port.
 struct MainWindowKeys : MainWindow {
     MainWindowKeys()
