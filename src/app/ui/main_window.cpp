@@ -799,6 +799,11 @@ void TAForm_Main::StartUp()
     FClosing = false;
     InstallSongWindows();
     FSeq.ShowSequencerWindow(this);
+    if (auto* arrangement = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer)))
+        arrangement->LocateSong = [this](int32_t tick) {
+            FProject.Transport()->Locate(true, tick);
+            RefreshPosition();
+        };
     // The song's clock runs inside the rack's audio callback, block by block.
     FProject.Clock()->RegisterClock(true);
     if (TheApplication) TheApplication->ApplyFPUSettings();

@@ -97,7 +97,12 @@ void TAForm_Sequencer::SetSequencer(TSequencer* sequencer)
             if (!painting_) update(QRect(r.Left, r.Top, r.Width(), r.Height()));
         };
         song::ArrangementMouse& mouse = arrangement_->Mouse();
-        mouse.Locate = [sequencer](int32_t tick) { sequencer->PlayTick = sequencer->MidiOutTick = tick; };
+        mouse.Locate = [this, sequencer](int32_t tick) {
+            if (LocateSong)
+                LocateSong(tick);
+            else
+                sequencer->PlayTick = sequencer->MidiOutTick = tick;
+        };
         mouse.ShowMenu = [this](const TMenuItemModel&) {
             song::ArrangementMouse& m = arrangement_->Mouse();
             if (!m.Menu) return;
@@ -119,12 +124,6 @@ void TAForm_Sequencer::RefreshView()
 {
     TSequencerMDIForm::RefreshView();
     if (arrangement_) arrangement_->Refresh(false);
-}
-
-void TAForm_Sequencer::PositionChanged()
-{
-    // The controller draws the cursor through InvalidateRect; nothing else moves here.
-    TSequencerMDIForm::PositionChanged();
 }
 
 void TAForm_Sequencer::LoopChanged()

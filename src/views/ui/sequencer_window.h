@@ -5,6 +5,7 @@
 // takes the mouse; the window hands it its size, canvas and input, keeps the play cursor from
 // drawing into a half-painted window, and stays open as long as the song.
 
+#include <functional>
 #include <memory>
 
 #include "song/ui/sequencer_form.h"
@@ -22,12 +23,13 @@ public:
 
     void SetSequencer(TSequencer* sequencer) override;
     void RefreshView() override;
-    void PositionChanged() override;
     void LoopChanged() override;
     // The song was cleared: this window stays and shows the new one.
     void SongCleared() override;
 
     song::Arrangement* Arrangement() const { return arrangement_.get(); }
+    // Moves the song's play position through its transport; without one the position is set.
+    std::function<void(int32_t Tick)> LocateSong;
     // The header control's menu while it is open.
     QMenu* PopupMenu() const { return menu_; }
     // Client rectangles the controller was given, one per size change.

@@ -41,7 +41,9 @@
 #include "views/ui/sequencer_window.h"
 #include "views/ui/track_editor_window.h"
 #include "views/ui/view_widgets.h"
+#include "song/arrangement.h"
 #include "song/pattern.h"
+#include "song/play_clock.h"
 #include "song/seq_waves.h"
 #include "song/tempo_list.h"
 #include "soundengine/sound_engine_types.h"
@@ -142,6 +144,20 @@ TEST_F(MainWindow, StartsWithTheUntitledSongInAMaximisedArrangementThatCannotBeC
     EXPECT_TRUE(arrangement()->isVisible()) << "the close box keeps it open";
     EXPECT_EQ(main->findChild<QLabel*>("PosPanel")->text(), "001:01:000");
     EXPECT_EQ(main->Action("Undo1")->text(), "Nothing to undo");
+}
+
+TEST_F(MainWindow, AClickInTheArrangementsLanesLocatesTheSong)
+{
+    main->Action("Put_RX451")->trigger();
+    TAForm_Sequencer* window = arrangement();
+    window->Arrangement()->RefreshNow();
+    const KRect lanes = window->Arrangement()->Layout().Lanes;
+    ASSERT_GT(lanes.Width(), 200);
+    const QPoint at(lanes.Left + 150, lanes.Top + lanes.Height() / 2);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    EXPECT_GT(seq().PlayTick, 0);
+    EXPECT_EQ(seq().PlayTick, project().Clock()->PlayPosition.Tick) << "the clock moved too";
+    EXPECT_NE(main->findChild<QLabel*>("PosPanel")->text(), "001:01:000");
 }
 
 TEST_F(MainWindow, CtrlThreeShowsTheRackWindowInTheArea)
