@@ -247,6 +247,12 @@ std::string NativeLibraryName(const std::string& Caption)
     return library;
 }
 
+} // namespace rack
+
+std::string TSynth::LibraryNameOfMenu(const std::string& Caption) { return rack::NativeLibraryName(Caption); }
+
+namespace rack {
+
 bool NativeCardAvailable(const std::string& Caption)
 {
     const std::string library = NativeLibraryName(Caption);

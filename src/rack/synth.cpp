@@ -444,16 +444,38 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     }
     if (New && card->GetKind() == cards::kKindInstrument) {
         if (CreateTracks && rack::Hooks().OfferTrack) rack::Hooks().OfferTrack(*record);
-        connect = IniReadBool("NEWPLUGINS", "AUTOCONNECT", true);
+        connect = !SuppressAutoConnect && IniReadBool("NEWPLUGINS", "AUTOCONNECT", true);
     }
-    if (connect && Master) {
-        std::lock_guard lock(GlobalSection);
-        card->AddOutputConnection(0, 0, Master->GetHandle(), 1.0f, false);
-        Master->AddInputConnection(0, 0, card->GetHandle(), 1.0f, false);
-    }
+    if (connect) WireToMaster(*card);
     MarkRoutingChanged();
     RebuildChannelMap();
     return true;
+}
+
+void TSynth::WireToMaster(TDSPPLuginX& Card)
+{
+    if (!Master || &Card == Master) return;
+    std::lock_guard lock(GlobalSection);
+    Card.AddOutputConnection(0, 0, Master->GetHandle(), 1.0f, false);
+    Master->AddInputConnection(0, 0, Card.GetHandle(), 1.0f, false);
+}
+
+bool TSynth::CreateCard(const std::string& Library, int32_t Id)
+{
+    const bool offer = CreateTracks;
+    CreateTracks = false;
+    const bool made = CreateCard(Library, 0, true, Id, 0);
+    CreateTracks = offer;
+    return made;
+}
+
+void TSynth::ConnectToMaster(song::SongCard* Card)
+{
+    if (!Card) return;
+    if (TDSPPLuginX* card = GetCardById(Card->RackNumber())) {
+        WireToMaster(*card);
+        MarkRoutingChanged();
+    }
 }
 
 bool TSynth::CreateMasterCard()

@@ -334,6 +334,14 @@ public:
     void ReadRackSection(TStream& Stream) override;
     void ConvertVolumePanToTracks(TSequencer& Song) override;
     void ResetRack() override { NewRack(); }
+    // The song's track menus make built-in cards by their caption, on a free id, and wire
+    // them to the master themselves; no track is offered for such a card.
+    std::string LibraryNameOfMenu(const std::string& Caption) override;
+    int32_t NewPort() override { return NextFreeCardId(); }
+    bool AutoConnect() const override { return !SuppressAutoConnect; }
+    void SetAutoConnect(bool On) override { SuppressAutoConnect = !On; }
+    bool CreateCard(const std::string& Library, int32_t Id) override;
+    void ConnectToMaster(song::SongCard* Card) override;
     bool RackModified() const override { return RackFileModified; }
     void SetRackModified(bool Value) override { RackFileModified = Value; }
     bool CreateStoredCard(const std::string& Name, const struct TSynthConfigParms& R, int32_t Id);
@@ -384,6 +392,8 @@ public:
     TauMidiKeyboard Keyboard{&cards::PCKeyboardChannel};
     bool InstrumentsOnly = false;
     bool CreateTracks = true;
+    // Off: a new instrument card stays unwired whatever the settings say.
+    bool SuppressAutoConnect = false;
     int32_t NextTop = 0, NextLeft = 0;
 
     TCPUGuard CPUGuard;
@@ -464,6 +474,7 @@ private:
         if (TDSPPLuginX* card = SamplerRecord ? SamplerRecord->Card() : nullptr) Call(*card);
     }
     void GiveSampler(TDSPPLuginX& Card);
+    void WireToMaster(TDSPPLuginX& Card);
     bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,
                      int32_t Left);
     bool ProbeFile(TRizudUdivRecord& Record, const std::string& Name);

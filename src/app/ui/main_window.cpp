@@ -1,40 +1,1559 @@
 #include "app/ui/main_window.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include "app/project_list.h"
+#include "app/startup.h"
+#include "app/ui/key_record_keys_dialog.h"
+#include "app/ui/keyboard_window.h"
+#include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
-
-namespace app {
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/help_topics.h"
+#include "foundation/settings.h"
+#include "foundation/system_utils.h"
+#include "platform/dispatcher.h"
+#include "platform/log.h"
+#include "platform/user_interface.h"
+#include "rack/rack_window_commands.h"
+#include "rack/cpu_usage.h"
+#include "rack/synth.h"
+#include "plugins/ui/dsp_editor_window.h"
+#include "rack/ui/card_parameters_window.h"
+#include "rack/ui/cpu_usage_window.h"
+#include "rack/ui/oscilloscope_window.h"
+#include "rack/ui/output_windows.h"
+#include "rack/ui/synth_form.h"
+#include "sampler/sampler.h"
+#include "seqtools/song_time_link.h"
+#include "seqtools/ui/environment_dialogs.h"
+#include "seqtools/ui/option_windows.h"
+#include "seqtools/ui/options_dialog.h"
+#include "seqtools/ui/sequencer_windows.h"
+#include "song/arrangement.h"
+#include "song/arrangement_commands.h"
+#include "song/clip_operations.h"
+#include "song/dialog_launcher.h"
+#include "song/seq_waves.h"
+#include "song/midi_song_file.h"
+#include "song/play_clock.h"
+#include "song/rack_interface.h"
+#include "song/seq_theme.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/step_recording.h"
+#include "song/tempo_list.h"
+#include "song/track_master.h"
+#include "song/transport.h"
+#include "soundengine/engine_client_calls.h"
+#include "soundengine/midi_devices.h"
+#include "soundengine/recorders.h"
+#include "views/ui/sequencer_window.h"
+#include "views/ui/track_editor_window.h"
+#include "widgets/keyboard_destination.h"
+#include "widgets/pc_key_map.h"
+#include "widgets/tick_source.h"
+#include "widgets/ui/pc_key_map_form.h"
+#include "widgets/ui/time_edit.h"
+#include "widgets/ui/virtual_key.h"
 
 namespace {
 
-// Main windows open at this size until they remember their own.
-constexpr int kInitialWidth = 1024;
-constexpr int kInitialHeight = 700;
+constexpr int kStatusTickMs = 500;
+constexpr int kLevelTickMs = 200;
+constexpr int kInitialWidth = 1024, kInitialHeight = 700;
+constexpr int kMasterVolumeMax = 100;
+constexpr int32_t kDefaultMasterAmp = 20;
+constexpr int32_t kSongPositionPageQuarters = 8;
+constexpr int kHelpContext = 1000;
+// Controllers sent to every track: all sound off and reset all controllers.
+constexpr int32_t kAllSoundOff = 120, kResetControllers = 121;
+// The card command of the extreme reset.
+constexpr int32_t kExtremeResetCommand = 8050;
+// Window messages this window takes.
+constexpr uint32_t kSettingsChanged = 1576;
+constexpr uint32_t kClockStop = 8007;
+// Engine notices.
+constexpr int32_t kEngineStopped = 1551, kEngineRestarted = 1552, kEngineDriverChanged = 1557;
+// The clip editors answer the "Delete" command themselves with this message.
+constexpr uint32_t kDeleteMessage = 1575;
+
+TAForm_Main* gActiveMain = nullptr;
+
+const char* const kNoAudioInput = "No Audio-Input active, go to Audio And MIDI setup and enable some audio input.";
+
+std::string LayoutFile() { return fnd::DataPath("Config/envLayout.env"); }
+
+// The level meter: two bars of the master output's peaks.
+class LevelMeter : public QWidget {
+public:
+    explicit LevelMeter(QWidget* parent) : QWidget(parent) { setFixedWidth(12); }
+    float Left = 0, Right = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        const int32_t h = std::max(0, height() - 2);
+        const int32_t half = width() / 2;
+        const auto bar = [&](int x, int w, float level) {
+            const int32_t top = app::LevelBarTop(level, h);
+            const int32_t red = app::LevelRedLimit(h);
+            if (top < red) p.fillRect(x, 1 + top, w, red - top, QColor(255, 0, 0));
+            const int32_t greenTop = std::max(top, red);
+            if (greenTop < h) p.fillRect(x, 1 + greenTop, w, h - greenTop, QColor(0, 255, 0));
+        };
+        bar(0, half, Left);
+        bar(half, width() - half, Right);
+    }
+};
+
+QToolButton* Button(QWidget* parent, const char* name, const QString& caption, const char* hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    return b;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& text, const char* hint)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setToolTip(hint);
+    return l;
+}
 
 } // namespace
 
-EmptyMainWindow::EmptyMainWindow(QWidget* parent) : QMainWindow(parent)
+namespace app {
+
+TAForm_Main* ActiveMainWindow() { return gActiveMain; }
+
+std::function<void(float& Left, float& Right)>& MasterPeakSource()
 {
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Tolvane"));
-    resize(kInitialWidth, kInitialHeight);
+    static std::function<void(float&, float&)> source;
+    return source;
 }
 
-EmptyMainWindow::~EmptyMainWindow()
+std::function<void(float Amplitude)>& MasterAmplitude()
 {
-    if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
+    static std::function<void(float)> apply;
+    return apply;
 }
 
-void EmptyMainWindow::showEvent(QShowEvent* event)
+EditMessageEvent::EditMessageEvent(uint32_t Code) : QEvent(Type()), Message(Code) {}
+
+QEvent::Type EditMessageEvent::Type()
 {
-    QMainWindow::showEvent(event);
-    if (TheApplication) TheApplication->Log("Main window shown");
-    if (DdeFileServer && !DdeFileServer->OnCommand) {
-        DdeFileServer->OnCommand = [](TDDEFileServer&, const std::string& command) {
-            if (TheApplication) TheApplication->Log("File service: " + command);
-        };
-        DdeFileServer->FlushPending();
-    }
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 } // namespace app
+
+// ---- creation ----
+
+TAForm_Main::TAForm_Main(TMirelProject& Project, bool ApplicationMainForm)
+    : FProject(Project), FSeq(*Project.Sequencer()), FMaster(*Project.TrackMaster()), FRack(*Project.Synth()),
+      FMainWindowFlag(ApplicationMainForm)
+{
+    setObjectName(QStringLiteral("AForm_Main"));
+    setWindowTitle(QStringLiteral("Tolvane"));
+    setFont(QFont(QStringLiteral("Arial")));
+    setProperty("HelpContext", kHelpContext);
+    resize(kInitialWidth, kInitialHeight);
+    cards::PCKeyboardChannel = IniReadInt("KEYBOARD", "CHANNEL", 0);
+    AudioClipBufferLength = IniReadInt("GLOBAL", "AUDIOCLIPBUFLEN", AudioClipBufferLength);
+
+    FMdi = new QMdiArea(this);
+    FMdi->setObjectName(QStringLiteral("MDIClient"));
+    setCentralWidget(FMdi);
+    FCommands = std::make_unique<song::ArrangementCommands>(FMaster, FProject.Clock());
+    FTimeLink = std::make_unique<tools::SongTimeLink>(FSeq);
+    FRouter = std::make_unique<app::MidiRouter>(FSeq, FMaster, *FProject.Transport(), *FProject.Clock(), &FRack);
+    BuildMenus();
+    BuildTransportBar();
+
+    FStatusTimer.setObjectName(QStringLiteral("NT_Timer"));
+    FStatusTimer.setInterval(kStatusTickMs);
+    connect(&FStatusTimer, &QTimer::timeout, this, [this] { StatusTick(); });
+    FLevelTimer.setObjectName(QStringLiteral("Timer1"));
+    FLevelTimer.setInterval(kLevelTickMs);
+    connect(&FLevelTimer, &QTimer::timeout, this, [this] { UpdateLevels(); });
+    if (FMainWindowFlag && TheApplication) TheApplication->MainForm = this;
+    if (FMainWindowFlag) gActiveMain = this;
+    // Keys reach the note keyboards whichever child has the focus.
+    qApp->installEventFilter(this);
+}
+
+TAForm_Main::~TAForm_Main()
+{
+    {
+        std::lock_guard lock(GlobalSection);
+        FDestroying = true;
+        FRouter->Destroying = true;
+    }
+    qApp->removeEventFilter(this);
+    FProject.Clock()->UnregisterClock();
+    FStatusTimer.stop();
+    FLevelTimer.stop();
+    FSeq.DetachView(this);
+    // View messages already on their way name this window.
+    plat::Dispatcher::Instance().CancelOwner(static_cast<song::SequencerView*>(this));
+    SwitchAudioInput(false);
+    FMidiRecorder.reset();
+    if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
+    // Windows over the rack's cards go before the rack.
+    cards::CloseEditorWindows();
+    rack::ui::CloseOutputWindows();
+    rack::ui::FreeCardParameters(FRack);
+    FClosing = true;
+    if (!LayoutFile().empty()) app::WriteLayoutValue(LayoutFile(), FLayoutValue);
+    delete FRackWindow.data();
+    delete FKeyboard.data();
+    // The arrangement and the clip editors go while their song is still there.
+    // Each child first: a frame must not be half gone while its child still talks to it.
+    for (QMdiSubWindow* w : FMdi->subWindowList()) {
+        delete w->widget();
+        delete w;
+    }
+    FSeq.OnCreateWindow = nullptr;
+    FSeq.OnSaved = nullptr;
+    FSeq.OnNewSong = nullptr;
+    FSeq.OnLoaded = nullptr;
+    FMaster.OnBeginEdit = nullptr;
+    if (TheApplication && TheApplication->MainForm == this) TheApplication->MainForm = nullptr;
+    if (gActiveMain == this) gActiveMain = nullptr;
+}
+
+QAction* TAForm_Main::AddItem(QMenu* Menu, const QString& Name, const QString& Caption, const QKeySequence& Shortcut,
+                              std::function<void()> Command)
+{
+    QAction* a = Menu->addAction(Caption);
+    a->setObjectName(Name);
+    if (!Shortcut.isEmpty()) {
+        a->setShortcut(Shortcut);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    if (Command)
+        connect(a, &QAction::triggered, this, [Command] { Command(); });
+    else
+        a->setEnabled(false);
+    return a;
+}
+
+QAction* TAForm_Main::Action(const QString& Name) const { return findChild<QAction*>(Name); }
+
+void TAForm_Main::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    // ---- File ----
+    FFileMenu = bar->addMenu(QStringLiteral("File"));
+    FFileMenu->setObjectName(QStringLiteral("miFile1"));
+    connect(FFileMenu, &QMenu::aboutToShow, this, [this] { BuildReopenMenu(); });
+    AddItem(FFileMenu, "New1", "New", {}, [this] {
+        if (!StoppedCheck()) return;
+        if (FSeq.NewSong(true)) RefreshSong(false, true);
+    });
+    AddItem(FFileMenu, "Open1", "Open", QKeySequence(QStringLiteral("Ctrl+O")), [this] {
+        if (StoppedCheck()) FSeq.OpenProjectDialog();
+    });
+    FReopenMenu = FFileMenu->addMenu(QStringLiteral("Reopen"));
+    FReopenMenu->setObjectName(QStringLiteral("Reopen1"));
+    AddItem(FFileMenu, "Save1", "Save", QKeySequence(QStringLiteral("Ctrl+S")), [this] {
+        if (EditCheck()) FProject.Save();
+    });
+    AddItem(FFileMenu, "SaveAs1", "Save As ...", {}, [this] {
+        if (EditCheck()) FProject.SaveAs();
+    });
+    FFileMenu->addSeparator();
+    AddItem(FFileMenu, "NewAudioFile1", "New Audio File...", {}, [this] {
+        if (EditCheck() && FSeq.AudioPool()) FSeq.AudioPool()->NewWave();
+    });
+    AddItem(FFileMenu, "ImportAudio1", "Import Audio...", {}, [this] {
+        if (EditCheck() && FSeq.AudioPool() && FSeq.AudioPool()->ImportDialog()) FSeq.AudioPool()->ShowWindow();
+    });
+    AddItem(FFileMenu, "ExportAudio1", "Export Audio...", {}, [this] {
+        if (!EditCheck()) return;
+        FProject.ExportAudio();
+    });
+    AddItem(FFileMenu, "ImportMIDI1", "Import MIDI...", {}, [this] {
+        if (!EditCheck()) return;
+        bool imported = false;
+        {
+            // The song is not rendered while it is replaced.
+            engine::ClientSuspension pause(FSeq.EngineClient);
+            imported = app::Hooks().ImportMidiDialog ? app::Hooks().ImportMidiDialog(FSeq) : ImportMidiDialog(FSeq);
+        }
+        if (imported) RefreshSong(false, true);
+    });
+    AddItem(FFileMenu, "ExportMIDI1", "Export MIDI...", {}, [this] {
+        if (EditCheck()) ExportMidiDialog(FSeq);
+    });
+    FFileMenu->addSeparator();
+    AddItem(FFileMenu, "Exit1", "Exit", {}, [this] {
+        if (EditCheck()) close();
+    });
+
+    // ---- Edit ----
+    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("miEdit1"));
+    AddItem(edit, "Undo1", "Undo", QKeySequence(QStringLiteral("Ctrl+Z")), [this] {
+        if (EditCheck()) FSeq.Undo();
+        RefreshUndoCaptions();
+    });
+    AddItem(edit, "Redo1", "Redo", QKeySequence(QStringLiteral("Ctrl+A")), [this] {
+        if (EditCheck()) FSeq.Redo();
+        RefreshUndoCaptions();
+    });
+    AddItem(edit, "ClearUndos1", "Clear Undos", {}, [this] {
+        if (!EditCheck() || !ConfirmYesNo("Clear Undo/s?")) return;
+        FMaster.PurgeOfflineTracks();
+        FMaster.UndoManager().Clear();
+        RefreshUndoCaptions();
+    });
+    edit->addSeparator();
+    AddItem(edit, "Cut1", "Cut", QKeySequence(QStringLiteral("Ctrl+X")), [this] { EditCommand(song::kCmdCut, 0); });
+    AddItem(edit, "Copy1", "Copy", QKeySequence(QStringLiteral("Ctrl+C")), [this] { EditCommand(song::kCmdCopy, 0); });
+    AddItem(edit, "Paste1", "Paste", QKeySequence(QStringLiteral("Ctrl+V")),
+            [this] { EditCommand(song::kCmdPaste, 0); });
+    AddItem(edit, "Delete1", "Delete", QKeySequence(Qt::Key_Delete),
+            [this] { EditCommand(song::kCmdDelete, kDeleteMessage); });
+    AddItem(edit, "SelectAll1", "Select All", {}, [this] {
+        if (EditCheck()) song::SelectAll(FMaster);
+    });
+    edit->addSeparator();
+    struct Tool {
+        const char* Name;
+        const char* Caption;
+        int Key;
+        int32_t Command;
+    };
+    static constexpr Tool kTools[] = {
+        {"Transpose1", "Transpose", Qt::Key_F2, song::kCmdTranspose},
+        {"ScaleVelocities1", "Scale Velocities", Qt::Key_F3, song::kCmdScaleVelocities},
+        {"Quantize1", "Quantize", Qt::Key_F4, song::kCmdQuantize},
+        {"Randomize1", "Randomize", Qt::Key_F6, song::kCmdRandomize},
+        {"LengthPercentage1", "Length Percentage", Qt::Key_F8, song::kCmdLengthPercent},
+        {"LengthFixed1", "Length Fixed", Qt::Key_F9, song::kCmdLengthFixed},
+        {"Interpolate1", "Interpolate", Qt::Key_F10, song::kCmdInterpolate},
+        {"Thindata1", "Thin data", Qt::Key_F11, song::kCmdThinData},
+        {"ForceToKey1", "Force To Key", Qt::Key_F12, song::kCmdForceToKey},
+    };
+    for (const Tool& t : kTools)
+        AddItem(edit, t.Name, t.Caption, QKeySequence(t.Key), [this, code = t.Command] {
+            if (EditCheck()) FCommands->ExecuteCommand(code);
+        });
+
+    // ---- Track ----
+    QMenu* track = bar->addMenu(QStringLiteral("Track"));
+    track->setObjectName(QStringLiteral("Easy1"));
+    struct Multi {
+        const char* Menu;
+        const char* Card;
+        const char* Help;
+        bool AskPerTrack;
+    };
+    static const Multi kMulti[] = {
+        {"Audio Channel Tracks", "Audio Channel",
+         "Puts blank Audio Tracks connected to Audio channels. Remember: Enable the \"R\" button on an Audio Track "
+         "before recording audio.",
+         true},
+        {"Wavedrum Tracks", "Wavedrum",
+         "Puts tracks into the sequencer and connects them to an Wavedrum plugin. Each track has its own channel for "
+         "volume, pan, filter cutoff etc...",
+         false},
+        {"Melodrum Tracks", "Melodrum",
+         "Creates tracks and connects them to the Melodrum multi-channel MIDI plugin. You must also load a "
+         "SoundFont(GM or not) in the Sampler.",
+         false},
+    };
+    for (const Multi& m : kMulti) {
+        QMenu* sub = track->addMenu(m.Menu);
+        sub->menuAction()->setVisible(CardAvailable(m.Card));
+        for (int n : {1, 2, 4, 8, 16}) {
+            const QString caption = n == 1 ? QStringLiteral("1 Track") : QStringLiteral("%1 Tracks").arg(n);
+            QAction* a = AddItem(sub, QStringLiteral("%1_%2").arg(m.Card).arg(n), caption, {}, [this, m, n] {
+                bool perTrack = false;
+                if (m.AskPerTrack && n >= 2) perTrack = ConfirmYesNo("Give each track it's own Audio Channel?");
+                PutTracks(m.Card, n, !perTrack, perTrack);
+            });
+            a->setData(n);
+        }
+        sub->addSeparator();
+        AddItem(sub, {}, "Whats this?", {}, [help = std::string(m.Help)] { ShowInfoMessage(help); });
+    }
+    track->addSeparator();
+    for (const char* name : {"Timbrel", "Timbrel2", "EFM1", "EFM2", "EFM3", "Sampler1", "Velmora", "RX451", "RX862",
+                             "Universal", "Solano6"}) {
+        QAction* a = AddItem(track, QStringLiteral("Put_%1").arg(name), name, {},
+                             [this, n = std::string(name)] { PutInstrument(n); });
+        // An instrument whose card is not built here would create nothing.
+        a->setVisible(CardAvailable(name));
+    }
+    track->addSeparator();
+    AddItem(track, "PutBlankMIDIClip1", "Put Blank MIDI Clip", QKeySequence(QStringLiteral("Ctrl+Q")), [this] {
+        if (EditCheck()) song::InsertNewClip(FMaster, FSeq.PlayTick);
+    });
+
+    // ---- View ----
+    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("View1"));
+    AddItem(view, "Sequencer1", "Sequencer", QKeySequence(QStringLiteral("Ctrl+1")), [this] { ShowArrangement(); });
+    QAction* sampler = AddItem(view, "Sampler1", "Sampler", QKeySequence(QStringLiteral("Ctrl+2")), {});
+    sampler->setVisible(false);
+    AddItem(view, "Synth1", "Synth", QKeySequence(QStringLiteral("Ctrl+3")), [this] { ShowRackWindow(); });
+    AddItem(view, "Tempos1", "Tempos", QKeySequence(QStringLiteral("Ctrl+Alt+T")),
+            [this] { tools::ShowTemposWindow(FSeq, this); });
+    AddItem(view, "Markers1", "Markers", {}, [this] {
+        if (!EditCheck()) return;
+        FCommands->ExecuteCommand(song::kCmdMarkers);
+        RefreshRangeAndUndo();
+    });
+    AddItem(view, "MeterKey1", "Meter Key", {}, [this] {
+        if (!EditCheck()) return;
+        FCommands->ExecuteCommand(song::kCmdMeterKeys);
+        RefreshStatus();
+    });
+    AddItem(view, "SysX1", "SysX", {}, [this] {
+        if (EditCheck() && FSeq.SysXBanks().Edit()) RefreshUndoCaptions();
+    });
+    AddItem(view, "AudioFiles1", "Audio Files", {}, [this] {
+        if (EditCheck() && FSeq.AudioPool()) FSeq.AudioPool()->ShowWindow();
+    });
+    AddItem(view, "CPUMonitor1", "CPU Monitor", {}, [this] {
+        auto* window = new rack::CpuUsageWindow(FRack, rack::CpuSettingsFileName(), this);
+        window->setWindowFlag(Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->Start();
+        window->show();
+    });
+    AddItem(view, "Globals1", "Globals", {}, [this] { FSeq.ShowGlobalsWindow(); });
+    AddItem(view, "Metronome1", "Metronome", QKeySequence(QStringLiteral("Ctrl+Alt+M")), [this] {
+        if (EditCheck()) ExecuteMetronomeDialog(FSeq.Metronome());
+    });
+
+    // ---- Transport ----
+    QMenu* transport = bar->addMenu(QStringLiteral("Transport"));
+    transport->setObjectName(QStringLiteral("Transport1"));
+    song::Transport& t = *FProject.Transport();
+    AddItem(transport, "Record1", "Record", QKeySequence(QStringLiteral("Ctrl+R")), [this, &t] {
+        t.ToggleRecord();
+        RefreshTransport();
+    })->setCheckable(true);
+    AddItem(transport, "Play1", "Play", QKeySequence(Qt::Key_Space), [this, &t] {
+        if (FSeq.Playing)
+            t.Stop();
+        else
+            t.Play();
+        RefreshTransport();
+    })->setCheckable(true);
+    AddItem(transport, "RewindToStart1", "Rewind To Start", QKeySequence(QStringLiteral("Ctrl+Home")), [this, &t] {
+        t.ReturnToStart();
+        RefreshPosition();
+    });
+    AddItem(transport, "Rewind1", "Rewind", QKeySequence(QStringLiteral("Ctrl+Left")), [this, &t] {
+        t.Rewind();
+        RefreshPosition();
+    });
+    AddItem(transport, "FastForward1", "Fast Forward", QKeySequence(QStringLiteral("Ctrl+Right")), [this, &t] {
+        t.FastForward();
+        RefreshPosition();
+    });
+    AddItem(transport, "Stop1", "Stop (Space)", {}, [this, &t] {
+        t.Stop();
+        RefreshTransport();
+    })->setCheckable(true);
+    AddItem(transport, "Pause1", "Pause", {}, [this, &t] {
+        t.TogglePause();
+        RefreshTransport();
+    })->setCheckable(true);
+    AddItem(transport, "Reset1", "Reset", {}, [this] {
+        if (EditCheck()) ResetAudioMidi();
+    });
+    AddItem(transport, "EnableAudioIn1", "Enable Audio In", {}, [this] { ToggleAudioInput(); });
+    AddItem(transport, "LoopOn1", "Loop On", QKeySequence(QStringLiteral("Ctrl+L")), [this] { ToggleLoop(); });
+
+    // ---- Project ----
+    FProjectMenu = bar->addMenu(QStringLiteral("Project"));
+    FProjectMenu->setObjectName(QStringLiteral("Project3"));
+    AddItem(FProjectMenu, "ProjectOptions1", "Options", {}, [this] {
+        if (StoppedCheck() && FSeq.EditProjectSettings()) RefreshStatus();
+    });
+    AddItem(FProjectMenu, "Timebase1", "Timebase", {}, [this] {
+        // The resolution change runs the stopped check itself.
+        if (FMaster.ChangeTicksPerQuarter()) RefreshRangeAndUndo();
+    });
+    AddItem(FProjectMenu, "ProjectInfo1", "Project Info", {}, [this] {
+        if (FSeq.EditProjectInfo()) FSeq.Modified = true;
+    });
+    QMenu* mode = FProjectMenu->addMenu(QStringLiteral("Midi In Mode"));
+    mode->setObjectName(QStringLiteral("MidiInMode1"));
+    struct Choice {
+        const char* Name;
+        const char* Caption;
+        int Tag;
+    };
+    static constexpr Choice kModes[] = {
+        {"Auto1", "Auto", app::kMidiByWindow},
+        {"Totracks1", "To tracks by track channel", app::kMidiToTracks},
+        {"Tosynth1", "To synth plugins by plugin channel", app::kMidiToChannelCards},
+        {"Toselectedplugininsynth1", "To selected plugin in synth (Active Plugin)", app::kMidiToSelectedCard}};
+    for (const Choice& c : kModes) {
+        QAction* a = AddItem(mode, c.Name, c.Caption, {}, [this, tag = c.Tag] {
+            if (EditCheck()) FSeq.ProjectSettings.SetByte(app::kPsMidiInMode, uint8_t(tag));
+        });
+        a->setCheckable(true);
+        a->setData(c.Tag);
+    }
+    QMenu* clock = FProjectMenu->addMenu(QStringLiteral("Midi Clock"));
+    clock->setObjectName(QStringLiteral("MidiClock1"));
+    static constexpr Choice kClocks[] = {{"SystemClock1", "System Clock", app::kSystemClock},
+                                         {"MIDISync1", "MIDI Sync", app::kMidiSyncClock}};
+    for (const Choice& c : kClocks) {
+        QAction* a = AddItem(clock, c.Name, c.Caption, {}, [this, tag = c.Tag] {
+            if (EditCheck()) FSeq.ProjectSettings.SetByte(song::kPsClockSource, uint8_t(tag));
+        });
+        a->setCheckable(true);
+        a->setData(c.Tag);
+    }
+    AddItem(clock, "ClockWhatsThis1", "Whats this?", {}, [] {
+        ShowInfoMessage("Normally MIDI is clocked to an internal timer. You can use an external clock source such as "
+                        "from another sequencer by choosing MIDI sync as the clock source.");
+    });
+    connect(FProjectMenu, &QMenu::aboutToShow, this, [this, mode, clock] {
+        const int m = FSeq.ProjectSettings.Byte(app::kPsMidiInMode);
+        const int c = FSeq.ProjectSettings.Byte(song::kPsClockSource);
+        for (QAction* a : mode->actions())
+            a->setChecked(a->data().toInt() == m);
+        for (QAction* a : clock->actions())
+            if (a->isCheckable()) a->setChecked(a->data().toInt() == c);
+    });
+
+    // ---- Options ----
+    QMenu* options = bar->addMenu(QStringLiteral("Options"));
+    options->setObjectName(QStringLiteral("Options1"));
+    AddItem(options, "ApplicationOptions1", "Application Options", QKeySequence(QStringLiteral("Ctrl+Alt+A")), [this] {
+        if (!EditCheck() || !TheApplication) return;
+        if (!tools::ExecuteOptionsDialog(*TheApplication)) return;
+        TSoundEngineMessage notice{};
+        notice.Code = kEngineOptionsChanged;
+        if (MirelProjects) MirelProjects->BroadcastEngineMessage(notice);
+    });
+    FThemeMenu = options->addMenu(QStringLiteral("Theme"));
+    FThemeMenu->setObjectName(QStringLiteral("Theme1"));
+    connect(options, &QMenu::aboutToShow, this, [this] { BuildThemeMenu(); });
+
+    // ---- Window ----
+    FWindowMenu = bar->addMenu(QStringLiteral("Window"));
+    FWindowMenu->setObjectName(QStringLiteral("Window1"));
+    FWindowPopup = new QMenu(this);
+    FWindowPopup->setObjectName(QStringLiteral("pmWindows"));
+    connect(FWindowMenu, &QMenu::aboutToShow, this, [this] { BuildWindowMenu(); });
+    connect(FWindowPopup, &QMenu::aboutToShow, this, [this] { BuildWindowMenu(); });
+    AddItem(FWindowMenu, "ArrangeIcons1", "Arrange Icons", {}, [this] { FMdi->tileSubWindows(); });
+    AddItem(FWindowMenu, "Cascade1", "Cascade", {}, [this] { FMdi->cascadeSubWindows(); });
+    AddItem(FWindowMenu, "Close1", "Close", {}, [this] { FMdi->closeActiveSubWindow(); });
+    AddItem(FWindowMenu, "MinimizeAll1", "Minimize All", {}, [this] {
+        const QList<QMdiSubWindow*> list = FMdi->subWindowList();
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            (*it)->showMinimized();
+    });
+    AddItem(FWindowMenu, "TileHorizontal1", "Tile Horizontal", {}, [this] { FMdi->tileSubWindows(); });
+    AddItem(FWindowMenu, "TileVertical1", "Tile Vertical", {}, [this] { FMdi->tileSubWindows(); });
+
+    // ---- Tools ----
+    QMenu* toolsMenu = bar->addMenu(QStringLiteral("Tools"));
+    toolsMenu->setObjectName(QStringLiteral("Tools1"));
+    AddItem(toolsMenu, "VirtualMIDIKeyboard1", "Virtual MIDI Keyboard", QKeySequence(QStringLiteral("Ctrl+Alt+D")),
+            [this] { ShowKeyboardWindow(); });
+    AddItem(toolsMenu, "ResetPCKeyboardTranspose1", "Reset PC Keyboard Transpose",
+            QKeySequence(QStringLiteral("Ctrl+Alt+Up")), [this] { FRack.Keyboard.ResetRootKey(); });
+    AddItem(toolsMenu, "BeatCalculator1", "Beat Calculator", {}, [this] { FSeq.ShowBeatCalculator(); });
+    AddItem(toolsMenu, "Ferrolyn1", "Ferrolyn", {}, [] { app::LaunchWaveEditor(ProgramFolder); });
+    AddItem(toolsMenu, "KeyRecordKeys1", "Key Record MIDI Control Keys", {}, [this] { ShowKeyRecordKeys(); });
+    AddItem(toolsMenu, "EnvironmentTools1", "Environment Tools", {}, [] { tools::ExecuteToolsDialog(); });
+    AddItem(toolsMenu, "Images1", "Images", {}, [] { tools::ExecuteImagesDialog(); });
+
+    // ---- Help ----
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    AddItem(help, "Contents1", "Contents", {}, [] { ApplicationHelpCommand(kHelpCommandContents, 0); });
+    struct Topic {
+        const char* Name;
+        const char* Caption;
+        int32_t Context;
+    };
+    static constexpr Topic kTopics[] = {{"HelpSampler1", "Sampler", 1082},
+                                        {"HelpSequencer1", "Sequencer", 1002},
+                                        {"HelpSynth1", "Synth", 1003},
+                                        {"MouseAndKeyboard1", "Mouse And Keyboard", 4030}};
+    for (const Topic& t : kTopics)
+        AddItem(help, t.Name, t.Caption, {}, [context = t.Context] {
+            ApplicationHelpCommand(kHelpCommandContext, context);
+        })->setData(t.Context);
+    AddItem(help, "PCKeyboardMap1", "PC Keyboard Map", {}, [] { ShowPCKeyMap(); });
+    AddItem(help, "About1", "About...", {}, [] { tools::ExecuteAboutDialog(); });
+}
+
+void TAForm_Main::BuildTransportBar()
+{
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("pnlTransport"));
+    bar->setToolTip(QStringLiteral("Transport toolbar . Right-click for menu ."));
+    bar->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, bar);
+    song::Transport& t = *FProject.Transport();
+    FRecord = Button(bar, "btnRecord", "Rec", "Commence recording");
+    FPlay = Button(bar, "btnPlay", "Play", "Commence playback");
+    QToolButton* fullRewind = Button(bar, "btnFullRewind", "|<", "Rewind to beginning");
+    QToolButton* rewind = Button(bar, "btnRewind", "<<", "Rewind");
+    QToolButton* ff = Button(bar, "btnFF", ">>", "FF");
+    FStop = Button(bar, "btnStop", "Stop", "Stop");
+    FPause = Button(bar, "btnPause", "||", "Pause");
+    FLoop = Button(bar, "btnLoopOn", "Loop", "TURN LOOP ON");
+    QToolButton* reset = Button(bar, "btnReset", "RST", "Turns all notes off and resets controllers");
+    QToolButton* extreme = Button(bar, "SpeedButtonX2", "RST+", "More extreme reset command");
+    FAudioIn = Button(bar, "btnAudioIn", "Audio In", "Audio In On/Off");
+    QToolButton* viewSeq = Button(bar, "btnViewSequencer", "Sequencer", "View Tracks and arrangement .");
+    QToolButton* viewSynth = Button(bar, "btnEditSynth", "Synth", "Show synthesizer panel");
+    FClips = Button(bar, "btnEditTrack", "Clips", "Open the Track editor");
+    QToolButton* tempos = Button(bar, "QuickButton1", "Tempo", "Edit tempos for this project");
+    for (QToolButton* b : {FRecord, FPlay, FStop, FPause, FLoop, FAudioIn})
+        b->setCheckable(true);
+    connect(FRecord, &QToolButton::clicked, this, [this, &t] {
+        t.ToggleRecord();
+        RefreshTransport();
+    });
+    connect(FPlay, &QToolButton::clicked, this, [this, &t] {
+        if (!FSeq.Playing) t.Play();
+        RefreshTransport();
+    });
+    connect(fullRewind, &QToolButton::clicked, this, [this, &t] {
+        t.ReturnToStart();
+        RefreshPosition();
+    });
+    connect(rewind, &QToolButton::pressed, this, [this] { FRewindHeld = true; });
+    connect(rewind, &QToolButton::released, this, [this] { FRewindHeld = false; });
+    connect(rewind, &QToolButton::clicked, this, [this, &t] {
+        t.Rewind();
+        RefreshPosition();
+    });
+    connect(ff, &QToolButton::pressed, this, [this] { FFastForwardHeld = true; });
+    connect(ff, &QToolButton::released, this, [this] { FFastForwardHeld = false; });
+    connect(ff, &QToolButton::clicked, this, [this, &t] {
+        t.FastForward();
+        RefreshPosition();
+    });
+    connect(FStop, &QToolButton::clicked, this, [this, &t] {
+        t.Stop();
+        RefreshTransport();
+    });
+    connect(FPause, &QToolButton::clicked, this, [this, &t] {
+        t.TogglePause();
+        RefreshTransport();
+    });
+    connect(FLoop, &QToolButton::clicked, this, [this] { ToggleLoop(); });
+    connect(reset, &QToolButton::clicked, this, [this] { ResetAudioMidi(); });
+    connect(extreme, &QToolButton::clicked, this, [this] {
+        ResetAudioMidi();
+        FRack.BroadcastPerform(kExtremeResetCommand, nullptr, 0, 0, 0);
+    });
+    connect(FAudioIn, &QToolButton::clicked, this, [this] { ToggleAudioInput(); });
+    connect(viewSeq, &QToolButton::clicked, this, [this] { ShowArrangement(); });
+    connect(viewSynth, &QToolButton::clicked, this, [this] { ShowRackWindow(); });
+    connect(FClips, &QToolButton::clicked, this, [this] {
+        BuildClipEditorMenu();
+        FClipMenu->popup(FClips->mapToGlobal(QPoint(0, 0)));
+    });
+    connect(tempos, &QToolButton::clicked, this, [this] { tools::ShowTemposWindow(FSeq, this); });
+
+    FMidiLamp = Label(bar, "imgMidiIn", {}, "Midi input activity indicator");
+    FAudioLamp = Label(bar, "imgAudioIn", {}, "Audio input activity indicator");
+    for (QLabel* lamp : {FMidiLamp, FAudioLamp}) {
+        lamp->setFixedSize(10, 10);
+        lamp->setAutoFillBackground(true);
+    }
+    FLevels = new LevelMeter(bar);
+    FLevels->setObjectName(QStringLiteral("pbLevels"));
+    FLevels->setToolTip(QStringLiteral(
+        "Amplitude levels of the final output. Red indicates that the signal is clipping or to loud.  "));
+    FLoopStart = new TTimeEdit(bar);
+    FLoopStart->setObjectName(QStringLiteral("LoopStartEdit"));
+    FLoopStart->setToolTip(QStringLiteral("Loop/Selection Start"));
+    FLoopEnd = new TTimeEdit(bar);
+    FLoopEnd->setObjectName(QStringLiteral("LoopEndEdit"));
+    FLoopEnd->setToolTip(QStringLiteral("Loop/Selection End"));
+    FSongPos = new QScrollBar(Qt::Horizontal, bar);
+    FSongPos->setObjectName(QStringLiteral("SBSongPos"));
+    FSongPos->setToolTip(QStringLiteral("Coarse position slider . Move thumb to set position ."));
+    FSongPos->setMinimumWidth(120);
+    connect(FSongPos, &QScrollBar::valueChanged, this, [this, &t](int value) {
+        if (!FStarting) t.Locate(true, value);
+    });
+    FCpu = Label(bar, "pnlCPU", QStringLiteral("0.0%"),
+                 "CPU usage. Double click for CPU usage breakdown. Set CPU guard options in application options "
+                 "panel.");
+    FCpu->setAutoFillBackground(true);
+    FMasterVolume = new QSlider(Qt::Vertical, bar);
+    FMasterVolume->setObjectName(QStringLiteral("tbMasterVolume"));
+    FMasterVolume->setToolTip(
+        QStringLiteral("Master Synth Volume. Controls the volume after all other processing. Not automatable."));
+    FMasterVolume->setRange(0, kMasterVolumeMax);
+    FMasterVolume->setInvertedAppearance(true);
+    FMasterVolume->setFixedHeight(40);
+    connect(FMasterVolume, &QSlider::valueChanged, this, [this](int p) { SetMasterVolume(p); });
+    FRate = Label(bar, "lblBitsAndRate", QStringLiteral("32 - 44100"), "Bit depth precision and samplerate of synth");
+    FMeterKey = Label(bar, "lblMeterKey", {}, "Song Meter And Key Signature. Double-click to edit.");
+    FPosition =
+        Label(bar, "PosPanel", QStringLiteral("0000:000:000"), "This is the position in the song . (Bar/beat/tick)");
+    FTime = Label(bar, "pnlSMPTE", {}, "This is the position in the song (Time)");
+    FTempo = new QDoubleSpinBox(bar);
+    FTempo->setObjectName(QStringLiteral("aeTempo"));
+    FTempo->setToolTip(QStringLiteral("Tempo"));
+    FTempo->setRange(10, 255);
+    FTempo->setDecimals(2);
+    connect(FTempo, &QDoubleSpinBox::editingFinished, this, [this] { SetTempo(FTempo->value()); });
+    FTempoPercent = new QSpinBox(bar);
+    FTempoPercent->setObjectName(QStringLiteral("aeTempoPercent"));
+    FTempoPercent->setToolTip(QStringLiteral("Tempo Percentage"));
+    FTempoPercent->setRange(1, 200);
+    connect(FTempoPercent, &QSpinBox::valueChanged, this, [this](int value) {
+        FSeq.SetTempoPercent(int16_t(value));
+        FSeq.RebuildTempoMap();
+        if (!FStarting) RefreshStatus();
+    });
+    // Three rows, so that every control stays on a small screen.
+    auto* panel = new QWidget(bar);
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(1);
+    const auto row = [rows](std::initializer_list<QWidget*> widgets) {
+        auto* line = new QHBoxLayout;
+        for (QWidget* w : widgets)
+            line->addWidget(w);
+        line->addStretch(1);
+        rows->addLayout(line);
+    };
+    row({FRecord, FPlay, fullRewind, rewind, ff, FStop, FPause, FAudioLamp, FMidiLamp, FLevels, FLoop});
+    row({reset, extreme, FAudioIn, viewSeq, viewSynth, FClips, tempos, FLoopStart, FLoopEnd, FSongPos});
+    row({FCpu, FMasterVolume, FRate, FMeterKey, FPosition, FTime, FTempo, FTempoPercent});
+    bar->addWidget(panel);
+    for (QToolButton* b : bar->findChildren<QToolButton*>())
+        b->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (QToolButton* b : bar->findChildren<QToolButton*>())
+        connect(b, &QWidget::customContextMenuRequested, this,
+                [this, b](const QPoint& p) { FWindowPopup->popup(b->mapToGlobal(p)); });
+}
+
+// ---- start-up ----
+
+void TAForm_Main::StartUp()
+{
+    FMasterVolumeEvents = false;
+    FMasterVolume->setValue(kMasterVolumeMax - IniReadInt("GLOBAL", "MASTEROUTPUTAMP", kDefaultMasterAmp));
+    FMasterVolumeEvents = true;
+    SetMasterVolume(FMasterVolume->value());
+    if (TheApplication) {
+        TheApplication->CurrentSequencer = &FSeq;
+        TheApplication->CurrentSynthRack = &FRack;
+    }
+    FCommandLine.clear();
+    if (SingleProjectMode) {
+        std::vector<std::string> params = Parameters;
+        if (params.empty())
+            for (const QString& a : QCoreApplication::arguments().mid(1))
+                params.push_back(a.toStdString());
+        FCommandLine = app::JoinCommandLine(params);
+    }
+    FAutosave.Reset(kit::TickCount());
+    FStarting = true;
+    FClosing = false;
+    InstallSongWindows();
+    FSeq.ShowSequencerWindow(this);
+    if (auto* arrangement = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer)))
+        arrangement->LocateSong = [this](int32_t tick) {
+            FProject.Transport()->Locate(true, tick);
+            RefreshPosition();
+        };
+    // The song's clock runs inside the rack's audio callback, block by block.
+    FProject.Clock()->RegisterClock(true);
+    if (TheApplication) TheApplication->ApplyFPUSettings();
+    if (TheApplication) {
+        FMaster.UndoManager().SetLimit(TheApplication->Settings.NumUndos);
+        FSeq.KeepEditParams = TheApplication->Settings.RememberEditParams;
+    }
+    ConnectSequencerEvents();
+    FRack.SetBlockPeriod(IniReadInt("SYNTH", "MIDITIMERLEN", 1));
+    ShowRackWindow();
+    FLoopStart->SetSequencer(FTimeLink.get());
+    FLoopEnd->SetSequencer(FTimeLink.get());
+    FLoopStart->SetLoopEndEdit(FLoopEnd);
+    FLoopEnd->SetLoopStartEdit(FLoopStart);
+    FRouter->MidiLampLit = true;
+    FLayoutValue = app::ReadLayoutValue(LayoutFile());
+    RefreshUndoCaptions();
+    FStarting = false;
+    FStatusTimer.start();
+    FLevelTimer.start();
+    FSeq.LoadSettings();
+    app::LoadKeyRecordKeys();
+    BuildReopenMenu();
+
+    app::MidiRouter& r = *FRouter;
+    r.ActiveWindow = [this] { return ActiveKind(); };
+    r.ShowKeys = [this] {
+        if (FKeyRecordDialog) FKeyRecordDialog->ShowKeys();
+    };
+    r.StepRecording = [] { return song::LoadStepRecordSettings().Enabled; };
+    r.StepRecord = [this](TSequencerTrack&, const TEventRecord& note) {
+        FCommands->Tools().SyncEditTarget();
+        TTrackClip* clip = FCommands->Tools().EditTargetClip();
+        return clip && FProject.Transport()->StepInsert ? (FProject.Transport()->StepInsert(*clip->Track(), note), true)
+                                                        : false;
+    };
+    r.ShowStepTick = [this](int32_t tick) {
+        if (auto* editor = qobject_cast<QWidget*>(ActiveTarget()))
+            if (auto* te = dynamic_cast<TAForm_TrackEditor*>(editor)) te->ShowTick(tick, true);
+    };
+    r.PostClockStop = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { FProject.Transport()->MasterStop(); }, Qt::QueuedConnection);
+    };
+    r.RefreshStatus = [this] { RefreshStatus(); };
+    r.Repaint = [this] { update(); };
+    if (ApplicationEngineClient.Engine) {
+        FMidiRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
+        FMidiRecorder->SetDeliverOnGuiThread(true);
+        FMidiRecorder->SetDataProc(
+            [](void* data, void* record) {
+                const auto* m = static_cast<const TSPMidiInMessage*>(record);
+                static_cast<TAForm_Main*>(data)->MidiReceived(m->Message, m->PortIndex);
+            },
+            this);
+        FMidiRecorder->SetActive(true);
+    }
+    FSeq.ClearSong();
+    RefreshSong(false, true);
+    FSeq.AttachView(this);
+    RefreshTransport();
+    RefreshStatus();
+    ShowArrangement();
+    if (SingleProjectMode && DdeFileServer) {
+        DdeFileServer->OnCommand = [this](TDDEFileServer&, const std::string& command) {
+            if (TheApplication) TheApplication->Log("File service: " + command);
+            DdeExecute(command);
+        };
+        DdeFileServer->FlushPending();
+    }
+    FStarted = true;
+    FRouter->Started = true;
+}
+
+void TAForm_Main::InstallSongWindows()
+{
+    FSeq.OnCreateWindow = [this](song::SongWindowKind kind, TSequencer& owner) -> song::SongWindow* {
+        if (song::SongWindow* w = views::CreateArrangementWindow(kind, owner)) return w;
+        song::SongWindow* editor = views::CreateEditorWindow(kind, owner);
+        // Clip editors are children of the main window's area.
+        if (auto* widget = dynamic_cast<QWidget*>(editor)) {
+            QMdiSubWindow* sub = FMdi->addSubWindow(widget);
+            // An editor that closes itself takes its frame along.
+            connect(widget, &QObject::destroyed, sub, &QObject::deleteLater);
+            sub->show();
+        }
+        return editor;
+    };
+    // The Globals and Beat Calculator windows and the project information dialog.
+    tools::ui::InstallSequencerWindows(FSeq);
+}
+
+void TAForm_Main::ConnectSequencerEvents()
+{
+    FSeq.OnSaved = [this](TSequencer*, bool wasUntitled) { RefreshSong(wasUntitled, false); };
+    FSeq.OnNewSong = [this](TSequencer*) {
+        RefreshSong(false, true);
+        FSeq.Tracks().ResolveOutputs();
+    };
+    FSeq.OnLoaded = [this](TSequencer*) { LoadedHandler(false); };
+    FMaster.OnBeginEdit = [this] { RefreshStatus(); };
+    FSeq.Tracks().OnStartAudioInputs = [this] {
+        if (AudioInputAvailable && !AudioInputAvailable()) {
+            ShowInfoMessage(kNoAudioInput);
+            return;
+        }
+        SwitchAudioInput(true);
+        RefreshTransport();
+    };
+}
+
+void TAForm_Main::LoadedHandler(bool Imported)
+{
+    RefreshSong(!Imported, true);
+    ResetAudioMidi();
+    const bool songAsks = FSeq.ProjectSettings.Byte(44) != 0;
+    if (app::ShowProjectInfoAfterLoad(Imported, FSeq.Untitled, songAsks,
+                                      IniReadBool("SEQ", "NEVERSHOWPROJINFO", false)))
+        QMetaObject::invokeMethod(
+            this, [this] { FSeq.EditProjectInfo(); }, Qt::QueuedConnection);
+    FEngineWatch.SongLoaded();
+}
+
+void TAForm_Main::OpenCommandLine()
+{
+    if (!FCommandLine.empty()) OpenFileByExt(FCommandLine);
+}
+
+void TAForm_Main::BringToFront()
+{
+    raise();
+    activateWindow();
+}
+
+void TAForm_Main::ShowWindow()
+{
+    showMaximized();
+    gActiveMain = this;
+    if (TheApplication) TheApplication->Log("Main window shown");
+}
+
+void TAForm_Main::RefreshSong(bool AddToHistory, bool ResetMidi)
+{
+    if (TheApplication) TheApplication->ApplyFPUSettings();
+    FRack.RegisterAudioCallback();
+    const std::string name = FSeq.FileName;
+    setWindowTitle(QString::fromStdString(name.empty() ? std::string("Untitled") : name));
+    if (FTempoPercent->value() != FSeq.TempoPercent) FTempoPercent->setValue(FSeq.TempoPercent);
+    RefreshPosition();
+    if (AddToHistory && SongHistory) {
+        SongHistory->AddItem(FSeq.FileName);
+        SongHistory->Changed();
+    }
+    FLoopStart->update();
+    FLoopEnd->update();
+    FSeq.Modified = false;
+    RefreshStatus();
+    RefreshTransport();
+    RefreshUndoCaptions();
+    if (ResetMidi) FRouter->ResetChannels();
+}
+
+// ---- messages ----
+
+void TAForm_Main::ViewMessage(uint32_t Message, intptr_t WParam, intptr_t LParam)
+{
+    switch (Message) {
+    case song::kViewUpdate:
+        if (TheApplication) TheApplication->ApplyFPUSettings();
+        RefreshStatus();
+        break;
+    case song::kViewLoopChanged:
+    case kSettingsChanged:
+        RefreshStatus();
+        break;
+    case song::kViewPosition:
+        RefreshPosition();
+        break;
+    case song::kViewTransport:
+        RefreshTransport();
+        break;
+    case kClockStop:
+        FProject.Transport()->MasterStop();
+        break;
+    default:
+        (void)WParam, (void)LParam;
+        break;
+    }
+}
+
+int32_t TAForm_Main::HandleEngineMessage(TSoundEngineMessage& Message)
+{
+    switch (Message.Code) {
+    case kEngineMidiPortsChanged:
+        update();
+        break;
+    case kEngineAudioSettingsChanged: {
+        const bool wasPlaying = FSeq.Playing;
+        FProject.Transport()->AllNotesOff();
+        ResetAudioMidi();
+        update();
+        if (wasPlaying) FProject.Transport()->Play();
+        break;
+    }
+    case kEngineStopped:
+        FEngineWatch.EngineStopped();
+        break;
+    case kEngineRestarted:
+        if (FEngineWatch.EngineRestarted()) ResetAudioMidi();
+        update();
+        break;
+    case kEngineDriverChanged:
+        update();
+        break;
+    case kEngineInstrumentsChanged:
+        RefreshStatus();
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+// ---- files handed over ----
+
+void TAForm_Main::DdeExecute(const std::string& Command)
+{
+    if (!StoppedCheck()) return;
+    const auto dde = app::ParseDdeCommand(Command);
+    if (dde) OpenFileByExt(dde->FileName);
+}
+
+void TAForm_Main::OpenFileByExt(const std::string& Name)
+{
+    switch (app::ClassifyHandedFile(Name)) {
+    case app::HandedFileKind::Song:
+        // A song that fails to load leaves the current one; the reader has said why.
+        FSeq.LoadProject(Name);
+        break;
+    case app::HandedFileKind::Midi: {
+        std::string error;
+        if (ImportMidiFile(FSeq, Name, error)) {
+            RefreshSong(false, true);
+            FSeq.Modified = true;
+        } else if (!error.empty()) {
+            ShowErrorMessage(error);
+        }
+        break;
+    }
+    case app::HandedFileKind::Audio:
+        if (TSeqWaves* pool = FSeq.AudioPool(); pool && pool->AddFile(Name, true, false)) {
+            if (const int32_t id = pool->FindIdByFileName(Name); id >= 0) pool->EditWave(id);
+            FSeq.Modified = true;
+        }
+        break;
+    case app::HandedFileKind::SamplerBank:
+        if (FProject.OpenSamplerBank(Name)) FSeq.Modified = true;
+        break;
+    case app::HandedFileKind::Design:
+        OpenDesign(Name);
+        break;
+    default:
+        break;
+    }
+}
+
+void TAForm_Main::OpenDesign(const std::string& Name)
+{
+    if (FProject.OpenDesign(Name)) FSeq.Modified = true;
+}
+
+// ---- menus rebuilt on opening ----
+
+void TAForm_Main::BuildReopenMenu()
+{
+    FReopenMenu->clear();
+    if (!SongHistory) return;
+    std::vector<std::string> history;
+    history = SongHistory->xFiles;
+    int32_t n = 0;
+    for (const std::string& name : app::ReopenEntries(history)) {
+        QAction* a = FReopenMenu->addAction(QString::fromStdString(name));
+        a->setObjectName(QStringLiteral("mirSongHistoryItem%1x%2zovx").arg(std::rand() % 1000).arg(n++));
+        a->setToolTip(QStringLiteral("Re-open this project"));
+        connect(a, &QAction::triggered, this, [this, name] { OpenReopenEntry(name); });
+    }
+}
+
+void TAForm_Main::OpenReopenEntry(const std::string& Name)
+{
+    if (!EditCheck()) return;
+    if (FSeq.LoadProject(Name)) RefreshSong(true, true);
+}
+
+void TAForm_Main::BuildWindowMenu()
+{
+    for (QAction* a : FWindowMenu->actions())
+        if (a->data().toInt() > 0) {
+            FWindowMenu->removeAction(a);
+            a->deleteLater();
+        }
+    FWindowPopup->clear();
+    QAction* sep = FWindowMenu->addSeparator();
+    sep->setData(1);
+    int n = 0;
+    for (QMdiSubWindow* w : FMdi->subWindowList()) {
+        QPointer<QMdiSubWindow> child(w);
+        for (QMenu* menu : {FWindowMenu, FWindowPopup}) {
+            QAction* a = menu->addAction(w->windowTitle());
+            a->setToolTip(QStringLiteral("Open this window"));
+            a->setData(n + 1);
+            connect(a, &QAction::triggered, this, [this, child] {
+                if (!child) return;
+                child->showNormal();
+                FMdi->setActiveSubWindow(child);
+            });
+        }
+        ++n;
+    }
+}
+
+void TAForm_Main::BuildClipEditorMenu()
+{
+    delete FClipMenu;
+    FClipMenu = new QMenu(this);
+    FClipMenu->setObjectName(QStringLiteral("pmClipEditors"));
+    for (QMdiSubWindow* sub : FMdi->subWindowList()) {
+        auto* editor = dynamic_cast<TAForm_TrackEditor*>(sub->widget());
+        if (!editor || editor->ClipId() < 0) continue;
+        QString caption = editor->windowTitle().trimmed();
+        if (caption.isEmpty()) caption = QStringLiteral("Untitled");
+        QAction* a = FClipMenu->addAction(caption);
+        a->setData(editor->ClipId());
+        connect(a, &QAction::triggered, this, [this, id = editor->ClipId()] {
+            FSeq.Tracks().OpenClipEditor(id);
+            for (QMdiSubWindow* sub : FMdi->subWindowList())
+                if (auto* e = dynamic_cast<TAForm_TrackEditor*>(sub->widget()); e && e->ClipId() == id) {
+                    sub->showNormal();
+                    FMdi->setActiveSubWindow(sub);
+                }
+        });
+    }
+    if (FClipMenu->actions().isEmpty())
+        FClipMenu->addAction(QStringLiteral("No Clip Editors - Right Click Sequencer And Clips For Commands"));
+}
+
+void TAForm_Main::BuildThemeMenu()
+{
+    namespace fs = std::filesystem;
+    FThemeMenu->clear();
+    const std::string root = fnd::DataPath("SeqPresets/SeqTheme/");
+    std::function<bool(QMenu*, const fs::path&)> fill = [&](QMenu* menu, const fs::path& folder) {
+        std::error_code ec;
+        std::vector<fs::path> folders, files;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.empty() || name.find_first_not_of(' ') == std::string::npos) continue;
+            if (e.is_directory(ec))
+                folders.push_back(e.path());
+            else if (fnd::LowerCase(e.path().extension().string()) == ".sqt")
+                files.push_back(e.path());
+        }
+        std::sort(folders.begin(), folders.end());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& f : folders) {
+            auto* sub = new QMenu(QString::fromStdString(f.filename().string()), menu);
+            if (fill(sub, f))
+                menu->addMenu(sub);
+            else
+                delete sub;
+        }
+        for (const fs::path& f : files) {
+            const int32_t index = int32_t(menu->actions().size());
+            QAction* a = menu->addAction(QString::fromStdString(f.stem().string()));
+            a->setToolTip(QString::fromStdString(f.string()));
+            a->setProperty("StartsColumn", app::StartsMenuColumn(index));
+            connect(a, &QAction::triggered, this, [this, file = f.string()] {
+                if (!StoppedCheck()) return;
+                auto* window = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer));
+                if (window && window->Arrangement()) window->Arrangement()->Theme().LoadFromFile(file);
+            });
+        }
+        return !menu->actions().isEmpty();
+    };
+    if (!root.empty()) fill(FThemeMenu, root);
+}
+
+// ---- commands ----
+
+bool TAForm_Main::EditCheck() { return CheckEditAllowed(FSeq); }
+
+bool TAForm_Main::StoppedCheck() { return CheckStoppedEditAllowed(FSeq); }
+
+void TAForm_Main::EditCommand(int32_t Code, uint32_t ActiveMessage)
+{
+    if (!EditCheck()) return;
+    // A clip editor that handles the command itself answers 1.
+    if (ActiveMessage != 0)
+        if (QWidget* target = ActiveTarget(); target && target != this) {
+            app::EditMessageEvent message(ActiveMessage);
+            QCoreApplication::sendEvent(target, &message);
+            if (message.Answer == 1) return;
+        }
+    FCommands->ExecuteCommand(Code);
+}
+
+bool TAForm_Main::CardAvailable(const std::string& CardName) const { return rack::NativeCardAvailable(CardName); }
+
+void TAForm_Main::PutTracks(const std::string& CardName, int32_t Count, bool PerChannel, bool CardPerTrack)
+{
+    if (!StoppedCheck()) return;
+    FSeq.Tracks().PutPluginTracks(CardName, Count, PerChannel, CardPerTrack);
+    RefreshRangeAndUndo();
+}
+
+void TAForm_Main::PutInstrument(const std::string& CardName) { PutTracks(CardName, 1, false, false); }
+
+void TAForm_Main::ShowRackWindow()
+{
+    if (!FRackWindow) {
+        FRackWindow = new TAForm_Synth(FRack);
+        FRackWindow->setObjectName(QStringLiteral("AForm_Synth"));
+        QMdiSubWindow* sub = FMdi->addSubWindow(FRackWindow);
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        FRackWindow->RefreshWindow();
+    }
+    FRackWindow->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(FRackWindow->parentWidget())) {
+        sub->show();
+        FMdi->setActiveSubWindow(sub);
+    }
+}
+
+void TAForm_Main::ShowArrangement()
+{
+    auto* window = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer));
+    if (!window) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        sub->showMaximized();
+        FMdi->setActiveSubWindow(sub);
+    }
+    window->show();
+}
+
+void TAForm_Main::ShowKeyboardWindow()
+{
+    if (!FKeyboard) {
+        FSeq.Tracks().ResolveOutputs();
+        FKeyboard = new TAForm_Keyboard(
+            app::KeyboardTarget{&FSeq, &FMaster, FProject.Transport(), &FRack, FProject.Sampler()}, this);
+        FKeyboard->setWindowFlag(Qt::Window);
+    }
+    FKeyboard->show();
+    FKeyboard->raise();
+}
+
+void TAForm_Main::ShowKeyRecordKeys()
+{
+    auto dialog = std::make_unique<TfrmKeyRecordMIDIKeys>(this);
+    FKeyRecordDialog = dialog.get();
+    dialog->ShowKeys();
+    dialog->exec();
+}
+
+QWidget* TAForm_Main::ActiveTarget() const
+{
+    QWidget* active = QApplication::activeWindow();
+    if (QWidget* modal = QApplication::activeModalWidget()) active = modal;
+    if (active == this || !active) {
+        QMdiSubWindow* sub = FMdi->activeSubWindow();
+        if (!sub && !FMdi->subWindowList().isEmpty()) sub = FMdi->currentSubWindow();
+        return sub ? sub->widget() : nullptr;
+    }
+    return active;
+}
+
+app::ActiveWindowKind TAForm_Main::ActiveKind() const
+{
+    QWidget* w = ActiveTarget();
+    if (!w) return app::ActiveWindowKind::Other;
+    if (FKeyRecordDialog && w == FKeyRecordDialog.data()) return app::ActiveWindowKind::KeyRecordDialog;
+    if (dynamic_cast<TAForm_Synth*>(w)) return app::ActiveWindowKind::Rack;
+    if (dynamic_cast<TAForm_TrackEditor*>(w)) return app::ActiveWindowKind::TrackEditor;
+    if (dynamic_cast<TAForm_Sequencer*>(w)) return app::ActiveWindowKind::Arrangement;
+    return app::ActiveWindowKind::Other;
+}
+
+// ---- transport and status ----
+
+void TAForm_Main::RefreshTransport()
+{
+    if (FProject.Transport()->StartingRecord) return;
+    FRecord->setChecked(FSeq.Recording);
+    FPlay->setChecked(FSeq.Playing);
+    FPause->setChecked(FSeq.Paused);
+    FStop->setChecked(FSeq.Stopped);
+    Action("Record1")->setChecked(FSeq.Recording);
+    Action("Play1")->setChecked(FSeq.Playing);
+    Action("Stop1")->setChecked(FSeq.Stopped);
+    Action("Pause1")->setChecked(FSeq.Paused && !FSeq.Stopped);
+    FLoop->setChecked(FSeq.LoopEnabled);
+    FLoop->setToolTip(FSeq.LoopEnabled ? QStringLiteral("TURN LOOP OFF") : QStringLiteral("TURN LOOP ON"));
+    const bool audioIn = FRack.AudioInputEnabled;
+    FAudioIn->setChecked(audioIn);
+    FAudioIn->setToolTip(audioIn ? QStringLiteral("Turn audio input off")
+                                 : QStringLiteral("Turn audio input on - then use SoundIn plugin for live performance "
+                                                  "with effects in synth"));
+    RefreshRangeAndUndo();
+}
+
+void TAForm_Main::RefreshRangeAndUndo()
+{
+    const QSignalBlocker block(FSongPos);
+    FSongPos->setMaximum(std::max(0, FMaster.GetAudibleEnd()));
+    FSongPos->setPageStep(FSeq.TicksPerQuarter() * kSongPositionPageQuarters);
+    RefreshUndoCaptions();
+    RefreshStatus();
+}
+
+void TAForm_Main::RefreshUndoCaptions()
+{
+    const TUndoManager& undo = FMaster.UndoManager();
+    const TundoRedo* next = undo.CanUndo() ? undo.Items(undo.Current) : nullptr;
+    const TundoRedo* redo = undo.CanRedo() ? undo.Items(undo.Current + 1) : nullptr;
+    const app::UndoCaptions c =
+        app::MakeUndoCaptions(next ? next->Caption : std::string(), redo ? redo->Caption : std::string(), undo.Count());
+    QAction* u = Action("Undo1");
+    QAction* r = Action("Redo1");
+    QAction* clear = Action("ClearUndos1");
+    u->setText(QString::fromStdString(c.Undo));
+    u->setEnabled(c.CanUndo);
+    r->setText(QString::fromStdString(c.Redo));
+    r->setEnabled(c.CanRedo);
+    clear->setText(QString::fromStdString(c.Clear));
+    clear->setEnabled(c.CanClear);
+}
+
+void TAForm_Main::RefreshStatus()
+{
+    if (FClosing) return;
+    FMeterKey->setText(QString::fromStdString(song::MeterKeyText(FSeq, FSeq.PlayTick)));
+    const float inv = FRack.Info ? FRack.Info->InvSampleRate : 0.0f;
+    if (inv > 0) FRate->setText(QString::fromStdString(app::RateText(int32_t(std::lround(1.0f / inv)))));
+}
+
+void TAForm_Main::RefreshPosition()
+{
+    std::lock_guard lock(GlobalSection);
+    const int32_t tick = FSeq.PlayTick;
+    if (tick < FSongPos->maximum()) {
+        const QSignalBlocker block(FSongPos);
+        FSongPos->setValue(tick);
+    }
+    FPosition->setText(QString::fromStdString(BarsBeatsTicksText(tick, &FSeq)));
+    if (!FTempo->hasFocus()) FTempo->setValue(FSeq.CurrentTempoBpm());
+    FTime->setText(QString::fromStdString(app::TimeText(FSeq.TempoList().TicksToMilliseconds(tick, &FSeq, false))));
+    FMeterKey->setText(QString::fromStdString(song::MeterKeyText(FSeq, tick)));
+}
+
+void TAForm_Main::SetTempo(double Bpm)
+{
+    TTempoList& list = FSeq.TempoList();
+    const int32_t i = list.IndexAtOrBefore(FSeq.PlayTick);
+    if (i < 0) return;
+    list.Event(i)->Data1 = app::TempoEventValue(Bpm);
+    FSeq.RebuildTempoMap();
+    RefreshStatus();
+}
+
+void TAForm_Main::ToggleLoop()
+{
+    // Notes that would hang past the jump back are silenced first.
+    if (!FSeq.LoopEnabled && FSeq.PlayTick < FSeq.LoopStart) FSeq.SendControllerToTracks(kAllSoundOff);
+    FSeq.SetLoopEnabled(!FSeq.LoopEnabled);
+    RefreshTransport();
+}
+
+void TAForm_Main::ResetAudioMidi()
+{
+    FRouter->ResetChannels();
+    FProject.Transport()->Stop();
+    FRouter->ResetChannels();
+    const bool on = FRack.AudioInputEnabled;
+    SwitchAudioInput(false);
+    if (on) SwitchAudioInput(true);
+    // Without an engine there is no output rate to apply.
+    if (FRack.EngineClient) FRack.UpdateSampleRate(0);
+    FSeq.Tracks().ResolveOutputs();
+    FSeq.SendControllerToTracks(kAllSoundOff);
+    FSeq.SendControllerToTracks(kResetControllers);
+    RefreshStatus();
+}
+
+bool TAForm_Main::ToggleAudioInput()
+{
+    if (!EditCheck()) return false;
+    const bool available = AudioInputAvailable
+                               ? AudioInputAvailable()
+                               : ApplicationEngineClient.Ports && ApplicationEngineClient.Ports->AudioIn &&
+                                     ApplicationEngineClient.Ports->AudioIn->Count > 0;
+    if (!available) {
+        ShowInfoMessage(kNoAudioInput);
+        RefreshTransport();
+        return false;
+    }
+    SwitchAudioInput(!FRack.AudioInputEnabled);
+    RefreshTransport();
+    return true;
+}
+
+void TAForm_Main::SwitchAudioInput(bool On) { FRack.SetAudioInputEnabled(On); }
+
+void TAForm_Main::SetMasterVolume(int Position)
+{
+    if (!FMasterVolumeEvents) return;
+    IniWriteInt("GLOBAL", "MASTEROUTPUTAMP", kMasterVolumeMax - Position);
+    if (app::MasterAmplitude()) app::MasterAmplitude()(float(kMasterVolumeMax - Position) * 0.01f);
+}
+
+void TAForm_Main::StatusTick()
+{
+    if (FClosing || FDestroying) return;
+    if (TheApplication) {
+        const bool playing = FSeq.Playing;
+        FAutosave.Tick(
+            kit::TickCount(), TheApplication->Settings, playing, [] { return ConfirmYesNo(app::kAutosavePrompt); },
+            [this] { FSeq.Autosave(TheApplication->Settings.AutoSavePowerSafe); });
+    }
+    if (FFastForwardHeld) FProject.Transport()->FastForward();
+    if (FRewindHeld) FProject.Transport()->Rewind();
+    const bool overload = FRack.CPUGuard.Armed && FRack.CPUGuard.Load > float(FRack.CPUGuard.Percent);
+    FCpu->setText(QString::fromStdString(app::CpuText(FRack.CPUGuard.Load)));
+    FCpu->setStyleSheet(overload ? QStringLiteral("background: red; color: white;") : QString());
+    FAudioLamp->setStyleSheet(FRack.AudioInputEnabled ? QStringLiteral("background: lime;") : QString());
+    if (FRouter->MidiLampLit) {
+        FRouter->MidiLampLit = false;
+        FMidiLamp->setStyleSheet(QString());
+    }
+}
+
+void TAForm_Main::UpdateLevels()
+{
+    if (FDestroying) return;
+    auto* meter = static_cast<LevelMeter*>(FLevels);
+    if (app::MasterPeakSource()) app::MasterPeakSource()(meter->Left, meter->Right);
+    meter->update();
+}
+
+void TAForm_Main::MidiReceived(uint32_t Message, int32_t Port)
+{
+    if (FDestroying || !FStarted) return;
+    FRouter->Receive(Message, Port);
+    if (FRouter->MidiLampLit) FMidiLamp->setStyleSheet(QStringLiteral("background: lime;"));
+}
+
+// ---- keys ----
+
+bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
+{
+    if (Event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
+    QWidget* active = QApplication::activeWindow();
+    if (active == this) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool edit = qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
+                          (focus && focus->inherits("TTimeEdit"));
+        if (edit) {
+            const int key = Event.key();
+            const bool stays = (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Left || key == Qt::Key_Right ||
+                               key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Backspace ||
+                               key == Qt::Key_Delete;
+            if (stays) return false;
+            focus->clearFocus();
+        }
+    }
+    const app::ActiveWindowKind kind = ActiveKind();
+    const bool notes = kind == app::ActiveWindowKind::Rack || kind == app::ActiveWindowKind::Arrangement ||
+                       kind == app::ActiveWindowKind::TrackEditor;
+    // A held key is one note: its repeats are swallowed.
+    if (notes && Event.isAutoRepeat()) return true;
+    if (kind == app::ActiveWindowKind::TrackEditor && Down) {
+        const int key = Event.key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter) && FRouter->StepMove(1)) return true;
+        if (key == Qt::Key_Backspace && FRouter->StepMove(-1)) return true;
+    }
+    TKeyMessage message;
+    message.CharCode = vkFromKeyEvent(Event);
+    switch (kind) {
+    case app::ActiveWindowKind::Rack:
+        return Down ? FRack.Keyboard.KeyDown(message) : FRack.Keyboard.KeyUp(message);
+    case app::ActiveWindowKind::Arrangement:
+    case app::ActiveWindowKind::TrackEditor: {
+        // The keyboard's notes play through the sequencer's current track while the key is handled.
+        TauMidiKeyboard& keys = FRack.Keyboard;
+        auto on = keys.OnNoteOn;
+        auto off = keys.OnNoteOff;
+        song::Transport& t = *FProject.Transport();
+        keys.OnNoteOn = [&t, kind](int32_t key, int32_t velocity) {
+            TEventRecord e;
+            e.Kind = fnd::kKindNoteOn, e.Data1 = key, e.Data2 = velocity;
+            t.KeyboardEvent(e, kind == app::ActiveWindowKind::TrackEditor);
+        };
+        keys.OnNoteOff = [&t](int32_t key, int32_t) {
+            TEventRecord e;
+            e.Kind = fnd::kKindNoteOff, e.Data1 = key;
+            t.KeyboardEvent(e, false);
+        };
+        const bool used = Down ? keys.KeyDown(message) : keys.KeyUp(message);
+        keys.OnNoteOn = on;
+        keys.OnNoteOff = off;
+        return used;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TAForm_Main::eventFilter(QObject* Watched, QEvent* Event)
+{
+    const QEvent::Type type = Event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && FStarted && !FDestroying &&
+        Watched->isWidgetType() && !QApplication::activeModalWidget()) {
+        auto* w = static_cast<QWidget*>(Watched);
+        // Each key reaches the filter once, at the widget that has the focus.
+        if (w == QApplication::focusWidget() || (!QApplication::focusWidget() && w->isWindow()))
+            if (HandlePCKey(*static_cast<QKeyEvent*>(Event), type == QEvent::KeyPress)) return true;
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+// ---- shut-down ----
+
+void TAForm_Main::closeEvent(QCloseEvent* Event)
+{
+    if (!FClosing && FMainWindowFlag) {
+        if (rack::ui::ScopeWindow() && rack::ui::ScopeWindow()->isVisible()) {
+            ShowInfoMessage("Please close the oscilloscope first before closing the program.");
+            Event->ignore();
+            return;
+        }
+        if (FRack.AudioInputEnabled) {
+            ShowInfoMessage("Please stop the audio input. Press the Audio in button.");
+            Event->ignore();
+            return;
+        }
+        if (!FProject.CanClose()) {
+            Event->ignore();
+            return;
+        }
+    }
+    Event->accept();
+    if (FKeyboard) FKeyboard->hide();
+    QMainWindow::closeEvent(Event);
+}

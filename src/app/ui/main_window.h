@@ -1,19 +1,213 @@
 #pragma once
 
+// The project's main window: an MDI frame around the arrangement, the rack window and the other
+// child windows, with the menus, the transport bar and the status displays, and the entry of
+// live MIDI and of the computer keyboard.
+
+#include <memory>
+#include <string>
+
+#include <QtCore/QPointer>
+#include <QtCore/QEvent>
+#include <QtCore/QTimer>
 #include <QtWidgets/QMainWindow>
 
-namespace app {
+#include "app/main_status.h"
+#include "app/midi_routing.h"
+#include "app/project.h"
+#include "app/ui/keyboard_window.h"
+#include "rack/ui/synth_form.h"
+#include "song/sequencer_list.h"
 
-// The studio's main window while it holds no project yet: it takes the files handed over
-// by the file service (logging them) until the project windows replace it.
-class EmptyMainWindow : public QMainWindow {
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QScrollBar;
+class QSlider;
+class QSpinBox;
+class QDoubleSpinBox;
+class QToolButton;
+class QWidget;
+class TKVEMidiRecorder;
+class TKVEAudioRecorder;
+class TTimeEdit;
+class TfrmKeyRecordMIDIKeys;
+class TAForm_Keyboard;
+namespace song {
+class ArrangementCommands;
+}
+namespace tools {
+class SongTimeLink;
+}
+
+class TAForm_Main : public QMainWindow, public app::ProjectWindow, public song::SequencerView {
     Q_OBJECT
 public:
-    explicit EmptyMainWindow(QWidget* parent = nullptr);
-    ~EmptyMainWindow() override;
+    TAForm_Main(TMirelProject& Project, bool ApplicationMainForm);
+    ~TAForm_Main() override;
+
+    // app::ProjectWindow
+    void SetProjectHandle(int32_t Handle) override { FProjectHandle = Handle; }
+    void BringToFront() override;
+    void ShowWindow() override;
+    void StartUp() override;
+    void OpenCommandLine() override;
+    int32_t HandleEngineMessage(TSoundEngineMessage& Message) override;
+    void RefreshSong(bool AddToHistory, bool ResetMidi) override;
+    void* Form() override { return this; }
+    // song::SequencerView: the sequencer's view messages.
+    void ViewMessage(uint32_t Message, intptr_t WParam, intptr_t LParam) override;
+
+    // The files handed over by the file service and the command line.
+    void DdeExecute(const std::string& Command);
+    void OpenFileByExt(const std::string& Name);
+    void OpenDesign(const std::string& Name);
+    // Menus rebuilt when they open.
+    void BuildReopenMenu();
+    void BuildWindowMenu();
+    void BuildClipEditorMenu();
+    void BuildThemeMenu();
+
+    // Transport bar and status.
+    void RefreshTransport();
+    void RefreshStatus();
+    void RefreshPosition();
+    void RefreshUndoCaptions();
+    void RefreshRangeAndUndo();
+    void ResetAudioMidi();
+    // The status tick (every 500 ms); tests call it with a moved tick source.
+    void StatusTick();
+    // Live MIDI from the engine (status in the low byte) on an input port.
+    void MidiReceived(uint32_t Message, int32_t Port);
+    // The audio input switch, with its command check; false when nothing changed.
+    bool ToggleAudioInput();
+    void SwitchAudioInput(bool On);
+    void ToggleLoop();
+    void SetTempo(double Bpm);
+
+    TMirelProject& Project() const { return FProject; }
+    QMdiArea* MdiArea() const { return FMdi; }
+    app::MidiRouter& Router() { return *FRouter; }
+    app::AutosaveClock& Autosave() { return FAutosave; }
+    // The window the user works in: the active form, or the active MDI child of this window.
+    QWidget* ActiveTarget() const;
+    // A menu item by its object name.
+    QAction* Action(const QString& Name) const;
+    QMenu* ClipEditorMenu() const { return FClipMenu; }
+    TAForm_Synth* RackWindow() const { return FRackWindow; }
+    // The rack window, made on first use, shown and brought to the front.
+    void ShowRackWindowNow() { ShowRackWindow(); }
+    int16_t LayoutValue() const { return FLayoutValue; }
+    const std::string& CommandLine() const { return FCommandLine; }
+    // Replaces the program's parameters (tests); empty: the process's own.
+    std::vector<std::string> Parameters;
+    // Sound-engine state the close query and the audio-input switch ask; the engine by default.
+    std::function<bool()> AudioInputAvailable;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void BuildMenus();
+    void BuildTransportBar();
+    QAction* AddItem(QMenu* Menu, const QString& Name, const QString& Caption, const QKeySequence& Shortcut,
+                     std::function<void()> Command);
+    void InstallSongWindows();
+    void ConnectSequencerEvents();
+    void LoadedHandler(bool Imported);
+    void ShowRackWindow();
+    void ShowArrangement();
+    void PutTracks(const std::string& CardName, int32_t Count, bool PerChannel, bool CardPerTrack);
+    void PutInstrument(const std::string& CardName);
+    bool CardAvailable(const std::string& CardName) const;
+    void EditCommand(int32_t Code, uint32_t ActiveMessage);
+    bool EditCheck();
+    bool StoppedCheck();
+    void OpenReopenEntry(const std::string& Name);
+    void ShowKeyRecordKeys();
+    void ShowKeyboardWindow();
+    app::ActiveWindowKind ActiveKind() const;
+    bool HandlePCKey(QKeyEvent& Event, bool Down);
+    void UpdateLevels();
+    void SetMasterVolume(int Position);
+
+    TMirelProject& FProject;
+    TSequencer& FSeq;
+    TTrackMaster& FMaster;
+    TSynth& FRack;
+    int32_t FProjectHandle = -1;
+    bool FMainWindowFlag = false;
+    bool FStarting = false;
+    bool FStarted = false;
+    bool FClosing = false;
+    bool FDestroying = false;
+    bool FFastForwardHeld = false;
+    bool FRewindHeld = false;
+    bool FMasterVolumeEvents = false;
+    int16_t FLayoutValue = app::kDefaultLayoutValue;
+    std::string FCommandLine;
+    app::AutosaveClock FAutosave;
+    app::EngineRestartWatch FEngineWatch;
+    std::unique_ptr<app::MidiRouter> FRouter;
+    std::unique_ptr<TKVEMidiRecorder> FMidiRecorder;
+    std::unique_ptr<song::ArrangementCommands> FCommands;
+    std::unique_ptr<tools::SongTimeLink> FTimeLink;
+
+    QMdiArea* FMdi = nullptr;
+    QPointer<TAForm_Synth> FRackWindow;
+    QPointer<TfrmKeyRecordMIDIKeys> FKeyRecordDialog;
+    QPointer<TAForm_Keyboard> FKeyboard;
+    QMenu* FClipMenu = nullptr;
+    QMenu* FFileMenu = nullptr;
+    QMenu* FReopenMenu = nullptr;
+    QMenu* FWindowMenu = nullptr;
+    QMenu* FWindowPopup = nullptr;
+    QMenu* FProjectMenu = nullptr;
+    QMenu* FThemeMenu = nullptr;
+    QTimer FStatusTimer;
+    QTimer FLevelTimer;
+
+    QToolButton* FRecord = nullptr;
+    QToolButton* FPlay = nullptr;
+    QToolButton* FPause = nullptr;
+    QToolButton* FStop = nullptr;
+    QToolButton* FLoop = nullptr;
+    QToolButton* FAudioIn = nullptr;
+    QToolButton* FClips = nullptr;
+    QLabel* FMidiLamp = nullptr;
+    QLabel* FAudioLamp = nullptr;
+    QLabel* FPosition = nullptr;
+    QLabel* FTime = nullptr;
+    QLabel* FMeterKey = nullptr;
+    QLabel* FRate = nullptr;
+    QLabel* FCpu = nullptr;
+    QWidget* FLevels = nullptr;
+    QScrollBar* FSongPos = nullptr;
+    QSlider* FMasterVolume = nullptr;
+    QDoubleSpinBox* FTempo = nullptr;
+    QSpinBox* FTempoPercent = nullptr;
+    TTimeEdit* FLoopStart = nullptr;
+    TTimeEdit* FLoopEnd = nullptr;
 };
 
+namespace app {
+// The main window shown first; null while there is none.
+TAForm_Main* ActiveMainWindow();
+// Where the level meter reads the two output peaks (1.0 = full scale); none by default.
+std::function<void(float& Left, float& Right)>& MasterPeakSource();
+// Where the master volume goes (1.0 = full); none by default.
+std::function<void(float Amplitude)>& MasterAmplitude();
+
+// The edit commands' message to the active child window (Delete: 1575); a window that carries
+// out the command itself sets the answer to 1 and the song's own command is skipped.
+class EditMessageEvent : public QEvent {
+public:
+    explicit EditMessageEvent(uint32_t Code);
+    static QEvent::Type Type();
+    uint32_t Message;
+    int32_t Answer = 0;
+};
 } // namespace app

@@ -79,9 +79,10 @@ public:
     }
     // The studio's main window: a plain window (neither the splash nor a dialog) named after
     // the studio.
+    // The main window's title is its song's name: a new song's until one is opened.
     bool MainWindowShown()
     {
-        for (const std::string& id : Windows("Tolvane")) {
+        for (const std::string& id : Windows("Untitled.*")) {
             const std::string type = Property(id, "_NET_WM_WINDOW_TYPE");
             if (type.find("_NET_WM_WINDOW_TYPE_NORMAL") != std::string::npos &&
                 type.find("_NET_WM_WINDOW_TYPE_DIALOG") == std::string::npos)

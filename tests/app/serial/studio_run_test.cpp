@@ -13,7 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/project_list.h"
 #include "foundation/dde_server.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "song/sequencer.h"
 #include "jack_server.h"
 #include "foundation/file_associations.h"
 #include "platform/process.h"
@@ -91,6 +95,29 @@ struct StudioRun : testing::Test {
         EXPECT_EQ(ReadFileText(system + "session.prev"), "SESSION1");
     }
     std::string displayFile = home.File("display");
+    // True once a window whose title holds the text is on the studio's display.
+    bool TitleShown(const std::string& text)
+    {
+        std::istringstream where(ReadFileText(displayFile));
+        std::string display, authority, out;
+        if (!(where >> display >> authority)) return false;
+        tlv_test::ScopedEnv xauth("XAUTHORITY", authority);
+        tlv_test::ScopedEnv screen("DISPLAY", display);
+        return tlv_test::RunProgram({"xdotool", "search", "--onlyvisible", "--name", text}, &out) == 0 && !out.empty();
+    }
+    // A song written by a project of this process, with one track.
+    std::string SongFile(const std::string& name)
+    {
+        const std::string saved = DataFolder;
+        DataFolder = home.File("songdata/");
+        fnd::ForceFolders(DataFolder);
+        TMirelProjects projects;
+        EXPECT_TRUE(projects.NewProject());
+        const std::string path = home.File(name);
+        EXPECT_TRUE(static_cast<TMirelProject*>(projects.Items(0))->Sequencer()->WriteProjectFile(path, true));
+        DataFolder = saved;
+        return path;
+    }
 };
 
 TEST_F(StudioRun, ALostDisplayEndsTheStudio)
@@ -158,6 +185,20 @@ TEST_F(StudioRun, StartsTakesFilesAndEndsCleanly)
     ASSERT_TRUE(WaitUntil([&] { return Log().find("Main window shown") != std::string::npos; })) << Log();
     Stop(second, SIGKILL);
     EXPECT_EQ(ReadFileText(system + "session.prev"), "SESSION0");
+}
+
+TEST_F(StudioRun, OpensItsSongAndOneHandedOverAndEndsOnSigterm)
+{
+    TLV_NEED_TOOLS("xdotool");
+    const std::string first = SongFile("first song.cmc"), second = SongFile("second song.cmc");
+    // The shell split the path at its blank: the studio joins the parameters again.
+    const pid_t studio = tlv_test::StartOnDisplay(program, displayFile, {home.File("first"), "song.cmc"});
+    ASSERT_GT(studio, 0);
+    EXPECT_TRUE(WaitUntil([&] { return TitleShown("first song"); })) << Log();
+
+    EXPECT_EQ(tlv_test::RunProgram({program, kDdeOpenSwitch, kStudioDdeService, second}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return TitleShown("second song"); })) << Log();
+    EXPECT_EQ(Stop(studio, SIGTERM), 0);
 }
 
 } // namespace

@@ -1,0 +1,122 @@
+#pragma once
+
+// The main window's rules that need no window: the status tick with its autosave, the texts of
+// the transport bar, the level meter's bars, the engine notices that reset, and the file hand-over
+// by name and extension. The window calls these; tests call them directly.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fnd {
+struct MirelSettings;
+}
+
+namespace app {
+
+// ---- status tick and autosave ----
+
+// The autosave's count: milliseconds of running status ticks since the last autosave.
+class AutosaveClock {
+public:
+    // Starts the count at Now (the tick source's milliseconds).
+    void Reset(uint32_t Now);
+    // One status tick. With autosave on, the time since the last tick is counted; once it exceeds
+    // the setting's minutes and the song is not playing the count restarts and, unless the user
+    // answers No to the prompt, Save runs. True when Save ran.
+    bool Tick(uint32_t Now, const fnd::MirelSettings& Settings, bool Playing, const std::function<bool()>& Prompt,
+              const std::function<void()>& Save);
+    uint32_t Elapsed() const { return elapsed_; }
+    bool Busy() const { return busy_; }
+
+private:
+    uint32_t elapsed_ = 0;
+    uint32_t last_ = 0;
+    bool busy_ = false;
+};
+inline constexpr const char* kAutosavePrompt = "Autosave timeout . Proceed ?";
+
+// ---- transport bar texts ----
+
+// The tempo event's value of a typed tempo in BPM (hundredths, rounded).
+int32_t TempoEventValue(double Bpm);
+// Hours, minutes, seconds and hundredths of a play time in milliseconds.
+std::string TimeText(double Ms);
+// "32bit 44.1K" for the rack's sample rate.
+std::string RateText(int32_t SampleRate);
+// "12.5%" of a CPU load in percent.
+std::string CpuText(float Percent);
+
+struct UndoCaptions {
+    std::string Undo, Redo, Clear;
+    bool CanUndo = false, CanRedo = false, CanClear = false;
+};
+// Next is the caption of the step an undo (redo) would apply; empty when there is none.
+UndoCaptions MakeUndoCaptions(const std::string& UndoNext, const std::string& RedoNext, int32_t Steps);
+
+// ---- level meter ----
+
+// The top row of a level bar in a meter of usable height H (1.0 = full scale); 0 = full.
+int32_t LevelBarTop(float Level, int32_t H);
+// Rows above this one are drawn red (levels above 0.5).
+inline int32_t LevelRedLimit(int32_t H) { return H / 4; }
+
+// ---- engine notices ----
+
+// Whether a song is loaded since the engine last stopped: a restart after a load resets
+// the song's audio and MIDI, a restart after a stop does not.
+class EngineRestartWatch {
+public:
+    void SongLoaded() { loaded_ = true; }
+    void EngineStopped() { loaded_ = false; }
+    // True when this restart must reset.
+    bool EngineRestarted() const { return loaded_; }
+
+private:
+    bool loaded_ = false;
+};
+
+// The project-information prompt after a load: only for a titled, not imported song whose
+// settings ask for it, unless the user switched it off for good.
+bool ShowProjectInfoAfterLoad(bool Imported, bool Untitled, bool SongAsks, bool NeverShow);
+
+// ---- window layout value ----
+
+// The main window's layout value ("Config/envLayout.env", 2 bytes): read and written back
+// unchanged. A missing or short file gives the default.
+inline constexpr int16_t kDefaultLayoutValue = 250;
+int16_t ReadLayoutValue(const std::string& FileName);
+bool WriteLayoutValue(const std::string& FileName, int16_t Value);
+
+// ---- wave editor ----
+
+inline constexpr const char* kWaveEditorMissing = "Ferrolyn.exe must be in the same folder as this program.";
+// Starts the wave editor of the program's folder without waiting for it; its files reach it
+// later through its file service. A missing editor is reported. True when it started.
+bool LaunchWaveEditor(const std::string& ProgramFolder);
+
+// ---- files handed over ----
+
+// The program's parameters from the first on, joined with one blank and trimmed: a path the
+// shell split at its blanks comes back whole.
+std::string JoinCommandLine(const std::vector<std::string>& Parameters);
+
+enum class HandedFileKind { None, Song, Midi, Audio, SamplerBank, Design };
+HandedFileKind ClassifyHandedFile(const std::string& Name);
+
+struct DdeCommand {
+    bool Play = false;
+    std::string FileName;
+};
+// An "[open("file")]" or "[play("file")]" command; nothing for any other.
+std::optional<DdeCommand> ParseDdeCommand(const std::string& Command);
+
+// The song-history entries the "Reopen" menu lists: files that exist and are songs.
+std::vector<std::string> ReopenEntries(const std::vector<std::string>& History);
+
+// From the 25th item of a menu on, every item at a multiple of 24 starts a new column.
+bool StartsMenuColumn(int32_t Index);
+
+} // namespace app

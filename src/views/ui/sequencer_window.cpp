@@ -1,0 +1,210 @@
+#include "views/ui/sequencer_window.h"
+
+#include <mutex>
+
+#include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QMenu>
+
+#include "platform/qt/qt_canvas.h"
+#include "song/arrangement.h"
+#include "song/sequencer.h"
+#include "song/track_master.h"
+#include "themes/ui/theme_gui_window.h"
+#include "widgets/keyboard_destination.h"
+
+namespace {
+
+constexpr int kRestoredWidth = 481, kRestoredHeight = 356;
+// The press timer's step while a zoom or scroll control is held.
+constexpr int kPressTimerMs = 20;
+// The keyboard destination "current track".
+constexpr int32_t kKeyboardToTrack = 1;
+
+// One lock for every arrangement window: painting and the play cursor's drawing.
+std::recursive_mutex& WindowLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+song::MouseButton ButtonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return song::MouseButton::Left;
+    case Qt::RightButton:
+        return song::MouseButton::Right;
+    case Qt::MiddleButton:
+        return song::MouseButton::Middle;
+    default:
+        return song::MouseButton::None;
+    }
+}
+
+song::MouseRecord RecordOf(const QMouseEvent& event, Qt::MouseButton button)
+{
+    song::MouseRecord m;
+    m.Button = ButtonOf(button);
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    m.Shift =
+        uint8_t((mods & Qt::ShiftModifier ? song::kShiftKey : 0) | (mods & Qt::ControlModifier ? song::kCtrlKey : 0));
+    const QPoint p = event.position().toPoint();
+    m.X = p.x(), m.Y = p.y();
+    return m;
+}
+
+} // namespace
+
+TAForm_Sequencer::TAForm_Sequencer(QWidget* owner) : TSequencerMDIForm(owner)
+{
+    setObjectName(QStringLiteral("AForm_Sequencer"));
+    setWindowTitle(QStringLiteral("Sequencer"));
+    setFont(QFont(QStringLiteral("Arial")));
+    setMouseTracking(true);
+    resize(kRestoredWidth, kRestoredHeight);
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("PressTimer"));
+    timer->setInterval(kPressTimerMs);
+    QObject::connect(timer, &QTimer::timeout, this, [this, timer] {
+        if (!arrangement_ || !arrangement_->Mouse().AutoScrolling()) {
+            timer->stop();
+            return;
+        }
+        arrangement_->Mouse().AutoScrollTick();
+    });
+}
+
+TAForm_Sequencer::~TAForm_Sequencer()
+{
+    std::lock_guard lock(WindowLock());
+    arrangement_.reset();
+}
+
+void TAForm_Sequencer::SetSequencer(TSequencer* sequencer)
+{
+    if (sequencer == Sequencer()) return;
+    arrangement_.reset();
+    TSequencerMDIForm::SetSequencer(sequencer);
+    auto* master = sequencer ? dynamic_cast<TTrackMaster*>(sequencer->Master()) : nullptr;
+    if (master) {
+        arrangement_ = std::make_unique<song::Arrangement>(*master);
+        arrangement_->LayoutChanged = [this] { update(); };
+        arrangement_->InvalidateRect = [this](const KRect& r) {
+            std::lock_guard lock(WindowLock());
+            if (!painting_) update(QRect(r.Left, r.Top, r.Width(), r.Height()));
+        };
+        song::ArrangementMouse& mouse = arrangement_->Mouse();
+        mouse.Locate = [this, sequencer](int32_t tick) {
+            if (LocateSong)
+                LocateSong(tick);
+            else
+                sequencer->PlayTick = sequencer->MidiOutTick = tick;
+        };
+        mouse.ShowMenu = [this](const TMenuItemModel&) {
+            song::ArrangementMouse& m = arrangement_->Mouse();
+            if (!m.Menu) return;
+            // The menu keeps its model alive for its actions.
+            std::shared_ptr<TMenuItemModel> model(std::move(m.Menu));
+            delete menu_;
+            menu_ = new QMenu(this);
+            menu_->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(menu_, &QObject::destroyed, this, [this] { menu_ = nullptr; });
+            themes::FillQMenu(*menu_, model, *model);
+            menu_->popup(QCursor::pos());
+        };
+        Relayout();
+    }
+    update();
+}
+
+void TAForm_Sequencer::RefreshView()
+{
+    TSequencerMDIForm::RefreshView();
+    if (arrangement_) arrangement_->Refresh(false);
+}
+
+void TAForm_Sequencer::LoopChanged()
+{
+    if (arrangement_) arrangement_->Refresh(false);
+}
+
+void TAForm_Sequencer::SongCleared()
+{
+    if (arrangement_) arrangement_->Refresh(false);
+    update();
+}
+
+void TAForm_Sequencer::Relayout()
+{
+    if (!arrangement_) return;
+    const KRect client = Bounds(0, 0, width(), height());
+    const int32_t before = arrangement_->LayoutCount;
+    arrangement_->SetBounds(client);
+    if (arrangement_->LayoutCount != before) ++resizeNotices_;
+    arrangement_->Refresh(false);
+}
+
+void TAForm_Sequencer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!arrangement_) {
+        painter.fillRect(rect(), palette().window());
+        return;
+    }
+    std::lock_guard lock(WindowLock());
+    painting_ = true;
+    try {
+        plat::qt::QtCanvas canvas(painter);
+        arrangement_->Paint(canvas);
+    } catch (...) {
+        // The next paint tries again; nothing reaches the event loop.
+    }
+    painting_ = false;
+}
+
+void TAForm_Sequencer::resizeEvent(QResizeEvent* event)
+{
+    TSequencerMDIForm::resizeEvent(event);
+    Relayout();
+    update();
+}
+
+void TAForm_Sequencer::closeEvent(QCloseEvent* event)
+{
+    // The song's arrangement cannot be closed by the user.
+    event->ignore();
+}
+
+void TAForm_Sequencer::mousePressEvent(QMouseEvent* event)
+{
+    if (!arrangement_) return;
+    SetAutoKeyboardDest(kKeyboardToTrack);
+    arrangement_->Mouse().MouseDown(RecordOf(*event, event->button()));
+    if (arrangement_ && arrangement_->Mouse().AutoScrolling())
+        if (auto* timer = findChild<QTimer*>(QStringLiteral("PressTimer"))) timer->start();
+}
+
+void TAForm_Sequencer::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!arrangement_) return;
+    song::ArrangementMouse& mouse = arrangement_->Mouse();
+    mouse.MouseMove(RecordOf(*event, Qt::NoButton));
+    setToolTip(QString::fromStdString(mouse.Hint()));
+}
+
+void TAForm_Sequencer::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!arrangement_) return;
+    arrangement_->Mouse().MouseUp(RecordOf(*event, event->button()));
+}
+
+song::SongWindow* views::CreateArrangementWindow(song::SongWindowKind kind, TSequencer& owner)
+{
+    if (kind != song::SongWindowKind::Sequencer || !owner.MdiParent()) return nullptr;
+    auto* form = new TAForm_Sequencer(static_cast<QWidget*>(owner.MdiParent()));
+    form->SetSequencer(&owner);
+    return form;
+}

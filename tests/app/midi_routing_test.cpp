@@ -1,0 +1,201 @@
+// Live MIDI input of a project: which tracks take an event by input channel and port, the
+// external clock only under MIDI sync, the step keys of key recording and key learning.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/midi_routing.h"
+#include "app/project.h"
+#include "foundation/settings.h"
+#include "song/midi_output.h"
+#include "song/play_clock.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/pattern.h"
+#include "song/track_clip.h"
+#include "song/track_master.h"
+#include "song/transport.h"
+#include "test_files.h"
+
+namespace {
+
+struct Sink : song::MidiOutput {
+    void SendShort(int32_t port, uint32_t message) override { Sent.push_back({port, message}); }
+    struct Item {
+        int32_t Port;
+        uint32_t Message;
+    };
+    std::vector<Item> Sent;
+};
+
+constexpr uint8_t kThruTracks = 2;
+constexpr int kPsThruMode = 40;
+
+uint32_t Msg(uint32_t status, uint32_t d1 = 0, uint32_t d2 = 0) { return status | d1 << 8 | d2 << 16; }
+
+// A project without windows whose MIDI tracks echo what they take to their own output port.
+struct Routing : testing::Test {
+    Routing()
+    {
+        OpenGlobalConfig(dir.File("KVSCONFIG.INI"));
+        song::SetMidiOutput(&sink);
+        seq().ProjectSettings.SetByte(kPsThruMode, kThruTracks);
+        seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiToTracks);
+        router.Started = true;
+        router.ActiveWindow = [this] { return active; };
+    }
+    ~Routing() override { song::SetMidiOutput(nullptr); }
+    TSequencer& seq() { return *project.Sequencer(); }
+    TSequencerTrack* AddTrack(int16_t inChannel, int32_t inPort, int16_t outPort)
+    {
+        auto* t = new TSequencerTrack(&seq().Tracks(), &seq());
+        t->SetParent(&seq().Root());
+        t->TrackType = ttMidi;
+        t->InChannel = inChannel, t->InPort = inPort, t->Port = outPort;
+        sink.Sent.clear();
+        return t;
+    }
+    // Note-ons echoed since the last call.
+    int NotesSent()
+    {
+        int notes = 0;
+        for (const auto& s : sink.Sent)
+            notes += (s.Message & 0xF0) == 0x90 ? 1 : 0;
+        sink.Sent.clear();
+        return notes;
+    }
+    // Output ports that echoed something since the last call.
+    std::vector<int32_t> Echoed()
+    {
+        std::vector<int32_t> ports;
+        for (const auto& s : sink.Sent)
+            ports.push_back(s.Port);
+        sink.Sent.clear();
+        return ports;
+    }
+
+    tlv_test::TempDir dir;
+    Sink sink;
+    TCustomMirelProject project{nullptr};
+    app::MidiRouter router{*project.Sequencer(), *project.TrackMaster(), *project.Transport(), *project.Clock(),
+                           project.Synth()};
+    app::ActiveWindowKind active = app::ActiveWindowKind::Other;
+};
+
+TEST_F(Routing, TracksTakeEventsByInputChannelAndPort)
+{
+    AddTrack(3, 0, 11); // channel 3 from any port
+    AddTrack(0, 2, 12); // any channel from port 2
+    struct Case {
+        uint32_t status;
+        int32_t port;
+        std::vector<int32_t> echoed;
+    };
+    const Case cases[] = {
+        {0x92, 0, {11}},     // channel 3 on port 0
+        {0x92, 5, {11}},     // channel 3 on another port
+        {0x92, 2, {11, 12}}, // both match
+        {0x93, 0, {}},       // channel 4 nowhere
+        {0x95, 2, {12}},     // any channel from port 2
+        {0x95, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.status << " port " << c.port);
+        router.Receive(Msg(c.status, 60, 100), c.port);
+        EXPECT_EQ(Echoed(), c.echoed);
+    }
+}
+
+TEST_F(Routing, ClockMessagesAreEventsUnderTheSystemClockAndConsumedUnderSync)
+{
+    TSequencerTrack* t = AddTrack(0, 0, 11);
+    seq().Playing = true;
+    seq().Recording = true;
+    const auto recorded = [&] { return t->Clips.Count() ? t->Clips.GetClip(0)->Pattern()->Count() : 0; };
+    router.Receive(248, 0);
+    EXPECT_EQ(recorded(), 1) << "taken by the track like any event";
+    seq().ProjectSettings.SetByte(song::kPsClockSource, app::kMidiSyncClock);
+    int stops = 0;
+    router.PostClockStop = [&] { ++stops; };
+    router.Receive(248, 0);
+    router.Receive(252, 0);
+    EXPECT_EQ(recorded(), 1);
+    EXPECT_EQ(stops, 1);
+    seq().Playing = false;
+    seq().Recording = false;
+}
+
+TEST_F(Routing, NothingIsRoutedBeforeStartOrWhileDestroying)
+{
+    AddTrack(0, 0, 11);
+    router.Started = false;
+    router.Receive(Msg(0x90, 60, 100), 0);
+    router.Started = true;
+    router.Destroying = true;
+    router.Receive(Msg(0x90, 60, 100), 0);
+    EXPECT_TRUE(Echoed().empty());
+    EXPECT_FALSE(router.MidiLampLit);
+}
+
+TEST_F(Routing, StepKeyInTheTrackEditorMovesOneStepAndIsNotRecorded)
+{
+    AddTrack(0, 0, 11);
+    seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiByWindow);
+    active = app::ActiveWindowKind::TrackEditor;
+    app::KeyRecordState() = {48, 47, false, false};
+    seq().SnapTicks = 30;
+    int recorded = 0;
+    std::vector<int32_t> shown;
+    router.StepRecording = [] { return true; };
+    router.StepRecord = [&](TSequencerTrack&, const TEventRecord&) { return ++recorded, true; };
+    router.ShowStepTick = [&](int32_t tick) { shown.push_back(tick); };
+
+    router.Receive(Msg(0x90, 48, 100), 0);
+    EXPECT_EQ(seq().PlayTick, 30);
+    router.Receive(Msg(0x90, 48, 100), 0);
+    router.Receive(Msg(0x90, 47, 100), 0);
+    EXPECT_EQ(seq().PlayTick, 30);
+    EXPECT_EQ(recorded, 0);
+    EXPECT_EQ(NotesSent(), 0) << "a step key plays nothing";
+    EXPECT_EQ(shown, (std::vector<int32_t>{30, 60, 30}));
+
+    router.Receive(Msg(0x90, 60, 100), 0);
+    EXPECT_EQ(recorded, 1);
+    EXPECT_EQ(NotesSent(), 1);
+}
+
+TEST_F(Routing, KeysAreLearnedOnlyWhileAButtonIsHeldInTheDialog)
+{
+    app::KeyRecordState() = {48, 47, false, false};
+    active = app::ActiveWindowKind::KeyRecordDialog;
+    int shown = 0;
+    router.ShowKeys = [&] { ++shown; };
+    router.Receive(Msg(0x90, 70, 100), 0);
+    EXPECT_EQ(app::KeyRecordState().Forward, 48);
+    app::KeyRecordState().LearnBackward = true;
+    router.Receive(Msg(0x90, 71, 100), 0);
+    EXPECT_EQ(app::KeyRecordState().Backward, 71);
+    EXPECT_EQ(app::KeyRecordState().Forward, 48);
+    EXPECT_EQ(shown, 1);
+    app::KeyRecordState().LearnBackward = false;
+}
+
+TEST_F(Routing, RecordingPutsTheEventIntoATake)
+{
+    TSequencerTrack* t = AddTrack(0, 0, 11);
+    t->RecordArm = true;
+    seq().Playing = true;
+    seq().Recording = true;
+    seq().PlayTick = 240;
+    router.Receive(Msg(0x90, 64, 90), 0);
+    ASSERT_EQ(t->Clips.Count(), 1) << "the take";
+    TPattern* take = t->Clips.GetClip(0)->Pattern();
+    ASSERT_NE(take, nullptr);
+    ASSERT_EQ(take->Count(), 1);
+    EXPECT_EQ(take->Event(0)->Data1, 64);
+    EXPECT_EQ(t->Clips.GetClip(0)->Position(), 240);
+    seq().Playing = false;
+    seq().Recording = false;
+}
+
+} // namespace
