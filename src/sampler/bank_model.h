@@ -152,6 +152,7 @@ public:
 class TSBInstrument : public TSBOwnedList<TSBInstrumentZone> {
 public:
     explicit TSBInstrument(TSamplerBank& bank) : Bank(bank) {}
+    ~TSBInstrument();
     TSamplerBank& Bank;
     std::string Name;
     TSBInstrumentZone* AddZone();
@@ -189,6 +190,7 @@ public:
 class TSBPreset : public TSBOwnedList<TSBPresetZone> {
 public:
     explicit TSBPreset(TSamplerBank& bank) : Bank(bank) {}
+    ~TSBPreset();
     TSamplerBank& Bank;
     std::string Name;
     int16_t MidiBank = 0; // the preset's MIDI bank (128: percussion)
