@@ -53,6 +53,10 @@ bool PutGlobalZone(TSBInstrument* instrument, TSBPreset* preset, const ModelEdit
 bool ChangeSample(TSBInstrument& instrument, const std::vector<int32_t>& selected, TSBSample& sample,
                   const ModelEdit& edit);
 
+// An instrument per chosen sample, named after it, with one zone that plays it; true when one
+// was made.
+bool CreateInstrumentsForSamples(TSamplerBank& bank, const std::vector<int32_t>& sampleIndexes, const ModelEditIf& edit);
+
 // The clipboard pasted into the current instrument or preset; replace first empties it.
 bool PasteIntoCurrent(const SamplerSelection& s, bool replace, const ModelEdit& edit);
 // The clipboard as a new instrument or preset at position (-1 or outside the list: appended),

@@ -288,4 +288,18 @@ TEST_F(WindowCommands, ClearAllBanksAsksAndCancelKeepsEveryBank)
     EXPECT_TRUE(smp::Clipboard().Empty());
 }
 
+TEST_F(WindowCommands, AnInstrumentForEachChosenSample)
+{
+    bank.Samples.Get(1)->Header.LoopMode = 3;
+    EXPECT_FALSE(smp::CreateInstrumentsForSamples(bank, {7}, nullptr));
+    EXPECT_TRUE(smp::CreateInstrumentsForSamples(bank, {1, 2}, nullptr));
+    EXPECT_EQ(Names(bank.Instruments), (NameList{"Piano", "S1", "S2"}));
+    const TSBInstrument& made = *bank.Instruments.Get(1);
+    ASSERT_EQ(made.Count(), 1);
+    EXPECT_EQ(made.Get(0)->Sample(), bank.Samples.Get(1));
+    EXPECT_EQ(made.Get(0)->Params.LoopType, 3);
+    EXPECT_EQ(made.Get(0)->Params.OwnLoopType, 1);
+    EXPECT_EQ(made.Get(0)->Params.Env1Release, 500);
+}
+
 } // namespace

@@ -39,6 +39,7 @@
 #include "sampler/wave_view.h"
 #include "sampler/ui/envelope_graph_view.h"
 #include "sampler/ui/select_samples_form.h"
+#include "sampler/ui/sound_font_info_form.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "widgets/ui/audio_edit.h"
@@ -303,7 +304,7 @@ QWidget* TAForm_Sampler::BuildInfoPage()
     moComments->setReadOnly(true);
     l->addWidget(moComments, 1);
     auto* details = MakeButton(page, "QuickButton1", "Edit Soundfont Details...");
-    details->setEnabled(false);
+    connect(details, &QPushButton::clicked, this, [this] { EditBankDetails(); });
     l->addWidget(details);
     return page;
 }
@@ -403,6 +404,10 @@ QWidget* TAForm_Sampler::BuildSamplesPage()
     lblSampleScale = MakeLabel(Panel10, "lblSampleScale");
     props->addWidget(lblSampleScale);
     props->addStretch(1);
+    // The sample's property controls open no context menu.
+    for (QWidget* w : std::initializer_list<QWidget*>{edtSampleName, cbxLoopType, aeLoopStart, aeLoopEnd, aeRootKey,
+                                                      tbsSampleScale})
+        w->setContextMenuPolicy(Qt::PreventContextMenu);
     aeRootKey->OnChange = [this](TAudioEdit&) { SamplePropertyChange(kTagRootKey); };
     connect(cbxLoopType, &QComboBox::activated, this, [this] { SamplePropertyChange(kTagLoopType); });
     aeLoopStart->OnChange = [this](TAudioEdit&) { SamplePropertyChange(kTagLoopStart); };
@@ -1045,6 +1050,7 @@ bool TAForm_Sampler::OpenBankFile(const std::string& FileName, int32_t BankNumbe
     }
     bank->SetUntitled(false);
     bank->SetModified(false);
+    FillReopenMenu();
     return true;
 }
 
@@ -1078,6 +1084,7 @@ void TAForm_Sampler::SaveBank(bool SaveAs)
     RefreshBank();
     bank->SetUntitled(false);
     bank->SetModified(false);
+    FillReopenMenu();
 }
 
 void TAForm_Sampler::btnDeleteBankClick()
@@ -1744,8 +1751,18 @@ void TAForm_Sampler::CreatePresetsForInstruments()
         ShowInfoMessage(smp::kNoSoundfont);
         return;
     }
-    TSBPreset* current = CurrentPreset();
-    if (!current) return; // making instruments for samples is not built yet
+    if (Level() == ZoneLevel::Instruments) {
+        const auto dialog = std::make_unique<TAForm_Samples>(this);
+        dialog->setWindowTitle("Create Instruments For Sample/s");
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < bank->Samples.Count(); ++i)
+            names.push_back(bank->Samples.Get(i)->Name());
+        dialog->SetNames(names);
+        if (dialog->ShowModal() != mrOk) return;
+        smp::CreateInstrumentsForSamples(*bank, dialog->Selected(), BracketIf(true));
+        return;
+    }
+    if (!CurrentPreset()) return;
     const auto dialog = std::make_unique<TAForm_Samples>(this);
     if (lbSamples->count() == 0) return;
     std::vector<std::string> names;
@@ -1768,6 +1785,17 @@ void TAForm_Sampler::CreatePresetsForInstruments()
         }
     });
     if (lbISamples->count() > 0) ShowZone();
+}
+
+void TAForm_Sampler::EditBankDetails()
+{
+    TSamplerBank* bank = CurrentBank();
+    if (!bank) {
+        ShowInfoMessage(smp::kNoSoundfont);
+        return;
+    }
+    if (!smpui::EditBankInfo(*bank, this)) return;
+    Bracket()([] {});
 }
 
 void TAForm_Sampler::PurgeUnusedInstruments() { smp::PurgeUnusedInstruments(CurrentBank(), BracketIf(true)); }

@@ -145,6 +145,7 @@ public:
     void BuildPresetsFromInstruments();
     void CreatePresetsForInstruments();
     void PurgeUnusedInstruments();
+    void EditBankDetails();
     void ClearAllBanks();
     void FillReopenMenu();
     void ToggleAllowSaveSF2();

@@ -971,4 +971,47 @@ TEST_F(SamplerWindow, TheSampleHeaderIsEditedInPlace)
     EXPECT_EQ(Find<QLabel>("lblSampleScale")->text(), "Scale - 1.00");
 }
 
+TEST_F(SamplerWindow, DialogCommandsChangeTheBankOnlyOnOk)
+{
+    TSamplerBank* bank = AddBank(0, 3, 1);
+    TSBInstrument* instrument = bank->Instruments.Get(0);
+    bank->Samples.Get(2)->Header.LoopEnd = 77;
+    Open();
+    // "Change Sample" on the selected zones, the global zone left alone.
+    Choose("pmInstr", "Put Global Zone");
+    ASSERT_EQ(instrument->Count(), 4);
+    SelectZones({0, 1, 2});
+    tlv_test::ModalAnswerer answer;
+    answer.Then([](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), "Choose Replacement Sample");
+        modal->findChild<QListWidget*>("lbSamples")->setCurrentRow(2);
+        tlv_test::ClickChild(modal, "OkBtn");
+    });
+    Choose("pmInstr", "Change Sample");
+    EXPECT_EQ(instrument->Get(0)->Sample(), nullptr);
+    for (int32_t i : {1, 2}) {
+        EXPECT_EQ(instrument->Get(i)->Sample(), bank->Samples.Get(2));
+        EXPECT_EQ(instrument->Get(i)->Params.LoopEnd, 77);
+    }
+    EXPECT_EQ(instrument->Get(3)->Sample(), bank->Samples.Get(2)) << "its own sample already";
+
+    // Bank details: Cancel keeps them, OK takes the texts.
+    bank->SetModified(false);
+    answer.Then([](QWidget* modal) {
+        modal->findChild<QLineEdit*>("edtBankAuthor")->setText("someone");
+        tlv_test::ClickChild(modal, "QuickButton2");
+    });
+    Find<QPushButton>("QuickButton1")->click();
+    EXPECT_EQ(bank->Author, "halcyona");
+    EXPECT_FALSE(bank->HasUnsavedChanges());
+    answer.Then([](QWidget* modal) {
+        modal->findChild<QLineEdit*>("edtBankAuthor")->setText("someone");
+        tlv_test::ClickChild(modal, "QuickButton1");
+    });
+    Find<QPushButton>("QuickButton1")->click();
+    EXPECT_EQ(bank->Author, "someone");
+    EXPECT_EQ(Find<QLabel>("lblSoundFontAuthor")->text(), "Author - someone");
+    EXPECT_TRUE(bank->HasUnsavedChanges());
+}
+
 } // namespace
