@@ -55,7 +55,8 @@ bool ChangeSample(TSBInstrument& instrument, const std::vector<int32_t>& selecte
 
 // An instrument per chosen sample, named after it, with one zone that plays it; true when one
 // was made.
-bool CreateInstrumentsForSamples(TSamplerBank& bank, const std::vector<int32_t>& sampleIndexes, const ModelEditIf& edit);
+bool CreateInstrumentsForSamples(TSamplerBank& bank, const std::vector<int32_t>& sampleIndexes,
+                                 const ModelEditIf& edit);
 
 // The clipboard pasted into the current instrument or preset; replace first empties it.
 bool PasteIntoCurrent(const SamplerSelection& s, bool replace, const ModelEdit& edit);

@@ -260,8 +260,8 @@ void TAForm_Sampler::BuildBankBar(QWidget* parent)
     AddMenuEntry(pmSampler, "Save Sampler Config", [this] { btnSaveWk(); });
     QMenu* options = pmSampler->addMenu("Options");
     options->setObjectName("miOptions");
-    miAllowSaveSF2 =
-        AddMenuEntry(options, "Disable editing and saving of all (SoundFont) SF2 files", [this] { ToggleAllowSaveSF2(); });
+    miAllowSaveSF2 = AddMenuEntry(options, "Disable editing and saving of all (SoundFont) SF2 files",
+                                  [this] { ToggleAllowSaveSF2(); });
     miWarnSaveSF2 = AddMenuEntry(options, "Warn before saving SoundFont(SF2) files", [this] { ToggleWarnSaveSF2(); });
     for (QAction* a : {miAllowSaveSF2, miWarnSaveSF2})
         a->setCheckable(true);
@@ -405,8 +405,8 @@ QWidget* TAForm_Sampler::BuildSamplesPage()
     props->addWidget(lblSampleScale);
     props->addStretch(1);
     // The sample's property controls open no context menu.
-    for (QWidget* w : std::initializer_list<QWidget*>{edtSampleName, cbxLoopType, aeLoopStart, aeLoopEnd, aeRootKey,
-                                                      tbsSampleScale})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edtSampleName, cbxLoopType, aeLoopStart, aeLoopEnd, aeRootKey, tbsSampleScale})
         w->setContextMenuPolicy(Qt::PreventContextMenu);
     aeRootKey->OnChange = [this](TAudioEdit&) { SamplePropertyChange(kTagRootKey); };
     connect(cbxLoopType, &QComboBox::activated, this, [this] { SamplePropertyChange(kTagLoopType); });
@@ -1646,20 +1646,21 @@ void TAForm_Sampler::MoveZones(int32_t Direction)
 {
     if (!EditAllowed() || !CurrentBank()) return;
     int32_t focus = lbISamples->currentRow();
-    if (smp::MoveZones(CurrentInstrument(), CurrentPreset(), SelectedZones(), Direction, focus, [&](const auto& change) {
-            BeginModelEdit(true);
-            const bool moved = change();
-            if (moved) {
-                {
-                    const Updating updating(FUpdating);
-                    lbISamples->setCurrentRow(focus, QItemSelectionModel::ClearAndSelect);
-                }
-                ModelChanged(false, false, true);
+    // The focus moves with its zone before the refresh, which keeps it.
+    const smp::ModelEditIf edit = [&](const std::function<bool()>& change) {
+        BeginModelEdit(true);
+        const bool moved = change();
+        if (moved) {
+            {
+                const Updating updating(FUpdating);
+                lbISamples->setCurrentRow(focus, QItemSelectionModel::ClearAndSelect);
             }
-            EndModelEdit(true);
-            return moved;
-        }))
-        ShowZone();
+            ModelChanged(false, false, true);
+        }
+        EndModelEdit(true);
+        return moved;
+    };
+    if (smp::MoveZones(CurrentInstrument(), CurrentPreset(), SelectedZones(), Direction, focus, edit)) ShowZone();
 }
 
 void TAForm_Sampler::PutGlobalZone()

@@ -767,8 +767,7 @@ TEST_F(SamplerAudition, NotesKeepTheirVelocityInRangeAndNeedABank)
         int velocity, on;
         std::vector<std::vector<int>> sent;
     };
-    const Case cases[] = {
-        {-1, 1, {{144, 60, 100}}}, {200, 1, {{144, 60, 127}}}, {90, 0, {{128, 60, 0}}}, {90, 2, {}}};
+    const Case cases[] = {{-1, 1, {{144, 60, 100}}}, {200, 1, {{144, 60, 127}}}, {90, 0, {{128, 60, 0}}}, {90, 2, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.velocity);
         card->Sent.clear();
