@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "line_canvas.h"
 #include "sampler/bank_model.h"
 #include "sampler/wave_view.h"
 
@@ -13,14 +13,8 @@ namespace {
 
 constexpr smp::WaveViewColors kColours{0x000000, 0x00FF00, 0x0000FF};
 
-// Keeps the lines with their pen colour and the filled rectangles.
-struct LineCanvas : TCanvas {
-    struct Line {
-        TPoint from, to;
-        TColor colour;
-    };
-    std::vector<Line> Lines;
-    std::vector<KRect> Fills;
+// The lines drawn in one colour.
+struct LineCanvas : tlv_test::LineCanvas {
     std::vector<Line> WithColour(TColor c) const
     {
         std::vector<Line> out;
@@ -28,28 +22,6 @@ struct LineCanvas : TCanvas {
             if (l.colour == c) out.push_back(l);
         return out;
     }
-    void Rectangle(const KRect&) override {}
-    void FillRect(const KRect& r) override { Fills.push_back(r); }
-    void FrameRect(const KRect&) override {}
-    void Ellipse(const KRect&) override {}
-    void RoundRect(const KRect&, int32_t, int32_t) override {}
-    void Polygon(std::span<const TPoint>) override {}
-    void Polyline(std::span<const TPoint>) override {}
-    void TextOut(int32_t, int32_t, const std::string&) override {}
-    void TextRect(const KRect&, int32_t, int32_t, const std::string&) override {}
-    int32_t DrawText(const std::string&, KRect&, uint32_t) override { return 0; }
-    int32_t TextWidth(const std::string&) override { return 0; }
-    int32_t TextHeight(const std::string&) override { return 0; }
-    void Draw(int32_t, int32_t, const TBitmap&) override {}
-    void StretchDraw(const KRect&, const TBitmap&) override {}
-    TColor GetPixel(int32_t, int32_t) override { return 0; }
-    void SetPixel(int32_t, int32_t, TColor) override {}
-    void SetClipRect(const KRect&) override {}
-    void NoClip() override {}
-    KRect ClipRect() const override { return {}; }
-
-protected:
-    void DrawLine(TPoint from, TPoint to) override { Lines.push_back({from, to, Pen.Color}); }
 };
 
 TSBSample MakeSample(uint16_t channels, uint32_t values, uint32_t loopStart, uint32_t loopEnd)

@@ -122,6 +122,23 @@ TSBZone* ZoneAt(TSBInstrument* instrument, TSBPreset* preset, int32_t index)
     return instrument ? instrument->Get(index) : nullptr;
 }
 
+// The names a selection dialog lists.
+std::vector<std::string> SampleNames(const TSamplerBank& bank)
+{
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < bank.Samples.Count(); ++i)
+        names.push_back(bank.Samples.Get(i)->Name());
+    return names;
+}
+
+std::vector<std::string> InstrumentNames(const TSamplerBank& bank)
+{
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < bank.Instruments.Count(); ++i)
+        names.push_back(bank.Instruments.Get(i)->Name);
+    return names;
+}
+
 int32_t ZoneCount(TSBInstrument* instrument, TSBPreset* preset)
 {
     if (preset) return preset->Count();
@@ -1441,14 +1458,7 @@ void TAForm_Sampler::btnAddSampleClick()
     if (!bank || (!instrument && !preset)) return;
     const auto dialog = std::make_unique<TAForm_Samples>(this);
     if (lbSamples->count() == 0) return;
-    std::vector<std::string> names;
-    if (preset)
-        for (int32_t i = 0; i < bank->Instruments.Count(); ++i)
-            names.push_back(bank->Instruments.Get(i)->Name);
-    else
-        for (int32_t i = 0; i < bank->Samples.Count(); ++i)
-            names.push_back(bank->Samples.Get(i)->Name());
-    dialog->SetNames(names);
+    dialog->SetNames(preset ? InstrumentNames(*bank) : SampleNames(*bank));
     const int32_t focused = lbISamples->currentRow();
     if (dialog->List()->count() > 0) dialog->List()->setCurrentRow(0);
     if (dialog->ShowModal() != mrOk) return;
@@ -1678,10 +1688,7 @@ void TAForm_Sampler::ChangeSample()
     }
     const auto dialog = std::make_unique<TAForm_Samples>(this);
     dialog->setWindowTitle("Choose Replacement Sample");
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < bank->Samples.Count(); ++i)
-        names.push_back(bank->Samples.Get(i)->Name());
-    dialog->SetNames(names);
+    dialog->SetNames(SampleNames(*bank));
     if (dialog->List()->count() > 0) dialog->List()->setCurrentRow(0);
     if (dialog->ShowModal() != mrOk) return;
     const std::vector<int32_t> chosen = dialog->Selected();
@@ -1755,10 +1762,7 @@ void TAForm_Sampler::CreatePresetsForInstruments()
     if (Level() == ZoneLevel::Instruments) {
         const auto dialog = std::make_unique<TAForm_Samples>(this);
         dialog->setWindowTitle("Create Instruments For Sample/s");
-        std::vector<std::string> names;
-        for (int32_t i = 0; i < bank->Samples.Count(); ++i)
-            names.push_back(bank->Samples.Get(i)->Name());
-        dialog->SetNames(names);
+        dialog->SetNames(SampleNames(*bank));
         if (dialog->ShowModal() != mrOk) return;
         smp::CreateInstrumentsForSamples(*bank, dialog->Selected(), BracketIf(true));
         return;
@@ -1766,10 +1770,7 @@ void TAForm_Sampler::CreatePresetsForInstruments()
     if (!CurrentPreset()) return;
     const auto dialog = std::make_unique<TAForm_Samples>(this);
     if (lbSamples->count() == 0) return;
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < bank->Instruments.Count(); ++i)
-        names.push_back(bank->Instruments.Get(i)->Name);
-    dialog->SetNames(names);
+    dialog->SetNames(InstrumentNames(*bank));
     if (dialog->List()->count() > 0) dialog->List()->setCurrentRow(0);
     if (dialog->ShowModal() != mrOk) return;
     const std::vector<int32_t> chosen = dialog->Selected();
@@ -1823,19 +1824,16 @@ void TAForm_Sampler::FillReopenMenu()
     miReOpen->setVisible(!miReOpenMenu->isEmpty());
 }
 
-void TAForm_Sampler::ToggleAllowSaveSF2()
-{
-    IniWriteBool(kSamplerSection, kAllowSaveSF2, !IniReadBool(kSamplerSection, kAllowSaveSF2, true));
-    UpdateMenus();
-    BeginModelEdit(true);
-    ModelChanged(true, true, false);
-    EndModelEdit(true);
-}
+void TAForm_Sampler::ToggleAllowSaveSF2() { ToggleSetting(kAllowSaveSF2); }
 
-void TAForm_Sampler::ToggleWarnSaveSF2()
+void TAForm_Sampler::ToggleWarnSaveSF2() { ToggleSetting(kWarnSaveSF2); }
+
+void TAForm_Sampler::ToggleSetting(const char* Key)
 {
-    IniWriteBool(kSamplerSection, kWarnSaveSF2, !IniReadBool(kSamplerSection, kWarnSaveSF2, true));
+    // Both settings are on by default.
+    IniWriteBool(kSamplerSection, Key, !IniReadBool(kSamplerSection, Key, true));
     UpdateMenus();
+    // The bank list's read-only marks and the zone editor follow at once.
     BeginModelEdit(true);
     ModelChanged(true, true, false);
     EndModelEdit(true);

@@ -67,6 +67,7 @@ public:
     void RefreshBanks();
     bool OpenBankFile(const std::string& FileName, int32_t BankNumber);
     void SetBankModified(bool Flag);
+    void ToggleSetting(const char* Key);
     void EnableBankInfo(bool Enable);
     void EnableSampleList(bool Enable);
     void EnableSampleControls(bool Enable);
