@@ -438,11 +438,18 @@ TSBInstrument* TSBInstruments::InsertCopy(const TSBInstrument* i, int32_t index)
     return copy;
 }
 
-void TSBInstruments::NameZonesFromSamples()
+bool TSBInstruments::NameZonesFromSamples(const std::function<void(const std::function<void()>&)>& locked)
 {
-    if (!ConfirmYesNo("Name all instrument zones from the sample names?")) return;
-    for (auto& i : items_)
-        if (i) i->NameZonesFromSamples();
+    if (!ConfirmYesNo("Name all instrument zones from the sample names?")) return false;
+    const auto rename = [this] {
+        for (auto& i : items_)
+            if (i) i->NameZonesFromSamples();
+    };
+    if (locked)
+        locked(rename);
+    else
+        rename();
+    return true;
 }
 
 void TSBInstruments::SortByName()

@@ -183,7 +183,9 @@ public:
     bool UsesSample(const TSBSample* s) const;
     TSBInstrument* AddCopy(TSBInstrument* i);
     TSBInstrument* InsertCopy(const TSBInstrument* i, int32_t index);
-    void NameZonesFromSamples();
+    // Asks first, then renames inside locked when given (never while the question is open);
+    // false when the answer was No.
+    bool NameZonesFromSamples(const std::function<void(const std::function<void()>&)>& locked = {});
     void SortByName();
 };
 

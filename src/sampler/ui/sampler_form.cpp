@@ -1644,7 +1644,7 @@ void TAForm_Sampler::SetScaleForAllSamples()
 
 void TAForm_Sampler::NameZonesFromSamples()
 {
-    if (TSamplerBank* bank = CurrentBank()) Bracket(true, false)([&] { bank->Instruments.NameZonesFromSamples(); });
+    if (TSamplerBank* bank = CurrentBank()) bank->Instruments.NameZonesFromSamples(Bracket(true, false));
 }
 
 void TAForm_Sampler::SortSamplesByName()

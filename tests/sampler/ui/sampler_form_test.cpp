@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include "../peak_frequency.h"
+#include "audiofiles/audio_files_history.h"
 #include "foundation/global_section.h"
 #include "lock_scope.h"
 #include "modal_answerer.h"
@@ -1011,6 +1012,89 @@ TEST_F(SamplerWindow, DialogCommandsChangeTheBankOnlyOnOk)
     EXPECT_EQ(bank->Author, "someone");
     EXPECT_EQ(Find<QLabel>("lblSoundFontAuthor")->text(), "Author - someone");
     EXPECT_TRUE(bank->HasUnsavedChanges());
+}
+
+TEST_F(SamplerWindow, ReopenListsTheExistingBanksOfTheHistoryAndOpensOne)
+{
+    tlv_test::TempDir dir;
+    const std::string saved = SamplerHistoryFile;
+    SamplerHistoryFile = dir.File("samplerFiles.txt");
+    {
+        TSamplerBank made;
+        FillBank(made, 1, 1);
+        ASSERT_TRUE(made.SaveToFile(dir.File("Keys.lb2")));
+    }
+    AddFileToHistory(dir.File("Gone.lb2"), SamplerHistoryFile);
+    AddFileToHistory(dir.File("Keys.lb2"), SamplerHistoryFile);
+    Open();
+    auto* reopen = Find<QMenu>("miReOpen");
+    ASSERT_EQ(reopen->actions().size(), 1);
+    EXPECT_TRUE(reopen->menuAction()->isVisible());
+    QAction* entry = reopen->actions().front();
+    EXPECT_EQ(entry->text(), "Keys.lb2");
+    EXPECT_EQ(entry->toolTip().toStdString(), dir.File("Keys.lb2"));
+    {
+        smp::SamplerHooks hooks = smp::Hooks();
+        smp::Hooks().SelectBankNumber = [] { return 4; };
+        entry->trigger();
+        smp::Hooks() = hooks;
+    }
+    ASSERT_EQ(sampler.Banks.Count(), 1);
+    EXPECT_EQ(Banks()->currentText(), "4-Keys");
+    SamplerHistoryFile = saved;
+}
+
+TEST_F(SamplerWindow, TypingIntoTheSampleListNeverMovesTheSelection)
+{
+    AddBank(0, 3, 0);
+    Open();
+    Samples()->setCurrentRow(0);
+    Samples()->setFocus();
+    QTest::keyClicks(Samples(), "s2");
+    EXPECT_EQ(Samples()->currentRow(), 0);
+    QTest::keyClick(Samples(), Qt::Key_Down);
+    EXPECT_EQ(Samples()->currentRow(), 1);
+}
+
+TEST_F(SamplerWindow, QuestionsAreAskedBeforeTheSequencerIsLocked)
+{
+    // Notes whether the audio thread would wait on each open question.
+    struct LockCheck : tlv_test::ScriptedUserInterface {
+        std::vector<bool> held;
+        TModalResult MessageDialog(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                                   int32_t help) override
+        {
+            held.push_back(SequencerLockHeld());
+            return ScriptedUserInterface::MessageDialog(text, kind, buttons, help);
+        }
+        bool AskText(const std::string& caption, const std::string& prompt, std::string& value) override
+        {
+            held.push_back(SequencerLockHeld());
+            return ScriptedUserInterface::AskText(caption, prompt, value);
+        }
+    };
+    TSamplerBank* bank = AddBank(0, 2, 1);
+    bank->Presets.AddPreset()->SetProgram(9);
+    bank->Instruments.Get(0)->Get(0)->SetName("old");
+    Open();
+    LockCheck ui;
+    ui.ExpectMessage("Name all instrument zones from the sample names?", mrYes);
+    Choose("pmSamples", "Name Zones From Samples");
+    EXPECT_EQ(bank->Instruments.Get(0)->Get(0)->Name, "S0");
+    ui.ExpectAskText("Between 1000 and 32768", true, "2000");
+    Choose("pmSamples", "Set Scale For All Samples");
+    EXPECT_FLOAT_EQ(bank->Samples.Get(1)->Header.Scale, 1.0f / 2000);
+    ui.ExpectMessage("Renumber the bank and program numbers of all presets?", mrYes);
+    ui.ExpectMessage("Re-sort by bank and program after?", mrYes);
+    Choose("miOther", "Auto Number Preset Bank And Patch Numbers");
+    EXPECT_EQ(bank->Presets.Get(0)->Program, 0);
+    ui.ExpectAskText("Amount in semi-tones (-36..36)", true, "40");
+    ui.ExpectMessage("is a lot of semi-tones", mrYes);
+    Choose("pmCommand", "Retune");
+    EXPECT_EQ(bank->Instruments.Get(0)->Get(1)->Params.Tune, 40);
+    ASSERT_EQ(ui.held.size(), 6u);
+    for (bool h : ui.held)
+        EXPECT_FALSE(h);
 }
 
 } // namespace
