@@ -1097,4 +1097,24 @@ TEST_F(SamplerWindow, QuestionsAreAskedBeforeTheSequencerIsLocked)
         EXPECT_FALSE(h);
 }
 
+TEST_F(SamplerWindow, PasteInsertSelectsThePresetWhereItWasPlaced)
+{
+    TSamplerBank* bank = AddBank(0, 1, 1);
+    for (int i = 0; i < 4; ++i)
+        bank->Presets.AddPreset()->SetName("P" + std::to_string(i));
+    Open();
+    smp::ClearClipboard();
+    Choose("pmCommand", "Copy");
+    Find<QComboBox>("cbZoneLevel")->setCurrentIndex(1);
+    Instruments()->setCurrentIndex(2);
+    Choose("pmCommand", "Paste Insert");
+    EXPECT_EQ(bank->Presets.Get(2)->Name, "I0");
+    EXPECT_EQ(Instruments()->currentIndex(), 2);
+    EXPECT_EQ(Zones()->count(), 1);
+    Choose("pmCommand", "Paste As New");
+    EXPECT_EQ(bank->Presets.Count(), 6);
+    EXPECT_EQ(Instruments()->currentIndex(), 5);
+    smp::ClearClipboard();
+}
+
 } // namespace
