@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/user_interface.h"
+#include "sampler/clipboard.h"
 #include "sampler/sampler_bank.h"
 
 namespace smp {
@@ -337,9 +338,12 @@ void TSBInstrument::NameZonesFromSamples()
         if (z && z->Sample()) z->Name = z->Sample()->Name();
 }
 
+TSBInstrument::~TSBInstrument() { smp::ForgetClipboardItem(this); }
+
 void TSBInstrument::Assign(const TSBInstrument* source, bool replace)
 {
-    if (!source) return;
+    // Replacing an instrument by itself would empty it before the copy.
+    if (!source || (source == this && replace)) return;
     if (replace) {
         items_.clear();
         Name = source->Name;
@@ -359,7 +363,9 @@ bool TSBInstrument::CopyFrom(const TSBInstrument* source, bool replace)
 void TSBInstrument::AppendZonesFrom(const TSBInstrument& source)
 {
     const bool hadGlobal = HasGlobalZone();
-    for (int32_t i = 0; i < source.Count(); ++i) {
+    // The count is taken first: appending an instrument to itself copies each zone once.
+    const int32_t count = source.Count();
+    for (int32_t i = 0; i < count; ++i) {
         const TSBInstrumentZone* src = source.Get(i);
         if (!src || (src->Global && hadGlobal)) continue;
         TSBSample* sample = src->Sample();
@@ -432,11 +438,18 @@ TSBInstrument* TSBInstruments::InsertCopy(const TSBInstrument* i, int32_t index)
     return copy;
 }
 
-void TSBInstruments::NameZonesFromSamples()
+bool TSBInstruments::NameZonesFromSamples(const std::function<void(const std::function<void()>&)>& locked)
 {
-    if (!ConfirmYesNo("Name all instrument zones from the sample names?")) return;
-    for (auto& i : items_)
-        if (i) i->NameZonesFromSamples();
+    if (!ConfirmYesNo("Name all instrument zones from the sample names?")) return false;
+    const auto rename = [this] {
+        for (auto& i : items_)
+            if (i) i->NameZonesFromSamples();
+    };
+    if (locked)
+        locked(rename);
+    else
+        rename();
+    return true;
 }
 
 void TSBInstruments::SortByName()
@@ -510,9 +523,12 @@ bool TSBPreset::AddInstrument(TSBInstrument* instrument, bool replace)
     return true;
 }
 
+TSBPreset::~TSBPreset() { smp::ForgetClipboardItem(this); }
+
 bool TSBPreset::CopyFrom(const TSBPreset* preset, bool replace)
 {
     if (!preset) return false;
+    if (preset == this && replace) return true;
     if (replace) {
         items_.clear();
         Name = preset->Name;
@@ -525,7 +541,8 @@ void TSBPreset::AppendZonesFrom(const TSBPreset& source)
 {
     const bool hadGlobal = HasGlobalZone();
     std::vector<std::pair<TSBInstrument*, TSBInstrument*>> copied;
-    for (int32_t i = 0; i < source.Count(); ++i) {
+    const int32_t count = source.Count();
+    for (int32_t i = 0; i < count; ++i) {
         const TSBPresetZone* src = source.Get(i);
         if (!src || (src->Global && hadGlobal) || !src->Instrument()) continue;
         TSBInstrument* instrument = src->Instrument();

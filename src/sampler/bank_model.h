@@ -152,6 +152,7 @@ public:
 class TSBInstrument : public TSBOwnedList<TSBInstrumentZone> {
 public:
     explicit TSBInstrument(TSamplerBank& bank) : Bank(bank) {}
+    ~TSBInstrument();
     TSamplerBank& Bank;
     std::string Name;
     TSBInstrumentZone* AddZone();
@@ -182,13 +183,16 @@ public:
     bool UsesSample(const TSBSample* s) const;
     TSBInstrument* AddCopy(TSBInstrument* i);
     TSBInstrument* InsertCopy(const TSBInstrument* i, int32_t index);
-    void NameZonesFromSamples();
+    // Asks first, then renames inside locked when given (never while the question is open);
+    // false when the answer was No.
+    bool NameZonesFromSamples(const std::function<void(const std::function<void()>&)>& locked = {});
     void SortByName();
 };
 
 class TSBPreset : public TSBOwnedList<TSBPresetZone> {
 public:
     explicit TSBPreset(TSamplerBank& bank) : Bank(bank) {}
+    ~TSBPreset();
     TSamplerBank& Bank;
     std::string Name;
     int16_t MidiBank = 0; // the preset's MIDI bank (128: percussion)

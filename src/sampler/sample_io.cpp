@@ -216,14 +216,20 @@ bool ExportWave(const TSBSample& sample, bool dialog, const std::string& path)
     return SaveWave(sample, target) > 0;
 }
 
-void SetScaleForAll(TSBSamples& samples)
+void SetScaleForAll(TSBSamples& samples, const std::function<void(const std::function<void()>&)>& locked)
 {
     std::string text = "1";
     if (!AskText("Value", "Between 1000 and 32768", text) || text.empty()) return;
     const float value = SafeStrToFloat(text);
     if (!(value >= 1000.0f && value < 32768.0f)) return;
-    for (int32_t i = 0; i < samples.Count(); ++i)
-        if (TSBSample* s = samples.Get(i)) s->Header.Scale = 1.0f / value;
+    const auto write = [&] {
+        for (int32_t i = 0; i < samples.Count(); ++i)
+            if (TSBSample* s = samples.Get(i)) s->Header.Scale = 1.0f / value;
+    };
+    if (locked)
+        locked(write);
+    else
+        write();
 }
 
 void SplitStereoZone(TSBInstrument& instrument, TSBSample* left, TSBSample* right)

@@ -32,8 +32,9 @@ int64_t SaveWave(const TSBSample& sample, const std::string& path);
 // With dialog the user picks the path (starting from path's folder), else path is used; true
 // when bytes were written.
 bool ExportWave(const TSBSample& sample, bool dialog, const std::string& path);
-// Asks for a value 1000..32767 and sets every sample's scale to its reciprocal.
-void SetScaleForAll(TSBSamples& samples);
+// Asks for a value 1000..32767 and sets every sample's scale to its reciprocal, inside locked
+// when given (never while the question is open).
+void SetScaleForAll(TSBSamples& samples, const std::function<void(const std::function<void()>&)>& locked = {});
 // Splits a sample of two channels into itself (left) and a new right sample; with makeZones
 // every zone that plays it gets a right-channel zone. False for nil or a mono sample.
 bool SplitStereo(TSamplerBank& bank, TSBSample* sample, bool makeZones);

@@ -4,6 +4,7 @@
 // one global one for code without a project at hand.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ public:
     // Held off while a bank opens from the window and while a bank saves.
     TSoundEngineClient* EngineClient = nullptr;
     TSamplerBanks Banks;
+
+    // The open window's audition: the PC keyboard and the main window's MIDI input play through
+    // these (note on 1, off 0; any card MIDI event). Empty while no window is open.
+    std::function<void(int32_t Key, int32_t Velocity, int32_t On)> AuditionNote;
+    std::function<void(int32_t Kind, int32_t Number, int32_t Value)> AuditionEvent;
 
     void ShowEditor();
     void EditorClosed() { EditorShown = 0; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+class TMirageBase;
 class TSampler;
 
 namespace smp {
@@ -15,6 +16,12 @@ struct SamplerHooks {
     std::function<int32_t()> SelectBankNumber;
     // Shows the sampler's window, creating it first; while empty the sampler has no window.
     std::function<void(TSampler& sampler)> ShowEditor;
+    // The hidden audition card of the rack the sampler's project plays; while empty (or null)
+    // the window auditions nothing.
+    std::function<TMirageBase*(TSampler& sampler)> AuditionCard;
+    // Points the PC keyboard at the window's audition (2 instrument, 3 preset, 4 sample)
+    // when the keyboard follows the window; while empty it keeps its destination.
+    std::function<void(int32_t destination)> SetKeyboardDest;
 };
 SamplerHooks& Hooks();
 

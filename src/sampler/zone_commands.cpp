@@ -21,7 +21,20 @@ template <class Owner> auto SelectedZones(Owner& o, const std::vector<int32_t>& 
     return zones;
 }
 
-// The text of an input box as a number; false when cancelled.
+template <class Owner> bool DuplicateIn(Owner& o, const std::vector<int32_t>& selected)
+{
+    std::vector<int32_t> order = selected;
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    bool made = false;
+    // From the back, so each copy leaves the indexes before it as they were.
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        made = o.DuplicateZone(*it) || made;
+    return made;
+}
+
+} // namespace
+
 bool AskNumber(const std::string& caption, const std::string& prompt, const std::string& initial, int32_t& value)
 {
     std::string text = initial;
@@ -38,19 +51,7 @@ void Run(const ModelEdit& edit, const std::function<void()>& change)
         change();
 }
 
-template <class Owner> bool DuplicateIn(Owner& o, const std::vector<int32_t>& selected)
-{
-    std::vector<int32_t> order = selected;
-    std::sort(order.begin(), order.end());
-    order.erase(std::unique(order.begin(), order.end()), order.end());
-    bool made = false;
-    // From the back, so each copy leaves the indexes before it as they were.
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        made = o.DuplicateZone(*it) || made;
-    return made;
-}
-
-} // namespace
+bool RunIf(const ModelEditIf& edit, const std::function<bool()>& change) { return edit ? edit(change) : change(); }
 
 std::vector<int32_t> ZoneChangeTargets(int32_t zoneCount, const std::vector<int32_t>& selected, int32_t focused,
                                        bool focusedIsGlobal)

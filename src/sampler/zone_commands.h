@@ -22,6 +22,14 @@ enum class ZoneLevel : int32_t { Instruments = 0, Presets = 1 };
 
 // Runs a model change inside the window's edit bracket; a plain call where none is needed.
 using ModelEdit = std::function<void(const std::function<void()>& change)>;
+// The change inside edit, or a plain call without one.
+void Run(const ModelEdit& edit, const std::function<void()>& change);
+// The same for a change that may find nothing to do: the window refreshes only after one that
+// answers true.
+using ModelEditIf = std::function<bool(const std::function<bool()>& change)>;
+bool RunIf(const ModelEditIf& edit, const std::function<bool()>& change);
+// The text of an input box as a number (0 for text that is none); false when cancelled.
+bool AskNumber(const std::string& caption, const std::string& prompt, const std::string& initial, int32_t& value);
 
 // The zones a change of the editor reaches: every zone when the only selected entry is the
 // focused global zone, else the selected ones, in list order.

@@ -2,38 +2,13 @@
 
 #include <vector>
 
-#include "platform/canvas.h"
+#include "line_canvas.h"
 #include "sampler/envelope_graph.h"
 
 namespace {
 
-// Keeps the lines drawn with their pen style; everything else is dropped.
-struct LineCanvas : TCanvas {
-    struct Line {
-        TPoint from, to;
-        TPenStyle style;
-    };
-    std::vector<Line> Lines;
-    void Rectangle(const KRect&) override {}
-    void FillRect(const KRect&) override {}
-    void FrameRect(const KRect&) override {}
-    void Ellipse(const KRect&) override {}
-    void RoundRect(const KRect&, int32_t, int32_t) override {}
-    void Polygon(std::span<const TPoint>) override {}
-    void Polyline(std::span<const TPoint>) override {}
-    void TextOut(int32_t, int32_t, const std::string&) override {}
-    void TextRect(const KRect&, int32_t, int32_t, const std::string&) override {}
-    int32_t DrawText(const std::string&, KRect&, uint32_t) override { return 0; }
-    int32_t TextWidth(const std::string&) override { return 0; }
-    int32_t TextHeight(const std::string&) override { return 0; }
-    void Draw(int32_t, int32_t, const TBitmap&) override {}
-    void StretchDraw(const KRect&, const TBitmap&) override {}
-    TColor GetPixel(int32_t, int32_t) override { return 0; }
-    void SetPixel(int32_t, int32_t, TColor) override {}
-    void SetClipRect(const KRect&) override {}
-    void NoClip() override {}
-    KRect ClipRect() const override { return {}; }
-    void DrawLine(TPoint from, TPoint to) override { Lines.push_back({from, to, Pen.Style}); }
+// The envelope's lines: the dotted sustain line and the solid curve.
+struct LineCanvas : tlv_test::LineCanvas {
     // The dotted horizontal line's height, -1 when none.
     int32_t SustainY() const
     {

@@ -7,6 +7,10 @@
 #include <tuple>
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,13 +26,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "audiofiles/audio_files_history.h"
+#include "foundation/application.h"
+#include "foundation/settings.h"
+#include "platform/qt/qt_canvas.h"
 #include "platform/user_interface.h"
 #include "sampler/model_edit_lock.h"
 #include "sampler/sample_io.h"
 #include "sampler/sampler.h"
+#include "foundation/help_topics.h"
 #include "sampler/sampler_hooks.h"
+#include "sampler/wave_view.h"
 #include "sampler/ui/envelope_graph_view.h"
 #include "sampler/ui/select_samples_form.h"
+#include "sampler/ui/sound_font_info_form.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "widgets/ui/audio_edit.h"
@@ -111,11 +122,38 @@ TSBZone* ZoneAt(TSBInstrument* instrument, TSBPreset* preset, int32_t index)
     return instrument ? instrument->Get(index) : nullptr;
 }
 
+// The names a selection dialog lists.
+std::vector<std::string> SampleNames(const TSamplerBank& bank)
+{
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < bank.Samples.Count(); ++i)
+        names.push_back(bank.Samples.Get(i)->Name());
+    return names;
+}
+
+std::vector<std::string> InstrumentNames(const TSamplerBank& bank)
+{
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < bank.Instruments.Count(); ++i)
+        names.push_back(bank.Instruments.Get(i)->Name);
+    return names;
+}
+
 int32_t ZoneCount(TSBInstrument* instrument, TSBPreset* preset)
 {
     if (preset) return preset->Count();
     return instrument ? instrument->Count() : 0;
 }
+
+// Settings the window reads and writes itself.
+constexpr const char* kSamplerSection = "SAMPLER";
+constexpr const char* kAllowSaveSF2 = "ALLOWSAVESF2";
+constexpr const char* kWarnSaveSF2 = "WARNSAVESF2";
+constexpr int32_t kHelpContext = 1082;
+constexpr int32_t kWavePitch = 60;
+constexpr int32_t kTagRootKey = 901, kTagLoopType = 902, kTagLoopStart = 903, kTagLoopEnd = 904, kTagScale = 905;
+
+bool MdiMainWindows() { return !TheApplication || TheApplication->Settings.MDIMainWindows; }
 
 std::unordered_map<const TSampler*, QPointer<TAForm_Sampler>>& OpenWindows()
 {
@@ -124,6 +162,22 @@ std::unordered_map<const TSampler*, QPointer<TAForm_Sampler>>& OpenWindows()
 }
 
 } // namespace
+
+// The wave view's paint box: it fills its scroll box, so the whole sample always fits.
+class TSamplerWaveBox : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<int32_t(TCanvas&, int32_t, int32_t)> Paint;
+    int32_t ScrollRange = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        plat::qt::QtCanvas canvas(painter);
+        if (Paint) ScrollRange = Paint(canvas, width(), height());
+    }
+};
 
 // ---- construction ----
 
@@ -150,6 +204,14 @@ TAForm_Sampler::TAForm_Sampler(QWidget* owner, TSampler& sampler) : TSequencerMD
     PC_Banks->hide();
     main->addWidget(PC_Banks, 1);
     OpenWindows()[&FSampler] = this;
+    Commands.Export = [](TAForm_Sampler& w) { w.btnExportSampleClick(); };
+    Commands.Purge = [](TAForm_Sampler& w) { w.btnPurgeSamplesClick(); };
+    FSampler.AuditionNote = [this](int32_t key, int32_t velocity, int32_t on) { SendAuditionNote(key, velocity, on); };
+    FSampler.AuditionEvent = [this](int32_t kind, int32_t number, int32_t value) {
+        SendAuditionEvent(kind, number, value);
+    };
+    connect(PC_Banks, &QTabWidget::currentChanged, this, [this] { SelectAuditionSource(); });
+    FillReopenMenu();
     FullRefresh();
 }
 
@@ -157,6 +219,8 @@ TAForm_Sampler::~TAForm_Sampler()
 {
     auto& windows = OpenWindows();
     if (auto it = windows.find(&FSampler); it != windows.end() && it->second == this) windows.erase(it);
+    FSampler.AuditionNote = nullptr;
+    FSampler.AuditionEvent = nullptr;
     FSampler.EditorClosed();
 }
 
@@ -202,15 +266,29 @@ void TAForm_Sampler::BuildBankBar(QWidget* parent)
     AddMenuEntry(newBank, "SoundFont (.sf2)", [this] { btnNewBankClick(1); })->setData(1);
     AddMenuEntry(newBank, "Lyrabank (.lb2)", [this] { btnNewBankClick(0); })->setData(0);
     AddMenuEntry(pmSampler, "Open Sampler Bank", [this] { btnOpenBankClick(); });
-    AddMenuEntry(pmSampler, "Re-open", nullptr);
+    miReOpenMenu = pmSampler->addMenu("Re-open");
+    miReOpenMenu->setObjectName("miReOpen");
+    miReOpen = miReOpenMenu->menuAction();
     miSaveBank = AddMenuEntry(pmSampler, "Save Bank", [this] { btnSaveBankClick(); });
     miSaveBankAs = AddMenuEntry(pmSampler, "Save Bank As", [this] { btnSaveBankAsClick(); });
     miClearBank = AddMenuEntry(pmSampler, "Clear Bank", [this] { btnDeleteBankClick(); });
-    AddMenuEntry(pmSampler, "Clear All Banks", nullptr);
+    miClearAllBanks = AddMenuEntry(pmSampler, "Clear All Banks", [this] { ClearAllBanks(); });
     AddMenuEntry(pmSampler, "Open Sampler Config", [this] { btnOpenWaveTableClick(); });
     AddMenuEntry(pmSampler, "Save Sampler Config", [this] { btnSaveWk(); });
-    AddMenuEntry(pmSampler, "Options", nullptr);
-    AddMenuEntry(pmSampler, "Help", nullptr);
+    QMenu* options = pmSampler->addMenu("Options");
+    options->setObjectName("miOptions");
+    miAllowSaveSF2 = AddMenuEntry(options, "Disable editing and saving of all (SoundFont) SF2 files",
+                                  [this] { ToggleAllowSaveSF2(); });
+    miWarnSaveSF2 = AddMenuEntry(options, "Warn before saving SoundFont(SF2) files", [this] { ToggleWarnSaveSF2(); });
+    for (QAction* a : {miAllowSaveSF2, miWarnSaveSF2})
+        a->setCheckable(true);
+    AddMenuEntry(options, "Why warn before saving?", [] {
+        ShowInfoMessage("Saved SoundFonts might not contain all the original data from a SoundFont file, for example, "
+                        "zone modulator information. This is to protect your files from accidentally being "
+                        "overwritten.");
+    });
+    AddMenuEntry(pmSampler, "Help", [] { ApplicationHelpCommand(kHelpCommandContext, kHelpContext); });
+    connect(pmSampler, &QMenu::aboutToShow, this, [this] { UpdateMenus(); });
     SpeedButton3->setMenu(pmSampler);
     bar->addWidget(SpeedButton3);
     cbBanks = new QComboBox(parent);
@@ -243,7 +321,7 @@ QWidget* TAForm_Sampler::BuildInfoPage()
     moComments->setReadOnly(true);
     l->addWidget(moComments, 1);
     auto* details = MakeButton(page, "QuickButton1", "Edit Soundfont Details...");
-    details->setEnabled(false);
+    connect(details, &QPushButton::clicked, this, [this] { EditBankDetails(); });
     l->addWidget(details);
     return page;
 }
@@ -294,9 +372,10 @@ QWidget* TAForm_Sampler::BuildSamplesPage()
     miPurgeSamples = AddMenuEntry(pmSamples, "Clear Unused Samples", run(&SampleCommands::Purge));
     miDeleteSample = AddMenuEntry(pmSamples, "Delete Sample", [this] { btnDeleteSampleClick(); });
     miReplaceSample = AddMenuEntry(pmSamples, "Replace Sample", [this] { ReplaceSample1Click(); });
-    AddMenuEntry(pmSamples, "Set Scale For All Samples", nullptr);
-    AddMenuEntry(pmSamples, "Name Zones From Samples", nullptr);
-    AddMenuEntry(pmSamples, "Sort Samples By Name", nullptr);
+    AddMenuEntry(pmSamples, "Set Scale For All Samples", [this] { SetScaleForAllSamples(); });
+    AddMenuEntry(pmSamples, "Name Zones From Samples", [this] { NameZonesFromSamples(); });
+    AddMenuEntry(pmSamples, "Sort Samples By Name", [this] { SortSamplesByName(); });
+    lbSamples->installEventFilter(this);
     connect(lbSamples, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { pmSamples->popup(lbSamples->viewport()->mapToGlobal(p)); });
 
@@ -307,6 +386,7 @@ QWidget* TAForm_Sampler::BuildSamplesPage()
     edtSampleName->setObjectName("edtSampleName");
     edtSampleName->setReadOnly(true);
     edtSampleName->setMaxLength(int(smp::kMaxBankItemName));
+    edtSampleName->installEventFilter(this);
     props->addWidget(edtSampleName);
     AddLabels(*props, Panel10,
               {{&lblSamplerate, "lblSamplerate"},
@@ -341,6 +421,44 @@ QWidget* TAForm_Sampler::BuildSamplesPage()
     lblSampleScale = MakeLabel(Panel10, "lblSampleScale");
     props->addWidget(lblSampleScale);
     props->addStretch(1);
+    // The sample's property controls open no context menu.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edtSampleName, cbxLoopType, aeLoopStart, aeLoopEnd, aeRootKey, tbsSampleScale})
+        w->setContextMenuPolicy(Qt::PreventContextMenu);
+    aeRootKey->OnChange = [this](TAudioEdit&) { SamplePropertyChange(kTagRootKey); };
+    connect(cbxLoopType, &QComboBox::activated, this, [this] { SamplePropertyChange(kTagLoopType); });
+    aeLoopStart->OnChange = [this](TAudioEdit&) { SamplePropertyChange(kTagLoopStart); };
+    aeLoopEnd->OnChange = [this](TAudioEdit&) { SamplePropertyChange(kTagLoopEnd); };
+    connect(tbsSampleScale, &QSlider::valueChanged, this, [this] { SamplePropertyChange(kTagScale); });
+
+    sbwave1 = new QScrollArea(page);
+    sbwave1->setObjectName("sbwave1");
+    sbwave1->setWidgetResizable(true);
+    sbwave1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sbwave1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pbwave1 = new TSamplerWaveBox;
+    pbwave1->setObjectName("pbwave1");
+    pbwave1->Paint = [this](TCanvas& canvas, int32_t w, int32_t h) {
+        return smp::PaintWave(canvas, CurrentBank() != nullptr, CurrentSample(), w, h, smp::CurrentWaveColors());
+    };
+    sbwave1->setWidget(pbwave1);
+    left->addWidget(sbwave1, 1);
+    auto* play = new QHBoxLayout;
+    left->addLayout(play);
+    btnPlaySample = MakeButton(page, "btnPlaySample", "Play");
+    btnStopSample = MakeButton(page, "btnStopSample", "Stop");
+    aeWavePitch = new TAudioEdit(page);
+    aeWavePitch->setObjectName("aeWavePitch");
+    aeWavePitch->SetAudioEditKind(aekNote);
+    aeWavePitch->SetMinValue(kNoteEditMin);
+    aeWavePitch->SetMaxValue(kNoteEditMax);
+    aeWavePitch->SetValue(kWavePitch);
+    aeWavePitch->setToolTip("Base pitch at which the sample will be played");
+    for (QWidget* w : {static_cast<QWidget*>(btnPlaySample), static_cast<QWidget*>(btnStopSample),
+                       static_cast<QWidget*>(aeWavePitch)})
+        play->addWidget(w);
+    connect(btnPlaySample, &QPushButton::clicked, this, [this] { btnPlaySampleClick(); });
+    connect(btnStopSample, &QPushButton::clicked, this, [this] { btnStopSampleClick(); });
     row->addWidget(Panel10, 1);
     return page;
 }
@@ -355,9 +473,28 @@ QWidget* TAForm_Sampler::BuildInstrumentsPage()
     btnCommand = MakeButton(page, "btnCommand", "Command");
     pmCommand = new QMenu(this);
     pmCommand->setObjectName("pmCommand");
-    AddMenuEntry(pmCommand, "New", [this] { NewInstrumentOrPreset(); });
-    AddMenuEntry(pmCommand, "Delete", [this] { DeleteInstrumentOrPreset(); });
-    AddMenuEntry(pmCommand, "Rename", [this] { RenameInstrumentOrPreset(); });
+    miNewPI = AddMenuEntry(pmCommand, "New", [this] { NewInstrumentOrPreset(); });
+    miDeletePI = AddMenuEntry(pmCommand, "Delete", [this] { DeleteInstrumentOrPreset(); });
+    miRenamePI = AddMenuEntry(pmCommand, "Rename", [this] { RenameInstrumentOrPreset(); });
+    miRetunePI = AddMenuEntry(pmCommand, "Retune", [this] { RetuneInstrument(); });
+    miCopyPI = AddMenuEntry(pmCommand, "Copy", [this] { CopyItem(); });
+    miPasteIntoReplace = AddMenuEntry(pmCommand, "Paste Into", [this] { PasteIntoCurrent(true); });
+    miPasteInto = AddMenuEntry(pmCommand, "Paste Into", [this] { PasteIntoCurrent(false); });
+    miPasteNew = AddMenuEntry(pmCommand, "Paste As New", [this] { PasteAsNew(false); });
+    miPasteInsert = AddMenuEntry(pmCommand, "Paste Insert", [this] { PasteAsNew(true); });
+    QMenu* other = pmCommand->addMenu("Other");
+    other->setObjectName("miOther");
+    FBankCommands = {
+        AddMenuEntry(other, "Sort Presets By Bank And Patch", [this] { SortPresetsByBankAndPatch(); }),
+        AddMenuEntry(other, "Sort Presets By Name", [this] { SortPresetsByName(); }),
+        AddMenuEntry(other, "Sort Instruments By Name", [this] { SortInstrumentsByName(); }),
+        AddMenuEntry(other, "Normalize Volume For Instruments And Samples", [this] { NormalizeVolumes(); }),
+        AddMenuEntry(other, "Auto Number Preset Bank And Patch Numbers", [this] { RenumberPresets(); })};
+    AddMenuEntry(other, "Clear Presets And Create A Preset For Each Instrument",
+                 [this] { BuildPresetsFromInstruments(); });
+    AddMenuEntry(other, "Create Instruments For Samples...", [this] { CreatePresetsForInstruments(); });
+    AddMenuEntry(other, "Purge Unused Instruments", [this] { PurgeUnusedInstruments(); });
+    connect(pmCommand, &QMenu::aboutToShow, this, [this] { UpdateMenus(); });
     btnCommand->setMenu(pmCommand);
     top->addWidget(btnCommand);
     cbInstr = new QComboBox(page);
@@ -386,12 +523,12 @@ QWidget* TAForm_Sampler::BuildInstrumentsPage()
     btnAddSample = MakeButton(page, "btnAddSample", "\u271A", "Add zones");
     btnRemoveSample = MakeButton(page, "btnRemoveSample", "\u2716", "Delete selected zones");
     btnDuplicateISample = MakeButton(page, "btnDuplicateISample", "\u2750", "Duplicate selected zones");
-    btnMoveUp = MakeButton(page, "btnMoveUp", "\u25B2");
-    btnMoveDown = MakeButton(page, "btnMoveDown", "\u25BC");
+    btnMoveUp = MakeButton(page, "btnISampleUp", "\u25B2", "Move zones up");
+    btnMoveDown = MakeButton(page, "btnISampleDown", "\u25BC", "Move zones down");
     for (QPushButton* b : {btnAddSample, btnRemoveSample, btnDuplicateISample, btnMoveUp, btnMoveDown})
         zoneButtons->addWidget(b);
-    btnMoveUp->setEnabled(false);
-    btnMoveDown->setEnabled(false);
+    connect(btnMoveUp, &QPushButton::clicked, this, [this] { MoveZones(1); });
+    connect(btnMoveDown, &QPushButton::clicked, this, [this] { MoveZones(-1); });
     connect(btnAddSample, &QPushButton::clicked, this, [this] { btnAddSampleClick(); });
     connect(btnRemoveSample, &QPushButton::clicked, this, [this] { btnRemoveSampleClick(); });
     connect(btnDuplicateISample, &QPushButton::clicked, this, [this] { btnDuplicateISampleClick(); });
@@ -411,6 +548,8 @@ QWidget* TAForm_Sampler::BuildInstrumentsPage()
     AddMenuEntry(pmInstr, "Scale Volumes", [this] { ScaleZoneVolumes(); });
     AddMenuEntry(pmInstr, "Adjust Finetune", [this] { AdjustZoneFinetune(); });
     AddMenuEntry(pmInstr, "Default Values", [this] { SetZoneDefaults(); });
+    AddMenuEntry(pmInstr, "Put Global Zone", [this] { PutGlobalZone(); });
+    AddMenuEntry(pmInstr, "Change Sample", [this] { ChangeSample(); });
     connect(lbISamples, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { pmInstr->popup(lbISamples->viewport()->mapToGlobal(p)); });
 
@@ -526,6 +665,8 @@ void TAForm_Sampler::BuildZoneEditor(QWidget* notebook)
 
 void TAForm_Sampler::BeginModelEdit(bool Suspend)
 {
+    // No voice may go on reading what the change is about to free.
+    StopAudition();
     TSequencer::LockSequencer();
     if (Suspend && FSampler.EngineClient) SEDisableClient(FSampler.EngineClient);
 }
@@ -536,13 +677,24 @@ void TAForm_Sampler::EndModelEdit(bool Suspend)
     TSequencer::UnlockSequencer();
 }
 
-smp::ModelEdit TAForm_Sampler::Bracket()
+smp::ModelEdit TAForm_Sampler::Bracket(bool RebuildSampleList, bool MarkModified)
 {
-    return [this](const std::function<void()>& change) {
+    return [this, RebuildSampleList, MarkModified](const std::function<void()>& change) {
         BeginModelEdit(true);
         change();
-        ModelChanged(false, false, true);
+        ModelChanged(false, RebuildSampleList, MarkModified);
         EndModelEdit(true);
+    };
+}
+
+smp::ModelEditIf TAForm_Sampler::BracketIf(bool RebuildSampleList)
+{
+    return [this, RebuildSampleList](const std::function<bool()>& change) {
+        BeginModelEdit(true);
+        const bool changed = change();
+        if (changed) ModelChanged(false, RebuildSampleList, true);
+        EndModelEdit(true);
+        return changed;
     };
 }
 
@@ -557,6 +709,8 @@ void TAForm_Sampler::ModelChanged(bool RebuildBankList, bool RebuildSampleList, 
     RefreshBank();
     if (TSamplerBank* bank = CurrentBank(); bank && MarkModified) bank->SetModified(true);
     FSampler.BanksChanged();
+    SelectAuditionSource();
+    RepaintWave();
 }
 
 void TAForm_Sampler::FullRefresh()
@@ -862,11 +1016,14 @@ void TAForm_Sampler::ListChoiceChanged(bool Remember)
         }
         ShowZone();
     }
+    SelectAuditionSource();
     EndModelEdit(true);
 }
 
 void TAForm_Sampler::lbSamplesClick()
 {
+    SelectAuditionSource();
+    RepaintWave();
     if (CurrentSample()) {
         // The list keeps its scroll position through the refresh.
         QScrollBar* scroll = lbSamples->verticalScrollBar();
@@ -910,6 +1067,7 @@ bool TAForm_Sampler::OpenBankFile(const std::string& FileName, int32_t BankNumbe
     }
     bank->SetUntitled(false);
     bank->SetModified(false);
+    FillReopenMenu();
     return true;
 }
 
@@ -943,6 +1101,7 @@ void TAForm_Sampler::SaveBank(bool SaveAs)
     RefreshBank();
     bank->SetUntitled(false);
     bank->SetModified(false);
+    FillReopenMenu();
 }
 
 void TAForm_Sampler::btnDeleteBankClick()
@@ -1299,14 +1458,7 @@ void TAForm_Sampler::btnAddSampleClick()
     if (!bank || (!instrument && !preset)) return;
     const auto dialog = std::make_unique<TAForm_Samples>(this);
     if (lbSamples->count() == 0) return;
-    std::vector<std::string> names;
-    if (preset)
-        for (int32_t i = 0; i < bank->Instruments.Count(); ++i)
-            names.push_back(bank->Instruments.Get(i)->Name);
-    else
-        for (int32_t i = 0; i < bank->Samples.Count(); ++i)
-            names.push_back(bank->Samples.Get(i)->Name());
-    dialog->SetNames(names);
+    dialog->SetNames(preset ? InstrumentNames(*bank) : SampleNames(*bank));
     const int32_t focused = lbISamples->currentRow();
     if (dialog->List()->count() > 0) dialog->List()->setCurrentRow(0);
     if (dialog->ShowModal() != mrOk) return;
@@ -1399,6 +1551,401 @@ void TAForm_Sampler::SetSequencer(TSequencer* sequencer)
 {
     TSequencerMDIForm::SetSequencer(sequencer);
     FullRefresh();
+}
+
+void TAForm_Sampler::RefreshView()
+{
+    UpdateMenus();
+    aeWavePitch->SetValue(kWavePitch);
+    FullRefresh();
+}
+
+void TAForm_Sampler::closeEvent(QCloseEvent* event)
+{
+    if (MdiMainWindows()) {
+        event->ignore();
+        return;
+    }
+    event->ignore();
+    hide();
+    FSampler.EditorClosed();
+}
+
+bool TAForm_Sampler::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtSampleName && event->type() == QEvent::MouseButtonPress) {
+        edtSampleNameClick();
+        return true;
+    }
+    if (watched == lbSamples && event->type() == QEvent::KeyPress) {
+        // Typed characters never move the selection; arrows and paging keys are no characters.
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && text != "&" && text != "(") return true;
+    }
+    return TSequencerMDIForm::eventFilter(watched, event);
+}
+
+// ---- window commands ----
+
+smp::SamplerSelection TAForm_Sampler::Selection() const
+{
+    return {CurrentBank(), Level(), CurrentInstrument(), CurrentPreset()};
+}
+
+void TAForm_Sampler::UpdateMenus()
+{
+    miAllowSaveSF2->setChecked(!IniReadBool(kSamplerSection, kAllowSaveSF2, true));
+    miWarnSaveSF2->setChecked(IniReadBool(kSamplerSection, kWarnSaveSF2, true));
+    const smp::CommandMenuState m = smp::MenuState(Selection());
+    for (QAction* a : FBankCommands)
+        a->setEnabled(m.BankCommands);
+    miRetunePI->setVisible(m.RetuneVisible);
+    miRenamePI->setVisible(m.RenameVisible);
+    miDeletePI->setVisible(m.DeleteVisible);
+    miNewPI->setVisible(m.NewVisible);
+    miCopyPI->setEnabled(m.CopyEnabled);
+    miPasteIntoReplace->setVisible(m.PasteIntoVisible);
+    miPasteInto->setVisible(m.PasteIntoVisible);
+    miPasteNew->setVisible(m.PasteNewVisible);
+    miPasteInsert->setVisible(m.PasteNewVisible);
+    miCopyPI->setText(Q(m.CopyCaption));
+    miNewPI->setText(Q(m.NewCaption));
+    miDeletePI->setText(Q(m.DeleteCaption));
+    miRenamePI->setText(Q(m.RenameCaption));
+    miRetunePI->setText(Q(m.RetuneCaption));
+    if (m.PasteNewVisible) {
+        miPasteIntoReplace->setText("Paste Replace");
+        miPasteInto->setText("Paste Mix");
+        miPasteNew->setText("Paste New");
+        miPasteInsert->setText("Paste Insert");
+    }
+}
+
+void TAForm_Sampler::btnExportSampleClick()
+{
+    if (const TSBSample* sample = CurrentSample()) smp::ExportWave(*sample, true, {});
+}
+
+void TAForm_Sampler::btnPurgeSamplesClick()
+{
+    if (TSamplerBank* bank = CurrentBank()) smp::PurgeUnusedSamples(*bank, BracketIf(true));
+}
+
+void TAForm_Sampler::SetScaleForAllSamples()
+{
+    // Written under the sequencer lock like the other header edits: the players read the scale.
+    if (TSamplerBank* bank = CurrentBank())
+        smp::SetScaleForAll(bank->Samples, [](const std::function<void()>& write) {
+            TSequencer::LockSequencer();
+            write();
+            TSequencer::UnlockSequencer();
+        });
+}
+
+void TAForm_Sampler::NameZonesFromSamples()
+{
+    if (TSamplerBank* bank = CurrentBank()) bank->Instruments.NameZonesFromSamples(Bracket(true, false));
+}
+
+void TAForm_Sampler::SortSamplesByName()
+{
+    if (TSamplerBank* bank = CurrentBank()) Bracket(true)([&] { bank->Samples.SortByName(); });
+}
+
+void TAForm_Sampler::MoveZones(int32_t Direction)
+{
+    if (!EditAllowed() || !CurrentBank()) return;
+    int32_t focus = lbISamples->currentRow();
+    // The focus moves with its zone before the refresh, which keeps it.
+    const smp::ModelEditIf edit = [&](const std::function<bool()>& change) {
+        BeginModelEdit(true);
+        const bool moved = change();
+        if (moved) {
+            {
+                const Updating updating(FUpdating);
+                lbISamples->setCurrentRow(focus, QItemSelectionModel::ClearAndSelect);
+            }
+            ModelChanged(false, false, true);
+        }
+        EndModelEdit(true);
+        return moved;
+    };
+    if (smp::MoveZones(CurrentInstrument(), CurrentPreset(), SelectedZones(), Direction, focus, edit)) ShowZone();
+}
+
+void TAForm_Sampler::PutGlobalZone()
+{
+    if (CurrentBank()) smp::PutGlobalZone(CurrentInstrument(), CurrentPreset(), Bracket());
+}
+
+void TAForm_Sampler::ChangeSample()
+{
+    TSamplerBank* bank = CurrentBank();
+    TSBInstrument* instrument = CurrentInstrument();
+    if (!bank || !instrument) {
+        ShowInfoMessage(smp::kNotForPresets);
+        return;
+    }
+    const auto dialog = std::make_unique<TAForm_Samples>(this);
+    dialog->setWindowTitle("Choose Replacement Sample");
+    dialog->SetNames(SampleNames(*bank));
+    if (dialog->List()->count() > 0) dialog->List()->setCurrentRow(0);
+    if (dialog->ShowModal() != mrOk) return;
+    const std::vector<int32_t> chosen = dialog->Selected();
+    TSBSample* sample = chosen.empty() ? nullptr : bank->Samples.Get(chosen.front());
+    if (!sample) return;
+    smp::ChangeSample(*instrument, SelectedZones(), *sample, Bracket(true));
+}
+
+void TAForm_Sampler::RetuneInstrument() { smp::RetuneInstrument(CurrentInstrument(), Bracket()); }
+
+void TAForm_Sampler::CopyItem()
+{
+    if (TSBInstrument* i = CurrentInstrument())
+        smp::CopyToClipboard(i);
+    else if (TSBPreset* p = CurrentPreset())
+        smp::CopyToClipboard(p);
+}
+
+void TAForm_Sampler::PasteIntoCurrent(bool Replace)
+{
+    const smp::SamplerSelection s = Selection();
+    if (!s.Bank || !s.HasCurrentItem() || smp::Clipboard().Empty() || !EditAllowed()) return;
+    smp::PasteIntoCurrent(s, Replace, Bracket(true));
+}
+
+void TAForm_Sampler::PasteAsNew(bool Insert)
+{
+    const smp::SamplerSelection s = Selection();
+    if (!s.Bank || smp::Clipboard().Empty() || !EditAllowed()) return;
+    const int32_t made = smp::PasteAsNew(s, Insert ? cbInstr->currentIndex() : -1, Bracket(true));
+    SelectInstrumentOrPreset(made);
+}
+
+void TAForm_Sampler::SortPresetsByBankAndPatch()
+{
+    if (TSamplerBank* bank = CurrentBank()) Bracket()([&] { bank->Presets.SortByBankAndProgram(); });
+}
+
+void TAForm_Sampler::SortPresetsByName()
+{
+    if (TSamplerBank* bank = CurrentBank()) Bracket()([&] { bank->Presets.SortByName(); });
+}
+
+void TAForm_Sampler::SortInstrumentsByName()
+{
+    if (TSamplerBank* bank = CurrentBank()) Bracket()([&] { bank->Instruments.SortByName(); });
+}
+
+void TAForm_Sampler::NormalizeVolumes()
+{
+    if (TSamplerBank* bank = CurrentBank()) smp::NormalizeVolumes(*bank, Bracket(true));
+}
+
+void TAForm_Sampler::RenumberPresets()
+{
+    if (TSamplerBank* bank = CurrentBank()) smp::RenumberPresets(*bank, Bracket());
+}
+
+void TAForm_Sampler::BuildPresetsFromInstruments()
+{
+    if (TSamplerBank* bank = CurrentBank()) Bracket()([&] { bank->BuildPresetsFromInstruments(); });
+}
+
+void TAForm_Sampler::CreatePresetsForInstruments()
+{
+    TSamplerBank* bank = CurrentBank();
+    if (!bank) {
+        ShowInfoMessage(smp::kNoSoundfont);
+        return;
+    }
+    if (Level() == ZoneLevel::Instruments) {
+        const auto dialog = std::make_unique<TAForm_Samples>(this);
+        dialog->setWindowTitle("Create Instruments For Sample/s");
+        dialog->SetNames(SampleNames(*bank));
+        if (dialog->ShowModal() != mrOk) return;
+        smp::CreateInstrumentsForSamples(*bank, dialog->Selected(), BracketIf(true));
+        return;
+    }
+    if (!CurrentPreset()) return;
+    const auto dialog = std::make_unique<TAForm_Samples>(this);
+    if (lbSamples->count() == 0) return;
+    dialog->SetNames(InstrumentNames(*bank));
+    if (dialog->List()->count() > 0) dialog->List()->setCurrentRow(0);
+    if (dialog->ShowModal() != mrOk) return;
+    const std::vector<int32_t> chosen = dialog->Selected();
+    if (chosen.empty()) return;
+    Bracket()([&] {
+        for (int32_t i : chosen) {
+            TSBInstrument* instrument = bank->Instruments.Get(i);
+            TSBPreset* p = instrument ? bank->Presets.AddPreset() : nullptr;
+            if (!p) continue;
+            TSBPresetZone* z = p->AddZone();
+            z->SetInstrument(instrument);
+            z->SetName(instrument->Name);
+            p->SetName(instrument->Name);
+        }
+    });
+    if (lbISamples->count() > 0) ShowZone();
+}
+
+void TAForm_Sampler::EditBankDetails()
+{
+    TSamplerBank* bank = CurrentBank();
+    if (!bank) {
+        ShowInfoMessage(smp::kNoSoundfont);
+        return;
+    }
+    if (!smpui::EditBankInfo(*bank, this)) return;
+    Bracket()([] {});
+}
+
+void TAForm_Sampler::PurgeUnusedInstruments() { smp::PurgeUnusedInstruments(CurrentBank(), BracketIf(true)); }
+
+void TAForm_Sampler::ClearAllBanks()
+{
+    if (!EditAllowed() || !CurrentBank()) return;
+    smp::ClearAllBanks(FSampler.Banks, [this](const std::function<void()>& change) {
+        BeginModelEdit(true);
+        change();
+        ModelChanged(true, true, false);
+        EndModelEdit(true);
+    });
+}
+
+void TAForm_Sampler::FillReopenMenu()
+{
+    miReOpenMenu->clear();
+    for (const files::HistoryMenuItem& item : FillFileHistoryMenu(SamplerHistoryFile)) {
+        QAction* a = miReOpenMenu->addAction(Q(item.Caption));
+        a->setToolTip(Q(item.Hint));
+        connect(a, &QAction::triggered, this, [this, path = item.Hint] { OpenBankFile(path, -1); });
+    }
+    miReOpen->setVisible(!miReOpenMenu->isEmpty());
+}
+
+void TAForm_Sampler::ToggleAllowSaveSF2() { ToggleSetting(kAllowSaveSF2); }
+
+void TAForm_Sampler::ToggleWarnSaveSF2() { ToggleSetting(kWarnSaveSF2); }
+
+void TAForm_Sampler::ToggleSetting(const char* Key)
+{
+    // Both settings are on by default.
+    IniWriteBool(kSamplerSection, Key, !IniReadBool(kSamplerSection, Key, true));
+    UpdateMenus();
+    // The bank list's read-only marks and the zone editor follow at once.
+    BeginModelEdit(true);
+    ModelChanged(true, true, false);
+    EndModelEdit(true);
+}
+
+void TAForm_Sampler::edtSampleNameClick()
+{
+    if (FUpdating > 0 || !CurrentBank()) return;
+    const std::optional<std::string> name = smp::AskSampleName(edtSampleName->text().toStdString());
+    if (!name) return;
+    {
+        const Updating updating(FUpdating);
+        edtSampleName->setText(Q(*name));
+    }
+    TSequencer::LockSequencer();
+    if (TSBSample* sample = CurrentSample()) {
+        sample->SetName(name->substr(0, smp::kMaxSampleName));
+        const int32_t row = lbSamples->currentRow();
+        if (QListWidgetItem* item = lbSamples->item(row)) item->setText(Q(sample->Name()));
+        CurrentBank()->SetModified(true);
+    }
+    TSequencer::UnlockSequencer();
+}
+
+void TAForm_Sampler::SamplePropertyChange(int32_t Tag)
+{
+    TSamplerBank* bank = CurrentBank();
+    if (FUpdating > 0 || !bank) return;
+    const Updating updating(FUpdating);
+    TSequencer::LockSequencer();
+    if (TSBSample* sample = CurrentSample()) {
+        TSBSampleHeader& h = sample->Header;
+        const auto start = int32_t(std::lround(aeLoopStart->Value()));
+        const auto end = int32_t(std::lround(aeLoopEnd->Value()));
+        switch (Tag) {
+        case kTagRootKey:
+            h.RootKey = uint8_t(std::clamp(int32_t(std::lround(aeRootKey->Value())), 0, kNoteEditMax));
+            break;
+        case kTagLoopType:
+            h.LoopMode = uint8_t(std::max(0, cbxLoopType->currentIndex()));
+            break;
+        case kTagLoopStart:
+            aeLoopStart->SetValue(smp::CheckedLoopStart(start, end));
+            h.LoopStart = uint32_t(std::max(0, int32_t(std::lround(aeLoopStart->Value()))));
+            RepaintWave();
+            break;
+        case kTagLoopEnd:
+            aeLoopEnd->SetValue(smp::CheckedLoopEnd(start, end));
+            h.LoopEnd = uint32_t(std::max(0, int32_t(std::lround(aeLoopEnd->Value()))));
+            RepaintWave();
+            break;
+        case kTagScale:
+            smp::SetSampleScale(*sample, tbsSampleScale->value());
+            lblSampleScale->setText(Q(smp::SampleScaleText(tbsSampleScale->value())));
+            break;
+        default:
+            break;
+        }
+        bank->SetModified(true);
+    }
+    TSequencer::UnlockSequencer();
+}
+
+// ---- audition and wave view ----
+
+TMirageBase* TAForm_Sampler::AuditionCard() const
+{
+    return smp::Hooks().AuditionCard ? smp::Hooks().AuditionCard(FSampler) : nullptr;
+}
+
+void TAForm_Sampler::SelectAuditionSource()
+{
+    TSamplerBank* bank = CurrentBank();
+    if (!bank) return;
+    const auto dest = [](int32_t d) {
+        if (smp::Hooks().SetKeyboardDest) smp::Hooks().SetKeyboardDest(d);
+    };
+    TMirageBase* card = AuditionCard();
+    if (PC_Banks->currentWidget() && PC_Banks->currentWidget()->objectName() == "PG_Samples") {
+        dest(smp::kKeyboardDestSample);
+        smp::SelectAuditionSource(card, bank->RootBank, smp::AuditionSource::Sample, lbSamples->currentRow());
+    } else if (CurrentPreset()) {
+        dest(smp::kKeyboardDestPreset);
+        smp::SelectAuditionSource(card, bank->RootBank, smp::AuditionSource::Preset, cbInstr->currentIndex());
+    } else if (CurrentInstrument()) {
+        dest(smp::kKeyboardDestInstrument);
+        smp::SelectAuditionSource(card, bank->RootBank, smp::AuditionSource::Instrument, cbInstr->currentIndex());
+    }
+}
+
+void TAForm_Sampler::StopAudition() { smp::StopAudition(AuditionCard()); }
+
+void TAForm_Sampler::SendAuditionNote(int32_t Key, int32_t Velocity, int32_t On)
+{
+    if (CurrentBank()) smp::SendAuditionNote(AuditionCard(), Key, Velocity, On);
+}
+
+void TAForm_Sampler::SendAuditionEvent(int32_t Kind, int32_t Number, int32_t Value)
+{
+    if (CurrentBank()) smp::SendAuditionEvent(AuditionCard(), Kind, Number, Value);
+}
+
+void TAForm_Sampler::btnPlaySampleClick()
+{
+    if (!CurrentBank() || !CurrentSample()) return;
+    SelectAuditionSource();
+    SendAuditionNote(int32_t(std::lround(aeWavePitch->Value())), smp::kAuditionVelocity, 1);
+}
+
+void TAForm_Sampler::RepaintWave()
+{
+    if (pbwave1) pbwave1->update();
 }
 
 // ---- installation ----

@@ -12,11 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sampler/audition.h"
+#include "sampler/window_commands.h"
 #include "sampler/zone_bindings.h"
 #include "sampler/zone_commands.h"
 #include "song/ui/sequencer_form.h"
 
 class QAction;
+class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -24,6 +27,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QTabWidget;
 class QToolButton;
@@ -34,6 +38,8 @@ class TSamplerEnvelopeView;
 class TSBInstrument;
 class TSBPreset;
 class TSBSample;
+class TMirageBase;
+class TSamplerWaveBox;
 
 class TAForm_Sampler : public TSequencerMDIForm {
 public:
@@ -43,8 +49,8 @@ public:
 
     TSampler& Sampler() const { return FSampler; }
 
-    // Sample commands of the window's remaining menus; their buttons and entries stay
-    // disabled while empty.
+    // Sample commands that open other windows (the wave editor); their buttons and entries
+    // stay disabled while empty. Export and Purge are filled with the window's own.
     struct SampleCommands {
         std::function<void(TAForm_Sampler&)> Export, Purge, Edit, New;
     };
@@ -61,6 +67,7 @@ public:
     void RefreshBanks();
     bool OpenBankFile(const std::string& FileName, int32_t BankNumber);
     void SetBankModified(bool Flag);
+    void ToggleSetting(const char* Key);
     void EnableBankInfo(bool Enable);
     void EnableSampleList(bool Enable);
     void EnableSampleControls(bool Enable);
@@ -115,10 +122,58 @@ public:
     void AdjustZoneFinetune();
     void SetZoneDefaults();
 
+    // ---- window commands ----
+    smp::SamplerSelection Selection() const;
+    void UpdateMenus();
+    void btnExportSampleClick();
+    void btnPurgeSamplesClick();
+    void SetScaleForAllSamples();
+    void NameZonesFromSamples();
+    void SortSamplesByName();
+    // Direction 1 moves the selected zones up, -1 down.
+    void MoveZones(int32_t Direction);
+    void PutGlobalZone();
+    void ChangeSample();
+    void RetuneInstrument();
+    void CopyItem();
+    void PasteIntoCurrent(bool Replace);
+    void PasteAsNew(bool Insert);
+    void SortPresetsByBankAndPatch();
+    void SortPresetsByName();
+    void SortInstrumentsByName();
+    void NormalizeVolumes();
+    void RenumberPresets();
+    void BuildPresetsFromInstruments();
+    void CreatePresetsForInstruments();
+    void PurgeUnusedInstruments();
+    void EditBankDetails();
+    void ClearAllBanks();
+    void FillReopenMenu();
+    void ToggleAllowSaveSF2();
+    void ToggleWarnSaveSF2();
+    void edtSampleNameClick();
+    // One handler for root key (901), loop type (902), loop start (903), loop end (904) and
+    // scale (905).
+    void SamplePropertyChange(int32_t Tag);
+
+    // ---- audition and wave view ----
+    void SelectAuditionSource();
+    void StopAudition();
+    void SendAuditionNote(int32_t Key, int32_t Velocity, int32_t On);
+    void SendAuditionEvent(int32_t Kind, int32_t Number, int32_t Value);
+    void btnPlaySampleClick();
+    void btnStopSampleClick() { StopAudition(); }
+
     // The sequencer's refresh requests show the model again.
     void SetSequencer(TSequencer* sequencer) override;
     void SongReset() override { FullRefresh(); }
-    void RefreshView() override { FullRefresh(); }
+    void RefreshView() override;
+
+protected:
+    // Refused while the main panels are MDI children: the window stays open.
+    void closeEvent(QCloseEvent* event) override;
+    // The sample name opens its input box on a click; the sample list drops typed characters.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct ZoneControl {
@@ -140,7 +195,10 @@ private:
     void SaveBank(bool SaveAs);
     void NotifyZoneEdit(int32_t Tag);
     // Runs a change inside the edit bracket and refreshes; false when nothing changed.
-    smp::ModelEdit Bracket();
+    smp::ModelEdit Bracket(bool RebuildSampleList = false, bool MarkModified = true);
+    smp::ModelEditIf BracketIf(bool RebuildSampleList = true);
+    TMirageBase* AuditionCard() const;
+    void RepaintWave();
     void ShowEnvelope(TSamplerEnvelopeView& view, const TSBZoneParams& p, bool second);
     void ShowControl(const ZoneControl& c, int32_t Position, bool Indeterminate);
     double ControlPosition(const ZoneControl& c) const;
@@ -200,6 +258,26 @@ private:
     TAudioEdit* aeRootKey = nullptr;
     QSlider* tbsSampleScale = nullptr;
     QLabel* lblSampleScale = nullptr;
+    QScrollArea* sbwave1 = nullptr;
+    TSamplerWaveBox* pbwave1 = nullptr;
+    QPushButton* btnPlaySample = nullptr;
+    QPushButton* btnStopSample = nullptr;
+    TAudioEdit* aeWavePitch = nullptr;
+    QAction* miReOpen = nullptr;
+    QMenu* miReOpenMenu = nullptr;
+    QAction* miClearAllBanks = nullptr;
+    QAction* miAllowSaveSF2 = nullptr;
+    QAction* miWarnSaveSF2 = nullptr;
+    QAction* miNewPI = nullptr;
+    QAction* miDeletePI = nullptr;
+    QAction* miRenamePI = nullptr;
+    QAction* miRetunePI = nullptr;
+    QAction* miCopyPI = nullptr;
+    QAction* miPasteIntoReplace = nullptr;
+    QAction* miPasteInto = nullptr;
+    QAction* miPasteNew = nullptr;
+    QAction* miPasteInsert = nullptr;
+    std::vector<QAction*> FBankCommands;
 
     QComboBox* cbInstr = nullptr;
     QComboBox* cbZoneLevel = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +16,13 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QFocusEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
+#include "../peak_frequency.h"
+#include "audiofiles/audio_files_history.h"
 #include "foundation/global_section.h"
 #include "lock_scope.h"
 #include "modal_answerer.h"
@@ -32,6 +38,7 @@
 #include "soundengine/sound_engine_types.h"
 #include "test_files.h"
 #include "widgets/ui/audio_edit.h"
+#include "widgets/pc_key_map.h"
 #include "widgets/ui/quick_controls.h"
 
 namespace {
@@ -643,6 +650,471 @@ TEST_F(SamplerWindow, TheSamplersHookOpensOneWindowPerSampler)
     EXPECT_EQ(smpui::SamplerWindowOf(sampler), nullptr);
     EXPECT_EQ(sampler.EditorShown, 0);
     smp::Hooks() = saved;
+}
+
+// The rack's hidden audition card, rendered offline; it keeps the MIDI it is sent and what the
+// bank's first sample was called whenever every note was stopped.
+struct AuditionCard : TMirageBase {
+    explicit AuditionCard(TSampler& s)
+    {
+        Sampler = &s;
+        Initialize();
+        RequestPolyphony(GetVoiceCount(), ExtraVoices);
+        ProcessBlock();
+    }
+    void ReceiveConnectedMidi(const TCardMidiEvent& e) override
+    {
+        Sent.push_back({e.Kind, e.Number, e.Value});
+        TMirageBase::ReceiveConnectedMidi(e);
+    }
+    void AllNotesOff(int32_t channel) override
+    {
+        if (channel == 0) Stops.push_back(FirstSample ? FirstSample() : std::string());
+        TMirageBase::AllNotesOff(channel);
+    }
+    // The left channel of blocks rendered the way the rack's master plays the card.
+    std::vector<float> Render(int blocks)
+    {
+        std::vector<float> out;
+        for (int b = 0; b < blocks; ++b) {
+            RenderDirect();
+            const float* o = OutputBlock(0);
+            for (int32_t i = 0; i < Frames(); ++i)
+                out.push_back(o[2 * i]);
+        }
+        return out;
+    }
+    std::vector<std::vector<int>> Sent;
+    std::vector<std::string> Stops;
+    std::function<std::string()> FirstSample;
+};
+
+double Rms(const std::vector<float>& x)
+{
+    double sum = 0;
+    for (float v : x)
+        sum += double(v) * v;
+    return x.empty() ? 0 : std::sqrt(sum / double(x.size()));
+}
+
+class SamplerAudition : public SamplerWindow {
+protected:
+    void SetUp() override
+    {
+        SamplerWindow::SetUp();
+        saved = smp::Hooks();
+        card = std::make_unique<AuditionCard>(sampler);
+        smp::Hooks().AuditionCard = [this](TSampler& s) { return &s == &sampler ? card.get() : nullptr; };
+        smp::Hooks().SetKeyboardDest = [this](int32_t d) { destinations.push_back(d); };
+    }
+    void TearDown() override
+    {
+        SamplerWindow::TearDown();
+        smp::Hooks() = saved;
+    }
+    // A bank whose first sample is a 441 Hz tone at root key 60, looped whole.
+    TSamplerBank* ToneBank()
+    {
+        TSamplerBank* bank = AddBank(0, 2, 1);
+        TSBSample* s = bank->Samples.Get(0);
+        constexpr uint32_t kValues = 44100;
+        s->AllocData(kValues);
+        for (uint32_t k = 0; k < kValues; ++k)
+            s->Values()[k] = int16_t(12000.0 * std::sin(2 * M_PI * 441.0 * k / 44100.0));
+        s->Header.Length = kValues;
+        s->Header.LoopStart = 0;
+        s->Header.LoopEnd = kValues;
+        s->Header.LoopMode = 1;
+        s->Header.Scale = 1.0f / 32768.0f;
+        return bank;
+    }
+    smp::SamplerHooks saved;
+    std::unique_ptr<AuditionCard> card;
+    std::vector<int32_t> destinations;
+};
+
+TEST_F(SamplerAudition, PlaySoundsTheSelectedSampleAtTheKeyShownAndStopSilencesIt)
+{
+    ToneBank();
+    Open();
+    window->RefreshView();
+    EXPECT_EQ(Find<TAudioEdit>("aeWavePitch")->Value(), 60);
+    Find<QTabWidget>("PC_Banks")->setCurrentIndex(1); // "Samples"
+    EXPECT_EQ(destinations.back(), smp::kKeyboardDestSample);
+    card->Sent.clear();
+    Find<QPushButton>("btnPlaySample")->click();
+    EXPECT_EQ(card->Sent, (std::vector<std::vector<int>>{{144, 60, 100}}));
+    EXPECT_EQ(card->SourceMode, 1);
+    const std::vector<float> played = card->Render(60);
+    const std::vector<float> settled(played.begin() + int64_t(played.size() / 4), played.end());
+    EXPECT_GT(Rms(settled), 0.01);
+    EXPECT_NEAR(tlv_test::PeakFrequency(settled, card->Info->SampleRate), 441.0, 441.0 * 0.02);
+
+    Find<QPushButton>("btnStopSample")->click();
+    card->Render(100); // the release runs out
+    EXPECT_LT(Rms(card->Render(10)), 1e-4);
+}
+
+TEST_F(SamplerAudition, NotesKeepTheirVelocityInRangeAndNeedABank)
+{
+    Open();
+    window->SendAuditionNote(60, 100, 1);
+    sampler.AuditionNote(60, 100, 1);
+    EXPECT_TRUE(card->Sent.empty()) << "no bank, nothing sent";
+
+    AddBank(0, 1, 1);
+    window->FullRefresh();
+    struct Case {
+        int velocity, on;
+        std::vector<std::vector<int>> sent;
+    };
+    const Case cases[] = {{-1, 1, {{144, 60, 100}}}, {200, 1, {{144, 60, 127}}}, {90, 0, {{128, 60, 0}}}, {90, 2, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.velocity);
+        card->Sent.clear();
+        window->SendAuditionNote(60, c.velocity, c.on);
+        EXPECT_EQ(card->Sent, c.sent);
+    }
+    card->Sent.clear();
+    sampler.AuditionEvent(176, 7, 90);
+    EXPECT_EQ(card->Sent, (std::vector<std::vector<int>>{{176, 7, 90}}));
+}
+
+TEST_F(SamplerAudition, APcKeyPlaysTheSelectedPreset)
+{
+    TSamplerBank* bank = ToneBank();
+    bank->Presets.AddPreset()->AddInstrument(bank->Instruments.Get(0), true);
+    bank->Refresh();
+    Open();
+    Find<QTabWidget>("PC_Banks")->setCurrentIndex(2);
+    Find<QComboBox>("cbZoneLevel")->setCurrentIndex(1);
+    EXPECT_EQ(destinations.back(), smp::kKeyboardDestPreset);
+    EXPECT_EQ(card->SourceMode, 2);
+    EXPECT_EQ(card->PresetMode, 1);
+
+    TauMidiKeyboard keyboard;
+    keyboard.OnNoteOn = [this](int32_t key, int32_t velocity) { sampler.AuditionNote(key, velocity, 1); };
+    card->Sent.clear();
+    SetDefaultKeyMap(PCKeyMap());
+    ASSERT_TRUE(keyboard.KeyDown({PCKeyMap()[0]}));
+    ASSERT_EQ(card->Sent.size(), 1u);
+    EXPECT_EQ(card->Sent[0][0], 144);
+    EXPECT_EQ(card->Sent[0][1], keyboard.Pitch.NoteOf(0));
+    card->Render(2);
+    EXPECT_GT(Rms(card->Render(20)), 0.01) << "the preset sounds";
+}
+
+TEST_F(SamplerAudition, AModelChangeStopsTheAuditionBeforeTheBankChanges)
+{
+    TSamplerBank* bank = AddBank(0, 2, 1);
+    bank->Samples.Get(0)->SetName("b");
+    bank->Samples.Get(1)->SetName("a");
+    card->FirstSample = [bank] { return bank->Samples.Get(0)->Name(); };
+    Open();
+    card->Stops.clear();
+    Choose("pmSamples", "Sort Samples By Name");
+    EXPECT_EQ(bank->Samples.Get(0)->Name(), "a");
+    ASSERT_FALSE(card->Stops.empty());
+    EXPECT_EQ(card->Stops.front(), "b");
+}
+
+TEST_F(SamplerWindow, TheWaveViewAlwaysFitsItsWidth)
+{
+    AddBank(0, 1, 0);
+    Open();
+    Find<QTabWidget>("PC_Banks")->setCurrentIndex(1);
+    auto* box = Find<QScrollArea>("sbwave1");
+    QWidget* paintBox = Find<QWidget>("pbwave1");
+    for (int width : {300, 420}) {
+        box->resize(width, 120);
+        paintBox->repaint();
+        EXPECT_EQ(paintBox->width(), box->viewport()->width());
+        EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0) << "the view never scrolls";
+    }
+}
+
+TEST_F(SamplerWindow, ClosingWhileTheMainPanelsAreMdiChildrenKeepsTheWindowOpen)
+{
+    Open();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(SamplerWindow, TheCommandMenuShowsWhatTheSelectionAndClipboardAllow)
+{
+    smp::ClearClipboard();
+    Open();
+    auto* menu = Find<QMenu>("pmCommand");
+    const auto entry = [&](const char* text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == text) return a;
+        return nullptr;
+    };
+    const auto shown = [&](const char* text) {
+        QAction* a = entry(text);
+        return a && a->isVisible();
+    };
+    emit menu->aboutToShow();
+    EXPECT_FALSE(shown("New Instrument") || shown("Retune Instrument") || shown("Delete Instrument"));
+    EXPECT_FALSE(entry("Copy Instrument")->isEnabled());
+
+    TSamplerBank* bank = AddBank(2, 1, 1); // DLS: read-only
+    bank->Presets.AddPreset()->AddInstrument(bank->Instruments.Get(0), true);
+    window->FullRefresh();
+    emit menu->aboutToShow();
+    EXPECT_TRUE(shown("New Instrument") && shown("Retune Instrument") && shown("Rename Instrument"));
+    EXPECT_TRUE(entry("Copy Instrument")->isEnabled());
+    EXPECT_FALSE(shown("Paste New"));
+
+    Choose("pmCommand", "Copy Instrument");
+    emit menu->aboutToShow();
+    for (const char* paste : {"Paste Replace", "Paste Mix", "Paste New", "Paste Insert"})
+        EXPECT_TRUE(shown(paste)) << paste;
+
+    Find<QComboBox>("cbZoneLevel")->setCurrentIndex(1);
+    Choose("pmCommand", "Copy Instrument"); // the caption follows only when the menu drops
+    emit menu->aboutToShow();
+    EXPECT_TRUE(shown("New Preset") && shown("Delete Preset"));
+    EXPECT_FALSE(shown("Retune Preset"));
+    Choose("pmCommand", "Copy Preset");
+    Find<QComboBox>("cbZoneLevel")->setCurrentIndex(0);
+    emit menu->aboutToShow();
+    for (const char* paste : {"Paste Replace", "Paste Mix", "Paste New", "Paste Insert"})
+        EXPECT_FALSE(shown(paste)) << paste;
+
+    // Clearing the bank of the copied preset empties the clipboard.
+    Find<QComboBox>("cbZoneLevel")->setCurrentIndex(1);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Clear Bank, continue?", mrYes);
+    Choose("pmSampler", "Clear Bank");
+    EXPECT_TRUE(smp::Clipboard().Empty());
+    AddBank(0, 1, 1);
+    window->FullRefresh();
+    emit menu->aboutToShow();
+    EXPECT_FALSE(shown("Paste New"));
+}
+
+TEST_F(SamplerWindow, ZoneMovesAndPastesAreRefusedWhileTheTransportPlays)
+{
+    TSamplerBank* bank = AddBank(0, 5, 1);
+    Open();
+    SelectZones({0});
+    Find<QPushButton>("btnISampleUp")->click();
+    EXPECT_EQ(Zones()->currentRow(), 0);
+    EXPECT_FALSE(bank->HasUnsavedChanges()) << "nothing moved, nothing changed";
+    SelectZones({3});
+    Find<QPushButton>("btnISampleUp")->click();
+    EXPECT_EQ(Zones()->currentRow(), 2);
+    EXPECT_EQ(bank->Instruments.Get(0)->Get(2)->Sample(), bank->Samples.Get(3));
+
+    Choose("pmCommand", "Copy");
+    TSequencer seq;
+    window->SetSequencer(&seq);
+    seq.Playing = true;
+    tlv_test::ScriptedUserInterface ui;
+    for (int i = 0; i < 4; ++i)
+        ui.ExpectMessage("That command is not available during playback, sync or recording", mrOk);
+    SelectZones({2});
+    Find<QPushButton>("btnISampleDown")->click();
+    window->PasteIntoCurrent(true);
+    window->PasteAsNew(false);
+    Choose("pmSampler", "Clear All Banks");
+    EXPECT_EQ(bank->Instruments.Get(0)->Get(2)->Sample(), bank->Samples.Get(3));
+    EXPECT_EQ(bank->Instruments.Count(), 1);
+    EXPECT_EQ(bank->Instruments.Get(0)->Count(), 5);
+    EXPECT_EQ(sampler.Banks.Count(), 1);
+    seq.Playing = false;
+    window->SetSequencer(nullptr);
+    smp::ClearClipboard();
+}
+
+TEST_F(SamplerWindow, TheSampleHeaderIsEditedInPlace)
+{
+    TSamplerBank* bank = AddBank(0, 2, 0);
+    TSBSample* s = bank->Samples.Get(0);
+    s->Header.Length = 2000;
+    s->Header.LoopStart = 700;
+    s->Header.LoopEnd = 1000;
+    s->AllocData(2000);
+    Open();
+    Samples()->setCurrentRow(1);
+    Samples()->setCurrentRow(0);
+    tlv_test::ScriptedUserInterface ui;
+    const std::string name(40, 'n');
+    ui.ExpectAskText("Enter sample name", true, name);
+    QTest::mouseClick(Find<QLineEdit>("edtSampleName"), Qt::LeftButton);
+    EXPECT_EQ(Find<QLineEdit>("edtSampleName")->text().size(), 40);
+    EXPECT_EQ(s->Name(), name.substr(0, 32));
+    EXPECT_EQ(Samples()->item(0)->text().toStdString(), name.substr(0, 32));
+    EXPECT_TRUE(bank->HasUnsavedChanges());
+
+    const auto type = [](TAudioEdit* e, const char* text) {
+        e->Field().setFocus();
+        e->Field().clear();
+        QTest::keyClicks(&e->Field(), text);
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(&e->Field(), &out);
+    };
+    type(Find<TAudioEdit>("aeLoopStart"), "1200");
+    EXPECT_EQ(s->Header.LoopStart, 999u);
+    type(Find<TAudioEdit>("aeLoopEnd"), "500");
+    EXPECT_EQ(s->Header.LoopEnd, 1000u); // 500 is not past the start of 999
+    type(Find<TAudioEdit>("aeLoopStart"), "10");
+    type(Find<TAudioEdit>("aeLoopEnd"), "5");
+    EXPECT_EQ(s->Header.LoopEnd, 11u);
+
+    auto* scale = Find<QSlider>("tbsSampleScale");
+    scale->setValue(16384);
+    EXPECT_FLOAT_EQ(s->Header.Scale, 1.0f / 16384);
+    EXPECT_EQ(Find<QLabel>("lblSampleScale")->text(), "Scale - 2.00");
+    scale->setValue(32768);
+    EXPECT_EQ(Find<QLabel>("lblSampleScale")->text(), "Scale - 1.00");
+}
+
+TEST_F(SamplerWindow, DialogCommandsChangeTheBankOnlyOnOk)
+{
+    TSamplerBank* bank = AddBank(0, 3, 1);
+    TSBInstrument* instrument = bank->Instruments.Get(0);
+    bank->Samples.Get(2)->Header.LoopEnd = 77;
+    Open();
+    // "Change Sample" on the selected zones, the global zone left alone.
+    Choose("pmInstr", "Put Global Zone");
+    ASSERT_EQ(instrument->Count(), 4);
+    SelectZones({0, 1, 2});
+    tlv_test::ModalAnswerer answer;
+    answer.Then([](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), "Choose Replacement Sample");
+        modal->findChild<QListWidget*>("lbSamples")->setCurrentRow(2);
+        tlv_test::ClickChild(modal, "OkBtn");
+    });
+    Choose("pmInstr", "Change Sample");
+    EXPECT_EQ(instrument->Get(0)->Sample(), nullptr);
+    for (int32_t i : {1, 2}) {
+        EXPECT_EQ(instrument->Get(i)->Sample(), bank->Samples.Get(2));
+        EXPECT_EQ(instrument->Get(i)->Params.LoopEnd, 77);
+    }
+    EXPECT_EQ(instrument->Get(3)->Sample(), bank->Samples.Get(2)) << "its own sample already";
+
+    // Bank details: Cancel keeps them, OK takes the texts.
+    bank->SetModified(false);
+    answer.Then([](QWidget* modal) {
+        modal->findChild<QLineEdit*>("edtBankAuthor")->setText("someone");
+        tlv_test::ClickChild(modal, "QuickButton2");
+    });
+    Find<QPushButton>("QuickButton1")->click();
+    EXPECT_EQ(bank->Author, "halcyona");
+    EXPECT_FALSE(bank->HasUnsavedChanges());
+    answer.Then([](QWidget* modal) {
+        modal->findChild<QLineEdit*>("edtBankAuthor")->setText("someone");
+        tlv_test::ClickChild(modal, "QuickButton1");
+    });
+    Find<QPushButton>("QuickButton1")->click();
+    EXPECT_EQ(bank->Author, "someone");
+    EXPECT_EQ(Find<QLabel>("lblSoundFontAuthor")->text(), "Author - someone");
+    EXPECT_TRUE(bank->HasUnsavedChanges());
+}
+
+TEST_F(SamplerWindow, ReopenListsTheExistingBanksOfTheHistoryAndOpensOne)
+{
+    tlv_test::TempDir dir;
+    const std::string saved = SamplerHistoryFile;
+    SamplerHistoryFile = dir.File("samplerFiles.txt");
+    {
+        TSamplerBank made;
+        FillBank(made, 1, 1);
+        ASSERT_TRUE(made.SaveToFile(dir.File("Keys.lb2")));
+    }
+    AddFileToHistory(dir.File("Gone.lb2"), SamplerHistoryFile);
+    AddFileToHistory(dir.File("Keys.lb2"), SamplerHistoryFile);
+    Open();
+    auto* reopen = Find<QMenu>("miReOpen");
+    ASSERT_EQ(reopen->actions().size(), 1);
+    EXPECT_TRUE(reopen->menuAction()->isVisible());
+    QAction* entry = reopen->actions().front();
+    EXPECT_EQ(entry->text(), "Keys.lb2");
+    EXPECT_EQ(entry->toolTip().toStdString(), dir.File("Keys.lb2"));
+    {
+        smp::SamplerHooks hooks = smp::Hooks();
+        smp::Hooks().SelectBankNumber = [] { return 4; };
+        entry->trigger();
+        smp::Hooks() = hooks;
+    }
+    ASSERT_EQ(sampler.Banks.Count(), 1);
+    EXPECT_EQ(Banks()->currentText(), "4-Keys");
+    SamplerHistoryFile = saved;
+}
+
+TEST_F(SamplerWindow, TypingIntoTheSampleListNeverMovesTheSelection)
+{
+    AddBank(0, 3, 0);
+    Open();
+    Samples()->setCurrentRow(0);
+    Samples()->setFocus();
+    QTest::keyClicks(Samples(), "s2");
+    EXPECT_EQ(Samples()->currentRow(), 0);
+    QTest::keyClick(Samples(), Qt::Key_Down);
+    EXPECT_EQ(Samples()->currentRow(), 1);
+}
+
+TEST_F(SamplerWindow, QuestionsAreAskedBeforeTheSequencerIsLocked)
+{
+    // Notes whether the audio thread would wait on each open question.
+    struct LockCheck : tlv_test::ScriptedUserInterface {
+        std::vector<bool> held;
+        TModalResult MessageDialog(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                                   int32_t help) override
+        {
+            held.push_back(SequencerLockHeld());
+            return ScriptedUserInterface::MessageDialog(text, kind, buttons, help);
+        }
+        bool AskText(const std::string& caption, const std::string& prompt, std::string& value) override
+        {
+            held.push_back(SequencerLockHeld());
+            return ScriptedUserInterface::AskText(caption, prompt, value);
+        }
+    };
+    TSamplerBank* bank = AddBank(0, 2, 1);
+    bank->Presets.AddPreset()->SetProgram(9);
+    bank->Instruments.Get(0)->Get(0)->SetName("old");
+    Open();
+    LockCheck ui;
+    ui.ExpectMessage("Name all instrument zones from the sample names?", mrYes);
+    Choose("pmSamples", "Name Zones From Samples");
+    EXPECT_EQ(bank->Instruments.Get(0)->Get(0)->Name, "S0");
+    ui.ExpectAskText("Between 1000 and 32768", true, "2000");
+    Choose("pmSamples", "Set Scale For All Samples");
+    EXPECT_FLOAT_EQ(bank->Samples.Get(1)->Header.Scale, 1.0f / 2000);
+    ui.ExpectMessage("Renumber the bank and program numbers of all presets?", mrYes);
+    ui.ExpectMessage("Re-sort by bank and program after?", mrYes);
+    Choose("miOther", "Auto Number Preset Bank And Patch Numbers");
+    EXPECT_EQ(bank->Presets.Get(0)->Program, 0);
+    ui.ExpectAskText("Amount in semi-tones (-36..36)", true, "40");
+    ui.ExpectMessage("is a lot of semi-tones", mrYes);
+    Choose("pmCommand", "Retune");
+    EXPECT_EQ(bank->Instruments.Get(0)->Get(1)->Params.Tune, 40);
+    ASSERT_EQ(ui.held.size(), 6u);
+    for (bool h : ui.held)
+        EXPECT_FALSE(h);
+}
+
+TEST_F(SamplerWindow, PasteInsertSelectsThePresetWhereItWasPlaced)
+{
+    TSamplerBank* bank = AddBank(0, 1, 1);
+    for (int i = 0; i < 4; ++i)
+        bank->Presets.AddPreset()->SetName("P" + std::to_string(i));
+    Open();
+    smp::ClearClipboard();
+    Choose("pmCommand", "Copy");
+    Find<QComboBox>("cbZoneLevel")->setCurrentIndex(1);
+    Instruments()->setCurrentIndex(2);
+    Choose("pmCommand", "Paste Insert");
+    EXPECT_EQ(bank->Presets.Get(2)->Name, "I0");
+    EXPECT_EQ(Instruments()->currentIndex(), 2);
+    EXPECT_EQ(Zones()->count(), 1);
+    Choose("pmCommand", "Paste As New");
+    EXPECT_EQ(bank->Presets.Count(), 6);
+    EXPECT_EQ(Instruments()->currentIndex(), 5);
+    smp::ClearClipboard();
 }
 
 } // namespace

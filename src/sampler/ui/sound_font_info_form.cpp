@@ -1,0 +1,73 @@
+#include "sampler/ui/sound_font_info_form.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "sampler/sampler_bank.h"
+
+namespace {
+constexpr int kMaxInfoText = 64;
+}
+
+TfrmSoundFontInfo::TfrmSoundFontInfo(QWidget* parent) : TQuickForm(parent)
+{
+    setObjectName("frmSoundFontInfo");
+    setWindowTitle("Soundfont Info");
+    auto* main = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    main->addLayout(grid);
+    const auto edit = [&](const char* caption, const char* name) {
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(caption, this), row, 0);
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setToolTip("Author of the bank");
+        e->setMaxLength(kMaxInfoText);
+        grid->addWidget(e, row, 1);
+        return e;
+    };
+    edtBankName = edit("Bank Name", "edtBankName");
+    edtBankAuthor = edit("Author", "edtBankAuthor");
+    edtCopyRight = edit("Copyright", "edtCopyRight");
+    main->addWidget(new QLabel("Comments", this));
+    moComments = new QPlainTextEdit(this);
+    moComments->setObjectName("moComments");
+    main->addWidget(moComments, 1);
+    auto* panel = new QWidget(this);
+    panel->setObjectName("QuickPanel1");
+    auto* buttons = new QHBoxLayout(panel);
+    auto* ok = new QPushButton("&Ok", panel);
+    ok->setObjectName("QuickButton1");
+    auto* cancel = new QPushButton("&Cancel", panel);
+    cancel->setObjectName("QuickButton2");
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    main->addWidget(panel);
+    connect(ok, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+}
+
+namespace smpui {
+
+bool EditBankInfo(TSamplerBank& bank, QWidget* parent)
+{
+    TfrmSoundFontInfo dialog(parent);
+    dialog.edtBankName->setText(QString::fromStdString(bank.BankName));
+    dialog.edtBankAuthor->setText(QString::fromStdString(bank.Author));
+    dialog.edtCopyRight->setText(QString::fromStdString(bank.Copyright));
+    dialog.moComments->setPlainText(QString::fromStdString(bank.Comment));
+    if (dialog.ShowModal() != mrOk) return false;
+    bank.BankName = dialog.edtBankName->text().toStdString();
+    bank.Author = dialog.edtBankAuthor->text().toStdString();
+    bank.Copyright = dialog.edtCopyRight->text().toStdString();
+    bank.Comment = dialog.moComments->toPlainText().toStdString();
+    bank.SetModified(true);
+    return true;
+}
+
+} // namespace smpui
