@@ -63,8 +63,9 @@ void AlterSteps(const StepTable& Table, const Seq64ComposeSettings& Settings, co
 // The LenX, Curve/Center and Amp values of the sequencer "Cmd" submenus, by item.
 int32_t LenXItemValue(int32_t Item); // 0..27
 int32_t CurveItemValue(int32_t Item); // 0..20
-inline constexpr std::array<int32_t, 20> kAmpItemValues{0,   450,  600,  750, 800, 900,  950,  1000, 1060, 1100,
-                                                        1150, 1200, 600, 750, 800, 900, 950, 1000, 1100, 1200};
+inline constexpr std::array<int32_t, 23> kAmpItemValues{0,   450,  600,  750,  800, 900, 950,  1000,
+                                                        1060, 1100, 1150, 1200, 600, 750, 800,  900,
+                                                        950,  1000, 1060, 1100, 1150, 1200, 450};
 
 // Process-wide step clipboards (GUI thread only): normalised values of a whole table.
 struct StepClipboard {
