@@ -17,6 +17,7 @@
 #include "foundation/conversions.h"
 #include "foundation/music_theory.h"
 #include "plugins/param_info.h"
+#include "synthengine/compose_hooks.h"
 #include "synthengine/arp_roles.h"
 #include "synthengine/gate_sequencer.h"
 #include "synthengine/glide.h"
@@ -342,6 +343,9 @@ public:
         case kComposeCompose:
             ComposeSteps(first);
             break;
+        case kComposeSettings:
+            OpenComposeSettings();
+            break;
         case kComposeShiftLeft:
             RotateSteps(-1, steps, first);
             break;
@@ -400,6 +404,21 @@ public:
                 SetStepBeat(Code - kComposeFirstBeat, RoleIndex(base + kSeqLen), RoleIndex(base + kSeqUnit));
             break;
         }
+    }
+    // "Settings": the eight compose values in the dialog; "Ok" sets them.
+    bool OpenComposeSettings()
+    {
+        const auto& dialog = synth::ComposeDialogHooks().SeqDialog;
+        if (!dialog) return false;
+        std::array<int32_t, 8> v{};
+        for (int32_t i = 0; i < int32_t(v.size()); ++i) {
+            const int32_t p = RoleIndex(synth::kRoleComposeMin + i);
+            v[size_t(i)] = p >= 0 ? this->GetParameterInt(p) : 0;
+        }
+        if (!dialog(v)) return false;
+        for (int32_t i = 0; i < int32_t(v.size()); ++i)
+            SetRole(synth::kRoleComposeMin + i, v[size_t(i)]);
+        return true;
     }
     void ComposeChordEntry(int32_t Chord)
     {

@@ -1,4 +1,5 @@
 #include "synthengine/compose_presets.h"
+#include "synthengine/compose_hooks.h"
 
 #include <cstring>
 #include <fstream>
@@ -178,6 +179,12 @@ bool RozuPresetRead(RozuComposeSettings& S, const std::string& Path)
 {
     std::vector<uint8_t> b;
     return ReadHead(Path, size_t(kRozuPresetSize[kRozuPresetVersion]), b) && RozuPresetParse(S, b);
+}
+
+ComposeHooks& ComposeDialogHooks()
+{
+    static ComposeHooks hooks;
+    return hooks;
 }
 
 } // namespace synth

@@ -326,6 +326,24 @@ public:
         return true;
     }
 
+    // "Settings": the dialog on a copy of the record; "Ok" takes the copy over.
+    bool OpenSeq64ComposeSettings()
+    {
+        const auto& dialog = synth::ComposeDialogHooks().Seq64Dialog;
+        synth::Seq64ComposeSettings copy = Seq64Compose;
+        if (!dialog || !dialog(copy, this->GetSubPresetFolder("ComposeSeq64"))) return false;
+        Seq64Compose = copy;
+        return true;
+    }
+    bool OpenRozuComposeSettings()
+    {
+        const auto& dialog = synth::ComposeDialogHooks().RozuDialog;
+        synth::RozuComposeSettings copy = RozuCompose;
+        if (!dialog || !dialog(copy, this->GetSubPresetFolder("ComposeRozu"))) return false;
+        RozuCompose = copy;
+        return true;
+    }
+
     // Whole-table commands with their undo steps.
     void RotateSequencer(int32_t S, int32_t Amount)
     {
