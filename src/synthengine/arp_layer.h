@@ -18,6 +18,7 @@
 #include "foundation/music_theory.h"
 #include "plugins/param_info.h"
 #include "synthengine/compose_hooks.h"
+#include "synthengine/step_composer.h"
 #include "synthengine/arp_roles.h"
 #include "synthengine/gate_sequencer.h"
 #include "synthengine/glide.h"
@@ -297,13 +298,7 @@ public:
             if (!TieOrOff(Draw() < 0.5f, ComposeTieChance, ComposeOffChance, v)) {
                 v = synth::LimitStep(Draw() * range + lo);
                 if (Draw() <= ComposeChordChance) {
-                    const int32_t n = FastRound(v + 60.0f);
-                    int32_t snapped = -1;
-                    for (int32_t m = n; m <= 127 && snapped < 0; ++m)
-                        if (NoteInChord(ComposeChord, m, 60) >= 0) snapped = m;
-                    for (int32_t m = n; m >= 0 && snapped < 0; --m)
-                        if (NoteInChord(ComposeChord, m, 60) >= 0) snapped = m;
-                    v = synth::LimitStep(float((snapped < 0 ? n : snapped) - 60));
+                    v = synth::LimitStep(float(synth::SnapToChord(ComposeChord, FastRound(v + 60.0f)) - 60));
                 }
             }
             this->SetParameter(First + k, v);

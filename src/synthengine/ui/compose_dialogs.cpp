@@ -17,6 +17,7 @@
 #include "platform/qt/qt_strings.h"
 #include "platform/user_interface.h"
 #include "synthengine/compose_hooks.h"
+#include "widgets/ui/form_rows.h"
 #include "widgets/ui/quick_buttons.h"
 #include "widgets/ui/quick_controls.h"
 #include "widgets/ui/quick_panel.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr int32_t kBarWidth = 120;
 constexpr int32_t kValueWidth = 56;
 constexpr int32_t kButtonWidth = 75;
-constexpr int32_t kRowHeight = 20;
-constexpr int32_t kLabelPad = 8;
 constexpr const char* kPresetKey = "COMPOSEPRESETDIR";
 
 // Whole numbers for positions, percentages (the position / 100, "0.00") for chances.
@@ -45,25 +44,6 @@ std::string Identifier(const std::string& Text)
     for (char c : Text)
         if (std::isalnum(static_cast<unsigned char>(c))) id += c;
     return id;
-}
-
-TQuickLabel* MakeLabel(QWidget* Parent, const std::string& Caption, const QString& Name = {})
-{
-    auto* l = new TQuickLabel(Parent);
-    if (!Name.isEmpty()) l->setObjectName(Name);
-    l->SetCaption(Caption);
-    l->setMinimumHeight(kRowHeight);
-    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(plat::qt::ToQString(Caption)) + kLabelPad);
-    return l;
-}
-
-TQuickButton* MakeButton(QWidget* Parent, const char* Name, const char* Caption)
-{
-    auto* b = new TQuickButton(Parent);
-    b->setObjectName(QString::fromLatin1(Name));
-    b->SetCaption(Caption);
-    b->setFixedSize(kButtonWidth, kRowHeight + 4);
-    return b;
 }
 
 TQuickComboBox* MakeList(QWidget* Parent, const std::string& Name, std::initializer_list<const char*> Items)
@@ -84,14 +64,6 @@ TQuickTrackBar* MakeBar(QWidget* Parent, const std::string& Name, int32_t Lo, in
     bar->setSingleStep(1);
     bar->setFixedWidth(kBarWidth);
     return bar;
-}
-
-void AddRow(QGridLayout* Grid, QWidget* Caption, QWidget* Control, QWidget* Value = nullptr)
-{
-    const int row = Grid->rowCount();
-    Grid->addWidget(Caption, row, 0);
-    Grid->addWidget(Control, row, 1);
-    if (Value) Grid->addWidget(Value, row, 2);
 }
 
 void FillChords(TQuickComboBox* List)
@@ -136,19 +108,19 @@ TfrmSeqCompose::TfrmSeqCompose(QWidget* parent) : TQuickForm(parent)
     for (const auto& r : rows) {
         auto* bar = MakeBar(client, r.Name, r.Lo, r.Hi);
         this->*r.Bar = bar;
-        auto* value = MakeLabel(client, "", QString::fromLatin1(r.Name) + QStringLiteral("Value"));
+        auto* value = kit::MakeRowLabel(client, "", QString::fromLatin1(r.Name) + QStringLiteral("Value"));
         value->setFixedWidth(kValueWidth);
         labels_.push_back({bar, value});
-        AddRow(grid, MakeLabel(client, r.Caption), bar, value);
+        kit::AddGridRow(grid, kit::MakeRowLabel(client, r.Caption), bar, value);
         connect(bar, &QSlider::valueChanged, this, [this] { UpdateValueLabels(); });
         if (bar == tbChordChance) {
             cmChord = MakeList(client, "cmChord", {});
-            AddRow(grid, MakeLabel(client, "Chord"), cmChord);
+            kit::AddGridRow(grid, kit::MakeRowLabel(client, "Chord"), cmChord);
         }
     }
-    QuickButton1 = MakeButton(client, "QuickButton1", "Ok");
-    QuickButton2 = MakeButton(client, "QuickButton2", "Cancel");
-    QuickButton3 = MakeButton(client, "QuickButton3", "Default");
+    QuickButton1 = kit::MakeFormButton(client, "QuickButton1", "Ok", kButtonWidth);
+    QuickButton2 = kit::MakeFormButton(client, "QuickButton2", "Cancel", kButtonWidth);
+    QuickButton3 = kit::MakeFormButton(client, "QuickButton3", "Default", kButtonWidth);
     QuickButton1->OnClick = [this](kit::QuickButtonBase&) { SetModalResult(mrOk); };
     QuickButton2->OnClick = [this](kit::QuickButtonBase&) { SetModalResult(mrCancel); };
     QuickButton3->OnClick = [this](kit::QuickButtonBase&) { SetDefaultPositions(); };
@@ -208,9 +180,9 @@ void TComposePresetForm::Build(synth::ComposeSettings<N>** S, const char* const 
                     std::function<void(int32_t)> Set) {
         const std::string name = "tb" + Identifier(Group) + Identifier(Caption);
         auto* bar = MakeBar(Parent, name, Low, High);
-        auto* value = MakeLabel(Parent, "", plat::qt::ToQString(name + "Value"));
+        auto* value = kit::MakeRowLabel(Parent, "", plat::qt::ToQString(name + "Value"));
         value->setFixedWidth(kValueWidth);
-        AddRow(Grid, MakeLabel(Parent, Caption), bar, value);
+        kit::AddGridRow(Grid, kit::MakeRowLabel(Parent, Caption), bar, value);
         connect(bar, &QSlider::valueChanged, this, [this] {
             if (!filling_) UpdateValueLabels();
         });
@@ -249,7 +221,7 @@ void TComposePresetForm::Build(synth::ComposeSettings<N>** S, const char* const 
         if (g == PitchGroup) {
             bindU8(box, grid, group, "Chord Chance", 0, 100, true, &synth::ComposeSettings<N>::chordChance);
             cmChord = MakeList(box, "cmChord", {});
-            AddRow(grid, MakeLabel(box, "Chord"), cmChord);
+            kit::AddGridRow(grid, kit::MakeRowLabel(box, "Chord"), cmChord);
             lists_.push_back({cmChord, [S] { return int32_t((*S)->chord); }, [S](int32_t v) { (*S)->chord = int16_t(v); }});
             bindU8(box, grid, group, "Alter Strength", 0, 100, false, &synth::ComposeSettings<N>::alterStrength);
         }
@@ -284,13 +256,13 @@ void TComposePresetForm::Build(synth::ComposeSettings<N>** S, const char* const 
     };
     for (const auto& l : lists) {
         this->*l.List = MakeList(client, l.Name, l.Items);
-        AddRow(outside, MakeLabel(client, l.Caption), this->*l.List);
+        kit::AddGridRow(outside, kit::MakeRowLabel(client, l.Caption), this->*l.List);
         auto [get, set] = u8(l.Field);
         lists_.push_back({this->*l.List, get, set});
     }
     bindU8(client, outside, "", "Vary Chance", 0, 100, true, &synth::ComposeSettings<N>::varyChanceAll);
     cmRiffApply = MakeList(client, "cmRiffApply", {"All", "Separate"});
-    AddRow(outside, MakeLabel(client, "Riff Apply"), cmRiffApply);
+    kit::AddGridRow(outside, kit::MakeRowLabel(client, "Riff Apply"), cmRiffApply);
     {
         auto [get, set] = u8(&synth::ComposeSettings<N>::riffApply);
         lists_.push_back({cmRiffApply, get, set});
@@ -299,11 +271,11 @@ void TComposePresetForm::Build(synth::ComposeSettings<N>** S, const char* const 
     if (N == synth::kSeq64Components)
         bindU8(client, outside, "", "Norm.Ties%", 0, 100, true, &synth::ComposeSettings<N>::normTies);
 
-    QuickButton1 = MakeButton(client, "QuickButton1", "Ok");
-    QuickButton2 = MakeButton(client, "QuickButton2", "Cancel");
-    QuickButton3 = MakeButton(client, "QuickButton3", "Default");
-    QuickButton4 = MakeButton(client, "QuickButton4", "Save");
-    QuickButton5 = MakeButton(client, "QuickButton5", "Open");
+    QuickButton1 = kit::MakeFormButton(client, "QuickButton1", "Ok", kButtonWidth);
+    QuickButton2 = kit::MakeFormButton(client, "QuickButton2", "Cancel", kButtonWidth);
+    QuickButton3 = kit::MakeFormButton(client, "QuickButton3", "Default", kButtonWidth);
+    QuickButton4 = kit::MakeFormButton(client, "QuickButton4", "Save", kButtonWidth);
+    QuickButton5 = kit::MakeFormButton(client, "QuickButton5", "Open", kButtonWidth);
     QuickButton1->OnClick = [this](kit::QuickButtonBase&) { QuickButton1Click(); };
     QuickButton2->OnClick = [this](kit::QuickButtonBase&) { QuickButton2Click(); };
     QuickButton3->OnClick = [this](kit::QuickButtonBase&) { QuickButton3Click(); };
