@@ -17,6 +17,7 @@
 
 #include "foundation/conversions.h"
 #include "synthengine/arp_layer.h"
+#include "synthengine/compose_menus.h"
 #include "synthengine/seq64_roles.h"
 #include "synthengine/step_composer.h"
 #include "themes/button_controls.h"
@@ -200,12 +201,44 @@ public:
             this->SetPanelPage(SeqPanels[size_t(s)], kSeqPageGroup, int16_t(page), 0);
             ++page;
         }
+        CreateStepMenuButtons();
+    }
+    // The pages' popup menus, built each time they open.
+    void CreateStepMenuButtons()
+    {
+        using Fill = typename Layer::FillMenuFunc;
+        auto menu = [this](auto Builder) -> Fill {
+            return [this, Builder](TSPThemeGUIControl*, TMenuItemModel& Items, bool) { Builder(*this, Items); };
+        };
+        if (RozuPanel >= 0) {
+            RozuMenuButtons[0] = this->AddPopupButton("Compose", RozuPanel, 657, 59, 0, menu([](auto& C, auto& M) {
+                synth::FillRozuComposeMenu(C, M);
+            }));
+            RozuMenuButtons[1] = this->AddPopupButton("Cmd", RozuPanel, 716, 59, 0, menu([](auto& C, auto& M) {
+                synth::FillRozuCmdMenu(C, M);
+            }));
+        }
+        for (int32_t s = 0; s < SequencerCount; ++s) {
+            auto& b = SeqMenuButtons[size_t(s)];
+            b[0] = this->AddPopupButton("Compose", SeqPanels[size_t(s)], 641, 2, s, menu([s](auto& C, auto& M) {
+                synth::FillSeq64ComposeMenu(C, s, M);
+            }));
+            b[1] = this->AddPopupButton("Alter", SeqPanels[size_t(s)], 641, 19, s, menu([s](auto& C, auto& M) {
+                synth::FillSeq64AlterMenu(C, s, M);
+            }));
+            b[2] = this->AddPopupButton("Cmd", SeqPanels[size_t(s)], 641, 36, s, menu([s](auto& C, auto& M) {
+                synth::FillSeq64CmdMenu(C, s, M);
+            }));
+        }
     }
 
     int32_t RozuPanel = -1, ArpPanel = -1, StrumPanel = -1;
     std::array<int32_t, synth::kSeq64MaxSequencers> SeqPanels{-1, -1, -1, -1};
     TSPThemeGUINoteBookButton* RozuPageButton = nullptr;
     std::array<TSPThemeGUINoteBookButton*, synth::kSeq64MaxSequencers> SeqPageButtons{};
+    // "Compose" and "Cmd" of the Rozu page; "Compose", "Alter" and "Cmd" of each sequencer page.
+    std::array<TSPThemeGUIPopupButton*, 2> RozuMenuButtons{};
+    std::array<std::array<TSPThemeGUIPopupButton*, 3>, synth::kSeq64MaxSequencers> SeqMenuButtons{};
 
     // ---- composer and step commands (GUI thread; every value through SetParameter) ----
     TRizudUdivSeq64Synth()
