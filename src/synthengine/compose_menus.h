@@ -33,9 +33,15 @@ std::string PickPresetFile(const std::vector<std::string>& Files, float R);
 
 // Captions of the value submenus.
 std::string TwoPlaces(double Value);
-inline constexpr const char* kBeatCaptions[] = {"Whole",     "Half",           "Quarter",           "Eighth",
-                                                "Eighth Triplet", "Sixteenth", "Sixteenth Triplet",
-                                                "Thirty Second", "Thirty Second Triplet"};
+inline constexpr const char* kBeatCaptions[] = {"Whole",
+                                                "Half",
+                                                "Quarter",
+                                                "Eighth",
+                                                "Eighth Triplet",
+                                                "Sixteenth",
+                                                "Sixteenth Triplet",
+                                                "Thirty Second",
+                                                "Thirty Second Triplet"};
 inline constexpr const char* kPredefCaptions[] = {"Constant beat fine", "Constant beat coarse", "Groove Fine",
                                                   "Groove Coarse",      "Expression Fine",      "Expression Coarse"};
 inline constexpr const char* kPredefHelp =
@@ -79,13 +85,17 @@ template <class Card> void FillSeq64ComposeMenu(Card& C, int32_t S, TMenuItemMod
 {
     using namespace menu_detail;
     const std::string folder = C.GetSubPresetFolder(kSeq64PresetGroup);
-    Item(M, "Compose", [&C, S] { C.ComposeSequencer(S); }, "Compose the steps using the current compose parameters.");
-    Item(M, "Random", [&C, S, folder] {
-        const std::string f = PickPresetFile(CollectPresetFiles(folder, ".seq64"), C.ComposeDraw());
-        if (f.empty()) return;
-        C.LoadSeq64Preset(f);
-        C.ComposeSequencer(S);
-    }, kRandomHint);
+    Item(
+        M, "Compose", [&C, S] { C.ComposeSequencer(S); }, "Compose the steps using the current compose parameters.");
+    Item(
+        M, "Random",
+        [&C, S, folder] {
+            const std::string f = PickPresetFile(CollectPresetFiles(folder, ".seq64"), C.ComposeDraw());
+            if (f.empty()) return;
+            C.LoadSeq64Preset(f);
+            C.ComposeSequencer(S);
+        },
+        kRandomHint);
     FillPresetMenu(*Sub(M, "Params", "Choose the parameters to use for the compose function."), folder, ".seq64",
                    [&C, S](const std::string& f) {
                        C.LoadSeq64Preset(f);
@@ -99,9 +109,9 @@ template <class Card> void FillSeq64ComposeMenu(Card& C, int32_t S, TMenuItemMod
     Item(predef, "Whats this?", [] { ShowInfoMessage(kPredefHelp); });
     Chords<Card>(*Sub(M, "Chord"), C.Seq64Compose.chord, [&C, S](int32_t c) { C.ChordCompose(S, c); });
     TMenuItemModel& other = *Sub(M, "Other");
-    const std::pair<const char*, uint32_t> parts[] = {{"Offset", 1},          {"LenX", 2},          {"Curve", 4},
-                                                      {"Center", 8},          {"Amp", 16},          {"Offset And LenX", 3},
-                                                      {"Curve And Mid", 12}, {"LenX And Amp", 18}};
+    const std::pair<const char*, uint32_t> parts[] = {
+        {"Offset", 1},          {"LenX", 2},           {"Curve", 4},        {"Center", 8}, {"Amp", 16},
+        {"Offset And LenX", 3}, {"Curve And Mid", 12}, {"LenX And Amp", 18}};
     for (const auto& [caption, mask] : parts)
         Item(other, caption, [&C, S, mask] { C.ComposeSequencerComponents(S, mask); });
     Item(other, "Separated", [&C, S] { C.ComposeSeparated(S); });
@@ -136,8 +146,12 @@ template <class Card> void FillSeq64CmdMenu(Card& C, int32_t S, TMenuItemModel& 
     const struct {
         const char* Caption;
         int32_t Pitch, Gate, Level;
-    } routes[] = {{"Pitch and gate", 100, 100, 0}, {"Level and gate", 0, 100, 100}, {"Pitch", 100, 0, 0},
-                  {"Level", 0, 0, 100},           {"Gate", 0, 100, 0},            {"None(See VMod)", 0, 0, 0}};
+    } routes[] = {{"Pitch and gate", 100, 100, 0},
+                  {"Level and gate", 0, 100, 100},
+                  {"Pitch", 100, 0, 0},
+                  {"Level", 0, 0, 100},
+                  {"Gate", 0, 100, 0},
+                  {"None(See VMod)", 0, 0, 0}};
     for (const auto& r : routes)
         Item(route, r.Caption, [&C, S, r] { C.RouteSequencer(S, r.Pitch, r.Gate, r.Level); });
     TMenuItemModel& reset = *Sub(M, "Reset");
@@ -161,14 +175,17 @@ template <class Card> void FillSeq64CmdMenu(Card& C, int32_t S, TMenuItemModel& 
         }
     };
     const char* lenNames[] = {"Off", "Tie", "0x25", "0x5", "1x0", "1x5", "2x0"};
-    values("LenX", kS64StepLen, 28,
-           [&](int32_t i) { return i < 7 ? std::string(lenNames[i]) : TwoPlaces(double(i - 7) / 10.0); },
-           LenXItemValue);
-    for (const auto& [caption, value] : {std::pair{"Curve", int32_t(kS64StepCurve)}, {"Center", int32_t(kS64StepCenter)}})
-        values(caption, value, 21, [](int32_t i) { return TwoPlaces(double(i) / 20.0); }, CurveItemValue);
-    values("Amp", kS64StepAmp, int32_t(kAmpItemValues.size()),
-           [](int32_t i) { return TwoPlaces(double(LevelToLin(float(kAmpItemValues[size_t(i)]) * 0.001f))); },
-           [](int32_t i) { return kAmpItemValues[size_t(i)]; });
+    values(
+        "LenX", kS64StepLen, 28,
+        [&](int32_t i) { return i < 7 ? std::string(lenNames[i]) : TwoPlaces(double(i - 7) / 10.0); }, LenXItemValue);
+    for (const auto& [caption, value] :
+         {std::pair{"Curve", int32_t(kS64StepCurve)}, {"Center", int32_t(kS64StepCenter)}})
+        values(
+            caption, value, 21, [](int32_t i) { return TwoPlaces(double(i) / 20.0); }, CurveItemValue);
+    values(
+        "Amp", kS64StepAmp, int32_t(kAmpItemValues.size()),
+        [](int32_t i) { return TwoPlaces(double(LevelToLin(float(kAmpItemValues[size_t(i)]) * 0.001f))); },
+        [](int32_t i) { return kAmpItemValues[size_t(i)]; });
     Item(M, "All Zero", [&C, S] { C.SetAllSequencerSteps(S, kS64StepLevel, 0); });
     Item(M, "All Off", [&C, S] { C.SetAllSequencerSteps(S, kS64StepLen, 0); });
     Item(M, "Copy Steps", [&C, S] { C.CopySequencerSteps(S); });
@@ -181,19 +198,24 @@ template <class Card> void FillRozuComposeMenu(Card& C, TMenuItemModel& M)
 {
     using namespace menu_detail;
     const std::string folder = C.GetSubPresetFolder(kRozuPresetGroup);
-    Item(M, "Compose", [&C] { C.ComposeRozuSteps(); }, "Re-compose using the current compose parameters.");
-    Item(M, "Random", [&C, folder] {
-        const std::string f = PickPresetFile(CollectPresetFiles(folder, ".rozu"), C.ComposeDraw());
-        if (f.empty()) return;
-        C.LoadRozuPreset(f);
-        C.ComposeRozuSteps();
-    }, kRandomHint);
+    Item(
+        M, "Compose", [&C] { C.ComposeRozuSteps(); }, "Re-compose using the current compose parameters.");
+    Item(
+        M, "Random",
+        [&C, folder] {
+            const std::string f = PickPresetFile(CollectPresetFiles(folder, ".rozu"), C.ComposeDraw());
+            if (f.empty()) return;
+            C.LoadRozuPreset(f);
+            C.ComposeRozuSteps();
+        },
+        kRandomHint);
     FillPresetMenu(*Sub(M, "Params", "Choose preset parameters to use for the compose function."), folder, ".rozu",
                    [&C](const std::string& f) {
                        C.LoadRozuPreset(f);
                        C.ComposeRozuSteps();
                    });
-    FillPresetMenu(*Sub(M, "Change", kChangeHint), folder, ".rozu", [&C](const std::string& f) { C.LoadRozuPreset(f); });
+    FillPresetMenu(*Sub(M, "Change", kChangeHint), folder, ".rozu",
+                   [&C](const std::string& f) { C.LoadRozuPreset(f); });
     Chords<Card>(*Sub(M, "Chord"), C.RozuCompose.chord, [&C](int32_t c) { C.RozuChordCompose(c); });
     Item(M, "Settings", [&C] { C.OpenRozuComposeSettings(); });
     for (int32_t a : {-1, 1, -4, 4})
@@ -211,7 +233,8 @@ template <class Card> void FillRozuCmdMenu(Card& C, TMenuItemModel& M)
     Item(reset, "Sequencer", [&C] { C.ResetRozu(ResetScope::Sequencer); });
     Item(reset, "Steps", [&C] { C.ResetRozu(ResetScope::Steps); });
     Item(reset, "Seq Not Steps", [&C] { C.ResetRozu(ResetScope::Settings); });
-    const char* steps[] = {"Step Level", "Step Pitch", "Step LenX", "Step Glide", "Step Bend", "Step Mod1", "Step Mod2"};
+    const char* steps[] = {"Step Level", "Step Pitch", "Step LenX", "Step Glide",
+                           "Step Bend",  "Step Mod1",  "Step Mod2"};
     for (int32_t v = 0; v < kRozuComponents; ++v)
         Item(reset, steps[v], [&C, v] { C.SetAllRozuSteps(v, 0); });
     TMenuItemModel& beat = *Sub(M, "Beat");

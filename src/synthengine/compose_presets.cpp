@@ -33,9 +33,12 @@ template <int N, class Io> void Walk(ComposeSettings<N>& S, int32_t Version, Io&
 {
     constexpr bool rozu = N == kRozuComponents;
     io(S.stepChance);
-    for (auto& v : S.min) io(v);
-    for (auto& v : S.max) io(v);
-    for (auto& v : S.chance) io(v);
+    for (auto& v : S.min)
+        io(v);
+    for (auto& v : S.max)
+        io(v);
+    for (auto& v : S.chance)
+        io(v);
     io(S.chordChance);
     io(S.alterStrength);
     io(S.chord);
@@ -49,16 +52,20 @@ template <int N, class Io> void Walk(ComposeSettings<N>& S, int32_t Version, Io&
     io(S.misses);
     io(S.riffOrder);
     io(S.varyChanceAll);
-    for (auto& v : S.vary) io(v);
-    for (auto& v : S.varyChance) io(v);
+    for (auto& v : S.vary)
+        io(v);
+    for (auto& v : S.varyChance)
+        io(v);
     io(S.riffApply);
     if (rozu) io(S.joinChance);
     if (Version >= 1) {
         io(S.repeatAll);
-        for (auto& v : S.repeatChance) io(v);
+        for (auto& v : S.repeatChance)
+            io(v);
     } else {
         S.repeatAll = 0;
-        for (auto& v : S.repeatChance) v = 0;
+        for (auto& v : S.repeatChance)
+            v = 0;
     }
     if (!rozu) {
         if (Version >= 2)
@@ -101,8 +108,7 @@ template <int N> std::vector<uint8_t> Bytes(const ComposeSettings<N>& S, int32_t
     return out;
 }
 
-template <int N, size_t M>
-bool Parse(ComposeSettings<N>& S, std::span<const uint8_t> In, const int32_t (&Sizes)[M])
+template <int N, size_t M> bool Parse(ComposeSettings<N>& S, std::span<const uint8_t> In, const int32_t (&Sizes)[M])
 {
     if (In.size() < 4) return false;
     int32_t version = 0;

@@ -211,24 +211,19 @@ public:
             return [this, Builder](TSPThemeGUIControl*, TMenuItemModel& Items, bool) { Builder(*this, Items); };
         };
         if (RozuPanel >= 0) {
-            RozuMenuButtons[0] = this->AddPopupButton("Compose", RozuPanel, 657, 59, 0, menu([](auto& C, auto& M) {
-                synth::FillRozuComposeMenu(C, M);
-            }));
-            RozuMenuButtons[1] = this->AddPopupButton("Cmd", RozuPanel, 716, 59, 0, menu([](auto& C, auto& M) {
-                synth::FillRozuCmdMenu(C, M);
-            }));
+            RozuMenuButtons[0] = this->AddPopupButton("Compose", RozuPanel, 657, 59, 0,
+                                                      menu([](auto& C, auto& M) { synth::FillRozuComposeMenu(C, M); }));
+            RozuMenuButtons[1] = this->AddPopupButton("Cmd", RozuPanel, 716, 59, 0,
+                                                      menu([](auto& C, auto& M) { synth::FillRozuCmdMenu(C, M); }));
         }
         for (int32_t s = 0; s < SequencerCount; ++s) {
             auto& b = SeqMenuButtons[size_t(s)];
-            b[0] = this->AddPopupButton("Compose", SeqPanels[size_t(s)], 641, 2, s, menu([s](auto& C, auto& M) {
-                synth::FillSeq64ComposeMenu(C, s, M);
-            }));
-            b[1] = this->AddPopupButton("Alter", SeqPanels[size_t(s)], 641, 19, s, menu([s](auto& C, auto& M) {
-                synth::FillSeq64AlterMenu(C, s, M);
-            }));
-            b[2] = this->AddPopupButton("Cmd", SeqPanels[size_t(s)], 641, 36, s, menu([s](auto& C, auto& M) {
-                synth::FillSeq64CmdMenu(C, s, M);
-            }));
+            b[0] = this->AddPopupButton("Compose", SeqPanels[size_t(s)], 641, 2, s,
+                                        menu([s](auto& C, auto& M) { synth::FillSeq64ComposeMenu(C, s, M); }));
+            b[1] = this->AddPopupButton("Alter", SeqPanels[size_t(s)], 641, 19, s,
+                                        menu([s](auto& C, auto& M) { synth::FillSeq64AlterMenu(C, s, M); }));
+            b[2] = this->AddPopupButton("Cmd", SeqPanels[size_t(s)], 641, 36, s,
+                                        menu([s](auto& C, auto& M) { synth::FillSeq64CmdMenu(C, s, M); }));
         }
     }
 
@@ -241,8 +236,7 @@ public:
     std::array<std::array<TSPThemeGUIPopupButton*, 3>, synth::kSeq64MaxSequencers> SeqMenuButtons{};
 
     // ---- composer and step commands (GUI thread; every value through SetParameter) ----
-    TRizudUdivSeq64Synth()
-        : ComposeGenerator(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()))
+    TRizudUdivSeq64Synth() : ComposeGenerator(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()))
     {
         synth::Seq64ComposeDefaults(Seq64Compose);
         synth::RozuComposeDefaults(RozuCompose);
@@ -317,7 +311,8 @@ public:
     // "Predef" item 0..5; the changed settings stay.
     void PredefCompose(int32_t S, int32_t Item)
     {
-        static constexpr int16_t kPredef[6][3] = {{-3, 3, 0}, {0, 12, 0}, {-3, 3, 25}, {0, 12, 25}, {-7, 7, 58}, {-24, 24, 58}};
+        static constexpr int16_t kPredef[6][3] = {{-3, 3, 0},  {0, 12, 0},  {-3, 3, 25},
+                                                  {0, 12, 25}, {-7, 7, 58}, {-24, 24, 58}};
         if (Item < 0 || Item >= 6) return;
         Seq64Compose.stepChance = 100;
         Seq64Compose.min[0] = kPredef[Item][0];

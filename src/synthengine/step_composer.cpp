@@ -48,16 +48,8 @@ constexpr Component kRozuTable[kRozuComponents] = {
 
 // Library rhythms: 'N' the value, 'R' a drawn value, '-' off, 'T' tie.
 constexpr std::string_view kRandomLengthRhythms[] = {
-    "R--RR-R-",
-    "R-RRR-R-",
-    "R--R--R-",
-    "--R-",
-    "--R---R-",
-    "R---R---",
-    "RR-R",
-    "R--RR-R-R--RR-R-R--RR-R-R-RRR-R-",
-    "R--RR-R-",
-    "R--RR-R-",
+    "R--RR-R-", "R-RRR-R-", "R--R--R-", "--R-", "--R---R-", "R---R---", "RR-R", "R--RR-R-R--RR-R-R--RR-R-R-RRR-R-",
+    "R--RR-R-", "R--RR-R-",
 };
 constexpr std::string_view kFixedRhythms[] = {
     "N--NN-N-",
@@ -223,8 +215,8 @@ template <int N> struct Composer {
     }
     void Run(bool WithNormTies)
     {
-        const auto f = std::clamp(
-            FastRound(r() * float(int32_t(S.maxRiffs) - int32_t(S.minRiffs)) + float(S.minRiffs)), 1, kMaxRiffs);
+        const auto f = std::clamp(FastRound(r() * float(int32_t(S.maxRiffs) - int32_t(S.minRiffs)) + float(S.minRiffs)),
+                                  1, kMaxRiffs);
         std::vector<Riff> riffs(static_cast<size_t>(f));
         for (Riff& riff : riffs) {
             for (auto& s : riff.Steps)
@@ -526,9 +518,10 @@ void StepHistory::Begin(const StepTable& Table, const std::string& Caption, int1
     if (!manager_) manager_ = std::make_unique<TUndoManager>();
     table_ = Table;
     const StepTable t = Table;
-    open_ = manager_->BeginMemStep(Caption, Kind, [t](TundoRedo& step, bool undo) {
-        ReadImage(t, undo ? step.UndoStream.get() : step.RedoStream.get());
-    }, nullptr);
+    open_ = manager_->BeginMemStep(
+        Caption, Kind,
+        [t](TundoRedo& step, bool undo) { ReadImage(t, undo ? step.UndoStream.get() : step.RedoStream.get()); },
+        nullptr);
     if (open_->UndoStream) WriteImage(table_, *open_->UndoStream);
 }
 

@@ -61,10 +61,10 @@ void XGrooveSteps(const StepTable& Table, int32_t Value, const RandomDraw& Draw)
 void AlterSteps(const StepTable& Table, const Seq64ComposeSettings& Settings, const RandomDraw& Draw);
 
 // The LenX, Curve/Center and Amp values of the sequencer "Cmd" submenus, by item.
-int32_t LenXItemValue(int32_t Item); // 0..27
+int32_t LenXItemValue(int32_t Item);  // 0..27
 int32_t CurveItemValue(int32_t Item); // 0..20
-inline constexpr std::array<int32_t, 23> kAmpItemValues{0,   450,  600,  750,  800, 900, 950,  1000,
-                                                        1060, 1100, 1150, 1200, 600, 750, 800,  900,
+inline constexpr std::array<int32_t, 23> kAmpItemValues{0,    450,  600,  750,  800,  900,  950, 1000,
+                                                        1060, 1100, 1150, 1200, 600,  750,  800, 900,
                                                         950,  1000, 1060, 1100, 1150, 1200, 450};
 
 // Process-wide step clipboards (GUI thread only): normalised values of a whole table.

@@ -66,8 +66,8 @@ TEST_F(ComposeMenus, Seq64ComposeMenu)
     Card card;
     TMenuItemModel menu;
     FillSeq64ComposeMenu(card, 0, menu);
-    const std::vector<std::string> top{"Compose", "Random", "Params", "Change", "Predef", "Chord",
-                                       "Other",   "Settings", "-",    "Undo",   "Redo"};
+    const std::vector<std::string> top{"Compose", "Random",   "Params", "Change", "Predef", "Chord",
+                                       "Other",   "Settings", "-",      "Undo",   "Redo"};
     EXPECT_EQ(Captions(menu), top);
     EXPECT_FALSE(Find(menu, {"Undo"})->Enabled);
     EXPECT_EQ(Find(menu, {"Compose"})->Hint, "Compose the steps using the current compose parameters.");
@@ -159,9 +159,9 @@ TEST_F(ComposeMenus, AlterAndCmdMenus)
     Seq64StepClipboard() = {};
     TMenuItemModel cmd;
     FillSeq64CmdMenu(card, 0, cmd);
-    EXPECT_EQ(Captions(cmd), (std::vector<std::string>{"Route", "Reset", "Beat", "LenX", "Curve", "Center", "Amp",
-                                                        "All Zero", "All Off", "Copy Steps", "Paste Steps", "-",
-                                                        "Undo", "Redo"}));
+    EXPECT_EQ(Captions(cmd),
+              (std::vector<std::string>{"Route", "Reset", "Beat", "LenX", "Curve", "Center", "Amp", "All Zero",
+                                        "All Off", "Copy Steps", "Paste Steps", "-", "Undo", "Redo"}));
     EXPECT_FALSE(Find(cmd, {"Paste Steps"})->Enabled);
     const auto lenX = Captions(*Find(cmd, {"LenX"}));
     ASSERT_EQ(lenX.size(), 28u);

@@ -69,18 +69,36 @@ open(sys.argv[1], 'wb').write(struct.pack(fmt, *vals))
 
 template <int N> std::vector<std::string> PackerArgs(const ComposeSettings<N>& s, const std::string& out, int version)
 {
-    return {tlv_test::kSystemPython, "-c", kPacker, out, std::to_string(version), "n=" + std::to_string(N),
-            "min=" + List(s.min), "max=" + List(s.max), "chance=" + List(s.chance), "vary=" + List(s.vary),
-            "varyChance=" + List(s.varyChance), "repeatChance=" + List(s.repeatChance),
-            "stepChance=" + std::to_string(s.stepChance), "chordChance=" + std::to_string(s.chordChance),
-            "alterStrength=" + std::to_string(s.alterStrength), "chord=" + std::to_string(s.chord),
-            "tieChance=" + std::to_string(s.tieChance), "offChance=" + std::to_string(s.offChance),
-            "riffType=" + std::to_string(s.riffType), "minRiffs=" + std::to_string(s.minRiffs),
-            "maxRiffs=" + std::to_string(s.maxRiffs), "minRiffLen=" + std::to_string(s.minRiffLen),
-            "maxRiffLen=" + std::to_string(s.maxRiffLen), "misses=" + std::to_string(s.misses),
-            "riffOrder=" + std::to_string(s.riffOrder), "varyChanceAll=" + std::to_string(s.varyChanceAll),
-            "riffApply=" + std::to_string(s.riffApply), "joinChance=" + std::to_string(s.joinChance),
-            "repeatAll=" + std::to_string(s.repeatAll), "normTies=" + std::to_string(s.normTies)};
+    return {tlv_test::kSystemPython,
+            "-c",
+            kPacker,
+            out,
+            std::to_string(version),
+            "n=" + std::to_string(N),
+            "min=" + List(s.min),
+            "max=" + List(s.max),
+            "chance=" + List(s.chance),
+            "vary=" + List(s.vary),
+            "varyChance=" + List(s.varyChance),
+            "repeatChance=" + List(s.repeatChance),
+            "stepChance=" + std::to_string(s.stepChance),
+            "chordChance=" + std::to_string(s.chordChance),
+            "alterStrength=" + std::to_string(s.alterStrength),
+            "chord=" + std::to_string(s.chord),
+            "tieChance=" + std::to_string(s.tieChance),
+            "offChance=" + std::to_string(s.offChance),
+            "riffType=" + std::to_string(s.riffType),
+            "minRiffs=" + std::to_string(s.minRiffs),
+            "maxRiffs=" + std::to_string(s.maxRiffs),
+            "minRiffLen=" + std::to_string(s.minRiffLen),
+            "maxRiffLen=" + std::to_string(s.maxRiffLen),
+            "misses=" + std::to_string(s.misses),
+            "riffOrder=" + std::to_string(s.riffOrder),
+            "varyChanceAll=" + std::to_string(s.varyChanceAll),
+            "riffApply=" + std::to_string(s.riffApply),
+            "joinChance=" + std::to_string(s.joinChance),
+            "repeatAll=" + std::to_string(s.repeatAll),
+            "normTies=" + std::to_string(s.normTies)};
 }
 
 TEST(ComposePresets, FilesMatchThePackedLayout)
@@ -120,8 +138,11 @@ TEST(ComposePresets, DefaultsArePinned)
     Seq64ComposeDefaults(s);
     const struct {
         int c, chance, min, max, vary, varyChance;
-    } seqRows[] = {{0, 100, 0, 12, 15, 25}, {1, 100, 400, 600, 15, 25}, {2, 100, 30, 70, 15, 25},
-                   {3, 100, 30, 70, 15, 25}, {4, 100, 450, 690, 8, 25}};
+    } seqRows[] = {{0, 100, 0, 12, 15, 25},
+                   {1, 100, 400, 600, 15, 25},
+                   {2, 100, 30, 70, 15, 25},
+                   {3, 100, 30, 70, 15, 25},
+                   {4, 100, 450, 690, 8, 25}};
     for (const auto& r : seqRows) {
         EXPECT_EQ(s.chance[r.c], r.chance) << r.c;
         EXPECT_EQ(s.min[r.c], r.min) << r.c;
@@ -149,15 +170,24 @@ TEST(ComposePresets, DefaultsArePinned)
         const char* Name;
         int Seq, Rozu, SeqWant, RozuWant;
     } rows[] = {
-        {"minRiffLen", s.minRiffLen, z.minRiffLen, 4, 4},     {"maxRiffLen", s.maxRiffLen, z.maxRiffLen, 4, 4},
-        {"minRiffs", s.minRiffs, z.minRiffs, 1, 1},           {"maxRiffs", s.maxRiffs, z.maxRiffs, 1, 1},
-        {"riffType", s.riffType, z.riffType, 0, 0},           {"riffOrder", s.riffOrder, z.riffOrder, 0, 0},
-        {"riffApply", s.riffApply, z.riffApply, 0, 0},        {"misses", s.misses, z.misses, 0, 0},
-        {"stepChance", s.stepChance, z.stepChance, 100, 100}, {"varyChanceAll", s.varyChanceAll, z.varyChanceAll, 100, 100},
-        {"chordChance", s.chordChance, z.chordChance, 0, 0},  {"repeatAll", s.repeatAll, z.repeatAll, 0, 0},
-        {"alterStrength", s.alterStrength, z.alterStrength, 0, 0}, {"tieChance", s.tieChance, z.tieChance, 10, 10},
-        {"offChance", s.offChance, z.offChance, 10, 10},      {"joinChance", s.joinChance, z.joinChance, 0, 10},
-        {"normTies", s.normTies, z.normTies, 0, 0},           {"chord", s.chord, z.chord, 0, 0},
+        {"minRiffLen", s.minRiffLen, z.minRiffLen, 4, 4},
+        {"maxRiffLen", s.maxRiffLen, z.maxRiffLen, 4, 4},
+        {"minRiffs", s.minRiffs, z.minRiffs, 1, 1},
+        {"maxRiffs", s.maxRiffs, z.maxRiffs, 1, 1},
+        {"riffType", s.riffType, z.riffType, 0, 0},
+        {"riffOrder", s.riffOrder, z.riffOrder, 0, 0},
+        {"riffApply", s.riffApply, z.riffApply, 0, 0},
+        {"misses", s.misses, z.misses, 0, 0},
+        {"stepChance", s.stepChance, z.stepChance, 100, 100},
+        {"varyChanceAll", s.varyChanceAll, z.varyChanceAll, 100, 100},
+        {"chordChance", s.chordChance, z.chordChance, 0, 0},
+        {"repeatAll", s.repeatAll, z.repeatAll, 0, 0},
+        {"alterStrength", s.alterStrength, z.alterStrength, 0, 0},
+        {"tieChance", s.tieChance, z.tieChance, 10, 10},
+        {"offChance", s.offChance, z.offChance, 10, 10},
+        {"joinChance", s.joinChance, z.joinChance, 0, 10},
+        {"normTies", s.normTies, z.normTies, 0, 0},
+        {"chord", s.chord, z.chord, 0, 0},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(r.Seq, r.SeqWant) << r.Name;

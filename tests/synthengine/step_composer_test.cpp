@@ -366,14 +366,21 @@ TEST(StepCommands, TableOfCommands)
              EXPECT_EQ(c.Step(0, 3, 0), 128);
              EXPECT_EQ(c.Step(0, 63, 0), 12);
          }},
-        {"Groove N = 1", [](Card& c) { c.Script({0.05f, 0.0f, 0.5f, 0.8f}); },
+        {"Groove N = 1",
+         [](Card& c) {
+             c.Script({0.05f, 0.0f, 0.5f, 0.8f});
+         },
          [](Card& c) { c.GrooveSequencer(0, kS64StepCurve, false); },
          [](Card& c) {
              // g = round(0.5 x 450 + 1) = 226; entry round(0.6 x 226 + 500) = 636.
              for (int32_t k = 0; k < 64; ++k)
                  ASSERT_EQ(c.Step(0, k, 2), 636) << k;
          }},
-        {"XGroove Level", [](Card& c) { c.SetStep(0, 0, 0, 0); c.Script({0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.5f}); },
+        {"XGroove Level",
+         [](Card& c) {
+             c.SetStep(0, 0, 0, 0);
+             c.Script({0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.5f});
+         },
          [](Card& c) { c.GrooveSequencer(0, kS64StepLevel, true); },
          [](Card& c) {
              // N = round(0.5 x 2) + 2 = 3; s = 0.125; factors 1.125, 0.875, 1.0 around -128.
@@ -388,7 +395,11 @@ TEST(StepCommands, TableOfCommands)
                  ASSERT_EQ(c.Step(0, k, 1), 0);
              EXPECT_EQ(c.Step(0, 5, 0), 7);
          }},
-        {"Alter", [](Card& c) { c.Seq64Compose.alterStrength = 10; c.Script({0.0f, 1.0f}, 2.0f); },
+        {"Alter",
+         [](Card& c) {
+             c.Seq64Compose.alterStrength = 10;
+             c.Script({0.0f, 1.0f}, 2.0f);
+         },
          [](Card& c) { c.AlterSequencer(0); },
          [](Card& c) {
              EXPECT_EQ(c.Step(0, 0, 0), 10);
@@ -419,7 +430,8 @@ TEST(StepCommands, TableOfCommands)
 
 TEST(StepCommands, MenuItemValues)
 {
-    const std::pair<int32_t, int32_t> lenX[] = {{0, 0}, {1, 1000}, {2, 1}, {3, 2}, {4, 4}, {5, 6}, {6, 8}, {7, 9}, {17, 504}, {27, 999}};
+    const std::pair<int32_t, int32_t> lenX[] = {{0, 0}, {1, 1000}, {2, 1}, {3, 2},    {4, 4},
+                                                {5, 6}, {6, 8},    {7, 9}, {17, 504}, {27, 999}};
     for (const auto& [item, value] : lenX)
         EXPECT_EQ(LenXItemValue(item), value) << item;
     EXPECT_EQ(CurveItemValue(0), 0);
@@ -436,7 +448,8 @@ TEST(StepCommands, ResetScopes)
     const struct {
         ResetScope Scope;
         bool Setting, Steps;
-    } rows[] = {{ResetScope::Sequencer, true, true}, {ResetScope::Steps, false, true}, {ResetScope::Settings, true, false}};
+    } rows[] = {
+        {ResetScope::Sequencer, true, true}, {ResetScope::Steps, false, true}, {ResetScope::Settings, true, false}};
     for (const auto& r : rows) {
         Card card;
         card.SetParameter(len, 200);

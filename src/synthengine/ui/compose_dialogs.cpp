@@ -205,24 +205,28 @@ void TComposePresetForm::Build(synth::ComposeSettings<N>** S, const char* const 
         auto* grid = new QGridLayout(box);
         grid->setVerticalSpacing(2);
         const std::string group = Groups[g];
-        bind(box, grid, group, "Chance", 0, 100, true, [S, g] { return int32_t((*S)->chance[g]); },
-             [S, g](int32_t v) { (*S)->chance[g] = uint8_t(v); });
-        using Field = int16_t (synth::ComposeSettings<N>::*)[N];
-        const std::pair<const char*, Field> wide[] = {
-            {"Min", &synth::ComposeSettings<N>::min},     {"Max", &synth::ComposeSettings<N>::max},
-            {"Vary", &synth::ComposeSettings<N>::vary},   {"Vary%", &synth::ComposeSettings<N>::varyChance},
-            {"Repeat%", &synth::ComposeSettings<N>::repeatChance}};
+        bind(
+            box, grid, group, "Chance", 0, 100, true, [S, g] { return int32_t((*S)->chance[g]); },
+            [S, g](int32_t v) { (*S)->chance[g] = uint8_t(v); });
+        using Field = int16_t(synth::ComposeSettings<N>::*)[N];
+        const std::pair<const char*, Field> wide[] = {{"Min", &synth::ComposeSettings<N>::min},
+                                                      {"Max", &synth::ComposeSettings<N>::max},
+                                                      {"Vary", &synth::ComposeSettings<N>::vary},
+                                                      {"Vary%", &synth::ComposeSettings<N>::varyChance},
+                                                      {"Repeat%", &synth::ComposeSettings<N>::repeatChance}};
         for (const auto& [caption, field] : wide) {
             const bool range = std::string_view(caption) == "Min" || std::string_view(caption) == "Max";
             const Field f = field;
-            bind(box, grid, group, caption, range ? Lo[g] : 0, range ? Hi[g] : 100, !range,
-                 [S, g, f] { return int32_t(((*S)->*f)[g]); }, [S, g, f](int32_t v) { ((*S)->*f)[g] = int16_t(v); });
+            bind(
+                box, grid, group, caption, range ? Lo[g] : 0, range ? Hi[g] : 100, !range,
+                [S, g, f] { return int32_t(((*S)->*f)[g]); }, [S, g, f](int32_t v) { ((*S)->*f)[g] = int16_t(v); });
         }
         if (g == PitchGroup) {
             bindU8(box, grid, group, "Chord Chance", 0, 100, true, &synth::ComposeSettings<N>::chordChance);
             cmChord = MakeList(box, "cmChord", {});
             kit::AddGridRow(grid, kit::MakeRowLabel(box, "Chord"), cmChord);
-            lists_.push_back({cmChord, [S] { return int32_t((*S)->chord); }, [S](int32_t v) { (*S)->chord = int16_t(v); }});
+            lists_.push_back(
+                {cmChord, [S] { return int32_t((*S)->chord); }, [S](int32_t v) { (*S)->chord = int16_t(v); }});
             bindU8(box, grid, group, "Alter Strength", 0, 100, false, &synth::ComposeSettings<N>::alterStrength);
         }
         if (g == LenGroup) {
@@ -247,11 +251,20 @@ void TComposePresetForm::Build(synth::ComposeSettings<N>** S, const char* const 
         std::initializer_list<const char*> Items;
         uint8_t synth::ComposeSettings<N>::*Field;
     } lists[] = {
-        {&TComposePresetForm::cmRiffType, "cmRiffType", "Riff Type", {"Random", "Beats1", "Mixed", "AdjustBeats"},
+        {&TComposePresetForm::cmRiffType,
+         "cmRiffType",
+         "Riff Type",
+         {"Random", "Beats1", "Mixed", "AdjustBeats"},
          &synth::ComposeSettings<N>::riffType},
-        {&TComposePresetForm::cmMisses, "cmMisses", "Misses", {"Leave", "Default", "Zero", "Random"},
+        {&TComposePresetForm::cmMisses,
+         "cmMisses",
+         "Misses",
+         {"Leave", "Default", "Zero", "Random"},
          &synth::ComposeSettings<N>::misses},
-        {&TComposePresetForm::cmRiffOrder, "cmRiffOrder", "Riff Order", {"Loop", "Random", "Logical"},
+        {&TComposePresetForm::cmRiffOrder,
+         "cmRiffOrder",
+         "Riff Order",
+         {"Loop", "Random", "Logical"},
          &synth::ComposeSettings<N>::riffOrder},
     };
     for (const auto& l : lists) {
@@ -363,10 +376,7 @@ void TComposePresetForm::QuickButton1Click()
 
 void TComposePresetForm::QuickButton2Click() { SetModalResult(mrCancel); }
 
-void TComposePresetForm::QuickButton3Click()
-{
-    ResetToDefaults();
-}
+void TComposePresetForm::QuickButton3Click() { ResetToDefaults(); }
 
 namespace {
 plat::FileDialogOptions PresetOptions(const char* Title, const char* Extension, const char* Section,
@@ -452,7 +462,8 @@ TfrmRozuCompose::TfrmRozuCompose(QWidget* parent) : TComposePresetForm(parent)
 {
     setObjectName(QStringLiteral("frmRozuCompose"));
     static const char* const kGroups[] = {"Level", "Pitch", "Len", "Glide", "Bend", "Mod1", "Mod2"};
-    static constexpr int16_t kLo[] = {-100, -64, -100, -100, -100, -100, -100}, kHi[] = {100, 64, 100, 100, 100, 100, 100};
+    static constexpr int16_t kLo[] = {-100, -64, -100, -100, -100, -100, -100},
+                             kHi[] = {100, 64, 100, 100, 100, 100, 100};
     Build<synth::kRozuComponents>(&Settings, kGroups, kLo, kHi, 1, 2, {"rozu", "ROZU", "ACurrent.rozu"});
 }
 
@@ -507,7 +518,7 @@ void InstallComposeDialogs()
     h.SeqDialog = [](std::array<int32_t, 8>& V) {
         TfrmSeqCompose form;
         form.PrepareDialog();
-        TQuickTrackBar* bars[] = {form.tbMin, form.tbMax, nullptr, form.tbChordChance,
+        TQuickTrackBar* bars[] = {form.tbMin,    form.tbMax,       nullptr,          form.tbChordChance,
                                   form.tbChance, form.tbTieChance, form.tbOffChance, form.tbAlter};
         for (size_t i = 0; i < V.size(); ++i)
             if (bars[i]) bars[i]->setValue(V[i]);

@@ -84,9 +84,9 @@ protected:
         const char* Section;     // "SEQ64"
         const char* CurrentName; // "ACurrent.seq64"
     };
-    template <int N> void Build(synth::ComposeSettings<N>** Settings, const char* const (&Groups)[N],
-                                const int16_t (&Lo)[N], const int16_t (&Hi)[N], int32_t PitchGroup,
-                                int32_t LenGroup, const Kind& K);
+    template <int N>
+    void Build(synth::ComposeSettings<N>** Settings, const char* const (&Groups)[N], const int16_t (&Lo)[N],
+               const int16_t (&Hi)[N], int32_t PitchGroup, int32_t LenGroup, const Kind& K);
     void FillChordList();
     virtual bool WriteSettings(const std::string& Path) = 0;
     virtual bool ReadSettings(const std::string& Path) = 0;
