@@ -211,6 +211,34 @@ TEST_F(ComposeDialogs, OpenOfAnUnknownVersionRefillsFromTheUnchangedRecord)
     EXPECT_EQ(form.Bar("", "Step Chance")->value(), 12);
     EXPECT_EQ(form.ValueText(form.Bar("", "Step Chance")), "0.12 %");
     EXPECT_EQ(IniReadStr("ROZU", "COMPOSEPRESETDIR", ""), dir.Path() + "/");
+
+    // The same for a 64-step preset of version 3.
+    auto seq = Seq64PresetBytes(Seq64ComposeSettings{});
+    seq[0] = 3;
+    tlv_test::WriteFileBytes(dir.File("v3.seq64"), seq);
+    ui.ExpectOpenFile(true, dir.File("v3.seq64"));
+    ui.ExpectMessage("v3.seq64", mrOk);
+    TfrmSeq64Compose seqForm;
+    seqForm.PrepareDialog();
+    seqForm.Bar("Amp", "Vary")->setValue(90);
+    seqForm.QuickButton5->Click();
+    EXPECT_EQ(seqForm.Bar("Amp", "Vary")->value(), 8);
+}
+
+TEST_F(ComposeDialogs, ALongPresetFolderIsRememberedWhole)
+{
+    std::string folder = dir.Path();
+    for (char c : {'a', 'b', 'c', 'd', 'e'})
+        folder += "/" + std::string(60, c);
+    fnd::ForceFolders(folder);
+    ASSERT_GT(folder.size(), 255u);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectSaveFile(true, folder + "/long.rozu");
+    TfrmRozuCompose form;
+    form.PrepareDialog();
+    form.QuickButton4->Click();
+    EXPECT_TRUE(plat::FileExists(folder + "/long.rozu"));
+    EXPECT_EQ(GlobalConfigFile->ReadString("ROZU", "COMPOSEPRESETDIR", ""), folder + "/");
 }
 
 } // namespace
