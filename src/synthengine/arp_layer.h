@@ -17,6 +17,8 @@
 #include "foundation/conversions.h"
 #include "foundation/music_theory.h"
 #include "plugins/param_info.h"
+#include "synthengine/compose_hooks.h"
+#include "synthengine/step_composer.h"
 #include "synthengine/arp_roles.h"
 #include "synthengine/gate_sequencer.h"
 #include "synthengine/glide.h"
@@ -296,13 +298,7 @@ public:
             if (!TieOrOff(Draw() < 0.5f, ComposeTieChance, ComposeOffChance, v)) {
                 v = synth::LimitStep(Draw() * range + lo);
                 if (Draw() <= ComposeChordChance) {
-                    const int32_t n = FastRound(v + 60.0f);
-                    int32_t snapped = -1;
-                    for (int32_t m = n; m <= 127 && snapped < 0; ++m)
-                        if (NoteInChord(ComposeChord, m, 60) >= 0) snapped = m;
-                    for (int32_t m = n; m >= 0 && snapped < 0; --m)
-                        if (NoteInChord(ComposeChord, m, 60) >= 0) snapped = m;
-                    v = synth::LimitStep(float((snapped < 0 ? n : snapped) - 60));
+                    v = synth::LimitStep(float(synth::SnapToChord(ComposeChord, FastRound(v + 60.0f)) - 60));
                 }
             }
             this->SetParameter(First + k, v);
@@ -341,6 +337,9 @@ public:
         switch (Code) {
         case kComposeCompose:
             ComposeSteps(first);
+            break;
+        case kComposeSettings:
+            OpenComposeSettings();
             break;
         case kComposeShiftLeft:
             RotateSteps(-1, steps, first);
@@ -400,6 +399,21 @@ public:
                 SetStepBeat(Code - kComposeFirstBeat, RoleIndex(base + kSeqLen), RoleIndex(base + kSeqUnit));
             break;
         }
+    }
+    // "Settings": the eight compose values in the dialog; "Ok" sets them.
+    bool OpenComposeSettings()
+    {
+        const auto& dialog = synth::ComposeDialogHooks().SeqDialog;
+        if (!dialog) return false;
+        std::array<int32_t, 8> v{};
+        for (int32_t i = 0; i < int32_t(v.size()); ++i) {
+            const int32_t p = RoleIndex(synth::kRoleComposeMin + i);
+            v[size_t(i)] = p >= 0 ? this->GetParameterInt(p) : 0;
+        }
+        if (!dialog(v)) return false;
+        for (int32_t i = 0; i < int32_t(v.size()); ++i)
+            SetRole(synth::kRoleComposeMin + i, v[size_t(i)]);
+        return true;
     }
     void ComposeChordEntry(int32_t Chord)
     {

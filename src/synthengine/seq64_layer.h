@@ -6,16 +6,20 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "foundation/conversions.h"
 #include "synthengine/arp_layer.h"
+#include "synthengine/compose_menus.h"
 #include "synthengine/seq64_roles.h"
+#include "synthengine/step_composer.h"
 #include "themes/button_controls.h"
 #include "themes/gui_control.h"
 
@@ -197,12 +201,274 @@ public:
             this->SetPanelPage(SeqPanels[size_t(s)], kSeqPageGroup, int16_t(page), 0);
             ++page;
         }
+        CreateStepMenuButtons();
+    }
+    // The pages' popup menus, built each time they open.
+    void CreateStepMenuButtons()
+    {
+        using Fill = typename Layer::FillMenuFunc;
+        auto menu = [this](auto Builder) -> Fill {
+            return [this, Builder](TSPThemeGUIControl*, TMenuItemModel& Items, bool) { Builder(*this, Items); };
+        };
+        if (RozuPanel >= 0) {
+            RozuMenuButtons[0] = this->AddPopupButton("Compose", RozuPanel, 657, 59, 0,
+                                                      menu([](auto& C, auto& M) { synth::FillRozuComposeMenu(C, M); }));
+            RozuMenuButtons[1] = this->AddPopupButton("Cmd", RozuPanel, 716, 59, 0,
+                                                      menu([](auto& C, auto& M) { synth::FillRozuCmdMenu(C, M); }));
+        }
+        for (int32_t s = 0; s < SequencerCount; ++s) {
+            auto& b = SeqMenuButtons[size_t(s)];
+            b[0] = this->AddPopupButton("Compose", SeqPanels[size_t(s)], 641, 2, s,
+                                        menu([s](auto& C, auto& M) { synth::FillSeq64ComposeMenu(C, s, M); }));
+            b[1] = this->AddPopupButton("Alter", SeqPanels[size_t(s)], 641, 19, s,
+                                        menu([s](auto& C, auto& M) { synth::FillSeq64AlterMenu(C, s, M); }));
+            b[2] = this->AddPopupButton("Cmd", SeqPanels[size_t(s)], 641, 36, s,
+                                        menu([s](auto& C, auto& M) { synth::FillSeq64CmdMenu(C, s, M); }));
+        }
     }
 
     int32_t RozuPanel = -1, ArpPanel = -1, StrumPanel = -1;
     std::array<int32_t, synth::kSeq64MaxSequencers> SeqPanels{-1, -1, -1, -1};
     TSPThemeGUINoteBookButton* RozuPageButton = nullptr;
     std::array<TSPThemeGUINoteBookButton*, synth::kSeq64MaxSequencers> SeqPageButtons{};
+    // "Compose" and "Cmd" of the Rozu page; "Compose", "Alter" and "Cmd" of each sequencer page.
+    std::array<TSPThemeGUIPopupButton*, 2> RozuMenuButtons{};
+    std::array<std::array<TSPThemeGUIPopupButton*, 3>, synth::kSeq64MaxSequencers> SeqMenuButtons{};
+
+    // ---- composer and step commands (GUI thread; every value through SetParameter) ----
+    TRizudUdivSeq64Synth() : ComposeGenerator(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()))
+    {
+        synth::Seq64ComposeDefaults(Seq64Compose);
+        synth::RozuComposeDefaults(RozuCompose);
+    }
+    ~TRizudUdivSeq64Synth() override
+    {
+        for (auto& h : SeqHistory)
+            h.Clear();
+        RozuHistory.Clear();
+    }
+
+    // One generator per card, seeded once; the arp layer's RandomSource overrides it.
+    void SeedComposer(uint32_t Seed) { ComposeGenerator.seed(Seed); }
+    float ComposeDraw()
+    {
+        if (this->RandomSource) return this->RandomSource();
+        return std::uniform_real_distribution<float>(0.0f, 1.0f)(ComposeGenerator);
+    }
+    synth::RandomDraw Drawer()
+    {
+        return [this] { return ComposeDraw(); };
+    }
+
+    synth::StepTable SeqTable(int32_t S)
+    {
+        if (S < 0 || S >= synth::kSeq64MaxSequencers || !SeqPresent[size_t(S)]) return {};
+        return {this, Seq64RoleIndex(synth::Seq64StepRole(S, 0, 0)), synth::kSeq64StepValues,
+                Seq64RoleIndex(synth::Seq64Role(S, 0)), synth::kSeq64SettingRoles};
+    }
+    synth::StepTable RozuTable()
+    {
+        if (!HasPlayers) return {};
+        return {this, Seq64RoleIndex(synth::RozuStepRole(0, 0)), synth::kRozuStepValues, Seq64RoleIndex(0),
+                synth::kRozuSettingRoles};
+    }
+    synth::StepHistory* SeqUndo(int32_t S)
+    {
+        return S >= 0 && S < synth::kSeq64MaxSequencers ? &SeqHistory[size_t(S)] : nullptr;
+    }
+
+    void ComposeSequencer(int32_t S, bool WithUndo = true)
+    {
+        synth::StepUndoScope undo(WithUndo ? SeqUndo(S) : nullptr, SeqTable(S), "Compose", int16_t(S));
+        synth::ComposeSeq64(SeqTable(S), Seq64Compose, Drawer());
+    }
+    void ComposeRozuSteps(bool WithUndo = true)
+    {
+        synth::StepUndoScope undo(WithUndo ? &RozuHistory : nullptr, RozuTable(), "Compose", 0);
+        synth::ComposeRozu(RozuTable(), RozuCompose, Drawer());
+    }
+    void LegacyComposeRozuSteps(bool WithUndo = true)
+    {
+        synth::StepUndoScope undo(WithUndo ? &RozuHistory : nullptr, RozuTable(), "Compose", 0);
+        synth::LegacyComposeRozu(RozuTable(), RozuCompose, Drawer());
+    }
+    // "Other": only the components in Mask (bit 0 Offset .. bit 4 Amp); the settings stay.
+    void ComposeSequencerComponents(int32_t S, uint32_t Mask, bool WithUndo = true)
+    {
+        const synth::Seq64ComposeSettings saved = Seq64Compose;
+        for (int32_t c = 0; c < synth::kSeq64Components; ++c)
+            Seq64Compose.chance[c] = (Mask >> c) & 1u ? 100 : 0;
+        ComposeSequencer(S, WithUndo);
+        Seq64Compose = saved;
+    }
+    // "Separated": one undo step over a compose per component.
+    void ComposeSeparated(int32_t S)
+    {
+        synth::StepUndoScope undo(SeqUndo(S), SeqTable(S), "Compose", int16_t(S));
+        for (int32_t c = 0; c < synth::kSeq64Components; ++c)
+            ComposeSequencerComponents(S, 1u << c, false);
+    }
+    // "Predef" item 0..5; the changed settings stay.
+    void PredefCompose(int32_t S, int32_t Item)
+    {
+        static constexpr int16_t kPredef[6][3] = {{-3, 3, 0},  {0, 12, 0},  {-3, 3, 25},
+                                                  {0, 12, 25}, {-7, 7, 58}, {-24, 24, 58}};
+        if (Item < 0 || Item >= 6) return;
+        Seq64Compose.stepChance = 100;
+        Seq64Compose.min[0] = kPredef[Item][0];
+        Seq64Compose.max[0] = kPredef[Item][1];
+        Seq64Compose.chance[0] = Seq64Compose.chance[1] = 100;
+        Seq64Compose.tieChance = Seq64Compose.offChance = uint8_t(kPredef[Item][2]);
+        Seq64Compose.alterStrength = 7;
+        ComposeSequencer(S);
+    }
+    void ChordCompose(int32_t S, int32_t Chord)
+    {
+        Seq64Compose.chord = int16_t(Chord);
+        Seq64Compose.chordChance = 100;
+        Seq64Compose.chance[synth::kS64StepLen] = 100;
+        ComposeSequencer(S);
+    }
+    void RozuChordCompose(int32_t Chord)
+    {
+        RozuCompose.chord = int16_t(Chord);
+        RozuCompose.chordChance = 100;
+        RozuCompose.chance[synth::kRozuLvl] = 100;
+        ComposeRozuSteps();
+    }
+    // The file is read without a lock; only the copy into the card's record takes it.
+    bool LoadSeq64Preset(const std::string& Path)
+    {
+        synth::Seq64ComposeSettings read = Seq64Compose;
+        if (!synth::Seq64PresetRead(read, Path)) return false;
+        cards::PluginLock lock(*this);
+        Seq64Compose = read;
+        return true;
+    }
+    bool LoadRozuPreset(const std::string& Path)
+    {
+        synth::RozuComposeSettings read = RozuCompose;
+        if (!synth::RozuPresetRead(read, Path)) return false;
+        cards::PluginLock lock(*this);
+        RozuCompose = read;
+        return true;
+    }
+
+    // "Settings": the dialog on a copy of the record; "Ok" takes the copy over.
+    bool OpenSeq64ComposeSettings()
+    {
+        const auto& dialog = synth::ComposeDialogHooks().Seq64Dialog;
+        synth::Seq64ComposeSettings copy = Seq64Compose;
+        if (!dialog || !dialog(copy, this->GetSubPresetFolder("ComposeSeq64"))) return false;
+        Seq64Compose = copy;
+        return true;
+    }
+    bool OpenRozuComposeSettings()
+    {
+        const auto& dialog = synth::ComposeDialogHooks().RozuDialog;
+        synth::RozuComposeSettings copy = RozuCompose;
+        if (!dialog || !dialog(copy, this->GetSubPresetFolder("ComposeRozu"))) return false;
+        RozuCompose = copy;
+        return true;
+    }
+
+    // Whole-table commands with their undo steps.
+    void RotateSequencer(int32_t S, int32_t Amount)
+    {
+        synth::StepUndoScope undo(SeqUndo(S), SeqTable(S), "Shift", int16_t(S));
+        const int32_t p = Seq64RoleIndex(synth::Seq64Role(S, synth::kS64Steps));
+        synth::RotateSteps(SeqTable(S), Amount, p >= 0 ? this->GetParameterInt(p) : 0);
+    }
+    void RotateRozu(int32_t Amount)
+    {
+        synth::StepUndoScope undo(&RozuHistory, RozuTable(), "Shift", 0);
+        const int32_t p = Seq64RoleIndex(synth::kRozuSteps);
+        synth::RotateSteps(RozuTable(), Amount, p >= 0 ? this->GetParameterInt(p) : 0);
+    }
+    void TransposeSequencer(int32_t S, int32_t Amount)
+    {
+        synth::StepUndoScope undo(SeqUndo(S), SeqTable(S), "Transpose", int16_t(S));
+        synth::TransposeSteps(SeqTable(S), synth::kS64StepLevel, Amount, -128, 128);
+    }
+    void TransposeRozu(int32_t Amount)
+    {
+        synth::StepUndoScope undo(&RozuHistory, RozuTable(), "Transpose", 0);
+        synth::TransposeSteps(RozuTable(), synth::kRozuPch, Amount, -64, 64);
+    }
+    // "All Zero", "All Off", the "Reset" step items and the value submenus.
+    void SetAllSequencerSteps(int32_t S, int32_t Value, int32_t Constant)
+    {
+        synth::StepUndoScope undo(SeqUndo(S), SeqTable(S), "Command", int16_t(S));
+        synth::SetAllSteps(SeqTable(S), Value, float(Constant));
+    }
+    void SetAllRozuSteps(int32_t Value, int32_t Constant)
+    {
+        synth::StepUndoScope undo(&RozuHistory, RozuTable(), "Command", 0);
+        synth::SetAllSteps(RozuTable(), Value, float(Constant));
+    }
+    void ResetSequencer(int32_t S, synth::ResetScope Scope)
+    {
+        synth::StepUndoScope undo(SeqUndo(S), SeqTable(S), "Reset", int16_t(S));
+        synth::ResetSteps(SeqTable(S), Scope);
+    }
+    void ResetRozu(synth::ResetScope Scope)
+    {
+        synth::StepUndoScope undo(&RozuHistory, RozuTable(), "Reset", 0);
+        synth::ResetSteps(RozuTable(), Scope);
+    }
+    void GrooveSequencer(int32_t S, int32_t Value, bool Scaled)
+    {
+        synth::StepUndoScope undo(SeqUndo(S), SeqTable(S), "Command", int16_t(S));
+        if (Scaled)
+            synth::XGrooveSteps(SeqTable(S), Value, Drawer());
+        else
+            synth::GrooveSteps(SeqTable(S), Value, Drawer());
+    }
+    void AlterSequencer(int32_t S)
+    {
+        synth::StepUndoScope undo(SeqUndo(S), SeqTable(S), "Alter", int16_t(S));
+        synth::AlterSteps(SeqTable(S), Seq64Compose, Drawer());
+    }
+    void CopySequencerSteps(int32_t S) { synth::CopySteps(SeqTable(S), synth::Seq64StepClipboard()); }
+    void CopyRozuSteps() { synth::CopySteps(RozuTable(), synth::RozuStepClipboard()); }
+    bool PasteSequencerSteps(int32_t S)
+    {
+        if (!synth::CanPasteSteps(SeqTable(S), synth::Seq64StepClipboard())) return false;
+        synth::StepUndoScope undo(SeqUndo(S), SeqTable(S), "Compose", int16_t(S));
+        return synth::PasteSteps(SeqTable(S), synth::Seq64StepClipboard());
+    }
+    bool PasteRozuSteps()
+    {
+        if (!synth::CanPasteSteps(RozuTable(), synth::RozuStepClipboard())) return false;
+        synth::StepUndoScope undo(&RozuHistory, RozuTable(), "Compose", 0);
+        return synth::PasteSteps(RozuTable(), synth::RozuStepClipboard());
+    }
+    // "Route": ToPitch, GateAmt and LvlAmt of sequencer S; no undo.
+    void RouteSequencer(int32_t S, int32_t ToPitch, int32_t Gate, int32_t Level)
+    {
+        const std::pair<int32_t, int32_t> v[] = {
+            {synth::kS64ToPitch, ToPitch}, {synth::kS64GateAmt, Gate}, {synth::kS64LvlAmt, Level}};
+        for (const auto& [r, value] : v) {
+            const int32_t p = Seq64RoleIndex(synth::Seq64Role(S, r));
+            if (p >= 0) this->SetParameter(p, float(value));
+        }
+    }
+    // "Beat" entry 0..8; no undo.
+    void SequencerBeat(int32_t S, int32_t Entry)
+    {
+        this->SetStepBeat(Entry, Seq64RoleIndex(synth::Seq64Role(S, synth::kS64Len)),
+                          Seq64RoleIndex(synth::Seq64Role(S, synth::kS64Unit)));
+    }
+    void RozuBeat(int32_t Entry)
+    {
+        this->SetStepBeat(Entry, Seq64RoleIndex(synth::kRozuLen), Seq64RoleIndex(synth::kRozuUnit));
+    }
+
+    synth::Seq64ComposeSettings Seq64Compose{};
+    synth::RozuComposeSettings RozuCompose{};
+    std::array<synth::StepHistory, synth::kSeq64MaxSequencers> SeqHistory;
+    synth::StepHistory RozuHistory;
+    std::mt19937 ComposeGenerator;
 
     // ---- multi-arpeggiator ----
     // Audio thread, once per block: a changed voice count takes effect here. The voices were

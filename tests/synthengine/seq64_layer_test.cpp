@@ -363,4 +363,30 @@ TEST(Seq64Layer, PageButtonsWithAndWithoutPlayers)
     }
 }
 
+TEST(Seq64Layer, PagesCarryTheStepMenus)
+{
+    EditorCard card(2, true);
+    ASSERT_NE(card.RozuMenuButtons[0], nullptr);
+    EXPECT_EQ(card.RozuMenuButtons[0]->Caption, "Compose");
+    EXPECT_EQ(card.RozuMenuButtons[1]->Left, 716);
+    TMenuItemModel rozu;
+    card.RozuMenuButtons[1]->OnFillMenu(nullptr, rozu, true);
+    ASSERT_FALSE(rozu.Items.empty());
+    EXPECT_EQ(rozu.Items[0]->Caption, "Reset");
+    const auto& second = card.SeqMenuButtons[1];
+    const char* captions[] = {"Compose", "Alter", "Cmd"};
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_NE(second[size_t(i)], nullptr);
+        EXPECT_EQ(second[size_t(i)]->Caption, captions[i]);
+        EXPECT_EQ(second[size_t(i)]->Top, 2 + 17 * i);
+        EXPECT_EQ(second[size_t(i)]->Tag, 1);
+    }
+    TMenuItemModel alter;
+    second[1]->OnFillMenu(nullptr, alter, true);
+    for (const auto& item : alter.Items)
+        if (item->Caption == "Transpose Up") item->OnClick(*item);
+    EXPECT_EQ(card.GetParameterInt(LayerTestCard::P64(Seq64StepRole(1, 7, 0))), 1);
+    EXPECT_EQ(card.GetParameterInt(LayerTestCard::P64(Seq64StepRole(0, 7, 0))), 0);
+}
+
 } // namespace

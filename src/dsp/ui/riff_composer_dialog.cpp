@@ -9,6 +9,7 @@
 #include "dsp/dsp_hooks.h"
 #include "foundation/file_utils.h"
 #include "platform/qt/qt_strings.h"
+#include "widgets/ui/form_rows.h"
 #include "widgets/ui/quick_buttons.h"
 #include "widgets/ui/quick_controls.h"
 #include "widgets/ui/quick_panel.h"
@@ -21,8 +22,6 @@ using plat::qt::ToQString;
 constexpr int32_t kBarWidth = 150;
 constexpr int32_t kValueWidth = 70;
 constexpr int32_t kButtonWidth = 75;
-constexpr int32_t kRowHeight = 20;
-constexpr int32_t kLabelPad = 8;
 
 enum Section { General, Attack, Decay, Peak, Levels, Emphasis, kSections };
 
@@ -89,17 +88,6 @@ std::string ShareText(int32_t position)
     return text;
 }
 
-TQuickLabel* MakeLabel(QWidget* parent, const std::string& caption, const QString& name = {})
-{
-    auto* l = new TQuickLabel(parent);
-    if (!name.isEmpty()) l->setObjectName(name);
-    l->SetCaption(caption);
-    l->setMinimumHeight(kRowHeight);
-    // Kit labels have no size of their own: room for the caption.
-    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(plat::qt::ToQString(caption)) + kLabelPad);
-    return l;
-}
-
 TQuickComboBox* MakeCombo(QWidget* parent, const char* name)
 {
     auto* c = new TQuickComboBox(parent);
@@ -113,23 +101,6 @@ TQuickCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption
     c->setObjectName(QString::fromLatin1(name));
     c->setText(QString::fromLatin1(caption));
     return c;
-}
-
-TQuickButton* MakeButton(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new TQuickButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->SetCaption(caption);
-    b->setFixedSize(kButtonWidth, kRowHeight + 4);
-    return b;
-}
-
-void AddRow(QGridLayout* grid, QWidget* caption, QWidget* control, QWidget* value = nullptr)
-{
-    const int row = grid->rowCount();
-    grid->addWidget(caption, row, 0);
-    grid->addWidget(control, row, 1);
-    if (value) grid->addWidget(value, row, 2);
 }
 
 } // namespace
@@ -165,8 +136,8 @@ TfrmMPERiff::TfrmMPERiff(QWidget* parent) : TQuickForm(parent)
         cmbxEmphasize->addItem(QString::number(i));
     for (int i = 0; i < dsp::kRiffEmphasisOffsets; ++i)
         cmbxEmphasizeOffset->addItem(QString::number(i));
-    AddRow(grids[Emphasis], MakeLabel(emphasis, "Emphasize"), cmbxEmphasize);
-    AddRow(grids[Emphasis], MakeLabel(emphasis, "Emphasize Offset"), cmbxEmphasizeOffset);
+    kit::AddGridRow(grids[Emphasis], kit::MakeRowLabel(emphasis, "Emphasize"), cmbxEmphasize);
+    kit::AddGridRow(grids[Emphasis], kit::MakeRowLabel(emphasis, "Emphasize Offset"), cmbxEmphasizeOffset);
 
     for (const BarSpec& spec : kBars) {
         QWidget* box = boxes[spec.section];
@@ -175,20 +146,20 @@ TfrmMPERiff::TfrmMPERiff(QWidget* parent) : TQuickForm(parent)
         bar->setRange(spec.low, spec.high);
         bar->setFixedWidth(kBarWidth);
         this->*spec.bar = bar;
-        auto* value = MakeLabel(box, "", QString::fromLatin1(spec.name) + QStringLiteral("Value"));
+        auto* value = kit::MakeRowLabel(box, "", QString::fromLatin1(spec.name) + QStringLiteral("Value"));
         value->setFixedWidth(kValueWidth);
         labels_.push_back({bar, value, ValueLabel::Kind(spec.kind)});
-        AddRow(grids[spec.section], MakeLabel(box, spec.caption), bar, value);
+        kit::AddGridRow(grids[spec.section], kit::MakeRowLabel(box, spec.caption), bar, value);
         connect(bar, &QSlider::valueChanged, this, [this] { ControlChanged(); });
         if (bar == tbbeatLength) {
             cmbxFixed = MakeCombo(box, "cmbxFixed");
-            AddRow(grids[General], MakeLabel(box, "Fixed"), cmbxFixed);
+            kit::AddGridRow(grids[General], kit::MakeRowLabel(box, "Fixed"), cmbxFixed);
         }
     }
 
     QWidget* general = boxes[General];
     cmbxRange = MakeCombo(general, "cmbxRange");
-    AddRow(grids[General], MakeLabel(general, "Range"), cmbxRange);
+    kit::AddGridRow(grids[General], kit::MakeRowLabel(general, "Range"), cmbxRange);
     cbxSigned = MakeCheck(general, "cbxSigned", "Signed");
     cbxSynchTempo = MakeCheck(general, "cbxSynchTempo", "Synch Tempo");
     cbxLoop = MakeCheck(general, "cbxLoop", "Loop");
@@ -211,9 +182,9 @@ TfrmMPERiff::TfrmMPERiff(QWidget* parent) : TQuickForm(parent)
     connect(cmbxPresets, &QComboBox::activated, this, [this] { cmbxPresetsChange(); });
     QuickButtonX1 = kit::MakeQuickButtonX(client, "QuickButtonX1", "Save", kButtonWidth);
     QuickButtonX2 = kit::MakeQuickButtonX(client, "QuickButtonX2", "Del", kButtonWidth);
-    QuickButton3 = MakeButton(client, "QuickButton3", "Defaults");
-    QuickButton1 = MakeButton(client, "QuickButton1", "&Ok");
-    QuickButton2 = MakeButton(client, "QuickButton2", "&Cancel");
+    QuickButton3 = kit::MakeFormButton(client, "QuickButton3", "Defaults", kButtonWidth);
+    QuickButton1 = kit::MakeFormButton(client, "QuickButton1", "&Ok", kButtonWidth);
+    QuickButton2 = kit::MakeFormButton(client, "QuickButton2", "&Cancel", kButtonWidth);
     QuickButtonX1->OnClick = [this](kit::QuickButtonBase&) { QuickButtonX1Click(); };
     QuickButtonX2->OnClick = [this](kit::QuickButtonBase&) { QuickButtonX2Click(); };
     QuickButton3->OnClick = [this](kit::QuickButtonBase&) { ResetControls(); };
@@ -237,7 +208,7 @@ TfrmMPERiff::TfrmMPERiff(QWidget* parent) : TQuickForm(parent)
     columns->addLayout(right);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(MakeLabel(client, "Presets"));
+    bottom->addWidget(kit::MakeRowLabel(client, "Presets"));
     bottom->addWidget(cmbxPresets);
     bottom->addWidget(QuickButtonX1);
     bottom->addWidget(QuickButtonX2);
