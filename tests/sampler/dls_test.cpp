@@ -41,7 +41,7 @@ TEST(DLSFile, AnEmptyCollectionLoadsWithNothingInIt)
 
 TEST(DLSFile, OtherFilesAreRefusedTwelveBytesOn)
 {
-    for (const std::string text :
+    for (const std::string& text :
          {std::string("RIFF\4\0\0\0WAVEfmt "), std::string("RIFX\4\0\0\0DLS xxxx"), std::string("RIF")}) {
         SCOPED_TRACE(text);
         TDLSFile file;

@@ -296,8 +296,11 @@ TEST(StepComposer, PredefOtherAndUndoSteps)
     card.ComposeSequencerComponents(0, 1u << 1);
     EXPECT_EQ(card.Seq64Compose, settings);
     const auto after = card.Image(0);
-    for (size_t i = 0; i < after.size(); ++i)
-        if (i % 5 != 1) ASSERT_EQ(after[i], before[i]) << i;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i % 5 != 1) {
+            ASSERT_EQ(after[i], before[i]) << i;
+        }
+    }
     // "Separated" is one undo step; undo brings the whole table back.
     card.ComposeSeparated(0);
     EXPECT_EQ(card.SeqHistory[0].Manager()->Count(), 2);

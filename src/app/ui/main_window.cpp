@@ -428,8 +428,9 @@ void TAForm_Main::BuildMenus()
     QMenu* view = bar->addMenu(QStringLiteral("View"));
     view->setObjectName(QStringLiteral("View1"));
     AddItem(view, "Sequencer1", "Sequencer", QKeySequence(QStringLiteral("Ctrl+1")), [this] { ShowArrangement(); });
-    QAction* sampler = AddItem(view, "Sampler1", "Sampler", QKeySequence(QStringLiteral("Ctrl+2")), {});
-    sampler->setVisible(false);
+    AddItem(view, "Sampler1", "Sampler", QKeySequence(QStringLiteral("Ctrl+2")), [this] {
+        if (TSampler* sampler = FProject.Sampler()) sampler->ShowEditor();
+    });
     AddItem(view, "Synth1", "Synth", QKeySequence(QStringLiteral("Ctrl+3")), [this] { ShowRackWindow(); });
     AddItem(view, "Tempos1", "Tempos", QKeySequence(QStringLiteral("Ctrl+Alt+T")),
             [this] { tools::ShowTemposWindow(FSeq, this); });

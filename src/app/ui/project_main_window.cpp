@@ -1,14 +1,22 @@
 #include "app/ui/project_main_window.h"
 
 #include <QtCore/QMetaObject>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMdiArea>
 
 #include "app/ui/main_window.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "foundation/application.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/ui/card_editor_hooks.h"
+#include "rack/synth.h"
 #include "rack/ui/output_windows.h"
+#include "sampler/mirage_base.h"
+#include "sampler/sampler.h"
+#include "sampler/sampler_hooks.h"
+#include "sampler/ui/sampler_form.h"
 #include "seqtools/ui/arrangement_dialogs.h"
+#include "seqtools/ui/compose_clip_window.h"
 #include "seqtools/ui/option_windows.h"
 #include "seqtools/ui/song_dialog_hooks.h"
 #include "seqtools/ui/track_dialogs.h"
@@ -16,8 +24,42 @@
 #include "song/sequencer_tracks.h"
 #include "spmodules/module_hooks.h"
 #include "spmodules/ui/designer_colours_dialog.h"
+#include "synthengine/ui/compose_dialogs.h"
+#include "widgets/keyboard_destination.h"
 
 namespace app {
+
+namespace {
+
+// The main window of the project a sampler belongs to.
+TAForm_Main* MainWindowOf(const TSampler& Sampler)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = dynamic_cast<TAForm_Main*>(w); main && main->Project().Sampler() == &Sampler) return main;
+    return nullptr;
+}
+
+void InstallSamplerWindows()
+{
+    smpui::InstallSamplerWindow(smpui::SamplerWindowHost{[](TSampler& Sampler) -> QWidget* {
+                                                             TAForm_Main* main = MainWindowOf(Sampler);
+                                                             return main ? static_cast<QWidget*>(main->MdiArea())
+                                                                         : nullptr;
+                                                         },
+                                                         [](TSampler& Sampler) -> TSequencer* {
+                                                             TAForm_Main* main = MainWindowOf(Sampler);
+                                                             return main ? main->Project().Sequencer() : nullptr;
+                                                         }});
+    smp::Hooks().AuditionCard = [](TSampler& Sampler) -> TMirageBase* {
+        TAForm_Main* main = MainWindowOf(Sampler);
+        TSynth* rack = main ? main->Project().Synth() : nullptr;
+        TDSPPLuginX* card = rack && rack->SamplerRecord ? rack->SamplerRecord->Card() : nullptr;
+        return dynamic_cast<TMirageBase*>(card);
+    };
+    smp::Hooks().SetKeyboardDest = [](int32_t Destination) { SetAutoKeyboardDest(Destination); };
+}
+
+} // namespace
 
 void InstallProjectWindowHooks()
 {
@@ -29,6 +71,9 @@ void InstallProjectWindowHooks()
     rack::ui::InstallCardEditorCommands();
     rack::ui::InstallOutputWindows();
     spm::ui::InstallDesignerColoursDialog();
+    tools::InstallComposeClipWindow();
+    synth::InstallComposeDialogs();
+    InstallSamplerWindows();
     // Window messages to the main window arrive as its view messages, on the GUI thread.
     spm::Hooks().MainWindowMessage = [](int32_t Message, int32_t WParam, int32_t LParam) {
         TAForm_Main* main = ActiveMainWindow();

@@ -4,6 +4,12 @@
 #include "app/ui/main_window.h"
 
 #include <gtest/gtest.h>
+
+#include "rack/synth.h"
+#include "sampler/mirage_base.h"
+#include "sampler/sampler.h"
+#include "sampler/sampler_hooks.h"
+#include "sampler/ui/sampler_form.h"
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -170,6 +176,23 @@ TEST_F(MainWindow, CtrlThreeShowsTheRackWindowInTheArea)
     EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget(), arrangement());
 }
 
+TEST_F(MainWindow, CtrlTwoShowsTheSamplerWindowInTheArea)
+{
+    TSampler& sampler = *project().Sampler();
+    Key(Qt::Key_2, Qt::ControlModifier);
+    TAForm_Sampler* window = smpui::SamplerWindowOf(sampler);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_NE(main->MdiArea()->activeSubWindow(), nullptr);
+    EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget(), window);
+    Key(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(smpui::SamplerWindowOf(sampler), window) << "one window per sampler";
+    TSynth& rack = *project().Synth();
+    TDSPPLuginX* hidden = rack.SamplerRecord ? rack.SamplerRecord->Card() : nullptr;
+    EXPECT_EQ(static_cast<TDSPPLuginX*>(smp::Hooks().AuditionCard(sampler)), hidden)
+        << "the window auditions through the rack's hidden card";
+}
+
 TEST_F(MainWindow, ToolsAndHelpOpenTheKeyboardWindowsOnce)
 {
     Key(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
@@ -189,7 +212,7 @@ TEST_F(MainWindow, InstrumentItemsWithoutACardAreHidden)
         const char* item;
         bool visible;
     };
-    const Case cases[] = {{"Put_RX451", true}, {"Put_Sampler1", true}, {"Put_Timbrel", false}, {"Put_EFM1", false}};
+    const Case cases[] = {{"Put_RX451", true}, {"Put_Timbrel", true}, {"Put_Universal", false}, {"Put_Solano6", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         ASSERT_NE(main->Action(c.item), nullptr);
