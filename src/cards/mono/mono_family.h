@@ -18,6 +18,7 @@ TDSPPLuginX** VelmoraRizudUdivMain();
 TDSPPLuginX** Velmora20RizudUdivMain();
 TDSPPLuginX** TimbrelRizudUdivMain();
 TDSPPLuginX** Timbrel2RizudUdivMain();
+TDSPPLuginX** RX862RizudUdivMain();
 
 struct MonoCardRow {
     std::string_view LibraryName;
@@ -36,6 +37,7 @@ inline constexpr auto kMonoCards = std::to_array<MonoCardRow>({
     {"SPVELMORA20_VER1XYZ.DLL", Velmora20RizudUdivMain, "Velmora20"},
     {"SPTIMBREL_VER1XYZ.DLL", TimbrelRizudUdivMain, "Timbrel"},
     {"SPTIMBREL2_VER1XYZ.DLL", Timbrel2RizudUdivMain, "Timbrel2"},
+    {"SPLAUREL1LIB_XVXCC.DLL", RX862RizudUdivMain, "RX862"},
 });
 
 } // namespace mono

@@ -172,6 +172,21 @@ std::vector<Layout> Layouts()
                                "Osc2WaveLen", "Osc2Frq")),
                    {{82, "Osc1Bank", kBank, 107, 0, 256, 0, 25, ""}, {83, "Osc2Bank", kBank, 107, 0, 256, 0, 25, ""}}),
               Continue(84))});
+    out.push_back({"SPLAUREL1LIB_XVXCC.DLL", "RX862", "LauR", 82,
+                   Join({{61, "OscMix", "Osc Mix", 59, 0, 1000, 500, 1, "OscMix"},
+                         {62, "ModEnvToOscMix", "", 75, -1000, 1000, 0, 23, "To Osc Mix"},
+                         {63, "ModLFOToOscMix", "", 75, -1000, 1000, 0, 23, "To Osc Mix"},
+                         {64, "Osc1Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"},
+                         {65, "Osc1Fine", kFine, 8, -100, 100, 0, 1, "Fine"},
+                         {66, "Osc1Wave", kWave, 108, 0, 255, 49, 25, ""},
+                         {67, "Osc1Amp", "", 83, -2000, 2000, 1000, 1, "Amp"},
+                         {68, "Osc2Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"},
+                         {69, "Osc2Fine", kFine, 8, -100, 100, 0, 1, "Fine"},
+                         {70, "Osc2Wave", kWave, 108, 0, 255, 73, 25, ""},
+                         {71, "Osc2Amp", "", 83, -2000, 2000, 1000, 1, "Amp"},
+                         {72, "Osc1Bank", kBank, 107, 0, 256, 0, 25, ""},
+                         {73, "Osc2Bank", kBank, 107, 0, 256, 0, 25, ""}},
+                        Continue(74))});
     return out;
 }
 
@@ -214,7 +229,7 @@ TEST(MonoCards, EFM3LeavesIndex94Undeclared)
 
 const char* kLibraries[] = {"SPEFM3_VER1XYZ.DLL",    "TestingLib.Dll",        "SPEFM2_VER1XYZ.DLL",
                             "SPEFM1_VER1XYZ.DLL",    "SPVELMORA_VER1XYZ.DLL", "SPVELMORA20_VER1XYZ.DLL",
-                            "SPTIMBREL_VER1XYZ.DLL", "SPTIMBREL2_VER1XYZ.DLL"};
+                            "SPTIMBREL_VER1XYZ.DLL", "SPTIMBREL2_VER1XYZ.DLL", "SPLAUREL1LIB_XVXCC.DLL"};
 
 // The same note twice from fresh cards; strings draw from their seeded generators.
 std::vector<float> PlayNote(const char* Library)
