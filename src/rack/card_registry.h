@@ -99,12 +99,12 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPSYNTHDIST1LIB.DLL", nullptr},       // VadeDadivRizudUdivMain: TZRPSynth1
     {"SPSYNTH1LIB.DLL", nullptr},            // SPSynth1RizudUdivMain: TSCInstr1Osc
     {"ZRPLITESYNTH1LIB.DLL", nullptr},       // BSynthRizudUdivMain: TRizudUdivInstrument
-    {"ZRPMONOSYNTH1LIB.DLL", nullptr},       // MonoSynthRizudUdivMain: TMonoSynth1
+    {"ZRPMONOSYNTH1LIB.DLL", mono::MonoSynthRizudUdivMain}, // MonoSynthRizudUdivMain: TMonoSynth1
     {"ZRPMONOFMSYNTH1LIB.DLL", nullptr},     // MonoFMRizudUdivMain: TMonoSynth1
     {"SPSABLETLIBXVXABC.DLL", nullptr},      // SabletRizudUdivMain: TRizudUdivInstrument
     {"SPGRENDELLIBXVXABC.DLL", nullptr},     // GrendelRizudUdivMain: TRizudUdivInstrument
     {"SPCOBALTFM6LIBXVXABC.DLL", zrp::CobaltFMRizudUdivMain}, // CobaltFMRizudUdivMain: TSPFMSynth6
-    {"ZRPMONOKICK1LIB.DLL", nullptr},        // MonoKickRizudUdivMain: TMonoSynth1
+    {"ZRPMONOKICK1LIB.DLL", mono::MonoKickRizudUdivMain}, // MonoKickRizudUdivMain: TMonoSynth1
     {"ZRPMONONOISE1LIB.DLL", nullptr},       // MonoNoiseRizudUdivMain: TMonoSynth1
     {"ZRPMONONOISE2LIB.DLL", nullptr},       // MonoNoise2RizudUdivMain: TMonoSynth1
     {"ZRPSYNTH1LIB.DLL", nullptr},           // Solano1RizudUdivMain: TSolano1

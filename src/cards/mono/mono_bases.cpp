@@ -20,6 +20,21 @@ void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count)
     }
 }
 
+bool RenderInstrumentBlock(TDSPPLuginX& Card)
+{
+    Card.Resume();
+    bool sounding = false;
+    if (Card.Active) {
+        Card.PullInputs();
+        Card.Process();
+        sounding = Card.OutputSounding;
+        if (sounding) Card.ApplyOutputGain();
+    }
+    Card.ProducedSignal = sounding;
+    Card.Suspend();
+    return sounding;
+}
+
 namespace {
 
 // clang-format off
@@ -134,21 +149,7 @@ void TMonoSynthBase::DefaultControllerMap()
     MapParameterToNRPN(15);
 }
 
-bool TMonoSynthBase::ProcessBlock()
-{
-    // An instrument renders whether or not anything feeds its inputs.
-    Resume();
-    bool sounding = false;
-    if (Active) {
-        PullInputs();
-        Process();
-        sounding = OutputSounding;
-        if (sounding) ApplyOutputGain();
-    }
-    ProducedSignal = sounding;
-    Suspend();
-    return sounding;
-}
+bool TMonoSynthBase::ProcessBlock() { return mono::RenderInstrumentBlock(*this); }
 
 void TMonoSynthBase::ParameterChanged(int32_t Index)
 {

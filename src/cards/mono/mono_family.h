@@ -19,6 +19,8 @@ TDSPPLuginX** Velmora20RizudUdivMain();
 TDSPPLuginX** TimbrelRizudUdivMain();
 TDSPPLuginX** Timbrel2RizudUdivMain();
 TDSPPLuginX** RX862RizudUdivMain();
+TDSPPLuginX** MonoSynthRizudUdivMain();
+TDSPPLuginX** MonoKickRizudUdivMain();
 
 struct MonoCardRow {
     std::string_view LibraryName;
@@ -38,6 +40,8 @@ inline constexpr auto kMonoCards = std::to_array<MonoCardRow>({
     {"SPTIMBREL_VER1XYZ.DLL", TimbrelRizudUdivMain, "Timbrel"},
     {"SPTIMBREL2_VER1XYZ.DLL", Timbrel2RizudUdivMain, "Timbrel2"},
     {"SPLAUREL1LIB_XVXCC.DLL", RX862RizudUdivMain, "RX862"},
+    {"ZRPMONOSYNTH1LIB.DLL", MonoSynthRizudUdivMain, "MonoSynth"},
+    {"ZRPMONOKICK1LIB.DLL", MonoKickRizudUdivMain, "MonoKick"},
 });
 
 } // namespace mono

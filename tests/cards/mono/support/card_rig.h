@@ -15,8 +15,9 @@
 
 namespace mono_test {
 
-template <class CardT = TMonoSynthBase> struct CardRig {
-    explicit CardRig(std::string_view Library, int32_t Voices = 6, int32_t SampleRate = 44100)
+// The card made by the family's row of Library, notes in and blocks out.
+template <class CardT> struct PlayRig {
+    explicit PlayRig(std::string_view Library, int32_t SampleRate)
         : Rate(MakeRateInfo(SampleRate, SampleRate / 1000))
     {
         const mono::MonoCardRow* row = nullptr;
@@ -35,10 +36,6 @@ template <class CardT = TMonoSynthBase> struct CardRig {
         // an earlier rig may have moved.
         Card->SetInfo(Rate);
         Card->Initialize();
-        Card->RequestPolyphony(Voices, false);
-        Card->SetParameter(14, float(Voices));
-        Card->SetParameter(0, 127.0f);
-        Render(20);
     }
     void On(int16_t Key, int16_t Velocity = 127)
     {
@@ -65,17 +62,29 @@ template <class CardT = TMonoSynthBase> struct CardRig {
         }
         return out;
     }
-    // The first voice that plays a note.
-    template <class V> V& Sounding()
-    {
-        for (auto& v : Card->Voices)
-            if (v && v->State != kVoiceFree) return static_cast<V&>(*v);
-        ADD_FAILURE() << "no voice sounds";
-        return static_cast<V&>(*Card->Voices[0]);
-    }
 
     TDSPRateInfo Rate;
     std::unique_ptr<CardT> Card;
+};
+
+template <class CardT = TMonoSynthBase> struct CardRig : PlayRig<CardT> {
+    explicit CardRig(std::string_view Library, int32_t Voices = 6, int32_t SampleRate = 44100)
+        : PlayRig<CardT>(Library, SampleRate)
+    {
+        if (!this->Card) return;
+        this->Card->RequestPolyphony(Voices, false);
+        this->Card->SetParameter(14, float(Voices));
+        this->Card->SetParameter(0, 127.0f);
+        this->Render(20);
+    }
+    // The first voice that plays a note.
+    template <class V> V& Sounding()
+    {
+        for (auto& v : this->Card->Voices)
+            if (v && v->State != kVoiceFree) return static_cast<V&>(*v);
+        ADD_FAILURE() << "no voice sounds";
+        return static_cast<V&>(*this->Card->Voices[0]);
+    }
 };
 
 // A program of format Version read into a card whose own parameters stand at 0.9: Reset go

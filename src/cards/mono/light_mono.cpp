@@ -1,0 +1,176 @@
+#include "cards/mono/light_mono.h"
+
+#include <algorithm>
+
+#include "foundation/conversions.h"
+#include "plugins/param_info.h"
+
+namespace mono::light {
+
+void TLightVoice::Trigger(VoiceTriggerRecord& Record)
+{
+    TDSPEnvVoice::Trigger(Record);
+    if (!Record.IsLegato) OscPhase = 0.0f;
+}
+
+float CutoffLFO::StepFor(float Speed) { return 6.875f * std::pow(2.0f, (Speed - 125.0f) / 12.0f) * 0.0001f; }
+
+namespace {
+// The shared denominator and the a2 term of both filter kinds at w.
+void Poles(TwoPole& F, float W, float R)
+{
+    F.b0 = 1.0f / (1.0f + R * W + W * W);
+    F.b2 = F.b0;
+    F.a2 = (1.0f - R * W + W * W) * F.b0;
+}
+} // namespace
+
+void TwoPole::SetLowPass(float C, float Damping, float Rate, float Upper)
+{
+    float x = 0.5f * Rate - C;
+    // Not a number counts as the lowest frequency.
+    x = std::isnan(x) ? 50.0f : std::clamp(x, 50.0f, Upper);
+    const float w = std::tan(kPiF * x / Rate);
+    Poles(*this, w, Damping);
+    b1 = 2.0f * b0;
+    a1 = 2.0f * (1.0f - w * w) * b0;
+}
+
+void TwoPole::SetHighPass(float C, float Damping, float Rate)
+{
+    const float x = std::isnan(C) ? 50.0f : std::clamp(C, 50.0f, 0.5f * Rate);
+    const float w = std::tan(kPiF * x / Rate);
+    Poles(*this, w, Damping);
+    b1 = -2.0f * b0;
+    a1 = 2.0f * (w * w - 1.0f) * b0;
+}
+
+namespace {
+float Sign(float V) { return V > 0.0f ? 1.0f : -1.0f; }
+} // namespace
+
+float SynthWave(uint8_t Type, float Ph, float T, SampleHold& Noise, dsp::CardRandom& Random)
+{
+    const float frac = FastFracPos(Ph);
+    float x;
+    switch (Type) {
+    case 0:
+        x = 2.0f * frac - 1.0f;
+        return std::fabs(x) > T ? 2.0f * Sign(x) : x;
+    case 1:
+        x = std::sin(kTwoPiF * Ph);
+        return std::fabs(x) > T ? Sign(x) : x;
+    case 2:
+        return frac > 0.5f ? 1.0f + (1.0f - T) * std::tan(frac + 0.01f) : -1.0f;
+    case 3:
+        x = frac < 0.5f ? 4.0f * frac - 1.0f : 3.0f - 4.0f * frac;
+        return std::fabs(x) > T ? Sign(x) - T : x;
+    default:
+        x = Noise.Next(Ph, 1, Random);
+        return std::fabs(x) > T ? Sign(x) * Random.NextFloat() : x;
+    }
+}
+
+void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Controls)
+{
+    for (size_t i = 0; i < Count; ++i) {
+        const Row& r = Rows[i];
+        TParamInfo& info = Target.ParamInfo(r.Index);
+        const int32_t def = int32_t(std::lround(r.Default));
+        if (r.RealMin != r.RealMax)
+            InitParamInfoReal(r.Kind, info, r.Name, 0, def, r.IntMin, r.IntMax, r.RealMin, r.RealMax, 1.0f,
+                              r.DisplayMode, r.Hint);
+        else
+            InitParamInfo(r.Kind, info, r.Name, 0, def, r.IntMin, r.IntMax, r.Hint);
+        if (Controls) SetParamControl(info, 1, -1, r.Left, r.Top, 0, r.Label, 1);
+    }
+}
+
+float PitchStep(float Pitch, float Rate) { return FastNoteToHz(Pitch) / Rate; }
+
+float GlidedKey(const Card& C, const TLightVoice& V)
+{
+    const float key = float(V.SoundingKey);
+    if (float(V.Age) < C.GlideTime) return V.GlideFromKey + float(V.Age) * C.GlideRate * (key - V.GlideFromKey);
+    return key;
+}
+
+float TickCutoff(const LightFrame& F, const TDSPEnvelope& Envelope)
+{
+    return F.Cutoff - F.Cutoff * F.EnvToCutoff * (Envelope.Gate - Envelope.OutputValue) + F.LFOValue;
+}
+
+void SetGain(Card& C, float Value)
+{
+    C.VoiceSettings.LevelFactor = LevelToLin(Value * 0.001f);
+    C.UpdateVoicesScaling();
+}
+
+void SetTune(Card& C)
+{
+    C.BaseTune = float(C.GetParameterInt(11)) + 0.01f * float(C.GetParameterInt(12));
+    C.TuningChanged();
+}
+
+void SetGlideSamples(Card& C, float Samples)
+{
+    C.GlideTime = Samples;
+    C.GlideRate = ReciprocalF(Samples);
+}
+
+void SetBendRange(Card& C, float Value)
+{
+    C.ChannelValues[cards::kBendRange] = Value;
+    C.ApplyPitchBend();
+}
+
+void SetEnvelope(Card& C, int32_t Which, float Value)
+{
+    C.ForEachVoice([&](TVORNVoice& v) {
+        TDSPADSR& e = static_cast<TLightVoice&>(v).Envelope1;
+        switch (Which) {
+        case 15:
+            e.SetAttack(Value);
+            break;
+        case 16:
+            e.SetDecay(Value);
+            break;
+        case 17:
+            e.SetSustain(Value / 127.0f);
+            break;
+        default:
+            e.SetRelease(Value);
+            break;
+        }
+    });
+}
+
+TLightVoice* BeginBlock(Card& C)
+{
+    C.ApplyPolyphony();
+    C.OutputSounding = false;
+    float* out = C.OutputBlock(0);
+    std::fill(out, out + 2 * C.Frames(), 0.0f);
+    auto* v = static_cast<TLightVoice*>(C.Voice(0));
+    if (C.SoundingCount < 1 || !v || v->State == kVoiceFree) return nullptr;
+    C.OutputSounding = true;
+    return v;
+}
+
+bool EndVoiceIfFinished(Card& C, TLightVoice& V)
+{
+    if (!V.Envelope1.Finished) return false;
+    V.State = kVoiceFree;
+    if (C.SoundingCount > 0) --C.SoundingCount;
+    return true;
+}
+
+std::unique_ptr<TVORNVoice> MakeVoice()
+{
+    auto v = std::make_unique<TLightVoice>();
+    v->SetFilterMode(0);
+    v->Envelope1.SetBuffered(true);
+    return v;
+}
+
+} // namespace mono::light

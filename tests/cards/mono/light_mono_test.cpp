@@ -1,0 +1,282 @@
+// The light mono cards: one voice, a control tick per millisecond, the cutoff LFO and filter.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cards/mono/light_mono.h"
+#include "foundation/conversions.h"
+#include "support/card_rig.h"
+
+namespace {
+
+using mono::light::LightFrame;
+using mono::light::LightFrameHolder;
+using mono::light::TLightVoice;
+using mono_test::Energy;
+using mono_test::Left;
+
+constexpr const char* kMonoSynth = "ZRPMONOSYNTH1LIB.DLL";
+constexpr const char* kMonoKick = "ZRPMONOKICK1LIB.DLL";
+
+struct LightRig : mono_test::PlayRig<TDSPPLuginX> {
+    explicit LightRig(std::string_view Library, int32_t SampleRate = 44100) : PlayRig(Library, SampleRate)
+    {
+        if (!Card) return;
+        Card->SetParameter(0, 127.0f);
+        Render(2);
+    }
+    LightFrame& Frame() { return dynamic_cast<LightFrameHolder&>(*Card).Frame; }
+    mono::light::Card& Synth() { return dynamic_cast<mono::light::Card&>(*Card); }
+    TLightVoice& Voice() { return static_cast<TLightVoice&>(*Synth().Voice(0)); }
+};
+
+// Upward zero crossings of X, in samples with a linear fraction.
+std::vector<double> Crossings(const std::vector<float>& X)
+{
+    std::vector<double> at;
+    for (size_t i = 1; i < X.size(); ++i)
+        if (X[i - 1] < 0 && X[i] >= 0) at.push_back(double(i - 1) + double(-X[i - 1]) / double(X[i] - X[i - 1]));
+    return at;
+}
+
+TEST(LightMono, OneVoiceTakesOverEveryNote)
+{
+    for (const char* lib : {kMonoSynth, kMonoKick}) {
+        LightRig rig(lib);
+        rig.On(60);
+        rig.Render(30);
+        rig.On(67);
+        rig.Render(2);
+        EXPECT_EQ(rig.Synth().PoolSize, 1) << lib;
+        EXPECT_EQ(rig.Voice().Key, 67) << lib;
+        EXPECT_EQ(rig.Synth().SoundingCount, 1) << lib;
+        // The held note's release does nothing to the voice that now plays 67.
+        rig.Off(60);
+        EXPECT_EQ(rig.Voice().State, kVoiceHeld) << lib;
+        rig.Off(67);
+        EXPECT_EQ(rig.Voice().State, kVoiceReleased) << lib;
+    }
+}
+
+TEST(LightMono, MonoSynthLegatoKeepsTheEnvelopeAndGlides)
+{
+    LightRig rig(kMonoSynth);
+    rig.On(60);
+    rig.Render(50);
+    const float level = rig.Voice().Envelope1.OutputValue;
+    rig.On(72);
+    rig.Render(1);
+    // No restart from 0; the pitch starts its 100 ms glide at 60 and is halfway after 50 ms.
+    EXPECT_GT(rig.Voice().Envelope1.OutputValue, 0.5f * level);
+    const float rate = 44100.0f;
+    EXPECT_NEAR(rig.Frame().OscStep, mono::light::PitchStep(60.0f, rate), 1e-7f);
+    rig.Render(50);
+    EXPECT_NEAR(rig.Frame().OscStep, mono::light::PitchStep(66.0f, rate), 2e-5f);
+    rig.Render(70);
+    EXPECT_NEAR(rig.Frame().OscStep, mono::light::PitchStep(72.0f, rate), 1e-7f);
+    // Glide 0 jumps at once.
+    rig.Card->SetParameter(13, 0.0f);
+    rig.On(48);
+    rig.Render(1);
+    EXPECT_NEAR(rig.Frame().OscStep, mono::light::PitchStep(48.0f, rate), 1e-7f);
+}
+
+TEST(LightMono, LFOStepWrapAndReset)
+{
+    LightRig rig(kMonoSynth);
+    rig.Card->SetParameter(25, 125.0f);
+    EXPECT_NEAR(rig.Frame().LFO.Step, 0.0006875f, 1e-9f);
+    rig.Card->SetParameter(25, 212.0f);
+    const float step = rig.Frame().LFO.Step;
+    rig.On(60);
+    rig.Render(1);
+    // Just below 100 the next tick passes 100 and the phase comes back by 100.
+    rig.Frame().LFO.Phase = 100.0f - 0.5f * step;
+    rig.Render(1);
+    EXPECT_NEAR(rig.Frame().LFO.Phase, 0.5f * step, 1e-4f);
+    // Without ModRst a new note keeps the phase; with it the phase restarts at 0.001.
+    const struct {
+        float Reset;
+        bool Restarts;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto& c : cases) {
+        rig.Card->SetParameter(26, c.Reset);
+        rig.Frame().LFO.Phase = 5.0f;
+        rig.On(62);
+        EXPECT_EQ(rig.Frame().LFO.Phase == 0.001f, c.Restarts) << c.Reset;
+        rig.Render(1);
+        EXPECT_NEAR(rig.Frame().LFO.Phase, c.Restarts ? 0.001f + step : 5.0f + step, 1e-5f) << c.Reset;
+    }
+}
+
+TEST(LightMono, WavesThroughTheThreshold)
+{
+    // t = 1 leaves every wave in -1..1 and the square plain; t = 0 pushes every non-zero
+    // sample to the wave's extremes.
+    dsp::CardRandom random;
+    const struct {
+        uint8_t Type;
+        float T;
+        float Ph;
+        float Want;
+    } cases[] = {
+        {0, 1, 0.75f, 0.5f},         {0, 0, 0.75f, 2.0f},          {0, 0, 0.25f, -2.0f},
+        {1, 1, 0.125f, 0.70710677f}, {1, 0, 0.125f, 1.0f},         {1, 0, 0.625f, -1.0f},
+        {2, 1, 0.75f, 1.0f},         {2, 1, 0.25f, -1.0f},         {2, 0, 0.75f, 1.0f + std::tan(0.76f)},
+        {3, 1, 0.125f, -0.5f},       {3, 0, 0.125f, -1.0f},        {3, 0.25f, 0.375f, 0.75f},
+        {3, 0, 0.375f, 1.0f},        {3, 0.5f, 0.0f, -1.5f},
+    };
+    for (const auto& c : cases) {
+        mono::light::SampleHold noise;
+        EXPECT_NEAR(mono::light::SynthWave(c.Type, c.Ph + 3.0f, c.T, noise, random), c.Want, 1e-5f)
+            << int(c.Type) << " t " << c.T << " ph " << c.Ph;
+    }
+    // Noise within -1..1 at t = 1, and at t = 0 its sign times a fresh draw.
+    for (uint8_t type = 4; type <= 32; ++type) {
+        mono::light::SampleHold noise;
+        for (int i = 0; i < 200; ++i) {
+            const float ph = float(i) * 0.26f;
+            const float x = mono::light::SynthWave(type, ph, 1.0f, noise, random);
+            ASSERT_LE(std::fabs(x), 1.0f);
+            ASSERT_EQ(x, noise.Value);
+            const float y = mono::light::SynthWave(type, ph, 0.0f, noise, random);
+            ASSERT_LE(std::fabs(y), 1.0f);
+            ASSERT_EQ(y > 0, noise.Value > 0);
+        }
+    }
+}
+
+TEST(LightMono, NoiseWavesDrawAtEachHalfCycle)
+{
+    for (int wave : {4, 5, 17, 32}) {
+        LightRig rig(kMonoSynth);
+        rig.Card->SetParameter(19, float(wave));
+        rig.Card->SetParameter(13, 0.0f);
+        rig.On(0); // 8.18 Hz: a half cycle lasts about 61 blocks
+        int changes = 0;
+        float last = rig.Frame().Noise[0].Value;
+        for (int b = 0; b < 1000; ++b) {
+            rig.Render(1);
+            const float now = rig.Frame().Noise[0].Value;
+            changes += now != last;
+            last = now;
+        }
+        EXPECT_NEAR(changes, 2 * 8.18, 1.5) << wave;
+    }
+}
+
+TEST(LightMono, CutoffFollowsEnvelopeAndClamps)
+{
+    // The filter's coefficients against the formula at the expected frequency.
+    auto expectLowPass = [](const LightFrame& F, float X, const char* Case) {
+        const double w = std::tan(3.14159265358979 * X / 44100.0);
+        const double r = F.FilterDamping;
+        const double b0 = 1.0 / (1.0 + r * w + w * w);
+        EXPECT_NEAR(F.Filter.b0, b0, 1e-5 * b0) << Case;
+        EXPECT_NEAR(F.Filter.a1, 2.0 * (1.0 - w * w) * b0, 1e-4) << Case;
+    };
+    {
+        LightRig rig(kMonoSynth);
+        rig.On(60);
+        for (int b = 0; b < 40; ++b) {
+            rig.Render(1);
+            expectLowPass(rig.Frame(), 22050.0f - 2048.0f, "EnvAmt 0 keeps the cutoff");
+        }
+    }
+    {
+        LightRig rig(kMonoSynth);
+        rig.Card->SetParameter(20, 22050.0f);
+        rig.On(60);
+        rig.Render(3);
+        expectLowPass(rig.Frame(), 50.0f, "clamped at 50 Hz");
+    }
+    {
+        // EnvAmt 100 closes the filter by the cutoff while the envelope is still low.
+        LightRig rig(kMonoSynth);
+        rig.Card->SetParameter(22, 100.0f);
+        rig.Card->SetParameter(15, 200.0f);
+        rig.On(60, 127);
+        rig.Render(1);
+        const TDSPADSR& e = rig.Voice().Envelope1;
+        const float c = 2048.0f - 2048.0f * (e.Gate - e.OutputValue);
+        EXPECT_LT(c, 1000.0f);
+    }
+}
+
+TEST(LightMono, KickSweepsLinearlyInSemitonesThenHolds)
+{
+    LightRig rig(kMonoKick);
+    rig.Card->SetParameter(21, 0.0f); // plain sine
+    rig.Card->SetParameter(22, 0.0f);
+    rig.Card->SetParameter(20, 0.0f); // no threshold
+    rig.Card->SetParameter(15, 127.0f);
+    const int key = 100;
+    rig.On(int16_t(key));
+    const auto x = Left(rig.Render(200));
+    const auto at = Crossings(x);
+    ASSERT_GT(at.size(), 100u);
+    int checked = 0;
+    for (size_t k = 1; k < at.size(); ++k) {
+        const double mid = 0.5 * (at[k] + at[k - 1]);
+        const double ms = mid / 44.1;
+        const double pitch = 69.0 + 12.0 * std::log2(44100.0 / (at[k] - at[k - 1]) / 440.0);
+        // The pitch is held for each millisecond; skip the periods that straddle a step.
+        if (ms < 1.0 || std::floor(at[k] / 44.0) != std::floor(at[k - 1] / 44.0)) continue;
+        const double tick = std::floor(mid / 44.0);
+        const double want = tick < 80 ? key + 12.0 - 24.0 * tick / 80.0 : key - 12.0;
+        EXPECT_NEAR(pitch, want, 0.15) << "at " << ms << " ms";
+        ++checked;
+    }
+    EXPECT_GT(checked, 150);
+}
+
+TEST(LightMono, KickThresholdFlattensOnlyThePositiveSide)
+{
+    const struct {
+        float Distortion;
+        float Ratio; // highest over lowest magnitude
+    } cases[] = {{0, 1.0f}, {500, 0.5f}, {800, 0.2f}};
+    for (const auto& c : cases) {
+        LightRig rig(kMonoKick);
+        rig.Card->SetParameter(21, 0.0f);
+        rig.Card->SetParameter(22, 0.0f);
+        rig.Card->SetParameter(20, c.Distortion);
+        rig.Card->SetParameter(13, -13160.0f); // the shortest attack
+        rig.Card->SetParameter(15, 127.0f);
+        rig.On(69);
+        rig.Render(20);
+        const auto x = Left(rig.Render(5));
+        const float hi = *std::max_element(x.begin(), x.end());
+        const float lo = *std::min_element(x.begin(), x.end());
+        EXPECT_NEAR(hi / -lo, c.Ratio, 0.02f) << c.Distortion;
+    }
+}
+
+TEST(LightMono, EachPlaysOnBothChannelsRepeatably)
+{
+    for (const char* lib : {kMonoSynth, kMonoKick}) {
+        auto play = [&] {
+            LightRig rig(lib);
+            rig.Card->SetParameter(19, 9.0f); // noise on MonoSynth
+            rig.On(57);
+            auto out = rig.Render(300);
+            rig.Off(57);
+            auto tail = rig.Render(300);
+            out.insert(out.end(), tail.begin(), tail.end());
+            return out;
+        };
+        const auto a = play();
+        EXPECT_GT(Energy(a), 0.1) << lib;
+        for (size_t i = 0; i < a.size(); i += 2) {
+            ASSERT_TRUE(std::isfinite(a[i])) << lib;
+            ASSERT_EQ(a[i], a[i + 1]) << lib;
+        }
+        EXPECT_EQ(a, play()) << lib;
+    }
+}
+
+} // namespace
