@@ -100,13 +100,13 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPSYNTH1LIB.DLL", nullptr},            // SPSynth1RizudUdivMain: TSCInstr1Osc
     {"ZRPLITESYNTH1LIB.DLL", nullptr},       // BSynthRizudUdivMain: TRizudUdivInstrument
     {"ZRPMONOSYNTH1LIB.DLL", mono::MonoSynthRizudUdivMain}, // MonoSynthRizudUdivMain: TMonoSynth1
-    {"ZRPMONOFMSYNTH1LIB.DLL", nullptr},     // MonoFMRizudUdivMain: TMonoSynth1
+    {"ZRPMONOFMSYNTH1LIB.DLL", mono::MonoFMRizudUdivMain}, // MonoFMRizudUdivMain: TMonoSynth1
     {"SPSABLETLIBXVXABC.DLL", nullptr},      // SabletRizudUdivMain: TRizudUdivInstrument
     {"SPGRENDELLIBXVXABC.DLL", nullptr},     // GrendelRizudUdivMain: TRizudUdivInstrument
     {"SPCOBALTFM6LIBXVXABC.DLL", zrp::CobaltFMRizudUdivMain}, // CobaltFMRizudUdivMain: TSPFMSynth6
     {"ZRPMONOKICK1LIB.DLL", mono::MonoKickRizudUdivMain}, // MonoKickRizudUdivMain: TMonoSynth1
-    {"ZRPMONONOISE1LIB.DLL", nullptr},       // MonoNoiseRizudUdivMain: TMonoSynth1
-    {"ZRPMONONOISE2LIB.DLL", nullptr},       // MonoNoise2RizudUdivMain: TMonoSynth1
+    {"ZRPMONONOISE1LIB.DLL", mono::MonoNoiseRizudUdivMain}, // MonoNoiseRizudUdivMain: TMonoSynth1
+    {"ZRPMONONOISE2LIB.DLL", mono::MonoNoise2RizudUdivMain}, // MonoNoise2RizudUdivMain: TMonoSynth1
     {"ZRPSYNTH1LIB.DLL", nullptr},           // Solano1RizudUdivMain: TSolano1
     {"SPREZFILTER1LIB.DLL", efx::RezFilter1RizudUdivMain},        // RezFilter1RizudUdivMain: TRizudUdivEffect
     {"SPBWFILTER1LIB.DLL", efx::BWFilterRizudUdivMain},         // BWFilterRizudUdivMain: TSCReverb3

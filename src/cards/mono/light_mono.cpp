@@ -45,10 +45,6 @@ void TwoPole::SetHighPass(float C, float Damping, float Rate)
     a1 = 2.0f * (w * w - 1.0f) * b0;
 }
 
-namespace {
-float Sign(float V) { return V > 0.0f ? 1.0f : -1.0f; }
-} // namespace
-
 float SynthWave(uint8_t Type, float Ph, float T, SampleHold& Noise, dsp::CardRandom& Random)
 {
     const float frac = FastFracPos(Ph);
@@ -56,18 +52,18 @@ float SynthWave(uint8_t Type, float Ph, float T, SampleHold& Noise, dsp::CardRan
     switch (Type) {
     case 0:
         x = 2.0f * frac - 1.0f;
-        return std::fabs(x) > T ? 2.0f * Sign(x) : x;
+        return std::fabs(x) > T ? 2.0f * SignOf(x) : x;
     case 1:
         x = std::sin(kTwoPiF * Ph);
-        return std::fabs(x) > T ? Sign(x) : x;
+        return std::fabs(x) > T ? SignOf(x) : x;
     case 2:
         return frac > 0.5f ? 1.0f + (1.0f - T) * std::tan(frac + 0.01f) : -1.0f;
     case 3:
         x = frac < 0.5f ? 4.0f * frac - 1.0f : 3.0f - 4.0f * frac;
-        return std::fabs(x) > T ? Sign(x) - T : x;
+        return std::fabs(x) > T ? SignOf(x) - T : x;
     default:
         x = Noise.Next(Ph, 1, Random);
-        return std::fabs(x) > T ? Sign(x) * Random.NextFloat() : x;
+        return std::fabs(x) > T ? SignOf(x) * Random.NextFloat() : x;
     }
 }
 
@@ -163,6 +159,107 @@ bool EndVoiceIfFinished(Card& C, TLightVoice& V)
     V.State = kVoiceFree;
     if (C.SoundingCount > 0) --C.SoundingCount;
     return true;
+}
+
+void SetNoiseFilter(LightFrame& F, float C, const TDSPRateInfo& Rate)
+{
+    const float rate = float(Rate.SampleRate);
+    if (F.FilterIsHighPass)
+        F.Filter.SetHighPass(C, F.FilterDamping, rate);
+    else
+        F.Filter.SetLowPass(C, F.FilterDamping, rate, float(Rate.SampleRate / 2 - 8 * Rate.SamplesPerMs));
+}
+
+std::vector<Row> NoiseRows()
+{
+    // clang-format off
+    return {
+        {10, "Gain", "Master gain", 75, 0, 1000, 1000, "Gain", 36, 8, 0, kLevelMax, 3},
+        {11, "Tune", "Master tune", 25, -36, 36, 0, "Tune", 36, 46},
+        {12, "Fine", "Master fine", 26, -100, 100, 0, "Fine", 36, 84},
+        {13, "Glide", "Glide time in milliseconds", 72, 0, 5024, -3986, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
+        {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, "Bend*", 36, 160},
+        {15, "Attack", "Envelope attack time", 72, 0, 9120, -11959, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
+        {16, "Decay", "Envelope decay time", 72, 0, 8096, -2359, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
+        {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", 8, 0, 127, 110, "S", 36, 290},
+        {18, "Release", "Envelope release time", 72, 0, 12192, -1159, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
+        {19, "Flt", "", 39, 0, 1, 0, "Flt", 102, 8},
+        {20, "Cutoff", "Cutoff Frequency", 59, 10, 16384, 500, "FltC", 102, 46},
+        {21, "Q", "Resonance", 59, 1, 1300, 100, "FltQ", 102, 84},
+        {22, "EnvAmt", "Amount of envelope level to apply to cutoff", 46, 0, 200, 0, "FltEnv", 102, 122},
+        {23, "Distortion", "Distortion Amount", 59, 0, 1000, 500, "Dist", 102, 160},
+        {24, "ModAmt", "Cutoff Modulation Amount", 60, -1000, 1000, 0, "Mod+", 102, 214},
+        {25, "ModSpd", "Cutoff Modulation Speed", 59, 0, 212, 123, "Mod*", 102, 252},
+        {26, "ModRst", "Reset cutoff modulator on new note event", 11, 0, 1, 0, "ModRst", 102, 290},
+    };
+    // clang-format on
+}
+
+void ApplyNoiseParameter(Card& C, LightFrame& F, int32_t Index, bool RealValues)
+{
+    const float v = float(C.GetParameterInt(Index));
+    const float real = C.GetParameter(Index);
+    const int32_t spms = C.Info->SamplesPerMs;
+    switch (Index) {
+    case 10:
+        SetGain(C, v);
+        break;
+    case 11:
+    case 12:
+        SetTune(C);
+        break;
+    case 13:
+        SetGlideSamples(C, RealValues ? float(FastRound(TimecentsToMs(real) * float(spms)))
+                                      : float(TimecentsToMsInt(v) * spms));
+        break;
+    case 14:
+        SetBendRange(C, v);
+        break;
+    case 15:
+    case 16:
+    case 18:
+        SetEnvelope(C, Index, float(TimecentsToMsInt(v)));
+        break;
+    case 17:
+        SetEnvelope(C, Index, v);
+        break;
+    case 19:
+        F.FilterIsHighPass = uint8_t(v);
+        break;
+    case 20:
+        F.Cutoff = v;
+        break;
+    case 21:
+        F.FilterDamping = 1.3f - 0.001f * v;
+        break;
+    case 22:
+        F.EnvToCutoff = 0.01f * v;
+        break;
+    case 23:
+        F.ClipThreshold = 1.0f - 0.001f * v;
+        break;
+    case 24:
+        F.LFO.Depth = 3.0f * (RealValues ? real : v);
+        break;
+    case 25:
+        F.LFO.Step = CutoffLFO::StepFor(v);
+        break;
+    case 26:
+        F.LFO.ResetOnNote = v == 1.0f;
+        break;
+    default:
+        break;
+    }
+}
+
+float NoiseTick(Card& C, LightFrame& F, TLightVoice& V)
+{
+    F.LFOValue = F.LFO.Next();
+    V.Envelope1.ProcessBlock();
+    const float p = GlidedKey(C, V) + C.TotalTune + 36.0f + C.PitchBendSemitones;
+    V.GlidePitch = float(V.SoundingKey);
+    SetNoiseFilter(F, TickCutoff(F, V.Envelope1), *C.Info);
+    return p;
 }
 
 std::unique_ptr<TVORNVoice> MakeVoice()

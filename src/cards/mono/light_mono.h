@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "dsp/card_random.h"
 #include "synthengine/glide.h"
@@ -148,8 +149,21 @@ void SetEnvelope(Card& C, int32_t Which, float Value);
 TLightVoice* BeginBlock(Card& C);
 // The voice ends when its envelope has: it goes free and stops being counted.
 bool EndVoiceIfFinished(Card& C, TLightVoice& V);
+// +1 above 0, else -1.
+inline float SignOf(float V) { return V > 0.0f ? 1.0f : -1.0f; }
 // Wraps a phase by 100 cycles.
 inline float WrapPhase(float Ph) { return Ph > 100.0f ? Ph - 100.0f : Ph; }
+
+// The noise cards' filter at the tick's cutoff: low-pass below Nyquist - 8 x samples per
+// millisecond, or high-pass.
+void SetNoiseFilter(LightFrame& F, float C, const TDSPRateInfo& Rate);
+// Rows 10..26 the two noise cards share, as MonoNoise declares them.
+std::vector<Row> NoiseRows();
+// Parameters 10..26 of a noise card; MonoNoise reads Glide and ModAmt as real values.
+void ApplyNoiseParameter(Card& C, LightFrame& F, int32_t Index, bool RealValues);
+// The noise cards' tick up to the pitch: the LFO, one envelope block, the cutoff and the
+// filter. Returns the played pitch plus 36 semitones.
+float NoiseTick(Card& C, LightFrame& F, TLightVoice& V);
 
 // A new light voice with a buffered envelope.
 std::unique_ptr<TVORNVoice> MakeVoice();

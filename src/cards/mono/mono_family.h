@@ -21,6 +21,9 @@ TDSPPLuginX** Timbrel2RizudUdivMain();
 TDSPPLuginX** RX862RizudUdivMain();
 TDSPPLuginX** MonoSynthRizudUdivMain();
 TDSPPLuginX** MonoKickRizudUdivMain();
+TDSPPLuginX** MonoNoiseRizudUdivMain();
+TDSPPLuginX** MonoNoise2RizudUdivMain();
+TDSPPLuginX** MonoFMRizudUdivMain();
 
 struct MonoCardRow {
     std::string_view LibraryName;
@@ -42,6 +45,9 @@ inline constexpr auto kMonoCards = std::to_array<MonoCardRow>({
     {"SPLAUREL1LIB_XVXCC.DLL", RX862RizudUdivMain, "RX862"},
     {"ZRPMONOSYNTH1LIB.DLL", MonoSynthRizudUdivMain, "MonoSynth"},
     {"ZRPMONOKICK1LIB.DLL", MonoKickRizudUdivMain, "MonoKick"},
+    {"ZRPMONONOISE1LIB.DLL", MonoNoiseRizudUdivMain, "MonoNoise"},
+    {"ZRPMONONOISE2LIB.DLL", MonoNoise2RizudUdivMain, "MonoNoise2"},
+    {"ZRPMONOFMSYNTH1LIB.DLL", MonoFMRizudUdivMain, "MonoFM"},
 });
 
 } // namespace mono

@@ -21,6 +21,10 @@ using mono_test::Left;
 
 constexpr const char* kMonoSynth = "ZRPMONOSYNTH1LIB.DLL";
 constexpr const char* kMonoKick = "ZRPMONOKICK1LIB.DLL";
+constexpr const char* kMonoFM = "ZRPMONOFMSYNTH1LIB.DLL";
+constexpr const char* kMonoNoise = "ZRPMONONOISE1LIB.DLL";
+constexpr const char* kMonoNoise2 = "ZRPMONONOISE2LIB.DLL";
+constexpr const char* kLightCards[] = {kMonoSynth, kMonoKick, kMonoFM, kMonoNoise, kMonoNoise2};
 
 struct LightRig : mono_test::PlayRig<TDSPPLuginX> {
     explicit LightRig(std::string_view Library, int32_t SampleRate = 44100) : PlayRig(Library, SampleRate)
@@ -258,10 +262,10 @@ TEST(LightMono, KickThresholdFlattensOnlyThePositiveSide)
 
 TEST(LightMono, EachPlaysOnBothChannelsRepeatably)
 {
-    for (const char* lib : {kMonoSynth, kMonoKick}) {
+    for (const char* lib : kLightCards) {
         auto play = [&] {
             LightRig rig(lib);
-            rig.Card->SetParameter(19, 9.0f); // noise on MonoSynth
+            if (std::string(lib) == kMonoSynth) rig.Card->SetParameter(19, 9.0f); // noise
             rig.On(57);
             auto out = rig.Render(300);
             rig.Off(57);
