@@ -95,6 +95,8 @@ struct LightFrame {
     TwoPole Filter;
     float OscStep = 0.0f;
     float VoiceAmplitude = 0.0f;
+    // Phase-modulation depths of the tick, cycles.
+    std::array<float, 3> ModDepth{};
     uint8_t FilterIsHighPass = 0;
     std::array<SampleHold, 4> Noise{};
     dsp::CardRandom Random;

@@ -60,7 +60,6 @@ struct VoiceSlot {
     TDSPADSR AmpEnvelope;
     float OscPhase = 0.001f;
     float OscStep = 0.0f;
-    std::array<float, 3> ModDepth{};
 };
 
 class TMonoSynth1 : public Card, public LightFrameHolder {
@@ -237,7 +236,7 @@ public:
                 ControlTick();
             }
             ++f.ControlCounter;
-            const std::array<float, 3>& d = Slot.ModDepth;
+            const std::array<float, 3>& d = f.ModDepth;
             const float s1 = std::sin(kTwoPiF * ph);
             const float s2 = std::sin(kTwoPiF * (ph + d[0] * s1));
             const float s3 = std::sin(kTwoPiF * (ph + d[1] * s2));
@@ -287,7 +286,7 @@ private:
         f.VoiceAmplitude = Slot.Velocity * CardGain;
         const float e0 = env.OutputBlock[0];
         for (size_t n = 0; n < 3; ++n)
-            Slot.ModDepth[n] = ModLevel[n] * e0 + lfo2 * e0 * ModModLevel[n];
+            f.ModDepth[n] = ModLevel[n] * e0 + lfo2 * e0 * ModModLevel[n];
         f.ControlCounter = 0;
     }
 };

@@ -123,8 +123,8 @@ public:
             }
             ++f.ControlCounter;
             const float s1 = std::sin(kTwoPiF * ph);
-            const float s2 = std::sin(kTwoPiF * (ph + Mod1Depth * s1));
-            float x = std::sin(kTwoPiF * (ph + Mod2Depth * s2));
+            const float s2 = std::sin(kTwoPiF * (ph + f.ModDepth[0] * s1));
+            float x = std::sin(kTwoPiF * (ph + f.ModDepth[1] * s2));
             ph = WrapPhase(ph + f.OscStep);
             // Only the positive side is limited.
             if (x > t) x = t;
@@ -134,7 +134,6 @@ public:
         EndVoiceIfFinished(*this, *v);
     }
 
-    float Mod1Depth = 0.0f, Mod2Depth = 0.0f;
     float Mod1Level = 1.0f, Mod2Level = 1.0f;
     float SweepStart = 12.0f, SweepEnd = -12.0f;
     float SweepSamples = 0.0f, SweepRecip = 0.0f;
@@ -152,8 +151,8 @@ private:
         V.GlidePitch = float(V.SoundingKey);
         f.OscStep = PitchStep(p, float(Info->SampleRate));
         const float e0 = V.Envelope1.OutputBlock[0];
-        Mod1Depth = Mod1Level * e0;
-        Mod2Depth = Mod2Level * e0;
+        f.ModDepth[0] = Mod1Level * e0;
+        f.ModDepth[1] = Mod2Level * e0;
         f.ControlCounter = 0;
     }
 };

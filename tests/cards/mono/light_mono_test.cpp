@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cards/mono/light_mono.h"
 #include "foundation/conversions.h"
 #include "support/card_rig.h"
+#include "support/mono_checks.h"
 
 namespace {
 
@@ -281,6 +284,126 @@ TEST(LightMono, EachPlaysOnBothChannelsRepeatably)
         }
         EXPECT_EQ(a, play()) << lib;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MonoFM, LegatoKeepsTheEnvelopeAndIgnoresTheOldKeysRelease)
+{
+    LightRig rig(kMonoFM);
+    rig.Card->SetParameter(13, -13160.0f); // almost no glide
+    rig.On(60);
+    rig.Render(30);
+    const float phaseStep = rig.Frame().OscStep;
+    rig.On(64);
+    rig.Render(3);
+    EXPECT_GT(rig.Frame().OscStep, phaseStep);
+    EXPECT_GT(Energy(rig.Render(1)), 0.0);
+    rig.Off(60); // the slot plays 64 now
+    const auto held = rig.Render(20);
+    EXPECT_GT(Energy(std::vector<float>(held.end() - 88, held.end())), 1e-3);
+    rig.Off(64);
+    rig.Render(2000);
+    EXPECT_EQ(Energy(rig.Render(5)), 0.0);
+    EXPECT_FALSE(rig.Card->OutputSounding);
+}
+
+TEST(MonoFM, NoteAfterReleaseStartsAgain)
+{
+    // The same note, fresh and after a release began, sounds the same from its start: the
+    // envelope restarts and the phase goes back to 0.001. The filter keeps its state, so
+    // compare with a card whose filter saw the same history.
+    LightRig a(kMonoFM), b(kMonoFM);
+    for (auto* r : {&a, &b}) {
+        r->Card->SetParameter(22, 0.0f); // no threshold
+        r->Card->SetParameter(15, float(MsToTimecentsInt(20)));
+        r->On(60);
+        r->Render(30);
+    }
+    a.Off(60);
+    a.Render(5);
+    a.On(60);
+    const auto restarted = a.Render(1);
+    EXPECT_LT(std::fabs(restarted[0]), 0.05f);
+    EXPECT_NEAR(a.Frame().OscStep, mono::light::PitchStep(60.0f, 44100.0f), 1e-7f);
+    // Legato on b: no restart, the level goes on.
+    b.On(60);
+    const auto legato = b.Render(1);
+    EXPECT_GT(Energy(legato), 10.0 * Energy(restarted));
+}
+
+TEST(MonoFM, ZeroDepthsPlayAPlainSine)
+{
+    // The output operator alone: a sine at the key, whatever reaches operators 1 and 2.
+    const struct {
+        const char* Case;
+        std::vector<std::pair<int32_t, float>> Set;
+    } cases[] = {
+        {"all amounts 0", {}},
+        {"Mod3Amt and Mod3ModAmt 0", {{26, 1000.0f}, {27, 1000.0f}, {29, 800.0f}, {30, 700.0f}, {32, 900.0f}}},
+    };
+    for (const auto& c : cases) {
+        LightRig rig(kMonoFM), plain(kMonoFM);
+        for (const auto& [i, v] : c.Set)
+            rig.Card->SetParameter(i, v);
+        rig.On(69);
+        plain.On(69);
+        const auto x = rig.Render(50), y = plain.Render(50);
+        EXPECT_EQ(rig.Frame().ModDepth[2], 0.0f) << c.Case;
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(x[i], y[i], 1e-6f) << c.Case << " " << i;
+        // And at 440 Hz.
+        const auto at = Crossings(Left(x));
+        ASSERT_GT(at.size(), 10u);
+        EXPECT_NEAR(44100.0 * double(at.size() - 2) / (at[at.size() - 2] - at[0]), 440.0, 1.0) << c.Case;
+    }
+}
+
+TEST(MonoFM, ChainAgainstAnIndependentModel)
+{
+    MONO_NEED_SCIPY();
+    LightRig rig(kMonoFM);
+    const std::pair<int32_t, float> set[] = {
+        {26, 700.0f}, {27, -850.0f}, {28, 1000.0f}, {22, 300.0f}, {15, -13160.0f}, {17, 127.0f}, {35, 0.0f},
+    };
+    for (const auto& [i, v] : set)
+        rig.Card->SetParameter(i, v);
+    rig.On(57);
+    const int blocks = 6;
+    std::vector<float> out;
+    std::vector<double> state = {44, blocks, 2, 0.001, 0, 0, 0};
+    for (int b = 0; b < blocks; ++b) {
+        const auto x = Left(rig.Render(1));
+        out.insert(out.end(), x.begin(), x.end());
+        const LightFrame& f = rig.Frame();
+        for (float d : f.ModDepth)
+            state.push_back(d);
+        for (float k : {f.Filter.b0, f.Filter.b1, f.Filter.b2, f.Filter.a1, f.Filter.a2})
+            state.push_back(k);
+        state[4] = f.OscStep;
+        state[5] = f.ClipThreshold;
+        state[6] = f.VoiceAmplitude;
+    }
+    EXPECT_GT(rig.Frame().ModDepth[2], 0.9f);
+    tlv_test::TempDir dir;
+    const std::string stateFile = dir.File("state.txt"), raw = dir.File("block.f32");
+    {
+        std::ofstream f(stateFile);
+        f.precision(10);
+        for (double x : state)
+            f << x << "\n";
+    }
+    std::vector<uint8_t> bytes(out.size() * sizeof(float));
+    std::memcpy(bytes.data(), out.data(), bytes.size());
+    tlv_test::WriteFileBytes(raw, bytes);
+    std::string report;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython,
+                                    tlv_test::SourcePath("tests/cards/mono/chain_pm_model.py"), stateFile, raw},
+                                   &report),
+              0)
+        << report;
 }
 
 } // namespace
