@@ -11,6 +11,7 @@
 
 #include "cards/mono/light_mono.h"
 #include "foundation/conversions.h"
+#include "render_scope.h"
 #include "support/card_rig.h"
 #include "support/mono_checks.h"
 
@@ -404,6 +405,126 @@ TEST(MonoFM, ChainAgainstAnIndependentModel)
                                    &report),
               0)
         << report;
+}
+
+} // namespace
+
+namespace {
+
+TEST(MonoNoise, ClocksFiveOctavesUpAndDrawsTwicePerCycle)
+{
+    LightRig rig(kMonoNoise);
+    rig.Card->SetParameter(13, -13160.0f); // no glide
+    rig.On(60);
+    rig.Render(3);
+    const float step = rig.Frame().OscStep;
+    EXPECT_NEAR(step * 44100.0f, 8372.0f, 1.0f);
+    mono::light::SampleHold s;
+    s.Half = 1;
+    dsp::CardRandom random;
+    int draws = 0;
+    float ph = 0.0f, last = s.Value;
+    for (int i = 0; i < 44100; ++i) {
+        const float v = s.Next(ph, 0, random);
+        draws += v != last;
+        last = v;
+        ph = mono::light::WrapPhase(ph + step);
+    }
+    EXPECT_NEAR(draws, 16744, 20);
+}
+
+TEST(MonoNoise, FilterTypeSwitchKeepsStateAndClamps)
+{
+    LightRig rig(kMonoNoise);
+    rig.On(60);
+    rig.Render(10);
+    const mono::light::TwoPole before = rig.Frame().Filter;
+    rig.Card->SetParameter(19, 1.0f);
+    const mono::light::TwoPole& now = rig.Frame().Filter;
+    EXPECT_EQ(std::vector<float>({now.x1, now.x2, now.y1, now.y2}),
+              std::vector<float>({before.x1, before.x2, before.y1, before.y2}));
+    EXPECT_GT(now.b1, 0.0f);
+    rig.Render(1);
+    EXPECT_LT(rig.Frame().Filter.b1, 0.0f);
+    // Low-pass with the cutoff at its lowest: Nyquist - c passes the upper clamp.
+    for (const char* lib : {kMonoNoise, kMonoNoise2}) {
+        LightRig low(lib);
+        low.Card->SetParameter(19, 0.0f);
+        low.Card->SetParameter(20, 10.0f);
+        low.Card->SetParameter(22, 0.0f);
+        low.Card->SetParameter(24, 0.0f);
+        low.On(60);
+        low.Render(2);
+        const LightFrame& f = low.Frame();
+        const double w = std::tan(3.14159265358979 * (22050.0 - 8 * 44) / 44100.0);
+        const double b0 = 1.0 / (1.0 + f.FilterDamping * w + w * w);
+        EXPECT_NEAR(f.Filter.b0, b0, 1e-4 * b0) << lib;
+    }
+}
+
+// MonoNoise2 with the given settings, one note held: its output.
+std::vector<float> Noise2(const std::vector<std::pair<int32_t, float>>& Set, int32_t Blocks = 60)
+{
+    LightRig rig(kMonoNoise2);
+    rig.Card->SetParameter(17, 127.0f); // hold the level
+    for (const auto& [i, v] : Set)
+        rig.Card->SetParameter(i, v);
+    rig.On(60);
+    return Left(rig.Render(Blocks));
+}
+
+TEST(MonoNoise2, WhiteNoiseIgnoresDetune)
+{
+    EXPECT_EQ(Noise2({{34, 1}}), Noise2({{34, 1}, {27, -30}, {28, 3}, {29, 36}}));
+    EXPECT_NE(Noise2({{34, 0}}), Noise2({{34, 0}, {27, -30}, {28, 3}, {29, 36}}));
+}
+
+TEST(MonoNoise2, DelayLineLengthRefeedAndFeedback)
+{
+    // Refeed 0 writes nothing: without the dry signal the card is silent.
+    EXPECT_EQ(Energy(Noise2({{30, 0}, {33, 0}})), 0.0);
+    const auto dry = Noise2({{30, 0}, {33, 1000}});
+    EXPECT_GT(Energy(dry), 0.01);
+    // Refeed over the whole run and feedback 1: the line holds d[i] = v[i] + d[i - L] and the
+    // card plays d[i + 1 - L], so o[i] - o[i - L] is the dry voice L - 1 samples earlier.
+    const struct {
+        float Delay;
+        size_t Length;
+    } lengths[] = {{1, 4}, {10, 44}, {90, 396}};
+    for (const auto& c : lengths) {
+        const auto o = Noise2({{30, 2500}, {31, c.Delay}, {32, 127}, {33, 0}});
+        const size_t L = c.Length;
+        for (size_t i = 2 * L; i < o.size(); ++i)
+            ASSERT_NEAR(o[i] - o[i - L], dry[i + 1 - L], 1e-5f) << "Delay " << c.Delay << " at " << i;
+    }
+    // After the refeed time the line only recirculates, each pass scaled by Fbk / 127.
+    const struct {
+        float Fbk;
+        float Factor;
+    } passes[] = {{127, 1.0f}, {-127, -1.0f}, {64, 64.0f / 127.0f}};
+    for (const auto& c : passes) {
+        const auto o = Noise2({{30, 40}, {31, 10}, {32, c.Fbk}, {33, 0}}, 100);
+        double e = 0;
+        for (size_t i = 1000; i < o.size(); ++i) {
+            ASSERT_NEAR(o[i], c.Factor * o[i - 44], 1e-6f) << c.Fbk << " at " << i;
+            e += double(o[i]) * o[i];
+        }
+        if (c.Factor * c.Factor == 1.0f) EXPECT_GT(e, 1e-3) << c.Fbk;
+    }
+}
+
+TEST(MonoNoise2, DelayChangeAllocatesNothingInTheBlock)
+{
+    LightRig rig(kMonoNoise2);
+    rig.On(60);
+    rig.Render(5);
+    for (float delay : {2500.0f, 1.0f, 700.0f}) {
+        rig.Card->SetParameter(31, delay);
+        tlv_test::RenderScope scope;
+        for (int b = 0; b < 5; ++b)
+            rig.Card->ProcessBlock();
+        EXPECT_EQ(scope.Allocations(), 0u) << delay;
+    }
 }
 
 } // namespace
