@@ -11,7 +11,10 @@
 
 #include "cards/mono/light_mono.h"
 #include "foundation/conversions.h"
+#include "foundation/streams.h"
+#include "plugins/param_ctrl_map.h"
 #include "render_scope.h"
+#include "scripted_user_interface.h"
 #include "support/card_rig.h"
 #include "support/mono_checks.h"
 
@@ -525,6 +528,196 @@ TEST(MonoNoise2, DelayChangeAllocatesNothingInTheBlock)
             rig.Card->ProcessBlock();
         EXPECT_EQ(scope.Allocations(), 0u) << delay;
     }
+}
+
+} // namespace
+
+namespace {
+
+struct LightLayout {
+    const char* Library;
+    const char* Name;
+    const char* Description;
+    const char* Id;
+    int32_t Help, Count;
+    bool Nrpns; // own parameters on the default NRPNs
+    std::vector<std::string> Names; // from index 10 on
+};
+
+struct LightRowCheck {
+    const char* Library;
+    int32_t Index;
+    int16_t Kind;
+    int32_t IntMin, IntMax;
+    float Min, Max, Default; // the real range and the default's real value
+    int32_t Control, Top, Left;
+    const char* Label;
+};
+
+const std::vector<std::string> kNoiseNames = {"Gain",   "Tune", "Fine",   "Glide",      "Pitchbend range",
+                                              "Attack", "Decay", "Sustain", "Release",   "Flt",
+                                              "Cutoff", "Q",    "EnvAmt", "Distortion", "ModAmt",
+                                              "ModSpd", "ModRst"};
+
+std::vector<std::string> Plus(std::vector<std::string> A, const std::vector<std::string>& B)
+{
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
+}
+
+TEST(LightMono, LayoutsArePinned)
+{
+    const LightLayout layouts[] = {
+        {kMonoSynth, "MonoSynth", "Monophonic synthesizer", "mNoS", 1211, 28, false,
+         {"Gain", "Tune", "Fine", "Glide", "Pitchbend range", "Attack", "Decay", "Sustain", "Release", "Wave",
+          "Cutoff", "Q", "EnvAmt", "Distortion", "ModAmt", "ModSpd", "ModRst", "Env1DB"}},
+        {kMonoKick, "MonoKick", "Kick Drum", "mnoK", 1210, 23, true,
+         {"Gain", "Tune", "Fine", "Attack", "Decay", "Sustain", "Release", "FrqStart", "FrqEnd", "FrqDecay",
+          "Distortion", "Mod1Amt", "Mod2Amt"}},
+        {kMonoFM, "MonoFM", "Monophonic FM synthesizer", "mnFM", 1324, 36, true,
+         {"Gain", "Tune", "Fine", "Glide", "Pitchbend range", "Attack", "Decay", "Sustain", "Release", "Cutoff", "Q",
+          "EnvAmt", "Distortion", "ModAmt", "ModSpd", "ModRst", "Mod1Amt", "Mod2Amt", "Mod3Amt", "Mod1ModAmt",
+          "Mod2ModAmt", "Mod3ModAmt", "ModModAmt", "ModModSpd", "ModModRst", "Env1DB"}},
+        {kMonoNoise, "MonoNoise", "Monophonic noise synthesizer", "MnoP", 1326, 27, true, kNoiseNames},
+        {kMonoNoise2, "MonoNoise2", "Monophonic noise synthesizer using either white or pitched noise . ", "mnoN",
+         1327, 35, true,
+         Plus(kNoiseNames, {"DeTune2", "DeTune3", "DeTune4", "Refeed", "Delay", "Fbk", "NoiseOut", "White"})},
+    };
+    for (const LightLayout& l : layouts) {
+        LightRig rig(l.Library);
+        TDSPPLuginX& c = *rig.Card;
+        EXPECT_EQ(c.EffectName, l.Name);
+        EXPECT_EQ(c.Description, l.Description);
+        EXPECT_EQ(c.VendorString, "Brenmoor");
+        EXPECT_EQ(std::string(c.UniqueIDChars, 4), l.Id);
+        EXPECT_EQ(c.HelpContext, l.Help) << l.Name;
+        EXPECT_EQ(c.ParameterCount, l.Count) << l.Name;
+        EXPECT_EQ(c.Kind, cards::kKindInstrument) << l.Name;
+        ASSERT_EQ(l.Names.size(), size_t(l.Count - 10)) << l.Name;
+        for (int32_t i = 10; i < l.Count; ++i) {
+            EXPECT_EQ(c.ParamInfo(i).Name, l.Names[size_t(i - 10)]) << l.Name << " " << i;
+            EXPECT_EQ(c.ParamInfo(i).Randomizable, 0) << l.Name << " " << i;
+            EXPECT_EQ(c.ParamInfo(i).ControlKind, std::string(l.Library) == kMonoSynth ? -1 : 1) << l.Name << " " << i;
+        }
+        c.ResetControllerMapToDefaults();
+        const TParamCtrl* first = c.CtrlMap->GetMapping(cards::kKindNRPN, 0, 0);
+        EXPECT_EQ(first != nullptr && first->Target == 10, l.Nrpns) << l.Name;
+        if (l.Nrpns) {
+            const TParamCtrl* second = c.CtrlMap->GetMapping(cards::kKindNRPN, 1, 0);
+            ASSERT_TRUE(second) << l.Name;
+            EXPECT_EQ(second->Target, 11) << l.Name;
+        }
+    }
+    const float tcMin = -13160, tcMax = 12000;
+    const LightRowCheck rows[] = {
+        {kMonoSynth, 10, 75, 0, 1000, 0, 1502, 1000, -1, -1, -1, ""},
+        {kMonoSynth, 13, 40, 0, 5024, 0, 5024, 100, -1, -1, -1, ""},
+        {kMonoSynth, 20, 49, 50, 22050, 50, 22050, 2048, -1, -1, -1, ""},
+        {kMonoSynth, 25, 34, 0, 212, 0, 212, 123, -1, -1, -1, ""},
+        {kMonoSynth, 27, 11, 0, 1, 0, 1, 1, -1, -1, -1, ""},
+        {kMonoKick, 13, 72, 0, 8096, tcMin, tcMax, -11959, 1, 36, 138, "A"},
+        {kMonoKick, 19, 72, 1, 4096, tcMin, tcMax, -4373, 1, 36, 306, "FrqDcy"},
+        {kMonoKick, 18, 25, -36, 36, -36, 36, -12, 1, 36, 394, "Frq2"},
+        {kMonoKick, 21, 75, -1024, 1024, 0, 1502, 1000, 1, 36, 492, "M1Amt"},
+        {kMonoFM, 16, 72, 0, 10144, tcMin, tcMax, -2359, 1, 36, 252, "D"},
+        {kMonoFM, 21, 83, 0, 200, 0, 200, 0, 1, 102, 84, "FltEnv"},
+        {kMonoFM, 28, 75, -1000, 1000, -1502, 1502, 0, 1, 168, 96, "Mod3+"},
+        {kMonoFM, 35, 11, 0, 1, 0, 1, 1, 1, 36, 366, "DB"},
+        {kMonoNoise, 15, 72, 0, 9120, tcMin, tcMax, -11959, 1, 36, 214, "A"},
+        {kMonoNoise, 20, 59, 10, 16384, 10, 16384, 500, 1, 102, 46, "FltC"},
+        {kMonoNoise, 22, 46, 0, 200, 0, 200, 0, 1, 102, 122, "FltEnv"},
+        {kMonoNoise2, 13, 72, 0, 5024, tcMin, tcMax, -7657, 1, 36, 122, "Glide"},
+        {kMonoNoise2, 19, 39, 0, 1, 0, 1, 1, 1, 102, 8, "Flt"},
+        {kMonoNoise2, 21, 34, 1, 1300, 1, 1300, 25, 1, 102, 84, "FltQ"},
+        {kMonoNoise2, 31, 21, 1, 2500, 1, 2500, 90, 1, 168, 214, "Dly"},
+        {kMonoNoise2, 32, 53, -127, 127, -127, 127, 64, 1, 168, 122, "Fbk"},
+        {kMonoNoise2, 34, 11, 0, 1, 0, 1, 0, 1, 168, 290, "White"},
+    };
+    for (const auto& r : rows) {
+        LightRig rig(r.Library);
+        const TParamInfo& info = rig.Card->ParamInfo(r.Index);
+        const std::string at = std::string(r.Library) + " " + std::to_string(r.Index);
+        EXPECT_EQ(info.Kind, r.Kind) << at;
+        EXPECT_EQ(info.IntMin, r.IntMin) << at;
+        EXPECT_EQ(info.IntMax, r.IntMax) << at;
+        EXPECT_EQ(info.Min, r.Min) << at;
+        EXPECT_EQ(info.Max, r.Max) << at;
+        EXPECT_NEAR(rig.Card->GetParameter(r.Index), r.Default, 0.5f) << at;
+        EXPECT_EQ(info.ControlKind, r.Control) << at;
+        EXPECT_EQ(info.ControlTop, r.Top) << at;
+        EXPECT_EQ(info.ControlLeft, r.Left) << at;
+        EXPECT_EQ(info.ControlLabel, r.Label) << at;
+    }
+}
+
+TEST(LightMono, ProgramChunksRoundTripAndDamageChangesNothing)
+{
+    for (const char* lib : kLightCards) {
+        LightRig a(lib), b(lib), c(lib);
+        for (int32_t i = 10; i < a.Card->ParameterCount; i += 3)
+            a.Card->SetParameterNormalized(i, 0.3f);
+        TMemoryStream s;
+        a.Card->WriteProgramChunk(0, s);
+        s.SetPosition(0);
+        ASSERT_GT(b.Card->ReadProgramChunk(0, s), 0) << lib;
+        TMemoryStream again;
+        b.Card->WriteProgramChunk(0, again);
+        EXPECT_EQ(again.Bytes(), s.Bytes()) << lib;
+
+        TMemoryStream before;
+        c.Card->WriteProgramChunk(0, before);
+        // A chunk cut inside its header, its values or its last byte; one cut in the header
+        // is told to the user, the others read as nothing.
+        const struct {
+            size_t Keep;
+            bool Told;
+        } cuts[] = {{3, true}, {s.Bytes().size() / 2, false}, {s.Bytes().size() - 1, false}};
+        for (const auto& [keep, told] : cuts) {
+            const std::vector<uint8_t> cut(s.Bytes().begin(), s.Bytes().begin() + std::ptrdiff_t(keep));
+            TMemoryStream damaged(cut);
+            tlv_test::ScriptedUserInterface ui;
+            if (told) ui.ExpectMessage("Invalid program for", mrOk);
+            EXPECT_EQ(c.Card->ReadProgramChunk(0, damaged), 0) << lib << " " << keep;
+            TMemoryStream now;
+            c.Card->WriteProgramChunk(0, now);
+            EXPECT_EQ(now.Bytes(), before.Bytes()) << lib << " " << keep;
+        }
+    }
+}
+
+TEST(LightMono, RenderAllocatesNothing)
+{
+    for (const char* lib : kLightCards) {
+        LightRig rig(lib);
+        rig.On(48);
+        rig.Render(3);
+        tlv_test::RenderScope scope;
+        for (int b = 0; b < 50; ++b) {
+            if (b == 20) rig.On(55);
+            if (b == 40) rig.Off(55);
+            rig.Card->ProcessBlock();
+        }
+        EXPECT_EQ(scope.Allocations(), 0u) << lib;
+    }
+}
+
+TEST(MonoNoise2, ShortestDelayKeepsOneSampleAtLowRates)
+{
+    // At 4 kHz a millisecond has 4 samples: Delay 1 rounds to none and plays one sample late.
+    LightRig rig(kMonoNoise2, 4000);
+    rig.Card->SetParameter(17, 127.0f);
+    rig.Card->SetParameter(30, 2500.0f);
+    rig.Card->SetParameter(31, 1.0f);
+    rig.Card->SetParameter(32, 0.0f);
+    rig.Card->SetParameter(33, 0.0f);
+    rig.On(60);
+    const auto o = Left(rig.Render(100));
+    bool finite = true;
+    for (float x : o)
+        finite &= std::isfinite(x);
+    EXPECT_TRUE(finite);
+    // Feedback 0 empties each element after it is read: a length of one plays nothing.
+    EXPECT_EQ(Energy(o), 0.0);
 }
 
 } // namespace
