@@ -45,28 +45,6 @@ void TwoPole::SetHighPass(float C, float Damping, float Rate)
     a1 = 2.0f * (w * w - 1.0f) * b0;
 }
 
-float SynthWave(uint8_t Type, float Ph, float T, SampleHold& Noise, dsp::CardRandom& Random)
-{
-    const float frac = FastFracPos(Ph);
-    float x;
-    switch (Type) {
-    case 0:
-        x = 2.0f * frac - 1.0f;
-        return std::fabs(x) > T ? 2.0f * SignOf(x) : x;
-    case 1:
-        x = std::sin(kTwoPiF * Ph);
-        return std::fabs(x) > T ? SignOf(x) : x;
-    case 2:
-        return frac > 0.5f ? 1.0f + (1.0f - T) * std::tan(frac + 0.01f) : -1.0f;
-    case 3:
-        x = frac < 0.5f ? 4.0f * frac - 1.0f : 3.0f - 4.0f * frac;
-        return std::fabs(x) > T ? SignOf(x) - T : x;
-    default:
-        x = Noise.Next(Ph, 1, Random);
-        return std::fabs(x) > T ? SignOf(x) * Random.NextFloat() : x;
-    }
-}
-
 void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Controls)
 {
     for (size_t i = 0; i < Count; ++i) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "dsp/card_random.h"
+#include "dsp/wave_tables.h"
+#include "foundation/conversions.h"
 #include "synthengine/glide.h"
 
 namespace mono::light {
@@ -84,7 +86,7 @@ struct SampleHold {
 
 // MonoSynth's oscillator at phase Ph (cycles) through its threshold T: 0 saw, 1 sine, 2 square,
 // 3 triangle, any other type sample-and-hold noise from Noise.
-float SynthWave(uint8_t Type, float Ph, float T, SampleHold& Noise, dsp::CardRandom& Random);
+inline float SynthWave(uint8_t Type, float Ph, float T, SampleHold& Noise, dsp::CardRandom& Random);
 
 // The state every light card keeps beside its own fields.
 struct LightFrame {
@@ -151,6 +153,9 @@ void SetEnvelope(Card& C, int32_t Which, float Value);
 TLightVoice* BeginBlock(Card& C);
 // The voice ends when its envelope has: it goes free and stops being counted.
 bool EndVoiceIfFinished(Card& C, TLightVoice& V);
+// A value through the card's envelope curve table (none: unchanged), as its curve routine
+// gives it, without the routine's call per sample.
+inline float CurveValue(const float* Table, float V) { return Table ? Table[CurveIndex(V)] : V; }
 // +1 above 0, else -1.
 inline float SignOf(float V) { return V > 0.0f ? 1.0f : -1.0f; }
 // Wraps a phase by 100 cycles.
@@ -169,5 +174,27 @@ float NoiseTick(Card& C, LightFrame& F, TLightVoice& V);
 
 // A new light voice with a buffered envelope.
 std::unique_ptr<TVORNVoice> MakeVoice();
+
+inline float SynthWave(uint8_t Type, float Ph, float T, SampleHold& Noise, dsp::CardRandom& Random)
+{
+    const float frac = FastFracPos(Ph);
+    float x;
+    switch (Type) {
+    case 0:
+        x = 2.0f * frac - 1.0f;
+        return std::fabs(x) > T ? 2.0f * SignOf(x) : x;
+    case 1:
+        x = std::sin(kTwoPiF * Ph);
+        return std::fabs(x) > T ? SignOf(x) : x;
+    case 2:
+        return frac > 0.5f ? 1.0f + (1.0f - T) * std::tan(frac + 0.01f) : -1.0f;
+    case 3:
+        x = frac < 0.5f ? 4.0f * frac - 1.0f : 3.0f - 4.0f * frac;
+        return std::fabs(x) > T ? SignOf(x) - T : x;
+    default:
+        x = Noise.Next(Ph, 1, Random);
+        return std::fabs(x) > T ? SignOf(x) * Random.NextFloat() : x;
+    }
+}
 
 } // namespace mono::light

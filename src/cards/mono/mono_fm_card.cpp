@@ -244,9 +244,7 @@ public:
             ph += Slot.OscStep;
             if (std::fabs(x) > t) x = 2.0f * SignOf(x);
             const float y = f.Filter.Run(x);
-            float e = env[i];
-            Env1CurveFunc(e);
-            out[2 * i] = out[2 * i + 1] = y * f.VoiceAmplitude * e;
+            out[2 * i] = out[2 * i + 1] = y * f.VoiceAmplitude * CurveValue(Env1CurveTable, env[i]);
         }
         Slot.OscPhase = WrapPhase(ph);
         if (Slot.AmpEnvelope.Finished) {

@@ -172,9 +172,7 @@ public:
             const float x = SynthWave(WaveType, ph, t, f.Noise[0], f.Random);
             ph += f.OscStep;
             const float y = f.Filter.Run(x);
-            float e = env.OutputBlock[i];
-            Env1CurveFunc(e);
-            out[2 * i] = out[2 * i + 1] = y * f.VoiceAmplitude * e;
+            out[2 * i] = out[2 * i + 1] = y * f.VoiceAmplitude * CurveValue(Env1CurveTable, env.OutputBlock[i]);
         }
         v->OscPhase = WrapPhase(ph);
         if (EndVoiceIfFinished(*this, *v)) f.ControlCounter = -1;
