@@ -74,6 +74,56 @@ float TickCutoff(const LightFrame& F, const TDSPEnvelope& Envelope)
     return F.Cutoff - F.Cutoff * F.EnvToCutoff * (Envelope.Gate - Envelope.OutputValue) + F.LFOValue;
 }
 
+void SetIdentity(TDSPPLuginX& C, const Identity& Who)
+{
+    C.EffectName = C.ProductString = Who.Name;
+    C.Description = Who.Description;
+    C.VendorString = "Brenmoor";
+    C.SetUniqueId(Who.Id[0], Who.Id[1], Who.Id[2], Who.Id[3]);
+    C.Version = 1;
+    C.HelpContext = Who.Help;
+    C.Kind = cards::kKindInstrument;
+    if (Who.Width) C.EditorWidth = Who.Width;
+    if (Who.Height) C.EditorHeight = Who.Height;
+    C.AutoMapNRPN = Who.Nrpns;
+    C.SetParameterCount(Who.ParamCount);
+}
+
+bool ApplyFilterParameter(LightFrame& F, int32_t Which, float Value)
+{
+    switch (Which) {
+    case 0:
+        F.Cutoff = Value;
+        return true;
+    case 1:
+        F.FilterDamping = 1.3f - 0.001f * Value;
+        return true;
+    case 2:
+        F.EnvToCutoff = 0.01f * Value;
+        return true;
+    case 3:
+        F.ClipThreshold = 1.0f - 0.001f * Value;
+        return true;
+    case 4:
+        F.LFO.Depth = 3.0f * Value;
+        return true;
+    case 5:
+        F.LFO.Step = CutoffLFO::StepFor(Value);
+        return true;
+    case 6:
+        F.LFO.ResetOnNote = Value == 1.0f;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void StartFrameVoice(LightFrame& F)
+{
+    if (F.LFO.ResetOnNote) F.LFO.Phase = 0.001f;
+    F.ControlCounter = -1;
+}
+
 void SetGain(Card& C, float Value)
 {
     C.VoiceSettings.LevelFactor = LevelToLin(Value * 0.001f);
@@ -204,28 +254,12 @@ void ApplyNoiseParameter(Card& C, LightFrame& F, int32_t Index, bool RealValues)
     case 19:
         F.FilterIsHighPass = uint8_t(v);
         break;
-    case 20:
-        F.Cutoff = v;
-        break;
-    case 21:
-        F.FilterDamping = 1.3f - 0.001f * v;
-        break;
-    case 22:
-        F.EnvToCutoff = 0.01f * v;
-        break;
-    case 23:
-        F.ClipThreshold = 1.0f - 0.001f * v;
-        break;
     case 24:
-        F.LFO.Depth = 3.0f * (RealValues ? real : v);
-        break;
-    case 25:
-        F.LFO.Step = CutoffLFO::StepFor(v);
-        break;
-    case 26:
-        F.LFO.ResetOnNote = v == 1.0f;
+        // MonoNoise reads the depth as a real value.
+        ApplyFilterParameter(F, 4, RealValues ? real : v);
         break;
     default:
+        ApplyFilterParameter(F, Index - 20, v);
         break;
     }
 }

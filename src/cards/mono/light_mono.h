@@ -140,6 +140,24 @@ float GlidedKey(const Card& C, const TLightVoice& V);
 // The tick's cutoff: closed by EnvToCutoff x Cutoff x (gate - output) of the envelope, plus the LFO.
 float TickCutoff(const LightFrame& F, const TDSPEnvelope& Envelope);
 
+// Who a card is and what its editor and controller map hold.
+struct Identity {
+    const char* Name;
+    const char* Description;
+    const char* Id;
+    int32_t Help;
+    int32_t ParamCount;
+    int16_t Width, Height; // 0: the framework's default editor
+    bool Nrpns;            // own parameters on the default NRPNs
+};
+void SetIdentity(TDSPPLuginX& C, const Identity& Who);
+
+// The seven filter and LFO parameters from Cutoff on (Which 0..6: Cutoff, Q, EnvAmt,
+// Distortion, ModAmt, ModSpd, ModRst); false for any other.
+bool ApplyFilterParameter(LightFrame& F, int32_t Which, float Value);
+// A voice start on the pool-based cards: ModRst restarts the LFO at 0.001; a tick comes first.
+void StartFrameVoice(LightFrame& F);
+
 // Settings every light card takes the same way.
 void SetGain(Card& C, float Value);
 void SetTune(Card& C);

@@ -66,17 +66,7 @@ class TMonoSynth1 : public Card, public LightFrameHolder {
 public:
     TMonoSynth1()
     {
-        EffectName = ProductString = "MonoFM";
-        Description = "Monophonic FM synthesizer";
-        VendorString = "Brenmoor";
-        SetUniqueId('m', 'n', 'F', 'M');
-        Version = 1;
-        HelpContext = 1324;
-        Kind = cards::kKindInstrument;
-        EditorWidth = 467;
-        EditorHeight = 286;
-        AutoMapNRPN = true;
-        SetParameterCount(36);
+        SetIdentity(*this, {"MonoFM", "Monophonic FM synthesizer", "mnFM", 1324, 36, 467, 286, true});
         Slot.AmpEnvelope.SetBuffered(true);
         PoolSize = 1;
         AllVoicesOff();
@@ -169,27 +159,6 @@ public:
         case 18:
             Slot.AmpEnvelope.SetRelease(float(TimecentsToMsInt(v)));
             break;
-        case 19:
-            Frame.Cutoff = v;
-            break;
-        case 20:
-            Frame.FilterDamping = 1.3f - 0.001f * v;
-            break;
-        case 21:
-            Frame.EnvToCutoff = 0.01f * v;
-            break;
-        case 22:
-            Frame.ClipThreshold = 1.0f - 0.001f * v;
-            break;
-        case 23:
-            Frame.LFO.Depth = 3.0f * v;
-            break;
-        case 24:
-            Frame.LFO.Step = CutoffLFO::StepFor(v);
-            break;
-        case 25:
-            Frame.LFO.ResetOnNote = v == 1.0f;
-            break;
         case 26:
         case 27:
         case 28:
@@ -213,6 +182,7 @@ public:
             SetEnv1Curve(int16_t(v));
             break;
         default:
+            ApplyFilterParameter(Frame, Index - 19, v);
             break;
         }
     }

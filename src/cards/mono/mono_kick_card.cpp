@@ -36,17 +36,7 @@ class TMonoSynth1 : public Card, public LightFrameHolder {
 public:
     TMonoSynth1()
     {
-        EffectName = ProductString = "MonoKick";
-        Description = "Kick Drum";
-        VendorString = "Brenmoor";
-        SetUniqueId('m', 'n', 'o', 'K');
-        Version = 1;
-        HelpContext = 1210;
-        Kind = cards::kKindInstrument;
-        EditorWidth = 587;
-        EditorHeight = 116;
-        AutoMapNRPN = true;
-        SetParameterCount(23);
+        SetIdentity(*this, {"MonoKick", "Kick Drum", "mnoK", 1210, 23, 587, 116, true});
         RequestPolyphony(1, false);
     }
 

@@ -56,17 +56,8 @@ class TMonoSynth1 : public Card, public LightFrameHolder {
 public:
     TMonoSynth1()
     {
-        EffectName = ProductString = "MonoNoise2";
-        Description = "Monophonic noise synthesizer using either white or pitched noise . ";
-        VendorString = "Brenmoor";
-        SetUniqueId('m', 'n', 'o', 'N');
-        Version = 1;
-        HelpContext = 1327;
-        Kind = cards::kKindInstrument;
-        EditorWidth = 467;
-        EditorHeight = 286;
-        AutoMapNRPN = true;
-        SetParameterCount(35);
+        SetIdentity(*this, {"MonoNoise2", "Monophonic noise synthesizer using either white or pitched noise . ", "mnoN",
+                            1327, 35, 467, 286, true});
         for (size_t s = 1; s < Frame.Noise.size(); ++s)
             Frame.Noise[s].Half = 0;
         RequestPolyphony(1, false);
@@ -103,8 +94,7 @@ public:
     void StartVoice(int16_t Index) override
     {
         Card::StartVoice(Index);
-        if (Frame.LFO.ResetOnNote) Frame.LFO.Phase = 0.001f;
-        Frame.ControlCounter = -1;
+        StartFrameVoice(Frame);
     }
 
     void ParameterChanged(int32_t Index) override

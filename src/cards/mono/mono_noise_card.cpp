@@ -18,17 +18,7 @@ class TMonoSynth1 : public Card, public LightFrameHolder {
 public:
     TMonoSynth1()
     {
-        EffectName = ProductString = "MonoNoise";
-        Description = "Monophonic noise synthesizer";
-        VendorString = "Brenmoor";
-        SetUniqueId('M', 'n', 'o', 'P');
-        Version = 1;
-        HelpContext = 1326;
-        Kind = cards::kKindInstrument;
-        EditorWidth = 467;
-        EditorHeight = 186;
-        AutoMapNRPN = true;
-        SetParameterCount(27);
+        SetIdentity(*this, {"MonoNoise", "Monophonic noise synthesizer", "MnoP", 1326, 27, 467, 186, true});
         RequestPolyphony(1, false);
     }
 
@@ -57,8 +47,7 @@ public:
     void StartVoice(int16_t Index) override
     {
         Card::StartVoice(Index);
-        if (Frame.LFO.ResetOnNote) Frame.LFO.Phase = 0.001f;
-        Frame.ControlCounter = -1;
+        StartFrameVoice(Frame);
     }
 
     void ParameterChanged(int32_t Index) override

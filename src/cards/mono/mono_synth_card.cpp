@@ -42,14 +42,7 @@ class TMonoSynth1 : public Card, public LightFrameHolder {
 public:
     TMonoSynth1()
     {
-        EffectName = ProductString = "MonoSynth";
-        Description = "Monophonic synthesizer";
-        VendorString = "Brenmoor";
-        SetUniqueId('m', 'N', 'o', 'S');
-        Version = 1;
-        HelpContext = 1211;
-        Kind = cards::kKindInstrument;
-        SetParameterCount(28);
+        SetIdentity(*this, {"MonoSynth", "Monophonic synthesizer", "mNoS", 1211, 28, 0, 0, false});
         // Every note played while another is held is a legato note.
         Legato = true;
         RequestPolyphony(1, false);
@@ -78,8 +71,7 @@ public:
     void StartVoice(int16_t Index) override
     {
         Card::StartVoice(Index);
-        if (Frame.LFO.ResetOnNote) Frame.LFO.Phase = 0.001f;
-        Frame.ControlCounter = -1;
+        StartFrameVoice(Frame);
     }
 
     void ParameterChanged(int32_t Index) override
@@ -109,31 +101,11 @@ public:
         case 19:
             WaveType = uint8_t(v);
             break;
-        case 20:
-            Frame.Cutoff = v;
-            break;
-        case 21:
-            Frame.FilterDamping = 1.3f - 0.001f * v;
-            break;
-        case 22:
-            Frame.EnvToCutoff = 0.01f * v;
-            break;
-        case 23:
-            Frame.ClipThreshold = 1.0f - 0.001f * v;
-            break;
-        case 24:
-            Frame.LFO.Depth = 3.0f * v;
-            break;
-        case 25:
-            Frame.LFO.Step = CutoffLFO::StepFor(v);
-            break;
-        case 26:
-            Frame.LFO.ResetOnNote = v == 1.0f;
-            break;
         case 27:
             SetEnv1Curve(int16_t(v));
             break;
         default:
+            ApplyFilterParameter(Frame, Index - 20, v);
             break;
         }
     }
