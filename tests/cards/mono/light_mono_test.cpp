@@ -312,6 +312,15 @@ TEST(MonoFM, LegatoKeepsTheEnvelopeAndIgnoresTheOldKeysRelease)
     rig.Render(2000);
     EXPECT_EQ(Energy(rig.Render(5)), 0.0);
     EXPECT_FALSE(rig.Card->OutputSounding);
+    // The two notes were one sounding voice, and it has ended.
+    EXPECT_EQ(rig.Synth().SoundingCount, 0);
+    // All notes off while one is held: nothing counts as sounding any more.
+    rig.On(60);
+    rig.Render(3);
+    EXPECT_EQ(rig.Synth().SoundingCount, 1);
+    rig.Card->AllNotesOff(0);
+    EXPECT_EQ(rig.Synth().SoundingCount, 0);
+    EXPECT_EQ(Energy(rig.Render(3)), 0.0);
 }
 
 TEST(MonoFM, NoteAfterReleaseStartsAgain)
@@ -391,23 +400,8 @@ TEST(MonoFM, ChainAgainstAnIndependentModel)
         state[6] = f.VoiceAmplitude;
     }
     EXPECT_GT(rig.Frame().ModDepth[2], 0.9f);
-    tlv_test::TempDir dir;
-    const std::string stateFile = dir.File("state.txt"), raw = dir.File("block.f32");
-    {
-        std::ofstream f(stateFile);
-        f.precision(10);
-        for (double x : state)
-            f << x << "\n";
-    }
-    std::vector<uint8_t> bytes(out.size() * sizeof(float));
-    std::memcpy(bytes.data(), out.data(), bytes.size());
-    tlv_test::WriteFileBytes(raw, bytes);
     std::string report;
-    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython,
-                                    tlv_test::SourcePath("tests/cards/mono/chain_pm_model.py"), stateFile, raw},
-                                   &report),
-              0)
-        << report;
+    EXPECT_TRUE(mono_test::ModelCheck("chain_pm_model.py", state, out, report)) << report;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "cards/mono/rx862_card.h"
 #include "dsp/param_name_tables.h"
+#include "foundation/stream_helpers.h"
+#include "foundation/streams.h"
 #include "support/card_rig.h"
 
 namespace {
@@ -157,6 +159,42 @@ TEST(RX862, OlderProgramsRandomizeEntriesAndControllers)
         if (TParamCtrl* m = rig.Card->CtrlMap->GetMapping(cards::kKindNRPN, n, 0)) mapped.push_back(m->Target);
     ASSERT_GE(mapped.size(), 3u);
     EXPECT_EQ(std::vector<int32_t>(mapped.end() - 3, mapped.end()), (std::vector<int32_t>{61, 62, 63}));
+}
+
+TEST(RX862, OlderProgramChunksLoadWithLaterSettingsAtTheirDefaults)
+{
+    // A program chunk as an older version stored it: every value at 0.9 of its range.
+    auto chunk = [](int16_t Version) {
+        TMemoryStream s;
+        WriteTag(s, "PgCn");
+        WriteInt16(s, Version);
+        WriteLongStr(s, "Old");
+        WriteInt32(s, mono::kRX862ParamCount);
+        for (int32_t i = 0; i < mono::kRX862ParamCount; ++i)
+            WriteFloat(s, 0.9f);
+        s.SetPosition(0);
+        return s;
+    };
+    const struct {
+        int16_t Version;
+        std::vector<int32_t> Reset, Kept;
+    } cases[] = {
+        {11, {72, 73, 74, 75, 76, 77, 78, 79, 80, 81}, {61, 70, 71}},
+        {26, {78}, {72, 73, 74, 77, 79, 80, 81}},
+        {28, {}, {72, 73, 74, 78, 81}},
+    };
+    CardRig<TRX862> fresh(kRX862);
+    for (const auto& c : cases) {
+        CardRig<TRX862> rig(kRX862);
+        TMemoryStream s = chunk(c.Version);
+        ASSERT_GT(rig.Card->ReadProgramChunk(rig.Card->CurrentProgram, s), 0) << c.Version;
+        for (int32_t i : c.Reset)
+            EXPECT_NEAR(rig.Card->GetParameterNormalized(i), fresh.Card->GetParameterNormalized(i), 1e-6f)
+                << c.Version << " " << i;
+        for (int32_t i : c.Kept)
+            EXPECT_NEAR(rig.Card->GetParameterNormalized(i), 0.9f, 1e-6f) << c.Version << " " << i;
+    }
+    EXPECT_EQ(fresh.Card->GetParameterInt(78), 328);
 }
 
 TEST(RX862, RandomizeTouchesOscillatorsAndEnvelopesOnly)
