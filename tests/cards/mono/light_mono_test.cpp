@@ -715,3 +715,27 @@ TEST(MonoNoise2, ShortestDelayKeepsOneSampleAtLowRates)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LightMono, MonoSynthNamesItsWaves)
+{
+    LightRig rig(kMonoSynth);
+    const struct {
+        float Value;
+        const char* Text;
+    } cases[] = {{0, "Saw"}, {1, "Sine"}, {2.4f, "Square"}, {3, "Triangle"}, {4, "Noise"}, {32, "Noise"}};
+    for (const auto& c : cases) {
+        std::string text;
+        EXPECT_TRUE(rig.Card->GetParameterDisplay(2, 19, text, c.Value));
+        EXPECT_EQ(text, c.Text) << c.Value;
+    }
+    // Other parameters keep the framework's texts.
+    std::string gain, fallback;
+    rig.Card->GetParameterDisplay(2, 20, gain, 2048.0f);
+    EXPECT_NE(gain, "Noise");
+    rig.Card->GetParameterDisplay(0, 3, fallback, 0.25f);
+    EXPECT_EQ(fallback, "0.25");
+}
+
+} // namespace
