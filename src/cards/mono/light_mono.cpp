@@ -4,6 +4,7 @@
 
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
+#include "themes/gui_control.h"
 
 namespace mono::light {
 
@@ -45,7 +46,7 @@ void TwoPole::SetHighPass(float C, float Damping, float Rate)
     a1 = 2.0f * (w * w - 1.0f) * b0;
 }
 
-void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Controls)
+void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Controls, int32_t Panel)
 {
     for (size_t i = 0; i < Count; ++i) {
         const Row& r = Rows[i];
@@ -56,7 +57,7 @@ void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Con
                               r.DisplayMode, r.Hint);
         else
             InitParamInfo(r.Kind, info, r.Name, 0, def, r.IntMin, r.IntMax, r.Hint);
-        if (Controls) SetParamControl(info, 1, -1, r.Left, r.Top, 0, r.Label, 1);
+        if (Controls) SetParamControl(info, 1, Panel, r.Left, r.Top, 0, r.Label, 1);
     }
 }
 
@@ -83,10 +84,35 @@ void SetIdentity(TDSPPLuginX& C, const Identity& Who)
     C.Version = 1;
     C.HelpContext = Who.Help;
     C.Kind = cards::kKindInstrument;
-    if (Who.Width) C.EditorWidth = Who.Width;
-    if (Who.Height) C.EditorHeight = Who.Height;
+    if (Who.Width) {
+        C.HasEditorFlag = true;
+        C.EditorWidth = Who.Width;
+        C.EditorHeight = Who.Height;
+    }
     C.AutoMapNRPN = Who.Nrpns;
     C.SetParameterCount(Who.ParamCount);
+}
+
+int32_t AddCardPanel(TDSPPLuginX& C)
+{
+    if (!C.HasEditor() || !C.Body) return -1;
+    auto* panel = new TSPThemeGUIPanel(C.Body.get(), C.EffectName);
+    panel->ShowCaption = true;
+    return C.AddPanel(panel);
+}
+
+void PlaceCardPanel(TDSPPLuginX& C, int32_t Panel, int16_t Height)
+{
+    if (Panel < 0) return;
+    const TSPThemeGUIPanel* title = C.Panels[size_t(C.TitlePanelIndex)];
+    C.SetPanelBounds(Panel, int16_t(title->AbsLeft), int16_t(title->AbsTop + title->Height + 1), int16_t(title->Width),
+                     Height);
+}
+
+void FinishCardPanel(TDSPPLuginX& C)
+{
+    C.CreatePresetButtons();
+    C.PlaceNameLabel(-1, 120);
 }
 
 bool ApplyFilterParameter(LightFrame& F, int32_t Which, float Value)

@@ -128,8 +128,15 @@ struct Row {
 // Real ranges of the family.
 inline constexpr float kTimecentMin = -13160.0f, kTimecentMax = 12000.0f, kLevelMax = 1502.0f;
 
-// Declares Rows, with control kind 1 at the rows' places when Controls is set.
-void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Controls);
+// Declares Rows, with control kind 1 at the rows' places on Panel when Controls is set.
+void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Controls, int32_t Panel = -1);
+
+// The card's one panel, captioned with its name, right below the title panel: added after the
+// framework's panels (its index, -1 without an editor), placed at the title's left and width
+// Height high, then the preset buttons and the name label 120 wide at the title's right.
+int32_t AddCardPanel(TDSPPLuginX& C);
+void PlaceCardPanel(TDSPPLuginX& C, int32_t Panel, int16_t Height);
+void FinishCardPanel(TDSPPLuginX& C);
 
 // Pitch in note units to a step per sample: f = 6.875 x 2^((p + 3) / 12) Hz over the rate.
 float PitchStep(float Pitch, float Rate);
@@ -147,7 +154,7 @@ struct Identity {
     const char* Id;
     int32_t Help;
     int32_t ParamCount;
-    int16_t Width, Height; // 0: the framework's default editor
+    int16_t Width, Height; // 0: the framework's default editor; else the card's own panels
     bool Nrpns;            // own parameters on the default NRPNs
 };
 void SetIdentity(TDSPPLuginX& C, const Identity& Who);

@@ -81,10 +81,26 @@ public:
         Frame.ControlCounter = -1;
     }
 
+    void CreatePanels() override
+    {
+        Card::CreatePanels();
+        CardPanel = AddCardPanel(*this);
+    }
+    void LayoutPanels() override
+    {
+        Card::LayoutPanels();
+        PlaceCardPanel(*this, CardPanel, 260);
+    }
+    void UpdatePanels() override
+    {
+        Card::UpdatePanels();
+        FinishCardPanel(*this);
+    }
+
     void DeclareParameters() override
     {
         Card::DeclareParameters();
-        light::DeclareRows(*this, kRows, std::size(kRows), true);
+        light::DeclareRows(*this, kRows, std::size(kRows), true, CardPanel);
     }
 
     void AllVoicesOff() override
@@ -229,6 +245,8 @@ public:
     std::array<float, 3> ModLevel{}, ModModLevel{};
     float CardGain = 1.0f;
     const bool LegatoOn = true;
+
+    int32_t CardPanel = -1;
 
 private:
     void ControlTick()

@@ -42,10 +42,26 @@ public:
 
     bool ProcessBlock() override { return RenderInstrumentBlock(*this); }
 
+    void CreatePanels() override
+    {
+        Card::CreatePanels();
+        CardPanel = AddCardPanel(*this);
+    }
+    void LayoutPanels() override
+    {
+        Card::LayoutPanels();
+        PlaceCardPanel(*this, CardPanel, 80);
+    }
+    void UpdatePanels() override
+    {
+        Card::UpdatePanels();
+        FinishCardPanel(*this);
+    }
+
     void DeclareParameters() override
     {
         Card::DeclareParameters();
-        light::DeclareRows(*this, kRows, std::size(kRows), true);
+        light::DeclareRows(*this, kRows, std::size(kRows), true, CardPanel);
     }
 
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return MakeVoice(); }
@@ -127,6 +143,8 @@ public:
     float Mod1Level = 1.0f, Mod2Level = 1.0f;
     float SweepStart = 12.0f, SweepEnd = -12.0f;
     float SweepSamples = 0.0f, SweepRecip = 0.0f;
+
+    int32_t CardPanel = -1;
 
 private:
     void ControlTick(TLightVoice& V)

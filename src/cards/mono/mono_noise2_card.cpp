@@ -78,11 +78,27 @@ public:
         ParameterChanged(31);
     }
 
+    void CreatePanels() override
+    {
+        Card::CreatePanels();
+        CardPanel = AddCardPanel(*this);
+    }
+    void LayoutPanels() override
+    {
+        Card::LayoutPanels();
+        PlaceCardPanel(*this, CardPanel, 260);
+    }
+    void UpdatePanels() override
+    {
+        Card::UpdatePanels();
+        FinishCardPanel(*this);
+    }
+
     void DeclareParameters() override
     {
         Card::DeclareParameters();
         const std::vector<Row> rows = Rows();
-        light::DeclareRows(*this, rows.data(), rows.size(), true);
+        light::DeclareRows(*this, rows.data(), rows.size(), true, CardPanel);
     }
 
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
@@ -187,6 +203,7 @@ public:
     int32_t DelayLengthWanted = 1, DelayLength = 0, DelayPosition = 0;
     std::atomic<bool> DelayResizePending{false};
     bool WhiteNoise = false;
+    int32_t CardPanel = -1;
 
 private:
     // Leaves the control counter as it is: at -1 after a note start, so each block ticks once.

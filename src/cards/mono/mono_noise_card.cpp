@@ -31,11 +31,27 @@ public:
         RequestPolyphony(1, false);
     }
 
+    void CreatePanels() override
+    {
+        Card::CreatePanels();
+        CardPanel = AddCardPanel(*this);
+    }
+    void LayoutPanels() override
+    {
+        Card::LayoutPanels();
+        PlaceCardPanel(*this, CardPanel, 182);
+    }
+    void UpdatePanels() override
+    {
+        Card::UpdatePanels();
+        FinishCardPanel(*this);
+    }
+
     void DeclareParameters() override
     {
         Card::DeclareParameters();
         const std::vector<Row> rows = NoiseRows();
-        light::DeclareRows(*this, rows.data(), rows.size(), true);
+        light::DeclareRows(*this, rows.data(), rows.size(), true, CardPanel);
     }
 
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
@@ -80,6 +96,8 @@ public:
         v->Age += n;
         EndVoiceIfFinished(*this, *v);
     }
+
+    int32_t CardPanel = -1;
 
 private:
     void ControlTick(TLightVoice& V)

@@ -15,6 +15,8 @@
 #include "plugins/param_ctrl_map.h"
 #include "render_scope.h"
 #include "scripted_user_interface.h"
+#include "themes/gui_control.h"
+#include "themes/value_controls.h"
 #include "support/card_rig.h"
 #include "support/mono_checks.h"
 
@@ -736,6 +738,50 @@ TEST(LightMono, MonoSynthNamesItsWaves)
     EXPECT_NE(gain, "Noise");
     rig.Card->GetParameterDisplay(0, 3, fallback, 0.25f);
     EXPECT_EQ(fallback, "0.25");
+}
+
+} // namespace
+
+namespace {
+
+TEST(LightMono, CardPanelStandsBelowTheTitleWithItsControls)
+{
+    const struct {
+        const char* Library;
+        const char* Caption;
+        int32_t Width, Height, PanelHeight;
+        int32_t Last; // the last parameter
+    } cases[] = {{kMonoKick, "MonoKick", 587, 116, 80, 22},
+                 {kMonoFM, "MonoFM", 467, 286, 260, 35},
+                 {kMonoNoise, "MonoNoise", 467, 186, 182, 26},
+                 {kMonoNoise2, "MonoNoise2", 467, 286, 260, 34}};
+    for (const auto& c : cases) {
+        LightRig rig(c.Library);
+        TDSPPLuginX& card = *rig.Card;
+        EXPECT_TRUE(card.HasEditor()) << c.Caption;
+        EXPECT_EQ(card.EditorWidth, c.Width) << c.Caption;
+        EXPECT_EQ(card.EditorHeight, c.Height) << c.Caption;
+        ASSERT_EQ(card.Panels.size(), 3u) << c.Caption;
+        const TSPThemeGUIPanel* title = card.Panels[size_t(card.TitlePanelIndex)];
+        const TSPThemeGUIPanel* panel = card.Panels[2];
+        EXPECT_EQ(panel->Caption, c.Caption);
+        EXPECT_EQ(panel->AbsLeft, title->AbsLeft) << c.Caption;
+        EXPECT_EQ(panel->Width, title->Width) << c.Caption;
+        EXPECT_EQ(panel->AbsTop, title->AbsTop + title->Height + 1) << c.Caption;
+        EXPECT_EQ(panel->Height, c.PanelHeight) << c.Caption;
+        for (int32_t i : {10, c.Last}) {
+            const auto* control = static_cast<const TSPThemeGUIControl*>(card.ParamStates[size_t(i)].Control);
+            ASSERT_TRUE(control) << c.Caption << " " << i;
+            EXPECT_EQ(control->Parent, panel) << c.Caption << " " << i;
+            EXPECT_EQ(control->Left, card.ParamInfo(i).ControlLeft) << c.Caption << " " << i;
+        }
+        ASSERT_TRUE(card.NameLabel) << c.Caption;
+        EXPECT_EQ(card.NameLabel->Width, 120) << c.Caption;
+        EXPECT_EQ(card.NameLabel->Left, title->Width - 122) << c.Caption;
+    }
+    // MonoSynth keeps the framework's default editor.
+    LightRig synth(kMonoSynth);
+    EXPECT_FALSE(synth.Card->HasEditor());
 }
 
 } // namespace
