@@ -12,6 +12,7 @@
 #include "cards/mono/light_mono.h"
 #include "foundation/conversions.h"
 #include "foundation/streams.h"
+#include "fuzz_files.h"
 #include "plugins/param_ctrl_map.h"
 #include "render_scope.h"
 #include "scripted_user_interface.h"
@@ -782,6 +783,36 @@ TEST(LightMono, CardPanelStandsBelowTheTitleWithItsControls)
     // MonoSynth keeps the framework's default editor.
     LightRig synth(kMonoSynth);
     EXPECT_FALSE(synth.Card->HasEditor());
+}
+
+} // namespace
+
+namespace {
+
+TEST(LightMono, DamagedProgramChunksNeitherCrashNorHang)
+{
+    const char* libs[] = {kMonoSynth, kMonoKick, kMonoFM, kMonoNoise, kMonoNoise2, "SPLAUREL1LIB_XVXCC.DLL"};
+    uint32_t seed = 8620;
+    for (const char* lib : libs) {
+        LightRig maker(lib);
+        for (int32_t i = 10; i < maker.Card->ParameterCount; i += 2)
+            maker.Card->SetParameterNormalized(i, 0.7f);
+        TMemoryStream s;
+        maker.Card->WriteProgramChunk(0, s);
+        const std::vector<uint8_t> good = s.Bytes();
+        LightRig rig(lib);
+        rig.On(60);
+        tlv_test::FuzzInChild(good, seed++, tlv_test::FuzzRounds(60), [&](const std::vector<uint8_t>& bytes) {
+            // A chunk that does not start with its tag is refused with a message.
+            tlv_test::ScriptedUserInterface ui;
+            if (bytes.size() < 4 || std::memcmp(bytes.data(), "PgCn", 4) != 0)
+                ui.ExpectMessage("Invalid program for", mrOk);
+            TMemoryStream in(bytes);
+            rig.Card->ReadProgramChunk(0, in);
+            rig.Render(3);
+            return !::testing::Test::HasFailure();
+        });
+    }
 }
 
 } // namespace
