@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/card_random.h"
+#include "dsp/computed_oscillators.h"
 #include "dsp/wave_tables.h"
 #include "foundation/conversions.h"
 #include "synthengine/glide.h"
@@ -209,7 +210,7 @@ inline float SynthWave(uint8_t Type, float Ph, float T, SampleHold& Noise, dsp::
         x = 2.0f * frac - 1.0f;
         return std::fabs(x) > T ? 2.0f * SignOf(x) : x;
     case 1:
-        x = std::sin(kTwoPiF * Ph);
+        x = dsp::SinCycles(Ph);
         return std::fabs(x) > T ? SignOf(x) : x;
     case 2:
         return frac > 0.5f ? 1.0f + (1.0f - T) * std::tan(frac + 0.01f) : -1.0f;

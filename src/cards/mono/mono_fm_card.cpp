@@ -223,10 +223,10 @@ public:
             }
             ++f.ControlCounter;
             const std::array<float, 3>& d = f.ModDepth;
-            const float s1 = std::sin(kTwoPiF * ph);
-            const float s2 = std::sin(kTwoPiF * (ph + d[0] * s1));
-            const float s3 = std::sin(kTwoPiF * (ph + d[1] * s2));
-            float x = std::sin(kTwoPiF * (ph + d[2] * s3));
+            const float s1 = dsp::SinCycles(ph);
+            const float s2 = dsp::SinCycles(ph + d[0] * s1);
+            const float s3 = dsp::SinCycles(ph + d[1] * s2);
+            float x = dsp::SinCycles(ph + d[2] * s3);
             ph += Slot.OscStep;
             if (std::fabs(x) > t) x = 2.0f * SignOf(x);
             const float y = f.Filter.Run(x);

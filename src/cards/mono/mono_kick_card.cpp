@@ -128,9 +128,9 @@ public:
                 ControlTick(*v);
             }
             ++f.ControlCounter;
-            const float s1 = std::sin(kTwoPiF * ph);
-            const float s2 = std::sin(kTwoPiF * (ph + f.ModDepth[0] * s1));
-            float x = std::sin(kTwoPiF * (ph + f.ModDepth[1] * s2));
+            const float s1 = dsp::SinCycles(ph);
+            const float s2 = dsp::SinCycles(ph + f.ModDepth[0] * s1);
+            float x = dsp::SinCycles(ph + f.ModDepth[1] * s2);
             ph = WrapPhase(ph + f.OscStep);
             // Only the positive side is limited.
             if (x > t) x = t;
