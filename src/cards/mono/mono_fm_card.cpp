@@ -215,22 +215,36 @@ public:
         float ph = Slot.OscPhase;
         const float t = f.ClipThreshold;
         const float* env = Slot.AmpEnvelope.OutputBlock;
-        for (int32_t i = 0; i < Frames(); ++i) {
+        const int32_t n = Frames();
+        for (int32_t i = 0; i < n;) {
             if (f.ControlCounter == period) {
                 ph = WrapPhase(ph);
                 Slot.OscPhase = ph;
                 ControlTick();
             }
-            ++f.ControlCounter;
-            const std::array<float, 3>& d = f.ModDepth;
-            const float s1 = dsp::SinCycles(ph);
-            const float s2 = dsp::SinCycles(ph + d[0] * s1);
-            const float s3 = dsp::SinCycles(ph + d[1] * s2);
-            float x = dsp::SinCycles(ph + d[2] * s3);
-            ph += Slot.OscStep;
-            if (std::fabs(x) > t) x = 2.0f * SignOf(x);
-            const float y = f.Filter.Run(x);
-            out[2 * i] = out[2 * i + 1] = y * f.VoiceAmplitude * CurveValue(Env1CurveTable, env[i]);
+            // The samples up to the next tick share their depths: their operator chains do not
+            // depend on one another, so they run apart from the filter's recursion.
+            int32_t len = f.ControlCounter < period ? std::min(n - i, period - f.ControlCounter) : n - i;
+            len = std::min<int32_t>(len, kChunk);
+            const std::array<float, 3> d = f.ModDepth;
+            for (int32_t k = 0; k < len; ++k) {
+                Phases[size_t(k)] = ph;
+                ph += Slot.OscStep;
+            }
+            for (int32_t k = 0; k < len; ++k) {
+                const float p = Phases[size_t(k)];
+                const float s1 = dsp::SinCycles(p);
+                const float s2 = dsp::SinCycles(p + d[0] * s1);
+                const float s3 = dsp::SinCycles(p + d[1] * s2);
+                Chain[size_t(k)] = dsp::SinCycles(p + d[2] * s3);
+            }
+            for (int32_t k = 0; k < len; ++k, ++i) {
+                float x = Chain[size_t(k)];
+                if (std::fabs(x) > t) x = 2.0f * SignOf(x);
+                const float y = f.Filter.Run(x);
+                out[2 * i] = out[2 * i + 1] = y * f.VoiceAmplitude * CurveValue(Env1CurveTable, env[i]);
+            }
+            f.ControlCounter += len;
         }
         Slot.OscPhase = WrapPhase(ph);
         if (Slot.AmpEnvelope.Finished) {
@@ -240,6 +254,8 @@ public:
         }
     }
 
+    static constexpr int32_t kChunk = 64;
+    std::array<float, kChunk> Phases{}, Chain{};
     VoiceSlot Slot;
     CutoffLFO ModLFO;
     std::array<float, 3> ModLevel{}, ModModLevel{};
