@@ -39,9 +39,12 @@ TEST(MonoCardsInTheRack, EachPlaysANoteByItsStoredName)
         const char* Path;
         const char* Name;
     } cases[] = {
-        {"C:/Old Songs/plugs/splaurel1lib_xvxcc.dll", "RX862"},   {"ZRPMONOSYNTH1LIB.DLL", "MonoSynth"},
-        {"ZRPMONOKICK1LIB.DLL", "MonoKick"},                     {"ZRPMONOFMSYNTH1LIB.DLL", "MonoFM"},
-        {"ZRPMONONOISE1LIB.DLL", "MonoNoise"},                   {"ZRPMONONOISE2LIB.DLL", "MonoNoise2"},
+        {"C:/Old Songs/plugs/splaurel1lib_xvxcc.dll", "RX862"},
+        {"ZRPMONOSYNTH1LIB.DLL", "MonoSynth"},
+        {"ZRPMONOKICK1LIB.DLL", "MonoKick"},
+        {"ZRPMONOFMSYNTH1LIB.DLL", "MonoFM"},
+        {"ZRPMONONOISE1LIB.DLL", "MonoNoise"},
+        {"ZRPMONONOISE2LIB.DLL", "MonoNoise2"},
     };
     for (const auto& c : cases) {
         std::string name, again;

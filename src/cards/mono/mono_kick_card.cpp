@@ -152,9 +152,8 @@ private:
         LightFrame& f = Frame;
         if (f.ControlCounter != -1) V.Age += Info->SamplesPerMs;
         V.Envelope1.ProcessBlock();
-        const float s = float(V.Age) < SweepSamples
-                            ? SweepStart + float(V.Age) * SweepRecip * (SweepEnd - SweepStart)
-                            : SweepEnd;
+        const float s =
+            float(V.Age) < SweepSamples ? SweepStart + float(V.Age) * SweepRecip * (SweepEnd - SweepStart) : SweepEnd;
         const float p = s + TotalTune + float(V.SoundingKey) + PitchBendSemitones;
         V.GlidePitch = float(V.SoundingKey);
         f.OscStep = PitchStep(p, float(Info->SampleRate));

@@ -138,10 +138,10 @@ TEST(LightMono, WavesThroughTheThreshold)
         float Ph;
         float Want;
     } cases[] = {
-        {0, 1, 0.75f, 0.5f},         {0, 0, 0.75f, 2.0f},          {0, 0, 0.25f, -2.0f},
-        {1, 1, 0.125f, 0.70710677f}, {1, 0, 0.125f, 1.0f},         {1, 0, 0.625f, -1.0f},
-        {2, 1, 0.75f, 1.0f},         {2, 1, 0.25f, -1.0f},         {2, 0, 0.75f, 1.0f + std::tan(0.76f)},
-        {3, 1, 0.125f, -0.5f},       {3, 0, 0.125f, -1.0f},        {3, 0.25f, 0.375f, 0.75f},
+        {0, 1, 0.75f, 0.5f},         {0, 0, 0.75f, 2.0f},    {0, 0, 0.25f, -2.0f},
+        {1, 1, 0.125f, 0.70710677f}, {1, 0, 0.125f, 1.0f},   {1, 0, 0.625f, -1.0f},
+        {2, 1, 0.75f, 1.0f},         {2, 1, 0.25f, -1.0f},   {2, 0, 0.75f, 1.0f + std::tan(0.76f)},
+        {3, 1, 0.125f, -0.5f},       {3, 0, 0.125f, -1.0f},  {3, 0.25f, 0.375f, 0.75f},
         {3, 0, 0.375f, 1.0f},        {3, 0.5f, 0.0f, -1.5f},
     };
     for (const auto& c : cases) {
@@ -537,7 +537,7 @@ struct LightLayout {
     const char* Description;
     const char* Id;
     int32_t Help, Count;
-    bool Nrpns; // own parameters on the default NRPNs
+    bool Nrpns;                     // own parameters on the default NRPNs
     std::vector<std::string> Names; // from index 10 on
 };
 
@@ -551,10 +551,9 @@ struct LightRowCheck {
     const char* Label;
 };
 
-const std::vector<std::string> kNoiseNames = {"Gain",   "Tune", "Fine",   "Glide",      "Pitchbend range",
-                                              "Attack", "Decay", "Sustain", "Release",   "Flt",
-                                              "Cutoff", "Q",    "EnvAmt", "Distortion", "ModAmt",
-                                              "ModSpd", "ModRst"};
+const std::vector<std::string> kNoiseNames = {"Gain",   "Tune",       "Fine",    "Glide",  "Pitchbend range", "Attack",
+                                              "Decay",  "Sustain",    "Release", "Flt",    "Cutoff",          "Q",
+                                              "EnvAmt", "Distortion", "ModAmt",  "ModSpd", "ModRst"};
 
 std::vector<std::string> Plus(std::vector<std::string> A, const std::vector<std::string>& B)
 {
@@ -565,20 +564,38 @@ std::vector<std::string> Plus(std::vector<std::string> A, const std::vector<std:
 TEST(LightMono, LayoutsArePinned)
 {
     const LightLayout layouts[] = {
-        {kMonoSynth, "MonoSynth", "Monophonic synthesizer", "mNoS", 1211, 28, false,
-         {"Gain", "Tune", "Fine", "Glide", "Pitchbend range", "Attack", "Decay", "Sustain", "Release", "Wave",
-          "Cutoff", "Q", "EnvAmt", "Distortion", "ModAmt", "ModSpd", "ModRst", "Env1DB"}},
-        {kMonoKick, "MonoKick", "Kick Drum", "mnoK", 1210, 23, true,
+        {kMonoSynth,
+         "MonoSynth",
+         "Monophonic synthesizer",
+         "mNoS",
+         1211,
+         28,
+         false,
+         {"Gain", "Tune", "Fine", "Glide", "Pitchbend range", "Attack", "Decay", "Sustain", "Release", "Wave", "Cutoff",
+          "Q", "EnvAmt", "Distortion", "ModAmt", "ModSpd", "ModRst", "Env1DB"}},
+        {kMonoKick,
+         "MonoKick",
+         "Kick Drum",
+         "mnoK",
+         1210,
+         23,
+         true,
          {"Gain", "Tune", "Fine", "Attack", "Decay", "Sustain", "Release", "FrqStart", "FrqEnd", "FrqDecay",
           "Distortion", "Mod1Amt", "Mod2Amt"}},
-        {kMonoFM, "MonoFM", "Monophonic FM synthesizer", "mnFM", 1324, 36, true,
-         {"Gain", "Tune", "Fine", "Glide", "Pitchbend range", "Attack", "Decay", "Sustain", "Release", "Cutoff", "Q",
-          "EnvAmt", "Distortion", "ModAmt", "ModSpd", "ModRst", "Mod1Amt", "Mod2Amt", "Mod3Amt", "Mod1ModAmt",
-          "Mod2ModAmt", "Mod3ModAmt", "ModModAmt", "ModModSpd", "ModModRst", "Env1DB"}},
+        {kMonoFM,
+         "MonoFM",
+         "Monophonic FM synthesizer",
+         "mnFM",
+         1324,
+         36,
+         true,
+         {"Gain",       "Tune",      "Fine",      "Glide",     "Pitchbend range", "Attack",     "Decay",
+          "Sustain",    "Release",   "Cutoff",    "Q",         "EnvAmt",          "Distortion", "ModAmt",
+          "ModSpd",     "ModRst",    "Mod1Amt",   "Mod2Amt",   "Mod3Amt",         "Mod1ModAmt", "Mod2ModAmt",
+          "Mod3ModAmt", "ModModAmt", "ModModSpd", "ModModRst", "Env1DB"}},
         {kMonoNoise, "MonoNoise", "Monophonic noise synthesizer", "MnoP", 1326, 27, true, kNoiseNames},
-        {kMonoNoise2, "MonoNoise2", "Monophonic noise synthesizer using either white or pitched noise . ", "mnoN",
-         1327, 35, true,
-         Plus(kNoiseNames, {"DeTune2", "DeTune3", "DeTune4", "Refeed", "Delay", "Fbk", "NoiseOut", "White"})},
+        {kMonoNoise2, "MonoNoise2", "Monophonic noise synthesizer using either white or pitched noise . ", "mnoN", 1327,
+         35, true, Plus(kNoiseNames, {"DeTune2", "DeTune3", "DeTune4", "Refeed", "Delay", "Fbk", "NoiseOut", "White"})},
     };
     for (const LightLayout& l : layouts) {
         LightRig rig(l.Library);

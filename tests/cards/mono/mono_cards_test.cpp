@@ -227,8 +227,8 @@ TEST(MonoCards, EFM3LeavesIndex94Undeclared)
     EXPECT_EQ(std::vector<float>(std::begin(v.FMX.Matrix), std::end(v.FMX.Matrix)), before);
 }
 
-const char* kLibraries[] = {"SPEFM3_VER1XYZ.DLL",    "TestingLib.Dll",        "SPEFM2_VER1XYZ.DLL",
-                            "SPEFM1_VER1XYZ.DLL",    "SPVELMORA_VER1XYZ.DLL", "SPVELMORA20_VER1XYZ.DLL",
+const char* kLibraries[] = {"SPEFM3_VER1XYZ.DLL",    "TestingLib.Dll",         "SPEFM2_VER1XYZ.DLL",
+                            "SPEFM1_VER1XYZ.DLL",    "SPVELMORA_VER1XYZ.DLL",  "SPVELMORA20_VER1XYZ.DLL",
                             "SPTIMBREL_VER1XYZ.DLL", "SPTIMBREL2_VER1XYZ.DLL", "SPLAUREL1LIB_XVXCC.DLL"};
 
 // The same note twice from fresh cards; strings draw from their seeded generators.

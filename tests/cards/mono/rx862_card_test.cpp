@@ -133,7 +133,8 @@ TEST(RX862, BanksNameTheirOwnSelectorAndRefreshAtTheNextBlock)
     rig.Render(1);
     EXPECT_FALSE(card.WaveControlsPending);
     EXPECT_EQ(card.GetWaveParameterDisplay(kOsc1Wave, 49), "HarmSaw1");
-    EXPECT_EQ(card.GetWaveParameterDisplay(kOsc2Wave, 73).substr(0, 10), std::string(WaveListItemName(2, 73)).substr(0, 10));
+    EXPECT_EQ(card.GetWaveParameterDisplay(kOsc2Wave, 73).substr(0, 10),
+              std::string(WaveListItemName(2, 73)).substr(0, 10));
 }
 
 TEST(RX862, OlderProgramsRandomizeEntriesAndControllers)

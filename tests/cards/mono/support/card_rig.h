@@ -17,8 +17,7 @@ namespace mono_test {
 
 // The card made by the family's row of Library, notes in and blocks out.
 template <class CardT> struct PlayRig {
-    explicit PlayRig(std::string_view Library, int32_t SampleRate)
-        : Rate(MakeRateInfo(SampleRate, SampleRate / 1000))
+    explicit PlayRig(std::string_view Library, int32_t SampleRate) : Rate(MakeRateInfo(SampleRate, SampleRate / 1000))
     {
         const mono::MonoCardRow* row = nullptr;
         for (const auto& r : mono::kMonoCards)
