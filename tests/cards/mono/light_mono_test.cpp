@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -475,6 +474,17 @@ std::vector<float> Noise2(const std::vector<std::pair<int32_t, float>>& Set, int
 
 TEST(MonoNoise2, WhiteNoiseIgnoresDetune)
 {
+    {
+        // The four clocks stand still while white noise plays.
+        LightRig rig(kMonoNoise2);
+        rig.Card->SetParameter(34, 1.0f);
+        rig.On(60);
+        rig.Render(1);
+        const TLightVoice& v = rig.Voice();
+        const std::array<float, 4> before = {v.OscPhase, v.MorePhases[0], v.MorePhases[1], v.MorePhases[2]};
+        EXPECT_GT(Energy(rig.Render(10)), 0.0);
+        EXPECT_EQ((std::array<float, 4>{v.OscPhase, v.MorePhases[0], v.MorePhases[1], v.MorePhases[2]}), before);
+    }
     EXPECT_EQ(Noise2({{34, 1}}), Noise2({{34, 1}, {27, -30}, {28, 3}, {29, 36}}));
     EXPECT_NE(Noise2({{34, 0}}), Noise2({{34, 0}, {27, -30}, {28, 3}, {29, 36}}));
 }
