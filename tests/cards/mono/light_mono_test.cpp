@@ -678,34 +678,7 @@ TEST(LightMono, ProgramChunksRoundTripAndDamageChangesNothing)
 {
     for (const char* lib : kLightCards) {
         LightRig a(lib), b(lib), c(lib);
-        for (int32_t i = 10; i < a.Card->ParameterCount; i += 3)
-            a.Card->SetParameterNormalized(i, 0.3f);
-        TMemoryStream s;
-        a.Card->WriteProgramChunk(0, s);
-        s.SetPosition(0);
-        ASSERT_GT(b.Card->ReadProgramChunk(0, s), 0) << lib;
-        TMemoryStream again;
-        b.Card->WriteProgramChunk(0, again);
-        EXPECT_EQ(again.Bytes(), s.Bytes()) << lib;
-
-        TMemoryStream before;
-        c.Card->WriteProgramChunk(0, before);
-        // A chunk cut inside its header, its values or its last byte; one cut in the header
-        // is told to the user, the others read as nothing.
-        const struct {
-            size_t Keep;
-            bool Told;
-        } cuts[] = {{3, true}, {s.Bytes().size() / 2, false}, {s.Bytes().size() - 1, false}};
-        for (const auto& [keep, told] : cuts) {
-            const std::vector<uint8_t> cut(s.Bytes().begin(), s.Bytes().begin() + std::ptrdiff_t(keep));
-            TMemoryStream damaged(cut);
-            tlv_test::ScriptedUserInterface ui;
-            if (told) ui.ExpectMessage("Invalid program for", mrOk);
-            EXPECT_EQ(c.Card->ReadProgramChunk(0, damaged), 0) << lib << " " << keep;
-            TMemoryStream now;
-            c.Card->WriteProgramChunk(0, now);
-            EXPECT_EQ(now.Bytes(), before.Bytes()) << lib << " " << keep;
-        }
+        mono_test::ExpectChunksRoundTrip(*a.Card, *b.Card, *c.Card, 10, lib);
     }
 }
 

@@ -276,25 +276,7 @@ TEST(MonoCards, ProgramChunksRoundTripAndDamageChangesNothing)
 {
     for (const char* lib : kLibraries) {
         CardRig<> a(lib), b(lib), c(lib);
-        for (int32_t i = 61; i < a.Card->ParameterCount; i += 3)
-            a.Card->SetParameterNormalized(i, 0.3f);
-        TMemoryStream s;
-        a.Card->WriteProgramChunk(0, s);
-        s.SetPosition(0);
-        ASSERT_GT(b.Card->ReadProgramChunk(0, s), 0) << lib;
-        TMemoryStream again;
-        b.Card->WriteProgramChunk(0, again);
-        EXPECT_EQ(again.Bytes(), s.Bytes()) << lib;
-
-        TMemoryStream before;
-        c.Card->WriteProgramChunk(0, before);
-        const std::vector<uint8_t> cut(s.Bytes().begin(), s.Bytes().begin() + std::ptrdiff_t(s.Bytes().size() / 2));
-        TMemoryStream damaged(cut);
-        tlv_test::ScriptedUserInterface ui;
-        EXPECT_EQ(c.Card->ReadProgramChunk(0, damaged), 0) << lib;
-        TMemoryStream now;
-        c.Card->WriteProgramChunk(0, now);
-        EXPECT_EQ(now.Bytes(), before.Bytes()) << lib;
+        mono_test::ExpectChunksRoundTrip(*a.Card, *b.Card, *c.Card, 61, lib);
     }
 }
 
