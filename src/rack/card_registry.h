@@ -56,7 +56,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"MIDIARPGEN_VER1XYZ.DLL", mcard::MIDIArpRizudUdivMain}, // MIDIArpRizudUdivMain: TMIDIArpGen
     {"SPKESTREL2CVV1LIB.DLL", nullptr},      // Kestrel2RizudUdivMain: TKestrel2
     {"SPMIRAGECVV1LIB.DLL", nullptr},        // MirageRizudUdivMain: TMirage
-    {"SPLAUREL1LIB_XVXCC.DLL", nullptr},     // RX862RizudUdivMain: TRX862
+    {"SPLAUREL1LIB_XVXCC.DLL", mono::RX862RizudUdivMain}, // RX862RizudUdivMain: TRX862
     {"REVERBX_VER1GFX.DLL", efx::ReverbXRizudUdivMain}, // ReverbXRizudUdivMain: TReverbX
     {"CHORUSX_VER1GFX.DLL", efx::ChorusXRizudUdivMain}, // ChorusXRizudUdivMain: TChorusX
     {"PHASERX_VER1GFX.DLL", efx::PhaserXRizudUdivMain}, // PhaserXRizudUdivMain: TPhaserX
@@ -100,14 +100,14 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPSYNTHDIST1LIB.DLL", nullptr},       // VadeDadivRizudUdivMain: TZRPSynth1
     {"SPSYNTH1LIB.DLL", inst::SPSynth1RizudUdivMain}, // SPSynth1RizudUdivMain: TSCInstr1Osc
     {"ZRPLITESYNTH1LIB.DLL", nullptr},       // BSynthRizudUdivMain: TRizudUdivInstrument
-    {"ZRPMONOSYNTH1LIB.DLL", nullptr},       // MonoSynthRizudUdivMain: TMonoSynth1
-    {"ZRPMONOFMSYNTH1LIB.DLL", nullptr},     // MonoFMRizudUdivMain: TMonoSynth1
+    {"ZRPMONOSYNTH1LIB.DLL", mono::MonoSynthRizudUdivMain}, // MonoSynthRizudUdivMain: TMonoSynth1
+    {"ZRPMONOFMSYNTH1LIB.DLL", mono::MonoFMRizudUdivMain}, // MonoFMRizudUdivMain: TMonoSynth1
     {"SPSABLETLIBXVXABC.DLL", zrp::SabletRizudUdivMain}, // SabletRizudUdivMain: TRizudUdivInstrument
     {"SPGRENDELLIBXVXABC.DLL", zrp::GrendelRizudUdivMain}, // GrendelRizudUdivMain: TRizudUdivInstrument
     {"SPCOBALTFM6LIBXVXABC.DLL", zrp::CobaltFMRizudUdivMain}, // CobaltFMRizudUdivMain: TSPFMSynth6
-    {"ZRPMONOKICK1LIB.DLL", nullptr},        // MonoKickRizudUdivMain: TMonoSynth1
-    {"ZRPMONONOISE1LIB.DLL", nullptr},       // MonoNoiseRizudUdivMain: TMonoSynth1
-    {"ZRPMONONOISE2LIB.DLL", nullptr},       // MonoNoise2RizudUdivMain: TMonoSynth1
+    {"ZRPMONOKICK1LIB.DLL", mono::MonoKickRizudUdivMain}, // MonoKickRizudUdivMain: TMonoSynth1
+    {"ZRPMONONOISE1LIB.DLL", mono::MonoNoiseRizudUdivMain}, // MonoNoiseRizudUdivMain: TMonoSynth1
+    {"ZRPMONONOISE2LIB.DLL", mono::MonoNoise2RizudUdivMain}, // MonoNoise2RizudUdivMain: TMonoSynth1
     {"ZRPSYNTH1LIB.DLL", nullptr},           // Solano1RizudUdivMain: TSolano1
     {"SPREZFILTER1LIB.DLL", efx::RezFilter1RizudUdivMain},        // RezFilter1RizudUdivMain: TRizudUdivEffect
     {"SPBWFILTER1LIB.DLL", efx::BWFilterRizudUdivMain},         // BWFilterRizudUdivMain: TSCReverb3

@@ -3,7 +3,8 @@
 // sox's pluck on a buffer of the same length, and the FM engine's matrix mode (items are samples).
 // The cards' voices per core: items are voice blocks (oscillator-voice blocks for Velmora20),
 // so items per second / 1000 is the number of voices one core renders in real time; Timbrel2
-// plays 10 s of one voice beside sox's pluck over the same length.
+// plays 10 s of one voice beside sox's pluck over the same length. RX862 at 32 voices stands
+// beside RX451 at 32 voices; one block of each light card (items: blocks) beside one RX451 voice.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -133,6 +134,31 @@ void CardVoices(benchmark::State& state, std::string_view Library, int32_t Mode,
 }
 
 void EFM3AlgoVoices(benchmark::State& state) { CardVoices(state, "SPEFM3_VER1XYZ.DLL", 6, 1); }
+// RX862 beside RX451 in the same units: voice blocks.
+void RX862CardVoices(benchmark::State& state) { CardVoices(state, "SPLAUREL1LIB_XVXCC.DLL", -1, 1); }
+void RX451CardVoices(benchmark::State& state) { CardVoices(state, "SPRX451_VER1XYZ.DLL", -1, 1); }
+
+// One 1 ms block of a light mono card playing a held note; compare with RX451CardVoices/1.
+void LightCardBlock(benchmark::State& state, std::string_view Library)
+{
+    std::unique_ptr<TDSPPLuginX> c;
+    for (const auto& row : mono::kMonoCards)
+        if (row.LibraryName == Library) c.reset(*row.Factory());
+    if (!c) return state.SkipWithError("no card");
+    c->SetInfo(Rate44);
+    c->Initialize();
+    c->ProcessBlock();
+    TCardMidiEvent e;
+    e.Kind = 144;
+    e.Number = 48;
+    e.Value = 100;
+    c->NoteOn(e);
+    c->ProcessBlock();
+    if (!c->OutputSounding) return state.SkipWithError("the note does not sound");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c->ProcessBlock());
+    state.SetItemsProcessed(state.iterations());
+}
 void Velmora20OscVoices(benchmark::State& state) { CardVoices(state, "SPVELMORA20_VER1XYZ.DLL", -1, 20); }
 
 void Timbrel2Pluck(benchmark::State& state)
@@ -148,6 +174,13 @@ void Timbrel2Pluck(benchmark::State& state)
 } // namespace
 
 BENCHMARK(EFM3AlgoVoices)->Arg(16);
+BENCHMARK(RX862CardVoices)->Arg(32);
+BENCHMARK(RX451CardVoices)->Arg(1)->Arg(32);
+BENCHMARK_CAPTURE(LightCardBlock, MonoSynth, "ZRPMONOSYNTH1LIB.DLL");
+BENCHMARK_CAPTURE(LightCardBlock, MonoKick, "ZRPMONOKICK1LIB.DLL");
+BENCHMARK_CAPTURE(LightCardBlock, MonoFM, "ZRPMONOFMSYNTH1LIB.DLL");
+BENCHMARK_CAPTURE(LightCardBlock, MonoNoise, "ZRPMONONOISE1LIB.DLL");
+BENCHMARK_CAPTURE(LightCardBlock, MonoNoise2, "ZRPMONONOISE2LIB.DLL");
 BENCHMARK(Velmora20OscVoices)->Arg(16);
 BENCHMARK(Timbrel2Pluck)->Unit(benchmark::kMillisecond);
 BENCHMARK(RX451Voices)->Arg(1)->Arg(32);

@@ -20,6 +20,21 @@ void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count)
     }
 }
 
+bool RenderInstrumentBlock(TDSPPLuginX& Card)
+{
+    Card.Resume();
+    bool sounding = false;
+    if (Card.Active) {
+        Card.PullInputs();
+        Card.Process();
+        sounding = Card.OutputSounding;
+        if (sounding) Card.ApplyOutputGain();
+    }
+    Card.ProducedSignal = sounding;
+    Card.Suspend();
+    return sounding;
+}
+
 namespace {
 
 // clang-format off
@@ -134,21 +149,7 @@ void TMonoSynthBase::DefaultControllerMap()
     MapParameterToNRPN(15);
 }
 
-bool TMonoSynthBase::ProcessBlock()
-{
-    // An instrument renders whether or not anything feeds its inputs.
-    Resume();
-    bool sounding = false;
-    if (Active) {
-        PullInputs();
-        Process();
-        sounding = OutputSounding;
-        if (sounding) ApplyOutputGain();
-    }
-    ProducedSignal = sounding;
-    Suspend();
-    return sounding;
-}
+bool TMonoSynthBase::ProcessBlock() { return mono::RenderInstrumentBlock(*this); }
 
 void TMonoSynthBase::ParameterChanged(int32_t Index)
 {
@@ -293,6 +294,16 @@ mono::ControllerInputs TMonoSynthBase::Inputs() const
 }
 
 // ---- TMonoSynthModBase ----
+
+void TMonoSynthModBase::CrossfadeByMix(float* A, const float* B, float Mix, float EnvToMix, float LFOToMix)
+{
+    const float c70 = ControllerState.Raw[70];
+    float c = (LFOToMix + c70) * Render.ModLFOValue + Mix + Render.ModEnvLevel * EnvToMix;
+    c = std::isnan(c) || c < 0.0f ? 0.0f : std::min(c, 1.0f);
+    const int32_t n = Frames();
+    for (int32_t i = 0; i < n; ++i)
+        A[i] += c * (B[i] - A[i]);
+}
 
 TMonoSynthModBase::TMonoSynthModBase()
 {

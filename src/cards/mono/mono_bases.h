@@ -36,6 +36,9 @@ inline constexpr int32_t kFirstModCardParam = 54;
 inline constexpr int32_t kFirstVECardParam = 61;
 inline constexpr int32_t kPortamentoTimeCC = 5, kPortamentoFineCC = 37, kPortamentoCC = 65;
 
+// One block of an instrument card: it renders whether or not anything feeds its inputs.
+bool RenderInstrumentBlock(TDSPPLuginX& Card);
+
 // Declares Rows on Card (names, hints, kinds, ranges, defaults, control kinds and labels).
 void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count);
 
@@ -161,6 +164,10 @@ public:
         }
         if (first) std::fill(out, out + 2 * Frames(), 0.0f);
     }
+    // Crossfades B into A (S1 + c x (S2 - S1)) at the mix position of the voice whose
+    // modulation was just updated: Mix moved by the envelope, by the LFO and by controller 70,
+    // limited to 0..1 (not a number: 0).
+    void CrossfadeByMix(float* A, const float* B, float Mix, float EnvToMix, float LFOToMix);
     // The wave selector's text of Wave in bank List, as the family shows it.
     static std::string WaveName(int32_t List, int32_t Wave);
     // Text of a wave parameter (kind 108) at Value; "Undefined!" for any other index.

@@ -18,6 +18,12 @@ TDSPPLuginX** VelmoraRizudUdivMain();
 TDSPPLuginX** Velmora20RizudUdivMain();
 TDSPPLuginX** TimbrelRizudUdivMain();
 TDSPPLuginX** Timbrel2RizudUdivMain();
+TDSPPLuginX** RX862RizudUdivMain();
+TDSPPLuginX** MonoSynthRizudUdivMain();
+TDSPPLuginX** MonoKickRizudUdivMain();
+TDSPPLuginX** MonoNoiseRizudUdivMain();
+TDSPPLuginX** MonoNoise2RizudUdivMain();
+TDSPPLuginX** MonoFMRizudUdivMain();
 
 struct MonoCardRow {
     std::string_view LibraryName;
@@ -36,6 +42,12 @@ inline constexpr auto kMonoCards = std::to_array<MonoCardRow>({
     {"SPVELMORA20_VER1XYZ.DLL", Velmora20RizudUdivMain, "Velmora20"},
     {"SPTIMBREL_VER1XYZ.DLL", TimbrelRizudUdivMain, "Timbrel"},
     {"SPTIMBREL2_VER1XYZ.DLL", Timbrel2RizudUdivMain, "Timbrel2"},
+    {"SPLAUREL1LIB_XVXCC.DLL", RX862RizudUdivMain, "RX862"},
+    {"ZRPMONOSYNTH1LIB.DLL", MonoSynthRizudUdivMain, "MonoSynth"},
+    {"ZRPMONOKICK1LIB.DLL", MonoKickRizudUdivMain, "MonoKick"},
+    {"ZRPMONONOISE1LIB.DLL", MonoNoiseRizudUdivMain, "MonoNoise"},
+    {"ZRPMONONOISE2LIB.DLL", MonoNoise2RizudUdivMain, "MonoNoise2"},
+    {"ZRPMONOFMSYNTH1LIB.DLL", MonoFMRizudUdivMain, "MonoFM"},
 });
 
 } // namespace mono

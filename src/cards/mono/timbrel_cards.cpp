@@ -183,7 +183,6 @@ void TTimbrelBase::Process()
     if (WaveControlsPending.exchange(false))
         UpdateParameterControls(Layout.FirstString[0] + kStringWave,
                                 Layout.Strings == 2 ? Layout.FirstString[1] + kStringWave : -1, -1);
-    const float c70 = Inputs().C70;
     RenderVoices<TDSPMonoPluckVoice>([&](TDSPMonoPluckVoice& v) {
         const MonoSynthRender& r = Render;
         const float mod = EnvToDetune * r.ModEnvLevel + LFOToDetune * r.ModLFOValue;
@@ -194,13 +193,7 @@ void TTimbrelBase::Process()
             x.ProcessInPlace(x.OutputBlock);
             blocks[s] = x.OutputBlock;
         }
-        if (Layout.Strings == 2) {
-            float c = (LFOToOscMix + c70) * r.ModLFOValue + OscMixValue + r.ModEnvLevel * EnvToOscMix;
-            c = std::isnan(c) || c < 0.0f ? 0.0f : std::min(c, 1.0f);
-            const int32_t n = Frames();
-            for (int32_t i = 0; i < n; ++i)
-                blocks[0][i] += c * (blocks[1][i] - blocks[0][i]);
-        }
+        if (Layout.Strings == 2) CrossfadeByMix(blocks[0], blocks[1], OscMixValue, EnvToOscMix, LFOToOscMix);
         return blocks[0];
     });
 }

@@ -203,23 +203,8 @@ TEST(EFMCards, AlgoModeFollowsTheMatrixModel)
         state.push_back(o);
     state.push_back(feedback);
 
-    tlv_test::TempDir dir;
-    const std::string stateFile = dir.File("state.txt"), raw = dir.File("block.f32");
-    {
-        std::ofstream f(stateFile);
-        f.precision(10);
-        for (double x : state)
-            f << x << "\n";
-    }
-    std::vector<uint8_t> bytes(block.size() * sizeof(float));
-    std::memcpy(bytes.data(), block.data(), bytes.size());
-    tlv_test::WriteFileBytes(raw, bytes);
     std::string report;
-    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython,
-                                    tlv_test::SourcePath("tests/cards/mono/fm_matrix_model.py"), stateFile, raw},
-                                   &report),
-              0)
-        << report;
+    EXPECT_TRUE(mono_test::ModelCheck("fm_matrix_model.py", state, block, report)) << report;
 }
 
 TEST(EFMCards, DisplayTexts)

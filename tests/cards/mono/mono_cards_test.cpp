@@ -172,6 +172,21 @@ std::vector<Layout> Layouts()
                                "Osc2WaveLen", "Osc2Frq")),
                    {{82, "Osc1Bank", kBank, 107, 0, 256, 0, 25, ""}, {83, "Osc2Bank", kBank, 107, 0, 256, 0, 25, ""}}),
               Continue(84))});
+    out.push_back({"SPLAUREL1LIB_XVXCC.DLL", "RX862", "LauR", 82,
+                   Join({{61, "OscMix", "Osc Mix", 59, 0, 1000, 500, 1, "OscMix"},
+                         {62, "ModEnvToOscMix", "", 75, -1000, 1000, 0, 23, "To Osc Mix"},
+                         {63, "ModLFOToOscMix", "", 75, -1000, 1000, 0, 23, "To Osc Mix"},
+                         {64, "Osc1Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"},
+                         {65, "Osc1Fine", kFine, 8, -100, 100, 0, 1, "Fine"},
+                         {66, "Osc1Wave", kWave, 108, 0, 255, 49, 25, ""},
+                         {67, "Osc1Amp", "", 83, -2000, 2000, 1000, 1, "Amp"},
+                         {68, "Osc2Coarse", kCrs, 8, -60, 60, 0, 1, "Crs"},
+                         {69, "Osc2Fine", kFine, 8, -100, 100, 0, 1, "Fine"},
+                         {70, "Osc2Wave", kWave, 108, 0, 255, 73, 25, ""},
+                         {71, "Osc2Amp", "", 83, -2000, 2000, 1000, 1, "Amp"},
+                         {72, "Osc1Bank", kBank, 107, 0, 256, 0, 25, ""},
+                         {73, "Osc2Bank", kBank, 107, 0, 256, 0, 25, ""}},
+                        Continue(74))});
     return out;
 }
 
@@ -212,9 +227,9 @@ TEST(MonoCards, EFM3LeavesIndex94Undeclared)
     EXPECT_EQ(std::vector<float>(std::begin(v.FMX.Matrix), std::end(v.FMX.Matrix)), before);
 }
 
-const char* kLibraries[] = {"SPEFM3_VER1XYZ.DLL",    "TestingLib.Dll",        "SPEFM2_VER1XYZ.DLL",
-                            "SPEFM1_VER1XYZ.DLL",    "SPVELMORA_VER1XYZ.DLL", "SPVELMORA20_VER1XYZ.DLL",
-                            "SPTIMBREL_VER1XYZ.DLL", "SPTIMBREL2_VER1XYZ.DLL"};
+const char* kLibraries[] = {"SPEFM3_VER1XYZ.DLL",    "TestingLib.Dll",         "SPEFM2_VER1XYZ.DLL",
+                            "SPEFM1_VER1XYZ.DLL",    "SPVELMORA_VER1XYZ.DLL",  "SPVELMORA20_VER1XYZ.DLL",
+                            "SPTIMBREL_VER1XYZ.DLL", "SPTIMBREL2_VER1XYZ.DLL", "SPLAUREL1LIB_XVXCC.DLL"};
 
 // The same note twice from fresh cards; strings draw from their seeded generators.
 std::vector<float> PlayNote(const char* Library)
@@ -261,25 +276,7 @@ TEST(MonoCards, ProgramChunksRoundTripAndDamageChangesNothing)
 {
     for (const char* lib : kLibraries) {
         CardRig<> a(lib), b(lib), c(lib);
-        for (int32_t i = 61; i < a.Card->ParameterCount; i += 3)
-            a.Card->SetParameterNormalized(i, 0.3f);
-        TMemoryStream s;
-        a.Card->WriteProgramChunk(0, s);
-        s.SetPosition(0);
-        ASSERT_GT(b.Card->ReadProgramChunk(0, s), 0) << lib;
-        TMemoryStream again;
-        b.Card->WriteProgramChunk(0, again);
-        EXPECT_EQ(again.Bytes(), s.Bytes()) << lib;
-
-        TMemoryStream before;
-        c.Card->WriteProgramChunk(0, before);
-        const std::vector<uint8_t> cut(s.Bytes().begin(), s.Bytes().begin() + std::ptrdiff_t(s.Bytes().size() / 2));
-        TMemoryStream damaged(cut);
-        tlv_test::ScriptedUserInterface ui;
-        EXPECT_EQ(c.Card->ReadProgramChunk(0, damaged), 0) << lib;
-        TMemoryStream now;
-        c.Card->WriteProgramChunk(0, now);
-        EXPECT_EQ(now.Bytes(), before.Bytes()) << lib;
+        mono_test::ExpectChunksRoundTrip(*a.Card, *b.Card, *c.Card, 61, lib);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,27 @@ inline bool SpectrumCheck(const std::vector<float>& Samples, const std::vector<s
                                      tlv_test::SourcePath("tests/cards/mono/spectrum_check.py"), Args.at(0), raw};
     argv.insert(argv.end(), Args.begin() + 1, Args.end());
     return tlv_test::RunProgram(argv, &Report) == 0;
+}
+
+// Runs the Python model Script (under tests/cards/mono) on a state file of State, one value a
+// line, and the float32 Samples; true when it accepts them. Its printout goes to Report.
+inline bool ModelCheck(const char* Script, const std::vector<double>& State, const std::vector<float>& Samples,
+                       std::string& Report)
+{
+    tlv_test::TempDir dir;
+    const std::string stateFile = dir.File("state.txt"), raw = dir.File("block.f32");
+    {
+        std::ofstream f(stateFile);
+        f.precision(10);
+        for (double x : State)
+            f << x << "\n";
+    }
+    std::vector<uint8_t> bytes(Samples.size() * sizeof(float));
+    std::memcpy(bytes.data(), Samples.data(), bytes.size());
+    tlv_test::WriteFileBytes(raw, bytes);
+    return tlv_test::RunProgram({tlv_test::kSystemPython,
+                                 tlv_test::SourcePath(std::string("tests/cards/mono/") + Script), stateFile, raw},
+                                &Report) == 0;
 }
 
 #define MONO_NEED_SCIPY()                                                                                              \

@@ -1,0 +1,311 @@
+#include "cards/mono/light_mono.h"
+
+#include <algorithm>
+
+#include "foundation/conversions.h"
+#include "plugins/param_info.h"
+#include "themes/gui_control.h"
+
+namespace mono::light {
+
+void TLightVoice::Trigger(VoiceTriggerRecord& Record)
+{
+    TDSPEnvVoice::Trigger(Record);
+    if (!Record.IsLegato) OscPhase = 0.0f;
+}
+
+float CutoffLFO::StepFor(float Speed) { return 6.875f * std::pow(2.0f, (Speed - 125.0f) / 12.0f) * 0.0001f; }
+
+namespace {
+// The shared denominator and the a2 term of both filter kinds at w.
+void Poles(TwoPole& F, float W, float R)
+{
+    F.b0 = 1.0f / (1.0f + R * W + W * W);
+    F.b2 = F.b0;
+    F.a2 = (1.0f - R * W + W * W) * F.b0;
+}
+} // namespace
+
+void TwoPole::SetLowPass(float C, float Damping, float Rate, float Upper)
+{
+    float x = 0.5f * Rate - C;
+    // Not a number counts as the lowest frequency.
+    x = std::isnan(x) ? 50.0f : std::clamp(x, 50.0f, Upper);
+    const float w = std::tan(kPiF * x / Rate);
+    Poles(*this, w, Damping);
+    b1 = 2.0f * b0;
+    a1 = 2.0f * (1.0f - w * w) * b0;
+}
+
+void TwoPole::SetHighPass(float C, float Damping, float Rate)
+{
+    const float x = std::isnan(C) ? 50.0f : std::clamp(C, 50.0f, 0.5f * Rate);
+    const float w = std::tan(kPiF * x / Rate);
+    Poles(*this, w, Damping);
+    b1 = -2.0f * b0;
+    a1 = 2.0f * (w * w - 1.0f) * b0;
+}
+
+void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Controls, int32_t Panel)
+{
+    for (size_t i = 0; i < Count; ++i) {
+        const Row& r = Rows[i];
+        TParamInfo& info = Target.ParamInfo(r.Index);
+        const int32_t def = int32_t(std::lround(r.Default));
+        if (r.RealMin != r.RealMax)
+            InitParamInfoReal(r.Kind, info, r.Name, 0, def, r.IntMin, r.IntMax, r.RealMin, r.RealMax, 1.0f,
+                              r.DisplayMode, r.Hint);
+        else
+            InitParamInfo(r.Kind, info, r.Name, 0, def, r.IntMin, r.IntMax, r.Hint);
+        if (Controls) SetParamControl(info, 1, Panel, r.Left, r.Top, 0, r.Label, 1);
+    }
+}
+
+float PitchStep(float Pitch, float Rate) { return FastNoteToHz(Pitch) / Rate; }
+
+float GlidedKey(const Card& C, const TLightVoice& V)
+{
+    const float key = float(V.SoundingKey);
+    if (float(V.Age) < C.GlideTime) return V.GlideFromKey + float(V.Age) * C.GlideRate * (key - V.GlideFromKey);
+    return key;
+}
+
+float TickCutoff(const LightFrame& F, const TDSPEnvelope& Envelope)
+{
+    return F.Cutoff - F.Cutoff * F.EnvToCutoff * (Envelope.Gate - Envelope.OutputValue) + F.LFOValue;
+}
+
+void SetIdentity(TDSPPLuginX& C, const Identity& Who)
+{
+    C.EffectName = C.ProductString = Who.Name;
+    C.Description = Who.Description;
+    C.VendorString = "Brenmoor";
+    C.SetUniqueId(Who.Id[0], Who.Id[1], Who.Id[2], Who.Id[3]);
+    C.Version = 1;
+    C.HelpContext = Who.Help;
+    C.Kind = cards::kKindInstrument;
+    if (Who.Width) {
+        C.HasEditorFlag = true;
+        C.EditorWidth = Who.Width;
+        C.EditorHeight = Who.Height;
+    }
+    C.AutoMapNRPN = Who.Nrpns;
+    C.SetParameterCount(Who.ParamCount);
+}
+
+int32_t AddCardPanel(TDSPPLuginX& C)
+{
+    if (!C.HasEditor() || !C.Body) return -1;
+    auto* panel = new TSPThemeGUIPanel(C.Body.get(), C.EffectName);
+    panel->ShowCaption = true;
+    return C.AddPanel(panel);
+}
+
+void PlaceCardPanel(TDSPPLuginX& C, int32_t Panel, int16_t Height)
+{
+    if (Panel < 0) return;
+    const TSPThemeGUIPanel* title = C.Panels[size_t(C.TitlePanelIndex)];
+    C.SetPanelBounds(Panel, int16_t(title->AbsLeft), int16_t(title->AbsTop + title->Height + 1), int16_t(title->Width),
+                     Height);
+}
+
+void FinishCardPanel(TDSPPLuginX& C)
+{
+    C.CreatePresetButtons();
+    C.PlaceNameLabel(-1, 120);
+}
+
+bool ApplyFilterParameter(LightFrame& F, int32_t Which, float Value)
+{
+    switch (Which) {
+    case 0:
+        F.Cutoff = Value;
+        return true;
+    case 1:
+        F.FilterDamping = 1.3f - 0.001f * Value;
+        return true;
+    case 2:
+        F.EnvToCutoff = 0.01f * Value;
+        return true;
+    case 3:
+        F.ClipThreshold = 1.0f - 0.001f * Value;
+        return true;
+    case 4:
+        F.LFO.Depth = 3.0f * Value;
+        return true;
+    case 5:
+        F.LFO.Step = CutoffLFO::StepFor(Value);
+        return true;
+    case 6:
+        F.LFO.ResetOnNote = Value == 1.0f;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void StartFrameVoice(LightFrame& F)
+{
+    if (F.LFO.ResetOnNote) F.LFO.Phase = 0.001f;
+    F.ControlCounter = -1;
+}
+
+void SetGain(Card& C, float Value)
+{
+    C.VoiceSettings.LevelFactor = LevelToLin(Value * 0.001f);
+    C.UpdateVoicesScaling();
+}
+
+void SetTune(Card& C)
+{
+    C.BaseTune = float(C.GetParameterInt(11)) + 0.01f * float(C.GetParameterInt(12));
+    C.TuningChanged();
+}
+
+void SetGlideSamples(Card& C, float Samples)
+{
+    C.GlideTime = Samples;
+    C.GlideRate = ReciprocalF(Samples);
+}
+
+void SetBendRange(Card& C, float Value)
+{
+    C.ChannelValues[cards::kBendRange] = Value;
+    C.ApplyPitchBend();
+}
+
+void SetEnvelope(Card& C, int32_t Which, float Value)
+{
+    C.ForEachVoice([&](TVORNVoice& v) {
+        TDSPADSR& e = static_cast<TLightVoice&>(v).Envelope1;
+        switch (Which) {
+        case 15:
+            e.SetAttack(Value);
+            break;
+        case 16:
+            e.SetDecay(Value);
+            break;
+        case 17:
+            e.SetSustain(Value / 127.0f);
+            break;
+        default:
+            e.SetRelease(Value);
+            break;
+        }
+    });
+}
+
+TLightVoice* BeginBlock(Card& C)
+{
+    C.ApplyPolyphony();
+    C.OutputSounding = false;
+    float* out = C.OutputBlock(0);
+    std::fill(out, out + 2 * C.Frames(), 0.0f);
+    auto* v = static_cast<TLightVoice*>(C.Voice(0));
+    if (C.SoundingCount < 1 || !v || v->State == kVoiceFree) return nullptr;
+    C.OutputSounding = true;
+    return v;
+}
+
+bool EndVoiceIfFinished(Card& C, TLightVoice& V)
+{
+    if (!V.Envelope1.Finished) return false;
+    V.State = kVoiceFree;
+    if (C.SoundingCount > 0) --C.SoundingCount;
+    return true;
+}
+
+void SetNoiseFilter(LightFrame& F, float C, const TDSPRateInfo& Rate)
+{
+    const float rate = float(Rate.SampleRate);
+    if (F.FilterIsHighPass)
+        F.Filter.SetHighPass(C, F.FilterDamping, rate);
+    else
+        F.Filter.SetLowPass(C, F.FilterDamping, rate, float(Rate.SampleRate / 2 - 8 * Rate.SamplesPerMs));
+}
+
+std::vector<Row> NoiseRows()
+{
+    // clang-format off
+    return {
+        {10, "Gain", "Master gain", 75, 0, 1000, 1000, "Gain", 36, 8, 0, kLevelMax, 3},
+        {11, "Tune", "Master tune", 25, -36, 36, 0, "Tune", 36, 46},
+        {12, "Fine", "Master fine", 26, -100, 100, 0, "Fine", 36, 84},
+        {13, "Glide", "Glide time in milliseconds", 72, 0, 5024, -3986, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
+        {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, "Bend*", 36, 160},
+        {15, "Attack", "Envelope attack time", 72, 0, 9120, -11959, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
+        {16, "Decay", "Envelope decay time", 72, 0, 8096, -2359, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
+        {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", 8, 0, 127, 110, "S", 36, 290},
+        {18, "Release", "Envelope release time", 72, 0, 12192, -1159, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
+        {19, "Flt", "", 39, 0, 1, 0, "Flt", 102, 8},
+        {20, "Cutoff", "Cutoff Frequency", 59, 10, 16384, 500, "FltC", 102, 46},
+        {21, "Q", "Resonance", 59, 1, 1300, 100, "FltQ", 102, 84},
+        {22, "EnvAmt", "Amount of envelope level to apply to cutoff", 46, 0, 200, 0, "FltEnv", 102, 122},
+        {23, "Distortion", "Distortion Amount", 59, 0, 1000, 500, "Dist", 102, 160},
+        {24, "ModAmt", "Cutoff Modulation Amount", 60, -1000, 1000, 0, "Mod+", 102, 214},
+        {25, "ModSpd", "Cutoff Modulation Speed", 59, 0, 212, 123, "Mod*", 102, 252},
+        {26, "ModRst", "Reset cutoff modulator on new note event", 11, 0, 1, 0, "ModRst", 102, 290},
+    };
+    // clang-format on
+}
+
+void ApplyNoiseParameter(Card& C, LightFrame& F, int32_t Index, bool RealValues)
+{
+    const float v = float(C.GetParameterInt(Index));
+    const float real = C.GetParameter(Index);
+    const int32_t spms = C.Info->SamplesPerMs;
+    switch (Index) {
+    case 10:
+        SetGain(C, v);
+        break;
+    case 11:
+    case 12:
+        SetTune(C);
+        break;
+    case 13:
+        SetGlideSamples(C, RealValues ? float(FastRound(TimecentsToMs(real) * float(spms)))
+                                      : float(TimecentsToMsInt(v) * spms));
+        break;
+    case 14:
+        SetBendRange(C, v);
+        break;
+    case 15:
+    case 16:
+    case 18:
+        SetEnvelope(C, Index, float(TimecentsToMsInt(v)));
+        break;
+    case 17:
+        SetEnvelope(C, Index, v);
+        break;
+    case 19:
+        F.FilterIsHighPass = uint8_t(v);
+        break;
+    case 24:
+        // MonoNoise reads the depth as a real value.
+        ApplyFilterParameter(F, 4, RealValues ? real : v);
+        break;
+    default:
+        ApplyFilterParameter(F, Index - 20, v);
+        break;
+    }
+}
+
+float NoiseTick(Card& C, LightFrame& F, TLightVoice& V)
+{
+    F.LFOValue = F.LFO.Next();
+    V.Envelope1.ProcessBlock();
+    const float p = GlidedKey(C, V) + C.TotalTune + 36.0f + C.PitchBendSemitones;
+    V.GlidePitch = float(V.SoundingKey);
+    SetNoiseFilter(F, TickCutoff(F, V.Envelope1), *C.Info);
+    return p;
+}
+
+std::unique_ptr<TVORNVoice> MakeVoice()
+{
+    auto v = std::make_unique<TLightVoice>();
+    v->SetFilterMode(0);
+    v->Envelope1.SetBuffered(true);
+    return v;
+}
+
+} // namespace mono::light

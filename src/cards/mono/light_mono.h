@@ -1,0 +1,226 @@
+#pragma once
+
+// What the light mono cards share: one voice with its phase, a control tick per millisecond,
+// the cutoff LFO, the two-pole filter, sample-and-hold noise and their parameter rows. Each
+// card is its own class on the glide layer and holds a LightFrame; everything a block touches
+// runs on the audio thread and allocates nothing.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/card_random.h"
+#include "dsp/computed_oscillators.h"
+#include "dsp/wave_tables.h"
+#include "foundation/conversions.h"
+#include "synthengine/glide.h"
+
+namespace mono::light {
+
+using Card = TRizududivSynth<>;
+
+// One voice: the amplitude envelope is Envelope1 (buffered), Age counts samples since the
+// note started, GlideFromKey and GlidePitch are where the glide starts and the key of the last
+// tick. The pool's trigger clears OscPhase unless the note is legato.
+class TLightVoice : public TDSPEnvVoice {
+public:
+    void Trigger(VoiceTriggerRecord& Record) override;
+
+    float OscPhase = 0.0f;
+    // Phases of further sources beside OscPhase.
+    std::array<float, 3> MorePhases{};
+};
+
+// The cutoff LFO: the value of a tick is taken before the phase moves; the phase wraps by 100.
+struct CutoffLFO {
+    float Step = 0.0f, Phase = 0.0f, Depth = 0.0f;
+    bool ResetOnNote = false;
+
+    float Next()
+    {
+        const float v = std::sin(Phase) * Depth;
+        Phase += Step;
+        if (Phase > 100.0f) Phase -= 100.0f;
+        return v;
+    }
+    // Radians per tick of a speed parameter (125: 0.0006875).
+    static float StepFor(float Speed);
+};
+
+// A two-pole filter whose coefficients change once per tick; its state carries over.
+struct TwoPole {
+    float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+    // Low-pass at c: the tangent is taken at Rate/2 - c, clamped to 50..Upper first.
+    void SetLowPass(float C, float Damping, float Rate, float Upper);
+    // High-pass at c, clamped to 50..Nyquist.
+    void SetHighPass(float C, float Damping, float Rate);
+    float Run(float X)
+    {
+        const float y = b0 * X + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = X;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+// Sample-and-hold noise: a new value when the phase enters another half of its cycle.
+struct SampleHold {
+    float Value = 0.0f;
+    uint8_t Half = 1;
+
+    // UpperMark is the half marker of the upper half (the lower half is 2).
+    float Next(float Phase, uint8_t UpperMark, dsp::CardRandom& Random)
+    {
+        const uint8_t h = Phase - std::floor(Phase) > 0.5f ? UpperMark : 2;
+        if (h != Half) {
+            Value = 2.0f * Random.NextFloat() - 1.0f;
+            Half = h;
+        }
+        return Value;
+    }
+};
+
+// MonoSynth's oscillator at phase Ph (cycles) through its threshold T: 0 saw, 1 sine, 2 square,
+// 3 triangle, any other type sample-and-hold noise from Noise.
+inline float SynthWave(uint8_t Type, float Ph, float T, SampleHold& Noise, dsp::CardRandom& Random);
+
+// The state every light card keeps beside its own fields.
+struct LightFrame {
+    int32_t ControlCounter = -1; // samples since the last tick; -1: tick before the next sample
+    float Cutoff = 0.0f, EnvToCutoff = 0.0f, FilterDamping = 1.2f, ClipThreshold = 0.5f;
+    float LFOValue = 0.0f;
+    CutoffLFO LFO;
+    TwoPole Filter;
+    float OscStep = 0.0f;
+    float VoiceAmplitude = 0.0f;
+    // Phase-modulation depths of the tick, cycles.
+    std::array<float, 3> ModDepth{};
+    uint8_t FilterIsHighPass = 0;
+    std::array<SampleHold, 4> Noise{};
+    dsp::CardRandom Random;
+};
+
+// Lets the rack's tests and tools reach a light card's frame without knowing its class.
+class LightFrameHolder {
+public:
+    virtual ~LightFrameHolder() = default;
+    LightFrame Frame;
+};
+
+// A declared parameter; a "real" row has a real range apart from its integer range.
+struct Row {
+    int16_t Index;
+    const char* Name;
+    const char* Hint;
+    int16_t Kind;
+    int32_t IntMin, IntMax;
+    float Default; // timecents for time rows
+    const char* Label;
+    int16_t Top, Left;
+    float RealMin = 0, RealMax = 0; // equal: the integer range
+    uint8_t DisplayMode = 0;
+};
+
+// Real ranges of the family.
+inline constexpr float kTimecentMin = -13160.0f, kTimecentMax = 12000.0f, kLevelMax = 1502.0f;
+
+// Declares Rows, with control kind 1 at the rows' places on Panel when Controls is set.
+void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Controls, int32_t Panel = -1);
+
+// The card's one panel, captioned with its name, right below the title panel: added after the
+// framework's panels (its index, -1 without an editor), placed at the title's left and width
+// Height high, then the preset buttons and the name label 120 wide at the title's right.
+int32_t AddCardPanel(TDSPPLuginX& C);
+void PlaceCardPanel(TDSPPLuginX& C, int32_t Panel, int16_t Height);
+void FinishCardPanel(TDSPPLuginX& C);
+
+// Pitch in note units to a step per sample: f = 6.875 x 2^((p + 3) / 12) Hz over the rate.
+float PitchStep(float Pitch, float Rate);
+
+// The glide pitch at the voice's age, GlideTime and GlideRate of the card in samples.
+float GlidedKey(const Card& C, const TLightVoice& V);
+
+// The tick's cutoff: closed by EnvToCutoff x Cutoff x (gate - output) of the envelope, plus the LFO.
+float TickCutoff(const LightFrame& F, const TDSPEnvelope& Envelope);
+
+// Who a card is and what its editor and controller map hold.
+struct Identity {
+    const char* Name;
+    const char* Description;
+    const char* Id;
+    int32_t Help;
+    int32_t ParamCount;
+    int16_t Width, Height; // 0: the framework's default editor; else the card's own panels
+    bool Nrpns;            // own parameters on the default NRPNs
+};
+void SetIdentity(TDSPPLuginX& C, const Identity& Who);
+
+// The seven filter and LFO parameters from Cutoff on (Which 0..6: Cutoff, Q, EnvAmt,
+// Distortion, ModAmt, ModSpd, ModRst); false for any other.
+bool ApplyFilterParameter(LightFrame& F, int32_t Which, float Value);
+// A voice start on the pool-based cards: ModRst restarts the LFO at 0.001; a tick comes first.
+void StartFrameVoice(LightFrame& F);
+
+// Settings every light card takes the same way.
+void SetGain(Card& C, float Value);
+void SetTune(Card& C);
+void SetGlideSamples(Card& C, float Samples);
+void SetBendRange(Card& C, float Value);
+// 15..18 on every voice's envelope: attack, decay, sustain (0..127), release, in ms.
+void SetEnvelope(Card& C, int32_t Which, float Value);
+
+// Block start of the pool-based cards: the pool swap, a cleared output, and the voice that
+// sounds (null when none does, and the block stays silent).
+TLightVoice* BeginBlock(Card& C);
+// The voice ends when its envelope has: it goes free and stops being counted.
+bool EndVoiceIfFinished(Card& C, TLightVoice& V);
+// A value through the card's envelope curve table (none: unchanged), as its curve routine
+// gives it, without the routine's call per sample.
+inline float CurveValue(const float* Table, float V) { return Table ? Table[CurveIndex(V)] : V; }
+// +1 above 0, else -1.
+inline float SignOf(float V) { return V > 0.0f ? 1.0f : -1.0f; }
+// Wraps a phase by 100 cycles.
+inline float WrapPhase(float Ph) { return Ph > 100.0f ? Ph - 100.0f : Ph; }
+
+// The noise cards' filter at the tick's cutoff: low-pass below Nyquist - 8 x samples per
+// millisecond, or high-pass.
+void SetNoiseFilter(LightFrame& F, float C, const TDSPRateInfo& Rate);
+// Rows 10..26 the two noise cards share, as MonoNoise declares them.
+std::vector<Row> NoiseRows();
+// Parameters 10..26 of a noise card; MonoNoise reads Glide and ModAmt as real values.
+void ApplyNoiseParameter(Card& C, LightFrame& F, int32_t Index, bool RealValues);
+// The noise cards' tick up to the pitch: the LFO, one envelope block, the cutoff and the
+// filter. Returns the played pitch plus 36 semitones.
+float NoiseTick(Card& C, LightFrame& F, TLightVoice& V);
+
+// A new light voice with a buffered envelope.
+std::unique_ptr<TVORNVoice> MakeVoice();
+
+inline float SynthWave(uint8_t Type, float Ph, float T, SampleHold& Noise, dsp::CardRandom& Random)
+{
+    const float frac = FastFracPos(Ph);
+    float x;
+    switch (Type) {
+    case 0:
+        x = 2.0f * frac - 1.0f;
+        return std::fabs(x) > T ? 2.0f * SignOf(x) : x;
+    case 1:
+        x = dsp::SinCycles(Ph);
+        return std::fabs(x) > T ? SignOf(x) : x;
+    case 2:
+        return frac > 0.5f ? 1.0f + (1.0f - T) * std::tan(frac + 0.01f) : -1.0f;
+    case 3:
+        x = frac < 0.5f ? 4.0f * frac - 1.0f : 3.0f - 4.0f * frac;
+        return std::fabs(x) > T ? SignOf(x) - T : x;
+    default:
+        x = Noise.Next(Ph, 1, Random);
+        return std::fabs(x) > T ? SignOf(x) * Random.NextFloat() : x;
+    }
+}
+
+} // namespace mono::light

@@ -1,0 +1,300 @@
+// MonoFM: four sine operators at one pitch in a chain, the three depths following the
+// envelope and a second LFO, through the light filter. It keeps one voice slot of its own and
+// plays legato without retriggering while a note is held.
+
+#include <algorithm>
+#include <cmath>
+
+#include "cards/mono/light_mono.h"
+#include "cards/mono/mono_bases.h"
+#include "cards/mono/mono_family.h"
+#include "foundation/conversions.h"
+
+namespace mono {
+
+namespace {
+
+using namespace light;
+
+constexpr float kNoGlide = -1000.0f;
+
+// clang-format off
+const Row kRows[] = {
+    {10, "Gain", "Master gain , useful for faint instruments that need lots of volume", 75, 0, 1000, 1000, "Gain", 36, 8, 0, kLevelMax, 3},
+    {11, "Tune", "Master tune, saves lots of manual transposing", 25, -36, 36, 0, "Tune", 36, 46},
+    {12, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, "Fine", 36, 84},
+    {13, "Glide", "Glide time in milliseconds", 72, 0, 5024, -3986, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
+    {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, "Bend*", 36, 160},
+    {15, "Attack", "Envelope attack time", 72, 0, 8096, -11959, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
+    {16, "Decay", "Envelope decay time", 72, 0, 10144, -2359, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
+    {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", 8, 0, 127, 110, "S", 36, 290},
+    {18, "Release", "Envelope release time", 72, 0, 12192, -1159, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
+    {19, "Cutoff", "Cutoff Frequency", 49, 50, 22050, 2048, "FltC", 102, 8},
+    {20, "Q", "Resonance", 59, 1, 1300, 100, "FltQ", 102, 46},
+    {21, "EnvAmt", "Amount of envelope level to apply to cutoff", 83, 0, 200, 0, "FltEnv", 102, 84},
+    {22, "Distortion", "Distortion Amount", 59, 0, 1000, 500, "Dist", 102, 122},
+    {23, "ModAmt", "Cutoff Modulation Amount", 60, -1000, 1000, 0, "Mod+", 102, 176},
+    {24, "ModSpd", "Cutoff Modulation Speed", 59, 0, 212, 123, "Mod*", 102, 218},
+    {25, "ModRst", "Reset cutoff modulator on new note event", 11, 0, 1, 0, "ModRst", 102, 260},
+    {26, "Mod1Amt", "Modulation Amount", 75, -1000, 1000, 0, "Mod1+", 168, 8, -kLevelMax, kLevelMax, 3},
+    {27, "Mod2Amt", "Modulation Amount", 75, -1000, 1000, 0, "Mod2+", 168, 52, -kLevelMax, kLevelMax, 3},
+    {28, "Mod3Amt", "Modulation Amount", 75, -1000, 1000, 0, "Mod3+", 168, 96, -kLevelMax, kLevelMax, 3},
+    {29, "Mod1ModAmt", "Modulation Modulation Amount", 75, -1000, 1000, 0, "Mod1++", 168, 140, -kLevelMax, kLevelMax, 3},
+    {30, "Mod2ModAmt", "Modulation Modulation Amount", 75, -1000, 1000, 0, "Mod2++", 168, 184, -kLevelMax, kLevelMax, 3},
+    {31, "Mod3ModAmt", "Modulation Modulation Amount", 75, -1000, 1000, 0, "Mod3++", 168, 228, -kLevelMax, kLevelMax, 3},
+    {32, "ModModAmt", "Cutoff ModModulation Amount", 60, -1000, 1000, 0, "Mod++", 102, 302},
+    {33, "ModModSpd", "Cutoff ModModulation Speed", 59, 0, 212, 123, "Mod+*", 102, 344},
+    {34, "ModModRst", "Reset cutoff ModModulator on new note event", 11, 0, 1, 0, "Mod+Rst", 102, 386},
+    {35, "Env1DB", "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument.", 11, 0, 1, 1, "DB", 36, 366},
+};
+// clang-format on
+
+// The card's one voice.
+struct VoiceSlot {
+    uint8_t State = kVoiceFree;
+    int32_t SamplesSinceStart = 0;
+    float Velocity = 0.0f;
+    int32_t Key = 48;
+    float GlideStartPitch = kNoGlide;
+    float LastPitch = kNoGlide;
+    TDSPADSR AmpEnvelope;
+    float OscPhase = 0.001f;
+    float OscStep = 0.0f;
+};
+
+class TMonoSynth1 : public Card, public LightFrameHolder {
+public:
+    TMonoSynth1()
+    {
+        SetIdentity(*this, {"MonoFM", "Monophonic FM synthesizer", "mnFM", 1324, 36, 467, 286, true});
+        Slot.AmpEnvelope.SetBuffered(true);
+        PoolSize = 1;
+        AllVoicesOff();
+    }
+
+    bool ProcessBlock() override { return RenderInstrumentBlock(*this); }
+
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Card::SetInfo(Record);
+        Slot.AmpEnvelope.SetInfo(Record);
+        Frame.ControlCounter = -1;
+    }
+
+    void CreatePanels() override
+    {
+        Card::CreatePanels();
+        CardPanel = AddCardPanel(*this);
+    }
+    void LayoutPanels() override
+    {
+        Card::LayoutPanels();
+        PlaceCardPanel(*this, CardPanel, 260);
+    }
+    void UpdatePanels() override
+    {
+        Card::UpdatePanels();
+        FinishCardPanel(*this);
+    }
+
+    void DeclareParameters() override
+    {
+        Card::DeclareParameters();
+        light::DeclareRows(*this, kRows, std::size(kRows), true, CardPanel);
+    }
+
+    void AllVoicesOff() override
+    {
+        // A voice cut here no longer counts as sounding.
+        if (Slot.State != kVoiceFree && SoundingCount > 0) --SoundingCount;
+        Slot.State = kVoiceFree;
+        Slot.SamplesSinceStart = 0;
+        Slot.AmpEnvelope.Kill();
+        Slot.Key = 48;
+        Slot.GlideStartPitch = 48.0f;
+        Slot.LastPitch = kNoGlide;
+    }
+
+    void NoteOn(const TCardMidiEvent& Event) override
+    {
+        cards::PluginLock lock(*this);
+        const bool held = Slot.State == kVoiceHeld;
+        const bool wasFree = Slot.State == kVoiceFree;
+        Slot.Velocity = float(std::clamp<int32_t>(Event.Value, 0, 127)) / 127.0f;
+        if (!LegatoOn || !held) {
+            Slot.AmpEnvelope.Restart(Slot.Velocity);
+            Slot.OscPhase = 0.001f;
+        }
+        Slot.State = kVoiceHeld;
+        Slot.Key = std::clamp<int32_t>(Event.Number, 0, 127);
+        Slot.GlideStartPitch = Slot.LastPitch;
+        if (Slot.GlideStartPitch == kNoGlide) Slot.GlideStartPitch = Slot.LastPitch = float(Slot.Key);
+        if (Frame.LFO.ResetOnNote) Frame.LFO.Phase = 0.001f;
+        if (ModLFO.ResetOnNote) ModLFO.Phase = 0.001f;
+        Frame.ControlCounter = -1;
+        Slot.SamplesSinceStart = 0;
+        // A note that takes over a sounding one is counted already.
+        if (wasFree) ++SoundingCount;
+    }
+
+    void NoteOff(const TCardMidiEvent& Event) override
+    {
+        cards::PluginLock lock(*this);
+        if (Slot.State != kVoiceHeld || Slot.Key != Event.Number) return;
+        Slot.AmpEnvelope.Reset();
+        Slot.State = kVoiceReleased;
+    }
+
+    void ParameterChanged(int32_t Index) override
+    {
+        Card::ParameterChanged(Index);
+        const float v = float(GetParameterInt(Index));
+        switch (Index) {
+        case 10:
+            CardGain = LevelToLin(v * 0.001f);
+            break;
+        case 11:
+        case 12:
+            SetTune(*this);
+            break;
+        case 13:
+            SetGlideSamples(*this, float(TimecentsToMsInt(v) * Info->SamplesPerMs));
+            break;
+        case 14:
+            SetBendRange(*this, v);
+            break;
+        case 15:
+            Slot.AmpEnvelope.SetAttack(float(TimecentsToMsInt(v)));
+            break;
+        case 16:
+            Slot.AmpEnvelope.SetDecay(float(TimecentsToMsInt(v)));
+            break;
+        case 17:
+            Slot.AmpEnvelope.SetSustain(v / 127.0f);
+            break;
+        case 18:
+            Slot.AmpEnvelope.SetRelease(float(TimecentsToMsInt(v)));
+            break;
+        case 26:
+        case 27:
+        case 28:
+            ModLevel[size_t(Index - 26)] = LevelToLin(v * 0.001f);
+            break;
+        case 29:
+        case 30:
+        case 31:
+            ModModLevel[size_t(Index - 29)] = LevelToLin(v * 0.001f);
+            break;
+        case 32:
+            ModLFO.Depth = 0.001f * v;
+            break;
+        case 33:
+            ModLFO.Step = CutoffLFO::StepFor(v);
+            break;
+        case 34:
+            ModLFO.ResetOnNote = v == 1.0f;
+            break;
+        case 35:
+            SetEnv1Curve(int16_t(v));
+            break;
+        default:
+            ApplyFilterParameter(Frame, Index - 19, v);
+            break;
+        }
+    }
+
+    void Process() override
+    {
+        OutputSounding = false;
+        float* out = OutputBlock(0);
+        std::fill(out, out + 2 * Frames(), 0.0f);
+        if (SoundingCount < 1 || Slot.State == kVoiceFree) return;
+        LightFrame& f = Frame;
+        const int32_t period = Info->SamplesPerMs;
+        if (f.ControlCounter == -1) ControlTick();
+        float ph = Slot.OscPhase;
+        const float t = f.ClipThreshold;
+        const float* env = Slot.AmpEnvelope.OutputBlock;
+        const int32_t n = Frames();
+        for (int32_t i = 0; i < n;) {
+            if (f.ControlCounter == period) {
+                ph = WrapPhase(ph);
+                Slot.OscPhase = ph;
+                ControlTick();
+            }
+            // The samples up to the next tick share their depths: their operator chains do not
+            // depend on one another, so they run apart from the filter's recursion.
+            int32_t len = f.ControlCounter < period ? std::min(n - i, period - f.ControlCounter) : n - i;
+            len = std::min<int32_t>(len, kChunk);
+            const std::array<float, 3> d = f.ModDepth;
+            for (int32_t k = 0; k < len; ++k) {
+                Phases[size_t(k)] = ph;
+                ph += Slot.OscStep;
+            }
+            for (int32_t k = 0; k < len; ++k) {
+                const float p = Phases[size_t(k)];
+                const float s1 = dsp::SinCycles(p);
+                const float s2 = dsp::SinCycles(p + d[0] * s1);
+                const float s3 = dsp::SinCycles(p + d[1] * s2);
+                Chain[size_t(k)] = dsp::SinCycles(p + d[2] * s3);
+            }
+            for (int32_t k = 0; k < len; ++k, ++i) {
+                float x = Chain[size_t(k)];
+                if (std::fabs(x) > t) x = 2.0f * SignOf(x);
+                const float y = f.Filter.Run(x);
+                out[2 * i] = out[2 * i + 1] = y * f.VoiceAmplitude * CurveValue(Env1CurveTable, env[i]);
+            }
+            f.ControlCounter += len;
+        }
+        Slot.OscPhase = WrapPhase(ph);
+        if (Slot.AmpEnvelope.Finished) {
+            Slot.State = kVoiceFree;
+            f.ControlCounter = -1;
+            if (SoundingCount > 0) --SoundingCount;
+        }
+    }
+
+    static constexpr int32_t kChunk = 64;
+    std::array<float, kChunk> Phases{}, Chain{};
+    VoiceSlot Slot;
+    CutoffLFO ModLFO;
+    std::array<float, 3> ModLevel{}, ModModLevel{};
+    float CardGain = 1.0f;
+    const bool LegatoOn = true;
+
+    int32_t CardPanel = -1;
+
+private:
+    void ControlTick()
+    {
+        LightFrame& f = Frame;
+        const int32_t period = Info->SamplesPerMs;
+        if (f.ControlCounter != -1) Slot.SamplesSinceStart += period;
+        f.LFOValue = f.LFO.Next();
+        const float lfo2 = ModLFO.Next();
+        OutputSounding = true;
+        TDSPADSR& env = Slot.AmpEnvelope;
+        env.ProcessBlock();
+        const float key = float(Slot.Key);
+        float p = float(Slot.SamplesSinceStart) < GlideTime
+                      ? Slot.GlideStartPitch + float(Slot.SamplesSinceStart) * GlideRate * (key - Slot.GlideStartPitch)
+                      : key;
+        p += TotalTune + PitchBendSemitones;
+        Slot.LastPitch = key;
+        const float rate = float(Info->SampleRate);
+        f.Filter.SetLowPass(TickCutoff(f, env), f.FilterDamping, rate, float(Info->SampleRate / 2));
+        Slot.OscStep = PitchStep(p, rate);
+        f.OscStep = Slot.OscStep;
+        f.VoiceAmplitude = Slot.Velocity * CardGain;
+        const float e0 = env.OutputBlock[0];
+        for (size_t n = 0; n < 3; ++n)
+            f.ModDepth[n] = ModLevel[n] * e0 + lfo2 * e0 * ModModLevel[n];
+        f.ControlCounter = 0;
+    }
+};
+
+} // namespace
+
+TDSPPLuginX** MonoFMRizudUdivMain() { return (new TMonoSynth1)->GetHandle(); }
+
+} // namespace mono

@@ -1,0 +1,225 @@
+// MonoNoise2: four detuned sample-and-hold noise clocks three octaves up, or white noise,
+// through the light filter, plus a feedback delay line filled during the first part of each note.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "cards/mono/light_mono.h"
+#include "cards/mono/mono_bases.h"
+#include "cards/mono/mono_family.h"
+#include "foundation/conversions.h"
+
+namespace mono {
+
+namespace {
+
+using namespace light;
+
+constexpr int32_t kLongestDelay = 2500; // tenths of a millisecond
+
+std::vector<Row> Rows()
+{
+    std::vector<Row> rows = NoiseRows();
+    auto at = [&](int16_t Index) -> Row& { return rows[size_t(Index - 10)]; };
+    at(13).Default = -7657;
+    at(15).Default = -9173;
+    at(17).Default = 10;
+    at(18).Default = -5369;
+    at(19).Default = 1;
+    at(20).Kind = 34;
+    at(20).Default = 2048;
+    at(21).Kind = 34;
+    at(21).Default = 25;
+    at(22).Kind = 27;
+    at(23).Kind = 34;
+    at(24).Kind = 53;
+    at(25).Kind = 34;
+    // clang-format off
+    const Row more[] = {
+        {27, "DeTune2", "", 25, -36, 36, 12, "Tune2", 168, 8},
+        {28, "DeTune3", "", 25, -36, 36, 19, "Tune3", 168, 46},
+        {29, "DeTune4", "", 25, -36, 36, 24, "Tune4", 168, 84},
+        {30, "Refeed", "", 21, 0, 2500, 40, "Re+", 168, 160},
+        {31, "Delay", "", 21, 1, 2500, 90, "Dly", 168, 214},
+        {32, "Fbk", "", 53, -127, 127, 64, "Fbk", 168, 122},
+        {33, "NoiseOut", "", 53, -1000, 1000, 1000, "Out", 168, 252},
+        {34, "White", "", 11, 0, 1, 0, "White", 168, 290},
+    };
+    // clang-format on
+    rows.insert(rows.end(), std::begin(more), std::end(more));
+    return rows;
+}
+
+class TMonoSynth1 : public Card, public LightFrameHolder {
+public:
+    TMonoSynth1()
+    {
+        SetIdentity(*this, {"MonoNoise2", "Monophonic noise synthesizer using either white or pitched noise . ", "mnoN",
+                            1327, 35, 467, 286, true});
+        for (size_t s = 1; s < Frame.Noise.size(); ++s)
+            Frame.Noise[s].Half = 0;
+        RequestPolyphony(1, false);
+    }
+
+    bool ProcessBlock() override { return RenderInstrumentBlock(*this); }
+
+    // The line is sized here, off the audio thread, for the longest delay at the new rate;
+    // a block only picks the length in use.
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Card::SetInfo(Record);
+        Frame.ControlCounter = -1;
+        const size_t longest = size_t(std::max(1, FastRound(float(kLongestDelay) * 0.1f * float(Info->SamplesPerMs))));
+        cards::PluginLock lock(*this);
+        if (DelayLine.size() < longest) DelayLine.assign(longest, 0.0f);
+        ParameterChanged(30);
+        ParameterChanged(31);
+    }
+
+    void CreatePanels() override
+    {
+        Card::CreatePanels();
+        CardPanel = AddCardPanel(*this);
+    }
+    void LayoutPanels() override
+    {
+        Card::LayoutPanels();
+        PlaceCardPanel(*this, CardPanel, 260);
+    }
+    void UpdatePanels() override
+    {
+        Card::UpdatePanels();
+        FinishCardPanel(*this);
+    }
+
+    void DeclareParameters() override
+    {
+        Card::DeclareParameters();
+        const std::vector<Row> rows = Rows();
+        light::DeclareRows(*this, rows.data(), rows.size(), true, CardPanel);
+    }
+
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
+    {
+        Frame.ControlCounter = -1;
+        return MakeVoice();
+    }
+
+    void StartVoice(int16_t Index) override
+    {
+        Card::StartVoice(Index);
+        StartFrameVoice(Frame);
+    }
+
+    void ParameterChanged(int32_t Index) override
+    {
+        Card::ParameterChanged(Index);
+        ApplyNoiseParameter(*this, Frame, Index, false);
+        const float v = float(GetParameterInt(Index));
+        const float spms = float(Info->SamplesPerMs);
+        switch (Index) {
+        case 27:
+        case 28:
+        case 29:
+            NoiseDetune[size_t(Index - 27)] = v;
+            break;
+        case 30:
+            RefeedSamples = v * 0.1f * spms;
+            break;
+        case 31:
+            // A delay that rounds to no sample keeps one.
+            DelayLengthWanted = std::max(1, FastRound(v * 0.1f * spms));
+            DelayResizePending = true;
+            break;
+        case 32:
+            Feedback = v / 127.0f;
+            break;
+        case 33:
+            DryLevel = 0.001f * v;
+            break;
+        case 34:
+            WhiteNoise = v == 1.0f;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Process() override
+    {
+        ApplyPolyphony();
+        OutputSounding = false;
+        float* out = OutputBlock(0);
+        std::fill(out, out + 2 * Frames(), 0.0f);
+        if (DelayResizePending.exchange(false)) {
+            DelayLength = std::clamp<int32_t>(DelayLengthWanted, 1, int32_t(DelayLine.size()));
+            std::fill(DelayLine.begin(), DelayLine.begin() + DelayLength, 0.0f);
+            DelayPosition = 0;
+        }
+        auto* v = static_cast<TLightVoice*>(Voice(0));
+        if (SoundingCount < 1 || !v || v->State == kVoiceFree || DelayLength < 1) return;
+        OutputSounding = true;
+        LightFrame& f = Frame;
+        if (f.ControlCounter == -1) ControlTick(*v);
+        std::array<float, 4> ph = {v->OscPhase, v->MorePhases[0], v->MorePhases[1], v->MorePhases[2]};
+        int32_t n = v->Age;
+        const float t = f.ClipThreshold;
+        const float* env = v->Envelope1.OutputBlock;
+        float* line = DelayLine.data();
+        for (int32_t i = 0; i < Frames(); ++i) {
+            float s;
+            if (WhiteNoise) {
+                s = 2.0f * f.Random.NextFloat() - 1.0f;
+            } else {
+                float sum = 0.0f;
+                for (size_t k = 0; k < 4; ++k) {
+                    sum += f.Noise[k].Next(ph[k], 0, f.Random);
+                    ph[k] += Steps[k];
+                }
+                s = 0.5f * sum;
+            }
+            if (std::fabs(s) > t) s = 2.0f * SignOf(s);
+            const float y = f.Filter.Run(s) * v->LevelTarget * env[i];
+            const float d = y + line[DelayPosition];
+            if (float(n) < RefeedSamples) line[DelayPosition] = d;
+            ++n;
+            line[DelayPosition] *= Feedback;
+            if (++DelayPosition >= DelayLength) DelayPosition = 0;
+            out[2 * i] = out[2 * i + 1] = y * DryLevel + line[DelayPosition];
+        }
+        v->OscPhase = WrapPhase(ph[0]);
+        for (size_t k = 1; k < 4; ++k)
+            v->MorePhases[k - 1] = WrapPhase(ph[k]);
+        v->Age = n;
+        EndVoiceIfFinished(*this, *v);
+    }
+
+    std::vector<float> DelayLine;
+    std::array<float, 4> Steps{};
+    std::array<float, 3> NoiseDetune{12.0f, 19.0f, 24.0f};
+    float Feedback = 0.0f, RefeedSamples = 0.0f, DryLevel = 1.0f;
+    int32_t DelayLengthWanted = 1, DelayLength = 0, DelayPosition = 0;
+    std::atomic<bool> DelayResizePending{false};
+    bool WhiteNoise = false;
+    int32_t CardPanel = -1;
+
+private:
+    // Leaves the control counter as it is: at -1 after a note start, so each block ticks once.
+    void ControlTick(TLightVoice& V)
+    {
+        const float p = NoiseTick(*this, Frame, V);
+        const float rate = float(Info->SampleRate);
+        Steps[0] = PitchStep(p, rate);
+        for (size_t k = 1; k < 4; ++k)
+            Steps[k] = PitchStep(p + NoiseDetune[k - 1], rate);
+        Frame.OscStep = Steps[0];
+    }
+};
+
+} // namespace
+
+TDSPPLuginX** MonoNoise2RizudUdivMain() { return (new TMonoSynth1)->GetHandle(); }
+
+} // namespace mono

@@ -1,0 +1,175 @@
+// MonoSynth: one subtractive voice of five waves through the light cards' filter.
+
+#include <cmath>
+
+#include "cards/mono/light_mono.h"
+#include "cards/mono/mono_bases.h"
+#include "cards/mono/mono_family.h"
+#include "foundation/conversions.h"
+
+namespace mono {
+
+namespace {
+
+using namespace light;
+
+// clang-format off
+const Row kRows[] = {
+    {10, "Gain", "Master Gain", 75, 0, 1000, 1000, "", 0, 0, 0, kLevelMax, 3},
+    {11, "Tune", "Number of semi-tones by which to adjust the pitch .", 25, -36, 36, 0, "", 0, 0},
+    {12, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, "", 0, 0},
+    {13, "Glide", "Glide time in milliseconds", 40, 0, 5024, 100, "", 0, 0},
+    {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, "", 0, 0},
+    {15, "Attack", "Envelope attack time", 8, 0, 8096, 1, "", 0, 0},
+    {16, "Decay", "Envelope decay time", 8, 0, 8096, 256, "", 0, 0},
+    {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", 8, 0, 127, 110, "", 0, 0},
+    {18, "Release", "Envelope release time", 8, 0, 8096, 512, "", 0, 0},
+    {19, "Wave", "Waveform type", 8, 0, 32, 0, "", 0, 0},
+    {20, "Cutoff", "Cutoff Frequency", 49, 50, 22050, 2048, "", 0, 0},
+    {21, "Q", "Resonance", 34, 1, 1300, 100, "", 0, 0},
+    {22, "EnvAmt", "Amount of envelope level to apply to cutoff", 27, 0, 200, 0, "", 0, 0},
+    {23, "Distortion", "Distortion Amount", 34, 0, 1000, 500, "", 0, 0},
+    {24, "ModAmt", "Cutoff Modulation Amount", 53, -1000, 1000, 0, "", 0, 0},
+    {25, "ModSpd", "Cutoff Modulation Speed", 34, 0, 212, 123, "", 0, 0},
+    {26, "ModRst", "Reset cutoff modulator on new note event", 11, 0, 1, 0, "", 0, 0},
+    {27, "Env1DB", "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument.", 11, 0, 1, 1, "", 0, 0},
+};
+// clang-format on
+
+constexpr const char* kWaveNames[] = {"Saw", "Sine", "Square", "Triangle"};
+
+class TMonoSynth1 : public Card, public LightFrameHolder {
+public:
+    TMonoSynth1()
+    {
+        SetIdentity(*this, {"MonoSynth", "Monophonic synthesizer", "mNoS", 1211, 28, 0, 0, false});
+        // Every note played while another is held is a legato note.
+        Legato = true;
+        RequestPolyphony(1, false);
+    }
+
+    bool ProcessBlock() override { return RenderInstrumentBlock(*this); }
+
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Card::SetInfo(Record);
+        Frame.ControlCounter = -1;
+    }
+
+    void DeclareParameters() override
+    {
+        Card::DeclareParameters();
+        light::DeclareRows(*this, kRows, std::size(kRows), false);
+    }
+
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
+    {
+        Frame.ControlCounter = -1;
+        return MakeVoice();
+    }
+
+    void StartVoice(int16_t Index) override
+    {
+        Card::StartVoice(Index);
+        StartFrameVoice(Frame);
+    }
+
+    void ParameterChanged(int32_t Index) override
+    {
+        Card::ParameterChanged(Index);
+        const float v = float(GetParameterInt(Index));
+        switch (Index) {
+        case 10:
+            SetGain(*this, v);
+            break;
+        case 11:
+        case 12:
+            SetTune(*this);
+            break;
+        case 13:
+            SetGlideSamples(*this, v * float(Info->SamplesPerMs));
+            break;
+        case 14:
+            SetBendRange(*this, v);
+            break;
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+            SetEnvelope(*this, Index, v);
+            break;
+        case 19:
+            WaveType = uint8_t(v);
+            break;
+        case 27:
+            SetEnv1Curve(int16_t(v));
+            break;
+        default:
+            ApplyFilterParameter(Frame, Index - 20, v);
+            break;
+        }
+    }
+
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override
+    {
+        int32_t index = -1;
+        float value = 0.0f;
+        if (GetControllerTarget(index, value, X, Number, KindCode) && index == 19) {
+            const int32_t w = FastRound(value);
+            Text = w >= 0 && w < 4 ? kWaveNames[w] : "Noise";
+            return true;
+        }
+        return Card::GetParameterDisplay(KindCode, Number, Text, X);
+    }
+
+    void Process() override
+    {
+        TLightVoice* v = BeginBlock(*this);
+        if (!v) return;
+        LightFrame& f = Frame;
+        const int32_t period = Info->SamplesPerMs;
+        if (f.ControlCounter == -1) ControlTick(*v);
+        TDSPADSR& env = v->Envelope1;
+        env.ProcessBlock();
+        float* out = OutputBlock(0);
+        float ph = v->OscPhase;
+        const float t = f.ClipThreshold;
+        for (int32_t i = 0; i < Frames(); ++i) {
+            if (f.ControlCounter >= period) {
+                ph = WrapPhase(ph);
+                v->OscPhase = ph;
+                ControlTick(*v);
+            }
+            ++f.ControlCounter;
+            const float x = SynthWave(WaveType, ph, t, f.Noise[0], f.Random);
+            ph += f.OscStep;
+            const float y = f.Filter.Run(x);
+            out[2 * i] = out[2 * i + 1] = y * f.VoiceAmplitude * CurveValue(Env1CurveTable, env.OutputBlock[i]);
+        }
+        v->OscPhase = WrapPhase(ph);
+        if (EndVoiceIfFinished(*this, *v)) f.ControlCounter = -1;
+    }
+
+    uint8_t WaveType = 0;
+
+private:
+    void ControlTick(TLightVoice& V)
+    {
+        LightFrame& f = Frame;
+        if (f.ControlCounter != -1) V.Age += Info->SamplesPerMs;
+        f.LFOValue = f.LFO.Next();
+        const float p = GlidedKey(*this, V) + TotalTune + PitchBendSemitones;
+        V.GlidePitch = float(V.SoundingKey);
+        const float rate = float(Info->SampleRate);
+        f.Filter.SetLowPass(TickCutoff(f, V.Envelope1), f.FilterDamping, rate, float(Info->SampleRate / 2));
+        f.OscStep = PitchStep(p, rate);
+        f.VoiceAmplitude = V.LevelTarget;
+        f.ControlCounter = 0;
+    }
+};
+
+} // namespace
+
+TDSPPLuginX** MonoSynthRizudUdivMain() { return (new TMonoSynth1)->GetHandle(); }
+
+} // namespace mono
