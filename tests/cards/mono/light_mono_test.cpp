@@ -519,7 +519,9 @@ TEST(MonoNoise2, DelayLineLengthRefeedAndFeedback)
             ASSERT_NEAR(o[i], c.Factor * o[i - 44], 1e-6f) << c.Fbk << " at " << i;
             e += double(o[i]) * o[i];
         }
-        if (c.Factor * c.Factor == 1.0f) EXPECT_GT(e, 1e-3) << c.Fbk;
+        if (c.Factor * c.Factor == 1.0f) {
+            EXPECT_GT(e, 1e-3) << c.Fbk;
+        }
     }
 }
 
