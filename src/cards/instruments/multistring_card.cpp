@@ -23,6 +23,7 @@ constexpr int32_t kToneLfo = 100, kLengthLfo = 109, kPitchLfo = 118, kPanLfo = 1
                   kReleaseLfo = 178, kAttackLfo = 190;
 constexpr int32_t kMaxExciterLength = 1024;
 constexpr float kFull = 32767.0f, kHalf = 16383.0f;
+constexpr float kInterpolationLead = 0.5f;
 
 std::string Num(const char* A, int32_t N, const char* B = "") { return A + std::to_string(N) + B; }
 std::string Num2(const char* A, int32_t N, const char* B, int32_t M, const char* C = "")
@@ -151,7 +152,22 @@ void TRizudUdivInstrument::SetInfo(TDSPRateInfo& Record)
         for (int32_t i = 0; i < kLfos; ++i)
             ParameterChanged(kLfoFrequency + i);
     }
-    const int32_t need = int32_t(std::ceil(float(Record.SampleRate) / FastNoteToHz(kLowestPitch))) + 2;
+    BuildLines(Record.SampleRate);
+}
+
+void TRizudUdivInstrument::Initialize()
+{
+    TRizudUdivSynthBase::Initialize();
+    if (Info) BuildLines(Info->SampleRate);
+    // No pool swap applies the defaults later: the card takes them now.
+    BeginUpdate(true);
+    UpdateAllParameters();
+    EndUpdate(true);
+}
+
+void TRizudUdivInstrument::BuildLines(int32_t Rate)
+{
+    const int32_t need = int32_t(std::ceil(float(Rate) / FastNoteToHz(kLowestPitch))) + 2;
     if (need == Capacity) return;
     std::vector<float> lines(size_t(need) * kNotes * kStrings, 0.0f);
     cards::PluginLock lock(*this);
@@ -273,7 +289,10 @@ void TRizudUdivInstrument::StartNote(TKSNote& N)
         N.Delay[k] = rate / FastNoteToHz(p);
         N.Len[k] = std::clamp(FastRound(N.Delay[k]), 1, std::max(Capacity, 1));
         N.Fractional[k] = s.Fractional;
-        N.Step[k] = s.Fractional ? N.Delay[k] / float(N.Len[k]) : 1.0f;
+        // The position comes back to a slot after Delay samples (Delay / Len per sample would
+        // double the rounding error instead); the read blends in the next, half a sample
+        // younger on average slot, which the half sample added here makes up for.
+        N.Step[k] = s.Fractional ? float(N.Len[k]) / (N.Delay[k] + kInterpolationLead) : 1.0f;
         // The loop gain follows the pitch: 100 at note 60, scaled by the release scale.
         const float a = p * 5.0f / 3.0f;
         const float scaled = 100.0f + (a - 100.0f) * s.ReleaseScale;

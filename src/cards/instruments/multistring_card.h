@@ -70,6 +70,7 @@ public:
 
     void ParameterChanged(int32_t Index) override;
     void DeclareParameters() override;
+    void Initialize() override;
     void SetInfo(TDSPRateInfo& Record) override;
     void Process() override;
     void NoteOn(const TCardMidiEvent& Event) override;
@@ -86,6 +87,8 @@ public:
     std::array<NoteSlot, kNotes> Slots{};
 
 private:
+    // Lines for the lowest pitch at Rate (GUI thread); the notes sounding are dropped.
+    void BuildLines(int32_t Rate);
     void StartNote(TKSNote& N);
     // One string of a note over the block, added into Out.
     void RunString(TKSNote& N, int32_t K, float* Out, int32_t Frames);

@@ -50,7 +50,7 @@ int32_t TRizudUdivInstrument::DeclareInstrumentParameters()
         decl(kEnv1Param + m, 53, mod + "->Env1", -127, 127, 0, kModEnvHint, 1);
         decl(kEnv2Param + m, 53, mod + "->Env2", -127, 127, 0, kModEnvHint, 1);
     }
-    zrplight::DeclareAmpEnvelopeRows(p, kAmpEnv1);
+    zrplight::DeclareAmpEnvelopeRows(p, kAmpEnv1, 0);
     VoicesParameter = Layout.Voices();
     return 1;
 }

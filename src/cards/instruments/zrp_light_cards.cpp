@@ -24,7 +24,7 @@ const char* const kCurveHint = "Selects a curve to use for the envelope. Linear 
                                "DB scaled level. Use DBLog for more natural sounding instrument.";
 
 // The ten rows after the light table; the card's own rows are never randomized.
-void DeclareAmpEnvelopeRows(std::vector<TParamInfo>& Items, int32_t B)
+void DeclareAmpEnvelopeRows(std::vector<TParamInfo>& Items, int32_t B, int32_t Reserved)
 {
     struct Row {
         int32_t Offset;
@@ -41,7 +41,7 @@ void DeclareAmpEnvelopeRows(std::vector<TParamInfo>& Items, int32_t B)
     };
     for (const Row& r : rows)
         InitParamInfo(r.Kind, Items[size_t(B + r.Offset)], r.Name, 0, r.Default, r.Min, r.Max, r.Hint);
-    for (int32_t i = 4; i < kOwnCount; ++i)
+    for (int32_t i = 4; i < 4 + Reserved; ++i)
         InitParamInfo(54, Items[size_t(B + i)], "Reserved", 0, 0, 0, 1, "Do not use");
 }
 
@@ -59,7 +59,7 @@ TZRPLightCard<Base, Voice, N>::TZRPLightCard(const ZRPVariant& V) : Variant(V)
 template <class Base, class Voice, int N> int32_t TZRPLightCard<Base, Voice, N>::DeclareInstrumentParameters()
 {
     Base::DeclareInstrumentParameters();
-    DeclareAmpEnvelopeRows(this->ParamInfos->Items, Own());
+    DeclareAmpEnvelopeRows(this->ParamInfos->Items, Own(), kOwnCount - 4);
     return 1;
 }
 

@@ -31,8 +31,8 @@ inline constexpr int32_t kOwnCount = 10;
 enum ZRPOwn : int32_t { kAmpEnv1 = 0, kAmpEnv2 = 1, kEnv1DB = 2, kEnv2DB = 3 };
 
 extern const char* const kCurveHint;
-// "Amp->Env1", "Amp->Env2", "Env1DB", "Env2DB" and six reserved rows from B.
-void DeclareAmpEnvelopeRows(std::vector<TParamInfo>& Items, int32_t B);
+// "Amp->Env1", "Amp->Env2", "Env1DB", "Env2DB" from B, then Reserved rows "Reserved".
+void DeclareAmpEnvelopeRows(std::vector<TParamInfo>& Items, int32_t B, int32_t Reserved);
 
 // Controller-driven depths that ZRPSynth3 adds to its LFO pitch amounts.
 inline constexpr int32_t kDepth153 = 153, kDepth152 = 152, kDepth155 = 155, kDepth156 = 156;

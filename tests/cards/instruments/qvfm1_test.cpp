@@ -21,7 +21,7 @@ constexpr std::string_view kLibrary = "SPQVFMSYNTH1LIBXVX.DLL";
 
 TEST(QVFMSynth, DeclaresItsWholeTable)
 {
-    QRig r(kLibrary);
+    QRig r(kLibrary, 3);
     auto& c = *r.C;
     EXPECT_EQ(c.ParameterCount, 118);
     EXPECT_EQ(std::string(c.UniqueIDChars, 4), "2Ofm");

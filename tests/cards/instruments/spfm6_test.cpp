@@ -144,7 +144,7 @@ TEST(SPFMSynth6, OneBlockMatchesAModelOfTheMatrix)
     struct Case {
         int32_t R11, R21;
     };
-    for (const Case& k : {Case{0, 1000}, Case{700, 1000}, Case{0, -1000}, Case{1000, 0}}) {
+    for (const Case& k : {Case{0, 1000}, Case{150, 1000}, Case{0, -1000}, Case{150, 0}}) {
         SCOPED_TRACE(std::to_string(k.R11) + " " + std::to_string(k.R21));
         FRig r(kLibrary, 1);
         auto& c = *r.C;

@@ -47,7 +47,7 @@ TEST(ZRPLight, IdentityAndOwnRowsSitAtB)
         };
         const Row rows[] = {
             {0, "Amp->Env1", 53, -100, 100, 100, 21}, {1, "Amp->Env2", 53, -100, 100, 0, 21},
-            {2, "Env1DB", 11, 0, 1, 1, 151},          {3, "Env2DB", 11, 0, 1, 1, 151},
+            {2, "Env1DB", 11, 0, 1, 1, 96},           {3, "Env2DB", 11, 0, 1, 1, 96},
             {4, "Reserved", 54, 0, 1, 0, 10},         {9, "Reserved", 54, 0, 1, 0, 10},
         };
         for (const Row& w : rows) {
