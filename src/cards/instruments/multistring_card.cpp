@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cards/instruments/instruments_family.h"
+#include "cards/zrp/zrp_render.h"
 #include "dsp/lfo_shapes.h"
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
@@ -245,6 +246,9 @@ void TRizudUdivInstrument::ParameterChanged(int32_t Index)
         Strings[size_t(r % 4)].AttackLfo[size_t(r / 4)] = v / kHalf;
     }
 }
+
+// An instrument without audio inputs: its block renders whatever its inputs bring.
+bool TRizudUdivInstrument::ProcessBlock() { return zrp::RenderInstrumentBlock(*this); }
 
 void TRizudUdivInstrument::NoteOn(const TCardMidiEvent& Event)
 {

@@ -73,6 +73,7 @@ public:
     void Initialize() override;
     void SetInfo(TDSPRateInfo& Record) override;
     void Process() override;
+    bool ProcessBlock() override;
     void NoteOn(const TCardMidiEvent& Event) override;
     void NoteOff(const TCardMidiEvent& Event) override;
     void AllVoicesOff() override;
