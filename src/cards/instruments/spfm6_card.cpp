@@ -1,9 +1,11 @@
 #include "cards/instruments/spfm6_card.h"
 
+#include <algorithm>
 #include <string>
 
 #include "cards/instruments/instruments_family.h"
 #include "cards/instruments/zrp_light_cards.h"
+#include "dsp/computed_oscillators.h"
 #include "plugins/param_info.h"
 
 namespace inst::spfm {
@@ -97,38 +99,61 @@ void TSPFMSynth6::Process()
         OutputSounding = true;
         BeginVoiceBlock(v);
         if (v.CardCounter == -1) UpdateVoiceControls(v, v.Oscs.data());
-        float level = v.LevelTarget;
         std::array<TDSPOscillator*, 6> osc;
+        std::array<TSineOsc1*, 6> sine; // the default wave, stepped without a call
         std::array<float, 6> o;
         for (size_t k = 0; k < 6; ++k) {
             osc[k] = &v.Oscs[k]->Osc;
+            sine[k] = InlineSine ? dynamic_cast<TSineOsc1*>(osc[k]->Oscillator) : nullptr;
             // What the previous frame (or the voice's previous note) left.
             o[k] = osc[k]->OutputValue;
         }
-        for (int32_t f = 0; f < frames; ++f) {
-            if (v.CardCounter >= S) {
-                UpdateVoiceControls(v, v.Oscs.data());
-                level = v.LevelTarget;
+        for (int32_t f = 0; f < frames;) {
+            if (v.CardCounter >= S) UpdateVoiceControls(v, v.Oscs.data());
+            const float level = v.LevelTarget;
+            const int32_t n = std::min(frames - f, S - int32_t(v.CardCounter));
+            // The sines' phase state in locals up to the next control tick.
+            std::array<float, 6> phase{}, inc{}, amp{}, bound{}, wrap{};
+            for (size_t k = 0; k < 6; ++k)
+                if (sine[k]) {
+                    phase[k] = sine[k]->Phase;
+                    inc[k] = sine[k]->Increment;
+                    amp[k] = sine[k]->Amplitude;
+                    bound[k] = sine[k]->PhaseBound;
+                    wrap[k] = sine[k]->WrapAmount;
+                }
+            for (int32_t i = 0; i < n; ++i, ++f) {
+                ++v.CardCounter;
+                v.Envelope1.Process();
+                v.Envelope2.Process();
+                const float e1 = v.Envelope1.OutputValue, e2 = v.Envelope2.OutputValue;
+                // All six inputs come from the previous frame before any oscillator steps.
+                std::array<float, 6> u{};
+                for (size_t j = 0; j < 6; ++j)
+                    for (size_t k = 0; k < 6; ++k)
+                        u[k] += o[j] * R[j][k];
+                for (size_t k = 0; k < 6; ++k) {
+                    float y;
+                    if (sine[k]) {
+                        // The node's phase-modulated step: amplitude x sin(phase + u), then advance.
+                        y = dsp::SinCycles(phase[k] + u[k]) * amp[k];
+                        phase[k] += inc[k];
+                        if (phase[k] >= bound[k]) phase[k] -= wrap[k];
+                    } else {
+                        osc[k]->PhaseOffset = u[k];
+                        osc[k]->ProcessPhaseModulated();
+                        y = osc[k]->OutputValue;
+                    }
+                    o[k] = y * (env1[k] * e1 + env2[k] * e2);
+                }
+                float l = o[0] * left, r = o[0] * right;
+                chain.Run(v, l, r);
+                const float gain = zrplight::CurvedEnvelopeGain(*this, e1, e2, a1, a2, level);
+                out[2 * f] += l * gain;
+                out[2 * f + 1] += r * gain;
             }
-            ++v.CardCounter;
-            v.Envelope1.Process();
-            v.Envelope2.Process();
-            const float e1 = v.Envelope1.OutputValue, e2 = v.Envelope2.OutputValue;
-            // All six inputs come from the previous frame before any oscillator steps.
-            std::array<float, 6> u{};
-            for (size_t j = 0; j < 6; ++j)
-                for (size_t k = 0; k < 6; ++k)
-                    u[k] += o[j] * R[j][k];
-            for (size_t k = 0; k < 6; ++k) {
-                osc[k]->PhaseOffset = u[k];
-                osc[k]->ProcessPhaseModulated();
-                o[k] = osc[k]->OutputValue * (env1[k] * e1 + env2[k] * e2);
-            }
-            float l = o[0] * left, r = o[0] * right;
-            chain.Run(v, l, r);
-            const float gain = zrplight::CurvedEnvelopeGain(*this, e1, e2, a1, a2, level);
-            out[2 * f] += l * gain;
-            out[2 * f + 1] += r * gain;
+            for (size_t k = 0; k < 6; ++k)
+                if (sine[k]) sine[k]->Phase = phase[k];
         }
         for (size_t k = 0; k < 6; ++k)
             osc[k]->OutputValue = o[k];

@@ -26,6 +26,8 @@ public:
     int32_t DeclareInstrumentParameters() override;
 
     std::array<float, 2> AmpEnv{1.0f, 0.0f};
+    // Sines (the default wave) are stepped inline; off, every oscillator through its node.
+    bool InlineSine = true;
     // R[source][target], 0-based.
     std::array<std::array<float, 6>, 6> Route{};
 };

@@ -76,6 +76,22 @@ TEST(SPFMSynth6, RoutesAtZeroPlayOscillatorOneAlone)
     EXPECT_GT(Energy(a), 1.0);
 }
 
+// The inline sine step is the node's phase-modulated step, sample for sample.
+TEST(SPFMSynth6, InlineSinesMatchTheOscillatorNodes)
+{
+    auto play = [](bool Inline) {
+        FRig r(kLibrary, 2);
+        r.C->InlineSine = Inline;
+        for (int32_t i = 0; i < 36; ++i)
+            r.C->SetParameter(inst::spfm::kFirstRoute + i, float(40 * i - 600));
+        r.C->SetParameter(r.C->Layout.Waveform(3), 1); // a saw among the sines
+        r.On(50);
+        r.On(57);
+        return r.Render(30);
+    };
+    EXPECT_EQ(play(true), play(false));
+}
+
 struct PanCase {
     const char* What;
     std::function<void(FRig&)> Setup;

@@ -1,0 +1,89 @@
+// Voices per core in real time at 44.1 kHz: SPFMSynth6 with all 36 routes non-zero beside
+// CobaltFM (light_cards_bench.cpp, the same routes), the subtractive engine's six-oscillator FM
+// card, at 12 held voices each (the most the light card's "Voices" allows); and Multistring's strings (nine notes of four) beside sox's
+// "synth pluck", per string sample. A voice block is 1 ms, so "voices" is how many voices one
+// core keeps in real time; "strings" likewise for string samples. The aim: SPFMSynth6 at least
+// as many voices as CobaltFM, a string at least as fast as sox's pluck.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "cards/instruments/instruments_family.h"
+#include "cards/instruments/multistring_card.h"
+#include "cards/instruments/spfm6_card.h"
+#include "sox_bench.h"
+
+namespace {
+
+constexpr int32_t kVoices = 12;
+constexpr int32_t kNotes = 9, kStrings = 4;
+
+TCardMidiEvent NoteOn(int16_t Key)
+{
+    TCardMidiEvent e;
+    e.Kind = 144;
+    e.Number = Key;
+    e.Value = 100;
+    return e;
+}
+
+template <class Card, class Sounding> void RunVoices(benchmark::State& State, Card& C, Sounding&& Count)
+{
+    C.ProcessBlock();
+    for (int16_t k = 0; k < kVoices; ++k)
+        C.NoteOn(NoteOn(int16_t(40 + 2 * k)));
+    for (int32_t b = 0; b < 50; ++b)
+        C.ProcessBlock();
+    if (Count() != kVoices) return State.SkipWithError("not every voice sounds");
+    for (auto _ : State)
+        benchmark::DoNotOptimize(C.ProcessBlock());
+    State.counters["voices"] =
+        benchmark::Counter(double(State.iterations()) * kVoices / 1000.0, benchmark::Counter::kIsRate);
+}
+
+void SPFMSynth6(benchmark::State& State)
+{
+    std::unique_ptr<inst::spfm::TSPFMSynth6> c(static_cast<inst::spfm::TSPFMSynth6*>(*inst::SPFMSynth6RizudUdivMain()));
+    c->Initialize();
+    c->SetParameter(c->Layout.Voices(), float(kVoices));
+    c->SetParameter(c->Layout.Env(0, 2), 127);
+    for (int32_t r = 0; r < 36; ++r)
+        c->SetParameter(inst::spfm::kFirstRoute + r, float(200 + 10 * r));
+    RunVoices(State, *c, [&] { return c->SoundingCount; });
+}
+BENCHMARK(SPFMSynth6)->Unit(benchmark::kMicrosecond);
+
+// Lossless strings (release at its top, notes from 60, where the loop gain reaches 1) ring
+// through the whole run.
+void MultistringStrings(benchmark::State& State)
+{
+    std::unique_ptr<inst::multistring::TRizudUdivInstrument> c(
+        static_cast<inst::multistring::TRizudUdivInstrument*>(*inst::MultistringRizudUdivMain()));
+    c->Initialize();
+    for (int32_t s = 0; s < kStrings; ++s)
+        c->SetParameter(37 + s, 32767);
+    for (int16_t k = 0; k < kNotes; ++k)
+        c->NoteOn(NoteOn(int16_t(60 + 3 * k)));
+    for (int32_t b = 0; b < 20; ++b)
+        c->ProcessBlock();
+    int32_t used = 0;
+    for (const auto& s : c->Slots)
+        used += s.Used;
+    if (used != kNotes) return State.SkipWithError("not every note sounds");
+    for (auto _ : State)
+        benchmark::DoNotOptimize(c->ProcessBlock());
+    State.SetItemsProcessed(State.iterations() * int64_t(c->Frames()) * kNotes * kStrings);
+    State.counters["strings"] = benchmark::Counter(double(State.iterations()) * kNotes * kStrings / 1000.0,
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(MultistringStrings)->Unit(benchmark::kMicrosecond);
+
+// Ten seconds of one plucked string from sox.
+void SoxPluck(benchmark::State& State)
+{
+    tlv_test::SoxBenchmark(State, std::vector<float>(441000, 0.0f), 1, {"synth", "pluck", "440"});
+}
+BENCHMARK(SoxPluck)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
