@@ -179,18 +179,7 @@ TEST(QVFMSynth, OneBlockMatchesAModelOfTheRoutes)
         for (int32_t m = 0; m < 3; ++m)
             args << ' ' << c.DepthBase[size_t(m)] + c.DepthEnv1[size_t(m)] * e1;
         args << ' ' << e1 << ' ' << v->LevelTarget;
-        tlv_test::TempDir dir;
-        const std::string raw = dir.File("block.f32");
-        std::vector<uint8_t> bytes(out.size() * sizeof(float));
-        std::memcpy(bytes.data(), out.data(), bytes.size());
-        tlv_test::WriteFileBytes(raw, bytes);
-        std::string report;
-        EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython,
-                                        tlv_test::SourcePath("tests/cards/instruments/phase_route_model.py"), raw,
-                                        args.str()},
-                                       &report),
-                  0)
-            << report;
+        inst_test::ExpectModelAgrees("phase_route_model.py", out, args.str());
     }
 }
 

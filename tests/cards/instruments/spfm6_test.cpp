@@ -187,18 +187,7 @@ TEST(SPFMSynth6, OneBlockMatchesAModelOfTheMatrix)
              << o2.Amplitude << ' ' << out1 << ' ' << out2 << ' ' << k.R11 * 0.001f << ' ' << k.R21 * 0.001f << ' '
              << v->Envelope1.OutputValue << ' ' << c.Osc[0].LeftGain << ' ' << c.Osc[0].RightGain << ' '
              << v->LevelTarget;
-        tlv_test::TempDir dir;
-        const std::string raw = dir.File("block.f32");
-        std::vector<uint8_t> bytes(out.size() * sizeof(float));
-        std::memcpy(bytes.data(), out.data(), bytes.size());
-        tlv_test::WriteFileBytes(raw, bytes);
-        std::string report;
-        EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython,
-                                        tlv_test::SourcePath("tests/cards/instruments/pm_matrix_model.py"), raw,
-                                        args.str()},
-                                       &report),
-                  0)
-            << report;
+        inst_test::ExpectModelAgrees("pm_matrix_model.py", out, args.str());
     }
 }
 

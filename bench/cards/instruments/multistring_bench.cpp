@@ -1,9 +1,6 @@
-// Voices per core in real time at 44.1 kHz: SPFMSynth6 with all 36 routes non-zero beside
-// CobaltFM (light_cards_bench.cpp, the same routes), the subtractive engine's six-oscillator FM
-// card, at 12 held voices each (the most the light card's "Voices" allows); and Multistring's strings (nine notes of four) beside sox's
-// "synth pluck", per string sample. A voice block is 1 ms, so "voices" is how many voices one
-// core keeps in real time; "strings" likewise for string samples. The aim: SPFMSynth6 at least
-// as many voices as CobaltFM, a string at least as fast as sox's pluck.
+// Multistring's strings (nine notes of four, at 44.1 kHz) beside sox's "synth pluck": items are
+// string samples, and "strings" is how many strings one core keeps in real time. The aim: a
+// string at least as fast as sox's pluck.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,12 +8,10 @@
 
 #include "cards/instruments/instruments_family.h"
 #include "cards/instruments/multistring_card.h"
-#include "cards/instruments/spfm6_card.h"
 #include "sox_bench.h"
 
 namespace {
 
-constexpr int32_t kVoices = 12;
 constexpr int32_t kNotes = 9, kStrings = 4;
 
 TCardMidiEvent NoteOn(int16_t Key)
@@ -27,32 +22,6 @@ TCardMidiEvent NoteOn(int16_t Key)
     e.Value = 100;
     return e;
 }
-
-template <class Card, class Sounding> void RunVoices(benchmark::State& State, Card& C, Sounding&& Count)
-{
-    C.ProcessBlock();
-    for (int16_t k = 0; k < kVoices; ++k)
-        C.NoteOn(NoteOn(int16_t(40 + 2 * k)));
-    for (int32_t b = 0; b < 50; ++b)
-        C.ProcessBlock();
-    if (Count() != kVoices) return State.SkipWithError("not every voice sounds");
-    for (auto _ : State)
-        benchmark::DoNotOptimize(C.ProcessBlock());
-    State.counters["voices"] =
-        benchmark::Counter(double(State.iterations()) * kVoices / 1000.0, benchmark::Counter::kIsRate);
-}
-
-void SPFMSynth6(benchmark::State& State)
-{
-    std::unique_ptr<inst::spfm::TSPFMSynth6> c(static_cast<inst::spfm::TSPFMSynth6*>(*inst::SPFMSynth6RizudUdivMain()));
-    c->Initialize();
-    c->SetParameter(c->Layout.Voices(), float(kVoices));
-    c->SetParameter(c->Layout.Env(0, 2), 127);
-    for (int32_t r = 0; r < 36; ++r)
-        c->SetParameter(inst::spfm::kFirstRoute + r, float(200 + 10 * r));
-    RunVoices(State, *c, [&] { return c->SoundingCount; });
-}
-BENCHMARK(SPFMSynth6)->Unit(benchmark::kMicrosecond);
 
 // Lossless strings (release at its top, notes from 60, where the loop gain reaches 1) ring
 // through the whole run.
