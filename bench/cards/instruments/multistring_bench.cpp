@@ -43,8 +43,8 @@ void MultistringStrings(benchmark::State& State)
     for (auto _ : State)
         benchmark::DoNotOptimize(c->ProcessBlock());
     State.SetItemsProcessed(State.iterations() * int64_t(c->Frames()) * kNotes * kStrings);
-    State.counters["strings"] = benchmark::Counter(double(State.iterations()) * kNotes * kStrings / 1000.0,
-                                                   benchmark::Counter::kIsRate);
+    State.counters["strings"] =
+        benchmark::Counter(double(State.iterations()) * kNotes * kStrings / 1000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(MultistringStrings)->Unit(benchmark::kMicrosecond);
 

@@ -20,8 +20,8 @@ constexpr int32_t kAmount = 13, kPan = 17, kExWave = 21, kExShape = 24, kExTone 
 constexpr int32_t kAttack = 33, kRelease = 37, kReleaseScale = 41, kTune = 45, kFine = 49, kExcite = 53,
                   kFractionize = 65;
 constexpr int32_t kLfoFrequency = 91, kLfoWave = 94, kLfoShape = 97;
-constexpr int32_t kToneLfo = 100, kLengthLfo = 109, kPitchLfo = 118, kPanLfo = 130, kExciteLfo = 142,
-                  kReleaseLfo = 178, kAttackLfo = 190;
+constexpr int32_t kToneLfo = 100, kLengthLfo = 109, kPitchLfo = 118, kPanLfo = 130, kExciteLfo = 142, kReleaseLfo = 178,
+                  kAttackLfo = 190;
 constexpr int32_t kMaxExciterLength = 1024;
 constexpr float kFull = 32767.0f, kHalf = 16383.0f;
 constexpr float kInterpolationLead = 0.5f;
@@ -35,9 +35,8 @@ std::string Num2(const char* A, int32_t N, const char* B, int32_t M, const char*
 void Declare(std::vector<TParamInfo>& P)
 {
     auto decl = [&](int32_t I, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
-                    const std::string& Hint, uint8_t Random = 0) {
-        InitParamInfo(Kind, P[size_t(I)], Name, Random, Default, Min, Max, Hint);
-    };
+                    const std::string& Hint,
+                    uint8_t Random = 0) { InitParamInfo(Kind, P[size_t(I)], Name, Random, Default, Min, Max, Hint); };
     decl(10, 8, "Pitch Bend", -8192, 8191, 0, "Pitchbend");
     decl(kBendRangeParam, 29, "Pitchbend Range", 1, 24, 2, "Number of semitones up/down in pitchbend range");
     decl(kNoteOffParam, 27, "Note Off Sustain", 0, 32767, 16383,
@@ -72,9 +71,8 @@ void Declare(std::vector<TParamInfo>& P)
             decl(kAttackLfo + i, 27, Num2("String", n, ">Attack>LFO", l + 1), 0, 32767, 0,
                  "Amount the Attack of the string will be modulated by with LFO");
             for (int32_t e = 0; e < kExciters; ++e)
-                decl(kExciteLfo + 9 * s + e + 3 * l, 27,
-                     Num2("String", n, ">Excite", e + 1) + Num(">LFO", l + 1), 0, 32767, 0,
-                     "Amount the Exciter of the string will be modulated by with LFO");
+                decl(kExciteLfo + 9 * s + e + 3 * l, 27, Num2("String", n, ">Excite", e + 1) + Num(">LFO", l + 1), 0,
+                     32767, 0, "Amount the Exciter of the string will be modulated by with LFO");
         }
     }
     for (int32_t e = 0; e < kExciters; ++e) {

@@ -37,7 +37,8 @@ int32_t TRizudUdivInstrument::DeclareInstrumentParameters()
                     const std::string& Hint, uint8_t Random = 0) {
         InitParamInfo(Kind, p[size_t(Index)], Name, Random, Default, Min, Max, Hint);
     };
-    decl(Layout.Gain(), 8, "Gain", 0, 1000, 100, "Master gain , useful for faint instruments that need lots of volume .");
+    decl(Layout.Gain(), 8, "Gain", 0, 1000, 100,
+         "Master gain , useful for faint instruments that need lots of volume .");
     p[size_t(Layout.B + 1)].Kind = 29;
     p[size_t(Layout.Shape() + 3)].Kind = 8;
     for (int32_t k = 0; k < 2; ++k)

@@ -45,8 +45,7 @@ void DeclareAmpEnvelopeRows(std::vector<TParamInfo>& Items, int32_t B, int32_t R
         InitParamInfo(54, Items[size_t(B + i)], "Reserved", 0, 0, 0, 1, "Do not use");
 }
 
-template <class Base, class Voice, int N>
-TZRPLightCard<Base, Voice, N>::TZRPLightCard(const ZRPVariant& V) : Variant(V)
+template <class Base, class Voice, int N> TZRPLightCard<Base, Voice, N>::TZRPLightCard(const ZRPVariant& V) : Variant(V)
 {
     this->EffectName = this->ProductString = V.Name;
     this->Description = kDescription;

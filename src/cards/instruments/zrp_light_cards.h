@@ -20,7 +20,7 @@ namespace inst::zrplight {
 struct ZRPVariant {
     const char* Name;
     char Id[4];
-    int32_t Count;   // parameter count
+    int32_t Count;     // parameter count
     bool RawEnvelopes; // the envelopes' levels before the gate level (ZRPSynth2)
     bool Vibrato;      // controller vibrato on the LFO pitch amounts (ZRPSynth3)
 };
@@ -71,7 +71,8 @@ public:
 
 // The sample gain the light ZRPSynth render applies after the voice chain: both envelope values
 // through their curves, each weighted by its amount, times the voice level.
-template <class Card> inline float CurvedEnvelopeGain(const Card& C, float E1, float E2, float A1, float A2, float Level)
+template <class Card>
+inline float CurvedEnvelopeGain(const Card& C, float E1, float E2, float A1, float A2, float Level)
 {
     C.Env1CurveFunc(E1);
     C.Env2CurveFunc(E2);
