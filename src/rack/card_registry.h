@@ -87,16 +87,16 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPAMPMOD1LIB.DLL", efx::AmpModRizudUdivMain}, // AmpModRizudUdivMain: TRizudUdivEffect
     {"SPDISTORSION2LIB.DLL", efx::Distortion2RizudUdivMain}, // Distortion2RizudUdivMain: TRizudUdivEffect
     {"SPSYNTH6LIB.DLL", inst::SPSynth6RizudUdivMain}, // SPSynth6RizudUdivMain: TSCInstr6Osc
-    {"ZRPSYNTH6LIB.DLL", nullptr},           // ZRPSynth6RizudUdivMain: TZRPSynth6
-    {"SPFMSYNTH6LIB.DLL", nullptr},          // SPFMSynth6RizudUdivMain: TSPFMSynth6
+    {"ZRPSYNTH6LIB.DLL", inst::ZRPSynth6RizudUdivMain},           // ZRPSynth6RizudUdivMain: TZRPSynth6
+    {"SPFMSYNTH6LIB.DLL", inst::SPFMSynth6RizudUdivMain},          // SPFMSynth6RizudUdivMain: TSPFMSynth6
     {"SPSYNTH3LIB.DLL", inst::SPSynth3RizudUdivMain}, // SPSynth3RizudUdivMain: TSCInstr3Osc
-    {"ZRPSYNTH3LIB.DLL", nullptr},           // ZRPSynth3RizudUdivMain: TZRPSynth3
+    {"ZRPSYNTH3LIB.DLL", inst::ZRPSynth3RizudUdivMain},           // ZRPSynth3RizudUdivMain: TZRPSynth3
     {"SPSYNTH2LIB.DLL", inst::SPSynth2RizudUdivMain}, // SPSynth2RizudUdivMain: TSCInstr2Osc
     {"SPSOLANO1FXVXDAZW.DLL", nullptr},      // Solano1RizudUdivMain: TSolano1
     {"SPSOLANO2FXVXDAZW.DLL", nullptr},      // Solano2RizudUdivMain: TSolano2
     {"SPSOLANO3FXVXDAZW.DLL", nullptr},      // Solano3RizudUdivMain: TSolano3
     {"SPSOLANO6FXVXDAZW.DLL", nullptr},      // Solano6RizudUdivMain: TSolano6
-    {"ZRPSYNTH2LIB.DLL", nullptr},           // ZRPSynth2RizudUdivMain: TZRPSynth2
+    {"ZRPSYNTH2LIB.DLL", inst::ZRPSynth2RizudUdivMain},           // ZRPSynth2RizudUdivMain: TZRPSynth2
     {"ZRPSYNTHDIST1LIB.DLL", nullptr},       // VadeDadivRizudUdivMain: TZRPSynth1
     {"SPSYNTH1LIB.DLL", inst::SPSynth1RizudUdivMain}, // SPSynth1RizudUdivMain: TSCInstr1Osc
     {"ZRPLITESYNTH1LIB.DLL", nullptr},       // BSynthRizudUdivMain: TRizudUdivInstrument
@@ -128,7 +128,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPEQVOCODER1XLIB.DLL", efx::EQVocoderRizudUdivMain}, // EQVocoderRizudUdivMain: TRizudUdivEffect
     {"SPCONVOLUTION1LIB.DLL", efx::ConvolutionRizudUdivMain}, // ConvolutionRizudUdivMain: TRizudUdivEffect
     {"UCFMSYNTH1LIB.DLL", nullptr},          // VURorarRizudUdivMain: TZRPSynth3
-    {"SPQVFMSYNTH1LIBXVX.DLL", nullptr},     // QVFMSynthRizudUdivMain: TRizudUdivInstrument
+    {"SPQVFMSYNTH1LIBXVX.DLL", inst::QVFMSynthRizudUdivMain},     // QVFMSynthRizudUdivMain: TRizudUdivInstrument
     {"SPQVFMSYNTH2LIBXVX.DLL", inst::QVFMSynth2RizudUdivMain}, // QVFMSynth2RizudUdivMain: TRizudUdivInstrument
     {"SPSTKPRCREV1LIB.DLL", efx::PRCRevRizudUdivMain}, // PRCRevRizudUdivMain: TRizudUdivEffect
     {"SPSTKNREV1LIB.DLL", efx::NRevRizudUdivMain}, // NRevRizudUdivMain: TRizudUdivEffect
@@ -147,7 +147,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPMIDIROUTERLIBXVX.DLL", mcard::MIDIRouterRizudUdivMain}, // MIDIRouterRizudUdivMain: TMidiRouter
     {"MIDISPLIT_VER1XYZ.DLL", mcard::MIDIKeySplitRizudUdivMain}, // MIDIKeySplitRizudUdivMain: TMIDIKeySplit
     {"MIDICHANSPLIT_VER1XYZ.DLL", mcard::MIDIChanSplitRizudUdivMain}, // MIDIChanSplitRizudUdivMain: TMIDIChanSplit
-    {"SPMULTISTRING1LIB.DLL", nullptr},      // MultistringRizudUdivMain: TRizudUdivInstrument
+    {"SPMULTISTRING1LIB.DLL", inst::MultistringRizudUdivMain},      // MultistringRizudUdivMain: TRizudUdivInstrument
     {"SPPHASER1LIB.DLL", efx::PhaserRizudUdivMain},           // PhaserRizudUdivMain: TRizudUdivEffect
     {"SPPITCHSHIFT1LIB.DLL", efx::PitchShiftRizudUdivMain}, // PitchShiftRizudUdivMain: TRizudUdivEffect
     {"SPPITCHSHIFT2LIB.DLL", efx::PitchShift2RizudUdivMain}, // PitchShift2RizudUdivMain: TRizudUdivEffect

@@ -1,5 +1,6 @@
-// The phase-modulation instruments of the subtractive family created by their stored library
-// names and played through the rack offline: audible, finite, bounded and the same twice.
+// The phase-modulation instruments of the subtractive family, and the light instrument cards and
+// the plucked-string card, created by their stored library names and played through the rack
+// offline: audible, finite, bounded and the same twice.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,21 +38,34 @@ std::vector<float> PlayThrough(std::string_view Name)
     return out;
 }
 
+// Audible (above MinEnergy), finite, bounded and the same twice.
+void ExpectSoundAndRepeatable(std::string_view Name, double MinEnergy)
+{
+    SCOPED_TRACE(std::string(Name));
+    const std::vector<float> a = PlayThrough(Name);
+    double energy = 0, peak = 0;
+    for (float v : a) {
+        ASSERT_TRUE(std::isfinite(v));
+        energy += double(v) * v;
+        peak = std::max(peak, double(std::fabs(v)));
+    }
+    EXPECT_GT(energy, MinEnergy);
+    EXPECT_LT(peak, 16.0);
+    EXPECT_EQ(a, PlayThrough(Name));
+}
+
 } // namespace
 
 TEST(FMCardsInTheRack, EachPlaysANoteBoundedAndTheSameTwice)
 {
-    for (std::string_view name : {zrp::kSabletLibraryName, zrp::kGrendelLibraryName}) {
-        SCOPED_TRACE(std::string(name));
-        const std::vector<float> a = PlayThrough(name);
-        double energy = 0, peak = 0;
-        for (float v : a) {
-            ASSERT_TRUE(std::isfinite(v));
-            energy += double(v) * v;
-            peak = std::max(peak, double(std::fabs(v)));
-        }
-        EXPECT_GT(energy, 1.0);
-        EXPECT_LT(peak, 16.0);
-        EXPECT_EQ(a, PlayThrough(name));
-    }
+    for (std::string_view name : {zrp::kSabletLibraryName, zrp::kGrendelLibraryName})
+        ExpectSoundAndRepeatable(name, 1.0);
+}
+
+// A single voice of the light cards' defaults plays quieter than the FM cards above.
+TEST(LightInstrumentsInTheRack, EachPlaysANoteBoundedAndTheSameTwice)
+{
+    for (std::string_view name : {"ZRPSYNTH2LIB.DLL", "ZRPSYNTH3LIB.DLL", "ZRPSYNTH6LIB.DLL", "SPFMSYNTH6LIB.DLL",
+                                  "SPQVFMSYNTH1LIBXVX.DLL", "SPMULTISTRING1LIB.DLL"})
+        ExpectSoundAndRepeatable(name, 0.1);
 }

@@ -1,7 +1,8 @@
 // Voices per core in real time at 44.1 kHz, 12 held voices each (the most a light card's
 // "Voices" allows): TSPSynth6 beside the
 // subtractive engine's six-oscillator base with the same oscillators, filters and shaper, and
-// QVFMSynth2 beside CobaltFM, the engine's FM card, in the same run. A voice block is 1 ms of
+// QVFMSynth2 and SPFMSynth6 (all 36 routes non-zero) beside CobaltFM, the engine's FM card with
+// the same routes, in the same run. A voice block is 1 ms of
 // audio, so "voices" (voice blocks per second / 1000) is how many voices one core keeps in real
 // time. The aim: each light card at least as many as its engine counterpart.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "../../../tests/cards/zrp/support/osc_base_card.h"
 #include "cards/instruments/instruments_family.h"
 #include "cards/instruments/qvfm_card.h"
+#include "cards/instruments/spfm6_card.h"
 #include "cards/zrp/cobalt_fm_card.h"
 #include "cards/zrp/zrp_family.h"
 
@@ -102,6 +104,18 @@ void QVFMSynth2(benchmark::State& State)
     Run(State, *c, [&] { return c->SoundingCount; });
 }
 BENCHMARK(QVFMSynth2)->Unit(benchmark::kMicrosecond);
+
+void SPFMSynth6(benchmark::State& State)
+{
+    std::unique_ptr<inst::spfm::TSPFMSynth6> c(static_cast<inst::spfm::TSPFMSynth6*>(*inst::SPFMSynth6RizudUdivMain()));
+    c->Initialize();
+    c->SetParameter(c->Layout.Voices(), float(kVoices));
+    c->SetParameter(c->Layout.Env(0, 2), 127);
+    for (int32_t r = 0; r < 36; ++r)
+        c->SetParameter(inst::spfm::kFirstRoute + r, float(200 + 10 * r));
+    Run(State, *c, [&] { return c->SoundingCount; });
+}
+BENCHMARK(SPFMSynth6)->Unit(benchmark::kMicrosecond);
 
 void CobaltFM(benchmark::State& State)
 {

@@ -15,6 +15,12 @@ TDSPPLuginX** SPSynth2RizudUdivMain();
 TDSPPLuginX** SPSynth3RizudUdivMain();
 TDSPPLuginX** SPSynth6RizudUdivMain();
 TDSPPLuginX** QVFMSynth2RizudUdivMain();
+TDSPPLuginX** ZRPSynth2RizudUdivMain();
+TDSPPLuginX** ZRPSynth3RizudUdivMain();
+TDSPPLuginX** ZRPSynth6RizudUdivMain();
+TDSPPLuginX** SPFMSynth6RizudUdivMain();
+TDSPPLuginX** QVFMSynthRizudUdivMain();
+TDSPPLuginX** MultistringRizudUdivMain();
 
 struct InstrumentCardRow {
     std::string_view LibraryName;
@@ -29,6 +35,12 @@ inline constexpr auto kInstrumentCards = std::to_array<InstrumentCardRow>({
     {"SPSYNTH3LIB.DLL", SPSynth3RizudUdivMain, "SPSynth3"},
     {"SPSYNTH6LIB.DLL", SPSynth6RizudUdivMain, "TSPSynth6"},
     {"SPQVFMSYNTH2LIBXVX.DLL", QVFMSynth2RizudUdivMain, "QVFMSynth2"},
+    {"ZRPSYNTH2LIB.DLL", ZRPSynth2RizudUdivMain, "ZRPSynth2"},
+    {"ZRPSYNTH3LIB.DLL", ZRPSynth3RizudUdivMain, "ZRPSynth3"},
+    {"ZRPSYNTH6LIB.DLL", ZRPSynth6RizudUdivMain, "ZRPSynth6"},
+    {"SPFMSYNTH6LIB.DLL", SPFMSynth6RizudUdivMain, "SPFMSynth6"},
+    {"SPQVFMSYNTH1LIBXVX.DLL", QVFMSynthRizudUdivMain, "QVFMSynth"},
+    {"SPMULTISTRING1LIB.DLL", MultistringRizudUdivMain, "MultiString"},
 });
 
 } // namespace inst

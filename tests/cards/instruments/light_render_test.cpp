@@ -16,7 +16,9 @@ using inst_test::NoteHz;
 using inst_test::Rig;
 using inst_test::ZeroCrossingHz;
 
-constexpr std::string_view kMulti[] = {"SPSYNTH2LIB.DLL", "SPSYNTH3LIB.DLL", "SPSYNTH6LIB.DLL"};
+// The ZRPSynth cards and SPFMSynth6 run the same control update in their own render.
+constexpr std::string_view kMulti[] = {"SPSYNTH2LIB.DLL",  "SPSYNTH3LIB.DLL",  "SPSYNTH6LIB.DLL",  "ZRPSYNTH2LIB.DLL",
+                                       "ZRPSYNTH3LIB.DLL", "ZRPSYNTH6LIB.DLL", "SPFMSYNTH6LIB.DLL"};
 
 // Oscillator 1 of any level's voice.
 TDSPOscillator& Osc1(TDSPSynthVoice& V) { return static_cast<TDSPSynthVoice1&>(V).Level1.Oscs[0].Osc; }

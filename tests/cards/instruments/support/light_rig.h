@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "cards/instruments/instruments_family.h"
 #include "cards/instruments/light_cards.h"
 #include "foundation/streams.h"
+#include "require_tools.h"
+#include "test_files.h"
 
 namespace inst_test {
 
@@ -112,6 +116,23 @@ inline double Energy(const std::vector<float>& X)
     for (float v : X)
         e += double(v) * v;
     return e;
+}
+
+// Runs the numpy model Script (in this folder) with Debian's python3 on Block, written as raw
+// floats, and the model's settings Args; the model's exit code says whether they agree.
+inline void ExpectModelAgrees(const char* Script, const std::vector<float>& Block, const std::string& Args)
+{
+    tlv_test::TempDir dir;
+    const std::string raw = dir.File("block.f32");
+    std::vector<uint8_t> bytes(Block.size() * sizeof(float));
+    std::memcpy(bytes.data(), Block.data(), bytes.size());
+    tlv_test::WriteFileBytes(raw, bytes);
+    std::string report;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython,
+                                    tlv_test::SourcePath(std::string("tests/cards/instruments/") + Script), raw, Args},
+                                   &report),
+              0)
+        << report;
 }
 
 } // namespace inst_test

@@ -1,0 +1,434 @@
+#include "cards/instruments/multistring_card.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "cards/instruments/instruments_family.h"
+#include "cards/zrp/zrp_render.h"
+#include "dsp/lfo_shapes.h"
+#include "foundation/conversions.h"
+#include "plugins/param_info.h"
+
+namespace inst::multistring {
+
+namespace {
+
+constexpr int32_t kHelpTopic = 1234;
+constexpr int32_t kBendRangeParam = 11, kNoteOffParam = 12;
+constexpr int32_t kAmount = 13, kPan = 17, kExWave = 21, kExShape = 24, kExTone = 27, kExLength = 30;
+constexpr int32_t kAttack = 33, kRelease = 37, kReleaseScale = 41, kTune = 45, kFine = 49, kExcite = 53,
+                  kFractionize = 65;
+constexpr int32_t kLfoFrequency = 91, kLfoWave = 94, kLfoShape = 97;
+constexpr int32_t kToneLfo = 100, kLengthLfo = 109, kPitchLfo = 118, kPanLfo = 130, kExciteLfo = 142, kReleaseLfo = 178,
+                  kAttackLfo = 190;
+constexpr int32_t kMaxExciterLength = 1024;
+constexpr float kFull = 32767.0f, kHalf = 16383.0f;
+constexpr float kInterpolationLead = 0.5f;
+
+std::string Num(const char* A, int32_t N, const char* B = "") { return A + std::to_string(N) + B; }
+std::string Num2(const char* A, int32_t N, const char* B, int32_t M, const char* C = "")
+{
+    return A + std::to_string(N) + B + std::to_string(M) + C;
+}
+
+void Declare(std::vector<TParamInfo>& P)
+{
+    auto decl = [&](int32_t I, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
+                    const std::string& Hint,
+                    uint8_t Random = 0) { InitParamInfo(Kind, P[size_t(I)], Name, Random, Default, Min, Max, Hint); };
+    decl(10, 8, "Pitch Bend", -8192, 8191, 0, "Pitchbend");
+    decl(kBendRangeParam, 29, "Pitchbend Range", 1, 24, 2, "Number of semitones up/down in pitchbend range");
+    decl(kNoteOffParam, 27, "Note Off Sustain", 0, 32767, 16383,
+         "Instead of terminating the note when it is turned off , you can release it over a short space of time ...");
+    constexpr int32_t kPans[] = {14000, 24000, 18000, 17000}, kScales[] = {512, 256, 128, 64},
+                      kFines[] = {2, -2, 6, -7};
+    constexpr int32_t kTones[] = {486, 972, 486}, kLengths[] = {171, 247, 323};
+    for (int32_t s = 0; s < kStrings; ++s) {
+        const int32_t n = s + 1;
+        decl(kAmount + s, 27, Num("String", n, " Amount"), 0, 32767, 16383, Num("String", n, " Amount"), 1);
+        decl(kPan + s, 31, Num("String", n, " PAN"), 0, 32767, kPans[s], Num("String", n, " PAN"), 1);
+        decl(kAttack + s, 8, Num("String", n, " Attack"), 0, 32767, 0, "Attack length");
+        decl(kRelease + s, 8, Num("S", n, " Release"), 0, 32767, 32000, "");
+        decl(kReleaseScale + s, 8, Num("String", n, " Release Scale"), 1, 8191, kScales[s],
+             "Amount the release of the string is scaled by ...");
+        decl(kTune + s, 29, Num("String", n, " TUNE"), -36, 36, 0, "Tune the string by \"X\" semi-tones");
+        decl(kFine + s, 26, Num("String", n, " Finetune"), -100, 100, kFines[s],
+             Num("String", n, " Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"));
+        decl(kFractionize + s, 11, Num("String", n, " Fractionize"), 0, 1, 1,
+             "Switches between a fractional or regular length delay line to generate the sound");
+        for (int32_t e = 0; e < kExciters; ++e)
+            decl(kExcite + s + 4 * e, 27, Num2("String", n, ">Excite", e + 1), 0, 32767, 16383,
+                 "Amount string1 is excited by with Excite");
+        for (int32_t l = 0; l < kLfos; ++l) {
+            const int32_t i = s + 4 * l;
+            decl(kPitchLfo + i, 27, Num2("S", n, ">Pitch>LFO", l + 1), 0, 32767, 0,
+                 "Amount the pitch of the string will be modulated by with LFO");
+            decl(kPanLfo + i, 27, Num2("String", n, ">Pan>LFO", l + 1), 0, 32767, 0,
+                 "Amount the Pan of the string will be modulated by with LFO");
+            decl(kReleaseLfo + i, 27, Num2("S", n, ">RELEASE>LFO", l + 1), 0, 32767, 0,
+                 "Amount the RELEASE of the string will be modulated by with LFO");
+            decl(kAttackLfo + i, 27, Num2("String", n, ">Attack>LFO", l + 1), 0, 32767, 0,
+                 "Amount the Attack of the string will be modulated by with LFO");
+            for (int32_t e = 0; e < kExciters; ++e)
+                decl(kExciteLfo + 9 * s + e + 3 * l, 27, Num2("String", n, ">Excite", e + 1) + Num(">LFO", l + 1), 0,
+                     32767, 0, "Amount the Exciter of the string will be modulated by with LFO");
+        }
+    }
+    for (int32_t e = 0; e < kExciters; ++e) {
+        const int32_t n = e + 1;
+        decl(kExWave + e, 12, Num("Excite", n, " Waveform"), 0, 127, 6, "Waveform type for exciter", 1);
+        decl(kExShape + e, 8, Num("Excite", n, " Shape"), 0, 32767, 16383, "Shape the waveform", 1);
+        decl(kExTone + e, 8, Num("Excite", n, " Tone"), 1, 32767, kTones[e],
+             "The frequency at which the delayline exciter will be generated ...", 1);
+        decl(kExLength + e, 8, Num("Excite", n, " Length"), 1, 512, kLengths[e],
+             "The length of the wave that the delay line will be excited with ...", 1);
+        for (int32_t l = 0; l < kLfos; ++l) {
+            const char* hint = "Amount the length of the exciter will be modulated by with LFO";
+            decl(kToneLfo + e + 3 * l, 27, Num2("Excite", n, ">Tone>LFO", l + 1), 0, 32767, 0, hint);
+            decl(kLengthLfo + e + 3 * l, 27, Num2("Excite", n, ">Length>LFO", l + 1), 0, 32767, 0, hint);
+        }
+    }
+    // The filter section is stored with programs but plays no part in the sound.
+    for (int32_t f = 0; f < 2; ++f) {
+        const int32_t b = 69 + 11 * f, n = f + 1;
+        decl(b, 11, "Filter1", 0, 1, 0, "Turn filter on/off");
+        decl(b + 1, 13, Num("Flt", n, "Type"), 0, 1, 0, "Filter Type");
+        decl(b + 2, 8, "Cutoff", 1, 100, 90, "VCF filter cutoff");
+        decl(b + 3, 8, "Resonance", 1, 399, 1, "VCF filter Resonance or Q");
+        for (int32_t l = 0; l < kLfos; ++l)
+            decl(b + 4 + l, 8, Num2("Filter", n, " To LFO", l + 1), 0, 32767, 0,
+                 "Amount that the cutoff of the filter will be modulated by with LFO");
+        for (int32_t s = 0; s < kStrings; ++s)
+            decl(b + 7 + s, 34, Num2("String", s + 1, " To Filter", n), 0, 32767, 0,
+                 "Amount that the output of string will filtered with filter");
+    }
+    for (int32_t l = 0; l < kLfos; ++l) {
+        const int32_t n = l + 1;
+        decl(kLfoFrequency + l, 8, Num("LFO", n, " Frequency"), 1, 32767, 512, "Frequency of the LFO");
+        decl(kLfoWave + l, 12, Num("LFO", n, " Wave"), 0, 127, 6, "Waveform type of the LFO");
+        decl(kLfoShape + l, 27, Num("LFO", n, " Wave shape"), 0, 32767, 16383,
+             "Shapes the waveform ( Does not work for all waveform types )");
+    }
+}
+
+} // namespace
+
+TRizudUdivInstrument::TRizudUdivInstrument()
+{
+    EffectName = ProductString = "Multistring";
+    VendorString = "Brenmoor";
+    Description = "Plucked string emulation";
+    Version = 1;
+    HelpContext = kHelpTopic;
+    Kind = cards::kKindInstrument;
+    AllVoicesOff();
+    SetUniqueId('K', 'p', 's', 'm');
+    SetParameterCount(kParameterCount);
+}
+
+TRizudUdivInstrument::~TRizudUdivInstrument()
+{
+    cards::PluginLock lock(*this);
+    AllVoicesOff();
+}
+
+void TRizudUdivInstrument::DeclareParameters()
+{
+    TRizudUdivSynthBase::DeclareParameters();
+    if (!ParamInfos || ParamInfos->Declared) return;
+    Declare(ParamInfos->Items);
+}
+
+// Every line holds the period of the lowest pitch at this rate, so a note start only clears it.
+void TRizudUdivInstrument::SetInfo(TDSPRateInfo& Record)
+{
+    TRizudUdivSynthBase::SetInfo(Record);
+    // Attack lengths and LFO steps are kept in samples and blocks of the rate.
+    if (Initialized) {
+        for (int32_t i = 0; i < kStrings; ++i)
+            ParameterChanged(kAttack + i);
+        for (int32_t i = 0; i < kLfos; ++i)
+            ParameterChanged(kLfoFrequency + i);
+    }
+    BuildLines(Record.SampleRate);
+}
+
+void TRizudUdivInstrument::Initialize()
+{
+    TRizudUdivSynthBase::Initialize();
+    if (Info) BuildLines(Info->SampleRate);
+    // No pool swap applies the defaults later: the card takes them now.
+    BeginUpdate(true);
+    UpdateAllParameters();
+    EndUpdate(true);
+}
+
+void TRizudUdivInstrument::BuildLines(int32_t Rate)
+{
+    const int32_t need = int32_t(std::ceil(float(Rate) / FastNoteToHz(kLowestPitch))) + 2;
+    if (need == Capacity) return;
+    std::vector<float> lines(size_t(need) * kNotes * kStrings, 0.0f);
+    cards::PluginLock lock(*this);
+    AllVoicesOff();
+    Lines.swap(lines);
+    Capacity = need;
+    for (int32_t n = 0; n < kNotes; ++n)
+        for (int32_t k = 0; k < kStrings; ++k)
+            Slots[size_t(n)].Note.Line[size_t(k)] = Lines.data() + size_t(n * kStrings + k) * size_t(need);
+}
+
+void TRizudUdivInstrument::ParameterChanged(int32_t Index)
+{
+    TRizudUdivSynthBase::ParameterChanged(Index);
+    if (Index < 10 || Index >= kParameterCount) return;
+    const int32_t iv = GetParameterInt(Index);
+    const float v = float(iv);
+    auto in = [Index](int32_t First, int32_t Count) { return Index >= First && Index < First + Count; };
+    if (Index == kBendRangeParam) {
+        ChannelValues[cards::kBendRange] = v;
+        ApplyPitchBend();
+    } else if (Index == kNoteOffParam) {
+        NoteOffFactor = v / kFull * 0.9f;
+    } else if (in(kAmount, 4)) {
+        Strings[size_t(Index - kAmount)].Amount = v / kHalf;
+    } else if (in(kPan, 4)) {
+        Strings[size_t(Index - kPan)].Pan = v / kFull;
+    } else if (in(kExWave, 3)) {
+        Exciters[size_t(Index - kExWave)].Wave = uint8_t(iv);
+    } else if (in(kExTone, 3)) {
+        Exciters[size_t(Index - kExTone)].Tone = double(v) / 65534.0;
+    } else if (in(kExLength, 3)) {
+        Exciters[size_t(Index - kExLength)].Length = int16_t(iv);
+    } else if (in(kAttack, 4)) {
+        const int32_t perMs = Info ? Info->SamplesPerMs : 44;
+        Strings[size_t(Index - kAttack)].Attack = iv * ((2 * perMs) / 11);
+    } else if (in(kRelease, 4)) {
+        Strings[size_t(Index - kRelease)].Release = 0.75f + 0.25f * v / kFull;
+    } else if (in(kReleaseScale, 4)) {
+        Strings[size_t(Index - kReleaseScale)].ReleaseScale = v / 65534.0f;
+    } else if (in(kTune, 4)) {
+        Strings[size_t(Index - kTune)].Transpose = v;
+    } else if (in(kFine, 4)) {
+        Strings[size_t(Index - kFine)].Fine = v * 0.01f;
+    } else if (in(kExcite, 12)) {
+        const int32_t r = Index - kExcite;
+        Strings[size_t(r % 4)].Excite[size_t(r / 4)] = v / kHalf;
+    } else if (in(kFractionize, 4)) {
+        Strings[size_t(Index - kFractionize)].Fractional = iv == 1 ? 1 : 0;
+    } else if (in(kLfoFrequency, 3)) {
+        const float rate = Info ? float(Info->SampleRate) : 44100.0f;
+        Lfos[size_t(Index - kLfoFrequency)].StepPerBlock = v / 1270.0f * (1.0f / rate);
+    } else if (in(kLfoWave, 3)) {
+        Lfos[size_t(Index - kLfoWave)].Wave = uint8_t(iv);
+    } else if (in(kToneLfo, 9)) {
+        const int32_t r = Index - kToneLfo;
+        Exciters[size_t(r % 3)].ToneLfo[size_t(r / 3)] = v / kHalf;
+    } else if (in(kLengthLfo, 9)) {
+        const int32_t r = Index - kLengthLfo;
+        Exciters[size_t(r % 3)].LengthLfo[size_t(r / 3)] = v;
+    } else if (in(kPitchLfo, 12)) {
+        const int32_t r = Index - kPitchLfo;
+        Strings[size_t(r % 4)].PitchLfo[size_t(r / 4)] = v / kHalf;
+    } else if (in(kPanLfo, 12)) {
+        const int32_t r = Index - kPanLfo;
+        Strings[size_t(r % 4)].PanLfo[size_t(r / 4)] = v / kHalf;
+    } else if (in(kExciteLfo, 36)) {
+        const int32_t r = Index - kExciteLfo;
+        Strings[size_t(r / 9)].ExciteLfo[size_t(r % 3)][size_t((r % 9) / 3)] = v / kHalf;
+    } else if (in(kReleaseLfo, 12)) {
+        const int32_t r = Index - kReleaseLfo;
+        Strings[size_t(r % 4)].ReleaseLfo[size_t(r / 4)] = v / kHalf;
+    } else if (in(kAttackLfo, 12)) {
+        const int32_t r = Index - kAttackLfo;
+        Strings[size_t(r % 4)].AttackLfo[size_t(r / 4)] = v / kHalf;
+    }
+}
+
+// An instrument without audio inputs: its block renders whatever its inputs bring.
+bool TRizudUdivInstrument::ProcessBlock() { return zrp::RenderInstrumentBlock(*this); }
+
+void TRizudUdivInstrument::NoteOn(const TCardMidiEvent& Event)
+{
+    for (NoteSlot& s : Slots) {
+        if (s.Used) continue;
+        TKSNote& n = s.Note;
+        n.NoteKey = uint8_t(std::clamp<int32_t>(Event.Number, 0, 127));
+        n.NoteOffState = 0;
+        n.Started = 0;
+        n.Silent = {};
+        s.Used = true;
+        return;
+    }
+}
+
+void TRizudUdivInstrument::NoteOff(const TCardMidiEvent& Event)
+{
+    for (NoteSlot& s : Slots)
+        if (s.Used && s.Note.NoteKey == Event.Number && s.Note.NoteOffState == 0) s.Note.NoteOffState = 1;
+}
+
+void TRizudUdivInstrument::AllVoicesOff()
+{
+    for (NoteSlot& s : Slots)
+        s.Used = false;
+}
+
+void TRizudUdivInstrument::StartNote(TKSNote& N)
+{
+    N.Started = 1;
+    const float rate = float(Info->SampleRate);
+    std::array<float, kLfos> lfo{};
+    for (size_t l = 0; l < size_t(kLfos); ++l)
+        lfo[l] = Lfos[l].Output;
+    for (size_t k = 0; k < size_t(kStrings); ++k) {
+        const StringSettings& s = Strings[k];
+        float p = s.Transpose + float(N.NoteKey) + s.Fine + PitchBendSemitones;
+        for (size_t l = 0; l < size_t(kLfos); ++l)
+            p += lfo[l] * s.PitchLfo[l] * 3.0f;
+        if (p < 0.0f) p = kLowestPitch;
+        if (p > 127.0f) p = 127.0f;
+        N.Delay[k] = rate / FastNoteToHz(p);
+        N.Len[k] = std::clamp(FastRound(N.Delay[k]), 1, std::max(Capacity, 1));
+        N.Fractional[k] = s.Fractional;
+        // The position comes back to a slot after Delay samples (Delay / Len per sample would
+        // double the rounding error instead); the read blends in the next, half a sample
+        // younger on average slot, which the half sample added here makes up for.
+        N.Step[k] = s.Fractional ? float(N.Len[k]) / (N.Delay[k] + kInterpolationLead) : 1.0f;
+        // The loop gain follows the pitch: 100 at note 60, scaled by the release scale.
+        const float a = p * 5.0f / 3.0f;
+        const float scaled = 100.0f + (a - 100.0f) * s.ReleaseScale;
+        float decay = std::min(scaled * s.Release * 0.01f, 1.0f);
+        N.Pos[k] = 0.0f;
+        N.ExCount[k] = 0;
+        std::fill(N.Line[k], N.Line[k] + N.Len[k], 0.0f);
+        N.Done[k] = 0;
+        N.Silent[k] = 0;
+        N.AttackPos[k] = 0;
+        int32_t attack = s.Attack;
+        for (size_t l = 0; l < size_t(kLfos); ++l) {
+            attack += FastRound(lfo[l] * s.AttackLfo[l]);
+            decay += lfo[l] * s.ReleaseLfo[l] * 0.1f;
+        }
+        N.AttackLen[k] = std::max(attack, 1);
+        N.Decay[k] = std::clamp(decay, 1e-6f, 1.0f);
+        for (size_t e = 0; e < size_t(kExciters); ++e) {
+            float amt = s.Excite[e];
+            for (size_t l = 0; l < size_t(kLfos); ++l)
+                amt += lfo[l] * s.ExciteLfo[e][l];
+            N.ExAmt[k][e] = amt;
+            N.ExPhase[k][e] = 1e-7;
+        }
+    }
+    for (size_t e = 0; e < size_t(kExciters); ++e) {
+        const ExciterSettings& x = Exciters[e];
+        double inc = x.Tone;
+        int32_t len = x.Length;
+        for (size_t l = 0; l < size_t(kLfos); ++l) {
+            inc += double(lfo[l] * x.ToneLfo[l] * 0.05f);
+            len += FastRound(lfo[l] * x.LengthLfo[l] * 0.0125f);
+        }
+        N.ExInc[e] = inc;
+        N.ExLen[e] = int16_t(std::clamp(len, 1, kMaxExciterLength));
+    }
+}
+
+void TRizudUdivInstrument::RunString(TKSNote& N, int32_t K, float* Out, int32_t Frames)
+{
+    const size_t k = size_t(K);
+    const StringSettings& s = Strings[k];
+    float pan = s.Pan;
+    for (size_t l = 0; l < size_t(kLfos); ++l)
+        pan += Lfos[l].Output * s.PanLfo[l];
+    pan = std::clamp(pan, 0.0f, 1.0f);
+    N.Pan[k] = pan;
+    float* line = N.Line[k];
+    const int32_t len = N.Len[k];
+    const float step = N.Step[k], decay = N.Decay[k];
+    const bool fractional = N.Fractional[k] != 0;
+    const bool attack = s.Attack != 0;
+    const float left = (1.0f - pan) * s.Amount, right = pan * s.Amount;
+    const float outScale = fractional ? 0.5f : 1.0f;
+    float pos = N.Pos[k];
+    int32_t silent = N.Silent[k];
+    for (int32_t f = 0; f < Frames; ++f) {
+        float g = 1.0f;
+        if (attack && N.AttackPos[k] < N.AttackLen[k]) {
+            ++N.AttackPos[k];
+            g = float(N.AttackPos[k]) / float(N.AttackLen[k]);
+        }
+        float x = 0.0f;
+        for (size_t e = 0; e < size_t(kExciters); ++e) {
+            if (N.ExCount[k] >= N.ExLen[e]) continue;
+            x += WaveShapeValue(int8_t(Exciters[e].Wave), float(N.ExPhase[k][e]), Random) * N.ExAmt[k][e];
+            ++N.ExCount[k];
+            N.ExPhase[k][e] += N.ExInc[e];
+        }
+        float y;
+        int32_t i;
+        if (!fractional) {
+            i = FastRound(pos);
+            if (i >= len) i -= len;
+            y = line[i];
+        } else {
+            i = FastTrunc(pos);
+            const float c = pos - float(i);
+            const int32_t i1 = i + 1 >= len ? 0 : i + 1;
+            y = (1.0f - c) * line[i] + c * line[i1];
+        }
+        line[i] = y * decay + 3.0f * x;
+        if (y > -kQuietLevel && y < kQuietLevel) {
+            if (++silent > kQuietRun) N.Done[k] = 1;
+        } else {
+            silent = 0;
+        }
+        pos += step;
+        if (pos >= float(len)) pos -= float(len);
+        const float o = y * outScale * g;
+        Out[2 * f] += o * left;
+        Out[2 * f + 1] += o * right;
+    }
+    N.Pos[k] = pos;
+    N.Silent[k] = silent;
+}
+
+void TRizudUdivInstrument::Process()
+{
+    OutputSounding = false;
+    float* out = OutputBlock(0);
+    const int32_t frames = Frames();
+    std::fill(out, out + 2 * frames, 0.0f);
+    // The LFOs move once per block; the phase wraps, as the shapes read one cycle.
+    for (LfoState& l : Lfos) {
+        l.Phase += l.StepPerBlock;
+        l.Phase -= std::floor(l.Phase);
+        l.Output = WaveShapeValue(int8_t(l.Wave), l.Phase, Random);
+    }
+    if (Capacity < 1) return;
+    for (NoteSlot& slot : Slots) {
+        if (!slot.Used) continue;
+        OutputSounding = true;
+        TKSNote& n = slot.Note;
+        if (!n.Started) {
+            StartNote(n);
+        } else if (n.NoteOffState == 1) {
+            for (float& d : n.Decay)
+                d *= NoteOffFactor;
+            n.NoteOffState = 2;
+        }
+        bool done = true;
+        for (int32_t k = 0; k < kStrings; ++k) {
+            if (!n.Done[size_t(k)]) RunString(n, k, out, frames);
+            done = done && n.Done[size_t(k)];
+        }
+        if (done) slot.Used = false;
+    }
+}
+
+} // namespace inst::multistring
+
+namespace inst {
+
+TDSPPLuginX** MultistringRizudUdivMain() { return (new multistring::TRizudUdivInstrument)->GetHandle(); }
+
+} // namespace inst
