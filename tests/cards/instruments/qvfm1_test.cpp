@@ -72,7 +72,9 @@ TEST(QVFMSynth, DeclaresItsWholeTable)
         EXPECT_EQ(p.IntMax, w.Max);
         EXPECT_EQ(c.GetParameterInt(w.Index), w.Default);
         EXPECT_EQ(p.Randomizable, w.Random);
-        if (w.Hint) EXPECT_EQ(p.Hint, w.Hint);
+        if (w.Hint) {
+            EXPECT_EQ(p.Hint, w.Hint);
+        }
     }
 }
 
