@@ -1,0 +1,14 @@
+#pragma once
+
+struct TMenuItemModel;
+class TWaveFile;
+
+namespace files {
+
+// The document's edit, amplitude and loop menus, appended to parent; rebuilt before each
+// showing, so captions, checks and enabled states follow the document.
+void BuildEditMenu(TWaveFile& document, TMenuItemModel& parent, bool waveEditor);
+void BuildAmplitudeMenu(TWaveFile& document, TMenuItemModel& parent);
+void BuildLoopMenu(TWaveFile& document, TMenuItemModel& parent);
+
+} // namespace files
