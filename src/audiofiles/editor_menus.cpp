@@ -6,9 +6,12 @@
 
 #include "audiofiles/edit_commands.h"
 #include "audiofiles/editor_options.h"
+#include "audiofiles/file_hooks.h"
 #include "audiofiles/wave_document.h"
 #include "audiofiles/wave_options.h"
 #include "foundation/application.h"
+#include "foundation/audio_folder.h"
+#include "foundation/settings.h"
 
 namespace files {
 
@@ -58,9 +61,121 @@ void Queue(TMenuItemModel* item, TWaveFile& d, int32_t code)
     item->OnClick = [doc, code](const TMenuItemModel&) { QueueCommandRequest(*doc, code); };
 }
 
+struct Choice {
+    const char* caption;
+    int32_t tag;
+    const char* hint;
+};
+
+// A submenu of choices: the one whose tag is current is checked; a click passes the tag.
+TMenuItemModel* AddChoices(TMenuItemModel& parent, const char* caption, std::initializer_list<Choice> choices,
+                           int32_t current, const std::function<void(int32_t tag)>& choose)
+{
+    TMenuItemModel* sub = AddItem(parent, caption);
+    for (const Choice& c : choices) {
+        TMenuItemModel* item = AddItem(*sub, c.caption, c.hint);
+        item->Tag = c.tag;
+        item->Checked = c.tag == current;
+        item->OnClick = [choose](const TMenuItemModel& i) { choose(i.Tag); };
+    }
+    return sub;
+}
+
+TMenuItemModel* AddAction(TMenuItemModel& parent, const std::string& caption, std::function<void()> run,
+                          const std::string& hint = {}, bool checked = false)
+{
+    TMenuItemModel* item = AddItem(parent, caption, hint);
+    item->Checked = checked;
+    item->OnClick = [run = std::move(run)](const TMenuItemModel&) { run(); };
+    return item;
+}
+
 constexpr Entry kSeparator{"-", WaveCommand::SelectAll, "", "", 0};
 
 } // namespace
+
+void BuildOptionsMenu(TWaveFile& d, TMenuItemModel& parent)
+{
+    TWaveFile* doc = &d;
+    TVardisWaveOptions& o = WaveOptions();
+    AddChoices(parent, "Playback",
+               {{"Normal", 0,
+                 "Playback commences from play position and continues until stopped or end of file is reached ."},
+                {"Looped", 2, "Selection is looped continously."},
+                {"Loop Ping-Pong", 3, "Selection is looped continously backwards and forwards."},
+                {"Loop Reverse", 4, "Selection is looped continously in reverse."},
+                {"Loop Once", 1, "The selection will be played once ."}},
+               d.LoopMode(), [doc](int32_t tag) { doc->SetLoopMode(uint8_t(tag)); });
+    AddChoices(parent, "Playback Interpolation",
+               {{"None", 0, "Sample data is not interpolated"},
+                {"2 Point", 1, "Data is averaged between neighbouring samples"},
+                {"Linear", 2, "Linear interpolation is used. Medium quality sound."},
+                {"Cubic", 3, "Cubic interpolation is used. Highest quality sound."}},
+               o.PlayInterpolation, SetPlayInterpolation);
+    AddChoices(parent, "Edit Pos",
+               {{"Play Cursor Position", 0, "For functions like paste, the start is the play position"},
+                {"Loop Start", 1, "For functions like paste, the start is the loop start"}},
+               IniReadInt("Ferrolyn", "EDITPOS", 0), SetEditPosition);
+    AddChoices(parent, "Record Mode",
+               {{"Insert", 0, "Recorded data is inserted into the file , and existing data is moved up."},
+                {"Mix", 2, "Data in file is mixed with recorded audio ."},
+                {"Replace", 1, "Data in file is replaced by recorded audio ."}},
+               o.RecordMode, SetRecordMode);
+    AddItem(parent, "-");
+    TMenuItemModel* bits = AddChoices(parent, "Safe Edit Bitsize",
+                                      {{"Use Closest To File Bitsize", 0, ""},
+                                       {"16 Bits - Lower quality, uses less disk space", 16, ""},
+                                       {"32 Bits - Higher quality, uses more disk space", 32, ""}},
+                                      o.OfflineBits, SetOfflineBitsOption);
+    AddAction(*bits, "Whats this?", ExplainOfflineBits);
+    AddAction(parent, "Edit PCM Directly", TogglePCMDirect, {}, o.PCMDirect);
+    AddAction(parent, "Audio Undo Enabled", [doc] { ToggleAudioUndo(*doc); }, {}, o.AudioUndoEnabled);
+    AddAction(parent, AudioUndoLimitCaption(), [doc] { ChangeAudioUndoLimit(*doc); });
+    AddItem(parent, "-");
+    AddAction(
+        parent, "Default Format For New Files",
+        [] {
+            TWaveFormatEx format = WaveOptions().NewFormat;
+            if (Hooks().AudioFileFormat && Hooks().AudioFileFormat(format)) WaveOptions().SetNewFormat(format);
+        },
+        "Select the default format for new files");
+    AddItem(parent, "-");
+    AddAction(parent, "Other Options", [doc] {
+        if (Hooks().ShowOptions) Hooks().ShowOptions();
+        doc->Repaint();
+    });
+    AddAction(parent, "Set Ferrolyn Defaults", [doc] {
+        WaveOptions().SetDefaults();
+        doc->Repaint();
+    });
+    AddAction(parent, "Change Audio Work Folder", ChooseAudioFolder);
+    AddItem(parent, "-");
+    TMenuItemModel* graphics = AddItem(parent, "Graphics");
+    AddChoices(*graphics, "Color Scheme", {{"Blue", 0, ""}, {"Green", 1, ""}, {"Gray", 2, ""}, {"White", 3, ""}}, -1,
+               [doc](int32_t tag) { ApplyColourScheme(*doc, tag); });
+    AddChoices(*graphics, "Colors",
+               {{"Background", 0, ""},
+                {"Background Fade Color", 1, ""},
+                {"Major Lines", 2, ""},
+                {"Minor Lines", 3, ""},
+                {"Marker Lines", 4, ""},
+                {"TextColor", 5, ""},
+                {"WaveColor", 6, ""}},
+               -1, [doc](int32_t tag) { ChooseWaveColour(*doc, tag); });
+    AddAction(*graphics, "Fade Colors", [doc] { ToggleFadeColors(*doc); }, {}, o.AllowFade);
+    AddChoices(*graphics, "DrawStyle",
+               {{"Points", 2, "A point is set for each sample amplitude."},
+                {"Lines", 1, "Lines are drawn form one sample to the next."},
+                {"Solid", 0, "A line is drawn from zero position , to the sample amplitude ."}},
+               d.DrawStyle(), [doc](int32_t tag) { doc->SetDrawStyle(uint8_t(tag)); });
+    AddChoices(*graphics, "Interpolate",
+               {{"None", 0, "Sample values are not interpolated ."},
+                {"Linear ( 2 - point )", 1, "Sample values are interpolated when drawing ."}},
+               o.GraphicInterpolate, [doc](int32_t tag) { SetGraphicInterpolation(*doc, tag); });
+    AddChoices(*graphics, "Wave Width", {{"1", 1, ""}, {"2", 2, ""}, {"3", 3, ""}}, d.WaveWidth(),
+               [doc](int32_t tag) { doc->SetWaveWidth(uint8_t(tag)); });
+    AddAction(parent, "Recreate Graphic Data", [doc] { doc->RecreateGraphicData(); });
+}
 
 void BuildEditMenu(TWaveFile& d, TMenuItemModel& parent, bool waveEditor)
 {

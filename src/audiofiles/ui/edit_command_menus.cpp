@@ -69,7 +69,7 @@ void InstallWaveEditCommands(bool waveEditor, std::function<void(const std::stri
     dialogs.OpenExtract = std::move(openExtract);
 
     SetWaveMenuBuilders(FromModel([waveEditor](TWaveFile& d, TMenuItemModel& m) { BuildEditMenu(d, m, waveEditor); }),
-                        nullptr);
+                        FromModel([](TWaveFile& d, TMenuItemModel& m) { BuildOptionsMenu(d, m); }));
     DocumentCommands commands;
     commands.VolumeMenu = FromModel([](TWaveFile& d, TMenuItemModel& m) { BuildAmplitudeMenu(d, m); });
     commands.LoopMenu = FromModel([](TWaveFile& d, TMenuItemModel& m) { BuildLoopMenu(d, m); });

@@ -389,6 +389,16 @@ TEST_F(EditMenusTest, WhilePlayingTheEditItemsAreOff)
         for (QAction* item : menu->actions())
             if (!item->isSeparator() && item->isVisible())
                 EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    // The options stay usable while playing and their checks follow the document.
+    QMenu* options = Opened(Form().mnuOptions);
+    ASSERT_NE(FindItem(options, "Loop Once"), nullptr);
+    for (const char* caption : {"Loop Once", "Edit PCM Directly", "Solid", "Loop Start"}) {
+        EXPECT_TRUE(FindItem(options, caption)->isEnabled()) << caption;
+        EXPECT_FALSE(FindItem(options, caption)->isChecked()) << caption;
+    }
+    FindItem(options, "Loop Once")->trigger();
+    EXPECT_EQ(Doc().LoopMode(), TWaveFile::kLoopOnce);
+    EXPECT_TRUE(FindItem(Opened(Form().mnuOptions), "Loop Once")->isChecked());
     Doc().FPlaying = false;
     EXPECT_TRUE(FindItem(Opened(Form().mnuEdit), "Cut")->isEnabled());
 }
