@@ -57,8 +57,8 @@ int32_t TextToInt(const std::string& text)
 }
 
 // An input box whose value lives in the settings; false when cancelled.
-bool AskStoredInt(const char* caption, const char* prompt, const char* key, const char* def, int32_t low,
-                  int32_t high, int32_t& value)
+bool AskStoredInt(const char* caption, const char* prompt, const char* key, const char* def, int32_t low, int32_t high,
+                  int32_t& value)
 {
     std::string text = IniReadStr(kSection, key, def).substr(0, 255);
     if (!AskText(caption, prompt, text)) return false;
@@ -126,7 +126,7 @@ bool ScaleCommand(TWaveFile& d, int32_t mode)
         d, kCaptions[mode], kKinds[mode],
         [&](TundoRedo*) {
             const int64_t s = SelStart(d), e = SelEnd(d);
-            return mode == 0 ? d.Quantize(s, e, left, right)
+            return mode == 0   ? d.Quantize(s, e, left, right)
                    : mode == 1 ? d.ScaleAmplitude(s, e, left, right)
                                : d.AddNoise(s, e, left, right);
         },
@@ -189,16 +189,15 @@ bool XFadeCommand(TWaveFile& d)
     int32_t smoothness = 0;
     if (!AskStoredInt("XFade Loop", "Enter smoothness: 0..9", "XFADELOOPX", "1", 0, 9, smoothness)) return false;
     const uint64_t s = d.FSelStart.load(), e = d.FSelEnd.load(), length = uint64_t(d.FrameCount());
-    // Unsigned, as a selection past the end must fail too.
-    if (!(e - s > 16 && e < length - 16 && s > 16)) {
+    // Written without subtraction: a reversed selection or a file under 16 frames fails too.
+    if (!(e > s + 16 && e + 16 < length && s > 16)) {
         ShowInfoMessage("Make sure the selection is longer than 16 samples, and that there is 16 samples after the "
                         "selection end in the wave, and that the selection starts a little way into the wave");
         return false;
     }
     UpdateBracket bracket(d);
     return Undoable(
-        d, "XFade Loop", kUndoXFadeLoop,
-        [&](TundoRedo*) { return d.XFadeLoop(int64_t(s), int64_t(e), smoothness); },
+        d, "XFade Loop", kUndoXFadeLoop, [&](TundoRedo*) { return d.XFadeLoop(int64_t(s), int64_t(e), smoothness); },
         [&](TStream& st) { WriteInt32(st, smoothness); });
 }
 
@@ -366,9 +365,8 @@ bool ChangeSpeed(TWaveFile& d, int64_t start, int64_t end, float factor, bool wi
         TWaveFormatEx target = own;
         target.nSamplesPerSec = uint32_t(std::lround(double(own.nSamplesPerSec) * factor));
         target.nAvgBytesPerSec = target.nSamplesPerSec * target.nBlockAlign;
-        if (target.nSamplesPerSec == 0 ||
-            !ConvertWaveFile(original.Name(), converted.Name(), info.DataOffset, info.DataEnd, own, target, false,
-                             false))
+        if (target.nSamplesPerSec == 0 || !ConvertWaveFile(original.Name(), converted.Name(), info.DataOffset,
+                                                           info.DataEnd, own, target, false, false))
             return false;
         // The resampled frames, headed by the document's own format so they play at its rate.
         TAudioFileInfo out;
@@ -478,8 +476,8 @@ bool RunWaveCommand(TWaveFile& d, WaveCommand c)
             return false;
         UpdateBracket bracket(d);
         const bool ok = Undoable(
-            d, "Normalize Partial", kUndoNormalizePartial,
-            [&](TundoRedo*) { return d.NormalizePartial(s, e, window); }, [&](TStream& st) { WriteInt32(st, window); });
+            d, "Normalize Partial", kUndoNormalizePartial, [&](TundoRedo*) { return d.NormalizePartial(s, e, window); },
+            [&](TStream& st) { WriteInt32(st, window); });
         d.Repaint();
         return ok;
     }
@@ -520,26 +518,25 @@ bool RunWaveCommand(TWaveFile& d, WaveCommand c)
     case WaveCommand::SelectLoop:
         return SelectLoop(d);
     case WaveCommand::Cut:
-        QueueCommandRequest(d, kRequestCut);
-        return true;
     case WaveCommand::Copy:
-        QueueCommandRequest(d, kRequestCopy);
-        return true;
     case WaveCommand::CopyToFile:
-        QueueCommandRequest(d, kRequestCopyToFile);
-        return true;
     case WaveCommand::CopyExtract:
-        QueueCommandRequest(d, kRequestCopyExtract);
-        return true;
     case WaveCommand::Paste:
-        QueueCommandRequest(d, kRequestPaste);
-        return true;
     case WaveCommand::Delete:
-        QueueCommandRequest(d, kRequestDelete);
+    case WaveCommand::Revert: {
+        static const std::pair<WaveCommand, int32_t> kQueued[] = {
+            {WaveCommand::Cut, kRequestCut},
+            {WaveCommand::Copy, kRequestCopy},
+            {WaveCommand::CopyToFile, kRequestCopyToFile},
+            {WaveCommand::CopyExtract, kRequestCopyExtract},
+            {WaveCommand::Paste, kRequestPaste},
+            {WaveCommand::Delete, kRequestDelete},
+            {WaveCommand::Revert, kRequestRevert},
+        };
+        for (const auto& [command, code] : kQueued)
+            if (command == c) QueueCommandRequest(d, code);
         return true;
-    case WaveCommand::Revert:
-        QueueCommandRequest(d, kRequestRevert);
-        return true;
+    }
     case WaveCommand::ConvertFormat:
         return ConvertFormatCommand(d);
     case WaveCommand::SelectAll:
@@ -565,9 +562,15 @@ bool ExecuteCommand(TWaveFile& d, const std::string& name)
     }
     if (!d.IsIdle()) return false;
     static const std::pair<const char*, WaveCommand> kNames[] = {
-        {"cut", WaveCommand::Cut},         {"copy", WaveCommand::Copy},           {"paste", WaveCommand::Paste},
-        {"cropselection", WaveCommand::Crop}, {"markloop", WaveCommand::SaveLoop}, {"fadein", WaveCommand::FadeIn},
-        {"fadeout", WaveCommand::FadeOut}, {"normalize", WaveCommand::Normalize}, {"selectall", WaveCommand::SelectAll},
+        {"cut", WaveCommand::Cut},
+        {"copy", WaveCommand::Copy},
+        {"paste", WaveCommand::Paste},
+        {"cropselection", WaveCommand::Crop},
+        {"markloop", WaveCommand::SaveLoop},
+        {"fadein", WaveCommand::FadeIn},
+        {"fadeout", WaveCommand::FadeOut},
+        {"normalize", WaveCommand::Normalize},
+        {"selectall", WaveCommand::SelectAll},
     };
     for (const auto& [text, command] : kNames)
         if (n == text) return RunWaveCommand(d, command);
@@ -628,7 +631,9 @@ void InstallEditCommands()
     };
     h.FadeIn = [](TWaveFile& d, int64_t s, int64_t e) { return FadeIn(d, s, e); };
     h.FadeOut = [](TWaveFile& d, int64_t s, int64_t e) { return FadeOut(d, s, e); };
-    h.ChangeSpeed = [](TWaveFile& d, int64_t s, int64_t e, float factor) { return ChangeSpeed(d, s, e, factor, false); };
+    h.ChangeSpeed = [](TWaveFile& d, int64_t s, int64_t e, float factor) {
+        return ChangeSpeed(d, s, e, factor, false);
+    };
     h.RepeatRegion = [](TWaveFile& d, int64_t s, int64_t e, int32_t count) {
         return RepeatRegion(d, s, e, count, nullptr);
     };

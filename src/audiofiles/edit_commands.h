@@ -11,8 +11,8 @@ namespace files {
 
 // Requests of the edit commands that run on the GUI thread's next turn, not inside a click.
 inline constexpr int32_t kRequestPaste = 12217, kRequestRevert = 12218, kRequestCut = 12219, kRequestCopy = 12220,
-                         kRequestDelete = 12221, kRequestUndo = 12224, kRequestRedo = 12225,
-                         kRequestCopyToFile = 12226, kRequestCopyExtract = 12227;
+                         kRequestDelete = 12221, kRequestUndo = 12224, kRequestRedo = 12225, kRequestCopyToFile = 12226,
+                         kRequestCopyExtract = 12227;
 
 // The commands of the edit, amplitude and loop menus.
 enum class WaveCommand {

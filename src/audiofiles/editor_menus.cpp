@@ -98,14 +98,14 @@ void BuildOptionsMenu(TWaveFile& d, TMenuItemModel& parent)
 {
     TWaveFile* doc = &d;
     TVardisWaveOptions& o = WaveOptions();
-    AddChoices(parent, "Playback",
-               {{"Normal", 0,
-                 "Playback commences from play position and continues until stopped or end of file is reached ."},
-                {"Looped", 2, "Selection is looped continously."},
-                {"Loop Ping-Pong", 3, "Selection is looped continously backwards and forwards."},
-                {"Loop Reverse", 4, "Selection is looped continously in reverse."},
-                {"Loop Once", 1, "The selection will be played once ."}},
-               d.LoopMode(), [doc](int32_t tag) { doc->SetLoopMode(uint8_t(tag)); });
+    AddChoices(
+        parent, "Playback",
+        {{"Normal", 0, "Playback commences from play position and continues until stopped or end of file is reached ."},
+         {"Looped", 2, "Selection is looped continously."},
+         {"Loop Ping-Pong", 3, "Selection is looped continously backwards and forwards."},
+         {"Loop Reverse", 4, "Selection is looped continously in reverse."},
+         {"Loop Once", 1, "The selection will be played once ."}},
+        d.LoopMode(), [doc](int32_t tag) { doc->SetLoopMode(uint8_t(tag)); });
     AddChoices(parent, "Playback Interpolation",
                {{"None", 0, "Sample data is not interpolated"},
                 {"2 Point", 1, "Data is averaged between neighbouring samples"},
@@ -129,7 +129,8 @@ void BuildOptionsMenu(TWaveFile& d, TMenuItemModel& parent)
                                       o.OfflineBits, SetOfflineBitsOption);
     AddAction(*bits, "Whats this?", ExplainOfflineBits);
     AddAction(parent, "Edit PCM Directly", TogglePCMDirect, {}, o.PCMDirect);
-    AddAction(parent, "Audio Undo Enabled", [doc] { ToggleAudioUndo(*doc); }, {}, o.AudioUndoEnabled);
+    AddAction(
+        parent, "Audio Undo Enabled", [doc] { ToggleAudioUndo(*doc); }, {}, o.AudioUndoEnabled);
     AddAction(parent, AudioUndoLimitCaption(), [doc] { ChangeAudioUndoLimit(*doc); });
     AddItem(parent, "-");
     AddAction(
@@ -162,7 +163,8 @@ void BuildOptionsMenu(TWaveFile& d, TMenuItemModel& parent)
                 {"TextColor", 5, ""},
                 {"WaveColor", 6, ""}},
                -1, [doc](int32_t tag) { ChooseWaveColour(*doc, tag); });
-    AddAction(*graphics, "Fade Colors", [doc] { ToggleFadeColors(*doc); }, {}, o.AllowFade);
+    AddAction(
+        *graphics, "Fade Colors", [doc] { ToggleFadeColors(*doc); }, {}, o.AllowFade);
     AddChoices(*graphics, "DrawStyle",
                {{"Points", 2, "A point is set for each sample amplitude."},
                 {"Lines", 1, "Lines are drawn form one sample to the next."},
@@ -199,11 +201,12 @@ void BuildEditMenu(TWaveFile& d, TMenuItemModel& parent, bool waveEditor)
     }
     const bool direct = d.Info().DirectEdit;
     if (direct) {
-        TMenuItemModel* f = AddItem(parent, "Force Offline Edit Mode", "Edits the file offline in a copy of the file", idle);
+        TMenuItemModel* f =
+            AddItem(parent, "Force Offline Edit Mode", "Edits the file offline in a copy of the file", idle);
         f->OnClick = [doc](const TMenuItemModel&) { ForceOffline(*doc, false); };
     } else {
-        TMenuItemModel* r = AddItem(parent, "Undo All/Revert",
-                                    "Reverts the wave back to the state when it was opened or saved.", idle);
+        TMenuItemModel* r =
+            AddItem(parent, "Undo All/Revert", "Reverts the wave back to the state when it was opened or saved.", idle);
         if (!undoOn) r->ShortCut = "Ctrl+Z";
         Queue(r, d, kRequestRevert);
     }
@@ -260,14 +263,13 @@ void BuildAmplitudeMenu(TWaveFile& d, TMenuItemModel& parent)
 
 void BuildLoopMenu(TWaveFile& d, TMenuItemModel& parent)
 {
-    AddEntries(d, parent,
-               {{"Save sample loop", WaveCommand::SaveLoop, "Marks selection loop as play loop for sample file.", "",
-                 1334},
-                {"Select sample loop", WaveCommand::SelectLoop, "Sets the selection start and end to the sample loop",
-                 "", 0},
-                {"Clear sample loop", WaveCommand::ClearLoop, "Clears sampler chunk info", "", 0},
-                kSeparator,
-                {"X-Fade Loop", WaveCommand::XFadeLoop, "XFade Loop", "", 0}});
+    AddEntries(
+        d, parent,
+        {{"Save sample loop", WaveCommand::SaveLoop, "Marks selection loop as play loop for sample file.", "", 1334},
+         {"Select sample loop", WaveCommand::SelectLoop, "Sets the selection start and end to the sample loop", "", 0},
+         {"Clear sample loop", WaveCommand::ClearLoop, "Clears sampler chunk info", "", 0},
+         kSeparator,
+         {"X-Fade Loop", WaveCommand::XFadeLoop, "XFade Loop", "", 0}});
 }
 
 } // namespace files

@@ -4,6 +4,7 @@
 
 #include "audiofiles/edit_commands.h"
 #include "audiofiles/file_hooks.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "support/edit_fixtures.h"
 
@@ -58,7 +59,8 @@ TEST_F(EditCommands, FadesRunFromTheirStartLevelToTheirEndLevel)
         float levels[4];
         double leftFirst, leftLast, rightFirst, rightLast;
     };
-    const Case cases[] = {{{1.0f, 0.5f, 0.2f, 1.0f}, 1.0, 0.5, 0.2, 1.0}, {{0.0f, 1.0f, 1.0f, 0.0f}, 0.0, 1.0, 1.0, 0.0}};
+    const Case cases[] = {{{1.0f, 0.5f, 0.2f, 1.0f}, 1.0, 0.5, 0.2, 1.0},
+                          {{0.0f, 1.0f, 1.0f, 0.0f}, 0.0, 1.0, 1.0, 0.0}};
     for (const Case& c : cases) {
         TWaveFile doc;
         Open(doc, std::vector<int16_t>(2 * 1000, 16000), 2);
@@ -212,4 +214,50 @@ TEST_F(EditCommands, FadeInHasItsOwnUndoStepAndRedoRepeatsIt)
     EXPECT_EQ(ReadFileBytes(doc.WorkFileName()), before);
     ASSERT_TRUE(doc.Undo().Redo());
     EXPECT_EQ(ReadFileBytes(doc.WorkFileName()), faded);
+}
+
+TEST_F(EditCommands, ConvertFormatAsksOnceAndClearsTheUndoList)
+{
+    const RestoreHooks restore{files::Hooks()};
+    files::Hooks().AudioFileFormat = [](TWaveFormatEx& f) {
+        MakePCMWaveFormat(1, 4000, 16, f);
+        return true;
+    };
+    TWaveFile doc;
+    Open(doc, Noise16(800, 9), 1);
+    Select(doc, 0, 800);
+    ASSERT_TRUE(files::ExecuteCommand(doc, "normalize"));
+    ASSERT_TRUE(doc.Undo().CanUndo());
+    {
+        // No: nothing converted, the undo step stays.
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("No Undo for that function. Continue?", mrNo);
+        EXPECT_FALSE(files::RunWaveCommand(doc, WaveCommand::ConvertFormat));
+        EXPECT_TRUE(doc.Undo().CanUndo());
+    }
+    ScriptedUserInterface ui;
+    ui.ExpectMessage("No Undo for that function. Continue?", mrYes);
+    EXPECT_TRUE(files::RunWaveCommand(doc, WaveCommand::ConvertFormat));
+    EXPECT_EQ(doc.Undo().Count(), 0);
+    EXPECT_EQ(doc.Info().WaveFormat.nSamplesPerSec, 4000u);
+    EXPECT_EQ(doc.FrameCount(), 400);
+}
+
+TEST_F(EditCommands, SampleLoopCommandsUndoTheirLoops)
+{
+    TWaveFile doc;
+    Open(doc, Noise16(800, 2), 1);
+    {
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("No loop is defined for the sample", mrOk);
+        EXPECT_FALSE(files::RunWaveCommand(doc, WaveCommand::SelectLoop));
+    }
+    Select(doc, 100, 300);
+    ASSERT_TRUE(files::ExecuteCommand(doc, "markloop"));
+    Select(doc, 0, 0);
+    ASSERT_TRUE(files::RunWaveCommand(doc, WaveCommand::SelectLoop));
+    EXPECT_EQ(doc.FSelStart.load(), 100u);
+    EXPECT_EQ(doc.FSelEnd.load(), 300u);
+    ASSERT_TRUE(doc.Undo().Undo());
+    EXPECT_TRUE(doc.Info().Loops.empty());
 }

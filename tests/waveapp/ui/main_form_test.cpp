@@ -427,7 +427,8 @@ TEST_F(EditMenusTest, EveryItemRunsOnASmallDocument)
         {&F::mnuEdit, "Select All", none},
         {&F::mnuEdit, "Copy", none},
         {&F::mnuEdit, "Paste", dialog},
-        {&F::mnuEdit, "Copy To File", [](UI& ui, auto&) {
+        {&F::mnuEdit, "Copy To File",
+         [](UI& ui, auto&) {
              ui.ExpectSaveFile(false);
              return 0;
          }},
@@ -452,7 +453,8 @@ TEST_F(EditMenusTest, EveryItemRunsOnASmallDocument)
         {&F::mnuLoop, "Clear sample loop", none},
         {&F::mnuLoop, "X-Fade Loop", ask},
         {&F::mnuEdit, "Crop To Selection", none},
-        {&F::mnuEdit, "Undo All/Revert", [](UI& ui, auto&) {
+        {&F::mnuEdit, "Undo All/Revert",
+         [](UI& ui, auto&) {
              ui.ExpectMessage("Undo all/revert?", mrNo);
              return 0;
          }},
