@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "foundation/unique_file.h"
+#include "audiofiles/edit_commands.h"
 #include "audiofiles/wave_document.h"
 #include "audiofiles/wave_options.h"
 #include "foundation/audio_folder.h"
@@ -98,6 +99,8 @@ void TWaveFile::HandlePostBack(const PostBackRequest& request)
 {
     if (request.Code == kWaveRequestRepaint) Repaint();
     if (request.Code == kWaveRequestEndOfPlay) EndOfPlay();
+    if (request.Code != kWaveRequestRepaint && request.Code != kWaveRequestEndOfPlay)
+        files::HandleCommandRequest(*this, request.Code);
 }
 
 void TWaveFile::EditorClosed()

@@ -32,6 +32,8 @@ struct TMenuItemModel {
     bool Break = false; // starts a new menu column
     bool Checked = false;
     bool Enabled = true;
+    std::string ShortCut; // e.g. "Ctrl+Z"
+    int32_t HelpContext = 0;
     TClick OnClick;
     std::vector<std::unique_ptr<TMenuItemModel>> Items;
 

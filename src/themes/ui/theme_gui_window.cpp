@@ -10,6 +10,7 @@
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_strings.h"
 #include "themes/value_controls.h"
+#include "widgets/ui/menu_model_qt.h"
 #include "widgets/ui/popup_chooser.h"
 #include "widgets/ui/quick_controls.h"
 
@@ -17,28 +18,7 @@ namespace themes {
 
 void FillQMenu(QMenu& menu, const std::shared_ptr<TMenuItemModel>& model, const TMenuItemModel& items)
 {
-    for (const auto& item : items.Items) {
-        if (item->Caption == "-") {
-            menu.addSeparator();
-            continue;
-        }
-        const QString caption = QString::fromStdString(item->Caption);
-        if (!item->Items.empty()) {
-            FillQMenu(*menu.addMenu(caption), model, *item);
-            continue;
-        }
-        QAction* action = menu.addAction(caption);
-        action->setData(item->Tag);
-        action->setEnabled(item->Enabled);
-        if (item->Checked) {
-            action->setCheckable(true);
-            action->setChecked(true);
-        }
-        const TMenuItemModel* raw = item.get();
-        QObject::connect(action, &QAction::triggered, &menu, [model, raw] {
-            if (raw->OnClick) raw->OnClick(*raw);
-        });
-    }
+    ::FillQMenu(menu, model, items);
 }
 
 } // namespace themes

@@ -18,6 +18,7 @@
 
 #include "audiofiles/export_command.h"
 #include "audiofiles/file_hooks.h"
+#include "audiofiles/ui/edit_command_menus.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/wave_document.h"
 #include "audiofiles/wave_files_manager.h"
@@ -139,6 +140,9 @@ TAForm_WaveEditor::TAForm_WaveEditor(QWidget* parent) : QMainWindow(parent)
     mnuEffects = documentMenu("Effects", "<-.->");
     mnuLoop = documentMenu("Loop", "<...>");
     mnuOptions = documentMenu("Options", "<...>");
+    // Captions, checks and enabled states follow the document at each showing.
+    for (QMenu* m : {mnuEdit, mnuVolume, mnuEffects, mnuLoop, mnuOptions})
+        connect(m, &QMenu::aboutToShow, this, [this] { RefillDocumentMenus(ActiveDocument()); });
     mnuSetup = bar->addMenu(QStringLiteral("Setup"));
     mnuSetup->setToolTip(QStringLiteral("Configure Media Server"));
     mnuSetup->menuAction()->setStatusTip(QStringLiteral("Configure Media Server"));
@@ -281,6 +285,19 @@ void TAForm_WaveEditor::NewDocument()
     auto document = std::make_unique<TWaveFile>();
     if (!document->NewFile()) return;
     TWaveFile& shown = *document;
+    shown.SetRecordClient(&EditorEngineClient);
+    documents_.push_back(std::move(document));
+    shown.ShowEditor();
+    RefreshMenus();
+}
+
+void TAForm_WaveEditor::OpenExtract(const std::string& path)
+{
+    auto document = std::make_unique<TWaveFile>();
+    if (!document->OpenFile(path)) return;
+    TWaveFile& shown = *document;
+    shown.SetIsNewFile(true);
+    shown.SetModified(true);
     shown.SetRecordClient(&EditorEngineClient);
     documents_.push_back(std::move(document));
     shown.ShowEditor();
@@ -651,6 +668,9 @@ void InstallEditorWindows()
         if (gMainForm) gMainForm->CloseActiveDocument(false);
     };
     files::SetChildWindowHost(std::move(host));
+    files::InstallWaveEditCommands(true, [](const std::string& path) {
+        if (gMainForm) gMainForm->OpenExtract(path);
+    });
 }
 
 std::string EditorHistoryFile() { return DataFolder + "FERROLYNHISTORY.TXT"; }

@@ -41,6 +41,8 @@ public:
     // true when the active document was closed.
     bool CloseActiveDocument(bool now);
     void CloseAllDocuments();
+    // A copied selection in the audio temp folder, shown as a new, modified document.
+    void OpenExtract(const std::string& path);
     void RefreshMenus();
     TWaveFile* ActiveDocument() const;
     bool IsActiveDocumentIdle() const;

@@ -8,9 +8,12 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QMenu>
 
 #include "audiofiles/file_hooks.h"
+#include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/ui/wave_options_dialogs.h"
 #include "audiofiles/wave_document.h"
 #include "audiofiles/wave_files_manager.h"
@@ -317,3 +320,164 @@ TEST_F(MainFormTest, MasterVolumeAndSpeed)
 }
 
 } // namespace
+
+namespace {
+
+QAction* FindItem(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text) return a;
+        if (a->menu())
+            if (QAction* inner = FindItem(a->menu(), text)) return inner;
+    }
+    return nullptr;
+}
+
+// The menu as the user opens it: refilled for the active document.
+QMenu* Opened(QMenu* menu)
+{
+    Q_EMIT menu->aboutToShow();
+    return menu;
+}
+
+TfrmWaveEditor* ActiveEditor(TAForm_WaveEditor& form)
+{
+    QMdiSubWindow* w = form.MdiArea()->currentSubWindow();
+    return w ? qobject_cast<TfrmWaveEditor*>(w->widget()) : nullptr;
+}
+
+struct EditMenusTest : MainFormTest {
+    std::string savedClipboard = ClipboardAudioFile;
+    EditMenusTest()
+    {
+        ClipboardAudioFile = home.File("clip.wav");
+        Send("[open(\"" + a + "\")]");
+    }
+    ~EditMenusTest() override { ClipboardAudioFile = savedClipboard; }
+    static TWaveFile& Doc() { return *Form().ActiveDocument(); }
+};
+
+} // namespace
+
+TEST_F(EditMenusTest, UndoCaptionsFollowTheLastEdit)
+{
+    ASSERT_NE(ActiveEditor(Form()), nullptr);
+    QMenu* edit = Opened(Form().mnuEdit);
+    ASSERT_NE(FindItem(edit, "Nothing to undo"), nullptr);
+    EXPECT_FALSE(FindItem(edit, "Nothing to undo")->isEnabled());
+    EXPECT_FALSE(FindItem(edit, "Redo")->isEnabled());
+    EXPECT_EQ(FindItem(edit, "Nothing to undo")->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_TRUE(ActiveEditor(Form())->btnFadeIn->isEnabled());
+    Doc().SelectAll();
+    ActiveEditor(Form())->btnFadeIn->click();
+    edit = Opened(Form().mnuEdit);
+    ASSERT_NE(FindItem(edit, "Undo Fade In"), nullptr);
+    EXPECT_TRUE(FindItem(edit, "Undo Fade In")->isEnabled());
+    EXPECT_FALSE(FindItem(edit, "Redo")->isEnabled());
+    FindItem(edit, "Undo Fade In")->trigger();
+    plat::Dispatcher::Instance().Pump();
+    edit = Opened(Form().mnuEdit);
+    EXPECT_FALSE(FindItem(edit, "Nothing to undo")->isEnabled());
+    ASSERT_NE(FindItem(edit, "Redo Fade In"), nullptr);
+    EXPECT_TRUE(FindItem(edit, "Redo Fade In")->isEnabled());
+}
+
+TEST_F(EditMenusTest, WhilePlayingTheEditItemsAreOff)
+{
+    Doc().FPlaying = true;
+    for (QMenu* menu : {Opened(Form().mnuEdit), Opened(Form().mnuVolume), Opened(Form().mnuLoop)})
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator() && item->isVisible())
+                EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    // The options stay usable while playing and their checks follow the document.
+    QMenu* options = Opened(Form().mnuOptions);
+    ASSERT_NE(FindItem(options, "Loop Once"), nullptr);
+    for (const char* caption : {"Loop Once", "Edit PCM Directly", "Solid", "Loop Start"}) {
+        EXPECT_TRUE(FindItem(options, caption)->isEnabled()) << caption;
+        EXPECT_FALSE(FindItem(options, caption)->isChecked()) << caption;
+    }
+    FindItem(options, "Loop Once")->trigger();
+    EXPECT_EQ(Doc().LoopMode(), TWaveFile::kLoopOnce);
+    EXPECT_TRUE(FindItem(Opened(Form().mnuOptions), "Loop Once")->isChecked());
+    Doc().FPlaying = false;
+    EXPECT_TRUE(FindItem(Opened(Form().mnuEdit), "Cut")->isEnabled());
+}
+
+TEST_F(EditMenusTest, EveryItemRunsOnASmallDocument)
+{
+    const auto cancel = [](QWidget* modal) { tlv_test::ClickChild(modal, "btnCancel"); };
+    using UI = tlv_test::ScriptedUserInterface;
+    struct Item {
+        QMenu* TAForm_WaveEditor::*menu;
+        const char* caption;
+        // Sets up the answers; the number of dialogs the item opens.
+        std::function<int(UI&, tlv_test::ModalAnswerer&)> expect;
+    };
+    const auto none = [](UI&, tlv_test::ModalAnswerer&) { return 0; };
+    const auto dialog = [cancel](UI&, tlv_test::ModalAnswerer& m) {
+        m.Then(cancel);
+        return 1;
+    };
+    const auto ask = [](UI& ui, tlv_test::ModalAnswerer&) {
+        ui.ExpectAskText("", false);
+        return 0;
+    };
+    using F = TAForm_WaveEditor;
+    const Item items[] = {
+        {&F::mnuEdit, "Select All", none},
+        {&F::mnuEdit, "Copy", none},
+        {&F::mnuEdit, "Paste", dialog},
+        {&F::mnuEdit, "Copy To File",
+         [](UI& ui, auto&) {
+             ui.ExpectSaveFile(false);
+             return 0;
+         }},
+        {&F::mnuEdit, "Convert Format", none},
+        {&F::mnuEdit, "Add noise", dialog},
+        {&F::mnuEdit, "DC Adjust", none},
+        {&F::mnuEdit, "Before", none},
+        {&F::mnuEdit, "After", none},
+        {&F::mnuEdit, "Reverse", none},
+        {&F::mnuEdit, "Repeat", ask},
+        {&F::mnuEdit, "Speed", ask},
+        {&F::mnuEdit, "Trim", none},
+        {&F::mnuVolume, "Fade", dialog},
+        {&F::mnuVolume, "Invert", none},
+        {&F::mnuVolume, "Normalize", none},
+        {&F::mnuVolume, "Normalize Partial", ask},
+        {&F::mnuVolume, "Quantize", dialog},
+        {&F::mnuVolume, "Scale Amplitude", dialog},
+        {&F::mnuVolume, "Silence", none},
+        {&F::mnuLoop, "Save sample loop", none},
+        {&F::mnuLoop, "Select sample loop", none},
+        {&F::mnuLoop, "Clear sample loop", none},
+        {&F::mnuLoop, "X-Fade Loop", ask},
+        {&F::mnuEdit, "Crop To Selection", none},
+        {&F::mnuEdit, "Undo All/Revert",
+         [](UI& ui, auto&) {
+             ui.ExpectMessage("Undo all/revert?", mrNo);
+             return 0;
+         }},
+        {&F::mnuEdit, "Delete", none},
+        {&F::mnuEdit, "Cut", none},
+        {&F::mnuEdit, "Copy Extract", none},
+    };
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.caption);
+        Doc().SetSelection(100, 400);
+        UI ui;
+        tlv_test::ModalAnswerer modals;
+        const int dialogs = item.expect(ui, modals);
+        QAction* action = FindItem(Opened(Form().*item.menu), item.caption);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        plat::Dispatcher::Instance().Pump();
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(modals.Answered(), dialogs);
+    }
+    // Copy Extract opened the cut frames as a new, modified document.
+    ASSERT_EQ(Form().DocumentCount(), 2);
+    EXPECT_TRUE(Doc().Modified());
+    EXPECT_TRUE(Doc().IsNewFile());
+}
