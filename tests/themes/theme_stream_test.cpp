@@ -201,8 +201,9 @@ TEST(ThemeStream, DamagedStreamsFailCleanlyAndLeaveTheThemeUnchanged)
     // A list count far beyond the bytes: the first list's count follows the header and name.
     auto huge = good;
     const size_t firstCount = 8 + 4 + 11; // tag, version, name "Stage Theme"
-    for (size_t i = 0; i < 4; ++i)
-        huge[firstCount + i] = i == 3 ? 0x7F : 0xFF;
+    ASSERT_GT(huge.size(), firstCount + 4);
+    const uint8_t claim[4] = {0xFF, 0xFF, 0xFF, 0x7F};
+    std::copy(std::begin(claim), std::end(claim), huge.begin() + std::ptrdiff_t(firstCount));
     TMemoryStream hugeStream(huge);
     EXPECT_THROW(theme.LoadFromStream(hugeStream), EReadError);
     expectUnchanged();

@@ -5,6 +5,7 @@
 #include <QtWidgets/QMdiArea>
 
 #include "app/ui/main_window.h"
+#include "audiofiles/ui/edit_command_menus.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "foundation/application.h"
 #include "plugins/ui/dsp_editor_window.h"
@@ -65,6 +66,7 @@ void InstallProjectWindowHooks()
 {
     // The song's audio files open in the built-in wave editor window.
     files::InstallWaveEditorForms();
+    files::InstallWaveEditCommands(false);
     tools::InstallArrangementDialogs();
     tools::ui::InstallOptionWindows();
     cards::InstallEditorWindows();

@@ -385,10 +385,13 @@ TEST_F(EditMenusTest, UndoCaptionsFollowTheLastEdit)
 TEST_F(EditMenusTest, WhilePlayingTheEditItemsAreOff)
 {
     Doc().FPlaying = true;
-    for (QMenu* menu : {Opened(Form().mnuEdit), Opened(Form().mnuVolume), Opened(Form().mnuLoop)})
-        for (QAction* item : menu->actions())
-            if (!item->isSeparator() && item->isVisible())
+    for (QMenu* menu : {Opened(Form().mnuEdit), Opened(Form().mnuVolume), Opened(Form().mnuLoop)}) {
+        for (QAction* item : menu->actions()) {
+            if (!item->isSeparator() && item->isVisible()) {
                 EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+            }
+        }
+    }
     // The options stay usable while playing and their checks follow the document.
     QMenu* options = Opened(Form().mnuOptions);
     ASSERT_NE(FindItem(options, "Loop Once"), nullptr);
