@@ -310,6 +310,8 @@ void TDSPPLuginX::ControlChangeHook(TSPThemeGUIControl* Control)
             cards::Hooks().ShowParameterDetails(*this, Control->ParamIndex);
     } else if (AssignController) {
         AssignController(*this, Control->ParamIndex, PickKind);
+    } else if (cards::Hooks().MapParameter) {
+        cards::Hooks().MapParameter(*this, Control->ParamIndex, PickKind);
     }
 }
 
