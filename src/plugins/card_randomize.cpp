@@ -55,28 +55,41 @@ WavePick CategoryWave(TRandomSource& Source, int32_t Category, float Variety)
     case 2:
         if (varied()) {
             switch (Source.Pick(6)) {
-            case 1: return {WaveIn(Source, 41, 60), 1};
-            case 2: return {WaveIn(Source, 81, 90), 1};
-            case 3: return {WaveIn(Source, 10, 18), 1};
-            case 4: return {WaveIn(Source, 0, 9), 1};
-            default: break;
+            case 1:
+                return {WaveIn(Source, 41, 60), 1};
+            case 2:
+                return {WaveIn(Source, 81, 90), 1};
+            case 3:
+                return {WaveIn(Source, 10, 18), 1};
+            case 4:
+                return {WaveIn(Source, 0, 9), 1};
+            default:
+                break;
             }
         }
         return {WaveIn(Source, 19, 38), 1};
     case 3:
         if (varied() && Source.Pick(6) == 2) return {WaveIn(Source, 19, 30), 1};
         return {WaveIn(Source, 11, 17), 2};
-    case 5: return {WaveIn(Source, 41, 60), 1};
-    case 6: return {WaveIn(Source, 0, 94), 3};
-    case 7: return {WaveIn(Source, 0, 43), 4};
-    case 8: return {WaveIn(Source, 91, 114), 1};
+    case 5:
+        return {WaveIn(Source, 41, 60), 1};
+    case 6:
+        return {WaveIn(Source, 0, 94), 3};
+    case 7:
+        return {WaveIn(Source, 0, 43), 4};
+    case 8:
+        return {WaveIn(Source, 91, 114), 1};
     case 9:
         if (varied()) {
             switch (Source.Pick(6)) {
-            case 1: return {WaveIn(Source, 41, 60), 1};
-            case 2: return {WaveIn(Source, 19, 38), 1};
-            case 3: return {WaveIn(Source, 0, 9), 1};
-            default: break;
+            case 1:
+                return {WaveIn(Source, 41, 60), 1};
+            case 2:
+                return {WaveIn(Source, 19, 38), 1};
+            case 3:
+                return {WaveIn(Source, 0, 9), 1};
+            default:
+                break;
             }
         }
         return {WaveIn(Source, 10, 18), 1};
@@ -100,10 +113,14 @@ WavePick CategoryWave(TRandomSource& Source, int32_t Category, float Variety)
         const int32_t i = Source.Pick(4);
         return {i == 1 ? 3 : i == 2 ? 30 : 6, 0};
     }
-    case 18: return {WaveIn(Source, 23, 34), 2};
-    case 19: return {WaveIn(Source, 45, 78), 2};
-    case 20: return {WaveIn(Source, 79, 111), 2};
-    case 21: return {WaveIn(Source, 115, 124), 1};
+    case 18:
+        return {WaveIn(Source, 23, 34), 2};
+    case 19:
+        return {WaveIn(Source, 45, 78), 2};
+    case 20:
+        return {WaveIn(Source, 79, 111), 2};
+    case 21:
+        return {WaveIn(Source, 115, 124), 1};
     default: {
         const int32_t wave = Source.Pick(120);
         return {wave, Source.Pick(3)};
@@ -122,7 +139,8 @@ float CoarseSemitones(TRandomSource& Source, int32_t Command)
         return float(i < int32_t(steps.size()) ? steps[size_t(i)] : 0);
     }
     case 30:
-    case 33: return std::nearbyint(Between(Source, -24.0f, 24.0f));
+    case 33:
+        return std::nearbyint(Between(Source, -24.0f, 24.0f));
     case 31: {
         const int32_t i = Source.Pick(7);
         return i == 1 ? 12.0f : i == 2 ? -12.0f : i == 3 ? 24.0f : 0.0f;
@@ -142,12 +160,17 @@ struct Range {
 Range FineRange(TRandomSource& Source, int32_t Command)
 {
     switch (Command) {
-    case 29: return Source.Real() < 0.6f ? Range{0.43f, 0.57f} : Range{0.36f, 0.64f};
+    case 29:
+        return Source.Real() < 0.6f ? Range{0.43f, 0.57f} : Range{0.36f, 0.64f};
     case 30:
-    case 37: return {0.01f, 0.99f};
-    case 35: return {0.36f, 0.64f};
-    case 36: return {0.2f, 0.8f};
-    default: return {0.45f, 0.55f};
+    case 37:
+        return {0.01f, 0.99f};
+    case 35:
+        return {0.36f, 0.64f};
+    case 36:
+        return {0.2f, 0.8f};
+    default:
+        return {0.45f, 0.55f};
     }
 }
 
@@ -176,8 +199,7 @@ void TDSPPLuginX::RandomizeOscillator(int32_t Amp, int32_t Pan, int32_t Wave, in
     if (Passes(Source, Settings.WaveChance)) {
         if (WaveBank >= 0 && Settings.GivenWaveBank >= 0) {
             SetParameter(WaveBank, float(Settings.GivenWaveBank));
-            if (Wave >= 0)
-                SetParameter(Wave, float(Settings.GivenWave >= 0 ? Settings.GivenWave : Source.Pick(120)));
+            if (Wave >= 0) SetParameter(Wave, float(Settings.GivenWave >= 0 ? Settings.GivenWave : Source.Pick(120)));
         } else if (Wave >= 0 && Settings.GivenWave >= 0) {
             SetParameter(Wave, float(Settings.GivenWave));
             if (WaveBank >= 0) SetParameter(WaveBank, 0.0f);
@@ -203,10 +225,11 @@ void TDSPPLuginX::RandomizeEnvelope(int32_t Attack, int32_t Decay, int32_t Susta
 {
     const int32_t kind = Settings.EnvelopeKind;
     if (kind == -1) return;
-    const std::array<Range, 4> ranges = kind == 0   ? std::array<Range, 4>{{{0.001f, 0.055f}, {0.3f, 0.55f}, {0.8f, 1.0f}, {0.25f, 0.55f}}}
-                                        : kind == 1 ? std::array<Range, 4>{{{0.001f, 0.15f}, {0.3f, 0.55f}, {0.1f, 1.0f}, {0.3f, 0.75f}}}
-                                        : kind == 3 ? std::array<Range, 4>{{{0.001f, 0.15f}, {0.2f, 0.75f}, {0.1f, 0.3f}, {0.25f, 0.55f}}}
-                                                    : std::array<Range, 4>{{{0.001f, 0.15f}, {0.3f, 0.55f}, {0.1f, 1.0f}, {0.25f, 0.55f}}};
+    const std::array<Range, 4> ranges =
+        kind == 0   ? std::array<Range, 4>{{{0.001f, 0.055f}, {0.3f, 0.55f}, {0.8f, 1.0f}, {0.25f, 0.55f}}}
+        : kind == 1 ? std::array<Range, 4>{{{0.001f, 0.15f}, {0.3f, 0.55f}, {0.1f, 1.0f}, {0.3f, 0.75f}}}
+        : kind == 3 ? std::array<Range, 4>{{{0.001f, 0.15f}, {0.2f, 0.75f}, {0.1f, 0.3f}, {0.25f, 0.55f}}}
+                    : std::array<Range, 4>{{{0.001f, 0.15f}, {0.3f, 0.55f}, {0.1f, 1.0f}, {0.25f, 0.55f}}};
     const std::array<int32_t, 4> index{Attack, Decay, Sustain, Release};
     for (size_t i = 0; i < index.size(); ++i)
         if (index[i] >= 0) SetParameterNormalized(index[i], Between(Source, ranges[i].Lo, ranges[i].Hi));
@@ -219,7 +242,7 @@ void TDSPPLuginX::RandomizeModulator(int32_t First, const TRandomizeSettings& Se
     // Per stage: millisecond ranges for short, medium, long; the sustain (stage 6) is a level.
     struct Stage {
         std::array<Range, 3> Ms;
-        const float TRandomizeSettings::* Chance;
+        const float TRandomizeSettings::*Chance;
     };
     static const std::array<Stage, 8> stages{{
         {{{{0, 128}, {0, 512}, {0, 3276.8f}}}, &TRandomizeSettings::ModulatorDelayChance},

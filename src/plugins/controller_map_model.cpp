@@ -17,8 +17,8 @@ namespace cards {
 
 namespace {
 
-constexpr std::array<int32_t, 6> kTypeKinds{kKindCC, kKindRPN, kKindNRPN, kKindChannelPressure, kKindKeyPressure,
-                                            kKindPitchBend};
+constexpr std::array<int32_t, 6> kTypeKinds{kKindCC,          kKindRPN,      kKindNRPN, kKindChannelPressure,
+                                            kKindKeyPressure, kKindPitchBend};
 
 std::string InternalName(int32_t Number)
 {
@@ -53,9 +53,9 @@ const std::vector<std::string>& MapFilterNames()
 
 const std::vector<std::string>& CurveNames()
 {
-    static const std::vector<std::string> names{"Linear",        "Log1",          "Log2",          "Log3",
-                                                "Thin Center1",  "Thin Center2",  "Thin Center3",  "Wide Center1",
-                                                "Wide Center2",  "Wide Center3"};
+    static const std::vector<std::string> names{"Linear",       "Log1",         "Log2",         "Log3",
+                                                "Thin Center1", "Thin Center2", "Thin Center3", "Wide Center1",
+                                                "Wide Center2", "Wide Center3"};
     return names;
 }
 
@@ -90,10 +90,14 @@ int32_t MapTargetEditorModel::SelectedTarget() const
 {
     if (TargetRow < 0 || TargetRow >= TargetRows()) return -1;
     switch (MapTo) {
-    case kTargetParameter: return TargetRow;
-    case kTargetController: return InternalList[size_t(TargetRow)];
-    case kTargetSubTarget: return InputList[size_t(TargetRow)].Port;
-    default: return -1;
+    case kTargetParameter:
+        return TargetRow;
+    case kTargetController:
+        return InternalList[size_t(TargetRow)];
+    case kTargetSubTarget:
+        return InputList[size_t(TargetRow)].Port;
+    default:
+        return -1;
     }
 }
 
@@ -141,10 +145,14 @@ void MapTargetEditorModel::FillTargets()
 int32_t MapTargetEditorModel::TargetRows() const
 {
     switch (MapTo) {
-    case kTargetParameter: return Card.ParameterCount;
-    case kTargetController: return int32_t(InternalList.size());
-    case kTargetSubTarget: return int32_t(InputList.size());
-    default: return 0;
+    case kTargetParameter:
+        return Card.ParameterCount;
+    case kTargetController:
+        return int32_t(InternalList.size());
+    case kTargetSubTarget:
+        return int32_t(InputList.size());
+    default:
+        return 0;
     }
 }
 
@@ -198,12 +206,15 @@ std::string MapTargetEditorModel::TargetCell(int32_t Row, int32_t Column) const
         return {};
     }
     switch (MapTo) {
-    case kTargetParameter: return ParameterText(Card, Row);
-    case kTargetController: return Row < int32_t(InternalList.size()) ? InternalName(InternalList[size_t(Row)]) : "";
+    case kTargetParameter:
+        return ParameterText(Card, Row);
+    case kTargetController:
+        return Row < int32_t(InternalList.size()) ? InternalName(InternalList[size_t(Row)]) : "";
     case kTargetSubTarget:
         if (Row >= int32_t(InputList.size())) return "Unknown Input";
         return Card.GetInputName(InputList[size_t(Row)].Port, InputList[size_t(Row)].Connection);
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -237,8 +248,12 @@ void ControllerMapModel::BuildRows()
         single(kKindPitchBend, map.PitchBend, false);
         numbered(kKindCC, map.CCs, false, 128);
         break;
-    case MapFilter::RPN: numbered(kKindRPN, map.RPNs, false, int32_t(map.RPNs.size())); break;
-    case MapFilter::NRPN: numbered(kKindNRPN, map.NRPNs, false, int32_t(map.NRPNs.size())); break;
+    case MapFilter::RPN:
+        numbered(kKindRPN, map.RPNs, false, int32_t(map.RPNs.size()));
+        break;
+    case MapFilter::NRPN:
+        numbered(kKindNRPN, map.NRPNs, false, int32_t(map.NRPNs.size()));
+        break;
     case MapFilter::AllMappings:
         single(kKindChannelPressure, map.ChannelPressure, true);
         single(kKindKeyPressure, map.KeyPressure, true);
@@ -331,11 +346,16 @@ void ControllerMapModel::ShowSelection()
 std::string ControllerMapModel::TargetText(const TParamCtrl& Target, bool ForTargetList) const
 {
     switch (Target.TargetKind) {
-    case kTargetParameter: return ParameterText(Card, Target.Target);
-    case kTargetController: return InternalName(Target.Target);
-    case kTargetAlias: return ForTargetList ? "Controller Alias(ie ->VST)" : "Alias(Set The Label)";
-    case kTargetSubTarget: return Card.GetInputName(Target.Target, Target.SubTarget);
-    default: return {};
+    case kTargetParameter:
+        return ParameterText(Card, Target.Target);
+    case kTargetController:
+        return InternalName(Target.Target);
+    case kTargetAlias:
+        return ForTargetList ? "Controller Alias(ie ->VST)" : "Alias(Set The Label)";
+    case kTargetSubTarget:
+        return Card.GetInputName(Target.Target, Target.SubTarget);
+    default:
+        return {};
     }
 }
 
@@ -346,13 +366,20 @@ std::string ControllerMapModel::ControllerCell(int32_t RowIndex, int32_t Column)
     const Row& r = rows_[size_t(RowIndex)];
     if (Column == 0) {
         switch (r.Kind) {
-        case kKindChannelPressure: return "ChanAft";
-        case kKindKeyPressure: return "KeyAft";
-        case kKindPitchBend: return "PitchWheel";
-        case kKindCC: return std::to_string(r.Number);
-        case kKindRPN: return (filter_ == MapFilter::AllMappings ? "RPN-" : "") + std::to_string(r.Number);
-        case kKindNRPN: return (filter_ == MapFilter::AllMappings ? "NRPN-" : "") + std::to_string(r.Number);
-        default: return "---";
+        case kKindChannelPressure:
+            return "ChanAft";
+        case kKindKeyPressure:
+            return "KeyAft";
+        case kKindPitchBend:
+            return "PitchWheel";
+        case kKindCC:
+            return std::to_string(r.Number);
+        case kKindRPN:
+            return (filter_ == MapFilter::AllMappings ? "RPN-" : "") + std::to_string(r.Number);
+        case kKindNRPN:
+            return (filter_ == MapFilter::AllMappings ? "NRPN-" : "") + std::to_string(r.Number);
+        default:
+            return "---";
         }
     }
     if (!r.Entry) return {};
@@ -410,11 +437,21 @@ void ControllerMapModel::CurveChanged(CurveControl Control, int32_t Value)
         {
             PluginLock lock(Card);
             switch (Control) {
-            case CurveControl::Min: t->RangeMin = int16_t(std::clamp(Value, 0, 4000)); break;
-            case CurveControl::Max: t->RangeMax = int16_t(std::clamp(Value, 0, 4000)); break;
-            case CurveControl::Curve: t->Curve = uint8_t(std::clamp(Value, 0, 9) + 1); break;
-            case CurveControl::Amount: t->CurveAmount = int16_t(std::clamp(Value, 0, 4000)); break;
-            case CurveControl::Speed: t->CurveSpeed = int16_t(std::clamp(Value, 0, 4000)); break;
+            case CurveControl::Min:
+                t->RangeMin = int16_t(std::clamp(Value, 0, 4000));
+                break;
+            case CurveControl::Max:
+                t->RangeMax = int16_t(std::clamp(Value, 0, 4000));
+                break;
+            case CurveControl::Curve:
+                t->Curve = uint8_t(std::clamp(Value, 0, 9) + 1);
+                break;
+            case CurveControl::Amount:
+                t->CurveAmount = int16_t(std::clamp(Value, 0, 4000));
+                break;
+            case CurveControl::Speed:
+                t->CurveSpeed = int16_t(std::clamp(Value, 0, 4000));
+                break;
             }
             t->ComputeFloats();
             Card.CtrlMap->Rebuild(false);
@@ -658,8 +695,8 @@ bool ControllerMapModel::EditTarget(int32_t RowIndex, int32_t TargetIndex)
             }
         }
     }
-    const bool single = kind == kKindKeyPressure || kind == kKindCC || kind == kKindChannelPressure ||
-                        kind == kKindPitchBend;
+    const bool single =
+        kind == kKindKeyPressure || kind == kKindCC || kind == kKindChannelPressure || kind == kKindPitchBend;
     if (filter_ == MapFilter::Standard) {
         if (kind == kKindRPN) filter_ = MapFilter::RPN;
         if (kind == kKindNRPN) filter_ = MapFilter::NRPN;

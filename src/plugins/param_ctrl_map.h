@@ -144,4 +144,3 @@ private:
     int32_t MapToFree(int32_t Kind, uint8_t TargetKind, int32_t Target);
     void ParseBody(TStream& Stream, int16_t Version);
 };
-

@@ -15,7 +15,8 @@ bool ParseInteger(const std::string& Text, int32_t& Value)
     const size_t last = Text.find_last_not_of(" \t");
     const std::string s = Text.substr(first, last - first + 1);
     const size_t digits = s[0] == '-' || s[0] == '+' ? 1 : 0;
-    if (digits >= s.size() || !std::all_of(s.begin() + long(digits), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits >= s.size() ||
+        !std::all_of(s.begin() + long(digits), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     errno = 0;
     const long long v = std::strtoll(s.c_str(), nullptr, 10);

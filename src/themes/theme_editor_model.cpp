@@ -42,32 +42,42 @@ std::string Extension(const std::string& File)
 
 const std::vector<std::string>& ThemeEditorTypeNames()
 {
-    static const std::vector<std::string> names{"Vertical Sliders", "Horizontal Sliders", "Knobs",
-                                                "Leds",             "Vertical Meters",    "Horizontal Meters",
-                                                "Switches",         "Labels",             "Surfaces"};
+    static const std::vector<std::string> names{"Vertical Sliders", "Horizontal Sliders", "Knobs",    "Leds",
+                                                "Vertical Meters",  "Horizontal Meters",  "Switches", "Labels",
+                                                "Surfaces"};
     return names;
 }
 
 const std::vector<std::string>& BorderOptionNames()
 {
-    static const std::vector<std::string> names{"Use Colors", "0.05", "0.1",  "0.15", "0.2", "0.25",
-                                                "0.3",        "0.35", "0.4",  "0.45", "0.5"};
+    static const std::vector<std::string> names{"Use Colors", "0.05", "0.1", "0.15", "0.2", "0.25",
+                                                "0.3",        "0.35", "0.4", "0.45", "0.5"};
     return names;
 }
 
 TSPThemeControlList* ThemeEditorModel::ListOfType(int32_t T) const
 {
     switch (T) {
-    case kVSliders: return &Theme.VerticalSliders;
-    case kHSliders: return &Theme.HorizontalSliders;
-    case kKnobs: return &Theme.Knobs;
-    case kLeds: return &Theme.Leds;
-    case kVMeters: return &Theme.VerticalMeters;
-    case kHMeters: return &Theme.HorizontalMeters;
-    case kSwitches: return &Theme.Switches;
-    case kLabels: return &Theme.Labels;
-    case kSurfaces: return &Theme.Surfaces;
-    default: return nullptr;
+    case kVSliders:
+        return &Theme.VerticalSliders;
+    case kHSliders:
+        return &Theme.HorizontalSliders;
+    case kKnobs:
+        return &Theme.Knobs;
+    case kLeds:
+        return &Theme.Leds;
+    case kVMeters:
+        return &Theme.VerticalMeters;
+    case kHMeters:
+        return &Theme.HorizontalMeters;
+    case kSwitches:
+        return &Theme.Switches;
+    case kLabels:
+        return &Theme.Labels;
+    case kSurfaces:
+        return &Theme.Surfaces;
+    default:
+        return nullptr;
     }
 }
 
@@ -145,10 +155,9 @@ void ThemeEditorModel::StoreStyle(TSPThemeControlStyle& S)
     S.SetIgnorePicture(Edit.IgnorePicture);
     S.SetShade(int16_t(std::clamp<long>(std::lround(Edit.Shade), -100, 100)));
     // A value the list cannot show stays as it was unless another entry was picked.
-    S.SetBorderShade(Edit.BorderOption < 0 ? keptBorderShade_
-                                           : int16_t(Edit.BorderOption < kBorderOptions
-                                                         ? ShadeIndexToPercent(Edit.BorderOption)
-                                                         : 0));
+    S.SetBorderShade(Edit.BorderOption < 0
+                         ? keptBorderShade_
+                         : int16_t(Edit.BorderOption < kBorderOptions ? ShadeIndexToPercent(Edit.BorderOption) : 0));
     S.Font = Edit.EditFont;
     S.SetLayout(std::min<uint8_t>(Edit.Layout, 2));
     S.SetAlignment(std::min<uint8_t>(Edit.Alignment, 2));
@@ -203,8 +212,11 @@ void ThemeEditorModel::UpdateGroups()
         g.AlignCaption = "Caption Align";
         g.Align = background;
         break;
-    case kLabels: g.Picture = background; break;
-    default: break;
+    case kLabels:
+        g.Picture = background;
+        break;
+    default:
+        break;
     }
     Groups = g;
 }

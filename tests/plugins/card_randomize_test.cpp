@@ -115,29 +115,60 @@ std::string BankWave(RandomCard& c, int b, int lo, int hi)
 TEST(CardRandomize, EdgeCasesOverSeededDraws)
 {
     const std::vector<Case> cases{
-        {"category -1 touches nothing", [](TRandomizeSettings& s) { s.OscCategory = -1; }, Oscillator,
+        {"category -1 touches nothing",
+         [](TRandomizeSettings& s) { s.OscCategory = -1; },
+         Oscillator,
          [](RandomCard& c) {
              for (int32_t i = kAmp; i <= kFine; ++i)
                  if (c.GetParameterNormalized(i) != c.ParamInfo(i).DefaultValue) return std::string();
              return std::string("same");
          },
          {"same"}},
-        {"bass base column", [](TRandomizeSettings& s) { s.OscCategory = 1; s.Variety = 0; }, Oscillator,
-         [](RandomCard& c) { return BankWave(c, 1, 0, 9); }, {"1:0..9"}},
-        {"string base column", [](TRandomizeSettings& s) { s.OscCategory = 3; s.Variety = 0; }, Oscillator,
-         [](RandomCard& c) { return BankWave(c, 2, 11, 17); }, {"2:11..17"}},
-        {"bass variety column", [](TRandomizeSettings& s) { s.OscCategory = 1; s.Variety = 1; }, Oscillator,
-         [](RandomCard& c) { return BankWave(c, 1, 0, 9) + BankWave(c, 1, 81, 90); }, {"1:0..9", "1:81..90"}},
+        {"bass base column",
+         [](TRandomizeSettings& s) {
+             s.OscCategory = 1;
+             s.Variety = 0;
+         },
+         Oscillator,
+         [](RandomCard& c) { return BankWave(c, 1, 0, 9); },
+         {"1:0..9"}},
+        {"string base column",
+         [](TRandomizeSettings& s) {
+             s.OscCategory = 3;
+             s.Variety = 0;
+         },
+         Oscillator,
+         [](RandomCard& c) { return BankWave(c, 2, 11, 17); },
+         {"2:11..17"}},
+        {"bass variety column",
+         [](TRandomizeSettings& s) {
+             s.OscCategory = 1;
+             s.Variety = 1;
+         },
+         Oscillator,
+         [](RandomCard& c) { return BankWave(c, 1, 0, 9) + BankWave(c, 1, 81, 90); },
+         {"1:0..9", "1:81..90"}},
         {"synth variety column",
-         [](TRandomizeSettings& s) { s.OscCategory = 2; s.Variety = 1; }, Oscillator,
+         [](TRandomizeSettings& s) {
+             s.OscCategory = 2;
+             s.Variety = 1;
+         },
+         Oscillator,
          [](RandomCard& c) {
              return BankWave(c, 1, 41, 60) + BankWave(c, 1, 81, 90) + BankWave(c, 1, 10, 18) + BankWave(c, 1, 0, 9) +
                     BankWave(c, 1, 19, 38);
          },
          {"1:41..60", "1:81..90", "1:10..18", "1:0..9", "1:19..38"}},
-        {"string variety column", [](TRandomizeSettings& s) { s.OscCategory = 3; s.Variety = 1; }, Oscillator,
-         [](RandomCard& c) { return BankWave(c, 2, 11, 17) + BankWave(c, 1, 19, 30); }, {"2:11..17", "1:19..30"}},
-        {"no bank parameter, no given wave", [](TRandomizeSettings& s) { s.OscCategory = 6; },
+        {"string variety column",
+         [](TRandomizeSettings& s) {
+             s.OscCategory = 3;
+             s.Variety = 1;
+         },
+         Oscillator,
+         [](RandomCard& c) { return BankWave(c, 2, 11, 17) + BankWave(c, 1, 19, 30); },
+         {"2:11..17", "1:19..30"}},
+        {"no bank parameter, no given wave",
+         [](TRandomizeSettings& s) { s.OscCategory = 6; },
          [](RandomCard& c, const TRandomizeSettings& s) {
              c.RandomizeOscillator(kAmp, kPan, kWave, -1, kCoarse, kFine, s);
          },
@@ -148,11 +179,27 @@ TEST(CardRandomize, EdgeCasesOverSeededDraws)
          },
          {"low", "high"}},
         {"given bank, no given wave",
-         [](TRandomizeSettings& s) { s.OscCategory = 1; s.GivenWaveBank = 2; }, Oscillator,
-         [](RandomCard& c) { return BankWave(c, 2, 0, 119); }, {"2:0..119"}},
-        {"given wave, no given bank", [](TRandomizeSettings& s) { s.OscCategory = 1; s.GivenWave = 33; }, Oscillator,
-         [](RandomCard& c) { return BankWave(c, 0, 33, 33); }, {"0:33..33"}},
-        {"command 30 coarse", [](TRandomizeSettings& s) { s.OscCategory = 1; s.Command = 30; }, Oscillator,
+         [](TRandomizeSettings& s) {
+             s.OscCategory = 1;
+             s.GivenWaveBank = 2;
+         },
+         Oscillator,
+         [](RandomCard& c) { return BankWave(c, 2, 0, 119); },
+         {"2:0..119"}},
+        {"given wave, no given bank",
+         [](TRandomizeSettings& s) {
+             s.OscCategory = 1;
+             s.GivenWave = 33;
+         },
+         Oscillator,
+         [](RandomCard& c) { return BankWave(c, 0, 33, 33); },
+         {"0:33..33"}},
+        {"command 30 coarse",
+         [](TRandomizeSettings& s) {
+             s.OscCategory = 1;
+             s.Command = 30;
+         },
+         Oscillator,
          [](RandomCard& c) {
              const float v = c.GetParameter(kCoarse);
              if (!Whole(v) || v < -24.01f || v > 24.01f) return std::string();
@@ -170,13 +217,15 @@ TEST(CardRandomize, EdgeCasesOverSeededDraws)
                  if (std::fabs(c.GetParameter(kBlock + i) + 13160) > 0.5f) return std::string();
              const float a = c.GetParameter(kBlock + 1);
              for (int32_t i = kBlock + 8; i < kAfterBlock; ++i)
-                 if (std::fabs(c.GetParameter(i) - 5000) > 0.5f)
-                     return std::string();
+                 if (std::fabs(c.GetParameter(i) - 5000) > 0.5f) return std::string();
              return std::string(a >= Timecents(128) - 0.5f && a <= Timecents(512) + 0.5f ? "attack" : "");
          },
          {"attack"}},
-        {"envelope kind 3 sustain", [](TRandomizeSettings& s) { s.EnvelopeKind = 3; },
-         [](RandomCard& c, const TRandomizeSettings& s) { c.RandomizeEnvelope(kAttack, kDecay, kSustain, kRelease, s); },
+        {"envelope kind 3 sustain",
+         [](TRandomizeSettings& s) { s.EnvelopeKind = 3; },
+         [](RandomCard& c, const TRandomizeSettings& s) {
+             c.RandomizeEnvelope(kAttack, kDecay, kSustain, kRelease, s);
+         },
          [](RandomCard& c) {
              const float v = c.GetParameterNormalized(kSustain);
              return std::string(v >= 0.1f && v <= 0.3f ? "sustain" : "");

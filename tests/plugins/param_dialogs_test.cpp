@@ -14,10 +14,10 @@ TEST(ParamDialogs, ScaleFactorFromPercentText)
         float factor;
         bool accepted;
     };
-    for (const Case c : {Case{"150", 1.5f, true}, Case{"0", 0.0f, true}, Case{"999", 9.99f, true},
-                         Case{"1000", 10.0f, false}, Case{"abc", -1.0f, false}, Case{"", -1.0f, false},
-                         Case{"-5", -0.05f, false}, Case{"12x", -1.0f, false}, Case{" 50 ", 0.5f, true},
-                         Case{"99999999999", -1.0f, false}}) {
+    for (const Case c :
+         {Case{"150", 1.5f, true}, Case{"0", 0.0f, true}, Case{"999", 9.99f, true}, Case{"1000", 10.0f, false},
+          Case{"abc", -1.0f, false}, Case{"", -1.0f, false}, Case{"-5", -0.05f, false}, Case{"12x", -1.0f, false},
+          Case{" 50 ", 0.5f, true}, Case{"99999999999", -1.0f, false}}) {
         SCOPED_TRACE(c.text);
         EXPECT_FLOAT_EQ(cards::ScaleFactorOf(c.text), c.factor);
         EXPECT_EQ(cards::ScaleFactorAccepted(cards::ScaleFactorOf(c.text)), c.accepted);
@@ -68,8 +68,7 @@ TEST(ParamDialogs, DetailsListTheControllersInKindOrder)
     map.AddMapping(cards::kKindPitchBend, cards::kTargetParameter, 0, kCutoff);
     map.Changed();
     ASSERT_TRUE(cards::DescribeParameter(card, kCutoff, d));
-    EXPECT_EQ(d.Mapped,
-              (std::vector<std::string>{"Controller - 7 (Int)", "NRPN - 3", "Pitchbend", "ChanAft"}));
+    EXPECT_EQ(d.Mapped, (std::vector<std::string>{"Controller - 7 (Int)", "NRPN - 3", "Pitchbend", "ChanAft"}));
 
     EXPECT_FALSE(cards::DescribeParameter(card, -1, d));
     EXPECT_FALSE(cards::DescribeParameter(card, kTestParamCount, d));

@@ -159,11 +159,12 @@ TEST(ThemeEditorModel, GroupsByTypeAndPage)
             s += b ? '1' : '0';
         return s + " " + g.FontCaption;
     };
-    for (const Row r : {Row{0, "00111 Caption Font", "00111 Value Font"}, Row{1, "00111 Caption Font", "00111 Value Font"},
-                        Row{2, "01111 Caption Font", "01011 Value Font"}, Row{3, "00111 Caption Font", "00001 Value Font"},
-                        Row{4, "00111 Caption Font", "00001 Value Font"}, Row{5, "00111 Caption Font", "00001 Value Font"},
-                        Row{6, "00111 Caption Font", "00110 Value Font"}, Row{7, "11111 Font", "11011 Font"},
-                        Row{8, "11111 Font", "11111 Font"}}) {
+    for (const Row r :
+         {Row{0, "00111 Caption Font", "00111 Value Font"}, Row{1, "00111 Caption Font", "00111 Value Font"},
+          Row{2, "01111 Caption Font", "01011 Value Font"}, Row{3, "00111 Caption Font", "00001 Value Font"},
+          Row{4, "00111 Caption Font", "00001 Value Font"}, Row{5, "00111 Caption Font", "00001 Value Font"},
+          Row{6, "00111 Caption Font", "00110 Value Font"}, Row{7, "11111 Font", "11011 Font"},
+          Row{8, "11111 Font", "11111 Font"}}) {
         EXPECT_EQ(groups(r.type, 0), r.background) << r.type;
         EXPECT_EQ(groups(r.type, 1), r.foreground) << r.type;
     }

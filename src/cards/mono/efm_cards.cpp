@@ -312,7 +312,7 @@ void TEFMCard::Randomize(const TRandomizeSettings& Settings)
     for (int32_t m = 0; m < Layout.Modulators; ++m) {
         const size_t k = size_t(m);
         mono::RandomizeOscillator(*this, s, Layout.Amp[k], Layout.Fine[k], Layout.Coarse[k],
-                            Layout.Wave[k] >= 0 ? Layout.Bank[k] : kNoParam, Layout.Wave[k]);
+                                  Layout.Wave[k] >= 0 ? Layout.Bank[k] : kNoParam, Layout.Wave[k]);
     }
     if (a == 0) return;
     float x = 0;

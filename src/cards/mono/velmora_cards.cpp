@@ -154,7 +154,7 @@ void TVelmoraBase::Randomize(const TRandomizeSettings& Settings)
     mono::RandomizeEnvelope(*this, Settings.Envelope2Kind, 54, 56, 57, 58);
     for (int32_t n = 1; n <= Layout.N; ++n)
         mono::RandomizeOscillator(*this, Settings, Layout.Amp(n), Layout.Fine(n), Layout.Coarse(n), Layout.Bank(n),
-                            Layout.Wave(n));
+                                  Layout.Wave(n));
 }
 
 void TVelmoraBase::FillCommandMenu(TMenuItemModel& Menu)

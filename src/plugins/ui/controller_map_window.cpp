@@ -32,13 +32,7 @@ constexpr const char* kMapSection = "CCMAPPINGSDLG";
 constexpr const char* kEditorSection = "CCMAPPINGDLGEDIT";
 constexpr int32_t kNoPlace = -10000;
 
-QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
-{
-    auto* b = new QPushButton(QString::fromUtf8(Caption), Parent);
-    b->setObjectName(QString::fromLatin1(Name));
-    b->setAutoDefault(false);
-    return b;
-}
+using cards::NamedButton;
 
 QTableWidget* Grid(QWidget* Parent, const char* Name, std::initializer_list<int> Widths, const char* Hint)
 {
@@ -135,9 +129,9 @@ TfrmMapController::TfrmMapController(cards::MapTargetEditorModel& EditorModel, Q
     cmbxNumber = new QComboBox(this);
     cmbxNumber->setObjectName(QStringLiteral("cmbxNumber"));
     dgParams = Grid(this, "dgParams", {48, 263, 73}, "");
-    auto* ok = Button(this, "btnOk", "&Ok");
-    auto* cancel = Button(this, "btnCancel", "&Cancel");
-    auto* help = Button(this, "btnHelp", "&Help");
+    auto* ok = NamedButton(this, "btnOk", "&Ok");
+    auto* cancel = NamedButton(this, "btnCancel", "&Cancel");
+    auto* help = NamedButton(this, "btnHelp", "&Help");
     connect(cmbxType, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (filling_) return;
         Model.TypeIndex = i;
@@ -226,11 +220,11 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
                               pnlTargets);
     lblNoTargets->setObjectName(QStringLiteral("lblNoTargets"));
     lblNoTargets->setWordWrap(true);
-    btnEditCaption = Button(pnlTargets, "btnEditCaption", "Edit Controller Label");
+    btnEditCaption = NamedButton(pnlTargets, "btnEditCaption", "Edit Controller Label");
     dgTargets = Grid(pnlTargets, "dgTargets", {48, 266, 114},
                      "Shows what the controller on the left will affect. Double click to edit or create a new target.");
-    auto* create = Button(pnlTargets, "QuickButton11", "Create New Target");
-    auto* what = Button(pnlTargets, "QuickButton12", "What is a target?");
+    auto* create = NamedButton(pnlTargets, "QuickButton11", "Create New Target");
+    auto* what = NamedButton(pnlTargets, "QuickButton12", "What is a target?");
 
     pnlCurve = new QWidget(this);
     pnlCurve->setObjectName(QStringLiteral("pnlCurve"));
@@ -251,8 +245,8 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
         cmbxCurve->addItem(ToQString(c));
     cmbxCurve->setMaxVisibleItems(10);
     pbCurve = new CurveGraph(model_, pnlCurve);
-    auto* reset = Button(pnlCurve, "QuickButton9", "Reset Curve");
-    auto* curveHelp = Button(pnlCurve, "QuickButton10", "?");
+    auto* reset = NamedButton(pnlCurve, "QuickButton9", "Reset Curve");
+    auto* curveHelp = NamedButton(pnlCurve, "QuickButton10", "?");
     cbxMapAsInteger = new QCheckBox(QStringLiteral("Map As Integer"), pnlCurve);
     cbxMapAsInteger->setObjectName(QStringLiteral("cbxMapAsInteger"));
     cbxMapAsInteger->setToolTip(
@@ -267,7 +261,7 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
     pnlInternalCC = new QWidget(this);
     lblInternalCC = new QLabel(pnlInternalCC);
     lblInternalCC->setObjectName(QStringLiteral("lblInternalCC"));
-    btnDeleteTarget = Button(this, "btnDeleteTarget", "Delete Target");
+    btnDeleteTarget = NamedButton(this, "btnDeleteTarget", "Delete Target");
 
     struct Command {
         const char *name, *caption;
@@ -299,7 +293,7 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
     auto* top = new QHBoxLayout;
     top->addWidget(cmbxMIDIType);
     for (const Command& c : commands) {
-        QPushButton* b = Button(this, c.name, c.caption);
+        QPushButton* b = NamedButton(this, c.name, c.caption);
         connect(b, &QPushButton::clicked, this, [this, run = c.run] {
             run();
             UpdateView();
@@ -389,8 +383,9 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
     auto* curve = new QGridLayout(pnlCurve);
     curve->addWidget(new QLabel(QStringLiteral("CURVE"), pnlCurve), 0, 0);
     int row = 1;
-    for (auto [caption, s, v] : {std::tuple{"Min", tbMin, lblMin}, std::tuple{"Max", tbMax, lblMax},
-                                 std::tuple{"Amt", tbCurveAmt, lblCurveAmt}, std::tuple{"Spd", tbCurveSpd, lblCurveSpd}}) {
+    for (auto [caption, s, v] :
+         {std::tuple{"Min", tbMin, lblMin}, std::tuple{"Max", tbMax, lblMax},
+          std::tuple{"Amt", tbCurveAmt, lblCurveAmt}, std::tuple{"Spd", tbCurveSpd, lblCurveSpd}}) {
         curve->addWidget(new QLabel(QString::fromLatin1(caption), pnlCurve), row, 0);
         curve->addWidget(s, row, 1);
         curve->addWidget(v, row++, 2);
@@ -458,7 +453,8 @@ void TParamMapInfoDlg::UpdateView()
     const auto& v = model_.View();
     cmbxMIDIType->setCurrentIndex(int(model_.Filter()));
     const int32_t rows = int32_t(model_.Rows().size());
-    if (xGrid->currentRow() != model_.SelectedRow && model_.SelectedRow < rows) xGrid->setCurrentCell(model_.SelectedRow, 0);
+    if (xGrid->currentRow() != model_.SelectedRow && model_.SelectedRow < rows)
+        xGrid->setCurrentCell(model_.SelectedRow, 0);
     SetCells(*xGrid, rows, [this](int32_t r, int32_t c) { return model_.ControllerCell(r, c); });
     btnEditCaption->setVisible(v.EditCaption);
     dgTargets->setVisible(v.Targets);

@@ -22,13 +22,7 @@ using plat::qt::ToQString;
 
 namespace {
 
-QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
-{
-    auto* b = new QPushButton(QString::fromUtf8(Caption), Parent);
-    b->setObjectName(QString::fromLatin1(Name));
-    b->setAutoDefault(false);
-    return b;
-}
+using cards::NamedButton;
 
 QLabel* Label(QWidget* Parent, const char* Name, const std::string& Text)
 {
@@ -69,8 +63,8 @@ TScaleParamDlg::TScaleParamDlg(const std::vector<std::string>& Names, QWidget* P
         lbParam->addItem(ToQString(n));
     if (lbParam->count() > 0) lbParam->setCurrentRow(0);
     edtPercent = Edit(this, "edtPercent", "100");
-    btnOk = Button(this, "btnOk", "&Ok");
-    QuickButtonX1 = Button(this, "QuickButtonX1", "&Cancel");
+    btnOk = NamedButton(this, "btnOk", "&Ok");
+    QuickButtonX1 = NamedButton(this, "QuickButtonX1", "&Cancel");
     connect(btnOk, &QPushButton::clicked, this, [this] { Ok(); });
     connect(QuickButtonX1, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
@@ -130,7 +124,7 @@ void TParameterDetailsDlg::Fill()
 TQuickHelpForm::TQuickHelpForm(std::string Address, QWidget* Parent) : QDialog(Parent), HelpAddress(std::move(Address))
 {
     ToolWindow(*this, "Quick Help", true);
-    QuickButton1 = Button(this, "QuickButton1", "See internet for more info and updates...");
+    QuickButton1 = NamedButton(this, "QuickButton1", "See internet for more info and updates...");
     QuickButton1->setCursor(Qt::PointingHandCursor);
     QuickMemo1 = new QPlainTextEdit(this);
     QuickMemo1->setObjectName(QStringLiteral("QuickMemo1"));
@@ -161,8 +155,8 @@ TfrmRPNXCalculator::TfrmRPNXCalculator(QWidget* Parent) : QDialog(Parent)
     edtEncoded = Edit(this, "edtEncoded", "0");
     edtCoarse = Edit(this, "edtCoarse", "0");
     edtFine = Edit(this, "edtFine", "0");
-    QuickButton2 = Button(this, "QuickButton2", "Encode");
-    QuickButton1 = Button(this, "QuickButton1", "De-Encode");
+    QuickButton2 = NamedButton(this, "QuickButton2", "Encode");
+    QuickButton1 = NamedButton(this, "QuickButton1", "De-Encode");
     connect(QuickButton2, &QPushButton::clicked, this, [this] {
         std::string c = FromQString(edtCoarse->text()), f = FromQString(edtFine->text()), e;
         cards::EncodeCoarseFine(c, f, e);
@@ -196,9 +190,9 @@ TfrmConvOldCC::TfrmConvOldCC(QWidget* Parent) : QDialog(Parent)
 {
     ToolWindow(*this, "Converting Old CC's", true);
     lblConvertXX = Label(this, "lblConvertXX", "Loading bank from older format. Please choose action to take...");
-    btnConvert = Button(this, "btnConvert", "Convert used CC's only");
-    btnAsWas = Button(this, "btnAsWas", "Map as it was");
-    btnNoAct = Button(this, "btnNoAct", "Take no action");
+    btnConvert = NamedButton(this, "btnConvert", "Convert used CC's only");
+    btnAsWas = NamedButton(this, "btnAsWas", "Map as it was");
+    btnNoAct = NamedButton(this, "btnNoAct", "Take no action");
     const auto choose = [this](int32_t c) {
         Choice = c;
         accept();
@@ -243,6 +237,14 @@ void TfrmConvOldCC::done(int Result)
 void TfrmConvOldCC::reject() { done(QDialog::Rejected); }
 
 namespace cards {
+
+QPushButton* NamedButton(QWidget* Parent, const char* Name, const char* Caption)
+{
+    auto* b = new QPushButton(QString::fromUtf8(Caption), Parent);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setAutoDefault(false);
+    return b;
+}
 
 TfrmRPNXCalculator& SharedCalculator()
 {

@@ -70,6 +70,8 @@ public:
 };
 
 namespace cards {
+// A push button with an object name that Enter does not press.
+QPushButton* NamedButton(QWidget* Parent, const char* Name, const char* Caption);
 // Fills the card hooks of these dialogs (scale, details, quick help, old controllers).
 void InstallParameterDialogs();
 // The process's one calculator, made on first use and shown without blocking.

@@ -103,8 +103,8 @@ TAForm_SPThemeEditor::TAForm_SPThemeEditor(TSPTheme& Theme, QWidget* Parent) : Q
     auto* save = Button(gbPicture, "Button1", "Save");
     auto* clear = Button(gbPicture, "btnClearPicture", "Clear");
     aePictureCount = Number(gbPicture, "aePictureCount", -1024, 1024);
-    aePictureCount->setToolTip(QStringLiteral(
-        "If your images are in a motion strip, like a knob or slider, then specify the count here."));
+    aePictureCount->setToolTip(
+        QStringLiteral("If your images are in a motion strip, like a knob or slider, then specify the count here."));
     cbxPictureTransparent = Named(new QCheckBox(QStringLiteral("Transparent"), gbPicture), "cbxPictureTransparent");
     cbxRepeatX = Named(new QCheckBox(QStringLiteral("RepeatX"), gbPicture), "cbxRepeatX");
     cbxRepeatY = Named(new QCheckBox(QStringLiteral("RepeatY"), gbPicture), "cbxRepeatY");
@@ -320,8 +320,8 @@ void TAForm_SPThemeEditor::ShowModel()
     gbFont->setTitle(ToQString(g.FontCaption));
     gbAlign->setVisible(g.Align);
     gbAlign->setTitle(ToQString(g.AlignCaption));
-    for (QWidget* w : std::initializer_list<QWidget*>{cbxRepeatX, cbxRepeatY, cmbxSplit,
-                                                       findChild<QLabel*>("lblSplit"), cmIgnorePict})
+    for (QWidget* w : std::initializer_list<QWidget*>{cbxRepeatX, cbxRepeatY, cmbxSplit, findChild<QLabel*>("lblSplit"),
+                                                      cmIgnorePict})
         w->setVisible(g.Tiling);
     showing_ = false;
 }

@@ -112,8 +112,8 @@ TEST_F(MapWindow, LoadingADamagedMapChangesNothing)
     tlv_test::TempDir dir;
     std::mt19937 random(7);
     for (int round = 0; round < 20; ++round) {
-        std::vector<uint8_t> bad = round == 0 ? std::vector<uint8_t>(good.begin(), good.begin() + 9)
-                                              : tlv_test::Damage(good, random);
+        std::vector<uint8_t> bad =
+            round == 0 ? std::vector<uint8_t>(good.begin(), good.begin() + 9) : tlv_test::Damage(good, random);
         const std::string file = dir.File("bad" + std::to_string(round) + ".ccm");
         tlv_test::WriteFileBytes(file, bad);
         // A damaged map either reads as some valid map or is refused with the map as it was.

@@ -118,8 +118,8 @@ TEST_F(ParameterDialogs, OldControllersQuestionWantsAChoice)
     });
     EXPECT_EQ(cards::Hooks().AskOldControllers(), cards::kOldMapAsItWas);
     EXPECT_TRUE(ui.AllAnswered());
-    for (const auto& [button, choice] : {std::pair{"btnConvert", cards::kOldConvertUsed},
-                                         std::pair{"btnNoAct", cards::kOldTakeNoAction}}) {
+    for (const auto& [button, choice] :
+         {std::pair{"btnConvert", cards::kOldConvertUsed}, std::pair{"btnNoAct", cards::kOldTakeNoAction}}) {
         answers.Then([b = button](QWidget* modal) { ClickChild(modal, b); });
         EXPECT_EQ(cards::Hooks().AskOldControllers(), choice);
     }

@@ -51,7 +51,7 @@ TEST(ThemeEditorWindow, AnEditOnOkLandsInTheCopyAndRoundTrips)
         form->cmbxControl->setCurrentIndex(1);
         EXPECT_TRUE(form->ePanel->isVisible());
         form->cbxTransparent->setChecked(true);
-        form->nbStyle->setCurrentIndex(1); // stores the Background page first
+        form->nbStyle->setCurrentIndex(1);  // stores the Background page first
         form->cmbxType->setCurrentIndex(6); // Switches on the Foreground page
         EXPECT_FALSE(form->gbAlign->isVisible());
         EXPECT_EQ(form->gbAlign->title(), "Caption Align");
