@@ -369,8 +369,10 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
         return dialog.exec() == QDialog::Accepted;
     };
     model_.SetOnTop = [this](bool OnTop) {
+        // Changing a flag hides the window; it stays open all the same.
+        const bool shown = isVisible();
         setWindowFlag(Qt::WindowStaysOnTopHint, OnTop);
-        if (OnTop) show();
+        if (shown) show();
     };
 
     auto* targets = new QVBoxLayout(pnlTargets);

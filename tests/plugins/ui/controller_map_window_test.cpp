@@ -145,6 +145,7 @@ TEST_F(MapWindow, LoadingADamagedMapChangesNothing)
         card.CtrlMap->Read(s); // back to the good map for the next round
     }
     EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 TEST_F(MapWindow, ThePlaceIsSavedAndReused)
