@@ -304,9 +304,14 @@ void TDSPPLuginX::ControlChangeHook(TSPThemeGUIControl* Control)
 {
     if (!HasEditorFlag || !Body || !Body->Picking || !Control || !ValidParameter(Control->ParamIndex)) return;
     if (PickKind == cards::kPickInfo) {
-        if (ShowParameterDetails) ShowParameterDetails(*this, Control->ParamIndex);
+        if (ShowParameterDetails)
+            ShowParameterDetails(*this, Control->ParamIndex);
+        else if (cards::Hooks().ShowParameterDetails)
+            cards::Hooks().ShowParameterDetails(*this, Control->ParamIndex);
     } else if (AssignController) {
         AssignController(*this, Control->ParamIndex, PickKind);
+    } else if (cards::Hooks().MapParameter) {
+        cards::Hooks().MapParameter(*this, Control->ParamIndex, PickKind);
     }
 }
 

@@ -27,6 +27,13 @@ struct CardHooks {
     // The controller-map editor and the quick-help window of a card.
     std::function<void(TDSPPLuginX& Card)> ShowControllerMap;
     std::function<void(TDSPPLuginX& Card)> ShowQuickHelp;
+    // What a parameter is and which controllers drive it; for cards without their own.
+    std::function<void(TDSPPLuginX& Card, int32_t Index)> ShowParameterDetails;
+    // The controller map asked to map a picked control (pick kind 176, 20, 21; others: any).
+    std::function<void(TDSPPLuginX& Card, int32_t Index, uint8_t PickKind)> MapParameter;
+    // How to rebuild the controller maps of an older file: 0 take no action, 1 map as it was,
+    // 2 convert the used controllers only.
+    std::function<int32_t()> AskOldControllers;
     // Song-side commands of a hosted plug-in's tools menu: write the card's current controller
     // values into its track, and move the card to another port. True when something changed.
     std::function<bool(TDSPPLuginX& Card)> WriteControllersToTrack;

@@ -19,14 +19,9 @@ using fnd::TrimBlanks;
 namespace {
 constexpr const char* kOptionsSection = "INTERNALPLUGS";
 
-std::mt19937& Generator()
-{
-    static std::mt19937 generator;
-    return generator;
-}
-void SeedGenerator() { Generator().seed(uint32_t(cards::SteadyMilliseconds())); }
-float Random01() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(Generator()); }
-int32_t RandomInt(int32_t below) { return std::uniform_int_distribution<int32_t>(0, below - 1)(Generator()); }
+void SeedGenerator() { cards::SeedProcessRandom(uint32_t(cards::SteadyMilliseconds())); }
+float Random01() { return cards::ProcessRandom().Real(); }
+int32_t RandomInt(int32_t below) { return cards::ProcessRandom().Pick(below); }
 
 using cards::AddItem;
 using cards::AddSeparator;

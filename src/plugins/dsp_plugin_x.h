@@ -191,6 +191,22 @@ struct TRandomizeSettings {
     float WaveChance = 1;
 };
 
+// Uniform draws for the randomize operations; tests script them, the menu seeds the process one.
+class TRandomSource {
+public:
+    virtual ~TRandomSource() = default;
+    // A draw in [0, 1).
+    virtual float Real() = 0;
+    // A draw 0..n-1 (0 when n < 1).
+    int32_t Pick(int32_t n);
+};
+
+namespace cards {
+// The process-wide source the card menus seed from the clock.
+TRandomSource& ProcessRandom();
+void SeedProcessRandom(uint32_t Seed);
+} // namespace cards
+
 // One end of a connection, owned by the port that lists it. Input channels keep the address
 // of Gain, so a record never moves while wired.
 struct TConnectionRecord {
@@ -393,6 +409,16 @@ public:
     virtual void FillProgramMenu(TMenuItemModel& Menu);
     virtual void FillResetMenu(TMenuItemModel& Menu);
     virtual void Randomize(const TRandomizeSettings& Settings) {}
+    // Instrument cards call these from Randomize once per oscillator, envelope and eight-stage
+    // envelope block; a negative index leaves that role alone.
+    void RandomizeOscillator(int32_t Amp, int32_t Pan, int32_t Wave, int32_t WaveBank, int32_t Coarse, int32_t Fine,
+                             const TRandomizeSettings& Settings, TRandomSource& Source = cards::ProcessRandom());
+    void RandomizeEnvelope(int32_t Attack, int32_t Decay, int32_t Sustain, int32_t Release,
+                           const TRandomizeSettings& Settings, TRandomSource& Source = cards::ProcessRandom());
+    // Parameters First .. First + 7: delay, attack, hold, second decay, second attack, decay,
+    // sustain, release; the times in timecents.
+    void RandomizeModulator(int32_t First, const TRandomizeSettings& Settings,
+                            TRandomSource& Source = cards::ProcessRandom());
     bool CopyProgram(int32_t Destination);
     // Virtual so that a card whose programs live elsewhere copies them there.
     virtual bool CopyCurrentProgramTo(int32_t Destination);

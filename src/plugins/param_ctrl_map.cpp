@@ -492,24 +492,27 @@ plat::FileDialogOptions MapDialogOptions(const std::string& title)
 }
 } // namespace
 
+bool TParamCtrlMap::ChooseMapFile(bool ForSaving, std::string& File)
+{
+    auto o = MapDialogOptions(ForSaving ? "Save Controller Map..." : "Load Controller Map...");
+    o.overwritePrompt = ForSaving;
+    o.mustExist = !ForSaving;
+    auto& ui = plat::CurrentUserInterface();
+    if (!(ForSaving ? ui.ChooseSaveFile(o, File) : ui.ChooseOpenFile(o, File))) return false;
+    IniWriteStr(kMapSection, kMapFolderKey, ExtractFilePath(File));
+    return true;
+}
+
 bool TParamCtrlMap::LoadDialog()
 {
-    auto o = MapDialogOptions("Load Controller Map...");
-    o.mustExist = true;
     std::string file;
-    if (!plat::CurrentUserInterface().ChooseOpenFile(o, file)) return false;
-    IniWriteStr(kMapSection, kMapFolderKey, ExtractFilePath(file));
-    return LoadFromFile(file);
+    return ChooseMapFile(false, file) && LoadFromFile(file);
 }
 
 bool TParamCtrlMap::SaveDialog()
 {
-    auto o = MapDialogOptions("Save Controller Map...");
-    o.overwritePrompt = true;
     std::string file;
-    if (!plat::CurrentUserInterface().ChooseSaveFile(o, file)) return false;
-    IniWriteStr(kMapSection, kMapFolderKey, ExtractFilePath(file));
-    return SaveToFile(file);
+    return ChooseMapFile(true, file) && SaveToFile(file);
 }
 
 std::string TParamCtrlMap::DescribeTarget(const TCCMapping& Entry) const

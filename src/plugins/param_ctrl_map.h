@@ -112,6 +112,8 @@ public:
     int64_t Write(TStream& Stream) const;
     bool LoadFromFile(const std::string& Path);
     bool SaveToFile(const std::string& Path) const;
+    // The file dialog of a map file; remembers its folder.
+    static bool ChooseMapFile(bool ForSaving, std::string& File);
     bool LoadDialog();
     bool SaveDialog();
 
@@ -142,4 +144,3 @@ private:
     int32_t MapToFree(int32_t Kind, uint8_t TargetKind, int32_t Target);
     void ParseBody(TStream& Stream, int16_t Version);
 };
-

@@ -8,7 +8,9 @@
 #include "foundation/conversions.h"
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
+#include "plugins/card_hooks.h"
 #include "plugins/dsp_base_plugin.h"
+#include "plugins/param_dialogs.h"
 #include "plugins/param_info.h"
 #include "foundation/file_utils.h"
 #include "foundation/paths.h"
@@ -202,6 +204,13 @@ bool rack::VersionBelow(const VersionText& Version, const char* Other)
 
 rack::OldControllerChoice rack::AskOldControllerChoice()
 {
+    if (const auto& ask = cards::Hooks().AskOldControllers) {
+        const int32_t a = ask();
+        if (a == cards::kOldMapAsItWas) return OldControllerChoice::MapAsItWas;
+        if (a == cards::kOldConvertUsed) return OldControllerChoice::ConvertUsedOnly;
+        return OldControllerChoice::TakeNoAction;
+    }
+    // Headless: a plain three-button question.
     const TModalResult r = ShowMessageDialog("Converting Old CC's\n\nThis rack was saved by an older version.\n"
                                              "Yes: Map as it was\nNo: Convert used CC's only\nCancel: Take no action",
                                              mtConfirmation, mbYesNoCancel);

@@ -7,10 +7,13 @@
 #include "foundation/paths.h"
 #include "foundation/stream_helpers.h"
 #include "fuzz_files.h"
+#include "plugins/card_hooks.h"
+#include "plugins/param_dialogs.h"
 #include "plugins/param_info.h"
 #include "rack/rack_file.h"
 #include "scripted_user_interface.h"
 #include "support/rack_file_cards.h"
+#include "restore_hooks.h"
 #include "test_files.h"
 
 using namespace rack_test;
@@ -370,6 +373,32 @@ TEST(RackConfig, MapAsItWasDrivesTheParametersWithTheControllersTheOldCardHeld)
         EXPECT_EQ(DrivesGain(*card, cards::kKindRPN, 300), c.Mapped) << c.Answer;
         EXPECT_FALSE(DrivesGain(*card, cards::kKindNRPN, 300));
         EXPECT_TRUE(card->OldControllers.empty());
+    }
+}
+
+// With the old-controllers window installed the loader takes its choice and shows no box.
+TEST(RackConfig, TheOldControllerChoiceComesFromTheInstalledWindow)
+{
+    tlv_test::RestoreHooks<cards::CardHooks> restore(cards::Hooks());
+    for (const int32_t choice : {cards::kOldMapAsItWas, cards::kOldTakeNoAction}) {
+        SCOPED_TRACE(choice);
+        int asked = 0;
+        cards::Hooks().AskOldControllers = [&] {
+            ++asked;
+            return choice;
+        };
+        Bytes b;
+        b.I16(1);
+        OldRecord(b, "1.70", 4, kOldMappedName, {}, {}, {});
+        tlv_test::ScriptedUserInterface ui;
+        NamedRack rack;
+        rack.Rack->StoredCardFactory = OldCardFactory;
+        rack.Rack->LoadRackConfig(ReadSection(b.Data));
+        EXPECT_TRUE(ui.Prompts().empty());
+        EXPECT_EQ(asked, 1);
+        TDSPPLuginX* card = rack.Rack->GetCardById(4);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(DrivesGain(*card, cards::kKindCC, 20), choice == cards::kOldMapAsItWas);
     }
 }
 

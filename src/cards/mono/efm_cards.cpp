@@ -296,8 +296,8 @@ void TEFMCard::Randomize(const TRandomizeSettings& Settings)
         if (k <= 3) s.OscCategory = k == 0 ? 12 : k == 1 ? 13 : 14;
     }
     if (withEnvelopes) {
-        RandomizeEnvelope(*this, s.Envelope1Kind, 54, 56, 57, 58);
-        RandomizeEnvelope(*this, s.Envelope2Kind, 21, 23, 24, 25);
+        mono::RandomizeEnvelope(*this, s.Envelope1Kind, 54, 56, 57, 58);
+        mono::RandomizeEnvelope(*this, s.Envelope2Kind, 21, 23, 24, 25);
     } else {
         if (s.Envelope1Kind != -1)
             for (int32_t i : {54, 56, 57, 58})
@@ -308,11 +308,11 @@ void TEFMCard::Randomize(const TRandomizeSettings& Settings)
     }
     // EFM2 keeps its carrier: the randomize menu changes only its modulators.
     if (Layout.Routing || Layout.Modulators == 1)
-        RandomizeOscillator(*this, s, kEFMCarrierAmp, kEFMCarrierFine, kEFMCarrierCoarse, kNoParam, kNoParam);
+        mono::RandomizeOscillator(*this, s, kEFMCarrierAmp, kEFMCarrierFine, kEFMCarrierCoarse, kNoParam, kNoParam);
     for (int32_t m = 0; m < Layout.Modulators; ++m) {
         const size_t k = size_t(m);
-        RandomizeOscillator(*this, s, Layout.Amp[k], Layout.Fine[k], Layout.Coarse[k],
-                            Layout.Wave[k] >= 0 ? Layout.Bank[k] : kNoParam, Layout.Wave[k]);
+        mono::RandomizeOscillator(*this, s, Layout.Amp[k], Layout.Fine[k], Layout.Coarse[k],
+                                  Layout.Wave[k] >= 0 ? Layout.Bank[k] : kNoParam, Layout.Wave[k]);
     }
     if (a == 0) return;
     float x = 0;

@@ -150,11 +150,11 @@ std::string TVelmoraBase::GetWaveParameterDisplay(int32_t Index, int32_t Value) 
 
 void TVelmoraBase::Randomize(const TRandomizeSettings& Settings)
 {
-    RandomizeEnvelope(*this, Settings.Envelope1Kind, 21, 23, 24, 25);
-    RandomizeEnvelope(*this, Settings.Envelope2Kind, 54, 56, 57, 58);
+    mono::RandomizeEnvelope(*this, Settings.Envelope1Kind, 21, 23, 24, 25);
+    mono::RandomizeEnvelope(*this, Settings.Envelope2Kind, 54, 56, 57, 58);
     for (int32_t n = 1; n <= Layout.N; ++n)
-        RandomizeOscillator(*this, Settings, Layout.Amp(n), Layout.Fine(n), Layout.Coarse(n), Layout.Bank(n),
-                            Layout.Wave(n));
+        mono::RandomizeOscillator(*this, Settings, Layout.Amp(n), Layout.Fine(n), Layout.Coarse(n), Layout.Bank(n),
+                                  Layout.Wave(n));
 }
 
 void TVelmoraBase::FillCommandMenu(TMenuItemModel& Menu)
