@@ -44,6 +44,7 @@
 #include "rack/cpu_usage.h"
 #include "rack/synth.h"
 #include "plugins/ui/dsp_editor_window.h"
+#include "plugins/ui/parameter_dialogs.h"
 #include "rack/ui/card_parameters_window.h"
 #include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/oscilloscope_window.h"
@@ -233,6 +234,7 @@ TAForm_Main::~TAForm_Main()
     if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
     // Windows over the rack's cards go before the rack.
     cards::CloseEditorWindows();
+    cards::FreeSharedCalculator();
     rack::ui::CloseOutputWindows();
     rack::ui::FreeCardParameters(FRack);
     FClosing = true;
@@ -599,6 +601,10 @@ void TAForm_Main::BuildMenus()
     AddItem(toolsMenu, "ResetPCKeyboardTranspose1", "Reset PC Keyboard Transpose",
             QKeySequence(QStringLiteral("Ctrl+Alt+Up")), [this] { FRack.Keyboard.ResetRootKey(); });
     AddItem(toolsMenu, "BeatCalculator1", "Beat Calculator", {}, [this] { FSeq.ShowBeatCalculator(); });
+    AddItem(toolsMenu, "MSBLSBCalculator1", "MSB/LSB Calculator", {}, [] {
+        cards::SharedCalculator().show();
+        cards::SharedCalculator().raise();
+    });
     AddItem(toolsMenu, "Ferrolyn1", "Ferrolyn", {}, [] { app::LaunchWaveEditor(ProgramFolder); });
     AddItem(toolsMenu, "KeyRecordKeys1", "Key Record MIDI Control Keys", {}, [this] { ShowKeyRecordKeys(); });
     AddItem(toolsMenu, "EnvironmentTools1", "Environment Tools", {}, [] { tools::ExecuteToolsDialog(); });

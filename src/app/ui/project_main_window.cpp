@@ -8,7 +8,9 @@
 #include "audiofiles/ui/edit_command_menus.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "foundation/application.h"
+#include "plugins/ui/controller_map_window.h"
 #include "plugins/ui/dsp_editor_window.h"
+#include "plugins/ui/parameter_dialogs.h"
 #include "rack/ui/card_editor_hooks.h"
 #include "rack/synth.h"
 #include "rack/ui/output_windows.h"
@@ -24,6 +26,7 @@
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
 #include "spmodules/module_hooks.h"
+#include "structure/ui/skin_editor.h"
 #include "spmodules/ui/designer_colours_dialog.h"
 #include "synthengine/ui/compose_dialogs.h"
 #include "widgets/keyboard_destination.h"
@@ -70,6 +73,9 @@ void InstallProjectWindowHooks()
     tools::InstallArrangementDialogs();
     tools::ui::InstallOptionWindows();
     cards::InstallEditorWindows();
+    cards::InstallParameterDialogs();
+    cards::InstallControllerMapWindow();
+    sct::InstallSkinEditor();
     rack::ui::InstallCardEditorCommands();
     rack::ui::InstallOutputWindows();
     spm::ui::InstallDesignerColoursDialog();

@@ -119,10 +119,10 @@ void TRX862::UpgradeProgram(int32_t Program, int32_t Version)
 
 void TRX862::Randomize(const TRandomizeSettings& Settings)
 {
-    RandomizeEnvelope(*this, Settings.Envelope1Kind, 21, 23, 24, 25);
-    RandomizeEnvelope(*this, Settings.Envelope2Kind, 54, 56, 57, 58);
-    RandomizeOscillator(*this, Settings, 67, 65, 64, kRX862Osc1Bank, kRX862Osc1Wave);
-    RandomizeOscillator(*this, Settings, 71, 69, 68, kRX862Osc2Bank, kRX862Osc2Wave);
+    mono::RandomizeEnvelope(*this, Settings.Envelope1Kind, 21, 23, 24, 25);
+    mono::RandomizeEnvelope(*this, Settings.Envelope2Kind, 54, 56, 57, 58);
+    mono::RandomizeOscillator(*this, Settings, 67, 65, 64, kRX862Osc1Bank, kRX862Osc1Wave);
+    mono::RandomizeOscillator(*this, Settings, 71, 69, 68, kRX862Osc2Bank, kRX862Osc2Wave);
 }
 
 std::string TRX862::GetWaveParameterDisplay(int32_t Index, int32_t Value) const
