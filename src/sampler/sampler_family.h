@@ -13,4 +13,6 @@ TDSPPLuginX** Sampler2RizudUdivMain();
 TDSPPLuginX** WaveSynthRizudUdivMain();
 // "VORNSPMELODRUM_X5002.DLL": the sixteen-channel sound-module card.
 TDSPPLuginX** MelodrumRizudUdivMain();
+// "SPMIRAGECVV1LIB.DLL": the one-channel sampler card playing a bank of its own.
+TDSPPLuginX** MirageRizudUdivMain();
 } // namespace smp

@@ -1,0 +1,120 @@
+// Mirage in the rack: made by its stored library name, a bank of its own loaded from a General
+// MIDI SoundFont, a piano and a bass note played offline through the master at their pitch,
+// and the bank's file name kept with the card's data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../sampler/peak_frequency.h"
+#include "foundation/streams.h"
+#include "rack/card_registry.h"
+#include "render_scope.h"
+#include "require_tools.h"
+#include "sampler/mirage_card.h"
+#include "sampler/sampler.h"
+#include "support/rack_fixture.h"
+
+using namespace rack_test;
+
+namespace {
+
+constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr int32_t kFloats44 = 88;
+
+struct GlobalSamplerScope {
+    GlobalSamplerScope() { CreateGlobalSampler(); }
+    ~GlobalSamplerScope() { FreeGlobalSampler(); }
+};
+
+TEST(OwnBankSamplerCardsInTheRack, TheRegistryRowMakesMirage)
+{
+    GlobalSamplerScope global;
+    const rack::RegistryRow* row = rack::FindRegistryRow("SPMIRAGECVV1LIB.DLL");
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->Factory, nullptr);
+    std::unique_ptr<TDSPPLuginX> card(*row->Factory());
+    auto* mirage = dynamic_cast<TMirage*>(card.get());
+    ASSERT_NE(mirage, nullptr);
+    EXPECT_EQ(card->EffectName, "Mirage");
+    EXPECT_EQ(card->ProductString, "Mirage");
+    EXPECT_EQ(card->VendorString, "Brenmoor");
+    EXPECT_EQ(card->Description, "Sampler synthesizer. Plays Tolvane Samplerbanks and Soundfont instruments.");
+    EXPECT_EQ(std::string(card->UniqueIDChars, 4), "miRg");
+    EXPECT_EQ(card->HelpContext, 4109);
+    EXPECT_EQ(card->Version, 1);
+    EXPECT_EQ(card->ParameterCount, 363);
+    EXPECT_EQ(card->Kind, cards::kKindInstrument);
+    EXPECT_EQ(card->EditorWidth, 774);
+    EXPECT_EQ(card->EditorHeight, 368);
+    EXPECT_TRUE(mirage->OwnBankMode);
+    EXPECT_TRUE(mirage->NamesFromOwnBank);
+    EXPECT_EQ(mirage->Sampler, GlobalSampler());
+}
+
+TEST(OwnBankSamplerCardsInTheRack, MiragePlaysItsOwnBanksPianoAndBassAtTheirPitch)
+{
+    TLV_NEED(std::filesystem::exists(kTimGM6mb), "timgm6mb-soundfont");
+    GlobalSamplerScope global;
+    struct Case {
+        int32_t program, key;
+    };
+    for (const Case c : {Case{0, 69}, Case{33, 45}}) {
+        SCOPED_TRACE(c.program);
+        RackFixture rig;
+        ASSERT_TRUE(rig.Rack->CreateCard("SPMIRAGECVV1LIB.DLL", 0, true, rig.Rack->NextFreeCardId(), 0));
+        auto* card = dynamic_cast<TMirage*>(rig.Rack->LastAdded->Card());
+        ASSERT_NE(card, nullptr);
+        card->LoadBankFile(kTimGM6mb);
+        ASSERT_GT(card->OwnBankNumber, 0);
+        EXPECT_EQ(card->BankFileName, kTimGM6mb);
+        card->SetParameter(TMirageBase::kInstrument, float(c.program));
+        rig.Wire(*card, *rig.Rack->Master);
+        rig.Render(20, kFloats44);
+        card->ReceiveMidi({144, int16_t(c.key), 100, 0});
+        std::vector<float> out(400 * kFloats44);
+        {
+            tlv_test::RenderScope render;
+            for (int b = 0; b < 400; ++b)
+                rig.Rack->RenderBlock(out.data() + size_t(b * kFloats44), kFloats44);
+            EXPECT_EQ(render.Allocations(), 0u);
+        }
+        std::vector<float> left;
+        for (size_t i = out.size() / 4; i < out.size(); i += 2)
+            left.push_back(out[i]);
+        double sum = 0;
+        for (float v : left) {
+            ASSERT_TRUE(std::isfinite(v));
+            sum += double(v) * v;
+        }
+        EXPECT_GT(std::sqrt(sum / double(left.size())), 0.005);
+        const double want = 440.0 * std::exp2((c.key - 69) / 12.0);
+        // The strongest partial of a low bass may be an overtone.
+        const double ratio = tlv_test::PeakFrequency(left, card->Info->SampleRate) / want;
+        EXPECT_GE(std::round(ratio), 1.0);
+        EXPECT_NEAR(ratio, std::round(ratio), 0.01 * std::round(ratio));
+    }
+}
+
+TEST(OwnBankSamplerCardsInTheRack, MirageKeepsItsOwnBankFileWithItsData)
+{
+    TLV_NEED(std::filesystem::exists(kTimGM6mb), "timgm6mb-soundfont");
+    GlobalSamplerScope global;
+    std::unique_ptr<TDSPPLuginX> first(*smp::MirageRizudUdivMain());
+    auto& a = dynamic_cast<TMirage&>(*first);
+    a.Initialize();
+    a.LoadBankFile(kTimGM6mb);
+    TMemoryStream stream;
+    a.WriteChunk(stream, false);
+    std::unique_ptr<TDSPPLuginX> second(*smp::MirageRizudUdivMain());
+    auto& b = dynamic_cast<TMirage&>(*second);
+    b.Initialize();
+    stream.SetPosition(0);
+    b.ReadChunk(stream, stream.Size(), false);
+    EXPECT_EQ(b.BankFileName, kTimGM6mb);
+}
+
+} // namespace
