@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cards/zrp/vurorar_card.h"
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
+#include "require_tools.h"
 #include "support/fm_card_rig.h"
+#include "test_files.h"
 
 namespace {
 
@@ -197,6 +200,81 @@ TEST(VURorar, EveryModePlaysAndOscillatorOneIsHeardOnlyInModesTwoAndThree)
             EXPECT_GT(Energy(out), 0.0);
         else
             EXPECT_EQ(Energy(out), 0.0);
+    }
+}
+
+// A note held past its attack with the stage's ramps settled; the model's view of the next
+// sub-block.
+struct HeldNote {
+    explicit HeldNote(const std::vector<std::pair<int32_t, float>>& Settings)
+    {
+        for (auto [p, v] : Settings)
+            R.C->SetParameter(p, v);
+        R.Play(Key, 300);
+        V = R.Sounding<TVURorarVoice>(Key);
+        if (V)
+            for (int32_t b = 0; b < 100; ++b)
+                R.Stage(*V);
+    }
+    std::string Config() const
+    {
+        const TVURorarCard& c = *R.C;
+        std::string s = "mode " + std::to_string(c.UCMode) + "\nU " + zrp_test::Num(c.UCAmount) + "\nX23 " +
+                        zrp_test::Num(c.X23) + "\nX32 " + zrp_test::Num(c.X32) + "\nK " + zrp_test::Num(c.KeyToUC) +
+                        "\nkey " + std::to_string(V->SoundingKey);
+        const char* fields[] = {"phase", "inc", "units", "bound", "wrap"};
+        for (int32_t f = 0; f < 5; ++f) {
+            s += std::string("\n") + fields[f];
+            for (int32_t n = 0; n < 3; ++n) {
+                TDSPBaseOscillator& o = *VoiceOsc(*V, n).Osc.Oscillator;
+                const float v[] = {o.Phase, o.Increment, o.PhaseUnitsPerCycle(false), o.PhaseBound, o.WrapAmount};
+                s += " " + zrp_test::Num(v[f]);
+            }
+        }
+        s += "\namp1 " + zrp_test::Num(VoiceOsc(*V, 0).Osc.Oscillator->Amplitude) + "\nr";
+        for (const GainRamp& g : V->Ramp)
+            s += " " + zrp_test::Num(g.Stored);
+        return s + "\ny3 " + zrp_test::Num(V->LastY3) + "\n";
+    }
+    static constexpr int16_t Key = 69;
+    Rig R{VURorarRizudUdivMain};
+    TVURorarVoice* V = nullptr;
+};
+
+TEST(VURorar, TheUnitCircleStageAgreesWithAModelOfItsFormulas)
+{
+    TLV_NEED(zrp_test::HaveNumpy(), "python3 with numpy");
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<int32_t, float>> Settings;
+    };
+    const Case cases[] = {
+        {"mode 0", {{kVURorarUCMode, 0}}},
+        {"mode 1", {{kVURorarUCMode, 1}}},
+        {"mode 2", {{kVURorarUCMode, 2}}},
+        {"mode 3", {{kVURorarUCMode, 3}}},
+        {"mode 4", {{kVURorarUCMode, 4}}},
+        {"3 into 2", {{kVURorarUCMode, 1}, {kVURorarUC3To2, 900}}},
+        {"2 into 3", {{kVURorarUCMode, 3}, {kVURorarUC2To3, 800}}},
+        {"key and amount", {{kVURorarUCMode, 2}, {kVURorarKeyToUC, 600}, {kVURorarUCAmt, 700}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        HeldNote h(k.Settings);
+        ASSERT_NE(h.V, nullptr);
+        const std::string config = h.Config();
+        const std::vector<float> stage = h.R.Stage(*h.V);
+        tlv_test::TempDir dir;
+        const std::string raw = dir.File("stage.f32"), text = dir.File("stage.txt");
+        std::vector<uint8_t> bytes(stage.size() * sizeof(float));
+        std::memcpy(bytes.data(), stage.data(), bytes.size());
+        tlv_test::WriteFileBytes(raw, bytes);
+        tlv_test::WriteFileBytes(text, std::vector<uint8_t>(config.begin(), config.end()));
+        std::string report;
+        const int rc = tlv_test::RunProgram(
+            {tlv_test::kSystemPython, tlv_test::SourcePath("tests/cards/zrp/unit_circle_model.py"), text, raw},
+            &report);
+        EXPECT_EQ(rc, 0) << config << report;
     }
 }
 
