@@ -14,6 +14,7 @@
 #include "rack/card_registry.h"
 #include "render_scope.h"
 #include "require_tools.h"
+#include "scripted_user_interface.h"
 #include "sampler/mirage_card.h"
 #include "sampler/sampler.h"
 #include "support/rack_fixture.h"
@@ -115,6 +116,31 @@ TEST(OwnBankSamplerCardsInTheRack, MirageKeepsItsOwnBankFileWithItsData)
     stream.SetPosition(0);
     b.ReadChunk(stream, stream.Size(), false);
     EXPECT_EQ(b.BankFileName, kTimGM6mb);
+}
+
+TEST(OwnBankSamplerCardsInTheRack, AMissingOwnBankFileLeavesMirageOnTheDefaultBank)
+{
+    GlobalSamplerScope global;
+    std::unique_ptr<TDSPPLuginX> made(*smp::MirageRizudUdivMain());
+    auto& card = dynamic_cast<TMirage&>(*made);
+    card.Initialize();
+    const int32_t banks = GlobalSampler()->Banks.Count();
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("cannot be found", mrNo);
+    card.LoadBankFile("/nowhere/Gone.sf2");
+    EXPECT_EQ(card.OwnBankNumber, 0);
+    EXPECT_TRUE(card.BankFileName.empty());
+    EXPECT_EQ(GlobalSampler()->Banks.Count(), banks);
+    card.ProcessBlock();
+    card.ReceiveMidi({144, 60, 100, 0});
+    bool finite = true;
+    for (int b = 0; b < 50; ++b) {
+        card.ProcessBlock();
+        const float* o = card.OutputBlock(0);
+        for (int32_t i = 0; i < 2 * card.Frames(); ++i)
+            finite = finite && std::isfinite(o[i]);
+    }
+    EXPECT_TRUE(finite);
 }
 
 } // namespace
