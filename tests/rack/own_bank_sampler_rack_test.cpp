@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "sampler/mirage_card.h"
 #include "sampler/sampler.h"
 #include "support/rack_fixture.h"
+#include "test_files.h"
 
 using namespace rack_test;
 
@@ -141,6 +144,88 @@ TEST(OwnBankSamplerCardsInTheRack, AMissingOwnBankFileLeavesMirageOnTheDefaultBa
             finite = finite && std::isfinite(o[i]);
     }
     EXPECT_TRUE(finite);
+}
+
+// A one-track MIDI file at one tick a millisecond: a program change at 0, then Key held from
+// 100 ms to 600 ms.
+std::vector<uint8_t> OneNoteFile(int32_t Program, int32_t Key)
+{
+    const std::vector<uint8_t> track = {0x00,         0xFF, 0x51,
+                                        0x03,         0x07, 0x53,
+                                        0x00,                                 // 480000 us a quarter of 480 ticks
+                                        0x00,         0xC0, uint8_t(Program), // program change
+                                        0x64,         0x90, uint8_t(Key),
+                                        100, // 100 ticks later: note on
+                                        0x83,         0x74, 0x80,
+                                        uint8_t(Key), 0, // 500 ticks later: note off
+                                        0x87,         0x68, 0xFF,
+                                        0x2F,         0x00}; // 1000 ticks later: end
+    std::vector<uint8_t> f = {'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+                              1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())};
+    f.insert(f.end(), track.begin(), track.end());
+    return f;
+}
+
+TEST(OwnBankSamplerCardsInTheRack, MiragesPianoAndBassStartAndSoundLikeFluidsynths)
+{
+    TLV_NEED(std::filesystem::exists(kTimGM6mb), "timgm6mb-soundfont");
+    TLV_NEED_TOOLS("fluidsynth");
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import numpy, scipy"}) == 0, "python3-scipy");
+    GlobalSamplerScope global;
+    struct Case {
+        int32_t program, key;
+    };
+    for (const Case c : {Case{0, 60}, Case{33, 40}}) {
+        SCOPED_TRACE(c.program);
+        std::unique_ptr<TDSPPLuginX> made(*smp::MirageRizudUdivMain());
+        auto& card = dynamic_cast<TMirage&>(*made);
+        card.Initialize();
+        card.LoadBankFile(kTimGM6mb);
+        ASSERT_GT(card.OwnBankNumber, 0);
+        card.SetParameter(TMirageBase::kInstrument, float(c.program));
+        card.ProcessBlock();
+        const int32_t rate = card.Info->SampleRate;
+        std::vector<float> left;
+        const int32_t blocks = int32_t(1600.0 * rate / 1000.0 / card.Frames());
+        for (int32_t b = 0; b < blocks; ++b) {
+            const int32_t ms = int32_t(int64_t(left.size()) * 1000 / rate);
+            if (ms == 100 && b > 0 && int32_t(int64_t(left.size() - size_t(card.Frames())) * 1000 / rate) < 100)
+                card.ReceiveMidi({144, int16_t(c.key), 100, 0});
+            if (ms == 600 && int32_t(int64_t(left.size() - size_t(card.Frames())) * 1000 / rate) < 600)
+                card.ReceiveMidi({128, int16_t(c.key), 0, 0});
+            card.ProcessBlock();
+            const float* o = card.OutputBlock(0);
+            for (int32_t i = 0; i < card.Frames(); ++i)
+                left.push_back(o[2 * i]);
+        }
+        tlv_test::TempDir dir;
+        const std::string midi = dir.File("note.mid"), fluid = dir.File("fluid.wav"), raw = dir.File("card.f32"),
+                          events = dir.File("events.txt");
+        tlv_test::WriteFileBytes(midi, OneNoteFile(c.program, c.key));
+        std::vector<uint8_t> bytes(left.size() * sizeof(float));
+        std::memcpy(bytes.data(), left.data(), bytes.size());
+        tlv_test::WriteFileBytes(raw, bytes);
+        const std::string text =
+            "100 on 0 " + std::to_string(c.key) + " 100\n600 off 0 " + std::to_string(c.key) + " 0\n1600 end 0 0 0\n";
+        tlv_test::WriteFileBytes(events, std::vector<uint8_t>(text.begin(), text.end()));
+        ASSERT_EQ(tlv_test::RunProgram({"fluidsynth", "-ni", "-R", "0", "-C", "0", "-r", std::to_string(rate), "-F",
+                                        fluid, kTimGM6mb, midi}),
+                  0);
+        std::string report;
+        tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/compare_renders.py"), raw,
+                              std::to_string(rate), fluid, events, dir.File("card.wav")},
+                             &report);
+        // Loose, as for the one-channel card: the onset and the fundamental must agree.
+        std::istringstream lines(report);
+        std::string line;
+        int32_t checked = 0;
+        while (std::getline(lines, line)) {
+            if (line.find(" onset ") == std::string::npos && line.find(" fundamental ") == std::string::npos) continue;
+            ++checked;
+            EXPECT_EQ(line.rfind("ok", 0), 0u) << line;
+        }
+        EXPECT_EQ(checked, 2) << report;
+    }
 }
 
 } // namespace
