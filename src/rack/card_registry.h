@@ -54,7 +54,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPSTEPSEQUENCERCVV3LIB.DLL", mcard::MIDIModRizudUdivMain}, // MIDIModRizudUdivMain: TMidiMod
     {"MIDIARPX_VER1XYZ.DLL", mcard::MIDIRiffRizudUdivMain}, // MIDIRiffRizudUdivMain: TMIDIRiff
     {"MIDIARPGEN_VER1XYZ.DLL", mcard::MIDIArpRizudUdivMain}, // MIDIArpRizudUdivMain: TMIDIArpGen
-    {"SPKESTREL2CVV1LIB.DLL", nullptr},      // Kestrel2RizudUdivMain: TKestrel2
+    {"SPKESTREL2CVV1LIB.DLL", smp::Kestrel2RizudUdivMain}, // Kestrel2RizudUdivMain: TKestrel2
     {"SPMIRAGECVV1LIB.DLL", smp::MirageRizudUdivMain}, // MirageRizudUdivMain: TMirage
     {"SPLAUREL1LIB_XVXCC.DLL", nullptr},     // RX862RizudUdivMain: TRX862
     {"REVERBX_VER1GFX.DLL", efx::ReverbXRizudUdivMain}, // ReverbXRizudUdivMain: TReverbX

@@ -15,4 +15,6 @@ TDSPPLuginX** WaveSynthRizudUdivMain();
 TDSPPLuginX** MelodrumRizudUdivMain();
 // "SPMIRAGECVV1LIB.DLL": the one-channel sampler card playing a bank of its own.
 TDSPPLuginX** MirageRizudUdivMain();
+// "SPKESTREL2CVV1LIB.DLL": the two-player sampler card playing a bank of its own.
+TDSPPLuginX** Kestrel2RizudUdivMain();
 } // namespace smp

@@ -17,6 +17,7 @@
 #include "render_scope.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
+#include "sampler/kestrel2_card.h"
 #include "sampler/mirage_card.h"
 #include "sampler/sampler.h"
 #include "support/rack_fixture.h"
@@ -59,48 +60,74 @@ TEST(OwnBankSamplerCardsInTheRack, TheRegistryRowMakesMirage)
     EXPECT_EQ(mirage->Sampler, GlobalSampler());
 }
 
-TEST(OwnBankSamplerCardsInTheRack, MiragePlaysItsOwnBanksPianoAndBassAtTheirPitch)
+TEST(OwnBankSamplerCardsInTheRack, TheRegistryRowMakesKestrel2)
+{
+    GlobalSamplerScope global;
+    const rack::RegistryRow* row = rack::FindRegistryRow("SPKESTREL2CVV1LIB.DLL");
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->Factory, nullptr);
+    std::unique_ptr<TDSPPLuginX> card(*row->Factory());
+    auto* k = dynamic_cast<TKestrel2*>(card.get());
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(card->EffectName, "Kestrel2");
+    EXPECT_EQ(std::string(card->UniqueIDChars, 4), "Ke2C");
+    EXPECT_EQ(card->ParameterCount, 1616);
+    EXPECT_TRUE(k->OwnBankMode);
+    EXPECT_TRUE(k->NamesFromOwnBank);
+}
+
+// The own-bank cards by library name, with the parameters that pick their patch.
+struct OwnBankCard {
+    const char* library;
+    std::vector<int32_t> patchParams;
+};
+const OwnBankCard kOwnBankCards[] = {{"SPMIRAGECVV1LIB.DLL", {TMirageBase::kInstrument}},
+                                     {"SPKESTREL2CVV1LIB.DLL", {32, 53}}};
+
+TEST(OwnBankSamplerCardsInTheRack, EachPlaysItsOwnBanksPianoAndBassAtTheirPitch)
 {
     TLV_NEED(std::filesystem::exists(kTimGM6mb), "timgm6mb-soundfont");
     GlobalSamplerScope global;
     struct Case {
         int32_t program, key;
     };
-    for (const Case c : {Case{0, 69}, Case{33, 45}}) {
-        SCOPED_TRACE(c.program);
-        RackFixture rig;
-        ASSERT_TRUE(rig.Rack->CreateCard("SPMIRAGECVV1LIB.DLL", 0, true, rig.Rack->NextFreeCardId(), 0));
-        auto* card = dynamic_cast<TMirage*>(rig.Rack->LastAdded->Card());
-        ASSERT_NE(card, nullptr);
-        card->LoadBankFile(kTimGM6mb);
-        ASSERT_GT(card->OwnBankNumber, 0);
-        EXPECT_EQ(card->BankFileName, kTimGM6mb);
-        card->SetParameter(TMirageBase::kInstrument, float(c.program));
-        rig.Wire(*card, *rig.Rack->Master);
-        rig.Render(20, kFloats44);
-        card->ReceiveMidi({144, int16_t(c.key), 100, 0});
-        std::vector<float> out(400 * kFloats44);
-        {
-            tlv_test::RenderScope render;
-            for (int b = 0; b < 400; ++b)
-                rig.Rack->RenderBlock(out.data() + size_t(b * kFloats44), kFloats44);
-            EXPECT_EQ(render.Allocations(), 0u);
+    for (const OwnBankCard& made : kOwnBankCards)
+        for (const Case c : {Case{0, 69}, Case{33, 45}}) {
+            SCOPED_TRACE(std::string(made.library) + " program " + std::to_string(c.program));
+            RackFixture rig;
+            ASSERT_TRUE(rig.Rack->CreateCard(made.library, 0, true, rig.Rack->NextFreeCardId(), 0));
+            auto* card = dynamic_cast<TSCSamplerBase*>(rig.Rack->LastAdded->Card());
+            ASSERT_NE(card, nullptr);
+            card->LoadBankFile(kTimGM6mb);
+            ASSERT_GT(card->OwnBankNumber, 0);
+            EXPECT_EQ(card->BankFileName, kTimGM6mb);
+            for (int32_t p : made.patchParams)
+                card->SetParameter(p, float(c.program));
+            rig.Wire(*card, *rig.Rack->Master);
+            rig.Render(20, kFloats44);
+            card->ReceiveMidi({144, int16_t(c.key), 100, 0});
+            std::vector<float> out(400 * kFloats44);
+            {
+                tlv_test::RenderScope render;
+                for (int b = 0; b < 400; ++b)
+                    rig.Rack->RenderBlock(out.data() + size_t(b * kFloats44), kFloats44);
+                EXPECT_EQ(render.Allocations(), 0u);
+            }
+            std::vector<float> left;
+            for (size_t i = out.size() / 4; i < out.size(); i += 2)
+                left.push_back(out[i]);
+            double sum = 0;
+            for (float v : left) {
+                ASSERT_TRUE(std::isfinite(v));
+                sum += double(v) * v;
+            }
+            EXPECT_GT(std::sqrt(sum / double(left.size())), 0.005);
+            const double want = 440.0 * std::exp2((c.key - 69) / 12.0);
+            // The strongest partial of a low bass may be an overtone.
+            const double ratio = tlv_test::PeakFrequency(left, card->Info->SampleRate) / want;
+            EXPECT_GE(std::round(ratio), 1.0);
+            EXPECT_NEAR(ratio, std::round(ratio), 0.01 * std::round(ratio));
         }
-        std::vector<float> left;
-        for (size_t i = out.size() / 4; i < out.size(); i += 2)
-            left.push_back(out[i]);
-        double sum = 0;
-        for (float v : left) {
-            ASSERT_TRUE(std::isfinite(v));
-            sum += double(v) * v;
-        }
-        EXPECT_GT(std::sqrt(sum / double(left.size())), 0.005);
-        const double want = 440.0 * std::exp2((c.key - 69) / 12.0);
-        // The strongest partial of a low bass may be an overtone.
-        const double ratio = tlv_test::PeakFrequency(left, card->Info->SampleRate) / want;
-        EXPECT_GE(std::round(ratio), 1.0);
-        EXPECT_NEAR(ratio, std::round(ratio), 0.01 * std::round(ratio));
-    }
 }
 
 TEST(OwnBankSamplerCardsInTheRack, MirageKeepsItsOwnBankFileWithItsData)
