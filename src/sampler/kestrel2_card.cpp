@@ -320,6 +320,9 @@ std::unique_ptr<TVORNVoice> TSamplerPlugin2::MakeVoice()
         p->ChannelParams = &ChannelParams;
         p->Sampler = Sampler;
         p->PresetByIndex = PresetByIndexMode;
+        // A voice made after the switches changed plays by them too.
+        p->SetInterpolation(uint8_t(std::clamp(GetParameterInt(kK2InterpQuality), 0, 255)));
+        p->SetIgnoreInstrEnv(IgnoreInstrEnv());
         const Player& s = Players[n];
         p->SetSource(s.Bank, s.Patch, s.Percussion, BankNumberForVoices());
         // Resolved on the thread that builds the pool, so a note start allocates nothing.
@@ -343,9 +346,14 @@ void TSamplerPlugin2::Retune(TDSPSamplerInstrVoice2& V, int32_t N)
     t.Process();
 }
 
+uint8_t TSamplerPlugin2::IgnoreInstrEnv() const
+{
+    return GetParameterInt(kK2NeverInstrEnv) == 1 || GetParameterInt(kK2UseInstrEnv) == 0 ? 1 : 0;
+}
+
 void TSamplerPlugin2::ApplyInstrEnvSwitch()
 {
-    const uint8_t ignore = GetParameterInt(kK2NeverInstrEnv) == 1 || GetParameterInt(kK2UseInstrEnv) == 0 ? 1 : 0;
+    const uint8_t ignore = IgnoreInstrEnv();
     EachVoice2([&](TDSPSamplerInstrVoice2& v) {
         for (auto& p : v.Players)
             p->SetIgnoreInstrEnv(ignore);

@@ -111,6 +111,8 @@ protected:
             if (auto* v = dynamic_cast<TDSPSamplerInstrVoice2*>(this->Voice(i))) Fn(*v);
     }
     void Retune(TDSPSamplerInstrVoice2& V, int32_t N);
+    // Whether the players ignore their instruments' envelopes: "NeverUseInstEnv" overrides.
+    uint8_t IgnoreInstrEnv() const;
     void ApplyInstrEnvSwitch();
     void ReadSelection(int32_t N);
 };

@@ -231,6 +231,54 @@ TEST(Kestrel2, ProgramChangesSelectTheFirstPlayerReselectBothAndTellTheHost)
     r.C->Host = nullptr;
 }
 
+TEST(Kestrel2, InstrumentEnvelopesFollowBothSwitchesAndNeverHoldsInEveryProgram)
+{
+    TSampler sampler;
+    Rig r(sampler);
+    struct Case {
+        float use, never;
+        uint8_t ignore;
+    };
+    for (const Case k : {Case{1, 0, 0}, Case{0, 0, 1}, Case{1, 1, 1}, Case{0, 1, 1}}) {
+        SCOPED_TRACE(std::to_string(k.use) + " " + std::to_string(k.never));
+        r.C->SetParameter(kK2UseInstrEnv, k.use);
+        r.C->SetParameter(kK2NeverInstrEnv, k.never);
+        for (auto& v : r.C->Voices)
+            if (auto* x = dynamic_cast<TDSPSamplerInstrVoice2*>(v.get()))
+                for (auto& p : x->Players)
+                    EXPECT_EQ(p->IgnoreInstrEnv, k.ignore);
+    }
+    r.C->SetParameter(kK2UseInstrEnv, 1);
+    r.C->SetParameter(kK2NeverInstrEnv, 1);
+    r.C->SetProgram(3);
+    EXPECT_EQ(r.C->GetParameterInt(kK2NeverInstrEnv), 1);
+    // A pool built afterwards plays by the switches too.
+    r.C->SetParameter(14, 6);
+    r.C->RequestPolyphony(r.C->GetVoiceCount(), r.C->ExtraVoices);
+    r.Render(5, false);
+    for (auto& v : r.C->Voices)
+        if (auto* x = dynamic_cast<TDSPSamplerInstrVoice2*>(v.get()))
+            for (auto& p : x->Players)
+                EXPECT_EQ(p->IgnoreInstrEnv, 1);
+}
+
+TEST(Kestrel2, ATuneChangeRetunesTheSoundingPlayerAtOnce)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    Rig r(sampler);
+    r.C->ReceiveMidi({kNoteOn, 61, 100, 0});
+    r.Render(2);
+    TDSPSamplerInstrVoice2* v = r.Sounding();
+    ASSERT_NE(v, nullptr);
+    const float before1 = v->Tunes[1].OutputValue;
+    r.C->SetParameter(33, 3);
+    EXPECT_FLOAT_EQ(v->Tunes[0].OutputValue, 64.0f);
+    EXPECT_FLOAT_EQ(v->Tunes[1].OutputValue, before1);
+    r.C->SetParameter(54, -2);
+    EXPECT_FLOAT_EQ(v->Tunes[1].OutputValue, 59.0f);
+}
+
 TEST(Kestrel2, OlderProgramsMoveTheSequencerBlockAndResetWhatTheyLacked)
 {
     TSampler sampler;
