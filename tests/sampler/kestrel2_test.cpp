@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/streams.h"
+#include "fuzz_files.h"
+#include "message_log.h"
 #include "plugins/param_info.h"
 #include "render_scope.h"
 #include "sampler/kestrel2_card.h"
@@ -277,6 +280,58 @@ TEST(Kestrel2, ATuneChangeRetunesTheSoundingPlayerAtOnce)
     EXPECT_FLOAT_EQ(v->Tunes[1].OutputValue, before1);
     r.C->SetParameter(54, -2);
     EXPECT_FLOAT_EQ(v->Tunes[1].OutputValue, 59.0f);
+}
+
+std::vector<uint8_t> Chunk(TDSPPLuginX& C, bool Single)
+{
+    TMemoryStream s;
+    C.WriteChunk(s, Single);
+    return std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().end());
+}
+
+TEST(Kestrel2, ChunksWithTheOwnBankRoundTripAndDamagedOnesChangeNothing)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    Rig a(sampler), b(sampler);
+    a.C->OwnBankMode = b.C->OwnBankMode = 1;
+    a.C->BankFileName = "/banks/own.sf2"; // stored by name; loading waits for the GUI thread
+    a.C->SetParameter(53, 9);
+    a.C->SetParameter(111, -2000);
+    a.C->SetProgramName(a.C->CurrentProgram, "Two pianos");
+    for (const bool single : {true, false}) {
+        const std::vector<uint8_t> bytes = Chunk(*a.C, single);
+        TMemoryStream s(bytes);
+        b.C->ReadChunk(s, int64_t(bytes.size()), single);
+        EXPECT_EQ(Chunk(*b.C, single), bytes);
+    }
+    EXPECT_EQ(b.C->BankFileName, "/banks/own.sf2");
+    EXPECT_EQ(b.C->GetParameterInt(53), 9);
+    const std::vector<uint8_t> before = Chunk(*b.C, true);
+    std::vector<uint8_t> cut = Chunk(*a.C, true);
+    cut.resize(cut.size() / 2);
+    {
+        tlv_test::MessageLog quiet;
+        TMemoryStream s(cut);
+        try {
+            b.C->ReadChunk(s, int64_t(cut.size()), true);
+        } catch (const EStreamError&) {
+            // refused as damaged
+        }
+    }
+    EXPECT_EQ(Chunk(*b.C, true), before);
+    const std::vector<uint8_t> good = Chunk(*a.C, false);
+    TKestrel2& card = *b.C;
+    tlv_test::FuzzInChild(good, 94, tlv_test::FuzzRounds(60), [&card](const std::vector<uint8_t>& bytes) {
+        tlv_test::MessageLog quiet;
+        TMemoryStream s(bytes);
+        try {
+            card.ReadChunk(s, int64_t(bytes.size()), false);
+        } catch (const EStreamError&) {
+            // refused as damaged
+        }
+        return card.ParameterCount == 1616;
+    });
 }
 
 TEST(Kestrel2, OlderProgramsMoveTheSequencerBlockAndResetWhatTheyLacked)
