@@ -174,6 +174,12 @@ TEST(VURorar, AnglesWrapAt320DegreesInModesOneToThreeAndAt360Otherwise)
         SCOPED_TRACE(std::to_string(k.degrees) + " in mode " + std::to_string(k.mode));
         EXPECT_NEAR(WrapUnitCircleAngle(k.degrees, k.mode), k.want, 1e-3);
     }
+    // An angle too large for whole turns to be counted still wraps into one turn.
+    for (float huge : {3.0e9f, -3.0e9f, 1.0e30f}) {
+        const float w = WrapUnitCircleAngle(huge, 1);
+        EXPECT_TRUE(std::isfinite(w));
+        EXPECT_LE(std::fabs(w), 320.0f);
+    }
     // Just below the wrap the nearest whole angle already counts as a turn.
     EXPECT_NEAR(WrapUnitCircleAngle(319.6f, 1), -0.4f, 1e-3);
 }
