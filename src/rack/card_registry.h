@@ -54,8 +54,8 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPSTEPSEQUENCERCVV3LIB.DLL", mcard::MIDIModRizudUdivMain}, // MIDIModRizudUdivMain: TMidiMod
     {"MIDIARPX_VER1XYZ.DLL", mcard::MIDIRiffRizudUdivMain}, // MIDIRiffRizudUdivMain: TMIDIRiff
     {"MIDIARPGEN_VER1XYZ.DLL", mcard::MIDIArpRizudUdivMain}, // MIDIArpRizudUdivMain: TMIDIArpGen
-    {"SPKESTREL2CVV1LIB.DLL", nullptr},      // Kestrel2RizudUdivMain: TKestrel2
-    {"SPMIRAGECVV1LIB.DLL", nullptr},        // MirageRizudUdivMain: TMirage
+    {"SPKESTREL2CVV1LIB.DLL", smp::Kestrel2RizudUdivMain}, // Kestrel2RizudUdivMain: TKestrel2
+    {"SPMIRAGECVV1LIB.DLL", smp::MirageRizudUdivMain}, // MirageRizudUdivMain: TMirage
     {"SPLAUREL1LIB_XVXCC.DLL", mono::RX862RizudUdivMain}, // RX862RizudUdivMain: TRX862
     {"REVERBX_VER1GFX.DLL", efx::ReverbXRizudUdivMain}, // ReverbXRizudUdivMain: TReverbX
     {"CHORUSX_VER1GFX.DLL", efx::ChorusXRizudUdivMain}, // ChorusXRizudUdivMain: TChorusX
@@ -127,7 +127,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SP16BANDVOCODER1.DLL", efx::SixteenBandVocoderRizudUdivMain}, // SixteenBandVocoderRizudUdivMain: TRizudUdivEffect
     {"SPEQVOCODER1XLIB.DLL", efx::EQVocoderRizudUdivMain}, // EQVocoderRizudUdivMain: TRizudUdivEffect
     {"SPCONVOLUTION1LIB.DLL", efx::ConvolutionRizudUdivMain}, // ConvolutionRizudUdivMain: TRizudUdivEffect
-    {"UCFMSYNTH1LIB.DLL", nullptr},          // VURorarRizudUdivMain: TZRPSynth3
+    {"UCFMSYNTH1LIB.DLL", zrp::VURorarRizudUdivMain}, // VURorarRizudUdivMain: TZRPSynth3
     {"SPQVFMSYNTH1LIBXVX.DLL", inst::QVFMSynthRizudUdivMain},     // QVFMSynthRizudUdivMain: TRizudUdivInstrument
     {"SPQVFMSYNTH2LIBXVX.DLL", inst::QVFMSynth2RizudUdivMain}, // QVFMSynth2RizudUdivMain: TRizudUdivInstrument
     {"SPSTKPRCREV1LIB.DLL", efx::PRCRevRizudUdivMain}, // PRCRevRizudUdivMain: TRizudUdivEffect

@@ -13,4 +13,8 @@ TDSPPLuginX** Sampler2RizudUdivMain();
 TDSPPLuginX** WaveSynthRizudUdivMain();
 // "VORNSPMELODRUM_X5002.DLL": the sixteen-channel sound-module card.
 TDSPPLuginX** MelodrumRizudUdivMain();
+// "SPMIRAGECVV1LIB.DLL": the one-channel sampler card playing a bank of its own.
+TDSPPLuginX** MirageRizudUdivMain();
+// "SPKESTREL2CVV1LIB.DLL": the two-player sampler card playing a bank of its own.
+TDSPPLuginX** Kestrel2RizudUdivMain();
 } // namespace smp

@@ -23,4 +23,8 @@ TDSPPLuginX** SabletRizudUdivMain();
 inline constexpr std::string_view kGrendelLibraryName = "SPGRENDELLIBXVXABC.DLL";
 TDSPPLuginX** GrendelRizudUdivMain();
 
+// VURorar, the unit-circle phase-modulation card.
+inline constexpr std::string_view kVURorarLibraryName = "UCFMSYNTH1LIB.DLL";
+TDSPPLuginX** VURorarRizudUdivMain();
+
 } // namespace zrp

@@ -1,0 +1,398 @@
+#include "cards/zrp/vurorar_card.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "cards/zrp/zrp_family.h"
+#include "dsp/param_name_tables.h"
+#include "foundation/conversions.h"
+
+namespace zrp {
+
+namespace {
+
+constexpr int16_t kCardWidth = 784, kCardHeight = 591;
+constexpr uint32_t kRandomizeMenu = 31;
+constexpr uint32_t kResetMenu = 47;
+constexpr int32_t kOldPchCount = 129;
+constexpr int32_t kFirstWaveform = 31;
+
+constexpr std::array<GroupRuns, 11> kGroupRuns{{
+    {Group::Master,
+     {{{kRoleGain, 7, 10},
+       {kRolePitchMethod, 1, 79},
+       {kRoleKeyVol, 3, 721},
+       {kRoleOscXFade, 1, 729},
+       {kRoleXnnMode, 1, 733},
+       {kRoleEnvContAmt, 7, 736}}}},
+    {Group::Env1,
+     {{{kRoleEnv1, 4, 17},
+       {kRoleEnv1 + kEnvAmp, 1, 125},
+       {kRoleEnv1 + kEnvCurve, 1, 127},
+       {kRoleEnv1 + kEnvScaleBy, 1, 129},
+       {kRoleEnv1 + kEnvScaleTo, 1, 132},
+       {kRoleEnv1Speed, 1, 676}}}},
+    {Group::Env2,
+     {{{kRoleEnv2, 4, 21},
+       {kRoleEnv2 + kEnvAmp, 1, 126},
+       {kRoleEnv2 + kEnvCurve, 1, 128},
+       {kRoleEnv2 + kEnvScaleBy, 1, 130},
+       {kRoleEnv2Delay, 1, 131},
+       {kRoleEnv2 + kEnvScaleTo, 1, 133},
+       {kRoleEnv2Speed, 1, 677}}}},
+    {Group::Filter1, {{{kRoleFilter1, 10, 43}, {kRoleFilter1 + 10, 10, 155}}}},
+    {Group::Filter2, {{{kRoleFilter2, 10, 53}, {kRoleFilter2 + 10, 10, 165}}}},
+    {Group::Lfo1, {{{kRoleLfo1, 4, 63}, {kRoleLfo1Timing, 5, 140}}}},
+    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 67}, {kRoleLfo1Timing + 5, 5, 145}}}},
+    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 71}, {kRoleLfo1Timing + 10, 5, 150}}}},
+    {Group::Shaper, {{{kRoleShaper, 4, 75}, {kRoleShaper + 4, 4, 175}}}},
+    {Group::Matrix1, {{{kRoleMatrix1On, 1, 179}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 180}}}},
+}};
+constexpr int32_t kOscEnvs = 3;
+constexpr RoleRun kOscEnvRun{kRoleOscEnvGlobal + 2, 2 + kOscEnvs* kOscEnvRoles, 776};
+constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 384}, {292, 23, 698}, {315, 2, 734}}};
+constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 246}, {138, 20, 678}}};
+constexpr int32_t kFirstSeq64Player = 823, kFirstSeq64 = 1310;
+
+struct Dest {
+    int16_t Param;
+    const char* Name;
+};
+
+constexpr Dest kDests[] = {
+    {11, "Tune"},           {34, "Osc1Pitch"},    {28, "Osc1Pan"},        {25, "Osc1Amt"},      {134, "Osc1Scale"},
+    {35, "Osc2Pitch"},      {29, "Osc2Pan"},      {26, "Osc2Amt"},        {136, "Osc2Scale"},   {36, "Osc3Pitch"},
+    {30, "Osc3Pan"},        {27, "Osc3Amt"},      {138, "Osc3Scale"},     {45, "Flt1-C"},       {46, "Flt1-Q"},
+    {47, "F1t1-B"},         {48, "Flt1-Env1"},    {49, "Flt1-Env2"},      {50, "Flt1-LFO1"},    {51, "Flt1-LFO2"},
+    {52, "Flt1-LFO3"},      {156, "RFlt1-C"},     {157, "RFlt1-Q"},       {158, "RF1t1-B"},     {159, "RFlt1-Env1"},
+    {160, "RFlt1-Env2"},    {161, "RFlt1-LFO1"},  {162, "RFlt1-LFO2"},    {163, "RFlt1-LFO3"},  {55, "Flt2-C"},
+    {56, "Flt2-Q"},         {57, "Flt2-B"},       {58, "Flt2-Env1"},      {59, "Flt2-Env2"},    {60, "Flt2-LFO1"},
+    {61, "Flt2-LFO2"},      {62, "Flt2-LFO3"},    {166, "RFlt2-C"},       {167, "RFlt2-Q"},     {168, "RFlt2-B"},
+    {169, "RFlt2-Env1"},    {170, "RFlt2-Env2"},  {171, "RFlt2-LFO1"},    {172, "RFlt2-LFO2"},  {173, "RFlt2-LFO3"},
+    {76, "ShapeA"},         {175, "RShapeA"},     {63, "LFO1-FRQ"},       {65, "LFO1-Amp"},     {67, "LFO2-Frq"},
+    {69, "LFO2-Amp"},       {71, "LFO3-Frq"},     {73, "LFO3-Amp"},       {251, "Seq1Gate"},    {252, "Seq1Lvl"},
+    {254, "Seq1Pitch"},     {320, "Seq2Gate"},    {321, "Seq2Lvl"},       {323, "Seq2Pitch"},   {248, "Seq1Len"},
+    {249, "Seq1LenF"},      {250, "Seq1Swing"},   {255, "Seq1Glide"},     {268, "Seq1GateOn"},  {266, "Seq1GateOff"},
+    {265, "Seq1StepLevel"}, {317, "Seq2Len"},     {318, "Seq2LenF"},      {319, "Seq2Swing"},   {324, "Seq2Glide"},
+    {337, "Seq2GateOn"},    {335, "Seq2GateOff"}, {334, "Seq2StepLevel"}, {132, "Env1ScaleTo"}, {676, "Env1Speed"},
+    {17, "Env1Attack"},     {18, "Env1Decay"},    {19, "Env1Sustain"},    {20, "Env1Release"},  {133, "Env2ScaleTo"},
+    {677, "Env2Speed"},     {131, "Env2Delay"},   {21, "Env2Attack"},     {22, "Env2Decay"},    {23, "Env2Sustain"},
+    {24, "Env2Release"},    {729, "XFade"},
+};
+
+enum class On : uint8_t { Osc1, Osc2, Osc3, OE };
+
+struct Own {
+    int16_t Index;
+    const char* Name;
+    const char* Hint;
+    int16_t Kind;
+    int32_t Min, Max, Default;
+    On Panel;
+    int16_t Control;
+    const char* Label;
+    int16_t Top, Left;
+};
+
+constexpr const char* kScaleHint = "Scaletune in cents";
+constexpr const char* kBankHint = "Osc wavebank select.";
+constexpr const char* kVModHint = "Base of VMod apply for osc amp.";
+
+// Scale and root key sit 14 and 28 pixels below the "Fine" control (top 28); the bank and
+// VMod controls in the top row, 88 and 176 pixels right of them.
+constexpr Own kOwn[] = {
+    {134, "OSC1ScaleTune", kScaleHint, 8, -1200, 1200, 100, On::Osc1, 23, "Scale", 42, 130},
+    {135, "OSC1RootKey", "Osc1 Root Key", 8, 0, 127, 60, On::Osc1, 23, "RootKey", 56, 130},
+    {136, "OSC2ScaleTune", kScaleHint, 8, -1200, 1200, 100, On::Osc2, 23, "Scale", 42, 130},
+    {137, "OSC2RootKey", "Osc2 Root Key", 8, 0, 127, 60, On::Osc2, 23, "RootKey", 56, 130},
+    {138, "OSC3ScaleTune", kScaleHint, 8, -1200, 1200, 100, On::Osc3, 23, "Scale", 42, 130},
+    {139, "OSC3RootKey", "Osc1 Root Key", 8, 0, 127, 60, On::Osc3, 23, "RootKey", 56, 130},
+    {724, "KeyToUC", "", 83, -1000, 1000, -250, On::OE, 23, "Key->UC", 15, 640},
+    {725, "UCMode", "", 113, 0, 64, 0, On::OE, 25, "UC-Mode", 28, 640},
+    {726, "UCAmt", "", 75, -1502, 1502, 1000, On::OE, 23, "UC-Amt", 2, 640},
+    {727, "UC2To3", "", 75, -1502, 1502, 0, On::OE, 23, "2->3", 41, 640},
+    {728, "UC3To2", "", 75, -1502, 1502, 0, On::OE, 23, "3->2", 54, 640},
+    {730, "Osc1WaveBank", kBankHint, 107, 0, 256, 0, On::Osc1, 25, "Bank", 2, 218},
+    {731, "Osc2WaveBank", kBankHint, 107, 0, 256, 0, On::Osc2, 25, "Bank", 2, 218},
+    {732, "Osc3WaveBank", kBankHint, 107, 0, 256, 0, On::Osc3, 25, "Bank", 2, 218},
+    {743, "Osc1VModX", kVModHint, 46, -200, 200, 100, On::Osc1, 23, "VMod+", 2, 306},
+    {744, "Osc2VModX", kVModHint, 46, -200, 200, 100, On::Osc2, 23, "VMod+", 2, 306},
+    {745, "Osc3VModX", kVModHint, 46, -200, 200, 100, On::Osc3, 23, "VMod+", 2, 306},
+};
+
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+
+} // namespace
+
+float WrapUnitCircleAngle(float D, int32_t Mode)
+{
+    const int32_t W = Mode >= 1 && Mode <= 3 ? 320 : 360;
+    const float r = std::nearbyint(D); // the default rounding mode: halves to even
+    if (!std::isfinite(r) || std::fabs(r) > 2.0e9f) return std::fmod(D, float(W));
+    const int32_t q = int32_t(r) / W;
+    return D - float(W) * float(q);
+}
+
+TVURorarCard::TVURorarCard()
+{
+    EffectName = ProductString = "VURorar";
+    VendorString = "Brenmoor";
+    Description = "The output of osc1 is mapped to it's x,y co-ordinates in the unit circle, and the results are used "
+                  "as the phases for Osc2 and Osc3. Use the osc-amt parameters to control the sound.";
+    SetUniqueId('U', 'C', 's', 'Y');
+    HelpContext = kHelpTopic;
+    SetParameterCount(kVURorarParamCount);
+    LegacyParameterCount = kOldPchCount;
+    EditorWidth = kCardWidth;
+    EditorHeight = kCardHeight;
+    HasEditorFlag = true;
+    SequencerCount = 1;
+    RandomizeMenuFlags = kRandomizeMenu;
+    ResetGroupFlags = kResetMenu;
+    for (const Dest& d : kDests)
+        AddVoiceModDest(d.Param, d.Name);
+}
+
+void TVURorarCard::PrepareEditor()
+{
+    Base3::PrepareEditor();
+    PlaceCardRoles(kGroupRuns, kOscEnvRun, kOscEnvs, kFXRuns, kArpRuns, kFirstSeq64Player, kFirstSeq64);
+}
+
+int32_t TVURorarCard::DeclareInstrumentParameters()
+{
+    Base3::DeclareInstrumentParameters();
+    auto& items = ParamInfos->Items;
+    for (const Own& r : kOwn) {
+        if (r.Index >= int32_t(items.size())) continue;
+        TParamInfo& d = items[size_t(r.Index)];
+        ClearParamInfoControl(d);
+        InitParamInfo(r.Kind, d, r.Name, 0, r.Default, r.Min, r.Max, r.Hint);
+        const int32_t panel = r.Panel == On::OE ? Ui.OE : OscUi[size_t(r.Panel)].Osc;
+        if (panel >= 0) SetParamControl(d, r.Control, panel, r.Left, r.Top, kDefaultStyle, r.Label, 0);
+    }
+    return 1;
+}
+
+void TVURorarCard::InstrumentParameterChanged(int32_t I)
+{
+    if (!ValidParameter(I)) return;
+    const float v = GetParameter(I);
+    const int32_t iv = GetParameterInt(I);
+    if (I >= kVURorarScaleTune && I < kVURorarScaleTune + 6) {
+        const size_t o = size_t(I - kVURorarScaleTune) / 2;
+        if ((I - kVURorarScaleTune) % 2 == 0)
+            ScaleTune[o] = v * 0.01f;
+        else
+            RootKey[o] = v;
+    } else if (I == kVURorarKeyToUC) {
+        KeyToUC = v * 0.001f;
+    } else if (I == kVURorarUCMode) {
+        UCMode = int16_t(iv);
+    } else if (I == kVURorarUCAmt) {
+        UCAmount = LevelToLin(v * 0.001f);
+    } else if (I == kVURorarUC2To3) {
+        X23 = LevelToLin(v * 0.001f);
+    } else if (I == kVURorarUC3To2) {
+        X32 = LevelToLin(v * 0.001f);
+    } else if (I >= kVURorarWaveBank && I < kVURorarWaveBank + 3) {
+        const int32_t n = I - kVURorarWaveBank;
+        {
+            // Every voice's wave source is rebuilt at once: under the card lock.
+            cards::PluginLock lock(*this);
+            EachVoiceN([&](VoiceN& x) { VoiceOsc(x, n).Osc.SetWaveSource(iv); });
+        }
+        WaveBankChanged = true;
+    } else if (I >= kVURorarVModX && I < kVURorarVModX + 3) {
+        VModBase[size_t(I - kVURorarVModX)] = float(iv) * 0.01f;
+    } else {
+        Base3::InstrumentParameterChanged(I);
+    }
+}
+
+void TVURorarCard::ResetParameterGroup(int32_t G)
+{
+    Base3::ResetParameterGroup(G);
+    if (G != 0) return;
+    for (auto [first, last] : {std::pair{729, 729}, {134, 139}, {730, 732}, {25, 42}, {80, 124}, {743, 745}})
+        for (int32_t p = first; p <= last; ++p)
+            ResetParameter(p);
+}
+
+void TVURorarCard::UpgradeProgram(int32_t Program, int32_t V)
+{
+    constexpr int32_t kOldBlock = 736, kNewBlock = 776;
+    if (V < 19) CopyProgramParameters(Program, kOldBlock, ParameterCount - kNewBlock, kNewBlock);
+    Base3::UpgradeProgram(Program, V);
+    auto reset = [&](std::initializer_list<std::pair<int32_t, int32_t>> Ranges) {
+        for (auto [first, last] : Ranges)
+            for (int32_t p = first; p <= last; ++p)
+                ResetParameterInProgram(Program, p);
+    };
+    if (V < 5)
+        for (int32_t p : {135, 137, 139})
+            IncProgramParameter(Program, p, -4);
+    if (V < 12) {
+        reset({{733, 733}, {726, 726}, {725, 725}});
+        SetProgramParameter(Program, kVURorarKeyToUC, 0.0f);
+        reset({{727, 728}, {28, 30}, {729, 732}, {776, 777}, {734, 735}, {778, 822}});
+    }
+    if (V < 19) reset({{736, 742}, {746, 775}});
+    if (V < 26) reset({{743, 745}});
+    if (V < 27) reset({{740, 740}});
+}
+
+std::string TVURorarCard::GetWaveformDisplay(int32_t Index, float Value)
+{
+    if (Index < kFirstWaveform || Index > kFirstWaveform + 2) return "Undefined!";
+    const int32_t bank = GetParameterInt(kVURorarWaveBank + Index - kFirstWaveform);
+    return std::string(WaveListItemName(bank, RoundF(Value)).substr(0, kCaptionMaxLength));
+}
+
+bool TVURorarCard::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (GetControllerTarget(index, value, X, Number, KindCode) && ValidParameter(index) &&
+        ParamInfo(index).Kind == 108) {
+        Text = GetWaveformDisplay(index, value);
+        return true;
+    }
+    return Base3::GetParameterDisplay(KindCode, Number, Text, X);
+}
+
+float TVURorarCard::Mod(int32_t P) const
+{
+    const auto& m = State->ModAccumulator;
+    return P >= 0 && size_t(P) < m.size() ? m[size_t(P)] : 0.0f;
+}
+
+void TVURorarCard::VoiceTick(TDSPSynthVoice& Voice)
+{
+    auto& V = static_cast<TVURorarVoice&>(Voice);
+    const std::array<float, 3>& l = ModSources.Values.Lfo;
+    const int32_t oes = Roles.OscEnvCount();
+    for (int32_t n = 0; n < 3; ++n) {
+        const size_t sn = size_t(n);
+        const OscSettings& o = Osc[sn];
+        const OscEnvSettings& oe = State->OscEnvs[sn];
+        const float e = n < oes ? OscEnvOut[sn] : 0.0f;
+        const float u = o.AmpLfo[0] * l[0] + o.AmpLfo[1] * l[1] + o.AmpLfo[2] * l[2];
+        // Oscillator 1 plays at its amount; its UC amount starts from 1.
+        VoiceOsc(V, n).Osc.SetAmplitude(n == 0 ? o.Amount : 1.0f);
+        const float base = n == 0 ? 1.0f : o.Amount;
+        V.Amp[sn] = (base + u) * (VModBase[sn] + Mod(25 + n)) * OscXFadeGains[n < 2 ? 0 : 1] *
+                    (1.0f - oe.AmpClamped + e * oe.AmpRaw);
+        V.PanRight[sn] = std::clamp((e * oe.Pan + o.PanPosition) * (1.0f + Mod(28 + n)), 0.0f, 1.0f);
+    }
+    const float key = float(V.SoundingKey);
+    const float g = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(State->GlideSamples));
+    const bool released = V.State == kVoiceReleased;
+    for (int32_t n = 0; n < 3; ++n)
+        VoiceOsc(V, n).Tune.InputValue = g + Mod(34 + n) + Mod(11) +
+                                         PitchRampOffset(Osc[size_t(n)], V.Age, released, V.ReleaseAge) +
+                                         float(Transpose);
+    if (released) V.ReleaseAge += Info->SamplesPerMs;
+    V.GlidePitch = key;
+    const float d1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain * V.Envelope1.Velocity;
+    const float d2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain * V.Envelope2.Velocity;
+    for (int32_t n = 0; n < 3; ++n) {
+        const size_t sn = size_t(n);
+        OscSettings& o = Osc[sn];
+        TVoiceOscillator& vo = VoiceOsc(V, n);
+        vo.Tune.Process();
+        const float e = n < oes ? OscEnvOut[sn] : 0.0f;
+        float p = vo.Tune.OutputValue + PitchBendSemitones + o.PitchEnv[0] * d1 + o.PitchEnv[1] * d2 +
+                  e * State->OscEnvs[sn].Pitch;
+        p = (1.0f + Mod(kVURorarScaleTune + 2 * n)) * ScaleTune[sn] * (p - 60.0f) + RootKey[sn];
+        const float m = o.PitchLfo[0] * l[0] + o.PitchLfo[1] * l[1] + o.PitchLfo[2] * l[2];
+        if (State->PitchMethod == 1) {
+            o.LastPitch = p + m;
+            vo.Osc.SetPitch(o.LastPitch);
+        } else {
+            o.LastPitch = p;
+            vo.Osc.SetPitch(p);
+            vo.Osc.SetFrequency(vo.Osc.GetFrequency() + m * kPmHzPerUnit);
+        }
+    }
+}
+
+void TVURorarCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
+{
+    auto& V = static_cast<TVURorarVoice&>(Voice);
+    const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
+    const int32_t mode = UCMode;
+    const bool shifted = mode >= 1 && mode <= 3; // (1 + U x) offsets in 1 and 3, oscillator 1 heard in 2 and 3
+    const bool offsetBase = mode == 1 || mode == 3;
+    const bool osc1Heard = mode == 2 || mode == 3;
+    const OscSettings& o1 = Osc[0];
+    std::array<float, 9> target{};
+    target[0] = (e1 * o1.EnvWeight[0] + e2 * o1.EnvWeight[1]) * V.Amp[0];
+    target[1] = V.Amp[1];
+    target[2] = V.Amp[2];
+    target[3] = (1.0f - V.PanRight[1]) * V.Amp[1] * 0.5f;
+    target[4] = V.PanRight[1] * V.Amp[1] * 0.5f;
+    target[5] = (1.0f - V.PanRight[2]) * V.Amp[2] * 0.5f;
+    target[6] = V.PanRight[2] * V.Amp[2] * 0.5f;
+    if (osc1Heard) {
+        target[7] = 1.0f - V.PanRight[0];
+        target[8] = V.PanRight[0];
+    }
+    std::array<float, 9> r{}, inc{};
+    for (size_t k = 0; k < 9; ++k) {
+        inc[k] = V.SmoothValue(V.Ramp[k].Stored, V.Ramp[k].Start, target[k]);
+        r[k] = V.Ramp[k].Start;
+    }
+    TDSPOscillator& osc1 = VoiceOsc(V, 0).Osc;
+    TDSPBaseOscillator& osc2 = *VoiceOsc(V, 1).Osc.Oscillator;
+    TDSPBaseOscillator& osc3 = *VoiceOsc(V, 2).Osc.Oscillator;
+    const float key = std::clamp(float(V.SoundingKey), 0.0f, 127.0f);
+    const float k = 1.0f + (key - 60.0f) / 60.0f * KeyToUC;
+    float s2 = (mode == 0 ? 1.0f : osc2.PhaseUnitsPerCycle(false)) * k;
+    float s3 = (mode == 0 ? 1.0f : osc3.PhaseUnitsPerCycle(false)) * k;
+    if (mode == 0 || mode == 2) {
+        s2 *= UCAmount;
+        s3 *= UCAmount;
+    }
+    const float U = UCAmount;
+    float y3 = V.LastY3;
+    for (int32_t j = 0; j < S; ++j) {
+        osc1.Process();
+        const float t = osc1.OutputValue * r[0];
+        const float D = WrapUnitCircleAngle(t * kDegreesPerRadian, shifted ? mode : 0) * kRadiansPerDegree;
+        float x = std::cos(D), y = std::sin(D);
+        if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0.0f;
+        const float d2 = (offsetBase ? 1.0f + U * x : x) * r[1] * s2 * (1.0f + X32 * y3);
+        osc2.TickWithPhaseOffset(d2);
+        const float y2 = osc2.OutputValue;
+        const float d3 = (offsetBase ? 1.0f + U * y : y) * r[2] * s3 * (1.0f + X23 * y2);
+        osc3.TickWithPhaseOffset(d3);
+        y3 = osc3.OutputValue;
+        Left[j] = y2 * r[3] + y3 * r[5];
+        Right[j] = y2 * r[4] + y3 * r[6];
+        if (osc1Heard) {
+            Left[j] += t * r[7];
+            Right[j] += t * r[8];
+        }
+        for (size_t q = 0; q < 9; ++q)
+            r[q] += inc[q];
+    }
+    V.LastY3 = y3;
+}
+
+void TVURorarCard::Process()
+{
+    if (WaveBankChanged) {
+        WaveBankChanged = false;
+        UpdateParameterControls(kFirstWaveform, kFirstWaveform + 1, kFirstWaveform + 2);
+    }
+    RenderZRPBlockAdding<TVURorarVoice>();
+}
+
+bool TVURorarCard::ProcessBlock() { return RenderInstrumentBlock(*this); }
+
+TDSPPLuginX** VURorarRizudUdivMain() { return (new TVURorarCard)->GetHandle(); }
+
+} // namespace zrp

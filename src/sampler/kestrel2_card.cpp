@@ -1,0 +1,691 @@
+#include "sampler/kestrel2_card.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+#include "cards/zrp/one_osc_base.h"
+#include "foundation/conversions.h"
+#include "foundation/global_section.h"
+#include "plugins/param_info.h"
+#include "sampler/instrument_player.h"
+#include "sampler/sampler.h"
+#include "sampler/sampler_family.h"
+
+using namespace smp;
+using namespace zrp;
+
+namespace {
+
+constexpr int16_t kProgramChange = 192;
+constexpr int16_t kEditorHeight = 591;
+// The controller values the framework derives from the modulation wheels.
+constexpr int32_t kW152 = 152, kW153 = 153, kW155 = 155, kW156 = 156, kW158 = 158, kW159 = 159;
+
+constexpr std::array<GroupRuns, 10> kGroupRuns{{
+    {Group::Master,
+     {{{kRoleGain, 7, 10},
+       {kRolePitchMethod, 1, 98},
+       {kRoleKeyVol, 3, 715},
+       {kRoleEnvContAmt, 7, 720},
+       {kRoleXnnMode, 1, 727}}}},
+    {Group::Env1,
+     {{{kRoleEnv1, 4, 20},
+       {kRoleEnv1 + kEnvAmp, 1, 28},
+       {kRoleEnv1 + kEnvCurve, 1, 128},
+       {kRoleEnv1 + kEnvScaleBy, 1, 119},
+       {kRoleEnv1 + kEnvScaleTo, 1, 122},
+       {kRoleEnv1Speed, 1, 666}}}},
+    {Group::Env2,
+     {{{kRoleEnv2, 4, 24},
+       {kRoleEnv2 + kEnvAmp, 1, 29},
+       {kRoleEnv2 + kEnvCurve, 1, 129},
+       {kRoleEnv2 + kEnvScaleBy, 1, 120},
+       {kRoleEnv2Delay, 1, 121},
+       {kRoleEnv2 + kEnvScaleTo, 1, 123},
+       {kRoleEnv2Speed, 1, 667}}}},
+    {Group::Filter1, {{{kRoleFilter1, 10, 62}, {kRoleFilter1 + 10, 10, 145}}}},
+    {Group::Filter2, {{{kRoleFilter2, 10, 72}, {kRoleFilter2 + 10, 10, 155}}}},
+    {Group::Lfo1, {{{kRoleLfo1, 4, 82}, {kRoleLfo1Timing, 5, 130}}}},
+    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 86}, {kRoleLfo1Timing + 5, 5, 135}}}},
+    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 90}, {kRoleLfo1Timing + 10, 5, 140}}}},
+    {Group::Shaper, {{{kRoleShaper, 4, 94}, {kRoleShaper + 4, 4, 165}}}},
+    {Group::Matrix1, {{{kRoleMatrix1On, 1, 169}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 170}}}},
+}};
+constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 374}, {292, 23, 690}, {315, 2, 718}}};
+constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 236}, {138, 20, 670}}};
+
+struct Dest {
+    int16_t Param;
+    const char* Name;
+};
+constexpr Dest kDests[] = {
+    {11, "Tune"},         {33, "Osc1Pitch"},      {31, "Osc1Pan"},      {30, "Osc1Amt"},        {124, "Osc1Scale"},
+    {54, "Osc2Pitch"},    {52, "Osc2Pan"},        {51, "Osc2Amt"},      {126, "Osc2Scale"},     {64, "Flt1-C"},
+    {65, "Flt1-Q"},       {66, "F1t1-B"},         {67, "Flt1-Env1"},    {68, "Flt1-Env2"},      {69, "Flt1-LFO1"},
+    {70, "Flt1-LFO2"},    {71, "Flt1-LFO3"},      {146, "RFlt1-C"},     {147, "RFlt1-Q"},       {148, "RF1t1-B"},
+    {149, "RFlt1-Env1"},  {150, "RFlt1-Env2"},    {151, "RFlt1-LFO1"},  {152, "RFlt1-LFO2"},    {153, "RFlt1-LFO3"},
+    {74, "Flt2-C"},       {75, "Flt2-Q"},         {76, "Flt2-B"},       {77, "Flt2-Env1"},      {78, "Flt2-Env2"},
+    {79, "Flt2-LFO1"},    {80, "Flt2-LFO2"},      {81, "Flt2-LFO3"},    {156, "RFlt2-C"},       {157, "RFlt2-Q"},
+    {158, "RFlt2-B"},     {159, "RFlt2-Env1"},    {160, "RFlt2-Env2"},  {161, "RFlt2-LFO1"},    {162, "RFlt2-LFO2"},
+    {163, "RFlt2-LFO3"},  {95, "ShapeA"},         {165, "RShapeA"},     {82, "LFO1-FRQ"},       {84, "LFO1-Amp"},
+    {86, "LFO2-Frq"},     {88, "LFO2-Amp"},       {90, "LFO3-Frq"},     {92, "LFO3-Amp"},       {241, "Seq1Gate"},
+    {242, "Seq1Lvl"},     {244, "Seq1Pitch"},     {310, "Seq2Gate"},    {311, "Seq2Lvl"},       {313, "Seq2Pitch"},
+    {238, "Seq1Len"},     {239, "Seq1LenF"},      {240, "Seq1Swing"},   {245, "Seq1Glide"},     {258, "Seq1GateOn"},
+    {256, "Seq1GateOff"}, {255, "Seq1StepLevel"}, {307, "Seq2Len"},     {308, "Seq2LenF"},      {309, "Seq2Swing"},
+    {314, "Seq2Glide"},   {327, "Seq2GateOn"},    {325, "Seq2GateOff"}, {324, "Seq2StepLevel"}, {122, "Env1ScaleTo"},
+    {666, "Env1Speed"},   {20, "Env1Attack"},     {21, "Env1Decay"},    {22, "Env1Sustain"},    {23, "Env1Release"},
+    {123, "Env2ScaleTo"}, {667, "Env2Speed"},     {121, "Env2Delay"},   {24, "Env2Attack"},     {25, "Env2Decay"},
+    {26, "Env2Sustain"},  {27, "Env2Release"},
+};
+
+enum class On : uint8_t { Osc, PMod, AMod, PitchAttack, PitchRelease };
+
+// One parameter of both players: P1 and P2 its indexes; the second player's name is the first's
+// with its digit changed.
+struct Own {
+    int16_t P1, P2;
+    const char* Name;
+    const char* Hint;
+    int16_t Kind;
+    int32_t Min, Max, Default;
+    int32_t WholeMin, WholeMax; // both 0: the value range itself
+    float Step;
+    uint8_t Flag;
+    On Panel;
+    int16_t Control;
+    const char* Label;
+    int16_t Top, Left, Style;
+    uint8_t ControlFlag;
+};
+
+constexpr const char* kToEnvHint = "Oscillator amplitude to envelope level";
+constexpr const char* kAmpLfoHint = "Amount of LFO to modulate amplitude with.";
+constexpr const char* kPitchLfoHint = "Modulate pitch with LFO";
+constexpr const char* kPitchEnvHint = "Pitch to Envelope - Midi note pitch will arrive at sustain";
+
+constexpr Own kOwn[] = {
+    {18, 19, "Osc1 Bank", "", 42, 0, 127, 0, 0, 0, 1, 0, On::Osc, 25, "Bank", 4, 36, 36, 1},
+    {32, 53, "OSC1 Patch", "", 43, 0, 127, 0, 0, 0, 1, 0, On::Osc, 25, "Patch", 4, 132, 36, 1},
+    {713, 714, "Osc1 Perc", "", 11, 0, 1, 0, 0, 0, 1, 0, On::Osc, 25, "Perc?", 4, 232, 36, 1},
+    {30, 51, "OSC1 Amount", "Oscillator output amplitude", 75, -1502, 1502, 1000, 0, 200, 1, 1, On::Osc, 1, "AMT", 36,
+     8, 0, 1},
+    {31, 52, "OSC1 Pan", "Oscillator Panning", 30, 0, 127, 64, 0, 0, 1, 1, On::Osc, 1, "PAN", 36, 47, 0, 1},
+    {33, 54, "OSC1 Tune", "Number of semi-tones by which to adjust the pitch .", 25, -36, 36, 0, 0, 0, 1, 0, On::Osc,
+     23, "Tune", 41, 118, 34, 0},
+    {34, 55, "OSC1 Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, 0, 0, 1,
+     0, On::Osc, 23, "Fine", 56, 118, 34, 0},
+    {35, 56, "Osc1 Tune Diatonic",
+     "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
+     "can stay in key .",
+     11, 0, 1, 0, 0, 0, 1, 0, On::Osc, 24, "Diatonic", 26, 118, 34, 0},
+    {124, 126, "Osc1ScaleTune", "Scaletune in cents", 8, -1200, 1200, 100, 0, 0, 1, 0, On::Osc, 23, "Scale", 26, 210,
+     34, 0},
+    {125, 127, "Osc1RootKey", "Osc1 Root Key", 8, 0, 127, 60, 0, 0, 1, 0, On::Osc, 23, "Key", 41, 210, 34, 0},
+    {728, 729, "Osc1VModX", "Base of VMod apply for osc amp.", 46, -200, 200, 100, 0, 0, 1, 0, On::Osc, 23, "VMod+", 2,
+     636, 34, 0},
+    {99, 104, "OSC1 PITCH->LFO1", kPitchLfoHint, 75, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo1", 4, 104, 34, 0},
+    {100, 105, "OSC1 PITCH->LFO2", kPitchLfoHint, 75, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo2", 22, 104, 34,
+     0},
+    {101, 106, "OSC1 PITCH->LFO3", kPitchLfoHint, 75, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo3", 40, 104, 34,
+     0},
+    {102, 107, "OSC1 PITCH->ENV1", kPitchEnvHint, 59, 0, 200, 0, 0, 0, 1, 0, On::PMod, 23, "Env1", 22, 30, 34, 0},
+    {103, 108, "OSC1 PITCH->ENV2", kPitchEnvHint, 59, 0, 200, 0, 0, 0, 1, 0, On::PMod, 23, "Env2", 40, 30, 34, 0},
+    {36, 57, "OSC1->ENV1", kToEnvHint, 75, -1502, 1502, 1000, 0, 200, 1, 0, On::AMod, 23, "Env1", 22, 30, 34, 0},
+    {37, 58, "OSC1->ENV2", kToEnvHint, 75, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Env2", 40, 30, 34, 0},
+    {38, 59, "OSC1.AMP->LFO1", kAmpLfoHint, 75, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo1", 4, 104, 34, 0},
+    {49, 60, "OSC1.AMP->LFO2", kAmpLfoHint, 75, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo2", 22, 104, 34, 0},
+    {50, 61, "OSC1.AMP->LFO3", kAmpLfoHint, 75, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo3", 40, 104, 34, 0},
+    {109, 114, "OSC1.PATT START", "Pitch adjustment at start of note .", 25, -36, 36, 0, 0, 0, 0.1f, 0, On::PitchAttack,
+     23, "From", 22, 30, 34, 0},
+    {110, 115, "OSC1.PATT END", "Pitch Adjustment at end of pitch attack", 25, -36, 36, 0, 0, 0, 0.1f, 0,
+     On::PitchAttack, 23, "To", 40, 30, 34, 0},
+    {111, 116, "OSC1.PATT TIME", "Length of Pitch Attack in milliseconds", 72, -13160, 12000, -3986, 1, 8192, 1, 0,
+     On::PitchAttack, 23, "Time", 58, 30, 34, 0},
+    {112, 117, "OSC1.PREL END", "Adjust pitch by this amount at note release.", 25, -36, 36, 0, 0, 0, 0.1f, 0,
+     On::PitchRelease, 23, "To", 40, 30, 34, 0},
+    {113, 118, "OSC1.PREL TIME", "Length of Pitch Release in milliseconds", 72, -13160, 12000, -3986, 1, 1024, 1, 0,
+     On::PitchRelease, 23, "Time", 22, 30, 34, 0},
+    {17, -1, "Interp Quality", "Sets the interpolation method used when reading samples", 51, 0, 16, 0, 0, 0, 1, 0,
+     On::Osc, 25, "Interp", 56, 210, 34, 0},
+    {668, -1, "UseInstrEnv", "Specifies to disable the sampler instruments envelope for sustained patches.", 5, 0, 1, 1,
+     0, 0, 1, 0, On::Osc, 25, "Use Instr Env", 4, 328, 36, 0},
+    {669, -1, "NeverUseInstEnv",
+     "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.", 11, 0, 1, 0, 0, 0, 1,
+     0, On::Osc, 25, "Never Instr Env", 4, 448, 36, 0},
+};
+
+float Gain(float v) { return LevelToLin(v * 0.001f); }
+
+// The first player's name with the second player's digit.
+std::string SecondName(const std::string& Name)
+{
+    if (Name == "Osc1 Perc") return "Osc2 Perc";
+    std::string s = Name;
+    for (const char* p : {"OSC1", "Osc1"})
+        if (const size_t at = s.find(p); at != std::string::npos) s[at + 3] = '2';
+    return s;
+}
+
+} // namespace
+
+// ---- voice ----
+
+TDSPSamplerInstrVoice2::TDSPSamplerInstrVoice2(std::unique_ptr<TDSPSamplerControl> First,
+                                               std::unique_ptr<TDSPSamplerControl> Second)
+    : Players{std::move(First), std::move(Second)}
+{
+    for (size_t n = 0; n < 2; ++n)
+        Players[n]->NoteRecord = &Notes[n];
+}
+
+void TDSPSamplerInstrVoice2::SetInfo(TDSPRateInfo& Record)
+{
+    TZRPVoice::SetInfo(Record);
+    for (size_t n = 0; n < 2; ++n) {
+        Players[n]->SetInfo(Record);
+        Tunes[n].SetInfo(Record);
+    }
+}
+
+void TDSPSamplerInstrVoice2::Reset()
+{
+    TZRPVoice::Reset();
+    for (auto& p : Players)
+        p->EndNote();
+}
+
+void TDSPSamplerInstrVoice2::Release()
+{
+    TZRPVoice::Release();
+    for (auto& p : Players)
+        p->NoteOff();
+}
+
+void TDSPSamplerInstrVoice2::NoteStart()
+{
+    TZRPVoice::NoteStart();
+    BlockRead = 0;
+    for (size_t n = 0; n < 2; ++n) {
+        Notes[n].Key = NoteInfo.Key;
+        Notes[n].Velocity = NoteInfo.MidiVelocity;
+        TDSPSamplerControl& p = *Players[n];
+        p.ResetPlayState();
+        p.SetKey(NoteInfo.Key);
+        p.SetVelocity(NoteInfo.MidiVelocity);
+        p.SetPitch(float(NoteInfo.Key));
+        p.StartNote();
+    }
+}
+
+// ---- card ----
+
+TSamplerPlugin2::TSamplerPlugin2()
+{
+    EffectName = ProductString = "Sampler2x2";
+    VendorString = "Brenmoor";
+    Description = "Double osc sampler instrument based synth";
+    Version = 1;
+    HelpContext = 1278;
+    Kind = cards::kKindInstrument;
+    HasEditorFlag = true;
+    WantsTimeInfo = true;
+    SetParameterCount(kTwoPlayerParamCount);
+    EditorHeight = kEditorHeight;
+    OldMaxVoices = 16;
+    ProgramChangeSelectsPreset = 1;
+    SourcePending = 0;
+    SequencerCount = 1;
+    for (const Dest& d : kDests)
+        AddVoiceModDest(d.Param, d.Name);
+}
+
+void TSamplerPlugin2::PrepareEditor()
+{
+    TSCSamplerBase::PrepareEditor();
+    for (const GroupRuns& g : kGroupRuns) {
+        if (Roles.HasGroup(g.G)) continue;
+        for (const RoleRun& r : g.Runs)
+            if (r.Count > 0) Roles.PlaceRun(r.Role, r.Count, r.Param);
+        Roles.SetGroup(g.G, true);
+    }
+    BuildZRPParamMap();
+    if (!FXRolesPlaced) {
+        for (const RoleRun& r : kFXRuns)
+            for (int32_t i = 0; i < r.Count; ++i)
+                RoleParam[size_t(r.Role + i)] = int16_t(r.Param + i);
+        FXRolesPlaced = true;
+    }
+    BuildFXParamMap();
+    if (!ArpLayerEnabled) {
+        for (const RoleRun& r : kArpRuns)
+            for (int32_t i = 0; i < r.Count; ++i)
+                ArpRoleIndex[size_t(r.Role + i)] = int16_t(r.Param + i);
+        ArpLayerEnabled = true;
+    }
+    BuildArpParamMap();
+    SequencerCount = 1;
+    AssignSeq64ParamIndexes(kTwoPlayerFirstSeq64Player, kTwoPlayerFirstSeq64);
+    BuildSeq64ParamMap();
+}
+
+void TSamplerPlugin2::CreatePanels()
+{
+    TSCSamplerBase::CreatePanels();
+    if (!HasEditor() || Ui.Container < 0) return;
+    auto add = [this](int32_t Under, const std::string& Caption) {
+        auto* panel = new TSPThemeGUIPanel(Panels[size_t(Under)], Caption);
+        panel->ShowCaption = true;
+        return AddPanel(panel);
+    };
+    Osc2Ui[0] = add(Ui.Container, "Osc2");
+    const char* subs[] = {"PMod", "AMod", "Pitch Attack", "Pitch Release"};
+    for (size_t i = 0; i < 4; ++i)
+        Osc2Ui[i + 1] = add(Osc2Ui[0], subs[i]);
+}
+
+void TSamplerPlugin2::DeclareParameters()
+{
+    const bool declared = ParamInfos && ParamInfos->Declared;
+    TSCSamplerBase::DeclareParameters();
+    if (declared || !ParamInfos) return;
+    const std::array<std::array<int32_t, 5>, 2> panels{
+        {{Ui.Osc1, Ui.PMod, Ui.AMod, Ui.PitchAttack, Ui.PitchRelease}, Osc2Ui}};
+    for (const Own& p : kOwn)
+        for (int32_t n = 0; n < 2; ++n) {
+            const int32_t index = n == 0 ? p.P1 : p.P2;
+            if (index < 0) continue;
+            TParamInfo& d = ParamInfos->Items[size_t(index)];
+            ClearParamInfoControl(d);
+            const std::string name = n == 0 ? std::string(p.Name) : SecondName(p.Name);
+            const std::string hint = n == 1 && index == 127 ? std::string("Osc2 Root Key") : std::string(p.Hint);
+            if (p.WholeMin != p.WholeMax)
+                InitParamInfoReal(p.Kind, d, name, p.Flag, p.Default, p.WholeMin, p.WholeMax, float(p.Min),
+                                  float(p.Max), p.Step, 0, hint);
+            else
+                InitParamInfoStep(p.Kind, d, name, p.Flag, p.Default, p.Min, p.Max, p.Step, hint);
+            if (index == kK2NeverInstrEnv) d.ProgramIndependent = 1;
+            const int32_t at = panels[size_t(n)][size_t(p.Panel)];
+            if (at >= 0) SetParamControl(d, p.Control, at, p.Left, p.Top, p.Style, p.Label, p.ControlFlag);
+        }
+}
+
+std::unique_ptr<TVORNVoice> TSamplerPlugin2::MakeVoice()
+{
+    std::lock_guard lock(GlobalSection);
+    std::array<std::unique_ptr<TDSPSamplerControl>, 2> players;
+    for (size_t n = 0; n < 2; ++n) {
+        auto p = std::make_unique<TDSPSamplerInstr>();
+        p->PresetMode = PresetMode;
+        p->ChannelParams = &ChannelParams;
+        p->Sampler = Sampler;
+        p->PresetByIndex = PresetByIndexMode;
+        // A voice made after the switches changed plays by them too.
+        p->SetInterpolation(uint8_t(std::clamp(GetParameterInt(kK2InterpQuality), 0, 255)));
+        p->SetIgnoreInstrEnv(IgnoreInstrEnv());
+        const Player& s = Players[n];
+        p->SetSource(s.Bank, s.Patch, s.Percussion, BankNumberForVoices());
+        // Resolved on the thread that builds the pool, so a note start allocates nothing.
+        p->ApplyPendingSource();
+        players[n] = std::move(p);
+    }
+    return std::make_unique<TDSPSamplerInstrVoice2>(std::move(players[0]), std::move(players[1]));
+}
+
+// ---- parameters ----
+
+void TSamplerPlugin2::Retune(TDSPSamplerInstrVoice2& V, int32_t N)
+{
+    const PlayerParams& q = kPlayerParams[size_t(N)];
+    TDSPDiatonicTune1& t = V.Tunes[size_t(N)];
+    t.SetTranspose(float(GetParameterInt(q.Tune)));
+    t.SetFine(float(GetParameterInt(q.Fine)) * 0.01f);
+    t.SetKey(float(SongKey));
+    t.SetDiatonic(GetParameterInt(q.Diatonic) > 0 ? 1.0f : 0.0f);
+    t.InputValue = float(V.SoundingKey);
+    t.Process();
+}
+
+uint8_t TSamplerPlugin2::IgnoreInstrEnv() const
+{
+    return GetParameterInt(kK2NeverInstrEnv) == 1 || GetParameterInt(kK2UseInstrEnv) == 0 ? 1 : 0;
+}
+
+void TSamplerPlugin2::ApplyInstrEnvSwitch()
+{
+    const uint8_t ignore = IgnoreInstrEnv();
+    EachVoice2([&](TDSPSamplerInstrVoice2& v) {
+        for (auto& p : v.Players)
+            p->SetIgnoreInstrEnv(ignore);
+    });
+}
+
+void TSamplerPlugin2::ParameterChanged(int32_t I)
+{
+    TSCSamplerBase::ParameterChanged(I);
+    if (!ValidParameter(I)) return;
+    const float v = GetParameter(I);
+    const int32_t iv = GetParameterInt(I);
+    const float S = float(std::max(Info->SamplesPerMs, 0));
+    if (I == kK2InterpQuality) {
+        const uint8_t q = uint8_t(std::clamp(iv, 0, 255));
+        EachVoice2([&](TDSPSamplerInstrVoice2& x) {
+            for (auto& p : x.Players)
+                p->SetInterpolation(q);
+        });
+        return;
+    }
+    if (I == kK2UseInstrEnv || I == kK2NeverInstrEnv) {
+        ApplyInstrEnvSwitch();
+        return;
+    }
+    for (int32_t n = 0; n < 2; ++n) {
+        const PlayerParams& q = kPlayerParams[size_t(n)];
+        Player& o = Players[size_t(n)];
+        auto length = [&](float& Length, float& Recip) {
+            Length = float(TimecentsToMsInt(v)) * S;
+            Recip = ReciprocalF(Length);
+        };
+        if (I == q.Bank || I == q.Patch || I == q.Perc) {
+            if (Reselect) ReadSelection(n);
+        } else if (I == q.Amount) {
+            o.Amount = Gain(v);
+            if (n == 1) SecondOn = std::fabs(o.Amount) > 0.01f;
+        } else if (I == q.Pan) {
+            o.Pan = float(iv) / 127.0f;
+        } else if (I == q.Tune || I == q.Fine || I == q.Diatonic) {
+            EachVoice2([&](TDSPSamplerInstrVoice2& x) { Retune(x, n); });
+        } else if (I == q.ToEnv1) {
+            o.Env1 = Gain(v);
+        } else if (I == q.ToEnv2) {
+            o.Env2 = Gain(v);
+        } else if (I == q.PitchEnv1) {
+            o.PitchEnv1 = float(iv) * 0.3f;
+        } else if (I == q.PitchEnv2) {
+            o.PitchEnv2 = float(iv) * 0.3f;
+        } else if (I == q.PattStart) {
+            o.AttackStart = v;
+        } else if (I == q.PattEnd) {
+            o.AttackEnd = v;
+        } else if (I == q.PattTime) {
+            length(o.AttackLength, o.AttackRecip);
+        } else if (I == q.PrelEnd) {
+            o.ReleaseEnd = v;
+        } else if (I == q.PrelTime) {
+            length(o.ReleaseLength, o.ReleaseRecip);
+        } else if (I == q.ScaleTune) {
+            o.ScaleFactor = v * 0.01f;
+        } else if (I == q.RootKey) {
+            o.RootKey = v;
+        } else if (I == q.VModX) {
+            o.VModBase = float(iv) * 0.01f;
+        } else {
+            for (size_t k = 0; k < 3; ++k) {
+                if (I == q.AmpLfo[k]) o.AmpLfo[k] = Gain(v);
+                if (I == q.PitchLfo[k]) o.PitchLfo[k] = Gain(v);
+            }
+        }
+    }
+}
+
+void TSamplerPlugin2::SetInfo(TDSPRateInfo& Record)
+{
+    TSCSamplerBase::SetInfo(Record);
+    for (const PlayerParams& q : kPlayerParams)
+        for (int32_t p : {q.PattTime, q.PrelTime})
+            ParameterChanged(p);
+}
+
+void TSamplerPlugin2::KeyChanged()
+{
+    TSCSamplerBase::KeyChanged();
+    ParameterChanged(kPlayerParams[0].Diatonic);
+    ParameterChanged(kPlayerParams[1].Diatonic);
+}
+
+void TSamplerPlugin2::UpdateAllParameters()
+{
+    TSCSamplerBase::UpdateAllParameters();
+    ApplyInstrumentSelections();
+}
+
+void TSamplerPlugin2::UpgradeProgram(int32_t Program, int32_t V)
+{
+    constexpr int32_t kOldBlock = 720;
+    if (V < 19)
+        CopyProgramParameters(Program, kOldBlock, kTwoPlayerParamCount - kTwoPlayerFirstSeq64Player,
+                              kTwoPlayerFirstSeq64Player);
+    TSCSamplerBase::UpgradeProgram(Program, V);
+    auto reset = [&](int32_t First, int32_t Last) {
+        for (int32_t p = First; p <= Last; ++p)
+            ResetParameterInProgram(Program, p);
+    };
+    if (V < 5) {
+        IncProgramParameter(Program, 125, -4);
+        IncProgramParameter(Program, 127, -4);
+    }
+    if (V < 7) SetProgramParameter(Program, kK2InterpQuality, 0.0f);
+    if (V < 12) reset(718, 719);
+    if (V < 19) {
+        reset(720, 726);
+        reset(730, 759);
+    }
+    if (V < 24) reset(727, 727);
+    if (V < 26) reset(728, 729);
+    if (V < 27) reset(724, 724);
+}
+
+// ---- selection ----
+
+void TSamplerPlugin2::ReadSelection(int32_t N)
+{
+    const PlayerParams& q = kPlayerParams[size_t(N)];
+    Player& o = Players[size_t(N)];
+    o.Patch = GetParameterInt(q.Patch);
+    o.Bank = GetParameterInt(q.Bank);
+    o.Percussion = GetParameterInt(q.Perc) > 0 ? 1 : 0;
+    o.Pending = true;
+    if (N == 0) {
+        SelectedBank = o.Bank;
+        SelectedProgram = o.Patch;
+        Percussion = o.Percussion;
+    } else {
+        SecondPercussion = o.Percussion;
+    }
+    if (Initialized) {
+        ApplyPolyphony();
+        ApplyInstrumentSelections();
+    }
+}
+
+void TSamplerPlugin2::ReadInstrumentSelection() { ReadSelection(0); }
+void TSamplerPlugin2::ReadSecondInstrumentSelection() { ReadSelection(1); }
+void TSamplerPlugin2::ApplyProgramSelection()
+{
+    ReadSelection(0);
+    ReadSelection(1);
+}
+
+void TSamplerPlugin2::ApplyInstrumentSelections()
+{
+    const int32_t own = BankNumberForVoices();
+    bool applied = false;
+    for (size_t n = 0; n < 2; ++n) {
+        Player& o = Players[n];
+        if (!o.Pending) continue;
+        o.Pending = false;
+        applied = true;
+        EachVoice2([&](TDSPSamplerInstrVoice2& v) {
+            v.TickCounter = -1;
+            v.Players[n]->Sampler = Sampler;
+            v.Players[n]->SetSource(o.Bank, o.Patch, o.Percussion, own);
+        });
+    }
+    if (applied) InstrumentsChanged();
+}
+
+void TSamplerPlugin2::InstrumentsChanged()
+{
+    for (int32_t p : {32, 53, 18, 19})
+        RefreshParameter(p, false);
+}
+
+void TSamplerPlugin2::SetStartPositionAll(float fraction)
+{
+    EachVoice2([&](TDSPSamplerInstrVoice2& v) {
+        for (auto& p : v.Players)
+            p->SetStartPosition(fraction);
+    });
+}
+
+void TSamplerPlugin2::ReceiveMidi(const TCardMidiEvent& Event)
+{
+    if (Event.Kind != kProgramChange || !ProgramChangeSelectsPreset) {
+        TSCSamplerBase::ReceiveMidi(Event);
+        return;
+    }
+    if (Event.Value < 0 || Event.Number < 0) return;
+    {
+        cards::PluginLock lock(*this);
+        // Whatever fails below, parameter changes select again afterwards.
+        struct Restore {
+            bool& Flag;
+            ~Restore() { Flag = true; }
+        } restore{Reselect};
+        Reselect = false;
+        const int32_t bank = Event.Number > 127 ? Event.Number % 128 : Event.Number;
+        SetParameter(kPlayerParams[0].Bank, float(bank));
+        SetParameter(kPlayerParams[0].Patch, float(Event.Value));
+        Reselect = true;
+        ReadInstrumentSelection();
+        ReadSecondInstrumentSelection();
+    }
+    CallHost(kHostParameterChanged, float(kPlayerParams[0].Bank));
+    CallHost(kHostParameterChanged, float(kPlayerParams[0].Patch));
+    cards::PluginLock lock(*this);
+    ApplyPolyphony();
+    ApplyInstrumentSelections();
+}
+
+bool TSamplerPlugin2::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
+{
+    int32_t index = -1;
+    float value = 0;
+    if (GetControllerTarget(index, value, X, Number, KindCode) && ValidParameter(index)) {
+        const int32_t v = RoundF(value);
+        if (index == 18 || index == 19) {
+            Text = BankDisplayText(v);
+            return true;
+        }
+        if (index == 32 || index == 53) {
+            const Player& o = Players[index == 32 ? 0 : 1];
+            const uint8_t kept = Percussion;
+            Percussion = o.Percussion;
+            Text = ProgramDisplayText(o.Bank, v).substr(0, 20);
+            Percussion = kept;
+            return true;
+        }
+    }
+    return TSCSamplerBase::GetParameterDisplay(KindCode, Number, Text, X);
+}
+
+// ---- rendering ----
+
+void TSamplerPlugin2::VoiceTick(TDSPSynthVoice& Voice)
+{
+    auto& V = static_cast<TDSPSamplerInstrVoice2&>(Voice);
+    const auto& acc = State->ModAccumulator;
+    auto mod = [&](int32_t P) { return size_t(P) < acc.size() ? acc[size_t(P)] : 0.0f; };
+    const std::array<float, 3>& L = ModSources.Values.Lfo;
+    const float* W = ChannelValues;
+    const float key = float(V.SoundingKey);
+    const float g = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(State->GlideSamples));
+    const bool released = V.State == kVoiceReleased;
+    const float d1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain;
+    const float d2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain;
+    // Wheel depths on the amplitude LFOs, then on each player's pitch LFOs 1 and 2.
+    constexpr std::array<std::array<int32_t, 2>, 2> kPitchWheel{{{kW153, kW152}, {kW155, kW156}}};
+    for (size_t n = 0; n < 2; ++n) {
+        const PlayerParams& q = kPlayerParams[n];
+        const Player& o = Players[n];
+        const float p = std::clamp(o.Pan * (1.0f + mod(q.Pan)), 0.0f, 1.0f);
+        const float w =
+            (o.Amount + (o.AmpLfo[0] + W[kW159]) * L[0] + (o.AmpLfo[1] + W[kW158]) * L[1] + o.AmpLfo[2] * L[2]) *
+            (o.VModBase + mod(q.Amount));
+        V.RightGain[n] = p * w;
+        V.LeftGain[n] = (1.0f - p) * w;
+        float b = V.Age >= o.AttackLength
+                      ? o.AttackEnd
+                      : o.AttackStart + float(V.Age) * o.AttackRecip * (o.AttackEnd - o.AttackStart);
+        if (released) {
+            const float r = float(V.ReleaseAge);
+            b += r >= o.ReleaseLength ? o.ReleaseEnd : o.ReleaseEnd * r * o.ReleaseRecip;
+        }
+        TDSPDiatonicTune1& t = V.Tunes[n];
+        t.InputValue = g + mod(q.Tune) + mod(11) + b + TotalTune;
+        t.Process();
+        float pitch = t.OutputValue + PitchBendSemitones + o.PitchEnv1 * d1 + o.PitchEnv2 * d2;
+        pitch = (1.0f + mod(q.ScaleTune)) * o.ScaleFactor * (pitch - 60.0f) + o.RootKey;
+        const float m = (o.PitchLfo[0] + W[kPitchWheel[n][0]]) * L[0] + (o.PitchLfo[1] + W[kPitchWheel[n][1]]) * L[1] +
+                        o.PitchLfo[2] * L[2];
+        if (State->PitchMethod == 1) {
+            pitch += m;
+        } else {
+            // A frequency swept below zero would have no note; the lowest audible one stands in.
+            pitch = FastHzToNote(std::max(FastNoteToHz(pitch) + zrp::kPmHzPerUnit * m, 1.0f));
+        }
+        V.Players[n]->SetPitch(pitch);
+    }
+    if (released) V.ReleaseAge += Info->SamplesPerMs;
+    V.GlidePitch = key;
+}
+
+void TSamplerPlugin2::VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S)
+{
+    auto& V = static_cast<TDSPSamplerInstrVoice2&>(Voice);
+    const int32_t players = SecondOn ? 2 : 1;
+    std::fill(L, L + S, 0.0f);
+    std::fill(R, R + S, 0.0f);
+    for (int32_t n = 0; n < players; ++n) {
+        const size_t sn = size_t(n);
+        TDSPSamplerControl& p = *V.Players[sn];
+        // A player renders its whole block at the first sub-block, at the pitch of the last tick.
+        if (V.BlockRead == 0) p.RenderBlock();
+        const Player& o = Players[sn];
+        const float k = V.Envelope1.OutputValue * o.Env1 + V.Envelope2.OutputValue * o.Env2;
+        const float gl = V.LeftGain[sn] * k, gr = V.RightGain[sn] * k;
+        const float* w = p.WorkBuffer.data();
+        const int32_t available = std::clamp(p.WorkFrames() - V.BlockRead, 0, S);
+        for (int32_t j = 0; j < available; ++j) {
+            const int32_t f = V.BlockRead + j;
+            L[j] += gl * w[2 * f];
+            R[j] += gr * w[2 * f + 1];
+        }
+    }
+    V.BlockRead += S;
+    if (V.BlockRead >= Frames()) V.BlockRead = 0;
+}
+
+void TSamplerPlugin2::Process()
+{
+    ApplyPolyphony();
+    ApplyInstrumentSelections();
+    RenderZRPBlock<TDSPSamplerInstrVoice2>();
+}
+
+bool TSamplerPlugin2::ProcessBlock() { return zrp::RenderInstrumentBlock(*this); }
+
+// ---- Kestrel2 ----
+
+TKestrel2::TKestrel2()
+{
+    EffectName = ProductString = "Kestrel2";
+    Description = "Double oscillator Samplerbank synth. Get Samplerbanks from SoundFont files or make your own with "
+                  "the Tolvane sampler.";
+    SetUniqueId('K', 'e', '2', 'C');
+    HelpContext = kHelpTopic;
+    OwnBankMode = 1;
+    NamesFromOwnBank = 1;
+}
+
+TDSPPLuginX** smp::Kestrel2RizudUdivMain() { return (new TKestrel2)->GetHandle(); }

@@ -1,0 +1,125 @@
+#pragma once
+
+// The two-player sampler card: every voice plays two instruments of the sampler banks at once,
+// each with its own bank, patch, percussion switch, amount, pan, tuning and modulation, mixed
+// into the subtractive engine's voice chain. Kestrel2 is the card on it, playing a bank of its
+// own.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "cards/zrp/zrp_voice.h"
+#include "sampler/sampler_card_base.h"
+
+namespace smp {
+
+inline constexpr int32_t kTwoPlayerParamCount = 1616;
+inline constexpr int32_t kTwoPlayerFirstSeq64Player = 760;
+inline constexpr int32_t kTwoPlayerFirstSeq64 = 1247;
+
+// Where each player's parameters sit; programs store them by these numbers.
+struct PlayerParams {
+    int32_t Bank, Patch, Perc, Amount, Pan, Tune, Fine, Diatonic, ToEnv1, ToEnv2;
+    std::array<int32_t, 3> AmpLfo, PitchLfo;
+    int32_t PitchEnv1, PitchEnv2, PattStart, PattEnd, PattTime, PrelEnd, PrelTime, ScaleTune, RootKey, VModX;
+};
+inline constexpr std::array<PlayerParams, 2> kPlayerParams{{
+    {18,  32,  713, 30,  31,  33,  34,  35,  36,  37, {38, 49, 50}, {99, 100, 101},
+     102, 103, 109, 110, 111, 112, 113, 124, 125, 728},
+    {19,  53,  714, 51,  52,  54,  55,  56,  57,  58, {59, 60, 61}, {104, 105, 106},
+     107, 108, 114, 115, 116, 117, 118, 126, 127, 729},
+}};
+inline constexpr int32_t kK2InterpQuality = 17;
+inline constexpr int32_t kK2UseInstrEnv = 668;
+inline constexpr int32_t kK2NeverInstrEnv = 669;
+
+} // namespace smp
+
+// A voice of the subtractive engine whose two oscillators are sampler instrument players.
+class TDSPSamplerInstrVoice2 : public zrp::TZRPVoice<TDSPSynthVoice2> {
+public:
+    TDSPSamplerInstrVoice2(std::unique_ptr<TDSPSamplerControl> First, std::unique_ptr<TDSPSamplerControl> Second);
+    void SetInfo(TDSPRateInfo& Record) override;
+    void Reset() override;
+    void Release() override;
+    void NoteStart() override;
+
+    std::array<std::unique_ptr<TDSPSamplerControl>, 2> Players;
+    std::array<TSamplerNoteRecord, 2> Notes;
+    std::array<TDSPDiatonicTune1, 2> Tunes;
+    // Set by the control tick, read by the mix.
+    std::array<float, 2> LeftGain{}, RightGain{};
+    int32_t BlockRead = 0;
+};
+
+class TSamplerPlugin2 : public TSCSamplerBase {
+public:
+    static constexpr int32_t kHostParameterChanged = 8011;
+
+    // What the card keeps per player.
+    struct Player {
+        float Amount = 1.0f, Pan = 64.0f / 127.0f, Env1 = 1.0f, Env2 = 0.0f;
+        std::array<float, 3> AmpLfo{}, PitchLfo{};
+        float PitchEnv1 = 0, PitchEnv2 = 0;
+        float AttackStart = 0, AttackEnd = 0, AttackLength = 0, AttackRecip = 0;
+        float ReleaseEnd = 0, ReleaseLength = 0, ReleaseRecip = 0;
+        float ScaleFactor = 1.0f, RootKey = 60.0f, VModBase = 1.0f;
+        // The pending selection.
+        int32_t Bank = 0, Patch = 0;
+        uint8_t Percussion = 0;
+        bool Pending = false;
+    };
+
+    TSamplerPlugin2();
+
+    std::array<Player, 2> Players;
+    bool SecondOn = true; // off while |A2| <= 0.01: the second player is not rendered
+    bool Reselect = true; // off while a program change is applied
+
+    void ReadInstrumentSelection();
+    void ReadSecondInstrumentSelection();
+    void ApplyInstrumentSelections();
+    void InstrumentsChanged();
+
+    void ReceiveMidi(const TCardMidiEvent& Event) override;
+    void UpdateAllParameters() override;
+    void KeyChanged() override;
+    void SetInfo(TDSPRateInfo& Record) override;
+    void ParameterChanged(int32_t Index) override;
+    void UpgradeProgram(int32_t Program, int32_t Version) override;
+    void CreatePanels() override;
+    void PrepareEditor() override;
+    void Process() override;
+    bool ProcessBlock() override;
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
+    void DeclareParameters() override;
+    void ApplyProgramSelection() override;
+    void SetStartPositionAll(float fraction) override;
+    void VoiceTick(TDSPSynthVoice& Voice) override;
+    void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
+
+    // Player 2's panels: Osc2 and its PMod, AMod, Pitch Attack and Pitch Release (-1 without an editor).
+    std::array<int32_t, 5> Osc2Ui{-1, -1, -1, -1, -1};
+
+protected:
+    // A voice with two instrument players attached to the card's records.
+    std::unique_ptr<TVORNVoice> MakeVoice();
+    template <class F> void EachVoice2(F&& Fn)
+    {
+        for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+            if (auto* v = dynamic_cast<TDSPSamplerInstrVoice2*>(this->Voice(i))) Fn(*v);
+    }
+    void Retune(TDSPSamplerInstrVoice2& V, int32_t N);
+    // Whether the players ignore their instruments' envelopes: "NeverUseInstEnv" overrides.
+    uint8_t IgnoreInstrEnv() const;
+    void ApplyInstrEnvSwitch();
+    void ReadSelection(int32_t N);
+};
+
+class TKestrel2 : public TSamplerPlugin2 {
+public:
+    static constexpr int32_t kHelpTopic = 4108;
+    TKestrel2();
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return MakeVoice(); }
+};

@@ -1,0 +1,369 @@
+// The two-player sampler card: its stored layout, both players over a generated sine bank, the
+// second player's switch, program changes and the instrument-envelope switches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/streams.h"
+#include "fuzz_files.h"
+#include "message_log.h"
+#include "plugins/param_info.h"
+#include "render_scope.h"
+#include "sampler/kestrel2_card.h"
+#include "sampler/sampler.h"
+#include "sampler/sampler_family.h"
+#include "sine_bank.h"
+
+namespace {
+
+using namespace smp;
+
+constexpr int16_t kNoteOn = 144, kProgram = 192;
+
+struct HostLog : cards::CardHost {
+    std::vector<std::pair<int32_t, float>> Calls;
+    void HostCallback(TDSPPLuginX*, int32_t Opcode, float V1, float, float, void*) override
+    {
+        Calls.emplace_back(Opcode, V1);
+    }
+};
+
+// Kestrel2 on its own sampler, both players on the sine bank through the global bank map.
+struct Rig {
+    explicit Rig(TSampler& sampler, std::vector<std::pair<int32_t, float>> Settings = {})
+    {
+        C.reset(dynamic_cast<TKestrel2*>(*Kestrel2RizudUdivMain()));
+        C->OwnBankMode = 0;
+        C->NamesFromOwnBank = 0;
+        C->Sampler = &sampler;
+        C->Initialize();
+        C->SetParameter(14, 4);
+        C->RequestPolyphony(C->GetVoiceCount(), C->ExtraVoices);
+        C->SetParameter(20, -13160); // envelope 1 attack at once
+        C->SetParameter(0, 127.0f);
+        for (int32_t p : {18, 19})
+            C->SetParameter(p, float(tlv_test::kSineBankNumber));
+        for (auto [p, v] : Settings)
+            C->SetParameter(p, v);
+        Render(20, false); // the pool is built here
+    }
+    std::vector<float> Render(int32_t Blocks, bool NoAllocation = true)
+    {
+        std::vector<float> out;
+        for (int32_t b = 0; b < Blocks; ++b) {
+            if (NoAllocation) {
+                tlv_test::RenderScope scope;
+                C->ProcessBlock();
+            } else {
+                C->ProcessBlock();
+            }
+            const float* o = C->OutputBlock(0);
+            for (int32_t i = 0; i < C->Frames(); ++i)
+                out.push_back(o[2 * i]);
+        }
+        return out;
+    }
+    TDSPSamplerInstrVoice2* Sounding() const
+    {
+        for (auto& v : C->Voices)
+            if (v && v->State != kVoiceFree) return dynamic_cast<TDSPSamplerInstrVoice2*>(v.get());
+        return nullptr;
+    }
+    std::unique_ptr<TKestrel2> C;
+};
+
+double Rms(const std::vector<float>& x)
+{
+    double s = 0;
+    for (float v : x)
+        s += double(v) * v;
+    return x.empty() ? 0.0 : std::sqrt(s / double(x.size()));
+}
+
+TEST(Kestrel2, IdentityLayoutAndDestinationsAreStored)
+{
+    TSampler sampler;
+    Rig r(sampler);
+    TKestrel2& c = *r.C;
+    EXPECT_EQ(c.EffectName, "Kestrel2");
+    EXPECT_EQ(c.VendorString, "Brenmoor");
+    EXPECT_EQ(std::string(c.UniqueIDChars, 4), "Ke2C");
+    EXPECT_EQ(c.HelpContext, 4108);
+    EXPECT_EQ(c.ParameterCount, 1616);
+    EXPECT_EQ(c.Description.rfind(" or make your own with the Tolvane sampler."),
+              c.Description.size() - std::string(" or make your own with the Tolvane sampler.").size());
+    EXPECT_EQ(c.Description.find("http"), std::string::npos);
+
+    struct Row {
+        int32_t index;
+        const char* name;
+        int16_t kind;
+        float min, max, def;
+    };
+    for (const Row k : {Row{17, "Interp Quality", 51, 0, 16, 0}, Row{18, "Osc1 Bank", 42, 0, 127, 0},
+                        Row{19, "Osc2 Bank", 42, 0, 127, 0}, Row{30, "OSC1 Amount", 75, -1502, 1502, 1000},
+                        Row{38, "OSC1.AMP->LFO1", 75, -1502, 1502, 0}, Row{49, "OSC1.AMP->LFO2", 75, -1502, 1502, 0},
+                        Row{53, "OSC2 Patch", 43, 0, 127, 0}, Row{57, "OSC2->ENV1", 75, -1502, 1502, 1000},
+                        Row{61, "OSC2.AMP->LFO3", 75, -1502, 1502, 0}, Row{99, "OSC1 PITCH->LFO1", 75, -1502, 1502, 0},
+                        Row{114, "OSC2.PATT START", 25, -36, 36, 0}, Row{127, "Osc2RootKey", 8, 0, 127, 60},
+                        Row{668, "UseInstrEnv", 5, 0, 1, 1}, Row{669, "NeverUseInstEnv", 11, 0, 1, 0},
+                        Row{713, "Osc1 Perc", 11, 0, 1, 0}, Row{714, "Osc2 Perc", 11, 0, 1, 0},
+                        Row{728, "Osc1VModX", 46, -200, 200, 100}, Row{729, "Osc2VModX", 46, -200, 200, 100}}) {
+        SCOPED_TRACE(k.index);
+        const TParamInfo& d = c.ParamInfo(k.index);
+        EXPECT_EQ(d.Name, k.name);
+        EXPECT_EQ(d.Kind, k.kind);
+        EXPECT_EQ(d.Min, k.min);
+        EXPECT_EQ(d.Max, k.max);
+        EXPECT_NEAR(d.Min + d.DefaultValue * (d.Max - d.Min), k.def, 0.01);
+    }
+    EXPECT_EQ(c.ParamInfo(127).Hint, "Osc2 Root Key");
+    EXPECT_EQ(c.ParamInfo(125).Hint, "Osc1 Root Key");
+    EXPECT_TRUE(c.ParamInfo(669).ProgramIndependent);
+    for (int32_t i = 39; i <= 48; ++i)
+        EXPECT_TRUE(c.ParamInfo(i).Name.empty()) << i;
+    for (int32_t i = 730; i <= 759; ++i)
+        EXPECT_TRUE(c.ParamInfo(i).Name.empty()) << i;
+
+    struct RoleAt {
+        int32_t role, param;
+    };
+    for (const RoleAt k :
+         {RoleAt{zrp::kRoleGain, 10}, RoleAt{zrp::kRoleEnv1, 20}, RoleAt{zrp::kRoleEnv1 + 4, 28},
+          RoleAt{zrp::kRoleEnv2 + 4, 29}, RoleAt{zrp::kRoleFilter1, 62}, RoleAt{zrp::kRoleFilter2 + 9, 81},
+          RoleAt{zrp::kRolePitchMethod, 98}, RoleAt{zrp::kRoleEnv1 + 6, 119}, RoleAt{zrp::kRoleEnv2Delay, 121},
+          RoleAt{zrp::kRoleEnv1 + 5, 128}, RoleAt{zrp::kRoleMatrix1On, 169}, RoleAt{zrp::kRoleEnv1Speed, 666},
+          RoleAt{zrp::kRoleKeyVol, 715}, RoleAt{zrp::kRoleEnvContAmt, 720}, RoleAt{zrp::kRoleLegatoMode, 726},
+          RoleAt{zrp::kRoleXnnMode, 727}})
+        EXPECT_EQ(c.Roles.ParamOf(k.role), k.param) << k.role;
+    EXPECT_LT(c.Roles.ParamOf(zrp::kRoleOscXFade), 0);
+    for (int32_t r0 : {0, 137})
+        EXPECT_EQ(c.RoleIndex(r0), 236 + r0);
+    for (int32_t r0 : {138, 157})
+        EXPECT_EQ(c.RoleIndex(r0), 532 + r0);
+    for (int32_t r0 : {0, 291})
+        EXPECT_EQ(c.RoleParam[size_t(r0)], 374 + r0);
+    for (int32_t r0 : {292, 314})
+        EXPECT_EQ(c.RoleParam[size_t(r0)], 398 + r0);
+    for (int32_t r0 : {315, 316})
+        EXPECT_EQ(c.RoleParam[size_t(r0)], 403 + r0);
+    const auto& list = c.Roles.Dests(1);
+    ASSERT_GT(list.size(), 10u);
+    const std::vector<std::pair<int32_t, std::string>> first = {{11, "Tune"},    {33, "Osc1Pitch"},  {31, "Osc1Pan"},
+                                                                {30, "Osc1Amt"}, {124, "Osc1Scale"}, {54, "Osc2Pitch"}};
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(list[i + 1].Param, first[i].first);
+        EXPECT_EQ(list[i + 1].Name, first[i].second);
+    }
+    EXPECT_EQ(list.back().Name, "Env2Release");
+}
+
+TEST(Kestrel2, TheSecondPlayerPlaysOnlyAboveItsThreshold)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    struct Case {
+        float amount;
+        bool second;
+    };
+    for (const Case k : {Case{333, false}, Case{-333, false}, Case{334, true}, Case{1000, true}}) {
+        SCOPED_TRACE(k.amount);
+        Rig r(sampler, {{51, k.amount}});
+        EXPECT_EQ(r.C->SecondOn, k.second);
+        r.C->ReceiveMidi({kNoteOn, 60, 100, 0});
+        const std::vector<float> out = r.Render(200);
+        EXPECT_GT(Rms(out), 0.001);
+        TDSPSamplerInstrVoice2* v = r.Sounding();
+        ASSERT_NE(v, nullptr);
+        // A player that is never rendered leaves its block untouched.
+        bool rendered = false;
+        for (float x : v->Players[1]->WorkBuffer)
+            rendered = rendered || x != 0.0f;
+        EXPECT_EQ(rendered, k.second);
+    }
+}
+
+TEST(Kestrel2, PlayersWithoutEnvelopeAmountsAreSilent)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    Rig r(sampler, {{36, 0}, {37, 0}, {57, 0}, {58, 0}});
+    r.C->ReceiveMidi({kNoteOn, 60, 100, 0});
+    EXPECT_EQ(Rms(r.Render(100)), 0.0);
+    Rig heard(sampler);
+    heard.C->ReceiveMidi({kNoteOn, 60, 100, 0});
+    EXPECT_GT(Rms(heard.Render(100)), 0.001);
+}
+
+TEST(Kestrel2, ProgramChangesSelectTheFirstPlayerReselectBothAndTellTheHost)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    Rig r(sampler);
+    HostLog host;
+    r.C->Host = &host;
+    r.C->SetParameter(53, 7);
+    struct Case {
+        int16_t bank, program;
+        int32_t wantBank, wantPatch;
+        bool told;
+    };
+    for (const Case k : {Case{130, 5, 2, 5, true}, Case{-1, 9, 2, 5, false}, Case{4, -1, 2, 5, false}}) {
+        SCOPED_TRACE(k.bank);
+        host.Calls.clear();
+        r.C->ReceiveMidi({kProgram, k.bank, k.program, 0});
+        r.Render(1);
+        EXPECT_EQ(r.C->GetParameterInt(18), k.wantBank);
+        EXPECT_EQ(r.C->GetParameterInt(32), k.wantPatch);
+        EXPECT_TRUE(r.C->Reselect);
+        const std::vector<std::pair<int32_t, float>> told = {{8011, 18.0f}, {8011, 32.0f}};
+        if (k.told)
+            EXPECT_EQ(host.Calls, told);
+        else
+            EXPECT_TRUE(host.Calls.empty());
+        // The second player keeps its own bank and patch.
+        EXPECT_EQ(r.C->Players[1].Bank, tlv_test::kSineBankNumber);
+        EXPECT_EQ(r.C->Players[1].Patch, 7);
+        for (auto& v : r.C->Voices)
+            if (auto* x = dynamic_cast<TDSPSamplerInstrVoice2*>(v.get())) EXPECT_EQ(x->Players[0]->SourceBank, 2);
+    }
+    r.C->Host = nullptr;
+}
+
+TEST(Kestrel2, InstrumentEnvelopesFollowBothSwitchesAndNeverHoldsInEveryProgram)
+{
+    TSampler sampler;
+    Rig r(sampler);
+    struct Case {
+        float use, never;
+        uint8_t ignore;
+    };
+    for (const Case k : {Case{1, 0, 0}, Case{0, 0, 1}, Case{1, 1, 1}, Case{0, 1, 1}}) {
+        SCOPED_TRACE(std::to_string(k.use) + " " + std::to_string(k.never));
+        r.C->SetParameter(kK2UseInstrEnv, k.use);
+        r.C->SetParameter(kK2NeverInstrEnv, k.never);
+        for (auto& v : r.C->Voices)
+            if (auto* x = dynamic_cast<TDSPSamplerInstrVoice2*>(v.get()))
+                for (auto& p : x->Players)
+                    EXPECT_EQ(p->IgnoreInstrEnv, k.ignore);
+    }
+    r.C->SetParameter(kK2UseInstrEnv, 1);
+    r.C->SetParameter(kK2NeverInstrEnv, 1);
+    r.C->SetProgram(3);
+    EXPECT_EQ(r.C->GetParameterInt(kK2NeverInstrEnv), 1);
+    // A pool built afterwards plays by the switches too.
+    r.C->SetParameter(14, 6);
+    r.C->RequestPolyphony(r.C->GetVoiceCount(), r.C->ExtraVoices);
+    r.Render(5, false);
+    for (auto& v : r.C->Voices)
+        if (auto* x = dynamic_cast<TDSPSamplerInstrVoice2*>(v.get()))
+            for (auto& p : x->Players)
+                EXPECT_EQ(p->IgnoreInstrEnv, 1);
+}
+
+TEST(Kestrel2, ATuneChangeRetunesTheSoundingPlayerAtOnce)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    Rig r(sampler);
+    r.C->ReceiveMidi({kNoteOn, 61, 100, 0});
+    r.Render(2);
+    TDSPSamplerInstrVoice2* v = r.Sounding();
+    ASSERT_NE(v, nullptr);
+    const float before1 = v->Tunes[1].OutputValue;
+    r.C->SetParameter(33, 3);
+    EXPECT_FLOAT_EQ(v->Tunes[0].OutputValue, 64.0f);
+    EXPECT_FLOAT_EQ(v->Tunes[1].OutputValue, before1);
+    r.C->SetParameter(54, -2);
+    EXPECT_FLOAT_EQ(v->Tunes[1].OutputValue, 59.0f);
+}
+
+std::vector<uint8_t> Chunk(TDSPPLuginX& C, bool Single)
+{
+    TMemoryStream s;
+    C.WriteChunk(s, Single);
+    return std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().end());
+}
+
+TEST(Kestrel2, ChunksWithTheOwnBankRoundTripAndDamagedOnesChangeNothing)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    Rig a(sampler), b(sampler);
+    a.C->OwnBankMode = b.C->OwnBankMode = 1;
+    a.C->BankFileName = "/banks/own.sf2"; // stored by name; loading waits for the GUI thread
+    a.C->SetParameter(53, 9);
+    a.C->SetParameter(111, -2000);
+    a.C->SetProgramName(a.C->CurrentProgram, "Two pianos");
+    for (const bool single : {true, false}) {
+        const std::vector<uint8_t> bytes = Chunk(*a.C, single);
+        TMemoryStream s(bytes);
+        b.C->ReadChunk(s, int64_t(bytes.size()), single);
+        EXPECT_EQ(Chunk(*b.C, single), bytes);
+    }
+    EXPECT_EQ(b.C->BankFileName, "/banks/own.sf2");
+    EXPECT_EQ(b.C->GetParameterInt(53), 9);
+    const std::vector<uint8_t> before = Chunk(*b.C, true);
+    std::vector<uint8_t> cut = Chunk(*a.C, true);
+    cut.resize(cut.size() / 2);
+    {
+        tlv_test::MessageLog quiet;
+        TMemoryStream s(cut);
+        try {
+            b.C->ReadChunk(s, int64_t(cut.size()), true);
+        } catch (const EStreamError&) {
+            // refused as damaged
+        }
+    }
+    EXPECT_EQ(Chunk(*b.C, true), before);
+    const std::vector<uint8_t> good = Chunk(*a.C, false);
+    TKestrel2& card = *b.C;
+    tlv_test::FuzzInChild(good, 94, tlv_test::FuzzRounds(60), [&card](const std::vector<uint8_t>& bytes) {
+        tlv_test::MessageLog quiet;
+        TMemoryStream s(bytes);
+        try {
+            card.ReadChunk(s, int64_t(bytes.size()), false);
+        } catch (const EStreamError&) {
+            // refused as damaged
+        }
+        return card.ParameterCount == 1616;
+    });
+}
+
+TEST(Kestrel2, OlderProgramsMoveTheSequencerBlockAndResetWhatTheyLacked)
+{
+    TSampler sampler;
+    Rig r(sampler);
+    TKestrel2& c = *r.C;
+    auto& values = c.Programs[1].Values;
+    const auto normal = [&](int32_t p, float v) {
+        const TParamInfo& d = c.ParamInfo(p);
+        return (v - d.Min) / (d.Max - d.Min);
+    };
+    // Version 18: the values from 720 move up to 760; 720..726 and 730..759 take their
+    // defaults, 718 and 719 keep theirs.
+    for (int32_t p = 700; p < 1616; ++p)
+        values[size_t(p)] = float(p % 97) / 97.0f;
+    c.UpgradeProgram(1, 18);
+    for (int32_t p : {760, 800, 1246, 1247, 1615})
+        EXPECT_FLOAT_EQ(values[size_t(p)], float((p - 40) % 97) / 97.0f) << p;
+    for (int32_t p : {720, 726, 730, 759})
+        EXPECT_FLOAT_EQ(values[size_t(p)], c.ParamInfo(p).DefaultValue) << p;
+    for (int32_t p : {718, 719})
+        EXPECT_FLOAT_EQ(values[size_t(p)], float(p % 97) / 97.0f) << p;
+    // Version 6 also gets "Interp Quality" 0, version 4 root keys 4 lower.
+    values[17] = normal(17, 3);
+    c.UpgradeProgram(1, 6);
+    EXPECT_EQ(values[17], 0.0f);
+    values[125] = normal(125, 64);
+    values[127] = normal(127, 64);
+    c.UpgradeProgram(1, 4);
+    EXPECT_NEAR(values[125], normal(125, 60), 1e-6);
+    EXPECT_NEAR(values[127], normal(127, 60), 1e-6);
+}
+
+} // namespace
