@@ -228,8 +228,11 @@ TEST(Kestrel2, ProgramChangesSelectTheFirstPlayerReselectBothAndTellTheHost)
         // The second player keeps its own bank and patch.
         EXPECT_EQ(r.C->Players[1].Bank, tlv_test::kSineBankNumber);
         EXPECT_EQ(r.C->Players[1].Patch, 7);
-        for (auto& v : r.C->Voices)
-            if (auto* x = dynamic_cast<TDSPSamplerInstrVoice2*>(v.get())) EXPECT_EQ(x->Players[0]->SourceBank, 2);
+        for (auto& v : r.C->Voices) {
+            if (auto* x = dynamic_cast<TDSPSamplerInstrVoice2*>(v.get())) {
+                EXPECT_EQ(x->Players[0]->SourceBank, 2);
+            }
+        }
     }
     r.C->Host = nullptr;
 }
@@ -246,10 +249,13 @@ TEST(Kestrel2, InstrumentEnvelopesFollowBothSwitchesAndNeverHoldsInEveryProgram)
         SCOPED_TRACE(std::to_string(k.use) + " " + std::to_string(k.never));
         r.C->SetParameter(kK2UseInstrEnv, k.use);
         r.C->SetParameter(kK2NeverInstrEnv, k.never);
-        for (auto& v : r.C->Voices)
-            if (auto* x = dynamic_cast<TDSPSamplerInstrVoice2*>(v.get()))
-                for (auto& p : x->Players)
+        for (auto& v : r.C->Voices) {
+            if (auto* x = dynamic_cast<TDSPSamplerInstrVoice2*>(v.get())) {
+                for (auto& p : x->Players) {
                     EXPECT_EQ(p->IgnoreInstrEnv, k.ignore);
+                }
+            }
+        }
     }
     r.C->SetParameter(kK2UseInstrEnv, 1);
     r.C->SetParameter(kK2NeverInstrEnv, 1);
@@ -259,10 +265,13 @@ TEST(Kestrel2, InstrumentEnvelopesFollowBothSwitchesAndNeverHoldsInEveryProgram)
     r.C->SetParameter(14, 6);
     r.C->RequestPolyphony(r.C->GetVoiceCount(), r.C->ExtraVoices);
     r.Render(5, false);
-    for (auto& v : r.C->Voices)
-        if (auto* x = dynamic_cast<TDSPSamplerInstrVoice2*>(v.get()))
-            for (auto& p : x->Players)
+    for (auto& v : r.C->Voices) {
+        if (auto* x = dynamic_cast<TDSPSamplerInstrVoice2*>(v.get())) {
+            for (auto& p : x->Players) {
                 EXPECT_EQ(p->IgnoreInstrEnv, 1);
+            }
+        }
+    }
 }
 
 TEST(Kestrel2, ATuneChangeRetunesTheSoundingPlayerAtOnce)
