@@ -81,14 +81,35 @@ template <typename Pred> bool WaitUntil(Pred pred)
 
 // Starts program with args under xvfb-run; the display it got and its X authority go to
 // displayFile, for looking at its windows. Returns xvfb-run's process id.
+// The program starts only once the display answers; a display that never does (xvfb-run's
+// server number or authority raced with a server going away) is given up and another taken.
 inline pid_t StartOnDisplay(const std::string& program, const std::string& displayFile,
                             const std::vector<std::string>& args = {})
 {
-    std::vector<std::string> argv = {
-        "xvfb-run", "-a",       "sh", "-c", "f=$1; shift; echo \"$DISPLAY $XAUTHORITY\" > \"$f\"; exec \"$0\" \"$@\"",
-        program,    displayFile};
+    constexpr int kNoDisplay = 97;
+    const std::string script = "f=$1; shift; i=0; until xdpyinfo >/dev/null 2>&1; do i=$((i+1)); "
+                               "[ $i -ge 100 ] && exit " +
+                               std::to_string(kNoDisplay) +
+                               "; sleep 0.1; done; echo \"$DISPLAY $XAUTHORITY\" > \"$f\"; exec \"$0\" \"$@\"";
+    std::vector<std::string> argv = {"xvfb-run", "-a", "sh", "-c", script, program, displayFile};
     argv.insert(argv.end(), args.begin(), args.end());
-    return plat::SpawnDetached(argv);
+    pid_t wrapper = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::error_code e;
+        std::filesystem::remove(displayFile, e);
+        wrapper = plat::SpawnDetached(argv);
+        if (wrapper <= 0) return wrapper;
+        int status = 0;
+        bool gaveUp = false;
+        WaitUntil([&] {
+            if (std::filesystem::exists(displayFile, e)) return true;
+            if (waitpid(wrapper, &status, WNOHANG) != wrapper) return false;
+            gaveUp = WIFEXITED(status) && WEXITSTATUS(status) == kNoDisplay;
+            return true;
+        });
+        if (!gaveUp) return wrapper;
+    }
+    return wrapper;
 }
 
 // The wrapper's exit code; a program that does not end is killed and gives -1.
