@@ -85,6 +85,7 @@ void TSamplerBank::Refresh()
         ReadOnly = (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
     Presets.Rebuild();
     MidiBanks.Rebuild();
+    if (OnMapsRebuilt) OnMapsRebuilt();
 }
 
 int32_t TSamplerBank::FileKind() const

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/streams.h"
@@ -14,6 +15,9 @@ class TSoundEngineClient;
 
 class TSamplerBank {
 public:
+    // Told after the bank's MIDI maps were made again, so that whoever points into them (the
+    // bank list's global map) can follow.
+    std::function<void()> OnMapsRebuilt;
     TSamplerBank();
     ~TSamplerBank();
     TSamplerBank(const TSamplerBank&) = delete;

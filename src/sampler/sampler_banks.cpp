@@ -220,6 +220,7 @@ TSamplerBank* TSamplerBanks::NewBank(int32_t number, int32_t kind)
         made->RootBank = number;
         made->HistoryFile = SamplerHistoryFile;
         made->EngineClient = Sampler ? Sampler->EngineClient : nullptr;
+        made->OnMapsRebuilt = [this] { RebuildGlobalMap(); };
         bank = made.get();
         items_.push_back(std::move(made));
         bank->Refresh();

@@ -160,6 +160,26 @@ TEST_F(SamplerBanksTest, BankListCases)
     }
 }
 
+// A bank of the list that makes its MIDI maps again (after an edit) leaves the list's global map
+// pointing at the new maps, never at the freed ones.
+TEST_F(SamplerBanksTest, AnEditedBanksMapsReachTheGlobalMap)
+{
+    TSamplerBank* bank = banks.NewBank(5, 0);
+    ASSERT_NE(bank, nullptr);
+    TSBPreset* preset = bank->Presets.AddPreset();
+    preset->Name = "Lead";
+    preset->MidiBank = 0;
+    preset->Program = 7;
+    bank->Refresh();
+    TSBMidiBank* map = banks.GlobalMap(5);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Programs[7], preset);
+    bank->Refresh();
+    ASSERT_NE(banks.GlobalMap(5), nullptr);
+    EXPECT_EQ(banks.GlobalMap(5)->Programs[7], preset);
+    EXPECT_EQ(banks.FirstFreeNumber(5), 6);
+}
+
 TEST_F(SamplerBanksTest, ConfigFileRoundTripsByteExact)
 {
     ASSERT_EQ(banks.LoadBank(a, 0, false), 0);

@@ -382,9 +382,12 @@ TEST(ClipComposition, TheComposeCommandIsOneUndoStepThatRestoresThePattern)
     ASSERT_TRUE(k.s.master.UndoStep());
     EXPECT_EQ(k.s.Patterns(), before);
 
+    // The undo made the song's tracks and clips again: the clip is the first track's first.
+    TTrackClip* clip = k.s.song.seq.Tracks().GetTrack(0)->Clips.GetClip(0);
+    ASSERT_NE(clip, nullptr);
     // With the last groove (what was just composed) the same notes come again.
-    ASSERT_TRUE(tools::ComposeClipCommand(k.s.master, k.parts, k.s.clipA, "last"));
-    EXPECT_EQ(k.s.clipA->Pattern()->Count(), 32);
+    ASSERT_TRUE(tools::ComposeClipCommand(k.s.master, k.parts, clip, "last"));
+    EXPECT_EQ(clip->Pattern()->Count(), 32);
 }
 
 TEST(ClipComposition, ARefusedComposeCommandLeavesTheClipAndTheHistory)

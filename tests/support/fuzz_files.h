@@ -134,13 +134,14 @@ inline void FuzzInChild(const std::vector<uint8_t>& good, uint32_t seed, int rou
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         CapAddressSpace(ReaderHeadroom());
-        // Far beyond what the rounds take: only a reader caught in a loop reaches it.
-        alarm(60 + unsigned(rounds) / 20);
         const char* extra = std::getenv("TLV_FUZZ_SEED");
         std::mt19937 random(seed + (extra ? uint32_t(std::atoi(extra)) : 0u));
         try {
             for (int i = 0; i < rounds; ++i) {
                 *round = i;
+                // Far beyond what one round takes, also in a sanitizer build on a busy machine:
+                // only a reader caught in a loop reaches it.
+                alarm(60);
                 if (!read(Damage(good, random))) _exit(3);
             }
         } catch (const std::bad_alloc&) {
