@@ -423,6 +423,21 @@ bool TDSPPLuginX::ProcessBlock()
     return r;
 }
 
+bool TDSPPLuginX::ProcessInstrumentBlock()
+{
+    Resume();
+    bool sounding = false;
+    if (Active) {
+        PullInputs();
+        Process();
+        sounding = OutputSounding;
+        if (sounding) ApplyOutputGain();
+    }
+    ProducedSignal = sounding;
+    Suspend();
+    return sounding;
+}
+
 bool TDSPPLuginX::ProcessBlockUntilIdle()
 {
     Resume();

@@ -347,6 +347,9 @@ public:
     virtual void CollectProcessOrder(TDSPProcessList& List);
     void CollectSources(TDSPProcessList& List);
     virtual bool ProcessBlock();
+    // The block of an instrument that sounds without inputs: inputs pulled for the side
+    // chains, the card's own render, the output gain while it sounds.
+    bool ProcessInstrumentBlock();
     virtual bool ProcessBlockUntilIdle();
     virtual bool ProcessBlockWhileSounding();
     bool ProcessBuffer(float* Buffer);

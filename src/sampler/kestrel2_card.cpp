@@ -243,12 +243,7 @@ TSamplerPlugin2::TSamplerPlugin2()
 void TSamplerPlugin2::PrepareEditor()
 {
     TSCSamplerBase::PrepareEditor();
-    for (const GroupRuns& g : kGroupRuns) {
-        if (Roles.HasGroup(g.G)) continue;
-        for (const RoleRun& r : g.Runs)
-            if (r.Count > 0) Roles.PlaceRun(r.Role, r.Count, r.Param);
-        Roles.SetGroup(g.G, true);
-    }
+    Roles.PlaceGroups(kGroupRuns);
     BuildZRPParamMap();
     if (!FXRolesPlaced) {
         for (const RoleRun& r : kFXRuns)
@@ -673,7 +668,7 @@ void TSamplerPlugin2::Process()
     RenderZRPBlock<TDSPSamplerInstrVoice2>();
 }
 
-bool TSamplerPlugin2::ProcessBlock() { return zrp::RenderInstrumentBlock(*this); }
+bool TSamplerPlugin2::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 // ---- Kestrel2 ----
 

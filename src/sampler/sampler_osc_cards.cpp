@@ -221,12 +221,7 @@ TSCSamplerCard2Base::TSCSamplerCard2Base()
 void TSCSamplerCard2Base::PrepareEditor()
 {
     TSCSamplerBase::PrepareEditor();
-    for (const GroupRuns& g : kGroupRuns) {
-        if (Roles.HasGroup(g.G)) continue;
-        for (const RoleRun& r : g.Runs)
-            if (r.Count > 0) Roles.PlaceRun(r.Role, r.Count, r.Param);
-        Roles.SetGroup(g.G, true);
-    }
+    Roles.PlaceGroups(kGroupRuns);
     for (const RoleRun& r : kRepeatedRuns)
         Roles.PlaceRun(r.Role, r.Count, r.Param);
     if (!FXRolesPlaced) {
@@ -634,7 +629,7 @@ void TSCSamplerCard2Base::Process()
     RenderZRPBlock<TSamplerOscVoice>();
 }
 
-bool TSCSamplerCard2Base::ProcessBlock() { return zrp::RenderInstrumentBlock(*this); }
+bool TSCSamplerCard2Base::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 // ---- the two cards ----
 

@@ -82,7 +82,7 @@ std::unique_ptr<TVORNVoice> TSCInstr1Osc::CreateVoice(int16_t) { return MakeVoic
 
 TVoiceOscillator* const* TSCInstr1Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice1>(Voice); }
 
-bool TSCInstr1Osc::ProcessBlock() { return zrp::RenderInstrumentBlock(*this); }
+bool TSCInstr1Osc::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 void TSCInstr1Osc::ParameterChanged(int32_t Index)
 {

@@ -246,7 +246,7 @@ void TRizudUdivInstrument::ParameterChanged(int32_t Index)
 }
 
 // An instrument without audio inputs: its block renders whatever its inputs bring.
-bool TRizudUdivInstrument::ProcessBlock() { return zrp::RenderInstrumentBlock(*this); }
+bool TRizudUdivInstrument::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 void TRizudUdivInstrument::NoteOn(const TCardMidiEvent& Event)
 {

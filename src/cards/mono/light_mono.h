@@ -139,6 +139,30 @@ int32_t AddCardPanel(TDSPPLuginX& C);
 void PlaceCardPanel(TDSPPLuginX& C, int32_t Panel, int16_t Height);
 void FinishCardPanel(TDSPPLuginX& C);
 
+// A light card that draws its own panel below the title, Height pixels high; its rows are
+// declared on CardPanel.
+template <int16_t Height> class PanelCard : public Card {
+public:
+    void CreatePanels() override
+    {
+        Card::CreatePanels();
+        CardPanel = AddCardPanel(*this);
+    }
+    void LayoutPanels() override
+    {
+        Card::LayoutPanels();
+        PlaceCardPanel(*this, CardPanel, Height);
+    }
+    void UpdatePanels() override
+    {
+        Card::UpdatePanels();
+        FinishCardPanel(*this);
+    }
+
+protected:
+    int32_t CardPanel = -1;
+};
+
 // Pitch in note units to a step per sample: f = 6.875 x 2^((p + 3) / 12) Hz over the rate.
 float PitchStep(float Pitch, float Rate);
 

@@ -20,21 +20,6 @@ void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count)
     }
 }
 
-bool RenderInstrumentBlock(TDSPPLuginX& Card)
-{
-    Card.Resume();
-    bool sounding = false;
-    if (Card.Active) {
-        Card.PullInputs();
-        Card.Process();
-        sounding = Card.OutputSounding;
-        if (sounding) Card.ApplyOutputGain();
-    }
-    Card.ProducedSignal = sounding;
-    Card.Suspend();
-    return sounding;
-}
-
 namespace {
 
 // clang-format off
@@ -149,7 +134,7 @@ void TMonoSynthBase::DefaultControllerMap()
     MapParameterToNRPN(15);
 }
 
-bool TMonoSynthBase::ProcessBlock() { return mono::RenderInstrumentBlock(*this); }
+bool TMonoSynthBase::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 void TMonoSynthBase::ParameterChanged(int32_t Index)
 {

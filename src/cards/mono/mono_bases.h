@@ -36,9 +36,6 @@ inline constexpr int32_t kFirstModCardParam = 54;
 inline constexpr int32_t kFirstVECardParam = 61;
 inline constexpr int32_t kPortamentoTimeCC = 5, kPortamentoFineCC = 37, kPortamentoCC = 65;
 
-// One block of an instrument card: it renders whether or not anything feeds its inputs.
-bool RenderInstrumentBlock(TDSPPLuginX& Card);
-
 // Declares Rows on Card (names, hints, kinds, ranges, defaults, control kinds and labels).
 void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count);
 

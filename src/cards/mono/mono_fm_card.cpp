@@ -62,7 +62,7 @@ struct VoiceSlot {
     float OscStep = 0.0f;
 };
 
-class TMonoSynth1 : public Card, public LightFrameHolder {
+class TMonoSynth1 : public PanelCard<260>, public LightFrameHolder {
 public:
     TMonoSynth1()
     {
@@ -72,29 +72,13 @@ public:
         AllVoicesOff();
     }
 
-    bool ProcessBlock() override { return RenderInstrumentBlock(*this); }
+    bool ProcessBlock() override { return ProcessInstrumentBlock(); }
 
     void SetInfo(TDSPRateInfo& Record) override
     {
         Card::SetInfo(Record);
         Slot.AmpEnvelope.SetInfo(Record);
         Frame.ControlCounter = -1;
-    }
-
-    void CreatePanels() override
-    {
-        Card::CreatePanels();
-        CardPanel = AddCardPanel(*this);
-    }
-    void LayoutPanels() override
-    {
-        Card::LayoutPanels();
-        PlaceCardPanel(*this, CardPanel, 260);
-    }
-    void UpdatePanels() override
-    {
-        Card::UpdatePanels();
-        FinishCardPanel(*this);
     }
 
     void DeclareParameters() override
@@ -261,8 +245,6 @@ public:
     std::array<float, 3> ModLevel{}, ModModLevel{};
     float CardGain = 1.0f;
     const bool LegatoOn = true;
-
-    int32_t CardPanel = -1;
 
 private:
     void ControlTick()

@@ -32,7 +32,7 @@ const Row kRows[] = {
 };
 // clang-format on
 
-class TMonoSynth1 : public Card, public LightFrameHolder {
+class TMonoSynth1 : public PanelCard<80>, public LightFrameHolder {
 public:
     TMonoSynth1()
     {
@@ -40,23 +40,7 @@ public:
         RequestPolyphony(1, false);
     }
 
-    bool ProcessBlock() override { return RenderInstrumentBlock(*this); }
-
-    void CreatePanels() override
-    {
-        Card::CreatePanels();
-        CardPanel = AddCardPanel(*this);
-    }
-    void LayoutPanels() override
-    {
-        Card::LayoutPanels();
-        PlaceCardPanel(*this, CardPanel, 80);
-    }
-    void UpdatePanels() override
-    {
-        Card::UpdatePanels();
-        FinishCardPanel(*this);
-    }
+    bool ProcessBlock() override { return ProcessInstrumentBlock(); }
 
     void DeclareParameters() override
     {
@@ -143,8 +127,6 @@ public:
     float Mod1Level = 1.0f, Mod2Level = 1.0f;
     float SweepStart = 12.0f, SweepEnd = -12.0f;
     float SweepSamples = 0.0f, SweepRecip = 0.0f;
-
-    int32_t CardPanel = -1;
 
 private:
     void ControlTick(TLightVoice& V)

@@ -52,7 +52,7 @@ std::vector<Row> Rows()
     return rows;
 }
 
-class TMonoSynth1 : public Card, public LightFrameHolder {
+class TMonoSynth1 : public PanelCard<260>, public LightFrameHolder {
 public:
     TMonoSynth1()
     {
@@ -63,7 +63,7 @@ public:
         RequestPolyphony(1, false);
     }
 
-    bool ProcessBlock() override { return RenderInstrumentBlock(*this); }
+    bool ProcessBlock() override { return ProcessInstrumentBlock(); }
 
     // The line is sized here, off the audio thread, for the longest delay at the new rate;
     // a block only picks the length in use.
@@ -76,22 +76,6 @@ public:
         if (DelayLine.size() < longest) DelayLine.assign(longest, 0.0f);
         ParameterChanged(30);
         ParameterChanged(31);
-    }
-
-    void CreatePanels() override
-    {
-        Card::CreatePanels();
-        CardPanel = AddCardPanel(*this);
-    }
-    void LayoutPanels() override
-    {
-        Card::LayoutPanels();
-        PlaceCardPanel(*this, CardPanel, 260);
-    }
-    void UpdatePanels() override
-    {
-        Card::UpdatePanels();
-        FinishCardPanel(*this);
     }
 
     void DeclareParameters() override
@@ -203,7 +187,6 @@ public:
     int32_t DelayLengthWanted = 1, DelayLength = 0, DelayPosition = 0;
     std::atomic<bool> DelayResizePending{false};
     bool WhiteNoise = false;
-    int32_t CardPanel = -1;
 
 private:
     // Leaves the control counter as it is: at -1 after a note start, so each block ticks once.

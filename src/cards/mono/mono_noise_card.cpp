@@ -14,7 +14,7 @@ namespace {
 
 using namespace light;
 
-class TMonoSynth1 : public Card, public LightFrameHolder {
+class TMonoSynth1 : public PanelCard<182>, public LightFrameHolder {
 public:
     TMonoSynth1()
     {
@@ -22,29 +22,13 @@ public:
         RequestPolyphony(1, false);
     }
 
-    bool ProcessBlock() override { return RenderInstrumentBlock(*this); }
+    bool ProcessBlock() override { return ProcessInstrumentBlock(); }
 
     void SetInfo(TDSPRateInfo& Record) override
     {
         Card::SetInfo(Record);
         Frame.ControlCounter = -1;
         RequestPolyphony(1, false);
-    }
-
-    void CreatePanels() override
-    {
-        Card::CreatePanels();
-        CardPanel = AddCardPanel(*this);
-    }
-    void LayoutPanels() override
-    {
-        Card::LayoutPanels();
-        PlaceCardPanel(*this, CardPanel, 182);
-    }
-    void UpdatePanels() override
-    {
-        Card::UpdatePanels();
-        FinishCardPanel(*this);
     }
 
     void DeclareParameters() override
@@ -96,8 +80,6 @@ public:
         v->Age += n;
         EndVoiceIfFinished(*this, *v);
     }
-
-    int32_t CardPanel = -1;
 
 private:
     void ControlTick(TLightVoice& V)

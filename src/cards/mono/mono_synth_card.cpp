@@ -48,7 +48,7 @@ public:
         RequestPolyphony(1, false);
     }
 
-    bool ProcessBlock() override { return RenderInstrumentBlock(*this); }
+    bool ProcessBlock() override { return ProcessInstrumentBlock(); }
 
     void SetInfo(TDSPRateInfo& Record) override
     {

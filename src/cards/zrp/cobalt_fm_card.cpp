@@ -523,7 +523,7 @@ void TSPFMSynth6::Process()
     RenderZRPBlockAdding<TCobaltVoice>();
 }
 
-bool TSPFMSynth6::ProcessBlock() { return RenderInstrumentBlock(*this); }
+bool TSPFMSynth6::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 TDSPPLuginX** CobaltFMRizudUdivMain() { return (new TSPFMSynth6)->GetHandle(); }
 

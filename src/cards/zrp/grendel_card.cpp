@@ -358,7 +358,7 @@ void TGrendelCard::Process()
     RenderZRPBlockAdding<TGrendelVoice>();
 }
 
-bool TGrendelCard::ProcessBlock() { return RenderInstrumentBlock(*this); }
+bool TGrendelCard::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 TDSPPLuginX** GrendelRizudUdivMain() { return (new TGrendelCard)->GetHandle(); }
 

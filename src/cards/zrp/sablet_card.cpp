@@ -388,7 +388,7 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
 
 void TSabletCard::Process() { RenderZRPBlock<TSabletVoice>(); }
 
-bool TSabletCard::ProcessBlock() { return RenderInstrumentBlock(*this); }
+bool TSabletCard::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 TDSPPLuginX** SabletRizudUdivMain() { return (new TSabletCard)->GetHandle(); }
 

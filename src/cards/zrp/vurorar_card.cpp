@@ -391,7 +391,7 @@ void TVURorarCard::Process()
     RenderZRPBlockAdding<TVURorarVoice>();
 }
 
-bool TVURorarCard::ProcessBlock() { return RenderInstrumentBlock(*this); }
+bool TVURorarCard::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 TDSPPLuginX** VURorarRizudUdivMain() { return (new TVURorarCard)->GetHandle(); }
 

@@ -118,20 +118,4 @@ template <class Card> bool RenderVoiceBlock(Card& C, int32_t S, int32_t B)
     return sounded;
 }
 
-// A block of an instrument card, which renders whether or not anything feeds its inputs.
-template <class Card> bool RenderInstrumentBlock(Card& C)
-{
-    C.Resume();
-    bool r = false;
-    if (C.Active) {
-        C.PullInputs();
-        C.Process();
-        r = C.OutputSounding;
-        if (r) C.ApplyOutputGain();
-    }
-    C.ProducedSignal = r;
-    C.Suspend();
-    return r;
-}
-
 } // namespace zrp

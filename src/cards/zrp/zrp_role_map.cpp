@@ -24,6 +24,16 @@ int32_t RoleMap::PlaceRun(int32_t FirstRole, int32_t Count, int32_t FirstParam)
     return FirstParam + Count;
 }
 
+void RoleMap::PlaceGroups(std::span<const GroupRuns> Groups)
+{
+    for (const GroupRuns& g : Groups) {
+        if (HasGroup(g.G)) continue;
+        for (const RoleRun& r : g.Runs)
+            if (r.Count > 0) PlaceRun(r.Role, r.Count, r.Param);
+        SetGroup(g.G, true);
+    }
+}
+
 void RoleMap::SetOscEnvCount(int32_t Count) { OscEnvCount_ = std::clamp(Count, 0, kMaxOscEnvs); }
 
 void RoleMap::SetVoiceEnvShown(int32_t Count) { VoiceEnvShown_ = std::clamp(Count, 0, kVoiceEnvCount); }

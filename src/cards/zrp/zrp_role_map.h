@@ -5,6 +5,7 @@
 // its editor preparation, then calls Build(); everything after that looks parameters up by role.
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +59,9 @@ public:
     void Place(int32_t Role, int32_t Param);
     // Places Count roles from FirstRole at consecutive indexes from FirstParam; returns the next free index.
     int32_t PlaceRun(int32_t FirstRole, int32_t Count, int32_t FirstParam);
+    // Places each group's runs, only the groups not placed yet, so a second editor build keeps
+    // the numbering.
+    void PlaceGroups(std::span<const GroupRuns> Groups);
 
     void SetGroup(Group G, bool On) { Groups_[size_t(G)] = On; }
     bool HasGroup(Group G) const { return Groups_[size_t(G)]; }

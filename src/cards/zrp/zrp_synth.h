@@ -1059,12 +1059,7 @@ public:
                         std::span<const zrp::RoleRun> FXRuns, std::span<const zrp::RoleRun> ArpRuns,
                         int32_t FirstSeq64Player, int32_t FirstSeq64)
     {
-        for (const zrp::GroupRuns& g : Groups) {
-            if (Roles.HasGroup(g.G)) continue;
-            for (const zrp::RoleRun& r : g.Runs)
-                if (r.Count > 0) Roles.PlaceRun(r.Role, r.Count, r.Param);
-            Roles.SetGroup(g.G, true);
-        }
+        Roles.PlaceGroups(Groups);
         if (Roles.OscEnvCount() == 0) {
             Roles.SetOscEnvCount(OscEnvCount);
             Roles.PlaceRun(OscEnvRun.Role, OscEnvRun.Count, OscEnvRun.Param);

@@ -76,9 +76,9 @@ void TZRPTestCard::VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, i
 
 void TZRPTestCard::Process() { RenderZRPBlock<TZRPTestVoice>(); }
 
-bool TZRPTestCard::ProcessBlock() { return RenderInstrumentBlock(*this); }
+bool TZRPTestCard::ProcessBlock() { return ProcessInstrumentBlock(); }
 
-bool TZRPOneOscTestCard::ProcessBlock() { return RenderInstrumentBlock(*this); }
+bool TZRPOneOscTestCard::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 namespace {
 
