@@ -68,11 +68,12 @@ inline pid_t Child(pid_t wrapper, const std::string& name)
     return 0;
 }
 
-// Polls until pred holds; false when it still does not after about 30 seconds.
+// Polls until pred holds; false when it still does not after about 90 seconds (a sanitizer
+// build starting two studios on a busy machine needs more than half of that).
 template <typename Pred> bool WaitUntil(Pred pred)
 {
     using namespace std::chrono_literals;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1800; ++i) {
         if (pred()) return true;
         std::this_thread::sleep_for(50ms);
     }
