@@ -108,8 +108,14 @@ float rack::BarPositionToLevel(int32_t Position) { return 2.0f - float(Position)
 // ---- wire state ----
 
 TSynth::WireState* TSynth::NewWireState() { return new WireState; }
-TSynth::EngineClientPause::EngineClientPause(TSynth& Rack) : rack_(Rack) { rack_.DisableClient(); }
-TSynth::EngineClientPause::~EngineClientPause() { rack_.EnableClient(); }
+TSynth::EngineClientPause::EngineClientPause(TSynth& Rack) : rack_(Rack)
+{
+    if (rack_.ClientPauses++ == 0) rack_.DisableClient();
+}
+TSynth::EngineClientPause::~EngineClientPause()
+{
+    if (--rack_.ClientPauses == 0) rack_.EnableClient();
+}
 void TSynth::FreeWireState(WireState* State) { delete State; }
 
 // ---- connecting ----

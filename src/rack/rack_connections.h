@@ -89,6 +89,9 @@ struct TSynth::PluginMenus {
 };
 
 // Suspends the rack's engine client for its lifetime, so the callback never sees a half-made change.
+// The outermost pause must begin before the rack lock is taken and end after it is released: the
+// engine waits out a running block to change its client list, and that block may be waiting for
+// the rack lock.
 class TSynth::EngineClientPause {
 public:
     explicit EngineClientPause(TSynth& Rack);

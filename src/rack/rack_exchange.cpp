@@ -92,8 +92,8 @@ void TSynth::ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus)
     TDSPPLuginX& fresh = *added->Card();
     const int32_t freshId = fresh.PortNumber;
     {
-        std::lock_guard lock(GlobalSection);
         const EngineClientPause pause(*this);
+        std::lock_guard lock(GlobalSection);
         CopyInputConnections(old, fresh);
         if (Kind != rack::kInsertCardBefore) CopyOutputConnections(old, fresh);
         old.ValidateConnections();

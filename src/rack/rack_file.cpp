@@ -11,6 +11,7 @@
 #include "platform/user_interface.h"
 #include "rack/rack_config.h"
 #include "rack/synth.h"
+#include "rack/rack_connections.h"
 #include "soundengine/engine_client_calls.h"
 
 namespace {
@@ -72,10 +73,9 @@ bool SaveRackSettings(const rack::RackSettingsRecord& Settings)
 
 void TSynth::ApplyRackSettings(const rack::RackSettingsRecord& Settings)
 {
+    const EngineClientPause pause(*this);
     std::lock_guard lock(GlobalSection);
-    DisableClient();
     RackSettings = Settings;
-    EnableClient();
 }
 
 bool TSynth::SaveRackFile(const std::string& FileName)
@@ -142,18 +142,8 @@ bool TSynth::OpenRackDialog()
         return false;
     }
     // The engine client is off for the load; the load takes the rack lock after its question.
-    DisableClient();
-    bool ok = false;
-    try {
-        ok = CanReset();
-        if (ok) {
-            StoreRackFolder(name);
-            ok = OpenRackFile(name);
-        }
-    } catch (...) {
-        EnableClient();
-        throw;
-    }
-    EnableClient();
-    return ok;
+    const EngineClientPause pause(*this);
+    if (!CanReset()) return false;
+    StoreRackFolder(name);
+    return OpenRackFile(name);
 }

@@ -1,4 +1,5 @@
 #include "rack/synth.h"
+#include "rack/rack_connections.h"
 
 #include <dlfcn.h>
 
@@ -554,8 +555,8 @@ void TSynth::ResolveTracks(bool KeepPorts)
 
 void TSynth::RemoveAllCards()
 {
+    const EngineClientPause pause(*this);
     std::lock_guard lock(GlobalSection);
-    DisableClient();
     // Cards first lose their wires, so no card points at one already freed.
     for (int32_t i = Cards.Count() - 1; i >= 0; --i)
         if (TDSPPLuginX* c = Cards.CardAt(i)) c->DisconnectAll();
@@ -571,19 +572,14 @@ void TSynth::RemoveAllCards()
     ClearChannelMap();
     RoutingDirty = true;
     ResolveTracks(true);
-    EnableClient();
     SelectActiveCard(-1);
 }
 
 bool TSynth::RemoveCard(int32_t Id)
 {
     FlagScope removing(RemovingCard);
+    const EngineClientPause pause(*this);
     std::lock_guard lock(GlobalSection);
-    DisableClient();
-    struct Restore {
-        TSynth& Rack;
-        ~Restore() { Rack.EnableClient(); }
-    } restore{*this};
     TRizudUdivRecord* record = Cards.RecordById(Id);
     if (!record || record == MasterRecord) return false;
     TDSPPLuginX* card = record->Card();
@@ -606,6 +602,7 @@ bool TSynth::RemoveCard(int32_t Id)
 
 void TSynth::NewRack()
 {
+    const EngineClientPause pause(*this);
     std::lock_guard lock(GlobalSection);
     if (!CanReset()) return;
     if (const auto& hook = rack::Hooks().CloseCardEditors) hook();

@@ -489,6 +489,8 @@ private:
     void ResampleInto(float* Buffer, int32_t Floats);
     void DisableClient();
     void EnableClient();
+    // Pauses in force; only the outermost one reaches the engine.
+    int32_t ClientPauses = 0;
     void HandleRefresh(const PostBackRequest& Request);
     TPostBackHandler RefreshHandler() { return TPostBackHandler::Of<&TSynth::HandleRefresh>(this); }
 };

@@ -9,6 +9,7 @@
 #include "platform/user_interface.h"
 #include "sampler/clipboard.h"
 #include "sampler/sampler_bank.h"
+#include "sampler/sampler_hooks.h"
 
 namespace smp {
 namespace {
@@ -450,6 +451,45 @@ bool TSBInstruments::NameZonesFromSamples(const std::function<void(const std::fu
     else
         rename();
     return true;
+}
+
+bool TSBInstruments::CreateForSamples(const std::function<void(const std::function<void()>&)>& locked)
+{
+    const auto& select = smp::Hooks().SelectSamples;
+    if (!select) return false;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < Bank.Samples.Count(); ++i) names.push_back(Bank.Samples.Get(i)->Name());
+    const std::vector<int32_t> chosen = select(kCreateForSamplesCaption, names);
+    if (chosen.empty()) return false;
+    bool made = false;
+    const auto create = [&] { made = CreateForSamples(chosen); };
+    if (locked)
+        locked(create);
+    else
+        create();
+    return made;
+}
+
+bool TSBInstruments::CreateForSamples(const std::vector<int32_t>& sampleIndexes)
+{
+    // The short envelope a single-sample instrument starts with.
+    constexpr int32_t kAttack = 4, kHold0 = 4, kDecay = 12, kRelease = 500;
+    bool made = false;
+    for (int32_t index : sampleIndexes) {
+        TSBSample* sample = Bank.Samples.Get(index);
+        if (!sample) continue;
+        TSBInstrument* instrument = AddInstrument();
+        instrument->SetName(sample->Name());
+        TSBZoneParams& p = instrument->AddZoneForSample(sample)->Params;
+        p.Env1Attack = kAttack;
+        p.Env1Hold0 = kHold0;
+        p.Env1Decay = kDecay;
+        p.Env1Release = kRelease;
+        p.OwnLoopType = 1;
+        p.LoopType = sample->Header.LoopMode;
+        made = true;
+    }
+    return made;
 }
 
 void TSBInstruments::SortByName()

@@ -186,6 +186,12 @@ public:
     // Asks first, then renames inside locked when given (never while the question is open);
     // false when the answer was No.
     bool NameZonesFromSamples(const std::function<void(const std::function<void()>&)>& locked = {});
+    static constexpr const char* kCreateForSamplesCaption = "Create Instruments For Sample/s";
+    // Asks which samples through the sampler's selection dialog, then makes an instrument for
+    // each inside locked when given; true when one was made.
+    bool CreateForSamples(const std::function<void(const std::function<void()>&)>& locked = {});
+    // An instrument per listed sample, named after it, with one zone that plays it.
+    bool CreateForSamples(const std::vector<int32_t>& sampleIndexes);
     void SortByName();
 };
 

@@ -14,6 +14,7 @@
 #include "platform/atomic_file.h"
 #include "soundengine/engine_client_calls.h"
 #include "sampler/legacy_bank_format.h"
+#include "sampler/sampler_hooks.h"
 #include "sampler/dls_import.h"
 #include "sampler/sample_io.h"
 #include "sampler/soundfont_export.h"
@@ -266,6 +267,19 @@ void TSamplerBank::BuildPresetsFromInstruments()
         z->SetInstrument(instrument);
         z->Name = instrument->Name;
     }
+}
+
+bool TSamplerBank::EditInfo()
+{
+    const auto& edit = smp::Hooks().EditBankInfo;
+    smp::BankInfoTexts texts{BankName, Author, Copyright, Comment};
+    if (!edit || !edit(texts)) return false;
+    BankName = std::move(texts.BankName);
+    Author = std::move(texts.Author);
+    Copyright = std::move(texts.Copyright);
+    Comment = std::move(texts.Comment);
+    SetModified(true);
+    return true;
 }
 
 bool TSamplerBank::PrepareForSoundFont()

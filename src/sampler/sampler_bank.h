@@ -65,6 +65,9 @@ public:
     void InstrumentChanged(const TSBInstrument* i) { Presets.InstrumentChanged(i); }
     void BuildPresetsFromInstruments();
     bool PrepareForSoundFont();
+    // The bank information dialog: on OK its four texts are taken back, the bank is modified
+    // and the answer is true; Cancel changes nothing.
+    bool EditInfo();
     static int CompareSampleNames(const TSBSample& a, const TSBSample& b);
 };
 

@@ -4,11 +4,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class TMirageBase;
 class TSampler;
 
 namespace smp {
+
+// The texts the bank information dialog edits.
+struct BankInfoTexts {
+    std::string BankName, Author, Copyright, Comment;
+};
 
 struct SamplerHooks {
     // The MIDI bank number dialog: the chosen root number, -1 when cancelled. While empty,
@@ -22,6 +29,12 @@ struct SamplerHooks {
     // Points the PC keyboard at the window's audition (2 instrument, 3 preset, 4 sample)
     // when the keyboard follows the window; while empty it keeps its destination.
     std::function<void(int32_t destination)> SetKeyboardDest;
+    // The bank information dialog over the texts: true on OK. While empty nothing can be edited.
+    std::function<bool(BankInfoTexts& texts)> EditBankInfo;
+    // The sample-selection dialog with its caption: the chosen entries, none when cancelled
+    // (and while empty).
+    std::function<std::vector<int32_t>(const std::string& caption, const std::vector<std::string>& names)>
+        SelectSamples;
 };
 SamplerHooks& Hooks();
 

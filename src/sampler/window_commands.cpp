@@ -160,26 +160,7 @@ bool ChangeSample(TSBInstrument& instrument, const std::vector<int32_t>& selecte
 
 bool CreateInstrumentsForSamples(TSamplerBank& bank, const std::vector<int32_t>& sampleIndexes, const ModelEditIf& edit)
 {
-    // The short envelope a single-sample instrument starts with.
-    constexpr int32_t kAttack = 4, kHold0 = 4, kDecay = 12, kRelease = 500;
-    return RunIf(edit, [&] {
-        bool made = false;
-        for (int32_t index : sampleIndexes) {
-            TSBSample* sample = bank.Samples.Get(index);
-            if (!sample) continue;
-            TSBInstrument* instrument = bank.Instruments.AddInstrument();
-            instrument->SetName(sample->Name());
-            TSBZoneParams& p = instrument->AddZoneForSample(sample)->Params;
-            p.Env1Attack = kAttack;
-            p.Env1Hold0 = kHold0;
-            p.Env1Decay = kDecay;
-            p.Env1Release = kRelease;
-            p.OwnLoopType = 1;
-            p.LoopType = sample->Header.LoopMode;
-            made = true;
-        }
-        return made;
-    });
+    return RunIf(edit, [&] { return bank.Instruments.CreateForSamples(sampleIndexes); });
 }
 
 // ---- clipboard commands ----

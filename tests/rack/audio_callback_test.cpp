@@ -2,9 +2,14 @@
 // block, removed again, and removed by the rack's end.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "foundation/global_section.h"
+#include "rack/rack_file.h"
 #include "soundengine/sound_engine_types.h"
 #include "support/rack_fixture.h"
 
@@ -74,4 +79,64 @@ TEST(RackAudioCallback, RegisteredOnceRendersTheEnginesBlockAndGoesWithTheRack)
     }
     EXPECT_EQ(gEngine.Removes, 2);
     EXPECT_EQ(gEngine.Proc, nullptr);
+}
+
+namespace {
+
+// The engine changes its client lists only between blocks, and a block may be waiting for the
+// rack lock: a list change asked while the rack lock is held can wait forever.
+struct LockWatchingEngine {
+    int Calls = 0, UnderLock = 0, Paused = 0;
+};
+LockWatchingEngine gWatch;
+
+bool RackLockFree()
+{
+    return std::async(std::launch::async, [] {
+        if (!GlobalSection.try_lock()) return false;
+        GlobalSection.unlock();
+        return true;
+    }).get();
+}
+
+int32_t WatchingRequest(TSoundEngineMessage* M)
+{
+    switch (M->Code) {
+    case SE_DISABLECLIENT: ++gWatch.Paused; break;
+    case SE_ENABLECLIENT: --gWatch.Paused; break;
+    case SE_ADDAUDIOSOURCE:
+    case SE_REMOVEAUDIOSOURCE:
+    case SE_ADDMIDIDESTINATION:
+    case SE_REMOVEMIDIDESTINATION:
+    case SE_ADDTIMERCALLBACK:
+    case SE_REMOVETIMERCALLBACK: break;
+    default: return 0;
+    }
+    ++gWatch.Calls;
+    if (!RackLockFree()) ++gWatch.UnderLock;
+    return 1;
+}
+
+} // namespace
+
+TEST(RackAudioCallback, ChangesTheEnginesListsOnlyOutsideTheRackLock)
+{
+    TSoundEngineClient client{1, nullptr, nullptr, &WatchingRequest, nullptr};
+    const std::vector<std::pair<std::string, std::function<void(RackFixture&)>>> cases = {
+        {"new rack", [](RackFixture& f) { f.Rack->NewRack(); }},
+        {"remove all cards", [](RackFixture& f) { f.Rack->RemoveAllCards(); }},
+        {"remove a card", [](RackFixture& f) { f.Rack->RemoveCard(f.Add(MakeInstrument, false)->Card()->PortNumber); }},
+        {"rack settings", [](RackFixture& f) { f.Rack->ApplyRackSettings(f.Rack->RackSettings); }},
+    };
+    for (const auto& [name, run] : cases) {
+        RackFixture f;
+        f.Add(MakeEffect, false);
+        gWatch = {};
+        f.Rack->EngineClient = &client;
+        run(f);
+        f.Rack->EngineClient = nullptr;
+        EXPECT_GT(gWatch.Calls, 0) << name;
+        EXPECT_EQ(gWatch.UnderLock, 0) << name;
+        EXPECT_EQ(gWatch.Paused, 0) << name << ": every pause ends";
+    }
 }

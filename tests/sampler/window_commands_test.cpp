@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sampler/sampler_banks.h"
+#include "sampler/sampler_hooks.h"
 #include "sampler/window_commands.h"
 #include "scripted_user_interface.h"
 
@@ -300,6 +301,67 @@ TEST_F(WindowCommands, AnInstrumentForEachChosenSample)
     EXPECT_EQ(made.Get(0)->Params.LoopType, 3);
     EXPECT_EQ(made.Get(0)->Params.OwnLoopType, 1);
     EXPECT_EQ(made.Get(0)->Params.Env1Release, 500);
+}
+
+// The dialogs answer through the sampler's hooks; each test leaves them empty again.
+struct DialogHooks {
+    ~DialogHooks()
+    {
+        smp::Hooks().SelectSamples = nullptr;
+        smp::Hooks().EditBankInfo = nullptr;
+    }
+};
+
+TEST_F(WindowCommands, CreateForSamplesAsksThenMakesAnInstrumentPerChosenSample)
+{
+    DialogHooks reset;
+    EXPECT_FALSE(bank.Instruments.CreateForSamples()); // no dialog: nothing is made
+    std::string caption;
+    std::vector<std::string> offered;
+    std::vector<int32_t> answer;
+    smp::Hooks().SelectSamples = [&](const std::string& c, const std::vector<std::string>& names) {
+        caption = c;
+        offered = names;
+        return answer;
+    };
+    EXPECT_FALSE(bank.Instruments.CreateForSamples()); // cancelled
+    EXPECT_EQ(caption, "Create Instruments For Sample/s");
+    EXPECT_EQ(offered, (NameList{"S0", "S1", "S2"}));
+    EXPECT_EQ(bank.Instruments.Count(), 1);
+
+    answer = {2};
+    int locks = 0;
+    EXPECT_TRUE(bank.Instruments.CreateForSamples([&](const std::function<void()>& change) {
+        ++locks;
+        change();
+    }));
+    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(Names(bank.Instruments), (NameList{"Piano", "S2"}));
+    const TSBZoneParams& p = bank.Instruments.Get(1)->Get(0)->Params;
+    EXPECT_EQ(std::vector<int32_t>({p.Env1Attack, p.Env1Hold0, p.Env1Decay, p.Env1Release}),
+              std::vector<int32_t>({4, 4, 12, 500}));
+}
+
+TEST_F(WindowCommands, EditInfoTakesTheTextsBackOnlyOnOk)
+{
+    DialogHooks reset;
+    bank.BankName = "Old";
+    bank.SetModified(false);
+    EXPECT_FALSE(bank.EditInfo());
+    bool ok = false;
+    smp::Hooks().EditBankInfo = [&](smp::BankInfoTexts& t) {
+        EXPECT_EQ(t.BankName, "Old");
+        t = {"New", "Me", "(c) me", "notes"};
+        return ok;
+    };
+    EXPECT_FALSE(bank.EditInfo());
+    EXPECT_EQ(bank.BankName, "Old");
+    EXPECT_EQ(bank.Modified, 0);
+    ok = true;
+    EXPECT_TRUE(bank.EditInfo());
+    EXPECT_EQ(std::vector<std::string>({bank.BankName, bank.Author, bank.Copyright, bank.Comment}),
+              std::vector<std::string>({"New", "Me", "(c) me", "notes"}));
+    EXPECT_EQ(bank.Modified, 1);
 }
 
 } // namespace

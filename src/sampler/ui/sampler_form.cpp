@@ -1,5 +1,7 @@
 #include "sampler/ui/sampler_form.h"
 
+#include <QApplication>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -667,14 +669,16 @@ void TAForm_Sampler::BeginModelEdit(bool Suspend)
 {
     // No voice may go on reading what the change is about to free.
     StopAudition();
-    TSequencer::LockSequencer();
+    // The client goes quiet before the lock is taken: the engine waits out a running block to
+    // change its lists, and that block may be waiting for the lock.
     if (Suspend && FSampler.EngineClient) SEDisableClient(FSampler.EngineClient);
+    TSequencer::LockSequencer();
 }
 
 void TAForm_Sampler::EndModelEdit(bool Suspend)
 {
-    if (Suspend && FSampler.EngineClient) SEEnableClient(FSampler.EngineClient);
     TSequencer::UnlockSequencer();
+    if (Suspend && FSampler.EngineClient) SEEnableClient(FSampler.EngineClient);
 }
 
 smp::ModelEdit TAForm_Sampler::Bracket(bool RebuildSampleList, bool MarkModified)
@@ -1760,11 +1764,9 @@ void TAForm_Sampler::CreatePresetsForInstruments()
         return;
     }
     if (Level() == ZoneLevel::Instruments) {
-        const auto dialog = std::make_unique<TAForm_Samples>(this);
-        dialog->setWindowTitle("Create Instruments For Sample/s");
-        dialog->SetNames(SampleNames(*bank));
-        if (dialog->ShowModal() != mrOk) return;
-        smp::CreateInstrumentsForSamples(*bank, dialog->Selected(), BracketIf(true));
+        const std::vector<int32_t> chosen =
+            smpui::SelectSamples(TSBInstruments::kCreateForSamplesCaption, SampleNames(*bank), this);
+        if (!chosen.empty()) smp::CreateInstrumentsForSamples(*bank, chosen, BracketIf(true));
         return;
     }
     if (!CurrentPreset()) return;
@@ -1796,7 +1798,7 @@ void TAForm_Sampler::EditBankDetails()
         ShowInfoMessage(smp::kNoSoundfont);
         return;
     }
-    if (!smpui::EditBankInfo(*bank, this)) return;
+    if (!bank->EditInfo()) return;
     Bracket()([] {});
 }
 
@@ -1954,6 +1956,12 @@ namespace smpui {
 
 void InstallSamplerWindow(SamplerWindowHost host)
 {
+    smp::Hooks().EditBankInfo = [](smp::BankInfoTexts& texts) {
+        return EditBankInfo(texts, QApplication::activeWindow());
+    };
+    smp::Hooks().SelectSamples = [](const std::string& caption, const std::vector<std::string>& names) {
+        return SelectSamples(caption, names, QApplication::activeWindow());
+    };
     smp::Hooks().ShowEditor = [host = std::move(host)](TSampler& sampler) {
         TAForm_Sampler* window = SamplerWindowOf(sampler);
         if (!window) {

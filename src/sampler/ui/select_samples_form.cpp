@@ -56,3 +56,17 @@ void TAForm_Samples::OkBtnClick()
     }
     SetModalResult(mrOk);
 }
+
+namespace smpui {
+
+std::vector<int32_t> SelectSamples(const std::string& caption, const std::vector<std::string>& names,
+                                   QWidget* parent)
+{
+    TAForm_Samples dialog(parent);
+    dialog.setWindowTitle(QString::fromStdString(caption));
+    dialog.SetNames(names);
+    if (dialog.ShowModal() != mrOk) return {};
+    return dialog.Selected();
+}
+
+} // namespace smpui

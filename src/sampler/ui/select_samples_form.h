@@ -25,3 +25,9 @@ public:
 private:
     QListWidget* lbSamples;
 };
+
+namespace smpui {
+// The dialog with its caption over the names: the chosen entries, none when cancelled.
+std::vector<int32_t> SelectSamples(const std::string& caption, const std::vector<std::string>& names,
+                                   QWidget* parent);
+} // namespace smpui

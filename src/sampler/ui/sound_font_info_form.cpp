@@ -54,19 +54,18 @@ TfrmSoundFontInfo::TfrmSoundFontInfo(QWidget* parent) : TQuickForm(parent)
 
 namespace smpui {
 
-bool EditBankInfo(TSamplerBank& bank, QWidget* parent)
+bool EditBankInfo(smp::BankInfoTexts& texts, QWidget* parent)
 {
     TfrmSoundFontInfo dialog(parent);
-    dialog.edtBankName->setText(QString::fromStdString(bank.BankName));
-    dialog.edtBankAuthor->setText(QString::fromStdString(bank.Author));
-    dialog.edtCopyRight->setText(QString::fromStdString(bank.Copyright));
-    dialog.moComments->setPlainText(QString::fromStdString(bank.Comment));
+    dialog.edtBankName->setText(QString::fromStdString(texts.BankName));
+    dialog.edtBankAuthor->setText(QString::fromStdString(texts.Author));
+    dialog.edtCopyRight->setText(QString::fromStdString(texts.Copyright));
+    dialog.moComments->setPlainText(QString::fromStdString(texts.Comment));
     if (dialog.ShowModal() != mrOk) return false;
-    bank.BankName = dialog.edtBankName->text().toStdString();
-    bank.Author = dialog.edtBankAuthor->text().toStdString();
-    bank.Copyright = dialog.edtCopyRight->text().toStdString();
-    bank.Comment = dialog.moComments->toPlainText().toStdString();
-    bank.SetModified(true);
+    texts.BankName = dialog.edtBankName->text().toStdString();
+    texts.Author = dialog.edtBankAuthor->text().toStdString();
+    texts.Copyright = dialog.edtCopyRight->text().toStdString();
+    texts.Comment = dialog.moComments->toPlainText().toStdString();
     return true;
 }
 

@@ -2,11 +2,11 @@
 
 // "Soundfont Info": a bank's name, author, copyright and comments, edited together.
 
+#include "sampler/sampler_hooks.h"
 #include "widgets/ui/kit_form.h"
 
 class QLineEdit;
 class QPlainTextEdit;
-class TSamplerBank;
 
 class TfrmSoundFontInfo : public TQuickForm {
 public:
@@ -19,7 +19,6 @@ public:
 };
 
 namespace smpui {
-// Shows the bank's texts modally; on OK takes them back, marks the bank modified and answers
-// true. Cancel changes nothing.
-bool EditBankInfo(TSamplerBank& bank, QWidget* parent);
+// Shows the texts modally; on OK takes them back and answers true. Cancel changes nothing.
+bool EditBankInfo(smp::BankInfoTexts& texts, QWidget* parent);
 } // namespace smpui

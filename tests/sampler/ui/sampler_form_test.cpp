@@ -76,6 +76,7 @@ int32_t ProbeClientRequest(TSoundEngineMessage* m)
         ++gProbe->held;
     } else if (m->Code == SE_ENABLECLIENT) {
         --gProbe->held;
+        gProbe->Note("client back");
     }
     return 0;
 }
@@ -111,11 +112,14 @@ protected:
         client.Request = &ProbeClientRequest;
         sampler.EngineClient = &client;
         sampler.Synth = &rack;
+        // The dialogs the bank model asks for, as the studio installs them.
+        smpui::InstallSamplerWindow({[this](TSampler&) -> QWidget* { return &owner; }, nullptr});
     }
     void TearDown() override
     {
         window.reset();
         gProbe = nullptr;
+        smp::Hooks() = {};
     }
     TAForm_Sampler& Open()
     {
@@ -527,7 +531,9 @@ TEST_F(SamplerWindow, AddZonesTakesTheChosenSamples)
     EXPECT_EQ(Zones()->count(), 2);
 }
 
-TEST_F(SamplerWindow, EveryModelChangeLocksTheSequencerThenTheClientThenTheCards)
+// The client is held before the lock and given back after it: the engine waits out a running
+// block to change its lists, and that block may be waiting for the lock.
+TEST_F(SamplerWindow, EveryModelChangeHoldsTheClientThenLocksTheSequencerThenTheCards)
 {
     TSamplerBank* bank = AddBank(0, 3, 1);
     Open();
@@ -539,10 +545,11 @@ TEST_F(SamplerWindow, EveryModelChangeLocksTheSequencerThenTheClientThenTheCards
         EXPECT_GT(scope.Count(&GlobalSection), 0u);
         bool sawClient = false, sawCard = false;
         for (const auto& e : probe.events) {
-            EXPECT_TRUE(e.sequencerLocked) << e.what;
-            if (e.what == "client")
+            if (e.what.starts_with("client")) {
+                EXPECT_FALSE(e.sequencerLocked) << e.what;
                 sawClient = true;
-            else {
+            } else {
+                EXPECT_TRUE(e.sequencerLocked) << e.what;
                 sawCard = true;
                 EXPECT_TRUE(sawClient && e.clientHeld) << e.what << " before the client was held";
             }
