@@ -6,6 +6,7 @@
 
 #include "foundation/folders.h"
 #include "fuzz_files.h"
+#include "rack/card_registry.h"
 #include "rack/rack_file.h"
 #include "scripted_user_interface.h"
 #include "support/rack_file_cards.h"
@@ -281,4 +282,37 @@ TEST_F(RackSettingsFile, SeededDamageGivesTheDefaultsOrTheStoredRecord)
         LoadRackSettings(s);
         return true;
     });
+}
+
+// Every built-in card keeps what it sounds like through a rack file: a card whose state
+// misses something plays differently after the song is opened again.
+TEST(RackFile, EveryBuiltInCardRendersTheSameAfterSaveAndLoad)
+{
+    tlv_test::ScriptedUserInterface ui;
+    tlv_test::TempDir dir;
+    for (const rack::RegistryRow& row : rack::kRegistry) {
+        if (!row.Factory || row.Name == rack::kMasterLibraryName)
+            continue;
+        SCOPED_TRACE(std::string(row.Name));
+        std::vector<float> before;
+        int32_t id = 0;
+        {
+            NamedRack original;
+            id = original.Rack->NextFreeCardId();
+            ASSERT_TRUE(original.Rack->CreateCard(std::string(row.Name), 0, true, id, 0));
+            TDSPPLuginX* card = original.Rack->GetCardById(id);
+            ASSERT_NE(card, nullptr);
+            ASSERT_TRUE(original.Rack->SaveRackFile(dir.File("card.dsc")));
+            before = PlayA440(*original.Rack, *card);
+        }
+        NamedRack loaded;
+        ASSERT_TRUE(loaded.Rack->OpenRackFile(dir.File("card.dsc")));
+        TDSPPLuginX* card = loaded.Rack->GetCardById(id);
+        ASSERT_NE(card, nullptr);
+        const std::vector<float> after = PlayA440(*loaded.Rack, *card);
+        float worst = 0;
+        for (size_t i = 0; i < after.size(); ++i)
+            worst = std::max(worst, std::abs(after[i] - before[i]));
+        EXPECT_EQ(worst, 0.0f);
+    }
 }
