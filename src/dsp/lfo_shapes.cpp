@@ -197,8 +197,8 @@ float TEnvelope::Next()
     }
     if (State == kDecay) {
         Level -= Step;
-        // At the level counts as reached: a sustain of 1 leaves the decay in its first tick.
-        if (Level <= SustainLevel) {
+        // Only below the level ends the decay: a sustain of 1 holds until the release.
+        if (Level < SustainLevel) {
             Level = SustainLevel;
             State = kSustain;
             SustainCounter = 0;

@@ -19,8 +19,9 @@ public:
     static constexpr int16_t kRelease = 4;
     static constexpr int16_t kFade = 5; // down to 0 before a retriggered attack
     static constexpr int16_t kIdle = 99;
-    // Lengths are 16-bit and stored plus one; longer ones hold here instead of wrapping.
-    static constexpr int32_t kMaxTicks = 32766;
+    // Lengths are stored plus one. Cards set them from milliseconds up to about 8 s at the
+    // highest rates, so they are 32-bit; anything beyond holds here instead of wrapping.
+    static constexpr int32_t kMaxTicks = 1 << 30;
 
     void SetAttackTicks(int32_t Ticks) { AttackTicks = Stored(Ticks); }
     void SetDecayTicks(int32_t Ticks) { DecayTicks = Stored(Ticks); }
@@ -31,19 +32,19 @@ public:
     void Release();
     float Next();
 
-    int16_t AttackTicks = 1;
-    int16_t DecayTicks = 1;
-    int16_t SustainTicks = 1;
-    int16_t ReleaseTicks = 1;
+    int32_t AttackTicks = 1;
+    int32_t DecayTicks = 1;
+    int32_t SustainTicks = 1;
+    int32_t ReleaseTicks = 1;
     int16_t State = kIdle;
     float Level = 0.0f;
     float SustainLevel = 0.0f;
     float Step = 0.0f;
-    int32_t SustainCounter = 0; // wider than the lengths, so the longest sustain still ends
+    int32_t SustainCounter = 0;
 
 private:
-    static int16_t Stored(int32_t Ticks)
+    static int32_t Stored(int32_t Ticks)
     {
-        return static_cast<int16_t>((Ticks < 0 ? 0 : Ticks > kMaxTicks ? kMaxTicks : Ticks) + 1);
+        return (Ticks < 0 ? 0 : Ticks > kMaxTicks ? kMaxTicks : Ticks) + 1;
     }
 };

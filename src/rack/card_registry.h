@@ -76,9 +76,9 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPFLANGER3LIB.DLL", efx::Flanger3RizudUdivMain},          // Flanger3RizudUdivMain: TRizudUdivEffect
     {"SPRKFILTER1LIB.DLL", efx::AnalogFilterRizudUdivMain}, // AnalogFilterRizudUdivMain: TRizudUdivEffect
     {"SPSCDESIGN1LIB.DLL", RizudUdivDesignMain}, // RizudUdivDesignMain: TRizudUdivDesignHost
-    {"SPSUPERFM1LIB.DLL", nullptr},          // FMSynthRizudUdivMain: TRizudUdivInstrument
+    {"SPSUPERFM1LIB.DLL", mono::FMSynthRizudUdivMain}, // FMSynthRizudUdivMain: TRizudUdivInstrument
     {"SPUNIVERSALLIBXCV.DLL", nullptr},      // UniversalRizudUdivMain: TPAMSynth
-    {"SPHIHAT1LIB.DLL", nullptr},            // HiHatRizudUdivMain: TRizudUdivInstrument
+    {"SPHIHAT1LIB.DLL", mono::HiHatRizudUdivMain}, // HiHatRizudUdivMain: TRizudUdivInstrument
     {"SPPULSEDRUMSYNTH1LIB.DLL", nullptr},   // DUrezAvidaRizudUdivMain: TDUrezAvida
     {"SP3BANDEQ1LIB.DLL", efx::ThreeBandEQRizudUdivMain},          // ThreeBandEQRizudUdivMain: TRizudUdivEffect
     {"SP5BANDEQ1LIB.DLL", efx::FiveBandEQRizudUdivMain},          // FiveBandEQRizudUdivMain: TRizudUdivEffect

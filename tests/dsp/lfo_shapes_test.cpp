@@ -154,22 +154,34 @@ TEST(TimedEnvelope, AttackOfNineRisesATenthPerTickAndDecaysInTheSameTick)
     EXPECT_NEAR(last, 1.0f - 0.5f / 5.0f, 1e-6f); // the first decay step ran in that tick
 }
 
-TEST(TimedEnvelope, SustainLevelOneAndTimedSustain)
+TEST(TimedEnvelope, SustainLevelOneHoldsUntilTheReleaseAndATimedSustainEndsByItself)
 {
+    TEnvelope full = Make(0, 5, 3, 4, 1.0f);
+    full.Trigger();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(full.Next(), 1.0f) << i;
+    EXPECT_EQ(full.State, TEnvelope::kDecay);
+    full.Release();
+    int ticks = 0;
+    while (full.State != TEnvelope::kIdle && ticks < 100) {
+        full.Next();
+        ++ticks;
+    }
+    EXPECT_NEAR(ticks, 5, 1) << "release of 4 ticks, stored as 5";
+
     for (int n : {0, 3, 10}) {
-        TEnvelope e = Make(0, 5, n, 4, 1.0f);
+        TEnvelope e = Make(0, 5, n, 4, 0.5f);
         e.Trigger();
-        while (e.State == TEnvelope::kAttack)
-            e.Next(); // the tick that passes 1 also ends the decay at the sustain level 1
-        ASSERT_EQ(e.State, TEnvelope::kSustain) << n;
-        int ticks = 1;
-        while (e.State == TEnvelope::kSustain && ticks < 100) {
+        while (e.State != TEnvelope::kSustain)
             e.Next();
-            ++ticks;
+        EXPECT_EQ(e.Level, 0.5f);
+        int sustained = 1;
+        while (e.State == TEnvelope::kSustain && sustained < 100) {
+            e.Next();
+            ++sustained;
         }
-        EXPECT_EQ(ticks, n + 2) << n;
+        EXPECT_EQ(sustained, n + 2) << n;
         EXPECT_EQ(e.State, TEnvelope::kRelease);
-        EXPECT_NEAR(e.Level, 1.0f - 1.0f / 5.0f, 1e-6f);
     }
 }
 
@@ -206,24 +218,26 @@ TEST(TimedEnvelope, ReleaseRetriggerAndIdle)
     EXPECT_NEAR(e.Next(), 1.0f / 5.0f, 1e-6f);
 }
 
-TEST(TimedEnvelope, LongLengthsHoldInsteadOfWrapping)
+TEST(TimedEnvelope, LengthsOfSecondsAtHighRatesHoldTheirSampleCounts)
 {
+    // 8096 ms at 192 kHz.
+    constexpr int32_t kLong = 8096 * 192;
     TEnvelope e;
-    e.SetSustainTicks(40000);
-    EXPECT_EQ(e.SustainTicks, 32767);
+    e.SetSustainTicks(kLong);
+    EXPECT_EQ(e.SustainTicks, kLong + 1);
     e.SetAttackTicks(-5);
     EXPECT_EQ(e.AttackTicks, 1);
-    // The longest sustain still ends.
     e.SetDecayTicks(0);
     e.SetReleaseTicks(0);
-    e.SetSustainLevel(1.0f);
+    e.SetSustainLevel(0.5f);
     e.Trigger();
-    int ticks = 0;
-    while (e.State != TEnvelope::kIdle && ticks < 40000) {
+    int64_t ticks = 0;
+    while (e.State != TEnvelope::kIdle && ticks < 2 * int64_t(kLong)) {
         e.Next();
         ++ticks;
     }
     EXPECT_EQ(e.State, TEnvelope::kIdle);
+    EXPECT_GT(ticks, kLong);
 }
 
 TEST(TimedEnvelope, RetriggerFromZeroLevelStartsTheAttack)

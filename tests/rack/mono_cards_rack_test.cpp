@@ -1,4 +1,4 @@
-// The RX862 and light mono cards in the rack: created by their stored library names, playing a
+// The RX862, light mono and small cards in the rack: created by their stored library names, playing a
 // note offline through the master the same way twice.
 #include <gtest/gtest.h>
 
@@ -45,6 +45,8 @@ TEST(MonoCardsInTheRack, EachPlaysANoteByItsStoredName)
         {"ZRPMONOFMSYNTH1LIB.DLL", "MonoFM"},
         {"ZRPMONONOISE1LIB.DLL", "MonoNoise"},
         {"ZRPMONONOISE2LIB.DLL", "MonoNoise2"},
+        {"SPHIHAT1LIB.DLL", "Hi-Hat"},
+        {"SPSUPERFM1LIB.DLL", "FMSynth"},
     };
     for (const auto& c : cases) {
         std::string name, again;

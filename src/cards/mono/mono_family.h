@@ -24,6 +24,8 @@ TDSPPLuginX** MonoKickRizudUdivMain();
 TDSPPLuginX** MonoNoiseRizudUdivMain();
 TDSPPLuginX** MonoNoise2RizudUdivMain();
 TDSPPLuginX** MonoFMRizudUdivMain();
+TDSPPLuginX** HiHatRizudUdivMain();
+TDSPPLuginX** FMSynthRizudUdivMain();
 
 struct MonoCardRow {
     std::string_view LibraryName;
@@ -48,6 +50,8 @@ inline constexpr auto kMonoCards = std::to_array<MonoCardRow>({
     {"ZRPMONONOISE1LIB.DLL", MonoNoiseRizudUdivMain, "MonoNoise"},
     {"ZRPMONONOISE2LIB.DLL", MonoNoise2RizudUdivMain, "MonoNoise2"},
     {"ZRPMONOFMSYNTH1LIB.DLL", MonoFMRizudUdivMain, "MonoFM"},
+    {"SPHIHAT1LIB.DLL", HiHatRizudUdivMain, "Hi-Hat"},
+    {"SPSUPERFM1LIB.DLL", FMSynthRizudUdivMain, "FMSynth"},
 });
 
 } // namespace mono

@@ -1,0 +1,216 @@
+// Orbek Super FM ("FMSynth"): four voices of one phase each; three modulation terms read from
+// that phase bend the phase the carrier reads, in five routings. The voices live in the card,
+// outside the voice pool: no stealing, bend, glide or card tuning reach them.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <iterator>
+
+#include "cards/mono/light_mono.h"
+#include "cards/mono/mono_family.h"
+#include "dsp/lfo_shapes.h"
+#include "foundation/conversions.h"
+
+namespace mono {
+
+namespace {
+
+using namespace light;
+
+// Name, hint, kind, range, default; the last four rows' randomize flag is set in DeclareParameters.
+const Row kOrbekRows[] = {
+    {10, "Osc Attack", "Attack Length in milliseconds", 40, 0, 8096, 3, ""},
+    {11, "Osc Decay", "Decay Length in milliseconds", 40, 0, 8096, 101, ""},
+    {12, "Osc Sustain Level", "Sustain Level", 34, 0, 127, 76, ""},
+    {13, "Osc Sustain Length", "Sustain Length in milliseconds", 40, 0, 8096, 101, ""},
+    {14, "Osc Release", "Osc Release Length", 40, 0, 8096, 100, ""},
+    {15, "Osc Wave", "Osc Waveform - The wave of the carrier", 12, 0, 127, 6, ""},
+    {16, "Modulator Wave", "Modulator Waveform - The wave of the modulator", 12, 0, 127, 6, ""},
+    {17, "Mod Attack", "Attack Length of the modulator envelope in milliseconds", 40, 0, 8096, 3, ""},
+    {18, "Mod Decay", "Decay Length of the modulator envelope in milliseconds", 40, 0, 8096, 101, ""},
+    {19, "Mod Sustain Level", "Sustain Level of the modulator envelope", 34, 0, 127, 76, ""},
+    {20, "Mod Sustain Length", "Sustain Length of the modulator envelope in milliseconds", 40, 0, 8096, 101, ""},
+    {21, "Mod Release", "Mod Release Length in milliseconds", 40, 0, 8096, 100, ""},
+    {22, "Mod1 Depth", "Base value for Mod1", 34, 0, 127, 64, ""},
+    {23, "Mod2 Depth", "Base value for Mod2", 34, 0, 127, 64, ""},
+    {24, "Mod3 Depth", "Base value for Mod3", 34, 0, 127, 64, ""},
+    {25, "Mod1 Env Amt", "Amount base value for Mod1 is scaled by Modulator envelope level", 34, -127, 127, 0, ""},
+    {26, "Mod2 Env Amt", "Amount base value for Mod2 is scaled by Modulator envelope level", 34, -127, 127, 0, ""},
+    {27, "Mod3 Env Amt", "Amount base value for Mod3 is scaled by Modulator envelope level", 34, -127, 127, 0, ""},
+    {28, "FM Rout", "States the order in which the modulators are applied", 52, 0, 4, 0, ""},
+    {29, "Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, ""},
+};
+
+enum : uint8_t { kHeld = 0, kReleased = 1, kFree = 2 };
+
+struct TSuperFMVoice {
+    uint8_t State = kFree;
+    int32_t Key = 0;
+    float Velocity = 0.0f;
+    float Frequency = 0.0f;
+    float PhaseStep = 0.0f;
+    float Phase = 0.0f;
+    TEnvelope ModEnv;
+    TEnvelope CarrierEnv;
+};
+
+class TRizudUdivInstrument : public Card {
+public:
+    TRizudUdivInstrument()
+    {
+        SetIdentity(*this, {"FMSynth", "Orbek Super FM - Frequency Modulation Synthesis ...", "FMOB", 1262, 30, 0, 0,
+                            false});
+        VendorString = "Orbek / Koravy";
+        PoolSize = 1;
+        AllVoicesOff();
+    }
+
+    bool ProcessBlock() override { return ProcessInstrumentBlock(); }
+
+    void DeclareParameters() override
+    {
+        Card::DeclareParameters();
+        light::DeclareRows(*this, kOrbekRows, std::size(kOrbekRows), false);
+        for (int32_t i = 22; i <= 29; ++i)
+            ParamInfo(i).Randomizable = 1;
+    }
+
+    void ParameterChanged(int32_t Index) override
+    {
+        Card::ParameterChanged(Index);
+        const int32_t v = GetParameterInt(Index);
+        // Lengths in samples at the rate of this change; a later rate change keeps them.
+        const int32_t samples = v * Info->SamplesPerMs;
+        const auto each = [&](auto Set) {
+            for (TSuperFMVoice& voice : FMVoices)
+                Set(voice);
+        };
+        switch (Index) {
+        case 10: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetAttackTicks(samples); }); break;
+        case 11: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetDecayTicks(samples); }); break;
+        case 12: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetSustainLevel(float(v) / 127.0f); }); break;
+        case 13: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetSustainTicks(samples); }); break;
+        case 14: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetReleaseTicks(samples); }); break;
+        case 15: CarrierWave.store(int8_t(v), std::memory_order_relaxed); break;
+        case 16: ModulatorWave.store(int8_t(v), std::memory_order_relaxed); break;
+        case 17: each([&](TSuperFMVoice& x) { x.ModEnv.SetAttackTicks(samples); }); break;
+        case 18: each([&](TSuperFMVoice& x) { x.ModEnv.SetDecayTicks(samples); }); break;
+        case 19: each([&](TSuperFMVoice& x) { x.ModEnv.SetSustainLevel(float(v) / 127.0f); }); break;
+        case 20: each([&](TSuperFMVoice& x) { x.ModEnv.SetSustainTicks(samples); }); break;
+        case 21: each([&](TSuperFMVoice& x) { x.ModEnv.SetReleaseTicks(samples); }); break;
+        case 22:
+        case 23:
+        case 24: Depth[size_t(Index - 22)].store(float(v) / 127.0f, std::memory_order_relaxed); break;
+        case 25:
+        case 26:
+        case 27: EnvAmount[size_t(Index - 25)].store(float(v) / 127.0f, std::memory_order_relaxed); break;
+        case 28: Routing.store(int8_t(v), std::memory_order_relaxed); break;
+        case 29: FineTune.store(float(v) / 100.0f, std::memory_order_relaxed); break;
+        default: break;
+        }
+    }
+
+    void NoteOn(const TCardMidiEvent& Event) override
+    {
+        for (TSuperFMVoice& v : FMVoices) {
+            if (v.State != kFree) continue;
+            v.Key = Event.Number;
+            v.Velocity = float(std::clamp<int32_t>(Event.Value, 0, 127)) / 127.0f;
+            v.Frequency = FastNoteToHz(float(Event.Number) + FineTune.load(std::memory_order_relaxed));
+            v.PhaseStep = v.Frequency * (1.0f / float(Info->SampleRate));
+            v.ModEnv.Trigger();
+            v.CarrierEnv.Trigger();
+            v.State = kHeld;
+            return;
+        }
+        // All four sound: the note is dropped.
+    }
+
+    void NoteOff(const TCardMidiEvent& Event) override
+    {
+        for (TSuperFMVoice& v : FMVoices) {
+            if (v.State != kHeld || v.Key != Event.Number) continue;
+            v.State = kReleased;
+            v.ModEnv.Release();
+            v.CarrierEnv.Release();
+            return;
+        }
+    }
+
+    void AllVoicesOff() override
+    {
+        for (TSuperFMVoice& v : FMVoices)
+            v.State = kFree;
+    }
+
+    void Process() override
+    {
+        OutputSounding = false;
+        float* out = OutputBlock(0);
+        const int32_t n = Frames();
+        std::fill(out, out + 2 * n, 0.0f);
+        const int8_t carrier = CarrierWave.load(std::memory_order_relaxed);
+        const int8_t modulator = ModulatorWave.load(std::memory_order_relaxed);
+        const int8_t routing = Routing.load(std::memory_order_relaxed);
+        std::array<float, 3> d0{}, a{};
+        for (size_t k = 0; k < 3; ++k) {
+            d0[k] = Depth[k].load(std::memory_order_relaxed);
+            a[k] = EnvAmount[k].load(std::memory_order_relaxed);
+        }
+        for (TSuperFMVoice& v : FMVoices) {
+            if (v.State == kFree) continue;
+            OutputSounding = true;
+            for (int32_t i = 0; i < n; ++i) {
+                const float m = v.ModEnv.Next();
+                const float d1 = m * a[0] + d0[0], d2 = m * a[1] + d0[1], d3 = m * a[2] + d0[2];
+                const float h = CarrierPhase(routing, modulator, v.Phase, d1, d2, d3);
+                float x = 0.0f;
+                if (v.CarrierEnv.State == TEnvelope::kIdle)
+                    v.State = kFree;
+                else
+                    x = WaveShapeValue(carrier, h, Random) * v.CarrierEnv.Next() * v.Velocity;
+                out[2 * i] += x;
+                out[2 * i + 1] += x;
+                v.Phase += v.PhaseStep;
+                while (v.Phase >= 1.0f)
+                    v.Phase -= 1.0f;
+            }
+        }
+    }
+
+    // The phase the carrier reads; a term whose depth is 0 or below is left out.
+    float CarrierPhase(int8_t Routing, int8_t Wave, float P, float D1, float D2, float D3)
+    {
+        const auto term = [&](float D, float X) { return D > 0.0f ? D * WaveShapeValue(Wave, X, Random) : 0.0f; };
+        switch (Routing) {
+        case 0: {
+            const float t = P + term(D3, P);
+            const float u = P + term(D2, t);
+            return P + term(D1, u);
+        }
+        case 1: {
+            const float t = P + term(D3, P) + term(D2, P);
+            return P + term(D1, t);
+        }
+        case 2: return P + term(D3, P) + term(D2, P) + term(D1, P);
+        case 3: {
+            const float t = P + term(D3, P);
+            return P + term(D2, t) + term(D1, P);
+        }
+        default: return P;
+        }
+    }
+
+    std::array<TSuperFMVoice, 4> FMVoices;
+    std::atomic<int8_t> CarrierWave{6}, ModulatorWave{6}, Routing{0};
+    std::array<std::atomic<float>, 3> Depth{}, EnvAmount{};
+    std::atomic<float> FineTune{0.0f};
+    dsp::CardRandom Random;
+};
+
+} // namespace
+
+TDSPPLuginX** FMSynthRizudUdivMain() { return (new TRizudUdivInstrument)->GetHandle(); }
+
+} // namespace mono
