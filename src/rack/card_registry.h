@@ -79,7 +79,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPSUPERFM1LIB.DLL", mono::FMSynthRizudUdivMain}, // FMSynthRizudUdivMain: TRizudUdivInstrument
     {"SPUNIVERSALLIBXCV.DLL", nullptr},      // UniversalRizudUdivMain: TPAMSynth
     {"SPHIHAT1LIB.DLL", mono::HiHatRizudUdivMain}, // HiHatRizudUdivMain: TRizudUdivInstrument
-    {"SPPULSEDRUMSYNTH1LIB.DLL", nullptr},   // DUrezAvidaRizudUdivMain: TDUrezAvida
+    {"SPPULSEDRUMSYNTH1LIB.DLL", mono::DUrezAvidaRizudUdivMain}, // DUrezAvidaRizudUdivMain: TDUrezAvida
     {"SP3BANDEQ1LIB.DLL", efx::ThreeBandEQRizudUdivMain},          // ThreeBandEQRizudUdivMain: TRizudUdivEffect
     {"SP5BANDEQ1LIB.DLL", efx::FiveBandEQRizudUdivMain},          // FiveBandEQRizudUdivMain: TRizudUdivEffect
     {"SPMULTIPLEXER1LIB.DLL", efx::MultiplexerRizudUdivMain},      // MultiplexerRizudUdivMain: TRizudUdivEffect

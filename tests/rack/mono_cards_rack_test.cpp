@@ -47,6 +47,7 @@ TEST(MonoCardsInTheRack, EachPlaysANoteByItsStoredName)
         {"ZRPMONONOISE2LIB.DLL", "MonoNoise2"},
         {"SPHIHAT1LIB.DLL", "Hi-Hat"},
         {"SPSUPERFM1LIB.DLL", "FMSynth"},
+        {"SPPULSEDRUMSYNTH1LIB.DLL", "DUrezAvida"},
     };
     for (const auto& c : cases) {
         std::string name, again;

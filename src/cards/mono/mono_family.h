@@ -26,6 +26,7 @@ TDSPPLuginX** MonoNoise2RizudUdivMain();
 TDSPPLuginX** MonoFMRizudUdivMain();
 TDSPPLuginX** HiHatRizudUdivMain();
 TDSPPLuginX** FMSynthRizudUdivMain();
+TDSPPLuginX** DUrezAvidaRizudUdivMain();
 
 struct MonoCardRow {
     std::string_view LibraryName;
@@ -52,6 +53,7 @@ inline constexpr auto kMonoCards = std::to_array<MonoCardRow>({
     {"ZRPMONOFMSYNTH1LIB.DLL", MonoFMRizudUdivMain, "MonoFM"},
     {"SPHIHAT1LIB.DLL", HiHatRizudUdivMain, "Hi-Hat"},
     {"SPSUPERFM1LIB.DLL", FMSynthRizudUdivMain, "FMSynth"},
+    {"SPPULSEDRUMSYNTH1LIB.DLL", DUrezAvidaRizudUdivMain, "DUrezAvida"},
 });
 
 } // namespace mono

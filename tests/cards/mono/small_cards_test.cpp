@@ -1,4 +1,5 @@
-// The small cards that keep their own voices: Hi-Hat and the four-voice phase-bending FM card.
+// The small cards that keep their own voices: Hi-Hat, the four-voice phase-bending FM card and
+// the drum card.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "foundation/conversions.h"
+#include "synthengine/fx_rack.h"
 #include "render_scope.h"
 #include "support/card_rig.h"
 #include "support/mono_checks.h"
@@ -18,6 +20,7 @@ using mono_test::Left;
 
 constexpr const char* kHiHat = "SPHIHAT1LIB.DLL";
 constexpr const char* kOrbek = "SPSUPERFM1LIB.DLL";
+constexpr const char* kDrums = "SPPULSEDRUMSYNTH1LIB.DLL";
 
 struct Rig : mono_test::PlayRig<TDSPPLuginX> {
     explicit Rig(std::string_view Library, int32_t SampleRate = 44100) : PlayRig(Library, SampleRate)
@@ -61,6 +64,7 @@ struct Row {
     uint8_t Random;
     const char* Label; // nullptr: no control
     int32_t Left;
+    int32_t Top = 36;
 };
 
 struct Layout {
@@ -79,6 +83,21 @@ std::vector<Layout> Layouts()
     const char* preC = "Cutoff Frequency of the pre-envelope filter";
     const char* ms = "Attack Length in milliseconds";
     return {
+        {kDrums, "DUrezAvida", "DrMs", "Brenmoor", 345, true,
+         {{10, "Start Frq", "Start Frequency in hertz", 45, 40, 4096, 200, 1, "StartF", 273, 42},
+          {12, "Frq Decay", "Frequency down speed in milliseconds", 40, 10, 300, 65, 1, "F-Dcy", 379, 42},
+          {13, "Start Amp (1)", "Starting Amplitude . Only compatible with 1", 34, 0, 32767, 10000, 1, "StartA", 61,
+           42},
+          {16, "Volume", "Volume", 27, 0, 32767, 16383, 1, "XVol", 167, 42},
+          {17, "Dec Mode", "Decrement Mode", 8, 0, 3, 1, 1, "Dec Mode", 212, 6},
+          {18, "Compatible(1/2)", "Compatible with version", 11, 0, 1, 0, 1, "Compat", 96, 6},
+          {19, "NNf", "New Note Function", 8, 0, 1, 0, 1, "NNA", 318, 6},
+          {21, "Decay up to (2)", "Decay from Attack to x/100 . Only for compatible = 2", 8, 1, 100, 63, 1, "Dcy", 485,
+           42},
+          {23, "Drum&&Thump Mix", "Mix of Drum and Thump Signals", 34, -100, 100, 0, 1, "Mix", 591, 42},
+          {25, "Thump Freq", "Thump Frequency", 45, 10, 6000, 187, 1, "ThumpF", 697, 42},
+          {26, "Reserved", "Do not use", 8, 0, 1, 0, 1, nullptr, 0, 0},
+          {27, "Gain", "Gain", 75, 0, 1502, 350, 1, "Gain", 8, 42}}},
         {kHiHat, "Hi-Hat", "HiHt", "Brenmoor", 18, true,
          {{10, "Attack", ms, 72, 0, 512, -13160, 0, "Atk", 8},
           {11, "Decay", "Decay Length of the envelope in millisconds", 72, 0, 512, -4484, 0, "Dcy", 54},
@@ -128,10 +147,10 @@ TEST(SmallCards, LayoutsArePinned)
             EXPECT_EQ(info.Randomizable, r.Random) << at;
             EXPECT_NEAR(c.GetParameter(r.Index), r.Default, 0.5f) << at;
             if (r.Label) {
-                EXPECT_EQ(info.ControlKind, 1) << at;
+                EXPECT_EQ(info.ControlKind, r.Top == 6 ? 25 : 1) << at;
                 EXPECT_EQ(info.ControlLabel, r.Label) << at;
                 EXPECT_EQ(info.ControlLeft, r.Left) << at;
-                EXPECT_EQ(info.ControlTop, 36) << at;
+                EXPECT_EQ(info.ControlTop, r.Top) << at;
             } else {
                 EXPECT_EQ(info.ControlKind, -1) << at;
             }
@@ -343,7 +362,7 @@ TEST(OrbekFM, FinetuneReachesOnlyLaterNotes)
 
 TEST(SmallCards, ProgramChunksRoundTripAndRenderAllocatesNothing)
 {
-    for (const char* lib : {kHiHat, kOrbek}) {
+    for (const char* lib : {kHiHat, kOrbek, kDrums}) {
         Rig a(lib), b(lib), c(lib);
         mono_test::ExpectChunksRoundTrip(*a.Card, *b.Card, *c.Card, 10, lib);
         Rig rig(lib);
@@ -354,6 +373,203 @@ TEST(SmallCards, ProgramChunksRoundTripAndRenderAllocatesNothing)
         for (int i = 0; i < 50; ++i)
             rig.Card->ProcessBlock();
         EXPECT_EQ(scope.Allocations(), 0u) << lib;
+    }
+}
+
+// ---- the drum card ----
+
+// The drum card with its FX rack off: the raw sum of its drums, one block per Process.
+struct DrumRig : Rig {
+    DrumRig() : Rig(kDrums)
+    {
+        if (!Card) return;
+        Fx().FXOn = false;
+        Card->SetParameter(27, 1000.0f); // unity gain on the drums' sum
+    }
+    TRizududivGFXSynth& Fx() { return dynamic_cast<TRizududivGFXSynth&>(*Card); }
+    std::vector<float> Mix(int32_t Blocks)
+    {
+        std::vector<float> out;
+        for (int32_t b = 0; b < Blocks; ++b) {
+            Card->Process();
+            out.insert(out.end(), Fx().MixL.Data(), Fx().MixL.Data() + Card->Frames());
+        }
+        return out;
+    }
+    void Set(std::initializer_list<std::pair<int32_t, float>> Values)
+    {
+        for (auto [i, v] : Values)
+            Card->SetParameter(i, v);
+    }
+};
+
+// Upward zero crossings of X, in samples with a linear fraction.
+std::vector<double> Crossings(const std::vector<float>& X)
+{
+    std::vector<double> at;
+    for (size_t i = 1; i < X.size(); ++i)
+        if (X[i - 1] < 0 && X[i] >= 0) at.push_back(double(i - 1) + double(-X[i - 1]) / double(X[i] - X[i - 1]));
+    return at;
+}
+
+// The frequency of X around sample At from the two crossings next to it.
+double FrequencyNear(const std::vector<float>& X, double At)
+{
+    const std::vector<double> c = Crossings(X);
+    for (size_t i = 1; i < c.size(); ++i)
+        if (c[i] >= At) return 44100.0 / (c[i] - c[i - 1]);
+    return 0.0;
+}
+
+size_t LastNonZero(const std::vector<float>& X)
+{
+    for (size_t i = X.size(); i-- > 0;)
+        if (X[i] != 0.0f) return i;
+    return 0;
+}
+
+// The largest magnitude of X[From..To).
+float Peak(const std::vector<float>& X, size_t From, size_t To)
+{
+    float p = 0.0f;
+    for (size_t i = From; i < std::min(To, X.size()); ++i)
+        p = std::max(p, std::abs(X[i]));
+    return p;
+}
+
+TEST(DUrezAvida, TheSweepFollowsItsDecrementMode)
+{
+    // Key 60 scales everything by about 8.18: 200 Hz starts near 1635 Hz, 44 Hz ends near 360 Hz.
+    const struct {
+        int32_t Mode;
+        double Start, End;
+    } cases[] = {{0, 1635, 360}, {1, 1635, 278}, {3, 1635, 1635}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        DrumRig rig;
+        rig.Set({{17, float(c.Mode)}, {23, -100.0f}, {15, 200.0f}});
+        rig.On(60);
+        const auto x = rig.Mix(150);
+        EXPECT_NEAR(FrequencyNear(x, 3), c.Start, c.Start * 0.03);
+        // Frq Decay 65 ms: the sweep is over at sample 2860.
+        EXPECT_NEAR(FrequencyNear(x, 4000), c.End, c.End * 0.03);
+    }
+}
+
+TEST(DUrezAvida, LevelModelsAndTheThump)
+{
+    {
+        // Model 1 with equal start and end amplitude: a constant level.
+        DrumRig rig;
+        rig.Set({{17, 3.0f}, {23, -100.0f}, {13, 8000.0f}, {14, 8000.0f}, {15, 200.0f}});
+        rig.On(24);
+        const auto x = rig.Mix(200);
+        const float early = Peak(x, 100, 600), late = Peak(x, 7000, 7500);
+        EXPECT_GT(early, 0.0f);
+        EXPECT_NEAR(late, early, early * 0.01f);
+    }
+    {
+        // Model 2, attack up to 50 and decay up to 20: full level at half the note, then one
+        // sample of decay down to the sustain of 50 %.
+        DrumRig rig;
+        rig.Set({{17, 3.0f}, {23, -100.0f}, {18, 1.0f}, {20, 50.0f}, {21, 20.0f}, {22, 50.0f}, {15, 200.0f}});
+        rig.On(24);
+        const auto x = rig.Mix(200);
+        const size_t half = 4410; // 200 ms at 44.1 kHz, halved
+        const float top = Peak(x, half - 400, half), after = Peak(x, half + 2, half + 400);
+        EXPECT_NEAR(after / top, 0.5f, 0.05f);
+        EXPECT_LT(Peak(x, 0, 200), 0.1f * top) << "the attack starts from 0";
+    }
+    {
+        // Model 2, attack up to 0: the note starts at full level.
+        DrumRig rig;
+        rig.Set({{17, 3.0f}, {23, -100.0f}, {18, 1.0f}, {20, 0.0f}, {15, 200.0f}});
+        rig.On(24);
+        const auto x = rig.Mix(200);
+        EXPECT_GT(Peak(x, 0, 300), 0.9f * Peak(x, 0, 8000));
+    }
+    {
+        // Mix +100: only the thump, 1 ms long: it sounds for n = 0..44 (44.1 samples).
+        DrumRig rig;
+        rig.Set({{23, 100.0f}, {24, 1.0f}});
+        rig.On(60);
+        const auto x = rig.Mix(20);
+        EXPECT_EQ(LastNonZero(x), 44u);
+    }
+    for (const float mix : {-100.0f, 0.0f}) {
+        // Mix -100 leaves the thump out: the sound equals the one with a thump of no level.
+        DrumRig a, b;
+        a.Set({{23, mix}});
+        b.Set({{23, -100.0f}});
+        a.On(60);
+        b.On(60);
+        EXPECT_EQ(a.Mix(3) == b.Mix(3), mix == -100.0f) << mix;
+    }
+}
+
+TEST(DUrezAvida, ZeroSpansOfTheLevelModelStayFinite)
+{
+    // Decay up to equal to attack up to, and decay up to 100: spans of zero samples.
+    for (const auto& [a, d] : {std::pair{30.0f, 30.0f}, std::pair{0.0f, 100.0f}, std::pair{99.0f, 100.0f}}) {
+        DrumRig rig;
+        rig.Set({{18, 1.0f}, {20, a}, {21, d}});
+        rig.On(36);
+        const auto x = rig.Mix(200);
+        bool finite = true;
+        for (float v : x)
+            finite &= std::isfinite(v);
+        EXPECT_TRUE(finite) << a << "/" << d;
+        EXPECT_GT(Energy(x), 0.0);
+    }
+}
+
+TEST(DUrezAvida, FourDrumsANoteOffFadesAndAPanicFadesEverything)
+{
+    DrumRig four, five;
+    for (DrumRig* r : {&four, &five})
+        for (int16_t k : {36, 38, 40, 41})
+            r->On(k);
+    five.On(43);
+    EXPECT_EQ(four.Mix(30), five.Mix(30)) << "the fifth note is dropped";
+
+    DrumRig rig;
+    rig.Set({{15, 500.0f}});
+    rig.On(36);
+    rig.Mix(10);
+    rig.Off(36);
+    const auto fade = rig.Mix(20);
+    // 256 steps down; the voice is let go once its gain is below 0.00003, a few steps early.
+    EXPECT_NEAR(double(LastNonZero(fade)), 250.0, 8.0);
+    rig.Off(36);
+    EXPECT_FALSE(rig.Card->OutputSounding);
+
+    DrumRig panic;
+    panic.Set({{15, 500.0f}});
+    for (int16_t k : {36, 38})
+        panic.On(k);
+    panic.Mix(10);
+    panic.Card->AllNotesOff(0);
+    const auto tail = panic.Mix(20);
+    EXPECT_NEAR(double(LastNonZero(tail)), 250.0, 8.0);
+    panic.On(50);
+    panic.On(52);
+    panic.On(53);
+    panic.On(55);
+    EXPECT_GT(Energy(panic.Mix(1)), 0.0) << "every drum is free again";
+}
+
+TEST(DUrezAvida, OldProgramsTakeTheDistortionTrackingDefaults)
+{
+    for (const int32_t version : {11, 12}) {
+        Rig rig(kDrums), fresh(kDrums);
+        TDSPPLuginX& c = *rig.Card;
+        for (int32_t i : {343, 344})
+            c.SetParameterNormalized(i, 0.9f);
+        c.UpgradeProgram(c.CurrentProgram, version);
+        for (int32_t i : {343, 344}) {
+            const float want = version < 12 ? fresh.Card->GetParameterNormalized(i) : 0.9f;
+            EXPECT_NEAR(c.GetProgramParameterNormalized(c.CurrentProgram, i), want, 1e-3) << version << " " << i;
+        }
     }
 }
 

@@ -1,0 +1,437 @@
+// DUrezAvida: kicks, toms and percussion. Each note starts one of four drum voices: a sine
+// sweeping from a start to an end frequency under a piecewise-linear level, mixed with a short
+// thump sine; at the note's end the voice fades out in 256 samples. The voices sum into the
+// FX rack's mix, then the FX rack and the output stage run.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <numbers>
+
+#include "cards/mono/light_mono.h"
+#include "cards/mono/mono_family.h"
+#include "foundation/conversions.h"
+#include "plugins/param_info.h"
+#include "synthengine/fx_rack.h"
+#include "synthengine/voice_pool.h"
+#include "themes/button_controls.h"
+#include "themes/gui_control.h"
+
+namespace mono {
+
+namespace {
+
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr int32_t kFirstFXParam = 28;
+constexpr int32_t kParamCount = 345;
+constexpr int16_t kPagesGroup = 10;
+
+// A sine's phase in radians with its step per sample.
+struct TCoscillator {
+    int32_t Rate = 44100;
+    float RadiansPerHz = kTwoPi / 44100.0f;
+    float Phase = 0.0f;
+    float Step = 0.015f;
+
+    float Next()
+    {
+        const float p = Phase;
+        Phase += Step;
+        if (Phase > kTwoPi) Phase -= kTwoPi;
+        return p;
+    }
+    void SetFrequency(float Hz) { Step = Hz * RadiansPerHz; }
+    void SetRate(int32_t R)
+    {
+        Rate = R;
+        RadiansPerHz = kTwoPi / float(R);
+    }
+};
+
+// What every note hands to its drum, recomputed by the parameters.
+struct DrumSettings {
+    float StartStep = 0.0f, StepChange = 0.0f;
+    int16_t DecMode = 0;
+    float SweepLength = 1.0f;
+    float StartLevel = 0.0f, AttackEnd = 0.0f, DecayEnd = 0.0f;
+    float AttackIncrement = 0.0f, DecayStep = 0.0f, ReleaseStep = 0.0f;
+    float NoteLength = 2.0f, ThumpLength = 1.0f, ThumpLevel = 0.0f, ThumpStep = 0.0f, ThumpFreq = 0.0f;
+    float NoteGain = 0.0f;
+    int16_t DrumWeight = 100;
+    int32_t SampleRate = 44100;
+};
+
+enum : int32_t { kIdle = 0, kPlaying = 3, kFading = 5 };
+
+class TDrum {
+public:
+    void NoteStart(int32_t Key, const DrumSettings& S)
+    {
+        // 6.875 x 2^((key - 57) / 12): 1.0 near key 24, about 8.18 at key 60.
+        const float k = FastNoteToHz(float(Key - 60));
+        Osc.Step = S.StartStep * k;
+        ThumpOsc.SetRate(S.SampleRate);
+        ThumpOsc.SetFrequency(S.ThumpFreq * k);
+        StepChange = S.StepChange * k;
+        Counter = 0;
+        NoteLength = S.NoteLength;
+        SweepLength = S.SweepLength;
+        SweepReciprocal = ReciprocalF(S.SweepLength);
+        ThumpLength = S.ThumpLength;
+        DecMode = S.DecMode;
+        SweepShape = DecMode == 1 ? 1.5f * SweepReciprocal : DecMode == 2 ? 1.5f * SweepLength : 0.0f;
+        if (S.AttackEnd == 0.0f) {
+            Level = S.StartLevel;
+            StageEnd = S.DecayEnd;
+            LevelStep = -S.DecayStep;
+        } else {
+            Level = 0.0f;
+            StageEnd = S.AttackEnd;
+            LevelStep = S.AttackIncrement;
+        }
+        DecayEnd = S.DecayEnd;
+        DecayStep = -S.DecayStep;
+        ReleaseStep = -S.ReleaseStep;
+        ThumpLevel = S.ThumpLevel;
+        ThumpStep = S.ThumpStep;
+        NoteGain = S.NoteGain;
+        Osc.Phase = ThumpOsc.Phase = 0.0f;
+        State = kPlaying;
+    }
+
+    float Render()
+    {
+        const float n = float(Counter);
+        float out;
+        if (n < ThumpLength) {
+            const float p1 = Osc.Next(), p2 = ThumpOsc.Next();
+            out = (std::sin(p1) * Level + std::sin(p2) * ThumpLevel) * NoteGain;
+            ThumpLevel -= ThumpStep;
+        } else {
+            out = std::sin(Osc.Next()) * Level * NoteGain;
+        }
+        if (n < SweepLength) {
+            switch (DecMode) {
+            case 0: Osc.Step += StepChange; break;
+            case 1: Osc.Step += (2.25f - (n + 1.0f) * SweepShape) * StepChange; break;
+            case 2: Osc.Step += (SweepShape - n) * SweepReciprocal * StepChange; break;
+            default: break;
+            }
+        }
+        if (n >= NoteLength) Release();
+        if (State == kPlaying) {
+            if (n >= StageEnd) {
+                if (n < DecayEnd) {
+                    StageEnd = DecayEnd;
+                    LevelStep = DecayStep;
+                } else {
+                    StageEnd = NoteLength;
+                    LevelStep = ReleaseStep;
+                }
+            }
+            Level += LevelStep;
+        } else if (State == kFading) {
+            if (NoteGain > 0.00003f)
+                NoteGain -= FadeStep;
+            else
+                State = kIdle;
+        }
+        ++Counter;
+        return out;
+    }
+
+    void Release()
+    {
+        if (State != kPlaying) return;
+        State = kFading;
+        FadeStep = NoteGain / 256.0f;
+    }
+
+    TCoscillator Osc, ThumpOsc;
+    float StepChange = 0.0f;
+    int16_t DecMode = 0;
+    float SweepShape = 0.0f;
+    int32_t Counter = 0;
+    float NoteLength = 0.0f, SweepReciprocal = 0.0f, SweepLength = 0.0f, ThumpLength = 0.0f;
+    float Level = 0.0f, StageEnd = 0.0f, DecayEnd = 0.0f, LevelStep = 0.0f;
+    float DecayStep = 0.0f, ReleaseStep = 0.0f;
+    float ThumpLevel = 0.0f, ThumpStep = 0.0f;
+    float FadeStep = 0.0f, NoteGain = 0.0f;
+    bool Sounding = false;
+    int32_t State = kIdle;
+};
+
+struct DrumSlot {
+    float Velocity = 0.0f;
+    int32_t Key = -1;
+    TDrum Drum;
+};
+
+using light::Row;
+constexpr float kNoReal = 0.0f;
+
+// Kind 25 rows carry size 34; the rest are faders of size 0.
+const Row kDrumRows[] = {
+    {10, "Start Frq", "Start Frequency in hertz", 45, 40, 4096, 200, "StartF", 42, 273},
+    {11, "End Frq", "End Frequency in hertz", 45, 10, 1024, 44, "EndF", 42, 326},
+    {12, "Frq Decay", "Frequency down speed in milliseconds", 40, 10, 300, 65, "F-Dcy", 42, 379},
+    {13, "Start Amp (1)", "Starting Amplitude . Only compatible with 1", 34, 0, 32767, 10000, "StartA", 42, 61},
+    {14, "End Amp (1)", "Ending Amplitude . Only works when compatible is set to 1", 34, 0, 32767, 2000, "EndA", 42,
+     114},
+    {15, "Length", "Duration of the note (ms)", 40, 10, 500, 110, "Len", 42, 220},
+    {16, "Volume", "Volume", 27, 0, 32767, 16383, "XVol", 42, 167},
+    {17, "Dec Mode", "Decrement Mode", 8, 0, 3, 1, "Dec Mode", 6, 212},
+    {18, "Compatible(1/2)", "Compatible with version", 11, 0, 1, 0, "Compat", 6, 96},
+    {19, "NNf", "New Note Function", 8, 0, 1, 0, "NNA", 6, 318},
+    {20, "Attack up to (2)", "Attack from 0/100 to x/100. Only for comaptible = 2", 8, 0, 99, 2, "Atk", 42, 432},
+    {21, "Decay up to (2)", "Decay from Attack to x/100 . Only for compatible = 2", 8, 1, 100, 63, "Dcy", 42, 485},
+    {22, "Sustain Volume (2)", "Sustain Volume at Decay-End Pos", 8, 0, 100, 55, "Sus", 42, 538},
+    {23, "Drum&&Thump Mix", "Mix of Drum and Thump Signals", 34, -100, 100, 0, "Mix", 42, 591},
+    {24, "Thump Length", "Thump Length", 40, 1, 60, 10, "ThumpL", 42, 644},
+    {25, "Thump Freq", "Thump Frequency", 45, 10, 6000, 187, "ThumpF", 42, 697},
+    {26, "Reserved", "Do not use", 8, 0, 1, 0, nullptr, 0, 0},
+    {27, "Gain", "Gain", 75, 0, 1502, 350, "Gain", 42, 8},
+};
+
+class TDUrezAvida : public TRizudUdivSynthBase<TRizududivGFXSynth> {
+    using Base = TRizudUdivSynthBase<TRizududivGFXSynth>;
+
+public:
+    TDUrezAvida()
+    {
+        light::SetIdentity(*this, {"DUrezAvida",
+                                   "Kick, tom, percussion and fx generator VSTi plugin. "
+                                   "Its drum voice follows the classic swept-sine analogue kick.",
+                                   "DrMs", 1226, kParamCount, 774, 302, false});
+        Settings.SampleRate = Info->SampleRate;
+        PoolSize = 1;
+        AllVoicesOff();
+    }
+
+    bool ProcessBlock() override { return ProcessInstrumentBlock(); }
+
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        Settings.SampleRate = Info->SampleRate;
+    }
+
+    void PrepareEditor() override
+    {
+        if (!FXRolesPlaced) {
+            for (int32_t r = 0; r < synth::kRoleCount; ++r)
+                RoleParam[size_t(r)] = int16_t(kFirstFXParam + r);
+            FXRolesPlaced = true;
+        }
+        BuildFXParamMap();
+    }
+
+    void DeclareParameters() override
+    {
+        Base::DeclareParameters();
+        for (const Row& r : kDrumRows) {
+            TParamInfo& info = ParamInfo(r.Index);
+            InitParamInfo(r.Kind, info, r.Name, 1, int32_t(r.Default), r.IntMin, r.IntMax, r.Hint);
+            if (!r.Label) continue;
+            const bool menu = r.Top == 6;
+            SetParamControl(info, menu ? 25 : 1, DrumPanel, r.Left, r.Top, menu ? 34 : 0, r.Label, 1);
+        }
+    }
+
+    void UpgradeProgram(int32_t Program, int32_t Version) override
+    {
+        Base::UpgradeProgram(Program, Version);
+        if (Version < 12)
+            for (int32_t i : {343, 344})
+                ResetParameterInProgram(Program, i);
+    }
+
+    void CreatePanels() override
+    {
+        Base::CreatePanels();
+        DrumPanel = light::AddCardPanel(*this);
+        if (DrumPanel >= 0) Panels[size_t(DrumPanel)]->Caption = "Drum";
+    }
+
+    void LayoutPanels() override
+    {
+        Base::LayoutPanels();
+        if (DrumPanel < 0) return;
+        light::PlaceCardPanel(*this, DrumPanel, 94);
+        const TSPThemeGUIPanel* drum = Panels[size_t(DrumPanel)];
+        LayoutFXPages(int16_t(drum->AbsLeft), int16_t(drum->AbsTop + drum->Height + 20), int16_t(drum->Width), 150);
+    }
+
+    void UpdatePanels() override
+    {
+        Base::UpdatePanels();
+        if (DrumPanel < 0 || !FXNoteBookButtons[0]) return;
+        const TSPThemeGUIPanel* drum = Panels[size_t(DrumPanel)];
+        const int32_t top = drum->AbsTop + drum->Height + 2;
+        const int32_t pages[] = {ReverbPanel, ChorusPanel, DistPanel, XFilterPanel,
+                                 DelayPanel,  PhaserPanel, EQPanel,   FXPagePanel};
+        for (int32_t k = 0; k < 8; ++k) {
+            PlaceNoteBookButton(FXNoteBookButtons[size_t(k)], kPagesGroup, drum->AbsLeft + 64 * k, top, k);
+            SetPanelPage(pages[k], kPagesGroup, int16_t(k), 0);
+        }
+        const TSPThemeGUIPanel* reverb = Panels[size_t(ReverbPanel)];
+        Body->SetGroupFrame(kPagesGroup, drum->AbsLeft - 2, top - 2, reverb->AbsLeft + reverb->Width + 2,
+                            reverb->AbsTop + reverb->Height + 2);
+        CreatePresetButtons();
+    }
+
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        const float v = float(GetParameterInt(Index));
+        const float rate = float(Settings.SampleRate);
+        switch (Index) {
+        case 10:
+        case 11:
+        case 12:
+            if (Index == 10) Settings.StartStep = v * kTwoPi / rate;
+            if (Index == 12) Settings.SweepLength = v * rate * 0.001f;
+            Settings.StepChange = (float(GetParameterInt(11)) - float(GetParameterInt(10))) * kTwoPi /
+                                  (rate * Settings.SweepLength);
+            break;
+        case 23: {
+            const float m = v;
+            if (m > 0) {
+                Settings.DrumWeight = int16_t(100 - int32_t(m));
+                Settings.ThumpLevel = 32767.0f;
+            } else {
+                Settings.DrumWeight = 100;
+                Settings.ThumpLevel = 327.67f * (m + 100.0f);
+            }
+            Settings.ThumpStep = Settings.ThumpLevel / Settings.ThumpLength;
+            LevelModel();
+            break;
+        }
+        case 15:
+            Settings.NoteLength = v * rate / 1000.0f;
+            LevelModel();
+            break;
+        case 13:
+        case 14:
+        case 18:
+        case 20:
+        case 21:
+        case 22: LevelModel(); break;
+        case 16: Settings.NoteGain = v / 32767.0f; break;
+        case 17: Settings.DecMode = int16_t(v); break;
+        case 24:
+            Settings.ThumpLength = v * rate / 1000.0f;
+            Settings.ThumpStep = Settings.ThumpLevel / Settings.ThumpLength;
+            break;
+        case 25: Settings.ThumpFreq = v; break;
+        case 27: DrumGain = LevelToLin(GetParameter(27) * 0.001f); break;
+        default: break;
+        }
+    }
+
+    void NoteOn(const TCardMidiEvent& Event) override
+    {
+        cards::PluginLock lock(*this);
+        for (DrumSlot& s : Slots) {
+            if (s.Drum.State != kIdle) continue;
+            s.Velocity = float(std::clamp<int32_t>(Event.Value, 0, 127)) / 127.0f;
+            s.Key = Event.Number;
+            Settings.SampleRate = Info->SampleRate;
+            DrumSettings note = Settings;
+            note.NoteGain = ModelTwo() ? s.Velocity * Settings.NoteGain / 256.0f
+                                       : float(GetParameterInt(13)) * s.Velocity / 8388352.0f;
+            s.Drum.NoteStart(Event.Number, note);
+            s.Drum.Sounding = true;
+            return;
+        }
+    }
+
+    void NoteOff(const TCardMidiEvent& Event) override
+    {
+        cards::PluginLock lock(*this);
+        for (DrumSlot& s : Slots)
+            if (s.Key == Event.Number && s.Drum.Sounding) {
+                s.Drum.Release();
+                return;
+            }
+    }
+
+    // A panic must not leave drums playing: every sounding drum fades over its 256 samples.
+    void AllVoicesOff() override
+    {
+        for (DrumSlot& s : Slots) {
+            s.Drum.Release();
+            s.Key = -1;
+        }
+    }
+
+    void Process() override
+    {
+        const int32_t n = Frames();
+        float* out = OutputBlock(0);
+        std::fill(out, out + 2 * n, 0.0f);
+        float* l = MixL.Data();
+        float* r = MixR.Data();
+        std::fill_n(l, n, 0.0f);
+        std::fill_n(r, n, 0.0f);
+        OutputSounding = false;
+        for (DrumSlot& s : Slots) {
+            TDrum& d = s.Drum;
+            if (d.State <= kIdle) continue;
+            OutputSounding = true;
+            for (int32_t j = 0; j < n; ++j) {
+                const float v = d.Render() * DrumGain;
+                l[j] += v;
+                r[j] += v;
+            }
+            d.Sounding = d.State != kIdle;
+        }
+        ProcessFXRack();
+        ProcessOutputStage();
+    }
+
+    std::array<DrumSlot, 4> Slots;
+
+private:
+    bool ModelTwo() { return GetParameterInt(18) == 1; }
+
+    // The level model as a whole, from the parameters that shape it. Zero spans step by 1.0.
+    void LevelModel()
+    {
+        DrumSettings& s = Settings;
+        const float w = float(s.DrumWeight);
+        const float length = s.NoteLength;
+        const auto per = [](float Amount, float Span) { return Span != 0.0f ? Amount / Span : 1.0f; };
+        if (!ModelTwo()) {
+            const float start = float(GetParameterInt(13)), end = float(GetParameterInt(14));
+            s.AttackEnd = 0.0f;
+            s.StartLevel = start * w / 100.0f;
+            s.DecayEnd = length;
+            s.DecayStep = per((start - end) * w, length * 100.0f);
+            return;
+        }
+        const float a = float(GetParameterInt(20)), d = float(GetParameterInt(21)), sus = float(GetParameterInt(22));
+        if (a > 0) {
+            s.AttackEnd = a * length / 100.0f;
+            s.AttackIncrement = per(327.67f * w, s.AttackEnd);
+            s.StartLevel = 0.0f;
+        } else {
+            s.AttackEnd = 0.0f;
+            s.StartLevel = 327.67f * w;
+        }
+        s.DecayEnd = a > d ? s.AttackEnd + 1.0f : d * length / 100.0f;
+        s.DecayStep = per(w * (327.67f - 3.2767f * sus), s.DecayEnd - s.AttackEnd);
+        s.ReleaseStep = per(w * 3.2767f * sus, length - s.DecayEnd);
+    }
+
+    DrumSettings Settings;
+    float DrumGain = 1.0f;
+    int32_t DrumPanel = -1;
+};
+
+} // namespace
+
+TDSPPLuginX** DUrezAvidaRizudUdivMain() { return (new TDUrezAvida)->GetHandle(); }
+
+} // namespace mono
