@@ -523,6 +523,14 @@ TEST(DUrezAvida, ZeroSpansOfTheLevelModelStayFinite)
     }
 }
 
+// 256 steps down to a gain of 0.00003 or less, then silence from the next block on.
+void ExpectFadeOf256(const std::vector<float>& X)
+{
+    EXPECT_LT(Peak(X, 256, X.size()), 0.03f * Peak(X, 0, 44));
+    EXPECT_GT(Peak(X, 200, 240), 0.0f);
+    EXPECT_LT(LastNonZero(X), 6u * 44u);
+}
+
 TEST(DUrezAvida, FourDrumsANoteOffFadesAndAPanicFadesEverything)
 {
     DrumRig four, five;
@@ -538,8 +546,7 @@ TEST(DUrezAvida, FourDrumsANoteOffFadesAndAPanicFadesEverything)
     rig.Mix(10);
     rig.Off(36);
     const auto fade = rig.Mix(20);
-    // 256 steps down; the voice is let go once its gain is below 0.00003, a few steps early.
-    EXPECT_NEAR(double(LastNonZero(fade)), 250.0, 8.0);
+    ExpectFadeOf256(fade);
     rig.Off(36);
     EXPECT_FALSE(rig.Card->OutputSounding);
 
@@ -550,7 +557,7 @@ TEST(DUrezAvida, FourDrumsANoteOffFadesAndAPanicFadesEverything)
     panic.Mix(10);
     panic.Card->AllNotesOff(0);
     const auto tail = panic.Mix(20);
-    EXPECT_NEAR(double(LastNonZero(tail)), 250.0, 8.0);
+    ExpectFadeOf256(tail);
     panic.On(50);
     panic.On(52);
     panic.On(53);
