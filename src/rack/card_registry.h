@@ -141,7 +141,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPPLUCKEDSTRING1LIB.DLL", nullptr},    // PluckedRizudUdivMain: TRizudUdivInstrument
     {"SPHSYNTH2LIB.DLL", nullptr},           // HSynth2RizudUdivMain: TRizudUdivInstrument
     {"SPSTRING1LIB.DLL", nullptr},           // VStringSynthRizudUdivMain: TVStringSynth
-    {"SPTUBE1LIB.DLL", nullptr},             // TubeRizudUdivMain: TRizudUdivInstrument
+    {"SPTUBE1LIB.DLL", mono::TubeRizudUdivMain}, // TubeRizudUdivMain: TRizudUdivInstrument
     {"SPARPEGGIATORLIBXVX.DLL", mcard::ArpeggiatorRizudUdivMain}, // ArpeggiatorRizudUdivMain: TArpeggiatorPlugin
     {"SPMIDIINLIBXVX.DLL", mcard::MIDIInRizudUdivMain}, // MIDIInRizudUdivMain: TMidiIn
     {"SPMIDIROUTERLIBXVX.DLL", mcard::MIDIRouterRizudUdivMain}, // MIDIRouterRizudUdivMain: TMidiRouter

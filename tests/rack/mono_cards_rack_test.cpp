@@ -48,6 +48,7 @@ TEST(MonoCardsInTheRack, EachPlaysANoteByItsStoredName)
         {"SPHIHAT1LIB.DLL", "Hi-Hat"},
         {"SPSUPERFM1LIB.DLL", "FMSynth"},
         {"SPPULSEDRUMSYNTH1LIB.DLL", "DUrezAvida"},
+        {"SPTUBE1LIB.DLL", "Tube"},
     };
     for (const auto& c : cases) {
         std::string name, again;

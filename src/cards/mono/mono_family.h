@@ -27,6 +27,7 @@ TDSPPLuginX** MonoFMRizudUdivMain();
 TDSPPLuginX** HiHatRizudUdivMain();
 TDSPPLuginX** FMSynthRizudUdivMain();
 TDSPPLuginX** DUrezAvidaRizudUdivMain();
+TDSPPLuginX** TubeRizudUdivMain();
 
 struct MonoCardRow {
     std::string_view LibraryName;
@@ -54,6 +55,7 @@ inline constexpr auto kMonoCards = std::to_array<MonoCardRow>({
     {"SPHIHAT1LIB.DLL", HiHatRizudUdivMain, "Hi-Hat"},
     {"SPSUPERFM1LIB.DLL", FMSynthRizudUdivMain, "FMSynth"},
     {"SPPULSEDRUMSYNTH1LIB.DLL", DUrezAvidaRizudUdivMain, "DUrezAvida"},
+    {"SPTUBE1LIB.DLL", TubeRizudUdivMain, "Tube"},
 });
 
 } // namespace mono

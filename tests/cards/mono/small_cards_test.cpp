@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/conversions.h"
+#include "cards/mono/tube_probe.h"
 #include "synthengine/fx_rack.h"
 #include "render_scope.h"
 #include "support/card_rig.h"
@@ -21,6 +22,7 @@ using mono_test::Left;
 constexpr const char* kHiHat = "SPHIHAT1LIB.DLL";
 constexpr const char* kOrbek = "SPSUPERFM1LIB.DLL";
 constexpr const char* kDrums = "SPPULSEDRUMSYNTH1LIB.DLL";
+constexpr const char* kTube = "SPTUBE1LIB.DLL";
 
 struct Rig : mono_test::PlayRig<TDSPPLuginX> {
     explicit Rig(std::string_view Library, int32_t SampleRate = 44100) : PlayRig(Library, SampleRate)
@@ -98,6 +100,26 @@ std::vector<Layout> Layouts()
           {25, "Thump Freq", "Thump Frequency", 45, 10, 6000, 187, 1, "ThumpF", 697, 42},
           {26, "Reserved", "Do not use", 8, 0, 1, 0, 1, nullptr, 0, 0},
           {27, "Gain", "Gain", 75, 0, 1502, 350, 1, "Gain", 8, 42}}},
+        {kTube, "Tube", "TuBe", "Brenmoor", 74, false,
+         {{10, "Gain", "Master gain", 8, 0, 1000, 36, 0, nullptr, 0},
+          {13, "Use first note envelopes", "", 11, 0, 1, 0, 0, nullptr, 0},
+          {14, "Voices", "Number of Voices", 8, 1, 12, 3, 0, nullptr, 0},
+          {17, "Tube Length", "", 8, 4, 10000, 4096, 0, nullptr, 0},
+          {20, "Env Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", 8, 0, 127, 112, 0, nullptr, 0},
+          {25, "OscPhase/Randseed", "Phase of oscillator or randseed approximation", 46, 1, 100, 12, 0, nullptr, 0},
+          {30, "ModFrq", "", 34, -128, 127, -24, 0, nullptr, 0},
+          {36, "Reserved", "Do not use", 54, 0, 1, 0, 0, nullptr, 0},
+          {37, "TubeFilter", "", 11, 0, 1, 0, 0, nullptr, 0},
+          {39, "Cutoff", "", 53, 10, 16384, 4862, 0, nullptr, 0},
+          {42, "FeedbackFilter", "", 11, 0, 1, 1, 0, nullptr, 0},
+          {46, "B", "", 34, 1, 1000, 276, 0, nullptr, 0},
+          {47, "FbkScale", "", 46, -150, 150, 99, 0, nullptr, 0},
+          {51, "Q", "", 34, 1, 1000, 1, 0, nullptr, 0},
+          {53, "AllpassOn", "", 11, 0, 1, 1, 0, nullptr, 0},
+          {61, "CombDamp", "", 53, 0, 1000, 40, 0, nullptr, 0},
+          {68, "Clip", "", 46, 10, 600, 140, 0, nullptr, 0},
+          {69, "OutputFilter", "", 11, 0, 1, 0, 0, nullptr, 0},
+          {73, "B", "", 34, 1, 1000, 1, 0, nullptr, 0}}},
         {kHiHat, "Hi-Hat", "HiHt", "Brenmoor", 18, true,
          {{10, "Attack", ms, 72, 0, 512, -13160, 0, "Atk", 8},
           {11, "Decay", "Decay Length of the envelope in millisconds", 72, 0, 512, -4484, 0, "Dcy", 54},
@@ -362,7 +384,7 @@ TEST(OrbekFM, FinetuneReachesOnlyLaterNotes)
 
 TEST(SmallCards, ProgramChunksRoundTripAndRenderAllocatesNothing)
 {
-    for (const char* lib : {kHiHat, kOrbek, kDrums}) {
+    for (const char* lib : {kHiHat, kOrbek, kDrums, kTube}) {
         Rig a(lib), b(lib), c(lib);
         mono_test::ExpectChunksRoundTrip(*a.Card, *b.Card, *c.Card, 10, lib);
         Rig rig(lib);
@@ -577,6 +599,172 @@ TEST(DUrezAvida, OldProgramsTakeTheDistortionTrackingDefaults)
             const float want = version < 12 ? fresh.Card->GetParameterNormalized(i) : 0.9f;
             EXPECT_NEAR(c.GetProgramParameterNormalized(c.CurrentProgram, i), want, 1e-3) << version << " " << i;
         }
+    }
+}
+
+// ---- the tube card ----
+
+struct TubeRig : Rig {
+    explicit TubeRig(std::initializer_list<std::pair<int32_t, float>> Values = {}) : Rig(kTube)
+    {
+        for (auto [i, v] : Values)
+            Card->SetParameter(i, v);
+        Render(1);
+    }
+    mono::TubeVoiceView Voice(int32_t I) { return dynamic_cast<mono::TubeVoiceProbe&>(*Card).TubeVoice(I); }
+    int32_t Sounding() { return dynamic_cast<mono::TubeVoiceProbe&>(*Card).SoundingVoices(); }
+};
+
+TEST(Tube, ANoteWithoutAFreeVoiceReusesTheOldestReleasedOrStealsTheOldest)
+{
+    const struct {
+        const char* Name;
+        std::vector<int16_t> Releases; // keys released before the fourth note
+        bool SameBlock;                // the three notes start together
+        int32_t Taken;                 // voice of the fourth note
+    } cases[] = {
+        {"steals the oldest", {}, false, 0},
+        {"reuses the oldest when released", {60}, false, 0},
+        {"a younger released voice is passed over", {62, 64}, false, 0},
+        {"equal ages: the later voice", {}, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TubeRig rig;
+        for (int16_t k : {60, 62, 64}) {
+            rig.On(k);
+            if (!c.SameBlock) rig.Render(3);
+        }
+        for (int16_t k : c.Releases)
+            rig.Off(k);
+        rig.Render(1);
+        rig.On(67);
+        EXPECT_EQ(rig.Voice(c.Taken).Key, 67);
+        EXPECT_EQ(rig.Voice(c.Taken).State, 0);
+        EXPECT_EQ(rig.Sounding(), 3) << "a reused voice is counted once";
+    }
+}
+
+TEST(Tube, EachHeldVoiceNeedsItsOwnNoteOff)
+{
+    TubeRig rig;
+    rig.On(60);
+    rig.On(60);
+    rig.Off(61);
+    EXPECT_EQ(rig.Voice(0).State, 0);
+    rig.Off(60);
+    EXPECT_EQ(rig.Voice(0).State, 1);
+    EXPECT_EQ(rig.Voice(1).State, 0);
+    rig.Off(60);
+    EXPECT_EQ(rig.Voice(1).State, 1);
+}
+
+TEST(Tube, TheFirstNoteStartsAtItsKeyAndTheNextGlides)
+{
+    TubeRig rig({{15, 100.0f}});
+    const float period60 = 44100.0f / FastNoteToHz(60.0f), period72 = 44100.0f / FastNoteToHz(72.0f);
+    rig.On(60);
+    rig.Render(1);
+    EXPECT_NEAR(rig.Voice(0).TubeDelay, period60, period60 * 1e-3f);
+    rig.On(72);
+    rig.Render(1);
+    // One millisecond into a 100 ms glide from 60.
+    EXPECT_GT(rig.Voice(1).TubeDelay, 0.9f * period60);
+    rig.Render(120);
+    EXPECT_NEAR(rig.Voice(1).TubeDelay, period72, period72 * 1e-3f);
+}
+
+TEST(Tube, InputsAndLoopSettingsAsTabled)
+{
+    const auto play = [](std::initializer_list<std::pair<int32_t, float>> Values) {
+        TubeRig rig(Values);
+        rig.On(57);
+        return rig.Raw(40);
+    };
+    // Every TubeIn above 0 is the noise source.
+    const auto noise = play({{22, 1.0f}});
+    for (float in : {2.0f, 5.0f, 7.0f})
+        EXPECT_EQ(play({{22, in}}), noise) << in;
+    EXPECT_NE(play({{22, 0.0f}}), noise);
+    // DC 0 excites with the constant 1 alone: the source no longer matters; DC 1 with the source alone.
+    EXPECT_EQ(play({{28, 0.0f}, {22, 0.0f}}), play({{28, 0.0f}, {22, 3.0f}}));
+    EXPECT_NE(play({{28, 100.0f}, {22, 0.0f}}), play({{28, 100.0f}, {22, 3.0f}}));
+    // Shape type 0 passes the loop unchanged, whatever its amount.
+    EXPECT_EQ(play({{64, 0.0f}, {65, 0.0f}}), play({{64, 0.0f}, {65, 1000.0f}}));
+    EXPECT_GT(Energy(noise), 0.0);
+}
+
+TEST(Tube, FirstNoteEnvelopesContinueTheHeldTube)
+{
+    {
+        TubeRig rig({{13, 1.0f}});
+        rig.On(60);
+        rig.Render(20);
+        const double held = rig.Voice(0).TubeEnergy;
+        ASSERT_GT(held, 0.0);
+        rig.On(64);
+        rig.Render(1);
+        // The new voice plays on from a copy of the held voice's tube, not from a cleared one.
+        EXPECT_GT(rig.Voice(1).TubeEnergy, 0.5 * held);
+    }
+    {
+        TubeRig rig({{13, 0.0f}});
+        rig.On(60);
+        rig.Render(20);
+        const double held = rig.Voice(0).TubeEnergy;
+        rig.On(64);
+        rig.Render(1);
+        EXPECT_LT(rig.Voice(1).TubeEnergy, 0.5 * held);
+    }
+    for (const float first : {1.0f, 0.0f}) {
+        // One voice: the next note steals it; with first-note envelopes its tube carries on.
+        TubeRig rig({{13, first}, {14, 1.0f}});
+        rig.On(60);
+        rig.Render(20);
+        const double held = rig.Voice(0).TubeEnergy;
+        rig.On(64);
+        rig.Render(1);
+        EXPECT_EQ(rig.Voice(0).Key, 64);
+        EXPECT_EQ(rig.Voice(0).TubeEnergy > 0.5 * held, first == 1.0f) << first;
+    }
+}
+
+TEST(Tube, ItsFundamentalIsTheNote)
+{
+    MONO_NEED_SCIPY();
+    // The loop's own sample of latency and its feedback filter flatten high notes a little: the
+    // tube is tuned by its delay alone.
+    for (int16_t key : {36, 48, 57}) {
+        TubeRig rig({{53, 0.0f}});
+        rig.On(key);
+        const auto left = Left(rig.Raw(400));
+        std::string report;
+        const std::string f = std::to_string(FastNoteToHz(float(key)));
+        EXPECT_TRUE(mono_test::SpectrumCheck(left, {"fundamental", "44100", "4410", f, "0.02"}, report))
+            << key << ": " << report;
+    }
+}
+
+TEST(Tube, ExtremeTuningsStayInsideTheLines)
+{
+    const struct {
+        std::initializer_list<std::pair<int32_t, float>> Values;
+        int16_t Key;
+    } cases[] = {
+        {{{62, -36.0f}, {17, 4.0f}}, 0},
+        {{{62, 36.0f}, {54, -36.0f}, {57, 1.0f}, {58, -36.0f}}, 0},
+        {{{54, 36.0f}, {57, 1.0f}, {58, 36.0f}, {63, 100.0f}}, 127},
+        {{{17, 10000.0f}, {62, -36.0f}, {15, 4096.0f}}, 1},
+    };
+    for (const auto& c : cases) {
+        TubeRig rig(c.Values);
+        rig.On(c.Key);
+        rig.On(int16_t(127 - c.Key));
+        const auto out = rig.Raw(200);
+        bool finite = true;
+        for (float v : out)
+            finite &= std::isfinite(v);
+        EXPECT_TRUE(finite) << c.Key;
     }
 }
 

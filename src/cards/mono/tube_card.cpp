@@ -1,0 +1,546 @@
+// Tube: a physical model of a pipe. Each voice excites a delay line with an oscillator or
+// noise and feeds the line's output back through a filter, a shaper and a parabolic saturator,
+// optionally through a tunable comb and all-pass stage. Twelve voices live in the card, with
+// their buffers, so nothing is allocated while notes start or play.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <iterator>
+#include <memory>
+
+#include "cards/mono/light_mono.h"
+#include "cards/mono/mono_family.h"
+#include "cards/mono/tube_probe.h"
+#include "dsp/dsp_oscillator_node.h"
+#include "dsp/envelopes.h"
+#include "dsp/multi_filter.h"
+#include "dsp/saturators.h"
+#include "dsp/shapers.h"
+#include "foundation/conversions.h"
+
+namespace mono {
+
+namespace {
+
+using light::Card;
+using light::Row;
+
+constexpr int32_t kVoices = 12;
+constexpr int32_t kLine = 12001;
+constexpr float kNoNote = -1000.0f;
+
+const char* const kCents = "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )";
+
+// The rows before the filter groups; the filter groups follow from kFilters.
+const Row kTubeRows[] = {
+    {10, "Gain", "Master gain", 8, 0, 1000, 36},
+    {11, "Tune", "Master Tune", 25, -36, 36, 0},
+    {12, "Fine", kCents, 26, -100, 100, 0},
+    {13, "Use first note envelopes", "", 11, 0, 1, 0},
+    {14, "Voices", "Number of Voices", 8, 1, 12, 3},
+    {15, "Glide", "Glide time in milliseconds", 40, 0, 4096, 0},
+    {16, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2},
+    {17, "Tube Length", "", 8, 4, 10000, 4096},
+    {18, "Env Attack", "Envelope attack time", 8, 0, 16383, 0},
+    {19, "Env Decay", "Envelope decay time", 8, 0, 16383, 256},
+    {20, "Env Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", 8, 0, 127, 112},
+    {21, "Env Release", "Envelope release time", 8, 0, 16383, 512},
+    {22, "TubeIn", "Input signal for tube . When input type <> 0 (Excite) , use phase to approximate randseed .", 8,
+     0, 7, 0},
+    {23, "OscWave", "Waveform type if tube input is oscillator", 12, 0, 127, 28},
+    {24, "OscFrq", "", 28, -33, 127, 12},
+    {25, "OscPhase/Randseed", "Phase of oscillator or randseed approximation", 46, 1, 100, 12},
+    {26, "FbkAdjust", "Parameter used to adjust feedback", 46, -200, 200, 85},
+    {27, "FbkOffset", "Parameter added to adjust feedback before combining with input", 46, -100, 100, 25},
+    {28, "DC", "Controls noise presence in the pipe", 46, -100, 100, 58},
+    {29, "ModAmt", "", 53, -1000, 1000, 0},
+    {30, "ModFrq", "", 34, -128, 127, -24},
+    {31, "NoiseMod", "Noise to modulation", 53, -1000, 1000, 0},
+    {32, "PitchMod", "Pitch to modulation", 53, -1000, 1000, 0},
+    {33, "Reserved", "Do not use", 54, 0, 1, 0},
+    {34, "Reserved", "Do not use", 54, 0, 1, 0},
+    {35, "Reserved", "Do not use", 54, 0, 1, 0},
+    {36, "Reserved", "Do not use", 54, 0, 1, 0},
+    {47, "FbkScale", "", 46, -150, 150, 99},
+    {53, "AllpassOn", "", 11, 0, 1, 1},
+    {54, "AllpassTune", "Coarse tune for allpass filter", 25, -36, 36, 0},
+    {55, "AllpassFine", kCents, 26, -100, 100, 0},
+    {56, "AllpassFbk", "Allpass filter feedback level", 53, -1000, 1000, 500},
+    {57, "CombOn", "", 11, 0, 1, 0},
+    {58, "CombTune", "Coarse tune for comb filter", 25, -36, 36, 0},
+    {59, "CombFine", kCents, 26, -100, 100, 0},
+    {60, "CombFbk", "Comb filter feedback level", 53, -1000, 1000, 500},
+    {61, "CombDamp", "", 53, 0, 1000, 40},
+    {62, "DelayTune", "", 25, -36, 36, 0},
+    {63, "DelayFine", kCents, 26, -100, 100, 0},
+    {64, "Shape Type", "Determines the shape function that will be used to shape the signal.", 38, 0, 50, 0},
+    {65, "Shape Amt", "Shape factor . Meaning is variable between different shape functions", 34, 0, 1000, 500},
+    {66, "Symmetry", "", 46, -100, 100, 0},
+    {67, "Hardness", "", 46, 0, 100, 0},
+    {68, "Clip", "", 46, 10, 600, 140},
+};
+
+enum FilterSlot { kTubeFlt, kFeedbackFlt, kInputFlt, kOutputFlt, kFilterCount };
+
+// Each filter group: its switch and four settings from First on.
+struct FilterGroup {
+    int32_t First;
+    const char* Switch;
+    float On, Type, Cutoff, B;
+};
+constexpr FilterGroup kFilters[kFilterCount] = {
+    {37, "TubeFilter", 0, 4, 4862, 770},
+    {42, "FeedbackFilter", 1, 4, 1000, 276},
+    {48, "InputFilter", 0, 0, 2800, 1},
+    {69, "OutputFilter", 0, 0, 2800, 1},
+};
+
+// Noise of 2 x Random(100000) / (Range + 1) - 1: uniform in [-1, 1) at Range 100000, larger
+// and biased upwards below.
+struct TNoiseGen {
+    int32_t Range = 100000;
+    float Output = 0.0f;
+    float Next(dsp::CardRandom& Random)
+    {
+        const int32_t r = int32_t(Random.Next() * 100000.0);
+        Output = 2.0f * float(r) / float(Range + 1) - 1.0f;
+        return Output;
+    }
+};
+
+enum : uint8_t { kHeld = 0, kReleased = 1, kFree = 2 };
+
+struct TTubeVoice {
+    uint8_t State = kFree;
+    int32_t Age = 0;
+    float Velocity = 0.0f;
+    int32_t Key = 48;
+    float GlideStart = 48.0f, LastKey = 48.0f;
+    bool NewNote = false;
+    TDSPADSR Envelope;
+    TDSPOscillator Oscillator;
+    std::array<TDSPMultiFilter, kFilterCount> Filters;
+    float LfoPhase = 0.001f;
+    TNoiseGen Noise;
+    TDSPMultiShaper1 Shaper;
+    TDSPParabolicSaturator Saturator;
+    std::array<float, kLine> TubeLine{}, AllpassLine{}, CombLine{};
+    float AllpassPos = 0, AllpassDelay = 1, AllpassStep = 1;
+    int32_t AllpassLen = 1;
+    float CombPos = 0, CombDelay = 1, CombStep = 1;
+    int32_t CombLen = 1;
+    int32_t WriteIndex = 0, WriteStep = 1, TubeLen = 4096;
+    float LastOut = 0.0f, DampState = 0.0f;
+    int32_t UpdateCount = -1;
+    float ModFactor = 1.0f;
+    float TubeDelay = 1.0f;
+};
+
+// Zero and denormal values read from a line become 0.
+inline float Flushed(float X) { return std::fabs(X) < 1e-30f ? 0.0f : X; }
+
+// A whole-sample ring of Len read at the fractional Pos.
+inline float ReadRing(const std::array<float, kLine>& Line, float Pos, int32_t Len, int32_t& K)
+{
+    K = std::clamp(int32_t(Pos), 0, Len - 1);
+    const int32_t k1 = K + 1 >= Len ? 0 : K + 1;
+    const float g = Pos - float(K);
+    return Flushed((1.0f - g) * Line[size_t(K)] + g * Line[size_t(k1)]);
+}
+
+// A ring position moved on; a ring made shorter by a pitch change wraps it whole.
+inline float Wrapped(float Pos, int32_t Len)
+{
+    const float len = float(Len);
+    if (Pos < len) return Pos;
+    Pos -= len;
+    return Pos < len ? Pos : std::fmod(Pos, len);
+}
+
+// Delay length in samples, limited to what a line holds.
+inline float RingDelay(float Rate, float Pitch) { return std::clamp(Rate / FastNoteToHz(Pitch), 1.0f, float(kLine - 1)); }
+
+class TRizudUdivInstrument : public light::Card, public TubeVoiceProbe {
+public:
+    TRizudUdivInstrument()
+    {
+        light::SetIdentity(*this, {"Tube", "Physical model of a tube using delay lines , filters and a parabolic saturator .",
+                                   "TuBe", 1271, 74, 0, 0, false});
+        PoolSize = 1;
+        Voices = std::make_unique<std::array<TTubeVoice, kVoices>>();
+        for (TTubeVoice& v : *Voices)
+            v.Oscillator.SetAmplitude(1.0f);
+        LastStarted = &(*Voices)[0];
+        VoicesParameter = 14;
+        AllVoicesOff();
+    }
+
+    bool ProcessBlock() override { return ProcessInstrumentBlock(); }
+
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Card::SetInfo(Record);
+        PoolSize = 1;
+        for (TTubeVoice& v : *Voices) {
+            v.Envelope.SetInfo(Record);
+            v.Oscillator.SetInfo(Record);
+            for (TDSPMultiFilter& f : v.Filters)
+                f.SetInfo(Record);
+            v.Shaper.SetInfo(Record);
+        }
+    }
+
+    void DeclareParameters() override
+    {
+        Card::DeclareParameters();
+        light::DeclareRows(*this, kTubeRows, std::size(kTubeRows), false);
+        for (const FilterGroup& g : kFilters) {
+            const Row rows[] = {{int16_t(g.First), g.Switch, "", 11, 0, 1, g.On},
+                                {int16_t(g.First + 1), "Filter", "", 39, 0, 50, g.Type},
+                                {int16_t(g.First + 2), "Cutoff", "", 53, 10, 16384, g.Cutoff},
+                                {int16_t(g.First + 3), "Q", "", 34, 1, 1000, 1},
+                                {int16_t(g.First + 4), "B", "", 34, 1, 1000, g.B}};
+            light::DeclareRows(*this, rows, std::size(rows), false);
+        }
+    }
+
+    void ParameterChanged(int32_t Index) override
+    {
+        Card::ParameterChanged(Index);
+        const int32_t iv = GetParameterInt(Index);
+        const float v = float(iv);
+        const auto each = [&](auto Set) {
+            for (TTubeVoice& voice : *Voices)
+                Set(voice);
+        };
+        const auto tuning = [&](int32_t Coarse) { return float(GetParameterInt(Coarse)) + float(GetParameterInt(Coarse + 1)) / 100.0f; };
+        for (int32_t f = 0; f < kFilterCount; ++f) {
+            const int32_t at = Index - kFilters[f].First;
+            if (at < 0 || at > 4) continue;
+            switch (at) {
+            case 0: FilterOn[size_t(f)].store(iv == 1, std::memory_order_relaxed); break;
+            case 1: each([&](TTubeVoice& x) { x.Filters[size_t(f)].SetFilterType(v); }); break;
+            case 2: each([&](TTubeVoice& x) { x.Filters[size_t(f)].Filter().SetCutoff(v); }); break;
+            case 3: each([&](TTubeVoice& x) { x.Filters[size_t(f)].Filter().SetResonance(v / 1000.0f); }); break;
+            case 4: each([&](TTubeVoice& x) { x.Filters[size_t(f)].Filter().SetBandwidth(v / 1000.0f); }); break;
+            default: break;
+            }
+            // A new filter type takes the group's settings again.
+            if (at == 1)
+                for (int32_t k = 2; k <= 4; ++k)
+                    ParameterChanged(kFilters[f].First + k);
+            return;
+        }
+        switch (Index) {
+        case 10: Gain = double(v) / 100.0; break;
+        case 11:
+        case 12: light::SetTune(*this); break;
+        case 13: FirstNoteEnvelopes = iv > 0; break;
+        case 14: TubePolyphony = std::clamp(GetVoiceCount(), 1, kVoices); break;
+        case 15: GlideLength = v * float(Info->SamplesPerMs); break;
+        case 16: light::SetBendRange(*this, v); break;
+        case 17: TubeLength = std::clamp(iv, 4, 10000); break;
+        case 18: each([&](TTubeVoice& x) { x.Envelope.SetAttack(v); }); break;
+        case 19: each([&](TTubeVoice& x) { x.Envelope.SetDecay(v); }); break;
+        case 20: each([&](TTubeVoice& x) { x.Envelope.SetSustain(v / 127.0f); }); break;
+        case 21: each([&](TTubeVoice& x) { x.Envelope.SetRelease(v); }); break;
+        case 22: NoiseInput = iv != 0; break;
+        case 23: each([&](TTubeVoice& x) { x.Oscillator.SetWaveform(v); }); break;
+        case 24: each([&](TTubeVoice& x) { x.Oscillator.SetFrequency(10.0f * FastNoteToHz(v)); }); break;
+        case 25:
+            OscPhase = v / 100.0f;
+            each([&](TTubeVoice& x) { x.Noise.Range = int32_t(std::lround(OscPhase * 100000.0f)); });
+            break;
+        case 26: FbkAdjust = v / 100.0f; break;
+        case 27: FbkOffset = v / 100.0f; break;
+        case 28: DC = v / 100.0f; break;
+        case 29: ModAmount = v / 100.0f; break;
+        case 30: ModStep = 0.0001f * FastNoteToHz(v); break;
+        case 31: NoiseMod = v / 1000.0f; break;
+        case 32: PitchMod = v / 100.0f; break;
+        case 47: FbkScale = v / 100.0f; break;
+        case 53: AllpassOn = iv == 1; break;
+        case 54:
+        case 55: AllpassTuning = tuning(54); break;
+        case 56: AllpassFbk = v / 1000.0f; break;
+        case 57: CombOn = iv == 1; break;
+        case 58:
+        case 59: CombTuning = tuning(58); break;
+        case 60: CombFbk = v / 1000.0f; break;
+        case 61: Damp = v / 1000.0f; break;
+        case 62:
+        case 63: TubeTuning = tuning(62); break;
+        case 64:
+        case 65: ShaperChanged.store(true, std::memory_order_release); break;
+        case 66: each([&](TTubeVoice& x) { x.Saturator.SetBalance(v / 100.0f); }); break;
+        case 67: each([&](TTubeVoice& x) { x.Saturator.SetKnee(v / 100.0f); }); break;
+        case 68: each([&](TTubeVoice& x) { x.Saturator.SetLevel(v / 100.0f); }); break;
+        default: break;
+        }
+    }
+
+    void NoteOn(const TCardMidiEvent& Event) override
+    {
+        cards::PluginLock lock(*this);
+        std::array<TTubeVoice, kVoices>& voices = *Voices;
+        const int32_t poly = TubePolyphony;
+        int32_t maxAge = 0;
+        TTubeVoice* candidate = nullptr;
+        TTubeVoice* released = nullptr;
+        bool anyHeld = false, freeFound = false;
+        for (int32_t i = 0; i < poly; ++i) {
+            TTubeVoice& v = voices[size_t(i)];
+            if (v.State == kFree) {
+                freeFound = true;
+                break;
+            }
+            anyHeld |= v.State == kHeld;
+            if (v.Age >= maxAge) {
+                maxAge = v.Age;
+                candidate = &v;
+                if (v.State == kReleased) released = &v;
+            }
+        }
+        // The rest of the scan only asks whether a voice is held.
+        for (int32_t i = 0; i < poly && !anyHeld; ++i)
+            anyHeld = voices[size_t(i)].State == kHeld;
+        bool stolen = false;
+        if (!freeFound && candidate) {
+            TTubeVoice* freed = released ? released : candidate;
+            stolen = !released;
+            freed->State = kFree;
+            --Sounding;
+        }
+        TTubeVoice* v = nullptr;
+        for (int32_t i = 0; i < poly && !v; ++i)
+            if (voices[size_t(i)].State == kFree) v = &voices[size_t(i)];
+        if (!v) return;
+        v->Velocity = float(std::clamp<int32_t>(Event.Value, 0, 127)) / 127.0f;
+        if (FirstNoteEnvelopes && anyHeld) {
+            if (!stolen) {
+                TTubeVoice* source = FirstHeldTubeVoice();
+                if (source && source != v) {
+                    v->TubeLine = source->TubeLine;
+                    v->TubeLen = source->TubeLen;
+                    v->WriteStep = source->WriteStep;
+                    v->WriteIndex = source->WriteIndex;
+                }
+                TDSPADSR& e = v->Envelope;
+                e.Finished = false;
+                e.Gate = v->Velocity;
+                e.Velocity = v->Velocity;
+                e.Position = 0;
+                if (freeFound || !source || source == v)
+                    e.Silence();
+                else
+                    e.TakeOverLevel(&source->Envelope);
+            }
+        } else {
+            v->Envelope.Restart(v->Velocity);
+            v->NewNote = true;
+        }
+        v->State = kHeld;
+        v->GlideStart = LastStarted->LastKey;
+        v->Key = std::clamp<int32_t>(Event.Number, 0, 127);
+        v->UpdateCount = -1;
+        v->Age = 0;
+        v->LfoPhase = 0.001f;
+        LastStarted = v;
+        ++Sounding;
+    }
+
+    void NoteOff(const TCardMidiEvent& Event) override
+    {
+        cards::PluginLock lock(*this);
+        for (int32_t i = 0; i < TubePolyphony; ++i) {
+            TTubeVoice& v = (*Voices)[size_t(i)];
+            if (v.State != kHeld || v.Key != Event.Number) continue;
+            v.Envelope.Reset();
+            v.State = kReleased;
+            return;
+        }
+    }
+
+    void AllVoicesOff() override
+    {
+        for (TTubeVoice& v : *Voices) {
+            v.State = kFree;
+            v.Age = 0;
+            v.Envelope.Kill();
+            v.Key = 48;
+            v.GlideStart = v.LastKey = 48.0f;
+        }
+        LastStarted->LastKey = kNoNote;
+        Sounding = 0;
+    }
+
+    void Process() override
+    {
+        std::array<TTubeVoice, kVoices>& voices = *Voices;
+        if (ShaperChanged.exchange(false, std::memory_order_acq_rel)) {
+            const float type = float(GetParameterInt(64)), amount = float(GetParameterInt(65)) / 1000.0f;
+            for (TTubeVoice& v : voices) {
+                v.Shaper.SetType(type);
+                v.Shaper.SetAmount(amount);
+            }
+        }
+        OutputSounding = false;
+        const int32_t n = Frames();
+        float* out = OutputBlock(0);
+        std::fill(out, out + 2 * n, 0.0f);
+        if (Sounding <= 0) return;
+        const int32_t spms = Info->SamplesPerMs;
+        std::array<bool, kFilterCount> on{};
+        for (size_t f = 0; f < on.size(); ++f)
+            on[f] = FilterOn[f].load(std::memory_order_relaxed);
+        const float gain = float(Gain);
+        for (int32_t vi = 0; vi < TubePolyphony; ++vi) {
+            TTubeVoice& v = voices[size_t(vi)];
+            if (v.State == kFree) continue;
+            OutputSounding = true;
+            if (v.UpdateCount == -1) UpdateTubeVoice(v);
+            for (int32_t j = 0; j < n; ++j) {
+                // The counter is never reset: after the first millisecond the update runs every sample.
+                if (v.UpdateCount >= spms) UpdateTubeVoice(v);
+                ++v.UpdateCount;
+                v.Envelope.Process();
+                const float a = v.Envelope.OutputValue * gain;
+                const float len = float(v.TubeLen);
+                float r = float(v.WriteIndex) - v.TubeDelay;
+                if (r < 0.0f) r += len;
+                const int32_t i = std::clamp(int32_t(r), 0, v.TubeLen - 1);
+                const float fr = r - float(i);
+                float x;
+                if (NoiseInput)
+                    x = v.Noise.Next(Random);
+                else {
+                    v.Oscillator.Process();
+                    x = v.Oscillator.OutputValue;
+                }
+                x = x * v.ModFactor * DC + (1.0f - DC);
+                if (on[kInputFlt]) x = RunFilter(v.Filters[kInputFlt], x);
+                const float y = on[kFeedbackFlt] ? RunFilter(v.Filters[kFeedbackFlt], v.LastOut) : v.LastOut;
+                float s = (v.LastOut * FbkAdjust + FbkOffset) * x + FbkScale * y;
+                if (CombOn) {
+                    int32_t k = 0;
+                    const float c = ReadRing(v.CombLine, v.CombPos, v.CombLen, k);
+                    v.DampState = Flushed(c * Damp + v.DampState * (1.0f - Damp));
+                    v.CombLine[size_t(k)] = v.DampState * CombFbk + s;
+                    v.CombPos = Wrapped(v.CombPos + v.CombStep, v.CombLen);
+                    s = c;
+                }
+                if (AllpassOn) {
+                    int32_t k = 0;
+                    const float c = ReadRing(v.AllpassLine, v.AllpassPos, v.AllpassLen, k);
+                    v.AllpassLine[size_t(k)] = c * AllpassFbk + s;
+                    v.AllpassPos = Wrapped(v.AllpassPos + v.AllpassStep, v.AllpassLen);
+                    s = c - s;
+                }
+                float t = v.TubeLine[size_t(i)];
+                v.TubeLine[size_t(v.WriteIndex)] = s;
+                if (on[kTubeFlt]) t = RunFilter(v.Filters[kTubeFlt], t);
+                v.Shaper.InputValue = t;
+                v.Shaper.Process();
+                v.Saturator.InputValue = v.Shaper.OutputValue;
+                v.Saturator.Process();
+                v.LastOut = v.Saturator.OutputValue;
+                const int32_t i1 = i + 1 >= v.TubeLen ? 0 : i + 1;
+                float o = (1.0f - fr) * v.TubeLine[size_t(i)] + fr * v.TubeLine[size_t(i1)];
+                v.WriteIndex += v.WriteStep;
+                if (v.WriteIndex >= v.TubeLen) v.WriteIndex = 0;
+                if (on[kOutputFlt]) o = RunFilter(v.Filters[kOutputFlt], o);
+                o *= a;
+                out[2 * j] += o;
+                out[2 * j + 1] += o;
+            }
+            v.Age += n;
+            if (v.Envelope.Finished && v.State != kFree) {
+                v.State = kFree;
+                --Sounding;
+            }
+        }
+    }
+
+    TubeVoiceView TubeVoice(int32_t Index) const override
+    {
+        const TTubeVoice& v = (*Voices)[size_t(std::clamp(Index, 0, kVoices - 1))];
+        double e = 0;
+        for (int32_t i = 0; i < v.TubeLen; ++i)
+            e += double(v.TubeLine[size_t(i)]) * v.TubeLine[size_t(i)];
+        return {v.State, v.Key, v.Age, v.TubeDelay, e};
+    }
+    int32_t SoundingVoices() const override { return Sounding; }
+
+private:
+    static float RunFilter(TDSPMultiFilter& F, float X)
+    {
+        F.InputValue = X;
+        F.Process();
+        return F.OutputValue;
+    }
+
+    TTubeVoice* FirstHeldTubeVoice()
+    {
+        if (TubePolyphony == 1) return LastStarted;
+        for (int32_t i = 0; i < TubePolyphony; ++i)
+            if ((*Voices)[size_t(i)].State == kHeld) return &(*Voices)[size_t(i)];
+        return nullptr;
+    }
+
+    void UpdateTubeVoice(TTubeVoice& V)
+    {
+        const float rate = float(Info->SampleRate);
+        const float m = std::sin(V.LfoPhase) * ModAmount;
+        const float pitchMod = m * PitchMod;
+        V.ModFactor = 1.0f + m * NoiseMod;
+        V.LfoPhase += ModStep;
+        if (V.LfoPhase > 100.0f) V.LfoPhase -= 100.0f;
+        // A first note glides from nowhere: it starts at its key.
+        const float from = V.GlideStart == kNoNote ? float(V.Key) : V.GlideStart;
+        float p = float(V.Key);
+        if (float(V.Age) < GlideLength) p = from + (float(V.Age) / GlideLength) * (float(V.Key) - from);
+        const float pitch = p + TotalTune + PitchBendSemitones + pitchMod;
+        V.LastKey = float(V.Key);
+        if (V.NewNote) {
+            V.NewNote = false;
+            V.TubeLen = TubeLength;
+            V.WriteStep = 1;
+            V.AllpassPos = V.CombPos = 0.0f;
+            V.WriteIndex = 0;
+            V.Oscillator.Oscillator->Phase = OscPhase * V.Oscillator.Oscillator->PhaseUnitsPerCycle(false);
+            std::fill_n(V.TubeLine.begin(), V.TubeLen, 0.0f);
+            std::fill_n(V.AllpassLine.begin(), V.TubeLen, 0.0f);
+            std::fill_n(V.CombLine.begin(), V.TubeLen, 0.0f);
+        }
+        V.TubeDelay = std::clamp(rate / FastNoteToHz(pitch + TubeTuning), 1.0f, float(V.TubeLen));
+        V.AllpassDelay = RingDelay(rate, pitch + AllpassTuning);
+        V.AllpassLen = std::max(int32_t(V.AllpassDelay), 1);
+        V.AllpassStep = V.AllpassDelay / float(V.AllpassLen);
+        V.CombDelay = RingDelay(rate, pitch + CombTuning);
+        V.CombLen = std::max(int32_t(V.CombDelay), 1);
+        V.CombStep = V.CombDelay / float(V.CombLen);
+    }
+
+    std::unique_ptr<std::array<TTubeVoice, kVoices>> Voices;
+    TTubeVoice* LastStarted = nullptr;
+    int32_t Sounding = 0;
+    int32_t TubePolyphony = 5;
+    double Gain = 0.36;
+    float GlideLength = 0.0f;
+    int32_t TubeLength = 4096;
+    bool NoiseInput = false, FirstNoteEnvelopes = false, AllpassOn = true, CombOn = false;
+    float OscPhase = 0.12f, FbkAdjust = 0.85f, FbkOffset = 0.25f, FbkScale = 0.99f, DC = 0.58f;
+    float ModAmount = 0.0f, ModStep = 0.0f, NoiseMod = 0.0f, PitchMod = 0.0f;
+    float AllpassTuning = 0.0f, AllpassFbk = 0.5f, CombTuning = 0.0f, CombFbk = 0.5f, Damp = 0.04f, TubeTuning = 0.0f;
+    std::array<std::atomic<bool>, kFilterCount> FilterOn{};
+    std::atomic<bool> ShaperChanged{true};
+    dsp::CardRandom Random;
+};
+
+} // namespace
+
+TDSPPLuginX** TubeRizudUdivMain() { return (new TRizudUdivInstrument)->GetHandle(); }
+
+} // namespace mono
