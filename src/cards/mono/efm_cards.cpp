@@ -51,6 +51,7 @@ TEFMCard::TEFMCard(const EFMLayout& L) : Layout(L)
     RandomizeMenuFlags = kRandomizeEntries;
     SetIdentity(Layout.Identity);
     SetParameterCount(Layout.ParamCount);
+    Shape = Layout.Routing ? PanelShape::EFM3 : Layout.Modulators == 2 ? PanelShape::EFM2 : PanelShape::EFM1;
 }
 
 void TEFMCard::DefaultControllerMap()
@@ -123,6 +124,7 @@ void TEFMCard::DeclareParameters()
         row(e + kEnvToPitch, env + "ToPitch", "", 75, -1000, 1000, 0, 23, "2Pitch");
     }
     DeclareContinueRows(*this, int16_t(Layout.FirstContinue));
+    PlaceControls();
 }
 
 void TEFMCard::ParameterChanged(int32_t Index)

@@ -45,6 +45,7 @@ TRX451::TRX451()
     SetParameterCount(kRX451ParamCount);
     EditorWidth = 670;
     Render.VolumeReleaseScale = 1.0f;
+    Shape = PanelShape::RX451;
 }
 
 void TRX451::DeclareParameters()
@@ -52,6 +53,7 @@ void TRX451::DeclareParameters()
     TMonoSynthModBase::DeclareParameters();
     DeclareRows(*this, kRows, std::size(kRows));
     DeclareContinueRows(*this, 60);
+    PlaceControls();
 }
 
 std::unique_ptr<TVORNVoice> TRX451::CreateVoice(int16_t)

@@ -43,6 +43,7 @@ TRX862::TRX862()
     RandomizeMenuFlags = kRandomizeEntries;
     SetIdentity({"RX862", "Easy synth with 2 dual mix-mode oscillators", "LauR", 4118, 0, 0});
     SetParameterCount(kRX862ParamCount);
+    Shape = PanelShape::RX862;
 }
 
 void TRX862::DeclareParameters()
@@ -50,6 +51,7 @@ void TRX862::DeclareParameters()
     TMonoSynthVEBase::DeclareParameters();
     DeclareRows(*this, kRows, std::size(kRows));
     DeclareContinueRows(*this, kRX862FirstContinue);
+    PlaceControls();
 }
 
 void TRX862::DefaultControllerMap()

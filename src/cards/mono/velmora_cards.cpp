@@ -54,6 +54,7 @@ TVelmoraBase::TVelmoraBase(int32_t N) : Layout{N}
 {
     RandomizeMenuFlags = kRandomizeEntries;
     SetParameterCount(Layout.Count());
+    Shape = N == 20 ? PanelShape::Velmora20 : PanelShape::Velmora;
 }
 
 void TVelmoraBase::DeclareParameters()
@@ -74,6 +75,14 @@ void TVelmoraBase::DeclareParameters()
         declare(Layout.Bank(n), "Bank", 107, 0, 256, 0, "Osc wavebank select.", 25, "");
     }
     DeclareContinueRows(*this, int16_t(Layout.FirstContinue()));
+    PlaceControls();
+}
+
+void TVelmoraBase::UpdatePanels()
+{
+    TMonoSynthVEBase::UpdatePanels();
+    if (!CommandButton) CommandButton = AddCommandButton([this](TMenuItemModel& Menu) { FillCommandMenu(Menu); });
+    CreatePresetButtons();
 }
 
 std::unique_ptr<TVORNVoice> TVelmoraBase::CreateVoice(int16_t)
