@@ -242,11 +242,9 @@ ControlPlace Under(const ControlPlace& Anchor, int32_t Index, int32_t Rows)
 // A 138-wide oscillator panel: wave above bank at the right, "Amp", "Crs", "Fine" below.
 void OscillatorPlaces(Places& P, int32_t Slot, int32_t Coarse, int32_t Fine, int32_t Wave, int32_t Amp, int32_t Bank)
 {
-    P.insert(P.end(), {{Wave, Slot, 50, 16},
-                       {Bank, Slot, 50, 32},
-                       {Amp, Slot, 6, 48},
-                       {Coarse, Slot, 46, 48},
-                       {Fine, Slot, 86, 48}});
+    P.insert(
+        P.end(),
+        {{Wave, Slot, 50, 16}, {Bank, Slot, 50, 32}, {Amp, Slot, 6, 48}, {Coarse, Slot, 46, 48}, {Fine, Slot, 86, 48}});
 }
 
 // A string panel: wave and bank side by side at the top, seven faders in a row.
