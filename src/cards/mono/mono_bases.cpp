@@ -371,10 +371,10 @@ void TMonoSynthModBase::LayoutPanels()
     };
     put(ContainerPanel, l.Container);
     // Without a shape only the bases' own places are known.
-    const int32_t slots = Shape ? int32_t(l.Rects.size()) : 0;
+    const int32_t placed = Shape ? int32_t(l.Rects.size()) : 0;
     put(MainPanel, l.Rects[mono::kMainPanel]);
     put(OverdrivePanel, l.Rects[mono::kOverdrivePanel]);
-    for (int32_t s = 0; s < slots; ++s)
+    for (int32_t s = 0; s < placed; ++s)
         if (s != mono::kMainPanel && s != mono::kOverdrivePanel) put(PanelOf(s), l.Rects[size_t(s)]);
 }
 

@@ -165,9 +165,9 @@ public:
     {
         OutputSounding = false;
         float* out = OutputBlock(0);
-        const int32_t slots = std::min<int32_t>(HighestUsedVoice, int32_t(Voices.size()));
+        const int32_t used = std::min<int32_t>(HighestUsedVoice, int32_t(Voices.size()));
         bool first = true;
-        for (int32_t i = 0; i < slots; ++i) {
+        for (int32_t i = 0; i < used; ++i) {
             TVORNVoice* base = Voices[size_t(i)].get();
             if (!base || base->State == kVoiceFree) continue;
             auto& v = static_cast<V&>(*base);
