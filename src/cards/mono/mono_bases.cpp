@@ -275,6 +275,20 @@ void TMonoSynthBase::SeedRandomFromClock()
     Random.SetSeed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
+void TMonoSynthBase::RandomizeEnvelopeWith(int32_t Style, int32_t Attack, int32_t Decay, int32_t Sustain,
+                                           int32_t Release, const TRandomizeSettings& Settings)
+{
+    TRandomizeSettings s = Settings;
+    s.EnvelopeKind = Style;
+    RandomizeEnvelope(Attack, Decay, Sustain, Release, s, Draws);
+}
+
+void TMonoSynthBase::RandomizeOscillatorWith(int32_t Amp, int32_t Wave, int32_t Bank, int32_t Coarse, int32_t Fine,
+                                             const TRandomizeSettings& Settings)
+{
+    RandomizeOscillator(Amp, -1, Wave, Bank, Coarse, Fine, Settings, Draws);
+}
+
 mono::ControllerInputs TMonoSynthBase::Inputs() const
 {
     mono::ControllerInputs in;

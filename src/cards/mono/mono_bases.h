@@ -101,6 +101,13 @@ public:
     // 0 .. Below - 1.
     int32_t RandomInt(int32_t Below) { return std::min(int32_t(Random01() * float(Below)), Below - 1); }
 
+    // The framework's randomize helpers, drawing from the card's generator. Style becomes the
+    // record's working envelope style; Pan, Wave and Bank may be -1 (absent).
+    void RandomizeEnvelopeWith(int32_t Style, int32_t Attack, int32_t Decay, int32_t Sustain, int32_t Release,
+                               const TRandomizeSettings& Settings);
+    void RandomizeOscillatorWith(int32_t Amp, int32_t Wave, int32_t Bank, int32_t Coarse, int32_t Fine,
+                                 const TRandomizeSettings& Settings);
+
     // Fields and operations shared by the family's render.
     mono::MonoSynthRender Render;
 
@@ -133,6 +140,18 @@ public:
 
 protected:
     dsp::CardRandom Random;
+
+private:
+    // The card's generator as the framework's source of draws.
+    class CardSource : public TRandomSource {
+    public:
+        explicit CardSource(dsp::CardRandom& R) : r_(R) {}
+        float Real() override { return r_.NextFloat(); }
+
+    private:
+        dsp::CardRandom& r_;
+    };
+    CardSource Draws{Random};
 };
 
 class TMonoSynthModBase : public TMonoSynthBase {

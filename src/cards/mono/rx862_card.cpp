@@ -1,7 +1,6 @@
 #include "cards/mono/rx862_card.h"
 
 #include "cards/mono/mono_family.h"
-#include "cards/mono/mono_randomize.h"
 #include "foundation/conversions.h"
 
 namespace mono {
@@ -121,10 +120,10 @@ void TRX862::UpgradeProgram(int32_t Program, int32_t Version)
 
 void TRX862::Randomize(const TRandomizeSettings& Settings)
 {
-    mono::RandomizeEnvelope(*this, Settings.Envelope1Kind, 21, 23, 24, 25);
-    mono::RandomizeEnvelope(*this, Settings.Envelope2Kind, 54, 56, 57, 58);
-    mono::RandomizeOscillator(*this, Settings, 67, 65, 64, kRX862Osc1Bank, kRX862Osc1Wave);
-    mono::RandomizeOscillator(*this, Settings, 71, 69, 68, kRX862Osc2Bank, kRX862Osc2Wave);
+    RandomizeEnvelopeWith(Settings.Envelope1Kind, 21, 23, 24, 25, Settings);
+    RandomizeEnvelopeWith(Settings.Envelope2Kind, 54, 56, 57, 58, Settings);
+    RandomizeOscillatorWith(67, kRX862Osc1Wave, kRX862Osc1Bank, 64, 65, Settings);
+    RandomizeOscillatorWith(71, kRX862Osc2Wave, kRX862Osc2Bank, 68, 69, Settings);
 }
 
 std::string TRX862::GetWaveParameterDisplay(int32_t Index, int32_t Value) const

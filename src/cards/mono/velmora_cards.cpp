@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cards/mono/mono_family.h"
-#include "cards/mono/mono_randomize.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 #include "plugins/menu_items.h"
@@ -159,11 +158,11 @@ std::string TVelmoraBase::GetWaveParameterDisplay(int32_t Index, int32_t Value) 
 
 void TVelmoraBase::Randomize(const TRandomizeSettings& Settings)
 {
-    mono::RandomizeEnvelope(*this, Settings.Envelope1Kind, 21, 23, 24, 25);
-    mono::RandomizeEnvelope(*this, Settings.Envelope2Kind, 54, 56, 57, 58);
+    RandomizeEnvelopeWith(Settings.Envelope1Kind, 21, 23, 24, 25, Settings);
+    RandomizeEnvelopeWith(Settings.Envelope2Kind, 54, 56, 57, 58, Settings);
     for (int32_t n = 1; n <= Layout.N; ++n)
-        mono::RandomizeOscillator(*this, Settings, Layout.Amp(n), Layout.Fine(n), Layout.Coarse(n), Layout.Bank(n),
-                                  Layout.Wave(n));
+        RandomizeOscillatorWith(Layout.Amp(n), Layout.Wave(n), Layout.Bank(n), Layout.Coarse(n), Layout.Fine(n),
+                                Settings);
 }
 
 void TVelmoraBase::FillCommandMenu(TMenuItemModel& Menu)
