@@ -378,10 +378,10 @@ void TMonoSynthModBase::LayoutPanels()
     TMonoSynthBase::LayoutPanels();
     if (ContainerPanel < 0) return;
     const TSPThemeGUIPanel* t = Panels[size_t(TitlePanelIndex)];
-    const mono::PanelRect title{t->AbsLeft, t->AbsTop, t->Width, t->Height};
+    const mono::PanelRect title = t->BoundsRect();
     const mono::PanelLayout l = mono::LayoutPanels(Shape.value_or(mono::PanelShape::RX451), title);
     auto put = [this](int32_t Index, const mono::PanelRect& R) {
-        SetPanelBounds(Index, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width), int16_t(R.Height));
+        SetPanelBounds(Index, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width()), int16_t(R.Height()));
     };
     put(ContainerPanel, l.Container);
     // Without a shape only the bases' own places are known.

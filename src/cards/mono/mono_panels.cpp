@@ -1,5 +1,7 @@
 #include "cards/mono/mono_panels.h"
 
+#include <initializer_list>
+
 namespace mono {
 
 namespace {
@@ -8,18 +10,18 @@ constexpr int32_t kGap = 2;
 
 PanelRect Below(const PanelRect& P, int32_t Width, int32_t Height)
 {
-    return {P.Left, P.Bottom() + kGap, Width, Height};
+    return Bounds(P.Left, P.Bottom + kGap, Width, Height);
 }
 
 PanelRect RightOf(const PanelRect& P, int32_t Width, int32_t Height)
 {
-    return {P.Right() + kGap, P.Top, Width, Height};
+    return Bounds(P.Right + kGap, P.Top, Width, Height);
 }
 
 // "Modulation Envelope" right of "Volume Envelope", ending where "Modulation LFO" ends.
 PanelRect ModEnvBeside(const PanelRect& VolEnv, const PanelRect& LFO, int32_t Height)
 {
-    return {VolEnv.Right() + kGap, VolEnv.Top, LFO.Right() - VolEnv.Right() - kGap, Height};
+    return Bounds(VolEnv.Right + kGap, VolEnv.Top, LFO.Right - VolEnv.Right - kGap, Height);
 }
 
 int32_t OscillatorCount(PanelShape Shape) { return Shape == PanelShape::Velmora20 ? 20 : 10; }
@@ -58,54 +60,54 @@ PanelLayout LayoutPanels(PanelShape Shape, const PanelRect& Title)
     l.CardCaptions = Captions(Shape);
     l.Rects.resize(size_t(kCardPanel) + l.CardCaptions.size());
     PanelRect& c = l.Container;
-    c = {Title.Left, Title.Bottom() + 1, Title.Width, 286};
+    c = Bounds(Title.Left, Title.Bottom + 1, Title.Width(), 286);
     PanelRect& main = l.Rects[kMainPanel];
-    main = {c.Left, c.Top + kGap, 460, 92};
+    main = Bounds(c.Left, c.Top + kGap, 460, 92);
     l.Rects[kOverdrivePanel] = RightOf(main, 200, 92);
     PanelRect& filter = l.Rects[kFilterPanel];
     PanelRect& lfo = l.Rects[kModLFOPanel];
     PanelRect& volEnv = l.Rects[kVolEnvPanel];
     PanelRect& modEnv = l.Rects[kModEnvPanel];
     auto card = [&](size_t K) -> PanelRect& { return l.Rects[size_t(kCardPanel) + K]; };
+    // The card's panels in a row below "Main", then "Filter" and a 236-wide "Modulation LFO";
+    // the envelopes below the first of them.
+    auto oneRow = [&](std::initializer_list<int32_t> Widths, int32_t VolEnvWidth) {
+        size_t k = 0;
+        for (int32_t w : Widths) {
+            card(k) = k == 0 ? Below(main, w, 92) : RightOf(card(k - 1), w, 92);
+            ++k;
+        }
+        filter = RightOf(card(k - 1), 162, 92);
+        lfo = RightOf(filter, 236, 92);
+        volEnv = Below(card(0), VolEnvWidth, 90);
+        modEnv = ModEnvBeside(volEnv, lfo, 90);
+    };
     switch (Shape) {
     case PanelShape::RX451:
-        card(0) = Below(main, 138, 92);
-        filter = RightOf(card(0), 162, 92);
-        lfo = RightOf(filter, 236, 92);
-        volEnv = Below(card(0), 120, 90);
-        modEnv = ModEnvBeside(volEnv, lfo, 90);
+        oneRow({138}, 120);
         break;
     case PanelShape::RX862:
-        card(0) = Below(main, 138, 92);
-        card(1) = RightOf(card(0), 138, 92);
-        filter = RightOf(card(1), 162, 92);
-        lfo = RightOf(filter, 236, 92);
-        volEnv = Below(card(0), 244, 90);
-        modEnv = ModEnvBeside(volEnv, lfo, 90);
+        oneRow({138, 138}, 244);
         break;
     case PanelShape::Velmora:
     case PanelShape::Velmora20: {
-        c.Height = 471;
+        c.Bottom = c.Top + 471;
         const size_t n = l.CardCaptions.size();
         for (size_t k = 0; k < n; ++k)
             card(k) = k == 0       ? Below(main, 138, 92)
                       : k % 5 == 0 ? Below(card(k - 5), 138, 92)
                                    : RightOf(card(k - 1), 138, 92);
-        filter = {card(0).Left + kGap, card(n - 1).Bottom() + kGap, 162, 92};
+        filter = Bounds(card(0).Left + kGap, card(n - 1).Bottom + kGap, 162, 92);
         lfo = RightOf(filter, 506, 92);
         volEnv = Below(filter, 244, 90);
         modEnv = ModEnvBeside(volEnv, lfo, 90);
         break;
     }
     case PanelShape::Timbrel:
-        card(0) = Below(main, 280, 92);
-        filter = RightOf(card(0), 162, 92);
-        lfo = RightOf(filter, 236, 92);
-        volEnv = Below(card(0), 244, 90);
-        modEnv = ModEnvBeside(volEnv, lfo, 90);
+        oneRow({280}, 244);
         break;
     case PanelShape::Timbrel2:
-        c.Height = 436;
+        c.Bottom = c.Top + 436;
         card(0) = Below(main, 280, 92);
         card(1) = RightOf(card(0), 280, 92);
         filter = Below(card(0), 162, 112);
@@ -114,7 +116,7 @@ PanelLayout LayoutPanels(PanelShape Shape, const PanelRect& Title)
         modEnv = ModEnvBeside(volEnv, lfo, 102);
         break;
     case PanelShape::EFM3:
-        c.Height = 478;
+        c.Bottom = c.Top + 478;
         card(0) = Below(main, 330, 88);
         card(1) = RightOf(card(0), 330, 88);
         card(2) = Below(card(0), 330, 88);
@@ -122,14 +124,14 @@ PanelLayout LayoutPanels(PanelShape Shape, const PanelRect& Title)
         filter = Below(card(2), 162, 96);
         break;
     case PanelShape::EFM2:
-        c.Height = 402;
+        c.Bottom = c.Top + 402;
         card(0) = Below(main, 112, 100);
         card(1) = RightOf(card(0), 272, 100);
         card(2) = RightOf(card(1), 272, 100);
         filter = Below(card(0), 162, 96);
         break;
     case PanelShape::EFM1:
-        c.Height = 409;
+        c.Bottom = c.Top + 409;
         card(0) = Below(main, 112, 102);
         card(1) = RightOf(card(0), 272, 102);
         filter = Below(card(0), 162, 96);

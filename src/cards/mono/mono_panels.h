@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry.h"
+
 namespace mono {
 
-struct PanelRect {
-    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
-    int32_t Right() const { return Left + Width; }
-    int32_t Bottom() const { return Top + Height; }
-    bool operator==(const PanelRect&) const = default;
-};
+// In editor-body pixels; the right and bottom edges lie outside.
+using PanelRect = KRect;
 
 // The panels of every card of the family, by slot; a card's own panels follow from kCardPanel
 // ("Oscillator1", "Carrier", ...) in the order the card creates them.

@@ -20,7 +20,13 @@ namespace {
 using mono::PanelRect;
 using mono::PanelShape;
 
-PanelRect TitleFor(int32_t EditorWidth) { return {1, 1, EditorWidth - 4, 32}; }
+PanelRect TitleFor(int32_t EditorWidth) { return Bounds(1, 1, EditorWidth - 4, 32); }
+
+// Rectangles of the tables as left, top, width and height.
+struct Box {
+    int32_t Left, Top, Width, Height;
+    operator PanelRect() const { return Bounds(Left, Top, Width, Height); }
+};
 
 TEST(MonoPanels, LayoutOfEveryCard)
 {
@@ -29,8 +35,8 @@ TEST(MonoPanels, LayoutOfEveryCard)
         PanelShape Shape;
         int32_t Width;
         int32_t ContainerHeight;
-        std::vector<PanelRect> Card; // the card's own panels, first and last
-        PanelRect Filter, LFO, VolEnv, ModEnv;
+        std::vector<Box> Card; // the card's own panels, first and last
+        Box Filter, LFO, VolEnv, ModEnv;
     };
     const Case cases[] = {
         {"RX451",
@@ -118,23 +124,22 @@ TEST(MonoPanels, LayoutOfEveryCard)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         const mono::PanelLayout l = mono::LayoutPanels(c.Shape, TitleFor(c.Width));
-        EXPECT_EQ(l.Container, (PanelRect{1, 34, c.Width - 4, c.ContainerHeight}));
-        EXPECT_EQ(l.Rects[mono::kMainPanel], (PanelRect{1, 36, 460, 92}));
-        EXPECT_EQ(l.Rects[mono::kOverdrivePanel], (PanelRect{463, 36, 200, 92}));
+        EXPECT_EQ(l.Container, Bounds(1, 34, c.Width - 4, c.ContainerHeight));
+        EXPECT_EQ(l.Rects[mono::kMainPanel], Bounds(1, 36, 460, 92));
+        EXPECT_EQ(l.Rects[mono::kOverdrivePanel], Bounds(463, 36, 200, 92));
         ASSERT_EQ(l.Rects.size(), size_t(mono::kCardPanel) + l.CardCaptions.size());
-        EXPECT_EQ(l.Rects[mono::kCardPanel], c.Card.front());
-        EXPECT_EQ(l.Rects.back(), c.Card.back());
-        EXPECT_EQ(l.Rects[mono::kFilterPanel], c.Filter);
-        EXPECT_EQ(l.Rects[mono::kModLFOPanel], c.LFO);
-        EXPECT_EQ(l.Rects[mono::kVolEnvPanel], c.VolEnv);
-        EXPECT_EQ(l.Rects[mono::kModEnvPanel], c.ModEnv);
+        EXPECT_EQ(l.Rects[mono::kCardPanel], PanelRect(c.Card.front()));
+        EXPECT_EQ(l.Rects.back(), PanelRect(c.Card.back()));
+        EXPECT_EQ(l.Rects[mono::kFilterPanel], PanelRect(c.Filter));
+        EXPECT_EQ(l.Rects[mono::kModLFOPanel], PanelRect(c.LFO));
+        EXPECT_EQ(l.Rects[mono::kVolEnvPanel], PanelRect(c.VolEnv));
+        EXPECT_EQ(l.Rects[mono::kModEnvPanel], PanelRect(c.ModEnv));
         // Nothing reaches past the title panel's right edge, and no two panels overlap.
         for (size_t i = 0; i < l.Rects.size(); ++i) {
-            EXPECT_LE(l.Rects[i].Right(), TitleFor(c.Width).Right()) << i;
+            EXPECT_LE(l.Rects[i].Right, TitleFor(c.Width).Right) << i;
             for (size_t j = i + 1; j < l.Rects.size(); ++j) {
                 const PanelRect &a = l.Rects[i], &b = l.Rects[j];
-                const bool apart =
-                    a.Right() <= b.Left || b.Right() <= a.Left || a.Bottom() <= b.Top || b.Bottom() <= a.Top;
+                const bool apart = a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top;
                 EXPECT_TRUE(apart) << i << " overlaps " << j;
             }
         }
