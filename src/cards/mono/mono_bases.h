@@ -102,7 +102,7 @@ public:
     int32_t RandomInt(int32_t Below) { return std::min(int32_t(Random01() * float(Below)), Below - 1); }
 
     // The framework's randomize helpers, drawing from the card's generator. Style becomes the
-    // record's working envelope style; Pan, Wave and Bank may be -1 (absent).
+    // record's working envelope style; the family has no pan, and Wave and Bank may be -1.
     void RandomizeEnvelopeWith(int32_t Style, int32_t Attack, int32_t Decay, int32_t Sustain, int32_t Release,
                                const TRandomizeSettings& Settings);
     void RandomizeOscillatorWith(int32_t Amp, int32_t Wave, int32_t Bank, int32_t Coarse, int32_t Fine,
