@@ -54,6 +54,12 @@ void TEFM3::FillEditMenu(TMenuItemModel& Menu)
     }
 }
 
+void TEFM3::UpdatePanels()
+{
+    TEFMCardOf<TDSPMonoVoiceFM3>::UpdatePanels();
+    if (!CommandButton) CommandButton = AddCommandButton([this](TMenuItemModel& Menu) { FillEditMenu(Menu); });
+}
+
 void TEFM3::EditCommandClick(const TMenuItemModel& Item)
 {
     SeedRandomFromClock();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cards/mono/mono_family.h"
-#include "cards/mono/mono_randomize.h"
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 
@@ -51,6 +50,7 @@ TEFMCard::TEFMCard(const EFMLayout& L) : Layout(L)
     RandomizeMenuFlags = kRandomizeEntries;
     SetIdentity(Layout.Identity);
     SetParameterCount(Layout.ParamCount);
+    Shape = Layout.Routing ? PanelShape::EFM3 : Layout.Modulators == 2 ? PanelShape::EFM2 : PanelShape::EFM1;
 }
 
 void TEFMCard::DefaultControllerMap()
@@ -123,6 +123,7 @@ void TEFMCard::DeclareParameters()
         row(e + kEnvToPitch, env + "ToPitch", "", 75, -1000, 1000, 0, 23, "2Pitch");
     }
     DeclareContinueRows(*this, int16_t(Layout.FirstContinue));
+    PlaceControls();
 }
 
 void TEFMCard::ParameterChanged(int32_t Index)
@@ -296,8 +297,8 @@ void TEFMCard::Randomize(const TRandomizeSettings& Settings)
         if (k <= 3) s.OscCategory = k == 0 ? 12 : k == 1 ? 13 : 14;
     }
     if (withEnvelopes) {
-        mono::RandomizeEnvelope(*this, s.Envelope1Kind, 54, 56, 57, 58);
-        mono::RandomizeEnvelope(*this, s.Envelope2Kind, 21, 23, 24, 25);
+        RandomizeEnvelopeWith(s.Envelope1Kind, 54, 56, 57, 58, s);
+        RandomizeEnvelopeWith(s.Envelope2Kind, 21, 23, 24, 25, s);
     } else {
         if (s.Envelope1Kind != -1)
             for (int32_t i : {54, 56, 57, 58})
@@ -308,11 +309,11 @@ void TEFMCard::Randomize(const TRandomizeSettings& Settings)
     }
     // EFM2 keeps its carrier: the randomize menu changes only its modulators.
     if (Layout.Routing || Layout.Modulators == 1)
-        mono::RandomizeOscillator(*this, s, kEFMCarrierAmp, kEFMCarrierFine, kEFMCarrierCoarse, kNoParam, kNoParam);
+        RandomizeOscillatorWith(kEFMCarrierAmp, -1, -1, kEFMCarrierCoarse, kEFMCarrierFine, s);
     for (int32_t m = 0; m < Layout.Modulators; ++m) {
         const size_t k = size_t(m);
-        mono::RandomizeOscillator(*this, s, Layout.Amp[k], Layout.Fine[k], Layout.Coarse[k],
-                                  Layout.Wave[k] >= 0 ? Layout.Bank[k] : kNoParam, Layout.Wave[k]);
+        RandomizeOscillatorWith(Layout.Amp[k], Layout.Wave[k], Layout.Wave[k] >= 0 ? Layout.Bank[k] : -1,
+                                Layout.Coarse[k], Layout.Fine[k], s);
     }
     if (a == 0) return;
     float x = 0;

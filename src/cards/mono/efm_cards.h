@@ -90,6 +90,9 @@ public:
 
     // The "Cmd" menu: twelve commands and two separators.
     void FillEditMenu(TMenuItemModel& Menu);
+    // Adds the "Cmd" button on "Carrier" after the bases' update.
+    void UpdatePanels() override;
+    TSPThemeGUIPopupButton* CommandButton = nullptr;
     // A menu click: reseeds the generator from the clock and runs the item's command.
     void EditCommandClick(const TMenuItemModel& Item);
     // The command of Tag on the generator as it stands; other tags do nothing.

@@ -6,6 +6,9 @@
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
+#include "themes/button_controls.h"
+#include "themes/gui_control.h"
+#include "themes/value_controls.h"
 
 namespace mono {
 
@@ -135,6 +138,12 @@ void TMonoSynthBase::DefaultControllerMap()
 }
 
 bool TMonoSynthBase::ProcessBlock() { return ProcessInstrumentBlock(); }
+
+void TMonoSynthBase::UpdatePanels()
+{
+    TRizudUdivSynthBase<>::UpdatePanels();
+    if (HasEditor()) CreatePresetButtons();
+}
 
 void TMonoSynthBase::ParameterChanged(int32_t Index)
 {
@@ -266,6 +275,20 @@ void TMonoSynthBase::SeedRandomFromClock()
     Random.SetSeed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
+void TMonoSynthBase::RandomizeEnvelopeWith(int32_t Style, int32_t Attack, int32_t Decay, int32_t Sustain,
+                                           int32_t Release, const TRandomizeSettings& Settings)
+{
+    TRandomizeSettings s = Settings;
+    s.EnvelopeKind = Style;
+    RandomizeEnvelope(Attack, Decay, Sustain, Release, s, Draws);
+}
+
+void TMonoSynthBase::RandomizeOscillatorWith(int32_t Amp, int32_t Wave, int32_t Bank, int32_t Coarse, int32_t Fine,
+                                             const TRandomizeSettings& Settings)
+{
+    RandomizeOscillator(Amp, -1, Wave, Bank, Coarse, Fine, Settings, Draws);
+}
+
 mono::ControllerInputs TMonoSynthBase::Inputs() const
 {
     mono::ControllerInputs in;
@@ -292,8 +315,101 @@ void TMonoSynthModBase::CrossfadeByMix(float* A, const float* B, float Mix, floa
 
 TMonoSynthModBase::TMonoSynthModBase()
 {
+    HasEditorFlag = true;
     EditorWidth = 692;
     EditorHeight = 325;
+}
+
+void TMonoSynthModBase::CreatePanels()
+{
+    CardPanels.clear();
+    TMonoSynthBase::CreatePanels();
+    if (!HasEditor() || !Body) return;
+    auto add = [this](int32_t Parent, const std::string& Caption) {
+        auto* panel = new TSPThemeGUIPanel(Parent < 0 ? Body.get() : Panels[size_t(Parent)], Caption);
+        panel->ShowCaption = !Caption.empty();
+        return AddPanel(panel);
+    };
+    ContainerPanel = add(-1, "");
+    MainPanel = add(ContainerPanel, "Main");
+    ModEnvPanel = add(ContainerPanel, "Modulation Envelope");
+    ModLFOPanel = add(ContainerPanel, "Modulation LFO");
+    OverdrivePanel = add(ContainerPanel, "Overdrive");
+    FilterPanel = add(ContainerPanel, "Filter");
+    if (Render.HasVolumeEnvelope) VolEnvPanel = add(ContainerPanel, "Volume Envelope");
+    if (Shape) {
+        for (const std::string& caption : mono::LayoutPanels(*Shape, {}).CardCaptions)
+            CardPanels.push_back(add(ContainerPanel, caption));
+        // A card without the volume-envelope base shows its own after its panels.
+        if (!Render.HasVolumeEnvelope) VolEnvPanel = add(ContainerPanel, "Volume Envelope");
+    }
+    CardPanelA = CardPanels.size() > 0 ? CardPanels[0] : -1;
+    CardPanelB = CardPanels.size() > 1 ? CardPanels[1] : -1;
+    if (NameLabel) {
+        NameLabel->Left = mono::kNameLabelLeft;
+        NameLabel->Changed();
+    }
+}
+
+int32_t TMonoSynthModBase::PanelOf(int32_t Slot) const
+{
+    switch (Slot) {
+    case mono::kMainPanel:
+        return MainPanel;
+    case mono::kModEnvPanel:
+        return ModEnvPanel;
+    case mono::kModLFOPanel:
+        return ModLFOPanel;
+    case mono::kOverdrivePanel:
+        return OverdrivePanel;
+    case mono::kFilterPanel:
+        return FilterPanel;
+    case mono::kVolEnvPanel:
+        return VolEnvPanel;
+    default: {
+        const int32_t k = Slot - mono::kCardPanel;
+        return k >= 0 && k < int32_t(CardPanels.size()) ? CardPanels[size_t(k)] : -1;
+    }
+    }
+}
+
+void TMonoSynthModBase::LayoutPanels()
+{
+    TMonoSynthBase::LayoutPanels();
+    if (ContainerPanel < 0) return;
+    const TSPThemeGUIPanel* t = Panels[size_t(TitlePanelIndex)];
+    const mono::PanelRect title = t->BoundsRect();
+    const mono::PanelLayout l = mono::LayoutPanels(Shape.value_or(mono::PanelShape::RX451), title);
+    auto put = [this](int32_t Index, const mono::PanelRect& R) {
+        SetPanelBounds(Index, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width()), int16_t(R.Height()));
+    };
+    put(ContainerPanel, l.Container);
+    // Without a shape only the bases' own places are known.
+    const int32_t placed = Shape ? int32_t(l.Rects.size()) : 0;
+    put(MainPanel, l.Rects[mono::kMainPanel]);
+    put(OverdrivePanel, l.Rects[mono::kOverdrivePanel]);
+    for (int32_t s = 0; s < placed; ++s)
+        if (s != mono::kMainPanel && s != mono::kOverdrivePanel) put(PanelOf(s), l.Rects[size_t(s)]);
+}
+
+void TMonoSynthModBase::PlaceControls()
+{
+    if (!Shape) return;
+    for (const mono::ControlPlace& c : mono::ControlPlaces(*Shape)) {
+        TParamInfo& info = ParamInfo(c.Index);
+        info.ControlPanel = PanelOf(c.Slot);
+        info.ControlLeft = c.Left;
+        info.ControlTop = c.Top;
+    }
+}
+
+TSPThemeGUIPopupButton* TMonoSynthModBase::AddCommandButton(std::function<void(TMenuItemModel&)> Fill)
+{
+    if (!Shape) return nullptr;
+    const mono::CommandButtonPlace b = mono::CommandButton(*Shape);
+    if (b.Slot < 0) return nullptr;
+    return AddPopupButton("Cmd", PanelOf(b.Slot), b.Left, b.Top, 0,
+                          [Fill = std::move(Fill)](TSPThemeGUIControl*, TMenuItemModel& Items, bool) { Fill(Items); });
 }
 
 void TMonoSynthModBase::DeclareParameters()

@@ -9,8 +9,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "cards/mono/mono_panels.h"
 #include "cards/mono/mono_render.h"
 #include "cards/mono/mono_voices.h"
 #include "dsp/card_random.h"
@@ -75,6 +79,8 @@ public:
     void DefaultControllerMap() override;
     void ControllerChanged(int32_t Channel, int32_t Controller) override;
     bool ProcessBlock() override;
+    // The family always shows its own panels, with the preset buttons in the title.
+    void UpdatePanels() override;
 
     void UpdateGlideTime();
     // The controller-derived values the modulation update reads this block.
@@ -94,6 +100,13 @@ public:
     float Random01() { return Random.NextFloat(); }
     // 0 .. Below - 1.
     int32_t RandomInt(int32_t Below) { return std::min(int32_t(Random01() * float(Below)), Below - 1); }
+
+    // The framework's randomize helpers, drawing from the card's generator. Style becomes the
+    // record's working envelope style; the family has no pan, and Wave and Bank may be -1.
+    void RandomizeEnvelopeWith(int32_t Style, int32_t Attack, int32_t Decay, int32_t Sustain, int32_t Release,
+                               const TRandomizeSettings& Settings);
+    void RandomizeOscillatorWith(int32_t Amp, int32_t Wave, int32_t Bank, int32_t Coarse, int32_t Fine,
+                                 const TRandomizeSettings& Settings);
 
     // Fields and operations shared by the family's render.
     mono::MonoSynthRender Render;
@@ -119,8 +132,26 @@ public:
     // Set by a bank change, read and cleared by the next block.
     std::atomic<bool> WaveControlsPending{false};
 
+    // Panel indexes (-1 without an editor); CardPanels holds the card's own panels in order of
+    // creation, the first two also in CardPanelA and CardPanelB.
+    int32_t ContainerPanel = -1, VolEnvPanel = -1, ModEnvPanel = -1, ModLFOPanel = -1, FilterPanel = -1,
+            CardPanelA = -1, CardPanelB = -1, OverdrivePanel = -1, MainPanel = -1;
+    std::vector<int32_t> CardPanels;
+
 protected:
     dsp::CardRandom Random;
+
+private:
+    // The card's generator as the framework's source of draws.
+    class CardSource : public TRandomSource {
+    public:
+        explicit CardSource(dsp::CardRandom& R) : r_(R) {}
+        float Real() override { return r_.NextFloat(); }
+
+    private:
+        dsp::CardRandom& r_;
+    };
+    CardSource Draws{Random};
 };
 
 class TMonoSynthModBase : public TMonoSynthBase {
@@ -131,6 +162,15 @@ public:
     void DeclareParameters() override;
     void DefaultControllerMap() override;
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
+
+    // The container with "Main", "Modulation Envelope", "Modulation LFO", "Overdrive" and
+    // "Filter", "Volume Envelope" and the card's own panels; the card's shape places them.
+    void CreatePanels() override;
+    void LayoutPanels() override;
+    // The panel index of a slot of the family's layout (-1: none).
+    int32_t PanelOf(int32_t Slot) const;
+    // The "Cmd" popup button of the card's shape, filled by Fill each time it opens.
+    TSPThemeGUIPopupButton* AddCommandButton(std::function<void(TMenuItemModel&)> Fill);
 
     virtual void UpdateVoiceModulation(TDSPMonoSynthVoice& Voice) { Render.UpdateVoiceModulation(Voice, Inputs()); }
     // One voice block into the card's stereo output; the card counts the voice off when it ends.
@@ -144,9 +184,9 @@ public:
     {
         OutputSounding = false;
         float* out = OutputBlock(0);
-        const int32_t slots = std::min<int32_t>(HighestUsedVoice, int32_t(Voices.size()));
+        const int32_t used = std::min<int32_t>(HighestUsedVoice, int32_t(Voices.size()));
         bool first = true;
-        for (int32_t i = 0; i < slots; ++i) {
+        for (int32_t i = 0; i < used; ++i) {
             TVORNVoice* base = Voices[size_t(i)].get();
             if (!base || base->State == kVoiceFree) continue;
             auto& v = static_cast<V&>(*base);
@@ -169,6 +209,13 @@ public:
     static std::string WaveName(int32_t List, int32_t Wave);
     // Text of a wave parameter (kind 108) at Value; "Undefined!" for any other index.
     virtual std::string GetWaveParameterDisplay(int32_t Index, int32_t Value) const { return "Undefined!"; }
+
+protected:
+    // Puts the declared parameters' controls on their panels; cards call it last in their
+    // declaration.
+    void PlaceControls();
+    // Which of the family's editors the card has; none: only the bases' panels.
+    std::optional<mono::PanelShape> Shape;
 
 private:
     void VoiceEnded(bool Ended);

@@ -22,6 +22,9 @@ constexpr ParamRow kRows[] = {
 };
 // clang-format on
 
+// "Auto", "Instr1".."Instr4", "Env" and the oscillator entries of the randomize menu.
+constexpr uint32_t kRandomizeEntries = 15;
+
 // Parameters a program of an older format gets back at their defaults, by the first format
 // that stored them.
 struct UpgradeStep {
@@ -44,7 +47,9 @@ TRX451::TRX451()
     SetUniqueId('r', 'X', '4', '5');
     SetParameterCount(kRX451ParamCount);
     EditorWidth = 670;
+    RandomizeMenuFlags = kRandomizeEntries;
     Render.VolumeReleaseScale = 1.0f;
+    Shape = PanelShape::RX451;
 }
 
 void TRX451::DeclareParameters()
@@ -52,6 +57,7 @@ void TRX451::DeclareParameters()
     TMonoSynthModBase::DeclareParameters();
     DeclareRows(*this, kRows, std::size(kRows));
     DeclareContinueRows(*this, 60);
+    PlaceControls();
 }
 
 std::unique_ptr<TVORNVoice> TRX451::CreateVoice(int16_t)
@@ -114,6 +120,14 @@ void TRX451::UpgradeProgram(int32_t Program, int32_t Version)
         if (Version < s.Below)
             for (int32_t i = 0; i < s.Count; ++i)
                 ResetParameterInProgram(Program, s.Params[size_t(i)]);
+}
+
+void TRX451::Randomize(const TRandomizeSettings& Settings)
+{
+    RandomizeEnvelopeWith(Settings.Envelope1Kind, 21, 23, 24, 25, Settings);
+    TRandomizeSettings s = Settings;
+    s.Variety = 1.0f;
+    RandomizeOscillatorWith(58, kRX451Wave, kRX451Bank, 55, 56, s);
 }
 
 std::string TRX451::GetWaveParameterDisplay(int32_t Index, int32_t Value) const

@@ -16,6 +16,8 @@ public:
 
     void ParameterChanged(int32_t Index) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
+    // The modulation envelope and the oscillator, with the families' alternative waves.
+    void Randomize(const TRandomizeSettings& Settings) override;
     void Process() override;
     void DeclareParameters() override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;

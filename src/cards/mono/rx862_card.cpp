@@ -1,7 +1,6 @@
 #include "cards/mono/rx862_card.h"
 
 #include "cards/mono/mono_family.h"
-#include "cards/mono/mono_randomize.h"
 #include "foundation/conversions.h"
 
 namespace mono {
@@ -43,6 +42,7 @@ TRX862::TRX862()
     RandomizeMenuFlags = kRandomizeEntries;
     SetIdentity({"RX862", "Easy synth with 2 dual mix-mode oscillators", "LauR", 4118, 0, 0});
     SetParameterCount(kRX862ParamCount);
+    Shape = PanelShape::RX862;
 }
 
 void TRX862::DeclareParameters()
@@ -50,6 +50,7 @@ void TRX862::DeclareParameters()
     TMonoSynthVEBase::DeclareParameters();
     DeclareRows(*this, kRows, std::size(kRows));
     DeclareContinueRows(*this, kRX862FirstContinue);
+    PlaceControls();
 }
 
 void TRX862::DefaultControllerMap()
@@ -119,10 +120,10 @@ void TRX862::UpgradeProgram(int32_t Program, int32_t Version)
 
 void TRX862::Randomize(const TRandomizeSettings& Settings)
 {
-    mono::RandomizeEnvelope(*this, Settings.Envelope1Kind, 21, 23, 24, 25);
-    mono::RandomizeEnvelope(*this, Settings.Envelope2Kind, 54, 56, 57, 58);
-    mono::RandomizeOscillator(*this, Settings, 67, 65, 64, kRX862Osc1Bank, kRX862Osc1Wave);
-    mono::RandomizeOscillator(*this, Settings, 71, 69, 68, kRX862Osc2Bank, kRX862Osc2Wave);
+    RandomizeEnvelopeWith(Settings.Envelope1Kind, 21, 23, 24, 25, Settings);
+    RandomizeEnvelopeWith(Settings.Envelope2Kind, 54, 56, 57, 58, Settings);
+    RandomizeOscillatorWith(67, kRX862Osc1Wave, kRX862Osc1Bank, 64, 65, Settings);
+    RandomizeOscillatorWith(71, kRX862Osc2Wave, kRX862Osc2Bank, 68, 69, Settings);
 }
 
 std::string TRX862::GetWaveParameterDisplay(int32_t Index, int32_t Value) const

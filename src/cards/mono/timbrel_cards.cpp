@@ -85,6 +85,7 @@ TTimbrelBase::TTimbrelBase(const TimbrelLayout& L) : Layout(L)
 {
     SetIdentity(Layout.Identity);
     SetParameterCount(Layout.ParamCount);
+    Shape = Layout.Strings == 2 ? PanelShape::Timbrel2 : PanelShape::Timbrel;
 }
 
 void TTimbrelBase::DefaultControllerMap()
@@ -217,6 +218,7 @@ void TTimbrelBase::DeclareParameters()
     TMonoSynthVEBase::DeclareParameters();
     DeclareRows(*this, Layout.Rows, size_t(Layout.RowCount));
     DeclareContinueRows(*this, int16_t(Layout.FirstContinue));
+    PlaceControls();
 }
 
 // ---- the two cards ----

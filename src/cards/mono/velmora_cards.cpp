@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cards/mono/mono_family.h"
-#include "cards/mono/mono_randomize.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 #include "plugins/menu_items.h"
@@ -54,6 +53,7 @@ TVelmoraBase::TVelmoraBase(int32_t N) : Layout{N}
 {
     RandomizeMenuFlags = kRandomizeEntries;
     SetParameterCount(Layout.Count());
+    Shape = N == 20 ? PanelShape::Velmora20 : PanelShape::Velmora;
 }
 
 void TVelmoraBase::DeclareParameters()
@@ -74,6 +74,14 @@ void TVelmoraBase::DeclareParameters()
         declare(Layout.Bank(n), "Bank", 107, 0, 256, 0, "Osc wavebank select.", 25, "");
     }
     DeclareContinueRows(*this, int16_t(Layout.FirstContinue()));
+    PlaceControls();
+}
+
+void TVelmoraBase::UpdatePanels()
+{
+    TMonoSynthVEBase::UpdatePanels();
+    if (!CommandButton) CommandButton = AddCommandButton([this](TMenuItemModel& Menu) { FillCommandMenu(Menu); });
+    CreatePresetButtons();
 }
 
 std::unique_ptr<TVORNVoice> TVelmoraBase::CreateVoice(int16_t)
@@ -150,11 +158,11 @@ std::string TVelmoraBase::GetWaveParameterDisplay(int32_t Index, int32_t Value) 
 
 void TVelmoraBase::Randomize(const TRandomizeSettings& Settings)
 {
-    mono::RandomizeEnvelope(*this, Settings.Envelope1Kind, 21, 23, 24, 25);
-    mono::RandomizeEnvelope(*this, Settings.Envelope2Kind, 54, 56, 57, 58);
+    RandomizeEnvelopeWith(Settings.Envelope1Kind, 21, 23, 24, 25, Settings);
+    RandomizeEnvelopeWith(Settings.Envelope2Kind, 54, 56, 57, 58, Settings);
     for (int32_t n = 1; n <= Layout.N; ++n)
-        mono::RandomizeOscillator(*this, Settings, Layout.Amp(n), Layout.Fine(n), Layout.Coarse(n), Layout.Bank(n),
-                                  Layout.Wave(n));
+        RandomizeOscillatorWith(Layout.Amp(n), Layout.Wave(n), Layout.Bank(n), Layout.Coarse(n), Layout.Fine(n),
+                                Settings);
 }
 
 void TVelmoraBase::FillCommandMenu(TMenuItemModel& Menu)

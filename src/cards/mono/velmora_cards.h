@@ -43,6 +43,9 @@ public:
 
     // The "Cmd" menu, built afresh each time it opens.
     void FillCommandMenu(TMenuItemModel& Menu);
+    // Adds the "Cmd" button on "Main" after the bases' update.
+    void UpdatePanels() override;
+    TSPThemeGUIPopupButton* CommandButton = nullptr;
     // Every level to Value (the tag of the amplitude commands).
     void ResetOscAmplitudes(int32_t Value);
     // The tuning command of Tag on the card's generator as it stands; the menu reseeds it first.
