@@ -10,6 +10,8 @@
 #include "foundation/conversions.h"
 #include "cards/mono/tube_probe.h"
 #include "synthengine/fx_rack.h"
+#include "themes/button_controls.h"
+#include "themes/gui_control.h"
 #include "render_scope.h"
 #include "support/card_rig.h"
 #include "support/mono_checks.h"
@@ -585,6 +587,38 @@ TEST(DUrezAvida, FourDrumsANoteOffFadesAndAPanicFadesEverything)
     panic.On(53);
     panic.On(55);
     EXPECT_GT(Energy(panic.Mix(1)), 0.0) << "every drum is free again";
+}
+
+TEST(DUrezAvida, TheDrumPanelSitsBelowTheTitleAndTheEffectPagesBelowItsButtonRow)
+{
+    Rig rig(kDrums);
+    TDSPPLuginX& c = *rig.Card;
+    const TSPThemeGUIPanel* title = c.Panels[size_t(c.TitlePanelIndex)];
+    const TSPThemeGUIPanel* drum = nullptr;
+    for (const TSPThemeGUIPanel* p : c.Panels)
+        if (p->Caption == "Drum") drum = p;
+    ASSERT_NE(drum, nullptr);
+    EXPECT_EQ(drum->AbsLeft, title->AbsLeft);
+    EXPECT_EQ(drum->Width, title->Width);
+    EXPECT_EQ(drum->AbsTop, title->AbsTop + title->Height + 1);
+    EXPECT_EQ(drum->Height, 94);
+    auto& fx = dynamic_cast<TRizududivGFXSynth&>(c);
+    const TSPThemeGUIPanel* reverb = c.Panels[size_t(fx.ReverbPanel)];
+    EXPECT_EQ(reverb->AbsTop, drum->AbsTop + drum->Height + 20);
+    EXPECT_EQ(reverb->Height, 150);
+    const char* pages[] = {"Reverb", "Chorus", "Distortion", "XFilter", "Delay", "Phaser", "EQ", "FX Out"};
+    for (int32_t k = 0; k < 8; ++k) {
+        const auto* b = fx.FXNoteBookButtons[size_t(k)];
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Caption, pages[k]);
+        EXPECT_EQ(b->Left, drum->AbsLeft + 64 * k);
+        EXPECT_EQ(b->Top, drum->AbsTop + drum->Height + 2);
+        EXPECT_EQ(b->GroupKey, 10);
+        EXPECT_EQ(b->PageIndex, k);
+    }
+    // Every drum control lands on the drum panel.
+    EXPECT_EQ(c.ParamInfo(10).ControlPanel, c.ParamInfo(27).ControlPanel);
+    EXPECT_GE(c.ParamInfo(10).ControlPanel, 0);
 }
 
 TEST(DUrezAvida, OldProgramsTakeTheDistortionTrackingDefaults)
