@@ -122,7 +122,7 @@ bool TAudioFilePlugin::LoadEffect(const std::string& name)
         std::error_code ec;
         if (name.empty()) return false;
         if (!std::filesystem::is_regular_file(name, ec)) {
-            ShowErrorMessage("Cannot load the effect " + name + ": the file does not exist.");
+            ShowErrorMessage("Cannot load the effect " + name + ": no such file.");
             return false;
         }
         const TPluginFileKind kind = GetPluginFileKind(name);

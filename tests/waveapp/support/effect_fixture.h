@@ -36,7 +36,12 @@ public:
     // Its gains alone: the framework's volume and pan stay out of the sums.
     void ApplyOutputGain() override {}
     void IdleTick() override { ++Idles; }
-    int32_t Blocks = 0, Idles = 0;
+    bool ReadProgramFile(TStream& Stream) override
+    {
+        ++PresetReads;
+        return TDSPPLuginX::ReadProgramFile(Stream);
+    }
+    int32_t Blocks = 0, Idles = 0, PresetReads = 0;
 
 private:
     float l_, r_, c_;
