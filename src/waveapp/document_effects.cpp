@@ -31,6 +31,8 @@ constexpr int32_t kFlushLimit = 12001;
 constexpr int32_t kQuietSum = -3400;
 constexpr float kQuietLevel = 0.001f;
 constexpr int32_t kEffectRequestFree = 1;
+// Frames read from the document at once.
+constexpr int32_t kReadRunFrames = 8192;
 
 // The hosts alive, for the effect timer; GUI thread.
 std::vector<DocumentEffectHost*>& LiveHosts()
@@ -240,7 +242,7 @@ private:
     EffectApplyStats& stats_;
     int64_t s_ = 0, e_ = 0;
     int32_t n_ = 0;
-    std::vector<float> block_, dry_;
+    std::vector<float> block_, dry_, run_;
     std::vector<uint8_t> bytes_;
     float inLevel_ = 0, outLevel_ = 0;
 };
@@ -263,14 +265,21 @@ void ApplyRun::Flush()
 bool ApplyRun::Render(std::FILE* raw)
 {
     Status(40, "Save effect...");
-    for (int64_t pos = s_; pos < e_; pos += n_) {
-        d_.ReadStereoFloats(block_.data(), bytes_.data(), pos, n_);
-        inLevel_ = UpdateLevel(inLevel_, block_.data(), n_);
-        card_.ProcessBuffer(block_.data());
-        outLevel_ = UpdateLevel(outLevel_, block_.data(), n_);
-        ++stats_.RenderBlocks;
-        const int64_t frames = std::min<int64_t>(n_, e_ - pos);
-        if (!WriteAll(raw, block_.data(), size_t(frames) * 8)) return false;
+    // The document is read in runs of whole blocks; the last block reads on past the selection
+    // as the card still processes all of it.
+    const int64_t run = int64_t(n_) * std::max(1, kReadRunFrames / n_);
+    for (int64_t at = s_; at < e_; at += run) {
+        const int64_t blocks = std::min(run, e_ - at + n_ - 1) / n_;
+        d_.ReadStereoFloats(run_.data(), bytes_.data(), at, int32_t(blocks * n_));
+        for (int64_t b = 0; b < blocks; ++b) {
+            float* block = run_.data() + b * 2 * n_;
+            inLevel_ = UpdateLevel(inLevel_, block, n_);
+            card_.ProcessBuffer(block);
+            outLevel_ = UpdateLevel(outLevel_, block, n_);
+            ++stats_.RenderBlocks;
+        }
+        const int64_t frames = std::min(blocks * n_, e_ - at);
+        if (!WriteAll(raw, run_.data(), size_t(frames) * 8)) return false;
     }
     return std::fflush(raw) == 0;
 }
@@ -320,8 +329,9 @@ bool ApplyRun::Mix(std::FILE* raw, std::FILE* wav)
             d_.ReadStereoFloats(dry_.data(), bytes_.data(), pos, frames);
             for (int32_t k = 0; k < frames; ++k) {
                 const int64_t f = pos + k;
-                const double factor =
-                    f < fadeInEnd ? double(f - s_) * inRate : f >= fadeOutStart ? 1.0 - double(f - fadeOutStart) * outRate : 1.0;
+                const double factor = f < fadeInEnd       ? double(f - s_) * inRate
+                                      : f >= fadeOutStart ? 1.0 - double(f - fadeOutStart) * outRate
+                                                          : 1.0;
                 for (int c = 0; c < 2; ++c) {
                     const float dry = dry_[size_t(2 * k + c)];
                     float& wet = block_[size_t(2 * k + c)];
@@ -358,12 +368,16 @@ bool ApplyRun::Run()
     if (n_ <= 0) return Fail("the effect has no block length.");
     block_.assign(size_t(2 * n_), 0.0f);
     dry_.assign(size_t(2 * n_ + 100), 0.0f);
-    bytes_.assign(size_t(n_) * 16, 0);
+    const int64_t run = int64_t(n_) * std::max(1, kReadRunFrames / n_);
+    run_.assign(size_t(2 * run), 0.0f);
+    bytes_.assign(size_t(run) * 16, 0);
 
     // Both removed on every path.
     fnd::WorkFile raw(AudioTempFolder, "fxfOffline", ".wav");
     fnd::WorkFile wav(AudioTempFolder, "fxf", ".wav");
     if (!raw.File() || !wav.File()) return Fail("no temporary file could be made in " + AudioTempFolder + ".");
+    for (std::FILE* f : {raw.File(), wav.File()})
+        std::setvbuf(f, nullptr, _IOFBF, size_t(1) << 20);
 
     Flush();
     if (!Render(raw.File())) return Fail("the disk is full.");

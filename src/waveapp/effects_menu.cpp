@@ -93,9 +93,7 @@ void BuildEffectsMenu(TWaveFile& d, TMenuItemModel& parent)
     }
 
     if (!fnd::TrimBlanks(IniReadStr(kFxOptionsSection, "PREVEFFECT", "")).empty())
-        AddItem(parent, "Reload Last Effect", idle)->OnClick = [doc](const TMenuItemModel&) {
-            ReloadLastEffect(*doc);
-        };
+        AddItem(parent, "Reload Last Effect", idle)->OnClick = [doc](const TMenuItemModel&) { ReloadLastEffect(*doc); };
     AddItem(parent, "-");
     const TAudioFilePlugin* plugin = EffectPluginOf(d);
     AddItem(parent, "Apply Effect...", idle && plugin && plugin->Card())->OnClick = [doc](const TMenuItemModel&) {

@@ -44,7 +44,8 @@ TEST_F(EffectHost, EveryLibraryNameSelectsItsRowWithAnyFolderAndCase)
         // Every row makes an effect card.
         ASSERT_TRUE(plugin.LoadEffect(lower));
         EXPECT_EQ(plugin.Card()->GetKind(), cards::kKindEffect);
-        EXPECT_EQ(plugin.PresetFile, wave::EffectPresetFolder() + std::filesystem::path(lower).stem().string() + ".fxp");
+        EXPECT_EQ(plugin.PresetFile,
+                  wave::EffectPresetFolder() + std::filesystem::path(lower).stem().string() + ".fxp");
     }
     EXPECT_EQ(names.size(), 38u);
     // The editor's own mapping, not the rack's.

@@ -46,9 +46,17 @@ TEST_F(EffectsMenu, EveryEffectItemLoadsItsCard)
     const struct {
         std::initializer_list<const char*> path;
     } cases[] = {
-        {{"ChorusX"}}, {{"Universal FX"}}, {{"Delay", "Universal Delay"}}, {{"Delay", "4TapDelay"}},
-        {{"Filter", "16BandEQ"}}, {{"Filter", "Universal FFT"}}, {{"Reverb", "QVReverb"}}, {{"Pitch", "PitchShift2"}},
-        {{"Util", "Surround"}}, {{"Distortion", "MultiShaper"}}, {{"Chorus", "Flanger3"}},
+        {{"ChorusX"}},
+        {{"Universal FX"}},
+        {{"Delay", "Universal Delay"}},
+        {{"Delay", "4TapDelay"}},
+        {{"Filter", "16BandEQ"}},
+        {{"Filter", "Universal FFT"}},
+        {{"Reverb", "QVReverb"}},
+        {{"Pitch", "PitchShift2"}},
+        {{"Util", "Surround"}},
+        {{"Distortion", "MultiShaper"}},
+        {{"Chorus", "Flanger3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(*(c.path.end() - 1));
@@ -83,7 +91,8 @@ TEST_F(EffectsMenu, WhilePlayingTheEffectsAreDisabledAndTheOptionsStay)
     for (const char* caption : {"ChorusX", "Chorus", "Delay", "VST", "Reload Last Effect", "Apply Effect..."})
         EXPECT_FALSE(Find(m, {caption})->Enabled) << caption;
     EXPECT_FALSE(Find(m, {"Delay", "Delay"})->Enabled);
-    for (const char* caption : {"Whats this?", "Remember plugin preset when applying effects", "Clear Saved FX Presets..."})
+    for (const char* caption :
+         {"Whats this?", "Remember plugin preset when applying effects", "Clear Saved FX Presets..."})
         EXPECT_TRUE(Find(m, {caption})->Enabled) << caption;
 }
 
