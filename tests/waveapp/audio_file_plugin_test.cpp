@@ -91,6 +91,17 @@ TEST_F(EffectHost, WithBothOptionsOffNeitherFileIsTouched)
     EXPECT_EQ(static_cast<GainCard*>(again.Card())->PresetReads, 0);
 }
 
+TEST_F(EffectHost, DamagedPresetFilesAreReportedAndTheEffectStillLoads)
+{
+    std::filesystem::create_directories(wave::EffectPresetFolder());
+    WriteFileBytes(wave::EffectPresetFolder() + "SPDELAY2LIB.fxp", {'C', 'c', 'n', 'K', 0xff, 0xff, 0xff, 0x7f, 1});
+    WriteFileBytes(wave::EffectPresetIndexFile(), {0xff, '[', 'f', 'i', 'l', 'e', 's', 0, '\n', '=', '=', 0xfe});
+    ScriptedUserInterface ui;
+    ui.ExpectMessage("Could not read the preset", mrOk);
+    ASSERT_TRUE(plugin.LoadEffect("SPDELAY2LIB.DLL"));
+    EXPECT_EQ(plugin.Card()->CurrentProgram, 0);
+}
+
 // Names that make no card: the user learns why and the current card stays.
 TEST_F(EffectHost, UnloadableLibrariesAreRefusedAndThePreviousCardStays)
 {

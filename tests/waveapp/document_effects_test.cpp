@@ -265,6 +265,18 @@ TEST_F(LiveEffect, ACardWithoutEditorIsRefusedWithItsMessage)
     EXPECT_FALSE(d.OnLiveEffect);
 }
 
+TEST_F(LiveEffect, ClosingTheCardsEditorLetsTheEffectGo)
+{
+    Open(d, 500, 2);
+    ASSERT_TRUE(wave::LoadEffectCard(d, MakeGainCard(1, 1), "gain"));
+    wave::EffectPluginOf(d)->Card()->NotifyEditorClosed(0);
+    // The card's own request first, then the host's.
+    plat::Dispatcher::Instance().Pump();
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(wave::EffectHostOf(d), nullptr);
+    EXPECT_FALSE(d.OnLiveEffect);
+}
+
 TEST_F(LiveEffect, ReloadLastEffectWorksAfterARestart)
 {
     Open(d, 500, 2);
