@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -104,8 +105,14 @@ void TAudioFilePlugin::FreeCard()
 {
     if (!FCard) return;
     PresetFile.clear();
-    delete std::exchange(FCard, nullptr);
     FLibraryName.clear();
+    TDSPPLuginX* card = nullptr;
+    {
+        // A block may be running through it.
+        const std::lock_guard lock(GlobalSection);
+        card = std::exchange(FCard, nullptr);
+    }
+    delete card;
 }
 
 std::string TAudioFilePlugin::PresetKey() const
@@ -143,14 +150,7 @@ bool TAudioFilePlugin::LoadEffect(const std::string& name)
 bool TAudioFilePlugin::LoadCard(TDSPPLuginX** handle, const std::string& name)
 {
     if (!handle || !*handle) return false;
-    TDSPPLuginX* card = *handle;
-
-    FreeCard();
-    std::error_code ec;
-    std::filesystem::create_directories(wave::EffectPresetFolder(), ec);
-    FCard = card;
-    FLibraryName = name;
-    PresetFile = wave::EffectPresetFolder() + PresetKey() + ".fxp";
+    std::unique_ptr<TDSPPLuginX> card(*handle);
 
     // Alone, outside a rack and a song: defaults for time, the editor on top, Mute ignored.
     card->OnEditorClosed = [this](TDSPPLuginX*, int32_t) { DoEditorClosed(); };
@@ -163,6 +163,11 @@ bool TAudioFilePlugin::LoadCard(TDSPPLuginX** handle, const std::string& name)
     card->OverloadLimit = 125;
     card->Perform(8033, nullptr, 0, 0, 0);
     if (!card->Initialized) card->Initialize();
+    if (auto* vst = dynamic_cast<TVSTPluginMaster*>(card.get()); vst && !vst->Host->Loaded) {
+        // The library looked like a plug-in but would not start; the current card stays.
+        ShowErrorMessage("Cannot load the effect " + name + ": the plug-in could not be started.");
+        return false;
+    }
     card->LoadFactoryBank(true);
     card->BeginUpdate(false);
     try {
@@ -172,12 +177,17 @@ bool TAudioFilePlugin::LoadCard(TDSPPLuginX** handle, const std::string& name)
         throw;
     }
     card->EndUpdate(false);
-    if (auto* vst = dynamic_cast<TVSTPluginMaster*>(card); vst && !vst->Host->Loaded) {
-        // The library looked like a plug-in but would not load.
-        FreeCard();
-        ShowErrorMessage("Cannot load the effect " + name + ": the plug-in could not be started.");
-        return false;
+
+    // Made whole before it replaces the current card, which may be playing.
+    FreeCard();
+    std::error_code ec;
+    std::filesystem::create_directories(wave::EffectPresetFolder(), ec);
+    {
+        const std::lock_guard lock(GlobalSection);
+        FCard = card.release();
     }
+    FLibraryName = name;
+    PresetFile = wave::EffectPresetFolder() + PresetKey() + ".fxp";
     LoadPresets();
     return true;
 }
