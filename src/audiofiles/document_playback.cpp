@@ -66,6 +66,7 @@ void TWaveFile::SetPlaying(bool value)
 void TWaveFile::StartPlayback()
 {
     if (FPlayActive) StopPlayback();
+    if (FEffectHost) FEffectHost->SyncRate();
     FStopPosted = false;
     {
         // Under the render lock, so that a block still under way cannot overwrite the reset.
@@ -80,6 +81,17 @@ void TWaveFile::StartPlayback()
     // Last: a block that sees the flag sees the reset position, direction and window.
     FPlaying = true;
     NotifyManager();
+}
+
+void TWaveFile::FreeEffectHost()
+{
+    if (FEffectLock > 0) return;
+    std::unique_ptr<IDocumentEffectHost> host;
+    {
+        std::lock_guard guard(GlobalSection);
+        OnLiveEffect = nullptr;
+        host = std::move(FEffectHost);
+    }
 }
 
 void TWaveFile::StopPlayback()

@@ -255,6 +255,7 @@ bool ConvertFormatCommand(TWaveFile& d)
     if (Hooks().AudioFileFormat && Hooks().AudioFileFormat(format) &&
         (!WaveOptions().AudioUndoEnabled || ConfirmYesNo("No Undo for that function. Continue?"))) {
         UpdateBracket bracket(d);
+        d.FreeEffectHost();
         d.Undo().Clear();
         converted = d.ConvertFormat(format);
         if (converted) d.Changed(true);

@@ -76,6 +76,8 @@ TWaveFile::~TWaveFile()
     FDestroying = true;
     StopRecording();
     StopPlayback();
+    FEffectLock = 0;
+    FreeEffectHost();
     FreePlayWindow();
     FreeRecordWriter();
     BeginUpdate();

@@ -41,6 +41,16 @@ public:
     virtual void DocumentMessage(TWaveFile& document, uint32_t message, intptr_t wParam, intptr_t lParam) = 0;
 };
 
+// A document's live effect, hosted by the wave editor: the document frees it, keeps it over
+// conversions (FEffectLock) and has it follow the engine's rate before play.
+class IDocumentEffectHost {
+public:
+    virtual ~IDocumentEffectHost() = default;
+    virtual void SyncRate() = 0;
+    // The hosted card's deferred work; GUI thread.
+    virtual void Idle() = 0;
+};
+
 // The document's editor window, made by the GUI through the editor factory.
 class IWaveEditor {
 public:
@@ -273,6 +283,11 @@ public:
     void RenderClipReplace(float* left, float* right, int32_t frames);
     // The live effect: processes each rendered editor block in place; empty for none.
     std::function<void(float* block, int32_t values)> OnLiveEffect;
+    // The live effect's host; freed (with OnLiveEffect) under the process-wide lock, so no
+    // block is processed by a card being freed. Does nothing while FEffectLock > 0.
+    void FreeEffectHost();
+    std::unique_ptr<IDocumentEffectHost> FEffectHost;
+    int32_t FEffectLock = 0;
 
     // ---- recording ----
     // The recorder works on this engine client; set before recording (null: no recording).

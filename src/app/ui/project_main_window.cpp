@@ -29,6 +29,7 @@
 #include "structure/ui/skin_editor.h"
 #include "spmodules/ui/designer_colours_dialog.h"
 #include "synthengine/ui/compose_dialogs.h"
+#include "waveapp/ui/effect_commands.h"
 #include "widgets/keyboard_destination.h"
 
 namespace app {
@@ -70,6 +71,7 @@ void InstallProjectWindowHooks()
     // The song's audio files open in the built-in wave editor window.
     files::InstallWaveEditorForms();
     files::InstallWaveEditCommands(false);
+    wave::InstallEffectCommands();
     tools::InstallArrangementDialogs();
     tools::ui::InstallOptionWindows();
     cards::InstallEditorWindows();

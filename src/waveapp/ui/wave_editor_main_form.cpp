@@ -1,4 +1,5 @@
 #include "waveapp/ui/wave_editor_main_form.h"
+#include "waveapp/ui/effect_commands.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QApplication>
@@ -671,6 +672,7 @@ void InstallEditorWindows()
     files::InstallWaveEditCommands(true, [](const std::string& path) {
         if (gMainForm) gMainForm->OpenExtract(path);
     });
+    InstallEffectCommands();
 }
 
 std::string EditorHistoryFile() { return DataFolder + "FERROLYNHISTORY.TXT"; }

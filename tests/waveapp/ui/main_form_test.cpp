@@ -484,3 +484,50 @@ TEST_F(EditMenusTest, EveryItemRunsOnASmallDocument)
     EXPECT_TRUE(Doc().Modified());
     EXPECT_TRUE(Doc().IsNewFile());
 }
+
+// The Effects menu as the user works it: an effect loaded from it, applied to the selection
+// through the effect dialog, then gone; reloadable afterwards.
+TEST_F(EditMenusTest, TheEffectsMenuLoadsAndAppliesAnEffect)
+{
+    const std::string savedPresets = PresetsFolder, savedSynthConfig = SynthConfigFolder;
+    PresetsFolder = home.File("data/Presets/");
+    SynthConfigFolder = home.File("data/SynthConfig/");
+    QMenu* effects = Opened(Form().mnuEffects);
+    EXPECT_EQ(FindItem(effects, "Reload Last Effect"), nullptr);
+    EXPECT_EQ(FindItem(effects, "Recent VST"), nullptr);
+    ASSERT_NE(FindItem(effects, "Apply Effect..."), nullptr);
+    EXPECT_FALSE(FindItem(effects, "Apply Effect...")->isEnabled());
+    FindItem(effects, "EchoDelay")->trigger();
+    ASSERT_NE(Doc().FEffectHost, nullptr);
+
+    Doc().FPlaying = true;
+    effects = Opened(Form().mnuEffects);
+    for (const char* caption : {"EchoDelay", "Apply Effect...", "Reload Last Effect", "Load VST..."})
+        EXPECT_FALSE(FindItem(effects, caption)->isEnabled()) << caption;
+    EXPECT_TRUE(FindItem(effects, "Whats this?")->isEnabled());
+    Doc().FPlaying = false;
+
+    Doc().SetSelection(100, 700);
+    {
+        // The work copy is in 32-bit float already: no question before the dialog.
+        tlv_test::ScriptedUserInterface ui;
+        tlv_test::ModalAnswerer modals;
+        modals.Then([](QWidget* modal) { tlv_test::ClickChild(modal, "btnOk"); });
+        effects = Opened(Form().mnuEffects);
+        ASSERT_TRUE(FindItem(effects, "Apply Effect...")->isEnabled());
+        FindItem(effects, "Apply Effect...")->trigger();
+        plat::Dispatcher::Instance().Pump();
+        EXPECT_EQ(modals.Answered(), 1);
+        EXPECT_TRUE(ui.AllAnswered());
+    }
+    EXPECT_EQ(Doc().FEffectHost, nullptr);
+    ASSERT_TRUE(Doc().Undo().CanUndo());
+    EXPECT_NE(FindItem(Opened(Form().mnuEdit), "Undo Effects"), nullptr);
+    effects = Opened(Form().mnuEffects);
+    EXPECT_FALSE(FindItem(effects, "Apply Effect...")->isEnabled());
+    FindItem(effects, "Reload Last Effect")->trigger();
+    EXPECT_NE(Doc().FEffectHost, nullptr);
+    Doc().FreeEffectHost();
+    PresetsFolder = savedPresets;
+    SynthConfigFolder = savedSynthConfig;
+}
