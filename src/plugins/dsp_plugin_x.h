@@ -667,4 +667,7 @@ private:
 namespace cards {
 // The .fxp files below Folder: sub-folders first (name order, depth first), then its own.
 std::vector<std::string> ListPresetFiles(const std::string& Folder);
+// The studio's credits that the built-in synth cards append to their description, starting
+// with a space.
+const char* SharedCreditsText();
 } // namespace cards
