@@ -166,6 +166,50 @@ const RenderCase kRender[] = {
          r.Render(1);
          EXPECT_FALSE(c.OutputSounding);
      }},
+    {"the render names the longest-running voice, the later slot on equal ages",
+     [](Rig<>& r) {
+         auto& c = *r.C;
+         auto slot = [&](int16_t Key) {
+             for (auto& v : c.Voices)
+                 if (v->State != kVoiceFree && v->Key == Key) return int32_t(v->PoolIndex);
+             return -1;
+         };
+         r.On(60);
+         r.On(64);
+         r.Render(2);
+         EXPECT_EQ(c.OldestVoice, std::max(slot(60), slot(64)));
+         r.Off(60);
+         r.On(67);
+         r.Render(1);
+         EXPECT_EQ(c.OldestVoice, std::max(slot(60), slot(64)));
+     }},
+    {"the first-note switch lets a new note continue the envelopes of the held first note",
+     [](Rig<>& r) {
+         auto& c = *r.C;
+         for (int32_t e = 0; e < 2; ++e)
+             c.SetParameter(c.Layout.Env(e, 0), 300); // slow attacks
+         auto level = [&](int16_t Key) {
+             for (auto& v : c.Voices)
+                 if (v->State != kVoiceFree && v->Key == Key)
+                     return static_cast<TDSPSynthVoice&>(*v).Envelope1.OutputValue;
+             return -1.0f;
+         };
+         for (int32_t on : {0, 1}) {
+             c.SetParameter(c.Layout.B + 3, float(on));
+             r.On(60);
+             r.Render(100);
+             r.On(64);
+             r.Render(20); // past the short fade into the taken-over level
+             const float first = level(60);
+             ASSERT_GT(first, 0.3f);
+             if (on) {
+                 EXPECT_NEAR(level(64), first, 0.01f);
+             } else {
+                 EXPECT_LT(level(64), 0.3f * first);
+             }
+             c.AllNotesOff(0);
+         }
+     }},
 };
 
 TEST(LightRender, VoiceRenderCases)
