@@ -43,6 +43,25 @@ void PlainTone(TSCInstr1Osc& C)
     }
 }
 
+// Two notes of one block are equally old: the later slot is the longest-running voice.
+void LongestRunningVoice(Rig<>& r)
+{
+    auto& c = *r.C;
+    auto slot = [&](int16_t Key) {
+        for (auto& v : c.Voices)
+            if (v->State != kVoiceFree && v->Key == Key) return int32_t(v->PoolIndex);
+        return -1;
+    };
+    r.On(60);
+    r.On(64);
+    r.Render(2);
+    EXPECT_EQ(c.OldestVoice, std::max(slot(60), slot(64)));
+    r.Off(60);
+    r.On(67);
+    r.Render(1);
+    EXPECT_EQ(c.OldestVoice, std::max(slot(60), slot(64)));
+}
+
 struct RenderCase {
     const char* What;
     std::function<void(Rig<>&)> Run;
@@ -166,23 +185,7 @@ const RenderCase kRender[] = {
          r.Render(1);
          EXPECT_FALSE(c.OutputSounding);
      }},
-    {"the render names the longest-running voice, the later slot on equal ages",
-     [](Rig<>& r) {
-         auto& c = *r.C;
-         auto slot = [&](int16_t Key) {
-             for (auto& v : c.Voices)
-                 if (v->State != kVoiceFree && v->Key == Key) return int32_t(v->PoolIndex);
-             return -1;
-         };
-         r.On(60);
-         r.On(64);
-         r.Render(2);
-         EXPECT_EQ(c.OldestVoice, std::max(slot(60), slot(64)));
-         r.Off(60);
-         r.On(67);
-         r.Render(1);
-         EXPECT_EQ(c.OldestVoice, std::max(slot(60), slot(64)));
-     }},
+    {"the render names the longest-running voice, the later slot on equal ages", LongestRunningVoice},
     {"the first-note switch lets a new note continue the envelopes of the held first note",
      [](Rig<>& r) {
          auto& c = *r.C;
@@ -220,6 +223,15 @@ TEST(LightRender, VoiceRenderCases)
             Rig<> r(lib, 4);
             k.Run(r);
         }
+}
+
+TEST(LightRender, ThePhaseWarpAndRoutedModulationCardsNameTheLongestRunningVoice)
+{
+    for (std::string_view lib : {"SPQVFMSYNTH2LIBXVX.DLL", "SPQVFMSYNTH1LIBXVX.DLL"}) {
+        SCOPED_TRACE(lib);
+        Rig<> r(lib, 4);
+        LongestRunningVoice(r);
+    }
 }
 
 TEST(LightRender, TheOneOscillatorCardPlaysToo)
