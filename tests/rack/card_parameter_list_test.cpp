@@ -2,6 +2,12 @@
 // keep their row, steps that stay inside the level range, and "All" leaving the framework alone.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "cards/instruments/instruments_family.h"
+#include "dsp/card_random.h"
+#include "foundation/conversions.h"
 #include "rack/card_parameter_list.h"
 #include "support/rack_fixture.h"
 
@@ -28,7 +34,7 @@ struct WiredEffect {
     TDSPPLuginX* first = nullptr;
     TDSPPLuginX* second = nullptr;
     TDSPPLuginX* effect = nullptr;
-    CardParameterList list{7};
+    CardParameterList list;
 };
 
 } // namespace
@@ -113,7 +119,7 @@ TEST(CardParameterList, AllRandomisesOnlyTheCardsOwnParameters)
 {
     RackFixture rig;
     TDSPPLuginX* card = rig.Add(MakeInstrument, false)->Card();
-    CardParameterList list(11);
+    CardParameterList list;
     list.Attach(rig.Rack.get(), card);
     std::vector<float> framework;
     for (int32_t i = 0; i < CardParameterList::kFirstOwnParameter; ++i)
@@ -127,4 +133,54 @@ TEST(CardParameterList, AllRandomisesOnlyTheCardsOwnParameters)
             ASSERT_EQ(card->GetParameterNormalized(i), framework[size_t(i)]) << i;
     }
     EXPECT_TRUE(changed);
+}
+
+namespace {
+
+std::vector<float> Normalized(const TDSPPLuginX& C)
+{
+    std::vector<float> v;
+    for (int32_t i = 0; i < C.ParameterCount; ++i)
+        v.push_back(C.GetParameterNormalized(i));
+    return v;
+}
+
+// What the Random button does, written out: each randomizable parameter in index order takes
+// the next draw of a generator seeded as the card's; a switch lands on the end the draw is nearer.
+std::vector<float> RandomModel(TDSPPLuginX& C, uint64_t Seed)
+{
+    dsp::CardRandom random(Seed);
+    for (int32_t i = 0; i < C.ParameterCount; ++i) {
+        const TParamInfo& d = C.ParamInfo(i);
+        if (!d.Randomizable) continue;
+        const float r = random.NextFloat();
+        C.SetParameterNormalized(i, RoundF(d.Max - d.Min) == 1 ? (r < 0.5f ? 0.0f : 1.0f) : r);
+    }
+    return Normalized(C);
+}
+
+} // namespace
+
+TEST(CardParameterList, RandomDrawsFromTheCardsOwnSeededGenerator)
+{
+    for (auto* factory : {inst::SPSynth2RizudUdivMain, inst::QVFMSynth2RizudUdivMain}) {
+        std::unique_ptr<TDSPPLuginX> card(*factory()), twin(*factory()), model(*factory());
+        for (auto* c : {card.get(), twin.get(), model.get()})
+            c->Initialize();
+        const std::vector<float> before = Normalized(*card);
+        CardParameterList list;
+        list.Attach(nullptr, card.get());
+        card->ParameterRandom.SetSeed(42);
+        list.Randomize(false);
+        const std::vector<float> pressed = Normalized(*card);
+        EXPECT_NE(pressed, before);
+        EXPECT_EQ(pressed, RandomModel(*model, 42));
+        // Another card seeded alike gives the same sound; the next press draws on.
+        list.Attach(nullptr, twin.get());
+        twin->ParameterRandom.SetSeed(42);
+        list.Randomize(false);
+        EXPECT_EQ(Normalized(*twin), pressed);
+        list.Randomize(false);
+        EXPECT_NE(Normalized(*twin), pressed);
+    }
 }
