@@ -118,6 +118,40 @@ const RenderCase kRender[] = {
          EXPECT_FLOAT_EQ(v->Filter1.Filter().Cutoff(), 2000.0f);
          EXPECT_FLOAT_EQ(v->Filter2.Filter().Cutoff(), 2000.0f);
      }},
+    {"the pitch envelope offsets the pitch until envelope 1 sits at its sustain",
+     [](Rig<>& r) {
+         auto& c = *r.C;
+         PlainTone(c);
+         const int32_t sustain = c.Layout.Env(0, 2);
+         c.SetParameter(c.Layout.Env(0, 0), 0);
+         c.SetParameter(sustain, float(c.ParamInfo(sustain).IntMax)); // sustain at the top
+         c.SetParameter(c.Layout.PitchEnv(0, 0), 10);                // 3 semitones a unit
+         r.On(60);
+         r.Render(1); // the first update sees output 0: offset (0 - 1 x 1) x 3
+         TDSPSynthVoice* v = r.Sounding();
+         ASSERT_NE(v, nullptr);
+         EXPECT_NEAR(Osc1(*v).GetFrequency(), NoteHz(57), 0.01);
+         r.Render(50);
+         EXPECT_NEAR(Osc1(*v).GetFrequency(), NoteHz(60), 0.01);
+     }},
+    {"Cutoff->Env1 200 sits at the filter floor at envelope 0 and at the cutoff at the gate level",
+     [](Rig<>& r) {
+         auto& c = *r.C;
+         c.SetParameter(c.Layout.Filter(0, 0), 1);
+         c.SetParameter(c.Layout.Filter(0, 2), 4000);
+         c.SetParameter(c.Layout.Filter(0, 5), 200);
+         const int32_t sustain = c.Layout.Env(0, 2);
+         c.SetParameter(c.Layout.Env(0, 0), 0);
+         c.SetParameter(sustain, float(c.ParamInfo(sustain).IntMax));
+         r.On(60);
+         r.Render(1);
+         TDSPSynthVoice* v = r.Sounding();
+         ASSERT_NE(v, nullptr);
+         EXPECT_FLOAT_EQ(v->Filter1.Filter().Cutoff(), 0.001f);
+         EXPECT_FLOAT_EQ(v->Filter2.Filter().Cutoff(), 0.001f);
+         r.Render(50);
+         EXPECT_NEAR(v->Filter1.Filter().Cutoff(), 4000.0f, 1.0f);
+     }},
     {"glide 0 starts the second note on its key",
      [](Rig<>& r) {
          auto& c = *r.C;
