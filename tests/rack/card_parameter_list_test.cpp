@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "cards/instruments/instruments_family.h"
-#include "dsp/card_random.h"
-#include "foundation/conversions.h"
+#include "../cards/instruments/support/random_button.h"
 #include "rack/card_parameter_list.h"
 #include "support/rack_fixture.h"
 
@@ -135,52 +134,26 @@ TEST(CardParameterList, AllRandomisesOnlyTheCardsOwnParameters)
     EXPECT_TRUE(changed);
 }
 
-namespace {
-
-std::vector<float> Normalized(const TDSPPLuginX& C)
-{
-    std::vector<float> v;
-    for (int32_t i = 0; i < C.ParameterCount; ++i)
-        v.push_back(C.GetParameterNormalized(i));
-    return v;
-}
-
-// What the Random button does, written out: each randomizable parameter in index order takes
-// the next draw of a generator seeded as the card's; a switch lands on the end the draw is nearer.
-std::vector<float> RandomModel(TDSPPLuginX& C, uint64_t Seed)
-{
-    dsp::CardRandom random(Seed);
-    for (int32_t i = 0; i < C.ParameterCount; ++i) {
-        const TParamInfo& d = C.ParamInfo(i);
-        if (!d.Randomizable) continue;
-        const float r = random.NextFloat();
-        C.SetParameterNormalized(i, RoundF(d.Max - d.Min) == 1 ? (r < 0.5f ? 0.0f : 1.0f) : r);
-    }
-    return Normalized(C);
-}
-
-} // namespace
-
 TEST(CardParameterList, RandomDrawsFromTheCardsOwnSeededGenerator)
 {
     for (auto* factory : {inst::SPSynth2RizudUdivMain, inst::QVFMSynth2RizudUdivMain}) {
         std::unique_ptr<TDSPPLuginX> card(*factory()), twin(*factory()), model(*factory());
         for (auto* c : {card.get(), twin.get(), model.get()})
             c->Initialize();
-        const std::vector<float> before = Normalized(*card);
+        const std::vector<float> before = inst_test::NormalizedValues(*card);
         CardParameterList list;
         list.Attach(nullptr, card.get());
         card->ParameterRandom.SetSeed(42);
         list.Randomize(false);
-        const std::vector<float> pressed = Normalized(*card);
+        const std::vector<float> pressed = inst_test::NormalizedValues(*card);
         EXPECT_NE(pressed, before);
-        EXPECT_EQ(pressed, RandomModel(*model, 42));
+        EXPECT_EQ(pressed, inst_test::PressRandom(*model, 42));
         // Another card seeded alike gives the same sound; the next press draws on.
         list.Attach(nullptr, twin.get());
         twin->ParameterRandom.SetSeed(42);
         list.Randomize(false);
-        EXPECT_EQ(Normalized(*twin), pressed);
+        EXPECT_EQ(inst_test::NormalizedValues(*twin), pressed);
         list.Randomize(false);
-        EXPECT_NE(Normalized(*twin), pressed);
+        EXPECT_NE(inst_test::NormalizedValues(*twin), pressed);
     }
 }

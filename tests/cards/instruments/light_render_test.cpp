@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -41,6 +42,14 @@ void PlainTone(TSCInstr1Osc& C)
         C.SetParameter(L.OscFine(k), 0);
         C.SetParameter(L.Pan(k), 64);
     }
+}
+
+// Envelope 1 rises at once and stays at the top.
+void FullSustain(TSCInstr1Osc& C)
+{
+    const int32_t sustain = C.Layout.Env(0, 2);
+    C.SetParameter(C.Layout.Env(0, 0), 0);
+    C.SetParameter(sustain, float(C.ParamInfo(sustain).IntMax));
 }
 
 // Two notes of one block are equally old: the later slot is the longest-running voice.
@@ -105,27 +114,12 @@ const RenderCase kRender[] = {
              c.AllNotesOff(0);
          }
      }},
-    {"cutoff is C - C/2 while envelope 1 is at 0",
-     [](Rig<>& r) {
-         auto& c = *r.C;
-         c.SetParameter(c.Layout.Filter(0, 0), 1);
-         c.SetParameter(c.Layout.Filter(0, 2), 4000);
-         c.SetParameter(c.Layout.Filter(0, 5), 100);
-         r.On(60);
-         r.Render(1); // one control update, before the envelope's first step
-         TDSPSynthVoice* v = r.Sounding();
-         ASSERT_NE(v, nullptr);
-         EXPECT_FLOAT_EQ(v->Filter1.Filter().Cutoff(), 2000.0f);
-         EXPECT_FLOAT_EQ(v->Filter2.Filter().Cutoff(), 2000.0f);
-     }},
     {"the pitch envelope offsets the pitch until envelope 1 sits at its sustain",
      [](Rig<>& r) {
          auto& c = *r.C;
          PlainTone(c);
-         const int32_t sustain = c.Layout.Env(0, 2);
-         c.SetParameter(c.Layout.Env(0, 0), 0);
-         c.SetParameter(sustain, float(c.ParamInfo(sustain).IntMax)); // sustain at the top
-         c.SetParameter(c.Layout.PitchEnv(0, 0), 10);                // 3 semitones a unit
+         FullSustain(c);
+         c.SetParameter(c.Layout.PitchEnv(0, 0), 10); // 3 semitones a unit
          r.On(60);
          r.Render(1); // the first update sees output 0: offset (0 - 1 x 1) x 3
          TDSPSynthVoice* v = r.Sounding();
@@ -134,23 +128,24 @@ const RenderCase kRender[] = {
          r.Render(50);
          EXPECT_NEAR(Osc1(*v).GetFrequency(), NoteHz(60), 0.01);
      }},
-    {"Cutoff->Env1 200 sits at the filter floor at envelope 0 and at the cutoff at the gate level",
+    {"cutoff is C - C/2 x amount while envelope 1 is at 0 (down to the filter floor), C at the gate level",
      [](Rig<>& r) {
          auto& c = *r.C;
          c.SetParameter(c.Layout.Filter(0, 0), 1);
          c.SetParameter(c.Layout.Filter(0, 2), 4000);
-         c.SetParameter(c.Layout.Filter(0, 5), 200);
-         const int32_t sustain = c.Layout.Env(0, 2);
-         c.SetParameter(c.Layout.Env(0, 0), 0);
-         c.SetParameter(sustain, float(c.ParamInfo(sustain).IntMax));
-         r.On(60);
-         r.Render(1);
-         TDSPSynthVoice* v = r.Sounding();
-         ASSERT_NE(v, nullptr);
-         EXPECT_FLOAT_EQ(v->Filter1.Filter().Cutoff(), 0.001f);
-         EXPECT_FLOAT_EQ(v->Filter2.Filter().Cutoff(), 0.001f);
-         r.Render(50);
-         EXPECT_NEAR(v->Filter1.Filter().Cutoff(), 4000.0f, 1.0f);
+         FullSustain(c);
+         for (auto [amount, atZero] : {std::pair{100, 2000.0f}, {200, 0.001f}}) {
+             c.SetParameter(c.Layout.Filter(0, 5), float(amount));
+             r.On(60);
+             r.Render(1); // one control update, before the envelope's first step
+             TDSPSynthVoice* v = r.Sounding();
+             ASSERT_NE(v, nullptr);
+             EXPECT_FLOAT_EQ(v->Filter1.Filter().Cutoff(), atZero) << amount;
+             EXPECT_FLOAT_EQ(v->Filter2.Filter().Cutoff(), atZero) << amount;
+             r.Render(50);
+             EXPECT_NEAR(v->Filter1.Filter().Cutoff(), 4000.0f, 1.0f) << amount;
+             c.AllNotesOff(0);
+         }
      }},
     {"glide 0 starts the second note on its key",
      [](Rig<>& r) {
