@@ -269,6 +269,7 @@ TEST(VoicePool, NotesPedalsAndControllersAllocateNothing)
     Card card(32);
     tlv_test::RenderScope scope;
     for (int round = 0; round < 3; ++round) {
+        card.FirstNoteEnvelope = uint8_t(round == 1); // notes that continue the first one's envelopes
         for (int16_t k = 30; k < 70; ++k)
             card.NoteOn(On(k));
         card.ControllerChanged(0, 64);
