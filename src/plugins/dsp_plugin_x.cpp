@@ -74,6 +74,12 @@ uint32_t SteadyMilliseconds()
 std::string EnvelopeFolder() { return envelopeFolder; }
 std::string MapsFolder() { return mapsFolder; }
 std::string CCMapsFolder() { return ccMapsFolder; }
+
+const char* SharedCreditsText()
+{
+    return " The effects of the FX rack, some filters and waveforms, the FFT routines and some samples are "
+           "adapted from published designs and freely licensed sources.";
+}
 } // namespace cards
 
 TDSPPLuginX::TDSPPLuginX()

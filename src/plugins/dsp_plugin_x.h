@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/card_random.h"
 #include "plugins/dsp_base_plugin.h"
 #include "plugins/sub_presets.h"
 #include "spmodules/channel_modules.h"
@@ -600,6 +601,8 @@ public:
     double SongTempo = 0, SongTempo2 = 0;
     TTimeInfoRecord TimeInfo;
     uint32_t RandomizeMenuFlags = 0;
+    // The card's own draws for the card window's Random buttons; a seed repeats a sound.
+    dsp::CardRandom ParameterRandom;
     uint32_t ResetGroupFlags = 0;
     bool ShowProgramMenu = true;
     int32_t CurrentPresetFileIndex = 0;
@@ -667,4 +670,7 @@ private:
 namespace cards {
 // The .fxp files below Folder: sub-folders first (name order, depth first), then its own.
 std::vector<std::string> ListPresetFiles(const std::string& Folder);
+// The studio's credits that the built-in synth cards append to their description, starting
+// with a space.
+const char* SharedCreditsText();
 } // namespace cards

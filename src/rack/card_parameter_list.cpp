@@ -173,15 +173,15 @@ void CardParameterList::SetValue(int32_t Index, float Value)
 void CardParameterList::Randomize(bool All)
 {
     if (!card_) return;
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::bernoulli_distribution coin(0.5);
+    dsp::CardRandom& random = card_->ParameterRandom;
     {
         std::lock_guard lock(GlobalSection);
         for (int32_t i = 0; i < card_->ParameterCount && card_->ValidParameter(i); ++i) {
             const TParamInfo& d = card_->ParamInfo(i);
             if (All ? i < kFirstOwnParameter : d.Randomizable == 0) continue;
             // A switch lands on one of its two ends, never between.
-            const float v = RoundF(d.Max - d.Min) == 1 ? (coin(random_) ? 1.0f : 0.0f) : unit(random_);
+            const float r = random.NextFloat();
+            const float v = RoundF(d.Max - d.Min) == 1 ? (r < 0.5f ? 0.0f : 1.0f) : r;
             card_->SetParameterNormalized(i, v);
         }
     }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <string>
 
 class TDSPPLuginX;
@@ -33,8 +32,6 @@ public:
         bool Connection = false;
     };
 
-    explicit CardParameterList(uint32_t Seed = std::random_device{}()) : random_(Seed) {}
-
     // Points the list at a card; the rack may be null (no solo toggle, no wire levels).
     void Attach(TSynth* Rack, TDSPPLuginX* Card);
     // Counts the wires again (after a connection changed).
@@ -60,7 +57,8 @@ public:
     void Step(int32_t Index, int32_t Direction);
     void SetValue(int32_t Index, float Value);
 
-    // "Random" (randomisable parameters) and "All" (every parameter from 10 on).
+    // "Random" (randomisable parameters) and "All" (every parameter from 10 on), in index
+    // order from the card's own generator.
     void Randomize(bool All);
 
     // After a value changed: the card's panel and the window repaint.
@@ -75,7 +73,6 @@ private:
     int32_t connections_ = 0;
     bool dragging_ = false;
     int32_t pressRow_ = -1;
-    std::mt19937 random_;
 };
 
 } // namespace rack

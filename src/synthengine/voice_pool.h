@@ -208,6 +208,7 @@ public:
         Polyphony = -1;
         PreparedPolyphony = -1;
         HighestUsedVoice = 0;
+        OldestVoice = 0;
         LastVoice = nullptr;
         Voices.clear();
     }
@@ -428,6 +429,15 @@ public:
         return Index >= 0 && size_t(Index) < Voices.size() ? Voices[size_t(Index)].get() : nullptr;
     }
 
+    // A card's render, per sounding voice in slot order from Largest = 0: the voice with the
+    // greatest age becomes the longest-running one, ties to the later slot.
+    void NoteVoiceAge(const TVORNVoice& V, int32_t& Largest)
+    {
+        if (V.Age < Largest) return;
+        Largest = V.Age;
+        OldestVoice = V.PoolIndex;
+    }
+
     static constexpr int32_t kSustainCC = 64, kSostenutoCC = 66, kSoftCC = 67, kLegatoCC = 68, kHold2CC = 69;
 
     TVoiceScaling VoiceSettings;
@@ -446,6 +456,11 @@ public:
     int32_t PoolSize = -1;
     int32_t Polyphony = -1;
     int32_t SoundingCount = 0;
+    // The longest-running voice of the last render (NoteVoiceAge).
+    int16_t OldestVoice = 0;
+    // First-note mode: a note started while the longest-running note is held continues that
+    // note's envelopes instead of starting its own (smooth glides over held notes).
+    uint8_t FirstNoteEnvelope = 0;
     TCurveRoutine Env1CurveFunc = &synth::NoCurve, Env2CurveFunc = &synth::NoCurve, Env3CurveFunc = &synth::NoCurve;
     const float* Env1CurveTable = nullptr;
     const float* Env2CurveTable = nullptr;
@@ -492,6 +507,7 @@ protected:
         Polyphony = Pool.Polyphony;
         PoolSize = int32_t(Voices.size());
         HighestUsedVoice = 0;
+        OldestVoice = 0;
         SoundingCount = 0;
         LastVoice = Voices.empty() ? nullptr : Voices[0].get();
         if (LastVoice) LastVoice->GlidePitch = float(synth::kNoNote);
@@ -515,6 +531,20 @@ protected:
         return TPostBackHandler::Of<&TRizudUdivSynthBase::HandlePoolRequest>(this);
     }
     std::atomic<bool> BuildPosted{false};
+
+    // After the trigger, in first-note mode: the envelopes of a note that is not legato take
+    // over from the longest-running voice while that one is held.
+    void ContinueFirstNote(TVORNVoice& v, const VoiceTriggerRecord& r)
+    {
+        if (!FirstNoteEnvelope || r.IsLegato) return;
+        TVORNVoice* first = Voice(OldestVoice);
+        if (!first || first == &v || first->State != kVoiceHeld) return;
+        auto* to = dynamic_cast<TDSPEnvVoice*>(&v);
+        auto* from = dynamic_cast<TDSPEnvVoice*>(first);
+        if (!to || !from) return;
+        to->Envelope1.ContinueLegato(&from->Envelope1, r, to->Velocity);
+        to->Envelope2.ContinueLegato(&from->Envelope2, r, to->Velocity);
+    }
 
     void TriggerChosen(TVORNVoice& v, const TCardMidiEvent& Event, int32_t Key, int32_t Sounding, int32_t Mode,
                        TVORNVoice* Source)
@@ -553,6 +583,7 @@ protected:
         r.SamplerRestart = r.Action(kSampleOscAction);
         r.PreviousVoice = r.Source;
         TriggerVoice(r);
+        ContinueFirstNote(v, r);
 
         if (ControllerOn(kSustainCC)) {
             v.SustainMark = 1;

@@ -2,6 +2,11 @@
 // keep their row, steps that stay inside the level range, and "All" leaving the framework alone.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "cards/instruments/instruments_family.h"
+#include "../cards/instruments/support/random_button.h"
 #include "rack/card_parameter_list.h"
 #include "support/rack_fixture.h"
 
@@ -28,7 +33,7 @@ struct WiredEffect {
     TDSPPLuginX* first = nullptr;
     TDSPPLuginX* second = nullptr;
     TDSPPLuginX* effect = nullptr;
-    CardParameterList list{7};
+    CardParameterList list;
 };
 
 } // namespace
@@ -113,7 +118,7 @@ TEST(CardParameterList, AllRandomisesOnlyTheCardsOwnParameters)
 {
     RackFixture rig;
     TDSPPLuginX* card = rig.Add(MakeInstrument, false)->Card();
-    CardParameterList list(11);
+    CardParameterList list;
     list.Attach(rig.Rack.get(), card);
     std::vector<float> framework;
     for (int32_t i = 0; i < CardParameterList::kFirstOwnParameter; ++i)
@@ -127,4 +132,28 @@ TEST(CardParameterList, AllRandomisesOnlyTheCardsOwnParameters)
             ASSERT_EQ(card->GetParameterNormalized(i), framework[size_t(i)]) << i;
     }
     EXPECT_TRUE(changed);
+}
+
+TEST(CardParameterList, RandomDrawsFromTheCardsOwnSeededGenerator)
+{
+    for (auto* factory : {inst::SPSynth2RizudUdivMain, inst::QVFMSynth2RizudUdivMain}) {
+        std::unique_ptr<TDSPPLuginX> card(*factory()), twin(*factory()), model(*factory());
+        for (auto* c : {card.get(), twin.get(), model.get()})
+            c->Initialize();
+        const std::vector<float> before = inst_test::NormalizedValues(*card);
+        CardParameterList list;
+        list.Attach(nullptr, card.get());
+        card->ParameterRandom.SetSeed(42);
+        list.Randomize(false);
+        const std::vector<float> pressed = inst_test::NormalizedValues(*card);
+        EXPECT_NE(pressed, before);
+        EXPECT_EQ(pressed, inst_test::PressRandom(*model, 42));
+        // Another card seeded alike gives the same sound; the next press draws on.
+        list.Attach(nullptr, twin.get());
+        twin->ParameterRandom.SetSeed(42);
+        list.Randomize(false);
+        EXPECT_EQ(inst_test::NormalizedValues(*twin), pressed);
+        list.Randomize(false);
+        EXPECT_NE(inst_test::NormalizedValues(*twin), pressed);
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -268,6 +269,7 @@ TEST(VoicePool, NotesPedalsAndControllersAllocateNothing)
     Card card(32);
     tlv_test::RenderScope scope;
     for (int round = 0; round < 3; ++round) {
+        card.FirstNoteEnvelope = uint8_t(round == 1); // notes that continue the first one's envelopes
         for (int16_t k = 30; k < 70; ++k)
             card.NoteOn(On(k));
         card.ControllerChanged(0, 64);
@@ -518,4 +520,61 @@ TEST(VoicePool, EnvelopeAmountGainAndTheVoiceEnvelopeStep)
     const float restarted = card.StepVoiceEnvelope(v, 0.5f);
     EXPECT_FLOAT_EQ(restarted, EnvAmountGain(v.Envelope1.OutputValue, 0.5f));
     EXPECT_LT(v.Envelope1.OutputValue, 0.9f);
+}
+
+TEST(VoicePool, TheRenderNamesTheLongestRunningVoiceLaterSlotOnTies)
+{
+    Card card(4);
+    struct Case {
+        std::array<int32_t, 4> Ages;
+        int16_t Oldest;
+    } cases[] = {{{5, 9, 9, 3}, 2}, {{0, 0, 0, 0}, 3}, {{7, 1, 2, 3}, 0}};
+    for (const Case& c : cases) {
+        int32_t largest = 0;
+        for (int32_t i = 0; i < 4; ++i) {
+            card.Voice(i)->Age = c.Ages[size_t(i)];
+            card.NoteVoiceAge(*card.Voice(i), largest);
+        }
+        EXPECT_EQ(card.OldestVoice, c.Oldest);
+        EXPECT_EQ(largest, *std::max_element(c.Ages.begin(), c.Ages.end()));
+    }
+}
+
+TEST(VoicePool, FirstNoteModeContinuesTheEnvelopesOfTheLongestHeldNote)
+{
+    struct Case {
+        const char* Name;
+        bool Mode;
+        bool ReleaseFirst;
+        bool Continues;
+    } cases[] = {{"mode off", false, false, false},
+                 {"first note held", true, false, true},
+                 {"first note released", true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Card card(4);
+        card.FirstNoteEnvelope = c.Mode ? 1 : 0;
+        card.ReceiveMidi(On(60, 127));
+        auto& first = static_cast<TDSPEnvVoice&>(*card.LastTrigger.Voice);
+        for (int32_t b = 0; b < 30; ++b)
+            card.ProcessBlock();
+        int32_t largest = 0;
+        card.NoteVoiceAge(first, largest);
+        if (c.ReleaseFirst) card.ReceiveMidi(Off(60));
+        const int32_t position = first.Envelope1.Position;
+        const float held = first.Envelope1.HeldLevel;
+        ASSERT_TRUE(c.ReleaseFirst || position > 0);
+        card.ReceiveMidi(On(64, 127));
+        auto& second = static_cast<TDSPEnvVoice&>(*card.LastTrigger.Voice);
+        ASSERT_NE(&second, &first);
+        if (c.Continues) {
+            EXPECT_EQ(second.Envelope1.Position, position);
+            EXPECT_FLOAT_EQ(second.Envelope1.HeldLevel, held);
+            EXPECT_EQ(second.Envelope2.Position, first.Envelope2.Position);
+        } else {
+            EXPECT_EQ(second.Envelope1.Position, 0);
+        }
+        // The first note itself goes on untouched.
+        EXPECT_EQ(first.Envelope1.Position, position);
+    }
 }

@@ -453,6 +453,7 @@ template <class V, int N> void TSCInstr1Osc::RenderLevel()
         env1[k] = Osc[k].OscEnv[0];
         env2[k] = Osc[k].OscEnv[1];
     }
+    int32_t largest = 0;
     for (auto& slot : Voices) {
         if (!slot || slot->State == kVoiceFree) continue;
         auto& v = static_cast<TLightVoice<V>&>(*slot);
@@ -508,6 +509,7 @@ template <class V, int N> void TSCInstr1Osc::RenderLevel()
                 out[2 * f + 1] += r * gain;
             }
         }
+        NoteVoiceAge(v, largest);
         EndVoiceBlock(v);
     }
 }

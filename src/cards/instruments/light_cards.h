@@ -135,8 +135,6 @@ public:
 
     // Card settings written by the handlers, read by the control update and the render.
     float OutputGain = 1.0f;
-    // Kept for note-on; this voice pool's note-on has no first-note mode to hand it to yet.
-    uint8_t FirstNoteEnvelope = 0;
     std::array<TLightFilterSettings, 2> Filters{};
     uint8_t ShaperOn = 0;
     int16_t ShaperRoute = 0;

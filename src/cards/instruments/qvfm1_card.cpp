@@ -117,6 +117,7 @@ void TRizudUdivInstrument::Process()
     const int32_t route = Route;
     const auto base = DepthBase, x = DepthEnv1, y = DepthEnv2;
     const float a1 = AmpEnv[0], a2 = AmpEnv[1];
+    int32_t largest = 0;
     for (auto& slot : Voices) {
         if (!slot || slot->State == kVoiceFree) continue;
         auto& v = static_cast<TLightVoice2&>(*slot);
@@ -154,6 +155,7 @@ void TRizudUdivInstrument::Process()
                 p -= 1.0f;
         }
         v.FMPhase[0] = p;
+        NoteVoiceAge(v, largest);
         EndVoiceBlock(v);
     }
 }

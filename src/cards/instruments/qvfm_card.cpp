@@ -173,6 +173,7 @@ void TRizudUdivInstrument::Process()
     const std::array<float, 2> ampEnv = AmpEnv;
     const std::array<uint8_t, 2> warpAbs = WarpAbs;
     const float limit = PhaseLimit, wrap = PhaseWrap;
+    int32_t largest = 0;
     for (auto& slot : Voices) {
         if (!slot || slot->State == kVoiceFree) continue;
         auto& v = static_cast<TLightVoice2&>(*slot);
@@ -221,6 +222,7 @@ void TRizudUdivInstrument::Process()
                 out[2 * f + 1] += r * gain;
             }
         }
+        NoteVoiceAge(v, largest);
         EndVoiceBlock(v);
     }
 }

@@ -93,6 +93,7 @@ void TSPFMSynth6::Process()
         env2[k] = Osc[k].OscEnv[1];
     }
     const float left = Osc[0].LeftGain, right = Osc[0].RightGain;
+    int32_t largest = 0;
     for (auto& slot : Voices) {
         if (!slot || slot->State == kVoiceFree) continue;
         auto& v = static_cast<light::TLightVoice6&>(*slot);
@@ -157,6 +158,7 @@ void TSPFMSynth6::Process()
         }
         for (size_t k = 0; k < 6; ++k)
             osc[k]->OutputValue = o[k];
+        NoteVoiceAge(v, largest);
         EndVoiceBlock(v);
     }
 }

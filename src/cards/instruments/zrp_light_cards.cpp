@@ -111,6 +111,7 @@ template <class Base, class Voice, int N> void TZRPLightCard<Base, Voice, N>::Pr
         env1[k] = this->Osc[k].OscEnv[0];
         env2[k] = this->Osc[k].OscEnv[1];
     }
+    int32_t largest = 0;
     for (auto& slot : this->Voices) {
         if (!slot || slot->State == kVoiceFree) continue;
         auto& v = static_cast<Voice&>(*slot);
@@ -144,6 +145,7 @@ template <class Base, class Voice, int N> void TZRPLightCard<Base, Voice, N>::Pr
             out[2 * f] += l * gain;
             out[2 * f + 1] += r * gain;
         }
+        this->NoteVoiceAge(v, largest);
         this->EndVoiceBlock(v);
     }
 }

@@ -155,6 +155,7 @@ TSPFMSynth6::TSPFMSynth6()
     EffectName = ProductString = "CobaltFM";
     Description = "Six oscillators that are routable as modulators into each other, with all standard synth stuff as "
                   "well. This synth is perfect for big FM bass sounds. Only Osc1 is heard.";
+    Description += cards::SharedCreditsText();
     HelpContext = kHelpContext;
     SetUniqueId('C', 'b', 'M', 'x');
     SetParameterCount(kCobaltParamCount);
@@ -323,8 +324,10 @@ void TSPFMSynth6::ResetParameterGroup(int32_t G)
 
 void TSPFMSynth6::Randomize(const TRandomizeSettings& Settings)
 {
-    // Envelopes, oscillators and oscillator envelopes take the framework's randomize routines
-    // once it has them; the routes are the card's own.
+    std::array<OscRandomIndexes, 6> oscs{};
+    for (int32_t n = 1; n <= 6; ++n)
+        oscs[size_t(n - 1)] = {24 + n, 30 + n, 36 + n, kCobaltWaveBank + n - 1, 42 + n, 48 + n};
+    RandomizeInstrument(*this, Settings, oscs, kCobaltFirstOscEnv, 6, RandomSource);
     if (Settings.FMMode == -1) return;
     for (int32_t r = 0; r < 36; ++r)
         SetParameter(kCobaltRoutes + r, 0.0f);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cards/zrp/multi_osc_base.h"
+#include "cards/zrp/zrp_randomize.h"
 
 namespace zrp {
 
@@ -26,6 +27,7 @@ inline constexpr int32_t kCobaltFMAmt = 840;
 inline constexpr int32_t kCobaltFMMode = 841;
 inline constexpr int32_t kCobaltFMOuts = 842;
 inline constexpr int32_t kCobaltVModX = 850; // 850..855
+inline constexpr int32_t kCobaltFirstOscEnv = 885; // six oscillator envelopes of 15
 inline constexpr int32_t kCobaltFirstSeq64Player = 975;
 inline constexpr int32_t kCobaltFirstSeq64 = 1462;
 
@@ -62,7 +64,8 @@ public:
     void ParameterChanged(int32_t Index) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     void ResetParameterGroup(int32_t G) override;
-    // The routing part of randomizing: one of the card's route patterns with random amounts.
+    // Envelopes, oscillators and oscillator envelopes, then one of the card's route patterns
+    // with random amounts.
     void Randomize(const TRandomizeSettings& Settings) override;
     void SetSeed(uint32_t Seed) { Random.seed(Seed); }
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
@@ -86,6 +89,7 @@ public:
     int32_t ModPanel = -1;
     TSPThemeGUINoteBookButton* ModButton = nullptr;
     std::mt19937 Random{1};
+    TCardRandomSource RandomSource{Random};
     // Sines step inline in the FM stage; off, every wave takes the node's own step (the twin
     // tests compare).
     bool InlineSine = true;

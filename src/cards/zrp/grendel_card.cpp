@@ -142,6 +142,7 @@ TGrendelCard::TGrendelCard() : TTwoOscFMCard(kLayout)
 {
     EffectName = ProductString = "Grendel";
     Description = "Experimental FM type synthesis. Built on the subtractive family's engine.";
+    Description += cards::SharedCreditsText();
     VendorString = "Brenmoor";
     HelpContext = kHelpContext;
     SetUniqueId('G', 'r', 'D', 'l');
@@ -221,6 +222,7 @@ void TGrendelCard::ResetParameterGroup(int32_t G)
 // The modulator part of randomizing: perhaps a new route, and new depths and amounts.
 void TGrendelCard::Randomize(const TRandomizeSettings& Settings)
 {
+    RandomizeVoiceParts(Settings, kGrendelWaveBank);
     if (Settings.FMMode == -1) return;
     const int32_t pick = std::uniform_int_distribution<int32_t>(0, 5)(Random);
     if (pick >= 2) SetParameter(kGrendelRoute, float(pick - 2));

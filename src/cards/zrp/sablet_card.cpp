@@ -14,6 +14,7 @@ namespace {
 
 constexpr int32_t kHelpContext = 4107;
 constexpr uint32_t kRandomizeMenu = 127; // as 63, and no waveform-family items
+constexpr int32_t kSabletOscCategory = 14; // the simple FM waves
 
 constexpr std::array<GroupRuns, 11> kGroupRuns{{
     {Group::Master,
@@ -173,6 +174,7 @@ TSabletCard::TSabletCard() : TTwoOscFMCard(kLayout)
     EffectName = ProductString = "Sablet";
     Description = "Alternative FM algorithm - use the random button on the parameters editor to create distorted "
                   "instruments with this.";
+    Description += cards::SharedCreditsText();
     VendorString = "Brenmoor";
     HelpContext = kHelpContext;
     SetUniqueId('S', 'b', 'L', 't');
@@ -253,7 +255,12 @@ void TSabletCard::ResetParameterGroup(int32_t G)
 // The warp part of randomizing: amounts, weights, flags and the wrap, by chance.
 void TSabletCard::Randomize(const TRandomizeSettings& Settings)
 {
-    if (Settings.FMMode == -1) return;
+    // The card's oscillators take only the simple FM waves, from no given bank or wave.
+    TRandomizeSettings s = Settings;
+    if (s.OscCategory != -1) s.OscCategory = kSabletOscCategory;
+    s.GivenWaveBank = s.GivenWave = -1;
+    RandomizeVoiceParts(s, -1);
+    if (s.FMMode == -1) return;
     auto level = [](float Gain) { return float(LinToLevel(Gain)); };
     const float a = 2.0f * Draw() + 0.5f;
     for (int32_t p = kSabletWarpAmt; p <= kSabletWarpAmt + 5; ++p)

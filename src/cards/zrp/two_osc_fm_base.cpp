@@ -98,7 +98,15 @@ float TTwoOscFMCard::Mod(int32_t P) const
     return P >= 0 && size_t(P) < m.size() ? m[size_t(P)] : 0.0f;
 }
 
-float TTwoOscFMCard::Draw() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(Random); }
+float TTwoOscFMCard::Draw() { return RandomSource.Real(); }
+
+void TTwoOscFMCard::RandomizeVoiceParts(const TRandomizeSettings& Settings, int32_t WaveBank1)
+{
+    const OscRandomIndexes oscs[] = {{25, 27, 29, WaveBank1, 31, 33},
+                                     {26, 28, 30, WaveBank1 < 0 ? -1 : WaveBank1 + 1, 32, 34}};
+    // The run starts with the two settings of all oscillator envelopes.
+    RandomizeInstrument(*this, Settings, oscs, L.OscEnvRun.Param + 2, L.OscEnvCount, RandomSource);
+}
 
 void TTwoOscFMCard::ResetRange(int32_t First, int32_t Last)
 {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cards/zrp/multi_osc_base.h"
+#include "cards/zrp/zrp_randomize.h"
 
 namespace zrp {
 
@@ -98,8 +99,13 @@ protected:
     // The voice's key position around middle C, times the key-to-FM factor, times the FM depth.
     float FMDepth(const TDSPSynthVoice& V) const;
 
+    // Envelopes, both oscillators (their wave banks WaveBank1 and WaveBank1 + 1, none when -1)
+    // and every oscillator envelope of the layout.
+    void RandomizeVoiceParts(const TRandomizeSettings& Settings, int32_t WaveBank1);
+
     const TwoOscFMLayout& L;
     std::mt19937 Random{1};
+    TCardRandomSource RandomSource{Random};
 };
 
 } // namespace zrp

@@ -141,6 +141,7 @@ TVURorarCard::TVURorarCard()
     VendorString = "Brenmoor";
     Description = "The output of osc1 is mapped to it's x,y co-ordinates in the unit circle, and the results are used "
                   "as the phases for Osc2 and Osc3. Use the osc-amt parameters to control the sound.";
+    Description += cards::SharedCreditsText();
     SetUniqueId('U', 'C', 's', 'Y');
     HelpContext = kHelpTopic;
     SetParameterCount(kVURorarParamCount);
@@ -219,6 +220,14 @@ void TVURorarCard::ResetParameterGroup(int32_t G)
     for (auto [first, last] : {std::pair{729, 729}, {134, 139}, {730, 732}, {25, 42}, {80, 124}, {743, 745}})
         for (int32_t p = first; p <= last; ++p)
             ResetParameter(p);
+}
+
+void TVURorarCard::Randomize(const TRandomizeSettings& Settings)
+{
+    std::array<OscRandomIndexes, 3> oscs{};
+    for (int32_t n = 1; n <= 3; ++n)
+        oscs[size_t(n - 1)] = {24 + n, 27 + n, 30 + n, kVURorarWaveBank + n - 1, 33 + n, 36 + n};
+    RandomizeInstrument(*this, Settings, oscs, kVURorarFirstOscEnv, 3, RandomSource);
 }
 
 void TVURorarCard::UpgradeProgram(int32_t Program, int32_t V)

@@ -8,9 +8,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "cards/zrp/multi_osc_base.h"
+#include "cards/zrp/zrp_randomize.h"
 
 namespace zrp {
 
@@ -23,6 +25,7 @@ inline constexpr int32_t kVURorarUC2To3 = 727;
 inline constexpr int32_t kVURorarUC3To2 = 728;
 inline constexpr int32_t kVURorarWaveBank = 730; // 730..732
 inline constexpr int32_t kVURorarVModX = 743;    // 743..745
+inline constexpr int32_t kVURorarFirstOscEnv = 778; // three oscillator envelopes of 15
 
 class TVURorarVoice : public TZRPVoice<TDSPSynthVoice3> {
 public:
@@ -49,6 +52,9 @@ public:
     void InstrumentParameterChanged(int32_t Index) override;
     void ResetParameterGroup(int32_t G) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
+    // Envelopes, the three oscillators and their envelopes; the card has no routing to draw.
+    void Randomize(const TRandomizeSettings& Settings) override;
+    void SetSeed(uint32_t Seed) { Random.seed(Seed); }
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TVURorarVoice>(); }
     void Process() override;
@@ -63,6 +69,8 @@ public:
     float UCAmount = 1.0f, KeyToUC = 0.0f, X23 = 0.0f, X32 = 0.0f;
     int16_t UCMode = 0;
     bool WaveBankChanged = false;
+    std::mt19937 Random{1};
+    TCardRandomSource RandomSource{Random};
 
 private:
     float Mod(int32_t P) const;

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "cards/instruments/qvfm_card.h"
-#include "dsp/card_random.h"
 #include "foundation/streams.h"
 #include "scripted_user_interface.h"
 #include "support/light_rig.h"
+#include "support/random_button.h"
 
 namespace {
 
@@ -16,22 +16,7 @@ using inst_test::Rig;
 constexpr std::string_view kAll[] = {"SPSYNTH1LIB.DLL", "SPSYNTH2LIB.DLL", "SPSYNTH3LIB.DLL", "SPSYNTH6LIB.DLL",
                                      "SPQVFMSYNTH2LIBXVX.DLL"};
 
-// The parameter window's Random button: every parameter that carries the randomize flag takes
-// a random normalised value (switches one of their ends), drawn here from a seeded generator.
-std::vector<float> PressRandom(TDSPPLuginX& C, uint64_t Seed)
-{
-    dsp::CardRandom random(Seed);
-    for (int32_t i = 0; i < C.ParameterCount; ++i) {
-        const TParamInfo& d = C.ParamInfo(i);
-        if (!d.Randomizable) continue;
-        const float r = random.NextFloat();
-        C.SetParameterNormalized(i, RoundF(d.Max - d.Min) == 1 ? (r < 0.5f ? 0.0f : 1.0f) : r);
-    }
-    std::vector<float> v;
-    for (int32_t i = 0; i < C.ParameterCount; ++i)
-        v.push_back(C.GetParameterNormalized(i));
-    return v;
-}
+using inst_test::PressRandom;
 
 TEST(LightCardState, TheRandomButtonChangesOnlyAmountPanAndWaveform)
 {

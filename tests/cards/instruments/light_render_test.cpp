@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -41,6 +42,33 @@ void PlainTone(TSCInstr1Osc& C)
         C.SetParameter(L.OscFine(k), 0);
         C.SetParameter(L.Pan(k), 64);
     }
+}
+
+// Envelope 1 rises at once and stays at the top.
+void FullSustain(TSCInstr1Osc& C)
+{
+    const int32_t sustain = C.Layout.Env(0, 2);
+    C.SetParameter(C.Layout.Env(0, 0), 0);
+    C.SetParameter(sustain, float(C.ParamInfo(sustain).IntMax));
+}
+
+// Two notes of one block are equally old: the later slot is the longest-running voice.
+void LongestRunningVoice(Rig<>& r)
+{
+    auto& c = *r.C;
+    auto slot = [&](int16_t Key) {
+        for (auto& v : c.Voices)
+            if (v->State != kVoiceFree && v->Key == Key) return int32_t(v->PoolIndex);
+        return -1;
+    };
+    r.On(60);
+    r.On(64);
+    r.Render(2);
+    EXPECT_EQ(c.OldestVoice, std::max(slot(60), slot(64)));
+    r.Off(60);
+    r.On(67);
+    r.Render(1);
+    EXPECT_EQ(c.OldestVoice, std::max(slot(60), slot(64)));
 }
 
 struct RenderCase {
@@ -86,18 +114,38 @@ const RenderCase kRender[] = {
              c.AllNotesOff(0);
          }
      }},
-    {"cutoff is C - C/2 while envelope 1 is at 0",
+    {"the pitch envelope offsets the pitch until envelope 1 sits at its sustain",
+     [](Rig<>& r) {
+         auto& c = *r.C;
+         PlainTone(c);
+         FullSustain(c);
+         c.SetParameter(c.Layout.PitchEnv(0, 0), 10); // 3 semitones a unit
+         r.On(60);
+         r.Render(1); // the first update sees output 0: offset (0 - 1 x 1) x 3
+         TDSPSynthVoice* v = r.Sounding();
+         ASSERT_NE(v, nullptr);
+         EXPECT_NEAR(Osc1(*v).GetFrequency(), NoteHz(57), 0.01);
+         r.Render(50);
+         EXPECT_NEAR(Osc1(*v).GetFrequency(), NoteHz(60), 0.01);
+     }},
+    {"cutoff is C - C/2 x amount while envelope 1 is at 0 (down to the filter floor), C at the gate level",
      [](Rig<>& r) {
          auto& c = *r.C;
          c.SetParameter(c.Layout.Filter(0, 0), 1);
          c.SetParameter(c.Layout.Filter(0, 2), 4000);
-         c.SetParameter(c.Layout.Filter(0, 5), 100);
-         r.On(60);
-         r.Render(1); // one control update, before the envelope's first step
-         TDSPSynthVoice* v = r.Sounding();
-         ASSERT_NE(v, nullptr);
-         EXPECT_FLOAT_EQ(v->Filter1.Filter().Cutoff(), 2000.0f);
-         EXPECT_FLOAT_EQ(v->Filter2.Filter().Cutoff(), 2000.0f);
+         FullSustain(c);
+         for (auto [amount, atZero] : {std::pair{100, 2000.0f}, {200, 0.001f}}) {
+             c.SetParameter(c.Layout.Filter(0, 5), float(amount));
+             r.On(60);
+             r.Render(1); // one control update, before the envelope's first step
+             TDSPSynthVoice* v = r.Sounding();
+             ASSERT_NE(v, nullptr);
+             EXPECT_FLOAT_EQ(v->Filter1.Filter().Cutoff(), atZero) << amount;
+             EXPECT_FLOAT_EQ(v->Filter2.Filter().Cutoff(), atZero) << amount;
+             r.Render(50);
+             EXPECT_NEAR(v->Filter1.Filter().Cutoff(), 4000.0f, 1.0f) << amount;
+             c.AllNotesOff(0);
+         }
      }},
     {"glide 0 starts the second note on its key",
      [](Rig<>& r) {
@@ -166,6 +214,34 @@ const RenderCase kRender[] = {
          r.Render(1);
          EXPECT_FALSE(c.OutputSounding);
      }},
+    {"the render names the longest-running voice, the later slot on equal ages", LongestRunningVoice},
+    {"the first-note switch lets a new note continue the envelopes of the held first note",
+     [](Rig<>& r) {
+         auto& c = *r.C;
+         for (int32_t e = 0; e < 2; ++e)
+             c.SetParameter(c.Layout.Env(e, 0), 300); // slow attacks
+         auto level = [&](int16_t Key) {
+             for (auto& v : c.Voices)
+                 if (v->State != kVoiceFree && v->Key == Key)
+                     return static_cast<TDSPSynthVoice&>(*v).Envelope1.OutputValue;
+             return -1.0f;
+         };
+         for (int32_t on : {0, 1}) {
+             c.SetParameter(c.Layout.B + 3, float(on));
+             r.On(60);
+             r.Render(100);
+             r.On(64);
+             r.Render(20); // past the short fade into the taken-over level
+             const float first = level(60);
+             ASSERT_GT(first, 0.3f);
+             if (on) {
+                 EXPECT_NEAR(level(64), first, 0.01f);
+             } else {
+                 EXPECT_LT(level(64), 0.3f * first);
+             }
+             c.AllNotesOff(0);
+         }
+     }},
 };
 
 TEST(LightRender, VoiceRenderCases)
@@ -176,6 +252,15 @@ TEST(LightRender, VoiceRenderCases)
             Rig<> r(lib, 4);
             k.Run(r);
         }
+}
+
+TEST(LightRender, ThePhaseWarpAndRoutedModulationCardsNameTheLongestRunningVoice)
+{
+    for (std::string_view lib : {"SPQVFMSYNTH2LIBXVX.DLL", "SPQVFMSYNTH1LIBXVX.DLL"}) {
+        SCOPED_TRACE(lib);
+        Rig<> r(lib, 4);
+        LongestRunningVoice(r);
+    }
 }
 
 TEST(LightRender, TheOneOscillatorCardPlaysToo)
