@@ -7,7 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/help_topics.h"
 #include "platform/user_interface.h"
+
+namespace {
+constexpr int32_t kHelpContext = 1059;
+}
 
 TAForm_Samples::TAForm_Samples(QWidget* parent) : TQuickForm(parent)
 {
@@ -26,11 +31,15 @@ TAForm_Samples::TAForm_Samples(QWidget* parent) : TQuickForm(parent)
     ok->setObjectName("OkBtn");
     auto* cancel = new QPushButton("&Cancel", panel);
     cancel->setObjectName("CancelBtn");
+    auto* help = new QPushButton("&Help", panel);
+    help->setObjectName("HelpBtn");
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    buttons->addWidget(help);
     main->addWidget(panel);
     connect(ok, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    connect(help, &QPushButton::clicked, this, [] { ApplicationHelpCommand(kHelpCommandContext, kHelpContext); });
 }
 
 void TAForm_Samples::SetNames(const std::vector<std::string>& names)
@@ -60,11 +69,12 @@ void TAForm_Samples::OkBtnClick()
 namespace smpui {
 
 std::vector<int32_t> SelectSamples(const std::string& caption, const std::vector<std::string>& names,
-                                   QWidget* parent)
+                                   int32_t preselect, QWidget* parent)
 {
     TAForm_Samples dialog(parent);
-    dialog.setWindowTitle(QString::fromStdString(caption));
+    if (!caption.empty()) dialog.setWindowTitle(QString::fromStdString(caption));
     dialog.SetNames(names);
+    if (preselect >= 0 && preselect < dialog.List()->count()) dialog.List()->setCurrentRow(preselect);
     if (dialog.ShowModal() != mrOk) return {};
     return dialog.Selected();
 }
