@@ -2,6 +2,7 @@
 // second player's switch, program changes and the instrument-envelope switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "sampler/sampler.h"
 #include "sampler/sampler_family.h"
 #include "sine_bank.h"
+#include "themes/button_controls.h"
 
 namespace {
 
@@ -376,3 +378,66 @@ TEST(Kestrel2, OlderProgramsMoveTheSequencerBlockAndResetWhatTheyLacked)
 }
 
 } // namespace
+
+namespace {
+
+const TSPThemeGUIPanel* PanelNamed(const TKestrel2& C, const std::string& Caption, const std::string& Under = {})
+{
+    for (const TSPThemeGUIPanel* p : C.Panels) {
+        const auto* parent = p->Parent ? p->Parent->AsPanel() : nullptr;
+        if (p->Caption == Caption && (Under.empty() || (parent && parent->Caption == Under))) return p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Kestrel2, TheEditorStacksBothPlayersAndRowsThePageButtonsBelowThem)
+{
+    TSampler sampler;
+    Rig r(sampler);
+    const TKestrel2& c = *r.C;
+    ASSERT_EQ(c.EditorWidth, 784);
+    struct Row {
+        const char* Caption;
+        const char* Under;
+        zrp::PanelRect Bounds;
+    };
+    // Title at (1, 1), 780 wide and 32 high; every row 1 pixel under the one above.
+    const Row rows[] = {
+        {"Master", "", {1, 34, 390, 73}},          {"Env1", "", {392, 34, 174, 62}},
+        {"Env2", "", {567, 34, 213, 62}},          {"LFO1", "", {1, 108, 260, 62}},
+        {"LFO2", "", {262, 108, 260, 62}},         {"LFO3", "", {523, 108, 258, 62}},
+        {"Osc1", "", {1, 171, 780, 80}},           {"AMod", "Osc1", {305, 193, 153, 56}},
+        {"PMod", "Osc1", {459, 193, 153, 56}},     {"Pitch Release", "Osc1", {613, 193, 87, 56}},
+        {"Pitch Attack", "Osc1", {701, 172, 82, 76}}, {"Osc2", "", {1, 252, 780, 80}},
+        {"AMod", "Osc2", {305, 274, 153, 56}},     {"PMod", "Osc2", {459, 274, 153, 56}},
+        {"Pitch Release", "Osc2", {613, 274, 87, 56}}, {"Pitch Attack", "Osc2", {701, 253, 82, 76}},
+        {"VMod", "", {1, 353, 780, 150}},          {"Reverb", "", {1, 353, 780, 150}},
+        {"EQ", "", {1, 353, 780, 150}},
+    };
+    for (const Row& row : rows) {
+        const TSPThemeGUIPanel* p = PanelNamed(c, row.Caption, row.Under);
+        ASSERT_NE(p, nullptr) << row.Caption << " in " << row.Under;
+        EXPECT_EQ((zrp::PanelRect{p->AbsLeft, p->AbsTop, p->Width, p->Height}), row.Bounds)
+            << row.Caption << " in " << row.Under;
+    }
+    // The page buttons: one row in the gap under Osc2, 64 pixels apart, in the engine's order.
+    std::vector<std::pair<std::string, int32_t>> buttons;
+    for (const TSPThemeGUIPanel* p : c.Panels)
+        for (int32_t i = 0; i < p->Children.Count(); ++i)
+            if (const auto* b = dynamic_cast<const TSPThemeGUINoteBookButton*>(p->Children[i]);
+                b && b->GroupKey == 10) {
+                EXPECT_EQ(b->AbsTop, 334) << b->Caption;
+                buttons.emplace_back(b->Caption, b->AbsLeft);
+            }
+    std::sort(buttons.begin(), buttons.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const std::vector<std::string> order{"VFX", "Reverb", "Chorus", "Distortion", "XFilter",
+                                         "Delay", "Phaser", "EQ", "FX Out"};
+    ASSERT_EQ(buttons.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(buttons[i].first, order[i]);
+        EXPECT_EQ(buttons[i].second, 1 + 64 * int32_t(i)) << order[i];
+    }
+    EXPECT_EQ(c.LowerFrame, (zrp::PanelRect{-1, 332, 784, 173})) << "2 pixels round the buttons and the FX page";
+}
