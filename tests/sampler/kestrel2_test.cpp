@@ -441,3 +441,65 @@ TEST(Kestrel2, TheEditorStacksBothPlayersAndRowsThePageButtonsBelowThem)
     }
     EXPECT_EQ(c.LowerFrame, (zrp::PanelRect{-1, 332, 784, 173})) << "2 pixels round the buttons and the FX page";
 }
+
+namespace {
+double NoteHz(double Note) { return 440.0 * std::pow(2.0, (Note - 69.0) / 12.0); }
+} // namespace
+
+TEST(Kestrel2, LfoPitchIsHertzPerUnitUnderPmMethodZeroAndSemitonesUnderOne)
+{
+    constexpr int32_t kPmMethod = 98, kLfo1Rate = 82, kOsc1PitchLfo1 = 99;
+    for (const int32_t method : {0, 1}) {
+        SCOPED_TRACE(method);
+        TSampler sampler;
+        tlv_test::AddSineBank(sampler);
+        Rig r(sampler, {{kPmMethod, float(method)}, {kOsc1PitchLfo1, 1000}, {kLfo1Rate, 20}});
+        r.C->ReceiveMidi({kNoteOn, 81, 100, 0});
+        int32_t moved = 0;
+        for (int32_t b = 0; b < 40; ++b) {
+            r.Render(1);
+            TDSPSamplerInstrVoice2* v = r.Sounding();
+            ASSERT_NE(v, nullptr);
+            const double m = v->LFO[0].OutputValue;
+            if (std::fabs(m) > 0.05) ++moved;
+            const double want = method == 0 ? NoteHz(81) + 164.0 * m : NoteHz(81 + m);
+            ASSERT_NEAR(NoteHz(v->Players[0]->Pitch), want, 0.1) << b;
+            ASSERT_NEAR(NoteHz(v->Players[1]->Pitch), NoteHz(81), 0.1) << "no LFO amount on the second player";
+        }
+        EXPECT_GT(moved, 10);
+    }
+}
+
+TEST(Kestrel2, TheDiatonicSwitchAndASongKeyChangeRetuneAtOnce)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    Rig r(sampler, {{33, 2}});
+    r.C->ReceiveMidi({kNoteOn, 62, 100, 0});
+    r.Render(2);
+    TDSPSamplerInstrVoice2* v = r.Sounding();
+    ASSERT_NE(v, nullptr);
+    EXPECT_FLOAT_EQ(v->Tunes[0].OutputValue, 64.0f) << "D up two semitones";
+    r.C->SetParameter(35, 1);
+    EXPECT_FLOAT_EQ(v->Tunes[0].OutputValue, 65.0f) << "D up two steps of C major is F";
+    r.C->SongKey = 2;
+    r.C->KeyChanged();
+    EXPECT_FLOAT_EQ(v->Tunes[0].OutputValue, 66.0f) << "of D major, F sharp";
+    EXPECT_FLOAT_EQ(v->Tunes[1].OutputValue, 62.0f) << "the second player is not diatonic";
+}
+
+TEST(Kestrel2, APatchNamedEmptyShowsABlankCaption)
+{
+    const std::pair<const char*, const char*> cases[] = {{"Sine", "Sine"}, {"empty", ""}, {" Empty ", ""}};
+    for (const auto& [name, shown] : cases) {
+        TSampler sampler;
+        tlv_test::AddSineBank(sampler);
+        sampler.Banks.BankByNumber(tlv_test::kSineBankNumber)->Presets.Get(0)->Name = name;
+        Rig r(sampler);
+        for (const int32_t patch : {32, 53}) {
+            std::string text = "?";
+            r.C->GetParameterDisplay(2, patch, text, 0.0f);
+            EXPECT_EQ(text, shown) << name << " on " << patch;
+        }
+    }
+}
