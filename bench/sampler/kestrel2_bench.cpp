@@ -1,0 +1,99 @@
+// Kestrel2 holding 32 keys, each voice playing an organ and a string patch of TimGM6mb through its
+// two players, per 1 ms block, beside fluidsynth's fast render of the same keys layered on two
+// channels with the same programs. Items are player-voice-milliseconds, so items per second
+// compare the two engines per voice.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "sampler/kestrel2_card.h"
+#include "sampler/sampler.h"
+#include "sampler/sampler_family.h"
+#include "test_files.h"
+
+namespace {
+
+constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// Sustaining patches, so every voice sounds for as long as both engines run.
+constexpr int kOrgan = 16, kStrings = 48, kFirstKey = 36;
+
+std::string LayeredFile(const tlv_test::TempDir& dir, int keys, int seconds)
+{
+    const std::string midi = dir.File("layered" + std::to_string(seconds) + ".mid");
+    tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/gm_channels.py"), "layered",
+                          midi, std::to_string(keys), std::to_string(seconds), std::to_string(kOrgan),
+                          std::to_string(kStrings)});
+    return midi;
+}
+
+void Kestrel2PlayerVoices(benchmark::State& state)
+{
+    if (!std::filesystem::exists(kTimGM6mb)) {
+        state.SkipWithError("timgm6mb-soundfont is not installed");
+        return;
+    }
+    const int keys = int(state.range(0));
+    TSampler sampler;
+    const int32_t bank = sampler.Banks.LoadBank(kTimGM6mb, 0, false);
+    std::unique_ptr<TKestrel2> card(dynamic_cast<TKestrel2*>(*smp::Kestrel2RizudUdivMain()));
+    card->OwnBankMode = 0;
+    card->NamesFromOwnBank = 0;
+    card->Sampler = &sampler;
+    card->Initialize();
+    card->SetParameter(14, float(keys)); // a voice for every key
+    card->RequestPolyphony(card->GetVoiceCount(), card->ExtraVoices);
+    for (int32_t p : {18, 19})
+        card->SetParameter(p, float(bank));
+    card->SetParameter(32, kOrgan);
+    card->SetParameter(53, kStrings);
+    card->ProcessBlock(); // the pool is built here
+    for (int k = 0; k < keys; ++k)
+        card->ReceiveMidi({144, int16_t(kFirstKey + k), 100, 0});
+    for (auto _ : state)
+        card->ProcessBlock();
+    state.SetItemsProcessed(int64_t(state.iterations()) * keys * 2);
+    state.counters["sounding"] = double(card->SoundingCount);
+    state.counters["voices"] = double(card->GetVoiceCount());
+    state.counters["second player"] = card->SecondOn ? 1.0 : 0.0;
+}
+BENCHMARK(Kestrel2PlayerVoices)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+double FluidsynthSeconds(const tlv_test::TempDir& dir, int keys, int seconds)
+{
+    const std::string midi = LayeredFile(dir, keys, seconds);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = tlv_test::RunProgram(
+        {"fluidsynth", "-ni", "-R", "0", "-C", "0", "-r", "44100", "-F", dir.File("layered.wav"), kTimGM6mb, midi});
+    const auto t1 = std::chrono::steady_clock::now();
+    return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
+}
+
+// fluidsynth's time for one millisecond of the same layered keys: the difference of a long and a
+// short render, so its start-up and SoundFont loading cancel out.
+void FluidsynthLayeredVoices(benchmark::State& state)
+{
+    if (!tlv_test::HaveProgram("fluidsynth") || !std::filesystem::exists(kTimGM6mb)) {
+        state.SkipWithError("fluidsynth or timgm6mb-soundfont is not installed");
+        return;
+    }
+    constexpr int kShort = 1, kLong = 9;
+    const int keys = int(state.range(0));
+    tlv_test::TempDir dir;
+    for (auto _ : state) {
+        const double shortRun = FluidsynthSeconds(dir, keys, kShort);
+        const double longRun = FluidsynthSeconds(dir, keys, kLong);
+        if (shortRun < 0 || longRun < 0) {
+            state.SkipWithError("fluidsynth failed");
+            return;
+        }
+        state.SetIterationTime((longRun - shortRun) / double((kLong - kShort) * 1000));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * keys * 2);
+}
+BENCHMARK(FluidsynthLayeredVoices)->Arg(32)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+
+} // namespace
