@@ -241,6 +241,7 @@ TSamplerPlugin2::TSamplerPlugin2()
     ProgramChangeSelectsPreset = 1;
     SourcePending = 0;
     SequencerCount = 1;
+    SeqPitchDestination = 11; // "Tune": the sequencers move both players
     for (const Dest& d : kDests)
         AddVoiceModDest(d.Param, d.Name);
 }
