@@ -228,7 +228,8 @@ std::vector<TSBSample*> SelectSamples(const TSBSamples& samples, int32_t presele
     const auto& select = Hooks().SelectSamples;
     if (!select || samples.Count() == 0) return {};
     std::vector<std::string> names;
-    for (int32_t i = 0; i < samples.Count(); ++i) names.push_back(samples.Get(i) ? samples.Get(i)->Name() : "");
+    for (int32_t i = 0; i < samples.Count(); ++i)
+        names.push_back(samples.Get(i) ? samples.Get(i)->Name() : "");
     std::vector<TSBSample*> chosen;
     for (int32_t i : select(caption, names, preselect))
         if (TSBSample* sample = samples.Get(i)) chosen.push_back(sample);

@@ -405,15 +405,24 @@ TEST(Kestrel2, TheEditorStacksBothPlayersAndRowsThePageButtonsBelowThem)
     };
     // Title at (1, 1), 780 wide and 32 high; every row 1 pixel under the one above.
     const Row rows[] = {
-        {"Master", "", {1, 34, 390, 73}},          {"Env1", "", {392, 34, 174, 62}},
-        {"Env2", "", {567, 34, 213, 62}},          {"LFO1", "", {1, 108, 260, 62}},
-        {"LFO2", "", {262, 108, 260, 62}},         {"LFO3", "", {523, 108, 258, 62}},
-        {"Osc1", "", {1, 171, 780, 80}},           {"AMod", "Osc1", {305, 193, 153, 56}},
-        {"PMod", "Osc1", {459, 193, 153, 56}},     {"Pitch Release", "Osc1", {613, 193, 87, 56}},
-        {"Pitch Attack", "Osc1", {701, 172, 82, 76}}, {"Osc2", "", {1, 252, 780, 80}},
-        {"AMod", "Osc2", {305, 274, 153, 56}},     {"PMod", "Osc2", {459, 274, 153, 56}},
-        {"Pitch Release", "Osc2", {613, 274, 87, 56}}, {"Pitch Attack", "Osc2", {701, 253, 82, 76}},
-        {"VMod", "", {1, 353, 780, 150}},          {"Reverb", "", {1, 353, 780, 150}},
+        {"Master", "", {1, 34, 390, 73}},
+        {"Env1", "", {392, 34, 174, 62}},
+        {"Env2", "", {567, 34, 213, 62}},
+        {"LFO1", "", {1, 108, 260, 62}},
+        {"LFO2", "", {262, 108, 260, 62}},
+        {"LFO3", "", {523, 108, 258, 62}},
+        {"Osc1", "", {1, 171, 780, 80}},
+        {"AMod", "Osc1", {305, 193, 153, 56}},
+        {"PMod", "Osc1", {459, 193, 153, 56}},
+        {"Pitch Release", "Osc1", {613, 193, 87, 56}},
+        {"Pitch Attack", "Osc1", {701, 172, 82, 76}},
+        {"Osc2", "", {1, 252, 780, 80}},
+        {"AMod", "Osc2", {305, 274, 153, 56}},
+        {"PMod", "Osc2", {459, 274, 153, 56}},
+        {"Pitch Release", "Osc2", {613, 274, 87, 56}},
+        {"Pitch Attack", "Osc2", {701, 253, 82, 76}},
+        {"VMod", "", {1, 353, 780, 150}},
+        {"Reverb", "", {1, 353, 780, 150}},
         {"EQ", "", {1, 353, 780, 150}},
     };
     for (const Row& row : rows) {
@@ -432,8 +441,8 @@ TEST(Kestrel2, TheEditorStacksBothPlayersAndRowsThePageButtonsBelowThem)
                 buttons.emplace_back(b->Caption, b->AbsLeft);
             }
     std::sort(buttons.begin(), buttons.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    const std::vector<std::string> order{"VFX", "Reverb", "Chorus", "Distortion", "XFilter",
-                                         "Delay", "Phaser", "EQ", "FX Out"};
+    const std::vector<std::string> order{"VFX",   "Reverb", "Chorus", "Distortion", "XFilter",
+                                         "Delay", "Phaser", "EQ",     "FX Out"};
     ASSERT_EQ(buttons.size(), order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(buttons[i].first, order[i]);

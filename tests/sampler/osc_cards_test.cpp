@@ -568,6 +568,7 @@ TEST(SamplerOscCards, TheEditorHasTheFXLayersSecondExtraPanelInItsSecondStyle)
         EXPECT_EQ(extra->Caption, "");
         EXPECT_EQ(extra->Parent, c.Panels[size_t(c.BodyPanelIndex)]);
         EXPECT_EQ(extra->StyleIndex, c.StyleTable[2 * c.StyleSelectors[0] + 1]);
-        EXPECT_NE(c.StyleTable[2 * c.StyleSelectors[0] + 1], c.StyleTable[2 * c.StyleSelectors[0]]) << "a style of its own";
+        EXPECT_NE(c.StyleTable[2 * c.StyleSelectors[0] + 1], c.StyleTable[2 * c.StyleSelectors[0]])
+            << "a style of its own";
     }
 }

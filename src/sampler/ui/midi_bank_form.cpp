@@ -4,14 +4,13 @@
 #include <string>
 
 #include <QAbstractTableModel>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "sampler/sampler_banks.h"
+#include "sampler/ui/dialog_buttons.h"
 
 namespace {
 
@@ -21,7 +20,9 @@ constexpr int kColumnWidth = 200, kRowHeight = 18;
 // Rows are made as they are drawn: 16384 of them cost nothing until seen.
 class MidiBankRows : public QAbstractTableModel {
 public:
-    explicit MidiBankRows(const TSBGlobalMIDIBanks& banks, QObject* parent) : QAbstractTableModel(parent), banks_(banks) {}
+    explicit MidiBankRows(const TSBGlobalMIDIBanks& banks, QObject* parent) : QAbstractTableModel(parent), banks_(banks)
+    {
+    }
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kRows; }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
     QVariant data(const QModelIndex& index, int role) const override
@@ -55,18 +56,7 @@ TfrmSBMidiBank::TfrmSBMidiBank(const TSBGlobalMIDIBanks& banks, QWidget* parent)
     DrawGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DrawGrid1->setCurrentIndex(DrawGrid1->model()->index(0, 0));
     main->addWidget(DrawGrid1, 1);
-    auto* panel = new QWidget(this);
-    panel->setObjectName("QuickPanel1");
-    auto* buttons = new QHBoxLayout(panel);
-    auto* ok = new QPushButton("&Ok", panel);
-    ok->setObjectName("QuickButton1");
-    auto* cancel = new QPushButton("&Cancel", panel);
-    cancel->setObjectName("QuickButton2");
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    main->addWidget(panel);
-    connect(ok, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    smpui::AddDialogButtons(*this, *main, "QuickButton1", "QuickButton2");
 }
 
 int32_t TfrmSBMidiBank::CurrentRow() const { return std::max(DrawGrid1->currentIndex().row(), 0); }

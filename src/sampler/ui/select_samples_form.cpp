@@ -9,6 +9,7 @@
 
 #include "foundation/help_topics.h"
 #include "platform/user_interface.h"
+#include "sampler/ui/dialog_buttons.h"
 
 namespace {
 constexpr int32_t kHelpContext = 1059;
@@ -24,21 +25,11 @@ TAForm_Samples::TAForm_Samples(QWidget* parent) : TQuickForm(parent)
     lbSamples->setObjectName("lbSamples");
     lbSamples->setSelectionMode(QAbstractItemView::ExtendedSelection);
     main->addWidget(lbSamples);
-    auto* panel = new QWidget(this);
-    panel->setObjectName("QuickPanel1");
-    auto* buttons = new QHBoxLayout(panel);
-    auto* ok = new QPushButton("&Ok", panel);
-    ok->setObjectName("OkBtn");
-    auto* cancel = new QPushButton("&Cancel", panel);
-    cancel->setObjectName("CancelBtn");
-    auto* help = new QPushButton("&Help", panel);
+    const smpui::DialogButtons buttons =
+        smpui::AddDialogButtons(*this, *main, "OkBtn", "CancelBtn", [this] { OkBtnClick(); });
+    auto* help = new QPushButton("&Help", buttons.Panel);
     help->setObjectName("HelpBtn");
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help);
-    main->addWidget(panel);
-    connect(ok, &QPushButton::clicked, this, [this] { OkBtnClick(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    buttons.Row->addWidget(help);
     connect(help, &QPushButton::clicked, this, [] { ApplicationHelpCommand(kHelpCommandContext, kHelpContext); });
 }
 
@@ -68,8 +59,8 @@ void TAForm_Samples::OkBtnClick()
 
 namespace smpui {
 
-std::vector<int32_t> SelectSamples(const std::string& caption, const std::vector<std::string>& names,
-                                   int32_t preselect, QWidget* parent)
+std::vector<int32_t> SelectSamples(const std::string& caption, const std::vector<std::string>& names, int32_t preselect,
+                                   QWidget* parent)
 {
     TAForm_Samples dialog(parent);
     if (!caption.empty()) dialog.setWindowTitle(QString::fromStdString(caption));

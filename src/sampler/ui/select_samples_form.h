@@ -29,6 +29,6 @@ private:
 namespace smpui {
 // The dialog with its caption (when given) over the names, the entry at preselect selected when
 // it exists: the chosen entries, none when cancelled.
-std::vector<int32_t> SelectSamples(const std::string& caption, const std::vector<std::string>& names,
-                                   int32_t preselect, QWidget* parent);
+std::vector<int32_t> SelectSamples(const std::string& caption, const std::vector<std::string>& names, int32_t preselect,
+                                   QWidget* parent);
 } // namespace smpui

@@ -1,5 +1,5 @@
-// The sampler cards' editors (Melodrum, Sampler2, WaveSynth, Kestrel2) opened as the rack opens them: the card asks for its window, which
-// shows the whole drawn body, and a drag on a control sets that control's parameter.
+// The sampler cards' editors (Melodrum, Sampler2, WaveSynth, Kestrel2) opened as the rack opens them: the card asks for
+// its window, which shows the whole drawn body, and a drag on a control sets that control's parameter.
 #include <gtest/gtest.h>
 
 #include <memory>
