@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMainWindow>
@@ -25,11 +26,15 @@
 #include "../peak_frequency.h"
 #include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
+#include "foundation/application_hooks.h"
+#include "foundation/help_topics.h"
 #include "foundation/global_section.h"
 #include "lock_scope.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "restore_hooks.h"
 #include "sampler/mirage_base.h"
+#include "sampler/sample_io.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_banks.h"
 #include "sampler/sampler_hooks.h"
@@ -1214,4 +1219,69 @@ TEST_F(SamplerWindow, WithoutMdiMainPanelsTheWindowStandsAloneAndClosingHidesIt)
     window->ShowWindow();
     EXPECT_TRUE(window->isVisible()) << "shown again, not freed";
     TheApplication = saved;
+}
+
+TEST_F(SamplerWindow, TheInfoDialogShowsAndTakesBackAllFourTextsOnlyOnOk)
+{
+    TSamplerBank* bank = AddBank(0, 1, 1);
+    bank->BankName = "Kit";
+    bank->Author = "me";
+    bank->Copyright = "(c) me";
+    bank->Comment = "two\nlines";
+    bank->SetModified(false);
+    const auto fill = [](QWidget* modal, const char* button) {
+        auto* name = modal->findChild<QLineEdit*>("edtBankName");
+        auto* author = modal->findChild<QLineEdit*>("edtBankAuthor");
+        auto* copyright = modal->findChild<QLineEdit*>("edtCopyRight");
+        auto* comments = modal->findChild<QPlainTextEdit*>("moComments");
+        EXPECT_EQ(name->text(), "Kit");
+        EXPECT_EQ(author->text(), "me");
+        EXPECT_EQ(copyright->text(), "(c) me");
+        EXPECT_EQ(comments->toPlainText(), "two\nlines");
+        EXPECT_EQ(name->maxLength(), 64);
+        name->setText("Drums");
+        author->setText("you");
+        copyright->setText("(c) you");
+        comments->setPlainText("one");
+        tlv_test::ClickChild(modal, button);
+    };
+    tlv_test::ModalAnswerer answer;
+    answer.Then([&](QWidget* modal) { fill(modal, "QuickButton2"); });
+    EXPECT_FALSE(bank->EditInfo());
+    EXPECT_EQ(bank->BankName, "Kit");
+    EXPECT_FALSE(bank->Modified);
+    answer.Then([&](QWidget* modal) { fill(modal, "QuickButton1"); });
+    EXPECT_TRUE(bank->EditInfo());
+    EXPECT_EQ(bank->BankName, "Drums");
+    EXPECT_EQ(bank->Author, "you");
+    EXPECT_EQ(bank->Copyright, "(c) you");
+    EXPECT_EQ(bank->Comment, "one");
+    EXPECT_TRUE(bank->Modified);
+}
+
+TEST_F(SamplerWindow, TheSampleDialogsHelpOpensItsPage)
+{
+    TSamplerBank* bank = AddBank(0, 2, 1);
+    tlv_test::RestoreHooks<fnd::ApplicationHooks> restore{fnd::Hooks()};
+    const std::vector<THelpXTopic> savedTopics = HelpTopics;
+    const std::string savedFile = HelpFile;
+    RegisterHelpTopics();
+    HelpFile = "/d/help/Tolvane.chm";
+    std::string opened;
+    fnd::Hooks().HelpViewer = [&](const std::string& target) {
+        opened = target;
+        return true;
+    };
+    AcquireHelpComponent();
+    tlv_test::ModalAnswerer answer;
+    answer.Then([](QWidget* modal) {
+        tlv_test::ClickChild(modal, "HelpBtn");
+        EXPECT_TRUE(modal->isVisible()) << "help leaves the dialog open";
+        tlv_test::ClickChild(modal, "CancelBtn");
+    });
+    EXPECT_FALSE(smp::ExportSamples(bank->Samples, 0));
+    EXPECT_EQ(opened, "/d/help/Tolvane.chm::/html/SamplerSelectSamples.htm");
+    ReleaseHelpComponent();
+    HelpTopics = savedTopics;
+    HelpFile = savedFile;
 }
