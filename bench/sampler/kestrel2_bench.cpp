@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,11 +12,12 @@
 #include "sampler/kestrel2_card.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_family.h"
+#include "fluidsynth_timing.h"
 #include "test_files.h"
 
 namespace {
 
-constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+using bench_sampler::kTimGM6mb;
 // Sustaining patches, so every voice sounds for as long as both engines run.
 constexpr int kOrgan = 16, kStrings = 48, kFirstKey = 36;
 
@@ -62,37 +62,12 @@ void Kestrel2PlayerVoices(benchmark::State& state)
 }
 BENCHMARK(Kestrel2PlayerVoices)->Arg(32)->Unit(benchmark::kMicrosecond);
 
-double FluidsynthSeconds(const tlv_test::TempDir& dir, int keys, int seconds)
-{
-    const std::string midi = LayeredFile(dir, keys, seconds);
-    const auto t0 = std::chrono::steady_clock::now();
-    const int rc = tlv_test::RunProgram(
-        {"fluidsynth", "-ni", "-R", "0", "-C", "0", "-r", "44100", "-F", dir.File("layered.wav"), kTimGM6mb, midi});
-    const auto t1 = std::chrono::steady_clock::now();
-    return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
-}
-
-// fluidsynth's time for one millisecond of the same layered keys: the difference of a long and a
-// short render, so its start-up and SoundFont loading cancel out.
+// fluidsynth playing the same keys layered on two channels.
 void FluidsynthLayeredVoices(benchmark::State& state)
 {
-    if (!tlv_test::HaveProgram("fluidsynth") || !std::filesystem::exists(kTimGM6mb)) {
-        state.SkipWithError("fluidsynth or timgm6mb-soundfont is not installed");
-        return;
-    }
-    constexpr int kShort = 1, kLong = 9;
     const int keys = int(state.range(0));
-    tlv_test::TempDir dir;
-    for (auto _ : state) {
-        const double shortRun = FluidsynthSeconds(dir, keys, kShort);
-        const double longRun = FluidsynthSeconds(dir, keys, kLong);
-        if (shortRun < 0 || longRun < 0) {
-            state.SkipWithError("fluidsynth failed");
-            return;
-        }
-        state.SetIterationTime((longRun - shortRun) / double((kLong - kShort) * 1000));
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * keys * 2);
+    bench_sampler::TimeFluidsynthMillisecond(
+        state, [keys](const tlv_test::TempDir& dir, int seconds) { return LayeredFile(dir, keys, seconds); }, keys * 2);
 }
 BENCHMARK(FluidsynthLayeredVoices)->Arg(32)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
