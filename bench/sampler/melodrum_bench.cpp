@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -13,11 +12,12 @@
 #include "sampler/melodrum.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_family.h"
+#include "fluidsynth_timing.h"
 #include "test_files.h"
 
 namespace {
 
-constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+using bench_sampler::kTimGM6mb;
 
 std::string ChordFile(const tlv_test::TempDir& dir, int voices, int seconds)
 {
@@ -62,37 +62,12 @@ void MelodrumVoices(benchmark::State& state)
 }
 BENCHMARK(MelodrumVoices)->Arg(64)->Unit(benchmark::kMicrosecond);
 
-double FluidsynthSeconds(const tlv_test::TempDir& dir, int voices, int seconds)
-{
-    const std::string midi = ChordFile(dir, voices, seconds);
-    const auto t0 = std::chrono::steady_clock::now();
-    const int rc = tlv_test::RunProgram(
-        {"fluidsynth", "-ni", "-R", "0", "-C", "0", "-r", "44100", "-F", dir.File("chord.wav"), kTimGM6mb, midi});
-    const auto t1 = std::chrono::steady_clock::now();
-    return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
-}
-
-// fluidsynth's time for one millisecond of the same notes: the difference of a long and a short
-// render, so its start-up and SoundFont loading cancel out.
+// fluidsynth playing the same file.
 void FluidsynthChannelVoices(benchmark::State& state)
 {
-    if (!tlv_test::HaveProgram("fluidsynth") || !std::filesystem::exists(kTimGM6mb)) {
-        state.SkipWithError("fluidsynth or timgm6mb-soundfont is not installed");
-        return;
-    }
-    constexpr int kShort = 1, kLong = 9;
     const int voices = int(state.range(0));
-    tlv_test::TempDir dir;
-    for (auto _ : state) {
-        const double shortRun = FluidsynthSeconds(dir, voices, kShort);
-        const double longRun = FluidsynthSeconds(dir, voices, kLong);
-        if (shortRun < 0 || longRun < 0) {
-            state.SkipWithError("fluidsynth failed");
-            return;
-        }
-        state.SetIterationTime((longRun - shortRun) / double((kLong - kShort) * 1000));
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * voices);
+    bench_sampler::TimeFluidsynthMillisecond(
+        state, [voices](const tlv_test::TempDir& dir, int seconds) { return ChordFile(dir, voices, seconds); }, voices);
 }
 BENCHMARK(FluidsynthChannelVoices)->Arg(64)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 

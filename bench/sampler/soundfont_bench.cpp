@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,11 +11,12 @@
 #include "foundation/streams.h"
 #include "sampler/mirage_base.h"
 #include "sampler/sampler.h"
+#include "fluidsynth_timing.h"
 #include "test_files.h"
 
 namespace {
 
-constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+using bench_sampler::kTimGM6mb;
 constexpr int kFirstKey = 0, kKeys = 128; // the keys of gm_phrase.py chord
 constexpr int16_t kStrings = 48;
 
@@ -73,39 +73,20 @@ void Sampler1Voices(benchmark::State& state)
 }
 BENCHMARK(Sampler1Voices)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
-double FluidsynthSeconds(const tlv_test::TempDir& dir, int voices, int seconds)
+std::string ChordFile(const tlv_test::TempDir& dir, int voices, int seconds)
 {
     const std::string midi = dir.File("chord" + std::to_string(seconds) + ".mid");
     tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/gm_phrase.py"), "chord", midi,
                           std::to_string(voices), std::to_string(seconds)});
-    const auto t0 = std::chrono::steady_clock::now();
-    const int rc = tlv_test::RunProgram(
-        {"fluidsynth", "-ni", "-R", "0", "-C", "0", "-r", "44100", "-F", dir.File("chord.wav"), kTimGM6mb, midi});
-    const auto t1 = std::chrono::steady_clock::now();
-    return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
+    return midi;
 }
 
-// fluidsynth's time for one millisecond of the chord: the difference of a long and a short
-// render, so its start-up and SoundFont loading cancel out.
+// fluidsynth holding the same chord.
 void FluidsynthVoices(benchmark::State& state)
 {
-    if (!tlv_test::HaveProgram("fluidsynth") || !std::filesystem::exists(kTimGM6mb)) {
-        state.SkipWithError("fluidsynth or timgm6mb-soundfont is not installed");
-        return;
-    }
-    constexpr int kShort = 1, kLong = 9;
     const int voices = int(state.range(0));
-    tlv_test::TempDir dir;
-    for (auto _ : state) {
-        const double shortRun = FluidsynthSeconds(dir, voices, kShort);
-        const double longRun = FluidsynthSeconds(dir, voices, kLong);
-        if (shortRun < 0 || longRun < 0) {
-            state.SkipWithError("fluidsynth failed");
-            return;
-        }
-        state.SetIterationTime((longRun - shortRun) / double((kLong - kShort) * 1000));
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * voices);
+    bench_sampler::TimeFluidsynthMillisecond(
+        state, [voices](const tlv_test::TempDir& dir, int seconds) { return ChordFile(dir, voices, seconds); }, voices);
 }
 BENCHMARK(FluidsynthVoices)->Arg(32)->Arg(128)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 

@@ -459,7 +459,7 @@ bool TSBInstruments::CreateForSamples(const std::function<void(const std::functi
     if (!select) return false;
     std::vector<std::string> names;
     for (int32_t i = 0; i < Bank.Samples.Count(); ++i) names.push_back(Bank.Samples.Get(i)->Name());
-    const std::vector<int32_t> chosen = select(kCreateForSamplesCaption, names);
+    const std::vector<int32_t> chosen = select(kCreateForSamplesCaption, names, -1);
     if (chosen.empty()) return false;
     bool made = false;
     const auto create = [&] { made = CreateForSamples(chosen); };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "cards/zrp/zrp_panels.h"
 #include "cards/zrp/zrp_voice.h"
 #include "sampler/sampler_card_base.h"
 
@@ -33,6 +34,15 @@ inline constexpr std::array<PlayerParams, 2> kPlayerParams{{
 inline constexpr int32_t kK2InterpQuality = 17;
 inline constexpr int32_t kK2UseInstrEnv = 668;
 inline constexpr int32_t kK2NeverInstrEnv = 669;
+
+// The editor's panels (editor pixels) under the title panel: one row per player, the engine's
+// lower area below them with a row of page buttons in the gap.
+struct TwoPlayerPanels {
+    zrp::PanelRect Master, Env1, Env2, Lfo1, Lfo2, Lfo3, Lower;
+    std::array<zrp::PanelRect, 2> Osc, AMod, PMod, PitchRelease, PitchAttack;
+};
+TwoPlayerPanels TwoPlayerLayout(const zrp::PanelRect& Title);
+inline constexpr int32_t kPageButtonStep = 64;
 
 } // namespace smp
 
@@ -89,6 +99,8 @@ public:
     void ParameterChanged(int32_t Index) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     void CreatePanels() override;
+    void LayoutPanels() override;
+    void UpdatePanels() override;
     void PrepareEditor() override;
     void Process() override;
     bool ProcessBlock() override;
@@ -101,6 +113,8 @@ public:
 
     // Player 2's panels: Osc2 and its PMod, AMod, Pitch Attack and Pitch Release (-1 without an editor).
     std::array<int32_t, 5> Osc2Ui{-1, -1, -1, -1, -1};
+    // The frame drawn round the lower area and its page buttons (editor pixels).
+    zrp::PanelRect LowerFrame;
 
 protected:
     // A voice with two instrument players attached to the card's records.
@@ -115,6 +129,7 @@ protected:
     uint8_t IgnoreInstrEnv() const;
     void ApplyInstrEnvSwitch();
     void ReadSelection(int32_t N);
+    zrp::PanelRect TitleRect() const;
 };
 
 class TKestrel2 : public TSamplerPlugin2 {

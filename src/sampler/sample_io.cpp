@@ -19,6 +19,7 @@
 #include "platform/user_interface.h"
 #include "sampler/bank_model.h"
 #include "sampler/sampler_bank.h"
+#include "sampler/sampler_hooks.h"
 #include "soundengine/engine_client_calls.h"
 
 namespace smp {
@@ -214,6 +215,35 @@ bool ExportWave(const TSBSample& sample, bool dialog, const std::string& path)
     }
     if (target.empty()) return false;
     return SaveWave(sample, target) > 0;
+}
+
+bool ExportById(const TSBSamples& samples, int32_t id, bool dialog, const std::string& path)
+{
+    const TSBSample* sample = samples.FindById(id);
+    return sample && ExportWave(*sample, dialog, path);
+}
+
+std::vector<TSBSample*> SelectSamples(const TSBSamples& samples, int32_t preselect, const std::string& caption)
+{
+    const auto& select = Hooks().SelectSamples;
+    if (!select || samples.Count() == 0) return {};
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < samples.Count(); ++i)
+        names.push_back(samples.Get(i) ? samples.Get(i)->Name() : "");
+    std::vector<TSBSample*> chosen;
+    for (int32_t i : select(caption, names, preselect))
+        if (TSBSample* sample = samples.Get(i)) chosen.push_back(sample);
+    return chosen;
+}
+
+bool ExportSamples(const TSBSamples& samples, int32_t preselect)
+{
+    bool any = false;
+    for (const TSBSample* sample : SelectSamples(samples, preselect, "Export Sample/s")) {
+        if (!ExportById(samples, sample->Header.Id, true, {})) break;
+        any = true;
+    }
+    return any;
 }
 
 void SetScaleForAll(TSBSamples& samples, const std::function<void(const std::function<void()>&)>& locked)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/streams.h"
 
@@ -32,6 +33,14 @@ int64_t SaveWave(const TSBSample& sample, const std::string& path);
 // With dialog the user picks the path (starting from path's folder), else path is used; true
 // when bytes were written.
 bool ExportWave(const TSBSample& sample, bool dialog, const std::string& path);
+// ExportWave of the sample with the Id; false when none has it.
+bool ExportById(const TSBSamples& samples, int32_t id, bool dialog, const std::string& path);
+// The selection dialog over the sample names (the entry at preselect selected): the chosen
+// samples in list order; none for an empty list or when cancelled.
+std::vector<TSBSample*> SelectSamples(const TSBSamples& samples, int32_t preselect, const std::string& caption);
+// "Export Sample/s": the chosen samples, each with its save dialog in list order, until one
+// fails or is cancelled. True when any was written.
+bool ExportSamples(const TSBSamples& samples, int32_t preselect);
 // Asks for a value 1000..32767 and sets every sample's scale to its reciprocal, inside locked
 // when given (never while the question is open).
 void SetScaleForAll(TSBSamples& samples, const std::function<void(const std::function<void()>&)>& locked = {});

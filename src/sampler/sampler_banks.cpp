@@ -107,10 +107,10 @@ TSBMidiBank* TSBGlobalMIDIBanks::FindByNumber(int32_t global) const
     return nullptr;
 }
 
-int32_t TSBGlobalMIDIBanks::SelectNumber()
+int32_t TSBGlobalMIDIBanks::SelectNumber() const
 {
     const auto& select = smp::Hooks().SelectBankNumber;
-    return select ? select() : -1;
+    return select ? select(*this) : -1;
 }
 
 // ---- the list
@@ -187,7 +187,7 @@ int32_t TSamplerBanks::LoadBank(const std::string& fileName, int32_t number, boo
 
 TSamplerBank* TSamplerBanks::OpenBank(const std::string& fileName, int32_t number)
 {
-    if (number == -1) number = TSBGlobalMIDIBanks::SelectNumber();
+    if (number == -1) number = GlobalMIDIBanks.SelectNumber();
     if (number < 0) return nullptr;
     std::string path = fnd::TrimBlanks(fileName);
     if (path.empty() || !smp::IsFile(path)) path = BrowseBankFile();
@@ -204,7 +204,7 @@ TSamplerBank* TSamplerBanks::OpenBank(const std::string& fileName, int32_t numbe
 
 TSamplerBank* TSamplerBanks::NewBank(int32_t number, int32_t kind)
 {
-    if (number < 0) number = TSBGlobalMIDIBanks::SelectNumber();
+    if (number < 0) number = GlobalMIDIBanks.SelectNumber();
     if (number < 0) return nullptr;
     if (NumberUsed(number) && !AskYes("That bank is already being used, would you like to continue anyway?"))
         return nullptr;

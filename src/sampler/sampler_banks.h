@@ -24,7 +24,8 @@ public:
     TSBMidiBank* Get(int32_t i) const { return i >= 0 && i < Count() ? items_[size_t(i)] : nullptr; }
     TSBMidiBank* FindByNumber(int32_t global) const;
     bool NumberUsed(int32_t global) const { return FindByNumber(global) != nullptr; }
-    static int32_t SelectNumber();
+    // The number dialog over this map: the chosen number, -1 when cancelled.
+    int32_t SelectNumber() const;
 
 private:
     std::vector<TSBMidiBank*> items_; // maps owned by the banks

@@ -9,6 +9,7 @@
 
 class TMirageBase;
 class TSampler;
+class TSBGlobalMIDIBanks;
 
 namespace smp {
 
@@ -20,7 +21,7 @@ struct BankInfoTexts {
 struct SamplerHooks {
     // The MIDI bank number dialog: the chosen root number, -1 when cancelled. While empty,
     // every question for a number answers -1.
-    std::function<int32_t()> SelectBankNumber;
+    std::function<int32_t(const TSBGlobalMIDIBanks& banks)> SelectBankNumber;
     // Shows the sampler's window, creating it first; while empty the sampler has no window.
     std::function<void(TSampler& sampler)> ShowEditor;
     // The hidden audition card of the rack the sampler's project plays; while empty (or null)
@@ -31,9 +32,10 @@ struct SamplerHooks {
     std::function<void(int32_t destination)> SetKeyboardDest;
     // The bank information dialog over the texts: true on OK. While empty nothing can be edited.
     std::function<bool(BankInfoTexts& texts)> EditBankInfo;
-    // The sample-selection dialog with its caption: the chosen entries, none when cancelled
-    // (and while empty).
-    std::function<std::vector<int32_t>(const std::string& caption, const std::vector<std::string>& names)>
+    // The sample-selection dialog with its caption, the entry at preselect (when there is one)
+    // selected: the chosen entries, none when cancelled (and while empty).
+    std::function<std::vector<int32_t>(const std::string& caption, const std::vector<std::string>& names,
+                                       int32_t preselect)>
         SelectSamples;
 };
 SamplerHooks& Hooks();

@@ -19,6 +19,10 @@ namespace {
 constexpr int16_t kProgramChange = 192;
 constexpr int16_t kEditorHeight = 591;
 constexpr int32_t kSubPanelShift = 100;
+// "Tune": the voice-modulation destination the step sequencers' pitch goes to.
+constexpr int32_t kTuneParam = 11;
+// Asks the FX layer to make its second extra editor panel.
+constexpr int32_t kMakeFXPanel = -10101010;
 // The controller values the framework derives from the modulation wheels.
 constexpr int32_t kW152 = 152, kW153 = 153, kW158 = 158, kW159 = 159;
 
@@ -214,6 +218,8 @@ TSCSamplerCard2Base::TSCSamplerCard2Base()
     ProgramChangeSelectsPreset = 1;
     SourcePending = 0;
     SequencerCount = 1;
+    SeqPitchDestination = kTuneParam;
+    FXExtraPanel = kMakeFXPanel;
     for (const Dest& d : kDests)
         AddVoiceModDest(d.Param, d.Name);
 }

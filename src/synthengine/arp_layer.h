@@ -432,6 +432,8 @@ public:
     int32_t ComposeAlter = 0;
     int32_t ComposeChord = 0;
     float Seq1ToPitch = 0.0f, Seq2ToPitch = 0.0f;
+    // The parameter whose modulation value receives the sequencers' pitch; -1 for none.
+    int32_t SeqPitchDestination = -1;
     int32_t Seq1Panel = -1, Seq2Panel = -1;
     bool ArpLayerEnabled = false;
     std::array<int16_t, synth::kArpRoleCount + 1> ArpRoleIndex = MakeUnplaced();

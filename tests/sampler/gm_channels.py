@@ -8,6 +8,9 @@ gm_channels.py write OUT.mid   one note after another on every channel: each mel
 gm_channels.py chord OUT.mid VOICES SECONDS
                                VOICES notes held together for SECONDS, spread over the sixteen
                                channels with their programs of the file above, for timing renders
+gm_channels.py layered OUT.mid VOICES SECONDS PROGRAM1 PROGRAM2
+                               the same VOICES keys held for SECONDS on channel 1 (PROGRAM1) and
+                               channel 2 (PROGRAM2): two layered patches per key
 gm_channels.py events IN.mid   the file's events as read back by mido, one a line:
                                milliseconds kind channel number value
                                (kind: on, off, program, cc, bend; the last line is "end")
@@ -83,6 +86,27 @@ def chord(path, voices, seconds):
     song.save(path)
 
 
+def layered(path, voices, seconds, program1, program2):
+    track = mido.MidiTrack()
+    track.append(mido.MetaMessage("set_tempo", tempo=TEMPO, time=0))
+    for channel, program in ((0, program1), (1, program2)):
+        track.append(mido.Message("program_change", channel=channel, program=int(program), time=0))
+    keys = [36 + k for k in range(int(voices))]
+    for key in keys:
+        for channel in (0, 1):
+            track.append(mido.Message("note_on", channel=channel, note=key, velocity=100, time=0))
+    ticks = int(float(seconds) * 2 * TICKS)
+    first = True
+    for key in keys:
+        for channel in (0, 1):
+            track.append(mido.Message("note_off", channel=channel, note=key, velocity=0, time=ticks if first else 0))
+            first = False
+    track.append(mido.MetaMessage("end_of_track", time=0))
+    song = mido.MidiFile(ticks_per_beat=TICKS)
+    song.tracks.append(track)
+    song.save(path)
+
+
 def events(path):
     ms = 0.0
     for message in mido.MidiFile(path):
@@ -102,4 +126,4 @@ def events(path):
 
 
 if __name__ == "__main__":
-    {"write": write, "chord": chord, "events": events}[sys.argv[1]](*sys.argv[2:])
+    {"write": write, "chord": chord, "layered": layered, "events": events}[sys.argv[1]](*sys.argv[2:])

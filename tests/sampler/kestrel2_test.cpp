@@ -2,6 +2,7 @@
 // second player's switch, program changes and the instrument-envelope switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "sampler/sampler.h"
 #include "sampler/sampler_family.h"
 #include "sine_bank.h"
+#include "themes/button_controls.h"
 
 namespace {
 
@@ -376,3 +378,137 @@ TEST(Kestrel2, OlderProgramsMoveTheSequencerBlockAndResetWhatTheyLacked)
 }
 
 } // namespace
+
+namespace {
+
+const TSPThemeGUIPanel* PanelNamed(const TKestrel2& C, const std::string& Caption, const std::string& Under = {})
+{
+    for (const TSPThemeGUIPanel* p : C.Panels) {
+        const auto* parent = p->Parent ? p->Parent->AsPanel() : nullptr;
+        if (p->Caption == Caption && (Under.empty() || (parent && parent->Caption == Under))) return p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Kestrel2, TheEditorStacksBothPlayersAndRowsThePageButtonsBelowThem)
+{
+    TSampler sampler;
+    Rig r(sampler);
+    const TKestrel2& c = *r.C;
+    ASSERT_EQ(c.EditorWidth, 784);
+    struct Row {
+        const char* Caption;
+        const char* Under;
+        zrp::PanelRect Bounds;
+    };
+    // Title at (1, 1), 780 wide and 32 high; every row 1 pixel under the one above.
+    const Row rows[] = {
+        {"Master", "", {1, 34, 390, 73}},
+        {"Env1", "", {392, 34, 174, 62}},
+        {"Env2", "", {567, 34, 213, 62}},
+        {"LFO1", "", {1, 108, 260, 62}},
+        {"LFO2", "", {262, 108, 260, 62}},
+        {"LFO3", "", {523, 108, 258, 62}},
+        {"Osc1", "", {1, 171, 780, 80}},
+        {"AMod", "Osc1", {305, 193, 153, 56}},
+        {"PMod", "Osc1", {459, 193, 153, 56}},
+        {"Pitch Release", "Osc1", {613, 193, 87, 56}},
+        {"Pitch Attack", "Osc1", {701, 172, 82, 76}},
+        {"Osc2", "", {1, 252, 780, 80}},
+        {"AMod", "Osc2", {305, 274, 153, 56}},
+        {"PMod", "Osc2", {459, 274, 153, 56}},
+        {"Pitch Release", "Osc2", {613, 274, 87, 56}},
+        {"Pitch Attack", "Osc2", {701, 253, 82, 76}},
+        {"VMod", "", {1, 353, 780, 150}},
+        {"Reverb", "", {1, 353, 780, 150}},
+        {"EQ", "", {1, 353, 780, 150}},
+    };
+    for (const Row& row : rows) {
+        const TSPThemeGUIPanel* p = PanelNamed(c, row.Caption, row.Under);
+        ASSERT_NE(p, nullptr) << row.Caption << " in " << row.Under;
+        EXPECT_EQ((zrp::PanelRect{p->AbsLeft, p->AbsTop, p->Width, p->Height}), row.Bounds)
+            << row.Caption << " in " << row.Under;
+    }
+    // The page buttons: one row in the gap under Osc2, 64 pixels apart, in the engine's order.
+    std::vector<std::pair<std::string, int32_t>> buttons;
+    for (const TSPThemeGUIPanel* p : c.Panels)
+        for (int32_t i = 0; i < p->Children.Count(); ++i)
+            if (const auto* b = dynamic_cast<const TSPThemeGUINoteBookButton*>(p->Children[i]);
+                b && b->GroupKey == 10) {
+                EXPECT_EQ(b->AbsTop, 334) << b->Caption;
+                buttons.emplace_back(b->Caption, b->AbsLeft);
+            }
+    std::sort(buttons.begin(), buttons.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const std::vector<std::string> order{"VFX",   "Reverb", "Chorus", "Distortion", "XFilter",
+                                         "Delay", "Phaser", "EQ",     "FX Out"};
+    ASSERT_EQ(buttons.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(buttons[i].first, order[i]);
+        EXPECT_EQ(buttons[i].second, 1 + 64 * int32_t(i)) << order[i];
+    }
+    EXPECT_EQ(c.LowerFrame, (zrp::PanelRect{-1, 332, 784, 173})) << "2 pixels round the buttons and the FX page";
+}
+
+namespace {
+double NoteHz(double Note) { return 440.0 * std::pow(2.0, (Note - 69.0) / 12.0); }
+} // namespace
+
+TEST(Kestrel2, LfoPitchIsHertzPerUnitUnderPmMethodZeroAndSemitonesUnderOne)
+{
+    constexpr int32_t kPmMethod = 98, kLfo1Rate = 82, kOsc1PitchLfo1 = 99;
+    for (const int32_t method : {0, 1}) {
+        SCOPED_TRACE(method);
+        TSampler sampler;
+        tlv_test::AddSineBank(sampler);
+        Rig r(sampler, {{kPmMethod, float(method)}, {kOsc1PitchLfo1, 1000}, {kLfo1Rate, 20}});
+        r.C->ReceiveMidi({kNoteOn, 81, 100, 0});
+        int32_t moved = 0;
+        for (int32_t b = 0; b < 40; ++b) {
+            r.Render(1);
+            TDSPSamplerInstrVoice2* v = r.Sounding();
+            ASSERT_NE(v, nullptr);
+            const double m = v->LFO[0].OutputValue;
+            if (std::fabs(m) > 0.05) ++moved;
+            const double want = method == 0 ? NoteHz(81) + 164.0 * m : NoteHz(81 + m);
+            ASSERT_NEAR(NoteHz(v->Players[0]->Pitch), want, 0.1) << b;
+            ASSERT_NEAR(NoteHz(v->Players[1]->Pitch), NoteHz(81), 0.1) << "no LFO amount on the second player";
+        }
+        EXPECT_GT(moved, 10);
+    }
+}
+
+TEST(Kestrel2, TheDiatonicSwitchAndASongKeyChangeRetuneAtOnce)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    Rig r(sampler, {{33, 2}});
+    r.C->ReceiveMidi({kNoteOn, 62, 100, 0});
+    r.Render(2);
+    TDSPSamplerInstrVoice2* v = r.Sounding();
+    ASSERT_NE(v, nullptr);
+    EXPECT_FLOAT_EQ(v->Tunes[0].OutputValue, 64.0f) << "D up two semitones";
+    r.C->SetParameter(35, 1);
+    EXPECT_FLOAT_EQ(v->Tunes[0].OutputValue, 65.0f) << "D up two steps of C major is F";
+    r.C->SongKey = 2;
+    r.C->KeyChanged();
+    EXPECT_FLOAT_EQ(v->Tunes[0].OutputValue, 66.0f) << "of D major, F sharp";
+    EXPECT_FLOAT_EQ(v->Tunes[1].OutputValue, 62.0f) << "the second player is not diatonic";
+}
+
+TEST(Kestrel2, APatchNamedEmptyShowsABlankCaption)
+{
+    const std::pair<const char*, const char*> cases[] = {{"Sine", "Sine"}, {"empty", ""}, {" Empty ", ""}};
+    for (const auto& [name, shown] : cases) {
+        TSampler sampler;
+        tlv_test::AddSineBank(sampler);
+        sampler.Banks.BankByNumber(tlv_test::kSineBankNumber)->Presets.Get(0)->Name = name;
+        Rig r(sampler);
+        for (const int32_t patch : {32, 53}) {
+            std::string text = "?";
+            r.C->GetParameterDisplay(2, patch, text, 0.0f);
+            EXPECT_EQ(text, shown) << name << " on " << patch;
+        }
+    }
+}

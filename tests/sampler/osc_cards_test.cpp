@@ -526,3 +526,49 @@ TEST(SamplerOscCards, ASineBankSoundsAtTheNotesPitch)
 }
 
 } // namespace
+TEST(SamplerOscCards, TheStepSequencersPitchMovesThePlayerThroughTune)
+{
+    constexpr int32_t kPower = kOscCardFirstSeq64, kToPitch = kOscCardFirstSeq64 + 19;
+    constexpr int32_t kFirstStep = kOscCardFirstSeq64 + 49, kStepValues = 5, kStep = 5;
+    struct Case {
+        int32_t power, toPitch;
+        float shift; // semitones above the note
+    };
+    for (const CardKind& k : kCards) {
+        for (const Case c : {Case{1, 100, 5.0f}, Case{1, 50, 2.5f}, Case{1, 0, 0.0f}, Case{0, 100, 0.0f}}) {
+            SCOPED_TRACE(std::string(k.name) + " power " + std::to_string(c.power) + " amount " +
+                         std::to_string(c.toPitch));
+            TSampler sampler;
+            tlv_test::AddSineBank(sampler);
+            Rig r(k.make, sampler);
+            r.C->SetParameter(kPower, float(c.power));
+            r.C->SetParameter(kToPitch, float(c.toPitch));
+            for (int32_t s = 0; s < 16; ++s)
+                r.C->SetParameter(kFirstStep + kStepValues * s, kStep);
+            r.On(60);
+            for (int32_t b = 0; b < 5; ++b) {
+                r.Render(1);
+                ASSERT_NE(r.Playing(), nullptr);
+                EXPECT_NEAR(r.Playing()->Player->Pitch, 60.0f + c.shift, 1e-3) << b;
+            }
+        }
+    }
+}
+
+TEST(SamplerOscCards, TheEditorHasTheFXLayersSecondExtraPanelInItsSecondStyle)
+{
+    for (const CardKind& k : kCards) {
+        SCOPED_TRACE(k.name);
+        TSampler sampler;
+        Rig r(k.make, sampler);
+        const TSCSamplerCard2Base& c = *r.C;
+        ASSERT_GE(c.FXExtraPanel, 0);
+        ASSERT_LT(size_t(c.FXExtraPanel), c.Panels.size());
+        const TSPThemeGUIPanel* extra = c.Panels[size_t(c.FXExtraPanel)];
+        EXPECT_EQ(extra->Caption, "");
+        EXPECT_EQ(extra->Parent, c.Panels[size_t(c.BodyPanelIndex)]);
+        EXPECT_EQ(extra->StyleIndex, c.StyleTable[2 * c.StyleSelectors[0] + 1]);
+        EXPECT_NE(c.StyleTable[2 * c.StyleSelectors[0] + 1], c.StyleTable[2 * c.StyleSelectors[0]])
+            << "a style of its own";
+    }
+}

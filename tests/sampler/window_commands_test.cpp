@@ -319,7 +319,7 @@ TEST_F(WindowCommands, CreateForSamplesAsksThenMakesAnInstrumentPerChosenSample)
     std::string caption;
     std::vector<std::string> offered;
     std::vector<int32_t> answer;
-    smp::Hooks().SelectSamples = [&](const std::string& c, const std::vector<std::string>& names) {
+    smp::Hooks().SelectSamples = [&](const std::string& c, const std::vector<std::string>& names, int32_t) {
         caption = c;
         offered = names;
         return answer;

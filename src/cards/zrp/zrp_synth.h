@@ -639,6 +639,9 @@ public:
             s.BuildMatrixRows(1);
             VoiceTickCount = ModulationDivider;
         }
+        const int32_t pitchTo = this->SeqPitchDestination;
+        float* seqPitch = pitchTo >= 1 && size_t(pitchTo) < acc.size() ? &acc[size_t(pitchTo)] : nullptr;
+        if (seqPitch) *seqPitch = 0.0f;
         if (VoiceTickCount < ModulationDivider) return;
         if (Roles.HasGroup(Group::Matrix1))
             RunMatrix(s.Matrices[0], Roles, 1, acc, [&](int32_t n) { return ModSources.Matrix1Value(n, in); });
@@ -646,7 +649,18 @@ public:
             if (s.Matrices[1].Rebuild) s.BuildMatrixRows(2);
             RunMatrix(s.Matrices[1], Roles, 2, acc, [&](int32_t n) { return ModSources.Value(n, in); });
         }
+        if (seqPitch) *seqPitch += SequencerPitch();
         ApplyAccumulator(V, FirstTick);
+    }
+
+    // The gate sequencers' and the 64-step sequencers' pitch outputs, each times its amount.
+    float SequencerPitch() const
+    {
+        const zrp::SourceValues& out = ModSources.Values;
+        float pitch = out.Seq[2] * this->Seq1ToPitch + out.Seq[6] * this->Seq2ToPitch;
+        for (int32_t q = 0; q < this->SequencerCount && q < synth::kSeq64MaxSequencers; ++q)
+            pitch += out.Seq64[size_t(4 * q + 2)] * this->PitchAmount[size_t(q)];
+        return pitch;
     }
 
     // (1 + the accumulator entry) of a role's parameter; 1 for an absent role.

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QScrollArea>
 #include <QComboBox>
@@ -40,6 +41,7 @@
 #include "sampler/sampler_hooks.h"
 #include "sampler/wave_view.h"
 #include "sampler/ui/envelope_graph_view.h"
+#include "sampler/ui/midi_bank_form.h"
 #include "sampler/ui/select_samples_form.h"
 #include "sampler/ui/sound_font_info_form.h"
 #include "song/rack_interface.h"
@@ -205,6 +207,16 @@ TAForm_Sampler::TAForm_Sampler(QWidget* owner, TSampler& sampler) : TSequencerMD
     PC_Banks->addTab(BuildInstrumentsPage(), "Instruments And Presets");
     PC_Banks->hide();
     main->addWidget(PC_Banks, 1);
+    if (!MdiMainWindows()) {
+        // A window of its own, hidden until shown; the main window still owns it.
+        QWidget* top = owner ? owner->window() : nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            sub->setWidget(nullptr);
+            delete sub;
+        }
+        setParent(top, Qt::Window);
+        hide();
+    }
     OpenWindows()[&FSampler] = this;
     Commands.Export = [](TAForm_Sampler& w) { w.btnExportSampleClick(); };
     Commands.Purge = [](TAForm_Sampler& w) { w.btnPurgeSamplesClick(); };
@@ -1627,7 +1639,7 @@ void TAForm_Sampler::UpdateMenus()
 
 void TAForm_Sampler::btnExportSampleClick()
 {
-    if (const TSBSample* sample = CurrentSample()) smp::ExportWave(*sample, true, {});
+    if (const TSamplerBank* bank = CurrentBank()) smp::ExportSamples(bank->Samples, lbSamples->currentRow());
 }
 
 void TAForm_Sampler::btnPurgeSamplesClick()
@@ -1765,7 +1777,7 @@ void TAForm_Sampler::CreatePresetsForInstruments()
     }
     if (Level() == ZoneLevel::Instruments) {
         const std::vector<int32_t> chosen =
-            smpui::SelectSamples(TSBInstruments::kCreateForSamplesCaption, SampleNames(*bank), this);
+            smpui::SelectSamples(TSBInstruments::kCreateForSamplesCaption, SampleNames(*bank), -1, this);
         if (!chosen.empty()) smp::CreateInstrumentsForSamples(*bank, chosen, BracketIf(true));
         return;
     }
@@ -1959,8 +1971,12 @@ void InstallSamplerWindow(SamplerWindowHost host)
     smp::Hooks().EditBankInfo = [](smp::BankInfoTexts& texts) {
         return EditBankInfo(texts, QApplication::activeWindow());
     };
-    smp::Hooks().SelectSamples = [](const std::string& caption, const std::vector<std::string>& names) {
-        return SelectSamples(caption, names, QApplication::activeWindow());
+    smp::Hooks().SelectSamples = [](const std::string& caption, const std::vector<std::string>& names,
+                                    int32_t preselect) {
+        return SelectSamples(caption, names, preselect, QApplication::activeWindow());
+    };
+    smp::Hooks().SelectBankNumber = [](const TSBGlobalMIDIBanks& banks) {
+        return SelectBankNumber(banks, QApplication::activeWindow());
     };
     smp::Hooks().ShowEditor = [host = std::move(host)](TSampler& sampler) {
         TAForm_Sampler* window = SamplerWindowOf(sampler);

@@ -7,7 +7,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/help_topics.h"
 #include "platform/user_interface.h"
+#include "sampler/ui/dialog_buttons.h"
+
+namespace {
+constexpr int32_t kHelpContext = 1059;
+}
 
 TAForm_Samples::TAForm_Samples(QWidget* parent) : TQuickForm(parent)
 {
@@ -19,18 +25,12 @@ TAForm_Samples::TAForm_Samples(QWidget* parent) : TQuickForm(parent)
     lbSamples->setObjectName("lbSamples");
     lbSamples->setSelectionMode(QAbstractItemView::ExtendedSelection);
     main->addWidget(lbSamples);
-    auto* panel = new QWidget(this);
-    panel->setObjectName("QuickPanel1");
-    auto* buttons = new QHBoxLayout(panel);
-    auto* ok = new QPushButton("&Ok", panel);
-    ok->setObjectName("OkBtn");
-    auto* cancel = new QPushButton("&Cancel", panel);
-    cancel->setObjectName("CancelBtn");
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    main->addWidget(panel);
-    connect(ok, &QPushButton::clicked, this, [this] { OkBtnClick(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    const smpui::DialogButtons buttons =
+        smpui::AddDialogButtons(*this, *main, "OkBtn", "CancelBtn", [this] { OkBtnClick(); });
+    auto* help = new QPushButton("&Help", buttons.Panel);
+    help->setObjectName("HelpBtn");
+    buttons.Row->addWidget(help);
+    connect(help, &QPushButton::clicked, this, [] { ApplicationHelpCommand(kHelpCommandContext, kHelpContext); });
 }
 
 void TAForm_Samples::SetNames(const std::vector<std::string>& names)
@@ -59,12 +59,13 @@ void TAForm_Samples::OkBtnClick()
 
 namespace smpui {
 
-std::vector<int32_t> SelectSamples(const std::string& caption, const std::vector<std::string>& names,
+std::vector<int32_t> SelectSamples(const std::string& caption, const std::vector<std::string>& names, int32_t preselect,
                                    QWidget* parent)
 {
     TAForm_Samples dialog(parent);
-    dialog.setWindowTitle(QString::fromStdString(caption));
+    if (!caption.empty()) dialog.setWindowTitle(QString::fromStdString(caption));
     dialog.SetNames(names);
+    if (preselect >= 0 && preselect < dialog.List()->count()) dialog.List()->setCurrentRow(preselect);
     if (dialog.ShowModal() != mrOk) return {};
     return dialog.Selected();
 }

@@ -27,7 +27,8 @@ private:
 };
 
 namespace smpui {
-// The dialog with its caption over the names: the chosen entries, none when cancelled.
-std::vector<int32_t> SelectSamples(const std::string& caption, const std::vector<std::string>& names,
+// The dialog with its caption (when given) over the names, the entry at preselect selected when
+// it exists: the chosen entries, none when cancelled.
+std::vector<int32_t> SelectSamples(const std::string& caption, const std::vector<std::string>& names, int32_t preselect,
                                    QWidget* parent);
 } // namespace smpui

@@ -1,14 +1,13 @@
 #include "sampler/ui/sound_font_info_form.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "sampler/sampler_bank.h"
+#include "sampler/ui/dialog_buttons.h"
 
 namespace {
 constexpr int kMaxInfoText = 64;
@@ -38,18 +37,7 @@ TfrmSoundFontInfo::TfrmSoundFontInfo(QWidget* parent) : TQuickForm(parent)
     moComments = new QPlainTextEdit(this);
     moComments->setObjectName("moComments");
     main->addWidget(moComments, 1);
-    auto* panel = new QWidget(this);
-    panel->setObjectName("QuickPanel1");
-    auto* buttons = new QHBoxLayout(panel);
-    auto* ok = new QPushButton("&Ok", panel);
-    ok->setObjectName("QuickButton1");
-    auto* cancel = new QPushButton("&Cancel", panel);
-    cancel->setObjectName("QuickButton2");
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    main->addWidget(panel);
-    connect(ok, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    smpui::AddDialogButtons(*this, *main, "QuickButton1", "QuickButton2");
 }
 
 namespace smpui {

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMainWindow>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTableView>
 #include <QFocusEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,12 +25,18 @@
 
 #include "../peak_frequency.h"
 #include "audiofiles/audio_files_history.h"
+#include "foundation/application.h"
+#include "foundation/application_hooks.h"
+#include "foundation/help_topics.h"
 #include "foundation/global_section.h"
 #include "lock_scope.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "restore_hooks.h"
 #include "sampler/mirage_base.h"
+#include "sampler/sample_io.h"
 #include "sampler/sampler.h"
+#include "sampler/sampler_banks.h"
 #include "sampler/sampler_hooks.h"
 #include "sampler/ui/envelope_graph_view.h"
 #include "sampler/ui/sampler_form.h"
@@ -1042,7 +1050,7 @@ TEST_F(SamplerWindow, ReopenListsTheExistingBanksOfTheHistoryAndOpensOne)
     EXPECT_EQ(entry->toolTip().toStdString(), dir.File("Keys.lb2"));
     {
         smp::SamplerHooks hooks = smp::Hooks();
-        smp::Hooks().SelectBankNumber = [] { return 4; };
+        smp::Hooks().SelectBankNumber = [](const TSBGlobalMIDIBanks&) { return 4; };
         entry->trigger();
         smp::Hooks() = hooks;
     }
@@ -1125,3 +1133,155 @@ TEST_F(SamplerWindow, PasteInsertSelectsThePresetWhereItWasPlaced)
 }
 
 } // namespace
+
+TEST_F(SamplerWindow, ExportOffersEverySampleAndSavesTheChosenOnesUntilOneIsCancelled)
+{
+    AddBank(0, 3, 1);
+    Open();
+    Samples()->setCurrentRow(1);
+    tlv_test::TempDir dir;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Nothing selected !", mrOk);
+    ui.ExpectSaveFile(true, dir.File("first.wav"));
+    ui.ExpectSaveFile(false);
+    tlv_test::ModalAnswerer answer;
+    answer.Then([](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), "Export Sample/s");
+        auto* list = modal->findChild<QListWidget*>("lbSamples");
+        ASSERT_EQ(list->count(), 3);
+        EXPECT_TRUE(list->item(1)->isSelected()) << "the window's sample is offered first";
+        list->clearSelection();
+        tlv_test::ClickChild(modal, "OkBtn");
+        EXPECT_TRUE(modal->isVisible()) << "OK without a selection keeps the dialog";
+        for (int r : {0, 1, 2})
+            list->item(r)->setSelected(true);
+        tlv_test::ClickChild(modal, "OkBtn");
+    });
+    Find<QPushButton>("btnExportSample")->click();
+    EXPECT_EQ(answer.Answered(), 1);
+    EXPECT_TRUE(ui.AllAnswered()) << "the third sample is not asked for after a cancel";
+    EXPECT_TRUE(std::filesystem::exists(dir.File("first.wav")));
+}
+
+TEST_F(SamplerWindow, TheBankNumberDialogListsEveryNumberWithItsBankAndAnswersTheChosenRow)
+{
+    TSamplerBank* bank = AddBank(0, 1, 1);
+    bank->BankName = "Kit";
+    bank->BuildPresetsFromInstruments();
+    bank->Refresh();
+    const TSBGlobalMIDIBanks& banks = sampler.Banks.GlobalMIDIBanks;
+    ASSERT_EQ(banks.Count(), 1);
+    const TSBMidiBank* used = banks.Get(0);
+    const int32_t g = used->GlobalNumber;
+    const int32_t unused = g == 0 ? 1 : 0;
+    const auto rowText = [](QWidget* modal, int row) {
+        auto* grid = modal->findChild<QTableView*>("DrawGrid1");
+        return grid->model()->index(row, 0).data().toString().toStdString();
+    };
+    tlv_test::ModalAnswerer answer;
+    answer.Then([&](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), "Select Midi Bank Number");
+        auto* grid = modal->findChild<QTableView*>("DrawGrid1");
+        EXPECT_EQ(grid->model()->rowCount(), 16384);
+        EXPECT_EQ(rowText(modal, g), std::to_string(g) + " - " + used->GetName());
+        EXPECT_EQ(rowText(modal, unused), std::to_string(unused) + " -");
+        EXPECT_EQ(rowText(modal, 16383), "16383 -");
+        grid->setCurrentIndex(grid->model()->index(300, 0));
+        tlv_test::ClickChild(modal, "QuickButton1");
+    });
+    answer.Then([](QWidget* modal) {
+        auto* grid = modal->findChild<QTableView*>("DrawGrid1");
+        grid->setCurrentIndex(grid->model()->index(7, 0));
+        tlv_test::ClickChild(modal, "QuickButton2");
+    });
+    EXPECT_EQ(banks.SelectNumber(), 300);
+    EXPECT_EQ(banks.SelectNumber(), -1) << "cancelled";
+    EXPECT_EQ(answer.Answered(), 2);
+}
+
+TEST_F(SamplerWindow, WithoutMdiMainPanelsTheWindowStandsAloneAndClosingHidesIt)
+{
+    TCustomMirelApplication app;
+    TCustomMirelApplication* saved = TheApplication;
+    TheApplication = &app;
+    app.Settings.MDIMainWindows = false;
+    window = std::make_unique<TAForm_Sampler>(&owner, sampler);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_FALSE(window->isVisible()) << "hidden until shown";
+    EXPECT_EQ(window->parentWidget(), &owner) << "the main window still owns it";
+    EXPECT_TRUE(owner.findChild<QMdiArea*>()->subWindowList().isEmpty());
+    sampler.EditorShown = 1;
+    window->ShowWindow();
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(sampler.EditorShown, 0) << "the sampler is told";
+    window->ShowWindow();
+    EXPECT_TRUE(window->isVisible()) << "shown again, not freed";
+    TheApplication = saved;
+}
+
+TEST_F(SamplerWindow, TheInfoDialogShowsAndTakesBackAllFourTextsOnlyOnOk)
+{
+    TSamplerBank* bank = AddBank(0, 1, 1);
+    bank->BankName = "Kit";
+    bank->Author = "me";
+    bank->Copyright = "(c) me";
+    bank->Comment = "two\nlines";
+    bank->SetModified(false);
+    const auto fill = [](QWidget* modal, const char* button) {
+        auto* name = modal->findChild<QLineEdit*>("edtBankName");
+        auto* author = modal->findChild<QLineEdit*>("edtBankAuthor");
+        auto* copyright = modal->findChild<QLineEdit*>("edtCopyRight");
+        auto* comments = modal->findChild<QPlainTextEdit*>("moComments");
+        EXPECT_EQ(name->text(), "Kit");
+        EXPECT_EQ(author->text(), "me");
+        EXPECT_EQ(copyright->text(), "(c) me");
+        EXPECT_EQ(comments->toPlainText(), "two\nlines");
+        EXPECT_EQ(name->maxLength(), 64);
+        name->setText("Drums");
+        author->setText("you");
+        copyright->setText("(c) you");
+        comments->setPlainText("one");
+        tlv_test::ClickChild(modal, button);
+    };
+    tlv_test::ModalAnswerer answer;
+    answer.Then([&](QWidget* modal) { fill(modal, "QuickButton2"); });
+    EXPECT_FALSE(bank->EditInfo());
+    EXPECT_EQ(bank->BankName, "Kit");
+    EXPECT_FALSE(bank->Modified);
+    answer.Then([&](QWidget* modal) { fill(modal, "QuickButton1"); });
+    EXPECT_TRUE(bank->EditInfo());
+    EXPECT_EQ(bank->BankName, "Drums");
+    EXPECT_EQ(bank->Author, "you");
+    EXPECT_EQ(bank->Copyright, "(c) you");
+    EXPECT_EQ(bank->Comment, "one");
+    EXPECT_TRUE(bank->Modified);
+}
+
+TEST_F(SamplerWindow, TheSampleDialogsHelpOpensItsPage)
+{
+    TSamplerBank* bank = AddBank(0, 2, 1);
+    tlv_test::RestoreHooks<fnd::ApplicationHooks> restore{fnd::Hooks()};
+    const std::vector<THelpXTopic> savedTopics = HelpTopics;
+    const std::string savedFile = HelpFile;
+    RegisterHelpTopics();
+    HelpFile = "/d/help/Tolvane.chm";
+    std::string opened;
+    fnd::Hooks().HelpViewer = [&](const std::string& target) {
+        opened = target;
+        return true;
+    };
+    AcquireHelpComponent();
+    tlv_test::ModalAnswerer answer;
+    answer.Then([](QWidget* modal) {
+        tlv_test::ClickChild(modal, "HelpBtn");
+        EXPECT_TRUE(modal->isVisible()) << "help leaves the dialog open";
+        tlv_test::ClickChild(modal, "CancelBtn");
+    });
+    EXPECT_FALSE(smp::ExportSamples(bank->Samples, 0));
+    EXPECT_EQ(opened, "/d/help/Tolvane.chm::/html/SamplerSelectSamples.htm");
+    ReleaseHelpComponent();
+    HelpTopics = savedTopics;
+    HelpFile = savedFile;
+}
