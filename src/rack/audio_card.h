@@ -6,7 +6,6 @@
 // buffers from the start, so the audio thread opens nothing and allocates nothing; it reads
 // the open files by position.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,13 +13,12 @@
 
 #include "dsp/pitch_bend.h"
 #include "plugins/dsp_plugin_x.h"
+#include "rack/audio_card_factory.h"
 #include "synthengine/voice_pool.h"
 
 class TAudioFileItem;
 class TAudioFilesList;
 class TSynth;
-
-#include "rack/audio_card_factory.h"
 
 namespace rack {
 
