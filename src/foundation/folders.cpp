@@ -1,6 +1,7 @@
 #include "foundation/folders.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <typeinfo>
 #include <vector>
@@ -207,6 +208,34 @@ std::string ForeignDataFolderText(const std::string& folder)
 std::string DataPath(const std::string& relative) { return PathBelow(DataFolder, relative); }
 
 std::string ConfigPath(const std::string& relative) { return PathBelow(ConfigFolder, relative); }
+
+std::vector<std::string> ShippedDataFolders()
+{
+    std::vector<std::string> folders;
+    const std::string program = plat::kProgramFolderName;
+    if (!ProgramFolder.empty()) {
+        folders.push_back(IncludeSlash(ProgramFolder));
+        folders.push_back(IncludeSlash(ProgramFolder) + "../share/" + program + "/");
+    }
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs && *dirs ? dirs : "/usr/local/share/:/usr/share/";
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string dir = list.substr(start, end - start);
+        // Relative entries are not valid there and would name the working folder.
+        if (!dir.empty() && dir[0] == '/') folders.push_back(IncludeSlash(dir) + program + "/");
+        start = end + 1;
+    }
+    return folders;
+}
+
+std::string ShippedDataPath(const std::string& relative)
+{
+    for (const std::string& folder : ShippedDataFolders())
+        if (plat::FileExists(folder + relative)) return folder + relative;
+    return {};
+}
 
 } // namespace fnd
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The data folder and the folders inside it. Folder names end with "/"; the well-known
 // folders and files below carry none.
@@ -55,6 +56,13 @@ std::string ForeignDataFolderText(const std::string& folder);
 // Empty (and logged) while that folder is not set: an unset data folder is never "/".
 std::string DataPath(const std::string& relative);
 std::string ConfigPath(const std::string& relative);
+
+// The folders of the data shipped with the program, which it only reads, in search order:
+// beside the executable (a build tree), the install prefix's share/tolvane/, then tolvane/ in
+// each folder of XDG_DATA_DIRS. Each ends in "/".
+std::vector<std::string> ShippedDataFolders();
+// The first shipped file of a relative name; empty when no shipped folder has it.
+std::string ShippedDataPath(const std::string& relative);
 
 inline constexpr int32_t CSIDL_DESKTOP = 0x0000;
 inline constexpr int32_t CSIDL_PROGRAMS = 0x0002;

@@ -67,9 +67,25 @@ void ReadAudioFrames(const AudioCardFile& File, float* Out, uint8_t* Raw, int64_
     }
 }
 
-AudioVoice::AudioVoice() : Frames(size_t(kReadCount) * 2), Raw(size_t(kReadCount) * kMaxRawBytesPerFrame) {}
+} // namespace rack
 
-void AudioVoice::Refill()
+using namespace rack;
+
+TDSPAudioVoice::TDSPAudioVoice() : Frames(size_t(kReadCount) * 2), Raw(size_t(kReadCount) * kMaxRawBytesPerFrame) {}
+
+void TDSPAudioVoice::Reset()
+{
+    TVORNVoice::Reset();
+    File = nullptr;
+}
+
+void TDSPAudioVoice::Release()
+{
+    TVORNVoice::Release();
+    FadeOut = 0;
+}
+
+void TDSPAudioVoice::Refill()
 {
     if (!File) return;
     if (Position < double(kLookBehind))
@@ -82,15 +98,11 @@ void AudioVoice::Refill()
     ReadAudioFrames(*File, Frames.data(), Raw.data(), kReadCount, WindowStart);
 }
 
-void AudioVoice::Stop()
+void TDSPAudioVoice::Stop()
 {
-    VoiceState = kFree;
+    State = kVoiceFree;
     File = nullptr;
 }
-
-} // namespace rack
-
-using namespace rack;
 
 TAudioCard::TAudioCard()
 {
@@ -105,14 +117,13 @@ TAudioCard::TAudioCard()
     SetUniqueId('A', 'u', 'd', 'C');
     SetParameterCount(kParameterCount);
     VoicesParameter = kVoices;
-    BuildVoices(8);
 }
 
 TAudioCard::~TAudioCard() = default;
 
 void TAudioCard::DeclareParameters()
 {
-    TDSPPLuginX::DeclareParameters();
+    TRizudUdivSynthBase::DeclareParameters();
     if (ParamInfos->Declared) return;
     auto& p = ParamInfos->Items;
     InitParamInfoReal(75, p[kGain], "Gain", 0, 1000, 0, 1000, 0.0f, 1502.0f, 1.0f, 3, "Master Gain");
@@ -138,7 +149,7 @@ void TAudioCard::DeclareParameters()
 
 void TAudioCard::ParameterChanged(int32_t Index)
 {
-    TDSPPLuginX::ParameterChanged(Index);
+    TRizudUdivSynthBase::ParameterChanged(Index);
     switch (Index) {
     case kGain:
         gain_ = ToLinear(GetParameter(kGain));
@@ -148,8 +159,9 @@ void TAudioCard::ParameterChanged(int32_t Index)
         tune_ = float(GetParameterInt(kTune)) + float(GetParameterInt(kFine)) * 0.01f;
         break;
     case kVoices:
-        // Voices are built on the GUI thread; the audio thread keeps the pool it has.
-        if (!Processing) BuildVoices(GetParameterInt(kVoices));
+        // The pool is built on the GUI thread and swapped in at a block start; re-applied
+        // parameters after a swap ask nothing again.
+        if (GetVoiceCount() != RequestedPolyphony) RequestPolyphony(GetVoiceCount(), false);
         break;
     case kXAmp:
         fileGain_ = ToLinear(GetParameter(kXAmp));
@@ -176,9 +188,7 @@ void TAudioCard::ParameterChanged(int32_t Index)
         break;
     case kGranFreq:
         granFreq_ = GetParameter(kGranFreq);
-        for (auto& v : voices_)
-            for (TDSPPitchBend1& s : v->Shifters)
-                s.SetWindowRate(granFreq_);
+        ForEachVoice([this](TVORNVoice& v) { InitVoice(v); });
         break;
     default:
         break;
@@ -192,27 +202,20 @@ bool TAudioCard::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::stri
         Text = kNames[std::clamp(GetParameterInt(kInterpolate), 0, 3)];
         return true;
     }
-    return TDSPPLuginX::GetParameterDisplay(KindCode, Number, Text, X);
+    return TRizudUdivSynthBase::GetParameterDisplay(KindCode, Number, Text, X);
 }
 
-void TAudioCard::BuildVoices(int32_t Count)
+std::unique_ptr<TVORNVoice> TAudioCard::CreateVoice(int16_t) { return std::make_unique<TDSPAudioVoice>(); }
+
+void TAudioCard::InitVoice(TVORNVoice& Voice)
 {
-    Count = std::clamp(Count, 1, kMaxVoices);
-    if (Count == int32_t(voices_.size())) return;
-    std::vector<std::unique_ptr<AudioVoice>> built;
-    for (int32_t i = 0; i < Count; ++i) {
-        built.push_back(std::make_unique<AudioVoice>());
-        for (TDSPPitchBend1& s : built.back()->Shifters)
-            s.SetWindowRate(granFreq_);
-    }
-    std::lock_guard lock(GlobalSection);
-    voices_.swap(built);
-    lastStarted_ = nullptr;
+    for (TDSPPitchBend1& s : static_cast<TDSPAudioVoice&>(Voice).Shifters)
+        s.SetWindowRate(granFreq_);
 }
 
 void TAudioCard::SetInfo(TDSPRateInfo& Record)
 {
-    TDSPPLuginX::SetInfo(Record);
+    TRizudUdivSynthBase::SetInfo(Record);
     rack_ = dynamic_cast<TSynth*>(Host);
     scratch_.assign(size_t(Record.SamplesPerMs + 48) * 2, 0.0f);
 }
@@ -246,39 +249,28 @@ void TAudioCard::OpenFiles(const std::vector<const TAudioFileItem*>& Items)
         file->PitchOffset = float(item.Whole) + float(item.Hundredths) * 0.01f;
         opened.push_back(std::move(file));
     }
-    std::lock_guard lock(GlobalSection);
-    for (auto& v : voices_)
-        v->Stop();
+    cards::PluginLock lock(*this);
+    // No voice may read a file that closes; a pool waiting to come in holds only free voices.
+    ForEachVoice([](TVORNVoice& v) { v.Reset(); });
+    SoundingCount = 0;
     files_.swap(opened);
 }
 
-void TAudioCard::NoteOn(const TCardMidiEvent& Event)
+void TAudioCard::TriggerVoice(VoiceTriggerRecord& Record)
 {
-    AudioVoice* voice = nullptr;
-    for (auto& v : voices_)
-        if (v->VoiceState == AudioVoice::kFree) {
-            voice = v.get();
-            break;
-        }
-    // All busy: the oldest released voice, else the first, gives way.
-    if (!voice)
-        for (auto& v : voices_)
-            if (v->VoiceState == AudioVoice::kReleased) {
-                voice = v.get();
-                break;
-            }
-    if (!voice && !voices_.empty()) voice = voices_.front().get();
-    if (voice) StartVoice(*voice, Event);
+    TRizudUdivSynthBase::TriggerVoice(Record);
+    // A legato note goes on with the file the voice plays.
+    if (Record.IsLegato) return;
+    cards::PluginLock lock(*this);
+    StartFile(static_cast<TDSPAudioVoice&>(*Record.Voice), Record.Voice->Channel);
 }
 
-void TAudioCard::StartVoice(AudioVoice& Voice, const TCardMidiEvent& Event)
+// The note's channel word carries the repository id of the event's file.
+void TAudioCard::StartFile(TDSPAudioVoice& Voice, int32_t Id)
 {
-    Voice.Stop();
-    Voice.VoiceState = AudioVoice::kHeld;
-    Voice.Key = Event.Number;
-    lastStarted_ = &Voice;
+    Voice.File = nullptr;
     for (const auto& f : files_)
-        if (f->Id == Event.Channel) Voice.File = f.get();
+        if (f->Id == Id) Voice.File = f.get();
     // An unknown id leaves the voice held and silent.
     if (!Voice.File) return;
     const int64_t samplesPerMs = Info ? Info->SamplesPerMs : 0;
@@ -295,24 +287,9 @@ void TAudioCard::StartVoice(AudioVoice& Voice, const TCardMidiEvent& Event)
             s.ClearBuffers();
 }
 
-void TAudioCard::NoteOff(const TCardMidiEvent& Event)
-{
-    for (auto& v : voices_)
-        if (v->VoiceState == AudioVoice::kHeld && v->Key == Event.Number) {
-            v->VoiceState = AudioVoice::kReleased;
-            v->FadeOut = 0;
-        }
-}
-
-void TAudioCard::AllSoundOff(int32_t)
-{
-    for (auto& v : voices_)
-        v->Stop();
-}
-
 void TAudioCard::SetStartOffset(int32_t Ms)
 {
-    AudioVoice* v = lastStarted_;
+    auto* v = static_cast<TDSPAudioVoice*>(LastVoice);
     if (!v || !v->File) return;
     const int64_t frame = v->File->Rate > 0 ? int64_t(Ms) * v->File->Rate / 1000 : 0;
     if (frame < v->File->Frames) {
@@ -321,7 +298,7 @@ void TAudioCard::SetStartOffset(int32_t Ms)
     }
 }
 
-double TAudioCard::StepFor(AudioVoice& Voice)
+double TAudioCard::StepFor(TDSPAudioVoice& Voice)
 {
     // The wheel's formula leaves a centred wheel 1/16383 of the range up: files would drift off
     // their sample-exact length, so a centred wheel bends nothing.
@@ -341,12 +318,12 @@ double TAudioCard::StepFor(AudioVoice& Voice)
            double(speed_);
 }
 
-void TAudioCard::RenderVoice(AudioVoice& Voice, float* Out, int32_t Frames)
+void TAudioCard::RenderVoice(TDSPAudioVoice& Voice, float* Out, int32_t Frames)
 {
     const AudioCardFile& file = *Voice.File;
     const double step = StepFor(Voice);
     const float* y = Voice.Frames.data();
-    const bool held = Voice.VoiceState == AudioVoice::kHeld;
+    const bool held = Voice.State == kVoiceHeld;
     for (int32_t k = 0; k < Frames; ++k) {
         if (Voice.Position < double(Voice.WindowStart) || Voice.Position >= double(Voice.WindowEnd)) Voice.Refill();
         if (held && Voice.Position >= double(Voice.FadeOutStart)) Voice.EndReached = true;
@@ -383,13 +360,13 @@ void TAudioCard::RenderVoice(AudioVoice& Voice, float* Out, int32_t Frames)
     }
 
     const int64_t f = Voice.FadeFrames;
-    if (Voice.VoiceState == AudioVoice::kHeld && Voice.FadeIn < f) {
+    if (Voice.State == kVoiceHeld && Voice.FadeIn < f) {
         for (int32_t k = 0; k < Frames && Voice.FadeIn < f; ++k, ++Voice.FadeIn) {
             const float g = float(Voice.FadeIn) / float(f);
             Out[2 * k] *= g;
             Out[2 * k + 1] *= g;
         }
-    } else if (Voice.VoiceState == AudioVoice::kReleased) {
+    } else if (Voice.State == kVoiceReleased) {
         if (Voice.FadeOut >= f) {
             Voice.Stop();
             std::fill_n(Out, size_t(Frames) * 2, 0.0f);
@@ -402,9 +379,8 @@ void TAudioCard::RenderVoice(AudioVoice& Voice, float* Out, int32_t Frames)
             if (Voice.FadeOut < f) ++Voice.FadeOut;
         }
     }
-    if (Voice.EndReached && Voice.VoiceState == AudioVoice::kHeld) {
-        Voice.VoiceState = AudioVoice::kReleased;
-        Voice.FadeOut = 0;
+    if (Voice.EndReached && Voice.State == kVoiceHeld) {
+        Voice.Release();
         Voice.EndReached = false;
     }
     if (pitchShift_)
@@ -420,16 +396,22 @@ void TAudioCard::RenderVoice(AudioVoice& Voice, float* Out, int32_t Frames)
 
 void TAudioCard::Process()
 {
+    ApplyPolyphony();
     float* out = OutputBlock(0);
     const int32_t frames = Frames();
     const size_t floats = size_t(frames) * 2;
     std::fill_n(out, floats, 0.0f);
     if (scratch_.size() < floats) return;
     float* scratch = scratch_.data();
-    for (auto& v : voices_) {
-        if (v->VoiceState == AudioVoice::kFree || !v->File) continue;
+    for (auto& p : Voices) {
+        auto* v = static_cast<TDSPAudioVoice*>(p.get());
+        if (!v || v->State == kVoiceFree) continue;
+        v->Age += frames; // the pool steals the oldest
+        if (!v->File) continue;
         std::fill_n(scratch, floats, 0.0f);
         RenderVoice(*v, scratch, frames);
+        // The pool counts a voice off once, when it ends.
+        if (v->State == kVoiceFree && SoundingCount > 0) --SoundingCount;
         for (size_t i = 0; i < floats; ++i)
             out[i] += scratch[i];
     }

@@ -1,11 +1,11 @@
 #pragma once
 
-// The audio card: plays the song's audio-repository files by note events (one voice per
-// event: resampled, transposed, faded) and mixes in the engine inputs audio tracks route to
-// it. Files are opened on the GUI thread and voices own their buffers from the start, so the
-// audio thread opens nothing and allocates nothing; it reads the open files by position.
+// The audio card: plays the song's audio-repository files by note events (one voice of the
+// shared voice pool per event: resampled, transposed, faded) and mixes in the engine inputs
+// audio tracks route to it. Files are opened on the GUI thread and the pool's voices own their
+// buffers from the start, so the audio thread opens nothing and allocates nothing; it reads
+// the open files by position.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,14 +13,14 @@
 
 #include "dsp/pitch_bend.h"
 #include "plugins/dsp_plugin_x.h"
+#include "rack/audio_card_factory.h"
+#include "synthengine/voice_pool.h"
 
 class TAudioFileItem;
 class TAudioFilesList;
 class TSynth;
 
 namespace rack {
-
-TDSPPLuginX** AudioCardRizudUdivMain();
 
 // One repository file, open for reading by position from any thread.
 struct AudioCardFile {
@@ -42,15 +42,21 @@ struct AudioCardFile {
 // Count * 8 bytes); frames past the end, unsupported formats and failed reads give silence.
 void ReadAudioFrames(const AudioCardFile& File, float* Out, uint8_t* Raw, int64_t Count, int64_t Start);
 
-// One playing event.
-struct AudioVoice {
-    static constexpr int64_t kLookBehind = 8192, kWindow = 16384, kReadCount = 17408;
-    enum State : uint8_t { kHeld = 0, kReleased = 1, kFree = 2 };
+} // namespace rack
 
-    AudioVoice();
-    uint8_t VoiceState = kFree;
-    int16_t Key = 0;
-    const AudioCardFile* File = nullptr;
+// One playing event, a voice of the card's pool.
+class TDSPAudioVoice : public TVORNVoice {
+public:
+    static constexpr int64_t kLookBehind = 8192, kWindow = 16384, kReadCount = 17408;
+
+    TDSPAudioVoice();
+    void Reset() override;
+    void Release() override;
+    void Refill();
+    // Free, and no longer reading its file.
+    void Stop();
+
+    const rack::AudioCardFile* File = nullptr;
     double Position = 0, Step = 1;
     int64_t WindowStart = 0, WindowEnd = 0;
     int64_t FadeFrames = 0, FadeOutStart = 0;
@@ -61,14 +67,9 @@ struct AudioVoice {
     // Left and right: with pitch shift on the file plays at its own speed and these move the pitch.
     TDSPPitchBend1 Shifters[2];
     float ShiftedBy = 0;
-
-    void Refill();
-    void Stop();
 };
 
-} // namespace rack
-
-class TAudioCard : public TDSPPLuginX {
+class TAudioCard : public TRizudUdivSynthBase<> {
 public:
     enum Param : int32_t {
         kGain = 4,
@@ -95,9 +96,10 @@ public:
     void ParameterChanged(int32_t Index) override;
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     void SetInfo(TDSPRateInfo& Record) override;
-    void NoteOn(const TCardMidiEvent& Event) override;
-    void NoteOff(const TCardMidiEvent& Event) override;
-    void AllSoundOff(int32_t Channel) override;
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
+    void InitVoice(TVORNVoice& Voice) override;
+    // The pool's trigger, then the voice starts the event's file.
+    void TriggerVoice(VoiceTriggerRecord& Record) override;
     void Process() override;
     bool ProcessBlock() override;
 
@@ -108,19 +110,15 @@ public:
     bool UsesNotePitch() const { return useNotePitch_; }
     // Moves the last started voice Ms into its file (a chase into an event).
     void SetStartOffset(int32_t Ms);
-    int32_t VoiceCount() const { return int32_t(voices_.size()); }
-    const rack::AudioVoice& Voice(int32_t I) const { return *voices_[size_t(I)]; }
+    const TDSPAudioVoice* AudioVoice(int32_t I) const { return static_cast<const TDSPAudioVoice*>(Voice(I)); }
 
 private:
-    void BuildVoices(int32_t Count);
-    void StartVoice(rack::AudioVoice& Voice, const TCardMidiEvent& Event);
+    void StartFile(TDSPAudioVoice& Voice, int32_t Id);
     // The read step of the block; with pitch shift on it sets the voice's shifters.
-    double StepFor(rack::AudioVoice& Voice);
-    void RenderVoice(rack::AudioVoice& Voice, float* Out, int32_t Frames);
+    double StepFor(TDSPAudioVoice& Voice);
+    void RenderVoice(TDSPAudioVoice& Voice, float* Out, int32_t Frames);
 
-    std::vector<std::unique_ptr<rack::AudioVoice>> voices_;
     std::vector<std::unique_ptr<rack::AudioCardFile>> files_;
-    rack::AudioVoice* lastStarted_ = nullptr;
     std::vector<float> scratch_;
     TSynth* rack_ = nullptr;
     float gain_ = 1, fileGain_ = 1, tune_ = 0, speed_ = 1;

@@ -11,7 +11,7 @@
 #include "cards/midi/midi_family.h"
 #include "cards/mono/mono_family.h"
 #include "cards/zrp/zrp_family.h"
-#include "rack/audio_card.h"
+#include "rack/audio_card_factory.h"
 #include "sampler/sampler_family.h"
 #include "structure/design_card_factory.h"
 

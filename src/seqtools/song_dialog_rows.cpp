@@ -14,19 +14,52 @@
 
 namespace tools {
 
-std::vector<std::string> ListTemplates(const std::string& folder)
+namespace {
+
+// Case-blind as the file system the templates come from; the plain order breaks ties, so a
+// project file comes before a template of its name.
+bool TemplateOrder(const std::string& a, const std::string& b)
+{
+    const std::string la = fnd::LowerCase(a), lb = fnd::LowerCase(b);
+    return la != lb ? la < lb : a < b;
+}
+
+std::vector<std::string> TemplateFiles(const std::string& folder)
 {
     std::vector<std::string> names;
     const std::string base = fnd::IncludeSlash(folder);
     ListFilesShort(names, base + "*.cmc");
     ListFilesShort(names, base + "*.cmw");
-    // Case-blind as the file system the templates come from; the plain order breaks ties, so
-    // a project file comes before a template of its name.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = fnd::LowerCase(a), lb = fnd::LowerCase(b);
-        return la != lb ? la < lb : a < b;
-    });
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> ListTemplates(const std::string& folder)
+{
+    std::vector<std::string> names = TemplateFiles(folder);
+    std::sort(names.begin(), names.end(), TemplateOrder);
+    return names;
+}
+
+TemplateChoices ListTemplates(const std::string& userFolder, const std::vector<std::string>& shippedFolders)
+{
+    std::vector<std::pair<std::string, bool>> all;
+    const auto add = [&all](const std::string& folder, bool shipped) {
+        for (const std::string& name : TemplateFiles(folder))
+            if (std::none_of(all.begin(), all.end(), [&name](const auto& e) { return e.first == name; }))
+                all.emplace_back(name, shipped);
+    };
+    add(userFolder, false);
+    for (const std::string& folder : shippedFolders)
+        add(folder, true);
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return TemplateOrder(a.first, b.first); });
+    TemplateChoices choices;
+    for (const auto& [name, shipped] : all) {
+        choices.Names.push_back(name);
+        choices.Shipped.push_back(shipped);
+    }
+    return choices;
 }
 
 std::vector<std::string> TemplateRows(const std::vector<std::string>& templates)

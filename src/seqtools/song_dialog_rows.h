@@ -17,9 +17,18 @@ namespace tools {
 inline constexpr const char* kBlankProjectRow = "Default - Blank Project";
 inline constexpr const char* kBlankProjectResult = "fUntitled";
 inline constexpr const char* kNothingSelectedText = "Nothing selected!";
+inline constexpr const char* kShippedTemplateHint = "Shipped with the program: read-only";
 
 // File names (with extension) of the folder's project files and song templates, sorted.
 std::vector<std::string> ListTemplates(const std::string& folder);
+// The templates of the user's folder and, beside them, those shipped with the program in the
+// other folders (read, never written), sorted as above; the user's file wins on an equal name
+// and an earlier shipped folder on a later one. Shipped[i] tells whether Names[i] is shipped.
+struct TemplateChoices {
+    std::vector<std::string> Names;
+    std::vector<bool> Shipped;
+};
+TemplateChoices ListTemplates(const std::string& userFolder, const std::vector<std::string>& shippedFolders);
 // Row 0 the blank project, then each template's name without extension.
 std::vector<std::string> TemplateRows(const std::vector<std::string>& templates);
 // The dialog's result for a row; false for no row (or one past the list).

@@ -6,6 +6,9 @@
 #include "foundation/file_utils.h"
 #include "foundation/instrument_definitions.h"
 #include "foundation/text_conversions.h"
+#include "plugins/dsp_plugin_x.h"
+#include "rack/synth.h"
+#include "song/sequencer.h"
 #include "song/sequencer_track.h"
 
 namespace tools {
@@ -37,9 +40,45 @@ std::string GainText(float factor)
     return text;
 }
 
-song::NameSources TrackNameSources(const TSequencerTrack& track)
+// The card's text queries: 8042 bank name, 8043 program name, 8045 program list.
+std::string RackCardNames::CardName() const { return card_.EffectName; }
+
+std::string RackCardNames::PresetName(int32_t) const { return {}; }
+
+std::string RackCardNames::BankText(int32_t bank) const
+{
+    std::string text;
+    card_.Perform(8042, &text, float(bank), 0, float(bank));
+    return text;
+}
+
+std::string RackCardNames::PatchText(int32_t channel, int32_t patch, int32_t bank) const
+{
+    std::string text;
+    card_.Perform(8043, &text, float(channel), float(patch), float(bank));
+    return text;
+}
+
+void RackCardNames::NameTable(int32_t, std::vector<std::string>& list) const { list.clear(); }
+
+void RackCardNames::ProgramList(int32_t channel, int32_t bank, std::vector<std::string>& list) const
+{
+    list.clear();
+    card_.Perform(8045, &list, float(bank), float(channel), float(bank));
+}
+
+TDSPPLuginX* TrackRackCard(const TSequencerTrack& track)
+{
+    if (track.TrackType != ttSynth || !track.Plugin) return nullptr;
+    const TSequencer* seq = track.Owner();
+    auto* rack = seq ? dynamic_cast<TSynth*>(seq->Rack()) : nullptr;
+    return rack ? rack->GetCardById(track.Plugin->RackNumber()) : nullptr;
+}
+
+song::NameSources TrackNameSources(const TSequencerTrack& track, const song::CardNames* card)
 {
     song::NameSources names;
+    names.Card = card;
     if (!TheApplication) return names;
     names.Definitions = &TheApplication->Instruments;
     names.Instrument = TheApplication->PortMap.Map(track.Port, track.MIDIChannel + 1).InstrumentName;
@@ -66,7 +105,10 @@ PatchChoices TrackPatchChoices(const TSequencerTrack& track, const song::NameSou
     PatchChoices c;
     if (track.TrackType == ttSynth) {
         c.Items.push_back(kNoPatchText);
-        if (from.Card)
+        std::vector<std::string> programs;
+        if (from.Card) from.Card->ProgramList(track.MIDIChannel, track.Bank, programs);
+        c.Items.insert(c.Items.end(), programs.begin(), programs.end());
+        if (from.Card && programs.empty())
             for (int32_t p = 0; p < 128; ++p) {
                 std::string name = fnd::TrimBlanks(from.Card->PatchText(track.MIDIChannel, p, track.Bank));
                 c.Items.push_back(std::to_string(p) + " - " + (name.empty() ? std::to_string(p) : name));

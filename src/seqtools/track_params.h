@@ -8,6 +8,7 @@
 
 #include "song/track_names.h"
 
+class TDSPPLuginX;
 class TSequencerTrack;
 
 namespace tools {
@@ -29,9 +30,28 @@ int32_t TimeAddFromText(const std::string& text);
 // Vel* as the track's gain factor, "0.000".
 std::string GainText(float factor);
 
+// A rack card's names, asked through its text queries; its program list is "number-name" lines.
+class RackCardNames : public song::CardNames {
+public:
+    explicit RackCardNames(TDSPPLuginX& card) : card_(card) {}
+    bool IsMultiChannel() const override { return false; }
+    std::string CardName() const override;
+    std::string PresetName(int32_t channel) const override;
+    std::string BankText(int32_t bank) const override;
+    std::string PatchText(int32_t channel, int32_t patch, int32_t bank) const override;
+    void NameTable(int32_t kind, std::vector<std::string>& list) const override;
+    void ProgramList(int32_t channel, int32_t bank, std::vector<std::string>& list) const override;
+
+private:
+    TDSPPLuginX& card_;
+};
+
+// The rack card a synth track plays; null when it plays none.
+TDSPPLuginX* TrackRackCard(const TSequencerTrack& track);
+
 // Where a track's names come from: the program's instrument definitions and the instrument its
-// port and channel are mapped to.
-song::NameSources TrackNameSources(const TSequencerTrack& track);
+// port and channel are mapped to, and for a synth track the card's names.
+song::NameSources TrackNameSources(const TSequencerTrack& track, const song::CardNames* card = nullptr);
 // The "Bank" chooser's items: the instrument definition's banks for a MIDI track, the card's
 // banks under "---" for a synth track.
 std::vector<std::string> TrackBankChoices(const TSequencerTrack& track, const song::NameSources& from);

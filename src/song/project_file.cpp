@@ -936,7 +936,9 @@ bool TSequencer::NewSong(bool askTemplate)
         ClearSong();
     } else {
         TemplateLoading = true;
-        const std::string path = fnd::DataPath("Templates/" + name);
+        // The user's template of the name before the one shipped with the program.
+        std::string path = fnd::DataPath("Templates/" + name);
+        if (!plat::FileExists(path)) path = fnd::ShippedDataPath("Templates/" + name);
         {
             const engine::ClientSuspension suspended(EngineClient);
             const bool read = plat::FileExists(path) && ReadProject(*this, path) == ReadOutcome::Read;

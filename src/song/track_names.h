@@ -28,6 +28,13 @@ public:
     virtual void NameTable(int32_t kind, std::vector<std::string>& list) const = 0;
     // "key=name" entries, or nothing.
     virtual void NoteNames(std::vector<std::string>& list) const { list.clear(); }
+    // The card's programs for a bank and channel, "number-name" lines; empty for a card that
+    // names its programs one by one only.
+    virtual void ProgramList(int32_t channel, int32_t bank, std::vector<std::string>& list) const
+    {
+        (void)channel, (void)bank;
+        list.clear();
+    }
     virtual std::string ValueText(int32_t kind, int32_t number, int32_t value) const
     {
         (void)kind, (void)number, (void)value;

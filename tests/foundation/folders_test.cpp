@@ -7,6 +7,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/paths.h"
+#include "foundation/system_utils.h"
 #include "platform/path_lookup.h"
 #include "platform/registry_store.h"
 #include "scripted_user_interface.h"
@@ -287,3 +288,36 @@ TEST_F(FoldersTest, YesTakesAFolderWithForeignEntries)
 }
 
 } // namespace
+
+// Shipped data is looked for beside the program, in its install prefix and in the system's
+// data folders; relative entries of the variable name nothing.
+TEST(ShippedData, FoldersComeInSearchOrderAndTheFirstFileWins)
+{
+    tlv_test::TempDir first, second;
+    const std::string savedProgram = ProgramFolder;
+    ProgramFolder = "/opt/tolvane/bin/";
+    struct Case {
+        const char* Dirs;
+        bool Unset;
+        std::vector<std::string> Folders;
+    } cases[] = {
+        {"", true, {"/usr/local/share/tolvane/", "/usr/share/tolvane/"}},
+        {"/a:rel/b::/c/", false, {"/a/tolvane/", "/c/tolvane/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Dirs);
+        const tlv_test::ScopedEnv dirs("XDG_DATA_DIRS", c.Dirs, c.Unset);
+        std::vector<std::string> want{"/opt/tolvane/bin/", "/opt/tolvane/bin/../share/tolvane/"};
+        want.insert(want.end(), c.Folders.begin(), c.Folders.end());
+        EXPECT_EQ(fnd::ShippedDataFolders(), want);
+    }
+    const tlv_test::ScopedEnv dirs("XDG_DATA_DIRS", first.Path() + ":" + second.Path());
+    ASSERT_TRUE(fnd::ForceFolders(second.Path() + "/tolvane/Templates"));
+    tlv_test::WriteFileText(second.Path() + "/tolvane/Templates/Song.cmc", "second");
+    EXPECT_EQ(fnd::ShippedDataPath("Templates/Song.cmc"), second.Path() + "/tolvane/Templates/Song.cmc");
+    ASSERT_TRUE(fnd::ForceFolders(first.Path() + "/tolvane/Templates"));
+    tlv_test::WriteFileText(first.Path() + "/tolvane/Templates/Song.cmc", "first");
+    EXPECT_EQ(fnd::ShippedDataPath("Templates/Song.cmc"), first.Path() + "/tolvane/Templates/Song.cmc");
+    EXPECT_EQ(fnd::ShippedDataPath("Templates/None.cmc"), "");
+    ProgramFolder = savedProgram;
+}

@@ -132,7 +132,8 @@ TEST_F(AudioCardRender, PlaysTheFileSampleExactAtItsOwnRateWithoutFades)
     // Released at the file's end and freed at the next block: silence after.
     for (size_t i = file.size() + 2 * kFrames44; i < out.size(); ++i)
         ASSERT_EQ(out[i], 0.0f) << i;
-    EXPECT_EQ(Card->Voice(0).VoiceState, rack::AudioVoice::kFree);
+    for (int32_t v = 0; v < Card->PoolSize; ++v)
+        EXPECT_EQ(Card->Voice(v)->State, kVoiceFree) << v;
 }
 
 TEST_F(AudioCardRender, UseNotePitchPlaysKey48AtTheFilesPitchAndKey60AnOctaveUp)
@@ -268,6 +269,60 @@ TEST_F(AudioCardRender, ThroughTheRackItReachesTheMasterWithoutAllocating)
             peak = std::max(peak, std::abs(v));
     }
     EXPECT_GT(peak, 0.1f);
+}
+
+// The card's voices come from the shared pool: events sound together, a key already sounding
+// takes its voice over, and a full pool gives the oldest voice to the new event; pool changes
+// and note-ons on the audio thread allocate nothing.
+TEST_F(AudioCardRender, VoicesComeFromThePoolAndAreStolenAsItSteals)
+{
+    TLV_NEED_TOOLS("sox");
+    std::vector<std::vector<float>> files;
+    for (const char* hz : {"441", "700", "913"})
+        files.push_back(MakeFile({"synth", "0.5", "sine", hz, "vol", "0.3"}, int16_t(5 + files.size())));
+    Set(TAudioCard::kFadeMs, 0);
+    struct Played {
+        int16_t Key, Id;
+    };
+    struct Case {
+        const char* What;
+        int32_t Voices;
+        std::vector<Played> Notes; // one block apart
+        std::vector<int16_t> Sounding;
+    } cases[] = {
+        {"two events sound together", 8, {{48, 5}, {50, 6}}, {5, 6}},
+        {"the same key takes its voice over", 8, {{48, 5}, {48, 6}}, {6}},
+        {"a full pool steals the oldest", 2, {{48, 5}, {50, 6}, {52, 7}}, {6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Set(TAudioCard::kVoices, c.Voices);
+        Card->AllSoundOff(0);
+        std::vector<float> out(c.Notes.size() * 2 * kFrames44);
+        {
+            tlv_test::RenderScope render;
+            Card->Process(); // the new pool comes in
+            for (size_t n = 0; n < c.Notes.size(); ++n) {
+                Note(c.Notes[n].Key, c.Notes[n].Id);
+                Card->Process();
+                std::copy_n(Card->OutputBlock(0), 2 * kFrames44, out.begin() + ptrdiff_t(n * 2 * kFrames44));
+            }
+            EXPECT_EQ(render.Allocations(), 0u);
+        }
+        ASSERT_EQ(Card->PoolSize, c.Voices);
+        std::vector<int16_t> sounding;
+        for (int32_t v = 0; v < Card->PoolSize; ++v)
+            if (const TDSPAudioVoice* voice = Card->AudioVoice(v); voice->State == kVoiceHeld && voice->File)
+                sounding.push_back(int16_t(voice->File->Id));
+        std::sort(sounding.begin(), sounding.end());
+        EXPECT_EQ(sounding, c.Sounding);
+        if (c.Sounding.size() != 2 || c.Notes.size() != 2) continue;
+        // Both files from their own first frame, the second one block later, summed.
+        for (size_t i = 0; i < out.size(); ++i) {
+            const float later = i >= 2 * kFrames44 ? files[1][i - 2 * kFrames44] : 0.0f;
+            ASSERT_NEAR(out[i], files[0][i] + later, 1e-6f) << i;
+        }
+    }
 }
 
 TEST(AudioCardFiles, ReadsPastTheEndAndUnsupportedFormatsGiveSilence)

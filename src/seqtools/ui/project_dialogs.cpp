@@ -178,15 +178,21 @@ bool ExecuteProjectSettingsDialog(TProjectSettings& record, TSequencer&)
 
 // ---- New Project ----
 
-TAForm_NewSong::TAForm_NewSong(const std::string& templateFolder, QWidget* parent)
-    : TQuickForm(parent), templates_(ListTemplates(templateFolder))
+TAForm_NewSong::TAForm_NewSong(const std::string& templateFolder, const std::vector<std::string>& shippedFolders,
+                               QWidget* parent)
+    : TQuickForm(parent)
 {
+    const TemplateChoices choices = ListTemplates(templateFolder, shippedFolders);
+    templates_ = choices.Names;
     setWindowTitle("New Project");
     auto* layout = new QVBoxLayout(this);
     lstTemplates = new QListWidget(this);
     lstTemplates->setObjectName("lstTemplates");
-    for (const std::string& row : TemplateRows(templates_))
-        lstTemplates->addItem(ToQString(row));
+    const std::vector<std::string> rows = TemplateRows(templates_);
+    for (size_t row = 0; row < rows.size(); ++row) {
+        auto* item = new QListWidgetItem(ToQString(rows[row]), lstTemplates);
+        if (row > 0 && choices.Shipped[row - 1]) item->setToolTip(kShippedTemplateHint);
+    }
     lstTemplates->setCurrentRow(0);
     connect(lstTemplates, &QListWidget::itemDoubleClicked, this, [this] { Accept(); });
     layout->addWidget(lstTemplates);
@@ -204,7 +210,10 @@ void TAForm_NewSong::Accept()
 
 bool ExecuteNewSongDialog(std::string& name)
 {
-    auto form = std::make_unique<TAForm_NewSong>(fnd::DataPath("Templates"));
+    std::vector<std::string> shipped;
+    for (const std::string& folder : fnd::ShippedDataFolders())
+        shipped.push_back(folder + "Templates");
+    auto form = std::make_unique<TAForm_NewSong>(fnd::DataPath("Templates"), shipped);
     if (form->ShowModal() != mrOk) return false;
     name = form->Result;
     return true;

@@ -31,7 +31,9 @@ private:
 class TAForm_NewSong : public TQuickForm {
     Q_OBJECT
 public:
-    explicit TAForm_NewSong(const std::string& templateFolder, QWidget* parent = nullptr);
+    // The user's templates, and beside them those shipped with the program in its folders.
+    explicit TAForm_NewSong(const std::string& templateFolder, const std::vector<std::string>& shippedFolders = {},
+                            QWidget* parent = nullptr);
     std::string Result;
     QListWidget* lstTemplates = nullptr;
 

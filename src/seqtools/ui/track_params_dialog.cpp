@@ -63,6 +63,16 @@ void Fill(QComboBox* box, const std::vector<std::string>& items)
 // The combo's row, or its first row for a stored value outside the list.
 void Select(QComboBox* box, int index) { box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0); }
 
+// Calls Use with the track's name sources, its rack card's names among them; asked afresh each
+// time, as the port may have moved to another card.
+template <class F> auto WithTrackNames(const TSequencerTrack& track, F&& use)
+{
+    TDSPPLuginX* card = TrackRackCard(track);
+    if (!card) return use(TrackNameSources(track));
+    const RackCardNames names(*card);
+    return use(TrackNameSources(track, &names));
+}
+
 } // namespace
 
 TfrmTrackOptions::TfrmTrackOptions(TTrackObject& node, QWidget* parent)
@@ -249,7 +259,10 @@ void TfrmTrackOptions::LoadBanks()
     if (!track_) return;
     ++loading_;
     cmbBank->clear();
-    for (const std::string& item : TrackBankChoices(*track_, TrackNameSources(*track_)))
+    const auto banks = WithTrackNames(*track_, [this](const song::NameSources& from) {
+        return TrackBankChoices(*track_, from);
+    });
+    for (const std::string& item : banks)
         cmbBank->addItem(ToQString(item));
     cmbBank->setEditText(ToQString(BankText(track_->Bank)));
     --loading_;
@@ -259,7 +272,9 @@ void TfrmTrackOptions::LoadPatches()
 {
     if (!track_) return;
     ++loading_;
-    const PatchChoices choices = TrackPatchChoices(*track_, TrackNameSources(*track_));
+    const PatchChoices choices = WithTrackNames(*track_, [this](const song::NameSources& from) {
+        return TrackPatchChoices(*track_, from);
+    });
     oneBasedPatches_ = choices.OneBased;
     cmbPatch->clear();
     for (const std::string& item : choices.Items)

@@ -14,6 +14,7 @@
 #include "seqtools/ui/project_dialogs.h"
 #include "seqtools/ui/song_dialog_hooks.h"
 #include "song/markers.h"
+#include "test_files.h"
 
 using tlv_test::ClickChild;
 using tlv_test::ModalAnswerer;
@@ -168,6 +169,56 @@ TEST_F(ProjectDialogs, ASongFromATemplateWithEditedSettingsReopensTheSame)
     EXPECT_EQ(reopened.seq.ProjectSettings.Byte(13), 0);
     ASSERT_EQ(reopened.seq.Markers().Count(), 1);
     EXPECT_EQ(reopened.seq.Markers().Marker(0)->Name, "Verse");
+}
+
+// Templates shipped with the program are listed beside the user's and marked read-only; the
+// user's file wins on an equal name; a new project from a shipped one is that song, untitled,
+// and the shipped file stays as it was.
+TEST_F(ProjectDialogs, ShippedTemplatesAreListedReadOnlyBesideTheUsersAndMakeTheirSong)
+{
+    tlv_test::TempDir share;
+    const tlv_test::ScopedEnv dataDirs("XDG_DATA_DIRS", share.Path());
+    const std::string shipped = share.Path() + "/tolvane/Templates/";
+    const std::string mine = DataFolder + "Templates/";
+    ASSERT_TRUE(fnd::ForceFolders(shipped));
+    ASSERT_TRUE(fnd::ForceFolders(mine));
+    const auto write = [](const std::string& file, const char* marker) {
+        song_test::ProjectSong t;
+        AddMarker(480, marker, t.seq.Markers());
+        ASSERT_TRUE(t.seq.WriteProjectFile(file, false));
+    };
+    write(shipped + "Band.cmc", "Shipped Band");
+    write(shipped + "Starter.cmc", "Start");
+    write(mine + "Band.cmc", "My Band");
+    for (const char* name : {"Band.cmc", "Starter.cmc"})
+        std::filesystem::permissions(shipped + name, std::filesystem::perms::owner_read);
+    const std::vector<uint8_t> starter = tlv_test::ReadFileBytes(shipped + "Starter.cmc");
+
+    struct Case {
+        int Row;
+        const char* Marker;
+    } cases[] = {{1, "My Band"}, {2, "Start"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Marker);
+        ModalAnswerer answers;
+        answers.Then([&c](QWidget* modal) {
+            auto* list = Child<QListWidget>(modal, "lstTemplates");
+            ASSERT_EQ(list->count(), 3);
+            EXPECT_EQ(list->item(1)->text(), "Band");
+            EXPECT_EQ(list->item(1)->toolTip(), "") << "the user's own template";
+            EXPECT_EQ(list->item(2)->text(), "Starter");
+            EXPECT_EQ(list->item(2)->toolTip(), "Shipped with the program: read-only");
+            list->setCurrentRow(c.Row);
+            ClickChild(modal, "btnOk");
+        });
+        ASSERT_TRUE(song.seq.NewSong(true));
+        ASSERT_EQ(song.seq.Markers().Count(), 1);
+        EXPECT_EQ(song.seq.Markers().Marker(0)->Name, c.Marker);
+        EXPECT_EQ(song.seq.Markers().Marker(0)->Time, 480);
+        EXPECT_TRUE(song.seq.Untitled);
+        EXPECT_EQ(song.seq.FileName, "Untitled");
+    }
+    EXPECT_EQ(tlv_test::ReadFileBytes(shipped + "Starter.cmc"), starter);
 }
 
 TEST(SongDialogHooks, EverySongHookIsFilled)

@@ -9,6 +9,7 @@
 
 #include "../song/support/project_song.h"
 #include "foundation/application.h"
+#include "rack/synth.h"
 #include "modal_answerer.h"
 #include "test_files.h"
 #include "seqtools/record_options.h"
@@ -26,6 +27,19 @@ public:
     using CaptureCard::CaptureCard;
     bool IsAudioChannelCard() const override { return true; }
 };
+
+// A rack card that names three programs.
+class NamedProgramsCard : public TDSPPLuginX {
+public:
+    NamedProgramsCard()
+    {
+        EffectName = "Named Programs";
+        Kind = cards::kKindInstrument;
+        SetUniqueId('n', 'P', 'r', 'g');
+        ProgramCount = 3;
+    }
+};
+TDSPPLuginX** MakeNamedProgramsCard() { return (new NamedProgramsCard)->GetHandle(); }
 
 void OneSource(TXRecordSources* list, void*) { list->push_back({0, "Line In", 0, 1}); }
 
@@ -186,4 +200,35 @@ TEST_F(TrackParamsDialog, BanksAndPatchesComeFromTheTracksInstrument)
     EXPECT_EQ(midi->Bank, 5);
     EXPECT_EQ(midi->Patch, 2) << "item \"3\" of a set counted from 1";
     TheApplication = saved;
+}
+
+// A synth track lists the program names of the rack card it plays; choosing one sets the patch.
+TEST_F(TrackParamsDialog, ASynthTrackListsItsRackCardsProgramNames)
+{
+    TSynth rack;
+    rack.NewRack();
+    ASSERT_TRUE(rack.CreateCardWith(MakeNamedProgramsCard, "NAMED.DLL", 0, true, rack.NextFreeCardId(), 0));
+    TDSPPLuginX* card = rack.LastAdded->Card();
+    for (const auto& [index, name] : {std::pair{0, "Warm Pad"}, {1, "Glass Bells"}, {2, "Low Drone"}})
+        card->SetProgramName(index, name);
+    song.seq.SetRack(&rack);
+    synth->Port = int16_t(card->PortNumber);
+    synth->ResolveOutput();
+    ASSERT_NE(synth->Plugin, nullptr);
+    synth->Patch = 1;
+    ModalAnswerer answers;
+    answers.Then([this](QWidget* modal) {
+        auto* patch = Child<QComboBox>(modal, "cmbPatch");
+        ASSERT_EQ(patch->count(), 4);
+        EXPECT_EQ(patch->itemText(0).toStdString(), "    ---    ");
+        EXPECT_EQ(patch->itemText(1).toStdString(), "0-Warm Pad");
+        EXPECT_EQ(patch->itemText(3).toStdString(), "2-Low Drone");
+        EXPECT_EQ(patch->currentText().toStdString(), "1-Glass Bells");
+        patch->setCurrentIndex(3);
+        ClickChild(modal, "btnOk");
+    });
+    EXPECT_TRUE(ExecuteTrackParamsDialog(*synth));
+    EXPECT_EQ(synth->Patch, 2);
+    synth->Plugin = nullptr;
+    song.seq.SetRack(&song.rack);
 }
