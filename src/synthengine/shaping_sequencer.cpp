@@ -108,6 +108,7 @@ void ShapingSequencer::FillEnvelope(float RampScale)
 {
     const int32_t spm = SamplesPerMs();
     float* env = OutputBlock;
+    EnvFlat = false;
     if (EnvTime < EnvDelay && DelayCounter != kNoDelay) {
         // Only the first call after a restart moves toward 1; later delay calls are silent.
         if (DelayCounter < spm - 1) {
@@ -117,51 +118,70 @@ void ShapingSequencer::FillEnvelope(float RampScale)
         } else {
             std::fill(env, env + spm, 0.0f);
             EnvLevel = 0.0f;
+            EnvFlat = true;
         }
         DelayCounter += spm;
         return;
     }
+    // The envelope time holds for the whole block, so one segment fills it.
     const float t = EnvTime - EnvDelay;
-    const int32_t callStart = SampleCounter;
-    const float startLevel = EnvLevel;
-    for (int32_t i = 0; i < spm; ++i) {
-        float v;
-        if (t >= 0.0f && t < EnvAttack) {
-            v = float(SampleCounter) / (EnvAttack * RampScale);
-            EnvLevel = 1.0f;
-        } else if (EnvPeak < 0.005f || (t >= 0.0f && t < EnvAttack + EnvPeak)) {
-            v = 1.0f;
-            EnvLevel = 1.0f;
-        } else if (t >= 0.0f && t < EnvAttack + EnvPeak + EnvRelease) {
-            if (ReleaseStart == kNotYet) ReleaseStart = SampleCounter;
-            v = 1.0f - float(SampleCounter - ReleaseStart) / (EnvRelease * RampScale);
-            EnvLevel = 0.0f;
-        } else {
-            v = 0.0f;
-            if (SpaceTime > 0.0f) {
-                if (SpaceStart == kNotYet) SpaceStart = SampleCounter;
-                if (callStart - SpaceStart < spm) v = startLevel + (1.0f - startLevel) * Ramp(i);
-            }
-            EnvLevel = 0.0f;
+    const int32_t first = SampleCounter;
+    if (t >= 0.0f && t < EnvAttack) {
+        for (int32_t i = 0; i < spm; ++i)
+            env[i] = float(first + i) / (EnvAttack * RampScale);
+        EnvLevel = 1.0f;
+    } else if (EnvPeak < 0.005f || (t >= 0.0f && t < EnvAttack + EnvPeak)) {
+        std::fill(env, env + spm, 1.0f);
+        EnvLevel = 1.0f;
+        EnvFlat = true;
+    } else if (t >= 0.0f && t < EnvAttack + EnvPeak + EnvRelease) {
+        if (ReleaseStart == kNotYet) ReleaseStart = first;
+        for (int32_t i = 0; i < spm; ++i)
+            env[i] = 1.0f - float(first + i - ReleaseStart) / (EnvRelease * RampScale);
+        EnvLevel = 0.0f;
+    } else {
+        const float startLevel = EnvLevel;
+        bool rise = false;
+        if (SpaceTime > 0.0f) {
+            if (SpaceStart == kNotYet) SpaceStart = first;
+            rise = first - SpaceStart < spm;
         }
-        env[i] = v;
-        ++SampleCounter;
+        if (rise) {
+            for (int32_t i = 0; i < spm; ++i)
+                env[i] = startLevel + (1.0f - startLevel) * Ramp(i);
+        } else {
+            std::fill(env, env + spm, 0.0f);
+            EnvFlat = true;
+        }
+        EnvLevel = 0.0f;
     }
+    SampleCounter = first + spm;
 }
 
 void ShapingSequencer::MixAndOutput(float Ticks)
 {
-    // Curve 0 is the identity: no call per sample for it.
+    // Curve 0 is the identity: no call per sample for it, and a flat block needs one call.
     const bool curved = EnvCurve != 0;
     float env0 = OutputBlock[0];
     if (curved) CurveRoutine(env0);
-    for (int32_t i = 0; i < SamplesPerMs(); ++i) {
-        const float d = Ramp(i);
-        float e = OutputBlock[i];
-        if (curved) CurveRoutine(e);
-        const float g = ((1.0f - d) * GatePrev + d * GateTarget) * (GateEnvAmount * e + GateEnvBase);
-        const float v = ((1.0f - d) * LevelPrev + d * BlockLevelTarget) * (LevelEnvAmount * e + LevelEnvBase);
-        OutputBlock[i] = (v * LevelAmount + 1.0f) * (1.0f - (1.0f - g) * GateAmount);
+    if (EnvFlat) {
+        const float gateEnv = GateEnvAmount * env0 + GateEnvBase;
+        const float levelEnv = LevelEnvAmount * env0 + LevelEnvBase;
+        for (int32_t i = 0; i < SamplesPerMs(); ++i) {
+            const float d = Ramp(i);
+            const float g = ((1.0f - d) * GatePrev + d * GateTarget) * gateEnv;
+            const float v = ((1.0f - d) * LevelPrev + d * BlockLevelTarget) * levelEnv;
+            OutputBlock[i] = (v * LevelAmount + 1.0f) * (1.0f - (1.0f - g) * GateAmount);
+        }
+    } else {
+        for (int32_t i = 0; i < SamplesPerMs(); ++i) {
+            const float d = Ramp(i);
+            float e = OutputBlock[i];
+            if (curved) CurveRoutine(e);
+            const float g = ((1.0f - d) * GatePrev + d * GateTarget) * (GateEnvAmount * e + GateEnvBase);
+            const float v = ((1.0f - d) * LevelPrev + d * BlockLevelTarget) * (LevelEnvAmount * e + LevelEnvBase);
+            OutputBlock[i] = (v * LevelAmount + 1.0f) * (1.0f - (1.0f - g) * GateAmount);
+        }
     }
     EnvOut = env0;
     GateOut = (GateEnvAmount * env0 + GateEnvBase) * GateTarget;

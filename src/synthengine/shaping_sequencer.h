@@ -60,6 +60,8 @@ public:
 
     float LevelOut = 0.0f, GateOut = 0.0f, PitchOut = 0.0f, EnvOut = 0.0f;
     bool CurrentOff = false, Active = false;
+    // The last envelope block holds one value throughout.
+    bool EnvFlat = false;
 
 protected:
     // The effective value of step I, source of the pitch and level targets.
