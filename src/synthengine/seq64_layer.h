@@ -1171,8 +1171,9 @@ private:
             }
             const TDSPSequencer64& q = V.Seq64[size_t(s)];
             if (q.Power == kNoGateOut) continue;
+            const float* in = q.OutputBlock;
             for (int32_t i = 0; i < N; ++i)
-                Out[i] += q.OutputBlock[i];
+                Out[i] += in[i];
         }
     }
     static void Ramp(float* Out, float Start, float Inc, int32_t N)
@@ -1201,9 +1202,11 @@ private:
         float* out = V.GateSeq1.OutputBlock;
         if (Layer::Constant(V.GateSeq1)) std::fill(out, out + N, 1.0f);
         Add64(c, V, out, N, 0);
-        if (c.Seq2On && !Layer::Constant(V.GateSeq2))
+        if (c.Seq2On && !Layer::Constant(V.GateSeq2)) {
+            const float* two = V.GateSeq2.OutputBlock;
             for (int32_t i = 0; i < N; ++i)
-                out[i] += V.GateSeq2.OutputBlock[i];
+                out[i] += two[i];
+        }
         Ramp(out, Start, Inc, N);
     }
     static void GainSeq2With64(Layer& Card, TDSPSynthVoice& V, float Start, float Inc, int32_t N)

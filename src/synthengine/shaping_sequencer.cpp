@@ -127,8 +127,9 @@ void ShapingSequencer::FillEnvelope(float RampScale)
     const float t = EnvTime - EnvDelay;
     const int32_t first = SampleCounter;
     if (t >= 0.0f && t < EnvAttack) {
+        const float length = EnvAttack * RampScale;
         for (int32_t i = 0; i < spm; ++i)
-            env[i] = float(first + i) / (EnvAttack * RampScale);
+            env[i] = float(first + i) / length;
         EnvLevel = 1.0f;
     } else if (EnvPeak < 0.005f || (t >= 0.0f && t < EnvAttack + EnvPeak)) {
         std::fill(env, env + spm, 1.0f);
@@ -136,8 +137,10 @@ void ShapingSequencer::FillEnvelope(float RampScale)
         EnvFlat = true;
     } else if (t >= 0.0f && t < EnvAttack + EnvPeak + EnvRelease) {
         if (ReleaseStart == kNotYet) ReleaseStart = first;
+        const float length = EnvRelease * RampScale;
+        const int32_t from = first - ReleaseStart;
         for (int32_t i = 0; i < spm; ++i)
-            env[i] = 1.0f - float(first + i - ReleaseStart) / (EnvRelease * RampScale);
+            env[i] = 1.0f - float(from + i) / length;
         EnvLevel = 0.0f;
     } else {
         const float startLevel = EnvLevel;
@@ -148,7 +151,7 @@ void ShapingSequencer::FillEnvelope(float RampScale)
         }
         if (rise) {
             for (int32_t i = 0; i < spm; ++i)
-                env[i] = startLevel + (1.0f - startLevel) * Ramp(i);
+                env[i] = startLevel + (1.0f - startLevel) * (float(i) / float(spm));
         } else {
             std::fill(env, env + spm, 0.0f);
             EnvFlat = true;
@@ -162,25 +165,32 @@ void ShapingSequencer::MixAndOutput(float Ticks)
 {
     // Curve 0 is the identity: no call per sample for it, and a flat block needs one call.
     const bool curved = EnvCurve != 0;
-    float env0 = OutputBlock[0];
+    float* out = OutputBlock;
+    float env0 = out[0];
     if (curved) CurveRoutine(env0);
+    // Locals, as the block could alias the fields.
+    const int32_t spm = SamplesPerMs();
+    const float gatePrev = GatePrev, gateTarget = GateTarget, levelPrev = LevelPrev, levelTarget = BlockLevelTarget;
+    const float gateAmount = GateAmount, levelAmount = LevelAmount;
+    const float gateEnvAmount = GateEnvAmount, gateEnvBase = GateEnvBase;
+    const float levelEnvAmount = LevelEnvAmount, levelEnvBase = LevelEnvBase;
     if (EnvFlat) {
-        const float gateEnv = GateEnvAmount * env0 + GateEnvBase;
-        const float levelEnv = LevelEnvAmount * env0 + LevelEnvBase;
-        for (int32_t i = 0; i < SamplesPerMs(); ++i) {
-            const float d = Ramp(i);
-            const float g = ((1.0f - d) * GatePrev + d * GateTarget) * gateEnv;
-            const float v = ((1.0f - d) * LevelPrev + d * BlockLevelTarget) * levelEnv;
-            OutputBlock[i] = (v * LevelAmount + 1.0f) * (1.0f - (1.0f - g) * GateAmount);
+        const float gateEnv = gateEnvAmount * env0 + gateEnvBase;
+        const float levelEnv = levelEnvAmount * env0 + levelEnvBase;
+        for (int32_t i = 0; i < spm; ++i) {
+            const float d = float(i) / float(spm);
+            const float g = ((1.0f - d) * gatePrev + d * gateTarget) * gateEnv;
+            const float v = ((1.0f - d) * levelPrev + d * levelTarget) * levelEnv;
+            out[i] = (v * levelAmount + 1.0f) * (1.0f - (1.0f - g) * gateAmount);
         }
     } else {
-        for (int32_t i = 0; i < SamplesPerMs(); ++i) {
-            const float d = Ramp(i);
-            float e = OutputBlock[i];
+        for (int32_t i = 0; i < spm; ++i) {
+            const float d = float(i) / float(spm);
+            float e = out[i];
             if (curved) CurveRoutine(e);
-            const float g = ((1.0f - d) * GatePrev + d * GateTarget) * (GateEnvAmount * e + GateEnvBase);
-            const float v = ((1.0f - d) * LevelPrev + d * BlockLevelTarget) * (LevelEnvAmount * e + LevelEnvBase);
-            OutputBlock[i] = (v * LevelAmount + 1.0f) * (1.0f - (1.0f - g) * GateAmount);
+            const float g = ((1.0f - d) * gatePrev + d * gateTarget) * (gateEnvAmount * e + gateEnvBase);
+            const float v = ((1.0f - d) * levelPrev + d * levelTarget) * (levelEnvAmount * e + levelEnvBase);
+            out[i] = (v * levelAmount + 1.0f) * (1.0f - (1.0f - g) * gateAmount);
         }
     }
     EnvOut = env0;
