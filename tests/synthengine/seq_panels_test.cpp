@@ -9,6 +9,7 @@
 #include <set>
 
 #include "plugins/param_info.h"
+#include "support/fx_test_instrument.h"
 #include "support/layer_test_card.h"
 #include "themes/button_controls.h"
 
@@ -240,6 +241,58 @@ TEST(GateSeqPages, PageButtonsSwitchPages)
     ExpectButtonsSwitchPages({{card.RozuPageButton, card.Panel(card.RozuPanel)},
                               {card.SeqPageButtons[0], card.Panel(card.SeqPanels[0])},
                               {card.SeqPageButtons[1], card.Panel(card.SeqPanels[1])}});
+}
+
+// A gate-sequencer card on the FX layer: "Seq1" and "Seq2" lead the FX pages' row and share
+// their place.
+struct FXGateSeqCard : TRizudUdivArpSynth<synth_test::FXTestInstrument> {
+    static constexpr int32_t kFirstArp = synth_test::kFirstRoleParameter + synth_test::kPlacedRoles;
+    FXGateSeqCard()
+    {
+        EffectName = "FX Gate Sequencer Test";
+        SetUniqueId('t', 'F', 'G', 's');
+        SetParameterCount(kFirstArp + kArpRoleCount);
+        ArpLayerEnabled = true;
+        for (int32_t r = 0; r < kArpRoleCount; ++r)
+            ArpRoleIndex[size_t(r)] = int16_t(kFirstArp + r);
+        BuildArpParamMap();
+        HasEditorFlag = true;
+        EditorWidth = 800;
+        EditorHeight = 500;
+        Initialize();
+    }
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TDSPSynthVoice>(); }
+};
+
+TEST(GateSeqPages, LeadTheFXPagesRow)
+{
+    FXGateSeqCard card;
+    ASSERT_GE(card.Seq1Panel, 0);
+    ASSERT_GE(card.ReverbPanel, 0);
+    const TSPThemeGUIPanel* reverb = card.Panels[size_t(card.ReverbPanel)];
+    std::vector<std::pair<TSPThemeGUINoteBookButton*, const TSPThemeGUIPanel*>> pages;
+    for (int32_t seq = 0; seq < 2; ++seq) {
+        const TSPThemeGUIPanel* p = card.Panels[size_t(seq == 0 ? card.Seq1Panel : card.Seq2Panel)];
+        EXPECT_EQ(p->AbsLeft, reverb->AbsLeft);
+        EXPECT_EQ(p->AbsTop, reverb->AbsTop);
+        EXPECT_EQ(p->Parent, reverb->Parent);
+        EXPECT_EQ(p->ActivePage, reverb->ActivePage); // the FX layer's first page shows first
+        const auto* b = card.GateSeqNoteBookButtons[size_t(seq)];
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Left, 5 + 60 * seq);
+        pages.push_back({card.GateSeqNoteBookButtons[size_t(seq)], p});
+    }
+    const int32_t fxPages[] = {card.ReverbPanel, card.ChorusPanel, card.DistPanel,   card.XFilterPanel,
+                               card.DelayPanel,  card.PhaserPanel, card.EQPanel,     card.FXPagePanel};
+    for (int32_t k = 0; k < 8; ++k) {
+        TSPThemeGUINoteBookButton* b = card.FXNoteBookButtons[size_t(k)];
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Left, 5 + 60 * (k + 2)) << b->Caption;
+        EXPECT_EQ(b->Top, card.GateSeqNoteBookButtons[0]->Top);
+        EXPECT_EQ(b->PageIndex, 5 + k);
+        pages.push_back({b, card.Panels[size_t(fxPages[k])]});
+    }
+    ExpectButtonsSwitchPages(pages);
 }
 
 TEST(Seq64Pages, ControlsPresetButtonsAndGroups)
