@@ -195,8 +195,8 @@ public:
         for (size_t k = 0; k < buttons.size(); ++k) {
             const synth::PageButton& b = buttons[k];
             if (k < 2) {
-                GateSeqNoteBookButtons[k] = this->AddNoteBookButton(b.Caption, synth::kGateSeqPageGroup, parent, b.Left, b.Top,
-                                                            b.Page);
+                GateSeqNoteBookButtons[k] =
+                    this->AddNoteBookButton(b.Caption, synth::kGateSeqPageGroup, parent, b.Left, b.Top, b.Page);
                 continue;
             }
             if constexpr (kHasFXRack)
@@ -309,33 +309,30 @@ public:
     static void GainEmpty(TRizudUdivArpSynth&, TDSPSynthVoice&, float, float, int32_t) {}
     static void GainNone(TRizudUdivArpSynth&, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
     {
-        float* out = V.GateSeq1.OutputBlock;
-        for (int32_t i = 0; i < N; ++i)
-            out[i] = Start + Inc * float(i);
+        synth::FillSamples(V.GateSeq1.OutputBlock, N, [=](int32_t i) { return Start + Inc * float(i); });
     }
     static void GainSeq1(TRizudUdivArpSynth&, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
     {
         float* out = V.GateSeq1.OutputBlock;
         if (Constant(V.GateSeq1)) std::fill(out, out + N, 1.0f);
-        for (int32_t i = 0; i < N; ++i)
-            out[i] *= Start + Inc * float(i);
+        synth::FillSamples(out, N, [=](int32_t i) { return out[i] * (Start + Inc * float(i)); });
     }
     static void GainSeq2(TRizudUdivArpSynth&, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
     {
         float* out = V.GateSeq1.OutputBlock;
         float* two = V.GateSeq2.OutputBlock;
         if (Constant(V.GateSeq2)) std::fill(two, two + N, 1.0f);
-        for (int32_t i = 0; i < N; ++i)
-            out[i] = two[i] * (Start + Inc * float(i));
+        synth::FillSamples(out, N, [=](int32_t i) { return two[i] * (Start + Inc * float(i)); });
     }
     static void GainBoth(TRizudUdivArpSynth&, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
     {
         float* out = V.GateSeq1.OutputBlock;
         const float* two = V.GateSeq2.OutputBlock;
         if (Constant(V.GateSeq1)) std::fill(out, out + N, 1.0f);
-        const bool add = !Constant(V.GateSeq2);
-        for (int32_t i = 0; i < N; ++i)
-            out[i] = (add ? out[i] + two[i] : out[i]) * (Start + Inc * float(i));
+        if (Constant(V.GateSeq2))
+            synth::FillSamples(out, N, [=](int32_t i) { return out[i] * (Start + Inc * float(i)); });
+        else
+            synth::FillSamples(out, N, [=](int32_t i) { return (out[i] + two[i]) * (Start + Inc * float(i)); });
     }
 
     // ---- step commands (GUI thread, through the parameter path) ----
@@ -843,20 +840,27 @@ template <class Card> void FillGateSeqComposeMenu(Card& C, int32_t Seq, TMenuIte
     Item(predef, "Whats this?", [] { ShowInfoMessage(kPredefHelp); })->Tag = kComposeHelp;
     Chords<Card>(*Sub(M, "Chord"), C.ComposeChord, [&C](int32_t c) { C.ComposeChordEntry(c); });
     code(M, "Settings", kComposeSettings);
-    const std::pair<const char*, int32_t> entries[] = {
-        {"Transpose Up", kComposeTransposeUp}, {"Transpose Down", kComposeTransposeDown},
-        {"Transpose Up 12", kComposeTransposeUp12}, {"Transpose Down 12", kComposeTransposeDown12},
-        {"Shift left", kComposeShiftLeft}, {"Shift right", kComposeShiftRight},
-        {"Shift left 4", kComposeShiftLeft4}, {"Shift right 4", kComposeShiftRight4},
-        {"All Zero", kComposeAllZero}, {"All Off", kComposeAllOff},
-        {"Alter", kComposeAlter}, {"Compose", kComposeCompose}};
+    const std::pair<const char*, int32_t> entries[] = {{"Transpose Up", kComposeTransposeUp},
+                                                       {"Transpose Down", kComposeTransposeDown},
+                                                       {"Transpose Up 12", kComposeTransposeUp12},
+                                                       {"Transpose Down 12", kComposeTransposeDown12},
+                                                       {"Shift left", kComposeShiftLeft},
+                                                       {"Shift right", kComposeShiftRight},
+                                                       {"Shift left 4", kComposeShiftLeft4},
+                                                       {"Shift right 4", kComposeShiftRight4},
+                                                       {"All Zero", kComposeAllZero},
+                                                       {"All Off", kComposeAllOff},
+                                                       {"Alter", kComposeAlter},
+                                                       {"Compose", kComposeCompose}};
     for (const auto& [caption, c] : entries)
         code(M, caption, c);
     TMenuItemModel& route = *Sub(M, "Route");
-    const std::pair<const char*, int32_t> routes[] = {
-        {"Pitch and gate", kComposeRoutePitchGate}, {"Level and gate", kComposeRouteLevelGate},
-        {"Pitch", kComposeRoutePitch}, {"Level", kComposeRouteLevel},
-        {"Gate", kComposeRouteGate}, {"None(See VMod)", kComposeRouteNone}};
+    const std::pair<const char*, int32_t> routes[] = {{"Pitch and gate", kComposeRoutePitchGate},
+                                                      {"Level and gate", kComposeRouteLevelGate},
+                                                      {"Pitch", kComposeRoutePitch},
+                                                      {"Level", kComposeRouteLevel},
+                                                      {"Gate", kComposeRouteGate},
+                                                      {"None(See VMod)", kComposeRouteNone}};
     for (const auto& [caption, c] : routes)
         code(route, caption, c);
 }

@@ -216,8 +216,7 @@ public:
         const size_t first = RozuPanel >= 0 ? 1 : 0;
         for (size_t k = 0; k < buttons.size(); ++k) {
             const synth::PageButton& b = buttons[k];
-            auto* button =
-                this->AddNoteBookButton(b.Caption, kSeqPageGroup, this->Body.get(), b.Left, b.Top, b.Page);
+            auto* button = this->AddNoteBookButton(b.Caption, kSeqPageGroup, this->Body.get(), b.Left, b.Top, b.Page);
             const int32_t panel = k < first ? RozuPanel : SeqPanels[k - first];
             (k < first ? RozuPageButton : SeqPageButtons[k - first]) = button;
             this->SetPanelPage(panel, kSeqPageGroup, int16_t(b.Page), 0);
@@ -1172,14 +1171,12 @@ private:
             const TDSPSequencer64& q = V.Seq64[size_t(s)];
             if (q.Power == kNoGateOut) continue;
             const float* in = q.OutputBlock;
-            for (int32_t i = 0; i < N; ++i)
-                Out[i] += in[i];
+            synth::FillSamples(Out, N, [=](int32_t i) { return Out[i] + in[i]; });
         }
     }
     static void Ramp(float* Out, float Start, float Inc, int32_t N)
     {
-        for (int32_t i = 0; i < N; ++i)
-            Out[i] *= Start + Inc * float(i);
+        synth::FillSamples(Out, N, [=](int32_t i) { return Out[i] * (Start + Inc * float(i)); });
     }
     static void Gain64(Layer& Card, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
     {
@@ -1204,8 +1201,7 @@ private:
         Add64(c, V, out, N, 0);
         if (c.Seq2On && !Layer::Constant(V.GateSeq2)) {
             const float* two = V.GateSeq2.OutputBlock;
-            for (int32_t i = 0; i < N; ++i)
-                out[i] += two[i];
+            synth::FillSamples(out, N, [=](int32_t i) { return out[i] + two[i]; });
         }
         Ramp(out, Start, Inc, N);
     }

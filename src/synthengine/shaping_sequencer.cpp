@@ -94,11 +94,13 @@ void ShapingSequencer::RestartEnvelope()
 void ShapingSequencer::FillIdle()
 {
     const float target = GateOnLevel;
-    for (int32_t i = 0; i < SamplesPerMs(); ++i) {
-        const float d = Ramp(i);
-        const float level = ((1.0f - d) * LevelPrev) * LevelAmount + 1.0f;
-        OutputBlock[i] = level * (1.0f - (1.0f - ((1.0f - d) * GatePrev + d * target)) * GateAmount);
-    }
+    const int32_t spm = SamplesPerMs();
+    const float levelPrev = LevelPrev, levelAmount = LevelAmount, gatePrev = GatePrev, gateAmount = GateAmount;
+    FillSamples(OutputBlock, spm, [&](int32_t i) {
+        const float d = float(i) / float(spm);
+        const float level = ((1.0f - d) * levelPrev) * levelAmount + 1.0f;
+        return level * (1.0f - (1.0f - ((1.0f - d) * gatePrev + d * target)) * gateAmount);
+    });
     GateTarget = GatePrev = target;
     LevelPrev = 0.0f;
     GateOut = GateOnLevel;
@@ -177,21 +179,23 @@ void ShapingSequencer::MixAndOutput(float Ticks)
     if (EnvFlat) {
         const float gateEnv = gateEnvAmount * env0 + gateEnvBase;
         const float levelEnv = levelEnvAmount * env0 + levelEnvBase;
-        for (int32_t i = 0; i < spm; ++i) {
+        FillSamples(out, spm, [&](int32_t i) {
             const float d = float(i) / float(spm);
             const float g = ((1.0f - d) * gatePrev + d * gateTarget) * gateEnv;
             const float v = ((1.0f - d) * levelPrev + d * levelTarget) * levelEnv;
-            out[i] = (v * levelAmount + 1.0f) * (1.0f - (1.0f - g) * gateAmount);
-        }
+            return (v * levelAmount + 1.0f) * (1.0f - (1.0f - g) * gateAmount);
+        });
     } else {
-        for (int32_t i = 0; i < spm; ++i) {
+        if (curved)
+            for (int32_t i = 0; i < spm; ++i)
+                CurveRoutine(out[i]);
+        FillSamples(out, spm, [&](int32_t i) {
             const float d = float(i) / float(spm);
-            float e = out[i];
-            if (curved) CurveRoutine(e);
+            const float e = out[i];
             const float g = ((1.0f - d) * gatePrev + d * gateTarget) * (gateEnvAmount * e + gateEnvBase);
             const float v = ((1.0f - d) * levelPrev + d * levelTarget) * (levelEnvAmount * e + levelEnvBase);
-            out[i] = (v * levelAmount + 1.0f) * (1.0f - (1.0f - g) * gateAmount);
-        }
+            return (v * levelAmount + 1.0f) * (1.0f - (1.0f - g) * gateAmount);
+        });
     }
     EnvOut = env0;
     GateOut = (GateEnvAmount * env0 + GateEnvBase) * GateTarget;

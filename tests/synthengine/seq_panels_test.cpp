@@ -282,8 +282,8 @@ TEST(GateSeqPages, LeadTheFXPagesRow)
         EXPECT_EQ(b->Left, 5 + 60 * seq);
         pages.push_back({card.GateSeqNoteBookButtons[size_t(seq)], p});
     }
-    const int32_t fxPages[] = {card.ReverbPanel, card.ChorusPanel, card.DistPanel,   card.XFilterPanel,
-                               card.DelayPanel,  card.PhaserPanel, card.EQPanel,     card.FXPagePanel};
+    const int32_t fxPages[] = {card.ReverbPanel, card.ChorusPanel, card.DistPanel, card.XFilterPanel,
+                               card.DelayPanel,  card.PhaserPanel, card.EQPanel,   card.FXPagePanel};
     for (int32_t k = 0; k < 8; ++k) {
         TSPThemeGUINoteBookButton* b = card.FXNoteBookButtons[size_t(k)];
         ASSERT_NE(b, nullptr);
@@ -355,16 +355,26 @@ TEST(GateSeqCompose, EntriesCarryTheirCodes)
     TMenuItemModel menu;
     card.GateSeqComposeButtons[0]->OnFillMenu(nullptr, menu, true);
     const std::pair<std::vector<std::string>, int32_t> codes[] = {
-        {{"Beat", "Whole"}, 20},           {{"Beat", "Thirty Second Triplet"}, 28},
-        {{"Predef", "Constant beat fine"}, 14}, {{"Predef", "Expression Coarse"}, 19},
-        {{"Predef", "Whats this?"}, 29},   {{"Settings"}, 2},
-        {{"Transpose Up"}, 7},             {{"Transpose Down 12"}, 10},
-        {{"Shift left"}, 3},               {{"Shift right"}, 5},
-        {{"Shift left 4"}, 4},             {{"Shift right 4"}, 6},
-        {{"All Zero"}, 12},                {{"All Off"}, 13},
-        {{"Alter"}, 11},                   {{"Compose"}, 1},
-        {{"Route", "Pitch and gate"}, 30}, {{"Route", "Pitch"}, 32},
-        {{"Route", "Level"}, 64},          {{"Route", "None(See VMod)"}, 66},
+        {{"Beat", "Whole"}, 20},
+        {{"Beat", "Thirty Second Triplet"}, 28},
+        {{"Predef", "Constant beat fine"}, 14},
+        {{"Predef", "Expression Coarse"}, 19},
+        {{"Predef", "Whats this?"}, 29},
+        {{"Settings"}, 2},
+        {{"Transpose Up"}, 7},
+        {{"Transpose Down 12"}, 10},
+        {{"Shift left"}, 3},
+        {{"Shift right"}, 5},
+        {{"Shift left 4"}, 4},
+        {{"Shift right 4"}, 6},
+        {{"All Zero"}, 12},
+        {{"All Off"}, 13},
+        {{"Alter"}, 11},
+        {{"Compose"}, 1},
+        {{"Route", "Pitch and gate"}, 30},
+        {{"Route", "Pitch"}, 32},
+        {{"Route", "Level"}, 64},
+        {{"Route", "None(See VMod)"}, 66},
     };
     for (const auto& [path, code] : codes) {
         const TMenuItemModel* item = Find(menu, path);
