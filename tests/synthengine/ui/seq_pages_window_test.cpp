@@ -9,8 +9,13 @@
 
 #include "plugins/card_hooks.h"
 #include "plugins/ui/dsp_editor_window.h"
+#include "modal_answerer.h"
 #include "restore_hooks.h"
 #include "support/layer_test_card.h"
+#include "synthengine/compose_hooks.h"
+#include "synthengine/ui/compose_dialogs.h"
+#include "widgets/ui/quick_buttons.h"
+#include "widgets/ui/quick_controls.h"
 #include "themes/button_controls.h"
 
 namespace {
@@ -56,7 +61,11 @@ protected:
         window_ = dynamic_cast<TDSPEditorWindow*>(card_.Editor.get());
         ASSERT_NE(window_, nullptr);
     }
-    void TearDown() override { cards::CloseEditorWindows(); }
+    void TearDown() override
+    {
+        cards::CloseEditorWindows();
+        ComposeDialogHooks() = {};
+    }
 
     void ClickOn(const TSPThemeGUIControl& Control)
     {
@@ -149,6 +158,38 @@ TEST_F(SeqPagesWindow, GateSequencerComposePopupRunsOnItsPage)
     const TSPThemeGUIControl* step = card_.Body->FindControl(LayerTestCard::P(kSeq2FirstRole + kSeqFirstStep));
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(step->Parent, card_.Panels[size_t(card_.Seq2Panel)]);
+}
+
+// "Settings" opens the compose settings on the eight compose values: "Ok" sets them, "Cancel"
+// leaves them; neither composes.
+TEST_F(SeqPagesWindow, ComposeSettingsFromThePopup)
+{
+    InstallComposeDialogs();
+    const int32_t min = LayerTestCard::P(kRoleComposeMin), max = LayerTestCard::P(kRoleComposeMax);
+    const int32_t alter = LayerTestCard::P(kRoleComposeAlter), step = LayerTestCard::P(kSeqFirstStep);
+    const struct {
+        bool Ok;
+        int32_t Min, Max, Alter;
+    } cases[] = {{false, 0, 12, 5}, {true, -12, 30, 9}};
+    ClickOn(*card_.GateSeqNoteBookButtons[0]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ok);
+        tlv_test::ModalAnswerer answers;
+        answers.Then([&](QWidget* modal) {
+            auto* form = static_cast<TfrmSeqCompose*>(modal);
+            EXPECT_EQ(form->tbMax->value(), card_.GetParameterInt(max));
+            form->tbMin->setValue(-12);
+            form->tbMax->setValue(30);
+            form->tbAlter->setValue(9);
+            (c.Ok ? form->QuickButton1 : form->QuickButton2)->Click();
+        });
+        Choose(*card_.GateSeqComposeButtons[0], "Settings");
+        EXPECT_EQ(answers.Answered(), 1);
+        EXPECT_EQ(card_.GetParameterInt(min), c.Min);
+        EXPECT_EQ(card_.GetParameterInt(max), c.Max);
+        EXPECT_EQ(card_.GetParameterInt(alter), c.Alter);
+        EXPECT_EQ(card_.GetParameterInt(step), 0);
+    }
 }
 
 } // namespace
