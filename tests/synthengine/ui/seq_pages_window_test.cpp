@@ -2,6 +2,7 @@
 // the page buttons switch the pages, the "Compose" popups run their commands.
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct WindowCard : LayerTestCard {
     {
         HasEditorFlag = true;
         EditorWidth = 800;
-        EditorHeight = 700;
+        EditorHeight = 720;
         Initialize();
         Build(2);
         auto g = std::make_shared<std::mt19937>(11);
@@ -42,7 +43,7 @@ struct WindowCard : LayerTestCard {
         for (int32_t p : {RozuPanel, ArpPanel, StrumPanel, SeqPanels[0], SeqPanels[1]})
             Panels[size_t(p)]->AbsTop += kDown;
         for (int32_t p : {Seq1Panel, Seq2Panel})
-            Panels[size_t(p)]->AbsTop += 400 + kDown;
+            Panels[size_t(p)]->AbsTop += 400 + 2 * kDown; // below the Rozu page's last step row
     }
     void UpdatePanels() override
     {
@@ -96,6 +97,19 @@ protected:
         for (int32_t k = 0; k < 64; ++k)
             v.push_back(card_.GetParameterInt(LayerTestCard::P64(Seq64StepRole(Seq, k, kS64StepLevel))));
         return v;
+    }
+    void DragUp(const TSPThemeGUIControl& Control)
+    {
+        QWidget* w = window_->Panel();
+        const QPoint from(Control.AbsLeft + Control.Width / 2, Control.AbsTop + Control.Height / 2);
+        auto send = [&](QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held) {
+            QMouseEvent e(Type, QPointF(At), w->mapToGlobal(QPointF(At)), Button, Held, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, from - QPoint(0, 10 * step), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from - QPoint(0, 40), Qt::LeftButton, Qt::NoButton);
     }
     bool Showing(int32_t Panel) { return card_.Panels[size_t(Panel)]->IsShowing(); }
 
@@ -189,6 +203,25 @@ TEST_F(SeqPagesWindow, ComposeSettingsFromThePopup)
         EXPECT_EQ(card_.GetParameterInt(max), c.Max);
         EXPECT_EQ(card_.GetParameterInt(alter), c.Alter);
         EXPECT_EQ(card_.GetParameterInt(step), 0);
+    }
+}
+
+// The Rozu page's first and last step rows, its strips and knobs take the mouse: a drag moves
+// the control's parameter.
+TEST_F(SeqPagesWindow, RozuPageControlsTakeTheMouse)
+{
+    ClickOn(*card_.RozuPageButton);
+    const int32_t roles[] = {RozuStepRole(0, kRozuLvl),   RozuStepRole(63, kRozuSM2),
+                             RozuStepRole(55, kRozuBend), kRozuArpOffset,
+                             kRozuStrumSpacing,           kRozuEnvRelease};
+    for (int32_t role : roles) {
+        SCOPED_TRACE(role);
+        const int32_t p = LayerTestCard::P64(role);
+        const TSPThemeGUIControl* c = card_.Body->FindControl(p);
+        ASSERT_NE(c, nullptr);
+        const float before = card_.GetParameterNormalized(p);
+        DragUp(*c);
+        EXPECT_NE(card_.GetParameterNormalized(p), before);
     }
 }
 
