@@ -130,8 +130,7 @@ void ShapingSequencer::FillEnvelope(float RampScale)
     const int32_t first = SampleCounter;
     if (t >= 0.0f && t < EnvAttack) {
         const float length = EnvAttack * RampScale;
-        for (int32_t i = 0; i < spm; ++i)
-            env[i] = float(first + i) / length;
+        FillSamples(env, spm, [=](int32_t i) { return float(first + i) / length; });
         EnvLevel = 1.0f;
     } else if (EnvPeak < 0.005f || (t >= 0.0f && t < EnvAttack + EnvPeak)) {
         std::fill(env, env + spm, 1.0f);
@@ -141,8 +140,7 @@ void ShapingSequencer::FillEnvelope(float RampScale)
         if (ReleaseStart == kNotYet) ReleaseStart = first;
         const float length = EnvRelease * RampScale;
         const int32_t from = first - ReleaseStart;
-        for (int32_t i = 0; i < spm; ++i)
-            env[i] = 1.0f - float(from + i) / length;
+        FillSamples(env, spm, [=](int32_t i) { return 1.0f - float(from + i) / length; });
         EnvLevel = 0.0f;
     } else {
         const float startLevel = EnvLevel;
@@ -152,8 +150,8 @@ void ShapingSequencer::FillEnvelope(float RampScale)
             rise = first - SpaceStart < spm;
         }
         if (rise) {
-            for (int32_t i = 0; i < spm; ++i)
-                env[i] = startLevel + (1.0f - startLevel) * (float(i) / float(spm));
+            FillSamples(env, spm,
+                        [=](int32_t i) { return startLevel + (1.0f - startLevel) * (float(i) / float(spm)); });
         } else {
             std::fill(env, env + spm, 0.0f);
             EnvFlat = true;
