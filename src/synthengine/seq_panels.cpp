@@ -69,6 +69,25 @@ public:
         }
     }
 
+    // 64 steps from role First on, four rows of 16 from Top, RowPitch apart; each step's values
+    // stacked 13 apart. The first row's level controls carry the step number, the first step
+    // of each row the value names.
+    void Steps(int32_t First, int32_t Top, int32_t RowPitch, std::initializer_list<const char*> Names)
+    {
+        const int32_t values = int32_t(Names.size());
+        for (int32_t k = 0; k < 64; ++k) {
+            const int32_t top = Top + RowPitch * (k / 16), left = 26 + 47 * (k % 16);
+            for (int32_t v = 0; v < values; ++v) {
+                std::string label;
+                if (v == 0 && k < 16)
+                    label = std::to_string(k + 1);
+                else if (k % 16 == 0)
+                    label = Names.begin()[v];
+                Add(First + values * k + v, top + 13 * v, left, label, v == 0 ? 0 : 34);
+            }
+        }
+    }
+
 private:
     std::vector<StepControl>& out_;
     int32_t (*kind_)(int32_t);
@@ -107,12 +126,11 @@ std::vector<StepControl> GateSeqControls(int32_t Seq)
     p.Column(36, rows, {s(b + kSeqLen), s(b + kSeqLenF), s(b + kSeqSwing), s(b + kSeqGlide), s(b + kSeqRstNew)});
     p.Column(120, rows,
              {s(b + kSeqGate), s(b + kSeqGateOff), s(b + kSeqGateAmt), s(b + kSeqLvlAmt), s(b + kSeqStpOffGate)});
-    p.Column(204, rows,
-             {s(b + kSeqDly), s(b + kSeqAtk), s(b + kSeqSpace), s(b + kSeqSpaceRandom), s(b + kSeqRtrg)});
+    p.Column(204, rows, {s(b + kSeqDly), s(b + kSeqAtk), s(b + kSeqSpace), s(b + kSeqSpaceRandom), s(b + kSeqRtrg)});
     p.Column(288, rows, {s(b + kSeqCycles), s(b + kSeqPeak), s(b + kSeqRls), s(b + kSeqEnvType), s(b + kSeqGtEnvAmt)});
-    p.Column(368, rows,
-             {s(b + kSeqGtEnvBase), s(b + kSeqLvlEAmt), s(b + kSeqLvlEBase), s(b + kSeqPtchEAmt),
-              s(b + kSeqPtchEBase)});
+    p.Column(
+        368, rows,
+        {s(b + kSeqGtEnvBase), s(b + kSeqLvlEAmt), s(b + kSeqLvlEBase), s(b + kSeqPtchEAmt), s(b + kSeqPtchEBase)});
     // 32 steps in two rows of 16 below the knob block.
     for (int32_t k = 0; k < 32; ++k) {
         const int32_t role = b + kSeqFirstStep + k;
@@ -176,19 +194,7 @@ std::vector<StepControl> Seq64Controls()
               {kS64SeCurveMul, "Crv*"},
               {kS64SeCenterMul, "Mid*"},
               {kS64SeAmpMul, "Amp*"}});
-    const char* firstLabels[] = {"", "LenX", "Crv", "Mid", "Amp"};
-    for (int32_t k = 0; k < 64; ++k) {
-        const int32_t top = 102 + 66 * (k / 16), left = 26 + 47 * (k % 16);
-        for (int32_t v = 0; v < kSeq64StepValues; ++v) {
-            std::string label;
-            if (v == kS64StepLevel && k < 16)
-                label = std::to_string(k + 1);
-            else if (k % 16 == 0)
-                label = firstLabels[v];
-            const int32_t role = kSeq64SettingRoles + kSeq64StepValues * k + v;
-            p.Add(role, top + 13 * v, left, label, v == kS64StepLevel ? 0 : 34);
-        }
-    }
+    p.Steps(kSeq64SettingRoles, 102, 66, {"", "LenX", "Crv", "Mid", "Amp"});
     return out;
 }
 
@@ -227,18 +233,7 @@ std::vector<StepControl> RozuControls()
            {{kRozuStrumSpacing, "Speed"}, 231},
            {{kRozuStrumDiatonic, "Diat"}, 301}},
           34, StepPanel::RozuStrum);
-    const char* firstLabels[] = {"", "Pch", "Len", "Gld", "Bnd", "SM1", "SM2"};
-    for (int32_t k = 0; k < 64; ++k) {
-        const int32_t top = 92 + 92 * (k / 16), left = 26 + 47 * (k % 16);
-        for (int32_t v = 0; v < kRozuStepValues; ++v) {
-            std::string label;
-            if (v == kRozuLvl && k < 16)
-                label = std::to_string(k + 1);
-            else if (k % 16 == 0)
-                label = firstLabels[v];
-            p.Add(RozuStepRole(k, v), top + 13 * v, left, label, v == kRozuLvl ? 0 : 34);
-        }
-    }
+    p.Steps(kRozuSettingRoles, 92, 92, {"", "Pch", "Len", "Gld", "Bnd", "SM1", "SM2"});
     return out;
 }
 
