@@ -207,7 +207,7 @@ public:
             const int32_t panel = seq == 0 ? Seq1Panel : Seq2Panel;
             this->SetPanelPage(panel, synth::kGateSeqPageGroup, int16_t(synth::kGateSeqFirstPage + seq),
                                int16_t(activePage));
-            const synth::SubPresetGroupSpec g = synth::GateSeqSubPresetGroup(seq);
+            const synth::SubPresetGroupRoles g = synth::GateSeqSubPresetGroup(seq);
             if (!this->FindSubPresetGroup(g.Key)) {
                 this->AddSubPresetGroup(g.Key, g.Name);
                 for (const synth::RoleRange& range : g.Roles)

@@ -260,7 +260,7 @@ std::vector<PageButton> GateSeqPageButtons(int32_t FXButtons)
     return out;
 }
 
-SubPresetGroupSpec GateSeqSubPresetGroup(int32_t Seq)
+SubPresetGroupRoles GateSeqSubPresetGroup(int32_t Seq)
 {
     const int32_t b = Seq * kSeqRoleCount, sh = kArpSharedFirstRole + kArpSharedPerSeq * Seq;
     return {kGateSeqSubPresetGroup + Seq,

@@ -58,12 +58,12 @@ inline constexpr int32_t kGateSeqFirstPage = 1;
 struct RoleRange {
     int32_t First, Last;
 };
-struct SubPresetGroupSpec {
+struct SubPresetGroupRoles {
     int32_t Key;
     std::string Name;
     std::vector<RoleRange> Roles;
 };
-SubPresetGroupSpec GateSeqSubPresetGroup(int32_t Seq);
+SubPresetGroupRoles GateSeqSubPresetGroup(int32_t Seq);
 
 // Where the page buttons of the step pages sit on their panel.
 struct ButtonSpot {
