@@ -1,3 +1,7 @@
+// The sequencer layers at 44.1 kHz: one parameter change reaching 32 voices, and one 1 ms block
+// of 16 voices with and without both gate sequencers, four 64-step sequencers and 8 Rozu
+// players. The aim is that the layers add under 5 % to a voice's render; the voices here are a
+// bare sine, far lighter than a real card's, so the difference overstates the layers' share.
 #include <cmath>
 #include <memory>
 

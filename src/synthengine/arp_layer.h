@@ -12,16 +12,21 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/conversions.h"
 #include "foundation/music_theory.h"
 #include "plugins/param_info.h"
 #include "synthengine/compose_hooks.h"
+#include "synthengine/compose_menus.h"
+#include "synthengine/fx_rack.h"
+#include "synthengine/seq_panels.h"
 #include "synthengine/step_composer.h"
 #include "synthengine/arp_roles.h"
 #include "synthengine/gate_sequencer.h"
 #include "synthengine/glide.h"
+#include "themes/button_controls.h"
 
 namespace synth {
 
@@ -78,6 +83,9 @@ inline void DeclareRoleParam(TParamInfo& D, const ArpRoleInfo& I)
     D.ProgramIndependent = I.ProgramIndependent ? 1 : 0;
 }
 
+// The "Compose" popup of gate sequencer Seq (0, 1) of a two-sequencer layer card.
+template <class Card> void FillGateSeqComposeMenu(Card& C, int32_t Seq, TMenuItemModel& M);
+
 // A step value kept inside -64..64.
 inline float LimitStep(float V) { return std::clamp(V, -64.0f, 64.0f); }
 
@@ -125,14 +133,101 @@ public:
             const synth::ArpRoleInfo& info = roles[size_t(r)];
             TParamInfo& d = this->ParamInfos->Items[size_t(p)];
             synth::DeclareRoleParam(d, info);
-            if (!info.Label.empty()) {
-                const int32_t seq = synth::ArpRoleSequencer(r);
-                const int32_t panel = seq == 0 ? Seq1Panel : Seq2Panel;
-                d.ControlLabel = info.Label;
-                if (panel >= 0) SetParamControl(d, 0, panel, 0, 0, 0, info.Label, 0);
+            if (!info.Label.empty()) d.ControlLabel = info.Label;
+        }
+        for (int32_t seq = 0; seq < 2; ++seq) {
+            const int32_t panel = seq == 0 ? Seq1Panel : Seq2Panel;
+            if (panel < 0) continue;
+            for (const synth::StepControl& c : synth::GateSeqControls(seq)) {
+                const int32_t p = RoleIndex(c.Role);
+                if (p < 0 || size_t(p) >= this->ParamInfos->Items.size()) continue;
+                SetParamControl(this->ParamInfos->Items[size_t(p)], c.Kind, panel, c.Left, c.Top, c.Style, c.Label, 0);
             }
         }
     }
+
+    // ---- editor pages "Seq1" and "Seq2" ----
+    static constexpr bool kHasFXRack = std::is_base_of_v<TRizududivGFXSynth, Base>;
+    void CreatePanels() override
+    {
+        Layer::CreatePanels();
+        if (!ArpLayerEnabled || !this->HasEditor() || !this->Body) return;
+        TSPThemeGUIControl* parent = PageParent();
+        for (int32_t* p : {&Seq1Panel, &Seq2Panel}) {
+            auto* panel = new TSPThemeGUIPanel(parent, p == &Seq1Panel ? "Seq1" : "Seq2");
+            panel->ShowCaption = false;
+            *p = this->AddPanel(panel);
+        }
+    }
+    // Both take the place of the FX pages: the main panel's width, 150 high.
+    void LayoutPanels() override
+    {
+        Layer::LayoutPanels();
+        if (Seq1Panel < 0) return;
+        const TSPThemeGUIPanel* title = this->Panels[size_t(this->TitlePanelIndex)];
+        int16_t left = int16_t(title->AbsLeft), top = int16_t(title->AbsTop + title->Height + 20);
+        if constexpr (kHasFXRack) {
+            if (this->ReverbPanel >= 0) {
+                const TSPThemeGUIPanel* fx = this->Panels[size_t(this->ReverbPanel)];
+                left = int16_t(fx->AbsLeft);
+                top = int16_t(fx->AbsTop);
+            }
+        }
+        for (int32_t p : {Seq1Panel, Seq2Panel})
+            this->SetPanelBounds(p, left, top, int16_t(title->Width), int16_t(synth::kGateSeqPanelHeight));
+    }
+    // Page buttons before the FX row, sub-preset groups and the pages' buttons; made once.
+    void UpdatePanels() override
+    {
+        Layer::UpdatePanels();
+        if (Seq1Panel < 0 || !this->Body) return;
+        for (int32_t p : {Seq1Panel, Seq2Panel}) {
+            this->Panels[size_t(p)]->StyleIndex = this->StyleTable[2 * this->StyleSelectors[2]];
+            this->Panels[size_t(p)]->Changed();
+        }
+        if (GateSeqNoteBookButtons[0]) return;
+        int32_t fxButtons = 0, activePage = synth::kGateSeqFirstPage;
+        if constexpr (kHasFXRack) {
+            if (this->FXNoteBookButtons[0]) fxButtons = 8, activePage = 5;
+        }
+        const std::vector<synth::PageButton> buttons = synth::GateSeqPageButtons(fxButtons);
+        TSPThemeGUIControl* parent = PageParent();
+        for (size_t k = 0; k < buttons.size(); ++k) {
+            const synth::PageButton& b = buttons[k];
+            if (k < 2) {
+                GateSeqNoteBookButtons[k] =
+                    this->AddNoteBookButton(b.Caption, synth::kGateSeqPageGroup, parent, b.Left, b.Top, b.Page);
+                continue;
+            }
+            if constexpr (kHasFXRack)
+                this->PlaceNoteBookButton(this->FXNoteBookButtons[k - 2], synth::kGateSeqPageGroup, b.Left, b.Top,
+                                          b.Page);
+        }
+        for (int32_t seq = 0; seq < 2; ++seq) {
+            const int32_t panel = seq == 0 ? Seq1Panel : Seq2Panel;
+            this->SetPanelPage(panel, synth::kGateSeqPageGroup, int16_t(synth::kGateSeqFirstPage + seq),
+                               int16_t(activePage));
+            const synth::SubPresetGroupRoles g = synth::GateSeqSubPresetGroup(seq);
+            if (!this->FindSubPresetGroup(g.Key)) {
+                this->AddSubPresetGroup(g.Key, g.Name);
+                for (const synth::RoleRange& range : g.Roles)
+                    for (int32_t r = range.First; r <= range.Last; ++r)
+                        if (RoleIndex(r) >= 0) this->AddSubPresetParameter(g.Key, int16_t(RoleIndex(r)));
+            }
+            GateSeqPresetButtons[size_t(seq)] =
+                this->AddSubPresetsButton("Preset", int16_t(synth::kGateSeqPresetButton.Left),
+                                          int16_t(synth::kGateSeqPresetButton.Top), int16_t(g.Key), panel);
+            GateSeqComposeButtons[size_t(seq)] = this->AddPopupButton(
+                "Compose", panel, synth::kGateSeqComposeButton.Left, synth::kGateSeqComposeButton.Top, seq,
+                [this, seq](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
+                    synth::FillGateSeqComposeMenu(*this, seq, Items);
+                });
+        }
+    }
+    // "Seq1", "Seq2" notebook buttons, their "Preset" and "Compose" buttons (null without an editor).
+    std::array<TSPThemeGUINoteBookButton*, 2> GateSeqNoteBookButtons{};
+    std::array<TSPThemeGUISubPresetsButton*, 2> GateSeqPresetButtons{};
+    std::array<TSPThemeGUIPopupButton*, 2> GateSeqComposeButtons{};
 
     // Applies a parameter to the sequencers of every voice (the framework holds the card lock).
     void ParameterChanged(int32_t Index) override
@@ -214,33 +309,30 @@ public:
     static void GainEmpty(TRizudUdivArpSynth&, TDSPSynthVoice&, float, float, int32_t) {}
     static void GainNone(TRizudUdivArpSynth&, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
     {
-        float* out = V.GateSeq1.OutputBlock;
-        for (int32_t i = 0; i < N; ++i)
-            out[i] = Start + Inc * float(i);
+        synth::FillSamples(V.GateSeq1.OutputBlock, N, [=](int32_t i) { return Start + Inc * float(i); });
     }
     static void GainSeq1(TRizudUdivArpSynth&, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
     {
         float* out = V.GateSeq1.OutputBlock;
         if (Constant(V.GateSeq1)) std::fill(out, out + N, 1.0f);
-        for (int32_t i = 0; i < N; ++i)
-            out[i] *= Start + Inc * float(i);
+        synth::FillSamples(out, N, [=](int32_t i) { return out[i] * (Start + Inc * float(i)); });
     }
     static void GainSeq2(TRizudUdivArpSynth&, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
     {
         float* out = V.GateSeq1.OutputBlock;
         float* two = V.GateSeq2.OutputBlock;
         if (Constant(V.GateSeq2)) std::fill(two, two + N, 1.0f);
-        for (int32_t i = 0; i < N; ++i)
-            out[i] = two[i] * (Start + Inc * float(i));
+        synth::FillSamples(out, N, [=](int32_t i) { return two[i] * (Start + Inc * float(i)); });
     }
     static void GainBoth(TRizudUdivArpSynth&, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
     {
         float* out = V.GateSeq1.OutputBlock;
         const float* two = V.GateSeq2.OutputBlock;
         if (Constant(V.GateSeq1)) std::fill(out, out + N, 1.0f);
-        const bool add = !Constant(V.GateSeq2);
-        for (int32_t i = 0; i < N; ++i)
-            out[i] = (add ? out[i] + two[i] : out[i]) * (Start + Inc * float(i));
+        if (Constant(V.GateSeq2))
+            synth::FillSamples(out, N, [=](int32_t i) { return out[i] * (Start + Inc * float(i)); });
+        else
+            synth::FillSamples(out, N, [=](int32_t i) { return (out[i] + two[i]) * (Start + Inc * float(i)); });
     }
 
     // ---- step commands (GUI thread, through the parameter path) ----
@@ -456,6 +548,15 @@ protected:
     static bool Constant(const TDSPSequencer& S) { return S.Power == 3 || S.Power == 4; }
 
 private:
+    // The FX-rack layer's container panel, else the body.
+    TSPThemeGUIControl* PageParent()
+    {
+        if constexpr (kHasFXRack) {
+            if (this->FXHostPanel >= 0 && size_t(this->FXHostPanel) < this->Panels.size())
+                return this->Panels[size_t(this->FXHostPanel)];
+        }
+        return this->Body.get();
+    }
     static std::array<int16_t, synth::kArpRoleCount + 1> MakeUnplaced()
     {
         std::array<int16_t, synth::kArpRoleCount + 1> a;
@@ -719,3 +820,51 @@ private:
 
     std::mt19937 Generator;
 };
+
+namespace synth {
+
+// Every entry carries its command code and runs it on the sequencer the menu opened for.
+template <class Card> void FillGateSeqComposeMenu(Card& C, int32_t Seq, TMenuItemModel& M)
+{
+    using namespace menu_detail;
+    C.OpenComposeMenu(Seq);
+    auto code = [&C](TMenuItemModel& Parent, const std::string& Caption, int32_t Code) {
+        TMenuItemModel* i = Item(Parent, Caption, [&C, Code] { C.ComposeMenuAction(Code); });
+        i->Tag = Code;
+        return i;
+    };
+    TMenuItemModel& beat = *Sub(M, "Beat");
+    for (int32_t b = 0; b < 9; ++b)
+        code(beat, kBeatCaptions[b], kComposeFirstBeat + b);
+    TMenuItemModel& predef = *Sub(M, "Predef");
+    for (int32_t i = 0; i < 6; ++i)
+        code(predef, kPredefCaptions[i], kComposeFirstPreset + i);
+    Item(predef, "Whats this?", [] { ShowInfoMessage(kPredefHelp); })->Tag = kComposeHelp;
+    Chords<Card>(*Sub(M, "Chord"), C.ComposeChord, [&C](int32_t c) { C.ComposeChordEntry(c); });
+    code(M, "Settings", kComposeSettings);
+    const std::pair<const char*, int32_t> entries[] = {{"Transpose Up", kComposeTransposeUp},
+                                                       {"Transpose Down", kComposeTransposeDown},
+                                                       {"Transpose Up 12", kComposeTransposeUp12},
+                                                       {"Transpose Down 12", kComposeTransposeDown12},
+                                                       {"Shift left", kComposeShiftLeft},
+                                                       {"Shift right", kComposeShiftRight},
+                                                       {"Shift left 4", kComposeShiftLeft4},
+                                                       {"Shift right 4", kComposeShiftRight4},
+                                                       {"All Zero", kComposeAllZero},
+                                                       {"All Off", kComposeAllOff},
+                                                       {"Alter", kComposeAlter},
+                                                       {"Compose", kComposeCompose}};
+    for (const auto& [caption, c] : entries)
+        code(M, caption, c);
+    TMenuItemModel& route = *Sub(M, "Route");
+    const std::pair<const char*, int32_t> routes[] = {{"Pitch and gate", kComposeRoutePitchGate},
+                                                      {"Level and gate", kComposeRouteLevelGate},
+                                                      {"Pitch", kComposeRoutePitch},
+                                                      {"Level", kComposeRouteLevel},
+                                                      {"Gate", kComposeRouteGate},
+                                                      {"None(See VMod)", kComposeRouteNone}};
+    for (const auto& [caption, c] : routes)
+        code(route, caption, c);
+}
+
+} // namespace synth

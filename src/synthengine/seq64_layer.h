@@ -19,6 +19,7 @@
 #include "synthengine/arp_layer.h"
 #include "synthengine/compose_menus.h"
 #include "synthengine/seq64_roles.h"
+#include "synthengine/seq_panels.h"
 #include "synthengine/step_composer.h"
 #include "themes/button_controls.h"
 #include "themes/gui_control.h"
@@ -54,6 +55,8 @@ public:
             const int32_t p = Seq64Roles[size_t(r)];
             if (p >= 0 && size_t(p) < Seq64ParamRole.size()) Seq64ParamRole[size_t(p)] = int16_t(r);
         }
+        // A sub-preset saved from one sequencer page loads into any other.
+        if (SequencerCount > 0) this->FirstRelatedKey = synth::kSeq64SubPresetGroup;
     }
     int32_t Seq64RoleOf(int32_t Index) const
     {
@@ -81,6 +84,27 @@ public:
                 synth::DeclareRoleParam(this->ParamInfos->Items[size_t(p)], synth::Seq64RoleInfo(s, r));
             }
         }
+        PlaceStepControls();
+    }
+    // Every role's control on its page, as the page data says.
+    void PlaceStepControls()
+    {
+        auto place = [this](const synth::StepControl& C, int32_t Role, int32_t Panel) {
+            const int32_t p = Seq64RoleIndex(Role);
+            if (Panel < 0 || p < 0 || size_t(p) >= this->ParamInfos->Items.size()) return;
+            SetParamControl(this->ParamInfos->Items[size_t(p)], C.Kind, Panel, C.Left, C.Top, C.Style, C.Label, 0);
+        };
+        if (HasPlayers)
+            for (const synth::StepControl& c : synth::RozuControls()) {
+                const int32_t panel = c.Panel == synth::StepPanel::RozuArp     ? ArpPanel
+                                      : c.Panel == synth::StepPanel::RozuStrum ? StrumPanel
+                                                                               : RozuPanel;
+                place(c, c.Role, panel);
+            }
+        const std::vector<synth::StepControl> page = synth::Seq64Controls();
+        for (int32_t s = 0; s < SequencerCount; ++s)
+            for (const synth::StepControl& c : page)
+                place(c, synth::Seq64Role(s, c.Role), SeqPanels[size_t(s)]);
     }
 
     void ParameterChanged(int32_t Index) override
@@ -188,20 +212,46 @@ public:
         Layer::UpdatePanels();
         if (!this->HasEditor() || !this->Body || PageButtonsMade) return;
         PageButtonsMade = true;
-        int32_t page = 0, left = 0;
-        if (RozuPanel >= 0) {
-            RozuPageButton = this->AddNoteBookButton("Rozu", kSeqPageGroup, this->Body.get(), 0, 0, page);
-            this->SetPanelPage(RozuPanel, kSeqPageGroup, int16_t(page), 0);
-            ++page;
-            left = 60;
-        }
-        for (int32_t s = 0; s < SequencerCount; ++s) {
-            SeqPageButtons[size_t(s)] = this->AddNoteBookButton("Seq64x" + std::to_string(s + 1), kSeqPageGroup,
-                                                                this->Body.get(), left + 60 * s, 0, page);
-            this->SetPanelPage(SeqPanels[size_t(s)], kSeqPageGroup, int16_t(page), 0);
-            ++page;
+        const std::vector<synth::PageButton> buttons = synth::Seq64PageButtons(SequencerCount, RozuPanel >= 0);
+        const size_t first = RozuPanel >= 0 ? 1 : 0;
+        for (size_t k = 0; k < buttons.size(); ++k) {
+            const synth::PageButton& b = buttons[k];
+            auto* button = this->AddNoteBookButton(b.Caption, kSeqPageGroup, this->Body.get(), b.Left, b.Top, b.Page);
+            const int32_t panel = k < first ? RozuPanel : SeqPanels[k - first];
+            (k < first ? RozuPageButton : SeqPageButtons[k - first]) = button;
+            this->SetPanelPage(panel, kSeqPageGroup, int16_t(b.Page), 0);
         }
         CreateStepMenuButtons();
+        CreateStepPresetButtons();
+        // The frame holds the notebook buttons and the first page.
+        const int32_t firstPage = RozuPanel >= 0 ? RozuPanel : SeqPanels[0];
+        if (firstPage >= 0) {
+            const TSPThemeGUIPanel* p = this->Panels[size_t(firstPage)];
+            this->Body->SetGroupFrame(kSeqPageGroup, 0, 0, p->AbsLeft + p->Width, p->AbsTop + p->Height);
+        }
+    }
+    // "Preset" of the Rozu page (group 39) and of each sequencer page (42 + s).
+    void CreateStepPresetButtons()
+    {
+        auto group = [this](int32_t Key, const std::string& Name, int32_t FirstRole, int32_t Count) {
+            if (this->FindSubPresetGroup(Key)) return;
+            this->AddSubPresetGroup(Key, Name);
+            for (int32_t r = FirstRole; r < FirstRole + Count; ++r)
+                if (Seq64RoleIndex(r) >= 0) this->AddSubPresetParameter(Key, int16_t(Seq64RoleIndex(r)));
+        };
+        if (RozuPanel >= 0) {
+            group(synth::kRozuSubPresetGroup, "Rozu", 0, synth::kPlayerRoleCount);
+            RozuPresetButton = this->AddSubPresetsButton("Preset", int16_t(synth::kRozuPresetButton.Left),
+                                                         int16_t(synth::kRozuPresetButton.Top),
+                                                         int16_t(synth::kRozuSubPresetGroup), RozuPanel);
+        }
+        for (int32_t s = 0; s < SequencerCount; ++s) {
+            const int32_t key = synth::kSeq64SubPresetGroup + s;
+            group(key, "Seq64_" + std::to_string(s + 1), synth::Seq64Role(s, 0), synth::kSeq64RolesPerSeq);
+            SeqPresetButtons[size_t(s)] =
+                this->AddSubPresetsButton("Preset", int16_t(synth::kSeq64PresetButton.Left),
+                                          int16_t(synth::kSeq64PresetButton.Top), int16_t(key), SeqPanels[size_t(s)]);
+        }
     }
     // The pages' popup menus, built each time they open.
     void CreateStepMenuButtons()
@@ -234,6 +284,8 @@ public:
     // "Compose" and "Cmd" of the Rozu page; "Compose", "Alter" and "Cmd" of each sequencer page.
     std::array<TSPThemeGUIPopupButton*, 2> RozuMenuButtons{};
     std::array<std::array<TSPThemeGUIPopupButton*, 3>, synth::kSeq64MaxSequencers> SeqMenuButtons{};
+    TSPThemeGUISubPresetsButton* RozuPresetButton = nullptr;
+    std::array<TSPThemeGUISubPresetsButton*, synth::kSeq64MaxSequencers> SeqPresetButtons{};
 
     // ---- composer and step commands (GUI thread; every value through SetParameter) ----
     TRizudUdivSeq64Synth() : ComposeGenerator(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()))
@@ -1118,14 +1170,13 @@ private:
             }
             const TDSPSequencer64& q = V.Seq64[size_t(s)];
             if (q.Power == kNoGateOut) continue;
-            for (int32_t i = 0; i < N; ++i)
-                Out[i] += q.OutputBlock[i];
+            const float* in = q.OutputBlock;
+            synth::FillSamples(Out, N, [=](int32_t i) { return Out[i] + in[i]; });
         }
     }
     static void Ramp(float* Out, float Start, float Inc, int32_t N)
     {
-        for (int32_t i = 0; i < N; ++i)
-            Out[i] *= Start + Inc * float(i);
+        synth::FillSamples(Out, N, [=](int32_t i) { return Out[i] * (Start + Inc * float(i)); });
     }
     static void Gain64(Layer& Card, TDSPSynthVoice& V, float Start, float Inc, int32_t N)
     {
@@ -1148,9 +1199,10 @@ private:
         float* out = V.GateSeq1.OutputBlock;
         if (Layer::Constant(V.GateSeq1)) std::fill(out, out + N, 1.0f);
         Add64(c, V, out, N, 0);
-        if (c.Seq2On && !Layer::Constant(V.GateSeq2))
-            for (int32_t i = 0; i < N; ++i)
-                out[i] += V.GateSeq2.OutputBlock[i];
+        if (c.Seq2On && !Layer::Constant(V.GateSeq2)) {
+            const float* two = V.GateSeq2.OutputBlock;
+            synth::FillSamples(out, N, [=](int32_t i) { return out[i] + two[i]; });
+        }
         Ramp(out, Start, Inc, N);
     }
     static void GainSeq2With64(Layer& Card, TDSPSynthVoice& V, float Start, float Inc, int32_t N)

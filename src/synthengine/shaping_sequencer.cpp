@@ -94,11 +94,13 @@ void ShapingSequencer::RestartEnvelope()
 void ShapingSequencer::FillIdle()
 {
     const float target = GateOnLevel;
-    for (int32_t i = 0; i < SamplesPerMs(); ++i) {
-        const float d = Ramp(i);
-        const float level = ((1.0f - d) * LevelPrev) * LevelAmount + 1.0f;
-        OutputBlock[i] = level * (1.0f - (1.0f - ((1.0f - d) * GatePrev + d * target)) * GateAmount);
-    }
+    const int32_t spm = SamplesPerMs();
+    const float levelPrev = LevelPrev, levelAmount = LevelAmount, gatePrev = GatePrev, gateAmount = GateAmount;
+    FillSamples(OutputBlock, spm, [&](int32_t i) {
+        const float d = float(i) / float(spm);
+        const float level = ((1.0f - d) * levelPrev) * levelAmount + 1.0f;
+        return level * (1.0f - (1.0f - ((1.0f - d) * gatePrev + d * target)) * gateAmount);
+    });
     GateTarget = GatePrev = target;
     LevelPrev = 0.0f;
     GateOut = GateOnLevel;
@@ -108,6 +110,7 @@ void ShapingSequencer::FillEnvelope(float RampScale)
 {
     const int32_t spm = SamplesPerMs();
     float* env = OutputBlock;
+    EnvFlat = false;
     if (EnvTime < EnvDelay && DelayCounter != kNoDelay) {
         // Only the first call after a restart moves toward 1; later delay calls are silent.
         if (DelayCounter < spm - 1) {
@@ -117,51 +120,80 @@ void ShapingSequencer::FillEnvelope(float RampScale)
         } else {
             std::fill(env, env + spm, 0.0f);
             EnvLevel = 0.0f;
+            EnvFlat = true;
         }
         DelayCounter += spm;
         return;
     }
+    // The envelope time holds for the whole block, so one segment fills it.
     const float t = EnvTime - EnvDelay;
-    const int32_t callStart = SampleCounter;
-    const float startLevel = EnvLevel;
-    for (int32_t i = 0; i < spm; ++i) {
-        float v;
-        if (t >= 0.0f && t < EnvAttack) {
-            v = float(SampleCounter) / (EnvAttack * RampScale);
-            EnvLevel = 1.0f;
-        } else if (EnvPeak < 0.005f || (t >= 0.0f && t < EnvAttack + EnvPeak)) {
-            v = 1.0f;
-            EnvLevel = 1.0f;
-        } else if (t >= 0.0f && t < EnvAttack + EnvPeak + EnvRelease) {
-            if (ReleaseStart == kNotYet) ReleaseStart = SampleCounter;
-            v = 1.0f - float(SampleCounter - ReleaseStart) / (EnvRelease * RampScale);
-            EnvLevel = 0.0f;
-        } else {
-            v = 0.0f;
-            if (SpaceTime > 0.0f) {
-                if (SpaceStart == kNotYet) SpaceStart = SampleCounter;
-                if (callStart - SpaceStart < spm) v = startLevel + (1.0f - startLevel) * Ramp(i);
-            }
-            EnvLevel = 0.0f;
+    const int32_t first = SampleCounter;
+    if (t >= 0.0f && t < EnvAttack) {
+        const float length = EnvAttack * RampScale;
+        FillSamples(env, spm, [=](int32_t i) { return float(first + i) / length; });
+        EnvLevel = 1.0f;
+    } else if (EnvPeak < 0.005f || (t >= 0.0f && t < EnvAttack + EnvPeak)) {
+        std::fill(env, env + spm, 1.0f);
+        EnvLevel = 1.0f;
+        EnvFlat = true;
+    } else if (t >= 0.0f && t < EnvAttack + EnvPeak + EnvRelease) {
+        if (ReleaseStart == kNotYet) ReleaseStart = first;
+        const float length = EnvRelease * RampScale;
+        const int32_t from = first - ReleaseStart;
+        FillSamples(env, spm, [=](int32_t i) { return 1.0f - float(from + i) / length; });
+        EnvLevel = 0.0f;
+    } else {
+        const float startLevel = EnvLevel;
+        bool rise = false;
+        if (SpaceTime > 0.0f) {
+            if (SpaceStart == kNotYet) SpaceStart = first;
+            rise = first - SpaceStart < spm;
         }
-        env[i] = v;
-        ++SampleCounter;
+        if (rise) {
+            FillSamples(env, spm,
+                        [=](int32_t i) { return startLevel + (1.0f - startLevel) * (float(i) / float(spm)); });
+        } else {
+            std::fill(env, env + spm, 0.0f);
+            EnvFlat = true;
+        }
+        EnvLevel = 0.0f;
     }
+    SampleCounter = first + spm;
 }
 
 void ShapingSequencer::MixAndOutput(float Ticks)
 {
-    // Curve 0 is the identity: no call per sample for it.
+    // Curve 0 is the identity: no call per sample for it, and a flat block needs one call.
     const bool curved = EnvCurve != 0;
-    float env0 = OutputBlock[0];
+    float* out = OutputBlock;
+    float env0 = out[0];
     if (curved) CurveRoutine(env0);
-    for (int32_t i = 0; i < SamplesPerMs(); ++i) {
-        const float d = Ramp(i);
-        float e = OutputBlock[i];
-        if (curved) CurveRoutine(e);
-        const float g = ((1.0f - d) * GatePrev + d * GateTarget) * (GateEnvAmount * e + GateEnvBase);
-        const float v = ((1.0f - d) * LevelPrev + d * BlockLevelTarget) * (LevelEnvAmount * e + LevelEnvBase);
-        OutputBlock[i] = (v * LevelAmount + 1.0f) * (1.0f - (1.0f - g) * GateAmount);
+    // Locals, as the block could alias the fields.
+    const int32_t spm = SamplesPerMs();
+    const float gatePrev = GatePrev, gateTarget = GateTarget, levelPrev = LevelPrev, levelTarget = BlockLevelTarget;
+    const float gateAmount = GateAmount, levelAmount = LevelAmount;
+    const float gateEnvAmount = GateEnvAmount, gateEnvBase = GateEnvBase;
+    const float levelEnvAmount = LevelEnvAmount, levelEnvBase = LevelEnvBase;
+    if (EnvFlat) {
+        const float gateEnv = gateEnvAmount * env0 + gateEnvBase;
+        const float levelEnv = levelEnvAmount * env0 + levelEnvBase;
+        FillSamples(out, spm, [&](int32_t i) {
+            const float d = float(i) / float(spm);
+            const float g = ((1.0f - d) * gatePrev + d * gateTarget) * gateEnv;
+            const float v = ((1.0f - d) * levelPrev + d * levelTarget) * levelEnv;
+            return (v * levelAmount + 1.0f) * (1.0f - (1.0f - g) * gateAmount);
+        });
+    } else {
+        if (curved)
+            for (int32_t i = 0; i < spm; ++i)
+                CurveRoutine(out[i]);
+        FillSamples(out, spm, [&](int32_t i) {
+            const float d = float(i) / float(spm);
+            const float e = out[i];
+            const float g = ((1.0f - d) * gatePrev + d * gateTarget) * (gateEnvAmount * e + gateEnvBase);
+            const float v = ((1.0f - d) * levelPrev + d * levelTarget) * (levelEnvAmount * e + levelEnvBase);
+            return (v * levelAmount + 1.0f) * (1.0f - (1.0f - g) * gateAmount);
+        });
     }
     EnvOut = env0;
     GateOut = (GateEnvAmount * env0 + GateEnvBase) * GateTarget;

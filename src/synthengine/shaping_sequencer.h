@@ -12,6 +12,21 @@
 
 namespace synth {
 
+// Out[i] := Sample(i) for i < N, four at a time so that the compiler keeps the four in one
+// register; the same operations per sample as a plain loop.
+template <class F> inline void FillSamples(float* Out, int32_t N, F&& Sample)
+{
+    int32_t i = 0;
+    for (; i + 4 <= N; i += 4) {
+        float four[4];
+        for (int32_t k = 0; k < 4; ++k)
+            four[k] = Sample(i + k);
+        std::copy_n(four, 4, Out + i);
+    }
+    for (; i < N; ++i)
+        Out[i] = Sample(i);
+}
+
 inline constexpr int32_t kNoDelay = -1000;
 inline constexpr int32_t kNotYet = -1016;
 
@@ -60,6 +75,8 @@ public:
 
     float LevelOut = 0.0f, GateOut = 0.0f, PitchOut = 0.0f, EnvOut = 0.0f;
     bool CurrentOff = false, Active = false;
+    // The last envelope block holds one value throughout.
+    bool EnvFlat = false;
 
 protected:
     // The effective value of step I, source of the pitch and level targets.

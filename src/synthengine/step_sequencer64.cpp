@@ -21,16 +21,19 @@ float LengthCodeFactor(int32_t Code)
 
 float StepShape(float X, float C)
 {
+    // The curved part weighs 1 - h; at the straight middle curve (h = 1) it adds nothing.
+    auto curved = [](float V, float H) {
+        const float w = std::min(16.0f * H, 1.0f);
+        return H == 1.0f ? 0.0f : (1.0f - H) * std::pow(V, 6.0f) * w;
+    };
     float y;
     if (C < 0.5f) {
         const float h = 2.0f * C;
-        const float w = std::min(16.0f * h, 1.0f);
-        y = h * X + (1.0f - h) * std::pow(X, 6.0f) * w;
+        y = h * X + curved(X, h);
     } else {
         const float h = 1.0f - 2.0f * (C - 0.5f);
-        const float w = std::min(16.0f * h, 1.0f);
         const float u = 1.0f - X;
-        y = 1.0f - (h * u + (1.0f - h) * std::pow(u, 6.0f) * w);
+        y = 1.0f - (h * u + curved(u, h));
     }
     return std::clamp(y, 0.0f, 1.0f);
 }
