@@ -365,6 +365,8 @@ void TSamplerPlugin2::UpdatePanels()
     for (TSPThemeGUINoteBookButton* b : UiButtons)
         if (b && b->GroupKey == kOscPageGroup) b->Visible = false;
     if (row.empty()) return;
+    // In page order, wherever each button was made.
+    std::stable_sort(row.begin(), row.end(), [](const auto* A, const auto* B) { return A->PageIndex < B->PageIndex; });
     const TwoPlayerPanels p = TwoPlayerLayout(TitleRect());
     const int32_t top = p.Osc[1].Bottom() + 2;
     for (size_t i = 0; i < row.size(); ++i) {

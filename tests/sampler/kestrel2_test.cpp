@@ -441,8 +441,8 @@ TEST(Kestrel2, TheEditorStacksBothPlayersAndRowsThePageButtonsBelowThem)
                 buttons.emplace_back(b->Caption, b->AbsLeft);
             }
     std::sort(buttons.begin(), buttons.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    const std::vector<std::string> order{"VFX",   "Reverb", "Chorus", "Distortion", "XFilter",
-                                         "Delay", "Phaser", "EQ",     "FX Out"};
+    const std::vector<std::string> order{"VFX",        "Seq1",    "Seq2",  "VMod",   "Reverb", "Chorus",
+                                         "Distortion", "XFilter", "Delay", "Phaser", "EQ",     "FX Out"};
     ASSERT_EQ(buttons.size(), order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(buttons[i].first, order[i]);
