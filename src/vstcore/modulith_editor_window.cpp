@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int32_t kEventsPerIdle = 256;
+
 template <class T> struct Reply {
     T* Value;
     ~Reply() { std::free(Value); }
@@ -109,10 +111,23 @@ bool TModulithEditorWnd::Open(uintptr_t HostWindow)
 void TModulithEditorWnd::Idle()
 {
     if (!FConnection || xcb_connection_has_error(FConnection)) return;
-    while (xcb_generic_event_t* e = xcb_poll_for_event(FConnection)) {
+    // Of the moves that queued up between two idle calls only the last counts: a drag measures
+    // from where it started, and every move would add the whole way again.
+    std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> move{nullptr, &std::free};
+    // What arrives while the events are handled waits for the next call.
+    for (int32_t n = 0; n < kEventsPerIdle; ++n) {
+        xcb_generic_event_t* e = xcb_poll_for_event(FConnection);
+        if (!e) break;
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event{e, &std::free};
+        if ((e->response_type & 0x7F) == XCB_MOTION_NOTIFY) {
+            move = std::move(event);
+            continue;
+        }
+        if (move) HandleEvent(move.get());
+        move.reset();
         HandleEvent(e);
-        std::free(e);
     }
+    if (move) HandleEvent(move.get());
     Repaint();
 }
 
@@ -213,11 +228,14 @@ void TModulithEditorWnd::Put(const TBitmap& Frame)
                       reinterpret_cast<const uint8_t*>(Frame.ScanLine(y)));
     }
     xcb_free_gc(FConnection, gc);
-    xcb_flush(FConnection);
+    // The frame is on the screen when the host's idle call returns.
+    std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
 }
 
 void TModulithEditorWnd::SetCursorPos(TPoint At)
 {
+    // A warp makes a move of its own, which would warp again.
+    if (At == FCursor) return;
     FCursor = At;
     if (!FConnection) return;
     xcb_warp_pointer(FConnection, XCB_NONE, FRoot, 0, 0, 0, 0, int16_t(At.X), int16_t(At.Y));
