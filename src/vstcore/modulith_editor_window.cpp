@@ -50,7 +50,8 @@ TModulithEditorWnd::~TModulithEditorWnd()
     if (!FConnection) return;
     if (FWindow) xcb_destroy_window(FConnection, FWindow);
     if (FBlankCursor) xcb_free_cursor(FConnection, FBlankCursor);
-    xcb_flush(FConnection);
+    // Gone from the host's window when the close call returns.
+    std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
     xcb_disconnect(FConnection);
 }
 
