@@ -1,11 +1,6 @@
 // The plug-in editor window: none without X11; under Xvfb a built plug-in's editor opens in a
 // native window sized from its rectangle, idles and closes, is placed where the card keeps it,
 // and Dragonfly Hall's real one opens.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -23,8 +18,7 @@
 #include "support/vst_fixtures.h"
 #include "test_files.h"
 #include "themes/theme.h"
-
-extern char** environ;
+#include "xvfb_display.h"
 
 namespace {
 
@@ -138,42 +132,19 @@ TEST(VstEditor, OpensSizesIdlesAndClosesOnX11)
 {
     if (std::getenv("TLV_VST_EDITOR_CHILD")) return EditorOnDisplay();
     TLV_NEED_TOOLS("Xvfb");
-    // Xvfb picks a free display and writes its number to the pipe.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string xvfb = tlv_test::FindProgram("Xvfb"), fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {xvfb, "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string display;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        display += c;
-    close(fds[0]);
-    ASSERT_FALSE(display.empty());
+    tlv_test::XvfbDisplay xvfb;
+    ASSERT_FALSE(xvfb.Display.empty());
     std::string out;
     int rc;
     {
         // The X11 and GL libraries that a real editor loads and unloads leave allocations behind
         // that the sanitizer build's leak checker cannot place: it checks the parent only.
         const char* asan = std::getenv("ASAN_OPTIONS");
-        tlv_test::ScopedEnv d("DISPLAY", ":" + display), p("QT_QPA_PLATFORM", "xcb"),
+        tlv_test::ScopedEnv d("DISPLAY", xvfb.Display), p("QT_QPA_PLATFORM", "xcb"),
             child("TLV_VST_EDITOR_CHILD", "1"),
             leaks("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
         rc = tlv_test::RunProgram({"/proc/self/exe", "--gtest_filter=VstEditor.OpensSizesIdlesAndClosesOnX11"}, &out);
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
     EXPECT_EQ(rc, 0) << out;
 }
 
