@@ -13,6 +13,7 @@
 #include "dsp/mp_envelope_data.h"
 #include "dsp/value_maps.h"
 #include "dsp/wave_tables.h"
+#include "foundation/folders.h"
 #include "foundation/global_section.h"
 #include "foundation/midi_utils.h"
 #include "foundation/signal_blocks.h"
@@ -112,6 +113,8 @@ void vst::SetUpProcessOnce()
         dsp::InitMPEnvelopeUnit();
         dsp::InitValueMapUnit();
         themes::InitializeThemes();
+        // The user's data folder by name only: a host's scan must leave no trace.
+        InitDataFolderQuietly();
         // Inside a foreign host the panel's bitmaps draw with cairo.
         if (!plat::Hooks().CreateCanvas) vst::InstallCairoCanvas();
         gSetUp = true;
@@ -122,6 +125,7 @@ void vst::TearDownProcess()
 {
     if (gLiveInstances.load() > 0 || !gSetUp.exchange(false)) return;
     themes::FinalizeThemes();
+    FinalizeDataFolder();
     dsp::FinalizeValueMapUnit();
     dsp::FinalizeMPEnvelopeUnit();
     FreeCurveTables();
