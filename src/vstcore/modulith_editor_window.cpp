@@ -62,8 +62,8 @@ void TModulithEditorWnd::SetUp()
     FPanel = std::make_unique<TSPPanel>(FLevel, *this);
     FPanel->CreatePanels();
     FPanel->SetPlayMode(true);
-    FWidth = std::max(FPanel->Width, 1);
-    FHeight = std::max(FPanel->Height, 1);
+    FWidth = std::clamp(FPanel->Width, 1, kMaxSize);
+    FHeight = std::clamp(FPanel->Height, 1, kMaxSize);
 }
 
 bool TModulithEditorWnd::Open(uintptr_t HostWindow)

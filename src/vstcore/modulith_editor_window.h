@@ -21,6 +21,8 @@ class TModulithEditorWnd final : public sct::PanelView {
 public:
     // The editor size when a design has no panel of its own.
     static constexpr int32_t kDefaultSize = 400;
+    // A design file's panel size is not trusted further than any screen goes.
+    static constexpr int32_t kMaxSize = 4096;
 
     TModulithEditorWnd(TSPList& Root, TSPMaster& Master, TModulithVSTCore& Effect);
     ~TModulithEditorWnd() override;

@@ -24,10 +24,11 @@ namespace {
 constexpr int32_t kFaderLeft = 100, kFaderTop = 60;
 
 // The sine design with a panel of 500 x 250 and, when asked, one fader on it.
-std::string ExportDesign(const tlv_test::TempDir& Dir, const std::string& Name, bool WithFader)
+std::string ExportDesign(const tlv_test::TempDir& Dir, const std::string& Name, bool WithFader, int32_t Width = 500,
+                         int32_t Height = 250)
 {
     vst_test::SineDesign d;
-    d.Root().SetPanelSize(500, 250);
+    d.Root().SetPanelSize(Width, Height);
     if (WithFader) {
         auto& fader = static_cast<TSPFader&>(d.Add(kFaderType));
         fader.Caption = "Level";
@@ -272,6 +273,31 @@ TEST_F(CoreEditorOnDisplay, TwoInstancesOpenTwoWindows)
     EXPECT_EQ(x->Pixels(a, 0, 0, 500, 250), x->Pixels(b, 0, 0, 500, 250));
     EXPECT_EQ(one.Dispatcher(effEditClose, 0, 0, nullptr, 0), 1);
     EXPECT_EQ(two.Dispatcher(effEditClose, 0, 0, nullptr, 0), 1);
+}
+
+// A host that destroys its frame first still closes the editor cleanly.
+TEST_F(CoreEditorOnDisplay, TheHostsFrameMayGoFirst)
+{
+    TVSTPlugin host;
+    host.LoadPlugin(ExportDesign(dir, "Panel.so", true));
+    const xcb_window_t frame = x->Frame(0, 0);
+    ASSERT_NE(Open(host, frame), 0u);
+    xcb_destroy_window(x->Connection, frame);
+    x->Sync();
+    EXPECT_EQ(host.Dispatcher(effEditIdle, 0, 0, nullptr, 0), 0);
+    EXPECT_EQ(host.Dispatcher(effEditClose, 0, 0, nullptr, 0), 1);
+    EXPECT_NE(Open(host, x->Frame(0, 0)), 0u);
+}
+
+// Sizes a damaged design claims are cut to what a screen can show.
+TEST_F(CoreEditorOnDisplay, AHugePanelOpensAtTheLargestSize)
+{
+    TVSTPlugin host;
+    host.LoadPlugin(ExportDesign(dir, "Huge.so", false, 2000000000, 100));
+    const xcb_window_t editor = Open(host, x->Frame(0, 0));
+    ASSERT_NE(editor, 0u);
+    EXPECT_EQ(x->Size(editor), std::pair(4096, 100));
+    EXPECT_EQ(Rect(host)->right, 4096);
 }
 
 TEST_F(CoreEditorOnDisplay, AHandleThatIsNoWindowOpensNothing)
