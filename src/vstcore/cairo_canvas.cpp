@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include "platform/platform_hooks.h"
+#include "platform/thin_line.h"
 
 namespace vst {
 
@@ -200,36 +201,7 @@ void CairoCanvas::DrawLine(TPoint from, TPoint to)
     if (!PenVisible() || from == to) return;
     ApplyMode(Pen.Mode);
     if (Pen.Width <= 1 && Pen.Style == psSolid) {
-        if (from.Y == to.Y) {
-            const int x0 = std::min(from.X, to.X + (to.X > from.X ? 0 : 1));
-            const int x1 = std::max(from.X + 1, to.X);
-            PenFill(x0, from.Y, x1 - x0, 1);
-        } else if (from.X == to.X) {
-            const int y0 = std::min(from.Y, to.Y + (to.Y > from.Y ? 0 : 1));
-            const int y1 = std::max(from.Y + 1, to.Y);
-            PenFill(from.X, y0, 1, y1 - y0);
-        } else {
-            // Bresenham from the start, the end point left out.
-            SetColour(Pen.Color);
-            if (Pen.Mode == pmNot) cairo_set_source_rgb(cr_, 1, 1, 1);
-            int x = from.X, y = from.Y;
-            const int dx = std::abs(to.X - from.X), sx = from.X < to.X ? 1 : -1;
-            const int dy = -std::abs(to.Y - from.Y), sy = from.Y < to.Y ? 1 : -1;
-            int err = dx + dy;
-            while (!(x == to.X && y == to.Y)) {
-                cairo_rectangle(cr_, x, y, 1, 1);
-                const int e2 = 2 * err;
-                if (e2 >= dy) {
-                    err += dy;
-                    x += sx;
-                }
-                if (e2 <= dx) {
-                    err += dx;
-                    y += sy;
-                }
-            }
-            cairo_fill(cr_);
-        }
+        ThinLinePixels(from, to, [&](int32_t x, int32_t y, int32_t w, int32_t h) { PenFill(x, y, w, h); });
     } else {
         ApplyPen();
         cairo_move_to(cr_, from.X + 0.5, from.Y + 0.5);
