@@ -132,17 +132,6 @@ void TModulithEditorWnd::Idle()
     Repaint();
 }
 
-TSPPanel* TModulithEditorWnd::Target(int32_t& X, int32_t& Y)
-{
-    TSPPanel* p = FPanel->PanelAt(X, Y);
-    if (!FGrabbed) return p;
-    // The grabbed panel keeps the mouse: its own coordinates, also outside it.
-    const TPoint origin = FGrabbed->ClientOrigin();
-    X = FCursor.X - origin.X;
-    Y = FCursor.Y - origin.Y;
-    return FGrabbed;
-}
-
 void TModulithEditorWnd::HandleEvent(const void* Event)
 {
     const auto* e = static_cast<const xcb_generic_event_t*>(Event);
@@ -161,7 +150,7 @@ void TModulithEditorWnd::HandleEvent(const void* Event)
         if (b->detail > 3 || !FPanel) break;
         FCursor = {b->root_x, b->root_y};
         int32_t x = b->event_x, y = b->event_y;
-        TSPPanel* p = Target(x, y);
+        TSPPanel* p = FPanel->MouseTarget(FGrabbed, FCursor, x, y);
         if ((e->response_type & 0x7F) == XCB_BUTTON_PRESS) {
             FGrabbed = p;
             p->MouseDown(ButtonOf(b->detail), ShiftOf(b->state), x, y);
@@ -177,7 +166,7 @@ void TModulithEditorWnd::HandleEvent(const void* Event)
         if (!FPanel) break;
         FCursor = {m->root_x, m->root_y};
         int32_t x = m->event_x, y = m->event_y;
-        Target(x, y)->MouseMove(ShiftOf(m->state), x, y);
+        FPanel->MouseTarget(FGrabbed, FCursor, x, y)->MouseMove(ShiftOf(m->state), x, y);
         FDirty = true;
         break;
     }

@@ -61,7 +61,6 @@ public:
 private:
     void SetUp();
     void HandleEvent(const void* Event);
-    TSPPanel* Target(int32_t& X, int32_t& Y);
     void Put(const TBitmap& Frame);
 
     TSPList& FLevel;
