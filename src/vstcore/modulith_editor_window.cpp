@@ -136,9 +136,6 @@ void TModulithEditorWnd::HandleEvent(const void* Event)
 {
     const auto* e = static_cast<const xcb_generic_event_t*>(Event);
     switch (e->response_type & 0x7F) {
-    case XCB_EXPOSE:
-        FDirty = true;
-        break;
     case XCB_DESTROY_NOTIFY:
         // The host destroyed its window, and ours with it.
         if (static_cast<const xcb_destroy_notify_event_t*>(Event)->window == FWindow) FWindow = 0;
@@ -158,7 +155,6 @@ void TModulithEditorWnd::HandleEvent(const void* Event)
             FGrabbed = nullptr;
             p->MouseUp(ButtonOf(b->detail), ShiftOf(b->state), x, y);
         }
-        FDirty = true;
         break;
     }
     case XCB_MOTION_NOTIFY: {
@@ -167,7 +163,6 @@ void TModulithEditorWnd::HandleEvent(const void* Event)
         FCursor = {m->root_x, m->root_y};
         int32_t x = m->event_x, y = m->event_y;
         FPanel->MouseTarget(FGrabbed, FCursor, x, y)->MouseMove(ShiftOf(m->state), x, y);
-        FDirty = true;
         break;
     }
     default:
@@ -191,7 +186,6 @@ void TModulithEditorWnd::Repaint()
     if (!FConnection || !FWindow || !FPanel) return;
     PaintInto(FFrame);
     Put(FFrame);
-    FDirty = false;
 }
 
 // The frame's words are what a 24- or 32-bit deep window takes on a little-endian server; other

@@ -56,7 +56,8 @@ public:
     void SetCursor(spm::PanelCursor) override {}
     // A host's window has no menus of ours: the panel's play-mode menu is not offered.
     void ShowMenu(TMenuItemModel&, TPoint) override {}
-    void PanelChanged() override { FDirty = true; }
+    // Every idle call repaints.
+    void PanelChanged() override {}
 
 private:
     void SetUp();
@@ -76,6 +77,5 @@ private:
     uint32_t FRoot = 0;
     uint32_t FBlankCursor = 0;
     uint8_t FDepth = 0;
-    bool FDirty = true;
     TBitmap FFrame;
 };
