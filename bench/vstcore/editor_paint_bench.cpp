@@ -8,7 +8,7 @@
 #include "vstcore/support/core_design.h"
 
 // One frame of the exported plug-in's editor, as every idle call of the host paints it on the
-X
+// host's GUI thread: a panel with a row of faders, at the editor's size.
 
 namespace {
 
