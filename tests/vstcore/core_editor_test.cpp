@@ -232,6 +232,28 @@ TEST_F(CoreEditorOnDisplay, ShowsThePanelAndAFaderDragReachesTheParameter)
     EXPECT_NE(Open(host, frame), 0u);
 }
 
+// The X server's own pointer (driven by xdotool) drags the fader as a user's mouse would.
+TEST_F(CoreEditorOnDisplay, ARealPointerDragMovesTheFader)
+{
+    TLV_NEED_TOOLS("xdotool");
+    TVSTPlugin host;
+    host.LoadPlugin(ExportDesign(dir, "Panel.so", true));
+    const xcb_window_t editor = Open(host, x->Frame(0, 0));
+    ASSERT_NE(editor, 0u);
+    float before = -1;
+    ASSERT_TRUE(host.GetParameter(0, before));
+    const xcb_point_t at = x->OnScreen(editor, kFaderLeft + 10, kFaderTop + 10);
+    const std::string px = std::to_string(at.x), py = std::to_string(at.y), up = std::to_string(at.y - 60);
+    ASSERT_EQ(tlv_test::RunProgram({"xdotool", "mousemove", "--sync", px, py, "mousedown", "1", "mousemove", px, up,
+                                    "mouseup", "1"}),
+              0);
+    x->Sync();
+    host.Dispatcher(effEditIdle, 0, 0, nullptr, 0);
+    float after = -1;
+    ASSERT_TRUE(host.GetParameter(0, after));
+    EXPECT_GT(after, before + 0.1f);
+}
+
 // Moves that queue up between two idle calls drag as far as the last of them alone.
 TEST_F(CoreEditorOnDisplay, QueuedMovesDoNotAddUp)
 {
