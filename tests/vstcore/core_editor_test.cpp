@@ -3,7 +3,6 @@
 // read back from the X server, and a fader dragged with X events reaching the parameter.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,7 +15,11 @@
 #include "require_tools.h"
 #include "spmodules/fader_module.h"
 #include "support/core_design.h"
+#include "structure/design_panel.h"
+#include "structure/sp_list.h"
+#include "structure/sp_master.h"
 #include "test_files.h"
+#include "vstcore/modulith_vst_core.h"
 #include "xvfb_display.h"
 
 namespace {
@@ -295,6 +298,44 @@ TEST_F(CoreEditorOnDisplay, TwoInstancesOpenTwoWindows)
     EXPECT_EQ(x->Pixels(a, 0, 0, 500, 250), x->Pixels(b, 0, 0, 500, 250));
     EXPECT_EQ(one.Dispatcher(effEditClose, 0, 0, nullptr, 0), 1);
     EXPECT_EQ(two.Dispatcher(effEditClose, 0, 0, nullptr, 0), 1);
+}
+
+intptr_t InProcessHost(AEffect*, int32_t Opcode, int32_t, intptr_t, void*, float)
+{
+    return Opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// Each editor shows its own design's panel in play mode, signed on with that design while
+// open; the host's effClose takes the editor along.
+TEST_F(CoreEditorOnDisplay, EachEditorBelongsToItsOwnDesign)
+{
+    const std::string path = ExportDesign(dir, "Panel.so", true);
+    vst::SetUpProcessOnce();
+    auto make = [&] {
+        auto core = std::make_unique<TModulithVSTCore>();
+        core->OwnPath = path;
+        core->LoadDesign(&InProcessHost);
+        return core;
+    };
+    auto one = make(), two = make();
+    const xcb_window_t frameOne = x->Frame(0, 0), frameTwo = x->Frame(0, 500);
+    for (auto [core, frame] : {std::pair{one.get(), frameOne}, {two.get(), frameTwo}}) {
+        AEffect* e = core->Effect();
+        ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(frame)), 0), 1);
+        ASSERT_NE(core->Editor, nullptr);
+        ASSERT_NE(core->Editor->Panel(), nullptr);
+        EXPECT_TRUE(core->Editor->Panel()->PlayMode());
+        const auto& panels = core->Master().Root().Panels();
+        EXPECT_EQ(panels, std::vector<TSPPanel*>{core->Editor->Panel()});
+    }
+    AEffect* e = one->Effect();
+    EXPECT_EQ(e->dispatcher(e, effEditClose, 0, 0, nullptr, 0), 1);
+    EXPECT_TRUE(one->Master().Root().Panels().empty());
+    EXPECT_EQ(two->Master().Root().Panels().size(), 1u);
+    e = two.release()->Effect();
+    EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0), 1);
+    x->Sync();
+    EXPECT_TRUE(x->Children(frameTwo).empty());
 }
 
 // A host that destroys its frame first still closes the editor cleanly.
