@@ -25,8 +25,10 @@ std::string WithoutPrefix(const std::string& text)
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '&') {
-            if (i + 1 < text.size() && text[i + 1] == '&') ++i;
-            else continue;
+            if (i + 1 < text.size() && text[i + 1] == '&')
+                ++i;
+            else
+                continue;
         }
         out += text[i];
     }
@@ -69,8 +71,8 @@ struct BitmapSource {
                 if ((p & 0x00FFFFFFu) == key) p = 0;
             pixels = Keyed.data();
         }
-        Surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32,
-                                                      w, h, w * 4);
+        Surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, w,
+                                                      h, w * 4);
     }
     ~BitmapSource() { cairo_surface_destroy(Surface); }
     std::vector<uint32_t> Keyed;
@@ -170,13 +172,24 @@ void CairoCanvas::ApplyPen()
     cairo_set_line_width(cr_, width);
     cairo_set_line_cap(cr_, Pen.Width <= 1 ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
-    static const double kDash[] = {6, 2}, kDot[] = {1, 1}, kDashDot[] = {6, 2, 1, 2}, kDashDotDot[] = {6, 2, 1, 2, 1, 2};
+    static const double kDash[] = {6, 2}, kDot[] = {1, 1}, kDashDot[] = {6, 2, 1, 2},
+                        kDashDotDot[] = {6, 2, 1, 2, 1, 2};
     switch (Pen.Style) {
-    case psDash: cairo_set_dash(cr_, kDash, 2, 0); break;
-    case psDot: cairo_set_dash(cr_, kDot, 2, 0); break;
-    case psDashDot: cairo_set_dash(cr_, kDashDot, 4, 0); break;
-    case psDashDotDot: cairo_set_dash(cr_, kDashDotDot, 6, 0); break;
-    default: cairo_set_dash(cr_, nullptr, 0, 0); break;
+    case psDash:
+        cairo_set_dash(cr_, kDash, 2, 0);
+        break;
+    case psDot:
+        cairo_set_dash(cr_, kDot, 2, 0);
+        break;
+    case psDashDot:
+        cairo_set_dash(cr_, kDashDot, 4, 0);
+        break;
+    case psDashDotDot:
+        cairo_set_dash(cr_, kDashDotDot, 6, 0);
+        break;
+    default:
+        cairo_set_dash(cr_, nullptr, 0, 0);
+        break;
     }
 }
 
@@ -325,7 +338,8 @@ void CairoCanvas::Polyline(std::span<const TPoint> points)
 
 void CairoCanvas::ApplyFont()
 {
-    cairo_select_font_face(cr_, Font.Name.c_str(), (Font.Style & fsItalic) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+    cairo_select_font_face(cr_, Font.Name.c_str(),
+                           (Font.Style & fsItalic) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            (Font.Style & fsBold) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     // Point sizes at the drawing code's 96 dots per inch, as pixel sizes.
     const int points = std::abs(Font.Size);
@@ -447,8 +461,10 @@ int32_t CairoCanvas::DrawText(const std::string& text, KRect& r, uint32_t flags)
     }
     double top = r.Top;
     if (flags & DT_SINGLELINE) {
-        if (flags & DT_VCENTER) top = r.Top + std::floor((r.Height() - lineHeight) / 2);
-        else if (flags & DT_BOTTOM) top = r.Bottom - lineHeight;
+        if (flags & DT_VCENTER)
+            top = r.Top + std::floor((r.Height() - lineHeight) / 2);
+        else if (flags & DT_BOTTOM)
+            top = r.Bottom - lineHeight;
     }
     cairo_save(cr_);
     if (!(flags & DT_NOCLIP)) {
@@ -457,8 +473,10 @@ int32_t CairoCanvas::DrawText(const std::string& text, KRect& r, uint32_t flags)
     }
     for (const TextLine& l : lines) {
         double x = r.Left;
-        if (flags & DT_CENTER) x = r.Left + std::floor((r.Width() - l.Width) / 2);
-        else if (flags & DT_RIGHT) x = r.Right - l.Width;
+        if (flags & DT_CENTER)
+            x = r.Left + std::floor((r.Width() - l.Width) / 2);
+        else if (flags & DT_RIGHT)
+            x = r.Right - l.Width;
         TextAt(x, top, l.Text);
         top += lineHeight;
     }

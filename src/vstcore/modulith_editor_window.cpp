@@ -95,8 +95,8 @@ bool TModulithEditorWnd::Open(uintptr_t HostWindow)
                                       XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_generic_error_t* failed = xcb_request_check(
         FConnection, xcb_create_window_checked(FConnection, XCB_COPY_FROM_PARENT, FWindow, parent, 0, 0,
-                                               uint16_t(FWidth), uint16_t(FHeight), 0,
-                                               XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, mask, values));
+                                               uint16_t(FWidth), uint16_t(FHeight), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                               XCB_COPY_FROM_PARENT, mask, values));
     if (failed) {
         std::free(failed);
         FWindow = 0;

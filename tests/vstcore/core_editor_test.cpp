@@ -247,8 +247,8 @@ TEST_F(CoreEditorOnDisplay, ARealPointerDragMovesTheFader)
     ASSERT_TRUE(host.GetParameter(0, before));
     const xcb_point_t at = x->OnScreen(editor, kFaderLeft + 10, kFaderTop + 10);
     const std::string px = std::to_string(at.x), py = std::to_string(at.y), up = std::to_string(at.y - 60);
-    ASSERT_EQ(tlv_test::RunProgram({"xdotool", "mousemove", "--sync", px, py, "mousedown", "1", "mousemove", px, up,
-                                    "mouseup", "1"}),
+    ASSERT_EQ(tlv_test::RunProgram(
+                  {"xdotool", "mousemove", "--sync", px, py, "mousedown", "1", "mousemove", px, up, "mouseup", "1"}),
               0);
     x->Sync();
     host.Dispatcher(effEditIdle, 0, 0, nullptr, 0);
