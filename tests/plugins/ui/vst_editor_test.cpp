@@ -1,10 +1,12 @@
 // The plug-in editor window: none without X11; under Xvfb a built plug-in's editor opens in a
 // native window sized from its rectangle, idles and closes, is placed where the card keeps it,
-// and Dragonfly Hall's real one opens.
+// and the studio's own plug-in core and Dragonfly Hall's real one open.
 
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+#include <QtGui/QImage>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 
@@ -106,6 +108,34 @@ void EditorOnDisplay()
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->pos(), QPoint((1280 - window->width()) / 2, 80));
         card.Host->CloseEditor();
+    }
+    {
+        // The studio's own plug-in core (an empty design without one appended) draws its panel
+        // into the frame from its own X11 connection.
+        TVSTPlugin host;
+        host.LoadPlugin(TLV_VSTCORE_IMAGE);
+        ASSERT_TRUE(host.Loaded && host.HasEditor);
+        ASSERT_TRUE(host.OpenEditor());
+        auto* window = dynamic_cast<TAForm_VSTPlugin*>(host.Editor());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->Frame()->size(), QSize(500, 250));
+        window->ShowWindow();
+        const auto shown = [&] {
+            for (int i = 0; i < 5; ++i) {
+                QApplication::processEvents();
+                host.Dispatcher(effEditIdle, 0, 0, nullptr, 0);
+            }
+            return window->Frame()->screen()->grabWindow(window->Frame()->winId()).toImage();
+        };
+        const QImage panel = shown();
+        ASSERT_FALSE(panel.isNull());
+        // The window is black until drawn; the panel's skin has a border of another colour.
+        EXPECT_NE(panel.pixel(250, 125), qRgb(0, 0, 0));
+        EXPECT_NE(panel.pixel(499, 249), panel.pixel(250, 125));
+        host.Dispatcher(effEditClose, 0, 0, nullptr, 0);
+        EXPECT_NE(shown(), panel);
+        host.CloseEditor();
+        EXPECT_FALSE(host.EditorOpen);
     }
     if (cards_test::Have(cards_test::kDragonflyHall)) {
         TVSTPlugin host;
