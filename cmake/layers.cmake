@@ -47,6 +47,8 @@ set(TLV_LINKS_platform Threads::Threads ${CMAKE_DL_LIBS})
 set(TLV_LINKS_foundation ZLIB::ZLIB)
 set(TLV_LINKS_song ZLIB::ZLIB)
 set(TLV_LINKS_soundengine PkgConfig::ALSA PkgConfig::JACK)
+# The plug-in core's editor draws and shows its panel without a toolkit.
+set(TLV_LINKS_vstcore PkgConfig::CAIRO PkgConfig::XCB)
 set(TLV_LINKS_audiofiles PkgConfig::SNDFILE PkgConfig::MPG123 PkgConfig::VORBIS ${MP3LAME_LIBRARY})
 
 # The name a subsystem's targets and generated symbols use: cards/zrp -> cards_zrp.

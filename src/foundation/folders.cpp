@@ -239,6 +239,18 @@ std::string ShippedDataPath(const std::string& relative)
 
 } // namespace fnd
 
+namespace {
+
+// The folder's own name and the names below it.
+void NameDataFolder(const std::string& path)
+{
+    DataFolder = fnd::IncludeSlash(path);
+    ConfigFolder = fnd::IncludeSlash(fnd::DataPath("system"));
+    SetWellKnownNames();
+}
+
+} // namespace
+
 void InitDataFolder()
 {
     if (gDataFolderDone) return;
@@ -249,11 +261,17 @@ void InitDataFolder()
         fnd::ForceFolders(path);
         plat::RegistryStore::WriteString("\\SOFTWARE\\Quillmark\\1", "Path", path);
     }
-    DataFolder = fnd::IncludeSlash(path);
-    ConfigFolder = fnd::IncludeSlash(fnd::DataPath("system"));
+    NameDataFolder(path);
     fnd::ForceFolders(fnd::ConfigPath("Config"));
-    SetWellKnownNames();
     fnd::ForceFolders(SynthConfigFolder);
+}
+
+void InitDataFolderQuietly()
+{
+    if (gDataFolderDone) return;
+    gDataFolderDone = true;
+    const std::string path = plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path");
+    NameDataFolder(path.empty() || !plat::FolderExists(path) ? fnd::ProposedDataFolder() : path);
 }
 
 void CreateFolderTree()

@@ -28,6 +28,10 @@ extern std::string VSTFXHistoryFile;
 // Finds the data folder (asking the user when the stored one is missing) and creates the
 // configuration folders. Only the first call does anything until FinalizeDataFolder.
 void InitDataFolder();
+// The same inside another program (a plug-in): it never asks and writes nothing, neither the
+// store nor folders (they are made when something is saved there); without a stored folder it
+// takes the proposal.
+void InitDataFolderQuietly();
 // Creates the data folder's standard tree; existing folders are left alone.
 void CreateFolderTree();
 // Shell special-folder ids (CSIDL numbers) mapped onto the user's XDG folders; empty for

@@ -105,6 +105,15 @@ void TSPPanel::ClearChildPanels()
     LastClicked = nullptr;
 }
 
+TSPPanel* TSPPanel::MouseTarget(TSPPanel* Grabbed, TPoint Cursor, int32_t& X, int32_t& Y)
+{
+    if (!Grabbed) return PanelAt(X, Y);
+    const TPoint origin = Grabbed->ClientOrigin();
+    X = Cursor.X - origin.X;
+    Y = Cursor.Y - origin.Y;
+    return Grabbed;
+}
+
 TSPPanel* TSPPanel::PanelAt(int32_t& X, int32_t& Y)
 {
     for (TSPPanel* c : Children)

@@ -67,6 +67,9 @@ public:
     void LevelGone() { FLevelGone = true; }
     // The innermost panel at a point of this panel; the point becomes that panel's.
     TSPPanel* PanelAt(int32_t& X, int32_t& Y);
+    // The panel a mouse event at a point of this panel goes to: Grabbed while a button holds
+    // it (the point taken from the screen position Cursor, also outside it), else PanelAt.
+    TSPPanel* MouseTarget(TSPPanel* Grabbed, TPoint Cursor, int32_t& X, int32_t& Y);
     void SetPlayMode(bool Flag);
     bool PlayMode() const { return FPlayMode; }
     void ApplyLevelBounds();

@@ -13,15 +13,18 @@
 #include "dsp/mp_envelope_data.h"
 #include "dsp/value_maps.h"
 #include "dsp/wave_tables.h"
+#include "foundation/folders.h"
 #include "foundation/global_section.h"
 #include "foundation/midi_utils.h"
 #include "foundation/signal_blocks.h"
 #include "foundation/system_utils.h"
+#include "platform/platform_hooks.h"
 #include "themes/theme.h"
 #include "foundation/streams.h"
 #include "spmodules/channel_modules.h"
 #include "structure/design_export.h"
 #include "structure/sp_list.h"
+#include "vstcore/cairo_canvas.h"
 
 namespace {
 
@@ -110,6 +113,10 @@ void vst::SetUpProcessOnce()
         dsp::InitMPEnvelopeUnit();
         dsp::InitValueMapUnit();
         themes::InitializeThemes();
+        // The user's data folder by name only: a host's scan must leave no trace.
+        InitDataFolderQuietly();
+        // Inside a foreign host the panel's bitmaps draw with cairo.
+        if (!plat::Hooks().CreateCanvas) vst::InstallCairoCanvas();
         gSetUp = true;
     });
 }
@@ -118,6 +125,7 @@ void vst::TearDownProcess()
 {
     if (gLiveInstances.load() > 0 || !gSetUp.exchange(false)) return;
     themes::FinalizeThemes();
+    FinalizeDataFolder();
     dsp::FinalizeValueMapUnit();
     dsp::FinalizeMPEnvelopeUnit();
     FreeCurveTables();
@@ -193,6 +201,7 @@ void TModulithVSTCore::LoadDesign(VstHostCallback HostMaster)
         else
             FEffect.flags &= ~effFlagsIsSynth;
         FEffect.uniqueID = UniqueID;
+        FEffect.flags |= effFlagsHasEditor;
         CallHost(audioMasterWantMidi, 0, 0);
     }
     Master().CompileIfPending();
@@ -420,3 +429,46 @@ void TModulithVSTCore::Deliver(float** Outputs, int32_t Offset, int32_t Frames, 
     for (int32_t i = 0; i < FEffect.numOutputs; ++i)
         if (ReadRing(OutputRings[size_t(i)], Outputs[i] + Offset, Frames, Replacing)) SilentBlocks = 0;
 }
+
+// ---- editor ----
+
+intptr_t TModulithVSTCore::Dispatch(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt)
+{
+    switch (Opcode) {
+    case effEditGetRect: {
+        if (!Ptr) return 0;
+        const int32_t w = Editor ? Editor->Width() : TModulithEditorWnd::kDefaultSize;
+        const int32_t h = Editor ? Editor->Height() : TModulithEditorWnd::kDefaultSize;
+        FEditorRect = {0, 0, int16_t(std::min(h, 32767)), int16_t(std::min(w, 32767))};
+        *static_cast<ERect**>(Ptr) = &FEditorRect;
+        return 1;
+    }
+    case effEditOpen:
+        return OpenEditor(Ptr);
+    case effEditClose:
+        if (!Editor) return 0;
+        CloseEditor();
+        return 1;
+    case effEditIdle:
+        if (Editor) Editor->Idle();
+        return 0;
+    default:
+        return TPBPlugin::Dispatch(Opcode, Index, Value, Ptr, Opt);
+    }
+}
+
+intptr_t TModulithVSTCore::OpenEditor(void* HostWindow)
+{
+    if (Editor) return 1;
+    auto window = std::make_unique<TModulithEditorWnd>(Master().Root(), Master(), *this);
+    // A host without a display, or a handle that is no window there, is told so.
+    if (!window->Open(reinterpret_cast<uintptr_t>(HostWindow))) {
+        EditorError = window->Error;
+        return 0;
+    }
+    EditorError.clear();
+    Editor = std::move(window);
+    return 1;
+}
+
+void TModulithVSTCore::CloseEditor() { Editor.reset(); }

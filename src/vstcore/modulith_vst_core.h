@@ -5,10 +5,12 @@
 // the rings of the VST side under the render gate.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "structure/design_host.h"
 #include "vstcore/dsp_vst_plugin.h"
+#include "vstcore/modulith_editor_window.h"
 
 namespace vst {
 inline constexpr const char* kDefaultEffectName = "Tolvane FX";
@@ -48,6 +50,8 @@ public:
     void EndUpdate(bool FullUpdate) override;
     void AfterRebuildParameters() override;
     void AnnounceAutomation(int32_t Index, float Value) override;
+    intptr_t Dispatch(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt) override;
+    void CloseEditor() override;
     // The instance name is the descriptor key; no other key replaces it.
     void BuildDescriptorKey() override {}
 
@@ -65,12 +69,18 @@ public:
     int32_t SilentBlocks = 0;
     // Why the design could not be read, when it could not.
     std::string LoadError;
+    std::unique_ptr<TModulithEditorWnd> Editor;
+    // Why the editor did not open, when it did not.
+    std::string EditorError;
 
 private:
+    intptr_t OpenEditor(void* HostWindow);
     bool PassGate();
     void TakeIdentity();
     void RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
     void RenderBlock(bool Silent);
     void Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
     bool SilentNow() const;
+
+    ERect FEditorRect{};
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -89,6 +92,36 @@ TEST_F(FoldersTest, WithNobodyToAskTheFolderGoesUnderTheDataHome)
     plat::InstallUserInterface(old);
     EXPECT_EQ(DataFolder.rfind(home.File("data") + "/", 0), 0u);
     EXPECT_TRUE(plat::FolderExists(DataFolder));
+}
+
+// Every path below Root.
+std::vector<std::string> Tree(const std::string& Root)
+{
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Root))
+        all.push_back(e.path().string());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// A plug-in in another program: the stored folder or the proposal, with nothing asked, stored
+// or created.
+TEST_F(FoldersTest, QuietlyTheFolderIsNamedAndNothingIsWritten)
+{
+    for (bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        tlv_test::FakeHome own;
+        if (stored) {
+            ASSERT_TRUE(fnd::ForceFolders(own.File("studio")));
+            ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", own.File("studio")));
+        }
+        const auto before = Tree(own.Path());
+        InitDataFolderQuietly();
+        EXPECT_EQ(DataFolder, stored ? own.File("studio") + "/" : fnd::ProposedDataFolder());
+        EXPECT_EQ(ConfigFolder, DataFolder + "system/");
+        EXPECT_EQ(Tree(own.Path()), before);
+        FinalizeDataFolder();
+    }
 }
 
 TEST_F(FoldersTest, FolderTreeIsCreatedAndExistingCaseIsReused)

@@ -9,6 +9,7 @@
 
 #include "platform/platform_hooks.h"
 #include "platform/qt/qt_strings.h"
+#include "platform/thin_line.h"
 
 namespace plat::qt {
 
@@ -170,33 +171,14 @@ void QtCanvas::DrawLine(TPoint from, TPoint to)
     ApplyMode(Pen.Mode);
     const QColor colour = ToQColor(Pen.Color);
     if (Pen.Width <= 1 && Pen.Style == psSolid) {
-        if (from.Y == to.Y) {
-            const int x0 = std::min(from.X, to.X + (to.X > from.X ? 0 : 1));
-            const int x1 = std::max(from.X + 1, to.X);
-            painter_->fillRect(QRect(x0, from.Y, x1 - x0, 1), colour);
-        } else if (from.X == to.X) {
-            const int y0 = std::min(from.Y, to.Y + (to.Y > from.Y ? 0 : 1));
-            const int y1 = std::max(from.Y + 1, to.Y);
-            painter_->fillRect(QRect(from.X, y0, 1, y1 - y0), colour);
-        } else {
-            // Bresenham from the start, the end point left out.
-            std::vector<QPoint> points;
-            int x = from.X, y = from.Y;
-            const int dx = std::abs(to.X - from.X), sx = from.X < to.X ? 1 : -1;
-            const int dy = -std::abs(to.Y - from.Y), sy = from.Y < to.Y ? 1 : -1;
-            int err = dx + dy;
-            while (!(x == to.X && y == to.Y)) {
+        std::vector<QPoint> points;
+        ThinLinePixels(from, to, [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+            if (w == 1 && h == 1)
                 points.emplace_back(x, y);
-                const int e2 = 2 * err;
-                if (e2 >= dy) {
-                    err += dy;
-                    x += sx;
-                }
-                if (e2 <= dx) {
-                    err += dx;
-                    y += sy;
-                }
-            }
+            else
+                painter_->fillRect(QRect(x, y, w, h), colour);
+        });
+        if (!points.empty()) {
             painter_->setPen(QPen(colour, 0));
             painter_->drawPoints(points.data(), int(points.size()));
         }

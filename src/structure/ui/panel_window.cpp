@@ -135,13 +135,7 @@ TSPPanel* PanelWidget::Target(QMouseEvent& E, int32_t& X, int32_t& Y)
     FCursor = {int32_t(E.globalPosition().x()), int32_t(E.globalPosition().y())};
     X = int32_t(E.position().x());
     Y = int32_t(E.position().y());
-    TSPPanel* p = FPanel->PanelAt(X, Y);
-    if (!FGrabbed) return p;
-    // The grabbed panel keeps the mouse: its own coordinates, also outside it.
-    const TPoint origin = FGrabbed->ClientOrigin();
-    X = FCursor.X - origin.X;
-    Y = FCursor.Y - origin.Y;
-    return FGrabbed;
+    return FPanel->MouseTarget(FGrabbed, FCursor, X, Y);
 }
 
 void PanelWidget::mousePressEvent(QMouseEvent* E)

@@ -1,15 +1,12 @@
 // The plug-in editor window: none without X11; under Xvfb a built plug-in's editor opens in a
 // native window sized from its rectangle, idles and closes, is placed where the card keeps it,
-// and Dragonfly Hall's real one opens.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// and the studio's own plug-in core and Dragonfly Hall's real one open.
 
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+#include <QtGui/QImage>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 
@@ -23,8 +20,7 @@
 #include "support/vst_fixtures.h"
 #include "test_files.h"
 #include "themes/theme.h"
-
-extern char** environ;
+#include "xvfb_display.h"
 
 namespace {
 
@@ -113,6 +109,34 @@ void EditorOnDisplay()
         EXPECT_EQ(window->pos(), QPoint((1280 - window->width()) / 2, 80));
         card.Host->CloseEditor();
     }
+    {
+        // The studio's own plug-in core (an empty design without one appended) draws its panel
+        // into the frame from its own X11 connection.
+        TVSTPlugin host;
+        host.LoadPlugin(TLV_VSTCORE_IMAGE);
+        ASSERT_TRUE(host.Loaded && host.HasEditor);
+        ASSERT_TRUE(host.OpenEditor());
+        auto* window = dynamic_cast<TAForm_VSTPlugin*>(host.Editor());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->Frame()->size(), QSize(500, 250));
+        window->ShowWindow();
+        const auto shown = [&] {
+            for (int i = 0; i < 5; ++i) {
+                QApplication::processEvents();
+                host.Dispatcher(effEditIdle, 0, 0, nullptr, 0);
+            }
+            return window->Frame()->screen()->grabWindow(window->Frame()->winId()).toImage();
+        };
+        const QImage panel = shown();
+        ASSERT_FALSE(panel.isNull());
+        // The window is black until drawn; the panel's skin has a border of another colour.
+        EXPECT_NE(panel.pixel(250, 125), qRgb(0, 0, 0));
+        EXPECT_NE(panel.pixel(499, 249), panel.pixel(250, 125));
+        host.Dispatcher(effEditClose, 0, 0, nullptr, 0);
+        EXPECT_NE(shown(), panel);
+        host.CloseEditor();
+        EXPECT_FALSE(host.EditorOpen);
+    }
     if (cards_test::Have(cards_test::kDragonflyHall)) {
         TVSTPlugin host;
         host.LoadPlugin(cards_test::kDragonflyHall);
@@ -138,42 +162,19 @@ TEST(VstEditor, OpensSizesIdlesAndClosesOnX11)
 {
     if (std::getenv("TLV_VST_EDITOR_CHILD")) return EditorOnDisplay();
     TLV_NEED_TOOLS("Xvfb");
-    // Xvfb picks a free display and writes its number to the pipe.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string xvfb = tlv_test::FindProgram("Xvfb"), fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {xvfb, "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string display;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        display += c;
-    close(fds[0]);
-    ASSERT_FALSE(display.empty());
+    tlv_test::XvfbDisplay xvfb;
+    ASSERT_FALSE(xvfb.Display.empty());
     std::string out;
     int rc;
     {
         // The X11 and GL libraries that a real editor loads and unloads leave allocations behind
         // that the sanitizer build's leak checker cannot place: it checks the parent only.
         const char* asan = std::getenv("ASAN_OPTIONS");
-        tlv_test::ScopedEnv d("DISPLAY", ":" + display), p("QT_QPA_PLATFORM", "xcb"),
+        tlv_test::ScopedEnv d("DISPLAY", xvfb.Display), p("QT_QPA_PLATFORM", "xcb"),
             child("TLV_VST_EDITOR_CHILD", "1"),
             leaks("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
         rc = tlv_test::RunProgram({"/proc/self/exe", "--gtest_filter=VstEditor.OpensSizesIdlesAndClosesOnX11"}, &out);
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
     EXPECT_EQ(rc, 0) << out;
 }
 
