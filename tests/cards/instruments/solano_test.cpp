@@ -354,3 +354,287 @@ TEST(Solano, PlaysTheSameTwiceWithoutAllocating)
 }
 
 } // namespace
+
+namespace {
+
+using zrp::OscField;
+
+template <int N> TSolanoVoice<N>* SoundingVoice(TSolanoCard<N>& C)
+{
+    for (auto& v : C.Voices)
+        if (v && v->State != kVoiceFree) return static_cast<TSolanoVoice<N>*>(v.get());
+    return nullptr;
+}
+
+// The sine wave of the generated list.
+int32_t SineWave()
+{
+    for (int32_t i = 0; i < 128; ++i)
+        if (WaveListItemName(0, i) == "Sine") return i;
+    ADD_FAILURE() << "no sine";
+    return 0;
+}
+
+// Pitch of oscillator K alone (a sine) for Key, after Set has run on the card.
+template <int N, class F> double SoloPitch(int32_t K, int16_t Key, F&& Set)
+{
+    SolanoRig<N> r;
+    r.Solo(K);
+    r.C->SetParameter(r.C->Param(OscField::Waveform, K), float(SineWave()));
+    Set(*r.C);
+    r.On(Key);
+    return ZeroCrossingHz(r.Render(120), 2000);
+}
+
+template <int N> void ExpectKeyScaling()
+{
+    SCOPED_TRACE(N);
+    const int32_t k = N - 1; // the last oscillator
+    const int32_t scale = TSolanoCard<N>::kLayout.ScaleTune + 2 * k;
+    struct Case {
+        int16_t Key;
+        float Scale, Root;
+        double Note;
+    };
+    for (Case c : {Case{69, 100, 60, 69}, Case{57, 100, 72, 69}, Case{72, 50, 60, 66}, Case{48, 50, 60, 54},
+                   Case{64, 0, 60, 60}}) {
+        SCOPED_TRACE(c.Key);
+        const double hz = SoloPitch<N>(k, c.Key, [&](auto& C) {
+            C.SetParameter(scale, c.Scale);
+            C.SetParameter(scale + 1, c.Root);
+        });
+        EXPECT_NEAR(hz / NoteHz(c.Note), 1.0, 0.004);
+    }
+}
+
+TEST(SolanoRender, RootKeyAndScaleTuneMapPitchAroundNote60)
+{
+    ExpectKeyScaling<3>();
+    ExpectKeyScaling<6>();
+}
+
+template <int N> void ExpectPanAndAmount()
+{
+    SCOPED_TRACE(N);
+    struct Case {
+        int32_t Pan, VModX;
+        bool Left, Right;
+    };
+    auto play = [](int32_t Pan, int32_t VModX, std::vector<float>& Right) {
+        SolanoRig<N> r;
+        r.Solo(1);
+        r.C->SetParameter(r.C->Param(OscField::Pan, 1), float(Pan));
+        r.C->SetParameter(TSolanoCard<N>::kLayout.VModX + 1, float(VModX));
+        r.On(60);
+        return r.Render(60, &Right);
+    };
+    for (Case c : {Case{0, 100, true, false}, Case{127, 100, false, true}, Case{64, 0, false, false},
+                   Case{64, 100, true, true}}) {
+        SCOPED_TRACE(c.Pan);
+        std::vector<float> right;
+        const std::vector<float> left = play(c.Pan, c.VModX, right);
+        EXPECT_EQ(Energy(left) > 1e-3, c.Left);
+        EXPECT_EQ(Energy(right) > 1e-3, c.Right);
+    }
+    // An amplitude base of -1 turns the oscillator over.
+    std::vector<float> r1, r2;
+    const std::vector<float> up = play(64, 100, r1), down = play(64, -100, r2);
+    ASSERT_EQ(up.size(), down.size());
+    for (size_t i = 0; i < up.size(); ++i)
+        ASSERT_NEAR(up[i], -down[i], 1e-5f) << i;
+}
+
+TEST(SolanoRender, PanClampsAndTheAmplitudeBaseScalesTheOscillator)
+{
+    ExpectPanAndAmount<3>();
+    ExpectPanAndAmount<6>();
+}
+
+// The pan and amount the tick derives with an oscillator envelope pushing the pan past its ends.
+TEST(SolanoRender, PanSumsClampToTheEnds)
+{
+    SolanoRig<3> r;
+    TSolano3& c = *r.C;
+    const int32_t toPan = c.Roles.ParamOf(zrp::kRoleOscEnvs + zrp::kOEToPan);
+    const int32_t toPan2 = c.Roles.ParamOf(zrp::kRoleOscEnvs + zrp::kOscEnvRoles + zrp::kOEToPan);
+    c.SetParameter(c.Param(OscField::Pan, 0), 127);
+    c.SetParameter(toPan, c.ParamInfo(toPan).Max);
+    c.SetParameter(c.Param(OscField::Pan, 1), 0);
+    c.SetParameter(toPan2, c.ParamInfo(toPan2).Min);
+    r.On(60);
+    r.Render(20);
+    TSolanoVoice<3>* v = SoundingVoice(c);
+    ASSERT_NE(v, nullptr);
+    ASSERT_GT(c.OscEnvOut[0], 0.0f);
+    EXPECT_EQ(v->PanR[0], 1.0f);
+    EXPECT_EQ(v->PanL[0], 0.0f);
+    EXPECT_EQ(v->PanR[1], 0.0f);
+    EXPECT_EQ(v->PanL[1], 1.0f);
+    EXPECT_NEAR(v->PanR[2], 64.0f / 127.0f, 1e-6f);
+}
+
+template <int N> void ExpectCrossFade()
+{
+    SCOPED_TRACE(N);
+    constexpr int32_t group = N == 3 ? 2 : 3;
+    auto amps = [](int32_t Fade) {
+        SolanoRig<N> r;
+        r.C->SetParameter(TSolanoCard<N>::kLayout.XFade, float(Fade));
+        r.On(60);
+        r.Render(10);
+        TSolanoVoice<N>* v = SoundingVoice(*r.C);
+        EXPECT_NE(v, nullptr);
+        return v ? v->Amp : std::array<float, N>{};
+    };
+    const auto centre = amps(500), low = amps(0), high = amps(1000);
+    for (int32_t k = 0; k < N; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_GT(centre[size_t(k)], 0.0f);
+        EXPECT_NEAR(low[size_t(k)], k < group ? 2 * centre[size_t(k)] : 0.0f, 1e-5f);
+        EXPECT_NEAR(high[size_t(k)], k < group ? 0.0f : 2 * centre[size_t(k)], 1e-5f);
+    }
+}
+
+TEST(SolanoRender, CrossFadeMovesBetweenTheOscillatorGroups) 
+{
+    ExpectCrossFade<3>();
+    ExpectCrossFade<6>();
+}
+
+// The frequency the tick gives oscillator K, with the last tick's LFO values.
+template <int N> float TickFrequency(TSolanoCard<N>& C, int32_t K)
+{
+    TSolanoVoice<N>* v = SoundingVoice(C);
+    EXPECT_NE(v, nullptr);
+    if (!v) return 0;
+    C.VoiceTick(*v);
+    return TSolanoCard<N>::OscNode(*v, K).Osc.GetFrequency();
+}
+
+template <int N> void ExpectPitchMethods()
+{
+    SCOPED_TRACE(N);
+    SolanoRig<N> r;
+    TSolanoCard<N>& c = *r.C;
+    const int32_t lfo = c.Roles.ParamOf(zrp::kRoleLfo1);
+    c.SetParameter(c.Roles.ParamOf(zrp::kRoleLfo1 + 2), 1000); // LFO 1 at full amplitude
+    c.SetParameter(lfo, c.ParamInfo(lfo).Max);
+    c.SetParameter(c.Param(OscField::PitchLfo, 0, 0), 1000); // one unit of LFO 1 on oscillator 1
+    r.On(69);
+    r.Render(7);
+    const float l = c.ModSources.Values.Lfo[0];
+    ASSERT_GT(std::fabs(l), 0.05f);
+    c.SetParameter(c.Roles.ParamOf(zrp::kRolePitchMethod), 0);
+    EXPECT_NEAR(TickFrequency(c, 0), NoteHz(69) + 164.0 * l, 0.05);
+    c.SetParameter(c.Roles.ParamOf(zrp::kRolePitchMethod), 1);
+    EXPECT_NEAR(TickFrequency(c, 0) / NoteHz(69 + l), 1.0, 1e-4);
+    // Oscillator 2 has no LFO amount: it stays on the note either way.
+    EXPECT_NEAR(TickFrequency(c, 1), NoteHz(69), 0.05);
+}
+
+TEST(SolanoRender, PitchMethodChoosesHertzOrSemitones)
+{
+    ExpectPitchMethods<3>();
+    ExpectPitchMethods<6>();
+}
+
+// Which oscillators a wheel depth (entry 152 + D) moves through LFO 1 or LFO 2.
+template <int N> void ExpectWheelVibrato(const std::vector<std::vector<int32_t>>& Moved)
+{
+    SCOPED_TRACE(N);
+    SolanoRig<N> r;
+    TSolanoCard<N>& c = *r.C;
+    for (int32_t l : {0, 1}) {
+        c.SetParameter(c.Roles.ParamOf(zrp::kRoleLfo1 + 4 * l + 2), 1000);
+        const int32_t f = c.Roles.ParamOf(zrp::kRoleLfo1 + 4 * l);
+        c.SetParameter(f, c.ParamInfo(f).Max);
+    }
+    r.On(69);
+    r.Render(7);
+    ASSERT_GT(std::fabs(c.ModSources.Values.Lfo[0]), 0.05f);
+    ASSERT_GT(std::fabs(c.ModSources.Values.Lfo[1]), 0.05f);
+    std::array<float, N> still{};
+    for (int32_t k = 0; k < N; ++k)
+        still[size_t(k)] = TickFrequency(c, k);
+    for (int32_t d = 0; d < 6; ++d) {
+        SCOPED_TRACE(d);
+        c.ChannelValues[cards::kFirstModDepth + d] = 1.0f;
+        std::vector<int32_t> moved;
+        for (int32_t k = 0; k < N; ++k)
+            if (std::fabs(TickFrequency(c, k) - still[size_t(k)]) > 0.5f) moved.push_back(k + 1);
+        EXPECT_EQ(moved, Moved[size_t(d)]);
+        c.ChannelValues[cards::kFirstModDepth + d] = 0.0f;
+    }
+}
+
+TEST(SolanoRender, TheWheelDeepensEachOscillatorsVibratoAsTabled)
+{
+    ExpectWheelVibrato<3>({{1}, {1}, {3}, {2}, {2}, {3}});
+    ExpectWheelVibrato<6>({{1, 4}, {3}, {2, 5}, {2}, {3, 6}, {1}});
+}
+
+// The tremolo depth (entry 159) reaches the oscillators of form B only.
+TEST(SolanoRender, OnSolano6TheEvenOscillatorsGetNoWheelTremolo)
+{
+    SolanoRig<6> r;
+    TSolano6& c = *r.C;
+    c.SetParameter(c.Roles.ParamOf(zrp::kRoleLfo1 + 2), 1000);
+    for (int32_t k = 0; k < 6; ++k)
+        c.SetParameter(c.Param(OscField::AmpLfo, k, 0), 500);
+    r.On(60);
+    r.Render(7);
+    TSolanoVoice<6>* v = SoundingVoice(c);
+    ASSERT_NE(v, nullptr);
+    c.VoiceTick(*v);
+    const auto before = v->Amp;
+    c.ChannelValues[cards::kFirstModDepth + 7] = 1.0f;
+    c.VoiceTick(*v);
+    for (int32_t k = 0; k < 6; ++k)
+        EXPECT_EQ(v->Amp[size_t(k)] != before[size_t(k)], k % 2 == 0) << k;
+}
+
+TEST(SolanoRender, AnOscillatorStaysSilentWhileItsEnvelopeDelays)
+{
+    auto play = [](bool Delay) {
+        SolanoRig<3> r;
+        TSolano3& c = *r.C;
+        r.Solo(0);
+        if (Delay) {
+            c.SetParameter(c.Roles.ParamOf(zrp::kRoleOscEnvGlobal), 1000);     // the whole delay
+            c.SetParameter(c.Roles.ParamOf(zrp::kRoleOscEnvGlobal + 1), 1);    // applied to the oscillator
+            c.SetParameter(c.Roles.ParamOf(zrp::kRoleOscEnvs + zrp::kOEDelay), float(MsToTimecentsInt(200)));
+        }
+        r.On(60);
+        return r.Render(100);
+    };
+    EXPECT_GT(Energy(play(false)), 1e-2);
+    EXPECT_LT(Energy(play(true)), 1e-9);
+}
+
+// After the last voice ends the FX rack still runs on a cleared mix: a delay's echoes go on.
+TEST(SolanoRender, ABlockWithoutVoicesStillRunsTheEffects)
+{
+    auto tail = [](bool Delay) {
+        SolanoRig<6> r;
+        TSolano6& c = *r.C;
+        c.SetParameter(c.RoleParam[size_t(synth::kRoleFxPower)], 1);
+        c.SetParameter(c.RoleParam[99], Delay ? 1.0f : 0.0f); // delay power
+        c.SetParameter(c.RoleParam[100], 0);                   // its lengths in milliseconds
+        c.SetParameter(20, -13160);                           // envelope 1 releases at once
+        c.SetParameter(24, -13160);                           // envelope 2 too
+        r.On(60);
+        r.Render(20);
+        r.Off(60);
+        for (int32_t b = 0; b < 2000 && SoundingVoice(c); ++b)
+            r.Render(1);
+        EXPECT_EQ(SoundingVoice(c), nullptr);
+        const std::vector<float> out = r.Render(150);
+        for (float x : out)
+            EXPECT_TRUE(std::isfinite(x));
+        return Energy(out);
+    };
+    EXPECT_GT(tail(true), 1e-4);
+    EXPECT_LT(tail(false), 1e-9);
+}
+
+} // namespace
