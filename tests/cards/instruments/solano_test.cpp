@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -635,6 +636,209 @@ TEST(SolanoRender, ABlockWithoutVoicesStillRunsTheEffects)
     };
     EXPECT_GT(tail(true), 1e-4);
     EXPECT_LT(tail(false), 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+using zrp::OscField;
+
+TEST(SolanoBanks, AWaveBankChangeSwitchesEveryVoiceAndTheTextFollowsNextBlock)
+{
+    SolanoRig<3> r;
+    TSolano3& c = *r.C;
+    for (int16_t key : {48, 55, 60})
+        r.On(key);
+    r.Render(3);
+    EXPECT_EQ(c.GetWaveParameterDisplay(32, 1), std::string(WaveListItemName(0, 1)).substr(0, 20));
+    {
+        tlv_test::LockScope locks;
+        c.SetParameter(726, 2); // oscillator 2's bank
+        EXPECT_GT(locks.Others(), 0u);
+    }
+    int32_t playing = 0;
+    for (auto& p : c.Voices) {
+        auto& v = static_cast<TSolanoVoice<3>&>(*p);
+        EXPECT_EQ(TSolano3::OscNode(v, 1).Osc.WaveSource, 2);
+        EXPECT_EQ(TSolano3::OscNode(v, 0).Osc.WaveSource, 0);
+        playing += v.State != kVoiceFree;
+    }
+    EXPECT_EQ(playing, 3);
+    EXPECT_EQ(c.WaveTextsStale.load(), 1);
+    EXPECT_EQ(c.GetWaveParameterDisplay(32, 1), std::string(WaveListItemName(2, 1)).substr(0, 20));
+    r.Render(1);
+    EXPECT_EQ(c.WaveTextsStale.load(), 0);
+    EXPECT_EQ(c.GetWaveParameterDisplay(34, 1), "Undefined!");
+    EXPECT_EQ(c.GetWaveParameterDisplay(30, 1), "Undefined!");
+    // Other parameters take no lock of the card.
+    tlv_test::LockScope locks;
+    c.ParameterChanged(134);
+    c.ParameterChanged(740);
+    EXPECT_EQ(locks.Others(), 0u);
+}
+
+// "Reset Osc" takes exactly the card's list; filters, envelopes, LFOs and oscillator envelopes
+// keep their values.
+template <int N> void ExpectOscReset(std::vector<int32_t> Listed, std::vector<int32_t> Kept)
+{
+    SCOPED_TRACE(N);
+    SolanoRig<N> r;
+    TSolanoCard<N>& c = *r.C;
+    for (int32_t p : Listed)
+        c.SetParameterNormalized(p, c.ParamInfo(p).DefaultValue > 0.5f ? 0.1f : 0.9f);
+    for (int32_t p : Kept)
+        c.SetParameterNormalized(p, 0.85f);
+    c.ResetParameterGroup(0);
+    for (int32_t p : Listed)
+        EXPECT_EQ(c.GetParameterNormalized(p), c.ParamInfo(p).DefaultValue) << p;
+    for (int32_t p : Kept)
+        EXPECT_NEAR(c.GetParameterNormalized(p), 0.85f, 0.01f) << p;
+}
+
+TEST(SolanoBanks, ResetOscTouchesOnlyTheCardsList)
+{
+    ExpectOscReset<1>({92, 93, 678, 25, 27, 30, 68, 82, 691}, {31, 17, 51, 724, 133, 679, 692});
+    ExpectOscReset<3>({134, 139, 724, 725, 727, 25, 42, 80, 124, 740, 742}, {43, 17, 63, 773, 728, 743});
+    ExpectOscReset<6>({793, 197, 208, 794, 799, 25, 60, 98, 187, 812, 817}, {61, 21, 81, 846, 800, 843});
+}
+
+template <class Card> std::vector<uint8_t> ProgramChunk(Card& C, int32_t P = 0)
+{
+    TMemoryStream s;
+    C.WriteProgramChunk(P, s);
+    return std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().end());
+}
+
+TEST(SolanoBanks, ProgramChunksRoundTripByteForByteWithReservedValues)
+{
+    SolanoRig<6> a, b;
+    a.C->SetProgramName(0, "Pad");
+    std::mt19937 random(5);
+    for (int32_t i = 10; i < a.C->ParameterCount; i += 5)
+        a.C->SetParameterNormalized(i, std::uniform_real_distribution<float>(0, 1)(random));
+    a.C->SetProgramParameter(0, 820, 0.25f); // reserved
+    a.C->SetProgramParameter(0, 843, 0.75f); // spare
+    const std::vector<uint8_t> chunk = ProgramChunk(*a.C);
+    {
+        TMemoryStream s(chunk);
+        EXPECT_GT(b.C->ReadProgramChunk(0, s), 0);
+    }
+    EXPECT_EQ(ProgramChunk(*b.C), chunk);
+    EXPECT_EQ(b.C->GetProgramParameterNormalized(0, 820), a.C->GetProgramParameterNormalized(0, 820));
+    EXPECT_EQ(b.C->GetProgramParameterNormalized(0, 843), a.C->GetProgramParameterNormalized(0, 843));
+}
+
+TEST(SolanoBanks, ReservedIndexesMakeNoSound)
+{
+    auto play = [](bool Set) {
+        SolanoRig<6> r;
+        if (Set)
+            for (int32_t p = 818; p <= 843; ++p)
+                r.C->SetParameterNormalized(p, 0.9f);
+        r.On(57);
+        return r.Render(60);
+    };
+    EXPECT_EQ(play(false), play(true));
+}
+
+TEST(SolanoBanks, ADamagedChunkLeavesTheCardUnchanged)
+{
+    SolanoRig<3> a, b;
+    a.C->SetProgramName(0, "Lead");
+    a.C->SetParameter(725, 3);
+    const std::vector<uint8_t> chunk = ProgramChunk(*a.C);
+    const std::vector<uint8_t> before = ProgramChunk(*b.C);
+    for (size_t cut : {size_t(3), size_t(10), chunk.size() / 2, chunk.size() - 1}) {
+        SCOPED_TRACE(cut);
+        tlv_test::ScriptedUserInterface ui;
+        if (cut < 4) ui.ExpectMessage("Invalid program for Solano3, will not load.", mrOk);
+        std::vector<uint8_t> damaged(chunk.begin(), chunk.begin() + ptrdiff_t(cut));
+        TMemoryStream s(damaged);
+        try {
+            b.C->ReadProgramChunk(0, s);
+        } catch (const EStreamError&) {
+        }
+        EXPECT_EQ(ProgramChunk(*b.C), before);
+    }
+}
+
+// A program chunk of this card as an older version wrote it: the current one with its version
+// field set back.
+template <int N> std::vector<uint8_t> OldChunk(TSolanoCard<N>& C, int32_t Version)
+{
+    C.SetProgramName(0, "Old"); // a program without a name stores no values
+    std::vector<uint8_t> chunk = ProgramChunk(C);
+    constexpr size_t kVersionField = 4; // after the tag
+    EXPECT_EQ(chunk[kVersionField] | chunk[kVersionField + 1] << 8, 28);
+    chunk[kVersionField] = uint8_t(Version);
+    chunk[kVersionField + 1] = 0;
+    return chunk;
+}
+
+TEST(SolanoBanks, OldProgramsAreUpgradedStepByStep)
+{
+    // Solano3: X = 731; OE blocks 773-817, banks 725-727, root keys 135, 137, 139.
+    struct Case {
+        int32_t Version;
+        bool RootKeysDrop, OldReset;
+    };
+    for (Case k : {Case{4, true, true}, Case{11, false, true}, Case{12, false, false}, Case{18, false, false}}) {
+        SCOPED_TRACE(k.Version);
+        SolanoRig<3> a, b;
+        TSolano3& c = *a.C;
+        std::mt19937 random(uint32_t(k.Version));
+        for (int32_t i = 700; i < c.ParameterCount; ++i)
+            c.SetParameterNormalized(i, 0.3f);
+        c.SetParameter(135, 64);
+        c.SetParameter(137, 2);
+        c.SetParameter(139, 127);
+        const std::vector<uint8_t> old = OldChunk(c, k.Version);
+        {
+            TMemoryStream s(old);
+            ASSERT_GT(b.C->ReadProgramChunk(0, s), 0);
+        }
+        TSolano3& u = *b.C;
+        // Root keys lower by 4 before version 5, clamped at 0.
+        EXPECT_EQ(u.GetProgramParameter(0, 135), k.RootKeysDrop ? 60 : 64);
+        EXPECT_EQ(u.GetProgramParameter(0, 137), k.RootKeysDrop ? 0 : 2);
+        EXPECT_EQ(u.GetProgramParameter(0, 139), k.RootKeysDrop ? 123 : 127);
+        // Everything from 731 moved up by 40 (the sequencer layer resets its own before 12).
+        for (int32_t p : {1000, 1304, 1500, 2411})
+            if (!k.OldReset)
+            EXPECT_EQ(u.GetProgramParameterNormalized(0, p), c.GetParameterNormalized(p - 40)) << p;
+        auto isDefault = [&](int32_t p) {
+            return u.GetProgramParameterNormalized(0, p) == u.ParamInfo(p).DefaultValue;
+        };
+        // The 40 inserted indexes take their defaults.
+        for (int32_t p = 731; p < 771; ++p)
+            EXPECT_TRUE(isDefault(p)) << p;
+        for (int32_t p : {724, 725, 726, 727, 728, 729, 730, 771, 772, 773, 800, 817}) {
+            if (k.OldReset)
+                EXPECT_TRUE(isDefault(p)) << p;
+            else
+                EXPECT_EQ(u.GetProgramParameterNormalized(0, p), c.GetParameterNormalized(p < 731 ? p : p - 40)) << p;
+        }
+    }
+}
+
+TEST(SolanoBanks, ProgramsOfVersion27PassUnchanged)
+{
+    SolanoRig<1> a, b;
+    for (int32_t p : {93, 678, 686, 691, 700, 740})
+        a.C->SetParameterNormalized(p, 0.3f);
+    const std::vector<uint8_t> chunk = OldChunk(*a.C, 27);
+    TMemoryStream s(chunk);
+    ASSERT_GT(b.C->ReadProgramChunk(0, s), 0);
+    for (int32_t p : {93, 678, 686, 691, 700, 740})
+        EXPECT_EQ(b.C->GetProgramParameterNormalized(0, p), a.C->GetParameterNormalized(p)) << p;
+    // Version 26 resets the cross-fade length of the envelope continuation (686).
+    SolanoRig<1> d;
+    const std::vector<uint8_t> older = OldChunk(*a.C, 26);
+    TMemoryStream t(older);
+    ASSERT_GT(d.C->ReadProgramChunk(0, t), 0);
+    EXPECT_EQ(d.C->GetProgramParameterNormalized(0, 686), d.C->ParamInfo(686).DefaultValue);
+    EXPECT_EQ(d.C->GetProgramParameterNormalized(0, 691), a.C->GetParameterNormalized(691));
 }
 
 } // namespace
