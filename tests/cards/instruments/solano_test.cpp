@@ -842,3 +842,57 @@ TEST(SolanoBanks, ProgramsOfVersion27PassUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+using zrp::OscField;
+
+// Randomizing touches the envelopes, the oscillators with their banks and the oscillator
+// envelopes; filters, LFOs and the effects keep their values.
+TEST(SolanoBanks, RandomizeKeepsToItsGroups)
+{
+    SolanoRig<3> r;
+    TSolano3& c = *r.C;
+    std::vector<float> before;
+    for (int32_t i = 0; i < c.ParameterCount; ++i)
+        before.push_back(c.GetParameterNormalized(i));
+    TRandomizeSettings s;
+    s.Envelope1Kind = s.Envelope2Kind = 0;
+    c.Randomize(s);
+    std::vector<int32_t> mayChange{17, 18, 19, 20, 21, 22, 23, 24, 725, 726, 727};
+    for (int32_t k = 0; k < 3; ++k)
+        for (OscField f : {OscField::Amount, OscField::Pan, OscField::Waveform, OscField::Tune, OscField::Fine})
+            mayChange.push_back(c.Param(f, k));
+    for (int32_t p = 773; p < 818; ++p)
+        mayChange.push_back(p);
+    int32_t changed = 0;
+    for (int32_t i = 10; i < c.ParameterCount; ++i) {
+        if (c.GetParameterNormalized(i) == before[size_t(i)]) continue;
+        ++changed;
+        EXPECT_NE(std::find(mayChange.begin(), mayChange.end(), i), mayChange.end()) << i;
+    }
+    EXPECT_GT(changed, 0);
+}
+
+TEST(SolanoBanks, OwnControlsSitOnTheirOscillatorsPanel)
+{
+    SolanoRig<6> r;
+    TSolano6& c = *r.C;
+    for (int32_t k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_GE(c.OscUi[size_t(k)].Osc, 0);
+        struct Control {
+            int32_t Index;
+            const char* Label;
+        };
+        for (Control x : {Control{197 + 2 * k, "Scale"}, Control{198 + 2 * k, "RootKey"}, Control{794 + k, "Bank"},
+                          Control{812 + k, "VMod+"}}) {
+            EXPECT_EQ(c.ParamInfo(x.Index).ControlPanel, c.OscUi[size_t(k)].Osc) << x.Label;
+            EXPECT_EQ(c.ParamInfo(x.Index).ControlLabel, x.Label);
+        }
+    }
+    SolanoRig<1> one;
+    EXPECT_EQ(one.C->ParamInfo(678).ControlPanel, one.C->Ui.Osc1);
+}
+
+} // namespace
