@@ -41,7 +41,7 @@ void Solano6With16Voices(benchmark::State& State)
     std::unique_ptr<inst::TSolano6> c(static_cast<inst::TSolano6*>(*inst::Solano6RizudUdivMain()));
     for (int32_t f : {zrp::kRoleFilter1, zrp::kRoleFilter2})
         c->SetParameter(c->Roles.ParamOf(f), 1); // both filters on
-    for (int32_t k = 0; k < 6; ++k) // every oscillator envelope shapes its oscillator
+    for (int32_t k = 0; k < 6; ++k)              // every oscillator envelope shapes its oscillator
         c->SetParameter(c->Roles.ParamOf(zrp::kRoleOscEnvs + zrp::kOscEnvRoles * k + zrp::kOEToAmp), 800);
     Hold16(*c, State);
 }

@@ -43,11 +43,11 @@ std::vector<SolanoDest> SolanoDestinations(const SolanoLayout& L)
     add(L.Lfos + 6, "LFO2-Amp");
     add(L.Lfos + 8, "LFO3-Frq");
     add(L.Lfos + 10, "LFO3-Amp");
-    for (auto [role, name] : {std::pair{5, "Seq1Gate"}, {6, "Seq1Lvl"}, {8, "Seq1Pitch"}, {74, "Seq2Gate"},
-                              {75, "Seq2Lvl"}, {77, "Seq2Pitch"}, {2, "Seq1Len"}, {3, "Seq1LenF"}, {4, "Seq1Swing"},
-                              {9, "Seq1Glide"}, {22, "Seq1GateOn"}, {20, "Seq1GateOff"}, {19, "Seq1StepLevel"},
-                              {71, "Seq2Len"}, {72, "Seq2LenF"}, {73, "Seq2Swing"}, {78, "Seq2Glide"},
-                              {91, "Seq2GateOn"}, {89, "Seq2GateOff"}, {88, "Seq2StepLevel"}})
+    for (auto [role, name] : {std::pair{5, "Seq1Gate"}, {6, "Seq1Lvl"},     {8, "Seq1Pitch"},    {74, "Seq2Gate"},
+                              {75, "Seq2Lvl"},          {77, "Seq2Pitch"},  {2, "Seq1Len"},      {3, "Seq1LenF"},
+                              {4, "Seq1Swing"},         {9, "Seq1Glide"},   {22, "Seq1GateOn"},  {20, "Seq1GateOff"},
+                              {19, "Seq1StepLevel"},    {71, "Seq2Len"},    {72, "Seq2LenF"},    {73, "Seq2Swing"},
+                              {78, "Seq2Glide"},        {91, "Seq2GateOn"}, {89, "Seq2GateOff"}, {88, "Seq2StepLevel"}})
         add(L.Arp + role, name);
     add(L.EnvExtras + 7, "Env1ScaleTo");
     add(L.EnvSpeed, "Env1Speed");
@@ -210,10 +210,10 @@ template <int N> void TSolanoCard<N>::DeclareOwnParameters()
         const std::string digit = std::to_string(k + 1);
         put(kLayout.ScaleTune + 2 * k, 8, scalePrefix + digit + "ScaleTune", -1200, 1200, 100, "Scaletune in cents", k,
             23, "Scale", 15, 164);
-        put(kLayout.ScaleTune + 2 * k + 1, 8, scalePrefix + digit + "RootKey", 0, 127, 60,
-            "Osc" + digit + " Root Key", k, 23, "RootKey", 15, 198);
-        put(kLayout.WaveBank + k, 107, "Osc" + digit + "WaveBank", 0, 256, 0, "Osc wavebank select.", k, 25, "Bank",
-            20, 36);
+        put(kLayout.ScaleTune + 2 * k + 1, 8, scalePrefix + digit + "RootKey", 0, 127, 60, "Osc" + digit + " Root Key",
+            k, 23, "RootKey", 15, 198);
+        put(kLayout.WaveBank + k, 107, "Osc" + digit + "WaveBank", 0, 256, 0, "Osc wavebank select.", k, 25, "Bank", 20,
+            36);
         put(kLayout.VModX + k, 46, "Osc" + digit + "VModX", -200, 200, 100, "Base of VMod apply for osc amp.", k, 23,
             "VMod+", 58, 8);
     }
@@ -364,12 +364,6 @@ template <int N> zrp::OscSettings TSolanoCard<N>::OscOf(int32_t K) const
     }
 }
 
-template <int N> float TSolanoCard<N>::Mod(int32_t P) const
-{
-    const auto& m = this->State->ModAccumulator;
-    return P >= 0 && size_t(P) < m.size() ? m[size_t(P)] : 0.0f;
-}
-
 // Level, pan and pitch of every oscillator once per millisecond of the voice.
 template <int N> void TSolanoCard<N>::VoiceTick(TDSPSynthVoice& Voice)
 {
@@ -402,9 +396,10 @@ template <int N> void TSolanoCard<N>::VoiceTick(TDSPSynthVoice& Voice)
         }
         OscNode(V, k).Osc.SetAmplitude(s.Amount);
         const float x = N == 1 ? 1.0f : this->OscXFadeGains[k < FirstGroup(N) ? 0 : 1];
-        V.Amp[size_t(k)] = (1.0f + g) * (VModX[size_t(k)] + Mod(Param(OscField::Amount, k))) * x *
+        V.Amp[size_t(k)] = (1.0f + g) * (VModX[size_t(k)] + this->ModValue(Param(OscField::Amount, k))) * x *
                            ((1.0f - oe.AmpClamped) + e * oe.AmpRaw);
-        const float q = std::clamp((e * oe.Pan + s.PanPosition) * (1.0f + Mod(Param(OscField::Pan, k))), 0.0f, 1.0f);
+        const float q =
+            std::clamp((e * oe.Pan + s.PanPosition) * (1.0f + this->ModValue(Param(OscField::Pan, k))), 0.0f, 1.0f);
         V.PanR[size_t(k)] = q;
         V.PanL[size_t(k)] = 1.0f - q;
     }
@@ -414,9 +409,9 @@ template <int N> void TSolanoCard<N>::VoiceTick(TDSPSynthVoice& Voice)
     const float note = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(this->State->GlideSamples));
     const bool released = V.State == zrp::kVoiceReleased;
     for (int32_t k = 0; k < N; ++k)
-        OscNode(V, k).Tune.InputValue = note + Mod(Param(OscField::Tune, k)) + Mod(11) +
-                                    zrp::PitchRampOffset(o[size_t(k)], V.Age, released, V.ReleaseAge) +
-                                    float(this->Transpose);
+        OscNode(V, k).Tune.InputValue = note + this->ModValue(Param(OscField::Tune, k)) + this->ModValue(11) +
+                                        zrp::PitchRampOffset(o[size_t(k)], V.Age, released, V.ReleaseAge) +
+                                        float(this->Transpose);
     if (released) V.ReleaseAge += this->Info->SamplesPerMs;
     V.GlidePitch = key;
     for (int32_t k = 0; k < N; ++k) {
@@ -428,7 +423,8 @@ template <int N> void TSolanoCard<N>::VoiceTick(TDSPSynthVoice& Voice)
                         (s.PitchLfo[1] + (w[1] < 0 ? 0.0f : mw[w[1]])) * L[1] + s.PitchLfo[2] * L[2];
         float p = vo.Tune.OutputValue + this->PitchBendSemitones + e1 * s.PitchEnv[0] + e2 * s.PitchEnv[1] +
                   env[size_t(k)] * this->State->OscEnvs[size_t(k)].Pitch;
-        p = (1.0f + Mod(kLayout.ScaleTune + 2 * k)) * ScaleTune[size_t(k)] * (p - 60.0f) + RootKey[size_t(k)];
+        p = (1.0f + this->ModValue(kLayout.ScaleTune + 2 * k)) * ScaleTune[size_t(k)] * (p - 60.0f) +
+            RootKey[size_t(k)];
         if (this->State->PitchMethod == 1) {
             vo.Osc.SetPitch(p + h);
         } else {

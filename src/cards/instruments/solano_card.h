@@ -71,7 +71,6 @@ public:
     std::atomic<uint8_t> WaveTextsStale{0};
 
 private:
-    float Mod(int32_t P) const;
     int32_t OscPanel(int32_t K) const;
     void DeclareOwnParameters();
 };

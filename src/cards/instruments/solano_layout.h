@@ -18,10 +18,10 @@ namespace inst {
 struct SolanoLayout {
     int32_t N = 1;
     int32_t Filter1L = 0, Filter2L = 0, Lfos = 0, PitchMethod = 0, OscMod = 0, EnvExtras = 0, ScaleTune = 0,
-            LfoTiming = 0, Filter1R = 0, Filter2R = 0, ShaperR = 0, Matrix = 0, Arp = 0, FX = 0, EnvSpeed = 0,
-            Arp2 = 0, FX2 = 0, KeyVol = 0, XFade = -1, WaveBank = 0, Xnn = 0, FX3 = 0, EnvCont = 0, OscDelay = 0,
-            VModX = 0, Reserved = 0, ReservedCount = 0, Spare = -1, OEGlobal = 0, OEBlocks = 0, Seq64Players = 0,
-            Seq64First = 0, Seq64Count = 0, Count = 0;
+            LfoTiming = 0, Filter1R = 0, Filter2R = 0, ShaperR = 0, Matrix = 0, Arp = 0, FX = 0, EnvSpeed = 0, Arp2 = 0,
+            FX2 = 0, KeyVol = 0, XFade = -1, WaveBank = 0, Xnn = 0, FX3 = 0, EnvCont = 0, OscDelay = 0, VModX = 0,
+            Reserved = 0, ReservedCount = 0, Spare = -1, OEGlobal = 0, OEBlocks = 0, Seq64Players = 0, Seq64First = 0,
+            Seq64Count = 0, Count = 0;
 };
 
 inline constexpr int32_t kSeq64Roles = 487;
@@ -100,10 +100,12 @@ constexpr std::array<zrp::GroupRuns, 10> SolanoGroupRuns(const SolanoLayout& L)
     g[0] = {Group::Master,
             {{R{0, 7, 10}, R{84, 1, L.PitchMethod}, R{178, 3, L.KeyVol}, R{101, 1, L.Xnn}, R{102, 7, L.EnvCont},
               R{1174, 2, L.OscDelay}, L.XFade >= 0 ? R{100, 1, L.XFade} : R{0, 0, 0}}}};
-    g[1] = {Group::Env1, {{R{7, 4, 17}, R{11, 1, E}, R{12, 1, E + 2}, R{13, 1, E + 4}, R{14, 1, E + 7},
-                           R{176, 1, L.EnvSpeed}, R{0, 0, 0}}}};
-    g[2] = {Group::Env2, {{R{15, 4, 21}, R{19, 1, E + 1}, R{20, 1, E + 3}, R{21, 1, E + 5}, R{23, 1, E + 6},
-                           R{22, 1, E + 8}, R{177, 1, L.EnvSpeed + 1}}}};
+    g[1] = {Group::Env1,
+            {{R{7, 4, 17}, R{11, 1, E}, R{12, 1, E + 2}, R{13, 1, E + 4}, R{14, 1, E + 7}, R{176, 1, L.EnvSpeed},
+              R{0, 0, 0}}}};
+    g[2] = {Group::Env2,
+            {{R{15, 4, 21}, R{19, 1, E + 1}, R{20, 1, E + 3}, R{21, 1, E + 5}, R{23, 1, E + 6}, R{22, 1, E + 8},
+              R{177, 1, L.EnvSpeed + 1}}}};
     g[3] = {Group::Filter1, {{R{24, 10, L.Filter1L}, R{34, 10, L.Filter1R}}}};
     g[4] = {Group::Filter2, {{R{44, 10, L.Filter2L}, R{54, 10, L.Filter2R}}}};
     g[5] = {Group::Lfo1, {{R{64, 4, L.Lfos}, R{85, 5, L.LfoTiming}}}};

@@ -42,22 +42,22 @@ struct Dest {
 
 // The voice-modulation destinations in their stored order (after the engine's entry 0).
 constexpr Dest kDests[] = {
-    {11, "Tune"},          {28, "Osc1Pitch"},     {26, "Osc1Pan"},       {25, "Osc1Amt"},        {97, "Osc1Scale"},
-    {33, "Flt1-C"},        {34, "Flt1-Q"},        {35, "F1t1-B"},        {36, "Flt1-Env1"},      {37, "Flt1-Env2"},
-    {38, "Flt1-LFO1"},     {39, "Flt1-LFO2"},     {40, "Flt1-LFO3"},     {115, "RFlt1-C"},       {116, "RFlt1-Q"},
-    {117, "RF1t1-B"},      {118, "RFlt1-Env1"},   {119, "RFlt1-Env2"},   {120, "RFlt1-LFO1"},    {121, "RFlt1-LFO2"},
-    {122, "RFlt1-LFO3"},   {43, "Flt2-C"},        {44, "Flt2-Q"},        {45, "Flt2-B"},         {46, "Flt2-Env1"},
-    {47, "Flt2-Env2"},     {48, "Flt2-LFO1"},     {49, "Flt2-LFO2"},     {50, "Flt2-LFO3"},      {125, "RFlt2-C"},
-    {126, "RFlt2-Q"},      {127, "RFlt2-B"},      {128, "RFlt2-Env1"},   {129, "RFlt2-Env2"},    {130, "RFlt2-LFO1"},
-    {131, "RFlt2-LFO2"},   {132, "RFlt2-LFO3"},   {64, "ShapeA"},        {134, "RShapeA"},       {51, "LFO1-FRQ"},
-    {53, "LFO1-Amp"},      {55, "LFO2-Frq"},      {57, "LFO2-Amp"},      {59, "LFO3-Frq"},       {61, "LFO3-Amp"},
-    {210, "Seq1Gate"},     {211, "Seq1Lvl"},      {213, "Seq1Pitch"},    {279, "Seq2Gate"},      {280, "Seq2Lvl"},
-    {282, "Seq2Pitch"},    {207, "Seq1Len"},      {208, "Seq1LenF"},     {209, "Seq1Swing"},     {214, "Seq1Glide"},
-    {227, "Seq1GateOn"},   {225, "Seq1GateOff"},  {224, "Seq1StepLevel"}, {276, "Seq2Len"},      {277, "Seq2LenF"},
-    {278, "Seq2Swing"},    {283, "Seq2Glide"},    {296, "Seq2GateOn"},   {294, "Seq2GateOff"},   {293, "Seq2StepLevel"},
-    {95, "Env1ScaleTo"},   {635, "Env1Speed"},    {17, "Env1Attack"},    {18, "Env1Decay"},      {19, "Env1Sustain"},
-    {20, "Env1Release"},   {96, "Env2ScaleTo"},   {636, "Env2Speed"},    {94, "Env2Delay"},      {21, "Env2Attack"},
-    {22, "Env2Decay"},     {23, "Env2Sustain"},   {24, "Env2Release"},
+    {11, "Tune"},        {28, "Osc1Pitch"},    {26, "Osc1Pan"},        {25, "Osc1Amt"},      {97, "Osc1Scale"},
+    {33, "Flt1-C"},      {34, "Flt1-Q"},       {35, "F1t1-B"},         {36, "Flt1-Env1"},    {37, "Flt1-Env2"},
+    {38, "Flt1-LFO1"},   {39, "Flt1-LFO2"},    {40, "Flt1-LFO3"},      {115, "RFlt1-C"},     {116, "RFlt1-Q"},
+    {117, "RF1t1-B"},    {118, "RFlt1-Env1"},  {119, "RFlt1-Env2"},    {120, "RFlt1-LFO1"},  {121, "RFlt1-LFO2"},
+    {122, "RFlt1-LFO3"}, {43, "Flt2-C"},       {44, "Flt2-Q"},         {45, "Flt2-B"},       {46, "Flt2-Env1"},
+    {47, "Flt2-Env2"},   {48, "Flt2-LFO1"},    {49, "Flt2-LFO2"},      {50, "Flt2-LFO3"},    {125, "RFlt2-C"},
+    {126, "RFlt2-Q"},    {127, "RFlt2-B"},     {128, "RFlt2-Env1"},    {129, "RFlt2-Env2"},  {130, "RFlt2-LFO1"},
+    {131, "RFlt2-LFO2"}, {132, "RFlt2-LFO3"},  {64, "ShapeA"},         {134, "RShapeA"},     {51, "LFO1-FRQ"},
+    {53, "LFO1-Amp"},    {55, "LFO2-Frq"},     {57, "LFO2-Amp"},       {59, "LFO3-Frq"},     {61, "LFO3-Amp"},
+    {210, "Seq1Gate"},   {211, "Seq1Lvl"},     {213, "Seq1Pitch"},     {279, "Seq2Gate"},    {280, "Seq2Lvl"},
+    {282, "Seq2Pitch"},  {207, "Seq1Len"},     {208, "Seq1LenF"},      {209, "Seq1Swing"},   {214, "Seq1Glide"},
+    {227, "Seq1GateOn"}, {225, "Seq1GateOff"}, {224, "Seq1StepLevel"}, {276, "Seq2Len"},     {277, "Seq2LenF"},
+    {278, "Seq2Swing"},  {283, "Seq2Glide"},   {296, "Seq2GateOn"},    {294, "Seq2GateOff"}, {293, "Seq2StepLevel"},
+    {95, "Env1ScaleTo"}, {635, "Env1Speed"},   {17, "Env1Attack"},     {18, "Env1Decay"},    {19, "Env1Sustain"},
+    {20, "Env1Release"}, {96, "Env2ScaleTo"},  {636, "Env2Speed"},     {94, "Env2Delay"},    {21, "Env2Attack"},
+    {22, "Env2Decay"},   {23, "Env2Sustain"},  {24, "Env2Release"},
 };
 
 } // namespace
@@ -184,12 +184,6 @@ void TZRPSynth1::UpgradeProgram(int32_t Program, int32_t V)
             ResetParameterInProgram(Program, p);
 }
 
-float TZRPSynth1::Mod(int32_t P) const
-{
-    const auto& m = State->ModAccumulator;
-    return P >= 0 && size_t(P) < m.size() ? m[size_t(P)] : 0.0f;
-}
-
 void TZRPSynth1::VoiceTick(TDSPSynthVoice& Voice)
 {
     using namespace zrp;
@@ -197,8 +191,8 @@ void TZRPSynth1::VoiceTick(TDSPSynthVoice& Voice)
     const std::array<float, 3>& l = ModSources.Values.Lfo;
     TDSPOscillator& osc = V.Level1.Oscs[0].Osc;
     osc.SetAmplitude((OscAmount + AmpLfo[0] * l[0] + AmpLfo[1] * l[1] + AmpLfo[2] * l[2]) *
-                     (1.0f + Mod(kOsc1Amount)));
-    const float p = std::clamp(PanValue * (1.0f + Mod(kOsc1Pan)), 0.0f, 1.0f);
+                     (1.0f + ModValue(kOsc1Amount)));
+    const float p = std::clamp(PanValue * (1.0f + ModValue(kOsc1Pan)), 0.0f, 1.0f);
     V.PanR = p;
     V.PanL = 1.0f - p;
     const float d1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain * V.Envelope1.Velocity;
@@ -211,11 +205,11 @@ void TZRPSynth1::VoiceTick(TDSPSynthVoice& Voice)
         V.ReleaseAge += Info->SamplesPerMs;
     }
     TDSPDiatonicTune1& tune = V.Level1.Oscs[0].Tune;
-    tune.InputValue = g + Mod(kOsc1Tune) + Mod(11) + b + float(Transpose);
+    tune.InputValue = g + ModValue(kOsc1Tune) + ModValue(11) + b + float(Transpose);
     V.GlidePitch = key;
     tune.Process();
     float P = tune.OutputValue + PitchBendSemitones + d1 * PitchEnv[0] + d2 * PitchEnv[1];
-    P = (1.0f + Mod(kVadeScaleTune)) * KeyScale * (P - 60.0f) + KeyRoot;
+    P = (1.0f + ModValue(kVadeScaleTune)) * KeyScale * (P - 60.0f) + KeyRoot;
     const float* depth = ChannelValues + cards::kFirstModDepth;
     const float m = (PitchLfo[0] + depth[1]) * l[0] + (PitchLfo[1] + depth[0]) * l[1] + PitchLfo[2] * l[2];
     if (State->PitchMethod == 1) {
@@ -254,28 +248,9 @@ void TZRPSynth1::ProcessVoiceFilters(TDSPSynthVoice& V, float* L, float* R, int3
         distorted = true;
     };
     for (int32_t i = 0; i < n; ++i) {
-        switch (chain[size_t(i)]) {
-        case zrp::Stage::ShapeL:
-            V.Shaper1.ProcessInPlace(L);
-            break;
-        case zrp::Stage::ShapeR:
-            V.Shaper2.ProcessInPlace(R);
-            break;
-        case zrp::Stage::Filter1L:
-            V.Filter1.ProcessInPlace(L);
-            break;
-        case zrp::Stage::Filter1R:
-            V.Filter2.ProcessInPlace(R);
-            break;
-        case zrp::Stage::Filter2L:
-            distort();
-            V.Filter3.ProcessInPlace(L);
-            break;
-        case zrp::Stage::Filter2R:
-            distort();
-            V.Filter4.ProcessInPlace(R);
-            break;
-        }
+        const zrp::Stage st = chain[size_t(i)];
+        if (st == zrp::Stage::Filter2L || st == zrp::Stage::Filter2R) distort();
+        RunVoiceStage(V, st, L, R);
     }
     distort();
 }

@@ -47,9 +47,6 @@ public:
     bool DistortionOn = true;
     float MinThreshold = -1.0f, BelowMin = -1.0f, MaxThreshold = 1.0f, AboveMax = 1.0f;
     float KeyScale = 1.0f, KeyRoot = 60.0f;
-
-private:
-    float Mod(int32_t P) const;
 };
 
 } // namespace inst

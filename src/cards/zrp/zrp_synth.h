@@ -649,6 +649,13 @@ public:
         ApplyAccumulator(V, FirstTick);
     }
 
+    // The accumulator entry of parameter P; 0 outside the card's parameters.
+    float ModValue(int32_t P) const
+    {
+        const auto& m = State->ModAccumulator;
+        return P >= 0 && size_t(P) < m.size() ? m[size_t(P)] : 0.0f;
+    }
+
     // (1 + the accumulator entry) of a role's parameter; 1 for an absent role.
     float ModFactor(int32_t Role) const
     {
@@ -757,27 +764,31 @@ public:
     {
         std::array<zrp::Stage, 6> chain{};
         const int32_t n = zrp::VoiceChain(State->Shaper, State->Filters[0].On, State->Filters[1].On, chain);
-        for (int32_t i = 0; i < n; ++i) {
-            switch (chain[size_t(i)]) {
-            case zrp::Stage::ShapeL:
-                V.Shaper1.ProcessInPlace(L);
-                break;
-            case zrp::Stage::ShapeR:
-                V.Shaper2.ProcessInPlace(R);
-                break;
-            case zrp::Stage::Filter1L:
-                V.Filter1.ProcessInPlace(L);
-                break;
-            case zrp::Stage::Filter1R:
-                V.Filter2.ProcessInPlace(R);
-                break;
-            case zrp::Stage::Filter2L:
-                V.Filter3.ProcessInPlace(L);
-                break;
-            case zrp::Stage::Filter2R:
-                V.Filter4.ProcessInPlace(R);
-                break;
-            }
+        for (int32_t i = 0; i < n; ++i)
+            RunVoiceStage(V, chain[size_t(i)], L, R);
+    }
+    // One stage of the chain on the voice's work buffers.
+    static void RunVoiceStage(TDSPSynthVoice& V, zrp::Stage St, float* L, float* R)
+    {
+        switch (St) {
+        case zrp::Stage::ShapeL:
+            V.Shaper1.ProcessInPlace(L);
+            break;
+        case zrp::Stage::ShapeR:
+            V.Shaper2.ProcessInPlace(R);
+            break;
+        case zrp::Stage::Filter1L:
+            V.Filter1.ProcessInPlace(L);
+            break;
+        case zrp::Stage::Filter1R:
+            V.Filter2.ProcessInPlace(R);
+            break;
+        case zrp::Stage::Filter2L:
+            V.Filter3.ProcessInPlace(L);
+            break;
+        case zrp::Stage::Filter2R:
+            V.Filter4.ProcessInPlace(R);
+            break;
         }
     }
 

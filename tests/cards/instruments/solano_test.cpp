@@ -13,6 +13,7 @@
 #include "dsp/param_name_tables.h"
 #include "foundation/streams.h"
 #include "render_scope.h"
+#include "support/solano_rig.h"
 #include "lock_scope.h"
 #include "scripted_user_interface.h"
 
@@ -20,91 +21,35 @@ namespace {
 
 using namespace inst;
 
-TDSPPLuginX* CardByName(std::string_view Library)
-{
-    for (const auto& row : kInstrumentCards)
-        if (row.LibraryName == Library) return *row.Factory();
-    ADD_FAILURE() << "no card " << Library;
-    return nullptr;
-}
+using inst_test::Energy;
+using inst_test::NoteHz;
+using inst_test::SineWave;
 
-// A card made by its library name, played offline block by block as the rack plays it.
-template <int N> struct SolanoRig {
+TDSPPLuginX* CardByName(std::string_view Library) { return inst_test::MakeCard(Library); }
+
+constexpr const char* kSolanoNames[] = {
+    "", "SPSOLANO1FXVXDAZW.DLL", "SPSOLANO2FXVXDAZW.DLL", "SPSOLANO3FXVXDAZW.DLL", "", "", "SPSOLANO6FXVXDAZW.DLL"};
+
+// A Solano card made by its library name, played offline.
+template <int N> struct SolanoRig : inst_test::CardRig<TSolanoCard<N>> {
     explicit SolanoRig(std::string_view Library = "")
+        : inst_test::CardRig<TSolanoCard<N>>(Library.empty() ? kSolanoNames[N] : Library)
     {
-        static constexpr const char* kNames[] = {"", "SPSOLANO1FXVXDAZW.DLL", "SPSOLANO2FXVXDAZW.DLL",
-                                                 "SPSOLANO3FXVXDAZW.DLL", "", "", "SPSOLANO6FXVXDAZW.DLL"};
-        C.reset(static_cast<TSolanoCard<N>*>(CardByName(Library.empty() ? kNames[N] : Library)));
-        C->Initialize();
-        C->SetParameter(14, 4);      // voices
-        C->SetParameter(17, -13160); // envelope 1 attack at once
-        C->SetParameter(0, 127.0f);  // full volume
-        Render(5);
-    }
-    void On(int16_t Key, int16_t Velocity = 127)
-    {
-        TCardMidiEvent e;
-        e.Kind = 144;
-        e.Number = Key;
-        e.Value = Velocity;
-        C->NoteOn(e);
-    }
-    void Off(int16_t Key)
-    {
-        TCardMidiEvent e;
-        e.Kind = 128;
-        e.Number = Key;
-        C->NoteOff(e);
-    }
-    // Left and right of Blocks blocks.
-    std::vector<float> Render(int32_t Blocks, std::vector<float>* Right = nullptr)
-    {
-        std::vector<float> out;
-        for (int32_t b = 0; b < Blocks; ++b) {
-            C->ProcessBlock();
-            const float* o = C->OutputBlock(0);
-            for (int32_t i = 0; i < C->Frames(); ++i) {
-                out.push_back(o[2 * i]);
-                if (Right) Right->push_back(o[2 * i + 1]);
-            }
-        }
-        return out;
     }
     // Only oscillator K heard.
     void Solo(int32_t K)
     {
         for (int32_t k = 0; k < N; ++k)
-            C->SetParameter(C->Param(zrp::OscField::Amount, k), k == K ? 1000.0f : 0.0f);
+            this->C->SetParameter(this->C->Param(zrp::OscField::Amount, k), k == K ? 1000.0f : 0.0f);
     }
-    std::unique_ptr<TSolanoCard<N>> C;
 };
-
-double Energy(const std::vector<float>& X, size_t From = 0)
-{
-    double e = 0;
-    for (size_t i = From; i < X.size(); ++i)
-        e += double(X[i]) * X[i];
-    return e;
-}
-
-// Frequency from the rising zero crossings after the first Skip samples.
-double ZeroCrossingHz(const std::vector<float>& X, size_t Skip, double Rate = 44100)
-{
-    std::vector<double> up;
-    for (size_t i = std::max<size_t>(Skip, 1); i < X.size(); ++i)
-        if (X[i - 1] < 0 && X[i] >= 0) up.push_back(double(i - 1) + X[i - 1] / double(X[i - 1] - X[i]));
-    if (up.size() < 3) return 0;
-    return Rate * double(up.size() - 1) / (up.back() - up.front());
-}
-
-double NoteHz(double Note) { return 440.0 * std::pow(2.0, (Note - 69.0) / 12.0); }
 
 // ---- layout ----
 
 enum class Kind { Zrp, Fx, Arp, Seq64, Base, Card, Reserved, Spare };
 struct Row {
     Kind K;
-    int32_t Role, Count; // Count per card below when 0
+    int32_t Role, Count;          // Count per card below when 0
     std::array<int32_t, 4> First; // Solano1, 2, 3, 6; -1 absent
     std::array<int32_t, 4> Counts{};
 };
@@ -280,17 +225,17 @@ TEST(Solano, DestinationListsKeepTheirOrder)
         const char* Name;
     };
     const Case cases[] = {
-        {&d1, 1, 11, "Tune"},          {&d1, 2, 28, "Osc1Pitch"},     {&d1, 3, 26, "Osc1Pan"},
-        {&d1, 4, 25, "Osc1Amt"},       {&d1, 5, 92, "Osc1Scale"},     {&d1, 6, 33, "Flt1-C"},
-        {&d1, 8, 35, "F1t1-B"},        {&d1, 14, 110, "RFlt1-C"},     {&d1, 16, 112, "RF1t1-B"},
-        {&d1, 38, 64, "ShapeA"},       {&d1, 39, 129, "RShapeA"},     {&d1, 46, 205, "Seq1Gate"},
-        {&d1, 66, 90, "Env1ScaleTo"},  {&d1, 67, 630, "Env1Speed"},   {&d1, 74, 89, "Env2Delay"},
-        {&d1, 78, 24, "Env2Release"},  {&d2, 6, 32, "Osc2Pitch"},     {&d2, 7, 28, "Osc2Pan"},
-        {&d2, 8, 26, "Osc2Amt"},       {&d2, 9, 115, "Osc2Scale"},    {&d2, 83, 701, "XFade"},
-        {&d3, 10, 36, "Osc3Pitch"},    {&d3, 11, 30, "Osc3Pan"},      {&d3, 13, 138, "Osc3Scale"},
-        {&d3, 87, 724, "XFade"},       {&d6, 22, 48, "Osc6Pitch"},    {&d6, 23, 36, "Osc6Pan"},
-        {&d6, 24, 30, "Osc6Amt"},      {&d6, 25, 207, "Osc6Scale"},   {&d6, 26, 63, "Flt1-C"},
-        {&d6, 99, 793, "XFade"},       {&d6, 66, 320, "Seq1Gate"},
+        {&d1, 1, 11, "Tune"},         {&d1, 2, 28, "Osc1Pitch"},   {&d1, 3, 26, "Osc1Pan"},
+        {&d1, 4, 25, "Osc1Amt"},      {&d1, 5, 92, "Osc1Scale"},   {&d1, 6, 33, "Flt1-C"},
+        {&d1, 8, 35, "F1t1-B"},       {&d1, 14, 110, "RFlt1-C"},   {&d1, 16, 112, "RF1t1-B"},
+        {&d1, 38, 64, "ShapeA"},      {&d1, 39, 129, "RShapeA"},   {&d1, 46, 205, "Seq1Gate"},
+        {&d1, 66, 90, "Env1ScaleTo"}, {&d1, 67, 630, "Env1Speed"}, {&d1, 74, 89, "Env2Delay"},
+        {&d1, 78, 24, "Env2Release"}, {&d2, 6, 32, "Osc2Pitch"},   {&d2, 7, 28, "Osc2Pan"},
+        {&d2, 8, 26, "Osc2Amt"},      {&d2, 9, 115, "Osc2Scale"},  {&d2, 83, 701, "XFade"},
+        {&d3, 10, 36, "Osc3Pitch"},   {&d3, 11, 30, "Osc3Pan"},    {&d3, 13, 138, "Osc3Scale"},
+        {&d3, 87, 724, "XFade"},      {&d6, 22, 48, "Osc6Pitch"},  {&d6, 23, 36, "Osc6Pan"},
+        {&d6, 24, 30, "Osc6Amt"},     {&d6, 25, 207, "Osc6Scale"}, {&d6, 26, 63, "Flt1-C"},
+        {&d6, 99, 793, "XFade"},      {&d6, 66, 320, "Seq1Gate"},
     };
     for (const Case& k : cases) {
         ASSERT_LT(k.Position, k.List->size());
@@ -367,15 +312,6 @@ template <int N> TSolanoVoice<N>* SoundingVoice(TSolanoCard<N>& C)
     return nullptr;
 }
 
-// The sine wave of the generated list.
-int32_t SineWave()
-{
-    for (int32_t i = 0; i < 128; ++i)
-        if (WaveListItemName(0, i) == "Sine") return i;
-    ADD_FAILURE() << "no sine";
-    return 0;
-}
-
 // Pitch of oscillator K alone (a sine) for Key, after Set has run on the card.
 template <int N, class F> double SoloPitch(int32_t K, int16_t Key, F&& Set)
 {
@@ -384,7 +320,7 @@ template <int N, class F> double SoloPitch(int32_t K, int16_t Key, F&& Set)
     r.C->SetParameter(r.C->Param(OscField::Waveform, K), float(SineWave()));
     Set(*r.C);
     r.On(Key);
-    return ZeroCrossingHz(r.Render(120), 2000);
+    return r.PitchHz();
 }
 
 template <int N> void ExpectKeyScaling()
@@ -496,7 +432,7 @@ template <int N> void ExpectCrossFade()
     }
 }
 
-TEST(SolanoRender, CrossFadeMovesBetweenTheOscillatorGroups) 
+TEST(SolanoRender, CrossFadeMovesBetweenTheOscillatorGroups)
 {
     ExpectCrossFade<3>();
     ExpectCrossFade<6>();
@@ -601,8 +537,8 @@ TEST(SolanoRender, AnOscillatorStaysSilentWhileItsEnvelopeDelays)
         TSolano3& c = *r.C;
         r.Solo(0);
         if (Delay) {
-            c.SetParameter(c.Roles.ParamOf(zrp::kRoleOscEnvGlobal), 1000);     // the whole delay
-            c.SetParameter(c.Roles.ParamOf(zrp::kRoleOscEnvGlobal + 1), 1);    // applied to the oscillator
+            c.SetParameter(c.Roles.ParamOf(zrp::kRoleOscEnvGlobal), 1000);  // the whole delay
+            c.SetParameter(c.Roles.ParamOf(zrp::kRoleOscEnvGlobal + 1), 1); // applied to the oscillator
             c.SetParameter(c.Roles.ParamOf(zrp::kRoleOscEnvs + zrp::kOEDelay), float(MsToTimecentsInt(200)));
         }
         r.On(60);
@@ -620,7 +556,7 @@ TEST(SolanoRender, ABlockWithoutVoicesStillRunsTheEffects)
         TSolano6& c = *r.C;
         c.SetParameter(c.RoleParam[size_t(synth::kRoleFxPower)], 1);
         c.SetParameter(c.RoleParam[99], Delay ? 1.0f : 0.0f); // delay power
-        c.SetParameter(c.RoleParam[100], 0);                   // its lengths in milliseconds
+        c.SetParameter(c.RoleParam[100], 0);                  // its lengths in milliseconds
         c.SetParameter(20, -13160);                           // envelope 1 releases at once
         c.SetParameter(24, -13160);                           // envelope 2 too
         r.On(60);
@@ -805,8 +741,7 @@ TEST(SolanoBanks, OldProgramsAreUpgradedStepByStep)
         EXPECT_EQ(u.GetProgramParameter(0, 139), k.RootKeysDrop ? 123 : 127);
         // Everything from 731 moved up by 40 (the sequencer layer resets its own before 12).
         for (int32_t p : {1000, 1304, 1500, 2411})
-            if (!k.OldReset)
-            EXPECT_EQ(u.GetProgramParameterNormalized(0, p), c.GetParameterNormalized(p - 40)) << p;
+            if (!k.OldReset) EXPECT_EQ(u.GetProgramParameterNormalized(0, p), c.GetParameterNormalized(p - 40)) << p;
         auto isDefault = [&](int32_t p) {
             return u.GetProgramParameterNormalized(0, p) == u.ParamInfo(p).DefaultValue;
         };

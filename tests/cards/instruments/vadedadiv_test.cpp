@@ -9,71 +9,19 @@
 #include "cards/instruments/vadedadiv_card.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/streams.h"
+#include "support/solano_rig.h"
 
 namespace {
 
 using namespace inst;
 
-// The card made by its library name, played offline block by block.
-struct VadeRig {
-    VadeRig()
-    {
-        for (const auto& row : kInstrumentCards)
-            if (row.LibraryName == "ZRPSYNTHDIST1LIB.DLL") C.reset(static_cast<TZRPSynth1*>(*row.Factory()));
-        EXPECT_TRUE(C);
-        C->Initialize();
-        C->SetParameter(14, 4);      // voices
-        C->SetParameter(17, -13160); // envelope 1 attack at once
-        C->SetParameter(0, 127.0f);
-        Render(5);
-    }
-    void On(int16_t Key)
-    {
-        TCardMidiEvent e;
-        e.Kind = 144;
-        e.Number = Key;
-        e.Value = 127;
-        C->NoteOn(e);
-    }
-    std::vector<float> Render(int32_t Blocks)
-    {
-        std::vector<float> out;
-        for (int32_t b = 0; b < Blocks; ++b) {
-            C->ProcessBlock();
-            const float* o = C->OutputBlock(0);
-            for (int32_t i = 0; i < C->Frames(); ++i)
-                out.push_back(o[2 * i]);
-        }
-        return out;
-    }
-    std::unique_ptr<TZRPSynth1> C;
+using inst_test::Energy;
+using inst_test::NoteHz;
+using inst_test::SineWave;
+
+struct VadeRig : inst_test::CardRig<TZRPSynth1> {
+    VadeRig() : CardRig("ZRPSYNTHDIST1LIB.DLL") {}
 };
-
-double Energy(const std::vector<float>& X)
-{
-    double e = 0;
-    for (float v : X)
-        e += double(v) * v;
-    return e;
-}
-
-double ZeroCrossingHz(const std::vector<float>& X, size_t Skip, double Rate = 44100)
-{
-    std::vector<double> up;
-    for (size_t i = std::max<size_t>(Skip, 1); i < X.size(); ++i)
-        if (X[i - 1] < 0 && X[i] >= 0) up.push_back(double(i - 1) + X[i - 1] / double(X[i - 1] - X[i]));
-    if (up.size() < 3) return 0;
-    return Rate * double(up.size() - 1) / (up.back() - up.front());
-}
-
-double NoteHz(double Note) { return 440.0 * std::pow(2.0, (Note - 69.0) / 12.0); }
-
-int32_t SineWave()
-{
-    for (int32_t i = 0; i < 128; ++i)
-        if (WaveListItemName(0, i) == "Sine") return i;
-    return 0;
-}
 
 TEST(VadeDadiv, LayoutCoversEveryIndexOnce)
 {
@@ -90,12 +38,11 @@ TEST(VadeDadiv, LayoutCoversEveryIndexOnce)
         int32_t Role, Count, First;
     };
     const Run runs[] = {
-        {0, 0, 7, 10},    {0, 7, 4, 17},      {0, 15, 4, 21},   {3, 0, 6, 25},    {0, 24, 10, 31},
-        {0, 44, 10, 41},  {0, 64, 12, 51},    {0, 76, 4, 63},   {0, 84, 1, 67},   {3, 0, 15, 68},
-        {0, 11, 1, 83},   {0, 19, 1, 84},     {3, 0, 5, 85},    {0, 12, 1, 90},   {0, 20, 1, 91},
-        {0, 13, 1, 92},   {0, 21, 1, 93},     {0, 23, 1, 94},   {0, 14, 1, 95},   {0, 22, 1, 96},
-        {3, 0, 2, 97},    {0, 85, 15, 99},    {0, 34, 10, 114}, {0, 54, 10, 124}, {0, 80, 4, 134},
-        {0, 109, 67, 138}, {2, 0, 138, 205},  {1, 0, 292, 343}, {0, 176, 2, 635}, {2, 138, 20, 637},
+        {0, 0, 7, 10},     {0, 7, 4, 17},     {0, 15, 4, 21},   {3, 0, 6, 25},    {0, 24, 10, 31},  {0, 44, 10, 41},
+        {0, 64, 12, 51},   {0, 76, 4, 63},    {0, 84, 1, 67},   {3, 0, 15, 68},   {0, 11, 1, 83},   {0, 19, 1, 84},
+        {3, 0, 5, 85},     {0, 12, 1, 90},    {0, 20, 1, 91},   {0, 13, 1, 92},   {0, 21, 1, 93},   {0, 23, 1, 94},
+        {0, 14, 1, 95},    {0, 22, 1, 96},    {3, 0, 2, 97},    {0, 85, 15, 99},  {0, 34, 10, 114}, {0, 54, 10, 124},
+        {0, 80, 4, 134},   {0, 109, 67, 138}, {2, 0, 138, 205}, {1, 0, 292, 343}, {0, 176, 2, 635}, {2, 138, 20, 637},
         {1, 292, 23, 657}, {0, 178, 3, 680},  {1, 315, 2, 683},
     };
     std::vector<int> covered(685, 0);
@@ -117,10 +64,10 @@ TEST(VadeDadiv, LayoutCoversEveryIndexOnce)
         int16_t Kind;
         float Default;
     };
-    for (Own o : {Own{85, "Distortion", 11, 1}, Own{86, "Min", 75, -1000}, Own{87, "MinRst", 75, -1000},
-                  Own{88, "Max", 75, 1000}, Own{89, "MaxRst", 75, 1000}, Own{97, "Osc1ScaleTune", 8, 100},
-                  Own{98, "Osc1RootKey", 8, 60}, Own{683, "DistVolTrackAmt", -1, 0},
-                  Own{684, "DistVolTrackType", -1, 0}}) {
+    for (Own o :
+         {Own{85, "Distortion", 11, 1}, Own{86, "Min", 75, -1000}, Own{87, "MinRst", 75, -1000},
+          Own{88, "Max", 75, 1000}, Own{89, "MaxRst", 75, 1000}, Own{97, "Osc1ScaleTune", 8, 100},
+          Own{98, "Osc1RootKey", 8, 60}, Own{683, "DistVolTrackAmt", -1, 0}, Own{684, "DistVolTrackType", -1, 0}}) {
         SCOPED_TRACE(o.Name);
         EXPECT_EQ(c.ParamInfo(o.Index).Name, o.Name);
         if (o.Kind < 0) continue;
@@ -224,7 +171,7 @@ TEST(VadeDadiv, ScaleTuneAndRootKeyMapThePitch)
         r.C->SetParameter(97, k.Scale);
         r.C->SetParameter(98, k.Root);
         r.On(k.Key);
-        EXPECT_NEAR(ZeroCrossingHz(r.Render(120), 2000) / NoteHz(k.Note), 1.0, 0.004);
+        EXPECT_NEAR(r.PitchHz() / NoteHz(k.Note), 1.0, 0.004);
     }
 }
 
