@@ -409,9 +409,9 @@ template <int N> void TSolanoCard<N>::VoiceTick(TDSPSynthVoice& Voice)
     const float note = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(this->State->GlideSamples));
     const bool released = V.State == zrp::kVoiceReleased;
     for (int32_t k = 0; k < N; ++k)
-        OscNode(V, k).Tune.InputValue = note + this->ModValue(Param(OscField::Tune, k)) + this->ModValue(11) +
-                                        zrp::PitchRampOffset(o[size_t(k)], V.Age, released, V.ReleaseAge) +
-                                        float(this->Transpose);
+        OscNode(V, k).Tune.InputValue =
+            note + this->ModValue(Param(OscField::Tune, k)) + this->ModValue(11) + this->SeqPitchOut() +
+            zrp::PitchRampOffset(o[size_t(k)], V.Age, released, V.ReleaseAge) + float(this->Transpose);
     if (released) V.ReleaseAge += this->Info->SamplesPerMs;
     V.GlidePitch = key;
     for (int32_t k = 0; k < N; ++k) {

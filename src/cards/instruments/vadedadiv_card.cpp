@@ -205,7 +205,7 @@ void TZRPSynth1::VoiceTick(TDSPSynthVoice& Voice)
         V.ReleaseAge += Info->SamplesPerMs;
     }
     TDSPDiatonicTune1& tune = V.Level1.Oscs[0].Tune;
-    tune.InputValue = g + ModValue(kOsc1Tune) + ModValue(11) + b + float(Transpose);
+    tune.InputValue = g + ModValue(kOsc1Tune) + ModValue(11) + SeqPitchOut() + b + float(Transpose);
     V.GlidePitch = key;
     tune.Process();
     float P = tune.OutputValue + PitchBendSemitones + d1 * PitchEnv[0] + d2 * PitchEnv[1];

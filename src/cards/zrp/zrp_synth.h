@@ -656,6 +656,14 @@ public:
         return P >= 0 && size_t(P) < m.size() ? m[size_t(P)] : 0.0f;
     }
 
+    // The pitch both per-voice sequencers give at this tick (semitones); 0 without them. Cards
+    // whose sequencers tune the voice add it where they add the modulation of "Tune".
+    float SeqPitchOut() const
+    {
+        if (!this->ArpLayerEnabled) return 0.0f;
+        return ModSources.Values.Seq[2] + ModSources.Values.Seq[6];
+    }
+
     // (1 + the accumulator entry) of a role's parameter; 1 for an absent role.
     float ModFactor(int32_t Role) const
     {

@@ -831,3 +831,23 @@ TEST(SolanoBanks, OwnControlsSitOnTheirOscillatorsPanel)
 }
 
 } // namespace
+
+namespace {
+
+// The per-voice sequencers' pitch tunes every oscillator, as the modulation of "Tune" does.
+TEST(SolanoRender, TheSequencersPitchTunesEveryOscillator)
+{
+    SolanoRig<3> r;
+    TSolano3& c = *r.C;
+    r.On(57);
+    r.Render(5);
+    auto* v = static_cast<TSolanoVoice<3>*>(SoundingVoice(c));
+    ASSERT_NE(v, nullptr);
+    c.ModSources.Values.Seq[2] = 7.0f; // sequencer 1
+    c.ModSources.Values.Seq[6] = 5.0f; // sequencer 2
+    c.VoiceTick(*v);
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(TSolano3::OscNode(*v, k).Osc.GetFrequency() / NoteHz(69), 1.0, 1e-4) << k;
+}
+
+} // namespace
