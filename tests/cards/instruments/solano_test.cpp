@@ -532,10 +532,13 @@ TEST(SolanoRender, OnSolano6TheEvenOscillatorsGetNoWheelTremolo)
 
 TEST(SolanoRender, AnOscillatorStaysSilentWhileItsEnvelopeDelays)
 {
-    auto play = [](bool Delay) {
+    // Oscillator 1 (delayed or not, or muted) beside oscillator 2 (when Both), for 100 ms.
+    auto play = [](bool Delay, bool Both, bool Mute1 = false) {
         SolanoRig<3> r;
         TSolano3& c = *r.C;
         r.Solo(0);
+        if (Both) c.SetParameter(c.Param(OscField::Amount, 1), 1000);
+        if (Mute1) c.SetParameter(c.Param(OscField::Amount, 0), 0);
         if (Delay) {
             c.SetParameter(c.Roles.ParamOf(zrp::kRoleOscEnvGlobal), 1000);  // the whole delay
             c.SetParameter(c.Roles.ParamOf(zrp::kRoleOscEnvGlobal + 1), 1); // applied to the oscillator
@@ -544,8 +547,14 @@ TEST(SolanoRender, AnOscillatorStaysSilentWhileItsEnvelopeDelays)
         r.On(60);
         return r.Render(100);
     };
-    EXPECT_GT(Energy(play(false)), 1e-2);
-    EXPECT_LT(Energy(play(true)), 1e-9);
+    EXPECT_GT(Energy(play(false, false)), 1e-2);
+    EXPECT_LT(Energy(play(true, false)), 1e-9);
+    // The other oscillator plays on as if the delayed one were not there.
+    const std::vector<float> others = play(true, true), alone = play(false, true, true);
+    EXPECT_GT(Energy(alone), 1e-2);
+    ASSERT_EQ(others.size(), alone.size());
+    for (size_t i = 0; i < others.size(); ++i)
+        ASSERT_NEAR(others[i], alone[i], 1e-6f) << i;
 }
 
 // After the last voice ends the FX rack still runs on a cleared mix: a delay's echoes go on.
