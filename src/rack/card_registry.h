@@ -92,12 +92,12 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPSYNTH3LIB.DLL", inst::SPSynth3RizudUdivMain}, // SPSynth3RizudUdivMain: TSCInstr3Osc
     {"ZRPSYNTH3LIB.DLL", inst::ZRPSynth3RizudUdivMain},           // ZRPSynth3RizudUdivMain: TZRPSynth3
     {"SPSYNTH2LIB.DLL", inst::SPSynth2RizudUdivMain}, // SPSynth2RizudUdivMain: TSCInstr2Osc
-    {"SPSOLANO1FXVXDAZW.DLL", nullptr},      // Solano1RizudUdivMain: TSolano1
-    {"SPSOLANO2FXVXDAZW.DLL", nullptr},      // Solano2RizudUdivMain: TSolano2
-    {"SPSOLANO3FXVXDAZW.DLL", nullptr},      // Solano3RizudUdivMain: TSolano3
-    {"SPSOLANO6FXVXDAZW.DLL", nullptr},      // Solano6RizudUdivMain: TSolano6
+    {"SPSOLANO1FXVXDAZW.DLL", inst::Solano1RizudUdivMain},      // Solano1RizudUdivMain: TSolano1
+    {"SPSOLANO2FXVXDAZW.DLL", inst::Solano2RizudUdivMain},      // Solano2RizudUdivMain: TSolano2
+    {"SPSOLANO3FXVXDAZW.DLL", inst::Solano3RizudUdivMain},      // Solano3RizudUdivMain: TSolano3
+    {"SPSOLANO6FXVXDAZW.DLL", inst::Solano6RizudUdivMain},      // Solano6RizudUdivMain: TSolano6
     {"ZRPSYNTH2LIB.DLL", inst::ZRPSynth2RizudUdivMain},           // ZRPSynth2RizudUdivMain: TZRPSynth2
-    {"ZRPSYNTHDIST1LIB.DLL", nullptr},       // VadeDadivRizudUdivMain: TZRPSynth1
+    {"ZRPSYNTHDIST1LIB.DLL", inst::VadeDadivRizudUdivMain},       // VadeDadivRizudUdivMain: TZRPSynth1
     {"SPSYNTH1LIB.DLL", inst::SPSynth1RizudUdivMain}, // SPSynth1RizudUdivMain: TSCInstr1Osc
     {"ZRPLITESYNTH1LIB.DLL", nullptr},       // BSynthRizudUdivMain: TRizudUdivInstrument
     {"ZRPMONOSYNTH1LIB.DLL", mono::MonoSynthRizudUdivMain}, // MonoSynthRizudUdivMain: TMonoSynth1
@@ -108,7 +108,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPMONOKICK1LIB.DLL", mono::MonoKickRizudUdivMain}, // MonoKickRizudUdivMain: TMonoSynth1
     {"ZRPMONONOISE1LIB.DLL", mono::MonoNoiseRizudUdivMain}, // MonoNoiseRizudUdivMain: TMonoSynth1
     {"ZRPMONONOISE2LIB.DLL", mono::MonoNoise2RizudUdivMain}, // MonoNoise2RizudUdivMain: TMonoSynth1
-    {"ZRPSYNTH1LIB.DLL", nullptr},           // Solano1RizudUdivMain: TSolano1
+    {"ZRPSYNTH1LIB.DLL", inst::Solano1RizudUdivMain},           // Solano1RizudUdivMain: TSolano1
     {"SPREZFILTER1LIB.DLL", efx::RezFilter1RizudUdivMain},        // RezFilter1RizudUdivMain: TRizudUdivEffect
     {"SPBWFILTER1LIB.DLL", efx::BWFilterRizudUdivMain},         // BWFilterRizudUdivMain: TSCReverb3
     {"SPREZFILTER2LIB.DLL", efx::RezFilter2RizudUdivMain},        // RezFilter2RizudUdivMain: TRizudUdivEffect

@@ -21,6 +21,11 @@ TDSPPLuginX** ZRPSynth6RizudUdivMain();
 TDSPPLuginX** SPFMSynth6RizudUdivMain();
 TDSPPLuginX** QVFMSynthRizudUdivMain();
 TDSPPLuginX** MultistringRizudUdivMain();
+TDSPPLuginX** Solano1RizudUdivMain();
+TDSPPLuginX** Solano2RizudUdivMain();
+TDSPPLuginX** Solano3RizudUdivMain();
+TDSPPLuginX** Solano6RizudUdivMain();
+TDSPPLuginX** VadeDadivRizudUdivMain();
 
 struct InstrumentCardRow {
     std::string_view LibraryName;
@@ -41,6 +46,12 @@ inline constexpr auto kInstrumentCards = std::to_array<InstrumentCardRow>({
     {"SPFMSYNTH6LIB.DLL", SPFMSynth6RizudUdivMain, "SPFMSynth6"},
     {"SPQVFMSYNTH1LIBXVX.DLL", QVFMSynthRizudUdivMain, "QVFMSynth"},
     {"SPMULTISTRING1LIB.DLL", MultistringRizudUdivMain, "MultiString"},
+    {"SPSOLANO1FXVXDAZW.DLL", Solano1RizudUdivMain, "Solano1"},
+    {"ZRPSYNTH1LIB.DLL", Solano1RizudUdivMain, "Solano1"},
+    {"SPSOLANO2FXVXDAZW.DLL", Solano2RizudUdivMain, "Solano2"},
+    {"SPSOLANO3FXVXDAZW.DLL", Solano3RizudUdivMain, "Solano3"},
+    {"SPSOLANO6FXVXDAZW.DLL", Solano6RizudUdivMain, "Solano6"},
+    {"ZRPSYNTHDIST1LIB.DLL", VadeDadivRizudUdivMain, "VadeDadiv"},
 });
 
 } // namespace inst

@@ -663,6 +663,21 @@ public:
         return pitch;
     }
 
+    // The accumulator entry of parameter P; 0 outside the card's parameters.
+    float ModValue(int32_t P) const
+    {
+        const auto& m = State->ModAccumulator;
+        return P >= 0 && size_t(P) < m.size() ? m[size_t(P)] : 0.0f;
+    }
+
+    // The pitch both per-voice sequencers give at this tick (semitones); 0 without them. Cards
+    // whose sequencers tune the voice add it where they add the modulation of "Tune".
+    float SeqPitchOut() const
+    {
+        if (!this->ArpLayerEnabled) return 0.0f;
+        return ModSources.Values.Seq[2] + ModSources.Values.Seq[6];
+    }
+
     // (1 + the accumulator entry) of a role's parameter; 1 for an absent role.
     float ModFactor(int32_t Role) const
     {
@@ -771,27 +786,31 @@ public:
     {
         std::array<zrp::Stage, 6> chain{};
         const int32_t n = zrp::VoiceChain(State->Shaper, State->Filters[0].On, State->Filters[1].On, chain);
-        for (int32_t i = 0; i < n; ++i) {
-            switch (chain[size_t(i)]) {
-            case zrp::Stage::ShapeL:
-                V.Shaper1.ProcessInPlace(L);
-                break;
-            case zrp::Stage::ShapeR:
-                V.Shaper2.ProcessInPlace(R);
-                break;
-            case zrp::Stage::Filter1L:
-                V.Filter1.ProcessInPlace(L);
-                break;
-            case zrp::Stage::Filter1R:
-                V.Filter2.ProcessInPlace(R);
-                break;
-            case zrp::Stage::Filter2L:
-                V.Filter3.ProcessInPlace(L);
-                break;
-            case zrp::Stage::Filter2R:
-                V.Filter4.ProcessInPlace(R);
-                break;
-            }
+        for (int32_t i = 0; i < n; ++i)
+            RunVoiceStage(V, chain[size_t(i)], L, R);
+    }
+    // One stage of the chain on the voice's work buffers.
+    static void RunVoiceStage(TDSPSynthVoice& V, zrp::Stage St, float* L, float* R)
+    {
+        switch (St) {
+        case zrp::Stage::ShapeL:
+            V.Shaper1.ProcessInPlace(L);
+            break;
+        case zrp::Stage::ShapeR:
+            V.Shaper2.ProcessInPlace(R);
+            break;
+        case zrp::Stage::Filter1L:
+            V.Filter1.ProcessInPlace(L);
+            break;
+        case zrp::Stage::Filter1R:
+            V.Filter2.ProcessInPlace(R);
+            break;
+        case zrp::Stage::Filter2L:
+            V.Filter3.ProcessInPlace(L);
+            break;
+        case zrp::Stage::Filter2R:
+            V.Filter4.ProcessInPlace(R);
+            break;
         }
     }
 
