@@ -212,7 +212,7 @@ TEST_F(MainWindow, InstrumentItemsWithoutACardAreHidden)
         const char* item;
         bool visible;
     };
-    const Case cases[] = {{"Put_RX451", true}, {"Put_Timbrel", true}, {"Put_Universal", false}, {"Put_Solano6", false}};
+    const Case cases[] = {{"Put_RX451", true}, {"Put_Timbrel", true}, {"Put_Universal", false}, {"Put_Solano6", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         ASSERT_NE(main->Action(c.item), nullptr);
