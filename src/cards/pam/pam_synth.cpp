@@ -14,6 +14,7 @@ namespace {
 
 constexpr int32_t kVersion = 4112;
 constexpr int32_t kEditorHeight = 591;
+constexpr int32_t kDefaultVoices = 3;
 
 struct Dest {
     int16_t Param;
@@ -230,6 +231,8 @@ TPAMSynth::TPAMSynth()
     SetUniqueId(char(85), char(118), char(56), char(56));
     OldMaxVoices = kMaxVoicesParam;
     SetParameterCount(kParamCount);
+    // The pool's default size until the "Voices" parameter asks for another.
+    RequestPolyphony(kDefaultVoices, ExtraVoices);
     for (const zrp::ModDest& d : UniversalDests1())
         AddVoiceModDest(d.Param, d.Name);
     for (const zrp::ModDest& d : UniversalDests2())
@@ -323,7 +326,13 @@ void TPAMSynth::ClearLoadedBank()
                 o.MarkSamplerReconfigure();
 }
 
-void TPAMSynth::Process() { RenderZRPBlock<TDSPPAMVoice3>(); }
+// The engine's voice loop needs the parameter table the card places with its block render;
+// until then the card takes its pending pool and is silent.
+void TPAMSynth::Process()
+{
+    ApplyPolyphony();
+    ZeroOutputs();
+}
 
 bool TPAMSynth::ProcessBlock() { return ProcessInstrumentBlock(); }
 
