@@ -7,6 +7,7 @@
 #include "dsp/dsp_oscillator_node.h"
 #include "dsp/fft.h"
 #include "dsp/multi_filter.h"
+#include "dsp/picture_source.h"
 #include "dsp/pitch_bend.h"
 #include "foundation/conversions.h"
 #include "foundation/signal_blocks.h"
@@ -636,6 +637,11 @@ void TDSPPAMOsc::StartNote(TDSPPAMOsc* Previous, const VoiceTriggerRecord& T)
     if (!restart) return;
     ControllerScalingStale = 1;
     ElapsedSinceStart = 0.0f;
+    const int32_t img = s.ImgIndex;
+    if (src == kImage && s.Images && img >= 0 && img < int32_t(s.Images->size()) && (*s.Images)[size_t(img)]) {
+        const TVORNImage& picture = *(*s.Images)[size_t(img)];
+        ImagePos = float(picture.Bitmap.Width()) * float(picture.Bitmap.Height()) * s.ImgPos;
+    }
     if (PlainOsc) {
         PlainOsc->ResetPhase();
         PlainOsc->SetStartPhase(s.Phase);

@@ -21,6 +21,8 @@ class TDSPMultiFilter;
 class TVORNFFTFilter;
 class TDSPSamplerInstr;
 class TSampler;
+class TValueMap;
+class TVORNImage;
 struct TFFTSettings;
 struct TSamplerNoteRecord;
 struct VoiceTriggerRecord;
@@ -217,6 +219,8 @@ struct TPAMOscSettings {
     // The current voice's modulation values, one per card parameter.
     const float* const* ModValues = nullptr;
     TFFTSettings* FFTFilter = nullptr;
+    // The card's pictures that image sources read.
+    const std::vector<std::unique_ptr<TVORNImage>>* Images = nullptr;
 
     TPAMOscSettings();
     // The modulation offset of oscillator parameter F (block offset).
@@ -323,6 +327,7 @@ public:
     TSamplerNoteRecord* Note;
     TPAMRandom* Random;
     std::array<TMPEnvState, kOscEnvCount> EnvStates{};
+    std::array<TValueMap*, 4> ValueMaps{}; // the harmonics value maps
 
     // Resources (ApplyResources).
     std::unique_ptr<TDSPOscillator> PlainOsc, CaptureOsc;

@@ -215,6 +215,7 @@ TPAMSynth::TPAMSynth()
         s.StereoMode = 0;
         TVORNFFT::InitFFTSettings(OscFFTSettings[size_t(i)]);
         s.FFTFilter = &OscFFTSettings[size_t(i)];
+        s.Images = &Images;
     }
     EffectName = ProductString = "Universal";
     VendorString = "Brenmoor";
@@ -266,6 +267,8 @@ std::unique_ptr<TVORNVoice> TPAMSynth::CreateVoice(int16_t)
         s.SyncAmounts = SynchMatrix[size_t(i)].data();
         for (int32_t e = 0; e < kOscEnvCount; ++e)
             o.EnvStates[size_t(e)].Envelope = ProgramEnvelope(program, i, e);
+        for (int32_t m = 0; m < 4; ++m)
+            o.ValueMaps[size_t(m)] = ProgramValueMaps[size_t((program * kOscCount + i) * 4 + m)];
         o.SetBuffered(true);
     }
     return v;

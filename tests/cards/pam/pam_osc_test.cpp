@@ -470,6 +470,50 @@ TEST(PAMOscResources, SourceChangeFreesAtTheNextBlock)
         EXPECT_NE(p, nullptr);
 }
 
+TEST(PAMOscResources, EachResourceExistsWhileItsSettingAsksForIt)
+{
+    struct Case {
+        const char* Name;
+        void (*Set)(TPAMOscSettings&);
+        size_t (*Size)(const TDSPPAMOsc&);
+        size_t Expect;
+    };
+    const Case cases[] = {
+        {"pipe", [](TPAMOscSettings& s) { s.PipeEnabled = 1; }, [](const TDSPPAMOsc& o) { return o.PipeA.size(); },
+         size_t(kRate / 1000 * 500)},
+        {"string", [](TPAMOscSettings& s) { s.WGEnabled = 1; },
+         [](const TDSPPAMOsc& o) { return o.StringLoop.size(); }, 5000},
+        {"smear",
+         [](TPAMOscSettings& s) {
+             s.RMActive = 1;
+             s.RMMode = 2;
+         },
+         [](const TDSPPAMOsc& o) { return o.Smear[2].size(); }, size_t(kRate / 1000 * 10)},
+        {"harmonics", [](TPAMOscSettings& s) { s.HarmonicsMode = 1; },
+         [](const TDSPPAMOsc& o) { return o.Harmonics.size(); }, 2064},
+        {"fm input", [](TPAMOscSettings& s) { s.FMEnabled = 1; }, [](const TDSPPAMOsc& o) { return o.FMIn.size(); },
+         size_t(kMs + kBlockSpareSamples)},
+        {"capture ring", [](TPAMOscSettings& s) { s.Source = kSamplerVWS; },
+         [](const TDSPPAMOsc& o) { return o.CaptureRing.size(); }, 22050},
+        {"fft", [](TPAMOscSettings& s) { s.FFTFilterEnabled = 1; },
+         [](const TDSPPAMOsc& o) { return size_t(o.FFT != nullptr); }, 1},
+        {"pitch shift", [](TPAMOscSettings& s) { s.PitchShiftMode = 1; },
+         [](const TDSPPAMOsc& o) { return size_t(o.PitchShiftNode != nullptr); }, 1},
+        {"pipe filter without pipe", [](TPAMOscSettings& s) { s.FilterOn[kPipeFlt1] = 1; },
+         [](const TDSPPAMOsc& o) { return size_t(o.Filters[kPipeFlt1] != nullptr); }, 0},
+    };
+    for (const Case& c : cases) {
+        Rig r(kNoise);
+        c.Set(r.s);
+        r.osc.ApplyResources();
+        EXPECT_EQ(c.Size(r.osc), c.Expect) << c.Name;
+        r.s.Enabled = 0; // a disabled oscillator keeps nothing
+        r.osc.ApplyResources();
+        EXPECT_EQ(c.Size(r.osc), 0u) << c.Name;
+        EXPECT_TRUE(r.osc.OutputCopy.empty()) << c.Name;
+    }
+}
+
 TEST(PAMOscNoteStart, RstNoneKeepsPhasesAndTable)
 {
     Rig r(kDynamic);

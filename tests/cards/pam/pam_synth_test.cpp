@@ -220,4 +220,28 @@ TEST(UniversalCard, SlotResourcesAreAppliedForEveryVoice)
     }
 }
 
+TEST(UniversalCard, ANoteStartsEveryOscillatorOfItsVoice)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard(2);
+    c->OscSettings[0].KeyMin = 60; // oscillator 1 plays from key 60 up only
+    TCardMidiEvent e;
+    e.Kind = 144;
+    e.Number = 57;
+    e.Value = 100;
+    c->NoteOn(e);
+    TDSPPAMVoice3* playing = nullptr;
+    for (int32_t v = 0; v < 2; ++v)
+        if (TDSPPAMVoice3* voice = c->PAMVoice(v); voice && voice->State != kVoiceFree) playing = voice;
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->Note.Key, 57);
+    EXPECT_EQ(playing->Note.Velocity, 100);
+    for (int32_t i = 0; i < kOscCount; ++i) {
+        const TDSPPAMOsc& o = playing->Oscs[size_t(i)];
+        EXPECT_EQ(o.Note, &playing->Note);
+        EXPECT_EQ(o.FirstBlock, 1) << i; // a new oscillator restarts at its first note
+        EXPECT_EQ(o.KeyWindow, i == 0 ? 0 : 1) << i;
+    }
+}
+
 } // namespace
