@@ -283,6 +283,8 @@ void TPAMSynth::ApplyOscResources(int32_t Slot)
             TDSPPAMOsc& o = voice->Oscs[size_t(Slot)];
             o.ApplyResources();
             o.MarkSelectionStale();
+            // Serves the marks here (a sampler set-up among them), not in the next render.
+            o.Prepare();
         }
 }
 

@@ -54,8 +54,8 @@ public:
 
     // Unloads the card's own sampler bank after asking; the default bank stays.
     void ClearLoadedBank();
-    // Creates or frees the resources of oscillator slot Slot in every voice, under the card
-    // lock, so a render only ever finds them in place.
+    // Creates or frees the resources of oscillator slot Slot in every voice and serves its
+    // pending marks, under the card lock, so a render only ever finds them in place.
     void ApplyOscResources(int32_t Slot);
 
     TDSPPAMVoice3* PAMVoice(int32_t Index) const { return dynamic_cast<TDSPPAMVoice3*>(Voice(Index)); }

@@ -624,8 +624,13 @@ TEST(PAMOscRender, AStartedOscillatorRendersWithoutAllocating)
     InputRig in;
     in.stereo.assign(2 * kMs, 0.25f);
     TPAMAudioInputs inputs{&in, &InputRig::Count, &InputRig::Block};
-    for (int16_t source : {int16_t(kXFree), int16_t(kNoise), int16_t(kWhite), int16_t(kAudioIn), int16_t(kDynamic)}) {
+    TSampler sampler;
+    sampler.LoadDefaultBank("SAMPLERBANKFX");
+    for (int16_t source : {int16_t(kXFree), int16_t(kNoise), int16_t(kWhite), int16_t(kAudioIn), int16_t(kDynamic),
+                           int16_t(kSamplerbank)}) {
         Rig r(source);
+        r.s.Sampler = &sampler;
+        r.osc.MarkSamplerReconfigure();
         r.s.AudioInputs = &inputs;
         r.s.AudioInMode = 1;
         r.s.Func1Kind = 2;
@@ -634,6 +639,7 @@ TEST(PAMOscRender, AStartedOscillatorRendersWithoutAllocating)
         r.s.DetuneCount = 2;
         r.osc.ApplyResources();
         r.osc.SelectRoutines();
+        r.osc.SetPitch(60.0f);
         r.Start();
         r.Render(2);
         tlv_test::RenderScope scope;

@@ -217,6 +217,20 @@ TEST(UniversalCard, SlotResourcesAreAppliedForEveryVoice)
     for (int32_t v = 0; v < 2; ++v) {
         EXPECT_NE(c->PAMVoice(v)->Oscs[1].PlainOsc, nullptr) << v;
         EXPECT_EQ(c->PAMVoice(v)->Oscs[0].PlainOsc, nullptr) << v;
+        EXPECT_EQ(c->PAMVoice(v)->Oscs[1].SelectionStale.load(), 0) << v;
+    }
+    // A sampler source is set up here too; the next render finds nothing left to do.
+    TSampler& sampler = *GlobalSampler();
+    ASSERT_GT(sampler.Banks.Count(), 0);
+    c->OscSettings[1].Source = kSamplerbank;
+    for (int32_t v = 0; v < 2; ++v)
+        c->PAMVoice(v)->Oscs[1].MarkSamplerReconfigure();
+    c->ApplyOscResources(1);
+    for (int32_t v = 0; v < 2; ++v) {
+        TDSPPAMOsc& o = c->PAMVoice(v)->Oscs[1];
+        ASSERT_NE(o.SamplerVoice, nullptr) << v;
+        EXPECT_EQ(o.SamplerReconfigure.load(), 0) << v;
+        EXPECT_EQ(o.PlainOsc, nullptr) << v;
     }
 }
 
