@@ -34,9 +34,10 @@ const TPAMControllerRecord& DefaultController()
     return r;
 }
 
+// Oscillators outside a card draw from this one; a card hands each of its oscillators its own.
 TPAMRandom& DefaultRandom()
 {
-    static thread_local TPAMRandom r;
+    static TPAMRandom r;
     return r;
 }
 
@@ -58,7 +59,10 @@ template <class T, class Make> void Keep(std::unique_ptr<T>& P, bool On, Make&& 
         P = M();
 }
 
-bool IsTableKind(int32_t S) { return S == kXStatic || S == kShape || S == kPAM || S == kDynamic || S == kImage || S == kSamplerVWS; }
+bool IsTableKind(int32_t S)
+{
+    return S == kXStatic || S == kShape || S == kPAM || S == kDynamic || S == kImage || S == kSamplerVWS;
+}
 
 } // namespace
 
@@ -301,9 +305,7 @@ void TDSPPAMOsc::SelectRoutines()
         const int32_t at = s.StageOrder[size_t(Order)];
         if (On && at >= 0 && at < kStageCount) Stages[size_t(at)] = R;
     };
-    auto func = [](int32_t Kind) -> StageRoutine {
-        return Kind == 1 ? &TDSPPAMOsc::StageAbs : &TDSPPAMOsc::StageTanh;
-    };
+    auto func = [](int32_t Kind) -> StageRoutine { return Kind == 1 ? &TDSPPAMOsc::StageAbs : &TDSPPAMOsc::StageTanh; };
     // The stages of the render kernels hold their slot and pass the block on until they exist.
     const StageRoutine pending = &TDSPPAMOsc::NoStage;
     place(s.RMActive != 0, kStageRM, pending);
@@ -584,8 +586,7 @@ void TDSPPAMOsc::PhaseReset()
 {
     UpdateDynamicFlags();
     MainPhase = Detune1Phase = Detune2Phase = 0.0f;
-    GlobalTablePos = Settings->Phase * float(kNoiseWrap);
-    NoisePos = GlobalTablePos;
+    NoisePos = Settings->Phase * float(kNoiseWrap);
     for (auto& p : PeakOsc)
         p->ResetPhase();
     RestartPending.store(0, std::memory_order_relaxed);
@@ -675,8 +676,8 @@ bool TDSPPAMOsc::NoteStartHook()
         }
     }
     SamplerStartPending = 0;
-    KeyWindow = Note->Key >= s.KeyMin && Note->Key <= s.KeyMax && Note->Velocity >= s.VelMin &&
-                Note->Velocity <= s.VelMax;
+    KeyWindow =
+        Note->Key >= s.KeyMin && Note->Key <= s.KeyMax && Note->Velocity >= s.VelMin && Note->Velocity <= s.VelMax;
     if (ControllerScalingStale) {
         for (int32_t n = 1; n <= 4; ++n)
             UpdateFilterCutoff(n);
@@ -781,7 +782,8 @@ void TDSPPAMOsc::StagePitchShift(float* B)
     if (!PitchShiftNode) return;
     const TPAMOscSettings& s = *Settings;
     // Offsets: "PitchShift Coarse" 42, "PitchShift ShiftFrq" 44.
-    PitchShiftNode->SetBend(s.PitchShiftCoarse + s.PitchShiftFine + 12.0f * s.Mod(42), s.PitchShiftShiftFrq + s.Mod(44));
+    PitchShiftNode->SetBend(s.PitchShiftCoarse + s.PitchShiftFine + 12.0f * s.Mod(42),
+                            s.PitchShiftShiftFrq + s.Mod(44));
     PitchShiftNode->ProcessInPlace(B);
 }
 

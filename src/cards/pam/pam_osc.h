@@ -287,8 +287,8 @@ public:
     void PhaseReset();
 
     // Marks (atomic bytes: the appliers set them on other threads).
-    std::atomic<uint8_t> RestartPending{0}, RebuildRequested{0}, CaptureForced{0}, SelectionStale{0},
-        ResourcesStale{0}, SamplerReconfigure{0}, PipeResetPending{0};
+    std::atomic<uint8_t> RestartPending{0}, RebuildRequested{0}, CaptureForced{0}, SelectionStale{0}, ResourcesStale{0},
+        SamplerReconfigure{0}, PipeResetPending{0};
     uint8_t ControllerScalingStale = 1, SamplerStartPending = 1;
     uint8_t FormantResetPending = 0, FirstBlock = 0, StringExcite = 0, KeyWindow = 1;
     uint8_t Dynamic = 0, PerCycleRebuild = 0;
@@ -297,10 +297,9 @@ public:
     float SamplesPerSecond = 44100.0f;
     float Pitch = 60.0f, Frequency = 261.6256f, Increment = 0.0f;
     float Detune1Inc = 0.0f, Detune2Inc = 0.0f;
-    float NoisePos = 0.0f;
+    float NoisePos = 0.0f; // the noise table's read position
     float MainPhase = 0.0f, Detune1Phase = 0.0f, Detune2Phase = 0.0f;
     std::array<float, 3> PAMModPhase{};
-    float GlobalTablePos = 0.0f;
     float Tempo = 120.0f;
     float BlockLevel = 0.0f;
     int32_t RebuildCounter = 0;

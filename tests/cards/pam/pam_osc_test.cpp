@@ -129,9 +129,8 @@ TEST(PAMOscSources, SamplerbankPlaysAZoneOfTheDefaultBankAndStereoLeavesZeros)
         r.osc.SetPitch(60.0f);
         r.Start();
         const std::vector<float> x = r.Render(100);
-        const float peak = std::fabs(*std::max_element(x.begin(), x.end(), [](float a, float b) {
-            return std::fabs(a) < std::fabs(b);
-        }));
+        const float peak = std::fabs(
+            *std::max_element(x.begin(), x.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }));
         if (channel == 3)
             EXPECT_EQ(peak, 0.0f);
         else
@@ -149,7 +148,7 @@ TEST(PAMOscSources, AudioInReadsTheInjectedBlockByChannel)
 {
     InputRig in;
     for (int32_t i = 0; i < kMs; ++i) {
-        in.stereo.push_back(float(i));       // left
+        in.stereo.push_back(float(i));         // left
         in.stereo.push_back(-2.0f * float(i)); // right
     }
     TPAMAudioInputs inputs{&in, &InputRig::Count, &InputRig::Block};
@@ -172,7 +171,7 @@ TEST(PAMOscSources, AudioInReadsTheInjectedBlockByChannel)
             }
         }
     };
-    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{5, 0}, Case{0, 1}}) {
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{5, 0}, Case{0, 1}, Case{0, -1}}) {
         Rig r(kAudioIn);
         r.s.AudioInputs = &inputs;
         r.s.AudioInChannel = c.Channel;
@@ -271,8 +270,8 @@ TEST(PAMOscFrame, DetuneCountChoosesHowManyRoutinesRun)
         bool Sync;
         int32_t Main, D1, D2;
     };
-    for (const Case c : {Case{0, false, 1, 0, 0}, Case{1, false, 1, 1, 0}, Case{2, false, 1, 1, 1},
-                         Case{2, true, 1, 0, 0}}) {
+    for (const Case c :
+         {Case{0, false, 1, 0, 0}, Case{1, false, 1, 1, 0}, Case{2, false, 1, 1, 1}, Case{2, true, 1, 0, 0}}) {
         InitSignalBlocks();
         TDSPRateInfo info = MakeRateInfo(kRate, kMs);
         TPAMOscSettings s;
@@ -336,11 +335,11 @@ TEST(PAMOscFrame, FMInputCombinesSourcesByMode)
         float A0, A1, Expect;
     };
     for (const Case c : {
-             Case{0, 0.005f, 0.004f, 0.0f},                  // both at the threshold: zero block
-             Case{0, 0.006f, 0.0f, 0.5f * 0.006f},           // one above
+             Case{0, 0.005f, 0.004f, 0.0f},                   // both at the threshold: zero block
+             Case{0, 0.006f, 0.0f, 0.5f * 0.006f},            // one above
              Case{0, 0.1f, 0.2f, 0.5f * 0.1f + 0.25f * 0.2f}, // add
              Case{1, 0.1f, 0.2f, 0.5f * 0.1f - 0.25f * 0.2f}, // sub
-             Case{2, 0.1f, 0.0f, 0.5f * 0.1f * 0.1f},          // one "Mul" source
+             Case{2, 0.1f, 0.0f, 0.5f * 0.1f * 0.1f},         // one "Mul" source
              Case{2, 0.1f, 0.2f, (0.5f * 0.01f) * (0.25f * 0.02f)},
              Case{3, 0.1f, 0.0f, std::sin(pi2 * 0.5f) * 0.1f},
              Case{3, 0.1f, 0.2f, std::sin(pi2 * 0.5f) * 0.1f + std::sin(pi2 * 0.25f) * 0.2f},
@@ -481,8 +480,8 @@ TEST(PAMOscResources, EachResourceExistsWhileItsSettingAsksForIt)
     const Case cases[] = {
         {"pipe", [](TPAMOscSettings& s) { s.PipeEnabled = 1; }, [](const TDSPPAMOsc& o) { return o.PipeA.size(); },
          size_t(kRate / 1000 * 500)},
-        {"string", [](TPAMOscSettings& s) { s.WGEnabled = 1; },
-         [](const TDSPPAMOsc& o) { return o.StringLoop.size(); }, 5000},
+        {"string", [](TPAMOscSettings& s) { s.WGEnabled = 1; }, [](const TDSPPAMOsc& o) { return o.StringLoop.size(); },
+         5000},
         {"smear",
          [](TPAMOscSettings& s) {
              s.RMActive = 1;
@@ -518,7 +517,7 @@ TEST(PAMOscNoteStart, RstNoneKeepsPhasesAndTable)
 {
     Rig r(kDynamic);
     r.s.NNMode = 4;
-    r.Start();      // the pending restart of a new oscillator
+    r.Start(); // the pending restart of a new oscillator
     r.Render(3);
     r.osc.MainPhase = 0.3f;
     r.osc.RebuildCounter = 2;
@@ -583,8 +582,8 @@ TEST(PAMOscHooks, KeyWindowBoundsAreIncluded)
         int16_t Key, Velocity;
         bool Inside;
     };
-    for (const Case c : {Case{40, 64, true}, Case{60, 100, true}, Case{39, 64, false}, Case{61, 64, false},
-                         Case{50, 101, false}}) {
+    for (const Case c :
+         {Case{40, 64, true}, Case{60, 100, true}, Case{39, 64, false}, Case{61, 64, false}, Case{50, 101, false}}) {
         Rig r(kNoise);
         r.s.KeyMin = 40;
         r.s.KeyMax = 60;
