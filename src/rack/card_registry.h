@@ -10,6 +10,7 @@
 #include "cards/instruments/instruments_family.h"
 #include "cards/midi/midi_family.h"
 #include "cards/mono/mono_family.h"
+#include "cards/pam/pam_family.h"
 #include "cards/zrp/zrp_family.h"
 #include "rack/audio_card_factory.h"
 #include "sampler/sampler_family.h"
@@ -77,7 +78,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPRKFILTER1LIB.DLL", efx::AnalogFilterRizudUdivMain}, // AnalogFilterRizudUdivMain: TRizudUdivEffect
     {"SPSCDESIGN1LIB.DLL", RizudUdivDesignMain}, // RizudUdivDesignMain: TRizudUdivDesignHost
     {"SPSUPERFM1LIB.DLL", mono::FMSynthRizudUdivMain}, // FMSynthRizudUdivMain: TRizudUdivInstrument
-    {"SPUNIVERSALLIBXCV.DLL", nullptr},      // UniversalRizudUdivMain: TPAMSynth
+    {"SPUNIVERSALLIBXCV.DLL", pam::UniversalRizudUdivMain}, // UniversalRizudUdivMain: TPAMSynth
     {"SPHIHAT1LIB.DLL", mono::HiHatRizudUdivMain}, // HiHatRizudUdivMain: TRizudUdivInstrument
     {"SPPULSEDRUMSYNTH1LIB.DLL", mono::DUrezAvidaRizudUdivMain}, // DUrezAvidaRizudUdivMain: TDUrezAvida
     {"SP3BANDEQ1LIB.DLL", efx::ThreeBandEQRizudUdivMain},          // ThreeBandEQRizudUdivMain: TRizudUdivEffect

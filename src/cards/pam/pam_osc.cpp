@@ -1,0 +1,790 @@
+#include "cards/pam/pam_osc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "dsp/dsp_oscillator_node.h"
+#include "dsp/fft.h"
+#include "dsp/multi_filter.h"
+#include "dsp/picture_source.h"
+#include "dsp/pitch_bend.h"
+#include "foundation/conversions.h"
+#include "foundation/signal_blocks.h"
+#include "sampler/instrument_player.h"
+#include "sampler/sampler_control.h"
+#include "synthengine/voices.h"
+
+namespace pam {
+
+namespace {
+
+// Rows the default record points at until the card assigns its own.
+const float kZeroRow[kOscCount] = {};
+
+TPAMOscSettings& DefaultSettings()
+{
+    static TPAMOscSettings s;
+    return s;
+}
+
+const TPAMControllerRecord& DefaultController()
+{
+    static const TPAMControllerRecord r;
+    return r;
+}
+
+// Oscillators outside a card draw from this one; a card hands each of its oscillators its own.
+TPAMRandom& DefaultRandom()
+{
+    static TPAMRandom r;
+    return r;
+}
+
+// Sizes a buffer to N floats while On, else frees it; reallocates (and clears) only on a
+// change of size.
+void Size(std::vector<float>& V, size_t N, bool On)
+{
+    if (!On)
+        std::vector<float>().swap(V);
+    else if (V.size() != N)
+        V.assign(N, 0.0f);
+}
+
+template <class T, class Make> void Keep(std::unique_ptr<T>& P, bool On, Make&& M)
+{
+    if (!On)
+        P.reset();
+    else if (!P)
+        P = M();
+}
+
+bool IsTableKind(int32_t S)
+{
+    return S == kXStatic || S == kShape || S == kPAM || S == kDynamic || S == kImage || S == kSamplerVWS;
+}
+
+} // namespace
+
+float TPAMClipCurve::Apply(float X) const
+{
+    if (X > KneeEndU)
+        X = Upper;
+    else if (X > KneeStartU)
+        X = (X * (X + P1) + P0) * P2;
+    if (!(X >= KneeEndL))
+        X = Lower;
+    else if (!(X >= KneeStartL))
+        X = (X * (X + Q1) + Q0) * Q2;
+    return X;
+}
+
+void SetClipCurve(TPAMClipCurve& R, float S, float C, float K)
+{
+    if (K <= 0.00001f) K = 0.00001f;
+    R.Centre = C;
+    R.Clip = K;
+    R.Smoothness = S;
+    R.Upper = K * (1.0f - C);
+    R.Lower = -K * (1.0f - C);
+    auto side = [S](float Lim, float& Start, float& End, float& C1, float& C0, float& C2) {
+        Start = S * Lim;
+        End = (2.0f - S) * Lim;
+        C1 = -2.0f * Lim * (2.0f - S);
+        C0 = (S * Lim) * (S * Lim);
+        const float d = 4.0f * (S - 1.0f) * Lim;
+        C2 = d != 0.0f ? 1.0f / d : 0.0f;
+    };
+    side(R.Upper, R.KneeStartU, R.KneeEndU, R.P1, R.P0, R.P2);
+    side(R.Lower, R.KneeStartL, R.KneeEndL, R.Q1, R.Q0, R.Q2);
+}
+
+void FillBasicWave(uint8_t Type, int32_t N, float* D)
+{
+    for (int32_t i = 0; i < N; ++i) {
+        const float x = float(i) / float(N);
+        switch (Type) {
+        case 2:
+            D[i] = x < 0.5f ? 1.0f : -1.0f;
+            break;
+        case 3:
+            D[i] = 2.0f * x - 1.0f;
+            break;
+        case 4:
+            D[i] = x < 0.5f ? 4.0f * x - 1.0f : 3.0f - 4.0f * x;
+            break;
+        case 5:
+            D[i] = NoiseTable[i % kSignalBlockLength];
+            break;
+        default:
+            D[i] = std::sin(2.0f * std::numbers::pi_v<float> * x);
+            break;
+        }
+    }
+}
+
+TPAMOscSettings::TPAMOscSettings()
+{
+    for (int32_t i = 0; i < kStageCount; ++i)
+        StageOrder[size_t(i)] = i;
+    FMAmounts = RMAmounts = SyncAmounts = kZeroRow;
+    SetClipCurve(DistClipCurve, 0.0f, 0.0f, 1.0f);
+    SetClipCurve(PipeClipCurve, 0.0f, 0.0f, 1.0f);
+    SetClipCurve(WGClipCurve, 0.0f, 0.0f, 1.0f);
+}
+
+float TPAMOscSettings::Mod(int32_t F) const
+{
+    if (!ModValues || !*ModValues) return 0.0f;
+    return (*ModValues)[kFirstOscParam + ModBase + F];
+}
+
+// ---- oscillator ----
+
+TDSPPAMOsc::TDSPPAMOsc()
+    : Settings(&DefaultSettings()), Controller(&DefaultController()), Note(&smp::DefaultNoteRecord()),
+      Random(&DefaultRandom())
+{
+    FollowSharedInfo();
+    for (auto& s : EnvStates)
+        TMPEnvState::Init(s);
+    BuiltTable.assign(kBuiltTableCapacity, 0.0f);
+    for (auto& p : PeakOsc) {
+        p = std::make_unique<TDSPOscillator>();
+        p->FollowSharedInfo();
+        p->SetInfo(LFORateInfo);
+    }
+    MarkRestart();
+    RequestRebuild();
+}
+
+TDSPPAMOsc::~TDSPPAMOsc() = default;
+
+void TDSPPAMOsc::ApplyResources()
+{
+    TPAMOscSettings& s = *Settings;
+    const bool on = s.Enabled != 0;
+    const int16_t src = s.Source;
+    const size_t ms = size_t(std::max(Info->SamplesPerMs, 1));
+    const size_t block = size_t(std::max(Info->BlockLength, 1)) + kBlockSpareSamples;
+    Size(PipeA, ms * 500, on && s.PipeEnabled);
+    Size(PipeB, ms * 500, on && s.PipeEnabled);
+    Size(OutputCopy, block, on);
+    if (on && s.WGEnabled) {
+        if (StringLoop.size() != size_t(kStringBufferLength)) StringLoop.assign(kStringBufferLength, 0.0f);
+    } else {
+        Size(StringLoop, 0, false);
+    }
+    for (auto& b : Smear)
+        Size(b, ms * 10, on && s.RMActive && s.RMMode == 2);
+    if (on && s.HarmonicsMode > 0) {
+        if (Harmonics.empty()) Harmonics.assign(kHarmonicsLength, 0.0f);
+    } else {
+        Size(Harmonics, 0, false);
+    }
+    // The input blocks start clear whenever the resources change.
+    for (auto [v, want] : {std::pair{&RMIn, s.RMEnabled != 0}, std::pair{&FMIn, s.FMEnabled != 0},
+                           std::pair{&SyncIn, s.SynchEnabled != 0}}) {
+        std::vector<float>().swap(*v);
+        if (on && want) v->assign(block, 0.0f);
+    }
+    Keep(FFT, on && s.FFTFilterEnabled, [] { return std::make_unique<TVORNFFTFilter>(); });
+    if (FFT) {
+        if (s.FFTFilter) FFT->Settings = s.FFTFilter;
+        FFT->SetChanged(true);
+    }
+    Keep(PlainOsc, on && src == kXFree, [this] {
+        auto o = std::make_unique<TDSPOscillator>();
+        o->FollowSharedInfo();
+        o->SetInfo(*Info);
+        o->SetAmplitude(1.0f);
+        return o;
+    });
+    if (PlainOsc && PlainOsc->WaveformValue != float(Settings->XWave)) PlainOsc->SetWaveform(float(Settings->XWave));
+    Keep(CaptureOsc, on && (src == kXStatic || src == kXFree), [] {
+        auto o = std::make_unique<TDSPOscillator>();
+        o->FollowSharedInfo();
+        o->SetInfo(LFORateInfo);
+        o->SetAmplitude(1.0f);
+        return o;
+    });
+    Keep(SamplerVoice, on && (src == kSamplerbank || src == kSamplerVWS), [this] {
+        auto v = std::make_unique<TDSPSamplerInstr>();
+        v->Sampler = Settings->Sampler;
+        v->FollowSharedInfo();
+        v->SetInfo(*Info);
+        v->Gain = 2.0f;
+        v->NoteRecord = Note;
+        return v;
+    });
+    Size(CaptureRing, size_t(FastRound(float(Info->SampleRate) / 44100.0f * 22050.0f)), on && src == kSamplerVWS);
+    for (int32_t f = 0; f < kFilterCount; ++f) {
+        const bool pipe = f == kPipeFlt1 || f == kPipeFlt2 || f == kPipeInFlt;
+        const bool want = on && s.FilterOn[size_t(f)] && (!pipe || s.PipeEnabled);
+        auto& p = Filters[size_t(f)];
+        const float type = s.FilterType[size_t(f)];
+        if (!want) {
+            p.reset();
+        } else if (!p) {
+            p = std::make_unique<TDSPMultiFilter>();
+            p->FollowSharedInfo();
+            p->SetFilterType(type);
+            p->SetInfo(*Info);
+        } else if (p->FilterTypeValue() != type) {
+            p->SetFilterType(type);
+        }
+    }
+    auto bend = [this] {
+        auto b = std::make_unique<TDSPPitchBend1>();
+        b->FollowSharedInfo();
+        b->SetInfo(*Info);
+        return b;
+    };
+    Keep(AudioInNode, on && src == kAudioIn, bend);
+    Keep(PitchShiftNode, on && s.PitchShiftMode > 0, bend);
+    // The next build captures anew.
+    CapturedWave = CapturedKind = -1;
+}
+
+void TDSPPAMOsc::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPControl::SetInfo(Record);
+    MixMemory.fill(0.0f);
+    const float rate = float(Info->SampleRate);
+    TwoPiOverRate = 6.28319f / rate;
+    TableOverRate = 255.999f / rate;
+    RateEighth = rate * 0.125f;
+    SamplesPerSecond = float(Info->SamplesPerMs) * 1000.0f;
+    ApplyResources();
+    if (PlainOsc) PlainOsc->SetInfo(*Info);
+    for (auto& f : Filters)
+        if (f) f->SetInfo(*Info);
+    if (PitchShiftNode) PitchShiftNode->SetInfo(*Info);
+    if (AudioInNode) AudioInNode->SetInfo(*Info);
+    if (SamplerVoice) SamplerVoice->SetInfo(*Info);
+    if (CaptureOsc) CaptureOsc->SetInfo(LFORateInfo);
+    for (auto& p : PeakOsc)
+        p->SetInfo(LFORateInfo);
+    MarkRestart();
+    RequestRebuild();
+    ForceCapture();
+}
+
+bool TDSPPAMOsc::UpdateDynamicFlags()
+{
+    TPAMOscSettings& s = *Settings;
+    const int32_t u = s.PAMUpdateFrequency, h = s.HarmonicsMode;
+    const bool wg = s.WGEnabled != 0;
+    const int16_t src = s.Source;
+    bool dyn = false;
+    if (src == kXStatic || src == kShape)
+        dyn = u != 0 && h >= 2 && !wg;
+    else if (src == kPAM)
+        dyn = u != 0 && s.PAMPeakCount >= 2 && !wg && h != 1;
+    else if (src == kDynamic || src == kImage || src == kSamplerVWS)
+        dyn = u != 0 && !wg && h != 1;
+    if (wg)
+        s.StereoMode = 0;
+    else if (src == kSamplerbank && s.SamplerChannel == 3)
+        s.StereoMode = 1;
+    else if (src == kAudioIn && s.AudioInChannel == 3)
+        s.StereoMode = 2;
+    else
+        s.StereoMode = 0;
+    Dynamic = dyn;
+    PerCycleRebuild = dyn && s.PAMUpdMode == 0;
+    return dyn;
+}
+
+void TDSPPAMOsc::SelectRoutines()
+{
+    UpdateDynamicFlags();
+    TPAMOscSettings& s = *Settings;
+    Stages.fill(nullptr);
+    auto place = [this, &s](bool On, Stage Order, StageRoutine R) {
+        const int32_t at = s.StageOrder[size_t(Order)];
+        if (On && at >= 0 && at < kStageCount) Stages[size_t(at)] = R;
+    };
+    auto func = [](int32_t Kind) -> StageRoutine { return Kind == 1 ? &TDSPPAMOsc::StageAbs : &TDSPPAMOsc::StageTanh; };
+    // The stages of the render kernels hold their slot and pass the block on until they exist.
+    const StageRoutine pending = &TDSPPAMOsc::NoStage;
+    place(s.RMActive != 0, kStageRM, pending);
+    place(s.PipeEnabled != 0, kStagePipe, pending);
+    place(s.FormantsOn != 0, kStageFormant, pending);
+    for (int32_t f = 0; f < 4; ++f)
+        place(s.FilterOn[size_t(f)] != 0, Stage(kStageFlt1 + f), pending);
+    place(s.PitchShiftMode > 0, kStagePitchShift, &TDSPPAMOsc::StagePitchShift);
+    place(s.FFTFilterEnabled != 0, kStageFFTFlt, pending);
+    place(s.Func1Kind == 1 || s.Func1Kind == 2, kStageFunc1, func(s.Func1Kind));
+    place(s.Func2Kind == 1 || s.Func2Kind == 2, kStageFunc2, func(s.Func2Kind));
+    place(s.DistMode != 0, kStageDist, pending);
+    const bool any = std::any_of(Stages.begin(), Stages.end(), [](StageRoutine r) { return r != nullptr; });
+    ChainRunner = any ? &TDSPPAMOsc::RunStages : &TDSPPAMOsc::NoStage;
+    MainRoutine = &TDSPPAMOsc::RenderSilence;
+    Detune1Routine = Detune2Routine = &TDSPPAMOsc::RenderNothing;
+}
+
+void TDSPPAMOsc::RunStages(float* B)
+{
+    for (StageRoutine r : Stages)
+        if (r) (this->*r)(B);
+}
+
+void TDSPPAMOsc::RenderSilence(float* B, float&, float) { std::fill(B, B + Info->SamplesPerMs, 0.0f); }
+
+void TDSPPAMOsc::Prepare()
+{
+    UpdateDynamicFlags();
+    if (ResourcesStale.exchange(0, std::memory_order_relaxed)) ApplyResources();
+    if (SelectionStale.exchange(0, std::memory_order_relaxed)) SelectRoutines();
+    TPAMOscSettings& s = *Settings;
+    if (SamplerVoice && SamplerReconfigure.exchange(0, std::memory_order_relaxed)) {
+        MarkRestart();
+        TDSPSamplerInstr& v = *SamplerVoice;
+        v.Sampler = s.Sampler;
+        v.Gain = 2.0f;
+        const int16_t src = s.Source;
+        const bool ignore = src == kSamplerVWS || (s.WGEnabled && src == kSamplerbank) || !s.UsePatchEnv;
+        v.SetIgnoreInstrEnv(ignore ? 1 : 0);
+        const int32_t bank = s.Bank;
+        v.SetSource(bank <= 127 ? bank : 0, s.Patch, bank > 127 ? 1 : 0, s.BankNumber);
+        v.StartNote();
+    }
+}
+
+void TDSPPAMOsc::TableUpkeep()
+{
+    const bool requested = RebuildRequested.load(std::memory_order_relaxed) != 0;
+    if ((requested && !PerCycleRebuild) || (PerCycleRebuild && FirstBlock)) {
+        BuildTable();
+        RebuildCounter = 0;
+    } else if (Dynamic && !PerCycleRebuild) {
+        if (++RebuildCounter >= Settings->PAMUpdateFrequency) {
+            BuildTable();
+            RebuildCounter = 0;
+        }
+    }
+    if (Dynamic)
+        for (size_t k = 0; k < 3; ++k) {
+            PAMModPhase[k] += Settings->PAMModFrq[k];
+            if (PAMModPhase[k] >= 1.0f) PAMModPhase[k] -= 1.0f;
+        }
+}
+
+void TDSPPAMOsc::BuildTable()
+{
+    // The table build itself comes with the render kernels; the request is served here.
+    RebuildRequested.store(0, std::memory_order_relaxed);
+    CaptureForced.store(0, std::memory_order_relaxed);
+}
+
+void TDSPPAMOsc::RenderSource(float* B, int32_t N)
+{
+    TPAMOscSettings& s = *Settings;
+    switch (s.Source) {
+    case kXFree:
+        if (PlainOsc) {
+            PlainOsc->SetPitch(Pitch);
+            PlainOsc->ProcessInPlace(B);
+        } else {
+            std::fill(B, B + N, 0.0f);
+        }
+        break;
+    case kNoise:
+        for (int32_t i = 0; i < N; ++i) {
+            B[i] = NoiseTable[FastRound(NoisePos)];
+            NoisePos += 1.0f;
+            if (NoisePos >= float(kNoiseWrap)) NoisePos -= float(kNoiseWrap);
+        }
+        break;
+    case kWhite:
+        for (int32_t i = 0; i < N; ++i)
+            B[i] = 2.0f * Random->Next() - 1.0f;
+        break;
+    case kSamplerbank: {
+        const int32_t channel = s.SamplerChannel;
+        if (!SamplerVoice || channel < 0 || channel > 2) {
+            std::fill(B, B + N, 0.0f);
+            break;
+        }
+        TDSPSamplerInstr& v = *SamplerVoice;
+        v.SetPitch(Pitch);
+        v.RenderBlock();
+        const float* w = v.WorkBuffer.data();
+        const int32_t have = std::clamp(v.WorkFrames(), 0, N);
+        for (int32_t i = 0; i < have; ++i)
+            B[i] = channel == 0 ? (w[2 * i] + w[2 * i + 1]) * 0.5f : w[2 * i + channel - 1];
+        std::fill(B + have, B + N, 0.0f);
+        break;
+    }
+    case kAudioIn: {
+        const TPAMAudioInputs* in = s.AudioInputs;
+        const int32_t index = s.AudioInIndex;
+        const float* x = nullptr;
+        if (in && in->Count && in->Block && index >= 0 && index < in->Count(in->Owner)) x = in->Block(in->Owner, index);
+        if (!x) {
+            std::fill(B, B + N, 0.0f);
+            break;
+        }
+        const int32_t channel = s.AudioInChannel;
+        const bool stereo = s.StereoMode == 2;
+        if (channel == 0 || (channel == 3 && !stereo))
+            for (int32_t i = 0; i < N; ++i)
+                B[i] = (x[2 * i] + x[2 * i + 1]) * 0.5f;
+        else if (channel == 1 || channel == 2)
+            for (int32_t i = 0; i < N; ++i)
+                B[i] = x[2 * i + channel - 1];
+        else if (channel != 3)
+            std::fill(B, B + N, 0.0f);
+        if (s.AudioInMode == 1 && !stereo && AudioInNode) {
+            // Offsets: "AudioIn Coarse" 48, frequency tracking 50, shift frequency 51.
+            const float glide = s.AudioInShiftFrq + s.Mod(51);
+            const float bend =
+                s.AudioInCoarse + s.AudioInFine + s.Mod(48) + (s.AudioInFrqTrack + s.Mod(50)) * (Pitch - 60.0f);
+            AudioInNode->SetBend(bend, glide);
+            AudioInNode->ProcessInPlace(B);
+        }
+        break;
+    }
+    default:
+        std::fill(B, B + N, 0.0f);
+        break;
+    }
+}
+
+// Combines the FM sources into FMIn; a block no source wrote is cleared.
+void TDSPPAMOsc::CombineFM(int32_t N)
+{
+    TPAMOscSettings& s = *Settings;
+    if (FMIn.empty()) return;
+    float* f = FMIn.data();
+    const int32_t fn = s.FMFunction;
+    const float scale = BlockLevel * s.FMAmp * s.FMAmpVoice;
+    const int32_t mode = s.FMMixMode;
+    const int32_t cap = int32_t(FMIn.size()) - 1;
+    bool first = true;
+    for (int32_t k = 0; k < s.ModSourceCount && k < kOscCount; ++k) {
+        const float* src = s.SourceBlocks[size_t(k)];
+        if (!src) continue;
+        float a = s.FMAmounts[k] * scale;
+        if (fn == 2 || fn == 3) a *= 0.01f;
+        float limit = mode == 0 ? 0.005f : 0.002f;
+        if (mode == 2) {
+            a *= 0.1f;
+            limit = 0.0001f;
+        }
+        if (std::fabs(a) <= limit) continue;
+        const int32_t last = std::min(s.SourceLastIndex[size_t(k)], cap);
+        for (int32_t i = 0; i <= last; ++i) {
+            const float x = mode == 3 ? std::sin(2.0f * std::numbers::pi_v<float> * src[i]) * a : src[i] * a;
+            if (first)
+                f[i] = x;
+            else if (mode == 1)
+                f[i] -= x;
+            else if (mode == 2)
+                f[i] *= x;
+            else
+                f[i] += x;
+        }
+        if (last > 0) first = false;
+    }
+    if (first) {
+        std::fill(FMIn.begin(), FMIn.end(), 0.0f);
+    } else if (s.FMMixClipMode == 1) {
+        float c = float(TableLength) * s.FMMixClip;
+        if (fn == 2 || fn == 3) c *= 0.1f;
+        for (int32_t i = 0; i < N && i <= cap; ++i)
+            f[i] = std::clamp(f[i], -c, c);
+    }
+}
+
+void TDSPPAMOsc::CombineSync(int32_t)
+{
+    TPAMOscSettings& s = *Settings;
+    if (SyncIn.empty()) return;
+    float* y = SyncIn.data();
+    const float scale = float(TableLength) * BlockLevel * s.SynchAmp * s.SyncAmpVoice;
+    const int32_t mode = s.SynchMixMode;
+    const int32_t cap = int32_t(SyncIn.size()) - 1;
+    bool first = true;
+    for (int32_t k = 0; k < s.ModSourceCount && k < kOscCount; ++k) {
+        const float* src = s.SourceBlocks[size_t(k)];
+        if (!src) continue;
+        const float a = s.SyncAmounts[k] * scale;
+        if (std::fabs(a) <= 0.002f) continue;
+        const int32_t last = std::min(s.SourceLastIndex[size_t(kSyncSourceBase + k)], cap);
+        for (int32_t i = 0; i <= last; ++i) {
+            const float x = mode == 3 ? std::sin(src[i]) * a : src[i] * a;
+            if (first)
+                y[i] = x;
+            else if (mode == 1)
+                y[i] -= x;
+            else if (mode == 2)
+                y[i] *= x;
+            else
+                y[i] += x;
+        }
+        if (last > 0) first = false;
+    }
+    if (first) std::fill(SyncIn.begin(), SyncIn.end(), 0.0f);
+}
+
+float TDSPPAMOsc::DetuneIncrement(float Semitones) const
+{
+    const float d = 6.875f * std::exp((Pitch + 3.0f + Semitones) * 0.0577623f) * Info->InvSampleRate;
+    return d > kMaxIncrement ? kMaxIncrement : d;
+}
+
+void TDSPPAMOsc::ProcessInPlace(float* B)
+{
+    const int32_t n = Info->SamplesPerMs;
+    Prepare();
+    TPAMOscSettings& s = *Settings;
+    BlockLevel = EnvStates[7].Output * s.VoiceLevel;
+    const int16_t src = s.Source;
+    bool table = true;
+    if (s.WGEnabled) {
+        // The string model comes with the render kernels; until then it excites nothing.
+        std::fill(B, B + n, 0.0f);
+    } else if (IsTableKind(src)) {
+        TableUpkeep();
+    } else {
+        table = false;
+        RenderSource(B, n);
+        if (s.SourceFltOn && Filters[kSourceFlt]) Filters[kSourceFlt]->ProcessInPlace(B);
+    }
+    if (table) {
+        if (s.FMActive) CombineFM(n);
+        if (s.SyncActive) CombineSync(n);
+        const int32_t detunes = s.DetuneCount;
+        if (s.SyncActive) {
+            Detune1Inc = DetuneIncrement(s.Detune1);
+            Detune2Inc = DetuneIncrement(s.Detune2);
+            (this->*MainRoutine)(B, MainPhase, Increment);
+        } else {
+            (this->*MainRoutine)(B, MainPhase, Increment);
+            if (detunes >= 1) {
+                Detune1Inc = DetuneIncrement(s.Detune1);
+                (this->*Detune1Routine)(B, Detune1Phase, Detune1Inc);
+            }
+            if (detunes >= 2) {
+                Detune2Inc = DetuneIncrement(s.Detune2);
+                (this->*Detune2Routine)(B, Detune2Phase, Detune2Inc);
+            }
+        }
+        if (s.SyncActive && s.SynchFunction == 1)
+            for (int32_t i = 0; i < n; ++i)
+                B[i] *= std::fabs(B[i]);
+    }
+    (this->*ChainRunner)(B);
+    FirstBlock = 0;
+}
+
+// ---- note start and hooks ----
+
+void TDSPPAMOsc::PhaseReset()
+{
+    UpdateDynamicFlags();
+    MainPhase = Detune1Phase = Detune2Phase = 0.0f;
+    NoisePos = Settings->Phase * float(kNoiseWrap);
+    for (auto& p : PeakOsc)
+        p->ResetPhase();
+    RestartPending.store(0, std::memory_order_relaxed);
+    if (Dynamic) RebuildCounter = 0;
+}
+
+void TDSPPAMOsc::StartNote(TDSPPAMOsc* Previous, const VoiceTriggerRecord& T)
+{
+    TDSPPAMOsc* p = Previous ? Previous : this;
+    const uint8_t action = T.Action(kMPEnvelopeAction);
+    for (size_t k = 0; k < EnvStates.size(); ++k)
+        dsp::RunMPEnvStartAction(action, &p->EnvStates[k], &EnvStates[k], T);
+    if (T.PrevState == kVoiceFree) MixMemory.fill(0.0f);
+
+    TPAMOscSettings& s = *Settings;
+    const uint8_t f = T.PrevState;
+    const bool r = RestartPending.load(std::memory_order_relaxed) != 0;
+    const int16_t src = s.Source;
+    const bool samplerSource = src == kSamplerbank || src == kSamplerVWS;
+    bool restart = false, hard = false;
+    switch (s.NNMode) {
+    case 1:
+        restart = hard = true;
+        break;
+    case 2:
+        hard = f != 0;
+        restart = f != 0 || r;
+        break;
+    case 3:
+        hard = f == kVoiceFree;
+        restart = r || f == kVoiceFree;
+        break;
+    case 4:
+        restart = r;
+        break;
+    default:
+        restart = r || (s.NNMode == 0 && T.Action(kOscPhaseAction) == 0);
+        if (!restart && s.NNMode == 0)
+            hard = (s.WGEnabled && T.Action(kCardActionA) == 0) || (s.PipeEnabled && T.Action(kCardActionB) == 0);
+        if (samplerSource && T.Action(kSamplerAction) == 0) hard = true;
+        break;
+    }
+    if (hard) restart = true;
+    if (hard && samplerSource) {
+        if (SamplerVoice) SamplerVoice->EndNote();
+        ControllerScalingStale = 1;
+        SamplerStartPending = 1;
+    }
+    if (!restart) return;
+    ControllerScalingStale = 1;
+    ElapsedSinceStart = 0.0f;
+    const int32_t img = s.ImgIndex;
+    if (src == kImage && s.Images && img >= 0 && img < int32_t(s.Images->size()) && (*s.Images)[size_t(img)]) {
+        const TVORNImage& picture = *(*s.Images)[size_t(img)];
+        ImagePos = float(picture.Bitmap.Width()) * float(picture.Bitmap.Height()) * s.ImgPos;
+    }
+    if (PlainOsc) {
+        PlainOsc->ResetPhase();
+        PlainOsc->SetStartPhase(s.Phase);
+    }
+    if (s.ResetNewNote || r) PhaseReset();
+    if (FFT) FFT->Clear();
+    std::fill(OutputCopy.begin(), OutputCopy.end(), 0.0f);
+    for (auto& b : Smear)
+        std::fill(b.begin(), b.end(), 0.0f);
+    SamplerReadPos = SamplerFill = 0.0f;
+    SamplerWriteIndex = 0;
+    PipeResetPending.store(1, std::memory_order_relaxed);
+    FormantResetPending = FirstBlock = StringExcite = 1;
+    LastPluck = 0.0f;
+    for (size_t k = 0; k < 3; ++k)
+        PAMModPhase[k] = s.PAMModPhase[k];
+}
+
+bool TDSPPAMOsc::NoteStartHook()
+{
+    TPAMOscSettings& s = *Settings;
+    if (SamplerVoice) {
+        TDSPSamplerInstr& v = *SamplerVoice;
+        v.Gain = 2.0f;
+        v.Elapsed = 0;
+        v.ApplyPendingSource();
+        if (SamplerStartPending) {
+            v.SetVelocity(Note->Velocity);
+            v.SetKey(Note->Key);
+            v.StartNote();
+        }
+    }
+    SamplerStartPending = 0;
+    KeyWindow =
+        Note->Key >= s.KeyMin && Note->Key <= s.KeyMax && Note->Velocity >= s.VelMin && Note->Velocity <= s.VelMax;
+    if (ControllerScalingStale) {
+        for (int32_t n = 1; n <= 4; ++n)
+            UpdateFilterCutoff(n);
+        ControllerScalingStale = 0;
+    }
+    return KeyWindow != 0;
+}
+
+void TDSPPAMOsc::UpdateFilterCutoff(int32_t N)
+{
+    const size_t i = size_t(N - 1);
+    if (!Settings->FilterOn[i] || !Filters[i]) return;
+    ScaledCutoff[i] = Settings->FilterCutoff[i] * Controller->CutoffFactor;
+}
+
+void TDSPPAMOsc::ControllerChanged(int32_t C)
+{
+    if (C == 71 || C == 74) KeyChanged();
+}
+
+void TDSPPAMOsc::KeyChanged()
+{
+    for (int32_t n = 1; n <= 4; ++n)
+        UpdateFilterCutoff(n);
+}
+
+void TDSPPAMOsc::FilterSettingChanged(int32_t K)
+{
+    switch (K) {
+    case 263:
+    case 265:
+        UpdateFilterCutoff(1);
+        break;
+    case 272:
+    case 274:
+        UpdateFilterCutoff(2);
+        break;
+    case 281:
+    case 283:
+        UpdateFilterCutoff(3);
+        break;
+    case 290:
+    case 292:
+        UpdateFilterCutoff(4);
+        break;
+    default:
+        break;
+    }
+}
+
+void TDSPPAMOsc::SetPitch(float X)
+{
+    if (X != Pitch) {
+        Pitch = X;
+        const float c = std::clamp(X, -128.0f, 256.0f);
+        Frequency = 6.875f * std::exp2((c + 3.0f) / 12.0f);
+    }
+    Increment = std::min(Frequency * Info->InvSampleRate, kMaxIncrement);
+}
+
+void TDSPPAMOsc::SetFrequency(float F)
+{
+    if (F == Frequency) return;
+    Frequency = std::clamp(F, 0.000000001f, 600000.0f);
+    Increment = std::min(Frequency * Info->InvSampleRate, kMaxIncrement);
+    Pitch = 12.0f * std::log2(Frequency / 6.875f) - 3.0f;
+}
+
+void TDSPPAMOsc::AttachEnvelopeRecord(const TVoiceTimeRecord* Record)
+{
+    for (auto& e : EnvStates)
+        e.Tempo = Record;
+}
+
+void TDSPPAMOsc::ClearOutput()
+{
+    if (OutputBlock) std::fill(OutputBlock, OutputBlock + Info->BlockLength, 0.0f);
+}
+
+void TDSPPAMOsc::MarkFFTChanged(bool Tables)
+{
+    if (FFT) FFT->SetChanged(Tables);
+}
+
+void TDSPPAMOsc::StageAbs(float* B)
+{
+    for (int32_t i = 0; i < Info->SamplesPerMs; ++i)
+        B[i] = std::fabs(B[i]);
+}
+
+void TDSPPAMOsc::StageTanh(float* B)
+{
+    for (int32_t i = 0; i < Info->SamplesPerMs; ++i) {
+        const float e = std::exp(2.0f * B[i]);
+        const float d = e + 1.0f;
+        B[i] = d != 0.0f ? (e - 1.0f) / d : 0.0f;
+    }
+}
+
+void TDSPPAMOsc::StagePitchShift(float* B)
+{
+    if (!PitchShiftNode) return;
+    const TPAMOscSettings& s = *Settings;
+    // Offsets: "PitchShift Coarse" 42, "PitchShift ShiftFrq" 44.
+    PitchShiftNode->SetBend(s.PitchShiftCoarse + s.PitchShiftFine + 12.0f * s.Mod(42),
+                            s.PitchShiftShiftFrq + s.Mod(44));
+    PitchShiftNode->ProcessInPlace(B);
+}
+
+} // namespace pam

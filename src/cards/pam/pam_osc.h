@@ -1,0 +1,351 @@
+#pragma once
+
+// The per-voice oscillator of the Universal card. Every voice holds eight; the oscillator of
+// slot N reads the card's settings record N. The card's parameter appliers write the record
+// and set marks; the oscillator does the heavy work (resources, routine choice, sampler set-up)
+// at the start of its next block, so a render never allocates in steady state: resources are
+// applied off the audio thread whenever the settings that need them change.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dsp/dsp_control.h"
+#include "dsp/mp_envelope_playback.h"
+
+class TDSPOscillator;
+class TDSPPitchBend1;
+class TDSPMultiFilter;
+class TVORNFFTFilter;
+class TDSPSamplerInstr;
+class TSampler;
+class TValueMap;
+class TVORNImage;
+struct TFFTSettings;
+struct TSamplerNoteRecord;
+struct VoiceTriggerRecord;
+
+namespace pam {
+
+// A settings field that a parameter applier writes while the render reads it: one relaxed
+// store, one relaxed load.
+template <class T> class Relaxed {
+public:
+    Relaxed(T V = T()) : v_(V) {}
+    Relaxed(const Relaxed& O) : v_(O.Get()) {}
+    Relaxed& operator=(const Relaxed& O)
+    {
+        Set(O.Get());
+        return *this;
+    }
+    Relaxed& operator=(T V)
+    {
+        Set(V);
+        return *this;
+    }
+    operator T() const { return Get(); }
+    T Get() const { return v_.load(std::memory_order_relaxed); }
+    void Set(T V) { v_.store(V, std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> v_;
+};
+
+inline constexpr int32_t kOscCount = 8;
+inline constexpr int32_t kStageCount = 12;
+inline constexpr int32_t kOscEnvCount = 23;
+inline constexpr int32_t kFirstOscParam = 174;
+inline constexpr int32_t kOscParamStride = 759;
+inline constexpr int32_t kNoiseWrap = 16384;
+inline constexpr int32_t kBuiltTableCapacity = 10340;
+inline constexpr int32_t kStringBufferLength = 5000;
+inline constexpr int32_t kHarmonicsLength = 2064;
+inline constexpr float kMaxIncrement = 0.999f;
+// Source blocks the card hands over: eight for FM, sync blocks from 13 on.
+inline constexpr int32_t kSourceBlockCount = 26;
+inline constexpr int32_t kSyncSourceBase = 13;
+
+enum Source : int16_t {
+    kXStatic = 0,
+    kXFree = 1,
+    kShape = 2,
+    kPAM = 3,
+    kDynamic = 4,
+    kNoise = 5,
+    kWhite = 6,
+    kImage = 7,
+    kSamplerbank = 8,
+    kSamplerVWS = 9,
+    kAudioIn = 10,
+};
+
+// Stage order fields, in the record order (their default positions are 0..11).
+enum Stage : int32_t {
+    kStageRM = 0,
+    kStageFormant,
+    kStagePipe,
+    kStageFlt1,
+    kStageFlt2,
+    kStageFlt3,
+    kStageFlt4,
+    kStageFFTFlt,
+    kStageDist,
+    kStagePitchShift,
+    kStageFunc1,
+    kStageFunc2,
+};
+
+// Filters an oscillator may own, in its resource order.
+enum Filter : int32_t {
+    kFlt1 = 0,
+    kFlt2,
+    kFlt3,
+    kFlt4,
+    kWGFlt1,
+    kWGFlt2,
+    kPipeFlt1,
+    kPipeFlt2,
+    kPipeInFlt,
+    kSourceFlt,
+    kFilterCount,
+};
+
+// A symmetric soft clipper (SetClipCurve).
+struct TPAMClipCurve {
+    float Centre = 0.0f, Clip = 1.0f, Smoothness = 0.0f;
+    float Upper = 1.0f, Lower = -1.0f;
+    float KneeStartU = 0.0f, KneeEndU = 0.0f, P1 = 0.0f, P0 = 0.0f, P2 = 0.0f;
+    float KneeStartL = 0.0f, KneeEndL = 0.0f, Q1 = 0.0f, Q0 = 0.0f, Q2 = 0.0f;
+    float Spare[4] = {};
+
+    float Apply(float X) const;
+};
+static_assert(sizeof(TPAMClipCurve) == 19 * sizeof(float));
+
+void SetClipCurve(TPAMClipCurve& R, float Smoothness, float Centre, float Clip);
+// N samples of a basic wave: 1 sine, 2 square, 3 saw, 4 triangle, 5 noise table, other sine.
+void FillBasicWave(uint8_t Type, int32_t N, float* D);
+
+// The card's audio inputs as the oscillator reads them: stereo interleaved blocks by index.
+struct TPAMAudioInputs {
+    void* Owner = nullptr;
+    int32_t (*Count)(void* Owner) = nullptr;
+    const float* (*Block)(void* Owner, int32_t Index) = nullptr;
+};
+
+// Filter-envelope amount and cutoff-controller factor of the voice.
+struct TPAMControllerRecord {
+    float FilterEnvAmount = 1.0f;
+    float CutoffFactor = 1.0f;
+};
+
+// White noise of one card: seedable, so a render can be repeated.
+class TPAMRandom {
+public:
+    explicit TPAMRandom(uint32_t Seed = 0x9E3779B9u) { SetSeed(Seed); }
+    void SetSeed(uint32_t Seed) { state_ = Seed ? Seed : 0x9E3779B9u; }
+    // Uniform in [0, 1).
+    float Next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return float(state_ >> 8) * (1.0f / 16777216.0f);
+    }
+
+private:
+    uint32_t state_;
+};
+
+// The settings record of one oscillator slot. Fields the parameter appliers write while the
+// render may read them are Relaxed; pointers are set at construction.
+struct TPAMOscSettings {
+    Relaxed<uint8_t> Enabled = 0;
+    Relaxed<int16_t> Source = 0;
+    Relaxed<int32_t> XWave = 6;
+    Relaxed<float> Phase = 0.0f;
+    Relaxed<uint8_t> WGEnabled = 0, PipeEnabled = 0, FFTFilterEnabled = 0, FormantsOn = 0;
+    Relaxed<uint8_t> RMActive = 0, RMEnabled = 0, FMEnabled = 0, SynchEnabled = 0;
+    Relaxed<int32_t> RMMode = 0;
+    Relaxed<int32_t> HarmonicsMode = 0;
+    Relaxed<int32_t> PAMUpdateFrequency = 0, PAMUpdMode = 0, PAMPeakCount = 0;
+    Relaxed<int32_t> StereoMode = 0; // written by the oscillator
+    Relaxed<int32_t> SamplerChannel = 0, Bank = 0, Patch = 0, BankNumber = 0;
+    Relaxed<uint8_t> UsePatchEnv = 1;
+    Relaxed<int32_t> AudioInChannel = 0, AudioInIndex = 0, AudioInMode = 0;
+    Relaxed<float> AudioInShiftFrq = 0.0f, AudioInCoarse = 0.0f, AudioInFine = 0.0f, AudioInFrqTrack = 0.0f;
+    Relaxed<uint8_t> SourceFltOn = 0;
+    // Modulation inputs.
+    Relaxed<uint8_t> FMActive = 0, SyncActive = 0;
+    Relaxed<float> FMAmp = 0.0f, SynchAmp = 0.0f, FMMixClip = 1.0f;
+    Relaxed<int32_t> FMFunction = 0, FMMixMode = 0, FMMixClipMode = 0, SynchMixMode = 0, SynchFunction = 0;
+    Relaxed<int32_t> DetuneCount = 0;
+    Relaxed<float> Detune1 = 0.0f, Detune2 = 0.0f;
+    Relaxed<uint8_t> Detune1Reverse = 0, Detune2Reverse = 0;
+    // Stages.
+    std::array<Relaxed<int32_t>, kStageCount> StageOrder{};
+    std::array<Relaxed<uint8_t>, kFilterCount> FilterOn{};
+    std::array<Relaxed<float>, kFilterCount> FilterType{};
+    std::array<Relaxed<float>, 4> FilterCutoff{};
+    Relaxed<int32_t> PitchShiftMode = 0;
+    Relaxed<float> PitchShiftCoarse = 0.0f, PitchShiftFine = 0.0f, PitchShiftShiftFrq = 0.0f;
+    Relaxed<int32_t> Func1Kind = 0, Func2Kind = 0;
+    Relaxed<uint8_t> DistMode = 0;
+    Relaxed<int32_t> DistType = 0, DistClipMode = 0;
+    TPAMClipCurve DistClipCurve, PipeClipCurve, WGClipCurve;
+    // Note start.
+    Relaxed<int32_t> KeyMin = 0, KeyMax = 127, VelMin = 0, VelMax = 127;
+    Relaxed<int32_t> NNMode = 0;
+    Relaxed<uint8_t> ResetNewNote = 0;
+    std::array<Relaxed<float>, 3> PAMModPhase{}, PAMModFrq{};
+    Relaxed<int32_t> ImgIndex = -1;
+    Relaxed<float> ImgPos = 0.0f;
+    // Glide of this slot (card glide time times "GlideAmt" / 100).
+    Relaxed<float> GlideAmt = 100.0f, GlideTime = 0.0f, GlideTimeInv = 0.0f;
+    // Per voice, filled by the card's render before the oscillator runs.
+    float VoiceLevel = 1.0f, FMAmpVoice = 1.0f, RMAmpVoice = 1.0f, SyncAmpVoice = 1.0f;
+    std::array<const float*, kSourceBlockCount> SourceBlocks{};
+    std::array<int32_t, kSourceBlockCount> SourceLastIndex{};
+    int32_t ModSourceCount = kOscCount;
+    // Rows of the card's 8 x 8 matrices.
+    const float* FMAmounts = nullptr;
+    const float* RMAmounts = nullptr;
+    const float* SyncAmounts = nullptr;
+    TSampler* Sampler = nullptr;
+    const TPAMAudioInputs* AudioInputs = nullptr;
+    int16_t OscIndex = 0, ModBase = 0;
+    // The current voice's modulation values, one per card parameter.
+    const float* const* ModValues = nullptr;
+    TFFTSettings* FFTFilter = nullptr;
+    // The card's pictures that image sources read.
+    const std::vector<std::unique_ptr<TVORNImage>>* Images = nullptr;
+
+    TPAMOscSettings();
+    // The modulation offset of oscillator parameter F (block offset).
+    float Mod(int32_t F) const;
+};
+
+class TDSPPAMOsc : public TDSPControl {
+public:
+    using Routine = void (TDSPPAMOsc::*)(float* B, float& Phase, float Inc);
+    using StageRoutine = void (TDSPPAMOsc::*)(float* B);
+
+    TDSPPAMOsc();
+    ~TDSPPAMOsc() override;
+
+    void SetInfo(TDSPRateInfo& Record) override;
+    void ProcessInPlace(float* Buffer) override;
+    virtual void ControllerChanged(int32_t Controller);
+    virtual void KeyChanged();
+
+    void Prepare();
+    void StartNote(TDSPPAMOsc* Previous, const VoiceTriggerRecord& T);
+    bool NoteStartHook();
+    bool UpdateDynamicFlags();
+    void SelectRoutines();
+    void ApplyResources();
+    void RunStages(float* B);
+    void NoStage(float*) {}
+    float GetFrequency() const { return Frequency; }
+    void SetPitch(float Note);
+    void SetFrequency(float Hz);
+    void SetTempo(float T)
+    {
+        if (T != Tempo) Tempo = T;
+    }
+    void AttachEnvelopeRecord(const TVoiceTimeRecord* Record);
+    void SetSettings(TPAMOscSettings* S) { Settings = S; }
+
+    // Marks the card's parameter appliers set.
+    void MarkRestart() { RestartPending.store(1, std::memory_order_relaxed); }
+    void RequestRebuild() { RebuildRequested.store(1, std::memory_order_relaxed); }
+    void ForceCapture()
+    {
+        CaptureForced.store(1, std::memory_order_relaxed);
+        RequestRebuild();
+    }
+    void MarkSelectionStale() { SelectionStale.store(1, std::memory_order_relaxed); }
+    void MarkResourcesStale() { ResourcesStale.store(1, std::memory_order_relaxed); }
+    void MarkPipeReset() { PipeResetPending.store(1, std::memory_order_relaxed); }
+    void MarkSamplerReconfigure() { SamplerReconfigure.store(1, std::memory_order_relaxed); }
+    void ClearOutput();
+    void FilterSettingChanged(int32_t Param);
+    void MarkFFTChanged(bool Tables);
+
+    // Stages of this unit.
+    void StageAbs(float* B);
+    void StageTanh(float* B);
+    void StagePitchShift(float* B);
+    // The table kinds' routines until their kernels exist: the main one writes silence.
+    void RenderSilence(float* B, float& Phase, float Inc);
+    void RenderNothing(float*, float&, float) {}
+
+    void UpdateFilterCutoff(int32_t N);
+    void BuildTable();
+    void PhaseReset();
+
+    // Marks (atomic bytes: the appliers set them on other threads).
+    std::atomic<uint8_t> RestartPending{0}, RebuildRequested{0}, CaptureForced{0}, SelectionStale{0}, ResourcesStale{0},
+        SamplerReconfigure{0}, PipeResetPending{0};
+    uint8_t ControllerScalingStale = 1, SamplerStartPending = 1;
+    uint8_t FormantResetPending = 0, FirstBlock = 0, StringExcite = 0, KeyWindow = 1;
+    uint8_t Dynamic = 0, PerCycleRebuild = 0;
+    float LastPluck = 0.0f;
+
+    float SamplesPerSecond = 44100.0f;
+    float Pitch = 60.0f, Frequency = 261.6256f, Increment = 0.0f;
+    float Detune1Inc = 0.0f, Detune2Inc = 0.0f;
+    float NoisePos = 0.0f; // the noise table's read position
+    float MainPhase = 0.0f, Detune1Phase = 0.0f, Detune2Phase = 0.0f;
+    std::array<float, 3> PAMModPhase{};
+    float Tempo = 120.0f;
+    float BlockLevel = 0.0f;
+    int32_t RebuildCounter = 0;
+    int32_t TableLength = 0; // entries the render routines read
+    float TwoPiOverRate = 0.0f, TableOverRate = 0.0f, RateEighth = 0.0f;
+    // The card's mixing memories: left gain, right gain, amplitude.
+    std::array<float, 3> MixMemory{};
+    int32_t CapturedWave = -1, CapturedKind = -1;
+    float SamplerReadPos = 0.0f, SamplerFill = 0.0f;
+    int32_t SamplerWriteIndex = 0;
+    float ElapsedSinceStart = 0.0f;
+    float ImagePos = 0.0f;
+    // Scaled cutoffs of filter stages 1..4.
+    std::array<float, 4> ScaledCutoff{};
+
+    StageRoutine ChainRunner = &TDSPPAMOsc::NoStage;
+    std::array<StageRoutine, kStageCount> Stages{};
+    Routine MainRoutine = &TDSPPAMOsc::RenderSilence;
+    Routine Detune1Routine = &TDSPPAMOsc::RenderNothing;
+    Routine Detune2Routine = &TDSPPAMOsc::RenderNothing;
+
+    TPAMOscSettings* Settings;
+    const TPAMControllerRecord* Controller;
+    TSamplerNoteRecord* Note;
+    TPAMRandom* Random;
+    std::array<TMPEnvState, kOscEnvCount> EnvStates{};
+    std::array<TValueMap*, 4> ValueMaps{}; // the harmonics value maps
+
+    // Resources (ApplyResources).
+    std::unique_ptr<TDSPOscillator> PlainOsc, CaptureOsc;
+    std::array<std::unique_ptr<TDSPOscillator>, kOscCount> PeakOsc;
+    std::unique_ptr<TDSPSamplerInstr> SamplerVoice;
+    std::unique_ptr<TDSPPitchBend1> PitchShiftNode, AudioInNode;
+    std::array<std::unique_ptr<TDSPMultiFilter>, kFilterCount> Filters;
+    std::unique_ptr<TVORNFFTFilter> FFT;
+    std::vector<float> PipeA, PipeB, OutputCopy, StringLoop, Harmonics, CaptureRing;
+    std::array<std::vector<float>, 3> Smear;
+    std::vector<float> FMIn, SyncIn, RMIn;
+    std::vector<float> BuiltTable;
+
+private:
+    void RenderSource(float* B, int32_t N);
+    void TableUpkeep();
+    void CombineFM(int32_t N);
+    void CombineSync(int32_t N);
+    float DetuneIncrement(float Semitones) const;
+};
+
+} // namespace pam
