@@ -78,7 +78,8 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPRKFILTER1LIB.DLL", efx::AnalogFilterRizudUdivMain}, // AnalogFilterRizudUdivMain: TRizudUdivEffect
     {"SPSCDESIGN1LIB.DLL", RizudUdivDesignMain}, // RizudUdivDesignMain: TRizudUdivDesignHost
     {"SPSUPERFM1LIB.DLL", mono::FMSynthRizudUdivMain}, // FMSynthRizudUdivMain: TRizudUdivInstrument
-    {"SPUNIVERSALLIBXCV.DLL", pam::UniversalRizudUdivMain}, // UniversalRizudUdivMain: TPAMSynth
+    // Made by its own factory until its block render plays: a silent card in the menus helps nobody.
+    {"SPUNIVERSALLIBXCV.DLL", nullptr}, // UniversalRizudUdivMain: TPAMSynth
     {"SPHIHAT1LIB.DLL", mono::HiHatRizudUdivMain}, // HiHatRizudUdivMain: TRizudUdivInstrument
     {"SPPULSEDRUMSYNTH1LIB.DLL", mono::DUrezAvidaRizudUdivMain}, // DUrezAvidaRizudUdivMain: TDUrezAvida
     {"SP3BANDEQ1LIB.DLL", efx::ThreeBandEQRizudUdivMain},          // ThreeBandEQRizudUdivMain: TRizudUdivEffect

@@ -1,9 +1,11 @@
-// The Universal card in the rack: made by its stored library name, it renders and takes notes.
+// The Universal card in the rack: it renders and takes notes without allocating. Its stored name
+// makes no card until the card plays.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "cards/pam/pam_family.h"
 #include "cards/pam/pam_synth.h"
 #include "rack/card_registry.h"
 #include "render_scope.h"
@@ -19,15 +21,15 @@ struct GlobalSamplerScope {
     ~GlobalSamplerScope() { FreeGlobalSampler(); }
 };
 
-TEST(UniversalInTheRack, TheLibraryNameMakesTheCard)
+TEST(UniversalInTheRack, TheCardTakesNotesWithoutAllocating)
 {
     GlobalSamplerScope global;
-    const rack::RegistryRow* row = rack::FindRegistryRow("SPUNIVERSALLIBXCV.DLL");
+    const rack::RegistryRow* row = rack::FindRegistryRow(std::string(pam::kUniversalLibraryName));
     ASSERT_NE(row, nullptr);
-    ASSERT_NE(row->Factory, nullptr);
     RackFixture rig;
-    ASSERT_TRUE(rig.Rack->CreateCard("SPUNIVERSALLIBXCV.DLL", 0, true, rig.Rack->NextFreeCardId(), 0));
-    auto* card = dynamic_cast<pam::TPAMSynth*>(rig.Rack->LastAdded->Card());
+    TRizudUdivRecord* record = rig.Add(pam::UniversalRizudUdivMain);
+    ASSERT_NE(record, nullptr);
+    auto* card = dynamic_cast<pam::TPAMSynth*>(record->Card());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->EffectName, "Universal");
     EXPECT_EQ(std::string(card->UniqueIDChars, 4), "Uv88");
