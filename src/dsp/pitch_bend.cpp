@@ -61,7 +61,7 @@ void TDSPPitchBend1::SetBendModulation(float Value)
 }
 
 // Delays of any size wrap around the ring; the index always stays inside it.
-float TDSPPitchBend1::Read(float Delay) const
+inline float TDSPPitchBend1::Read(float Delay) const
 {
     const int32_t d = FloorF(Delay);
     const float f = Delay - float(d);
