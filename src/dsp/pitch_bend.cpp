@@ -61,7 +61,7 @@ void TDSPPitchBend1::SetBendModulation(float Value)
 }
 
 // Delays of any size wrap around the ring; the index always stays inside it.
-float TDSPPitchBend1::Read(float Delay) const
+inline float TDSPPitchBend1::Read(float Delay) const
 {
     const int32_t d = FloorF(Delay);
     const float f = Delay - float(d);
@@ -76,7 +76,7 @@ float TDSPPitchBend1::Read(float Delay) const
     return at + f * (Ring[size_t(before)] - at);
 }
 
-float TDSPPitchBend1::Step(float X)
+template <class SineOf> float TDSPPitchBend1::Mix(float X, SineOf&& Sine)
 {
     Ring[size_t(WritePos)] = X;
     WindowPhase += PhaseIncrement;
@@ -98,14 +98,29 @@ float TDSPPitchBend1::Step(float X)
     DelayB += StepB;
     const float a = Read(DelayA);
     const float b = Read(DelayB);
-    const float g = (1.0f + std::sin(kTwoPiF * WindowPhase)) * 0.5f;
+    const float g = (1.0f + Sine(WindowPhase)) * 0.5f;
     if (++WritePos >= kRingLength) WritePos = 0;
     return (1.0f - g) * a + g * b;
 }
 
+float TDSPPitchBend1::Step(float X)
+{
+    return Mix(X, [](float Phase) { return std::sin(kTwoPiF * Phase); });
+}
+
+// The window phase moves by a fixed step per sample, so the crossfade's sine turns by a fixed
+// angle: a rotation per sample instead of a sin, restarted from the true phase every block.
 void TDSPPitchBend1::ProcessInPlace(float* Buffer)
 {
     const int32_t n = MsLengthFor(Buffer);
+    const double turn = 2.0 * M_PI * double(PhaseIncrement);
+    const double turnSin = std::sin(turn), turnCos = std::cos(turn);
+    double s = std::sin(2.0 * M_PI * double(WindowPhase)), c = std::cos(2.0 * M_PI * double(WindowPhase));
     for (int32_t i = 0; i < n; ++i)
-        Buffer[i] = Step(Buffer[i]);
+        Buffer[i] = Mix(Buffer[i], [&](float) {
+            const double next = s * turnCos + c * turnSin;
+            c = c * turnCos - s * turnSin;
+            s = next;
+            return float(s);
+        });
 }

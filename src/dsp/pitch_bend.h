@@ -43,4 +43,6 @@ private:
     void SetIncrement(float Increment);
     float Read(float Delay) const;
     float Step(float X);
+    // One sample; Sine(Phase) gives sin(2 pi Phase) of the advanced window phase.
+    template <class SineOf> float Mix(float X, SineOf&& Sine);
 };

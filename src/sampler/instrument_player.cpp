@@ -273,6 +273,7 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     }
     for (TDSPMultiFilter* f : {&parts.Filter1L, &parts.Filter2L, &parts.Filter1R, &parts.Filter2R})
         f->ClearBuffers();
+    z.SetCutoff1 = z.SetQ1 = z.SetCutoff2 = TSamplerZoneState::kNotSet;
     const float delayScale = c[smp::cp::kLfoDelayScale];
     const float wait = delayScale == 1.0f ? p.LFO1Hold : delayScale * std::max(p.LFO1Hold, 1.0f);
     z.LFO1Wait = int32_t(std::lround(std::min(wait, 1024000.0f)));
@@ -512,9 +513,16 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
                             e2.Position * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]);
             cutoff = NoteToHz(m) * c[smp::cp::kCutoffScale];
         }
-        for (TDSPMultiFilter* f : {&z.Parts->Filter1L, &z.Parts->Filter1R}) {
-            f->Filter().SetCutoff(cutoff);
-            f->Filter().SetResonance(p.Filter1Q + c[smp::cp::kQOffset]);
+        // Equal values would only recompute the same coefficients (an out-of-range cutoff
+        // every block, as the filter keeps it clamped).
+        const float q = p.Filter1Q + c[smp::cp::kQOffset];
+        if (cutoff != z.SetCutoff1 || q != z.SetQ1) {
+            for (TDSPMultiFilter* f : {&z.Parts->Filter1L, &z.Parts->Filter1R}) {
+                f->Filter().SetCutoff(cutoff);
+                f->Filter().SetResonance(q);
+            }
+            z.SetCutoff1 = cutoff;
+            z.SetQ1 = q;
         }
     }
     if (p.Filter2On == 1) {
@@ -529,8 +537,11 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
                             e1.Position * p.Filter2CToEnv1 + e2.Position * p.Filter2CToEnv2;
             cutoff = NoteToHz(m);
         }
-        z.Parts->Filter2L.Filter().SetCutoff(cutoff);
-        z.Parts->Filter2R.Filter().SetCutoff(cutoff);
+        if (cutoff != z.SetCutoff2) {
+            z.Parts->Filter2L.Filter().SetCutoff(cutoff);
+            z.Parts->Filter2R.Filter().SetCutoff(cutoff);
+            z.SetCutoff2 = cutoff;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // the note sounds with its own read position, envelopes and pitch, updated once per block.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,10 @@ struct TSamplerZoneState {
     TSamplerZoneParts* Parts = nullptr;
     // 0 playing, 1 both envelopes releasing or off, 2 ended.
     uint8_t ZonePhase = 0;
+    // The values last handed to the filters (NaN: none yet since the zone's set-up). A filter
+    // clamps what it is given, so only the value asked for tells that nothing changed.
+    float SetCutoff1 = kNotSet, SetQ1 = kNotSet, SetCutoff2 = kNotSet;
+    static constexpr float kNotSet = std::numeric_limits<float>::quiet_NaN();
 };
 
 class TDSPSamplerInstr : public TDSPSamplerControl {

@@ -1,6 +1,7 @@
 #include "synthengine/shaping_sequencer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/system_utils.h"
 
@@ -96,11 +97,23 @@ void ShapingSequencer::FillIdle()
     const float target = GateOnLevel;
     const int32_t spm = SamplesPerMs();
     const float levelPrev = LevelPrev, levelAmount = LevelAmount, gatePrev = GatePrev, gateAmount = GateAmount;
-    FillSamples(OutputBlock, spm, [&](int32_t i) {
-        const float d = float(i) / float(spm);
-        const float level = ((1.0f - d) * levelPrev) * levelAmount + 1.0f;
-        return level * (1.0f - (1.0f - ((1.0f - d) * gatePrev + d * target)) * gateAmount);
-    });
+    // Idle since the last block: the level term is exactly 1, and without gate depth so is the
+    // gain; the same values as the full formula, without its per-sample work.
+    const bool settled = levelPrev == 0.0f && gatePrev == target && std::isfinite(levelAmount) && std::isfinite(target);
+    if (settled && gateAmount == 0.0f) {
+        std::fill_n(OutputBlock, spm, 1.0f);
+    } else if (settled) {
+        FillSamples(OutputBlock, spm, [&](int32_t i) {
+            const float d = float(i) / float(spm);
+            return 1.0f - (1.0f - ((1.0f - d) * target + d * target)) * gateAmount;
+        });
+    } else {
+        FillSamples(OutputBlock, spm, [&](int32_t i) {
+            const float d = float(i) / float(spm);
+            const float level = ((1.0f - d) * levelPrev) * levelAmount + 1.0f;
+            return level * (1.0f - (1.0f - ((1.0f - d) * gatePrev + d * target)) * gateAmount);
+        });
+    }
     GateTarget = GatePrev = target;
     LevelPrev = 0.0f;
     GateOut = GateOnLevel;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -117,6 +118,35 @@ TEST(PitchBend, HugeDelaysStayInsideTheRing)
     Render(*node, signal);
     for (float x : signal)
         ASSERT_TRUE(std::isfinite(x));
+}
+
+// The block path turns the crossfade's sine by rotation; the per-sample path calls sin. Both
+// must shape the same sound: within 1e-5 (-100 dB) of a full-scale input.
+TEST(PitchBend, BlockPathMatchesPerSamplePath)
+{
+    struct Case {
+        float Semitones, Window;
+    } cases[] = {{0, 0}, {12, 0}, {-7, 0.4f}, {5.5f, 1}, {-48, 0.7f}};
+    for (const auto& c : cases) {
+        auto block = MakeBend();
+        auto sample = MakeBend();
+        block->SetBend(c.Semitones, c.Window);
+        sample->SetBend(c.Semitones, c.Window);
+        auto signal = Sine(330.0, 44 * 3000); // whole blocks
+        std::vector<float> expected(signal.size());
+        for (size_t i = 0; i < signal.size(); ++i) {
+            sample->InputValue = signal[i];
+            sample->Process();
+            expected[i] = sample->OutputValue;
+        }
+        Render(*block, signal);
+        double worst = 0;
+        for (size_t i = 0; i < signal.size(); ++i)
+            worst = std::max(worst, double(std::fabs(signal[i] - expected[i])));
+        EXPECT_LT(worst, 1e-5) << c.Semitones << " " << c.Window;
+        EXPECT_EQ(block->WindowPhase, sample->WindowPhase);
+        EXPECT_EQ(block->WritePos, sample->WritePos);
+    }
 }
 
 } // namespace

@@ -748,3 +748,66 @@ TEST(InstrumentPlayer, EveryNoteOffReleasesAgainOnAReusedPlayer)
 }
 
 } // namespace
+
+namespace {
+
+// The filters are only handed values that changed. The same note rendered with the player's
+// memory of them wiped before every block (each block sets both filters again) must give the
+// same samples, also across a change of resonance offset and cutoff scale mid-note and a new note.
+TEST(InstrumentPlayer, FiltersSetOnlyOnChangeSoundTheSame)
+{
+    struct Case {
+        const char* name;
+        float cutoff;
+        uint8_t lfo;
+        uint8_t modMode;
+    } cases[] = {{"steady", 1000.0f, 0, 0}, {"above the top", 30000.0f, 0, 0}, {"lfo", 800.0f, 1, 0},
+                 {"linear mode with lfo", 1200.0f, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZoneSpec z;
+        z.loopMode = 1;
+        z.loopEnd = 4000;
+        z.value = [](int k, int) { return int16_t(8000.0 * std::sin(k * 0.05) + 3000.0 * std::sin(k * 0.7)); };
+        z.edit = [&c](TSBZoneParams& p) {
+            p.Filter1On = p.Filter2On = 1;
+            p.Flt1ModMode = p.Flt2ModMode = c.modMode;
+            p.Filter1Cutoff = p.Filter2Cutoff = c.cutoff;
+            p.Filter1Q = 0.6f;
+            p.LFO1On = c.lfo;
+            p.LFO1Amp = 1.0f;
+            p.LFO1Hold = 0.0f;
+            p.Filter1CToLFO1 = p.Filter2CToLFO1 = 6.0f;
+        };
+        std::vector<float> out[2];
+        for (int wipe = 0; wipe < 2; ++wipe) {
+            Rig rig({z});
+            TChannelParamsRecord channel{};
+            InitChannelParamsRecord(channel);
+            rig.player.ChannelParams = &channel;
+            for (int note = 0; note < 2; ++note) {
+                rig.Start(60 + 7 * note);
+                for (int b = 0; b < 300; ++b) {
+                    // Changed during the first note, kept for the second.
+                    if (note == 0 && b == 100) channel[smp::cp::kQOffset] = 0.2f;
+                    if (note == 0 && b == 200) channel[smp::cp::kCutoffScale] = 0.5f;
+                    if (wipe)
+                        for (int32_t k = 0; k < rig.ActiveCount(); ++k) {
+                            TSamplerZoneState& s = rig.player.ActiveZone(k);
+                            s.SetCutoff1 = s.SetQ1 = s.SetCutoff2 = TSamplerZoneState::kNotSet;
+                        }
+                    rig.Render(1, &out[wipe], &out[wipe]);
+                }
+            }
+        }
+        ASSERT_EQ(out[0].size(), out[1].size());
+        double energy = 0;
+        for (size_t i = 0; i < out[0].size(); ++i) {
+            ASSERT_EQ(out[0][i], out[1][i]) << i;
+            energy += double(out[0][i]) * out[0][i];
+        }
+        EXPECT_GT(energy, 1.0) << "the note sounds";
+    }
+}
+
+} // namespace

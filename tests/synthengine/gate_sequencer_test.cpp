@@ -180,6 +180,43 @@ TEST(GateSequencer, PowerOffSettlesAtTheOpenGateWithinAMillisecond)
     EXPECT_EQ(seq.GateOut, 0.5f);
 }
 
+// An idle sequencer's gain block: the level falls from where it was to 0 and the gate moves
+// to the open level within the block. Each idle block must hold exactly these values, also
+// when the block before was idle too and the idle work is cut short.
+TEST(GateSequencer, IdleBlocksHoldTheRampedGain)
+{
+    const struct {
+        float GateOn, GateAmount, LevelAmount, LevelBefore, GateBefore;
+        float NextGateOn; // changed after the second idle block
+    } cases[] = {{1.0f, 0.0f, 1.0f, 0.7f, 0.2f, 1.0f},  {0.5f, 1.0f, 0.5f, 0.0f, 0.5f, 0.5f},
+                 {0.3f, 0.6f, -2.0f, 1.2f, 0.9f, 0.8f}, {0.37f, -0.45f, 3.0f, 0.0f, 0.1f, 0.37f},
+                 {0.0f, 0.0f, 0.0f, 0.4f, 1.0f, 0.6f}};
+    const int32_t spm = DefaultRateInfo.SamplesPerMs;
+    for (const auto& c : cases) {
+        TDSPSequencer seq;
+        seq.Restart();
+        seq.SetPower(0);
+        seq.SetGateOnLevel(c.GateOn);
+        seq.GateAmount = c.GateAmount;
+        seq.LevelAmount = c.LevelAmount;
+        seq.LevelPrev = c.LevelBefore;
+        seq.GatePrev = c.GateBefore;
+        for (int block = 0; block < 4; ++block) {
+            if (block == 2) seq.SetGateOnLevel(c.NextGateOn);
+            const float levelPrev = seq.LevelPrev, gatePrev = seq.GatePrev, target = seq.GateOnLevel;
+            seq.Process();
+            for (int32_t i = 0; i < spm; ++i) {
+                const float d = float(i) / float(spm);
+                const float level = ((1.0f - d) * levelPrev) * c.LevelAmount + 1.0f;
+                const float gate = (1.0f - d) * gatePrev + d * target;
+                const float expected = level * (1.0f - (1.0f - gate) * c.GateAmount);
+                ASSERT_EQ(seq.OutputBlock[i], expected) << c.GateOn << " block " << block << " sample " << i;
+            }
+            EXPECT_EQ(seq.GateOut, target);
+        }
+    }
+}
+
 TEST(GateSequencer, TwoBarsAtOneTwentyFollowTheSongPosition)
 {
     HandTransport t(120.0);

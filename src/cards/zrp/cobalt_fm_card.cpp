@@ -455,6 +455,8 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
         }
     // Locals, so the loop keeps them in registers whatever the oscillators write.
     const std::array<float, 36> Q = V.Q;
+    RouteMatrix routes;
+    routes.Build(Q);
     std::array<float, 6> y = V.Y;
     // The sines' phase state in locals for the sub-block, written back after it.
     std::array<float, 6> phase{}, inc{}, amp{}, bound{}, wrap{};
@@ -466,7 +468,7 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
             bound[n] = sine[n]->PhaseBound;
             wrap[n] = sine[n]->WrapAmount;
         }
-    auto run = [&](auto AbsInputs) {
+    auto run = [&](auto AbsInputs, auto Dense) {
         for (int32_t i = 0; i < S; ++i) {
             std::array<float, 6> in = y;
             if constexpr (decltype(AbsInputs)::value)
@@ -474,8 +476,10 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
                     x = std::fabs(x);
             std::array<float, 6> m{};
             for (size_t d = 0; d < 6; ++d) {
-                const float* q = &Q[6 * d];
-                m[d] = in[0] * q[0] + in[1] * q[1] + in[2] * q[2] + in[3] * q[3] + in[4] * q[4] + in[5] * q[5];
+                if constexpr (decltype(Dense)::value)
+                    m[d] = RouteMatrix::DenseInput(Q, d, in);
+                else
+                    m[d] = routes.Input(d, in);
             }
             for (size_t d = 0; d < 6; ++d) {
                 float out;
@@ -504,10 +508,14 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
             Right[i] = r;
         }
     };
-    if (absInputs)
-        run(std::true_type{});
+    if (absInputs && routes.Dense)
+        run(std::true_type{}, std::true_type{});
+    else if (absInputs)
+        run(std::true_type{}, std::false_type{});
+    else if (routes.Dense)
+        run(std::false_type{}, std::true_type{});
     else
-        run(std::false_type{});
+        run(std::false_type{}, std::false_type{});
     for (size_t n = 0; n < 6; ++n) {
         if (sine[n]) sine[n]->Phase = phase[n];
         osc[n]->OutputValue = y[n];

@@ -33,6 +33,43 @@ inline constexpr int32_t kCobaltFirstSeq64 = 1462;
 
 constexpr int32_t CobaltRoute(int32_t Source, int32_t Dest) { return kCobaltRoutes + 6 * Source + Dest; } // 0-based
 
+// The phase-modulation matrix of one sub-block, Q[6 d + s] the depth of route s -> d.
+// Each destination keeps its non-zero routes in source order: a zero route adds nothing, and
+// the sum keeps the order of the full one, so both give the same value.
+struct RouteMatrix {
+    std::array<uint8_t, 6> Count{};
+    std::array<std::array<uint8_t, 6>, 6> From{};
+    std::array<std::array<float, 6>, 6> Weight{};
+    bool Dense = true; // every route is in use
+
+    void Build(const std::array<float, 36>& Q)
+    {
+        Dense = true;
+        for (size_t d = 0; d < 6; ++d) {
+            Count[d] = 0;
+            for (size_t s = 0; s < 6; ++s)
+                if (Q[6 * d + s] != 0.0f) {
+                    From[d][Count[d]] = uint8_t(s);
+                    Weight[d][Count[d]] = Q[6 * d + s];
+                    ++Count[d];
+                }
+            Dense = Dense && Count[d] == 6;
+        }
+    }
+    float Input(size_t d, const std::array<float, 6>& In) const
+    {
+        float sum = 0.0f;
+        for (size_t k = 0; k < Count[d]; ++k)
+            sum += In[From[d][k]] * Weight[d][k];
+        return sum;
+    }
+    static float DenseInput(const std::array<float, 36>& Q, size_t d, const std::array<float, 6>& In)
+    {
+        const float* q = &Q[6 * d];
+        return In[0] * q[0] + In[1] * q[1] + In[2] * q[2] + In[3] * q[3] + In[4] * q[4] + In[5] * q[5];
+    }
+};
+
 // The six-oscillator voice with its FM state, which carries over from note to note of a slot.
 class TCobaltVoice : public TZRPVoice<TDSPSynthVoice6> {
 public:

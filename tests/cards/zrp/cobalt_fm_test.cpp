@@ -551,3 +551,40 @@ TEST(CobaltFM, OnlyAWaveBankChangeTakesTheCardLock)
 }
 
 } // namespace
+
+namespace {
+
+// The matrix skips zero routes; every destination's input must equal the full six-term sum
+// for any pattern of zero routes (a signed zero may differ, and compares equal).
+TEST(CobaltRouteMatrix, SkippingZeroRoutesKeepsTheSum)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    std::bernoulli_distribution half(0.5);
+    struct Case {
+        const char* Name;
+        int Pattern; // 0 none, 1 all, 2 one route, 3 the diagonal, 4 random half
+        bool Dense;
+    } cases[] = {{"none", 0, false}, {"all", 1, true}, {"one", 2, false}, {"diagonal", 3, false}, {"half", 4, false}};
+    for (const Case& c : cases) {
+        for (int trial = 0; trial < 200; ++trial) {
+            std::array<float, 36> q{};
+            for (size_t d = 0; d < 6; ++d)
+                for (size_t s = 0; s < 6; ++s) {
+                    const bool used = c.Pattern == 1 || (c.Pattern == 2 && d == 4 && s == 1) ||
+                                      (c.Pattern == 3 && d == s) || (c.Pattern == 4 && half(random));
+                    q[6 * d + s] = used ? value(random) * (trial % 3 == 0 ? 1e-6f : 1.0f) : 0.0f;
+                }
+            RouteMatrix m;
+            m.Build(q);
+            if (c.Pattern != 4) EXPECT_EQ(m.Dense, c.Dense) << c.Name;
+            std::array<float, 6> in{};
+            for (float& x : in)
+                x = value(random);
+            for (size_t d = 0; d < 6; ++d)
+                ASSERT_EQ(m.Input(d, in), RouteMatrix::DenseInput(q, d, in)) << c.Name << " destination " << d;
+        }
+    }
+}
+
+} // namespace
