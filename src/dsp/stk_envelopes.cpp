@@ -34,26 +34,6 @@ void TDSPSTK_Envelope::SetValue(float NewValue)
     Value = NewValue;
 }
 
-void TDSPSTK_Envelope::Process()
-{
-    if (State > 0) {
-        if (Target > Value) {
-            Value += Rate;
-            if (Value >= Target) {
-                Value = Target;
-                State = 0;
-            }
-        } else {
-            Value -= Rate;
-            if (Value <= Target) {
-                Value = Target;
-                State = 0;
-            }
-        }
-    }
-    OutputValue = Value;
-}
-
 void TDSPSTK_ADSR::KeyOn()
 {
     Target = 1.0f;
@@ -98,37 +78,4 @@ void TDSPSTK_ADSR::SetAllTimes(float Attack, float Decay, float Sustain, float R
     SetDecayTime(Decay);
     SetSustainLevel(Sustain);
     SetReleaseTime(Release);
-}
-
-void TDSPSTK_ADSR::Process()
-{
-    switch (State) {
-    case kAttack:
-        Value += Rate;
-        if (Value >= Target) {
-            Value = Target;
-            Rate = DecayRate;
-            Target = SustainLevel;
-            State = kDecay;
-        }
-        break;
-    case kDecay:
-        Value -= DecayRate;
-        if (Value <= SustainLevel) {
-            Value = SustainLevel;
-            Rate = 0.0f;
-            State = kSustain;
-        }
-        break;
-    case kRelease:
-        Value -= ReleaseRate;
-        if (Value <= 0.0f) {
-            Value = 0.0f;
-            State = kDone;
-        }
-        break;
-    default:
-        break;
-    }
-    OutputValue = Value;
 }

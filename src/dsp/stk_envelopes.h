@@ -57,3 +57,57 @@ public:
     float SustainLevel = 0.5f;
     float ReleaseRate = 0.01f;
 };
+
+// Per-sample steps are inline so an owning model's loop can fold them in.
+inline void TDSPSTK_Envelope::Process()
+{
+    if (State > 0) {
+        if (Target > Value) {
+            Value += Rate;
+            if (Value >= Target) {
+                Value = Target;
+                State = 0;
+            }
+        } else {
+            Value -= Rate;
+            if (Value <= Target) {
+                Value = Target;
+                State = 0;
+            }
+        }
+    }
+    OutputValue = Value;
+}
+
+inline void TDSPSTK_ADSR::Process()
+{
+    switch (State) {
+    case kAttack:
+        Value += Rate;
+        if (Value >= Target) {
+            Value = Target;
+            Rate = DecayRate;
+            Target = SustainLevel;
+            State = kDecay;
+        }
+        break;
+    case kDecay:
+        Value -= DecayRate;
+        if (Value <= SustainLevel) {
+            Value = SustainLevel;
+            Rate = 0.0f;
+            State = kSustain;
+        }
+        break;
+    case kRelease:
+        Value -= ReleaseRate;
+        if (Value <= 0.0f) {
+            Value = 0.0f;
+            State = kDone;
+        }
+        break;
+    default:
+        break;
+    }
+    OutputValue = Value;
+}

@@ -26,22 +26,6 @@ void TDSPSTK_BiQuad::SetResonance(float Frequency, float Radius, bool Normalize)
     }
 }
 
-void TDSPSTK_BiQuad::Process()
-{
-    float* in = InputHistory.data();
-    float* out = OutputHistory.data();
-    const float x = Gain * InputValue;
-    const float y = float(double(B[0]) * x + double(B[1]) * in[1] + double(B[2]) * in[2] - double(A[2]) * out[2] -
-                          double(A[1]) * out[1]);
-    in[0] = x;
-    in[2] = in[1];
-    in[1] = x;
-    out[0] = y;
-    out[2] = out[1];
-    out[1] = y;
-    OutputValue = y;
-}
-
 TDSPSTK_PoleZero::TDSPSTK_PoleZero() { Install(*this, {1.0f, 0.0f}, {1.0f, 0.0f}); }
 
 void TDSPSTK_PoleZero::SetBlockZero(float Pole)
@@ -50,19 +34,6 @@ void TDSPSTK_PoleZero::SetBlockZero(float Pole)
     B[1] = -1.0f;
     A[0] = 1.0f;
     A[1] = -Pole;
-}
-
-void TDSPSTK_PoleZero::Process()
-{
-    float* in = InputHistory.data();
-    float* out = OutputHistory.data();
-    const float x = Gain * InputValue;
-    const float y = float(double(B[0]) * x + double(B[1]) * in[1] - double(A[1]) * out[1]);
-    in[0] = x;
-    in[1] = x;
-    out[0] = y;
-    out[1] = y;
-    OutputValue = y;
 }
 
 TDSPSTK_OnePole::TDSPSTK_OnePole() { Install(*this, {0.1f}, {1.0f, -0.9f}); }
@@ -80,18 +51,6 @@ void TDSPSTK_OnePole::ResetPole(float Pole)
     SetCoefficients(1, b, 2, a);
 }
 
-void TDSPSTK_OnePole::Process()
-{
-    float* in = InputHistory.data();
-    float* out = OutputHistory.data();
-    const float x = Gain * InputValue;
-    const float y = float(double(B[0]) * x - double(A[1]) * out[1]);
-    in[0] = x;
-    out[0] = y;
-    out[1] = y;
-    OutputValue = y;
-}
-
 TDSPSTK_OneZero::TDSPSTK_OneZero() { Install(*this, {0.5f, 0.5f}, {1.0f}); }
 
 void TDSPSTK_OneZero::SetZero(float Zero)
@@ -100,27 +59,4 @@ void TDSPSTK_OneZero::SetZero(float Zero)
     B[1] = -Zero * B[0];
 }
 
-void TDSPSTK_OneZero::Process()
-{
-    float* in = InputHistory.data();
-    const float x = Gain * InputValue;
-    const float y = float(double(B[1]) * in[1] + double(B[0]) * x);
-    in[0] = x;
-    in[1] = x;
-    OutputHistory[0] = y;
-    OutputValue = y;
-}
-
 TDSPSTK_TwoZero::TDSPSTK_TwoZero() { Install(*this, {1.0f, 0.0f, 0.0f}, {1.0f}); }
-
-void TDSPSTK_TwoZero::Process()
-{
-    float* in = InputHistory.data();
-    const float x = Gain * InputValue;
-    const float y = float(double(B[2]) * in[2] + double(B[1]) * in[1] + double(B[0]) * x);
-    in[0] = x;
-    in[2] = in[1];
-    in[1] = x;
-    OutputHistory[0] = y;
-    OutputValue = y;
-}

@@ -69,3 +69,68 @@ public:
 
     void Process() override;
 };
+
+// Per-sample steps are inline so an owning model's loop can fold them in.
+inline void TDSPSTK_BiQuad::Process()
+{
+    float* in = InputHistory.data();
+    float* out = OutputHistory.data();
+    const float x = Gain * InputValue;
+    const float y = float(double(B[0]) * x + double(B[1]) * in[1] + double(B[2]) * in[2] - double(A[2]) * out[2] -
+                          double(A[1]) * out[1]);
+    in[0] = x;
+    in[2] = in[1];
+    in[1] = x;
+    out[0] = y;
+    out[2] = out[1];
+    out[1] = y;
+    OutputValue = y;
+}
+
+inline void TDSPSTK_PoleZero::Process()
+{
+    float* in = InputHistory.data();
+    float* out = OutputHistory.data();
+    const float x = Gain * InputValue;
+    const float y = float(double(B[0]) * x + double(B[1]) * in[1] - double(A[1]) * out[1]);
+    in[0] = x;
+    in[1] = x;
+    out[0] = y;
+    out[1] = y;
+    OutputValue = y;
+}
+
+inline void TDSPSTK_OnePole::Process()
+{
+    float* in = InputHistory.data();
+    float* out = OutputHistory.data();
+    const float x = Gain * InputValue;
+    const float y = float(double(B[0]) * x - double(A[1]) * out[1]);
+    in[0] = x;
+    out[0] = y;
+    out[1] = y;
+    OutputValue = y;
+}
+
+inline void TDSPSTK_OneZero::Process()
+{
+    float* in = InputHistory.data();
+    const float x = Gain * InputValue;
+    const float y = float(double(B[1]) * in[1] + double(B[0]) * x);
+    in[0] = x;
+    in[1] = x;
+    OutputHistory[0] = y;
+    OutputValue = y;
+}
+
+inline void TDSPSTK_TwoZero::Process()
+{
+    float* in = InputHistory.data();
+    const float x = Gain * InputValue;
+    const float y = float(double(B[2]) * in[2] + double(B[1]) * in[1] + double(B[0]) * x);
+    in[0] = x;
+    in[2] = in[1];
+    in[1] = x;
+    OutputHistory[0] = y;
+    OutputValue = y;
+}
