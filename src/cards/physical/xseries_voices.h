@@ -30,6 +30,8 @@ public:
     bool OwnNoteOn = true;          // a card that starts its models itself clears it
     bool NoteOnTable = false;       // a card that keeps its own note table sets it
     std::array<float, 2> Amounts{}; // written by each control tick, read by the render
+    int32_t BlockCursor = 0;        // the render's read position in the models' blocks
+    bool Model2Runs = true;
 
 protected:
     // Tuner N (0, 1) evaluated for Note; returns its output note.
