@@ -1,9 +1,13 @@
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/streams.h"
+#include "render_scope.h"
+#include "scripted_user_interface.h"
 #include "support/xseries_test_card.h"
 
 using physical::Variant;
@@ -140,4 +144,110 @@ TYPED_TEST(XSeriesLayer, ReleaseEndsTheModelsOnlyWhenTheEnvelopesHaveFinished)
     EXPECT_EQ(r.Sounding(), nullptr);
     EXPECT_EQ(m.NoteOffs, 1);
     EXPECT_EQ(m.LastOff, 0.0f);
+}
+
+// Root keys before data version 5 drop by 4 (clamped at 0); the two distortion-tracking
+// settings before 12 take their defaults.
+TYPED_TEST(XSeriesLayer, OldProgramsAreUpgraded)
+{
+    const physical::XSeriesParams& p = physical::Params(TypeParam::V);
+    struct Case {
+        int32_t version;
+        int32_t root1, root2;
+        bool distKept;
+    };
+    for (const Case& k :
+         {Case{4, 56, 0, false}, Case{5, 60, 2, false}, Case{11, 60, 2, false}, Case{12, 60, 2, true}}) {
+        SCOPED_TRACE(k.version);
+        Rig<TypeParam::V> r;
+        auto& c = r.C;
+        c.SetProgramParameter(0, p.RootKey[0], 60);
+        c.SetProgramParameter(0, p.RootKey[1], 2);
+        c.SetProgramParameter(0, p.DistVolTrackAmt, c.ParamInfo(p.DistVolTrackAmt).Max);
+        c.SetProgramParameter(0, p.DistVolTrackType, c.ParamInfo(p.DistVolTrackType).Max);
+        c.UpgradeProgram(0, k.version);
+        EXPECT_EQ(c.GetProgramParameter(0, p.RootKey[0]), k.root1);
+        EXPECT_EQ(c.GetProgramParameter(0, p.RootKey[1]), k.root2);
+        for (int32_t i : {p.DistVolTrackAmt, p.DistVolTrackType}) {
+            const bool atDefault = c.GetProgramParameterNormalized(0, i) == c.ParamInfo(i).DefaultValue;
+            EXPECT_NE(atDefault, k.distKept) << i;
+        }
+    }
+}
+
+std::vector<uint8_t> ProgramChunk(TDSPPLuginX& C, int32_t P)
+{
+    TMemoryStream s;
+    C.WriteProgramChunk(P, s);
+    return std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().end());
+}
+
+TYPED_TEST(XSeriesLayer, ProgramChunksRoundTripAndDamagedOnesChangeNothing)
+{
+    Rig<TypeParam::V> a, b;
+    a.C.SetProgramName(0, "Reed");
+    std::mt19937 random(5);
+    for (int32_t i = 10; i < a.C.ParameterCount; i += 5)
+        a.C.SetParameterNormalized(i, std::uniform_real_distribution<float>(0, 1)(random));
+    const std::vector<uint8_t> chunk = ProgramChunk(a.C, 0);
+    {
+        TMemoryStream s(chunk);
+        EXPECT_GT(b.C.ReadProgramChunk(0, s), 0);
+    }
+    EXPECT_EQ(ProgramChunk(b.C, 0), chunk);
+
+    Rig<TypeParam::V> c;
+    const std::vector<uint8_t> before = ProgramChunk(c.C, 0);
+    for (size_t cut : {size_t(3), size_t(10), chunk.size() / 2, chunk.size() - 1}) {
+        SCOPED_TRACE(cut);
+        tlv_test::ScriptedUserInterface ui;
+        if (cut < 4) ui.ExpectMessage("Invalid program for Physical Test", mrOk);
+        std::vector<uint8_t> damaged(chunk.begin(), chunk.begin() + ptrdiff_t(cut));
+        TMemoryStream s(damaged);
+        try {
+            c.C.ReadProgramChunk(0, s);
+        } catch (const EStreamError&) {
+        }
+        EXPECT_EQ(ProgramChunk(c.C, 0), before);
+    }
+}
+
+// Notes, ticks, model blocks and voice ends allocate nothing on the render path.
+TYPED_TEST(XSeriesLayer, RenderDoesNotAllocate)
+{
+    Rig<TypeParam::V> r;
+    r.Note(144, 60);
+    r.Note(144, 64);
+    r.C.ProcessBlock();
+    {
+        tlv_test::RenderScope scope;
+        for (int32_t b = 0; b < 50; ++b)
+            r.C.ProcessBlock();
+        EXPECT_EQ(scope.Allocations(), 0u);
+    }
+    r.Note(128, 60);
+    r.Note(128, 64);
+    tlv_test::RenderScope scope;
+    for (int32_t b = 0; b < 200; ++b)
+        r.C.ProcessBlock();
+    EXPECT_EQ(scope.Allocations(), 0u);
+}
+
+// A static card takes a new master tune at the next note, not in the sounding one.
+TEST(XSeriesStatic, MasterTuneReachesTheNextNote)
+{
+    Rig<Variant::Static> r;
+    r.Note(144, 69);
+    r.Render(3);
+    auto* v = r.Sounding();
+    ASSERT_NE(v, nullptr);
+    r.C.SetParameter(r.C.Roles.ParamOf(zrp::kRoleTune), 2);
+    r.Render(3);
+    EXPECT_NEAR(r.Model(*v, 0).LastHz, 440.0, 0.5);
+    r.Note(128, 69);
+    r.Note(144, 69);
+    r.Render(3);
+    v = r.Sounding();
+    ASSERT_NE(v, nullptr);
+    EXPECT_NEAR(r.Model(*v, 0).LastHz, physical_test::KeyHz(71), 0.5);
 }
