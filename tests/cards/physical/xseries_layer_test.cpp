@@ -38,6 +38,29 @@ TYPED_TEST(XSeriesLayer, PlaysANoteTheSameTwice)
     EXPECT_GT(physical_test::Rms(a), 1e-4);
 }
 
+// The card's roles sit where the layout puts them, the FX rack's and arpeggiator's too.
+TYPED_TEST(XSeriesLayer, RolesArePlacedByTheLayout)
+{
+    Rig<TypeParam::V, TRizududivGFXSynth> r;
+    const zrp::RoleMap& m = r.C.Roles;
+    for (const zrp::GroupRuns& g : physical::EngineRuns(TypeParam::V))
+        for (const zrp::RoleRun& run : g.Runs)
+            for (int32_t i = 0; i < run.Count; ++i) {
+                const int32_t role = run.Role + i;
+                // The static card's shared indexes carry the later role.
+                if (TypeParam::V == Variant::Static && (role == zrp::kRoleGlide || role == 67)) continue;
+                ASSERT_EQ(m.RoleOf(run.Param + i), role) << run.Param + i;
+            }
+    for (const zrp::RoleRun& run : physical::FXRuns(TypeParam::V))
+        EXPECT_EQ(r.C.RoleParam[size_t(run.Role)], run.Param);
+    for (const zrp::RoleRun& run : physical::ArpRuns(TypeParam::V))
+        EXPECT_EQ(r.C.RoleIndex(run.Role), run.Param);
+    // With the FX rack between the voices and the output the note is heard.
+    r.Note(144, 60);
+    const std::vector<float> out = r.Render(40);
+    EXPECT_GT(physical_test::Rms(out), 1e-4);
+}
+
 template <class Card> std::string Name(Card& C, int32_t I) { return C.ParamInfos->Items[size_t(I)].Name; }
 
 TYPED_TEST(XSeriesLayer, ParameterCountAndNames)

@@ -67,7 +67,7 @@ public:
     int64_t Samples = 0;
 };
 
-template <physical::Variant V> class TestCard : public TInstrXSeriesLayer<V, TDSPPLuginX> {
+template <physical::Variant V, class Base = TDSPPLuginX> class TestCard : public TInstrXSeriesLayer<V, Base> {
 public:
     TestCard()
     {
@@ -78,8 +78,8 @@ public:
     std::unique_ptr<TDSPSTK_Instrmnt> CreateModel(int32_t) override { return std::make_unique<RingModel>(); }
 };
 
-template <physical::Variant V> struct Rig {
-    using Card = TestCard<V>;
+template <physical::Variant V, class Base = TDSPPLuginX> struct Rig {
+    using Card = TestCard<V, Base>;
     explicit Rig(int32_t Voices = 4)
     {
         C.Initialize();
