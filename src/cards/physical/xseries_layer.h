@@ -27,6 +27,7 @@ public:
     using VoiceT = std::conditional_t<kStatic, TDSPSTK_Voice2Static, TDSPSTK_Voice2>;
     static constexpr int32_t kEditorHeight = 517;
     static constexpr float kPmHzPerUnit = 164.0f;
+    static constexpr int32_t kTuneParam = 11; // the engine's "Tune" in both variants
 
     TInstrXSeriesLayer()
     {
@@ -40,6 +41,9 @@ public:
         this->SetParameterCount(P().ParamCount);
         for (const physical::Destination& d : physical::Destinations(V))
             this->AddVoiceModDest(d.Param, d.Name);
+        // The engine's per-voice pitch modulation joins the matrix value of "Tune", which the
+        // dynamic tick reads.
+        if constexpr (!kStatic) this->SeqPitchDestination = kTuneParam;
     }
 
     static const physical::XSeriesParams& P() { return physical::Params(V); }
@@ -234,7 +238,7 @@ protected:
         const float key = float(X.SoundingKey);
         const float g = zrp::Ramp(X.GlideFromKey, key, X.Age, int32_t(this->State->GlideSamples));
         const bool released = X.State == kVoiceReleased;
-        const float tune = Mod(11);
+        const float tune = Mod(kTuneParam);
         for (int32_t n = 0; n < 2; ++n) {
             const float a = zrp::PitchRampOffset(this->Osc[size_t(n)], X.Age, released, X.ReleaseAge);
             TDSPDiatonicTune1& t = n == 0 ? X.Level1.Oscs[0].Tune : X.Level2.Oscs[0].Tune;
@@ -309,7 +313,9 @@ protected:
         const float* e2 = this->Env2Block.data();
         const zrp::OscSettings& o1 = this->Osc[0];
         const zrp::OscSettings& o2 = this->Osc[1];
-        const float a1 = X.Amounts[0], a2 = X.Model2Runs ? X.Amounts[1] : 0.0f;
+        // The engine's "Gain" applies to every voice sample, as in the two-oscillator render.
+        const float gain = this->State->Gain;
+        const float a1 = X.Amounts[0] * gain, a2 = X.Model2Runs ? X.Amounts[1] * gain : 0.0f;
         for (int32_t j = 0; j < S; ++j) {
             const float w = m1[j] * a1 * (o1.EnvWeight[0] * e1[j] + o1.EnvWeight[1] * e2[j]);
             const float y = m2[j] * a2 * (o2.EnvWeight[0] * e1[j] + o2.EnvWeight[1] * e2[j]);

@@ -74,6 +74,9 @@ TYPED_TEST(XSeriesLayer, ParameterCountAndNames)
     EXPECT_EQ(Name(r.C, p.VibFrq[1]), "Osc2VibFrq");
     EXPECT_FLOAT_EQ(r.C.GetParameter(p.VibFrq[0]), -12.0f);
     EXPECT_FLOAT_EQ(r.C.GetParameter(p.Amount[0]), 1000.0f);
+    EXPECT_EQ(r.C.SeqPitchDestination, TypeParam::V == Variant::Dynamic ? 11 : -1);
+    EXPECT_EQ(r.C.EditorHeight, 517);
+    EXPECT_EQ(r.C.EffectName, "Physical Test");
 }
 
 // Inside +-232 model 2 is never run and the voice sounds model 1 alone.
@@ -105,6 +108,18 @@ TYPED_TEST(XSeriesLayer, AmountOnTheLevelCurve)
     };
     EXPECT_NEAR(20.0 * std::log10(level(1502.0f) / level(1000.0f)), 30.0, 1.0);
     EXPECT_NEAR(20.0 * std::log10(level(-1502.0f) / level(1000.0f)), 30.0, 1.0);
+}
+
+// The engine's "Gain" scales the voices: 500 on the level curve is 30 dB below 1000.
+TYPED_TEST(XSeriesLayer, GainScalesTheVoices)
+{
+    auto level = [](float Gain) {
+        Rig<TypeParam::V> r;
+        r.C.SetParameter(r.C.Roles.ParamOf(zrp::kRoleGain), Gain);
+        r.Note(144, 60);
+        return physical_test::Rms(r.Render(40));
+    };
+    EXPECT_NEAR(20.0 * std::log10(level(500.0f) / level(1000.0f)), -30.0, 1.0);
 }
 
 // Scale 0 holds every key at the root key's pitch; 50 gives half steps per key.
