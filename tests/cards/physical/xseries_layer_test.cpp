@@ -289,3 +289,33 @@ TEST(XSeriesStatic, MasterTuneReachesTheNextNote)
     ASSERT_NE(v, nullptr);
     EXPECT_NEAR(r.Model(*v, 0).LastHz, physical_test::KeyHz(71), 0.5);
 }
+
+// A song key change reaches both tuners of every voice; tune and fine of each model reach
+// only its own tuner.
+TYPED_TEST(XSeriesLayer, KeyAndTuningReachTheirTuners)
+{
+    Rig<TypeParam::V> r;
+    const physical::XSeriesParams& p = physical::Params(TypeParam::V);
+    r.C.SetParameter(p.Tune[1], 7);
+    r.C.SetParameter(p.Fine[0], -50);
+    r.C.SetParameter(p.Diatonic[1], 1);
+    r.C.SongKey = 3;
+    r.C.KeyChanged();
+    int32_t voices = 0;
+    for (auto& slot : r.C.Voices) {
+        auto* v = dynamic_cast<typename Rig<TypeParam::V>::Card::VoiceT*>(slot.get());
+        if (!v) continue;
+        ++voices;
+        const TDSPDiatonicTune1& t1 = v->Level1.Oscs[0].Tune;
+        const TDSPDiatonicTune1& t2 = v->Level2.Oscs[0].Tune;
+        EXPECT_EQ(t1.Key, 3);
+        EXPECT_EQ(t2.Key, 3);
+        EXPECT_FLOAT_EQ(t1.Transpose, 0.0f);
+        EXPECT_FLOAT_EQ(t2.Transpose, 7.0f);
+        EXPECT_FLOAT_EQ(t1.Fine, -0.5f);
+        EXPECT_FLOAT_EQ(t2.Fine, 0.0f);
+        EXPECT_FALSE(t1.Diatonic);
+        EXPECT_TRUE(t2.Diatonic);
+    }
+    EXPECT_GT(voices, 0);
+}
