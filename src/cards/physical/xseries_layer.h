@@ -76,6 +76,7 @@ public:
                                       float(r.Min), float(r.Max), r.Step, r.Descriptor, hint);
                 else
                     InitParamInfoStep(r.Kind, *d, r.Name[size_t(m)], r.Flag, r.Default, r.Min, r.Max, r.Step, hint);
+                PlaceModelControl(*d, r.Control[kStatic ? 0 : 1], m);
             }
         // The card block: placeholders each card declares again.
         for (int32_t m = 0; m < 2; ++m) {
@@ -149,6 +150,35 @@ protected:
     {
         for (auto& p : this->Voices)
             if (auto* v = dynamic_cast<VoiceT*>(p.get())) Fn(*v);
+    }
+
+    void PlaceModelControl(TParamInfo& D, const physical::ControlSpot& C, int32_t Model)
+    {
+        const zrp::OscPanelSet& p = this->OscUi[size_t(Model)];
+        int32_t panel = -1;
+        switch (C.Panel) {
+        case physical::ModelPanel::None:
+            return;
+        case physical::ModelPanel::Osc:
+            panel = p.Osc;
+            break;
+        case physical::ModelPanel::AMod:
+            panel = p.AMod;
+            break;
+        case physical::ModelPanel::PMod:
+            panel = p.PMod;
+            break;
+        case physical::ModelPanel::PitchAttack:
+            panel = p.PitchAttack;
+            break;
+        case physical::ModelPanel::PitchRelease:
+            panel = p.PitchRelease;
+            break;
+        }
+        if (panel < 0) return;
+        const bool knob = C.Kind == 1;
+        SetParamControl(D, C.Kind, panel, C.Left, C.Top, knob ? 0 : physical::kSmallControlStyle, C.Label,
+                        knob ? 1 : 0);
     }
 
     float Mod(int32_t Param) const

@@ -50,6 +50,17 @@ struct Destination {
 // The voice-modulation destinations the layer appends after the engine's "---" entry, in order.
 std::span<const Destination> Destinations(Variant V);
 
+// Where a model parameter's control sits: on the model's panel or one of its sub-panels.
+enum class ModelPanel : uint8_t { None, Osc, AMod, PMod, PitchAttack, PitchRelease };
+struct ControlSpot {
+    ModelPanel Panel = ModelPanel::None;
+    int16_t Kind = 0; // 1 knob, 23 small control, 24 switch
+    const char* Label = "";
+    int16_t Top = 0, Left = 0;
+};
+// Knobs have no style and a label below; small controls and switches are 34 wide.
+inline constexpr int16_t kSmallControlStyle = 34;
+
 // A parameter the layer declares for both models.
 struct ModelParamRow {
     std::array<const char*, 2> Name;                  // model 1, model 2
@@ -63,6 +74,7 @@ struct ModelParamRow {
     const char* Hint;
     // Model 2's hint where it differs (static, dynamic), else nullptr.
     std::array<const char*, 2> Model2Hint;
+    std::array<ControlSpot, 2> Control; // static, dynamic
 };
 
 // The row's hint for a model (0, 1) in a variant.

@@ -319,3 +319,42 @@ TYPED_TEST(XSeriesLayer, KeyAndTuningReachTheirTuners)
     }
     EXPECT_GT(voices, 0);
 }
+
+// The model controls sit on each model's panel and sub-panels at their places.
+TYPED_TEST(XSeriesLayer, ModelControlsSitOnTheirPanels)
+{
+    Rig<TypeParam::V> r;
+    const physical::XSeriesParams& p = physical::Params(TypeParam::V);
+    const bool st = TypeParam::V == Variant::Static;
+    struct Spot {
+        int32_t param;
+        int32_t model;
+        int32_t zrp::OscPanelSet::*panel;
+        int32_t kind, top, left;
+        const char* label;
+    };
+    using S = zrp::OscPanelSet;
+    std::vector<Spot> spots = {
+        {p.Amount[0], 0, &S::Osc, 1, 36, st ? 8 : 2, "AMT"},
+        {p.Pan[1], 1, &S::Osc, 1, 36, st ? 47 : 33, "PAN"},
+        {p.Diatonic[0], 0, &S::Osc, 24, 4, st ? 128 : 94, st ? "Diatonic" : "Diat"},
+        {p.RootKey[1], 1, &S::Osc, 23, 64, st ? 128 : 94, st ? "RootKey" : "Key"},
+        {p.EnvGain[1][0], 0, &S::AMod, 23, 40, 17, "E2"},
+        {p.AmpLfo[1][2], 1, &S::AMod, 23, 40, 94, "Lfo3"},
+    };
+    if (!st) {
+        spots.push_back({p.PitchLfo[0][1], 0, &S::PMod, 23, 22, 94, "Lfo2"});
+        spots.push_back({p.AttackTime[1], 1, &S::PitchAttack, 23, 58, 30, "Time"});
+        spots.push_back({p.ReleaseEnd[0], 0, &S::PitchRelease, 23, 40, 30, "To"});
+    }
+    for (const Spot& s : spots) {
+        SCOPED_TRACE(s.param);
+        const TParamInfo& d = r.C.ParamInfo(s.param);
+        ASSERT_GE(r.C.OscUi[size_t(s.model)].*s.panel, 0);
+        EXPECT_EQ(d.ControlPanel, r.C.OscUi[size_t(s.model)].*s.panel);
+        EXPECT_EQ(d.ControlKind, s.kind);
+        EXPECT_EQ(d.ControlTop, s.top);
+        EXPECT_EQ(d.ControlLeft, s.left);
+        EXPECT_EQ(d.ControlLabel, s.label);
+    }
+}
