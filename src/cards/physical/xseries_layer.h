@@ -1,0 +1,357 @@
+#pragma once
+
+// The physical-model card layer: the two-oscillator engine with two physical models per voice
+// in place of its oscillators. Everything after the oscillators (envelopes, LFOs, matrix,
+// sequencers, filter 1, shaper, arpeggiator, FX rack, output) stays the engine's. A card
+// creates the models (CreateModel) and declares its own parameters in the card block.
+// Variant Static fixes each note's pitch at its start; Dynamic recomputes it every
+// millisecond and sends it to the models, which hear it from their next block.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "cards/physical/xseries_layout.h"
+#include "cards/physical/xseries_voice_math.h"
+#include "cards/physical/xseries_voices.h"
+#include "cards/zrp/multi_osc_base.h"
+
+template <physical::Variant V, class Base = TRizududivGFXSynth> class TInstrXSeriesLayer : public TSCInstr2Osc<Base> {
+public:
+    using Parent = TSCInstr2Osc<Base>;
+    using Engine = typename Parent::Engine;
+    static constexpr bool kStatic = V == physical::Variant::Static;
+    using VoiceT = std::conditional_t<kStatic, TDSPSTK_Voice2Static, TDSPSTK_Voice2>;
+    static constexpr int32_t kEditorHeight = 517;
+    static constexpr float kPmHzPerUnit = 164.0f;
+    static constexpr int32_t kTuneParam = 11; // the engine's "Tune" in both variants
+
+    TInstrXSeriesLayer()
+    {
+        this->EffectName = this->ProductString = kStatic ? "XSeries" : "X";
+        this->Description.clear();
+        this->VendorString = "Brenmoor";
+        this->Kind = cards::kKindInstrument;
+        this->HasEditorFlag = true;
+        this->WantsTimeInfo = true;
+        this->EditorHeight = kEditorHeight;
+        this->SetParameterCount(P().ParamCount);
+        for (const physical::Destination& d : physical::Destinations(V))
+            this->AddVoiceModDest(d.Param, d.Name);
+        // The engine's per-voice pitch modulation joins the matrix value of "Tune", which the
+        // dynamic tick reads.
+        if constexpr (!kStatic) this->SeqPitchDestination = kTuneParam;
+    }
+
+    static const physical::XSeriesParams& P() { return physical::Params(V); }
+
+    // The card's model N (0, 1) for a new voice.
+    virtual std::unique_ptr<TDSPSTK_Instrmnt> CreateModel(int32_t N) = 0;
+
+    void PrepareEditor() override
+    {
+        Parent::PrepareEditor();
+        this->PlaceCardRoles(physical::EngineRuns(V), zrp::RoleRun{0, 0, 0}, 0, physical::FXRuns(V),
+                             physical::ArpRuns(V), -1, -1);
+    }
+
+    int32_t DeclareInstrumentParameters() override
+    {
+        auto& items = this->ParamInfos->Items;
+        auto at = [&](int32_t I) -> TParamInfo* {
+            if (I < 0 || I >= int32_t(items.size())) return nullptr;
+            ClearParamInfoControl(items[size_t(I)]);
+            return &items[size_t(I)];
+        };
+        for (const physical::ModelParamRow& r : physical::ModelParamRows())
+            for (int32_t m = 0; m < 2; ++m) {
+                TParamInfo* d = at(kStatic ? r.StaticIndex[size_t(m)] : r.DynamicIndex[size_t(m)]);
+                if (!d) continue;
+                const std::string hint = physical::HintOf(r, m, V);
+                if (r.IntMax > 0)
+                    InitParamInfoReal(r.Kind, *d, r.Name[size_t(m)], r.Flag, r.Default, r.IntMin, r.IntMax,
+                                      float(r.Min), float(r.Max), r.Step, r.Descriptor, hint);
+                else
+                    InitParamInfoStep(r.Kind, *d, r.Name[size_t(m)], r.Flag, r.Default, r.Min, r.Max, r.Step, hint);
+                PlaceModelControl(*d, r.Control[kStatic ? 0 : 1], m);
+            }
+        // The card block: placeholders each card declares again.
+        for (int32_t m = 0; m < 2; ++m) {
+            const std::string osc = m == 0 ? "Osc1" : "Osc2";
+            for (int32_t s = 0; s < physical::kCardSlots; ++s)
+                if (TParamInfo* d = at(P().CardBlock[size_t(m)] + s))
+                    InitParamInfo(54, *d, "Reserved", 0, 0, 0, 1, "Do not use");
+            if (TParamInfo* d = at(P().VibFrq[size_t(m)]))
+                InitParamInfo(45, *d, osc + "VibFrq", 0, m == 0 ? -12 : -10, -128, 60, "Vibrato Frequency in hertz");
+            if (TParamInfo* d = at(P().VibGain[size_t(m)]))
+                InitParamInfo(34, *d, osc + "VibGain", 0, 0, 0, 127, "Gain of the vibrato");
+        }
+        return 1;
+    }
+
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
+    {
+        auto v = std::make_unique<VoiceT>();
+        v->SetFilterMode(1); // filter 1 keeps separate left and right settings
+        for (int32_t n = 0; n < 2; ++n)
+            v->Models[size_t(n)] = CreateModel(n);
+        return v;
+    }
+
+    void InstrumentParameterChanged(int32_t I) override
+    {
+        cards::PluginLock lock(*this);
+        ApplyLayerParameter(I);
+    }
+
+    // The tuners of every voice take the new key.
+    void KeyChanged() override
+    {
+        Engine::KeyChanged();
+        for (int32_t n = 0; n < 2; ++n)
+            this->ParameterChanged(P().Diatonic[size_t(n)]);
+    }
+
+    // Static notes keep the master tune they started with; it reaches the next note start.
+    void TuningChanged() override
+    {
+        Parent::TuningChanged();
+        if constexpr (kStatic) EachVoice([&](VoiceT& x) { x.MasterTune = this->TotalTune; });
+    }
+
+    void UpgradeProgram(int32_t Program, int32_t Version) override
+    {
+        Parent::UpgradeProgram(Program, Version);
+        if (Version < physical::kRootKeyShiftVersion)
+            for (int32_t n = 0; n < 2; ++n)
+                this->IncProgramParameter(Program, P().RootKey[size_t(n)], -physical::kRootKeyShift);
+        if (Version < physical::kDistVolTrackVersion) {
+            this->ResetParameterInProgram(Program, P().DistVolTrackAmt);
+            this->ResetParameterInProgram(Program, P().DistVolTrackType);
+        }
+    }
+
+    void Process() override
+    {
+        Loop loop{{{*this, this->SoundingCount, this->OldestVoiceIndex}}};
+        this->RenderZRPBlockWith(loop, true);
+    }
+
+    bool ProcessBlock() override { return this->ProcessInstrumentBlock(); }
+
+    // Card values per model, read by every voice's tick.
+    std::array<float, 2> ScaleFactor{1.0f, 1.0f}, RootKey{60.0f, 60.0f};
+
+protected:
+    template <class F> void EachVoice(F&& Fn)
+    {
+        for (auto& p : this->Voices)
+            if (auto* v = dynamic_cast<VoiceT*>(p.get())) Fn(*v);
+    }
+
+    void PlaceModelControl(TParamInfo& D, const physical::ControlSpot& C, int32_t Model)
+    {
+        const zrp::OscPanelSet& p = this->OscUi[size_t(Model)];
+        int32_t panel = -1;
+        switch (C.Panel) {
+        case physical::ModelPanel::None:
+            return;
+        case physical::ModelPanel::Osc:
+            panel = p.Osc;
+            break;
+        case physical::ModelPanel::AMod:
+            panel = p.AMod;
+            break;
+        case physical::ModelPanel::PMod:
+            panel = p.PMod;
+            break;
+        case physical::ModelPanel::PitchAttack:
+            panel = p.PitchAttack;
+            break;
+        case physical::ModelPanel::PitchRelease:
+            panel = p.PitchRelease;
+            break;
+        }
+        if (panel < 0) return;
+        const bool knob = C.Kind == 1;
+        SetParamControl(D, C.Kind, panel, C.Left, C.Top, knob ? 0 : physical::kSmallControlStyle, C.Label,
+                        knob ? 1 : 0);
+    }
+
+    float Mod(int32_t Param) const
+    {
+        const auto& m = this->State->ModAccumulator;
+        return Param >= 0 && size_t(Param) < m.size() ? m[size_t(Param)] : 0.0f;
+    }
+
+    void Retune(VoiceT& X, int32_t N)
+    {
+        TDSPDiatonicTune1& t = N == 0 ? X.Level1.Oscs[0].Tune : X.Level2.Oscs[0].Tune;
+        t.SetTranspose(float(this->GetParameterInt(P().Tune[size_t(N)])));
+        t.SetFine(float(this->GetParameterInt(P().Fine[size_t(N)])) * 0.01f);
+        t.SetKey(float(this->SongKey));
+        t.SetDiatonic(float(this->GetParameterInt(P().Diatonic[size_t(N)])));
+        t.InputValue = float(X.SoundingKey);
+        t.Process();
+    }
+
+    void ApplyLayerParameter(int32_t I)
+    {
+        if (!this->ValidParameter(I)) return;
+        const physical::XSeriesParams& p = P();
+        const float v = this->GetParameter(I);
+        const int32_t iv = this->GetParameterInt(I);
+        const float S = float(this->Info->SamplesPerMs);
+        auto level = [&] { return LevelToLin(v * 0.001f); };
+        auto samples = [&](int32_t& Length, float& Recip) {
+            Length = int32_t(float(TimecentsToMsInt(v)) * S);
+            Recip = Length > 0 ? 1.0f / float(Length) : 0.0f;
+        };
+        for (int32_t n = 0; n < 2; ++n) {
+            zrp::OscSettings& o = this->Osc[size_t(n)];
+            const size_t k = size_t(n);
+            if (I == p.Amount[k]) o.Amount = level();
+            if (I == p.Pan[k]) {
+                o.PanPosition = v / 127.0f;
+                if constexpr (kStatic) {
+                    o.RightGain = float(iv) / 127.0f;
+                    o.LeftGain = 1.0f - o.RightGain;
+                }
+            }
+            if (I == p.Tune[k] || I == p.Fine[k] || I == p.Diatonic[k]) EachVoice([&](VoiceT& x) { Retune(x, n); });
+            for (size_t e = 0; e < 2; ++e) {
+                if (I == p.EnvGain[e][k]) o.EnvWeight[e] = level();
+                if (I == p.PitchEnv[e][k]) o.PitchEnv[e] = float(iv) * 0.3f;
+            }
+            for (size_t l = 0; l < 3; ++l) {
+                if (I == p.AmpLfo[k][l]) o.AmpLfo[l] = level();
+                if (I == p.PitchLfo[k][l]) o.PitchLfo[l] = level();
+            }
+            if (I == p.AttackStart[k]) o.AttackStart = v;
+            if (I == p.AttackEnd[k]) o.AttackEnd = v;
+            if (I == p.AttackTime[k]) samples(o.AttackTime, o.AttackRecip);
+            if (I == p.ReleaseEnd[k]) o.ReleaseEnd = v;
+            if (I == p.ReleaseTime[k]) samples(o.ReleaseTime, o.ReleaseRecip);
+            if (I == p.ScaleTune[k]) {
+                ScaleFactor[k] = v * 0.01f;
+                if constexpr (kStatic) EachVoice([&](VoiceT& x) { x.ScaleFactor[k] = ScaleFactor[k]; });
+            }
+            if (I == p.RootKey[k]) {
+                RootKey[k] = v;
+                if constexpr (kStatic) EachVoice([&](VoiceT& x) { x.RootKey[k] = RootKey[k]; });
+            }
+        }
+    }
+
+    // Amounts and pans of both models; the dynamic variant also their pitch.
+    void VoiceTick(TDSPSynthVoice& Voice) override
+    {
+        auto& x = static_cast<VoiceT&>(Voice);
+        const physical::XSeriesParams& p = P();
+        const std::array<float, 3>& lfo = this->ModSources.Values.Lfo;
+        for (size_t n = 0; n < 2; ++n) {
+            zrp::OscSettings& o = this->Osc[n];
+            x.Amounts[n] = physical::TickAmount(o.Amount, o.AmpLfo, lfo, Mod(p.Amount[n]));
+            const physical::PanGains g = physical::TickPan(o.PanPosition, Mod(p.Pan[n]));
+            o.LeftGain = g.Left;
+            o.RightGain = g.Right;
+        }
+        if constexpr (!kStatic) TickPitch(x, lfo);
+    }
+
+    void TickPitch(VoiceT& X, const std::array<float, 3>& Lfo)
+    {
+        const physical::XSeriesParams& p = P();
+        const float key = float(X.SoundingKey);
+        const float g = zrp::Ramp(X.GlideFromKey, key, X.Age, int32_t(this->State->GlideSamples));
+        const bool released = X.State == kVoiceReleased;
+        const float tune = Mod(kTuneParam);
+        for (int32_t n = 0; n < 2; ++n) {
+            const float a = zrp::PitchRampOffset(this->Osc[size_t(n)], X.Age, released, X.ReleaseAge);
+            TDSPDiatonicTune1& t = n == 0 ? X.Level1.Oscs[0].Tune : X.Level2.Oscs[0].Tune;
+            t.InputValue = g + Mod(p.Tune[size_t(n)]) + tune + a + this->TotalTune;
+            t.Process();
+        }
+        if (released) X.ReleaseAge += this->Info->SamplesPerMs;
+        X.GlidePitch = key;
+        const float d1 = X.Envelope1.OutputValue - X.Envelope1.EffectiveSustain * X.Envelope1.Velocity;
+        const float d2 = X.Envelope2.OutputValue - X.Envelope2.EffectiveSustain * X.Envelope2.Velocity;
+        const float* depth = this->ChannelValues + cards::kFirstModDepth;
+        for (int32_t n = 0; n < 2; ++n) {
+            const zrp::OscSettings& o = this->Osc[size_t(n)];
+            const TDSPDiatonicTune1& t = n == 0 ? X.Level1.Oscs[0].Tune : X.Level2.Oscs[0].Tune;
+            float pitch = t.OutputValue + this->PitchBendSemitones + d1 * o.PitchEnv[0] + d2 * o.PitchEnv[1];
+            pitch =
+                (1.0f + Mod(p.ScaleTune[size_t(n)])) * ScaleFactor[size_t(n)] * (pitch - 60.0f) + RootKey[size_t(n)];
+            const float l = (o.PitchLfo[0] + depth[2 * n]) * Lfo[0] + (o.PitchLfo[1] + depth[2 * n + 1]) * Lfo[1] +
+                            o.PitchLfo[2] * Lfo[2];
+            TDSPSTK_Instrmnt& m = *X.Models[size_t(n)];
+            if (this->State->PitchMethod == 1)
+                m.SetFrequency(NoteToHz(pitch + l));
+            else
+                m.SetFrequency(NoteToHz(pitch) + l * kPmHzPerUnit);
+        }
+    }
+
+    // The engine's voice loop with the models' block rendered before a voice's first sub-block
+    // and read at the sub-block's offset.
+    struct Loop : Engine::template AddingVoiceLoop<VoiceT> {
+        VoiceT& Voice(int32_t i)
+        {
+            auto& c = static_cast<TInstrXSeriesLayer&>(this->C);
+            VoiceT& v = static_cast<VoiceT&>(*c.Voices[size_t(i)]);
+            if (v.State == kVoiceFree) return v;
+            // A new voice ticks first, so its block starts at the tick's settings.
+            if (v.TickCounter == -1) this->ControlTick(v);
+            c.RenderModels(v);
+            return v;
+        }
+        void OscillatorStage(VoiceT& X) { static_cast<TInstrXSeriesLayer&>(this->C).MixModels(X); }
+        // A voice whose envelopes have ended tells its models before it is freed.
+        bool EnvelopesFinished(VoiceT& X)
+        {
+            if (!(X.Envelope1.Finished && X.Envelope2.Finished)) return false;
+            for (auto& m : X.Models)
+                m->NoteOff(0.0f);
+            return true;
+        }
+    };
+
+    void RenderModels(VoiceT& X)
+    {
+        X.BlockCursor = 0;
+        X.Model2Runs = physical::ModelRenders(V, this->Osc[1].Amount);
+        X.Models[0]->ProcessBlock();
+        TDSPSTK_Instrmnt& m2 = *X.Models[1];
+        if (X.Model2Runs)
+            m2.ProcessBlock();
+        else
+            std::fill_n(m2.OutputBlock, m2.RenderBlockLength(), 0.0f);
+    }
+
+    void MixModels(VoiceT& X)
+    {
+        float* L = this->WorkL.data();
+        float* R = this->WorkR.data();
+        const int32_t S = this->Info->SamplesPerMs;
+        const float* m1 = X.Models[0]->OutputBlock + X.BlockCursor;
+        const float* m2 = X.Models[1]->OutputBlock + X.BlockCursor;
+        const float* e1 = this->Env1Block.data();
+        const float* e2 = this->Env2Block.data();
+        const zrp::OscSettings& o1 = this->Osc[0];
+        const zrp::OscSettings& o2 = this->Osc[1];
+        // The engine's "Gain" applies to every voice sample, as in the two-oscillator render.
+        const float gain = this->State->Gain;
+        const float a1 = X.Amounts[0] * gain, a2 = X.Model2Runs ? X.Amounts[1] * gain : 0.0f;
+        for (int32_t j = 0; j < S; ++j) {
+            const float w = m1[j] * a1 * (o1.EnvWeight[0] * e1[j] + o1.EnvWeight[1] * e2[j]);
+            const float y = m2[j] * a2 * (o2.EnvWeight[0] * e1[j] + o2.EnvWeight[1] * e2[j]);
+            L[j] = w * o1.LeftGain + y * o2.LeftGain;
+            R[j] = w * o1.RightGain + y * o2.RightGain;
+        }
+        X.BlockCursor += S;
+    }
+};

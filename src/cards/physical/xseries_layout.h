@@ -1,0 +1,90 @@
+#pragma once
+
+// Parameter numbering of the two physical-model card layers (pitch fixed at note start, and
+// pitch followed every control tick). Programs, banks and controller maps store values by
+// parameter number, so every index here is part of the stored format.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "cards/zrp/zrp_role_map.h"
+
+namespace physical {
+
+enum class Variant : uint8_t { Static, Dynamic };
+
+inline constexpr int32_t kStaticParamCount = 677;
+inline constexpr int32_t kDynamicParamCount = 699;
+inline constexpr int32_t kCardSlots = 7; // card parameters per model before its vibrato pair
+
+// Indexes of the layer's own parameters; model m (0, 1) in the second subscript of pairs,
+// -1 where the variant has no such parameter.
+struct XSeriesParams {
+    int32_t ParamCount;
+    std::array<int32_t, 2> Amount, Pan, Tune, Fine, Diatonic;
+    std::array<std::array<int32_t, 2>, 2> EnvGain; // [envelope][model]
+    std::array<std::array<int32_t, 3>, 2> AmpLfo;  // [model][lfo]
+    std::array<std::array<int32_t, 3>, 2> PitchLfo;
+    std::array<std::array<int32_t, 2>, 2> PitchEnv; // [envelope][model]
+    std::array<int32_t, 2> AttackStart, AttackEnd, AttackTime, ReleaseEnd, ReleaseTime;
+    std::array<int32_t, 2> ScaleTune, RootKey;
+    std::array<int32_t, 2> CardBlock; // first of the model's seven card slots
+    std::array<int32_t, 2> VibFrq, VibGain;
+    int32_t DistVolTrackAmt, DistVolTrackType;
+};
+
+const XSeriesParams& Params(Variant V);
+
+// Where the engine's roles sit, group by group; filter 2 and the envelope-continue and
+// legato-pattern groups have no parameter.
+std::span<const zrp::GroupRuns> EngineRuns(Variant V);
+std::span<const zrp::RoleRun> FXRuns(Variant V);
+std::span<const zrp::RoleRun> ArpRuns(Variant V);
+
+struct Destination {
+    int16_t Param;
+    const char* Name;
+};
+
+// The voice-modulation destinations the layer appends after the engine's "---" entry, in order.
+std::span<const Destination> Destinations(Variant V);
+
+// Where a model parameter's control sits: on the model's panel or one of its sub-panels.
+enum class ModelPanel : uint8_t { None, Osc, AMod, PMod, PitchAttack, PitchRelease };
+struct ControlSpot {
+    ModelPanel Panel = ModelPanel::None;
+    int16_t Kind = 0; // 1 knob, 23 small control, 24 switch
+    const char* Label = "";
+    int16_t Top = 0, Left = 0;
+};
+// Knobs have no style and a label below; small controls and switches are 34 wide.
+inline constexpr int16_t kSmallControlStyle = 34;
+
+// A parameter the layer declares for both models.
+struct ModelParamRow {
+    std::array<const char*, 2> Name;                  // model 1, model 2
+    std::array<int32_t, 2> StaticIndex, DynamicIndex; // -1: not in that variant
+    int16_t Kind;
+    int32_t Min, Max, Default;
+    int32_t IntMin, IntMax; // integer range of level and time rows; 0, 0 for the others
+    float Step;
+    uint8_t Descriptor; // 3 for level rows, 1 for time rows
+    uint8_t Flag;
+    const char* Hint;
+    // Model 2's hint where it differs (static, dynamic), else nullptr.
+    std::array<const char*, 2> Model2Hint;
+    std::array<ControlSpot, 2> Control; // static, dynamic
+};
+
+// The row's hint for a model (0, 1) in a variant.
+const char* HintOf(const ModelParamRow& Row, int32_t Model, Variant V);
+
+std::span<const ModelParamRow> ModelParamRows();
+
+// Program data versions below which an upgrade applies.
+inline constexpr int32_t kRootKeyShiftVersion = 5;  // root keys lowered by 4
+inline constexpr int32_t kDistVolTrackVersion = 12; // distortion volume tracking takes its defaults
+inline constexpr int32_t kRootKeyShift = 4;
+
+} // namespace physical
