@@ -99,7 +99,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPSYNTH2LIB.DLL", inst::ZRPSynth2RizudUdivMain},           // ZRPSynth2RizudUdivMain: TZRPSynth2
     {"ZRPSYNTHDIST1LIB.DLL", nullptr},       // VadeDadivRizudUdivMain: TZRPSynth1
     {"SPSYNTH1LIB.DLL", inst::SPSynth1RizudUdivMain}, // SPSynth1RizudUdivMain: TSCInstr1Osc
-    {"ZRPLITESYNTH1LIB.DLL", nullptr},       // BSynthRizudUdivMain: TRizudUdivInstrument
+    {"ZRPLITESYNTH1LIB.DLL", inst::BSynthRizudUdivMain}, // BSynthRizudUdivMain: TRizudUdivInstrument
     {"ZRPMONOSYNTH1LIB.DLL", mono::MonoSynthRizudUdivMain}, // MonoSynthRizudUdivMain: TMonoSynth1
     {"ZRPMONOFMSYNTH1LIB.DLL", mono::MonoFMRizudUdivMain}, // MonoFMRizudUdivMain: TMonoSynth1
     {"SPSABLETLIBXVXABC.DLL", zrp::SabletRizudUdivMain}, // SabletRizudUdivMain: TRizudUdivInstrument

@@ -21,6 +21,7 @@ TDSPPLuginX** ZRPSynth6RizudUdivMain();
 TDSPPLuginX** SPFMSynth6RizudUdivMain();
 TDSPPLuginX** QVFMSynthRizudUdivMain();
 TDSPPLuginX** MultistringRizudUdivMain();
+TDSPPLuginX** BSynthRizudUdivMain();
 
 struct InstrumentCardRow {
     std::string_view LibraryName;
@@ -41,6 +42,7 @@ inline constexpr auto kInstrumentCards = std::to_array<InstrumentCardRow>({
     {"SPFMSYNTH6LIB.DLL", SPFMSynth6RizudUdivMain, "SPFMSynth6"},
     {"SPQVFMSYNTH1LIBXVX.DLL", QVFMSynthRizudUdivMain, "QVFMSynth"},
     {"SPMULTISTRING1LIB.DLL", MultistringRizudUdivMain, "MultiString"},
+    {"ZRPLITESYNTH1LIB.DLL", BSynthRizudUdivMain, "BSynth"},
 });
 
 } // namespace inst
