@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/instruments/fixed_voices.h"
 #include "cards/instruments/instruments_family.h"
 #include "dsp/diatonic_tune.h"
 #include "dsp/dsp_oscillator_node.h"
@@ -347,55 +348,17 @@ public:
     {
         const int32_t key = std::clamp<int32_t>(Event.Number, 0, 127);
         const float velocity = float(std::clamp<int32_t>(Event.Value, 0, 127)) / 127.0f;
-        int32_t best = 0, candidate = 0, released = -1;
-        bool freeSeen = false, anyHeld = false;
-        for (int32_t i = 0; i < Polyphony; ++i) {
-            const TBSynthVoice& v = VoiceRecords[size_t(i)];
-            if (v.State == kFree) {
-                candidate = -1;
-                freeSeen = true;
-                continue;
-            }
-            if (!freeSeen && v.Age >= best) {
-                candidate = i;
-                best = v.Age;
-                if (v.State == kReleased) released = i;
-            }
-            if (v.State == kSounding) anyHeld = true;
-        }
-        bool reused = false, stolen = false;
-        if (candidate >= 0 && !freeSeen) {
-            if (released >= 0) {
-                VoiceRecords[size_t(released)].State = kFree;
-                reused = true;
-            } else {
-                VoiceRecords[size_t(candidate)].State = kFree;
-                stolen = true;
-            }
-        }
-        int32_t n = -1;
-        for (int32_t i = 0; i < Polyphony && n < 0; ++i)
-            if (VoiceRecords[size_t(i)].State == kFree) n = i;
-        if (n < 0) return;
-        TBSynthVoice& v = VoiceRecords[size_t(n)];
+        const FixedVoiceChoice choice = ChooseFixedVoice<TBSynthVoice>(VoiceRecords, Polyphony);
+        if (choice.Voice < 0) return;
+        TBSynthVoice& v = VoiceRecords[size_t(choice.Voice)];
         v.Velocity = velocity;
-        TDSPADSR& env = *v.Envelope;
-        if (FirstNoteEnvelope && anyHeld) {
-            if (!stolen) {
-                TBSynthVoice* ref = Polyphony == 1 ? LastRecord : nullptr;
-                for (int32_t i = 0; i < Polyphony && !ref; ++i)
-                    if (VoiceRecords[size_t(i)].State == kSounding) ref = &VoiceRecords[size_t(i)];
-                env.Finished = false;
-                env.Gate = velocity;
-                env.Velocity = velocity;
-                env.Position = 0;
-                if (reused && ref)
-                    env.TakeOverLevel(ref->Envelope.get());
-                else
-                    env.Silence();
+        if (FirstNoteEnvelope && choice.AnyHeld) {
+            if (!choice.Stolen) {
+                TBSynthVoice* ref = LegatoReference<TBSynthVoice>(VoiceRecords, Polyphony, LastRecord);
+                ContinueEnvelope(*v.Envelope, ref ? ref->Envelope.get() : nullptr, velocity, choice.Reused);
             }
         } else {
-            env.Restart(velocity);
+            v.Envelope->Restart(velocity);
         }
         v.State = kSounding;
         v.StartPitch = LastRecord->LastPitch;
@@ -408,7 +371,7 @@ public:
         LastRecord = &v;
         // A voice taken back while it sounded is counted already; counting it again would
         // keep the counter above zero after every voice has ended.
-        if (!reused && !stolen) ++SoundingCount;
+        if (!choice.Reused && !choice.Stolen) ++SoundingCount;
     }
 
     void NoteOff(const TCardMidiEvent& Event) override

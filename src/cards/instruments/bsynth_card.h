@@ -23,7 +23,7 @@ inline constexpr int32_t kVoicesParameter = 14;
 // A LastPitch that says there was no note before.
 inline constexpr float kNoPitch = -1000.0f;
 
-enum VoiceState : uint8_t { kSounding = 0, kReleased = 1, kFree = 2 };
+enum VoiceState : uint8_t { kSounding = 0, kReleased = 1, kFree = 2 }; // as FixedVoiceState
 
 struct TBSynthVoice {
     TBSynthVoice();

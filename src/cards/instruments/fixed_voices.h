@@ -1,0 +1,79 @@
+#pragma once
+
+// The note-on voice choice of the cards that keep a fixed array of voice records (BSynth,
+// VStringSynth): a free voice when there is one, else the oldest released voice if it is the
+// oldest seen, else the oldest voice; equal ages go to the later voice.
+
+#include <cstdint>
+#include <span>
+
+#include "dsp/envelopes.h"
+
+namespace inst {
+
+enum FixedVoiceState : uint8_t { kVoiceSounding = 0, kVoiceReleased = 1, kVoiceIsFree = 2 };
+
+struct FixedVoiceChoice {
+    int32_t Voice = -1; // -1: no voice
+    bool Reused = false; // a released voice was taken back
+    bool Stolen = false; // a sounding voice was taken
+    bool AnyHeld = false;
+};
+
+// Voice needs State and Age. Frees the voice it takes back; Count is the voice count.
+template <class Voice> FixedVoiceChoice ChooseFixedVoice(std::span<Voice> Voices, int32_t Count)
+{
+    FixedVoiceChoice r;
+    int32_t best = 0, candidate = 0, released = -1;
+    bool freeSeen = false;
+    const int32_t n = Count < int32_t(Voices.size()) ? Count : int32_t(Voices.size());
+    for (int32_t i = 0; i < n; ++i) {
+        const Voice& v = Voices[size_t(i)];
+        if (v.State == kVoiceIsFree) {
+            candidate = -1;
+            freeSeen = true;
+            continue;
+        }
+        if (!freeSeen && v.Age >= best) {
+            candidate = i;
+            best = v.Age;
+            if (v.State == kVoiceReleased) released = i;
+        }
+        if (v.State == kVoiceSounding) r.AnyHeld = true;
+    }
+    if (!freeSeen && candidate >= 0) {
+        const int32_t taken = released >= 0 ? released : candidate;
+        Voices[size_t(taken)].State = kVoiceIsFree;
+        r.Reused = released >= 0;
+        r.Stolen = released < 0;
+    }
+    for (int32_t i = 0; i < n && r.Voice < 0; ++i)
+        if (Voices[size_t(i)].State == kVoiceIsFree) r.Voice = i;
+    return r;
+}
+
+// The voice whose envelope (and string) a legato start continues: the last voice started when
+// there is one voice, else the lowest-numbered sounding one.
+template <class Voice> Voice* LegatoReference(std::span<Voice> Voices, int32_t Count, Voice* Last)
+{
+    if (Count == 1) return Last;
+    for (int32_t i = 0; i < Count && i < int32_t(Voices.size()); ++i)
+        if (Voices[size_t(i)].State == kVoiceSounding) return &Voices[size_t(i)];
+    return nullptr;
+}
+
+// A legato start's envelope: gated at the note's level from its first stage, taking over the
+// reference's level when a released voice was reused, else from silence.
+inline void ContinueEnvelope(TDSPEnvelope& Env, TDSPEnvelope* Reference, float Velocity, bool Reused)
+{
+    Env.Finished = false;
+    Env.Gate = Velocity;
+    Env.Velocity = Velocity;
+    Env.Position = 0;
+    if (Reused && Reference)
+        Env.TakeOverLevel(Reference);
+    else
+        Env.Silence();
+}
+
+} // namespace inst
