@@ -140,7 +140,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPPLUCKEDSTRING2LIB.DLL", nullptr},    // StifKarpRizudUdivMain: TRizudUdivInstrument
     {"SPPLUCKEDSTRING1LIB.DLL", nullptr},    // PluckedRizudUdivMain: TRizudUdivInstrument
     {"SPHSYNTH2LIB.DLL", nullptr},           // HSynth2RizudUdivMain: TRizudUdivInstrument
-    {"SPSTRING1LIB.DLL", nullptr},           // VStringSynthRizudUdivMain: TVStringSynth
+    {"SPSTRING1LIB.DLL", inst::VStringSynthRizudUdivMain}, // VStringSynthRizudUdivMain: TVStringSynth
     {"SPTUBE1LIB.DLL", mono::TubeRizudUdivMain}, // TubeRizudUdivMain: TRizudUdivInstrument
     {"SPARPEGGIATORLIBXVX.DLL", mcard::ArpeggiatorRizudUdivMain}, // ArpeggiatorRizudUdivMain: TArpeggiatorPlugin
     {"SPMIDIINLIBXVX.DLL", mcard::MIDIInRizudUdivMain}, // MIDIInRizudUdivMain: TMidiIn

@@ -54,6 +54,7 @@ TEST(StringCardsInTheRack, EachPlaysNote69ByItsStoredName)
         bool Pitch; // a plain wave whose zero crossings give the pitch
     } cases[] = {
         {"ZRPLITESYNTH1LIB.DLL", "BSynth", true},
+        {"SPSTRING1LIB.DLL", "VStringSynth", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path);

@@ -22,6 +22,7 @@ TDSPPLuginX** SPFMSynth6RizudUdivMain();
 TDSPPLuginX** QVFMSynthRizudUdivMain();
 TDSPPLuginX** MultistringRizudUdivMain();
 TDSPPLuginX** BSynthRizudUdivMain();
+TDSPPLuginX** VStringSynthRizudUdivMain();
 
 struct InstrumentCardRow {
     std::string_view LibraryName;
@@ -43,6 +44,7 @@ inline constexpr auto kInstrumentCards = std::to_array<InstrumentCardRow>({
     {"SPQVFMSYNTH1LIBXVX.DLL", QVFMSynthRizudUdivMain, "QVFMSynth"},
     {"SPMULTISTRING1LIB.DLL", MultistringRizudUdivMain, "MultiString"},
     {"ZRPLITESYNTH1LIB.DLL", BSynthRizudUdivMain, "BSynth"},
+    {"SPSTRING1LIB.DLL", VStringSynthRizudUdivMain, "VStringSynth"},
 });
 
 } // namespace inst
