@@ -139,7 +139,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPWOODWIND2LIB.DLL", nullptr},         // FluteRizudUdivMain: TRizudUdivInstrument
     {"SPPLUCKEDSTRING2LIB.DLL", nullptr},    // StifKarpRizudUdivMain: TRizudUdivInstrument
     {"SPPLUCKEDSTRING1LIB.DLL", nullptr},    // PluckedRizudUdivMain: TRizudUdivInstrument
-    {"SPHSYNTH2LIB.DLL", nullptr},           // HSynth2RizudUdivMain: TRizudUdivInstrument
+    {"SPHSYNTH2LIB.DLL", inst::HSynth2RizudUdivMain}, // HSynth2RizudUdivMain: TRizudUdivInstrument
     {"SPSTRING1LIB.DLL", inst::VStringSynthRizudUdivMain}, // VStringSynthRizudUdivMain: TVStringSynth
     {"SPTUBE1LIB.DLL", mono::TubeRizudUdivMain}, // TubeRizudUdivMain: TRizudUdivInstrument
     {"SPARPEGGIATORLIBXVX.DLL", mcard::ArpeggiatorRizudUdivMain}, // ArpeggiatorRizudUdivMain: TArpeggiatorPlugin

@@ -55,6 +55,7 @@ TEST(StringCardsInTheRack, EachPlaysNote69ByItsStoredName)
     } cases[] = {
         {"ZRPLITESYNTH1LIB.DLL", "BSynth", true},
         {"SPSTRING1LIB.DLL", "VStringSynth", false},
+        {"SPHSYNTH2LIB.DLL", "HSynth2", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path);

@@ -23,6 +23,7 @@ TDSPPLuginX** QVFMSynthRizudUdivMain();
 TDSPPLuginX** MultistringRizudUdivMain();
 TDSPPLuginX** BSynthRizudUdivMain();
 TDSPPLuginX** VStringSynthRizudUdivMain();
+TDSPPLuginX** HSynth2RizudUdivMain();
 
 struct InstrumentCardRow {
     std::string_view LibraryName;
@@ -45,6 +46,7 @@ inline constexpr auto kInstrumentCards = std::to_array<InstrumentCardRow>({
     {"SPMULTISTRING1LIB.DLL", MultistringRizudUdivMain, "MultiString"},
     {"ZRPLITESYNTH1LIB.DLL", BSynthRizudUdivMain, "BSynth"},
     {"SPSTRING1LIB.DLL", VStringSynthRizudUdivMain, "VStringSynth"},
+    {"SPHSYNTH2LIB.DLL", HSynth2RizudUdivMain, "HSynth2"},
 });
 
 } // namespace inst
