@@ -498,17 +498,7 @@ public:
     }
 
     // Never more voices than records, whatever the setting asks.
-    void SetVoiceCount(int32_t Count)
-    {
-        const int32_t n = std::clamp(Count, 1, kVoiceRecords);
-        // Voices beyond a lowered count would never be rendered or freed again.
-        for (int32_t i = n; i < kVoiceRecords; ++i) {
-            TBSynthVoice& v = VoiceRecords[size_t(i)];
-            if (v.State != kFree && SoundingCount > 0) --SoundingCount;
-            v.State = kFree;
-        }
-        Polyphony = n;
-    }
+    void SetVoiceCount(int32_t Count) { Polyphony = LimitVoices<TBSynthVoice>(VoiceRecords, Count, SoundingCount); }
 
     std::array<TBSynthVoice, kVoiceRecords> VoiceRecords;
     TBSynthVoice* LastRecord = nullptr;
@@ -541,27 +531,14 @@ private:
     }
 };
 
-const TRizudUdivInstrument* Of(const TDSPPLuginX& Card) { return dynamic_cast<const TRizudUdivInstrument*>(&Card); }
-
 } // namespace
 
 std::span<const TBSynthVoice> Voices(const TDSPPLuginX& Card)
 {
-    const TRizudUdivInstrument* c = Of(Card);
-    return c ? std::span<const TBSynthVoice>(c->VoiceRecords) : std::span<const TBSynthVoice>();
+    return RecordsOf<TRizudUdivInstrument, TBSynthVoice>(Card);
 }
-
-int32_t VoiceCount(const TDSPPLuginX& Card)
-{
-    const TRizudUdivInstrument* c = Of(Card);
-    return c ? c->Polyphony : 0;
-}
-
-int32_t ActiveVoices(const TDSPPLuginX& Card)
-{
-    const TRizudUdivInstrument* c = Of(Card);
-    return c ? c->SoundingCount : 0;
-}
+int32_t VoiceCount(const TDSPPLuginX& Card) { return VoiceCountOf<TRizudUdivInstrument>(Card); }
+int32_t ActiveVoices(const TDSPPLuginX& Card) { return ActiveVoicesOf<TRizudUdivInstrument>(Card); }
 
 } // namespace inst::bsynth
 

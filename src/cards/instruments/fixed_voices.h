@@ -9,6 +9,8 @@
 
 #include "dsp/envelopes.h"
 
+class TDSPPLuginX;
+
 namespace inst {
 
 enum FixedVoiceState : uint8_t { kVoiceSounding = 0, kVoiceReleased = 1, kVoiceIsFree = 2 };
@@ -60,6 +62,37 @@ template <class Voice> Voice* LegatoReference(std::span<Voice> Voices, int32_t C
     for (int32_t i = 0; i < Count && i < int32_t(Voices.size()); ++i)
         if (Voices[size_t(i)].State == kVoiceSounding) return &Voices[size_t(i)];
     return nullptr;
+}
+
+// The voice count a card may use of its records: Count held to 1 .. the records; the voices at
+// or above it are freed at once (they would never be rendered or freed again) and the active
+// count follows.
+template <class Voice> int32_t LimitVoices(std::span<Voice> Voices, int32_t Count, int32_t& Active)
+{
+    const int32_t n = Count < 1 ? 1 : Count > int32_t(Voices.size()) ? int32_t(Voices.size()) : Count;
+    for (size_t i = size_t(n); i < Voices.size(); ++i) {
+        if (Voices[i].State != kVoiceIsFree && Active > 0) --Active;
+        Voices[i].State = kVoiceIsFree;
+    }
+    return n;
+}
+
+// What callers may read of a card with fixed voice records: the records (empty for a card of
+// another class), its voice count and its active-voice count.
+template <class Card, class Voice> std::span<const Voice> RecordsOf(const TDSPPLuginX& C)
+{
+    const auto* c = dynamic_cast<const Card*>(&C);
+    return c ? std::span<const Voice>(c->VoiceRecords) : std::span<const Voice>();
+}
+template <class Card> int32_t VoiceCountOf(const TDSPPLuginX& C)
+{
+    const auto* c = dynamic_cast<const Card*>(&C);
+    return c ? c->Polyphony : 0;
+}
+template <class Card> int32_t ActiveVoicesOf(const TDSPPLuginX& C)
+{
+    const auto* c = dynamic_cast<const Card*>(&C);
+    return c ? c->SoundingCount : 0;
 }
 
 // A legato start's envelope: gated at the note's level from its first stage, taking over the

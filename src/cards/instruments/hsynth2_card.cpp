@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cards/instruments/fixed_voices.h"
 #include "cards/instruments/instruments_family.h"
 #include "dsp/dsp_oscillator_node.h"
 #include "dsp/multi_filter.h"
@@ -461,40 +462,21 @@ private:
 
     void SetVoiceCount(int32_t Count)
     {
-        const int32_t n = std::clamp(Count, 1, kVoiceRecords);
-        // Voices at or above a lowered count would never be rendered or freed again.
-        for (int32_t i = n; i < kVoiceRecords; ++i) {
-            THSynthVoice& v = VoiceRecords[size_t(i)];
-            if (v.State != kFree) --SoundingCount;
-            v.State = kFree;
-            v.StageCount = 0;
-        }
-        Polyphony = n;
-        if (OldestVoice >= n) OldestVoice = 0;
+        Polyphony = LimitVoices<THSynthVoice>(VoiceRecords, Count, SoundingCount);
+        for (int32_t i = Polyphony; i < kVoiceRecords; ++i)
+            VoiceRecords[size_t(i)].StageCount = 0;
+        if (OldestVoice >= Polyphony) OldestVoice = 0;
     }
 };
-
-const TRizudUdivInstrument* Of(const TDSPPLuginX& Card) { return dynamic_cast<const TRizudUdivInstrument*>(&Card); }
 
 } // namespace
 
 std::span<const THSynthVoice> Voices(const TDSPPLuginX& Card)
 {
-    const TRizudUdivInstrument* c = Of(Card);
-    return c ? std::span<const THSynthVoice>(c->VoiceRecords) : std::span<const THSynthVoice>();
+    return RecordsOf<TRizudUdivInstrument, THSynthVoice>(Card);
 }
-
-int32_t VoiceCount(const TDSPPLuginX& Card)
-{
-    const TRizudUdivInstrument* c = Of(Card);
-    return c ? c->Polyphony : 0;
-}
-
-int32_t ActiveVoices(const TDSPPLuginX& Card)
-{
-    const TRizudUdivInstrument* c = Of(Card);
-    return c ? c->SoundingCount : 0;
-}
+int32_t VoiceCount(const TDSPPLuginX& Card) { return VoiceCountOf<TRizudUdivInstrument>(Card); }
+int32_t ActiveVoices(const TDSPPLuginX& Card) { return ActiveVoicesOf<TRizudUdivInstrument>(Card); }
 
 } // namespace inst::hsynth2
 

@@ -289,15 +289,7 @@ void TVStringSynth::UpdatePanels()
 
 void TVStringSynth::SetVoiceCount(int32_t Count)
 {
-    const int32_t n = std::clamp(Count, 1, kVoiceRecords);
-    // Voices above a lowered count would never be rendered or freed again.
-    for (int32_t i = n; i < kVoiceRecords; ++i) {
-        TStringVoice& v = VoiceRecords[size_t(i)];
-        if (v.State != kVoiceIsFree && SoundingCount > 0) --SoundingCount;
-        v.State = kVoiceIsFree;
-    }
-    Polyphony = n;
-    PoolSize = n;
+    Polyphony = PoolSize = LimitVoices<TStringVoice>(VoiceRecords, Count, SoundingCount);
 }
 
 void TVStringSynth::ParameterChanged(int32_t Index)

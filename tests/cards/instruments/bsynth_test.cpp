@@ -9,7 +9,7 @@
 #include "dsp/envelopes.h"
 #include "dsp/multi_filter.h"
 #include "render_scope.h"
-#include "support/light_rig.h"
+#include "support/card_play_rig.h"
 
 namespace {
 
@@ -20,43 +20,11 @@ using inst_test::ZeroCrossingHz;
 constexpr std::string_view kLibrary = "ZRPLITESYNTH1LIB.DLL";
 constexpr int32_t kPerMs = 44; // samples per millisecond at 44.1 kHz
 
-struct BRig {
-    BRig()
-    {
-        C.reset(inst_test::MakeCard(kLibrary));
-        C->Initialize();
-    }
-    void On(int16_t Key, int16_t Velocity = 127)
-    {
-        TCardMidiEvent e;
-        e.Kind = 144;
-        e.Number = Key;
-        e.Value = Velocity;
-        C->NoteOn(e);
-    }
-    void Off(int16_t Key)
-    {
-        TCardMidiEvent e;
-        e.Kind = 128;
-        e.Number = Key;
-        C->NoteOff(e);
-    }
-    std::vector<float> Render(int32_t N)
-    {
-        std::vector<float> out;
-        for (int32_t b = 0; b < N; ++b) {
-            C->Process();
-            const float* o = C->OutputBlock(0);
-            out.insert(out.end(), o, o + 2 * C->Frames());
-        }
-        return out;
-    }
-    void Set(int32_t Index, float Natural) { C->SetParameter(Index, Natural); }
+struct BRig : inst_test::CardRig<TDSPPLuginX> {
+    BRig() : CardRig(kLibrary) {}
     const TBSynthVoice& V(int32_t I) const { return Voices(*C)[size_t(I)]; }
     // The pitch the voice's oscillator plays, as a MIDI note.
     double Pitch(int32_t I) const { return 69.0 + 12.0 * std::log2(V(I).Oscillator->GetFrequency() / 440.0); }
-
-    std::unique_ptr<TDSPPLuginX> C;
 };
 
 TEST(BSynth, ParameterTablePinsTheLayout)
@@ -340,12 +308,10 @@ TEST(BSynth, RenderAllocatesNothing)
     tlv_test::RenderScope scope;
     for (int16_t k = 50; k < 66; ++k)
         r.On(k);
-    for (int32_t b = 0; b < 20; ++b)
-        r.C->Process();
+    r.Run(20);
     for (int16_t k = 50; k < 66; ++k)
         r.Off(k);
-    for (int32_t b = 0; b < 20; ++b)
-        r.C->Process();
+    r.Run(20);
     EXPECT_EQ(scope.Allocations(), 0u);
 }
 

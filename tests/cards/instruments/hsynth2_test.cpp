@@ -6,7 +6,7 @@
 
 #include "cards/instruments/hsynth2_card.h"
 #include "render_scope.h"
-#include "support/light_rig.h"
+#include "support/card_play_rig.h"
 
 namespace {
 
@@ -16,41 +16,9 @@ using inst_test::ZeroCrossingHz;
 
 constexpr std::string_view kLibrary = "SPHSYNTH2LIB.DLL";
 
-struct HRig {
-    HRig()
-    {
-        C.reset(inst_test::MakeCard(kLibrary));
-        C->Initialize();
-    }
-    void On(int16_t Key)
-    {
-        TCardMidiEvent e;
-        e.Kind = 144;
-        e.Number = Key;
-        e.Value = 100;
-        C->NoteOn(e);
-    }
-    void Off(int16_t Key)
-    {
-        TCardMidiEvent e;
-        e.Kind = 128;
-        e.Number = Key;
-        C->NoteOff(e);
-    }
-    std::vector<float> Render(int32_t N)
-    {
-        std::vector<float> out;
-        for (int32_t b = 0; b < N; ++b) {
-            C->Process();
-            const float* o = C->OutputBlock(0);
-            out.insert(out.end(), o, o + 2 * C->Frames());
-        }
-        return out;
-    }
-    void Set(int32_t Index, float Natural) { C->SetParameter(Index, Natural); }
+struct HRig : inst_test::CardRig<TDSPPLuginX> {
+    HRig() : CardRig(kLibrary) {}
     const THSynthVoice& V(int32_t I) const { return Voices(*C)[size_t(I)]; }
-
-    std::unique_ptr<TDSPPLuginX> C;
 };
 
 TEST(HSynth2, ParameterTablePinsTheStoredLayout)
@@ -309,12 +277,10 @@ TEST(HSynth2, RenderAllocatesNothing)
     tlv_test::RenderScope scope;
     for (int16_t k = 50; k < 66; ++k)
         r.On(k);
-    for (int32_t b = 0; b < 20; ++b)
-        r.C->Process();
+    r.Run(20);
     for (int16_t k = 50; k < 66; ++k)
         r.Off(k);
-    for (int32_t b = 0; b < 20; ++b)
-        r.C->Process();
+    r.Run(20);
     EXPECT_EQ(scope.Allocations(), 0u);
 }
 

@@ -9,7 +9,7 @@
 #include "dsp/envelopes.h"
 #include "dsp/rate_info.h"
 #include "render_scope.h"
-#include "support/light_rig.h"
+#include "support/card_play_rig.h"
 #include "themes/button_controls.h"
 #include "themes/gui_control.h"
 
@@ -20,42 +20,9 @@ using inst_test::Energy;
 
 constexpr std::string_view kLibrary = "SPSTRING1LIB.DLL";
 
-struct SRig {
-    SRig()
-    {
-        C.reset(static_cast<TVStringSynth*>(inst_test::MakeCard(kLibrary)));
-        C->Initialize();
-        C->SetRandomSeed(99);
-    }
-    void On(int16_t Key, int16_t Velocity = 127)
-    {
-        TCardMidiEvent e;
-        e.Kind = 144;
-        e.Number = Key;
-        e.Value = Velocity;
-        C->NoteOn(e);
-    }
-    void Off(int16_t Key)
-    {
-        TCardMidiEvent e;
-        e.Kind = 128;
-        e.Number = Key;
-        C->NoteOff(e);
-    }
-    std::vector<float> Render(int32_t N)
-    {
-        std::vector<float> out;
-        for (int32_t b = 0; b < N; ++b) {
-            C->Process();
-            const float* o = C->OutputBlock(0);
-            out.insert(out.end(), o, o + 2 * C->Frames());
-        }
-        return out;
-    }
-    void Set(int32_t Index, float Natural) { C->SetParameter(Index, Natural); }
+struct SRig : inst_test::CardRig<TVStringSynth> {
+    SRig() : CardRig(kLibrary) { C->SetRandomSeed(99); }
     TStringVoice& V(int32_t I) { return C->VoiceRecords[size_t(I)]; }
-
-    std::unique_ptr<TVStringSynth> C;
 };
 
 TEST(VStringSynth, ParameterTableAndControlsPinTheLayout)
@@ -357,12 +324,10 @@ TEST(VStringSynth, RenderAllocatesNothing)
     tlv_test::RenderScope scope;
     for (int16_t k = 50; k < 66; ++k)
         r.On(k);
-    for (int32_t b = 0; b < 20; ++b)
-        r.C->Process();
+    r.Run(20);
     for (int16_t k = 50; k < 66; ++k)
         r.Off(k);
-    for (int32_t b = 0; b < 20; ++b)
-        r.C->Process();
+    r.Run(20);
     EXPECT_EQ(scope.Allocations(), 0u);
 }
 
