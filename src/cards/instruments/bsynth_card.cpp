@@ -211,10 +211,7 @@ public:
     void Initialize() override
     {
         Base::Initialize();
-        // No pool swap applies the defaults later: the card takes them now.
-        BeginUpdate(true);
-        UpdateAllParameters();
-        EndUpdate(true);
+        ApplyEveryParameter(*this);
     }
 
     bool ProcessBlock() override { return ProcessInstrumentBlock(); }

@@ -8,8 +8,7 @@
 #include <span>
 
 #include "dsp/envelopes.h"
-
-class TDSPPLuginX;
+#include "plugins/dsp_plugin_x.h"
 
 namespace inst {
 
@@ -93,6 +92,15 @@ template <class Card> int32_t ActiveVoicesOf(const TDSPPLuginX& C)
 {
     const auto* c = dynamic_cast<const Card*>(&C);
     return c ? c->SoundingCount : 0;
+}
+
+// After Initialize: these cards build no voice pool whose swap would apply the parameters
+// later, so they take them at once.
+inline void ApplyEveryParameter(TDSPPLuginX& Card)
+{
+    Card.BeginUpdate(true);
+    Card.UpdateAllParameters();
+    Card.EndUpdate(true);
 }
 
 // A legato start's envelope: gated at the note's level from its first stage, taking over the

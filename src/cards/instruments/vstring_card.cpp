@@ -198,10 +198,7 @@ void TVStringSynth::SetInfo(TDSPRateInfo& Record)
 void TVStringSynth::Initialize()
 {
     Base::Initialize();
-    // No pool swap applies the defaults later: the card takes them now.
-    BeginUpdate(true);
-    UpdateAllParameters();
-    EndUpdate(true);
+    ApplyEveryParameter(*this);
 }
 
 void TVStringSynth::UpgradeProgram(int32_t Program, int32_t Version)

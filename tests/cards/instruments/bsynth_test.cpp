@@ -8,7 +8,6 @@
 #include "dsp/dsp_oscillator_node.h"
 #include "dsp/envelopes.h"
 #include "dsp/multi_filter.h"
-#include "render_scope.h"
 #include "support/card_play_rig.h"
 
 namespace {
@@ -38,14 +37,7 @@ TEST(BSynth, ParameterTablePinsTheLayout)
     EXPECT_EQ(c.HelpContext, 1319);
     EXPECT_EQ(c.VoicesParameter, 14);
     EXPECT_FALSE(c.HasEditor());
-    struct Row {
-        int32_t Index;
-        const char* Name;
-        int16_t Kind;
-        float Min, Max, Default;
-        uint8_t Random;
-    };
-    const Row rows[] = {
+    const inst_test::ParamRow rows[] = {
         {10, "Gain", 75, 0, 1502, 1000, 0},
         {11, "Tune", 25, -36, 36, 0, 0},
         {13, "Use note first envelope", 11, 0, 1, 0, 0},
@@ -68,16 +60,8 @@ TEST(BSynth, ParameterTablePinsTheLayout)
         {39, "OSC1.PREL TIME", 72, -13160, 12000, -3986, 0},
         {40, "Env1DB", 73, 0, 255, 1, 0},
     };
-    for (const Row& w : rows) {
-        SCOPED_TRACE(w.Index);
-        const TParamInfo& p = c.ParamInfo(w.Index);
-        EXPECT_EQ(p.Name, w.Name);
-        EXPECT_EQ(p.Kind, w.Kind);
-        EXPECT_FLOAT_EQ(p.Min, w.Min);
-        EXPECT_FLOAT_EQ(p.Max, w.Max);
-        EXPECT_NEAR(c.GetParameter(w.Index), w.Default, 0.5f);
-        EXPECT_EQ(p.Randomizable, w.Random);
-    }
+    for (const auto& w : rows)
+        inst_test::ExpectParamRow(c, w);
     EXPECT_FLOAT_EQ(c.ParamInfo(35).Step, 0.1f);
     // The longest hint is cut to what the descriptor stores.
     EXPECT_EQ(c.ParamInfo(40).Hint.size(), cards::kParamHintLength);
@@ -304,15 +288,7 @@ TEST(BSynth, RenderAllocatesNothing)
     r.Set(25, 1);
     r.Set(31, 1);
     r.Set(14, 12);
-    r.Render(2);
-    tlv_test::RenderScope scope;
-    for (int16_t k = 50; k < 66; ++k)
-        r.On(k);
-    r.Run(20);
-    for (int16_t k = 50; k < 66; ++k)
-        r.Off(k);
-    r.Run(20);
-    EXPECT_EQ(scope.Allocations(), 0u);
+    inst_test::ExpectRenderWithoutAllocation(r);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "cards/instruments/hsynth2_card.h"
-#include "render_scope.h"
 #include "support/card_play_rig.h"
 
 namespace {
@@ -34,48 +33,39 @@ TEST(HSynth2, ParameterTablePinsTheStoredLayout)
     EXPECT_EQ(c.VoicesParameter, 13);
     EXPECT_FALSE(c.HasEditor());
     struct Row {
-        int32_t Index;
-        const char* Name;
-        int16_t Kind;
-        float Min, Max, Default;
-        uint8_t Random;
+        inst_test::ParamRow P;
         const char* Hint;
     };
     const Row rows[] = {
-        {10, "Gain", 8, 0, 1000, 36, 0, "Master Gain"},
-        {13, "Voices", 8, 1, 14, 3, 0, "Number of voices"},
-        {15, "ENV1 Attack", 8, 0, 8096, 1, 0, "Envelope attack time"},
-        {21, "OSC3 Amount", 27, 100, 200, 100, 0, "Amount of amplitude to mix oscillator output by"},
-        {25, "OSC1 ModAmt", 34, 0, 127, 0, 0, "OSC1 Modulation Amount"},
-        {27, "Osc2 ModAmt", 34, 0, 127, 0, 0, "OSC2 Modulation Amount"},
-        {29, "Osc3 ModAmt", 34, 0, 127, 0, 0, "OSC2 Modulation Amount"},
-        {28, "OSC2 ModFrq", 28, -128, 60, -25, 0, "Modulation Frequency"},
-        {33, "OSC3 Waveform", 12, 0, 127, 6, 1, "Selects which waveform to generate."},
-        {39, "OSC3 Finetune", 8, -127, 127, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
-        {41, "OSC2 Boost1", 11, 0, 1, 0, 0, "Adds a detunable boost frequency"},
-        {46, "OSC1 Boost1 Finetune", 8, -127, 127, 12, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
-        {54, "OSC3 Boost2 Tune", 25, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch ."},
-        {57, "OSC3 Boost2 Finetune", 8, -127, 127, -12, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
-        {58, "Filter1", 11, 0, 1, 0, 0, "Turn filter on/off"},
-        {63, "Filter1", 11, 0, 1, 0, 0, "Turn filter on/off"},
+        {{10, "Gain", 8, 0, 1000, 36, 0}, "Master Gain"},
+        {{13, "Voices", 8, 1, 14, 3, 0}, "Number of voices"},
+        {{15, "ENV1 Attack", 8, 0, 8096, 1, 0}, "Envelope attack time"},
+        {{21, "OSC3 Amount", 27, 100, 200, 100, 0}, "Amount of amplitude to mix oscillator output by"},
+        {{25, "OSC1 ModAmt", 34, 0, 127, 0, 0}, "OSC1 Modulation Amount"},
+        {{27, "Osc2 ModAmt", 34, 0, 127, 0, 0}, "OSC2 Modulation Amount"},
+        {{29, "Osc3 ModAmt", 34, 0, 127, 0, 0}, "OSC2 Modulation Amount"},
+        {{28, "OSC2 ModFrq", 28, -128, 60, -25, 0}, "Modulation Frequency"},
+        {{33, "OSC3 Waveform", 12, 0, 127, 6, 1}, "Selects which waveform to generate."},
+        {{39, "OSC3 Finetune", 8, -127, 127, 0, 0}, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
+        {{41, "OSC2 Boost1", 11, 0, 1, 0, 0}, "Adds a detunable boost frequency"},
+        {{46, "OSC1 Boost1 Finetune", 8, -127, 127, 12, 0}, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
+        {{54, "OSC3 Boost2 Tune", 25, -36, 36, 0, 0}, "Number of semi-tones by which to adjust the pitch ."},
+        {{57, "OSC3 Boost2 Finetune", 8, -127, 127, -12, 0}, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
+        {{58, "Filter1", 11, 0, 1, 0, 0}, "Turn filter on/off"},
+        {{63, "Filter1", 11, 0, 1, 0, 0}, "Turn filter on/off"},
         {65, "Cutoff", 49, 10, 16384, 4096, 0,
          "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-        {68, "Compression", 8, 0, 127, 0, 0, "Compression"},
-        {69, "Compression repeat", 8, 1, 12, 1, 0, "Compression"},
-        {71, "Compression", 8, 0, 3, 1, 0, "Compression Function"},
-        {72, "Compression", 46, 1, 1000, 1, 0, "Compression Threshold"},
-        {73, "Env1DB", 11, 0, 1, 1, 0, nullptr},
+        {{68, "Compression", 8, 0, 127, 0, 0}, "Compression"},
+        {{69, "Compression repeat", 8, 1, 12, 1, 0}, "Compression"},
+        {{71, "Compression", 8, 0, 3, 1, 0}, "Compression Function"},
+        {{72, "Compression", 46, 1, 1000, 1, 0}, "Compression Threshold"},
+        {{73, "Env1DB", 11, 0, 1, 1, 0}, nullptr},
     };
     for (const Row& w : rows) {
-        SCOPED_TRACE(w.Index);
-        const TParamInfo& p = c.ParamInfo(w.Index);
-        EXPECT_EQ(p.Name, w.Name);
-        EXPECT_EQ(p.Kind, w.Kind);
-        EXPECT_FLOAT_EQ(p.Min, w.Min);
-        EXPECT_FLOAT_EQ(p.Max, w.Max);
-        EXPECT_NEAR(c.GetParameter(w.Index), w.Default, 0.5f);
-        EXPECT_EQ(p.Randomizable, w.Random);
-        if (w.Hint) EXPECT_EQ(p.Hint, w.Hint);
+        inst_test::ExpectParamRow(c, w.P);
+        if (w.Hint) {
+            EXPECT_EQ(c.ParamInfo(w.P.Index).Hint, w.Hint) << w.P.Index;
+        }
     }
     EXPECT_EQ(c.ParamInfo(73).Hint.size(), cards::kParamHintLength);
 }
@@ -273,15 +263,7 @@ TEST(HSynth2, RenderAllocatesNothing)
     for (int32_t i : {40, 41, 42, 49, 50, 51, 58, 63})
         r.Set(i, 1);
     r.Set(68, 100);
-    r.Render(2);
-    tlv_test::RenderScope scope;
-    for (int16_t k = 50; k < 66; ++k)
-        r.On(k);
-    r.Run(20);
-    for (int16_t k = 50; k < 66; ++k)
-        r.Off(k);
-    r.Run(20);
-    EXPECT_EQ(scope.Allocations(), 0u);
+    inst_test::ExpectRenderWithoutAllocation(r);
 }
 
 } // namespace

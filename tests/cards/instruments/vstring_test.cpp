@@ -8,7 +8,6 @@
 #include "dsp/dsp_oscillator_node.h"
 #include "dsp/envelopes.h"
 #include "dsp/rate_info.h"
-#include "render_scope.h"
 #include "support/card_play_rig.h"
 #include "themes/button_controls.h"
 #include "themes/gui_control.h"
@@ -38,40 +37,31 @@ TEST(VStringSynth, ParameterTableAndControlsPinTheLayout)
     EXPECT_EQ(c.EditorWidth, 774);
     EXPECT_EQ(c.EditorHeight, 380);
     struct Row {
-        int32_t Index;
-        const char* Name;
-        int16_t Kind;
-        float Min, Max, Default;
-        uint8_t Random;
+        inst_test::ParamRow P;
         const char* Panel;
         int32_t ControlKind, Flags, Top, Left;
         const char* Label;
     };
     const Row rows[] = {
-        {10, "Gain", 75, 0, 1502, 1000, 0, "Main", 1, 0, 36, 8, "Gain"},
-        {13, "Use first note envelopes", 11, 0, 1, 0, 0, "Env1", 25, 34, 4, 178, "1stEnv"},
-        {14, "Voices", 8, 1, 12, 3, 0, "Main", 1, 0, 36, 137, "Voices"},
-        {15, "Glide", 40, 0, 800, 0, 0, "Main", 1, 0, 36, 180, "Glide"},
-        {18, "Probability", 8, 0, 1000, 1000, 1, "String", 1, 0, 38, 8, "F1"},
-        {19, "Env Attack", 72, -13160, 12000, -13160, 0, "Env1", 1, 0, 36, 8, "Atk"},
-        {22, "Env Release", 72, -13160, 12000, -1159, 0, "Env1", 1, 0, 36, 137, "Rel"},
-        {23, "ExciteWave", 12, 0, 127, 28, 0, "Excite", 25, 34, 4, 88, "Wave"},
-        {24, "ExciteFrq", 28, -33, 128, 12, 0, "Excite", 1, 0, 36, 8, "Frq"},
-        {30, "RevShift", 8, -128, 127, 0, 1, "String", 1, 0, 38, 352, "-Shft"},
-        {35, "RevPan", 30, 0, 127, 64, 1, "String", 1, 0, 38, 524, "-Pan"},
-        {37, "Sustain", 11, 0, 1, 0, 0, "String", 25, 34, 4, 98, "Sustain"},
-        {39, "FltAmt", 46, -500, 500, 50, 0, "String", 1, 0, 38, 266, "Flt"},
-        {40, "Env1DB", 73, 0, 255, 1, 0, "Env1", 25, 34, 4, 68, "Mode"},
+        {{10, "Gain", 75, 0, 1502, 1000, 0}, "Main", 1, 0, 36, 8, "Gain"},
+        {{13, "Use first note envelopes", 11, 0, 1, 0, 0}, "Env1", 25, 34, 4, 178, "1stEnv"},
+        {{14, "Voices", 8, 1, 12, 3, 0}, "Main", 1, 0, 36, 137, "Voices"},
+        {{15, "Glide", 40, 0, 800, 0, 0}, "Main", 1, 0, 36, 180, "Glide"},
+        {{18, "Probability", 8, 0, 1000, 1000, 1}, "String", 1, 0, 38, 8, "F1"},
+        {{19, "Env Attack", 72, -13160, 12000, -13160, 0}, "Env1", 1, 0, 36, 8, "Atk"},
+        {{22, "Env Release", 72, -13160, 12000, -1159, 0}, "Env1", 1, 0, 36, 137, "Rel"},
+        {{23, "ExciteWave", 12, 0, 127, 28, 0}, "Excite", 25, 34, 4, 88, "Wave"},
+        {{24, "ExciteFrq", 28, -33, 128, 12, 0}, "Excite", 1, 0, 36, 8, "Frq"},
+        {{30, "RevShift", 8, -128, 127, 0, 1}, "String", 1, 0, 38, 352, "-Shft"},
+        {{35, "RevPan", 30, 0, 127, 64, 1}, "String", 1, 0, 38, 524, "-Pan"},
+        {{37, "Sustain", 11, 0, 1, 0, 0}, "String", 25, 34, 4, 98, "Sustain"},
+        {{39, "FltAmt", 46, -500, 500, 50, 0}, "String", 1, 0, 38, 266, "Flt"},
+        {{40, "Env1DB", 73, 0, 255, 1, 0}, "Env1", 25, 34, 4, 68, "Mode"},
     };
     for (const Row& w : rows) {
-        SCOPED_TRACE(w.Index);
-        const TParamInfo& p = c.ParamInfo(w.Index);
-        EXPECT_EQ(p.Name, w.Name);
-        EXPECT_EQ(p.Kind, w.Kind);
-        EXPECT_FLOAT_EQ(p.Min, w.Min);
-        EXPECT_FLOAT_EQ(p.Max, w.Max);
-        EXPECT_NEAR(c.GetParameter(w.Index), w.Default, 0.5f);
-        EXPECT_EQ(p.Randomizable, w.Random);
+        inst_test::ExpectParamRow(c, w.P);
+        SCOPED_TRACE(w.P.Index);
+        const TParamInfo& p = c.ParamInfo(w.P.Index);
         ASSERT_GE(p.ControlPanel, 0);
         EXPECT_EQ(c.Panels[size_t(p.ControlPanel)]->Caption, w.Panel);
         EXPECT_EQ(p.ControlKind, w.ControlKind);
@@ -320,15 +310,7 @@ TEST(VStringSynth, RenderAllocatesNothing)
     r.Set(41 + 0, 1);
     r.Set(41 + 12, 1);
     r.Set(41 + 99, 1);
-    r.Render(2);
-    tlv_test::RenderScope scope;
-    for (int16_t k = 50; k < 66; ++k)
-        r.On(k);
-    r.Run(20);
-    for (int16_t k = 50; k < 66; ++k)
-        r.Off(k);
-    r.Run(20);
-    EXPECT_EQ(scope.Allocations(), 0u);
+    inst_test::ExpectRenderWithoutAllocation(r);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render_scope.h"
 #include "support/light_rig.h"
 
 namespace inst_test {
@@ -53,5 +54,40 @@ template <class Card = TDSPPLuginX> struct CardRig {
 
     std::unique_ptr<Card> C;
 };
+
+// One row of a card's parameter table as declared.
+struct ParamRow {
+    int32_t Index;
+    const char* Name;
+    int16_t Kind;
+    float Min, Max, Default;
+    uint8_t Random;
+};
+
+inline void ExpectParamRow(const TDSPPLuginX& C, const ParamRow& W)
+{
+    SCOPED_TRACE(W.Index);
+    const TParamInfo& p = C.ParamInfo(W.Index);
+    EXPECT_EQ(p.Name, W.Name);
+    EXPECT_EQ(p.Kind, W.Kind);
+    EXPECT_FLOAT_EQ(p.Min, W.Min);
+    EXPECT_FLOAT_EQ(p.Max, W.Max);
+    EXPECT_NEAR(C.GetParameter(W.Index), W.Default, 0.5f);
+    EXPECT_EQ(p.Randomizable, W.Random);
+}
+
+// Sixteen notes started, rendered, released and rendered again without a heap allocation.
+template <class Card> void ExpectRenderWithoutAllocation(CardRig<Card>& R)
+{
+    R.Run(2);
+    tlv_test::RenderScope scope;
+    for (int16_t k = 50; k < 66; ++k)
+        R.On(k);
+    R.Run(20);
+    for (int16_t k = 50; k < 66; ++k)
+        R.Off(k);
+    R.Run(20);
+    EXPECT_EQ(scope.Allocations(), 0u);
+}
 
 } // namespace inst_test
