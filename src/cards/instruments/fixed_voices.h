@@ -15,7 +15,7 @@ namespace inst {
 enum FixedVoiceState : uint8_t { kVoiceSounding = 0, kVoiceReleased = 1, kVoiceIsFree = 2 };
 
 struct FixedVoiceChoice {
-    int32_t Voice = -1; // -1: no voice
+    int32_t Voice = -1;  // -1: no voice
     bool Reused = false; // a released voice was taken back
     bool Stolen = false; // a sounding voice was taken
     bool AnyHeld = false;

@@ -26,10 +26,18 @@ float Compress(float X, int32_t Amount, int32_t Repeat, int32_t Function, float 
     for (int32_t i = 0; i < Repeat; ++i) {
         float g;
         switch (Function) {
-        case 0: g = std::sin(X); break;
-        case 1: g = std::sinh(X); break;
-        case 2: g = std::tan(X); break;
-        default: g = std::atan(X); break;
+        case 0:
+            g = std::sin(X);
+            break;
+        case 1:
+            g = std::sinh(X);
+            break;
+        case 2:
+            g = std::tan(X);
+            break;
+        default:
+            g = std::atan(X);
+            break;
         }
         const float a = std::fabs(X) / Multiply;
         const float p = e == 0.0f ? 1.0f : a == 0.0f ? 0.0f : std::pow(a, e);
@@ -397,15 +405,14 @@ public:
             }
         }
         if (!OutputSounding) return;
-        const int32_t c = GetParameterInt(kCompression), n = GetParameterInt(kRepeat),
-                      fn = GetParameterInt(kFunction);
+        const int32_t c = GetParameterInt(kCompression), n = GetParameterInt(kRepeat), fn = GetParameterInt(kFunction);
         const float m = float(GetParameterInt(kMultiply)), t = float(GetParameterInt(kThreshold)) * 0.01f;
         const bool f1 = GetParameterInt(kFilter1On) == 1, f2 = GetParameterInt(kFilter2On) == 1;
         for (int32_t i = 0; i < 2 * frames; ++i) {
             float x = Compress(out[i], c, n, fn, m, t);
             const bool left = (i & 1) == 0;
-            for (auto [on, l, r] : {std::tuple{f1, Filter1L.get(), Filter1R.get()},
-                                    std::tuple{f2, Filter2L.get(), Filter2R.get()}}) {
+            for (auto [on, l, r] :
+                 {std::tuple{f1, Filter1L.get(), Filter1R.get()}, std::tuple{f2, Filter2L.get(), Filter2R.get()}}) {
                 if (!on) continue;
                 TDSPMultiFilter& flt = left ? *l : *r;
                 flt.InputValue = x;

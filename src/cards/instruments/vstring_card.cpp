@@ -502,9 +502,7 @@ void TVStringSynth::UpdateStringVoice(TStringVoice& V)
 {
     if (V.UpdateCounter != -1) V.Age += Info->SamplesPerMs;
     const float key = float(V.Key);
-    float pitch = GlideSamples > V.Age
-                      ? V.StartPitch + float(V.Age) / float(GlideSamples) * (key - V.StartPitch)
-                      : key;
+    float pitch = GlideSamples > V.Age ? V.StartPitch + float(V.Age) / float(GlideSamples) * (key - V.StartPitch) : key;
     pitch += TotalTune + PitchBendSemitones;
     V.LastPitch = key;
     if (V.ExcitePending) Excite(V, pitch);

@@ -48,9 +48,11 @@ TEST(HSynth2, ParameterTablePinsTheStoredLayout)
         {{33, "OSC3 Waveform", 12, 0, 127, 6, 1}, "Selects which waveform to generate."},
         {{39, "OSC3 Finetune", 8, -127, 127, 0, 0}, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
         {{41, "OSC2 Boost1", 11, 0, 1, 0, 0}, "Adds a detunable boost frequency"},
-        {{46, "OSC1 Boost1 Finetune", 8, -127, 127, 12, 0}, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
+        {{46, "OSC1 Boost1 Finetune", 8, -127, 127, 12, 0},
+         "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
         {{54, "OSC3 Boost2 Tune", 25, -36, 36, 0, 0}, "Number of semi-tones by which to adjust the pitch ."},
-        {{57, "OSC3 Boost2 Finetune", 8, -127, 127, -12, 0}, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
+        {{57, "OSC3 Boost2 Finetune", 8, -127, 127, -12, 0},
+         "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
         {{58, "Filter1", 11, 0, 1, 0, 0}, "Turn filter on/off"},
         {{63, "Filter1", 11, 0, 1, 0, 0}, "Turn filter on/off"},
         {65, "Cutoff", 49, 10, 16384, 4096, 0,
@@ -86,7 +88,7 @@ TEST(HSynth2, VoiceCountStealAndIgnoreTable)
     struct Case {
         const char* Name;
         int32_t Voices;
-        std::vector<int16_t> Keys; // played in order, a few blocks apart
+        std::vector<int16_t> Keys;     // played in order, a few blocks apart
         std::vector<int16_t> Sounding; // keys sounding at the end, by voice index
     };
     const Case cases[] = {
@@ -162,12 +164,12 @@ TEST(HSynth2, CompressionTable)
         float X, Expected;
     };
     const Case cases[] = {
-        {0, 12, 2, 64, 10, 0.7f, 0.7f},                                 // off
-        {127, 1, 0, 1, 10, 0.5f, std::sin(0.5f)},                       // g(x) x M
-        {127, 1, 1, 2, 10, 0.5f, std::sinh(0.5f) * 2},                  // hyperbolic sine
-        {127, 1, 3, 1, 10, -0.8f, std::atan(-0.8f)},                    // arctangent
-        {127, 2, 3, 1, 10, 0.8f, std::atan(std::atan(0.8f))},           // repeated
-        {127, 1, 2, 4, 0.5f, 0.3f, 0.3f},                               // tan(0.3) x 4 beyond T: unshaped
+        {0, 12, 2, 64, 10, 0.7f, 0.7f},                       // off
+        {127, 1, 0, 1, 10, 0.5f, std::sin(0.5f)},             // g(x) x M
+        {127, 1, 1, 2, 10, 0.5f, std::sinh(0.5f) * 2},        // hyperbolic sine
+        {127, 1, 3, 1, 10, -0.8f, std::atan(-0.8f)},          // arctangent
+        {127, 2, 3, 1, 10, 0.8f, std::atan(std::atan(0.8f))}, // repeated
+        {127, 1, 2, 4, 0.5f, 0.3f, 0.3f},                     // tan(0.3) x 4 beyond T: unshaped
         {64, 1, 3, 1, 10, 0.25f, std::atan(0.25f) * std::pow(0.25f, 1.0f - 64.0f / 127.0f)},
         {64, 1, 3, 1, 10, 0.0f, 0.0f},
     };

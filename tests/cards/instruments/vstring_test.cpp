@@ -90,7 +90,7 @@ TEST(VStringSynth, EditorPanelsAtWidth774)
         int32_t Panel, Left, Top, Width, Height;
     };
     const Box boxes[] = {
-        {c.ContainerPanel, 1, 34, 770, 172}, {c.MainPanel, 1, 35, 280, 80},   {c.Env1Panel, 282, 35, 260, 80},
+        {c.ContainerPanel, 1, 34, 770, 172}, {c.MainPanel, 1, 35, 280, 80},    {c.Env1Panel, 282, 35, 260, 80},
         {c.ExcitePanel, 543, 35, 227, 80},   {c.StringPanel, 1, 116, 770, 88}, {c.ReverbPanel, 1, 226, 770, 150},
         {c.EQPanel, 1, 226, 770, 150},
     };
@@ -138,7 +138,8 @@ TEST(VStringSynth, ProbabilityDecidesHowOftenTheHeadFilters)
         int64_t Low, High; // filtering steps over the frames
     };
     constexpr int32_t kBlocks = 4000, kFrames = kBlocks * 44;
-    for (const Case& k : {Case{1000, kFrames, kFrames}, Case{0, 5, 40}, Case{500, kFrames * 45 / 100, kFrames * 55 / 100}}) {
+    for (const Case& k :
+         {Case{1000, kFrames, kFrames}, Case{0, 5, 40}, Case{500, kFrames * 45 / 100, kFrames * 55 / 100}}) {
         SCOPED_TRACE(k.Probability);
         SRig r;
         r.Set(18, k.Probability);
@@ -296,8 +297,8 @@ TEST(VStringSynth, ExtremeRatesAndShiftsStayInsideTheTable)
         float In;
         int32_t Length;
         float Out;
-    } wraps[] = {{-1.0f, 10, 9.0f}, {25.5f, 10, 5.5f}, {-25.0f, 10, 5.0f}, {10.0f, 10, 0.0f}, {-1e-9f, 10, 0.0f},
-                 {NAN, 10, 0.0f}};
+    } wraps[] = {{-1.0f, 10, 9.0f}, {25.5f, 10, 5.5f},  {-25.0f, 10, 5.0f},
+                 {10.0f, 10, 0.0f}, {-1e-9f, 10, 0.0f}, {NAN, 10, 0.0f}};
     for (const auto& w : wraps)
         EXPECT_FLOAT_EQ(WrapPosition(w.In, w.Length), w.Out) << w.In;
 }
