@@ -101,7 +101,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"ZRPSYNTH2LIB.DLL", inst::ZRPSynth2RizudUdivMain},           // ZRPSynth2RizudUdivMain: TZRPSynth2
     {"ZRPSYNTHDIST1LIB.DLL", inst::VadeDadivRizudUdivMain},       // VadeDadivRizudUdivMain: TZRPSynth1
     {"SPSYNTH1LIB.DLL", inst::SPSynth1RizudUdivMain}, // SPSynth1RizudUdivMain: TSCInstr1Osc
-    {"ZRPLITESYNTH1LIB.DLL", nullptr},       // BSynthRizudUdivMain: TRizudUdivInstrument
+    {"ZRPLITESYNTH1LIB.DLL", inst::BSynthRizudUdivMain}, // BSynthRizudUdivMain: TRizudUdivInstrument
     {"ZRPMONOSYNTH1LIB.DLL", mono::MonoSynthRizudUdivMain}, // MonoSynthRizudUdivMain: TMonoSynth1
     {"ZRPMONOFMSYNTH1LIB.DLL", mono::MonoFMRizudUdivMain}, // MonoFMRizudUdivMain: TMonoSynth1
     {"SPSABLETLIBXVXABC.DLL", zrp::SabletRizudUdivMain}, // SabletRizudUdivMain: TRizudUdivInstrument
@@ -141,8 +141,8 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPWOODWIND2LIB.DLL", nullptr},         // FluteRizudUdivMain: TRizudUdivInstrument
     {"SPPLUCKEDSTRING2LIB.DLL", nullptr},    // StifKarpRizudUdivMain: TRizudUdivInstrument
     {"SPPLUCKEDSTRING1LIB.DLL", nullptr},    // PluckedRizudUdivMain: TRizudUdivInstrument
-    {"SPHSYNTH2LIB.DLL", nullptr},           // HSynth2RizudUdivMain: TRizudUdivInstrument
-    {"SPSTRING1LIB.DLL", nullptr},           // VStringSynthRizudUdivMain: TVStringSynth
+    {"SPHSYNTH2LIB.DLL", inst::HSynth2RizudUdivMain}, // HSynth2RizudUdivMain: TRizudUdivInstrument
+    {"SPSTRING1LIB.DLL", inst::VStringSynthRizudUdivMain}, // VStringSynthRizudUdivMain: TVStringSynth
     {"SPTUBE1LIB.DLL", mono::TubeRizudUdivMain}, // TubeRizudUdivMain: TRizudUdivInstrument
     {"SPARPEGGIATORLIBXVX.DLL", mcard::ArpeggiatorRizudUdivMain}, // ArpeggiatorRizudUdivMain: TArpeggiatorPlugin
     {"SPMIDIINLIBXVX.DLL", mcard::MIDIInRizudUdivMain}, // MIDIInRizudUdivMain: TMidiIn

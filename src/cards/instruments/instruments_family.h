@@ -26,6 +26,9 @@ TDSPPLuginX** Solano2RizudUdivMain();
 TDSPPLuginX** Solano3RizudUdivMain();
 TDSPPLuginX** Solano6RizudUdivMain();
 TDSPPLuginX** VadeDadivRizudUdivMain();
+TDSPPLuginX** BSynthRizudUdivMain();
+TDSPPLuginX** VStringSynthRizudUdivMain();
+TDSPPLuginX** HSynth2RizudUdivMain();
 
 struct InstrumentCardRow {
     std::string_view LibraryName;
@@ -52,6 +55,9 @@ inline constexpr auto kInstrumentCards = std::to_array<InstrumentCardRow>({
     {"SPSOLANO3FXVXDAZW.DLL", Solano3RizudUdivMain, "Solano3"},
     {"SPSOLANO6FXVXDAZW.DLL", Solano6RizudUdivMain, "Solano6"},
     {"ZRPSYNTHDIST1LIB.DLL", VadeDadivRizudUdivMain, "VadeDadiv"},
+    {"ZRPLITESYNTH1LIB.DLL", BSynthRizudUdivMain, "BSynth"},
+    {"SPSTRING1LIB.DLL", VStringSynthRizudUdivMain, "VStringSynth"},
+    {"SPHSYNTH2LIB.DLL", HSynth2RizudUdivMain, "HSynth2"},
 });
 
 } // namespace inst

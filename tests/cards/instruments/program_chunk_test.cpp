@@ -15,7 +15,8 @@
 namespace {
 
 constexpr std::string_view kCards[] = {"ZRPSYNTH2LIB.DLL",  "ZRPSYNTH3LIB.DLL",       "ZRPSYNTH6LIB.DLL",
-                                       "SPFMSYNTH6LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPMULTISTRING1LIB.DLL"};
+                                       "SPFMSYNTH6LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPMULTISTRING1LIB.DLL",
+                                       "ZRPLITESYNTH1LIB.DLL", "SPSTRING1LIB.DLL",     "SPHSYNTH2LIB.DLL"};
 
 struct QuietUserInterface : tlv_test::ScriptedUserInterface {
     TModalResult MessageDialog(const std::string&, TMsgDlgType, TMsgDlgButtons, int32_t) override { return mrOk; }

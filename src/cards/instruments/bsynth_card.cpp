@@ -1,0 +1,546 @@
+#include "cards/instruments/bsynth_card.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cards/instruments/fixed_voices.h"
+#include "cards/instruments/instruments_family.h"
+#include "dsp/diatonic_tune.h"
+#include "dsp/dsp_oscillator_node.h"
+#include "dsp/envelopes.h"
+#include "dsp/multi_filter.h"
+#include "dsp/shapers.h"
+#include "foundation/conversions.h"
+#include "plugins/param_info.h"
+#include "synthengine/glide.h"
+
+namespace inst::bsynth {
+
+TBSynthVoice::TBSynthVoice() = default;
+TBSynthVoice::~TBSynthVoice() = default;
+
+namespace {
+
+constexpr int32_t kHelpTopic = 1319;
+// The chain's blocks carry this many floats beyond the block.
+constexpr int32_t kBlockSpare = 48;
+
+enum Param : int32_t {
+    kGain = 10,
+    kTune = 11,
+    kFine = 12,
+    kFirstNoteEnv = 13,
+    kGlide = 15,
+    kBendRange = 16,
+    kAttack = 17,
+    kDecay = 18,
+    kSustain = 19,
+    kRelease = 20,
+    kWaveform = 21,
+    kOscTune = 22,
+    kOscFine = 23,
+    kDiatonic = 24,
+    kFilterOn = 25,
+    kFilterType = 26,
+    kCutoff = 27,
+    kQ = 28,
+    kBandwidth = 29,
+    kCutoffEnv = 30,
+    kShapeOn = 31,
+    kShapeAmount = 32,
+    kShapeType = 33,
+    kPitchEnv = 34,
+    kPattStart = 35,
+    kPattEnd = 36,
+    kPattTime = 37,
+    kPrelEnd = 38,
+    kPrelTime = 39,
+    kEnvCurve = 40,
+};
+
+enum class RowKind : uint8_t { Plain, Real, Step };
+
+struct Row {
+    int16_t Index;
+    const char* Name;
+    int16_t Kind;
+    RowKind Type;
+    int32_t Min, Max; // natural range (Real: the integer range)
+    int32_t Default;
+    float RealMin = 0, RealMax = 0;
+    uint8_t Flag = 0; // Real: the second flag
+    uint8_t Random = 0;
+    const char* Hint = "";
+};
+
+constexpr float kTcMin = -13160.0f, kTcMax = 12000.0f;
+const char* const kTuneHint = "Number of semi-tones by which to adjust the pitch .";
+const char* const kFineHint = "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )";
+
+const Row kRows[] = {
+    {kGain, "Gain", 75, RowKind::Real, 0, 1000, 1000, 0, 1502, 3, 0, "Master Gain"},
+    {kTune, "Tune", 25, RowKind::Plain, -36, 36, 0, 0, 0, 0, 0, kTuneHint},
+    {kFine, "Fine", 26, RowKind::Plain, -100, 100, 0, 0, 0, 0, 0, kFineHint},
+    {kFirstNoteEnv, "Use note first envelope", 11, RowKind::Plain, 0, 1, 0},
+    {kVoicesParameter, "Voices", 8, RowKind::Real, 1, 12, 3, 1, 32, 2, 0, "Number of voices"},
+    {kGlide, "Glide", 72, RowKind::Real, 0, 5024, MsToTimecentsInt(100), kTcMin, kTcMax, 1, 0,
+     "Glide time in milliseconds"},
+    {kBendRange, "Pitchbend range", 29, RowKind::Plain, 1, 36, 2, 0, 0, 0, 0,
+     "Pitchbend range in semi-tones . Half up, half down"},
+    {kAttack, "ENV1 Attack", 72, RowKind::Real, 0, 8096, MsToTimecentsInt(1), kTcMin, kTcMax, 1, 0,
+     "Envelope attack time"},
+    {kDecay, "ENV1 Decay", 72, RowKind::Real, 0, 8096, MsToTimecentsInt(256), kTcMin, kTcMax, 1, 0,
+     "Envelope decay time"},
+    {kSustain, "ENV1 Sustain", 8, RowKind::Plain, 0, 127, 110, 0, 0, 0, 0,
+     "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
+    {kRelease, "ENV1 Release", 72, RowKind::Real, 0, 8096, MsToTimecentsInt(512), kTcMin, kTcMax, 1, 0,
+     "Envelope release time"},
+    {kWaveform, "OSC1 Waveform", 12, RowKind::Plain, 0, 127, 6, 0, 0, 0, 1, "Selects which waveform to generate."},
+    {kOscTune, "OSC1 Tune", 25, RowKind::Plain, -36, 36, 0, 0, 0, 0, 0, kTuneHint},
+    {kOscFine, "OSC1 Finetune", 26, RowKind::Plain, -100, 100, 0, 0, 0, 0, 0, kFineHint},
+    {kDiatonic, "Osc1 Tune Diatonic", 11, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0,
+     "To tune diatonically , the key signature you want must be active in the song . Use this for instruments "
+     "that can stay in key ."},
+    {kFilterOn, "Filter1", 11, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0, "Turn filter on/off"},
+    {kFilterType, "Filter Type", 39, RowKind::Plain, 0, 50, 0, 0, 0, 0, 0, "Filter type"},
+    {kCutoff, "Cutoff", 49, RowKind::Plain, 10, 16384, 4096, 0, 0, 0, 0,
+     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {kQ, "Q", 34, RowKind::Plain, 1, 1000, 1, 0, 0, 0, 0, "Filter Resonance or Q"},
+    {kBandwidth, "Bandwidth", 34, RowKind::Plain, 1, 1000, 1, 0, 0, 0, 0,
+     "Filter Bandwidth - for bandpass and notch filters"},
+    {kCutoffEnv, "Cutoff->Env1", 75, RowKind::Real, 0, 200, 0, -1502, 1502, 3, 0,
+     "Amount of envelope level to apply to cutoff"},
+    {kShapeOn, "Shape", 11, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0, "Voice independent shaping"},
+    {kShapeAmount, "Shape Amt", 34, RowKind::Plain, 0, 1000, 500, 0, 0, 0, 0,
+     "Shape factor . Meaning is variable between different shape functions"},
+    {kShapeType, "Shape Type", 38, RowKind::Plain, 0, 50, 0, 0, 0, 0, 0,
+     "Determines the shape function that will be used to shape the signal."},
+    {kPitchEnv, "OSC1 PITCH->ENV1", 59, RowKind::Plain, 0, 200, 0, 0, 0, 0, 0,
+     "Pitch to Envelope - Midi note pitch will arrive at sustain"},
+    {kPattStart, "OSC1.PATT START", 25, RowKind::Step, -36, 36, 0, 0, 0, 0, 0, "Pitch adjustment at start of note ."},
+    {kPattEnd, "OSC1.PATT END", 25, RowKind::Step, -36, 36, 0, 0, 0, 0, 0, "Pitch Adjustment at end of pitch attack"},
+    {kPattTime, "OSC1.PATT TIME", 72, RowKind::Real, 1, 10192, MsToTimecentsInt(100), kTcMin, kTcMax, 1, 0,
+     "Length of Pitch Attack in milliseconds"},
+    {kPrelEnd, "OSC1.PREL END", 25, RowKind::Step, -36, 36, 0, 0, 0, 0, 0,
+     "Adjust pitch by this amount at note release."},
+    {kPrelTime, "OSC1.PREL TIME", 72, RowKind::Real, 1, 3024, MsToTimecentsInt(100), kTcMin, kTcMax, 1, 0,
+     "Length of Pitch Release in milliseconds"},
+    {kEnvCurve, "Env1DB", 73, RowKind::Real, 0, 1, 1, 0, 255, 2, 0,
+     "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use "
+     "DBLog for more natural sounding instrument."},
+};
+
+class TRizudUdivInstrument : public TRizududivSynth<> {
+public:
+    using Base = TRizududivSynth<>;
+
+    TRizudUdivInstrument()
+    {
+        EffectName = ProductString = "BSynth";
+        Description = "Subtractive Synthesis Synthesizer - less parameters than other synths but faster .";
+        VendorString = "Brenmoor";
+        Kind = cards::kKindInstrument;
+        Version = 1;
+        HelpContext = kHelpTopic;
+        WantsTimeInfo = true;
+        SetUniqueId('B', 's', 'Y', 'n');
+        SetParameterCount(kParameterCount);
+        CreateVoiceObjects();
+        // The rate the card starts with, until the rack sets its own.
+        SetVoicesInfo();
+        BuffersChanged();
+        Polyphony = 4;
+        AllVoicesOff();
+    }
+    ~TRizudUdivInstrument() override
+    {
+        cards::PluginLock lock(*this);
+        FreeVoiceObjects();
+    }
+
+    void SetInfo(TDSPRateInfo& Record) override
+    {
+        Base::SetInfo(Record);
+        SetVoicesInfo();
+        // Sample counts follow the rate.
+        if (Initialized)
+            for (int32_t i : {int32_t(kGlide), int32_t(kPattTime), int32_t(kPrelTime)})
+                ParameterChanged(i);
+    }
+    void BuffersChanged() override
+    {
+        ReleaseBuffers();
+        WorkBuffer.assign(size_t(2 * (Info->BlockLength + kBlockSpare)), 0.0f);
+    }
+    void ReleaseBuffers() override
+    {
+        std::vector<float>().swap(WorkBuffer);
+        ResetBuffers();
+    }
+    void ResetBuffers() override
+    {
+        WorkBuffer.clear();
+        Base::ResetBuffers();
+    }
+    void KeyChanged() override
+    {
+        Base::KeyChanged();
+        ParameterChanged(kDiatonic);
+    }
+
+    void DeclareParameters() override
+    {
+        Base::DeclareParameters();
+        VoicesParameter = kVoicesParameter;
+        if (!ParamInfos || ParamInfos->Declared) return;
+        for (const Row& r : kRows) {
+            TParamInfo& p = ParamInfos->Items[size_t(r.Index)];
+            if (r.Type == RowKind::Real)
+                InitParamInfoReal(r.Kind, p, r.Name, r.Random, r.Default, r.Min, r.Max, r.RealMin, r.RealMax, 1.0f,
+                                  r.Flag, r.Hint);
+            else if (r.Type == RowKind::Step)
+                InitParamInfoStep(r.Kind, p, r.Name, r.Random, r.Default, r.Min, r.Max, 0.1f, r.Hint);
+            else
+                InitParamInfo(r.Kind, p, r.Name, r.Random, r.Default, r.Min, r.Max, r.Hint);
+        }
+    }
+
+    void Initialize() override
+    {
+        Base::Initialize();
+        ApplyEveryParameter(*this);
+    }
+
+    bool ProcessBlock() override { return ProcessInstrumentBlock(); }
+
+    void ParameterChanged(int32_t Index) override
+    {
+        Base::ParameterChanged(Index);
+        if (Index < cards::kFirstOwnParameter || Index >= kParameterCount) return;
+        const float value = GetParameter(Index);
+        const int32_t iv = GetParameterInt(Index);
+        const float perMs = Info ? float(Info->SamplesPerMs) : 44.0f;
+        auto samples = [&](float& Samples, float& Recip) {
+            Samples = TimecentsToMs(value) * perMs;
+            Recip = ReciprocalF(Samples);
+        };
+        cards::PluginLock lock(*this);
+        switch (Index) {
+        case kGain:
+            MasterGain = LevelToLin(value * 0.001f);
+            for (TBSynthVoice& v : VoiceRecords)
+                v.Oscillator->SetAmplitudeBlock(MasterGain);
+            break;
+        case kTune:
+        case kFine:
+            BaseTune = float(GetParameterInt(kTune)) + float(GetParameterInt(kFine)) * 0.01f;
+            TuningChanged();
+            break;
+        case kFirstNoteEnv:
+            FirstNoteEnvelope = iv > 0 ? 1 : 0;
+            break;
+        case kVoicesParameter:
+            SetVoiceCount(GetVoiceCount());
+            break;
+        case kGlide:
+            samples(GlideSamples, GlideRecip);
+            break;
+        case kBendRange:
+            ChannelValues[cards::kBendRange] = float(iv);
+            ApplyPitchBend();
+            break;
+        case kAttack:
+        case kDecay:
+        case kRelease:
+            for (TBSynthVoice& v : VoiceRecords) {
+                const float ms = TimecentsToMs(float(iv));
+                if (Index == kAttack) v.Envelope->SetAttack(ms);
+                if (Index == kDecay) v.Envelope->SetDecay(ms);
+                if (Index == kRelease) v.Envelope->SetRelease(ms);
+            }
+            break;
+        case kSustain:
+            for (TBSynthVoice& v : VoiceRecords)
+                v.Envelope->SetSustain(float(iv) / 127.0f);
+            break;
+        case kWaveform:
+            for (TBSynthVoice& v : VoiceRecords)
+                if (v.Oscillator->WaveformIndex != int16_t(iv)) v.Oscillator->SetWaveform(float(iv));
+            break;
+        case kOscTune:
+        case kOscFine:
+        case kDiatonic:
+            for (TBSynthVoice& v : VoiceRecords) {
+                TDSPDiatonicTune1& t = *v.Tuner;
+                t.SetTranspose(float(GetParameterInt(kOscTune)));
+                t.SetFine(float(GetParameterInt(kOscFine)) * 0.01f);
+                t.SetKey(float(SongKey));
+                t.SetDiatonic(float(GetParameterInt(kDiatonic)));
+                t.InputValue = float(v.Key);
+                t.Process();
+            }
+            break;
+        case kFilterOn:
+            FilterOn = iv > 0;
+            break;
+        case kFilterType:
+            for (TBSynthVoice& v : VoiceRecords)
+                if (v.Filter->FilterType() != int16_t(iv)) v.Filter->SetFilterType(float(iv));
+            break;
+        case kCutoff:
+            Cutoff = float(iv);
+            break;
+        case kQ:
+            for (TBSynthVoice& v : VoiceRecords)
+                v.Filter->Filter().SetResonance(float(iv) * 0.001f);
+            break;
+        case kBandwidth:
+            for (TBSynthVoice& v : VoiceRecords)
+                v.Filter->Filter().SetBandwidth(float(iv) * 0.001f);
+            break;
+        case kCutoffEnv:
+            CutoffEnvAmount = LevelToLin(value * 0.001f);
+            break;
+        case kShapeOn:
+            ShapeOn = iv > 0;
+            break;
+        case kShapeAmount:
+            for (TBSynthVoice& v : VoiceRecords)
+                v.Shaper->SetAmount(float(iv) * 0.001f);
+            break;
+        case kShapeType:
+            for (TBSynthVoice& v : VoiceRecords)
+                if (v.Shaper->TypeValue != float(iv)) v.Shaper->SetType(float(iv));
+            break;
+        case kPitchEnv:
+            PitchEnvAmount = float(iv) * 0.3f;
+            break;
+        case kPattStart:
+            AttackStart = value;
+            break;
+        case kPattEnd:
+            AttackEnd = value;
+            break;
+        case kPattTime:
+            samples(AttackSamples, AttackRecip);
+            break;
+        case kPrelEnd:
+            ReleaseEnd = value;
+            break;
+        case kPrelTime:
+            samples(ReleaseSamples, ReleaseRecip);
+            break;
+        case kEnvCurve:
+            SetEnv1Curve(int16_t(iv));
+            break;
+        default:
+            break;
+        }
+    }
+
+    void NoteOn(const TCardMidiEvent& Event) override
+    {
+        const int32_t key = std::clamp<int32_t>(Event.Number, 0, 127);
+        const float velocity = float(std::clamp<int32_t>(Event.Value, 0, 127)) / 127.0f;
+        const FixedVoiceChoice choice = ChooseFixedVoice<TBSynthVoice>(VoiceRecords, Polyphony);
+        if (choice.Voice < 0) return;
+        TBSynthVoice& v = VoiceRecords[size_t(choice.Voice)];
+        v.Velocity = velocity;
+        if (FirstNoteEnvelope && choice.AnyHeld) {
+            if (!choice.Stolen) {
+                TBSynthVoice* ref = LegatoReference<TBSynthVoice>(VoiceRecords, Polyphony, LastRecord);
+                ContinueEnvelope(*v.Envelope, ref ? ref->Envelope.get() : nullptr, velocity, choice.Reused);
+            }
+        } else {
+            v.Envelope->Restart(velocity);
+        }
+        v.State = kSounding;
+        v.StartPitch = LastRecord->LastPitch;
+        v.Key = key;
+        v.UpdateCounter = -1;
+        if (v.StartPitch == kNoPitch) v.StartPitch = LastRecord->LastPitch = float(key);
+        v.Tuner->InputValue = float(key);
+        v.Tuner->Process();
+        v.Age = 0;
+        LastRecord = &v;
+        // A voice taken back while it sounded is counted already; counting it again would
+        // keep the counter above zero after every voice has ended.
+        if (!choice.Reused && !choice.Stolen) ++SoundingCount;
+    }
+
+    void NoteOff(const TCardMidiEvent& Event) override
+    {
+        for (int32_t i = 0; i < Polyphony; ++i) {
+            TBSynthVoice& v = VoiceRecords[size_t(i)];
+            if (v.State != kSounding || v.Key != Event.Number) continue;
+            v.ReleaseCount = 0;
+            v.Envelope->Reset();
+            v.State = kReleased;
+            return;
+        }
+    }
+
+    void AllVoicesOff() override
+    {
+        for (TBSynthVoice& v : VoiceRecords) {
+            v.State = kFree;
+            v.Age = 0;
+            v.ReleaseCount = 0;
+            v.Envelope->Kill();
+            v.Key = 48;
+            v.StartPitch = v.LastPitch = 48.0f;
+            v.UpdateCounter = -1;
+        }
+        LastRecord->LastPitch = kNoPitch;
+        SoundingCount = 0;
+    }
+
+    void Process() override
+    {
+        OutputSounding = false;
+        float* out = OutputBlock(0);
+        const int32_t frames = Frames();
+        std::fill(out, out + 2 * frames, 0.0f);
+        if (SoundingCount <= 0) return;
+        const int32_t perMs = Info->SamplesPerMs;
+        for (int32_t i = 0; i < Polyphony; ++i) {
+            TBSynthVoice& v = VoiceRecords[size_t(i)];
+            if (v.State == kFree) continue;
+            OutputSounding = true;
+            if (v.UpdateCounter == -1) UpdateVoiceControls(v);
+            const float* levels = v.Envelope->OutputBlock;
+            for (int32_t k = 0; k < frames; ++k) {
+                if (v.UpdateCounter >= perMs) UpdateVoiceControls(v);
+                ++v.UpdateCounter;
+                if (k == 0) RenderChain(v, frames);
+                float x = levels[k];
+                Env1CurveFunc(x);
+                x *= WorkBuffer[size_t(k)];
+                out[2 * k] += x;
+                out[2 * k + 1] += x;
+            }
+            if (v.Envelope->Finished) {
+                v.State = kFree;
+                --SoundingCount;
+            }
+        }
+    }
+
+    // Control values of a voice: age, glide, pitch attack and release, envelope pitch, cutoff.
+    void UpdateVoiceControls(TBSynthVoice& V)
+    {
+        const int32_t perMs = Info->SamplesPerMs;
+        if (V.UpdateCounter != -1) V.Age += perMs;
+        TDSPADSR& env = *V.Envelope;
+        const float term = env.OutputValue - env.EffectiveSustain * env.Velocity;
+        const float key = float(V.Key);
+        const float age = float(V.Age);
+        const float glide = age < GlideSamples ? V.StartPitch + age * GlideRecip * (key - V.StartPitch) : key;
+        float offset = age < AttackSamples ? AttackStart + age * AttackRecip * (AttackEnd - AttackStart) : AttackEnd;
+        if (V.State == kReleased) {
+            const float r = float(V.ReleaseCount);
+            offset += r < ReleaseSamples ? r * ReleaseRecip * ReleaseEnd : ReleaseEnd;
+            V.ReleaseCount += Frames();
+        }
+        V.Tuner->InputValue = glide + offset + TotalTune;
+        V.LastPitch = key;
+        V.Tuner->Process();
+        V.Oscillator->SetPitchBlock(V.Tuner->OutputValue + PitchBendSemitones + term * PitchEnvAmount);
+        if (FilterOn)
+            V.Filter->Filter().SetCutoff(Cutoff - (env.Velocity - env.OutputValue) * Cutoff * CutoffEnvAmount);
+        V.UpdateCounter = -1;
+    }
+
+    void CreateVoiceObjects()
+    {
+        for (TBSynthVoice& v : VoiceRecords) {
+            v.Age = 0;
+            v.State = kFree;
+            v.Oscillator = std::make_unique<TDSPOscillator>();
+            v.Oscillator->SetBuffered(true);
+            v.Tuner = std::make_unique<TDSPDiatonicTune1>();
+            v.Envelope = std::make_unique<TDSPADSR>();
+            v.Envelope->SetBuffered(true);
+            v.Filter = std::make_unique<TDSPMultiFilter>();
+            v.Filter->SetBuffered(true);
+            v.Shaper = std::make_unique<TDSPMultiShaper1>();
+            v.Shaper->SetBuffered(true);
+            v.UpdateCounter = -1;
+        }
+        LastRecord = &VoiceRecords[0];
+        LastRecord->LastPitch = kNoPitch;
+    }
+    void FreeVoiceObjects()
+    {
+        for (TBSynthVoice& v : VoiceRecords) {
+            v.Oscillator.reset();
+            v.Tuner.reset();
+            v.Envelope.reset();
+            v.Filter.reset();
+            v.Shaper.reset();
+        }
+    }
+
+    void SetVoicesInfo()
+    {
+        for (TBSynthVoice& v : VoiceRecords) {
+            v.Oscillator->SetInfo(*Info);
+            v.Filter->SetInfo(*Info);
+            v.Shaper->SetInfo(*Info);
+            v.Envelope->SetInfo(*Info);
+        }
+    }
+
+    // Never more voices than records, whatever the setting asks.
+    void SetVoiceCount(int32_t Count) { Polyphony = LimitVoices<TBSynthVoice>(VoiceRecords, Count, SoundingCount); }
+
+    std::array<TBSynthVoice, kVoiceRecords> VoiceRecords;
+    TBSynthVoice* LastRecord = nullptr;
+    std::vector<float> WorkBuffer;
+    float GlideSamples = 0, GlideRecip = 0;
+    float AttackStart = 0, AttackEnd = 0, AttackSamples = 0, AttackRecip = 0;
+    float ReleaseEnd = 0, ReleaseSamples = 0, ReleaseRecip = 0;
+    float PitchEnvAmount = 0, Cutoff = 4096, CutoffEnvAmount = 0, MasterGain = 1;
+    bool ShapeOn = false, FilterOn = false;
+
+private:
+    // The whole block of a voice's chain: envelope levels, oscillator, shaper, filter.
+    void RenderChain(TBSynthVoice& V, int32_t Frames)
+    {
+        V.Envelope->ProcessBlock();
+        TDSPBaseOscillator& osc = *V.Oscillator->Oscillator;
+        osc.ProcessBlock();
+        const float* last = osc.OutputBlock;
+        if (ShapeOn) {
+            V.Shaper->CopyToInputBlock(last);
+            V.Shaper->ProcessBlock();
+            last = V.Shaper->OutputBlock;
+        }
+        if (FilterOn) {
+            V.Filter->CopyToInputBlock(last);
+            V.Filter->ProcessBlock();
+            last = V.Filter->OutputBlock;
+        }
+        std::memcpy(WorkBuffer.data(), last, size_t(std::min<int32_t>(Frames, int32_t(WorkBuffer.size()))) * 4);
+    }
+};
+
+} // namespace
+
+std::span<const TBSynthVoice> Voices(const TDSPPLuginX& Card)
+{
+    return RecordsOf<TRizudUdivInstrument, TBSynthVoice>(Card);
+}
+int32_t VoiceCount(const TDSPPLuginX& Card) { return VoiceCountOf<TRizudUdivInstrument>(Card); }
+int32_t ActiveVoices(const TDSPPLuginX& Card) { return ActiveVoicesOf<TRizudUdivInstrument>(Card); }
+
+} // namespace inst::bsynth
+
+namespace inst {
+
+TDSPPLuginX** BSynthRizudUdivMain() { return (new bsynth::TRizudUdivInstrument)->GetHandle(); }
+
+} // namespace inst
