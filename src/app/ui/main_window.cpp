@@ -26,6 +26,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "app/project_list.h"
+#include "app/option_menus.h"
 #include "app/startup.h"
 #include "app/ui/key_record_keys_dialog.h"
 #include "app/ui/keyboard_window.h"
@@ -574,6 +575,10 @@ void TAForm_Main::BuildMenus()
     FThemeMenu = options->addMenu(QStringLiteral("Theme"));
     FThemeMenu->setObjectName(QStringLiteral("Theme1"));
     connect(options, &QMenu::aboutToShow, this, [this] { BuildThemeMenu(); });
+    BuildSettingsMenus(options);
+    QMenu* audio = bar->addMenu(QStringLiteral("AudioX"));
+    audio->setObjectName(QStringLiteral("AudioX1"));
+    BuildAudioMenu(audio);
 
     // ---- Window ----
     FWindowMenu = bar->addMenu(QStringLiteral("Window"));
@@ -819,7 +824,8 @@ void TAForm_Main::StartUp()
         FSeq.KeepEditParams = TheApplication->Settings.RememberEditParams;
     }
     ConnectSequencerEvents();
-    FRack.SetBlockPeriod(IniReadInt("SYNTH", "MIDITIMERLEN", 1));
+    FRack.SetBlockPeriod(app::RackTimerLength());
+    app::ApplyStoredAudioOptions();
     ShowRackWindow();
     FLoopStart->SetSequencer(FTimeLink.get());
     FLoopEnd->SetSequencer(FTimeLink.get());
@@ -1397,7 +1403,7 @@ void TAForm_Main::ResetAudioMidi()
     SwitchAudioInput(false);
     if (on) SwitchAudioInput(true);
     // Without an engine there is no output rate to apply.
-    if (FRack.EngineClient) FRack.UpdateSampleRate(0);
+    if (FRack.EngineClient) FRack.UpdateSampleRate(app::SongCustomRate(FSeq.ProjectSettings));
     FSeq.Tracks().ResolveOutputs();
     FSeq.SendControllerToTracks(kAllSoundOff);
     FSeq.SendControllerToTracks(kResetControllers);

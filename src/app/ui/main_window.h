@@ -69,6 +69,10 @@ public:
     void BuildWindowMenu();
     void BuildClipEditorMenu();
     void BuildThemeMenu();
+    void BuildRateMenu();
+    // The settings menus' check marks from the settings file and the song; the engine's for "AudioX".
+    void RefreshOptionChecks();
+    void RefreshAudioChecks();
 
     // Transport bar and status.
     void RefreshTransport();
@@ -131,6 +135,11 @@ private:
     void ShowKeyboardWindow();
     app::ActiveWindowKind ActiveKind() const;
     bool HandlePCKey(QKeyEvent& Event, bool Down);
+    void BuildSettingsMenus(QMenu* Options);
+    void BuildAudioMenu(QMenu* Audio);
+    void ChooseSongRate(int32_t Tag);
+    void AudioSetup();
+    void ClearFrozenFolder();
     void UpdateLevels();
     void SetMasterVolume(int Position);
 
@@ -167,6 +176,21 @@ private:
     QMenu* FWindowPopup = nullptr;
     QMenu* FProjectMenu = nullptr;
     QMenu* FThemeMenu = nullptr;
+    QMenu* FRateMenu = nullptr;
+    QMenu* FSongBankMenu = nullptr;
+    QMenu* FGlobalBankMenu = nullptr;
+    QMenu* FClipBufferMenu = nullptr;
+    QMenu* FClipInterpMenu = nullptr;
+    QMenu* FSoundFontMenu = nullptr;
+    QMenu* FKeyChannelMenu = nullptr;
+    QMenu* FDriverMenu = nullptr;
+    QMenu* FOutQualityMenu = nullptr;
+    QMenu* FOutLatencyMenu = nullptr;
+    QMenu* FInQualityMenu = nullptr;
+    QMenu* FInLatencyMenu = nullptr;
+    QMenu* FBlockMenu = nullptr;
+    QMenu* FVoicesMenu = nullptr;
+    QMenu* FTimerMenu = nullptr;
     QTimer FStatusTimer;
     QTimer FLevelTimer;
 
