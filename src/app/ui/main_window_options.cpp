@@ -8,6 +8,7 @@
 #include <QtWidgets/QMenuBar>
 
 #include "app/option_menus.h"
+#include "app/project_list.h"
 #include "foundation/application.h"
 #include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
@@ -173,7 +174,9 @@ void TAForm_Main::BuildSettingsMenus(QMenu* Options)
     AddItem(Options, "ShowLeftRight1", "Show LEFT/RIGHT Sources For Audio Record", {}, [this] {
         app::SetShowLeftRightSources(!Action("ShowLeftRight1")->isChecked());
         RecordSourcesOutOfDate = true;
-        FMaster.RequestRepaint();
+        // An empty refresh bracket schedules the arrangement's refresh.
+        FMaster.BeginRefreshLock();
+        FMaster.EndRefreshLock();
         RefreshOptionChecks();
     })->setCheckable(true);
     AddItem(Options, "MetronomeOnWhenNotPlaying1", "Metronome On When Not Playing", {}, [this] {
@@ -276,7 +279,7 @@ void TAForm_Main::RefreshOptionChecks()
 
 void TAForm_Main::AudioSetup()
 {
-    if (!EditCheck() || !MirelProjects || !MirelProjects->CanChangeAudioSetup()) return;
+    if (!EditCheck() || (MirelProjects && !MirelProjects->CanChangeAudioSetup())) return;
     if (FSeq.EngineClient) SEShowSetup(FSeq.EngineClient);
 }
 
@@ -303,7 +306,7 @@ void TAForm_Main::BuildAudioMenu(QMenu* Audio)
     for (const app::MenuChoice& c : app::kDriverItems)
         Checkable(AddItem(FDriverMenu, c.Name, c.Caption, {},
                           [this, tag = c.Tag] {
-                              if (!EditCheck() || !MirelProjects || !MirelProjects->CanChangeAudioSetup()) return;
+                              if (!EditCheck() || (MirelProjects && !MirelProjects->CanChangeAudioSetup())) return;
                               if (FSeq.EngineClient) SESetDriverIndex(FSeq.EngineClient, tag);
                           }),
                   c.Tag);

@@ -1,0 +1,238 @@
+// The main window's settings menus driven offscreen on an attached engine without hardware: each
+// item changes the song, the settings file or the engine, and the check marks follow.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QtWidgets/QMenu>
+
+#include "app/option_menus.h"
+#include "app/startup.h"
+#include "plugins/dsp_plugin_x.h"
+#include "rack/synth.h"
+#include "song/transport.h"
+#include "soundengine/engine_client_calls.h"
+#include "soundengine/null_output_device.h"
+#include "soundengine/sound_engine.h"
+#include "structure/ui/designer_dialog_windows.h"
+#include "main_window_fixture.h"
+#include "modal_answerer.h"
+
+namespace {
+
+using tlv_test::ModalAnswerer;
+
+// The null output with a latency of its own, so that the quick settings can change one.
+class LatencyDriver : public TSPNullSoundDriver {
+public:
+    using TSPNullSoundDriver::TSPNullSoundDriver;
+    bool SetOutputLatency(int32_t Ms) override { return latency_ = Ms, true; }
+    int32_t GetOutputLatency() override { return latency_; }
+
+private:
+    int32_t latency_ = 200;
+};
+
+engine::DriverPresence Ready() { return engine::DriverPresence::Ready; }
+
+// The engine is attached before the project is made, as at start-up; the list and the jack kind
+// are stand-ins on the null output.
+struct EngineFirst {
+    EngineFirst()
+    {
+        saved = ConfigFolder;
+        ConfigFolder = dir.Path() + "/";
+        AnotherInstanceRunning = false;
+        auto make = [](TSPSoundEngine* e) -> std::unique_ptr<TSPAudioDriver> {
+            return engine::MakeInitialized<LatencyDriver>(e);
+        };
+        engine::RegisterAudioDriver(kDriverDeviceList, {make, Ready});
+        engine::RegisterAudioDriver(kDriverJack, {make, Ready});
+        prompts.ExpectMessage("System sound devices have changed", mrOk);
+        EXPECT_EQ(AttachSoundEngine(&ApplicationEngineClient, ProjectsEngineCallback), 0);
+    }
+    ~EngineFirst()
+    {
+        DetachSoundEngine(&ApplicationEngineClient);
+        // Detaching leaves the engine's pointers in the client; later windows must see none.
+        ApplicationEngineClient = {};
+        engine::RegisterAudioDriver(kDriverDeviceList, {});
+        engine::RegisterAudioDriver(kDriverJack, {});
+        ConfigFolder = saved;
+    }
+    tlv_test::TempDir dir;
+    std::string saved;
+    tlv_test::ScriptedUserInterface prompts;
+};
+
+struct SettingsMenus : EngineFirst, MainWindow {
+    TSoundEngineClient* client() { return &ApplicationEngineClient; }
+    void Open(const char* menu) { emit main->findChild<QMenu*>(menu)->aboutToShow(); }
+    bool Checked(const char* item) { return main->Action(item)->isChecked(); }
+    int32_t EngineOutRate() { return int32_t(client()->Ports->AudioOut->Format->nSamplesPerSec); }
+    int32_t RackRate() { return project().Synth()->Info->SampleRate; }
+};
+
+TEST_F(SettingsMenus, DriverItemsSwitchTheEngineAndJackHidesTheQualityMenus)
+{
+    ASSERT_EQ(SEGetDriverIndex(client()), kDriverDefaultSound);
+    Open("AudioX1");
+    EXPECT_TRUE(Checked("DefaultUseWaveMapper1"));
+    struct Step {
+        const char* Item;
+        int32_t Driver;
+        bool QualityShown;
+    };
+    for (const Step s : {Step{"DirectXSequencing1", kDriverDeviceList, true},
+                         {"ASIOLivePerformance1", kDriverJack, false},
+                         {"DefaultUseWaveMapper1", kDriverDefaultSound, true}}) {
+        main->Action(s.Item)->trigger();
+        EXPECT_EQ(SEGetDriverIndex(client()), s.Driver) << s.Item;
+        Open("AudioX1");
+        EXPECT_TRUE(Checked(s.Item));
+        for (const char* m : {"OutputQuality1", "OutputLatency1", "InputQuality1", "InputLatency1"})
+            EXPECT_EQ(main->findChild<QMenu*>(m)->menuAction()->isVisible(), s.QualityShown) << s.Item << m;
+    }
+}
+
+TEST_F(SettingsMenus, LatencyRateBlockVoicesAndTimerItemsChangeTheirValues)
+{
+    main->Action("OutputLatency1_30")->setEnabled(true);
+    ui.ExpectMessage("Did not set output latency. Use Directsound driver for this to work.", mrOk);
+    main->Action("OutputLatency1_30")->trigger();
+
+    main->Action("DirectXSequencing1")->trigger();
+    main->Action("OutputLatency1_30")->trigger();
+    EXPECT_EQ(SEGetOutputLatency(client()), 30);
+    Open("AudioX1");
+    EXPECT_TRUE(Checked("OutputLatency1_30"));
+    EXPECT_FALSE(Checked("OutputLatency1_200"));
+
+    main->Action("OutputQuality1_48000")->trigger();
+    EXPECT_EQ(EngineOutRate(), 48000);
+    main->Action("Reset1")->trigger();
+    EXPECT_EQ(RackRate(), 48000) << "the rack follows the driver's rate when the song has none";
+    Open("AudioX1");
+    EXPECT_TRUE(Checked("OutputQuality1_48000"));
+
+    main->Action("Block_12")->trigger();
+    EXPECT_EQ(TheApplication->Settings.AudioBlockSize, 1);
+    Open("AudioX1");
+    EXPECT_TRUE(Checked("Block_1"));
+    EXPECT_FALSE(Checked("Block_12"));
+
+    main->Action("Voices_8")->trigger();
+    EXPECT_EQ(cards::VoiceOverride.load(), 8);
+    main->Action("Timer_3")->trigger();
+    EXPECT_EQ(project().Synth()->BlockPeriod, 3);
+    CloseGlobalConfig();
+    OpenGlobalConfig(DataFolder + "KVSCONFIG.INI");
+    EXPECT_EQ(app::VoicesOverride(), 8);
+    EXPECT_EQ(app::RackTimerLength(), 3);
+    main->Action("Voices_-1")->trigger();
+    EXPECT_EQ(cards::VoiceOverride.load(), -1);
+}
+
+TEST_F(SettingsMenus, ASongRateRunsTheRackAtItAndACancelledCustomRateKeepsItWithoutReset)
+{
+    Open("Project3");
+    Open("CustomSamplerate1");
+    EXPECT_TRUE(Checked("UseOutputDriverSamplerate1"));
+    main->Action("SR_32000")->trigger();
+    EXPECT_EQ(app::SongCustomRate(seq().ProjectSettings), 32000);
+    EXPECT_EQ(RackRate(), 32000);
+    EXPECT_TRUE(project().Synth()->Resampling);
+    Open("CustomSamplerate1");
+    EXPECT_TRUE(Checked("SR_32000"));
+    EXPECT_FALSE(Checked("CustomSamplerateDialog1"));
+
+    sct::InstallDesignerDialogs();
+    main->Action("Put_RX451")->trigger();
+    main->Action("Play1")->trigger();
+    ASSERT_TRUE(seq().Playing);
+    {
+        ModalAnswerer answer;
+        answer.Then([](QWidget* modal) { tlv_test::ClickChild(modal, "btnCancel"); });
+        main->Action("CustomSamplerateDialog1")->trigger();
+        EXPECT_EQ(answer.Answered(), 1);
+    }
+    EXPECT_EQ(app::SongCustomRate(seq().ProjectSettings), 32000);
+    EXPECT_TRUE(seq().Playing) << "no reset, which would have stopped the song";
+    main->Action("Stop1")->trigger();
+
+    main->Action("UseOutputDriverSamplerate1")->trigger();
+    EXPECT_EQ(app::SongCustomRate(seq().ProjectSettings), 0);
+    EXPECT_EQ(RackRate(), EngineOutRate());
+    EXPECT_FALSE(project().Synth()->Resampling);
+}
+
+TEST_F(SettingsMenus, TheSongsRateAndBankSelectMethodComeBackWithTheSong)
+{
+    main->Action("SR_22050")->trigger();
+    Open("CustomSamplerate1");
+    main->Action("SaveSamplerateWithProject1")->trigger();
+    main->Action("PBS_3")->trigger();
+    EXPECT_EQ(seq().SongBankSelectMethod(), 3);
+    const std::string file = home.File("rated.cmc");
+    ui.ExpectSaveFile(true, file);
+    main->Action("SaveAs1")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    {
+        ModalAnswerer answer;
+        answer.Then([](QWidget* modal) { tlv_test::ClickChild(modal, "btnOk"); });
+        main->Action("New1")->trigger();
+    }
+    main->Action("SR_8000")->trigger();
+    main->Action("PBS_1")->trigger();
+    ui.ExpectMessage("Save changes to project", mrNo);
+    main->OpenFileByExt(file);
+    EXPECT_EQ(app::SongCustomRate(seq().ProjectSettings), 22050);
+    EXPECT_TRUE(app::SaveRateWithProject(seq().ProjectSettings));
+    EXPECT_EQ(seq().SongBankSelectMethod(), 3);
+    Open("Project3");
+    EXPECT_TRUE(Checked("PBS_3"));
+    Open("CustomSamplerate1");
+    EXPECT_TRUE(Checked("SR_22050"));
+    EXPECT_TRUE(Checked("SaveSamplerateWithProject1"));
+}
+
+TEST_F(SettingsMenus, OptionItemsWriteTheSettingsFileAndCheckWhatItHolds)
+{
+    struct Case {
+        const char* Item;
+        const char* Menu;
+        std::function<int32_t()> Read;
+        int32_t Value;
+    };
+    const Case cases[] = {
+        {"GBS_4", "Options1", app::GlobalBankSelectMethod, 4},
+        {"ACI_2", "Options1", app::AudioClipInterpQuality, 2},
+        {"SFI_5", "Options1", app::SoundFontInterpDefault, 5},
+        {"PCK_16", "Options1", app::PcKeyboardChannel, 15},
+    };
+    for (const Case& c : cases) {
+        main->Action(c.Item)->trigger();
+        EXPECT_EQ(c.Read(), c.Value) << c.Item;
+    }
+    ui.ExpectMessage("Re-open the song for this change to take effect", mrOk);
+    main->Action("ACB_4096")->trigger();
+    EXPECT_EQ(seq().GlobalBankSelectMethod(), 4);
+    CloseGlobalConfig();
+    OpenGlobalConfig(DataFolder + "KVSCONFIG.INI");
+    EXPECT_EQ(app::AudioClipBufferLength(), 4096);
+    Open("Options1");
+    for (const char* item : {"GBS_4", "ACI_2", "SFI_5", "PCK_16", "ACB_4096"})
+        EXPECT_TRUE(Checked(item)) << item;
+    EXPECT_FALSE(Checked("GBS_0"));
+
+    const bool hints = TheApplication->Settings.ShowHints;
+    main->Action("ShowHints1")->trigger();
+    EXPECT_EQ(IniReadBool("APP", "SHOWHINTS", hints), !hints);
+    EXPECT_FALSE(Checked("MetronomeOnWhenNotPlaying1"));
+    main->Action("MetronomeOnWhenNotPlaying1")->trigger();
+    EXPECT_EQ(seq().Metronome().OnWhenNotPlaying, 1);
+    Open("Options1");
+    EXPECT_TRUE(Checked("MetronomeOnWhenNotPlaying1"));
+}
+
+} // namespace
