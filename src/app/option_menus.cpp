@@ -7,6 +7,7 @@
 #include "foundation/application.h"
 #include "foundation/settings.h"
 #include "foundation/stream_helpers.h"
+#include "platform/user_interface.h"
 #include "plugins/dsp_plugin_x.h"
 #include "sampler/sample_read.h"
 #include "song/sequencer.h"
@@ -162,6 +163,16 @@ bool SetVoicesOverride(int32_t Voices)
 
 int32_t RackTimerLength() { return ReadChecked("SYNTH", "MIDITIMERLEN", 1, ValidTimer); }
 bool SetRackTimerLength(int32_t Ms) { return ValidTimer(Ms) && IniWriteInt("SYNTH", "MIDITIMERLEN", Ms); }
+
+std::string SupportAddress() { return IniReadStr("APP", "xSupportAddress", "mailto:support@tolvane.org"); }
+std::string HomePage() { return IniReadStr("APP", "xHomePage", "https://tolvane.org"); }
+
+bool OpenAddress(const std::string& Address)
+{
+    if (plat::IsOpenableUrl(Address) && plat::CurrentUserInterface().OpenUrl(Address)) return true;
+    ShowErrorMessage("Could not open \"" + Address + "\" .");
+    return false;
+}
 
 void ApplyStoredAudioOptions()
 {

@@ -116,6 +116,12 @@ int32_t VoicesOverride();
 bool SetVoicesOverride(int32_t Voices);
 int32_t RackTimerLength();
 bool SetRackTimerLength(int32_t Ms);
+// The support mail link and the maker's web page (settings APP/xSupportAddress, APP/xHomePage).
+std::string SupportAddress();
+std::string HomePage();
+// Opens an address through the desktop; a clear message and false when it cannot.
+bool OpenAddress(const std::string& Address);
+
 // Copies the stored interpolation, voices and timer values to what the audio thread reads.
 void ApplyStoredAudioOptions();
 

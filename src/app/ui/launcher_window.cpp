@@ -13,6 +13,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "app/launcher_model.h"
+#include "app/option_menus.h"
 #include "app/project_list.h"
 #include "app/startup.h"
 #include "app/ui/hint_window.h"
@@ -34,8 +35,6 @@ namespace {
 TAForm_Tonekeep* gLauncher = nullptr;
 constexpr int kClientWidth = 465, kClientHeight = 331;
 constexpr int32_t kEngineDriverChanged = 1557, kOptionsChanged = 1560, kInstrumentsChanged = 1561;
-constexpr const char* kSupportAddress = "mailto:support@tolvane.org";
-constexpr const char* kWebPage = "https://tolvane.org";
 
 bool QuickBar() { return IniReadBool("APP", "xTonekeepQuickBar", true); }
 
@@ -174,13 +173,8 @@ void TAForm_Tonekeep::BuildMenus()
     AddItem(help, "Contents1", "Contents", [] { ApplicationHelpCommand(kHelpCommandContents, 0); });
     help->addSeparator();
     QMenu* contact = help->addMenu(QStringLiteral("Contact"));
-    AddItem(contact, "Email1", "Email", [] {
-        if (!plat::CurrentUserInterface().OpenUrl(kSupportAddress))
-            ShowErrorMessage(std::string("Could not open ") + kSupportAddress);
-    });
-    AddItem(contact, "Website1", "Mirel SP Website", [] {
-        if (!plat::CurrentUserInterface().OpenUrl(kWebPage)) ShowErrorMessage(std::string("Could not open ") + kWebPage);
-    });
+    AddItem(contact, "Email1", "Email", [] { app::OpenAddress(app::SupportAddress()); });
+    AddItem(contact, "Website1", "Mirel SP Website", [] { app::OpenAddress(app::HomePage()); });
     help->addSeparator();
     AddItem(help, "About1", "About...", [] { tools::ExecuteAboutDialog(); });
 }

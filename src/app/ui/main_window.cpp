@@ -52,7 +52,9 @@
 #include "rack/ui/output_windows.h"
 #include "rack/ui/synth_form.h"
 #include "sampler/sampler.h"
+#include "sampler/ui/sampler_form.h"
 #include "seqtools/song_time_link.h"
+#include "seqtools/ui/edit_dialogs.h"
 #include "seqtools/ui/environment_dialogs.h"
 #include "seqtools/ui/option_windows.h"
 #include "seqtools/ui/options_dialog.h"
@@ -322,6 +324,7 @@ void TAForm_Main::BuildMenus()
         if (EditCheck()) ExportMidiDialog(FSeq);
     });
     FFileMenu->addSeparator();
+    AddItem(FFileMenu, "LoadSoundFont1", "Load SoundFont", {}, [this] { LoadSoundFont(); });
     AddItem(FFileMenu, "Exit1", "Exit", {}, [this] {
         if (EditCheck()) close();
     });
@@ -505,6 +508,8 @@ void TAForm_Main::BuildMenus()
     });
     AddItem(transport, "EnableAudioIn1", "Enable Audio In", {}, [this] { ToggleAudioInput(); });
     AddItem(transport, "LoopOn1", "Loop On", QKeySequence(QStringLiteral("Ctrl+L")), [this] { ToggleLoop(); });
+    AddItem(transport, "ActiveMeterKey1", "Active Meter Key", QKeySequence(QStringLiteral("Ctrl+K")),
+            [this] { ActiveMeterKey(); });
 
     // ---- Project ----
     FProjectMenu = bar->addMenu(QStringLiteral("Project"));
@@ -633,6 +638,8 @@ void TAForm_Main::BuildMenus()
             ApplicationHelpCommand(kHelpCommandContext, context);
         })->setData(t.Context);
     AddItem(help, "PCKeyboardMap1", "PC Keyboard Map", {}, [] { ShowPCKeyMap(); });
+    AddItem(help, "Contact1", "Contact", {}, [] { app::OpenAddress(app::SupportAddress()); });
+    AddItem(help, "Homepage1", "Homepage", {}, [] { app::OpenAddress(app::HomePage()); });
     AddItem(help, "About1", "About...", {}, [] { tools::ExecuteAboutDialog(); });
 }
 
@@ -745,6 +752,7 @@ void TAForm_Main::BuildTransportBar()
     connect(FMasterVolume, &QSlider::valueChanged, this, [this](int p) { SetMasterVolume(p); });
     FRate = Label(bar, "lblBitsAndRate", QStringLiteral("32 - 44100"), "Bit depth precision and samplerate of synth");
     FMeterKey = Label(bar, "lblMeterKey", {}, "Song Meter And Key Signature. Double-click to edit.");
+    FMeterKey->installEventFilter(this);
     FPosition =
         Label(bar, "PosPanel", QStringLiteral("0000:000:000"), "This is the position in the song . (Bar/beat/tick)");
     FTime = Label(bar, "pnlSMPTE", {}, "This is the position in the song (Time)");
@@ -1394,6 +1402,26 @@ void TAForm_Main::ToggleLoop()
     RefreshTransport();
 }
 
+void TAForm_Main::ActiveMeterKey()
+{
+    if (!EditCheck()) return;
+    TBarBeat at;
+    if (!FSeq.TicksToBarBeat(FSeq.PlayTick, at)) at.Bar = 0;
+    if (!tools::ExecuteMeterKeyDialog(FSeq, at.Bar)) return;
+    RefreshStatus();
+}
+
+void TAForm_Main::LoadSoundFont()
+{
+    if (!EditCheck()) return;
+    TSampler* sampler = FProject.Sampler();
+    if (!sampler) return;
+    sampler->ShowEditor();
+    if (TAForm_Sampler* form = smpui::SamplerWindowOf(*sampler))
+        form->OpenBankFile({}, sampler->Banks.FirstFreeNumber(0));
+    FSeq.Modified = true;
+}
+
 void TAForm_Main::ResetAudioMidi()
 {
     FRouter->ResetChannels();
@@ -1536,6 +1564,10 @@ bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
 bool TAForm_Main::eventFilter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type type = Event->type();
+    if (type == QEvent::MouseButtonDblClick && Watched == FMeterKey) {
+        ActiveMeterKey();
+        return true;
+    }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && FStarted && !FDestroying &&
         Watched->isWidgetType() && !QApplication::activeModalWidget()) {
         auto* w = static_cast<QWidget*>(Watched);

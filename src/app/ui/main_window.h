@@ -89,6 +89,10 @@ public:
     bool ToggleAudioInput();
     void SwitchAudioInput(bool On);
     void ToggleLoop();
+    // The meter and key dialog on the entry in force at the play position.
+    void ActiveMeterKey();
+    // The sampler window, and its open command for the first free bank slot.
+    void LoadSoundFont();
     void SetTempo(double Bpm);
 
     TMirelProject& Project() const { return FProject; }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 
 #include "app/option_menus.h"
@@ -15,6 +16,7 @@
 #include "soundengine/null_output_device.h"
 #include "soundengine/sound_engine.h"
 #include "structure/ui/designer_dialog_windows.h"
+#include "sampler/ui/sampler_form.h"
 #include "main_window_fixture.h"
 #include "modal_answerer.h"
 
@@ -233,6 +235,46 @@ TEST_F(SettingsMenus, OptionItemsWriteTheSettingsFileAndCheckWhatItHolds)
     EXPECT_EQ(seq().Metronome().OnWhenNotPlaying, 1);
     Open("Options1");
     EXPECT_TRUE(Checked("MetronomeOnWhenNotPlaying1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, ContactAndHomepageOpenTheirAddressesAndSayWhenTheyCannot)
+{
+    ui.ExpectOpenUrl("mailto:support@tolvane.org", true);
+    main->Action("Contact1")->trigger();
+    IniWriteStr("APP", "xHomePage", "https://example.org/studio");
+    ui.ExpectOpenUrl("https://example.org/studio", false).ExpectMessage("Could not open", mrOk);
+    main->Action("Homepage1")->trigger();
+    // Only web and mail links go to the desktop.
+    IniWriteStr("APP", "xHomePage", "file:///etc/passwd");
+    ui.ExpectMessage("Could not open \"file:///etc/passwd\"", mrOk);
+    main->Action("Homepage1")->trigger();
+}
+
+TEST_F(MainWindow, ActiveMeterKeyOpensTheMeterDialogAndLoadSoundFontTheSamplersOpenCommand)
+{
+    {
+        ModalAnswerer answer;
+        answer.Then([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        Key(Qt::Key_K, Qt::ControlModifier);
+        EXPECT_EQ(answer.Answered(), 1);
+    }
+    {
+        ModalAnswerer answer;
+        answer.Then([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QTest::mouseDClick(main->findChild<QLabel*>("lblMeterKey"), Qt::LeftButton);
+        EXPECT_EQ(answer.Answered(), 1) << "a double-click on the meter label";
+    }
+    seq().Modified = false;
+    ui.ExpectOpenFile(false);
+    main->Action("LoadSoundFont1")->trigger();
+    TAForm_Sampler* window = smpui::SamplerWindowOf(*project().Sampler());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(seq().Modified);
 }
 
 } // namespace
