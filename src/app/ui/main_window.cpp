@@ -77,6 +77,7 @@
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/midi_devices.h"
 #include "soundengine/recorders.h"
+#include "soundengine/sound_engine.h"
 #include "views/ui/sequencer_window.h"
 #include "views/ui/track_editor_window.h"
 #include "widgets/keyboard_destination.h"
@@ -1461,7 +1462,11 @@ void TAForm_Main::SetMasterVolume(int Position)
 {
     if (!FMasterVolumeEvents) return;
     IniWriteInt("GLOBAL", "MASTEROUTPUTAMP", kMasterVolumeMax - Position);
-    if (app::MasterAmplitude()) app::MasterAmplitude()(float(kMasterVolumeMax - Position) * 0.01f);
+    const float amplitude = float(kMasterVolumeMax - Position) * 0.01f;
+    if (app::MasterAmplitude())
+        app::MasterAmplitude()(amplitude);
+    else if (FSeq.EngineClient && FSeq.EngineClient->Engine)
+        FSeq.EngineClient->Engine->SetMasterAmplitude(amplitude);
 }
 
 void TAForm_Main::StatusTick()
@@ -1489,7 +1494,10 @@ void TAForm_Main::UpdateLevels()
 {
     if (FDestroying) return;
     auto* meter = static_cast<LevelMeter*>(FLevels);
-    if (app::MasterPeakSource()) app::MasterPeakSource()(meter->Left, meter->Right);
+    if (app::MasterPeakSource())
+        app::MasterPeakSource()(meter->Left, meter->Right);
+    else if (FSeq.EngineClient && FSeq.EngineClient->Engine)
+        FSeq.EngineClient->Engine->TakeMasterPeaks(meter->Left, meter->Right);
     meter->update();
 }
 

@@ -81,6 +81,8 @@ public:
     void RefreshUndoCaptions();
     void RefreshRangeAndUndo();
     void ResetAudioMidi();
+    // The level meter's repaint (every 200 ms) with the output's peaks since the last one.
+    void UpdateLevels();
     // The status tick (every 500 ms); tests call it with a moved tick source.
     void StatusTick();
     // Live MIDI from the engine (status in the low byte) on an input port.
@@ -144,7 +146,6 @@ private:
     void ChooseSongRate(int32_t Tag);
     void AudioSetup();
     void ClearFrozenFolder();
-    void UpdateLevels();
     void SetMasterVolume(int Position);
 
     TMirelProject& FProject;

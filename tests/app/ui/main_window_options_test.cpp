@@ -6,6 +6,7 @@
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QSlider>
 
 #include "app/option_menus.h"
 #include "app/startup.h"
@@ -275,6 +276,48 @@ TEST_F(MainWindow, ActiveMeterKeyOpensTheMeterDialogAndLoadSoundFontTheSamplersO
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(seq().Modified);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsMenus, TheMasterVolumeScalesTheEnginesOutputAndTheMeterShowsItsPeaks)
+{
+    TSPSoundEngine& engine = *client()->Engine;
+    auto* volume = main->findChild<QSlider*>("tbMasterVolume");
+    ASSERT_NE(volume, nullptr);
+    volume->setValue(50);
+    EXPECT_FLOAT_EQ(engine.MasterAmplitude(), 0.5f);
+    CloseGlobalConfig();
+    OpenGlobalConfig(DataFolder + "KVSCONFIG.INI");
+    EXPECT_EQ(IniReadInt("GLOBAL", "MASTEROUTPUTAMP", 0), 50);
+
+    std::vector<float> block;
+    for (int i = 0; i < 64; ++i) {
+        block.push_back(i == 10 ? -1.2f : 0.8f);
+        block.push_back(0.2f);
+    }
+    engine.ApplyMaster(block.data(), int32_t(block.size()), 2);
+    EXPECT_FLOAT_EQ(block[0], 0.4f);
+    EXPECT_FLOAT_EQ(block[1], 0.1f);
+
+    main->UpdateLevels();
+    QWidget* meter = main->findChild<QWidget*>("pbLevels");
+    const QImage image = meter->grab().toImage();
+    auto lit = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            n += image.pixelColor(x, y) != Qt::black;
+        return n;
+    };
+    const int left = lit(image.width() / 4), right = lit(3 * image.width() / 4);
+    EXPECT_GT(left, right) << "the left channel peaked at 0.6, the right at 0.1";
+    EXPECT_GT(right, 0);
+    float l = 1, r = 1;
+    engine.TakeMasterPeaks(l, r);
+    EXPECT_EQ(l, 0.0f) << "the meter took the peaks";
+    EXPECT_EQ(r, 0.0f);
 }
 
 } // namespace
