@@ -34,22 +34,15 @@
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
+#include "main_window_fixture.h"
 
 namespace {
 
 using tlv_test::ModalAnswerer;
 
-struct Launcher : testing::Test {
+struct Launcher : testing::Test, StudioHome {
     Launcher()
     {
-        saved = TheApplication;
-        TheApplication = &application;
-        DataFolder = home.Path() + "/data/";
-        ConfigFolder = DataFolder;
-        WavesFolder = DataFolder + "Waves/";
-        fnd::ForceFolders(DataFolder + "Config/");
-        OpenGlobalConfig(DataFolder + "KVSCONFIG.INI");
-        app::InstallProjectWindowHooks();
         SingleProjectMode = false;
         MirelProjects = new TMirelProjects;
         launcher = std::make_unique<TAForm_Tonekeep>(*MirelProjects);
@@ -61,14 +54,8 @@ struct Launcher : testing::Test {
         launcher.reset();
         delete MirelProjects;
         MirelProjects = nullptr;
-        plat::Dispatcher::Instance().Pump();
         SingleProjectMode = true;
-        app::Hooks() = {};
         TheApplication->MainForm = nullptr;
-        TheApplication = saved;
-        DataFolder = savedData;
-        ConfigFolder = savedConfig;
-        WavesFolder = savedWaves;
     }
     TProjectList& list() { return *MirelProjects; }
     TMirelProject& project(int i) { return *static_cast<TMirelProject*>(list().Items(i)); }
@@ -98,11 +85,6 @@ struct Launcher : testing::Test {
         emit box->itemDoubleClicked(box->item(row));
     }
 
-    tlv_test::FakeHome home;
-    std::string savedData = DataFolder, savedConfig = ConfigFolder, savedWaves = WavesFolder;
-    TCustomMirelApplication application;
-    TCustomMirelApplication* saved = nullptr;
-    tlv_test::ScriptedUserInterface ui;
     std::unique_ptr<TAForm_Tonekeep> launcher;
 };
 

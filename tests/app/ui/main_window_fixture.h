@@ -22,9 +22,10 @@
 #include "scripted_user_interface.h"
 #include "test_files.h"
 
-// One project in its main window, in a temporary data folder.
-struct MainWindow : testing::Test {
-    MainWindow()
+// The studio's folders, settings file and application object in a temporary home, with the
+// project windows' hooks; everything is put back afterwards.
+struct StudioHome {
+    StudioHome()
     {
         saved = TheApplication;
         TheApplication = &application;
@@ -34,6 +35,28 @@ struct MainWindow : testing::Test {
         fnd::ForceFolders(DataFolder + "Config/");
         OpenGlobalConfig(DataFolder + "KVSCONFIG.INI");
         app::InstallProjectWindowHooks();
+    }
+    ~StudioHome()
+    {
+        plat::Dispatcher::Instance().Pump();
+        app::Hooks() = {};
+        TheApplication = saved;
+        DataFolder = savedData;
+        ConfigFolder = savedConfig;
+        WavesFolder = savedWaves;
+    }
+
+    tlv_test::FakeHome home;
+    std::string savedData = DataFolder, savedConfig = ConfigFolder, savedWaves = WavesFolder;
+    TCustomMirelApplication application;
+    TCustomMirelApplication* saved = nullptr;
+    tlv_test::ScriptedUserInterface ui;
+};
+
+// One project in its main window, in a temporary data folder.
+struct MainWindow : testing::Test, StudioHome {
+    MainWindow()
+    {
         list = std::make_unique<TMirelProjects>();
         EXPECT_TRUE(list->NewProject());
         main = static_cast<TAForm_Main*>(project().MainForm());
@@ -44,11 +67,6 @@ struct MainWindow : testing::Test {
     {
         list.reset();
         plat::Dispatcher::Instance().Pump();
-        app::Hooks() = {};
-        TheApplication = saved;
-        DataFolder = savedData;
-        ConfigFolder = savedConfig;
-        WavesFolder = savedWaves;
     }
     TMirelProject& project() { return *static_cast<TMirelProject*>(list->Items(0)); }
     TSequencer& seq() { return *project().Sequencer(); }
@@ -61,11 +79,6 @@ struct MainWindow : testing::Test {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main, Qt::Key(key), mods);
     }
 
-    tlv_test::FakeHome home;
-    std::string savedData = DataFolder, savedConfig = ConfigFolder, savedWaves = WavesFolder;
-    TCustomMirelApplication application;
-    TCustomMirelApplication* saved = nullptr;
-    tlv_test::ScriptedUserInterface ui;
     std::unique_ptr<TMirelProjects> list;
     TAForm_Main* main = nullptr;
 };
