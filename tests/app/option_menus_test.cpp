@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/option_menus.h"
+#include "app/startup.h"
 #include "foundation/settings.h"
 #include "foundation/stream_helpers.h"
 #include "test_files.h"
@@ -124,6 +125,18 @@ TEST_F(StoredOptions, AFileHoldingValuesNoMenuOffersReadsTheDefaults)
     EXPECT_EQ(app::SoundFontInterpDefault(), 2);
     EXPECT_EQ(app::RackTimerLength(), 1);
     EXPECT_EQ(app::VoicesOverride(), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StoredOptions, TheLauncherStartsOnTheSwitchOrTheSettingAndSingleProjectIsTheDefault)
+{
+    EXPECT_TRUE(app::ChooseSingleProjectMode(false));
+    EXPECT_FALSE(app::ChooseSingleProjectMode(true));
+    IniWriteBool("APP", "xMultiProjectMode", true);
+    EXPECT_FALSE(app::ChooseSingleProjectMode(false));
 }
 
 } // namespace
