@@ -1333,6 +1333,7 @@ void TAForm_Main::RefreshTransport()
     FAudioIn->setToolTip(audioIn ? QStringLiteral("Turn audio input off")
                                  : QStringLiteral("Turn audio input on - then use SoundIn plugin for live performance "
                                                   "with effects in synth"));
+    if (FKeyChannelMenu) RefreshOptionChecks();
     RefreshRangeAndUndo();
 }
 
