@@ -307,6 +307,8 @@ void TAForm_Tonekeep::closeEvent(QCloseEvent* Event)
         return;
     }
     Event->accept();
+    // The launcher's life is the program's: a tool window would not end the loop by itself.
+    if (TheApplication && TheApplication->MainForm == this) QCoreApplication::quit();
 }
 
 namespace app {

@@ -186,3 +186,21 @@ TEST_F(Launcher, AHandedOverSongOpensAsAProjectAndOtherCommandsDoNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Launcher, ExitClosesEveryProjectFirstAndARefusalKeepsTheLauncher)
+{
+    NewSong();
+    project(0).Sequencer()->Modified = true;
+    ui.ExpectMessage("Save changes", mrCancel);
+    launcher->Action("Exit1")->trigger();
+    EXPECT_TRUE(launcher->isVisible());
+    EXPECT_EQ(list().Count(), 1);
+    ui.ExpectMessage("Save changes", mrNo);
+    launcher->Action("Exit1")->trigger();
+    EXPECT_FALSE(launcher->isVisible());
+    EXPECT_EQ(list().Count(), 0);
+}
+
+} // namespace
