@@ -30,6 +30,7 @@
 #include "app/startup.h"
 #include "app/ui/key_record_keys_dialog.h"
 #include "app/ui/keyboard_window.h"
+#include "app/ui/launcher_window.h"
 #include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
@@ -573,6 +574,10 @@ void TAForm_Main::BuildMenus()
     options->setObjectName(QStringLiteral("Options1"));
     AddItem(options, "ApplicationOptions1", "Application Options", QKeySequence(QStringLiteral("Ctrl+Alt+A")), [this] {
         if (!EditCheck() || !TheApplication) return;
+        if (!SingleProjectMode && TAForm_Tonekeep::Instance()) {
+            TAForm_Tonekeep::Instance()->Action(QStringLiteral("ApplicationOptions1"))->trigger();
+            return;
+        }
         if (!tools::ExecuteOptionsDialog(*TheApplication)) return;
         TSoundEngineMessage notice{};
         notice.Code = kEngineOptionsChanged;

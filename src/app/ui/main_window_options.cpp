@@ -9,6 +9,8 @@
 
 #include "app/option_menus.h"
 #include "app/project_list.h"
+#include "app/startup.h"
+#include "app/ui/launcher_window.h"
 #include "foundation/application.h"
 #include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
@@ -279,7 +281,12 @@ void TAForm_Main::RefreshOptionChecks()
 
 void TAForm_Main::AudioSetup()
 {
-    if (!EditCheck() || (MirelProjects && !MirelProjects->CanChangeAudioSetup())) return;
+    if (!EditCheck()) return;
+    if (!SingleProjectMode && TAForm_Tonekeep::Instance()) {
+        TAForm_Tonekeep::Instance()->Action(QStringLiteral("MediaServer1"))->trigger();
+        return;
+    }
+    if (MirelProjects && !MirelProjects->CanChangeAudioSetup()) return;
     if (FSeq.EngineClient) SEShowSetup(FSeq.EngineClient);
 }
 

@@ -204,3 +204,22 @@ TEST_F(Launcher, ExitClosesEveryProjectFirstAndARefusalKeepsTheLauncher)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Launcher, AProjectWindowsOptionsAndSetupRunTheLaunchersCommands)
+{
+    NewSong();
+    int options = 0, setup = 0;
+    QObject::connect(launcher->Action("ApplicationOptions1"), &QAction::triggered, [&] { ++options; });
+    QObject::connect(launcher->Action("MediaServer1"), &QAction::triggered, [&] { ++setup; });
+    ModalAnswerer answer;
+    answer.Then([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    window(0)->Action("ApplicationOptions1")->trigger();
+    EXPECT_EQ(options, 1);
+    EXPECT_EQ(answer.Answered(), 1) << "the options dialog opened once";
+    window(0)->Action("AudioAndMidiSetup1")->trigger();
+    EXPECT_EQ(setup, 1);
+}
+
+} // namespace
