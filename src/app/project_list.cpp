@@ -1,5 +1,7 @@
 #include "app/project_list.h"
 
+#include "app/option_menus.h"
+
 #include "song/frozen_clip_player.h"
 #include "song/track_freezing.h"
 #include "song/wave_play_buffer.h"
@@ -25,12 +27,12 @@ TAudioFilesHistory* SongHistory = nullptr;
 TMirelProjects* MirelProjects = nullptr;
 int32_t AudioClipBufferLength = 1024;
 
-namespace {
-
-void DebugLog(const char* Line)
+void ProjectDebugLog(const char* Line)
 {
     if (TheApplication && TheApplication->Settings.DebugLog) plat::LogLine(Line);
 }
+
+namespace {
 
 std::string LowerExtension(const std::string& Name)
 {
@@ -155,18 +157,18 @@ bool TProjectList::NewProject()
 
 bool TProjectList::OpenProject(const std::string& Name)
 {
-    DebugLog("PROJLIST : OPENMIRELPROJECT BEGIN");
+    ProjectDebugLog("PROJLIST : OPENMIRELPROJECT BEGIN");
     auto project = std::make_unique<TMirelProject>(this);
-    DebugLog("PROJLIST : CREATED PROJ OBJECT");
+    ProjectDebugLog("PROJLIST : CREATED PROJ OBJECT");
     if (!OpenSong(*project->Sequencer(), Name)) {
-        DebugLog("PROJLIST : OPENMIRELPROJECT FAILED");
+        ProjectDebugLog("PROJLIST : OPENMIRELPROJECT FAILED");
         return false;
     }
     TProject* p = Append(std::move(project));
     p->ShowProject();
     Changed();
     AddToHistory(Name);
-    DebugLog("PROJLIST : OPENMIRELROJECT ALL OK");
+    ProjectDebugLog("PROJLIST : OPENMIRELROJECT ALL OK");
     return true;
 }
 
@@ -212,9 +214,9 @@ bool TProjectList::OpenFile(const std::string& Name)
 {
     const std::string ext = LowerExtension(Name);
     if (ext == ".cmc" || ext == ".cmw") {
-        DebugLog("PROJLIST : OPENPROJECT START");
+        ProjectDebugLog("PROJLIST : OPENPROJECT START");
         const bool ok = OpenProject(Name);
-        if (ok) DebugLog("PROJLIST : OPENPROJECT OK");
+        if (ok) ProjectDebugLog("PROJLIST : OPENPROJECT OK");
         return ok;
     }
     if (ext == ".mid" || ext == ".rmi") return ImportMidiProject(Name);
@@ -236,14 +238,14 @@ bool TProjectList::OpenDialog()
     std::string name;
     bool ok = false;
     if (plat::CurrentUserInterface().ChooseOpenFile(options, name)) {
-        DebugLog("PROJLIST : BEFORE OPEN");
+        ProjectDebugLog("PROJLIST : BEFORE OPEN");
         ok = OpenFile(name);
         if (ok) {
-            DebugLog("PROJLIST : OPEN OK!");
+            ProjectDebugLog("PROJLIST : OPEN OK!");
             IniWriteStr("PATHS", "PROJECTS", fnd::ExtractFilePath(name));
         }
     }
-    DebugLog("PROJLIST : END OF OPEN");
+    ProjectDebugLog("PROJLIST : END OF OPEN");
     return ok;
 }
 
@@ -343,7 +345,7 @@ std::vector<TProjectMenuItem> TProjectList::BuildProjectsMenu()
 void InitProjects()
 {
     app::BeginSingleProject();
-    AudioClipBufferLength = IniReadInt("GLOBAL", "AUDIOCLIPBUFLEN", 1024);
+    AudioClipBufferLength = app::AudioClipBufferLength();
     MirelProjects = new TMirelProjects;
 }
 

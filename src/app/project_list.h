@@ -106,5 +106,7 @@ void DoneProjects();
 // InitProjects, then a new project; and its end.
 bool StartProjects();
 void StopProjects();
+// A line of the debug log, when the settings ask for one.
+void ProjectDebugLog(const char* Line);
 // The sound-engine notification entry the main block registers.
 int32_t ProjectsEngineCallback(TSoundEngineMessage* Message);

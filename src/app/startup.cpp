@@ -32,6 +32,7 @@
 #include "widgets/pc_key_map.h"
 
 TSoundEngineClient ApplicationEngineClient{};
+bool SingleProjectMode = true;
 
 namespace {
 
@@ -153,6 +154,12 @@ void FinalizeModules()
 
 namespace app {
 
+bool ChooseSingleProjectMode(bool Switch) { return !(Switch || IniReadBool("APP", "xMultiProjectMode", false)); }
+
+} // namespace app
+
+namespace app {
+
 int RunStudio(const StudioSteps& steps)
 {
     AnotherInstanceRunning = IsAnotherInstanceRunning();
@@ -188,6 +195,8 @@ int RunStudio(const StudioSteps& steps)
                 Run(steps.StopSingleProject);
             else
                 EndSingleProject();
+        } else if (projectStarted && withWindows) {
+            Run(steps.StopLauncher);
         }
         if (withWindows && steps.SetWaveFilesManagerActive) steps.SetWaveFilesManagerActive(false);
         files::SetPreviewEngineClient(nullptr);
@@ -205,6 +214,7 @@ int RunStudio(const StudioSteps& steps)
         if (steps.SetWaveFilesManagerActive) steps.SetWaveFilesManagerActive(true);
         plat::CurrentUserInterface().Progress(50, "Initialized Ferrolyn");
         projectStarted = true;
+        SingleProjectMode = app::ChooseSingleProjectMode(steps.MultiProject);
         Run(SingleProjectMode ? steps.StartSingleProject : steps.CreateLauncher);
         plat::CurrentUserInterface().Progress(60, "Created Vardis Forms");
         Run(steps.CreatePCKeyMap);

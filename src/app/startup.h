@@ -13,8 +13,10 @@
 // The client record through which the application object and the main block talk to the
 // sound engine.
 extern TSoundEngineClient ApplicationEngineClient;
-// On: one project in one main window. Off: the multi-project launcher.
-inline constexpr bool SingleProjectMode = true;
+// On: one project in one main window. Off: the multi-project launcher. Chosen once at start-up.
+extern bool SingleProjectMode;
+// The command-line switch that starts the multi-project launcher.
+inline constexpr const char* kMultiProjectSwitch = "--multi-project";
 
 bool IsAnotherInstanceRunning();
 void CreateInstanceMutex();
@@ -62,12 +64,17 @@ struct StudioSteps {
     std::function<void()> StartSingleProject;
     std::function<void()> StopSingleProject;
     std::function<void()> CreateLauncher;
+    std::function<void()> StopLauncher;
     std::function<void()> CreatePCKeyMap;
     std::function<void()> FreeSplash;
     // Runs until the program is asked to end; returns the exit code.
     std::function<int()> RunMessageLoop;
     TSoundEngineNotify EngineNotify = nullptr;
+    // The command line asked for the launcher; else APP/xMultiProjectMode decides (off by default).
+    bool MultiProject = false;
 };
+// Single-project mode unless the switch or the setting asks for the launcher.
+bool ChooseSingleProjectMode(bool Switch);
 
 // The main block: returns the exit code. Exceptions of the steps reach the caller after the
 // engine and the folders were let go.

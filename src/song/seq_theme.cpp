@@ -13,6 +13,7 @@
 #include "foundation/streams.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
+#include "widgets/colour_set.h"
 #include "widgets/kit_look.h"
 
 namespace song {
@@ -215,6 +216,7 @@ void TSeqTheme::Changed()
     smallFont_.Style |= fsItalic;
     ++ChangeCount;
     ApplyToKit(fields_, KitLook());
+    ApplyToCardPanels(fields_, CardPanelColors);
     if (OnApply) OnApply();
     if (OnChange) OnChange();
 }
@@ -232,6 +234,8 @@ void TSeqTheme::ResetDefaults()
     // The application-control defaults are the kit's own, as they are now.
     KitLook() = TKitLook();
     TakeFromKit(fields_, KitLook());
+    InitCardPanelColors();
+    TakeFromCardPanels(fields_, CardPanelColors);
     EndUpdate();
 }
 

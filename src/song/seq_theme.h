@@ -14,6 +14,7 @@
 
 class TStream;
 struct TKitLook;
+struct TCardPanelColors;
 
 namespace song {
 
@@ -116,6 +117,9 @@ bool IsAppFontField(int32_t field);
 // The application-control fields into the kit's look and back, each into the setting of its role.
 void ApplyToKit(const ThemeFields& fields, TKitLook& kit);
 void TakeFromKit(ThemeFields& fields, TKitLook& kit);
+// The card-control and rack-panel fields into the rack's panel colours and back.
+void ApplyToCardPanels(const ThemeFields& fields, TCardPanelColors& colours);
+void TakeFromCardPanels(ThemeFields& fields, TCardPanelColors& colours);
 
 // Each channel plus the amount, limited to 0..255.
 TColor LightenColor(TColor colour, int32_t amount);

@@ -1,8 +1,10 @@
 // The theme's application-control fields and the widget kit's look, field by field.
 
 #include <string_view>
+#include <type_traits>
 
 #include "song/seq_theme.h"
+#include "widgets/colour_set.h"
 #include "widgets/kit_look.h"
 
 namespace song {
@@ -150,6 +152,51 @@ void ApplyToKit(const ThemeFields& f, TKitLook& kit)
     }
     for (const FontLink& l : kFonts)
         l.font(kit) = f.AppFonts[size_t(SlotOf(l.field, true))];
+}
+
+namespace {
+// The card-control and rack-panel fields, in the order of the panel colours' values.
+constexpr int32_t kFirstCardField = 137, kFirstRackField = 177;
+template <typename Visit> void VisitCardPanels(TCardPanelColors& c, Visit visit)
+{
+    int32_t n = kFirstCardField;
+    for (TCardKindColors& k : c.Kinds) {
+        visit(n++, k.Face);
+        visit(n++, k.Text);
+        visit(n++, k.LightEdge);
+        visit(n++, k.DarkEdge);
+        visit(n++, k.FaceShade);
+        visit(n++, k.SliderTrack);
+        visit(n++, k.SliderKnob);
+        visit(n++, k.SliderFrame);
+        visit(n++, k.EdgeContrast);
+        visit(n++, k.FrameWidth);
+    }
+    n = kFirstRackField;
+    visit(n++, c.RackBackground);
+    visit(n++, c.RackReserved);
+    visit(n++, c.WireFill);
+    visit(n++, c.WireOutline);
+    visit(n++, c.RackFill);
+    visit(n++, c.WireFill2);
+    visit(n++, c.WireOutline2);
+    visit(n++, c.RackFill2);
+    visit(n++, c.RackBackgroundShade);
+}
+} // namespace
+
+void ApplyToCardPanels(const ThemeFields& f, TCardPanelColors& colours)
+{
+    VisitCardPanels(colours, [&](int32_t field, auto& value) {
+        value = static_cast<std::remove_reference_t<decltype(value)>>(f.AppValues[size_t(SlotOf(field, false))]);
+    });
+}
+
+void TakeFromCardPanels(ThemeFields& f, TCardPanelColors& colours)
+{
+    VisitCardPanels(colours, [&](int32_t field, auto& value) {
+        f.AppValues[size_t(SlotOf(field, false))] = int32_t(value);
+    });
 }
 
 void TakeFromKit(ThemeFields& f, TKitLook& kit)

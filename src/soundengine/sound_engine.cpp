@@ -1,5 +1,7 @@
 #include "soundengine/sound_engine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 
@@ -48,7 +50,12 @@ constexpr char kAlsaMissingText[] = "ALSA not present.\r\n\r\nNo ALSA sound devi
 void RenderSources(void* Data, TSPAudioBlockRequest* Request)
 {
     plat::DenormalsOffGuard guard;
-    static_cast<TSPSoundEngine*>(Data)->FAudioSources.Run(Request);
+    auto* engine = static_cast<TSPSoundEngine*>(Data);
+    engine->FAudioSources.Run(Request);
+    if (Request && Request->Buffer) {
+        const int32_t channels = Request->Format && Request->Format->nChannels > 0 ? Request->Format->nChannels : 2;
+        engine->ApplyMaster(Request->Buffer, Request->SamplesPerBlock * std::max(1, Request->BlockCount), channels);
+    }
 }
 
 void DeliverAudioInput(void* Data, void* Block)
@@ -167,6 +174,30 @@ void TSPSoundEngine::CreateAudioDriver()
     FAudioDriver->FInputData = this;
     FAudioDriver->LoadSettings();
     FAudioDriverExists = true;
+}
+
+void TSPSoundEngine::TakeMasterPeaks(float& Left, float& Right)
+{
+    Left = FMasterPeaks[0].exchange(0.0f, std::memory_order_relaxed);
+    Right = FMasterPeaks[1].exchange(0.0f, std::memory_order_relaxed);
+}
+
+void TSPSoundEngine::ApplyMaster(float* Buffer, int32_t Floats, int32_t Channels)
+{
+    const float amplitude = FMasterAmplitude.load(std::memory_order_relaxed);
+    float peak[2] = {0.0f, 0.0f};
+    for (int32_t i = 0; i < Floats; ++i) {
+        Buffer[i] *= amplitude;
+        const int32_t channel = (i % Channels) & 1 ? 1 : 0;
+        peak[channel] = std::max(peak[channel], std::fabs(Buffer[i]));
+    }
+    if (Channels == 1) peak[1] = peak[0];
+    for (int c = 0; c < 2; ++c) {
+        // The meter may take the peaks meanwhile: raise only, never lower what it has not seen.
+        float seen = FMasterPeaks[c].load(std::memory_order_relaxed);
+        while (peak[c] > seen && !FMasterPeaks[c].compare_exchange_weak(seen, peak[c], std::memory_order_relaxed)) {
+        }
+    }
 }
 
 void TSPSoundEngine::FreeAudioDriver()

@@ -92,6 +92,14 @@ public:
     void DrainEngineEvents();
 
     engine::OutputConversion OutputConversionSettings() const;
+    // The master output: every rendered block is scaled by the amplitude (1 = as rendered), and the
+    // largest level of each of the first two channels is kept until the meter takes it.
+    void SetMasterAmplitude(float Amplitude) { FMasterAmplitude.store(Amplitude, std::memory_order_relaxed); }
+    float MasterAmplitude() const { return FMasterAmplitude.load(std::memory_order_relaxed); }
+    // Any thread: the peaks since the last call; they start again from 0.
+    void TakeMasterPeaks(float& Left, float& Right);
+    // Audio thread: scales the block and keeps its peaks; no allocation, no lock.
+    void ApplyMaster(float* Buffer, int32_t Floats, int32_t Channels);
     bool WithMidi() const { return FWithMidi; }
     // The kMissing bits: no real output device plays, or wanted input has no open device.
     int32_t MissingDevices() const;
@@ -128,6 +136,8 @@ public:
     std::unique_ptr<TSPSoundDriver> FMidiDriver;
     std::unique_ptr<TSPAudioDriver> FAudioDriver;
     std::atomic<float> FDitherAmplitude{1.0f};
+    std::atomic<float> FMasterAmplitude{1.0f};
+    std::atomic<float> FMasterPeaks[2] = {0.0f, 0.0f};
     bool FAudioSettingsChangedPending = true;
     bool FDriverChangedPending = true;
     bool FMidiPortsChangedPending = true;

@@ -26,9 +26,11 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "app/project_list.h"
+#include "app/option_menus.h"
 #include "app/startup.h"
 #include "app/ui/key_record_keys_dialog.h"
 #include "app/ui/keyboard_window.h"
+#include "app/ui/launcher_window.h"
 #include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
@@ -51,7 +53,9 @@
 #include "rack/ui/output_windows.h"
 #include "rack/ui/synth_form.h"
 #include "sampler/sampler.h"
+#include "sampler/ui/sampler_form.h"
 #include "seqtools/song_time_link.h"
+#include "seqtools/ui/edit_dialogs.h"
 #include "seqtools/ui/environment_dialogs.h"
 #include "seqtools/ui/option_windows.h"
 #include "seqtools/ui/options_dialog.h"
@@ -74,6 +78,7 @@
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/midi_devices.h"
 #include "soundengine/recorders.h"
+#include "soundengine/sound_engine.h"
 #include "views/ui/sequencer_window.h"
 #include "views/ui/track_editor_window.h"
 #include "widgets/keyboard_destination.h"
@@ -321,6 +326,7 @@ void TAForm_Main::BuildMenus()
         if (EditCheck()) ExportMidiDialog(FSeq);
     });
     FFileMenu->addSeparator();
+    AddItem(FFileMenu, "LoadSoundFont1", "Load SoundFont", {}, [this] { LoadSoundFont(); });
     AddItem(FFileMenu, "Exit1", "Exit", {}, [this] {
         if (EditCheck()) close();
     });
@@ -504,6 +510,8 @@ void TAForm_Main::BuildMenus()
     });
     AddItem(transport, "EnableAudioIn1", "Enable Audio In", {}, [this] { ToggleAudioInput(); });
     AddItem(transport, "LoopOn1", "Loop On", QKeySequence(QStringLiteral("Ctrl+L")), [this] { ToggleLoop(); });
+    AddItem(transport, "ActiveMeterKey1", "Active Meter Key", QKeySequence(QStringLiteral("Ctrl+K")),
+            [this] { ActiveMeterKey(); });
 
     // ---- Project ----
     FProjectMenu = bar->addMenu(QStringLiteral("Project"));
@@ -566,6 +574,10 @@ void TAForm_Main::BuildMenus()
     options->setObjectName(QStringLiteral("Options1"));
     AddItem(options, "ApplicationOptions1", "Application Options", QKeySequence(QStringLiteral("Ctrl+Alt+A")), [this] {
         if (!EditCheck() || !TheApplication) return;
+        if (!SingleProjectMode && TAForm_Tonekeep::Instance()) {
+            TAForm_Tonekeep::Instance()->Action(QStringLiteral("ApplicationOptions1"))->trigger();
+            return;
+        }
         if (!tools::ExecuteOptionsDialog(*TheApplication)) return;
         TSoundEngineMessage notice{};
         notice.Code = kEngineOptionsChanged;
@@ -574,6 +586,10 @@ void TAForm_Main::BuildMenus()
     FThemeMenu = options->addMenu(QStringLiteral("Theme"));
     FThemeMenu->setObjectName(QStringLiteral("Theme1"));
     connect(options, &QMenu::aboutToShow, this, [this] { BuildThemeMenu(); });
+    BuildSettingsMenus(options);
+    QMenu* audio = bar->addMenu(QStringLiteral("AudioX"));
+    audio->setObjectName(QStringLiteral("AudioX1"));
+    BuildAudioMenu(audio);
 
     // ---- Window ----
     FWindowMenu = bar->addMenu(QStringLiteral("Window"));
@@ -628,6 +644,8 @@ void TAForm_Main::BuildMenus()
             ApplicationHelpCommand(kHelpCommandContext, context);
         })->setData(t.Context);
     AddItem(help, "PCKeyboardMap1", "PC Keyboard Map", {}, [] { ShowPCKeyMap(); });
+    AddItem(help, "Contact1", "Contact", {}, [] { app::OpenAddress(app::SupportAddress()); });
+    AddItem(help, "Homepage1", "Homepage", {}, [] { app::OpenAddress(app::HomePage()); });
     AddItem(help, "About1", "About...", {}, [] { tools::ExecuteAboutDialog(); });
 }
 
@@ -740,6 +758,7 @@ void TAForm_Main::BuildTransportBar()
     connect(FMasterVolume, &QSlider::valueChanged, this, [this](int p) { SetMasterVolume(p); });
     FRate = Label(bar, "lblBitsAndRate", QStringLiteral("32 - 44100"), "Bit depth precision and samplerate of synth");
     FMeterKey = Label(bar, "lblMeterKey", {}, "Song Meter And Key Signature. Double-click to edit.");
+    FMeterKey->installEventFilter(this);
     FPosition =
         Label(bar, "PosPanel", QStringLiteral("0000:000:000"), "This is the position in the song . (Bar/beat/tick)");
     FTime = Label(bar, "pnlSMPTE", {}, "This is the position in the song (Time)");
@@ -819,7 +838,8 @@ void TAForm_Main::StartUp()
         FSeq.KeepEditParams = TheApplication->Settings.RememberEditParams;
     }
     ConnectSequencerEvents();
-    FRack.SetBlockPeriod(IniReadInt("SYNTH", "MIDITIMERLEN", 1));
+    FRack.SetBlockPeriod(app::RackTimerLength());
+    app::ApplyStoredAudioOptions();
     ShowRackWindow();
     FLoopStart->SetSequencer(FTimeLink.get());
     FLoopEnd->SetSequencer(FTimeLink.get());
@@ -1318,6 +1338,7 @@ void TAForm_Main::RefreshTransport()
     FAudioIn->setToolTip(audioIn ? QStringLiteral("Turn audio input off")
                                  : QStringLiteral("Turn audio input on - then use SoundIn plugin for live performance "
                                                   "with effects in synth"));
+    if (FKeyChannelMenu) RefreshOptionChecks();
     RefreshRangeAndUndo();
 }
 
@@ -1388,6 +1409,26 @@ void TAForm_Main::ToggleLoop()
     RefreshTransport();
 }
 
+void TAForm_Main::ActiveMeterKey()
+{
+    if (!EditCheck()) return;
+    TBarBeat at;
+    if (!FSeq.TicksToBarBeat(FSeq.PlayTick, at)) at.Bar = 0;
+    if (!tools::ExecuteMeterKeyDialog(FSeq, at.Bar)) return;
+    RefreshStatus();
+}
+
+void TAForm_Main::LoadSoundFont()
+{
+    if (!EditCheck()) return;
+    TSampler* sampler = FProject.Sampler();
+    if (!sampler) return;
+    sampler->ShowEditor();
+    if (TAForm_Sampler* form = smpui::SamplerWindowOf(*sampler))
+        form->OpenBankFile({}, sampler->Banks.FirstFreeNumber(0));
+    FSeq.Modified = true;
+}
+
 void TAForm_Main::ResetAudioMidi()
 {
     FRouter->ResetChannels();
@@ -1397,7 +1438,7 @@ void TAForm_Main::ResetAudioMidi()
     SwitchAudioInput(false);
     if (on) SwitchAudioInput(true);
     // Without an engine there is no output rate to apply.
-    if (FRack.EngineClient) FRack.UpdateSampleRate(0);
+    if (FRack.EngineClient) FRack.UpdateSampleRate(app::SongCustomRate(FSeq.ProjectSettings));
     FSeq.Tracks().ResolveOutputs();
     FSeq.SendControllerToTracks(kAllSoundOff);
     FSeq.SendControllerToTracks(kResetControllers);
@@ -1427,7 +1468,11 @@ void TAForm_Main::SetMasterVolume(int Position)
 {
     if (!FMasterVolumeEvents) return;
     IniWriteInt("GLOBAL", "MASTEROUTPUTAMP", kMasterVolumeMax - Position);
-    if (app::MasterAmplitude()) app::MasterAmplitude()(float(kMasterVolumeMax - Position) * 0.01f);
+    const float amplitude = float(kMasterVolumeMax - Position) * 0.01f;
+    if (app::MasterAmplitude())
+        app::MasterAmplitude()(amplitude);
+    else if (FSeq.EngineClient && FSeq.EngineClient->Engine)
+        FSeq.EngineClient->Engine->SetMasterAmplitude(amplitude);
 }
 
 void TAForm_Main::StatusTick()
@@ -1455,7 +1500,10 @@ void TAForm_Main::UpdateLevels()
 {
     if (FDestroying) return;
     auto* meter = static_cast<LevelMeter*>(FLevels);
-    if (app::MasterPeakSource()) app::MasterPeakSource()(meter->Left, meter->Right);
+    if (app::MasterPeakSource())
+        app::MasterPeakSource()(meter->Left, meter->Right);
+    else if (FSeq.EngineClient && FSeq.EngineClient->Engine)
+        FSeq.EngineClient->Engine->TakeMasterPeaks(meter->Left, meter->Right);
     meter->update();
 }
 
@@ -1530,6 +1578,10 @@ bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
 bool TAForm_Main::eventFilter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type type = Event->type();
+    if (type == QEvent::MouseButtonDblClick && Watched == FMeterKey) {
+        ActiveMeterKey();
+        return true;
+    }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && FStarted && !FDestroying &&
         Watched->isWidgetType() && !QApplication::activeModalWidget()) {
         auto* w = static_cast<QWidget*>(Watched);

@@ -69,6 +69,10 @@ public:
     void BuildWindowMenu();
     void BuildClipEditorMenu();
     void BuildThemeMenu();
+    void BuildRateMenu();
+    // The settings menus' check marks from the settings file and the song; the engine's for "AudioX".
+    void RefreshOptionChecks();
+    void RefreshAudioChecks();
 
     // Transport bar and status.
     void RefreshTransport();
@@ -77,6 +81,8 @@ public:
     void RefreshUndoCaptions();
     void RefreshRangeAndUndo();
     void ResetAudioMidi();
+    // The level meter's repaint (every 200 ms) with the output's peaks since the last one.
+    void UpdateLevels();
     // The status tick (every 500 ms); tests call it with a moved tick source.
     void StatusTick();
     // Live MIDI from the engine (status in the low byte) on an input port.
@@ -85,6 +91,10 @@ public:
     bool ToggleAudioInput();
     void SwitchAudioInput(bool On);
     void ToggleLoop();
+    // The meter and key dialog on the entry in force at the play position.
+    void ActiveMeterKey();
+    // The sampler window, and its open command for the first free bank slot.
+    void LoadSoundFont();
     void SetTempo(double Bpm);
 
     TMirelProject& Project() const { return FProject; }
@@ -131,7 +141,11 @@ private:
     void ShowKeyboardWindow();
     app::ActiveWindowKind ActiveKind() const;
     bool HandlePCKey(QKeyEvent& Event, bool Down);
-    void UpdateLevels();
+    void BuildSettingsMenus(QMenu* Options);
+    void BuildAudioMenu(QMenu* Audio);
+    void ChooseSongRate(int32_t Tag);
+    void AudioSetup();
+    void ClearFrozenFolder();
     void SetMasterVolume(int Position);
 
     TMirelProject& FProject;
@@ -167,6 +181,21 @@ private:
     QMenu* FWindowPopup = nullptr;
     QMenu* FProjectMenu = nullptr;
     QMenu* FThemeMenu = nullptr;
+    QMenu* FRateMenu = nullptr;
+    QMenu* FSongBankMenu = nullptr;
+    QMenu* FGlobalBankMenu = nullptr;
+    QMenu* FClipBufferMenu = nullptr;
+    QMenu* FClipInterpMenu = nullptr;
+    QMenu* FSoundFontMenu = nullptr;
+    QMenu* FKeyChannelMenu = nullptr;
+    QMenu* FDriverMenu = nullptr;
+    QMenu* FOutQualityMenu = nullptr;
+    QMenu* FOutLatencyMenu = nullptr;
+    QMenu* FInQualityMenu = nullptr;
+    QMenu* FInLatencyMenu = nullptr;
+    QMenu* FBlockMenu = nullptr;
+    QMenu* FVoicesMenu = nullptr;
+    QMenu* FTimerMenu = nullptr;
     QTimer FStatusTimer;
     QTimer FLevelTimer;
 

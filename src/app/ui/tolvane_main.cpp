@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "app/ui/end_requests.h"
+#include "app/ui/launcher_window.h"
 #include "app/ui/single_project.h"
 #include "audiofiles/wave_files_manager.h"
 #include "audiofiles/ui/export_dialogs.h"
@@ -58,7 +59,11 @@ app::StudioSteps WindowSteps()
     steps.CreatePCKeyMap = CreatePCKeyMapForm;
     // An end request during start-up came before the loop could be left.
     steps.RunMessageLoop = kit::RunEventLoop;
-    steps.EngineNotify = ProjectEngineNotify;
+    steps.CreateLauncher = app::CreateLauncher;
+    steps.StopLauncher = app::StopLauncher;
+    steps.EngineNotify = [](TSoundEngineMessage* m) {
+        return SingleProjectMode ? ProjectEngineNotify(m) : app::LauncherEngineNotify(m);
+    };
     steps.FreeSplash = FreeSplashWindow;
     steps.SetWaveFilesManagerActive = [](bool active) { SetWaveFilesManagerActive(active, &ApplicationEngineClient); };
     return steps;
@@ -74,6 +79,11 @@ int main(int argc, char** argv)
         const std::vector<std::string> files(argv + 3, argv + argc);
         if (!files.empty() && OfferFilesToRunningInstance(argv[2], files)) return 0;
         args.erase(args.begin() + 1, args.begin() + 3);
+    }
+    bool multiProject = false;
+    if (args.size() > 1 && std::string(args[1]) == kMultiProjectSwitch) {
+        multiProject = true;
+        args.erase(args.begin() + 1);
     }
     int count = int(args.size());
     args.push_back(nullptr);
@@ -118,7 +128,9 @@ int main(int argc, char** argv)
     int rc = 1;
     try {
         InitializeModules();
-        rc = app::RunStudio(WindowSteps());
+        app::StudioSteps steps = WindowSteps();
+        steps.MultiProject = multiProject;
+        rc = app::RunStudio(steps);
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
     }

@@ -60,6 +60,7 @@
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
+#include "main_window_fixture.h"
 
 namespace {
 
@@ -90,53 +91,6 @@ protected:
     }
 };
 
-// One project in its main window, in a temporary data folder.
-struct MainWindow : testing::Test {
-    MainWindow()
-    {
-        saved = TheApplication;
-        TheApplication = &application;
-        DataFolder = home.Path() + "/data/";
-        ConfigFolder = DataFolder;
-        WavesFolder = DataFolder + "Waves/";
-        fnd::ForceFolders(DataFolder + "Config/");
-        OpenGlobalConfig(DataFolder + "KVSCONFIG.INI");
-        app::InstallProjectWindowHooks();
-        list = std::make_unique<TMirelProjects>();
-        EXPECT_TRUE(list->NewProject());
-        main = static_cast<TAForm_Main*>(project().MainForm());
-        main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
-    }
-    ~MainWindow() override
-    {
-        list.reset();
-        plat::Dispatcher::Instance().Pump();
-        app::Hooks() = {};
-        TheApplication = saved;
-        DataFolder = savedData;
-        ConfigFolder = savedConfig;
-        WavesFolder = savedWaves;
-    }
-    TMirelProject& project() { return *static_cast<TMirelProject*>(list->Items(0)); }
-    TSequencer& seq() { return *project().Sequencer(); }
-    TAForm_Sequencer* arrangement()
-    {
-        return dynamic_cast<TAForm_Sequencer*>(seq().Window(song::SongWindowKind::Sequencer));
-    }
-    void Key(int key, Qt::KeyboardModifiers mods)
-    {
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main, Qt::Key(key), mods);
-    }
-
-    tlv_test::FakeHome home;
-    std::string savedData = DataFolder, savedConfig = ConfigFolder, savedWaves = WavesFolder;
-    TCustomMirelApplication application;
-    TCustomMirelApplication* saved = nullptr;
-    tlv_test::ScriptedUserInterface ui;
-    std::unique_ptr<TMirelProjects> list;
-    TAForm_Main* main = nullptr;
-};
 
 TEST_F(MainWindow, StartsWithTheUntitledSongInAMaximisedArrangementThatCannotBeClosed)
 {
