@@ -78,8 +78,7 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPRKFILTER1LIB.DLL", efx::AnalogFilterRizudUdivMain}, // AnalogFilterRizudUdivMain: TRizudUdivEffect
     {"SPSCDESIGN1LIB.DLL", RizudUdivDesignMain}, // RizudUdivDesignMain: TRizudUdivDesignHost
     {"SPSUPERFM1LIB.DLL", mono::FMSynthRizudUdivMain}, // FMSynthRizudUdivMain: TRizudUdivInstrument
-    // Made by its own factory until its block render plays: a silent card in the menus helps nobody.
-    {"SPUNIVERSALLIBXCV.DLL", nullptr}, // UniversalRizudUdivMain: TPAMSynth
+    {"SPUNIVERSALLIBXCV.DLL", pam::UniversalRizudUdivMain}, // UniversalRizudUdivMain: TPAMSynth
     {"SPHIHAT1LIB.DLL", mono::HiHatRizudUdivMain}, // HiHatRizudUdivMain: TRizudUdivInstrument
     {"SPPULSEDRUMSYNTH1LIB.DLL", mono::DUrezAvidaRizudUdivMain}, // DUrezAvidaRizudUdivMain: TDUrezAvida
     {"SP3BANDEQ1LIB.DLL", efx::ThreeBandEQRizudUdivMain},          // ThreeBandEQRizudUdivMain: TRizudUdivEffect

@@ -1,5 +1,4 @@
-// The Universal card in the rack: it renders and takes notes without allocating. Its stored name
-// makes no card until the card plays.
+// The Universal card in the rack: made by its stored library name, it renders and takes notes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,15 +20,15 @@ struct GlobalSamplerScope {
     ~GlobalSamplerScope() { FreeGlobalSampler(); }
 };
 
-TEST(UniversalInTheRack, TheCardTakesNotesWithoutAllocating)
+TEST(UniversalInTheRack, TheLibraryNameMakesTheCard)
 {
     GlobalSamplerScope global;
     const rack::RegistryRow* row = rack::FindRegistryRow(std::string(pam::kUniversalLibraryName));
     ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->Factory, nullptr);
     RackFixture rig;
-    TRizudUdivRecord* record = rig.Add(pam::UniversalRizudUdivMain);
-    ASSERT_NE(record, nullptr);
-    auto* card = dynamic_cast<pam::TPAMSynth*>(record->Card());
+    ASSERT_TRUE(rig.Rack->CreateCard(std::string(pam::kUniversalLibraryName), 0, true, rig.Rack->NextFreeCardId(), 0));
+    auto* card = dynamic_cast<pam::TPAMSynth*>(rig.Rack->LastAdded->Card());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->EffectName, "Universal");
     EXPECT_EQ(std::string(card->UniqueIDChars, 4), "Uv88");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "rack/rack_window_commands.h"
+
 #include "rack/synth.h"
 #include "sampler/mirage_base.h"
 #include "sampler/sampler.h"
@@ -166,12 +168,15 @@ TEST_F(MainWindow, InstrumentItemsWithoutACardAreHidden)
         const char* item;
         bool visible;
     };
-    const Case cases[] = {{"Put_RX451", true}, {"Put_Timbrel", true}, {"Put_Universal", false}, {"Put_Solano6", true}};
+    const Case cases[] = {{"Put_RX451", true}, {"Put_Timbrel", true}, {"Put_Universal", true}, {"Put_Solano6", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         ASSERT_NE(main->Action(c.item), nullptr);
         EXPECT_EQ(main->Action(c.item)->isVisible(), c.visible);
     }
+    // The same check the items make, for a card that is not built yet.
+    EXPECT_FALSE(rack::NativeCardAvailable("Clarinet"));
+    EXPECT_TRUE(rack::NativeCardAvailable("Universal"));
 }
 
 TEST_F(MainWindow, TrackMenuMakesATrackOnACardAndCtrlQPutsAClipUndoneByCtrlZ)
