@@ -1,7 +1,8 @@
-// EFM3 in an Algo mode beside CobaltFM, both made by their library names through the rack's
-// registry, 16 held voices each, per 1 ms block at 44.1 kHz. Items are voice blocks, so items
-// per second / 1000 is the number of voices one core renders in real time; the aim is EFM3 at
-// least CobaltFM's.
+// EFM3 in an Algo mode beside CobaltFM, and Velmora20 beside Solano6, all made by their library
+// names through the rack's registry, 16 held voices each, per 1 ms block at 44.1 kHz. Items are
+// voice blocks (oscillator-voice blocks for Velmora20's twenty and Solano6's six oscillators), so
+// items per second / 1000 is the number of voices (oscillators) one core renders in real time.
+// Aims: EFM3 at least CobaltFM's voices per core; Velmora20 per oscillator no slower than Solano6.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "cards/instruments/solano_card.h"
 #include "cards/zrp/cobalt_fm_card.h"
 #include "cards/zrp/zrp_roles.h"
 #include "plugins/dsp_plugin_x.h"
@@ -27,7 +29,8 @@ std::unique_ptr<TDSPPLuginX> Make(std::string_view Library)
 
 // VoicesParam gives the card's voices parameter once it is initialized.
 template <class F>
-void Voices(benchmark::State& State, std::string_view Library, F VoicesParam, int32_t ModeParam, float Mode)
+void Voices(benchmark::State& State, std::string_view Library, F VoicesParam, int32_t ModeParam, float Mode,
+            int32_t PerVoice = 1)
 {
     auto c = Make(Library);
     if (!c) return State.SkipWithError("the card is not built");
@@ -46,7 +49,7 @@ void Voices(benchmark::State& State, std::string_view Library, F VoicesParam, in
         c->ProcessBlock();
     for (auto _ : State)
         benchmark::DoNotOptimize(c->ProcessBlock());
-    State.SetItemsProcessed(State.iterations() * kVoices);
+    State.SetItemsProcessed(State.iterations() * kVoices * PerVoice);
     // Both really play: the loudest sample of the last block.
     float peak = 0;
     for (int32_t i = 0; i < 2 * c->Frames(); ++i)
@@ -67,7 +70,22 @@ void CobaltFMPeer16Voices(benchmark::State& State)
         [](TDSPPLuginX& c) { return static_cast<zrp::TSPFMSynth6&>(c).Roles.ParamOf(zrp::kRoleVoices); }, -1, 0);
 }
 
+void Velmora20OscVoices(benchmark::State& State)
+{
+    Voices(
+        State, "SPVELMORA20_VER1XYZ.DLL", [](TDSPPLuginX&) { return 14; }, -1, 0, 20);
+}
+
+void Solano6PeerOscVoices(benchmark::State& State)
+{
+    Voices(
+        State, "SPSOLANO6FXVXDAZW.DLL",
+        [](TDSPPLuginX& c) { return static_cast<inst::TSolano6&>(c).Roles.ParamOf(zrp::kRoleVoices); }, -1, 0, 6);
+}
+
 } // namespace
 
 BENCHMARK(EFM3Algo16Voices)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CobaltFMPeer16Voices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Velmora20OscVoices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Solano6PeerOscVoices)->Unit(benchmark::kMicrosecond);
