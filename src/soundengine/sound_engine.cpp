@@ -186,11 +186,13 @@ void TSPSoundEngine::ApplyMaster(float* Buffer, int32_t Floats, int32_t Channels
 {
     const float amplitude = FMasterAmplitude.load(std::memory_order_relaxed);
     float peak[2] = {0.0f, 0.0f};
-    for (int32_t i = 0; i < Floats; ++i) {
-        Buffer[i] *= amplitude;
-        const int32_t channel = (i % Channels) & 1 ? 1 : 0;
-        peak[channel] = std::max(peak[channel], std::fabs(Buffer[i]));
-    }
+    // Frame by frame: channel c of a frame counts towards side c & 1.
+    for (int32_t f = 0; f + Channels <= Floats; f += Channels)
+        for (int32_t c = 0; c < Channels; ++c) {
+            float& x = Buffer[f + c];
+            x *= amplitude;
+            peak[c & 1] = std::max(peak[c & 1], std::fabs(x));
+        }
     if (Channels == 1) peak[1] = peak[0];
     for (int c = 0; c < 2; ++c) {
         // The meter may take the peaks meanwhile: raise only, never lower what it has not seen.

@@ -25,6 +25,7 @@ namespace {
 using mono::light::LightFrame;
 using mono::light::LightFrameHolder;
 using mono::light::TLightVoice;
+using mono_test::Crossings;
 using mono_test::Energy;
 using mono_test::Left;
 
@@ -46,15 +47,6 @@ struct LightRig : mono_test::PlayRig<TDSPPLuginX> {
     mono::light::Card& Synth() { return dynamic_cast<mono::light::Card&>(*Card); }
     TLightVoice& Voice() { return static_cast<TLightVoice&>(*Synth().Voice(0)); }
 };
-
-// Upward zero crossings of X, in samples with a linear fraction.
-std::vector<double> Crossings(const std::vector<float>& X)
-{
-    std::vector<double> at;
-    for (size_t i = 1; i < X.size(); ++i)
-        if (X[i - 1] < 0 && X[i] >= 0) at.push_back(double(i - 1) + double(-X[i - 1]) / double(X[i] - X[i - 1]));
-    return at;
-}
 
 TEST(LightMono, OneVoiceTakesOverEveryNote)
 {

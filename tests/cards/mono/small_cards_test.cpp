@@ -18,6 +18,7 @@
 
 namespace {
 
+using mono_test::Crossings;
 using mono_test::Energy;
 using mono_test::Left;
 
@@ -426,15 +427,6 @@ struct DrumRig : Rig {
             Card->SetParameter(i, v);
     }
 };
-
-// Upward zero crossings of X, in samples with a linear fraction.
-std::vector<double> Crossings(const std::vector<float>& X)
-{
-    std::vector<double> at;
-    for (size_t i = 1; i < X.size(); ++i)
-        if (X[i - 1] < 0 && X[i] >= 0) at.push_back(double(i - 1) + double(-X[i - 1]) / double(X[i] - X[i - 1]));
-    return at;
-}
 
 // The frequency of X around sample At from the two crossings next to it.
 double FrequencyNear(const std::vector<float>& X, double At)

@@ -141,6 +141,15 @@ inline void ExpectChunksRoundTrip(TDSPPLuginX& A, TDSPPLuginX& B, TDSPPLuginX& C
     }
 }
 
+// Upward zero crossings of X, in samples with a linear fraction.
+inline std::vector<double> Crossings(const std::vector<float>& X)
+{
+    std::vector<double> at;
+    for (size_t i = 1; i < X.size(); ++i)
+        if (X[i - 1] < 0 && X[i] >= 0) at.push_back(double(i - 1) + double(-X[i - 1]) / double(X[i] - X[i - 1]));
+    return at;
+}
+
 inline double Energy(const std::vector<float>& X)
 {
     double e = 0;
