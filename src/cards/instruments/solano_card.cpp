@@ -75,10 +75,6 @@ constexpr uint8_t kVoiceFilterMode = 1;
 constexpr int16_t kControlStyle = 34;
 constexpr int32_t kOscEnvRoles = 15;
 
-// Where the effects, some filters and waves, the FFT code and some samples come from.
-constexpr const char* kCreditsText =
-    " Effects, some filters and waves, FFT code and some samples are credited in the About box.";
-
 struct Identity {
     const char* Name;
     char Id[4];
@@ -135,7 +131,7 @@ template <int N> TSolanoCard<N>::TSolanoCard()
                                            : "Subtractive Synthesis using multiple Oscillators, 2 Filters, Wave "
                                              "Shaping, Pitch Glide and two Envelopes. Modulation and routing options "
                                              "are included.") +
-                        kCreditsText;
+                        cards::SharedCreditsText();
     this->Kind = cards::kKindInstrument;
     this->Version = 1;
     this->HasEditorFlag = true;
