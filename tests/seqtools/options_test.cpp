@@ -239,7 +239,8 @@ TEST_F(Options, ASavedToolRunsThroughTheProcessService)
     TMenuItemModel item;
     item.Tag = 0;
     app_->RunExternalTool(item);
-    for (int i = 0; i < 500 && !fs::exists(marker); ++i)
+    // The shell makes the file before it writes the line: wait for the line, not the file.
+    for (int i = 0; i < 500 && (!fs::exists(marker) || tlv_test::ReadFileText(marker).empty()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(tlv_test::ReadFileText(marker), "ok\n");
 }
