@@ -1,7 +1,9 @@
 #include "dsp/fft.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/conversions.h"
 
@@ -10,9 +12,10 @@ namespace {
 constexpr int32_t kMaxFFTSize = 32768;
 
 // Scatters the input into bit-reversed order, then combines stages of growing size with the
-// twiddle factor rotated by a recurrence: two sines per stage.
-void Radix2(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealIn, const float* ImagIn, float* RealOut,
-            float* ImagOut, float Angle)
+// twiddle factor rotated by a recurrence: two sines per stage. Any angle; the transforms at
+// +-2 pi take the table path below.
+void Radix2Recurrence(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealIn, const float* ImagIn,
+                      float* RealOut, float* ImagOut, float Angle)
 {
     for (int32_t i = 0; i < N; ++i) {
         const int32_t j = Reversal ? Reversal[i] : BitReverse(i, Bits);
@@ -42,6 +45,125 @@ void Radix2(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealI
             wi = wi - (wi * alpha - r * beta);
         }
     }
+}
+
+// The twiddles of every stage, half size h at [h, 2h): e^(i pi k / h), from double precision.
+// A stage reads its factors in order, so its butterflies run four at a time. Reversal holds
+// the 15-bit reversal of each index; a size of 2^b reads it shifted right by 15 - b.
+struct StageTwiddles {
+    static constexpr int32_t kBits = 15;
+    std::array<float, kMaxFFTSize> Re{}, Im{};
+    std::array<uint16_t, kMaxFFTSize> Reversal{};
+    StageTwiddles()
+    {
+        for (int32_t i = 0; i < kMaxFFTSize; ++i)
+            Reversal[size_t(i)] = uint16_t(BitReverse(i, kBits));
+        for (int32_t h = 1; h < kMaxFFTSize; h *= 2)
+            for (int32_t k = 0; k < h; ++k) {
+                const double a = M_PI * double(k) / double(h);
+                Re[size_t(h + k)] = float(std::cos(a));
+                Im[size_t(h + k)] = float(std::sin(a));
+            }
+    }
+};
+
+const StageTwiddles& Twiddles()
+{
+    static const StageTwiddles t;
+    return t;
+}
+
+using V4 = float __attribute__((vector_size(16)));
+
+inline V4 Load4(const float* P)
+{
+    V4 v;
+    std::memcpy(&v, P, sizeof v);
+    return v;
+}
+
+inline void Store4(float* P, V4 V) { std::memcpy(P, &V, sizeof V); }
+
+// The same transform as the recurrence for the angles +-2 pi: the first two stages as one
+// pass of four-point butterflies, the later ones four butterflies at a time.
+template <bool Inverse>
+void Radix2Table(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealIn, const float* ImagIn,
+                 float* Re, float* Im)
+{
+    const StageTwiddles& t = Twiddles();
+    const int32_t shift = StageTwiddles::kBits - Bits;
+    const uint16_t* reversal = t.Reversal.data();
+    const auto target = [&](int32_t i) { return Reversal ? Reversal[i] : reversal[i] >> shift; };
+    if (ImagIn)
+        for (int32_t i = 0; i < N; ++i) {
+            const int32_t j = target(i);
+            Re[j] = RealIn[i];
+            Im[j] = ImagIn[i];
+        }
+    else
+        for (int32_t i = 0; i < N; ++i) {
+            const int32_t j = target(i);
+            Re[j] = RealIn[i];
+            Im[j] = 0.0f;
+        }
+    if (N == 2) {
+        const float r = Re[1], i = Im[1];
+        Re[1] = Re[0] - r;
+        Im[1] = Im[0] - i;
+        Re[0] += r;
+        Im[0] += i;
+        return;
+    }
+    // Stage sizes 2 and 4; the second stage's factor for k = 1 is +-i.
+    for (int32_t i = 0; i < N; i += 4) {
+        const float r0 = Re[i] + Re[i + 1], i0 = Im[i] + Im[i + 1];
+        const float r1 = Re[i] - Re[i + 1], i1 = Im[i] - Im[i + 1];
+        const float r2 = Re[i + 2] + Re[i + 3], i2 = Im[i + 2] + Im[i + 3];
+        const float r3 = Re[i + 2] - Re[i + 3], i3 = Im[i + 2] - Im[i + 3];
+        // (r3, i3) times e^(+-i pi/2).
+        const float tr = Inverse ? i3 : -i3;
+        const float ti = Inverse ? -r3 : r3;
+        Re[i] = r0 + r2;
+        Im[i] = i0 + i2;
+        Re[i + 2] = r0 - r2;
+        Im[i + 2] = i0 - i2;
+        Re[i + 1] = r1 + tr;
+        Im[i + 1] = i1 + ti;
+        Re[i + 3] = r1 - tr;
+        Im[i + 3] = i1 - ti;
+    }
+    for (int32_t h = 4; h < N; h *= 2) {
+        const float* wRe = t.Re.data() + h;
+        const float* wIm = t.Im.data() + h;
+        for (int32_t g = 0; g < N; g += 2 * h) {
+            float* ar = Re + g;
+            float* ai = Im + g;
+            float* br = ar + h;
+            float* bi = ai + h;
+            for (int32_t k = 0; k < h; k += 4) {
+                const V4 wr = Load4(wRe + k), wi = Load4(wIm + k);
+                const V4 xr = Load4(br + k), xi = Load4(bi + k);
+                const V4 tr = Inverse ? wr * xr + wi * xi : wr * xr - wi * xi;
+                const V4 ti = Inverse ? wr * xi - wi * xr : wr * xi + wi * xr;
+                const V4 yr = Load4(ar + k), yi = Load4(ai + k);
+                Store4(br + k, yr - tr);
+                Store4(bi + k, yi - ti);
+                Store4(ar + k, yr + tr);
+                Store4(ai + k, yi + ti);
+            }
+        }
+    }
+}
+
+void Radix2(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealIn, const float* ImagIn, float* RealOut,
+            float* ImagOut, float Angle)
+{
+    if (Angle == kFFTForwardAngle)
+        Radix2Table<false>(N, Bits, Reversal, RealIn, ImagIn, RealOut, ImagOut);
+    else if (Angle == kFFTInverseAngle)
+        Radix2Table<true>(N, Bits, Reversal, RealIn, ImagIn, RealOut, ImagOut);
+    else
+        Radix2Recurrence(N, Bits, Reversal, RealIn, ImagIn, RealOut, ImagOut, Angle);
 }
 
 int32_t Wrap(int32_t Pos) { return Pos >= TVORNFFT::RingSize ? Pos - TVORNFFT::RingSize : Pos; }
@@ -92,6 +214,12 @@ void FourierBits(int32_t N, int32_t Bits, const float* RealIn, const float* Imag
     Radix2(N, Bits, nullptr, RealIn, ImagIn, RealOut, ImagOut, Angle);
 }
 
+void FourierBitsByRecurrence(int32_t N, int32_t Bits, const float* RealIn, const float* ImagIn, float* RealOut,
+                             float* ImagOut, float Angle)
+{
+    Radix2Recurrence(N, Bits, nullptr, RealIn, ImagIn, RealOut, ImagOut, Angle);
+}
+
 bool FFT(int32_t N, const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut)
 {
     return Fourier(N, RealIn, ImagIn, RealOut, ImagOut, kFFTForwardAngle);
@@ -100,10 +228,11 @@ bool FFT(int32_t N, const float* RealIn, const float* ImagIn, float* RealOut, fl
 bool InverseFFT(int32_t N, const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut)
 {
     if (!Fourier(N, RealIn, ImagIn, RealOut, ImagOut, kFFTInverseAngle)) return false;
-    const float n = float(N);
+    // 1/N is exact for a power of two, so this equals dividing by N.
+    const float scale = 1.0f / float(N);
     for (int32_t i = 0; i < N; ++i) {
-        RealOut[i] /= n;
-        ImagOut[i] /= n;
+        RealOut[i] *= scale;
+        ImagOut[i] *= scale;
     }
     return true;
 }
@@ -112,6 +241,7 @@ bool InverseFFT(int32_t N, const float* RealIn, const float* ImagIn, float* Real
 
 TVORNFFT::TVORNFFT()
 {
+    Twiddles(); // made here, where allocating is fine, not in a block
     InitFFTSettings(FFTSettings);
     SetupPending = ReallocPending = true;
     Setup();

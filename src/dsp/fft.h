@@ -18,6 +18,10 @@ bool Fourier(int32_t N, const float* RealIn, const float* ImagIn, float* RealOut
 // For a caller that knows the size is valid and its log2 is Bits.
 void FourierBits(int32_t N, int32_t Bits, const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut,
                  float Angle);
+// The same transform with its twiddles rotated by a recurrence, rounded as that rotation rounds:
+// for a caller whose result depends on which bins come out exactly zero.
+void FourierBitsByRecurrence(int32_t N, int32_t Bits, const float* RealIn, const float* ImagIn, float* RealOut,
+                             float* ImagOut, float Angle);
 bool FFT(int32_t N, const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut);
 // Divides both outputs by N.
 bool InverseFFT(int32_t N, const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut);

@@ -104,6 +104,27 @@ TEST(FFT, ImpulseAndCosine)
         EXPECT_NEAR(cre[size_t(k)], k == 1 || k == m - 1 ? m / 2.0 : 0.0, 1e-4) << k;
 }
 
+// The table transform against its scalar twin, the rotated-twiddle one, both ways and at the
+// sizes the naive check leaves out.
+TEST(FFT, TableTransformAgreesWithTheRotatedTwiddlesAtEverySize)
+{
+    std::mt19937 gen(5);
+    for (int n = 2; n <= 32768; n *= 2) {
+        const Signal s = RandomSignal(gen, n);
+        const int bits = LowestSetBit(uint16_t(n));
+        for (float angle : {kFFTForwardAngle, kFFTInverseAngle}) {
+            const auto len = static_cast<size_t>(n);
+            std::vector<float> re(len), im(len), wantRe(len), wantIm(len);
+            FourierBits(n, bits, s.Re.data(), s.Im.data(), re.data(), im.data(), angle);
+            FourierBitsByRecurrence(n, bits, s.Re.data(), s.Im.data(), wantRe.data(), wantIm.data(), angle);
+            for (int k = 0; k < n; ++k) {
+                ASSERT_NEAR(re[size_t(k)], wantRe[size_t(k)], Tolerance(n)) << "N " << n << " bin " << k;
+                ASSERT_NEAR(im[size_t(k)], wantIm[size_t(k)], Tolerance(n)) << "N " << n << " bin " << k;
+            }
+        }
+    }
+}
+
 TEST(FFT, BadSizesReturnFalseAndWriteNothing)
 {
     std::vector<float> in(100, 1.0f), re(100, 0.0f), im(100, 0.0f);
@@ -121,7 +142,7 @@ TEST(FFT, AgreesWithNumpy)
     TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import numpy"}) == 0, "python3-numpy");
     std::mt19937 gen(4);
     std::vector<Signal> inputs, outputs;
-    for (const int n : {2, 16, 256, 4096}) {
+    for (const int n : {2, 16, 256, 4096, 32768}) {
         inputs.push_back(RandomSignal(gen, n));
         Signal out{std::vector<float>(static_cast<size_t>(n)), std::vector<float>(static_cast<size_t>(n))};
         ASSERT_TRUE(FFT(n, inputs.back().Re.data(), inputs.back().Im.data(), out.Re.data(), out.Im.data()));

@@ -106,7 +106,7 @@ void TFX_FFTEffectBase::LayoutPanels()
     SetPanelBounds(FilterPanel, int16_t(eq->AbsLeft + 186), int16_t(eq->AbsTop + 2), 276, 76);
 }
 
-// The library's radix-2 transform, bit for bit, in a cache-friendly order: each stage runs its
+// The library's radix-2 transform with rotated twiddles, bit for bit, in a cache-friendly order: each stage runs its
 // twiddle recurrence once into a scratch row, then every group of the stage reads that row
 // over neighbouring values instead of striding across a large frame.
 void TFX_FFTEffectBase::FFT(const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut, float Angle)

@@ -66,8 +66,10 @@ void TDSP_FFT_Pitchscale::SetInfo(TDSPRateInfo& Record)
 void TDSP_FFT_Pitchscale::FFT(int32_t Sign)
 {
     const float angle = Sign < 0 ? kFFTInverseAngle : kFFTForwardAngle;
-    FourierBits(FrameN, LowestSetBit(uint16_t(FrameN)), WorkRe.data(), WorkIm.data(), Scratch.data(), ScratchIm.data(),
-                angle);
+    // Bins that come out exactly zero take their neighbour's level in the synthesis, so this
+    // keeps the rounding its sound was made with.
+    FourierBitsByRecurrence(FrameN, LowestSetBit(uint16_t(FrameN)), WorkRe.data(), WorkIm.data(), Scratch.data(),
+                            ScratchIm.data(), angle);
     std::copy_n(Scratch.begin(), FrameN, WorkRe.begin());
     std::copy_n(ScratchIm.begin(), FrameN, WorkIm.begin());
 }

@@ -106,7 +106,7 @@ sys.exit(0 if err < 2e-5 else 1)
     }
 }
 
-// The frame's transform walks its groups in memory order; its values are the library's.
+// The frame's transform walks its groups in memory order; its values are the library's rotated twiddles'.
 TEST(FFTFrame, TransformEqualsTheLibraryBitForBit)
 {
     for (int32_t sizeValue : {3, 7, 10, 13}) {
@@ -122,7 +122,7 @@ TEST(FFTFrame, TransformEqualsTheLibraryBitForBit)
             const size_t len = size_t(n);
             std::vector<float> re(len), im(len), wantRe(len), wantIm(len);
             frame.FFT(noise.data(), noise.data() + n, re.data(), im.data(), angle);
-            FourierBits(n, sizeValue, noise.data(), noise.data() + n, wantRe.data(), wantIm.data(), angle);
+            FourierBitsByRecurrence(n, sizeValue, noise.data(), noise.data() + n, wantRe.data(), wantIm.data(), angle);
             EXPECT_EQ(re, wantRe);
             EXPECT_EQ(im, wantIm);
         }
