@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "dsp/dsp_control.h"
 #include "dsp/voice_note_start.h"
@@ -243,11 +245,112 @@ private:
     {
         if (this->RecalcPending) this->Recalculate();
         const int32_t n = this->RenderBlockLength();
+        // Derived classes with a gate-on curve of their own take the per-sample path.
+        constexpr bool kPlainCurve = std::is_same_v<decltype(&Derived::GateOnLevel), float (TEnvelopeSteps::*)()>;
+        if constexpr (!Log && kPlainCurve) {
+            FillRuns(n);
+            return;
+        }
         for (int32_t i = 0; i < n; ++i) {
             StepSample();
             this->OutputBlock[i] = Log ? this->LogLevel(this->Level, this->Velocity) : this->OutputValue;
         }
         if (Log && n > 0) this->OutputValue = this->OutputBlock[n - 1];
+    }
+
+    // The same levels as StepSample, a stage at a time: each stage's level is a closed form of
+    // the position, so a run of it needs no test per sample.
+    void FillRuns(int32_t n)
+    {
+        float* out = this->OutputBlock;
+        const float velocity = this->Velocity;
+        int32_t i = 0;
+        while (i < n) {
+            if (this->RecalcPending || this->Crossfading) {
+                StepSample();
+                out[i++] = this->OutputValue;
+                continue;
+            }
+            const int32_t left = n - i;
+            if (this->Gate > 0.0f) {
+                int32_t p = this->Position;
+                if (Stages.Attack) {
+                    if (p < this->AttackLength) {
+                        const int32_t run = std::min(left, this->AttackLength - p);
+                        const float inc = this->AttackIncrement;
+                        float level = this->Level;
+                        if (this->FromAttackOffset) {
+                            const float offset = this->AttackOffset, span = 1.0f - offset;
+                            for (int32_t j = 0; j < run; ++j) {
+                                level = offset + span * (float(p + j) * inc);
+                                out[i + j] = level * velocity;
+                            }
+                        } else {
+                            for (int32_t j = 0; j < run; ++j) {
+                                level = float(p + j) * inc;
+                                out[i + j] = level * velocity;
+                            }
+                        }
+                        EndRun(level, run);
+                        i += run;
+                        continue;
+                    }
+                    p -= this->AttackLength;
+                }
+                const float target = Stages.ToSustain ? this->EffectiveSustain : 0.0f;
+                if (Stages.Decay && p < this->DecayLength) {
+                    const int32_t run = std::min(left, this->DecayLength - p);
+                    const float inc = this->DecayIncrement, depth = 1.0f - target;
+                    float level = this->Level;
+                    for (int32_t j = 0; j < run; ++j) {
+                        level = 1.0f - float(p + j) * inc * depth;
+                        out[i + j] = level * velocity;
+                    }
+                    EndRun(level, run);
+                    i += run;
+                    continue;
+                }
+                const float level = Stages.Decay ? target : 1.0f;
+                std::fill_n(out + i, left, level * velocity);
+                EndRun(level, 0);
+                return;
+            }
+            if (!Stages.Release) {
+                std::fill_n(out + i, left, this->Level * velocity);
+                this->OutputValue = this->Level * velocity;
+                return;
+            }
+            const int32_t p = this->Position;
+            if (p < this->ReleaseLength) {
+                const int32_t run = std::min(left, this->ReleaseLength - p);
+                const float inc = this->ReleaseIncrement, held = this->HeldLevel;
+                float level = this->Level;
+                for (int32_t j = 0; j < run; ++j) {
+                    level = (1.0f - float(p + j) * inc) * held;
+                    out[i + j] = level * velocity;
+                }
+                this->Level = level;
+                this->Position = p + run;
+                this->OutputValue = level * velocity;
+                i += run;
+                continue;
+            }
+            // Past the release: silent and finished from here on.
+            this->Level = 0.0f;
+            this->HeldLevel = 0.0f;
+            this->Finished = true;
+            this->Position = this->ReleaseLength;
+            this->OutputValue = 0.0f * velocity;
+            std::fill_n(out + i, left, this->OutputValue);
+            return;
+        }
+    }
+    void EndRun(float Level, int32_t Advance)
+    {
+        this->Level = Level;
+        this->HeldLevel = Level;
+        this->Position += Advance;
+        this->OutputValue = Level * this->Velocity;
     }
     template <bool Log> void InputsSample()
     {

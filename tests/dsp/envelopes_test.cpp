@@ -249,6 +249,53 @@ TEST(Envelopes, TakeOverCrossfadeLength)
     }
 }
 
+// The block fill runs a stage at a time; it must give the per-sample step's values exactly,
+// through crossfades, an attack from an offset, the release and its end.
+TEST(Envelopes, BlockRunsEqualThePerSampleStep)
+{
+    struct Case {
+        const char* Name;
+        float A, D, S, R;
+        bool Hard, TakeOver;
+    } cases[] = {
+        {"plain", 3.1f, 4.7f, 0.4f, 2.3f, true, false},  {"crossfaded", 3.1f, 4.7f, 0.4f, 2.3f, false, false},
+        {"offset", 5.0f, 2.0f, 0.6f, 1.0f, false, true}, {"empty stages", 0, 0, 0.3f, 0, true, false},
+        {"full sustain", 2.0f, 3.0f, 1.0f, 4.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto block = Env<TDSPADSR>(c.A, c.D, c.S, c.R, 44100, c.Hard);
+        auto sample = Env<TDSPADSR>(c.A, c.D, c.S, c.R, 44100, c.Hard);
+        auto prev = Env<TDSPADSR>(0, 0, 0.7f, 100);
+        prev->SetGate(1);
+        prev->Process();
+        TVoiceNoteStart rec;
+        rec.TimeFactor = 0.2f;
+        rec.LevelFactor = 0.5f;
+        // Gate steps per block: on, held, off through the release, on again over the tail.
+        const float gates[] = {0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.9f, 0.9f, 0.0f, 0.0f};
+        for (size_t b = 0; b < std::size(gates); ++b) {
+            SCOPED_TRACE(b);
+            if (c.TakeOver && b == 0) {
+                block->TakeOver(prev.get(), rec, gates[b]);
+                sample->TakeOver(prev.get(), rec, gates[b]);
+            }
+            block->SetGate(gates[b]);
+            sample->SetGate(gates[b]);
+            block->ProcessBlock();
+            for (int i = 0; i < 64; ++i) {
+                sample->Process();
+                ASSERT_EQ(block->OutputBlock[i], sample->OutputValue) << i;
+            }
+            ASSERT_EQ(block->Level, sample->Level);
+            ASSERT_EQ(block->HeldLevel, sample->HeldLevel);
+            ASSERT_EQ(block->Position, sample->Position);
+            ASSERT_EQ(block->Finished, sample->Finished);
+            ASSERT_EQ(block->OutputValue, sample->OutputValue);
+        }
+    }
+}
+
 TEST(Envelopes, ContinueLegatoCopiesTheHeldNote)
 {
     auto prev = Env<TDSPADSR>(1, 1, 0.5f, 10);
