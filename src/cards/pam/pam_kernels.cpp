@@ -3,8 +3,6 @@
 #include <array>
 #include <cmath>
 
-#include "foundation/conversions.h"
-
 namespace pam {
 
 namespace {
@@ -40,7 +38,7 @@ inline float Wrap(float Y, float N) { return (Y >= 0.0f && Y < N) ? Y : WrapSlow
 
 template <bool Fixed> inline float ReadAt(const float* T, int32_t N, float Y)
 {
-    const int32_t i = FastFloor(Y);
+    const int32_t i = FloorIndex(Y);
     int32_t j;
     if constexpr (Fixed)
         j = (i + 1) & 255;
@@ -52,7 +50,7 @@ template <bool Fixed> inline float ReadAt(const float* T, int32_t N, float Y)
 // Reads inside the table that no read of the block can pass the end of.
 inline float ReadInside(const float* T, float Y)
 {
-    const int32_t i = FastFloor(Y);
+    const int32_t i = FloorIndex(Y);
     return T[i] + (T[i + 1] - T[i]) * (Y - float(i));
 }
 

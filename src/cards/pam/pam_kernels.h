@@ -98,6 +98,10 @@ struct TKernelSelection {
 
 TKernelSelection SelectKernels(const TKernelSelectInput& In);
 
+// The entry below a table position, which is never negative: the true floor, also for whole
+// numbers (the foundation's FastFloor takes odd ones to the number below).
+inline int32_t FloorIndex(float Y) { return int32_t(Y); }
+
 // Y brought into [0, N): the usual small excursions by repeated steps of N, far ones in one
 // division; a value that is not finite reads at 0.
 float WrapIntoTable(float Y, float N);
