@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "audiofiles/audio_files_history.h"
 #include "dsp/mp_envelope_data.h"
 #include "dsp/picture_source.h"
 #include "dsp/value_maps.h"
@@ -14,8 +15,10 @@
 #include "foundation/system_utils.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
+#include "plugins/menu_items.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_banks.h"
+#include "sampler/sampler_card_base.h"
 #include "sampler/instrument_player.h"
 
 namespace pam {
@@ -463,7 +466,59 @@ int64_t TPAMState::ReadStateBlock(TStream& S)
 
 void TPAMState::HandlePostBack(const PostBackRequest& Request)
 {
-    if (Request.Code == kBankReopenRequest && !card_.LoadedBankFile.empty()) OpenSamplerBank(card_.LoadedBankFile);
+    if (Request.Code != kBankReopenRequest) return;
+    if (!card_.LoadedBankFile.empty()) {
+        OpenSamplerBank(card_.LoadedBankFile);
+        return;
+    }
+    // A state on the default bank: a bank the card held before the read is not its any more.
+    if (card_.LoadedBank > 0) {
+        ReleaseOwnBank();
+        SetAllOscBanks();
+    }
+}
+
+void TPAMState::ReleaseOwnBank()
+{
+    cards::PluginLock lock(card_);
+    if (card_.LoadedBank <= 0 || !card_.Sampler) return;
+    // No sampler voice may read the bank's zones once it is released.
+    for (int32_t v = 0; v < int32_t(card_.Voices.size()); ++v)
+        if (TDSPPAMVoice3* voice = card_.PAMVoice(v))
+            for (TDSPPAMOsc& o : voice->Oscs)
+                if (o.SamplerVoice) {
+                    o.SamplerVoice->EndNote();
+                    o.SamplerVoice->ClearSource();
+                }
+    card_.Sampler->Banks.ReleaseBank(card_.LoadedBank);
+    card_.LoadedBank = 0;
+}
+
+void TPAMState::FillBankMenu(TMenuItemModel& Menu)
+{
+    cards::AddItem(Menu, "Load Soundfont...", [this] {
+        const std::string name = fnd::TrimBlanks(TSamplerBanks::BrowseBankFile());
+        if (name.empty() || !plat::FileExists(name)) return;
+        if (!SamplerHistoryFile.empty()) AddFileToHistory(name, SamplerHistoryFile);
+        OpenSamplerBank(name);
+    });
+    const auto history =
+        SamplerHistoryFile.empty() ? std::vector<files::HistoryMenuItem>() : FillFileHistoryMenu(SamplerHistoryFile);
+    if (!history.empty()) {
+        TMenuItemModel& reopen = *cards::AddItem(Menu, "Re-Open");
+        for (const files::HistoryMenuItem& h : history)
+            cards::AddItem(reopen, h.Caption, [this, file = h.Hint.empty() ? h.Caption : h.Hint] {
+                if (plat::FileExists(file)) OpenSamplerBank(file);
+            });
+    }
+    cards::AddItem(Menu, "Clear Loaded SoundFont", [this] { card_.ClearLoadedBank(); });
+    const std::string& file = card_.LoadedBankFile;
+    cards::AddItem(Menu, "Current Bank: " + (file.empty() ? std::string("Default Bank") : BareFileName(file)), [this] {
+        ShowInfoMessage(card_.LoadedBankFile.empty() ? "Currently using default built in bank. Click load SoundFont to "
+                                                       "load a SoundFont into the plugin."
+                                                     : card_.LoadedBankFile);
+    });
+    cards::AddItem(Menu, "Load Soundfont - WARNING", [] { TSCSamplerBase::ShowLoadWarning(); });
 }
 
 void TPAMState::SetAllOscBanks()
@@ -493,18 +548,7 @@ void TPAMState::OpenSamplerBank(const std::string& FileName)
         int32_t number = 0;
         {
             cards::PluginLock lock(card_);
-            if (card_.LoadedBank > 0) {
-                // No sampler voice may read the old bank's zones once it is released.
-                for (int32_t v = 0; v < int32_t(card_.Voices.size()); ++v)
-                    if (TDSPPAMVoice3* voice = card_.PAMVoice(v))
-                        for (TDSPPAMOsc& o : voice->Oscs)
-                            if (o.SamplerVoice) {
-                                o.SamplerVoice->EndNote();
-                                o.SamplerVoice->ClearSource();
-                            }
-                banks.ReleaseBank(card_.LoadedBank);
-                card_.LoadedBank = 0;
-            }
+            ReleaseOwnBank();
             number = banks.AcquireBank(name);
         }
         if (number <= 0) {

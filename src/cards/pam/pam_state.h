@@ -20,6 +20,7 @@
 class TStream;
 class TMPEnvelopeData;
 class TValueMap;
+struct TMenuItemModel;
 
 namespace pam {
 
@@ -105,6 +106,10 @@ public:
     std::string LocateSamplerBank(const std::string& FileName);
     // Every oscillator slot on the card's bank, its sampler voices configured anew.
     void SetAllOscBanks();
+    // Stops the sampler voices and releases the card's bank (the card is then on bank 0).
+    void ReleaseOwnBank();
+    // The card's part of its options menu: load, re-open, clear, the current bank, the warning.
+    void FillBankMenu(TMenuItemModel& Menu);
     void HandlePostBack(const PostBackRequest& Request);
 
 private:

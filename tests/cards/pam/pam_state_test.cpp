@@ -12,6 +12,7 @@
 #include "dsp/mp_envelope_data.h"
 #include "dsp/picture_source.h"
 #include "dsp/value_maps.h"
+#include "foundation/application.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "fuzz_files.h"
@@ -448,6 +449,66 @@ TEST_F(PamStateTest, ReopeningTheCardsBankLeavesItsUseCountAndSetsEveryOscillato
     EXPECT_EQ(card->LoadedBank, held);
     EXPECT_EQ(banks.BankByNumber(held)->UseCount, 2);
     banks.ReleaseBank(held);
+}
+
+TEST_F(PamStateTest, BankMenuNamesTheCurrentBankAndAStateOnTheDefaultBankReleasesTheOldOne)
+{
+    tlv_test::TempDir dir;
+    TSamplerBank bank;
+    bank.Presets.AddPreset()->Name = "Organ";
+    const std::string file = dir.File("organ.lb2");
+    ASSERT_TRUE(bank.SaveToFile(file));
+    const auto captions = [&] {
+        TMenuItemModel menu;
+        state.FillBankMenu(menu);
+        std::vector<std::string> c;
+        for (const auto& i : menu.Items)
+            c.push_back(i->Caption);
+        return c;
+    };
+    const std::vector<std::string> onDefault = {"Load Soundfont...", "Clear Loaded SoundFont",
+                                                "Current Bank: Default Bank", "Load Soundfont - WARNING"};
+    EXPECT_EQ(captions(), onDefault);
+    state.OpenSamplerBank(file);
+    const int32_t number = card->LoadedBank;
+    ASSERT_GT(number, 0);
+    EXPECT_EQ(captions()[2], "Current Bank: organ.lb2");
+
+    const std::vector<uint8_t> none = {'x', 'c', 'H', 'k', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    TMemoryStream in(none);
+    EXPECT_EQ(state.ReadStateBlock(in), int64_t(none.size()));
+    state.HandlePostBack(PostBackRequest{nullptr, nullptr, kBankReopenRequest});
+    EXPECT_EQ(card->LoadedBank, 0);
+    EXPECT_EQ(card->Sampler->Banks.BankByNumber(number), nullptr);
+    EXPECT_EQ(int32_t(card->OscSettings[5].BankNumber), 0);
+}
+
+TEST(PamWaveTables, WaveSlotsRenderTheirObjectOrTheSlotsBasicWave)
+{
+    TMPOscWaveData drawn;
+    drawn.AddPoint(0.5f, 128.0f);
+    std::vector<float> drawnTable(kWaveTableSize), sine(kWaveTableSize), square(kWaveTableSize);
+    drawn.RenderToArray(kWaveTableSize, drawnTable.data());
+    FillBasicWave(1, kWaveTableSize, sine.data());
+    FillBasicWave(2, kWaveTableSize, square.data());
+    const std::vector<float> ones(kWaveTableSize, 1.0f);
+    struct Case {
+        int32_t slot;
+        bool withObject;
+        int32_t formantKind;
+        const std::vector<float>& expected;
+    };
+    const Case cases[] = {
+        {19, false, 0, ones},      {19, true, 0, drawnTable}, {20, false, 0, sine},  {20, true, 3, drawnTable},
+        {21, true, 0, drawnTable}, {21, false, 0, sine},      {22, true, 2, square}, {22, false, 2, square},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.slot) + (c.withObject ? " drawn " : " empty ") + std::to_string(c.formantKind));
+        std::vector<float> table(kWaveTableSize, -9.0f);
+        RenderOscWaveTable(c.slot, c.withObject ? &drawn : nullptr, c.formantKind, table.data());
+        EXPECT_EQ(table, c.expected);
+    }
+    EXPECT_NE(drawnTable, sine);
 }
 
 } // namespace
