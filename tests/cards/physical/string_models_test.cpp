@@ -513,3 +513,122 @@ TEST(StringModels, NotesSoundAsTabled)
                           << AsTable(std::vector<float>(y.begin() + ptrdiff_t(first), y.end()), 64);
     }
 }
+
+TEST(StringModels, EveryControlAtItsEndsAndExtremeNotesStayBounded)
+{
+    struct Model {
+        Kind Model;
+        std::vector<int32_t> Controls;
+        double Bound;
+    };
+    const Model models[] = {
+        {Kind::Plucked, {}, 2},
+        // A noise amount of 0 lets the counted noise reach 2e5, and the loops add it up.
+        {Kind::StifKarp, {1, 4, 11, 5019}, 1e6},
+        {Kind::Sitar, {2, 4, 8, 11, 5019}, 2e6},
+        {Kind::Bowed, {1, 2, 4, 11, 64, 65, 128}, 10},
+    };
+    for (const Model& model : models) {
+        std::vector<std::pair<int32_t, float>> settings = {{-1, 0.0f}};
+        for (int32_t c : model.Controls)
+            for (float v : {0.0f, 127.0f})
+                settings.push_back({c, v});
+        for (const auto& [control, value] : settings)
+            for (float hz : {0.0f, 1.0f, 20000.0f}) {
+                SCOPED_TRACE(std::string(Name(model.Model)) + " control " + std::to_string(control) + " at " +
+                             std::to_string(value) + ", " + std::to_string(hz) + " Hz");
+                auto m = Make(model.Model, Rate44);
+                m->ControlChange(control, value);
+                m->NoteOn(hz, 0.8f);
+                m->ControlChange(control, value);
+                std::vector<float> y(size_t(2 * Rate44.SampleRate));
+                RenderInto(*m, y);
+                ASSERT_TRUE(std::all_of(y.begin(), y.end(), [](float v) { return std::isfinite(v); }));
+                EXPECT_LE(Peak(y), model.Bound);
+            }
+    }
+}
+
+TEST(StringModels, TheSameSeedRendersTheSameSound)
+{
+    for (Kind k : {Kind::Plucked, Kind::StifKarp, Kind::Sitar, Kind::Bowed}) {
+        SCOPED_TRACE(Name(k));
+        auto render = [&](uint64_t Seed) {
+            auto m = Make(k, Rate48, Seed);
+            return Play(*m, {330.0f, 0.7f, 0.5});
+        };
+        EXPECT_EQ(render(kSeed), render(kSeed));
+        if (k != Kind::Bowed) EXPECT_NE(render(kSeed), render(kSeed + 1));
+    }
+}
+
+TEST(StringModels, PitchAgreesWithTheLibrary)
+{
+#ifndef TLV_HAVE_STK
+    TLV_NEED(false, "libstk");
+#else
+    stk::Stk::setSampleRate(44100.0);
+    auto theirs = [](stk::Instrmnt& I, float Hz) {
+        I.noteOn(Hz, 0.8);
+        std::vector<float> y(44100);
+        for (float& v : y)
+            v = float(I.tick());
+        return y;
+    };
+    struct Case {
+        Kind Model;
+        std::function<std::unique_ptr<stk::Instrmnt>()> Make;
+    };
+    const Case cases[] = {
+        {Kind::Plucked, [] { return std::make_unique<stk::Plucked>(10.0); }},
+        {Kind::StifKarp, [] { return std::make_unique<stk::StifKarp>(10.0); }},
+        {Kind::Bowed, [] { return std::make_unique<stk::Bowed>(10.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Name(c.Model));
+        const float hz = 220.0f;
+        auto ours = Make(c.Model, Rate44);
+        auto lib = c.Make();
+        const double a = Fundamental(Play(*ours, {hz, 0.8f, 1.0}), 44100, hz);
+        const double b = Fundamental(theirs(*lib, hz), 44100, hz);
+        EXPECT_NEAR(a / b, 1.0, 0.01);
+    }
+#endif
+}
+
+TEST(StringModels, PluckedMatchesItsNumpyTranscription)
+{
+    TLV_NEED(tlv_test::HaveProgram(tlv_test::kSystemPython), "/usr/bin/python3");
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import numpy"}) == 0, "python3-numpy");
+    struct Case {
+        TDSPRateInfo* Rate;
+        float Hz;
+    };
+    for (const Case& c : {Case{&Rate44, 220.0f}, Case{&Rate48, 440.0f}}) {
+        SCOPED_TRACE(c.Hz);
+        auto m = MakeAs<TDSPSTK_Plucked>(*c.Rate);
+        const std::vector<float> y = Play(*m, {c.Hz, 0.8f, 4000.0 / c.Rate->SampleRate + 0.01});
+        // The same draws the model's pick took.
+        dsp::CardRandom random(kSeed);
+        std::ostringstream out;
+        out << c.Rate->SampleRate << ' ' << c.Hz << " 0.8 1e-4\n";
+        char text[32];
+        for (int32_t i = 0; i < m->Length; ++i) {
+            std::snprintf(text, sizeof text, "%.9g ", random.NextFloat());
+            out << text;
+        }
+        out << '\n';
+        for (size_t i = 0; i < 4000; ++i) {
+            std::snprintf(text, sizeof text, "%.9g ", y[i]);
+            out << text;
+        }
+        out << '\n';
+        tlv_test::TempDir dir;
+        const std::string file = dir.File("plucked.txt");
+        tlv_test::WriteFileText(file, out.str());
+        std::string report;
+        const int rc = tlv_test::RunProgram(
+            {tlv_test::kSystemPython, tlv_test::SourcePath("tests/cards/physical/string_reference.py"), file}, &report);
+        EXPECT_EQ(rc, 0) << report;
+    }
+}
