@@ -39,6 +39,17 @@ template <class T> float Run(T& Child, float X)
     return Child.OutputValue;
 }
 
+// The base block loop with the model's own step called directly.
+template <class M> void RunBlock(M& Model)
+{
+    const int32_t n = Model.RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i) {
+        Model.InputValue = Model.InputBlock[i];
+        Model.M::Process();
+        Model.OutputBlock[i] = Model.OutputValue;
+    }
+}
+
 float Clamp01(float X) { return std::max(std::min(X, 1.0f), 0.0f); }
 
 // The loop delay for a note: above the line's length it is capped, at or below zero it is the
@@ -123,6 +134,46 @@ void TDSPSTK_Plucked::NoteOff(float Amplitude)
     LoopGain = 1.0f - Amplitude;
     if (LoopGain < 0.0f) LoopGain = 0.0f;
     if (LoopGain > 1.0f) LoopGain = kPluckedDefaultLoopGain;
+}
+
+// The step below with the loop's state in locals, so it stays in registers whatever the
+// output block aliases; the fields get the state back after the block.
+void TDSPSTK_Plucked::ProcessBlock()
+{
+    TDSPSTK_DElayA& line = StringDelay;
+    float* s = line.InputHistory.data();
+    const int32_t size = line.Length;
+    int32_t in = line.InPoint, out = line.OutPoint;
+    const float c = line.Coeff;
+    float ap = line.ApInput, y = line.OutputValue;
+    const double b0 = LoopFilter.B[0], b1 = LoopFilter.B[1];
+    const float filterGain = LoopFilter.Gain, loopGain = LoopGain;
+    float x1 = LoopFilter.InputHistory[1], loop = LoopFilter.OutputValue, loopIn = LoopFilter.InputValue;
+    const int32_t n = RenderBlockLength();
+    for (int32_t i = 0; i < n; ++i) {
+        loopIn = y * loopGain;
+        const float x = filterGain * loopIn;
+        loop = float(b1 * x1 + b0 * x);
+        x1 = x;
+        s[in] = loop;
+        if (++in >= size) in = 0;
+        const float a = s[out];
+        if (++out >= size) out = 0;
+        y = -c * y + ap + c * a;
+        ap = a;
+        OutputBlock[i] = kPluckedOutputGain * y;
+    }
+    if (n <= 0) return;
+    LoopFilter.InputValue = loopIn;
+    LoopFilter.InputHistory[0] = LoopFilter.InputHistory[1] = x1;
+    LoopFilter.OutputHistory[0] = LoopFilter.OutputValue = loop;
+    line.InputValue = loop;
+    line.InPoint = in;
+    line.OutPoint = out;
+    line.ApInput = ap;
+    line.OutputValue = y;
+    InputValue = InputBlock[n - 1];
+    OutputValue = OutputBlock[n - 1];
 }
 
 void TDSPSTK_Plucked::Process()
@@ -251,6 +302,8 @@ void TDSPSTK_StifKarp::NoteOn(float Frequency, float Amplitude)
 
 void TDSPSTK_StifKarp::NoteOff(float Amplitude) { LoopGain = float((1.0 - Clamp01(Amplitude)) * 0.5); }
 
+void TDSPSTK_StifKarp::ProcessBlock() { RunBlock(*this); }
+
 void TDSPSTK_StifKarp::Process()
 {
     float x = StringDelay.OutputValue * LoopGain;
@@ -356,6 +409,8 @@ void TDSPSTK_Sitar::NoteOff(float Amplitude)
     if (LoopGain < 0.0f) LoopGain = 0.0f;
     if (LoopGain > 1.0f) LoopGain = kSitarNoteOffCap;
 }
+
+void TDSPSTK_Sitar::ProcessBlock() { RunBlock(*this); }
 
 void TDSPSTK_Sitar::Process()
 {
@@ -493,6 +548,8 @@ void TDSPSTK_Bowed::NoteOn(float Frequency, float Amplitude)
 }
 
 void TDSPSTK_Bowed::NoteOff(float Amplitude) { StopBowing(float((1.0 - double(Amplitude)) * 0.005)); }
+
+void TDSPSTK_Bowed::ProcessBlock() { RunBlock(*this); }
 
 void TDSPSTK_Bowed::Process()
 {

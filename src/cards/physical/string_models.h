@@ -23,13 +23,15 @@ float StringControl(float Value);
 } // namespace physical
 
 // Karplus-Strong string: a noise burst through a pick filter fills an all-pass-tuned loop.
-class TDSPSTK_Plucked : public TDSPSTK_Instrmnt {
+class TDSPSTK_Plucked final : public TDSPSTK_Instrmnt {
 public:
     TDSPSTK_Plucked();
 
     void SetInfo(TDSPRateInfo& Record) override;
     void ResetState() override { Setup(); }
     void Process() override;
+    // The same per-sample loop as the base, without a virtual call per sample.
+    void ProcessBlock() override;
 
     void NoteOn(float Frequency, float Amplitude) override;
     void NoteOff(float Amplitude) override;
@@ -53,7 +55,7 @@ private:
 
 // Plucked string with dispersion (four all-pass sections in the loop) and a comb that stands for
 // the pickup's place along the string.
-class TDSPSTK_StifKarp : public TDSPSTK_Instrmnt {
+class TDSPSTK_StifKarp final : public TDSPSTK_Instrmnt {
 public:
     TDSPSTK_StifKarp();
 
@@ -61,6 +63,7 @@ public:
     void SetInfo(TDSPRateInfo& Record) override;
     void ResetState() override { Setup(); }
     void Process() override;
+    void ProcessBlock() override;
 
     void NoteOn(float Frequency, float Amplitude) override;
     void NoteOff(float Amplitude) override;
@@ -92,13 +95,14 @@ private:
 };
 
 // String excited by an enveloped noise burst; its delay starts detuned and drifts to the note.
-class TDSPSTK_Sitar : public TDSPSTK_Instrmnt {
+class TDSPSTK_Sitar final : public TDSPSTK_Instrmnt {
 public:
     TDSPSTK_Sitar();
 
     void SetInfo(TDSPRateInfo& Record) override;
     void ResetState() override { Setup(); }
     void Process() override;
+    void ProcessBlock() override;
 
     void NoteOn(float Frequency, float Amplitude) override;
     void NoteOff(float Amplitude) override;
@@ -124,13 +128,14 @@ private:
 };
 
 // Bowed string: neck and bridge lines meet at the bow, whose friction table feeds both.
-class TDSPSTK_Bowed : public TDSPSTK_Instrmnt {
+class TDSPSTK_Bowed final : public TDSPSTK_Instrmnt {
 public:
     TDSPSTK_Bowed();
 
     void SetInfo(TDSPRateInfo& Record) override;
     void ResetState() override { Setup(); }
     void Process() override;
+    void ProcessBlock() override;
 
     void NoteOn(float Frequency, float Amplitude) override;
     void NoteOff(float Amplitude) override;

@@ -549,7 +549,7 @@ TEST(StringModels, EveryControlAtItsEndsAndExtremeNotesStayBounded)
     }
 }
 
-TEST(StringModels, TheSameSeedRendersTheSameSound)
+TEST(StringModels, TheSameSeedRendersTheSameSoundBlockBySampleOrSampleBySample)
 {
     for (Kind k : {Kind::Plucked, Kind::StifKarp, Kind::Sitar, Kind::Bowed}) {
         SCOPED_TRACE(Name(k));
@@ -557,8 +557,21 @@ TEST(StringModels, TheSameSeedRendersTheSameSound)
             auto m = Make(k, Rate48, Seed);
             return Play(*m, {330.0f, 0.7f, 0.5});
         };
-        EXPECT_EQ(render(kSeed), render(kSeed));
-        if (k != Kind::Bowed) EXPECT_NE(render(kSeed), render(kSeed + 1));
+        const std::vector<float> blocks = render(kSeed);
+        EXPECT_EQ(blocks, render(kSeed));
+        if (k != Kind::Bowed) EXPECT_NE(blocks, render(kSeed + 1));
+        // The block path is the per-sample step, sample for sample, and leaves the state the
+        // steps go on from.
+        auto m = Make(k, Rate48, kSeed);
+        m->NoteOn(330.0f, 0.7f);
+        std::vector<float> mixed(size_t(100 * Rate48.BlockLength));
+        RenderInto(*m, mixed);
+        mixed.resize(blocks.size());
+        for (size_t i = size_t(100 * Rate48.BlockLength); i < mixed.size(); ++i) {
+            m->Process();
+            mixed[i] = m->OutputValue;
+        }
+        EXPECT_EQ(mixed, blocks);
     }
 }
 
