@@ -50,7 +50,11 @@ template <class M> void RunBlock(M& Model)
     }
 }
 
-float Clamp01(float X) { return std::max(std::min(X, 1.0f), 0.0f); }
+// A value that is not a number counts as 0.
+float Clamp01(float X) { return X > 0.0f ? (X < 1.0f ? X : 1.0f) : 0.0f; }
+
+// A frequency of 0 or less (or not a number) stands for the model's fallback.
+bool NoFrequency(float Hz) { return !(Hz > 0.0f); }
 
 // The loop delay for a note: above the line's length it is capped, at or below zero it is the
 // shortest delay.
@@ -103,7 +107,7 @@ void TDSPSTK_Plucked::Setup()
 
 void TDSPSTK_Plucked::SetFrequency(float Frequency)
 {
-    const double f = Frequency <= 0.0f ? kPluckedNoFrequencyHz : Frequency;
+    const double f = NoFrequency(Frequency) ? kPluckedNoFrequencyHz : Frequency;
     StringDelay.SetDelay(LoopDelay(Info->SampleRate / f - 0.5, Length));
     LoopGain = float(kPluckedBaseGain + f * kPluckedGainPerHz);
     if (LoopGain >= 1.0f) LoopGain = kPluckedDefaultLoopGain;
@@ -241,11 +245,12 @@ void TDSPSTK_StifKarp::Setup()
 
 void TDSPSTK_StifKarp::SetFrequency(float Frequency)
 {
-    LastFrequency = Frequency <= 0.0f ? kStifNoFrequencyHz : Frequency;
+    LastFrequency = NoFrequency(Frequency) ? kStifNoFrequencyHz : Frequency;
     LastLength = float(double(Info->SampleRate) / LastFrequency);
     StringDelay.SetDelay(LoopDelay(double(LastLength) - 0.5, Length));
     // The gain follows the frequency as passed, so an invalid one adds nothing.
-    LoopGain = float(double(BaseLoopGain) + double(Frequency) * kPluckedGainPerHz);
+    const double passed = std::isnan(Frequency) ? 0.0 : double(Frequency);
+    LoopGain = float(double(BaseLoopGain) + passed * kPluckedGainPerHz);
     if (LoopGain >= 1.0f) LoopGain = kStifMaxLoopGain;
     SetStretch(Stretching);
     CombDelay.SetDelay(float(0.5 * PickupPosition * LastLength));
@@ -387,7 +392,7 @@ void TDSPSTK_Sitar::Setup()
 
 void TDSPSTK_Sitar::SetFrequency(float Frequency)
 {
-    const double f = Frequency <= 0.0f ? kSitarNoFrequencyHz : Frequency;
+    const double f = NoFrequency(Frequency) ? kSitarNoFrequencyHz : Frequency;
     TargetDelay = float(Info->SampleRate / f);
     CurrentDelay = float((kSitarDetuneSpan * Detune + 1.0) * TargetDelay);
     StringDelay.SetDelay(CurrentDelay);
@@ -520,7 +525,7 @@ void TDSPSTK_Bowed::PlaceBow()
 
 void TDSPSTK_Bowed::SetFrequency(float Frequency)
 {
-    const double f = Frequency <= 0.0f ? kBowedNoFrequencyHz : Frequency;
+    const double f = NoFrequency(Frequency) ? kBowedNoFrequencyHz : Frequency;
     BaseDelay = float(Info->SampleRate / f - kBowedLoopOffset);
     if (BaseDelay <= 0.0f) BaseDelay = kShortestDelay;
     PlaceBow();

@@ -250,6 +250,64 @@ TEST(StringModels, EdgeCasesOfTheSetters)
              return double(n);
          },
          49.0, 1.0},
+        {"stifkarp note off 0.5",
+         [] {
+             auto m = MakeAs<TDSPSTK_StifKarp>(Rate44);
+             m->NoteOff(0.5f);
+             return double(m->LoopGain);
+         },
+         0.25},
+        {"stifkarp note off 1.2",
+         [] {
+             auto m = MakeAs<TDSPSTK_StifKarp>(Rate44);
+             m->NoteOff(1.2f);
+             return double(m->LoopGain);
+         },
+         0.0},
+        {"sitar note off -0.5",
+         [] {
+             auto m = MakeAs<TDSPSTK_Sitar>(Rate44);
+             m->NoteOff(-0.5f);
+             return double(m->LoopGain);
+         },
+         0.99999f},
+        {"sitar delay then stays within 0.1 % of its target",
+         [] {
+             auto m = MakeAs<TDSPSTK_Sitar>(Rate44);
+             m->ControlChange(4, 127.0f);
+             m->NoteOn(220.0f, 0.8f);
+             double worst = 0.0;
+             for (int i = 0; i < 2000; ++i) {
+                 m->Process();
+                 if (i >= 60) worst = std::max(worst, std::fabs(double(m->CurrentDelay) / m->TargetDelay - 1.0));
+             }
+             return worst;
+         },
+         0.0005, 0.0005},
+        {"bowed vibrato frequency 0 goes to the oscillator's floor",
+         [] {
+             auto m = MakeAs<TDSPSTK_Bowed>(Rate44);
+             m->ControlChange(11, 0.0f);
+             return double(m->Vibrato.Frequency);
+         },
+         1e-7, 1e-12},
+        {"bowed vibrato is not read while its gain is 0",
+         [] {
+             auto m = MakeAs<TDSPSTK_Bowed>(Rate44);
+             const float phase = m->Vibrato.Phase;
+             m->NoteOn(220.0f, 0.8f);
+             for (int i = 0; i < 100; ++i)
+                 m->Process();
+             return double(m->Vibrato.Phase - phase);
+         },
+         0.0},
+        {"stifkarp frequency not a number plays at 220 Hz",
+         [] {
+             auto m = MakeAs<TDSPSTK_StifKarp>(Rate44);
+             m->SetFrequency(NAN);
+             return double(m->LoopGain) + m->LastFrequency;
+         },
+         220.0 + 0.995f, 1e-4},
         {"bowed first note: both delays from the note",
          [] {
              auto m = MakeAs<TDSPSTK_Bowed>(Rate44);
@@ -287,6 +345,7 @@ TEST(StringModels, RateChangeRunsTheSetupAgainExceptInTheStiffString)
     EXPECT_EQ(stif->Length, 7351);
     EXPECT_EQ(stif->Stretching, 0.9f);
     EXPECT_EQ(stif->PickupPosition, 0.0f);
+    EXPECT_EQ(stif->CombDelay.LastRequestedDelay, -1000.0f);
     stif->ResetState();
     EXPECT_EQ(stif->Length, 8001);
     EXPECT_EQ(stif->Stretching, 0.9999f);
@@ -534,7 +593,7 @@ TEST(StringModels, EveryControlAtItsEndsAndExtremeNotesStayBounded)
             for (float v : {0.0f, 127.0f})
                 settings.push_back({c, v});
         for (const auto& [control, value] : settings)
-            for (float hz : {0.0f, 1.0f, 20000.0f}) {
+            for (float hz : {0.0f, 1.0f, 20000.0f, float(NAN)}) {
                 SCOPED_TRACE(std::string(Name(model.Model)) + " control " + std::to_string(control) + " at " +
                              std::to_string(value) + ", " + std::to_string(hz) + " Hz");
                 auto m = Make(model.Model, Rate44);
