@@ -31,6 +31,8 @@ void Adopt(TDSPSTK_DelayL& Line, TDSPRateInfo& Record)
     Line.LastRequestedDelay = -1000.0f;
 }
 
+template <class... C> void AdoptAll(TDSPRateInfo& Record, C&... Children) { (Adopt(Children, Record), ...); }
+
 // Runs a child on X: input field, its own tick (called directly, no virtual dispatch), output field.
 template <class T> float Run(T& Child, float X)
 {
@@ -52,6 +54,13 @@ template <class M> void RunBlock(M& Model)
 
 // A value that is not a number counts as 0.
 float Clamp01(float X) { return X > 0.0f ? (X < 1.0f ? X : 1.0f) : 0.0f; }
+
+// 1 - a, no lower than 0; above 1 (a negative amplitude) it becomes the model's cap.
+float NoteOffGain(float Amplitude, float Cap)
+{
+    const float g = 1.0f - Amplitude;
+    return g < 0.0f ? 0.0f : g > 1.0f ? Cap : g;
+}
 
 // A frequency of 0 or less (or not a number) stands for the model's fallback.
 bool NoFrequency(float Hz) { return !(Hz > 0.0f); }
@@ -80,9 +89,7 @@ constexpr float kPluckFeedback = 0.6f;
 
 TDSPSTK_Plucked::TDSPSTK_Plucked()
 {
-    Adopt(StringDelay, *Info);
-    Adopt(LoopFilter, *Info);
-    Adopt(PickFilter, *Info);
+    AdoptAll(*Info, StringDelay, LoopFilter, PickFilter);
     Setup();
     StringDelay.Clear();
     LoopFilter.Clear();
@@ -92,9 +99,7 @@ TDSPSTK_Plucked::TDSPSTK_Plucked()
 void TDSPSTK_Plucked::SetInfo(TDSPRateInfo& Record)
 {
     TDSPSTK_Instrmnt::SetInfo(Record);
-    Adopt(StringDelay, *Info);
-    Adopt(LoopFilter, *Info);
-    Adopt(PickFilter, *Info);
+    AdoptAll(*Info, StringDelay, LoopFilter, PickFilter);
     Setup();
 }
 
@@ -133,12 +138,7 @@ void TDSPSTK_Plucked::NoteOn(float Frequency, float Amplitude)
     Pluck(Amplitude);
 }
 
-void TDSPSTK_Plucked::NoteOff(float Amplitude)
-{
-    LoopGain = 1.0f - Amplitude;
-    if (LoopGain < 0.0f) LoopGain = 0.0f;
-    if (LoopGain > 1.0f) LoopGain = kPluckedDefaultLoopGain;
-}
+void TDSPSTK_Plucked::NoteOff(float Amplitude) { LoopGain = NoteOffGain(Amplitude, kPluckedDefaultLoopGain); }
 
 // The step below with the loop's state in locals, so it stays in registers whatever the
 // output block aliases; the fields get the state back after the block.
@@ -206,12 +206,7 @@ constexpr float kStifCombAtSetup = 0.2f;
 
 TDSPSTK_StifKarp::TDSPSTK_StifKarp()
 {
-    Adopt(StringDelay, *Info);
-    Adopt(CombDelay, *Info);
-    Adopt(LoopFilter, *Info);
-    Adopt(Noise, *Info);
-    for (auto& s : Stretch)
-        Adopt(s, *Info);
+    AdoptAll(*Info, StringDelay, CombDelay, LoopFilter, Noise, Stretch[0], Stretch[1], Stretch[2], Stretch[3]);
     Setup();
     StringDelay.Clear();
     CombDelay.Clear();
@@ -221,12 +216,7 @@ TDSPSTK_StifKarp::TDSPSTK_StifKarp()
 void TDSPSTK_StifKarp::SetInfo(TDSPRateInfo& Record)
 {
     TDSPSTK_Instrmnt::SetInfo(Record);
-    Adopt(StringDelay, *Info);
-    Adopt(CombDelay, *Info);
-    Adopt(LoopFilter, *Info);
-    Adopt(Noise, *Info);
-    for (auto& s : Stretch)
-        Adopt(s, *Info);
+    AdoptAll(*Info, StringDelay, CombDelay, LoopFilter, Noise, Stretch[0], Stretch[1], Stretch[2], Stretch[3]);
 }
 
 void TDSPSTK_StifKarp::Setup()
@@ -359,10 +349,7 @@ constexpr float kSitarExcitation = 0.1f;
 
 TDSPSTK_Sitar::TDSPSTK_Sitar()
 {
-    Adopt(StringDelay, *Info);
-    Adopt(LoopFilter, *Info);
-    Adopt(Noise, *Info);
-    Adopt(Envelope, *Info);
+    AdoptAll(*Info, StringDelay, LoopFilter, Noise, Envelope);
     Setup();
     StringDelay.Clear();
     LoopFilter.Clear();
@@ -371,10 +358,7 @@ TDSPSTK_Sitar::TDSPSTK_Sitar()
 void TDSPSTK_Sitar::SetInfo(TDSPRateInfo& Record)
 {
     TDSPSTK_Instrmnt::SetInfo(Record);
-    Adopt(StringDelay, *Info);
-    Adopt(LoopFilter, *Info);
-    Adopt(Noise, *Info);
-    Adopt(Envelope, *Info);
+    AdoptAll(*Info, StringDelay, LoopFilter, Noise, Envelope);
     Setup();
 }
 
@@ -408,12 +392,7 @@ void TDSPSTK_Sitar::NoteOn(float Frequency, float Amplitude)
     ExcitationGain = float(kSitarExcitation * double(Amplitude));
 }
 
-void TDSPSTK_Sitar::NoteOff(float Amplitude)
-{
-    LoopGain = 1.0f - Amplitude;
-    if (LoopGain < 0.0f) LoopGain = 0.0f;
-    if (LoopGain > 1.0f) LoopGain = kSitarNoteOffCap;
-}
+void TDSPSTK_Sitar::NoteOff(float Amplitude) { LoopGain = NoteOffGain(Amplitude, kSitarNoteOffCap); }
 
 void TDSPSTK_Sitar::ProcessBlock() { RunBlock(*this); }
 
@@ -475,26 +454,14 @@ constexpr float kBowedOutputGain = 15.0f;
 
 TDSPSTK_Bowed::TDSPSTK_Bowed()
 {
-    Adopt(NeckDelay, *Info);
-    Adopt(BridgeDelay, *Info);
-    Adopt(BowTable, *Info);
-    Adopt(StringFilter, *Info);
-    Adopt(BodyFilter, *Info);
-    Adopt(Vibrato, *Info);
-    Adopt(Envelope, *Info);
+    AdoptAll(*Info, NeckDelay, BridgeDelay, BowTable, StringFilter, BodyFilter, Vibrato, Envelope);
     Setup();
 }
 
 void TDSPSTK_Bowed::SetInfo(TDSPRateInfo& Record)
 {
     TDSPSTK_Instrmnt::SetInfo(Record);
-    Adopt(NeckDelay, *Info);
-    Adopt(BridgeDelay, *Info);
-    Adopt(BowTable, *Info);
-    Adopt(StringFilter, *Info);
-    Adopt(BodyFilter, *Info);
-    Adopt(Vibrato, *Info);
-    Adopt(Envelope, *Info);
+    AdoptAll(*Info, NeckDelay, BridgeDelay, BowTable, StringFilter, BodyFilter, Vibrato, Envelope);
     Setup();
 }
 

@@ -169,159 +169,113 @@ std::string AsTable(const std::vector<float>& Y, size_t N)
 
 } // namespace
 
+namespace {
+
+// A fresh model at 44.1 kHz, told something, then read.
+template <class M> std::function<double()> After(std::function<void(M&)> Do, std::function<double(M&)> Read)
+{
+    return [=] {
+        auto m = MakeAs<M>(Rate44);
+        Do(*m);
+        return Read(*m);
+    };
+}
+
+template <class M> std::function<double()> LoopGainAfter(std::function<void(M&)> Do)
+{
+    return After<M>(Do, [](M& m) { return double(m.LoopGain); });
+}
+
+// Samples from a note on with full detune until the sitar's delay first reaches its target.
+double SitarDriftSamples(TDSPSTK_Sitar& M)
+{
+    int n = 0;
+    for (; M.CurrentDelay > M.TargetDelay && n < 1000; ++n)
+        M.Process();
+    return n;
+}
+
+// The sitar's largest relative distance from its target over 2000 samples after the drift.
+double SitarDeviationAfterDrift(TDSPSTK_Sitar& M)
+{
+    SitarDriftSamples(M);
+    double worst = 0.0;
+    for (int i = 0; i < 2000; ++i) {
+        M.Process();
+        worst = std::max(worst, std::fabs(double(M.CurrentDelay) / M.TargetDelay - 1.0));
+    }
+    return worst;
+}
+
+} // namespace
+
 TEST(StringModels, EdgeCasesOfTheSetters)
 {
+    using P = TDSPSTK_Plucked;
+    using K = TDSPSTK_StifKarp;
+    using S = TDSPSTK_Sitar;
+    using B = TDSPSTK_Bowed;
     struct Case {
         const char* what;
         std::function<double()> measure;
         double expected;
         double tolerance = 0.0;
     };
-    auto plucked = [](float Hz) {
-        auto m = MakeAs<TDSPSTK_Plucked>(Rate44);
-        m->SetFrequency(Hz);
-        return m;
+    const auto frequency = [](float Hz) { return [Hz](auto& m) { m.SetFrequency(Hz); }; };
+    const auto noteOff = [](float A) { return [A](auto& m) { m.NoteOff(A); }; };
+    const auto control = [](int32_t N, float V) { return [N, V](auto& m) { m.ControlChange(N, V); }; };
+    const auto detunedNote = [](S& m) {
+        m.ControlChange(4, 127.0f);
+        m.NoteOn(220.0f, 0.8f);
     };
-    auto pluckedOff = [](float A) {
-        auto m = MakeAs<TDSPSTK_Plucked>(Rate44);
-        m->NoteOff(A);
-        return double(m->LoopGain);
-    };
-    auto stifStretch = [](float V) {
-        auto m = MakeAs<TDSPSTK_StifKarp>(Rate44);
-        m->ControlChange(1, V);
-        return m;
-    };
-    auto sitarSign = [](float V) {
-        auto m = MakeAs<TDSPSTK_Sitar>(Rate44);
-        m->ControlChange(8, V);
-        return double(m->LoopSign);
-    };
+    const auto bowedNote = [](B& m) { m.NoteOn(220.0f, 0.8f); };
+    const double bowedBase = 44100.0 / 220.0 - 4.0;
     const Case cases[] = {
-        {"plucked length", [&] { return double(plucked(0.0f)->Length); }, 4411},
-        {"plucked 0 Hz plays at 10 Hz", [&] { return double(plucked(0.0f)->StringDelay.GetDelay()); }, 4409.5},
+        {"plucked length", After<P>(frequency(0), [](P& m) { return m.Length; }), 4411},
+        {"plucked 0 Hz plays at 10 Hz", After<P>(frequency(0), [](P& m) { return m.StringDelay.GetDelay(); }), 4409.5},
         // 0.3 samples is below the all-pass line's floor of half a sample.
-        {"plucked 100 kHz delay", [&] { return double(plucked(100000.0f)->StringDelay.GetDelay()); }, 0.5},
-        {"plucked 100 kHz loop gain", [&] { return double(plucked(100000.0f)->LoopGain); }, 0.999f},
-        {"plucked 440 Hz loop gain", [&] { return double(plucked(440.0f)->LoopGain); }, 0.9972f, 1e-6},
-        {"plucked note off 0", [&] { return pluckedOff(0.0f); }, 1.0},
-        {"plucked note off -0.5", [&] { return pluckedOff(-0.5f); }, 0.999f},
-        {"plucked note off 1.2", [&] { return pluckedOff(1.2f); }, 0.0},
-        {"stifkarp 0 Hz frequency",
-         [] {
-             auto m = MakeAs<TDSPSTK_StifKarp>(Rate44);
-             m->SetFrequency(0.0f);
-             return double(m->LastFrequency);
-         },
-         220.0},
-        {"stifkarp 0 Hz loop gain is the base gain",
-         [] {
-             auto m = MakeAs<TDSPSTK_StifKarp>(Rate44);
-             m->SetFrequency(0.0f);
-             return double(m->LoopGain);
-         },
-         0.995f},
-        {"stifkarp 0 Hz delay",
-         [] {
-             auto m = MakeAs<TDSPSTK_StifKarp>(Rate44);
-             m->SetFrequency(0.0f);
-             return double(m->StringDelay.GetDelay());
-         },
+        {"plucked 100 kHz delay", After<P>(frequency(1e5f), [](P& m) { return m.StringDelay.GetDelay(); }), 0.5},
+        {"plucked 100 kHz loop gain", LoopGainAfter<P>(frequency(1e5f)), 0.999f},
+        {"plucked 440 Hz loop gain", LoopGainAfter<P>(frequency(440)), 0.9972f, 1e-6},
+        {"plucked note off 0", LoopGainAfter<P>(noteOff(0)), 1.0},
+        {"plucked note off -0.5", LoopGainAfter<P>(noteOff(-0.5f)), 0.999f},
+        {"plucked note off 1.2", LoopGainAfter<P>(noteOff(1.2f)), 0.0},
+        {"stifkarp 0 Hz frequency", After<K>(frequency(0), [](K& m) { return m.LastFrequency; }), 220.0},
+        {"stifkarp 0 Hz loop gain is the base gain", LoopGainAfter<K>(frequency(0)), 0.995f},
+        {"stifkarp 0 Hz delay", After<K>(frequency(0), [](K& m) { return m.StringDelay.GetDelay(); }),
          44100.0 / 220.0 - 0.5, 1e-4},
-        {"stifkarp control 1 at 127: stretching", [&] { return double(stifStretch(127)->Stretching); }, 0.9f, 1e-7},
-        {"stifkarp control 1 at 127: t squared", [&] { return double(stifStretch(127)->Stretch[3].A[2]); }, 0.9025,
-         1e-6},
-        {"stifkarp control 1 at 0: stretching", [&] { return double(stifStretch(0)->Stretching); }, 1.0},
-        {"stifkarp control 1 at 0: t capped", [&] { return double(stifStretch(0)->Stretch[0].B[0]); }, 0.9999 * 0.9999,
-         1e-7},
-        {"sitar control 8 at 256", [&] { return sitarSign(256.0f); }, 1.0},
-        {"sitar control 8 at 1", [&] { return sitarSign(1.0f); }, -1.0},
-        {"sitar control 8 at 0.4", [&] { return sitarSign(0.4f); }, 1.0},
-        {"sitar detune drifts to the target",
-         [] {
-             auto m = MakeAs<TDSPSTK_Sitar>(Rate44);
-             m->ControlChange(4, 127.0f);
-             m->NoteOn(220.0f, 0.8f);
-             int n = 0;
-             while (m->CurrentDelay > m->TargetDelay && n < 1000) {
-                 m->Process();
-                 ++n;
-             }
-             return double(n);
-         },
-         49.0, 1.0},
-        {"stifkarp note off 0.5",
-         [] {
-             auto m = MakeAs<TDSPSTK_StifKarp>(Rate44);
-             m->NoteOff(0.5f);
-             return double(m->LoopGain);
-         },
-         0.25},
-        {"stifkarp note off 1.2",
-         [] {
-             auto m = MakeAs<TDSPSTK_StifKarp>(Rate44);
-             m->NoteOff(1.2f);
-             return double(m->LoopGain);
-         },
-         0.0},
-        {"sitar note off -0.5",
-         [] {
-             auto m = MakeAs<TDSPSTK_Sitar>(Rate44);
-             m->NoteOff(-0.5f);
-             return double(m->LoopGain);
-         },
-         0.99999f},
-        {"sitar delay then stays within 0.1 % of its target",
-         [] {
-             auto m = MakeAs<TDSPSTK_Sitar>(Rate44);
-             m->ControlChange(4, 127.0f);
-             m->NoteOn(220.0f, 0.8f);
-             double worst = 0.0;
-             for (int i = 0; i < 2000; ++i) {
-                 m->Process();
-                 if (i >= 60) worst = std::max(worst, std::fabs(double(m->CurrentDelay) / m->TargetDelay - 1.0));
-             }
-             return worst;
-         },
-         0.0005, 0.0005},
-        {"bowed vibrato frequency 0 goes to the oscillator's floor",
-         [] {
-             auto m = MakeAs<TDSPSTK_Bowed>(Rate44);
-             m->ControlChange(11, 0.0f);
-             return double(m->Vibrato.Frequency);
-         },
-         1e-7, 1e-12},
-        {"bowed vibrato is not read while its gain is 0",
-         [] {
-             auto m = MakeAs<TDSPSTK_Bowed>(Rate44);
-             const float phase = m->Vibrato.Phase;
-             m->NoteOn(220.0f, 0.8f);
-             for (int i = 0; i < 100; ++i)
-                 m->Process();
-             return double(m->Vibrato.Phase - phase);
-         },
-         0.0},
-        {"stifkarp frequency not a number plays at 220 Hz",
-         [] {
-             auto m = MakeAs<TDSPSTK_StifKarp>(Rate44);
-             m->SetFrequency(NAN);
-             return double(m->LoopGain) + m->LastFrequency;
-         },
-         220.0 + 0.995f, 1e-4},
+        {"stifkarp not a number plays at 220 Hz",
+         After<K>(frequency(NAN), [](K& m) { return m.LoopGain + m.LastFrequency; }), 220.0 + 0.995f, 1e-4},
+        {"stifkarp control 1 at 127: stretching", After<K>(control(1, 127), [](K& m) { return m.Stretching; }), 0.9f},
+        {"stifkarp control 1 at 127: t squared", After<K>(control(1, 127), [](K& m) { return m.Stretch[3].A[2]; }),
+         0.9025, 1e-6},
+        {"stifkarp control 1 at 0: stretching", After<K>(control(1, 0), [](K& m) { return m.Stretching; }), 1.0},
+        {"stifkarp control 1 at 0: t capped", After<K>(control(1, 0), [](K& m) { return m.Stretch[0].B[0]; }),
+         0.9999 * 0.9999, 1e-7},
+        {"stifkarp note off 0.5", LoopGainAfter<K>(noteOff(0.5f)), 0.25},
+        {"stifkarp note off 1.2", LoopGainAfter<K>(noteOff(1.2f)), 0.0},
+        {"sitar control 8 at 256", After<S>(control(8, 256), [](S& m) { return m.LoopSign; }), 1.0},
+        {"sitar control 8 at 1", After<S>(control(8, 1), [](S& m) { return m.LoopSign; }), -1.0},
+        {"sitar control 8 at 0.4", After<S>(control(8, 0.4f), [](S& m) { return m.LoopSign; }), 1.0},
+        {"sitar note off -0.5", LoopGainAfter<S>(noteOff(-0.5f)), 0.99999f},
+        {"sitar detune drifts to the target", After<S>(detunedNote, SitarDriftSamples), 49.0, 1.0},
+        {"sitar then stays within 0.1 % of the target", After<S>(detunedNote, SitarDeviationAfterDrift), 0.0005,
+         0.0005},
         {"bowed first note: both delays from the note",
-         [] {
-             auto m = MakeAs<TDSPSTK_Bowed>(Rate44);
-             m->NoteOn(220.0f, 0.8f);
-             return double(m->NeckDelay.GetDelay()) + m->BridgeDelay.GetDelay();
-         },
-         44100.0 / 220.0 - 4.0, 1e-3},
-        {"bowed first note: bridge share",
-         [] {
-             auto m = MakeAs<TDSPSTK_Bowed>(Rate44);
-             m->NoteOn(220.0f, 0.8f);
-             return double(m->BridgeDelay.GetDelay());
-         },
-         (44100.0 / 220.0 - 4.0) * 0.127236, 1e-3},
+         After<B>(bowedNote, [](B& m) { return m.NeckDelay.GetDelay() + m.BridgeDelay.GetDelay(); }), bowedBase, 1e-3},
+        {"bowed first note: bridge share", After<B>(bowedNote, [](B& m) { return m.BridgeDelay.GetDelay(); }),
+         bowedBase * 0.127236, 1e-3},
+        {"bowed vibrato at 0 Hz goes to the oscillator's floor",
+         After<B>(control(11, 0), [](B& m) { return m.Vibrato.Frequency; }), 1e-7, 1e-12},
+        {"bowed vibrato is not read while its gain is 0",
+         After<B>(bowedNote,
+                  [](B& m) {
+                      const float phase = m.Vibrato.Phase;
+                      for (int i = 0; i < 100; ++i)
+                          m.Process();
+                      return m.Vibrato.Phase - phase;
+                  }),
+         0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
