@@ -52,6 +52,125 @@ template <class M> void RunBlock(M& Model)
     }
 }
 
+// Block kernels keep a child's state in these locals, so the loop holds it in registers whatever
+// the output block aliases; Store hands it back. Each Tick is the child's own step, operation
+// for operation, so a block renders what the per-sample steps render.
+struct AllPassLocal {
+    explicit AllPassLocal(TDSPSTK_DElayA& Line)
+        : Line(Line), S(Line.InputHistory.data()), Size(Line.Length), In(Line.InPoint), Out(Line.OutPoint),
+          C(Line.Coeff), Ap(Line.ApInput), X(Line.InputValue), Y(Line.OutputValue)
+    {
+    }
+    float Tick(float Input)
+    {
+        X = Input;
+        S[In] = Input;
+        if (++In >= Size) In = 0;
+        const float a = S[Out];
+        if (++Out >= Size) Out = 0;
+        Y = -C * Y + Ap + C * a;
+        Ap = a;
+        return Y;
+    }
+    void Store() const
+    {
+        Line.InPoint = In;
+        Line.OutPoint = Out;
+        Line.ApInput = Ap;
+        Line.InputValue = X;
+        Line.OutputValue = Y;
+    }
+    TDSPSTK_DElayA& Line;
+    float* S;
+    int32_t Size, In, Out;
+    float C, Ap, X, Y;
+};
+
+struct LinearLocal {
+    explicit LinearLocal(TDSPSTK_DelayL& Line)
+        : Line(Line), S(Line.InputHistory.data()), Size(Line.Length), In(Line.InPoint), Out(Line.OutPoint),
+          Alpha(Line.Alpha), X(Line.InputValue), Y(Line.OutputValue)
+    {
+    }
+    float Tick(float Input)
+    {
+        X = Input;
+        if (++In >= Size) In = 0;
+        S[In] = Input;
+        if (++Out >= Size) Out = 0;
+        const int32_t next = Out + 1 >= Size ? 0 : Out + 1;
+        Y = S[Out] + Alpha * (S[next] - S[Out]);
+        return Y;
+    }
+    void Store() const
+    {
+        Line.InPoint = In;
+        Line.OutPoint = Out;
+        Line.InputValue = X;
+        Line.OutputValue = Y;
+    }
+    TDSPSTK_DelayL& Line;
+    float* S;
+    int32_t Size, In, Out;
+    float Alpha, X, Y;
+};
+
+struct OneZeroLocal {
+    explicit OneZeroLocal(TDSPSTK_OneZero& F)
+        : F(F), B0(F.B[0]), B1(F.B[1]), Gain(F.Gain), X1(F.InputHistory[1]), Input(F.InputValue), Y(F.OutputValue)
+    {
+    }
+    float Tick(float V)
+    {
+        Input = V;
+        const float x = Gain * V;
+        Y = float(B1 * X1 + B0 * x);
+        X1 = x;
+        return Y;
+    }
+    void Store() const
+    {
+        F.InputHistory[0] = F.InputHistory[1] = X1;
+        F.OutputHistory[0] = Y;
+        F.InputValue = Input;
+        F.OutputValue = Y;
+    }
+    TDSPSTK_OneZero& F;
+    double B0, B1;
+    float Gain, X1, Input, Y;
+};
+
+struct BiQuadLocal {
+    explicit BiQuadLocal(TDSPSTK_BiQuad& F)
+        : F(F), B0(F.B[0]), B1(F.B[1]), B2(F.B[2]), A1(F.A[1]), A2(F.A[2]), Gain(F.Gain), X1(F.InputHistory[1]),
+          X2(F.InputHistory[2]), Y1(F.OutputHistory[1]), Y2(F.OutputHistory[2]), Input(F.InputValue)
+    {
+    }
+    float Tick(float V)
+    {
+        Input = V;
+        const float x = Gain * V;
+        const float y = float(B0 * x + B1 * X1 + B2 * X2 - A2 * Y2 - A1 * Y1);
+        X2 = X1;
+        X1 = x;
+        Y2 = Y1;
+        Y1 = y;
+        return y;
+    }
+    void Store() const
+    {
+        F.InputHistory[0] = F.InputHistory[1] = X1;
+        F.InputHistory[2] = X2;
+        F.OutputHistory[0] = F.OutputHistory[1] = Y1;
+        F.OutputHistory[2] = Y2;
+        F.InputValue = Input;
+        F.OutputValue = Y1;
+    }
+    TDSPSTK_BiQuad& F;
+    double B0, B1, B2, A1, A2;
+    float Gain, X1, X2, Y1, Y2, Input;
+};
+
 // A value that is not a number counts as 0.
 float Clamp01(float X) { return X > 0.0f ? (X < 1.0f ? X : 1.0f) : 0.0f; }
 
@@ -140,42 +259,17 @@ void TDSPSTK_Plucked::NoteOn(float Frequency, float Amplitude)
 
 void TDSPSTK_Plucked::NoteOff(float Amplitude) { LoopGain = NoteOffGain(Amplitude, kPluckedDefaultLoopGain); }
 
-// The step below with the loop's state in locals, so it stays in registers whatever the
-// output block aliases; the fields get the state back after the block.
 void TDSPSTK_Plucked::ProcessBlock()
 {
-    TDSPSTK_DElayA& line = StringDelay;
-    float* s = line.InputHistory.data();
-    const int32_t size = line.Length;
-    int32_t in = line.InPoint, out = line.OutPoint;
-    const float c = line.Coeff;
-    float ap = line.ApInput, y = line.OutputValue;
-    const double b0 = LoopFilter.B[0], b1 = LoopFilter.B[1];
-    const float filterGain = LoopFilter.Gain, loopGain = LoopGain;
-    float x1 = LoopFilter.InputHistory[1], loop = LoopFilter.OutputValue, loopIn = LoopFilter.InputValue;
     const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i) {
-        loopIn = y * loopGain;
-        const float x = filterGain * loopIn;
-        loop = float(b1 * x1 + b0 * x);
-        x1 = x;
-        s[in] = loop;
-        if (++in >= size) in = 0;
-        const float a = s[out];
-        if (++out >= size) out = 0;
-        y = -c * y + ap + c * a;
-        ap = a;
-        OutputBlock[i] = kPluckedOutputGain * y;
-    }
     if (n <= 0) return;
-    LoopFilter.InputValue = loopIn;
-    LoopFilter.InputHistory[0] = LoopFilter.InputHistory[1] = x1;
-    LoopFilter.OutputHistory[0] = LoopFilter.OutputValue = loop;
-    line.InputValue = loop;
-    line.InPoint = in;
-    line.OutPoint = out;
-    line.ApInput = ap;
-    line.OutputValue = y;
+    AllPassLocal line(StringDelay);
+    OneZeroLocal loop(LoopFilter);
+    const float loopGain = LoopGain;
+    for (int32_t i = 0; i < n; ++i)
+        OutputBlock[i] = kPluckedOutputGain * line.Tick(loop.Tick(line.Y * loopGain));
+    line.Store();
+    loop.Store();
     InputValue = InputBlock[n - 1];
     OutputValue = OutputBlock[n - 1];
 }
@@ -297,7 +391,27 @@ void TDSPSTK_StifKarp::NoteOn(float Frequency, float Amplitude)
 
 void TDSPSTK_StifKarp::NoteOff(float Amplitude) { LoopGain = float((1.0 - Clamp01(Amplitude)) * 0.5); }
 
-void TDSPSTK_StifKarp::ProcessBlock() { RunBlock(*this); }
+void TDSPSTK_StifKarp::ProcessBlock()
+{
+    const int32_t n = RenderBlockLength();
+    if (n <= 0) return;
+    AllPassLocal line(StringDelay);
+    LinearLocal comb(CombDelay);
+    OneZeroLocal loop(LoopFilter);
+    BiQuadLocal s0(Stretch[0]), s1(Stretch[1]), s2(Stretch[2]), s3(Stretch[3]);
+    const float loopGain = LoopGain;
+    for (int32_t i = 0; i < n; ++i) {
+        const float s = line.Tick(loop.Tick(s3.Tick(s2.Tick(s1.Tick(s0.Tick(line.Y * loopGain))))));
+        OutputBlock[i] = s - comb.Tick(s);
+    }
+    line.Store();
+    comb.Store();
+    loop.Store();
+    for (const BiQuadLocal* q : {&s0, &s1, &s2, &s3})
+        q->Store();
+    InputValue = InputBlock[n - 1];
+    OutputValue = OutputBlock[n - 1];
+}
 
 void TDSPSTK_StifKarp::Process()
 {
