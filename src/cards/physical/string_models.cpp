@@ -10,11 +10,14 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 // The cards' controls span 0..127 and 127 is full scale.
 constexpr float kControlScale = 1.0f / 127.0f;
-// Each model reads the frequency per unit of loop gain it adds to its base gain.
-constexpr double kPluckedGainPerHz = 0.000005;
+// Loop gain added per Hz of the note: a higher note makes more passes a second, so each pass
+// may lose less.
+constexpr double kPluckGainPerHz = 0.000005;
 constexpr double kSitarGainPerHz = 0.0000005;
-// Shortest delay a model asks of a line when the note is above what the line can hold.
+// The delay asked for a note so high that its formula gives 0 samples or less.
 constexpr float kShortestDelay = 0.3f;
+// What a linear line remembers before its first delay, so the next one is always placed.
+constexpr float kNoDelayRemembered = -1000.0f;
 
 // Children refer to the model's record, so a rate change reaches them without a copy into the
 // shared default record.
@@ -28,7 +31,7 @@ void Adopt(TDSPControl& Child, TDSPRateInfo& Record)
 void Adopt(TDSPSTK_DelayL& Line, TDSPRateInfo& Record)
 {
     Adopt(static_cast<TDSPControl&>(Line), Record);
-    Line.LastRequestedDelay = -1000.0f;
+    Line.LastRequestedDelay = kNoDelayRemembered;
 }
 
 template <class... C> void AdoptAll(TDSPRateInfo& Record, C&... Children) { (Adopt(Children, Record), ...); }
@@ -233,7 +236,7 @@ void TDSPSTK_Plucked::SetFrequency(float Frequency)
 {
     const double f = NoFrequency(Frequency) ? kPluckedNoFrequencyHz : Frequency;
     StringDelay.SetDelay(LoopDelay(Info->SampleRate / f - 0.5, Length));
-    LoopGain = float(kPluckedBaseGain + f * kPluckedGainPerHz);
+    LoopGain = float(kPluckedBaseGain + f * kPluckGainPerHz);
     if (LoopGain >= 1.0f) LoopGain = kPluckedDefaultLoopGain;
 }
 
@@ -334,7 +337,7 @@ void TDSPSTK_StifKarp::SetFrequency(float Frequency)
     StringDelay.SetDelay(LoopDelay(double(LastLength) - 0.5, Length));
     // The gain follows the frequency as passed, so an invalid one adds nothing.
     const double passed = std::isnan(Frequency) ? 0.0 : double(Frequency);
-    LoopGain = float(double(BaseLoopGain) + passed * kPluckedGainPerHz);
+    LoopGain = float(double(BaseLoopGain) + passed * kPluckGainPerHz);
     if (LoopGain >= 1.0f) LoopGain = kStifMaxLoopGain;
     SetStretch(Stretching);
     CombDelay.SetDelay(float(0.5 * PickupPosition * LastLength));
@@ -367,7 +370,7 @@ void TDSPSTK_StifKarp::SetPickupPosition(float Position)
 void TDSPSTK_StifKarp::SetBaseLoopGain(float Gain)
 {
     BaseLoopGain = Gain;
-    LoopGain = std::min(float(double(Gain) + double(LastFrequency) * kPluckedGainPerHz), kStifMaxLoopGain);
+    LoopGain = std::min(float(double(Gain) + double(LastFrequency) * kPluckGainPerHz), kStifMaxLoopGain);
 }
 
 void TDSPSTK_StifKarp::Pluck(float Amplitude)
