@@ -562,7 +562,7 @@ TEST(StringModels, EveryControlAtItsEndsAndExtremeNotesStayBounded)
     }
 }
 
-TEST(StringModels, TheSameSeedRendersTheSameSoundBlockBySampleOrSampleBySample)
+TEST(StringModels, TheSameSeedRendersTheSameSoundByBlocksOrBySamples)
 {
     for (Kind k : {Kind::Plucked, Kind::StifKarp, Kind::Sitar, Kind::Bowed}) {
         SCOPED_TRACE(Name(k));
@@ -572,7 +572,9 @@ TEST(StringModels, TheSameSeedRendersTheSameSoundBlockBySampleOrSampleBySample)
         };
         const std::vector<float> blocks = render(kSeed);
         EXPECT_EQ(blocks, render(kSeed));
-        if (k != Kind::Bowed) EXPECT_NE(blocks, render(kSeed + 1));
+        if (k != Kind::Bowed) {
+            EXPECT_NE(blocks, render(kSeed + 1));
+        }
         // The block path is the per-sample step, sample for sample, and leaves the state the
         // steps go on from.
         auto m = Make(k, Rate48, kSeed);
