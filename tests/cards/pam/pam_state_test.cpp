@@ -307,9 +307,15 @@ TEST_F(PamStateTest, BlocksWithCountsOrSlotsBeyondTheirListsAreRefusedWhole)
         std::memcpy(bytes.data() + c.at, c.value.data(), c.value.size());
         if (c.envMessage) ui.ExpectMessage("Err: Env index to high", mrOk);
         TMemoryStream in(bytes);
-        if (c.kind == 0) EXPECT_THROW(state.ReadOscData(0, 0, in), EReadError);
-        if (c.kind == 1) EXPECT_THROW(state.ReadProgramBlock(0, in), EReadError);
-        if (c.kind == 2) EXPECT_THROW(state.ReadStateBlock(in), EReadError);
+        if (c.kind == 0) {
+            EXPECT_THROW(state.ReadOscData(0, 0, in), EReadError);
+        }
+        if (c.kind == 1) {
+            EXPECT_THROW(state.ReadProgramBlock(0, in), EReadError);
+        }
+        if (c.kind == 2) {
+            EXPECT_THROW(state.ReadStateBlock(in), EReadError);
+        }
         EXPECT_EQ(in.Position(), 0);
         EXPECT_EQ(ProgramBytes(state, 0), program);
         EXPECT_EQ(StateBytes(state), cardState);
