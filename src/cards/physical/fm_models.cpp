@@ -168,14 +168,14 @@ void TDSPSTK_FM::ControlChange(int32_t Number, float Value)
 
 float TDSPSTK_FM::StepTwoCarriers()
 {
-    const float m1 = TickOperator(1);
+    const float m1 = TickOperator<1>();
     Op0.SetIncrementOffset(float(double(m1) * Control1));
     Op3.SetIncrementOffset(FeedbackOut());
-    const float t = TickOperator(3);
+    const float t = TickOperator<3>();
     RunFeedback(t);
     Op2.SetIncrementOffset(t);
-    const float c0 = TickOperator(0);
-    const float c2 = TickOperator(2);
+    const float c0 = TickOperator<0>();
+    const float c2 = TickOperator<2>();
     const double mix = double(Control2) * 0.5;
     const double y = (1.0 - mix) * c0 + mix * c2;
     const float v = TickVibrato();
@@ -187,14 +187,14 @@ float TDSPSTK_FM::StepHevyMetl()
 {
     const float v = TickVibrato();
     Retune(float(double(BaseFrequency) * (1.0 + double(v) * ModDepth * 0.2)));
-    Op1.SetIncrementOffset(TickOperator(2));
+    Op1.SetIncrementOffset(TickOperator<2>());
     Op3.SetIncrementOffset(FeedbackOut());
     const double mix = double(Control2) * 0.5;
-    const float t = float((1.0 - mix) * TickOperator(3));
+    const float t = float((1.0 - mix) * TickOperator<3>());
     RunFeedback(t);
-    const double m1 = TickOperator(1);
+    const double m1 = TickOperator<1>();
     Op0.SetIncrementOffset(float((mix * m1 + t) * Control1));
-    return float(double(TickOperator(0)) * 0.5);
+    return float(double(TickOperator<0>()) * 0.5);
 }
 
 float TDSPSTK_FM::StepPercFlut()
@@ -202,14 +202,14 @@ float TDSPSTK_FM::StepPercFlut()
     const float v = TickVibrato();
     Retune(float(double(BaseFrequency) * (1.0 + double(v) * ModDepth * 0.2)));
     Op3.SetIncrementOffset(FeedbackOut());
-    const float t = TickOperator(3);
+    const float t = TickOperator<3>();
     RunFeedback(t);
     Op2.SetIncrementOffset(t);
-    const double m2 = TickOperator(2);
-    const double m1 = TickOperator(1);
+    const double m2 = TickOperator<2>();
+    const double m1 = TickOperator<1>();
     const double mix = double(Control2) * 0.5;
     Op0.SetIncrementOffset(float((mix * m1 + (1.0 - mix) * m2) * Control1));
-    return float(double(TickOperator(0)) * 0.5);
+    return float(double(TickOperator<0>()) * 0.5);
 }
 
 float TDSPSTK_FM::StepBeeThree()
@@ -219,11 +219,11 @@ float TDSPSTK_FM::StepBeeThree()
         Retune(float(double(BaseFrequency) * (1.0 + double(ModDepth) * v * 0.1)));
     }
     Op3.SetIncrementOffset(FeedbackOut());
-    const float t = float(double(Control1) * 2.0 * TickOperator(3));
+    const float t = float(double(Control1) * 2.0 * TickOperator<3>());
     RunFeedback(t);
-    const double a2 = TickOperator(2);
-    const double a1 = TickOperator(1);
-    const double a0 = TickOperator(0);
+    const double a2 = TickOperator<2>();
+    const double a1 = TickOperator<1>();
+    const double a0 = TickOperator<0>();
     // Four additive operators.
     return float((a0 + a1 + double(DoubledControl2) * a2 + t) * 0.125);
 }
@@ -459,7 +459,7 @@ void TDSPSTK_FMVoices::ControlChange(int32_t Number, float Value)
 
 float TDSPSTK_FMVoices::Step()
 {
-    const float t = TickOperator(3);
+    const float t = TickOperator<3>();
     const float v = TickVibrato();
     Retune(float(double(BaseFrequency) * (1.0 + double(v) * ModDepth * 0.1)));
     Op0.SetIncrementOffset(float(double(t) * ModIndices[0]));
@@ -467,8 +467,8 @@ float TDSPSTK_FMVoices::Step()
     Op2.SetIncrementOffset(float(double(t) * ModIndices[2]));
     Op3.SetIncrementOffset(FeedbackOut());
     RunFeedback(t);
-    const double y0 = double(TickOperator(0)) * Tilts[0];
-    const double y1 = double(TickOperator(1)) * Tilts[1];
-    const double y2 = double(TickOperator(2)) * Tilts[2];
+    const double y0 = double(TickOperator<0>()) * Tilts[0];
+    const double y1 = double(TickOperator<1>()) * Tilts[1];
+    const double y2 = double(TickOperator<2>()) * Tilts[2];
     return float((y0 + y1 + y2) * 0.33);
 }

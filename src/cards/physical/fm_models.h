@@ -25,6 +25,16 @@ inline float FMControlValue(float V)
     return n > 1.0f ? 1.0f : n;
 }
 
+// An operator's set frequency without the note the oscillator also derives (a logarithm the
+// models never read), for the members that retune four operators every sample.
+inline void RetuneOperator(TDSPTableOscillator& Op, float Hz)
+{
+    if (Hz == Op.Frequency) return;
+    Op.Frequency = Hz < 1e-7f ? 1e-7f : Hz > TDSPBaseOscillator::kMaxFrequency ? TDSPBaseOscillator::kMaxFrequency : Hz;
+    Op.Increment = Op.Frequency * Op.IncrementScale;
+    if (Op.Increment >= float(Op.TableLength)) Op.Increment = float(Op.TableLength - 1);
+}
+
 // Attack, decay, sustain level and release of one envelope; a sustain step of 0 or more takes
 // the level from the sustain table instead.
 struct FMEnvelopeTimes {
@@ -82,11 +92,25 @@ protected:
     void Apply(const Settings& S);
     // Gains = Scale x the gain-table entries.
     void SetGains(const std::array<int32_t, physical::kFMOperators>& Indices, float Scale);
+    // Operator I by its own type, so its calls bind without the virtual table.
+    template <int32_t I> auto& Op()
+    {
+        if constexpr (I == 0)
+            return Op0;
+        else if constexpr (I == 1)
+            return Op1;
+        else if constexpr (I == 2)
+            return Op2;
+        else
+            return Op3;
+    }
     // Every operator at Hz x its ratio (the per-sample retune of the vibrato members).
     void Retune(float Hz)
     {
-        for (int32_t i = 0; i < physical::kFMOperators; ++i)
-            Operators[size_t(i)]->SetFrequency(Hz * Ratios[size_t(i)]);
+        physical::RetuneOperator(Op0, Hz * Ratios[0]);
+        physical::RetuneOperator(Op1, Hz * Ratios[1]);
+        physical::RetuneOperator(Op2, Hz * Ratios[2]);
+        physical::RetuneOperator(Op3, Hz * Ratios[3]);
     }
     float TickVibrato()
     {
@@ -94,13 +118,13 @@ protected:
         return Vibrato.OutputValue;
     }
     // Ticks operator I and its envelope; returns gain x envelope x operator output.
-    float TickOperator(int32_t I)
+    template <int32_t I> float TickOperator()
     {
-        TDSPTableOscillator& op = *Operators[size_t(I)];
-        TDSPSTK_ADSR& e = Envelopes[size_t(I)];
+        auto& op = Op<I>();
+        TDSPSTK_ADSR& e = Envelopes[I];
         op.Tick();
         e.Process();
-        return float(double(Gains[size_t(I)]) * e.OutputValue * op.OutputValue);
+        return float(double(Gains[I]) * e.OutputValue * op.OutputValue);
     }
     float FeedbackOut() const { return Feedback.OutputValue; }
     void RunFeedback(float X)
