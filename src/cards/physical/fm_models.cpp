@@ -433,7 +433,7 @@ void TDSPSTK_FMVoices::ControlChange(int32_t Number, float Value)
     case 2: {
         constexpr int32_t top = physical::kFMGainSteps - 1;
         const float x = float(double(n) * physical::kFMGainSteps);
-        int32_t i = TruncF(x);
+        int32_t i = static_cast<int32_t>(x); // x is 0..100
         if (i > top) i = top;
         const double w = double(x) - i;
         const int32_t j = i + 1 > top ? top : i + 1;

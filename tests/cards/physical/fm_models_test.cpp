@@ -182,6 +182,19 @@ TEST(FmModels, EdgeCases)
                  EXPECT_EQ(got[3], 1e-7f);
              }
          }},
+        {"set ratio",
+         [] {
+             TDSPSTK_TubeBell m;
+             m.NoteOn(200.0f, kAmplitude);
+             m.SetRatio(1, 3.0f);
+             EXPECT_EQ(m.Operator(1).Frequency, 600.0f);
+             m.SetRatio(2, -50.0f); // a ratio of 0 or less is a frequency
+             EXPECT_EQ(m.Ratios[2], -50.0f);
+             EXPECT_EQ(m.Operator(2).Frequency, 1e-7f);
+             m.SetRatio(4, 2.0f);
+             m.SetRatio(-1, 2.0f);
+             EXPECT_EQ(m.Ratios, (std::array<float, 4>{0.995f, 3.0f, -50.0f, 1.414f}));
+         }},
         {"FMVoices vowel 0 at 220 Hz",
          [] {
              TDSPSTK_FMVoices m;
