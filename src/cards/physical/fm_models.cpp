@@ -169,11 +169,11 @@ void TDSPSTK_FM::ControlChange(int32_t Number, float Value)
 float TDSPSTK_FM::StepTwoCarriers()
 {
     const float m1 = TickOperator<1>();
-    Op0.SetIncrementOffset(float(double(m1) * Control1));
-    Op3.SetIncrementOffset(FeedbackOut());
+    SetOffset<0>(float(double(m1) * Control1));
+    SetOffset<3>(FeedbackOut());
     const float t = TickOperator<3>();
     RunFeedback(t);
-    Op2.SetIncrementOffset(t);
+    SetOffset<2>(t);
     const float c0 = TickOperator<0>();
     const float c2 = TickOperator<2>();
     const double mix = double(Control2) * 0.5;
@@ -187,13 +187,13 @@ float TDSPSTK_FM::StepHevyMetl()
 {
     const float v = TickVibrato();
     Retune(float(double(BaseFrequency) * (1.0 + double(v) * ModDepth * 0.2)));
-    Op1.SetIncrementOffset(TickOperator<2>());
-    Op3.SetIncrementOffset(FeedbackOut());
+    SetOffset<1>(TickOperator<2>());
+    SetOffset<3>(FeedbackOut());
     const double mix = double(Control2) * 0.5;
     const float t = float((1.0 - mix) * TickOperator<3>());
     RunFeedback(t);
     const double m1 = TickOperator<1>();
-    Op0.SetIncrementOffset(float((mix * m1 + t) * Control1));
+    SetOffset<0>(float((mix * m1 + t) * Control1));
     return float(double(TickOperator<0>()) * 0.5);
 }
 
@@ -201,14 +201,14 @@ float TDSPSTK_FM::StepPercFlut()
 {
     const float v = TickVibrato();
     Retune(float(double(BaseFrequency) * (1.0 + double(v) * ModDepth * 0.2)));
-    Op3.SetIncrementOffset(FeedbackOut());
+    SetOffset<3>(FeedbackOut());
     const float t = TickOperator<3>();
     RunFeedback(t);
-    Op2.SetIncrementOffset(t);
+    SetOffset<2>(t);
     const double m2 = TickOperator<2>();
     const double m1 = TickOperator<1>();
     const double mix = double(Control2) * 0.5;
-    Op0.SetIncrementOffset(float((mix * m1 + (1.0 - mix) * m2) * Control1));
+    SetOffset<0>(float((mix * m1 + (1.0 - mix) * m2) * Control1));
     return float(double(TickOperator<0>()) * 0.5);
 }
 
@@ -218,7 +218,7 @@ float TDSPSTK_FM::StepBeeThree()
         const float v = TickVibrato();
         Retune(float(double(BaseFrequency) * (1.0 + double(ModDepth) * v * 0.1)));
     }
-    Op3.SetIncrementOffset(FeedbackOut());
+    SetOffset<3>(FeedbackOut());
     const float t = float(double(Control1) * 2.0 * TickOperator<3>());
     RunFeedback(t);
     const double a2 = TickOperator<2>();
@@ -462,10 +462,10 @@ float TDSPSTK_FMVoices::Step()
     const float t = TickOperator<3>();
     const float v = TickVibrato();
     Retune(float(double(BaseFrequency) * (1.0 + double(v) * ModDepth * 0.1)));
-    Op0.SetIncrementOffset(float(double(t) * ModIndices[0]));
-    Op1.SetIncrementOffset(float(double(t) * ModIndices[1]));
-    Op2.SetIncrementOffset(float(double(t) * ModIndices[2]));
-    Op3.SetIncrementOffset(FeedbackOut());
+    SetOffset<0>(float(double(t) * ModIndices[0]));
+    SetOffset<1>(float(double(t) * ModIndices[1]));
+    SetOffset<2>(float(double(t) * ModIndices[2]));
+    SetOffset<3>(FeedbackOut());
     RunFeedback(t);
     const double y0 = double(TickOperator<0>()) * Tilts[0];
     const double y1 = double(TickOperator<1>()) * Tilts[1];

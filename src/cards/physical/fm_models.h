@@ -16,6 +16,8 @@ namespace physical {
 inline constexpr int32_t kFMOperators = 4;
 inline constexpr int32_t kFMGainSteps = 100;
 inline constexpr int32_t kFMSustainSteps = 16;
+// The table oscillators' lowest frequency.
+inline constexpr float kFMMinFrequency = 1e-7f;
 
 // The control value v (raw 0..127) as 0..1; anything not above 0, NaN included, is 0.
 inline float FMControlValue(float V)
@@ -30,7 +32,9 @@ inline float FMControlValue(float V)
 inline void RetuneOperator(TDSPTableOscillator& Op, float Hz)
 {
     if (Hz == Op.Frequency) return;
-    Op.Frequency = Hz < 1e-7f ? 1e-7f : Hz > TDSPBaseOscillator::kMaxFrequency ? TDSPBaseOscillator::kMaxFrequency : Hz;
+    Op.Frequency = Hz < kFMMinFrequency                     ? kFMMinFrequency
+                   : Hz > TDSPBaseOscillator::kMaxFrequency ? TDSPBaseOscillator::kMaxFrequency
+                                                            : Hz;
     Op.Increment = Op.Frequency * Op.IncrementScale;
     if (Op.Increment >= float(Op.TableLength)) Op.Increment = float(Op.TableLength - 1);
 }
@@ -114,15 +118,20 @@ protected:
     }
     float TickVibrato()
     {
-        Vibrato.Tick();
+        Vibrato.TDSPTableOscillator::Process();
+        Vibrato.TDSPTableOscillator::Advance();
         return Vibrato.OutputValue;
     }
+    // Offset X (cycles) that operator I adds to its phase at every advance from its next tick on.
+    template <int32_t I> void SetOffset(float X) { Op<I>().SetIncrementOffset(X); }
     // Ticks operator I and its envelope; returns gain x envelope x operator output.
     template <int32_t I> float TickOperator()
     {
-        auto& op = Op<I>();
+        TDSPTableOscillator& op = Op<I>();
         TDSPSTK_ADSR& e = Envelopes[I];
-        op.Tick();
+        // The table oscillator's tick, bound directly.
+        op.TDSPTableOscillator::Process();
+        op.TDSPTableOscillator::Advance();
         e.Process();
         return float(double(Gains[I]) * e.OutputValue * op.OutputValue);
     }
