@@ -508,16 +508,20 @@ constexpr float kFirstSamples[kMembers][2][64] = {
 };
 
 struct Shape {
-    float onsetMs;          // first sample at -40 dB of the peak, at the latest
-    float peakLo, peakHi;   // the peak
-    float decayLo, decayHi; // seconds to the last sample at -40 dB, note off at 1 s
+    float onsetLo, onsetHi; // ms to the first sample at -40 dB of the peak
+    float peakLo, peakHi;
+    float decayLo, decayHi; // seconds to the last sample at -40 dB; the note ends at 1 s
 };
-// The peaks follow the gains, envelope levels and output scales; the decays the release times
-// from the level the note-off finds (FMVoices 10, PercFlut 7.07).
+// The onsets follow the attack times, the peaks the gains, envelope levels and output scales,
+// the decays the release times from the level the note-off finds (FMVoices 10, PercFlut 7.07).
 constexpr Shape kShapes[kMembers] = {
-    {1.0f, 0.36f, 0.42f, 1.0f, 1.05f}, {1.0f, 0.24f, 0.28f, 1.0f, 1.05f}, {1.0f, 0.31f, 0.36f, 1.0f, 1.05f},
-    {1.0f, 0.22f, 0.27f, 1.0f, 1.05f}, {10.0f, 1.35f, 1.45f, 1.3f, 1.4f}, {1.0f, 0.36f, 0.42f, 1.0f, 1.05f},
-    {10.0f, 6.0f, 7.0f, 1.45f, 1.55f},
+    {0.0f, 1.0f, 0.36f, 0.42f, 1.0f, 1.05f}, // Rhodey
+    {0.0f, 1.0f, 0.24f, 0.28f, 1.0f, 1.05f}, // Wurley
+    {0.0f, 1.0f, 0.31f, 0.36f, 1.0f, 1.05f}, // TubeBell
+    {0.0f, 1.0f, 0.22f, 0.27f, 1.0f, 1.05f}, // HevyMetl
+    {2.0f, 10.0f, 1.35f, 1.45f, 1.3f, 1.4f}, // PercFlut
+    {0.0f, 1.0f, 0.36f, 0.42f, 1.0f, 1.05f}, // BeeThree
+    {2.0f, 10.0f, 6.0f, 7.0f, 1.45f, 1.55f}, // FMVoices
 };
 
 } // namespace
@@ -539,7 +543,8 @@ TEST(FmModels, NotesStartPeakAndDecayAsTabled)
                     last = i;
                 }
             const Shape& s = kShapes[m];
-            EXPECT_LE(first * 1000.0f / 44100.0f, s.onsetMs);
+            EXPECT_GE(first * 1000.0f / 44100.0f, s.onsetLo);
+            EXPECT_LE(first * 1000.0f / 44100.0f, s.onsetHi);
             EXPECT_GE(peak, s.peakLo);
             EXPECT_LE(peak, s.peakHi);
             EXPECT_GE(last / 44100.0f, s.decayLo);
