@@ -293,6 +293,7 @@ TEST(FmModels, EdgeCases)
              EXPECT_FLOAT_EQ(m.Vibrato.Increment, 6.0f * 256.0f / 48000.0f);
              TDSPSTK_FMVoices f;
              f.NoteOn(440.0f, kAmplitude);
+             f.FollowSharedInfo(); // not to write the rate into the default record
              f.SetInfo(r48);
              EXPECT_EQ(f.BaseFrequency, 110.0f);
              EXPECT_EQ(f.Ratios[0], 3.0f); // nearest(0.9 x 273 / 110 + 0.5)
