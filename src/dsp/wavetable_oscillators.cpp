@@ -74,6 +74,9 @@ void TDSPTableOscillator::SetInfo(TDSPRateInfo& Record)
 {
     TDSPBaseOscillator::SetInfo(Record);
     IncrementScale = static_cast<float>(CycleLength) * Info->InvSampleRate;
+    // The frequency stays; its step follows the new rate (setting the same frequency again
+    // would change nothing).
+    if (TableLength > 0) UpdateIncrement();
 }
 
 void TDSPTableOscillator::UpdateIncrement()
@@ -198,6 +201,12 @@ void TDSPDetuneOsc::SetFrequency(float Hz)
 {
     if (Hz == Frequency) return;
     TDSPTableOscillator::SetFrequency(Hz);
+    UpdateDetune();
+}
+
+void TDSPDetuneOsc::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPTableOscillator::SetInfo(Record);
     UpdateDetune();
 }
 

@@ -62,6 +62,7 @@ class TDSPDetuneOsc : public TDSPTableOscillator {
 public:
     TDSPDetuneOsc();
 
+    void SetInfo(TDSPRateInfo& Record) override;
     void SelectWave(int32_t Type) override;
     const float* FetchWaveTable(int32_t Type, int32_t& Size) override;
     void SetPitch(float Note) override;

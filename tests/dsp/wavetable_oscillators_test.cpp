@@ -112,6 +112,25 @@ TEST_F(WavetableOscillators, DetuneVoicesFollowTheirRatios)
     EXPECT_EQ(sine.Detune, 0.012f);
 }
 
+// A new rate keeps the frequency and re-derives its steps: setting the same frequency again
+// changes nothing, so an owner could not bring them to the new rate itself.
+TEST_F(WavetableOscillators, ARateChangeKeepsTheFrequencyInTune)
+{
+    TDSPTableOscillator osc;
+    Prepare(osc, Rate44);
+    osc.SetFrequency(440.0f);
+    osc.SetInfo(Rate48);
+    EXPECT_NEAR(osc.Increment, 440.0f * 256.0f / 48000.0f, 1e-5f);
+
+    TDSPDetuneOsc detune;
+    detune.SelectWave(113);
+    Prepare(detune, Rate44);
+    detune.SetFrequency(440.0f);
+    const float before = detune.VoiceIncrements[2];
+    detune.SetInfo(Rate48);
+    EXPECT_NEAR(detune.VoiceIncrements[2], before * 44100.0f / 48000.0f, 1e-4f);
+}
+
 TEST_F(WavetableOscillators, SamplerLoopsAndEnds)
 {
     const auto wave = SineRecording(1000, 100);

@@ -13,8 +13,6 @@ constexpr float kDefaultBaseHz = 440.0f;
 constexpr float kDefaultVibratoHz = 6.0f;
 // The feedback filter differentiates over two samples.
 constexpr float kFeedbackB2 = -1.0f;
-// Any value the oscillators never hold, so the next set frequency is applied at the new rate.
-constexpr float kStaleFrequency = -1.0f;
 
 constexpr FMEnvelopeTimes Times(float A, float D, float S, float R) { return {A, D, S, R}; }
 // A sustain level taken from the sustain table.
@@ -60,14 +58,9 @@ void TDSPSTK_FM::HandRecord(TDSPRateInfo& Record)
 {
     for (auto& e : Envelopes)
         e.SetInfo(Record);
-    // An oscillator keeps its increment when told the frequency it already has, so the setup
-    // would leave it at the old rate.
-    for (auto* op : Operators) {
+    for (auto* op : Operators)
         op->SetInfo(Record);
-        op->Frequency = kStaleFrequency;
-    }
     Vibrato.SetInfo(Record);
-    Vibrato.Frequency = kStaleFrequency;
     Feedback.SetInfo(Record);
 }
 

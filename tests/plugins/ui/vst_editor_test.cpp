@@ -2,7 +2,10 @@
 // native window sized from its rectangle, idles and closes, is placed where the card keeps it,
 // and the studio's own plug-in core and Dragonfly Hall's real one open.
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <QtGui/QImage>
@@ -120,20 +123,27 @@ void EditorOnDisplay()
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->Frame()->size(), QSize(500, 250));
         window->ShowWindow();
-        const auto shown = [&] {
-            for (int i = 0; i < 5; ++i) {
+        // The core draws from its own connection, so the picture arrives when the server has
+        // it: idle and look again until it does (or a few seconds have passed on a busy machine).
+        const auto shownWhen = [&](const std::function<bool(const QImage&)>& done) {
+            QImage image;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            do {
                 QApplication::processEvents();
                 host.Dispatcher(effEditIdle, 0, 0, nullptr, 0);
-            }
-            return window->Frame()->screen()->grabWindow(window->Frame()->winId()).toImage();
+                image = window->Frame()->screen()->grabWindow(window->Frame()->winId()).toImage();
+                if (!image.isNull() && done(image)) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            } while (std::chrono::steady_clock::now() < until);
+            return image;
         };
-        const QImage panel = shown();
-        ASSERT_FALSE(panel.isNull());
         // The window is black until drawn; the panel's skin has a border of another colour.
+        const QImage panel = shownWhen([](const QImage& i) { return i.pixel(250, 125) != qRgb(0, 0, 0); });
+        ASSERT_FALSE(panel.isNull());
         EXPECT_NE(panel.pixel(250, 125), qRgb(0, 0, 0));
         EXPECT_NE(panel.pixel(499, 249), panel.pixel(250, 125));
         host.Dispatcher(effEditClose, 0, 0, nullptr, 0);
-        EXPECT_NE(shown(), panel);
+        EXPECT_NE(shownWhen([&](const QImage& i) { return i != panel; }), panel);
         host.CloseEditor();
         EXPECT_FALSE(host.EditorOpen);
     }
