@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,13 @@ public:
     virtual int64_t ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram);
     virtual int64_t WriteProgramChunk(int32_t Program, TStream& Stream);
     virtual int64_t ReadProgramChunk(int32_t Program, TStream& Stream);
+    // Inside the card chunk, a card's own block may follow each program chunk (written by its
+    // WriteProgramChunk). The card chunk reader calls this after each program chunk it parses,
+    // for every stored program (also those beyond ProgramCount, whose blocks must be read past):
+    // it reads the block (throwing EStreamError on a damaged one) and returns what applies it,
+    // or nothing. The reader applies them after every program has parsed and been applied, so
+    // a damaged chunk changes nothing.
+    virtual std::function<void()> ParseProgramExtras(int32_t Program, TStream& Stream) { return {}; }
     virtual void UpgradeProgram(int32_t Program, int32_t Version) {}
     virtual void BeforeBankRead(const int32_t (&Info)[4]) {}
     virtual void BeforeProgramRead(const int32_t (&Info)[4]) {}

@@ -328,12 +328,14 @@ int64_t TDSPBasePlugin::ReadChunk(TStream& Stream, int64_t Size, bool SingleProg
         const bool hasMap = map.Read(s) > 0;
         const int32_t count = ReadCount(s, kMinProgramChunk, "card chunk: program count beyond the data");
         std::vector<ParsedProgram> programs;
+        std::vector<std::function<void()>> extras;
         for (int32_t i = 0; i < count; ++i) {
             programs.push_back(ParseProgramChunk(s, true));
             if (!programs.back().Valid) {
                 programs.pop_back();
                 break;
             }
+            if (auto apply = ParseProgramExtras(i, s)) extras.push_back(std::move(apply));
         }
 
         cards::LoadBracket load(*this);
@@ -350,6 +352,8 @@ int64_t TDSPBasePlugin::ReadChunk(TStream& Stream, int64_t Size, bool SingleProg
         }
         for (size_t i = 0; i < programs.size() && int32_t(i) < ProgramCount; ++i)
             ApplyProgram(int32_t(i), programs[i]);
+        for (auto& apply : extras)
+            apply();
     } catch (const EStreamError&) {
         Stream.SetPosition(start);
         return 0;

@@ -158,25 +158,22 @@ int64_t WriteProgramBlock(TStream& S, ProgramData& D, bool Extended, bool VoiceE
     return S.Position() - start;
 }
 
-int64_t ReadProgramBlock(TStream& S, ProgramData& D)
+ParsedProgramBlock ParseProgramBlock(TStream& S)
 {
+    ParsedProgramBlock b;
     const int64_t start = S.Position();
-    if (!ReadTagIf(S, kProgramBlockTag)) return 0;
-    std::vector<Entry<TMPEnvelopeData>> envs, voiceEnvs;
-    std::vector<Entry<TSignedValueMap>> maps;
-    std::vector<std::pair<int32_t, std::string>> texts;
-    bool extended = false, voice = false;
+    if (!ReadTagIf(S, kProgramBlockTag)) return b;
     try {
         ReadInt16(S); // every version so far reads the same
-        extended = ReadByte(S) != 0;
-        if (extended) {
-            envs = ReadEnvelopes(S);
+        if (ReadByte(S) != 0) {
+            for (auto& e : ReadEnvelopes(S))
+                b.Envelopes.emplace_back(e.Index, std::move(e.Object));
             const int32_t mapCount = ReadCount(S, 8, "GZrP block: map count beyond the data");
             for (int32_t k = 0; k < mapCount; ++k) {
                 const int32_t index = ReadInt32(S);
                 auto m = std::make_unique<TSignedValueMap>();
                 if (m->ReadFromStream(S) == 0) throw EReadError("GZrP block: a map entry without its map");
-                maps.push_back({index, std::move(m)});
+                b.Maps.emplace_back(index, std::move(m));
             }
             const int32_t textCount = ReadCount(S, 6, "GZrP block: text count beyond the data");
             for (int32_t k = 0; k < textCount; ++k) {
@@ -186,25 +183,40 @@ int64_t ReadProgramBlock(TStream& S, ProgramData& D)
                 S.RequireRemaining(length);
                 std::string t(size_t(length), '\0');
                 S.ReadBuffer(t.data(), length);
-                texts.emplace_back(slot, std::move(t));
+                b.Texts.emplace_back(slot, std::move(t));
             }
         }
-        voice = ReadByte(S) != 0;
-        if (voice) voiceEnvs = ReadEnvelopes(S);
+        if (ReadByte(S) != 0)
+            for (auto& e : ReadEnvelopes(S))
+                b.VoiceEnvelopes.emplace_back(e.Index, std::move(e.Object));
     } catch (const EStreamError&) {
         S.SetPosition(start);
         throw;
     }
-    // Everything read: entries outside their lists are dropped, the rest replace their slots.
-    for (auto& e : envs)
-        if (TMPEnvelopeData* to = D.ModEnv(e.Index, true)) to->Assign(e.Object.get());
-    for (auto& m : maps)
-        if (TSignedValueMap* to = D.Map(m.Index, true)) to->Assign(m.Object.get());
-    for (auto& [slot, text] : texts)
+    b.Present = true;
+    b.Length = S.Position() - start;
+    return b;
+}
+
+void ApplyProgramBlock(ParsedProgramBlock& B, ProgramData& D)
+{
+    // Entries outside their lists are dropped, the rest replace their slots.
+    for (auto& [index, object] : B.Envelopes)
+        if (TMPEnvelopeData* to = D.ModEnv(index, true)) to->Assign(object.get());
+    for (auto& [index, object] : B.Maps)
+        if (TSignedValueMap* to = D.Map(index, true)) to->Assign(object.get());
+    for (auto& [slot, text] : B.Texts)
         if (slot >= 0 && slot < kTextSlots) D.Texts[size_t(slot)] = std::move(text);
-    for (auto& e : voiceEnvs)
-        if (TMPEnvelopeData* to = D.VoiceEnv(e.Index, true)) to->Assign(e.Object.get());
-    return S.Position() - start;
+    for (auto& [index, object] : B.VoiceEnvelopes)
+        if (TMPEnvelopeData* to = D.VoiceEnv(index, true)) to->Assign(object.get());
+}
+
+int64_t ReadProgramBlock(TStream& S, ProgramData& D)
+{
+    ParsedProgramBlock b = ParseProgramBlock(S);
+    if (!b.Present) return 0;
+    ApplyProgramBlock(b, D);
+    return b.Length;
 }
 
 } // namespace zrp

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cards/zrp/zrp_roles.h"
+#include "dsp/mp_envelope_data.h"
+#include "dsp/value_maps.h"
 
 class TStream;
-class TMPEnvelopeData;
-class TSignedValueMap;
 
 namespace zrp {
 
@@ -55,6 +57,22 @@ private:
 // Writes the block: shapes and maps that exist and are not default, non-empty texts, each group
 // only under its flag. Returns the bytes written.
 int64_t WriteProgramBlock(TStream& S, ProgramData& Data, bool Extended, bool VoiceEnvs);
+
+// A block read from a stream and not yet applied to a program.
+struct ParsedProgramBlock {
+    bool Present = false; // false: no block at the position, nothing read
+    int64_t Length = 0;
+    std::vector<std::pair<int32_t, std::unique_ptr<TMPEnvelopeData>>> Envelopes, VoiceEnvelopes;
+    std::vector<std::pair<int32_t, std::unique_ptr<TSignedValueMap>>> Maps;
+    std::vector<std::pair<int32_t, std::string>> Texts;
+};
+
+// Reads a block at the stream position. Without the tag nothing is read. A damaged block throws
+// EStreamError with the position where the block began.
+ParsedProgramBlock ParseProgramBlock(TStream& S);
+// Puts a parsed block's entries into Data; entries with an index or slot outside their list
+// are dropped.
+void ApplyProgramBlock(ParsedProgramBlock& Block, ProgramData& Data);
 
 // Reads a block at the stream position into Data. Without the tag nothing is read (0). Entries
 // with an index or slot outside their list are read past and dropped. A damaged block throws

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -523,12 +524,12 @@ public:
         return Roles.HasGroup(zrp::Group::ExtendedMod) || Roles.HasGroup(zrp::Group::VoiceEnvs);
     }
 
-    // A program's chunk, then its "GZrP" block when the program has a name. Bank chunks carry no
-    // blocks: their reader would take a block for the next program.
+    // A program's chunk, then its "GZrP" block when the program has a name; the card chunk
+    // carries one behind each program too.
     int64_t WriteProgramChunk(int32_t P, TStream& S) override
     {
         const int64_t n = Layer::WriteProgramChunk(P, S);
-        if (WritingBank || !HasProgramBlock() || fnd::TrimBlanks(this->GetProgramName(P)).empty()) return n;
+        if (!HasProgramBlock() || fnd::TrimBlanks(this->GetProgramName(P)).empty()) return n;
         zrp::ProgramData* d = ProgramExtras(P);
         if (!d) return n;
         return n + zrp::WriteProgramBlock(S, *d, Roles.HasGroup(zrp::Group::ExtendedMod),
@@ -553,17 +554,23 @@ public:
             return n;
         }
     }
-    int64_t WriteChunk(TStream& S, bool SingleProgram) override
+    // The "GZrP" block behind a program chunk of the card chunk; a program the card does not
+    // have reads its block past.
+    std::function<void()> ParseProgramExtras(int32_t P, TStream& S) override
     {
-        WritingBank = !SingleProgram;
-        try {
-            const int64_t n = Layer::WriteChunk(S, SingleProgram);
-            WritingBank = false;
-            return n;
-        } catch (...) {
-            WritingBank = false;
-            throw;
-        }
+        std::function<void()> inherited = Layer::ParseProgramExtras(P, S);
+        auto block = std::make_shared<zrp::ParsedProgramBlock>(zrp::ParseProgramBlock(S));
+        if (!block->Present || !ProgramExtras(P)) return inherited;
+        return [this, P, block, inherited] {
+            if (inherited) inherited();
+            if (zrp::ProgramData* d = ProgramExtras(P)) {
+                {
+                    cards::PluginLock lock(*this);
+                    zrp::ApplyProgramBlock(*block, *d);
+                }
+                if (P == this->CurrentProgram) PublishShapes();
+            }
+        };
     }
     // Copies the current program to Destination (parameters by the framework, then deep copies of
     // its shapes, maps and texts); Destination becomes current.
@@ -1282,6 +1289,5 @@ protected:
         Ones.assign(n, 1.0f);
     }
     std::vector<std::unique_ptr<zrp::ProgramData>> Extras;
-    bool WritingBank = false;
     std::vector<float> Env1Block, Env2Block, WorkL, WorkR, GainBlock, Ones, OwnMixL, OwnMixR;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -263,16 +264,41 @@ TEST(ZrpProgramData, ProgramChunksCarryTheBlockOfNamedPrograms)
     EXPECT_EQ(b.ProgramExtras(0)->Texts[2], "notes");
     EXPECT_EQ(b.ProgramExtras(0)->Texts[5], "kept"); // not in the block: left as it was
 
-    // A bank carries no blocks, so its reader finds every program.
+    // The whole card's chunk (what songs and racks store) keeps every named program's block,
+    // and its reader still finds every program behind them.
     a.SetProgramName(1, "Second");
+    a.ProgramExtras(1)->ModEnv(7, true)->SetCaption("rise");
     TMemoryStream bank;
     a.WriteChunk(bank, false);
-    EXPECT_FALSE(HasBlock(bank));
+    EXPECT_TRUE(HasBlock(bank));
     bank.SetPosition(0);
     ExtendedCard c;
     c.Initialize();
-    EXPECT_GT(c.ReadChunk(bank, bank.Size(), false), 0);
+    EXPECT_EQ(c.ReadChunk(bank, bank.Size(), false), bank.Size());
     EXPECT_EQ(c.GetProgramName(1), "Second");
+    ASSERT_NE(c.ProgramExtras(0)->ModEnv(4), nullptr);
+    EXPECT_EQ(c.ProgramExtras(0)->ModEnv(4)->Caption, "swell");
+    EXPECT_EQ(c.ProgramExtras(0)->Texts[2], "notes");
+    ASSERT_NE(c.ProgramExtras(1)->ModEnv(7), nullptr);
+    EXPECT_EQ(c.ProgramExtras(1)->ModEnv(7)->Caption, "rise");
+
+    // Cut inside program 1's block (past its tag): nothing of the chunk is taken, not even
+    // program 0's block.
+    std::vector<uint8_t> bytes(size_t(bank.Size()));
+    std::memcpy(bytes.data(), bank.Memory(), bytes.size());
+    const std::string tag = "GZrP";
+    auto first = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+    auto second = std::search(first + 1, bytes.end(), tag.begin(), tag.end());
+    ASSERT_NE(second, bytes.end());
+    for (ptrdiff_t k = ptrdiff_t(tag.size()); k < 40; ++k) {
+        TMemoryStream cutStream(std::vector<uint8_t>(bytes.begin(), second + k));
+        ExtendedCard d;
+        d.Initialize();
+        d.ProgramExtras(0)->Texts[2] = "before";
+        EXPECT_EQ(d.ReadChunk(cutStream, cutStream.Size(), false), 0) << k;
+        EXPECT_EQ(d.ProgramExtras(0)->Texts[2], "before") << k;
+        EXPECT_EQ(d.ProgramExtras(0)->ModEnv(4), nullptr) << k;
+    }
 }
 
 TEST(ZrpProgramData, CardCopiesAProgramWithItsData)
