@@ -1,8 +1,10 @@
 #include "cards/physical/modal_models.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "cards/physical/model_controls.h"
+#include "dsp/interp_func.h"
 #include "foundation/conversions.h"
 
 using physical::models::HandRecord;
@@ -193,11 +195,13 @@ void TDSPSTK_Modal::NoteOn(float Frequency, float Amplitude)
 
 void TDSPSTK_Modal::NoteOff(float Amplitude) { Damp(1.0f - kDampPerAmplitude * Amplitude); }
 
-void TDSPSTK_Modal::Process()
+float TDSPSTK_Modal::Step()
 {
     float x = 0.0f;
     if (Excitation) {
-        Excitation->Tick();
+        // The read and advance of its tick, called directly: the sine overrides neither.
+        Excitation->TDSPTableOscillator::Process();
+        Excitation->TDSPTableOscillator::Advance();
         x = Excitation->OutputValue;
     }
     Envelope.TDSPSTK_Envelope::Process();
@@ -212,10 +216,115 @@ void TDSPSTK_Modal::Process()
     }
     s = s - s * DirectGain + double(DirectGain) * t;
     if (VibratoGain != 0.0f) {
-        Vibrato.Tick();
+        Vibrato.TDSPTableOscillator::Process();
+        Vibrato.TDSPTableOscillator::Advance();
         s *= 1.0 + double(Vibrato.OutputValue) * VibratoGain;
     }
-    OutputValue = float(s);
+    return float(s);
+}
+
+void TDSPSTK_Modal::Process() { OutputValue = Step(); }
+
+namespace {
+
+// One block of a sine's read-and-advance ticks into Out, by the table oscillator's own block
+// routine; the oscillator keeps the phase and last value the ticks would leave.
+void SineBlock(TSineOsc2& Osc, float* Out, int32_t Count)
+{
+    TInterpFunc32Params p{Count,         Osc.TableLength, Osc.Phase, Osc.Increment + Osc.IncrementOffset,
+                          Osc.Amplitude, Osc.Table,       Out};
+    InterpFunc32(p);
+    Osc.Phase = p.Phase;
+    Osc.OutputValue = Out[Count - 1];
+}
+
+// A mode filter's coefficients and histories in locals for one block; the step is the filter's
+// own formula, so the block and the single step give the same samples.
+struct ModeLocal {
+    double B0, B1, B2, A1, A2;
+    float Gain, X1, X2, Y1, Y2;
+
+    void Load(const TDSPSTK_BiQuad& F)
+    {
+        B0 = F.B[0];
+        B1 = F.B[1];
+        B2 = F.B[2];
+        A1 = F.A[1];
+        A2 = F.A[2];
+        Gain = F.Gain;
+        X1 = F.InputHistory[1];
+        X2 = F.InputHistory[2];
+        Y1 = F.OutputHistory[1];
+        Y2 = F.OutputHistory[2];
+    }
+    float Tick(float In)
+    {
+        const float x = Gain * In;
+        const float y = float(B0 * x + B1 * X1 + B2 * X2 - A2 * Y2 - A1 * Y1);
+        X2 = X1;
+        X1 = x;
+        Y2 = Y1;
+        Y1 = y;
+        return y;
+    }
+    void Store(TDSPSTK_BiQuad& F, float In) const
+    {
+        F.InputHistory[0] = X1;
+        F.InputHistory[1] = X1;
+        F.InputHistory[2] = X2;
+        F.OutputHistory[0] = Y1;
+        F.OutputHistory[1] = Y1;
+        F.OutputHistory[2] = Y2;
+        F.InputValue = In;
+        F.OutputValue = Y1;
+    }
+};
+
+constexpr int32_t kChunk = 64;
+
+} // namespace
+
+void TDSPSTK_Modal::ProcessBlock()
+{
+    const int32_t n = RenderBlockLength();
+    if (n <= 0) return;
+    if (ModeCount > kMaxBlockModes) {
+        for (int32_t i = 0; i < n; ++i)
+            OutputBlock[i] = Step();
+        OutputValue = OutputBlock[n - 1];
+        return;
+    }
+    ModeLocal modes[kMaxBlockModes];
+    for (int32_t m = 0; m < ModeCount; ++m)
+        modes[m].Load(ModeFilters[size_t(m)]);
+    const double direct = DirectGain;
+    const double vibrato = VibratoGain;
+    float t = 0.0f;
+    float excitation[kChunk];
+    float wobble[kChunk];
+    for (int32_t start = 0; start < n; start += kChunk) {
+        const int32_t count = std::min(kChunk, n - start);
+        if (Excitation)
+            SineBlock(*Excitation, excitation, count);
+        else
+            std::fill(excitation, excitation + count, 0.0f);
+        if (vibrato != 0.0) SineBlock(Vibrato, wobble, count);
+        for (int32_t i = 0; i < count; ++i) {
+            Envelope.TDSPSTK_Envelope::Process();
+            OnePole.InputValue = excitation[i] * Envelope.OutputValue;
+            OnePole.TDSPSTK_OnePole::Process();
+            t = MasterGain * OnePole.OutputValue;
+            double s = 0.0;
+            for (int32_t m = 0; m < ModeCount; ++m)
+                s += modes[m].Tick(t);
+            s = s - s * direct + direct * t;
+            if (vibrato != 0.0) s *= 1.0 + double(wobble[i]) * vibrato;
+            OutputBlock[start + i] = float(s);
+        }
+    }
+    for (int32_t m = 0; m < ModeCount; ++m)
+        modes[m].Store(ModeFilters[size_t(m)], t);
+    OutputValue = OutputBlock[n - 1];
 }
 
 // ---- bar ----

@@ -14,11 +14,16 @@
 
 class TDSPSTK_Modal : public TDSPSTK_Instrmnt {
 public:
+    // Banks up to this size run their block step on local copies of the modes.
+    static constexpr int32_t kMaxBlockModes = 16;
+
     ~TDSPSTK_Modal() override;
 
     void ResetState() override;
     void SetInfo(TDSPRateInfo& Record) override;
     void Process() override;
+    // The base block step (Process once per sample) without a virtual call per sample.
+    void ProcessBlock() override;
 
     void NoteOn(float Frequency, float Amplitude) override;
     void NoteOff(float Amplitude) override;
@@ -55,6 +60,7 @@ protected:
     void ClearModes();
 
 private:
+    float Step();
     // The resonance of mode i at ratio r (a fixed frequency when negative) and radius.
     void Resonate(int32_t Index, float Ratio, float Radius);
 };

@@ -113,6 +113,31 @@ TEST(ModalBar, PresetNumbersSelectTheirRow)
     }
 }
 
+// The bar's block step runs its modes on local copies; it must give the single step's samples,
+// over blocks longer than its inner chunk and with the vibrato on.
+TEST(ModalBar, BlockStepEqualsTheSingleStep)
+{
+    for (float preset : {0.0f, 1.0f}) {
+        SCOPED_TRACE(preset);
+        ModelRig<TDSPSTK_ModalBar> block(44100, 100), single(44100, 100);
+        for (auto* r : {&block, &single}) {
+            r->M.ControlChange(16, preset);
+            r->M.ControlChange(1, 40.0f);
+        }
+        block.Render(1000);
+        for (int i = 0; i < 1000; ++i)
+            single.M.Process();
+        for (auto* r : {&block, &single})
+            r->M.NoteOn(330.0f, 0.7f);
+        const std::vector<float> y = block.Render(3000);
+        for (size_t i = 0; i < y.size(); ++i) {
+            single.M.Process();
+            ASSERT_EQ(y[i], single.M.OutputValue) << i;
+        }
+        EXPECT_GT(physical_test::Peak(y), 1e-3f);
+    }
+}
+
 TEST(BandedWG, AHighNoteEndsTheModeListWhereTheLoopGetsTooShort)
 {
     ModelRig<TDSPSTK_BandedWG> r(44100);
