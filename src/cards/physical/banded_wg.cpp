@@ -123,6 +123,7 @@ void TDSPSTK_BandedWG::SetFrequency(float Hz)
 
 void TDSPSTK_BandedWG::Pluck(float Amplitude)
 {
+    if (ModeCount <= 0) return;
     const float x = Amplitude / float(ModeCount);
     for (int32_t i = 0; i < ModeCount; ++i)
         Delays[size_t(i)].Tick(x);

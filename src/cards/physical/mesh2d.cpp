@@ -25,7 +25,7 @@ int16_t HeldSize(int32_t Size)
 
 int32_t Junction(float F, int32_t Count)
 {
-    if (F < 0.0f) return 0;
+    if (!(F >= 0.0f)) return 0;
     if (F > 1.0f) return Count - 1;
     return RoundF(F * float(Count - 1));
 }

@@ -7,6 +7,7 @@
 #include "foundation/conversions.h"
 
 using physical::models::NormalControl;
+using physical::models::RawControl;
 
 namespace {
 
@@ -334,22 +335,24 @@ void TDSPSTK_Shakers::ApplyControls()
 void TDSPSTK_Shakers::ControlChange(int32_t Number, float Value)
 {
     const float n = NormalControl(Value);
+    // Raw values past 0..127 would tune or decay without bound.
+    const float v = RawControl(Value);
     switch (Number) {
     case 1:
-        TuningControl = Value;
-        TuningStep(Value);
+        TuningControl = v;
+        TuningStep(v);
         break;
     case 2:
         EnergyControl = n;
         EnergyStep(n);
         break;
     case 4:
-        ObjectsControl = Value;
-        ObjectsStep(Value);
+        ObjectsControl = v;
+        ObjectsStep(v);
         break;
     case 11:
-        DecayControl = Value;
-        DecayStep(Value);
+        DecayControl = v;
+        DecayStep(v);
         break;
     case 128:
         AftertouchControl = n;

@@ -97,6 +97,10 @@ TEST(Mesh2D, ControlsSetSizeAndDecay)
         r.M.SetNX(size);
         EXPECT_EQ(r.M.NX, held) << size;
     }
+    // A position that is not a number strikes the first junction.
+    r.M.SetInputPosition(std::nanf(""), 2.0f);
+    EXPECT_EQ(r.M.XInput, 0);
+    EXPECT_EQ(r.M.YInput, r.M.NY - 1);
     r.M.ControlChange(11, 127.0f);
     for (const auto* edge : {&r.M.FilterX, &r.M.FilterY})
         for (const TDSPSTK_OnePole& f : *edge)

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "cards/physical/banded_wg.h"
+#include "cards/physical/mesh2d.h"
 #include "cards/physical/modal_models.h"
+#include "cards/physical/shakers.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "support/model_rig.h"
@@ -79,6 +81,22 @@ TEST(ModalBar, AFixedFrequencyModeRingsAtItsFrequencyWhateverTheNote)
     }
 }
 
+TEST(ModalBar, NoteOffDampsTheModesAndTheNextStrikeRestoresThem)
+{
+    ModelRig<TDSPSTK_ModalBar> r(44100);
+    r.M.NoteOn(440.0f, 1.0f);
+    for (float velocity : {1.0f, 0.5f}) {
+        SCOPED_TRACE(velocity);
+        r.M.NoteOff(velocity);
+        const float damp = 1.0f - 0.03f * velocity;
+        EXPECT_FLOAT_EQ(r.M.ModeFilters[0].A[1], PoleA1(440.0, 0.9996f * damp));
+        EXPECT_FLOAT_EQ(r.M.ModeFilters[3].A[1], PoleA1(2443.0, 0.999f * damp));
+        EXPECT_FLOAT_EQ(r.M.Radii[0], 0.9996f);
+        r.M.Strike(1.0f);
+        EXPECT_FLOAT_EQ(r.M.ModeFilters[0].A[1], PoleA1(440.0, 0.9996f));
+    }
+}
+
 TEST(ModalBar, StrikePositionStoresTheHeldValueAndShapesGainsFromTheGivenOne)
 {
     ModelRig<TDSPSTK_ModalBar> r(44100);
@@ -140,22 +158,32 @@ TEST(ModalBar, BlockStepEqualsTheSingleStep)
 
 TEST(BandedWG, AHighNoteEndsTheModeListWhereTheLoopGetsTooShort)
 {
-    ModelRig<TDSPSTK_BandedWG> r(44100);
-    r.M.ControlChange(16, 3.0f);
-    EXPECT_EQ(r.M.ModeCount, 17);
-    // Anything above 1568 Hz plays as 1568 Hz.
-    for (float note : {1568.0f, 5000.0f}) {
-        SCOPED_TRACE(note);
-        r.M.NoteOn(note, 1.0f);
-        EXPECT_EQ(r.M.ModeCount, 8);
-        EXPECT_EQ(r.M.Delays[1].GetDelay(), 25.0f);
-        EXPECT_EQ(r.M.PresetModes, 17);
+    struct Case {
+        int32_t Rate;
+        int16_t Modes;
+        float SecondDelay;
+    };
+    // nearest(rate / 1568 / 1.135); the ninth ratio (12.212) leaves 2 samples at 44.1 kHz, the
+    // tenth (13.869) at 48 kHz.
+    for (const Case c : {Case{44100, 8, 25.0f}, Case{48000, 9, 27.0f}}) {
+        SCOPED_TRACE(c.Rate);
+        ModelRig<TDSPSTK_BandedWG> r(c.Rate);
+        r.M.ControlChange(16, 3.0f);
+        EXPECT_EQ(r.M.ModeCount, 17);
+        // Anything above 1568 Hz plays as 1568 Hz.
+        for (float note : {1568.0f, 5000.0f}) {
+            SCOPED_TRACE(note);
+            r.M.NoteOn(note, 1.0f);
+            EXPECT_EQ(r.M.ModeCount, c.Modes);
+            EXPECT_EQ(r.M.Delays[1].GetDelay(), c.SecondDelay);
+            EXPECT_EQ(r.M.PresetModes, 17);
+        }
+        // Only a preset brings the modes back.
+        r.M.NoteOn(220.0f, 1.0f);
+        EXPECT_EQ(r.M.ModeCount, c.Modes);
+        r.M.ControlChange(16, 3.0f);
+        EXPECT_EQ(r.M.ModeCount, 17);
     }
-    // Only a preset brings the modes back.
-    r.M.NoteOn(220.0f, 1.0f);
-    EXPECT_EQ(r.M.ModeCount, 8);
-    r.M.ControlChange(16, 3.0f);
-    EXPECT_EQ(r.M.ModeCount, 17);
 }
 
 TEST(BandedWG, ControlsSwitchBetweenPluckingAndBowing)
@@ -343,4 +371,28 @@ TEST(ModalModels, ANotePlaysFiniteBoundedAudibleAndRepeatableAtBothRatesWithoutA
             EXPECT_EQ(c.First.Sound, c.Second.Sound);
         }
     }
+}
+
+// Controls arrive from automation and stored songs; values far outside 0..127 or not numbers at
+// all must leave every model playing finite samples.
+template <class Model> void ExpectFiniteAfterHostileControls(const char* What)
+{
+    SCOPED_TRACE(What);
+    const float hostile[] = {std::nanf(""), -1e9f, 1e9f, INFINITY, -INFINITY, -1.0f, 128.5f};
+    for (float v : hostile) {
+        SCOPED_TRACE(v);
+        ModelRig<Model> r(44100);
+        for (int control : {1, 2, 3, 4, 11, 16, 64, 65, 128})
+            r.M.ControlChange(control, v);
+        r.M.NoteOn(440.0f, 0.9f);
+        EXPECT_TRUE(physical_test::AllFinite(r.Render(4096)));
+    }
+}
+
+TEST(ModalModels, HostileControlValuesLeaveEveryModelFinite)
+{
+    ExpectFiniteAfterHostileControls<TDSPSTK_ModalBar>("bar");
+    ExpectFiniteAfterHostileControls<TDSPSTK_BandedWG>("banded");
+    ExpectFiniteAfterHostileControls<TDSPSTK_Mesh2D>("mesh");
+    ExpectFiniteAfterHostileControls<TDSPSTK_Shakers>("shakers");
 }
