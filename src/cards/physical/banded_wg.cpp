@@ -1,6 +1,7 @@
 #include "cards/physical/banded_wg.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "cards/physical/model_controls.h"
 #include "foundation/conversions.h"
@@ -10,7 +11,7 @@ using physical::models::NormalControl;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr float kOutputGain = 8.0f;
 // Used for a frequency of 0 or less.
 constexpr float kLowestFrequency = 10.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "cards/physical/model_controls.h"
 #include "dsp/interp_func.h"
@@ -12,7 +13,7 @@ using physical::models::NormalControl;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr float kVibratoHz = 6.0f;
 constexpr float kDampPerAmplitude = 0.03f;
 // Row 1 (the vibraphone) plays with vibrato.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "cards/physical/model_controls.h"
 #include "foundation/conversions.h"
@@ -11,7 +12,7 @@ using physical::models::RawControl;
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int32_t kMaxResonances = 7;
 // Every kind starts from this block-output factor; the table overrides it for most.
 constexpr float kDefaultOutputLevel = 0.00002f;
@@ -23,7 +24,8 @@ constexpr float kRatchetBlockScale = 0.000015f;
 constexpr float kSilentEnergy = 0.3f;
 constexpr float kOutputClamp = 10000.0f;
 constexpr float kCollisionRange = 1024.0f;
-constexpr float kWaterCollisionRange = 32767.0f;
+constexpr int32_t kWaterCollisionRange = 32767;
+constexpr int32_t kRatchetCollisionRange = 1024;
 constexpr int16_t kRatchetClicks = 10;
 constexpr float kRatchetStepPerClick = 0.0002f;
 constexpr float kRatchetEnergyDrain = 0.002f;
@@ -388,16 +390,16 @@ float TDSPSTK_Shakers::GeneralSample()
 {
     if (ShakeEnergy <= kSilentEnergy) return 0.0f;
     ShakeEnergy *= SystemDecay;
-    if (R01() * kCollisionRange < Objects) {
+    if (F(kCollisionRange) < Objects) {
         SoundLevel += ShakeEnergy;
         for (int32_t i = 0; i < FrequencyCount; ++i)
             if (FrequencyAllocation[size_t(i)] != 0) {
-                const double hz = double(TunedCentres[size_t(i)]) * (1.0 + FrequencyRandomness[size_t(i)] * Noise());
+                const double hz = double(TunedCentres[size_t(i)]) * (1.0 + FrequencyRandomness[size_t(i)] * N());
                 Coefficients[size_t(i)][0] =
                     float(-2.0 * Radii[size_t(i)] * std::cos(kTwoPi * hz * double(Info->InvSampleRate)));
             }
     }
-    const float in = SoundLevel * Noise();
+    const float in = SoundLevel * N();
     for (int32_t i = 0; i < FrequencyCount; ++i)
         Inputs[size_t(i)] = in;
     SoundLevel *= SoundDecay;
@@ -409,12 +411,12 @@ float TDSPSTK_Shakers::ChimeSample()
     if (ShakeEnergy <= kSilentEnergy) return 0.0f;
     ShakeEnergy *= SystemDecay;
     int32_t w = 0;
-    if (R01() * kCollisionRange < Objects) {
+    if (F(kCollisionRange) < Objects) {
         SoundLevel += ShakeEnergy;
-        w = std::min(int32_t(R01() * float(kMaxResonances)), kMaxResonances - 1);
+        w = R(kMaxResonances);
     }
     Inputs.fill(0.0f);
-    Inputs[size_t(w)] = SoundLevel * Noise();
+    Inputs[size_t(w)] = SoundLevel * N();
     SoundLevel *= SoundDecay;
     return ResonateAndShape() * kProcessScale;
 }
@@ -423,11 +425,11 @@ float TDSPSTK_Shakers::WaterSample()
 {
     if (ShakeEnergy <= kSilentEnergy) return 0.0f;
     ShakeEnergy *= SystemDecay;
-    if (float(int32_t(R01() * kWaterCollisionRange)) < Objects) {
+    if (float(R(kWaterCollisionRange)) < Objects) {
         SoundLevel = ShakeEnergy;
-        const int32_t j = std::min(int32_t(R01() * 3.0f), 2);
-        Centres[size_t(j)] = kWaterBaseHz * (kWaterCentres[j] + 0.25f * Noise());
-        Gains[size_t(j)] = std::fabs(Noise());
+        const int32_t j = R(3);
+        Centres[size_t(j)] = kWaterBaseHz * (kWaterCentres[j] + 0.25f * N());
+        Gains[size_t(j)] = std::fabs(N());
     }
     for (int32_t i = 0; i < 3; ++i) {
         Gains[size_t(i)] *= Radii[size_t(i)];
@@ -438,7 +440,7 @@ float TDSPSTK_Shakers::WaterSample()
         }
     }
     SoundLevel *= SoundDecay;
-    const float s = SoundLevel * Noise();
+    const float s = SoundLevel * N();
     float d = 0.0f;
     for (int32_t i = 0; i < 3; ++i) {
         auto& o = Outputs[size_t(i)];
@@ -464,8 +466,8 @@ float TDSPSTK_Shakers::RatchetSample()
         --RatchetPosition;
     }
     TotalEnergy = Ratchet;
-    if (R01() * kCollisionRange < Objects) SoundLevel += kRatchetSoundGain * Ratchet * TotalEnergy;
-    const float s = SoundLevel * Noise() * Ratchet;
+    if (float(R(kRatchetCollisionRange)) < Objects) SoundLevel += kRatchetSoundGain * Ratchet * TotalEnergy;
+    const float s = SoundLevel * N() * Ratchet;
     SoundLevel *= SoundDecay;
     for (int32_t i = 0; i < 2; ++i) {
         auto& o = Outputs[size_t(i)];

@@ -4,6 +4,7 @@
 // noise burst, and the burst rings up to seven two-pole resonators into a short FIR stage. The
 // note chooses one of 23 kinds (shakers, rattles, chimes, scrapers, rocks, coins in a mug).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -107,8 +108,10 @@ private:
     float ResonateAndShape();
     template <float (TDSPSTK_Shakers::*Step)()> void RenderBlock(float Scale);
 
-    float R01() { return Random.NextFloat(); }
-    float Noise() { return R01() * 2.0f - 1.0f; }
+    // The draws: R(n) an integer 0..n - 1, F(x) a real in [0, x), N a real in [-1, 1).
+    int32_t R(int32_t Count) { return std::min(int32_t(Random.NextFloat() * float(Count)), Count - 1); }
+    float F(float Range) { return Random.NextFloat() * Range; }
+    float N() { return Random.NextFloat() * 2.0f - 1.0f; }
 
     dsp::CardRandom Random;
 };
