@@ -235,9 +235,26 @@ void TDSPSTK_BandedWG::Process() { OutputValue = RunModes(Excite<false>(0.0f)); 
 
 void TDSPSTK_BandedWG::ProcessBlock()
 {
-    const float k = ModeCount > 0 ? 1.0f / float(ModeCount) : 0.0f;
     const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i)
-        OutputBlock[i] = RunModes(Excite<true>(k));
-    if (n > 0) OutputValue = OutputBlock[n - 1];
+    if (n <= 0) return;
+    const float k = ModeCount > 0 ? 1.0f / float(ModeCount) : 0.0f;
+    // The band-passes run on local copies, the same formula as their own step.
+    physical::models::BiQuadLocal bands[kMaxModes];
+    const int32_t modes = ModeCount;
+    for (int32_t i = 0; i < modes; ++i)
+        bands[i].Load(BandPasses[size_t(i)]);
+    for (int32_t s = 0; s < n; ++s) {
+        const float input = Excite<true>(k);
+        double sum = 0.0;
+        for (int32_t i = 0; i < modes; ++i) {
+            TDSPSTK_DElay& d = Delays[size_t(i)];
+            const float y = bands[i].Tick(input + Gains[size_t(i)] * d.OutputValue);
+            d.Tick(y);
+            sum += y;
+        }
+        OutputBlock[s] = float(kOutputGain * sum);
+    }
+    for (int32_t i = 0; i < modes; ++i)
+        bands[i].Store(BandPasses[size_t(i)]);
+    OutputValue = OutputBlock[n - 1];
 }

@@ -239,48 +239,6 @@ void SineBlock(TSineOsc2& Osc, float* Out, int32_t Count)
     Osc.OutputValue = Out[Count - 1];
 }
 
-// A mode filter's coefficients and histories in locals for one block; the step is the filter's
-// own formula, so the block and the single step give the same samples.
-struct ModeLocal {
-    double B0, B1, B2, A1, A2;
-    float Gain, X1, X2, Y1, Y2;
-
-    void Load(const TDSPSTK_BiQuad& F)
-    {
-        B0 = F.B[0];
-        B1 = F.B[1];
-        B2 = F.B[2];
-        A1 = F.A[1];
-        A2 = F.A[2];
-        Gain = F.Gain;
-        X1 = F.InputHistory[1];
-        X2 = F.InputHistory[2];
-        Y1 = F.OutputHistory[1];
-        Y2 = F.OutputHistory[2];
-    }
-    float Tick(float In)
-    {
-        const float x = Gain * In;
-        const float y = float(B0 * x + B1 * X1 + B2 * X2 - A2 * Y2 - A1 * Y1);
-        X2 = X1;
-        X1 = x;
-        Y2 = Y1;
-        Y1 = y;
-        return y;
-    }
-    void Store(TDSPSTK_BiQuad& F, float In) const
-    {
-        F.InputHistory[0] = X1;
-        F.InputHistory[1] = X1;
-        F.InputHistory[2] = X2;
-        F.OutputHistory[0] = Y1;
-        F.OutputHistory[1] = Y1;
-        F.OutputHistory[2] = Y2;
-        F.InputValue = In;
-        F.OutputValue = Y1;
-    }
-};
-
 constexpr int32_t kChunk = 64;
 
 } // namespace
@@ -295,7 +253,7 @@ void TDSPSTK_Modal::ProcessBlock()
         OutputValue = OutputBlock[n - 1];
         return;
     }
-    ModeLocal modes[kMaxBlockModes];
+    physical::models::BiQuadLocal modes[kMaxBlockModes];
     for (int32_t m = 0; m < ModeCount; ++m)
         modes[m].Load(ModeFilters[size_t(m)]);
     const double direct = DirectGain;
@@ -324,7 +282,7 @@ void TDSPSTK_Modal::ProcessBlock()
         }
     }
     for (int32_t m = 0; m < ModeCount; ++m)
-        modes[m].Store(ModeFilters[size_t(m)], t);
+        modes[m].Store(ModeFilters[size_t(m)]);
     OutputValue = OutputBlock[n - 1];
 }
 

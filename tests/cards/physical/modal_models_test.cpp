@@ -228,6 +228,32 @@ TEST(BandedWG, ANewModelHasNoLoopGainUntilItsBaseGainIsAppliedAgain)
     }
 }
 
+// Without an integration constant and with a power-of-two mode count the two steps agree, so
+// the block step's local band-passes must give the single step's samples.
+TEST(BandedWG, BlockStepEqualsTheSingleStepWhereTheyAgree)
+{
+    struct Case {
+        const char* What;
+        float Preset, Bow;
+    };
+    for (const Case c : {Case{"plucked, 17 modes", 3.0f, 0.0f}, Case{"bowed, 4 modes", 0.0f, 60.0f}}) {
+        SCOPED_TRACE(c.What);
+        ModelRig<TDSPSTK_BandedWG> block(44100, 100), single(44100, 100);
+        for (auto* r : {&block, &single}) {
+            r->M.ControlChange(16, c.Preset);
+            r->M.ControlChange(1, 100.0f);
+            r->M.ControlChange(2, c.Bow);
+            r->M.NoteOn(300.0f, 0.8f);
+        }
+        const std::vector<float> y = block.Render(3000);
+        for (size_t i = 0; i < y.size(); ++i) {
+            single.M.Process();
+            ASSERT_EQ(y[i], single.M.OutputValue) << i;
+        }
+        EXPECT_GT(physical_test::Peak(y), 1e-3f);
+    }
+}
+
 // The block step lets the integration constant into the bow's velocity input; the single step
 // does not.
 TEST(BandedWG, OnlyTheBlockStepFeelsTheIntegrationConstant)
