@@ -126,6 +126,31 @@ TEST(Mesh2D, TheSmallestMeshIsHeardAtItsOnlyOutputJunctions)
     EXPECT_TRUE(heard);
 }
 
+// Shrinking the mesh keeps the waves beyond its new edge; growing it again before a setup
+// brings them back into play.
+TEST(Mesh2D, ShrinkingKeepsTheWavesBeyondTheNewEdge)
+{
+    ModelRig<TDSPSTK_Mesh2D> r;
+    // Junction (3, 2): the one a 4 x 4 mesh is heard at.
+    r.M.SetInputPosition(1.0f, 0.5f);
+    r.M.NoteOn(0.0f, 1.0f);
+    r.M.SetNX(2);
+    r.M.SetNY(2);
+    for (int n = 0; n < 10; ++n)
+        r.M.Process();
+    EXPECT_EQ(r.M.Sets[0].Xp[3][2], 1.0f);
+    r.M.SetNX(4);
+    r.M.SetNY(4);
+    bool reached = false;
+    for (int n = 0; n < 40; ++n) {
+        r.M.Process();
+        reached = reached || r.M.OutputValue != 0.0f;
+    }
+    EXPECT_TRUE(reached);
+    r.M.ResetState();
+    EXPECT_EQ(r.M.Sets[0].Xp[3][2], 0.0f);
+}
+
 TEST(Mesh2D, AStrikePlaysFiniteBoundedAndRepeatableAtBothRatesWithoutAllocating)
 {
     for (int32_t rate : {44100, 48000}) {

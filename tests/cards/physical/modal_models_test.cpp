@@ -205,6 +205,25 @@ TEST(BandedWG, ControlsSwitchBetweenPluckingAndBowing)
     EXPECT_FLOAT_EQ(r.M.BowTable.Slope, 1.0f);
 }
 
+TEST(BandedWG, ATrackedBowFollowsTheBowTargetInsteadOfTheEnvelope)
+{
+    ModelRig<TDSPSTK_BandedWG> r(44100);
+    r.M.ControlChange(2, 64.0f);
+    r.M.ControlChange(65, 127.0f);
+    r.M.ControlChange(4, 127.0f);
+    r.M.NoteOn(220.0f, 1.0f);
+    EXPECT_FLOAT_EQ(r.M.BowTarget, 0.005f);
+    float velocity = 0.0f, target = 0.005f;
+    for (int i = 0; i < 3; ++i) {
+        r.M.Process();
+        velocity = velocity * 0.9995f + target;
+        target *= 0.995f;
+        EXPECT_FLOAT_EQ(r.M.BowVelocity, velocity);
+        EXPECT_FLOAT_EQ(r.M.BowTarget, target);
+    }
+    EXPECT_EQ(r.M.Envelope.Value, 0.0f);
+}
+
 TEST(BandedWG, ANewModelHasNoLoopGainUntilItsBaseGainIsAppliedAgain)
 {
     struct Case {
