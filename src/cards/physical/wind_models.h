@@ -4,6 +4,7 @@
 // and reeds, built from the toolkit's blocks. Each model is one voice's sound source; its
 // setup runs again after every rate change and puts back the defaults it lists.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "dsp/stk_bases.h"
@@ -83,8 +84,9 @@ private:
     void SetLip(float Frequency);
 };
 
-// Air jet across an embouchure: a jet delay into the cubic-free jet shape 16 j |j|, then the
-// bore with a one-pole reflection at its end.
+// Air jet across an embouchure: a jet delay into the jet shape 16 j |j|, then the bore with a
+// one-pole reflection at its end. Once loud, the saturated jet keeps the bore sounding after
+// the breath has stopped; the voice's envelope ends the note.
 class TDSPSTK_Flute : public physical::TWindModel<TDSPSTK_Flute> {
 public:
     static constexpr float kLowestHz = 8.0f;
@@ -351,7 +353,7 @@ inline void TDSPSTK_Saxofony::Step()
     Reed.InputValue = p - y;
     Reed.Process();
     const float bore = p - (p - y) * Reed.OutputValue - t;
-    Delay0.Tick(bore > kBoreLimit ? kBoreLimit : (bore < -kBoreLimit ? -kBoreLimit : bore));
+    Delay0.Tick(std::clamp(bore, -kBoreLimit, kBoreLimit));
     OutputValue = y * OutputGain;
 }
 
@@ -391,8 +393,7 @@ inline void TDSPSTK_BlowBotl::Step()
     const float r = Resonator.OutputValue;
     Noise.Generate();
     const float p = VibratoGain * Vibrato.OutputValue + MaxPressure * Envelope.OutputValue;
-    float d = p - r;
-    d = d > kJetLimit ? kJetLimit : (d < -kJetLimit ? -kJetLimit : d);
+    const float d = std::clamp(p - r, -kJetLimit, kJetLimit);
     Jet.InputValue = d;
     Jet.Process();
     Resonator.InputValue = p + (d + 1.0f) * (p * NoiseGain * Noise.OutputValue) - d * Jet.OutputValue;
