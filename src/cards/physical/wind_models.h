@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dsp/interp_func.h"
 #include "dsp/stk_bases.h"
 #include "dsp/stk_delays.h"
 #include "dsp/stk_envelopes.h"
@@ -27,6 +28,16 @@ float NormalControl(float Value);
 // The vibrato's increment is set from its frequency only when the frequency changes, so after
 // a new record the same frequency must be applied again to hold its pitch in Hz.
 void RetuneVibrato(TSineOsc2& Vibrato);
+
+// The vibrato's read and advance by one sample (the oscillator's Tick) inline, without the two
+// virtual calls that cost the models half their time.
+inline void TickVibrato(TSineOsc2& V)
+{
+    V.Phase = WrapTablePhase(V.Phase, V.TableLength);
+    V.OutputValue = InterpolateTable(V.Table, V.TableLength, V.Phase);
+    V.OutputValue *= V.Amplitude;
+    V.Phase += V.Increment + V.IncrementOffset;
+}
 
 // Per-sample Step without a virtual call in the block loop; the block path is the per-sample
 // path run over the block.
@@ -291,7 +302,7 @@ private:
 inline void TDSPSTK_Brass::Step()
 {
     Envelope.Process();
-    Vibrato.Tick();
+    physical::TickVibrato(Vibrato);
     const float breath = VibratoGain * Vibrato.OutputValue + MaxPressure * Envelope.OutputValue;
     const float mouth = MouthFactor * breath;
     const float bore = BoreFactor * BoreDelay.OutputValue;
@@ -308,7 +319,7 @@ inline void TDSPSTK_Flute::Step()
 {
     Envelope.Process();
     Noise.Generate();
-    Vibrato.Tick();
+    physical::TickVibrato(Vibrato);
     Filter.InputValue = BoreDelay.OutputValue;
     Filter.Process();
     DcBlock.InputValue = Filter.OutputValue;
@@ -325,7 +336,7 @@ inline void TDSPSTK_Clarinet::Step()
 {
     Envelope.Process();
     Noise.Generate();
-    Vibrato.Tick();
+    physical::TickVibrato(Vibrato);
     Filter.InputValue = BoreDelay.OutputValue;
     Filter.Process();
     const float e = Envelope.OutputValue;
@@ -341,7 +352,7 @@ inline void TDSPSTK_Saxofony::Step()
 {
     Envelope.Process();
     Noise.Generate();
-    Vibrato.Tick();
+    physical::TickVibrato(Vibrato);
     Filter.InputValue = Delay0.OutputValue;
     Filter.Process();
     const float t = -0.95f * Filter.OutputValue;
@@ -361,7 +372,7 @@ inline void TDSPSTK_Blowhole::Step()
 {
     Envelope.Process();
     Noise.Generate();
-    Vibrato.Tick();
+    physical::TickVibrato(Vibrato);
     const float e = Envelope.OutputValue;
     float p = e + e * NoiseGain * Noise.OutputValue;
     p += p * VibratoGain * Vibrato.OutputValue;
@@ -389,7 +400,7 @@ inline void TDSPSTK_Blowhole::Step()
 inline void TDSPSTK_BlowBotl::Step()
 {
     Envelope.Process();
-    Vibrato.Tick();
+    physical::TickVibrato(Vibrato);
     const float r = Resonator.OutputValue;
     Noise.Generate();
     const float p = VibratoGain * Vibrato.OutputValue + MaxPressure * Envelope.OutputValue;

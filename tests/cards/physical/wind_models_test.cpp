@@ -677,3 +677,24 @@ TEST(WindModels, RenderingAllocatesNothingAndRepeatsForASeed)
         }
     }
 }
+
+TEST(WindModels, TheInlineVibratoTickIsTheOscillatorsTick)
+{
+    TDSPRateInfo r48 = MakeRateInfo(48000, kBlock);
+    for (const float hz : {5.735f, 0.0f, 127.0f, 30000.0f}) {
+        SCOPED_TRACE(hz);
+        TSineOsc2 theirs, ours;
+        for (TSineOsc2* o : {&theirs, &ours}) {
+            o->FollowSharedInfo();
+            o->SetInfo(r48);
+            o->SetFrequency(hz);
+            o->SetIncrementOffset(0.0031f);
+        }
+        for (int i = 0; i < 20000; ++i) {
+            theirs.Tick();
+            physical::TickVibrato(ours);
+            ASSERT_EQ(ours.OutputValue, theirs.OutputValue) << i;
+            ASSERT_EQ(ours.Phase, theirs.Phase) << i;
+        }
+    }
+}
