@@ -445,6 +445,16 @@ TEST(WindModels, ARateChangeRestoresTheSetupDefaultsAndKeepsTheRest)
     clarinet.SetInfo(r48);
     EXPECT_FLOAT_EQ(clarinet.Reflection, -0.9f - 0.099f * 64.0f / 127.0f);
     EXPECT_EQ(clarinet.Length, 6001);
+
+    TDSPRateInfo r44 = MakeRateInfo(44100, kBlock);
+    TDSPSTK_BlowBotl bottle;
+    bottle.FollowSharedInfo();
+    bottle.SetInfo(r44);
+    bottle.ControlChange(4, 0);
+    bottle.ControlChange(1, 127);
+    bottle.SetInfo(r48);
+    EXPECT_EQ(bottle.NoiseGain, 20.0f);
+    EXPECT_EQ(bottle.VibratoGain, 0.0f);
 }
 
 TEST(WindModels, CardNotesStartAndEndAsPinned)
