@@ -1,0 +1,674 @@
+#include "cards/physical/wind_models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "foundation/conversions.h"
+
+namespace physical {
+
+float NormalControl(float Value) { return std::clamp(Value * kControlScale, 0.0f, 1.0f); }
+
+void RetuneVibrato(TSineOsc2& Vibrato)
+{
+    const float hz = Vibrato.Frequency;
+    Vibrato.Frequency = -1.0f; // no frequency the setter keeps
+    Vibrato.SetFrequency(hz);
+}
+
+} // namespace physical
+
+namespace {
+
+using physical::NormalControl;
+
+// Control numbers the wind models answer.
+enum : int32_t {
+    kCtlVibratoGain = 1,
+    kCtlTwo = 2, // lip, jet delay, reed slope or noise type
+    kCtlFour = 4,
+    kCtlEight = 8,
+    kCtlVibratoHz = 11, // the blowhole's tone hole
+    kCtlReedOffset = 26,
+    kCtlBreath = 128,
+    kCtlNoiseType = 1090,
+    kCtlNoiseAmount = 5019,
+    kCtlBlowPosition = 5020,
+};
+
+// A line whose remembered delay equals the next one would skip placing it after the record.
+constexpr float kForgetDelay = -1000.0f;
+
+// Hands a record on to children that refer to it from then on.
+template <class... T> void HandRecord(TDSPRateInfo& Record, T&... Children)
+{
+    ((Children.FollowSharedInfo(), Children.SetInfo(Record)), ...);
+}
+
+template <class... T> void ForgetDelays(T&... Lines) { ((Lines.LastRequestedDelay = kForgetDelay), ...); }
+
+// A delay computed for a frequency: 0 or less becomes 0.3 samples, longer than the line's
+// length is capped.
+float BoreDelayOf(double Delay, int32_t Length)
+{
+    if (Delay > 0.0) return float(std::min(Delay, double(Length)));
+    return 0.3f;
+}
+
+int32_t NearestLength(double Samples) { return RoundD(Samples); }
+
+// The noise controls every reed and jet model shares; false when the number is neither.
+bool NoiseControl(TDSPSTK_Noise& Noise, int32_t Number, float Value, float AmountFactor)
+{
+    if (Number == kCtlNoiseType) {
+        Noise.SetNoiseType(RoundF(Value));
+        return true;
+    }
+    if (Number == kCtlNoiseAmount) {
+        Noise.SetAmount(RoundD(double(Value) * AmountFactor));
+        return true;
+    }
+    return false;
+}
+
+constexpr float kVibratoHz = 5.735f;
+constexpr float kJetVibratoHz = 5.925f;
+
+// Envelope of the reed models: the amplitude sets the speed and height of the breath.
+void StartBreath(TDSPSTK_Envelope& Envelope, float Amplitude)
+{
+    Envelope.SetRate(0.005f * Amplitude);
+    Envelope.SetTarget(0.55f + 0.3f * Amplitude);
+}
+
+void StopBreath(TDSPSTK_Envelope& Envelope, float Amplitude)
+{
+    Envelope.SetRate(0.01f * Amplitude);
+    Envelope.SetTarget(0.0f);
+}
+
+} // namespace
+
+// ---- brass ----
+
+namespace {
+constexpr float kBrassVibratoHz = 6.137f;
+constexpr float kLipRadius = 0.997f;
+constexpr float kLipFallbackHz = 12.0f;
+} // namespace
+
+TDSPSTK_Brass::TDSPSTK_Brass()
+{
+    Setup();
+    BoreDelay.Clear();
+    LipFilter.Clear();
+    DcBlock.Clear();
+}
+
+void TDSPSTK_Brass::Setup()
+{
+    SlidePosition = 0.5f;
+    MouthFactor = 0.3f;
+    BoreFactor = 0.85f;
+    Length = double(Info->SampleRate) / kLowestHz + 1.0;
+    BoreDelay.SetMaximumDelay(NearestLength(Length), float(NearestLength(Length * 0.5)));
+    LipFilter.SetGain(0.03f);
+    DcBlock.SetBlockZero(0.99f);
+    Envelope.SetAllTimes(0.005f, 0.001f, 1.0f, 0.01f);
+    Vibrato.SetFrequency(kBrassVibratoHz);
+    VibratoGain = 1.0f;
+    MaxPressure = 0.0f;
+    LipTarget = 0.0f;
+}
+
+void TDSPSTK_Brass::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPSTK_Instrmnt::SetInfo(Record);
+    // The envelope gets the record too, so its times hold at every rate.
+    HandRecord(*Info, BoreDelay, LipFilter, DcBlock, Envelope, Vibrato);
+    physical::RetuneVibrato(Vibrato);
+    Setup();
+}
+
+void TDSPSTK_Brass::SetLip(float Frequency)
+{
+    LipFilter.SetResonance(Frequency > 0.0f ? Frequency : kLipFallbackHz, kLipRadius, false);
+}
+
+void TDSPSTK_Brass::SetFrequency(float Frequency)
+{
+    const float f = Frequency > 0.0f ? Frequency : kLipFallbackHz;
+    SlideTarget = float(double(Info->SampleRate) / f * 2.0 + 3.0);
+    SlidePosition = 0.5f;
+    BoreDelay.SetDelay((SlidePosition + 0.5f) * SlideTarget);
+    LipTarget = f;
+    SetLip(f);
+}
+
+void TDSPSTK_Brass::NoteOn(float Frequency, float Amplitude)
+{
+    BoreDelay.Clear();
+    LipFilter.Clear();
+    DcBlock.Clear();
+    SetFrequency(Frequency);
+    Envelope.SetAttackRate(Amplitude * 0.001f);
+    MaxPressure = Amplitude;
+    Envelope.KeyOn();
+}
+
+void TDSPSTK_Brass::NoteOff(float Amplitude)
+{
+    Envelope.SetReleaseRate(Amplitude * 0.005f);
+    Envelope.KeyOff();
+}
+
+void TDSPSTK_Brass::ControlChange(int32_t Number, float Value)
+{
+    const float n = NormalControl(Value);
+    switch (Number) {
+    case kCtlVibratoGain:
+        VibratoGain = 0.4f * n;
+        break;
+    case kCtlTwo: // lip tension: two octaves around the note
+        SetLip(float(double(LipTarget) * std::pow(4.0, 2.0 * n - 1.0)));
+        break;
+    case kCtlFour:
+        SlidePosition = n;
+        BoreDelay.SetDelay((n + 0.5f) * SlideTarget);
+        break;
+    case kCtlEight:
+        BoreFactor = n;
+        break;
+    case kCtlVibratoHz:
+        Vibrato.SetFrequency(Value);
+        break;
+    case kCtlBreath:
+        Envelope.SetTarget(n);
+        break;
+    case kCtlNoiseAmount: // the mouth factor on this model
+        MouthFactor = n;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- flute ----
+
+namespace {
+constexpr float kFluteFallbackHz = 12.0f;
+} // namespace
+
+TDSPSTK_Flute::TDSPSTK_Flute()
+{
+    Vibrato.SetFrequency(kJetVibratoHz);
+    JetDelay.Clear();
+    BoreDelay.Clear();
+    Filter.Clear();
+    DcBlock.Clear();
+    JetReflection = 0.5f;
+    EndReflection = 0.5f;
+    NoiseGain = 0.15f;
+    VibratoGain = 0.05f;
+    JetRatio = 0.32f;
+    MaxPressure = 0.0f;
+    Setup();
+}
+
+void TDSPSTK_Flute::Setup()
+{
+    SustainNext = 0.2f;
+    LastFrequency = 440.0f;
+    Length = NearestLength(double(Info->SampleRate) / kLowestHz + 1.0);
+    BoreDelay.SetMaximumDelay(Length, 100.0f);
+    JetDelay.SetMaximumDelay(Length, 49.0f);
+    DcBlock.SetBlockZero(0.99f);
+    Filter.SetPole(float(0.7 - 2205.0 / double(Info->SampleRate)));
+    Filter.SetGain(-1.0f);
+    Envelope.SetAllTimes(0.005f, 0.01f, 0.8f, 0.01f);
+}
+
+void TDSPSTK_Flute::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPSTK_Instrmnt::SetInfo(Record);
+    HandRecord(*Info, JetDelay, BoreDelay, Filter, DcBlock, Noise, Envelope, Vibrato);
+    ForgetDelays(JetDelay, BoreDelay);
+    physical::RetuneVibrato(Vibrato);
+    Setup();
+}
+
+float TDSPSTK_Flute::BoreLength() const
+{
+    return BoreDelayOf(double(Info->SampleRate) / double(LastFrequency) - 2.0, Length);
+}
+
+void TDSPSTK_Flute::SetFrequency(float Frequency)
+{
+    LastFrequency = Frequency > 0.0f ? Frequency : kFluteFallbackHz;
+    const float d = BoreLength();
+    BoreDelay.SetDelay(d);
+    JetDelay.SetDelay(d * JetRatio);
+}
+
+void TDSPSTK_Flute::SetJetDelay(float Ratio)
+{
+    JetRatio = Ratio;
+    JetDelay.SetDelay(Ratio * BoreLength());
+}
+
+void TDSPSTK_Flute::NoteOn(float Frequency, float Amplitude)
+{
+    JetDelay.Clear();
+    BoreDelay.Clear();
+    Filter.Clear();
+    DcBlock.Clear();
+    Noise.ResetTablePosition();
+    SetFrequency(Frequency);
+    Envelope.SetAttackRate(0.02f * Amplitude);
+    Envelope.SetSustainLevel(SustainNext);
+    MaxPressure = (1.1f + 0.2f * Amplitude) / 0.8f;
+    Envelope.KeyOn();
+    OutputGain = (Amplitude + 0.001f) * 0.07f;
+}
+
+void TDSPSTK_Flute::NoteOff(float Amplitude)
+{
+    Envelope.SetReleaseRate(0.02f * Amplitude);
+    Envelope.KeyOff();
+}
+
+void TDSPSTK_Flute::ControlChange(int32_t Number, float Value)
+{
+    if (NoiseControl(Noise, Number, Value, 44.0f)) return;
+    const float n = NormalControl(Value);
+    switch (Number) {
+    case kCtlVibratoGain:
+        VibratoGain = 0.4f * n;
+        break;
+    case kCtlTwo:
+        SetJetDelay(0.08f + 0.48f * n);
+        break;
+    case kCtlFour:
+        NoiseGain = 0.4f * n;
+        break;
+    case kCtlVibratoHz:
+        Vibrato.SetFrequency(Value);
+        break;
+    case kCtlBreath:
+        SustainNext = n;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- clarinet ----
+
+namespace {
+constexpr float kClarinetFallbackHz = 10.0f;
+} // namespace
+
+TDSPSTK_Clarinet::TDSPSTK_Clarinet()
+{
+    Reed.SetOffset(0.7f);
+    Reed.SetSlope(-0.3f);
+    Vibrato.SetFrequency(kVibratoHz);
+    Setup();
+}
+
+void TDSPSTK_Clarinet::Setup()
+{
+    Length = NearestLength(double(Info->SampleRate) / kLowestHz + 1.0);
+    BoreDelay.SetMaximumDelay(Length, float(Length) * 0.5f);
+}
+
+void TDSPSTK_Clarinet::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPSTK_Instrmnt::SetInfo(Record);
+    HandRecord(*Info, BoreDelay, Reed, Filter, Noise, Envelope, Vibrato);
+    ForgetDelays(BoreDelay);
+    physical::RetuneVibrato(Vibrato);
+    Setup();
+}
+
+void TDSPSTK_Clarinet::SetFrequency(float Frequency)
+{
+    const double f = Frequency > 0.0f ? Frequency : kClarinetFallbackHz;
+    BoreDelay.SetDelay(BoreDelayOf(double(Info->SampleRate) / f * 0.5 - 1.5, Length));
+}
+
+void TDSPSTK_Clarinet::NoteOn(float Frequency, float Amplitude)
+{
+    BoreDelay.Clear();
+    Filter.InputValue = 0.0f;
+    Filter.Process();
+    SetFrequency(Frequency);
+    StartBreath(Envelope, Amplitude);
+    OutputGain = Amplitude + 0.001f;
+}
+
+void TDSPSTK_Clarinet::NoteOff(float Amplitude) { StopBreath(Envelope, Amplitude); }
+
+void TDSPSTK_Clarinet::ControlChange(int32_t Number, float Value)
+{
+    if (NoiseControl(Noise, Number, Value, 25.0f)) return;
+    // Unclamped: values above 127 push the gains and the reed beyond their usual ranges.
+    const float n = Value * physical::kControlScale;
+    switch (Number) {
+    case kCtlVibratoGain:
+        VibratoGain = 0.5f * n;
+        break;
+    case kCtlTwo:
+        Reed.SetSlope(0.26f * n - 0.44f);
+        break;
+    case kCtlFour:
+        NoiseGain = 0.4f * n;
+        break;
+    case kCtlEight:
+        Reflection = -0.9f - 0.099f * n;
+        break;
+    case kCtlVibratoHz:
+        Vibrato.SetFrequency(Value);
+        break;
+    case kCtlBreath:
+        Envelope.SetValue(n);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- saxofony ----
+
+namespace {
+constexpr float kSaxofonyFallbackHz = 10.0f;
+constexpr float kMinBlowPosition = 0.001f;
+constexpr float kMaxBlowPosition = 0.999f;
+} // namespace
+
+TDSPSTK_Saxofony::TDSPSTK_Saxofony() { Setup(); }
+
+void TDSPSTK_Saxofony::Setup()
+{
+    Length = NearestLength(double(Info->SampleRate) / kLowestHz + 1.0);
+    BlowPosition = 0.2f;
+    const float half = float(Length / 2);
+    Delay0.SetMaximumDelay(Length, (1.0f - BlowPosition) * half);
+    Delay1.SetMaximumDelay(Length, half * BlowPosition);
+    Reed.SetOffset(0.7f);
+    Reed.SetSlope(0.3f);
+    OutputGain = 0.3f;
+    NoiseGain = 0.2f;
+    VibratoGain = 0.1f;
+    Vibrato.SetFrequency(kVibratoHz);
+}
+
+void TDSPSTK_Saxofony::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPSTK_Instrmnt::SetInfo(Record);
+    HandRecord(*Info, Delay0, Delay1, Reed, Filter, Envelope, Noise, Vibrato);
+    ForgetDelays(Delay0, Delay1);
+    physical::RetuneVibrato(Vibrato);
+    Setup();
+}
+
+void TDSPSTK_Saxofony::SetFrequency(float Frequency)
+{
+    const double f = Frequency > 0.0f ? Frequency : kSaxofonyFallbackHz;
+    const float d = BoreDelayOf(double(Info->SampleRate) / f - 3.0, Length);
+    Delay0.SetDelay((1.0f - BlowPosition) * d);
+    Delay1.SetDelay(BlowPosition * d);
+}
+
+void TDSPSTK_Saxofony::SetBlowPosition(float Position)
+{
+    BlowPosition = std::clamp(Position, kMinBlowPosition, kMaxBlowPosition);
+    const float total = Delay0.GetDelay() + Delay1.GetDelay();
+    Delay0.SetDelay((1.0f - BlowPosition) * total);
+    Delay1.SetDelay(BlowPosition * total);
+}
+
+void TDSPSTK_Saxofony::NoteOn(float Frequency, float Amplitude)
+{
+    SetFrequency(Frequency);
+    StartBreath(Envelope, Amplitude);
+    OutputGain = Amplitude + 0.001f;
+}
+
+void TDSPSTK_Saxofony::NoteOff(float Amplitude) { StopBreath(Envelope, Amplitude); }
+
+void TDSPSTK_Saxofony::ControlChange(int32_t Number, float Value)
+{
+    if (NoiseControl(Noise, Number, Value, 24.0f)) return;
+    const float n = NormalControl(Value);
+    switch (Number) {
+    case kCtlVibratoGain:
+        VibratoGain = 0.5f * n;
+        break;
+    case kCtlTwo:
+        Reed.SetSlope(0.1f + 0.4f * n);
+        break;
+    case kCtlFour:
+        NoiseGain = 0.4f * n;
+        break;
+    case kCtlVibratoHz:
+        Vibrato.SetFrequency(Value);
+        break;
+    case kCtlReedOffset:
+        Reed.SetOffset(0.4f + 0.6f * n);
+        break;
+    case kCtlBreath:
+        Envelope.SetValue(n);
+        break;
+    case kCtlBlowPosition:
+        SetBlowPosition(n);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- blowhole ----
+
+namespace {
+constexpr float kBlowholeFallbackHz = 5.0f;
+constexpr double kSpeedOfSound = 347.23;
+constexpr double kBoreRadius = 0.0075;
+constexpr float kToneHoleRadius = 0.003f;
+constexpr double kVentRadius = 0.0015;
+constexpr double kVentLength = 1.4 * kVentRadius; // effective length of the vent
+// The tone hole's pole when it is closed.
+constexpr float kClosedToneHole = 0.9995f;
+// The short segments are 5 and 4 samples long at 22050 Hz.
+constexpr double kSegmentRate = 22050.0;
+constexpr int32_t kSegmentMaximum = 100;
+} // namespace
+
+TDSPSTK_Blowhole::TDSPSTK_Blowhole()
+{
+    Reed.SetOffset(0.7f);
+    Reed.SetSlope(-0.3f);
+    ToneHoleRadius = kToneHoleRadius;
+    Setup();
+}
+
+void TDSPSTK_Blowhole::Setup()
+{
+    const double rate = Info->SampleRate;
+    Length = NearestLength(rate / kLowestHz + 1.0);
+    Delay0.SetMaximumDelay(kSegmentMaximum, float(5.0 * rate / kSegmentRate));
+    Delay1.SetMaximumDelay(Length, float(Length >> 1));
+    Delay2.SetMaximumDelay(kSegmentMaximum, float(4.0 * rate / kSegmentRate));
+    Reed.SetOffset(0.6f);
+    Reed.SetSlope(-0.4f);
+
+    const double rth = ToneHoleRadius;
+    const double rb2 = kBoreRadius * kBoreRadius;
+    Scatter = float(-(rth * rth) / (rth * rth + 2.0 * rb2));
+    const double te = 1.4 * rth;
+    ToneHoleCoeff = float((2.0 * te * rate - kSpeedOfSound) / (2.0 * te * rate + kSpeedOfSound));
+    ToneHole.SetA1(-ToneHoleCoeff);
+    ToneHole.SetB0(ToneHoleCoeff);
+    ToneHole.SetB1(-1.0f);
+
+    const double zeta = kSpeedOfSound; // no series resistance
+    const double psi = 2.0 * std::numbers::pi * rb2 * kVentLength / (std::numbers::pi * kVentRadius * kVentRadius);
+    VentCoeff = float((zeta - 2.0 * rate * psi) / (zeta + 2.0 * rate * psi));
+    VentGain = float(-kSpeedOfSound / (zeta + 2.0 * rate * psi));
+    Vent.SetGain(0.0f);
+    Vent.SetA1(VentCoeff);
+    Vent.SetB0(1.0f);
+    Vent.SetB1(1.0f);
+
+    Vibrato.SetFrequency(kVibratoHz);
+    OutputGain = 1.0f;
+    NoiseGain = 0.2f;
+    VibratoGain = 0.0f;
+}
+
+void TDSPSTK_Blowhole::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPSTK_Instrmnt::SetInfo(Record);
+    HandRecord(*Info, Delay0, Delay1, Delay2, Reed, BoreFilter, ToneHole, Vent, Envelope, Noise, Vibrato);
+    ForgetDelays(Delay0, Delay1, Delay2);
+    physical::RetuneVibrato(Vibrato);
+    Setup();
+}
+
+void TDSPSTK_Blowhole::SetFrequency(float Frequency)
+{
+    const double f = Frequency > 0.0f ? Frequency : kBlowholeFallbackHz;
+    // The second short segment is added, not taken off: stored sounds are tuned with it.
+    const double d = double(Info->SampleRate) / f * 0.5 - 3.5 - Delay0.GetDelay() + Delay2.GetDelay();
+    Delay1.SetDelay(BoreDelayOf(d, Length));
+}
+
+void TDSPSTK_Blowhole::SetVent(float Amount)
+{
+    Vent.SetGain(Amount <= 0.0f ? 0.0f : (Amount >= 1.0f ? VentGain : Amount * VentGain));
+}
+
+void TDSPSTK_Blowhole::SetToneHole(float Amount)
+{
+    float k;
+    if (Amount <= 0.0f)
+        k = kClosedToneHole;
+    else if (Amount >= 1.0f)
+        k = ToneHoleCoeff;
+    else
+        k = Amount * (ToneHoleCoeff - kClosedToneHole) + kClosedToneHole;
+    ToneHole.SetA1(-k);
+    ToneHole.SetB0(k);
+}
+
+void TDSPSTK_Blowhole::NoteOn(float Frequency, float Amplitude)
+{
+    SetFrequency(Frequency);
+    StartBreath(Envelope, Amplitude);
+    OutputGain = Amplitude + 0.001f;
+}
+
+void TDSPSTK_Blowhole::NoteOff(float Amplitude) { StopBreath(Envelope, Amplitude); }
+
+void TDSPSTK_Blowhole::ControlChange(int32_t Number, float Value)
+{
+    if (NoiseControl(Noise, Number, Value, 24.0f)) return;
+    const float n = NormalControl(Value);
+    switch (Number) {
+    case kCtlVibratoGain: // the register vent on this model
+        SetVent(n);
+        break;
+    case kCtlTwo:
+        Reed.SetSlope(0.26f * n - 0.44f);
+        break;
+    case kCtlFour:
+        NoiseGain = 2.0f * n;
+        break;
+    case kCtlVibratoHz: // the tone hole on this model
+        SetToneHole(n);
+        break;
+    case kCtlBreath:
+        Envelope.SetValue(n);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- bottle ----
+
+namespace {
+constexpr float kBottleFallbackHz = 10.0f;
+constexpr float kResonatorRadius = 0.999f;
+constexpr float kResonatorHz = 500.0f;
+} // namespace
+
+void TDSPSTK_BlowBotl::Setup()
+{
+    DcBlock.SetBlockZero(0.99f);
+    Vibrato.SetFrequency(kJetVibratoHz);
+    VibratoGain = 0.0f;
+    Resonator.SetResonance(kResonatorHz, kResonatorRadius, true);
+    Envelope.SetAllTimes(0.005f, 0.01f, 0.8f, 0.01f);
+    NoiseGain = 20.0f;
+    MaxPressure = 0.0f;
+}
+
+void TDSPSTK_BlowBotl::SetInfo(TDSPRateInfo& Record)
+{
+    TDSPSTK_Instrmnt::SetInfo(Record);
+    HandRecord(*Info, Jet, Resonator, DcBlock, Noise, Envelope, Vibrato);
+    physical::RetuneVibrato(Vibrato);
+    Setup();
+}
+
+void TDSPSTK_BlowBotl::SetFrequency(float Frequency)
+{
+    Resonator.SetResonance(Frequency > 0.0f ? Frequency : kBottleFallbackHz, kResonatorRadius, true);
+}
+
+void TDSPSTK_BlowBotl::NoteOn(float Frequency, float Amplitude)
+{
+    Resonator.Clear();
+    SetFrequency(Frequency);
+    Envelope.SetAttackRate(0.02f * Amplitude);
+    MaxPressure = 1.1f + 0.2f * Amplitude;
+    Envelope.KeyOn();
+    OutputGain = (Amplitude + 0.001f) * 2.0f;
+}
+
+void TDSPSTK_BlowBotl::NoteOff(float Amplitude)
+{
+    Envelope.SetReleaseRate(0.02f * Amplitude);
+    Envelope.KeyOff();
+}
+
+void TDSPSTK_BlowBotl::ControlChange(int32_t Number, float Value)
+{
+    const float n = NormalControl(Value);
+    switch (Number) {
+    case kCtlVibratoGain:
+        VibratoGain = 0.4f * n;
+        break;
+    case kCtlTwo: { // the noise type; the types start at 1 here
+        const int32_t t = RoundF(Value);
+        Noise.SetNoiseType(t < 1 ? RoundF(Value + 1.0f) : t);
+        break;
+    }
+    case kCtlFour:
+        NoiseGain = 30.0f * n;
+        break;
+    case kCtlVibratoHz:
+        Vibrato.SetFrequency(Value);
+        break;
+    case kCtlBreath:
+        Envelope.SetTarget(n);
+        break;
+    case kCtlNoiseAmount:
+        Noise.SetAmount(RoundD(double(Value) * 24.0));
+        break;
+    default:
+        break;
+    }
+}
