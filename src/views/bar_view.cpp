@@ -164,6 +164,15 @@ ViewColours CurrentColours()
         c.NotePress = GlobalColors->NoteMouseDown;
         c.MajorLines = GlobalColors->MajorLines;
         c.MinorLines = GlobalColors->MinorLines;
+        // The theme's remaining clip-editor entries, in its order.
+        const auto& v = GlobalColors->ViewColors;
+        c.ViewShade = int32_t(v[0]);
+        c.NoteEdge = v[3];
+        c.NoteTopLeft = v[4];
+        c.NoteBottomRight = v[5];
+        c.NoteBorderShade = int32_t(v[6]);
+        c.NoteShade = int32_t(v[8]);
+        c.TimelineShade = int32_t(v[10]);
     }
     return c;
 }

@@ -35,6 +35,7 @@
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
 #include "foundation/file_utils.h"
+#include "foundation/streams.h"
 #include "foundation/folders.h"
 #include "foundation/help_topics.h"
 #include "foundation/settings.h"
@@ -586,6 +587,11 @@ void TAForm_Main::BuildMenus()
     FThemeMenu = options->addMenu(QStringLiteral("Theme"));
     FThemeMenu->setObjectName(QStringLiteral("Theme1"));
     connect(options, &QMenu::aboutToShow, this, [this] { BuildThemeMenu(); });
+    AddItem(options, "EditTheme1", "Edit Theme", {}, [this] {
+        if (!StoppedCheck()) return;
+        if (auto* window = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer)))
+            window->ShowColours();
+    });
     BuildSettingsMenus(options);
     QMenu* audio = bar->addMenu(QStringLiteral("AudioX"));
     audio->setObjectName(QStringLiteral("AudioX1"));
@@ -1210,7 +1216,13 @@ void TAForm_Main::BuildThemeMenu()
             connect(a, &QAction::triggered, this, [this, file = f.string()] {
                 if (!StoppedCheck()) return;
                 auto* window = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer));
-                if (window && window->Arrangement()) window->Arrangement()->Theme().LoadFromFile(file);
+                if (!window || !window->Arrangement()) return;
+                try {
+                    window->Arrangement()->Theme().LoadFromFile(file);
+                } catch (const EStreamError& e) {
+                    ShowErrorMessage(std::string("The theme could not be loaded: ") + e.what());
+                }
+                window->ThemeLoaded();
             });
         }
         return !menu->actions().isEmpty();
