@@ -7,6 +7,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -236,6 +237,7 @@ TAForm_Main::~TAForm_Main()
     // View messages already on their way name this window.
     plat::Dispatcher::Instance().CancelOwner(static_cast<song::SequencerView*>(this));
     SwitchAudioInput(false);
+    FAudioRecorder.reset();
     FMidiRecorder.reset();
     if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
     // Windows over the rack's cards go before the rack.
@@ -884,6 +886,14 @@ void TAForm_Main::StartUp()
     r.RefreshStatus = [this] { RefreshStatus(); };
     r.Repaint = [this] { update(); };
     if (ApplicationEngineClient.Engine) {
+        FAudioRecorder = std::make_unique<TKVEAudioRecorder>(&ApplicationEngineClient);
+        FAudioRecorder->SetDataProc(
+            [](void* data, void* record) {
+                if (record)
+                    static_cast<TAForm_Main*>(data)->AudioInputReceived(*static_cast<TSPAudioInputBlock*>(record));
+            },
+            this);
+        FAudioRecorder->SetSource(kRecordAllInputs);
         FMidiRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
         FMidiRecorder->SetDeliverOnGuiThread(true);
         FMidiRecorder->SetDataProc(
@@ -1474,7 +1484,18 @@ bool TAForm_Main::ToggleAudioInput()
     return true;
 }
 
-void TAForm_Main::SwitchAudioInput(bool On) { FRack.SetAudioInputEnabled(On); }
+void TAForm_Main::SwitchAudioInput(bool On)
+{
+    FRack.SetAudioInputEnabled(On);
+    if (FAudioRecorder) FAudioRecorder->SetActive(On);
+}
+
+void TAForm_Main::AudioInputReceived(const TSPAudioInputBlock& Block)
+{
+    // Armed audio tracks take their input through the song's own recorder while it records.
+    std::lock_guard lock(GlobalSection);
+    if (!FDestroying) FRack.FeedInputPorts(Block);
+}
 
 void TAForm_Main::SetMasterVolume(int Position)
 {
@@ -1605,6 +1626,18 @@ bool TAForm_Main::eventFilter(QObject* Watched, QEvent* Event)
 }
 
 // ---- shut-down ----
+
+void TAForm_Main::resizeEvent(QResizeEvent* Event)
+{
+    // While the song follows an external clock the window keeps its size.
+    if (FSeq.SyncRunning && FKeptSize.isValid() && Event->size() != FKeptSize) {
+        resize(FKeptSize);
+        return;
+    }
+    FKeptSize = Event->size();
+    QMainWindow::resizeEvent(Event);
+    RefreshStatus();
+}
 
 void TAForm_Main::closeEvent(QCloseEvent* Event)
 {

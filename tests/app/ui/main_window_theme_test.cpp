@@ -1,10 +1,11 @@
-// The main window's theme items and the audio work folder item, driven offscreen: "Edit Theme"
-// opens the colour-theme dialog, a theme chosen from the menu reaches the open dialog, and the
-// work folder moves to the folder the user picks.
+// The main window's theme items, the audio work folder item and its size under an external
+// clock, driven offscreen: "Edit Theme" opens the colour-theme dialog, a theme chosen from the
+// menu reaches the open dialog, and the work folder moves to the folder the user picks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMenu>
 
@@ -93,6 +94,21 @@ TEST_F(MainWindow, ChangeAudioWorkFolderMovesTheWorkFoldersToTheChosenOne)
     EXPECT_EQ(plat::RegistryStore::ReadString(plat::kQuillmarkKey, "AudioPath"), chosen);
 
     AudioFolder = saved[0], AudioTempFolder = saved[1], OfflineFolder = saved[2], ClipboardAudioFile = saved[3];
+}
+
+TEST_F(MainWindow, UnderAnExternalClockTheWindowKeepsItsSize)
+{
+    main->resize(700, 500);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->size(), QSize(700, 500));
+    seq().SyncRunning = true;
+    main->resize(640, 420);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->size(), QSize(700, 500));
+    seq().SyncRunning = false;
+    main->resize(640, 420);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->size(), QSize(640, 420));
 }
 
 } // namespace
