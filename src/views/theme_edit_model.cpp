@@ -556,10 +556,14 @@ bool ThemeEditModel::LoadPreset(const std::string& name)
 
 std::string ThemeEditModel::SaveAs(const std::string& current)
 {
+    if (theme_.Folder().empty()) {
+        ShowErrorMessage("The themes have no folder to be saved in: the data folder is not set.");
+        return {};
+    }
     std::string name = fnd::TrimBlanks(current);
     if (!AskText("Save Theme", "Enter theme name...", name)) return {};
     name = SafeFileName(fnd::TrimBlanks(name));
-    if (name.empty() || theme_.Folder().empty()) return {};
+    if (name.empty()) return {};
     if (!theme_.SaveToFile(theme_.PresetFile(name))) {
         ShowErrorMessage("The theme \"" + name + "\" could not be saved.");
         return {};
