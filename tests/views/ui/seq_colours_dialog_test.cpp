@@ -114,6 +114,49 @@ TEST_F(SeqColours, NoteBorderOptionShadesThePianoRollsNoteEdgesFromTheNoteColour
     EXPECT_EQ(shot.Pixel(x, top + 8), ScaleColor(kNote, 1.25f)) << "bottom inner edge";
 }
 
+TEST_F(SeqColours, ClipEditorColoursReachTheViews)
+{
+    using Get = TColor (*)(const views::ViewColours&);
+    const struct {
+        const char* combo;
+        Get shown;
+    } cases[] = {
+        {"cmQCLbackground", [](const views::ViewColours& c) { return c.Background; }},
+        {"cmqclNoteMouseDown", [](const views::ViewColours& c) { return c.NotePress; }},
+        {"cmQCLMajorLines", [](const views::ViewColours& c) { return c.MajorLines; }},
+        {"cmqclMinorLines", [](const views::ViewColours& c) { return c.MinorLines; }},
+        {"cmqcLEbony", [](const views::ViewColours& c) { return c.EbonyKeys; }},
+        {"cmQCLIvory", [](const views::ViewColours& c) { return c.LegendBackground; }},
+        {"cmQCLTempoLine", [](const views::ViewColours& c) { return c.TempoLine; }},
+        {"cmQCLCCLine", [](const views::ViewColours& c) { return c.ControllerBars; }},
+        {"cmQCLNoteEdge", [](const views::ViewColours& c) { return c.NoteEdge; }},
+        {"cmQCLNoteTopLeft", [](const views::ViewColours& c) { return c.NoteTopLeft; }},
+        {"cmQCLNoteBottomRight", [](const views::ViewColours& c) { return c.NoteBottomRight; }},
+        {"cmQCLEbonyPen", [](const views::ViewColours& c) { return c.LegendText; }},
+    };
+    TColor colour = RGB(10, 0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.combo);
+        colour += RGB(0, 10, 0);
+        Control<TQVColorCombo>(c.combo)->SetColor(colour);
+        EXPECT_EQ(c.shown(views::CurrentColours()), colour);
+    }
+    const struct {
+        const char* bar;
+        int32_t views::ViewColours::*shown;
+    } amounts[] = {{"cmQCLGrad", &views::ViewColours::ViewShade},
+                   {"cmQCLNoteGrad", &views::ViewColours::NoteShade},
+                   {"cmQCLTimeGrad", &views::ViewColours::TimelineShade}};
+    int32_t amount = -30;
+    for (const auto& a : amounts) {
+        SCOPED_TRACE(a.bar);
+        amount += 20;
+        Control<QSlider>(a.bar)->setValue(amount);
+        dialog->Apply();
+        EXPECT_EQ(views::CurrentColours().*a.shown, amount);
+    }
+}
+
 TEST_F(SeqColours, AThemeSavedUnderAnUnsafeNameComesBackFromItsFile)
 {
     const std::string file = Folder() + "My_Theme_.sqt";
