@@ -8,9 +8,12 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFontDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
 
 #include "foundation/streams.h"
+#include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "support/roll_song.h"
 #include "test_files.h"
@@ -155,6 +158,30 @@ TEST_F(SeqColours, ClipEditorColoursReachTheViews)
         dialog->Apply();
         EXPECT_EQ(views::CurrentColours().*a.shown, amount);
     }
+}
+
+TEST_F(SeqColours, AFontButtonTakesTheChosenFontAndKeepsItsColour)
+{
+    Control<TQVColorCombo>("cmqcButtonFontColor")->SetColor(RGB(200, 10, 10));
+    tlv_test::ModalAnswerer answer;
+    answer.Then([](QWidget* modal) {
+        auto* fonts = qobject_cast<QFontDialog*>(modal);
+        ASSERT_NE(fonts, nullptr);
+        QFont chosen(QStringLiteral("DejaVu Serif"));
+        chosen.setPointSize(14);
+        chosen.setBold(true);
+        fonts->setCurrentFont(chosen);
+        fonts->accept();
+    });
+    QTest::mouseClick(Control("QuickButtonX4"), Qt::LeftButton);
+    EXPECT_EQ(answer.Answered(), 1);
+    const FontSpec& stored = theme.Fields().AppFonts[size_t(views::AppSlot(90))];
+    EXPECT_EQ(stored.Name, "DejaVu Serif");
+    EXPECT_EQ(stored.Size, 14);
+    EXPECT_EQ(stored.Style, fsBold);
+    EXPECT_EQ(stored.Color, RGB(200, 10, 10)) << "the colour box keeps the font's colour";
+    EXPECT_EQ(KitLook().Button.Font.Name, "DejaVu Serif");
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("QCbuttonFont")->text(), "DejaVu Serif");
 }
 
 TEST_F(SeqColours, AThemeSavedUnderAnUnsafeNameComesBackFromItsFile)
