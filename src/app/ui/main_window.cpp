@@ -7,9 +7,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QCloseEvent>
-#include <QtGui/QResizeEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QHBoxLayout>
@@ -36,10 +36,10 @@
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
 #include "foundation/file_utils.h"
-#include "foundation/streams.h"
 #include "foundation/folders.h"
 #include "foundation/help_topics.h"
 #include "foundation/settings.h"
+#include "foundation/streams.h"
 #include "foundation/system_utils.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -1625,8 +1625,6 @@ bool TAForm_Main::eventFilter(QObject* Watched, QEvent* Event)
     return QMainWindow::eventFilter(Watched, Event);
 }
 
-// ---- shut-down ----
-
 void TAForm_Main::resizeEvent(QResizeEvent* Event)
 {
     // While the song follows an external clock the window keeps its size.
@@ -1638,6 +1636,8 @@ void TAForm_Main::resizeEvent(QResizeEvent* Event)
     QMainWindow::resizeEvent(Event);
     RefreshStatus();
 }
+
+// ---- shut-down ----
 
 void TAForm_Main::closeEvent(QCloseEvent* Event)
 {

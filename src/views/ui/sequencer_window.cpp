@@ -9,11 +9,11 @@
 #include <QtWidgets/QMenu>
 
 #include "platform/qt/qt_canvas.h"
+#include "foundation/folders.h"
 #include "song/arrangement.h"
+#include "song/arrangement_commands.h"
 #include "song/sequencer.h"
 #include "song/track_master.h"
-#include "foundation/folders.h"
-#include "song/arrangement_commands.h"
 #include "themes/ui/theme_gui_window.h"
 #include "views/ui/seq_colours_dialog.h"
 #include "widgets/keyboard_destination.h"
