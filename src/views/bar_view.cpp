@@ -164,6 +164,20 @@ ViewColours CurrentColours()
         c.NotePress = GlobalColors->NoteMouseDown;
         c.MajorLines = GlobalColors->MajorLines;
         c.MinorLines = GlobalColors->MinorLines;
+        // The theme's remaining clip-editor entries, in its order.
+        c.EbonyKeys = GlobalColors->EbonyPianoKeys;
+        c.LegendBackground = GlobalColors->IvoryPianoKeys;
+        const auto& v = GlobalColors->ViewColors;
+        c.ViewShade = int32_t(v[0]);
+        c.TempoLine = v[1];
+        c.ControllerBars = v[2];
+        c.NoteEdge = v[3];
+        c.NoteTopLeft = v[4];
+        c.NoteBottomRight = v[5];
+        c.NoteBorderShade = int32_t(v[6]);
+        c.NoteShade = int32_t(v[8]);
+        c.LegendText = v[9];
+        c.TimelineShade = int32_t(v[10]);
     }
     return c;
 }

@@ -229,6 +229,11 @@ struct ViewColours {
     int32_t TimelineShade = 0;
     TColor Panel = RGB(240, 240, 240);
     TColor FontColour = clBlack;
+    TColor EbonyKeys = clBlack;
+    TColor LegendBackground = clWhite;
+    TColor LegendText = clBlack;
+    TColor TempoLine = RGB(0, 0, 160);
+    TColor ControllerBars = RGB(0, 0, 160);
 };
 // From the global colour set when there is one.
 ViewColours CurrentColours();

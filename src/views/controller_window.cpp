@@ -42,7 +42,6 @@ const KindAxis* AxisOf(int32_t kind)
 }
 
 // Colours of the lane that the colour set does not keep yet.
-constexpr TColor kControllerBars = RGB(0, 0, 160);
 constexpr TColor kPreviewLine = RGB(255, 0, 0);
 constexpr TColor kLegendBackground = RGB(240, 240, 240);
 constexpr TColor kLegendText = clBlack;
@@ -498,10 +497,10 @@ void TControllerWindow::PaintContent(TCanvas& canvas)
     TTrackClip* clip = GetClip();
     TCustomEventList* list = ListOf(clip);
     if (list && list->Count() > 0) {
-        canvas.Pen.Color = kControllerBars;
+        canvas.Pen.Color = c.ControllerBars;
         canvas.Pen.Width = 1;
         canvas.Pen.Style = psSolid;
-        canvas.Brush.Color = kControllerBars;
+        canvas.Brush.Color = c.ControllerBars;
         int32_t i = FindEventIndexAfter(list, SongToClipTick(LastTick), FSequencer, false);
         if (i >= list->Count()) i = list->Count() - 1;
         const bool bend = ControllerKind == kKindBend;

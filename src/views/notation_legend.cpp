@@ -9,9 +9,6 @@
 using namespace views;
 
 namespace {
-constexpr TColor kLegendBackground = RGB(255, 255, 255);
-constexpr TColor kEbonyKeys = RGB(0, 0, 0);
-constexpr TColor kLegendText = RGB(0, 0, 0);
 constexpr TColor kHighlight = RGB(240, 240, 0);
 constexpr int32_t kAuditionVelocity = 100;
 // Key heights above which the keyboard shows black keys and the bigger fonts.
@@ -19,9 +16,9 @@ constexpr double kDrawnKeysAbove = 5;
 
 bool IsBlack(int32_t m) { return m == 1 || m == 3 || m == 6 || m == 8 || m == 10; }
 
-void HLine(TCanvas& c, int32_t x0, int32_t x1, int32_t y)
+void HLine(TCanvas& c, TColor colour, int32_t x0, int32_t x1, int32_t y)
 {
-    c.Brush.Color = kLegendText;
+    c.Brush.Color = colour;
     c.FillRect(KRect{x0, y, x1, y + 1});
 }
 } // namespace
@@ -51,7 +48,8 @@ void TNotationLegend::PaintContent(TCanvas& canvas)
 {
     const int32_t highlighted = HighlightedKey();
     const LegendMode mode = ModeOfRows();
-    canvas.Brush.Color = kLegendBackground;
+    const ViewColours colours = CurrentColours();
+    canvas.Brush.Color = colours.LegendBackground;
     canvas.FillRect(KRect{0, 0, FWidth, FHeight});
     if (KeyHeight / 2 > 8) {
         canvas.Font.Name = "Arial";
@@ -63,14 +61,14 @@ void TNotationLegend::PaintContent(TCanvas& canvas)
         canvas.Font.Name = "Small Fonts";
         canvas.Font.Size = 7;
     }
-    canvas.Font.Color = kLegendText;
+    canvas.Font.Color = colours.LegendText;
     const int32_t eWidth = canvas.TextWidth("E");
     const int32_t eHeight = canvas.TextHeight("E");
     const bool drawnKeys = KeyHeight > kDrawnKeysAbove;
     double y = 0;
     for (int32_t k = TopKey; k >= BottomKey; --k, y += KeyHeight) {
         const int32_t top = RoundEven(y), bottom = RoundEven(y + KeyHeight), h = bottom - top;
-        canvas.Brush.Color = kLegendBackground;
+        canvas.Brush.Color = colours.LegendBackground;
         canvas.FillRect(KRect{0, top, FWidth, bottom});
         canvas.Brush.Style = bsClear;
         if (mode == LegendMode::PianoKeys) {
@@ -78,13 +76,13 @@ void TNotationLegend::PaintContent(TCanvas& canvas)
             if (drawnKeys && IsBlack(m)) {
                 const int32_t right = FWidth - FWidth / 4;
                 canvas.Brush.Style = bsSolid;
-                canvas.Brush.Color = kEbonyKeys;
+                canvas.Brush.Color = colours.EbonyKeys;
                 canvas.FillRect(KRect{0, top + h / 12, right, bottom - h / 12});
-                HLine(canvas, right, FWidth, top + h / 2);
+                HLine(canvas, colours.LegendText, right, FWidth, top + h / 2);
             }
             if (drawnKeys && (m == 4 || m == 11)) {
-                HLine(canvas, m == 4 ? 0 : FWidth / 2, FWidth, top);
-                HLine(canvas, 0, FWidth, bottom);
+                HLine(canvas, colours.LegendText, m == 4 ? 0 : FWidth / 2, FWidth, top);
+                HLine(canvas, colours.LegendText, 0, FWidth, bottom);
             }
             if (m == 11) {
                 canvas.Brush.Style = bsClear;
@@ -100,13 +98,13 @@ void TNotationLegend::PaintContent(TCanvas& canvas)
         canvas.Brush.Style = bsSolid;
         if (k == highlighted) {
             const KRect r{RoundEven(0.75 * FWidth), top, FWidth, bottom};
-            canvas.Brush.Color = kEbonyKeys;
+            canvas.Brush.Color = colours.EbonyKeys;
             canvas.FillRect(r);
             canvas.Brush.Color = kHighlight;
             canvas.FillRect(KRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1});
         }
     }
-    canvas.Brush.Color = kLegendText;
+    canvas.Brush.Color = colours.LegendText;
     canvas.FillRect(KRect{FWidth - 1, 0, FWidth, FHeight});
 }
 

@@ -18,7 +18,6 @@ constexpr int32_t kMinRampTempo = 100;
 // Scale lines every 20 BPM from 0 to 240.
 constexpr int32_t kScaleLines = 13;
 constexpr int32_t kScaleStep = 2000;
-constexpr TColor kTempoLine = RGB(0, 0, 160);
 
 struct RampRow {
     int32_t AboveQuarters; // applies when the distance exceeds this many quarters
@@ -239,7 +238,7 @@ void TTempoWindow::PaintContent(TCanvas& canvas)
     }
     TSequencer::LockSequencer();
     TTempoList& list = FSequencer->TempoList();
-    canvas.Pen.Color = kTempoLine;
+    canvas.Pen.Color = c.TempoLine;
     canvas.Pen.Width = 2;
     canvas.Pen.Style = psSolid;
     auto mark = [&](int32_t x, int32_t y) {

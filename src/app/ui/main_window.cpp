@@ -9,6 +9,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QHBoxLayout>
@@ -38,6 +39,7 @@
 #include "foundation/folders.h"
 #include "foundation/help_topics.h"
 #include "foundation/settings.h"
+#include "foundation/streams.h"
 #include "foundation/system_utils.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -235,6 +237,7 @@ TAForm_Main::~TAForm_Main()
     // View messages already on their way name this window.
     plat::Dispatcher::Instance().CancelOwner(static_cast<song::SequencerView*>(this));
     SwitchAudioInput(false);
+    FAudioRecorder.reset();
     FMidiRecorder.reset();
     if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
     // Windows over the rack's cards go before the rack.
@@ -586,6 +589,11 @@ void TAForm_Main::BuildMenus()
     FThemeMenu = options->addMenu(QStringLiteral("Theme"));
     FThemeMenu->setObjectName(QStringLiteral("Theme1"));
     connect(options, &QMenu::aboutToShow, this, [this] { BuildThemeMenu(); });
+    AddItem(options, "EditTheme1", "Edit Theme", {}, [this] {
+        if (!StoppedCheck()) return;
+        if (auto* window = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer)))
+            window->ShowColours();
+    });
     BuildSettingsMenus(options);
     QMenu* audio = bar->addMenu(QStringLiteral("AudioX"));
     audio->setObjectName(QStringLiteral("AudioX1"));
@@ -878,6 +886,14 @@ void TAForm_Main::StartUp()
     r.RefreshStatus = [this] { RefreshStatus(); };
     r.Repaint = [this] { update(); };
     if (ApplicationEngineClient.Engine) {
+        FAudioRecorder = std::make_unique<TKVEAudioRecorder>(&ApplicationEngineClient);
+        FAudioRecorder->SetDataProc(
+            [](void* data, void* record) {
+                if (record)
+                    static_cast<TAForm_Main*>(data)->AudioInputReceived(*static_cast<TSPAudioInputBlock*>(record));
+            },
+            this);
+        FAudioRecorder->SetSource(kRecordAllInputs);
         FMidiRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
         FMidiRecorder->SetDeliverOnGuiThread(true);
         FMidiRecorder->SetDataProc(
@@ -1210,7 +1226,13 @@ void TAForm_Main::BuildThemeMenu()
             connect(a, &QAction::triggered, this, [this, file = f.string()] {
                 if (!StoppedCheck()) return;
                 auto* window = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer));
-                if (window && window->Arrangement()) window->Arrangement()->Theme().LoadFromFile(file);
+                if (!window || !window->Arrangement()) return;
+                try {
+                    window->Arrangement()->Theme().LoadFromFile(file);
+                } catch (const EStreamError& e) {
+                    ShowErrorMessage(std::string("The theme could not be loaded: ") + e.what());
+                }
+                window->ThemeLoaded();
             });
         }
         return !menu->actions().isEmpty();
@@ -1462,7 +1484,18 @@ bool TAForm_Main::ToggleAudioInput()
     return true;
 }
 
-void TAForm_Main::SwitchAudioInput(bool On) { FRack.SetAudioInputEnabled(On); }
+void TAForm_Main::SwitchAudioInput(bool On)
+{
+    FRack.SetAudioInputEnabled(On);
+    if (FAudioRecorder) FAudioRecorder->SetActive(On);
+}
+
+void TAForm_Main::AudioInputReceived(const TSPAudioInputBlock& Block)
+{
+    // Armed audio tracks take their input through the song's own recorder while it records.
+    std::lock_guard lock(GlobalSection);
+    if (!FDestroying) FRack.FeedInputPorts(Block);
+}
 
 void TAForm_Main::SetMasterVolume(int Position)
 {
@@ -1590,6 +1623,18 @@ bool TAForm_Main::eventFilter(QObject* Watched, QEvent* Event)
             if (HandlePCKey(*static_cast<QKeyEvent*>(Event), type == QEvent::KeyPress)) return true;
     }
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TAForm_Main::resizeEvent(QResizeEvent* Event)
+{
+    // While the song follows an external clock the window keeps its size.
+    if (FSeq.SyncRunning && FKeptSize.isValid() && Event->size() != FKeptSize) {
+        resize(FKeptSize);
+        return;
+    }
+    FKeptSize = Event->size();
+    QMainWindow::resizeEvent(Event);
+    RefreshStatus();
 }
 
 // ---- shut-down ----

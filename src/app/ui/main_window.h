@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
+#include <QtCore/QSize>
 #include <QtWidgets/QMainWindow>
 
 #include "app/main_status.h"
@@ -32,6 +33,7 @@ class QToolButton;
 class QWidget;
 class TKVEMidiRecorder;
 class TKVEAudioRecorder;
+struct TSPAudioInputBlock;
 class TTimeEdit;
 class TfrmKeyRecordMIDIKeys;
 class TAForm_Keyboard;
@@ -89,7 +91,11 @@ public:
     void MidiReceived(uint32_t Message, int32_t Port);
     // The audio input switch, with its command check; false when nothing changed.
     bool ToggleAudioInput();
+    // The rack's audio input and the recorder that feeds it, on or off together.
     void SwitchAudioInput(bool On);
+    // The audio recorder's data (engine thread): the rack's input ports take the block.
+    void AudioInputReceived(const TSPAudioInputBlock& Block);
+    TKVEAudioRecorder* AudioRecorder() const { return FAudioRecorder.get(); }
     void ToggleLoop();
     // The meter and key dialog on the entry in force at the play position.
     void ActiveMeterKey();
@@ -118,6 +124,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -167,6 +174,7 @@ private:
     app::EngineRestartWatch FEngineWatch;
     std::unique_ptr<app::MidiRouter> FRouter;
     std::unique_ptr<TKVEMidiRecorder> FMidiRecorder;
+    std::unique_ptr<TKVEAudioRecorder> FAudioRecorder;
     std::unique_ptr<song::ArrangementCommands> FCommands;
     std::unique_ptr<tools::SongTimeLink> FTimeLink;
 
@@ -181,6 +189,8 @@ private:
     QMenu* FWindowPopup = nullptr;
     QMenu* FProjectMenu = nullptr;
     QMenu* FThemeMenu = nullptr;
+    // The size the window keeps while the song follows an external clock.
+    QSize FKeptSize;
     QMenu* FRateMenu = nullptr;
     QMenu* FSongBankMenu = nullptr;
     QMenu* FGlobalBankMenu = nullptr;

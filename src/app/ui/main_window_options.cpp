@@ -119,8 +119,7 @@ void TAForm_Main::BuildSettingsMenus(QMenu* Options)
                         "device does not change programs correctly.");
     })->setData(app::kWhatsThisTag);
 
-    // The audio work folder dialog is not part of this program yet.
-    AddItem(Options, "ChangeAudioWorkFolder1", "Change Audio Work Folder", {}, nullptr)->setVisible(false);
+    AddItem(Options, "ChangeAudioWorkFolder1", "Change Audio Work Folder", {}, [] { ChooseAudioFolder(); });
     AddItem(Options, "ClearFrozenTracks1", "Clear frozen tracks offline folder", {}, [this] { ClearFrozenFolder(); });
 
     FClipBufferMenu = Options->addMenu(QStringLiteral("Audio Clip Buffer Length"));
@@ -238,12 +237,12 @@ void TAForm_Main::BuildRateMenu()
              app::kDriverRateTag);
     rateItem(QStringLiteral("CustomSamplerateDialog1"), QStringLiteral("Custom Samplerate..."), app::kCustomRateTag);
     FRateMenu->addSeparator();
-    QAction* save = AddItem(FRateMenu, QStringLiteral("SaveSamplerateWithProject1"),
-                            QStringLiteral("Save samplerate with project"), {}, [this] {
-                                app::SetSaveRateWithProject(FSeq.ProjectSettings,
-                                                            !app::SaveRateWithProject(FSeq.ProjectSettings));
-                                FSeq.Modified = true;
-                            });
+    QAction* save =
+        AddItem(FRateMenu, QStringLiteral("SaveSamplerateWithProject1"), QStringLiteral("Save samplerate with project"),
+                {}, [this] {
+                    app::SetSaveRateWithProject(FSeq.ProjectSettings, !app::SaveRateWithProject(FSeq.ProjectSettings));
+                    FSeq.Modified = true;
+                });
     save->setCheckable(true);
     save->setChecked(app::SaveRateWithProject(FSeq.ProjectSettings));
     AddItem(FRateMenu, {}, "Whats this?", {}, [] { ShowInfoMessage(kRateHelp); });
@@ -333,11 +332,11 @@ void TAForm_Main::BuildAudioMenu(QMenu* Audio)
                       c.Tag);
         return m;
     };
-    FOutQualityMenu = engineMenu("OutputQuality1", "Output Quality", app::kQualityItems, "Did not set output samplerate",
-                                 SESetOutputSampleRate);
-    FOutLatencyMenu = engineMenu("OutputLatency1", "Output Latency", app::kOutputLatencyItems,
-                                 "Did not set output latency. Use Directsound driver for this to work.",
-                                 SESetOutputLatency);
+    FOutQualityMenu = engineMenu("OutputQuality1", "Output Quality", app::kQualityItems,
+                                 "Did not set output samplerate", SESetOutputSampleRate);
+    FOutLatencyMenu =
+        engineMenu("OutputLatency1", "Output Latency", app::kOutputLatencyItems,
+                   "Did not set output latency. Use Directsound driver for this to work.", SESetOutputLatency);
     FInQualityMenu = engineMenu("InputQuality1", "Input Quality", app::kQualityItems, "Did not set input samplerate",
                                 SESetInputSampleRate);
     FInLatencyMenu = engineMenu("InputLatency1", "Input Latency", app::kInputLatencyItems, "Did not set input latency",
@@ -423,8 +422,7 @@ void TAForm_Main::RefreshAudioChecks()
     CheckByTag(FDriverMenu, driver);
     CheckByTag(FOutLatencyMenu, app::OutputLatencyItem(outLatency));
     CheckByTag(FInLatencyMenu, app::InputLatencyItem(inLatency));
-    CheckByTag(FOutQualityMenu,
-               app::OutputQualityItem(rackRate, app::SongCustomRate(FSeq.ProjectSettings), outRate));
+    CheckByTag(FOutQualityMenu, app::OutputQualityItem(rackRate, app::SongCustomRate(FSeq.ProjectSettings), outRate));
     CheckByTag(FInQualityMenu, app::InputQualityItem(inRate));
     CheckByTag(FBlockMenu, TheApplication ? TheApplication->Settings.AudioBlockSize : 1);
     CheckByTag(FVoicesMenu, app::VoicesOverride());

@@ -9,10 +9,13 @@
 #include <QtWidgets/QMenu>
 
 #include "platform/qt/qt_canvas.h"
+#include "foundation/folders.h"
 #include "song/arrangement.h"
+#include "song/arrangement_commands.h"
 #include "song/sequencer.h"
 #include "song/track_master.h"
 #include "themes/ui/theme_gui_window.h"
+#include "views/ui/seq_colours_dialog.h"
 #include "widgets/keyboard_destination.h"
 
 namespace {
@@ -58,6 +61,14 @@ song::MouseRecord RecordOf(const QMouseEvent& event, Qt::MouseButton button)
 
 } // namespace
 
+void TAForm_Sequencer::TakeColoursCommand(TMenuItemModel& item)
+{
+    // The arrangement's commands leave the colours command to its window.
+    if (item.Tag == song::kCmdColors) item.OnClick = [this](const TMenuItemModel&) { ShowColours(); };
+    for (auto& child : item.Items)
+        TakeColoursCommand(*child);
+}
+
 TAForm_Sequencer::TAForm_Sequencer(QWidget* owner) : TSequencerMDIForm(owner)
 {
     setObjectName(QStringLiteral("AForm_Sequencer"));
@@ -80,17 +91,39 @@ TAForm_Sequencer::TAForm_Sequencer(QWidget* owner) : TSequencerMDIForm(owner)
 TAForm_Sequencer::~TAForm_Sequencer()
 {
     std::lock_guard lock(WindowLock());
+    // The dialog edits the arrangement's theme.
+    delete colours_;
     arrangement_.reset();
+}
+
+TfrmSeqColors* TAForm_Sequencer::ShowColours()
+{
+    if (!arrangement_) return nullptr;
+    if (!colours_) {
+        colours_ = new TfrmSeqColors(arrangement_->Theme(), this);
+        colours_->Load();
+    }
+    colours_->show();
+    colours_->raise();
+    return colours_;
+}
+
+void TAForm_Sequencer::ThemeLoaded()
+{
+    if (colours_) colours_->LoadControls();
 }
 
 void TAForm_Sequencer::SetSequencer(TSequencer* sequencer)
 {
     if (sequencer == Sequencer()) return;
+    delete colours_;
+    colours_ = nullptr;
     arrangement_.reset();
     TSequencerMDIForm::SetSequencer(sequencer);
     auto* master = sequencer ? dynamic_cast<TTrackMaster*>(sequencer->Master()) : nullptr;
     if (master) {
-        arrangement_ = std::make_unique<song::Arrangement>(*master);
+        arrangement_ = std::make_unique<song::Arrangement>(*master, fnd::DataPath("SeqPresets/SeqTheme/"));
+        views::ui::FollowTheme(arrangement_->Theme());
         arrangement_->LayoutChanged = [this] { update(); };
         arrangement_->InvalidateRect = [this](const KRect& r) {
             std::lock_guard lock(WindowLock());
@@ -108,6 +141,7 @@ void TAForm_Sequencer::SetSequencer(TSequencer* sequencer)
             if (!m.Menu) return;
             // The menu keeps its model alive for its actions.
             std::shared_ptr<TMenuItemModel> model(std::move(m.Menu));
+            TakeColoursCommand(*model);
             delete menu_;
             menu_ = new QMenu(this);
             menu_->setAttribute(Qt::WA_DeleteOnClose);

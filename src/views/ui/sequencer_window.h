@@ -14,6 +14,8 @@ namespace song {
 class Arrangement;
 }
 class QMenu;
+class TfrmSeqColors;
+struct TMenuItemModel;
 
 class TAForm_Sequencer : public TSequencerMDIForm {
 public:
@@ -34,6 +36,12 @@ public:
     QMenu* PopupMenu() const { return menu_; }
     // Client rectangles the controller was given, one per size change.
     int32_t ResizeNotices() const { return resizeNotices_; }
+    // The colours command: the theme dialog, made and loaded the first time, shown modeless.
+    TfrmSeqColors* ShowColours();
+    // Null until the colours command ran.
+    TfrmSeqColors* Colours() const { return colours_; }
+    // A theme was loaded elsewhere: the open dialog shows it.
+    void ThemeLoaded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,12 +53,14 @@ protected:
 
 private:
     void Relayout();
+    void TakeColoursCommand(TMenuItemModel& item);
 
     std::unique_ptr<song::Arrangement> arrangement_;
     // Set while the controller paints; the cursor is then drawn by that paint.
     bool painting_ = false;
     int32_t resizeNotices_ = 0;
     QMenu* menu_ = nullptr;
+    TfrmSeqColors* colours_ = nullptr;
 };
 
 namespace views {

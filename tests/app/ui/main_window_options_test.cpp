@@ -14,6 +14,7 @@
 #include "rack/synth.h"
 #include "song/transport.h"
 #include "soundengine/engine_client_calls.h"
+#include "soundengine/recorders.h"
 #include "soundengine/null_output_device.h"
 #include "soundengine/sound_engine.h"
 #include "structure/ui/designer_dialog_windows.h"
@@ -318,6 +319,20 @@ TEST_F(SettingsMenus, TheMasterVolumeScalesTheEnginesOutputAndTheMeterShowsItsPe
     engine.TakeMasterPeaks(l, r);
     EXPECT_EQ(l, 0.0f) << "the meter took the peaks";
     EXPECT_EQ(r, 0.0f);
+}
+
+TEST_F(SettingsMenus, TheAudioInSwitchRunsTheRecorderOfTheRacksInput)
+{
+    main->AudioInputAvailable = [] { return true; };
+    ASSERT_NE(main->AudioRecorder(), nullptr);
+    EXPECT_FALSE(main->AudioRecorder()->Running());
+    main->Action("EnableAudioIn1")->trigger();
+    EXPECT_TRUE(project().Synth()->AudioInputEnabled);
+    EXPECT_TRUE(main->AudioRecorder()->Running());
+
+    main->Action("EnableAudioIn1")->trigger();
+    EXPECT_FALSE(project().Synth()->AudioInputEnabled);
+    EXPECT_FALSE(main->AudioRecorder()->Running());
 }
 
 } // namespace

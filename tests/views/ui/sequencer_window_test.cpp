@@ -4,6 +4,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
@@ -11,6 +12,8 @@
 #include "song/arrangement.h"
 #include "support/roll_song.h"
 #include "test_files.h"
+#include "song/arrangement_commands.h"
+#include "views/ui/seq_colours_dialog.h"
 #include "views/ui/sequencer_window.h"
 
 namespace {
@@ -69,6 +72,33 @@ TEST_F(ArrangementWindow, EachSizeReachesTheControllerOnce)
     EXPECT_EQ(window->ResizeNotices(), notices + 1) << "the same size again";
     EXPECT_EQ(window->Arrangement()->Layout().Bounds().Width(), window->width());
     EXPECT_EQ(window->Arrangement()->Layout().Bounds().Height(), window->height());
+}
+
+TEST_F(ArrangementWindow, TheColoursCommandOfItsMenusOpensTheThemeDialogOnce)
+{
+    sub()->show();
+    auto open = [&] {
+        song::ArrangementMouse& mouse = window->Arrangement()->Mouse();
+        mouse.Menu = std::make_unique<TMenuItemModel>();
+        auto item = std::make_unique<TMenuItemModel>();
+        item->Caption = "Colors...";
+        item->Tag = song::kCmdColors;
+        mouse.Menu->Add(std::move(item));
+        mouse.ShowMenu(*mouse.Menu);
+        ASSERT_NE(window->PopupMenu(), nullptr);
+        window->PopupMenu()->actions().value(0)->trigger();
+        window->PopupMenu()->close();
+    };
+    EXPECT_EQ(window->Colours(), nullptr);
+    open();
+    TfrmSeqColors* dialog = window->Colours();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible()) << "closing hides it";
+    open();
+    EXPECT_EQ(window->Colours(), dialog);
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 } // namespace
