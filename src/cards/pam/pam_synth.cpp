@@ -1,5 +1,7 @@
 #include "cards/pam/pam_synth.h"
 
+#include "cards/pam/pam_param_table.h"
+
 #include <algorithm>
 
 #include "foundation/folders.h"
@@ -304,6 +306,18 @@ TPAMSynth::~TPAMSynth()
         if (Sampler) Sampler->Banks.ReleaseBank(LoadedBank);
         LoadedBank = 0;
     }
+}
+
+void TPAMSynth::DeclareParameters()
+{
+    Inherited::DeclareParameters();
+    if (!ParamInfos || ParamInfos->Declared) return;
+    auto& items = ParamInfos->Items;
+    // The inherited controls of these three stay where the engine put them.
+    DeclareCardRows(OverrideRows(), items, false);
+    for (int32_t n = 1; n <= kOscCount; ++n)
+        DeclareOscBlock(n, items);
+    DeclareCardRows(CardParamRows(), items, true);
 }
 
 std::unique_ptr<TVORNVoice> TPAMSynth::CreateVoice(int16_t)

@@ -47,6 +47,10 @@ public:
     TPAMSynth();
     ~TPAMSynth() override;
 
+    // Places the inherited layers' roles at the card's indexes (no panels).
+    void PrepareEditor() override;
+    void DeclareParameters() override;
+
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
     void RecomputeGlide() override;
     void Process() override;
