@@ -26,6 +26,8 @@ std::unique_ptr<TPAMSynth> MakeCard(int32_t Voices = 3)
 {
     std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
     c->Initialize();
+    // The "Voices" parameter decides the pool size once the card declares it.
+    c->SetParameter(c->VoicesParameter, float(Voices));
     c->RequestPolyphony(Voices, false);
     c->ProcessBlock();
     return c;
