@@ -362,7 +362,7 @@ void TPAMSynth::RecomputeGlide()
 {
     Inherited::RecomputeGlide();
     for (TPAMOscSettings& s : OscSettings) {
-        const float g = s.GlideAmt / 100.0f;
+        const float g = s.GlideAmt;
         if (g != 1.0f) {
             const float t = g * EffectiveGlideTime;
             s.GlideTime = t;

@@ -130,7 +130,7 @@ TEST(UniversalCard, GlideAmountScalesEachOscillatorsGlide)
     };
     const Case cases[] = {{100.0f, 4410.0f, -1.0f}, {0.0f, 0.0f, 0.0f}, {50.0f, 2205.0f, 1.0f / 2205.0f}};
     for (size_t i = 0; i < 3; ++i)
-        c->OscSettings[i].GlideAmt = cases[i].Amount;
+        c->SetParameter(174 + 759 * int32_t(i) + 323, cases[i].Amount); // "GlideAmt"
     c->RecomputeGlide();
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(c->OscSettings[i].GlideTime, cases[i].Time) << i;
