@@ -472,3 +472,46 @@ TEST(UniversalRouting, ParametersFromAnotherThreadWhileTheCardRenders)
     writer.join();
     EXPECT_TRUE(finite);
 }
+
+TEST(UniversalRouting, TuneSetsEveryVoicesTunerOfTheSlot)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    struct Tune {
+        float Semitones, Cents, Diatonic, Shift;
+    };
+    // In C major two scale steps above C are four semitones.
+    const Tune cases[] = {{3, 50, 0, 3.5f}, {-12, 0, 0, -12.0f}, {2, 0, 1, 4.0f}, {2, -25, 1, 3.75f}};
+    for (const Tune& t : cases) {
+        c->SetParameter(At(3), t.Semitones);
+        c->SetParameter(At(4), t.Cents);
+        c->SetParameter(At(5), t.Diatonic);
+        for (int32_t v = 0; v < 2; ++v) {
+            TDSPPAMVoice3& voice = *c->PAMVoice(v);
+            ASSERT_EQ(voice.Key % 12, 0) << "the voice's key is a C";
+            EXPECT_FLOAT_EQ(voice.Tunes[kSlot].OutputValue, float(voice.Key) + t.Shift) << t.Semitones;
+            EXPECT_FLOAT_EQ(voice.Tunes[0].OutputValue, float(voice.Key)); // other slots keep theirs
+        }
+    }
+}
+
+TEST(UniversalRouting, AnUpdateBracketHoldsRequestsBackAndItsEndSendsThemToEverySlot)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    for (int32_t v = 0; v < 2; ++v)
+        for (TDSPPAMOsc& o : c->PAMVoice(v)->Oscs)
+            ClearMarks(o);
+    c->BeginUpdate(false);
+    c->SetParameter(At(185), 2.0f); // "X-Wave": capture, rebuild, routines
+    c->SetParameter(At(377), 10.0f);
+    EXPECT_EQ(Marks(c->PAMVoice(0)->Oscs[kSlot]), 0u);
+    const uint32_t chain = c->VoiceChainVersion.load();
+    c->SetParameter(151, 1.0f); // voice distortion on: a new chain, once, at the end
+    EXPECT_EQ(c->VoiceChainVersion.load(), chain);
+    c->EndUpdate(false);
+    EXPECT_EQ(c->VoiceChainVersion.load(), chain + 1);
+    for (int32_t v = 0; v < 2; ++v)
+        for (const TDSPPAMOsc& o : c->PAMVoice(v)->Oscs)
+            EXPECT_EQ(Marks(o) & (kRebuild | kCapture | kPipe), kRebuild | kCapture | kPipe);
+}
