@@ -143,6 +143,23 @@ void TPAMSynth::EndUpdate(bool FullUpdate)
     BuildVoiceChain();
 }
 
+void TPAMSynth::SetInfo(TDSPRateInfo& Record)
+{
+    Inherited::SetInfo(Record);
+    if (!Initialized) return;
+    // Times in samples, the string length, the pipe frequency adjusts and the vocoder bands.
+    static constexpr int32_t kRateOffsets[] = {13, 15, 22, 334, 377, 381};
+    for (int32_t o = 0; o < kOscCount; ++o) {
+        for (int32_t k : kRateOffsets)
+            ParameterChanged(OscParamIndex(o, k));
+        for (int32_t b = 0; b < kVocodeBands; ++b)
+            ParameterChanged(OscParamIndex(o, 64 + 2 * b));
+    }
+    RebuildAllFMSources();
+    RebuildAllRMSources();
+    RebuildAllSynchSources();
+}
+
 // ---- cross-modulation sources ----
 
 void TPAMSynth::UpdateModSourceCount()

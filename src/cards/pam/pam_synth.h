@@ -55,6 +55,8 @@ public:
     // Converts a changed parameter into the slot records, card fields or voice objects and
     // asks the oscillators for what must be rebuilt.
     void ParameterChanged(int32_t Index) override;
+    // Conversions that depend on the rate follow it.
+    void SetInfo(TDSPRateInfo& Record) override;
     // The end of an update bracket sends every held-back request once.
     void EndUpdate(bool FullUpdate) override;
 

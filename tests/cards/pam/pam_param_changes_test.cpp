@@ -515,3 +515,24 @@ TEST(UniversalRouting, AnUpdateBracketHoldsRequestsBackAndItsEndSendsThemToEvery
         for (const TDSPPAMOsc& o : c->PAMVoice(v)->Oscs)
             EXPECT_EQ(Marks(o) & (kRebuild | kCapture | kPipe), kRebuild | kCapture | kPipe);
 }
+
+TEST(UniversalRouting, RateDependentValuesFollowANewRate)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    c->SetParameter(At(334), 441.0f);  // "String Length"
+    c->SetParameter(At(13), -3986.0f); // ".PATT TIME", 100 ms
+    c->SetParameter(At(64), 1000.0f);  // the first vocoder band at an eighth of the rate
+    c->SetParameter(6265, 1.0f);
+    c->SetParameter(6285 + 8 * kSlot, 1000.0f); // FM 1 -> 3
+    SetGlobalSampleRate(48000, -1);
+    c->SetInfo(*c->Info);
+    const TPAMOscSettings& s = c->OscSettings[kSlot];
+    EXPECT_FLOAT_EQ(s.StringLength, 441.0f * 48000.0f / 44100.0f);
+    EXPECT_FLOAT_EQ(s.PATTTIME, 100.0f * 48.0f);
+    EXPECT_NEAR(s.VocodeBandCoef[0], std::numbers::pi_v<float> / 4.0f, 1e-6);
+    EXPECT_EQ(s.SourceLastIndex[0], 47);
+    SetGlobalSampleRate(kDefaultSampleRate, -1);
+    c->SetInfo(*c->Info);
+    EXPECT_EQ(c->OscSettings[kSlot].SourceLastIndex[0], 43);
+}
