@@ -678,6 +678,7 @@ void TPAMSynth::ApplyOscGeneral(int32_t K, int32_t Osc, int32_t Index)
         break;
     case 144:
         s.FFTSmooth = float(n) / 1000.0f;
+        if (s.FFTFilter) s.FFTFilter->Slope = s.FFTSmooth; // the band edges' smoothing
         break;
     case 145:
         s.DistMode = Switch(n);
@@ -1482,6 +1483,7 @@ void TPAMSynth::ApplyCardParameter(int32_t Index)
         }
         if (Index == 123 || Index == 124) {
             VoiceFFT[size_t(Index - 123)].Smooth = float(n) / 1000.0f;
+            (Index == 123 ? FFTSettingsL : FFTSettingsR).Slope = float(n) / 1000.0f;
             return;
         }
         const int32_t side = (Index - 85) % 2;

@@ -107,6 +107,8 @@ TEST(UniversalRouting, EachApplierConvertsAndRequests)
         {"Flt2 Track2Amt", At(106), 1000, 0, [](TPAMSynth&, S s, O) { EXPECT_FLOAT_EQ(s.FilterTrack2Amt[kFlt2], 1.0f); }},
         {"FFT Filter Size", At(127), 10, 0, [](TPAMSynth&, S s, O) { EXPECT_EQ(s.FFTFilter->Size, 1024); }},
         {"FFT Fine", At(130), 500, 0, [](TPAMSynth&, S s, O) { EXPECT_FLOAT_EQ(s.FFTFine, 0.05f); }},
+        {"FFT Base (range)", At(134), 250, 0, [](TPAMSynth&, S s, O) { EXPECT_FLOAT_EQ(s.FFTFilter->HighLimit, 0.25f); }},
+        {"FFT Smooth", At(144), 500, 0, [](TPAMSynth&, S s, O) { EXPECT_FLOAT_EQ(s.FFTFilter->Slope, 0.5f); }},
         {"Dist Clip", At(150), 500, 0,
          [](TPAMSynth&, S s, O) { EXPECT_NEAR(s.DistClipCurve.Clip, Lin(500), 1e-5); }},
         {"DynVWSLen", At(167), 32, kCapture | kRebuild | kRoutines,
