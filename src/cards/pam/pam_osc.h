@@ -66,6 +66,13 @@ inline constexpr float kMaxIncrement = 0.999f;
 // Source blocks the card hands over: eight for FM, sync blocks from 13 on.
 inline constexpr int32_t kSourceBlockCount = 26;
 inline constexpr int32_t kSyncSourceBase = 13;
+// Last sample indexes per modulating oscillator: FM from 0, Synch from 13, RM from 26.
+inline constexpr int32_t kRMSourceBase = 26;
+inline constexpr int32_t kSourceIndexCount = 39;
+inline constexpr int32_t kVocodeBands = 12;
+inline constexpr int32_t kHarmonicsRows = 16;
+inline constexpr int32_t kPeakCount = 8;
+inline constexpr int32_t kWaveTablePoints = 256;
 
 enum Source : int16_t {
     kXStatic = 0,
@@ -180,6 +187,9 @@ struct TPAMOscSettings {
     // Modulation inputs.
     Relaxed<uint8_t> FMActive = 0, SyncActive = 0;
     Relaxed<float> FMAmp = 0.0f, SynchAmp = 0.0f, FMMixClip = 1.0f;
+    // The card's RM and Synch settings, the same in every record ("RM Mode" of the card is GlobalRMMode).
+    Relaxed<float> RMAmp = 0.0f, RMDCOffset = 0.0f, RMClip = 0.0f, RMClipTo = 0.0f, SynchDCThreshhold = 0.0f;
+    Relaxed<int32_t> GlobalRMMode = 0, RMMixMode = 0, RMClipMode = 0;
     Relaxed<int32_t> FMFunction = 0, FMMixMode = 0, FMMixClipMode = 0, SynchMixMode = 0, SynchFunction = 0;
     Relaxed<int32_t> DetuneCount = 0;
     Relaxed<float> Detune1 = 0.0f, Detune2 = 0.0f;
@@ -188,7 +198,7 @@ struct TPAMOscSettings {
     std::array<Relaxed<int32_t>, kStageCount> StageOrder{};
     std::array<Relaxed<uint8_t>, kFilterCount> FilterOn{};
     std::array<Relaxed<float>, kFilterCount> FilterType{};
-    std::array<Relaxed<float>, 4> FilterCutoff{};
+    std::array<Relaxed<float>, kFilterCount> FilterCutoff{};
     Relaxed<int32_t> PitchShiftMode = 0;
     Relaxed<float> PitchShiftCoarse = 0.0f, PitchShiftFine = 0.0f, PitchShiftShiftFrq = 0.0f;
     Relaxed<int32_t> Func1Kind = 0, Func2Kind = 0;
@@ -202,12 +212,106 @@ struct TPAMOscSettings {
     std::array<Relaxed<float>, 3> PAMModPhase{}, PAMModFrq{};
     Relaxed<int32_t> ImgIndex = -1;
     Relaxed<float> ImgPos = 0.0f;
-    // Glide of this slot (card glide time times "GlideAmt" / 100).
-    Relaxed<float> GlideAmt = 100.0f, GlideTime = 0.0f, GlideTimeInv = 0.0f;
+    // Glide of this slot: card glide time times GlideAmt ("GlideAmt" / 100).
+    Relaxed<float> GlideAmt = 1.0f, GlideTime = 0.0f, GlideTimeInv = 0.0f;
+    // Mix, pitch modulation and tracking.
+    Relaxed<float> Volume = 0.0f, Pan = 0.0f, Out = 0.0f;
+    std::array<Relaxed<float>, 3> PITCHLFO{}, AMPLFO{};
+    std::array<Relaxed<float>, 2> PITCHENV{};
+    Relaxed<float> PATTSTART = 0.0f, PATTEND = 0.0f, PATTTIME = 0.0f, PATTTIMEInv = 0.0f;
+    Relaxed<float> PRELEND = 0.0f, PRELTIME = 0.0f, PRELTIMEInv = 0.0f;
+    Relaxed<float> ScaleTune = 0.0f, RootKey = 0.0f;
+    Relaxed<int32_t> Delay = 0; // start delay in samples
+    Relaxed<float> Detune1Coarse = 0.0f, Detune1Fine = 0.0f, Detune2Coarse = 0.0f, Detune2Fine = 0.0f;
+    Relaxed<uint8_t> Detune1On = 0, Detune2On = 0;
+    // Amp 1, Amp 2, Pan 1, Pan 2, Pitch 1, Pitch 2.
+    std::array<Relaxed<int16_t>, 6> TrackSrc{};
+    std::array<Relaxed<float>, 6> TrackAmt{};
+    Relaxed<float> ESpeed = 0.0f;
+    Relaxed<int16_t> ESpeedMode = 0;
+    // Ring modulation, convolution and vocoder.
+    Relaxed<int16_t> RMFunc = 0, RMConvMode = 0, RMVocodeMode = 0, VocodeNumBands = 0;
+    Relaxed<float> RMConvInLen = 0.0f, RMConvIRLen = 0.0f, RMVocodeModSmooth = 0.0f, RMVocodeModBoost = 0.0f,
+                   RMVocodeCarrBoost = 0.0f, VocodeAmp = 0.0f;
+    std::array<Relaxed<float>, kVocodeBands> VocodeBandGain{}, VocodeBandCoef{}; // coefficient in radians per sample
+    // Filters by the Filter order: Q and bandwidth, two track pairs.
+    std::array<Relaxed<float>, kFilterCount> FilterQ{}, FilterBandwidth{}, FilterTrack1Amt{}, FilterTrack2Amt{};
+    std::array<Relaxed<int16_t>, kFilterCount> FilterTrack1Src{}, FilterTrack2Src{};
+    // FFT filter tracking (the filter's own settings are in FFTFilter).
+    Relaxed<float> FFTFine = 0.0f, FFTBandwidthFine = 0.0f, FFTBase = 0.0f, FFTBase2 = 0.0f, FFTSmooth = 0.0f;
+    Relaxed<float> FFTWindowAmt = 0.0f, FFTCutoffTrackAmt = 0.0f, FFTBandwidthTrackAmt = 0.0f;
+    Relaxed<int16_t> FFTCutoffTrackSrc = 0, FFTBandwidthTrackSrc = 0;
+    // Distortion.
+    Relaxed<float> DistGain = 0.0f, DistGainFine = 0.0f, DistInpVol = 0.0f, DistDryWet = 0.0f;
+    std::array<Relaxed<int16_t>, 3> DistTrackSrc{};
+    std::array<Relaxed<float>, 3> DistTrackAmt{};
+    // Dynamic variable wave shape; tracks PW, Curve, Skew, Speed, Len, Phase.
+    Relaxed<float> DynVWSPW = 0.0f, DynVWSCurve = 0.0f, DynVWSSkew = 0.0f, DynVWSPhase = 0.0f, DynVWSSpeed = 0.0f,
+                   DynVWSFine = 0.0f;
+    Relaxed<int16_t> DynVWSLen = 0;
+    std::array<Relaxed<int16_t>, 6> DynTrackSrc{};
+    std::array<Relaxed<float>, 6> DynTrackAmt{};
+    // Sends.
+    Relaxed<float> FXSendGain = 0.0f, DrySendGain = 0.0f, FXDryMix = 0.0f, FXLevel = 0.0f, DryLevel = 0.0f;
+    // Wave source and sampler.
+    Relaxed<float> Mirror = 0.0f;
+    Relaxed<int16_t> SmoothFactor = 0, Quality = 0;
+    Relaxed<uint8_t> UseShape = 0, Normalize = 0;
+    Relaxed<float> VWSSpeed = 0.0f, VWSSpeedFine = 0.0f, VWSReadSpeed = 0.0f, VWSReadSpeedFine = 0.0f,
+                   VWSWaveLen = 0.0f, VWSPitch = 0.0f, VWSPitchFine = 0.0f;
+    Relaxed<int16_t> VWSInterp = 0;
+    // Speed, read speed, wave length, pitch.
+    std::array<Relaxed<int16_t>, 4> VWSTrackSrc{};
+    std::array<Relaxed<float>, 4> VWSTrackAmt{};
+    // Harmonics.
+    Relaxed<int16_t> HarmonicsUseLen = 0, HarmonicsWaveLen = 0, HarmonicsAmpLog = 0, HarmonicsTrackMode = 0,
+                     HarmonicsNormalize = 0;
+    struct HarmonicsRow {
+        Relaxed<int16_t> Base = 0, Range = 0;
+        Relaxed<int32_t> TrackSrc = 0;
+        Relaxed<float> TrackAmt = 0.0f, Amp = 0.0f;
+    };
+    std::array<HarmonicsRow, kHarmonicsRows> HarmonicsRows{};
+    // Waveguide string.
+    Relaxed<float> StringLength = 0.0f, Damp = 0.0f, WGSpeedCrs = 0.0f, WGSpeedFine = 0.0f, WGFrq = 0.0f,
+                   WGPhase = 0.0f, WGPosition = 0.0f, PreAmp = 0.0f, Feedback = 0.0f;
+    Relaxed<uint8_t> UsePos = 0, WGSustain = 0;
+    Relaxed<int16_t> WGFbkType = 0, WGClipMode = 0, StringDampTrkSrc = 0, StringLenTrkSrc = 0;
+    Relaxed<float> StringDampTrkAmt = 0.0f, StringLenTrkAmt = 0.0f;
+    // Pipe.
+    Relaxed<int16_t> PipeInputMode = 0, PipeACoarse = 0, PipeBMode = 0, PipeBCoarse = 0, PipeFbkTrkSrc = 0,
+                     PipeATrkSrc = 0, PipeBTrkSrc = 0, PipeF2TrkSrc = 0;
+    Relaxed<float> PipeInputAmt = 0.0f, PipeAFine = 0.0f, PipeAFrqAdjust = 0.0f, PipeBFine = 0.0f,
+                   PipeBFrqAdjust = 0.0f, PipeBFbk = 0.0f, PipeF1 = 0.0f, PipeF2 = 0.0f, PipeFbkDcy = 0.0f,
+                   PipeFbkDamp = 0.0f, PipeFbkVol = 0.0f, PipeFbkTrkAmt = 0.0f, PipeATrkAmt = 0.0f, PipeBTrkAmt = 0.0f,
+                   PipeF2TrkAmt = 0.0f;
+    // Image source; tracks speed, read speed, wave length.
+    Relaxed<int16_t> ImgMode = 0, ImgWaveLen = 0, ImgFunc = 0;
+    Relaxed<float> ImgRed = 0.0f, ImgGreen = 0.0f, ImgBlue = 0.0f;
+    std::array<Relaxed<int16_t>, 3> ImgTrackSrc{};
+    std::array<Relaxed<float>, 3> ImgTrackAmt{};
+    // PAM peak table.
+    Relaxed<int16_t> PAMFunc = 0, PAMEnvFunc = 0;
+    std::array<Relaxed<int16_t>, 3> PAMModMode{}, PAMModWave{};
+    std::array<Relaxed<float>, 3> PAMModAmp{};
+    Relaxed<float> PAMDCAdjust = 0.0f, PAMFrqCoarse = 0.0f, PAMFrqFine = 0.0f;
+    Relaxed<int32_t> ForceLen256 = 0;
+    std::array<Relaxed<float>, kPeakCount> PeakFrq{}, PeakYOffset{}, PeakMod1{}, PeakMod2{}, PeakMod3{};
+    std::array<Relaxed<int32_t>, kPeakCount> PeakLen{};
+    // Formants; tracks Formant1 1, Formant1 2, Formant2 1, Formant2 2.
+    Relaxed<uint8_t> FormantCombine = 0, FormantPitchOption = 0, FormantFunc = 0;
+    Relaxed<float> FormantBaseFrq = 0.0f, FormantRange = 0.0f, FormantPitch = 0.0f, Formant1Tune = 0.0f,
+                   Formant1Fine = 0.0f, Formant1Phase = 0.0f, Formant2Tune = 0.0f, Formant2Fine = 0.0f,
+                   Formant2Phase = 0.0f;
+    Relaxed<int16_t> Formant1Wave = 0, Formant2Wave = 0;
+    std::array<Relaxed<int16_t>, 4> FormantTrackSrc{};
+    std::array<Relaxed<float>, 4> FormantTrackAmt{};
+    // 256-point tables: the two formant waves, the shape and one more (built by the card).
+    std::array<float, kWaveTablePoints> Formant1Table{}, Formant2Table{}, ShapeTable{}, FourthTable{};
     // Per voice, filled by the card's render before the oscillator runs.
     float VoiceLevel = 1.0f, FMAmpVoice = 1.0f, RMAmpVoice = 1.0f, SyncAmpVoice = 1.0f;
     std::array<const float*, kSourceBlockCount> SourceBlocks{};
-    std::array<int32_t, kSourceBlockCount> SourceLastIndex{};
+    std::array<int32_t, kSourceIndexCount> SourceLastIndex{};
     int32_t ModSourceCount = kOscCount;
     // Rows of the card's 8 x 8 matrices.
     const float* FMAmounts = nullptr;
@@ -312,6 +416,8 @@ public:
     int32_t SamplerWriteIndex = 0;
     float ElapsedSinceStart = 0.0f;
     float ImagePos = 0.0f;
+    // The image read state the card writes straight in.
+    float ImgSpeedCoarse = 0.0f, ImgSpeedFine = 0.0f, ImgReadSpeedCoarse = 0.0f, ImgReadSpeedFine = 0.0f;
     // Scaled cutoffs of filter stages 1..4.
     std::array<float, 4> ScaledCutoff{};
 

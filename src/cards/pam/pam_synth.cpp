@@ -1,5 +1,7 @@
 #include "cards/pam/pam_synth.h"
 
+#include "cards/pam/pam_param_table.h"
+
 #include <algorithm>
 
 #include "foundation/folders.h"
@@ -306,6 +308,18 @@ TPAMSynth::~TPAMSynth()
     }
 }
 
+void TPAMSynth::DeclareParameters()
+{
+    Inherited::DeclareParameters();
+    if (!ParamInfos || ParamInfos->Declared) return;
+    auto& items = ParamInfos->Items;
+    // The inherited controls of these three stay where the engine put them.
+    DeclareCardRows(OverrideRows(), items, false);
+    for (int32_t n = 1; n <= kOscCount; ++n)
+        DeclareOscBlock(n, items);
+    DeclareCardRows(CardParamRows(), items, true);
+}
+
 std::unique_ptr<TVORNVoice> TPAMSynth::CreateVoice(int16_t)
 {
     auto v = std::make_unique<TDSPPAMVoice3>();
@@ -348,7 +362,7 @@ void TPAMSynth::RecomputeGlide()
 {
     Inherited::RecomputeGlide();
     for (TPAMOscSettings& s : OscSettings) {
-        const float g = s.GlideAmt / 100.0f;
+        const float g = s.GlideAmt;
         if (g != 1.0f) {
             const float t = g * EffectiveGlideTime;
             s.GlideTime = t;

@@ -26,6 +26,8 @@ std::unique_ptr<TPAMSynth> MakeCard(int32_t Voices = 3)
 {
     std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
     c->Initialize();
+    // The "Voices" parameter decides the pool size once the card declares it.
+    c->SetParameter(c->VoicesParameter, float(Voices));
     c->RequestPolyphony(Voices, false);
     c->ProcessBlock();
     return c;
@@ -128,7 +130,7 @@ TEST(UniversalCard, GlideAmountScalesEachOscillatorsGlide)
     };
     const Case cases[] = {{100.0f, 4410.0f, -1.0f}, {0.0f, 0.0f, 0.0f}, {50.0f, 2205.0f, 1.0f / 2205.0f}};
     for (size_t i = 0; i < 3; ++i)
-        c->OscSettings[i].GlideAmt = cases[i].Amount;
+        c->SetParameter(174 + 759 * int32_t(i) + 323, cases[i].Amount); // "GlideAmt"
     c->RecomputeGlide();
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(c->OscSettings[i].GlideTime, cases[i].Time) << i;
