@@ -92,7 +92,6 @@ constexpr const char* kMatrixTip =
 
 // ---- peaks ----
 
-constexpr int32_t kPeakCount = 8;
 constexpr int32_t kPeakWave = 469, kPeakFrq = 477, kPeakAmp = 485, kPeakPhase = 493, kPeakDC = 501, kPeakMod = 509,
                   kPeakLen = 533;
 constexpr int32_t kPeakModCount = 24;

@@ -113,6 +113,8 @@ TEST_F(PamPresetsTest, PresetFileRoundTripsValuesAndDrawnDataByteExact)
     EXPECT_NE(state.Envelope(0, 5, 20), nullptr);
 }
 
+// Values k/8 in turn, but the twelve stage orders hold each position once (the default order):
+// orders that collide are swapped apart on load, so they could not come back as stored.
 TEST_F(PamPresetsTest, HandBuiltPresetLoadsAndWritesBackByteForByte)
 {
     const std::vector<uint8_t> fixture = tlv_test::ReadFileBytes(tlv_test::TestDataPath("pam_state/eighths.mosc"));
