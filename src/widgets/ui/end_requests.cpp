@@ -62,6 +62,8 @@ void RequestEnd()
 
 bool EndRequested() { return gEndRequested; }
 
+void ForgetEndRequest() { gEndRequested = false; }
+
 int RunEventLoop() { return gEndRequested ? 0 : QApplication::exec(); }
 
 void CloseOnEndSignals(QApplication& app)

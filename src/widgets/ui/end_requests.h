@@ -12,6 +12,8 @@ void CloseOnEndSignals(QApplication& app);
 // What a received end signal does, callable directly.
 void RequestEnd();
 bool EndRequested();
+// For tests that request an end: the process goes on as if none had come.
+void ForgetEndRequest();
 // The program's message loop, unless an end was requested before it could run.
 int RunEventLoop();
 

@@ -22,6 +22,10 @@ protected:
 TEST(EndRequest, ASignalEndsOpenModalLoopsAndTheOnesOpenedAfterIt)
 {
     app::CloseOnEndSignals(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    // The tests after this one run in the same process.
+    struct Forget {
+        ~Forget() { kit::ForgetEndRequest(); }
+    } forget;
     tlv_test::ModalAnswerer watchdog; // a box left open fails the test
     StubbornWindow stubborn;
     stubborn.show();
