@@ -217,6 +217,7 @@ void TSeqTheme::Changed()
     ++ChangeCount;
     ApplyToKit(fields_, KitLook());
     ApplyToCardPanels(fields_, CardPanelColors);
+    if (GlobalColors) ApplyClipEditorColours(fields_, *GlobalColors);
     if (OnApply) OnApply();
     if (OnChange) OnChange();
 }
@@ -236,6 +237,7 @@ void TSeqTheme::ResetDefaults()
     TakeFromKit(fields_, KitLook());
     InitCardPanelColors();
     TakeFromCardPanels(fields_, CardPanelColors);
+    TakeClipEditorColours(fields_, TMirelColors());
     EndUpdate();
 }
 

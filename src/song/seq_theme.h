@@ -15,6 +15,7 @@
 class TStream;
 struct TKitLook;
 struct TCardPanelColors;
+class TMirelColors;
 
 namespace song {
 
@@ -114,12 +115,17 @@ struct ThemeFields {
 // Application-control fields are numbered from 75 on, as the chunk lists them.
 inline constexpr int32_t kFirstAppField = 75;
 bool IsAppFontField(int32_t field);
+// Where an application-control value or font sits among the theme's values or fonts.
+int32_t AppSlot(int32_t field);
 // The application-control fields into the kit's look and back, each into the setting of its role.
 void ApplyToKit(const ThemeFields& fields, TKitLook& kit);
 void TakeFromKit(ThemeFields& fields, TKitLook& kit);
 // The card-control and rack-panel fields into the rack's panel colours and back.
 void ApplyToCardPanels(const ThemeFields& fields, TCardPanelColors& colours);
 void TakeFromCardPanels(ThemeFields& fields, TCardPanelColors& colours);
+// The clip-editor fields into the colour set the clip editors paint with, and back.
+void ApplyClipEditorColours(const ThemeFields& fields, TMirelColors& colours);
+void TakeClipEditorColours(ThemeFields& fields, const TMirelColors& colours);
 
 // Each channel plus the amount, limited to 0..255.
 TColor LightenColor(TColor colour, int32_t amount);
@@ -164,7 +170,8 @@ public:
 
     // After every change outside an update: the arrangement repaints on it.
     std::function<void()> OnChange;
-    // After the kit's look took the application-control fields: the kit's controls repaint.
+    // After the kit's look, the card panels and the clip editors' colour set took the
+    // application-control fields: the kit's controls repaint.
     std::function<void()> OnApply;
     int32_t ChangeCount = 0;
 

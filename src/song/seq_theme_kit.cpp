@@ -1,5 +1,6 @@
 // The theme's application-control fields and the widget kit's look, field by field.
 
+#include <array>
 #include <string_view>
 #include <type_traits>
 
@@ -41,8 +42,8 @@ struct FontLink {
         n, [](K& k) -> FontSpec& { return k.m; }                                                                       \
     }
 
-// Fields without a kit setting (the card controls, the rack panel, the clip editor) stay in
-// the theme only.
+// Fields without a kit setting (the card controls, the rack panel, the clip editor) have their
+// own links below.
 const ValueLink kValues[] = {
     TLV_I(75, PanelShade),
     TLV_C(76, RadioGroupColor),
@@ -130,28 +131,28 @@ const FontLink kFonts[] = {
 #undef TLV_I
 #undef TLV_F
 
-// Where a field's value sits among the theme's application values or fonts.
-int32_t SlotOf(int32_t field, bool font)
+} // namespace
+
+int32_t AppSlot(int32_t field)
 {
+    const bool font = IsAppFontField(field);
     int32_t slot = 0;
     for (int32_t n = kFirstAppField; n < field; ++n)
         if (IsAppFontField(n) == font) ++slot;
     return slot;
 }
 
-} // namespace
-
 void ApplyToKit(const ThemeFields& f, TKitLook& kit)
 {
     for (const ValueLink& l : kValues) {
-        const int32_t v = f.AppValues[size_t(SlotOf(l.field, false))];
+        const int32_t v = f.AppValues[size_t(AppSlot(l.field))];
         if (l.colour)
             l.colour(kit) = TColor(v);
         else
             l.value(kit) = v;
     }
     for (const FontLink& l : kFonts)
-        l.font(kit) = f.AppFonts[size_t(SlotOf(l.field, true))];
+        l.font(kit) = f.AppFonts[size_t(AppSlot(l.field))];
 }
 
 namespace {
@@ -188,23 +189,51 @@ template <typename Visit> void VisitCardPanels(TCardPanelColors& c, Visit visit)
 void ApplyToCardPanels(const ThemeFields& f, TCardPanelColors& colours)
 {
     VisitCardPanels(colours, [&](int32_t field, auto& value) {
-        value = static_cast<std::remove_reference_t<decltype(value)>>(f.AppValues[size_t(SlotOf(field, false))]);
+        value = static_cast<std::remove_reference_t<decltype(value)>>(f.AppValues[size_t(AppSlot(field))]);
     });
 }
 
 void TakeFromCardPanels(ThemeFields& f, TCardPanelColors& colours)
 {
-    VisitCardPanels(colours, [&](int32_t field, auto& value) {
-        f.AppValues[size_t(SlotOf(field, false))] = int32_t(value);
-    });
+    VisitCardPanels(colours, [&](int32_t field, auto& value) { f.AppValues[size_t(AppSlot(field))] = int32_t(value); });
 }
 
 void TakeFromKit(ThemeFields& f, TKitLook& kit)
 {
     for (const ValueLink& l : kValues)
-        f.AppValues[size_t(SlotOf(l.field, false))] = l.colour ? int32_t(l.colour(kit)) : l.value(kit);
+        f.AppValues[size_t(AppSlot(l.field))] = l.colour ? int32_t(l.colour(kit)) : l.value(kit);
     for (const FontLink& l : kFonts)
-        f.AppFonts[size_t(SlotOf(l.field, true))] = l.font(kit);
+        f.AppFonts[size_t(AppSlot(l.field))] = l.font(kit);
+}
+
+namespace {
+// The clip-editor fields in order, as the colour set keeps them: first its own colours, then
+// its view colours.
+constexpr int32_t kFirstClipEditorField = 186;
+constexpr std::array<TColor TMirelColors::*, 7> kClipEditorOwn = {
+    &TMirelColors::Background, &TMirelColors::Note,           &TMirelColors::NoteMouseDown,  &TMirelColors::MajorLines,
+    &TMirelColors::MinorLines, &TMirelColors::EbonyPianoKeys, &TMirelColors::IvoryPianoKeys,
+};
+static_assert(kClipEditorOwn.size() + TMirelColors::kViewColorCount == 19);
+
+template <typename Colours, typename Visit> void VisitClipEditor(Colours& colours, Visit visit)
+{
+    int32_t field = kFirstClipEditorField;
+    for (auto member : kClipEditorOwn)
+        visit(field++, colours.*member);
+    for (auto& view : colours.ViewColors)
+        visit(field++, view);
+}
+} // namespace
+
+void ApplyClipEditorColours(const ThemeFields& f, TMirelColors& colours)
+{
+    VisitClipEditor(colours, [&](int32_t field, TColor& c) { c = TColor(f.AppValues[size_t(AppSlot(field))]); });
+}
+
+void TakeClipEditorColours(ThemeFields& f, const TMirelColors& colours)
+{
+    VisitClipEditor(colours, [&](int32_t field, const TColor& c) { f.AppValues[size_t(AppSlot(field))] = int32_t(c); });
 }
 
 } // namespace song

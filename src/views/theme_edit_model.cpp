@@ -7,7 +7,6 @@
 #include "foundation/file_utils.h"
 #include "foundation/text_conversions.h"
 #include "platform/user_interface.h"
-#include "widgets/colour_set.h"
 #include "widgets/kit_look.h"
 
 namespace views {
@@ -23,8 +22,6 @@ namespace {
 using F = song::ThemeFields;
 using Kind = ThemeControlKind;
 
-constexpr int32_t kFirstClipEditorField = 186;
-constexpr int32_t kClipEditorFieldCount = 19;
 constexpr int32_t kFirstCardField = 137, kCardFieldsEach = 10, kRackPanelField = 177;
 constexpr const char* kPresetExtension = ".sqt";
 
@@ -359,9 +356,9 @@ struct EntryValue {
     int32_t operator()(uint8_t F::*m) const { return f.*m; }
     int32_t operator()(int32_t F::*m) const { return f.*m; }
     int32_t operator()(FontSpec F::*) const { return 0; }
-    int32_t operator()(AppValue v) const { return f.AppValues[size_t(AppSlot(v.field))]; }
+    int32_t operator()(AppValue v) const { return f.AppValues[size_t(song::AppSlot(v.field))]; }
     int32_t operator()(AppFont) const { return 0; }
-    int32_t operator()(AppFontColour v) const { return int32_t(f.AppFonts[size_t(AppSlot(v.field))].Color); }
+    int32_t operator()(AppFontColour v) const { return int32_t(f.AppFonts[size_t(song::AppSlot(v.field))].Color); }
 };
 
 struct StoreValue {
@@ -371,15 +368,15 @@ struct StoreValue {
     void operator()(uint8_t F::*m) const { f.*m = uint8_t(value); }
     void operator()(int32_t F::*m) const { f.*m = value; }
     void operator()(FontSpec F::*) const {}
-    void operator()(AppValue v) const { f.AppValues[size_t(AppSlot(v.field))] = value; }
+    void operator()(AppValue v) const { f.AppValues[size_t(song::AppSlot(v.field))] = value; }
     void operator()(AppFont) const {}
-    void operator()(AppFontColour v) const { f.AppFonts[size_t(AppSlot(v.field))].Color = TColor(value); }
+    void operator()(AppFontColour v) const { f.AppFonts[size_t(song::AppSlot(v.field))].Color = TColor(value); }
 };
 
 FontSpec* FontOf(F& f, const ThemeEntry& e)
 {
     if (auto* m = std::get_if<FontSpec F::*>(&e)) return &(f.**m);
-    if (auto* a = std::get_if<AppFont>(&e)) return &f.AppFonts[size_t(AppSlot(a->field))];
+    if (auto* a = std::get_if<AppFont>(&e)) return &f.AppFonts[size_t(song::AppSlot(a->field))];
     return nullptr;
 }
 
@@ -419,51 +416,7 @@ int32_t Stored(const ThemeControl& c, int32_t shown)
     }
 }
 
-// The theme's clip-editor entries in order, as the colour set keeps them: first its own colours,
-// then its view colours.
-constexpr std::array<TColor TMirelColors::*, 7> kClipEditorOwn = {
-    &TMirelColors::Background, &TMirelColors::Note,           &TMirelColors::NoteMouseDown,  &TMirelColors::MajorLines,
-    &TMirelColors::MinorLines, &TMirelColors::EbonyPianoKeys, &TMirelColors::IvoryPianoKeys,
-};
-static_assert(kClipEditorOwn.size() + TMirelColors::kViewColorCount == kClipEditorFieldCount);
-
-template <typename Colours, typename Visit> void VisitClipEditor(Colours& colours, Visit visit)
-{
-    int32_t field = kFirstClipEditorField;
-    for (auto member : kClipEditorOwn)
-        visit(field++, colours.*member);
-    for (auto& view : colours.ViewColors)
-        visit(field++, view);
-}
-
 } // namespace
-
-int32_t AppSlot(int32_t field)
-{
-    const bool font = song::IsAppFontField(field);
-    int32_t slot = 0;
-    for (int32_t n = song::kFirstAppField; n < field; ++n)
-        if (song::IsAppFontField(n) == font) ++slot;
-    return slot;
-}
-
-void ApplyClipEditorColours(const song::ThemeFields& fields, TMirelColors& colours)
-{
-    VisitClipEditor(colours, [&](int32_t field, TColor& c) { c = TColor(fields.AppValues[size_t(AppSlot(field))]); });
-}
-
-void TakeClipEditorColours(song::ThemeFields& fields, const TMirelColors& colours)
-{
-    VisitClipEditor(colours,
-                    [&](int32_t field, const TColor& c) { fields.AppValues[size_t(AppSlot(field))] = int32_t(c); });
-}
-
-bool HasClipEditorColours(const song::ThemeFields& fields)
-{
-    for (int32_t field = kFirstClipEditorField; field < kFirstClipEditorField + kClipEditorFieldCount; ++field)
-        if (fields.AppValues[size_t(AppSlot(field))] != 0) return true;
-    return false;
-}
 
 // ---- ThemeEditModel ----
 
@@ -581,12 +534,7 @@ bool ThemeEditModel::DeletePreset(const std::string& name)
 
 void ThemeEditModel::Defaults()
 {
-    theme_.BeginUpdate();
     theme_.ResetDefaults();
-    F f = theme_.Fields();
-    TakeClipEditorColours(f, TMirelColors());
-    theme_.Assign(f);
-    theme_.EndUpdate();
     LoadControls();
 }
 

@@ -3,8 +3,7 @@
 // The sequencer colour-theme dialog without its widgets: the table of its controls and the
 // theme entries they edit, the values the controls show, and the dialog's commands on the
 // theme (apply, presets, defaults, brightness). The dialog only moves values between its
-// widgets and this model. Also the theme's clip-editor entries and the global colour set the
-// clip editors paint with.
+// widgets and this model.
 
 #include <cstdint>
 #include <functional>
@@ -16,8 +15,6 @@
 #include "platform/canvas.h"
 #include "platform/colour.h"
 #include "song/seq_theme.h"
-
-class TMirelColors;
 
 namespace views {
 
@@ -70,9 +67,6 @@ inline constexpr int32_t kBorderWidthCount = 6;
 inline constexpr int32_t kRasterOpCount = 17;
 extern const char* const kRasterOpItems[kRasterOpCount];
 
-// Where an application-control value or font sits among the theme's values or fonts.
-int32_t AppSlot(int32_t field);
-
 class ThemeEditModel {
 public:
     explicit ThemeEditModel(song::TSeqTheme& theme);
@@ -113,11 +107,5 @@ private:
     std::vector<int32_t> values_;
     std::vector<FontSpec> fonts_;
 };
-
-void ApplyClipEditorColours(const song::ThemeFields& fields, TMirelColors& colours);
-void TakeClipEditorColours(song::ThemeFields& fields, const TMirelColors& colours);
-// A theme made before its defaults held the clip editor's entries has them all zero (every
-// colour black); such a theme takes them from the colour set.
-bool HasClipEditorColours(const song::ThemeFields& fields);
 
 } // namespace views

@@ -6,6 +6,7 @@
 #include "require_tools.h"
 #include "song/seq_theme.h"
 #include "test_files.h"
+#include "widgets/colour_set.h"
 #include "widgets/kit_look.h"
 
 using song::ThemeFields;
@@ -197,4 +198,82 @@ TEST_F(SeqThemeTest, ApplicationFieldsReachTheKitAndComeFromIt)
     theme.ResetDefaults();
     EXPECT_EQ(KitLook().Button.Color, TKitLook().Button.Color);
     EXPECT_EQ(TColor(theme.Fields().AppValues[9]), TKitLook().Button.Color);
+}
+
+// The clip editors paint with the global colour set; the theme's own clip-editor fields
+// reach it on every change, whoever makes the change.
+class ClipEditorColours : public SeqThemeTest {
+protected:
+    ClipEditorColours()
+    {
+        if (!GlobalColors) {
+            CreateGlobalColors();
+            own = true;
+        }
+        saved = *GlobalColors;
+    }
+    ~ClipEditorColours() override
+    {
+        if (own)
+            FreeGlobalColors();
+        else
+            *GlobalColors = saved;
+    }
+    static int32_t& Field(ThemeFields& f, int32_t field) { return f.AppValues[size_t(song::AppSlot(field))]; }
+    bool own = false;
+    TMirelColors saved;
+};
+
+TEST_F(ClipEditorColours, AThemeReadFromAFileReachesTheClipEditors)
+{
+    TSeqTheme source;
+    ThemeFields f = source.Fields();
+    Field(f, 186) = int32_t(RGB(1, 2, 3)); // background, the first
+    Field(f, 192) = int32_t(RGB(4, 5, 6)); // ivory keys, the last of the set's own
+    Field(f, 193) = -40;                   // the view gradient, the first view value
+    Field(f, 204) = int32_t(RGB(7, 8, 9)); // the last view value
+    source.Assign(f);
+    const std::vector<uint8_t> bytes = Bytes(source);
+    *GlobalColors = TMirelColors();
+
+    TSeqTheme theme;
+    TMemoryStream s(bytes);
+    ASSERT_GT(theme.ReadFromStream(s), 0);
+    EXPECT_EQ(GlobalColors->Background, RGB(1, 2, 3));
+    EXPECT_EQ(GlobalColors->IvoryPianoKeys, RGB(4, 5, 6));
+    EXPECT_EQ(int32_t(GlobalColors->ViewColors.front()), -40);
+    EXPECT_EQ(GlobalColors->ViewColors.back(), RGB(7, 8, 9));
+    EXPECT_EQ(GlobalColors->Selection, TMirelColors().Selection) << "colours the theme does not keep stay";
+
+    // Inside an update the set waits for its end.
+    theme.BeginUpdate();
+    theme.Set(&ThemeFields::SoloColor, RGB(1, 1, 1));
+    ThemeFields g = theme.Fields();
+    Field(g, 187) = int32_t(RGB(9, 9, 9));
+    theme.Assign(g);
+    EXPECT_NE(GlobalColors->Note, RGB(9, 9, 9));
+    theme.EndUpdate();
+    EXPECT_EQ(GlobalColors->Note, RGB(9, 9, 9));
+}
+
+TEST_F(ClipEditorColours, DefaultsAreTheColourSetsOwnClipEditorColours)
+{
+    TSeqTheme theme;
+    ThemeFields f = theme.Fields();
+    for (int32_t field = 186; field <= 204; ++field)
+        Field(f, field) = 0;
+    theme.Assign(f);
+    ASSERT_EQ(GlobalColors->Note, TColor(0));
+
+    theme.ResetDefaults();
+    const TMirelColors defaults;
+    ThemeFields expected = theme.Fields();
+    song::TakeClipEditorColours(expected, defaults);
+    EXPECT_EQ(theme.Fields(), expected);
+    EXPECT_NE(Field(expected, 186), 0);
+    for (TColor TMirelColors::*c :
+         {&TMirelColors::Background, &TMirelColors::Note, &TMirelColors::NoteMouseDown, &TMirelColors::MajorLines,
+          &TMirelColors::MinorLines, &TMirelColors::EbonyPianoKeys, &TMirelColors::IvoryPianoKeys})
+        EXPECT_EQ(GlobalColors->*c, defaults.*c);
+    EXPECT_EQ(GlobalColors->ViewColors, defaults.ViewColors);
 }

@@ -86,16 +86,16 @@ TEST_F(ThemeEdit, ValuesGoBothWaysInTheirControlsForm)
         std::function<int32_t(const F&)> entry;
     } cases[] = {
         {"cbxNoGradients", 1, 0, [](const F& f) { return f.GradientsOn; }},
-        {"cmQCLNoteBorderOpt", 20, -25, [](const F& f) { return f.AppValues[size_t(views::AppSlot(199))]; }},
-        {"cmQCLNoteBorderOpt", 3, 15, [](const F& f) { return f.AppValues[size_t(views::AppSlot(199))]; }},
+        {"cmQCLNoteBorderOpt", 20, -25, [](const F& f) { return f.AppValues[size_t(song::AppSlot(199))]; }},
+        {"cmQCLNoteBorderOpt", 3, 15, [](const F& f) { return f.AppValues[size_t(song::AppSlot(199))]; }},
         {"cmbxClipsLinkBorder", 13, 13, [](const F& f) { return f.LinkedBorder; }},
         {"tbAlternateAmt", -40, -40, [](const F& f) { return f.AlternateBy; }},
         {"cmbxTrackBg", int32_t(clBtnFace), int32_t(ColorToRGB(clBtnFace)),
          [](const F& f) { return int32_t(f.TrackBackground); }},
         {"cmQCCheckYes", int32_t(clBtnFace), int32_t(clBtnFace),
-         [](const F& f) { return f.AppValues[size_t(views::AppSlot(214))]; }},
+         [](const F& f) { return f.AppValues[size_t(song::AppSlot(214))]; }},
         {"cmqcButtonFontColor", int32_t(clHighlight), int32_t(ColorToRGB(clHighlight)),
-         [](const F& f) { return int32_t(f.AppFonts[size_t(views::AppSlot(90))].Color); }},
+         [](const F& f) { return int32_t(f.AppFonts[size_t(song::AppSlot(90))].Color); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.shown));
@@ -122,7 +122,7 @@ TEST_F(ThemeEdit, AConfirmedFontKeepsTheThemeFontsColour)
         f = FontSpec{"Courier", 14, fsBold, RGB(1, 1, 1)};
         return true;
     }));
-    const FontSpec& stored = theme.Fields().AppFonts[size_t(views::AppSlot(90))];
+    const FontSpec& stored = theme.Fields().AppFonts[size_t(song::AppSlot(90))];
     EXPECT_EQ(stored.Name, "Courier");
     EXPECT_EQ(stored.Size, 14);
     EXPECT_EQ(stored.Color, RGB(200, 10, 10));
@@ -130,7 +130,7 @@ TEST_F(ThemeEdit, AConfirmedFontKeepsTheThemeFontsColour)
     EXPECT_EQ(theme.ChangeCount, changes + 1);
 
     EXPECT_FALSE(model.ChooseFont(button, [](FontSpec& f) { return f.Name = "Ignored", false; }));
-    EXPECT_EQ(theme.Fields().AppFonts[size_t(views::AppSlot(90))].Name, "Courier");
+    EXPECT_EQ(theme.Fields().AppFonts[size_t(song::AppSlot(90))].Name, "Courier");
 }
 
 TEST_F(ThemeEdit, PresetsAreTheFoldersThemeFilesAndUnsafeNamesAreMadeSafe)

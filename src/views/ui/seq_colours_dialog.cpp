@@ -10,7 +10,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
-#include "widgets/colour_set.h"
 #include "widgets/ui/colour_combos.h"
 #include "widgets/ui/control_registry.h"
 #include "widgets/ui/quick_buttons.h"
@@ -366,13 +365,7 @@ QWidget* TfrmSeqColors::Control(const char* name) const
 
 void views::ui::FollowTheme(song::TSeqTheme& theme)
 {
-    if (!views::HasClipEditorColours(theme.Fields())) {
-        song::ThemeFields f = theme.Fields();
-        views::TakeClipEditorColours(f, GlobalColors ? *GlobalColors : TMirelColors());
-        theme.Assign(f);
-    }
-    theme.OnApply = [&theme] {
-        if (GlobalColors) views::ApplyClipEditorColours(theme.Fields(), *GlobalColors);
+    theme.OnApply = [] {
         RefreshQuickControls();
         for (QWidget* w : QApplication::topLevelWidgets())
             w->update();

@@ -51,7 +51,6 @@ private:
 };
 
 namespace views::ui {
-// The theme's apply reaches the colour set the clip editors paint with, the kit's controls and
-// every window. A theme without clip-editor entries first takes the colour set's.
+// The theme's apply reaches the kit's controls and every window.
 void FollowTheme(song::TSeqTheme& theme);
 } // namespace views::ui

@@ -36,7 +36,7 @@ TEST_F(MainWindow, EditThemeOpensTheDialogAndAThemeFromTheMenuReachesItsControls
     const song::ThemeFields before = theme.Fields();
     song::ThemeFields night = before;
     night.TimelineBackground = RGB(10, 20, 30);
-    night.AppValues[size_t(views::AppSlot(199))] = -25;
+    night.AppValues[size_t(song::AppSlot(199))] = -25;
     theme.Assign(night);
     ASSERT_TRUE(theme.SaveToFile(folder + "Night.sqt"));
     theme.Assign(before);

@@ -65,7 +65,7 @@ struct SeqColours : testing::Test {
     }
     void Click(const char* button) { QTest::mouseClick(dialog->findChild<TQuickButton*>(button), Qt::LeftButton); }
     TColor Shown(const char* combo) { return Control<TQVColorCombo>(combo)->GetColor(); }
-    int32_t App(int32_t field) const { return theme.Fields().AppValues[size_t(views::AppSlot(field))]; }
+    int32_t App(int32_t field) const { return theme.Fields().AppValues[size_t(song::AppSlot(field))]; }
     std::string Folder() const { return dir.Path() + "/SeqTheme/"; }
 
     tlv_test::TempDir dir;
@@ -175,7 +175,7 @@ TEST_F(SeqColours, AFontButtonTakesTheChosenFontAndKeepsItsColour)
     });
     QTest::mouseClick(Control("QuickButtonX4"), Qt::LeftButton);
     EXPECT_EQ(answer.Answered(), 1);
-    const FontSpec& stored = theme.Fields().AppFonts[size_t(views::AppSlot(90))];
+    const FontSpec& stored = theme.Fields().AppFonts[size_t(song::AppSlot(90))];
     EXPECT_EQ(stored.Name, "DejaVu Serif");
     EXPECT_EQ(stored.Size, 14);
     EXPECT_EQ(stored.Style, fsBold);
@@ -264,7 +264,7 @@ TEST_F(SeqColours, ControlsShowTheirEntriesAndWriteThemBackInTheirForm)
 
     // A stored width beyond the list shows as its widest item.
     song::ThemeFields f = theme.Fields();
-    f.AppValues[size_t(views::AppSlot(85))] = 9;
+    f.AppValues[size_t(song::AppSlot(85))] = 9;
     theme.Assign(f);
     dialog->LoadControls();
     EXPECT_EQ(width->currentIndex(), 5);
