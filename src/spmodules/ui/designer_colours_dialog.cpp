@@ -12,6 +12,7 @@
 
 #include "spmodules/module_hooks.h"
 #include "widgets/ui/colour_combos.h"
+#include "widgets/ui/kit_paint.h"
 #include "widgets/ui/quick_buttons.h"
 #include "widgets/ui/quick_controls.h"
 
@@ -27,30 +28,6 @@ TQuickButton* AddButton(QWidget* Parent, QLayout* Layout, const char* Name, cons
     b->SetCaption(Caption);
     Layout->addWidget(b);
     return b;
-}
-
-// The designer font as the font dialog shows it (in points), and back; the colour stays the
-// stored one.
-QFont ToDialogFont(const FontSpec& F)
-{
-    QFont q(QString::fromStdString(F.Name));
-    if (F.Size > 0) q.setPointSize(F.Size);
-    q.setBold((F.Style & fsBold) != 0);
-    q.setItalic((F.Style & fsItalic) != 0);
-    q.setUnderline((F.Style & fsUnderline) != 0);
-    q.setStrikeOut((F.Style & fsStrikeOut) != 0);
-    return q;
-}
-
-FontSpec FromDialogFont(const QFont& Q, TColor Colour)
-{
-    FontSpec f;
-    f.Name = Q.family().toStdString();
-    f.Size = Q.pointSize() > 0 ? Q.pointSize() : f.Size;
-    f.Style = uint8_t((Q.bold() ? fsBold : 0) | (Q.italic() ? fsItalic : 0) | (Q.underline() ? fsUnderline : 0) |
-                      (Q.strikeOut() ? fsStrikeOut : 0));
-    f.Color = Colour;
-    return f;
 }
 
 } // namespace
@@ -161,11 +138,13 @@ void TfrmSCDColors::UseWindowsColorsClicked()
 void TfrmSCDColors::ChooseFont()
 {
     const FontSpec current = spm::DesignerFont(FApplication.Settings);
-    QFontDialog fDlg1(ToDialogFont(current), this);
+    QFontDialog fDlg1(kit::ToDialogFont(current), this);
     fDlg1.setObjectName(QStringLiteral("fDlg1"));
     fDlg1.setOption(QFontDialog::DontUseNativeDialog);
     if (fDlg1.exec() != QDialog::Accepted) return;
-    spm::SetDesignerFont(FApplication.Settings, FromDialogFont(fDlg1.selectedFont(), current.Color));
+    FontSpec chosen = current;
+    kit::TakeDialogFont(fDlg1.selectedFont(), chosen);
+    spm::SetDesignerFont(FApplication.Settings, chosen);
     Refresh();
 }
 

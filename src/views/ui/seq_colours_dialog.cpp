@@ -12,6 +12,7 @@
 
 #include "widgets/ui/colour_combos.h"
 #include "widgets/ui/control_registry.h"
+#include "widgets/ui/kit_paint.h"
 #include "widgets/ui/quick_buttons.h"
 #include "widgets/ui/quick_controls.h"
 #include "widgets/ui/shade_list.h"
@@ -36,26 +37,6 @@ protected:
         if (OnReleased) OnReleased();
     }
 };
-
-QFont ToDialogFont(const FontSpec& f)
-{
-    QFont q(QString::fromStdString(f.Name));
-    if (f.Size > 0) q.setPointSize(f.Size);
-    q.setBold((f.Style & fsBold) != 0);
-    q.setItalic((f.Style & fsItalic) != 0);
-    q.setUnderline((f.Style & fsUnderline) != 0);
-    q.setStrikeOut((f.Style & fsStrikeOut) != 0);
-    return q;
-}
-
-// The chosen face, size and style; the colour and character set stay.
-void TakeDialogFont(const QFont& q, FontSpec& f)
-{
-    f.Name = q.family().toStdString();
-    if (q.pointSize() > 0) f.Size = q.pointSize();
-    f.Style = uint8_t((q.bold() ? fsBold : 0) | (q.italic() ? fsItalic : 0) | (q.underline() ? fsUnderline : 0) |
-                      (q.strikeOut() ? fsStrikeOut : 0));
-}
 
 TQuickButton* AddButton(QWidget* parent, QLayout* layout, const char* name, const char* caption)
 {
@@ -347,11 +328,11 @@ void TfrmSeqColors::ChooseFont(int32_t control)
 {
     ReadControls();
     model_.ChooseFont(control, [this](FontSpec& font) {
-        QFontDialog dialog(ToDialogFont(font), this);
+        QFontDialog dialog(kit::ToDialogFont(font), this);
         dialog.setObjectName(QStringLiteral("FontDialog1"));
         dialog.setOption(QFontDialog::DontUseNativeDialog);
         if (dialog.exec() != QDialog::Accepted) return false;
-        TakeDialogFont(dialog.selectedFont(), font);
+        kit::TakeDialogFont(dialog.selectedFont(), font);
         return true;
     });
     RefreshLabels();

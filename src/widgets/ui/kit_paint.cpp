@@ -1,5 +1,6 @@
 #include "widgets/ui/kit_paint.h"
 
+#include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractScrollArea>
@@ -21,6 +22,12 @@ bool IsScrollBox(const QWidget* w)
     if (auto* area = qobject_cast<const QAbstractScrollArea*>(parent)) return area->viewport() == w;
     auto* scroll = parent ? qobject_cast<const QScrollArea*>(parent->parentWidget()) : nullptr;
     return scroll && scroll->widget() == w;
+}
+
+uint8_t StyleOf(const QFont& f)
+{
+    return uint8_t((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0) |
+                   (f.strikeOut() ? fsStrikeOut : 0));
 }
 
 } // namespace
@@ -49,11 +56,28 @@ FontSpec KitFontOf(const QWidget& widget)
     constexpr int32_t kPointsPerInch = 72, kPixelsPerInch = 96;
     spec.Size = f.pixelSize() > 0 ? (f.pixelSize() * kPointsPerInch + kPixelsPerInch / 2) / kPixelsPerInch
                                   : int32_t(f.pointSize());
-    spec.Style = (f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0) |
-                 (f.strikeOut() ? fsStrikeOut : 0);
+    spec.Style = StyleOf(f);
     const QColor c = widget.palette().color(QPalette::WindowText);
     spec.Color = plat::qt::FromQColor(c);
     return spec;
+}
+
+QFont ToDialogFont(const FontSpec& font)
+{
+    QFont q(plat::qt::ToQString(font.Name));
+    if (font.Size > 0) q.setPointSize(font.Size);
+    q.setBold((font.Style & fsBold) != 0);
+    q.setItalic((font.Style & fsItalic) != 0);
+    q.setUnderline((font.Style & fsUnderline) != 0);
+    q.setStrikeOut((font.Style & fsStrikeOut) != 0);
+    return q;
+}
+
+void TakeDialogFont(const QFont& chosen, FontSpec& font)
+{
+    font.Name = plat::qt::FromQString(chosen.family());
+    if (chosen.pointSize() > 0) font.Size = chosen.pointSize();
+    font.Style = StyleOf(chosen);
 }
 
 void PaintThroughWorkImage(QWidget& widget, const std::function<void(QPainter& painter, TCanvas& canvas)>& paint)

@@ -4,6 +4,7 @@
 
 #include "platform/canvas.h"
 
+class QFont;
 class QPainter;
 class QWidget;
 
@@ -19,6 +20,10 @@ namespace kit {
 void ApplyKitFont(QWidget& widget, const FontSpec& font);
 // The font of a kit container or kit form; for other widgets their Qt font and text colour.
 FontSpec KitFontOf(const QWidget& widget);
+// The font as a font dialog shows it, in points.
+QFont ToDialogFont(const FontSpec& font);
+// The face, size and style chosen in a font dialog; the font's colour and character set stay.
+void TakeDialogFont(const QFont& chosen, FontSpec& font);
 // Paints the whole widget through an off-screen image copied to the screen in one go.
 void PaintThroughWorkImage(QWidget& widget, const std::function<void(QPainter& painter, TCanvas& canvas)>& paint);
 
