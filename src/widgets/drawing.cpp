@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "foundation/conversions.h"
@@ -563,30 +564,28 @@ void FillGradientDCHorz(TCanvas& canvas, const KRect& rect, TColor colour, float
     DeviceShadedLines(canvas, rect, colour, amount, direction == 2, false);
 }
 
+namespace {
+// A positive percent shades one way, a negative one the other way; 0 fills plainly.
+void ShadeRect(TCanvas& canvas, const KRect& rect, TColor colour, int32_t percent, bool rows)
+{
+    if (percent != 0) {
+        DeviceShadedLines(canvas, rect, colour, float(std::abs(percent)) / 100.0f, percent > 0, rows);
+        return;
+    }
+    CanvasStateKeeper keep(canvas);
+    canvas.Brush = TBrush{colour, bsSolid};
+    canvas.FillRect(rect);
+}
+} // namespace
+
 void FillShadeRect(TCanvas& canvas, const KRect& rect, TColor colour, int32_t percent)
 {
-    if (percent > 0)
-        FillGradientDC(canvas, rect, colour, float(percent) / 100.0f, 1);
-    else if (percent < 0)
-        FillGradientDC(canvas, rect, colour, float(-percent) / 100.0f, 0);
-    else {
-        CanvasStateKeeper keep(canvas);
-        canvas.Brush = TBrush{colour, bsSolid};
-        canvas.FillRect(rect);
-    }
+    ShadeRect(canvas, rect, colour, percent, true);
 }
 
 void FillShadeRectHorz(TCanvas& canvas, const KRect& rect, TColor colour, int32_t percent)
 {
-    if (percent > 0)
-        FillGradientDCHorz(canvas, rect, colour, float(percent) / 100.0f, 2);
-    else if (percent < 0)
-        FillGradientDCHorz(canvas, rect, colour, float(-percent) / 100.0f, 3);
-    else {
-        CanvasStateKeeper keep(canvas);
-        canvas.Brush = TBrush{colour, bsSolid};
-        canvas.FillRect(rect);
-    }
+    ShadeRect(canvas, rect, colour, percent, false);
 }
 
 void FillGradientCanvas(TCanvas& canvas, const KRect& rect, uint8_t kind, float amount)

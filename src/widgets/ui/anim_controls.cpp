@@ -7,6 +7,7 @@
 
 #include "foundation/conversions.h"
 #include "platform/qt/qt_canvas.h"
+#include "widgets/ui/kit_control.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void TAnimatedControl::paintEvent(QPaintEvent*)
 void TAnimatedControl::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) OnClick(*this);
+    if (kit::IsClickRelease(*this, *event) && OnClick) OnClick(*this);
 }
 
 // ---- TSquaresAnim ----

@@ -1,5 +1,8 @@
 #include "widgets/ui/kit_control.h"
 
+#include <utility>
+
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QWidget>
 
 #include "widgets/ui/control_registry.h"
@@ -49,3 +52,17 @@ void KitControl::Unregister()
     TQGlobalControls::Instance().RemoveControl(this);
     registered_ = false;
 }
+
+namespace kit {
+
+bool IsClickRelease(const QWidget& control, const QMouseEvent& release)
+{
+    return release.button() == Qt::LeftButton && control.rect().contains(release.position().toPoint());
+}
+
+bool EndPress(bool& pressed, const QWidget& control, const QMouseEvent& release)
+{
+    return std::exchange(pressed, false) && IsClickRelease(control, release);
+}
+
+} // namespace kit

@@ -4,6 +4,7 @@
 
 #include <QtCore/Qt>
 
+class QMouseEvent;
 class QWidget;
 struct FontSpec;
 
@@ -60,3 +61,11 @@ private:
     QWidget& self_;
     bool registered_ = false;
 };
+
+namespace kit {
+// The left button released inside the control.
+bool IsClickRelease(const QWidget& control, const QMouseEvent& release);
+// A push control's pressed state at a release: cleared; true when the release ends a click,
+// one that began with a press on the control.
+bool EndPress(bool& pressed, const QWidget& control, const QMouseEvent& release);
+} // namespace kit

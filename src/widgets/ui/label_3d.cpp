@@ -10,6 +10,7 @@
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_strings.h"
 #include "platform/user_interface.h"
+#include "widgets/ui/kit_control.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void TLabel3D::changeEvent(QEvent* event)
 void TLabel3D::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Click();
+    if (kit::IsClickRelease(*this, *event)) Click();
 }
 
 void TLabel3D::paintEvent(QPaintEvent*)

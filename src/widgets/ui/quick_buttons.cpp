@@ -138,10 +138,9 @@ void QuickButtonBase::mousePressEvent(QMouseEvent* event)
 void QuickButtonBase::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);
-    const bool wasPressed = pressed_;
-    pressed_ = false;
+    const bool click = kit::EndPress(pressed_, *this, *event);
     update();
-    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Click();
+    if (click) Click();
 }
 
 void QuickButtonBase::changeEvent(QEvent* event)

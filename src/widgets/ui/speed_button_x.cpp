@@ -83,10 +83,9 @@ void TSpeedButtonX::mousePressEvent(QMouseEvent* event)
 void TSpeedButtonX::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);
-    const bool wasPressed = pressed_;
-    pressed_ = false;
+    const bool click = kit::EndPress(pressed_, *this, *event);
     RepaintNow();
-    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Click();
+    if (click) Click();
 }
 
 void TSpeedButtonX::BorderColours(TColor& topLeft, TColor& bottomRight) const

@@ -103,10 +103,9 @@ void TXPSpeedButton::mousePressEvent(QMouseEvent* event)
 void TXPSpeedButton::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);
-    const bool wasPressed = pressed_;
-    pressed_ = false;
+    const bool click = kit::EndPress(pressed_, *this, *event);
     update();
-    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Click();
+    if (click) Click();
 }
 
 void TXPSpeedButton::changeEvent(QEvent* event)

@@ -5,6 +5,8 @@
 
 #include "widgets/kit_look.h"
 #include "widgets/ui/kit_form.h"
+#include "widgets/ui/speed_button_x.h"
+#include "widgets/ui/xp_speed_button.h"
 
 namespace {
 
@@ -79,6 +81,42 @@ TEST(QuickButtonX, ClickHandsModalResultToTheForm)
     EXPECT_TRUE(cancel->DialogKey(27, Qt::NoModifier));
     EXPECT_EQ(form.ModalResult(), mrCancel);
     EXPECT_FALSE(cancel->DialogKey(27, Qt::ShiftModifier));
+}
+
+// A push button clicks when the left button, pressed on it, comes up on it: a press that is
+// dragged off, another button, or a release of a press made elsewhere do nothing.
+template <typename Button> void ExpectClicksOnlyFromPressesOnIt()
+{
+    const QPoint inside(10, 10), outside(200, 10);
+    const struct {
+        const char* what;
+        Qt::MouseButton button;
+        bool pressed;
+        QPoint release;
+        int clicks;
+    } cases[] = {
+        {"left click", Qt::LeftButton, true, inside, 1},
+        {"dragged off", Qt::LeftButton, true, outside, 0},
+        {"right click", Qt::RightButton, true, inside, 0},
+        {"release alone", Qt::LeftButton, false, inside, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Button b;
+        b.resize(60, 24);
+        int clicks = 0;
+        b.OnClick = [&](auto&) { ++clicks; };
+        if (c.pressed) QTest::mousePress(&b, c.button, {}, inside);
+        QTest::mouseRelease(&b, c.button, {}, c.release);
+        EXPECT_EQ(clicks, c.clicks);
+    }
+}
+
+TEST(PushButtons, ClickOnlyWhenTheLeftButtonPressedOnThemComesUpOnThem)
+{
+    ExpectClicksOnlyFromPressesOnIt<TQuickButton>();
+    ExpectClicksOnlyFromPressesOnIt<TSpeedButtonX>();
+    ExpectClicksOnlyFromPressesOnIt<TXPSpeedButton>();
 }
 
 } // namespace
