@@ -76,16 +76,8 @@ TfrmKeyboardSettings::TfrmKeyboardSettings(QWidget* parent) : TQuickForm(parent)
     cbXCCnumb = boxes[1][1];
     cbYCCType = boxes[2][0];
     cbYCCNumb = boxes[2][1];
-    auto* defaults = new TQuickButton(this);
-    defaults->setObjectName(QStringLiteral("btnDefaults"));
-    defaults->SetCaption("Defaults");
-    defaults->OnClick = [this](auto&) { Defaults(); };
-    auto* ok = new TQuickButton(this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->SetCaption("&Ok");
-    ok->OnClick = [this](auto&) { Ok(); };
-    layout->addWidget(defaults);
-    layout->addWidget(ok);
+    kit::MakeQuickButton(this, "btnDefaults", "Defaults", layout)->OnClick = [this](auto&) { Defaults(); };
+    kit::MakeQuickButton(this, "btnOk", "&Ok", layout)->OnClick = [this](auto&) { Ok(); };
     LoadSettings();
 }
 

@@ -131,9 +131,7 @@ TAForm_Keyboard::TAForm_Keyboard(KeyboardTarget Target, QWidget* parent) : TQuic
     tbChanAft = Strip(main, "tbChanAft", 300, 50, 0, 127);
     tbVel->setValue(100);
     const auto button = [this](QWidget* parentWidget, const char* name, const char* caption, int tag, int x, int y) {
-        auto* b = new TQuickButton(parentWidget);
-        b->setObjectName(QString::fromLatin1(name));
-        b->SetCaption(caption);
+        TQuickButton* b = kit::MakeQuickButton(parentWidget, name, caption);
         b->setGeometry(x, y, 22, 18);
         b->OnClick = [this, tag, b](auto&) { ShowControllerMenu(tag, b); };
         return b;

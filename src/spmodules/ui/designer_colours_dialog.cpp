@@ -21,15 +21,6 @@ namespace {
 constexpr int kClientWidth = 394;
 constexpr int kClientHeight = 326;
 
-TQuickButton* AddButton(QWidget* Parent, QLayout* Layout, const char* Name, const char* Caption)
-{
-    auto* b = new TQuickButton(Parent);
-    b->setObjectName(QString::fromLatin1(Name));
-    b->SetCaption(Caption);
-    Layout->addWidget(b);
-    return b;
-}
-
 } // namespace
 
 TfrmSCDColors::TfrmSCDColors(TCustomMirelApplication& Application, QWidget* Parent)
@@ -62,9 +53,7 @@ TfrmSCDColors::TfrmSCDColors(TCustomMirelApplication& Application, QWidget* Pare
     edtFont = new TQuickEdit(gb1);
     edtFont->setObjectName(QStringLiteral("edtFont"));
     edtFont->setReadOnly(true);
-    auto* fontButton = new TQuickButton(gb1);
-    fontButton->setObjectName(QStringLiteral("btnFont"));
-    fontButton->SetCaption("...");
+    TQuickButton* fontButton = kit::MakeQuickButton(gb1, "btnFont", "...");
     fontButton->OnClick = [this](auto&) { ChooseFont(); };
     grid->addWidget(fontLabel, spm::kDesignerColourCount, 0);
     grid->addWidget(edtFont, spm::kDesignerColourCount, 1);
@@ -72,16 +61,14 @@ TfrmSCDColors::TfrmSCDColors(TCustomMirelApplication& Application, QWidget* Pare
     layout->addWidget(gb1, 1);
 
     auto* buttons = new QVBoxLayout;
-    AddButton(this, buttons, "btnOk", "&Ok")->OnClick = [this](auto&) { Ok(); };
-    AddButton(this, buttons, "btnCancel", "&Cancel")->OnClick = [this](auto&) { Cancel(); };
-    AddButton(this, buttons, "btnHelp", "&Help")->OnClick = [this](auto&) { Help(); };
+    kit::MakeQuickButton(this, "btnOk", "&Ok", buttons)->OnClick = [this](auto&) { Ok(); };
+    kit::MakeQuickButton(this, "btnCancel", "&Cancel", buttons)->OnClick = [this](auto&) { Cancel(); };
+    kit::MakeQuickButton(this, "btnHelp", "&Help", buttons)->OnClick = [this](auto&) { Help(); };
     for (int p = 1; p <= spm::kDesignerPresetCount; ++p) {
         const std::string n = std::to_string(p);
-        auto* b = new TQuickButton(this);
-        b->setObjectName(QString::fromStdString("btnDefaults" + n));
-        b->SetCaption("Defaults " + n);
-        b->OnClick = [this, p](auto&) { ApplyDefaults(p); };
-        buttons->addWidget(b);
+        kit::MakeQuickButton(this, "btnDefaults" + n, "Defaults " + n, buttons)->OnClick = [this, p](auto&) {
+            ApplyDefaults(p);
+        };
     }
     cbxSCDUseWindowsColors = new TQuickCheckBox(this);
     cbxSCDUseWindowsColors->setObjectName(QStringLiteral("cbxSCDUseWindowsColors"));

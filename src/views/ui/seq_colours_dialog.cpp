@@ -38,15 +38,6 @@ protected:
     }
 };
 
-TQuickButton* AddButton(QWidget* parent, QLayout* layout, const char* name, const char* caption)
-{
-    auto* b = new TQuickButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->SetCaption(caption);
-    layout->addWidget(b);
-    return b;
-}
-
 QString AmountLabelName(const views::ThemeControl& c)
 {
     return c.ShownIn ? QString::fromLatin1(c.ShownIn) : QStringLiteral("lbl%1").arg(QString::fromLatin1(c.Name));
@@ -79,21 +70,21 @@ TfrmSeqColors::TfrmSeqColors(song::TSeqTheme& theme, QWidget* parent) : TQuickFo
     topRows->addWidget(cmbxPreset);
     auto* buttons = new QHBoxLayout;
     topRows->addLayout(buttons);
-    AddButton(top, buttons, "btnDefaults", "Defaults")->OnClick = [this](auto&) {
+    kit::MakeQuickButton(top, "btnDefaults", "Defaults", buttons)->OnClick = [this](auto&) {
         model_.Defaults();
         LoadControls();
     };
-    AddButton(top, buttons, "btnSaveAs", "Save As...")->OnClick = [this](auto&) {
+    kit::MakeQuickButton(top, "btnSaveAs", "Save As...", buttons)->OnClick = [this](auto&) {
         if (!model_.SaveAs(cmbxPreset->currentText().toStdString()).empty()) RefreshPresets();
     };
-    AddButton(top, buttons, "btnDelete", "Delete")->OnClick = [this](auto&) {
+    kit::MakeQuickButton(top, "btnDelete", "Delete", buttons)->OnClick = [this](auto&) {
         model_.DeletePreset(cmbxPreset->currentText().toStdString());
         RefreshPresets();
     };
-    AddButton(top, buttons, "btnBrightnessAdd", "Brightness+")->OnClick = [this](auto&) {
+    kit::MakeQuickButton(top, "btnBrightnessAdd", "Brightness+", buttons)->OnClick = [this](auto&) {
         if (model_.AdjustBrightness(false)) LoadControls();
     };
-    AddButton(top, buttons, "btnBrightnessMultiply", "Brightness*")->OnClick = [this](auto&) {
+    kit::MakeQuickButton(top, "btnBrightnessMultiply", "Brightness*", buttons)->OnClick = [this](auto&) {
         if (model_.AdjustBrightness(true)) LoadControls();
     };
     layout->addWidget(top);

@@ -24,9 +24,7 @@ TQuickLabel* MakeRowLabel(QWidget* parent, const std::string& caption, const QSt
 
 TQuickButton* MakeFormButton(QWidget* parent, const char* name, const char* caption, int32_t width)
 {
-    auto* b = new TQuickButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->SetCaption(caption);
+    TQuickButton* b = MakeQuickButton(parent, name, caption);
     b->setFixedSize(width, kFormRowHeight + 4);
     return b;
 }

@@ -63,9 +63,7 @@ TQuickLabel* AddLabel(QWidget* parent, const std::string& text, int x, int y, in
 
 TQuickButton* AddButton(QWidget* parent, const char* name, const std::string& caption, int x, int y)
 {
-    auto* button = new TQuickButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->SetCaption(caption);
+    TQuickButton* button = kit::MakeQuickButton(parent, name, caption);
     button->setGeometry(x, y, 60, 22);
     return button;
 }

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QLayout>
 
 #include "platform/qt/qt_canvas.h"
 #include "widgets/drawing.h"
@@ -278,6 +279,15 @@ void TQuickButtonX::focusOutEvent(QFocusEvent* event)
 }
 
 namespace kit {
+
+TQuickButton* MakeQuickButton(QWidget* parent, const std::string& name, const std::string& caption, QLayout* layout)
+{
+    auto* b = new TQuickButton(parent);
+    b->setObjectName(QString::fromStdString(name));
+    b->SetCaption(caption);
+    if (layout) layout->addWidget(b);
+    return b;
+}
 
 TQuickButtonX* MakeQuickButtonX(QWidget* parent, const char* name, const char* caption, int32_t width)
 {

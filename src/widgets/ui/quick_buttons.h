@@ -11,6 +11,7 @@
 #include "widgets/kit_look.h"
 #include "widgets/ui/kit_control.h"
 
+class QLayout;
 class QShortcut;
 
 namespace kit {
@@ -176,6 +177,9 @@ private:
 
 namespace kit {
 
+// A named button with its caption, added to the layout when one is given.
+TQuickButton* MakeQuickButton(QWidget* parent, const std::string& name, const std::string& caption,
+                              QLayout* layout = nullptr);
 // A named TQuickButtonX of a fixed width, as the dialogs place them.
 TQuickButtonX* MakeQuickButtonX(QWidget* parent, const char* name, const char* caption, int32_t width);
 
