@@ -314,6 +314,15 @@ void LayoutUniversalPanels(TPAMSynth& Card, TPAMEditorUi& Ui)
     Card.LayoutFXPages(int16_t(strip.Left), int16_t(strip.Top), int16_t(strip.Width), int16_t(strip.Height));
 }
 
+themes::EditorImage* UniversalPicture(TPAMSynth& Card, TPAMEditorUi& Ui, int32_t Index)
+{
+    if (Index < 0 || Index >= kImagePanels || size_t(Index) >= Card.Images.size() || !Card.Images[size_t(Index)])
+        return nullptr;
+    auto& view = Ui.ImageViews[size_t(Index)];
+    if (!view) view = std::make_unique<TPAMImageView>(Card.Images[size_t(Index)].get());
+    return view.get();
+}
+
 void DeclareUniversalControls(const TPAMEditorUi& Ui, std::vector<TParamInfo>& Items)
 {
     DeclareControls(Ui.Panels, Items);
@@ -368,13 +377,7 @@ void UpdateUniversalPanels(TPAMSynth& Card, TPAMState& State, TPAMEditorUi& Ui)
                 Card.MarkModified();
                 Sender->Invalidate(false);
             },
-            [&Card, &Ui, i](TSPThemeGUIControl*, void*& Data, int32_t) {
-                Data = nullptr;
-                if (i < 0 || i >= kImagePanels || size_t(i) >= Card.Images.size() || !Card.Images[size_t(i)]) return;
-                auto& view = Ui.ImageViews[size_t(i)];
-                if (!view) view = std::make_unique<TPAMImageView>(Card.Images[size_t(i)].get());
-                Data = static_cast<themes::EditorImage*>(view.get());
-            });
+            [&Card, &Ui, i](TSPThemeGUIControl*, void*& Data, int32_t) { Data = UniversalPicture(Card, Ui, i); });
     }
     FrameAround(Card, kImagesGroup, RectOf(*panel(kImagesPage)));
 

@@ -21,6 +21,9 @@ class TSPThemeGUIPopupButton;
 class TSPThemeGUIButton;
 class TSPThemeGUINoteBookButton;
 struct TParamInfo;
+namespace themes {
+class EditorImage;
+}
 
 namespace pam {
 
@@ -89,6 +92,8 @@ void LayoutUniversalPanels(TPAMSynth& Card, TPAMEditorUi& Ui);
 void UpdateUniversalPanels(TPAMSynth& Card, TPAMState& State, TPAMEditorUi& Ui);
 // The control fields of the card's parameters, with the panels of Ui.
 void DeclareUniversalControls(const TPAMEditorUi& Ui, std::vector<TParamInfo>& Items);
+// The picture editor's object for image Index (0..5); null for any other index.
+themes::EditorImage* UniversalPicture(TPAMSynth& Card, TPAMEditorUi& Ui, int32_t Index);
 // After a program change: the drawn-data editors show the current program's objects.
 void RebindUniversalEditors(TPAMEditorUi& Ui);
 
