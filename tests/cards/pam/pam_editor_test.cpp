@@ -7,11 +7,13 @@
 #include <set>
 #include <string>
 
+#include "../../themes/support/recording_canvas.h"
 #include "cards/pam/pam_editor.h"
 #include "cards/pam/pam_panels.h"
 #include "cards/pam/pam_param_table.h"
 #include "pam_editor_card.h"
 #include "sampler/sampler.h"
+#include "themes/builtin_themes.h"
 #include "themes/button_controls.h"
 #include "themes/envelope_editor.h"
 #include "themes/value_array_editor.h"
@@ -37,6 +39,7 @@ class UniversalEditor : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        themes::InitializeThemes();
         global_ = new GlobalSamplerScope;
         card_ = MakeCard<true>().release();
     }
@@ -257,6 +260,26 @@ TEST_F(UniversalEditor, EditorsAndPopupsBelongToTheirOscillator)
         EXPECT_EQ(ui.Pictures[size_t(i)]->Parent, Panel(kImagePanel + i));
     ASSERT_NE(ui.ProgramText, nullptr);
     EXPECT_EQ(ui.ProgramText->Parent, Panel(kOscMixPanel));
+}
+
+TEST_F(UniversalEditor, Osc3WavePagePaintsItsControlsAndSourcePanel)
+{
+    card_->Body->Active = true;
+    for (TSPThemeGUINoteBookButton* b : card_->EditorUi.Buttons)
+        if ((b->Caption == "Osc3" && b->GroupKey == kTopGroup) ||
+            (b->Caption == "Wave" && b->GroupKey == OscGroup(3, 0)))
+            b->Click(1, 0);
+    TSPThemeGUIPanel* wave = Panel(kOscWavePage, 3);
+    ASSERT_TRUE(wave->IsShowing());
+    EXPECT_FALSE(Panel(kOscWavePage, 2)->IsShowing());
+    tlv_test::RecordingCanvas canvas;
+    wave->PaintStatic(canvas, nullptr);
+    wave->Paint(canvas);
+    // The page's own controls, the visible source panel ("PAM") with its popups, no hidden page.
+    for (const char* text : {"Source", "X-Wave?", "VMod+", "PAM", "Frq", "Mod3", "DC+", "8"})
+        EXPECT_TRUE(canvas.HasText(text)) << text;
+    EXPECT_FALSE(canvas.HasText("Harmonics Modulators"));
+    EXPECT_FALSE(canvas.HasText("Samplerbank Source"));
 }
 
 TEST(UniversalEditorWithout, ACardWithoutTheEditorFlagBuildsNoPanelsButPlacesItsRoles)
