@@ -33,7 +33,19 @@ public:
         pam::UpdateUniversalPanels(*this, State, EditorUi);
     }
 
+    void Lock() override
+    {
+        TPAMSynth::Lock();
+        ++LockDepth;
+    }
+    void Unlock() override
+    {
+        --LockDepth;
+        TPAMSynth::Unlock();
+    }
+
     pam::TPAMState State{*this};
+    int32_t LockDepth = 0;
     pam::TPAMEditorUi EditorUi;
 };
 

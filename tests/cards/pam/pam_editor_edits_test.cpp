@@ -146,7 +146,17 @@ TEST_F(UniversalEditorEdits, DrawingInAnEmptySlotCreatesTheCurrentProgramsObject
     ASSERT_NE(amp, nullptr);
     ASSERT_EQ(card->State.Envelope(0, 2, 0), nullptr);
     ASSERT_EQ(card->State.Envelope(1, 2, 0), nullptr);
+    // The object is made, and the point set, under the card lock.
+    int32_t depthAtCreate = -1;
+    auto getter = amp->OnGetData;
+    amp->OnGetData = [&](TSPThemeGUIControl* Sender, void*& Data, int32_t Flag) {
+        if (Flag) depthAtCreate = card->LockDepth;
+        getter(Sender, Data, Flag);
+    };
     amp->AddPointAt(amp->AbsLeft + 40, amp->AbsTop + 40);
+    amp->OnGetData = getter;
+    EXPECT_GT(depthAtCreate, 0);
+    EXPECT_EQ(card->LockDepth, 0);
     TMPEnvelopeData* made = card->State.Envelope(0, 2, 0);
     EXPECT_NE(made, nullptr);
     EXPECT_EQ(card->State.Envelope(1, 2, 0), nullptr);

@@ -282,6 +282,37 @@ TEST_F(UniversalEditor, Osc3WavePagePaintsItsControlsAndSourcePanel)
     EXPECT_FALSE(canvas.HasText("Samplerbank Source"));
 }
 
+// A card whose engine offers no extended modulation page: "XSyn" follows oscillator 8 directly
+// and keeps page 10.
+class NoExtendedModCard : public EditorCard<true> {
+public:
+    void UpdatePanels() override
+    {
+        TPAMSynth::UpdatePanels();
+        for (TSPThemeGUINoteBookButton*& b : UiButtons)
+            if (b && b->Caption == "VModX") {
+                b->SetParent(nullptr);
+                delete b;
+                b = nullptr;
+            }
+        UpdateUniversalPanels(*this, State, EditorUi);
+    }
+};
+
+TEST(UniversalEditorWithout, XSynFollowsOscillator8WithoutTheExtendedModulationPage)
+{
+    GlobalSamplerScope global;
+    auto c = std::make_unique<NoExtendedModCard>();
+    c->Initialize();
+    TSPThemeGUINoteBookButton* xsyn = nullptr;
+    for (TSPThemeGUINoteBookButton* b : c->EditorUi.Buttons)
+        if (b->Caption == "XSyn") xsyn = b;
+    ASSERT_NE(xsyn, nullptr);
+    EXPECT_EQ(xsyn->Left, 58 * 9);
+    EXPECT_EQ(xsyn->PageIndex, kXSynPageIndex);
+    EXPECT_EQ(c->Panels[size_t(c->EditorUi.Panels.Of(kXSynPage))]->PageIndex, kXSynPageIndex);
+}
+
 TEST(UniversalEditorWithout, ACardWithoutTheEditorFlagBuildsNoPanelsButPlacesItsRoles)
 {
     GlobalSamplerScope global;
