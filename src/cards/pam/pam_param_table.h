@@ -11,15 +11,28 @@
 #include <vector>
 
 #include "cards/pam/pam_osc.h"
+#include "cards/pam/pam_panels.h"
 #include "plugins/param_info.h"
 
 namespace pam {
+
+// The drawn control of a row: kind (-1 none), panel slot, label, place, style bits and variant.
+struct TControlCols {
+    int16_t Kind = -1;
+    int16_t Panel = -1;
+    std::string Label;
+    int16_t Top = 0, Left = 0;
+    int16_t Style = 0;
+    int8_t Variant = 0;
+    // On OscMixPanel every oscillator has its own column; the labels are oscillator 1's.
+    bool MixColumn = false;
+};
 
 // How a row is declared: plain, with its own step, or with a value range of its own.
 enum class ParamDecl : uint8_t { Plain, Step, Real };
 
 // One row of the oscillator block. Names are "Osc" + n + Literal; a hint with HintPrefixed
-// is "Osc" + n + Hint. Panel control columns join these rows later.
+// is "Osc" + n + Hint.
 struct TOscParamRow {
     std::string Literal;
     int16_t Kind = 8;
@@ -30,6 +43,7 @@ struct TOscParamRow {
     ParamDecl Decl = ParamDecl::Plain;
     float ValueMin = 0.0f, ValueMax = 0.0f, Step = 1.0f;
     uint8_t Unit = 0;
+    TControlCols Control;
 };
 
 // A card-level row at its own index.
@@ -40,6 +54,7 @@ struct TCardParamRow {
     int32_t Min = 0, Max = 0, Default = 0;
     uint8_t Randomize = 0;
     std::string Hint;
+    TControlCols Control;
 };
 
 inline constexpr int32_t kLastOscParam = kFirstOscParam + kOscCount * kOscParamStride - 1; // 6245
@@ -64,5 +79,11 @@ std::string OscParamHint(int32_t Osc, int32_t Offset);
 // Writes the descriptors: one oscillator block (n = 1..8), the card rows, the overrides.
 void DeclareOscBlock(int32_t Osc, std::vector<TParamInfo>& Items);
 void DeclareCardRows(const std::vector<TCardParamRow>& Rows, std::vector<TParamInfo>& Items, bool ClearControls);
+
+// The control of an offset for oscillator n (1..8), its column resolved.
+TControlCols OscControl(int32_t Osc, int32_t Offset);
+// Writes the control fields of every oscillator block and card row, each with its panel's
+// index from the card's panel table (a slot without a panel leaves the control out).
+void DeclareControls(const TPAMPanelTable& Panels, std::vector<TParamInfo>& Items);
 
 } // namespace pam
