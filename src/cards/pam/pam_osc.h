@@ -12,8 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "cards/pam/pam_kernels.h"
+#include "cards/pam/pam_stages.h"
+#include "cards/pam/pam_table_build.h"
 #include "dsp/dsp_control.h"
 #include "dsp/mp_envelope_playback.h"
+#include "dsp/picture_source.h"
 
 class TDSPOscillator;
 class TDSPPitchBend1;
@@ -22,7 +26,6 @@ class TVORNFFTFilter;
 class TDSPSamplerInstr;
 class TSampler;
 class TValueMap;
-class TVORNImage;
 struct TFFTSettings;
 struct TSamplerNoteRecord;
 struct VoiceTriggerRecord;
@@ -326,9 +329,18 @@ struct TPAMOscSettings {
     // The card's pictures that image sources read.
     const std::vector<std::unique_ptr<TVORNImage>>* Images = nullptr;
 
+    // The card's tracking sources: the value of entry K (above 0) for the voice's note.
+    float (*TrackSource)(const void* Owner, int32_t K) = nullptr;
+    const void* TrackOwner = nullptr;
+
     TPAMOscSettings();
     // The modulation offset of oscillator parameter F (block offset).
     float Mod(int32_t F) const;
+    // Tracking source Src times Amt; nothing when no source is chosen.
+    float Track(int32_t Src, float Amt) const
+    {
+        return Src > 0 && TrackSource ? TrackSource(TrackOwner, Src) * Amt : 0.0f;
+    }
 };
 
 class TDSPPAMOsc : public TDSPControl {
@@ -382,12 +394,25 @@ public:
     void StageAbs(float* B);
     void StageTanh(float* B);
     void StagePitchShift(float* B);
-    // The table kinds' routines until their kernels exist: the main one writes silence.
-    void RenderSilence(float* B, float& Phase, float Inc);
+    // The filter, FFT-filter and distortion stages.
+    void StageFilter1(float* B) { RunFilterStage(0, B); }
+    void StageFilter2(float* B) { RunFilterStage(1, B); }
+    void StageFilter3(float* B) { RunFilterStage(2, B); }
+    void StageFilter4(float* B) { RunFilterStage(3, B); }
+    void StageFFTFilter(float* B);
+    void StageDist(float* B);
+    // The routine slots call the selected kernels.
+    void RenderMain(float* B, float& Phase, float Inc);
+    void RenderDetune1(float* B, float& Phase, float Inc) { Detune1Kernel(Kernel, B, Phase, Inc); }
+    void RenderDetune2(float* B, float& Phase, float Inc) { Detune2Kernel(Kernel, B, Phase, Inc); }
     void RenderNothing(float*, float&, float) {}
 
     void UpdateFilterCutoff(int32_t N);
     void BuildTable();
+    // What a table build reads of the settings and the voice.
+    TTableBuildInput TableInput() const;
+    // The harmonics amplitude map is there and holds values.
+    bool HarmonicsMapHasValues() const;
     void PhaseReset();
 
     // Marks (atomic bytes: the appliers set them on other threads).
@@ -407,25 +432,31 @@ public:
     float Tempo = 120.0f;
     float BlockLevel = 0.0f;
     int32_t RebuildCounter = 0;
-    int32_t TableLength = 0; // entries the render routines read
     float TwoPiOverRate = 0.0f, TableOverRate = 0.0f, RateEighth = 0.0f;
     // The card's mixing memories: left gain, right gain, amplitude.
     std::array<float, 3> MixMemory{};
-    int32_t CapturedWave = -1, CapturedKind = -1;
     float SamplerReadPos = 0.0f, SamplerFill = 0.0f;
     int32_t SamplerWriteIndex = 0;
     float ElapsedSinceStart = 0.0f;
-    float ImagePos = 0.0f;
-    // The image read state the card writes straight in.
-    float ImgSpeedCoarse = 0.0f, ImgSpeedFine = 0.0f, ImgReadSpeedCoarse = 0.0f, ImgReadSpeedFine = 0.0f;
     // Scaled cutoffs of filter stages 1..4.
     std::array<float, 4> ScaledCutoff{};
 
     StageRoutine ChainRunner = &TDSPPAMOsc::NoStage;
     std::array<StageRoutine, kStageCount> Stages{};
-    Routine MainRoutine = &TDSPPAMOsc::RenderSilence;
+    Routine MainRoutine = &TDSPPAMOsc::RenderMain;
     Routine Detune1Routine = &TDSPPAMOsc::RenderNothing;
     Routine Detune2Routine = &TDSPPAMOsc::RenderNothing;
+    TKernel MainKernel = KernelFunction(PAMKernel::None);
+    TKernel Detune1Kernel = KernelFunction(PAMKernel::None);
+    TKernel Detune2Kernel = KernelFunction(PAMKernel::None);
+    TDistRoutine DistRoutine = &DistGainClip;
+    TPostClip PostClip = &NoClip;
+
+    // What the kernels read, the table build's state and its generators.
+    TKernelState Kernel;
+    TTableState Table;
+    TTableGenerators Generators;
+    TImageScanState ImageScan;
 
     TPAMOscSettings* Settings;
     const TPAMControllerRecord* Controller;
@@ -448,6 +479,7 @@ public:
 
 private:
     void RenderSource(float* B, int32_t N);
+    void RunFilterStage(int32_t F, float* B);
     void TableUpkeep();
     void CombineFM(int32_t N);
     void CombineSync(int32_t N);

@@ -145,7 +145,7 @@ TEST(UniversalRouting, EachApplierConvertsAndRequests)
         {"PipeFlt1 Type", At(394), 7, kPipe | kRoutines,
          [](TPAMSynth&, S s, O) { EXPECT_FLOAT_EQ(s.FilterType[kPipeFlt1], 7.0f); }},
         {"Pipe F2 TrkAmt", At(425), 0, kPipe, [](TPAMSynth&, S s, O) { EXPECT_FLOAT_EQ(s.PipeF2TrkAmt, 0.0f); }},
-        {"ImgSpeedCoarse", At(429), 5, 0, [](TPAMSynth&, S, O o) { EXPECT_FLOAT_EQ(o.ImgSpeedCoarse, 5.0f); }},
+        {"ImgSpeedCoarse", At(429), 5, 0, [](TPAMSynth&, S, O o) { EXPECT_FLOAT_EQ(o.ImageScan.Advance1, 5.0f); }},
         {"ImgRed", At(434), 500, 0, [](TPAMSynth&, S s, O) { EXPECT_FLOAT_EQ(s.ImgRed, 0.5f); }},
         {"PAM Update frequency", At(446), 4, kCapture | kRebuild,
          [](TPAMSynth&, S s, O) { EXPECT_EQ(int32_t(s.PAMUpdateFrequency), 4); }},
