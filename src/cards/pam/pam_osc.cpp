@@ -129,6 +129,7 @@ TPAMOscSettings::TPAMOscSettings()
     for (int32_t i = 0; i < kStageCount; ++i)
         StageOrder[size_t(i)] = i;
     FMAmounts = RMAmounts = SyncAmounts = kZeroRow;
+    StringPositionTable.fill(1.0f);
     SetClipCurve(DistClipCurve, 0.0f, 0.0f, 1.0f);
     SetClipCurve(PipeClipCurve, 0.0f, 0.0f, 1.0f);
     SetClipCurve(WGClipCurve, 0.0f, 0.0f, 1.0f);
@@ -162,6 +163,14 @@ TDSPPAMOsc::TDSPPAMOsc()
     Table.MainPhase = &MainPhase;
     Table.ImageScan = &ImageScan;
     Generators.Owner = this;
+    Generators.PAMPeaks = [](void* O, float* T, int32_t C) { return static_cast<TDSPPAMOsc*>(O)->BuildPAMPeaks(T, C); };
+    Generators.DynamicShape = [](void* O, float* T, int32_t N) {
+        static_cast<TDSPPAMOsc*>(O)->BuildDynamicShape(T, N);
+    };
+    Generators.SamplerCapture = [](void* O, float* T, int32_t C) {
+        return static_cast<TDSPPAMOsc*>(O)->CaptureSampler(T, C);
+    };
+    Generators.Harmonics = [](void* O, TTableState& S) { return static_cast<TDSPPAMOsc*>(O)->BuildHarmonicsTable(S); };
     for (auto& p : PeakOsc) {
         p = std::make_unique<TDSPOscillator>();
         p->FollowSharedInfo();
@@ -633,14 +642,13 @@ void TDSPPAMOsc::ProcessInPlace(float* B)
     const int16_t src = s.Source;
     bool table = true;
     if (s.WGEnabled) {
-        // The string model comes with the render kernels; until then it excites nothing.
-        std::fill(B, B + n, 0.0f);
+        RenderString();
     } else if (IsTableKind(src)) {
         TableUpkeep();
     } else {
         table = false;
         RenderSource(B, n);
-        if (s.SourceFltOn && Filters[kSourceFlt]) Filters[kSourceFlt]->ProcessInPlace(B);
+        if (s.SourceFltOn) FilterSourceBlock(B);
     }
     if (table) {
         if (s.FMActive) CombineFM(n);

@@ -309,8 +309,9 @@ struct TPAMOscSettings {
     Relaxed<int16_t> Formant1Wave = 0, Formant2Wave = 0;
     std::array<Relaxed<int16_t>, 4> FormantTrackSrc{};
     std::array<Relaxed<float>, 4> FormantTrackAmt{};
-    // 256-point tables: the two formant waves, the shape and one more (built by the card).
-    std::array<float, kWaveTablePoints> Formant1Table{}, Formant2Table{}, ShapeTable{}, FourthTable{};
+    // 256-point tables the card renders: the two formant waves, the shape and the string's
+    // position envelope.
+    std::array<float, kWaveTablePoints> Formant1Table{}, Formant2Table{}, ShapeTable{}, StringPositionTable{};
     // Per voice, filled by the card's render before the oscillator runs.
     float VoiceLevel = 1.0f, FMAmpVoice = 1.0f, RMAmpVoice = 1.0f, SyncAmpVoice = 1.0f;
     std::array<const float*, kSourceBlockCount> SourceBlocks{};
@@ -408,6 +409,15 @@ public:
     void RenderNothing(float*, float&, float) {}
 
     void UpdateFilterCutoff(int32_t N);
+    // Table generators of the "PAM", "Dynamic" and "SamplerVWS" kinds: the length they wrote.
+    int32_t BuildPAMPeaks(float* T, int32_t Capacity);
+    void BuildDynamicShape(float* T, int32_t N);
+    int32_t CaptureSampler(float* T, int32_t Capacity);
+    bool BuildHarmonicsTable(TTableState& S);
+    // The string model and the source filter.
+    void RenderString();
+    void FilterSourceBlock(float* B);
+    void FilterExcitation(float* B, int32_t Count);
     void BuildTable();
     // What a table build reads of the settings and the voice.
     TTableBuildInput TableInput() const;
@@ -422,6 +432,8 @@ public:
     uint8_t FormantResetPending = 0, FirstBlock = 0, StringExcite = 0, KeyWindow = 1;
     uint8_t Dynamic = 0, PerCycleRebuild = 0;
     float LastPluck = 0.0f;
+    // The string's write position, polarity and last loop value.
+    float StringPos = 0.0f, StringPolarity = 1.0f, StringLast = 0.0f;
 
     float SamplesPerSecond = 44100.0f;
     float Pitch = 60.0f, Frequency = 261.6256f, Increment = 0.0f;
@@ -478,6 +490,7 @@ public:
     std::vector<float> BuiltTable;
 
 private:
+    void SetSourceFilter(float ExtraCutoff);
     void RenderSource(float* B, int32_t N);
     void RunFilterStage(int32_t F, float* B);
     void TableUpkeep();
