@@ -277,6 +277,8 @@ void TDSPPAMOsc::SetInfo(TDSPRateInfo& Record)
 {
     TDSPControl::SetInfo(Record);
     MixMemory.fill(0.0f);
+    for (auto& row : Vocoder)
+        row.fill(0.0f);
     const float rate = float(Info->SampleRate);
     TwoPiOverRate = 6.28319f / rate;
     TableOverRate = 255.999f / rate;
@@ -333,11 +335,9 @@ void TDSPPAMOsc::SelectRoutines()
         if (On && at >= 0 && at < kStageCount) Stages[size_t(at)] = R;
     };
     auto func = [](int32_t Kind) -> StageRoutine { return Kind == 1 ? &TDSPPAMOsc::StageAbs : &TDSPPAMOsc::StageTanh; };
-    // The stages still to come hold their slot and pass the block on.
-    const StageRoutine pending = &TDSPPAMOsc::NoStage;
-    place(s.RMActive != 0, kStageRM, pending);
-    place(s.PipeEnabled != 0, kStagePipe, pending);
-    place(s.FormantsOn != 0, kStageFormant, pending);
+    place(s.RMActive != 0, kStageRM, &TDSPPAMOsc::StageRingMod);
+    place(s.PipeEnabled != 0, kStagePipe, &TDSPPAMOsc::StagePipe);
+    place(s.FormantsOn != 0, kStageFormant, &TDSPPAMOsc::StageFormant);
     static constexpr std::array<StageRoutine, 4> filters = {&TDSPPAMOsc::StageFilter1, &TDSPPAMOsc::StageFilter2,
                                                             &TDSPPAMOsc::StageFilter3, &TDSPPAMOsc::StageFilter4};
     for (int32_t f = 0; f < 4; ++f)

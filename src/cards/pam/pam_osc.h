@@ -385,7 +385,8 @@ public:
     }
     void MarkSelectionStale() { SelectionStale.store(1, std::memory_order_relaxed); }
     void MarkResourcesStale() { ResourcesStale.store(1, std::memory_order_relaxed); }
-    void MarkPipeReset() { PipeResetPending.store(1, std::memory_order_relaxed); }
+    // A pipe tuning changed: the pipe recomputes its periods at its next block.
+    void MarkPipeReset() { PipeRecomputePending.store(1, std::memory_order_relaxed); }
     void MarkSamplerReconfigure() { SamplerReconfigure.store(1, std::memory_order_relaxed); }
     void ClearOutput();
     void FilterSettingChanged(int32_t Param);
@@ -395,6 +396,9 @@ public:
     void StageAbs(float* B);
     void StageTanh(float* B);
     void StagePitchShift(float* B);
+    void StageRingMod(float* B);
+    void StageFormant(float* B);
+    void StagePipe(float* B);
     // The filter, FFT-filter and distortion stages.
     void StageFilter1(float* B) { RunFilterStage(0, B); }
     void StageFilter2(float* B) { RunFilterStage(1, B); }
@@ -427,11 +431,24 @@ public:
 
     // Marks (atomic bytes: the appliers set them on other threads).
     std::atomic<uint8_t> RestartPending{0}, RebuildRequested{0}, CaptureForced{0}, SelectionStale{0}, ResourcesStale{0},
-        SamplerReconfigure{0}, PipeResetPending{0};
+        SamplerReconfigure{0}, PipeResetPending{0}, PipeRecomputePending{0};
     uint8_t ControllerScalingStale = 1, SamplerStartPending = 1;
     uint8_t FormantResetPending = 0, FirstBlock = 0, StringExcite = 0, KeyWindow = 1;
     uint8_t Dynamic = 0, PerCycleRebuild = 0;
     float LastPluck = 0.0f;
+    // Ring modulation: the follower, the vocoder's modulator, carrier and follower bands, the
+    // smear ring's position.
+    float RMFollower = 0.0f;
+    std::array<std::array<float, kVocodeBands>, 3> Vocoder{};
+    int32_t SmearPos = 0;
+    // Formants: voice frequency, amplitude, previous scaled input, the two phases.
+    float FormantFreq = 0.0f, FormantAmp = 0.0f, FormantPrev = 0.0f;
+    std::array<float, 2> FormantPhase{};
+    // Pipe: last pitch, target and smoothed periods (seconds), delays, fractions, feedback gain,
+    // last output, pipe B memories and the ring positions.
+    float PipeLastPitch = -2000.0f, PipeTA = 0.0f, PipeTB = 0.0f, PipeSA = 0.001f, PipeSB = 0.001f;
+    int32_t PipeNA = 1, PipeNB = 1, PipePosA = 0, PipePosB = 0;
+    float PipeFA = 0.0f, PipeFB = 0.0f, PipeGain = 0.0f, PipeY = 0.0f, PipeZB = 0.0f, PipeRB = 0.0f;
     // The string's write position, polarity and last loop value.
     float StringPos = 0.0f, StringPolarity = 1.0f, StringLast = 0.0f;
 

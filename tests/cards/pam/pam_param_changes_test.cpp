@@ -50,7 +50,7 @@ enum Mark : uint32_t { kRebuild = 1, kCapture = 2, kRoutines = 4, kPipe = 8 };
 uint32_t Marks(const TDSPPAMOsc& o)
 {
     return (o.RebuildRequested.load() ? kRebuild : 0) | (o.CaptureForced.load() ? kCapture : 0) |
-           (o.SelectionStale.load() ? kRoutines : 0) | (o.PipeResetPending.load() ? kPipe : 0);
+           (o.SelectionStale.load() ? kRoutines : 0) | (o.PipeRecomputePending.load() ? kPipe : 0);
 }
 
 void ClearMarks(TDSPPAMOsc& o)
@@ -58,7 +58,7 @@ void ClearMarks(TDSPPAMOsc& o)
     o.RebuildRequested = 0;
     o.CaptureForced = 0;
     o.SelectionStale = 0;
-    o.PipeResetPending = 0;
+    o.PipeRecomputePending = 0;
 }
 
 struct Case {
