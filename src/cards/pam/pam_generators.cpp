@@ -193,7 +193,10 @@ bool TDSPPAMOsc::BuildHarmonicsTable(TTableState& S)
     if (!S.Harmonics) return false;
     const THarmonicsMaps maps = {ValueMaps[0], ValueMaps[1], ValueMaps[2], ValueMaps[3]};
     int32_t lh = 0;
-    if (!BuildHarmonics(*Settings, maps, S.Built, S.BuiltLength, S.Harmonics, kHarmonicsLength, lh)) return false;
+    if (HarmonicsWork.size() < size_t(2 * (S.BuiltLength + 1))) return false;
+    if (!BuildHarmonics(*Settings, maps, S.Built, S.BuiltLength, S.Harmonics, kHarmonicsLength, lh,
+                        HarmonicsWork.data()))
+        return false;
     S.HarmonicsLength = S.SourceLength = lh;
     return true;
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "cards/pam/pam_kernels.h"
 #include "cards/pam/pam_osc.h"
 #include "dsp/value_maps.h"
 
@@ -35,6 +34,64 @@ float Shape(int32_t Shaping, float X)
         return X * X * X * X;
     default:
         return X;
+    }
+}
+
+// A partial to add: start phase and step in cycles, amplitude and offset.
+struct TPartial {
+    double Phi = 0.0, S = 0.0;
+    float A = 0.0f, O = 0.0f;
+};
+constexpr int32_t kGroup = 4;
+
+// Up to four partials over Lh entries, added to H (or written, the first time). The phase of
+// entry j is frac(Phi + j x S), read from the entry/slope pairs W. Phases come in chunks of a
+// fixed count (a pass the compiler runs four lanes wide), then one pass reads all four.
+void AddPartials(const float* W, float FL, const TPartial* P, int32_t Count, bool Add, float* H, int32_t Lh)
+{
+    constexpr int32_t kChunk = 64;
+    TPartial g[kGroup];
+    for (int32_t q = 0; q < Count; ++q)
+        g[q] = P[q];
+    alignas(16) int32_t index[kGroup][kChunk];
+    alignas(16) float frac[kGroup][kChunk], offset[kGroup][kChunk];
+    for (int32_t q = 0; q < kGroup; ++q)
+        for (int32_t c = 0; c < kChunk; ++c)
+            offset[q][c] = float(c) * float(g[q].S);
+    float O = 0.0f;
+    for (int32_t q = 0; q < kGroup; ++q)
+        O += g[q].O;
+    for (int32_t j0 = 0; j0 < Lh; j0 += kChunk) {
+        const int32_t count = std::min(kChunk, Lh - j0);
+        for (int32_t q = 0; q < kGroup; ++q) {
+            double base = g[q].Phi + double(j0) * g[q].S;
+            base -= std::floor(base);
+            const float bf = float(base);
+            for (int32_t c = 0; c < kChunk; ++c) {
+                float x = bf + offset[q][c];
+                x -= float(int32_t(x));
+                const float y = x * FL;
+                const int32_t i = int32_t(y);
+                index[q][c] = 2 * i;
+                frac[q][c] = y - float(i);
+            }
+        }
+        float* h = H + j0;
+        const float a0 = g[0].A, a1 = g[1].A, a2 = g[2].A, a3 = g[3].A;
+        auto read = [&](int32_t c) {
+            const float* w0 = W + index[0][c];
+            const float* w1 = W + index[1][c];
+            const float* w2 = W + index[2][c];
+            const float* w3 = W + index[3][c];
+            return O + a0 * (w0[0] + w0[1] * frac[0][c]) + a1 * (w1[0] + w1[1] * frac[1][c]) +
+                   a2 * (w2[0] + w2[1] * frac[2][c]) + a3 * (w3[0] + w3[1] * frac[3][c]);
+        };
+        if (Add)
+            for (int32_t c = 0; c < count; ++c)
+                h[c] += read(c);
+        else
+            for (int32_t c = 0; c < count; ++c)
+                h[c] = read(c);
     }
 }
 
@@ -69,10 +126,17 @@ float HarmonicNumber(int32_t Series, int32_t K)
 }
 
 bool BuildHarmonics(const TPAMOscSettings& S, const THarmonicsMaps& Maps, const float* B, int32_t L, float* H,
-                    int32_t Capacity, int32_t& Lh)
+                    int32_t Capacity, int32_t& Lh, float* Work)
 {
     const TValueMap* amp = Maps[0];
-    if (!amp || amp->Count < 1 || amp->Values.empty() || !B || L < 1 || !H || Capacity < 2) return false;
+    if (!amp || amp->Count < 1 || amp->Values.empty() || !B || L < 1 || !H || Capacity < 2 || !Work) return false;
+    // Entry and slope side by side, one more at L for a position that rounds up to the end.
+    for (int32_t i = 0; i < L; ++i) {
+        Work[2 * i] = B[i];
+        Work[2 * i + 1] = B[i + 1 < L ? i + 1 : 0] - B[i];
+    }
+    Work[2 * L] = B[0];
+    Work[2 * L + 1] = Work[1];
     Lh = std::clamp(int32_t(S.HarmonicsWaveLen), 2, Capacity);
     const int32_t count = std::min(amp->Count, int32_t(amp->Values.size()));
     int32_t P = std::min({std::max(int32_t(S.HarmonicsUseLen), 1), count, Lh});
@@ -113,6 +177,15 @@ bool BuildHarmonics(const TPAMOscSettings& S, const THarmonicsMaps& Maps, const 
     const int32_t squarings = S.HarmonicsAmpLog, series = amp->HarmonicMode, tilt = amp->HarmonicScaleHigh;
     const float fL = float(L);
     bool written = false;
+    // Each written partial adds its offset and its reading: partials go in groups of four.
+    TPartial group[kGroup];
+    int32_t grouped = 0;
+    auto flush = [&] {
+        if (grouped == 0) return;
+        AddPartials(Work, fL, group, grouped, written, H, Lh);
+        written = true;
+        grouped = 0;
+    };
     for (int32_t k = 0; k < P; ++k) {
         if (!amp->IsMarkedIndex(k)) continue;
         float phi = MapValue(Maps[3], k);
@@ -129,17 +202,11 @@ bool BuildHarmonics(const TPAMOscSettings& S, const THarmonicsMaps& Maps, const 
         const float sp = MapValue(Maps[2], k), Sp = sp * sp * sp;
         float s = HarmonicNumber(series, k) * (Sp + 1.0f) / float(Lh);
         if (s > 1.0f) s = 0.999f;
-        for (int32_t j = 0; j < Lh; ++j) {
-            const float y = WrapIntoTable(fL * phi, fL);
-            const int32_t i = FloorIndex(y);
-            const int32_t n = i + 1 >= L ? 0 : i + 1;
-            const float value = B[i] + (B[n] - B[i]) * (y - float(i));
-            H[j] = written ? O + (H[j] + A * value) : O + A * value;
-            phi += s;
-            if (phi >= 1.0f) phi -= 1.0f;
-        }
-        written = true;
+        if (!std::isfinite(phi)) phi = 0.0f;
+        group[grouped++] = {double(phi), double(s), A, O};
+        if (grouped == kGroup) flush();
     }
+    flush();
     if (!written) std::fill(H, H + Lh, 0.0f);
     if (S.HarmonicsNormalize > 0) {
         float m = 0.0f;

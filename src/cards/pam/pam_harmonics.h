@@ -18,9 +18,10 @@ struct TPAMOscSettings;
 using THarmonicsMaps = std::array<const TValueMap*, 4>;
 
 // Builds H from the built table B of L entries; Lh receives the harmonics length (at most
-// Capacity). False, leaving H alone, when the amplitude map is missing or empty.
+// Capacity). Work holds 2 x (L + 1) floats. False, leaving H alone, when the amplitude map is
+// missing or empty.
 bool BuildHarmonics(const TPAMOscSettings& S, const THarmonicsMaps& Maps, const float* B, int32_t L, float* H,
-                    int32_t Capacity, int32_t& Lh);
+                    int32_t Capacity, int32_t& Lh, float* Work);
 
 // The harmonic number of partial K for a series type.
 float HarmonicNumber(int32_t Series, int32_t K);

@@ -67,19 +67,6 @@ bool IsTableKind(int32_t S)
 
 } // namespace
 
-float TPAMClipCurve::Apply(float X) const
-{
-    if (X > KneeEndU)
-        X = Upper;
-    else if (X > KneeStartU)
-        X = (X * (X + P1) + P0) * P2;
-    if (!(X >= KneeEndL))
-        X = Lower;
-    else if (!(X >= KneeStartL))
-        X = (X * (X + Q1) + Q0) * Q2;
-    return X;
-}
-
 void SetClipCurve(TPAMClipCurve& R, float S, float C, float K)
 {
     if (K <= 0.00001f) K = 0.00001f;
@@ -204,6 +191,8 @@ void TDSPPAMOsc::ApplyResources()
     } else {
         Size(Harmonics, 0, false);
     }
+    // The partial sum reads the built table as entry and slope pairs.
+    Size(HarmonicsWork, 2 * size_t(kBuiltTableCapacity + 1), on && s.HarmonicsMode > 0);
     // The input blocks start clear whenever the resources change.
     for (auto [v, want] : {std::pair{&RMIn, s.RMEnabled != 0}, std::pair{&FMIn, s.FMEnabled != 0},
                            std::pair{&SyncIn, s.SynchEnabled != 0}}) {

@@ -130,7 +130,18 @@ struct TPAMClipCurve {
     float KneeStartL = 0.0f, KneeEndL = 0.0f, Q1 = 0.0f, Q0 = 0.0f, Q2 = 0.0f;
     float Spare[4] = {};
 
-    float Apply(float X) const;
+    float Apply(float X) const
+    {
+        if (X > KneeEndU)
+            X = Upper;
+        else if (X > KneeStartU)
+            X = (X * (X + P1) + P0) * P2;
+        if (!(X >= KneeEndL))
+            X = Lower;
+        else if (!(X >= KneeStartL))
+            X = (X * (X + Q1) + Q0) * Q2;
+        return X;
+    }
 };
 static_assert(sizeof(TPAMClipCurve) == 19 * sizeof(float));
 
@@ -501,7 +512,7 @@ public:
     std::unique_ptr<TDSPPitchBend1> PitchShiftNode, AudioInNode;
     std::array<std::unique_ptr<TDSPMultiFilter>, kFilterCount> Filters;
     std::unique_ptr<TVORNFFTFilter> FFT;
-    std::vector<float> PipeA, PipeB, OutputCopy, StringLoop, Harmonics, CaptureRing;
+    std::vector<float> PipeA, PipeB, OutputCopy, StringLoop, Harmonics, HarmonicsWork, CaptureRing;
     std::array<std::vector<float>, 3> Smear;
     std::vector<float> FMIn, SyncIn, RMIn;
     std::vector<float> BuiltTable;

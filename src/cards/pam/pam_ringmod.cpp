@@ -119,10 +119,18 @@ void TDSPPAMOsc::StageRingMod(float* B)
                     int32_t out = p + ci;
                     if (out >= L) out -= L;
                     int32_t in = r;
-                    for (int32_t mi = 0; mi < nIR; ++mi) {
-                        O[out] += X[in] * env;
-                        if (++out >= L) out = 0;
-                        if (++in >= L) in = 0;
+                    // In runs that neither ring index wraps inside.
+                    for (int32_t mi = 0; mi < nIR;) {
+                        const int32_t run = std::min({nIR - mi, L - out, L - in});
+                        float* o = O + out;
+                        const float* x = X + in;
+                        for (int32_t t = 0; t < run; ++t)
+                            o[t] += x[t] * env;
+                        mi += run;
+                        out += run;
+                        in += run;
+                        if (out >= L) out = 0;
+                        if (in >= L) in = 0;
                     }
                     if (++u >= L) u = 0;
                 }

@@ -204,8 +204,14 @@ void TDSPPAMOsc::RenderString()
     const bool soft = s.WGClipMode == 0;
     const TPAMClipCurve& curve = s.WGClipCurve;
     const int32_t n = Info->SamplesPerMs;
+    // The card's generator, kept in a local for the loop.
+    TPAMRandom random = *Random;
+    auto clip = [soft, &curve](float V) {
+        if (soft) return curve.Apply(V);
+        return std::fabs(V) > curve.Clip ? float(SignSmallF(V)) * curve.Centre : V;
+    };
     for (int32_t k = 0; k < n; ++k) {
-        if (Random->Next() < P) {
+        if (random.Next() < P) {
             const int32_t i = std::clamp(FloorIndex(x), 0, N - 1), j = i + 1 >= N ? 0 : i + 1;
             float v = (S[i] + S[j]) * 0.49f + Feedback(type, F, q, y);
             for (TDSPMultiFilter* f : loop)
@@ -214,10 +220,7 @@ void TDSPPAMOsc::RenderString()
                     f->Process();
                     v = f->OutputValue;
                 }
-            if (soft)
-                v = curve.Apply(v);
-            else if (std::fabs(v) > curve.Clip)
-                v = float(SignSmallF(v)) * curve.Centre;
+            v = clip(v);
             y = v;
             S[i] = v;
         }
@@ -228,6 +231,7 @@ void TDSPPAMOsc::RenderString()
             if (x >= fN) x = WrapIntoTable(x, fN); // a step longer than the string
         }
     }
+    *Random = random;
     StringPos = x;
     StringPolarity = q;
     StringLast = y;

@@ -139,7 +139,7 @@ TEST(PAMOscRingMod, ConvolveOfOneByOneIsADelayOfSignalTimesEnvelope)
     ASSERT_EQ(r.osc.Smear[0].size(), size_t(10 * kMs));
     const double F = std::clamp(0.5 * kRate / 8.0 * 0.02, 10.0, kRate / 8.0) * 6.28319 / kRate;
     double y = 0.0, prev = 0.0;
-    for (int32_t block = 0; block < 3; ++block) {
+    for (int32_t block = 0; block < 15; ++block) { // past the end of the 440-sample ring
         std::vector<float> in(kMs);
         for (int32_t i = 0; i < kMs; ++i)
             in[size_t(i)] = std::sin(0.3f * float(block * kMs + i));
