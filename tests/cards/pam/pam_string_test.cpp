@@ -205,3 +205,28 @@ TEST(PAMString, StringBlocksDoNotAllocate)
 }
 
 } // namespace
+
+namespace {
+
+// Settings far outside their ranges keep every read inside the string.
+TEST(PAMString, WildLengthsAndStepsStayInsideTheBuffer)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        float Length, Speed, Position;
+    };
+    for (const Case c : {Case{1e9f, 1.0f, 0.5f}, Case{-1e9f, 3.0f, 2.0f}, Case{nan, 1.0f, 0.0f},
+                         Case{100.0f, 1e30f, 0.0f}, Case{100.0f, -5.0f, 0.0f}, Case{100.0f, nan, nan}}) {
+        Rig r;
+        r.s.StringLength = c.Length;
+        r.s.WGSpeedCrs = c.Speed;
+        r.s.WGPosition = c.Position;
+        r.s.Damp = 1.0f;
+        r.Start();
+        r.Render(20);
+        EXPECT_GE(r.osc.Kernel.Length, 3) << c.Length;
+        EXPECT_LE(r.osc.Kernel.Length, kStringBufferLength) << c.Length;
+    }
+}
+
+} // namespace
