@@ -9,6 +9,23 @@
 
 namespace pam {
 
+namespace {
+
+// The stage's last step, whatever the treatment did.
+void ClipRM(const TPAMOscSettings& S, float* B, int32_t N)
+{
+    if (S.RMClipMode != 1) return;
+    const float k = S.RMClip, to = S.RMClipTo;
+    for (int32_t i = 0; i < N; ++i) {
+        if (B[i] > k)
+            B[i] = to;
+        else if (B[i] < -k)
+            B[i] = -to;
+    }
+}
+
+} // namespace
+
 void TDSPPAMOsc::StageRingMod(float* B)
 {
     const TPAMOscSettings& s = *Settings;
@@ -35,7 +52,7 @@ void TDSPPAMOsc::StageRingMod(float* B)
             }
         }
     } else {
-        if (RMIn.empty()) return;
+        if (RMIn.empty()) return ClipRM(s, B, n);
         float* R = RMIn.data();
         const int32_t cap = std::min(int32_t(RMIn.size()), n) - 1;
         const float S = BlockLevel * s.RMAmp * s.RMAmpVoice;
@@ -69,7 +86,7 @@ void TDSPPAMOsc::StageRingMod(float* B)
             const float o = 2.0f * (1.0f - s.RMVocodeModBoost), t = 2.0f * (1.0f - s.RMVocodeCarrBoost);
             const int32_t bands = std::clamp(int32_t(s.VocodeNumBands), 0, kVocodeBands);
             const int32_t vmode = s.RMVocodeMode;
-            if (vmode != 0 && vmode != 1) return;
+            if (vmode != 0 && vmode != 1) return ClipRM(s, B, n);
             auto& m = Vocoder[0];
             auto& c = Vocoder[1];
             auto& v = Vocoder[2];
@@ -98,7 +115,7 @@ void TDSPPAMOsc::StageRingMod(float* B)
             }
         } else if (mode == 2) {
             const int32_t L = int32_t(Smear[0].size());
-            if (L < 2) return;
+            if (L < 2) return ClipRM(s, B, n);
             float* E = Smear[0].data();
             float* X = Smear[1].data();
             float* O = Smear[2].data();
@@ -159,15 +176,7 @@ void TDSPPAMOsc::StageRingMod(float* B)
             }
         }
     }
-    if (s.RMClipMode == 1) {
-        const float k = s.RMClip, to = s.RMClipTo;
-        for (int32_t i = 0; i < n; ++i) {
-            if (B[i] > k)
-                B[i] = to;
-            else if (B[i] < -k)
-                B[i] = -to;
-        }
-    }
+    ClipRM(s, B, n);
 }
 
 } // namespace pam
