@@ -9,6 +9,7 @@
 #include "dsp/multi_filter.h"
 #include "dsp/picture_source.h"
 #include "dsp/pitch_bend.h"
+#include "dsp/value_maps.h"
 #include "foundation/conversions.h"
 #include "foundation/signal_blocks.h"
 #include "sampler/instrument_player.h"
@@ -66,19 +67,6 @@ bool IsTableKind(int32_t S)
 
 } // namespace
 
-float TPAMClipCurve::Apply(float X) const
-{
-    if (X > KneeEndU)
-        X = Upper;
-    else if (X > KneeStartU)
-        X = (X * (X + P1) + P0) * P2;
-    if (!(X >= KneeEndL))
-        X = Lower;
-    else if (!(X >= KneeStartL))
-        X = (X * (X + Q1) + Q0) * Q2;
-    return X;
-}
-
 void SetClipCurve(TPAMClipCurve& R, float S, float C, float K)
 {
     if (K <= 0.00001f) K = 0.00001f;
@@ -128,6 +116,7 @@ TPAMOscSettings::TPAMOscSettings()
     for (int32_t i = 0; i < kStageCount; ++i)
         StageOrder[size_t(i)] = i;
     FMAmounts = RMAmounts = SyncAmounts = kZeroRow;
+    StringPositionTable.fill(1.0f);
     SetClipCurve(DistClipCurve, 0.0f, 0.0f, 1.0f);
     SetClipCurve(PipeClipCurve, 0.0f, 0.0f, 1.0f);
     SetClipCurve(WGClipCurve, 0.0f, 0.0f, 1.0f);
@@ -149,6 +138,26 @@ TDSPPAMOsc::TDSPPAMOsc()
     for (auto& s : EnvStates)
         TMPEnvState::Init(s);
     BuiltTable.assign(kBuiltTableCapacity, 0.0f);
+    Kernel.DetunePhase[0] = &Detune1Phase;
+    Kernel.DetunePhase[1] = &Detune2Phase;
+    Kernel.DetuneIncrement[0] = &Detune1Inc;
+    Kernel.DetuneIncrement[1] = &Detune2Inc;
+    Kernel.Owner = this;
+    Kernel.Rebuild = [](void* Owner) { static_cast<TDSPPAMOsc*>(Owner)->BuildTable(); };
+    Table.Built = BuiltTable.data();
+    Table.Capacity = kBuiltTableCapacity;
+    Table.Kernel = &Kernel;
+    Table.MainPhase = &MainPhase;
+    Table.ImageScan = &ImageScan;
+    Generators.Owner = this;
+    Generators.PAMPeaks = [](void* O, float* T, int32_t C) { return static_cast<TDSPPAMOsc*>(O)->BuildPAMPeaks(T, C); };
+    Generators.DynamicShape = [](void* O, float* T, int32_t N) {
+        static_cast<TDSPPAMOsc*>(O)->BuildDynamicShape(T, N);
+    };
+    Generators.SamplerCapture = [](void* O, float* T, int32_t C) {
+        return static_cast<TDSPPAMOsc*>(O)->CaptureSampler(T, C);
+    };
+    Generators.Harmonics = [](void* O, TTableState& S) { return static_cast<TDSPPAMOsc*>(O)->BuildHarmonicsTable(S); };
     for (auto& p : PeakOsc) {
         p = std::make_unique<TDSPOscillator>();
         p->FollowSharedInfo();
@@ -182,6 +191,8 @@ void TDSPPAMOsc::ApplyResources()
     } else {
         Size(Harmonics, 0, false);
     }
+    // The partial sum reads the built table as entry and slope pairs.
+    Size(HarmonicsWork, 2 * size_t(kBuiltTableCapacity + 1), on && s.HarmonicsMode > 0);
     // The input blocks start clear whenever the resources change.
     for (auto [v, want] : {std::pair{&RMIn, s.RMEnabled != 0}, std::pair{&FMIn, s.FMEnabled != 0},
                            std::pair{&SyncIn, s.SynchEnabled != 0}}) {
@@ -242,14 +253,21 @@ void TDSPPAMOsc::ApplyResources()
     };
     Keep(AudioInNode, on && src == kAudioIn, bend);
     Keep(PitchShiftNode, on && s.PitchShiftMode > 0, bend);
+    Table.CaptureOsc = CaptureOsc.get();
+    Table.StringLoop = StringLoop.empty() ? nullptr : StringLoop.data();
+    Table.StringLoopLength = int32_t(StringLoop.size());
+    Table.Harmonics = Harmonics.empty() ? nullptr : Harmonics.data();
+    if (!Table.Harmonics) Table.HarmonicsBuilt = false;
     // The next build captures anew.
-    CapturedWave = CapturedKind = -1;
+    Table.CapturedWave = Table.CapturedKind = -1;
 }
 
 void TDSPPAMOsc::SetInfo(TDSPRateInfo& Record)
 {
     TDSPControl::SetInfo(Record);
     MixMemory.fill(0.0f);
+    for (auto& row : Vocoder)
+        row.fill(0.0f);
     const float rate = float(Info->SampleRate);
     TwoPiOverRate = 6.28319f / rate;
     TableOverRate = 255.999f / rate;
@@ -306,22 +324,31 @@ void TDSPPAMOsc::SelectRoutines()
         if (On && at >= 0 && at < kStageCount) Stages[size_t(at)] = R;
     };
     auto func = [](int32_t Kind) -> StageRoutine { return Kind == 1 ? &TDSPPAMOsc::StageAbs : &TDSPPAMOsc::StageTanh; };
-    // The stages of the render kernels hold their slot and pass the block on until they exist.
-    const StageRoutine pending = &TDSPPAMOsc::NoStage;
-    place(s.RMActive != 0, kStageRM, pending);
-    place(s.PipeEnabled != 0, kStagePipe, pending);
-    place(s.FormantsOn != 0, kStageFormant, pending);
+    place(s.RMActive != 0, kStageRM, &TDSPPAMOsc::StageRingMod);
+    place(s.PipeEnabled != 0, kStagePipe, &TDSPPAMOsc::StagePipe);
+    place(s.FormantsOn != 0, kStageFormant, &TDSPPAMOsc::StageFormant);
+    static constexpr std::array<StageRoutine, 4> filters = {&TDSPPAMOsc::StageFilter1, &TDSPPAMOsc::StageFilter2,
+                                                            &TDSPPAMOsc::StageFilter3, &TDSPPAMOsc::StageFilter4};
     for (int32_t f = 0; f < 4; ++f)
-        place(s.FilterOn[size_t(f)] != 0, Stage(kStageFlt1 + f), pending);
+        place(s.FilterOn[size_t(f)] != 0, Stage(kStageFlt1 + f), filters[size_t(f)]);
     place(s.PitchShiftMode > 0, kStagePitchShift, &TDSPPAMOsc::StagePitchShift);
-    place(s.FFTFilterEnabled != 0, kStageFFTFlt, pending);
+    place(s.FFTFilterEnabled != 0, kStageFFTFlt, &TDSPPAMOsc::StageFFTFilter);
     place(s.Func1Kind == 1 || s.Func1Kind == 2, kStageFunc1, func(s.Func1Kind));
     place(s.Func2Kind == 1 || s.Func2Kind == 2, kStageFunc2, func(s.Func2Kind));
-    place(s.DistMode != 0, kStageDist, pending);
+    place(s.DistMode != 0, kStageDist, &TDSPPAMOsc::StageDist);
+    DistRoutine = SelectDistRoutine(s.DistType);
+    PostClip = SelectPostClip(s.DistClipMode);
     const bool any = std::any_of(Stages.begin(), Stages.end(), [](StageRoutine r) { return r != nullptr; });
     ChainRunner = any ? &TDSPPAMOsc::RunStages : &TDSPPAMOsc::NoStage;
-    MainRoutine = &TDSPPAMOsc::RenderSilence;
-    Detune1Routine = Detune2Routine = &TDSPPAMOsc::RenderNothing;
+
+    const TKernelSelection k = SelectKernels({s.FMActive, s.SyncActive, s.FMFunction, s.DetuneCount,
+                                              PerCycleRebuild != 0, Kernel.Length, s.Detune1Reverse, s.Detune2Reverse});
+    MainKernel = KernelFunction(k.Main);
+    Detune1Kernel = KernelFunction(k.Detune1);
+    Detune2Kernel = KernelFunction(k.Detune2);
+    MainRoutine = &TDSPPAMOsc::RenderMain;
+    Detune1Routine = k.Detune1 != PAMKernel::None ? &TDSPPAMOsc::RenderDetune1 : &TDSPPAMOsc::RenderNothing;
+    Detune2Routine = k.Detune2 != PAMKernel::None ? &TDSPPAMOsc::RenderDetune2 : &TDSPPAMOsc::RenderNothing;
 }
 
 void TDSPPAMOsc::RunStages(float* B)
@@ -330,12 +357,23 @@ void TDSPPAMOsc::RunStages(float* B)
         if (r) (this->*r)(B);
 }
 
-void TDSPPAMOsc::RenderSilence(float* B, float&, float) { std::fill(B, B + Info->SamplesPerMs, 0.0f); }
+// A table too short to read leaves silence rather than the last block.
+void TDSPPAMOsc::RenderMain(float* B, float& Phase, float Inc)
+{
+    if (Kernel.Length < 2 || !Kernel.Table)
+        std::fill(B, B + Info->SamplesPerMs, 0.0f);
+    else
+        MainKernel(Kernel, B, Phase, Inc);
+}
 
 void TDSPPAMOsc::Prepare()
 {
     UpdateDynamicFlags();
     if (ResourcesStale.exchange(0, std::memory_order_relaxed)) ApplyResources();
+    // In string mode the loop length follows its modulation: a new length needs other routines.
+    const int32_t length = Kernel.Length;
+    pam::SelectTable(TableInput(), Table);
+    if (Kernel.Length != length) MarkSelectionStale();
     if (SelectionStale.exchange(0, std::memory_order_relaxed)) SelectRoutines();
     TPAMOscSettings& s = *Settings;
     if (SamplerVoice && SamplerReconfigure.exchange(0, std::memory_order_relaxed)) {
@@ -371,11 +409,60 @@ void TDSPPAMOsc::TableUpkeep()
         }
 }
 
+TTableBuildInput TDSPPAMOsc::TableInput() const
+{
+    const TPAMOscSettings& s = *Settings;
+    TTableBuildInput in;
+    in.Source = s.Source;
+    in.XWave = s.XWave;
+    in.CaptureForced = CaptureForced.load(std::memory_order_relaxed);
+    in.Mirror = s.Mirror;
+    in.ForceLen256 = s.ForceLen256 != 0;
+    in.PAMDCAdjust = s.PAMDCAdjust;
+    in.Normalize = s.Normalize;
+    in.SmoothFactor = s.SmoothFactor;
+    in.UseShape = s.UseShape;
+    in.Shape = s.ShapeTable.data();
+    in.HarmonicsMode = s.HarmonicsMode;
+    in.HarmonicsMapHasValues = HarmonicsMapHasValues();
+    in.Phase = s.Phase;
+    in.PAMPeakCount = s.PAMPeakCount;
+    // Offsets: "DynVWSLen" 167, "ImgWaveLen" 428, "ImgSpeedCoarse" 429, "ImgReadSpeedCoarse" 431,
+    // "String Length" 334.
+    in.DynVWSLen = float(s.DynVWSLen);
+    in.DynVWSLenMod = s.Mod(167);
+    in.DynLenTrack = s.Track(s.DynTrackSrc[4], s.DynTrackAmt[4]);
+    const int32_t img = s.ImgIndex;
+    if (s.Images && img >= 0 && img < int32_t(s.Images->size())) in.Image = (*s.Images)[size_t(img)].get();
+    in.ImgWaveLen = float(s.ImgWaveLen);
+    in.ImgWaveLenMod = s.Mod(428);
+    in.ImgWaveLenTrack = s.Track(s.ImgTrackSrc[2], s.ImgTrackAmt[2]);
+    in.ImgSpeedMod = s.Mod(429) + s.Track(s.ImgTrackSrc[0], s.ImgTrackAmt[0]);
+    in.ImgReadSpeedMod = s.Mod(431) + s.Track(s.ImgTrackSrc[1], s.ImgTrackAmt[1]);
+    in.ImgRed = s.ImgRed;
+    in.ImgGreen = s.ImgGreen;
+    in.ImgBlue = s.ImgBlue;
+    in.ImgMode = s.ImgMode;
+    in.ImgFunc = s.ImgFunc;
+    in.WGEnabled = s.WGEnabled;
+    in.StringLength = s.StringLength;
+    in.StringLengthMod = s.Mod(334);
+    in.StringLenTrack = s.Track(s.StringLenTrkSrc, s.StringLenTrkAmt);
+    return in;
+}
+
+bool TDSPPAMOsc::HarmonicsMapHasValues() const { return ValueMaps[0] && ValueMaps[0]->Count > 0; }
+
 void TDSPPAMOsc::BuildTable()
 {
-    // The table build itself comes with the render kernels; the request is served here.
+    UpdateDynamicFlags();
+    const bool changed = pam::BuildTable(TableInput(), Table, Generators);
     RebuildRequested.store(0, std::memory_order_relaxed);
     CaptureForced.store(0, std::memory_order_relaxed);
+    if (changed) {
+        SelectRoutines();
+        SelectionStale.store(0, std::memory_order_relaxed);
+    }
 }
 
 void TDSPPAMOsc::RenderSource(float* B, int32_t N)
@@ -491,7 +578,7 @@ void TDSPPAMOsc::CombineFM(int32_t N)
     if (first) {
         std::fill(FMIn.begin(), FMIn.end(), 0.0f);
     } else if (s.FMMixClipMode == 1) {
-        float c = float(TableLength) * s.FMMixClip;
+        float c = float(Kernel.Length) * s.FMMixClip;
         if (fn == 2 || fn == 3) c *= 0.1f;
         for (int32_t i = 0; i < N && i <= cap; ++i)
             f[i] = std::clamp(f[i], -c, c);
@@ -503,7 +590,7 @@ void TDSPPAMOsc::CombineSync(int32_t)
     TPAMOscSettings& s = *Settings;
     if (SyncIn.empty()) return;
     float* y = SyncIn.data();
-    const float scale = float(TableLength) * BlockLevel * s.SynchAmp * s.SyncAmpVoice;
+    const float scale = float(Kernel.Length) * BlockLevel * s.SynchAmp * s.SyncAmpVoice;
     const int32_t mode = s.SynchMixMode;
     const int32_t cap = int32_t(SyncIn.size()) - 1;
     bool first = true;
@@ -544,18 +631,23 @@ void TDSPPAMOsc::ProcessInPlace(float* B)
     const int16_t src = s.Source;
     bool table = true;
     if (s.WGEnabled) {
-        // The string model comes with the render kernels; until then it excites nothing.
-        std::fill(B, B + n, 0.0f);
+        RenderString();
     } else if (IsTableKind(src)) {
         TableUpkeep();
     } else {
         table = false;
         RenderSource(B, n);
-        if (s.SourceFltOn && Filters[kSourceFlt]) Filters[kSourceFlt]->ProcessInPlace(B);
+        if (s.SourceFltOn) FilterSourceBlock(B);
     }
     if (table) {
         if (s.FMActive) CombineFM(n);
         if (s.SyncActive) CombineSync(n);
+        Kernel.Samples = n;
+        Kernel.FMInput = FMIn.empty() ? nullptr : FMIn.data();
+        Kernel.SyncInput = SyncIn.empty() ? nullptr : SyncIn.data();
+        Kernel.SynchDCThreshhold = s.SynchDCThreshhold;
+        Kernel.PAMUpdateFrequency = s.PAMUpdateFrequency;
+        Kernel.PerCycleRebuild = PerCycleRebuild != 0;
         const int32_t detunes = s.DetuneCount;
         if (s.SyncActive) {
             Detune1Inc = DetuneIncrement(s.Detune1);
@@ -641,7 +733,7 @@ void TDSPPAMOsc::StartNote(TDSPPAMOsc* Previous, const VoiceTriggerRecord& T)
     const int32_t img = s.ImgIndex;
     if (src == kImage && s.Images && img >= 0 && img < int32_t(s.Images->size()) && (*s.Images)[size_t(img)]) {
         const TVORNImage& picture = *(*s.Images)[size_t(img)];
-        ImagePos = float(picture.Bitmap.Width()) * float(picture.Bitmap.Height()) * s.ImgPos;
+        ImageScan.Position = float(picture.Bitmap.Width()) * float(picture.Bitmap.Height()) * s.ImgPos;
     }
     if (PlainOsc) {
         PlainOsc->ResetPhase();
@@ -775,6 +867,64 @@ void TDSPPAMOsc::StageTanh(float* B)
         const float d = e + 1.0f;
         B[i] = d != 0.0f ? (e - 1.0f) / d : 0.0f;
     }
+}
+
+void TDSPPAMOsc::RunFilterStage(int32_t F, float* B)
+{
+    const TPAMOscSettings& s = *Settings;
+    const size_t f = size_t(F);
+    // Envelope states 2..5; "FltN Cutoff" at offset 91 + 9 (N - 1), Q and bandwidth after it.
+    const int32_t at = 91 + 9 * F;
+    TFilterStageInput in;
+    in.Envelope = EnvStates[size_t(2 + F)].Output;
+    in.FilterEnvAmount = Controller->FilterEnvAmount;
+    in.CutoffMod = s.Mod(at);
+    in.BaseCutoff = ScaledCutoff[f];
+    in.Track1 = s.Track(s.FilterTrack1Src[f], s.FilterTrack1Amt[f]);
+    in.Track2 = s.Track(s.FilterTrack2Src[f], s.FilterTrack2Amt[f]);
+    in.Q = s.FilterQ[f];
+    in.QMod = s.Mod(at + 1);
+    in.Bandwidth = s.FilterBandwidth[f];
+    in.BandwidthMod = s.Mod(at + 2);
+    StageFilter(Filters[f].get(), in, B);
+}
+
+void TDSPPAMOsc::StageFFTFilter(float* B)
+{
+    const TPAMOscSettings& s = *Settings;
+    // Offsets: "FFT Cutoff" 129, "FFT Bandwidth" 131, the two "FFT Base" 133 and 134, "FFT Band1" 135,
+    // "FFT Smooth" 144.
+    TFFTStageInput in;
+    in.FFTFilterEnabled = s.FFTFilterEnabled;
+    in.EnvelopeHasData = EnvStates[16].Envelope != nullptr;
+    in.Envelope = EnvStates[16].Output;
+    in.CutoffMod = s.Mod(129);
+    in.CutoffTrack = s.Track(s.FFTCutoffTrackSrc, s.FFTCutoffTrackAmt);
+    in.BandwidthMod = s.Mod(131);
+    in.BandwidthTrack = s.Track(s.FFTBandwidthTrackSrc, s.FFTBandwidthTrackAmt);
+    in.BaseMod = s.Mod(133);
+    in.Base2Mod = s.Mod(134);
+    in.SmoothMod = s.Mod(144);
+    for (int32_t b = 0; b < 5; ++b)
+        in.BandMod[b] = s.Mod(135 + b);
+    pam::StageFFTFilter(FFT.get(), in, B, Info->SamplesPerMs);
+}
+
+void TDSPPAMOsc::StageDist(float* B)
+{
+    const TPAMOscSettings& s = *Settings;
+    // Offsets: "Dist gain" 147, "Dist Dry Wet" 154.
+    TDistInput in;
+    in.DistGain = s.DistGain;
+    in.DistGainFine = s.DistGainFine;
+    in.DistInpVol = s.DistInpVol;
+    in.DistDryWet = s.DistDryWet;
+    for (size_t k = 0; k < 3; ++k)
+        in.DistTrack += s.Track(s.DistTrackSrc[k], s.DistTrackAmt[k]);
+    in.GainMod = s.Mod(147);
+    in.DryWetMod = s.Mod(154);
+    in.Envelope = EnvStates[15].Output;
+    DistRoutine(in, s.DistClipCurve, PostClip, B, Info->SamplesPerMs);
 }
 
 void TDSPPAMOsc::StagePitchShift(float* B)

@@ -12,8 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "cards/pam/pam_kernels.h"
+#include "cards/pam/pam_stages.h"
+#include "cards/pam/pam_table_build.h"
 #include "dsp/dsp_control.h"
 #include "dsp/mp_envelope_playback.h"
+#include "dsp/picture_source.h"
 
 class TDSPOscillator;
 class TDSPPitchBend1;
@@ -22,7 +26,6 @@ class TVORNFFTFilter;
 class TDSPSamplerInstr;
 class TSampler;
 class TValueMap;
-class TVORNImage;
 struct TFFTSettings;
 struct TSamplerNoteRecord;
 struct VoiceTriggerRecord;
@@ -127,7 +130,18 @@ struct TPAMClipCurve {
     float KneeStartL = 0.0f, KneeEndL = 0.0f, Q1 = 0.0f, Q0 = 0.0f, Q2 = 0.0f;
     float Spare[4] = {};
 
-    float Apply(float X) const;
+    float Apply(float X) const
+    {
+        if (X > KneeEndU)
+            X = Upper;
+        else if (X > KneeStartU)
+            X = (X * (X + P1) + P0) * P2;
+        if (!(X >= KneeEndL))
+            X = Lower;
+        else if (!(X >= KneeStartL))
+            X = (X * (X + Q1) + Q0) * Q2;
+        return X;
+    }
 };
 static_assert(sizeof(TPAMClipCurve) == 19 * sizeof(float));
 
@@ -306,8 +320,9 @@ struct TPAMOscSettings {
     Relaxed<int16_t> Formant1Wave = 0, Formant2Wave = 0;
     std::array<Relaxed<int16_t>, 4> FormantTrackSrc{};
     std::array<Relaxed<float>, 4> FormantTrackAmt{};
-    // 256-point tables: the two formant waves, the shape and one more (built by the card).
-    std::array<float, kWaveTablePoints> Formant1Table{}, Formant2Table{}, ShapeTable{}, FourthTable{};
+    // 256-point tables the card renders: the two formant waves, the shape and the string's
+    // position envelope.
+    std::array<float, kWaveTablePoints> Formant1Table{}, Formant2Table{}, ShapeTable{}, StringPositionTable{};
     // Per voice, filled by the card's render before the oscillator runs.
     float VoiceLevel = 1.0f, FMAmpVoice = 1.0f, RMAmpVoice = 1.0f, SyncAmpVoice = 1.0f;
     std::array<const float*, kSourceBlockCount> SourceBlocks{};
@@ -326,9 +341,18 @@ struct TPAMOscSettings {
     // The card's pictures that image sources read.
     const std::vector<std::unique_ptr<TVORNImage>>* Images = nullptr;
 
+    // The card's tracking sources: the value of entry K (above 0) for the voice's note.
+    float (*TrackSource)(const void* Owner, int32_t K) = nullptr;
+    const void* TrackOwner = nullptr;
+
     TPAMOscSettings();
     // The modulation offset of oscillator parameter F (block offset).
     float Mod(int32_t F) const;
+    // Tracking source Src times Amt; nothing when no source is chosen.
+    float Track(int32_t Src, float Amt) const
+    {
+        return Src > 0 && TrackSource ? TrackSource(TrackOwner, Src) * Amt : 0.0f;
+    }
 };
 
 class TDSPPAMOsc : public TDSPControl {
@@ -372,7 +396,8 @@ public:
     }
     void MarkSelectionStale() { SelectionStale.store(1, std::memory_order_relaxed); }
     void MarkResourcesStale() { ResourcesStale.store(1, std::memory_order_relaxed); }
-    void MarkPipeReset() { PipeResetPending.store(1, std::memory_order_relaxed); }
+    // A pipe tuning changed: the pipe recomputes its periods at its next block.
+    void MarkPipeReset() { PipeRecomputePending.store(1, std::memory_order_relaxed); }
     void MarkSamplerReconfigure() { SamplerReconfigure.store(1, std::memory_order_relaxed); }
     void ClearOutput();
     void FilterSettingChanged(int32_t Param);
@@ -382,21 +407,61 @@ public:
     void StageAbs(float* B);
     void StageTanh(float* B);
     void StagePitchShift(float* B);
-    // The table kinds' routines until their kernels exist: the main one writes silence.
-    void RenderSilence(float* B, float& Phase, float Inc);
+    void StageRingMod(float* B);
+    void StageFormant(float* B);
+    void StagePipe(float* B);
+    // The filter, FFT-filter and distortion stages.
+    void StageFilter1(float* B) { RunFilterStage(0, B); }
+    void StageFilter2(float* B) { RunFilterStage(1, B); }
+    void StageFilter3(float* B) { RunFilterStage(2, B); }
+    void StageFilter4(float* B) { RunFilterStage(3, B); }
+    void StageFFTFilter(float* B);
+    void StageDist(float* B);
+    // The routine slots call the selected kernels.
+    void RenderMain(float* B, float& Phase, float Inc);
+    void RenderDetune1(float* B, float& Phase, float Inc) { Detune1Kernel(Kernel, B, Phase, Inc); }
+    void RenderDetune2(float* B, float& Phase, float Inc) { Detune2Kernel(Kernel, B, Phase, Inc); }
     void RenderNothing(float*, float&, float) {}
 
     void UpdateFilterCutoff(int32_t N);
+    // Table generators of the "PAM", "Dynamic" and "SamplerVWS" kinds: the length they wrote.
+    int32_t BuildPAMPeaks(float* T, int32_t Capacity);
+    void BuildDynamicShape(float* T, int32_t N);
+    int32_t CaptureSampler(float* T, int32_t Capacity);
+    bool BuildHarmonicsTable(TTableState& S);
+    // The string model and the source filter.
+    void RenderString();
+    void FilterSourceBlock(float* B);
+    void FilterExcitation(float* B, int32_t Count);
     void BuildTable();
+    // What a table build reads of the settings and the voice.
+    TTableBuildInput TableInput() const;
+    // The harmonics amplitude map is there and holds values.
+    bool HarmonicsMapHasValues() const;
     void PhaseReset();
 
     // Marks (atomic bytes: the appliers set them on other threads).
     std::atomic<uint8_t> RestartPending{0}, RebuildRequested{0}, CaptureForced{0}, SelectionStale{0}, ResourcesStale{0},
-        SamplerReconfigure{0}, PipeResetPending{0};
+        SamplerReconfigure{0}, PipeResetPending{0}, PipeRecomputePending{0};
     uint8_t ControllerScalingStale = 1, SamplerStartPending = 1;
     uint8_t FormantResetPending = 0, FirstBlock = 0, StringExcite = 0, KeyWindow = 1;
     uint8_t Dynamic = 0, PerCycleRebuild = 0;
     float LastPluck = 0.0f;
+    // Ring modulation: the follower, the vocoder's modulator, carrier and follower bands, the
+    // smear ring's position.
+    float RMFollower = 0.0f;
+    std::array<std::array<float, kVocodeBands>, 3> Vocoder{};
+    int32_t SmearPos = 0;
+    // Formants: voice frequency, amplitude, previous scaled input, the two phases.
+    float FormantFreq = 0.0f, FormantAmp = 0.0f, FormantPrev = 0.0f;
+    std::array<float, 2> FormantPhase{};
+    // Pipe: last pitch, target and smoothed periods (seconds), delays, fractions, feedback gain,
+    // last output, pipe B memories and the ring positions.
+    float PipeLastPitch = -2000.0f, PipeTA = 0.0f, PipeTB = 0.0f, PipeSA = 0.001f, PipeSB = 0.001f;
+    int32_t PipeNA = 1, PipeNB = 1, PipePosA = 0, PipePosB = 0;
+    float PipeFA = 0.0f, PipeFB = 0.0f, PipeGain = 0.0f, PipeY = 0.0f, PipeZB = 0.0f, PipeRB = 0.0f;
+    // The string's write position, polarity and last loop value.
+    float StringPos = 0.0f, StringPolarity = 1.0f, StringLast = 0.0f;
 
     float SamplesPerSecond = 44100.0f;
     float Pitch = 60.0f, Frequency = 261.6256f, Increment = 0.0f;
@@ -407,25 +472,31 @@ public:
     float Tempo = 120.0f;
     float BlockLevel = 0.0f;
     int32_t RebuildCounter = 0;
-    int32_t TableLength = 0; // entries the render routines read
     float TwoPiOverRate = 0.0f, TableOverRate = 0.0f, RateEighth = 0.0f;
     // The card's mixing memories: left gain, right gain, amplitude.
     std::array<float, 3> MixMemory{};
-    int32_t CapturedWave = -1, CapturedKind = -1;
     float SamplerReadPos = 0.0f, SamplerFill = 0.0f;
     int32_t SamplerWriteIndex = 0;
     float ElapsedSinceStart = 0.0f;
-    float ImagePos = 0.0f;
-    // The image read state the card writes straight in.
-    float ImgSpeedCoarse = 0.0f, ImgSpeedFine = 0.0f, ImgReadSpeedCoarse = 0.0f, ImgReadSpeedFine = 0.0f;
     // Scaled cutoffs of filter stages 1..4.
     std::array<float, 4> ScaledCutoff{};
 
     StageRoutine ChainRunner = &TDSPPAMOsc::NoStage;
     std::array<StageRoutine, kStageCount> Stages{};
-    Routine MainRoutine = &TDSPPAMOsc::RenderSilence;
+    Routine MainRoutine = &TDSPPAMOsc::RenderMain;
     Routine Detune1Routine = &TDSPPAMOsc::RenderNothing;
     Routine Detune2Routine = &TDSPPAMOsc::RenderNothing;
+    TKernel MainKernel = KernelFunction(PAMKernel::None);
+    TKernel Detune1Kernel = KernelFunction(PAMKernel::None);
+    TKernel Detune2Kernel = KernelFunction(PAMKernel::None);
+    TDistRoutine DistRoutine = &DistGainClip;
+    TPostClip PostClip = &NoClip;
+
+    // What the kernels read, the table build's state and its generators.
+    TKernelState Kernel;
+    TTableState Table;
+    TTableGenerators Generators;
+    TImageScanState ImageScan;
 
     TPAMOscSettings* Settings;
     const TPAMControllerRecord* Controller;
@@ -441,13 +512,15 @@ public:
     std::unique_ptr<TDSPPitchBend1> PitchShiftNode, AudioInNode;
     std::array<std::unique_ptr<TDSPMultiFilter>, kFilterCount> Filters;
     std::unique_ptr<TVORNFFTFilter> FFT;
-    std::vector<float> PipeA, PipeB, OutputCopy, StringLoop, Harmonics, CaptureRing;
+    std::vector<float> PipeA, PipeB, OutputCopy, StringLoop, Harmonics, HarmonicsWork, CaptureRing;
     std::array<std::vector<float>, 3> Smear;
     std::vector<float> FMIn, SyncIn, RMIn;
     std::vector<float> BuiltTable;
 
 private:
+    void SetSourceFilter(float ExtraCutoff);
     void RenderSource(float* B, int32_t N);
+    void RunFilterStage(int32_t F, float* B);
     void TableUpkeep();
     void CombineFM(int32_t N);
     void CombineSync(int32_t N);

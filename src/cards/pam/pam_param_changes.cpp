@@ -1093,8 +1093,8 @@ void TPAMSynth::ApplyOscImage(int32_t K, int32_t Osc, int32_t Index)
         return;
     }
     // Speeds go straight into each voice's image read state.
-    auto read = [&](float TDSPPAMOsc::*Field, float Value) {
-        ForSlotOsc(Osc, [&](TDSPPAMOsc& o) { o.*Field = Value; });
+    auto read = [&](float TImageScanState::*Field, float Value) {
+        ForSlotOsc(Osc, [&](TDSPPAMOsc& o) { o.ImageScan.*Field = Value; });
     };
     switch (k) {
     case 426:
@@ -1107,16 +1107,16 @@ void TPAMSynth::ApplyOscImage(int32_t K, int32_t Osc, int32_t Index)
         s.ImgWaveLen = int16_t(n);
         break;
     case 429:
-        read(&TDSPPAMOsc::ImgSpeedCoarse, float(n));
+        read(&TImageScanState::Advance1, float(n));
         break;
     case 430:
-        read(&TDSPPAMOsc::ImgSpeedFine, float(n) / 1000.0f);
+        read(&TImageScanState::Advance2, float(n) / 1000.0f);
         break;
     case 431:
-        read(&TDSPPAMOsc::ImgReadSpeedCoarse, float(n));
+        read(&TImageScanState::Step1, float(n));
         break;
     case 432:
-        read(&TDSPPAMOsc::ImgReadSpeedFine, float(n) / 1000.0f);
+        read(&TImageScanState::Step2, float(n) / 1000.0f);
         break;
     case 433:
         s.ImgPos = float(n) / 1000.0f;

@@ -283,6 +283,7 @@ TEST(PAMOscFrame, DetuneCountChoosesHowManyRoutinesRun)
         osc.SetSettings(&s);
         osc.SetInfo(info);
         osc.Prepare();
+        osc.BuildTable(); // a first build chooses the routines for its length
         osc.MainRoutine = static_cast<TDSPPAMOsc::Routine>(&Counting::Main);
         osc.Detune1Routine = static_cast<TDSPPAMOsc::Routine>(&Counting::D1);
         osc.Detune2Routine = static_cast<TDSPPAMOsc::Routine>(&Counting::D2);
@@ -365,7 +366,7 @@ TEST(PAMOscFrame, SyncSinHasNoTwoPiFactor)
     r.s.SyncAmounts = r.amounts.data();
     r.s.SourceLastIndex[kSyncSourceBase] = kMs - 1;
     r.osc.ApplyResources();
-    r.osc.TableLength = 256;
+    r.osc.Kernel.Length = 256;
     r.amounts[0] = 0.01f;
     r.Render(1);
     EXPECT_NEAR(r.osc.SyncIn[0], std::sin(0.5f) * 0.01f * 256.0f, 1e-5f);

@@ -50,7 +50,7 @@ enum Mark : uint32_t { kRebuild = 1, kCapture = 2, kRoutines = 4, kPipe = 8 };
 uint32_t Marks(const TDSPPAMOsc& o)
 {
     return (o.RebuildRequested.load() ? kRebuild : 0) | (o.CaptureForced.load() ? kCapture : 0) |
-           (o.SelectionStale.load() ? kRoutines : 0) | (o.PipeResetPending.load() ? kPipe : 0);
+           (o.SelectionStale.load() ? kRoutines : 0) | (o.PipeRecomputePending.load() ? kPipe : 0);
 }
 
 void ClearMarks(TDSPPAMOsc& o)
@@ -58,7 +58,7 @@ void ClearMarks(TDSPPAMOsc& o)
     o.RebuildRequested = 0;
     o.CaptureForced = 0;
     o.SelectionStale = 0;
-    o.PipeResetPending = 0;
+    o.PipeRecomputePending = 0;
 }
 
 struct Case {
@@ -145,7 +145,7 @@ TEST(UniversalRouting, EachApplierConvertsAndRequests)
         {"PipeFlt1 Type", At(394), 7, kPipe | kRoutines,
          [](TPAMSynth&, S s, O) { EXPECT_FLOAT_EQ(s.FilterType[kPipeFlt1], 7.0f); }},
         {"Pipe F2 TrkAmt", At(425), 0, kPipe, [](TPAMSynth&, S s, O) { EXPECT_FLOAT_EQ(s.PipeF2TrkAmt, 0.0f); }},
-        {"ImgSpeedCoarse", At(429), 5, 0, [](TPAMSynth&, S, O o) { EXPECT_FLOAT_EQ(o.ImgSpeedCoarse, 5.0f); }},
+        {"ImgSpeedCoarse", At(429), 5, 0, [](TPAMSynth&, S, O o) { EXPECT_FLOAT_EQ(o.ImageScan.Advance1, 5.0f); }},
         {"ImgRed", At(434), 500, 0, [](TPAMSynth&, S s, O) { EXPECT_FLOAT_EQ(s.ImgRed, 0.5f); }},
         {"PAM Update frequency", At(446), 4, kCapture | kRebuild,
          [](TPAMSynth&, S s, O) { EXPECT_EQ(int32_t(s.PAMUpdateFrequency), 4); }},

@@ -3,6 +3,7 @@
 
   pam_reference.py kernels DIR   every DIR/<case>.txt: a table reader run over one block
   pam_reference.py dist DIR      every DIR/<case>.txt: one distortion curve over a block
+  pam_reference.py harmonics DIR every DIR/<case>.txt: one table of partials
 
 Each case names its raw float32 files (table, fm, sync, base, in, out). Exit 0 when every
 case matches the recorded output; the report names the first mismatch otherwise.
@@ -145,7 +146,10 @@ def dist(c, d):
 
 def main():
     mode, d = sys.argv[1], sys.argv[2]
-    check = kernel if mode == "kernels" else dist
+    if mode == "harmonics":
+        from pam_harmonics_reference import check
+    else:
+        check = kernel if mode == "kernels" else dist
     cases = sorted(glob.glob(os.path.join(d, "*.txt")))
     if not cases:
         print("no cases")
