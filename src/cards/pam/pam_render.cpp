@@ -84,9 +84,10 @@ template <class VoiceT> struct TPAMVoiceLoop {
 
 float TPAMSynth::ExtraEnv(int32_t N) const
 {
-    // An extra envelope without amplitude is unused: it gives its "off" value.
-    if (!State || State->OscEnvs[size_t(N)].Amp == 0.0f) return ExtraEnvOff[size_t(N)];
-    return OscEnvOut[size_t(N)];
+    // An envelope that is off, has no shape or lies outside its key range gives its "off" value.
+    if (N < zrp::kVoiceEnvCount && N < Roles.VoiceEnvShown() && VoiceEnvOut[size_t(N)] != kExtraEnvUnused)
+        return VoiceEnvOut[size_t(N)];
+    return ExtraEnvOff[size_t(N)];
 }
 
 float TPAMSynth::SourceValue(int32_t Source) const

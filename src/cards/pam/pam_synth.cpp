@@ -250,6 +250,7 @@ TPAMSynth::TPAMSynth()
         Images.push_back(std::move(image));
     }
     ImageCount = kImageCount;
+    VoiceEnvFallback = kExtraEnvUnused;
     for (int32_t i = 0; i < kExtraEnvCount; ++i) {
         ExtraEnvNames[size_t(i)] = kExtraEnvNames[size_t(i)];
         ExtraEnvOff[size_t(i)] = kExtraEnvOff[size_t(i)];
@@ -300,6 +301,8 @@ TPAMSynth::TPAMSynth()
         AddVoiceModDest(d.Param, d.Name);
     for (const zrp::ModDest& d : UniversalDests2())
         AddVoiceModDest2(d.Param, d.Name);
+    // The layers sized their buffers while this level did not exist yet.
+    SizeSendBuffers();
     PamState = std::make_unique<TPAMState>(*this);
     PamState->OnWaveSlotAttached = [this](int32_t Osc, int32_t Slot) { WaveSlotAttached(Osc, Slot); };
     PamState->OnValueMapAttached = [this](int32_t Osc) { RequestOscRebuild(Osc); };
@@ -482,6 +485,11 @@ void TPAMSynth::TriggerVoice(VoiceTriggerRecord& Record)
 void TPAMSynth::BuffersChanged()
 {
     Inherited::BuffersChanged();
+    SizeSendBuffers();
+}
+
+void TPAMSynth::SizeSendBuffers()
+{
     const size_t n = size_t(std::max(Info->BlockLength, Info->SamplesPerMs)) + kBlockSpareSamples;
     for (auto& b : SendBuffers)
         b.assign(n, 0.0f);

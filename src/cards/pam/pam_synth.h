@@ -36,6 +36,9 @@ inline constexpr int32_t kImageCount = 6;
 inline constexpr int32_t kExtraEnvCount = 12;
 inline constexpr int32_t kPitchModIndex = 11;
 inline constexpr int32_t kMaxVoicesParam = 12;
+// What the engine gives for an extra envelope that does not run, so the card can use its own
+// "off" value per envelope.
+inline constexpr float kExtraEnvUnused = -3.0e38f;
 
 // The engine's first twelve extra envelopes as this card names them, and the value each gives
 // while it is off.
@@ -281,6 +284,7 @@ private:
     }
     void BuildChainRecord(TVoiceEffectChain& C) const;
     void WaveSlotAttached(int32_t Osc, int32_t Slot);
+    void SizeSendBuffers();
     void RenderVoiceOscillators(TDSPPAMVoice3& V, float* L, float* R, int32_t S);
     void WriteVoiceSends(TDSPPAMVoice3& V, int32_t Offset);
     template <class T> friend struct TPAMVoiceLoop;
