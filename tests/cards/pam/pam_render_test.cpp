@@ -3,6 +3,7 @@
 // envelopes, the FX/dry sends and the audio inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -219,6 +220,53 @@ TEST(PamRender, DrySendJoinsTheOutputAfterTheFXRack)
         else
             EXPECT_GT(mixed, 0.0);
     }
+}
+
+TEST(PamRender, InputsAreGatheredOnlyForAnAudioInputOscillator)
+{
+    GlobalSamplerScope global;
+    for (bool audioIn : {false, true}) {
+        SCOPED_TRACE(audioIn);
+        auto c = MakeCard();
+        ASSERT_EQ(c->AudioInputs.size(), 2u);
+        SetOsc(*c, 0, 2, 1);
+        SetOsc(*c, 0, 184, audioIn ? kAudioIn : kWhite);
+        float* in = c->InputBlock(0);
+        std::fill_n(in, 2 * c->Frames(), 0.5f);
+        c->ProcessBlock();
+        // Gathering clears the port before it mixes the (here absent) connections in.
+        EXPECT_EQ(in[0], audioIn ? 0.0f : 0.5f);
+    }
+}
+
+TEST(PamRender, TwelveVoicesOfEightOscillatorsRenderWithoutAllocating)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard(12);
+    for (int32_t o = 0; o < kOscCount; ++o) {
+        SetOsc(*c, o, 2, 1);
+        SetOsc(*c, o, 184, o % 2 ? kWhite : kXFree);
+        SetOsc(*c, o, 22, -13160);
+    }
+    Render(*c, 2);
+    for (int32_t k = 0; k < 12; ++k)
+        c->ReceiveMidi({kNoteOn, int16_t(48 + k), 100, 0});
+    Render(*c, 2);
+    ASSERT_EQ(c->SoundingCount, 12);
+    std::vector<float> out;
+    out.reserve(size_t(400 * 2 * c->Frames()));
+    {
+        tlv_test::RenderScope render;
+        for (int32_t b = 0; b < 200; ++b) {
+            c->ProcessBlock();
+            const float* o = c->OutputBlock(0);
+            out.insert(out.end(), o, o + 2 * c->Frames());
+        }
+        EXPECT_EQ(render.Allocations(), 0u);
+    }
+    for (float x : out)
+        ASSERT_TRUE(std::isfinite(x));
+    EXPECT_GT(Rms(out), 0.01);
 }
 
 } // namespace
