@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cards/pam/pam_state.h"
+#include "dsp/mp_envelope_data.h"
+#include "foundation/streams.h"
 #include "render_scope.h"
 #include "sampler/sampler.h"
 
@@ -267,6 +269,77 @@ TEST(PamRender, TwelveVoicesOfEightOscillatorsRenderWithoutAllocating)
     for (float x : out)
         ASSERT_TRUE(std::isfinite(x));
     EXPECT_GT(Rms(out), 0.01);
+}
+
+TEST(PamRender, TriggerSetsTheContinuationLevelsAndOnlyANewNoteResetsEnvelopes)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    SetOsc(*c, 0, 2, 1);
+    SetOsc(*c, 0, 184, kWhite);
+    SetOsc(*c, 0, 564 + 17, 1); // envelope 1 ("Pitch") on
+    c->PamState->GetEnvelope(c->CurrentProgram, 0, 1, true)->AddPoint(0.5f, 500.0f);
+    c->ReceiveMidi({kNoteOn, 60, 100, 0});
+    Render(*c, 30);
+    int32_t playing = -1;
+    for (int32_t v = 0; v < int32_t(c->Voices.size()); ++v)
+        if (c->PAMVoice(v)->State == kVoiceHeld) playing = v;
+    ASSERT_GE(playing, 0);
+    TMPEnvState& st = c->PAMVoice(playing)->Oscs[0].EnvStates[1];
+    ASSERT_GT(st.Position, 0.0f);
+    c->TriggerLevels = {0.25f, 0.5f, 0.5f, 0.3f, 0.0f};
+    const int32_t other = (playing + 1) % int32_t(c->Voices.size());
+    VoiceTriggerRecord r;
+    r.Key = 90;
+    r.Velocity = 96;
+    r.Voice = c->Voices[size_t(other)].get();
+    r.IsLegato = 1;
+    const float before = st.Position;
+    c->TriggerVoice(r);
+    EXPECT_EQ(st.Position, before);
+    EXPECT_FLOAT_EQ(r.CardValues[0], 0.25f);
+    EXPECT_FLOAT_EQ(r.CardValues[1], 0.5f);
+    EXPECT_FLOAT_EQ(r.CardValues[2], (1.0f + 32.0f * 0.5f / 64.0f) * (1.0f + 30.0f / 60.0f * 0.3f));
+    r.IsLegato = 0;
+    c->TriggerVoice(r);
+    EXPECT_EQ(st.Position, 0.0f);
+}
+
+TEST(PamRender, AProgramReadBackFromTheCardChunkRendersTheSame)
+{
+    GlobalSamplerScope global;
+    auto play = [](TPAMSynth& C) {
+        C.ReceiveMidi({kNoteOn, 57, 110, 0});
+        std::vector<float> out = Render(C, 150);
+        C.ReceiveMidi({kNoteOff, 57, 0, 0});
+        const std::vector<float> tail = Render(C, 100);
+        out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+    };
+    auto a = MakeCard();
+    a->SetProgramName(0, "Lead");
+    SetOsc(*a, 0, 2, 1);
+    SetOsc(*a, 0, 184, kXFree);
+    SetOsc(*a, 1, 2, 1);
+    SetOsc(*a, 1, 184, kWhite);
+    SetOsc(*a, 1, 0, 300);
+    SetOsc(*a, 0, 564, 1); // envelope 0 ("Amp") on, drawn
+    TMPEnvelopeData* e = a->PamState->GetEnvelope(0, 0, 0, true);
+    e->AddPoint(0.3f, 200.0f);
+    a->PamState->AttachEnvelope(0, 0);
+    TMemoryStream chunk;
+    a->WriteChunk(chunk, false);
+    auto b = MakeCard();
+    TMemoryStream in(chunk.Bytes());
+    ASSERT_GT(b->ReadChunk(in, int64_t(chunk.Bytes().size()), false), 0);
+    // As a host does after reading a card: the current program selected.
+    b->SetProgram(0);
+    Render(*b, 2);
+    Render(*a, 2);
+    const std::vector<float> first = play(*a);
+    const std::vector<float> again = play(*b);
+    EXPECT_GT(Rms(first), 0.01);
+    EXPECT_EQ(first, again);
 }
 
 } // namespace
