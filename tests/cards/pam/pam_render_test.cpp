@@ -5,13 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <memory>
 #include <vector>
 
 #include "cards/pam/pam_state.h"
 #include "dsp/mp_envelope_data.h"
 #include "foundation/streams.h"
+#include "cards/pam/pam_presets.h"
 #include "render_scope.h"
+#include "require_tools.h"
+#include "test_files.h"
 #include "sampler/sampler.h"
 
 using namespace pam;
@@ -340,6 +346,72 @@ TEST(PamRender, AProgramReadBackFromTheCardChunkRendersTheSame)
     const std::vector<float> again = play(*b);
     EXPECT_GT(Rms(first), 0.01);
     EXPECT_EQ(first, again);
+}
+
+// numpy's view of a rendered left channel: the energy at the carrier, at the modulator and at
+// the first pair of FM sidebands, relative to the carrier.
+struct Spectrum {
+    double modulator = 0, sidebands = 0;
+};
+
+Spectrum Measure(const std::vector<float>& Out, float Rate, double Fc, double Fm)
+{
+    tlv_test::TempDir dir;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < Out.size(); i += 2) {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&Out[i]);
+        bytes.insert(bytes.end(), b, b + 4);
+    }
+    tlv_test::WriteFileBytes(dir.File("left.f32"), bytes);
+    const std::string script = "import sys, numpy as np\n"
+                               "x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)\n"
+                               "rate, fc, fm = float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])\n"
+                               "w = np.abs(np.fft.rfft(x * np.hanning(len(x))))\n"
+                               "f = np.fft.rfftfreq(len(x), 1 / rate)\n"
+                               "at = lambda h: w[np.abs(f - h) < 8].max()\n"
+                               "c = at(fc)\n"
+                               "print(at(fm) / c, (at(fc + fm) + at(abs(fc - fm))) / c)\n";
+    std::string output;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", script, dir.File("left.f32"), std::to_string(Rate),
+                                    std::to_string(Fc), std::to_string(Fm)},
+                                   &output),
+              0);
+    Spectrum s;
+    std::sscanf(output.c_str(), "%lf %lf", &s.modulator, &s.sidebands);
+    return s;
+}
+
+TEST(PamRender, FMThroughTheMatrixAddsSidebandsFromAnOscillatorPannedOut)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    GlobalSamplerScope global;
+    auto render = [](float Amount, bool Carrier) {
+        auto c = MakeCard();
+        if (Carrier) SetOsc(*c, 0, 2, 1);
+        SetOsc(*c, 0, 184, kXStatic);
+        SetOsc(*c, 1, 2, 1);
+        SetOsc(*c, 1, 184, kXFree);
+        SetOsc(*c, 1, 3, 19);      // a twelfth above: sidebands apart from the harmonics
+        SetOsc(*c, 1, 183, -1502); // "Out" at its minimum: panned out of the mix
+        c->SetParameter(6265, 1);
+        c->SetParameter(MatrixParam(0, 1, 2), Amount);
+        Render(*c, 2);
+        const bool wired = KernelsWired(*c, 0);
+        c->ReceiveMidi({kNoteOn, 69, 100, 0});
+        Render(*c, 100);
+        return std::pair{Render(*c, 500), wired};
+    };
+    const auto [modulatorAlone, wired] = render(0.0f, false);
+    if (!wired) GTEST_SKIP() << "the table kernels are not wired yet";
+    EXPECT_LT(Rms(modulatorAlone), 1e-4);
+    const float rate = 44100.0f;
+    const double fm = 440.0 * std::pow(2.0, 19.0 / 12.0);
+    const Spectrum plain = Measure(render(0.0f, true).first, rate, 440.0, fm);
+    const Spectrum modulated = Measure(render(500.0f, true).first, rate, 440.0, fm);
+    EXPECT_LT(plain.sidebands, 1e-3);
+    EXPECT_GT(modulated.sidebands, 0.05);
+    // The modulator itself is not heard.
+    EXPECT_LT(modulated.modulator, 1e-3);
 }
 
 } // namespace
