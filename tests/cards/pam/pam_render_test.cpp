@@ -348,6 +348,34 @@ TEST(PamRender, AProgramReadBackFromTheCardChunkRendersTheSame)
     EXPECT_EQ(first, again);
 }
 
+TEST(PamRender, GlideFactorStretchesTheGlideFromTheStartNoteToTheKey)
+{
+    GlobalSamplerScope global;
+    for (float k : {1.0f, 2.0f, 0.5f}) {
+        SCOPED_TRACE(k);
+        auto c = MakeCard();
+        SetOsc(*c, 0, 2, 1);
+        SetOsc(*c, 0, 184, kXFree);
+        c->ReceiveMidi({kNoteOn, 69, 100, 0});
+        TDSPPAMVoice3* v = nullptr;
+        for (int32_t i = 0; i < int32_t(c->Voices.size()); ++i)
+            if (c->PAMVoice(i)->State == kVoiceHeld) v = c->PAMVoice(i);
+        ASSERT_NE(v, nullptr);
+        const int32_t ms = c->Info->SamplesPerMs;
+        c->OscSettings[0].GlideTime = float(100 * ms);
+        c->OscSettings[0].GlideTimeInv = 1.0f / float(100 * ms);
+        c->GlidePitchAmt = k;
+        v->GlideFromKey = 57.0f;
+        Render(*c, 41); // the first update at age 0, then one per block
+        const float age = float(v->Age);
+        const float length = 100.0f * float(ms) * k;
+        const float want = age >= length ? 69.0f : 57.0f + 12.0f * age / length;
+        EXPECT_NEAR(v->Oscs[0].Pitch, want, 0.05f);
+        Render(*c, 200);
+        EXPECT_NEAR(v->Oscs[0].Pitch, 69.0f, 0.01f);
+    }
+}
+
 // numpy's view of a rendered left channel: the energy at the carrier, at the modulator and at
 // the first pair of FM sidebands, relative to the carrier.
 struct Spectrum {
