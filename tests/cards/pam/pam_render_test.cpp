@@ -376,6 +376,29 @@ TEST(PamRender, GlideFactorStretchesTheGlideFromTheStartNoteToTheKey)
     }
 }
 
+TEST(PamRender, EnvelopeTwoHoldsWhileTheHeldNoteIsYoungerThanItsDelay)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    SetOsc(*c, 0, 2, 1);
+    SetOsc(*c, 0, 184, kWhite);
+    c->SetParameter(25, -3986); // "Env2Delay": 100 ms in timecents
+    ASSERT_NEAR(c->State->Envs[1].DelayMs, 100.0f, 0.5f);
+    c->ReceiveMidi({kNoteOn, 60, 100, 0});
+    Render(*c, 1);
+    TDSPPAMVoice3* v = nullptr;
+    for (int32_t i = 0; i < int32_t(c->Voices.size()); ++i)
+        if (c->PAMVoice(i)->State == kVoiceHeld) v = c->PAMVoice(i);
+    ASSERT_NE(v, nullptr);
+    const float start = v->Envelope2.OutputValue;
+    for (int32_t b = 0; b < 95; ++b) {
+        Render(*c, 1);
+        ASSERT_EQ(v->Envelope2.OutputValue, start) << b;
+    }
+    Render(*c, 40);
+    EXPECT_NE(v->Envelope2.OutputValue, start);
+}
+
 // numpy's view of a rendered left channel: the energy at the carrier, at the modulator and at
 // the first pair of FM sidebands, relative to the carrier.
 struct Spectrum {
