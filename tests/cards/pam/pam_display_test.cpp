@@ -2,13 +2,17 @@
 // mapped controller, with the engine's texts and "---" for what does not resolve.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 
 #include "cards/pam/pam_state.h"
 #include "foundation/music_theory.h"
 #include "plugins/param_ctrl_map.h"
+#include "foundation/file_utils.h"
 #include "sampler/sampler.h"
+#include "sampler/bank_model.h"
+#include "sampler/sampler_banks.h"
 
 using namespace pam;
 
@@ -81,6 +85,32 @@ TEST(PamDisplay, MappedControllerShowsTheSourceNameAndUnmappedShowsDashes)
     EXPECT_EQ(text, "---");
     EXPECT_TRUE(c->GetParameterDisplay(3, 20, text, 8.0f));
     EXPECT_EQ(text, "---");
+}
+
+TEST(PamDisplay, BankAndPatchTextsComeFromTheCardsSamplerBank)
+{
+    GlobalSamplerScope global;
+    std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
+    c->Initialize();
+    ASSERT_NE(c->Sampler, nullptr);
+    const TSamplerBanks& banks = c->Sampler->Banks;
+    std::string text;
+    for (int32_t bank : {0, 1, 200}) {
+        c->SetParameter(OscParam(4, 191), float(bank));
+        const bool percussion = bank > 127;
+        for (int32_t program : {0, 1, 40}) {
+            const TSBPreset* p = banks.FindPreset(0, percussion ? 0 : bank, program, percussion, false);
+            std::string want = p ? fnd::TrimBlanks(p->Name).substr(0, 20) : std::string();
+            std::string lower = want;
+            for (char& ch : lower)
+                ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            if (lower == "empty") want.clear();
+            c->GetParameterDisplay(2, OscParam(4, 192), text, float(program));
+            EXPECT_EQ(text, want) << bank << "/" << program;
+        }
+    }
+    c->GetParameterDisplay(2, OscParam(4, 191), text, 0.0f);
+    EXPECT_EQ(text, banks.FindMap(0, 0) ? "0" : "");
 }
 
 } // namespace
