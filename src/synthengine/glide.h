@@ -46,6 +46,8 @@ public:
     float GlideScale1 = 0.0f, GlideScale2 = 0.0f;
     float GlideTime1 = 0.0f, GlideTime2 = 0.0f;
     float GlideRate1 = 0.0f, GlideRate2 = 0.0f;
+    // How far the portamento key and velocity sources follow the glide (1 = fully).
+    float KeyAmount = 1, VelocityAmount = 1;
     std::array<uint8_t, 2> InstrumentFlags{};
     std::array<int16_t, 2> InstrumentSmallValues{};
     std::array<uint8_t, 5> InstrumentBytes{};

@@ -442,6 +442,8 @@ public:
 
     TVoiceScaling VoiceSettings;
     float SoftPedalFactor = 0.5f;
+    // The release stretch of a note held by the second hold pedal.
+    float Hold2Amount = 4;
     float LevelSetting3 = 4.0f;
     float BaseTune = 0.0f;
     float TotalTune = 0.0f;

@@ -113,6 +113,32 @@ bool ParseOscData(TStream& S, TOscDataBlock& Block)
     return true;
 }
 
+bool ParseProgramBlock(TStream& S, TProgramDataBlock& Block)
+{
+    const int64_t start = S.Position();
+    if (!ReadTagIf(S, kProgramTag)) return false;
+    TProgramDataBlock in;
+    try {
+        ReadInt16(S); // every version so far reads the same
+        const int32_t length = ReadInt32(S);
+        if (length > 0) {
+            S.RequireRemaining(length);
+            in.Text.resize(size_t(length));
+            S.ReadBuffer(in.Text.data(), length);
+        }
+        if (ReadInt16(S) != kOscCount) throw EReadError("PamX block: oscillator count other than 8");
+        // The count promises the blocks: a missing one means the data is not ours.
+        for (TOscDataBlock& block : in.Oscs)
+            if (!ParseOscData(S, block)) throw EReadError("PamX block: an oscillator without its block");
+    } catch (const EStreamError&) {
+        S.SetPosition(start);
+        throw;
+    }
+    in.Present = true;
+    Block = std::move(in);
+    return true;
+}
+
 void RenderOscWaveTable(int32_t Slot, const TMPEnvelopeData* Object, int32_t FormantKind, float* Table)
 {
     if (Slot == kStringPositionSlot) {
@@ -386,31 +412,19 @@ int64_t TPAMState::WriteProgramBlock(int32_t Program, TStream& S) const
 int64_t TPAMState::ReadProgramBlock(int32_t Program, TStream& S)
 {
     const int64_t start = S.Position();
-    if (!ReadTagIf(S, kProgramTag)) return 0;
-    std::string text;
-    std::array<TOscDataBlock, kOscCount> blocks;
-    try {
-        ReadInt16(S); // every version so far reads the same
-        const int32_t length = ReadInt32(S);
-        if (length > 0) {
-            S.RequireRemaining(length);
-            text.resize(size_t(length));
-            S.ReadBuffer(text.data(), length);
-        }
-        if (ReadInt16(S) != kOscCount) throw EReadError("PamX block: oscillator count other than 8");
-        // The count promises the blocks: a missing one means the data is not ours.
-        for (TOscDataBlock& block : blocks)
-            if (!ParseOscData(S, block)) throw EReadError("PamX block: an oscillator without its block");
-    } catch (const EStreamError&) {
-        S.SetPosition(start);
-        throw;
-    }
-    if (!ValidProgram(Program)) return S.Position() - start;
-    cards::PluginLock lock(card_);
-    card_.ProgramTexts[size_t(Program)] = std::move(text);
-    for (int32_t o = 0; o < kOscCount; ++o)
-        CommitOscData(Program, o, std::move(blocks[size_t(o)]));
+    TProgramDataBlock block;
+    if (!ParseProgramBlock(S, block)) return 0;
+    CommitProgramBlock(Program, std::move(block));
     return S.Position() - start;
+}
+
+void TPAMState::CommitProgramBlock(int32_t Program, TProgramDataBlock&& Block)
+{
+    if (!ValidProgram(Program) || !Block.Present) return;
+    cards::PluginLock lock(card_);
+    card_.ProgramTexts[size_t(Program)] = std::move(Block.Text);
+    for (int32_t o = 0; o < kOscCount; ++o)
+        CommitOscData(Program, o, std::move(Block.Oscs[size_t(o)]));
 }
 
 int64_t TPAMState::WriteStateBlock(TStream& S) const

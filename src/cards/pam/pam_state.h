@@ -7,6 +7,7 @@
 // Readers refuse a damaged block as a whole: they throw EReadError with the stream back where
 // the block began and the card's data untouched.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,17 @@ struct TOscDataBlock {
     std::vector<std::pair<int32_t, std::unique_ptr<TMPEnvelopeData>>> Envelopes;
     std::vector<std::pair<int32_t, std::unique_ptr<TValueMap>>> Maps;
 };
+
+// One "PamX" block as read, before it replaces a program's objects and text.
+struct TProgramDataBlock {
+    bool Present = false;
+    std::string Text;
+    std::array<TOscDataBlock, kOscCount> Oscs;
+};
+
+// Parses a "PamX" block. False with the position unchanged when the tag is not there; a damaged
+// block throws EReadError with the position back where it began.
+bool ParseProgramBlock(TStream& S, TProgramDataBlock& Block);
 
 // A new, reset object of the kind slot Slot holds.
 std::unique_ptr<TMPEnvelopeData> NewSlotEnvelope(int32_t Slot);
@@ -96,6 +108,8 @@ public:
     // "PamX": nothing for a program whose name is blank.
     int64_t WriteProgramBlock(int32_t Program, TStream& S) const;
     int64_t ReadProgramBlock(int32_t Program, TStream& S);
+    // Replaces program Program's text and objects by a parsed block's.
+    void CommitProgramBlock(int32_t Program, TProgramDataBlock&& Block);
     // "xcHk": the pictures and the bank file; a read queues the bank's re-open.
     int64_t WriteStateBlock(TStream& S) const;
     int64_t ReadStateBlock(TStream& S);

@@ -1,10 +1,14 @@
 #include "cards/pam/pam_synth.h"
 
 #include "cards/pam/pam_param_table.h"
+#include "cards/pam/pam_presets.h"
+#include "cards/pam/pam_state.h"
 
 #include <algorithm>
 
 #include "foundation/folders.h"
+#include "foundation/streams.h"
+#include "plugins/menu_items.h"
 #include "platform/user_interface.h"
 #include "sampler/instrument_player.h"
 #include "sampler/sampler.h"
@@ -246,6 +250,7 @@ TPAMSynth::TPAMSynth()
         Images.push_back(std::move(image));
     }
     ImageCount = kImageCount;
+    VoiceEnvFallback = kExtraEnvUnused;
     for (int32_t i = 0; i < kExtraEnvCount; ++i) {
         ExtraEnvNames[size_t(i)] = kExtraEnvNames[size_t(i)];
         ExtraEnvOff[size_t(i)] = kExtraEnvOff[size_t(i)];
@@ -296,10 +301,16 @@ TPAMSynth::TPAMSynth()
         AddVoiceModDest(d.Param, d.Name);
     for (const zrp::ModDest& d : UniversalDests2())
         AddVoiceModDest2(d.Param, d.Name);
+    // The layers sized their buffers while this level did not exist yet.
+    SizeSendBuffers();
+    PamState = std::make_unique<TPAMState>(*this);
+    PamState->OnWaveSlotAttached = [this](int32_t Osc, int32_t Slot) { WaveSlotAttached(Osc, Slot); };
+    PamState->OnValueMapAttached = [this](int32_t Osc) { RequestOscRebuild(Osc); };
 }
 
 TPAMSynth::~TPAMSynth()
 {
+    PamState.reset();
     Images.clear();
     ImageCount = 0;
     if (LoadedBank > 0) {
@@ -381,35 +392,208 @@ void TPAMSynth::ClearLoadedBank()
         return;
     }
     if (!ConfirmYesNo("Clear loaded bank?")) return;
-    cards::PluginLock lock(*this);
-    // No sampler voice may still read the bank's zones once it is freed.
-    for (int32_t v = 0; v < int32_t(Voices.size()); ++v)
-        if (TDSPPAMVoice3* voice = PAMVoice(v))
-            for (TDSPPAMOsc& o : voice->Oscs)
-                if (o.SamplerVoice) {
-                    o.SamplerVoice->EndNote();
-                    o.SamplerVoice->ClearSource();
-                }
-    if (Sampler) Sampler->Banks.ReleaseBank(LoadedBank);
-    LoadedBank = 0;
+    PamState->ReleaseOwnBank();
     LoadedBankFile.clear();
-    for (TPAMOscSettings& s : OscSettings)
-        s.BankNumber = 0;
-    for (int32_t v = 0; v < int32_t(Voices.size()); ++v)
-        if (TDSPPAMVoice3* voice = PAMVoice(v))
-            for (TDSPPAMOsc& o : voice->Oscs)
-                o.MarkSamplerReconfigure();
+    PamState->SetAllOscBanks();
 }
 
-// The engine's voice loop needs the parameter table the card places with its block render;
-// until then the card takes its pending pool and is silent.
-void TPAMSynth::Process()
+// The table a drawn wave slot feeds: 19 the string position, 20 the shape, 21 and 22 the two
+// formant waves.
+void TPAMSynth::WaveSlotAttached(int32_t Osc, int32_t Slot)
 {
-    ApplyPolyphony();
-    ZeroOutputs();
+    if (Osc < 0 || Osc >= kOscCount || Slot < kFirstWaveSlot || Slot >= kOscEnvCount) return;
+    TPAMOscSettings& s = OscSettings[size_t(Osc)];
+    std::array<float, kWaveTablePoints>* tables[] = {&s.FourthTable, &s.ShapeTable, &s.Formant1Table, &s.Formant2Table};
+    const int32_t kind = Slot == 21 ? int32_t(s.Formant1Wave) : Slot == 22 ? int32_t(s.Formant2Wave) : 0;
+    {
+        cards::PluginLock lock(*this);
+        RenderOscWaveTable(Slot, PamState->Envelope(CurrentProgram, Osc, Slot), kind,
+                           tables[Slot - kFirstWaveSlot]->data());
+    }
+    RequestOscRebuild(Osc);
 }
 
-bool TPAMSynth::ProcessBlock() { return ProcessInstrumentBlock(); }
+// ---- framework hooks ----
+
+bool TPAMSynth::ProcessBlock()
+{
+    Resume();
+    bool sounding = false;
+    if (Active) {
+        // Only an oscillator on the audio input needs the connected cards; gathering them must
+        // not count as the card's own silence either way.
+        const int32_t idle = IdleBlocks;
+        if (HasAudioInput) PullInputs();
+        IdleBlocks = idle;
+        if (!Bypassed) {
+            Process();
+            sounding = OutputSounding;
+            if (sounding) ApplyOutputGain();
+        }
+    }
+    ProducedSignal = sounding;
+    Suspend();
+    return sounding;
+}
+
+void TPAMSynth::Initialize()
+{
+    Inherited::Initialize();
+    AudioInputCount = 2;
+    AudioOutputCount = 1;
+    AllocateAudioPorts();
+}
+
+void TPAMSynth::KeyChanged()
+{
+    Inherited::KeyChanged();
+    for (int32_t o = 0; o < kOscCount; ++o)
+        ParameterChanged(OscParam(o, 5));
+}
+
+void TPAMSynth::ResetAllParameters()
+{
+    for (auto& image : Images)
+        image->Clear();
+    Inherited::ResetAllParameters();
+    ClearProgramExtras(CurrentProgram);
+}
+
+void TPAMSynth::TriggerVoice(VoiceTriggerRecord& Record)
+{
+    const float wheel = ControllerState.Raw[1];
+    Record.CardValues[0] = TriggerLevels[0];
+    Record.CardValues[1] = TriggerLevels[1];
+    Record.CardValues[2] = (1.0f + float(Record.Velocity - 64) * TriggerLevels[2] / 64.0f) *
+                           (1.0f + TriggerLevels[4] * wheel) *
+                           (1.0f + float(Record.Key - 60) / 60.0f * TriggerLevels[3]);
+    Inherited::TriggerVoice(Record);
+    if (Record.IsLegato) return;
+    const int32_t count = std::min(OscSettings[0].ModSourceCount, kOscCount);
+    for (int32_t o = 0; o < count; ++o)
+        for (int32_t e = 0; e < kFirstWaveSlot; ++e) {
+            if (!OscEnvOn[size_t(o)][size_t(e)]) continue;
+            cards::PluginLock lock(*this);
+            for (int32_t v = 0; v < int32_t(Voices.size()); ++v)
+                if (TDSPPAMVoice3* voice = PAMVoice(v)) {
+                    TMPEnvState& st = voice->Oscs[size_t(o)].EnvStates[size_t(e)];
+                    if (st.Envelope) st.Envelope->ResetState(st);
+                }
+        }
+}
+
+void TPAMSynth::BuffersChanged()
+{
+    Inherited::BuffersChanged();
+    SizeSendBuffers();
+}
+
+void TPAMSynth::SizeSendBuffers()
+{
+    const size_t n = size_t(std::max(Info->BlockLength, Info->SamplesPerMs)) + kBlockSpareSamples;
+    for (auto& b : SendBuffers)
+        b.assign(n, 0.0f);
+}
+
+void TPAMSynth::ReleaseBuffers()
+{
+    for (auto& b : SendBuffers)
+        std::vector<float>().swap(b);
+    Inherited::ReleaseBuffers();
+}
+
+void TPAMSynth::FillOptionsMenu(TMenuItemModel& Menu)
+{
+    PamState->FillBankMenu(Menu);
+    Inherited::FillOptionsMenu(Menu);
+}
+
+void TPAMSynth::FillOscPresetPopup(TMenuItemModel& Menu, int32_t Osc) { FillOscPresetMenu(*PamState, Menu, Osc); }
+void TPAMSynth::FillMatrixPopup(TMenuItemModel& Menu, int32_t Matrix) { FillMatrixMenu(*this, Menu, Matrix); }
+void TPAMSynth::FillComposePopup(TMenuItemModel& Menu, int32_t Osc) { FillComposeMenu(*this, Menu, Osc); }
+void TPAMSynth::FillPeakResetPopup(TMenuItemModel& Menu, int32_t Osc) { FillPeakResetMenu(*this, Menu, Osc); }
+
+// ---- stored forms ----
+
+int64_t TPAMSynth::WriteChunk(TStream& Stream, bool SingleProgram)
+{
+    int64_t n = Inherited::WriteChunk(Stream, SingleProgram);
+    if (!SingleProgram) n += PamState->WriteStateBlock(Stream);
+    return n;
+}
+
+int64_t TPAMSynth::ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram)
+{
+    const int64_t start = Stream.Position();
+    const int64_t n = Inherited::ReadChunk(Stream, Size, SingleProgram);
+    if (SingleProgram || n <= 0) return n;
+    const int64_t left = Size > 0 ? std::min(Size - n, Stream.Remaining()) : Stream.Remaining();
+    if (left <= 0) return n;
+    TBoundedStream rest(Stream, left);
+    try {
+        const int64_t block = PamState->ReadStateBlock(rest);
+        Stream.SetPosition(start + n + block);
+        return n + block;
+    } catch (const EStreamError&) {
+        // A damaged state block keeps the pictures and the bank as they were.
+        Stream.SetPosition(start + n);
+        return n;
+    }
+}
+
+int64_t TPAMSynth::WriteProgramChunk(int32_t Program, TStream& Stream)
+{
+    const int64_t n = Inherited::WriteProgramChunk(Program, Stream);
+    return n + PamState->WriteProgramBlock(Program, Stream);
+}
+
+int64_t TPAMSynth::ReadProgramChunk(int32_t Program, TStream& Stream)
+{
+    const int64_t n = Inherited::ReadProgramChunk(Program, Stream);
+    if (n <= 0) return n;
+    try {
+        return n + PamState->ReadProgramBlock(Program, Stream);
+    } catch (const EStreamError&) {
+        return n;
+    }
+}
+
+std::function<void()> TPAMSynth::ParseProgramExtras(int32_t Program, TStream& Stream)
+{
+    std::function<void()> inherited = Inherited::ParseProgramExtras(Program, Stream);
+    auto block = std::make_shared<TProgramDataBlock>();
+    // A damaged block throws: the whole card chunk is then refused and nothing changes.
+    if (!ParseProgramBlock(Stream, *block)) return inherited;
+    return [this, Program, block, inherited] {
+        if (inherited) inherited();
+        PamState->CommitProgramBlock(Program, std::move(*block));
+    };
+}
+
+void TPAMSynth::UpgradeProgram(int32_t Program, int32_t Version)
+{
+    UpgradeUniversalProgram(*this, Program, Version, [&] { Inherited::UpgradeProgram(Program, Version); });
+}
+
+void TPAMSynth::ProgramDataChanged()
+{
+    Inherited::ProgramDataChanged();
+    if (PamState) PamState->ApplyProgramData();
+}
+
+void TPAMSynth::ClearProgramExtras(int32_t Program)
+{
+    Inherited::ClearProgramExtras(Program);
+    PamState->ClearProgramData(Program);
+}
+
+bool TPAMSynth::CopyProgramWithData(int32_t Destination)
+{
+    const int32_t from = CurrentProgram;
+    if (!Inherited::CopyProgramWithData(Destination)) return false;
+    PamState->CopyProgramData(from, CurrentProgram);
+    return true;
+}
 
 TDSPPLuginX** UniversalRizudUdivMain() { return (new TPAMSynth)->GetHandle(); }
 

@@ -8,12 +8,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cards/pam/pam_family.h"
 #include "cards/pam/pam_osc.h"
+#include "cards/pam/pam_stages.h"
 #include "cards/pam/pam_voice.h"
 #include "cards/zrp/zrp_synth.h"
 #include "dsp/fft.h"
@@ -21,8 +23,12 @@
 #include "dsp/picture_source.h"
 
 class TValueMap;
+struct TMenuItemModel;
 
 namespace pam {
+
+class TPAMState;
+class TPAMSynth;
 
 inline constexpr int32_t kParamCount = 10050;
 inline constexpr int32_t kProgramCount = 128;
@@ -30,6 +36,9 @@ inline constexpr int32_t kImageCount = 6;
 inline constexpr int32_t kExtraEnvCount = 12;
 inline constexpr int32_t kPitchModIndex = 11;
 inline constexpr int32_t kMaxVoicesParam = 12;
+// What the engine gives for an extra envelope that does not run, so the card can use its own
+// "off" value per envelope.
+inline constexpr float kExtraEnvUnused = -3.0e38f;
 
 // The engine's first twelve extra envelopes as this card names them, and the value each gives
 // while it is off.
@@ -64,6 +73,44 @@ public:
     void RecomputeGlide() override;
     void Process() override;
     bool ProcessBlock() override;
+    void Initialize() override;
+    void KeyChanged() override;
+    void ResetAllParameters() override;
+    void TriggerVoice(VoiceTriggerRecord& Record) override;
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
+    void BuffersChanged() override;
+    void ReleaseBuffers() override;
+    void FillOptionsMenu(TMenuItemModel& Menu) override;
+
+    // ---- stored forms: the framework's chunks with the card's drawn data behind them ----
+    int64_t WriteChunk(TStream& Stream, bool SingleProgram) override;
+    int64_t ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram) override;
+    int64_t WriteProgramChunk(int32_t Program, TStream& Stream) override;
+    int64_t ReadProgramChunk(int32_t Program, TStream& Stream) override;
+    std::function<void()> ParseProgramExtras(int32_t Program, TStream& Stream) override;
+    void UpgradeProgram(int32_t Program, int32_t Version) override;
+    void ProgramDataChanged() override;
+    // The engine's program extras together with the card's drawn data.
+    void ClearProgramExtras(int32_t Program);
+    bool CopyProgramWithData(int32_t Destination);
+
+    // Menu data of the editor's popups.
+    void FillOscPresetPopup(TMenuItemModel& Menu, int32_t Osc);
+    void FillMatrixPopup(TMenuItemModel& Menu, int32_t Matrix);
+    void FillComposePopup(TMenuItemModel& Menu, int32_t Osc);
+    void FillPeakResetPopup(TMenuItemModel& Menu, int32_t Osc);
+
+    // ---- render ----
+    // The engine's speed value for the voice about to be rendered.
+    void VoiceGlobalSpeed(TDSPPAMVoice3& V);
+    // The per-millisecond control update of one voice.
+    void UpdateVoice(TDSPPAMVoice3& V);
+    // Builds the voice effect chain from the card fields into the spare record and swaps it in,
+    // under the card lock.
+    void RebuildVoiceChain();
+    // The same without taking the lock, for a caller that holds it (the block render, when the
+    // chain it finds is older than the last change).
+    void InstallVoiceChain();
 
     // Unloads the card's own sampler bank after asking; the default bank stays.
     void ClearLoadedBank();
@@ -174,7 +221,7 @@ public:
     float AmpTrackAmt = 0.0f, PanTrackAmt = 0.0f, PitchTrackAmt = 0.0f;
     float GlobalSpeed = 0.0f, GlobalSpeedTrkAmt = 0.0f;
     int16_t GlobalSpeedMode = 0, GlobalSpeedTrkSrc = 0;
-    float PortaKeyAmt = 0.0f, PortaVelAmt = 0.0f, Hold2PedalAmt = 0.0f, GlidePitchAmt = 0.0f, PitchBend2Pitch = 0.0f;
+    float GlidePitchAmt = 0.0f, PitchBend2Pitch = 0.0f;
     uint8_t FMEnabled = 0, RMEnabled = 0, SynchEnabled = 0;
     std::array<float, kOscCount> VModX{};
     // Oscillator envelope values beside their settings records, [oscillator][envelope].
@@ -184,6 +231,39 @@ public:
     PerOscEnv<int16_t> OscEnvSpdSrc{}, OscEnvAmpSrc{};
     // Some slot plays the card's audio input.
     uint8_t HasAudioInput = 0;
+
+    // The voice effect chain: five stage slots in chain order, the distortion's drive and post
+    // clip, and the entry the render calls (the runner, or nothing with no slot set).
+    using TVoiceStage = void (TPAMSynth::*)(TDSPPAMVoice3& V, float* L, float* R);
+    struct TVoiceEffectChain {
+        std::array<TVoiceStage, 5> Slots{};
+        TDistRoutine Dist = nullptr;
+        TPostClip Post = nullptr;
+        TVoiceStage Entry = nullptr;
+        uint32_t Version = 0;
+    };
+    std::array<TVoiceEffectChain, 2> VoiceChains{};
+    std::atomic<const TVoiceEffectChain*> VoiceEffectChain{nullptr};
+    void VoiceChainRunner(TDSPPAMVoice3& V, float* L, float* R);
+    void VoiceChainEmpty(TDSPPAMVoice3&, float*, float*) {}
+    void VoiceDistStage(TDSPPAMVoice3& V, float* L, float* R);
+    void VoiceFFTStage(TDSPPAMVoice3& V, float* L, float* R);
+    void VoiceFilter3Stage(TDSPPAMVoice3& V, float* L, float* R);
+    void VoiceFilter4Stage(TDSPPAMVoice3& V, float* L, float* R);
+    void VoicePitchShiftStage(TDSPPAMVoice3& V, float* L, float* R);
+    // The dry mix left and right and the voice's dry work buffers left and right, for
+    // "FX/Dry Send Mix On"; one engine block plus a margin each.
+    std::array<std::vector<float>, 4> SendBuffers;
+    float MaxBandFrequency = 0.0f, RadiansPerHz = 0.0f;
+    // The value of extra envelope N for the voice just updated, its "off" value while unused.
+    float ExtraEnv(int32_t N) const;
+    // The modulation-source value of Source (> 0) for the voice just updated.
+    float SourceValue(int32_t Source) const;
+
+    // The glide and voice-pool fields that hold these amounts.
+    float& PortaKeyAmt = this->KeyAmount;
+    float& PortaVelAmt = this->VelocityAmount;
+    float& Hold2PedalAmt = this->Hold2Amount;
 
 private:
     void ApplyCardParameter(int32_t Index);
@@ -202,6 +282,19 @@ private:
     {
         return ProgramEnvelopes[size_t((Program * kOscCount + Osc) * kOscEnvCount + Env)];
     }
+    void BuildChainRecord(TVoiceEffectChain& C) const;
+    void WaveSlotAttached(int32_t Osc, int32_t Slot);
+    void SizeSendBuffers();
+    void RenderVoiceOscillators(TDSPPAMVoice3& V, float* L, float* R, int32_t S);
+    void WriteVoiceSends(TDSPPAMVoice3& V, int32_t Offset);
+    template <class T> friend struct TPAMVoiceLoop;
+    zrp::VoiceInput CurrentInput{};
+    // This block mixes with the FX/dry sends (the option is on and its buffers exist).
+    bool SendsActive = false;
+
+public:
+    // The card's drawn data, stored forms and bank; last, so it goes first.
+    std::unique_ptr<TPAMState> PamState;
 };
 
 } // namespace pam

@@ -39,6 +39,9 @@ public:
     // The note the oscillators and their sampler voices read, and the controller record.
     TSamplerNoteRecord Note;
     TPAMControllerRecord Controls;
+    // Per oscillator, written by the control update: the amplitude target and the two pan
+    // gains (with the output level) that the mix ramps towards.
+    std::array<float, kOscCount> AmpTarget{}, PanGainL{}, PanGainR{};
 };
 
 } // namespace pam

@@ -1,0 +1,468 @@
+// The Universal card's block render: notes of the main source kinds sound and end, the voice
+// frees itself, FM through the matrix, oscillators panned out of the mix, the start delay, the
+// envelopes, the FX/dry sends and the audio inputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <memory>
+#include <vector>
+
+#include "cards/pam/pam_state.h"
+#include "dsp/mp_envelope_data.h"
+#include "foundation/streams.h"
+#include "cards/pam/pam_presets.h"
+#include "render_scope.h"
+#include "require_tools.h"
+#include "test_files.h"
+#include "sampler/sampler.h"
+
+using namespace pam;
+
+namespace {
+
+struct GlobalSamplerScope {
+    GlobalSamplerScope() { CreateGlobalSampler(); }
+    ~GlobalSamplerScope() { FreeGlobalSampler(); }
+};
+
+std::unique_ptr<TPAMSynth> MakeCard(int32_t Voices = 3)
+{
+    std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
+    c->Initialize();
+    c->SetParameter(c->VoicesParameter, float(Voices));
+    c->RequestPolyphony(Voices, false);
+    c->ProcessBlock();
+    return c;
+}
+
+void SetOsc(TPAMSynth& C, int32_t Osc, int32_t Offset, float Value) { C.SetParameter(OscParam(Osc, Offset), Value); }
+
+// Renders Blocks engine blocks; the interleaved output.
+std::vector<float> Render(TPAMSynth& C, int32_t Blocks)
+{
+    std::vector<float> out;
+    for (int32_t b = 0; b < Blocks; ++b) {
+        C.ProcessBlock();
+        const float* o = C.OutputBlock(0);
+        out.insert(out.end(), o, o + 2 * C.Frames());
+    }
+    return out;
+}
+
+double Rms(const std::vector<float>& X, size_t From = 0, size_t To = SIZE_MAX)
+{
+    To = std::min(To, X.size());
+    double s = 0;
+    for (size_t i = From; i < To; ++i)
+        s += double(X[i]) * X[i];
+    return To > From ? std::sqrt(s / double(To - From)) : 0.0;
+}
+
+constexpr int32_t kNoteOn = 144, kNoteOff = 128, kController = 176;
+
+// The zero crossings upward per second of the left channel, from sample pair From on.
+double Frequency(const std::vector<float>& X, size_t From, float Rate)
+{
+    int32_t n = 0;
+    for (size_t i = 2 * From; i + 2 < X.size(); i += 2)
+        if (X[i] < 0 && X[i + 2] >= 0) ++n;
+    return double(n) / (double(X.size() / 2 - From) / double(Rate));
+}
+
+bool AllFree(TPAMSynth& C)
+{
+    for (int32_t v = 0; v < int32_t(C.Voices.size()); ++v)
+        if (C.PAMVoice(v)->State != kVoiceFree) return false;
+    return C.SoundingCount == 0;
+}
+
+// Table sources render through the oscillator's kernels; until those are wired their main
+// routine is the silent one.
+bool KernelsWired(TPAMSynth& C, int32_t Osc)
+{
+    return C.PAMVoice(0)->Oscs[size_t(Osc)].MainRoutine != &TDSPPAMOsc::RenderSilence;
+}
+
+TEST(PamRender, NotesOfTheMainSourceKindsSoundDecayAndFreeTheirVoice)
+{
+    GlobalSamplerScope global;
+    struct Case {
+        const char* name;
+        int32_t source;
+        bool pitched, table;
+        double minRms;
+    };
+    const Case cases[] = {
+        {"X-Static sine", kXStatic, true, true, 0.1},
+        {"X-Free sine", kXFree, true, false, 0.1},
+        {"Noise", kNoise, false, true, 0.05},
+        {"White", kWhite, false, false, 0.1},
+        {"Samplerbank zone", kSamplerbank, true, false, 0.01},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = MakeCard();
+        SetOsc(*c, 0, 2, 1);
+        SetOsc(*c, 0, 184, float(k.source));
+        Render(*c, 2);
+        if (k.table && !KernelsWired(*c, 0)) {
+            std::printf("%s: the table kernels are not wired yet\n", k.name);
+            continue;
+        }
+        c->ReceiveMidi({kNoteOn, 69, 100, 0});
+        const std::vector<float> held = Render(*c, 400);
+        for (float x : held)
+            ASSERT_TRUE(std::isfinite(x));
+        EXPECT_GT(Rms(held, 2 * 100), k.minRms);
+        // A sampler zone sounds at its own root: only near the note.
+        if (k.pitched)
+            EXPECT_NEAR(Frequency(held, 100 * 44, c->Info->SampleRate), 440.0, k.source == kSamplerbank ? 30.0 : 5.0);
+        c->ReceiveMidi({kNoteOff, 69, 0, 0});
+        const std::vector<float> tail = Render(*c, 3000);
+        EXPECT_LT(Rms(tail, tail.size() - 2 * 44 * 100), 1e-4);
+        EXPECT_TRUE(AllFree(*c));
+    }
+}
+
+TEST(PamRender, AllOscillatorsOffStillRunsTheEnvelopesAndFreesTheVoice)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    c->ReceiveMidi({kNoteOn, 60, 100, 0});
+    const std::vector<float> held = Render(*c, 50);
+    EXPECT_EQ(Rms(held), 0.0);
+    EXPECT_EQ(c->SoundingCount, 1);
+    c->ReceiveMidi({kNoteOff, 60, 0, 0});
+    Render(*c, 3000);
+    EXPECT_TRUE(AllFree(*c));
+}
+
+TEST(PamRender, ModulatedDelayStretchesTheStart)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    SetOsc(*c, 0, 2, 1);
+    SetOsc(*c, 0, 184, kWhite);
+    SetOsc(*c, 0, 22, -3986); // "Delay": 100 ms in timecents
+    ASSERT_EQ(int32_t(c->OscSettings[0].Delay), 100 * c->Info->SamplesPerMs);
+    c->ReceiveMidi({kNoteOn, 60, 100, 0});
+    // A modulation of -0.5 onto "Delay", as the engine's accumulator holds it each block.
+    std::vector<float> out;
+    for (int32_t b = 0; b < 260; ++b) {
+        c->State->ModAccumulator[size_t(OscParam(0, 22))] = -0.5f;
+        const std::vector<float> one = Render(*c, 1);
+        out.insert(out.end(), one.begin(), one.end());
+    }
+    const size_t ms = size_t(2 * c->Frames());
+    EXPECT_EQ(Rms(out, 0, 195 * ms), 0.0);
+    EXPECT_GT(Rms(out, 205 * ms), 0.1);
+}
+
+TEST(PamRender, OldestVoiceIsTheLaterOfEqualAges)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    SetOsc(*c, 0, 2, 1);
+    SetOsc(*c, 0, 184, kWhite);
+    c->ReceiveMidi({kNoteOn, 60, 100, 0});
+    c->ReceiveMidi({kNoteOn, 64, 100, 0});
+    Render(*c, 5);
+    int32_t later = -1;
+    for (int32_t v = 0; v < int32_t(c->Voices.size()); ++v)
+        if (c->PAMVoice(v)->State != kVoiceFree) later = v;
+    ASSERT_GE(later, 1);
+    EXPECT_EQ(c->OldestVoiceIndex, later);
+}
+
+TEST(PamRender, SecondHoldPedalRunsEnvelopesZeroSevenAndFourteenAtAQuarter)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    SetOsc(*c, 0, 2, 1);
+    SetOsc(*c, 0, 184, kWhite);
+    auto power = [](int32_t E) { return E < 3 ? 564 + 17 * E : 588 + 9 * E; };
+    for (int32_t e : {0, 1, 7, 14}) {
+        SetOsc(*c, 0, power(e), 1);
+        c->PamState->GetEnvelope(c->CurrentProgram, 0, e, true)->AddPoint(0.5f, 500.0f);
+    }
+    c->ReceiveMidi({kController, 69, 127, 0});
+    c->ReceiveMidi({kNoteOn, 60, 100, 0});
+    Render(*c, 5);
+    c->ReceiveMidi({kNoteOff, 60, 0, 0});
+    Render(*c, 5);
+    TDSPPAMVoice3* v = nullptr;
+    for (int32_t i = 0; i < int32_t(c->Voices.size()); ++i)
+        if (c->PAMVoice(i)->State == kVoiceReleased) v = c->PAMVoice(i);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->HoldMark);
+    const float plain = v->Oscs[0].EnvStates[1].TimeModulation;
+    for (int32_t e : {0, 7, 14})
+        EXPECT_FLOAT_EQ(v->Oscs[0].EnvStates[size_t(e)].TimeModulation, std::max(plain + 1.0f, 0.0f) * 0.25f - 1.0f)
+            << e;
+}
+
+TEST(PamRender, DrySendJoinsTheOutputAfterTheFXRack)
+{
+    GlobalSamplerScope global;
+    // "FXDryMix" 0 sends everything dry, 1000 everything through the FX rack.
+    for (int32_t mix : {0, 1000}) {
+        SCOPED_TRACE(mix);
+        auto c = MakeCard();
+        SetOsc(*c, 0, 2, 1);
+        SetOsc(*c, 0, 184, kXFree);
+        SetOsc(*c, 0, 182, float(mix));
+        c->SetParameter(6246, 1);
+        c->ReceiveMidi({kNoteOn, 69, 100, 0});
+        const std::vector<float> out = Render(*c, 100);
+        EXPECT_GT(Rms(out, 2 * 50 * 44), 0.05);
+        const float* fx = c->MixL.Data();
+        double mixed = 0;
+        for (int32_t i = 0; i < c->Frames(); ++i)
+            mixed += std::fabs(fx[i]);
+        if (mix == 0)
+            EXPECT_EQ(mixed, 0.0);
+        else
+            EXPECT_GT(mixed, 0.0);
+    }
+}
+
+TEST(PamRender, InputsAreGatheredOnlyForAnAudioInputOscillator)
+{
+    GlobalSamplerScope global;
+    for (bool audioIn : {false, true}) {
+        SCOPED_TRACE(audioIn);
+        auto c = MakeCard();
+        ASSERT_EQ(c->AudioInputs.size(), 2u);
+        SetOsc(*c, 0, 2, 1);
+        SetOsc(*c, 0, 184, audioIn ? kAudioIn : kWhite);
+        float* in = c->InputBlock(0);
+        std::fill_n(in, 2 * c->Frames(), 0.5f);
+        c->ProcessBlock();
+        // Gathering clears the port before it mixes the (here absent) connections in.
+        EXPECT_EQ(in[0], audioIn ? 0.0f : 0.5f);
+    }
+}
+
+TEST(PamRender, TwelveVoicesOfEightOscillatorsRenderWithoutAllocating)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard(12);
+    for (int32_t o = 0; o < kOscCount; ++o) {
+        SetOsc(*c, o, 2, 1);
+        SetOsc(*c, o, 184, o % 2 ? kWhite : kXFree);
+        SetOsc(*c, o, 22, -13160);
+    }
+    Render(*c, 2);
+    for (int32_t k = 0; k < 12; ++k)
+        c->ReceiveMidi({kNoteOn, int16_t(48 + k), 100, 0});
+    Render(*c, 2);
+    ASSERT_EQ(c->SoundingCount, 12);
+    std::vector<float> out;
+    out.reserve(size_t(400 * 2 * c->Frames()));
+    {
+        tlv_test::RenderScope render;
+        for (int32_t b = 0; b < 200; ++b) {
+            c->ProcessBlock();
+            const float* o = c->OutputBlock(0);
+            out.insert(out.end(), o, o + 2 * c->Frames());
+        }
+        EXPECT_EQ(render.Allocations(), 0u);
+    }
+    for (float x : out)
+        ASSERT_TRUE(std::isfinite(x));
+    EXPECT_GT(Rms(out), 0.01);
+}
+
+TEST(PamRender, TriggerSetsTheContinuationLevelsAndOnlyANewNoteResetsEnvelopes)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    SetOsc(*c, 0, 2, 1);
+    SetOsc(*c, 0, 184, kWhite);
+    SetOsc(*c, 0, 564 + 17, 1); // envelope 1 ("Pitch") on
+    c->PamState->GetEnvelope(c->CurrentProgram, 0, 1, true)->AddPoint(0.5f, 500.0f);
+    c->ReceiveMidi({kNoteOn, 60, 100, 0});
+    Render(*c, 30);
+    int32_t playing = -1;
+    for (int32_t v = 0; v < int32_t(c->Voices.size()); ++v)
+        if (c->PAMVoice(v)->State == kVoiceHeld) playing = v;
+    ASSERT_GE(playing, 0);
+    TMPEnvState& st = c->PAMVoice(playing)->Oscs[0].EnvStates[1];
+    ASSERT_GT(st.Position, 0.0f);
+    c->TriggerLevels = {0.25f, 0.5f, 0.5f, 0.3f, 0.0f};
+    const int32_t other = (playing + 1) % int32_t(c->Voices.size());
+    VoiceTriggerRecord r;
+    r.Key = 90;
+    r.Velocity = 96;
+    r.Voice = c->Voices[size_t(other)].get();
+    r.IsLegato = 1;
+    const float before = st.Position;
+    c->TriggerVoice(r);
+    EXPECT_EQ(st.Position, before);
+    EXPECT_FLOAT_EQ(r.CardValues[0], 0.25f);
+    EXPECT_FLOAT_EQ(r.CardValues[1], 0.5f);
+    EXPECT_FLOAT_EQ(r.CardValues[2], (1.0f + 32.0f * 0.5f / 64.0f) * (1.0f + 30.0f / 60.0f * 0.3f));
+    r.IsLegato = 0;
+    c->TriggerVoice(r);
+    EXPECT_EQ(st.Position, 0.0f);
+}
+
+TEST(PamRender, AProgramReadBackFromTheCardChunkRendersTheSame)
+{
+    GlobalSamplerScope global;
+    auto play = [](TPAMSynth& C) {
+        C.ReceiveMidi({kNoteOn, 57, 110, 0});
+        std::vector<float> out = Render(C, 150);
+        C.ReceiveMidi({kNoteOff, 57, 0, 0});
+        const std::vector<float> tail = Render(C, 100);
+        out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+    };
+    auto a = MakeCard();
+    a->SetProgramName(0, "Lead");
+    SetOsc(*a, 0, 2, 1);
+    SetOsc(*a, 0, 184, kXFree);
+    SetOsc(*a, 1, 2, 1);
+    SetOsc(*a, 1, 184, kWhite);
+    SetOsc(*a, 1, 0, 300);
+    SetOsc(*a, 0, 564, 1); // envelope 0 ("Amp") on, drawn
+    TMPEnvelopeData* e = a->PamState->GetEnvelope(0, 0, 0, true);
+    e->AddPoint(0.3f, 200.0f);
+    a->PamState->AttachEnvelope(0, 0);
+    TMemoryStream chunk;
+    a->WriteChunk(chunk, false);
+    auto b = MakeCard();
+    TMemoryStream in(chunk.Bytes());
+    ASSERT_GT(b->ReadChunk(in, int64_t(chunk.Bytes().size()), false), 0);
+    // As a host does after reading a card: the current program selected.
+    b->SetProgram(0);
+    Render(*b, 2);
+    Render(*a, 2);
+    const std::vector<float> first = play(*a);
+    const std::vector<float> again = play(*b);
+    EXPECT_GT(Rms(first), 0.01);
+    EXPECT_EQ(first, again);
+}
+
+TEST(PamRender, GlideFactorStretchesTheGlideFromTheStartNoteToTheKey)
+{
+    GlobalSamplerScope global;
+    for (float k : {1.0f, 2.0f, 0.5f}) {
+        SCOPED_TRACE(k);
+        auto c = MakeCard();
+        SetOsc(*c, 0, 2, 1);
+        SetOsc(*c, 0, 184, kXFree);
+        c->ReceiveMidi({kNoteOn, 69, 100, 0});
+        TDSPPAMVoice3* v = nullptr;
+        for (int32_t i = 0; i < int32_t(c->Voices.size()); ++i)
+            if (c->PAMVoice(i)->State == kVoiceHeld) v = c->PAMVoice(i);
+        ASSERT_NE(v, nullptr);
+        const int32_t ms = c->Info->SamplesPerMs;
+        c->OscSettings[0].GlideTime = float(100 * ms);
+        c->OscSettings[0].GlideTimeInv = 1.0f / float(100 * ms);
+        c->GlidePitchAmt = k;
+        v->GlideFromKey = 57.0f;
+        Render(*c, 41); // the first update at age 0, then one per block
+        const float age = float(v->Age);
+        const float length = 100.0f * float(ms) * k;
+        const float want = age >= length ? 69.0f : 57.0f + 12.0f * age / length;
+        EXPECT_NEAR(v->Oscs[0].Pitch, want, 0.05f);
+        Render(*c, 200);
+        EXPECT_NEAR(v->Oscs[0].Pitch, 69.0f, 0.01f);
+    }
+}
+
+TEST(PamRender, EnvelopeTwoHoldsWhileTheHeldNoteIsYoungerThanItsDelay)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    SetOsc(*c, 0, 2, 1);
+    SetOsc(*c, 0, 184, kWhite);
+    c->SetParameter(25, -3986); // "Env2Delay": 100 ms in timecents
+    ASSERT_NEAR(c->State->Envs[1].DelayMs, 100.0f, 0.5f);
+    c->ReceiveMidi({kNoteOn, 60, 100, 0});
+    Render(*c, 1);
+    TDSPPAMVoice3* v = nullptr;
+    for (int32_t i = 0; i < int32_t(c->Voices.size()); ++i)
+        if (c->PAMVoice(i)->State == kVoiceHeld) v = c->PAMVoice(i);
+    ASSERT_NE(v, nullptr);
+    const float start = v->Envelope2.OutputValue;
+    for (int32_t b = 0; b < 95; ++b) {
+        Render(*c, 1);
+        ASSERT_EQ(v->Envelope2.OutputValue, start) << b;
+    }
+    Render(*c, 40);
+    EXPECT_NE(v->Envelope2.OutputValue, start);
+}
+
+// numpy's view of a rendered left channel: the energy at the carrier, at the modulator and at
+// the first pair of FM sidebands, relative to the carrier.
+struct Spectrum {
+    double modulator = 0, sidebands = 0;
+};
+
+Spectrum Measure(const std::vector<float>& Out, float Rate, double Fc, double Fm)
+{
+    tlv_test::TempDir dir;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < Out.size(); i += 2) {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&Out[i]);
+        bytes.insert(bytes.end(), b, b + 4);
+    }
+    tlv_test::WriteFileBytes(dir.File("left.f32"), bytes);
+    const std::string script = "import sys, numpy as np\n"
+                               "x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)\n"
+                               "rate, fc, fm = float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])\n"
+                               "w = np.abs(np.fft.rfft(x * np.hanning(len(x))))\n"
+                               "f = np.fft.rfftfreq(len(x), 1 / rate)\n"
+                               "at = lambda h: w[np.abs(f - h) < 8].max()\n"
+                               "c = at(fc)\n"
+                               "print(at(fm) / c, (at(fc + fm) + at(abs(fc - fm))) / c)\n";
+    std::string output;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", script, dir.File("left.f32"), std::to_string(Rate),
+                                    std::to_string(Fc), std::to_string(Fm)},
+                                   &output),
+              0);
+    Spectrum s;
+    std::sscanf(output.c_str(), "%lf %lf", &s.modulator, &s.sidebands);
+    return s;
+}
+
+TEST(PamRender, FMThroughTheMatrixAddsSidebandsFromAnOscillatorPannedOut)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    GlobalSamplerScope global;
+    auto render = [](float Amount, bool Carrier) {
+        auto c = MakeCard();
+        if (Carrier) SetOsc(*c, 0, 2, 1);
+        SetOsc(*c, 0, 184, kXStatic);
+        SetOsc(*c, 1, 2, 1);
+        SetOsc(*c, 1, 184, kXFree);
+        SetOsc(*c, 1, 3, 19);      // a twelfth above: sidebands apart from the harmonics
+        SetOsc(*c, 1, 183, -1502); // "Out" at its minimum: panned out of the mix
+        c->SetParameter(6265, 1);
+        c->SetParameter(MatrixParam(0, 1, 2), Amount);
+        Render(*c, 2);
+        const bool wired = KernelsWired(*c, 0);
+        c->ReceiveMidi({kNoteOn, 69, 100, 0});
+        Render(*c, 100);
+        return std::pair{Render(*c, 500), wired};
+    };
+    const auto [modulatorAlone, wired] = render(0.0f, false);
+    if (!wired) GTEST_SKIP() << "the table kernels are not wired yet";
+    EXPECT_LT(Rms(modulatorAlone), 1e-4);
+    const float rate = 44100.0f;
+    const double fm = 440.0 * std::pow(2.0, 19.0 / 12.0);
+    const Spectrum plain = Measure(render(0.0f, true).first, rate, 440.0, fm);
+    const Spectrum modulated = Measure(render(500.0f, true).first, rate, 440.0, fm);
+    EXPECT_LT(plain.sidebands, 1e-3);
+    EXPECT_GT(modulated.sidebands, 0.05);
+    // The modulator itself is not heard.
+    EXPECT_LT(modulated.modulator, 1e-3);
+}
+
+} // namespace
