@@ -490,13 +490,19 @@ void TDSPPAMOsc::RenderSource(float* B, int32_t N)
         break;
     case kSamplerbank: {
         const int32_t channel = s.SamplerChannel;
-        if (!SamplerVoice || channel < 0 || channel > 2) {
+        if (!SamplerVoice) {
             std::fill(B, B + N, 0.0f);
             break;
         }
+        // Channel 3 ("Stereo") mixes the voice's stereo block itself, so the block is rendered
+        // for it too; this block stays silent.
         TDSPSamplerInstr& v = *SamplerVoice;
         v.SetPitch(Pitch);
         v.RenderBlock();
+        if (channel < 0 || channel > 2) {
+            std::fill(B, B + N, 0.0f);
+            break;
+        }
         const float* w = v.WorkBuffer.data();
         const int32_t have = std::clamp(v.WorkFrames(), 0, N);
         for (int32_t i = 0; i < have; ++i)

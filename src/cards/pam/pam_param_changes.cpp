@@ -118,9 +118,12 @@ void TPAMSynth::RefreshOscFilter(int32_t Osc, int32_t K)
     if (!InUpdate()) ForSlotOsc(Osc, [K](TDSPPAMOsc& o) { o.FilterSettingChanged(kFirstOscParam + K); });
 }
 
+// Built on the parameter path under the card lock; inside an update the end of it builds once.
 void TPAMSynth::BuildVoiceChain()
 {
-    if (!InUpdate()) VoiceChainVersion.fetch_add(1, std::memory_order_relaxed);
+    if (InUpdate()) return;
+    VoiceChainVersion.fetch_add(1, std::memory_order_relaxed);
+    RebuildVoiceChain();
 }
 
 void TPAMSynth::EndUpdate(bool FullUpdate)
@@ -1671,7 +1674,7 @@ void TPAMSynth::ApplyCardParameter(int32_t Index)
         SoftPedalFactor = float(n) / 1000.0f;
         break;
     case 6256:
-        Hold2PedalAmt = float(n) / 100.0f;
+        Hold2Amount = float(n) / 100.0f;
         break;
     case 6257:
         GlobalSpeed = float(n) / 100.0f;
@@ -1686,10 +1689,10 @@ void TPAMSynth::ApplyCardParameter(int32_t Index)
         GlobalSpeedTrkAmt = Level(float(n));
         break;
     case 6261:
-        PortaKeyAmt = float(n) / 100.0f;
+        KeyAmount = float(n) / 100.0f;
         break;
     case 6262:
-        PortaVelAmt = float(n) / 100.0f;
+        VelocityAmount = float(n) / 100.0f;
         break;
     case 6263:
         GlidePitchAmt = float(n) / 100.0f;

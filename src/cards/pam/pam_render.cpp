@@ -206,6 +206,8 @@ void TPAMSynth::UpdateVoice(TDSPPAMVoice3& V)
 
 void TPAMSynth::RenderVoiceOscillators(TDSPPAMVoice3& V, float* L, float* R, int32_t S)
 {
+    // The oscillators' tracking terms read this voice's sources.
+    CurrentInput = Input(V);
     const int32_t count = std::min(OscSettings[0].ModSourceCount, kOscCount);
     std::array<const float*, kOscCount> sources{};
     for (int32_t i = 0; i < count; ++i) {

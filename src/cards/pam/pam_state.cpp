@@ -34,7 +34,6 @@ constexpr int64_t kMinEntryBytes = 8;
 // A picture block holds at least its tag, version and two flags.
 constexpr int64_t kMinImageBytes = 8;
 constexpr int32_t kStringPositionSlot = 19;
-constexpr int32_t kUserWaveSlot = 20;
 constexpr uint8_t kSineWave = 1;
 // The wave-bank list of the paths setup.
 constexpr int32_t kWaveBankPathKind = 1;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "dsp/dsp_oscillator_node.h"
+#include "foundation/conversions.h"
 #include "foundation/folders.h"
 #include "foundation/streams.h"
 #include "plugins/menu_items.h"
@@ -270,6 +272,9 @@ TPAMSynth::TPAMSynth()
         s.SyncAmounts = SynchMatrix[size_t(i)].data();
         s.Sampler = Sampler;
         s.AudioInputs = &Inputs;
+        // Tracking sources as the voice being rendered has them.
+        s.TrackSource = [](const void* O, int32_t K) { return static_cast<const TPAMSynth*>(O)->SourceValue(K); };
+        s.TrackOwner = this;
         for (auto& e : OscEnvSettings[size_t(i)])
             TMPEnvSettings::Init(e);
         s.OscIndex = int16_t(i);
@@ -329,7 +334,32 @@ void TPAMSynth::DeclareParameters()
     for (int32_t n = 1; n <= kOscCount; ++n)
         DeclareOscBlock(n, items);
     DeclareCardRows(CardParamRows(), items, true);
+    // After the card rows, which clear the controls: each control's panel index.
+    DeclareUniversalControls(EditorUi, items);
 }
+
+void TPAMSynth::CreatePanels()
+{
+    Inherited::CreatePanels();
+    CreateUniversalPanels(*this, EditorUi);
+}
+
+void TPAMSynth::LayoutPanels()
+{
+    Inherited::LayoutPanels();
+    LayoutUniversalPanels(*this, EditorUi);
+}
+
+void TPAMSynth::UpdatePanels()
+{
+    Inherited::UpdatePanels();
+    UpdateUniversalPanels(*this, *PamState, EditorUi);
+}
+
+namespace {
+// First "PAM n Wave", "Amp" and "Phase" offsets of the oscillator block.
+constexpr int32_t kPeakWaveOffset = 469, kPeakAmpOffset = 485, kPeakPhaseOffset = 493;
+} // namespace
 
 std::unique_ptr<TVORNVoice> TPAMSynth::CreateVoice(int16_t)
 {
@@ -350,6 +380,16 @@ std::unique_ptr<TVORNVoice> TPAMSynth::CreateVoice(int16_t)
             o.EnvStates[size_t(e)].Envelope = ProgramEnvelope(program, i, e);
         for (int32_t m = 0; m < 4; ++m)
             o.ValueMaps[size_t(m)] = ProgramValueMaps[size_t((program * kOscCount + i) * 4 + m)];
+        // The peak modulators hold their wave, level and start phase themselves, so a new voice
+        // takes them from the parameters as the appliers give them to the others.
+        if (ParamInfos)
+            for (int32_t j = 0; j < kPeakCount; ++j)
+                if (TDSPOscillator* p = o.PeakOsc[size_t(j)].get()) {
+                    const int32_t base = kFirstOscParam + kOscParamStride * i + j;
+                    p->SetWaveform(float(GetParameterInt(base + kPeakWaveOffset)));
+                    p->SetAmplitude(LevelToLin(GetParameter(base + kPeakAmpOffset) * 0.001f));
+                    p->SetStartPhase(float(GetParameterInt(base + kPeakPhaseOffset)) / 1000.0f);
+                }
         o.SetBuffered(true);
     }
     return v;
@@ -403,7 +443,7 @@ void TPAMSynth::WaveSlotAttached(int32_t Osc, int32_t Slot)
 {
     if (Osc < 0 || Osc >= kOscCount || Slot < kFirstWaveSlot || Slot >= kOscEnvCount) return;
     TPAMOscSettings& s = OscSettings[size_t(Osc)];
-    std::array<float, kWaveTablePoints>* tables[] = {&s.FourthTable, &s.ShapeTable, &s.Formant1Table, &s.Formant2Table};
+    std::array<float, kWaveTablePoints>* tables[] = {&s.StringPositionTable, &s.ShapeTable, &s.Formant1Table, &s.Formant2Table};
     const int32_t kind = Slot == 21 ? int32_t(s.Formant1Wave) : Slot == 22 ? int32_t(s.Formant2Wave) : 0;
     {
         cards::PluginLock lock(*this);
@@ -578,7 +618,9 @@ void TPAMSynth::UpgradeProgram(int32_t Program, int32_t Version)
 void TPAMSynth::ProgramDataChanged()
 {
     Inherited::ProgramDataChanged();
-    if (PamState) PamState->ApplyProgramData();
+    if (!PamState) return;
+    PamState->ApplyProgramData();
+    RebindUniversalEditors(EditorUi);
 }
 
 void TPAMSynth::ClearProgramExtras(int32_t Program)

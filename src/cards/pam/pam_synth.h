@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/pam/pam_editor.h"
 #include "cards/pam/pam_family.h"
 #include "cards/pam/pam_osc.h"
 #include "cards/pam/pam_stages.h"
@@ -90,6 +91,10 @@ public:
     std::function<void()> ParseProgramExtras(int32_t Program, TStream& Stream) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     void ProgramDataChanged() override;
+    // The editor: the card's panel tree over the engine's, then its controls and editors.
+    void CreatePanels() override;
+    void LayoutPanels() override;
+    void UpdatePanels() override;
     // The engine's program extras together with the card's drawn data.
     void ClearProgramExtras(int32_t Program);
     bool CopyProgramWithData(int32_t Destination);
@@ -260,11 +265,6 @@ public:
     // The modulation-source value of Source (> 0) for the voice just updated.
     float SourceValue(int32_t Source) const;
 
-    // The glide and voice-pool fields that hold these amounts.
-    float& PortaKeyAmt = this->KeyAmount;
-    float& PortaVelAmt = this->VelocityAmount;
-    float& Hold2PedalAmt = this->Hold2Amount;
-
 private:
     void ApplyCardParameter(int32_t Index);
     void ApplyOrder(int32_t Position, int32_t Max, Relaxed<int32_t>* Slot, int32_t* VoiceSlot, int32_t Osc);
@@ -293,6 +293,8 @@ private:
     bool SendsActive = false;
 
 public:
+    // The editor's own records beside the card's panel list.
+    TPAMEditorUi EditorUi;
     // The card's drawn data, stored forms and bank; last, so it goes first.
     std::unique_ptr<TPAMState> PamState;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
-// A Universal card that runs the editor steps as the card's own overrides will: panels, then
-// the declaration with the panel indexes, then the buttons and editors.
+// The Universal card with or without its editor, counting how deep its lock is held.
 
 #include "cards/pam/pam_editor.h"
 #include "cards/pam/pam_state.h"
@@ -11,27 +10,7 @@ namespace pam_test {
 
 template <bool WithEditor> class EditorCard : public pam::TPAMSynth {
 public:
-    EditorCard() { HasEditorFlag = WithEditor; }
-    void CreatePanels() override
-    {
-        TPAMSynth::CreatePanels();
-        pam::CreateUniversalPanels(*this, EditorUi);
-    }
-    void LayoutPanels() override
-    {
-        TPAMSynth::LayoutPanels();
-        pam::LayoutUniversalPanels(*this, EditorUi);
-    }
-    void DeclareParameters() override
-    {
-        TPAMSynth::DeclareParameters();
-        if (ParamInfos && !ParamInfos->Declared) pam::DeclareUniversalControls(EditorUi, ParamInfos->Items);
-    }
-    void UpdatePanels() override
-    {
-        TPAMSynth::UpdatePanels();
-        pam::UpdateUniversalPanels(*this, State, EditorUi);
-    }
+    EditorCard() : State(*PamState) { HasEditorFlag = WithEditor; }
 
     void Lock() override
     {
@@ -44,9 +23,8 @@ public:
         TPAMSynth::Unlock();
     }
 
-    pam::TPAMState State{*this};
+    pam::TPAMState& State;
     int32_t LockDepth = 0;
-    pam::TPAMEditorUi EditorUi;
 };
 
 } // namespace pam_test

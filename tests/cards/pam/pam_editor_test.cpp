@@ -288,7 +288,7 @@ class NoExtendedModCard : public EditorCard<true> {
 public:
     void UpdatePanels() override
     {
-        TPAMSynth::UpdatePanels();
+        TPAMSynth::Inherited::UpdatePanels(); // the engine's step; the card's own follows below
         for (TSPThemeGUINoteBookButton*& b : UiButtons)
             if (b && b->Caption == "VModX") {
                 b->SetParent(nullptr);

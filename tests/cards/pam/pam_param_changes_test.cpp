@@ -382,6 +382,8 @@ std::vector<unsigned char> Snapshot(const TPAMOscSettings& S)
     c->ModValues = nullptr;
     c->FFTFilter = nullptr;
     c->Images = nullptr;
+    c->TrackSource = nullptr;
+    c->TrackOwner = nullptr;
     c->SourceBlocks.fill(nullptr);
     std::vector<unsigned char> out(static_cast<unsigned char*>(p), static_cast<unsigned char*>(p) + sizeof(*c));
     c->~TPAMOscSettings();

@@ -80,28 +80,21 @@ bool AllFree(TPAMSynth& C)
     return C.SoundingCount == 0;
 }
 
-// Table sources render through the oscillator's kernels; until those are wired their main
-// routine is the silent one.
-bool KernelsWired(TPAMSynth& C, int32_t Osc)
-{
-    return C.PAMVoice(0)->Oscs[size_t(Osc)].MainRoutine != &TDSPPAMOsc::RenderSilence;
-}
-
 TEST(PamRender, NotesOfTheMainSourceKindsSoundDecayAndFreeTheirVoice)
 {
     GlobalSamplerScope global;
     struct Case {
         const char* name;
         int32_t source;
-        bool pitched, table;
+        bool pitched;
         double minRms;
     };
     const Case cases[] = {
-        {"X-Static sine", kXStatic, true, true, 0.1},
-        {"X-Free sine", kXFree, true, false, 0.1},
-        {"Noise", kNoise, false, true, 0.05},
-        {"White", kWhite, false, false, 0.1},
-        {"Samplerbank zone", kSamplerbank, true, false, 0.01},
+        {"X-Static sine", kXStatic, true, 0.1},
+        {"X-Free sine", kXFree, true, 0.1},
+        {"Noise", kNoise, false, 0.05},
+        {"White", kWhite, false, 0.1},
+        {"Samplerbank zone", kSamplerbank, true, 0.01},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -109,10 +102,6 @@ TEST(PamRender, NotesOfTheMainSourceKindsSoundDecayAndFreeTheirVoice)
         SetOsc(*c, 0, 2, 1);
         SetOsc(*c, 0, 184, float(k.source));
         Render(*c, 2);
-        if (k.table && !KernelsWired(*c, 0)) {
-            std::printf("%s: the table kernels are not wired yet\n", k.name);
-            continue;
-        }
         c->ReceiveMidi({kNoteOn, 69, 100, 0});
         const std::vector<float> held = Render(*c, 400);
         for (float x : held)
@@ -443,24 +432,26 @@ TEST(PamRender, FMThroughTheMatrixAddsSidebandsFromAnOscillatorPannedOut)
         SetOsc(*c, 1, 2, 1);
         SetOsc(*c, 1, 184, kXFree);
         SetOsc(*c, 1, 3, 19);      // a twelfth above: sidebands apart from the harmonics
-        SetOsc(*c, 1, 183, -1502); // "Out" at its minimum: panned out of the mix
+        SetOsc(*c, 1, 183, 0); // "Out" 0: both pan gains 0, panned out of the mix
         c->SetParameter(6265, 1);
         c->SetParameter(MatrixParam(0, 1, 2), Amount);
         Render(*c, 2);
-        const bool wired = KernelsWired(*c, 0);
         c->ReceiveMidi({kNoteOn, 69, 100, 0});
         Render(*c, 100);
-        return std::pair{Render(*c, 500), wired};
+        return Render(*c, 500);
     };
-    const auto [modulatorAlone, wired] = render(0.0f, false);
-    if (!wired) GTEST_SKIP() << "the table kernels are not wired yet";
-    EXPECT_LT(Rms(modulatorAlone), 1e-4);
+    EXPECT_LT(Rms(render(0.0f, false)), 1e-4);
     const float rate = 44100.0f;
     const double fm = 440.0 * std::pow(2.0, 19.0 / 12.0);
-    const Spectrum plain = Measure(render(0.0f, true).first, rate, 440.0, fm);
-    const Spectrum modulated = Measure(render(500.0f, true).first, rate, 440.0, fm);
-    EXPECT_LT(plain.sidebands, 1e-3);
-    EXPECT_GT(modulated.sidebands, 0.05);
+    const Spectrum plain = Measure(render(0.0f, true), rate, 440.0, fm);
+    // Amounts are levels: 1000 is unity, 1300 is 18 dB above it.
+    const Spectrum unity = Measure(render(1000.0f, true), rate, 440.0, fm);
+    const Spectrum modulated = Measure(render(1300.0f, true), rate, 440.0, fm);
+    // Small-index FM: the sidebands at fc +- fm grow with the index (about 8x here), far above
+    // what the table's own interpolation leaves there.
+    EXPECT_LT(plain.sidebands, 2e-3);
+    EXPECT_GT(unity.sidebands, 4 * plain.sidebands);
+    EXPECT_GT(modulated.sidebands, 4 * unity.sidebands);
     // The modulator itself is not heard.
     EXPECT_LT(modulated.modulator, 1e-3);
 }
