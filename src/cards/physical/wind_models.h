@@ -113,7 +113,7 @@ public:
     void Step();
 
     void SetJetDelay(float Ratio);
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
     // The jet's nonlinearity, kept to -1..1.
     static float JetShape(float J)
     {
@@ -160,7 +160,7 @@ public:
     void ControlChange(int32_t Number, float Value) override;
     void Step();
 
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
 
     TDSPSTK_DelayL BoreDelay;
     TDSPSTK_ReedTabl Reed;
@@ -199,7 +199,7 @@ public:
 
     // Share of the bore after the blowing point, kept to 0.001..0.999.
     void SetBlowPosition(float Position);
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
 
     TDSPSTK_DelayL Delay0;
     TDSPSTK_DelayL Delay1;
@@ -236,7 +236,7 @@ public:
     // 0 closed .. 1 open.
     void SetVent(float Amount);
     void SetToneHole(float Amount);
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
 
     TDSPSTK_DelayL Delay0;
     TDSPSTK_DelayL Delay1;
@@ -280,7 +280,7 @@ public:
     void ControlChange(int32_t Number, float Value) override;
     void Step();
 
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
 
     TDSPSTK_JetTabl Jet;
     TDSPSTK_BiQuad Resonator;

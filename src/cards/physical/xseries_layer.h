@@ -39,6 +39,8 @@ public:
         this->WantsTimeInfo = true;
         this->EditorHeight = kEditorHeight;
         this->SetParameterCount(P().ParamCount);
+        // "Voices" offers at most 12.
+        this->OldMaxVoices = 12;
         for (const physical::Destination& d : physical::Destinations(V))
             this->AddVoiceModDest(d.Param, d.Name);
         // The engine's per-voice pitch modulation joins the matrix value of "Tune", which the
