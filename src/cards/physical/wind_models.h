@@ -25,10 +25,6 @@ inline constexpr float kControlScale = 1.0f / 127.0f;
 // v / 127 kept to 0..1.
 float NormalControl(float Value);
 
-// The vibrato's increment is set from its frequency only when the frequency changes, so after
-// a new record the same frequency must be applied again to hold its pitch in Hz.
-void RetuneVibrato(TSineOsc2& Vibrato);
-
 // The vibrato's read and advance by one sample (the oscillator's Tick) inline, without the two
 // virtual calls that cost the models half their time.
 inline void TickVibrato(TSineOsc2& V)
