@@ -496,6 +496,21 @@ TEST(ModelCards, ProgramChunksRoundTripAndDamagedOnesChangeNothing)
 // Programs before data version 5 had no slide: both lengths load at 64.
 TEST(ModelCards, OldBrassProgramsGetTheirSlides)
 {
+    {
+        CardRig old(CardNamed("Brass")), rig(CardNamed("Brass"));
+        old.Card->SetProgramName(0, "Old");
+        old.Card->SetParameter(29, 10);
+        old.Card->SetParameter(38, 100);
+        std::vector<uint8_t> chunk = ProgramChunk(*old.Card, 0);
+        // The data version follows the four-byte tag.
+        ASSERT_EQ(chunk[4] | chunk[5] << 8, cards::kChunkVersion);
+        chunk[4] = 4;
+        chunk[5] = 0;
+        TMemoryStream s(chunk);
+        ASSERT_GT(rig.Card->ReadProgramChunk(0, s), 0);
+        EXPECT_EQ(rig.Card->GetProgramParameter(0, 29), 64);
+        EXPECT_EQ(rig.Card->GetProgramParameter(0, 38), 64);
+    }
     for (int32_t version : {4, 5}) {
         SCOPED_TRACE(version);
         CardRig rig(CardNamed("Brass"));
