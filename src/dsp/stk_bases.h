@@ -17,6 +17,8 @@ public:
     virtual void NoteOff(float Amplitude) {}
     virtual void SetFrequency(float Frequency) {}
     virtual void ControlChange(int32_t Number, float Value) {}
+    // Models that draw random numbers take their seed from the card; the others ignore it.
+    virtual void SetRandomSeed(uint64_t Seed) {}
 };
 
 // General IIR filter; its input history doubles as the sample buffer of the delay lines.

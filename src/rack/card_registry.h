@@ -11,6 +11,7 @@
 #include "cards/midi/midi_family.h"
 #include "cards/mono/mono_family.h"
 #include "cards/pam/pam_family.h"
+#include "cards/physical/physical_family.h"
 #include "cards/zrp/zrp_family.h"
 #include "rack/audio_card_factory.h"
 #include "sampler/sampler_family.h"
@@ -134,12 +135,12 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPSTKPRCREV1LIB.DLL", efx::PRCRevRizudUdivMain}, // PRCRevRizudUdivMain: TRizudUdivEffect
     {"SPSTKNREV1LIB.DLL", efx::NRevRizudUdivMain}, // NRevRizudUdivMain: TRizudUdivEffect
     {"SPQVREVERB1VX14.DLL", efx::QVReverbRizudUdivMain}, // QVReverbRizudUdivMain: TRizudUdivEffect
-    {"SPWOODWIND1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
-    {"SPCLARINET1LIB.DLL", nullptr},         // ClarinetRizudUdivMain: TRizudUdivInstrument
-    {"SPBRASS1LIB.DLL", nullptr},            // BrassRizudUdivMain: TRizudUdivInstrument
-    {"SPWOODWIND2LIB.DLL", nullptr},         // FluteRizudUdivMain: TRizudUdivInstrument
-    {"SPPLUCKEDSTRING2LIB.DLL", nullptr},    // StifKarpRizudUdivMain: TRizudUdivInstrument
-    {"SPPLUCKEDSTRING1LIB.DLL", nullptr},    // PluckedRizudUdivMain: TRizudUdivInstrument
+    {"SPWOODWIND1LIB.DLL", physical::ClarinetRizudUdivMain}, // ClarinetRizudUdivMain: TRizudUdivInstrument
+    {"SPCLARINET1LIB.DLL", physical::ClarinetRizudUdivMain}, // ClarinetRizudUdivMain: TRizudUdivInstrument
+    {"SPBRASS1LIB.DLL", physical::BrassRizudUdivMain}, // BrassRizudUdivMain: TRizudUdivInstrument
+    {"SPWOODWIND2LIB.DLL", physical::FluteRizudUdivMain}, // FluteRizudUdivMain: TRizudUdivInstrument
+    {"SPPLUCKEDSTRING2LIB.DLL", physical::StifKarpRizudUdivMain}, // StifKarpRizudUdivMain: TRizudUdivInstrument
+    {"SPPLUCKEDSTRING1LIB.DLL", physical::PluckedRizudUdivMain}, // PluckedRizudUdivMain: TRizudUdivInstrument
     {"SPHSYNTH2LIB.DLL", inst::HSynth2RizudUdivMain}, // HSynth2RizudUdivMain: TRizudUdivInstrument
     {"SPSTRING1LIB.DLL", inst::VStringSynthRizudUdivMain}, // VStringSynthRizudUdivMain: TVStringSynth
     {"SPTUBE1LIB.DLL", mono::TubeRizudUdivMain}, // TubeRizudUdivMain: TRizudUdivInstrument
@@ -157,22 +158,22 @@ inline constexpr auto kRegistry = std::to_array<RegistryRow>({
     {"SPSHIFT1LIB.DLL", efx::ShiftRizudUdivMain},            // ShiftRizudUdivMain: TRizudUdivEffect
     {"SPCHORUS2LIB.DLL", efx::Chorus2RizudUdivMain}, // Chorus2RizudUdivMain: TRizudUdivEffect
     {"SPCHORUS3LIB.DLL", efx::Chorus3RizudUdivMain}, // Chorus3RizudUdivMain: TRizudUdivEffect
-    {"SPWURLITZER1LIB.DLL", nullptr},        // WurlitzerRizudUdivMain: TRizudUdivInstrument
-    {"SPRHODES1LIB.DLL", nullptr},           // RhodesFMRizudUdivMain: TRizudUdivInstrument
-    {"SPFMVOICES1LIB.DLL", nullptr},         // FMVoicesRizudUdivMain: TRizudUdivInstrument
-    {"SPSITAR1LIB.DLL", nullptr},            // SitarRizudUdivMain: TRizudUdivInstrument
-    {"SPSAXOFONY1LIB.DLL", nullptr},         // SaxofonyRizudUdivMain: TRizudUdivInstrument
-    {"SPBOWED1LIB.DLL", nullptr},            // BowedRizudUdivMain: TRizudUdivInstrument
-    {"SPHEVYMETL1LIB.DLL", nullptr},         // FeedbackFMRizudUdivMain: TRizudUdivInstrument
-    {"SPPERCFLUT1LIB.DLL", nullptr},         // FMFluteRizudUdivMain: TRizudUdivInstrument
-    {"SPMODALBAR1LIB.DLL", nullptr},         // ModalBarRizudUdivMain: TRizudUdivInstrument
-    {"SPTUBEBELL1LIB.DLL", nullptr},         // FMBellsRizudUdivMain: TRizudUdivInstrument
-    {"SPBLOWHOLE1LIB.DLL", nullptr},         // BlowHoleRizudUdivMain: TRizudUdivInstrument
-    {"SPBLOWBOTL1LIB.DLL", nullptr},         // BottleRizudUdivMain: TRizudUdivInstrument
-    {"SPBEETHREE1LIB.DLL", nullptr},         // HammondFMRizudUdivMain: TRizudUdivInstrument
-    {"SPBANDEDWG1LIB.DLL", nullptr},         // BandedWGRizudUdivMain: TRizudUdivInstrument
-    {"SPMESH2D1LIB.DLL", nullptr},           // Mesh2DRizudUdivMain: TRizudUdivInstrument
-    {"SPSTKSHAKERS1LIB.DLL", nullptr},       // ShakersRizudUdivMain: TRizudUdivInstrument
+    {"SPWURLITZER1LIB.DLL", physical::WurlitzerRizudUdivMain}, // WurlitzerRizudUdivMain: TRizudUdivInstrument
+    {"SPRHODES1LIB.DLL", physical::RhodesFMRizudUdivMain}, // RhodesFMRizudUdivMain: TRizudUdivInstrument
+    {"SPFMVOICES1LIB.DLL", physical::FMVoicesRizudUdivMain}, // FMVoicesRizudUdivMain: TRizudUdivInstrument
+    {"SPSITAR1LIB.DLL", physical::SitarRizudUdivMain}, // SitarRizudUdivMain: TRizudUdivInstrument
+    {"SPSAXOFONY1LIB.DLL", physical::SaxofonyRizudUdivMain}, // SaxofonyRizudUdivMain: TRizudUdivInstrument
+    {"SPBOWED1LIB.DLL", physical::BowedRizudUdivMain}, // BowedRizudUdivMain: TRizudUdivInstrument
+    {"SPHEVYMETL1LIB.DLL", physical::FeedbackFMRizudUdivMain}, // FeedbackFMRizudUdivMain: TRizudUdivInstrument
+    {"SPPERCFLUT1LIB.DLL", physical::FMFluteRizudUdivMain}, // FMFluteRizudUdivMain: TRizudUdivInstrument
+    {"SPMODALBAR1LIB.DLL", physical::ModalBarRizudUdivMain}, // ModalBarRizudUdivMain: TRizudUdivInstrument
+    {"SPTUBEBELL1LIB.DLL", physical::FMBellsRizudUdivMain}, // FMBellsRizudUdivMain: TRizudUdivInstrument
+    {"SPBLOWHOLE1LIB.DLL", physical::BlowHoleRizudUdivMain}, // BlowHoleRizudUdivMain: TRizudUdivInstrument
+    {"SPBLOWBOTL1LIB.DLL", physical::BottleRizudUdivMain}, // BottleRizudUdivMain: TRizudUdivInstrument
+    {"SPBEETHREE1LIB.DLL", physical::HammondFMRizudUdivMain}, // HammondFMRizudUdivMain: TRizudUdivInstrument
+    {"SPBANDEDWG1LIB.DLL", physical::BandedWGRizudUdivMain}, // BandedWGRizudUdivMain: TRizudUdivInstrument
+    {"SPMESH2D1LIB.DLL", physical::Mesh2DRizudUdivMain}, // Mesh2DRizudUdivMain: TRizudUdivInstrument
+    {"SPSTKSHAKERS1LIB.DLL", physical::ShakersRizudUdivMain}, // ShakersRizudUdivMain: TRizudUdivInstrument
     {"ZRPTESTCARD1LIB.DLL", zrp::TestCardRizudUdivMain}, // the subtractive family's test card
 });
 

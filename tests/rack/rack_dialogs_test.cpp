@@ -103,7 +103,7 @@ TEST(PluginExplorer, HiddenAndDisabledItemsAreAbsent)
     ASSERT_NE(comb, nullptr);
     EXPECT_EQ(comb->Data, "/plugins/&Comb.so");
     EXPECT_EQ(FindNode(explorer.Roots(), "Off"), nullptr);
-    EXPECT_EQ(FindNode(explorer.Roots(), "Clarinet"), nullptr); // no factory: not in the menu
+    EXPECT_NE(FindNode(explorer.Roots(), "Clarinet"), nullptr); // every native caption has its card now
 }
 
 TEST(CardProperties, HeightFollowsTheRowsUpToTwoHundredAndThenScrolls)

@@ -212,7 +212,7 @@ TEST(RackWindowCommands, NativeMenuHoldsOnlyCardsTheRackCanMakeAndRecreatingSkip
     TMenuItemModel native;
     rack::BuildNativeMenu(native, [](const TMenuItemModel&) {});
     ASSERT_NE(FindItem(native, "Delay"), nullptr);
-    EXPECT_EQ(FindItem(native, "Clarinet"), nullptr); // no factory yet: hidden
+    EXPECT_NE(FindItem(native, "Clarinet"), nullptr); // every native caption has its card now
     EXPECT_NE(FindItem(native, "Solano1"), nullptr);
     ASSERT_NE(FindItem(native, "Reverb"), nullptr);
     EXPECT_EQ(FindItem(native, "Reverb")->Hint, "Reverb effects");

@@ -4,7 +4,6 @@
 
 #include "dsp/dsp_base_control.h"
 #include "dsp/stk_filters.h"
-#include "dsp/wavetable_oscillators.h"
 
 namespace physical::models {
 
@@ -24,16 +23,6 @@ inline void HandRecord(TDSPBaseControl& Child, TDSPRateInfo& Record)
 {
     Child.FollowSharedInfo();
     Child.SetInfo(Record);
-}
-
-// The oscillator skips a frequency it already has, even when the rate changed under it, so a
-// new record is followed by a forced recomputation of the step.
-inline void HandRecord(TDSPTableOscillator& Osc, TDSPRateInfo& Record)
-{
-    HandRecord(static_cast<TDSPBaseControl&>(Osc), Record);
-    const float hz = Osc.Frequency;
-    Osc.Frequency = 0.0f;
-    Osc.SetFrequency(hz);
 }
 
 // A two-pole filter's coefficients and histories in locals for one block, so a block loop keeps

@@ -37,7 +37,7 @@ public:
     void ControlChange(int32_t Number, float Value) override;
 
     // The draws of the collisions and the noise; a card sets its own seed.
-    void SetRandomSeed(uint64_t Seed) { Random.SetSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Random.SetSeed(Seed); }
 
     // Sets up kind k and returns the kind set up: 0 for k outside 0..22.
     int16_t SetupKind(int16_t K);

@@ -588,9 +588,6 @@ void TDSPSTK_Bowed::Setup()
     NeckDelay.SetMaximumDelay(l, kBowedNeckAtSetup);
     BridgeDelay.SetMaximumDelay(int32_t(uint32_t(l) >> 1), kBowedBridgeAtSetup);
     BowTable.SetSlope(kBowedTableSlope);
-    // The oscillator skips a frequency it already has, but its step per sample belongs to the
-    // old rate until it is set again.
-    Vibrato.Frequency = 0.0f;
     Vibrato.SetFrequency(kBowedVibratoHz);
     VibratoGain = 0.0f;
     StringFilter.SetPole(float(0.6 - 2205.0 / Info->SampleRate));

@@ -38,7 +38,7 @@ public:
     void SetFrequency(float Frequency) override;
 
     // The pick noise comes from this model's own generator, so voices never share one.
-    void SetRandomSeed(uint64_t Seed) { Random.SetSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Random.SetSeed(Seed); }
     void Pluck(float Amplitude);
 
     TDSPSTK_DElayA StringDelay;
@@ -70,7 +70,7 @@ public:
     void SetFrequency(float Frequency) override;
     void ControlChange(int32_t Number, float Value) override;
 
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
     void SetStretch(float Stretch);
     void SetPickupPosition(float Position);
     void SetBaseLoopGain(float Gain);
@@ -109,7 +109,7 @@ public:
     void SetFrequency(float Frequency) override;
     void ControlChange(int32_t Number, float Value) override;
 
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
 
     int8_t LoopSign = 1;
     TDSPSTK_DElayA StringDelay;

@@ -10,13 +10,6 @@ namespace physical {
 
 float NormalControl(float Value) { return std::clamp(Value * kControlScale, 0.0f, 1.0f); }
 
-void RetuneVibrato(TSineOsc2& Vibrato)
-{
-    const float hz = Vibrato.Frequency;
-    Vibrato.Frequency = -1.0f; // no frequency the setter keeps
-    Vibrato.SetFrequency(hz);
-}
-
 } // namespace physical
 
 namespace {
@@ -127,7 +120,6 @@ void TDSPSTK_Brass::SetInfo(TDSPRateInfo& Record)
     TDSPSTK_Instrmnt::SetInfo(Record);
     // The envelope gets the record too, so its times hold at every rate.
     HandRecord(*Info, BoreDelay, LipFilter, DcBlock, Envelope, Vibrato);
-    physical::RetuneVibrato(Vibrato);
     Setup();
 }
 
@@ -234,7 +226,6 @@ void TDSPSTK_Flute::SetInfo(TDSPRateInfo& Record)
     TDSPSTK_Instrmnt::SetInfo(Record);
     HandRecord(*Info, JetDelay, BoreDelay, Filter, DcBlock, Noise, Envelope, Vibrato);
     ForgetDelays(JetDelay, BoreDelay);
-    physical::RetuneVibrato(Vibrato);
     Setup();
 }
 
@@ -328,7 +319,6 @@ void TDSPSTK_Clarinet::SetInfo(TDSPRateInfo& Record)
     TDSPSTK_Instrmnt::SetInfo(Record);
     HandRecord(*Info, BoreDelay, Reed, Filter, Noise, Envelope, Vibrato);
     ForgetDelays(BoreDelay);
-    physical::RetuneVibrato(Vibrato);
     Setup();
 }
 
@@ -409,7 +399,6 @@ void TDSPSTK_Saxofony::SetInfo(TDSPRateInfo& Record)
     TDSPSTK_Instrmnt::SetInfo(Record);
     HandRecord(*Info, Delay0, Delay1, Reed, Filter, Envelope, Noise, Vibrato);
     ForgetDelays(Delay0, Delay1);
-    physical::RetuneVibrato(Vibrato);
     Setup();
 }
 
@@ -532,7 +521,6 @@ void TDSPSTK_Blowhole::SetInfo(TDSPRateInfo& Record)
     TDSPSTK_Instrmnt::SetInfo(Record);
     HandRecord(*Info, Delay0, Delay1, Delay2, Reed, BoreFilter, ToneHole, Vent, Envelope, Noise, Vibrato);
     ForgetDelays(Delay0, Delay1, Delay2);
-    physical::RetuneVibrato(Vibrato);
     Setup();
 }
 
@@ -619,7 +607,6 @@ void TDSPSTK_BlowBotl::SetInfo(TDSPRateInfo& Record)
 {
     TDSPSTK_Instrmnt::SetInfo(Record);
     HandRecord(*Info, Jet, Resonator, DcBlock, Noise, Envelope, Vibrato);
-    physical::RetuneVibrato(Vibrato);
     Setup();
 }
 

@@ -25,10 +25,6 @@ inline constexpr float kControlScale = 1.0f / 127.0f;
 // v / 127 kept to 0..1.
 float NormalControl(float Value);
 
-// The vibrato's increment is set from its frequency only when the frequency changes, so after
-// a new record the same frequency must be applied again to hold its pitch in Hz.
-void RetuneVibrato(TSineOsc2& Vibrato);
-
 // The vibrato's read and advance by one sample (the oscillator's Tick) inline, without the two
 // virtual calls that cost the models half their time.
 inline void TickVibrato(TSineOsc2& V)
@@ -113,7 +109,7 @@ public:
     void Step();
 
     void SetJetDelay(float Ratio);
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
     // The jet's nonlinearity, kept to -1..1.
     static float JetShape(float J)
     {
@@ -160,7 +156,7 @@ public:
     void ControlChange(int32_t Number, float Value) override;
     void Step();
 
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
 
     TDSPSTK_DelayL BoreDelay;
     TDSPSTK_ReedTabl Reed;
@@ -199,7 +195,7 @@ public:
 
     // Share of the bore after the blowing point, kept to 0.001..0.999.
     void SetBlowPosition(float Position);
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
 
     TDSPSTK_DelayL Delay0;
     TDSPSTK_DelayL Delay1;
@@ -236,7 +232,7 @@ public:
     // 0 closed .. 1 open.
     void SetVent(float Amount);
     void SetToneHole(float Amount);
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
 
     TDSPSTK_DelayL Delay0;
     TDSPSTK_DelayL Delay1;
@@ -280,7 +276,7 @@ public:
     void ControlChange(int32_t Number, float Value) override;
     void Step();
 
-    void SetRandomSeed(uint64_t Seed) { Noise.SetRandomSeed(Seed); }
+    void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
 
     TDSPSTK_JetTabl Jet;
     TDSPSTK_BiQuad Resonator;

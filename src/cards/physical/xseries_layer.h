@@ -39,6 +39,8 @@ public:
         this->WantsTimeInfo = true;
         this->EditorHeight = kEditorHeight;
         this->SetParameterCount(P().ParamCount);
+        // "Voices" offers at most 12.
+        this->OldMaxVoices = 12;
         for (const physical::Destination& d : physical::Destinations(V))
             this->AddVoiceModDest(d.Param, d.Name);
         // The engine's per-voice pitch modulation joins the matrix value of "Tune", which the
@@ -56,6 +58,63 @@ public:
         Parent::PrepareEditor();
         this->PlaceCardRoles(physical::EngineRuns(V), zrp::RoleRun{0, 0, 0}, 0, physical::FXRuns(V),
                              physical::ArpRuns(V), -1, -1);
+    }
+
+    // Below the master row: the LFO row, both model panels with their sub-panels, and every
+    // notebook page at one place under them.
+    void LayoutPanels() override
+    {
+        Parent::LayoutPanels();
+        const auto& u = this->Ui;
+        if (u.Master < 0 || this->TitlePanelIndex < 0) return;
+        auto rect = [this](int32_t I) {
+            const TSPThemeGUIPanel* q = this->Panels[size_t(I)];
+            return zrp::PanelRect{int32_t(q->AbsLeft), int32_t(q->AbsTop), int32_t(q->Width), int32_t(q->Height)};
+        };
+        auto put = [this](int32_t I, const zrp::PanelRect& R) {
+            if (I >= 0) this->SetPanelBounds(I, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width), int16_t(R.Height));
+        };
+        const zrp::PanelRect master = rect(u.Master);
+        const physical::XSeriesPanels r = physical::XSeriesLayout(
+            V, master, rect(u.Osc1).Top, int32_t(this->Panels[size_t(this->TitlePanelIndex)]->Width));
+        for (size_t k = 0; k < 3; ++k)
+            put(u.Lfo[k], r.Lfo[k]);
+        for (size_t n = 0; n < 2; ++n) {
+            const zrp::OscPanelSet& p = this->OscUi[n];
+            const physical::ModelSubPanels& s = r.Sub[n];
+            put(p.Osc, r.Osc[n]);
+            put(p.AMod, s.AMod);
+            if (s.PitchPanels) {
+                put(p.PMod, s.PMod);
+                put(p.PitchAttack, s.PitchAttack);
+                put(p.PitchRelease, s.PitchRelease);
+            }
+            for (int32_t i : {p.PMod, p.PitchAttack, p.PitchRelease})
+                if (i >= 0) this->Panels[size_t(i)]->Visible = s.PitchPanels;
+        }
+        // The matrix keeps its place inside "VMod".
+        const zrp::PanelRect vmod = u.VMod >= 0 ? rect(u.VMod) : r.Page;
+        for (int32_t m : {u.Matrix1, u.Matrix2, u.Matrix2Plus})
+            if (m >= 0) {
+                zrp::PanelRect x = rect(m);
+                x.Top += r.Page.Top - vmod.Top;
+                x.Left += r.Page.Left - vmod.Left;
+                put(m, x);
+            }
+        for (int32_t i : {u.Filters, u.VMod})
+            put(i, r.Page);
+        if constexpr (requires { this->Seq1Panel; })
+            for (int32_t i : {this->Seq1Panel, this->Seq2Panel})
+                put(i, r.Page);
+        if constexpr (requires { this->LayoutFXPages(0, 0, 0, 0); })
+            this->LayoutFXPages(int16_t(r.Page.Left), int16_t(r.Page.Top), int16_t(r.Page.Width),
+                                int16_t(r.Page.Height));
+    }
+
+    void UpdatePanels() override
+    {
+        Parent::UpdatePanels();
+        this->CreatePresetButtons();
     }
 
     int32_t DeclareInstrumentParameters() override

@@ -518,4 +518,38 @@ const char* HintOf(const ModelParamRow& Row, int32_t Model, Variant V)
     return Row.Hint;
 }
 
+XSeriesPanels XSeriesLayout(Variant V, const PanelRect& Master, int32_t Osc1Top, int32_t BodyWidth)
+{
+    XSeriesPanels p;
+    const int32_t left = Master.Left, right = Master.Left + BodyWidth;
+    // A third of the body each, one pixel apart as the engine's panels are; the last one ends
+    // with the body.
+    const int32_t third = BodyWidth / 3;
+    for (int32_t k = 0; k < 3; ++k) {
+        const int32_t l = left + k * (third + 1);
+        p.Lfo[size_t(k)] = {l, Master.Bottom() + 1, k < 2 ? third : right - l, kLfoHeight};
+    }
+    p.Osc[0] = {left, Osc1Top, BodyWidth, kModelPanelHeight};
+    p.Osc[1] = {left, p.Osc[0].Bottom() + 1, BodyWidth, kModelPanelHeight};
+    p.Page = {left, p.Osc[1].Bottom() + kPageGap, BodyWidth, kPageHeight};
+    // The sub-panels keep a 2-pixel margin inside the 80-pixel model panel.
+    constexpr int32_t kMargin = 2, kSubHeight = 76;
+    for (size_t n = 0; n < 2; ++n) {
+        const PanelRect& o = p.Osc[n];
+        ModelSubPanels& s = p.Sub[n];
+        const int32_t top = o.Top + kMargin;
+        if (V == Variant::Static) {
+            constexpr int32_t kWidth = 154;
+            s.AMod = {o.Right() - kMargin - kWidth, top, kWidth, kSubHeight};
+            continue;
+        }
+        s.PitchPanels = true;
+        s.AMod = {o.Left + 316, top, 144, kSubHeight};
+        s.PMod = {s.AMod.Right() + 1, top, 144, kSubHeight};
+        s.PitchAttack = {s.PMod.Right() + 1, top, 82, kSubHeight};
+        s.PitchRelease = {s.PitchAttack.Right() + 1, top, 87, kSubHeight};
+    }
+    return p;
+}
+
 } // namespace physical

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "cards/zrp/zrp_panels.h"
 #include "cards/zrp/zrp_role_map.h"
 
 namespace physical {
@@ -81,6 +82,25 @@ struct ModelParamRow {
 const char* HintOf(const ModelParamRow& Row, int32_t Model, Variant V);
 
 std::span<const ModelParamRow> ModelParamRows();
+
+// The editor's panels below the master row, in editor coordinates. The layer keeps the
+// two-oscillator base's "Master" panel and the top of "Osc1" (below the oscillator notebook
+// buttons).
+struct ModelSubPanels {
+    zrp::PanelRect AMod, PMod, PitchAttack, PitchRelease;
+    bool PitchPanels = false; // PMod and the pitch panels are shown (dynamic only)
+};
+struct XSeriesPanels {
+    std::array<zrp::PanelRect, 3> Lfo;
+    std::array<zrp::PanelRect, 2> Osc;
+    std::array<ModelSubPanels, 2> Sub;
+    zrp::PanelRect Page; // every notebook page of the engine, the sequencers and the FX rack
+};
+inline constexpr int32_t kLfoHeight = 62;
+inline constexpr int32_t kModelPanelHeight = 80;
+inline constexpr int32_t kPageGap = 20;
+inline constexpr int32_t kPageHeight = 150;
+XSeriesPanels XSeriesLayout(Variant V, const zrp::PanelRect& Master, int32_t Osc1Top, int32_t BodyWidth);
 
 // Program data versions below which an upgrade applies.
 inline constexpr int32_t kRootKeyShiftVersion = 5;  // root keys lowered by 4

@@ -174,8 +174,9 @@ TEST_F(MainWindow, InstrumentItemsWithoutACardAreHidden)
         ASSERT_NE(main->Action(c.item), nullptr);
         EXPECT_EQ(main->Action(c.item)->isVisible(), c.visible);
     }
-    // The same check the items make, for a card that is not built yet.
-    EXPECT_FALSE(rack::NativeCardAvailable("Clarinet"));
+    // The same check the items make: every native card is built now, a name without one is not.
+    EXPECT_TRUE(rack::NativeCardAvailable("Clarinet"));
+    EXPECT_FALSE(rack::NativeCardAvailable("No Such Card"));
     EXPECT_TRUE(rack::NativeCardAvailable("Universal"));
 }
 

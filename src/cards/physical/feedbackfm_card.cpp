@@ -1,0 +1,28 @@
+// FeedbackFM: two four-operator FM models per voice, following the pitch every millisecond.
+
+#include "cards/physical/fm_models.h"
+#include "cards/physical/model_card.h"
+#include "cards/physical/physical_family.h"
+
+namespace {
+
+using namespace physical;
+
+constexpr CardParam kBlock[] = {
+    Level(0, "Osc1Tone", 100, "Tone", SmallAt(0, 0), 2),
+    Level(1, "Osc1Expression", 100, "Exp", SmallAt(0, 1), 4),
+    Level(2, "Osc1FMDecay", 100, "Dcay", SmallAt(0, 2), 128),
+    VibFrq(7, -50, SmallAt(1, 1)),
+    VibGain(8, "VibG", SmallAt(1, 2)),
+};
+
+constexpr CardIdentity kIdentity{"FeedbackFM", {'H', 'v', 'M', 'l'}, 1260, "FM synthesis with feedback."};
+
+class TRizudUdivInstrument final : public TModelCard<Variant::Dynamic, TDSPSTK_HevyMetl> {
+public:
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) {}
+};
+
+} // namespace
+
+TDSPPLuginX** physical::FeedbackFMRizudUdivMain() { return (new TRizudUdivInstrument)->GetHandle(); }

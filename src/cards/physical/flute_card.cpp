@@ -1,0 +1,42 @@
+// Flute: two air-jet flutes per voice, following the pitch every millisecond.
+
+#include "cards/physical/model_card.h"
+#include "cards/physical/physical_family.h"
+#include "cards/physical/wind_models.h"
+
+namespace {
+
+using namespace physical;
+
+constexpr CardParam FluteNoiseType()
+{
+    CardParam p = NoiseType(5, 32, "Type", SmallAt(1, 0));
+    p.Max2 = 36;
+    return p;
+}
+
+constexpr CardParam kBlock[] = {
+    Param(0, "Osc1JetDelay", 64, "Dly", SmallAt(0, 0), 2),
+    Param(1, "Osc1NoiseLevel", 3, "Nois", SmallAt(0, 1), 4).WithHint(kNoiseLevelHint),
+    Param(2, "Osc1NoiseAdjust", 115, "NG", SmallAt(0, 2), 5019).WithHint(kNoiseAdjustHint),
+    Param(3, "Osc1BreathPressure", 64, "Brth", SmallAt(0, 3), 128),
+    Param(4, "Osc1JetSaturate", 110, "Sat", SmallAt(0, 4), 8),
+    FluteNoiseType(),
+    VibFrq(7, -20, SmallAt(1, 1)),
+    VibGain(8, "VibG", SmallAt(1, 2)),
+};
+
+constexpr CardIdentity kIdentity{
+    "Flute",
+    {'F', 'l', 'u', 'T'},
+    1221,
+    "A digital flute instrument using two flute oscillators. Its pitch lies up to five semitones low."};
+
+class TRizudUdivInstrument final : public TModelCard<Variant::Dynamic, TDSPSTK_Flute> {
+public:
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) {}
+};
+
+} // namespace
+
+TDSPPLuginX** physical::FluteRizudUdivMain() { return (new TRizudUdivInstrument)->GetHandle(); }

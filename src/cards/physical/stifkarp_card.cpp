@@ -1,0 +1,34 @@
+// StifKarp: two stiff plucked strings per voice, following the pitch every millisecond.
+
+#include "cards/physical/model_card.h"
+#include "cards/physical/physical_family.h"
+#include "cards/physical/string_models.h"
+
+namespace {
+
+using namespace physical;
+
+constexpr CardParam kBlock[] = {
+    Param(0, "Osc1PickPos", 64, "Pick", SmallAt(0, 0), 4).WithHint("Pick position along string"),
+    Param(1, "Osc1StringDamp", 20, "Damp", SmallAt(0, 1), 11).WithHint("String damping"),
+    Param(2, "Osc1StringDetune", 0, "Tune", SmallAt(0, 2), 1).WithHint("String detune"),
+    Param(3, "Osc1NoiseAdjust", 127, "Adj", SmallAt(0, 3), 5019),
+    Reserved(4, 8, 1),
+    Reserved(7),
+    Reserved(8),
+};
+
+constexpr CardIdentity kIdentity{"StifKarp",
+                                 {'s', 'T', 'i', 'F'},
+                                 1225,
+                                 "A digital plucked-string instrument using two plucked-string oscillators, good "
+                                 "for bass and slap bass at low frequencies."};
+
+class TRizudUdivInstrument final : public TModelCard<Variant::Dynamic, TDSPSTK_StifKarp> {
+public:
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) {}
+};
+
+} // namespace
+
+TDSPPLuginX** physical::StifKarpRizudUdivMain() { return (new TRizudUdivInstrument)->GetHandle(); }

@@ -1,0 +1,30 @@
+// Wurlitzer: two four-operator FM models per voice, following the pitch every millisecond.
+
+#include "cards/physical/fm_models.h"
+#include "cards/physical/model_card.h"
+#include "cards/physical/physical_family.h"
+
+namespace {
+
+using namespace physical;
+
+constexpr CardParam kBlock[] = {
+    Level(0, "Osc1Tone", 100, "Tone", SmallAt(0, 0), 2),
+    Level(1, "Osc1Expression", 100, "Exp", SmallAt(0, 1), 4),
+    Level(2, "Osc1FMDecay", 100, "Dcy", SmallAt(0, 2), 128),
+    Reserved(3, 8, 1),
+    Reserved(4, 8, 1),
+    VibFrq(7, -72, SmallAt(1, 1)),
+    VibGain(8, "VibG", SmallAt(1, 2), 4),
+};
+
+constexpr CardIdentity kIdentity{"Wurlitzer", {'W', 'U', 'r', 'L'}, 1227, "An electric piano of the reed type."};
+
+class TRizudUdivInstrument final : public TModelCard<Variant::Dynamic, TDSPSTK_Wurley> {
+public:
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) {}
+};
+
+} // namespace
+
+TDSPPLuginX** physical::WurlitzerRizudUdivMain() { return (new TRizudUdivInstrument)->GetHandle(); }
