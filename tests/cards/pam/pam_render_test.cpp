@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/signal_blocks.h"
 #include "cards/pam/pam_state.h"
 #include "dsp/mp_envelope_data.h"
 #include "foundation/streams.h"
@@ -31,6 +32,7 @@ struct GlobalSamplerScope {
 
 std::unique_ptr<TPAMSynth> MakeCard(int32_t Voices = 3)
 {
+    InitSignalBlocks(); // the noise table, as the studio makes it at start
     std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
     c->Initialize();
     c->SetParameter(c->VoicesParameter, float(Voices));
