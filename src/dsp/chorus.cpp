@@ -9,8 +9,6 @@
 namespace dsp {
 namespace {
 
-using Int4 = int32_t __attribute__((vector_size(16)));
-
 // The four taps (two on each line) at read points behind the write positions, brought into
 // their lines however far the LFOs pushed them, each as a + (b - a) * f: the loop reader's
 // weighted form rounds differently. Points within a line length of it wrap with one

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 namespace dsp {
@@ -7,6 +8,7 @@ namespace dsp {
 // Four floats in one SSE register through GCC's vector extensions, loaded from and stored to
 // plain arrays so that the classes holding them keep their ordinary layout and alignment.
 using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
 
 inline Float4 Load4(const float* P)
 {
@@ -29,6 +31,19 @@ inline Float4 PoleScan(Float4 V, float Pole, float Pole2)
 {
     V += ShiftUp1(V) * Pole;
     return V + ShiftUp2(V) * Pole2;
+}
+
+// Out[j] = Level(float(P + j)) * Velocity for j < Run, four at a time; Level is a closed
+// form of the position that takes a float or a Float4 and rounds the same in every lane.
+// Returns the last level (Run > 0).
+template <class LevelAt> float FillLevels(float* Out, int32_t P, int32_t Run, float Velocity, LevelAt Level)
+{
+    int32_t j = 0;
+    for (; j + 4 <= Run; j += 4)
+        Store4(Out + j, Level(__builtin_convertvector(Int4{0, 1, 2, 3} + (P + j), Float4)) * Velocity);
+    for (; j < Run; ++j)
+        Out[j] = Level(float(P + j)) * Velocity;
+    return Level(float(P + Run - 1));
 }
 
 } // namespace dsp
