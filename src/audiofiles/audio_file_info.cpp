@@ -366,6 +366,7 @@ bool TAudioFileInfo::InsertBytes(int64_t from, int64_t to, const TMovedBytes* mo
             // first, so that a move cut short still shows the whole tail.
             {
                 TWaveFileStream f(FileName, fmWaveReadWriteExclusive);
+                if (!f.Reserve(f.Size() + (to - from))) return false;
                 WriteU32At(f, data->Position - 4, uint32_t(expected));
                 WriteU32At(f, 4, uint32_t(std::min<int64_t>(f.Size() + (to - from) - 8, UINT32_MAX)));
             }

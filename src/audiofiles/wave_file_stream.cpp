@@ -58,6 +58,15 @@ int64_t TWaveFileStream::Read(void* buffer, int64_t count)
     return done;
 }
 
+bool TWaveFileStream::Reserve(int64_t bytes)
+{
+    const int64_t size = Size();
+    if (bytes <= size) return true;
+    // The size stays: only the blocks are taken. A file system that cannot do this gives no
+    // guarantee either way.
+    return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(size), off_t(bytes - size)) == 0 || errno == EOPNOTSUPP;
+}
+
 int64_t TWaveFileStream::Write(const void* buffer, int64_t count)
 {
     int64_t done = 0;
@@ -129,6 +138,8 @@ void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t 
     if (at < 0 || at >= size || to <= at) return;
     plat::ProgressStep step(0, "Creating space in file", "Creating space in file", "", 1000);
     const int64_t gap = to - at;
+    // A full disk stops the edit here, before anything has moved.
+    if (!f.Reserve(size + gap)) throw EWriteError("Not enough disk space to insert into " + fileName);
     const int64_t blockBytes = MoveBlock(moved, gap);
     std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
     // Blocks counted from at, so each holds whole granules; the last one first.

@@ -22,6 +22,9 @@ public:
     TWaveFileStream& operator=(const TWaveFileStream&) = delete;
 
     void SetSize(int64_t newSize) override;
+    // Takes the disk room for a file of Bytes without changing its size, so that writes up to
+    // it cannot run out of space; false when the disk has no such room.
+    bool Reserve(int64_t bytes);
     // Failures answer 0, never throw.
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
