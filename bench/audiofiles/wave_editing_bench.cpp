@@ -36,16 +36,17 @@ const std::string& Folder()
     return dir;
 }
 
-// A noise file of the given depth, made once.
-std::string Source(uint16_t bits)
+// A noise file of the given depth and length, made once.
+std::string Source(uint16_t bits, int64_t frames = kFrames)
 {
-    const std::string wav = Folder() + "/ten" + std::to_string(bits) + ".wav";
+    const std::string wav =
+        Folder() + "/" + (frames == kFrames ? "ten" : std::to_string(frames) + "f") + std::to_string(bits) + ".wav";
     TWaveFormatEx fmt;
     if (bits == 32)
         MakeFloatWaveFormat(2, kRate, fmt);
     else
         MakePCMWaveFormat(2, kRate, 16, fmt);
-    const int64_t bytes = kFrames * fmt.nBlockAlign;
+    const int64_t bytes = frames * fmt.nBlockAlign;
     if (std::filesystem::exists(wav) && std::filesystem::file_size(wav) == uint64_t(bytes) + 44) return wav;
     TFileStream f(wav, fmCreate);
     const TWaveHeader header = WaveHeaderFor(fmt, uint32_t(bytes));
@@ -146,5 +147,25 @@ void BM_DrawWave(benchmark::State& state)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DrawWave)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
+
+// One second deleted from or inserted at the start of an hour of 16-bit stereo, with the peak
+// cache on (1) and off (0); the opposite edit, untimed, puts the length back.
+void EditAtStart(benchmark::State& state, bool insert)
+{
+    const std::string src = Source(16, 3600 * int64_t(kRate));
+    auto doc = OpenDirect(src, state.range(0) != 0);
+    for (auto _ : state) {
+        const bool ok = insert ? doc->InsertGap(0, kRate, true) : doc->DeleteRegion(0, kRate, false);
+        state.PauseTiming();
+        if (!ok || !(insert ? doc->DeleteRegion(0, kRate, false) : doc->InsertGap(0, kRate, true)))
+            state.SkipWithError("the edit failed");
+        state.ResumeTiming();
+    }
+    state.counters["rebuilds"] = doc->PeakBuildCount();
+}
+void BM_DeleteSecondAtStartOfHour(benchmark::State& state) { EditAtStart(state, false); }
+void BM_InsertSecondAtStartOfHour(benchmark::State& state) { EditAtStart(state, true); }
+BENCHMARK(BM_DeleteSecondAtStartOfHour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_InsertSecondAtStartOfHour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -23,6 +23,10 @@
 #include "sox_bench.h"
 #include "test_files.h"
 
+#ifdef TLV_HAVE_STK
+#include <stk/Chorus.h>
+#endif
+
 namespace {
 
 constexpr int32_t kRate = 44100;
@@ -165,6 +169,32 @@ void SoxBench(benchmark::State& state, const Engine& E)
         effect.push_back(w);
     tlv_test::SoxBenchmark(state, Interleaved(), 2, effect);
 }
+
+#ifdef TLV_HAVE_STK
+// libstk's chorus on each channel of the same buffer: two swept taps per channel, as the
+// engine's, with the base delay of its 30 ms line.
+void BM_LibraryChorus10s(benchmark::State& state)
+{
+    stk::Stk::setSampleRate(kRate);
+    stk::Chorus left(0.03 * kRate), right(0.03 * kRate);
+    for (stk::Chorus* c : {&left, &right}) {
+        c->setModDepth(0.05);
+        c->setModFrequency(0.25);
+        c->setEffectMix(0.5);
+    }
+    const std::vector<float>& in = Interleaved();
+    std::vector<float> out(kFrames * 2);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kFrames; ++i) {
+            out[2 * i] = float(left.tick(in[2 * i]));
+            out[2 * i + 1] = float(right.tick(in[2 * i + 1]));
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+}
+BENCHMARK(BM_LibraryChorus10s)->Unit(benchmark::kMillisecond);
+#endif
 
 const bool kRegistered = [] {
     for (const Engine& e : Engines()) {

@@ -332,18 +332,18 @@ bool TAudioFileInfo::WriteSampleLoops(TStream& s)
     return s.Write(bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
 }
 
-bool TAudioFileInfo::DeleteBytes(int64_t from, int64_t to)
+bool TAudioFileInfo::DeleteBytes(int64_t from, int64_t to, const TMovedBytes* moved)
 {
     if (to - from <= 0) return true;
     try {
-        DeleteFileRegion(FileName, from, to);
+        DeleteFileRegion(FileName, from, to, moved);
     } catch (const EStreamError&) {
         return false;
     }
     return AdjustDataSize(from - to);
 }
 
-bool TAudioFileInfo::InsertBytes(int64_t from, int64_t to)
+bool TAudioFileInfo::InsertBytes(int64_t from, int64_t to, const TMovedBytes* moved)
 {
     if (to - from <= 0) return true;
     const TWaveChunk* data = Reader ? Reader->FindDataChunk() : nullptr;
@@ -361,7 +361,18 @@ bool TAudioFileInfo::InsertBytes(int64_t from, int64_t to)
                 if (f.Write(fill.data(), block) != block) return false;
                 left -= block;
             }
+        } else if (data->Position + data->Size == FileSizeOf(FileName) && expected < UINT32_MAX) {
+            // The data ends the file: its tail moves back in place. The sizes are written
+            // first, so that a move cut short still shows the whole tail.
+            {
+                TWaveFileStream f(FileName, fmWaveReadWriteExclusive);
+                if (!f.Reserve(f.Size() + (to - from))) return false;
+                WriteU32At(f, data->Position - 4, uint32_t(expected));
+                WriteU32At(f, 4, uint32_t(std::min<int64_t>(f.Size() + (to - from) - 8, UINT32_MAX)));
+            }
+            ShiftFileTail(FileName, from, to, WaveFormat.wBitsPerSample, moved);
         } else {
+            // Chunks after the data would land on the tail as it moves: through a copy.
             InsertFileSpace(FileName, from, to, WaveFormat.wBitsPerSample);
         }
     } catch (const EStreamError&) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audiofiles/audio_stream.h"
+#include "audiofiles/wave_file_stream.h"
 #include "foundation/wave_format.h"
 
 // The one entry point that opens an audio file of any supported format: picks a reader,
@@ -36,8 +37,9 @@ public:
     void ReadSampleLoops(TStream& stream);
     bool WriteSampleLoops(TStream& stream);
     // In-place edits of the RIFF/WAVE file FileName; false when the file could not be changed.
-    bool DeleteBytes(int64_t from, int64_t to);
-    bool InsertBytes(int64_t from, int64_t to);
+    // Moved, when given, sees the bytes the edit moves in place (none when it copies the file).
+    bool DeleteBytes(int64_t from, int64_t to, const TMovedBytes* moved = nullptr);
+    bool InsertBytes(int64_t from, int64_t to, const TMovedBytes* moved = nullptr);
     bool AdjustDataSize(int64_t change);
     bool FinishDirectFile();
 

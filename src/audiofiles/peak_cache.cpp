@@ -11,6 +11,7 @@
 #include "audiofiles/sample_operations.h"
 #include "audiofiles/wave_document.h"
 #include "audiofiles/wave_options.h"
+#include "dsp/float4.h"
 #include "foundation/file_utils.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
@@ -79,6 +80,7 @@ std::string TWaveFile::PeakFileName() const { return ChangeFileNameKeepFolder(FF
 
 void TWaveFile::FreePeaks()
 {
+    FPeaksCurrent = false;
     for (files::PeakLevel& l : FPeakLevels)
         l = files::PeakLevel{};
 }
@@ -164,21 +166,232 @@ void TWaveFile::RebuildPeaks()
             scan(level, lvl);
             continue;
         }
-        const int64_t per = level.Step / fineStep;
-        const int64_t used = (frames + fineStep - 1) / fineStep;
-        for (int64_t e = 0; e * per < used && e < level.Count; ++e) {
-            float m[4] = {0, 0, 0, 0};
-            for (int64_t f = e * per; f < std::min(used, (e + 1) * per); ++f) {
-                m[0] = std::min(m[0], fine.Peaks1[size_t(f) * 2]);
-                m[1] = std::max(m[1], fine.Peaks1[size_t(f) * 2 + 1]);
-                m[2] = std::min(m[2], fine.Peaks2[size_t(f) * 2]);
-                m[3] = std::max(m[3], fine.Peaks2[size_t(f) * 2 + 1]);
-            }
-            std::memcpy(&level.Peaks1[size_t(e) * 2], m, 8);
-            std::memcpy(&level.Peaks2[size_t(e) * 2], m + 2, 8);
-        }
+        DeriveFromFine(level, 0, frames);
         ui.Progress(100, files::kLevelStatus[lvl]);
     }
+}
+
+void TWaveFile::DeriveFromFine(files::PeakLevel& level, int64_t fromEntry, int64_t frames)
+{
+    const files::PeakLevel& fine = FPeakLevels[files::kPeakFine];
+    const int32_t fineStep = fine.Step;
+    const int64_t per = level.Step / fineStep;
+    const int64_t used = (frames + fineStep - 1) / fineStep;
+    for (int64_t e = fromEntry; e * per < used && e < level.Count; ++e) {
+        float m[4] = {0, 0, 0, 0};
+        for (int64_t f = e * per; f < std::min(used, (e + 1) * per); ++f) {
+            m[0] = std::min(m[0], fine.Peaks1[size_t(f) * 2]);
+            m[1] = std::max(m[1], fine.Peaks1[size_t(f) * 2 + 1]);
+            m[2] = std::min(m[2], fine.Peaks2[size_t(f) * 2]);
+            m[3] = std::max(m[3], fine.Peaks2[size_t(f) * 2 + 1]);
+        }
+        std::memcpy(&level.Peaks1[size_t(e) * 2], m, 8);
+        std::memcpy(&level.Peaks2[size_t(e) * 2], m + 2, 8);
+    }
+}
+
+bool TWaveFile::BeginPeakCarry(int64_t editFrame, int64_t newFrames)
+{
+    const int32_t ch = Channels();
+    if (!FPeakCacheEnabled || FPeaksDirty || FPeakLevels[0].Peaks1.empty() || FPeakLength != FrameCount() || ch < 1 ||
+        ch > 2 || !FStreamOpen)
+        return false;
+    const int32_t fineStep = FPeakLevels[files::kPeakFine].Step;
+    for (int i = 0; i < 3; ++i) {
+        const files::PeakLevel& l = FPeakLevels[size_t(i)];
+        if (fineStep < 1 || l.Step != files::LevelStep(i) || l.Step % fineStep != 0) return false;
+    }
+    for (files::PeakLevel& l : FPeakLevels) {
+        const int64_t count = files::PeakEntryCount(newFrames, l.Step);
+        const size_t keep = size_t(std::min({editFrame / l.Step, l.Count, count})) * 2;
+        for (std::vector<float>* v : {&l.Peaks1, &l.Peaks2}) {
+            v->resize(size_t(count) * 2);
+            std::fill(v->begin() + long(keep), v->end(), 0.0f);
+        }
+        l.Count = count;
+    }
+    // The frames of the edit's fine entry that lie before it do not move.
+    const int64_t first = editFrame / fineStep * fineStep;
+    if (first < editFrame) {
+        if (FPeakReadBuffer.empty()) FPeakReadBuffer.resize(files::kPeakReadBufferBytes);
+        std::vector<float> values(size_t((editFrame - first) * ch));
+        ReadFloats(values.data(), FPeakReadBuffer.data(), first, int32_t(editFrame - first));
+        FoldPeakFloats(values.data(), first, editFrame - first);
+    }
+    return true;
+}
+
+void TWaveFile::FoldPeakBytes(const uint8_t* bytes, int64_t newFrame, int64_t frames)
+{
+    constexpr int64_t kChunk = 8192;
+    const int32_t ch = Channels();
+    if (FInfo->WaveFormat.wBitsPerSample == 16) return FoldPeakShorts(bytes, newFrame, frames);
+    const int64_t frameBytes = FInfo->FramesToBytes(1);
+    FPeakFoldFloats.resize(size_t(kChunk * ch));
+    for (int64_t done = 0; done < frames;) {
+        const int64_t n = std::min(kChunk, frames - done);
+        files::SamplesToFloats(bytes + done * frameBytes, FPeakFoldFloats.data(), int32_t(n * ch), FInfo->WaveFormat);
+        FoldPeakFloats(FPeakFoldFloats.data(), newFrame + done, n);
+        done += n;
+    }
+}
+
+// Min and max as the full scan takes them (v < m, m < v: a NaN or a zero of the other sign
+// never replaces what is there), so the order the frames come in does not matter.
+void TWaveFile::FoldPeakFloats(const float* values, int64_t newFrame, int64_t frames)
+{
+    using dsp::Float4;
+    const int32_t ch = Channels();
+    files::PeakLevel& fine = FPeakLevels[files::kPeakFine];
+    const int64_t step = fine.Step;
+    for (int64_t i = 0; i < frames;) {
+        const int64_t f = newFrame + i, e = f / step;
+        if (e >= fine.Count) return;
+        const int64_t n = std::min(frames - i, (e + 1) * step - f);
+        const float* v = values + i * ch;
+        float* p1 = &fine.Peaks1[size_t(e) * 2];
+        float* p2 = &fine.Peaks2[size_t(e) * 2];
+        // Lanes: L R L R for two channels, four frames of one.
+        Float4 lo = ch == 2 ? Float4{p1[0], p2[0], p1[0], p2[0]} : Float4{p1[0], p1[0], p1[0], p1[0]};
+        Float4 hi = ch == 2 ? Float4{p1[1], p2[1], p1[1], p2[1]} : Float4{p1[1], p1[1], p1[1], p1[1]};
+        const int64_t samples = n * ch;
+        int64_t k = 0;
+        for (; k + 4 <= samples; k += 4) {
+            const Float4 x = dsp::Load4(v + k);
+            lo = x < lo ? x : lo;
+            hi = hi < x ? x : hi;
+        }
+        float m[4] = {lo[0], hi[0], lo[1], hi[1]};
+        for (int j = 2; j < 4; ++j) {
+            const int c = ch == 2 ? j % 2 : 0;
+            m[2 * c] = std::min(m[2 * c], lo[j]);
+            m[2 * c + 1] = std::max(m[2 * c + 1], hi[j]);
+        }
+        if (ch == 1) {
+            m[0] = std::min(m[0], lo[1]);
+            m[1] = std::max(m[1], hi[1]);
+            m[2] = p2[0];
+            m[3] = p2[1];
+        }
+        for (; k < samples; ++k) {
+            const int c = int(k % ch);
+            m[2 * c] = std::min(m[2 * c], v[k]);
+            m[2 * c + 1] = std::max(m[2 * c + 1], v[k]);
+        }
+        p1[0] = m[0];
+        p1[1] = m[1];
+        p2[0] = m[2];
+        p2[1] = m[3];
+        i += n;
+    }
+}
+
+// 16-bit samples map to floats in order, so an entry's extremes are those of its samples,
+// found eight at a time; a block's extremes are mapped to floats in one call and folded.
+void TWaveFile::FoldPeakShorts(const uint8_t* bytes, int64_t newFrame, int64_t frames)
+{
+    using Short8 = int16_t __attribute__((vector_size(16)));
+    const int32_t ch = Channels();
+    files::PeakLevel& fine = FPeakLevels[files::kPeakFine];
+    const int64_t step = fine.Step;
+    const int64_t firstEntry = newFrame / step;
+    const int64_t entries = std::min((newFrame + frames - 1) / step + 1, fine.Count) - firstEntry;
+    if (entries <= 0) return;
+    // Per entry: the minima and the maxima of its channels, as two frames.
+    std::vector<int16_t>& extremes = FPeakFoldShorts;
+    extremes.assign(size_t(entries * 4), 0);
+    for (int64_t i = 0, e = firstEntry; i < frames && e < firstEntry + entries; ++e) {
+        const int64_t n = std::min(frames - i, (e + 1) * step - (newFrame + i));
+        const uint8_t* v = bytes + i * ch * 2;
+        const int64_t samples = n * ch;
+        Short8 lo{}, hi{}, lo2{}, hi2{};
+        int64_t k = 0;
+        const auto load = [v](int64_t at) {
+            Short8 x;
+            std::memcpy(&x, v + 2 * at, sizeof x);
+            return x;
+        };
+        for (; k + 16 <= samples; k += 16) {
+            const Short8 x = load(k), y = load(k + 8);
+            lo = x < lo ? x : lo;
+            hi = hi < x ? x : hi;
+            lo2 = y < lo2 ? y : lo2;
+            hi2 = hi2 < y ? y : hi2;
+        }
+        for (; k + 8 <= samples; k += 8) {
+            const Short8 x = load(k);
+            lo = x < lo ? x : lo;
+            hi = hi < x ? x : hi;
+        }
+        lo = lo2 < lo ? lo2 : lo;
+        hi = hi < hi2 ? hi2 : hi;
+        int16_t* m = &extremes[size_t(e - firstEntry) * 4];
+        for (int j = 0; j < 8; ++j) {
+            const int c = ch == 2 ? (j & 1) : 0;
+            m[c] = std::min(m[c], lo[j]);
+            m[ch + c] = std::max(m[ch + c], hi[j]);
+        }
+        for (; k < samples; ++k) {
+            int16_t x;
+            std::memcpy(&x, v + 2 * k, 2);
+            const int c = ch == 2 ? int(k & 1) : 0;
+            m[c] = std::min(m[c], x);
+            m[ch + c] = std::max(m[ch + c], x);
+        }
+        i += n;
+    }
+    std::vector<float>& floats = FPeakFoldFloats;
+    floats.resize(extremes.size());
+    files::SamplesToFloats(reinterpret_cast<const uint8_t*>(extremes.data()), floats.data(), int32_t(entries * 4),
+                           FInfo->WaveFormat);
+    for (int64_t e = 0; e < entries; ++e) {
+        const float* x = &floats[size_t(e) * 4];
+        float* p1 = &fine.Peaks1[size_t(firstEntry + e) * 2];
+        float* p2 = &fine.Peaks2[size_t(firstEntry + e) * 2];
+        p1[0] = std::min(p1[0], x[0]);
+        p1[1] = std::max(p1[1], x[ch]);
+        if (ch == 2) {
+            p2[0] = std::min(p2[0], x[1]);
+            p2[1] = std::max(p2[1], x[3]);
+        }
+    }
+}
+
+bool TWaveFile::FinishPeakCarry(int64_t editFrame, int64_t newFrames)
+{
+    if (FrameCount() != newFrames) return false;
+    for (int lvl : {files::kPeakCoarse, files::kPeakMedium}) {
+        files::PeakLevel& level = FPeakLevels[size_t(lvl)];
+        DeriveFromFine(level, editFrame / level.Step, newFrames);
+    }
+    FPeakLength = newFrames;
+    FPeaksCurrent = true;
+    return true;
+}
+
+bool TWaveFile::CarryPeaks(int64_t editFrame, int64_t tailFrame, int64_t shift,
+                           const std::function<bool(const TMovedBytes* moved)>& edit, bool& ok)
+{
+    const int64_t oldFrames = FrameCount(), newFrames = oldFrames + shift;
+    if (!BeginPeakCarry(editFrame, newFrames)) {
+        ok = edit(nullptr);
+        return false;
+    }
+    const int64_t frameBytes = std::max<int64_t>(FInfo->FramesToBytes(1), 1), base = FInfo->FrameToByte(0);
+    int64_t seen = 0;
+    TMovedBytes moved;
+    moved.Granule = frameBytes;
+    moved.Seen = [&](const uint8_t* bytes, int64_t from, int64_t count) {
+        const int64_t frame = (from - base) / frameBytes;
+        const int64_t n = std::clamp<int64_t>(oldFrames - frame, 0, count / frameBytes);
+        if (frame < tailFrame || n == 0) return;
+        FoldPeakBytes(bytes, frame + shift, n);
+        seen += n;
+    };
+    ok = edit(&moved);
+    if (ok && seen == std::max<int64_t>(oldFrames - tailFrame, 0) && FinishPeakCarry(editFrame, newFrames)) return true;
+    FPeaksDirty = true;
+    return false;
 }
 
 bool TWaveFile::LoadPeakFile(const std::string& name)
@@ -225,6 +438,14 @@ void TWaveFile::BuildPeakCache()
 {
     if (FDestroying || FPeakUpdateCount > 0 || !FPeakCacheEnabled || FFilename.empty() || !FInfo->Valid) return;
     const std::string name = PeakFileName();
+    if (FPeaksCurrent) {
+        FPeaksCurrent = false;
+        // Carried through the edit: stored as a rebuild would have stored them.
+        if (!FPeaksDirty && !FPeakLevels[0].Peaks1.empty()) {
+            if (FInfo->DirectEdit || !FModified) WritePeakFile(name);
+            return;
+        }
+    }
     const int64_t frames = FrameCount();
     int64_t counts[3];
     for (int i = 0; i < 3; ++i)

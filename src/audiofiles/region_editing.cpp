@@ -67,21 +67,30 @@ bool TWaveFile::DeleteRegion(int64_t start, int64_t end, bool adjustLoop)
     }
     const int64_t was = FWorkStream ? FWorkStream->Position() : 0;
     const int64_t from = FInfo->FrameToByte(start), to = FInfo->FrameToByte(end);
-    CloseStream();
-    {
-        files::WorkFileLock lock(*this);
-        if (FInfo->DirectEdit) {
-            FInfo->DeleteBytes(from, to);
-        } else {
-            try {
-                DeleteFileRegion(FWorkFileName, from, to);
-            } catch (const EStreamError&) {
+    bool ok = true;
+    const bool carried = CarryPeaks(
+        start, end, start - end,
+        [&](const TMovedBytes* moved) {
+            CloseStream();
+            bool done = true;
+            {
+                files::WorkFileLock lock(*this);
+                if (FInfo->DirectEdit) {
+                    done = FInfo->DeleteBytes(from, to, moved);
+                } else {
+                    try {
+                        DeleteFileRegion(FWorkFileName, from, to, moved);
+                    } catch (const EStreamError&) {
+                        done = false;
+                    }
+                }
             }
-        }
-    }
-    OpenStream(true);
+            OpenStream(true);
+            return done;
+        },
+        ok);
     FWorkStream->Seek(std::min(was, std::max<int64_t>(FWorkStream->Size() - 1, 0)), soBeginning);
-    RefreshAfterEdit();
+    RefreshAfterEdit(carried);
     return true;
 }
 
@@ -91,29 +100,38 @@ bool TWaveFile::InsertGap(int64_t start, int64_t end, bool atStart)
     files::UpdateBracket bracket(*this);
     const int64_t first = atStart ? start : end;
     const int64_t length = end - start;
-    bool ok = true;
+    bool ok = true, carried = false;
     if (first >= FrameCount()) {
         // Nothing follows: the gap is silence written past the end.
         ok = WriteZeroes(FInfo->FrameToByte(FrameCount()), FInfo->FramesToBytes(first - FrameCount() + length));
     } else {
         const int64_t at = FInfo->FrameToByte(first), to = at + FInfo->FramesToBytes(length);
-        CloseStream();
-        {
-            files::WorkFileLock lock(*this);
-            if (FInfo->DirectEdit) {
-                ok = FInfo->InsertBytes(at, to);
-            } else {
-                try {
-                    InsertFileSpace(FWorkFileName, at, to, FInfo->WaveFormat.wBitsPerSample);
-                } catch (const EStreamError&) {
-                    ok = false;
+        // The work copy's tail moves back in place: the user's file and the undo data are
+        // files of their own, untouched by it.
+        carried = CarryPeaks(
+            first, first, length,
+            [&](const TMovedBytes* moved) {
+                CloseStream();
+                bool done = true;
+                {
+                    files::WorkFileLock lock(*this);
+                    if (FInfo->DirectEdit) {
+                        done = FInfo->InsertBytes(at, to, moved);
+                    } else {
+                        try {
+                            ShiftFileTail(FWorkFileName, at, to, FInfo->WaveFormat.wBitsPerSample, moved);
+                        } catch (const EStreamError&) {
+                            done = false;
+                        }
+                    }
                 }
-            }
-        }
-        OpenStream(true);
+                OpenStream(true);
+                return done;
+            },
+            ok);
     }
-    Changed(true);
-    RefreshAfterEdit();
+    Changed(true, carried);
+    RefreshAfterEdit(carried);
     return ok;
 }
 

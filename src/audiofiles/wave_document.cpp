@@ -487,7 +487,7 @@ bool TWaveFile::CopyToFile(const std::string& name, int64_t start, int64_t end)
 
 // ---- notification ----
 
-void TWaveFile::RefreshAfterEdit()
+void TWaveFile::RefreshAfterEdit(bool peaksFollow)
 {
     if (FDestroying) return;
     if (FWorkStream) {
@@ -496,19 +496,23 @@ void TWaveFile::RefreshAfterEdit()
         else
             FInfo->SetDataBytes(uint32_t(std::min<int64_t>(FWorkStream->Size(), kMaxRiffBytes)));
     }
-    InvalidatePeaks();
+    if (peaksFollow) {
+        if (FPeakUpdateCount == 0) BuildPeakCache();
+    } else {
+        InvalidatePeaks();
+    }
     if (OnWaveChange) OnWaveChange(*this);
     if (OnChange) OnChange(*this);
     RefreshEditor();
     Repaint();
 }
 
-void TWaveFile::Changed(bool really)
+void TWaveFile::Changed(bool really, bool peaksFollow)
 {
     if (FDestroying || !really) return;
     // Modified first: peaks rebuilt for edited data must not be stored as the source's.
     SetModified(true);
-    InvalidatePeaks();
+    if (!peaksFollow) InvalidatePeaks();
     NotifyManager();
     NotifyViews(kWaveMsgChanged);
     if (OnChange) OnChange(*this);

@@ -134,8 +134,9 @@ public:
     bool CopyToFile(const std::string& name, int64_t start, int64_t end);
 
     // ---- notification ----
-    void RefreshAfterEdit();
-    void Changed(bool really);
+    // PeaksFollow: the edit carried the peak cache along (CarryPeaks), so it is not rebuilt.
+    void RefreshAfterEdit(bool peaksFollow = false);
+    void Changed(bool really, bool peaksFollow = false);
     void NotifyManager();
     void RefreshEditor();
     void AddView(IDocumentView& view);
@@ -368,6 +369,23 @@ private:
     bool LoadPeakFile(const std::string& name);
     void WritePeakFile(const std::string& name);
     void RebuildPeaks();
+    // Level's entries from FromEntry on as the min and max of their fine entries over Frames.
+    void DeriveFromFine(files::PeakLevel& level, int64_t fromEntry, int64_t frames);
+    // Carries the peak cache through an edit that moves the tail of the data in place: the
+    // entries before EditFrame stay, the rest are made again from the frames the move shows
+    // (FoldPeakBytes, at their new positions) and those before the edit in the same entry.
+    // False when the cache cannot follow (not built, stale, more than two channels).
+    bool BeginPeakCarry(int64_t editFrame, int64_t newFrames);
+    void FoldPeakBytes(const uint8_t* bytes, int64_t newFrame, int64_t frames);
+    void FoldPeakFloats(const float* values, int64_t newFrame, int64_t frames);
+    void FoldPeakShorts(const uint8_t* bytes, int64_t newFrame, int64_t frames);
+    // True when the edit left NewFrames frames and the cache now matches them.
+    bool FinishPeakCarry(int64_t editFrame, int64_t newFrames);
+    // Runs an edit that moves the frames from TailFrame on by Shift (negative: toward the
+    // start) with the peak cache carried along when it can be; Edit gets the watcher to
+    // pass to the move (null when the cache does not follow). Answers whether it followed.
+    bool CarryPeaks(int64_t editFrame, int64_t tailFrame, int64_t shift,
+                    const std::function<bool(const TMovedBytes* moved)>& edit, bool& ok);
     bool PasteData(int64_t position, uint8_t mode, const std::string& pasted, const TAudioFileInfo& info,
                    int64_t frames);
 
@@ -375,6 +393,10 @@ private:
     std::array<files::PeakLevel, 3> FPeakLevels;
     int64_t FPeakLength = 0;
     std::vector<uint8_t> FPeakReadBuffer;
+    std::vector<float> FPeakFoldFloats;
+    std::vector<int16_t> FPeakFoldShorts;
+    // The peaks in memory were carried through the last edit and match the data.
+    bool FPeaksCurrent = false;
     uint8_t FDrawStyle = 1, FWaveWidth = 1;
 
     // Play-back window: allocated by StartPlayback (editor) or the first clip block (song).

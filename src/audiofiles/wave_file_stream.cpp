@@ -58,6 +58,15 @@ int64_t TWaveFileStream::Read(void* buffer, int64_t count)
     return done;
 }
 
+bool TWaveFileStream::Reserve(int64_t bytes)
+{
+    const int64_t size = Size();
+    if (bytes <= size) return true;
+    // The size stays: only the blocks are taken. A file system that cannot do this gives no
+    // guarantee either way.
+    return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(size), off_t(bytes - size)) == 0 || errno == EOPNOTSUPP;
+}
+
 int64_t TWaveFileStream::Write(const void* buffer, int64_t count)
 {
     int64_t done = 0;
@@ -85,7 +94,19 @@ int64_t TWaveFileStream::Size()
     return ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : 0;
 }
 
-void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to)
+namespace {
+
+// The edit block cut to whole granules, and never longer than Limit.
+int64_t MoveBlock(const TMovedBytes* moved, int64_t limit = kEditBlock)
+{
+    const int64_t granule = moved ? std::max<int64_t>(moved->Granule, 1) : 1;
+    const int64_t block = std::min(kEditBlock, limit);
+    return std::max(block / granule * granule, std::min(granule, limit));
+}
+
+} // namespace
+
+void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to, const TMovedBytes* moved)
 {
     plat::ProgressStep step(0, "Deleting", "Deleting from " + std::to_string(from) + " to " + std::to_string(to), "",
                             1000);
@@ -93,19 +114,52 @@ void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to)
     const int64_t size = f.Size();
     to = std::min(to, size);
     if (from < 0 || to <= from) return;
-    std::vector<uint8_t> buf(kEditBlock);
+    const int64_t blockBytes = MoveBlock(moved);
+    std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
     int64_t source = to, target = from;
     while (source < size) {
-        const int64_t block = std::min(kEditBlock, size - source);
+        const int64_t block = std::min(blockBytes, size - source);
         f.Seek(source, soBeginning);
         const int64_t got = f.Read(buf.data(), block);
         f.Seek(target, soBeginning);
         if (got != block || f.Write(buf.data(), block) != block) throw EWriteError("Cannot move data in " + fileName);
+        if (moved) moved->Seen(buf.data(), source, block);
         plat::CurrentUserInterface().Progress(riff::Percent(source + block - from, size - from), "Working...");
         source += block;
         target += block;
     }
     f.SetSize(size - (to - from));
+}
+
+void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t bits, const TMovedBytes* moved)
+{
+    TWaveFileStream f(fileName, fmWaveReadWriteExclusive);
+    const int64_t size = f.Size();
+    if (at < 0 || at >= size || to <= at) return;
+    plat::ProgressStep step(0, "Creating space in file", "Creating space in file", "", 1000);
+    const int64_t gap = to - at;
+    // A full disk stops the edit here, before anything has moved.
+    if (!f.Reserve(size + gap)) throw EWriteError("Not enough disk space to insert into " + fileName);
+    const int64_t blockBytes = MoveBlock(moved, gap);
+    std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
+    // Blocks counted from at, so each holds whole granules; the last one first.
+    for (int64_t k = (size - at - 1) / blockBytes; k >= 0; --k) {
+        const int64_t source = at + k * blockBytes;
+        const int64_t block = std::min(blockBytes, size - source);
+        f.Seek(source, soBeginning);
+        const int64_t got = f.Read(buf.data(), block);
+        f.Seek(source + gap, soBeginning);
+        if (got != block || f.Write(buf.data(), block) != block) throw EWriteError("Cannot move data in " + fileName);
+        if (moved) moved->Seen(buf.data(), source, block);
+        plat::CurrentUserInterface().Progress(riff::Percent(size - source, size - at), "Working...");
+    }
+    std::fill(buf.begin(), buf.end(), uint8_t(bits == 8 ? 128 : 0));
+    f.Seek(at, soBeginning);
+    for (int64_t left = gap; left > 0;) {
+        const int64_t block = std::min(blockBytes, left);
+        if (f.Write(buf.data(), block) != block) throw EWriteError("Cannot insert space in " + fileName);
+        left -= block;
+    }
 }
 
 void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits)

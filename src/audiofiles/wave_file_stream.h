@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/streams.h"
@@ -21,6 +22,9 @@ public:
     TWaveFileStream& operator=(const TWaveFileStream&) = delete;
 
     void SetSize(int64_t newSize) override;
+    // Takes the disk room for a file of Bytes without changing its size, so that writes up to
+    // it cannot run out of space; false when the disk has no such room.
+    bool Reserve(int64_t bytes);
     // Failures answer 0, never throw.
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
@@ -31,8 +35,21 @@ private:
     int fd_ = -1;
 };
 
+// Shown each block of bytes a move carries, by the block's position before the move. Blocks
+// hold whole multiples of Granule bytes counted from the first byte moved.
+struct TMovedBytes {
+    int64_t Granule = 1;
+    std::function<void(const uint8_t* bytes, int64_t from, int64_t count)> Seen;
+};
+
 // Removes the bytes [from, to), shortening the file.
-void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to);
+void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to, const TMovedBytes* moved = nullptr);
+// Inserts to - at bytes of silence before offset at in place: the tail moves back a block at a
+// time from the end, no block longer than the gap, so a move cut short leaves every byte of the
+// file in it (one span twice) and never writes over a block before it has been copied.
+// Nothing happens when at is not inside the file.
+void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t bits,
+                   const TMovedBytes* moved = nullptr);
 // Inserts to - at bytes of silence before offset at (128 for 8-bit data, else 0), through a
 // copy beside the file that replaces it. Nothing happens when at is not inside the file.
 void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits);

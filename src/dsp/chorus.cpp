@@ -3,20 +3,33 @@
 #include <algorithm>
 
 #include "dsp/delay_lines.h"
+#include "dsp/float4.h"
 #include "foundation/signal_blocks.h"
 
 namespace dsp {
 namespace {
 
-// The tap at a read point behind the write position, brought into the line however far the
-// LFO pushed it. Kept as a + (b - a) * f: the loop reader's weighted form rounds differently.
-float Tap(const float* Line, int32_t Length, float Behind)
+// The four taps (two on each line) at read points behind the write positions, brought into
+// their lines however far the LFOs pushed them, each as a + (b - a) * f: the loop reader's
+// weighted form rounds differently. Points within a line length of it wrap with one
+// addition or subtraction in all lanes at once; others take WrapInto lane by lane.
+Float4 Taps(const float* LineL, const float* LineR, Float4 Behind, Float4 Length, Int4 LengthI)
 {
-    const float R = dsp::WrapInto(Behind, static_cast<float>(Length));
-    const int32_t i = static_cast<int32_t>(R);
-    const int32_t next = i + 1 >= Length ? 0 : i + 1;
-    const float frac = R - static_cast<float>(i);
-    return Line[i] + (Line[next] - Line[i]) * frac;
+    const auto below = Behind < 0.0f;
+    const auto above = Behind >= Length;
+    Float4 r = below ? Behind + Length : Behind;
+    r = above ? Behind - Length : r;
+    const auto inside = (r >= 0.0f) & (r < Length) & (Behind >= -Length);
+    if (__builtin_expect((inside[0] & inside[1] & inside[2] & inside[3]) == 0, 0)) {
+        for (int j = 0; j < 4; ++j)
+            r[j] = dsp::WrapInto(Behind[j], Length[j]);
+    }
+    const Int4 i = __builtin_convertvector(r, Int4);
+    const Int4 next = i + 1 >= LengthI ? Int4{} : i + 1;
+    const Float4 frac = r - __builtin_convertvector(i, Float4);
+    const Float4 a{LineL[i[0]], LineL[i[1]], LineR[i[2]], LineR[i[3]]};
+    const Float4 b{LineL[next[0]], LineL[next[1]], LineR[next[2]], LineR[next[3]]};
+    return a + (b - a) * frac;
 }
 
 } // namespace
@@ -115,31 +128,37 @@ void ChorusCore::Render(float* Left, float* Right)
     const float* z = DenormalTable;
     const int32_t lenL = LineLengthLeft;
     const int32_t lenR = LineLengthRight;
+    const Float4 length{float(lenL), float(lenL), float(lenR), float(lenR)};
+    const Int4 lengthI{lenL, lenL, lenR, lenR};
+    const Float4 stepV = Load4(step);
+    Float4 delay = Load4(d);
     int32_t wl = WritePosLeft;
     int32_t wr = WritePosRight;
+    // Locals: the stores into the lines could otherwise alias the settings and the inputs.
+    const float inputLevel = InputLevel, feedbackL = FeedbackLeft, feedbackR = FeedbackRight;
+    const float crossLR = CrossLeftToRight, crossRL = CrossRightToLeft;
+    const float wetLevelL = WetLeft, wetLevelR = WetRight, dryLevelL = DryLeft, dryLevelR = DryRight;
+    const bool wetOnly = DryNegligible;
     for (int32_t i = 0; i < n; ++i) {
-        const float inL = Left[i] * InputLevel + z[i];
-        const float inR = Right[i] * InputLevel + z[i];
-        for (int32_t j = 0; j < kLfoCount; ++j)
-            d[j] += step[j];
-        const float t1 = Tap(lineL, lenL, static_cast<float>(wl) - d[0]);
-        const float t2 = Tap(lineL, lenL, static_cast<float>(wl) - d[1]);
-        const float t3 = Tap(lineR, lenR, static_cast<float>(wr) - d[2]);
-        const float t4 = Tap(lineR, lenR, static_cast<float>(wr) - d[3]);
-        const float wetL = (t1 + t2) * 0.5f;
-        const float wetR = (t3 + t4) * 0.5f;
-        lineL[wl] = wetL * FeedbackLeft + inL;
-        lineR[wr] = wetR * FeedbackRight + inR;
-        if (DryNegligible) {
-            Left[i] = wetL * WetLeft;
-            Right[i] = wetR * WetRight;
+        const float dryL = Left[i], dryR = Right[i];
+        const float inL = dryL * inputLevel + z[i];
+        const float inR = dryR * inputLevel + z[i];
+        delay += stepV;
+        const float fl = static_cast<float>(wl), fr = static_cast<float>(wr);
+        const Float4 taps = Taps(lineL, lineR, Float4{fl, fl, fr, fr} - delay, length, lengthI);
+        const float wetL = (taps[0] + taps[1]) * 0.5f;
+        const float wetR = (taps[2] + taps[3]) * 0.5f;
+        const float toL = wetL * feedbackL + inL;
+        const float toR = wetR * feedbackR + inR;
+        if (wetOnly) {
+            Left[i] = wetL * wetLevelL;
+            Right[i] = wetR * wetLevelR;
         } else {
-            Left[i] = wetL * WetLeft + Left[i] * DryLeft;
-            Right[i] = wetR * WetRight + Right[i] * DryRight;
+            Left[i] = wetL * wetLevelL + dryL * dryLevelL;
+            Right[i] = wetR * wetLevelR + dryR * dryLevelR;
         }
-        const float t = lineL[wl];
-        lineL[wl] += lineR[wr] * CrossRightToLeft;
-        lineR[wr] += t * CrossLeftToRight;
+        lineL[wl] = toL + toR * crossRL;
+        lineR[wr] = toR + toL * crossLR;
         if (++wl >= lenL) wl = 0;
         if (++wr >= lenR) wr = 0;
     }

@@ -48,7 +48,13 @@ void TDSPBaseControl::SetInfo(TDSPRateInfo& Record)
     } else if (FollowShared) {
         Info = &Record;
     } else {
+        // Only the rate is taken, with the values derived from it alone; the block and
+        // millisecond counts stay, as the nodes sharing the record sized their buffers by them.
         Info->SampleRate = Record.SampleRate;
+        Info->InvSampleRate = Record.InvSampleRate;
+        Info->HalfRate = Record.HalfRate;
+        Info->QuarterRate = Record.QuarterRate;
+        Info->RateScale = Record.RateScale;
     }
     BuffersChanged();
     ClearBuffers();

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "dsp/dsp_control.h"
+#include "dsp/float4.h"
 #include "dsp/voice_note_start.h"
 
 // Gated envelope node: input 0 is the gate, further inputs the stage times and the sustain.
@@ -278,18 +279,13 @@ private:
                     if (p < this->AttackLength) {
                         const int32_t run = std::min(left, this->AttackLength - p);
                         const float inc = this->AttackIncrement;
-                        float level = this->Level;
+                        float level;
                         if (this->FromAttackOffset) {
                             const float offset = this->AttackOffset, span = 1.0f - offset;
-                            for (int32_t j = 0; j < run; ++j) {
-                                level = offset + span * (float(p + j) * inc);
-                                out[i + j] = level * velocity;
-                            }
+                            level = dsp::FillLevels(out + i, p, run, velocity,
+                                                    [=](auto x) { return offset + span * (x * inc); });
                         } else {
-                            for (int32_t j = 0; j < run; ++j) {
-                                level = float(p + j) * inc;
-                                out[i + j] = level * velocity;
-                            }
+                            level = dsp::FillLevels(out + i, p, run, velocity, [=](auto x) { return x * inc; });
                         }
                         EndRun(level, run);
                         i += run;
@@ -301,11 +297,8 @@ private:
                 if (Stages.Decay && p < this->DecayLength) {
                     const int32_t run = std::min(left, this->DecayLength - p);
                     const float inc = this->DecayIncrement, depth = 1.0f - target;
-                    float level = this->Level;
-                    for (int32_t j = 0; j < run; ++j) {
-                        level = 1.0f - float(p + j) * inc * depth;
-                        out[i + j] = level * velocity;
-                    }
+                    const float level =
+                        dsp::FillLevels(out + i, p, run, velocity, [=](auto x) { return 1.0f - x * inc * depth; });
                     EndRun(level, run);
                     i += run;
                     continue;
@@ -324,11 +317,8 @@ private:
             if (p < this->ReleaseLength) {
                 const int32_t run = std::min(left, this->ReleaseLength - p);
                 const float inc = this->ReleaseIncrement, held = this->HeldLevel;
-                float level = this->Level;
-                for (int32_t j = 0; j < run; ++j) {
-                    level = (1.0f - float(p + j) * inc) * held;
-                    out[i + j] = level * velocity;
-                }
+                const float level =
+                    dsp::FillLevels(out + i, p, run, velocity, [=](auto x) { return (1.0f - x * inc) * held; });
                 this->Level = level;
                 this->Position = p + run;
                 this->OutputValue = level * velocity;

@@ -167,6 +167,89 @@ void TMoogFilter::ClearBuffers()
     std::fill(std::begin(U), std::end(U), 0.0f);
 }
 
+void TMoogFilter::PrepareSteps()
+{
+    using dsp::Float4;
+    TSteps& c = Steps;
+    const float a = MeanA, a2 = a * a, a3 = a2 * a;
+    const float A2 = A * A, A4 = A2 * A2, A03 = 0.3f * A;
+    c.MeanA = a;
+    c.MeanA2 = a2;
+    c.MeanA03 = 0.3f * a;
+    c.MeanB = MeanB;
+    c.Resonance4 = Resonance4;
+    c.A4 = A4;
+    // The second half's input is u0 = (x - Resonance4 h) A with h = v0 a^3 + (the first
+    // half's last stage from S); u0 reaches stage i as u0 A^i and its U terms as u0 (0.3 - B) A^i.
+    const Float4 uFromU0 = Float4{1.0f, A, A2, A2 * A} * (0.3f - B);
+    // v0 reaches the first half's stage i as v0 a^i and its T terms as v0 (0.3 - b) a^i.
+    const Float4 tFromV0 = Float4{1.0f, a, a2, a3} * (0.3f - MeanB);
+    const Float4 viaT = dsp::PoleScan(tFromV0, A, A2);
+    dsp::Store4(c.TFromV0, tFromV0);
+    dsp::Store4(c.UFromX, A * uFromU0);
+    dsp::Store4(c.UFromV0, dsp::ShiftUp1(viaT) * A03 - viaT * B - (A * Resonance4 * a3) * uFromU0);
+    // The last stage's share of v0: through T, and through the feedback of the first half.
+    c.Loop = a * (viaT[3] - A4 * Resonance4 * a3);
+    c.LoopFeedback = Resonance4 * c.Loop;
+    // Column j: both half steps run on the state S = unit vector j with no input.
+    for (int j = 0; j < 4; ++j) {
+        Float4 unit{};
+        unit[j] = 1.0f;
+        const Float4 first = dsp::PoleScan(unit, a, a2);
+        const Float4 firstT = dsp::ShiftUp1(first) * c.MeanA03 - first * MeanB;
+        const Float4 second = dsp::PoleScan(firstT, A, A2);
+        const Float4 secondU = dsp::ShiftUp1(second) * A03 - second * B;
+        dsp::Store4(c.FromS[j], secondU - (A * Resonance4 * first[3]) * uFromU0);
+        c.OutFromS[j] = second[3] - A4 * Resonance4 * first[3];
+    }
+    const float key[5] = {A, B, PrevA, PrevB, Resonance4};
+    std::copy(std::begin(key), std::end(key), c.Key);
+}
+
+// K and the resonance hold still within a block: after its first sample the coefficients
+// equal their previous values, so one set of products serves the rest, and the state runs
+// in locals the stores to Out cannot alias.
+template <bool Flush> void TMoogFilter::RunLadder(const float* In, float* Out, int32_t N)
+{
+    if (N <= 0) return;
+    float x = In[0];
+    float y = Step(x);
+    if constexpr (Flush) FlushDenormal(y);
+    Out[0] = y;
+    if (N > 1) {
+        MeanB = (B + PrevB) / 2.0f;
+        MeanA = (A + PrevA) / 2.0f;
+        if (Steps.Stale(*this)) PrepareSteps();
+        const TSteps steps = Steps;
+        float s[4], u[4], last[4];
+        std::copy(std::begin(S), std::end(S), s);
+        std::copy(std::begin(U), std::end(U), u);
+        float feedback = Feedback, prevInput = PrevInput, v0 = 0.0f;
+        for (int32_t i = 1; i < N; ++i) {
+            x = In[i];
+            std::copy(std::begin(s), std::end(s), last);
+            y = steps.Run(x, s, u, feedback, prevInput, v0);
+            if constexpr (Flush) FlushDenormal(y);
+            Out[i] = y;
+        }
+        steps.FirstHalfT(last, v0, T);
+        std::copy(std::begin(s), std::end(s), S);
+        std::copy(std::begin(u), std::end(u), U);
+        Feedback = feedback;
+        PrevInput = prevInput;
+    }
+    InputValue = x;
+    OutputValue = y;
+}
+
+void TMoogFilter::RunBlock(const float* In, float* Out, int32_t N, bool Flush)
+{
+    if (Flush)
+        RunLadder<true>(In, Out, N);
+    else
+        RunLadder<false>(In, Out, N);
+}
+
 bool TMoogFilter::StateHasDenormal() const
 {
     bool any = IsDenormal(Feedback) || IsDenormal(PrevInput);
@@ -180,7 +263,7 @@ void TMoogFilter::ProcessInPlace(float* Buffer)
     ApplyQueuedParameters();
     // Rewriting the word clears the sticky status flags.
     plat::WriteMxcsr(plat::ReadMxcsr());
-    TFilterSteps::ProcessInPlace(Buffer);
+    RunLadder<false>(Buffer, Buffer, MsLengthFor(Buffer));
     // Flushing modes keep the flag clear; the state test covers them.
     const bool denormal = StateHasDenormal() || (plat::ReadMxcsr() & kDenormalFlag) != 0;
     plat::WriteMxcsr(plat::ReadMxcsr());

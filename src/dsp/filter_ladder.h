@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/fast_tanh.h"
+#include "dsp/float4.h"
 #include "dsp/filter_base.h"
 
 // Four one-pole stages with 0.3 feed-forward and resonance feedback. Coefficient A holds f,
@@ -164,26 +165,14 @@ public:
         A = K * 0.7692308f;
         MeanB = (B + PrevB) / 2.0f;
         MeanA = (A + PrevA) / 2.0f;
+        if (Steps.Stale(*this)) PrepareSteps();
         PrevB = B;
         PrevA = A;
-        float v = ((x + PrevInput) / 2.0f - Feedback) * MeanA;
-        float w = 0.0f;
-        for (int i = 0; i < 4; ++i) {
-            w = v + S[i];
-            T[i] = 0.3f * v - MeanB * w;
-            v = w * MeanA;
-        }
-        const float h = w;
-        v = (x - Resonance4 * h) * A;
-        for (int i = 0; i < 4; ++i) {
-            w = v + T[i];
-            S[i] = U[i];
-            U[i] = 0.3f * v - B * w;
-            v = w * A;
-        }
-        Feedback = w * Resonance4;
-        PrevInput = x;
-        return w;
+        float v0;
+        const float s[4] = {S[0], S[1], S[2], S[3]};
+        const float y = Steps.Run(x, S, U, Feedback, PrevInput, v0);
+        Steps.FirstHalfT(s, v0, T);
+        return y;
     }
 
     float K = 0.0f;
@@ -195,8 +184,59 @@ public:
     float B = 0, MeanB = 0, A = 0, MeanA = 0, PrevB = 0, PrevA = 0;
     float Feedback = 0.0f;
 
+protected:
+    void RunBlock(const float* In, float* Out, int32_t N, bool Flush) override;
+
 private:
+    // The ladder is linear: a half step's four stages are its input v0 times a^i plus a sum
+    // over the state alone, so the step is a product of the state S with one matrix, plus x
+    // and v0 times fixed vectors, and the new feedback depends on the old one through a single
+    // product. T, only a go-between of the two half steps, is not needed for the output.
+    // These are the coefficients' products for one set of A, B, their previous values and the
+    // resonance (Key; NaN at first so that the first step builds).
+    struct TSteps {
+        float Key[5] = {__builtin_nanf(""), 0, 0, 0, 0};
+        float MeanA = 0, MeanA2 = 0, MeanA03 = 0, MeanB = 0, Resonance4 = 0;
+        float A4 = 0, Loop = 0, LoopFeedback = 0;
+        float FromS[4][4] = {}, OutFromS[4] = {}, UFromX[4] = {}, UFromV0[4] = {}, TFromV0[4] = {};
+
+        bool Stale(const TMoogFilter& F) const
+        {
+            return F.A != Key[0] || F.B != Key[1] || F.PrevA != Key[2] || F.PrevB != Key[3] || F.Resonance4 != Key[4];
+        }
+
+        // One sample: S takes U, U the new stage terms; V0 gets the first half's input.
+        float Run(float x, float* S, float* U, float& Feedback, float& PrevInput, float& V0) const
+        {
+            using dsp::Load4;
+            const dsp::Float4 s = Load4(S);
+            const dsp::Float4 fromS =
+                (s[0] * Load4(FromS[0]) + s[1] * Load4(FromS[1])) + (s[2] * Load4(FromS[2]) + s[3] * Load4(FromS[3]));
+            const dsp::Float4 outFromS = s * Load4(OutFromS);
+            const float in = (x + PrevInput) / 2.0f;
+            const float free = A4 * x + Loop * in + ((outFromS[0] + outFromS[1]) + (outFromS[2] + outFromS[3]));
+            const float out = free - Loop * Feedback;
+            V0 = (in - Feedback) * MeanA;
+            dsp::Store4(S, Load4(U));
+            dsp::Store4(U, x * Load4(UFromX) + V0 * Load4(UFromV0) + fromS);
+            Feedback = Resonance4 * free - LoopFeedback * Feedback;
+            PrevInput = x;
+            return out;
+        }
+
+        // The first half's T terms from the state S it started with.
+        void FirstHalfT(const float* S, float V0, float* T) const
+        {
+            const dsp::Float4 first = dsp::PoleScan(dsp::Load4(S), MeanA, MeanA2);
+            dsp::Store4(T, V0 * dsp::Load4(TFromV0) + dsp::ShiftUp1(first) * MeanA03 - first * MeanB);
+        }
+    };
+
+    void PrepareSteps();
+    template <bool Flush> void RunLadder(const float* In, float* Out, int32_t N);
     bool StateHasDenormal() const;
+
+    TSteps Steps;
 };
 
 // Four bilinear stages with hyperbolic-tangent feedback and output. Coefficient A holds the

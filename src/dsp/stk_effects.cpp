@@ -35,6 +35,9 @@ float FlushDenormal(float X) { return (std::bit_cast<uint32_t>(X) & 0x7f800000u)
 
 TDSPSTK_Chorus::TDSPSTK_Chorus()
 {
+    // The lines and sweeps run on the chorus's own record, whatever kind it is.
+    for (auto& l : Lines)
+        l.FollowSharedInfo();
     Setup();
     Clear();
 }
@@ -43,9 +46,9 @@ void TDSPSTK_Chorus::SetInfo(TDSPRateInfo& Record)
 {
     TDSPSTK_Stk::SetInfo(Record);
     for (auto& m : Mods)
-        m.SetInfo(Record);
+        m.SetInfo(*Info);
     for (auto& l : Lines)
-        l.SetInfo(Record);
+        l.SetInfo(*Info);
     Setup();
 }
 

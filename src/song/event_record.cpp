@@ -5,6 +5,7 @@
 #include "song/markers.h"
 #include "song/meter_keys.h"
 #include "song/sequencer_link.h"
+#include "song/sequencer_list.h"
 #include "song/sysx_banks.h"
 
 int32_t song::ScaleTicks(int32_t ticks, int32_t oldBase, int32_t newBase)
@@ -31,6 +32,16 @@ void FreeRecordList(TList*& list, bool free)
 
 void CopyRecordList(const TList& source, TList& target, int32_t kind)
 {
+    // A song list sorts and notifies once for the whole copy, not once per record.
+    auto* list = dynamic_cast<TSequencerList*>(&target);
+    if (list) list->BeginUpdate();
+    struct EndAtExit {
+        TSequencerList* list;
+        ~EndAtExit()
+        {
+            if (list) list->EndUpdate();
+        }
+    } end{list};
     for (int32_t i = 0; i < source.Count(); ++i) {
         void* item = source.Get(i);
         if (!item) continue;

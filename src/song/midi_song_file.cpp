@@ -194,19 +194,22 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
 
     ui.Progress(15, "Reading Tempos");
     TTempoList& tempos = seq.TempoList();
-    for (int t = 0; t < data.TrackCount(); ++t) {
-        const TMidiTrackStream& track = *data.GetTrack(t);
-        for (int i = 0; i < track.Count(); ++i) {
-            const TMidiEvent& e = *track.EventAt(i);
-            const auto d = track.EventData(e);
-            if (e.Status != 0xFF || d.size() < 4 || d[0] != kMetaTempo) continue;
-            const uint32_t micros = uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
-            TEventRecord* r = NewEventRecord();
-            r->Kind = fnd::kKindTempo;
-            r->Time = e.Time;
-            // Hundredths kept: whole beats per minute would turn 110.5 into 110.
-            r->Data1 = micros ? int32_t(std::lround(kMicrosPerMinuteTimes100 / micros)) : 12000;
-            tempos.Add(r);
+    {
+        song::ListUpdate update(tempos);
+        for (int t = 0; t < data.TrackCount(); ++t) {
+            const TMidiTrackStream& track = *data.GetTrack(t);
+            for (int i = 0; i < track.Count(); ++i) {
+                const TMidiEvent& e = *track.EventAt(i);
+                const auto d = track.EventData(e);
+                if (e.Status != 0xFF || d.size() < 4 || d[0] != kMetaTempo) continue;
+                const uint32_t micros = uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
+                TEventRecord* r = NewEventRecord();
+                r->Kind = fnd::kKindTempo;
+                r->Time = e.Time;
+                // Hundredths kept: whole beats per minute would turn 110.5 into 110.
+                r->Data1 = micros ? int32_t(std::lround(kMicrosPerMinuteTimes100 / micros)) : 12000;
+                tempos.Add(r);
+            }
         }
     }
 

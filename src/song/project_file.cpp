@@ -281,12 +281,16 @@ void ReadLegacyTracks(TSequencer& seq, TTrackMaster& master, TStream& s, const s
         track->RecordArm = oldInput ? 0 : r.arm;
         track->InChannel = oldInput ? 0 : r.inChannel;
         track->InPortType = 0;
-        for (auto& e : r.events) {
-            // A key near the top of int32 is damage; raising it would overflow.
-            if (transposeNotes && synth && (e->Kind == fnd::kKindNoteOn || e->Kind == fnd::kKindNoteOff) &&
-                e->Data1 <= INT32_MAX - 12)
-                e->Data1 += 12;
-            pattern->Add(e.release());
+        {
+            // One sort and one time scan for the whole track, not one per event.
+            song::ListUpdate update(*pattern);
+            for (auto& e : r.events) {
+                // A key near the top of int32 is damage; raising it would overflow.
+                if (transposeNotes && synth && (e->Kind == fnd::kKindNoteOn || e->Kind == fnd::kKindNoteOff) &&
+                    e->Data1 <= INT32_MAX - 12)
+                    e->Data1 += 12;
+                pattern->Add(e.release());
+            }
         }
         pattern->Sort();
         const int32_t first = pattern->Count() > 0 ? pattern->Event(0)->Time : 0;
@@ -310,8 +314,11 @@ void ReadLegacyTracks(TSequencer& seq, TTrackMaster& master, TStream& s, const s
 
 void ReadLegacyLists(TSequencer& seq, TStream& s)
 {
-    for (auto& e : ReadLegacyEvents(s))
-        seq.TempoList().Add(e.release());
+    {
+        song::ListUpdate update(seq.TempoList());
+        for (auto& e : ReadLegacyEvents(s))
+            seq.TempoList().Add(e.release());
+    }
     seq.TempoList().Sort();
     seq.RebuildTempoMap();
 

@@ -556,10 +556,13 @@ int64_t PasteRange(TTrackMaster& master, TStream& s, const PasteOptions& options
         if (c.Tempo && (!o.Filter || o.Filter->Tempo)) {
             TTempoList& tempo = seq.TempoList();
             if (o.Overwrite && once) tempo.DeleteEventsInRange(first, overwriteEnd);
-            for (int32_t i = 0; i < c.Tempo->Count(); ++i) {
-                TEventRecord* e = CloneEventRecord(*c.Tempo->Event(i));
-                e->Time = TickSum(Scaled(c, seq, e->Time), shift);
-                tempo.Add(e);
+            {
+                ListUpdate u(tempo);
+                for (int32_t i = 0; i < c.Tempo->Count(); ++i) {
+                    TEventRecord* e = CloneEventRecord(*c.Tempo->Event(i));
+                    e->Time = TickSum(Scaled(c, seq, e->Time), shift);
+                    tempo.Add(e);
+                }
             }
             tempo.Sort();
             seq.RebuildTempoMap();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 
@@ -165,6 +166,65 @@ TEST_F(PeakCache, PeaksOfAnEditedWorkCopyAreNotStoredUnderTheSourcesTime)
     doc.GetPeaks(0, 20000, buffer.data(), min1, max1, min2, max2);
     EXPECT_EQ(coarse.Peaks1[0], min1);
     EXPECT_EQ(coarse.Peaks1[1], max1);
+}
+
+// Deletes and inserts move the tail of the data in place and carry the cache along: what they
+// leave, in memory and in the stored cache, is what a rebuild from the edited data makes.
+TEST_F(PeakCache, EditsCarryThePeaksARebuildWouldMake)
+{
+    struct Case {
+        const char* name;
+        bool direct, insert;
+        uint16_t channels;
+        int64_t start, end;
+    };
+    const Case cases[] = {
+        {"delete at the start, direct", true, false, 2, 0, 44100},
+        {"delete inside, work copy", false, false, 2, 1000, 70001},
+        {"delete almost all, mono", true, false, 1, 100, 99000},
+        {"insert at the start, direct", true, true, 2, 0, 44100},
+        {"insert inside, mono work copy", false, true, 1, 300, 5000},
+        {"insert off the entry grid, direct", true, true, 1, 33000, 33007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditMode(c.direct, 16);
+        const std::vector<int16_t> samples = Noise16(size_t(100000) * c.channels, 21);
+        const std::string src = Wave16("e.wav", samples, c.channels);
+        std::filesystem::remove(dir.File("e.wgxf"));
+        TWaveFile doc;
+        ASSERT_TRUE(doc.OpenFile(src));
+        const int32_t builds = doc.PeakBuildCount();
+        ASSERT_TRUE(c.insert ? doc.InsertGap(c.start, c.end, true) : doc.DeleteRegion(c.start, c.end, false));
+        EXPECT_EQ(doc.PeakBuildCount(), builds);
+        const int64_t frames = 100000 + (c.insert ? 1 : -1) * (c.end - c.start);
+        ASSERT_EQ(doc.FrameCount(), frames);
+        std::array<files::PeakLevel, 3> carried;
+        for (int level = 0; level < 3; ++level)
+            carried[size_t(level)] = doc.Peaks(level);
+        const std::vector<uint8_t> stored = ReadFileBytes(dir.File("e.wgxf"));
+        doc.RecreateGraphicData();
+        EXPECT_EQ(doc.PeakBuildCount(), builds + 1);
+        for (int level = 0; level < 3; ++level) {
+            SCOPED_TRACE(level);
+            EXPECT_EQ(carried[size_t(level)].Count, doc.Peaks(level).Count);
+            EXPECT_EQ(carried[size_t(level)].Peaks1, doc.Peaks(level).Peaks1);
+            EXPECT_EQ(carried[size_t(level)].Peaks2, doc.Peaks(level).Peaks2);
+        }
+        if (c.direct) {
+            EXPECT_EQ(stored, ReadFileBytes(dir.File("e.wgxf")));
+            // The audio itself: the gap is silence and the tail follows it whole.
+            std::vector<int16_t> want = samples;
+            const auto at = want.begin() + long(c.start * c.channels);
+            if (c.insert)
+                want.insert(at, size_t((c.end - c.start) * c.channels), 0);
+            else
+                want.erase(at, at + long((c.end - c.start) * c.channels));
+            const std::vector<int16_t> got = FileShorts(src);
+            ASSERT_GE(got.size(), want.size());
+            EXPECT_EQ(std::vector<int16_t>(got.end() - long(want.size()), got.end()), want);
+        }
+    }
 }
 
 } // namespace

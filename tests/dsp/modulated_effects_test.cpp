@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dsp/chorus.h"
+#include "dsp/delay_lines.h"
 #include "dsp/phaser.h"
 #include "support/dsp_test_support.h"
 #include "support/stereo_blocks.h"
@@ -175,6 +176,96 @@ TEST(Chorus, FeedbackBelowOneDecaysUnderMovingDelays)
     EXPECT_FALSE(dsp_test::AnySubnormalOrNan(s.R));
     fx.Restart();
     EXPECT_EQ(fx.Lfos[3].Resets, 1);
+}
+
+// The tap loop written sample by sample with one scalar tap at a time, on its own lines; it
+// renders a block from the targets the engine used for it.
+struct ScalarChorus {
+    std::vector<float> LineL, LineR;
+    int32_t Wl = 0, Wr = 0;
+
+    static float Tap(const float* Line, int32_t Length, float Behind)
+    {
+        const float r = dsp::WrapInto(Behind, static_cast<float>(Length));
+        const int32_t i = static_cast<int32_t>(r);
+        const int32_t next = i + 1 >= Length ? 0 : i + 1;
+        const float frac = r - static_cast<float>(i);
+        return Line[i] + (Line[next] - Line[i]) * frac;
+    }
+
+    void Render(const Chorus& Fx, float* Left, float* Right)
+    {
+        const int32_t n = Fx.Info->SamplesPerMs, lenL = Fx.LineLengthLeft, lenR = Fx.LineLengthRight;
+        LineL.resize(size_t(Fx.AllocatedLength));
+        LineR.resize(size_t(Fx.AllocatedLength));
+        float d[4], step[4];
+        for (int j = 0; j < 4; ++j) {
+            d[j] = float(n) * Fx.PreviousTargets[j] + (j < 2 ? Fx.BaseDelayLeft : Fx.BaseDelayRight);
+            step[j] = Fx.Targets[j] - Fx.PreviousTargets[j];
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            const float inL = Left[i] * Fx.InputLevel + DenormalTable[i];
+            const float inR = Right[i] * Fx.InputLevel + DenormalTable[i];
+            for (int j = 0; j < 4; ++j)
+                d[j] += step[j];
+            const float wetL =
+                (Tap(LineL.data(), lenL, float(Wl) - d[0]) + Tap(LineL.data(), lenL, float(Wl) - d[1])) * 0.5f;
+            const float wetR =
+                (Tap(LineR.data(), lenR, float(Wr) - d[2]) + Tap(LineR.data(), lenR, float(Wr) - d[3])) * 0.5f;
+            LineL[size_t(Wl)] = wetL * Fx.FeedbackLeft + inL;
+            LineR[size_t(Wr)] = wetR * Fx.FeedbackRight + inR;
+            if (Fx.DryNegligible) {
+                Left[i] = wetL * Fx.WetLeft;
+                Right[i] = wetR * Fx.WetRight;
+            } else {
+                Left[i] = wetL * Fx.WetLeft + Left[i] * Fx.DryLeft;
+                Right[i] = wetR * Fx.WetRight + Right[i] * Fx.DryRight;
+            }
+            const float t = LineL[size_t(Wl)];
+            LineL[size_t(Wl)] += LineR[size_t(Wr)] * Fx.CrossRightToLeft;
+            LineR[size_t(Wr)] += t * Fx.CrossLeftToRight;
+            if (++Wl >= lenL) Wl = 0;
+            if (++Wr >= lenR) Wr = 0;
+        }
+    }
+};
+
+// Swinging LFOs carry the taps within the line and laps beyond it on both sides.
+TEST(Chorus, FourTapsAtOnceEqualTheScalarTaps)
+{
+    struct Case {
+        float Length, Size, Amplitude, Swing, Mix;
+    };
+    const Case cases[] = {{30, 10, 2, 8, 1.0f}, {5, 1, 0, 60, 0.5f}, {1, 0, -0.5f, 3, 0.7f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Length);
+        Chorus fx;
+        Prepare(fx);
+        fx.SetMix(c.Mix);
+        fx.SetFeedbackLeft(0.6f);
+        fx.SetFeedbackRight(-0.5f);
+        fx.SetCrossLeftToRight(0.3f);
+        fx.SetLengthLeft(c.Length);
+        fx.SetLengthRight(c.Length * 0.8f);
+        fx.SetSizeLeft(c.Size);
+        fx.SetSizeRight(c.Size * 1.2f);
+        for (HeldLfo& l : fx.Lfos)
+            l.Amplitude = c.Amplitude;
+        ScalarChorus twin;
+        const auto noise = dsp_test::UniformNoise(44 * 2000 * 2, 0.5f, 9);
+        const size_t n = 44;
+        for (size_t block = 0; block < 2000; ++block) {
+            std::vector<float> l(noise.begin() + long(block * 2 * n), noise.begin() + long(block * 2 * n + n));
+            std::vector<float> r(noise.begin() + long(block * 2 * n + n), noise.begin() + long(block * 2 * n + 2 * n));
+            auto twinL = l, twinR = r;
+            for (int j = 0; j < 4; ++j)
+                fx.Lfos[j].Value = c.Swing * std::sin(0.013f * float(block) * float(j + 1));
+            fx.ProcessStereo(l.data(), r.data());
+            twin.Render(fx, twinL.data(), twinR.data());
+            ASSERT_EQ(l, twinL) << "block " << block;
+            ASSERT_EQ(r, twinR) << "block " << block;
+        }
+    }
 }
 
 // --- phaser ---

@@ -6,6 +6,7 @@
 #include "dsp/dsp_control.h"
 #include "dsp/filter_base.h"
 #include "dsp/rate_info.h"
+#include "dsp/stk_effects.h"
 #include "support/dsp_test_support.h"
 
 namespace {
@@ -120,6 +121,35 @@ TEST(DSPBaseControl, SetInfoFollowsTheNodesRecordKind)
     EXPECT_EQ(owner.Info, priv);
     EXPECT_EQ(priv->BlockLength, 960);
     EXPECT_EQ(DefaultRateInfo.SampleRate, 44100);
+}
+
+// A node on the process-wide record takes a new rate into it with its inverse, and the
+// toolkit chorus's lines and sweeps run on the chorus's own record instead.
+TEST(DSPBaseControl, TakenRateKeepsTheRecordConsistent)
+{
+    dsp_test::ScopedGlobalRate restore(44100, -1);
+    TDSPRateInfo other = MakeRateInfo(96000, 960);
+    TDSPBaseControl fresh;
+    fresh.SetInfo(other);
+    EXPECT_EQ(DefaultRateInfo.InvSampleRate, other.InvSampleRate);
+    EXPECT_EQ(DefaultRateInfo.HalfRate, 48000);
+    EXPECT_EQ(DefaultRateInfo.SamplesPerMs, 44);
+    SetGlobalSampleRate(44100, -1);
+
+    TDSPSTK_Chorus chorus;
+    chorus.CreatePrivateInfo();
+    {
+        TDSPRateInfo passing = MakeRateInfo(48000, 48);
+        chorus.SetInfo(passing);
+    }
+    for (const auto& line : chorus.Lines)
+        EXPECT_EQ(line.Info, chorus.Info);
+    for (const auto& mod : chorus.Mods)
+        EXPECT_EQ(mod.Info, chorus.Info);
+    EXPECT_EQ(chorus.Info->SampleRate, 48000);
+    EXPECT_EQ(chorus.Info->InvSampleRate, MakeRateInfo(48000, 48).InvSampleRate);
+    EXPECT_EQ(DefaultRateInfo.SampleRate, 44100);
+    EXPECT_EQ(DefaultRateInfo.InvSampleRate, MakeRateInfo(44100, 44).InvSampleRate);
 }
 
 TEST(DSPBaseControl, SetSampleRateRebuildsTheSharedRecordInPlace)
