@@ -20,11 +20,12 @@ struct Scene {
         auto& k = static_cast<TSPThemeFader&>(*knob);
         k.SetSlider(false);
         k.Background.FrameCount = 48;
-        k.Background.Bitmap = std::make_unique<TBitmap>(48 * 30, 30);
-        k.Background.Bitmap->Transparent = true;
+        auto strip = std::make_shared<TBitmap>(48 * 30, 30);
+        strip->Transparent = true;
+        k.Background.Bitmap = std::move(strip);
         meter = TSPThemeControl::Create(TSPThemeItemClass::VUMeter, nullptr);
         meter->Background.FrameCount = 25;
-        meter->Background.Bitmap = std::make_unique<TBitmap>(25 * 24, 128);
+        meter->Background.Bitmap = std::make_shared<TBitmap>(25 * 24, 128);
     }
     TBitmap target;
     std::unique_ptr<TSPThemeControl> knob;

@@ -9,7 +9,10 @@
 #include <fnmatch.h>
 #include <new>
 #include <numbers>
+#include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 #include <utility>
 
@@ -96,10 +99,39 @@ int32_t RandomInRange(int32_t a, int32_t b)
     return int32_t(lo + int64_t(RandomBelow(uint64_t(hi - lo + 1))));
 }
 
+namespace {
+// Large blocks (delay and reverb lines sized for the highest rate) come straight from the
+// system: their pages stay untouched, and so not resident, until the lines use them. The
+// allocator would hand them out of its heap, and clear them, once a large block was freed.
+constexpr size_t kMappedBlock = size_t(1) << 20;
+
+std::mutex& MappedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_map<void*, size_t>& MappedBlocks()
+{
+    static std::unordered_map<void*, size_t> blocks;
+    return blocks;
+}
+} // namespace
+
 void* AllocAligned16(void*& raw, void*& aligned, int32_t size)
 {
     constexpr size_t kSlack = 32;
-    raw = std::calloc(size_t(size < 0 ? 0 : size) + kSlack, 1);
+    const size_t bytes = size_t(size < 0 ? 0 : size) + kSlack;
+    raw = nullptr;
+    if (bytes >= kMappedBlock) {
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block != MAP_FAILED) {
+            std::lock_guard lock(MappedLock());
+            MappedBlocks().emplace(block, bytes);
+            raw = block;
+        }
+    }
+    if (!raw) raw = std::calloc(bytes, 1);
     if (!raw) throw std::bad_alloc();
     aligned = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(raw) & ~uintptr_t(15)) + 16);
     return aligned;
@@ -107,7 +139,21 @@ void* AllocAligned16(void*& raw, void*& aligned, int32_t size)
 
 void FreeAligned16(void*& raw, void*& aligned)
 {
-    if (raw) std::free(raw);
+    if (raw) {
+        size_t mapped = 0;
+        {
+            std::lock_guard lock(MappedLock());
+            auto& blocks = MappedBlocks();
+            if (const auto it = blocks.find(raw); it != blocks.end()) {
+                mapped = it->second;
+                blocks.erase(it);
+            }
+        }
+        if (mapped)
+            munmap(raw, mapped);
+        else
+            std::free(raw);
+    }
     raw = nullptr;
     aligned = nullptr;
 }

@@ -540,25 +540,63 @@ bool TDSPPLuginX::CopyInputToOutputs()
     return seen;
 }
 
+namespace {
+// One pass of the output gain over a stereo block; with Measure it also sums |left| and |right|
+// after the gain, in the order the meter's own pass would.
+template <bool Ramp, bool Measure>
+void GainPass(float* Block, int32_t n, float& l, float& r, float stepL, float stepR, float& sumL, float& sumR)
+{
+    float sl = 0, sr = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if constexpr (Ramp) {
+            l += stepL;
+            r += stepR;
+        }
+        Block[2 * i] *= l;
+        Block[2 * i + 1] *= r;
+        if constexpr (Measure) {
+            sl += std::fabs(Block[2 * i]);
+            sr += std::fabs(Block[2 * i + 1]);
+        }
+    }
+    if constexpr (Measure) {
+        sumL = sl;
+        sumR = sr;
+    }
+}
+
+// Output 0 feeds the meter; with the meter off nothing is summed.
+bool MetersWant(int32_t OutputPort) { return OutputPort == 0 && cards::MetersEnabled.load(std::memory_order_relaxed); }
+} // namespace
+
 void TDSPPLuginX::ApplyGain(int32_t OutputPort)
 {
     float* b = OutputBlock(OutputPort);
     const int32_t n = Frames();
-    const float l = GainL, r = GainR;
-    for (int32_t i = 0; i < n; ++i) {
-        b[2 * i] *= l;
-        b[2 * i + 1] *= r;
+    float l = GainL, r = GainR;
+    const bool measure = MetersWant(OutputPort);
+    if (l == 1.0f && r == 1.0f) {
+        // Unity changes no sample: only the meter's sums are wanted.
+        if (!measure) return;
+        StereoAbsSums(b, n, meterSumL_, meterSumR_);
+    } else if (measure) {
+        GainPass<false, true>(b, n, l, r, 0, 0, meterSumL_, meterSumR_);
+    } else {
+        GainPass<false, false>(b, n, l, r, 0, 0, meterSumL_, meterSumR_);
     }
+    if (measure) meterSumsReady_ = true;
 }
 
-void TDSPPLuginX::RampGains(float* Block, int32_t n)
+void TDSPPLuginX::RampGains(float* Block, int32_t n, bool Measure)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        GainL += GainStepL;
-        GainR += GainStepR;
-        Block[2 * i] *= GainL;
-        Block[2 * i + 1] *= GainR;
-    }
+    float l = GainL, r = GainR;
+    if (Measure)
+        GainPass<true, true>(Block, n, l, r, GainStepL, GainStepR, meterSumL_, meterSumR_);
+    else
+        GainPass<true, false>(Block, n, l, r, GainStepL, GainStepR, meterSumL_, meterSumR_);
+    GainL = l;
+    GainR = r;
+    if (Measure) meterSumsReady_ = true;
 }
 
 void TDSPPLuginX::ApplyOutputGain()
@@ -568,7 +606,7 @@ void TDSPPLuginX::ApplyOutputGain()
         return;
     }
     if (RampBlocks > 0) {
-        RampGains(OutputBlock(0), Frames());
+        RampGains(OutputBlock(0), Frames(), MetersWant(0));
         if (--RampBlocks == 0) {
             GainL = TargetGainL;
             GainR = TargetGainR;
@@ -584,7 +622,7 @@ void TDSPPLuginX::ApplyOutputGainMulti()
     for (size_t p = 0; p < AudioOutputs.size(); ++p) {
         if (AudioOutputs[p].Connections.empty()) continue;
         if (RampBlocks > 0 && first)
-            RampGains(OutputBlock(int32_t(p)), Frames());
+            RampGains(OutputBlock(int32_t(p)), Frames(), MetersWant(int32_t(p)));
         else
             ApplyGain(int32_t(p));
         first = false;

@@ -267,7 +267,8 @@ void TDSPBasePlugin::FillBankList(std::vector<std::string>& List) const { List.p
 void TDSPBasePlugin::Resume()
 {
     Processing = true;
-    if (ParametersDirty.exchange(false)) UpdateAllParameters();
+    // A plain read first: the exchange's locked write is wanted only when the flag is set.
+    if (ParametersDirty.load(std::memory_order_acquire) && ParametersDirty.exchange(false)) UpdateAllParameters();
     TimeInfoSynced = false;
     SyncTimeInfo();
 }

@@ -28,29 +28,16 @@ std::atomic<int32_t> LiveCardCount{0};
 namespace {
 constexpr const char* kOptionsSection = "INTERNALPLUGS";
 
-// The meter's step over the last block; one writer at a time, so relaxed stores suffice.
-void MeasureOutputLevels(TDSPPLuginX& Card)
-{
-    const auto step = [](std::atomic<float>& level, float x) {
-        level.store((level.load(std::memory_order_relaxed) + x) * 0.5f, std::memory_order_relaxed);
-    };
-    if (Card.AudioOutputs.empty() || !Card.Active || !Card.ProducedSignal) {
-        step(Card.LevelL, 0);
-        step(Card.LevelR, 0);
-        return;
-    }
-    const float* b = Card.OutputBlock(0);
-    const int32_t n = Card.Frames();
-    float sl = 0, sr = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        sl += std::fabs(b[2 * i]);
-        sr += std::fabs(b[2 * i + 1]);
-    }
-    // The mean over the block's frames.
-    const float d = n > 0 ? float(n) : 1.0f;
-    step(Card.LevelL, sl / d);
-    step(Card.LevelR, sr / d);
-}
+// The chain of the cards that run on this thread; see LoadTimingChain.
+struct ChainState {
+    int64_t Stamp = 0;
+    int32_t Depth = 0;
+    bool Open = false;
+};
+thread_local ChainState chain;
+
+int64_t ClockNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
 constexpr std::string_view kSettingsExtraTag = "dXPx";
 constexpr double kDefaultTempo = 100.0;
 
@@ -64,6 +51,13 @@ std::string MakeFolder(const std::string& Path)
     return Path;
 }
 } // namespace
+
+LoadTimingChain::LoadTimingChain() : savedStamp_(chain.Stamp), savedDepth_(chain.Depth), savedOpen_(chain.Open)
+{
+    chain = {ClockNow(), 0, true};
+}
+
+LoadTimingChain::~LoadTimingChain() { chain = {savedStamp_, savedDepth_, savedOpen_}; }
 
 uint32_t SteadyMilliseconds()
 {
@@ -628,22 +622,38 @@ void TDSPPLuginX::Resume()
 {
     TDSPBasePlugin::Resume();
     FlushMidiQueue();
+    meterSumsReady_ = false;
     StartLoadTiming();
 }
 
 void TDSPPLuginX::Suspend()
 {
-    // The audio thread wrote the block itself: the meter reads it without the lock.
-    if (cards::MetersEnabled.load(std::memory_order_relaxed)) cards::MeasureOutputLevels(*this);
+    // The audio thread wrote the block itself: the meter reads it without the lock, or takes
+    // the sums the gain pass left.
+    if (cards::MetersEnabled.load(std::memory_order_relaxed)) {
+        if (meterSumsReady_ && !AudioOutputs.empty() && Active && ProducedSignal)
+            StepOutputLevels(meterSumL_, meterSumR_);
+        else
+            MeasureOutputLevels();
+    }
+    meterSumsReady_ = false;
     StopLoadTiming();
     TDSPBasePlugin::Suspend();
 }
 
-void TDSPPLuginX::StartLoadTiming() { BlockStart = std::chrono::steady_clock::now().time_since_epoch().count(); }
+void TDSPPLuginX::StartLoadTiming()
+{
+    cards::ChainState& c = cards::chain;
+    BlockStart = c.Open && c.Depth == 0 ? c.Stamp : cards::ClockNow();
+    if (c.Open) ++c.Depth;
+}
 
 void TDSPPLuginX::StopLoadTiming()
 {
-    BlockTicks = std::chrono::steady_clock::now().time_since_epoch().count() - BlockStart;
+    const int64_t now = cards::ClockNow();
+    BlockTicks = now - BlockStart;
+    cards::ChainState& c = cards::chain;
+    if (c.Open && c.Depth > 0 && --c.Depth == 0) c.Stamp = now;
 }
 
 void TDSPPLuginX::CheckLoad()
@@ -662,7 +672,43 @@ void TDSPPLuginX::UpdateOutputLevels()
 {
     // Off the audio thread the lock keeps a block from being written while it is read.
     cards::PluginLock lock(*this);
-    cards::MeasureOutputLevels(*this);
+    MeasureOutputLevels();
+}
+
+// The meter's step over the last block; one writer at a time, so relaxed stores suffice.
+void TDSPPLuginX::StepOutputLevels(float SumL, float SumR)
+{
+    const auto step = [](std::atomic<float>& level, float x) {
+        level.store((level.load(std::memory_order_relaxed) + x) * 0.5f, std::memory_order_relaxed);
+    };
+    // The mean over the block's frames.
+    const int32_t n = Frames();
+    const float d = n > 0 ? float(n) : 1.0f;
+    step(LevelL, SumL / d);
+    step(LevelR, SumR / d);
+}
+
+void TDSPPLuginX::MeasureOutputLevels()
+{
+    if (AudioOutputs.empty() || !Active || !ProducedSignal) {
+        // Halved: (level + 0) * 0.5.
+        StepOutputLevels(0, 0);
+        return;
+    }
+    float sl = 0, sr = 0;
+    StereoAbsSums(OutputBlock(0), Frames(), sl, sr);
+    StepOutputLevels(sl, sr);
+}
+
+void TDSPPLuginX::StereoAbsSums(const float* Block, int32_t n, float& SumL, float& SumR)
+{
+    float sl = 0, sr = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        sl += std::fabs(Block[2 * i]);
+        sr += std::fabs(Block[2 * i + 1]);
+    }
+    SumL = sl;
+    SumR = sr;
 }
 
 void TDSPPLuginX::GetOutputLevels(float& Left, float& Right)

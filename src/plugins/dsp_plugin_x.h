@@ -75,6 +75,23 @@ enum HostOpcode : int32_t {
     kHostConnections = 8052,
 };
 
+// Times the blocks of cards that run one after another on one clock: while a chain is open on
+// a thread, a card's block starts where the card before it ended, so each card reads the clock
+// once. A card run inside another card's block times itself as before. Open it right before
+// the cards run, so that no other work is charged to the first of them.
+class LoadTimingChain {
+public:
+    LoadTimingChain();
+    ~LoadTimingChain();
+    LoadTimingChain(const LoadTimingChain&) = delete;
+    LoadTimingChain& operator=(const LoadTimingChain&) = delete;
+
+private:
+    int64_t savedStamp_;
+    int32_t savedDepth_;
+    bool savedOpen_;
+};
+
 // Whoever hosts a card: the rack, a design, the audio-file processor.
 class CardHost {
 public:
@@ -652,7 +669,11 @@ private:
     void ValidateSide(bool Input, bool Midi);
     void DispatchController(const TCardMidiEvent& Event);
     void InternalController(int32_t c, float v, const TCardMidiEvent& Event);
-    void RampGains(float* Block, int32_t n);
+    void RampGains(float* Block, int32_t n, bool Measure);
+    void StepOutputLevels(float SumL, float SumR);
+    void MeasureOutputLevels();
+    // Sums of |left| and |right| over a stereo block, frame by frame as the meter takes them.
+    static void StereoAbsSums(const float* Block, int32_t n, float& SumL, float& SumR);
     void ResetChannelValues();
 
     void HandleEditorPostBack(const PostBackRequest& Request);
@@ -661,6 +682,10 @@ private:
     bool AcceptsGroupFile(const cards::TSubPresetGroup* Destination, int32_t FileKey);
 
     TDSPPLuginX* handle_ = this;
+    // Output 0's sums of |left| and |right| as the gain pass left them this block, so that the
+    // meter needs no pass of its own.
+    float meterSumL_ = 0, meterSumR_ = 0;
+    bool meterSumsReady_ = false;
     std::array<TCardMidiEvent, cards::kMidiQueueCapacity> midiQueue_{};
     // Read without the lock by the block's empty-queue check.
     std::atomic<size_t> midiCount_{0};

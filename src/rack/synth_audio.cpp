@@ -99,7 +99,11 @@ void TSynth::RenderRackBlocks(float* Buffer, int32_t Floats)
     if (ringLength < fpb || fpb <= 0) return;
     for (;;) {
         Rendering = true;
-        Master->RenderSlice();
+        {
+            // The cards' load timing runs on one clock read per card.
+            cards::LoadTimingChain timing;
+            Master->RenderSlice();
+        }
         Rendering = false;
         const int32_t first = WritePosition;
         const float* block = Master->SliceBuffer.data();

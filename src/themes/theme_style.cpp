@@ -7,6 +7,7 @@
 #include "foundation/file_utils.h"
 #include "platform/resources.h"
 #include "platform/user_interface.h"
+#include "themes/shared_pictures.h"
 #include "widgets/drawing.h"
 
 namespace themes {
@@ -106,15 +107,9 @@ const TBitmap* TSPThemeControlStyle::Graphic() const
 {
     if (!decoded_) {
         decoded_ = true;
-        graphic_.reset();
-        if (!Picture.Empty()) {
-            auto bitmap = std::make_shared<TBitmap>();
-            if (plat::CurrentUserInterface().DecodePicture(Picture.Bytes, themes::ExtensionOf(PictureName), *bitmap) &&
-                bitmap->Width() > 0 && bitmap->Height() > 0)
-                graphic_ = std::move(bitmap);
-        }
+        graphic_ = themes::DecodeShared(Picture.Bytes, themes::ExtensionOf(PictureName));
     }
-    return graphic_.get();
+    return graphic_ ? &graphic_->Image() : nullptr;
 }
 
 void TSPThemeControlStyle::SetPicture(const TPictureFile& picture, const std::string& name)
@@ -150,20 +145,15 @@ void TSPThemeControlStyle::ClearPicture()
 void TSPThemeControlStyle::UpdateBitmap()
 {
     FreeBitmap();
-    const TBitmap* graphic = Graphic();
-    if (!graphic) return;
-    Bitmap = std::make_unique<TBitmap>(*graphic);
-    Bitmap->Transparent = PictureTransparent;
+    if (Graphic()) Bitmap = graphic_->Shown(PictureTransparent);
 }
 
 void TSPThemeControlStyle::LoadResourcePicture(const std::string& resourceName, const std::string& kind)
 {
     const auto bytes = plat::FindEmbeddedResource(resourceName);
     if (bytes.empty()) return;
-    auto graphic = std::make_shared<TBitmap>();
-    if (!plat::CurrentUserInterface().DecodePicture({bytes.begin(), bytes.end()}, kind, *graphic) ||
-        graphic->Width() <= 0 || graphic->Height() <= 0)
-        return;
+    auto graphic = themes::DecodeShared({bytes.data(), bytes.size()}, kind);
+    if (!graphic) return;
     ResetPicture();
     Picture.Bytes.assign(bytes.begin(), bytes.end());
     graphic_ = std::move(graphic);
@@ -177,12 +167,13 @@ void TSPThemeControlStyle::BuildBlendStrip(const TBitmap& off, const TBitmap& on
     FreeBitmap();
     if (count < 1 || off.Width() <= 0 || off.Height() <= 0) return;
     const int32_t w = off.Width();
-    Bitmap = std::make_unique<TBitmap>(count * w, off.Height());
+    auto strip = std::make_shared<TBitmap>(count * w, off.Height());
     for (int32_t i = 0; i < count; ++i) {
-        themes::CopyInto(*Bitmap, off, i * w, 0);
-        themes::BlendBitmapInto(*Bitmap, on, i * w, 0, float(i) / float(count));
+        themes::CopyInto(*strip, off, i * w, 0);
+        themes::BlendBitmapInto(*strip, on, i * w, 0, float(i) / float(count));
     }
-    Bitmap->Transparent = PictureTransparent;
+    strip->Transparent = PictureTransparent;
+    Bitmap = std::move(strip);
     GeneratedFrames = count;
 }
 

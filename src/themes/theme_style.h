@@ -10,9 +10,13 @@
 #include "platform/canvas.h"
 #include "platform/colour.h"
 
-// One drawing style of a theme entry: fill, border, font, picture and the bitmap cached from
-// the picture. Every change outside BeginUpdate/EndUpdate rebuilds the cached bitmap and
-// tells the owner through OnChange.
+namespace themes {
+struct SharedPicture;
+}
+
+// One drawing style of a theme entry: fill, border, font, picture and the bitmap shown from
+// the picture (shared with every style that shows the same picture). Every change outside BeginUpdate/EndUpdate
+// rebuilds the cached bitmap and tells the owner through OnChange.
 class TSPThemeControlStyle {
 public:
     using TChange = std::function<void(TSPThemeControlStyle& sender)>;
@@ -43,7 +47,7 @@ public:
     int16_t BorderShade = 0;
     bool IgnorePicture = false;
     int32_t UpdateCount = 0;
-    std::unique_ptr<TBitmap> Bitmap;
+    std::shared_ptr<const TBitmap> Bitmap;
     int32_t GeneratedFrames = -1;
 
     void BeginUpdate() { ++UpdateCount; }
@@ -68,7 +72,7 @@ public:
     void SetPictureName(const std::string& v) { PictureName = v.substr(0, 255); }
 
     // The decoded picture, or null when there is none or it cannot be decoded. Decoded once
-    // per picture; copies of a style share it.
+    // per picture file; copies of a style and styles with the same file share it.
     const TBitmap* Graphic() const;
     // Takes a picture file's bytes; the name's extension tells the decoder the format.
     void SetPicture(const TPictureFile& picture, const std::string& name);
@@ -94,7 +98,7 @@ public:
 private:
     void Store(auto& field, auto value, bool onlyWhenDifferent);
 
-    mutable std::shared_ptr<const TBitmap> graphic_;
+    mutable std::shared_ptr<const themes::SharedPicture> graphic_;
     mutable bool decoded_ = false;
     uint8_t savedAlignment_ = 0;
     uint8_t savedLayout_ = 0;

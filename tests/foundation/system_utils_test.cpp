@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/fpu_state.h"
 #include "test_files.h"
@@ -85,6 +88,36 @@ TEST(SystemUtils, AlignedBlockIsZeroedAndStrictlyAboveItsStart)
         EXPECT_EQ(raw, nullptr);
         EXPECT_EQ(aligned, nullptr);
     }
+}
+
+TEST(SystemUtils, ALargeAlignedBlockTakesNoMemoryUntilItIsUsed)
+{
+    constexpr int32_t kSize = 16 << 20;
+    void* raw = nullptr;
+    void* aligned = nullptr;
+    AllocAligned16(raw, aligned, kSize);
+    ASSERT_NE(raw, nullptr);
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const auto a = reinterpret_cast<uintptr_t>(aligned);
+    EXPECT_EQ(a % 16, 0u);
+    EXPECT_GT(a, start);
+    EXPECT_LE(a + kSize, start + kSize + 32);
+    const auto resident = [&] {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t first = start & ~(page - 1);
+        const size_t pages = (start + kSize + 32 - first + page - 1) / page;
+        std::vector<unsigned char> in(pages);
+        if (mincore(reinterpret_cast<void*>(first), pages * page, in.data()) != 0) return size_t(-1);
+        return size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+    };
+    EXPECT_LE(resident(), 2u);
+    auto* bytes = static_cast<uint8_t*>(aligned);
+    EXPECT_EQ(bytes[kSize / 2], 0);
+    EXPECT_EQ(bytes[kSize - 1], 0);
+    bytes[kSize - 1] = 7; // the whole block is writable
+    FreeAligned16(raw, aligned);
+    EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(aligned, nullptr);
 }
 
 TEST(SystemUtils, FileNameParts)

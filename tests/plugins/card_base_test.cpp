@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/streams.h"
@@ -284,6 +286,104 @@ TEST(CardBase, TheBlockMetersItsOutputWithoutLockingOrAllocating)
     }
     EXPECT_NEAR(card.LevelL.load(), (firstL + sl / float(card.Frames())) * 0.5f, 1e-6f);
     EXPECT_NEAR(card.LevelR.load(), (firstR + sr / float(card.Frames())) * 0.5f, 1e-6f);
+}
+
+// Uneven samples, so that the gain's roundings show in the meter's sums.
+class UnevenCard : public OrderCard {
+public:
+    void Process() override
+    {
+        float* out = OutputBlock(0);
+        for (int32_t i = 0; i < Frames(); ++i) {
+            out[2 * i] = 0.1f + 0.0137f * float(i);
+            out[2 * i + 1] = -0.0711f * float(i % 7);
+        }
+        OutputSounding = true;
+    }
+};
+
+TEST(CardBase, TheMeterReadsTheBlockAsItLeavesTheCardAtAndAwayFromUnityGain)
+{
+    UnevenCard card;
+    card.Initialize();
+    std::vector<float> buffer(size_t(2 * card.Frames()), 0.0f);
+    const auto meterStep = [&](float before, int channel) {
+        float sum = 0;
+        for (int32_t i = 0; i < card.Frames(); ++i)
+            sum += std::fabs(buffer[size_t(2 * i + channel)]);
+        return (before + sum / float(card.Frames())) * 0.5f;
+    };
+    // A ramp up to unity, unity, a ramp of three blocks down to a lower volume, that volume,
+    // then the meter off.
+    card.SetParameterNormalized(0, 1.0f);
+    for (int block = 0; block < 10; ++block) {
+        if (block == 4) card.SetParameterNormalized(0, 0.37f);
+        if (block == 9) cards::MetersEnabled = false;
+        const float l = card.LevelL.load(), r = card.LevelR.load();
+        ASSERT_TRUE(card.ProcessBuffer(buffer.data()));
+        if (block == 3) {
+            ASSERT_EQ(card.GainL, 1.0f);
+            EXPECT_EQ(buffer[2], 0.1f + 0.0137f) << "unity leaves the samples as they are";
+        }
+        if (block == 9) {
+            EXPECT_EQ(card.LevelL.load(), l);
+            continue;
+        }
+        EXPECT_EQ(card.LevelL.load(), meterStep(l, 0)) << block;
+        EXPECT_EQ(card.LevelR.load(), meterStep(r, 1)) << block;
+    }
+    cards::MetersEnabled = true;
+    EXPECT_LT(buffer[2], 0.1f + 0.0137f);
+}
+
+// Waits in its block; with Inner set it runs that card inside its own block, after the wait.
+class WaitingCard : public SteadyCard {
+public:
+    std::chrono::milliseconds Wait{0};
+    WaitingCard* Inner = nullptr;
+    void Process() override
+    {
+        std::this_thread::sleep_for(Wait);
+        if (Inner) {
+            std::vector<float> b(size_t(2 * Frames()), 0.0f);
+            Inner->ProcessBuffer(b.data());
+        }
+        SteadyCard::Process();
+    }
+};
+
+TEST(CardBase, ChainedLoadTimingChargesEachCardItsOwnBlock)
+{
+    const auto ticks = [](std::chrono::milliseconds ms) {
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(ms).count();
+    };
+    constexpr std::chrono::milliseconds kWait{20};
+    WaitingCard slow, fast, inner;
+    for (WaitingCard* c : {&slow, &fast, &inner})
+        c->Initialize();
+    slow.Wait = kWait;
+    std::vector<float> buffer(size_t(2 * slow.Frames()), 0.0f);
+    {
+        cards::LoadTimingChain chain;
+        slow.ProcessBuffer(buffer.data());
+        fast.ProcessBuffer(buffer.data());
+    }
+    EXPECT_GE(slow.BlockTicks, ticks(kWait));
+    EXPECT_LT(fast.BlockTicks, ticks(kWait));
+    // Out of a chain a card times its own block again, however long ago the last one ended.
+    std::this_thread::sleep_for(kWait);
+    fast.ProcessBuffer(buffer.data());
+    EXPECT_LT(fast.BlockTicks, ticks(kWait));
+    // A card inside another's block is not charged with the outer card's work.
+    slow.Inner = &inner;
+    {
+        cards::LoadTimingChain chain;
+        slow.ProcessBuffer(buffer.data());
+        fast.ProcessBuffer(buffer.data());
+    }
+    EXPECT_GE(slow.BlockTicks, ticks(kWait));
+    EXPECT_LT(inner.BlockTicks, ticks(kWait));
+    EXPECT_LT(fast.BlockTicks, ticks(kWait));
 }
 
 TEST(CardBase, LevelMeterAndLoadGuard)
