@@ -87,8 +87,8 @@ inline void Store4(float* P, V4 V) { std::memcpy(P, &V, sizeof V); }
 // The same transform as the recurrence for the angles +-2 pi: the first two stages as one
 // pass of four-point butterflies, the later ones four butterflies at a time.
 template <bool Inverse>
-void Radix2Table(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealIn, const float* ImagIn,
-                 float* Re, float* Im)
+void Radix2Table(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealIn, const float* ImagIn, float* Re,
+                 float* Im)
 {
     const StageTwiddles& t = Twiddles();
     const int32_t shift = StageTwiddles::kBits - Bits;

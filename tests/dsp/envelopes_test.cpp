@@ -258,8 +258,8 @@ TEST(Envelopes, BlockRunsEqualThePerSampleStep)
         float A, D, S, R;
         bool Hard, TakeOver;
     } cases[] = {
-        {"plain", 3.1f, 4.7f, 0.4f, 2.3f, true, false},  {"crossfaded", 3.1f, 4.7f, 0.4f, 2.3f, false, false},
-        {"offset", 5.0f, 2.0f, 0.6f, 1.0f, false, true}, {"empty stages", 0, 0, 0.3f, 0, true, false},
+        {"plain", 3.1f, 4.7f, 0.4f, 2.3f, true, false},        {"crossfaded", 3.1f, 4.7f, 0.4f, 2.3f, false, false},
+        {"offset", 5.0f, 2.0f, 0.6f, 1.0f, false, true},       {"empty stages", 0, 0, 0.3f, 0, true, false},
         {"full sustain", 2.0f, 3.0f, 1.0f, 4.0f, true, false},
     };
     for (const Case& c : cases) {
@@ -273,7 +273,8 @@ TEST(Envelopes, BlockRunsEqualThePerSampleStep)
         rec.TimeFactor = 0.2f;
         rec.LevelFactor = 0.5f;
         // Gate steps per block: on, held, off through the release, on again over the tail.
-        const float gates[] = {0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.9f, 0.9f, 0.0f, 0.0f};
+        const float gates[] = {0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.0f, 0.0f,
+                               0.0f, 0.0f, 0.0f, 0.9f, 0.9f, 0.0f, 0.0f};
         for (size_t b = 0; b < std::size(gates); ++b) {
             SCOPED_TRACE(b);
             if (c.TakeOver && b == 0) {

@@ -443,7 +443,8 @@ void TPAMSynth::WaveSlotAttached(int32_t Osc, int32_t Slot)
 {
     if (Osc < 0 || Osc >= kOscCount || Slot < kFirstWaveSlot || Slot >= kOscEnvCount) return;
     TPAMOscSettings& s = OscSettings[size_t(Osc)];
-    std::array<float, kWaveTablePoints>* tables[] = {&s.StringPositionTable, &s.ShapeTable, &s.Formant1Table, &s.Formant2Table};
+    std::array<float, kWaveTablePoints>* tables[] = {&s.StringPositionTable, &s.ShapeTable, &s.Formant1Table,
+                                                     &s.Formant2Table};
     const int32_t kind = Slot == 21 ? int32_t(s.Formant1Wave) : Slot == 22 ? int32_t(s.Formant2Wave) : 0;
     {
         cards::PluginLock lock(*this);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small shared pieces of the modal, banded, mesh and shaker models.
+// Small shared pieces of the physical models.
 
 #include "dsp/dsp_base_control.h"
 #include "dsp/stk_filters.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cards/physical/model_controls.h"
 #include "foundation/conversions.h"
 
 namespace {
@@ -141,37 +142,6 @@ struct OneZeroLocal {
     TDSPSTK_OneZero& F;
     double B0, B1;
     float Gain, X1, Input, Y;
-};
-
-struct BiQuadLocal {
-    explicit BiQuadLocal(TDSPSTK_BiQuad& F)
-        : F(F), B0(F.B[0]), B1(F.B[1]), B2(F.B[2]), A1(F.A[1]), A2(F.A[2]), Gain(F.Gain), X1(F.InputHistory[1]),
-          X2(F.InputHistory[2]), Y1(F.OutputHistory[1]), Y2(F.OutputHistory[2]), Input(F.InputValue)
-    {
-    }
-    float Tick(float V)
-    {
-        Input = V;
-        const float x = Gain * V;
-        const float y = float(B0 * x + B1 * X1 + B2 * X2 - A2 * Y2 - A1 * Y1);
-        X2 = X1;
-        X1 = x;
-        Y2 = Y1;
-        Y1 = y;
-        return y;
-    }
-    void Store() const
-    {
-        F.InputHistory[0] = F.InputHistory[1] = X1;
-        F.InputHistory[2] = X2;
-        F.OutputHistory[0] = F.OutputHistory[1] = Y1;
-        F.OutputHistory[2] = Y2;
-        F.InputValue = Input;
-        F.OutputValue = Y1;
-    }
-    TDSPSTK_BiQuad& F;
-    double B0, B1, B2, A1, A2;
-    float Gain, X1, X2, Y1, Y2, Input;
 };
 
 // A value that is not a number counts as 0.
@@ -401,7 +371,11 @@ void TDSPSTK_StifKarp::ProcessBlock()
     AllPassLocal line(StringDelay);
     LinearLocal comb(CombDelay);
     OneZeroLocal loop(LoopFilter);
-    BiQuadLocal s0(Stretch[0]), s1(Stretch[1]), s2(Stretch[2]), s3(Stretch[3]);
+    physical::models::BiQuadLocal s0, s1, s2, s3;
+    s0.Load(Stretch[0]);
+    s1.Load(Stretch[1]);
+    s2.Load(Stretch[2]);
+    s3.Load(Stretch[3]);
     const float loopGain = LoopGain;
     for (int32_t i = 0; i < n; ++i) {
         const float s = line.Tick(loop.Tick(s3.Tick(s2.Tick(s1.Tick(s0.Tick(line.Y * loopGain))))));
@@ -410,8 +384,10 @@ void TDSPSTK_StifKarp::ProcessBlock()
     line.Store();
     comb.Store();
     loop.Store();
-    for (const BiQuadLocal* q : {&s0, &s1, &s2, &s3})
-        q->Store();
+    s0.Store(Stretch[0]);
+    s1.Store(Stretch[1]);
+    s2.Store(Stretch[2]);
+    s3.Store(Stretch[3]);
     InputValue = InputBlock[n - 1];
     OutputValue = OutputBlock[n - 1];
 }

@@ -93,7 +93,6 @@ protected:
     }
 };
 
-
 TEST_F(MainWindow, StartsWithTheUntitledSongInAMaximisedArrangementThatCannotBeClosed)
 {
     EXPECT_TRUE(main->windowTitle().startsWith("Untitled")) << main->windowTitle().toStdString();

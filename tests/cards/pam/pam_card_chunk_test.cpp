@@ -15,24 +15,15 @@
 #include "foundation/streams.h"
 #include "sampler/sampler.h"
 #include "scripted_user_interface.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 
 namespace {
 
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
+using pam_test::GlobalSamplerScope;
 
-std::unique_ptr<TPAMSynth> MakeCard()
-{
-    std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
-    c->Initialize();
-    c->RequestPolyphony(2, false);
-    c->ProcessBlock();
-    return c;
-}
+using pam_test::MakeCard;
 
 void Draw(TPAMState& S, int32_t Program, int32_t Osc, float Y)
 {

@@ -13,15 +13,13 @@
 #include "sampler/sampler.h"
 #include "sampler/bank_model.h"
 #include "sampler/sampler_banks.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 
 namespace {
 
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
+using pam_test::GlobalSamplerScope;
 
 std::string Note(int32_t N)
 {

@@ -14,15 +14,13 @@
 #include "sampler/sampler.h"
 #include "themes/button_controls.h"
 #include "themes/envelope_editor.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 
 namespace {
 
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
+using pam_test::GlobalSamplerScope;
 
 struct RecordingHost : cards::CardHost {
     std::vector<std::pair<int32_t, float>> Calls;

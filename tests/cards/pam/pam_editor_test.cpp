@@ -17,16 +17,14 @@
 #include "themes/button_controls.h"
 #include "themes/envelope_editor.h"
 #include "themes/value_array_editor.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 using pam_test::EditorCard;
 
 namespace {
 
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
+using pam_test::GlobalSamplerScope;
 
 template <bool E> std::unique_ptr<EditorCard<E>> MakeCard()
 {

@@ -19,25 +19,15 @@
 #include "cards/pam/pam_synth.h"
 #include "render_scope.h"
 #include "sampler/sampler.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 
 namespace {
 
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
+using pam_test::GlobalSamplerScope;
 
-std::unique_ptr<TPAMSynth> MakeCard(int32_t Voices = 2)
-{
-    std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
-    c->Initialize();
-    c->SetParameter(c->VoicesParameter, float(Voices));
-    c->RequestPolyphony(Voices, false);
-    c->ProcessBlock();
-    return c;
-}
+using pam_test::MakeCard;
 
 // The 60 dB level scale, written out: 1000 is unity.
 float Lin(float Level) { return Level == 0.0f ? 0.0f : std::pow(10.0f, 3.0f * (Level / 1000.0f - 1.0f)); }

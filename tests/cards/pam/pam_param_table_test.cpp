@@ -15,22 +15,15 @@
 #include "cards/zrp/zrp_roles.h"
 #include "sampler/sampler.h"
 #include "test_files.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 
 namespace {
 
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
+using pam_test::GlobalSamplerScope;
 
-std::unique_ptr<TPAMSynth> MakeCard()
-{
-    std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
-    c->Initialize();
-    return c;
-}
+using pam_test::MakeCard;
 
 struct Expected {
     std::string Name, Hint;

@@ -19,15 +19,13 @@
 #include "sampler/sampler.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 
 namespace {
 
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
+using pam_test::GlobalSamplerScope;
 
 struct DataFolderScope {
     std::string saved = DataFolder;
@@ -41,14 +39,7 @@ struct QuietUserInterface {
     ~QuietUserInterface() { plat::InstallUserInterface(previous); }
 };
 
-std::unique_ptr<TPAMSynth> MakeCard()
-{
-    std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
-    c->Initialize();
-    c->RequestPolyphony(2, false);
-    c->ProcessBlock();
-    return c;
-}
+using pam_test::MakeCard;
 
 constexpr int32_t kFM = 6285;
 

@@ -20,26 +20,15 @@
 #include "require_tools.h"
 #include "test_files.h"
 #include "sampler/sampler.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 
 namespace {
 
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
+using pam_test::GlobalSamplerScope;
 
-std::unique_ptr<TPAMSynth> MakeCard(int32_t Voices = 3)
-{
-    InitSignalBlocks(); // the noise table, as the studio makes it at start
-    std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
-    c->Initialize();
-    c->SetParameter(c->VoicesParameter, float(Voices));
-    c->RequestPolyphony(Voices, false);
-    c->ProcessBlock();
-    return c;
-}
+std::unique_ptr<TPAMSynth> MakeCard(int32_t Voices = 3) { return pam_test::MakeCard(Voices); }
 
 void SetOsc(TPAMSynth& C, int32_t Osc, int32_t Offset, float Value) { C.SetParameter(OscParam(Osc, Offset), Value); }
 
@@ -433,7 +422,7 @@ TEST(PamRender, FMThroughTheMatrixAddsSidebandsFromAnOscillatorPannedOut)
         SetOsc(*c, 0, 184, kXStatic);
         SetOsc(*c, 1, 2, 1);
         SetOsc(*c, 1, 184, kXFree);
-        SetOsc(*c, 1, 3, 19);      // a twelfth above: sidebands apart from the harmonics
+        SetOsc(*c, 1, 3, 19);  // a twelfth above: sidebands apart from the harmonics
         SetOsc(*c, 1, 183, 0); // "Out" 0: both pan gains 0, panned out of the mix
         c->SetParameter(6265, 1);
         c->SetParameter(MatrixParam(0, 1, 2), Amount);

@@ -20,24 +20,15 @@
 #include "sampler/sampler_banks.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 
 namespace {
 
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
+using pam_test::GlobalSamplerScope;
 
-std::unique_ptr<TPAMSynth> MakeCard()
-{
-    std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
-    c->Initialize();
-    c->RequestPolyphony(2, false);
-    c->ProcessBlock();
-    return c;
-}
+using pam_test::MakeCard;
 
 std::vector<uint8_t> Bytes(TMemoryStream& m) { return m.Bytes(); }
 

@@ -12,26 +12,15 @@
 #include "sampler/sampler.h"
 #include "sampler/sampler_banks.h"
 #include "scripted_user_interface.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 
 namespace {
 
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
+using pam_test::GlobalSamplerScope;
 
-std::unique_ptr<TPAMSynth> MakeCard(int32_t Voices = 3)
-{
-    std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
-    c->Initialize();
-    // The "Voices" parameter decides the pool size once the card declares it.
-    c->SetParameter(c->VoicesParameter, float(Voices));
-    c->RequestPolyphony(Voices, false);
-    c->ProcessBlock();
-    return c;
-}
+std::unique_ptr<TPAMSynth> MakeCard(int32_t Voices = 3) { return pam_test::MakeCard(Voices); }
 
 TEST(UniversalCard, FactoryMakesTheCardWithItsIdentity)
 {

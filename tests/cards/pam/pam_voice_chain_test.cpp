@@ -9,24 +9,15 @@
 
 #include "cards/pam/pam_state.h"
 #include "sampler/sampler.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 
 namespace {
 
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
+using pam_test::GlobalSamplerScope;
 
-std::unique_ptr<TPAMSynth> MakeCard()
-{
-    std::unique_ptr<TPAMSynth> c(static_cast<TPAMSynth*>(*UniversalRizudUdivMain()));
-    c->Initialize();
-    c->RequestPolyphony(2, false);
-    c->ProcessBlock();
-    return c;
-}
+using pam_test::MakeCard;
 
 using Stage = TPAMSynth::TVoiceStage;
 

@@ -180,8 +180,7 @@ TEST(VstEditor, OpensSizesIdlesAndClosesOnX11)
         // The X11 and GL libraries that a real editor loads and unloads leave allocations behind
         // that the sanitizer build's leak checker cannot place: it checks the parent only.
         const char* asan = std::getenv("ASAN_OPTIONS");
-        tlv_test::ScopedEnv d("DISPLAY", xvfb.Display), p("QT_QPA_PLATFORM", "xcb"),
-            child("TLV_VST_EDITOR_CHILD", "1"),
+        tlv_test::ScopedEnv d("DISPLAY", xvfb.Display), p("QT_QPA_PLATFORM", "xcb"), child("TLV_VST_EDITOR_CHILD", "1"),
             leaks("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
         rc = tlv_test::RunProgram({"/proc/self/exe", "--gtest_filter=VstEditor.OpensSizesIdlesAndClosesOnX11"}, &out);
     }

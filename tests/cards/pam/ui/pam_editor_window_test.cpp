@@ -13,10 +13,13 @@
 #include "plugins/ui/dsp_editor_window.h"
 #include "sampler/sampler.h"
 #include "themes/button_controls.h"
+#include "support/universal_card.h"
 
 using namespace pam;
 
 namespace {
+
+using pam_test::GlobalSamplerScope;
 
 void Send(QWidget& Widget, QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held)
 {
@@ -38,11 +41,6 @@ size_t HashOf(QWidget& Widget, const TSPThemeGUIControl& C)
     return std::hash<std::string_view>{}(
         std::string_view(reinterpret_cast<const char*>(image.constBits()), size_t(image.sizeInBytes())));
 }
-
-struct GlobalSamplerScope {
-    GlobalSamplerScope() { CreateGlobalSampler(); }
-    ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
 
 class UniversalEditorWindow : public testing::Test {
 protected:
