@@ -122,7 +122,9 @@ TEST(CardBlocks, EveryCardMatchesItsTable)
             EXPECT_EQ(d.ControlKind, e.Control);
             EXPECT_EQ(d.ControlLabel, e.Label);
             EXPECT_EQ(d.ControlPanel, rig.Layer([&](auto& L) { return L.OscUi[size_t(model)].Osc; }));
-            if (e.Control == 23) EXPECT_EQ(d.ControlStyle, 34) << "small controls are 34 pixels";
+            if (e.Control == 23) {
+                EXPECT_EQ(d.ControlStyle, 34) << "small controls are 34 pixels";
+            }
             if (e.Top == kFirstColumn || e.Top == kSecondColumn)
                 columns[{model, e.Top}].push_back(&d);
             else {
