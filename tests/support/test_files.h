@@ -46,6 +46,9 @@ private:
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);
+// The rows of a tab-separated data file, each split into its cells; empty lines and lines
+// starting with '#' are left out.
+std::vector<std::vector<std::string>> ReadTabRows(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFileText(const std::string& path, const std::string& text);
 

@@ -29,18 +29,12 @@ struct Expected {
 std::map<std::string, Expected> ReadControls()
 {
     std::map<std::string, Expected> t;
-    std::ifstream in(tlv_test::TestDataPath("pam/universal_controls.tsv"));
-    EXPECT_TRUE(in.good());
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        std::string cell;
-        while (std::getline(s, cell, '\t'))
-            f.push_back(cell);
+    const auto rows = tlv_test::ReadTabRows(tlv_test::TestDataPath("pam/universal_controls.tsv"));
+    EXPECT_FALSE(rows.empty());
+    for (std::vector<std::string> f : rows) {
+        const std::string& key = f[0];
         if (f.size() != 8) {
-            ADD_FAILURE() << "bad row: " << line;
+            ADD_FAILURE() << "bad row: " << key;
             continue;
         }
         t[f[0]] = {std::stoi(f[1]), f[2], f[3], std::stoi(f[4]), std::stoi(f[5]), std::stoi(f[6]), std::stoi(f[7])};

@@ -35,18 +35,13 @@ struct Expected {
 std::map<std::string, Expected> ReadTable()
 {
     std::map<std::string, Expected> t;
-    std::ifstream in(tlv_test::TestDataPath("pam/universal_params.tsv"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        std::string cell;
-        while (std::getline(s, cell, '\t'))
-            f.push_back(cell);
+    const auto rows = tlv_test::ReadTabRows(tlv_test::TestDataPath("pam/universal_params.tsv"));
+    EXPECT_FALSE(rows.empty());
+    for (std::vector<std::string> f : rows) {
+        const std::string& key = f[0];
         if (f.size() == 11) f.emplace_back();
         if (f.size() != 12) {
-            ADD_FAILURE() << "bad row: " << line;
+            ADD_FAILURE() << "bad row: " << key;
             continue;
         }
         Expected e;

@@ -35,18 +35,13 @@ constexpr int32_t kTuneColumnEnd = 94 + 34;
 std::map<std::string, std::map<int32_t, Entry>> ReadBlocks()
 {
     std::map<std::string, std::map<int32_t, Entry>> t;
-    std::ifstream in(tlv_test::TestDataPath("physical/card_blocks.tsv"));
-    EXPECT_TRUE(in.good());
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#' || line.rfind("card\t", 0) == 0) continue;
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        std::string cell;
-        while (std::getline(s, cell, '\t'))
-            f.push_back(cell);
+    const auto rows = tlv_test::ReadTabRows(tlv_test::TestDataPath("physical/card_blocks.tsv"));
+    EXPECT_FALSE(rows.empty());
+    for (std::vector<std::string> f : rows) {
+        if (f[0] == "card") continue;
+        const std::string& key = f[0];
         if (f.size() != 15) {
-            ADD_FAILURE() << "bad row: " << line;
+            ADD_FAILURE() << "bad row: " << key;
             continue;
         }
         Entry e;
@@ -67,7 +62,7 @@ std::map<std::string, std::map<int32_t, Entry>> ReadBlocks()
         e.Top = std::stoi(f[13]);
         e.Left = std::stoi(f[14]);
         const bool fresh = t[f[0]].emplace(std::stoi(f[1]), e).second;
-        EXPECT_TRUE(fresh) << "row twice: " << line;
+        EXPECT_TRUE(fresh) << "row twice: " << key;
     }
     return t;
 }
