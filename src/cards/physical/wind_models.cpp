@@ -149,6 +149,67 @@ void TDSPSTK_Brass::NoteOn(float Frequency, float Amplitude)
     Envelope.KeyOn();
 }
 
+void TDSPSTK_Brass::ProcessBlock()
+{
+    const int32_t n = RenderBlockLength();
+    float* lipIn = LipFilter.InputHistory.data();
+    float* lipOut = LipFilter.OutputHistory.data();
+    float* dcIn = DcBlock.InputHistory.data();
+    float* dcOut = DcBlock.OutputHistory.data();
+    const float lipGain = LipFilter.Gain;
+    const double lb0 = LipFilter.B[0], lb1 = LipFilter.B[1], lb2 = LipFilter.B[2];
+    const double la1 = LipFilter.A[1], la2 = LipFilter.A[2];
+    double lx1 = lipIn[1], lx2 = lipIn[2], ly1 = lipOut[1], ly2 = lipOut[2];
+    const float dcGain = DcBlock.Gain;
+    const double db0 = DcBlock.B[0], db1 = DcBlock.B[1], da1 = DcBlock.A[1];
+    double dx1 = dcIn[1], dy1 = dcOut[1];
+    const float vibratoGain = VibratoGain, maxPressure = MaxPressure;
+    const float mouthFactor = MouthFactor, boreFactor = BoreFactor;
+    float lipX = lipIn[0], lipY = LipFilter.OutputValue, dcX = dcIn[0], dcY = DcBlock.OutputValue;
+    float lipInput = LipFilter.InputValue, dcInput = DcBlock.InputValue;
+    for (int32_t i = 0; i < n; ++i) {
+        InputValue = InputBlock[i];
+        Envelope.Process();
+        physical::TickVibrato(Vibrato);
+        const float breath = vibratoGain * Vibrato.OutputValue + maxPressure * Envelope.OutputValue;
+        const float mouth = mouthFactor * breath;
+        const float bore = boreFactor * BoreDelay.OutputValue;
+        lipInput = mouth - bore;
+        lipX = lipGain * lipInput;
+        const double lx = lipX;
+        lipY = float(lb0 * lx + lb1 * lx1 + lb2 * lx2 - la2 * ly2 - la1 * ly1);
+        lx2 = lx1;
+        lx1 = lx;
+        ly2 = ly1;
+        ly1 = lipY;
+        float g = lipY * lipY;
+        if (g > 1.0f) g = 1.0f;
+        dcInput = mouth * g + bore * (1.0f - g);
+        dcX = dcGain * dcInput;
+        const double dx = dcX;
+        dcY = float(db0 * dx + db1 * dx1 - da1 * dy1);
+        dx1 = dx;
+        dy1 = dcY;
+        OutputValue = BoreDelay.Tick(dcY);
+        OutputBlock[i] = OutputValue;
+    }
+    if (n <= 0) return;
+    LipFilter.InputValue = lipInput;
+    LipFilter.OutputValue = lipY;
+    lipIn[0] = lipX;
+    lipIn[1] = float(lx1);
+    lipIn[2] = float(lx2);
+    lipOut[0] = lipY;
+    lipOut[1] = float(ly1);
+    lipOut[2] = float(ly2);
+    DcBlock.InputValue = dcInput;
+    DcBlock.OutputValue = dcY;
+    dcIn[0] = dcX;
+    dcIn[1] = float(dx1);
+    dcOut[0] = dcY;
+    dcOut[1] = float(dy1);
+}
+
 void TDSPSTK_Brass::NoteOff(float Amplitude)
 {
     Envelope.SetReleaseRate(Amplitude * 0.005f);

@@ -71,6 +71,9 @@ public:
     void SetFrequency(float Frequency) override;
     void ControlChange(int32_t Number, float Value) override;
     void Step();
+    // The per-sample step over the block with the lip and blocker filters' coefficients and
+    // histories held in doubles (exact copies of the floats), so the loop converts once a sample.
+    void ProcessBlock() override;
 
     TDSPSTK_DElayA BoreDelay;
     TDSPSTK_BiQuad LipFilter;
