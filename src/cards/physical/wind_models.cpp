@@ -152,6 +152,9 @@ void TDSPSTK_Brass::NoteOn(float Frequency, float Amplitude)
 void TDSPSTK_Brass::ProcessBlock()
 {
     const int32_t n = RenderBlockLength();
+    if (n <= 0) return;
+    // The lip and blocker filters, the bore's allpass delay and the vibrato, stepped as their
+    // own steps do them, with every value they carry from sample to sample in a local.
     float* lipIn = LipFilter.InputHistory.data();
     float* lipOut = LipFilter.OutputHistory.data();
     float* dcIn = DcBlock.InputHistory.data();
@@ -163,18 +166,33 @@ void TDSPSTK_Brass::ProcessBlock()
     const float dcGain = DcBlock.Gain;
     const double db0 = DcBlock.B[0], db1 = DcBlock.B[1], da1 = DcBlock.A[1];
     double dx1 = dcIn[1], dy1 = dcOut[1];
+    float lipX = 0.0f, lipY = 0.0f, dcX = 0.0f, dcY = 0.0f, lipInput = 0.0f, dcInput = 0.0f;
+
+    float* bore = BoreDelay.InputHistory.data();
+    const int32_t boreLength = BoreDelay.Length;
+    int32_t inPoint = BoreDelay.InPoint, outPoint = BoreDelay.OutPoint;
+    const float allpass = BoreDelay.Coeff;
+    float boreOut = BoreDelay.OutputValue, boreAp = BoreDelay.ApInput;
+
+    const float* table = Vibrato.Table;
+    const int32_t tableLength = Vibrato.TableLength;
+    const float vibratoAmplitude = Vibrato.Amplitude;
+    const float vibratoStep = Vibrato.Increment + Vibrato.IncrementOffset;
+    float phase = Vibrato.Phase, vibrato = 0.0f;
+
     const float vibratoGain = VibratoGain, maxPressure = MaxPressure;
     const float mouthFactor = MouthFactor, boreFactor = BoreFactor;
-    float lipX = lipIn[0], lipY = LipFilter.OutputValue, dcX = dcIn[0], dcY = DcBlock.OutputValue;
-    float lipInput = LipFilter.InputValue, dcInput = DcBlock.InputValue;
+    float* out = OutputBlock;
     for (int32_t i = 0; i < n; ++i) {
-        InputValue = InputBlock[i];
         Envelope.Process();
-        physical::TickVibrato(Vibrato);
-        const float breath = vibratoGain * Vibrato.OutputValue + maxPressure * Envelope.OutputValue;
+        phase = WrapTablePhase(phase, tableLength);
+        vibrato = InterpolateTable(table, tableLength, phase);
+        vibrato *= vibratoAmplitude;
+        phase += vibratoStep;
+        const float breath = vibratoGain * vibrato + maxPressure * Envelope.OutputValue;
         const float mouth = mouthFactor * breath;
-        const float bore = boreFactor * BoreDelay.OutputValue;
-        lipInput = mouth - bore;
+        const float b = boreFactor * boreOut;
+        lipInput = mouth - b;
         lipX = lipGain * lipInput;
         const double lx = lipX;
         lipY = float(lb0 * lx + lb1 * lx1 + lb2 * lx2 - la2 * ly2 - la1 * ly1);
@@ -184,16 +202,23 @@ void TDSPSTK_Brass::ProcessBlock()
         ly1 = lipY;
         float g = lipY * lipY;
         if (g > 1.0f) g = 1.0f;
-        dcInput = mouth * g + bore * (1.0f - g);
+        dcInput = mouth * g + b * (1.0f - g);
         dcX = dcGain * dcInput;
         const double dx = dcX;
         dcY = float(db0 * dx + db1 * dx1 - da1 * dy1);
         dx1 = dx;
         dy1 = dcY;
-        OutputValue = BoreDelay.Tick(dcY);
-        OutputBlock[i] = OutputValue;
+        bore[inPoint] = dcY;
+        if (++inPoint >= boreLength) inPoint = 0;
+        const float a = bore[outPoint];
+        if (++outPoint >= boreLength) outPoint = 0;
+        boreOut = -allpass * boreOut + boreAp + allpass * a;
+        boreAp = a;
+        out[i] = boreOut;
     }
-    if (n <= 0) return;
+    InputValue = InputBlock[n - 1];
+    OutputValue = boreOut;
+
     LipFilter.InputValue = lipInput;
     LipFilter.OutputValue = lipY;
     lipIn[0] = lipX;
@@ -208,6 +233,12 @@ void TDSPSTK_Brass::ProcessBlock()
     dcIn[1] = float(dx1);
     dcOut[0] = dcY;
     dcOut[1] = float(dy1);
+    BoreDelay.InPoint = inPoint;
+    BoreDelay.OutPoint = outPoint;
+    BoreDelay.OutputValue = boreOut;
+    BoreDelay.ApInput = boreAp;
+    Vibrato.Phase = phase;
+    Vibrato.OutputValue = vibrato;
 }
 
 void TDSPSTK_Brass::NoteOff(float Amplitude)
