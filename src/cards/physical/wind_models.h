@@ -71,8 +71,9 @@ public:
     void SetFrequency(float Frequency) override;
     void ControlChange(int32_t Number, float Value) override;
     void Step();
-    // The per-sample step over the block with the lip and blocker filters' coefficients and
-    // histories held in doubles (exact copies of the floats), so the loop converts once a sample.
+    // The per-sample step over the block, its state in locals: the lip and blocker filters'
+    // coefficients and histories as doubles (exact copies of their floats), so each sample
+    // converts only the filters' new inputs and outputs.
     void ProcessBlock() override;
 
     TDSPSTK_DElayA BoreDelay;
