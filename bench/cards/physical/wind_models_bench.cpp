@@ -1,5 +1,6 @@
 // One voice of each wind model at 44.1 kHz, a held note rendered sample by sample, beside
-// the library's instrument of the same name playing the same note. Items are samples.
+// the library's instrument of the same name playing the same note; the brass also block by
+// block. Items are samples.
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int32_t kRate = 44100;
 constexpr int32_t kSamplesPerRun = 4410;
+constexpr int32_t kBlock = 64;
 // The brass only speaks from about 490 Hz at its default lips; the others play A3.
 constexpr float kBrassHz = 523.0f;
 constexpr float kHz = 220.0f;
@@ -52,6 +54,29 @@ template <class M> void BM_Ours(benchmark::State& State, float Hz, std::vector<C
     State.SetItemsProcessed(State.iterations() * kSamplesPerRun);
 }
 
+// The same note rendered block by block, as a voice renders it.
+template <class M> void BM_OursBlock(benchmark::State& State, float Hz, std::vector<Control> Controls)
+{
+    plat::DenormalsOffGuard denormals;
+    TDSPRateInfo record = MakeRateInfo(kRate, kBlock);
+    auto m = std::make_unique<M>();
+    m->SetBuffered(true);
+    m->FollowSharedInfo();
+    m->SetInfo(record);
+    for (const Control& c : Controls)
+        m->ControlChange(c.Number, c.Value);
+    m->NoteOn(Hz, 0.8f);
+    for (auto _ : State) {
+        float y = 0.0f;
+        for (int32_t done = 0; done < kSamplesPerRun; done += kBlock) {
+            m->ProcessBlock();
+            y += m->OutputBlock[kBlock - 1];
+        }
+        benchmark::DoNotOptimize(y);
+    }
+    State.SetItemsProcessed(State.iterations() * ((kSamplesPerRun + kBlock - 1) / kBlock * kBlock));
+}
+
 #ifdef TLV_HAVE_STK
 template <class Their, class... Args> void BM_Library(benchmark::State& State, float Hz, Args... Made)
 {
@@ -73,6 +98,7 @@ template <class Their, class... Args> void BM_Library(benchmark::State& State, f
 const bool kRegistered = [] {
     using V = std::vector<Control>;
     benchmark::RegisterBenchmark("Brass/ours", BM_Ours<TDSPSTK_Brass>, kBrassHz, V{{1, 0}});
+    benchmark::RegisterBenchmark("Brass/ours_block", BM_OursBlock<TDSPSTK_Brass>, kBrassHz, V{{1, 0}});
     benchmark::RegisterBenchmark("Flute/ours", BM_Ours<TDSPSTK_Flute>, kHz, V{{1090, 9}});
     benchmark::RegisterBenchmark("Clarinet/ours", BM_Ours<TDSPSTK_Clarinet>, kHz, V{{1090, 9}, {8, 64}});
     benchmark::RegisterBenchmark("Saxofony/ours", BM_Ours<TDSPSTK_Saxofony>, kHz, V{{1090, 9}});

@@ -149,6 +149,98 @@ void TDSPSTK_Brass::NoteOn(float Frequency, float Amplitude)
     Envelope.KeyOn();
 }
 
+void TDSPSTK_Brass::ProcessBlock()
+{
+    const int32_t n = RenderBlockLength();
+    if (n <= 0) return;
+    // The lip and blocker filters, the bore's allpass delay and the vibrato, stepped as their
+    // own steps do them, with every value they carry from sample to sample in a local.
+    float* lipIn = LipFilter.InputHistory.data();
+    float* lipOut = LipFilter.OutputHistory.data();
+    float* dcIn = DcBlock.InputHistory.data();
+    float* dcOut = DcBlock.OutputHistory.data();
+    const float lipGain = LipFilter.Gain;
+    const double lb0 = LipFilter.B[0], lb1 = LipFilter.B[1], lb2 = LipFilter.B[2];
+    const double la1 = LipFilter.A[1], la2 = LipFilter.A[2];
+    double lx1 = lipIn[1], lx2 = lipIn[2], ly1 = lipOut[1], ly2 = lipOut[2];
+    const float dcGain = DcBlock.Gain;
+    const double db0 = DcBlock.B[0], db1 = DcBlock.B[1], da1 = DcBlock.A[1];
+    double dx1 = dcIn[1], dy1 = dcOut[1];
+    float lipX = 0.0f, lipY = 0.0f, dcX = 0.0f, dcY = 0.0f, lipInput = 0.0f, dcInput = 0.0f;
+
+    float* bore = BoreDelay.InputHistory.data();
+    const int32_t boreLength = BoreDelay.Length;
+    int32_t inPoint = BoreDelay.InPoint, outPoint = BoreDelay.OutPoint;
+    const float allpass = BoreDelay.Coeff;
+    float boreOut = BoreDelay.OutputValue, boreAp = BoreDelay.ApInput;
+
+    const float* table = Vibrato.Table;
+    const int32_t tableLength = Vibrato.TableLength;
+    const float vibratoAmplitude = Vibrato.Amplitude;
+    const float vibratoStep = Vibrato.Increment + Vibrato.IncrementOffset;
+    float phase = Vibrato.Phase, vibrato = 0.0f;
+
+    const float vibratoGain = VibratoGain, maxPressure = MaxPressure;
+    const float mouthFactor = MouthFactor, boreFactor = BoreFactor;
+    float* out = OutputBlock;
+    for (int32_t i = 0; i < n; ++i) {
+        Envelope.Process();
+        phase = WrapTablePhase(phase, tableLength);
+        vibrato = InterpolateTable(table, tableLength, phase);
+        vibrato *= vibratoAmplitude;
+        phase += vibratoStep;
+        const float breath = vibratoGain * vibrato + maxPressure * Envelope.OutputValue;
+        const float mouth = mouthFactor * breath;
+        const float b = boreFactor * boreOut;
+        lipInput = mouth - b;
+        lipX = lipGain * lipInput;
+        const double lx = lipX;
+        lipY = float(lb0 * lx + lb1 * lx1 + lb2 * lx2 - la2 * ly2 - la1 * ly1);
+        lx2 = lx1;
+        lx1 = lx;
+        ly2 = ly1;
+        ly1 = lipY;
+        float g = lipY * lipY;
+        if (g > 1.0f) g = 1.0f;
+        dcInput = mouth * g + b * (1.0f - g);
+        dcX = dcGain * dcInput;
+        const double dx = dcX;
+        dcY = float(db0 * dx + db1 * dx1 - da1 * dy1);
+        dx1 = dx;
+        dy1 = dcY;
+        bore[inPoint] = dcY;
+        if (++inPoint >= boreLength) inPoint = 0;
+        const float a = bore[outPoint];
+        if (++outPoint >= boreLength) outPoint = 0;
+        boreOut = -allpass * boreOut + boreAp + allpass * a;
+        boreAp = a;
+        out[i] = boreOut;
+    }
+    InputValue = InputBlock[n - 1];
+    OutputValue = boreOut;
+
+    LipFilter.InputValue = lipInput;
+    LipFilter.OutputValue = lipY;
+    lipIn[0] = lipX;
+    lipIn[1] = float(lx1);
+    lipIn[2] = float(lx2);
+    lipOut[0] = lipY;
+    lipOut[1] = float(ly1);
+    lipOut[2] = float(ly2);
+    DcBlock.InputValue = dcInput;
+    DcBlock.OutputValue = dcY;
+    dcIn[0] = dcX;
+    dcIn[1] = float(dx1);
+    dcOut[0] = dcY;
+    dcOut[1] = float(dy1);
+    BoreDelay.InPoint = inPoint;
+    BoreDelay.OutPoint = outPoint;
+    BoreDelay.OutputValue = boreOut;
+    BoreDelay.ApInput = boreAp;
+    Vibrato.Phase = phase;
+    Vibrato.OutputValue = vibrato;
+}
+
 void TDSPSTK_Brass::NoteOff(float Amplitude)
 {
     Envelope.SetReleaseRate(Amplitude * 0.005f);

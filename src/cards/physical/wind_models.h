@@ -71,6 +71,10 @@ public:
     void SetFrequency(float Frequency) override;
     void ControlChange(int32_t Number, float Value) override;
     void Step();
+    // The per-sample step over the block, its state in locals: the lip and blocker filters'
+    // coefficients and histories as doubles (exact copies of their floats), so each sample
+    // converts only the filters' new inputs and outputs.
+    void ProcessBlock() override;
 
     TDSPSTK_DElayA BoreDelay;
     TDSPSTK_BiQuad LipFilter;
