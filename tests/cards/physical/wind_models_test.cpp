@@ -688,6 +688,46 @@ TEST(WindModels, RenderingAllocatesNothingAndRepeatsForASeed)
     }
 }
 
+// The block loops keep the model's state in locals; changes between blocks (controls, a
+// note-off, a new note) must find the same state the per-sample path leaves, at any note.
+TEST(WindModels, BlockPathMatchesStepsAcrossChanges)
+{
+    for (const Kind& k : Kinds())
+        for (const float hz : {330.0f, 494.0f, 523.0f, 880.0f}) {
+            SCOPED_TRACE(std::string(k.Name) + " " + std::to_string(hz));
+            // Mode 0 steps every sample, 1 renders blocks, 2 steps every third block.
+            auto play = [&](int Mode) {
+                Rig r(k, 44100);
+                r.Send(k.CardDefaults);
+                r.Model->NoteOn(hz, 0.8f);
+                std::vector<float> y;
+                for (int32_t b = 0; b < 400; ++b) {
+                    if (b == 50) r.Model->ControlChange(1, 90);
+                    if (b == 80) r.Model->ControlChange(2, 30);
+                    if (b == 120) r.Model->ControlChange(4, 100);
+                    if (b == 150) r.Model->ControlChange(11, 20);
+                    if (b == 200) r.Model->NoteOff(0.5f);
+                    if (b == 260) r.Model->NoteOn(1.5f * hz, 0.6f);
+                    if (Mode == 0 || (Mode == 2 && b % 3 == 0)) {
+                        for (int32_t i = 0; i < kBlock; ++i) {
+                            r.Model->Process();
+                            y.push_back(r.Model->OutputValue);
+                        }
+                    } else {
+                        r.Model->ProcessBlock();
+                        y.insert(y.end(), r.Model->OutputBlock, r.Model->OutputBlock + kBlock);
+                    }
+                }
+                return y;
+            };
+            const std::vector<float> steps = play(0);
+            const std::vector<float> blocks = play(1), mixed = play(2);
+            ASSERT_EQ(blocks.size(), steps.size());
+            EXPECT_EQ(std::memcmp(blocks.data(), steps.data(), steps.size() * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(mixed.data(), steps.data(), steps.size() * sizeof(float)), 0);
+        }
+}
+
 TEST(WindModels, TheInlineVibratoTickIsTheOscillatorsTick)
 {
     TDSPRateInfo r48 = MakeRateInfo(48000, kBlock);
