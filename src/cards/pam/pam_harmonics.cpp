@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
+#include <emmintrin.h>
+
 #include "cards/pam/pam_osc.h"
+#include "dsp/float4.h"
 #include "dsp/value_maps.h"
 
 namespace pam {
@@ -44,54 +48,78 @@ struct TPartial {
 };
 constexpr int32_t kGroup = 4;
 
-// Up to four partials over Lh entries, added to H (or written, the first time). The phase of
-// entry j is frac(Phi + j x S), read from the entry/slope pairs W. Phases come in chunks of a
-// fixed count (a pass the compiler runs four lanes wide), then one pass reads all four.
+using dsp::Float4;
+using dsp::Int4;
+using UInt4 = uint32_t __attribute__((vector_size(16)));
+
+// A phase in cycles as a 32-bit fraction: the step wraps by itself and never drifts.
+uint32_t PhaseBits(double Cycles)
+{
+    constexpr double kOne = 4294967296.0;
+    Cycles -= std::floor(Cycles);
+    return uint32_t(uint64_t(std::llround(Cycles * kOne)));
+}
+
+// Partial readings at four entries: the phases Ph read as positions in the entry/slope pairs
+// W, each pair in one 8-byte load; two shuffles split entries from slopes.
+inline Float4 ReadShare(const float* W, UInt4 Ph, Float4 Scale)
+{
+    const Float4 y = __builtin_convertvector(Int4(Ph >> 1), Float4) * Scale;
+    const Int4 i = __builtin_convertvector(y, Int4);
+    const Float4 f = y - __builtin_convertvector(i, Float4);
+    // Positions are never negative: as two unsigned 64-bit halves the indices come out
+    // without sign extension.
+    using U64x2 = uint64_t __attribute__((vector_size(16)));
+    const U64x2 u = U64x2(i);
+    const uint64_t i01 = u[0], i23 = u[1];
+    const auto* w = reinterpret_cast<const __m64*>(W);
+    auto pair = [w](uint64_t I) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(w + I))); };
+    const __m128 lo = _mm_loadh_pi(pair(i01 & 0xffffffffu), w + (i01 >> 32));
+    const __m128 hi = _mm_loadh_pi(pair(i23 & 0xffffffffu), w + (i23 >> 32));
+    return Float4(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))) +
+           Float4(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))) * f;
+}
+
+// Up to four partials over Lh entries, added to H (or written, the first time); four entries
+// of all four partials per step.
 void AddPartials(const float* W, float FL, const TPartial* P, int32_t Count, bool Add, float* H, int32_t Lh)
 {
-    constexpr int32_t kChunk = 64;
     TPartial g[kGroup];
     for (int32_t q = 0; q < Count; ++q)
         g[q] = P[q];
-    alignas(16) int32_t index[kGroup][kChunk];
-    alignas(16) float frac[kGroup][kChunk], offset[kGroup][kChunk];
-    for (int32_t q = 0; q < kGroup; ++q)
-        for (int32_t c = 0; c < kChunk; ++c)
-            offset[q][c] = float(c) * float(g[q].S);
     float O = 0.0f;
-    for (int32_t q = 0; q < kGroup; ++q)
+    UInt4 ph[kGroup], step[kGroup];
+    Float4 a[kGroup];
+    for (int32_t q = 0; q < kGroup; ++q) {
         O += g[q].O;
-    for (int32_t j0 = 0; j0 < Lh; j0 += kChunk) {
-        const int32_t count = std::min(kChunk, Lh - j0);
-        for (int32_t q = 0; q < kGroup; ++q) {
-            double base = g[q].Phi + double(j0) * g[q].S;
-            base -= std::floor(base);
-            const float bf = float(base);
-            for (int32_t c = 0; c < kChunk; ++c) {
-                float x = bf + offset[q][c];
-                x -= float(int32_t(x));
-                const float y = x * FL;
-                const int32_t i = int32_t(y);
-                index[q][c] = 2 * i;
-                frac[q][c] = y - float(i);
-            }
+        const uint32_t p0 = PhaseBits(g[q].Phi), s = PhaseBits(g[q].S);
+        ph[q] = UInt4{0, 1, 2, 3} * s + p0;
+        step[q] = UInt4{} + 4 * s;
+        a[q] = Float4{} + g[q].A;
+    }
+    // Phase bits >> 1 to a position in entries; locals keep the four partials in registers.
+    const Float4 scale = Float4{} + FL * 0x1p-31f;
+    UInt4 p0 = ph[0], p1 = ph[1], p2 = ph[2], p3 = ph[3];
+    const UInt4 s0 = step[0], s1 = step[1], s2 = step[2], s3 = step[3];
+    const Float4 a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+    for (int32_t j = 0; j < Lh; j += 4) {
+        Float4 v = O + a0 * ReadShare(W, p0, scale);
+        Float4 u = a1 * ReadShare(W, p1, scale);
+        v += a2 * ReadShare(W, p2, scale);
+        u += a3 * ReadShare(W, p3, scale);
+        v += u;
+        p0 += s0;
+        p1 += s1;
+        p2 += s2;
+        p3 += s3;
+        float* h = H + j;
+        if (j + 4 <= Lh) {
+            if (Add) v += dsp::Load4(h);
+            dsp::Store4(h, v);
+        } else {
+            for (int32_t l = 0; l < Lh - j; ++l)
+                h[l] = Add ? h[l] + v[l] : v[l];
         }
-        float* h = H + j0;
-        const float a0 = g[0].A, a1 = g[1].A, a2 = g[2].A, a3 = g[3].A;
-        auto read = [&](int32_t c) {
-            const float* w0 = W + index[0][c];
-            const float* w1 = W + index[1][c];
-            const float* w2 = W + index[2][c];
-            const float* w3 = W + index[3][c];
-            return O + a0 * (w0[0] + w0[1] * frac[0][c]) + a1 * (w1[0] + w1[1] * frac[1][c]) +
-                   a2 * (w2[0] + w2[1] * frac[2][c]) + a3 * (w3[0] + w3[1] * frac[3][c]);
-        };
-        if (Add)
-            for (int32_t c = 0; c < count; ++c)
-                h[c] += read(c);
-        else
-            for (int32_t c = 0; c < count; ++c)
-                h[c] = read(c);
     }
 }
 
