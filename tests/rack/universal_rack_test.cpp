@@ -242,9 +242,14 @@ void EveryStageOn(pam::TPAMSynth& C)
         if (std::string(k.name) != "PAM peaks" && std::string(k.name) != "Dynamic" &&
             std::string(k.name) != "SamplerVWS")
             k.setup(C);
-    for (int32_t on : {228, 354, 363, 393}) // the source, string and pipe filters
+    // Every filter group's "On", first offsets of their groups.
+    for (int32_t on : {89, 98, 107, 116, 228, 354, 363, 393, 402, 411})
         SetOsc(C, 0, on, 1);
-    SetOsc(C, 0, 41, 1); // "PitchShift Mode"
+    SetOsc(C, 0, 41, 1);  // "PitchShift Mode"
+    SetOsc(C, 0, 87, 1);  // "Func1"
+    SetOsc(C, 0, 88, 2);  // "Func2"
+    SetOsc(C, 0, 125, 1); // "FFT Filter Enabled"
+    SetOsc(C, 0, 145, 1); // "Dist mode"
 }
 
 TEST(UniversalInTheRack, TwelveVoicesWithEveryStageOnRenderWithoutAllocating)
@@ -260,6 +265,10 @@ TEST(UniversalInTheRack, TwelveVoicesWithEveryStageOnRenderWithoutAllocating)
         card->ReceiveMidi({kNoteOn, 48 + 2 * n, 100, 0});
     Blocks(rig, 3); // the notes start
     EXPECT_EQ(card->SoundingCount, 12);
+    for (int32_t v = 0; v < 12; ++v) {
+        const auto& stages = card->PAMVoice(v)->Oscs[0].Stages;
+        EXPECT_TRUE(std::all_of(stages.begin(), stages.end(), [](auto r) { return r != nullptr; })) << v;
+    }
     const std::vector<float> out = ScopedBlocks(rig, 50);
     ASSERT_TRUE(AllFinite(out));
     EXPECT_GT(Rms(out), 1e-3);
