@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsp/float4.h"
 #include "dsp/owned_block.h"
 #include "foundation/signal_blocks.h"
 
@@ -194,6 +195,7 @@ void TInputChannelSum::BuffersChanged()
 {
     FLength = Info->BlockLength;
     FInput.Allocate(2 * dsp::OwnBlockSamples(*Info) + kBlockSpareSamples);
+    FWritten = FInput.Samples();
     AllocOwnBlocks();
 }
 
@@ -217,7 +219,12 @@ bool TInputChannelSum::RemoveSource(const spm::OutputChannelField* Field)
     return true;
 }
 
-void TInputChannelSum::ClearBlock() { std::memset(FInput.Data(), 0, size_t(FInput.Samples()) * sizeof(float)); }
+void TInputChannelSum::ClearBlock()
+{
+    if (FWritten <= 0) return;
+    std::memset(FInput.Data(), 0, size_t(std::min(FWritten, FInput.Samples())) * sizeof(float));
+    FWritten = 0;
+}
 
 void TInputChannelSum::MixSource(int32_t Index)
 {
@@ -229,9 +236,15 @@ void TInputChannelSum::MixSource(int32_t Index)
     // Summed straight from the source's block, which can be shorter than ours when the two
     // follow different records.
     const int32_t n = std::min(2 * FLength, channel->StereoLength());
-    const float* __restrict src = channel->StereoBlock();
-    float* __restrict in = FInput.Data();
-    for (int32_t i = 0; i < n; ++i)
+    const float* src = channel->StereoBlock();
+    float* in = FInput.Data();
+    FWritten = std::max(FWritten, n);
+    // Four lanes at a time, each sample still one product then one sum, as the scalar tail.
+    const dsp::Float4 gain = {level, level, level, level};
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        dsp::Store4(in + i, dsp::Load4(in + i) + dsp::Load4(src + i) * gain);
+    for (; i < n; ++i)
         in[i] += src[i] * level;
 }
 

@@ -76,7 +76,9 @@ public:
     bool AddSource(const spm::OutputChannelField* Field, const float* Gain);
     // Takes out the first entry that reads Field; false when none does.
     bool RemoveSource(const spm::OutputChannelField* Field);
-    // Zeroes the input block; the host's name for it is ClearInputBlock.
+    // Zeroes the input block; the host's name for it is ClearInputBlock. Only what was written
+    // since the last clear is zeroed, so a pointer from InputBlock() is good for writing until
+    // the next clear, not past it.
     void ClearBlock();
     void ClearInputBlock() { ClearBlock(); }
     void MixSource(int32_t Index);
@@ -96,7 +98,12 @@ public:
     bool MarkFeedbackInputs(TSPBAse* Target, int16_t Output, int32_t& Counter) override { return false; }
     bool GetProcessor(TSPBAse*& Module) override { return false; }
 
-    float* InputBlock() { return FInput.Data(); }
+    // Whoever takes the block for writing may write all of it: the next clear zeroes it whole.
+    float* InputBlock()
+    {
+        FWritten = FInput.Samples();
+        return FInput.Data();
+    }
     int32_t SourceCount() const { return int32_t(FSources.size()); }
 
 private:
@@ -117,6 +124,9 @@ private:
 
     dsp::OwnedBlock FInput;
     int32_t FLength = 0;
+    // Samples from the start of FInput that may be non-zero; a card with nothing wired to its
+    // input keeps it at zero and its clear costs nothing.
+    int32_t FWritten = 0;
     ReadState FRead[2][kReadVoices];
     std::vector<Source> FSources;
     spm::ModuleRoutineNode FRoutine;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dsp/owned_block.h"
+#include "foundation/signal_blocks.h"
 #include "support/test_design.h"
 #include "support/test_modules.h"
 
@@ -79,6 +81,55 @@ TEST(ChannelModules, AnInputSumsItsSourcesAtTheirLevels)
     in.ClearInputBlock();
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(in.InputBlock()[i], 0.0f) << i;
+}
+
+// The clear zeroes only what was written since the last one: everything a writer through
+// InputBlock() may have touched, and as far as each mix went.
+TEST(ChannelModules, AClearEmptiesWhateverWasWritten)
+{
+    TDSPRateInfo rate = MakeRateInfo(44100, 64);
+    TDSPRateInfo small = MakeRateInfo(8000, 8);
+    TInputChannelSum in;
+    in.SetInfo(rate);
+    // The block is allocated with room for a millisecond and spare samples on top.
+    const int total = 2 * dsp::OwnBlockSamples(rate) + 2 * kBlockSpareSamples;
+    auto allZero = [&] {
+        for (int i = 0; i < total; ++i)
+            if (in.InputBlock()[i] != 0.0f) return false;
+        return true;
+    };
+    in.ClearBlock();
+    ASSERT_TRUE(allZero());
+    std::fill_n(in.InputBlock(), total, 1.0f);
+    in.ClearBlock();
+    EXPECT_TRUE(allZero()) << "a writer through the block pointer";
+
+    auto shortSource = std::make_unique<TOutPutChannelSum>();
+    shortSource->SetInfo(small);
+    std::fill_n(shortSource->StereoBlock(), shortSource->StereoLength(), 0.5f);
+    auto longSource = std::make_unique<TOutPutChannelSum>();
+    longSource->SetInfo(rate);
+    std::fill_n(longSource->StereoBlock(), longSource->StereoLength(), -0.25f);
+    ASSERT_TRUE(in.AddSource(longSource.get(), 1.0f));
+    ASSERT_TRUE(in.AddSource(shortSource.get(), 1.0f));
+    for (int block = 0; block < 3; ++block) {
+        in.ClearBlock();
+        in.MixSource(1);
+        if (block == 0) in.MixSource(0);
+        // Read through the outputs, which leave the block's record of writes alone.
+        for (int16_t side = 0; side < 2; ++side) {
+            std::vector<float> got(size_t(rate.BlockLength));
+            TSPBlockRequest r{got.data(), side, 0};
+            in.GetOutputBlock(r);
+            for (int f = 0; f < rate.BlockLength; ++f) {
+                const bool reached = 2 * f + side < shortSource->StereoLength();
+                ASSERT_EQ(got[size_t(f)], (block == 0 ? -0.25f : 0.0f) + (reached ? 0.5f : 0.0f))
+                    << block << " " << side << " " << f;
+            }
+        }
+    }
+    in.ClearBlock();
+    EXPECT_TRUE(allZero());
 }
 
 // A card's wire: the input reads the field and the gain at every mix.
