@@ -91,6 +91,8 @@ TAForm_Sequencer::TAForm_Sequencer(QWidget* owner) : TSequencerMDIForm(owner)
 TAForm_Sequencer::~TAForm_Sequencer()
 {
     std::lock_guard lock(WindowLock());
+    // Here, while this window is whole: its handler of the menu's end writes this window.
+    delete menu_;
     // The dialog edits the arrangement's theme.
     delete colours_;
     arrangement_.reset();
