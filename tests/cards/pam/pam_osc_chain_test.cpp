@@ -11,58 +11,28 @@
 #include "foundation/signal_blocks.h"
 #include "render_scope.h"
 #include "synthengine/voices.h"
+#include "support/osc_rig.h"
 
 using namespace pam;
 
 namespace {
 
-constexpr int32_t kRate = 44100, kMs = 44;
+constexpr int32_t kRate = pam_test::kRigRate, kMs = pam_test::kRigMs;
 
-struct Rig {
-    TDSPRateInfo info = MakeRateInfo(kRate, kMs);
-    TPAMOscSettings s;
-    TDSPPAMOsc osc;
-    std::vector<float> block = std::vector<float>(kMs + kBlockSpareSamples, 0.0f);
-
-    explicit Rig(int16_t Source = kXStatic)
-    {
-        InitSignalBlocks();
-        s.Enabled = 1;
-        s.Source = Source;
-        s.XWave = 6; // sine
-        osc.SetSettings(&s);
-        osc.SetInfo(info);
-        osc.EnvStates[7].Output = 1.0f;
-    }
+struct Rig : pam_test::OscRig {
+    explicit Rig(int16_t Source = kXStatic) : OscRig(Source) { s.XWave = 6; } // sine
     // Applies the settings as the card's marks would, then starts a note.
     void Start(float Note = 69.0f)
     {
-        osc.ApplyResources();
-        osc.SelectRoutines();
+        Apply();
         osc.SetPitch(Note);
-        VoiceTriggerRecord t;
-        t.PrevState = kVoiceFree;
-        osc.Prepare();
-        osc.StartNote(nullptr, t);
-        osc.NoteStartHook();
-    }
-    std::vector<float> Render(int32_t Blocks)
-    {
-        std::vector<float> out;
-        for (int32_t b = 0; b < Blocks; ++b) {
-            osc.ProcessInPlace(block.data());
-            out.insert(out.end(), block.begin(), block.begin() + kMs);
-        }
-        return out;
+        StartNote();
     }
 };
 
 double RisingCrossingsPerSecond(const std::vector<float>& x)
 {
-    int32_t n = 0;
-    for (size_t i = 1; i < x.size(); ++i)
-        n += x[i - 1] < 0.0f && x[i] >= 0.0f;
-    return double(n) * kRate / double(x.size());
+    return double(pam_test::RisingCrossings(x)) * kRate / double(x.size());
 }
 
 // Energy of the first difference over the energy: large for bright signals.

@@ -15,55 +15,19 @@
 #include "sampler/sampler_banks.h"
 #include "sampler/sampler_control.h"
 #include "synthengine/voices.h"
+#include "support/osc_rig.h"
 
 using namespace pam;
 
 namespace {
 
-constexpr int32_t kRate = 44100, kMs = 44;
+constexpr int32_t kRate = pam_test::kRigRate, kMs = pam_test::kRigMs;
+using pam_test::RisingCrossings;
 
-struct Rig {
-    TDSPRateInfo info = MakeRateInfo(kRate, kMs);
-    TPAMOscSettings s;
-    TDSPPAMOsc osc;
-    std::vector<float> block = std::vector<float>(kMs + kBlockSpareSamples, 0.0f);
-
-    explicit Rig(int16_t Source = kXFree)
-    {
-        InitSignalBlocks();
-        s.Enabled = 1;
-        s.Source = Source;
-        osc.SetSettings(&s);
-        osc.SetInfo(info);
-        osc.EnvStates[7].Output = 1.0f; // the level envelope at full
-    }
-    void Start(uint8_t PrevState = kVoiceFree)
-    {
-        VoiceTriggerRecord t;
-        t.PrevState = PrevState;
-        osc.Prepare();
-        osc.StartNote(nullptr, t);
-        osc.NoteStartHook();
-    }
-    // Renders Blocks blocks and returns the samples.
-    std::vector<float> Render(int32_t Blocks)
-    {
-        std::vector<float> out;
-        for (int32_t b = 0; b < Blocks; ++b) {
-            osc.ProcessInPlace(block.data());
-            out.insert(out.end(), block.begin(), block.begin() + kMs);
-        }
-        return out;
-    }
+struct Rig : pam_test::OscRig {
+    explicit Rig(int16_t Source = kXFree) : OscRig(Source) {}
+    void Start(uint8_t PrevState = kVoiceFree) { StartNote(PrevState); }
 };
-
-int32_t RisingCrossings(const std::vector<float>& x)
-{
-    int32_t n = 0;
-    for (size_t i = 1; i < x.size(); ++i)
-        n += x[i - 1] < 0.0f && x[i] >= 0.0f;
-    return n;
-}
 
 TEST(PAMOscSources, XFreeRunsAtTheNotesFrequency)
 {
