@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
+#include "dsp/float4.h"
 #include "foundation/conversions.h"
 
 namespace {
@@ -73,16 +73,9 @@ const StageTwiddles& Twiddles()
     return t;
 }
 
-using V4 = float __attribute__((vector_size(16)));
-
-inline V4 Load4(const float* P)
-{
-    V4 v;
-    std::memcpy(&v, P, sizeof v);
-    return v;
-}
-
-inline void Store4(float* P, V4 V) { std::memcpy(P, &V, sizeof V); }
+using dsp::Float4;
+using dsp::Load4;
+using dsp::Store4;
 
 // The same transform as the recurrence for the angles +-2 pi: the first two stages as one
 // pass of four-point butterflies, the later ones four butterflies at a time.
@@ -141,11 +134,11 @@ void Radix2Table(int32_t N, int32_t Bits, const int32_t* Reversal, const float* 
             float* br = ar + h;
             float* bi = ai + h;
             for (int32_t k = 0; k < h; k += 4) {
-                const V4 wr = Load4(wRe + k), wi = Load4(wIm + k);
-                const V4 xr = Load4(br + k), xi = Load4(bi + k);
-                const V4 tr = Inverse ? wr * xr + wi * xi : wr * xr - wi * xi;
-                const V4 ti = Inverse ? wr * xi - wi * xr : wr * xi + wi * xr;
-                const V4 yr = Load4(ar + k), yi = Load4(ai + k);
+                const Float4 wr = Load4(wRe + k), wi = Load4(wIm + k);
+                const Float4 xr = Load4(br + k), xi = Load4(bi + k);
+                const Float4 tr = Inverse ? wr * xr + wi * xi : wr * xr - wi * xi;
+                const Float4 ti = Inverse ? wr * xi - wi * xr : wr * xi + wi * xr;
+                const Float4 yr = Load4(ar + k), yi = Load4(ai + k);
                 Store4(br + k, yr - tr);
                 Store4(bi + k, yi - ti);
                 Store4(ar + k, yr + tr);
