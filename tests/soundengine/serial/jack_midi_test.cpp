@@ -87,6 +87,9 @@ TEST_F(JackMidiTest, MessagesBetweenPeerAndEngine)
     ASSERT_EQ(client_.Ports->MidiIn->Count, 1);
     ASSERT_EQ(client_.Ports->MidiOut->Count, 1);
 
+    // JACK makes the selected connections on its own time: a note sent before them is lost.
+    jack_port_t* out = jack_port_by_name(sender.Client(), sender.PortName("out").c_str());
+    ASSERT_TRUE(WaitFor([&] { return out && jack_port_connected(out) > 0; }));
     // System exclusive input is not delivered; the note after it is.
     sender.SendMidi({0xF0, 0x7D, 0x01, 0xF7});
     sender.SendMidi({0x90, 60, 100});
@@ -99,6 +102,8 @@ TEST_F(JackMidiTest, MessagesBetweenPeerAndEngine)
         EXPECT_NE(received.messages[0].Handle, 0u);
     }
 
+    jack_port_t* in = jack_port_by_name(peer.Client(), peer.PortName("in").c_str());
+    ASSERT_TRUE(WaitFor([&] { return in && jack_port_connected(in) > 0; }));
     const jack_nframes_t sentAt = peer.CycleStart();
     TSPMidiOutMessage note{0, 16, 0x80 | 60 << 8 | 0 << 16}; // port 16 of one goes to port 0
     client_.MidiOut(&note);
