@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dsp/float4.h"
 #include "dsp/rate_info.h"
 #include "plugins/dsp_plugin_x.h"
 #include "rack/synth.h"
@@ -22,7 +23,13 @@ public:
     }
     void Process() override
     {
-        std::fill_n(OutputBlock(0), 2 * Frames(), 0.125f);
+        // Four lanes a store, so that the card's own work stays small beside the rack's.
+        float* out = OutputBlock(0);
+        const int32_t n = 2 * Frames();
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            dsp::Store4(out + i, dsp::Float4{0.125f, 0.125f, 0.125f, 0.125f});
+        std::fill(out + i, out + n, 0.125f);
         OutputSounding = true;
     }
     bool ProcessBlock() override { return ProcessInstrumentBlock(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/float4.h"
 #include "foundation/conversions.h"
 #include "plugins/dsp_plugin_x.h"
 
@@ -541,12 +542,9 @@ bool TDSPPLuginX::CopyInputToOutputs()
 }
 
 namespace {
-// One pass of the output gain over a stereo block; with Measure it also sums |left| and |right|
-// after the gain, in the order the meter's own pass would.
-template <bool Ramp, bool Measure>
-void GainPass(float* Block, int32_t n, float& l, float& r, float stepL, float stepR, float& sumL, float& sumR)
+// One pass of the output gain over a stereo block.
+template <bool Ramp> void GainPass(float* Block, int32_t n, float& l, float& r, float stepL, float stepR)
 {
-    float sl = 0, sr = 0;
     for (int32_t i = 0; i < n; ++i) {
         if constexpr (Ramp) {
             l += stepL;
@@ -554,14 +552,41 @@ void GainPass(float* Block, int32_t n, float& l, float& r, float stepL, float st
         }
         Block[2 * i] *= l;
         Block[2 * i + 1] *= r;
+    }
+}
+
+// A steady gain (with Gain) and the sums of |left| and |right| after it (with Measure) in one
+// pass. The gain goes two frames a step; the sums keep the serial order of a plain loop, so
+// the meter reads the same whichever pass made them.
+template <bool Gain, bool Measure> void SteadyPass(float* Block, int32_t n, float l, float r, float& SumL, float& SumR)
+{
+    const dsp::Float4 g = {l, r, l, r};
+    float sl = 0, sr = 0;
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        dsp::Float4 v = dsp::Load4(Block + 2 * i);
+        if constexpr (Gain) {
+            v *= g;
+            dsp::Store4(Block + 2 * i, v);
+        }
         if constexpr (Measure) {
-            sl += std::fabs(Block[2 * i]);
-            sr += std::fabs(Block[2 * i + 1]);
+            sl += std::fabs(v[0]);
+            sr += std::fabs(v[1]);
+            sl += std::fabs(v[2]);
+            sr += std::fabs(v[3]);
         }
     }
+    for (; i < n; ++i) {
+        if constexpr (Gain) {
+            Block[2 * i] *= l;
+            Block[2 * i + 1] *= r;
+        }
+        sl += std::fabs(Block[2 * i]);
+        sr += std::fabs(Block[2 * i + 1]);
+    }
     if constexpr (Measure) {
-        sumL = sl;
-        sumR = sr;
+        SumL = sl;
+        SumR = sr;
     }
 }
 
@@ -573,16 +598,15 @@ void TDSPPLuginX::ApplyGain(int32_t OutputPort)
 {
     float* b = OutputBlock(OutputPort);
     const int32_t n = Frames();
-    float l = GainL, r = GainR;
+    const float l = GainL, r = GainR;
     const bool measure = MetersWant(OutputPort);
+    // Unity changes no sample.
     if (l == 1.0f && r == 1.0f) {
-        // Unity changes no sample: only the meter's sums are wanted.
-        if (!measure) return;
-        StereoAbsSums(b, n, meterSumL_, meterSumR_);
+        if (measure) SteadyPass<false, true>(b, n, l, r, meterSumL_, meterSumR_);
     } else if (measure) {
-        GainPass<false, true>(b, n, l, r, 0, 0, meterSumL_, meterSumR_);
+        SteadyPass<true, true>(b, n, l, r, meterSumL_, meterSumR_);
     } else {
-        GainPass<false, false>(b, n, l, r, 0, 0, meterSumL_, meterSumR_);
+        SteadyPass<true, false>(b, n, l, r, meterSumL_, meterSumR_);
     }
     if (measure) meterSumsReady_ = true;
 }
@@ -590,13 +614,18 @@ void TDSPPLuginX::ApplyGain(int32_t OutputPort)
 void TDSPPLuginX::RampGains(float* Block, int32_t n, bool Measure)
 {
     float l = GainL, r = GainR;
-    if (Measure)
-        GainPass<true, true>(Block, n, l, r, GainStepL, GainStepR, meterSumL_, meterSumR_);
-    else
-        GainPass<true, false>(Block, n, l, r, GainStepL, GainStepR, meterSumL_, meterSumR_);
+    GainPass<true>(Block, n, l, r, GainStepL, GainStepR);
     GainL = l;
     GainR = r;
-    if (Measure) meterSumsReady_ = true;
+    if (Measure) {
+        StereoAbsSums(Block, n, meterSumL_, meterSumR_);
+        meterSumsReady_ = true;
+    }
+}
+
+void TDSPPLuginX::StereoAbsSums(const float* Block, int32_t n, float& SumL, float& SumR)
+{
+    SteadyPass<false, true>(const_cast<float*>(Block), n, 1.0f, 1.0f, SumL, SumR);
 }
 
 void TDSPPLuginX::ApplyOutputGain()

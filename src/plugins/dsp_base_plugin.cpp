@@ -266,7 +266,8 @@ void TDSPBasePlugin::FillBankList(std::vector<std::string>& List) const { List.p
 
 void TDSPBasePlugin::Resume()
 {
-    Processing = true;
+    // A flag for other threads' choice of now or next block, not a handshake: no full fence.
+    Processing.store(true, std::memory_order_release);
     // A plain read first: the exchange's locked write is wanted only when the flag is set.
     if (ParametersDirty.load(std::memory_order_acquire) && ParametersDirty.exchange(false)) UpdateAllParameters();
     TimeInfoSynced = false;

@@ -145,7 +145,7 @@ public:
     virtual void FillBankList(std::vector<std::string>& List) const;
     virtual void InitPrograms(bool ClearNames);
     virtual void Resume();
-    virtual void Suspend() { Processing = false; }
+    virtual void Suspend() { Processing.store(false, std::memory_order_release); }
     virtual void IdleTick() {}
     virtual void ProgramsChangedHook() {}
     virtual void RefreshHook() {}

@@ -65,6 +65,13 @@ uint32_t SteadyMilliseconds()
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+uint32_t ChainOrSteadyMilliseconds()
+{
+    if (!chain.Open || chain.Depth != 0) return SteadyMilliseconds();
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::duration(chain.Stamp)).count());
+}
+
 std::string EnvelopeFolder() { return envelopeFolder; }
 std::string MapsFolder() { return mapsFolder; }
 std::string CCMapsFolder() { return ccMapsFolder; }
@@ -698,17 +705,6 @@ void TDSPPLuginX::MeasureOutputLevels()
     float sl = 0, sr = 0;
     StereoAbsSums(OutputBlock(0), Frames(), sl, sr);
     StepOutputLevels(sl, sr);
-}
-
-void TDSPPLuginX::StereoAbsSums(const float* Block, int32_t n, float& SumL, float& SumR)
-{
-    float sl = 0, sr = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        sl += std::fabs(Block[2 * i]);
-        sr += std::fabs(Block[2 * i + 1]);
-    }
-    SumL = sl;
-    SumR = sr;
 }
 
 void TDSPPLuginX::GetOutputLevels(float& Left, float& Right)

@@ -132,6 +132,8 @@ public:
 
 // Milliseconds of a steady clock; cards take it through a pointer so tests can move time.
 uint32_t SteadyMilliseconds();
+// The same clock, read at the end of the card before in a timing chain (no second read).
+uint32_t ChainOrSteadyMilliseconds();
 using ClockFunc = uint32_t (*)();
 
 // Process-wide options ("INTERNALPLUGS"), read once when the first card is made.

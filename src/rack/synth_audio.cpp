@@ -107,9 +107,14 @@ void TSynth::RenderRackBlocks(float* Buffer, int32_t Floats)
         Rendering = false;
         const int32_t first = WritePosition;
         const float* block = Master->SliceBuffer.data();
-        for (int32_t i = 0; i < fpb; ++i) {
-            Ring[size_t(WritePosition)] = block[i];
-            if (++WritePosition >= ringLength) WritePosition = 0;
+        // At most two runs: up to the ring's end, then from its start.
+        for (int32_t done = 0, pos = WritePosition; done < fpb;) {
+            const int32_t run = std::min(fpb - done, ringLength - pos);
+            std::copy_n(block + done, run, Ring.begin() + pos);
+            done += run;
+            pos += run;
+            if (pos >= ringLength) pos = 0;
+            WritePosition = pos;
         }
         RunOutputTaps();
         MixClick(first);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/float4.h"
 #include "foundation/conversions.h"
 
 using namespace synth;
@@ -352,10 +353,22 @@ void TRizududivGFXSynth::ProcessFXRack()
         }
     }
     float* out = OutputBlock(0);
-    OutputSounding = false;
     const float* l = MixL.Data();
     const float* r = MixR.Data();
-    for (int32_t i = 0; i < n; ++i) {
+    // Interleaved four frames a step; a lane above the sound level in either channel marks the
+    // block as sounding (a NaN compares false, as in the scalar tail).
+    const dsp::Float4 level = {kSoundLevel, kSoundLevel, kSoundLevel, kSoundLevel};
+    const dsp::Int4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    dsp::Int4 loud{};
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const dsp::Float4 vl = dsp::Load4(l + i), vr = dsp::Load4(r + i);
+        dsp::Store4(out + 2 * i, __builtin_shufflevector(vl, vr, 0, 4, 1, 5));
+        dsp::Store4(out + 2 * i + 4, __builtin_shufflevector(vl, vr, 2, 6, 3, 7));
+        loud |= (dsp::Float4(dsp::Int4(vl) & magnitude) > level) | (dsp::Float4(dsp::Int4(vr) & magnitude) > level);
+    }
+    OutputSounding = (loud[0] | loud[1] | loud[2] | loud[3]) != 0;
+    for (; i < n; ++i) {
         out[2 * i] = l[i];
         out[2 * i + 1] = r[i];
         if (std::fabs(l[i]) > kSoundLevel || std::fabs(r[i]) > kSoundLevel) OutputSounding = true;
