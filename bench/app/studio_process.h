@@ -6,8 +6,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,8 +89,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         if (ReadyNotice) posix_spawn_file_actions_adddup2(&actions, ready[1], kReadyFd);
         // An ignored signal stays ignored across the spawn.
-        struct sigaction ignore {
-        }, before{};
+        struct sigaction ignore = {};
+        struct sigaction before = {};
         ignore.sa_handler = SIG_IGN;
         if (IgnoreInterrupt) sigaction(SIGINT, &ignore, &before);
         if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/startup.h"
