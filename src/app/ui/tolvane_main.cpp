@@ -1,9 +1,17 @@
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/startup.h"
@@ -44,6 +52,41 @@ namespace {
 
 constexpr int kLogDrainMs = 200;
 
+// Start-up timing for the benchmarks only: with TLV_READY_FD=<descriptor> the line "ready" is
+// written to that inherited descriptor, which is then closed, the first time the main event loop
+// waits with every shown window exposed. Unset (always, outside the benchmarks): nothing.
+int gReadyFd = -1;
+
+void TakeReadyDescriptor()
+{
+    const char* value = std::getenv("TLV_READY_FD");
+    if (!value) return;
+    char* end = nullptr;
+    const long fd = std::strtol(value, &end, 10);
+    const bool valid = end != value && !*end && fd > STDERR_FILENO && fd < 1 << 20;
+    unsetenv("TLV_READY_FD");
+    // Programs the studio starts neither hold it nor answer it.
+    if (valid && fcntl(int(fd), F_SETFD, FD_CLOEXEC) == 0) gReadyFd = int(fd);
+}
+
+void ArmReadyNotice()
+{
+    if (gReadyFd < 0) return;
+    auto waits = std::make_shared<QMetaObject::Connection>();
+    *waits = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [waits] {
+        bool shown = false;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (!w->windowHandle() || !w->windowHandle()->isExposed()) return;
+            shown = true;
+        }
+        if (!shown) return;
+        QObject::disconnect(*waits);
+        (void)!write(gReadyFd, "ready\n", 6);
+        close(std::exchange(gReadyFd, -1));
+    });
+}
+
 app::StudioSteps WindowSteps()
 {
     app::StudioSteps steps;
@@ -58,7 +101,10 @@ app::StudioSteps WindowSteps()
     steps.StopSingleProject = StopSingleProject;
     steps.CreatePCKeyMap = CreatePCKeyMapForm;
     // An end request during start-up came before the loop could be left.
-    steps.RunMessageLoop = kit::RunEventLoop;
+    steps.RunMessageLoop = [] {
+        ArmReadyNotice();
+        return kit::RunEventLoop();
+    };
     steps.CreateLauncher = app::CreateLauncher;
     steps.StopLauncher = app::StopLauncher;
     steps.EngineNotify = [](TSoundEngineMessage* m) {
@@ -73,6 +119,7 @@ app::StudioSteps WindowSteps()
 
 int main(int argc, char** argv)
 {
+    TakeReadyDescriptor();
     // The association's command: a running studio takes the files, else this one starts.
     std::vector<char*> args(argv, argv + argc);
     if (argc >= 3 && std::string(argv[1]) == kDdeOpenSwitch) {
