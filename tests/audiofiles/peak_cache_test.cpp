@@ -39,6 +39,39 @@ std::vector<uint8_t> Body(const std::vector<uint8_t>& file)
 
 using PeakCache = EditFixture;
 
+// The vector scan of 16-bit entries against a plain loop over the same samples: whole and cut
+// entries, runs shorter than a vector, both channel counts and the extremes of the range.
+TEST(PeakExtremes, TheVectorScanMatchesAPlainLoop)
+{
+    struct Case {
+        int32_t channels;
+        int64_t frames, offset, step;
+    };
+    const Case cases[] = {
+        {2, 256 * 8, 0, 256}, {2, 1000, 37, 256}, {1, 1000, 37, 256}, {2, 5, 250, 256},
+        {1, 7, 3, 256},       {2, 3000, 0, 9},    {1, 257, 255, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " " + std::to_string(c.frames) + " " + std::to_string(c.offset));
+        std::vector<int16_t> samples = Noise16(size_t(c.frames * c.channels), uint32_t(c.frames), 32767);
+        samples.front() = -32768;
+        samples.back() = 32767;
+        const int64_t entries = (c.offset + c.frames + c.step - 1) / c.step;
+        std::vector<int16_t> got(size_t(entries * 4), 99);
+        files::ShortExtremes(reinterpret_cast<const uint8_t*>(samples.data()), c.frames, c.channels, c.offset, c.step,
+                             got.data());
+        std::vector<int16_t> want(size_t(entries * 4), 0);
+        for (int64_t f = 0; f < c.frames; ++f)
+            for (int32_t ch = 0; ch < c.channels; ++ch) {
+                int16_t* m = &want[size_t((c.offset + f) / c.step * 4)];
+                const int16_t v = samples[size_t(f * c.channels + ch)];
+                m[ch] = std::min(m[ch], v);
+                m[2 + ch] = std::max(m[2 + ch], v);
+            }
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(PeakCache, LevelsMatchNumpyAndTheFileHasTheDocumentedLayout)
 {
     TLV_NEED_TOOLS(kSystemPython);
