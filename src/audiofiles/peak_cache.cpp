@@ -55,6 +55,14 @@ bool GetHeader(const uint8_t* b, PeakHeader& h)
     return true;
 }
 
+// Sized with room for inserts to come: capacity never touched costs no memory, while a level
+// that outgrows its array in an edit is copied and faulted in again.
+void SizeLevelArray(std::vector<float>& v, size_t values)
+{
+    if (values > v.capacity()) v.reserve(values + values / 4);
+    v.resize(values);
+}
+
 int32_t LevelStep(int level)
 {
     const TVardisWaveOptions& o = WaveOptions();
@@ -273,7 +281,7 @@ bool TWaveFile::BeginPeakCarry(int64_t editFrame, int64_t newFrames)
         const int64_t count = files::PeakEntryCount(newFrames, l.Step);
         const size_t keep = size_t(std::min({editFrame / l.Step, l.Count, count})) * 2;
         for (std::vector<float>* v : {&l.Peaks1, &l.Peaks2}) {
-            v->resize(size_t(count) * 2);
+            files::SizeLevelArray(*v, size_t(count) * 2);
             std::fill(v->begin() + long(keep), v->end(), 0.0f);
         }
         l.Count = count;
@@ -533,8 +541,8 @@ void TWaveFile::BuildPeakCache()
         files::PeakLevel& l = FPeakLevels[size_t(i)];
         l.Step = files::LevelStep(i);
         l.Count = counts[i];
-        l.Peaks1.assign(size_t(counts[i]) * 2, 0.0f);
-        l.Peaks2.assign(size_t(counts[i]) * 2, 0.0f);
+        files::SizeLevelArray(l.Peaks1, size_t(counts[i]) * 2);
+        files::SizeLevelArray(l.Peaks2, size_t(counts[i]) * 2);
     }
     if (FPeakReadBuffer.empty()) FPeakReadBuffer.resize(files::kPeakReadBufferBytes);
     if (!rebuild && LoadPeakFile(name)) {
