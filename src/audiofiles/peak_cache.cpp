@@ -468,17 +468,22 @@ void TWaveFile::WritePeakFile(const std::string& name)
     h.Rate = int32_t(FInfo->WaveFormat.nSamplesPerSec);
     uint8_t header[files::kPeakHeaderBytes];
     files::PutHeader(header, h);
-    bool ok = false;
+    // An old cache is written over rather than cut to nothing and grown again, which waits for
+    // its pages on their way to the disk. Its tag goes first and comes back last, so that an
+    // interrupted write leaves a file that no check accepts.
+    std::unique_ptr<TFileStream> out;
     try {
-        // An old cache is written over rather than cut to nothing and grown again, which costs a
-        // wait for its pages on the way to the disk. Its tag goes first and comes back last, so
-        // that an interrupted write leaves a file that no check accepts.
-        std::unique_ptr<TFileStream> out;
         try {
-            out = std::make_unique<TFileStream>(name, fmOpenWrite);
+            out = std::make_unique<TFileStream>(name, fmOpenReadWrite);
         } catch (const EStreamError&) {
             out = std::make_unique<TFileStream>(name, fmCreate);
         }
+    } catch (const EStreamError&) {
+        // A folder that takes no cache (read-only, full) costs a rebuild next time, nothing more.
+        return;
+    }
+    bool ok = false;
+    try {
         const uint8_t untagged[files::kPeakHeaderBytes] = {};
         ok = out->Write(untagged, sizeof untagged) == int64_t(sizeof untagged);
         for (const files::PeakLevel& l : FPeakLevels)
@@ -490,9 +495,9 @@ void TWaveFile::WritePeakFile(const std::string& name)
         ok = ok && out->Write(header, sizeof header) == int64_t(sizeof header);
         out->Flush();
     } catch (const EStreamError&) {
-        // A folder that takes no cache (read-only, full) costs a rebuild next time, nothing more.
         ok = false;
     }
+    out.reset();
     if (!ok) ::unlink(name.c_str());
 }
 

@@ -260,4 +260,37 @@ TEST_F(PeakCache, EditsCarryThePeaksARebuildWouldMake)
     }
 }
 
+// Edit after edit on one document: levels that shrink and grow again inside the room they keep,
+// entries cut off the grid, and the cache written over the last one each time.
+TEST_F(PeakCache, AChainOfEditsCarriesThePeaksARebuildWouldMake)
+{
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct);
+        EditMode(direct, 16);
+        const std::string src = Wave16("c.wav", Noise16(size_t(120000) * 2, 5), 2);
+        std::filesystem::remove(dir.File("c.wgxf"));
+        TWaveFile doc;
+        ASSERT_TRUE(doc.OpenFile(src));
+        const int32_t builds = doc.PeakBuildCount();
+        ASSERT_TRUE(doc.DeleteRegion(0, 44100, false));
+        ASSERT_TRUE(doc.InsertGap(33001, 100000, true));
+        ASSERT_TRUE(doc.DeleteRegion(70007, 140000, false));
+        ASSERT_TRUE(doc.InsertGap(5, 8, true));
+        EXPECT_EQ(doc.PeakBuildCount(), builds);
+        ASSERT_EQ(doc.FrameCount(), 120000 - 44100 + 66999 - 69993 + 3);
+        std::array<files::PeakLevel, 3> carried;
+        for (int level = 0; level < 3; ++level)
+            carried[size_t(level)] = doc.Peaks(level);
+        const std::vector<uint8_t> stored = ReadFileBytes(dir.File("c.wgxf"));
+        doc.RecreateGraphicData();
+        EXPECT_EQ(doc.PeakBuildCount(), builds + 1);
+        for (int level = 0; level < 3; ++level) {
+            SCOPED_TRACE(level);
+            EXPECT_EQ(carried[size_t(level)].Peaks1, doc.Peaks(level).Peaks1);
+            EXPECT_EQ(carried[size_t(level)].Peaks2, doc.Peaks(level).Peaks2);
+        }
+        if (direct) EXPECT_EQ(stored, ReadFileBytes(dir.File("c.wgxf")));
+    }
+}
+
 } // namespace
