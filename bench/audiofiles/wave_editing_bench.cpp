@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "audiofiles/wave_document.h"
@@ -69,6 +71,13 @@ std::string Source(uint16_t bits, int64_t frames = kFrames)
         done += n;
     }
     f.Flush();
+    // On the disk before any timing: the first benchmark would otherwise share the machine with
+    // the write-back of the whole new file.
+    const int fd = ::open(wav.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
     return wav;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,14 @@ bool GetHeader(const uint8_t* b, PeakHeader& h)
     return true;
 }
 
+// Sized with room for inserts to come: capacity never touched costs no memory, while a level
+// that outgrows its array in an edit is copied and faulted in again.
+void SizeLevelArray(std::vector<float>& v, size_t values)
+{
+    if (values > v.capacity()) v.reserve(values + values / 4);
+    v.resize(values);
+}
+
 int32_t LevelStep(int level)
 {
     const TVardisWaveOptions& o = WaveOptions();
@@ -72,6 +81,73 @@ double FileDateTime(const std::string& name)
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0) return 0;
     return kUnixEpochDays + (double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9) / kSecondsPerDay;
+}
+
+// One pass of vector minima and maxima per entry: lanes alternate the channels of stereo
+// frames, and an entry starts on a frame, so lane parity is the channel. Built for AVX2 too,
+// which halves the passes on the machines that have it.
+__attribute__((target_clones("avx2", "default"))) void
+ShortExtremes(const uint8_t* bytes, int64_t frames, int32_t channels, int64_t offset, int64_t step, int16_t* out)
+{
+    using Short16 = int16_t __attribute__((vector_size(32)));
+    using Short8 = int16_t __attribute__((vector_size(16)));
+    constexpr int64_t kLanes = 16;
+    for (int64_t i = 0; i < frames; out += 4) {
+        const int64_t n = std::min(frames - i, step - offset);
+        const uint8_t* v = bytes + i * channels * 2;
+        const int64_t samples = n * channels;
+        Short16 lo{}, hi{}, lo2{}, hi2{};
+        int64_t k = 0;
+        for (; k + 2 * kLanes <= samples; k += 2 * kLanes) {
+            Short16 x, y;
+            std::memcpy(&x, v + 2 * k, sizeof x);
+            std::memcpy(&y, v + 2 * k + sizeof x, sizeof y);
+            lo = x < lo ? x : lo;
+            hi = hi < x ? x : hi;
+            lo2 = y < lo2 ? y : lo2;
+            hi2 = hi2 < y ? y : hi2;
+        }
+        if (k + kLanes <= samples) {
+            Short16 x;
+            std::memcpy(&x, v + 2 * k, sizeof x);
+            lo = x < lo ? x : lo;
+            hi = hi < x ? x : hi;
+            k += kLanes;
+        }
+        lo = lo2 < lo ? lo2 : lo;
+        hi = hi < hi2 ? hi2 : hi;
+        // Halves folded onto each other keep the lane parity: lanes 0 and 1 end with the two channels.
+        Short8 l = __builtin_shufflevector(lo, lo, 0, 1, 2, 3, 4, 5, 6, 7);
+        Short8 h = __builtin_shufflevector(hi, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+        Short8 l2 = __builtin_shufflevector(lo, lo, 8, 9, 10, 11, 12, 13, 14, 15);
+        Short8 h2 = __builtin_shufflevector(hi, hi, 8, 9, 10, 11, 12, 13, 14, 15);
+        l = l2 < l ? l2 : l;
+        h = h < h2 ? h2 : h;
+        l2 = __builtin_shufflevector(l, l, 4, 5, 6, 7, 0, 1, 2, 3);
+        h2 = __builtin_shufflevector(h, h, 4, 5, 6, 7, 0, 1, 2, 3);
+        l = l2 < l ? l2 : l;
+        h = h < h2 ? h2 : h;
+        l2 = __builtin_shufflevector(l, l, 2, 3, 0, 1, 6, 7, 4, 5);
+        h2 = __builtin_shufflevector(h, h, 2, 3, 0, 1, 6, 7, 4, 5);
+        l = l2 < l ? l2 : l;
+        h = h < h2 ? h2 : h;
+        int16_t m[4] = {l[0], l[1], h[0], h[1]};
+        if (channels == 1) {
+            m[0] = std::min(m[0], m[1]);
+            m[2] = std::max(m[2], m[3]);
+            m[1] = m[3] = 0;
+        }
+        for (; k < samples; ++k) {
+            int16_t x;
+            std::memcpy(&x, v + 2 * k, 2);
+            const int c = channels == 2 ? int(k & 1) : 0;
+            m[c] = std::min(m[c], x);
+            m[2 + c] = std::max(m[2 + c], x);
+        }
+        std::memcpy(out, m, sizeof m);
+        i += n;
+        offset = 0;
+    }
 }
 
 } // namespace files
@@ -205,7 +281,7 @@ bool TWaveFile::BeginPeakCarry(int64_t editFrame, int64_t newFrames)
         const int64_t count = files::PeakEntryCount(newFrames, l.Step);
         const size_t keep = size_t(std::min({editFrame / l.Step, l.Count, count})) * 2;
         for (std::vector<float>* v : {&l.Peaks1, &l.Peaks2}) {
-            v->resize(size_t(count) * 2);
+            files::SizeLevelArray(*v, size_t(count) * 2);
             std::fill(v->begin() + long(keep), v->end(), 0.0f);
         }
         l.Count = count;
@@ -286,60 +362,27 @@ void TWaveFile::FoldPeakFloats(const float* values, int64_t newFrame, int64_t fr
     }
 }
 
-// 16-bit samples map to floats in order, so an entry's extremes are those of its samples,
-// found eight at a time; a block's extremes are mapped to floats in one call and folded.
+// 16-bit samples map to floats in order, so an entry's extremes are those of its samples; a
+// block's extremes are mapped to floats in one call and folded.
 void TWaveFile::FoldPeakShorts(const uint8_t* bytes, int64_t newFrame, int64_t frames)
 {
-    using Short8 = int16_t __attribute__((vector_size(16)));
     const int32_t ch = Channels();
     files::PeakLevel& fine = FPeakLevels[files::kPeakFine];
     const int64_t step = fine.Step;
     const int64_t firstEntry = newFrame / step;
     const int64_t entries = std::min((newFrame + frames - 1) / step + 1, fine.Count) - firstEntry;
     if (entries <= 0) return;
-    // Per entry: the minima and the maxima of its channels, as two frames.
-    std::vector<int16_t>& extremes = FPeakFoldShorts;
-    extremes.assign(size_t(entries * 4), 0);
-    for (int64_t i = 0, e = firstEntry; i < frames && e < firstEntry + entries; ++e) {
-        const int64_t n = std::min(frames - i, (e + 1) * step - (newFrame + i));
-        const uint8_t* v = bytes + i * ch * 2;
-        const int64_t samples = n * ch;
-        Short8 lo{}, hi{}, lo2{}, hi2{};
-        int64_t k = 0;
-        const auto load = [v](int64_t at) {
-            Short8 x;
-            std::memcpy(&x, v + 2 * at, sizeof x);
-            return x;
-        };
-        for (; k + 16 <= samples; k += 16) {
-            const Short8 x = load(k), y = load(k + 8);
-            lo = x < lo ? x : lo;
-            hi = hi < x ? x : hi;
-            lo2 = y < lo2 ? y : lo2;
-            hi2 = hi2 < y ? y : hi2;
-        }
-        for (; k + 8 <= samples; k += 8) {
-            const Short8 x = load(k);
-            lo = x < lo ? x : lo;
-            hi = hi < x ? x : hi;
-        }
-        lo = lo2 < lo ? lo2 : lo;
-        hi = hi < hi2 ? hi2 : hi;
-        int16_t* m = &extremes[size_t(e - firstEntry) * 4];
-        for (int j = 0; j < 8; ++j) {
-            const int c = ch == 2 ? (j & 1) : 0;
-            m[c] = std::min(m[c], lo[j]);
-            m[ch + c] = std::max(m[ch + c], hi[j]);
-        }
-        for (; k < samples; ++k) {
-            int16_t x;
-            std::memcpy(&x, v + 2 * k, 2);
-            const int c = ch == 2 ? int(k & 1) : 0;
-            m[c] = std::min(m[c], x);
-            m[ch + c] = std::max(m[ch + c], x);
-        }
-        i += n;
+    // The entries' lines are fetched while the samples are scanned: the level is far larger
+    // than the caches, and the fold below would wait for each of them.
+    constexpr int64_t kEntriesPerLine = 8;
+    for (int64_t e = 0; e < entries; e += kEntriesPerLine) {
+        __builtin_prefetch(&fine.Peaks1[size_t(firstEntry + e) * 2], 1);
+        __builtin_prefetch(&fine.Peaks2[size_t(firstEntry + e) * 2], 1);
     }
+    std::vector<int16_t>& extremes = FPeakFoldShorts;
+    extremes.resize(size_t(entries * 4));
+    files::ShortExtremes(bytes, std::min(frames, entries * step - newFrame % step), ch, newFrame % step, step,
+                         extremes.data());
     std::vector<float>& floats = FPeakFoldFloats;
     floats.resize(extremes.size());
     files::SamplesToFloats(reinterpret_cast<const uint8_t*>(extremes.data()), floats.data(), int32_t(entries * 4),
@@ -349,7 +392,7 @@ void TWaveFile::FoldPeakShorts(const uint8_t* bytes, int64_t newFrame, int64_t f
         float* p1 = &fine.Peaks1[size_t(firstEntry + e) * 2];
         float* p2 = &fine.Peaks2[size_t(firstEntry + e) * 2];
         p1[0] = std::min(p1[0], x[0]);
-        p1[1] = std::max(p1[1], x[ch]);
+        p1[1] = std::max(p1[1], x[2]);
         if (ch == 2) {
             p2[0] = std::min(p2[0], x[1]);
             p2[1] = std::max(p2[1], x[3]);
@@ -416,22 +459,46 @@ void TWaveFile::WritePeakFile(const std::string& name)
 {
     files::PeakHeader h;
     h.Date = files::FileDateTime(FFilename);
-    for (int i = 0; i < 3; ++i)
+    int64_t size = files::kPeakHeaderBytes;
+    for (int i = 0; i < 3; ++i) {
         h.Counts[i] = FPeakLevels[size_t(i)].Count;
+        size += 16 * h.Counts[i];
+    }
     h.Frames = FPeakLength;
     h.Rate = int32_t(FInfo->WaveFormat.nSamplesPerSec);
     uint8_t header[files::kPeakHeaderBytes];
     files::PutHeader(header, h);
+    // An old cache is written over rather than cut to nothing and grown again, which waits for
+    // its pages on their way to the disk. Its tag goes first and comes back last, so that an
+    // interrupted write leaves a file that no check accepts.
+    std::unique_ptr<TFileStream> out;
     try {
-        TFileStream out(name, fmCreate);
-        bool ok = out.Write(header, sizeof header) == int64_t(sizeof header);
-        for (const files::PeakLevel& l : FPeakLevels)
-            for (const std::vector<float>* v : {&l.Peaks1, &l.Peaks2})
-                ok = ok && out.Write(v->data(), int64_t(v->size()) * 4) == int64_t(v->size()) * 4;
-        if (!ok) ::unlink(name.c_str());
+        try {
+            out = std::make_unique<TFileStream>(name, fmOpenReadWrite);
+        } catch (const EStreamError&) {
+            out = std::make_unique<TFileStream>(name, fmCreate);
+        }
     } catch (const EStreamError&) {
         // A folder that takes no cache (read-only, full) costs a rebuild next time, nothing more.
+        return;
     }
+    bool ok = false;
+    try {
+        const uint8_t untagged[files::kPeakHeaderBytes] = {};
+        ok = out->Write(untagged, sizeof untagged) == int64_t(sizeof untagged);
+        for (const files::PeakLevel& l : FPeakLevels)
+            for (const std::vector<float>* v : {&l.Peaks1, &l.Peaks2})
+                ok = ok && out->Write(v->data(), int64_t(v->size()) * 4) == int64_t(v->size()) * 4;
+        if (ok && out->Size() > size) out->SetSize(size);
+        out->Flush();
+        out->Seek(0, soBeginning);
+        ok = ok && out->Write(header, sizeof header) == int64_t(sizeof header);
+        out->Flush();
+    } catch (const EStreamError&) {
+        ok = false;
+    }
+    out.reset();
+    if (!ok) ::unlink(name.c_str());
 }
 
 void TWaveFile::BuildPeakCache()
@@ -479,8 +546,8 @@ void TWaveFile::BuildPeakCache()
         files::PeakLevel& l = FPeakLevels[size_t(i)];
         l.Step = files::LevelStep(i);
         l.Count = counts[i];
-        l.Peaks1.assign(size_t(counts[i]) * 2, 0.0f);
-        l.Peaks2.assign(size_t(counts[i]) * 2, 0.0f);
+        files::SizeLevelArray(l.Peaks1, size_t(counts[i]) * 2);
+        files::SizeLevelArray(l.Peaks2, size_t(counts[i]) * 2);
     }
     if (FPeakReadBuffer.empty()) FPeakReadBuffer.resize(files::kPeakReadBufferBytes);
     if (!rebuild && LoadPeakFile(name)) {

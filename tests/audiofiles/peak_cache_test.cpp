@@ -39,6 +39,39 @@ std::vector<uint8_t> Body(const std::vector<uint8_t>& file)
 
 using PeakCache = EditFixture;
 
+// The vector scan of 16-bit entries against a plain loop over the same samples: whole and cut
+// entries, runs shorter than a vector, both channel counts and the extremes of the range.
+TEST(PeakExtremes, TheVectorScanMatchesAPlainLoop)
+{
+    struct Case {
+        int32_t channels;
+        int64_t frames, offset, step;
+    };
+    const Case cases[] = {
+        {2, 256 * 8, 0, 256}, {2, 1000, 37, 256}, {1, 1000, 37, 256}, {2, 5, 250, 256},
+        {1, 7, 3, 256},       {2, 3000, 0, 9},    {1, 257, 255, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " " + std::to_string(c.frames) + " " + std::to_string(c.offset));
+        std::vector<int16_t> samples = Noise16(size_t(c.frames * c.channels), uint32_t(c.frames), 32767);
+        samples.front() = -32768;
+        samples.back() = 32767;
+        const int64_t entries = (c.offset + c.frames + c.step - 1) / c.step;
+        std::vector<int16_t> got(size_t(entries * 4), 99);
+        files::ShortExtremes(reinterpret_cast<const uint8_t*>(samples.data()), c.frames, c.channels, c.offset, c.step,
+                             got.data());
+        std::vector<int16_t> want(size_t(entries * 4), 0);
+        for (int64_t f = 0; f < c.frames; ++f)
+            for (int32_t ch = 0; ch < c.channels; ++ch) {
+                int16_t* m = &want[size_t((c.offset + f) / c.step * 4)];
+                const int16_t v = samples[size_t(f * c.channels + ch)];
+                m[ch] = std::min(m[ch], v);
+                m[2 + ch] = std::max(m[2 + ch], v);
+            }
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(PeakCache, LevelsMatchNumpyAndTheFileHasTheDocumentedLayout)
 {
     TLV_NEED_TOOLS(kSystemPython);
@@ -224,6 +257,39 @@ TEST_F(PeakCache, EditsCarryThePeaksARebuildWouldMake)
             ASSERT_GE(got.size(), want.size());
             EXPECT_EQ(std::vector<int16_t>(got.end() - long(want.size()), got.end()), want);
         }
+    }
+}
+
+// Edit after edit on one document: levels that shrink and grow again inside the room they keep,
+// entries cut off the grid, and the cache written over the last one each time.
+TEST_F(PeakCache, AChainOfEditsCarriesThePeaksARebuildWouldMake)
+{
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct);
+        EditMode(direct, 16);
+        const std::string src = Wave16("c.wav", Noise16(size_t(120000) * 2, 5), 2);
+        std::filesystem::remove(dir.File("c.wgxf"));
+        TWaveFile doc;
+        ASSERT_TRUE(doc.OpenFile(src));
+        const int32_t builds = doc.PeakBuildCount();
+        ASSERT_TRUE(doc.DeleteRegion(0, 44100, false));
+        ASSERT_TRUE(doc.InsertGap(33001, 100000, true));
+        ASSERT_TRUE(doc.DeleteRegion(70007, 140000, false));
+        ASSERT_TRUE(doc.InsertGap(5, 8, true));
+        EXPECT_EQ(doc.PeakBuildCount(), builds);
+        ASSERT_EQ(doc.FrameCount(), 120000 - 44100 + 66999 - 69993 + 3);
+        std::array<files::PeakLevel, 3> carried;
+        for (int level = 0; level < 3; ++level)
+            carried[size_t(level)] = doc.Peaks(level);
+        const std::vector<uint8_t> stored = ReadFileBytes(dir.File("c.wgxf"));
+        doc.RecreateGraphicData();
+        EXPECT_EQ(doc.PeakBuildCount(), builds + 1);
+        for (int level = 0; level < 3; ++level) {
+            SCOPED_TRACE(level);
+            EXPECT_EQ(carried[size_t(level)].Peaks1, doc.Peaks(level).Peaks1);
+            EXPECT_EQ(carried[size_t(level)].Peaks2, doc.Peaks(level).Peaks2);
+        }
+        if (direct) EXPECT_EQ(stored, ReadFileBytes(dir.File("c.wgxf")));
     }
 }
 
