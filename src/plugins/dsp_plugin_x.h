@@ -611,6 +611,12 @@ public:
     bool MidiProcessorCard = false;
     TInputOutPutArray AudioInputs, AudioOutputs, MidiInputs, MidiOutputs;
     int32_t AudioInputCount = 1, AudioOutputCount = 1, MidiInputCount = 1, MidiOutputCount = 1;
+
+private:
+    // In the cache line of ProducedSignal: a card's inputs read both, through the handle, every block.
+    TDSPPLuginX* handle_ = this;
+
+public:
     bool ProducedSignal = false;
     bool OutputSounding = false;
     int32_t IdleBlocks = 0;
@@ -683,7 +689,6 @@ private:
     void SetSubPresetValues(const cards::TSubPresetGroup& Group, const std::vector<float>& Values);
     bool AcceptsGroupFile(const cards::TSubPresetGroup* Destination, int32_t FileKey);
 
-    TDSPPLuginX* handle_ = this;
     // Output 0's sums of |left| and |right| as the gain pass left them this block, so that the
     // meter needs no pass of its own.
     float meterSumL_ = 0, meterSumR_ = 0;
