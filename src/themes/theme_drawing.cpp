@@ -133,8 +133,9 @@ void DrawPointer(const TSPThemeFader& fader, TCanvas& canvas, const KRect& r, fl
 // A style's bitmap at the rectangle's top-left, or the style painted into it.
 void DrawStyleOrPicture(const TSPThemeControlStyle& style, TCanvas& canvas, const KRect& rect)
 {
-    const auto picture = style.Bitmap();
-    if (picture && !style.IgnorePicture)
+    // An ignored picture is not decoded.
+    const auto picture = style.IgnorePicture ? nullptr : style.Bitmap();
+    if (picture)
         DrawWhole(canvas, *picture, rect.Left, rect.Top);
     else
         style.Paint(canvas, rect);
@@ -217,7 +218,7 @@ void TSPThemeControlStyle::Paint(TCanvas& canvas, const KRect& rect) const
             canvas.Brush = TBrush{Color, bsSolid};
             canvas.FillRect(rect);
         }
-        if (const auto picture = Bitmap(); picture && !IgnorePicture)
+        if (const auto picture = IgnorePicture ? nullptr : Bitmap())
             themes::PlacePicture(*this, *picture, canvas, rect);
     }
     DrawFrame3DDC(canvas, rect, highlight, shadow, BorderWidth);
@@ -346,7 +347,7 @@ void DrawSwitch(const TSPThemeControl& entry, TCanvas& canvas, KRect& rect, bool
         const TFont font = canvas.Font;
         for (int32_t i = 0; i < rowCount; ++i) {
             const TSPThemeControlStyle& style = i == selectedIndex ? fg : bg;
-            if (const auto picture = style.Bitmap(); picture && !style.IgnorePicture)
+            if (const auto picture = style.IgnorePicture ? nullptr : style.Bitmap())
                 themes::DrawWhole(canvas, *picture, rect.Left, rect.Top + i * picture->Height());
             else
                 style.Paint(canvas, {rect.Left, rect.Top + i * rowHeight, rect.Right, rect.Top + (i + 1) * rowHeight});

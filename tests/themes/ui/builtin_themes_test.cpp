@@ -162,6 +162,12 @@ TEST(BuiltInPictures, DecodeWhenFirstShownIntoTheFilesPixels)
         ~Finalize() { themes::FinalizeThemes(); }
     } finalize;
     EXPECT_FALSE(ui.DecodedMoreThanAPixel()) << "nothing is decoded until it is shown";
+    TBitmap target(100, 40);
+    const TSPThemeControl& paintedEdit = *GlobalThemes->Items(1)->ValueEdits.Items(0);
+    ASSERT_TRUE(paintedEdit.Background.IgnorePicture);
+    ASSERT_FALSE(paintedEdit.Background.PictureName.empty());
+    paintedEdit.Background.Paint(target.Canvas(), {0, 0, 100, 40});
+    EXPECT_FALSE(ui.DecodedMoreThanAPixel()) << "a picture the style ignores is not decoded to paint it";
 
     const TSPThemeControlStyle& knob = GlobalThemes->Items(0)->Knobs.Items(0)->Background;
     ASSERT_NE(knob.Bitmap(), nullptr);
