@@ -20,12 +20,12 @@ struct Scene {
         auto& k = static_cast<TSPThemeFader&>(*knob);
         k.SetSlider(false);
         k.Background.FrameCount = 48;
-        auto strip = std::make_shared<TBitmap>(48 * 30, 30);
-        strip->Transparent = true;
-        k.Background.Bitmap = std::move(strip);
+        k.Background.SetPictureTransparent(true);
+        k.Background.BuildBlendStrip(TBitmap(30, 30), TBitmap(30, 30), 48);
         meter = TSPThemeControl::Create(TSPThemeItemClass::VUMeter, nullptr);
         meter->Background.FrameCount = 25;
-        meter->Background.Bitmap = std::make_shared<TBitmap>(25 * 24, 128);
+        meter->Background.SetPictureTransparent(false);
+        meter->Background.BuildBlendStrip(TBitmap(24, 128), TBitmap(24, 128), 25);
     }
     TBitmap target;
     std::unique_ptr<TSPThemeControl> knob;

@@ -31,6 +31,13 @@ std::unordered_multimap<size_t, Entry>& Cache()
     return cache;
 }
 
+// A one-pixel PNG file.
+constexpr uint8_t kProbePicture[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                                     0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+                                     0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x78,
+                                     0xDA, 0x63, 0x60, 0x60, 0x60, 0x00, 0x00, 0x00, 0x04, 0x00, 0x01, 0xC8, 0xEA, 0xEB,
+                                     0xF9, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
 size_t HashOf(std::span<const uint8_t> bytes, const std::string& ext)
 {
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -86,6 +93,14 @@ std::shared_ptr<const SharedPicture> DecodeShared(std::span<const uint8_t> bytes
     std::erase_if(cache, [](const auto& item) { return item.second.Picture.expired(); });
     cache.emplace(hash, Entry{ext, copy, picture});
     return picture;
+}
+
+bool DecoderReads(const std::string& ext)
+{
+    const std::vector<uint8_t> probe(std::begin(kProbePicture), std::end(kProbePicture));
+    TBitmap decoded;
+    return plat::CurrentUserInterface().DecodePicture(probe, ext, decoded) && decoded.Width() == 1 &&
+           decoded.Height() == 1;
 }
 
 } // namespace themes

@@ -28,4 +28,8 @@ private:
 // style holds it; null when the bytes do not decode to a picture.
 std::shared_ptr<const SharedPicture> DecodeShared(std::span<const uint8_t> bytes, const std::string& ext);
 
+// True when the installed user interface decodes pictures given with that extension; a
+// one-pixel picture is decoded to tell.
+bool DecoderReads(const std::string& ext);
+
 } // namespace themes

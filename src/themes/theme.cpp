@@ -288,10 +288,11 @@ void TSPThemeVUMeter::SetDefaults()
 
 void TSPThemeVUMeter::DoChanged()
 {
-    const TBitmap* off = Background.Graphic();
-    const TBitmap* on = Foreground.Graphic();
-    if (!Blend || Background.FrameCount > 1 || !off || !on || off->Width() != on->Width() ||
-        off->Height() != on->Height()) {
+    // The pictures decode only when a strip may be made of them.
+    const bool blends = Blend && Background.FrameCount <= 1;
+    const TBitmap* off = blends ? Background.Graphic() : nullptr;
+    const TBitmap* on = off ? Foreground.Graphic() : nullptr;
+    if (!on || off->Width() != on->Width() || off->Height() != on->Height()) {
         // A strip made from an on picture that no longer fits goes back to the plain picture.
         if (Background.GeneratedFrames >= 2) Background.UpdateBitmap();
         return;

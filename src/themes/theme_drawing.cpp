@@ -133,8 +133,10 @@ void DrawPointer(const TSPThemeFader& fader, TCanvas& canvas, const KRect& r, fl
 // A style's bitmap at the rectangle's top-left, or the style painted into it.
 void DrawStyleOrPicture(const TSPThemeControlStyle& style, TCanvas& canvas, const KRect& rect)
 {
-    if (style.Bitmap && !style.IgnorePicture)
-        DrawWhole(canvas, *style.Bitmap, rect.Left, rect.Top);
+    // An ignored picture is not decoded.
+    const auto picture = style.IgnorePicture ? nullptr : style.Bitmap();
+    if (picture)
+        DrawWhole(canvas, *picture, rect.Left, rect.Top);
     else
         style.Paint(canvas, rect);
 }
@@ -150,9 +152,8 @@ void DrawCaption(const TSPThemeControlStyle& style, TCanvas& canvas, const KRect
     bounds = Union(bounds, r);
 }
 
-void PlacePicture(const TSPThemeControlStyle& style, TCanvas& canvas, const KRect& r)
+void PlacePicture(const TSPThemeControlStyle& style, const TBitmap& bitmap, TCanvas& canvas, const KRect& r)
 {
-    const TBitmap& bitmap = *style.Bitmap;
     const int32_t W = bitmap.Width(), H = bitmap.Height();
     if (W <= 0 || H <= 0) return;
     const int32_t hw = W / 2, hh = H / 2;
@@ -217,7 +218,8 @@ void TSPThemeControlStyle::Paint(TCanvas& canvas, const KRect& rect) const
             canvas.Brush = TBrush{Color, bsSolid};
             canvas.FillRect(rect);
         }
-        if (Bitmap && !IgnorePicture) themes::PlacePicture(*this, canvas, rect);
+        if (const auto picture = IgnorePicture ? nullptr : Bitmap())
+            themes::PlacePicture(*this, *picture, canvas, rect);
     }
     DrawFrame3DDC(canvas, rect, highlight, shadow, BorderWidth);
 }
@@ -311,7 +313,7 @@ void DrawButton(const TSPThemeControl& entry, TCanvas& canvas, KRect& rect, bool
     themes::CanvasState state(canvas);
     const TSPThemeControlStyle& bg = entry.Background;
     const TSPThemeControlStyle& fg = entry.Foreground;
-    if (bg.Bitmap) rect = Bounds(rect.Left, rect.Top, bg.Bitmap->Width(), bg.Bitmap->Height());
+    if (const auto picture = bg.Bitmap()) rect = Bounds(rect.Left, rect.Top, picture->Width(), picture->Height());
     themes::DrawStyleOrPicture(active ? fg : bg, canvas, rect);
     bounds = rect;
     themes::DrawCaption(bg, canvas, bounds, caption, bounds);
@@ -330,22 +332,23 @@ void DrawSwitch(const TSPThemeControl& entry, TCanvas& canvas, KRect& rect, bool
     const TSPThemeControlStyle& bg = entry.Background;
     const TSPThemeControlStyle& fg = entry.Foreground;
     KRect labels;
+    const auto bgPicture = bg.Bitmap();
     if (twoState) {
-        if (bg.Bitmap) rect = Bounds(rect.Left, rect.Top, bg.Bitmap->Width(), bg.Bitmap->Height());
+        if (bgPicture) rect = Bounds(rect.Left, rect.Top, bgPicture->Width(), bgPicture->Height());
         rowRect = {0, 0, rect.Width(), rect.Height()};
         themes::DrawStyleOrPicture(selectedIndex <= 0 ? fg : bg, canvas, rect);
         labels = rect;
     } else {
         rowCount = std::max(rowCount, 1);
-        if (bg.Bitmap) rect = Bounds(rect.Left, rect.Top, bg.Bitmap->Width(), rowCount * bg.Bitmap->Height());
+        if (bgPicture) rect = Bounds(rect.Left, rect.Top, bgPicture->Width(), rowCount * bgPicture->Height());
         const int32_t rowHeight = RoundF(float(rect.Height()) / float(rowCount));
         rowRect = {0, 0, rect.Width(), rowHeight};
         themes::UseFont(canvas, fg, fg.Font.Color);
         const TFont font = canvas.Font;
         for (int32_t i = 0; i < rowCount; ++i) {
             const TSPThemeControlStyle& style = i == selectedIndex ? fg : bg;
-            if (style.Bitmap && !style.IgnorePicture)
-                themes::DrawWhole(canvas, *style.Bitmap, rect.Left, rect.Top + i * style.Bitmap->Height());
+            if (const auto picture = style.IgnorePicture ? nullptr : style.Bitmap())
+                themes::DrawWhole(canvas, *picture, rect.Left, rect.Top + i * picture->Height());
             else
                 style.Paint(canvas, {rect.Left, rect.Top + i * rowHeight, rect.Right, rect.Top + (i + 1) * rowHeight});
             if (size_t(i) >= items.size() || items[size_t(i)].empty()) continue;
@@ -370,20 +373,21 @@ void DrawFader(const TSPThemeFader& entry, TCanvas& canvas, KRect& rect, KRect& 
     const TSPThemeControlStyle& bg = entry.Background;
     const TSPThemeControlStyle& fg = entry.Foreground;
     constexpr int32_t kStripThumbDivisor = 8, kThumbDivisor = 12;
-    if (bg.Bitmap) {
+    if (const auto bgPicture = bg.Bitmap()) {
         const bool strip = bg.FrameCount > 1;
         if (strip) {
-            themes::DrawStripFrame(canvas, *bg.Bitmap, bg.FrameCount, p, bg.PictureTransparent, rect);
+            themes::DrawStripFrame(canvas, *bgPicture, bg.FrameCount, p, bg.PictureTransparent, rect);
             thumbRect = themes::DefaultThumb(rect, kStripThumbDivisor, p, entry.Horizontal);
         } else {
-            rect = Bounds(rect.Left, rect.Top, bg.Bitmap->Width(), bg.Bitmap->Height());
-            themes::DrawWhole(canvas, *bg.Bitmap, rect.Left, rect.Top);
+            rect = Bounds(rect.Left, rect.Top, bgPicture->Width(), bgPicture->Height());
+            themes::DrawWhole(canvas, *bgPicture, rect.Left, rect.Top);
         }
+        const auto fgPicture = entry.Slider && !strip ? fg.Bitmap() : nullptr;
         if (entry.Slider) {
             if (strip) {
                 thumbRect = {-1, -1, -1, -1};
-            } else if (fg.Bitmap) {
-                const int32_t tw = fg.Bitmap->Width(), th = fg.Bitmap->Height();
+            } else if (fgPicture) {
+                const int32_t tw = fgPicture->Width(), th = fgPicture->Height();
                 int32_t left, top;
                 if (entry.Horizontal) {
                     left = rect.Left + RoundF(float(rect.Right - rect.Left - tw) * p);
@@ -393,7 +397,7 @@ void DrawFader(const TSPThemeFader& entry, TCanvas& canvas, KRect& rect, KRect& 
                     top = rect.Bottom - th - RoundF(float(rect.Bottom - rect.Top - th) * p);
                 }
                 thumbRect = Bounds(left, top, tw, th);
-                themes::DrawWhole(canvas, *fg.Bitmap, left, top);
+                themes::DrawWhole(canvas, *fgPicture, left, top);
             } else {
                 thumbRect = themes::DefaultThumb(rect, kThumbDivisor, p, entry.Horizontal);
                 fg.Paint(canvas, thumbRect);
@@ -434,21 +438,23 @@ void DrawMeter(const TSPThemeVUMeter& entry, TCanvas& canvas, KRect& rect, KRect
         return level;
     };
     const int32_t frames = bg.GetFrameCount();
-    if (bg.Bitmap && frames >= 2) {
-        themes::DrawStripFrame(canvas, *bg.Bitmap, frames, v, bg.PictureTransparent, rect);
+    const auto bgPicture = bg.Bitmap();
+    if (bgPicture && frames >= 2) {
+        themes::DrawStripFrame(canvas, *bgPicture, frames, v, bg.PictureTransparent, rect);
     } else {
-        if (bg.Bitmap) {
-            rect = Bounds(rect.Left, rect.Top, bg.Bitmap->Width(), bg.Bitmap->Height());
-            themes::DrawWhole(canvas, *bg.Bitmap, rect.Left, rect.Top);
+        if (bgPicture) {
+            rect = Bounds(rect.Left, rect.Top, bgPicture->Width(), bgPicture->Height());
+            themes::DrawWhole(canvas, *bgPicture, rect.Left, rect.Top);
         } else {
             bg.Paint(canvas, rect);
         }
         const KRect level = levelRect();
         if (!level.IsEmpty()) {
-            if (bg.Bitmap && fg.Bitmap) {
+            const auto fgPicture = bgPicture ? fg.Bitmap() : nullptr;
+            if (fgPicture) {
                 const KRect source{level.Left - rect.Left, level.Top - rect.Top, level.Right - rect.Left,
                                    level.Bottom - rect.Top};
-                themes::DrawPiece(canvas, *fg.Bitmap, source, level.Left, level.Top, false);
+                themes::DrawPiece(canvas, *fgPicture, source, level.Left, level.Top, false);
             } else {
                 fg.Paint(canvas, level);
             }

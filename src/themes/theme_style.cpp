@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "foundation/file_utils.h"
 #include "platform/resources.h"
@@ -103,39 +104,90 @@ void TSPThemeControlStyle::SetBorderShade(int16_t v) { Store(BorderShade, v, tru
 void TSPThemeControlStyle::SetShade(int16_t v) { Store(Shade, v, true); }
 void TSPThemeControlStyle::SetIgnorePicture(bool v) { Store(IgnorePicture, v, true); }
 
-const TBitmap* TSPThemeControlStyle::Graphic() const
+const themes::SharedPicture* TSPThemeControlStyle::DecodedPicture() const
 {
     if (!decoded_) {
         decoded_ = true;
         graphic_ = themes::DecodeShared(Picture.Bytes, themes::ExtensionOf(PictureName));
     }
-    return graphic_ ? &graphic_->Image() : nullptr;
+    return graphic_.get();
+}
+
+const TBitmap* TSPThemeControlStyle::Graphic() const
+{
+    std::lock_guard lock(lock_);
+    const themes::SharedPicture* picture = DecodedPicture();
+    return picture ? &picture->Image() : nullptr;
+}
+
+std::shared_ptr<const TBitmap> TSPThemeControlStyle::Bitmap() const
+{
+    std::lock_guard lock(lock_);
+    if (bitmapDue_) {
+        bitmapDue_ = false;
+        DueSource source = std::exchange(dueSource_, {});
+        std::shared_ptr<const themes::SharedPicture> picture;
+        if (!source.kept)
+            picture = DecodedPicture() ? graphic_ : nullptr;
+        else if (source.graphic)
+            picture = std::move(source.graphic);
+        else
+            picture = themes::DecodeShared(source.bytes, source.ext);
+        if (picture) bitmap_ = picture->Shown(dueTransparent_);
+    }
+    return bitmap_;
+}
+
+// The picture is about to change: a bitmap still due keeps coming from the current one.
+void TSPThemeControlStyle::KeepDueSource()
+{
+    if (!bitmapDue_ || dueSource_.kept) return;
+    dueSource_.kept = true;
+    if (decoded_) {
+        dueSource_.graphic = graphic_;
+    } else {
+        dueSource_.bytes = Picture.Bytes;
+        dueSource_.ext = themes::ExtensionOf(PictureName);
+    }
 }
 
 void TSPThemeControlStyle::SetPicture(const TPictureFile& picture, const std::string& name)
 {
-    Picture = picture;
+    {
+        std::lock_guard lock(lock_);
+        KeepDueSource();
+        Picture = picture;
+        decoded_ = false;
+    }
     SetPictureName(name);
-    decoded_ = false;
     Changed();
 }
 
 void TSPThemeControlStyle::FreeBitmap()
 {
-    Bitmap.reset();
+    std::lock_guard lock(lock_);
+    bitmap_.reset();
+    bitmapDue_ = false;
+    dueSource_ = {};
     GeneratedFrames = -1;
 }
 
 void TSPThemeControlStyle::ResetPicture()
 {
-    Picture = {};
-    graphic_.reset();
-    decoded_ = true;
+    {
+        std::lock_guard lock(lock_);
+        KeepDueSource();
+        Picture = {};
+        graphic_.reset();
+        decoded_ = true;
+    }
     Changed();
 }
 
 void TSPThemeControlStyle::ClearPicture()
 {
+    std::lock_guard lock(lock_);
+    KeepDueSource();
     PictureName.clear();
     Picture = {};
     graphic_.reset();
@@ -144,20 +196,25 @@ void TSPThemeControlStyle::ClearPicture()
 
 void TSPThemeControlStyle::UpdateBitmap()
 {
-    FreeBitmap();
-    if (Graphic()) Bitmap = graphic_->Shown(PictureTransparent);
+    std::lock_guard lock(lock_);
+    bitmap_.reset();
+    dueSource_ = {};
+    GeneratedFrames = -1;
+    bitmapDue_ = true;
+    dueTransparent_ = PictureTransparent;
 }
 
 void TSPThemeControlStyle::LoadResourcePicture(const std::string& resourceName, const std::string& kind)
 {
     const auto bytes = plat::FindEmbeddedResource(resourceName);
-    if (bytes.empty()) return;
-    auto graphic = themes::DecodeShared({bytes.data(), bytes.size()}, kind);
-    if (!graphic) return;
+    if (bytes.empty() || !themes::DecoderReads(kind)) return;
     ResetPicture();
-    Picture.Bytes.assign(bytes.begin(), bytes.end());
-    graphic_ = std::move(graphic);
-    decoded_ = true;
+    {
+        std::lock_guard lock(lock_);
+        KeepDueSource();
+        Picture.Bytes.assign(bytes.begin(), bytes.end());
+        decoded_ = false;
+    }
     SetPictureName(resourceName + "." + kind);
     Changed();
 }
@@ -173,7 +230,8 @@ void TSPThemeControlStyle::BuildBlendStrip(const TBitmap& off, const TBitmap& on
         themes::BlendBitmapInto(*strip, on, i * w, 0, float(i) / float(count));
     }
     strip->Transparent = PictureTransparent;
-    Bitmap = std::move(strip);
+    std::lock_guard lock(lock_);
+    bitmap_ = std::move(strip);
     GeneratedFrames = count;
 }
 
@@ -188,9 +246,19 @@ void TSPThemeControlStyle::Assign(const TSPThemeControlStyle& source)
 {
     FreeBitmap();
     BeginUpdate();
-    Picture = source.Picture;
-    graphic_ = source.graphic_;
-    decoded_ = source.decoded_;
+    std::shared_ptr<const themes::SharedPicture> graphic;
+    bool decoded;
+    {
+        std::lock_guard lock(source.lock_);
+        graphic = source.graphic_;
+        decoded = source.decoded_;
+    }
+    {
+        std::lock_guard lock(lock_);
+        Picture = source.Picture;
+        graphic_ = std::move(graphic);
+        decoded_ = decoded;
+    }
     PictureName = source.PictureName;
     FrameCount = source.FrameCount;
     PictureTransparent = source.PictureTransparent;
@@ -220,9 +288,13 @@ void TSPThemeControlStyle::LoadFromStream(TStream& s, int32_t version)
     TPictureFile picture = Picture;
     if (!ReadPictureBlock(s, picture, name)) throw EReadError("theme style without its picture block");
     if (name != PictureName || picture.Bytes != Picture.Bytes) {
-        Picture = std::move(picture);
+        {
+            std::lock_guard lock(lock_);
+            KeepDueSource();
+            Picture = std::move(picture);
+            decoded_ = false;
+        }
         SetPictureName(name);
-        decoded_ = false;
     }
     FrameCount = ReadInt32(s);
     PictureTransparent = ReadByte(s) != 0;

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
@@ -16,7 +18,8 @@ struct SharedPicture;
 
 // One drawing style of a theme entry: fill, border, font, picture and the bitmap shown from
 // the picture (shared with every style that shows the same picture). Every change outside BeginUpdate/EndUpdate
-// rebuilds the cached bitmap and tells the owner through OnChange.
+// renews the shown bitmap and tells the owner through OnChange; the picture decodes when the
+// bitmap is first asked for, so styles that are never drawn hold no pixels.
 class TSPThemeControlStyle {
 public:
     using TChange = std::function<void(TSPThemeControlStyle& sender)>;
@@ -47,7 +50,6 @@ public:
     int16_t BorderShade = 0;
     bool IgnorePicture = false;
     int32_t UpdateCount = 0;
-    std::shared_ptr<const TBitmap> Bitmap;
     int32_t GeneratedFrames = -1;
 
     void BeginUpdate() { ++UpdateCount; }
@@ -77,12 +79,16 @@ public:
     // Takes a picture file's bytes; the name's extension tells the decoder the format.
     void SetPicture(const TPictureFile& picture, const std::string& name);
 
+    // The bitmap the style shows, null without one: its picture as it was at the last change,
+    // decoded on the first call, or the strip built from pictures. Safe from several threads.
+    std::shared_ptr<const TBitmap> Bitmap() const;
     void FreeBitmap();
     void ResetPicture();
     void ClearPicture();
+    // The picture is shown again, with the transparency the style has now.
     void UpdateBitmap();
-    // A picture of the program's embedded resources; nothing happens when it is missing or
-    // cannot be decoded.
+    // A picture of the program's embedded resources; nothing happens when it is missing or the
+    // user interface decodes no pictures. (The resources are part of the build: each decodes.)
     void LoadResourcePicture(const std::string& resourceName, const std::string& kind);
     int32_t GetFrameCount() const { return GeneratedFrames >= 2 ? GeneratedFrames : FrameCount; }
     void BuildBlendStrip(const TBitmap& off, const TBitmap& on, int32_t count);
@@ -97,9 +103,28 @@ public:
 
 private:
     void Store(auto& field, auto value, bool onlyWhenDifferent);
+    // Both with lock_ held.
+    const themes::SharedPicture* DecodedPicture() const;
+    void KeepDueSource();
 
+    // Where a due bitmap comes from once the picture changed before it was made: the decoded
+    // picture, else the file's bytes and extension.
+    struct DueSource {
+        bool kept = false;
+        std::shared_ptr<const themes::SharedPicture> graphic;
+        std::vector<uint8_t> bytes;
+        std::string ext;
+    };
+
+    // Guards the members below, which are made on first use.
+    mutable std::mutex lock_;
     mutable std::shared_ptr<const themes::SharedPicture> graphic_;
     mutable bool decoded_ = false;
+    mutable std::shared_ptr<const TBitmap> bitmap_;
+    // The bitmap is made from the picture on the first call of Bitmap().
+    mutable bool bitmapDue_ = false;
+    mutable bool dueTransparent_ = false;
+    mutable DueSource dueSource_;
     uint8_t savedAlignment_ = 0;
     uint8_t savedLayout_ = 0;
     friend class TSPThemeControl;

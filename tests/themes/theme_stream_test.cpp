@@ -330,7 +330,7 @@ TEST(BuiltInThemesWithoutPictures, EveryEntryIsStillAddedWithoutABitmap)
     ASSERT_EQ(list.Count(), 5);
     const TSPTheme& theme = *list.Items(0);
     EXPECT_EQ(theme.Knobs.Count(), 3);
-    EXPECT_EQ(theme.Knobs.Items(0)->Background.Bitmap, nullptr);
+    EXPECT_EQ(theme.Knobs.Items(0)->Background.Bitmap(), nullptr);
     EXPECT_EQ(theme.Knobs.Items(0)->Background.PictureName, "");
     EXPECT_EQ(theme.Knobs.Items(0)->Background.FrameCount, 48);
 }

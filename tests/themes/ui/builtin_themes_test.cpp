@@ -1,10 +1,13 @@
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "decoding_user_interface.h"
+#include "platform/resources.h"
 #include "support/theme_test_pictures.h"
 #include "themes/builtin_themes.h"
 
@@ -122,13 +125,81 @@ TEST_F(BuiltInThemes, EveryPictureLoadsWithItsSizeAndFrameCount)
                         name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
                     const auto it = sizes.find(resource);
                     ASSERT_NE(it, sizes.end());
-                    ASSERT_NE(style->Bitmap, nullptr);
-                    EXPECT_EQ(style->Bitmap->Width(), it->second.width);
-                    EXPECT_EQ(style->Bitmap->Height(), it->second.height);
+                    ASSERT_NE(style->Bitmap(), nullptr);
+                    EXPECT_EQ(style->Bitmap()->Width(), it->second.width);
+                    EXPECT_EQ(style->Bitmap()->Height(), it->second.height);
                     EXPECT_EQ(style->FrameCount, it->second.frames);
                     seen.insert(resource);
                 }
     EXPECT_EQ(seen.size(), sizes.size()) << "every picture is used by some entry";
+}
+
+// Decodes as the program does and keeps the size of every picture it decoded.
+class WatchingUserInterface : public tlv_test::DecodingUserInterface {
+public:
+    bool DecodePicture(const std::vector<uint8_t>& bytes, const std::string& ext, TBitmap& bitmap) override
+    {
+        const bool ok = DecodingUserInterface::DecodePicture(bytes, ext, bitmap);
+        if (ok) decoded.push_back(int64_t(bitmap.Width()) * bitmap.Height());
+        return ok;
+    }
+    bool DecodedMoreThanAPixel() const
+    {
+        for (int64_t pixels : decoded)
+            if (pixels > 1) return true;
+        return false;
+    }
+    std::vector<int64_t> decoded;
+};
+
+// The built-in themes hold their pictures' files; each is decoded when a style is first shown,
+// into the pixels the file decodes to.
+TEST(BuiltInPictures, DecodeWhenFirstShownIntoTheFilesPixels)
+{
+    WatchingUserInterface ui;
+    themes::InitializeThemes();
+    struct Finalize {
+        ~Finalize() { themes::FinalizeThemes(); }
+    } finalize;
+    EXPECT_FALSE(ui.DecodedMoreThanAPixel()) << "nothing is decoded until it is shown";
+    TBitmap target(100, 40);
+    const TSPThemeControl& paintedEdit = *GlobalThemes->Items(1)->ValueEdits.Items(0);
+    ASSERT_TRUE(paintedEdit.Background.IgnorePicture);
+    ASSERT_FALSE(paintedEdit.Background.PictureName.empty());
+    paintedEdit.Background.Paint(target.Canvas(), {0, 0, 100, 40});
+    EXPECT_FALSE(ui.DecodedMoreThanAPixel()) << "a picture the style ignores is not decoded to paint it";
+
+    const TSPThemeControlStyle& knob = GlobalThemes->Items(0)->Knobs.Items(0)->Background;
+    ASSERT_NE(knob.Bitmap(), nullptr);
+    EXPECT_TRUE(ui.DecodedMoreThanAPixel());
+
+    const std::string suffix = ".gif";
+    std::map<std::string, TBitmap> files;
+    for (int32_t t = 0; t < GlobalThemes->Count(); ++t)
+        for (const TSPThemeControlList* list : GlobalThemes->Items(t)->StreamLists())
+            for (int32_t i = 0; i < list->Count(); ++i)
+                for (const TSPThemeControlStyle* style : {&list->Items(i)->Background, &list->Items(i)->Foreground}) {
+                    if (style->PictureName.empty()) continue;
+                    SCOPED_TRACE(style->PictureName);
+                    const std::string resource =
+                        style->PictureName.substr(0, style->PictureName.size() - suffix.size());
+                    auto [file, added] = files.try_emplace(resource);
+                    if (added) {
+                        const auto bytes = plat::FindEmbeddedResource(resource);
+                        ASSERT_TRUE(ui.DecodePicture({bytes.begin(), bytes.end()}, "gif", file->second));
+                        EXPECT_EQ(style->Picture.Bytes, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+                    }
+                    const auto bitmap = style->Bitmap();
+                    ASSERT_NE(bitmap, nullptr);
+                    EXPECT_EQ(bitmap->Transparent, style->PictureTransparent);
+                    const TBitmap& expected = file->second;
+                    ASSERT_EQ(bitmap->Width(), expected.Width());
+                    ASSERT_EQ(bitmap->Height(), expected.Height());
+                    for (int32_t y = 0; y < expected.Height(); ++y)
+                        ASSERT_EQ(std::memcmp(bitmap->ScanLine(y), expected.ScanLine(y), size_t(expected.Width()) * 4),
+                                  0)
+                            << "row " << y;
+                }
 }
 
 TEST(BuiltInPictures, AMissingResourceLeavesTheStylePainted)
@@ -136,10 +207,10 @@ TEST(BuiltInPictures, AMissingResourceLeavesTheStylePainted)
     tlv_test::DecodingUserInterface ui;
     auto entry = TSPThemeControl::Create(TSPThemeItemClass::Surface, nullptr);
     entry->Background.LoadResourcePicture("DEDODUVOZARIR_NOSUCHPICTURE", "gif");
-    EXPECT_EQ(entry->Background.Bitmap, nullptr);
+    EXPECT_EQ(entry->Background.Bitmap(), nullptr);
     EXPECT_EQ(entry->Background.PictureName, "");
     entry->Background.LoadResourcePicture("DEDODUVOZARIR_SURFACEDARK", "gif");
-    ASSERT_NE(entry->Background.Bitmap, nullptr);
+    ASSERT_NE(entry->Background.Bitmap(), nullptr);
     entry->Background.LoadResourcePicture("DEDODUVOZARIR_NOSUCHPICTURE", "gif");
     EXPECT_EQ(entry->Background.PictureName, "DEDODUVOZARIR_SURFACEDARK.gif") << "a failed load changes nothing";
 }
@@ -159,7 +230,7 @@ TEST(MeterBlend, EqualPicturesMakeA24FrameStripAndUnequalOnesKeepThePlainBitmap)
     meter.Foreground.SetPicture(tlv_test::BmpFile(onPicture), "on.bmp");
 
     const auto expectStrip = [&] {
-        const TBitmap* strip = meter.Background.Bitmap.get();
+        const TBitmap* strip = meter.Background.Bitmap().get();
         ASSERT_NE(strip, nullptr);
         ASSERT_EQ(strip->Width(), 24 * 4);
         ASSERT_EQ(strip->Height(), 2);
@@ -187,8 +258,8 @@ TEST(MeterBlend, EqualPicturesMakeA24FrameStripAndUnequalOnesKeepThePlainBitmap)
     EXPECT_EQ(read.Leds.Items(0)->Background.GetFrameCount(), 24) << "a loaded meter shows its strip at once";
 
     meter.Foreground.SetPicture(tlv_test::BmpFile(TBitmap(5, 2)), "wide.bmp");
-    ASSERT_NE(meter.Background.Bitmap, nullptr);
-    EXPECT_EQ(meter.Background.Bitmap->Width(), 4);
+    ASSERT_NE(meter.Background.Bitmap(), nullptr);
+    EXPECT_EQ(meter.Background.Bitmap()->Width(), 4);
     EXPECT_EQ(meter.Background.GetFrameCount(), 1);
 }
 
