@@ -1,5 +1,5 @@
-// The built-in themes as the studio makes them at start: the time to build them, decoding every
-// picture as the program does, and the heap they hold afterwards ("heap_mb", bytes in use
+// The built-in themes as the studio makes them at start: the time to build them (pictures decode
+// only when first shown) and the heap they hold afterwards ("heap_mb", bytes in use
 // after minus before). The studio's resident size at its main window should stay under 50 MB;
 // these pictures were once the largest part of it.
 #include <benchmark/benchmark.h>
