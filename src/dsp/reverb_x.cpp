@@ -152,11 +152,10 @@ void TDSPReverbX::LayOutLines()
 void TDSPReverbX::ClearLines()
 {
     if (float* c = FCombPool.Data())
-        std::memset(c, 0, sizeof(float) * (FCombOffsets[2 * kCombsPerSide - 1] + CombLengths[2 * kCombsPerSide - 1]));
+        ZeroFillWritten(c, sizeof(float) * (FCombOffsets[2 * kCombsPerSide - 1] + CombLengths[2 * kCombsPerSide - 1]));
     if (float* a = FAllpassPool.Data())
-        std::memset(a, 0,
-                    sizeof(float) *
-                        (FAllpassOffsets[2 * kAllpassesPerSide - 1] + AllpassLengths[2 * kAllpassesPerSide - 1]));
+        ZeroFillWritten(a, sizeof(float) * (FAllpassOffsets[2 * kAllpassesPerSide - 1] +
+                                            AllpassLengths[2 * kAllpassesPerSide - 1]));
 }
 
 void TDSPReverbX::Clear()

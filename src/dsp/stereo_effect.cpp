@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/conversions.h"
+#include "foundation/system_utils.h"
 
 TDSPStereoEffect::TDSPStereoEffect() { FollowSharedInfo(); }
 
@@ -163,7 +164,7 @@ namespace dsp {
 
 void ZeroLine(OwnedBlock& Line)
 {
-    if (Line.Data()) std::memset(Line.Data(), 0, sizeof(float) * static_cast<size_t>(Line.Samples()));
+    if (Line.Data()) ZeroFillWritten(Line.Data(), sizeof(float) * static_cast<size_t>(Line.Samples()));
 }
 
 void OffsetLines::Allocate(int32_t SamplesPerMs)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <new>
@@ -100,10 +101,11 @@ int32_t RandomInRange(int32_t a, int32_t b)
 }
 
 namespace {
-// Large blocks (delay and reverb lines sized for the highest rate) come straight from the
+// Large blocks (delay and reverb lines sized for their longest setting) come straight from the
 // system: their pages stay untouched, and so not resident, until the lines use them. The
 // allocator would hand them out of its heap, and clear them, once a large block was freed.
-constexpr size_t kMappedBlock = size_t(1) << 20;
+constexpr size_t kMappedBlock = size_t(32) << 10;
+constexpr size_t kPage = 4096;
 
 std::mutex& MappedLock()
 {
@@ -156,6 +158,28 @@ void FreeAligned16(void*& raw, void*& aligned)
     }
     raw = nullptr;
     aligned = nullptr;
+}
+
+void ZeroFillWritten(void* data, size_t bytes)
+{
+    auto* at = static_cast<unsigned char*>(data);
+    unsigned char* const end = at + bytes;
+    while (at < end) {
+        // Page by page: reading a page never written maps no memory, writing it would.
+        auto* next = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(at) | (kPage - 1)) + 1);
+        if (next > end) next = end;
+        uint64_t bits = 0;
+        const unsigned char* p = at;
+        for (; p + 8 <= next; p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            bits |= word;
+        }
+        for (; p < next; ++p)
+            bits |= *p;
+        if (bits) std::memset(at, 0, size_t(next - at));
+        at = next;
+    }
 }
 
 std::string FileExtNoDot(const std::string& fileName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ int32_t RandomInRange(int32_t a, int32_t b);
 // its start. Free with FreeAligned16.
 void* AllocAligned16(void*& raw, void*& aligned, int32_t size);
 void FreeAligned16(void*& raw, void*& aligned);
+// Leaves the bytes all zero, writing only the pages that hold something else: pages of a large
+// block that were never written stay out of memory.
+void ZeroFillWritten(void* data, size_t bytes);
 
 // Names from stored files may carry "\" folders, so both separators count.
 std::string FileExtNoDot(const std::string& fileName);

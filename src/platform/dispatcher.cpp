@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <thread>
 
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace plat {
 
 // A bounded multi-producer ring consumed by the pumping thread. A slot's sequence tells its
-// state for queue position p: p free, p + 1 published, (p + 1) | kCancelled cancelled; the
-// pump frees it by setting p + capacity. Pump and cancel race on one compare-exchange, so a
-// call either runs or is dropped, never both.
+// state for queue position p, counted from the start L of p's lap (p rounded down to the
+// capacity): L free, L + 1 published, (L + 1) | kCancelled cancelled; the pump frees it by
+// setting L + capacity. So a ring of zero bytes is free throughout, and it is taken from the
+// system untouched: a page of slots costs memory once a post first reaches it. Pump and cancel
+// race on one compare-exchange, so a call either runs or is dropped, never both.
 struct Dispatcher::Slot {
     std::atomic<uint64_t> seq{0};
     std::atomic<const void*> owner{nullptr};
@@ -58,12 +62,13 @@ struct RunningLevel {
 
 } // namespace
 
-Dispatcher::Dispatcher(std::size_t capacity)
-    : slots_(std::make_unique<Slot[]>(std::bit_ceil(std::max<std::size_t>(capacity, 2)))),
-      mask_(std::bit_ceil(std::max<std::size_t>(capacity, 2)) - 1), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+Dispatcher::Dispatcher(std::size_t capacity) : mask_(std::bit_ceil(std::max<std::size_t>(capacity, 2)) - 1)
 {
-    for (std::size_t i = 0; i <= mask_; ++i)
-        slots_[i].seq.store(i, std::memory_order_relaxed);
+    // Zero-filled pages, each slot's fields all zero: an empty ring.
+    void* ring = mmap(nullptr, RingBytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (ring == MAP_FAILED) throw std::bad_alloc();
+    slots_ = static_cast<Slot*>(ring);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 Dispatcher::~Dispatcher()
@@ -72,10 +77,13 @@ Dispatcher::~Dispatcher()
     const uint64_t end = enqueue_.load();
     for (uint64_t pos = dequeue_.load(); pos < end; ++pos) {
         Slot& slot = slots_[pos & mask_];
-        if ((slot.seq.load() & ~kCancelled) == pos + 1 && slot.drop) slot.drop(slot.payload);
+        if ((slot.seq.load() & ~kCancelled) == (pos & ~mask_) + 1 && slot.drop) slot.drop(slot.payload);
     }
     if (wakeFd_ >= 0) close(wakeFd_);
+    munmap(slots_, RingBytes());
 }
+
+std::size_t Dispatcher::RingBytes() const { return (mask_ + 1) * sizeof(Slot); }
 
 Dispatcher& Dispatcher::Instance()
 {
@@ -97,7 +105,7 @@ bool Dispatcher::PostPlain(const Tag& tag, PlainCode run, PlainCode drop, const 
     for (;;) {
         slot = &slots_[pos & mask_];
         // A cancelled call still holds its slot until the pump passes it.
-        const int64_t diff = int64_t((slot->seq.load(std::memory_order_acquire) & ~kCancelled) - pos);
+        const int64_t diff = int64_t((slot->seq.load(std::memory_order_acquire) & ~kCancelled) - (pos & ~mask_));
         if (diff == 0) {
             if (enqueue_.compare_exchange_weak(pos, pos + 1)) break;
         } else if (diff < 0) {
@@ -114,7 +122,7 @@ bool Dispatcher::PostPlain(const Tag& tag, PlainCode run, PlainCode drop, const 
     slot->run = run;
     slot->drop = drop;
     std::memcpy(slot->payload, payload, size);
-    slot->seq.store(pos + 1, std::memory_order_release);
+    slot->seq.store((pos & ~mask_) + 1, std::memory_order_release);
     Wake();
     return true;
 }
@@ -139,7 +147,7 @@ template <typename Match> void Dispatcher::Cancel(Match match)
     const uint64_t end = enqueue_.load();
     for (uint64_t pos = dequeue_.load(); pos < end; ++pos) {
         Slot& slot = slots_[pos & mask_];
-        uint64_t published = pos + 1;
+        uint64_t published = (pos & ~mask_) + 1;
         if (slot.seq.load() != published) continue;
         if (!match(slot.owner.load(std::memory_order_relaxed), slot.key1.load(std::memory_order_relaxed),
                    slot.key2.load(std::memory_order_relaxed)))
@@ -188,9 +196,10 @@ std::size_t Dispatcher::Pump()
     alignas(std::max_align_t) unsigned char payload[kPayloadSize];
     for (uint64_t pos = dequeue_.load(std::memory_order_relaxed); pos < end; pos = dequeue_.load()) {
         Slot& slot = slots_[pos & mask_];
+        const uint64_t lap = pos & ~mask_;
         uint64_t seq = slot.seq.load(std::memory_order_acquire);
         // Not published yet: its poster wakes us again once it is.
-        if ((seq & ~kCancelled) != pos + 1) break;
+        if ((seq & ~kCancelled) != lap + 1) break;
         const PlainCode run = slot.run;
         const PlainCode drop = slot.drop;
         std::memcpy(payload, slot.payload, kPayloadSize);
@@ -202,8 +211,8 @@ std::size_t Dispatcher::Pump()
         }
         depth_.store(level + 1);
         const RunningLevel restore{depth_, level};
-        const bool taken = seq == pos + 1 && slot.seq.compare_exchange_strong(seq, pos + mask_ + 1);
-        if (!taken) slot.seq.store(pos + mask_ + 1, std::memory_order_release);
+        const bool taken = seq == lap + 1 && slot.seq.compare_exchange_strong(seq, lap + mask_ + 1);
+        if (!taken) slot.seq.store(lap + mask_ + 1, std::memory_order_release);
         // Freed and passed before the call runs: a call may post, cancel or pump again.
         dequeue_.store(pos + 1);
         if (taken) {

@@ -85,7 +85,9 @@ private:
     template <typename Match> void Cancel(Match match);
     void Wake();
 
-    std::unique_ptr<Slot[]> slots_;
+    std::size_t RingBytes() const;
+
+    Slot* slots_ = nullptr;
     std::size_t mask_;
     std::atomic<uint64_t> enqueue_{0};
     // Advanced by the pumping thread only; read by cancellers.

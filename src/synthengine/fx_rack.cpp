@@ -73,8 +73,7 @@ void TRizududivGFXSynth::BuffersChanged()
     }
     ShiftCapacity = Info->SamplesPerMs * 255;
     for (ShiftLine* l : {&PreShiftL, &PostShiftL, &PreShiftR, &PostShiftR}) {
-        float* d = l->Line.Allocate(ShiftCapacity + 25);
-        std::memset(d, 0, size_t(l->Line.Samples()) * sizeof(float));
+        l->Line.Allocate(ShiftCapacity + 25);
         l->Position = std::min(l->Position, ShiftCapacity - 1);
         l->Length = std::clamp(l->Length, 1, ShiftCapacity - 1);
         if (l->Position >= l->Length) l->Position = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/mman.h>
@@ -118,6 +119,56 @@ TEST(SystemUtils, ALargeAlignedBlockTakesNoMemoryUntilItIsUsed)
     FreeAligned16(raw, aligned);
     EXPECT_EQ(raw, nullptr);
     EXPECT_EQ(aligned, nullptr);
+}
+
+// Pages of this process's memory at Start, Length bytes, that hold memory of their own (the
+// shared zero page that reading a page never written maps does not count).
+size_t OwnPages(uintptr_t Start, size_t Length)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = Start / page;
+    const uintptr_t last = (Start + Length - 1) / page;
+    std::vector<uint64_t> entries(last - first + 1);
+    const int fd = open("/proc/self/pagemap", O_RDONLY);
+    if (fd < 0) return size_t(-1);
+    const auto bytes = ssize_t(entries.size() * sizeof(uint64_t));
+    const bool read = pread(fd, entries.data(), size_t(bytes), off_t(first * sizeof(uint64_t))) == bytes;
+    close(fd);
+    if (!read) return size_t(-1);
+    constexpr uint64_t kPresent = uint64_t(1) << 63, kExclusive = uint64_t(1) << 56;
+    return size_t(
+        std::count_if(entries.begin(), entries.end(), [](uint64_t e) { return (e & kPresent) && (e & kExclusive); }));
+}
+
+TEST(SystemUtils, ZeroFillClearsExactlyItsBytes)
+{
+    std::vector<unsigned char> bytes(3 * 4096 + 100, 0xFF);
+    ZeroFillWritten(bytes.data() + 3, bytes.size() - 10);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        ASSERT_EQ(bytes[i], i < 3 || i >= bytes.size() - 7 ? 0xFF : 0) << i;
+    ZeroFillWritten(bytes.data(), 0);
+    EXPECT_EQ(bytes[0], 0xFF);
+}
+
+TEST(SystemUtils, ZeroFillOfALargeBlockWritesOnlyThePagesThatHeldData)
+{
+    constexpr int32_t kSize = 16 << 20;
+    void* raw = nullptr;
+    void* aligned = nullptr;
+    AllocAligned16(raw, aligned, kSize);
+    ASSERT_NE(raw, nullptr);
+    // Small pages, so the count below does not depend on how the system backs large blocks.
+    madvise(raw, kSize, MADV_NOHUGEPAGE);
+    auto* bytes = static_cast<unsigned char*>(aligned);
+    const size_t written[] = {0, 5 << 20, (9 << 20) + 2001, size_t(kSize) - 1};
+    for (size_t at : written)
+        bytes[at] = 0x80; // a negative zero's sign byte is not zero
+    const auto start = reinterpret_cast<uintptr_t>(aligned);
+    ASSERT_LE(OwnPages(start, kSize), std::size(written));
+    ZeroFillWritten(aligned, kSize);
+    EXPECT_TRUE(std::all_of(bytes, bytes + kSize, [](unsigned char b) { return b == 0; }));
+    EXPECT_LE(OwnPages(start, kSize), std::size(written));
+    FreeAligned16(raw, aligned);
 }
 
 TEST(SystemUtils, FileNameParts)

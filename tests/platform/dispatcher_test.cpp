@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -113,6 +116,56 @@ TEST(DispatcherFull, AFullQueueDropsAndCountsNewPostsAndKeepsTheRest)
     EXPECT_EQ(d.Pump(), 8u);
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(d.DroppedCount(), 4u);
+}
+
+// Over many laps of a small ring, with a call cancelled in each: the others run in order.
+TEST(DispatcherFull, ARingReusedLapAfterLapKeepsItsOrder)
+{
+    plat::Dispatcher d(4);
+    std::vector<int> seen;
+    gSeen = &seen;
+    std::vector<int> expected;
+    int next = 0;
+    for (int lap = 0; lap < 50; ++lap) {
+        for (int i = 0; i < 3; ++i, ++next) {
+            const uintptr_t key = next % 3 == 1 ? 1 : 0;
+            ASSERT_TRUE(d.PostValue<&Record>({nullptr, key}, next));
+            if (!key) expected.push_back(next);
+        }
+        d.CancelMatching({nullptr, 1});
+        EXPECT_EQ(d.PendingCount(), 2u);
+        EXPECT_EQ(d.Pump(), 2u);
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(d.DroppedCount(), 0u);
+}
+
+// Anonymous memory this process holds, in kB.
+long RssAnonKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = -1;
+    while (status >> key) {
+        if (key == "RssAnon:") return status >> value ? value : -1;
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+TEST(DispatcherFull, AnEmptyRingTakesNoMemoryUntilPostsReachIt)
+{
+    const long before = RssAnonKb();
+    ASSERT_GE(before, 0);
+    auto d = std::make_unique<plat::Dispatcher>();
+    EXPECT_EQ(d->PendingCount(), 0u);
+    // The whole ring is well over a megabyte.
+    EXPECT_LT(RssAnonKb() - before, 512);
+    std::vector<int> seen;
+    gSeen = &seen;
+    EXPECT_TRUE(d->PostValue<&Record>({nullptr}, 5));
+    EXPECT_EQ(d->Pump(), 1u);
+    EXPECT_EQ(seen, std::vector<int>{5});
 }
 
 TEST_F(DispatcherTest, CancelFromAnotherThreadWaitsForTheOwnersRunningCall)
