@@ -48,8 +48,13 @@ namespace fnd {
 
 void InitSignalBlocksFrom(const char* noiseResourceName)
 {
-    for (const ConstantBlock& c : kConstantBlocks)
-        std::fill(c.block, c.block + kSignalBlockLength, c.value);
+    // The silent blocks start zero: pages nobody wrote stay out of memory.
+    for (const ConstantBlock& c : kConstantBlocks) {
+        if (c.value == 0.0f && !std::signbit(c.value))
+            ZeroFillWritten(c.block, sizeof(float) * kSignalBlockLength);
+        else
+            std::fill(c.block, c.block + kSignalBlockLength, c.value);
+    }
     for (float& d : DenormalTable)
         d = float((fnd::Random() - 0.5) * 1e-16);
     if (!LoadNoiseResource(noiseResourceName)) {

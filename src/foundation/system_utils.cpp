@@ -10,10 +10,8 @@
 #include <fnmatch.h>
 #include <new>
 #include <numbers>
-#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unordered_map>
 #include <unistd.h>
 #include <utility>
 
@@ -106,36 +104,28 @@ namespace {
 // allocator would hand them out of its heap, and clear them, once a large block was freed.
 constexpr size_t kMappedBlock = size_t(32) << 10;
 constexpr size_t kPage = 4096;
-
-std::mutex& MappedLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::unordered_map<void*, size_t>& MappedBlocks()
-{
-    static std::unordered_map<void*, size_t> blocks;
-    return blocks;
-}
+// Every block starts with the size it was mapped with (0: from the heap), so that freeing it
+// needs no lookup and allocating takes neither a lock nor memory of its own.
+constexpr size_t kHeader = 16;
 } // namespace
 
 void* AllocAligned16(void*& raw, void*& aligned, int32_t size)
 {
-    constexpr size_t kSlack = 32;
+    constexpr size_t kSlack = 32 + kHeader;
     const size_t bytes = size_t(size < 0 ? 0 : size) + kSlack;
     raw = nullptr;
+    size_t mapped = 0;
     if (bytes >= kMappedBlock) {
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block != MAP_FAILED) {
-            std::lock_guard lock(MappedLock());
-            MappedBlocks().emplace(block, bytes);
             raw = block;
+            mapped = bytes;
         }
     }
     if (!raw) raw = std::calloc(bytes, 1);
     if (!raw) throw std::bad_alloc();
-    aligned = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(raw) & ~uintptr_t(15)) + 16);
+    std::memcpy(raw, &mapped, sizeof mapped);
+    aligned = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(raw) + kHeader + 15) & ~uintptr_t(15));
     return aligned;
 }
 
@@ -143,14 +133,7 @@ void FreeAligned16(void*& raw, void*& aligned)
 {
     if (raw) {
         size_t mapped = 0;
-        {
-            std::lock_guard lock(MappedLock());
-            auto& blocks = MappedBlocks();
-            if (const auto it = blocks.find(raw); it != blocks.end()) {
-                mapped = it->second;
-                blocks.erase(it);
-            }
-        }
+        std::memcpy(&mapped, raw, sizeof mapped);
         if (mapped)
             munmap(raw, mapped);
         else
