@@ -1,22 +1,29 @@
 #include "audiofiles/wave_file_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "audiofiles/document_files.h"
 #include "audiofiles/riff_text.h"
+#include "platform/fpu_state.h"
 #include "platform/user_interface.h"
 
 namespace {
 
-constexpr int64_t kEditBlock = 32768;
+constexpr int64_t kEditBlock = 262144;
 
 } // namespace
 
@@ -104,6 +111,117 @@ int64_t MoveBlock(const TMovedBytes* moved, int64_t limit = kEditBlock)
     return std::max(block / granule * granule, std::min(granule, limit));
 }
 
+// The buffers a move reads its blocks into. With someone to show them to, there are two and a
+// thread that shows each block while the move writes it and reads the next into the other
+// buffer: the move waits only to refill a buffer still being shown. The blocks come far apart
+// for the little work each takes, and waking a sleeping thread for each would cost more than
+// that work: each side spins a while before it sleeps.
+class MoveBuffers {
+public:
+    MoveBuffers(const TMovedBytes* moved, int64_t bytes) : moved_(moved)
+    {
+        buffers_[0].resize(size_t(bytes));
+        if (!moved_) return;
+        buffers_[1].resize(size_t(bytes));
+        // Computed as on the mover's thread, denormal handling included.
+        worker_ = std::thread([this, word = plat::ReadMxcsr()] { Show(word); });
+    }
+    ~MoveBuffers()
+    {
+        if (!worker_.joinable()) return;
+        Publish(stop_, true);
+        worker_.join();
+    }
+    MoveBuffers(const MoveBuffers&) = delete;
+    MoveBuffers& operator=(const MoveBuffers&) = delete;
+
+    // The buffer for the next block, once nobody reads it; throws what showing a block threw.
+    uint8_t* Next()
+    {
+        const int64_t next = handed_.load(std::memory_order_relaxed);
+        if (moved_) {
+            // The block two before the next one was in this buffer.
+            Await([&] { return shown_.load() >= next - 1 || failed_.load(); });
+            if (failed_.load()) std::rethrow_exception(failure_);
+        }
+        return buffers_[next & 1].data();
+    }
+    // The block Next's buffer now holds, read from From, to be shown.
+    void Hand(int64_t from, int64_t count)
+    {
+        if (!moved_) return;
+        const int64_t next = handed_.load(std::memory_order_relaxed);
+        spans_[next & 1] = {from, count};
+        Publish(handed_, next + 1);
+    }
+    // Waits until every block handed has been shown.
+    void Finish()
+    {
+        if (!moved_) return;
+        const int64_t handed = handed_.load(std::memory_order_relaxed);
+        Await([&] { return shown_.load() >= handed || failed_.load(); });
+        if (failed_.load()) std::rethrow_exception(failure_);
+    }
+
+private:
+    // Blocks are shown in the order they were handed.
+    void Show(uint32_t fpuWord)
+    {
+        plat::FpuStateGuard fpu(fpuWord);
+        for (int64_t block = 0;; ++block) {
+            Await([&] { return handed_.load() > block || stop_.load(); });
+            if (stop_.load()) return;
+            try {
+                moved_->Seen(buffers_[block & 1].data(), spans_[block & 1].From, spans_[block & 1].Count);
+            } catch (...) {
+                failure_ = std::current_exception();
+                Publish(failed_, true);
+                return;
+            }
+            Publish(shown_, block + 1);
+        }
+    }
+
+    // A store the other side may sleep on. Stores and loads are sequentially consistent, so
+    // either the sleeper finds the new value or the storer finds the sleeper.
+    template <class T> void Publish(std::atomic<T>& what, T value)
+    {
+        what.store(value);
+        if (sleepers_.load() == 0) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_.notify_all();
+    }
+    template <class Done> void Await(const Done& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        for (int spin = 1; !done(); ++spin) {
+            __builtin_ia32_pause();
+            if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+        }
+        if (done()) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++sleepers_;
+        woken_.wait(lock, done);
+        --sleepers_;
+    }
+
+    // Longer than a block takes to read and write from the page cache.
+    static constexpr std::chrono::microseconds kSpin{2000};
+    struct Span {
+        int64_t From = 0, Count = 0;
+    };
+    const TMovedBytes* moved_;
+    std::vector<uint8_t> buffers_[2];
+    Span spans_[2];
+    std::atomic<int64_t> handed_{0}, shown_{0};
+    std::atomic<bool> failed_{false}, stop_{false};
+    std::exception_ptr failure_;
+    std::atomic<int> sleepers_{0};
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    std::thread worker_;
+};
+
 } // namespace
 
 void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to, const TMovedBytes* moved)
@@ -115,20 +233,22 @@ void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to, con
     to = std::min(to, size);
     if (from < 0 || to <= from) return;
     const int64_t blockBytes = MoveBlock(moved);
-    std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
+    MoveBuffers buffers(moved, blockBytes);
     int64_t source = to, target = from;
     while (source < size) {
         const int64_t block = std::min(blockBytes, size - source);
+        uint8_t* buf = buffers.Next();
         f.Seek(source, soBeginning);
-        const int64_t got = f.Read(buf.data(), block);
+        if (f.Read(buf, block) != block) throw EWriteError("Cannot move data in " + fileName);
+        buffers.Hand(source, block);
         f.Seek(target, soBeginning);
-        if (got != block || f.Write(buf.data(), block) != block) throw EWriteError("Cannot move data in " + fileName);
-        if (moved) moved->Seen(buf.data(), source, block);
+        if (f.Write(buf, block) != block) throw EWriteError("Cannot move data in " + fileName);
         plat::CurrentUserInterface().Progress(riff::Percent(source + block - from, size - from), "Working...");
         source += block;
         target += block;
     }
     f.SetSize(size - (to - from));
+    buffers.Finish();
 }
 
 void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t bits, const TMovedBytes* moved)
@@ -141,25 +261,28 @@ void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t 
     // A full disk stops the edit here, before anything has moved.
     if (!f.Reserve(size + gap)) throw EWriteError("Not enough disk space to insert into " + fileName);
     const int64_t blockBytes = MoveBlock(moved, gap);
-    std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
+    MoveBuffers buffers(moved, blockBytes);
     // Blocks counted from at, so each holds whole granules; the last one first.
     for (int64_t k = (size - at - 1) / blockBytes; k >= 0; --k) {
         const int64_t source = at + k * blockBytes;
         const int64_t block = std::min(blockBytes, size - source);
+        uint8_t* buf = buffers.Next();
         f.Seek(source, soBeginning);
-        const int64_t got = f.Read(buf.data(), block);
+        if (f.Read(buf, block) != block) throw EWriteError("Cannot move data in " + fileName);
+        buffers.Hand(source, block);
         f.Seek(source + gap, soBeginning);
-        if (got != block || f.Write(buf.data(), block) != block) throw EWriteError("Cannot move data in " + fileName);
-        if (moved) moved->Seen(buf.data(), source, block);
+        if (f.Write(buf, block) != block) throw EWriteError("Cannot move data in " + fileName);
         plat::CurrentUserInterface().Progress(riff::Percent(size - source, size - at), "Working...");
     }
-    std::fill(buf.begin(), buf.end(), uint8_t(bits == 8 ? 128 : 0));
+    uint8_t* silence = buffers.Next();
+    std::fill(silence, silence + blockBytes, uint8_t(bits == 8 ? 128 : 0));
     f.Seek(at, soBeginning);
     for (int64_t left = gap; left > 0;) {
         const int64_t block = std::min(blockBytes, left);
-        if (f.Write(buf.data(), block) != block) throw EWriteError("Cannot insert space in " + fileName);
+        if (f.Write(silence, block) != block) throw EWriteError("Cannot insert space in " + fileName);
         left -= block;
     }
+    buffers.Finish();
 }
 
 void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits)
