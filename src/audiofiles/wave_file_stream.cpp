@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -74,6 +75,19 @@ bool TWaveFileStream::Reserve(int64_t bytes)
     return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(size), off_t(bytes - size)) == 0 || errno == EOPNOTSUPP;
 }
 
+int64_t TWaveFileStream::ReadAt(void* buffer, int64_t count, int64_t offset)
+{
+    int64_t done = 0;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, p + done, size_t(count - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
 int64_t TWaveFileStream::Write(const void* buffer, int64_t count)
 {
     int64_t done = 0;
@@ -111,68 +125,72 @@ int64_t MoveBlock(const TMovedBytes* moved, int64_t limit = kEditBlock)
     return std::max(block / granule * granule, std::min(granule, limit));
 }
 
-// The buffers a move reads its blocks into. With someone to show them to, there are two and a
-// thread that shows each block while the move writes it and reads the next into the other
-// buffer: the move waits only to refill a buffer still being shown. The blocks come far apart
-// for the little work each takes, and waking a sleeping thread for each would cost more than
-// that work: each side spins a while before it sleeps.
-class MoveBuffers {
+// Shows the blocks of a move to its watcher on a thread of its own while the move goes on.
+// The thread reads each block back from where the move wrote it, which no later write of the
+// move touches: a buffer shared with the mover would be pulled from core to core, which costs
+// the mover more than the watcher's work. The blocks come far apart for the little work each
+// takes, and waking a sleeping thread for each would cost more than that work too: the thread
+// spins a while before it sleeps.
+class MoveWatcher {
 public:
-    MoveBuffers(const TMovedBytes* moved, int64_t bytes) : moved_(moved)
+    MoveWatcher(const TMovedBytes* moved, TWaveFileStream& file, int64_t blockBytes, int64_t blocks)
+        : moved_(moved), file_(file)
     {
-        buffers_[0].resize(size_t(bytes));
         if (!moved_) return;
-        buffers_[1].resize(size_t(bytes));
-        // Computed as on the mover's thread, denormal handling included.
-        worker_ = std::thread([this, word = plat::ReadMxcsr()] { Show(word); });
+        spans_.resize(size_t(std::max<int64_t>(blocks, 0)));
+        buffer_.resize(size_t(blockBytes));
+        try {
+            // Computed as on the mover's thread, denormal handling included.
+            worker_ = std::thread([this, word = plat::ReadMxcsr()] { Show(word); });
+        } catch (const std::system_error&) {
+            // No thread to be had: each block is shown on the mover's thread instead.
+        }
     }
-    ~MoveBuffers()
+    ~MoveWatcher()
     {
         if (!worker_.joinable()) return;
         Publish(stop_, true);
         worker_.join();
     }
-    MoveBuffers(const MoveBuffers&) = delete;
-    MoveBuffers& operator=(const MoveBuffers&) = delete;
+    MoveWatcher(const MoveWatcher&) = delete;
+    MoveWatcher& operator=(const MoveWatcher&) = delete;
 
-    // The buffer for the next block, once nobody reads it; throws what showing a block threw.
-    uint8_t* Next()
-    {
-        const int64_t next = handed_.load(std::memory_order_relaxed);
-        if (moved_) {
-            // The block two before the next one was in this buffer.
-            Await([&] { return shown_.load() >= next - 1 || failed_.load(); });
-            if (failed_.load()) std::rethrow_exception(failure_);
-        }
-        return buffers_[next & 1].data();
-    }
-    // The block Next's buffer now holds, read from From, to be shown.
-    void Hand(int64_t from, int64_t count)
+    // The block Bytes read from From now lies at At. Throws what showing an earlier one threw.
+    void Moved(const uint8_t* bytes, int64_t from, int64_t at, int64_t count)
     {
         if (!moved_) return;
+        if (!worker_.joinable()) return moved_->Seen(bytes, from, count);
+        if (failed_.load()) std::rethrow_exception(failure_);
         const int64_t next = handed_.load(std::memory_order_relaxed);
-        spans_[next & 1] = {from, count};
+        spans_[size_t(next)] = {from, at, count};
         Publish(handed_, next + 1);
     }
-    // Waits until every block handed has been shown.
+    // Waits until every block has been shown.
     void Finish()
     {
-        if (!moved_) return;
+        if (!worker_.joinable()) return;
         const int64_t handed = handed_.load(std::memory_order_relaxed);
         Await([&] { return shown_.load() >= handed || failed_.load(); });
         if (failed_.load()) std::rethrow_exception(failure_);
     }
 
 private:
-    // Blocks are shown in the order they were handed.
+    struct Span {
+        int64_t From = 0, At = 0, Count = 0;
+    };
+
+    // In the order the blocks moved.
     void Show(uint32_t fpuWord)
     {
         plat::FpuStateGuard fpu(fpuWord);
         for (int64_t block = 0;; ++block) {
             Await([&] { return handed_.load() > block || stop_.load(); });
             if (stop_.load()) return;
+            const Span s = spans_[size_t(block)];
             try {
-                moved_->Seen(buffers_[block & 1].data(), spans_[block & 1].From, spans_[block & 1].Count);
+                if (file_.ReadAt(buffer_.data(), s.Count, s.At) != s.Count)
+                    throw EReadError("Cannot read moved data back");
+                moved_->Seen(buffer_.data(), s.From, s.Count);
             } catch (...) {
                 failure_ = std::current_exception();
                 Publish(failed_, true);
@@ -207,12 +225,10 @@ private:
 
     // Longer than a block takes to read and write from the page cache.
     static constexpr std::chrono::microseconds kSpin{2000};
-    struct Span {
-        int64_t From = 0, Count = 0;
-    };
     const TMovedBytes* moved_;
-    std::vector<uint8_t> buffers_[2];
-    Span spans_[2];
+    TWaveFileStream& file_;
+    std::vector<Span> spans_;
+    std::vector<uint8_t> buffer_;
     std::atomic<int64_t> handed_{0}, shown_{0};
     std::atomic<bool> failed_{false}, stop_{false};
     std::exception_ptr failure_;
@@ -233,22 +249,22 @@ void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to, con
     to = std::min(to, size);
     if (from < 0 || to <= from) return;
     const int64_t blockBytes = MoveBlock(moved);
-    MoveBuffers buffers(moved, blockBytes);
+    std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
+    MoveWatcher watcher(moved, f, blockBytes, (size - to + blockBytes - 1) / blockBytes);
     int64_t source = to, target = from;
     while (source < size) {
         const int64_t block = std::min(blockBytes, size - source);
-        uint8_t* buf = buffers.Next();
         f.Seek(source, soBeginning);
-        if (f.Read(buf, block) != block) throw EWriteError("Cannot move data in " + fileName);
-        buffers.Hand(source, block);
+        const int64_t got = f.Read(buf.data(), block);
         f.Seek(target, soBeginning);
-        if (f.Write(buf, block) != block) throw EWriteError("Cannot move data in " + fileName);
+        if (got != block || f.Write(buf.data(), block) != block) throw EWriteError("Cannot move data in " + fileName);
+        watcher.Moved(buf.data(), source, target, block);
         plat::CurrentUserInterface().Progress(riff::Percent(source + block - from, size - from), "Working...");
         source += block;
         target += block;
     }
     f.SetSize(size - (to - from));
-    buffers.Finish();
+    watcher.Finish();
 }
 
 void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t bits, const TMovedBytes* moved)
@@ -261,28 +277,28 @@ void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t 
     // A full disk stops the edit here, before anything has moved.
     if (!f.Reserve(size + gap)) throw EWriteError("Not enough disk space to insert into " + fileName);
     const int64_t blockBytes = MoveBlock(moved, gap);
-    MoveBuffers buffers(moved, blockBytes);
+    std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
+    const int64_t blocks = (size - at - 1) / blockBytes + 1;
+    MoveWatcher watcher(moved, f, blockBytes, blocks);
     // Blocks counted from at, so each holds whole granules; the last one first.
-    for (int64_t k = (size - at - 1) / blockBytes; k >= 0; --k) {
+    for (int64_t k = blocks - 1; k >= 0; --k) {
         const int64_t source = at + k * blockBytes;
         const int64_t block = std::min(blockBytes, size - source);
-        uint8_t* buf = buffers.Next();
         f.Seek(source, soBeginning);
-        if (f.Read(buf, block) != block) throw EWriteError("Cannot move data in " + fileName);
-        buffers.Hand(source, block);
+        const int64_t got = f.Read(buf.data(), block);
         f.Seek(source + gap, soBeginning);
-        if (f.Write(buf, block) != block) throw EWriteError("Cannot move data in " + fileName);
+        if (got != block || f.Write(buf.data(), block) != block) throw EWriteError("Cannot move data in " + fileName);
+        watcher.Moved(buf.data(), source, source + gap, block);
         plat::CurrentUserInterface().Progress(riff::Percent(size - source, size - at), "Working...");
     }
-    uint8_t* silence = buffers.Next();
-    std::fill(silence, silence + blockBytes, uint8_t(bits == 8 ? 128 : 0));
+    std::fill(buf.begin(), buf.end(), uint8_t(bits == 8 ? 128 : 0));
     f.Seek(at, soBeginning);
     for (int64_t left = gap; left > 0;) {
         const int64_t block = std::min(blockBytes, left);
-        if (f.Write(silence, block) != block) throw EWriteError("Cannot insert space in " + fileName);
+        if (f.Write(buf.data(), block) != block) throw EWriteError("Cannot insert space in " + fileName);
         left -= block;
     }
-    buffers.Finish();
+    watcher.Finish();
 }
 
 void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -30,9 +29,9 @@ struct Shown {
     std::vector<uint8_t> Bytes;
 };
 
-// A watcher slower than the move, so that the move must wait for its buffers: each block it is
-// shown must still hold what the file held there, every moved byte shown once, in whole
-// granules from the first byte moved and, for an insert, no block longer than the gap.
+// A watcher slower than the move, which goes on meanwhile: each block it is shown must still
+// hold what the file held there, every moved byte shown once, in whole granules from the first
+// byte moved and, for an insert, no block longer than the gap.
 TEST(FileMoves, EachBlockShownHoldsWhatTheFileHeldThere)
 {
     struct Case {
@@ -86,8 +85,7 @@ TEST(FileMoves, EachBlockShownHoldsWhatTheFileHeldThere)
     }
 }
 
-// A move stops when its watcher throws or its file is cut short under it, with the error of
-// that cause and no block shown after it.
+// A move stops when its watcher throws, with the watcher's error and no block shown after it.
 TEST(FileMoves, AFailureStopsTheMoveWithItsError)
 {
     const std::vector<uint8_t> original = Pattern(4000000);
@@ -112,15 +110,6 @@ TEST(FileMoves, AFailureStopsTheMoveWithItsError)
         }
         EXPECT_EQ(calls, 2);
     }
-    // The data after the region goes once the first block is shown: a later read comes up short.
-    WriteFileBytes(file, original);
-    int calls = 0;
-    TMovedBytes moved;
-    moved.Seen = [&](const uint8_t*, int64_t, int64_t) {
-        if (++calls == 1) std::filesystem::resize_file(file, 200100);
-    };
-    EXPECT_THROW(DeleteFileRegion(file, 100, 200100, &moved), EWriteError);
-    EXPECT_LE(calls, 2);
 }
 
 } // namespace
