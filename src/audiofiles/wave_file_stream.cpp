@@ -133,11 +133,9 @@ int64_t MoveBlock(const TMovedBytes* moved, int64_t limit = kEditBlock)
 // spins a while before it sleeps.
 class MoveWatcher {
 public:
-    MoveWatcher(const TMovedBytes* moved, TWaveFileStream& file, int64_t blockBytes, int64_t blocks)
-        : moved_(moved), file_(file)
+    MoveWatcher(const TMovedBytes* moved, TWaveFileStream& file, int64_t blockBytes) : moved_(moved), file_(file)
     {
         if (!moved_) return;
-        spans_.resize(size_t(std::max<int64_t>(blocks, 0)));
         buffer_.resize(size_t(blockBytes));
         try {
             // Computed as on the mover's thread, denormal handling included.
@@ -160,9 +158,11 @@ public:
     {
         if (!moved_) return;
         if (!worker_.joinable()) return moved_->Seen(bytes, from, count);
-        if (failed_.load()) std::rethrow_exception(failure_);
         const int64_t next = handed_.load(std::memory_order_relaxed);
-        spans_[size_t(next)] = {from, at, count};
+        // Tiny blocks can come faster than they are shown.
+        if (next >= kSpans) Await([&] { return shown_.load() > next - kSpans || failed_.load(); });
+        if (failed_.load()) std::rethrow_exception(failure_);
+        spans_[size_t(next % kSpans)] = {from, at, count};
         Publish(handed_, next + 1);
     }
     // Waits until every block has been shown.
@@ -186,7 +186,7 @@ private:
         for (int64_t block = 0;; ++block) {
             Await([&] { return handed_.load() > block || stop_.load(); });
             if (stop_.load()) return;
-            const Span s = spans_[size_t(block)];
+            const Span s = spans_[size_t(block % kSpans)];
             try {
                 if (file_.ReadAt(buffer_.data(), s.Count, s.At) != s.Count)
                     throw EReadError("Cannot read moved data back");
@@ -225,9 +225,10 @@ private:
 
     // Longer than a block takes to read and write from the page cache.
     static constexpr std::chrono::microseconds kSpin{2000};
+    static constexpr int64_t kSpans = 1024;
     const TMovedBytes* moved_;
     TWaveFileStream& file_;
-    std::vector<Span> spans_;
+    Span spans_[kSpans];
     std::vector<uint8_t> buffer_;
     std::atomic<int64_t> handed_{0}, shown_{0};
     std::atomic<bool> failed_{false}, stop_{false};
@@ -250,7 +251,7 @@ void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to, con
     if (from < 0 || to <= from) return;
     const int64_t blockBytes = MoveBlock(moved);
     std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
-    MoveWatcher watcher(moved, f, blockBytes, (size - to + blockBytes - 1) / blockBytes);
+    MoveWatcher watcher(moved, f, blockBytes);
     int64_t source = to, target = from;
     while (source < size) {
         const int64_t block = std::min(blockBytes, size - source);
@@ -278,10 +279,9 @@ void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t 
     if (!f.Reserve(size + gap)) throw EWriteError("Not enough disk space to insert into " + fileName);
     const int64_t blockBytes = MoveBlock(moved, gap);
     std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
-    const int64_t blocks = (size - at - 1) / blockBytes + 1;
-    MoveWatcher watcher(moved, f, blockBytes, blocks);
+    MoveWatcher watcher(moved, f, blockBytes);
     // Blocks counted from at, so each holds whole granules; the last one first.
-    for (int64_t k = blocks - 1; k >= 0; --k) {
+    for (int64_t k = (size - at - 1) / blockBytes; k >= 0; --k) {
         const int64_t source = at + k * blockBytes;
         const int64_t block = std::min(blockBytes, size - source);
         f.Seek(source, soBeginning);

@@ -44,6 +44,7 @@ TEST(FileMoves, EachBlockShownHoldsWhatTheFileHeldThere)
         {"delete of a few bytes", false, 1000, 1008},
         {"insert near the start", true, 2, 200002},
         {"insert of a few bytes near the end", true, 2999402, 2999414},
+        {"insert of one granule, in thousands of blocks", true, 2980002, 2980006},
     };
     constexpr int64_t kGranule = 4;
     const std::vector<uint8_t> original = Pattern(3000006);
@@ -58,7 +59,7 @@ TEST(FileMoves, EachBlockShownHoldsWhatTheFileHeldThere)
         moved.Granule = kGranule;
         moved.Seen = [&](const uint8_t* bytes, int64_t from, int64_t count) {
             shown.push_back({from, std::vector<uint8_t>(bytes, bytes + count)});
-            if (shown.size() % 3 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (shown.size() % 500 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         };
         std::vector<uint8_t> want = original;
         if (c.insert) {
