@@ -40,8 +40,8 @@ private:
 // Shown each block of bytes a move carries, by the block's position before the move. Blocks
 // hold whole multiples of Granule bytes counted from the first byte moved. Seen runs on a
 // thread of the move's own (the caller's when none can be started), one block after another
-// while the move goes on, and has returned for every block when the move returns; what it
-// throws ends the move and comes out of it.
+// while the move goes on; it is done with when the move returns, and what it throws ends the
+// move and comes out of it.
 struct TMovedBytes {
     int64_t Granule = 1;
     std::function<void(const uint8_t* bytes, int64_t from, int64_t count)> Seen;
