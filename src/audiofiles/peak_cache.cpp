@@ -247,13 +247,13 @@ void TWaveFile::RebuildPeaks()
     }
 }
 
-void TWaveFile::DeriveFromFine(files::PeakLevel& level, int64_t fromEntry, int64_t frames)
+void TWaveFile::DeriveFromFine(files::PeakLevel& level, int64_t fromEntry, int64_t frames, int64_t toEntry)
 {
     const files::PeakLevel& fine = FPeakLevels[files::kPeakFine];
     const int32_t fineStep = fine.Step;
     const int64_t per = level.Step / fineStep;
     const int64_t used = (frames + fineStep - 1) / fineStep;
-    for (int64_t e = fromEntry; e * per < used && e < level.Count; ++e) {
+    for (int64_t e = fromEntry; e * per < used && e < std::min(level.Count, toEntry); ++e) {
         float m[4] = {0, 0, 0, 0};
         for (int64_t f = e * per; f < std::min(used, (e + 1) * per); ++f) {
             m[0] = std::min(m[0], fine.Peaks1[size_t(f) * 2]);
@@ -400,12 +400,14 @@ void TWaveFile::FoldPeakShorts(const uint8_t* bytes, int64_t newFrame, int64_t f
     }
 }
 
-bool TWaveFile::FinishPeakCarry(int64_t editFrame, int64_t newFrames)
+bool TWaveFile::FinishPeakCarry(int64_t editFrame, int64_t newFrames, const DerivedEntries& derived)
 {
     if (FrameCount() != newFrames) return false;
     for (int lvl : {files::kPeakCoarse, files::kPeakMedium}) {
         files::PeakLevel& level = FPeakLevels[size_t(lvl)];
-        DeriveFromFine(level, editFrame / level.Step, newFrames);
+        const auto [from, to] = derived[size_t(lvl)];
+        DeriveFromFine(level, editFrame / level.Step, newFrames, from);
+        DeriveFromFine(level, to, newFrames);
     }
     FPeakLength = newFrames;
     FPeaksCurrent = true;
@@ -422,6 +424,14 @@ bool TWaveFile::CarryPeaks(int64_t editFrame, int64_t tailFrame, int64_t shift,
     }
     const int64_t frameBytes = std::max<int64_t>(FInfo->FramesToBytes(1), 1), base = FInfo->FrameToByte(0);
     int64_t seen = 0;
+    // The moved frames come in order, up from the edit for a delete and down from the end for
+    // an insert, so the coarser entries whose fine entries are all in are made as they come.
+    DerivedEntries derived;
+    for (int lvl : {files::kPeakCoarse, files::kPeakMedium}) {
+        const files::PeakLevel& level = FPeakLevels[size_t(lvl)];
+        const int64_t at = shift < 0 ? editFrame / level.Step : level.Count;
+        derived[size_t(lvl)] = {at, at};
+    }
     TMovedBytes moved;
     moved.Granule = frameBytes;
     moved.Seen = [&](const uint8_t* bytes, int64_t from, int64_t count) {
@@ -430,9 +440,23 @@ bool TWaveFile::CarryPeaks(int64_t editFrame, int64_t tailFrame, int64_t shift,
         if (frame < tailFrame || n == 0) return;
         FoldPeakBytes(bytes, frame + shift, n);
         seen += n;
+        for (int lvl : {files::kPeakCoarse, files::kPeakMedium}) {
+            files::PeakLevel& level = FPeakLevels[size_t(lvl)];
+            auto& [done, upTo] = derived[size_t(lvl)];
+            if (shift < 0) {
+                const int64_t end = (frame + shift + n) / level.Step;
+                DeriveFromFine(level, upTo, newFrames, end);
+                upTo = std::max(upTo, end);
+            } else {
+                const int64_t first = (frame + shift + level.Step - 1) / level.Step;
+                DeriveFromFine(level, first, newFrames, done);
+                done = std::min(done, first);
+            }
+        }
     };
     ok = edit(&moved);
-    if (ok && seen == std::max<int64_t>(oldFrames - tailFrame, 0) && FinishPeakCarry(editFrame, newFrames)) return true;
+    if (ok && seen == std::max<int64_t>(oldFrames - tailFrame, 0) && FinishPeakCarry(editFrame, newFrames, derived))
+        return true;
     FPeaksDirty = true;
     return false;
 }

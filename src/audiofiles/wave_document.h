@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audiofiles/audio_file_info.h"
@@ -369,8 +370,8 @@ private:
     bool LoadPeakFile(const std::string& name);
     void WritePeakFile(const std::string& name);
     void RebuildPeaks();
-    // Level's entries from FromEntry on as the min and max of their fine entries over Frames.
-    void DeriveFromFine(files::PeakLevel& level, int64_t fromEntry, int64_t frames);
+    // Level's entries [FromEntry, ToEntry) as the min and max of their fine entries over Frames.
+    void DeriveFromFine(files::PeakLevel& level, int64_t fromEntry, int64_t frames, int64_t toEntry = INT64_MAX);
     // Carries the peak cache through an edit that moves the tail of the data in place: the
     // entries before EditFrame stay, the rest are made again from the frames the move shows
     // (FoldPeakBytes, at their new positions) and those before the edit in the same entry.
@@ -379,8 +380,10 @@ private:
     void FoldPeakBytes(const uint8_t* bytes, int64_t newFrame, int64_t frames);
     void FoldPeakFloats(const float* values, int64_t newFrame, int64_t frames);
     void FoldPeakShorts(const uint8_t* bytes, int64_t newFrame, int64_t frames);
+    // The entries [From, To) of the coarse and the medium level made while the data moved.
+    using DerivedEntries = std::array<std::pair<int64_t, int64_t>, 2>;
     // True when the edit left NewFrames frames and the cache now matches them.
-    bool FinishPeakCarry(int64_t editFrame, int64_t newFrames);
+    bool FinishPeakCarry(int64_t editFrame, int64_t newFrames, const DerivedEntries& derived);
     // Runs an edit that moves the frames from TailFrame on by Shift (negative: toward the
     // start) with the peak cache carried along when it can be; Edit gets the watcher to
     // pass to the move (null when the cache does not follow). Answers whether it followed.

@@ -1,22 +1,30 @@
 #include "audiofiles/wave_file_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "audiofiles/document_files.h"
 #include "audiofiles/riff_text.h"
+#include "platform/fpu_state.h"
 #include "platform/user_interface.h"
 
 namespace {
 
-constexpr int64_t kEditBlock = 32768;
+constexpr int64_t kEditBlock = 262144;
 
 } // namespace
 
@@ -67,6 +75,19 @@ bool TWaveFileStream::Reserve(int64_t bytes)
     return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(size), off_t(bytes - size)) == 0 || errno == EOPNOTSUPP;
 }
 
+int64_t TWaveFileStream::ReadAt(void* buffer, int64_t count, int64_t offset)
+{
+    int64_t done = 0;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, p + done, size_t(count - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
 int64_t TWaveFileStream::Write(const void* buffer, int64_t count)
 {
     int64_t done = 0;
@@ -104,6 +125,120 @@ int64_t MoveBlock(const TMovedBytes* moved, int64_t limit = kEditBlock)
     return std::max(block / granule * granule, std::min(granule, limit));
 }
 
+// Shows the blocks of a move to its watcher on a thread of its own while the move goes on.
+// The thread reads each block back from where the move wrote it, which no later write of the
+// move touches: a buffer shared with the mover would be pulled from core to core, which costs
+// the mover more than the watcher's work. The blocks come far apart for the little work each
+// takes, and waking a sleeping thread for each would cost more than that work too: the thread
+// spins a while before it sleeps.
+class MoveWatcher {
+public:
+    MoveWatcher(const TMovedBytes* moved, TWaveFileStream& file, int64_t blockBytes) : moved_(moved), file_(file)
+    {
+        if (!moved_) return;
+        buffer_.resize(size_t(blockBytes));
+        try {
+            // Computed as on the mover's thread, denormal handling included.
+            worker_ = std::thread([this, word = plat::ReadMxcsr()] { Show(word); });
+        } catch (const std::system_error&) {
+            // No thread to be had: each block is shown on the mover's thread instead.
+        }
+    }
+    ~MoveWatcher()
+    {
+        if (!worker_.joinable()) return;
+        Publish(stop_, true);
+        worker_.join();
+    }
+    MoveWatcher(const MoveWatcher&) = delete;
+    MoveWatcher& operator=(const MoveWatcher&) = delete;
+
+    // The block Bytes read from From now lies at At. Throws what showing an earlier one threw.
+    void Moved(const uint8_t* bytes, int64_t from, int64_t at, int64_t count)
+    {
+        if (!moved_) return;
+        if (!worker_.joinable()) return moved_->Seen(bytes, from, count);
+        const int64_t next = handed_.load(std::memory_order_relaxed);
+        // Tiny blocks can come faster than they are shown.
+        if (next >= kSpans) Await([&] { return shown_.load() > next - kSpans || failed_.load(); });
+        if (failed_.load()) std::rethrow_exception(failure_);
+        spans_[size_t(next % kSpans)] = {from, at, count};
+        Publish(handed_, next + 1);
+    }
+    // Waits until every block has been shown.
+    void Finish()
+    {
+        if (!worker_.joinable()) return;
+        const int64_t handed = handed_.load(std::memory_order_relaxed);
+        Await([&] { return shown_.load() >= handed || failed_.load(); });
+        if (failed_.load()) std::rethrow_exception(failure_);
+    }
+
+private:
+    struct Span {
+        int64_t From = 0, At = 0, Count = 0;
+    };
+
+    // In the order the blocks moved.
+    void Show(uint32_t fpuWord)
+    {
+        plat::FpuStateGuard fpu(fpuWord);
+        for (int64_t block = 0;; ++block) {
+            Await([&] { return handed_.load() > block || stop_.load(); });
+            if (stop_.load()) return;
+            const Span s = spans_[size_t(block % kSpans)];
+            try {
+                if (file_.ReadAt(buffer_.data(), s.Count, s.At) != s.Count)
+                    throw EReadError("Cannot read moved data back");
+                moved_->Seen(buffer_.data(), s.From, s.Count);
+            } catch (...) {
+                failure_ = std::current_exception();
+                Publish(failed_, true);
+                return;
+            }
+            Publish(shown_, block + 1);
+        }
+    }
+
+    // A store the other side may sleep on. Stores and loads are sequentially consistent, so
+    // either the sleeper finds the new value or the storer finds the sleeper.
+    template <class T> void Publish(std::atomic<T>& what, T value)
+    {
+        what.store(value);
+        if (sleepers_.load() == 0) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_.notify_all();
+    }
+    template <class Done> void Await(const Done& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        for (int spin = 1; !done(); ++spin) {
+            __builtin_ia32_pause();
+            if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+        }
+        if (done()) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++sleepers_;
+        woken_.wait(lock, done);
+        --sleepers_;
+    }
+
+    // Longer than a block takes to read and write from the page cache.
+    static constexpr std::chrono::microseconds kSpin{2000};
+    static constexpr int64_t kSpans = 1024;
+    const TMovedBytes* moved_;
+    TWaveFileStream& file_;
+    Span spans_[kSpans];
+    std::vector<uint8_t> buffer_;
+    std::atomic<int64_t> handed_{0}, shown_{0};
+    std::atomic<bool> failed_{false}, stop_{false};
+    std::exception_ptr failure_;
+    std::atomic<int> sleepers_{0};
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    std::thread worker_;
+};
+
 } // namespace
 
 void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to, const TMovedBytes* moved)
@@ -116,6 +251,7 @@ void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to, con
     if (from < 0 || to <= from) return;
     const int64_t blockBytes = MoveBlock(moved);
     std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
+    MoveWatcher watcher(moved, f, blockBytes);
     int64_t source = to, target = from;
     while (source < size) {
         const int64_t block = std::min(blockBytes, size - source);
@@ -123,12 +259,13 @@ void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to, con
         const int64_t got = f.Read(buf.data(), block);
         f.Seek(target, soBeginning);
         if (got != block || f.Write(buf.data(), block) != block) throw EWriteError("Cannot move data in " + fileName);
-        if (moved) moved->Seen(buf.data(), source, block);
+        watcher.Moved(buf.data(), source, target, block);
         plat::CurrentUserInterface().Progress(riff::Percent(source + block - from, size - from), "Working...");
         source += block;
         target += block;
     }
     f.SetSize(size - (to - from));
+    watcher.Finish();
 }
 
 void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t bits, const TMovedBytes* moved)
@@ -142,6 +279,7 @@ void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t 
     if (!f.Reserve(size + gap)) throw EWriteError("Not enough disk space to insert into " + fileName);
     const int64_t blockBytes = MoveBlock(moved, gap);
     std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
+    MoveWatcher watcher(moved, f, blockBytes);
     // Blocks counted from at, so each holds whole granules; the last one first.
     for (int64_t k = (size - at - 1) / blockBytes; k >= 0; --k) {
         const int64_t source = at + k * blockBytes;
@@ -150,7 +288,7 @@ void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t 
         const int64_t got = f.Read(buf.data(), block);
         f.Seek(source + gap, soBeginning);
         if (got != block || f.Write(buf.data(), block) != block) throw EWriteError("Cannot move data in " + fileName);
-        if (moved) moved->Seen(buf.data(), source, block);
+        watcher.Moved(buf.data(), source, source + gap, block);
         plat::CurrentUserInterface().Progress(riff::Percent(size - source, size - at), "Working...");
     }
     std::fill(buf.begin(), buf.end(), uint8_t(bits == 8 ? 128 : 0));
@@ -160,6 +298,7 @@ void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t 
         if (f.Write(buf.data(), block) != block) throw EWriteError("Cannot insert space in " + fileName);
         left -= block;
     }
+    watcher.Finish();
 }
 
 void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits)

@@ -28,6 +28,8 @@ public:
     // Failures answer 0, never throw.
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
+    // Reads at Offset without moving the position, so another thread may while this one moves.
+    int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override;
 
@@ -36,7 +38,10 @@ private:
 };
 
 // Shown each block of bytes a move carries, by the block's position before the move. Blocks
-// hold whole multiples of Granule bytes counted from the first byte moved.
+// hold whole multiples of Granule bytes counted from the first byte moved. Seen runs on a
+// thread of the move's own (the caller's when none can be started), one block after another
+// while the move goes on; it is done with when the move returns, and what it throws ends the
+// move and comes out of it.
 struct TMovedBytes {
     int64_t Granule = 1;
     std::function<void(const uint8_t* bytes, int64_t from, int64_t count)> Seen;

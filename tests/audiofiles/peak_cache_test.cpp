@@ -210,7 +210,9 @@ TEST_F(PeakCache, EditsCarryThePeaksARebuildWouldMake)
         bool direct, insert;
         uint16_t channels;
         int64_t start, end;
+        int64_t frames = 100000;
     };
+    // The long files move in many blocks, each seen while the next is read.
     const Case cases[] = {
         {"delete at the start, direct", true, false, 2, 0, 44100},
         {"delete inside, work copy", false, false, 2, 1000, 70001},
@@ -218,11 +220,14 @@ TEST_F(PeakCache, EditsCarryThePeaksARebuildWouldMake)
         {"insert at the start, direct", true, true, 2, 0, 44100},
         {"insert inside, mono work copy", false, true, 1, 300, 5000},
         {"insert off the entry grid, direct", true, true, 1, 33000, 33007},
+        {"delete off the grid in a long file, direct", true, false, 2, 40001, 84100, 1500001},
+        {"insert off the grid in a long file, work copy", false, true, 2, 33001, 77101, 1500001},
+        {"insert a few frames into a long file, direct", true, true, 1, 70000, 70003, 1000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditMode(c.direct, 16);
-        const std::vector<int16_t> samples = Noise16(size_t(100000) * c.channels, 21);
+        const std::vector<int16_t> samples = Noise16(size_t(c.frames) * c.channels, 21);
         const std::string src = Wave16("e.wav", samples, c.channels);
         std::filesystem::remove(dir.File("e.wgxf"));
         TWaveFile doc;
@@ -230,7 +235,7 @@ TEST_F(PeakCache, EditsCarryThePeaksARebuildWouldMake)
         const int32_t builds = doc.PeakBuildCount();
         ASSERT_TRUE(c.insert ? doc.InsertGap(c.start, c.end, true) : doc.DeleteRegion(c.start, c.end, false));
         EXPECT_EQ(doc.PeakBuildCount(), builds);
-        const int64_t frames = 100000 + (c.insert ? 1 : -1) * (c.end - c.start);
+        const int64_t frames = c.frames + (c.insert ? 1 : -1) * (c.end - c.start);
         ASSERT_EQ(doc.FrameCount(), frames);
         std::array<files::PeakLevel, 3> carried;
         for (int level = 0; level < 3; ++level)
