@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int64_t kEditBlock = 262144;
+constexpr int64_t kShiftInPlaceMinGap = 65536;
 
 } // namespace
 
@@ -270,6 +271,13 @@ void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to, con
 
 void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t bits, const TMovedBytes* moved)
 {
+    // In place, no block is longer than the gap, so every byte stays in the file until its copy
+    // is written; a small gap would take one block per gap's worth of tail (minutes for a frame
+    // in an hour), so it goes through a copy of the file instead.
+    if (to - at < kShiftInPlaceMinGap) {
+        InsertFileSpace(fileName, at, to, bits, moved);
+        return;
+    }
     TWaveFileStream f(fileName, fmWaveReadWriteExclusive);
     const int64_t size = f.Size();
     if (at < 0 || at >= size || to <= at) return;
@@ -301,12 +309,13 @@ void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t 
     watcher.Finish();
 }
 
-void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits)
+void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits, const TMovedBytes* moved)
 {
     auto f = std::make_unique<TWaveFileStream>(fileName, uint16_t(2));
     const int64_t size = f->Size();
     if (at < 0 || at >= size || to <= at) return;
-    std::vector<uint8_t> buf(kEditBlock);
+    const int64_t blockBytes = MoveBlock(moved);
+    std::vector<uint8_t> buf(static_cast<size_t>(blockBytes));
     plat::ProgressStep step(0, "Creating space in file", "Creating space in file", "", 1000);
 
     bool ok = true;
@@ -315,11 +324,24 @@ void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_
         ok = CopyFileRange(*f, 0, at, out);
         std::fill(buf.begin(), buf.end(), uint8_t(bits == 8 ? 128 : 0));
         for (int64_t left = to - at; ok && left > 0;) {
-            const int64_t block = std::min(kEditBlock, left);
+            const int64_t block = std::min(blockBytes, left);
             ok = out.Write(buf.data(), block) == block;
             left -= block;
         }
-        ok = ok && CopyFileRange(*f, at, size, out);
+        if (!moved) {
+            ok = ok && CopyFileRange(*f, at, size, out);
+        } else {
+            // The tail from its end down, in the blocks and order of a move in place, each shown
+            // to the watcher once it is written.
+            for (int64_t k = (size - at - 1) / blockBytes; ok && k >= 0; --k) {
+                const int64_t source = at + k * blockBytes;
+                const int64_t block = std::min(blockBytes, size - source);
+                f->Seek(source, soBeginning);
+                out.Seek(source + (to - at), soBeginning);
+                ok = f->Read(buf.data(), block) == block && out.Write(buf.data(), block) == block;
+                if (ok && moved->Seen) moved->Seen(buf.data(), source, block);
+            }
+        }
         f.reset();
         ok = ok && out.Commit();
     }

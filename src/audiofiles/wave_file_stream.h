@@ -51,13 +51,16 @@ struct TMovedBytes {
 void DeleteFileRegion(const std::string& fileName, int64_t from, int64_t to, const TMovedBytes* moved = nullptr);
 // Inserts to - at bytes of silence before offset at in place: the tail moves back a block at a
 // time from the end, no block longer than the gap, so a move cut short leaves every byte of the
-// file in it (one span twice) and never writes over a block before it has been copied.
+// file in it (one span twice) and never writes over a block before it has been copied. A gap
+// under 64 KB goes through InsertFileSpace instead, which shows Moved the same blocks.
 // Nothing happens when at is not inside the file.
 void ShiftFileTail(const std::string& fileName, int64_t at, int64_t to, int32_t bits,
                    const TMovedBytes* moved = nullptr);
 // Inserts to - at bytes of silence before offset at (128 for 8-bit data, else 0), through a
-// copy beside the file that replaces it. Nothing happens when at is not inside the file.
-void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits);
+// copy beside the file that replaces it; with Moved, the tail is copied from its end down and each
+// block shown as it is written. Nothing happens when at is not inside the file.
+void InsertFileSpace(const std::string& fileName, int64_t at, int64_t to, int32_t bits,
+                     const TMovedBytes* moved = nullptr);
 uint32_t SwapInt32(uint32_t value);
 // Copies the bytes [begin, end) of one stream onto another's position; false on a short count.
 bool CopyFileRange(TStream& from, int64_t begin, int64_t end, TStream& to);

@@ -31,7 +31,8 @@ struct Shown {
 
 // A watcher slower than the move, which goes on meanwhile: each block it is shown must still
 // hold what the file held there, every moved byte shown once, in whole granules from the first
-// byte moved and, for an insert, no block longer than the gap.
+// byte moved and, for an insert moved in place, no block longer than the gap (a small gap goes
+// through a copy of the file in blocks of their own).
 TEST(FileMoves, EachBlockShownHoldsWhatTheFileHeldThere)
 {
     struct Case {
@@ -43,8 +44,9 @@ TEST(FileMoves, EachBlockShownHoldsWhatTheFileHeldThere)
         {"delete near the start", false, 6, 400006},
         {"delete of a few bytes", false, 1000, 1008},
         {"insert near the start", true, 2, 200002},
+        {"insert of the smallest gap moved in place, in dozens of blocks", true, 2002, 2002 + 65536},
         {"insert of a few bytes near the end", true, 2999402, 2999414},
-        {"insert of one granule, in thousands of blocks", true, 2980002, 2980006},
+        {"insert of one granule", true, 2980002, 2980006},
     };
     constexpr int64_t kGranule = 4;
     const std::vector<uint8_t> original = Pattern(3000006);
@@ -78,7 +80,7 @@ TEST(FileMoves, EachBlockShownHoldsWhatTheFileHeldThere)
             ASSERT_EQ(s.From, next);
             EXPECT_EQ((s.From - first) % kGranule, 0);
             if (s.From + count < size) EXPECT_EQ(count % kGranule, 0);
-            if (c.insert) EXPECT_LE(count, c.to - c.from);
+            if (c.insert && c.to - c.from >= 65536) EXPECT_LE(count, c.to - c.from);
             ASSERT_TRUE(std::equal(s.Bytes.begin(), s.Bytes.end(), original.begin() + s.From)) << s.From;
             next += count;
         }
