@@ -11,6 +11,7 @@
 #include "foundation/settings.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
+#include "platform/cycle_counter.h"
 #include "themes/gui_control.h"
 
 using fnd::IncludeSlash;
@@ -28,15 +29,19 @@ std::atomic<int32_t> LiveCardCount{0};
 namespace {
 constexpr const char* kOptionsSection = "INTERNALPLUGS";
 
-// The chain of the cards that run on this thread; see LoadTimingChain.
-struct ChainState {
-    int64_t Stamp = 0;
-    int32_t Depth = 0;
-    bool Open = false;
-};
-thread_local ChainState chain;
+// The chain of the cards that run on this thread and its counter's rate; see LoadTimingChain.
+thread_local LoadChainState chain;
+thread_local CounterRate counterRate;
 
 int64_t ClockNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+bool CounterUsable()
+{
+    static const bool usable = plat::CycleCounterInvariant();
+    return usable;
+}
+
+int64_t CounterToNs(int64_t Ticks) { return Ticks > 0 ? int64_t(double(Ticks) * counterRate.NsPerTick) : 0; }
 
 constexpr std::string_view kSettingsExtraTag = "dXPx";
 constexpr double kDefaultTempo = 100.0;
@@ -52,12 +57,37 @@ std::string MakeFolder(const std::string& Path)
 }
 } // namespace
 
-LoadTimingChain::LoadTimingChain() : savedStamp_(chain.Stamp), savedDepth_(chain.Depth), savedOpen_(chain.Open)
+void UpdateCounterRate(CounterRate& Rate, int64_t Ns, int64_t Ticks)
 {
-    chain = {ClockNow(), 0, true};
+    constexpr int64_t kLeastSpan = 20'000'000, kOriginLife = 1'000'000'000;
+    const int64_t ns = Ns - Rate.OriginNs, ticks = Ticks - Rate.OriginTicks;
+    if (!Rate.Started || ns < 0 || ticks <= 0) {
+        // A first reading, or a clock or counter that went back or stood still.
+        Rate = {true, Ns, Ticks, 0};
+        return;
+    }
+    if (ns >= kLeastSpan) {
+        const double perTick = double(ns) / double(ticks);
+        // Counters tick between 10 MHz and 100 GHz; anything else is no time-stamp counter.
+        Rate.NsPerTick = perTick > 0.01 && perTick < 100 ? perTick : 0;
+    }
+    if (ns >= kOriginLife) {
+        Rate.OriginNs = Ns;
+        Rate.OriginTicks = Ticks;
+    }
 }
 
-LoadTimingChain::~LoadTimingChain() { chain = {savedStamp_, savedDepth_, savedOpen_}; }
+LoadTimingChain::LoadTimingChain() : saved_(chain)
+{
+    const int64_t ns = ClockNow();
+    const bool counter = CounterUsable();
+    const int64_t ticks = counter ? plat::CycleCounter() : 0;
+    if (counter) UpdateCounterRate(counterRate, ns, ticks);
+    const bool onCounter = counter && counterRate.NsPerTick > 0;
+    chain = {onCounter ? ticks : ns, ns, 0, true, onCounter};
+}
+
+LoadTimingChain::~LoadTimingChain() { chain = saved_; }
 
 uint32_t SteadyMilliseconds()
 {
@@ -69,7 +99,7 @@ uint32_t ChainOrSteadyMilliseconds()
 {
     if (!chain.Open || chain.Depth != 0) return SteadyMilliseconds();
     using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::duration(chain.Stamp)).count());
+    return uint32_t(duration_cast<milliseconds>(steady_clock::duration(chain.OpenNs)).count());
 }
 
 std::string EnvelopeFolder() { return envelopeFolder; }
@@ -650,17 +680,21 @@ void TDSPPLuginX::Suspend()
 
 void TDSPPLuginX::StartLoadTiming()
 {
-    cards::ChainState& c = cards::chain;
-    BlockStart = c.Open && c.Depth == 0 ? c.Stamp : cards::ClockNow();
+    cards::LoadChainState& c = cards::chain;
+    BlockOnCounter = c.Open && c.OnCounter;
+    if (c.Open && c.Depth == 0)
+        BlockStart = c.Stamp;
+    else
+        BlockStart = BlockOnCounter ? plat::CycleCounter() : cards::ClockNow();
     if (c.Open) ++c.Depth;
 }
 
 void TDSPPLuginX::StopLoadTiming()
 {
-    const int64_t now = cards::ClockNow();
-    BlockTicks = now - BlockStart;
-    cards::ChainState& c = cards::chain;
-    if (c.Open && c.Depth > 0 && --c.Depth == 0) c.Stamp = now;
+    cards::LoadChainState& c = cards::chain;
+    const int64_t now = BlockOnCounter ? plat::CycleCounter() : cards::ClockNow();
+    BlockTicks = BlockOnCounter ? cards::CounterToNs(now - BlockStart) : now - BlockStart;
+    if (c.Open && c.Depth > 0 && --c.Depth == 0 && c.OnCounter == BlockOnCounter) c.Stamp = now;
 }
 
 void TDSPPLuginX::CheckLoad()

@@ -75,10 +75,32 @@ enum HostOpcode : int32_t {
     kHostConnections = 8052,
 };
 
+// A thread's open chain: its stamps are time-stamp counter ticks when the counter's rate is
+// known (OnCounter), else steady-clock nanoseconds; OpenNs is the steady clock at the opening.
+struct LoadChainState {
+    int64_t Stamp = 0;
+    int64_t OpenNs = 0;
+    int32_t Depth = 0;
+    bool Open = false;
+    bool OnCounter = false;
+};
+
+// The time-stamp counter's rate against the steady clock, from a span of at least 20 ms since an
+// origin; the origin moves on every second, so that the rate follows a counter whose rate
+// changed, and a counter that went back is not trusted until a new span has passed.
+struct CounterRate {
+    bool Started = false;
+    int64_t OriginNs = 0, OriginTicks = 0;
+    double NsPerTick = 0; // 0: not known
+};
+void UpdateCounterRate(CounterRate& Rate, int64_t Ns, int64_t Ticks);
+
 // Times the blocks of cards that run one after another on one clock: while a chain is open on
 // a thread, a card's block starts where the card before it ended, so each card reads the clock
-// once. A card run inside another card's block times itself as before. Open it right before
-// the cards run, so that no other work is charged to the first of them.
+// once, and that read is the processor's counter once its rate is known (the steady clock's
+// read waits for the card's work to finish first). A card run inside another card's block
+// times itself as before. Open it right before the cards run, so that no other work is charged
+// to the first of them.
 class LoadTimingChain {
 public:
     LoadTimingChain();
@@ -87,9 +109,7 @@ public:
     LoadTimingChain& operator=(const LoadTimingChain&) = delete;
 
 private:
-    int64_t savedStamp_;
-    int32_t savedDepth_;
-    bool savedOpen_;
+    LoadChainState saved_;
 };
 
 // Whoever hosts a card: the rack, a design, the audio-file processor.
@@ -580,7 +600,9 @@ public:
     bool ModulationDepthsEnabled = true;
     uint32_t MidiQueueTime = 0;
     bool WantsTimeInfo = false;
+    // BlockTicks in steady-clock nanoseconds; BlockStart in the unit of the clock it was read on.
     int64_t BlockStart = 0, BlockTicks = 0;
+    bool BlockOnCounter = false;
     int32_t OverloadCount = 0;
     int32_t OverloadLimit = 400;
     // Written by the audio thread at each block's end, read by the GUI's meters.

@@ -11,6 +11,7 @@
 
 #include "foundation/streams.h"
 #include "lock_scope.h"
+#include "platform/cycle_counter.h"
 #include "plugins/dsp_plugin_x.h"
 #include "render_scope.h"
 #include "support/test_rack_cards.h"
@@ -384,6 +385,69 @@ TEST(CardBase, ChainedLoadTimingChargesEachCardItsOwnBlock)
     EXPECT_GE(slow.BlockTicks, ticks(kWait));
     EXPECT_LT(inner.BlockTicks, ticks(kWait));
     EXPECT_LT(fast.BlockTicks, ticks(kWait));
+}
+
+// The counter's rate comes from a span of at least 20 ms against the steady clock, follows a
+// changed rate through an origin that moves each second, and is dropped when the counter or
+// the clock goes back or the rate is no counter's.
+TEST(CardBase, TheLoadCounterRateIsTakenFromASpanOfTheSteadyClock)
+{
+    constexpr int64_t ms = 1'000'000;
+    struct Step {
+        int64_t Ns, Ticks;
+        double Rate; // ns per tick after the step
+    };
+    const struct {
+        const char* Name;
+        std::vector<Step> Steps;
+    } cases[] = {
+        {"a first reading knows no rate", {{5 * ms, 1000, 0}}},
+        {"a span under 20 ms tells nothing", {{0, 0, 0}, {19 * ms, 19'000'000 * 3, 0}}},
+        {"20 ms at 3 ticks per ns", {{0, 0, 0}, {20 * ms, 60'000'000, 1.0 / 3}}},
+        {"the rate follows a changed counter once the origin has moved",
+         {{0, 0, 0}, {1000 * ms, 1'000'000'000, 1}, {1100 * ms, 1'200'000'000, 0.5}}},
+        {"a counter that went back is not trusted", {{0, 0, 0}, {30 * ms, 30'000'000, 1}, {40 * ms, 10, 0}}},
+        {"nor a clock that went back", {{50 * ms, 0, 0}, {80 * ms, 30'000'000, 1}, {10 * ms, 40'000'000, 0}}},
+        {"nor a rate no counter has", {{0, 0, 0}, {30 * ms, 30, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        cards::CounterRate rate;
+        for (const Step& s : c.Steps) {
+            cards::UpdateCounterRate(rate, s.Ns, s.Ticks);
+            EXPECT_DOUBLE_EQ(rate.NsPerTick, s.Rate) << s.Ns;
+        }
+    }
+}
+
+// Once the counter's rate is known, a chained card's block is charged in steady-clock
+// nanoseconds as before.
+TEST(CardBase, ChainedCardsTimedOnTheCounterAreChargedInNanoseconds)
+{
+    WaitingCard slow, fast;
+    for (WaitingCard* c : {&slow, &fast})
+        c->Initialize();
+    std::vector<float> buffer(size_t(2 * slow.Frames()), 0.0f);
+    // Chains 25 ms apart make the rate known (where the processor has an invariant counter).
+    for (int i = 0; i < 2; ++i) {
+        {
+            cards::LoadTimingChain chain;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    slow.Wait = std::chrono::milliseconds(10);
+    const auto before = std::chrono::steady_clock::now();
+    {
+        cards::LoadTimingChain chain;
+        slow.ProcessBuffer(buffer.data());
+        fast.ProcessBuffer(buffer.data());
+    }
+    const int64_t spent = (std::chrono::steady_clock::now() - before).count();
+    EXPECT_EQ(slow.BlockOnCounter, plat::CycleCounterInvariant());
+    // Bounds wide enough for a rate taken on a busy machine, narrow enough for a wrong unit.
+    EXPECT_GE(slow.BlockTicks, int64_t(6'600'000));
+    EXPECT_LE(slow.BlockTicks + fast.BlockTicks, spent + spent / 2);
+    EXPECT_LT(fast.BlockTicks, int64_t(10'000'000));
 }
 
 TEST(CardBase, LevelMeterAndLoadGuard)

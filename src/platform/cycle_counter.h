@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace plat {
+
+// The processor's time-stamp counter: read without the ordering fence the steady clock takes,
+// so a read does not wait for the work before it to finish. 0 where there is none.
+inline int64_t CycleCounter()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return int64_t(__builtin_ia32_rdtsc());
+#else
+    return 0;
+#endif
+}
+
+// True when the counter runs at one rate in every power state (so it can stand for time once
+// that rate is known).
+inline bool CycleCounterInvariant()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000007, &a, &b, &c, &d) && (d & (1u << 8)) != 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace plat
