@@ -81,8 +81,7 @@ void TDSPPLuginX::FlushMidiQueue()
 {
     // Most blocks have nothing queued: they skip the lock.
     if (midiCount_.load(std::memory_order_acquire) == 0) {
-        const uint32_t now = Clock == &cards::SteadyMilliseconds ? cards::ChainOrSteadyMilliseconds() : Clock();
-        std::atomic_ref<uint32_t>(MidiQueueTime).store(now, std::memory_order_relaxed);
+        std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
         return;
     }
     cards::PluginLock lock(*this);

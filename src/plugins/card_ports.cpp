@@ -581,8 +581,10 @@ template <bool Gain, bool Measure> void SteadyPass(float* Block, int32_t n, floa
             Block[2 * i] *= l;
             Block[2 * i + 1] *= r;
         }
-        sl += std::fabs(Block[2 * i]);
-        sr += std::fabs(Block[2 * i + 1]);
+        if constexpr (Measure) {
+            sl += std::fabs(Block[2 * i]);
+            sr += std::fabs(Block[2 * i + 1]);
+        }
     }
     if constexpr (Measure) {
         SumL = sl;

@@ -152,7 +152,8 @@ public:
 
 // Milliseconds of a steady clock; cards take it through a pointer so tests can move time.
 uint32_t SteadyMilliseconds();
-// The same clock, read at the end of the card before in a timing chain (no second read).
+// The same clock; on a thread with an open timing chain, as read when the chain opened (no
+// read per card). The cards' default clock.
 uint32_t ChainOrSteadyMilliseconds();
 using ClockFunc = uint32_t (*)();
 
@@ -566,7 +567,7 @@ public:
     cards::CardHost* Host = nullptr;
     cards::CardRack* Rack = nullptr;
     cards::SongLink* Sequencer = nullptr;
-    cards::ClockFunc Clock = &cards::SteadyMilliseconds;
+    cards::ClockFunc Clock = &cards::ChainOrSteadyMilliseconds;
     int32_t PortNumber = 0;
     bool FileProcessing = false;
     uint8_t OtherSolo = 0;

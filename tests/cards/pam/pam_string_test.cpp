@@ -10,58 +10,35 @@
 #include "dsp/multi_filter.h"
 #include "foundation/signal_blocks.h"
 #include "render_scope.h"
+#include "support/osc_rig.h"
 #include "synthengine/voices.h"
 
 using namespace pam;
 
 namespace {
 
-constexpr int32_t kRate = 44100, kMs = 44;
+constexpr int32_t kMs = pam_test::kRigMs;
 
 // A string of 101 entries excited from white noise; no damping, filters or clipping unless a
 // test asks.
-struct Rig {
-    TDSPRateInfo info = MakeRateInfo(kRate, kMs);
-    TPAMOscSettings s;
-    TDSPPAMOsc osc;
+struct Rig : pam_test::OscRig {
     TPAMRandom random{11};
-    std::vector<float> block = std::vector<float>(kMs + kBlockSpareSamples, 0.0f);
 
-    Rig()
+    Rig() : OscRig(kWhite)
     {
-        InitSignalBlocks();
-        s.Enabled = 1;
-        s.Source = kWhite;
         s.WGEnabled = 1;
         s.StringLength = 100.0f;
         s.Damp = 0.0f;
         s.PreAmp = 1.0f;
         s.WGSpeedCrs = 1.0f;
         SetClipCurve(s.WGClipCurve, 0.0f, 0.0f, 100.0f);
-        osc.SetSettings(&s);
-        osc.SetInfo(info);
         osc.Random = &random;
-        osc.EnvStates[7].Output = 1.0f;
     }
     void Start()
     {
-        osc.ApplyResources();
-        osc.SelectRoutines();
+        Apply();
         osc.SetFrequency(441.0f); // 100 samples per period
-        VoiceTriggerRecord t;
-        t.PrevState = kVoiceFree;
-        osc.Prepare();
-        osc.StartNote(nullptr, t);
-        osc.NoteStartHook();
-    }
-    std::vector<float> Render(int32_t Blocks)
-    {
-        std::vector<float> out;
-        for (int32_t b = 0; b < Blocks; ++b) {
-            osc.ProcessInPlace(block.data());
-            out.insert(out.end(), block.begin(), block.begin() + kMs);
-        }
-        return out;
+        StartNote();
     }
     std::vector<float> String() const { return {osc.StringLoop.begin(), osc.StringLoop.begin() + 101}; }
     float Peak() const
