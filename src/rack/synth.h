@@ -461,7 +461,7 @@ public:
         int32_t Top, Left;
     };
     std::vector<CardBox> CardBoxes;
-    // Cards a stored name selects besides the built-in ones (tests name their cards here).
+    // Cards a stored name selects besides the built-in ones. Test seam: tests name their cards here.
     std::function<rack::CardFactory(const std::string& Name)> StoredCardFactory;
 
 private:

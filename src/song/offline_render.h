@@ -39,6 +39,7 @@ public:
 // The rack a render uses: the hook's answer when set, else the sequencer's rack when it
 // implements OfflineRack; null when there is none.
 struct OfflineRenderHooks {
+    // Test seam: tests render through a rack of their own.
     std::function<OfflineRack*(TSequencer&)> FindRack;
 };
 OfflineRenderHooks& RenderHooks();

@@ -159,7 +159,8 @@ public:
     // Milliseconds of the last parameter automation from a hosted plug-in; 0 when none came.
     // The VST host's process-wide stamp unless replaced.
     uint32_t (*LastAutomationMs)() = nullptr;
-    // The GUI's stop of the transport when the watchdog asks for it.
+    // The GUI's stop of the transport when the watchdog asks for it. Optional listener: empty
+    // stops the song here.
     std::function<void()> OnStopTransport;
 
 protected:

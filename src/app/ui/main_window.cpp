@@ -838,6 +838,11 @@ void TAForm_Main::StartUp()
             FProject.Transport()->Locate(true, tick);
             RefreshPosition();
         };
+    // The count-in and the wait for sync keep the windows painted; the progress box cancels.
+    FProject.Transport()->Pump = [] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
     // The song's clock runs inside the rack's audio callback, block by block.
     FProject.Clock()->RegisterClock(true);
     if (TheApplication) TheApplication->ApplyFPUSettings();
