@@ -1,169 +1,21 @@
 // Every hook a window, menu, key or card request reaches is filled by the program: a hook member
 // (std::function) declared in src/ is assigned somewhere in src/, or its declaration says it is
-// an optional listener, a test seam or filled where it is made, or it waits in the list below for the work that wires it.
+// an optional listener, a test seam or filled where it is made, or it waits in the list of
+// support/hook_scan.h for the work that wires it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "test_files.h"
+#include "support/hook_scan.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Hooks whose callers are wired by work still open, with that work's title. An entry leaves the
-// list when its hook is filled (the check fails on a listed hook that is filled).
-const std::map<std::string, std::string>& Waiting()
-{
-    static const std::map<std::string, std::string> waiting = {
-        // The arrangement and the clip editors reachable from the studio's window.
-        {"OnActiveTrackEditor", "arrangement and clip editors"},
-        {"OnAskSnap", "arrangement and clip editors"},
-        {"OnShowSnapMenu", "arrangement and clip editors"},
-        {"OnChooseSysXBank", "arrangement and clip editors"},
-        {"OnChooseSysXTime", "arrangement and clip editors"},
-        {"OnChooseTpqn", "arrangement and clip editors"},
-        {"OnClipMenu", "arrangement and clip editors"},
-        {"OnEditNote", "arrangement and clip editors"},
-        {"OnCaption", "arrangement and clip editors"},
-        {"OpenMenu", "arrangement and clip editors"},
-        {"SetSelectionMode", "arrangement and clip editors"},
-        {"StepInsert", "arrangement and clip editors"},
-        {"UsesNotePitch", "arrangement and clip editors"},
-        {"AskBankNumber", "arrangement and clip editors"},
-        // The rack window and its cards wired.
-        {"AssignController", "rack window and cards"},
-        {"BarChanged", "rack window and cards"},
-        {"GetRoutingMode", "rack window and cards"},
-        {"SetRoutingMode", "rack window and cards"},
-        {"MarkSongModified", "rack window and cards"},
-        {"OfferTrack", "rack window and cards"},
-        {"OnCardEvent", "rack window and cards"},
-        {"OnPanelRequest", "rack window and cards"},
-        {"OnWireLevel", "rack window and cards"},
-        {"RackRefresh", "rack window and cards"},
-        {"ShowHelp", "rack window and cards"},
-        {"ShowKeyMap", "rack window and cards"},
-        {"ShowParameters", "rack window and cards"},
-        {"ShowParametersWindow", "rack window and cards"},
-        {"ShowProperties", "rack window and cards"},
-        {"WriteFactoryBank", "rack window and cards"},
-        {"ResetRootKey", "rack window and cards"},
-        // The sampler, MIDI input and the PC keyboard reach every destination.
-        {"MdiOwner", "sampler and MIDI input"},
-        {"SequencerOf", "sampler and MIDI input"},
-        {"SamplerPlay", "sampler and MIDI input"},
-        {"SamplerPlayEvent", "sampler and MIDI input"},
-        {"SamplerPlayNote", "sampler and MIDI input"},
-        {"SamplerRefresh", "sampler and MIDI input"},
-        {"OnInstrumentBankSelect", "sampler and MIDI input"},
-        // The designer and its plug-in export reachable; dialogs nothing reaches yet.
-        {"AudioInputAvailable", "designer and dialogs"},
-        {"HideProgress", "designer and dialogs"},
-        {"PrepareWorkFolder", "designer and dialogs"},
-        {"SaveWaveOptions", "designer and dialogs"},
-        {"MessageDialogHelp", "designer and dialogs"},
-        {"SetShowHints", "designer and dialogs"},
-        {"ShowAboutWindow", "designer and dialogs"},
-        {"OnKeyboardClosed", "designer and dialogs"},
-        {"EditPort", "designer and dialogs"},
-        {"EditProcessor", "designer and dialogs"},
-        {"LibraryFolder", "designer and dialogs"},
-        {"OnNotify", "designer and dialogs"},
-        {"OnRepaintPanels", "designer and dialogs"},
-        {"FOnAfterSave", "designer and dialogs"},
-        {"OnRecordComplete", "designer and dialogs"},
-        {"OnRecordDialog", "designer and dialogs"},
-        {"OnWaveChange", "designer and dialogs"},
-        {"OnSelectionChanged", "designer and dialogs"},
-        // Work is never lost.
-        {"OnAskSaveChanges", "work never lost"},
-    };
-    return waiting;
-}
-
-struct Declared {
-    std::string name;
-    std::string where; // file:line
-    bool marked = false;
-};
-
-std::vector<std::string> Lines(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-bool Marked(const std::string& text)
-{
-    static const std::regex marker("optional listener|test seam|filled where (it|each) is made", std::regex::icase);
-    return std::regex_search(text, marker);
-}
-
-std::vector<fs::path> Sources(bool withCode)
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(tlv_test::SourcePath("src"))) {
-        const fs::path ext = entry.path().extension();
-        if (entry.is_regular_file() && (ext == ".h" || (withCode && ext == ".cpp"))) files.push_back(entry.path());
-    }
-    return files;
-}
-
-// Hook members of the headers: std::function members without a value of their own.
-std::vector<Declared> DeclaredHooks()
-{
-    static const std::regex member(R"(std::function<.*>\s+(\w+)\s*(;|=\s*nullptr\s*;|\{\s*\}\s*;))");
-    std::vector<Declared> hooks;
-    for (const fs::path& file : Sources(false)) {
-        const std::vector<std::string> lines = Lines(file);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            std::smatch m;
-            if (!std::regex_search(lines[i], m, member) || lines[i].find("std::vector<std::function") != std::string::npos)
-                continue;
-            Declared d{m[1], fs::relative(file, tlv_test::SourcePath("")).string() + ":" + std::to_string(i + 1)};
-            // The comment above a declaration, or above the run of hooks it stands in, says so.
-            d.marked = Marked(lines[i]);
-            for (size_t j = i; !d.marked && j-- > 0;) {
-                const bool comment = lines[j].find("//") != std::string::npos;
-                if (!comment && lines[j].find("std::function<") == std::string::npos) break;
-                d.marked = comment && Marked(lines[j]);
-            }
-            hooks.push_back(d);
-        }
-    }
-    return hooks;
-}
-
-// Names that some code of src/ assigns (a declaration with a value of its own counts).
-std::set<std::string> AssignedNames()
-{
-    static const std::regex assignment(R"(([A-Za-z_]\w*)\s*=(?!=)\s*(\S*))");
-    std::set<std::string> names;
-    for (const fs::path& file : Sources(true)) {
-        std::ifstream in(file);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), assignment); it != std::sregex_iterator(); ++it) {
-            const std::smatch& m = *it;
-            const std::string value = m[2];
-            if (value.rfind("nullptr;", 0) == 0 || value.rfind("{};", 0) == 0 || value == "{") continue;
-            const auto at = size_t(m.position(0));
-            if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
-            names.insert(m[1]);
-        }
-    }
-    return names;
-}
+using namespace hook_scan;
 
 TEST(HookCheck, NoHookIsLeftEmptyInSilence)
 {
@@ -172,12 +24,14 @@ TEST(HookCheck, NoHookIsLeftEmptyInSilence)
     ASSERT_FALSE(hooks.empty());
     std::string empty, nowFilled;
     std::set<std::string> declared;
+    for (const Declared& h : hooks)
+        declared.insert(h.owner + "." + h.name);
     for (const Declared& h : hooks) {
         declared.insert(h.name);
         const bool filled = assigned.count(h.name) > 0;
-        const auto waiting = Waiting().find(h.name);
-        if (!filled && !h.marked && waiting == Waiting().end()) empty += "\n  " + h.name + " (" + h.where + ")";
-        if (filled && waiting != Waiting().end()) nowFilled += " " + h.name;
+        if (!filled && !h.marked && !IsWaiting(h.owner, h.name)) empty += "\n  " + h.name + " (" + h.where + ")";
+        // By name alone: a Struct.Member entry is the start-up journey's to check.
+        if (filled && Waiting().count(h.name)) nowFilled += " " + h.name;
     }
     EXPECT_TRUE(empty.empty()) << "hooks nothing in src/ fills; fill each where the program starts, or mark its "
                                   "declaration \"Optional listener:\" or \"Test seam:\" with why:"
@@ -185,6 +39,24 @@ TEST(HookCheck, NoHookIsLeftEmptyInSilence)
     EXPECT_TRUE(nowFilled.empty()) << "filled now: take these out of the waiting list:" << nowFilled;
     for (const auto& [name, work] : Waiting())
         EXPECT_TRUE(declared.count(name)) << name << " (" << work << ") is no hook of src/ any more";
+}
+
+// The process-wide hook structs (those a function returns by reference) are all in the table
+// that the start-up journey reads.
+TEST(HookCheck, EveryProcessHookIsReadAfterTheStartUp)
+{
+    static const std::regex accessor(R"(^(?:const\s+)?(\w+)&\s+\w+\(\);)");
+    std::set<std::string> structs;
+    for (const std::filesystem::path& file : Sources(false))
+        for (const std::string& line : Lines(file))
+            if (std::smatch m; std::regex_search(line, m, accessor)) structs.insert(m[1]);
+    std::ifstream in(tlv_test::SourcePath("tests/app/ui/journey_hooks_test.cpp"));
+    const std::string table{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string missing;
+    for (const Declared& h : DeclaredHooks())
+        if (structs.count(h.owner) && table.find("\"" + h.owner + "." + h.name + "\"") == std::string::npos)
+            missing += "\n  " + h.owner + "." + h.name + " (" + h.where + ")";
+    EXPECT_TRUE(missing.empty()) << "not read by the start-up journey (tests/app/ui/journey_hooks_test.cpp):" << missing;
 }
 
 } // namespace

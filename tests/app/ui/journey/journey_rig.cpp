@@ -6,7 +6,10 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -92,6 +95,38 @@ bool Walk(QList<QAction*> actions, const QStringList& steps, const QString& path
 
 TAForm_Main* gStudioMain = nullptr;
 
+// A modal window nobody answers would hold the journey for ever: after a while it is closed
+// with its cancel result, and the journey fails naming it.
+class ModalWatchdog {
+public:
+    ModalWatchdog()
+    {
+        timer_.setInterval(100);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != seen_) {
+                seen_ = modal;
+                waited_ = 0;
+                return;
+            }
+            if (!modal || (waited_ += 100) < kLimitMs) return;
+            ADD_FAILURE() << "the modal window \"" << modal->windowTitle().toStdString()
+                          << "\" was left unanswered; closed with its cancel result";
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(2);
+            else
+                modal->close();
+        });
+        timer_.start();
+    }
+
+private:
+    static constexpr int kLimitMs = 8000;
+    QTimer timer_;
+    QPointer<QWidget> seen_;
+    int waited_ = 0;
+};
+
 // Runs the journey in place of the event loop, from the moment the program's windows are up.
 int RunJourney(const std::function<void()>& journey, QWidget* (*mainWindow)())
 {
@@ -160,6 +195,7 @@ void Answers::TakeOver()
 
 int RunStudio(Answers& ui, const std::function<void()>& journey)
 {
+    ModalWatchdog watchdog;
     app::StudioProgram program;
     program.AfterServices = [&] { ui.TakeOver(); };
     program.MessageLoop = [&] { return RunJourney(journey, FindStudioMain); };
@@ -170,6 +206,7 @@ int RunStudio(Answers& ui, const std::function<void()>& journey)
 
 int RunFerrolyn(Answers& ui, const std::vector<std::string>& files, const std::function<void()>& journey)
 {
+    ModalWatchdog watchdog;
     wave::FerrolynProgram program;
     program.AfterServices = [&] { ui.TakeOver(); };
     program.MessageLoop = [&] { return RunJourney(journey, FindFerrolynMain); };
