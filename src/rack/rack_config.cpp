@@ -17,6 +17,7 @@
 #include "foundation/system_utils.h"
 #include "platform/path_lookup.h"
 #include "rack/missing_card.h"
+#include "rack/rack_connections.h"
 #include "rack/rack_hooks.h"
 #include "rack/synth.h"
 #include "song/sequencer.h"
@@ -438,6 +439,9 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
     if (!Config.empty() && rack::VersionBelow(Config.front().Version, "1.71")) choice = rack::AskOldControllerChoice();
     const bool keepOldControllers = choice == rack::OldControllerChoice::MapAsItWas;
     {
+        // Before the rack lock: pausing changes the engine's callback lists, whose runner
+        // waits for the rack lock.
+        const EngineClientPause pause(*this);
         std::lock_guard lock(GlobalSection);
         plat::ProgressStep step(0, "Loading Synth", "OPENING CONFIG");
         LoadingRack = true;
@@ -509,6 +513,7 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
         PostRackRefresh();
     }
     // Reported once the lock is gone: the audio thread must not wait on a message box.
+    if (QuietLoad) missing.clear();
     for (const std::string& name : missing)
         ShowErrorMessage("The system could not find plugin file \"" + name +
                          "\" , you will have to download it from the internet or fix your file paths setup .  Make "
@@ -535,4 +540,29 @@ void TSynth::ReadRackSection(TStream& Stream)
     ReadRackConfig(Stream, config);
     LoadRackConfig(config);
     RackFileModified = false;
+}
+
+void TSynth::RestartCards()
+{
+    // A load of what a save would store: every card as right after opening the project.
+    const bool modified = RackFileModified;
+    TMemoryStream saved;
+    WriteRackSection(saved);
+    saved.SetPosition(0);
+    QuietLoad = true;
+    struct Done {
+        TSynth& Rack;
+        ~Done() { Rack.QuietLoad = false; }
+    } done{*this};
+    ReadRackSection(saved);
+    RackFileModified = modified;
+}
+
+std::vector<std::string> TSynth::MissingCards() const
+{
+    std::vector<std::string> list;
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (const TRizudUdivRecord* r = Cards.RecordAt(i); r->Missing)
+            list.push_back(r->Caption.empty() ? std::string(rack::FileNamePart(r->LibraryName)) : r->Caption);
+    return list;
 }
