@@ -395,15 +395,23 @@ bool TSynth::FindAndCreateCard(const TSynthConfigParms& R, int32_t Id)
     std::replace(stored.begin(), stored.end(), '\\', '/');
     const std::string name(rack::FileNamePart(stored));
     if (name.empty()) return false;
-    if (CreateStoredCard(name, R, Id)) return true;
-    // A built-in card is not searched for on disk: it is there or not available.
-    if (rack::FindRegistryRow(name)) return false;
     const auto tryFile = [&](const std::string& Path) {
         const std::string found = plat::FindPathNoCase(Path);
         return plat::FileExists(found) && CreateStoredCard(found, R, Id);
     };
+    // The stored file first: another file of the same name may be another plug-in.
     if (stored != name && tryFile(stored)) return true;
-    if (!ProgramFolder.empty() && tryFile(fnd::IncludeSlash(ProgramFolder) + name)) return true;
+    // Found elsewhere, the card says which file it took; a save then stores that one.
+    const auto relocated = [&] {
+        if (stored != name && LastAdded)
+            RelocatedCards.push_back("The plug-in file \"" + stored + "\" of card \"" + R.Caption +
+                                     "\" is gone; the card loaded \"" + LastAdded->LibraryName + "\" instead.");
+        return true;
+    };
+    if (CreateStoredCard(name, R, Id)) return relocated();
+    // A built-in card is not searched for on disk: it is there or not available.
+    if (rack::FindRegistryRow(name)) return false;
+    if (!ProgramFolder.empty() && tryFile(fnd::IncludeSlash(ProgramFolder) + name)) return relocated();
     TPaths* paths = GlobalPaths();
     if (!paths) return false;
     for (int32_t kind : {5, 6, TPaths::kVstKind}) {
@@ -412,7 +420,7 @@ bool TSynth::FindAndCreateCard(const TSynthConfigParms& R, int32_t Id)
         for (const std::string& folder : *list) {
             const std::string path = plat::FindPathNoCase(fnd::IncludeSlash(folder) + name);
             if (!plat::FileExists(path)) continue;
-            if (CreateStoredCard(path, R, Id)) return true;
+            if (CreateStoredCard(path, R, Id)) return relocated();
             break;
         }
     }
@@ -513,7 +521,12 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
         PostRackRefresh();
     }
     // Reported once the lock is gone: the audio thread must not wait on a message box.
+    std::vector<std::string> relocated;
+    relocated.swap(RelocatedCards);
     if (QuietLoad) missing.clear();
+    if (!QuietLoad)
+        for (const std::string& text : relocated)
+            ShowInfoMessage(text);
     for (const std::string& name : missing)
         ShowErrorMessage("The system could not find plugin file \"" + name +
                          "\" , you will have to download it from the internet or fix your file paths setup .  Make "

@@ -453,6 +453,8 @@ public:
     std::atomic<bool> LoadingRack{false};
     // A reload of the rack's own state (before a render) repeats no missing-plug-in message.
     bool QuietLoad = false;
+    // What a rack load tells once done: cards whose plug-in came from another file than stored.
+    std::vector<std::string> RelocatedCards;
     // GUI thread: panel and card-parameters-window actions of a card's request, for cards with a panel.
     std::function<void(TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter)> OnPanelRequest;
     // GUI thread: the rack's card-event listener (the card's parameter list changed).

@@ -213,6 +213,29 @@ TEST(SongLink, TheLinkedRackTellsTheTracksOfARemovedCard)
     song.Rack->SetSequencer(nullptr, nullptr);
 }
 
+// A song that takes a rack links it back by itself (as the rack rigs build their songs):
+// a removed card leaves no track pointing at it, a locate silences the tracks safely, and a
+// rack that goes first lets the song go of it.
+TEST(SongLink, TheSongsOwnLinkTellsTheTracksOfARemovedCardAndOfTheRacksEnd)
+{
+    SongOnRack song;
+    EXPECT_EQ(song.Rack->Sequencer, &song.Sequencer);
+    TSequencerTrack& track = *song.Sequencer.Tracks().GetTrack(0);
+    const int16_t id = track.Port;
+    ASSERT_TRUE(song.Rack->RemoveCard(id));
+    EXPECT_EQ(track.Plugin, nullptr);
+    song.Clock.Locate(240);
+
+    auto other = std::make_unique<TSynth>();
+    song.Sequencer.SetRack(other.get());
+    EXPECT_EQ(other->Sequencer, &song.Sequencer);
+    EXPECT_EQ(song.Rack->Sequencer, nullptr);
+    other.reset();
+    EXPECT_EQ(song.Sequencer.Rack(), nullptr);
+    song.Clock.Locate(0);
+    song.Sequencer.SetRack(song.Rack.get());
+}
+
 // The master card's groove reaches the linked song's track master: what the card holds when the
 // link is made, and every change after; unlinked, the song keeps what it had.
 TEST(SongLink, TheMasterCardsGrooveReachesTheLinkedSong)
