@@ -255,6 +255,14 @@ TEST(AudioExport, RangeTailLevelAndRefusalCases)
              const WaveData w = e.Read("stopped.wav");
              EXPECT_EQ(w.Frames(), 2000 * 44);
          }},
+        {"cards whose plug-in is missing are named before the render, which starts every card as loaded",
+         [](Export& e, tlv_test::ScriptedUserInterface& ui) {
+             e.song.rack.missing = {"Strings", "Pad"};
+             ui.ExpectMessage("missing; they will be silent in the export:\nStrings\nPad", mrOk);
+             ASSERT_TRUE(e.Run("missing.wav"));
+             const std::vector<std::string>& log = e.song.rack.log;
+             EXPECT_EQ(std::count(log.begin(), log.end(), "restart"), 1);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
