@@ -189,9 +189,12 @@ TSynth::TSynth()
 
 TSynth::~TSynth()
 {
-    Lock();
+    // The engine's list is changed without the rack lock: its runner holds the list while it
+    // waits for the rack lock. Once out of the list no block starts; the lock waits out one
+    // that runs.
     Destroying = true;
     SetAudioCallbackActive(false);
+    Lock();
     Unlock();
     CancelPostBacks(RefreshHandler());
     RemoveRecordSourceProvider(&TSynth::FillRecordSources, this);
@@ -210,6 +213,14 @@ void TSynth::SetSequencer(TSequencer* Song, song::PlayClock* Clock)
     if (Master) Master->Song = nullptr;
     MasterGroove = tracks ? std::make_unique<song::MasterGrooveLink<synth::MasterSong>>(*tracks) : nullptr;
     LinkMasterGroove();
+}
+
+void TSynth::SongLinked(TSequencer* Song, bool Linked)
+{
+    if (Linked && Song != Sequencer)
+        SetSequencer(Song, nullptr);
+    else if (!Linked && Song == Sequencer)
+        SetSequencer(nullptr, nullptr);
 }
 
 void TSynth::LinkMasterGroove()
