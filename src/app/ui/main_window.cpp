@@ -833,11 +833,13 @@ void TAForm_Main::StartUp()
     FClosing = false;
     InstallSongWindows();
     FSeq.ShowSequencerWindow(this);
-    if (auto* arrangement = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer)))
+    if (auto* arrangement = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer))) {
         arrangement->LocateSong = [this](int32_t tick) {
             FProject.Transport()->Locate(true, tick);
             RefreshPosition();
         };
+        arrangement->SetCommands(FCommands.get());
+    }
     // The song's clock runs inside the rack's audio callback, block by block.
     FProject.Clock()->RegisterClock(true);
     if (TheApplication) TheApplication->ApplyFPUSettings();
