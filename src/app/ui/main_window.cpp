@@ -928,6 +928,12 @@ void TAForm_Main::InstallSongWindows()
     FSeq.OnCreateWindow = [this](song::SongWindowKind kind, TSequencer& owner) -> song::SongWindow* {
         if (song::SongWindow* w = views::CreateArrangementWindow(kind, owner)) return w;
         song::SongWindow* editor = views::CreateEditorWindow(kind, owner);
+        if (auto* track = dynamic_cast<TAForm_TrackEditor*>(editor)) {
+            track->SetCommands(FCommands.get());
+            TNotationToolBar& bar = track->Editor()->ClipToolbar();
+            bar.OnKeyRecordKeys = [this] { ShowKeyRecordKeys(); };
+            bar.OnResetPcKeyboard = [this] { FRack.Keyboard.ResetRootKey(); };
+        }
         // Clip editors are children of the main window's area.
         if (auto* widget = dynamic_cast<QWidget*>(editor)) {
             QMdiSubWindow* sub = FMdi->addSubWindow(widget);
@@ -937,6 +943,7 @@ void TAForm_Main::InstallSongWindows()
         }
         return editor;
     };
+    views::InstallSnapPrompts(FSeq);
     // The Globals and Beat Calculator windows and the project information dialog.
     tools::ui::InstallSequencerWindows(FSeq);
 }

@@ -7,7 +7,14 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 
+#include <QtWidgets/QSpinBox>
+
+#include "modal_answerer.h"
+#include "seqtools/ui/edit_dialogs.h"
 #include "song/arrangement.h"
+#include "song/edit_dialogs.h"
+#include "song/pattern.h"
+#include "views/ui/view_widgets.h"
 #include "song/arrangement_layout.h"
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
@@ -74,6 +81,35 @@ TEST_F(StudioArrangement, TheContextMenusDeleteClipIsUndoneByTheEditMenu)
     EXPECT_EQ(seq().Tracks().GetTrack(0)->Clips.Count(), 0);
     main->Action("Undo1")->trigger();
     EXPECT_EQ(seq().Tracks().GetTrack(0)->Clips.Count(), 1);
+}
+
+TEST_F(StudioArrangement, ARightClickOnANoteInTheRollOpensTheNoteDialogWhoseOkChangesIt)
+{
+    const song::EditDialogLauncher saved = song::EditDialogs();
+    tools::InstallEditDialogs();
+    QTest::mouseDClick(arrangement(), Qt::LeftButton, {}, ClipPoint());
+    TAForm_TrackEditor* editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget& roll = editor->RollLaneWidget();
+    const QPoint at(40, 15);
+    QTest::mouseClick(&roll, Qt::LeftButton, {}, at);
+    TPattern& notes = *Clip()->Pattern();
+    ASSERT_EQ(notes.Count() > 0, true);
+    TEventRecord* note = notes.Event(0);
+    const int32_t pitch = note->Data1;
+    tlv_test::ModalAnswerer answers;
+    answers.Then([&](QWidget* dialog) {
+        auto* spin = dialog->findChild<QSpinBox*>("edtPitch");
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(spin->value(), pitch);
+        spin->setValue(pitch - 5);
+        tlv_test::ClickChild(dialog, "btnOk");
+    });
+    QTest::mouseMove(&roll, at);
+    QTest::mouseClick(&roll, Qt::RightButton, {}, at);
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_EQ(notes.Event(0)->Data1, pitch - 5);
+    song::EditDialogs() = saved;
 }
 
 } // namespace
