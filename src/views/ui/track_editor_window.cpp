@@ -24,6 +24,7 @@
 #include "themes/ui/theme_gui_window.h"
 #include "views/controller_window.h"
 #include "views/ui/view_widgets.h"
+#include "widgets/ui/data_view_port.h"
 
 using namespace views;
 
@@ -118,6 +119,14 @@ TAForm_TrackEditor::TAForm_TrackEditor(QWidget* parent)
     ctrlLegend_->setObjectName("ControllerLegend");
     ctrlLane_->setObjectName("ControllerWindow");
     BuildCommandRow();
+    rollVert_ = new TZoomScrollBar(this);
+    ctrlVert_ = new TZoomScrollBar(this);
+    horz_ = new TZoomScrollBar(this);
+    rollVert_->setObjectName("RollKeysBar");
+    horz_->setObjectName("TimeScrollBar");
+    // The controller view's time bar scrolls and zooms both views.
+    BindScrollBars(roll, rollVert_, nullptr);
+    BindScrollBars(fEditor->Controllers(), ctrlVert_, horz_);
 
     TNotationToolBar& bar = fEditor->ClipToolbar();
     bar.OnShowMenu = [this](std::unique_ptr<TMenuItemModel> menu, int32_t x, int32_t y) {
@@ -142,6 +151,8 @@ TAForm_TrackEditor::~TAForm_TrackEditor()
     plat::Dispatcher::Instance().CancelOwner(static_cast<song::SequencerView*>(this));
     delete menu_;
     menus_.reset();
+    fEditor->Roll().OnScrollBarsChanged = nullptr;
+    fEditor->Controllers().OnScrollBarsChanged = nullptr;
     // The part widgets go before the editor whose parts they show.
     for (ControlWidget* w : {toolbar_, infoBar_, timeBar_, rollLegend_, rollLane_, ctrlLegend_, ctrlLane_})
         delete w;
@@ -339,8 +350,8 @@ void TAForm_TrackEditor::resizeEvent(QResizeEvent* event)
 
 void TAForm_TrackEditor::LayoutParts()
 {
-    const int32_t w = width();
-    const int32_t lanesWidth = std::max(0, w - kLegendWidth);
+    const int32_t w = width(), bar = fEditor->Controllers().ScrollBarSize;
+    const int32_t lanesWidth = std::max(0, w - kLegendWidth - bar);
     // The piano roll's height holds its toolbar and time bar above the notes.
     const int32_t roll = std::max(fEditor->RollHeight(), kToolbarHeight + kTimeBarHeight);
     const int32_t notesTop = kToolbarHeight + kTimeBarHeight;
@@ -350,10 +361,13 @@ void TAForm_TrackEditor::LayoutParts()
     timeBar_->setGeometry(kLegendWidth, kToolbarHeight, lanesWidth, kTimeBarHeight);
     rollLegend_->setGeometry(0, notesTop, kLegendWidth, roll - notesTop);
     rollLane_->setGeometry(kLegendWidth, notesTop, lanesWidth, roll - notesTop);
+    rollVert_->setGeometry(kLegendWidth + lanesWidth, notesTop, bar, roll - notesTop);
     const int32_t ctrlTop = roll + kSplitterHeight;
-    const int32_t ctrlHeight = std::max(0, height() - ctrlTop);
+    const int32_t ctrlHeight = std::max(0, height() - ctrlTop - bar);
     ctrlLegend_->setGeometry(0, ctrlTop, kLegendWidth, ctrlHeight);
     ctrlLane_->setGeometry(kLegendWidth, ctrlTop, lanesWidth, ctrlHeight);
+    ctrlVert_->setGeometry(kLegendWidth + lanesWidth, ctrlTop, bar, ctrlHeight);
+    horz_->setGeometry(kLegendWidth, ctrlTop + ctrlHeight, lanesWidth, bar);
 }
 
 song::SongWindow* views::CreateEditorWindow(song::SongWindowKind kind, TSequencer& owner)

@@ -14,6 +14,7 @@
 #include "views/track_editor.h"
 
 class QComboBox;
+class TZoomScrollBar;
 class QMenu;
 class QToolButton;
 
@@ -53,6 +54,9 @@ public:
     views::ControlWidget& ToolbarWidget() const { return *toolbar_; }
     views::ControlWidget& TimeBarWidget() const { return *timeBar_; }
     views::ControlWidget& InfoBarWidget() const { return *infoBar_; }
+    // The piano roll's key bar, the controller lane's value bar and the time bar below both.
+    TZoomScrollBar& RollKeysBar() const { return *rollVert_; }
+    TZoomScrollBar& TimeScrollBar() const { return *horz_; }
     // The open menu (clip menu, key record, snap, clip chooser) while it is open.
     QMenu* PopupMenu() const { return menu_; }
 
@@ -80,6 +84,9 @@ private:
     views::ControlWidget* rollLane_ = nullptr;
     views::ControlWidget* ctrlLegend_ = nullptr;
     views::ControlWidget* ctrlLane_ = nullptr;
+    TZoomScrollBar* rollVert_ = nullptr;
+    TZoomScrollBar* ctrlVert_ = nullptr;
+    TZoomScrollBar* horz_ = nullptr;
     QMenu* menu_ = nullptr;
     std::unique_ptr<song::ArrangementCommands> ownCommands_;
     song::ArrangementCommands* commands_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 #include "foundation/settings.h"
@@ -11,6 +12,7 @@
 #include "test_files.h"
 #include "views/ui/track_editor_window.h"
 #include "views/ui/view_widgets.h"
+#include "widgets/ui/data_view_port.h"
 #include "song/edit_dialogs.h"
 #include "song/step_recording.h"
 #include "support/menu_path.h"
@@ -226,6 +228,18 @@ TEST_F(ClipEditorWindow, TheSnapButtonsMenuSetsTheClipEditorsSnap)
     views_test::MenuItem(menu, "8 Ticks")->trigger();
     EXPECT_EQ(song.seq.SnapTicks, 8);
     menu->close();
+}
+
+TEST_F(ClipEditorWindow, TheKeysBarScrollsTheRollAndTheTimeBarBothViews)
+{
+    const int32_t top = roll().TopKey;
+    form->RollKeysBar().ScrollBar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_LT(roll().TopKey, top);
+    EXPECT_EQ(form->Editor()->Roll().LegendPart()->VertPos, roll().VertPos);
+    const int32_t first = roll().FirstTick;
+    form->TimeScrollBar().ScrollBar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_GT(roll().FirstTick, first);
+    EXPECT_EQ(form->Editor()->Controllers().Lane()->FirstTick, roll().FirstTick);
 }
 
 } // namespace
