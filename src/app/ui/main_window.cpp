@@ -256,6 +256,7 @@ TAForm_Main::~TAForm_Main()
         delete w;
     }
     FSeq.OnCreateWindow = nullptr;
+    FProject.Transport()->StepInsert = nullptr;
     FSeq.OnSaved = nullptr;
     FSeq.OnNewSong = nullptr;
     FSeq.OnLoaded = nullptr;
@@ -876,6 +877,25 @@ void TAForm_Main::StartUp()
         TTrackClip* clip = FCommands->Tools().EditTargetClip();
         return clip && FProject.Transport()->StepInsert ? (FProject.Transport()->StepInsert(*clip->Track(), note), true)
                                                         : false;
+    };
+    // Step entry goes into the clip of the active clip editor.
+    FCommands->Tools().OnActiveTrackEditor = [this](int32_t& clipId) {
+        auto* editor = dynamic_cast<TAForm_TrackEditor*>(ActiveTarget());
+        if (!editor || editor->GetClipId() < 0) return false;
+        clipId = editor->GetClipId();
+        return true;
+    };
+    FStepRecorder = std::make_unique<song::StepRecorder>(FSeq, FMaster, FCommands->Tools());
+    FStepRecorder->TransportLink = FProject.Transport();
+    FProject.Transport()->StepInsert = [this](TSequencerTrack&, const TEventRecord& note) {
+        FStepRecorder->Settings = song::LoadStepRecordSettings();
+        if (FStepRecorder->StepInsert(note)) {
+            RefreshUndoCaptions();
+            if (auto* editor = dynamic_cast<TAForm_TrackEditor*>(ActiveTarget())) {
+                editor->ShowKey(note.Data1, FSeq.PlayTick, false);
+                editor->update();
+            }
+        }
     };
     r.ShowStepTick = [this](int32_t tick) {
         if (auto* editor = qobject_cast<QWidget*>(ActiveTarget()))
@@ -1597,6 +1617,8 @@ bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
         auto on = keys.OnNoteOn;
         auto off = keys.OnNoteOff;
         song::Transport& t = *FProject.Transport();
+        // The clip editor's key-record menu may have switched step entry since.
+        t.KeyRecordEnabled = song::LoadStepRecordSettings().Enabled;
         keys.OnNoteOn = [&t, kind](int32_t key, int32_t velocity) {
             TEventRecord e;
             e.Kind = fnd::kKindNoteOn, e.Data1 = key, e.Data2 = velocity;
