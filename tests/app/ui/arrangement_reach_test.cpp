@@ -7,13 +7,20 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QSpinBox>
+
+#include "seqtools/ui/launcher_entries.h"
+#include "seqtools/ui/sequencer_windows.h"
+#include "song/dialog_launcher.h"
+#include "views/ui/event_grid_widget.h"
 
 #include "modal_answerer.h"
 #include "seqtools/ui/edit_dialogs.h"
 #include "song/arrangement.h"
 #include "song/edit_dialogs.h"
 #include "song/pattern.h"
+#include "song/event_record.h"
 #include "views/ui/view_widgets.h"
 #include "song/arrangement_layout.h"
 #include "song/sequencer_track.h"
@@ -28,11 +35,19 @@ namespace {
 struct StudioArrangement : MainWindow {
     StudioArrangement()
     {
+        // The dialogs the studio's start-up installs.
+        tools::InstallDialogLauncher();
+        tools::InstallEditDialogs();
         main->Action("Put_RX451")->trigger();
         main->Action("PutBlankMIDIClip1")->trigger();
         main->Action("Sequencer1")->trigger();
         arrangement()->Arrangement()->Refresh(true);
         QCoreApplication::processEvents();
+    }
+    ~StudioArrangement() override
+    {
+        song::Launcher() = savedLauncher;
+        song::EditDialogs() = savedEdit;
     }
     TTrackClip* Clip() { return seq().Tracks().GetTrack(0)->Clips.GetClip(0); }
     QPoint ClipPoint()
@@ -53,6 +68,22 @@ struct StudioArrangement : MainWindow {
         QTest::mouseClick(arrangement(), Qt::RightButton, {}, ClipPoint());
         return views_test::MenuItem(arrangement()->PopupMenu(), path);
     }
+    template <typename W> static W* Shown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<W*>(w); form && form->isVisible()) return form;
+        return nullptr;
+    }
+    int32_t Count(int32_t kind)
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < Clip()->Pattern()->Count(); ++i)
+            n += Clip()->Pattern()->Event(i)->Kind == kind ? 1 : 0;
+        return n;
+    }
+
+    song::DialogLauncher savedLauncher = song::Launcher();
+    song::EditDialogLauncher savedEdit = song::EditDialogs();
 };
 
 TEST_F(StudioArrangement, RightClickEditClipOpensThePianoRollOfTheClip)
@@ -85,8 +116,6 @@ TEST_F(StudioArrangement, TheContextMenusDeleteClipIsUndoneByTheEditMenu)
 
 TEST_F(StudioArrangement, ARightClickOnANoteInTheRollOpensTheNoteDialogWhoseOkChangesIt)
 {
-    const song::EditDialogLauncher saved = song::EditDialogs();
-    tools::InstallEditDialogs();
     QTest::mouseDClick(arrangement(), Qt::LeftButton, {}, ClipPoint());
     TAForm_TrackEditor* editor = ActiveEditor();
     ASSERT_NE(editor, nullptr);
@@ -109,7 +138,63 @@ TEST_F(StudioArrangement, ARightClickOnANoteInTheRollOpensTheNoteDialogWhoseOkCh
     QTest::mouseClick(&roll, Qt::RightButton, {}, at);
     EXPECT_EQ(answers.Answered(), 1);
     EXPECT_EQ(notes.Event(0)->Data1, pitch - 5);
-    song::EditDialogs() = saved;
+}
+
+TEST_F(StudioArrangement, ProjectTimebaseChangesTheTicksPerQuarterAndScalesTheClip)
+{
+    const int32_t old = seq().TicksPerQuarter();
+    {
+        song::ListUpdate u(*Clip()->Pattern());
+        Clip()->Pattern()->Add(NewEventRecord());
+        TEventRecord& e = *Clip()->Pattern()->Event(0);
+        e.Kind = fnd::kKindNoteOn, e.Data1 = 60, e.Data2 = 100, e.Time = 2 * old, e.Duration = old;
+        Clip()->Pattern()->NotesChanged();
+    }
+    const int32_t chosen = old == 480 ? 240 : 480;
+    tlv_test::ModalAnswerer answers;
+    answers.Then([&](QWidget* dialog) {
+        auto* box = dialog->findChild<QComboBox*>("cbTimebase");
+        ASSERT_NE(box, nullptr);
+        box->setCurrentText(QString::number(chosen));
+        tlv_test::ClickChild(dialog, "btnOk");
+    });
+    main->Action("Timebase1")->trigger();
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_EQ(seq().TicksPerQuarter(), chosen);
+    const TEventRecord& note = *Clip()->Pattern()->Event(0);
+    EXPECT_EQ(note.Time, 2 * chosen) << "the note stays on the third beat";
+    EXPECT_EQ(note.Duration, chosen);
+    EXPECT_EQ(main->Action("Undo1")->text(), "Undo Change TPQN");
+}
+
+TEST_F(StudioArrangement, EventsListOpensTheClipsEventTableWhosePopupInsertsAProgramChangeAndAsksForASysXBank)
+{
+    QAction* list = ContextItem("Events List...");
+    ASSERT_NE(list, nullptr);
+    list->trigger();
+    auto* table = Shown<TAForm_EventTable>();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->ClipId(), Clip()->Id);
+
+    tlv_test::ModalAnswerer answers;
+    answers.Then([](QWidget* dialog) { tlv_test::ClickChild(dialog, "btnOk"); });
+    table->PreparePopup();
+    views_test::MenuItem(table->Popup, "Insert Program Change")->trigger();
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_EQ(Count(fnd::kKindProgram), 1);
+
+    // With an event current the SysX item asks for the bank: the song has none.
+    table->Grid->Grid().Refresh();
+    QTest::mouseClick(table->Grid, Qt::LeftButton, {}, QPoint(300, views::kEventGridRowHeight + 8));
+    table->PreparePopup();
+    QAction* sysx = views_test::MenuItem(table->Popup, "Insert SysX Event");
+    ASSERT_TRUE(sysx->isEnabled());
+    answers.Then([](QWidget* dialog) { tlv_test::ClickChild(dialog, "btnOk"); });
+    ui.ExpectMessage("That SYSX bank does not exist", mrOk);
+    sysx->trigger();
+    EXPECT_EQ(answers.Answered(), 2);
+    EXPECT_EQ(Count(fnd::kKindSysEx), 0);
+    table->close();
 }
 
 } // namespace
