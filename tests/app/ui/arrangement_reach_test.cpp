@@ -12,6 +12,8 @@
 
 #include "seqtools/ui/launcher_entries.h"
 #include "seqtools/ui/sequencer_windows.h"
+#include "seqtools/ui/track_dialogs.h"
+#include "seqtools/ui/compose_clip_window.h"
 #include "song/dialog_launcher.h"
 #include "views/ui/event_grid_widget.h"
 
@@ -194,6 +196,111 @@ TEST_F(StudioArrangement, EventsListOpensTheClipsEventTableWhosePopupInsertsAPro
     sysx->trigger();
     EXPECT_EQ(answers.Answered(), 2);
     EXPECT_EQ(Count(fnd::kKindSysEx), 0);
+    table->close();
+}
+
+TEST_F(StudioArrangement, TheClipAndTrackCommandsOpenTheirDialogs)
+{
+    tools::InstallFreezeTracksDialog();
+    struct Case {
+        QStringList path;
+        const char* title;
+    };
+    const Case cases[] = {
+        {{"New Clip..."}, "New Clip"},
+        {{"Clip Properties..."}, "Clip Properties"},
+        {{"Clip", "Auto Chop..."}, "Chop"},
+        {{"Edit", "Harmonize"}, "Harmon"},
+        {{"Edit", "Note Delay"}, "MIDI Delay Effect"},
+        {{"Align Selection", "Bars/Beats"}, "Align Selection..."},
+        {{"Select Clip", "Bars or Beats"}, "Align Selection..."},
+        {{"Track", "Freeze Track/s..."}, "Freeze Tracks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.join(" > ").toStdString());
+        QString title;
+        tlv_test::ModalAnswerer answers;
+        answers.Then([&title](QWidget* dialog) {
+            title = dialog->windowTitle();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QTest::mouseMove(arrangement(), ClipPoint());
+        QTest::mouseClick(arrangement(), Qt::RightButton, {}, ClipPoint());
+        QAction* item = views_test::MenuItem(arrangement()->PopupMenu(), c.path);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        if (arrangement()->PopupMenu()) arrangement()->PopupMenu()->close();
+        EXPECT_EQ(answers.Answered(), 1);
+        EXPECT_TRUE(title.startsWith(QString::fromLatin1(c.title))) << title.toStdString();
+    }
+}
+
+TEST_F(StudioArrangement, LinkFirstNamesTheClipAndThenOpensTheLinkDialog)
+{
+    ui.ExpectMessage("'LINK TO' clip", mrOk);
+    ContextItem("Clip/Link...")->trigger();
+    arrangement()->PopupMenu()->close();
+    QString title;
+    tlv_test::ModalAnswerer answers;
+    answers.Then([&title](QWidget* dialog) {
+        title = dialog->windowTitle();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ContextItem("Clip/Link...")->trigger();
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_TRUE(title.startsWith("Link")) << title.toStdString();
+}
+
+TEST_F(StudioArrangement, SelectInComposerShowsTheComposeClipWindowForTheClip)
+{
+    ContextItem("Select In Composer")->trigger();
+    auto* composer = Shown<TfrmComposeClip>();
+    ASSERT_NE(composer, nullptr);
+    // Its compose-again commands join the menu while it is shown.
+    EXPECT_NE(ContextItem("Compose With New Groove"), nullptr);
+    arrangement()->PopupMenu()->close();
+    composer->close();
+}
+
+TEST_F(StudioArrangement, TrackSettingsOfTheClipEditorsMenuOpensTheTrackParameters)
+{
+    QTest::mouseDClick(arrangement(), Qt::LeftButton, {}, ClipPoint());
+    TAForm_TrackEditor* editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget& roll = editor->RollLaneWidget();
+    const QPoint empty(roll.width() - 20, roll.height() / 2);
+    QTest::mouseMove(&roll, empty);
+    QTest::mouseClick(&roll, Qt::RightButton, {}, empty);
+    ASSERT_NE(editor->PopupMenu(), nullptr);
+    QString title;
+    tlv_test::ModalAnswerer answers;
+    answers.Then([&title](QWidget* dialog) {
+        title = dialog->windowTitle();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    views_test::MenuItem(editor->PopupMenu(), "Track Settings")->trigger();
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_FALSE(title.isEmpty());
+}
+
+TEST_F(StudioArrangement, TheEventTablesInsertNewEventOpensTheEventDialogWhoseOkAddsTheEvent)
+{
+    ContextItem("Events List...")->trigger();
+    auto* table = Shown<TAForm_EventTable>();
+    ASSERT_NE(table, nullptr);
+    const int32_t before = Clip()->Pattern()->Count();
+    QString title;
+    tlv_test::ModalAnswerer answers;
+    answers.Then([&title](QWidget* dialog) {
+        title = dialog->windowTitle();
+        tlv_test::ClickChild(dialog, "btnOk");
+    });
+    table->PreparePopup();
+    views_test::MenuItem(table->Popup, "Insert New Event")->trigger();
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_EQ(title, "Event");
+    EXPECT_EQ(Clip()->Pattern()->Count(), before + 1);
     table->close();
 }
 

@@ -11,9 +11,9 @@ namespace views_test {
 
 inline QString Plain(QString caption) { return caption.remove(QLatin1Char('&')); }
 
-inline QAction* MenuItem(QMenu* menu, const QString& path)
+// The captions one by one, for captions that hold a slash themselves.
+inline QAction* MenuItem(QMenu* menu, const QStringList& parts)
 {
-    const QStringList parts = path.split(QLatin1Char('/'));
     for (int i = 0; menu && i < parts.size(); ++i) {
         QAction* found = nullptr;
         for (QAction* a : menu->actions())
@@ -27,6 +27,8 @@ inline QAction* MenuItem(QMenu* menu, const QString& path)
     }
     return nullptr;
 }
+
+inline QAction* MenuItem(QMenu* menu, const QString& path) { return MenuItem(menu, path.split(QLatin1Char('/'))); }
 
 // The captions of a menu's items, separators left out.
 inline QStringList Captions(QMenu* menu)
