@@ -256,6 +256,7 @@ TAForm_Main::~TAForm_Main()
         delete w;
     }
     FSeq.OnCreateWindow = nullptr;
+    FProject.Transport()->StepInsert = nullptr;
     FSeq.OnSaved = nullptr;
     FSeq.OnNewSong = nullptr;
     FSeq.OnLoaded = nullptr;
@@ -833,11 +834,13 @@ void TAForm_Main::StartUp()
     FClosing = false;
     InstallSongWindows();
     FSeq.ShowSequencerWindow(this);
-    if (auto* arrangement = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer)))
+    if (auto* arrangement = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer))) {
         arrangement->LocateSong = [this](int32_t tick) {
             FProject.Transport()->Locate(true, tick);
             RefreshPosition();
         };
+        arrangement->SetCommands(FCommands.get());
+    }
     // The count-in and the wait for sync keep the windows painted; the progress box cancels.
     FProject.Transport()->Pump = [] {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -879,6 +882,25 @@ void TAForm_Main::StartUp()
         TTrackClip* clip = FCommands->Tools().EditTargetClip();
         return clip && FProject.Transport()->StepInsert ? (FProject.Transport()->StepInsert(*clip->Track(), note), true)
                                                         : false;
+    };
+    // Step entry goes into the clip of the active clip editor.
+    FCommands->Tools().OnActiveTrackEditor = [this](int32_t& clipId) {
+        auto* editor = dynamic_cast<TAForm_TrackEditor*>(ActiveTarget());
+        if (!editor || editor->GetClipId() < 0) return false;
+        clipId = editor->GetClipId();
+        return true;
+    };
+    FStepRecorder = std::make_unique<song::StepRecorder>(FSeq, FMaster, FCommands->Tools());
+    FStepRecorder->TransportLink = FProject.Transport();
+    FProject.Transport()->StepInsert = [this](TSequencerTrack&, const TEventRecord& note) {
+        FStepRecorder->Settings = song::LoadStepRecordSettings();
+        if (FStepRecorder->StepInsert(note)) {
+            RefreshUndoCaptions();
+            if (auto* editor = dynamic_cast<TAForm_TrackEditor*>(ActiveTarget())) {
+                editor->ShowKey(note.Data1, FSeq.PlayTick, false);
+                editor->update();
+            }
+        }
     };
     r.ShowStepTick = [this](int32_t tick) {
         if (auto* editor = qobject_cast<QWidget*>(ActiveTarget()))
@@ -931,6 +953,12 @@ void TAForm_Main::InstallSongWindows()
     FSeq.OnCreateWindow = [this](song::SongWindowKind kind, TSequencer& owner) -> song::SongWindow* {
         if (song::SongWindow* w = views::CreateArrangementWindow(kind, owner)) return w;
         song::SongWindow* editor = views::CreateEditorWindow(kind, owner);
+        if (auto* track = dynamic_cast<TAForm_TrackEditor*>(editor)) {
+            track->SetCommands(FCommands.get());
+            TNotationToolBar& bar = track->Editor()->ClipToolbar();
+            bar.OnKeyRecordKeys = [this] { ShowKeyRecordKeys(); };
+            bar.OnResetPcKeyboard = [this] { FRack.Keyboard.ResetRootKey(); };
+        }
         // Clip editors are children of the main window's area.
         if (auto* widget = dynamic_cast<QWidget*>(editor)) {
             QMdiSubWindow* sub = FMdi->addSubWindow(widget);
@@ -940,6 +968,7 @@ void TAForm_Main::InstallSongWindows()
         }
         return editor;
     };
+    views::InstallSnapPrompts(FSeq);
     // The Globals and Beat Calculator windows and the project information dialog.
     tools::ui::InstallSequencerWindows(FSeq);
 }
@@ -1593,6 +1622,8 @@ bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
         auto on = keys.OnNoteOn;
         auto off = keys.OnNoteOff;
         song::Transport& t = *FProject.Transport();
+        // The clip editor's key-record menu may have switched step entry since.
+        t.KeyRecordEnabled = song::LoadStepRecordSettings().Enabled;
         keys.OnNoteOn = [&t, kind](int32_t key, int32_t velocity) {
             TEventRecord e;
             e.Kind = fnd::kKindNoteOn, e.Data1 = key, e.Data2 = velocity;

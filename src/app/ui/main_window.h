@@ -39,6 +39,7 @@ class TfrmKeyRecordMIDIKeys;
 class TAForm_Keyboard;
 namespace song {
 class ArrangementCommands;
+class StepRecorder;
 }
 namespace tools {
 class SongTimeLink;
@@ -176,6 +177,7 @@ private:
     std::unique_ptr<TKVEMidiRecorder> FMidiRecorder;
     std::unique_ptr<TKVEAudioRecorder> FAudioRecorder;
     std::unique_ptr<song::ArrangementCommands> FCommands;
+    std::unique_ptr<song::StepRecorder> FStepRecorder;
     std::unique_ptr<tools::SongTimeLink> FTimeLink;
 
     QMdiArea* FMdi = nullptr;
