@@ -444,7 +444,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
         }
     }
     if (New && card->GetKind() == cards::kKindInstrument) {
-        if (CreateTracks && rack::Hooks().OfferTrack) rack::Hooks().OfferTrack(*record);
+        if (CreateTracks && rack::Hooks().OfferTrack) rack::Hooks().OfferTrack(*record, false);
         connect = !SuppressAutoConnect && IniReadBool("NEWPLUGINS", "AUTOCONNECT", true);
     }
     if (connect) WireToMaster(*card);
