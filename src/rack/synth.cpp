@@ -406,6 +406,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     card->PortNumber = Id;
     GiveSampler(*card);
     card->SetInfo(*Info);
+    GiveAudioFiles(*card);
     card->OverloadLimit = RackSettings[8] | RackSettings[9] << 8;
     card->Perform(rack::kRestartTimeoutOpcode, nullptr, 0, 0, 0);
     if (!card->Initialized) card->Initialize();

@@ -1012,6 +1012,7 @@ void TSequencer::AfterLoad()
     if (TTrackMaster* master = MasterOf(*this)) master->Patterns().RemoveUnusedPatterns();
     RebuildTempoMap();
     FTracks->ResolveOutputs();
+    if (FRack) FRack->AudioFilesChanged();
     NotifyStateChanged();
     PostToViews(song::kViewSongReset);
     if (OnLoaded) OnLoaded(this);

@@ -210,6 +210,20 @@ TEST_F(RackWindow, ACardWithoutAnEditorOpensItsParametersOnADoubleClick)
     EXPECT_EQ(shown->List().Card(), record->Card());
 }
 
+TEST_F(RackWindow, ATracksPluginEditorOfACardWithoutAnEditorIsItsParametersWindow)
+{
+    TRizudUdivRecord* record = F.Add(MakeEffect, false, 100, 100);
+    ASSERT_NE(record, nullptr);
+    auto* track = new TSequencerTrack(&Seq.Tracks(), &Seq);
+    track->SetParent(&Seq.Root());
+    track->TrackType = ttSynth;
+    track->Port = int16_t(record->Card()->PortNumber);
+    track->ResolveOutput();
+    track->ShowPluginEditor();
+    ASSERT_NE(ShownParameters(), nullptr);
+    EXPECT_EQ(ShownParameters()->List().Card(), record->Card());
+}
+
 TEST_F(RackWindow, PropertiesRenamesTheCardAndMarksTheSong)
 {
     TDSPPLuginX& card = CardWithMenu();
