@@ -417,6 +417,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     card->PortNumber = Id;
     GiveSampler(*card);
     card->SetInfo(*Info);
+    GiveAudioFiles(*card);
     card->OverloadLimit = RackSettings[8] | RackSettings[9] << 8;
     card->Perform(rack::kRestartTimeoutOpcode, nullptr, 0, 0, 0);
     if (!card->Initialized) card->Initialize();
@@ -455,7 +456,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
         }
     }
     if (New && card->GetKind() == cards::kKindInstrument) {
-        if (CreateTracks && rack::Hooks().OfferTrack) rack::Hooks().OfferTrack(*record);
+        if (CreateTracks && rack::Hooks().OfferTrack) rack::Hooks().OfferTrack(*record, false);
         connect = !SuppressAutoConnect && IniReadBool("NEWPLUGINS", "AUTOCONNECT", true);
     }
     if (connect) WireToMaster(*card);

@@ -201,6 +201,13 @@ public:
     void AllNotesOff() override;
     // The rack window's refresh listener, at once (the song asks on the GUI thread).
     void RefreshRack() override;
+    // The song's audio files open in every audio card (after a project load, for a new card).
+    void AudioFilesChanged() override;
+    // A track's "show plug-in editor": the card's editor (a multi-channel card's page of the
+    // channel), or its parameters window when it has no editor of its own.
+    void ShowPluginEditor(int32_t Number, int32_t Channel) override;
+    // An audio track chasing into an event: the card's last started voice moves Ms in.
+    void SeekCard(song::SongCard* Card, int32_t Ms) override;
     // True when the card object is in the list.
     bool ContainsCard(const TDSPPLuginX* Card) const;
     using song::CardRack::ContainsCard;
@@ -487,6 +494,7 @@ private:
         if (TDSPPLuginX* card = SamplerRecord ? SamplerRecord->Card() : nullptr) Call(*card);
     }
     void GiveSampler(TDSPPLuginX& Card);
+    void GiveAudioFiles(TDSPPLuginX& Card);
     void WireToMaster(TDSPPLuginX& Card);
     bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,
                      int32_t Left);

@@ -1014,6 +1014,7 @@ void TSequencer::AfterLoad()
     if (TTrackMaster* master = MasterOf(*this)) master->Patterns().RemoveUnusedPatterns();
     RebuildTempoMap();
     FTracks->ResolveOutputs();
+    if (FRack) FRack->AudioFilesChanged();
     NotifyStateChanged();
     PostToViews(song::kViewSongReset);
     if (OnLoaded) OnLoaded(this);

@@ -81,6 +81,8 @@ public:
     virtual void AllNotesOff() {}
     // Brings the rack's windows up to date after the song changed it.
     virtual void RefreshRack() {}
+    // The song's audio files were read: cards that play them open them again.
+    virtual void AudioFilesChanged() {}
 
     // The rack's own operations the song calls.
     virtual void ShowPluginEditor(int32_t, int32_t) {}
