@@ -13,12 +13,15 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 
+#include <utility>
 #include <vector>
 
 #include "../../sampler/peak_frequency.h"
 #include "app/midi_routing.h"
 #include "app/ui/keyboard_window.h"
 #include "app/ui/main_window.h"
+#include "plugins/ui/dsp_editor_window.h"
+#include "plugins/ui/vst_editor_window.h"
 #include "main_window_fixture.h"
 #include "rack/card_panel.h"
 #include "rack/card_registry.h"
@@ -227,6 +230,44 @@ TEST_F(LiveInput, TheCardPanelDialogPlaysThePCKeyboardOnlyWhileItsOptionIsOn)
     option->trigger();
     EXPECT_EQ(typed(), 2u);
     sct::DesignCardWindowHooks().FreeWindows(*design);
+}
+
+TEST_F(LiveInput, ACardEditorWindowTakesMidiAndThePCKeyboardWhileItsItemIsChecked)
+{
+    cards::VstPCKeyboard keyboard;
+    cards::VstPCKeyboard* saved = std::exchange(cards::RackPCKeyboard, &keyboard);
+    IniWriteBool("SYNTH", "PARAMSPCKEYBOARD", true);
+    main->Action("Put_RX451")->trigger();
+    TDSPPLuginX* card = rack().GetCardById(seq().Tracks().GetTrack(0)->Port);
+    ASSERT_NE(card, nullptr);
+    rack().SelectActiveCard(rack().Master->PortNumber);
+    card->ShowEditor();
+    auto* editor = dynamic_cast<TDSPEditorWindow*>(card->Editor.get());
+    ASSERT_NE(editor, nullptr);
+    Activate(editor);
+    ASSERT_EQ(rack().ActiveCard, card) << "the editor's card takes live input once the window is in front";
+    const size_t before = card->QueuedMidiCount();
+    main->MidiReceived(0x90 | 60 << 8 | 100 << 16, 0);
+    EXPECT_EQ(card->QueuedMidiCount(), before + 1);
+    const auto typed = [&] {
+        const size_t at = card->QueuedMidiCount();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_Z);
+        return card->QueuedMidiCount() - at;
+    };
+    EXPECT_EQ(typed(), 2u);
+    const auto item = [&] {
+        emit editor->Tools()->aboutToShow();
+        for (QAction* a : editor->Tools()->actions())
+            if (a->text() == "Play PC keyboard") return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(item(), nullptr);
+    item()->trigger();
+    EXPECT_EQ(typed(), 0u) << "unchecked: the keys stay with the window";
+    item()->trigger();
+    EXPECT_EQ(typed(), 2u);
+    cards::CloseEditorWindows();
+    cards::RackPCKeyboard = saved;
 }
 
 TEST_F(LiveInput, ADropDownInTheTrackEditorKeepsDigitsAndArrowsAndALetterLeavesItAndPlays)
