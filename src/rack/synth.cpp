@@ -14,6 +14,7 @@
 #include "plugins/vst_files.h"
 #include "plugins/vst_host_card.h"
 #include "rack/rack_hooks.h"
+#include "sampler/card_default_bank.h"
 #include "sampler/mirage_base.h"
 #include "sampler/multi_channel_synth.h"
 #include "sampler/sampler.h"
@@ -425,6 +426,8 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     card->BeginUpdate(false);
     card->ApplyAllParameters(false);
     card->EndUpdate(false);
+    // A new sampler card plays at once: an empty sampler takes the machine's GM SoundFont.
+    if (New && !SamplerCardMode) smp::GiveDefaultBank(*card);
     Record->Caption = card->EffectName;
 
     if (!SamplerCardMode && rack::Hooks().CreatePanel) Record->Panel = rack::Hooks().CreatePanel(*Record, Top, Left);

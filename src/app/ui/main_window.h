@@ -148,6 +148,10 @@ private:
     void ShowKeyRecordKeys();
     void ShowKeyboardWindow();
     app::ActiveWindowKind ActiveKind() const;
+    // Whether the PC keyboard plays notes while a window of the kind is active.
+    bool PCKeyboardPlays(app::ActiveWindowKind Kind) const;
+    // The design card shown in a design window becomes the selected card.
+    void SelectDesignCard(const QObject* DesignWindow);
     bool HandlePCKey(QKeyEvent& Event, bool Down);
     void BuildSettingsMenus(QMenu* Options);
     void BuildAudioMenu(QMenu* Audio);
@@ -172,6 +176,7 @@ private:
     int16_t FLayoutValue = app::kDefaultLayoutValue;
     std::string FCommandLine;
     app::AutosaveClock FAutosave;
+    app::MidiLampLook FMidiLampLook;
     app::EngineRestartWatch FEngineWatch;
     std::unique_ptr<app::MidiRouter> FRouter;
     std::unique_ptr<TKVEMidiRecorder> FMidiRecorder;
