@@ -216,6 +216,11 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
             viewport()->update();
         }))
         root->Add(std::move(recent));
+    add("-", "", nullptr);
+    add("New Plugin", "Create new Modulith plugin", [this](const TMenuItemModel& Item) {
+        commands_.AddNativeCard(Item.Caption);
+        viewport()->update();
+    });
     add("Clear Plugins", "Deletes all plugins except the Master", [this](const TMenuItemModel&) {
         commands_.ClearPlugins();
         viewport()->update();
