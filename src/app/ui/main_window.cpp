@@ -948,8 +948,12 @@ void TAForm_Main::ConnectSequencerEvents()
     };
     FSeq.OnLoaded = [this](TSequencer*) { LoadedHandler(false); };
     FMaster.OnBeginEdit = [this] { RefreshStatus(); };
+    AudioInputAvailable = [] {
+        return ApplicationEngineClient.Ports && ApplicationEngineClient.Ports->AudioIn &&
+               ApplicationEngineClient.Ports->AudioIn->Count > 0;
+    };
     FSeq.Tracks().OnStartAudioInputs = [this] {
-        if (AudioInputAvailable && !AudioInputAvailable()) {
+        if (!AudioInputAvailable()) {
             ShowInfoMessage(kNoAudioInput);
             return;
         }
@@ -1304,6 +1308,8 @@ void TAForm_Main::ShowKeyboardWindow()
         FKeyboard = new TAForm_Keyboard(
             app::KeyboardTarget{&FSeq, &FMaster, FProject.Transport(), &FRack, FProject.Sampler()}, this);
         FKeyboard->setWindowFlag(Qt::Window);
+        // The PC keys go back to the song once the keyboard is gone.
+        FKeyboard->OnKeyboardClosed = [this] { activateWindow(); };
     }
     FKeyboard->show();
     FKeyboard->raise();
@@ -1470,11 +1476,7 @@ void TAForm_Main::ResetAudioMidi()
 bool TAForm_Main::ToggleAudioInput()
 {
     if (!EditCheck()) return false;
-    const bool available = AudioInputAvailable
-                               ? AudioInputAvailable()
-                               : ApplicationEngineClient.Ports && ApplicationEngineClient.Ports->AudioIn &&
-                                     ApplicationEngineClient.Ports->AudioIn->Count > 0;
-    if (!available) {
+    if (!AudioInputAvailable()) {
         ShowInfoMessage(kNoAudioInput);
         RefreshTransport();
         return false;
