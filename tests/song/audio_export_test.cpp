@@ -245,15 +245,28 @@ TEST(AudioExport, RangeTailLevelAndRefusalCases)
              EXPECT_FALSE(e.Run("refused.aiff"));
              EXPECT_FALSE(std::filesystem::exists(e.dir.File("refused.aiff")));
          }},
-        {"Stop keeps a valid file with what was rendered",
+        {"Stop ends the export without a file and leaves an earlier export as it was",
          [](Export& e, auto&) {
+             ASSERT_TRUE(e.Run("earlier.wav"));
+             const std::vector<uint8_t> earlier = tlv_test::ReadFileBytes(e.dir.File("earlier.wav"));
              e.options.EndTick = 100000;
              int32_t polls = 0;
-             song::ExportAudioHooks().StopRequested = [&polls] { return ++polls == 2; };
-             ASSERT_TRUE(e.Run("stopped.wav"));
+             std::vector<song::ExportProgress> reports;
+             song::ExportAudioHooks().StopRequested = [&polls] { return ++polls % 2 == 0; };
+             song::ExportAudioHooks().UpdateProgress = [&](const song::ExportProgress& p) { reports.push_back(p); };
+             EXPECT_FALSE(e.Run("stopped.wav"));
+             EXPECT_FALSE(e.Run("earlier.wav"));
              song::ExportAudioHooks().StopRequested = nullptr;
-             const WaveData w = e.Read("stopped.wav");
-             EXPECT_EQ(w.Frames(), 2000 * 44);
+             song::ExportAudioHooks().UpdateProgress = nullptr;
+             EXPECT_FALSE(std::filesystem::exists(e.dir.File("stopped.wav")));
+             EXPECT_EQ(tlv_test::ReadFileBytes(e.dir.File("earlier.wav")), earlier);
+             // Every thousand blocks: the song's time, the bytes of the work file, the share done.
+             ASSERT_GE(reports.size(), 2u);
+             EXPECT_EQ(reports[0].TimeDone, 1000);
+             EXPECT_EQ(reports[1].TimeDone, 2000);
+             EXPECT_EQ(reports[1].BytesDone, 2000 * 88 * 4);
+             EXPECT_GT(reports[1].Fraction, reports[0].Fraction);
+             EXPECT_LT(reports[1].Fraction, 0.1f);
          }},
         {"cards whose plug-in is missing are named before the render, which starts every card as loaded",
          [](Export& e, tlv_test::ScriptedUserInterface& ui) {

@@ -991,8 +991,12 @@ void TAForm_Main::ConnectSequencerEvents()
     };
     FSeq.OnLoaded = [this](TSequencer*) { LoadedHandler(false); };
     FMaster.OnBeginEdit = [this] { RefreshStatus(); };
+    AudioInputAvailable = [] {
+        return ApplicationEngineClient.Ports && ApplicationEngineClient.Ports->AudioIn &&
+               ApplicationEngineClient.Ports->AudioIn->Count > 0;
+    };
     FSeq.Tracks().OnStartAudioInputs = [this] {
-        if (AudioInputAvailable && !AudioInputAvailable()) {
+        if (!AudioInputAvailable()) {
             ShowInfoMessage(kNoAudioInput);
             return;
         }
@@ -1347,6 +1351,8 @@ void TAForm_Main::ShowKeyboardWindow()
         FKeyboard = new TAForm_Keyboard(
             app::KeyboardTarget{&FSeq, &FMaster, FProject.Transport(), &FRack, FProject.Sampler()}, this);
         FKeyboard->setWindowFlag(Qt::Window);
+        // The PC keys go back to the song once the keyboard is gone.
+        FKeyboard->OnKeyboardClosed = [this] { activateWindow(); };
     }
     FKeyboard->show();
     FKeyboard->raise();
@@ -1540,11 +1546,7 @@ void TAForm_Main::ResetAudioMidi()
 bool TAForm_Main::ToggleAudioInput()
 {
     if (!EditCheck()) return false;
-    const bool available = AudioInputAvailable
-                               ? AudioInputAvailable()
-                               : ApplicationEngineClient.Ports && ApplicationEngineClient.Ports->AudioIn &&
-                                     ApplicationEngineClient.Ports->AudioIn->Count > 0;
-    if (!available) {
+    if (!AudioInputAvailable()) {
         ShowInfoMessage(kNoAudioInput);
         RefreshTransport();
         return false;

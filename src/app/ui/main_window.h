@@ -120,7 +120,8 @@ public:
     const std::string& CommandLine() const { return FCommandLine; }
     // Replaces the program's parameters (tests); empty: the process's own.
     std::vector<std::string> Parameters;
-    // Sound-engine state the close query and the audio-input switch ask; the engine by default.
+    // Whether the engine has an audio input, asked by the audio-input switch; the engine's
+    // ports, set by the window (tests put their own).
     std::function<bool()> AudioInputAvailable;
 
 protected:

@@ -19,6 +19,7 @@
 #include "app/ui/end_requests.h"
 #include "app/ui/launcher_window.h"
 #include "app/ui/single_project.h"
+#include "app/ui/studio_steps.h"
 #include "audiofiles/wave_files_manager.h"
 #include "audiofiles/ui/export_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
@@ -113,6 +114,7 @@ app::StudioSteps WindowSteps()
     };
     steps.FreeSplash = FreeSplashWindow;
     steps.SetWaveFilesManagerActive = [](bool active) { SetWaveFilesManagerActive(active, &ApplicationEngineClient); };
+    app::AddWindowSteps(steps);
     return steps;
 }
 

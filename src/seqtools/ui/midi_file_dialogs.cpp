@@ -1,5 +1,7 @@
 #include "seqtools/ui/midi_file_dialogs.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
@@ -14,6 +16,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -28,6 +31,7 @@
 #include "platform/user_interface.h"
 #include "rack/midi_conversion.h"
 #include "seqtools/ui/dialog_parts.h"
+#include "song/audio_export.h"
 #include "widgets/ui/quick_buttons.h"
 
 namespace {
@@ -341,7 +345,50 @@ void TAForm_ExportProgress::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+namespace {
+
+QPointer<TAForm_ExportProgress>& ProgressWindowCell()
+{
+    static QPointer<TAForm_ExportProgress> window;
+    return window;
+}
+
+} // namespace
+
 namespace tools {
+
+void InstallExportProgressWindow()
+{
+    auto& hooks = song::ExportAudioHooks();
+    hooks.ShowProgress = [](const std::string& Format) {
+        delete ProgressWindowCell().data();
+        auto* window = new TAForm_ExportProgress;
+        window->setObjectName("AForm_ExportProgress");
+        window->SetFormat(Format);
+        // Modal while it shows: "Stop" is the only input the running export takes.
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+        window->UpdateProgress();
+        ProgressWindowCell() = window;
+    };
+    hooks.UpdateProgress = [](const song::ExportProgress& Progress) {
+        TAForm_ExportProgress* window = ProgressWindowCell();
+        if (!window) return;
+        window->Fraction = Progress.Fraction;
+        window->TimeDone = Progress.TimeDone;
+        window->TimeTaken = Progress.TimeTaken;
+        window->BytesDone = int32_t(std::min<int64_t>(Progress.BytesDone, INT32_MAX));
+        window->UpdateProgress();
+        QCoreApplication::processEvents();
+    };
+    hooks.StopRequested = [] {
+        TAForm_ExportProgress* window = ProgressWindowCell();
+        return window && window->StopRequested;
+    };
+    hooks.HideProgress = [] { delete ProgressWindowCell().data(); };
+}
+
+TAForm_ExportProgress* ExportProgressWindow() { return ProgressWindowCell(); }
 
 void InstallMidiFileDialogs()
 {
