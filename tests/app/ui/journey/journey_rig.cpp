@@ -9,12 +9,15 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
 #include "app/ui/main_window.h"
+#include "modal_answerer.h"
 #include "app/ui/studio_program.h"
 #include "platform/registry_store.h"
 #include "platform/xdg_folders.h"
@@ -337,6 +340,32 @@ void Key(Qt::Key key, Qt::KeyboardModifiers modifiers, QWidget* widget)
     }
     QTest::keyClick(target, key, modifiers);
     Pump(10);
+}
+
+bool ExportAudio(TAForm_Main* main, const std::string& file, int timeoutMs)
+{
+    std::error_code ec;
+    fs::remove(file, ec);
+    bool answered = false;
+    tlv_test::ModalAnswerer modals(timeoutMs);
+    modals.Then([&](QWidget* dialog) {
+        answered = true;
+        if (auto* own = dialog->findChild<QCheckBox*>(QStringLiteral("chkUseProjectFn")); own && own->isChecked())
+            own->click();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edtFileName"));
+        if (!name) {
+            ADD_FAILURE() << "the export dialog \"" << dialog->windowTitle().toStdString() << "\" has no file name";
+            return;
+        }
+        name->setText(QString::fromStdString(file));
+        emit name->editingFinished();
+        tlv_test::ClickChild(dialog, "btnOk");
+    });
+    if (!ChooseMenu(main, QStringLiteral("File/Export Audio..."))) return false;
+    const bool written = PumpUntil([&] { return fs::exists(file) && !QApplication::activeModalWidget(); }, timeoutMs);
+    EXPECT_TRUE(answered) << "File > Export Audio... showed no dialog";
+    EXPECT_TRUE(written) << "the export wrote no " << file << "; windows:" << ShownWindows();
+    return answered && written;
 }
 
 void Pump(int ms) { QTest::qWait(ms); }

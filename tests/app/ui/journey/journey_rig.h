@@ -98,6 +98,10 @@ void Pump(int ms = 50);
 // Pumps until `done` holds, up to `ms`; the last answer.
 bool PumpUntil(const std::function<bool()>& done, int ms = 3000);
 
+// Exports the song as a user does: File > Export Audio..., the file name typed into the dialog,
+// OK; waits for the export to end. False, with a failure, when no file came.
+bool ExportAudio(TAForm_Main* main, const std::string& file, int timeoutMs = 120000);
+
 // The child of `root` with that object name and type, or null with a failure.
 template <typename W> W* Child(QWidget* root, const char* objectName)
 {
