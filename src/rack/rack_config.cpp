@@ -557,8 +557,10 @@ void TSynth::ReadRackSection(TStream& Stream)
 
 void TSynth::RestartCards()
 {
-    // A load of what a save would store: every card as right after opening the project.
+    // A load of what a save would store: every card as right after opening the project. It
+    // edits nothing, so neither the rack file nor the song counts as changed by it.
     const bool modified = RackFileModified;
+    const bool songModified = Sequencer && Sequencer->Modified;
     TMemoryStream saved;
     WriteRackSection(saved);
     saved.SetPosition(0);
@@ -569,6 +571,7 @@ void TSynth::RestartCards()
     } done{*this};
     ReadRackSection(saved);
     RackFileModified = modified;
+    if (Sequencer) Sequencer->Modified = songModified;
 }
 
 std::vector<std::string> TSynth::MissingCards() const

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include <QtGui/QContextMenuEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
@@ -262,14 +261,16 @@ QAction* FindMenuAction(QMenu* menu, const QString& path, std::string* why)
     return nullptr;
 }
 
-bool ChooseMenu(QWidget* window, const QString& path)
+bool ChooseMenu(QWidget* window, const QString& path) { return ChooseMenu(window, path.split(QLatin1Char('/'))); }
+
+bool ChooseMenu(QWidget* window, QStringList steps)
 {
+    const QString path = steps.join(QLatin1Char('/'));
     QMenuBar* bar = window ? window->findChild<QMenuBar*>() : nullptr;
     if (!bar) {
         ADD_FAILURE() << "no menu bar to choose \"" << path.toStdString() << "\" from; windows:" << ShownWindows();
         return false;
     }
-    QStringList steps = path.split(QLatin1Char('/'));
     QAction* top = ByCaption(bar->actions(), steps.front());
     if (!top || !top->menu()) {
         ADD_FAILURE() << "no menu \"" << steps.front().toStdString() << "\" in the menu bar of \""
@@ -301,12 +302,10 @@ bool ChoosePopup(const QString& path)
 
 void Click(QWidget* widget, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
+    // Through the window, as the window system delivers it (a right press also brings the
+    // context-menu event).
+    QTest::mouseMove(widget, at);
     QTest::mouseClick(widget, button, modifiers, at);
-    if (button == Qt::RightButton) {
-        // A right press also asks for the context menu, as a window system sends it.
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at), modifiers);
-        QApplication::sendEvent(widget, &menu);
-    }
     Pump(10);
 }
 

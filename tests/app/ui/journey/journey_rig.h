@@ -13,6 +13,7 @@
 
 #include <QtCore/QPoint>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
 #include "scripted_user_interface.h"
@@ -80,6 +81,8 @@ std::string ShownWindows();
 // window's menu bar, or from the popup menu open now. False, with a failure naming the item
 // and the captions that were there, when a step is missing or disabled.
 bool ChooseMenu(QWidget* window, const QString& path);
+// The same with the captions one by one, for captions that hold a slash (recent files).
+bool ChooseMenu(QWidget* window, QStringList steps);
 bool ChoosePopup(const QString& path);
 // The popup menu open now, waited for briefly.
 QMenu* OpenPopup();
