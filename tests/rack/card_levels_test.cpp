@@ -39,7 +39,8 @@ const std::set<std::string_view> kNoOwnSound = {
 };
 
 // Cards whose default patch must keep sounding while the key is held, not only at its onset.
-const std::set<std::string_view> kHeldTones = {"SPWOODWIND1LIB.DLL", "SPCLARINET1LIB.DLL", "SPUNIVERSALLIBXCV.DLL"};
+const std::set<std::string_view> kHeldTones = {"SPWOODWIND1LIB.DLL", "SPCLARINET1LIB.DLL", "SPUNIVERSALLIBXCV.DLL",
+                                               "SPBRASS1LIB.DLL"};
 
 // A plucked C4 with a few harmonics, near -20 dBFS peak, as a sampled piano feeds an effect.
 double PianoLike(double T)
