@@ -24,19 +24,29 @@ constexpr double kInputPeak = 0.1; // -20 dBFS
 
 // Instrument cards that make no sound of their own from a note: they wait for material the user
 // gives them, play audio the song or the sound card feeds them, or shape MIDI for other cards.
+// clang-format off
 const std::set<std::string_view> kNoOwnSound = {
-    "SPSCDESIGN1LIB.DLL",    // an empty design
-    "SPAUDIOCARD1LIB.DLL",   // audio files
-    "ZRPSAMPLERCARDLIB.DLL", // the samplers: a bank or sample the user loads
-    "ZRPSAMPLERCARD2LIB.DLL",     "ZRPSAMPLERCARD3LIB.DLL", "SPKESTREL2CVV1LIB.DLL",     "SPMIRAGECVV1LIB.DLL",
+    "SPSCDESIGN1LIB.DLL",         // an empty design
+    "SPAUDIOCARD1LIB.DLL",        // audio files
+    "ZRPSAMPLERCARDLIB.DLL",      // the samplers: a bank or sample the user loads
+    "ZRPSAMPLERCARD2LIB.DLL",
+    "ZRPSAMPLERCARD3LIB.DLL",
+    "SPKESTREL2CVV1LIB.DLL",
+    "SPMIRAGECVV1LIB.DLL",
     "VORNSPMELODRUM_X5002.DLL",
-    "SPAUDIOCHANNEL1CVVLIB.DLL", // the song's audio tracks
+    "SPAUDIOCHANNEL1CVVLIB.DLL",  // the song's audio tracks
     "SPWAVEDRUM1CVVLIB.DLL",
     "SPSOUNDINCARD1LIB.DLL",      // the sound card's input
     "SPSTEPSEQUENCERCVV3LIB.DLL", // MIDI cards
-    "MIDIARPX_VER1XYZ.DLL",       "MIDIARPGEN_VER1XYZ.DLL", "SPARPEGGIATORLIBXVX.DLL",   "SPMIDIINLIBXVX.DLL",
-    "SPMIDIROUTERLIBXVX.DLL",     "MIDISPLIT_VER1XYZ.DLL",  "MIDICHANSPLIT_VER1XYZ.DLL",
+    "MIDIARPX_VER1XYZ.DLL",
+    "MIDIARPGEN_VER1XYZ.DLL",
+    "SPARPEGGIATORLIBXVX.DLL",
+    "SPMIDIINLIBXVX.DLL",
+    "SPMIDIROUTERLIBXVX.DLL",
+    "MIDISPLIT_VER1XYZ.DLL",
+    "MIDICHANSPLIT_VER1XYZ.DLL",
 };
+// clang-format on
 
 // Cards whose default patch must keep sounding while the key is held, not only at its onset.
 const std::set<std::string_view> kHeldTones = {"SPWOODWIND1LIB.DLL", "SPCLARINET1LIB.DLL", "SPUNIVERSALLIBXCV.DLL",
