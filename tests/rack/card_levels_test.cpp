@@ -24,30 +24,56 @@ constexpr double kInputPeak = 0.1; // -20 dBFS
 
 // Instrument cards that make no sound of their own from a note: they wait for material the user
 // gives them, play audio the song or the sound card feeds them, or shape MIDI for other cards.
+// clang-format off
 const std::set<std::string_view> kNoOwnSound = {
-    "SPSCDESIGN1LIB.DLL",    // an empty design
-    "SPAUDIOCARD1LIB.DLL",   // audio files
-    "ZRPSAMPLERCARDLIB.DLL", // the samplers: a bank or sample the user loads
-    "ZRPSAMPLERCARD2LIB.DLL",     "ZRPSAMPLERCARD3LIB.DLL", "SPKESTREL2CVV1LIB.DLL",     "SPMIRAGECVV1LIB.DLL",
+    "SPSCDESIGN1LIB.DLL",         // an empty design
+    "SPAUDIOCARD1LIB.DLL",        // audio files
+    "ZRPSAMPLERCARDLIB.DLL",      // the samplers: a bank or sample the user loads
+    "ZRPSAMPLERCARD2LIB.DLL",
+    "ZRPSAMPLERCARD3LIB.DLL",
+    "SPKESTREL2CVV1LIB.DLL",
+    "SPMIRAGECVV1LIB.DLL",
     "VORNSPMELODRUM_X5002.DLL",
-    "SPAUDIOCHANNEL1CVVLIB.DLL", // the song's audio tracks
+    "SPAUDIOCHANNEL1CVVLIB.DLL",  // the song's audio tracks
     "SPWAVEDRUM1CVVLIB.DLL",
     "SPSOUNDINCARD1LIB.DLL",      // the sound card's input
     "SPSTEPSEQUENCERCVV3LIB.DLL", // MIDI cards
-    "MIDIARPX_VER1XYZ.DLL",       "MIDIARPGEN_VER1XYZ.DLL", "SPARPEGGIATORLIBXVX.DLL",   "SPMIDIINLIBXVX.DLL",
-    "SPMIDIROUTERLIBXVX.DLL",     "MIDISPLIT_VER1XYZ.DLL",  "MIDICHANSPLIT_VER1XYZ.DLL",
+    "MIDIARPX_VER1XYZ.DLL",
+    "MIDIARPGEN_VER1XYZ.DLL",
+    "SPARPEGGIATORLIBXVX.DLL",
+    "SPMIDIINLIBXVX.DLL",
+    "SPMIDIROUTERLIBXVX.DLL",
+    "MIDISPLIT_VER1XYZ.DLL",
+    "MIDICHANSPLIT_VER1XYZ.DLL",
 };
+// clang-format on
 
 // Cards whose default patch must keep sounding while the key is held, not only at its onset.
-const std::set<std::string_view> kHeldTones = {"SPWOODWIND1LIB.DLL", "SPCLARINET1LIB.DLL", "SPUNIVERSALLIBXCV.DLL"};
+const std::set<std::string_view> kHeldTones = {"SPWOODWIND1LIB.DLL", "SPCLARINET1LIB.DLL", "SPUNIVERSALLIBXCV.DLL",
+                                               "SPBRASS1LIB.DLL"};
 
-// A plucked C4 with a few harmonics, near -20 dBFS peak, as a sampled piano feeds an effect.
+// A struck C4 near -20 dBFS peak, as a sampled piano feeds an effect: two dozen partials,
+// stretched a little as a piano string's are, the higher ones dying sooner.
 double PianoLike(double T)
 {
     double v = 0;
-    for (int k = 1; k <= 6; ++k)
-        v += std::sin(2 * std::numbers::pi * 261.63 * k * T) * std::exp(-T * (0.6 + 0.4 * k)) / k;
-    return kInputPeak / 1.6 * v;
+    for (int k = 1; k <= 24; ++k) {
+        const double hz = 261.63 * k * std::sqrt(1.0 + 0.0004 * k * k);
+        v += std::sin(2 * std::numbers::pi * hz * T) * std::exp(-T * (0.3 + 0.3 * k)) / k;
+    }
+    return kInputPeak / 2.25 * v;
+}
+
+// The note at 44100 Hz for the whole render, made once.
+const std::vector<float>& PianoNote()
+{
+    static const std::vector<float> note = [] {
+        std::vector<float> x(size_t((kHoldBlocks + kTailBlocks) * kFloats44 / 2));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = float(PianoLike(double(i) / 44100.0));
+        return x;
+    }();
+    return note;
 }
 
 class PianoLikeSource : public cards_test::TestInstrument {
@@ -56,9 +82,10 @@ public:
     {
         float* out = OutputBlock(0);
         const int32_t n = Frames();
-        const double rate = double(Info->SampleRate);
+        const std::vector<float>& note = PianoNote();
         for (int32_t i = 0; i < n; ++i) {
-            const float s = Playing ? float(PianoLike(double(Phase + i) / rate)) : 0.0f;
+            const size_t at = size_t(Phase + i);
+            const float s = Playing && at < note.size() ? note[at] : 0.0f;
             out[2 * i] = out[2 * i + 1] = s;
         }
         Phase += n;
@@ -132,13 +159,11 @@ std::vector<float> FeedTone(RackFixture& Rig, TDSPPLuginX& Effect)
 TEST(CardLevels, EveryCardAtItsDefaultsKeepsItsLevelFullScaleAndDC)
 {
     double inputPeak = 0, inputRms = 0;
-    constexpr int32_t kFrames = (kHoldBlocks + kTailBlocks) * kFloats44 / 2;
-    for (int32_t i = 0; i < kFrames; ++i) {
-        const double v = PianoLike(i / 44100.0);
-        inputPeak = std::max(inputPeak, std::fabs(v));
-        inputRms += v * v;
+    for (const float v : PianoNote()) {
+        inputPeak = std::max(inputPeak, double(std::fabs(v)));
+        inputRms += double(v) * v;
     }
-    inputRms = std::sqrt(inputRms / kFrames);
+    inputRms = std::sqrt(inputRms / double(PianoNote().size()));
     int instruments = 0, effects = 0;
     for (const rack::RegistryRow& row : rack::kRegistry) {
         RackFixture rig;
