@@ -19,6 +19,8 @@
 #include "modal_answerer.h"
 #include "app/ui/studio_program.h"
 #include "platform/registry_store.h"
+#include "plugins/vst_info_cache.h"
+#include "structure/design_export.h"
 #include "platform/xdg_folders.h"
 #include "program_process.h"
 #include "waveapp/ui/ferrolyn_program.h"
@@ -197,6 +199,9 @@ void Answers::TakeOver()
 
 int RunStudio(Answers& ui, const std::function<void()>& journey)
 {
+    // The program's helpers where the build put them, as an installed studio has them beside it.
+    sct::SetCoreImageFile(TLV_VSTCORE_IMAGE);
+    cards::SetVstProbeProgram(TLV_VST_PROBE);
     ModalWatchdog watchdog;
     app::StudioProgram program;
     program.AfterServices = [&] { ui.TakeOver(); };
@@ -290,14 +295,17 @@ QMenu* OpenPopup()
     return menu;
 }
 
-bool ChoosePopup(const QString& path)
+bool ChoosePopup(const QString& path) { return ChoosePopup(path.split(QLatin1Char('/'))); }
+
+bool ChoosePopup(const QStringList& steps)
 {
+    const QString path = steps.join(QLatin1Char('/'));
     QMenu* menu = OpenPopup();
     if (!menu) {
         ADD_FAILURE() << "no popup menu is open to choose \"" << path.toStdString() << "\"; windows:" << ShownWindows();
         return false;
     }
-    return Walk(menu->actions(), path.split(QLatin1Char('/')), path, menu);
+    return Walk(menu->actions(), steps, path, menu);
 }
 
 void Click(QWidget* widget, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)

@@ -84,6 +84,7 @@ bool ChooseMenu(QWidget* window, const QString& path);
 // The same with the captions one by one, for captions that hold a slash (recent files).
 bool ChooseMenu(QWidget* window, QStringList steps);
 bool ChoosePopup(const QString& path);
+bool ChoosePopup(const QStringList& steps);
 // The popup menu open now, waited for briefly.
 QMenu* OpenPopup();
 // The action at that caption path of a menu, without triggering it (for checks and states).

@@ -1,0 +1,185 @@
+#include "ui/journey/song_steps.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+#include <QtWidgets/QApplication>
+
+#include "app/ui/main_window.h"
+#include "modal_answerer.h"
+#include "rack/card_panel.h"
+#include "rack/synth.h"
+#include "rack/ui/rack_area_widget.h"
+#include "rack/ui/synth_form.h"
+#include "song/arrangement.h"
+#include "song/pattern.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/sequencer_tracks.h"
+#include "song/track_clip.h"
+#include "ui/journey/journey_rig.h"
+#include "views/notation_window.h"
+#include "views/track_editor.h"
+#include "views/ui/sequencer_window.h"
+#include "views/ui/track_editor_window.h"
+#include "views/ui/view_widgets.h"
+
+namespace journey {
+
+namespace {
+
+template <typename W> W* Shown()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* found = dynamic_cast<W*>(w); found && found->isVisible()) return found;
+    return nullptr;
+}
+
+TAForm_Synth* RackWindow(TAForm_Main* main)
+{
+    if (auto* shown = Shown<TAForm_Synth>()) return shown;
+    if (!ChooseMenu(main, "View/Synth")) return nullptr;
+    auto* form = Shown<TAForm_Synth>();
+    if (!form) ADD_FAILURE() << "View > Synth showed no rack; windows:" << ShownWindows();
+    return form;
+}
+
+// A place in the rack window that no card's box covers, as a user finds one.
+QPoint EmptySpace(TSynth& rack, QWidget* view)
+{
+    for (int y = view->height() - 40; y > 20; y -= 30)
+        for (int x = view->width() - 40; x > 20; x -= 30) {
+            bool covered = false;
+            for (int32_t i = 0; i < rack.Cards.Count() && !covered; ++i)
+                if (auto* panel = static_cast<TRizudUdivPanel*>(rack.Cards.RecordAt(i)->Panel)) {
+                    const KRect r = panel->BoundsRect();
+                    covered = x >= r.Left - 10 && x < r.Right + 10 && y >= r.Top - 10 && y < r.Bottom + 10;
+                }
+            if (!covered) return {x, y};
+        }
+    ADD_FAILURE() << "no empty space left in the rack window";
+    return {view->width() - 10, view->height() - 10};
+}
+
+} // namespace
+
+TRizudUdivRecord* AddFromRackMenu(TAForm_Main* main, const QString& path)
+{
+    JOURNEY_STEP("add " + path.toStdString() + " from the rack's menu");
+    TAForm_Synth* form = RackWindow(main);
+    if (!form) return nullptr;
+    TSynth& rack = *main->Project().Synth();
+    const int32_t before = rack.Cards.Count();
+    tlv_test::ModalAnswerer offer;
+    offer.Then([](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle().toStdString(), "New Plugin Track...");
+        tlv_test::ClickChild(dialog, "btnCancel");
+    });
+    QWidget* view = form->Area().viewport();
+    Click(view, EmptySpace(rack, view), Qt::RightButton);
+    if (!ChoosePopup(path)) return nullptr;
+    Pump();
+    if (rack.Cards.Count() <= before) {
+        ADD_FAILURE() << path.toStdString() << " added no card";
+        return nullptr;
+    }
+    return rack.LastAdded;
+}
+
+bool ChooseCardMenu(TAForm_Main* main, TRizudUdivRecord& card, const QString& path)
+{
+    TAForm_Synth* form = RackWindow(main);
+    auto* panel = static_cast<TRizudUdivPanel*>(card.Panel);
+    if (!form || !panel) {
+        ADD_FAILURE() << "the card has no box in the rack window";
+        return false;
+    }
+    const KRect box = panel->BoundsRect();
+    Click(form->Area().viewport(), QPoint(box.Left + 8, box.Top + 8), Qt::RightButton);
+    return ChoosePopup(path);
+}
+
+TSequencerTrack* CreateTrackForCard(TAForm_Main* main, TRizudUdivRecord& card)
+{
+    JOURNEY_STEP("Create Track from the card's menu");
+    TSequencer& seq = *main->Project().Sequencer();
+    const int32_t before = seq.Tracks().Count();
+    tlv_test::ModalAnswerer modals;
+    modals.Then([](QWidget* dialog) { tlv_test::ClickChild(dialog, "btnOk"); });
+    if (!ChooseCardMenu(main, card, "Create Track")) return nullptr;
+    Pump();
+    if (seq.Tracks().Count() <= before) {
+        ADD_FAILURE() << "Create Track made no track";
+        return nullptr;
+    }
+    return seq.Tracks().FindByPlugin(&card.View, 0);
+}
+
+TTrackClip* PutBlankClip(TAForm_Main* main, TSequencerTrack& track)
+{
+    JOURNEY_STEP("Track > Put Blank MIDI Clip");
+    if (!ChooseMenu(main, "View/Sequencer") || !ChooseMenu(main, "Track/Put Blank MIDI Clip")) return nullptr;
+    Pump();
+    if (track.Clips.Count() == 0) {
+        ADD_FAILURE() << "Put Blank MIDI Clip put no clip on the new track";
+        return nullptr;
+    }
+    return track.Clips.GetClip(0);
+}
+
+TAForm_TrackEditor* EditClip(TSequencerTrack& track, TTrackClip& clip)
+{
+    JOURNEY_STEP("Edit Clip... from the clip's right-click menu");
+    auto* arrangement = Shown<TAForm_Sequencer>();
+    if (!arrangement) {
+        ADD_FAILURE() << "no arrangement window; windows:" << ShownWindows();
+        return nullptr;
+    }
+    const song::ArrangementLayout& layout = arrangement->Arrangement()->Layout();
+    const song::RowLayout* row = layout.RowOf(&track);
+    if (!row) {
+        ADD_FAILURE() << "the clip's track has no row in the arrangement";
+        return nullptr;
+    }
+    const QPoint at((layout.TickToX(clip.Start) + layout.TickToX(clip.End)) / 2,
+                    (row->LaneRect.Top + row->LaneRect.Bottom) / 2);
+    Click(arrangement, at, Qt::RightButton);
+    if (!ChoosePopup("Edit Clip...")) return nullptr;
+    TAForm_TrackEditor* editor = nullptr;
+    if (!PumpUntil([&] { return (editor = Shown<TAForm_TrackEditor>()) != nullptr; }))
+        ADD_FAILURE() << "Edit Clip... opened no clip editor";
+    return editor;
+}
+
+void DrawNotes(TAForm_TrackEditor& editor, const std::vector<std::pair<int32_t, int32_t>>& notes)
+{
+    JOURNEY_STEP("draw notes with the mouse in the piano roll");
+    TNotationWindow& roll = *editor.Editor()->Roll().NoteWindow();
+    int32_t top = 0;
+    for (const auto& n : notes)
+        top = std::max(top, n.second + 4);
+    roll.SetVertPos(127 - std::min(top, 127));
+    Pump();
+    for (const auto& [tick, key] : notes) {
+        const QPoint at(int((tick - roll.FirstTick) * roll.PixelsPerTick),
+                        int((roll.TopKey - key) * roll.KeyHeight + roll.KeyHeight / 2));
+        Click(&editor.RollLaneWidget(), at);
+    }
+}
+
+std::vector<std::pair<int32_t, int32_t>> SongNotes(TSequencer& seq)
+{
+    std::vector<std::pair<int32_t, int32_t>> notes;
+    for (int32_t t = 0; t < seq.Tracks().Count(); ++t)
+        for (int32_t c = 0; c < seq.Tracks().GetTrack(t)->Clips.Count(); ++c) {
+            TTrackClip* clip = seq.Tracks().GetTrack(t)->Clips.GetClip(c);
+            TPattern* pattern = clip->Pattern();
+            for (int32_t i = 0; pattern && i < pattern->Count(); ++i)
+                if (pattern->Event(i)->Kind == fnd::kKindNoteOn)
+                    notes.emplace_back(clip->Start + pattern->Event(i)->Time, pattern->Event(i)->Data1);
+        }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+} // namespace journey

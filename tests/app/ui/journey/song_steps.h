@@ -1,0 +1,35 @@
+#pragma once
+
+// Steps of making a song that several journeys take, each as a user takes it in the studio's
+// windows. Each fails the test, naming the step, when the window does nothing.
+#include <string>
+#include <utility>
+#include <vector>
+
+class TAForm_Main;
+class TAForm_TrackEditor;
+class TSequencer;
+class TSequencerTrack;
+class TTrackClip;
+struct TRizudUdivRecord;
+
+namespace journey {
+
+// View > Synth, a right-click on the rack's empty space and the path of its menu ("New Plugin",
+// "Native/Synths/Sampler/Sampler1"); the added card, or null. An instrument's track offer that
+// comes with it is declined (the journeys take the track from the card's menu).
+TRizudUdivRecord* AddFromRackMenu(TAForm_Main* main, const QString& path);
+// A right-click on the card's box and that item of its menu.
+bool ChooseCardMenu(TAForm_Main* main, TRizudUdivRecord& card, const QString& path);
+// "Create Track" from the card's menu, its dialog confirmed: the new track, or null.
+TSequencerTrack* CreateTrackForCard(TAForm_Main* main, TRizudUdivRecord& card);
+// Track > Put Blank MIDI Clip in the arrangement with the track selected: the new clip, or null.
+TTrackClip* PutBlankClip(TAForm_Main* main, TSequencerTrack& track);
+// A right-click on the clip in the arrangement and "Edit Clip...": the clip editor, or null.
+TAForm_TrackEditor* EditClip(TSequencerTrack& track, TTrackClip& clip);
+// Left clicks in the piano roll, one note each at (tick, key).
+void DrawNotes(TAForm_TrackEditor& editor, const std::vector<std::pair<int32_t, int32_t>>& notes);
+// The notes of the song's clips by start tick and key, in order.
+std::vector<std::pair<int32_t, int32_t>> SongNotes(TSequencer& song);
+
+} // namespace journey

@@ -1,0 +1,129 @@
+// A plug-in designed in the studio as a musician designs one: "New Plugin" from the rack's menu,
+// modules from the designer's own menu wired with the mouse, "Save Plugin / Export To VST", the
+// exported library opened back into the rack with "Open VST...", played from a track and
+// exported: the design's sine sounds at the note's pitch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+
+#include "app/ui/main_window.h"
+#include "plugins/vst_host_card.h"
+#include "rack/synth.h"
+#include "require_tools.h"
+#include "song/sequencer.h"
+#include "structure/design_card.h"
+#include "structure/processor_box.h"
+#include "structure/sp_list.h"
+#include "structure/ui/design_canvas_widget.h"
+#include "structure/ui/design_card_windows.h"
+#include "structure/ui/design_window.h"
+#include "ui/journey/journey_rig.h"
+#include "ui/journey/song_steps.h"
+#include "ui/journey/sound_check.h"
+#include "views/ui/track_editor_window.h"
+
+namespace {
+
+// A module from the canvas's right-click menu, at that place.
+TSPBAse* AddModule(TSPStructureDlgBase& window, QPoint at, const QString& path)
+{
+    JOURNEY_STEP("add " + path.toStdString() + " from the designer's menu");
+    sct::DesignCanvasWidget& canvas = window.Canvas();
+    TSPList& level = window.CurrentLevel();
+    const int32_t before = level.ProcessorCount();
+    journey::Click(canvas.viewport(), at, Qt::RightButton);
+    if (!journey::ChoosePopup(path)) return nullptr;
+    QTest::mouseMove(canvas.viewport(), at + QPoint(3, 3));
+    canvas.viewport()->grab(); // a box sizes itself when first painted
+    if (level.ProcessorCount() != before + 1) {
+        ADD_FAILURE() << path.toStdString() << " added no module";
+        return nullptr;
+    }
+    return &level.Processor(before);
+}
+
+QPoint PortCentre(TSPStructureDlgBase& window, TSPBAse& processor, bool input, int16_t index)
+{
+    TSignalProcessorControl* box = window.Canvas().Editor().BoxOf(processor);
+    for (const auto& q : box ? box->PortSquares() : std::vector<sct::TPortSquare>{})
+        if (q.IsInput == input && q.Index == index)
+            return {box->Left() + (q.Rect.Left + q.Rect.Right) / 2, box->Top() + (q.Rect.Top + q.Rect.Bottom) / 2};
+    ADD_FAILURE() << "no port square";
+    return {};
+}
+
+// A drag from an output's square to an input's.
+void Wire(TSPStructureDlgBase& window, TSPBAse& from, int16_t output, TSPBAse& to, int16_t input)
+{
+    journey::Drag(window.Canvas().viewport(), PortCentre(window, from, false, output), PortCentre(window, to, true, input));
+    EXPECT_GE(to.Input(input).ConnectionCount(), 1) << "the drag made no wire";
+}
+
+TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
+{
+    TLV_NEED_TOOLS("/usr/bin/python3");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string library = home.File("Tone.so"), wav = home.File("tone.wav");
+    journey::Answers ui;
+    // The song made here is not kept: No when quitting asks.
+    ui.ExpectSaveFile(true, library).ExpectOpenFile(true, library).ExpectMessage("Save changes to project", mrNo);
+    std::vector<journey::ExpectedNote> expected;
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        TRizudUdivRecord* design = journey::AddFromRackMenu(main, "New Plugin");
+        ASSERT_TRUE(design);
+        auto* card = dynamic_cast<TRizudUdivDesignHost*>(design->Card());
+        ASSERT_TRUE(card) << "New Plugin made no design card";
+        TSPStructureDlgBase* window = sct::DesignWindowOf(*card);
+        ASSERT_TRUE(window && window->isVisible()) << "New Plugin opened no designer";
+        {
+            JOURNEY_STEP("build note pitch -> sine -> voices -> output");
+            TSPBAse* pitch = AddModule(*window, {20, 30}, "Midi/Note Pitch");
+            TSPBAse* sine = AddModule(*window, {220, 30}, "Oscillators/Sine");
+            TSPBAse* voices = AddModule(*window, {20, 170}, "Voices/Voice Combiner");
+            TSPBAse* out = AddModule(*window, {220, 170}, "IO/Plugin Output");
+            ASSERT_TRUE(pitch && sine && voices && out);
+            Wire(*window, *pitch, 0, *sine, 0);
+            Wire(*window, *sine, 0, *voices, 0);
+            Wire(*window, *voices, 0, *out, 0);
+            Wire(*window, *voices, 0, *out, 1);
+        }
+        {
+            JOURNEY_STEP("Menu > File > Save Plugin / Export To VST");
+            auto* menuButton = window->findChild<QPushButton*>("btnMenu");
+            ASSERT_TRUE(menuButton);
+            QTest::mouseClick(menuButton, Qt::LeftButton);
+            ASSERT_TRUE(journey::ChoosePopup(QStringList{"File", "Save Plugin / Export To VST"}));
+            journey::Pump();
+            ASSERT_TRUE(std::filesystem::exists(library)) << "the export wrote no plug-in";
+        }
+        TRizudUdivRecord* vst = journey::AddFromRackMenu(main, "Open VST...");
+        ASSERT_TRUE(vst);
+        ASSERT_TRUE(dynamic_cast<TVSTPluginMaster*>(vst->Card())) << "Open VST... made no VST card";
+        TSequencerTrack* track = journey::CreateTrackForCard(main, *vst);
+        ASSERT_TRUE(track);
+        TTrackClip* clip = journey::PutBlankClip(main, *track);
+        ASSERT_TRUE(clip);
+        TAForm_TrackEditor* editor = journey::EditClip(*track, *clip);
+        ASSERT_TRUE(editor);
+        TSequencer& seq = *main->Project().Sequencer();
+        journey::DrawNotes(*editor, {{seq.TicksPerQuarter() / 8, 69}});
+        ASSERT_EQ(journey::SongNotes(seq).size(), 1u);
+        expected.push_back({0.0, 69});
+        JOURNEY_STEP("export");
+        ASSERT_TRUE(journey::ExportAudio(main, wav));
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ui.AllAnswered());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(journey::CheckNotes(wav, expected), "");
+}
+
+} // namespace
