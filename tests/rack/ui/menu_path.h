@@ -1,27 +1,10 @@
 #pragma once
 
-// A path of captions through a popup menu and its submenus, the last one triggered, as a user
-// picks an item.
-#include <vector>
-
-#include <QtWidgets/QMenu>
+// The rack's tests pick menu items by their captions (see tests/support/menu_items.h).
+#include "menu_items.h"
 
 namespace rack_test {
 
-inline bool ChooseMenuPath(QMenu* Menu, const std::vector<QString>& Path)
-{
-    for (size_t i = 0; Menu && i < Path.size(); ++i) {
-        QAction* found = nullptr;
-        for (QAction* a : Menu->actions())
-            if (a->text() == Path[i] && a->isEnabled()) found = a;
-        if (!found) return false;
-        if (i + 1 == Path.size()) {
-            found->trigger();
-            return true;
-        }
-        Menu = found->menu();
-    }
-    return false;
-}
+using tlv_test::ChooseMenuPath;
 
 } // namespace rack_test
