@@ -7,6 +7,8 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 
+#include <filesystem>
+
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QSpinBox>
 
@@ -21,6 +23,8 @@
 #include "seqtools/ui/edit_dialogs.h"
 #include "song/arrangement.h"
 #include "song/edit_dialogs.h"
+#include "song/midi_song_file.h"
+#include "song/song_hooks.h"
 #include "song/pattern.h"
 #include "song/event_record.h"
 #include "views/ui/view_widgets.h"
@@ -35,7 +39,7 @@
 namespace {
 
 struct StudioArrangement : MainWindow {
-    StudioArrangement()
+    StudioArrangement() : savedMidi(song::MidiHooks()), savedSong(song::Hooks())
     {
         // The dialogs the studio's start-up installs.
         tools::InstallDialogLauncher();
@@ -50,6 +54,8 @@ struct StudioArrangement : MainWindow {
     {
         song::Launcher() = savedLauncher;
         song::EditDialogs() = savedEdit;
+        song::MidiHooks() = savedMidi;
+        song::Hooks() = savedSong;
     }
     TTrackClip* Clip() { return seq().Tracks().GetTrack(0)->Clips.GetClip(0); }
     QPoint ClipPoint()
@@ -86,6 +92,8 @@ struct StudioArrangement : MainWindow {
 
     song::DialogLauncher savedLauncher = song::Launcher();
     song::EditDialogLauncher savedEdit = song::EditDialogs();
+    song::MidiFileHooks savedMidi;
+    song::SongHooks savedSong;
 };
 
 TEST_F(StudioArrangement, RightClickEditClipOpensThePianoRollOfTheClip)
@@ -302,6 +310,29 @@ TEST_F(StudioArrangement, TheEventTablesInsertNewEventOpensTheEventDialogWhoseOk
     EXPECT_EQ(title, "Event");
     EXPECT_EQ(Clip()->Pattern()->Count(), before + 1);
     table->close();
+}
+
+TEST_F(MainWindow, AnImportedMidiSongKeepsItsTrackNameAndItsFirstSaveAsksWhere)
+{
+    tlv_test::TempDir dir;
+    // Format 1 at 480 ticks: an empty conductor and the track "Lead" with one quarter note.
+    const std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0,
+                                       'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0,
+                                       'M', 'T', 'r', 'k', 0, 0, 0, 21, 0, 0xFF, 3, 4, 'L', 'e', 'a', 'd',
+                                       0, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+    const std::string midi = dir.File("song.mid"), saved = dir.File("kept.cmc");
+    tlv_test::WriteFileBytes(midi, file);
+    ui.ExpectOpenFile(true, midi);
+    main->Action("ImportMIDI1")->trigger();
+    ASSERT_EQ(seq().Tracks().Count(), 1);
+    EXPECT_EQ(seq().Tracks().GetTrack(0)->Name, "Lead");
+    EXPECT_EQ(seq().TicksPerQuarter(), 480);
+    ui.ExpectSaveFile(true, saved);
+    main->Action("Save1")->trigger();
+    EXPECT_TRUE(ui.AllAnswered()) << "the first save asks where";
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "song.cmc"));
+    EXPECT_FALSE(seq().Untitled);
 }
 
 } // namespace
