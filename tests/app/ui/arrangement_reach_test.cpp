@@ -28,6 +28,9 @@
 #include "song/pattern.h"
 #include "song/event_record.h"
 #include "views/ui/view_widgets.h"
+#include "views/notation_legend.h"
+#include "rack/audio_card.h"
+#include "rack/synth.h"
 #include "song/arrangement_layout.h"
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
@@ -333,6 +336,28 @@ TEST_F(MainWindow, AnImportedMidiSongKeepsItsTrackNameAndItsFirstSaveAsksWhere)
     EXPECT_TRUE(std::filesystem::exists(saved));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "song.cmc"));
     EXPECT_FALSE(seq().Untitled);
+}
+
+TEST_F(MainWindow, AnAudioTracksLegendShowsKeyNumbersWhileItsCardIgnoresThePitch)
+{
+    // A track on the audio file player, as the rack window's "Native/Synths/Audio/Audiocard" makes it.
+    seq().Tracks().PutPluginTracks("Audiocard", 1, false, false);
+    ASSERT_EQ(seq().Tracks().Count(), 1);
+    TSequencerTrack* track = seq().Tracks().GetTrack(0);
+    ASSERT_TRUE(track->IsAudioTrack());
+    main->Action("PutBlankMIDIClip1")->trigger();
+    seq().Tracks().OpenClipEditor(track->Clips.GetClip(0)->Id);
+    QMdiSubWindow* sub = main->MdiArea()->activeSubWindow();
+    auto* editor = sub ? dynamic_cast<TAForm_TrackEditor*>(sub->widget()) : nullptr;
+    ASSERT_NE(editor, nullptr);
+    auto* legend = dynamic_cast<TNotationLegend*>(editor->Editor()->Roll().LegendPart());
+    ASSERT_NE(legend, nullptr);
+    auto* card = dynamic_cast<TAudioCard*>(project().Synth()->GetCardById(track->Port));
+    ASSERT_NE(card, nullptr);
+    card->SetParameter(TAudioCard::kUseNotePitch, 0.0f);
+    EXPECT_EQ(legend->ModeOfRows(), views::LegendMode::KeyNumbers);
+    card->SetParameter(TAudioCard::kUseNotePitch, 1.0f);
+    EXPECT_EQ(legend->ModeOfRows(), views::LegendMode::PianoKeys);
 }
 
 } // namespace
