@@ -10,7 +10,9 @@
 #include <filesystem>
 
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QToolButton>
 
 #include "seqtools/ui/launcher_entries.h"
 #include "seqtools/ui/sequencer_windows.h"
@@ -358,6 +360,41 @@ TEST_F(MainWindow, AnAudioTracksLegendShowsKeyNumbersWhileItsCardIgnoresThePitch
     EXPECT_EQ(legend->ModeOfRows(), views::LegendMode::KeyNumbers);
     card->SetParameter(TAudioCard::kUseNotePitch, 1.0f);
     EXPECT_EQ(legend->ModeOfRows(), views::LegendMode::PianoKeys);
+}
+
+TEST_F(StudioArrangement, TheClipEditorsSnapMenuOffersTheSnapDialogAndTheArrangementsSequencerSnapMenuSetsItsSnap)
+{
+    QTest::mouseDClick(arrangement(), Qt::LeftButton, {}, ClipPoint());
+    TAForm_TrackEditor* editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor->findChild<QToolButton*>("btnSnap"), Qt::LeftButton);
+    QMenu* snap = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->objectName() == "ClipEditorSnapMenu" && m->isVisible()) snap = m;
+    ASSERT_NE(snap, nullptr);
+    QAction* custom = views_test::MenuItem(snap, "Custom...");
+    ASSERT_NE(custom, nullptr);
+    int32_t shown = -1;
+    tlv_test::ModalAnswerer answers;
+    answers.Then([&shown](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>("ListBox1");
+        ASSERT_NE(list, nullptr);
+        shown = list->count();
+        list->setCurrentRow(3);
+        tlv_test::ClickChild(dialog, "btnOk");
+    });
+    const int32_t before = seq().SnapTicks;
+    custom->trigger();
+    snap->close();
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_GT(shown, 3);
+    EXPECT_NE(seq().SnapTicks, before) << "the chosen row is the new snap";
+
+    main->Action("Sequencer1")->trigger();
+    QAction* quarter = ContextItem("Sequencer Snap/Quarter");
+    ASSERT_NE(quarter, nullptr);
+    quarter->trigger();
+    EXPECT_EQ(project().TrackMaster()->View.SelectionSnap, seq().TicksPerQuarter());
 }
 
 } // namespace
