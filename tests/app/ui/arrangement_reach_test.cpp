@@ -34,6 +34,7 @@
 #include "rack/audio_card.h"
 #include "rack/synth.h"
 #include "song/arrangement_layout.h"
+#include "song/meter_keys.h"
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
 #include "views/ui/sequencer_window.h"
@@ -332,6 +333,12 @@ TEST_F(MainWindow, AnImportedMidiSongKeepsItsTrackNameAndItsFirstSaveAsksWhere)
     ASSERT_EQ(seq().Tracks().Count(), 1);
     EXPECT_EQ(seq().Tracks().GetTrack(0)->Name, "Lead");
     EXPECT_EQ(seq().TicksPerQuarter(), 480);
+    // Without a time signature the song counts in 4/4 of its own quarters.
+    arrangement()->Arrangement()->Refresh(true);
+    const song::ArrangementLayout& layout = arrangement()->Arrangement()->Layout();
+    ASSERT_GE(layout.BarCount, 2);
+    EXPECT_EQ(layout.Bars[1].Start - layout.Bars[0].Start, 4 * 480);
+    EXPECT_EQ(seq().MeterKeys()->FindBar(4 * 480).Bar, 2);
     ui.ExpectSaveFile(true, saved);
     main->Action("Save1")->trigger();
     EXPECT_TRUE(ui.AllAnswered()) << "the first save asks where";
