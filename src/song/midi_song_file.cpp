@@ -334,8 +334,9 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
 
     std::string base = fileName.substr(fileName.find_last_of('/') + 1);
     base = base.substr(0, base.find_last_of('.'));
+    // The file's name is offered when the song is first saved: it has no project file yet.
     seq.FileName = base + ".cmc";
-    seq.Untitled = false;
+    seq.Untitled = true;
     seq.Modified = true;
     seq.ResetTransport();
     ui.Progress(100, "Done Importing File");

@@ -145,6 +145,9 @@ TEST(MidiSongFile, ImportEdgeCases)
     ASSERT_EQ(clip->Pattern()->Count(), 1);
     EXPECT_EQ(clip->Pattern()->Event(0)->Time, 0);
     EXPECT_EQ(clip->Pattern()->Event(0)->Duration, 20);
+    // The song has no project file yet: saving asks where, offering the file's name.
+    EXPECT_TRUE(s.seq.Untitled);
+    EXPECT_EQ(s.seq.FileName, "lone.cmc");
 }
 
 // The channel messages of one exported track as (tick, status, data 1, data 2).

@@ -89,6 +89,8 @@
 #include "soundengine/sound_engine.h"
 #include "views/ui/sequencer_window.h"
 #include "views/ui/track_editor_window.h"
+#include "views/notation_legend.h"
+#include "rack/audio_card.h"
 #include "widgets/keyboard_destination.h"
 #include "widgets/pc_key_map.h"
 #include "widgets/tick_source.h"
@@ -967,6 +969,12 @@ void TAForm_Main::InstallSongWindows()
             TNotationToolBar& bar = track->Editor()->ClipToolbar();
             bar.OnKeyRecordKeys = [this] { ShowKeyRecordKeys(); };
             bar.OnResetPcKeyboard = [this] { FRack.Keyboard.ResetRootKey(); };
+            // An audio track's legend shows key numbers while its card ignores the notes' pitch.
+            if (auto* legend = dynamic_cast<TNotationLegend*>(track->Editor()->Roll().LegendPart()))
+                legend->UsesNotePitch = [this](const TSequencerTrack& t) {
+                    auto* card = dynamic_cast<TAudioCard*>(FRack.GetCardById(t.Port));
+                    return !card || card->GetParameter(TAudioCard::kUseNotePitch) > 0;
+                };
         }
         // Clip editors are children of the main window's area.
         if (auto* widget = dynamic_cast<QWidget*>(editor)) {

@@ -7,8 +7,12 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 
+#include <filesystem>
+
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QToolButton>
 
 #include "seqtools/ui/launcher_entries.h"
 #include "seqtools/ui/sequencer_windows.h"
@@ -21,10 +25,16 @@
 #include "seqtools/ui/edit_dialogs.h"
 #include "song/arrangement.h"
 #include "song/edit_dialogs.h"
+#include "song/midi_song_file.h"
+#include "song/song_hooks.h"
 #include "song/pattern.h"
 #include "song/event_record.h"
 #include "views/ui/view_widgets.h"
+#include "views/notation_legend.h"
+#include "rack/audio_card.h"
+#include "rack/synth.h"
 #include "song/arrangement_layout.h"
+#include "song/meter_keys.h"
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
 #include "views/ui/sequencer_window.h"
@@ -35,7 +45,7 @@
 namespace {
 
 struct StudioArrangement : MainWindow {
-    StudioArrangement()
+    StudioArrangement() : savedMidi(song::MidiHooks()), savedSong(song::Hooks())
     {
         // The dialogs the studio's start-up installs.
         tools::InstallDialogLauncher();
@@ -50,6 +60,8 @@ struct StudioArrangement : MainWindow {
     {
         song::Launcher() = savedLauncher;
         song::EditDialogs() = savedEdit;
+        song::MidiHooks() = savedMidi;
+        song::Hooks() = savedSong;
     }
     TTrackClip* Clip() { return seq().Tracks().GetTrack(0)->Clips.GetClip(0); }
     QPoint ClipPoint()
@@ -86,6 +98,8 @@ struct StudioArrangement : MainWindow {
 
     song::DialogLauncher savedLauncher = song::Launcher();
     song::EditDialogLauncher savedEdit = song::EditDialogs();
+    song::MidiFileHooks savedMidi;
+    song::SongHooks savedSong;
 };
 
 TEST_F(StudioArrangement, RightClickEditClipOpensThePianoRollOfTheClip)
@@ -302,6 +316,92 @@ TEST_F(StudioArrangement, TheEventTablesInsertNewEventOpensTheEventDialogWhoseOk
     EXPECT_EQ(title, "Event");
     EXPECT_EQ(Clip()->Pattern()->Count(), before + 1);
     table->close();
+}
+
+TEST_F(MainWindow, AnImportedMidiSongKeepsItsTrackNameAndItsFirstSaveAsksWhere)
+{
+    tlv_test::TempDir dir;
+    // Format 1 at 480 ticks: an empty conductor and the track "Lead" with one quarter note.
+    const std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0,
+                                       'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0,
+                                       'M', 'T', 'r', 'k', 0, 0, 0, 21, 0, 0xFF, 3, 4, 'L', 'e', 'a', 'd',
+                                       0, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+    const std::string midi = dir.File("song.mid"), saved = dir.File("kept.cmc");
+    tlv_test::WriteFileBytes(midi, file);
+    ui.ExpectOpenFile(true, midi);
+    main->Action("ImportMIDI1")->trigger();
+    ASSERT_EQ(seq().Tracks().Count(), 1);
+    EXPECT_EQ(seq().Tracks().GetTrack(0)->Name, "Lead");
+    EXPECT_EQ(seq().TicksPerQuarter(), 480);
+    // Without a time signature the song counts in 4/4 of its own quarters.
+    arrangement()->Arrangement()->Refresh(true);
+    const song::ArrangementLayout& layout = arrangement()->Arrangement()->Layout();
+    ASSERT_GE(layout.BarCount, 2);
+    EXPECT_EQ(layout.Bars[1].Start - layout.Bars[0].Start, 4 * 480);
+    EXPECT_EQ(seq().MeterKeys()->FindBar(4 * 480).Bar, 2);
+    ui.ExpectSaveFile(true, saved);
+    main->Action("Save1")->trigger();
+    EXPECT_TRUE(ui.AllAnswered()) << "the first save asks where";
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "song.cmc"));
+    EXPECT_FALSE(seq().Untitled);
+}
+
+TEST_F(MainWindow, AnAudioTracksLegendShowsKeyNumbersWhileItsCardIgnoresThePitch)
+{
+    // A track on the audio file player, as the rack window's "Native/Synths/Audio/Audiocard" makes it.
+    seq().Tracks().PutPluginTracks("Audiocard", 1, false, false);
+    ASSERT_EQ(seq().Tracks().Count(), 1);
+    TSequencerTrack* track = seq().Tracks().GetTrack(0);
+    ASSERT_TRUE(track->IsAudioTrack());
+    main->Action("PutBlankMIDIClip1")->trigger();
+    seq().Tracks().OpenClipEditor(track->Clips.GetClip(0)->Id);
+    QMdiSubWindow* sub = main->MdiArea()->activeSubWindow();
+    auto* editor = sub ? dynamic_cast<TAForm_TrackEditor*>(sub->widget()) : nullptr;
+    ASSERT_NE(editor, nullptr);
+    auto* legend = dynamic_cast<TNotationLegend*>(editor->Editor()->Roll().LegendPart());
+    ASSERT_NE(legend, nullptr);
+    auto* card = dynamic_cast<TAudioCard*>(project().Synth()->GetCardById(track->Port));
+    ASSERT_NE(card, nullptr);
+    card->SetParameter(TAudioCard::kUseNotePitch, 0.0f);
+    EXPECT_EQ(legend->ModeOfRows(), views::LegendMode::KeyNumbers);
+    card->SetParameter(TAudioCard::kUseNotePitch, 1.0f);
+    EXPECT_EQ(legend->ModeOfRows(), views::LegendMode::PianoKeys);
+}
+
+TEST_F(StudioArrangement, TheClipEditorsSnapMenuOffersTheSnapDialogAndTheArrangementsSequencerSnapMenuSetsItsSnap)
+{
+    QTest::mouseDClick(arrangement(), Qt::LeftButton, {}, ClipPoint());
+    TAForm_TrackEditor* editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor->findChild<QToolButton*>("btnSnap"), Qt::LeftButton);
+    QMenu* snap = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->objectName() == "ClipEditorSnapMenu" && m->isVisible()) snap = m;
+    ASSERT_NE(snap, nullptr);
+    QAction* custom = views_test::MenuItem(snap, "Custom...");
+    ASSERT_NE(custom, nullptr);
+    int32_t shown = -1;
+    tlv_test::ModalAnswerer answers;
+    answers.Then([&shown](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>("ListBox1");
+        ASSERT_NE(list, nullptr);
+        shown = list->count();
+        list->setCurrentRow(3);
+        tlv_test::ClickChild(dialog, "btnOk");
+    });
+    const int32_t before = seq().SnapTicks;
+    custom->trigger();
+    snap->close();
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_GT(shown, 3);
+    EXPECT_NE(seq().SnapTicks, before) << "the chosen row is the new snap";
+
+    main->Action("Sequencer1")->trigger();
+    QAction* quarter = ContextItem("Sequencer Snap/Quarter");
+    ASSERT_NE(quarter, nullptr);
+    quarter->trigger();
+    EXPECT_EQ(project().TrackMaster()->View.SelectionSnap, seq().TicksPerQuarter());
 }
 
 } // namespace

@@ -16,6 +16,9 @@
 #include "views/ui/seq_colours_dialog.h"
 #include "views/ui/sequencer_window.h"
 #include "views/ui/track_editor_window.h"
+#include "song/midi_song_file.h"
+#include "song/meter_keys.h"
+#include "song/arrangement_layout.h"
 #include "support/menu_path.h"
 
 namespace {
@@ -237,6 +240,41 @@ TEST_F(ArrangementMouseMenus, TheToolbarButtonsOpenTheirMenus)
     ASSERT_NE(fullest, nullptr);
     fullest->trigger();
     EXPECT_EQ(song.master.View.VertZoom, 2000);
+}
+
+TEST_F(ArrangementWindow, AfterImportingA480TickFileTheRulerCountsTheSongsBars)
+{
+    // One track with a note over four bars of 4/4 at 480 ticks per quarter.
+    const uint32_t ppqn = 480, length = 16 * ppqn;
+    std::vector<uint8_t> track = {0, 0xFF, 3, 4, 'L', 'e', 'a', 'd', 0, 0x90, 60, 100};
+    for (const uint8_t b : {uint8_t(0x80 | (length >> 14 & 0x7F)), uint8_t(0x80 | (length >> 7 & 0x7F)),
+                            uint8_t(length & 0x7F)})
+        track.push_back(b);
+    for (const uint8_t b : {0x80, 60, 0, 0, 0xFF, 0x2F, 0})
+        track.push_back(uint8_t(b));
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, uint8_t(ppqn >> 8), uint8_t(ppqn & 0xFF)};
+    const std::vector<uint8_t> conductor = {0, 0xFF, 0x58, 4, 4, 2, 24, 8, 0, 0xFF, 0x2F, 0};
+    for (const std::vector<uint8_t>* body : {&conductor, static_cast<const std::vector<uint8_t>*>(&track)}) {
+        const std::vector<uint8_t> head = {'M', 'T', 'r', 'k', 0, 0, uint8_t(body->size() >> 8), uint8_t(body->size())};
+        file.insert(file.end(), head.begin(), head.end());
+        file.insert(file.end(), body->begin(), body->end());
+    }
+    tlv_test::WriteFileBytes(dir.File("four.mid"), file);
+    std::string error;
+    ASSERT_TRUE(song::ImportMidiFile(song.seq, dir.File("four.mid"), error)) << error;
+    sub()->showMaximized();
+    window->Arrangement()->Refresh(true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(song.seq.TicksPerQuarter(), 480);
+    TTrackClip* clip = song.seq.Tracks().GetTrack(0)->Clips.GetClip(0);
+    EXPECT_EQ(song.seq.Tracks().GetTrack(0)->Name, "Lead");
+    EXPECT_NEAR(clip->End - clip->Start, int32_t(length), 1);
+    EXPECT_EQ(song.seq.MeterKeys()->FindBar(int32_t(length)).Bar, 5) << "four bars, then the fifth";
+    const song::ArrangementLayout& layout = window->Arrangement()->Layout();
+    ASSERT_GE(layout.BarCount, 2);
+    EXPECT_EQ(layout.Bars[1].Start - layout.Bars[0].Start, 4 * 480);
+    // The clip covers four of the ruler's bars.
+    EXPECT_NEAR(layout.TickToX(clip->End) - layout.TickToX(clip->Start), 4 * layout.Bars[0].Width, 2);
 }
 
 } // namespace
