@@ -16,7 +16,12 @@
 #include "foundation/application_hooks.h"
 #include "foundation/help_topics.h"
 #include "foundation/post_back.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
 #include "foundation/settings.h"
+#include "platform/path_lookup.h"
+#include "rack/rack_file.h"
+#include "test_files.h"
 #include "menu_path.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
@@ -330,6 +335,31 @@ TEST_F(RackWindow, TheRoutingMenuSetsTheSongsMidiInputMode)
     ASSERT_NE(tracks, nullptr);
     tracks->trigger();
     EXPECT_EQ(Seq.ProjectSettings.Byte(0), rack::kTracksByChannel);
+}
+
+TEST(RackWindowSettings, TheRacksSettingsFileIsReadWhenTheWindowComesAndWrittenWhenItGoes)
+{
+    tlv_test::FakeHome home;
+    const std::string savedConfig = ConfigFolder;
+    ConfigFolder = home.Path() + "/data/";
+    fnd::ForceFolders(ConfigFolder + "Config/");
+    rack::RackSettingsRecord stored = rack::kDefaultRackSettings;
+    stored[8] = 200; // the cards' overrun limit
+    ASSERT_TRUE(SaveRackSettings(stored));
+    {
+        RackFixture f;
+        TAForm_Synth form(*f.Rack);
+        EXPECT_EQ(f.Rack->RackSettings, stored);
+        TRizudUdivRecord* card = f.Add(MakeEffect);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->Card()->OverloadLimit, 200);
+        std::remove(rack::RackSettingsFileName().c_str());
+    }
+    rack::RackSettingsRecord read{};
+    LoadRackSettings(read);
+    EXPECT_EQ(read, stored);
+    EXPECT_TRUE(plat::FileExists(rack::RackSettingsFileName()));
+    ConfigFolder = savedConfig;
 }
 
 TEST_F(RackWindow, KeyMapShowsTheKeyboardMap)
