@@ -11,6 +11,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
 #include <gtest/gtest.h>
 
 #include "foundation/application_hooks.h"
@@ -25,6 +26,7 @@
 #include "menu_path.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "rack/rack_connections.h"
 #include "rack/rack_midi.h"
 #include "rack/ui/card_parameters_window.h"
 #include "rack/ui/rack_window_hooks.h"
@@ -319,6 +321,45 @@ TEST_F(RackWindow, CardMenuEditsMarkTheSong)
         ASSERT_TRUE(Choose({item}));
         EXPECT_TRUE(Edited());
     }
+}
+
+TEST_F(RackWindow, AClickOnAWireShowsItsLevelBarAndARightClickOffersToDeleteIt)
+{
+    TRizudUdivRecord* record = F.Add(MakeEffect, false, 60, 60);
+    ASSERT_NE(record, nullptr);
+    TDSPPLuginX& card = *record->Card();
+    F.Wire(card, *F.Rack->Master);
+    View()->repaint(); // lays the wires out
+    ASSERT_EQ(F.Rack->Wiring->Wires.size(), 1u);
+    // The middle of the wire's band, in the view.
+    const auto& band = F.Rack->Wiring->Wires[0].Band;
+    QPoint middle;
+    for (size_t i = 0; i < 4; ++i)
+        middle += QPoint(band[i].X, band[i].Y);
+    middle /= 4;
+    const TPoint s = Area().ScrollOffset();
+    middle -= QPoint(s.X, s.Y);
+    ASSERT_TRUE(F.Rack->Wiring->Wires[0].Contains(middle.x() + s.X, middle.y() + s.Y));
+
+    Press(middle, Qt::LeftButton);
+    QSlider* bar = Area().LevelBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), rack::kWireBarUnity);
+    bar->setValue(0);
+    const TConnectionRecord& out = *card.AudioOutputs[0].Connections[0];
+    const TConnectionRecord& in = *F.Rack->Master->AudioInputs[0].Connections[0];
+    EXPECT_FLOAT_EQ(out.Gain, 2.0f);
+    EXPECT_FLOAT_EQ(in.Gain, 2.0f);
+    EXPECT_TRUE(Edited());
+
+    Press({700, 500}, Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
+    Seq.Modified = false;
+    Press(middle, Qt::RightButton);
+    EXPECT_EQ(Captions(), (QStringList{"Delete Connection", "Oscilloscope", "Stream To Disk"}));
+    ASSERT_TRUE(Choose({"Delete Connection"}));
+    EXPECT_TRUE(card.AudioOutputs[0].Connections.empty());
+    EXPECT_TRUE(Edited());
 }
 
 TEST_F(RackWindow, TheRoutingMenuSetsTheSongsMidiInputMode)
