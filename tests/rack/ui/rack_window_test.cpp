@@ -26,6 +26,7 @@
 #include "menu_path.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "widgets/ui/kit_user_interface.h"
 #include "rack/rack_connections.h"
 #include "rack/rack_midi.h"
 #include "rack/ui/card_parameters_window.h"
@@ -203,6 +204,36 @@ TEST_F(RackWindow, ACardsBarsRequestRepaintsItsBoxAndItsParameterRowsFromAnyThre
         EXPECT_FALSE(box.Painted.contains(QPoint(600, 450))) << "only the box";
         EXPECT_GT(rows.Paints, 0);
     }
+}
+
+TEST_F(RackWindow, AFileChooserFromACardWindowThatStaysOnTopStandsOnThatWindow)
+{
+    CardWithMenu();
+    ASSERT_TRUE(Choose({"Parameters"}));
+    TAForm_RizudUdiv* parameters = ShownParameters();
+    ASSERT_NE(parameters, nullptr);
+    ASSERT_TRUE(parameters->windowFlags() & Qt::WindowStaysOnTopHint);
+    Area().PopupMenu()->close();
+    Settle();
+    parameters->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(parameters));
+    kit::KitUserInterface qtUi;
+    plat::UserInterface* scripted = plat::InstallUserInterface(&qtUi);
+    QWidget* owner = nullptr;
+    tlv_test::ModalAnswerer answerer;
+    answerer.Then([&](QWidget* Modal) {
+        owner = Modal->parentWidget();
+        QTest::keyClick(Modal, Qt::Key_Escape);
+    });
+    emit parameters->Tools()->aboutToShow();
+    QAction* load = nullptr;
+    for (QAction* a : parameters->Tools()->actions())
+        if (a->text() == "Load Preset") load = a;
+    ASSERT_NE(load, nullptr);
+    load->trigger();
+    plat::InstallUserInterface(scripted);
+    EXPECT_EQ(answerer.Answered(), 1);
+    EXPECT_EQ(owner, parameters);
 }
 
 TEST_F(RackWindow, ACardWithoutAnEditorOpensItsParametersOnADoubleClick)
