@@ -21,8 +21,6 @@ struct RackHooks {
     // The sequencer offers a track for the card; Forced (the card menu's "Create Track") asks
     // even while the track dialog's "every time" setting is off.
     std::function<void(TRizudUdivRecord& Record, bool Forced)> OfferTrack;
-    // "New Plugin" made a design card: its designer opens on the empty design.
-    std::function<void(TDSPPLuginX& Card)> NewPlugin;
     std::function<void(TSynth& Rack)> ActiveCardChanged;
     std::function<void(TSynth& Rack)> RackRefresh;
     // The oscilloscope and stream windows take a block; false when none takes data any more.

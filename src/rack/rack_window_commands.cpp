@@ -15,6 +15,7 @@
 #include "rack/card_registry.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
+#include "structure/design_card_factory.h"
 
 namespace rack {
 
@@ -156,6 +157,7 @@ constexpr NativeItem kNativeMenu[] = {
     {"MIDI", "MIDI Router"},
     {"MIDI", "MIDI In"},
     {"MIDI", "Arpeggiator"},
+    {"", "Designer"},
 };
 
 // The hints of the groups that have one.
@@ -470,7 +472,14 @@ bool RackWindowCommands::BrowsePlugin()
 
 bool RackWindowCommands::AddNativeCard(const std::string& Caption)
 {
-    return AddCardByLibrary(NativeLibraryName(Caption));
+    const std::string library = NativeLibraryName(Caption);
+    const int32_t id = rack_.NextFreeCardId();
+    if (!AddCardByLibrary(library)) return false;
+    // A new design card is made to be designed: its designer opens at once.
+    if (library == kDesignLibraryName)
+        if (const TRizudUdivRecord* record = rack_.GetCardRecordById(id); record && record->Card())
+            sct::OpenNewDesign(*record->Card());
+    return true;
 }
 
 bool RackWindowCommands::AddDesignCard(const std::string& Caption, const std::vector<std::string>& Folders)

@@ -89,7 +89,7 @@ public:
     std::function<int32_t()> GetRoutingMode;
     std::function<void(int32_t Mode)> SetRoutingMode;
     // False while the song plays or records: edits of the whole rack wait. Empty: the rack's
-    // linked song decides.
+    // linked song decides. Test seam: tests play a song of their own.
     std::function<bool()> EditAllowed;
     bool EditingAllowed() const;
     // The song changed.

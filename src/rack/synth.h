@@ -190,6 +190,13 @@ public:
     // The owner's link of song and rack, both ways: the rack reaches the tracks, and every card,
     // also those added later, follows the clock's time. Null unlinks.
     void SetSequencer(TSequencer* Song, song::PlayClock* Clock);
+
+protected:
+    // A song that takes the rack becomes its sequencer (without a clock until SetSequencer
+    // gives one); one that lets go is forgotten.
+    void SongLinked(TSequencer* Song, bool Linked) override;
+
+public:
     // Controller 120 or 123 for every card of the rack.
     void AllNotesOff() override;
     // The rack window's refresh listener, at once (the song asks on the GUI thread).
@@ -300,6 +307,8 @@ public:
     bool MasterBypass() const override;
     void SetMasterBypass(bool On) override;
     void SuspendCpuGuard(bool On) override { CPUGuard.SetSuspended(On); }
+    void RestartCards() override;
+    std::vector<std::string> MissingCards() const override;
 
     // ---- audio input ----
     void SetAudioInputEnabled(bool Enabled);
@@ -451,6 +460,10 @@ public:
     std::array<std::vector<int32_t>, 16> ChannelMap;
     // Set while a rack is read, so parameter-list notices wait for its end.
     std::atomic<bool> LoadingRack{false};
+    // A reload of the rack's own state (before a render) repeats no missing-plug-in message.
+    bool QuietLoad = false;
+    // What a rack load tells once done: cards whose plug-in came from another file than stored.
+    std::vector<std::string> RelocatedCards;
     // GUI thread: panel and card-parameters-window actions of a card's request, for cards with a panel.
     std::function<void(TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter)> OnPanelRequest;
     // GUI thread: the rack's card-event listener (the card's parameter list changed).
@@ -470,7 +483,7 @@ public:
         int32_t Top, Left;
     };
     std::vector<CardBox> CardBoxes;
-    // Cards a stored name selects besides the built-in ones (tests name their cards here).
+    // Cards a stored name selects besides the built-in ones. Test seam: tests name their cards here.
     std::function<rack::CardFactory(const std::string& Name)> StoredCardFactory;
 
 private:

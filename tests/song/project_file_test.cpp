@@ -11,6 +11,7 @@
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "song/project_file.h"
+#include "soundengine/sound_engine_types.h"
 #include "support/damaged_input.h"
 #include "support/project_song.h"
 #include "test_files.h"
@@ -283,6 +284,40 @@ TEST_F(ProjectFileTest, QuerySaveCancelStopsAndNoLetsTheSongGo)
     EXPECT_EQ(song.seq.FileName, "Untitled");
     EXPECT_TRUE(song.seq.Untitled);
     EXPECT_EQ(song.seq.LoopEnd, 479);
+}
+
+namespace {
+// Which tracks the song held when the engine was held off and let go again.
+struct PauseWatch {
+    TSequencer* Song = nullptr;
+    int32_t Paused = 0, TracksAtPause = -1, TracksAtResume = -1;
+};
+PauseWatch gPauseWatch;
+int32_t PauseWatchRequest(TSoundEngineMessage* M)
+{
+    if (M->Code == SE_DISABLECLIENT && gPauseWatch.Paused++ == 0)
+        gPauseWatch.TracksAtPause = gPauseWatch.Song->Tracks().Count();
+    if (M->Code == SE_ENABLECLIENT && --gPauseWatch.Paused == 0)
+        gPauseWatch.TracksAtResume = gPauseWatch.Song->Tracks().Count();
+    return 0;
+}
+} // namespace
+
+// The clock reads the song's lists in every block: a blank new song empties them while the
+// engine is held off.
+TEST_F(ProjectFileTest, ANewBlankSongIsClearedWhileTheEngineIsHeldOff)
+{
+    ProjectSong song;
+    song.Fill();
+    TSoundEngineClient client{1, nullptr, nullptr, &PauseWatchRequest, nullptr};
+    gPauseWatch = {&song.seq};
+    song.seq.Modified = false;
+    song.seq.EngineClient = &client;
+    EXPECT_TRUE(song.seq.NewSong(false));
+    song.seq.EngineClient = nullptr;
+    EXPECT_EQ(gPauseWatch.Paused, 0);
+    EXPECT_EQ(gPauseWatch.TracksAtPause, 2);
+    EXPECT_EQ(gPauseWatch.TracksAtResume, 0);
 }
 
 TEST_F(ProjectFileTest, ClearSongLoadsTheDefaultSoundFontsAndDropsAForeignList)

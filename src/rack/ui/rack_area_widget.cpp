@@ -308,10 +308,8 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
         root->Add(std::move(recent));
     add("-", "", nullptr);
     add("New Plugin", "Create new Modulith plugin", [this](const TMenuItemModel& Item) {
-        if (!commands_.AddNativeCard(Item.Caption)) return;
+        commands_.AddNativeCard(Item.Caption);
         viewport()->update();
-        TDSPPLuginX* card = rack_.LastAdded ? rack_.LastAdded->Card() : nullptr;
-        if (card && Hooks().NewPlugin) Hooks().NewPlugin(*card);
     });
     add("Clear Plugins", "Deletes all plugins except the Master", [this](const TMenuItemModel&) {
         commands_.ClearPlugins();

@@ -15,10 +15,6 @@ void InstallRackWindowHooks()
         auto* rack = card ? dynamic_cast<TSynth*>(card->Rack) : nullptr;
         if (rack && rack->Sequencer) rack->Sequencer->Tracks().InsertPluginTrackDialog(&Record.View, Forced);
     };
-    Hooks().NewPlugin = [](TDSPPLuginX& Card) {
-        if (auto* design = dynamic_cast<TRizudUdivDesignHost*>(&Card))
-            design->Perform(sct::kShowDesignWindow, nullptr, 0, 0, 0);
-    };
 }
 
 } // namespace rack::ui

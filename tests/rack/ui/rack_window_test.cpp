@@ -29,6 +29,7 @@
 #include "widgets/ui/kit_user_interface.h"
 #include "rack/rack_connections.h"
 #include "rack/rack_midi.h"
+#include "structure/design_card.h"
 #include "rack/ui/card_parameters_window.h"
 #include "rack/ui/rack_window_hooks.h"
 #include "rack/ui/synth_form.h"
@@ -164,7 +165,11 @@ TEST_F(RackWindow, TheAddMenuListsItsItemsInOrderWithNewPlugin)
 TEST_F(RackWindow, NewPluginMakesADesignCardAndOpensItsDesigner)
 {
     TDSPPLuginX* opened = nullptr;
-    rack::Hooks().NewPlugin = [&](TDSPPLuginX& Card) { opened = &Card; };
+    const auto saved = sct::DesignCardWindowHooks().ShowDesignWindow;
+    sct::DesignCardWindowHooks().ShowDesignWindow = [&](TRizudUdivDesignHost& Card) {
+        opened = &Card;
+        return true;
+    };
     Press({240, 200}, Qt::RightButton);
     const int32_t before = F.Rack->Cards.Count();
     ASSERT_TRUE(Choose({"New Plugin"}));
@@ -172,6 +177,7 @@ TEST_F(RackWindow, NewPluginMakesADesignCardAndOpensItsDesigner)
     EXPECT_EQ(F.Rack->LastAdded->LibraryName, "SPSCDESIGN1LIB.DLL");
     EXPECT_EQ(opened, F.Rack->LastAdded->Card());
     EXPECT_TRUE(Edited());
+    sct::DesignCardWindowHooks().ShowDesignWindow = saved;
 }
 
 TEST_F(RackWindow, ParametersOpensTheCardParametersWindowOnTheCard)
