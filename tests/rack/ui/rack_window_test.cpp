@@ -23,7 +23,7 @@
 #include "platform/path_lookup.h"
 #include "rack/rack_file.h"
 #include "test_files.h"
-#include "menu_path.h"
+#include "../../views/support/menu_path.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
 #include "widgets/ui/kit_user_interface.h"
@@ -107,7 +107,13 @@ protected:
         QApplication::sendEvent(View(), &e);
     }
     // The path under the menu the last right-click opened, triggered.
-    bool Choose(const std::vector<QString>& Path) { return ChooseMenuPath(Area().PopupMenu(), Path); }
+    bool Choose(const std::vector<QString>& Path)
+    {
+        QAction* item = views_test::MenuItem(Area().PopupMenu(), QStringList(Path.begin(), Path.end()));
+        if (!item || !item->isEnabled()) return false;
+        item->trigger();
+        return true;
+    }
     // The rack's parameters window while it is shown.
     static TAForm_RizudUdiv* ShownParameters()
     {
