@@ -527,7 +527,8 @@ public:
     std::function<void(TDSPPLuginX& Card)> ToggleSolo;
     // The parameter-details dialog of a picked control.
     std::function<void(TDSPPLuginX& Card, int32_t Index)> ShowParameterDetails;
-    // The controller dialog asked to map a picked control.
+    // Optional listener: a card's own mapping of a picked control; without one the program's
+    // controller map window maps it (cards::Hooks().MapParameter).
     std::function<void(TDSPPLuginX& Card, int32_t Index, uint8_t PickKind)> AssignController;
     std::function<void(TDSPPLuginX* Sender, int32_t Value)> OnEditorClosed;
 

@@ -95,7 +95,8 @@ public:
     // The song changed.
     std::function<void()> MarkSongModified;
     void Modified();
-    // Writes the new card's factory bank; false on failure.
+    // Test seam: writes the new card's factory bank; false on failure. Empty: the card writes
+    // its own factory bank file.
     std::function<bool(TDSPPLuginX& Card)> WriteFactoryBank;
     TSynth::PluginMenus Menus;
 

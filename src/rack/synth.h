@@ -437,6 +437,8 @@ public:
     int32_t BlockCounter = 0;
     std::vector<rack::OutputTap> Taps;
     std::atomic<bool> AudioInputEnabled{false};
+    // Off while "Silent Stream" is on: the device gets silence, the output taps the rack's audio.
+    std::atomic<bool> Audible{true};
     std::unique_ptr<TInPortBuffers> InputBuffers;
     std::vector<float> InputScratch;
 

@@ -211,6 +211,8 @@ void TSynth::AudioCallbackEntry(TSPCallbackArg* Arg)
     if (!rack || !request) return;
     try {
         rack->RenderBlock(request->Buffer, request->SamplesPerBlock);
+        if (!rack->Audible.load(std::memory_order_relaxed))
+            std::fill_n(request->Buffer, request->SamplesPerBlock, 0.0f);
     } catch (const std::exception&) {
         // A failing card costs one block, not the audio thread.
     }

@@ -1,9 +1,11 @@
 #include "seqtools/track_params.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "foundation/application.h"
 #include "foundation/file_utils.h"
+#include "foundation/global_section.h"
 #include "foundation/instrument_definitions.h"
 #include "foundation/text_conversions.h"
 #include "plugins/dsp_plugin_x.h"
@@ -43,7 +45,12 @@ std::string GainText(float factor)
 // The card's text queries: 8042 bank name, 8043 program name, 8045 program list.
 std::string RackCardNames::CardName() const { return card_.EffectName; }
 
-std::string RackCardNames::PresetName(int32_t) const { return {}; }
+// The program the card plays now: one program for all channels.
+std::string RackCardNames::PresetName(int32_t) const
+{
+    std::lock_guard lock(GlobalSection);
+    return card_.GetProgramName(card_.CurrentProgram);
+}
 
 std::string RackCardNames::BankText(int32_t bank) const
 {

@@ -9,13 +9,16 @@
 namespace {
 
 // The project's rack keyboard as the plug-in windows' menus reach it.
-cards::VstPCKeyboard gRackKeyboard{[] {
-                                       auto* project = MirelProjects
-                                                           ? dynamic_cast<TCustomMirelProject*>(MirelProjects->Items(0))
-                                                           : nullptr;
-                                       if (project) project->Synth()->Keyboard.ResetRootKey();
-                                   },
-                                   [] { ShowPCKeyMap(); }};
+cards::VstPCKeyboard gRackKeyboard;
+
+void FillRackKeyboard()
+{
+    gRackKeyboard.ResetRootKey = [] {
+        auto* project = MirelProjects ? dynamic_cast<TCustomMirelProject*>(MirelProjects->Items(0)) : nullptr;
+        if (project) project->Synth()->Keyboard.ResetRootKey();
+    };
+    gRackKeyboard.ShowKeyMap = [] { ShowPCKeyMap(); };
+}
 
 } // namespace
 
@@ -23,6 +26,7 @@ void StartSingleProject()
 {
     app::InstallProjectWindowHooks();
     StartProjects();
+    FillRackKeyboard();
     cards::RackPCKeyboard = &gRackKeyboard;
 }
 

@@ -148,6 +148,10 @@ public:
         this->SetPanelPage(Ui.Matrix2, 20063, 1, 0);
         this->SetPanelPage(Ui.Matrix2Plus, 20063, 2, 0);
         UiFrameGroups = n.FrameGroups;
+        // The oscillator envelopes' presets, on their panel.
+        if (f.OscEnvelopes)
+            OEMenuButton = this->AddPopupButton("Cmd", Ui.OE, 722, 2, 0, [this](TSPThemeGUIControl*, TMenuItemModel& Items,
+                                                                                bool) { FillOEMenu(Items); });
     }
 
     // For a card that draws its own editor instead: the engine's panels (and the gate-sequencer
@@ -168,6 +172,7 @@ public:
     } Ui;
     std::vector<TSPThemeGUINoteBookButton*> UiButtons;
     std::vector<int32_t> UiFrameGroups;
+    TSPThemeGUIPopupButton* OEMenuButton = nullptr;
 
     // Builds the reverse lookup and the role-driven engine state; changes apply from here on.
     void BuildZRPParamMap()
@@ -574,10 +579,12 @@ public:
     }
     // Copies the current program to Destination (parameters by the framework, then deep copies of
     // its shapes, maps and texts); Destination becomes current.
-    bool CopyProgramWithData(int32_t Destination)
+    virtual bool CopyProgramWithData(int32_t Destination) { return this->CopyProgram(Destination); }
+    // Every copy of a program, the card window's "Copy Preset" too, takes its data along.
+    bool CopyCurrentProgramTo(int32_t Destination) override
     {
         const int32_t from = this->CurrentProgram;
-        if (!this->CopyProgram(Destination)) return false;
+        if (!Layer::CopyCurrentProgramTo(Destination)) return false;
         zrp::ProgramData* source = ProgramExtras(from);
         zrp::ProgramData* to = ProgramExtras(this->CurrentProgram);
         if (!source || !to || source == to) return true;

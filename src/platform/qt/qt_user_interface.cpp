@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFileDialog>
 
@@ -36,9 +37,21 @@ std::string ToQtFilter(const std::string& filter)
     return out;
 }
 
+namespace {
+
+// The window a chooser stands on: the modal dialog or window the user works in, so that a
+// chooser asked for from a window that stays on top is not hidden behind it.
+QWidget* ChooserOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
 bool QtUserInterface::ChooseOpenFile(const FileDialogOptions& options, std::string& fileName)
 {
-    QFileDialog dialog(nullptr, ToQString(options.title), ToQString(options.initialDir),
+    QFileDialog dialog(ChooserOwner(), ToQString(options.title), ToQString(options.initialDir),
                        ToQString(ToQtFilter(options.filter)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -51,7 +64,7 @@ bool QtUserInterface::ChooseOpenFile(const FileDialogOptions& options, std::stri
 
 bool QtUserInterface::ChooseSaveFile(const FileDialogOptions& options, std::string& fileName)
 {
-    QFileDialog dialog(nullptr, ToQString(options.title), ToQString(options.initialDir),
+    QFileDialog dialog(ChooserOwner(), ToQString(options.title), ToQString(options.initialDir),
                        ToQString(ToQtFilter(options.filter)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -72,7 +85,7 @@ bool QtUserInterface::ChooseSaveFile(const FileDialogOptions& options, std::stri
 
 bool QtUserInterface::ChooseFolder(const std::string& caption, std::string& folder)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(nullptr, ToQString(caption), ToQString(folder),
+    const QString chosen = QFileDialog::getExistingDirectory(ChooserOwner(), ToQString(caption), ToQString(folder),
                                                              QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) return false;
     folder = FromQString(chosen);
@@ -81,7 +94,8 @@ bool QtUserInterface::ChooseFolder(const std::string& caption, std::string& fold
 
 bool QtUserInterface::ChooseColour(TColor& colour)
 {
-    const QColor c = QColorDialog::getColor(ToQColor(colour), nullptr, QString(), QColorDialog::DontUseNativeDialog);
+    const QColor c =
+        QColorDialog::getColor(ToQColor(colour), ChooserOwner(), QString(), QColorDialog::DontUseNativeDialog);
     if (!c.isValid()) return false;
     colour = FromQColor(c);
     return true;

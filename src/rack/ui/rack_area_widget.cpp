@@ -94,6 +94,30 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
     Hooks().SelectPlugin = [this](TSynth& Rack, const DialogPlace&, const TSynth::PluginMenus& Menus) {
         return RunPluginExplorer(Rack, Menus, commands_.Placement(), {kExtent, kExtent}, true);
     };
+    levelBar_ = new QSlider(Qt::Vertical, viewport());
+    levelBar_->setObjectName(QStringLiteral("WireLevelBar"));
+    levelBar_->setRange(0, 2 * kWireBarUnity);
+    levelBar_->setFixedSize(20, kWireBarHeight);
+    levelBar_->setTickInterval(12);
+    levelBar_->setToolTip(QStringLiteral("Adjust volume of connection wire. From 0 to double."));
+    // The top is level 2: the slider's maximum stands at its top.
+    levelBar_->setInvertedAppearance(true);
+    levelBar_->hide();
+    connect(levelBar_, &QSlider::valueChanged, this, [this](int Value) {
+        rack_.Wiring->Bar.Position = Value;
+        rack_.WireLevelChanged();
+        MarkRackEdited(rack_);
+    });
+    rack_.CreateWireLevelBar();
+    Hooks().BarChanged = [this](const WireLevelBar& Bar) {
+        {
+            const QSignalBlocker quiet(levelBar_);
+            levelBar_->setValue(Bar.Position);
+        }
+        levelBar_->move(Bar.Left, Bar.Top);
+        levelBar_->setVisible(Bar.Visible);
+        if (Bar.Visible) levelBar_->setFocus();
+    };
     // Cards made before the window get their boxes with a fresh rack.
     if (Rack.Cards.Count() <= 1) Rack.NewRack();
     BuildAddMenu();
@@ -107,6 +131,7 @@ RackAreaWidget::~RackAreaWidget()
     rack_.OnPanelRequest = nullptr;
     rack_.OnCardEvent = nullptr;
     rack_.OnWireLevel = nullptr;
+    Hooks().BarChanged = nullptr;
     Hooks().RepaintPanelParent = nullptr;
     Hooks().ScrollLeft = nullptr;
     Hooks().ScrollTop = nullptr;
@@ -190,6 +215,14 @@ void RackAreaWidget::mousePressEvent(QMouseEvent* Event)
     }
     pressedId_ = -1;
     rack_.HideWireLevel();
+    if (const TSynth::WireRecord wire = rack_.WireAtPoint(p.X, p.Y); wire.Valid) {
+        if (Event->button() == Qt::RightButton)
+            ShowPopup(BuildHotSpotMenu(p));
+        else
+            rack_.ShowWireLevel(wire, p.X, p.Y);
+        viewport()->update();
+        return;
+    }
     if (Event->button() == Qt::RightButton) {
         commands_.RememberPlacement(v.X, v.Y, s.X, s.Y);
         ShowPopup(BuildAddMenu());
@@ -301,6 +334,27 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
         window->show();
     });
     BuildOptionsMenu(*add("Options", "", nullptr), rack_);
+    return root;
+}
+
+std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildHotSpotMenu(TPoint At)
+{
+    auto root = std::make_shared<TMenuItemModel>();
+    const auto add = [&](const std::string& Caption, const std::string& Hint, std::function<void()> Click) {
+        auto item = std::make_unique<TMenuItemModel>();
+        item->Caption = Caption;
+        item->Hint = Hint;
+        item->OnClick = [Click = std::move(Click)](const TMenuItemModel&) { Click(); };
+        root->Add(std::move(item));
+    };
+    add("Delete Connection", "", [this, At] {
+        if (!rack_.DeleteWireAt(At.X, At.Y)) return;
+        MarkRackEdited(rack_);
+        rack_.RefreshRack();
+    });
+    add("Oscilloscope", "Displays oscilloscope for connection source channel audio",
+        [this, At] { rack_.ScopeWireAt(At.X, At.Y); });
+    add("Stream To Disk", "", [this, At] { rack_.StreamWireAt(At.X, At.Y); });
     return root;
 }
 

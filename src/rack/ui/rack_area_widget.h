@@ -9,6 +9,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QSlider>
 
 #include "rack/card_menu.h"
 #include "rack/card_panels.h"
@@ -38,6 +39,8 @@ public:
     std::shared_ptr<TMenuItemModel> BuildAddMenu();
     // The plug-in explorer, modal, inserting at the kept placement.
     void OpenExplorer();
+    // The level bar of the wire a left click chose; hidden while no wire is chosen.
+    QSlider* LevelBar() const { return levelBar_; }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -53,6 +56,8 @@ private:
     // A card's request for its box and the parameters window.
     void PanelRequest(TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter);
     void ShowPopup(const std::shared_ptr<TMenuItemModel>& Menu);
+    // The connection menu for the wire at the point of the rack area.
+    std::shared_ptr<TMenuItemModel> BuildHotSpotMenu(TPoint At);
     TRizudUdivPanel* PressedPanel() const;
 
     TSynth& rack_;
@@ -62,6 +67,7 @@ private:
     int32_t pressedId_ = -1;
     QPointer<QMenu> menu_;
     std::shared_ptr<TMenuItemModel> addMenu_;
+    QSlider* levelBar_ = nullptr;
 };
 
 } // namespace rack

@@ -113,6 +113,10 @@ TAForm_StreamToDisk::TAForm_StreamToDisk(TSynth& Rack)
         box->setGeometry(b.Left, b.Top, 190, 18);
         *b.Target = box;
     }
+    // The device stays silent while the stream runs on, the moment the box is clicked.
+    rack_.Audible = !s.Silent;
+    for (QCheckBox* box : {cbxSilentStream_, cbxAutoImport_, cbxAutoEdit_})
+        connect(box, &QCheckBox::clicked, this, [this] { rack_.Audible = !cbxSilentStream_->isChecked(); });
     btnControl_ = new QPushButton(QStringLiteral("Start Streaming"), this);
     btnControl_->setObjectName(QStringLiteral("btnControl"));
     btnControl_->setGeometry(200, 140, 140, 24);
@@ -161,7 +165,11 @@ TAForm_StreamToDisk::TAForm_StreamToDisk(TSynth& Rack)
     RefreshLabels();
 }
 
-TAForm_StreamToDisk::~TAForm_StreamToDisk() { rack::ui::ForgetOutputWindow(this); }
+TAForm_StreamToDisk::~TAForm_StreamToDisk()
+{
+    rack::ui::ForgetOutputWindow(this);
+    rack_.Audible = true;
+}
 
 void TAForm_StreamToDisk::Attach(TDSPPLuginX& Card, int32_t Channel)
 {

@@ -6,6 +6,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "foundation/settings.h"
+#include "rack/rack_file.h"
 #include "themes/ui/theme_gui_window.h"
 #include "widgets/ui/pc_key_map_form.h"
 
@@ -69,6 +70,10 @@ TAForm_Synth::TAForm_Synth(TSynth& Rack, QWidget* parent)
         if (rack_.Master) rack_.ScopeCardOutput(rack_.Master->PortNumber);
     });
     Hooks().ActiveCardChanged = [this](TSynth&) { UpdateActiveLabel(); };
+    // The rack's diagnostics settings, read as the window comes and written as it goes with its rack.
+    RackSettingsRecord settings;
+    LoadRackSettings(settings);
+    rack_.ApplyRackSettings(settings);
     auto* bar = new QHBoxLayout;
     bar->addWidget(active_, 1);
     for (QPushButton* b : {keyMap, routing, channel, scope})
@@ -82,6 +87,7 @@ TAForm_Synth::TAForm_Synth(TSynth& Rack, QWidget* parent)
 
 TAForm_Synth::~TAForm_Synth()
 {
+    SaveRackSettings(rack_.RackSettings);
     Hooks().ActiveCardChanged = nullptr;
     rack_.ActiveCard = nullptr;
     rack_.ActiveId = -1;

@@ -73,8 +73,8 @@ struct LiveInput : MainWindow {
         SetDefaultKeyMap(PCKeyMap());
         seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiByWindow);
         IniWriteBool("KEYBOARD", "OUTPUTAUTO", true);
-        // New instruments here need no track: the offer would wait for an answer.
-        rack().SetCreateTracks(false);
+        // New instrument cards come without the track dialog: "Show these options every time" off.
+        IniWriteBool("NEWPLUGINTRACKSDLG", "SHOWEVERYTIME", false);
     }
     TSynth& rack() { return *project().Synth(); }
     // A new design card in the rack, with the windows of design cards installed.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
+#include "cards/zrp/cobalt_fm_card.h"
+#include "cards/zrp/zrp_family.h"
 #include "cards/zrp/zrp_oe_menu.h"
 #include "foundation/application.h"
 #include "foundation/conversions.h"
@@ -121,3 +124,39 @@ TEST(ZrpOEMenu, LoopRandomPlacesItsPlusOne)
 }
 
 } // namespace
+
+namespace {
+
+// A menu path's item; null when any caption is missing.
+const TMenuItemModel* Path(const TMenuItemModel& Menu, std::initializer_list<const char*> Captions)
+{
+    const TMenuItemModel* at = &Menu;
+    for (const char* c : Captions)
+        if (!(at = at ? Find(*at, c) : nullptr)) return nullptr;
+    return at;
+}
+
+} // namespace
+
+TEST(ZrpOEMenu, TheOscillatorEnvelopePanelsCmdButtonOffersTheMenu)
+{
+    std::unique_ptr<TSPFMSynth6> card(static_cast<TSPFMSynth6*>(*CobaltFMRizudUdivMain()));
+    card->Initialize();
+    ASSERT_GT(card->Roles.OscEnvCount(), 0);
+    TSPThemeGUIPopupButton* cmd = card->OEMenuButton;
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->Caption, "Cmd");
+    EXPECT_EQ(cmd->Parent, card->Panels[size_t(card->Ui.OE)]);
+    EXPECT_EQ(cmd->Left, 722);
+    EXPECT_EQ(cmd->Top, 2);
+    TMenuItemModel menu;
+    ASSERT_TRUE(cmd->OnFillMenu);
+    cmd->OnFillMenu(cmd, menu, true);
+    const TMenuItemModel* release = Path(menu, {"Release", "4096"});
+    ASSERT_NE(release, nullptr);
+    release->OnClick(*release);
+    for (int32_t n = 0; n < card->Roles.OscEnvCount(); ++n)
+        EXPECT_NEAR(card->GetParameter(card->Roles.ParamOf(kRoleOscEnvs + kOscEnvRoles * n + kOERelease)),
+                    MsToTimecents(4096), 1e-3f)
+            << n;
+}

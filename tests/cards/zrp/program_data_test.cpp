@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "scripted_user_interface.h"
+
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -317,6 +319,15 @@ TEST(ZrpProgramData, CardCopiesAProgramWithItsData)
     card.ClearProgramExtras(5);
     EXPECT_EQ(card.ProgramExtras(5)->Map(1), nullptr);
     EXPECT_EQ(card.ProgramExtras(200), nullptr);
+
+    // The card window's "Copy Preset To Index" asks where and takes the data along as well.
+    card.SetProgram(3);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectAskText("Where", true, "7");
+    ASSERT_TRUE(card.CopyProgram(-1));
+    EXPECT_EQ(card.CurrentProgram, 7);
+    ASSERT_NE(card.ProgramExtras(7)->Map(1), nullptr);
+    EXPECT_FLOAT_EQ(card.ProgramExtras(7)->Map(1)->Values[0], 0.25f);
 }
 
 } // namespace

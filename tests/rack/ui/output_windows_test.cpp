@@ -5,10 +5,12 @@
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "foundation/folders.h"
@@ -16,6 +18,7 @@
 #include "rack/ui/oscilloscope_window.h"
 #include "rack/ui/output_windows.h"
 #include "rack/ui/stream_to_disk_window.h"
+#include "soundengine/sound_engine_types.h"
 #include "support/rack_fixture.h"
 #include "support/sounding_instrument.h"
 #include "test_files.h"
@@ -145,4 +148,49 @@ TEST_F(OutputWindows, TheStreamWindowRecordsAndRefusesToCloseWhileStreaming)
     rack::StreamSettings saved;
     ASSERT_TRUE(rack::ReadStreamSettings(rack::StreamSettingsPath(), saved));
     EXPECT_EQ(saved.FileName, file);
+}
+
+TEST_F(OutputWindows, SilentStreamSilencesTheDeviceButNotTheStreamUntilTheWindowCloses)
+{
+    ASSERT_TRUE(rig.Rack->StreamCardOutput(rig.Rack->Master->PortNumber));
+    TAForm_StreamToDisk* window = rack::ui::StreamWindow();
+    ASSERT_NE(window, nullptr);
+    // One engine block as the device asks for it; its peak.
+    const auto devicePeak = [&] {
+        std::vector<float> block(kFloats44);
+        TSPAudioBlockRequest request{block.data(), kFloats44, 1, nullptr};
+        TSPCallbackArg arg{};
+        arg.UserData = rig.Rack.get();
+        arg.Argument = &request;
+        float peak = 0;
+        for (int i = 0; i < 50; ++i) {
+            TSynth::AudioCallbackEntry(&arg);
+            for (float v : block)
+                peak = std::max(peak, std::fabs(v));
+        }
+        return peak;
+    };
+    EXPECT_GT(devicePeak(), 0.01f);
+    auto* silent = window->findChild<QCheckBox*>("cbxSilentStream");
+    ASSERT_NE(silent, nullptr);
+    QTest::mouseClick(silent, Qt::LeftButton, {}, QPoint(4, silent->height() / 2));
+    ASSERT_TRUE(silent->isChecked());
+    EXPECT_EQ(devicePeak(), 0.0f);
+
+    const std::string file = home.File("quiet.wav");
+    window->findChild<QLineEdit*>("edtStreamFile")->setText(QString::fromStdString(file));
+    QPushButton* control = window->findChild<QPushButton*>("btnControl");
+    QTest::mouseClick(control, Qt::LeftButton);
+    EXPECT_EQ(devicePeak(), 0.0f);
+    QTest::mouseClick(control, Qt::LeftButton);
+    const std::vector<uint8_t> wav = tlv_test::ReadFileBytes(file);
+    ASSERT_GT(wav.size(), 44u);
+    int16_t loudest = 0;
+    for (size_t i = 44; i + 1 < wav.size(); i += 2)
+        loudest = std::max<int16_t>(loudest, int16_t(std::abs(int16_t(wav[i] | wav[i + 1] << 8))));
+    EXPECT_GT(loudest, 300) << "the stream has the rack's audio";
+
+    EXPECT_TRUE(window->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_GT(devicePeak(), 0.01f);
 }

@@ -8,7 +8,7 @@
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "menu_path.h"
+#include "../../views/support/menu_path.h"
 #include "modal_answerer.h"
 #include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/rack_area_widget.h"
@@ -45,7 +45,13 @@ protected:
         Send(QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
     }
     // The menu path under the right-click menu, triggered.
-    bool Choose(const std::vector<QString>& Path) { return ChooseMenuPath(W->PopupMenu(), Path); }
+    bool Choose(const std::vector<QString>& Path)
+    {
+        QAction* item = views_test::MenuItem(W->PopupMenu(), QStringList(Path.begin(), Path.end()));
+        if (!item || !item->isEnabled()) return false;
+        item->trigger();
+        return true;
+    }
     // A connector's middle in view coordinates.
     QPoint ConnectorPoint(TRizudUdivPanel& Panel, uint8_t Side)
     {

@@ -11,15 +11,23 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
 #include <gtest/gtest.h>
 
 #include "foundation/application_hooks.h"
 #include "foundation/help_topics.h"
 #include "foundation/post_back.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
 #include "foundation/settings.h"
-#include "menu_path.h"
+#include "platform/path_lookup.h"
+#include "rack/rack_file.h"
+#include "test_files.h"
+#include "../../views/support/menu_path.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "widgets/ui/kit_user_interface.h"
+#include "rack/rack_connections.h"
 #include "rack/rack_midi.h"
 #include "structure/design_card.h"
 #include "rack/ui/card_parameters_window.h"
@@ -99,7 +107,13 @@ protected:
         QApplication::sendEvent(View(), &e);
     }
     // The path under the menu the last right-click opened, triggered.
-    bool Choose(const std::vector<QString>& Path) { return ChooseMenuPath(Area().PopupMenu(), Path); }
+    bool Choose(const std::vector<QString>& Path)
+    {
+        QAction* item = views_test::MenuItem(Area().PopupMenu(), QStringList(Path.begin(), Path.end()));
+        if (!item || !item->isEnabled()) return false;
+        item->trigger();
+        return true;
+    }
     // The rack's parameters window while it is shown.
     static TAForm_RizudUdiv* ShownParameters()
     {
@@ -202,6 +216,36 @@ TEST_F(RackWindow, ACardsBarsRequestRepaintsItsBoxAndItsParameterRowsFromAnyThre
         EXPECT_FALSE(box.Painted.contains(QPoint(600, 450))) << "only the box";
         EXPECT_GT(rows.Paints, 0);
     }
+}
+
+TEST_F(RackWindow, AFileChooserFromACardWindowThatStaysOnTopStandsOnThatWindow)
+{
+    CardWithMenu();
+    ASSERT_TRUE(Choose({"Parameters"}));
+    TAForm_RizudUdiv* parameters = ShownParameters();
+    ASSERT_NE(parameters, nullptr);
+    ASSERT_TRUE(parameters->windowFlags() & Qt::WindowStaysOnTopHint);
+    Area().PopupMenu()->close();
+    Settle();
+    parameters->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(parameters));
+    kit::KitUserInterface qtUi;
+    plat::UserInterface* scripted = plat::InstallUserInterface(&qtUi);
+    QWidget* owner = nullptr;
+    tlv_test::ModalAnswerer answerer;
+    answerer.Then([&](QWidget* Modal) {
+        owner = Modal->parentWidget();
+        QTest::keyClick(Modal, Qt::Key_Escape);
+    });
+    emit parameters->Tools()->aboutToShow();
+    QAction* load = nullptr;
+    for (QAction* a : parameters->Tools()->actions())
+        if (a->text() == "Load Preset") load = a;
+    ASSERT_NE(load, nullptr);
+    load->trigger();
+    plat::InstallUserInterface(scripted);
+    EXPECT_EQ(answerer.Answered(), 1);
+    EXPECT_EQ(owner, parameters);
 }
 
 TEST_F(RackWindow, ACardWithoutAnEditorOpensItsParametersOnADoubleClick)
@@ -322,6 +366,45 @@ TEST_F(RackWindow, CardMenuEditsMarkTheSong)
     }
 }
 
+TEST_F(RackWindow, AClickOnAWireShowsItsLevelBarAndARightClickOffersToDeleteIt)
+{
+    TRizudUdivRecord* record = F.Add(MakeEffect, false, 60, 60);
+    ASSERT_NE(record, nullptr);
+    TDSPPLuginX& card = *record->Card();
+    F.Wire(card, *F.Rack->Master);
+    View()->repaint(); // lays the wires out
+    ASSERT_EQ(F.Rack->Wiring->Wires.size(), 1u);
+    // The middle of the wire's band, in the view.
+    const auto& band = F.Rack->Wiring->Wires[0].Band;
+    QPoint middle;
+    for (size_t i = 0; i < 4; ++i)
+        middle += QPoint(band[i].X, band[i].Y);
+    middle /= 4;
+    const TPoint s = Area().ScrollOffset();
+    middle -= QPoint(s.X, s.Y);
+    ASSERT_TRUE(F.Rack->Wiring->Wires[0].Contains(middle.x() + s.X, middle.y() + s.Y));
+
+    Press(middle, Qt::LeftButton);
+    QSlider* bar = Area().LevelBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), rack::kWireBarUnity);
+    bar->setValue(0);
+    const TConnectionRecord& out = *card.AudioOutputs[0].Connections[0];
+    const TConnectionRecord& in = *F.Rack->Master->AudioInputs[0].Connections[0];
+    EXPECT_FLOAT_EQ(out.Gain, 2.0f);
+    EXPECT_FLOAT_EQ(in.Gain, 2.0f);
+    EXPECT_TRUE(Edited());
+
+    Press({700, 500}, Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
+    Seq.Modified = false;
+    Press(middle, Qt::RightButton);
+    EXPECT_EQ(Captions(), (QStringList{"Delete Connection", "Oscilloscope", "Stream To Disk"}));
+    ASSERT_TRUE(Choose({"Delete Connection"}));
+    EXPECT_TRUE(card.AudioOutputs[0].Connections.empty());
+    EXPECT_TRUE(Edited());
+}
+
 TEST_F(RackWindow, TheRoutingMenuSetsTheSongsMidiInputMode)
 {
     Seq.ProjectSettings.SetByte(0, rack::kActivePlugin);
@@ -336,6 +419,31 @@ TEST_F(RackWindow, TheRoutingMenuSetsTheSongsMidiInputMode)
     ASSERT_NE(tracks, nullptr);
     tracks->trigger();
     EXPECT_EQ(Seq.ProjectSettings.Byte(0), rack::kTracksByChannel);
+}
+
+TEST(RackWindowSettings, TheRacksSettingsFileIsReadWhenTheWindowComesAndWrittenWhenItGoes)
+{
+    tlv_test::FakeHome home;
+    const std::string savedConfig = ConfigFolder;
+    ConfigFolder = home.Path() + "/data/";
+    fnd::ForceFolders(ConfigFolder + "Config/");
+    rack::RackSettingsRecord stored = rack::kDefaultRackSettings;
+    stored[8] = 200; // the cards' overrun limit
+    ASSERT_TRUE(SaveRackSettings(stored));
+    {
+        RackFixture f;
+        TAForm_Synth form(*f.Rack);
+        EXPECT_EQ(f.Rack->RackSettings, stored);
+        TRizudUdivRecord* card = f.Add(MakeEffect);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->Card()->OverloadLimit, 200);
+        std::remove(rack::RackSettingsFileName().c_str());
+    }
+    rack::RackSettingsRecord read{};
+    LoadRackSettings(read);
+    EXPECT_EQ(read, stored);
+    EXPECT_TRUE(plat::FileExists(rack::RackSettingsFileName()));
+    ConfigFolder = savedConfig;
 }
 
 TEST_F(RackWindow, KeyMapShowsTheKeyboardMap)
