@@ -73,6 +73,8 @@ struct LiveInput : MainWindow {
         SetDefaultKeyMap(PCKeyMap());
         seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiByWindow);
         IniWriteBool("KEYBOARD", "OUTPUTAUTO", true);
+        // The user has the rack's offer of a track for each new card switched off.
+        rack().SetCreateTracks(false);
     }
     TSynth& rack() { return *project().Synth(); }
     // A new design card in the rack, with the windows of design cards installed.
