@@ -78,7 +78,6 @@ inline const std::map<std::string, std::string>& Waiting()
         {"OnWaveChange", "designer and dialogs"},
         {"OnSelectionChanged", "designer and dialogs"},
         {"ExportHooks.StopRequested", "designer and dialogs"},
-        {"ExportHooks.SamplerBank", "sampler and MIDI input"},
         // Work is never lost.
         {"OnAskSaveChanges", "work never lost"},
     };
