@@ -62,10 +62,11 @@ struct KeyboardTarget {
     TSampler* Sampler = nullptr;
 };
 
-// The sampler's note and event entries: the sampler's PlayNote and PlayEvent unless replaced.
+// The sampler's note and event entries.
 struct KeyboardHooks {
-    // Filled where it is made: the sampler window's audition.
+    // Filled where it is made: the sampler's PlayNote, unless replaced.
     std::function<void(TSampler& Sampler, int32_t Key, int32_t Velocity, bool On)> SamplerPlayNote;
+    // Filled where it is made: the sampler's PlayEvent, unless replaced.
     std::function<void(TSampler& Sampler, const TEventRecord& Event)> SamplerPlayEvent;
 };
 KeyboardHooks& KeyboardSamplerHooks();

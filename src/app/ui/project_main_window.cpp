@@ -18,6 +18,7 @@
 #include "rack/synth.h"
 #include "rack/ui/output_windows.h"
 #include "rack/ui/rack_window_hooks.h"
+#include "sampler/export_bank.h"
 #include "sampler/mirage_base.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_hooks.h"
@@ -28,6 +29,7 @@
 #include "seqtools/ui/option_windows.h"
 #include "seqtools/ui/song_dialog_hooks.h"
 #include "seqtools/ui/track_dialogs.h"
+#include "song/audio_export.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
 #include "spmodules/module_hooks.h"
@@ -68,6 +70,13 @@ void InstallSamplerWindows()
         return dynamic_cast<TMirageBase*>(card);
     };
     smp::Hooks().SetKeyboardDest = [](int32_t Destination) { SetAutoKeyboardDest(Destination); };
+    // A sample-selection export builds its instrument in a bank of the song's own sampler.
+    song::ExportAudioHooks().SamplerBank = [](TSequencer& Song, int32_t MidiBank) -> song::ExportSamplerBank* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* main = dynamic_cast<TAForm_Main*>(w); main && main->Project().Sequencer() == &Song)
+                return main->Project().Sampler() ? smp::ExportBankOf(*main->Project().Sampler(), MidiBank) : nullptr;
+        return nullptr;
+    };
 }
 
 } // namespace

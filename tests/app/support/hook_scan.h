@@ -40,11 +40,6 @@ inline const std::map<std::string, std::string>& Waiting()
         // The sampler, MIDI input and the PC keyboard reach every destination.
         {"MdiOwner", "sampler and MIDI input"},
         {"SequencerOf", "sampler and MIDI input"},
-        {"SamplerPlay", "sampler and MIDI input"},
-        {"SamplerPlayEvent", "sampler and MIDI input"},
-        {"SamplerPlayNote", "sampler and MIDI input"},
-        {"SamplerRefresh", "sampler and MIDI input"},
-        {"OnInstrumentBankSelect", "sampler and MIDI input"},
         // The designer and its plug-in export reachable; dialogs nothing reaches yet.
         {"AudioInputAvailable", "designer and dialogs"},
         {"HideProgress", "designer and dialogs"},
@@ -65,7 +60,6 @@ inline const std::map<std::string, std::string>& Waiting()
         {"OnWaveChange", "designer and dialogs"},
         {"OnSelectionChanged", "designer and dialogs"},
         {"ExportHooks.StopRequested", "designer and dialogs"},
-        {"ExportHooks.SamplerBank", "sampler and MIDI input"},
         // Work is never lost.
         {"OnAskSaveChanges", "work never lost"},
     };

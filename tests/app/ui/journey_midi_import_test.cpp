@@ -1,77 +1,125 @@
-// A General MIDI file brought in as a musician brings it: File > Import MIDI..., a sampler card
-// for each track with the SoundFont the system has, then an export in which every part sounds.
+// A musician imports a General MIDI file on a fresh machine with the Debian SoundFont
+// installed: File > Import MIDI makes a sampler card per track playing that SoundFont, the
+// tracks keep their names, and File > Export Audio writes a file in which every part sounds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
 
 #include "app/ui/main_window.h"
 #include "modal_answerer.h"
+#include "program_process.h"
+#include "rack/synth.h"
 #include "require_tools.h"
+#include "sampler/sampler.h"
 #include "song/sequencer.h"
+#include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
+#include "test_files.h"
 #include "ui/journey/journey_rig.h"
-#include "ui/journey/sound_check.h"
 
 namespace {
 
-// Piano, strings and drums, one part each, a note apart in time.
-const char* kMakeFile = R"(
-import sys, mido
-f = mido.MidiFile(type=1, ticks_per_beat=480)
-conductor = mido.MidiTrack([mido.MetaMessage('set_tempo', tempo=500000, time=0)])
-f.tracks.append(conductor)
-for name, channel, program, key, beat in (('Piano', 0, 0, 60, 0), ('Strings', 1, 48, 67, 2), ('Drums', 9, 0, 36, 4)):
-    t = mido.MidiTrack([mido.MetaMessage('track_name', name=name, time=0),
-                        mido.Message('program_change', channel=channel, program=program, time=0),
-                        mido.Message('note_on', channel=channel, note=key, velocity=100, time=beat * 480),
-                        mido.Message('note_off', channel=channel, note=key, velocity=0, time=480)])
-    f.tracks.append(t)
-f.save(sys.argv[1])
-)";
+const std::string kSong = tlv_test::SourcePath("tests/app/ui/gm_song.py");
 
-TEST(JourneyMidiImport, EachPartOfAGeneralMidiFileSoundsThroughTheFoundSoundFont)
+struct Part {
+    double Rms = 0, Peak = 0;
+};
+
+// What gm_song.py measures in a render, by part name.
+std::map<std::string, Part> Measure(const std::string& wav)
 {
-    TLV_NEED_TOOLS("/usr/bin/python3");
-    TLV_NEED(std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2"), "Debian's TimGM6mb.sf2");
+    std::string out;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, kSong, "measure", wav}, &out), 0) << out;
+    std::map<std::string, Part> parts;
+    std::istringstream lines(out);
+    std::string name;
+    Part p;
+    while (lines >> name >> p.Rms >> p.Peak)
+        parts[name] = p;
+    return parts;
+}
+
+// The strongest frequency is the note or one of its first harmonics.
+bool PitchedAt(double peak, double fundamental)
+{
+    const double n = std::round(peak / fundamental);
+    return n >= 1 && n <= 4 && std::abs(peak - n * fundamental) < 0.03 * n * fundamental;
+}
+
+TEST(JourneyMidiImport, AGeneralMidiFileBecomesSamplerCardsAndEveryPartSoundsInTheExport)
+{
+    const std::string font = FindGMSoundFont();
+    TLV_NEED(!font.empty(), "a General MIDI SoundFont (timgm6mb-soundfont)");
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido, scipy"}) == 0,
+             "python3-mido and python3-scipy");
     journey::Home home;
     home.AsAfterFirstStart();
-    const std::string mid = home.File("parts.mid"), wav = home.File("parts.wav");
-    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", kMakeFile, mid}), 0);
+    const std::string midi = home.File("song.mid"), wav = home.File("song.wav");
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, kSong, "write", midi}), 0);
 
     journey::Answers ui;
-    ui.ExpectOpenFile(true, mid);
+    ui.ExpectOpenFile(true, midi);
+    ui.ExpectMessage("Save changes to project", mrNo); // on the way out
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
-        std::string bank;
+        ASSERT_TRUE(main);
         {
-            JOURNEY_STEP("File > Import MIDI... with a sampler card for each track");
-            tlv_test::ModalAnswerer modals;
-            modals.Then([&](QWidget* dialog) {
-                if (auto* mode = dialog->findChild<QRadioButton*>("rbMode1")) mode->setChecked(true);
-                if (auto* edit = dialog->findChild<QLineEdit*>("edtSoundFont")) bank = edit->text().toStdString();
+            JOURNEY_STEP("File > Import MIDI...");
+            tlv_test::ModalAnswerer convert;
+            convert.Then([&](QWidget* dialog) {
+                EXPECT_EQ(dialog->windowTitle().toStdString(), "Convert Midi File");
+                auto* bank = journey::Child<QLineEdit>(dialog, "edtSoundFont");
+                ASSERT_TRUE(bank);
+                EXPECT_EQ(bank->text().toStdString(), font) << "the installed SoundFont is offered";
+                journey::Child<QRadioButton>(dialog, "rbMode1")->setChecked(true); // a sampler card per track
                 tlv_test::ClickChild(dialog, "btnOk");
             });
             ASSERT_TRUE(journey::ChooseMenu(main, "File/Import MIDI..."));
-            journey::Pump(200);
-            EXPECT_EQ(modals.Answered(), 1) << "no conversion dialog";
+            journey::Pump();
+            EXPECT_EQ(convert.Answered(), 1);
         }
-        EXPECT_NE(bank.find("/usr/share/sounds/sf2/"), std::string::npos)
-            << "the dialog did not offer the installed SoundFont: \"" << bank << "\"";
         TSequencer& seq = *main->Project().Sequencer();
-        EXPECT_GE(seq.Tracks().Count(), 3) << "the parts became no tracks";
-        JOURNEY_STEP("export");
-        ASSERT_TRUE(journey::ExportAudio(main, wav));
+        TSynth& rack = *main->Project().Synth();
+        {
+            JOURNEY_STEP("the converted song");
+            ASSERT_EQ(main->Project().Sampler()->Banks.Count(), 1);
+            EXPECT_EQ(main->Project().Sampler()->Banks.Get(0)->FileName, font);
+            std::map<std::string, int> named;
+            for (int32_t i = 0; i < seq.Tracks().Count(); ++i) {
+                TSequencerTrack* t = seq.Tracks().GetTrack(i);
+                if (!t || t->TrackType != ttSynth) continue;
+                TDSPPLuginX* card = rack.GetCardById(t->Port);
+                ASSERT_TRUE(card) << t->Name;
+                EXPECT_EQ(card->EffectName, "Sampler1");
+                EXPECT_EQ(rack.GetCardRecordById(t->Port)->Caption, t->Name) << "the card is named after its track";
+                EXPECT_GE(card->GetVoiceCount(), 24) << t->Name;
+                ++named[t->Name];
+            }
+            EXPECT_EQ(named, (std::map<std::string, int>{{"Bass", 1}, {"Drums", 1}, {"Piano", 1}}))
+                << "the tracks keep the file's names";
+        }
+        {
+            JOURNEY_STEP("File > Export Audio...");
+            ASSERT_TRUE(journey::ExportAudio(main, wav));
+        }
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(ui.AllAnswered());
-    // The drum's key is no pitch: its onset is what is checked, through its own line.
-    const std::string report = journey::CheckNotes(wav, {{0.0, 60}, {1.0, 67}});
-    EXPECT_EQ(report, "");
-    const std::string drums = journey::CheckNotes(wav, {{2.0, 36}});
-    EXPECT_EQ(drums.find("no onset"), std::string::npos) << drums;
+
+    JOURNEY_STEP("every part sounds in the exported file");
+    const std::map<std::string, Part> parts = Measure(wav);
+    ASSERT_EQ(parts.size(), 3u);
+    for (const auto& [name, part] : parts)
+        EXPECT_GT(part.Rms, 0.005) << name;
+    EXPECT_TRUE(PitchedAt(parts.at("Piano").Peak, 440.0)) << parts.at("Piano").Peak;
+    EXPECT_TRUE(PitchedAt(parts.at("Bass").Peak, 110.0)) << parts.at("Bass").Peak;
 }
 
 } // namespace
