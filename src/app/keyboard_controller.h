@@ -62,8 +62,9 @@ struct KeyboardTarget {
     TSampler* Sampler = nullptr;
 };
 
-// The sampler's note and event entries, filled by the sampler side.
+// The sampler's note and event entries: the sampler's PlayNote and PlayEvent unless replaced.
 struct KeyboardHooks {
+    // Filled where it is made: the sampler window's audition.
     std::function<void(TSampler& Sampler, int32_t Key, int32_t Velocity, bool On)> SamplerPlayNote;
     std::function<void(TSampler& Sampler, const TEventRecord& Event)> SamplerPlayEvent;
 };

@@ -14,6 +14,7 @@
 #include "plugins/vst_files.h"
 #include "rack/card_registry.h"
 #include "song/rack_interface.h"
+#include "song/sequencer.h"
 #include "structure/design_card_factory.h"
 
 namespace rack {
@@ -406,9 +407,21 @@ void BuildRoutingMenu(TMenuItemModel& Menu, int32_t Mode, bool ExcludeEffects)
     separator->Caption = "-";
     Menu.Add(std::move(separator));
     auto exclude = std::make_unique<TMenuItemModel>();
-    exclude->Caption = "Exclude MIDI when active plugin is effect";
+    exclude->Caption = kExcludeEffectsItem;
     exclude->Checked = ExcludeEffects;
     Menu.Add(std::move(exclude));
+    auto second = std::make_unique<TMenuItemModel>();
+    second->Caption = "-";
+    Menu.Add(std::move(second));
+    auto transpose = std::make_unique<TMenuItemModel>();
+    transpose->Caption = kResetTransposeItem;
+    Menu.Add(std::move(transpose));
+}
+
+void MarkRackEdited(TSynth& Rack)
+{
+    Rack.SetRackModified(true);
+    if (Rack.Sequencer) Rack.Sequencer->Modified = true;
 }
 
 RackWindowCommands::RackWindowCommands(TSynth& Rack) : rack_(Rack) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <numbers>
 
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
@@ -16,6 +17,7 @@ constexpr float kStepMargin = 8.0f;
 constexpr float kMinStep = 0.001f;
 constexpr int32_t kHold2Controller = 69;
 constexpr int32_t kReleaseStage = 9;
+constexpr int32_t kSoundFontKind = 1; // the file kind of a SoundFont bank
 
 float Reciprocal(float v) { return v == 0.0f ? 0.0f : 1.0f / v; }
 
@@ -37,6 +39,28 @@ void SetStages(TEnvStages& e, const int32_t (&ms)[9], float level)
     for (int k = 0; k < 9; ++k)
         e.Stage(kStage[k]).SetLength(ms[k]);
     e.SetLevel(std::clamp(level, 0.0f, 1.0f));
+}
+
+// A SoundFont's volume envelope moves over the format's full attenuation range; the zone's
+// decibel curve spans 60 dB of it.
+constexpr float kSoundFontRangeDb = 100.0f;
+constexpr float kCurveRangeDb = 60.0f;
+
+// The card's velocity level is v (v + 1) / 2 of v = velocity / 127; a SoundFont's default
+// velocity modulator attenuates 40 log10(127 / velocity) dB, a level of v squared.
+float SoundFontVelocityFactor(int32_t Velocity)
+{
+    const float v = std::clamp(float(Velocity), 1.0f, 127.0f) / 127.0f;
+    return 2.0f * v / (v + 1.0f);
+}
+
+// A SoundFont zone pans at constant power, as the format's players do, at the card's level
+// in the middle: hard to one side it gives that side 1 / sqrt 2 where the card's rule gives 1.
+void SoundFontPan(float Pan, float& Left, float& Right)
+{
+    const float a = Pan * std::numbers::pi_v<float> * 0.5f;
+    Left = std::cos(a) * std::numbers::sqrt2_v<float> * 0.5f;
+    Right = std::sin(a) * std::numbers::sqrt2_v<float> * 0.5f;
 }
 
 // The zone's curve: the 60 dB scale when DbLog is set, then squared LogAmount times (0..8).
@@ -130,7 +154,7 @@ void TDSPSamplerInstr::ClearSource()
     Active.clear();
 }
 
-void TDSPSamplerInstr::AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, int32_t index)
+void TDSPSamplerInstr::AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, int32_t index, bool soundFont)
 {
     TSBSample* s = iz->Sample();
     if (!s || PlayableFrames(*s) < 1) return;
@@ -140,6 +164,7 @@ void TDSPSamplerInstr::AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, in
     z.Sample = s;
     z.ZoneIndex = index;
     z.Params = pz ? nullptr : &iz->Params;
+    z.SoundFontZone = soundFont;
     Candidates.push_back(z);
 }
 
@@ -161,15 +186,17 @@ void TDSPSamplerInstr::LoadSource(int32_t bank, int32_t program)
             TSBPresetZone* pz = preset->Get(p);
             TSBInstrument* instr = pz ? pz->Instrument() : nullptr;
             if (!instr) continue;
+            const bool soundFont = instr->Bank.FileKind() == kSoundFontKind;
             for (int32_t j = 0; j < instr->Count(); ++j)
-                if (TSBInstrumentZone* iz = instr->Get(j)) AddCandidate(pz, iz, j);
+                if (TSBInstrumentZone* iz = instr->Get(j)) AddCandidate(pz, iz, j, soundFont);
         }
     } else {
         TSBInstrument* instr = banks.InstrumentAt(bank, program);
         if (!instr) return;
         Preset = nullptr;
+        const bool soundFont = instr->Bank.FileKind() == kSoundFontKind;
         for (int32_t j = 0; j < instr->Count(); ++j)
-            if (TSBInstrumentZone* iz = instr->Get(j)) AddCandidate(nullptr, iz, j);
+            if (TSBInstrumentZone* iz = instr->Get(j)) AddCandidate(nullptr, iz, j, soundFont);
     }
     HasSource = Candidates.empty() ? 0 : 1;
     Active.reserve(Candidates.size()); // note starts then add no room
@@ -372,6 +399,10 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     z.Read.Direction = 1;
     z.Read.Ended = 0;
     z.ZonePhase = 0;
+    // The SoundFont rule holds for the volume envelope on its decibel scale, as the import makes it.
+    const bool soundFontEnv = z.SoundFontZone && !IgnoreInstrEnv && p.Env1dBLog != 0 && p.Env1Log == 0;
+    z.SoundFontRule = soundFontEnv;
+    z.SoundFontVelocity = z.SoundFontZone ? SoundFontVelocityFactor(Velocity) : 1.0f;
     SetCurveShape(e1, p.Env1dBLog, p.Env1Log);
     SetCurveShape(e2, p.Env2dBLog, p.Env2Log);
 
@@ -389,6 +420,12 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
         e2.Stage(2).SetTimeScale(TrackingFactor(p.KeyToEnv2Hold, float(KeyOffset)));
         e2.Stage(3).SetTimeScale(TrackingFactor(p.KeyToEnv2Decay, float(KeyOffset)) * c[smp::cp::kModDecayScale]);
         e2.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kModReleaseScale]);
+        if (soundFontEnv) {
+            // The format's sustain is an attenuation on its whole range, further down the curve;
+            // the decay falls at the whole range per decay time, so it takes its share of it.
+            e1.SetLevel(std::max(0.0f, 1.0f - (1.0f - e1.Level) * kSoundFontRangeDb / kCurveRangeDb));
+            e1.Stage(3).SetTimeScale(e1.Stage(3).TimeScale * (1.0f - e1.Level) * kCurveRangeDb / kSoundFontRangeDb);
+        }
     } else {
         // The parts served another zone before: its scales (a held release among them) go.
         for (TEnvStages* e : {&e1, &e2})
@@ -487,9 +524,14 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
     const float level = std::clamp(g * p.Volume * z.KeyVolumeFactor, 0.0f, 2.0f);
     pan = std::clamp(pan, 0.0f, 1.0f);
     const float env = z.Env2On ? e1.Gain + e2.Gain * p.VolEnv2 : e1.Gain;
-    const float v = level * Gain * c[smp::cp::kChannelGain] * env;
+    const float v = level * Gain * z.SoundFontVelocity * c[smp::cp::kChannelGain] * env;
     if (IgnorePan) {
         z.GainLeft = z.GainRight = v / 2.0f;
+    } else if (z.SoundFontZone) {
+        float left = 0.0f, right = 0.0f;
+        SoundFontPan(pan, left, right);
+        z.GainLeft = v * left * c[smp::cp::kLeftGain];
+        z.GainRight = v * right * c[smp::cp::kRightGain];
     } else {
         z.GainLeft = v * (1.0f - pan) * c[smp::cp::kLeftGain];
         z.GainRight = v * pan * c[smp::cp::kRightGain];
@@ -623,6 +665,11 @@ void TDSPSamplerInstr::RenderBlock()
                 e1.Update();
                 e2.Update();
             }
+            // The release time is that of a fall over the whole range: from where the note is,
+            // its share of it.
+            if (z.SoundFontRule)
+                e1.Stage(kReleaseStage)
+                    .SetTimeScale(e1.Stage(kReleaseStage).TimeScale * e1.Position * kCurveRangeDb / kSoundFontRangeDb);
             e1.Release();
             e2.Release();
         }

@@ -60,6 +60,15 @@ struct TSamplerZoneState {
     float Note = 60.0f;
     bool Stereo = false;
     bool Env2On = false;
+    // A zone of a SoundFont bank: it pans and follows velocity as the format's players do.
+    bool SoundFontZone = false;
+    // Its volume envelope on the decibel scale, as the import makes it, follows the format: its
+    // sustain attenuates on the format's full 100 dB, and its decay and release fall at that
+    // whole range per decay and release time.
+    bool SoundFontRule = false;
+    // A SoundFont zone's level against the card's: its velocity follows the format's default
+    // curve, (velocity / 127) squared, in place of the card's.
+    float SoundFontVelocity = 1.0f;
     ZoneReadRoutine Reader = nullptr;
     TSamplerZoneParts* Parts = nullptr;
     // 0 playing, 1 both envelopes releasing or off, 2 ended.
@@ -104,5 +113,5 @@ private:
     void RenderZone(TSamplerZoneState& z);
     void ApplyRate(TSamplerZoneParts& parts);
     void SetLFO1Frequency(TSamplerZoneState& z);
-    void AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, int32_t index);
+    void AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, int32_t index, bool soundFont);
 };

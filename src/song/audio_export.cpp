@@ -86,6 +86,7 @@ public:
         const int32_t floats = s_.Floats();
         std::vector<float> block(static_cast<size_t>(floats));
         s_.Flush();
+        s_.RestartCards();
         if (!o_.WholeSong && o_.PrePlay) PrePlay(block);
         s_.Start(o_.StartTick);
         plat::ProgressStep step(0, "", "Synthesizing...", "", 250);
@@ -96,7 +97,8 @@ public:
         bool started = !o_.WholeSong, beyond = false;
         for (int64_t blocks = 1;; ++blocks) {
             if (s_.Tick() > o_.EndTick) {
-                if (!beyond) s_.AllNotesOff();
+                // Voices release into the tail as they would at a stop, not cut off.
+                if (!beyond) s_.EndRange();
                 beyond = true;
                 s_.RenderOnly(block.data());
                 if (o_.TailMs < 1) std::fill(block.begin(), block.end(), 0.0f);
@@ -257,6 +259,13 @@ bool ExportAudioWithOptions(song::PlayClock& clock, const ExportAudioOptions& o)
     if (rate < 1000 || rate > 768000) {
         ShowInfoMessage("The chosen format's rate or channels cannot be written.");
         return false;
+    }
+    // A card without its plug-in renders silence: better said before than found after.
+    if (const std::vector<std::string> missing = rack->MissingCards(); !missing.empty()) {
+        std::string names;
+        for (const std::string& n : missing)
+            names += "\n" + n;
+        ShowInfoMessage("These cards' plug-ins are missing; they will be silent in the export:" + names);
     }
     bool ok = true;
     {

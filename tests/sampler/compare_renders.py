@@ -4,8 +4,10 @@
 compare_renders.py CARD.f32 RATE FLUID.wav EVENTS.txt CARD.wav
 CARD.f32 is the card's left channel as raw little-endian float32 at RATE; it is also written to
 CARD.wav for listening. Pitched notes: fundamental within 1 %, onset within 5 ms, RMS envelopes
-(10 ms frames, each normalised) correlated at 0.8 or more, release to -40 dB within 30 %.
-Drum hits: onset within 5 ms and spectral centroid within 30 %. Exit 1 when a check fails.
+(10 ms frames, each normalised) correlated at 0.8 or more, release to -20 dB and to -40 dB below the
+level at the note off within 15 % (or a 10 ms frame). Drum hits: onset within 5 ms and spectral centroid within 30 %. The peak
+level of the strings and of the drums, each against the piano's, within 1.5 dB of fluidsynth's
+balance. Exit 1 when a check fails.
 """
 import sys
 
@@ -71,10 +73,21 @@ def centroid(x, rate):
     return float(np.sum(hz * spectrum) / np.sum(spectrum))
 
 
-def release_ms(x, rate, off_s, peak):
-    env = envelope(x[int(off_s * rate) :], rate, FRAME_S)
-    below = np.flatnonzero(env < peak * 0.01)
-    return (below[0] if len(below) else len(env)) * FRAME_S * 1000.0
+def release_ms(x, rate, off_s, db):
+    """Milliseconds from the note off until the level stays db below its level at the note off
+    (the 30 ms before it)."""
+    off = int(off_s * rate)
+    held = np.sqrt(np.mean(x[max(off - int(0.03 * rate), 0) : off] ** 2) + 1e-20)
+    # Short of the next note, which the card's whole-millisecond blocks start a little early.
+    env = envelope(x[off : len(x) - int(0.05 * rate)], rate, FRAME_S)
+    # From the frame after which it stays below: layered zones beat, and a beat's trough is
+    # not the release.
+    above = np.flatnonzero(env >= held * 10 ** (-db / 20.0))
+    return (above[-1] + 1 if len(above) else 0) * FRAME_S * 1000.0
+
+
+def peak_db(x, rate):
+    return 20 * np.log10(envelope(x, rate, FRAME_S).max())
 
 
 def main():
@@ -84,6 +97,7 @@ def main():
     wavfile.write(card_wav, rate, (np.clip(card, -1, 1) * 32767).astype(np.int16))
     played, end = notes(events_path)
     failures = []
+    levels = {}  # channel -> (card, fluidsynth) peak dB of its first note
 
     def check(ok, what):
         print(("ok   " if ok else "FAIL ") + what)
@@ -95,6 +109,7 @@ def main():
         a, b = int(on_ms * rate / 1000), min(int(next_ms * rate / 1000), len(card))
         c_seg, f_seg = card[a:b], fluid[a:b]
         name = "channel %d key %d" % (channel, key)
+        levels.setdefault(channel, (peak_db(c_seg, rate), peak_db(f_seg, rate)))
         c_on, f_on = onset_ms(c_seg, rate), onset_ms(f_seg, rate)
         check(abs(c_on - f_on) <= 5.0, "%s onset %.0f ms vs %.0f ms" % (name, c_on, f_on))
         held = slice(int(0.05 * rate), max(int(0.06 * rate), int((off_ms - on_ms) / 1000.0 * rate)))
@@ -109,9 +124,19 @@ def main():
         r = float(np.corrcoef(c_env / c_env.max(), f_env / f_env.max())[0, 1])
         check(r >= 0.8, "%s RMS envelope correlation %.2f" % (name, r))
         off_s = (off_ms - on_ms) / 1000.0
-        c_rel = release_ms(c_seg, rate, off_s, c_env.max())
-        f_rel = release_ms(f_seg, rate, off_s, f_env.max())
-        check(abs(c_rel / max(f_rel, 1.0) - 1) <= 0.3, "%s release to -40 dB %.0f ms vs %.0f ms" % (name, c_rel, f_rel))
+        for db in (20, 40):
+            c_rel = release_ms(c_seg, rate, off_s, db)
+            f_rel = release_ms(f_seg, rate, off_s, db)
+            # A short release is known to a frame.
+            check(abs(c_rel - f_rel) <= max(0.15 * f_rel, FRAME_S * 1000.0),
+                  "%s release to -%d dB %.0f ms vs %.0f ms" % (name, db, c_rel, f_rel))
+    if 0 in levels:
+        for channel, what in ((1, "strings"), (9, "drums")):
+            if channel not in levels:
+                continue
+            c_db = levels[channel][0] - levels[0][0]
+            f_db = levels[channel][1] - levels[0][1]
+            check(abs(c_db - f_db) <= 1.5, "%s against the piano %+.1f dB vs %+.1f dB" % (what, c_db, f_db))
     sys.exit(1 if failures else 0)
 
 

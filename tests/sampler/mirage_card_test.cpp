@@ -159,8 +159,9 @@ TEST(MirageCard, AGeneralMidiPhraseSoundsLikeFluidsynthNoteByNote)
 
 namespace {
 
-// A note's level follows its velocity through the voice's velocity level, v x (v + 1) / 2 with
-// v = velocity / 127; the key-to-volume amount scales it further.
+// A note's level follows its velocity as a SoundFont player's default velocity modulator has
+// it, (velocity / 127) squared (the card's own curve, v x (v + 1) / 2, gives way to it); the
+// key-to-volume amount scales it further.
 TEST(MirageCard, VelocityScalesTheLevel)
 {
     TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
@@ -182,7 +183,7 @@ TEST(MirageCard, VelocityScalesTheLevel)
     for (const int16_t velocity : {100, 64, 20}) {
         SCOPED_TRACE(velocity);
         const double v = velocity / 127.0;
-        EXPECT_NEAR(level(velocity) / full, v * (v * 0.5 + 0.5), 0.02);
+        EXPECT_NEAR(level(velocity) / full, v * v, 0.02);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "rack/ui/card_editor_hooks.h"
 #include "rack/synth.h"
 #include "rack/ui/output_windows.h"
+#include "rack/ui/rack_window_hooks.h"
 #include "sampler/mirage_base.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_hooks.h"
@@ -85,6 +86,7 @@ void InstallProjectWindowHooks()
     sct::InstallSkinEditor();
     rack::ui::InstallCardEditorCommands();
     rack::ui::InstallOutputWindows();
+    rack::ui::InstallRackWindowHooks();
     spm::ui::InstallDesignerColoursDialog();
     tools::InstallComposeClipWindow();
     synth::InstallComposeDialogs();

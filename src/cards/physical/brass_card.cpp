@@ -11,9 +11,10 @@ using namespace physical;
 // Programs before this data version had no slide length.
 constexpr int32_t kSlideVersion = 5;
 constexpr int32_t kSlideDefault = 64;
+constexpr int32_t kLipTensionSlot = 0;
 
 constexpr CardParam kBlock[] = {
-    Param(0, "Osc1Liptension", 120, "Lip", KnobAt(0), 2).WithHint("Tesnion of players lips"),
+    Param(kLipTensionSlot, "Osc1Liptension", 120, "Lip", KnobAt(0), 2).WithHint("Tesnion of players lips"),
     Param(1, "Osc1SlideLength", kSlideDefault, "Slide", KnobAt(1), 4)
         .WithHint("Amount slide is pulled or pushed by player"),
     Param(2, "Osc1Volume", 106, "Vol", KnobAt(2), 128),
@@ -29,6 +30,15 @@ constexpr CardIdentity kIdentity{
 class TRizudUdivInstrument final : public TModelCard<Variant::Static, TDSPSTK_Brass> {
 public:
     TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) {}
+
+    // The lips' tension is set around the note: a note start pitches the lips at the note, so
+    // the card's tension follows it, or the lips stay at the note and a low note never speaks.
+    void StartVoice(int16_t Index) override
+    {
+        TModelCard::StartVoice(Index);
+        for (int32_t m = 0; m < 2; ++m)
+            SendCardParameter(P().CardBlock[size_t(m)] + kLipTensionSlot);
+    }
 
     void UpgradeProgram(int32_t Program, int32_t Version) override
     {

@@ -29,6 +29,7 @@
 #include "platform/path_lookup.h"
 #include "platform/qt/qt_strings.h"
 #include "platform/user_interface.h"
+#include "rack/midi_conversion.h"
 #include "seqtools/ui/dialog_parts.h"
 #include "song/audio_export.h"
 #include "widgets/ui/quick_buttons.h"
@@ -107,12 +108,17 @@ TfrmImportMidiFile::TfrmImportMidiFile(QWidget* parent) : TQuickForm(parent)
     auto* recent = kit::MakeQuickButtonX(OptionsGroup, "btnRecent", "Choose Recent...", kButtonWidth);
     recent->OnClick = [this, recent](kit::QuickButtonBase&) { ChooseRecent(recent); };
     grid->addWidget(recent, 1, 2);
-    grid->addWidget(new QLabel("Percussion channel", OptionsGroup), 2, 0);
+    NoSoundFont = new QLabel(ToQString(rack::NoConversionSoundFontText()), OptionsGroup);
+    NoSoundFont->setObjectName("lblNoSoundFont");
+    NoSoundFont->setWordWrap(true);
+    NoSoundFont->hide();
+    grid->addWidget(NoSoundFont, 2, 0, 1, 3);
+    grid->addWidget(new QLabel("Percussion channel", OptionsGroup), 3, 0);
     DrumChannel = new QSpinBox(OptionsGroup);
     DrumChannel->setObjectName("seDrumChannel");
     DrumChannel->setRange(1, 16);
-    grid->addWidget(DrumChannel, 2, 1);
-    int row = 3;
+    grid->addWidget(DrumChannel, 3, 1);
+    int row = 4;
     for (const CheckRow& c : kChecks) {
         auto* box = new QCheckBox(c.caption, OptionsGroup);
         box->setObjectName(c.name);
@@ -147,7 +153,10 @@ int32_t TfrmImportMidiFile::Mode() const
 void TfrmImportMidiFile::Prepare()
 {
     loading_ = true;
-    BankEdit->setText(ToQString(IniReadStr(kImportSection, "SoundFont", "")));
+    const std::string stored = IniReadStr(kImportSection, "SoundFont", "");
+    const std::string found = rack::ConversionSoundFont();
+    BankEdit->setText(ToQString(stored.empty() ? found : stored));
+    NoSoundFont->setVisible(found.empty());
     Modes[std::clamp(IniReadInt(kImportSection, "HOW", 2), 0, 2)]->setChecked(true);
     DrumChannel->setValue(IniReadInt(kImportSection, "DRUMCHANNEL", 10));
     for (const CheckRow& c : kChecks)
@@ -159,6 +168,9 @@ void TfrmImportMidiFile::Prepare()
 void TfrmImportMidiFile::SetDefaults()
 {
     loading_ = true;
+    const std::string found = rack::ConversionSoundFont();
+    BankEdit->setText(ToQString(found));
+    NoSoundFont->setVisible(found.empty());
     Modes[0]->setChecked(true);
     DrumChannel->setValue(10);
     for (const CheckRow& c : kChecks)
@@ -198,8 +210,14 @@ void TfrmImportMidiFile::ChooseRecent(QWidget* button)
 {
     TAudioFilesHistory history;
     if (!RecentBanksFile.empty() && plat::FileExists(RecentBanksFile)) history.LoadFromFile(RecentBanksFile);
-    const std::vector<files::HistoryMenuItem> items = history.BuildMenu();
-    if (items.empty()) {
+    std::vector<std::pair<std::string, std::string>> entries; // path and hint
+    for (const files::HistoryMenuItem& item : history.BuildMenu())
+        entries.emplace_back(history.xFiles[size_t(item.Tag)], item.Hint);
+    // The SoundFont installed on the machine is offered too, used or not.
+    if (const std::string found = rack::ConversionSoundFont();
+        !found.empty() && std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == found; }))
+        entries.emplace_back(found, found);
+    if (entries.empty()) {
         ShowInfoMessage("No soundfonts used yet!");
         return;
     }
@@ -207,10 +225,10 @@ void TfrmImportMidiFile::ChooseRecent(QWidget* button)
     auto* menu = new QMenu(this);
     menu->setObjectName("pmRecentBanks");
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const files::HistoryMenuItem& item : items) {
-        const QString path = ToQString(history.xFiles[size_t(item.Tag)]);
+    for (const auto& [file, hint] : entries) {
+        const QString path = ToQString(file);
         QAction* a = menu->addAction(path);
-        a->setToolTip(ToQString(item.Hint));
+        a->setToolTip(ToQString(hint));
         connect(a, &QAction::triggered, this, [this, path] { BankEdit->setText(path); });
     }
     menu->popup(button->mapToGlobal(QPoint(0, 0)));

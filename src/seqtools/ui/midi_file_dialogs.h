@@ -29,6 +29,8 @@ public:
     QRadioButton* Modes[3] = {};
     QGroupBox* OptionsGroup = nullptr;
     QLineEdit* BankEdit = nullptr;
+    // Shown when the machine has no General MIDI SoundFont to offer.
+    QLabel* NoSoundFont = nullptr;
     QSpinBox* DrumChannel = nullptr;
     QCheckBox *IncludeBlank = nullptr, *Connect = nullptr, *SearchPatches = nullptr, *NoClearSampler = nullptr,
               *ClearSynth = nullptr, *NoRecreate = nullptr, *RemoveSystemCC = nullptr;
