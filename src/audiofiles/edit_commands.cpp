@@ -149,7 +149,7 @@ bool CropCommand(TWaveFile& d)
             WriteInt32(*step->UndoStream, int32_t(length));
             if (e2 < length) d.CopyToStream(*step->UndoFiles[1], e2, length);
         }
-        return d.Crop(s, e);
+        return d.CropSelection(s, e);
     });
     if (ok) d.SelectAll();
     d.Repaint();

@@ -487,6 +487,8 @@ bool TWaveFile::CopyToFile(const std::string& name, int64_t start, int64_t end)
 
 // ---- notification ----
 
+void TWaveFile::UpdateFileBytes() { FFileBytes = FWorkStream ? FWorkStream->Size() : 0; }
+
 void TWaveFile::RefreshAfterEdit(bool peaksFollow)
 {
     if (FDestroying) return;
@@ -496,6 +498,7 @@ void TWaveFile::RefreshAfterEdit(bool peaksFollow)
         else
             FInfo->SetDataBytes(uint32_t(std::min<int64_t>(FWorkStream->Size(), kMaxRiffBytes)));
     }
+    UpdateFileBytes();
     if (peaksFollow) {
         if (FPeakUpdateCount == 0) BuildPeakCache();
     } else {

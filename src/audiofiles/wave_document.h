@@ -119,6 +119,9 @@ public:
     bool StreamOpen() const { return FStreamOpen; }
     // Bytes of audio data in the work file.
     int64_t WorkDataBytes();
+    // The work stream's size in bytes at the last refresh after an edit (0 without one).
+    int64_t FileBytes() const { return FFileBytes; }
+    void UpdateFileBytes();
 
     // ---- saving ----
     bool Save();
@@ -237,6 +240,8 @@ public:
     bool CopyToFileDialog();
     bool Cut(int64_t start, int64_t end);
     bool Crop(int64_t start, int64_t end);
+    // "Crop To Selection": Crop under the command's name.
+    bool CropSelection(int64_t start, int64_t end) { return Crop(start, end); }
     bool DeleteSelection(int64_t start, int64_t end, bool adjustLoop);
     bool PasteFile(int64_t position, uint8_t mode, const std::string& fileName, TundoRedo* undoStep, int64_t* outRange,
                    bool normalize);
@@ -327,6 +332,7 @@ public:
     bool FStreamOpen = false;
     std::unique_ptr<TAudioFileInfo> FInfo;
     bool FModified = false, FEverModified = false, FIsNewFile = false;
+    int64_t FFileBytes = 0;
     bool FDestroying = false;
     bool FForceDirect = false;
     int32_t FOfflineBits = -1;

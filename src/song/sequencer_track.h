@@ -114,6 +114,8 @@ public:
     bool IsAudioTrack() const;
     bool IsAudioChannelTrack() const;
     bool IsAudioRecordTrack() const { return RecordArm && IsAudioTrack() && !Mute; }
+    // Takes MIDI input: armed, not muted, no audio track.
+    bool CanMidiIn() const { return !Mute && RecordArm && !IsAudioTrack(); }
     // Audio tracks: note lengths from the repository's files; notes sounding at the play
     // position start again from where they would be.
     void UpdateAudioFileEvents();

@@ -55,7 +55,7 @@ TTrackClip::TTrackClip(TSequencerTrack* track) : FTrack(track)
 TTrackClip::~TTrackClip()
 {
     FDestroying = true;
-    FPlayBuffer.reset();
+    FreeAudioBuffer();
     if (FMaster) {
         if (TTrackClips* selected = FMaster->SelectedClips()) selected->RemoveItem(this);
         FMaster->ForgetClip(*this);
@@ -238,12 +238,14 @@ void TTrackClip::PrepareAudio()
 {
     if (FDestroying) return;
     std::lock_guard lock(GlobalSection);
-    FPlayBuffer.reset();
+    FreeAudioBuffer();
     TAudioPattern* audio = AudioPattern();
     if (!audio) return;
     audio->ResolveWave();
     if (audio->Wave && audio->Wave->File) FPlayBuffer = song::NewPlayBuffer(*audio->Wave->File);
 }
+
+void TTrackClip::FreeAudioBuffer() { FPlayBuffer.reset(); }
 
 void TTrackClip::Assign(const TTrackClip& source)
 {

@@ -60,6 +60,7 @@ public:
     void ContentChanged();
     void Locate(int32_t tick);
     void PrepareAudio();
+    void FreeAudioBuffer();
     void Assign(const TTrackClip& source);
     bool IsLinked() const;
     bool Unlink(bool adjustTimes);

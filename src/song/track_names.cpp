@@ -91,6 +91,13 @@ std::string GetNoteName(const TrackInfoData& info, int32_t key)
     return NoteText(key);
 }
 
+std::string KeyName(const TSequencerTrack& track, int32_t key, const NameSources& from)
+{
+    TrackInfoData info;
+    RefreshNameLists(info, track, from);
+    return GetNoteName(info, key);
+}
+
 std::string GetDisplayName(const TSequencerTrack& track, const CardNames* card)
 {
     std::string name = fnd::TrimBlanks(track.Name);

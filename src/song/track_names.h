@@ -78,6 +78,8 @@ std::string GetBankName(const TSequencerTrack& track, int32_t bank, const NameSo
 std::string GetCurrentBankName(const TSequencerTrack& track, const NameSources& from);
 std::string GetPatchName(const TSequencerTrack& track, int32_t bank, int32_t patch, const NameSources& from);
 std::string GetNoteName(const TrackInfoData& info, int32_t key);
+// The track's name of a key: its instrument definition's note name, else the note's own name.
+std::string KeyName(const TSequencerTrack& track, int32_t key, const NameSources& from);
 std::string GetDisplayName(const TSequencerTrack& track, const CardNames* card);
 // The event's time moved by the offset; the offset itself does not change any text.
 EventTexts DescribeEvent(const TSequencerTrack& track, const TrackInfoData& info, const TEventRecord& event,

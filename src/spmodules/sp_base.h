@@ -324,6 +324,7 @@ public:
         return true;
     }
     virtual void GetStoredMethod1(TSPSampleGetter& Method) { Method = FStoredMethod1; }
+    virtual void GetStoredMethod2(TSPSampleGetter& Method) { Method = FStoredMethod2; }
     virtual void FreeEngines() {}
     virtual void SetVoiceCount(int16_t Count);
     virtual void EnginesCreated() {}
@@ -439,6 +440,7 @@ protected:
     std::vector<TSPCriticalInput*> FBlockGetterList;
     TRTProcsList FProcessList;
     TSPSampleGetter FStoredMethod1;
+    TSPSampleGetter FStoredMethod2;
     dsp::OwnedBlock FOwnBlock0;
     dsp::OwnedBlock FOwnBlock1;
     int32_t FOwnBlockLength = 0;

@@ -16,6 +16,13 @@
 namespace {
 
 constexpr int32_t kEventsPerIdle = 256;
+// The editor's own menu and hint: row height, text inset and the hint's place below the pointer.
+constexpr int32_t kMenuRow = 20;
+constexpr int32_t kMenuInset = 8;
+constexpr int32_t kMenuMinWidth = 120;
+constexpr TPoint kHintOffset{4, 20};
+constexpr TColor kMenuFace = 0xF0F0F0;
+constexpr TColor kHintFace = 0xE1FFFF; // info background
 
 template <class T> struct Reply {
     T* Value;
@@ -23,6 +30,17 @@ template <class T> struct Reply {
     T* operator->() const { return Value; }
     explicit operator bool() const { return Value != nullptr; }
 };
+
+// A filled box with a black frame; text drawn after it goes on the box's face.
+void FramedBox(TCanvas& Canvas, const KRect& R, TColor Face)
+{
+    Canvas.Brush.Color = Face;
+    Canvas.Brush.Style = bsSolid;
+    Canvas.FillRect(R);
+    Canvas.Brush.Color = clBlack;
+    Canvas.FrameRect(R);
+    Canvas.Brush.Style = bsClear;
+}
 
 int32_t ButtonOf(uint8_t Detail) { return Detail == 3 ? mbRight : Detail == 2 ? mbMiddle : mbLeft; }
 
@@ -147,8 +165,18 @@ void TModulithEditorWnd::HandleEvent(const void* Event)
         if (b->detail > 3 || !FPanel) break;
         FCursor = {b->root_x, b->root_y};
         int32_t x = b->event_x, y = b->event_y;
+        const bool press = (e->response_type & 0x7F) == XCB_BUTTON_PRESS;
+        if (FMenu) {
+            // The menu has the mouse until a press ends it.
+            if (press)
+                MenuPress(x, y);
+            else
+                FGrabbed = nullptr;
+            break;
+        }
+        FHint.clear();
         TSPPanel* p = FPanel->MouseTarget(FGrabbed, FCursor, x, y);
-        if ((e->response_type & 0x7F) == XCB_BUTTON_PRESS) {
+        if (press) {
             FGrabbed = p;
             p->MouseDown(ButtonOf(b->detail), ShiftOf(b->state), x, y);
         } else {
@@ -162,6 +190,7 @@ void TModulithEditorWnd::HandleEvent(const void* Event)
         if (!FPanel) break;
         FCursor = {m->root_x, m->root_y};
         int32_t x = m->event_x, y = m->event_y;
+        if (FMenu) break;
         FPanel->MouseTarget(FGrabbed, FCursor, x, y)->MouseMove(ShiftOf(m->state), x, y);
         break;
     }
@@ -179,6 +208,99 @@ void TModulithEditorWnd::PaintInto(TBitmap& Frame)
     canvas.FillRect({0, 0, FWidth, FHeight});
     FLevel.PaintBackground(canvas, 0, 0);
     FLevel.PaintControls(canvas, 0, false, 0);
+    if (FMenu)
+        PaintMenu(canvas);
+    else if (!FHint.empty())
+        PaintHint(canvas);
+}
+
+void TModulithEditorWnd::ShowMenu(TMenuItemModel& Menu, TPoint At)
+{
+    FHint.clear();
+    const TPoint origin = PanelOrigin();
+    FMenuAt = {At.X - origin.X, At.Y - origin.Y};
+    FMenu = Menu.Items.empty() ? nullptr : &Menu;
+    FMenuWidth = 0;
+}
+
+void TModulithEditorWnd::SetHint(const std::string& Text)
+{
+    if (FMenu) return;
+    const TPoint origin = PanelOrigin();
+    FHint = Text;
+    FHintAt = {FCursor.X - origin.X + kHintOffset.X, FCursor.Y - origin.Y + kHintOffset.Y};
+}
+
+KRect TModulithEditorWnd::MenuItemRect(int32_t Index) const { return FMenu ? ItemRect(*FMenu, Index) : KRect{}; }
+
+KRect TModulithEditorWnd::ItemRect(const TMenuItemModel& Menu, int32_t Index) const
+{
+    if (Index < 0 || Index >= int32_t(Menu.Items.size())) return {};
+    const int32_t width = std::max(FMenuWidth, kMenuMinWidth);
+    const int32_t height = kMenuRow * int32_t(Menu.Items.size());
+    // Inside the window, as far as it goes.
+    const int32_t left = std::clamp(FMenuAt.X, 0, std::max(0, FWidth - width));
+    const int32_t top = std::clamp(FMenuAt.Y, 0, std::max(0, FHeight - height));
+    return {left, top + kMenuRow * Index, left + width, top + kMenuRow * (Index + 1)};
+}
+
+bool TModulithEditorWnd::MenuPress(int32_t X, int32_t Y)
+{
+    const TMenuItemModel* menu = FMenu;
+    FMenu = nullptr;
+    for (int32_t i = 0; menu && i < int32_t(menu->Items.size()); ++i) {
+        const KRect r = ItemRect(*menu, i);
+        if (X < r.Left || X >= r.Right || Y < r.Top || Y >= r.Bottom) continue;
+        const TMenuItemModel& item = *menu->Items[size_t(i)];
+        if (!item.Enabled || item.Caption == "-") {
+            FMenu = menu;
+        } else if (!item.Items.empty()) {
+            FMenu = &item;
+            FMenuWidth = 0;
+        } else if (item.OnClick) {
+            // Not while an audio call runs through the design the item may change.
+            std::lock_guard lock(GlobalSection);
+            item.OnClick(item);
+        }
+        return true;
+    }
+    return false;
+}
+
+void TModulithEditorWnd::PaintMenu(TCanvas& Canvas)
+{
+    int32_t widest = 0;
+    for (const auto& item : FMenu->Items)
+        widest = std::max(widest, Canvas.TextWidth(item->Caption));
+    FMenuWidth = widest + 3 * kMenuInset;
+    const int32_t count = int32_t(FMenu->Items.size());
+    const KRect first = ItemRect(*FMenu, 0), last = ItemRect(*FMenu, count - 1);
+    FramedBox(Canvas, {first.Left, first.Top, first.Right, last.Bottom}, kMenuFace);
+    for (int32_t i = 0; i < count; ++i) {
+        const TMenuItemModel& item = *FMenu->Items[size_t(i)];
+        const KRect r = ItemRect(*FMenu, i);
+        if (item.Caption == "-") {
+            Canvas.Brush.Style = bsSolid;
+            Canvas.Brush.Color = 0xA0A0A0;
+            Canvas.FillRect({r.Left + 2, (r.Top + r.Bottom) / 2, r.Right - 2, (r.Top + r.Bottom) / 2 + 1});
+            Canvas.Brush.Style = bsClear;
+            continue;
+        }
+        Canvas.Font.Color = item.Enabled ? clBlack : 0x6D6D6D;
+        const int32_t y = r.Top + (kMenuRow - Canvas.TextHeight(item.Caption)) / 2;
+        Canvas.TextOut(r.Left + kMenuInset, y, (item.Checked ? "* " : "") + item.Caption);
+        if (!item.Items.empty()) Canvas.TextOut(r.Right - kMenuInset - Canvas.TextWidth(">"), y, ">");
+    }
+}
+
+void TModulithEditorWnd::PaintHint(TCanvas& Canvas)
+{
+    const int32_t w = Canvas.TextWidth(FHint) + 2 * 4, h = Canvas.TextHeight(FHint) + 2 * 2;
+    const int32_t left = std::clamp(FHintAt.X, 0, std::max(0, FWidth - w));
+    const int32_t top = FHintAt.Y + h <= FHeight ? FHintAt.Y : std::max(0, FHintAt.Y - kHintOffset.Y * 2 - h);
+    FramedBox(Canvas, {left, top, left + w, top + h}, kHintFace);
+    Canvas.Font.Color = clBlack;
+    Canvas.TextOut(left + 4, top + 2, FHint);
 }
 
 void TModulithEditorWnd::Repaint()

@@ -54,15 +54,30 @@ public:
     TPoint PanelOrigin() override;
     // Play mode keeps the default cursor.
     void SetCursor(spm::PanelCursor) override {}
-    // A host's window has no menus of ours: the panel's play-mode menu is not offered.
-    void ShowMenu(TMenuItemModel&, TPoint) override {}
+    // The panel's menu, drawn by the editor over the panel at a screen point: a click on an
+    // item with items of its own shows those, on another item runs it; a click elsewhere
+    // closes it.
+    void ShowMenu(TMenuItemModel& Menu, TPoint At) override;
+    // The hint of the control under the pointer, drawn below it; empty hides it.
+    void SetHint(const std::string& Text) override;
     // Every idle call repaints.
     void PanelChanged() override {}
+
+    // What the window shows over the panel.
+    const TMenuItemModel* ShownMenu() const { return FMenu; }
+    // Item Index of the shown menu in window coordinates; empty when there is none.
+    KRect MenuItemRect(int32_t Index) const;
+    const std::string& ShownHint() const { return FHint; }
 
 private:
     void SetUp();
     void HandleEvent(const void* Event);
     void Put(const TBitmap& Frame);
+    // True when the menu took the press (it runs or drills into the item, or closes).
+    bool MenuPress(int32_t X, int32_t Y);
+    KRect ItemRect(const TMenuItemModel& Menu, int32_t Index) const;
+    void PaintMenu(TCanvas& Canvas);
+    void PaintHint(TCanvas& Canvas);
 
     TSPList& FLevel;
     TSPMaster& FMaster;
@@ -78,4 +93,9 @@ private:
     uint32_t FBlankCursor = 0;
     uint8_t FDepth = 0;
     TBitmap FFrame;
+    const TMenuItemModel* FMenu = nullptr;
+    TPoint FMenuAt;
+    int32_t FMenuWidth = 0;
+    std::string FHint;
+    TPoint FHintAt;
 };

@@ -65,6 +65,7 @@ const RegionCase kRegions[] = {
     {"cut", 2000, 3000, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.Cut(s, e); }},
     {"crop", 700, 1700, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.Crop(s, e); }},
     {"crop", 0, 3000, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.Crop(s, e); }},
+    {"crop", 300, 2400, "i16", [](TWaveFile& d, int64_t s, int64_t e, auto&) { return d.CropSelection(s, e); }},
     {"insert", 1500, 0, "i16",
      [](TWaveFile& d, int64_t s, int64_t, auto& b) {
          return d.PasteFile(s, files::kPasteInsert, b, nullptr, nullptr, false);
@@ -116,6 +117,7 @@ TEST_F(RegionEditing, EachEditLeavesTheWorkBytesOfItsModel)
         EXPECT_TRUE(c.run(doc, c.s, c.e, std::string(c.bKind) == "f32" ? bf : b16));
         EXPECT_EQ(ReadFileBytes(doc.WorkFileName()), ReadFileBytes(expect));
         EXPECT_EQ(doc.FrameCount(), int64_t(ReadFileBytes(expect).size() / 4));
+        EXPECT_EQ(doc.FileBytes(), int64_t(ReadFileBytes(expect).size())) << "the work bytes after the edit";
         EXPECT_TRUE(doc.Modified());
         const std::vector<std::string> temp = TempFiles();
         EXPECT_EQ(temp, std::vector<std::string>{std::filesystem::path(doc.WorkFileName()).filename().string()});

@@ -418,6 +418,7 @@ TEST(AudioCardInput, InjectedInputRoutedByAnAudioTrackReachesTheMaster)
             ASSERT_TRUE(track->IsAudioTrack());
             track->InPort = c.InPort;
             track->RecordArm = true;
+            EXPECT_FALSE(track->CanMidiIn()) << "an armed audio track takes no MIDI";
         }
         const float peak = rig.Peak(100);
         if (c.Heard)

@@ -211,6 +211,10 @@ TEST(AudioPattern, AudioClipsGetAPlayBufferThatLocateResets)
         audio->Locate(30);
         EXPECT_TRUE(audio->AudioLocate);
         EXPECT_EQ(resets, std::vector<int32_t>{44100});
+        audio->FreeAudioBuffer();
+        EXPECT_EQ(audio->PlayBuffer(), nullptr);
+        audio->PrepareAudio();
+        EXPECT_NE(audio->PlayBuffer(), nullptr) << "made again on the wave";
         // Without its pool entry the clip has nothing to play.
         s.pool().RemoveIds({id}, false);
         audio->PrepareAudio();

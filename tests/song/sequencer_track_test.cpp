@@ -226,6 +226,20 @@ TEST(SequencerTrack, ArmingSecondTrackArmsTheFolder)
     EXPECT_EQ(folder->RecordArm, 1);
 }
 
+TEST(SequencerTrack, OnlyAnArmedUnmutedTrackTakesMidiInput)
+{
+    SongSetup song;
+    TSequencerTrack* t = song.AddTrack(ttMidi, 1, 0);
+    const struct {
+        bool Arm, Mute, Takes;
+    } cases[] = {{false, false, false}, {true, false, true}, {true, true, false}, {false, true, false}};
+    for (const auto& c : cases) {
+        t->RecordArm = c.Arm;
+        t->Mute = c.Mute;
+        EXPECT_EQ(t->CanMidiIn(), c.Takes) << c.Arm << c.Mute;
+    }
+}
+
 TEST(SequencerTrack, PluginEditorOnMidiTrackExplains)
 {
     tlv_test::ScriptedUserInterface ui;

@@ -2,6 +2,7 @@
 
 #include "foundation/event_record.h"
 #include "foundation/instrument_definitions.h"
+#include "foundation/music_theory.h"
 #include "song/track_names.h"
 #include "support/song_fixtures.h"
 #include "support/song_setup.h"
@@ -134,6 +135,22 @@ TEST(TrackNames, ListsFromTheDefinitions)
     song::RefreshNameLists(info, *synth, cardOnly);
     EXPECT_EQ(info.ControllerNames, (std::vector<std::string>{"74=Cutoff"}));
     EXPECT_TRUE(info.NoteNames.empty());
+}
+
+TEST(TrackNames, KeyNamesComeFromTheDefinitionOrTheNote)
+{
+    Names n;
+    song::TrackInfoData info;
+    TSequencerTrack* t = n.MidiTrack(info);
+    EXPECT_EQ(song::KeyName(*t, 36, n.from), "36=Kick");
+    EXPECT_EQ(song::KeyName(*t, 37, n.from), "37=") << "a key the set leaves out keeps its number";
+    // Without a definition, and beyond the list, the note's own name.
+    std::string c4, high;
+    NoteName(60, c4);
+    NoteName(127, high);
+    EXPECT_EQ(song::KeyName(*t, 60, song::NameSources{}), c4);
+    TSequencerTrack* synth = n.song.AddTrack(ttSynth, 1, 0);
+    EXPECT_EQ(song::KeyName(*synth, 127, n.from), high);
 }
 
 TEST(TrackNames, EventTexts)

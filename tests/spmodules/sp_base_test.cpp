@@ -169,3 +169,31 @@ TEST(ModulePorts, VersionTextsCompareAsText)
 }
 
 } // namespace
+
+namespace {
+// A module that keeps a second getter, as the channel modules keep their first.
+struct KeepsTwo : TSPBAse {
+    KeepsTwo()
+    {
+        FStoredMethod2 = {+[](TSPBAse&, TSPSampleRequest&) -> int32_t { return 42; }, this};
+    }
+};
+} // namespace
+
+TEST(ModulePorts, TheStoredMethodsAreWhatTheModuleKept)
+{
+    Plain plain(0, 1);
+    TSPSampleGetter first, second;
+    plain.GetStoredMethod1(first);
+    plain.GetStoredMethod2(second);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second) << "none kept";
+    KeepsTwo two;
+    two.GetStoredMethod2(second);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.Self, &two);
+    TSPSampleRequest request{};
+    EXPECT_EQ(second(request), 42);
+    two.GetStoredMethod1(first);
+    EXPECT_FALSE(first) << "the two are apart";
+}

@@ -16,9 +16,12 @@
 #include "spmodules/fader_module.h"
 #include "support/core_design.h"
 #include "structure/design_panel.h"
+#include "structure/designer_hooks.h"
+#include "restore_hooks.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
 #include "test_files.h"
+#include "vstcore/modulith_editor_window.h"
 #include "vstcore/modulith_vst_core.h"
 #include "xvfb_display.h"
 
@@ -105,12 +108,12 @@ struct XClient {
         return t ? xcb_point_t{t->dst_x, t->dst_y} : xcb_point_t{};
     }
     // A mouse event at a point of W, as the server would send it to the window's clients.
-    void Mouse(xcb_window_t W, uint8_t Type, int16_t X, int16_t Y, uint16_t State)
+    void Mouse(xcb_window_t W, uint8_t Type, int16_t X, int16_t Y, uint16_t State, uint8_t Button = 1)
     {
         const xcb_point_t at = OnScreen(W, X, Y);
         xcb_button_press_event_t e{};
         e.response_type = Type;
-        e.detail = Type == XCB_MOTION_NOTIFY ? 0 : 1;
+        e.detail = Type == XCB_MOTION_NOTIFY ? 0 : Button;
         e.root = Screen->root;
         e.event = W;
         e.root_x = at.x;
@@ -372,6 +375,100 @@ TEST_F(CoreEditorOnDisplay, AHandleThatIsNoWindowOpensNothing)
         EXPECT_EQ(host.Dispatcher(effEditOpen, 0, 0, reinterpret_cast<void*>(handle), 0), 0);
         EXPECT_EQ(host.Dispatcher(effEditClose, 0, 0, nullptr, 0), 0);
     }
+}
+
+// The panel's right-click menu and the controls' hints show inside the host's window, drawn
+// by the editor: a right-click on the panel opens its menu, "Panel Presets" shows the presets,
+// a preset chosen there applies; the pointer resting on the fader shows the fader's hint.
+TEST_F(CoreEditorOnDisplay, ThePanelsMenuAndHintsShowInTheHostsWindow)
+{
+    const std::string path = dir.File("Menus.so");
+    {
+        vst_test::SineDesign d;
+        d.Root().SetPanelSize(500, 250);
+        auto& fader = static_cast<TSPFader&>(d.Add(kFaderType));
+        fader.Caption = "Level";
+        fader.Description = "How loud it plays";
+        fader.PanelLeft = kFaderLeft;
+        fader.PanelTop = kFaderTop;
+        fader.SetControlIndex(0);
+        fader.SetInPresets(true);
+        // Saved as the designer saves them.
+        tlv_test::RestoreHooks<sct::DesignerDialogs> restore(sct::DesignerHooks());
+        static std::string gName;
+        sct::DesignerHooks().SavePreset = [](TSPList&, std::string& Name, int32_t&, bool& AsNew) {
+            Name = gName;
+            AsNew = true;
+            return true;
+        };
+        for (const char* name : {"Soft", "Loud"}) {
+            gName = name;
+            ASSERT_TRUE(d.Root().SavePresetDialog(-1));
+        }
+        d.Export(path);
+    }
+    vst::SetUpProcessOnce();
+    auto core = std::make_unique<TModulithVSTCore>();
+    core->OwnPath = path;
+    core->LoadDesign(&InProcessHost);
+    AEffect* e = core->Effect();
+    const xcb_window_t frame = x->Frame(0, 0);
+    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(frame)), 0), 1);
+    e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0);
+    x->Sync();
+    const auto children = x->Children(frame);
+    ASSERT_EQ(children.size(), 1u);
+    const xcb_window_t editor = children[0];
+    TModulithEditorWnd& w = *core->Editor;
+    const auto idle = [&] {
+        e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0);
+        x->Sync();
+    };
+    const auto click = [&](int16_t X, int16_t Y, uint8_t Button) {
+        x->Mouse(editor, XCB_BUTTON_PRESS, X, Y, 0, Button);
+        x->Mouse(editor, XCB_BUTTON_RELEASE, X, Y, 0, Button);
+        idle();
+    };
+    const auto find = [&](const std::string& Caption) {
+        for (int32_t i = 0; w.ShownMenu() && i < int32_t(w.ShownMenu()->Items.size()); ++i)
+            if (w.ShownMenu()->Items[size_t(i)]->Caption == Caption) return w.MenuItemRect(i);
+        std::string shown;
+        for (int32_t i = 0; w.ShownMenu() && i < int32_t(w.ShownMenu()->Items.size()); ++i)
+            shown += "[" + w.ShownMenu()->Items[size_t(i)]->Caption + "]";
+        ADD_FAILURE() << "no item " << Caption << " in " << shown;
+        return KRect{};
+    };
+    const auto plain = x->Pixels(editor, 300, 150, 120, 60);
+
+    click(300, 150, 3);
+    ASSERT_NE(w.ShownMenu(), nullptr) << "the right-click opened the panel's menu";
+    EXPECT_NE(x->Pixels(editor, 300, 150, 120, 60), plain) << "drawn where it was asked";
+    const KRect presets = find("Panel Presets");
+    click(int16_t(presets.Left + 10), int16_t(presets.Top + 5), 1);
+    ASSERT_NE(w.ShownMenu(), nullptr) << "its presets show";
+    const KRect loud = find("  1-Loud");
+    click(int16_t(loud.Left + 10), int16_t(loud.Top + 5), 1);
+    EXPECT_EQ(w.ShownMenu(), nullptr);
+    EXPECT_EQ(core->Master().Root().CurrentPreset, 1) << "the chosen preset applied";
+    EXPECT_EQ(x->Pixels(editor, 300, 150, 120, 60), plain) << "the menu is gone";
+
+    click(300, 150, 3);
+    ASSERT_NE(w.ShownMenu(), nullptr);
+    click(20, 230, 1); // beside the menu
+    EXPECT_EQ(w.ShownMenu(), nullptr) << "a click elsewhere closes it";
+
+    const auto below = [&] { return x->Pixels(editor, kFaderLeft, kFaderTop + 30, 60, 20); };
+    const auto noHint = below();
+    x->Mouse(editor, XCB_MOTION_NOTIFY, kFaderLeft + 10, kFaderTop + 10, 0);
+    idle();
+    EXPECT_EQ(w.ShownHint(), "How loud it plays");
+    EXPECT_NE(below(), noHint) << "the hint is drawn below the pointer";
+    x->Mouse(editor, XCB_BUTTON_PRESS, kFaderLeft + 10, kFaderTop + 10, 0);
+    idle();
+    EXPECT_TRUE(w.ShownHint().empty()) << "a press takes the hint away";
+    x->Mouse(editor, XCB_BUTTON_RELEASE, kFaderLeft + 10, kFaderTop + 10, XCB_BUTTON_MASK_1);
+    idle();
+    EXPECT_EQ(e->dispatcher(e, effEditClose, 0, 0, nullptr, 0), 1);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "audiofiles/ui/wave_editor_dialogs.h"
+#include "audiofiles/wave_document.h"
+
+#include <QtWidgets/QApplication>
 
 #include <cstdio>
 #include <filesystem>
@@ -700,4 +703,22 @@ void TAForm_Scale::UpdateLabels()
     for (auto [bar, label] : {std::pair{tbLeft, lblLeft}, std::pair{tbRight, lblRight}})
         label->SetCaption(Mode == 1 ? files::FormatFixed(bar->value() * 0.1, 2) + " %"
                                     : files::FormatFixed(bar->value() * 0.001, 3));
+}
+
+void files::AttachRecordDialogs(TWaveFile& Document)
+{
+    if (!Document.OnRecordDialog)
+        Document.OnRecordDialog = [](TWaveFile&) {
+            TfrmWaveRecording form(QApplication::activeWindow());
+            form.LoadSettings();
+            return form.ShowModal() == mrOk;
+        };
+    if (!Document.OnRecordComplete)
+        Document.OnRecordComplete = [](TWaveFile&, bool& Normalize) {
+            TfrmStopRecord form(QApplication::activeWindow());
+            form.LoadSettings();
+            if (form.ShowModal() != mrOk) return false;
+            Normalize = form.cbxNormalize->isChecked();
+            return true;
+        };
 }

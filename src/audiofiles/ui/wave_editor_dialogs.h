@@ -13,6 +13,7 @@ class TQuickComboBox;
 class TQuickEdit;
 class TQuickGroupBox;
 class TQuickLabel;
+class TWaveFile;
 class TQuickListBox;
 class TQuickRadioGroup;
 class TQuickTrackBar;
@@ -218,3 +219,9 @@ private:
     int32_t helpContext_ = 0;
     bool copying_ = false;
 };
+
+namespace files {
+// The document's Record command asks "Wave Recording" before a take and "Recording Complete"
+// after one; what the document already has stays.
+void AttachRecordDialogs(TWaveFile& Document);
+} // namespace files

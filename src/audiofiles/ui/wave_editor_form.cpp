@@ -1,4 +1,5 @@
 #include "audiofiles/ui/wave_editor_form.h"
+#include "audiofiles/ui/wave_editor_dialogs.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
@@ -160,6 +161,7 @@ void InstallWaveEditorForms(int32_t childMode)
         if (mode == kEditorModeWindow && childMode != 0) mode = childMode;
         auto* form = new TfrmWaveEditor;
         form->Document = &document;
+        AttachRecordDialogs(document);
         form->Mode = mode;
         auto handle = std::make_unique<FormHandle>(form);
         if (mode == kEditorModeChild && gHost.Adopt) gHost.Adopt(*form);

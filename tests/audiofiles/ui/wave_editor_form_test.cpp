@@ -5,10 +5,15 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 
 #include "../../waveapp/support/tone_file.h"
 #include "audiofiles/file_hooks.h"
 #include "audiofiles/ui/wave_options_dialogs.h"
+#include "foundation/wave_format.h"
+#include "modal_answerer.h"
+#include "soundengine/engine_hooks.h"
+#include "soundengine/recorders.h"
 #include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "soundengine/sound_engine_types.h"
@@ -263,6 +268,68 @@ TEST_F(EditorForm, TheClipEditorKeepsItsVolumeAndAHiddenToolbar)
     std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeWindow));
     EXPECT_EQ(form->tbMasterVolume->value(), 30);
     EXPECT_TRUE(form->QuickPanel1->isHidden());
+}
+
+// The Record button asks "Wave Recording" first and, for a document that already holds
+// audio, "Recording Complete" after the take; the take goes in at the edit position.
+TRecordReceiver gRecordReceiver;
+constexpr int16_t kRecordSource = 7;
+
+void RackSource(TXRecordSources* List, void*) { List->push_back({kRecordSource, "rack 7", 0, 2}); }
+
+TEST_F(EditorForm, TheRecordButtonAsksBeforeAndAfterATake)
+{
+    RestoreHooks<files::FileHooks> restore(files::Hooks());
+    AddRecordSourceProvider(&RackSource, nullptr);
+    engine::Hooks().ProviderStartHandler = [](int32_t, const TRecordReceiver& r) {
+        gRecordReceiver = r;
+        return 1;
+    };
+    engine::Hooks().ProviderStopHandler = [](int32_t, const TRecordReceiver&) { gRecordReceiver = {}; };
+    files::InstallWaveEditorForms();
+    std::unique_ptr<IWaveEditor> editor = files::Hooks().CreateEditor(doc, files::kEditorModeWindow);
+    auto* form = qobject_cast<TfrmWaveEditor*>(QApplication::topLevelWidgets().back());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TfrmWaveEditor*>(w); f && f->Document == &doc) form = f;
+    ASSERT_NE(form, nullptr);
+    doc.SetRecordClient(&client);
+    const int64_t before = doc.FrameCount();
+
+    QString source;
+    ModalAnswerer answers;
+    answers
+        .Then([&](QWidget* m) {
+            EXPECT_EQ(m->windowTitle(), "Wave Recording");
+            if (auto* list = m->findChild<TQuickComboBox*>("cbSource")) source = list->currentText();
+            ClickChild(m, "btnRecord");
+        })
+        .Then([](QWidget* m) {
+            EXPECT_EQ(m->windowTitle(), "Recording Complete");
+            auto* mode = m->findChild<TQuickRadioGroup*>("rgMode");
+            ASSERT_NE(mode, nullptr);
+            mode->SetItemIndex(0); // insert
+            ClickChild(m, "btnOk");
+        });
+    form->btnRecord->click();
+    ASSERT_TRUE(doc.RecordActive());
+    EXPECT_EQ(source, "rack 7");
+    ASSERT_NE(gRecordReceiver.Proc, nullptr);
+    TWaveFormatEx format{};
+    MakeWaveFormatEx(WAVE_FORMAT_PCM, uint16_t(doc.Channels()), doc.Info().WaveFormat.nSamplesPerSec, format, 16);
+    std::vector<int16_t> block(size_t(500 * doc.Channels()), 1000);
+    for (int i = 0; i < 4; ++i) {
+        TSPAudioInputBlock b{block.data(), int32_t(block.size()), int32_t(block.size() * 2), &format, kRecordSource};
+        gRecordReceiver.Proc(gRecordReceiver.Data, &b);
+    }
+    form->btnStop->click();
+    EXPECT_EQ(answers.Answered(), 2);
+    EXPECT_FALSE(doc.RecordActive());
+    EXPECT_EQ(doc.FrameCount(), before + 2000) << "the take inserted";
+    editor.reset();
+    RemoveRecordSourceProvider(&RackSource, nullptr);
+    RebuildRecordSources();
+    engine::Hooks().ProviderStartHandler = nullptr;
+    engine::Hooks().ProviderStopHandler = nullptr;
 }
 
 } // namespace

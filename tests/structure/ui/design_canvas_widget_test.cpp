@@ -6,6 +6,8 @@
 #include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
+#include "scripted_user_interface.h"
+#include "spmodules/gui_control.h"
 #include "structure/ui/design_canvas_widget.h"
 #include "support/test_host.h"
 
@@ -183,6 +185,36 @@ TEST_F(CanvasWidget, ARubberBandDragSelectsAndAWireRightClickOffersItsDelete)
     del->trigger();
     W.PopupMenu()->close();
     EXPECT_EQ(sine->Input(0).ConnectionCount(), 0);
+}
+
+TEST_F(CanvasWidget, APanelControlsBoxMenuAsksForItsWebLink)
+{
+    TSPBAse* label = AddFromPalette({60, 60}, "Panel Controls", "Label");
+    ASSERT_NE(label, nullptr);
+    Render();
+    TSignalProcessorControl* box = W.Editor().BoxOf(*label);
+    const QPoint inside(box->Left() + box->Width / 2, box->Top() + 4);
+    const auto webItem = [&]() -> QAction* {
+        Send(QEvent::MouseButtonPress, inside, Qt::RightButton, Qt::RightButton);
+        QMenu* menu = W.PopupMenu();
+        QAction* found = nullptr;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
+            if (a->text().startsWith("Web Address")) found = a;
+        return found;
+    };
+    QAction* web = webItem();
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->text(), "Web Address");
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectAskText("Enter WWW or E-Mail address .", true, "https://example.org/pad");
+    web->trigger();
+    W.PopupMenu()->close();
+    Send(QEvent::MouseButtonRelease, inside, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(static_cast<TSPGuiControl*>(label)->WebLink, "https://example.org/pad");
+    QAction* again = webItem();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text(), "Web Address : \"https://example.org/pad\"") << "the menu shows the link";
+    W.PopupMenu()->close();
 }
 
 } // namespace

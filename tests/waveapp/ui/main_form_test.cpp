@@ -17,6 +17,7 @@
 #include "audiofiles/ui/wave_options_dialogs.h"
 #include "audiofiles/wave_document.h"
 #include "audiofiles/wave_files_manager.h"
+#include "modal_answerer.h"
 #include "foundation/audio_folder.h"
 #include "foundation/dde_server.h"
 #include "foundation/folders.h"
@@ -285,7 +286,11 @@ TEST_F(MainFormTest, WithoutSoundDevicesPlayAndRecordSaySoAndTheStatusLineToo)
     gMissing = kMissingInput; // the output came back; recording finds no input
     {
         tlv_test::ScriptedUserInterface ui;
+        // The Record command asks "Wave Recording" first.
+        tlv_test::ModalAnswerer answers;
+        answers.Then([](QWidget* m) { tlv_test::ClickChild(m, "btnRecord"); });
         document->SetRecording(true);
+        EXPECT_EQ(answers.Answered(), 1);
         EXPECT_TRUE(document->Recording());
         QApplication::processEvents();
     }
