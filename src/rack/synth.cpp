@@ -424,6 +424,8 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     card->BeginUpdate(false);
     card->ApplyAllParameters(false);
     card->EndUpdate(false);
+    // Not in the rack yet, so no block runs it.
+    card->PrepareFirstBlock();
     Record->Caption = card->EffectName;
 
     if (!SamplerCardMode && rack::Hooks().CreatePanel) Record->Panel = rack::Hooks().CreatePanel(*Record, Top, Left);
