@@ -83,11 +83,13 @@ double FileDateTime(const std::string& name)
     return kUnixEpochDays + (double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9) / kSecondsPerDay;
 }
 
+namespace {
+
 // One pass of vector minima and maxima per entry: lanes alternate the channels of stereo
 // frames, and an entry starts on a frame, so lane parity is the channel. Built for AVX2 too,
 // which halves the passes on the machines that have it.
-__attribute__((target_clones("avx2", "default"))) void
-ShortExtremes(const uint8_t* bytes, int64_t frames, int32_t channels, int64_t offset, int64_t step, int16_t* out)
+inline __attribute__((always_inline)) void
+ExtremesPass(const uint8_t* bytes, int64_t frames, int32_t channels, int64_t offset, int64_t step, int16_t* out)
 {
     using Short16 = int16_t __attribute__((vector_size(32)));
     using Short8 = int16_t __attribute__((vector_size(16)));
@@ -148,6 +150,27 @@ ShortExtremes(const uint8_t* bytes, int64_t frames, int32_t channels, int64_t of
         i += n;
         offset = 0;
     }
+}
+
+__attribute__((target("avx2"))) void
+ExtremesAvx2(const uint8_t* bytes, int64_t frames, int32_t channels, int64_t offset, int64_t step, int16_t* out)
+{
+    ExtremesPass(bytes, frames, channels, offset, step, out);
+}
+
+void ExtremesPlain(const uint8_t* bytes, int64_t frames, int32_t channels, int64_t offset, int64_t step, int16_t* out)
+{
+    ExtremesPass(bytes, frames, channels, offset, step, out);
+}
+
+} // namespace
+
+// Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
+// start-up cannot run).
+void ShortExtremes(const uint8_t* bytes, int64_t frames, int32_t channels, int64_t offset, int64_t step, int16_t* out)
+{
+    static const auto pass = __builtin_cpu_supports("avx2") ? &ExtremesAvx2 : &ExtremesPlain;
+    pass(bytes, frames, channels, offset, step, out);
 }
 
 } // namespace files

@@ -187,6 +187,11 @@ void TDSPBasePlugin::UpdateAllParameters()
     EndUpdate(true);
 }
 
+void TDSPBasePlugin::PrepareFirstBlock()
+{
+    if (ParametersDirty.exchange(false)) UpdateAllParameters();
+}
+
 void TDSPBasePlugin::ClearPrograms() { Programs.clear(); }
 
 void TDSPBasePlugin::InitPrograms(bool ClearNames)

@@ -77,6 +77,10 @@ public:
     // A mapped controller's value for a target other than a parameter (the card base's).
     virtual void ApplyControllerTarget(const TParamCtrl& Mapping, float Value, const TCardMidiEvent& Event) {}
     virtual void UpdateAllParameters();
+    // GUI thread, once the card is made or loaded, with no block running: the work its first
+    // block would do else (parameters brought up to date, voices put in place), which would
+    // make that block late while audio runs.
+    virtual void PrepareFirstBlock();
     virtual void SetUniqueId(char C1, char C2, char C3, char C4);
     virtual void ClearPrograms();
     virtual void SyncTimeInfo() {}

@@ -504,6 +504,8 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
             card.BeginUpdate(false);
             card.ApplyAllParameters(false);
             card.EndUpdate(false);
+            // Here, not in the first block, which would come late while audio runs.
+            card.PrepareFirstBlock();
             loaded.emplace_back(&record, &r);
         }
         Progress(70, "Loaded cards");

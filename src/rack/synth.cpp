@@ -428,6 +428,8 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     card->EndUpdate(false);
     // A new sampler card plays at once: an empty sampler takes the machine's GM SoundFont.
     if (New && !SamplerCardMode) smp::GiveDefaultBank(*card);
+    // Not in the rack yet, so no block runs it.
+    card->PrepareFirstBlock();
     Record->Caption = card->EffectName;
 
     if (!SamplerCardMode && rack::Hooks().CreatePanel) Record->Panel = rack::Hooks().CreatePanel(*Record, Top, Left);

@@ -124,6 +124,12 @@ public:
             this->EndUpdate(true);
         }
     }
+    // The pool the card was made with goes in before its first block.
+    void PrepareFirstBlock() override
+    {
+        Base::PrepareFirstBlock();
+        ApplyPolyphony();
+    }
     // The voices' sequencers count song ticks at the song's tempo and, while the song plays,
     // follow its position (quarter notes).
     void RefreshTransport()

@@ -2,6 +2,7 @@
 // as a user would.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "foundation/folders.h"

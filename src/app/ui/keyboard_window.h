@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QWidget>
 
 #include "app/keyboard_controller.h"
